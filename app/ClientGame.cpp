@@ -22,10 +22,10 @@ namespace {
 bool s_gameLoaded = false;
 
 struct PendingWorld {
-    uint32_t            mapId = 0;
-    NVeltrax::C3Vector  position;
-    float               facing = 0.0f;
-    char                directory[260] = {};
+    uint32_t mapId = 0;
+    NVeltrax::C3Vector position;
+    float facing = 0.0f;
+    char directory[260] = {};
 };
 PendingWorld s_pending;
 uint32_t s_startMapId = 0;
@@ -200,15 +200,15 @@ int TransferAbortedHandler(void*, uint32_t, uint32_t, CDataStore*) {
 }
 
 struct HANDLERROW {
-    uint32_t        id;
+    uint32_t id;
     MESSAGE_HANDLER handler;
 };
 // The client's world messages, in registration order. Those of the debug
 // tools (47, 3) wait for the game interface.
 const HANDLERROW kHandlers[] = {
-    {5, ReceiveObjectPosition}, {7, ReceiveObjectRotation}, {196, MovementLoggingHandler},
-    {200, MovementFallLoggingHandler}, {62, NewWorldHandler}, {457, NotifyHandler},
-    {459, PlayedTimeHandler}, {63, TransferPendingHandler}, {64, TransferAbortedHandler},
+    {5, ReceiveObjectPosition},        {7, ReceiveObjectRotation},   {196, MovementLoggingHandler},
+    {200, MovementFallLoggingHandler}, {62, NewWorldHandler},        {457, NotifyHandler},
+    {459, PlayedTimeHandler},          {63, TransferPendingHandler}, {64, TransferAbortedHandler},
     {564, ClientVerifyWorld},
 };
 const uint32_t kClearedHandlers[] = {5, 7, 150, 259, 47, 3, 196, 200, 62, 457, 459, 63, 64, 153, 155, 564};
@@ -216,11 +216,12 @@ const uint32_t kClearedHandlers[] = {5, 7, 150, 259, 47, 3, 196, 200, 62, 457, 4
 // Game entry, in order. A row without a function is the place of a
 // subsystem still to come.
 const CLIENTSTEP kGameStart[] = {
-    {"GxMasterEnableSet", [] {
-        if (g_theGxDevicePtr != nullptr) {
-            GxMasterEnableSet(GxMasterEnable_Fog, 1);
-        }
-    }},
+    {"GxMasterEnableSet",
+     [] {
+         if (g_theGxDevicePtr != nullptr) {
+             GxMasterEnableSet(GxMasterEnable_Fog, 1);
+         }
+     }},
     {"g_playerKillingAllowed", [] { g_playerKillingAllowed = ClientServices_GetSelectedRealm()->type; }},
     {"AccountDataInitialize", [] { AccountDataInitialize(); }},
     {"ClntObjMgrInitializeShared", [] { ClntObjMgrInitializeShared(); }},
@@ -234,14 +235,16 @@ const CLIENTSTEP kGameStart[] = {
     {"WeaponTrailsInitialize", nullptr},
     {"CGObject_C::Initialize", [] { CGObject_C::Initialize(); }},
     {"SpellTableInitialize", nullptr},
-    {"CGUnit_C::Initialize", [] {
+    {"CGUnit_C::Initialize",
+     [] {
          CGUnit_C::Initialize();
          CGUnit_C::InitializeMovementMessages();
          UnitCombatClientInitialize();
          ShadowInit();
      }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
-    {"PlayerClientInitialize", [] {
+    {"PlayerClientInitialize",
+     [] {
          PlayerStateInstallHooks();
          PlayerNpcInstallHooks();
          PlayerClientInitialize();
@@ -261,33 +264,36 @@ const CLIENTSTEP kGameStart[] = {
     {"ClientIdle", [] { EventRegisterEx(EVENT_ID_IDLE, ClientIdle, nullptr, 0.0f); }},
     {"ClientInitializeGameTime", nullptr},
     {"InstallGameConsoleCommands", nullptr},
-    {"ClientServices_SetMessageHandler", [] {
-        for (const HANDLERROW& row : kHandlers) {
-            ClientServices_SetMessageHandler(row.id, row.handler, nullptr);
-        }
-    }},
-    {"ViolenceLevelsInitialize", [] {
-        CVar::Register("violenceLevel", "Sets the violence level of the game", 0, "2", nullptr, 5, false,
-                       nullptr);
-    }},
+    {"ClientServices_SetMessageHandler",
+     [] {
+         for (const HANDLERROW& row : kHandlers) {
+             ClientServices_SetMessageHandler(row.id, row.handler, nullptr);
+         }
+     }},
+    {"ViolenceLevelsInitialize",
+     [] {
+         CVar::Register("violenceLevel", "Sets the violence level of the game", 0, "2", nullptr, 5, false, nullptr);
+     }},
     {"CWorld::LoadMap", [] { LoadMapAt(s_startMapId, s_startPosition); }},
 };
 
 // Game exit, in order.
 const CLIENTSTEP kGameStop[] = {
     {"ClientIdle", [] { EventUnregister(EVENT_ID_IDLE, ClientIdle); }},
-    {"ClientServices_ClearMessageHandler", [] {
-        for (uint32_t id : kClearedHandlers) {
-            ClientServices_ClearMessageHandler(id);
-        }
-    }},
+    {"ClientServices_ClearMessageHandler",
+     [] {
+         for (uint32_t id : kClearedHandlers) {
+             ClientServices_ClearMessageHandler(id);
+         }
+     }},
     {"UninstallGameConsoleCommands", nullptr},
     {"Trade_C_Destroy", nullptr},
     {"FriendList::Destroy", nullptr},
     {"TaxiMapShutdown", nullptr},
     {"AreaListShutdown", [] { AreaListShutdown(); }},
     {"WorldTextClearStrings", [] { WorldTextClearStrings(); }},
-    {"CGItem_C::Shutdown", [] {
+    {"CGItem_C::Shutdown",
+     [] {
          CGItem_C::Shutdown();
          CGCorpse_C::Shutdown();
          CGPlayer_C::InventoryMovesShutdown();
@@ -296,7 +302,8 @@ const CLIENTSTEP kGameStop[] = {
     {"PlayerClientShutdown", [] { PlayerClientShutdown(); }},
     {"LootDestroy", nullptr},
     {"SpellTableDestroy", nullptr},
-    {"CGUnit_C::Shutdown", [] {
+    {"CGUnit_C::Shutdown",
+     [] {
          ShadowDestroy();
          CGUnit_C::ShutdownMovementMessages();
          UnitCombatClientShutdown();
@@ -307,7 +314,11 @@ const CLIENTSTEP kGameStop[] = {
     {"ClntObjMgrDestroy", [] { ClntObjMgrDestroy(); }},
     {"MovementDestroy", [] { MovementDestroy(); }},
     {"MovementIdleMoveUnits", [] { EventUnregister(EVENT_ID_IDLE, MovementIdleMoveUnits); }},
-    {"CGUnit_C::PostShutdown", [] { CGUnit_C::NamePlateShutdown(); CGUnit_C::PostShutdown(); }},
+    {"CGUnit_C::PostShutdown",
+     [] {
+         CGUnit_C::NamePlateShutdown();
+         CGUnit_C::PostShutdown();
+     }},
     {"ViolenceLevelsShutdown", [] { ViolenceLevelsShutdown(); }},
     {"ClientDestroyGameTime", [] { ClientDestroyGameTime(); }},
     {"CWorld::UnloadMap", [] { CWorld::UnloadMap(); }},
@@ -353,9 +364,7 @@ void ClientDestroyGame(int, int, int) {
     s_gameLoaded = false;
 }
 
-bool ClientIsGameLoaded() {
-    return s_gameLoaded;
-}
+bool ClientIsGameLoaded() { return s_gameLoaded; }
 
 /// The game clock's tick on every idle event.
 int ClientIdle(const void* data, void* param) {

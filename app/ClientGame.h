@@ -20,15 +20,15 @@ const CLIENTSTEP* ClientGameStopSteps(uint32_t* count);
 //                      interface
 // Enters the world on a map at a position; false when the selected realm
 // or the connection is missing (nothing is started then).
-bool        ClientInitializeGame(uint32_t mapId, const NVeltrax::C3Vector& position);
+bool ClientInitializeGame(uint32_t mapId, const NVeltrax::C3Vector& position);
 // Leaves the world; nothing when no game is loaded.
-void        ClientDestroyGame(int toCharacterSelection, int resume, int idle);
-bool        ClientIsGameLoaded();
-int         ClientIdle(const void* data, void* param);
+void ClientDestroyGame(int toCharacterSelection, int resume, int idle);
+bool ClientIsGameLoaded();
+int ClientIdle(const void* data, void* param);
 // Rebuilds the world on the pending map (world transfer).
-void        LoadNewWorld(int acknowledge);
+void LoadNewWorld(int acknowledge);
 // Appends the character, map, position, target and aura lines of a report
 // while the active player exists.
-void        ClientReportGameLines(char* report, uint32_t size);
+void ClientReportGameLines(char* report, uint32_t size);
 
 #endif

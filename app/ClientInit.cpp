@@ -42,9 +42,9 @@ void AssertInteractive(int line) {
 // start-up).
 uint32_t LoadedStartupTables() {
     uint32_t loaded = 0;
-#define CLIENTINIT_COUNT_LOADED(name, object, cols, row, assigned) \
+#define CLIENTINIT_COUNT_LOADED(name, object, cols, row, assigned)              \
     if (DBTABLE_##name != DBTABLE_VideoHardware && g_##object##DB.IsLoaded()) { \
-        ++loaded;                                                        \
+        ++loaded;                                                               \
     }
     CLIENTDB_CATALOGUE(CLIENTINIT_COUNT_LOADED)
 #undef CLIENTINIT_COUNT_LOADED
@@ -63,9 +63,7 @@ void ReportConsoleFont() {
 }
 
 // A character name by the rules of the language the tables are read in.
-int ValidateNameForNet(const char* name) {
-    return ValidateCharacterName(int32_t(CURRENT_LANGUAGE), name);
-}
+int ValidateNameForNet(const char* name) { return ValidateCharacterName(int32_t(CURRENT_LANGUAGE), name); }
 
 // The game clock for the sound's day and night.
 bool SoundGameTime(int32_t* hour, int32_t* minute) {
@@ -101,23 +99,19 @@ const CLIENTSTEP kContextStart[] = {
     {"BaseInitializeContext", [] { BaseInitializeContext(); }},
     {"ObjectAllocInitialize", [] { ObjectAllocInitialize(); }},
     {"HeapUsageInitialize", [] { HeapUsageInitialize(); }},
-    {"MenuShortcuts", [] {
-        EventRegisterEx(EVENT_ID_KEYDOWN, MacClient::MenuShortcutHandler, nullptr, 1000.0f);
-    }},
+    {"MenuShortcuts", [] { EventRegisterEx(EVENT_ID_KEYDOWN, MacClient::MenuShortcutHandler, nullptr, 1000.0f); }},
     {"ScrnInitialize", [] { ScrnInitialize(0); }},
-    {"ConsoleScreenInitialize", [] {
-        ConsoleScreenInitialize("Vaelmoor");
-        ReportConsoleFont();
-    }},
-    {"ErrorFileLog", [] {
-        CVar::Register("ErrorFileLog", nullptr, 0, "0", SysMsgErrorFileLogHandler, 0, false, nullptr);
-    }},
+    {"ConsoleScreenInitialize",
+     [] {
+         ConsoleScreenInitialize("Vaelmoor");
+         ReportConsoleFont();
+     }},
+    {"ErrorFileLog",
+     [] { CVar::Register("ErrorFileLog", nullptr, 0, "0", SysMsgErrorFileLogHandler, 0, false, nullptr); }},
     {"AsyncFileReadInitialize", [] { AsyncFileReadInitialize(); }},
     {"TextureInitialize", [] { TextureInitialize(); }},
     {"ModelInitialize", [] { ModelInitialize(); }},
-    {"CacheUpdateTimer", [] {
-        s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr);
-    }},
+    {"CacheUpdateTimer", [] { s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr); }},
     {"ZynClientInit", [] { ZynClientInit(); }},
     {"run autoexec.xvr", [] { ConsoleCommandExecute("run autoexec.xvr", 0); }},
 };
@@ -137,45 +131,50 @@ const CLIENTSTEP kContextStart[] = {
 // light manager after the world.
 const CLIENTSTEP kClientStart[] = {
     {"SysMsgInitialize", [] { SysMsgInitialize(); }},
-    {"ZynSysMessageOutput::Initialize", [] {
-        // The messages draw with stock font 1. Without a font they are
-        // still logged, only not shown.
-        if (!ZynSysMessageOutput::Initialize(ScrnGetStockFont(1))) {
-            std::fprintf(stderr, "System messages: cannot open the font Fonts\\DejaVuSans.ttf; "
-                                 "messages are not shown on screen.\n");
-        }
-    }},
-    {"ClientDBInitialize", [] {
-        // A missing or malformed table is a fatal report naming its file.
-        ClientDBInitialize();
-        QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(),
-                           NUM_STARTUP_TABLES);
-    }},
+    {"ZynSysMessageOutput::Initialize",
+     [] {
+         // The messages draw with stock font 1. Without a font they are
+         // still logged, only not shown.
+         if (!ZynSysMessageOutput::Initialize(ScrnGetStockFont(1))) {
+             std::fprintf(stderr,
+                          "System messages: cannot open the font Fonts\\DejaVuSans.ttf; "
+                          "messages are not shown on screen.\n");
+         }
+     }},
+    {"ClientDBInitialize",
+     [] {
+         // A missing or malformed table is a fatal report naming its file.
+         ClientDBInitialize();
+         QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(), NUM_STARTUP_TABLES);
+     }},
     // The sound settings always; with `nosound` nothing else of the sound.
     {"SndInterfaceInitialize", [] { StartSound(); }},
     // The interface engine's script state and its frame kinds.
-    {"FrameScript_Initialize", [] {
-        FrameScript_Initialize();
-        SoundRegisterScriptFunctions();
-    }},
+    {"FrameScript_Initialize",
+     [] {
+         FrameScript_Initialize();
+         SoundRegisterScriptFunctions();
+     }},
     {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
     {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
     // The character appearance's variation index; without the race and
     // section tables no character is dressed (the message says why).
     {"CCharacterComponent::Initialize", [] { CCharacterComponent::Initialize(); }},
-    {"ClientServices_Initialize", [] {
-        NetSetImports(&ClientNetImports());
-        ClientServices_Initialize(nullptr);
-        ClientServices_SetReportGameLines(ClientReportGameLines);
-    }},
+    {"ClientServices_Initialize",
+     [] {
+         NetSetImports(&ClientNetImports());
+         ClientServices_Initialize(nullptr);
+         ClientServices_SetReportGameLines(ClientReportGameLines);
+     }},
     {"ZoneDebugInitialize", [] { ZoneDebugInitialize(); }},
     {"DBCache_RegisterHandlers", [] { DBCache_RegisterHandlers(); }},
     {"DBCache_Initialize", [] { DBCache_Initialize(); }},
     {"CWorld::Initialize", [] { CWorld::Initialize(); }},
-    {"GxuLightInitialize", [] {
-        GxuLightInitialize();
-        GxuLightBucketSizeSet(kLightBucketSize);
-    }},
+    {"GxuLightInitialize",
+     [] {
+         GxuLightInitialize();
+         GxuLightBucketSizeSet(kLightBucketSize);
+     }},
     {"ValidateNameInitialize", [] { ValidateNameInitialize(); }},
     // The network event queue drains on every poll event of the context.
     {"PollNet", [] { EventRegister(EVENT_ID_POLL, PollNet); }},
@@ -198,10 +197,11 @@ const CLIENTSTEP kClientStop[] = {
     {"CCharacterComponent::Destroy", [] { CCharacterComponent::Destroy(); }},
     {"SimpleRegionsShutdown", [] { SimpleRegionsShutdown(); }},
     {"FrameXML_ClearFactories", [] { FrameXML_ClearFactories(); }},
-    {"FrameScript_Destroy", [] {
-        SoundUnregisterScriptFunctions();
-        FrameScript_Destroy();
-    }},
+    {"FrameScript_Destroy",
+     [] {
+         SoundUnregisterScriptFunctions();
+         FrameScript_Destroy();
+     }},
     {"SndInterfaceDestroy", [] { StopSound(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},
@@ -214,16 +214,18 @@ const CLIENTSTEP kContextStop[] = {
     {"ClientDestroyGame", [] { ClientDestroyGame(0, 0, 0); }},
     {"ZynClientDestroy", [] { ZynClientDestroy(); }},
     {"ClientServices_Logoff", [] { ClientServices_Logoff(); }},
-    {"ClientServices_Destroy", [] {
-        ClientServices_Destroy();
-        NetSetImports(nullptr);
-    }},
-    {"KillCacheUpdateTimer", [] {
-        if (s_cacheUpdateTimer != 0) {
-            EventKillTimer(s_cacheUpdateTimer, CacheUpdateHandler, "CacheUpdateHandler");
-            s_cacheUpdateTimer = 0;
-        }
-    }},
+    {"ClientServices_Destroy",
+     [] {
+         ClientServices_Destroy();
+         NetSetImports(nullptr);
+     }},
+    {"KillCacheUpdateTimer",
+     [] {
+         if (s_cacheUpdateTimer != 0) {
+             EventKillTimer(s_cacheUpdateTimer, CacheUpdateHandler, "CacheUpdateHandler");
+             s_cacheUpdateTimer = 0;
+         }
+     }},
     {"AsyncFileReadWaitAll", [] { AsyncFileReadWaitAll(); }},
     {"AsyncFileReadDestroy", [] { AsyncFileReadDestroy(); }},
     {"ModelDestroy", [] { ModelDestroy(); }},
@@ -231,10 +233,11 @@ const CLIENTSTEP kContextStop[] = {
     {"TextureDestroy", [] { TextureDestroy(); }},
     {"GxuLightShutdown", [] { GxuLightShutdown(); }},
     {"ConsoleScreenDestroy", [] { ConsoleScreenDestroy(); }},
-    {"ScrnDestroy", [] {
-        // The stock fonts and the font module end with the screen layers.
-        ScrnDestroy();
-    }},
+    {"ScrnDestroy",
+     [] {
+         // The stock fonts and the font module end with the screen layers.
+         ScrnDestroy();
+     }},
     {"HeapUsageDestroy", [] { HeapUsageDestroy(); }},
     {"ObjectAllocDestroy", [] { ObjectAllocDestroy(); }},
     {"BaseDestroyContext", [] { BaseDestroyContext(); }},
@@ -281,9 +284,7 @@ void ClientRunSteps(const char* sequence, const CLIENTSTEP* steps, uint32_t coun
 }
 
 /// Prints "<sequence>: <step>" on the debug output (when it is switched on).
-void ClientTraceStep(const char* sequence, const char* step) {
-    QOutputDebugString("%s: %s\n", sequence, step);
-}
+void ClientTraceStep(const char* sequence, const char* step) { QOutputDebugString("%s: %s\n", sequence, step); }
 
 /// The client context's first event: starts the client; returns 1.
 int InitializeHandlerPlayer(const void* /*data*/, void* /*param*/) {
@@ -302,14 +303,10 @@ int DestroyHandlerPlayer(const void* /*data*/, void* /*param*/) {
 }
 
 /// Starts the client subsystems in order.
-void ZynClientInit() {
-    Run("ZynClientInit", kClientStart);
-}
+void ZynClientInit() { Run("ZynClientInit", kClientStart); }
 
 /// Stops the client subsystems in order.
-void ZynClientDestroy() {
-    Run("ZynClientDestroy", kClientStop);
-}
+void ZynClientDestroy() { Run("ZynClientDestroy", kClientStop); }
 
 /// Every 250 ms while the client context lives: expires the caches, hands
 /// what they reported to the system messages (category 1), then sets itself
@@ -319,21 +316,17 @@ int CacheUpdateHandler(const void* /*data*/, void* /*param*/) {
     uint32_t now = OsGetAsyncTimeMsPrecise();
     ModelCacheUpdate(now, 0, &status);
     TextureCacheUpdate(now);
-    DBCache_Update();  // pending server-data queries go out again after a reconnect
+    DBCache_Update();                       // pending server-data queries go out again after a reconnect
     SysMsgAdd(status, SYSMSG_CAT_GENERAL);  // an empty sink adds nothing
     s_cacheUpdateTimer = ClientSetTimer(kCacheUpdateMs, CacheUpdateHandler, nullptr);
     return 1;
 }
 
 /// The pending cache-update timer, 0 when none.
-uint32_t ClientCacheUpdateTimer() {
-    return s_cacheUpdateTimer;
-}
+uint32_t ClientCacheUpdateTimer() { return s_cacheUpdateTimer; }
 
 /// A one-shot timer of the current context.
-uint32_t ClientSetTimer(uint32_t ms, EVENTHANDLER handler, void* param) {
-    return EventSetTimer(ms, handler, param);
-}
+uint32_t ClientSetTimer(uint32_t ms, EVENTHANDLER handler, void* param) { return EventSetTimer(ms, handler, param); }
 
 /// A one-shot timer of the current context whose handler gets a 64-bit value.
 uint32_t ClientSetTimer(uint32_t ms, CLIENTGUIDHANDLER handler, uint64_t value, void* param) {

@@ -21,7 +21,7 @@ struct NETIMPORTS;
 // One step of a start-up or shutdown sequence.
 struct CLIENTSTEP {
     const char* name;
-    void        (*run)();
+    void (*run)();
 };
 
 using CLIENTGUIDHANDLER = EVENTGUIDHANDLER;
@@ -31,21 +31,21 @@ extern HEVENTCONTEXT g_clientEventContext;
 
 //                      interface
 // Runs the steps in order, tracing each under the sequence's name.
-void        ClientRunSteps(const char* sequence, const CLIENTSTEP* steps, uint32_t count);
+void ClientRunSteps(const char* sequence, const CLIENTSTEP* steps, uint32_t count);
 // Traces one step (when the debug switch is on).
-void        ClientTraceStep(const char* sequence, const char* step);
+void ClientTraceStep(const char* sequence, const char* step);
 
-int         InitializeHandlerPlayer(const void* data, void* param);
-int         DestroyHandlerPlayer(const void* data, void* param);
-void        ZynClientInit();
-void        ZynClientDestroy();
-int         CacheUpdateHandler(const void* data, void* param);
+int InitializeHandlerPlayer(const void* data, void* param);
+int DestroyHandlerPlayer(const void* data, void* param);
+void ZynClientInit();
+void ZynClientDestroy();
+int CacheUpdateHandler(const void* data, void* param);
 // The pending cache-update timer (0 when none).
-uint32_t    ClientCacheUpdateTimer();
+uint32_t ClientCacheUpdateTimer();
 
-uint32_t    ClientSetTimer(uint32_t ms, EVENTHANDLER handler, void* param);
-uint32_t    ClientSetTimer(uint32_t ms, CLIENTGUIDHANDLER handler, uint64_t value, void* param);
-void        ClientKillTimer(uint32_t timerId, EVENTHANDLER handler, const char* handlerName);
+uint32_t ClientSetTimer(uint32_t ms, EVENTHANDLER handler, void* param);
+uint32_t ClientSetTimer(uint32_t ms, CLIENTGUIDHANDLER handler, uint64_t value, void* param);
+void ClientKillTimer(uint32_t timerId, EVENTHANDLER handler, const char* handlerName);
 // What the client hands the network of its own services (installed with
 // the client services): the character-name rules of the current language.
 const NETIMPORTS& ClientNetImports();

@@ -23,9 +23,7 @@ void ShellAssert(const char* expression, int line) {
     QErrDisplayError(QERR_ASSERTION, "MacClient", line, expression, false, 1);
 }
 
-bool IsCommandLineSeparator(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsCommandLineSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The folder that holds the program, with its trailing '/', or "" when the
 // program's path is not known.
@@ -169,8 +167,7 @@ namespace MacClient {
 /// Splits the command-line file's text into the argument list: the program
 /// name, then at most 19 tokens separated by blanks, tabs and line ends.
 /// Quotes are ordinary characters.
-void SplitCommandLineFile(const char* programName, const char* text, uint32_t length,
-                          SHELLARGS* args) {
+void SplitCommandLineFile(const char* programName, const char* text, uint32_t length, SHELLARGS* args) {
     std::memset(args, 0, sizeof *args);
     if (length > SHELL_COMMANDLINE_BYTES) {
         length = SHELL_COMMANDLINE_BYTES;
@@ -241,10 +238,9 @@ int s_EventLoopEventHandler(uint32_t /*eventClass*/, uint32_t /*eventKind*/, voi
 /// Entry: arguments, then the start event inside the application event loop.
 int ClientMain(int argc, char** argv) {
     MacClient::SetupCommandLine(argc, argv);
-    if (PlatformAppInstallHandler(SHELL_START_EVENT_CLASS, SHELL_START_EVENT_KIND,
-                                  MacClient::s_EventLoopEventHandler, nullptr)) {
-        if (PlatformAppPostEvent(SHELL_START_EVENT_CLASS, SHELL_START_EVENT_KIND,
-                                 PLATFORM_APP_PRIORITY_HIGH)) {
+    if (PlatformAppInstallHandler(SHELL_START_EVENT_CLASS, SHELL_START_EVENT_KIND, MacClient::s_EventLoopEventHandler,
+                                  nullptr)) {
+        if (PlatformAppPostEvent(SHELL_START_EVENT_CLASS, SHELL_START_EVENT_KIND, PLATFORM_APP_PRIORITY_HIGH)) {
             PlatformAppRunEventLoop();
         }
         if (!PlatformAppRemoveHandler(SHELL_START_EVENT_CLASS, SHELL_START_EVENT_KIND,

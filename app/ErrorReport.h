@@ -15,13 +15,12 @@
 
 //                      interface
 // Fills `buffer` (size bytes) with the header lines; every line ends CR LF.
-void        ZynLogHeader(char* buffer, uint32_t size);
+void ZynLogHeader(char* buffer, uint32_t size);
 // Error handler: starts the reporter with the newest report; returns 1 so
 // the report goes on to its alert.
-int         SendErrorLog(uint32_t code, const char* title, const char* file, int line,
-                         const char* message);
+int SendErrorLog(uint32_t code, const char* title, const char* file, int line, const char* message);
 // Reads the reporter's path from the preferences (start-up).
-void        ErrorReporterLoadSetting();
+void ErrorReporterLoadSetting();
 // The reporter's path ("" when none is set).
 const char* ErrorReporterPath();
 

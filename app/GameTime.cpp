@@ -35,13 +35,9 @@ constexpr FIELD kMonth = {20, 4};
 constexpr FIELD kYear = {24, 5};
 constexpr FIELD kFlags = {29, 2};
 
-uint32_t Mask(FIELD f) {
-    return QShl32(1, f.width) - 1;
-}
+uint32_t Mask(FIELD f) { return QShl32(1, f.width) - 1; }
 
-uint32_t Pack(FIELD f, int value) {
-    return QShl32(static_cast<uint32_t>(value) & Mask(f), f.shift);
-}
+uint32_t Pack(FIELD f, int value) { return QShl32(static_cast<uint32_t>(value) & Mask(f), f.shift); }
 
 int Unpack(uint32_t packed, FIELD f) {
     uint32_t value = QShr32(packed, f.shift) & Mask(f);
@@ -55,18 +51,16 @@ void TimeAssert(const char* expression, int line) {
 // The encoding's rules, one assertion each; true when all hold.
 bool CheckFields(int minute, int hour, int weekday, int monthday, int month, int year) {
     struct RULE {
-        bool        ok;
+        bool ok;
         const char* text;
     };
     const RULE rules[] = {
         {minute == -1 || (minute >= 0 && minute < 60), "minute == -1 || (minute >= 0 && minute < 60)"},
         {hour == -1 || (hour >= 0 && hour < 24), "hour == -1 || (hour >= 0 && hour < 24)"},
         {weekday == -1 || (weekday >= 0 && weekday < 7), "weekday == -1 || (weekday >= 0 && weekday < 7)"},
-        {monthday == -1 || (monthday >= 0 && monthday < 32),
-         "monthday == -1 || (monthday >= 0 && monthday < 32)"},
+        {monthday == -1 || (monthday >= 0 && monthday < 32), "monthday == -1 || (monthday >= 0 && monthday < 32)"},
         {month == -1 || (month >= 0 && month < 12), "month == -1 || (month >= 0 && month < 12)"},
-        {year == -1 || (year >= 0 && year <= kMaxYear),
-         "year == -1 || year >= 0 && year <= ((1<<5)-1)"},
+        {year == -1 || (year >= 0 && year <= kMaxYear), "year == -1 || year >= 0 && year <= ((1<<5)-1)"},
     };
     bool all = true;
     for (const RULE& rule : rules) {
@@ -118,19 +112,17 @@ void FieldText(char* buffer, uint32_t size, int value, int offset, const char* f
 // ZynTime
 
 /// Every field "any", flags 0.
-ZynTime::ZynTime()
-    : m_minute(-1), m_hour(-1), m_weekday(-1), m_monthday(-1), m_month(-1), m_year(-1), m_flags(0) {}
+ZynTime::ZynTime() : m_minute(-1), m_hour(-1), m_weekday(-1), m_monthday(-1), m_month(-1), m_year(-1), m_flags(0) {}
 
 /// Packs the fields; each must be -1 or in its range, flags 0 to 3.
-void ZynTime::ZynEncodeTime(uint32_t& packed, int minute, int hour, int weekday, int monthday,
-                            int month, int year, int flags) {
+void ZynTime::ZynEncodeTime(uint32_t& packed, int minute, int hour, int weekday, int monthday, int month, int year,
+                            int flags) {
     CheckFields(minute, hour, weekday, monthday, month, year);
     if (!(flags >= 0 && flags <= (1 << 2) - 1)) {
         TimeAssert("flags >= 0 && flags <= ((1<<2)-1)", __LINE__);
     }
-    packed = Pack(kMinute, minute) | Pack(kHour, hour) | Pack(kWeekday, weekday) |
-             Pack(kMonthday, monthday) | Pack(kMonth, month) | Pack(kYear, year) |
-             Pack(kFlags, flags);
+    packed = Pack(kMinute, minute) | Pack(kHour, hour) | Pack(kWeekday, weekday) | Pack(kMonthday, monthday) |
+             Pack(kMonth, month) | Pack(kYear, year) | Pack(kFlags, flags);
 }
 
 /// Unpacks into a time; an all-ones field becomes -1.
@@ -138,13 +130,13 @@ void ZynTime::ZynDecodeTime(uint32_t packed, ZynTime* time) {
     if (time == nullptr) {
         return;
     }
-    ZynDecodeTime(packed, &time->m_minute, &time->m_hour, &time->m_weekday, &time->m_monthday,
-                  &time->m_month, &time->m_year, &time->m_flags);
+    ZynDecodeTime(packed, &time->m_minute, &time->m_hour, &time->m_weekday, &time->m_monthday, &time->m_month,
+                  &time->m_year, &time->m_flags);
 }
 
 /// Unpacks into separate fields; null pointers are skipped.
-void ZynTime::ZynDecodeTime(uint32_t packed, int* minute, int* hour, int* weekday, int* monthday,
-                            int* month, int* year, int* flags) {
+void ZynTime::ZynDecodeTime(uint32_t packed, int* minute, int* hour, int* weekday, int* monthday, int* month, int* year,
+                            int* flags) {
     int* outs[] = {minute, hour, weekday, monthday, month, year, flags};
     const FIELD fields[] = {kMinute, kHour, kWeekday, kMonthday, kMonth, kYear, kFlags};
     for (int i = 0; i < 7; ++i) {
@@ -157,8 +149,8 @@ void ZynTime::ZynDecodeTime(uint32_t packed, int* minute, int* hour, int* weekda
 /// True when each field is "any" or inside its range.
 bool ZynTime::ZynIsValidTime(const ZynTime& t) {
     auto fits = [](int v, int limit) { return v == -1 || (v >= 0 && v < limit); };
-    return fits(t.m_minute, 60) && fits(t.m_hour, 24) && fits(t.m_weekday, 7) &&
-           fits(t.m_monthday, 32) && fits(t.m_month, 12) && fits(t.m_year, kMaxYear + 1);
+    return fits(t.m_minute, 60) && fits(t.m_hour, 24) && fits(t.m_weekday, 7) && fits(t.m_monthday, 32) &&
+           fits(t.m_month, 12) && fits(t.m_year, kMaxYear + 1);
 }
 
 /// "M/D/YYYY (Www) H:MM", "A" for an "any" field, "Not Set" for all zeros.
@@ -168,12 +160,11 @@ void ZynTime::ZynGetTimeString(const ZynTime* time, char* buffer, uint32_t size)
     }
     buffer[0] = '\0';
     if (time == nullptr ||
-        !CheckFields(time->m_minute, time->m_hour, time->m_weekday, time->m_monthday,
-                     time->m_month, time->m_year)) {
+        !CheckFields(time->m_minute, time->m_hour, time->m_weekday, time->m_monthday, time->m_month, time->m_year)) {
         return;
     }
-    if (time->m_minute == 0 && time->m_hour == 0 && time->m_weekday == 0 &&
-        time->m_monthday == 0 && time->m_month == 0 && time->m_year == 0 && time->m_flags == 0) {
+    if (time->m_minute == 0 && time->m_hour == 0 && time->m_weekday == 0 && time->m_monthday == 0 &&
+        time->m_month == 0 && time->m_year == 0 && time->m_flags == 0) {
         QStrCopy(buffer, "Not Set", size);
         return;
     }
@@ -188,19 +179,13 @@ void ZynTime::ZynGetTimeString(const ZynTime* time, char* buffer, uint32_t size)
 }
 
 /// Equal when no field set on both sides differs.
-bool ZynTime::operator==(const ZynTime& other) const {
-    return Compare(*this, other) == 0;
-}
+bool ZynTime::operator==(const ZynTime& other) const { return Compare(*this, other) == 0; }
 
 /// Earlier by the first field set on both sides that differs.
-bool ZynTime::operator<(const ZynTime& other) const {
-    return Compare(*this, other) < 0;
-}
+bool ZynTime::operator<(const ZynTime& other) const { return Compare(*this, other) < 0; }
 
 /// Later by the first field set on both sides that differs.
-bool ZynTime::operator>(const ZynTime& other) const {
-    return Compare(*this, other) > 0;
-}
+bool ZynTime::operator>(const ZynTime& other) const { return Compare(*this, other) > 0; }
 
 /// In [start, end); a range whose start is after its end wraps past midnight.
 bool ZynTime::InRange(const ZynTime& start, const ZynTime& end) const {
@@ -277,18 +262,12 @@ CGameTime::CGameTime()
       m_clock(nullptr) {}
 
 /// Frees the callback table.
-CGameTime::~CGameTime() {
-    Destroy();
-}
+CGameTime::~CGameTime() { Destroy(); }
 
-uint32_t CGameTime::Now() const {
-    return m_clock != nullptr ? m_clock() : OsGetAsyncTimeMsPrecise();
-}
+uint32_t CGameTime::Now() const { return m_clock != nullptr ? m_clock() : OsGetAsyncTimeMsPrecise(); }
 
 /// Replaces the millisecond clock; null restores the system's.
-void CGameTime::SetClock(uint32_t (*clock)()) {
-    m_clock = clock;
-}
+void CGameTime::SetClock(uint32_t (*clock)()) { m_clock = clock; }
 
 /// Advances by the game minutes of `elapsedSeconds`, absorbing held minutes
 /// first, then ticking each whole minute.
@@ -449,9 +428,9 @@ namespace {
 // end marks it overrun and leaves the value unread.
 struct MessageReader {
     const uint8_t* data;
-    uint32_t       size;
-    uint32_t       position;
-    bool           overrun;
+    uint32_t size;
+    uint32_t position;
+    bool overrun;
 
     bool Get(uint32_t* value) {
         if (overrun || position > size || size - position < 4) {
@@ -489,16 +468,13 @@ MessageReader OpenMessage(const uint8_t* message, uint32_t size) {
 }
 
 int Malformed(uint32_t id, const MessageReader& reader) {
-    ConsolePrintf("Malformed message recieved: Id = %d, Len = %d, Read = %d\n",
-                  static_cast<int>(id), static_cast<int>(reader.size),
-                  static_cast<int>(reader.position));
+    ConsolePrintf("Malformed message recieved: Id = %d, Len = %d, Read = %d\n", static_cast<int>(id),
+                  static_cast<int>(reader.size), static_cast<int>(reader.position));
     return 0;
 }
 
 // A time the clock can be set to: every field in range, hour and minute set.
-bool IsSettableTime(const ZynTime& t) {
-    return ZynTime::ZynIsValidTime(t) && t.m_hour >= 0 && t.m_minute >= 0;
-}
+bool IsSettableTime(const ZynTime& t) { return ZynTime::ZynIsValidTime(t) && t.m_hour >= 0 && t.m_minute >= 0; }
 
 void AnnounceTime(const char* format, const ZynTime& t) {
     char text[64];
@@ -527,10 +503,8 @@ void SetClockSpeed(float minutesPerSecond) {
 }
 
 const GAMETIMEHANDLERROW kHandlers[] = {
-    {SMSG_NEW_TIME_SPEED, ReceiveNewTimeSpeed},
-    {SMSG_GAME_TIME_UPDATE, ReceiveGameTimeUpdate},
-    {SMSG_NEW_GAME_TIME, ReceiveNewGameTime},
-    {SMSG_NEW_GAME_SPEED, ReceiveNewGameSpeed},
+    {SMSG_NEW_TIME_SPEED, ReceiveNewTimeSpeed}, {SMSG_GAME_TIME_UPDATE, ReceiveGameTimeUpdate},
+    {SMSG_NEW_GAME_TIME, ReceiveNewGameTime},   {SMSG_NEW_GAME_SPEED, ReceiveNewGameSpeed},
     {SMSG_SERVER_TIME, ReceiveServerTime},
 };
 
@@ -608,9 +582,7 @@ const GAMETIMEHANDLERROW* GameTimeMessageHandlers(uint32_t* count) {
 }
 
 /// Leaves the game: the clock's callbacks go.
-void ClientDestroyGameTime() {
-    g_gameTime.Destroy();
-}
+void ClientDestroyGameTime() { g_gameTime.Destroy(); }
 
 /// Idle handler: the clock advances by the idle event's elapsed seconds.
 int ClientGameTimeTickHandler(const void* data, void* /*param*/) {

@@ -25,31 +25,31 @@ struct EVENT_DATA_IDLE;
 class ZynTime {
 public:
     //                  interface
-                ZynTime();
-    static void ZynEncodeTime(uint32_t& packed, int minute, int hour, int weekday, int monthday,
-                              int month, int year, int flags);
+    ZynTime();
+    static void ZynEncodeTime(uint32_t& packed, int minute, int hour, int weekday, int monthday, int month, int year,
+                              int flags);
     static void ZynDecodeTime(uint32_t packed, ZynTime* time);
-    static void ZynDecodeTime(uint32_t packed, int* minute, int* hour, int* weekday,
-                              int* monthday, int* month, int* year, int* flags);
+    static void ZynDecodeTime(uint32_t packed, int* minute, int* hour, int* weekday, int* monthday, int* month,
+                              int* year, int* flags);
     // True when every field is "any" or inside its range (flags not looked at).
     static bool ZynIsValidTime(const ZynTime& time);
     static void ZynGetTimeString(const ZynTime* time, char* buffer, uint32_t size);
-    bool        operator==(const ZynTime& other) const;
-    bool        operator<(const ZynTime& other) const;
-    bool        operator>(const ZynTime& other) const;
-    bool        InRange(const ZynTime& start, const ZynTime& end) const;
-    int         GetHourAndMinutes() const;
-    void        SetHourAndMinutes(int minutes);
-    int         GetDaysSinceEpoch() const;
-    void        SetDaysSinceEpoch(int days);
+    bool operator==(const ZynTime& other) const;
+    bool operator<(const ZynTime& other) const;
+    bool operator>(const ZynTime& other) const;
+    bool InRange(const ZynTime& start, const ZynTime& end) const;
+    int GetHourAndMinutes() const;
+    void SetHourAndMinutes(int minutes);
+    int GetDaysSinceEpoch() const;
+    void SetDaysSinceEpoch(int days);
 
-    int32_t     m_minute;
-    int32_t     m_hour;
-    int32_t     m_weekday;
-    int32_t     m_monthday;
-    int32_t     m_month;
-    int32_t     m_year;
-    int32_t     m_flags;
+    int32_t m_minute;
+    int32_t m_hour;
+    int32_t m_weekday;
+    int32_t m_monthday;
+    int32_t m_month;
+    int32_t m_year;
+    int32_t m_flags;
 };
 
 class CGameTime;
@@ -59,9 +59,9 @@ using GAMETIMECALLBACK = void (*)(CGameTime* clock, void* param);
 struct TIMESTAMPSTRUCT : TQHashObject<TIMESTAMPSTRUCT, HASHKEY_NONE> {
     struct TIMECALLBACK : TQLinkedNode<TIMECALLBACK> {
         GAMETIMECALLBACK callback;
-        void*            param;
+        void* param;
     };
-    int32_t         minute;
+    int32_t minute;
     TQList<TIMECALLBACK> callbacks;
 };
 
@@ -71,40 +71,40 @@ public:
     static constexpr float kMaxMinutesPerSecond = 60.0f;
 
     //                  interface
-                CGameTime();
-                ~CGameTime();
-    void        GameTimeUpdate(float elapsedSeconds);
-    void        TickMinute();
-    void        GameTimeSetTime(const ZynTime& time);
-    void        GameTimeSync(const ZynTime& serverTime, bool force);
-    float       GameTimeSetMinutesPerSecond(float minutesPerSecond);
-    float       GameTimeGetDayProgression() const;
-    void        PerformCallbacks(int minute);
+    CGameTime();
+    ~CGameTime();
+    void GameTimeUpdate(float elapsedSeconds);
+    void TickMinute();
+    void GameTimeSetTime(const ZynTime& time);
+    void GameTimeSync(const ZynTime& serverTime, bool force);
+    float GameTimeSetMinutesPerSecond(float minutesPerSecond);
+    float GameTimeGetDayProgression() const;
+    void PerformCallbacks(int minute);
     // Adds a callback for a minute of the day (0-1439).
-    void        AddCallback(int minute, GAMETIMECALLBACK callback, void* param);
+    void AddCallback(int minute, GAMETIMECALLBACK callback, void* param);
     // Empties the callback table.
-    void        Destroy();
+    void Destroy();
     // Replaces the millisecond clock (tests); null restores OsGetAsyncTimeMsPrecise.
-    void        SetClock(uint32_t (*clock)());
+    void SetClock(uint32_t (*clock)());
 
-    const ZynTime& Time() const             { return m_time; }
-    uint32_t    MinutesTicked() const       { return m_minutesTicked; }
-    float       MinutesPerSecond() const    { return m_minutesPerSecond; }
-    float       MinutesThisTick() const     { return m_gameMinutesThisTick; }
-    uint32_t    HoldMinutes() const         { return m_holdMinutes; }
+    const ZynTime& Time() const { return m_time; }
+    uint32_t MinutesTicked() const { return m_minutesTicked; }
+    float MinutesPerSecond() const { return m_minutesPerSecond; }
+    float MinutesThisTick() const { return m_gameMinutesThisTick; }
+    uint32_t HoldMinutes() const { return m_holdMinutes; }
 
 private:
-    uint32_t    Now() const;
+    uint32_t Now() const;
 
-    ZynTime     m_time;
-    uint32_t    m_minutesTicked;
-    float       m_minutesPerSecond;
-    float       m_gameMinutesThisTick;
-    uint32_t    m_holdMinutes;
-    uint32_t    m_lastTickMs;
-    float       m_lastTickMinute;
+    ZynTime m_time;
+    uint32_t m_minutesTicked;
+    float m_minutesPerSecond;
+    float m_gameMinutesThisTick;
+    uint32_t m_holdMinutes;
+    uint32_t m_lastTickMs;
+    float m_lastTickMinute;
     TQHashTable<TIMESTAMPSTRUCT, HASHKEY_NONE> m_callbacks;
-    uint32_t    (*m_clock)();
+    uint32_t (*m_clock)();
 };
 
 // The client's clock.
@@ -112,37 +112,31 @@ extern CGameTime g_gameTime;
 
 // World-server messages of the game clock.
 enum : uint32_t {
-    SMSG_NEW_TIME_SPEED   = 66,
+    SMSG_NEW_TIME_SPEED = 66,
     SMSG_GAME_TIME_UPDATE = 67,
-    SMSG_NEW_GAME_TIME    = 69,
-    SMSG_NEW_GAME_SPEED   = 71,
-    SMSG_SERVER_TIME      = 73,
+    SMSG_NEW_GAME_TIME = 69,
+    SMSG_NEW_GAME_SPEED = 71,
+    SMSG_SERVER_TIME = 73,
 };
 
 // A world-server message handler: the whole message (its u32 id first) and
 // its size; 1 when handled, 0 for a malformed message.
-using GAMETIMEMESSAGEHANDLER = int (*)(void* param, uint32_t id, uint32_t time,
-                                       const uint8_t* message, uint32_t size);
+using GAMETIMEMESSAGEHANDLER = int (*)(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
 struct GAMETIMEHANDLERROW {
-    uint32_t               id;
+    uint32_t id;
     GAMETIMEMESSAGEHANDLER handler;
 };
 
-int  ReceiveNewTimeSpeed(void* param, uint32_t id, uint32_t time, const uint8_t* message,
-                         uint32_t size);
-int  ReceiveGameTimeUpdate(void* param, uint32_t id, uint32_t time, const uint8_t* message,
-                           uint32_t size);
-int  ReceiveNewGameTime(void* param, uint32_t id, uint32_t time, const uint8_t* message,
-                        uint32_t size);
-int  ReceiveNewGameSpeed(void* param, uint32_t id, uint32_t time, const uint8_t* message,
-                         uint32_t size);
-int  ReceiveServerTime(void* param, uint32_t id, uint32_t time, const uint8_t* message,
-                       uint32_t size);
+int ReceiveNewTimeSpeed(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
+int ReceiveGameTimeUpdate(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
+int ReceiveNewGameTime(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
+int ReceiveNewGameSpeed(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
+int ReceiveServerTime(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
 // The five handlers by message id, for the network layer to install.
 const GAMETIMEHANDLERROW* GameTimeMessageHandlers(uint32_t* count);
 // Leaves the game: empties the clock's callback table.
 void ClientDestroyGameTime();
 // Idle handler: advances the clock by the idle event's elapsed seconds; returns 1.
-int  ClientGameTimeTickHandler(const void* data, void* param);
+int ClientGameTimeTickHandler(const void* data, void* param);
 
 #endif

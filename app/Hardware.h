@@ -15,6 +15,6 @@
 // loads "DBFilesClient\VideoHardware.dbc" unless the table is loaded (a
 // missing or malformed file is fatal; a wrong magic or no rows gives false)
 // and hands out its rows, row 0 first. The rows live until the process ends.
-bool        ClientVideoHardwareRows(const GxVideoHardwareRow** rows, uint32_t* count);
+bool ClientVideoHardwareRows(const GxVideoHardwareRow** rows, uint32_t* count);
 
 #endif

@@ -89,50 +89,54 @@ void ReportArchives() {
 // Start of the process, up to the shell start.
 const CLIENTSTEP kProcessStart[] = {
     {"QErrCatchUnhandledExceptions", [] { QErrCatchUnhandledExceptions(); }},
-    {"SendErrorLogs", [] {
-        s_sendErrorLogs = 1;
-        if (!QRegLoadValue("Vaelmoor\\Client", "SendErrorLogs", 0, &s_sendErrorLogs)) {
-            s_sendErrorLogs = 1;
-            QRegSaveValue("Vaelmoor\\Client", "SendErrorLogs", 0, 1);
-        }
-    }},
-    {"QErrSetLogTitleString", [] {
-        QErrSetLogTitleString("Vaelmoor: Assertions Enabled Build (build 3810)");
-    }},
-    {"QErrSetLogCallback", [] {
-        QErrSetLogCallback(ZynLogHeader);
-        if (s_sendErrorLogs != 0) {
-            ErrorReporterLoadSetting();
-            QErrRegisterHandler(SendErrorLog);
-        }
-    }},
-    {"QFile::DisableQFileCheckDisk", [] {
-        QFile::DisableQFileCheckDisk();
-        QFile::EnableDirectAccess(3);
-    }},
+    {"SendErrorLogs",
+     [] {
+         s_sendErrorLogs = 1;
+         if (!QRegLoadValue("Vaelmoor\\Client", "SendErrorLogs", 0, &s_sendErrorLogs)) {
+             s_sendErrorLogs = 1;
+             QRegSaveValue("Vaelmoor\\Client", "SendErrorLogs", 0, 1);
+         }
+     }},
+    {"QErrSetLogTitleString", [] { QErrSetLogTitleString("Vaelmoor: Assertions Enabled Build (build 3810)"); }},
+    {"QErrSetLogCallback",
+     [] {
+         QErrSetLogCallback(ZynLogHeader);
+         if (s_sendErrorLogs != 0) {
+             ErrorReporterLoadSetting();
+             QErrRegisterHandler(SendErrorLog);
+         }
+     }},
+    {"QFile::DisableQFileCheckDisk",
+     [] {
+         QFile::DisableQFileCheckDisk();
+         QFile::EnableDirectAccess(3);
+     }},
     {"CmdLineProcess", [] { ParseCommandLine(); }},
-    {"QFile::SetBasePath", [] {
-        ChooseBasePath();
-        QFile::SetBasePath(s_basePath);
-        QFile::SetDataPath("Data\\");
-        QFileInstallGameFileReader();
-        OsSetCurrentDirectory(s_basePath);
-    }},
+    {"QFile::SetBasePath",
+     [] {
+         ChooseBasePath();
+         QFile::SetBasePath(s_basePath);
+         QFile::SetDataPath("Data\\");
+         QFileInstallGameFileReader();
+         OsSetCurrentDirectory(s_basePath);
+     }},
 };
 
 // The process-global start (InitializeGlobal). The graphics device comes up
 // after the settings (Config.xvr holds its variables) and before the base
 // layer's global start and the event engine.
 const CLIENTSTEP kGlobalStart[] = {
-    {"QuarnSetOption", [] {
-        uint32_t on = 1;
-        QuarnSetOption(QOPT_OWN_PRINTF, &on, sizeof on);
-        QuarnSetOption(QOPT_APP_SWITCH, &on, sizeof on);
-    }},
-    {"OpenArchives", [] {
-        OpenArchives();
-        ReportArchives();
-    }},
+    {"QuarnSetOption",
+     [] {
+         uint32_t on = 1;
+         QuarnSetOption(QOPT_OWN_PRINTF, &on, sizeof on);
+         QuarnSetOption(QOPT_APP_SWITCH, &on, sizeof on);
+     }},
+    {"OpenArchives",
+     [] {
+         OpenArchives();
+         ReportArchives();
+     }},
     {"ConsoleCommandInitialize", [] { ConsoleCommandInitialize(); }},
     {"CVar::Initialize", [] { CVar::Initialize("Config.xvr"); }},
     {"GxHardwareSetVideoTable", [] { GxHardwareSetVideoTable(ClientVideoHardwareRows); }},
@@ -141,10 +145,8 @@ const CLIENTSTEP kGlobalStart[] = {
     {"EventInitialize", [] { EventInitialize(1, 0); }},
     {"OsIMEInitialize", [] { OsIMEInitialize(); }},
     {"SetSeed", [] { g_rndSeed.SetSeed(OsGetAsyncTimeMsPrecise()); }},
-    {"EventCreateContextEx", [] {
-        g_clientEventContext = EventCreateContextEx(1, InitializeHandlerPlayer,
-                                                    DestroyHandlerPlayer, 10, 0);
-    }},
+    {"EventCreateContextEx",
+     [] { g_clientEventContext = EventCreateContextEx(1, InitializeHandlerPlayer, DestroyHandlerPlayer, 10, 0); }},
 };
 
 // The process-global stop after the main loop. The device goes before
@@ -249,9 +251,7 @@ bool Initialize() {
 }
 
 /// The shell stop.
-void Destroy() {
-    OsLaunchURLSetCallback(nullptr);
-}
+void Destroy() { OsLaunchURLSetCallback(nullptr); }
 
 /// Reads "Interface\GlueXML\GlueStrings.lua" from "Data\interface.KAF" into
 /// the strings table; a missing archive or file leaves the table empty.
@@ -271,9 +271,7 @@ void LoadStrings() {
 
 /// The menus of the desktop shell are key shortcuts on this platform; they
 /// attach to the client context when it starts.
-void InitializeMenus() {
-    s_menusInstalled = true;
-}
+void InitializeMenus() { s_menusInstalled = true; }
 
 /// Ctrl+Q quits, Alt+Enter toggles full screen; other keys go on to the
 /// next handler.
@@ -332,14 +330,12 @@ void ZynExceptionHandler(int signo, siginfo_t* info, void* /*context*/) {
                       "signo: %d, errno: %d, code: %d, pid: %d, uid: %d, status: %d, "
                       "addr: 0x%" PRIxPTR ", value: %d, band: %ld",
                       info->si_signo, info->si_errno, info->si_code, static_cast<int>(info->si_pid),
-                      static_cast<int>(info->si_uid), info->si_status,
-                      reinterpret_cast<uintptr_t>(info->si_addr), info->si_value.sival_int,
-                      static_cast<long>(info->si_band));
+                      static_cast<int>(info->si_uid), info->si_status, reinterpret_cast<uintptr_t>(info->si_addr),
+                      info->si_value.sival_int, static_cast<long>(info->si_band));
     } else {
         std::snprintf(text, sizeof text, "signo: %d", signo);
     }
-    QErrDisplayError(QERR_APP_FATAL, signo == SIGBUS ? "BusError" : "", QERR_EXCEPTION_LINE, text,
-                     false, 1);
+    QErrDisplayError(QERR_APP_FATAL, signo == SIGBUS ? "BusError" : "", QERR_EXCEPTION_LINE, text, false, 1);
 }
 
 /// Makes a full-screen client windowed (before a browser opens).
@@ -352,9 +348,7 @@ void s_ForceWindowedMode() {
 }
 
 /// The requirements check on this platform's reported versions.
-bool CheckSystemRequirements() {
-    return CheckSystemRequirementsFor(kReportedSystemVersion, kReportedQuickTimeVersion);
-}
+bool CheckSystemRequirements() { return CheckSystemRequirementsFor(kReportedSystemVersion, kReportedQuickTimeVersion); }
 
 /// System 10.3.4 and QuickTime 6.5.1 or newer; otherwise the launch message
 /// names what is required (only the system when both are too old).
@@ -363,8 +357,7 @@ bool CheckSystemRequirementsFor(uint32_t systemVersion, uint32_t quickTimeVersio
     char required[16];
     if (systemVersion < 0x1034) {
         VersionText(required, 10, 3, 4);
-        QStrFormat(s_launchMessage, sizeof s_launchMessage,
-                   GetString("LAUNCH_MAC_SYSTEM_REQUIRED"), required);
+        QStrFormat(s_launchMessage, sizeof s_launchMessage, GetString("LAUNCH_MAC_SYSTEM_REQUIRED"), required);
         int major = static_cast<int>(((systemVersion >> 12) & 15) * 10 + ((systemVersion >> 8) & 15));
         int minor = static_cast<int>((systemVersion >> 4) & 15);
         if (major == 10 && minor == 3) {
@@ -375,8 +368,7 @@ bool CheckSystemRequirementsFor(uint32_t systemVersion, uint32_t quickTimeVersio
     int32_t quickTime = static_cast<int16_t>(quickTimeVersion >> 16);
     if (quickTime < 0x0651) {
         VersionText(required, 6, 5, 1);
-        QStrFormat(s_launchMessage, sizeof s_launchMessage,
-                   GetString("LAUNCH_QUICKTIME_REQUIRED"), required);
+        QStrFormat(s_launchMessage, sizeof s_launchMessage, GetString("LAUNCH_QUICKTIME_REQUIRED"), required);
         AppendUpdateHint();
         return false;
     }
@@ -384,8 +376,6 @@ bool CheckSystemRequirementsFor(uint32_t systemVersion, uint32_t quickTimeVersio
 }
 
 /// The message of the last refused start ("" when none was refused).
-const char* GetLaunchMessage() {
-    return s_launchMessage;
-}
+const char* GetLaunchMessage() { return s_launchMessage; }
 
 }  // namespace MacClient

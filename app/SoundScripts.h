@@ -7,7 +7,7 @@
 // it because the sound system sits below the interface engine.
 
 //                      interface
-void        SoundRegisterScriptFunctions();
-void        SoundUnregisterScriptFunctions();
+void SoundRegisterScriptFunctions();
+void SoundUnregisterScriptFunctions();
 
 #endif

@@ -4,29 +4,25 @@
 #include "base/Quarn.h"
 
 const int32_t g_imaStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 const int32_t g_imaIndexAdjust[32] = {-1, 0, -1, 4, -1, 2, -1, 6, -1, 1, -1, 5, -1, 3, -1, 7,
                                       -1, 1, -1, 5, -1, 3, -1, 7, -1, 2, -1, 4, -1, 6, -1, 8};
 
 namespace {
 
-inline int32_t ClampIndex(int32_t index) {
-    return index < 0 ? 0 : (index > 88 ? 88 : index);
-}
+inline int32_t ClampIndex(int32_t index) { return index < 0 ? 0 : (index > 88 ? 88 : index); }
 
 }  // namespace
 
 /// Decodes IMA ADPCM of one or two channels into 16-bit little-endian
 /// samples; stops when the next sample would not fit. Returns bytes written.
-uint32_t ImaAdpcmDecompress(void* dest, uint32_t destsize, const void* source, uint32_t sourcesize,
-                            uint32_t channels) {
+uint32_t ImaAdpcmDecompress(void* dest, uint32_t destsize, const void* source, uint32_t sourcesize, uint32_t channels) {
     const uint8_t* in = static_cast<const uint8_t*>(source);
     uint8_t* out = static_cast<uint8_t*>(dest);
     if (channels < 1 || channels > 2 || sourcesize < 2) {
@@ -76,8 +72,7 @@ uint32_t ImaAdpcmDecompress(void* dest, uint32_t destsize, const void* source, u
                         ch ^= 1;
                     }
                     break;
-                default:
-                    break;
+                default: break;
             }
             continue;
         }
@@ -113,8 +108,8 @@ int ImaAdpcmMonoDecompress(void* dest, uint32_t* destsize, const void* source, u
 }
 
 /// The stereo ADPCM method.
-int ImaAdpcmStereoDecompress(void* dest, uint32_t* destsize, const void* source,
-                             uint32_t sourcesize, const char* /*archivename*/) {
+int ImaAdpcmStereoDecompress(void* dest, uint32_t* destsize, const void* source, uint32_t sourcesize,
+                             const char* /*archivename*/) {
     *destsize = ImaAdpcmDecompress(dest, *destsize, source, sourcesize, 2);
     return 1;
 }

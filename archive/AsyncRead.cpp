@@ -7,9 +7,9 @@
 #include "archive/FileLayer.h"
 
 struct ASYNCREAD : TQLinkedNode<ASYNCREAD> {
-    QFile*       fileptr = nullptr;
-    void*        buffer = nullptr;
-    uint32_t     bytes = 0;
+    QFile* fileptr = nullptr;
+    void* buffer = nullptr;
+    uint32_t bytes = 0;
     QOVERLAPPED* overlapped = nullptr;
 };
 
@@ -17,11 +17,11 @@ namespace {
 
 struct ReaderState {
     TQList<ASYNCREAD> queue;
-    QCritSect         lock;
-    QEvent            wake{0, 0};
-    QThread           thread;
-    bool              started = false;
-    bool              stop = false;
+    QCritSect lock;
+    QEvent wake{0, 0};
+    QThread thread;
+    bool started = false;
+    bool stop = false;
 };
 
 ReaderState& Reader() {
@@ -31,8 +31,8 @@ ReaderState& Reader() {
 
 // The file cache: prefetched buffers and names that may not be cached.
 struct PrefetchNode : TQHashObject<PrefetchNode, HASHKEY_STRI> {
-    void*       buffer = nullptr;
-    int32_t     refCount = 0;
+    void* buffer = nullptr;
+    int32_t refCount = 0;
     QOVERLAPPED overlapped = {};
     ~PrefetchNode() {
         QASSERT(refCount == 0);
@@ -47,9 +47,9 @@ struct PrefetchNode : TQHashObject<PrefetchNode, HASHKEY_STRI> {
 struct UncachableNode : TQHashObject<UncachableNode, HASHKEY_STRI> {};
 
 struct FileCache {
-    TQHashTable<PrefetchNode, HASHKEY_STRI>   prefetch;
+    TQHashTable<PrefetchNode, HASHKEY_STRI> prefetch;
     TQHashTable<UncachableNode, HASHKEY_STRI> uncachable;
-    QCritSect                                 lock;
+    QCritSect lock;
 };
 
 FileCache& Cache() {

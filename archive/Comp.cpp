@@ -15,7 +15,7 @@ namespace {
 struct SharedBuffer {
     uint8_t* buffer;
     uint32_t size;
-    bool     owned;
+    bool owned;
 };
 SharedBuffer s_shared = {nullptr, 0, false};
 
@@ -25,9 +25,7 @@ inline bool Overlaps(const void* a, uint32_t asize, const void* b, uint32_t bsiz
     return pa < pb + bsize && pb < pa + asize;
 }
 
-inline uint32_t RoundUp16(uint64_t bytes) {
-    return static_cast<uint32_t>((bytes + 15) & ~static_cast<uint64_t>(15));
-}
+inline uint32_t RoundUp16(uint64_t bytes) { return static_cast<uint32_t>((bytes + 15) & ~static_cast<uint64_t>(15)); }
 
 // A bump allocator over a fixed region, with the heap beyond it. Blocks
 // inside the region are not freed one by one; the region goes as a whole.
@@ -58,9 +56,7 @@ struct Region {
 voidpf ZRegionAlloc(voidpf opaque, uInt items, uInt size) {
     return static_cast<Region*>(opaque)->Alloc(static_cast<uint64_t>(items) * size);
 }
-void ZRegionFree(voidpf opaque, voidpf address) {
-    static_cast<Region*>(opaque)->Free(address);
-}
+void ZRegionFree(voidpf opaque, voidpf address) { static_cast<Region*>(opaque)->Free(address); }
 // A cleared zlib stream that allocates from `region`.
 z_stream RegionStream(Region* region) {
     z_stream stream;
@@ -81,16 +77,14 @@ void SetWholeBuffers(z_stream* stream, void* dest, uint32_t destsize, const void
 void* BzRegionAlloc(void* opaque, int items, int size) {
     return static_cast<Region*>(opaque)->Alloc(static_cast<uint64_t>(items) * static_cast<uint64_t>(size));
 }
-void BzRegionFree(void* opaque, void* address) {
-    static_cast<Region*>(opaque)->Free(address);
-}
+void BzRegionFree(void* opaque, void* address) { static_cast<Region*>(opaque)->Free(address); }
 
 // The bzip2 decoder's memory: one arena kept between calls, grown to what
 // the largest stream needed, so a warm decode allocates nothing.
 struct BzArena {
     uint8_t* base;
     uint32_t size;
-    bool     owned;
+    bool owned;
 };
 BzArena s_bzArena = {nullptr, 0, false};
 
@@ -144,11 +138,9 @@ void s_FreeDecompressBuffer(void* buffer, int shared) {
 }
 
 /// Undoes the methods named by the sector's mask byte.
-int QCompDecompress2(void* dest, uint32_t* destsize, const void* source, uint32_t sourcesize,
-                     const char* archivename) {
+int QCompDecompress2(void* dest, uint32_t* destsize, const void* source, uint32_t sourcesize, const char* archivename) {
     QARGCHECK(dest != nullptr, "QComp", __LINE__, "dest", 0);
-    QARGCHECK(destsize != nullptr && *destsize >= sourcesize, "QComp", __LINE__,
-              "destbuffersize >= sourcesize", 0);
+    QARGCHECK(destsize != nullptr && *destsize >= sourcesize, "QComp", __LINE__, "destbuffersize >= sourcesize", 0);
     QARGCHECK(source != nullptr, "QComp", __LINE__, "source", 0);
     QARGCHECK(sourcesize >= 1, "QComp", __LINE__, "sourcesize >= sizeof(BYTE)", 0);
 
@@ -165,7 +157,7 @@ int QCompDecompress2(void* dest, uint32_t* destsize, const void* source, uint32_
         return 0;
     }
     static const struct {
-        uint8_t     bit;
+        uint8_t bit;
         QCOMPMETHOD method;
     } s_methods[6] = {
         {QCOMP_ADPCM_MONO, ImaAdpcmMonoDecompress}, {QCOMP_ADPCM_STEREO, ImaAdpcmStereoDecompress},
@@ -254,8 +246,7 @@ int zlib_compress(void* dest, uint32_t* destsize, const void* source, uint32_t s
 }
 
 /// The zlib method; a stream that does not decode is corrupt archive data.
-int ZlibDecompress(void* dest, uint32_t* destsize, const void* source, uint32_t sourcesize,
-                   const char* archivename) {
+int ZlibDecompress(void* dest, uint32_t* destsize, const void* source, uint32_t sourcesize, const char* archivename) {
     uint32_t size = *destsize;
     int err = zlib_uncompress(dest, &size, source, sourcesize);
     if (err != 0) {
@@ -268,8 +259,7 @@ int ZlibDecompress(void* dest, uint32_t* destsize, const void* source, uint32_t 
 }
 
 /// The bzip2 method; 0 on success, and a failure is corrupt archive data.
-int Bzip2Decompress(void* dest, uint32_t* destsize, const void* source, uint32_t sourcesize,
-                    const char* archivename) {
+int Bzip2Decompress(void* dest, uint32_t* destsize, const void* source, uint32_t sourcesize, const char* archivename) {
     Region region = {nullptr, 0, 0, 0};
     s_decompCrit.Enter();
     bool useArena = !s_bzArena.owned;

@@ -8,11 +8,11 @@
 #include "archive/QFile.h"
 
 struct FILELAYERSTATE {
-    char     basePath[257];   // ends with '\' unless empty
-    char     dataPath[257];   // relative to the base path, ends with '\' unless empty
+    char basePath[257];  // ends with '\' unless empty
+    char dataPath[257];  // relative to the base path, ends with '\' unless empty
     uint32_t directAccess;
-    bool     checkDisk;       // s_bQFileCheckDisk
-    bool     hashInitialized; // s_findFileHashInitialized
+    bool checkDisk;        // s_bQFileCheckDisk
+    bool hashInitialized;  // s_findFileHashInitialized
 };
 
 extern FILELAYERSTATE s_fileLayer;

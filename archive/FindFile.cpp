@@ -18,7 +18,7 @@ namespace {
 
 // One loose file: key (relative game path without ".bz"/".KAF"), disk path, type.
 struct FILEMAP : TQHashObject<FILEMAP, HASHKEY_STRI> {
-    char*      path = nullptr;
+    char* path = nullptr;
     QFILE_TYPE type = QFILE_TYPE_LOOSE;
     ~FILEMAP() {
         if (path != nullptr) {
@@ -33,8 +33,8 @@ constexpr uint32_t kMaxDepth = 32;
 constexpr uint32_t kMaxKey = 259;
 
 struct WalkStack {
-    dev_t    dev[kMaxDepth];
-    ino_t    ino[kMaxDepth];
+    dev_t dev[kMaxDepth];
+    ino_t ino[kMaxDepth];
     uint32_t depth;
 };
 
@@ -352,23 +352,13 @@ int QFile::EnableDirectAccess(uint32_t flags) {
     return 1;
 }
 
-void QFile::DisableQFileCheckDisk() {
-    s_fileLayer.checkDisk = false;
-}
+void QFile::DisableQFileCheckDisk() { s_fileLayer.checkDisk = false; }
 
 /// The next search builds the folder hash again.
-void QFile::RebuildHash() {
-    QFileClearHash();
-}
+void QFile::RebuildHash() { QFileClearHash(); }
 
-void* QFile::OpenDir(const char* path) {
-    return opendir(path);
-}
+void* QFile::OpenDir(const char* path) { return opendir(path); }
 
-void* QFile::ReadDir(void* dir) {
-    return readdir(static_cast<DIR*>(dir));
-}
+void* QFile::ReadDir(void* dir) { return readdir(static_cast<DIR*>(dir)); }
 
-int QFile::CloseDir(void* dir) {
-    return closedir(static_cast<DIR*>(dir));
-}
+int QFile::CloseDir(void* dir) { return closedir(static_cast<DIR*>(dir)); }

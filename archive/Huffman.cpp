@@ -56,16 +56,13 @@ uint32_t CBitInput::Get(uint32_t bits) {
 }
 
 /// True once a read went past the source.
-bool CBitInput::Overrun() const {
-    return m_consumed > m_available;
-}
+bool CBitInput::Overrun() const { return m_consumed > m_available; }
 
 // ---------------------------------------------------------------------------
 // Tree model
 
 /// An empty model; BuildTree makes a tree.
-CHuffman::CHuffman()
-    : m_used(0), m_head(nullptr), m_tail(nullptr), m_leaf{}, m_version(0), m_adaptive(false) {}
+CHuffman::CHuffman() : m_used(0), m_head(nullptr), m_tail(nullptr), m_leaf{}, m_version(0), m_adaptive(false) {}
 
 /// Takes a node out of the list.
 void CHuffman::Unlink(HUFFNODE* node) {
@@ -106,15 +103,12 @@ void CHuffman::LinkBefore(HUFFNODE* node, HUFFNODE* before) {
 }
 
 /// Links an unlinked node at the front.
-void CHuffman::LinkFront(HUFFNODE* node) {
-    LinkBefore(node, m_head);
-}
+void CHuffman::LinkFront(HUFFNODE* node) { LinkBefore(node, m_head); }
 
 /// A fresh node from the pool, linked at the front (1) or the end (2).
 HUFFNODE* CHuffman::AllocNode(uint32_t linktype) {
     if (linktype != 1 && linktype != 2) {
-        QErrDisplayErrorFmt(QERR_ASSERTION, __FILE__, __LINE__, false, 1, "Invalid case: %s=%u",
-                            "linktype", linktype);
+        QErrDisplayErrorFmt(QERR_ASSERTION, __FILE__, __LINE__, false, 1, "Invalid case: %s=%u", "linktype", linktype);
         return nullptr;
     }
     if (m_used >= kNodes) {
@@ -245,8 +239,7 @@ void CHuffman::IncrementWeight(HUFFNODE* leaf) {
 /// Splits the lightest leaf to give `byte` a leaf of its own.
 bool CHuffman::AddSymbol(uint8_t byte) {
     HUFFNODE* lightest = m_head;
-    if (m_leaf[byte] != nullptr || lightest == nullptr || lightest->child != nullptr ||
-        m_used + 2 > kNodes) {
+    if (m_leaf[byte] != nullptr || lightest == nullptr || lightest->child != nullptr || m_used + 2 > kNodes) {
         return false;
     }
     HUFFNODE* oldLeaf = AllocNode(1);
@@ -271,9 +264,7 @@ bool CHuffman::AddSymbol(uint8_t byte) {
 // Decoder
 
 /// A decoder whose cache holds nothing valid.
-CHuffmanDecoder::CHuffmanDecoder() {
-    std::memset(m_cache, 0, sizeof m_cache);
-}
+CHuffmanDecoder::CHuffmanDecoder() { std::memset(m_cache, 0, sizeof m_cache); }
 
 /// Decodes one symbol, through the 7-bit cache where it is valid.
 uint32_t CHuffmanDecoder::DecodeSymbol(CBitInput* input) {

@@ -56,8 +56,7 @@ void QARC4ProcessBuffer(void* buffer, uint32_t length, const QARC4Key* in, QARC4
 /// A cipher unit over `below`, which must exist.
 IOARC4Unit* IOARC4Unit::Create(const IOARC4Param& param, IOUnit* below) {
     if (below == nullptr) {
-        UnitAssert("!\"IOARC4Unit::Create: The ARC4 unit cannot be the last unit in the IO chain.\"",
-                   __LINE__);
+        UnitAssert("!\"IOARC4Unit::Create: The ARC4 unit cannot be the last unit in the IO chain.\"", __LINE__);
         return nullptr;
     }
     if (param.key == nullptr || param.keyLength == 0) {
@@ -105,21 +104,13 @@ bool IOARC4Unit::Write(const void* data, int64_t offset, uint32_t bytes) {
     return NextUnit()->Write(m_scratch, offset, bytes);
 }
 
-bool IOARC4Unit::Flush() {
-    return NextUnit()->Flush();
-}
+bool IOARC4Unit::Flush() { return NextUnit()->Flush(); }
 
-bool IOARC4Unit::GetFileSize(int64_t* size) {
-    return NextUnit()->GetFileSize(size);
-}
+bool IOARC4Unit::GetFileSize(int64_t* size) { return NextUnit()->GetFileSize(size); }
 
-bool IOARC4Unit::SetFileSize(int64_t size) {
-    return NextUnit()->SetFileSize(size);
-}
+bool IOARC4Unit::SetFileSize(int64_t size) { return NextUnit()->SetFileSize(size); }
 
-uintptr_t IOARC4Unit::Win32Handle() {
-    return 0;
-}
+uintptr_t IOARC4Unit::Win32Handle() { return 0; }
 
 // ---------------------------------------------------------------------------
 // Alignment
@@ -128,8 +119,7 @@ uintptr_t IOARC4Unit::Win32Handle() {
 /// parameters make no blocks.
 IOAlignUnit* IOAlignUnit::Create(const IOAlignParam& param, IOUnit* below) {
     if (below == nullptr) {
-        UnitAssert("!\"IOAlignUnit::Create: The Align unit needs to be followed by another unit.\"",
-                   __LINE__);
+        UnitAssert("!\"IOAlignUnit::Create: The Align unit needs to be followed by another unit.\"", __LINE__);
         return nullptr;
     }
     if (param.blockSize == 0 || param.cacheEntries == 0) {
@@ -383,17 +373,11 @@ bool IOAlignUnit::SetFileSize(int64_t size) {
     return NextUnit()->SetFileSize(size);
 }
 
-uintptr_t IOAlignUnit::Win32Handle() {
-    return NextUnit()->Win32Handle();
-}
+uintptr_t IOAlignUnit::Win32Handle() { return NextUnit()->Win32Handle(); }
 
 // ---------------------------------------------------------------------------
 // Creators
 
-IOUnit* IOUnitMake(const IOARC4Param& param, IOUnit* below) {
-    return IOARC4Unit::Create(param, below);
-}
+IOUnit* IOUnitMake(const IOARC4Param& param, IOUnit* below) { return IOARC4Unit::Create(param, below); }
 
-IOUnit* IOUnitMake(const IOAlignParam& param, IOUnit* below) {
-    return IOAlignUnit::Create(param, below);
-}
+IOUnit* IOUnitMake(const IOAlignParam& param, IOUnit* below) { return IOAlignUnit::Create(param, below); }

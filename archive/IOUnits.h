@@ -19,15 +19,15 @@ struct QARC4Key {
 
 struct IOARC4Param {
     const void* key;
-    uint32_t    keyLength;
-    uint32_t    maxWrite;   // largest write the unit accepts
+    uint32_t keyLength;
+    uint32_t maxWrite;  // largest write the unit accepts
 };
 
 struct IOAlignParam {
-    int64_t  alignOffset;   // blocks start at alignOffset mod blockSize
+    int64_t alignOffset;  // blocks start at alignOffset mod blockSize
     uint32_t blockSize;
     uint32_t cacheEntries;
-    bool     wholeMiddle;   // whole-block middles in one request
+    bool wholeMiddle;  // whole-block middles in one request
 };
 
 //                      interface
@@ -43,21 +43,21 @@ void QARC4ProcessBuffer(void* buffer, uint32_t length, const QARC4Key* in, QARC4
 class IOARC4Unit : public IOUnit {
 public:
     //                  interface
-    static IOARC4Unit*  Create(const IOARC4Param& param, IOUnit* below);
-                        ~IOARC4Unit() override;
-    bool                Read(void* buffer, int64_t offset, uint32_t bytes, uint32_t* bytesRead) override;
-    bool                Write(const void* data, int64_t offset, uint32_t bytes) override;
-    bool                Flush() override;
-    bool                GetFileSize(int64_t* size) override;
-    bool                SetFileSize(int64_t size) override;
-    uintptr_t           Win32Handle() override;
+    static IOARC4Unit* Create(const IOARC4Param& param, IOUnit* below);
+    ~IOARC4Unit() override;
+    bool Read(void* buffer, int64_t offset, uint32_t bytes, uint32_t* bytesRead) override;
+    bool Write(const void* data, int64_t offset, uint32_t bytes) override;
+    bool Flush() override;
+    bool GetFileSize(int64_t* size) override;
+    bool SetFileSize(int64_t size) override;
+    uintptr_t Win32Handle() override;
 
 private:
-                        IOARC4Unit(const IOARC4Param& param, IOUnit* below);
+    IOARC4Unit(const IOARC4Param& param, IOUnit* below);
 
-    QARC4Key            m_key;
-    uint32_t            m_maxWrite;
-    uint8_t*            m_scratch;
+    QARC4Key m_key;
+    uint32_t m_maxWrite;
+    uint8_t* m_scratch;
 };
 
 // Turns any read or write into whole blocks: head and tail pieces go through
@@ -66,37 +66,37 @@ private:
 class IOAlignUnit : public IOUnit {
 public:
     struct IOCacheEntry {
-        int64_t  offset;   // block offset; -1 for an empty entry
-        bool     dirty;
+        int64_t offset;  // block offset; -1 for an empty entry
+        bool dirty;
         uint8_t* block;
     };
 
     //                  interface
     static IOAlignUnit* Create(const IOAlignParam& param, IOUnit* below);
-                        ~IOAlignUnit() override;
-    bool                Read(void* buffer, int64_t offset, uint32_t bytes, uint32_t* bytesRead) override;
-    bool                Write(const void* data, int64_t offset, uint32_t bytes) override;
-    bool                Flush() override;
-    bool                GetFileSize(int64_t* size) override;
-    bool                SetFileSize(int64_t size) override;
-    uintptr_t           Win32Handle() override;
+    ~IOAlignUnit() override;
+    bool Read(void* buffer, int64_t offset, uint32_t bytes, uint32_t* bytesRead) override;
+    bool Write(const void* data, int64_t offset, uint32_t bytes) override;
+    bool Flush() override;
+    bool GetFileSize(int64_t* size) override;
+    bool SetFileSize(int64_t size) override;
+    uintptr_t Win32Handle() override;
 
 private:
-                        IOAlignUnit(const IOAlignParam& param, int64_t fileSize, IOUnit* below);
-    int64_t             BlockStart(int64_t offset) const;
-    uint8_t*            GetCachedBlock(int64_t blockOffset, bool markDirty);
-    bool                CleanCacheEntry(uint32_t index);
-    void                InvalidateCacheEntry(uint32_t index);
-    void                MoveCacheEntryToHead(uint32_t index);
-    void                DumpCacheState() const;
+    IOAlignUnit(const IOAlignParam& param, int64_t fileSize, IOUnit* below);
+    int64_t BlockStart(int64_t offset) const;
+    uint8_t* GetCachedBlock(int64_t blockOffset, bool markDirty);
+    bool CleanCacheEntry(uint32_t index);
+    void InvalidateCacheEntry(uint32_t index);
+    void MoveCacheEntryToHead(uint32_t index);
+    void DumpCacheState() const;
 
-    int64_t             m_origin;
-    uint32_t            m_blockSize;
-    bool                m_wholeMiddle;
-    int64_t             m_fileSize;
-    uint32_t            m_entryCount;
-    IOCacheEntry*       m_entries;
-    uint8_t*            m_blocks;
+    int64_t m_origin;
+    uint32_t m_blockSize;
+    bool m_wholeMiddle;
+    int64_t m_fileSize;
+    uint32_t m_entryCount;
+    IOCacheEntry* m_entries;
+    uint8_t* m_blocks;
 };
 
 // Creators for IOUnit_Create.

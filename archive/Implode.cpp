@@ -6,11 +6,10 @@
 #include "archive/Comp.h"
 
 const uint8_t g_implodeLiteralLengths[98] = {
-    11, 124, 8,   7,   28,  7,   188, 13,  76,  4,  10, 8,  12, 10, 12, 10, 8,  23, 8,  9,
-    7,  6,   7,   8,   7,   6,   55,  8,   23,  24, 12, 11, 7,  9,  11, 12, 6,  7,  22, 5,
-    7,  24,  6,   11,  9,   6,   7,   22,  7,   11, 38, 7,  9,  8,  25, 11, 8,  11, 9,  12,
-    8,  12,  5,   38,  5,   38,  5,   11,  7,   5,  6,  21, 6,  10, 53, 8,  7,  24, 10, 27,
-    44, 253, 253, 253, 252, 252, 252, 13,  12,  45, 12, 45, 12, 61, 12, 45, 44, 173};
+    11, 124, 8,  7,  28, 7,  188, 13,  76,  4,   10,  8,   12, 10, 12, 10, 8,  23, 8,  9,  7,  6,  7,  8,  7,
+    6,  55,  8,  23, 24, 12, 11,  7,   9,   11,  12,  6,   7,  22, 5,  7,  24, 6,  11, 9,  6,  7,  22, 7,  11,
+    38, 7,   9,  8,  25, 11, 8,   11,  9,   12,  8,   12,  5,  38, 5,  38, 5,  11, 7,  5,  6,  21, 6,  10, 53,
+    8,  7,   24, 10, 27, 44, 253, 253, 253, 252, 252, 252, 13, 12, 45, 12, 45, 12, 61, 12, 45, 44, 173};
 const uint8_t g_implodeLengthLengths[6] = {2, 35, 36, 53, 38, 23};
 const uint8_t g_implodeDistanceLengths[7] = {2, 20, 53, 230, 247, 151, 248};
 const uint16_t g_implodeLengthBase[16] = {3, 2, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 72, 136, 264};
@@ -67,18 +66,18 @@ struct Codes {
 
 // The decoder's state for one stream.
 struct Blast {
-    BLAST_IN        infun;
-    void*           inhow;
-    const uint8_t*  in;
-    uint32_t        left;
-    uint32_t        bitbuf;
-    uint32_t        bitcnt;
-    bool            inputEnded;
-    BLAST_OUT       outfun;
-    void*           outhow;
-    uint32_t        next;
-    bool            first;
-    uint8_t         window[kWindow];
+    BLAST_IN infun;
+    void* inhow;
+    const uint8_t* in;
+    uint32_t left;
+    uint32_t bitbuf;
+    uint32_t bitcnt;
+    bool inputEnded;
+    BLAST_OUT outfun;
+    void* outhow;
+    uint32_t next;
+    bool first;
+    uint8_t window[kWindow];
 
     // `need` bits (at most 16); 0 with inputEnded set when the input ran out.
     uint32_t Bits(uint32_t need) {
@@ -225,11 +224,11 @@ namespace {
 
 struct PkwareIo {
     const uint8_t* source;
-    uint32_t       sourcesize;
-    bool           given;
-    uint8_t*       dest;
-    uint32_t       capacity;
-    uint32_t       written;
+    uint32_t sourcesize;
+    bool given;
+    uint8_t* dest;
+    uint32_t capacity;
+    uint32_t written;
 };
 
 // Hands over the whole source once; after that the input has ended.
@@ -258,8 +257,7 @@ int PkwareOutput(void* how, const uint8_t* buffer, uint32_t length) {
 /// The implode method: decodes into the destination, stopping at its size.
 int PkwareDecompress(void* dest, uint32_t* destsize, const void* source, uint32_t sourcesize,
                      const char* /*archivename*/) {
-    PkwareIo io{static_cast<const uint8_t*>(source), sourcesize, false, static_cast<uint8_t*>(dest),
-                *destsize, 0};
+    PkwareIo io{static_cast<const uint8_t*>(source), sourcesize, false, static_cast<uint8_t*>(dest), *destsize, 0};
     int result = blast(PkwareInput, &io, PkwareOutput, &io);
     *destsize = io.written;
     return result;

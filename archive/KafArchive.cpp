@@ -12,11 +12,11 @@ namespace Quarn {
 namespace QFile {
 
 TQList<ARCHIVEREC> s_archivelist;
-CCritSect          s_archivelock;
-TQList<FILEREC>    s_filelist;
-CCritSect          s_filelock;
-CCritSect          s_globcritsect;
-ARCHIVESETTINGS    s_g = {};
+CCritSect s_archivelock;
+TQList<FILEREC> s_filelist;
+CCritSect s_filelock;
+CCritSect s_globcritsect;
+ARCHIVESETTINGS s_g = {};
 
 namespace {
 
@@ -65,15 +65,13 @@ bool LoadTables(ARCHIVEREC* rec) {
     // Both tables lie inside the archive file: their counts are checked
     // against it before anything is sized from them.
     const uint64_t room = rec->archivefilesize;
-    if (uint64_t(h.hashcount) * KAF_HASH_ENTRY_SIZE > room ||
-        uint64_t(h.blockcount) * KAF_BLOCK_ENTRY_SIZE > room) {
+    if (uint64_t(h.hashcount) * KAF_HASH_ENTRY_SIZE > room || uint64_t(h.blockcount) * KAF_BLOCK_ENTRY_SIZE > room) {
         return false;
     }
     uint32_t hashBytes = h.hashcount * KAF_HASH_ENTRY_SIZE;
-    uint8_t* raw = static_cast<uint8_t*>(
-        QMemAlloc(hashBytes > 0 ? hashBytes : 1, kSource, __LINE__, 0));
-    if (!ReadFileChecked(static_cast<uint64_t>(rec->archiveoffset) + h.hashoffset, &rec->readpos,
-                         rec->unit, raw, hashBytes, &got, rec->name, rec->archivefilesize)) {
+    uint8_t* raw = static_cast<uint8_t*>(QMemAlloc(hashBytes > 0 ? hashBytes : 1, kSource, __LINE__, 0));
+    if (!ReadFileChecked(static_cast<uint64_t>(rec->archiveoffset) + h.hashoffset, &rec->readpos, rec->unit, raw,
+                         hashBytes, &got, rec->name, rec->archivefilesize)) {
         QMemFree(raw, kSource, __LINE__, 0);
         return false;
     }
@@ -87,8 +85,8 @@ bool LoadTables(ARCHIVEREC* rec) {
 
     uint32_t blockBytes = h.blockcount * KAF_BLOCK_ENTRY_SIZE;
     raw = static_cast<uint8_t*>(QMemAlloc(blockBytes > 0 ? blockBytes : 1, kSource, __LINE__, 0));
-    if (!ReadFileChecked(static_cast<uint64_t>(rec->archiveoffset) + h.blockoffset, &rec->readpos,
-                         rec->unit, raw, blockBytes, &got, rec->name, rec->archivefilesize)) {
+    if (!ReadFileChecked(static_cast<uint64_t>(rec->archiveoffset) + h.blockoffset, &rec->readpos, rec->unit, raw,
+                         blockBytes, &got, rec->name, rec->archivefilesize)) {
         QMemFree(raw, kSource, __LINE__, 0);
         return false;
     }
@@ -106,8 +104,8 @@ bool LoadTables(ARCHIVEREC* rec) {
 
     // Every named block must exist, and every deletion marker must be named
     // by a slot, which then hides the name.
-    uint32_t* map = static_cast<uint32_t*>(
-        QMemAlloc(blockRecords * static_cast<uint32_t>(sizeof(uint32_t)), kSource, __LINE__, 0));
+    uint32_t* map =
+        static_cast<uint32_t*>(QMemAlloc(blockRecords * static_cast<uint32_t>(sizeof(uint32_t)), kSource, __LINE__, 0));
     for (uint32_t i = 0; i < blockRecords; ++i) {
         map[i] = 0xFFFFFFFFu;
     }
@@ -178,8 +176,8 @@ bool FindHeader(ARCHIVEREC* rec, uint32_t flags) {
 }
 
 // Opens an archive whose arguments have been checked.
-int s_OpenArchive(const char* name, int32_t priority, uint32_t flags, HQARCHIVE* handle,
-                  const void* key, uint32_t keyLength) {
+int s_OpenArchive(const char* name, int32_t priority, uint32_t flags, HQARCHIVE* handle, const void* key,
+                  uint32_t keyLength) {
     char given[256];
     QStrCopy(given, name, sizeof given);
     char path[1024];
@@ -270,9 +268,7 @@ int s_OpenArchive(const char* name, int32_t priority, uint32_t flags, HQARCHIVE*
 }  // namespace
 
 /// Adds one reference (s_archivelock held).
-void AddArchiveRef(ARCHIVEREC* rec) {
-    ++rec->refCount;
-}
+void AddArchiveRef(ARCHIVEREC* rec) { ++rec->refCount; }
 
 /// Drops one reference (s_archivelock held); the last one destroys the record.
 void RemoveArchiveRef(ARCHIVEREC* rec) {
@@ -320,9 +316,7 @@ int ReleaseArchivePtr(ARCHIVEREC* rec) {
 }
 
 /// Leaves the record's own lock for a scope that entered it.
-void LeaveArchiveLock(ARCHIVEREC* rec) {
-    rec->reclock.Leave();
-}
+void LeaveArchiveLock(ARCHIVEREC* rec) { rec->reclock.Leave(); }
 
 /// Reads exactly `size` bytes; a short read fails with 38. A failing read
 /// that reaches past the end of the file is a short read too; any other read
@@ -361,8 +355,7 @@ int ReadArchiveChecked(ARCHIVEREC* rec, uint64_t offset, void* buffer, uint32_t 
         rec->readpos = static_cast<uint32_t>(offset + size);
         return 1;
     }
-    return ReadFileChecked(offset, &rec->readpos, rec->unit, buffer, size, bytesRead, rec->name,
-                           rec->archivefilesize);
+    return ReadFileChecked(offset, &rec->readpos, rec->unit, buffer, size, bytesRead, rec->name, rec->archivefilesize);
 }
 
 /// Fills the block table's CRCs, times and MD5s from "(attributes)" when it
@@ -426,8 +419,8 @@ int QFileOpenArchive(const char* name, int32_t priority, uint32_t flags, HQARCHI
 }
 
 /// Opens an archive, searching for its header, and links it by priority.
-int QFileOpenArchiveEx(const char* name, int32_t priority, uint32_t flags, HQARCHIVE* handle,
-                       const void* key, uint32_t keyLength) {
+int QFileOpenArchiveEx(const char* name, int32_t priority, uint32_t flags, HQARCHIVE* handle, const void* key,
+                       uint32_t keyLength) {
     QARGCHECK(handle != nullptr, "QFileArchive", __LINE__, "handle", 0);
     *handle = nullptr;
     QARGCHECK(name != nullptr, "QFileArchive", __LINE__, "archivename", 0);

@@ -83,16 +83,14 @@ constexpr uint32_t CountNonZero(const WeightTable& t, uint32_t type) {
 }
 
 constexpr WeightTable kWeights = MakeWeights();
-static_assert(CountNonZero(kWeights, 0) == 2 && CountNonZero(kWeights, 1) == 256 &&
-              CountNonZero(kWeights, 2) == 98 && CountNonZero(kWeights, 3) == 256 &&
-              CountNonZero(kWeights, 4) == 16 && CountNonZero(kWeights, 5) == 64 &&
-              CountNonZero(kWeights, 6) == 18 && CountNonZero(kWeights, 7) == 34 &&
-              CountNonZero(kWeights, 8) == 66);
+static_assert(CountNonZero(kWeights, 0) == 2 && CountNonZero(kWeights, 1) == 256 && CountNonZero(kWeights, 2) == 98 &&
+              CountNonZero(kWeights, 3) == 256 && CountNonZero(kWeights, 4) == 16 && CountNonZero(kWeights, 5) == 64 &&
+              CountNonZero(kWeights, 6) == 18 && CountNonZero(kWeights, 7) == 34 && CountNonZero(kWeights, 8) == 66);
 
 }  // namespace
 
 namespace KafConstants {
 
-const std::array<uint8_t, kHuffmanTypes * kHuffmanStride> g_huffmanWeights = kWeights;
+const std::array<uint8_t, kHuffmanTypes* kHuffmanStride> g_huffmanWeights = kWeights;
 
 }  // namespace KafConstants

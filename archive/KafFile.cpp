@@ -64,8 +64,8 @@ bool CheckFileExistsOnDisk(const char* name, uint32_t flags, char* diskpath, uin
 uint8_t* StoredBuffer(FILEREC* file, uint32_t bytes) {
     // At least one whole sector, so single-sector reads never grow it.
     uint32_t need = bytes + QCOMP_SOURCE_SLACK;
-    uint32_t whole = file->archive->sectorsize < file->block.sizealloc ? file->archive->sectorsize
-                                                                        : file->block.sizealloc;
+    uint32_t whole =
+        file->archive->sectorsize < file->block.sizealloc ? file->archive->sectorsize : file->block.sizealloc;
     uint32_t sector = whole + QCOMP_SOURCE_SLACK;
     need = need < sector ? sector : need;
     if (file->storedcapacity < need) {
@@ -83,8 +83,8 @@ bool LoadSectorOffsets(FILEREC* file) {
     ARCHIVEREC* ar = file->archive;
     uint32_t entries = file->sectorcount + 1;
     if (file->sectoroffsets == nullptr) {
-        file->sectoroffsets = static_cast<uint32_t*>(
-            QMemAlloc(entries * static_cast<uint32_t>(sizeof(uint32_t)), kSource, __LINE__, 0));
+        file->sectoroffsets =
+            static_cast<uint32_t*>(QMemAlloc(entries * static_cast<uint32_t>(sizeof(uint32_t)), kSource, __LINE__, 0));
     }
     uint8_t* raw = reinterpret_cast<uint8_t*>(file->sectoroffsets);
     uint32_t got = 0;
@@ -254,8 +254,7 @@ uint32_t InternalReadAligned(FILEREC* file, uint32_t location, uint32_t bytes, u
         } else if (compressed) {
             for (uint32_t i = 0; i < sectors; ++i) {
                 uint32_t s = file->sectoroffsets[first + i];
-                Decipher(buffer + (s - start), file->sectoroffsets[first + i + 1] - s,
-                         file->key + first + i);
+                Decipher(buffer + (s - start), file->sectoroffsets[first + i + 1] - s, file->key + first + i);
             }
         } else {
             for (uint32_t off = 0, i = first; off < decoded; off += ss, ++i) {
@@ -479,8 +478,7 @@ void DestroyFileRecord(FILEREC* rec) {
     ARCHIVEREC* ar = rec->archive;
     if (rec->sectorbuffer != nullptr) {
         bool kept = false;
-        if (ar != nullptr && !(rec->block.flags & KAF_FILE_SINGLE_UNIT) &&
-            rec->block.sizefile >= ar->sectorsize) {
+        if (ar != nullptr && !(rec->block.flags & KAF_FILE_SINGLE_UNIT) && rec->block.sizefile >= ar->sectorsize) {
             s_archivelock.Enter();
             bool listed = ArchiveIsListed(ar);
             s_archivelock.Leave();
@@ -567,8 +565,7 @@ int GetFileBlockEntry(HQARCHIVE archive, const char* name, uint32_t flags, ARCHI
                     candidate = &e;
                     break;
                 }
-                if ((e.entryLocale == 0 || e.entryLocale == locale) &&
-                    (e.platform == 0 || e.platform == platform)) {
+                if ((e.entryLocale == 0 || e.entryLocale == locale) && (e.platform == 0 || e.platform == platform)) {
                     candidate = &e;
                 }
             }
@@ -703,8 +700,8 @@ int QFileOpenFileEx(HQARCHIVE archive, const char* name, uint32_t flags, HQFILE*
     if (block.flags & KAF_FILE_SINGLE_UNIT) {
         rec->sectorcount = 1;
     } else {
-        rec->sectorcount = static_cast<uint32_t>(
-            (static_cast<uint64_t>(block.sizefile) + ar->sectorsize - 1) / ar->sectorsize);
+        rec->sectorcount =
+            static_cast<uint32_t>((static_cast<uint64_t>(block.sizefile) + ar->sectorsize - 1) / ar->sectorsize);
     }
     rec->readbuffer = static_cast<uint8_t*>(QMemAlloc(4096, kSource, __LINE__, 0));
     rec->crccheck = (QuarnOptionValue(QOPT_ARCHIVE_FLAG) != 0 && block.crc != 0) ? 1 : 0;
@@ -741,9 +738,7 @@ int QFileCloseFile(HQFILE file) {
 }
 
 /// Existence test in every archive with the direct-access flags.
-int QFileFileExists(const char* name) {
-    return QFileFileExistsEx(nullptr, name, DirectAccessFlags(), nullptr);
-}
+int QFileFileExists(const char* name) { return QFileFileExistsEx(nullptr, name, DirectAccessFlags(), nullptr); }
 
 /// 0 not found (or deleted), 1 in an archive (written without a reference), 2 on disk.
 int QFileFileExistsEx(HQARCHIVE archive, const char* name, uint32_t flags, ARCHIVEREC** archiveOut) {
@@ -766,15 +761,14 @@ int QFileFileExistsEx(HQARCHIVE archive, const char* name, uint32_t flags, ARCHI
     return found == LOOKUP_DISK ? 2 : 0;
 }
 
-int QFileReadFile(HQFILE file, void* buffer, uint32_t length, uint32_t* bytesRead,
-                  QOVERLAPPED* overlapped) {
+int QFileReadFile(HQFILE file, void* buffer, uint32_t length, uint32_t* bytesRead, QOVERLAPPED* overlapped) {
     return QFileReadFileEx2(file, buffer, length, bytesRead, overlapped, 0, 0);
 }
 
 /// Reads at the file position; 1 when every byte was read, else 0 (38 at
 /// the end of the file) with the bytes that were read delivered.
-int QFileReadFileEx2(HQFILE file, void* buffer, uint32_t length, uint32_t* bytesRead,
-                     QOVERLAPPED* overlapped, uint32_t, uint32_t) {
+int QFileReadFileEx2(HQFILE file, void* buffer, uint32_t length, uint32_t* bytesRead, QOVERLAPPED* overlapped, uint32_t,
+                     uint32_t) {
     if (bytesRead != nullptr) {
         *bytesRead = 0;
     }
@@ -832,8 +826,7 @@ int QFileReadFileEx2(HQFILE file, void* buffer, uint32_t length, uint32_t* bytes
                 deliver = rest < got ? rest : got;
                 rec->readbufferpos = rec->readbufferlen = 0;
             }
-            if (rec->crccheck && rec->crcstate == CRCSTATE_RUNNING &&
-                rec->crcbytes >= rec->block.sizefile) {
+            if (rec->crccheck && rec->crcstate == CRCSTATE_RUNNING && rec->crcbytes >= rec->block.sizefile) {
                 CrcBuffer(&rec->runningcrc, nullptr, 0, CRC_FINISH);
                 rec->crcstate = CRCSTATE_COMPLETE;
             }
@@ -846,8 +839,7 @@ int QFileReadFileEx2(HQFILE file, void* buffer, uint32_t length, uint32_t* bytes
         if (delivered < length) {
             QErrSetLastError(QFILE_ERROR_HANDLE_EOF);
             result = 0;
-        } else if (rec->crccheck && rec->crcstate == CRCSTATE_COMPLETE &&
-                   rec->runningcrc != rec->block.crc) {
+        } else if (rec->crccheck && rec->crcstate == CRCSTATE_COMPLETE && rec->runningcrc != rec->block.crc) {
             rec->crcstate = CRCSTATE_OFF;
             QCompReportCorrupt(rec->name, "file checksum mismatch");
             result = 0;
@@ -893,17 +885,10 @@ uint32_t QFileSetFilePointer(HQFILE file, int32_t distance, int32_t* high, uint3
     } else {
         int64_t pos = rec->position;
         switch (method) {
-            case QFILE_BEGIN:
-                pos = distance;
-                break;
-            case QFILE_CURRENT:
-                pos = static_cast<int64_t>(rec->position) + distance;
-                break;
-            case QFILE_END:
-                pos = static_cast<int64_t>(rec->block.sizefile) + distance;
-                break;
-            default:
-                break;
+            case QFILE_BEGIN: pos = distance; break;
+            case QFILE_CURRENT: pos = static_cast<int64_t>(rec->position) + distance; break;
+            case QFILE_END: pos = static_cast<int64_t>(rec->block.sizefile) + distance; break;
+            default: break;
         }
         if (pos < 0) {
             pos = 0;
@@ -959,14 +944,14 @@ int QFileGetFileMD5(HQFILE file, uint8_t* md5) {
     return result;
 }
 
-int QFileLoadFileEx(HQARCHIVE archive, const char* name, void** buffer, uint32_t* size,
-                    uint32_t extraBytes, uint32_t flags, QOVERLAPPED* overlapped) {
+int QFileLoadFileEx(HQARCHIVE archive, const char* name, void** buffer, uint32_t* size, uint32_t extraBytes,
+                    uint32_t flags, QOVERLAPPED* overlapped) {
     return QFileLoadFileEx2(archive, name, buffer, size, extraBytes, flags, overlapped, 0);
 }
 
 /// Loads a whole file with zeroed extra bytes after it; 1 when a buffer was returned.
-int QFileLoadFileEx2(HQARCHIVE archive, const char* name, void** buffer, uint32_t* size,
-                     uint32_t extraBytes, uint32_t flags, QOVERLAPPED* overlapped, uint32_t) {
+int QFileLoadFileEx2(HQARCHIVE archive, const char* name, void** buffer, uint32_t* size, uint32_t extraBytes,
+                     uint32_t flags, QOVERLAPPED* overlapped, uint32_t) {
     QARGCHECK(name != nullptr, kSource, __LINE__, "filename", 0);
     QARGCHECK(buffer != nullptr, kSource, __LINE__, "buffer", 0);
     *buffer = nullptr;
@@ -983,8 +968,8 @@ int QFileLoadFileEx2(HQARCHIVE archive, const char* name, void** buffer, uint32_
         QFileCloseFile(file);
         return 0;
     }
-    uint8_t* data = static_cast<uint8_t*>(
-        QMemAlloc(total > 0 ? static_cast<uint32_t>(total) : 1, kSource, __LINE__, 0));
+    uint8_t* data =
+        static_cast<uint8_t*>(QMemAlloc(total > 0 ? static_cast<uint32_t>(total) : 1, kSource, __LINE__, 0));
     uint32_t got = 0;
     int ok = bytes == 0 ? 1 : QFileReadFileEx2(file, data, bytes, &got, overlapped, 0, 0);
     QFileCloseFile(file);

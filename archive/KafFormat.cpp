@@ -20,9 +20,7 @@ struct HashSourceTable {
     }
 };
 
-inline uint32_t Rotl(uint32_t v, uint32_t n) {
-    return (v << n) | (v >> (32 - n));
-}
+inline uint32_t Rotl(uint32_t v, uint32_t n) { return (v << n) | (v >> (32 - n)); }
 
 // Four tables of the slicing CRC: t[0] is the byte table, t[k] advances k bytes more.
 struct CrcTables {
@@ -62,8 +60,8 @@ bool KafLoadHeader(const void* bytes, _ARCHIVEHEADER* header) {
     header->blockoffset = QLoadU32(p + 20);
     header->hashcount = QLoadU32(p + 24);
     header->blockcount = QLoadU32(p + 28);
-    return header->id == KAF_ID && header->headersize >= KAF_HEADER_SIZE &&
-           header->hashcount <= KAF_MAX_TABLE_COUNT && header->blockcount <= KAF_MAX_TABLE_COUNT;
+    return header->id == KAF_ID && header->headersize >= KAF_HEADER_SIZE && header->hashcount <= KAF_MAX_TABLE_COUNT &&
+           header->blockcount <= KAF_MAX_TABLE_COUNT;
 }
 
 /// Writes the 32 header bytes.
@@ -219,8 +217,7 @@ void CrcBuffer(uint32_t* state, const void* data, uint32_t bytes, uint32_t flags
         uint32_t crc = *state;
         while (bytes >= 4) {
             crc ^= QLoadU32(p);
-            crc = c.t[3][crc & 0xFF] ^ c.t[2][(crc >> 8) & 0xFF] ^ c.t[1][(crc >> 16) & 0xFF] ^
-                  c.t[0][crc >> 24];
+            crc = c.t[3][crc & 0xFF] ^ c.t[2][(crc >> 8) & 0xFF] ^ c.t[1][(crc >> 16) & 0xFF] ^ c.t[0][crc >> 24];
             p += 4;
             bytes -= 4;
         }

@@ -16,13 +16,9 @@ namespace {
 constexpr const char* kSource = "QFile";
 
 // The open flags of QFile::Open: the direct-access bits, or 1 when none are set.
-uint32_t DefaultOpenFlags() {
-    return s_fileLayer.directAccess ? (s_fileLayer.directAccess & 3) : 1;
-}
+uint32_t DefaultOpenFlags() { return s_fileLayer.directAccess ? (s_fileLayer.directAccess & 3) : 1; }
 
-char* Dup(const char* text) {
-    return QStrDupA(text, kSource, __LINE__);
-}
+char* Dup(const char* text) { return QStrDupA(text, kSource, __LINE__); }
 
 void FetchArchiveMD5(QFile* file) {
     uint8_t md5[16];
@@ -98,9 +94,7 @@ QFile::~QFile() {
     }
 }
 
-int QFile::Open(const char* name, QFile** file) {
-    return OpenEx(nullptr, name, DefaultOpenFlags(), file);
-}
+int QFile::Open(const char* name, QFile** file) { return OpenEx(nullptr, name, DefaultOpenFlags(), file); }
 
 /// Opens a name in an archive or through the search. 0 on failure, else 1
 /// (archive files), 2 (loose), 3 (compressed loose) or 4 (zip entry).
@@ -299,19 +293,13 @@ int QFile::Read(QFile* file, void* buffer, uint32_t bytes, uint32_t* bytesRead, 
             count = static_cast<uint32_t>(std::fread(buffer, 1, bytes, file->m_stdioFile));
             result = count > 0 ? 1 : 0;
             break;
-        case QFILE_TYPE_COMPRESSED:
-            result = DoZRead(file, buffer, bytes, &count);
-            break;
+        case QFILE_TYPE_COMPRESSED: result = DoZRead(file, buffer, bytes, &count); break;
         case QFILE_TYPE_ONEFILE_KAF:
         case QFILE_TYPE_ARCHIVE:
             result = QFileReadFileEx2(file->m_archiveFile, buffer, bytes, &count, nullptr, 0, 0) || count > 0;
             break;
-        case QFILE_TYPE_ZIP:
-            result = ZipFileReadFile(file->m_zipFile, buffer, bytes, &count) || count > 0;
-            break;
-        default:
-            QASSERT(0);
-            break;
+        case QFILE_TYPE_ZIP: result = ZipFileReadFile(file->m_zipFile, buffer, bytes, &count) || count > 0; break;
+        default: QASSERT(0); break;
     }
     file->m_lock.Leave();
     if (bytesRead != nullptr) {
@@ -324,13 +312,10 @@ int QFile::Read(QFile* file, void* buffer, uint32_t bytes, uint32_t* bytesRead, 
 uint32_t QFile::GetFileSize(QFile* file, uint32_t* high) {
     QASSERT(file != nullptr);
     switch (file->m_type) {
-        case QFILE_TYPE_COMPRESSED:
-            return file->m_bzSize;
+        case QFILE_TYPE_COMPRESSED: return file->m_bzSize;
         case QFILE_TYPE_ONEFILE_KAF:
-        case QFILE_TYPE_ARCHIVE:
-            return QFileGetFileSize(file->m_archiveFile, high);
-        case QFILE_TYPE_ZIP:
-            return ZipFileGetFileSize(file->m_zipFile);
+        case QFILE_TYPE_ARCHIVE: return QFileGetFileSize(file->m_archiveFile, high);
+        case QFILE_TYPE_ZIP: return ZipFileGetFileSize(file->m_zipFile);
         default: {
             if (high != nullptr) {
                 *high = 0;
@@ -407,15 +392,12 @@ uint32_t QFile::SetFilePointer(QFile* file, int32_t distance, int32_t* high, uin
             result = file->m_bzPosition;
             break;
         case QFILE_TYPE_ONEFILE_KAF:
-        case QFILE_TYPE_ARCHIVE:
-            result = QFileSetFilePointer(file->m_archiveFile, distance, high, method);
-            break;
+        case QFILE_TYPE_ARCHIVE: result = QFileSetFilePointer(file->m_archiveFile, distance, high, method); break;
         case QFILE_TYPE_ZIP:
-            result = static_cast<uint32_t>(ZipFileSetFilePointer(file->m_zipFile, distance, static_cast<int32_t>(method)));
+            result =
+                static_cast<uint32_t>(ZipFileSetFilePointer(file->m_zipFile, distance, static_cast<int32_t>(method)));
             break;
-        default:
-            QASSERT(0);
-            break;
+        default: QASSERT(0); break;
     }
     file->m_lock.Leave();
     return result;
@@ -447,8 +429,8 @@ int QFile::Close(QFile* file) {
 
 /// Loads a whole file into a new buffer with `extraBytes` zeroed after it;
 /// a read that delivers less than the whole file fails.
-int QFile::Load(QArchive* archive, const char* name, void** buffer, uint32_t* size, uint32_t extraBytes,
-                uint32_t flags, QOVERLAPPED* overlapped) {
+int QFile::Load(QArchive* archive, const char* name, void** buffer, uint32_t* size, uint32_t extraBytes, uint32_t flags,
+                QOVERLAPPED* overlapped) {
     QFile* file = nullptr;
     if (!OpenEx(archive, name, flags, &file)) {
         return 0;
@@ -499,8 +481,9 @@ int QFile::Unload(void* buffer) {
 
 /// The name as requested for ".bz" files, else the file name.
 int QFile::GetActualFileName(QFile* file, char* buffer, uint32_t size) {
-    QStrCopy(buffer, file->m_requestedName != nullptr ? file->m_requestedName
-                                                      : (file->m_filename != nullptr ? file->m_filename : ""),
+    QStrCopy(buffer,
+             file->m_requestedName != nullptr ? file->m_requestedName
+                                              : (file->m_filename != nullptr ? file->m_filename : ""),
              size);
     return 1;
 }

@@ -15,9 +15,8 @@
 namespace {
 
 constexpr const char* kDataArchives[] = {
-    "Data\\model.KAF",     "Data\\texture.KAF", "Data\\terrain.KAF", "Data\\wmo.KAF",
-    "Data\\sound.KAF",     "Data\\misc.KAF",    "Data\\interface.KAF", "Data\\fonts.KAF",
-    "Data\\speech.KAF",    "Data\\dbc.KAF",
+    "Data\\model.KAF", "Data\\texture.KAF",   "Data\\terrain.KAF", "Data\\wmo.KAF",    "Data\\sound.KAF",
+    "Data\\misc.KAF",  "Data\\interface.KAF", "Data\\fonts.KAF",   "Data\\speech.KAF", "Data\\dbc.KAF",
 };
 constexpr uint32_t kDataArchiveCount = sizeof kDataArchives / sizeof kDataArchives[0];
 // The patch archive's name: no wildcard, so at most one file matches; the
@@ -25,26 +24,22 @@ constexpr uint32_t kDataArchiveCount = sizeof kDataArchives / sizeof kDataArchiv
 constexpr const char* kPatchName = "patch.KAF";
 
 QArchive** s_archiveTable = nullptr;
-uint32_t   s_archiveCount = 0;
-uint32_t   s_patchCount = 0;
+uint32_t s_archiveCount = 0;
+uint32_t s_patchCount = 0;
 
 // The reader the layers below this one read game files with.
 int LoadGameFile(const char* name, void** data, uint32_t* size) {
     return QFile::LoadFile(name, data, size, 0, nullptr) ? 1 : 0;
 }
 
-void UnloadGameFile(void* data) {
-    QFile::Unload(data);
-}
+void UnloadGameFile(void* data) { QFile::Unload(data); }
 
 const OSGAMEFILEREADER kGameFileReader = {LoadGameFile, UnloadGameFile};
 
 }  // namespace
 
 /// Makes profiles and console scripts read through this layer.
-void QFileInstallGameFileReader() {
-    OsSetGameFileReader(&kGameFileReader);
-}
+void QFileInstallGameFileReader() { OsSetGameFileReader(&kGameFileReader); }
 
 /// The file layer's shutdown: stops the reader thread, closes what the
 /// layer still holds and empties its tables. The last step before the base

@@ -8,13 +8,10 @@
 
 namespace {
 
-static_assert(sizeof(z_stream) <= sizeof(ZipFileFCB::streamRoom) &&
-              alignof(z_stream) <= alignof(ZipFileFCB));
+static_assert(sizeof(z_stream) <= sizeof(ZipFileFCB::streamRoom) && alignof(z_stream) <= alignof(ZipFileFCB));
 
 // The entry's inflate stream in its room.
-z_stream& Stream(ZipFileFCB* fcb) {
-    return *reinterpret_cast<z_stream*>(fcb->streamRoom);
-}
+z_stream& Stream(ZipFileFCB* fcb) { return *reinterpret_cast<z_stream*>(fcb->streamRoom); }
 
 constexpr const char* kSource = "ZipFile";
 constexpr uint32_t kEndRecordSize = 22;
@@ -90,8 +87,7 @@ bool GetCentralDirectoryHeader(FILE* file, uint8_t* record) {
         }
     }
     QMemFree(tail, kSource, __LINE__, 0);
-    return found && QLoadU16(record + 4) == QLoadU16(record + 6) &&
-           QLoadU16(record + 8) == QLoadU16(record + 10);
+    return found && QLoadU16(record + 4) == QLoadU16(record + 6) && QLoadU16(record + 8) == QLoadU16(record + 10);
 }
 
 // Reads one central directory record and its local header, and adds the entry.
@@ -114,8 +110,8 @@ bool ReadCentralDirectoryFileHeader(ZipFileArchive* archive) {
     }
     off_t next = ftello(file);
     uint8_t local[30];
-    if (fseeko(file, QLoadU32(cdir + 42), SEEK_SET) != 0 ||
-        std::fread(local, 1, sizeof local, file) != sizeof local || QLoadU32(local) != 0x04034B50u) {
+    if (fseeko(file, QLoadU32(cdir + 42), SEEK_SET) != 0 || std::fread(local, 1, sizeof local, file) != sizeof local ||
+        QLoadU32(local) != 0x04034B50u) {
         return false;
     }
     char localName[ZIPFILE_MAX_PATH];
@@ -370,13 +366,9 @@ int ZipFileSetFilePointer(ZipFileFCB* fcb, int32_t offset, int32_t origin) {
     return 1;
 }
 
-uint32_t ZipFileGetFilePointer(ZipFileFCB* fcb) {
-    return fcb->position;
-}
+uint32_t ZipFileGetFilePointer(ZipFileFCB* fcb) { return fcb->position; }
 
-uint32_t ZipFileGetFileSize(ZipFileFCB* fcb) {
-    return fcb->dirEntry->uncompressedSize;
-}
+uint32_t ZipFileGetFileSize(ZipFileFCB* fcb) { return fcb->dirEntry->uncompressedSize; }
 
 /// Ends the entry's stream and frees it.
 void ZipFileCloseFile(ZipFileFCB* fcb) {
@@ -390,9 +382,7 @@ void ZipFileCloseFile(ZipFileFCB* fcb) {
     QMemFree(fcb, kSource, __LINE__, 0);
 }
 
-int ZipFileFileExists(const char* name) {
-    return GetDirEntry(name, nullptr);
-}
+int ZipFileFileExists(const char* name) { return GetDirEntry(name, nullptr); }
 
 /// Calls back with each entry name of the archive, in the order they were added.
 int ZipFileList(unsigned long handle, ZIPFILELISTCALLBACK callback, void* param) {

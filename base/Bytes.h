@@ -23,12 +23,12 @@ static_assert(std::endian::native == std::endian::little);
 // tag reversed, so a little-endian load of their header gives this value);
 // QFourCCLE puts it in the low byte (model files store the tag as spelt).
 constexpr uint32_t QFourCC(const char (&text)[5]) {
-    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
-           uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
+    return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 | uint32_t(uint8_t(text[2])) << 8 |
+           uint32_t(uint8_t(text[3]));
 }
 constexpr uint32_t QFourCCLE(const char (&text)[5]) {
-    return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 |
-           uint32_t(uint8_t(text[2])) << 16 | uint32_t(uint8_t(text[3])) << 24;
+    return uint32_t(uint8_t(text[0])) | uint32_t(uint8_t(text[1])) << 8 | uint32_t(uint8_t(text[2])) << 16 |
+           uint32_t(uint8_t(text[3])) << 24;
 }
 // The tag of a name known only at run time (an animation event's): its first
 // four characters, a shorter name padded with zeros, in the order of QFourCC
@@ -50,21 +50,21 @@ constexpr uint32_t QFourCCLEOf(const char* name) {
     return tag;
 }
 
-inline uint8_t  QLoadU8(const void* p);
+inline uint8_t QLoadU8(const void* p);
 inline uint16_t QLoadU16(const void* p);
 inline uint32_t QLoadU32(const void* p);
 inline uint64_t QLoadU64(const void* p);
-inline int16_t  QLoadI16(const void* p);
-inline int32_t  QLoadI32(const void* p);
-inline int64_t  QLoadI64(const void* p);
-inline float    QLoadF32(const void* p);
-inline double   QLoadF64(const void* p);
-inline void     QStoreU8(void* p, uint8_t v);
-inline void     QStoreU16(void* p, uint16_t v);
-inline void     QStoreU32(void* p, uint32_t v);
-inline void     QStoreU64(void* p, uint64_t v);
-inline void     QStoreF32(void* p, float v);
-inline void     QStoreF64(void* p, double v);
+inline int16_t QLoadI16(const void* p);
+inline int32_t QLoadI32(const void* p);
+inline int64_t QLoadI64(const void* p);
+inline float QLoadF32(const void* p);
+inline double QLoadF64(const void* p);
+inline void QStoreU8(void* p, uint8_t v);
+inline void QStoreU16(void* p, uint16_t v);
+inline void QStoreU32(void* p, uint32_t v);
+inline void QStoreU64(void* p, uint64_t v);
+inline void QStoreF32(void* p, float v);
+inline void QStoreF64(void* p, double v);
 
 // Fixed-width unsigned shifts where a count of the width or more gives 0.
 inline uint32_t QShl32(uint32_t v, uint32_t count);
@@ -75,7 +75,8 @@ inline uint64_t QShr64(uint64_t v, uint32_t count);
 inline uint32_t QBit32(uint32_t n);
 
 // Float to integer, saturating at the target's range; NaN gives 0.
-template <typename I> inline I QSaturate(double v);
+template <typename I>
+inline I QSaturate(double v);
 // Nearest integer in the default rounding mode (half to even), saturating.
 inline int32_t QRoundI32(float v);
 
@@ -94,13 +95,13 @@ inline void Store(void* p, T v) {
 }
 }  // namespace QBytesDetail
 
-inline uint8_t  QLoadU8(const void* p) { return *static_cast<const uint8_t*>(p); }
+inline uint8_t QLoadU8(const void* p) { return *static_cast<const uint8_t*>(p); }
 inline uint16_t QLoadU16(const void* p) { return QBytesDetail::Load<uint16_t>(p); }
 inline uint32_t QLoadU32(const void* p) { return QBytesDetail::Load<uint32_t>(p); }
 inline uint64_t QLoadU64(const void* p) { return QBytesDetail::Load<uint64_t>(p); }
-inline int16_t  QLoadI16(const void* p) { return static_cast<int16_t>(QLoadU16(p)); }
-inline int32_t  QLoadI32(const void* p) { return static_cast<int32_t>(QLoadU32(p)); }
-inline int64_t  QLoadI64(const void* p) { return static_cast<int64_t>(QLoadU64(p)); }
+inline int16_t QLoadI16(const void* p) { return static_cast<int16_t>(QLoadU16(p)); }
+inline int32_t QLoadI32(const void* p) { return static_cast<int32_t>(QLoadU32(p)); }
+inline int64_t QLoadI64(const void* p) { return static_cast<int64_t>(QLoadU64(p)); }
 inline float QLoadF32(const void* p) {
     uint32_t bits = QLoadU32(p);
     float v;

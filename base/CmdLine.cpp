@@ -23,19 +23,19 @@ constexpr uint32_t kMaxResponseDepth = 16;
 
 // One option definition.
 struct CMDDEF : TQLinkedNode<CMDDEF> {
-    uint32_t     flags;
-    uint32_t     id;
-    char         name[16];
-    uint32_t     namelength;
-    uint32_t     setbits;
-    uint32_t     clearmask;
-    void*        variable;
-    uint32_t     variablebytes;
+    uint32_t flags;
+    uint32_t id;
+    char name[16];
+    uint32_t namelength;
+    uint32_t setbits;
+    uint32_t clearmask;
+    void* variable;
+    uint32_t variablebytes;
     QCMDCALLBACK callback;
-    uint32_t     given;
+    uint32_t given;
     union {
         uint32_t number;  // boolean bits or number
-        char*    string;  // a QMemAlloc copy
+        char* string;     // a QMemAlloc copy
     } value;
 };
 
@@ -48,7 +48,7 @@ bool s_addedoptional = false;
 // The parser's state between tokens: a flag whose value is the next token.
 struct _PROCESSING {
     CMDDEF* pending;
-    char    name[kTokenChars];
+    char name[kTokenChars];
     uint32_t namelength;
 };
 
@@ -57,13 +57,9 @@ struct Callbacks {
     QCMDERRORCALLBACK error;
 };
 
-uint32_t Kind(const CMDDEF* def) {
-    return def->flags & QCMD_KIND_MASK;
-}
+uint32_t Kind(const CMDDEF* def) { return def->flags & QCMD_KIND_MASK; }
 
-uint32_t ValueType(const CMDDEF* def) {
-    return def->flags & QCMD_TYPE_MASK;
-}
+uint32_t ValueType(const CMDDEF* def) { return def->flags & QCMD_TYPE_MASK; }
 
 // Matches a definition's name against the start of a text (with or
 // without case as the definition says).
@@ -78,17 +74,10 @@ bool NameMatches(const CMDDEF* def, const char* text, uint32_t length) {
 void GenerateError(QCMDERRORCALLBACK callback, uint32_t code, const char* text) {
     const char* format = nullptr;
     switch (code) {
-        case QCMD_ERR_INVALID_ARGUMENT:
-            format = "Invalid argument: %s";
-            break;
-        case QCMD_ERR_SYNTAX:
-            format = "The syntax of the command is incorrect.";
-            break;
-        case QCMD_ERR_RESPONSE_FILE:
-            format = "Unable to open response file: %s";
-            break;
-        default:
-            return;
+        case QCMD_ERR_INVALID_ARGUMENT: format = "Invalid argument: %s"; break;
+        case QCMD_ERR_SYNTAX: format = "The syntax of the command is incorrect."; break;
+        case QCMD_ERR_RESPONSE_FILE: format = "Unable to open response file: %s"; break;
+        default: return;
     }
     char message[kTokenChars + 2];
     if (std::strstr(format, "%s") != nullptr) {
@@ -109,8 +98,7 @@ void GenerateError(QCMDERRORCALLBACK callback, uint32_t code, const char* text) 
 // The nesting limit's own message, under the response-file code.
 void GenerateDepthError(QCMDERRORCALLBACK callback, const char* file) {
     char message[kTokenChars + 2];
-    QStrPrintf(message, kTokenChars, "Response files nested more than %u deep: %s",
-                  kMaxResponseDepth, file);
+    QStrPrintf(message, kTokenChars, "Response files nested more than %u deep: %s", kMaxResponseDepth, file);
     QStrPack(message, "\n", sizeof(message));
     QErrSetLastError(QCMD_ERR_RESPONSE_FILE);
     if (callback != nullptr) {
@@ -204,11 +192,8 @@ bool PerformConversion(CMDDEF* def, const char* text, uint32_t* used) {
                 QStrCopy(static_cast<char*>(def->variable), text, def->variablebytes);
             }
             break;
-        case QCMD_TYPE_BOOL:
-            ConvertBool(def, text, used);
-            break;
-        default:
-            return false;
+        case QCMD_TYPE_BOOL: ConvertBool(def, text, used); break;
+        default: return false;
     }
     def->given = 1;
     if (def->callback != nullptr) {
@@ -248,8 +233,7 @@ bool PerformConversion(CMDDEF* def, const char* text, uint32_t* used) {
 
 // Converts the text for `def` and each later flag definition of the same
 // name; `used` gets the most characters any conversion took.
-bool ConvertSameName(CMDDEF* def, const char* name, uint32_t namelength, const char* text,
-                     uint32_t* used) {
+bool ConvertSameName(CMDDEF* def, const char* name, uint32_t namelength, const char* text, uint32_t* used) {
     *used = 0;
     for (CMDDEF* d = def; d != nullptr; d = s_flagDefs.Next(d)) {
         if (d != def && (d->namelength != namelength || !NameMatches(d, name, namelength))) {
@@ -325,18 +309,16 @@ bool ProcessFlags(const char* text, _PROCESSING* state, const Callbacks& cb) {
     return true;
 }
 
-bool ProcessText(const char* text, _PROCESSING* state, CMDDEF** nextPos, const Callbacks& cb,
-                 uint32_t depth);
+bool ProcessText(const char* text, _PROCESSING* state, CMDDEF** nextPos, const Callbacks& cb, uint32_t depth);
 
 // Reads a response file whole and parses its tokens.
-bool ProcessResponseFile(const char* name, _PROCESSING* state, CMDDEF** nextPos,
-                         const Callbacks& cb, uint32_t depth) {
+bool ProcessResponseFile(const char* name, _PROCESSING* state, CMDDEF** nextPos, const Callbacks& cb, uint32_t depth) {
     if (depth >= kMaxResponseDepth) {
         GenerateDepthError(cb.error, name);
         return false;
     }
-    HOSFILE__* file = OsCreateFile(name, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING,
-                                   OS_FILE_FLAG_SEQUENTIAL_SCAN, 0);
+    HOSFILE__* file =
+        OsCreateFile(name, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING, OS_FILE_FLAG_SEQUENTIAL_SCAN, 0);
     if (file == nullptr || OsDirectoryExists(name)) {
         OsCloseFile(file);
         GenerateError(cb.error, QCMD_ERR_RESPONSE_FILE, name);
@@ -370,8 +352,8 @@ bool ProcessResponseFile(const char* name, _PROCESSING* state, CMDDEF** nextPos,
 }
 
 // One token of the command line or of a response file.
-bool ProcessToken(const char* token, bool quoted, _PROCESSING* state, CMDDEF** nextPos,
-                  const Callbacks& cb, uint32_t depth) {
+bool ProcessToken(const char* token, bool quoted, _PROCESSING* state, CMDDEF** nextPos, const Callbacks& cb,
+                  uint32_t depth) {
     if (token[0] == '@' && !quoted) {
         return ProcessResponseFile(token + 1, state, nextPos, cb, depth);
     }
@@ -399,8 +381,7 @@ bool ProcessToken(const char* token, bool quoted, _PROCESSING* state, CMDDEF** n
 }
 
 // Parses every token of a text; false when a token failed.
-bool ProcessText(const char* text, _PROCESSING* state, CMDDEF** nextPos, const Callbacks& cb,
-                 uint32_t depth) {
+bool ProcessText(const char* text, _PROCESSING* state, CMDDEF** nextPos, const Callbacks& cb, uint32_t depth) {
     const char* cursor = text;
     while (*cursor != '\0') {
         char token[kTokenChars];
@@ -428,20 +409,17 @@ CMDDEF* FindById(uint32_t id) {
 }  // namespace
 
 /// Adds an option definition; the checks of its shape are fatal.
-bool QCmdRegisterArgument(uint32_t flags, uint32_t id, const char* name, void* variable,
-                          uint32_t variablebytes, uint32_t setbits, uint32_t clearmask,
-                          QCMDCALLBACK callback) {
+bool QCmdRegisterArgument(uint32_t flags, uint32_t id, const char* name, void* variable, uint32_t variablebytes,
+                          uint32_t setbits, uint32_t clearmask, QCMDCALLBACK callback) {
     uint32_t namelength = name ? static_cast<uint32_t>(std::strlen(name)) : 0;
     uint32_t kind = flags & QCMD_KIND_MASK;
     uint32_t type = flags & QCMD_TYPE_MASK;
     QARGCHECK(namelength < 16, kSource, 667, "namelength < 16", false);
     QARGCHECK((!variablebytes) || variable, kSource, 668, "(!variablebytes) || variableptr", false);
     QARGCHECK(kind != QCMD_KIND_REQUIRED || !s_addedoptional, kSource, 669,
-              "(((flags) & ((0 << 24) | (1 << 24) | (2 << 24))) != (2 << 24)) || (!s_addedoptional)",
-              false);
+              "(((flags) & ((0 << 24) | (1 << 24) | (2 << 24))) != (2 << 24)) || (!s_addedoptional)", false);
     QARGCHECK(kind != QCMD_KIND_FLAG || namelength > 0, kSource, 670,
-              "(((flags) & ((0 << 24) | (1 << 24) | (2 << 24))) != (0 << 24)) || (namelength > 0)",
-              false);
+              "(((flags) & ((0 << 24) | (1 << 24) | (2 << 24))) != (0 << 24)) || (namelength > 0)", false);
     QARGCHECK(type != QCMD_TYPE_BOOL || !variable || variablebytes == sizeof(uint32_t), kSource, 671,
               "(((flags) & ((0 << 16) | (1 << 16) | (2 << 16))) != (0 << 16)) || (!variableptr) || "
               "(variablebytes == sizeof(DWORD))",
@@ -479,8 +457,7 @@ bool QCmdRegisterArgList(const QCMDARGROW* listptr, uint32_t count) {
     QARGCHECK(listptr != nullptr, kSource, 634, "listptr", false);
     for (uint32_t i = 0; i < count; ++i) {
         const QCMDARGROW& row = listptr[i];
-        if (!QCmdRegisterArgument(row.flags, row.id, row.name, nullptr, 0, 1, 0xFFFFFFFFu,
-                                  row.callback)) {
+        if (!QCmdRegisterArgument(row.flags, row.id, row.name, nullptr, 0, 1, 0xFFFFFFFFu, row.callback)) {
             return false;
         }
     }
@@ -489,8 +466,7 @@ bool QCmdRegisterArgList(const QCMDARGROW* listptr, uint32_t count) {
 
 /// Parses a command line. True when every token was used and every required
 /// positional argument was given.
-bool QCmdProcess(const char* cmdline, bool skipFirst, QCMDEXTRACALLBACK extra,
-                 QCMDERRORCALLBACK error) {
+bool QCmdProcess(const char* cmdline, bool skipFirst, QCMDEXTRACALLBACK extra, QCMDERRORCALLBACK error) {
     QARGCHECK(cmdline != nullptr, kSource, 585, "cmdline", false);
     const char* cursor = cmdline;
     if (skipFirst && *cursor != '\0') {
@@ -529,9 +505,7 @@ uint32_t QCmdGetNum(uint32_t id) {
 }
 
 /// True when the option's value is not 0.
-bool QCmdGetBool(uint32_t id) {
-    return QCmdGetNum(id) != 0;
-}
+bool QCmdGetBool(uint32_t id) { return QCmdGetNum(id) != 0; }
 
 /// Copies the option's string (empty when it has none); false when no
 /// definition has the id.

@@ -24,43 +24,43 @@
 
 // Definition flags.
 enum : uint32_t {
-    QCMD_KIND_FLAG       = 0,           // matched by name after '-' or '/'
-    QCMD_KIND_OPTIONAL   = 0x1000000u,  // optional positional argument
-    QCMD_KIND_REQUIRED   = 0x2000000u,  // required positional argument
-    QCMD_KIND_MASK       = 0x3000000u,
-    QCMD_TYPE_BOOL       = 0,           // no value; '+' or '-' may follow the name
-    QCMD_TYPE_NUMBER     = 0x10000u,    // strtol/strtoul base 0
-    QCMD_TYPE_STRING     = 0x20000u,
-    QCMD_TYPE_MASK       = 0x30000u,
-    QCMD_CASE_SENSITIVE  = 0x100u,      // the name is matched with case
-    QCMD_DEFAULT_ON      = 1u,          // boolean: on by default, giving it turns it off
-    QCMD_SIGNED          = 1u,          // number: the value is signed
+    QCMD_KIND_FLAG = 0,               // matched by name after '-' or '/'
+    QCMD_KIND_OPTIONAL = 0x1000000u,  // optional positional argument
+    QCMD_KIND_REQUIRED = 0x2000000u,  // required positional argument
+    QCMD_KIND_MASK = 0x3000000u,
+    QCMD_TYPE_BOOL = 0,           // no value; '+' or '-' may follow the name
+    QCMD_TYPE_NUMBER = 0x10000u,  // strtol/strtoul base 0
+    QCMD_TYPE_STRING = 0x20000u,
+    QCMD_TYPE_MASK = 0x30000u,
+    QCMD_CASE_SENSITIVE = 0x100u,  // the name is matched with case
+    QCMD_DEFAULT_ON = 1u,          // boolean: on by default, giving it turns it off
+    QCMD_SIGNED = 1u,              // number: the value is signed
 };
 
 // Error codes.
 enum : uint32_t {
     QCMD_ERR_INVALID_ARGUMENT = 0x85100065u,  // "Invalid argument: %s"
-    QCMD_ERR_SYNTAX           = 0x8510006Du,  // "The syntax of the command is incorrect."
-    QCMD_ERR_RESPONSE_FILE    = 110u,         // "Unable to open response file: %s"
+    QCMD_ERR_SYNTAX = 0x8510006Du,            // "The syntax of the command is incorrect."
+    QCMD_ERR_RESPONSE_FILE = 110u,            // "Unable to open response file: %s"
 };
 
 // A definition's state as its callback sees it after a conversion.
 struct CMDPARAMS {
-    uint32_t    flags;
-    uint32_t    id;
+    uint32_t flags;
+    uint32_t id;
     const char* name;
-    void*       variable;
-    uint32_t    setbits;
-    uint32_t    clearmask;
+    void* variable;
+    uint32_t setbits;
+    uint32_t clearmask;
     union {
-        uint32_t    number;  // boolean bits or number
+        uint32_t number;     // boolean bits or number
         const char* string;  // string options
     } value;
 };
 
 // What the error callback receives.
 struct _CMDERROR {
-    uint32_t    code;
+    uint32_t code;
     const char* text;     // the offending text
     const char* message;  // the ready message, line feed included
 };
@@ -73,28 +73,26 @@ using QCMDERRORCALLBACK = void (*)(const _CMDERROR* error);
 
 // One row of an option table.
 struct QCMDARGROW {
-    uint32_t     flags;
-    uint32_t     id;
-    const char*  name;
+    uint32_t flags;
+    uint32_t id;
+    const char* name;
     QCMDCALLBACK callback;
 };
 
 //                      interface
-bool     QCmdRegisterArgument(uint32_t flags, uint32_t id, const char* name, void* variable,
-                              uint32_t variablebytes, uint32_t setbits, uint32_t clearmask,
-                              QCMDCALLBACK callback);
-bool     QCmdRegisterArgList(const QCMDARGROW* listptr, uint32_t count);
-bool     QCmdProcessCommandLine(QCMDEXTRACALLBACK extra, QCMDERRORCALLBACK error);
-bool     QCmdProcess(const char* cmdline, bool skipFirst, QCMDEXTRACALLBACK extra,
-                     QCMDERRORCALLBACK error);
+bool QCmdRegisterArgument(uint32_t flags, uint32_t id, const char* name, void* variable, uint32_t variablebytes,
+                          uint32_t setbits, uint32_t clearmask, QCMDCALLBACK callback);
+bool QCmdRegisterArgList(const QCMDARGROW* listptr, uint32_t count);
+bool QCmdProcessCommandLine(QCMDEXTRACALLBACK extra, QCMDERRORCALLBACK error);
+bool QCmdProcess(const char* cmdline, bool skipFirst, QCMDEXTRACALLBACK extra, QCMDERRORCALLBACK error);
 // The value of the first definition with the id (positional ones first):
 // the boolean bits or the number; for a string option 1 when it holds a
 // string. 0 when there is none.
 uint32_t QCmdGetNum(uint32_t id);
-bool     QCmdGetBool(uint32_t id);
-bool     QCmdGetString(uint32_t id, char* buffer, uint32_t bufferchars);
+bool QCmdGetBool(uint32_t id);
+bool QCmdGetString(uint32_t id, char* buffer, uint32_t bufferchars);
 
 // Forgets every definition and its value (for tests; start-up registers once).
-void     QCmdReset();
+void QCmdReset();
 
 #endif

@@ -43,6 +43,4 @@ void ConsolePrintf(const char* format, ...) {
 }
 
 /// Installs the sink of console lines (null drops them).
-void ConsoleSetOutput(CONSOLEOUTPUT output) {
-    s_output.store(output);
-}
+void ConsoleSetOutput(CONSOLEOUTPUT output) { s_output.store(output); }

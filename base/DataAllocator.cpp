@@ -12,9 +12,7 @@ namespace {
 constexpr uint32_t kLinkBytes = sizeof(void*);
 
 /// Rounds up to a multiple of 8, the strictest alignment of the pooled types.
-uint32_t AlignRecord(uint32_t size) {
-    return (size + 7u) & ~7u;
-}
+uint32_t AlignRecord(uint32_t size) { return (size + 7u) & ~7u; }
 
 }  // namespace
 
@@ -57,9 +55,8 @@ void* CDataAllocator::GetData(int zero, const char* file, int line) {
         char* first = block + kLinkBytes;
         for (uint32_t i = 0; i < m_recordsPerBlock; ++i) {
             FreeRecord* rec = reinterpret_cast<FreeRecord*>(first + size_t(i) * m_stride);
-            rec->next = i + 1 < m_recordsPerBlock
-                            ? reinterpret_cast<FreeRecord*>(first + size_t(i + 1) * m_stride)
-                            : m_free;
+            rec->next =
+                i + 1 < m_recordsPerBlock ? reinterpret_cast<FreeRecord*>(first + size_t(i + 1) * m_stride) : m_free;
         }
         m_free = reinterpret_cast<FreeRecord*>(first);
     }
@@ -92,8 +89,7 @@ void CDataAllocator::Clear(const char* file, int line) {
     if (m_dataUsed != 0) {
         QErrDisplayErrorFmt(QERR_RESOURCE_LEAK, "CDataAllocator", 108, true, 0,
                             "CDataAllocator@0x%08" PRIxPTR ": leaked %u: %s(%d) [%u][%u]",
-                            reinterpret_cast<uintptr_t>(this), m_dataUsed,
-                            file != nullptr ? file : "CDataAllocator",
+                            reinterpret_cast<uintptr_t>(this), m_dataUsed, file != nullptr ? file : "CDataAllocator",
                             file != nullptr ? line : 115, m_recordsPerBlock, m_recordSize);
     }
     while (m_blocks != nullptr) {
@@ -107,19 +103,13 @@ void CDataAllocator::Clear(const char* file, int line) {
 }
 
 /// Bytes of each record.
-uint32_t CDataAllocator::RecordSize() const {
-    return m_recordSize;
-}
+uint32_t CDataAllocator::RecordSize() const { return m_recordSize; }
 
 /// Records carved from each block.
-uint32_t CDataAllocator::RecordsPerBlock() const {
-    return m_recordsPerBlock;
-}
+uint32_t CDataAllocator::RecordsPerBlock() const { return m_recordsPerBlock; }
 
 /// Records handed out and not given back.
-uint32_t CDataAllocator::DataUsed() const {
-    return m_dataUsed;
-}
+uint32_t CDataAllocator::DataUsed() const { return m_dataUsed; }
 
 // ---------------------------------------------------------------------------
 // CDataRecycler
@@ -127,8 +117,7 @@ uint32_t CDataAllocator::DataUsed() const {
 /// A recycler that keeps at most `maxCount` blocks (at least 1), tracking
 /// them in chunks of the smaller of the two counts.
 CDataRecycler::CDataRecycler(uint32_t entriesPerChunk, uint32_t maxCount)
-    : m_available(static_cast<int32_t>(maxCount == 0 ? 1 : (maxCount > INT32_MAX ? INT32_MAX
-                                                                                  : maxCount))),
+    : m_available(static_cast<int32_t>(maxCount == 0 ? 1 : (maxCount > INT32_MAX ? INT32_MAX : maxCount))),
       m_entriesPerChunk(0),
       m_chunks(nullptr),
       m_recycled(nullptr),
@@ -232,8 +221,7 @@ void* CDataRecycler::AllocData(uint32_t size, uint32_t* sizeOut, const char* fil
 }
 
 /// Moves a block to `size` bytes; stores the size through `sizeOut` when given.
-void* CDataRecycler::ReallocData(void* block, uint32_t size, uint32_t* sizeOut, const char* file,
-                                 int line) {
+void* CDataRecycler::ReallocData(void* block, uint32_t size, uint32_t* sizeOut, const char* file, int line) {
     void* moved = QMemReAlloc(block, size, file, line, 0);
     if (sizeOut != nullptr) {
         *sizeOut = size;
@@ -267,6 +255,4 @@ void BigBuffer::GrowToFit(uint32_t index) {
 }
 
 /// Words from the offset on.
-uint32_t BigBuffer::Count() const {
-    return m_digits.Count() - m_offset;
-}
+uint32_t BigBuffer::Count() const { return m_digits.Count() - m_offset; }

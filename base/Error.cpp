@@ -26,43 +26,43 @@ struct HANDLER : TQLinkedNode<HANDLER> {
     QERRHANDLER handler;
 };
 
-constexpr uint32_t kAppTextChars    = 1024;
-constexpr uint32_t kTitleChars      = 128;
-constexpr uint32_t kPathChars       = 260;
-constexpr uint32_t kHeaderChars     = 5200;
-constexpr uint32_t kMessageChars    = 1024;
-constexpr int32_t  kStackChars      = 16384;
-constexpr uint32_t kStackFrames     = 40;
+constexpr uint32_t kAppTextChars = 1024;
+constexpr uint32_t kTitleChars = 128;
+constexpr uint32_t kPathChars = 260;
+constexpr uint32_t kHeaderChars = 5200;
+constexpr uint32_t kMessageChars = 1024;
+constexpr int32_t kStackChars = 16384;
+constexpr uint32_t kStackFrames = 40;
 
 const char kRuleEquals[] = "=========================================================";
 const char kRuleDashes[] = "---------------------------------------------------------";
 static_assert(sizeof kRuleEquals == 58 && sizeof kRuleDashes == 58);
 
-std::atomic<bool>       s_displaying{false};
-std::atomic<pid_t>      s_displayingThread{0};  // the thread whose report runs
-std::atomic<uint32_t>   s_lastError{0};
-std::atomic<uint32_t>   s_assertOptions{QERR_OPT_CARBON_ALERT | QERR_OPT_STDERR | QERR_OPT_ABORT};
-std::atomic<int>        s_leakSwitch{-1};  // -1 until read from the preferences
-char                    s_appText[kAppTextChars] = "GenericKorvestaApp";
+std::atomic<bool> s_displaying{false};
+std::atomic<pid_t> s_displayingThread{0};  // the thread whose report runs
+std::atomic<uint32_t> s_lastError{0};
+std::atomic<uint32_t> s_assertOptions{QERR_OPT_CARBON_ALERT | QERR_OPT_STDERR | QERR_OPT_ABORT};
+std::atomic<int> s_leakSwitch{-1};  // -1 until read from the preferences
+char s_appText[kAppTextChars] = "GenericKorvestaApp";
 
 // The error lock: recursive, since handlers run under it and may ask for the
 // last report path; statically made and never destroyed, so reports work
 // during static destruction as well.
-pthread_mutex_t         s_errorLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-char                    s_title[kTitleChars];
-char                    s_lastPath[kPathChars];
-QERRLOGCALLBACK         s_headerCallback = nullptr;
-TQList<HANDLER>         s_handlers;
-const char*             s_preparedFile = nullptr;
-int                     s_preparedLine = 0;
-pid_t                   s_preparedPid = 0;
-QERRSTACKCRAWL          s_crawl = nullptr;
+pthread_mutex_t s_errorLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+char s_title[kTitleChars];
+char s_lastPath[kPathChars];
+QERRLOGCALLBACK s_headerCallback = nullptr;
+TQList<HANDLER> s_handlers;
+const char* s_preparedFile = nullptr;
+int s_preparedLine = 0;
+pid_t s_preparedPid = 0;
+QERRSTACKCRAWL s_crawl = nullptr;
 
 // Report scratch: one report runs at a time (the in-progress flag), and a
 // crash path may run on a small signal stack, so these are not locals.
-char                    s_stackText[kStackChars];
-char                    s_headerText[kHeaderChars];
-char                    s_alertText[kMessageChars + kPathChars + 16];
+char s_stackText[kStackChars];
+char s_headerText[kHeaderChars];
+char s_alertText[kMessageChars + kPathChars + 16];
 
 class ErrorLock {
 public:
@@ -74,8 +74,8 @@ public:
 
 // The platform's crawl of every thread. Kept as a frame of its own so that a
 // report's own stack reads crawl, this, then QErrDisplayError.
-__attribute__((noinline)) void CrawlAllThreads(char* buffer, uint32_t size, const char* prefix,
-                                               const char* lineEnd, uint32_t frames) {
+__attribute__((noinline)) void CrawlAllThreads(char* buffer, uint32_t size, const char* prefix, const char* lineEnd,
+                                               uint32_t frames) {
     int status = StackCrawl_AllThreads(buffer, static_cast<int32_t>(size), prefix, lineEnd, frames);
     asm volatile("" ::: "memory");  // no tail call: this frame stays on the stack
     (void)status;
@@ -106,9 +106,8 @@ FILE* OpenReportFile() {
     // gets a counter in its name.
     FILE* file = nullptr;
     for (int copy = 1; copy <= 99 && file == nullptr; ++copy) {
-        int n = std::snprintf(path + at, sizeof path - at, "%04d-%02d-%02d %02d.%02d.%02d %s",
-                              now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                              now.wSecond, "Error");
+        int n = std::snprintf(path + at, sizeof path - at, "%04d-%02d-%02d %02d.%02d.%02d %s", now.wYear, now.wMonth,
+                              now.wDay, now.wHour, now.wMinute, now.wSecond, "Error");
         size_t end = at + (n > 0 ? static_cast<size_t>(n) : 0);
         if (end >= sizeof path) {
             return nullptr;
@@ -156,11 +155,10 @@ void TimeZoneName(char* buffer, size_t size) {
 }
 
 // Writes the report block to one output.
-void WriteBlock(FILE* out, uint32_t code, const char* file, int line, const char* message,
-                const OSSYSTEMTIME& local, const char* zone) {
+void WriteBlock(FILE* out, uint32_t code, const char* file, int line, const char* message, const OSSYSTEMTIME& local,
+                const char* zone) {
     bool exception = line == QERR_EXCEPTION_LINE;
-    std::fprintf(out, "\n%s\n%s\n\n", kRuleEquals,
-                 exception ? "Exception Raised!" : "Assertion Failed!");
+    std::fprintf(out, "\n%s\n%s\n\n", kRuleEquals, exception ? "Exception Raised!" : "Assertion Failed!");
     std::fprintf(out, " App:         %s\n", s_appText);
     if (exception) {
         std::fprintf(out, " Exception:   %s\n", file);
@@ -171,8 +169,8 @@ void WriteBlock(FILE* out, uint32_t code, const char* file, int line, const char
     if (code != QERR_ASSERTION) {
         std::fprintf(out, " Error Code:  0x%08X\n", code);
     }
-    std::fprintf(out, " Time:        %04d-%02d-%02d %02d.%02d.%02d %s\n\n", local.wYear,
-                 local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, zone);
+    std::fprintf(out, " Time:        %04d-%02d-%02d %02d.%02d.%02d %s\n\n", local.wYear, local.wMonth, local.wDay,
+                 local.wHour, local.wMinute, local.wSecond, zone);
     std::fprintf(out, exception ? " Error:       %s\n\n" : " Assertion:   %s\n\n", message);
     std::fprintf(out, "%s\n", kRuleDashes);
     std::fputs(s_stackText, out);
@@ -181,8 +179,7 @@ void WriteBlock(FILE* out, uint32_t code, const char* file, int line, const char
 }
 
 // Step 3 of a report after the call stacks: standard error, then the file.
-void WriteOutputs(uint32_t options, uint32_t code, const char* file, int line,
-                  const char* message) {
+void WriteOutputs(uint32_t options, uint32_t code, const char* file, int line, const char* message) {
     FILE* reportFile = (options & QERR_OPT_FILE) ? OpenReportFile() : nullptr;
     OSSYSTEMTIME local;
     OsGetLocalTime(&local);
@@ -218,8 +215,8 @@ void ShowAlert(const char* file, int line, const char* message) {
 
 /// Reports a failure; returns 1 for a recoverable report (or at once while
 /// another report is in progress), otherwise ends the program.
-int QErrDisplayError(uint32_t code, const char* file, int line, const char* message,
-                     bool recoverable, uint32_t exitCode) {
+int QErrDisplayError(uint32_t code, const char* file, int line, const char* message, bool recoverable,
+                     uint32_t exitCode) {
     // One report at a time. A report made while this thread's own report
     // runs (from a handler or the header writer) returns at once; another
     // thread waits for the running report, which for a fatal one ends the
@@ -265,8 +262,8 @@ int QErrDisplayError(uint32_t code, const char* file, int line, const char* mess
 }
 
 /// Formats the message (1024 bytes at most) and reports it.
-int QErrDisplayErrorFmt(uint32_t code, const char* file, int line, bool recoverable,
-                        uint32_t exitCode, const char* format, ...) {
+int QErrDisplayErrorFmt(uint32_t code, const char* file, int line, bool recoverable, uint32_t exitCode,
+                        const char* format, ...) {
     char message[kMessageChars];
     va_list args;
     va_start(args, format);
@@ -330,14 +327,10 @@ void QErrArgFatal(const char* source, int line, const char* name) {
 }
 
 /// Stores the process-wide last error.
-void QErrSetLastError(uint32_t code) {
-    s_lastError = code;
-}
+void QErrSetLastError(uint32_t code) { s_lastError = code; }
 
 /// Returns the process-wide last error.
-uint32_t QErrGetLastError() {
-    return s_lastError;
-}
+uint32_t QErrGetLastError() { return s_lastError; }
 
 /// Error texts are not available on this platform: the empty string and 0.
 int QErrGetErrorStr(uint32_t /*code*/, char* buffer, uint32_t size) {
@@ -348,14 +341,10 @@ int QErrGetErrorStr(uint32_t /*code*/, char* buffer, uint32_t size) {
 }
 
 /// True while a report is in progress.
-bool QErrIsDisplayingError() {
-    return s_displaying;
-}
+bool QErrIsDisplayingError() { return s_displaying; }
 
 /// Sets the App row of reports (at most 1023 characters).
-void QErrSetAppCommand(const char* text) {
-    QStrCopy(s_appText, text != nullptr ? text : "", sizeof s_appText);
-}
+void QErrSetAppCommand(const char* text) { QStrCopy(s_appText, text != nullptr ? text : "", sizeof s_appText); }
 
 /// Stores the title string (at most 127 characters); no report shows it.
 void QErrSetLogTitleString(const char* text) {
@@ -389,14 +378,10 @@ void QErrRegisterHandler(QERRHANDLER handler) {
 }
 
 /// Returns the assert option bits.
-uint32_t QErrMacGetAssertOptions() {
-    return s_assertOptions;
-}
+uint32_t QErrMacGetAssertOptions() { return s_assertOptions; }
 
 /// Replaces the assert option bits.
-void QErrMacSetAssertOptions(uint32_t bits) {
-    s_assertOptions = bits;
-}
+void QErrMacSetAssertOptions(uint32_t bits) { s_assertOptions = bits; }
 
 /// Nothing to install on this platform.
 void QErrCatchUnhandledExceptions() {}
@@ -405,9 +390,7 @@ void QErrCatchUnhandledExceptions() {}
 void QErrAddFrameText(const char* /*format*/, ...) {}
 
 /// Reports a resource still held at shutdown.
-void QErrReportResourceLeak(const char* name) {
-    QErrReportNamedResourceLeak(name, nullptr);
-}
+void QErrReportResourceLeak(const char* name) { QErrReportNamedResourceLeak(name, nullptr); }
 
 /// Prints "Quarn Error : handle never released -- NAME (DETAIL)" on standard
 /// error when the preferences switch Internal / Debug Memory is on.
@@ -433,9 +416,7 @@ void QErrReportNamedResourceLeak(const char* name, const char* detail) {
 }
 
 /// Replaces the call-stack writer of reports; null restores the default.
-void QErrSetStackCrawl(QERRSTACKCRAWL crawl) {
-    s_crawl = crawl;
-}
+void QErrSetStackCrawl(QERRSTACKCRAWL crawl) { s_crawl = crawl; }
 
 /// Makes the call-stack crawl ready before the first report needs it.
 int QErrInitialize() {

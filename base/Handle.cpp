@@ -19,9 +19,7 @@ CHandleObject& CHandleObject::operator=(const CHandleObject&) {
 CHandleObject::~CHandleObject() {}
 
 /// A name for diagnostics; the base has none.
-const char* CHandleObject::GetObjectName() {
-    return nullptr;
-}
+const char* CHandleObject::GetObjectName() { return nullptr; }
 
 /// Start hook of the per-context base layer; nothing to do.
 void HandleInitialize() {}

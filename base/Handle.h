@@ -17,25 +17,23 @@ struct HOBJECT__;
 
 class CHandleObject {
 public:
-                    CHandleObject();
-                    CHandleObject(const CHandleObject&);             // count 0: never copied
-    CHandleObject&  operator=(const CHandleObject&);                 // target's count 0
-    virtual         ~CHandleObject();
-    virtual const char* GetObjectName();                             // null: no name
+    CHandleObject();
+    CHandleObject(const CHandleObject&);             // count 0: never copied
+    CHandleObject& operator=(const CHandleObject&);  // target's count 0
+    virtual ~CHandleObject();
+    virtual const char* GetObjectName();  // null: no name
 
-    int32_t         m_refcount;  // open handles
+    int32_t m_refcount;  // open handles
 };
 
 //                      interface
-void        HandleInitialize();
-void        HandleDestroy();
-HOBJECT__*  HandleCreate(CHandleObject* object, const char* name);
-HOBJECT__*  HandleDuplicate(HOBJECT__* handle);
-void        HandleClose(HOBJECT__* handle);
-int         HandleObjectCompare(HOBJECT__* a, HOBJECT__* b);
+void HandleInitialize();
+void HandleDestroy();
+HOBJECT__* HandleCreate(CHandleObject* object, const char* name);
+HOBJECT__* HandleDuplicate(HOBJECT__* handle);
+void HandleClose(HOBJECT__* handle);
+int HandleObjectCompare(HOBJECT__* a, HOBJECT__* b);
 // The object behind a handle (null for null).
-inline CHandleObject* HandleObject(HOBJECT__* handle) {
-    return reinterpret_cast<CHandleObject*>(handle);
-}
+inline CHandleObject* HandleObject(HOBJECT__* handle) { return reinterpret_cast<CHandleObject*>(handle); }
 
 #endif

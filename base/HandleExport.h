@@ -56,30 +56,30 @@ template <class T, class HANDLE>
 class TQExportTableSimpleReuse : public TQHashTableReuse<T, HASHKEY_NONE> {
 public:
     //                  interface
-                TQExportTableSimpleReuse();
-                ~TQExportTableSimpleReuse() override;
-    T*          New(HANDLE* handle);
-    T*          Ptr(HANDLE handle) const;
-    uint32_t    Sequence() const;             // the last value issued
-    void        SetSequence(uint32_t value);  // test seam: the next New issues value + 1
+    TQExportTableSimpleReuse();
+    ~TQExportTableSimpleReuse() override;
+    T* New(HANDLE* handle);
+    T* Ptr(HANDLE handle) const;
+    uint32_t Sequence() const;         // the last value issued
+    void SetSequence(uint32_t value);  // test seam: the next New issues value + 1
 
 protected:
-    HASHKEY_NONE    m_exportKey;
-    uint32_t        m_sequence;
-    int32_t         m_wrapped;
+    HASHKEY_NONE m_exportKey;
+    uint32_t m_sequence;
+    int32_t m_wrapped;
 };
 
 template <class T, class HANDLE, class LOCKEDHANDLE, class LOCK>
 class TQExportTableSyncReuse : public TQExportTableSimpleReuse<T, HANDLE> {
 public:
     //                  interface
-    void        SyncEnterLock(LOCKEDHANDLE* token, int forWriting);
-    void        SyncLeaveLock(LOCKEDHANDLE token);
-    T*          Lock(HANDLE handle, LOCKEDHANDLE* token, int forWriting);
-    void        DeleteUnlock(T* object, LOCKEDHANDLE token);
+    void SyncEnterLock(LOCKEDHANDLE* token, int forWriting);
+    void SyncLeaveLock(LOCKEDHANDLE token);
+    T* Lock(HANDLE handle, LOCKEDHANDLE* token, int forWriting);
+    void DeleteUnlock(T* object, LOCKEDHANDLE token);
 
 private:
-    LOCK        m_lock;  // destroyed before the table's objects
+    LOCK m_lock;  // destroyed before the table's objects
 };
 
 // ---------------------------------------------------------------------------
@@ -87,8 +87,7 @@ private:
 // An empty table whose handles start after (NOT address) AND 0x0FFFFFFF.
 template <class T, class HANDLE>
 TQExportTableSimpleReuse<T, HANDLE>::TQExportTableSimpleReuse()
-    : m_sequence(static_cast<uint32_t>(~reinterpret_cast<uintptr_t>(this)) & 0x0FFFFFFFu),
-      m_wrapped(0) {}
+    : m_sequence(static_cast<uint32_t>(~reinterpret_cast<uintptr_t>(this)) & 0x0FFFFFFFu), m_wrapped(0) {}
 
 // Recycled objects are freed; objects still in the table are unlinked only.
 template <class T, class HANDLE>
@@ -140,8 +139,7 @@ void TQExportTableSimpleReuse<T, HANDLE>::SetSequence(uint32_t value) {
 
 // Enters the table's lock and sets the token of the kind asked for.
 template <class T, class HANDLE, class LOCKEDHANDLE, class LOCK>
-void TQExportTableSyncReuse<T, HANDLE, LOCKEDHANDLE, LOCK>::SyncEnterLock(LOCKEDHANDLE* token,
-                                                                         int forWriting) {
+void TQExportTableSyncReuse<T, HANDLE, LOCKEDHANDLE, LOCK>::SyncEnterLock(LOCKEDHANDLE* token, int forWriting) {
     m_lock.Enter();
     if (token != nullptr) {
         *token = QExportInternal::Token<LOCKEDHANDLE>(forWriting);
@@ -159,8 +157,7 @@ void TQExportTableSyncReuse<T, HANDLE, LOCKEDHANDLE, LOCK>::SyncLeaveLock(LOCKED
 // Looks a handle up under the lock and keeps the lock only when the object
 // is found; otherwise the token is null and the lock free.
 template <class T, class HANDLE, class LOCKEDHANDLE, class LOCK>
-T* TQExportTableSyncReuse<T, HANDLE, LOCKEDHANDLE, LOCK>::Lock(HANDLE handle, LOCKEDHANDLE* token,
-                                                              int forWriting) {
+T* TQExportTableSyncReuse<T, HANDLE, LOCKEDHANDLE, LOCK>::Lock(HANDLE handle, LOCKEDHANDLE* token, int forWriting) {
     m_lock.Enter();
     T* object = this->Ptr(handle);
     if (object == nullptr) {
@@ -181,8 +178,7 @@ T* TQExportTableSyncReuse<T, HANDLE, LOCKEDHANDLE, LOCK>::Lock(HANDLE handle, LO
 // Removes and recycles an object that Lock returned, then leaves the lock.
 // The null result of a failed Lock (with its null token) does nothing.
 template <class T, class HANDLE, class LOCKEDHANDLE, class LOCK>
-void TQExportTableSyncReuse<T, HANDLE, LOCKEDHANDLE, LOCK>::DeleteUnlock(T* object,
-                                                                        LOCKEDHANDLE token) {
+void TQExportTableSyncReuse<T, HANDLE, LOCKEDHANDLE, LOCK>::DeleteUnlock(T* object, LOCKEDHANDLE token) {
     if (object != nullptr) {
         if (object->m_slotLink.IsLinked()) {
             object->m_slotLink.Unlink();

@@ -44,19 +44,13 @@ void IORefcount::Release() {
 }
 
 /// Adds a reference to this unit alone.
-void IORefcount::AddRef() {
-    ++m_refcount;
-}
+void IORefcount::AddRef() { ++m_refcount; }
 
 /// The number of chain tops that reach this unit.
-int32_t IORefcount::RefCount() const {
-    return m_refcount;
-}
+int32_t IORefcount::RefCount() const { return m_refcount; }
 
 /// The unit below, or null for a bottom unit.
-IORefcount* IORefcount::Next() const {
-    return m_next;
-}
+IORefcount* IORefcount::Next() const { return m_next; }
 
 // ---------------------------------------------------------------------------
 // IOUnit
@@ -68,9 +62,7 @@ IOUnit::IOUnit(IOUnit* next) : IORefcount(next) {}
 IOUnit::~IOUnit() = default;
 
 /// The unit below as a unit; every unit of a chain but the top is an IOUnit.
-IOUnit* IOUnit::NextUnit() const {
-    return static_cast<IOUnit*>(m_next);
-}
+IOUnit* IOUnit::NextUnit() const { return static_cast<IOUnit*>(m_next); }
 
 // ---------------------------------------------------------------------------
 // File unit
@@ -82,8 +74,7 @@ IOFileUnit::IOFileUnit() : IOUnit(nullptr) {}
 /// opened. A unit below is a misuse: the file unit ends every chain.
 IOFileUnit* IOFileUnit::Create(const IOFileParam& param, IOUnit* below) {
     if (below != nullptr) {
-        UnitAssert("!\"IOFileUnit::Create: The File unit should be the last item in the IO chain.\"",
-                   __LINE__);
+        UnitAssert("!\"IOFileUnit::Create: The File unit should be the last item in the IO chain.\"", __LINE__);
         return nullptr;
     }
     FILE* file = IOStdioFileUnit::Open(param);
@@ -118,17 +109,14 @@ FILE* IOStdioFileUnit::Open(const IOFileParam& param) {
             }
             disposition = IO_CREATE_ALWAYS;
             break;
-        case IO_OPEN_ALWAYS:
-            disposition = exists ? IO_OPEN_EXISTING : IO_CREATE_ALWAYS;
-            break;
+        case IO_OPEN_ALWAYS: disposition = exists ? IO_OPEN_EXISTING : IO_CREATE_ALWAYS; break;
         case IO_TRUNCATE_EXISTING:
             if (!exists) {
                 return nullptr;
             }
             disposition = IO_CREATE_ALWAYS;
             break;
-        default:
-            break;
+        default: break;
     }
     const char* mode = nullptr;
     if (disposition == IO_CREATE_ALWAYS) {
@@ -143,8 +131,7 @@ FILE* IOStdioFileUnit::Open(const IOFileParam& param) {
             mode = "rb";
         }
     } else {
-        UnitAssert("(createDisposition == IO_CREATE_ALWAYS) || (createDisposition == IO_OPEN_EXISTING)",
-                   __LINE__);
+        UnitAssert("(createDisposition == IO_CREATE_ALWAYS) || (createDisposition == IO_OPEN_EXISTING)", __LINE__);
         return nullptr;
     }
     return std::fopen(path, mode);
@@ -167,8 +154,7 @@ bool IOStdioFileUnit::Position(int64_t offset) {
         m_position = -1;
         return false;
     }
-    if (fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) != 0 ||
-        ftello(m_file) != static_cast<off_t>(offset)) {
+    if (fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) != 0 || ftello(m_file) != static_cast<off_t>(offset)) {
         m_position = -1;
         return false;
     }
@@ -246,9 +232,7 @@ bool IOStdioFileUnit::SetFileSize(int64_t size) {
 }
 
 /// No native handle on this platform.
-uintptr_t IOStdioFileUnit::Win32Handle() {
-    return 0;
-}
+uintptr_t IOStdioFileUnit::Win32Handle() { return 0; }
 
 // ---------------------------------------------------------------------------
 // Cursor unit
@@ -256,8 +240,7 @@ uintptr_t IOStdioFileUnit::Win32Handle() {
 /// A new cursor over `below`; a missing unit below is a misuse.
 IOCursorUnit* IOCursorUnit::Create(const IOCursorInterface&, IOUnit* below) {
     if (below == nullptr) {
-        UnitAssert("!\"IOCursorUnit::Create: The Cursor unit needs to be followed by another unit.\"",
-                   __LINE__);
+        UnitAssert("!\"IOCursorUnit::Create: The Cursor unit needs to be followed by another unit.\"", __LINE__);
         return nullptr;
     }
     return QNEW IOCursorUnit(below);
@@ -270,24 +253,16 @@ IOCursorUnit::IOCursorUnit(IOUnit* below) : IORefcount(below), m_position(0) {}
 IOCursorUnit::~IOCursorUnit() = default;
 
 /// The unit the cursor reads through.
-IOUnit* IOCursorUnit::Below() const {
-    return static_cast<IOUnit*>(m_next);
-}
+IOUnit* IOCursorUnit::Below() const { return static_cast<IOUnit*>(m_next); }
 
 /// The cursor's position.
-int64_t IOCursorUnit::Position() const {
-    return m_position;
-}
+int64_t IOCursorUnit::Position() const { return m_position; }
 
 /// Sets the position from the start, the current position or the end.
 int64_t IOCursorUnit::Seek(int64_t distance, uint32_t method) {
     switch (method) {
-        case SEEK_BEGIN:
-            m_position = distance;
-            break;
-        case SEEK_CURRENT:
-            m_position += distance;
-            break;
+        case SEEK_BEGIN: m_position = distance; break;
+        case SEEK_CURRENT: m_position += distance; break;
         case SEEK_END_OF_FILE: {
             int64_t size = 0;
             if (Below()->GetFileSize(&size)) {
@@ -295,8 +270,7 @@ int64_t IOCursorUnit::Seek(int64_t distance, uint32_t method) {
             }
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return m_position;
 }
@@ -319,19 +293,13 @@ uint32_t IOCursorUnit::Write(const void* data, uint32_t bytes) {
 }
 
 /// The size the unit below reports.
-bool IOCursorUnit::GetFileSize(int64_t* size) {
-    return Below()->GetFileSize(size);
-}
+bool IOCursorUnit::GetFileSize(int64_t* size) { return Below()->GetFileSize(size); }
 
 // ---------------------------------------------------------------------------
 // Creators for the chain builder
 
 /// The file unit's creator.
-IOUnit* IOUnitMake(const IOFileParam& param, IOUnit* below) {
-    return IOFileUnit::Create(param, below);
-}
+IOUnit* IOUnitMake(const IOFileParam& param, IOUnit* below) { return IOFileUnit::Create(param, below); }
 
 /// The cursor unit's creator.
-IOCursorUnit* IOUnitMake(const IOCursorInterface& param, IOUnit* below) {
-    return IOCursorUnit::Create(param, below);
-}
+IOCursorUnit* IOUnitMake(const IOCursorInterface& param, IOUnit* below) { return IOCursorUnit::Create(param, below); }

@@ -43,66 +43,66 @@
 // Creation dispositions of IOFileParam (the OS file layer's OS_CREATE_* have
 // the same values).
 enum : uint32_t {
-    IO_CREATE_NEW        = 1,  // fails when the file exists
-    IO_CREATE_ALWAYS     = 2,  // creates or empties
-    IO_OPEN_EXISTING     = 3,  // fails when the file is missing
-    IO_OPEN_ALWAYS       = 4,  // opens, or creates a missing file
+    IO_CREATE_NEW = 1,         // fails when the file exists
+    IO_CREATE_ALWAYS = 2,      // creates or empties
+    IO_OPEN_EXISTING = 3,      // fails when the file is missing
+    IO_OPEN_ALWAYS = 4,        // opens, or creates a missing file
     IO_TRUNCATE_EXISTING = 5,  // empties; fails when the file is missing
 };
 
 // Desired access bits of IOFileParam.
 enum : uint32_t {
-    IO_ACCESS_READ  = 0x80000000u,
+    IO_ACCESS_READ = 0x80000000u,
     IO_ACCESS_WRITE = 0x40000000u,
 };
 
 class IORefcount {
 public:
     //                  interface
-    explicit            IORefcount(IORefcount* next);
-    virtual             ~IORefcount();
+    explicit IORefcount(IORefcount* next);
+    virtual ~IORefcount();
     // Drops one reference of this unit and of every unit below it.
-    void                Release();
+    void Release();
     // Adds one reference to this unit only (another chain top reaches it).
-    void                AddRef();
-    int32_t             RefCount() const;
-    IORefcount*         Next() const;
+    void AddRef();
+    int32_t RefCount() const;
+    IORefcount* Next() const;
 
     IORefcount(const IORefcount&) = delete;
     IORefcount& operator=(const IORefcount&) = delete;
 
 protected:
-    IORefcount*         m_next;      // unit below, null for a bottom unit
-    int32_t             m_refcount;  // 1 at creation
+    IORefcount* m_next;  // unit below, null for a bottom unit
+    int32_t m_refcount;  // 1 at creation
 };
 
 class IOUnit : public IORefcount {
 public:
     //                  interface
-    explicit            IOUnit(IOUnit* next);
+    explicit IOUnit(IOUnit* next);
     ~IOUnit() override;
     // Reads at `offset`. With `bytesRead` the read succeeds when at least one
     // byte arrived (the count is stored); without it only when all arrived.
-    virtual bool        Read(void* buffer, int64_t offset, uint32_t bytes, uint32_t* bytesRead) = 0;
+    virtual bool Read(void* buffer, int64_t offset, uint32_t bytes, uint32_t* bytesRead) = 0;
     // Writes all `bytes` at `offset`; a short write fails.
-    virtual bool        Write(const void* data, int64_t offset, uint32_t bytes) = 0;
-    virtual bool        Flush() = 0;
-    virtual bool        GetFileSize(int64_t* size) = 0;
-    virtual bool        SetFileSize(int64_t size) = 0;
+    virtual bool Write(const void* data, int64_t offset, uint32_t bytes) = 0;
+    virtual bool Flush() = 0;
+    virtual bool GetFileSize(int64_t* size) = 0;
+    virtual bool SetFileSize(int64_t size) = 0;
     // The native handle of the file; 0 on this platform (units forward to
     // the unit below, whose answer is 0).
-    virtual uintptr_t   Win32Handle() = 0;
+    virtual uintptr_t Win32Handle() = 0;
     // The unit below as a unit (null for a bottom unit).
-    IOUnit*             NextUnit() const;
+    IOUnit* NextUnit() const;
 };
 
 // Parameters of the file unit (bottom of every chain).
 struct IOFileParam {
-    const char* ioPath;              // path, backslashes or slashes
-    uint32_t    ioDesiredAccess;     // IO_ACCESS_* bits, not 0
-    uint32_t    shareMode;           // not used by the stdio unit
-    uint32_t    createDisposition;   // IO_CREATE_NEW ... IO_TRUNCATE_EXISTING
-    uint32_t    flagsAndAttributes;  // not used by the stdio unit
+    const char* ioPath;           // path, backslashes or slashes
+    uint32_t ioDesiredAccess;     // IO_ACCESS_* bits, not 0
+    uint32_t shareMode;           // not used by the stdio unit
+    uint32_t createDisposition;   // IO_CREATE_NEW ... IO_TRUNCATE_EXISTING
+    uint32_t flagsAndAttributes;  // not used by the stdio unit
 };
 
 // Selects the cursor unit; it has no parameters.
@@ -113,10 +113,10 @@ class IOFileUnit : public IOUnit {
 public:
     //                  interface
     // A new file unit opened from `param`, or null. `below` must be null.
-    static IOFileUnit*  Create(const IOFileParam& param, IOUnit* below);
+    static IOFileUnit* Create(const IOFileParam& param, IOUnit* below);
 
 protected:
-                        IOFileUnit();
+    IOFileUnit();
 };
 
 // File unit over a stdio stream. It remembers where the stream stands and
@@ -127,22 +127,22 @@ public:
     //                  interface
     // Opens the stream for `param` (disposition mapped to create-always or
     // open-existing); null when it cannot be opened.
-    static FILE*        Open(const IOFileParam& param);
-    explicit            IOStdioFileUnit(FILE* file);
+    static FILE* Open(const IOFileParam& param);
+    explicit IOStdioFileUnit(FILE* file);
     ~IOStdioFileUnit() override;
-    bool                Read(void* buffer, int64_t offset, uint32_t bytes, uint32_t* bytesRead) override;
-    bool                Write(const void* data, int64_t offset, uint32_t bytes) override;
-    bool                Flush() override;
-    bool                GetFileSize(int64_t* size) override;
-    bool                SetFileSize(int64_t size) override;
-    uintptr_t           Win32Handle() override;
+    bool Read(void* buffer, int64_t offset, uint32_t bytes, uint32_t* bytesRead) override;
+    bool Write(const void* data, int64_t offset, uint32_t bytes) override;
+    bool Flush() override;
+    bool GetFileSize(int64_t* size) override;
+    bool SetFileSize(int64_t size) override;
+    uintptr_t Win32Handle() override;
 
 private:
-    bool                Position(int64_t offset);
+    bool Position(int64_t offset);
 
-    FILE*               m_file;
-    int64_t             m_position;   // where the stream stands, -1 when not known
-    uint32_t            m_lastOp;     // 0 read, 1 write
+    FILE* m_file;
+    int64_t m_position;  // where the stream stands, -1 when not known
+    uint32_t m_lastOp;   // 0 read, 1 write
 };
 
 // A file position over a unit: sequential reads and writes. Its operations
@@ -154,26 +154,26 @@ public:
     //                  interface
     // A new cursor at 0 over `below`, which must not be null.
     static IOCursorUnit* Create(const IOCursorInterface& param, IOUnit* below);
-    explicit            IOCursorUnit(IOUnit* below);
+    explicit IOCursorUnit(IOUnit* below);
     ~IOCursorUnit() override;
     // Moves the cursor; method 2 asks the unit below for the size (the
     // position stays when that fails); other methods change nothing.
-    int64_t             Seek(int64_t distance, uint32_t method);
+    int64_t Seek(int64_t distance, uint32_t method);
     // Bytes read at the cursor (0 at the end or on failure); the cursor advances.
-    uint32_t            Read(void* buffer, uint32_t bytes);
+    uint32_t Read(void* buffer, uint32_t bytes);
     // All bytes written at the cursor, or 0; the cursor advances on success.
-    uint32_t            Write(const void* data, uint32_t bytes);
-    bool                GetFileSize(int64_t* size);
-    int64_t             Position() const;
-    IOUnit*             Below() const;
+    uint32_t Write(const void* data, uint32_t bytes);
+    bool GetFileSize(int64_t* size);
+    int64_t Position() const;
+    IOUnit* Below() const;
 
 private:
-    int64_t             m_position;
+    int64_t m_position;
 };
 
 //                      chain builder
 // One creator per unit kind (see the top of this header).
-IOUnit*       IOUnitMake(const IOFileParam& param, IOUnit* below);
+IOUnit* IOUnitMake(const IOFileParam& param, IOUnit* below);
 IOCursorUnit* IOUnitMake(const IOCursorInterface& param, IOUnit* below);
 
 // Builds a chain from parameter records, top unit's record first and the
@@ -217,8 +217,7 @@ void QSort(T* array, uint32_t count) {
         return;
     }
     auto less = [](const T& a, const T& b) {
-        return static_cast<int32_t>(static_cast<uint32_t>(K::SortKey(a)) -
-                                    static_cast<uint32_t>(K::SortKey(b))) < 0;
+        return static_cast<int32_t>(static_cast<uint32_t>(K::SortKey(a)) - static_cast<uint32_t>(K::SortKey(b))) < 0;
     };
     // 1-based sift-down in a heap of m elements.
     auto sift = [&](uint32_t a, uint32_t m) {
@@ -259,9 +258,9 @@ struct ARCHIVEREC;
 using HQARCHIVE = ARCHIVEREC*;
 
 // Defined by the archive file system.
-ARCHIVEREC* GetArchivePtr(HQARCHIVE handle);   // adds a reference; null + last error 6
-int         ReleaseArchivePtr(ARCHIVEREC* rec);  // drops one; accepts null
-void        LeaveArchiveLock(ARCHIVEREC* rec);   // unlocks the record's critical section
+ARCHIVEREC* GetArchivePtr(HQARCHIVE handle);  // adds a reference; null + last error 6
+int ReleaseArchivePtr(ARCHIVEREC* rec);       // drops one; accepts null
+void LeaveArchiveLock(ARCHIVEREC* rec);       // unlocks the record's critical section
 
 // Holds one reference to an open archive's record for one scope. Code that
 // locks the record's critical section sets `m_locked`, so leaving the scope
@@ -269,26 +268,29 @@ void        LeaveArchiveLock(ARCHIVEREC* rec);   // unlocks the record's critica
 class ArchivePtr {
 public:
     //                  interface
-    explicit            ArchivePtr(HQARCHIVE handle) : m_rec(GetArchivePtr(handle)), m_locked(0) {}
-                        ~ArchivePtr() { Leave(); ReleaseArchivePtr(m_rec); }
-                        operator ARCHIVEREC*() const { return m_rec; }
-    ARCHIVEREC*         operator->() const { return m_rec; }
+    explicit ArchivePtr(HQARCHIVE handle) : m_rec(GetArchivePtr(handle)), m_locked(0) {}
+    ~ArchivePtr() {
+        Leave();
+        ReleaseArchivePtr(m_rec);
+    }
+    operator ARCHIVEREC*() const { return m_rec; }
+    ARCHIVEREC* operator->() const { return m_rec; }
     // The scope has locked the record's critical section; leaving unlocks it.
-    void                MarkLocked() { m_locked = 1; }
+    void MarkLocked() { m_locked = 1; }
     // Unlocks the record when this scope locked it.
-    void                Leave() {
-                            if (m_locked != 0 && m_rec != nullptr) {
-                                LeaveArchiveLock(m_rec);
-                            }
-                            m_locked = 0;
-                        }
+    void Leave() {
+        if (m_locked != 0 && m_rec != nullptr) {
+            LeaveArchiveLock(m_rec);
+        }
+        m_locked = 0;
+    }
 
     ArchivePtr(const ArchivePtr&) = delete;
     ArchivePtr& operator=(const ArchivePtr&) = delete;
 
 private:
-    ARCHIVEREC*         m_rec;
-    uint32_t            m_locked;
+    ARCHIVEREC* m_rec;
+    uint32_t m_locked;
 };
 
 }  // namespace QFile

@@ -7,28 +7,20 @@
 CInstanceIdNode::CInstanceIdNode() : m_id(0) {}
 
 /// Leaves the stripe list; the destroyer holds the stripe exclusive.
-CInstanceIdNode::~CInstanceIdNode() {
-    m_link.Unlink();
-}
+CInstanceIdNode::~CInstanceIdNode() { m_link.Unlink(); }
 
 /// The instance's id; 0 before it is registered.
-uint32_t CInstanceIdNode::Id() const {
-    return m_id;
-}
+uint32_t CInstanceIdNode::Id() const { return m_id; }
 
 /// Stores the id.
-void CInstanceIdNode::SetId(uint32_t id) {
-    m_id = id;
-}
+void CInstanceIdNode::SetId(uint32_t id) { m_id = id; }
 
 // ---------------------------------------------------------------------------
 // CInstanceIdTable
 
 /// An empty table with `stripes` stripes (1 to 8).
 CInstanceIdTable::CInstanceIdTable(uint32_t stripes)
-    : m_lastId(0),
-      m_wrapped(0),
-      m_stripes(stripes < 1 ? 1 : (stripes > kMaxStripes ? kMaxStripes : stripes)) {}
+    : m_lastId(0), m_wrapped(0), m_stripes(stripes < 1 ? 1 : (stripes > kMaxStripes ? kMaxStripes : stripes)) {}
 
 /// The lists unlink their instances (freeing none), then the locks go.
 CInstanceIdTable::~CInstanceIdTable() {}

@@ -33,18 +33,18 @@ constexpr int32_t INSTANCEID_EXCLUSIVE = 8;  // added to the stripe in a token
 // its stripe list. Deleted through this base, which unlinks it.
 class CInstanceIdNode {
 public:
-                        CInstanceIdNode();
-    virtual             ~CInstanceIdNode();
-    uint32_t            Id() const;
-    void                SetId(uint32_t id);
+    CInstanceIdNode();
+    virtual ~CInstanceIdNode();
+    uint32_t Id() const;
+    void SetId(uint32_t id);
 
-                        CInstanceIdNode(const CInstanceIdNode&) = delete;
-    CInstanceIdNode&    operator=(const CInstanceIdNode&) = delete;
+    CInstanceIdNode(const CInstanceIdNode&) = delete;
+    CInstanceIdNode& operator=(const CInstanceIdNode&) = delete;
 
     TQLink<CInstanceIdNode> m_link;  // unlinked while not registered
 
 protected:
-    uint32_t            m_id;        // 0: no id yet
+    uint32_t m_id;  // 0: no id yet
 };
 
 template <class T>
@@ -53,27 +53,27 @@ class TInstanceId : public CInstanceIdNode {};
 // The id table of one type, with up to 8 stripes.
 class CInstanceIdTable {
 public:
-    explicit            CInstanceIdTable(uint32_t stripes);
-                        ~CInstanceIdTable();
-    uint32_t            Insert(CInstanceIdNode* instance);
-    CInstanceIdNode*    Lock(uint32_t id, int exclusive, int32_t* token);
-    void                Unlock(int32_t token);
+    explicit CInstanceIdTable(uint32_t stripes);
+    ~CInstanceIdTable();
+    uint32_t Insert(CInstanceIdNode* instance);
+    CInstanceIdNode* Lock(uint32_t id, int exclusive, int32_t* token);
+    void Unlock(int32_t token);
     // Test seam: the next id issued is lastId + 1 (0 is skipped and marks the wrap).
-    void                SetLastId(uint32_t lastId);
+    void SetLastId(uint32_t lastId);
 
-                        CInstanceIdTable(const CInstanceIdTable&) = delete;
-    CInstanceIdTable&   operator=(const CInstanceIdTable&) = delete;
+    CInstanceIdTable(const CInstanceIdTable&) = delete;
+    CInstanceIdTable& operator=(const CInstanceIdTable&) = delete;
 
 private:
     static constexpr uint32_t kMaxStripes = 8;
 
-    bool                IsTaken(uint32_t id);
+    bool IsTaken(uint32_t id);
 
-    QCritSect               m_critSect;   // serialises the issuing of ids
-    uint32_t                m_lastId;
-    int32_t                 m_wrapped;    // 1 for good once the counter passed 0xFFFFFFFF
-    uint32_t                m_stripes;
-    CQRWLock                m_rwLocks[kMaxStripes];
+    QCritSect m_critSect;  // serialises the issuing of ids
+    uint32_t m_lastId;
+    int32_t m_wrapped;  // 1 for good once the counter passed 0xFFFFFFFF
+    uint32_t m_stripes;
+    CQRWLock m_rwLocks[kMaxStripes];
     TQList<CInstanceIdNode> m_lists[kMaxStripes];
 };
 
@@ -82,12 +82,12 @@ class TInstanceIdTable : private CInstanceIdTable {
     static_assert(N >= 1 && N <= 8, "a lock token holds the stripe in its low three bits");
 
 public:
-                TInstanceIdTable() : CInstanceIdTable(N) {}
-    uint32_t    Insert(T* instance) { return CInstanceIdTable::Insert(instance); }
-    T*          Lock(uint32_t id, int exclusive, int32_t* token) {
+    TInstanceIdTable() : CInstanceIdTable(N) {}
+    uint32_t Insert(T* instance) { return CInstanceIdTable::Insert(instance); }
+    T* Lock(uint32_t id, int exclusive, int32_t* token) {
         return static_cast<T*>(CInstanceIdTable::Lock(id, exclusive, token));
     }
-    void        Unlock(int32_t token) { CInstanceIdTable::Unlock(token); }
+    void Unlock(int32_t token) { CInstanceIdTable::Unlock(token); }
     using CInstanceIdTable::SetLastId;
 };
 
@@ -105,32 +105,31 @@ class TInstanceAllocator {
     static_assert(alignof(T) <= 8, "pool records are 8-byte aligned");
 
 public:
-    explicit    TInstanceAllocator(uint32_t recordsPerBlock)
-                    : m_pool(static_cast<uint32_t>(sizeof(T)), recordsPerBlock) {}
+    explicit TInstanceAllocator(uint32_t recordsPerBlock) : m_pool(static_cast<uint32_t>(sizeof(T)), recordsPerBlock) {}
     template <class... Args>
-    T*          New(Args&&... args);
-    void        Delete(T* instance);
-    void        Clear(const char* file, int line) { m_pool.Clear(file, line); }
-    uint32_t    DataUsed() const { return m_pool.DataUsed(); }
+    T* New(Args&&... args);
+    void Delete(T* instance);
+    void Clear(const char* file, int line) { m_pool.Clear(file, line); }
+    uint32_t DataUsed() const { return m_pool.DataUsed(); }
 
 private:
-    CDataAllocator  m_pool;
+    CDataAllocator m_pool;
 };
 
 // A pool of T records that several threads may use.
 template <class T>
 class TLockedInstanceAllocator {
 public:
-    explicit    TLockedInstanceAllocator(uint32_t recordsPerBlock) : m_alloc(recordsPerBlock) {}
+    explicit TLockedInstanceAllocator(uint32_t recordsPerBlock) : m_alloc(recordsPerBlock) {}
     template <class... Args>
-    T*          New(Args&&... args);
-    void        Delete(T* instance);
-    void        Clear(const char* file, int line);
-    uint32_t    DataUsed();
+    T* New(Args&&... args);
+    void Delete(T* instance);
+    void Clear(const char* file, int line);
+    uint32_t DataUsed();
 
 private:
-    TInstanceAllocator<T>   m_alloc;
-    QCritSect               m_critSect;
+    TInstanceAllocator<T> m_alloc;
+    QCritSect m_critSect;
 };
 
 // Keeps released instances (an instance plus extra bytes) of at most
@@ -138,15 +137,15 @@ private:
 template <class T>
 class TExtraInstanceRecycler : public CDataRecycler {
 public:
-                TExtraInstanceRecycler(uint32_t entriesPerChunk, uint32_t maxCount, uint32_t maxKeep)
-                    : CDataRecycler(entriesPerChunk, maxCount), m_maxKeep(maxKeep) {}
-                ~TExtraInstanceRecycler() override {}
-    void        Clear() override { CDataRecycler::Clear(); }
+    TExtraInstanceRecycler(uint32_t entriesPerChunk, uint32_t maxCount, uint32_t maxKeep)
+        : CDataRecycler(entriesPerChunk, maxCount), m_maxKeep(maxKeep) {}
+    ~TExtraInstanceRecycler() override {}
+    void Clear() override { CDataRecycler::Clear(); }
     // Gives back the memory of an instance of `bytes` bytes (already destroyed).
-    void        Release(T* instance, uint32_t bytes);
+    void Release(T* instance, uint32_t bytes);
 
 private:
-    uint32_t    m_maxKeep;
+    uint32_t m_maxKeep;
 };
 
 // ---------------------------------------------------------------------------

@@ -23,13 +23,11 @@ constexpr uint32_t kMaxShutdownHooks = 16;
 // Option values by id (index 0 unused); option 6 uses both words.
 uint32_t s_options[kOptionCount + 1][2];
 
-QSHUTDOWNHOOK       s_hooks[kMaxShutdownHooks];
-uint32_t            s_hookCount = 0;
-std::atomic<int>    s_debugSwitch{-1};  // -1 until read from the preferences
+QSHUTDOWNHOOK s_hooks[kMaxShutdownHooks];
+uint32_t s_hookCount = 0;
+std::atomic<int> s_debugSwitch{-1};  // -1 until read from the preferences
 
-uint32_t OptionSize(uint32_t id) {
-    return id == QOPT_APP_PAIR ? 8 : 4;
-}
+uint32_t OptionSize(uint32_t id) { return id == QOPT_APP_PAIR ? 8 : 4; }
 
 }  // namespace
 
@@ -68,11 +66,8 @@ bool QuarnSetOption(uint32_t id, const void* value, uint32_t size) {
             break;
         case QOPT_ARCHIVE_FLAG:
         case QOPT_OWN_PRINTF:
-        case QOPT_APP_SWITCH:
-            words[0] = words[0] != 0 ? 1 : 0;
-            break;
-        case QOPT_THREAD_ARCHIVE:
-            return false;
+        case QOPT_APP_SWITCH: words[0] = words[0] != 0 ? 1 : 0; break;
+        case QOPT_THREAD_ARCHIVE: return false;
         default:
             if (id < 1 || id > kOptionCount) {
                 return false;
@@ -116,8 +111,7 @@ void QuarnRegisterShutdownHook(QSHUTDOWNHOOK hook) {
         return;
     }
     if (s_hookCount >= kMaxShutdownHooks) {
-        QErrDisplayError(QERR_ASSERTION, "Quarn", __LINE__, "s_hookCount < kMaxShutdownHooks",
-                         false, 1);
+        QErrDisplayError(QERR_ASSERTION, "Quarn", __LINE__, "s_hookCount < kMaxShutdownHooks", false, 1);
         return;
     }
     s_hooks[s_hookCount++] = hook;
@@ -127,8 +121,7 @@ void QuarnRegisterShutdownHook(QSHUTDOWNHOOK hook) {
 /// no arguments; a relative path is taken from the working folder); true
 /// when it is running. The command line and the exit
 /// callback are not used on this platform.
-bool QCreateProcess(const char* path, const char* /*commandLine*/, QPROCESSEXITPROC /*onExit*/,
-                    void* /*arg*/) {
+bool QCreateProcess(const char* path, const char* /*commandLine*/, QPROCESSEXITPROC /*onExit*/, void* /*arg*/) {
     if (path == nullptr || path[0] == '\0') {
         return false;
     }
@@ -137,9 +130,7 @@ bool QCreateProcess(const char* path, const char* /*commandLine*/, QPROCESSEXITP
 }
 
 /// The process id.
-uint32_t QGetCurrentProcessId() {
-    return static_cast<uint32_t>(getpid());
-}
+uint32_t QGetCurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 
 namespace {
 

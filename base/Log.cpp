@@ -13,42 +13,40 @@
 
 namespace {
 
-constexpr uint32_t kStripes     = 4;
-constexpr uint32_t kNameChars   = 256;
+constexpr uint32_t kStripes = 4;
+constexpr uint32_t kNameChars = 256;
 constexpr uint32_t kPrefixChars = 64;
 
 // One log.
 struct LOGRECORD {
-    uint32_t    handle;
-    LOGRECORD*  next;                    // next record of the same stripe, in creation order
-    char        name[kNameChars];        // empty: the log has no file and drops its lines
-    HOSFILE__*  file;                    // null until the first line
-    uint32_t    pending;                 // bytes of text waiting in `text`
-    char        text[QLOG_BUFFER_SIZE];
+    uint32_t handle;
+    LOGRECORD* next;        // next record of the same stripe, in creation order
+    char name[kNameChars];  // empty: the log has no file and drops its lines
+    HOSFILE__* file;        // null until the first line
+    uint32_t pending;       // bytes of text waiting in `text`
+    char text[QLOG_BUFFER_SIZE];
 };
 
 // A stripe: its lock and the chain of its records. Zero storage is a valid
 // unlocked lock that is never destroyed, so logs work from any static
 // constructor and destructor.
 struct STRIPE {
-    QInitCritSect   lock;
-    LOGRECORD*      head;
+    QInitCritSect lock;
+    LOGRECORD* head;
 };
 
-STRIPE                  s_stripes[kStripes];
-std::atomic<uint32_t>   s_nextHandle{0};
-std::atomic<bool>       s_started{false};
+STRIPE s_stripes[kStripes];
+std::atomic<uint32_t> s_nextHandle{0};
+std::atomic<bool> s_started{false};
 
 // The time prefix, rebuilt at most once per millisecond for all logs.
-QInitCritSect           s_timeLock;
-bool                    s_timeValid = false;
-uint32_t                s_timeMs = 0;
-char                    s_timeText[kPrefixChars];
-uint32_t                s_timeLength = 0;
+QInitCritSect s_timeLock;
+bool s_timeValid = false;
+uint32_t s_timeMs = 0;
+char s_timeText[kPrefixChars];
+uint32_t s_timeLength = 0;
 
-uint32_t HandleOf(HQLOG__* log) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(log));
-}
+uint32_t HandleOf(HQLOG__* log) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(log)); }
 
 // The record of `handle` with its stripe locked, created when asked and
 // missing; null (nothing locked, stripe -1) otherwise.
@@ -67,8 +65,7 @@ LOGRECORD* LockLog(uint32_t handle, int32_t* stripe, bool create) {
         }
     }
     if (create) {
-        LOGRECORD* record =
-            static_cast<LOGRECORD*>(QMemAlloc(sizeof(LOGRECORD), "QLog", 96, 0));
+        LOGRECORD* record = static_cast<LOGRECORD*>(QMemAlloc(sizeof(LOGRECORD), "QLog", 96, 0));
         if (record != nullptr) {
             record->handle = handle;
             record->next = nullptr;
@@ -92,8 +89,8 @@ void UnlockLog(int32_t stripe) {
 
 // Creates (or empties) the log's file; null on failure.
 HOSFILE__* OpenLogFile(const char* name) {
-    return OsCreateFile(name, OS_GENERIC_WRITE, OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE,
-                        OS_CREATE_ALWAYS, OS_FILE_ATTRIBUTE_NORMAL, 0);
+    return OsCreateFile(name, OS_GENERIC_WRITE, OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE, OS_CREATE_ALWAYS,
+                        OS_FILE_ATTRIBUTE_NORMAL, 0);
 }
 
 // Writes the pending text; write errors drop it just the same.
@@ -116,9 +113,8 @@ void OutputTime(LOGRECORD* record) {
     if (!s_timeValid || ms != s_timeMs) {
         OSSYSTEMTIME local;
         OsGetLocalTime(&local);
-        s_timeLength = QLogFormatTimePrefix(s_timeText, sizeof s_timeText, local.wMonth,
-                                            local.wDay, local.wHour, local.wMinute,
-                                            local.wSecond, ms);
+        s_timeLength = QLogFormatTimePrefix(s_timeText, sizeof s_timeText, local.wMonth, local.wDay, local.wHour,
+                                            local.wMinute, local.wSecond, ms);
         s_timeMs = ms;
         s_timeValid = true;
     }
@@ -150,9 +146,7 @@ LOGRECORD* BeginLine(HQLOG__* log, int32_t* stripe) {
 
 // Room for the line's own text: all that is free but the carriage return
 // and the terminator of the formatter.
-uint32_t LineRoom(const LOGRECORD* record) {
-    return QLOG_BUFFER_SIZE - record->pending - 1;
-}
+uint32_t LineRoom(const LOGRECORD* record) { return QLOG_BUFFER_SIZE - record->pending - 1; }
 
 void EndLine(LOGRECORD* record, uint32_t length, int32_t stripe) {
     record->pending += length;
@@ -183,9 +177,7 @@ void CloseRecord(LOGRECORD* record, int32_t stripe) {
 }  // namespace
 
 /// Marks the module started.
-void QLogInitialize() {
-    s_started = true;
-}
+void QLogInitialize() { s_started = true; }
 
 /// Creates a log; with QLOG_CREATE_NOW its file is created at once.
 bool QLogCreate(const char* filename, uint32_t flags, HQLOG__** log) {
@@ -240,9 +232,7 @@ void QLogWriteV(HQLOG__* log, const char* format, va_list args) {
         return;
     }
     uint32_t room = LineRoom(record);
-    int n = format != nullptr
-                ? std::vsnprintf(record->text + record->pending, room + 1, format, args)
-                : 0;
+    int n = format != nullptr ? std::vsnprintf(record->text + record->pending, room + 1, format, args) : 0;
     uint32_t length = n < 0 ? 0 : (static_cast<uint32_t>(n) > room ? room : static_cast<uint32_t>(n));
     EndLine(record, length, stripe);
 }
@@ -304,14 +294,13 @@ void QLogDestroy() {
 
 /// Formats "M/D hh:mm:ss.mmm  " (the milliseconds are the counter's modulo
 /// 1000, so they do not roll over with the seconds); returns its length.
-uint32_t QLogFormatTimePrefix(char* buffer, uint32_t size, uint32_t month, uint32_t day,
-                              uint32_t hour, uint32_t minute, uint32_t second,
-                              uint32_t counterMs) {
+uint32_t QLogFormatTimePrefix(char* buffer, uint32_t size, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
+                              uint32_t second, uint32_t counterMs) {
     if (buffer == nullptr || size == 0) {
         return 0;
     }
-    int n = std::snprintf(buffer, size, "%u/%u %02u:%02u:%02u.%03u  ", month, day, hour, minute,
-                          second, counterMs % 1000);
+    int n =
+        std::snprintf(buffer, size, "%u/%u %02u:%02u:%02u.%03u  ", month, day, hour, minute, second, counterMs % 1000);
     if (n < 0) {
         buffer[0] = '\0';
         return 0;

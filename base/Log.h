@@ -24,30 +24,28 @@ struct HQLOG__ {
 // QLogCreate flags.
 enum : uint32_t {
     QLOG_CREATE_NOW = 1,  // create the file now; failing to do so fails the call
-    QLOG_NO_FILE    = 2,  // the log has no file: its lines are dropped
+    QLOG_NO_FILE = 2,     // the log has no file: its lines are dropped
 };
 
 constexpr uint32_t QLOG_FLUSH_PENDING = 0xC000;  // pending bytes that force a write
-constexpr uint32_t QLOG_BUFFER_SIZE   = 65536;   // pending text per log, at most
+constexpr uint32_t QLOG_BUFFER_SIZE = 65536;     // pending text per log, at most
 
 //                      interface
-void    QLogInitialize();
-bool    QLogCreate(const char* filename, uint32_t flags, HQLOG__** log);
+void QLogInitialize();
+bool QLogCreate(const char* filename, uint32_t flags, HQLOG__** log);
 // Appends one formatted line (the C library's formatter). Text from outside
 // the program goes through QLogWriteText, never as the format.
-void    QLogWrite(HQLOG__* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void    QLogWriteV(HQLOG__* log, const char* format, va_list args)
-            __attribute__((format(printf, 2, 0)));
+void QLogWrite(HQLOG__* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void QLogWriteV(HQLOG__* log, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 // Appends `text` as one line, unchanged.
-void    QLogWriteText(HQLOG__* log, const char* text);
-void    QLogClose(HQLOG__* log);
-void    QLogFlushAll();
+void QLogWriteText(HQLOG__* log, const char* text);
+void QLogClose(HQLOG__* log);
+void QLogFlushAll();
 // Flushes and closes every log still open, reporting each as a leak.
-void    QLogDestroy();
+void QLogDestroy();
 // Writes the time prefix for a local time and a millisecond counter;
 // returns its length.
-uint32_t QLogFormatTimePrefix(char* buffer, uint32_t size, uint32_t month, uint32_t day,
-                              uint32_t hour, uint32_t minute, uint32_t second,
-                              uint32_t counterMs);
+uint32_t QLogFormatTimePrefix(char* buffer, uint32_t size, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute,
+                              uint32_t second, uint32_t counterMs);
 
 #endif

@@ -45,9 +45,7 @@ uint32_t OperatorSize(size_t size, const char* label) {
 }  // namespace
 
 /// Allocates a block of `size` bytes; fatal report when the heap is exhausted.
-void* QMemAlloc(uint32_t size, const char* file, int line, uint32_t flags) {
-    return RawAlloc(size, file, line, flags);
-}
+void* QMemAlloc(uint32_t size, const char* file, int line, uint32_t flags) { return RawAlloc(size, file, line, flags); }
 
 /// Moves a block to a new one of `size` bytes, keeping the shorter contents.
 /// A block never grows in place; QMEM_NOMOVE therefore always fails.
@@ -83,23 +81,15 @@ int QMemFree(void* ptr, const char* /*file*/, int /*line*/, uint32_t /*flags*/) 
 }
 
 /// There is no block table, so every pointer is taken as valid.
-int QMemIsValidPointer(const void* /*ptr*/, uint32_t /*size*/) {
-    return 1;
-}
+int QMemIsValidPointer(const void* /*ptr*/, uint32_t /*size*/) { return 1; }
 
 void QMemSetDebugFlags(uint32_t /*flags*/) {}
 
-size_t QMemBlockSize(const void* ptr) {
-    return ptr ? malloc_usable_size(const_cast<void*>(ptr)) : 0;
-}
+size_t QMemBlockSize(const void* ptr) { return ptr ? malloc_usable_size(const_cast<void*>(ptr)) : 0; }
 
 // The global operators route through the tagged allocator.
-void* operator new(size_t size) {
-    return QMemAlloc(OperatorSize(size, "new"), "new", -1, 0);
-}
-void* operator new[](size_t size) {
-    return QMemAlloc(OperatorSize(size, "new[]"), "new[]", -1, 0);
-}
+void* operator new(size_t size) { return QMemAlloc(OperatorSize(size, "new"), "new", -1, 0); }
+void* operator new[](size_t size) { return QMemAlloc(OperatorSize(size, "new[]"), "new[]", -1, 0); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept {
     return QMemAlloc(OperatorSize(size, "new"), "new", -1, 0);
 }

@@ -10,18 +10,18 @@
 #include <cstdint>
 
 enum : uint32_t {
-    QMEM_ZERO     = 8,   // zero-fill the new block
-    QMEM_NOMOVE   = 16,  // QMemReAlloc: the block may not move (so the call fails)
+    QMEM_ZERO = 8,     // zero-fill the new block
+    QMEM_NOMOVE = 16,  // QMemReAlloc: the block may not move (so the call fails)
 };
 
 //                      interface
-void*    QMemAlloc(uint32_t size, const char* file, int line, uint32_t flags);
-void*    QMemReAlloc(void* ptr, uint32_t size, const char* file, int line, uint32_t flags);
-int      QMemFree(void* ptr, const char* file, int line, uint32_t flags);
-int      QMemIsValidPointer(const void* ptr, uint32_t size);
-void     QMemSetDebugFlags(uint32_t flags);
+void* QMemAlloc(uint32_t size, const char* file, int line, uint32_t flags);
+void* QMemReAlloc(void* ptr, uint32_t size, const char* file, int line, uint32_t flags);
+int QMemFree(void* ptr, const char* file, int line, uint32_t flags);
+int QMemIsValidPointer(const void* ptr, uint32_t size);
+void QMemSetDebugFlags(uint32_t flags);
 // Usable size of a block of QMemAlloc, as the heap reports it.
-size_t   QMemBlockSize(const void* ptr);
+size_t QMemBlockSize(const void* ptr);
 
 #define QALLOC(size)        QMemAlloc((size), __FILE__, __LINE__, 0)
 #define QALLOCZERO(size)    QMemAlloc((size), __FILE__, __LINE__, QMEM_ZERO)
@@ -31,8 +31,8 @@ size_t   QMemBlockSize(const void* ptr);
 // Placement-style new carrying the caller's file and line.
 void* operator new(size_t size, const char* file, int line);
 void* operator new[](size_t size, const char* file, int line);
-void  operator delete(void* ptr, const char* file, int line) noexcept;
-void  operator delete[](void* ptr, const char* file, int line) noexcept;
+void operator delete(void* ptr, const char* file, int line) noexcept;
+void operator delete[](void* ptr, const char* file, int line) noexcept;
 
 #define QNEW new (__FILE__, __LINE__)
 

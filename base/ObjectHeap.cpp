@@ -24,8 +24,8 @@ uint64_t ObjectArea(uint32_t objectSize, uint32_t objectsPerBlock) {
 
 /// A fatal index report for a heap id or block number out of range.
 void ReportIndex(int line, uint32_t index, uint32_t count) {
-    QErrDisplayErrorFmt(QERR_INDEX_RANGE, "ObjectAlloc", line, false, 1,
-                        "index (0x%08X), array size (0x%08X)", index, count);
+    QErrDisplayErrorFmt(QERR_INDEX_RANGE, "ObjectAlloc", line, false, 1, "index (0x%08X), array size (0x%08X)", index,
+                        count);
 }
 
 /// A fatal assertion of the heap code.
@@ -54,8 +54,7 @@ void* CObjectHeap::Ptr(uint32_t slot, uint32_t objectSize, uint32_t objectsPerBl
     }
     if (uint64_t(slot) * objectSize >= m_bytes) {
         QErrDisplayErrorFmt(QERR_ASSERTION, "ObjectAlloc", 201, false, 1,
-                            "CObjectHeap::Ptr(): index(%u), objSize(%u), m_bytes(%u)", slot,
-                            objectSize, m_bytes);
+                            "CObjectHeap::Ptr(): index(%u), objSize(%u), m_bytes(%u)", slot, objectSize, m_bytes);
         return nullptr;
     }
     return m_obj + size_t(slot) * objectSize;
@@ -88,8 +87,7 @@ void CObjectHeap::Delete(uint32_t slot, uint32_t objectSize, uint32_t objectsPer
 // CObjectHeapList
 
 /// A heap with no blocks and no shape yet.
-CObjectHeapList::CObjectHeapList()
-    : m_objectSize(0), m_objectsPerBlock(OBJECTHEAP_DEFAULT_PER_BLOCK), m_fullBlocks(0) {
+CObjectHeapList::CObjectHeapList() : m_objectSize(0), m_objectsPerBlock(OBJECTHEAP_DEFAULT_PER_BLOCK), m_fullBlocks(0) {
     m_name[0] = '\0';
 }
 
@@ -106,9 +104,7 @@ CObjectHeapList::CObjectHeapList(CObjectHeapList& source)
 }
 
 /// Frees the blocks this heap still owns.
-CObjectHeapList::~CObjectHeapList() {
-    FreeBlocks();
-}
+CObjectHeapList::~CObjectHeapList() { FreeBlocks(); }
 
 /// Frees every block's memory and forgets the blocks.
 void CObjectHeapList::FreeBlocks() {
@@ -149,8 +145,7 @@ bool CObjectHeapList::New(uint32_t* handle) {
             ReportAssert(__LINE__, "m_obj == 0");
             return false;
         }
-        block->m_obj = static_cast<unsigned char*>(
-            QMemAlloc(static_cast<uint32_t>(bytes), m_name, 0, 0));
+        block->m_obj = static_cast<unsigned char*>(QMemAlloc(static_cast<uint32_t>(bytes), m_name, 0, 0));
         if (block->m_obj == nullptr) {
             m_blocks.SetCount(m_blocks.Count() - 1);
             return false;
@@ -167,8 +162,7 @@ bool CObjectHeapList::New(uint32_t* handle) {
         bool found = false;
         for (uint32_t i = 0; i < m_blocks.Count(); ++i) {
             const CObjectHeap& b = m_blocks[i];
-            if (b.m_allocated < m_objectsPerBlock &&
-                (!found || b.m_allocated > m_blocks[best].m_allocated)) {
+            if (b.m_allocated < m_objectsPerBlock && (!found || b.m_allocated > m_blocks[best].m_allocated)) {
                 best = i;
                 found = true;
             }
@@ -230,9 +224,7 @@ uint32_t CObjectHeapList::BlocksAllocated() const {
 // The allocator
 
 /// Nothing to start: the globals are made on first use.
-void ObjectAllocInitialize() {
-    Globals();
-}
+void ObjectAllocInitialize() { Globals(); }
 
 /// Dumps the usage to the debug output, then frees every heap.
 void ObjectAllocDestroy() {
@@ -256,8 +248,7 @@ uint32_t ObjectAllocAddHeap(uint32_t objectSize, uint32_t objectsPerBlock, const
     CObjectHeapList* heap = g->objects.New();
     if (heap != nullptr) {
         heap->m_objectSize = objectSize;
-        heap->m_objectsPerBlock = objectsPerBlock == 0 ? OBJECTHEAP_DEFAULT_PER_BLOCK
-                                                       : objectsPerBlock;
+        heap->m_objectsPerBlock = objectsPerBlock == 0 ? OBJECTHEAP_DEFAULT_PER_BLOCK : objectsPerBlock;
         std::snprintf(heap->m_name, sizeof heap->m_name, "%s", name != nullptr ? name : "");
     }
     ReleaseObjAllocGlobals();
@@ -314,9 +305,7 @@ OBJALLOCGLOBALS* GetObjAllocGlobals() {
 }
 
 /// Leaves the allocator's lock.
-void ReleaseObjAllocGlobals() {
-    Globals()->critSect.Leave();
-}
+void ReleaseObjAllocGlobals() { Globals()->critSect.Leave(); }
 
 /// Writes the usage report line by line; the console form adds each heap's
 /// percentage of objects in use.

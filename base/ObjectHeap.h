@@ -22,38 +22,38 @@
 // One block of a heap.
 class CObjectHeap {
 public:
-                CObjectHeap();
-    void*       Ptr(uint32_t slot, uint32_t objectSize, uint32_t objectsPerBlock) const;
-    void        Delete(uint32_t slot, uint32_t objectSize, uint32_t objectsPerBlock);
+    CObjectHeap();
+    void* Ptr(uint32_t slot, uint32_t objectSize, uint32_t objectsPerBlock) const;
+    void Delete(uint32_t slot, uint32_t objectSize, uint32_t objectsPerBlock);
 
-    unsigned char*  m_obj;        // objects, then the free stack of slot numbers
-    uint32_t*       m_stack;      // entries from m_allocated on are the free slots
-    uint32_t        m_allocated;  // objects in use
-    uint32_t        m_bytes;      // objects per block x object size
+    unsigned char* m_obj;  // objects, then the free stack of slot numbers
+    uint32_t* m_stack;     // entries from m_allocated on are the free slots
+    uint32_t m_allocated;  // objects in use
+    uint32_t m_bytes;      // objects per block x object size
 };
 
 // One heap: its blocks and their shape.
 class CObjectHeapList {
 public:
-                CObjectHeapList();
-                CObjectHeapList(CObjectHeapList& source);  // takes over the source's blocks
-                ~CObjectHeapList();
+    CObjectHeapList();
+    CObjectHeapList(CObjectHeapList& source);  // takes over the source's blocks
+    ~CObjectHeapList();
     CObjectHeapList& operator=(const CObjectHeapList&) = delete;
-    bool        New(uint32_t* handle);
-    void        Delete(uint32_t handle);
-    void*       Ptr(uint32_t handle);
-    uint32_t    BlocksAllocated() const;  // objects in use
-    void        FreeBlocks();
+    bool New(uint32_t* handle);
+    void Delete(uint32_t handle);
+    void* Ptr(uint32_t handle);
+    uint32_t BlocksAllocated() const;  // objects in use
+    void FreeBlocks();
 
     TQGrowableArray<CObjectHeap> m_blocks;
-    uint32_t    m_objectSize;
-    uint32_t    m_objectsPerBlock;
-    int32_t     m_fullBlocks;
-    char        m_name[80];
+    uint32_t m_objectSize;
+    uint32_t m_objectsPerBlock;
+    int32_t m_fullBlocks;
+    char m_name[80];
 };
 
 struct OBJALLOCGLOBALS {
-    QCritSect                        critSect;
+    QCritSect critSect;
     TQGrowableArray<CObjectHeapList> objects;  // indexed by heap id
 };
 
@@ -63,17 +63,17 @@ using OBJHEAPUSAGEPROC = void (*)(const char* line, void* context);
 constexpr uint32_t OBJECTHEAP_DEFAULT_PER_BLOCK = 1024;
 
 //                      interface
-void        ObjectAllocInitialize();
-void        ObjectAllocDestroy();
-uint32_t    ObjectAllocAddHeap(uint32_t objectSize, uint32_t objectsPerBlock, const char* name);
-bool        ObjectAlloc(uint32_t heapId, uint32_t* memHandle);
-void*       ObjectPtr(uint32_t heapId, uint32_t memHandle);
-void        ObjectFree(uint32_t heapId, uint32_t memHandle);
+void ObjectAllocInitialize();
+void ObjectAllocDestroy();
+uint32_t ObjectAllocAddHeap(uint32_t objectSize, uint32_t objectsPerBlock, const char* name);
+bool ObjectAlloc(uint32_t heapId, uint32_t* memHandle);
+void* ObjectPtr(uint32_t heapId, uint32_t memHandle);
+void ObjectFree(uint32_t heapId, uint32_t memHandle);
 OBJALLOCGLOBALS* GetObjAllocGlobals();  // enters the allocator's lock
-void        ReleaseObjAllocGlobals();   // leaves it
+void ReleaseObjAllocGlobals();          // leaves it
 // The usage report, line by line: the console's form (with the percentage)
 // or the debug output's. The "HeapUsage" console command prints the former.
-void        ObjectHeapUsageReport(bool consoleForm, OBJHEAPUSAGEPROC emit, void* context);
-void        OutputDebugHeapUsage();
+void ObjectHeapUsageReport(bool consoleForm, OBJHEAPUSAGEPROC emit, void* context);
+void OutputDebugHeapUsage();
 
 #endif

@@ -17,32 +17,30 @@ namespace ProfileInternal {
 // A block of characters that strings of the profile live in. The block made
 // for a file holds the file itself; strings parsed from it stay in place.
 struct STRINGBLOCK : TQLinkedNode<STRINGBLOCK> {
-    uint32_t  useCount;  // strings handed out from this block and not freed
-    uint32_t  capacity;  // bytes of characters after the header
-    uint32_t  used;
+    uint32_t useCount;  // strings handed out from this block and not freed
+    uint32_t capacity;  // bytes of characters after the header
+    uint32_t used;
 
-    char*  Chars() { return reinterpret_cast<char*>(this + 1); }
-    bool   Holds(const char* text) {
-        return text >= Chars() && text < Chars() + capacity;
-    }
+    char* Chars() { return reinterpret_cast<char*>(this + 1); }
+    bool Holds(const char* text) { return text >= Chars() && text < Chars() + capacity; }
 };
 
 using BLOCKLIST = TQList<STRINGBLOCK>;
 
 struct KEYVALUE : TQHashObject<KEYVALUE, HASHKEY_CONSTSTRI> {
-    TQGrowableArray<char*>  values;
+    TQGrowableArray<char*> values;
 };
 
 struct SECTION : TQHashObject<SECTION, HASHKEY_CONSTSTRI> {
-    TQHashTable<KEYVALUE, HASHKEY_CONSTSTRI>  keys;
+    TQHashTable<KEYVALUE, HASHKEY_CONSTSTRI> keys;
 
     // The key table frees no nodes by itself.
     ~SECTION() { keys.Clear(); }
 };
 
 struct PROFILE : CHandleObject {
-    TQHashTable<SECTION, HASHKEY_CONSTSTRI>  sections;
-    BLOCKLIST                                blocks;
+    TQHashTable<SECTION, HASHKEY_CONSTSTRI> sections;
+    BLOCKLIST blocks;
 
     ~PROFILE() override {
         sections.Clear();
@@ -57,9 +55,7 @@ constexpr uint32_t kMinBlockBytes = 4096;
 constexpr uint32_t kMaxPathChars = 260;
 
 // A fatal application error naming the missing argument.
-void Fatal(int line, const char* name) {
-    QErrArgFatal(kSource, line, name);
-}
+void Fatal(int line, const char* name) { QErrArgFatal(kSource, line, name); }
 
 // The block holding the text, or null.
 STRINGBLOCK* FindBlock(BLOCKLIST& blocks, const char* text) {
@@ -133,8 +129,7 @@ void FreeString(BLOCKLIST& blocks, char* text) {
 }
 
 // Stores a value under section and key, making both when missing.
-int ISetValue(PROFILE* profile, const char* section, const char* key, const char* value,
-              bool replace, bool reuse) {
+int ISetValue(PROFILE* profile, const char* section, const char* key, const char* value, bool replace, bool reuse) {
     SECTION* s = profile->sections.Ptr(section);
     if (s == nullptr) {
         char* name = AllocString(profile->blocks, section, reuse);
@@ -225,8 +220,7 @@ void IReadBuffer(PROFILE* profile, char* buffer) {
             key = p;  // and the character is read as part of the key
         }
         switch (state) {
-            case LINE_START:
-                break;
+            case LINE_START: break;
             case COMMENT:
             case SECTION_REST:
                 if (lineEnd) {
@@ -334,9 +328,7 @@ STRINGBLOCK* LoadFileBlock(BLOCKLIST& blocks, const char* path) {
 }  // namespace
 
 // The profile behind a handle of ProfileCreate.
-PROFILE* FromHandle(void* profile) {
-    return static_cast<PROFILE*>(HandleObject(static_cast<HOBJECT__*>(profile)));
-}
+PROFILE* FromHandle(void* profile) { return static_cast<PROFILE*>(HandleObject(static_cast<HOBJECT__*>(profile))); }
 
 }  // namespace ProfileInternal
 
@@ -373,8 +365,7 @@ int ProfileReadFile(void* handle, const char* fileName) {
 
 // The item as an integer: a four-character code in single quotes or a
 // decimal number; 0 (and 0 stored) when missing.
-int ProfileGetValue(void* handle, const char* section, const char* key, int32_t* value,
-                    uint32_t index) {
+int ProfileGetValue(void* handle, const char* section, const char* key, int32_t* value, uint32_t index) {
     PROFILE* profile = AsLookup(handle, section, key, value, __LINE__);
     if (profile == nullptr) {
         return 0;
@@ -397,8 +388,7 @@ int ProfileGetValue(void* handle, const char* section, const char* key, int32_t*
 }
 
 // The item's text cut to the buffer; 0 and an empty buffer when missing.
-int ProfileGetValue(void* handle, const char* section, const char* key, char* value, uint32_t size,
-                    uint32_t index) {
+int ProfileGetValue(void* handle, const char* section, const char* key, char* value, uint32_t size, uint32_t index) {
     PROFILE* profile = AsLookup(handle, section, key, value, __LINE__);
     if (profile == nullptr) {
         return 0;

@@ -15,19 +15,17 @@
 
 //                      interface
 // A new empty profile; closed with ProfileClose.
-void*  ProfileCreate();
+void* ProfileCreate();
 // 1 when the file was loaded and parsed into the profile, 0 when it could
 // not be read (the profile is left as it was).
-int    ProfileReadFile(void* profile, const char* fileName);
+int ProfileReadFile(void* profile, const char* fileName);
 // 1 and the item as an integer (a text like 'enUS' in single quotes is a
 // four-character code, first character highest); 0 and 0 when missing.
-int    ProfileGetValue(void* profile, const char* section, const char* key, int32_t* value,
-                       uint32_t index);
+int ProfileGetValue(void* profile, const char* section, const char* key, int32_t* value, uint32_t index);
 // 1 and the item's text cut to the buffer; 0 and an empty buffer when missing.
-int    ProfileGetValue(void* profile, const char* section, const char* key, char* value,
-                       uint32_t size, uint32_t index);
+int ProfileGetValue(void* profile, const char* section, const char* key, char* value, uint32_t size, uint32_t index);
 // Destroys the profile and everything it holds; null is allowed.
-void   ProfileClose(void* profile);
+void ProfileClose(void* profile);
 
 namespace ProfileInternal {
 struct PROFILE;
@@ -36,8 +34,7 @@ PROFILE* FromHandle(void* profile);
 // Stores a value under section and key, making both when missing; with
 // replace the key's current values are dropped first. With reuse, texts that
 // already lie in one of the profile's string blocks are not copied.
-int    ISetValue(PROFILE* profile, const char* section, const char* key, const char* value,
-                 bool replace, bool reuse);
+int ISetValue(PROFILE* profile, const char* section, const char* key, const char* value, bool replace, bool reuse);
 }  // namespace ProfileInternal
 
 #endif

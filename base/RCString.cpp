@@ -8,9 +8,7 @@ namespace {
 constexpr const char* kSource = "RCString";
 
 // A fatal assertion of this module.
-void Fatal(int line, const char* expression) {
-    QErrDisplayError(QERR_ASSERTION, kSource, line, expression, false, 1);
-}
+void Fatal(int line, const char* expression) { QErrDisplayError(QERR_ASSERTION, kSource, line, expression, false, 1); }
 }  // namespace
 
 CStringManager* CStringManager::s_stringManager = nullptr;
@@ -44,14 +42,10 @@ void CStringRep::DecrRef() {
 }
 
 // The text, or null for the null representation.
-const char* CStringRep::GetString() const {
-    return m_key.GetString();
-}
+const char* CStringRep::GetString() const { return m_key.GetString(); }
 
 // True for the null representation.
-bool CStringRep::IsNull() const {
-    return this == &NullRep();
-}
+bool CStringRep::IsNull() const { return this == &NullRep(); }
 
 // The null representation, constructed before its first use from any module's
 // static initialisation and destroyed after the strings made before it.
@@ -64,9 +58,7 @@ CStringRep& CStringRep::NullRep() {
 // CStringManager
 
 // Deletes every representation still in the table.
-CStringManager::~CStringManager() {
-    Clear();
-}
+CStringManager::~CStringManager() { Clear(); }
 
 // Finds the representation of the text, or makes it.
 CStringRep* CStringManager::Add(const char* text) {
@@ -116,9 +108,7 @@ RCString& RCString::operator=(const RCString& source) {
 }
 
 // A representation is always held; the member releases it.
-RCString::~RCString() {
-    (void)*m_rep;
-}
+RCString::~RCString() { (void)*m_rep; }
 
 // Holds the representation of the text (the null string for null). The new
 // one is raised before the old one is released.
@@ -140,9 +130,7 @@ void RCString::Copy(const char* text) {
 }
 
 // Shares the other string's representation.
-void RCString::Copy(const RCString& source) {
-    m_rep = source.m_rep;
-}
+void RCString::Copy(const RCString& source) { m_rep = source.m_rep; }
 
 // The text, or null for the null string.
 const char* RCString::GetString() const {
@@ -151,14 +139,10 @@ const char* RCString::GetString() const {
 }
 
 // The text, or null for the null string.
-RCString::operator const char*() const {
-    return GetString();
-}
+RCString::operator const char*() const { return GetString(); }
 
 // The representation held.
-const CStringRep* RCString::Rep() const {
-    return m_rep.Ptr();
-}
+const CStringRep* RCString::Rep() const { return m_rep.Ptr(); }
 
 // The process-wide null string.
 const RCString& RCString::NullString() {

@@ -21,12 +21,12 @@ constexpr uint32_t MAX_RCSTRING_LENGTH = 1024;
 class CStringRep : public TRefCnt, public TQHashObject<CStringRep, HASHKEY_STR> {
 public:
     //                  interface
-    void          DeleteSelf() override;
-    virtual void  DecrRef();
-    const char*   GetString() const;
-    bool          IsNull() const;
+    void DeleteSelf() override;
+    virtual void DecrRef();
+    const char* GetString() const;
+    bool IsNull() const;
     // The representation of the null string: no text, never in the manager.
-    static CStringRep&  NullRep();
+    static CStringRep& NullRep();
 };
 
 class CStringManager : public TQHashTable<CStringRep, HASHKEY_STR> {
@@ -34,13 +34,13 @@ public:
     //                  interface
     ~CStringManager() override;
     // The representation of the text (not counted: the caller raises it).
-    CStringRep*             Add(const char* text);
+    CStringRep* Add(const char* text);
     // The manager, made on first use; never null.
-    static CStringManager*  Get();
+    static CStringManager* Get();
     // Deletes the manager and every representation still in it.
-    static void             DestroyManager();
+    static void DestroyManager();
 
-    static CStringManager*  s_stringManager;
+    static CStringManager* s_stringManager;
 };
 
 class RCString : public TRefCnt {
@@ -50,17 +50,17 @@ public:
     RCString(const RCString& source);
     RCString& operator=(const RCString& source);
     ~RCString() override;
-    void          Copy(const char* text);
-    void          Copy(const RCString& source);
-    const char*   GetString() const;
+    void Copy(const char* text);
+    void Copy(const RCString& source);
+    const char* GetString() const;
     operator const char*() const;
     // Representation held (for tests of the sharing).
-    const CStringRep*  Rep() const;
+    const CStringRep* Rep() const;
     // A string holding the null representation, set up on first use.
-    static const RCString&  NullString();
+    static const RCString& NullString();
 
 private:
-    TRefCntPtr<CStringRep>  m_rep;
+    TRefCntPtr<CStringRep> m_rep;
 };
 
 #endif

@@ -14,18 +14,18 @@ using RgnSource = QRGNSOURCE;
 
 // A parameter found at a point; kept for the layout, unused here.
 struct RgnFoundParam {
-    void*       param;
-    int32_t     sequence;
+    void* param;
+    int32_t sequence;
 };
 
 // The table's record: the node part, then the region.
 struct RGN : TQHashObject<RGN, HASHKEY_NONE> {
-    TQGrowableArray<RgnSource>      source;
-    TQGrowableArray<RECTF>          rects;        // emptied by clearing only
-    TQGrowableArray<RgnFoundParam>  foundParams;  // emptied by clearing only
-    RECTF                           bounds;       // cache, reset by every change
-    uint32_t                        sequence;     // non-null rectangles combined since the clear
-    int32_t                         changed;
+    TQGrowableArray<RgnSource> source;
+    TQGrowableArray<RECTF> rects;                // emptied by clearing only
+    TQGrowableArray<RgnFoundParam> foundParams;  // emptied by clearing only
+    RECTF bounds;                                // cache, reset by every change
+    uint32_t sequence;                           // non-null rectangles combined since the clear
+    int32_t changed;
 };
 
 using RgnTable = TQExportTableSyncReuse<RGN, HQRGN__*, HLOCKEDRGN__*, CCritSect>;
@@ -39,9 +39,7 @@ RgnTable& Table() {
 constexpr RECTF kDeletedRect = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
 
 /// True for an empty rectangle (the deleted one included, and NaN edges).
-bool IsNullRect(const RECTF& r) {
-    return !(r.minX < r.maxX) || !(r.minY < r.maxY);
-}
+bool IsNullRect(const RECTF& r) { return !(r.minX < r.maxX) || !(r.minY < r.maxY); }
 
 /// True when the interiors meet; touching edges do not overlap.
 bool Overlaps(const RECTF& a, const RECTF& b) {
@@ -49,21 +47,15 @@ bool Overlaps(const RECTF& a, const RECTF& b) {
 }
 
 /// True when a non-null piece lies in `r`.
-bool PieceIn(const RECTF& piece, const RECTF& r) {
-    return !IsNullRect(piece) && Overlaps(piece, r);
-}
+bool PieceIn(const RECTF& piece, const RECTF& r) { return !IsNullRect(piece) && Overlaps(piece, r); }
 
 bool SameRect(const RECTF& a, const RECTF& b) {
     return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
 }
 
-float Min(float a, float b) {
-    return a < b ? a : b;
-}
+float Min(float a, float b) { return a < b ? a : b; }
 
-float Max(float a, float b) {
-    return a > b ? a : b;
-}
+float Max(float a, float b) { return a > b ? a : b; }
 
 /// Sets a source to the deleted entry.
 void DeleteRect(RgnSource& s) {
@@ -94,8 +86,8 @@ void AppendSource(RGN* rgn, const RECTF& rect, void* param, int32_t sequence, ui
 /// Splits sources first..end-1 so that every piece lies wholly inside or
 /// outside `r`, and appends the pieces of `r` (flag 1, plus 2 where they
 /// overlap an existing source). Sources appended meanwhile are not visited.
-void FragmentSourceRectangles(RGN* rgn, uint32_t first, uint32_t end, bool overlapped,
-                              const RECTF& r, void* param, int32_t sequence) {
+void FragmentSourceRectangles(RGN* rgn, uint32_t first, uint32_t end, bool overlapped, const RECTF& r, void* param,
+                              int32_t sequence) {
     for (uint32_t i = first; i < end; ++i) {
         const RgnSource existing = rgn->source[i];  // a copy: appends may move the array
         const RECTF& s = existing.rect;
@@ -122,8 +114,7 @@ void FragmentSourceRectangles(RGN* rgn, uint32_t first, uint32_t end, bool overl
             bool inR = PieceIn(piece, r);
             bool inS = PieceIn(piece, s);
             if (inR) {
-                FragmentSourceRectangles(rgn, i + 1, end, overlapped || inS, piece, param,
-                                         sequence);
+                FragmentSourceRectangles(rgn, i + 1, end, overlapped || inS, piece, param, sequence);
             }
             if (inS) {
                 uint32_t flags = (inR ? uint32_t(QRGN_SOURCE_OVERLAP) : 0u) |
@@ -145,20 +136,11 @@ void ProcessBooleanOperation(RGN* rgn, uint32_t mode) {
         uint32_t f = s.flags;
         bool remove = false;
         switch (mode) {
-        case QRGN_AND:
-            remove = !(f & QRGN_SOURCE_OVERLAP);
-            break;
-        case QRGN_XOR:
-            remove = (f & QRGN_SOURCE_OVERLAP) != 0;
-            break;
-        case QRGN_DIFF:
-            remove = (f & (QRGN_SOURCE_NEW | QRGN_SOURCE_OVERLAP)) != 0;
-            break;
-        case QRGN_COPY:
-            remove = (f & QRGN_SOURCE_NEW) != 0;
-            break;
-        default:
-            break;
+            case QRGN_AND: remove = !(f & QRGN_SOURCE_OVERLAP); break;
+            case QRGN_XOR: remove = (f & QRGN_SOURCE_OVERLAP) != 0; break;
+            case QRGN_DIFF: remove = (f & (QRGN_SOURCE_NEW | QRGN_SOURCE_OVERLAP)) != 0; break;
+            case QRGN_COPY: remove = (f & QRGN_SOURCE_NEW) != 0; break;
+            default: break;
         }
         if (remove) {
             DeleteRect(s);
@@ -281,8 +263,7 @@ void QRgnCombineRectf(HQRGN__* handle, const RECTF* rect, void* param, uint32_t 
     } else {
         if (!IsNullRect(r)) {
             ++rgn->sequence;
-            FragmentSourceRectangles(rgn, 0, rgn->source.Count(), false, r, param,
-                                     static_cast<int32_t>(rgn->sequence));
+            FragmentSourceRectangles(rgn, 0, rgn->source.Count(), false, r, param, static_cast<int32_t>(rgn->sequence));
         }
         ProcessBooleanOperation(rgn, combinemode);
         OptimizeSource(rgn);

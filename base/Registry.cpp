@@ -35,7 +35,7 @@ struct RegistryEntry : TQHashObject<RegistryEntry, HASHKEY_STRI> {
     uint32_t type = QREG_TYPE_NONE;
     union {
         uint32_t number;
-        void*    block;
+        void* block;
     } value = {};
     uint32_t size = 0;  // bytes of a raw value or of a string read from a file
 
@@ -58,10 +58,10 @@ struct RegistryFileEntry : TQHashObject<RegistryFileEntry, HASHKEY_STRI> {};
 // file next to it; deleting the record puts the temporary in place when a
 // value was written, and otherwise removes both.
 struct WriteRegistryEntry : TQHashObject<WriteRegistryEntry, HASHKEY_STRI> {
-    char  path[kPathChars] = {};
-    char  temp[kPathChars + 8] = {};
+    char path[kPathChars] = {};
+    char temp[kPathChars + 8] = {};
     FILE* stream = nullptr;
-    bool  written = false;
+    bool written = false;
 
     ~WriteRegistryEntry() {
         if (stream == nullptr) {
@@ -106,8 +106,7 @@ void HomeFolder(char* buffer, int line) {
 
 // An XDG base folder: the variable when it holds an absolute path, else the
 // fallback below the home folder; then our subfolder.
-void XdgFolder(char* buffer, const char* variable, const char* fallback, const char* below,
-               int line) {
+void XdgFolder(char* buffer, const char* variable, const char* fallback, const char* below, int line) {
     const char* value = std::getenv(variable);
     char base[kPathChars];
     if (value != nullptr && value[0] == '/') {
@@ -203,9 +202,7 @@ void* ReadEscapedString(FILE* file, bool isString, uint32_t* size) {
     return out.data;
 }
 
-bool IsPlain(uint8_t b) {
-    return b >= 0x20 && b <= 0x7F && b != '%';
-}
+bool IsPlain(uint8_t b) { return b >= 0x20 && b <= 0x7F && b != '%'; }
 
 // Writes bytes as one escaped value line, line feed included.
 void WriteEscapedString(FILE* file, const uint8_t* bytes, uint32_t count) {
@@ -301,8 +298,7 @@ void PrefsFilePath(const char* folder, const char* word, char* filePath) {
 // Opens the write record of an entry's file, creating its folder; null when
 // the entry's scope is unknown or the file cannot be opened (its values are
 // then lost, as a failed write loses them).
-WriteRegistryEntry* OpenWriteRecord(TQHashTable<WriteRegistryEntry, HASHKEY_STRI>& writes,
-                                    const char* fileKey) {
+WriteRegistryEntry* OpenWriteRecord(TQHashTable<WriteRegistryEntry, HASHKEY_STRI>& writes, const char* fileKey) {
     WriteRegistryEntry* record = writes.Ptr(fileKey);
     if (record != nullptr) {
         return record;
@@ -377,9 +373,8 @@ void QRegSetPreferencesDirectories(const char* userFolder, const char* sharedFol
 
 /// Builds the entry name "<scope>\<key>\<value>" and the file path
 /// "<folder>/com.korvesta.<first key word>.prefs".
-void CreateKey(const char* keyname, const char* valuename, uint32_t flags, char* entryName,
-               char* filePath) {
-    const char* scope = (flags & QREG_SCOPE_SKYRELAY) ? kScopeSkyrelay
+void CreateKey(const char* keyname, const char* valuename, uint32_t flags, char* entryName, char* filePath) {
+    const char* scope = (flags & QREG_SCOPE_SKYRELAY)        ? kScopeSkyrelay
                         : (flags & QREG_SCOPE_LOCAL_MACHINE) ? kScopeMachine
                                                              : kScopeUser;
     QStrPrintf(entryName, kPathChars, "%s\\%s\\%s", scope, keyname, valuename);
@@ -417,8 +412,7 @@ void LoadRegistryFile(const char* filePath) {
                 ReadLine(file, line, sizeof(line));
                 if (!known && entry != nullptr) {
                     entry->type = QREG_TYPE_INT;
-                    entry->value.number =
-                        static_cast<uint32_t>(static_cast<int32_t>(std::strtol(line, nullptr, 10)));
+                    entry->value.number = static_cast<uint32_t>(static_cast<int32_t>(std::strtol(line, nullptr, 10)));
                 }
             } else if (type == '$' || type == '@') {
                 uint32_t size = 0;
@@ -488,8 +482,7 @@ RegistryEntry* ValueEntry(const char* keyname, const char* valuename, uint32_t f
 }  // namespace
 
 /// True and the string when a string value of that name exists.
-bool QRegLoadString(const char* keyname, const char* valuename, uint32_t flags, char* buffer,
-                    uint32_t buffersize) {
+bool QRegLoadString(const char* keyname, const char* valuename, uint32_t flags, char* buffer, uint32_t buffersize) {
     if (!ValueNamesPass(keyname, valuename, 533)) {
         return false;
     }
@@ -518,8 +511,7 @@ bool QRegLoadValue(const char* keyname, const char* valuename, uint32_t flags, u
 }
 
 /// Makes the value a string (kept in memory until QRegDestroy).
-bool QRegSaveString(const char* keyname, const char* valuename, uint32_t flags,
-                    const char* string) {
+bool QRegSaveString(const char* keyname, const char* valuename, uint32_t flags, const char* string) {
     if (!ValueNamesPass(keyname, valuename, 616)) {
         return false;
     }
@@ -572,8 +564,7 @@ void QRegDestroy() {
                 } else if (entry->type == QREG_TYPE_STRING) {
                     const char* text = static_cast<const char*>(entry->value.block);
                     std::fprintf(f, "%c%s\n", '$', name);
-                    WriteEscapedString(f, reinterpret_cast<const uint8_t*>(text ? text : ""),
-                                       text ? QStrLen(text) : 0);
+                    WriteEscapedString(f, reinterpret_cast<const uint8_t*>(text ? text : ""), text ? QStrLen(text) : 0);
                 } else {
                     std::fprintf(f, "%c%s\n", '@', name);
                     WriteEscapedString(f, static_cast<const uint8_t*>(entry->value.block),

@@ -30,45 +30,42 @@
 
 // Scope flags of every call; other bits are ignored and 2 wins over 4.
 enum : uint32_t {
-    QREG_SCOPE_SKYRELAY      = 2,  // "Skyrelay": shared folder + "/Skyrelay"
+    QREG_SCOPE_SKYRELAY = 2,       // "Skyrelay": shared folder + "/Skyrelay"
     QREG_SCOPE_LOCAL_MACHINE = 4,  // "Local Machine": shared folder + "/Korvesta"
 };
 
 // Types of a registry entry.
 enum : uint32_t {
-    QREG_TYPE_NONE   = 0,
-    QREG_TYPE_INT    = 1,
+    QREG_TYPE_NONE = 0,
+    QREG_TYPE_INT = 1,
     QREG_TYPE_STRING = 2,
-    QREG_TYPE_BYTES  = 3,
+    QREG_TYPE_BYTES = 3,
 };
 
 struct RegistryEntry;
 
 //                      interface
-bool  QRegLoadValue(const char* keyname, const char* valuename, uint32_t flags, uint32_t* value);
-bool  QRegSaveValue(const char* keyname, const char* valuename, uint32_t flags, uint32_t value);
-bool  QRegLoadString(const char* keyname, const char* valuename, uint32_t flags, char* buffer,
-                     uint32_t buffersize);
-bool  QRegSaveString(const char* keyname, const char* valuename, uint32_t flags,
-                     const char* string);
+bool QRegLoadValue(const char* keyname, const char* valuename, uint32_t flags, uint32_t* value);
+bool QRegSaveValue(const char* keyname, const char* valuename, uint32_t flags, uint32_t value);
+bool QRegLoadString(const char* keyname, const char* valuename, uint32_t flags, char* buffer, uint32_t buffersize);
+bool QRegSaveString(const char* keyname, const char* valuename, uint32_t flags, const char* string);
 // Writes every read or touched file back and empties the registry.
-void  QRegDestroy();
+void QRegDestroy();
 
 // Entry name ("Current User\A\B\Value") and file path of a value; both
 // buffers hold 1024 characters.
-void            CreateKey(const char* keyname, const char* valuename, uint32_t flags,
-                          char* entryName, char* filePath);
+void CreateKey(const char* keyname, const char* valuename, uint32_t flags, char* entryName, char* filePath);
 // The entry, reading its file first when it is not in memory; null if none.
-RegistryEntry*  LoadRegistryEntry(const char* entryName, const char* filePath);
+RegistryEntry* LoadRegistryEntry(const char* entryName, const char* filePath);
 // Reads a file into the registry once per run (a missing file counts as read).
-void            LoadRegistryFile(const char* filePath);
+void LoadRegistryFile(const char* filePath);
 // The entry (found or new) with its value emptied.
-RegistryEntry*  CreateRegistryEntry(const char* entryName, const char* filePath);
-const char*     GetCurrentUserPreferencesDirectory();
-const char*     GetGlobalPreferencesDirectory();
+RegistryEntry* CreateRegistryEntry(const char* entryName, const char* filePath);
+const char* GetCurrentUserPreferencesDirectory();
+const char* GetGlobalPreferencesDirectory();
 
 // Points the two folders elsewhere (tests use a temporary folder); null
 // returns to the XDG folders. Call while the registry is empty.
-void            QRegSetPreferencesDirectories(const char* userFolder, const char* sharedFolder);
+void QRegSetPreferencesDirectories(const char* userFolder, const char* sharedFolder);
 
 #endif

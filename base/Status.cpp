@@ -21,9 +21,7 @@ CStatus s_globalStatus;
 CStatus::CStatus() = default;
 
 /// Frees every entry.
-CStatus::~CStatus() {
-    Clear();
-}
+CStatus::~CStatus() { Clear(); }
 
 /// Shows nothing; sinks that show their texts override it.
 void CStatus::Display() const {}
@@ -87,8 +85,7 @@ void CStatus::Insert(STATUS_TYPE severity, const char* text, bool ahead) {
     entry->text = QStrDupA(clipped, "CStatus", __LINE__);
     entry->severity = severity;
     STATUSENTRY* before = m_list.Head();
-    while (before != nullptr &&
-           !(before->severity < severity || (ahead && before->severity == severity))) {
+    while (before != nullptr && !(before->severity < severity || (ahead && before->severity == severity))) {
         before = m_list.Next(before);
     }
     m_list.LinkNode(entry, LINK_BEFORE, before);
@@ -105,9 +102,7 @@ void CStatus::Clear() {
 }
 
 /// True when the sink holds no entry.
-bool CStatus::IsEmpty() const {
-    return m_list.Head() == nullptr;
-}
+bool CStatus::IsEmpty() const { return m_list.Head() == nullptr; }
 
 /// The severity of the first entry (the highest), 0 when empty.
 STATUS_TYPE CStatus::GetHighestSeverity() const {
@@ -158,14 +153,10 @@ char* CStatus::GetErrorStrAlloc(STATUS_TYPE minSeverity) const {
 }
 
 /// The first entry (of the highest severity), or null.
-const CStatus::STATUSENTRY* CStatus::First() const {
-    return m_list.Head();
-}
+const CStatus::STATUSENTRY* CStatus::First() const { return m_list.Head(); }
 
 /// The entry after `entry`, or null.
-const CStatus::STATUSENTRY* CStatus::Next(const STATUSENTRY* entry) const {
-    return m_list.Next(entry);
-}
+const CStatus::STATUSENTRY* CStatus::Next(const STATUSENTRY* entry) const { return m_list.Next(entry); }
 
 /// A sink without a log.
 CZYNClientStatus::CZYNClientStatus() = default;
@@ -185,6 +176,4 @@ CZYNClientStatus::~CZYNClientStatus() {
 }
 
 /// The process's global sink.
-CStatus* QStatusGetGlobal() {
-    return &s_globalStatus;
-}
+CStatus* QStatusGetGlobal() { return &s_globalStatus; }

@@ -24,10 +24,10 @@
 #include "base/containers/List.h"
 
 enum STATUS_TYPE : int32_t {
-    STATUS_INFO     = 0,
-    STATUS_WARNING  = 1,
-    STATUS_ERROR    = 2,
-    STATUS_FATAL    = 3,
+    STATUS_INFO = 0,
+    STATUS_WARNING = 1,
+    STATUS_ERROR = 2,
+    STATUS_FATAL = 3,
 };
 
 constexpr uint32_t STATUS_TEXT_CHARS = 255;  // longest entry text
@@ -36,56 +36,53 @@ class CStatus {
 public:
     // One report; owned by its sink, allocated zero-filled.
     struct STATUSENTRY {
-        char*                   text;      // own copy, at most 255 characters
-        STATUS_TYPE             severity;
-        TQLink<STATUSENTRY>     link;
+        char* text;  // own copy, at most 255 characters
+        STATUS_TYPE severity;
+        TQLink<STATUSENTRY> link;
     };
     using ENTRYLIST = TQExplicitList<STATUSENTRY, offsetof(STATUSENTRY, link)>;
 
-                        CStatus();
-    virtual             ~CStatus();
-    virtual void        Display() const;
-    virtual void        Add(STATUS_TYPE severity, const char* format, ...)
-                            __attribute__((format(printf, 3, 4)));
-    virtual void        Prepend(STATUS_TYPE severity, const char* format, ...)
-                            __attribute__((format(printf, 3, 4)));
-    virtual void        Add(const CStatus& other);
+    CStatus();
+    virtual ~CStatus();
+    virtual void Display() const;
+    virtual void Add(STATUS_TYPE severity, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    virtual void Prepend(STATUS_TYPE severity, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    virtual void Add(const CStatus& other);
 
-    void                AddText(STATUS_TYPE severity, const char* text);
-    void                PrependText(STATUS_TYPE severity, const char* text);
-    void                Clear();
-    bool                IsEmpty() const;
-    STATUS_TYPE         GetHighestSeverity() const;
-    char*               GetErrorStr(char* buffer, uint32_t size, STATUS_TYPE minSeverity) const;
-    char*               GetErrorStrAlloc(STATUS_TYPE minSeverity) const;
+    void AddText(STATUS_TYPE severity, const char* text);
+    void PrependText(STATUS_TYPE severity, const char* text);
+    void Clear();
+    bool IsEmpty() const;
+    STATUS_TYPE GetHighestSeverity() const;
+    char* GetErrorStr(char* buffer, uint32_t size, STATUS_TYPE minSeverity) const;
+    char* GetErrorStrAlloc(STATUS_TYPE minSeverity) const;
     // Entries in list order, for sinks that write them elsewhere.
-    const STATUSENTRY*  First() const;
-    const STATUSENTRY*  Next(const STATUSENTRY* entry) const;
+    const STATUSENTRY* First() const;
+    const STATUSENTRY* Next(const STATUSENTRY* entry) const;
 
-                        CStatus(const CStatus&) = delete;
-    CStatus&            operator=(const CStatus&) = delete;
+    CStatus(const CStatus&) = delete;
+    CStatus& operator=(const CStatus&) = delete;
 
 private:
-    void                InsertFormatted(STATUS_TYPE severity, bool ahead, const char* format,
-                                        va_list args);
-    void                Insert(STATUS_TYPE severity, const char* text, bool ahead);
+    void InsertFormatted(STATUS_TYPE severity, bool ahead, const char* format, va_list args);
+    void Insert(STATUS_TYPE severity, const char* text, bool ahead);
 
-    ENTRYLIST           m_list;
+    ENTRYLIST m_list;
 };
 
 // A sink that, when destroyed, writes its texts (in list order, literally)
 // as lines of its log and closes the log. A null log writes nothing.
 class CZYNClientStatus : public CStatus {
 public:
-                        CZYNClientStatus();
-    explicit            CZYNClientStatus(HQLOG__* log);
-                        ~CZYNClientStatus() override;
+    CZYNClientStatus();
+    explicit CZYNClientStatus(HQLOG__* log);
+    ~CZYNClientStatus() override;
 
-    HQLOG__*            m_log = nullptr;
+    HQLOG__* m_log = nullptr;
 };
 
 //                      interface
 // The process's one global sink, made empty at program load.
-CStatus*    QStatusGetGlobal();
+CStatus* QStatusGetGlobal();
 
 #endif

@@ -16,9 +16,8 @@ constexpr const char* kSource = "QStr";
 
 // Nibble table of QStrHash; the values are part of every stored hash.
 constexpr uint32_t kHashTable[16] = {
-    0x486E26EEu, 0xDCAA16B3u, 0xE1918EEFu, 0x202DAFDBu, 0x341C7DC7u, 0x1C365303u,
-    0x40EF2D37u, 0x65FD5E49u, 0xD6057177u, 0x904ECE93u, 0x1C38024Fu, 0x98FD323Bu,
-    0xE3061AE7u, 0xA39B0FA1u, 0x9797F25Fu, 0xE4444563u,
+    0x486E26EEu, 0xDCAA16B3u, 0xE1918EEFu, 0x202DAFDBu, 0x341C7DC7u, 0x1C365303u, 0x40EF2D37u, 0x65FD5E49u,
+    0xD6057177u, 0x904ECE93u, 0x1C38024Fu, 0x98FD323Bu, 0xE3061AE7u, 0xA39B0FA1u, 0x9797F25Fu, 0xE4444563u,
 };
 
 // Upper-cases ASCII letters and turns '/' into '\', the folding every path
@@ -29,9 +28,7 @@ inline uint8_t FoldPathChar(uint8_t c) {
 }
 
 // True when c is one of the characters of the set (the terminator never is).
-inline bool InSet(const char* set, char c) {
-    return c != 0 && std::strchr(set, c) != nullptr;
-}
+inline bool InSet(const char* set, char c) { return c != 0 && std::strchr(set, c) != nullptr; }
 
 // Entry [i][j] is j * 10^-(i+1): the value of digit j at fraction place i.
 struct FractionTable {
@@ -231,8 +228,7 @@ void QStrUpper(char* string) {
 // Copies the next token at *string into buffer (cut to bufferchars - 1) and
 // advances the cursor past it. A double quote groups blanks into a token only
 // when the whitespace set holds the double quote.
-void QStrTokenize(const char** string, char* buffer, uint32_t bufferchars, const char* whitespace,
-                  bool* quoted) {
+void QStrTokenize(const char** string, char* buffer, uint32_t bufferchars, const char* whitespace, bool* quoted) {
     QARGCHECK(string, kSource, 856, "string", );
     QARGCHECK(*string, kSource, 857, "*string", );
     QARGCHECK(buffer || !bufferchars, kSource, 858, "buffer || !bufferchars", );
@@ -394,15 +390,33 @@ uint32_t QStrHash(const char* string, uint32_t flags, uint32_t seed) {
 namespace {
 // The mixing step of the 1996 lookup2 hash.
 inline void Mix(uint32_t& a, uint32_t& b, uint32_t& c) {
-    a -= b; a -= c; a ^= (c >> 13);
-    b -= c; b -= a; b ^= (a << 8);
-    c -= a; c -= b; c ^= (b >> 13);
-    a -= b; a -= c; a ^= (c >> 12);
-    b -= c; b -= a; b ^= (a << 16);
-    c -= a; c -= b; c ^= (b >> 5);
-    a -= b; a -= c; a ^= (c >> 3);
-    b -= c; b -= a; b ^= (a << 10);
-    c -= a; c -= b; c ^= (b >> 15);
+    a -= b;
+    a -= c;
+    a ^= (c >> 13);
+    b -= c;
+    b -= a;
+    b ^= (a << 8);
+    c -= a;
+    c -= b;
+    c ^= (b >> 13);
+    a -= b;
+    a -= c;
+    a ^= (c >> 12);
+    b -= c;
+    b -= a;
+    b ^= (a << 16);
+    c -= a;
+    c -= b;
+    c ^= (b >> 5);
+    a -= b;
+    a -= c;
+    a ^= (c >> 3);
+    b -= c;
+    b -= a;
+    b ^= (a << 10);
+    c -= a;
+    c -= b;
+    c ^= (b >> 15);
 }
 
 // FoldPathChar on the four bytes of a word at once. Each test works on the

@@ -24,17 +24,17 @@ constexpr uint32_t kUnboundedLimit = 0x100000;
 constexpr uint32_t kMaxFieldWidth = 0x100000;
 
 struct Conversion {
-    const char*  start;   // the '%'
-    uint32_t     length;  // from the '%' to the conversion character included
-    uint32_t     argIndex;
+    const char* start;  // the '%'
+    uint32_t length;    // from the '%' to the conversion character included
+    uint32_t argIndex;
     ArgumentSize size;
 };
 
 struct ParsedFormat {
-    Conversion   conv[kMaxConversions];
-    uint32_t     count;
+    Conversion conv[kMaxConversions];
+    uint32_t count;
     ArgumentSize slotSize[kMaxArguments];
-    uint32_t     slotCount;  // highest index used + 1
+    uint32_t slotCount;  // highest index used + 1
 };
 
 // Scans the whole format, recording each conversion and the class of each
@@ -210,8 +210,7 @@ bool FormatPlain(char* dest, size_t room, const Conversion& c, const QSTRARG& a,
 
 // Formats one conversion into dest (room bytes including the terminator);
 // returns what snprintf returns, or 0 when the argument cannot be used.
-int FormatOne(char* dest, size_t room, const Conversion& c, const QSTRARG* slots,
-              uint32_t slotCount, bool textOnly) {
+int FormatOne(char* dest, size_t room, const Conversion& c, const QSTRARG* slots, uint32_t slotCount, bool textOnly) {
     if (c.argIndex < slotCount && c.length >= 2) {
         int plain = 0;
         if (FormatPlain(dest, room, c, slots[c.argIndex], &plain)) {
@@ -245,8 +244,7 @@ int FormatOne(char* dest, size_t room, const Conversion& c, const QSTRARG* slots
             if (a.size == ARGSIZE_INT64) {
                 v = a.i64;
             } else if (a.size == ARGSIZE_INT32) {
-                v = isSigned ? static_cast<long long>(a.i32)
-                             : static_cast<long long>(static_cast<uint32_t>(a.i32));
+                v = isSigned ? static_cast<long long>(a.i32) : static_cast<long long>(static_cast<uint32_t>(a.i32));
             } else {
                 return 0;
             }
@@ -268,15 +266,14 @@ int FormatOne(char* dest, size_t room, const Conversion& c, const QSTRARG* slots
                 return 0;
             }
             return std::snprintf(dest, room, spec, a.dbl);
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
 // Writes the parsed format with the argument values into dest, at most
 // size - 1 characters; returns the count written.
-int WriteFormatted(char* dest, int size, const char* format, const ParsedFormat& pf,
-                   const QSTRARG* slots, uint32_t slotCount, bool textOnly = false) {
+int WriteFormatted(char* dest, int size, const char* format, const ParsedFormat& pf, const QSTRARG* slots,
+                   uint32_t slotCount, bool textOnly = false) {
     if (size <= 0) {
         return 0;
     }
@@ -333,9 +330,7 @@ int WriteFormatted(char* dest, int size, const char* format, const ParsedFormat&
 }
 
 // Whether base library option 10 selects the own formatter.
-bool UseOwnFormatter() {
-    return QuarnOptionValue(QOPT_OWN_PRINTF) != 0;
-}
+bool UseOwnFormatter() { return QuarnOptionValue(QOPT_OWN_PRINTF) != 0; }
 
 // Shared tail of the bounded print functions: a result that does not fit
 // (or a C library error) is cut at size - 1 characters.
@@ -361,8 +356,7 @@ int QStrVPrintf(char* dest, uint32_t size, const char* format, va_list args) {
     if (size == QSTR_UNBOUNDED) {
         return own ? vsoprintf(dest, format, args) : std::vsprintf(dest, format, args);
     }
-    const int result = own ? vsnoprintf(dest, static_cast<int>(size > 0x7FFFFFFFu ? 0x7FFFFFFFu : size),
-                                        format, args)
+    const int result = own ? vsnoprintf(dest, static_cast<int>(size > 0x7FFFFFFFu ? 0x7FFFFFFFu : size), format, args)
                            : std::vsnprintf(dest, size, format, args);
     return FinishBounded(dest, size, result);
 }
@@ -419,22 +413,30 @@ bool ParseFormatSpecifier(const char** cursor, ArgumentSize* size, uint32_t* arg
             continue;
         }
         switch (c) {
-            case 'c': case 'C': case 'd': case 'D': case 'i':
-            case 'u': case 'U': case 'x': case 'X':
-                *size = cls;
-                break;
-            case 's': case 'S': case 'p': case 'P':
-                *size = ARGSIZE_POINTER;
-                break;
-            case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
-                *size = ARGSIZE_DOUBLE;
-                break;
+            case 'c':
+            case 'C':
+            case 'd':
+            case 'D':
+            case 'i':
+            case 'u':
+            case 'U':
+            case 'x':
+            case 'X': *size = cls; break;
+            case 's':
+            case 'S':
+            case 'p':
+            case 'P': *size = ARGSIZE_POINTER; break;
+            case 'e':
+            case 'E':
+            case 'f':
+            case 'F':
+            case 'g':
+            case 'G': *size = ARGSIZE_DOUBLE; break;
             case '%':
                 *size = ARGSIZE_NONE;
                 *cursor = p;
                 return false;
-            default:
-                continue;
+            default: continue;
         }
         *cursor = p;
         if (positional) {
@@ -458,7 +460,10 @@ int vsnoprintf(char* dest, int size, const char* format, va_list args) {
             case ARGSIZE_INT64: slots[i].i64 = va_arg(args, long long); break;
             case ARGSIZE_POINTER: slots[i].ptr = va_arg(args, const void*); break;
             case ARGSIZE_DOUBLE: slots[i].dbl = va_arg(args, double); break;
-            default: slots[i].size = ARGSIZE_INT32; slots[i].i32 = va_arg(args, int); break;
+            default:
+                slots[i].size = ARGSIZE_INT32;
+                slots[i].i32 = va_arg(args, int);
+                break;
         }
     }
     return WriteFormatted(dest, size, format, pf, slots, pf.slotCount);
@@ -470,8 +475,8 @@ int vsoprintf(char* dest, const char* format, va_list args) {
 }
 
 // The checked formatter over a table of supplied arguments.
-int QStrFormatArgs(char* dest, uint32_t size, const char* format, const QSTRARG* args,
-                   uint32_t argCount, uint32_t flags) {
+int QStrFormatArgs(char* dest, uint32_t size, const char* format, const QSTRARG* args, uint32_t argCount,
+                   uint32_t flags) {
     QARGCHECK(dest, kSource, __LINE__, "dest", 0);
     QARGCHECK(format, kSource, __LINE__, "format", 0);
     QARGCHECK(args || !argCount, kSource, __LINE__, "args || !argCount", 0);
@@ -481,6 +486,5 @@ int QStrFormatArgs(char* dest, uint32_t size, const char* format, const QSTRARG*
     const uint32_t bound = (size == QSTR_UNBOUNDED) ? kUnboundedLimit : size;
     ParsedFormat pf;
     ParseFormat(format, &pf);
-    return WriteFormatted(dest, static_cast<int>(bound), format, pf, args, argCount,
-                          (flags & QSTRFORMAT_TEXT) != 0);
+    return WriteFormatted(dest, static_cast<int>(bound), format, pf, args, argCount, (flags & QSTRFORMAT_TEXT) != 0);
 }

@@ -16,39 +16,31 @@
 
 namespace {
 
-static_assert(sizeof(pthread_mutex_t) <= sizeof(QMutexStorage) &&
-              alignof(pthread_mutex_t) <= alignof(QMutexStorage));
+static_assert(sizeof(pthread_mutex_t) <= sizeof(QMutexStorage) && alignof(pthread_mutex_t) <= alignof(QMutexStorage));
 static_assert(sizeof(pthread_rwlock_t) <= sizeof(QRWLockStorage) &&
               alignof(pthread_rwlock_t) <= alignof(QRWLockStorage));
-static_assert(sizeof(pthread_cond_t) <= sizeof(QCondStorage) &&
-              alignof(pthread_cond_t) <= alignof(QCondStorage));
+static_assert(sizeof(pthread_cond_t) <= sizeof(QCondStorage) && alignof(pthread_cond_t) <= alignof(QCondStorage));
 
 // The system's lock in the room kept for it.
-pthread_mutex_t* P(QMutexStorage& room) {
-    return reinterpret_cast<pthread_mutex_t*>(room.bytes);
-}
-pthread_rwlock_t* P(QRWLockStorage& room) {
-    return reinterpret_cast<pthread_rwlock_t*>(room.bytes);
-}
-pthread_cond_t* P(QCondStorage& room) {
-    return reinterpret_cast<pthread_cond_t*>(room.bytes);
-}
+pthread_mutex_t* P(QMutexStorage& room) { return reinterpret_cast<pthread_mutex_t*>(room.bytes); }
+pthread_rwlock_t* P(QRWLockStorage& room) { return reinterpret_cast<pthread_rwlock_t*>(room.bytes); }
+pthread_cond_t* P(QCondStorage& room) { return reinterpret_cast<pthread_cond_t*>(room.bytes); }
 
 // One row of the thread table. Permanent rows ("main", "CdThreadProc") are
 // never matched by a thread's start or end, so an id they share with a
 // started thread cannot make that thread's end remove them.
 struct ThreadEntry {
-    uint32_t    reserved;   // always 0
-    uint32_t    inUse;
-    uint32_t    id;
-    char        name[QTHREAD_NAME_CHARS + 1];
-    uint32_t    processId;
-    bool        permanent;
+    uint32_t reserved;  // always 0
+    uint32_t inUse;
+    uint32_t id;
+    char name[QTHREAD_NAME_CHARS + 1];
+    uint32_t processId;
+    bool permanent;
 };
 
-ThreadEntry     s_threads[QTHREAD_MAX_THREADS];
-uint32_t        s_numthreads;
-uint32_t        s_threadID;
+ThreadEntry s_threads[QTHREAD_MAX_THREADS];
+uint32_t s_numthreads;
+uint32_t s_threadID;
 // The table lock; held while a thread starts, so the new thread always
 // finds its row. Not recursive.
 pthread_mutex_t s_threadCrit = PTHREAD_MUTEX_INITIALIZER;
@@ -56,10 +48,10 @@ pthread_mutex_t s_threadCrit = PTHREAD_MUTEX_INITIALIZER;
 // What a new thread needs; allocated by the creator, freed by the thread.
 struct LaunchRecord {
     QTHREADPROC proc;
-    void*       arg;
-    uint32_t    id;
-    QThread*    thread;
-    char        name[QTHREAD_NAME_CHARS + 1];
+    void* arg;
+    uint32_t id;
+    QThread* thread;
+    char name[QTHREAD_NAME_CHARS + 1];
 };
 
 /// Copies `name` cut to 15 characters; null gives the empty name.
@@ -87,8 +79,7 @@ void AppendEntry(uint32_t id, const char* name, bool permanent) {
 void RemoveEntry(uint32_t id) {
     for (uint32_t i = 0; i < s_numthreads;) {
         if (s_threads[i].inUse && !s_threads[i].permanent && s_threads[i].id == id) {
-            std::memmove(&s_threads[i], &s_threads[i + 1],
-                         (s_numthreads - i - 1) * sizeof(ThreadEntry));
+            std::memmove(&s_threads[i], &s_threads[i + 1], (s_numthreads - i - 1) * sizeof(ThreadEntry));
             --s_numthreads;
             std::memset(&s_threads[s_numthreads], 0, sizeof(ThreadEntry));
         } else {
@@ -134,7 +125,7 @@ timespec DeadlineAfter(uint32_t ms) {
 class Q_Thread {
 public:
     static void* s_QLaunchThread(void* param);
-    static void  Prepare(QThread* thread);
+    static void Prepare(QThread* thread);
 };
 
 /// Makes `thread` an unsignalled thread object before its thread starts, so
@@ -192,8 +183,7 @@ void* Q_Thread::s_QLaunchThread(void* param) {
 
 /// Starts `proc(arg)` on a new detached thread with a row in the thread
 /// table; returns its table id, or 0 when the thread could not be started.
-uint32_t QCreateThread(QTHREADPROC proc, void* arg, uint32_t* /*idOut*/, QThread* thread,
-                       const char* name) {
+uint32_t QCreateThread(QTHREADPROC proc, void* arg, uint32_t* /*idOut*/, QThread* thread, const char* name) {
     pthread_mutex_lock(&s_threadCrit);
     if (s_numthreads == 0) {
         AppendEntry(s_threadID++, "main", true);
@@ -207,14 +197,12 @@ uint32_t QCreateThread(QTHREADPROC proc, void* arg, uint32_t* /*idOut*/, QThread
         // Reported outside the table lock: a report takes every thread's call
         // stack and may read the table.
         pthread_mutex_unlock(&s_threadCrit);
-        QErrDisplayError(QERR_ASSERTION, "QThread", 394, "s_numthreads < s_maxthreads", false,
-                         1);
+        QErrDisplayError(QERR_ASSERTION, "QThread", 394, "s_numthreads < s_maxthreads", false, 1);
         return 0;
     }
     uint32_t id = s_threadID++;
 
-    LaunchRecord* record = static_cast<LaunchRecord*>(
-        QMemAlloc(sizeof(LaunchRecord), __FILE__, __LINE__, QMEM_ZERO));
+    LaunchRecord* record = static_cast<LaunchRecord*>(QMemAlloc(sizeof(LaunchRecord), __FILE__, __LINE__, QMEM_ZERO));
     record->proc = proc;
     record->arg = arg;
     record->id = id;
@@ -266,14 +254,10 @@ QThread::QThread() {}
 void QClearFP(int) {}
 
 /// The caller's OS thread id, unique among the live threads of the process.
-uint32_t QGetCurrentThreadId() {
-    return static_cast<uint32_t>(syscall(SYS_gettid));
-}
+uint32_t QGetCurrentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
 
 /// Thread priorities are not used; always 0.
-int QGetCurrentThreadPriority() {
-    return 0;
-}
+int QGetCurrentThreadPriority() { return 0; }
 
 /// Thread priorities are not used.
 void QSetCurrentThreadPriority(int) {}
@@ -282,47 +266,29 @@ void QSetCurrentThreadPriority(int) {}
 // Critical sections
 
 /// A recursive mutex.
-QCritSect::QCritSect() {
-    InitRecursiveMutex(P(m_mutex));
-}
+QCritSect::QCritSect() { InitRecursiveMutex(P(m_mutex)); }
 
-QCritSect::~QCritSect() {
-    pthread_mutex_destroy(P(m_mutex));
-}
+QCritSect::~QCritSect() { pthread_mutex_destroy(P(m_mutex)); }
 
 /// Blocks until the section is held by the caller.
-void QCritSect::Enter() {
-    pthread_mutex_lock(P(m_mutex));
-}
+void QCritSect::Enter() { pthread_mutex_lock(P(m_mutex)); }
 
 /// Releases one Enter.
-void QCritSect::Leave() {
-    pthread_mutex_unlock(P(m_mutex));
-}
+void QCritSect::Leave() { pthread_mutex_unlock(P(m_mutex)); }
 
 /// Takes the section if it can without waiting; true when taken.
-bool QCritSect::TryEnter() {
-    return pthread_mutex_trylock(P(m_mutex)) == 0;
-}
+bool QCritSect::TryEnter() { return pthread_mutex_trylock(P(m_mutex)) == 0; }
 
 /// A plain mutex.
-CCritSect::CCritSect() {
-    pthread_mutex_init(P(m_mutex), nullptr);
-}
+CCritSect::CCritSect() { pthread_mutex_init(P(m_mutex), nullptr); }
 
-CCritSect::~CCritSect() {
-    pthread_mutex_destroy(P(m_mutex));
-}
+CCritSect::~CCritSect() { pthread_mutex_destroy(P(m_mutex)); }
 
 /// Blocks until the mutex is held; the holder may not enter again.
-void CCritSect::Enter() {
-    pthread_mutex_lock(P(m_mutex));
-}
+void CCritSect::Enter() { pthread_mutex_lock(P(m_mutex)); }
 
 /// Releases the mutex.
-void CCritSect::Leave() {
-    pthread_mutex_unlock(P(m_mutex));
-}
+void CCritSect::Leave() { pthread_mutex_unlock(P(m_mutex)); }
 
 /// Locks the section, making its recursive mutex on first use; true only on
 /// the call that made it.
@@ -344,18 +310,12 @@ bool QInitCritSect::Enter() {
 }
 
 /// Releases one Enter.
-void QInitCritSect::Leave() {
-    pthread_mutex_unlock(P(*m_mutex));
-}
+void QInitCritSect::Leave() { pthread_mutex_unlock(P(*m_mutex)); }
 
 /// A reader-writer lock.
-CQRWLock::CQRWLock() {
-    pthread_rwlock_init(P(m_lock), nullptr);
-}
+CQRWLock::CQRWLock() { pthread_rwlock_init(P(m_lock), nullptr); }
 
-CQRWLock::~CQRWLock() {
-    pthread_rwlock_destroy(P(m_lock));
-}
+CQRWLock::~CQRWLock() { pthread_rwlock_destroy(P(m_lock)); }
 
 /// Takes the write lock when `exclusive` is non-zero, else a read lock.
 void CQRWLock::Enter(int exclusive) {
@@ -367,9 +327,7 @@ void CQRWLock::Enter(int exclusive) {
 }
 
 /// Releases the lock the caller holds, of either kind.
-void CQRWLock::Leave(int) {
-    pthread_rwlock_unlock(P(m_lock));
-}
+void CQRWLock::Leave(int) { pthread_rwlock_unlock(P(m_lock)); }
 
 // ---------------------------------------------------------------------------
 // Sync objects
@@ -386,9 +344,7 @@ QSyncObject::~QSyncObject() {
 }
 
 /// True for the kinds of object that can be waited on.
-bool QSyncObject::Valid() const {
-    return m_type >= QSYNC_MANUAL_EVENT && m_type <= QSYNC_THREAD;
-}
+bool QSyncObject::Valid() const { return m_type >= QSYNC_MANUAL_EVENT && m_type <= QSYNC_THREAD; }
 
 /// Nothing to release before the destructor.
 void QSyncObject::Close() {}
@@ -524,9 +480,8 @@ uint32_t WaitMultiplePtr(uint32_t count, QSyncObject** objects, int /*waitAll*/,
             chars[7] = '\'';
             chars[8] = '\0';
         }
-        QErrDisplayErrorFmt(QERR_ASSERTION, __FILE__, __LINE__, false, 1,
-                            "\"count <= 1\", count = %d (0x%08X%s)", static_cast<int>(count),
-                            count, chars);
+        QErrDisplayErrorFmt(QERR_ASSERTION, __FILE__, __LINE__, false, 1, "\"count <= 1\", count = %d (0x%08X%s)",
+                            static_cast<int>(count), count, chars);
         return QWAIT_FAILED;
     }
     if (count == 0 || objects == nullptr || objects[0] == nullptr) {
@@ -541,14 +496,10 @@ uint32_t WaitMultiplePtr(uint32_t count, QSyncObject** objects, int /*waitAll*/,
 // word elsewhere is not synchronised.
 
 /// Adds 1; returns the new value.
-int32_t QInterlockedIncrement(volatile int32_t* value) {
-    return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST);
-}
+int32_t QInterlockedIncrement(volatile int32_t* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }
 
 /// Subtracts 1; returns the new value.
-int32_t QInterlockedDecrement(volatile int32_t* value) {
-    return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
-}
+int32_t QInterlockedDecrement(volatile int32_t* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST); }
 
 /// Stores `newValue`; returns the old value.
 int32_t QInterlockedExchange(volatile int32_t* value, int32_t newValue) {
@@ -561,10 +512,8 @@ int32_t QInterlockedExchangeAdd(volatile int32_t* value, int32_t addend) {
 }
 
 /// Stores `newValue` only when the target holds `comparand`; returns the old value.
-void* QInterlockedCompareExchangePointer(void* volatile* target, void* newValue,
-                                         void* comparand) {
+void* QInterlockedCompareExchangePointer(void* volatile* target, void* newValue, void* comparand) {
     void* expected = comparand;
-    __atomic_compare_exchange_n(target, &expected, newValue, false, __ATOMIC_SEQ_CST,
-                                __ATOMIC_SEQ_CST);
+    __atomic_compare_exchange_n(target, &expected, newValue, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return expected;
 }

@@ -24,8 +24,7 @@ inline uint32_t TrailingBytes(uint8_t lead) {
 
 // What the accumulated bytes of a sequence exceed its value by (the lead
 // byte's marks and the continuation marks, shifted into place).
-constexpr uint32_t kOffsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u,
-                                  0x03C82080u, 0xFA082080u, 0x82082080u};
+constexpr uint32_t kOffsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u, 0xFA082080u, 0x82082080u};
 constexpr uint8_t kFirstByteMark[5] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
 
 constexpr uint32_t kHighFirst = 0xD800, kHighLast = 0xDBFF;
@@ -39,8 +38,7 @@ inline void Store(uint32_t* out, uint32_t value) {
 
 // The next UTF-16 character at s with avail units left: its value and the
 // units it takes; false when the source ends right after a high surrogate.
-inline bool NextUtf16(const uint16_t* s, uint32_t avail, bool unbounded, uint32_t* value,
-                      uint32_t* units) {
+inline bool NextUtf16(const uint16_t* s, uint32_t avail, bool unbounded, uint32_t* value, uint32_t* units) {
     uint32_t ch = s[0];
     *units = 1;
     if (ch >= kHighFirst && ch <= kHighLast) {
@@ -74,8 +72,8 @@ inline uint32_t Utf8Bytes(uint32_t ch) {
 }  // namespace
 
 // UTF-8 to UTF-16, up to and including the terminator.
-int QUniConvertUTF8to16(uint16_t* dest, uint32_t destUnits, const char* source,
-                        uint32_t sourceBytes, uint32_t* written, uint32_t* read) {
+int QUniConvertUTF8to16(uint16_t* dest, uint32_t destUnits, const char* source, uint32_t sourceBytes, uint32_t* written,
+                        uint32_t* read) {
     const uint8_t* s = reinterpret_cast<const uint8_t*>(source);
     const bool unbounded = sourceBytes == QUNI_UNBOUNDED;
     uint32_t avail = s ? sourceBytes : 0;
@@ -149,8 +147,8 @@ int QUniConvertUTF8to16(uint16_t* dest, uint32_t destUnits, const char* source,
 }
 
 // UTF-16 to UTF-8, up to and including the terminator.
-int QUniConvertUTF16to8(char* dest, uint32_t destBytes, const uint16_t* source,
-                        uint32_t sourceUnits, uint32_t* written, uint32_t* read) {
+int QUniConvertUTF16to8(char* dest, uint32_t destBytes, const uint16_t* source, uint32_t sourceUnits, uint32_t* written,
+                        uint32_t* read) {
     const bool unbounded = sourceUnits == QUNI_UNBOUNDED;
     uint32_t avail = source ? sourceUnits : 0;
     if (!dest) {

@@ -25,12 +25,12 @@ constexpr uint32_t QUNI_UNBOUNDED = 0x7FFFFFFFu;
 //                      interface
 // `written` counts units including the terminator; `read` counts source bytes
 // without the terminating zero. Either may be null.
-int QUniConvertUTF8to16(uint16_t* dest, uint32_t destUnits, const char* source,
-                        uint32_t sourceBytes, uint32_t* written, uint32_t* read);
+int QUniConvertUTF8to16(uint16_t* dest, uint32_t destUnits, const char* source, uint32_t sourceBytes, uint32_t* written,
+                        uint32_t* read);
 // `written` counts bytes including the terminator; `read` counts source units
 // including the terminator. Either may be null.
-int QUniConvertUTF16to8(char* dest, uint32_t destBytes, const uint16_t* source,
-                        uint32_t sourceUnits, uint32_t* written, uint32_t* read);
+int QUniConvertUTF16to8(char* dest, uint32_t destBytes, const uint16_t* source, uint32_t sourceUnits, uint32_t* written,
+                        uint32_t* read);
 // UTF-8 bytes needed including the terminator, or -1 (null or empty source,
 // or no terminator); `read` counts units including the terminator.
 int QUniConvertUTF16to8Len(const uint16_t* source, uint32_t sourceUnits, uint32_t* read);

@@ -17,8 +17,7 @@ inline CGxDevice* BenchDevice() {
         size.x = 800;
         size.y = 600;
         GxDevCreate(GxApi_OpenGl, nullptr,
-                    CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60,
-                              false, true, false));
+                    CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false));
     }
     return g_theGxDevicePtr;
 }

@@ -101,8 +101,7 @@ private:
 
 }  // namespace
 
-int ClientBenchPair(const std::string& name, double target,
-                    std::function<void(benchmark::State&)> ours,
+int ClientBenchPair(const std::string& name, double target, std::function<void(benchmark::State&)> ours,
                     std::function<void(benchmark::State&)> reference, int repetitions) {
     Pairs().push_back({name, target});
     auto* a = benchmark::RegisterBenchmark((name + "/ours").c_str(), ours)->Unit(benchmark::kMicrosecond);
@@ -148,9 +147,7 @@ void ClientBenchFailed(const std::string& name, double target, const std::string
     s_failed = true;
 }
 
-void ClientBenchNote(const std::string& name, const std::string& text) {
-    Notes().push_back(name + ": " + text);
-}
+void ClientBenchNote(const std::string& name, const std::string& text) { Notes().push_back(name + ": " + text); }
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

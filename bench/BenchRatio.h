@@ -16,8 +16,7 @@
 // iteration is printed after the run. With `repetitions`, each side runs
 // that many times and the ratio is of the median times: for comparisons
 // that a loaded machine moves from run to run.
-int ClientBenchPair(const std::string& name, double target,
-                    std::function<void(benchmark::State&)> ours,
+int ClientBenchPair(const std::string& name, double target, std::function<void(benchmark::State&)> ours,
                     std::function<void(benchmark::State&)> reference, int repetitions = 0);
 // Prints "NAME: ratio R (target T)" for a figure computed by the benchmark.
 void ClientBenchReport(const std::string& name, double ratio, double target);
@@ -37,7 +36,7 @@ int ClientBenchNotePair(const std::string& name, std::function<void(benchmark::S
 std::string ClientBenchTempFolder(const std::string& prefix);
 
 #define CLIENT_BENCH_CONCAT2(a, b) a##b
-#define CLIENT_BENCH_CONCAT(a, b) CLIENT_BENCH_CONCAT2(a, b)
+#define CLIENT_BENCH_CONCAT(a, b)  CLIENT_BENCH_CONCAT2(a, b)
 #define CLIENT_BENCH_PAIR(name, target, ours, reference) \
     static int CLIENT_BENCH_CONCAT(s_clientBenchPair, __LINE__) = ClientBenchPair(name, target, ours, reference)
 #define CLIENT_BENCH_PAIR_MEDIAN(name, target, repetitions, ours, reference) \

@@ -8,9 +8,7 @@
 namespace {
 
 // The value of the inner record when it is not 0, else the outer one's.
-int32_t Inner(int32_t inner, int32_t outer) {
-    return inner != 0 ? inner : outer;
-}
+int32_t Inner(int32_t inner, int32_t outer) { return inner != 0 ? inner : outer; }
 
 // Cell index 0..127 of a world coordinate, or -1 off the grid (NaN included).
 int32_t GridIndex(float world) {
@@ -78,8 +76,7 @@ AreaSounds AreaChooseSoundsIndoors(const WMOAreaTableRec* group, const WMOAreaTa
 
 // Outdoors the update acts on a new zone, sub-area or map, or on leaving a
 // map object; indoors only on a new group under the player.
-bool AreaZoneChanged(AreaZoneState* state, int32_t mapID, int32_t areaID, bool inMapObject,
-                     int32_t wmoGroupRowID) {
+bool AreaZoneChanged(AreaZoneState* state, int32_t mapID, int32_t areaID, bool inMapObject, int32_t wmoGroupRowID) {
     bool changed;
     if (inMapObject) {
         changed = !state->inMapObject || state->wmoGroupRowID != wmoGroupRowID;
@@ -87,8 +84,7 @@ bool AreaZoneChanged(AreaZoneState* state, int32_t mapID, int32_t areaID, bool i
     } else {
         const int32_t zone = AreaGetZoneID(areaID);
         const int32_t sub = zone != areaID ? areaID : 0;
-        changed = state->inMapObject || zone != state->zoneID || sub != state->subAreaID ||
-                  mapID != state->mapID;
+        changed = state->inMapObject || zone != state->zoneID || sub != state->subAreaID || mapID != state->mapID;
         state->zoneID = zone;
         state->subAreaID = sub;
         state->wmoGroupRowID = -1;
@@ -161,8 +157,7 @@ bool WorldMapZonePosition(const WorldMapAreaRec& zone, float worldX, float world
     return true;
 }
 
-void WorldMapWorldViewPosition(const WorldMapContinentRec& c, float worldX, float worldY, float* x,
-                               float* y) {
+void WorldMapWorldViewPosition(const WorldMapContinentRec& c, float worldX, float worldY, float* x, float* y) {
     *x = 0.5f + c.m_OffsetX / 62.625f - c.m_Scale * worldY / 33400.0f;
     *y = 0.5f + c.m_OffsetY / 41.75f - c.m_Scale * worldX / 22266.666f;
 }

@@ -10,7 +10,7 @@
 
 #include "db/DBRecords.h"
 
-constexpr uint32_t AREA_EXPLORED_BYTES = 128;   // 32 words of explored-area bits
+constexpr uint32_t AREA_EXPLORED_BYTES = 128;  // 32 words of explored-area bits
 constexpr uint32_t AREA_EXPLORED_BITS = AREA_EXPLORED_BYTES * 8;
 constexpr uint32_t ZMP_GRID_SIZE = 128;
 constexpr uint32_t ZMP_FILE_BYTES = ZMP_GRID_SIZE * ZMP_GRID_SIZE * 4;
@@ -26,10 +26,10 @@ struct AreaSounds {
 
 // What the map's probes found under a position.
 struct AreaProbe {
-    bool    hitMapObject = false;  // a map object no farther down than the terrain
-    int32_t wmoID = 0;             // its map object id and placement name set
+    bool hitMapObject = false;  // a map object no farther down than the terrain
+    int32_t wmoID = 0;          // its map object id and placement name set
     int32_t nameSetID = 0;
-    int32_t chunkAreaID = 0;       // area id of the terrain chunk at the position
+    int32_t chunkAreaID = 0;  // area id of the terrain chunk at the position
 };
 
 // Where the player was at the last periodic zone update.
@@ -37,7 +37,7 @@ struct AreaZoneState {
     int32_t mapID = -1;
     int32_t zoneID = -1;
     int32_t subAreaID = -1;
-    bool    inMapObject = false;
+    bool inMapObject = false;
     int32_t wmoGroupRowID = -1;  // group row id (0 without a row) while indoors
 };
 
@@ -47,10 +47,10 @@ public:
     //                  interface
     // Reads a .zmp image of 65536 bytes and turns area ids into WorldMapArea
     // ids of the continent's zones; false for an image of another size.
-    bool                Load(const void* data, uint32_t size, int32_t continentID);
+    bool Load(const void* data, uint32_t size, int32_t continentID);
     // The WorldMapArea id under world (X, Y), 0 off the grid or without a zone.
-    int32_t             CellAt(float worldX, float worldY) const;
-    int32_t             Cell(uint32_t row, uint32_t column) const;
+    int32_t CellAt(float worldX, float worldY) const;
+    int32_t Cell(uint32_t row, uint32_t column) const;
 
 private:
     std::vector<int32_t> m_cells;
@@ -68,20 +68,18 @@ AreaSounds AreaChooseSounds(const AreaTableRec* subArea, const AreaTableRec* zon
 // all 0 without a group row.
 AreaSounds AreaChooseSoundsIndoors(const WMOAreaTableRec* group, const WMOAreaTableRec* root);
 // Whether the periodic zone update must act; updates the state.
-bool    AreaZoneChanged(AreaZoneState* state, int32_t mapID, int32_t areaID, bool inMapObject,
-                        int32_t wmoGroupRowID);
+bool AreaZoneChanged(AreaZoneState* state, int32_t mapID, int32_t areaID, bool inMapObject, int32_t wmoGroupRowID);
 // Explored test: bit n of the 128-byte field; n of 1024 or more counts as
 // explored, a negative n as not explored.
-bool    AreaIsExplored(const uint8_t* exploredBytes, uint32_t byteCount, int32_t exploreBit);
+bool AreaIsExplored(const uint8_t* exploredBytes, uint32_t byteCount, int32_t exploreBit);
 // Revealed on the world map: a negative m_ExploreValue, or explored.
-bool    AreaIsRevealed(const AreaTableRec& area, const uint8_t* exploredBytes, uint32_t byteCount);
-bool    AreaBreathOutdoors(int32_t areaID);
-bool    AreaBreathIndoors(const WMOAreaTableRec* group, const WMOAreaTableRec* root);
+bool AreaIsRevealed(const AreaTableRec& area, const uint8_t* exploredBytes, uint32_t byteCount);
+bool AreaBreathOutdoors(int32_t areaID);
+bool AreaBreathIndoors(const WMOAreaTableRec* group, const WMOAreaTableRec* root);
 // World (X, Y) on a zone map picture, 0..1; false (and (0, 0)) when outside.
-bool    WorldMapZonePosition(const WorldMapAreaRec& zone, float worldX, float worldY, float* x, float* y);
+bool WorldMapZonePosition(const WorldMapAreaRec& zone, float worldX, float worldY, float* x, float* y);
 // World (X, Y) of continent c on the world view picture.
-void    WorldMapWorldViewPosition(const WorldMapContinentRec& c, float worldX, float worldY,
-                                  float* x, float* y);
+void WorldMapWorldViewPosition(const WorldMapContinentRec& c, float worldX, float worldY, float* x, float* y);
 // Picture height of a zone map; 0 when a side of its rectangle is empty.
 int32_t WorldMapZoneHeight(const WorldMapAreaRec& zone);
 int32_t WorldMapContinentHeight(const WorldMapContinentRec& c);

@@ -7,9 +7,15 @@ uint32_t CURRENT_LANGUAGE = 0;
 
 namespace {
 
-#define CLIENTDB_DESC(name, object, cols, row, assigned)                                  \
-    ClientDBDesc{#name "Rec", "DBFilesClient\\" #name ".dbc", (cols), (row), (assigned),  \
-                 name##Rec::kRuns, name##Rec::kNumRuns, sizeof(name##Rec),                \
+#define CLIENTDB_DESC(name, object, cols, row, assigned) \
+    ClientDBDesc{#name "Rec",                            \
+                 "DBFilesClient\\" #name ".dbc",         \
+                 (cols),                                 \
+                 (row),                                  \
+                 (assigned),                             \
+                 name##Rec::kRuns,                       \
+                 name##Rec::kNumRuns,                    \
+                 sizeof(name##Rec),                      \
                  DBRecordIdOffset(name##Rec::kRuns, name##Rec::kNumRuns, (assigned))},
 constexpr ClientDBDesc s_catalogue[NUM_DBTABLES] = {CLIENTDB_CATALOGUE(CLIENTDB_DESC)};
 #undef CLIENTDB_DESC

@@ -26,8 +26,7 @@ const CharTextureIndex::Race* CharTextureIndex::Find(int32_t race, int32_t sex) 
 }
 
 // The variation of a key, or null when any part is out of range.
-const CharTextureIndex::Variation* CharTextureIndex::FindVariation(int32_t race, int32_t sex,
-                                                                   int32_t section,
+const CharTextureIndex::Variation* CharTextureIndex::FindVariation(int32_t race, int32_t sex, int32_t section,
                                                                    int32_t variation) const {
     const Race* entry = Find(race, sex);
     if (entry == nullptr || section < 0 || section >= static_cast<int32_t>(CHARSECTION_NUM_TYPES)) {
@@ -68,8 +67,8 @@ bool CharTextureIndex::Build(char* error, uint32_t errorSize) {
         }
         if (rec->m_RaceID < 0 || rec->m_RaceID > maxRace || rec->m_SexID < 0 || rec->m_SexID > 1) {
             // No character can ask for this row; keep it out of the index.
-            ConsolePrintf("CharSections row %d has race %d and sex %d outside the races; ignored",
-                          rec->m_ID, rec->m_RaceID, rec->m_SexID);
+            ConsolePrintf("CharSections row %d has race %d and sex %d outside the races; ignored", rec->m_ID,
+                          rec->m_RaceID, rec->m_SexID);
             continue;
         }
         usable[static_cast<size_t>(r)] = true;
@@ -154,13 +153,13 @@ int32_t CharTextureIndex::GetSectionID(int32_t race, int32_t sex, int32_t sectio
 
 // Returns the record of a key; a key that finds none is logged and gives null,
 // so the caller shows its default look instead of stopping.
-const CharSectionsRec* CharTextureIndex::GetSection(int32_t race, int32_t sex, int32_t section,
-                                                    int32_t variation, int32_t color) const {
+const CharSectionsRec* CharTextureIndex::GetSection(int32_t race, int32_t sex, int32_t section, int32_t variation,
+                                                    int32_t color) const {
     const int32_t id = GetSectionID(race, sex, section, variation, color);
     const CharSectionsRec* rec = g_charSectionsDB.GetRecord(id);
     if (rec == nullptr) {
-        ConsolePrintf("No character section for race %d sex %d section %d variation %d colour %d",
-                      race, sex, section, variation, color);
+        ConsolePrintf("No character section for race %d sex %d section %d variation %d colour %d", race, sex, section,
+                      variation, color);
     }
     return rec;
 }
@@ -181,8 +180,7 @@ int32_t CharTextureIndex::NumColors(int32_t race, int32_t sex, int32_t section, 
 }
 
 // Returns the rows of a variation offered to players; 0 out of range.
-int32_t CharTextureIndex::NumPlayerColors(int32_t race, int32_t sex, int32_t section,
-                                          int32_t variation) const {
+int32_t CharTextureIndex::NumPlayerColors(int32_t race, int32_t sex, int32_t section, int32_t variation) const {
     const Variation* v = FindVariation(race, sex, section, variation);
     return v ? v->numPlayerColors : 0;
 }

@@ -17,11 +17,11 @@
 // Section types of CharSections (the character appearance's component
 // variations; the players code owns that enumeration, these mirror its values).
 enum CHARSECTIONTYPE : uint32_t {
-    CHARSECTION_SKIN        = 0,
-    CHARSECTION_FACE        = 1,
+    CHARSECTION_SKIN = 0,
+    CHARSECTION_FACE = 1,
     CHARSECTION_FACIAL_HAIR = 2,
-    CHARSECTION_HAIR        = 3,
-    CHARSECTION_UNDERWEAR   = 4,
+    CHARSECTION_HAIR = 3,
+    CHARSECTION_UNDERWEAR = 4,
     CHARSECTION_NUM_TYPES = 5,
 };
 
@@ -30,25 +30,23 @@ public:
     //                  interface
     // Builds the index from g_chrRacesDB and g_charSectionsDB; false with the
     // report text when the tables are empty or the rows are not grouped.
-    bool                Build(char* error, uint32_t errorSize);
+    bool Build(char* error, uint32_t errorSize);
     // The CharSections id of a key, or 0 when any part of the key is out of range.
-    int32_t             GetSectionID(int32_t race, int32_t sex, int32_t section,
-                                     int32_t variation, int32_t color) const;
+    int32_t GetSectionID(int32_t race, int32_t sex, int32_t section, int32_t variation, int32_t color) const;
     // The record of a key; null (with a console line) when the key or its id finds none.
-    const CharSectionsRec* GetSection(int32_t race, int32_t sex, int32_t section,
-                                      int32_t variation, int32_t color) const;
-    int32_t             NumVariations(int32_t race, int32_t sex, int32_t section) const;
-    int32_t             NumColors(int32_t race, int32_t sex, int32_t section, int32_t variation) const;
-    int32_t             NumPlayerColors(int32_t race, int32_t sex, int32_t section,
-                                        int32_t variation) const;
+    const CharSectionsRec* GetSection(int32_t race, int32_t sex, int32_t section, int32_t variation,
+                                      int32_t color) const;
+    int32_t NumVariations(int32_t race, int32_t sex, int32_t section) const;
+    int32_t NumColors(int32_t race, int32_t sex, int32_t section, int32_t variation) const;
+    int32_t NumPlayerColors(int32_t race, int32_t sex, int32_t section, int32_t variation) const;
     // Facial-hair styles offered for a race and sex (CharacterFacialHairStyles rows).
-    int32_t             NumFacialHairStyles(int32_t race, int32_t sex) const;
-    bool                IsBuilt() const { return !m_races.empty(); }
+    int32_t NumFacialHairStyles(int32_t race, int32_t sex) const;
+    bool IsBuilt() const { return !m_races.empty(); }
 
 private:
     struct Variation {
-        int32_t              numColors = 0;
-        int32_t              numPlayerColors = 0;
+        int32_t numColors = 0;
+        int32_t numPlayerColors = 0;
         std::vector<int32_t> colors;  // record ids by colour slot, 0 when unfilled
     };
     struct Section {
@@ -59,11 +57,10 @@ private:
         int32_t facialHairStyles = 0;
     };
 
-    const Race*         Find(int32_t race, int32_t sex) const;
-    const Variation*    FindVariation(int32_t race, int32_t sex, int32_t section,
-                                      int32_t variation) const;
+    const Race* Find(int32_t race, int32_t sex) const;
+    const Variation* FindVariation(int32_t race, int32_t sex, int32_t section, int32_t variation) const;
 
-    std::vector<Race>   m_races;  // (largest race id + 1) x 2, at race x 2 + sex
+    std::vector<Race> m_races;  // (largest race id + 1) x 2, at race x 2 + sex
 };
 
 //                      interface
@@ -71,18 +68,18 @@ private:
 int32_t CharHairGeoset(int32_t race, int32_t sex, int32_t hairStyle);
 // Facial-hair geosets of groups 1, 2 and 3 (101.., 201.., 301..) of a style;
 // false without a row (the geosets keep their values).
-bool    CharFacialHairGeosets(int32_t race, int32_t sex, int32_t style, int32_t geosets[3]);
+bool CharFacialHairGeosets(int32_t race, int32_t sex, int32_t style, int32_t geosets[3]);
 // Whether a worn helm hides geoset group `slot` (0 hair, 1..3 facial hair,
 // 4 group 7) for a race; the helm masks use bit (race id), so races of 32
 // or more, negative races and slots outside 0..4 hide nothing.
-bool    CharHelmHidesGeoset(const HelmetGeosetVisDataRec& helm, int32_t race, int32_t slot);
+bool CharHelmHidesGeoset(const HelmetGeosetVisDataRec& helm, int32_t race, int32_t slot);
 // The first start outfit of a race, class and sex, or null.
 const CharStartOutfitRec* CharFindStartOutfit(int32_t race, int32_t playerClass, int32_t sex);
 // The classes offered to a race in creation, in CharBaseInfo row order
 // (a class id without a row gives a null entry).
 std::vector<const ChrClassesRec*> CharClassesForRace(int32_t race);
 // Whether a race mask names every playable race (rows without flag 0x1).
-bool    CharRaceMaskIsUnrestricted(uint32_t mask);
+bool CharRaceMaskIsUnrestricted(uint32_t mask);
 // The native display of a player: male display for sex 0, female for sex 1.
 // A race without a row gives 0; sex 2 or more logs and takes the male display.
 int32_t CharRaceDisplayID(int32_t race, int32_t sex);

@@ -49,12 +49,12 @@ uint32_t NextChar(const unsigned char* p, uint32_t* cp) {
 }
 
 bool IsWordChar(uint32_t c) {
-    return (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || (c >= 192 && c <= 221) ||
-           (c >= 224 && c <= 255) || c >= 256;
+    return (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || (c >= 192 && c <= 221) || (c >= 224 && c <= 255) ||
+           c >= 256;
 }
 
 struct Out {
-    char*    buffer;
+    char* buffer;
     uint32_t size;
     uint32_t length;
     void Put(const char* s, uint32_t n) {

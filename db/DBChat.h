@@ -16,7 +16,7 @@ class ChatWordLists {
 public:
     //                  interface
     // Groups the LanguageWords rows by language and word length (file order).
-    void                Build();
+    void Build();
     const std::vector<const LanguageWordsRec*>* Find(int32_t language, uint32_t length) const;
 
 private:

@@ -133,8 +133,8 @@ uint32_t EmoteTextVariant(bool senderIsLocal, bool targetIsLocal, bool hasTarget
 // for the variant without a target and not aimed at the local player.
 const char* EmoteTextWording(const EmotesTextRec& rec, uint32_t variant) {
     const uint32_t alt = (variant | EMOTETEXT_NO_TARGET) & ~EMOTETEXT_TARGET_IS_ME;
-    const uint32_t candidates[4] = {variant | EMOTETEXT_FEMALE, variant & ~EMOTETEXT_FEMALE,
-                                    alt | EMOTETEXT_FEMALE, alt & ~EMOTETEXT_FEMALE};
+    const uint32_t candidates[4] = {variant | EMOTETEXT_FEMALE, variant & ~EMOTETEXT_FEMALE, alt | EMOTETEXT_FEMALE,
+                                    alt & ~EMOTETEXT_FEMALE};
     for (uint32_t c : candidates) {
         if ((c & EMOTETEXT_FEMALE) && !(variant & EMOTETEXT_FEMALE)) {
             continue;  // the female wording is only for a female sender
@@ -147,9 +147,8 @@ const char* EmoteTextWording(const EmotesTextRec& rec, uint32_t variant) {
 }
 
 // Fills the wording through the checked formatter with the names the variant uses.
-uint32_t EmoteTextFormat(const EmotesTextRec& rec, bool senderIsLocal, bool targetIsLocal,
-                         const char* senderName, const char* targetName, bool senderFemale,
-                         char* out, uint32_t size) {
+uint32_t EmoteTextFormat(const EmotesTextRec& rec, bool senderIsLocal, bool targetIsLocal, const char* senderName,
+                         const char* targetName, bool senderFemale, char* out, uint32_t size) {
     if (size == 0) {
         return 0;
     }

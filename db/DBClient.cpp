@@ -4,8 +4,7 @@
 
 #include "base/Quarn.h"
 
-#define CLIENTDB_DEFINE_TABLE(name, object, cols, row, assigned) \
-    ZynClientDB<name##Rec> g_##object##DB;
+#define CLIENTDB_DEFINE_TABLE(name, object, cols, row, assigned) ZynClientDB<name##Rec> g_##object##DB;
 CLIENTDB_CATALOGUE(CLIENTDB_DEFINE_TABLE)
 #undef CLIENTDB_DEFINE_TABLE
 
@@ -18,58 +17,144 @@ const ItemSubClassRec* s_unarmedWeaponSubclass = nullptr;
 TQFixedArray<const ItemSubClassRec*> s_itemSubClassList[NUM_ITEMCLASSES];
 
 constexpr DBTABLE s_loadOrder[NUM_STARTUP_TABLES] = {
-    DBTABLE_AnimationData, DBTABLE_AreaPOI, DBTABLE_AreaTable, DBTABLE_AreaTrigger,
-    DBTABLE_AttackAnimKits, DBTABLE_AttackAnimTypes, DBTABLE_AuctionHouse,
-    DBTABLE_BankBagSlotPrices, DBTABLE_CameraShakes, DBTABLE_CharBaseInfo,
-    DBTABLE_CharHairGeosets, DBTABLE_CharSections, DBTABLE_CharStartOutfit,
-    DBTABLE_CharVariations, DBTABLE_CharacterCreateCameras, DBTABLE_CharacterFacialHairStyles,
-    DBTABLE_ChatChannels, DBTABLE_ChrClasses, DBTABLE_ChrRaces, DBTABLE_Cinematic,
-    DBTABLE_CinematicCamera, DBTABLE_CinematicSequences, DBTABLE_CinematicSubtitle,
-    DBTABLE_CreatureDisplayInfo, DBTABLE_CreatureDisplayInfoExtra, DBTABLE_CreatureFamily,
-    DBTABLE_CreatureModelData, DBTABLE_CreatureSoundData, DBTABLE_CreatureType,
-    DBTABLE_DeathThudLookups, DBTABLE_Emotes, DBTABLE_EmotesText, DBTABLE_EmotesTextData,
-    DBTABLE_EnvironmentalDamage, DBTABLE_Exhaustion, DBTABLE_Faction, DBTABLE_FactionGroup,
-    DBTABLE_FactionTemplate, DBTABLE_FootprintTextures, DBTABLE_FootstepTerrainLookup,
-    DBTABLE_GameObjectDisplayInfo, DBTABLE_GMTicketCategory, DBTABLE_GroundEffectDoodad,
-    DBTABLE_GroundEffectTexture, DBTABLE_HelmetGeosetVisData, DBTABLE_ItemClass,
-    DBTABLE_ItemDisplayInfo, DBTABLE_ItemGroupSounds, DBTABLE_ItemPetFood,
-    DBTABLE_ItemRandomProperties, DBTABLE_ItemSubClass, DBTABLE_ItemSubClassMask,
-    DBTABLE_ItemVisualEffects, DBTABLE_ItemVisuals, DBTABLE_LanguageWords, DBTABLE_Languages,
-    DBTABLE_LoadingScreens, DBTABLE_LoadingScreenTaxiSplines, DBTABLE_Lock, DBTABLE_LockType,
-    DBTABLE_Map, DBTABLE_Material, DBTABLE_NPCSounds, DBTABLE_NamesProfanity,
-    DBTABLE_NamesReserved, DBTABLE_Package, DBTABLE_PageTextMaterial,
-    DBTABLE_PaperDollItemFrame, DBTABLE_PetLoyalty, DBTABLE_PetPersonality, DBTABLE_QuestInfo,
-    DBTABLE_QuestSort, DBTABLE_Resistances, DBTABLE_SheatheSoundLookups,
-    DBTABLE_SkillCostsData, DBTABLE_SkillLineAbility, DBTABLE_SkillLineCategory,
-    DBTABLE_SkillLine, DBTABLE_SkillRaceClassInfo, DBTABLE_SkillTiers, DBTABLE_SoundAmbience,
-    DBTABLE_SoundCharacterMacroLines, DBTABLE_SoundEntries, DBTABLE_SoundProviderPreferences,
-    DBTABLE_SoundSamplePreferences, DBTABLE_SoundWaterType, DBTABLE_SpellAuraNames,
-    DBTABLE_SpellCastTimes, DBTABLE_SpellCategory, DBTABLE_SpellChainEffects, DBTABLE_Spell,
-    DBTABLE_SpellDispelType, DBTABLE_SpellDuration, DBTABLE_SpellEffectCameraShakes,
-    DBTABLE_SpellEffectNames, DBTABLE_SpellFocusObject, DBTABLE_SpellIcon,
-    DBTABLE_SpellItemEnchantment, DBTABLE_SpellRadius, DBTABLE_SpellRange,
-    DBTABLE_SpellShapeshiftForm, DBTABLE_SpellVisual, DBTABLE_SpellVisualEffectName,
-    DBTABLE_SpellVisualKit, DBTABLE_StableSlotPrices, DBTABLE_Stationery,
-    DBTABLE_StringLookups, DBTABLE_Talent, DBTABLE_TalentTab, DBTABLE_TaxiNodes,
-    DBTABLE_TaxiPath, DBTABLE_TaxiPathNode, DBTABLE_TerrainType, DBTABLE_TerrainTypeSounds,
-    DBTABLE_TransportAnimation, DBTABLE_UISoundLookups, DBTABLE_UnitBlood,
-    DBTABLE_UnitBloodLevels, DBTABLE_VocalUISounds, DBTABLE_WMOAreaTable,
-    DBTABLE_WeaponImpactSounds, DBTABLE_WeaponSwingSounds2, DBTABLE_WorldMapArea,
-    DBTABLE_WorldMapContinent, DBTABLE_WorldMapOverlay, DBTABLE_WorldSafeLocs,
-    DBTABLE_ZoneIntroMusicTable, DBTABLE_ZoneMusic,
+    DBTABLE_AnimationData,
+    DBTABLE_AreaPOI,
+    DBTABLE_AreaTable,
+    DBTABLE_AreaTrigger,
+    DBTABLE_AttackAnimKits,
+    DBTABLE_AttackAnimTypes,
+    DBTABLE_AuctionHouse,
+    DBTABLE_BankBagSlotPrices,
+    DBTABLE_CameraShakes,
+    DBTABLE_CharBaseInfo,
+    DBTABLE_CharHairGeosets,
+    DBTABLE_CharSections,
+    DBTABLE_CharStartOutfit,
+    DBTABLE_CharVariations,
+    DBTABLE_CharacterCreateCameras,
+    DBTABLE_CharacterFacialHairStyles,
+    DBTABLE_ChatChannels,
+    DBTABLE_ChrClasses,
+    DBTABLE_ChrRaces,
+    DBTABLE_Cinematic,
+    DBTABLE_CinematicCamera,
+    DBTABLE_CinematicSequences,
+    DBTABLE_CinematicSubtitle,
+    DBTABLE_CreatureDisplayInfo,
+    DBTABLE_CreatureDisplayInfoExtra,
+    DBTABLE_CreatureFamily,
+    DBTABLE_CreatureModelData,
+    DBTABLE_CreatureSoundData,
+    DBTABLE_CreatureType,
+    DBTABLE_DeathThudLookups,
+    DBTABLE_Emotes,
+    DBTABLE_EmotesText,
+    DBTABLE_EmotesTextData,
+    DBTABLE_EnvironmentalDamage,
+    DBTABLE_Exhaustion,
+    DBTABLE_Faction,
+    DBTABLE_FactionGroup,
+    DBTABLE_FactionTemplate,
+    DBTABLE_FootprintTextures,
+    DBTABLE_FootstepTerrainLookup,
+    DBTABLE_GameObjectDisplayInfo,
+    DBTABLE_GMTicketCategory,
+    DBTABLE_GroundEffectDoodad,
+    DBTABLE_GroundEffectTexture,
+    DBTABLE_HelmetGeosetVisData,
+    DBTABLE_ItemClass,
+    DBTABLE_ItemDisplayInfo,
+    DBTABLE_ItemGroupSounds,
+    DBTABLE_ItemPetFood,
+    DBTABLE_ItemRandomProperties,
+    DBTABLE_ItemSubClass,
+    DBTABLE_ItemSubClassMask,
+    DBTABLE_ItemVisualEffects,
+    DBTABLE_ItemVisuals,
+    DBTABLE_LanguageWords,
+    DBTABLE_Languages,
+    DBTABLE_LoadingScreens,
+    DBTABLE_LoadingScreenTaxiSplines,
+    DBTABLE_Lock,
+    DBTABLE_LockType,
+    DBTABLE_Map,
+    DBTABLE_Material,
+    DBTABLE_NPCSounds,
+    DBTABLE_NamesProfanity,
+    DBTABLE_NamesReserved,
+    DBTABLE_Package,
+    DBTABLE_PageTextMaterial,
+    DBTABLE_PaperDollItemFrame,
+    DBTABLE_PetLoyalty,
+    DBTABLE_PetPersonality,
+    DBTABLE_QuestInfo,
+    DBTABLE_QuestSort,
+    DBTABLE_Resistances,
+    DBTABLE_SheatheSoundLookups,
+    DBTABLE_SkillCostsData,
+    DBTABLE_SkillLineAbility,
+    DBTABLE_SkillLineCategory,
+    DBTABLE_SkillLine,
+    DBTABLE_SkillRaceClassInfo,
+    DBTABLE_SkillTiers,
+    DBTABLE_SoundAmbience,
+    DBTABLE_SoundCharacterMacroLines,
+    DBTABLE_SoundEntries,
+    DBTABLE_SoundProviderPreferences,
+    DBTABLE_SoundSamplePreferences,
+    DBTABLE_SoundWaterType,
+    DBTABLE_SpellAuraNames,
+    DBTABLE_SpellCastTimes,
+    DBTABLE_SpellCategory,
+    DBTABLE_SpellChainEffects,
+    DBTABLE_Spell,
+    DBTABLE_SpellDispelType,
+    DBTABLE_SpellDuration,
+    DBTABLE_SpellEffectCameraShakes,
+    DBTABLE_SpellEffectNames,
+    DBTABLE_SpellFocusObject,
+    DBTABLE_SpellIcon,
+    DBTABLE_SpellItemEnchantment,
+    DBTABLE_SpellRadius,
+    DBTABLE_SpellRange,
+    DBTABLE_SpellShapeshiftForm,
+    DBTABLE_SpellVisual,
+    DBTABLE_SpellVisualEffectName,
+    DBTABLE_SpellVisualKit,
+    DBTABLE_StableSlotPrices,
+    DBTABLE_Stationery,
+    DBTABLE_StringLookups,
+    DBTABLE_Talent,
+    DBTABLE_TalentTab,
+    DBTABLE_TaxiNodes,
+    DBTABLE_TaxiPath,
+    DBTABLE_TaxiPathNode,
+    DBTABLE_TerrainType,
+    DBTABLE_TerrainTypeSounds,
+    DBTABLE_TransportAnimation,
+    DBTABLE_UISoundLookups,
+    DBTABLE_UnitBlood,
+    DBTABLE_UnitBloodLevels,
+    DBTABLE_VocalUISounds,
+    DBTABLE_WMOAreaTable,
+    DBTABLE_WeaponImpactSounds,
+    DBTABLE_WeaponSwingSounds2,
+    DBTABLE_WorldMapArea,
+    DBTABLE_WorldMapContinent,
+    DBTABLE_WorldMapOverlay,
+    DBTABLE_WorldSafeLocs,
+    DBTABLE_ZoneIntroMusicTable,
+    DBTABLE_ZoneMusic,
 };
 
 // Loads one start-up table by its catalogue index.
 void LoadTable(DBTABLE table) {
     switch (table) {
 #define CLIENTDB_LOAD_CASE(name, object, cols, row, assigned) \
-    case DBTABLE_##name:                                      \
-        g_##object##DB.Load();                                \
-        break;
+    case DBTABLE_##name: g_##object##DB.Load(); break;
         CLIENTDB_CATALOGUE(CLIENTDB_LOAD_CASE)
 #undef CLIENTDB_LOAD_CASE
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -81,9 +166,7 @@ void ReportCheckFailure(const char* source, int line, const char* text) {
 }  // namespace
 
 // Returns the start-up tables in their load order.
-const DBTABLE* ClientDBLoadOrder() {
-    return s_loadOrder;
-}
+const DBTABLE* ClientDBLoadOrder() { return s_loadOrder; }
 
 // Loads and checks every start-up table and builds the subclass lists.
 void ClientDBInitialize() {
@@ -94,9 +177,7 @@ void ClientDBInitialize() {
 }
 
 // Shutdown hook: the tables and lists stay valid until the program exits.
-void ClientDBShutdown() {
-    SDBItemSubclassDestroy();
-}
+void ClientDBShutdown() { SDBItemSubclassDestroy(); }
 
 // Loads the 128 start-up tables in load order.
 void StaticDBLoadAll() {
@@ -123,8 +204,7 @@ bool ClientDBCheckDamageClasses(char* error, uint32_t errorSize) {
         }
         if (rec->m_Flags & 0x1) {
             if (s_physicalDamageClassID != 0xFFFFFFFFu) {
-                QStrCopy(error, "Error, two physical damage types found in DamageClass table!",
-                         errorSize);
+                QStrCopy(error, "Error, two physical damage types found in DamageClass table!", errorSize);
                 return false;
             }
             s_physicalDamageClassID = static_cast<uint32_t>(i);
@@ -201,9 +281,7 @@ bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize) {
     // Contiguous numbers from 0 need a row each: a higher one leaves a gap,
     // found here before a list is sized from a number the file chose.
     if (highest >= 0 && static_cast<uint32_t>(highest) >= weaponRows) {
-        QStrCopy(error,
-                 "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
-                 errorSize);
+        QStrCopy(error, "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"", errorSize);
         return false;
     }
     // Subclass numbers index a list; a negative one cannot be placed.
@@ -226,15 +304,12 @@ bool ClientDBCheckWeaponSubclasses(char* error, uint32_t errorSize) {
         }
     }
     if (s_unarmedWeaponSubclass == nullptr) {
-        QStrCopy(error,
-                 "!\"Error, there has to be one weapon subclass that's marked as unarmed!\"",
-                 errorSize);
+        QStrCopy(error, "!\"Error, there has to be one weapon subclass that's marked as unarmed!\"", errorSize);
         return false;
     }
     for (uint32_t s = s_weaponSubClassList.Count(); s-- > 0;) {
         if (s_weaponSubClassList[s] == nullptr) {
-            QStrCopy(error,
-                     "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
+            QStrCopy(error, "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
                      errorSize);
             return false;
         }
@@ -267,8 +342,7 @@ bool ClientDBCheckItemSubclasses(char* error, uint32_t errorSize) {
         // one far beyond the table's size (the loader's id limit) would size
         // a list of billions of entries.
         if (rec->m_subClassID < 0 || rec->m_subClassID > ClientDBIdLimit(n)) {
-            QStrCopy(error, "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID",
-                     errorSize);
+            QStrCopy(error, "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID", errorSize);
             return false;
         }
         uint32_t& count = counts[rec->m_classID];
@@ -311,9 +385,7 @@ uint32_t GetPhysicalDamageClassID() {
 }
 
 // Returns the number of weapon subclasses (highest weapon subclass + 1).
-uint32_t ClientDBGetNumWeaponSubclasses() {
-    return s_weaponSubClassList.Count();
-}
+uint32_t ClientDBGetNumWeaponSubclasses() { return s_weaponSubClassList.Count(); }
 
 // Returns the subclass number of the unarmed weapon subclass.
 int32_t ClientDBGetUnarmedWeapon() {
@@ -370,15 +442,13 @@ struct WMOKey {
 
 int CompareWMOArea(const void* key, const void* element) {
     const WMOKey* k = static_cast<const WMOKey*>(key);
-    return CompareKeys(k->wmoID, k->nameSetID, k->groupID,
-                       static_cast<const WMOAreaTableRec*>(element));
+    return CompareKeys(k->wmoID, k->nameSetID, k->groupID, static_cast<const WMOAreaTableRec*>(element));
 }
 
 }  // namespace
 
 // Finds the building-area row with exactly these keys (rows sorted by them).
-bool SDBWMOAreaTableLookup(int32_t wmoID, int32_t nameSetID, int32_t groupID,
-                           const WMOAreaTableRec*& record) {
+bool SDBWMOAreaTableLookup(int32_t wmoID, int32_t nameSetID, int32_t groupID, const WMOAreaTableRec*& record) {
     record = nullptr;
     const int32_t n = g_wMOAreaTableDB.GetNumRecords();
     if (n <= 0) {
@@ -386,8 +456,7 @@ bool SDBWMOAreaTableLookup(int32_t wmoID, int32_t nameSetID, int32_t groupID,
     }
     const WMOKey key{wmoID, nameSetID, groupID};
     record = static_cast<const WMOAreaTableRec*>(std::bsearch(
-        &key, g_wMOAreaTableDB.GetRecordByIndex(0), static_cast<size_t>(n),
-        sizeof(WMOAreaTableRec), CompareWMOArea));
+        &key, g_wMOAreaTableDB.GetRecordByIndex(0), static_cast<size_t>(n), sizeof(WMOAreaTableRec), CompareWMOArea));
     return record != nullptr;
 }
 

@@ -6,16 +6,13 @@
 namespace {
 
 // Returns the text, or "" for null.
-const char* NameOrEmpty(const char* name) {
-    return name ? name : "";
-}
+const char* NameOrEmpty(const char* name) { return name ? name : ""; }
 
 }  // namespace
 
 // Resolves the display chain. Server values that find no record are logged
 // and served the first row of their table; only empty tables fail.
-bool CreatureResolveDisplay(int32_t displayID, int32_t entryID, const char* unitName,
-                            CreatureDisplayChain* chain) {
+bool CreatureResolveDisplay(int32_t displayID, int32_t entryID, const char* unitName, CreatureDisplayChain* chain) {
     *chain = CreatureDisplayChain{};
     if (displayID == 0) {
         ConsolePrintf("Error, unit %d has displayID 0!", entryID);
@@ -53,8 +50,7 @@ bool CreatureResolveDisplay(int32_t displayID, int32_t entryID, const char* unit
     }
     int32_t size = display->m_SizeClass == -1 ? model->m_SizeClass : display->m_SizeClass;
     if (size < DB_SIZECLASS_SMALL || size >= DB_NUM_SIZECLASSES) {
-        ConsolePrintf("Display %d has size class %d; using %d", display->m_ID, size,
-                      DB_SIZECLASS_SMALL);
+        ConsolePrintf("Display %d has size class %d; using %d", display->m_ID, size, DB_SIZECLASS_SMALL);
         size = DB_SIZECLASS_SMALL;
     }
     chain->sizeClass = size;
@@ -96,8 +92,7 @@ const char* GameObjectModelFileName(int32_t displayID, int32_t entryID) {
 }
 
 // Returns the spurt effect of the violence level's blood record; 0 without one.
-int32_t CreatureBloodSpurt(const CreatureDisplayChain& chain, int32_t violence, bool front,
-                           bool flaggedHit) {
+int32_t CreatureBloodSpurt(const CreatureDisplayChain& chain, int32_t violence, bool front, bool flaggedHit) {
     if (chain.blood == nullptr) {
         return 0;
     }
@@ -123,8 +118,8 @@ float CreatureFamilyScale(const CreatureFamilyRec& family, int32_t level) {
     if (t > span) {
         t = span;
     }
-    return family.m_MinScale + static_cast<float>(t) / static_cast<float>(span) *
-                                   (family.m_MaxScale - family.m_MinScale);
+    return family.m_MinScale +
+           static_cast<float>(t) / static_cast<float>(span) * (family.m_MaxScale - family.m_MinScale);
 }
 
 // Returns the larger of the model scale and the family scale.

@@ -3,17 +3,11 @@
 #include "base/Quarn.h"
 #include "db/DBClient.h"
 
-uint32_t ClientDBRaceClassBit(int32_t n) {
-    return QBit32(static_cast<uint32_t>(n - 1) & 63u);
-}
+uint32_t ClientDBRaceClassBit(int32_t n) { return QBit32(static_cast<uint32_t>(n - 1) & 63u); }
 
-bool ClientDBMaskAdmits(uint32_t mask, int32_t n) {
-    return mask == 0 || (mask & ClientDBRaceClassBit(n)) != 0;
-}
+bool ClientDBMaskAdmits(uint32_t mask, int32_t n) { return mask == 0 || (mask & ClientDBRaceClassBit(n)) != 0; }
 
-uint32_t FactionGroupBit(int32_t maskID) {
-    return QBit32(static_cast<uint32_t>(maskID) & 63u);
-}
+uint32_t FactionGroupBit(int32_t maskID) { return QBit32(static_cast<uint32_t>(maskID) & 63u); }
 
 namespace {
 

@@ -18,11 +18,11 @@ extern uint32_t CURRENT_LANGUAGE;
 // A localized string: one text per locale slot and the locale-flags column.
 struct DBLocString {
     const char* m_text[8];
-    uint32_t    m_flags;
+    uint32_t m_flags;
 
     // The text of the current locale slot; never null for a loaded record.
     const char* Get() const { return m_text[CURRENT_LANGUAGE & 7u]; }
-                operator const char*() const { return Get(); }
+    operator const char*() const { return Get(); }
     const char* operator[](uint32_t slot) const { return m_text[slot & 7u]; }
 };
 static_assert(sizeof(DBLocString) == DBColMemBytes(DBCOL_LOCSTR));
@@ -46,7 +46,7 @@ static_assert(sizeof(DBLocString) == DBColMemBytes(DBCOL_LOCSTR));
 #define DB_RUN_F(kind, field)         DBColumnRun{DB_KIND_##kind, 1},
 #define DB_RUN_A(kind, field, count)  DBColumnRun{DB_KIND_##kind, count},
 
-#define DB_ASSIGNED_ID_true  int32_t m_ID;
+#define DB_ASSIGNED_ID_true int32_t m_ID;
 #define DB_ASSIGNED_ID_false
 
 // Declares <Name>Rec from DBFIELDS_<Name>; `assigned` is true or false as in
@@ -54,19 +54,18 @@ static_assert(sizeof(DBLocString) == DBColMemBytes(DBCOL_LOCSTR));
 // count, row size and the id rule come from the catalogue row.
 #define DB_RECORD(Name, assigned)                                                      \
     struct Name##Rec {                                                                 \
-        DBFIELDS_##Name(DB_DECL_F, DB_DECL_A)                                          \
-        DB_ASSIGNED_ID_##assigned                                                      \
+        DBFIELDS_##Name(DB_DECL_F, DB_DECL_A) DB_ASSIGNED_ID_##assigned                \
                                                                                        \
-        static constexpr DBTABLE     kTable = DBTABLE_##Name;                          \
-        static constexpr bool        kIdAssigned = assigned;                           \
+            static constexpr DBTABLE kTable = DBTABLE_##Name;                          \
+        static constexpr bool kIdAssigned = assigned;                                  \
         static constexpr DBColumnRun kRuns[] = {DBFIELDS_##Name(DB_RUN_F, DB_RUN_A)};  \
-        static constexpr uint32_t    kNumRuns = sizeof(kRuns) / sizeof(kRuns[0]);      \
+        static constexpr uint32_t kNumRuns = sizeof(kRuns) / sizeof(kRuns[0]);         \
                                                                                        \
         static const char* GetFilename() { return ClientDBGetDesc(kTable).fileName; }  \
-        static uint32_t    GetNumColumns() { return ClientDBGetDesc(kTable).numColumns; } \
-        static uint32_t    GetRowSize() { return ClientDBGetDesc(kTable).rowSize; }    \
-        static bool        NeedIDAssigned() { return kIdAssigned; }                    \
-        int32_t            GetID() const { return m_ID; }                              \
+        static uint32_t GetNumColumns() { return ClientDBGetDesc(kTable).numColumns; } \
+        static uint32_t GetRowSize() { return ClientDBGetDesc(kTable).rowSize; }       \
+        static bool NeedIDAssigned() { return kIdAssigned; }                           \
+        int32_t GetID() const { return m_ID; }                                         \
     }
 
 #endif

@@ -13,19 +13,17 @@
 #include "db/DBRecordsSpell.h"
 #include "db/DBRecordsWorld.h"
 
-#define CLIENTDB_CHECK_RECORD(name, object, cols, row, assigned)                              \
-    static_assert(name##Rec::kIdAssigned == (assigned), #name "Rec: id rule differs");       \
-    static_assert(DBRunsColumns(name##Rec::kRuns, name##Rec::kNumRuns) == (cols),            \
-                  #name "Rec: column count differs from the catalogue");                     \
-    static_assert(DBRunsFileBytes(name##Rec::kRuns, name##Rec::kNumRuns) == (row),           \
-                  #name "Rec: row size differs from the catalogue");                         \
-    static_assert((row) <= DB_MAX_ROW_SIZE, #name "Rec: row wider than the loader buffer");  \
-    static_assert(name##Rec::kNumRuns <= DB_MAX_RUNS, #name "Rec: too many column runs");    \
-    static_assert(sizeof(name##Rec) ==                                                        \
-                      DBRecordMemSize(name##Rec::kRuns, name##Rec::kNumRuns, (assigned)),    \
-                  #name "Rec: fields do not follow the column kinds");                       \
-    static_assert(offsetof(name##Rec, m_ID) ==                                                \
-                      DBRecordIdOffset(name##Rec::kRuns, name##Rec::kNumRuns, (assigned)),   \
+#define CLIENTDB_CHECK_RECORD(name, object, cols, row, assigned)                                                    \
+    static_assert(name##Rec::kIdAssigned == (assigned), #name "Rec: id rule differs");                              \
+    static_assert(DBRunsColumns(name##Rec::kRuns, name##Rec::kNumRuns) == (cols),                                   \
+                  #name "Rec: column count differs from the catalogue");                                            \
+    static_assert(DBRunsFileBytes(name##Rec::kRuns, name##Rec::kNumRuns) == (row),                                  \
+                  #name "Rec: row size differs from the catalogue");                                                \
+    static_assert((row) <= DB_MAX_ROW_SIZE, #name "Rec: row wider than the loader buffer");                         \
+    static_assert(name##Rec::kNumRuns <= DB_MAX_RUNS, #name "Rec: too many column runs");                           \
+    static_assert(sizeof(name##Rec) == DBRecordMemSize(name##Rec::kRuns, name##Rec::kNumRuns, (assigned)),          \
+                  #name "Rec: fields do not follow the column kinds");                                              \
+    static_assert(offsetof(name##Rec, m_ID) == DBRecordIdOffset(name##Rec::kRuns, name##Rec::kNumRuns, (assigned)), \
                   #name "Rec: m_ID is not where the id rule puts it");
 CLIENTDB_CATALOGUE(CLIENTDB_CHECK_RECORD)
 #undef CLIENTDB_CHECK_RECORD

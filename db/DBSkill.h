@@ -15,14 +15,14 @@ using SkillKnowsSpell = bool (*)(int32_t spellID, void* param);
 // First SkillRaceClassInfo row of a skill line admitting the race and class.
 const SkillRaceClassInfoRec* SkillLookupRaceClassInfo(int32_t race, int32_t playerClass, int32_t skillLine);
 // Whether an ability row applies to a race and class (masks inverted on request).
-bool     SkillAbilityAdmits(const SkillLineAbilityRec& ability, int32_t race, int32_t playerClass);
+bool SkillAbilityAdmits(const SkillLineAbilityRec& ability, int32_t race, int32_t playerClass);
 // Cost of reaching rank r (from 1); 0 without a cost table, row or valid cost column.
-int32_t  SkillRankCost(const SkillLineRec& line, const SkillRaceClassInfoRec& info, int32_t rank);
+int32_t SkillRankCost(const SkillLineRec& line, const SkillRaceClassInfoRec& info, int32_t rank);
 // Cost of buying step s; 0 without a tier or for s of 16 or more.
-int32_t  SkillStepCost(const SkillRaceClassInfoRec& info, int32_t step);
+int32_t SkillStepCost(const SkillRaceClassInfoRec& info, int32_t step);
 // 0 optimal, 1 medium, 2 easy, 3 trivial.
-int32_t  SkillTradeDifficulty(const SkillLineAbilityRec& ability, int32_t rank);
+int32_t SkillTradeDifficulty(const SkillLineAbilityRec& ability, int32_t rank);
 // Whether a spell on the chain after `spellID` is known; stops at a cycle.
-bool     SkillIsSpellSuperseded(int32_t spellID, SkillKnowsSpell knows, void* param);
+bool SkillIsSpellSuperseded(int32_t spellID, SkillKnowsSpell knows, void* param);
 
 #endif

@@ -40,9 +40,7 @@ bool SoundEntryFiles::Prepare(const SoundEntriesRec& rec) {
 }
 
 // Returns the full path of file i, or "" outside the list.
-const char* SoundEntryFiles::Path(uint32_t i) const {
-    return i < m_paths.size() ? m_paths[i].c_str() : "";
-}
+const char* SoundEntryFiles::Path(uint32_t i) const { return i < m_paths.size() ? m_paths[i].c_str() : ""; }
 
 // Draws below the weights still in play and takes that file out of the draw;
 // once all are out they come back, all but the file just played. An entry

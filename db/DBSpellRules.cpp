@@ -18,8 +18,7 @@ int32_t SpellEffectiveLevel(const SpellRec& spell, int32_t rank) {
 namespace {
 
 // Sums of the flat values and percentages of the spell's modifier groups.
-bool ModifierSums(const SpellRec& spell, const SpellModifiers* mods, uint32_t index, double* flat,
-                  double* pct) {
+bool ModifierSums(const SpellRec& spell, const SpellModifiers* mods, uint32_t index, double* flat, double* pct) {
     QASSERT(index < MAX_SPELL_MODIFIER);
     *flat = 0.0;
     *pct = 0.0;
@@ -49,8 +48,7 @@ double ApplyModifier(const SpellRec& spell, const SpellModifiers* mods, uint32_t
 }  // namespace
 
 // Applies one spell modifier index, rounding a changed value to nearest.
-int32_t SpellApplyModifier(const SpellRec& spell, const SpellModifiers* mods, uint32_t index,
-                           int32_t value) {
+int32_t SpellApplyModifier(const SpellRec& spell, const SpellModifiers* mods, uint32_t index, int32_t value) {
     double flat;
     double pct;
     if (!ModifierSums(spell, mods, index, &flat, &pct)) {
@@ -60,8 +58,7 @@ int32_t SpellApplyModifier(const SpellRec& spell, const SpellModifiers* mods, ui
 }
 
 // Cost of one cast; a percentage of base mana replaces the level formula.
-int32_t SpellGetCost(const SpellRec& spell, int32_t level, int32_t baseMana,
-                     const SpellModifiers* mods) {
+int32_t SpellGetCost(const SpellRec& spell, int32_t level, int32_t baseMana, const SpellModifiers* mods) {
     if (spell.m_ManaCostPct != 0) {
         return static_cast<int32_t>(static_cast<int64_t>(spell.m_ManaCostPct) * baseMana / 100);
     }
@@ -78,9 +75,7 @@ int32_t SpellGetCostPerSecond(const SpellRec& spell, int32_t level) {
 }
 
 // Display divisor of a power type: 10 rage, 1000 happiness, else 1.
-uint32_t Spell_C_GetPowerDisplayMod(int32_t powerType) {
-    return powerType == 1 ? 10u : powerType == 4 ? 1000u : 1u;
-}
+uint32_t Spell_C_GetPowerDisplayMod(int32_t powerType) { return powerType == 1 ? 10u : powerType == 4 ? 1000u : 1u; }
 
 // Cast time in milliseconds; 0 without a cast-time row.
 int32_t SpellGetCastTime(const SpellRec& spell, int32_t level, const SpellModifiers* mods) {
@@ -88,8 +83,8 @@ int32_t SpellGetCastTime(const SpellRec& spell, int32_t level, const SpellModifi
     if (rec == nullptr) {
         return 0;
     }
-    const int64_t t = static_cast<int64_t>(rec->m_Base) +
-                      static_cast<int64_t>(rec->m_PerLevel) * (level - spell.m_BaseLevel);
+    const int64_t t =
+        static_cast<int64_t>(rec->m_Base) + static_cast<int64_t>(rec->m_PerLevel) * (level - spell.m_BaseLevel);
     const int64_t v = t > rec->m_Minimum ? t : rec->m_Minimum;
     return SpellApplyModifier(spell, mods, SPELLMOD_CAST_TIME, QSaturate<int32_t>(static_cast<double>(v)));
 }
@@ -107,8 +102,8 @@ int32_t SpellGetDuration(const SpellRec& spell, int32_t level, const SpellModifi
 }
 
 // Minimum and maximum range in yards.
-void SpellGetRange(const SpellRec& spell, const SpellReach* reach, const SpellModifiers* mods,
-                   float* minRange, float* maxRange) {
+void SpellGetRange(const SpellRec& spell, const SpellReach* reach, const SpellModifiers* mods, float* minRange,
+                   float* maxRange) {
     *minRange = 0.0f;
     *maxRange = 0.0f;
     const SpellRangeRec* rec = g_spellRangeDB.GetRecord(spell.m_RangeIndex);
@@ -123,8 +118,8 @@ void SpellGetRange(const SpellRec& spell, const SpellReach* reach, const SpellMo
     if ((rec->m_Flags & 0x1) && reach != nullptr) {
         lo = 0.0f;
         if (reach->hasTarget) {
-            hi = reach->casterBoundingRadius + reach->casterCombatReach + 1.3333334f +
-                 reach->targetBoundingRadius + reach->targetCombatReach;
+            hi = reach->casterBoundingRadius + reach->casterCombatReach + 1.3333334f + reach->targetBoundingRadius +
+                 reach->targetCombatReach;
         }
     }
     *minRange = lo;
@@ -155,8 +150,8 @@ bool SpellIsDamageEffect(const SpellRec& spell, uint32_t slot) {
 }
 
 // Minimum and maximum points of an effect slot (0-based).
-void SpellGetEffectPoints(const SpellRec& spell, uint32_t slot, int32_t level,
-                          const SpellModifiers* mods, int32_t* minPoints, int32_t* maxPoints) {
+void SpellGetEffectPoints(const SpellRec& spell, uint32_t slot, int32_t level, const SpellModifiers* mods,
+                          int32_t* minPoints, int32_t* maxPoints) {
     *minPoints = 0;
     *maxPoints = 0;
     if (slot >= 3) {
@@ -173,8 +168,8 @@ void SpellGetEffectPoints(const SpellRec& spell, uint32_t slot, int32_t level,
     const int64_t eLow = damage ? QSaturate<int32_t>(std::trunc(e)) : QRoundI32(e);
     const int64_t eHigh = damage ? QSaturate<int32_t>(std::ceil(e)) : QRoundI32(e);
     int32_t lo = QSaturate<int32_t>(static_cast<double>(dice + spell.m_EffectBasePoints[slot] + eLow));
-    int32_t hi = QSaturate<int32_t>(static_cast<double>(
-        static_cast<int64_t>(spell.m_EffectDieSides[slot]) * dice + spell.m_EffectBasePoints[slot] + eHigh));
+    int32_t hi = QSaturate<int32_t>(static_cast<double>(static_cast<int64_t>(spell.m_EffectDieSides[slot]) * dice +
+                                                        spell.m_EffectBasePoints[slot] + eHigh));
     lo = SpellApplyModifier(spell, mods, SPELLMOD_ALL_POINTS, lo);
     hi = SpellApplyModifier(spell, mods, SPELLMOD_ALL_POINTS, hi);
     if (damage) {
@@ -211,7 +206,7 @@ namespace {
 
 // Output cursor that never overflows its buffer.
 struct TextOut {
-    char*    buffer;
+    char* buffer;
     uint32_t size;
     uint32_t length;
 
@@ -241,8 +236,8 @@ const char* Text(const SpellTextContext& c, const char* key) {
 }  // namespace
 
 // Replaces "$[/N;|*N;][id]letter[slot]" tokens by the spell's values.
-uint32_t SpellParserReplaceText(const char* text, const SpellRec& spell,
-                                const SpellTextContext& context, char* out, uint32_t size) {
+uint32_t SpellParserReplaceText(const char* text, const SpellRec& spell, const SpellTextContext& context, char* out,
+                                uint32_t size) {
     TextOut o{out, size, 0};
     if (size > 0) {
         out[0] = '\0';
@@ -366,9 +361,7 @@ uint32_t SpellParserReplaceText(const char* text, const SpellRec& spell,
                 AppendNumber(o, SpellApplyModifier(s, mods, SPELLMOD_RANGE, v));
                 break;
             }
-            case 't':
-                AppendNumber(o, (s.m_ProcFlags & 0x8) ? 5.0 : s.m_EffectAuraPeriod[slot] / 1000.0);
-                break;
+            case 't': AppendNumber(o, (s.m_ProcFlags & 0x8) ? 5.0 : s.m_EffectAuraPeriod[slot] / 1000.0); break;
             case 'u': AppendNumber(o, s.m_TextValueU); break;
             case 'v': AppendNumber(o, s.m_TextValueV); break;
             case 'x':
@@ -379,8 +372,7 @@ uint32_t SpellParserReplaceText(const char* text, const SpellRec& spell,
                 o.Append(area ? area->m_AreaName.Get() : Text(context, "HOME_INN"));
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     return o.length;

@@ -13,7 +13,7 @@ constexpr int32_t SPELL_CHAIN_MAX_BOLTS = 3;
 constexpr int32_t SPELL_CHAIN_MAX_EFFECT_ID = 255;
 constexpr int32_t SPELL_KIT_MAX_ANIMATION = 169;
 // Camera shakes this far from the camera (yards) or farther are not added.
-constexpr float   CAMERA_SHAKE_MAX_DISTANCE = 80.0f;
+constexpr float CAMERA_SHAKE_MAX_DISTANCE = 80.0f;
 // Upper bound of the points of one bolt's stroke, whatever the segment length.
 constexpr int32_t SPELL_CHAIN_MAX_POINTS = 256;
 
@@ -24,12 +24,12 @@ public:
     // Fills the table from the rows (last to first; types of 131 or more and
     // negative types are skipped); false with the report text on a type given
     // twice or missing (the table is then empty).
-    bool                Build(char* error, uint32_t errorSize);
+    bool Build(char* error, uint32_t errorSize);
     // The row of an aura type, or null outside 0..130 or before Build.
     const SpellAuraNamesRec* Get(int32_t auraType) const;
 
 private:
-    void                Clear();
+    void Clear();
 
     const SpellAuraNamesRec* m_names[NUM_SPELL_AURA_TYPES] = {};
 };
@@ -40,8 +40,7 @@ private:
 // the bolt's whole length; the count stays within 3..SPELL_CHAIN_MAX_POINTS.
 int32_t SpellChainPointCount(const SpellChainEffectsRec& rec, float length);
 // Start and end (ms) of bolt i along a chain.
-void    SpellChainBoltTimes(const SpellChainEffectsRec& rec, int32_t bolt, int32_t* startMs,
-                            int32_t* endMs);
+void SpellChainBoltTimes(const SpellChainEffectsRec& rec, int32_t bolt, int32_t* startMs, int32_t* endMs);
 // Parallel bolts asked for by a procedure parameter, clamped to 0..3.
 int32_t SpellChainBoltCount(float parameter);
 // The chain-effect row named by a procedure parameter (0 to 255), or null.
@@ -51,9 +50,9 @@ const SpellChainEffectsRec* SpellChainEffectForParameter(float parameter);
 int32_t SpellKitAnimation(const SpellVisualKitRec& kit);
 // Amplitude a shake is added with at `distance` yards: 1/36 of the row's,
 // attenuated by 0.7^((d - 9) / 9) from 9 yards on; false from 80 yards on.
-bool    CameraShakeAmplitude(const CameraShakesRec& rec, float distance, float* amplitude);
+bool CameraShakeAmplitude(const CameraShakesRec& rec, float distance, float* amplitude);
 // Offset of a running shake `elapsed` seconds after it started; false once
 // its time is up. A direction other than 0, 1 or 2 moves nothing.
-bool    CameraShakeOffset(const CameraShakesRec& rec, float amplitude, float elapsed, float* offset);
+bool CameraShakeOffset(const CameraShakesRec& rec, float amplitude, float elapsed, float* offset);
 
 #endif

@@ -12,14 +12,13 @@ const char s_emptyText[] = "";
 // One conversion step: `count` like columns from the file row into the record.
 struct ConvertOp {
     DBCOLKIND kind;
-    uint32_t  count;
-    uint32_t  fileOffset;
-    uint32_t  memOffset;
+    uint32_t count;
+    uint32_t fileOffset;
+    uint32_t memOffset;
 };
 
 // Formats an error text into the caller's buffer.
-void SetError(char* error, uint32_t size, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void SetError(char* error, uint32_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void SetError(char* error, uint32_t size, const char* format, ...) {
     if (error == nullptr || size == 0) {
         return;
@@ -40,8 +39,7 @@ uint32_t BuildOps(const ClientDBDesc& desc, ConvertOp* ops, uint32_t maxOps) {
         memOff = DBAlignUp(memOff, DBColMemAlign(run.kind));
         // Adjacent 4-byte scalars convert alike whatever their kind: one step.
         const bool scalar = run.kind == DBCOL_INT || run.kind == DBCOL_FLAGS || run.kind == DBCOL_FLOAT;
-        if (scalar && n > 0 && ops[n - 1].kind == DBCOL_INT &&
-            ops[n - 1].memOffset + 4 * ops[n - 1].count == memOff) {
+        if (scalar && n > 0 && ops[n - 1].kind == DBCOL_INT && ops[n - 1].memOffset + 4 * ops[n - 1].count == memOff) {
             ops[n - 1].count += run.count;
         } else {
             ops[n++] = ConvertOp{scalar ? DBCOL_INT : run.kind, run.count, fileOff, memOff};
@@ -66,18 +64,15 @@ const char* ResolveString(uint32_t offset, const char* strings, uint32_t stringS
 
 // Converts one file row into a cleared record; false (with the error set) on
 // a string offset outside the string block.
-bool ConvertRow(const ClientDBDesc& desc, const ConvertOp* ops, uint32_t numOps,
-                const uint8_t* row, uint8_t* rec, const char* strings, uint32_t stringSize,
-                int32_t rowIndex, char* error, uint32_t errorSize) {
+bool ConvertRow(const ClientDBDesc& desc, const ConvertOp* ops, uint32_t numOps, const uint8_t* row, uint8_t* rec,
+                const char* strings, uint32_t stringSize, int32_t rowIndex, char* error, uint32_t errorSize) {
     std::memset(rec, 0, desc.memSize);
     for (uint32_t i = 0; i < numOps; ++i) {
         const ConvertOp& op = ops[i];
         const uint8_t* src = row + op.fileOffset;
         uint8_t* dst = rec + op.memOffset;
         switch (op.kind) {
-            case DBCOL_BYTE:
-                std::memcpy(dst, src, op.count);
-                break;
+            case DBCOL_BYTE: std::memcpy(dst, src, op.count); break;
             case DBCOL_INT:
             case DBCOL_FLAGS:
             case DBCOL_FLOAT:
@@ -133,9 +128,7 @@ uint32_t ClientDBMemorySource::Read(void* buffer, uint32_t bytes) {
 }
 
 // Returns the image size.
-uint64_t ClientDBMemorySource::Size() {
-    return m_size;
-}
+uint64_t ClientDBMemorySource::Size() { return m_size; }
 
 // Largest id for a table of `numRecords` rows: sparse ids are allowed, an id
 // index of billions of entries is not.
@@ -146,8 +139,8 @@ int32_t ClientDBIdLimit(int32_t numRecords) {
 
 // Reads, checks and converts one table file; on DBLOAD_FAILED the error names
 // the file and the table is left as it was.
-DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
-                               ClientDBTableData* table, char* error, uint32_t errorSize) {
+DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source, ClientDBTableData* table, char* error,
+                               uint32_t errorSize) {
     if (error != nullptr && errorSize > 0) {
         error[0] = '\0';
     }
@@ -160,8 +153,7 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
     uint32_t got = source.Read(header, DB_HEADER_SIZE);
     if (got < 4 || QLoadU32(header) != DB_TABLE_MAGIC) {
         char line[DB_ERROR_SIZE];
-        QStrPrintf(line, sizeof line, "%s is not a table file (wrong magic); the table stays empty",
-                   desc.fileName);
+        QStrPrintf(line, sizeof line, "%s is not a table file (wrong magic); the table stays empty", desc.fileName);
         ConsoleWrite(line, 0);
         return DBLOAD_EMPTY;
     }
@@ -181,8 +173,8 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
         return DBLOAD_FAILED;
     }
     if (numColumns != desc.numColumns) {
-        SetError(error, errorSize, "%s has wrong number of columns (found %i, expected %i)",
-                 desc.fileName, static_cast<int>(numColumns), static_cast<int>(desc.numColumns));
+        SetError(error, errorSize, "%s has wrong number of columns (found %i, expected %i)", desc.fileName,
+                 static_cast<int>(numColumns), static_cast<int>(desc.numColumns));
         return DBLOAD_FAILED;
     }
     if (rowSize != desc.rowSize) {
@@ -197,8 +189,8 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
     const uint64_t recordBytes = static_cast<uint64_t>(numRecords) * desc.memSize;
     const uint64_t blockBytes = recordBytes + stringSize;
     if (blockBytes > 0x7FFFFFFFu) {
-        SetError(error, errorSize, "%s is too large (%d rows, %u bytes of strings)", desc.fileName,
-                 numRecords, stringSize);
+        SetError(error, errorSize, "%s is too large (%d rows, %u bytes of strings)", desc.fileName, numRecords,
+                 stringSize);
         return DBLOAD_FAILED;
     }
     const uint64_t available = source.Size() > DB_HEADER_SIZE ? source.Size() - DB_HEADER_SIZE : 0;
@@ -206,20 +198,19 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
         char line[DB_ERROR_SIZE];
         QStrPrintf(line, sizeof line, "Error reading %s", desc.recordName);
         ConsoleWrite(line, 0);
-        SetError(error, errorSize, "%s is cut short inside its rows (%d rows of %u bytes)",
-                 desc.fileName, numRecords, rowSize);
+        SetError(error, errorSize, "%s is cut short inside its rows (%d rows of %u bytes)", desc.fileName, numRecords,
+                 rowSize);
         return DBLOAD_FAILED;
     }
     // The string block follows the rows in the file: its claimed size is
     // checked against the file before anything is sized from it.
     if (stringSize > available - rowBytes) {
-        SetError(error, errorSize, "%s is cut short inside its strings (%u bytes of strings)",
-                 desc.fileName, stringSize);
+        SetError(error, errorSize, "%s is cut short inside its strings (%u bytes of strings)", desc.fileName,
+                 stringSize);
         return DBLOAD_FAILED;
     }
 
-    uint8_t* block = static_cast<uint8_t*>(
-        QMemAlloc(static_cast<uint32_t>(blockBytes), "ZynClientDB", 65, 0));
+    uint8_t* block = static_cast<uint8_t*>(QMemAlloc(static_cast<uint32_t>(blockBytes), "ZynClientDB", 65, 0));
     char* strings = reinterpret_cast<char*>(block + recordBytes);
     // The raw rows go at the end of the record area; converting row r writes
     // only over raw rows up to r, since a record is never smaller than its row.
@@ -251,8 +242,7 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
     for (int32_t r = 0; r < numRecords; ++r) {
         std::memcpy(rowBuffer, raw + static_cast<uint64_t>(r) * rowSize, rowSize);
         uint8_t* rec = block + static_cast<uint64_t>(r) * desc.memSize;
-        if (!ConvertRow(desc, ops, numOps, rowBuffer, rec, strings, stringSize, r, error,
-                        errorSize)) {
+        if (!ConvertRow(desc, ops, numOps, rowBuffer, rec, strings, stringSize, r, error, errorSize)) {
             QMemFree(block, "ZynClientDB", 131, 0);
             return DBLOAD_FAILED;
         }
@@ -264,8 +254,7 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
         }
         if (id < 0 || id > idLimit) {
             QMemFree(block, "ZynClientDB", 131, 0);
-            SetError(error, errorSize, "%s has a record id out of range (row %d, id %d)",
-                     desc.fileName, r, id);
+            SetError(error, errorSize, "%s has a record id out of range (row %d, id %d)", desc.fileName, r, id);
             return DBLOAD_FAILED;
         }
         if (id > maxID) {
@@ -274,8 +263,7 @@ DBLOADRESULT ClientDBLoadTable(const ClientDBDesc& desc, ClientDBSource& source,
     }
 
     void** index = static_cast<void**>(QMemAlloc(
-        static_cast<uint32_t>(sizeof(void*) * (static_cast<uint64_t>(maxID) + 1)), "ZynClientDB",
-        86, QMEM_ZERO));
+        static_cast<uint32_t>(sizeof(void*) * (static_cast<uint64_t>(maxID) + 1)), "ZynClientDB", 86, QMEM_ZERO));
     for (int32_t r = 0; r < numRecords; ++r) {
         uint8_t* rec = block + static_cast<uint64_t>(r) * desc.memSize;
         index[QLoadI32(rec + desc.idOffset)] = rec;

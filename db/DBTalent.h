@@ -15,8 +15,8 @@ using TalentKnowsSpell = bool (*)(int32_t spellID, void* param);
 // One of the player's tabs: the run of Talent rows that belongs to it.
 struct TalentTabEntry {
     const TalentTabRec* tab;
-    int32_t             firstRow;   // -1 when the tab has no talents
-    int32_t             numTalents;
+    int32_t firstRow;  // -1 when the tab has no talents
+    int32_t numTalents;
 };
 
 //                      interface
@@ -29,6 +29,6 @@ int32_t TalentMaxRank(const TalentRec& talent);
 // Sum of (known rank index + 1) over the tab's talents.
 int32_t TalentPointsSpent(const TalentTabEntry& tab, TalentKnowsSpell knows, void* param);
 // Whether prerequisite slot 0..2 is met (true for an empty or dangling slot).
-bool    TalentPrereqMet(const TalentRec& talent, uint32_t slot, TalentKnowsSpell knows, void* param);
+bool TalentPrereqMet(const TalentRec& talent, uint32_t slot, TalentKnowsSpell knows, void* param);
 
 #endif

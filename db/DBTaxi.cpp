@@ -11,8 +11,8 @@ void TaxiRouteMatrix::Build() {
     }
     for (int32_t r = g_taxiPathDB.GetNumRecords() - 1; r >= 0; --r) {
         const TaxiPathRec* rec = g_taxiPathDB.GetRecordByIndex(r);
-        if (rec->m_FromTaxiNode >= 1 && rec->m_FromTaxiNode <= TAXI_MAX_ROUTE_NODE &&
-            rec->m_ToTaxiNode >= 1 && rec->m_ToTaxiNode <= TAXI_MAX_ROUTE_NODE) {
+        if (rec->m_FromTaxiNode >= 1 && rec->m_FromTaxiNode <= TAXI_MAX_ROUTE_NODE && rec->m_ToTaxiNode >= 1 &&
+            rec->m_ToTaxiNode <= TAXI_MAX_ROUTE_NODE) {
             m_paths[rec->m_FromTaxiNode][rec->m_ToTaxiNode] = rec;
         }
     }
@@ -106,8 +106,7 @@ std::vector<std::vector<TransportLeg>> TransportBuildLegs() {
         if (rec->m_Flags & 0x1) {
             save(rec->m_PathID, a, b);
             a = 0;
-        } else if (prev != nullptr && rec->m_PathID == prev->m_PathID &&
-                   rec->m_ContinentID != prev->m_ContinentID) {
+        } else if (prev != nullptr && rec->m_PathID == prev->m_PathID && rec->m_ContinentID != prev->m_ContinentID) {
             save(rec->m_PathID, a, b);
             a = 0;
         } else if (rec->m_Flags & 0x2) {

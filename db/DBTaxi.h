@@ -15,19 +15,19 @@ constexpr int32_t TAXI_MAX_ROUTE_NODE = 63;
 class TaxiRouteMatrix {
 public:
     //                  interface
-    void                Build();
+    void Build();
     // The direct path from a to b, or null.
-    const TaxiPathRec*  Route(int32_t from, int32_t to) const;
+    const TaxiPathRec* Route(int32_t from, int32_t to) const;
 
 private:
-    const TaxiPathRec*  m_paths[TAXI_MAX_ROUTE_NODE + 1][TAXI_MAX_ROUTE_NODE + 1] = {};
+    const TaxiPathRec* m_paths[TAXI_MAX_ROUTE_NODE + 1][TAXI_MAX_ROUTE_NODE + 1] = {};
 };
 
 // The key frames of one simple transport: consecutive TransportAnimation rows.
 struct TransportKeyFrames {
-    int32_t  firstRow = -1;
-    int32_t  count = 0;
-    int32_t  lastUsed = 0;  // search starts here next time
+    int32_t firstRow = -1;
+    int32_t count = 0;
+    int32_t lastUsed = 0;  // search starts here next time
 };
 
 // A loading-screen leg: first and last stop (TaxiPathNode ids).

@@ -16,28 +16,28 @@ constexpr uint32_t PETITION_MAX_STRINGS = 10;
 class CGPetition {
 public:
     static constexpr uint32_t kFileRecordSize = 5056;
-    static constexpr uint32_t kFileVersion    = 1;
+    static constexpr uint32_t kFileVersion = 1;
 
     //                  interface
     // Writes the wire form; at most the record's 10 strings, whatever the
     // count holds.
-    void        Pack(CDataStore& msg) const;
+    void Pack(CDataStore& msg) const;
     // Reads the wire form. The count is clamped to 0..10: strings beyond the
     // tenth are read past and dropped, so the fields after them still read.
-    void        Unpack(CDataStore& msg);
-    bool        IsGuildCharter() const { return (m_values[0] & 1) != 0; }
-    uint32_t    StringCount() const;
+    void Unpack(CDataStore& msg);
+    bool IsGuildCharter() const { return (m_values[0] & 1) != 0; }
+    uint32_t StringCount() const;
 
-    int32_t     m_petitionID;
-    uint64_t    m_creatorGUID;
-    char        m_title[256];
-    char        m_text[4096];
-    int32_t     m_values[8];
-    int16_t     m_value16;
-    int32_t     m_extraValues[2];
-    char        m_strings[PETITION_MAX_STRINGS][64];
-    int32_t     m_numStrings;
-    uint32_t    m_vendorValue;
+    int32_t m_petitionID;
+    uint64_t m_creatorGUID;
+    char m_title[256];
+    char m_text[4096];
+    int32_t m_values[8];
+    int16_t m_value16;
+    int32_t m_extraValues[2];
+    char m_strings[PETITION_MAX_STRINGS][64];
+    int32_t m_numStrings;
+    uint32_t m_vendorValue;
 };
 
 #endif

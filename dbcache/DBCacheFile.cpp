@@ -9,7 +9,7 @@
 namespace {
 
 constexpr const char* kFolder = "ZDB";
-constexpr uint32_t    kPathChars = 260;
+constexpr uint32_t kPathChars = 260;
 
 }  // namespace
 
@@ -38,8 +38,8 @@ bool DBCacheReadFile(const char* fileName, DBCacheFileImage& image) {
     OsCreateDirectory(kFolder, 0);
     char path[kPathChars];
     DBCacheFilePath(fileName, path, sizeof(path));
-    HOSFILE__* file = OsCreateFile(path, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING,
-                                   OS_FILE_ATTRIBUTE_NORMAL, 0x3F3F3F3F);
+    HOSFILE__* file =
+        OsCreateFile(path, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING, OS_FILE_ATTRIBUTE_NORMAL, 0x3F3F3F3F);
     if (file == nullptr) {
         return false;
     }
@@ -58,8 +58,7 @@ bool DBCacheReadFile(const char* fileName, DBCacheFileImage& image) {
 }
 
 /// Compares the header's four words with the instance's.
-bool DBCacheCheckHeader(const DBCacheFileImage& image, uint32_t tag, uint32_t recordSize,
-                        uint32_t version) {
+bool DBCacheCheckHeader(const DBCacheFileImage& image, uint32_t tag, uint32_t recordSize, uint32_t version) {
     if (image.Size() < DBCACHE_HEADER_SIZE) {
         return false;
     }
@@ -80,8 +79,8 @@ bool DBCacheFileWriter::Open(const char* fileName) {
     OsCreateDirectory(kFolder, 0);
     DBCacheFilePath(fileName, m_path, sizeof(m_path));
     QStrPrintf(m_temp, sizeof(m_temp), "%s.tmp", m_path);
-    m_file = OsCreateFile(m_temp, OS_GENERIC_WRITE, OS_FILE_SHARE_READ, OS_CREATE_ALWAYS,
-                          OS_FILE_ATTRIBUTE_NORMAL, 0x3F3F3F3F);
+    m_file = OsCreateFile(m_temp, OS_GENERIC_WRITE, OS_FILE_SHARE_READ, OS_CREATE_ALWAYS, OS_FILE_ATTRIBUTE_NORMAL,
+                          0x3F3F3F3F);
     m_ok = m_file != nullptr;
     if (!m_ok) {
         Fail();

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 constexpr uint32_t DBCACHE_HEADER_SIZE = 16;
-constexpr uint32_t DBCACHE_BUILD       = 3810;
+constexpr uint32_t DBCACHE_BUILD = 3810;
 // The longest packed record any cache writes (an NPC text of sixteen
 // 1023-character texts); every record a save writes loads again.
 constexpr uint32_t DBCACHE_MAX_RECORD_BYTES = 16640;
@@ -23,30 +23,29 @@ constexpr uint32_t DBCACHE_MAX_FILE_BYTES = 256u << 20;
 // The bytes of a cache file read whole.
 class DBCacheFileImage {
 public:
-                    DBCacheFileImage() = default;
-                    ~DBCacheFileImage();
-                    DBCacheFileImage(const DBCacheFileImage&) = delete;
+    DBCacheFileImage() = default;
+    ~DBCacheFileImage();
+    DBCacheFileImage(const DBCacheFileImage&) = delete;
     DBCacheFileImage& operator=(const DBCacheFileImage&) = delete;
 
-    const uint8_t*  Data() const { return m_data; }
-    uint32_t        Size() const { return m_size; }
-    void            Take(uint8_t* data, uint32_t size);
+    const uint8_t* Data() const { return m_data; }
+    uint32_t Size() const { return m_size; }
+    void Take(uint8_t* data, uint32_t size);
 
 private:
-    uint8_t*        m_data = nullptr;
-    uint32_t        m_size = 0;
+    uint8_t* m_data = nullptr;
+    uint32_t m_size = 0;
 };
 
 //                      interface
 // "ZDB/<fileName>" into a 260-byte buffer.
-void     DBCacheFilePath(const char* fileName, char* path, uint32_t size);
+void DBCacheFilePath(const char* fileName, char* path, uint32_t size);
 // Makes the ZDB folder when missing, then reads the file whole; false when it
 // is missing, unreadable or larger than DBCACHE_MAX_FILE_BYTES.
-bool     DBCacheReadFile(const char* fileName, DBCacheFileImage& image);
+bool DBCacheReadFile(const char* fileName, DBCacheFileImage& image);
 // True when the image is at least a header and the header names this tag,
 // build, record size and version.
-bool     DBCacheCheckHeader(const DBCacheFileImage& image, uint32_t tag, uint32_t recordSize,
-                            uint32_t version);
+bool DBCacheCheckHeader(const DBCacheFileImage& image, uint32_t tag, uint32_t recordSize, uint32_t version);
 
 // Replaces a cache file through "<file>.tmp": Open makes the ZDB folder when
 // missing and creates the temporary file, Write appends, Commit renames it
@@ -55,22 +54,22 @@ bool     DBCacheCheckHeader(const DBCacheFileImage& image, uint32_t tag, uint32_
 // removes its temporary file.
 class DBCacheFileWriter {
 public:
-                        DBCacheFileWriter() = default;
-                        ~DBCacheFileWriter();
-                        DBCacheFileWriter(const DBCacheFileWriter&) = delete;
-    DBCacheFileWriter&  operator=(const DBCacheFileWriter&) = delete;
+    DBCacheFileWriter() = default;
+    ~DBCacheFileWriter();
+    DBCacheFileWriter(const DBCacheFileWriter&) = delete;
+    DBCacheFileWriter& operator=(const DBCacheFileWriter&) = delete;
 
-    bool                Open(const char* fileName);
-    void                Write(const void* data, uint32_t size);
-    bool                Commit();
+    bool Open(const char* fileName);
+    void Write(const void* data, uint32_t size);
+    bool Commit();
 
 private:
-    void                Fail();
+    void Fail();
 
-    struct HOSFILE__*   m_file = nullptr;
-    bool                m_ok = false;
-    char                m_path[260] = {};
-    char                m_temp[268] = {};
+    struct HOSFILE__* m_file = nullptr;
+    bool m_ok = false;
+    char m_path[260] = {};
+    char m_temp[268] = {};
 };
 
 #endif

@@ -6,51 +6,45 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCacheNet.h"
 
-DBCache<CreatureStats_C, int32_t, HASHKEY_INT> g_creatureDBCache(
-    QFourCC("ZMOB"), "creaturecache.zdb", DBCACHE_MSG_CREATURE_QUERY, 0, true, true);
-DBCache<GameObjectStats_C, int32_t, HASHKEY_INT> g_gameObjectDBCache(
-    QFourCC("ZGOB"), "gameobjectcache.zdb", DBCACHE_MSG_GAMEOBJECT_QUERY, 0, true, true);
-DBCache<ItemStats_C, int32_t, HASHKEY_INT> g_itemDBCache(
-    QFourCC("ZIDB"), "itemcache.zdb", DBCACHE_MSG_ITEM_QUERY, DBCACHE_MSG_ITEM_QUERY_MULTIPLE, true, true);
-DBCache<NPCText, int32_t, HASHKEY_INT> g_npcTextDBCache(
-    QFourCC("ZNPC"), "npccache.zdb", DBCACHE_MSG_NPCTEXT_QUERY, 0, true, true);
-DBCache<NameCache, uint64_t, CHashKeyGUID> g_nameDBCache(
-    QFourCC("ZNAM"), "namecache.zdb", DBCACHE_MSG_NAME_QUERY, 0, false, false);
-DBCache<GuildStats_C, int32_t, HASHKEY_INT> g_guildInfoCache(
-    QFourCC("ZGLD"), "guildcache.zdb", DBCACHE_MSG_GUILD_QUERY, 0, false, false);
-DBCache<QuestCache, int32_t, HASHKEY_INT> g_questDBCache(
-    QFourCC("ZQST"), "questcache.zdb", DBCACHE_MSG_QUEST_QUERY, 0, false, true);
-DBCache<PageTextCache_C, int32_t, HASHKEY_INT> g_pageTextCache(
-    QFourCC("ZPTX"), "pagetextcache.zdb", DBCACHE_MSG_PAGETEXT_QUERY, 0, true, true);
-DBCache<PetNameCache, int32_t, HASHKEY_INT> g_petNameCache(
-    QFourCC("ZPNM"), "petnamecache.zdb", DBCACHE_MSG_PETNAME_QUERY, 0, true, false);
-DBCache<CGPetition, int32_t, HASHKEY_INT> g_petitionCache(
-    QFourCC("ZPTN"), "petitioncache.zdb", DBCACHE_MSG_PETITION_QUERY, 0, true, false);
+DBCache<CreatureStats_C, int32_t, HASHKEY_INT> g_creatureDBCache(QFourCC("ZMOB"), "creaturecache.zdb",
+                                                                 DBCACHE_MSG_CREATURE_QUERY, 0, true, true);
+DBCache<GameObjectStats_C, int32_t, HASHKEY_INT> g_gameObjectDBCache(QFourCC("ZGOB"), "gameobjectcache.zdb",
+                                                                     DBCACHE_MSG_GAMEOBJECT_QUERY, 0, true, true);
+DBCache<ItemStats_C, int32_t, HASHKEY_INT> g_itemDBCache(QFourCC("ZIDB"), "itemcache.zdb", DBCACHE_MSG_ITEM_QUERY,
+                                                         DBCACHE_MSG_ITEM_QUERY_MULTIPLE, true, true);
+DBCache<NPCText, int32_t, HASHKEY_INT> g_npcTextDBCache(QFourCC("ZNPC"), "npccache.zdb", DBCACHE_MSG_NPCTEXT_QUERY, 0,
+                                                        true, true);
+DBCache<NameCache, uint64_t, CHashKeyGUID> g_nameDBCache(QFourCC("ZNAM"), "namecache.zdb", DBCACHE_MSG_NAME_QUERY, 0,
+                                                         false, false);
+DBCache<GuildStats_C, int32_t, HASHKEY_INT> g_guildInfoCache(QFourCC("ZGLD"), "guildcache.zdb", DBCACHE_MSG_GUILD_QUERY,
+                                                             0, false, false);
+DBCache<QuestCache, int32_t, HASHKEY_INT> g_questDBCache(QFourCC("ZQST"), "questcache.zdb", DBCACHE_MSG_QUEST_QUERY, 0,
+                                                         false, true);
+DBCache<PageTextCache_C, int32_t, HASHKEY_INT> g_pageTextCache(QFourCC("ZPTX"), "pagetextcache.zdb",
+                                                               DBCACHE_MSG_PAGETEXT_QUERY, 0, true, true);
+DBCache<PetNameCache, int32_t, HASHKEY_INT> g_petNameCache(QFourCC("ZPNM"), "petnamecache.zdb",
+                                                           DBCACHE_MSG_PETNAME_QUERY, 0, true, false);
+DBCache<CGPetition, int32_t, HASHKEY_INT> g_petitionCache(QFourCC("ZPTN"), "petitioncache.zdb",
+                                                          DBCACHE_MSG_PETITION_QUERY, 0, true, false);
 // The file name is spelled so: installs already hold it under this name.
-DBCache<ItemTextCache_C, int32_t, HASHKEY_INT> g_itemTextDBCache(
-    QFourCC("ZITX"), "itemtextcaxhe.zdb", DBCACHE_MSG_ITEMTEXT_QUERY, 0, true, true);
+DBCache<ItemTextCache_C, int32_t, HASHKEY_INT> g_itemTextDBCache(QFourCC("ZITX"), "itemtextcaxhe.zdb",
+                                                                 DBCACHE_MSG_ITEMTEXT_QUERY, 0, true, true);
 
 namespace {
 
 struct ReplyHandler {
-    uint32_t           msgId;
-    DBCACHEMSGHANDLER  handler;
+    uint32_t msgId;
+    DBCACHEMSGHANDLER handler;
 };
 
 // Registered in this order, cleared in the same order.
 const ReplyHandler kReplyHandlers[] = {
-    {DBCACHE_MSG_CREATURE_REPLY, ReceiveCreature},
-    {DBCACHE_MSG_GAMEOBJECT_REPLY, ReceiveGameObject},
-    {DBCACHE_MSG_ITEM_REPLY, ReceiveSingleItem},
-    {DBCACHE_MSG_ITEM_REPLY_MULTIPLE, ReceiveMultipleItems},
-    {DBCACHE_MSG_NPCTEXT_REPLY, ReceiveNPCText},
-    {DBCACHE_MSG_NAME_REPLY, ReceiveName},
-    {DBCACHE_MSG_GUILD_REPLY, ReceiveGuildInfo},
-    {DBCACHE_MSG_QUEST_REPLY, ReceiveQuest},
-    {DBCACHE_MSG_PAGETEXT_REPLY, ReceivePageText},
-    {DBCACHE_MSG_PETNAME_REPLY, ReceivePetName},
-    {DBCACHE_MSG_PETITION_REPLY, ReceivePetition},
-    {DBCACHE_MSG_ITEMTEXT_REPLY, ReceiveItemText},
+    {DBCACHE_MSG_CREATURE_REPLY, ReceiveCreature}, {DBCACHE_MSG_GAMEOBJECT_REPLY, ReceiveGameObject},
+    {DBCACHE_MSG_ITEM_REPLY, ReceiveSingleItem},   {DBCACHE_MSG_ITEM_REPLY_MULTIPLE, ReceiveMultipleItems},
+    {DBCACHE_MSG_NPCTEXT_REPLY, ReceiveNPCText},   {DBCACHE_MSG_NAME_REPLY, ReceiveName},
+    {DBCACHE_MSG_GUILD_REPLY, ReceiveGuildInfo},   {DBCACHE_MSG_QUEST_REPLY, ReceiveQuest},
+    {DBCACHE_MSG_PAGETEXT_REPLY, ReceivePageText}, {DBCACHE_MSG_PETNAME_REPLY, ReceivePetName},
+    {DBCACHE_MSG_PETITION_REPLY, ReceivePetition}, {DBCACHE_MSG_ITEMTEXT_REPLY, ReceiveItemText},
 };
 
 // Whether the world connection was up at the last update.

@@ -19,9 +19,7 @@ DBCACHENET s_net = kClientServices;
 }  // namespace
 
 /// Installs a table, or the client services for null.
-void DBCacheSetNet(const DBCACHENET* net) {
-    s_net = net != nullptr ? *net : kClientServices;
-}
+void DBCacheSetNet(const DBCACHENET* net) { s_net = net != nullptr ? *net : kClientServices; }
 
 /// Hands the query to the current connection; true when it was connected.
 bool DBCacheSendQuery(CDataStore& msg) {
@@ -35,10 +33,6 @@ void DBCacheSetMessageHandler(uint32_t msgId, DBCACHEMSGHANDLER handler) {
     s_net.setMessageHandler(msgId, handler, nullptr);
 }
 
-void DBCacheClearMessageHandler(uint32_t msgId) {
-    s_net.clearMessageHandler(msgId);
-}
+void DBCacheClearMessageHandler(uint32_t msgId) { s_net.clearMessageHandler(msgId); }
 
-bool DBCacheIsConnected() {
-    return s_net.isConnected();
-}
+bool DBCacheIsConnected() { return s_net.isConnected(); }

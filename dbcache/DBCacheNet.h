@@ -13,17 +13,17 @@ class CDataStore;
 using DBCACHEMSGHANDLER = int (*)(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 
 struct DBCACHENET {
-    void    (*send)(CDataStore* msg);
-    void    (*setMessageHandler)(uint32_t msgId, DBCACHEMSGHANDLER handler, void* param);
-    void    (*clearMessageHandler)(uint32_t msgId);
-    bool    (*isConnected)();
+    void (*send)(CDataStore* msg);
+    void (*setMessageHandler)(uint32_t msgId, DBCACHEMSGHANDLER handler, void* param);
+    void (*clearMessageHandler)(uint32_t msgId);
+    bool (*isConnected)();
 };
 
 //                      interface
 // Copies the table; null restores the client services.
-void    DBCacheSetNet(const DBCACHENET* net);
-void    DBCacheSetMessageHandler(uint32_t msgId, DBCACHEMSGHANDLER handler);
-void    DBCacheClearMessageHandler(uint32_t msgId);
-bool    DBCacheIsConnected();
+void DBCacheSetNet(const DBCACHENET* net);
+void DBCacheSetMessageHandler(uint32_t msgId, DBCACHEMSGHANDLER handler);
+void DBCacheClearMessageHandler(uint32_t msgId);
+bool DBCacheIsConnected();
 
 #endif

@@ -5,9 +5,7 @@
 #include "base/Quarn.h"
 
 /// A copy the record owns.
-char* DBCacheDupString(const char* text) {
-    return QStrDupA(text, __FILE__, __LINE__);
-}
+char* DBCacheDupString(const char* text) { return QStrDupA(text, __FILE__, __LINE__); }
 
 /// Frees the slot's string, if any.
 void DBCacheFreeString(char*& slot) {
@@ -28,6 +26,4 @@ void DBCacheMoveString(char*& to, char*& from) {
 }
 
 /// The string and its terminator; an empty string for an empty slot.
-void DBCachePutString(CDataStore& msg, const char* slot) {
-    msg.PutString(slot != nullptr ? slot : "");
-}
+void DBCachePutString(CDataStore& msg, const char* slot) { msg.PutString(slot != nullptr ? slot : ""); }

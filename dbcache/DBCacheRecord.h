@@ -17,10 +17,10 @@
 // A QStrDupA copy of the text.
 char* DBCacheDupString(const char* text);
 // Frees an owned string slot (null does nothing) and leaves it null.
-void  DBCacheFreeString(char*& slot);
+void DBCacheFreeString(char*& slot);
 // Moves an owned string slot: frees `to`, takes `from`, leaves `from` null.
-void  DBCacheMoveString(char*& to, char*& from);
+void DBCacheMoveString(char*& to, char*& from);
 // Writes an owned string slot whole with its terminator ("" for null).
-void  DBCachePutString(CDataStore& msg, const char* slot);
+void DBCachePutString(CDataStore& msg, const char* slot);
 
 #endif

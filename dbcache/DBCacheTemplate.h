@@ -37,8 +37,8 @@ using DBCACHECALLBACKFN = void (*)(int32_t id, const uint64_t& guid, void* userD
 // One queued callback.
 struct DBCACHECALLBACK : public TQLinkedNode<DBCACHECALLBACK> {
     DBCACHECALLBACKFN m_callback;
-    uint64_t          m_guid;      // the GUID the requester passed
-    void*             m_userData;  // passed back unchanged
+    uint64_t m_guid;   // the GUID the requester passed
+    void* m_userData;  // passed back unchanged
 };
 
 // One cache entry: the record inside it, its key and state, and its callbacks.
@@ -47,16 +47,16 @@ class DBCACHEHASH : public TQHashObject<DBCACHEHASH<T, K, KEY>, KEY> {
 public:
     ~DBCACHEHASH() { m_callbacks.Clear(); }
 
-    T                        m_record;
-    K                        m_id;
-    bool                     m_valid;      // holds data from the server or the file
-    TQList<DBCACHECALLBACK>  m_callbacks;  // waiting for the reply, in queue order
-    bool                     m_temporary;  // not written to the file
-    bool                     m_querySent;  // the query went out on a live connection
-    bool                     m_removed;    // out of the table, freed when the pass ends
-    bool                     m_discard;    // freed (not parked) when the pass ends
-    uint32_t                 m_busy;       // callback passes running on this entry
-    uint64_t                 m_queryGuid;  // the first requester's GUID, for a resend
+    T m_record;
+    K m_id;
+    bool m_valid;                         // holds data from the server or the file
+    TQList<DBCACHECALLBACK> m_callbacks;  // waiting for the reply, in queue order
+    bool m_temporary;                     // not written to the file
+    bool m_querySent;                     // the query went out on a live connection
+    bool m_removed;                       // out of the table, freed when the pass ends
+    bool m_discard;                       // freed (not parked) when the pass ends
+    uint32_t m_busy;                      // callback passes running on this entry
+    uint64_t m_queryGuid;                 // the first requester's GUID, for a resend
 };
 
 // Sends a finished query; true when a world connection took it.
@@ -66,45 +66,44 @@ template <class T, class K, class KEY>
 class DBCache : public TQHashTable<DBCACHEHASH<T, K, KEY>, KEY> {
 public:
     using Entry = DBCACHEHASH<T, K, KEY>;
-    using Base  = TQHashTable<Entry, KEY>;
+    using Base = TQHashTable<Entry, KEY>;
     static constexpr uint32_t kKeyBytes = sizeof(K);
 
     //                  interface
-    DBCache(uint32_t fileTag, const char* fileName, uint32_t queryMessage, uint32_t queryMessage2,
-            bool queryHasGuid, bool keepFile);
+    DBCache(uint32_t fileTag, const char* fileName, uint32_t queryMessage, uint32_t queryMessage2, bool queryHasGuid,
+            bool keepFile);
     ~DBCache() override;
 
-    T*          GetRecord(K key, const uint64_t& guid = 0, DBCACHECALLBACKFN callback = nullptr,
-                          void* userData = nullptr);
-    void        AddItems(CDataStore& msg, bool single);
-    void        AddItem(const T& record, K key);
-    void        AddItem(T&& record, K key);
-    void        DenyItem(K key);
-    void        RejectItem(K key);
-    void        Invalidate(K key);
-    void        CancelCallback(K key, DBCACHECALLBACKFN callback, void* userData);
-    void        SetTemporary(K key);
-    void        VerifyCache(void* player, DBCACHECALLBACKFN callback, void* userData);
-    void        Clear();
-    void        Load();
-    bool        Save();
+    T* GetRecord(K key, const uint64_t& guid = 0, DBCACHECALLBACKFN callback = nullptr, void* userData = nullptr);
+    void AddItems(CDataStore& msg, bool single);
+    void AddItem(const T& record, K key);
+    void AddItem(T&& record, K key);
+    void DenyItem(K key);
+    void RejectItem(K key);
+    void Invalidate(K key);
+    void CancelCallback(K key, DBCACHECALLBACKFN callback, void* userData);
+    void SetTemporary(K key);
+    void VerifyCache(void* player, DBCACHECALLBACKFN callback, void* userData);
+    void Clear();
+    void Load();
+    bool Save();
     // Sends again every pending query that did not reach a live connection;
     // Forget marks every pending query undelivered (the connection went).
-    void        ResendPending();
-    void        ForgetQueries();
+    void ResendPending();
+    void ForgetQueries();
 
     // State for callers and tests.
-    uint32_t    Count() const;
-    bool        IsPending(K key) const;
-    uint32_t    FileTag() const { return m_fileTag; }
+    uint32_t Count() const;
+    bool IsPending(K key) const;
+    uint32_t FileTag() const { return m_fileTag; }
     const char* FileName() const { return m_fileName; }
-    uint32_t    QueryMessage() const { return m_queryMessage; }
-    uint32_t    QueryMessage2() const { return m_queryMessage2; }
-    bool        KeepsFile() const { return m_keepFile; }
+    uint32_t QueryMessage() const { return m_queryMessage; }
+    uint32_t QueryMessage2() const { return m_queryMessage2; }
+    bool KeepsFile() const { return m_keepFile; }
 
 private:
     static uint32_t Hash(K key) { return static_cast<uint32_t>(key); }
-    static KEY      MakeKey(K key) {
+    static KEY MakeKey(K key) {
         if constexpr (std::is_same_v<KEY, HASHKEY_INT>) {
             (void)key;
             return KEY();
@@ -112,16 +111,16 @@ private:
             return KEY(key);
         }
     }
-    Entry*      Find(K key) const { return this->Ptr(Hash(key), MakeKey(key)); }
-    Entry*      NewEntry(K key);
-    void        Reserve(const uint8_t* data, uint32_t size);
-    void        Queue(Entry* e, DBCACHECALLBACKFN callback, const uint64_t& guid, void* userData);
-    void        SendQuery(Entry* e);
-    void        Store(Entry* e, K key);
-    void        RunCallbacks(Entry* e, bool found);
-    void        Remove(Entry* e, bool discard);
-    void        EndPass(Entry* e);
-    void        NotFound(K key);
+    Entry* Find(K key) const { return this->Ptr(Hash(key), MakeKey(key)); }
+    Entry* NewEntry(K key);
+    void Reserve(const uint8_t* data, uint32_t size);
+    void Queue(Entry* e, DBCACHECALLBACKFN callback, const uint64_t& guid, void* userData);
+    void SendQuery(Entry* e);
+    void Store(Entry* e, K key);
+    void RunCallbacks(Entry* e, bool found);
+    void Remove(Entry* e, bool discard);
+    void EndPass(Entry* e);
+    void NotFound(K key);
     static void PutKey(CDataStore& msg, K key) {
         if constexpr (sizeof(K) == 8) {
             msg.Put(static_cast<uint64_t>(key));
@@ -130,12 +129,12 @@ private:
         }
     }
 
-    uint32_t     m_fileTag;
-    const char*  m_fileName;
-    uint32_t     m_queryMessage;
-    uint32_t     m_queryMessage2;
-    bool         m_queryHasGuid;
-    bool         m_keepFile;
+    uint32_t m_fileTag;
+    const char* m_fileName;
+    uint32_t m_queryMessage;
+    uint32_t m_queryMessage2;
+    bool m_queryHasGuid;
+    bool m_keepFile;
     // Valid records taken out of the table while others may still point at
     // them; freed by Clear.
     TQExplicitList<Entry, QLIST_OFFSET_UNSET> m_parked;
@@ -144,8 +143,8 @@ private:
 // ---------------------------------------------------------------------------
 
 template <class T, class K, class KEY>
-DBCache<T, K, KEY>::DBCache(uint32_t fileTag, const char* fileName, uint32_t queryMessage,
-                            uint32_t queryMessage2, bool queryHasGuid, bool keepFile)
+DBCache<T, K, KEY>::DBCache(uint32_t fileTag, const char* fileName, uint32_t queryMessage, uint32_t queryMessage2,
+                            bool queryHasGuid, bool keepFile)
     : m_fileTag(fileTag),
       m_fileName(fileName),
       m_queryMessage(queryMessage),
@@ -165,8 +164,7 @@ DBCache<T, K, KEY>::~DBCache() {
 /// queues it (once per identical callback, GUID and user data) and, for a new
 /// key, sends the query. Key 0 returns null at once.
 template <class T, class K, class KEY>
-T* DBCache<T, K, KEY>::GetRecord(K key, const uint64_t& guid, DBCACHECALLBACKFN callback,
-                                 void* userData) {
+T* DBCache<T, K, KEY>::GetRecord(K key, const uint64_t& guid, DBCACHECALLBACKFN callback, void* userData) {
     if (key == 0) {
         return nullptr;
     }
@@ -311,8 +309,7 @@ void DBCache<T, K, KEY>::SetTemporary(K key) {
 
 /// A check of the cache against a player's data; there is nothing to check.
 template <class T, class K, class KEY>
-void DBCache<T, K, KEY>::VerifyCache(void* /*player*/, DBCACHECALLBACKFN /*callback*/,
-                                     void* /*userData*/) {}
+void DBCache<T, K, KEY>::VerifyCache(void* /*player*/, DBCACHECALLBACKFN /*callback*/, void* /*userData*/) {}
 
 /// Removes every entry without calling its callbacks; entries inside a
 /// callback pass are freed when it ends.
@@ -510,8 +507,7 @@ typename DBCache<T, K, KEY>::Entry* DBCache<T, K, KEY>::NewEntry(K key) {
 
 // Appends a callback unless an identical one is already waiting.
 template <class T, class K, class KEY>
-void DBCache<T, K, KEY>::Queue(Entry* e, DBCACHECALLBACKFN callback, const uint64_t& guid,
-                               void* userData) {
+void DBCache<T, K, KEY>::Queue(Entry* e, DBCACHECALLBACKFN callback, const uint64_t& guid, void* userData) {
     for (DBCACHECALLBACK* cb = e->m_callbacks.Head(); cb != nullptr; cb = e->m_callbacks.Next(cb)) {
         if (cb->m_callback == callback && cb->m_userData == userData && cb->m_guid == guid) {
             return;

@@ -22,9 +22,7 @@ void GameObjectStats::Pack(CDataStore& msg) const {
 }
 
 /// m_data[index] for 0 to 9, else 0.
-int32_t GameObjectStats::GetDataValue(uint32_t index) const {
-    return index < GAMEOBJECT_NUM_DATA ? m_data[index] : 0;
-}
+int32_t GameObjectStats::GetDataValue(uint32_t index) const { return index < GAMEOBJECT_NUM_DATA ? m_data[index] : 0; }
 
 GameObjectStats_C::~GameObjectStats_C() {
     for (char*& name : m_name) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kNameBytes        = 256;
+constexpr uint32_t kNameBytes = 256;
 constexpr uint32_t kDescriptionBytes = 128;
 
 // Visits every field in packed order; `text(slot, bound, isName, index)` for
@@ -20,10 +20,9 @@ void Fields(R& r, Num num, Text text) {
     for (int i = 0; i < 4; ++i) {
         text(r.m_name, i, kNameBytes);
     }
-    for (auto* v : {&r.m_displayInfoID, &r.m_quality, &r.m_flags, &r.m_buyPrice, &r.m_sellPrice,
-                    &r.m_inventoryType, &r.m_allowableClass, &r.m_allowableRace, &r.m_itemLevel,
-                    &r.m_requiredLevel, &r.m_requiredSkill, &r.m_requiredSkillRank, &r.m_maxCount,
-                    &r.m_stackable, &r.m_containerSlots}) {
+    for (auto* v : {&r.m_displayInfoID, &r.m_quality, &r.m_flags, &r.m_buyPrice, &r.m_sellPrice, &r.m_inventoryType,
+                    &r.m_allowableClass, &r.m_allowableRace, &r.m_itemLevel, &r.m_requiredLevel, &r.m_requiredSkill,
+                    &r.m_requiredSkillRank, &r.m_maxCount, &r.m_stackable, &r.m_containerSlots}) {
         num(*v);
     }
     for (uint32_t i = 0; i < NUM_ITEM_STATS; ++i) {
@@ -51,8 +50,8 @@ void Fields(R& r, Num num, Text text) {
     }
     num(r.m_bonding);
     text(&r.m_description, -1, kDescriptionBytes);
-    for (auto* v : {&r.m_pageText, &r.m_pageLanguage, &r.m_pageMaterial, &r.m_startQuest,
-                    &r.m_lockID, &r.m_material, &r.m_sheatheType, &r.m_randomProperty, &r.m_block}) {
+    for (auto* v : {&r.m_pageText, &r.m_pageLanguage, &r.m_pageMaterial, &r.m_startQuest, &r.m_lockID, &r.m_material,
+                    &r.m_sheatheType, &r.m_randomProperty, &r.m_block}) {
         num(*v);
     }
 }
@@ -68,8 +67,9 @@ ItemStats::~ItemStats() {
 
 /// Writes every field in packed order; a missing description as "".
 void ItemStats::Pack(CDataStore& msg) const {
-    Fields(*this, [&](int32_t v) { msg.Put(v); },
-           [&](char* const* slots, int index, uint32_t) { DBCachePutString(msg, slots[index < 0 ? 0 : index]); });
+    Fields(
+        *this, [&](int32_t v) { msg.Put(v); },
+        [&](char* const* slots, int index, uint32_t) { DBCachePutString(msg, slots[index < 0 ? 0 : index]); });
 }
 
 /// Average damage of entry 0 per second of delay; 0 without a delay.
@@ -88,9 +88,11 @@ ItemStats_C& ItemStats_C::operator=(ItemStats_C&& other) noexcept {
     }
     int32_t values[128];
     uint32_t count = 0;
-    Fields(other, [&](int32_t& v) { values[count++] = v; }, [](char**, int, uint32_t) {});
+    Fields(
+        other, [&](int32_t& v) { values[count++] = v; }, [](char**, int, uint32_t) {});
     count = 0;
-    Fields(*this, [&](int32_t& v) { v = values[count++]; }, [](char**, int, uint32_t) {});
+    Fields(
+        *this, [&](int32_t& v) { v = values[count++]; }, [](char**, int, uint32_t) {});
     for (int i = 0; i < 4; ++i) {
         DBCacheMoveString(m_name[i], other.m_name[i]);
     }
@@ -101,17 +103,18 @@ ItemStats_C& ItemStats_C::operator=(ItemStats_C&& other) noexcept {
 /// Reads the packed form; strings the record held before are freed.
 void ItemStats_C::Unpack(CDataStore& msg) {
     char text[kNameBytes];
-    Fields(*this, [&](int32_t& v) { msg.Get(v); },
-           [&](char** slots, int index, uint32_t bound) {
-               msg.GetString(text, bound);
-               if (index < 0) {
-                   DBCacheFreeString(*slots);
-                   if (text[0] != '\0') {
-                       *slots = DBCacheDupString(text);
-                   }
-                   return;
-               }
-               DBCacheFreeString(slots[index]);
-               slots[index] = DBCacheDupString(index == 0 || text[0] != '\0' ? text : slots[index - 1]);
-           });
+    Fields(
+        *this, [&](int32_t& v) { msg.Get(v); },
+        [&](char** slots, int index, uint32_t bound) {
+            msg.GetString(text, bound);
+            if (index < 0) {
+                DBCacheFreeString(*slots);
+                if (text[0] != '\0') {
+                    *slots = DBCacheDupString(text);
+                }
+                return;
+            }
+            DBCacheFreeString(slots[index]);
+            slots[index] = DBCacheDupString(index == 0 || text[0] != '\0' ? text : slots[index - 1]);
+        });
 }

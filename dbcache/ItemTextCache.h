@@ -11,13 +11,13 @@
 class ItemTextCache_C {
 public:
     static constexpr uint32_t kFileRecordSize = 2000;
-    static constexpr uint32_t kFileVersion    = 1;
+    static constexpr uint32_t kFileVersion = 1;
 
     //                  interface
-    void        Pack(CDataStore& msg) const { msg.PutString(m_text); }
-    void        Unpack(CDataStore& msg) { msg.GetString(m_text, sizeof(m_text)); }
+    void Pack(CDataStore& msg) const { msg.PutString(m_text); }
+    void Unpack(CDataStore& msg) { msg.GetString(m_text, sizeof(m_text)); }
 
-    char        m_text[2000];
+    char m_text[2000];
 };
 
 #endif

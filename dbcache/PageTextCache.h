@@ -11,19 +11,19 @@
 class PageTextCache {
 public:
     static constexpr uint32_t kFileRecordSize = 1028;
-    static constexpr uint32_t kFileVersion    = 1;
+    static constexpr uint32_t kFileVersion = 1;
 
     //                  interface
-    void        Pack(CDataStore& msg) const;
+    void Pack(CDataStore& msg) const;
 
-    char        m_text[1024];
-    int32_t     m_nextPage;
+    char m_text[1024];
+    int32_t m_nextPage;
 };
 
 class PageTextCache_C : public PageTextCache {
 public:
     //                  interface
-    void        Unpack(CDataStore& msg);
+    void Unpack(CDataStore& msg);
 };
 
 #endif

@@ -12,15 +12,15 @@
 class PetNameCache {
 public:
     static constexpr uint32_t kFileRecordSize = 56;
-    static constexpr uint32_t kFileVersion    = 1;
+    static constexpr uint32_t kFileVersion = 1;
 
     //                  interface
-    void        Pack(CDataStore& msg) const;
-    void        Unpack(CDataStore& msg);
+    void Pack(CDataStore& msg) const;
+    void Unpack(CDataStore& msg);
 
-    char        m_name[48];
-    uint32_t    m_petNumber;
-    uint32_t    m_timestamp;
+    char m_name[48];
+    uint32_t m_petNumber;
+    uint32_t m_timestamp;
 };
 
 #endif

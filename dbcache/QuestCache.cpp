@@ -26,9 +26,9 @@ void PutCompacted(CDataStore& msg, const int32_t* ids, const int32_t* counts, ui
 
 /// The reply's layout, rewards and choices compacted.
 void QuestCache::Pack(CDataStore& msg) const {
-    for (int32_t v : {m_questId, m_skipGiverRefresh, m_level, m_sort, m_questInfo, m_requiredFaction,
-                      m_requiredReputation, m_reserved1, m_reserved2, m_skipCompleteMessage, m_money,
-                      m_rewardSpell, m_sourceItem, m_flags}) {
+    for (int32_t v :
+         {m_questId, m_skipGiverRefresh, m_level, m_sort, m_questInfo, m_requiredFaction, m_requiredReputation,
+          m_reserved1, m_reserved2, m_skipCompleteMessage, m_money, m_rewardSpell, m_sourceItem, m_flags}) {
         msg.Put(v);
     }
     PutCompacted(msg, m_rewardItems, m_rewardItemCounts, QUEST_REWARD_ITEMS);
@@ -36,7 +36,10 @@ void QuestCache::Pack(CDataStore& msg) const {
     msg.Put(m_reserved3).Put(m_poiX).Put(m_poiY).Put(m_poiPriority);
     msg.PutString(m_title).PutString(m_longText1).PutString(m_longText2).PutString(m_eventText);
     for (uint32_t i = 0; i < QUEST_OBJECTIVES; ++i) {
-        msg.Put(m_objectiveTargets[i]).Put(m_objectiveTargetCounts[i]).Put(m_requiredItems[i]).Put(m_requiredItemCounts[i]);
+        msg.Put(m_objectiveTargets[i])
+            .Put(m_objectiveTargetCounts[i])
+            .Put(m_requiredItems[i])
+            .Put(m_requiredItemCounts[i]);
     }
     for (const auto& text : m_objectiveTexts) {
         msg.PutString(text);
@@ -45,9 +48,9 @@ void QuestCache::Pack(CDataStore& msg) const {
 
 /// Reads the reply's layout field by field; each text bounded by its field.
 void QuestCache::Unpack(CDataStore& msg) {
-    for (int32_t* v : {&m_questId, &m_skipGiverRefresh, &m_level, &m_sort, &m_questInfo,
-                       &m_requiredFaction, &m_requiredReputation, &m_reserved1, &m_reserved2,
-                       &m_skipCompleteMessage, &m_money, &m_rewardSpell, &m_sourceItem, &m_flags}) {
+    for (int32_t* v :
+         {&m_questId, &m_skipGiverRefresh, &m_level, &m_sort, &m_questInfo, &m_requiredFaction, &m_requiredReputation,
+          &m_reserved1, &m_reserved2, &m_skipCompleteMessage, &m_money, &m_rewardSpell, &m_sourceItem, &m_flags}) {
         msg.Get(*v);
     }
     for (uint32_t i = 0; i < QUEST_REWARD_ITEMS; ++i) {
@@ -60,7 +63,10 @@ void QuestCache::Unpack(CDataStore& msg) {
     msg.GetString(m_title, sizeof(m_title)).GetString(m_longText1, sizeof(m_longText1));
     msg.GetString(m_longText2, sizeof(m_longText2)).GetString(m_eventText, sizeof(m_eventText));
     for (uint32_t i = 0; i < QUEST_OBJECTIVES; ++i) {
-        msg.Get(m_objectiveTargets[i]).Get(m_objectiveTargetCounts[i]).Get(m_requiredItems[i]).Get(m_requiredItemCounts[i]);
+        msg.Get(m_objectiveTargets[i])
+            .Get(m_objectiveTargetCounts[i])
+            .Get(m_requiredItems[i])
+            .Get(m_requiredItemCounts[i]);
     }
     for (auto& text : m_objectiveTexts) {
         msg.GetString(text, sizeof(text));

@@ -13,8 +13,8 @@
 
 struct CONSOLECOMMAND : TQHashObject<CONSOLECOMMAND, HASHKEY_CONSTSTRI> {
     CONSOLECOMMANDHANDLER handler;
-    const char*           help;
-    CATEGORY              category;
+    const char* help;
+    CATEGORY category;
 };
 
 namespace {
@@ -40,24 +40,23 @@ enum : uint32_t {
 
 struct CategoryName {
     uint32_t id;
-    char     name[20];
+    char name[20];
 };
 constexpr CategoryName kCategories[NUM_CATEGORIES] = {
-    {0, "debug"}, {1, "graphics"}, {2, "console"}, {3, "combat"},
-    {4, "game"},  {5, "default"},  {6, "net"},     {7, "sound"},
+    {0, "debug"}, {1, "graphics"}, {2, "console"}, {3, "combat"}, {4, "game"}, {5, "default"}, {6, "net"}, {7, "sound"},
 };
 
 TQHashTable<CONSOLECOMMAND, HASHKEY_CONSTSTRI> g_consoleCommandHash;
-char                  g_commandHistory[kHistoryDepth][kHistoryChars];
-uint32_t              g_commandHistoryIndex = 0;
-char                  s_parseBuffer[kCommandChars];
-uint32_t              g_ExecCreateMode = EXEC_IDLE;
-char                  g_ExecBuffer[kExecBufferBytes];
-char                  s_execName[260];
+char g_commandHistory[kHistoryDepth][kHistoryChars];
+uint32_t g_commandHistoryIndex = 0;
+char s_parseBuffer[kCommandChars];
+uint32_t g_ExecCreateMode = EXEC_IDLE;
+char g_ExecBuffer[kExecBufferBytes];
+char s_execName[260];
 CONSOLECOMMANDHANDLER g_defaultCommand = nullptr;
-uint32_t              s_scriptDepth = 0;
-uint32_t              s_nestedRuns = 0;  // scripts run by the outermost one so far
-char                  s_runningScripts[CONSOLE_SCRIPT_MAX_DEPTH][300];  // paths, outermost first
+uint32_t s_scriptDepth = 0;
+uint32_t s_nestedRuns = 0;                             // scripts run by the outermost one so far
+char s_runningScripts[CONSOLE_SCRIPT_MAX_DEPTH][300];  // paths, outermost first
 
 // Length in bytes of the UTF-8 character that starts with `lead`.
 uint32_t Utf8Length(uint8_t lead) {
@@ -218,8 +217,7 @@ int ConsoleCommand_Help(const char*, const char* arguments) {
         char line[128] = "";
         uint32_t onLine = 0;
         uint32_t total = 0;
-        for (CONSOLECOMMAND* cmd = g_consoleCommandHash.Head(); cmd != nullptr;
-             cmd = g_consoleCommandHash.Next(cmd)) {
+        for (CONSOLECOMMAND* cmd = g_consoleCommandHash.Head(); cmd != nullptr; cmd = g_consoleCommandHash.Next(cmd)) {
             if (cmd->category != category.id) {
                 continue;
             }
@@ -308,8 +306,7 @@ void WriteRecording(const char* path) {
         }
         written = result > 0 ? length : 0;
     } else {
-        HOSFILE__* file = OsCreateFile(path, OS_GENERIC_WRITE, 0, OS_OPEN_EXISTING,
-                                       OS_FILE_ATTRIBUTE_NORMAL, 0);
+        HOSFILE__* file = OsCreateFile(path, OS_GENERIC_WRITE, 0, OS_OPEN_EXISTING, OS_FILE_ATTRIBUTE_NORMAL, 0);
         if (file == nullptr) {
             ConsoleWrite("Error trying to create the file.", ERROR_COLOR);
             return;
@@ -418,18 +415,15 @@ void ConsoleCommandInitialize() {
                            "[File Name] starts recording a new script");
     ConsoleCommandRegister("append", ConsoleCommand_AppendExec, CATEGORY_CONSOLE,
                            "[File Name] adds command to the end of an existing file");
-    ConsoleCommandRegister("end", ConsoleCommand_CloseExec, CATEGORY_CONSOLE,
-                           "Stops recording script");
+    ConsoleCommandRegister("end", ConsoleCommand_CloseExec, CATEGORY_CONSOLE, "Stops recording script");
     ConsoleCommandRegister("type", ConsoleCommand_TypeExec, CATEGORY_CONSOLE,
                            "[File Name] types the script to the console");
-    ConsoleCommandRegister("dirxvr", ConsoleCommand_DirXvr, CATEGORY_CONSOLE,
-                           "Lists the XVR files");
+    ConsoleCommandRegister("dirxvr", ConsoleCommand_DirXvr, CATEGORY_CONSOLE, "Lists the XVR files");
 }
 
 /// Adds a command; 0 for a name of 32 or more characters or one taken in any
 /// letter case. The name text is kept, not copied.
-int ConsoleCommandRegister(const char* command, CONSOLECOMMANDHANDLER handler, CATEGORY category,
-                           const char* help) {
+int ConsoleCommandRegister(const char* command, CONSOLECOMMANDHANDLER handler, CATEGORY category, const char* help) {
     if (command == nullptr) {
         QErrDisplayError(QERR_ASSERTION, "ConsoleCommand", __LINE__, "command", false, 1);
         return 0;
@@ -566,15 +560,12 @@ int ConsoleAddLineToExecFile(const char* line) {
 
 /// The history entry n steps back (0: the newest); an empty text when unset.
 const char* ConsoleCommandHistory(uint32_t stepsBack) {
-    uint32_t slot = (g_commandHistoryIndex + kHistoryDepth - (stepsBack % kHistoryDepth) - 1) %
-                    kHistoryDepth;
+    uint32_t slot = (g_commandHistoryIndex + kHistoryDepth - (stepsBack % kHistoryDepth) - 1) % kHistoryDepth;
     return g_commandHistory[slot];
 }
 
 /// 32.
-uint32_t ConsoleCommandHistoryDepth() {
-    return kHistoryDepth;
-}
+uint32_t ConsoleCommandHistoryDepth() { return kHistoryDepth; }
 
 /// The next (or previous) command name after *previous, in registration
 /// order, that begins with the prefix; 0 at the end of the list.
@@ -627,8 +618,7 @@ int ConsoleCommand_RunExec(const char* command, const char* arguments) {
         return 0;
     }
     if (s_scriptDepth >= CONSOLE_SCRIPT_MAX_DEPTH) {
-        ConsoleWriteA("Scripts nest too deep (at most %u): %s not run", ERROR_COLOR,
-                      CONSOLE_SCRIPT_MAX_DEPTH, path);
+        ConsoleWriteA("Scripts nest too deep (at most %u): %s not run", ERROR_COLOR, CONSOLE_SCRIPT_MAX_DEPTH, path);
         return 0;
     }
     // A script that runs itself, directly or through others, would repeat
@@ -695,8 +685,7 @@ int s_CreatePathDirectories(const char* path) {
         prefix[length] = '\0';
         if (!OsCreateDirectory(prefix, 0)) {
             uint32_t attributes = OsGetFileAttributes(prefix);
-            if (attributes == OS_INVALID_FILE_ATTRIBUTES ||
-                !(attributes & OS_FILE_ATTRIBUTE_DIRECTORY)) {
+            if (attributes == OS_INVALID_FILE_ATTRIBUTES || !(attributes & OS_FILE_ATTRIBUTE_DIRECTORY)) {
                 return 0;
             }
         }
@@ -725,8 +714,7 @@ char* ConsoleLoadFile(const char* path, bool addTerminator, uint32_t* size) {
 int ConsoleWriteFileReplacing(const char* path, const void* data, uint32_t size) {
     char temp[300];
     QStrPrintf(temp, sizeof(temp), "%s.tmp", path);
-    HOSFILE__* file = OsCreateFile(temp, OS_GENERIC_WRITE, 0, OS_CREATE_ALWAYS,
-                                   OS_FILE_ATTRIBUTE_NORMAL, 0);
+    HOSFILE__* file = OsCreateFile(temp, OS_GENERIC_WRITE, 0, OS_CREATE_ALWAYS, OS_FILE_ATTRIBUTE_NORMAL, 0);
     if (file == nullptr) {
         return -1;
     }
@@ -741,7 +729,4 @@ int ConsoleWriteFileReplacing(const char* path, const void* data, uint32_t size)
 }
 
 /// Asks the current event context to close.
-void ConsolePostClose() {
-    EventPostCloseEx(EventGetCurrentContext());
-}
-
+void ConsolePostClose() { EventPostCloseEx(EventGetCurrentContext()); }

@@ -42,9 +42,7 @@ struct CVarImpl {
         var->m_intValue = QStrToInt(value);
         var->m_floatValue = QStrToFloat(value);
     }
-    static bool HasValue(const CVar* var) {
-        return var->m_stringValue != nullptr || var->m_latchedValue != nullptr;
-    }
+    static bool HasValue(const CVar* var) { return var->m_stringValue != nullptr || var->m_latchedValue != nullptr; }
     static bool Ask(CVar* var, const char* oldValue, const char* newValue) {
         return var->m_callback == nullptr || var->m_callback(var, oldValue, newValue, var->m_arg);
     }
@@ -63,14 +61,14 @@ struct CVarImpl {
             Replace(var->m_resetValue, value);
         }
     }
-    static CVar* Create(const char* name, const char* help, uint32_t flags, const char* value,
-                        CVARHANDLER callback, uint32_t category, bool setCommand, void* arg);
+    static CVar* Create(const char* name, const char* help, uint32_t flags, const char* value, CVARHANDLER callback,
+                        uint32_t category, bool setCommand, void* arg);
 };
 
 namespace {
 
 TQHashTable<CVarNode, HASHKEY_STRI> s_cvarTable;
-const char*                         s_configFile = nullptr;
+const char* s_configFile = nullptr;
 
 int CvarCommandHandler(const char* command, const char* arguments);
 
@@ -113,14 +111,14 @@ bool CheckValue(const char* name, const char* value) {
     if (IsStorableValue(value)) {
         return true;
     }
-    ConsoleWriteA("CVar \"%s\": value refused, it is longer than 255 characters or holds a double quote or a control character",
-                  ERROR_COLOR, name);
+    ConsoleWriteA(
+        "CVar \"%s\": value refused, it is longer than 255 characters or holds a double quote or a control character",
+        ERROR_COLOR, name);
     return false;
 }
 
 // Reads the name and value tokens of a set-style argument text.
-void ReadNameAndValue(const char* arguments, char* name, uint32_t nameChars, char* value,
-                      uint32_t valueChars) {
+void ReadNameAndValue(const char* arguments, char* name, uint32_t nameChars, char* value, uint32_t valueChars) {
     static const char kSeparators[] = " ,;\t\"\r\n";
     const char* cursor = arguments != nullptr ? arguments : "";
     name[0] = '\0';
@@ -251,8 +249,8 @@ CVarNode::~CVarNode() {
 
 /// Creates a variable (its first value offered to the callback) and its
 /// console command.
-CVar* CVarImpl::Create(const char* name, const char* help, uint32_t flags, const char* value,
-                       CVARHANDLER callback, uint32_t category, bool setCommand, void* arg) {
+CVar* CVarImpl::Create(const char* name, const char* help, uint32_t flags, const char* value, CVARHANDLER callback,
+                       uint32_t category, bool setCommand, void* arg) {
     CVarNode* node = s_cvarTable.New(name);
     CVar* var = node;
     QStrCopy(var->m_name, name, sizeof(var->m_name));
@@ -271,8 +269,8 @@ CVar* CVarImpl::Create(const char* name, const char* help, uint32_t flags, const
 
 /// Registers a variable, or adds flags, callback and saved values to one
 /// that exists (which keeps its current value).
-CVar* CVar::Register(const char* name, const char* help, uint32_t flags, const char* value,
-                     CVARHANDLER callback, uint32_t category, bool setCommand, void* arg) {
+CVar* CVar::Register(const char* name, const char* help, uint32_t flags, const char* value, CVARHANDLER callback,
+                     uint32_t category, bool setCommand, void* arg) {
     if (name == nullptr) {
         QErrDisplayError(QERR_ASSERTION, "ConsoleVar", __LINE__, "name", false, 1);
         return nullptr;

@@ -16,13 +16,13 @@ struct BoundRect {
     float right;
 };
 
-MOUSEMODE         s_mouseMode = MOUSE_MODE_NORMAL;
-uint32_t          s_modeButtons = 0;
-uint32_t          s_modifierState = 0;
-uint32_t          s_heldButtons = 0;
-BoundRect         s_boundRect = {0, 0, 0, 0};
+MOUSEMODE s_mouseMode = MOUSE_MODE_NORMAL;
+uint32_t s_modeButtons = 0;
+uint32_t s_modifierState = 0;
+uint32_t s_heldButtons = 0;
+BoundRect s_boundRect = {0, 0, 0, 0};
 EVENTCONFIRMCLOSE s_confirmClose = nullptr;
-void*             s_confirmParam = nullptr;
+void* s_confirmParam = nullptr;
 EVENTCOORDCONVERT s_ddcToNdc = nullptr;
 EVENTCOORDCONVERT s_ndcToDdc = nullptr;
 
@@ -84,8 +84,8 @@ EVENT_DATA_MOUSE MouseRecord(MOUSEBUTTON button, uint32_t extraFlags, uint32_t t
     return data;
 }
 
-void DispatchMouse(EvtContext* context, EVENTID id, MOUSEBUTTON button, int32_t x, int32_t y,
-                   int32_t wheel, uint32_t extraFlags, uint32_t time) {
+void DispatchMouse(EvtContext* context, EVENTID id, MOUSEBUTTON button, int32_t x, int32_t y, int32_t wheel,
+                   uint32_t extraFlags, uint32_t time) {
     Confine(&x, &y);
     EVENT_DATA_MOUSE data = MouseRecord(button, extraFlags, time);
     Normalise(x, y, &data.x, &data.y);
@@ -104,16 +104,13 @@ void ReleaseAllButtons(EvtContext* context, int32_t x, int32_t y) {
     while (s_heldButtons != 0) {
         uint32_t button = s_heldButtons & (~s_heldButtons + 1);
         s_heldButtons &= ~button;
-        DispatchMouse(context, EVENT_ID_MOUSEUP, button, x, y, 0, EVENT_MOUSE_FLAG_SYNTHETIC,
-                      EventGetTime());
+        DispatchMouse(context, EVENT_ID_MOUSEUP, button, x, y, 0, EVENT_MOUSE_FLAG_SYNTHETIC, EventGetTime());
         CheckModeButtons(context);
     }
 }
 
 // A quit or close goes ahead unless the confirm-close callback refuses.
-bool ConfirmClose() {
-    return s_confirmClose == nullptr || s_confirmClose(s_confirmParam) != 0;
-}
+bool ConfirmClose() { return s_confirmClose == nullptr || s_confirmClose(s_confirmParam) != 0; }
 
 }  // namespace
 
@@ -147,93 +144,85 @@ int IEvtInputProcess(EvtContext* context, int* quit) {
 }
 
 /// Turns one input record into events of the context.
-void ProcessInput(EvtContext* context, OSINPUT kind, int32_t v1, int32_t v2, int32_t v3,
-                  int32_t v4, int* quit) {
+void ProcessInput(EvtContext* context, OSINPUT kind, int32_t v1, int32_t v2, int32_t v3, int32_t v4, int* quit) {
     if (context == nullptr) {
         EvtReportNullContext("EvtInput", __LINE__);
         return;
     }
     uint32_t time = static_cast<uint32_t>(v4);
     switch (kind) {
-    case OS_INPUT_CAPTURE_CHANGED:
-        ReleaseAllButtons(context, v2, v3);
-        break;
-    case OS_INPUT_CHAR: {
-        EVENT_DATA_CHAR data = {v1, s_modifierState, static_cast<uint32_t>(v2)};
-        IEvtQueueDispatch(context, EVENT_ID_CHAR, &data);
-        break;
-    }
-    case OS_INPUT_STRING:
-        // A pointer to character codes does not fit a 32-bit record value on
-        // this target, and nothing posts this kind: it is dropped.
-        break;
-    case OS_INPUT_IME: {
-        EVENT_DATA_IME data = {v1, v2, v3, OsInputGetCodePage()};
-        IEvtQueueDispatch(context, EVENT_ID_IME, &data);
-        break;
-    }
-    case OS_INPUT_SIZE: {
-        EVENT_DATA_SIZE data = {v1, v2};
-        IEvtQueueDispatch(context, EVENT_ID_SIZE, &data);
-        break;
-    }
-    case OS_INPUT_CLOSE:
-        if (ConfirmClose()) {
-            EventInitiateShutdown();
-            *quit = 1;
+        case OS_INPUT_CAPTURE_CHANGED: ReleaseAllButtons(context, v2, v3); break;
+        case OS_INPUT_CHAR: {
+            EVENT_DATA_CHAR data = {v1, s_modifierState, static_cast<uint32_t>(v2)};
+            IEvtQueueDispatch(context, EVENT_ID_CHAR, &data);
+            break;
         }
-        break;
-    case OS_INPUT_FOCUS: {
-        s_heldButtons = 0;
-        s_modifierState = 0;
-        EVENT_DATA_FOCUS data = {v1};
-        IEvtQueueDispatch(context, EVENT_ID_FOCUS, &data);
-        CheckModeButtons(context);
-        break;
-    }
-    case OS_INPUT_KEY_DOWN:
-    case OS_INPUT_KEY_UP: {
-        bool down = kind == OS_INPUT_KEY_DOWN;
-        if (v1 >= KEY_LSHIFT && v1 <= KEY_LALT) {
-            if (down) {
-                s_modifierState |= 1u << v1;
-            } else {
-                s_modifierState &= ~(1u << v1);
+        case OS_INPUT_STRING:
+            // A pointer to character codes does not fit a 32-bit record value on
+            // this target, and nothing posts this kind: it is dropped.
+            break;
+        case OS_INPUT_IME: {
+            EVENT_DATA_IME data = {v1, v2, v3, OsInputGetCodePage()};
+            IEvtQueueDispatch(context, EVENT_ID_IME, &data);
+            break;
+        }
+        case OS_INPUT_SIZE: {
+            EVENT_DATA_SIZE data = {v1, v2};
+            IEvtQueueDispatch(context, EVENT_ID_SIZE, &data);
+            break;
+        }
+        case OS_INPUT_CLOSE:
+            if (ConfirmClose()) {
+                EventInitiateShutdown();
+                *quit = 1;
             }
+            break;
+        case OS_INPUT_FOCUS: {
+            s_heldButtons = 0;
+            s_modifierState = 0;
+            EVENT_DATA_FOCUS data = {v1};
+            IEvtQueueDispatch(context, EVENT_ID_FOCUS, &data);
+            CheckModeButtons(context);
+            break;
         }
-        EVENT_DATA_KEY data = {v1, s_modifierState, static_cast<uint32_t>(v2), time};
-        IEvtQueueDispatch(context, down ? EVENT_ID_KEYDOWN : EVENT_ID_KEYUP, &data);
-        break;
-    }
-    case OS_INPUT_MOUSE_DOWN:
-        s_heldButtons |= static_cast<uint32_t>(v1);
-        DispatchMouse(context, EVENT_ID_MOUSEDOWN, static_cast<uint32_t>(v1), v2, v3, 0, 0, time);
-        break;
-    case OS_INPUT_MOUSE_MOVE:
-        DispatchMouse(context, EVENT_ID_MOUSEMOVE, 0, v2, v3, 0, 0, time);
-        break;
-    case OS_INPUT_MOUSE_WHEEL:
-        DispatchMouse(context, EVENT_ID_MOUSEWHEEL, 0, v2, v3, v1, 0, time);
-        break;
-    case OS_INPUT_MOUSE_MOVE_RELATIVE: {
-        EVENT_DATA_MOUSE data = MouseRecord(0, 0, time);
-        data.x = static_cast<float>(v2);
-        data.y = static_cast<float>(v3);
-        IEvtQueueDispatch(context, EVENT_ID_MOUSEMOVE_RELATIVE, &data);
-        break;
-    }
-    case OS_INPUT_MOUSE_UP:
-        s_heldButtons &= ~static_cast<uint32_t>(v1);
-        DispatchMouse(context, EVENT_ID_MOUSEUP, static_cast<uint32_t>(v1), v2, v3, 0, 0, time);
-        CheckModeButtons(context);
-        break;
-    case OS_INPUT_SHUTDOWN:
-        if (ConfirmClose()) {
-            *quit = 1;
+        case OS_INPUT_KEY_DOWN:
+        case OS_INPUT_KEY_UP: {
+            bool down = kind == OS_INPUT_KEY_DOWN;
+            if (v1 >= KEY_LSHIFT && v1 <= KEY_LALT) {
+                if (down) {
+                    s_modifierState |= 1u << v1;
+                } else {
+                    s_modifierState &= ~(1u << v1);
+                }
+            }
+            EVENT_DATA_KEY data = {v1, s_modifierState, static_cast<uint32_t>(v2), time};
+            IEvtQueueDispatch(context, down ? EVENT_ID_KEYDOWN : EVENT_ID_KEYUP, &data);
+            break;
         }
-        break;
-    default:
-        break;
+        case OS_INPUT_MOUSE_DOWN:
+            s_heldButtons |= static_cast<uint32_t>(v1);
+            DispatchMouse(context, EVENT_ID_MOUSEDOWN, static_cast<uint32_t>(v1), v2, v3, 0, 0, time);
+            break;
+        case OS_INPUT_MOUSE_MOVE: DispatchMouse(context, EVENT_ID_MOUSEMOVE, 0, v2, v3, 0, 0, time); break;
+        case OS_INPUT_MOUSE_WHEEL: DispatchMouse(context, EVENT_ID_MOUSEWHEEL, 0, v2, v3, v1, 0, time); break;
+        case OS_INPUT_MOUSE_MOVE_RELATIVE: {
+            EVENT_DATA_MOUSE data = MouseRecord(0, 0, time);
+            data.x = static_cast<float>(v2);
+            data.y = static_cast<float>(v3);
+            IEvtQueueDispatch(context, EVENT_ID_MOUSEMOVE_RELATIVE, &data);
+            break;
+        }
+        case OS_INPUT_MOUSE_UP:
+            s_heldButtons &= ~static_cast<uint32_t>(v1);
+            DispatchMouse(context, EVENT_ID_MOUSEUP, static_cast<uint32_t>(v1), v2, v3, 0, 0, time);
+            CheckModeButtons(context);
+            break;
+        case OS_INPUT_SHUTDOWN:
+            if (ConfirmClose()) {
+                *quit = 1;
+            }
+            break;
+        default: break;
     }
 }
 

@@ -48,8 +48,7 @@ bool CheckInternal(EvtContext* context, EVENTID id, int line) {
 // Puts the cursor of every dispatch of the id that runs on the context
 // right behind the record it is calling, before the list changes.
 void PinDispatches(EvtContext* context, EVENTID id) {
-    for (EvtDispatchFrame* frame = context->m_dispatchFrames; frame != nullptr;
-         frame = frame->m_outer) {
+    for (EvtDispatchFrame* frame = context->m_dispatchFrames; frame != nullptr; frame = frame->m_outer) {
         if (frame->m_id == id && !frame->m_linked && frame->m_current != nullptr) {
             context->m_queueHandlerList[id].LinkNode(&frame->m_cursor, LINK_AFTER, frame->m_current);
             frame->m_linked = true;
@@ -68,13 +67,10 @@ void FreeHandler(EvtHandler* handler) {
 void IEvtQueueInitialize() {}
 
 /// Gives the recycler's kept message blocks back to the heap.
-void IEvtQueueDestroy() {
-    MessageRecycler().Clear();
-}
+void IEvtQueueDestroy() { MessageRecycler().Clear(); }
 
 /// Inserts a registration before the first record of lower or equal priority.
-void IEvtQueueRegister(EvtContext* context, EVENTID id, EVENTHANDLER handler, void* param,
-                       float priority) {
+void IEvtQueueRegister(EvtContext* context, EVENTID id, EVENTHANDLER handler, void* param, float priority) {
     if (!CheckInternal(context, id, __LINE__)) {
         return;
     }
@@ -94,8 +90,7 @@ void IEvtQueueRegister(EvtContext* context, EVENTID id, EVENTHANDLER handler, vo
 }
 
 /// Removes the matching registrations at once (never a dispatch's cursor).
-void IEvtQueueUnregister(EvtContext* context, EVENTID id, EVENTHANDLER handler, void* param,
-                         uint32_t matchFlags) {
+void IEvtQueueUnregister(EvtContext* context, EVENTID id, EVENTHANDLER handler, void* param, uint32_t matchFlags) {
     if (context == nullptr) {
         EvtReportNullContext("EvtQueue", __LINE__);
         return;
@@ -116,8 +111,7 @@ void IEvtQueueUnregister(EvtContext* context, EVENTID id, EVENTHANDLER handler, 
         EvtHandler* record = list.Head();
         bool pinned = false;
         while (record != nullptr) {
-            bool match = !record->m_cursor &&
-                         (!(matchFlags & EVENT_MATCH_HANDLER) || record->m_handler == handler) &&
+            bool match = !record->m_cursor && (!(matchFlags & EVENT_MATCH_HANDLER) || record->m_handler == handler) &&
                          (!(matchFlags & EVENT_MATCH_PARAM) || record->m_param == param);
             if (match && !pinned) {
                 PinDispatches(context, i);
@@ -228,24 +222,21 @@ void UpdateSyncState(EvtContext* context, EVENTID& id, const void* data) {
         return;
     }
     switch (id) {
-    case EVENT_ID_FOCUS:
-        context->m_critsect.Enter();
-        context->m_queueSyncButtonState = 0;
-        context->m_queueSyncKeyDownList.Clear();
-        context->m_critsect.Leave();
-        break;
-    case EVENT_ID_KEYDOWN:
-    case EVENT_ID_KEYUP:
-        UpdateSyncKeyState(context, static_cast<const EVENT_DATA_KEY*>(data)->key, id);
-        break;
-    case EVENT_ID_MOUSEDOWN:
-        context->m_queueSyncButtonState |= static_cast<const EVENT_DATA_MOUSE*>(data)->button;
-        break;
-    case EVENT_ID_MOUSEUP:
-        context->m_queueSyncButtonState &= ~static_cast<const EVENT_DATA_MOUSE*>(data)->button;
-        break;
-    default:
-        break;
+        case EVENT_ID_FOCUS:
+            context->m_critsect.Enter();
+            context->m_queueSyncButtonState = 0;
+            context->m_queueSyncKeyDownList.Clear();
+            context->m_critsect.Leave();
+            break;
+        case EVENT_ID_KEYDOWN:
+        case EVENT_ID_KEYUP: UpdateSyncKeyState(context, static_cast<const EVENT_DATA_KEY*>(data)->key, id); break;
+        case EVENT_ID_MOUSEDOWN:
+            context->m_queueSyncButtonState |= static_cast<const EVENT_DATA_MOUSE*>(data)->button;
+            break;
+        case EVENT_ID_MOUSEUP:
+            context->m_queueSyncButtonState &= ~static_cast<const EVENT_DATA_MOUSE*>(data)->button;
+            break;
+        default: break;
     }
 }
 
@@ -309,9 +300,7 @@ void IEvtQueueFreeContext(EvtContext* context) {
 }
 
 /// Registers a handler with priority 0.0 and a null parameter.
-int EventRegister(EVENTID id, EVENTHANDLER handler) {
-    return EventRegisterEx(id, handler, nullptr, 0.0f);
-}
+int EventRegister(EVENTID id, EVENTHANDLER handler) { return EventRegisterEx(id, handler, nullptr, 0.0f); }
 
 /// Registers a handler on the current context.
 int EventRegisterEx(EVENTID id, EVENTHANDLER handler, void* param, float priority) {
@@ -325,18 +314,14 @@ int EventRegisterEx(EVENTID id, EVENTHANDLER handler, void* param, float priorit
 }
 
 /// Removes the null-parameter registrations of a handler for an id.
-void EventUnregister(EVENTID id, EVENTHANDLER handler) {
-    EventUnregisterEx(id, handler, nullptr, EVENT_MATCH_ALL);
-}
+void EventUnregister(EVENTID id, EVENTHANDLER handler) { EventUnregisterEx(id, handler, nullptr, EVENT_MATCH_ALL); }
 
 /// Removes the registrations that match on the current context.
 void EventUnregisterEx(EVENTID id, EVENTHANDLER handler, void* param, uint32_t matchFlags) {
-    InCurrentContext(
-        [&](EvtContext* context) { IEvtQueueUnregister(context, id, handler, param, matchFlags); });
+    InCurrentContext([&](EvtContext* context) { IEvtQueueUnregister(context, id, handler, param, matchFlags); });
 }
 
 /// 1 while the key is held in the current context.
 int EventIsKeyDown(KEY key) {
-    return WithCurrentContext(
-        0, [&](EvtContext* context) { return IEvtQueueCheckSyncKeyState(context, key); });
+    return WithCurrentContext(0, [&](EvtContext* context) { return IEvtQueueCheckSyncKeyState(context, key); });
 }

@@ -8,9 +8,7 @@
 namespace {
 
 // True when `a` is due no later than `b` on the wrapping millisecond clock.
-inline bool DueFirst(uint32_t a, uint32_t b) {
-    return static_cast<int32_t>(a - b) <= 0;
-}
+inline bool DueFirst(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) <= 0; }
 
 bool CheckContext(EvtContext* context, int line) {
     if (context == nullptr) {
@@ -128,8 +126,8 @@ void EvtIdTable::Free(uint32_t id) {
 }
 
 /// Sets a timer of `ms` milliseconds; its id, or 0 without a handler.
-uint32_t IEvtTimerSet(EvtContext* context, uint32_t ms, EVENTHANDLER handler, void* param,
-                      EVENTGUIDHANDLER guidHandler, uint64_t value, void* guidParam) {
+uint32_t IEvtTimerSet(EvtContext* context, uint32_t ms, EVENTHANDLER handler, void* param, EVENTGUIDHANDLER guidHandler,
+                      uint64_t value, void* guidParam) {
     if (!CheckContext(context, __LINE__)) {
         return 0;
     }
@@ -281,16 +279,14 @@ void IEvtTimerFreeContext(EvtContext* context) {
 
 /// Sets a timer on the current context.
 uint32_t EventSetTimer(uint32_t ms, EVENTHANDLER handler, void* param) {
-    return WithCurrentContext<uint32_t>(0, [&](EvtContext* context) {
-        return IEvtTimerSet(context, ms, handler, param, nullptr, 0, nullptr);
-    });
+    return WithCurrentContext<uint32_t>(
+        0, [&](EvtContext* context) { return IEvtTimerSet(context, ms, handler, param, nullptr, 0, nullptr); });
 }
 
 /// Sets a timer whose handler gets a 64-bit value.
 uint32_t EventSetTimer(uint32_t ms, EVENTGUIDHANDLER handler, uint64_t value, void* param) {
-    return WithCurrentContext<uint32_t>(0, [&](EvtContext* context) {
-        return IEvtTimerSet(context, ms, nullptr, nullptr, handler, value, param);
-    });
+    return WithCurrentContext<uint32_t>(
+        0, [&](EvtContext* context) { return IEvtTimerSet(context, ms, nullptr, nullptr, handler, value, param); });
 }
 
 /// Kills a timer of the current context.
@@ -300,6 +296,5 @@ void EventKillTimer(uint32_t timerId, EVENTHANDLER handler, const char* handlerN
 
 /// Seconds until a timer of the current context fires.
 float EventGetRemainingTime(uint32_t timerId) {
-    return WithCurrentContext(
-        0.0f, [&](EvtContext* context) { return IEvtTimerGetRemaining(context, timerId); });
+    return WithCurrentContext(0.0f, [&](EvtContext* context) { return IEvtTimerGetRemaining(context, timerId); });
 }

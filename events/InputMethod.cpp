@@ -13,17 +13,15 @@ namespace {
 
 constexpr uint32_t kBufferBytes = 1024;
 
-int      s_enabled = 0;
-int      s_compositionActive = 0;
+int s_enabled = 0;
+int s_compositionActive = 0;
 uint32_t s_pending = 0;
-char     s_result[kBufferBytes];
-char     s_composition[kBufferBytes];
+char s_result[kBufferBytes];
+char s_composition[kBufferBytes];
 uint32_t s_clauseStart = 0;
 uint32_t s_clauseEnd = 0;
 
-void PostNotify(int32_t action, int32_t mask) {
-    OsInputPostEvent(OS_INPUT_IME, action, 0, mask, 0);
-}
+void PostNotify(int32_t action, int32_t mask) { OsInputPostEvent(OS_INPUT_IME, action, 0, mask, 0); }
 
 // Copies UTF-8 text into a buffer, cut on a character boundary.
 void CopyUtf8(char* dest, const char* source) {
@@ -93,9 +91,7 @@ void OsIMEEnable(int enable) {
 }
 
 /// The enabled flag.
-int IOsIMEIsEnabled() {
-    return s_enabled;
-}
+int IOsIMEIsEnabled() { return s_enabled; }
 
 /// A composition update: keeps the text and clause and posts the start (for
 /// a new composition) and change records; an empty text cancels it.
@@ -189,11 +185,7 @@ int OsIMEGetClauseInfo(uint32_t* clauseStart, uint32_t* clauseEnd, uint32_t* cur
 }
 
 /// 0: candidate lists are the system's own on this platform.
-int OsIMEGetCandidates(uint32_t, uint32_t*, void*) {
-    return 0;
-}
+int OsIMEGetCandidates(uint32_t, uint32_t*, void*) { return 0; }
 
 /// Places the system's candidate window beside the edit box.
-void OsIMESetCandidateRect(int x, int y, int width, int height) {
-    PlatformTextInputSetRect(x, y, width, height);
-}
+void OsIMESetCandidateRect(int x, int y, int width, int height) { PlatformTextInputSetRect(x, y, width, height); }

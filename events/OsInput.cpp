@@ -16,63 +16,96 @@ struct OSINPUTRECORD {
 constexpr uint32_t kRingSize = 16;
 
 OSINPUTRECORD s_ring[kRingSize];
-uint32_t      s_readIndex = 0;
-uint32_t      s_writeIndex = 0;
+uint32_t s_readIndex = 0;
+uint32_t s_writeIndex = 0;
 OS_MOUSE_MODE s_mouseMode = OS_MOUSE_MODE_NORMAL;
-SDL_Window*   s_window = nullptr;
+SDL_Window* s_window = nullptr;
 
 // The SDL source: records come from PlatformInputPump.
-void SdlPost(int32_t kind, int32_t v1, int32_t v2, int32_t v3, void*) {
-    OsInputPostEvent(kind, v1, v2, v3, 0);
-}
-void SdlTextEditing(const char* utf8, int32_t start, int32_t length, void*) {
-    IOsIMETextEditing(utf8, start, length);
-}
-void SdlTextInput(const char* utf8, void*) {
-    IOsIMETextInput(utf8);
-}
+void SdlPost(int32_t kind, int32_t v1, int32_t v2, int32_t v3, void*) { OsInputPostEvent(kind, v1, v2, v3, 0); }
+void SdlTextEditing(const char* utf8, int32_t start, int32_t length, void*) { IOsIMETextEditing(utf8, start, length); }
+void SdlTextInput(const char* utf8, void*) { IOsIMETextInput(utf8); }
 bool SdlPump(uint32_t waitMs, void*) {
     static const PlatformInputSink sink = {SdlPost, SdlTextEditing, SdlTextInput, nullptr};
     return PlatformInputPump(waitMs, sink);
 }
-void SdlSetMouseMode(OS_MOUSE_MODE mode, void*) {
-    PlatformInputSetRelativeMouse(mode == OS_MOUSE_MODE_RELATIVE);
-}
-void SdlWarpMouse(int x, int y, void*) {
-    PlatformInputWarpMouse(x, y);
-}
-void SdlWindowSize(int* width, int* height, void*) {
-    PlatformWindowGetSize(s_window, width, height);
-}
-bool SdlIsActive(void*) {
-    return PlatformInputIsAppActive();
-}
+void SdlSetMouseMode(OS_MOUSE_MODE mode, void*) { PlatformInputSetRelativeMouse(mode == OS_MOUSE_MODE_RELATIVE); }
+void SdlWarpMouse(int x, int y, void*) { PlatformInputWarpMouse(x, y); }
+void SdlWindowSize(int* width, int* height, void*) { PlatformWindowGetSize(s_window, width, height); }
+bool SdlIsActive(void*) { return PlatformInputIsAppActive(); }
 
-const OSINPUTSOURCE kSdlSource = {SdlPump, SdlSetMouseMode, SdlWarpMouse, SdlWindowSize,
-                                  SdlIsActive, nullptr};
+const OSINPUTSOURCE kSdlSource = {SdlPump, SdlSetMouseMode, SdlWarpMouse, SdlWindowSize, SdlIsActive, nullptr};
 OSINPUTSOURCE s_source = kSdlSource;
 
-bool RingEmpty() {
-    return s_readIndex == s_writeIndex;
-}
+bool RingEmpty() { return s_readIndex == s_writeIndex; }
 
 // Key names by code, as key bindings and the console spell them.
-struct KeyName { KEY key; const char* name; };
+struct KeyName {
+    KEY key;
+    const char* name;
+};
 constexpr KeyName kKeyNames[] = {
-    {0, "SHIFT"}, {1, "CTRL"}, {2, "ALT"}, {32, "SPACE"},
-    {256, "TILDE"}, {257, "NUMPAD0"}, {258, "NUMPAD1"}, {259, "NUMPAD2"}, {260, "NUMPAD3"},
-    {261, "NUMPAD4"}, {262, "NUMPAD5"}, {263, "NUMPAD6"}, {264, "NUMPAD7"}, {265, "NUMPAD8"},
-    {266, "NUMPAD9"}, {267, "NUMPADPLUS"}, {268, "NUMPADMINUS"}, {269, "NUMPADMULTIPLY"},
-    {270, "NUMPADDIVIDE"}, {271, "NUMPADDECIMAL"}, {272, "PLUS"}, {273, "MINUS"},
-    {274, "LEFTBRACKET"}, {275, "RIGHTBRACKET"}, {276, "SLASH"}, {277, "BACKSLASH"},
-    {278, "SEMICOLON"}, {279, "APOSTROPHE"}, {280, "COMMA"}, {281, "PERIOD"},
-    {282, "NUMPADEQUALS"}, {283, "F16"},
-    {512, "ESCAPE"}, {513, "ENTER"}, {514, "BACKSPACE"}, {515, "TAB"}, {516, "LEFT"},
-    {517, "UP"}, {518, "RIGHT"}, {519, "DOWN"}, {520, "INSERT"}, {521, "DELETE"},
-    {522, "HOME"}, {523, "END"}, {524, "PAGEUP"}, {525, "PAGEDOWN"}, {526, "CAPSLOCK"},
-    {527, "NUMLOCK"}, {530, "PRINTSCREEN"},
-    {768, "F1"}, {769, "F2"}, {770, "F3"}, {771, "F4"}, {772, "F5"}, {773, "F6"},
-    {774, "F7"}, {775, "F8"}, {776, "F9"}, {777, "F10"}, {778, "F11"}, {779, "F12"},
+    {0, "SHIFT"},
+    {1, "CTRL"},
+    {2, "ALT"},
+    {32, "SPACE"},
+    {256, "TILDE"},
+    {257, "NUMPAD0"},
+    {258, "NUMPAD1"},
+    {259, "NUMPAD2"},
+    {260, "NUMPAD3"},
+    {261, "NUMPAD4"},
+    {262, "NUMPAD5"},
+    {263, "NUMPAD6"},
+    {264, "NUMPAD7"},
+    {265, "NUMPAD8"},
+    {266, "NUMPAD9"},
+    {267, "NUMPADPLUS"},
+    {268, "NUMPADMINUS"},
+    {269, "NUMPADMULTIPLY"},
+    {270, "NUMPADDIVIDE"},
+    {271, "NUMPADDECIMAL"},
+    {272, "PLUS"},
+    {273, "MINUS"},
+    {274, "LEFTBRACKET"},
+    {275, "RIGHTBRACKET"},
+    {276, "SLASH"},
+    {277, "BACKSLASH"},
+    {278, "SEMICOLON"},
+    {279, "APOSTROPHE"},
+    {280, "COMMA"},
+    {281, "PERIOD"},
+    {282, "NUMPADEQUALS"},
+    {283, "F16"},
+    {512, "ESCAPE"},
+    {513, "ENTER"},
+    {514, "BACKSPACE"},
+    {515, "TAB"},
+    {516, "LEFT"},
+    {517, "UP"},
+    {518, "RIGHT"},
+    {519, "DOWN"},
+    {520, "INSERT"},
+    {521, "DELETE"},
+    {522, "HOME"},
+    {523, "END"},
+    {524, "PAGEUP"},
+    {525, "PAGEDOWN"},
+    {526, "CAPSLOCK"},
+    {527, "NUMLOCK"},
+    {530, "PRINTSCREEN"},
+    {768, "F1"},
+    {769, "F2"},
+    {770, "F3"},
+    {771, "F4"},
+    {772, "F5"},
+    {773, "F6"},
+    {774, "F7"},
+    {775, "F8"},
+    {776, "F9"},
+    {777, "F10"},
+    {778, "F11"},
+    {779, "F12"},
 };
 
 // Names of the digits and letters, which are their own characters.
@@ -139,9 +172,7 @@ int OsInputGet(OSINPUT* kind, int32_t* v1, int32_t* v2, int32_t* v3, int32_t* v4
 }
 
 /// The location of the last mouse event, window-local pixels.
-void OsInputGetMousePosition(int* x, int* y) {
-    PlatformInputGetMousePosition(x, y);
-}
+void OsInputGetMousePosition(int* x, int* y) { PlatformInputGetMousePosition(x, y); }
 
 /// Warps the cursor to a window-local point. In relative mode the cursor is
 /// detached from the mouse, so the warp is skipped rather than asserted.
@@ -171,9 +202,7 @@ void OsInputSetMouseMode(OS_MOUSE_MODE mode) {
 }
 
 /// 0: text arrives as Unicode.
-int OsInputGetCodePage() {
-    return 0;
-}
+int OsInputGetCodePage() { return 0; }
 
 /// Makes a window the source of the ring's keyboard, mouse and window events.
 void OsInputInstallGameWindowHandlers(void* window) {

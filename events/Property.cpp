@@ -13,11 +13,11 @@ namespace {
 
 // One thread's slot values.
 struct TLSData {
-    TQLink<TLSData>          m_link;
-    TQGrowableArray<void*>   m_values;
+    TQLink<TLSData> m_link;
+    TQGrowableArray<void*> m_values;
 };
 
-QCritSect&  TlsLock() {
+QCritSect& TlsLock() {
     static QCritSect s_lock;
     return s_lock;
 }
@@ -30,10 +30,10 @@ TQList<TLSData>& TlsRecords() {
     return *s_records;
 }
 
-bool          s_tlsInitialized = false;
+bool s_tlsInitialized = false;
 pthread_key_t s_tlsKey;
-uint32_t      s_tlsSlotCounter = 0;
-uint32_t      s_propertySlot = 0;
+uint32_t s_tlsSlotCounter = 0;
+uint32_t s_propertySlot = 0;
 
 // Creates the thread-local key on first use (caller holds the lock).
 void EnsureKey() {
@@ -117,9 +117,7 @@ void PropInitialize() {
 }
 
 /// Gives the property slot back (which keeps it).
-void PropDestroy() {
-    OsTlsFree(s_propertySlot);
-}
+void PropDestroy() { OsTlsFree(s_propertySlot); }
 
 /// A new property context with every value null.
 HPROPCONTEXT PropCreateContext() {
@@ -134,14 +132,10 @@ void PropDeleteContext(HPROPCONTEXT context) {
 }
 
 /// Makes a property context (or none) the calling thread's selection.
-void PropSelectContext(HPROPCONTEXT context) {
-    OsTlsSetValue(s_propertySlot, context);
-}
+void PropSelectContext(HPROPCONTEXT context) { OsTlsSetValue(s_propertySlot, context); }
 
 /// The calling thread's selected property context, or null.
-HPROPCONTEXT PropGetSelectedContext() {
-    return static_cast<HPROPCONTEXT>(OsTlsGetValue(s_propertySlot));
-}
+HPROPCONTEXT PropGetSelectedContext() { return static_cast<HPROPCONTEXT>(OsTlsGetValue(s_propertySlot)); }
 
 /// A value of the selected property context; null when none is selected.
 void* PropGet(PROPERTY id) {
@@ -163,9 +157,7 @@ void PropSet(PROPERTY id, void* value) {
 
 /// Property contexts. The file layer's tables are set up and cleared by the
 /// file layer itself, which sits above this one.
-void BaseInitializeGlobal() {
-    PropInitialize();
-}
+void BaseInitializeGlobal() { PropInitialize(); }
 
 /// The reverse of BaseInitializeGlobal, then the shared-string manager.
 void BaseDestroyGlobal() {
@@ -174,14 +166,10 @@ void BaseDestroyGlobal() {
 }
 
 /// Handles of the client context.
-void BaseInitializeContext() {
-    HandleInitialize();
-}
+void BaseInitializeContext() { HandleInitialize(); }
 
 /// Releases the client context's handles.
-void BaseDestroyContext() {
-    HandleDestroy();
-}
+void BaseDestroyContext() { HandleDestroy(); }
 
 namespace {
 
@@ -195,11 +183,7 @@ int CCommand_HeapUsage(const char* /*command*/, const char* /*arguments*/) {
 }  // namespace
 
 /// Registers the "HeapUsage" console command.
-void HeapUsageInitialize() {
-    ConsoleCommandRegister("HeapUsage", CCommand_HeapUsage, CATEGORY_GAME, nullptr);
-}
+void HeapUsageInitialize() { ConsoleCommandRegister("HeapUsage", CCommand_HeapUsage, CATEGORY_GAME, nullptr); }
 
 /// Unregisters the "HeapUsage" console command.
-void HeapUsageDestroy() {
-    ConsoleCommandUnregister("HeapUsage");
-}
+void HeapUsageDestroy() { ConsoleCommandUnregister("HeapUsage"); }

@@ -20,8 +20,7 @@ namespace {
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 // Offsets of the queue entries inside their objects (the types have no
 // virtual bases, so the offsets are fixed).
-constexpr int32_t kContextLinkOffset =
-    static_cast<int32_t>(offsetof(EvtContext, m_schedNextWakeTime));
+constexpr int32_t kContextLinkOffset = static_cast<int32_t>(offsetof(EvtContext, m_schedNextWakeTime));
 #pragma GCC diagnostic pop
 
 // A slot's wake event. A zero-time test of a plain event still sleeps in the
@@ -52,35 +51,35 @@ public:
     }
 
 private:
-    QEvent            m_event;
+    QEvent m_event;
     std::atomic<bool> m_pending{false};
 };
 
 struct EvtThread {
     EvtThread() : m_contextQueue(kContextLinkOffset) {}
 
-    TQLink<EvtThread>           m_link;
-    uint32_t                    m_slot = 0;
-    uint32_t                    m_users = 0;
-    uint32_t                    m_load = 0;
-    uint32_t                    m_avgWeight = 0;
-    uint32_t                    m_contextCount = 0;
-    uint32_t                    m_handoffCredit = 0;
-    EvtWakeEvent                m_wakeEvent;
+    TQLink<EvtThread> m_link;
+    uint32_t m_slot = 0;
+    uint32_t m_users = 0;
+    uint32_t m_load = 0;
+    uint32_t m_avgWeight = 0;
+    uint32_t m_contextCount = 0;
+    uint32_t m_handoffCredit = 0;
+    EvtWakeEvent m_wakeEvent;
     TQPriorityQueue<EvtContext> m_contextQueue;
 };
 
-uint32_t                  s_threadSlotCount = 0;
-QCritSect*                s_slotCritSects = nullptr;
-EvtThread**               s_slots = nullptr;
-volatile int32_t          s_busy = -1;
+uint32_t s_threadSlotCount = 0;
+QCritSect* s_slotCritSects = nullptr;
+EvtThread** s_slots = nullptr;
+volatile int32_t s_busy = -1;
 TQGrowableArray<QThread*> s_extraThreads;
-volatile int32_t          s_interactiveCount = 0;
-uint32_t                  s_mainSlot = 0;
-int                       s_schedPriority = 0;
-int                       s_netPumpMode = 0;
-EVENTCLOCK                s_clock = nullptr;
-EVENTWAITHOOK             s_waitHook = nullptr;
+volatile int32_t s_interactiveCount = 0;
+uint32_t s_mainSlot = 0;
+int s_schedPriority = 0;
+int s_netPumpMode = 0;
+EVENTCLOCK s_clock = nullptr;
+EVENTWAITHOOK s_waitHook = nullptr;
 
 TQList<EvtThread>& ThreadList() {
     static TQList<EvtThread> s_threadList;
@@ -231,8 +230,7 @@ void PutContext(uint32_t slot, EvtContext* context, uint32_t due) {
                     AssertFailed("thread->m_contextCount", __LINE__);
                 }
                 --thread->m_contextCount;
-                thread->m_avgWeight =
-                    thread->m_contextCount ? thread->m_load / thread->m_contextCount : 0;
+                thread->m_avgWeight = thread->m_contextCount ? thread->m_load / thread->m_contextCount : 0;
                 best->m_load = bestLoad;
                 ++best->m_contextCount;
                 best->m_avgWeight = bestLoad / best->m_contextCount;
@@ -282,9 +280,7 @@ void DetachContextFromThread(uint32_t slot, EvtContext* context) {
     QInterlockedDecrement(&s_busy);
 }
 
-void Dispatch(EvtContext* context, EVENTID id, const void* data) {
-    IEvtQueueDispatch(context, id, data);
-}
+void Dispatch(EvtContext* context, EVENTID id, const void* data) { IEvtQueueDispatch(context, id, data); }
 
 // Sends the initialise event once.
 void SendInitialize(EvtContext* context) {
@@ -446,9 +442,7 @@ uint32_t SchedulerThreadProc(void* mainFlag) {
     return 0;
 }
 
-uint32_t ExtraSchedulerThreadProc(void*) {
-    return SchedulerThreadProc(nullptr);
-}
+uint32_t ExtraSchedulerThreadProc(void*) { return SchedulerThreadProc(nullptr); }
 
 // Pumps the network while the engine shuts down in network-pump mode.
 uint32_t ShutdownThreadProc(void* param) {
@@ -486,9 +480,7 @@ EvtContext::~EvtContext() {
 }
 
 /// True while a close was requested and not yet carried out.
-bool EvtContext::SchedGetClosed() {
-    return ClosingState() == EVT_CLOSING;
-}
+bool EvtContext::SchedGetClosed() { return ClosingState() == EVT_CLOSING; }
 
 /// Marks an open context closing; one already closing or closed stays so.
 bool EvtContext::RequestClose() {
@@ -533,14 +525,10 @@ EvtContext* LockCurrentContext(int32_t* token) {
 }
 
 /// Releases what LockCurrentContext holds.
-void UnlockContext(int32_t token) {
-    EvtContext::s_idTable.Unlock(token);
-}
+void UnlockContext(int32_t token) { EvtContext::s_idTable.Unlock(token); }
 
 /// The handle that carries a context id.
-HEVENTCONTEXT ContextHandle(uint32_t id) {
-    return reinterpret_cast<HEVENTCONTEXT>(static_cast<uintptr_t>(id));
-}
+HEVENTCONTEXT ContextHandle(uint32_t id) { return reinterpret_cast<HEVENTCONTEXT>(static_cast<uintptr_t>(id)); }
 
 /// Sets up the slots (a power of two at least the thread count), takes the
 /// main slot for the caller and starts the extra scheduler threads.
@@ -561,8 +549,7 @@ void IEvtSchedulerInitialize(uint32_t threadCount, int netPumpMode) {
         }
     }
     s_slotCritSects = new QCritSect[count];
-    s_slots = static_cast<EvtThread**>(QMemAlloc(count * sizeof(EvtThread*), "EvtSched", __LINE__,
-                                                 QMEM_ZERO));
+    s_slots = static_cast<EvtThread**>(QMemAlloc(count * sizeof(EvtThread*), "EvtSched", __LINE__, QMEM_ZERO));
     StartEvent().Reset();
     s_stopRequested.store(false, std::memory_order_release);
     s_threadSlotCount = count;
@@ -580,9 +567,8 @@ void IEvtSchedulerInitialize(uint32_t threadCount, int netPumpMode) {
 }
 
 /// Creates a context and queues it on the least loaded slot; its id, or 0.
-HEVENTCONTEXT IEvtSchedulerCreateContext(int interactive, EVENTHANDLER initializeHandler,
-                                         EVENTHANDLER destroyHandler, uint32_t idleTimeMs,
-                                         uint32_t debugFlags) {
+HEVENTCONTEXT IEvtSchedulerCreateContext(int interactive, EVENTHANDLER initializeHandler, EVENTHANDLER destroyHandler,
+                                         uint32_t idleTimeMs, uint32_t debugFlags) {
     uint32_t idle = idleTimeMs == 0 ? 1 : idleTimeMs;
     void* callContext = nullptr;
     if (debugFlags & 1) {
@@ -612,9 +598,7 @@ void IEvtSchedulerProcess() {
 }
 
 /// Stops every scheduler loop at the start of its next pass.
-void IEvtSchedulerShutdown() {
-    StopEngine();
-}
+void IEvtSchedulerShutdown() { StopEngine(); }
 
 /// Waits for the extra threads and frees the slots.
 void IEvtSchedulerDestroy() {
@@ -679,23 +663,17 @@ void EventInitialize(uint32_t threadCount, int netPumpMode) {
 }
 
 /// Creates a context; its id, or 0 when no slot could take it.
-HEVENTCONTEXT EventCreateContextEx(int interactive, EVENTHANDLER initializeHandler,
-                                   EVENTHANDLER destroyHandler, uint32_t idleTimeMs,
-                                   uint32_t debugFlags) {
-    return IEvtSchedulerCreateContext(interactive, initializeHandler, destroyHandler, idleTimeMs,
-                                      debugFlags);
+HEVENTCONTEXT EventCreateContextEx(int interactive, EVENTHANDLER initializeHandler, EVENTHANDLER destroyHandler,
+                                   uint32_t idleTimeMs, uint32_t debugFlags) {
+    return IEvtSchedulerCreateContext(interactive, initializeHandler, destroyHandler, idleTimeMs, debugFlags);
 }
 
 /// Runs the main loop until the last interactive context closed or a quit
 /// stopped the engine.
-void EventDoMessageLoop() {
-    IEvtSchedulerProcess();
-}
+void EventDoMessageLoop() { IEvtSchedulerProcess(); }
 
 /// Requests the close of the current context.
-void EventPostClose() {
-    EventPostCloseEx(nullptr);
-}
+void EventPostClose() { EventPostCloseEx(nullptr); }
 
 /// Requests the close of a context (null: the current one); it takes effect
 /// at the end of the context's next pass.
@@ -712,9 +690,7 @@ void EventPostCloseEx(HEVENTCONTEXT handle) {
 }
 
 /// Stops the engine: every loop leaves at the start of its next pass.
-void EventInitiateShutdown() {
-    IEvtSchedulerShutdown();
-}
+void EventInitiateShutdown() { IEvtSchedulerShutdown(); }
 
 /// Tears the engine down after the loop has returned.
 void EventDestroy() {
@@ -725,27 +701,18 @@ void EventDestroy() {
 
 /// 1 when the current context is interactive.
 int EventIsContextInteractive() {
-    return WithCurrentContext(0, [](EvtContext* context) {
-        return (context->m_schedFlags & EVT_SCHED_INTERACTIVE) != 0 ? 1 : 0;
-    });
+    return WithCurrentContext(
+        0, [](EvtContext* context) { return (context->m_schedFlags & EVT_SCHED_INTERACTIVE) != 0 ? 1 : 0; });
 }
 
 /// The id of the context the calling thread runs, or null.
-HEVENTCONTEXT EventGetCurrentContext() {
-    return static_cast<HEVENTCONTEXT>(PropGet(PROPERTY_EVENTCONTEXT));
-}
+HEVENTCONTEXT EventGetCurrentContext() { return static_cast<HEVENTCONTEXT>(PropGet(PROPERTY_EVENTCONTEXT)); }
 
 /// The engine's millisecond clock.
-uint32_t EventGetTime() {
-    return s_clock != nullptr ? s_clock() : OsGetAsyncTimeMsPrecise();
-}
+uint32_t EventGetTime() { return s_clock != nullptr ? s_clock() : OsGetAsyncTimeMsPrecise(); }
 
 /// Installs a clock (tests); null restores the system clock.
-void EventSetClock(EVENTCLOCK clock) {
-    s_clock = clock;
-}
+void EventSetClock(EVENTCLOCK clock) { s_clock = clock; }
 
 /// Installs a hook that lets time pass instead of waiting (tests).
-void EventSetWaitHook(EVENTWAITHOOK hook) {
-    s_waitHook = hook;
-}
+void EventSetWaitHook(EVENTWAITHOOK hook) { s_waitHook = hook; }

@@ -14,19 +14,27 @@ struct StringOffset : TQHashObject<StringOffset, HASHKEY_STR> {
 };
 
 TQHashTable<StringOffset, HASHKEY_STR> s_strings;
-char*                                  s_stringBlock = nullptr;
+char* s_stringBlock = nullptr;
 
 constexpr uint32_t kLineChars = 1024;
 
 constexpr QCMDARGROW kTableA[] = {
-    {0, CMD_640X480, "640x480", nullptr},     {0, CMD_800X600, "800x600", nullptr},
-    {0, CMD_1024X768, "1024x768", nullptr},   {0, CMD_1280X960, "1280x960", nullptr},
-    {0, CMD_1280X1024, "1280x1024", nullptr}, {0, CMD_1600X1200, "1600x1200", nullptr},
-    {0, CMD_16BIT, "16bit", nullptr},         {0, CMD_UPTODATE, "uptodate", nullptr},
-    {0, CMD_NO_SOUND, "nosound", nullptr},    {0, CMD_NO_FIX_LAG, "nofixlag", nullptr},
-    {0, CMD_D16, "d16", nullptr},             {0, CMD_D24, "d24", nullptr},
-    {0, CMD_D32, "d32", nullptr},             {0, CMD_WINDOWED, "windowed", nullptr},
-    {0, CMD_HW_DETECT, "hwdetect", nullptr},  {0, CMD_SKIP_TOS, "skiptos", nullptr},
+    {0, CMD_640X480, "640x480", nullptr},
+    {0, CMD_800X600, "800x600", nullptr},
+    {0, CMD_1024X768, "1024x768", nullptr},
+    {0, CMD_1280X960, "1280x960", nullptr},
+    {0, CMD_1280X1024, "1280x1024", nullptr},
+    {0, CMD_1600X1200, "1600x1200", nullptr},
+    {0, CMD_16BIT, "16bit", nullptr},
+    {0, CMD_UPTODATE, "uptodate", nullptr},
+    {0, CMD_NO_SOUND, "nosound", nullptr},
+    {0, CMD_NO_FIX_LAG, "nofixlag", nullptr},
+    {0, CMD_D16, "d16", nullptr},
+    {0, CMD_D24, "d24", nullptr},
+    {0, CMD_D32, "d32", nullptr},
+    {0, CMD_WINDOWED, "windowed", nullptr},
+    {0, CMD_HW_DETECT, "hwdetect", nullptr},
+    {0, CMD_SKIP_TOS, "skiptos", nullptr},
     {0, CMD_KEEP_SESSION, "keepsession", nullptr},
     {QCMD_TYPE_STRING, CMD_GX_OVERRIDE, "gxoverride", nullptr},
 };
@@ -93,8 +101,7 @@ void ParseStrings(const char* text) {
         node->m_offset = block.Count();
         block.Add(QStrLen(value) + 1, value);
     }
-    s_stringBlock = static_cast<char*>(QMemAlloc(block.Count() ? block.Count() : 1,
-                                                 "MacClientStrings", 0, 0));
+    s_stringBlock = static_cast<char*>(QMemAlloc(block.Count() ? block.Count() : 1, "MacClientStrings", 0, 0));
     if (block.Count() != 0) {
         std::memcpy(s_stringBlock, block.Ptr(), block.Count());
     }
@@ -115,9 +122,7 @@ const char* GetString(const char* name) {
 }  // namespace MacClient
 
 /// Registers the first option table.
-void CmdLineRegisterShellOptions() {
-    QCmdRegisterArgList(kTableA, sizeof(kTableA) / sizeof(kTableA[0]));
-}
+void CmdLineRegisterShellOptions() { QCmdRegisterArgList(kTableA, sizeof(kTableA) / sizeof(kTableA[0])); }
 
 /// Registers the second option table and parses the program's command line.
 int CmdLineProcess() {
@@ -133,6 +138,4 @@ const char* CmdLineGetString(CMDOPT option) {
 }
 
 /// Non-zero when the option was given.
-int CmdLineGetBool(CMDOPT option) {
-    return QCmdGetBool(option) ? 1 : 0;
-}
+int CmdLineGetBool(CMDOPT option) { return QCmdGetBool(option) ? 1 : 0; }

@@ -10,8 +10,7 @@
 inline const std::string& FuzzFolder() {
     static const std::string folder = [] {
         const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                              "/fuzz_XXXXXX";
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/fuzz_XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             abort();  // no scratch folder: nothing could be fuzzed
         }

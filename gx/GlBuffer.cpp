@@ -6,12 +6,10 @@
 
 namespace {
 
-const GLenum s_gxBufUsageToGlUsage[GxPoolUsages_Last] = {GL_STATIC_DRAW_ARB, GL_DYNAMIC_DRAW_ARB,
-                                                         GL_STREAM_DRAW_ARB};
-const GLenum s_gxBufTargetToGlTarget[GxPoolTargets_Last] = {GL_ARRAY_BUFFER_ARB,
-                                                            GL_ELEMENT_ARRAY_BUFFER_ARB};
-const CGxDeviceOpenGl::EDeviceState s_gxBufTargetToDs[GxPoolTargets_Last] = {
-    CGxDeviceOpenGl::Ds_ArrayBuffer, CGxDeviceOpenGl::Ds_ElementArrayBuffer};
+const GLenum s_gxBufUsageToGlUsage[GxPoolUsages_Last] = {GL_STATIC_DRAW_ARB, GL_DYNAMIC_DRAW_ARB, GL_STREAM_DRAW_ARB};
+const GLenum s_gxBufTargetToGlTarget[GxPoolTargets_Last] = {GL_ARRAY_BUFFER_ARB, GL_ELEMENT_ARRAY_BUFFER_ARB};
+const CGxDeviceOpenGl::EDeviceState s_gxBufTargetToDs[GxPoolTargets_Last] = {CGxDeviceOpenGl::Ds_ArrayBuffer,
+                                                                             CGxDeviceOpenGl::Ds_ElementArrayBuffer};
 
 }  // namespace
 
@@ -26,24 +24,24 @@ public:
     //                  interface
     CGxVboBroker(CGxDeviceOpenGl* device, GLenum target, uint32_t maxBytesLg2);
     ~CGxVboBroker();
-    uint32_t    Select(uint32_t size);
-    uint32_t    GetLastSelectedVbo() const;
-    uint32_t    LastSelectedBytes() const;
+    uint32_t Select(uint32_t size);
+    uint32_t GetLastSelectedVbo() const;
+    uint32_t LastSelectedBytes() const;
 
-    GLenum      m_target;
-    uint32_t    mMaxBytesLg2;
+    GLenum m_target;
+    uint32_t mMaxBytesLg2;
 
 private:
-    void        CreateClass(uint32_t k);
+    void CreateClass(uint32_t k);
 
     CGxDeviceOpenGl* m_device;
-    uint64_t    m_createdBytes = 0;
-    uint32_t    m_rowCount[kClasses] = {};
-    uint32_t    m_rowCursor[kClasses] = {};
-    uint32_t*   m_slots[kClasses] = {};
-    uint32_t    mLastSelectedVbo = 0xFFFFFFFFu;
-    uint32_t    m_lastSelectedRow = 12;
-    uint32_t    m_selections = 0;
+    uint64_t m_createdBytes = 0;
+    uint32_t m_rowCount[kClasses] = {};
+    uint32_t m_rowCursor[kClasses] = {};
+    uint32_t* m_slots[kClasses] = {};
+    uint32_t mLastSelectedVbo = 0xFFFFFFFFu;
+    uint32_t m_lastSelectedRow = 12;
+    uint32_t m_selections = 0;
 };
 
 /// Sizes every class; a class's slots are created when it is first selected,
@@ -66,9 +64,8 @@ CGxVboBroker::CGxVboBroker(CGxDeviceOpenGl* device, GLenum target, uint32_t maxB
 /// Creates the slots of one class with stream storage of its size and leaves
 /// the target unbound.
 void CGxVboBroker::CreateClass(uint32_t k) {
-    CGxDeviceOpenGl::EDeviceState ds = m_target == GL_ARRAY_BUFFER_ARB
-                                           ? CGxDeviceOpenGl::Ds_ArrayBuffer
-                                           : CGxDeviceOpenGl::Ds_ElementArrayBuffer;
+    CGxDeviceOpenGl::EDeviceState ds =
+        m_target == GL_ARRAY_BUFFER_ARB ? CGxDeviceOpenGl::Ds_ArrayBuffer : CGxDeviceOpenGl::Ds_ElementArrayBuffer;
     uint32_t rows = m_rowCount[k];
     m_slots[k] = new uint32_t[rows];
     GXGL(GenBuffersARB)(GLsizei(rows), m_slots[k]);
@@ -78,8 +75,8 @@ void CGxVboBroker::CreateClass(uint32_t k) {
         GXGL(BufferDataARB)(m_target, bytes, nullptr, GL_STREAM_DRAW_ARB);
     }
     m_createdBytes += uint64_t(rows) * bytes;
-    CGxDevice::DbgPrintf("VBO broker created %d slots at size %d => %d bytes on row, %d running total",
-                         int(rows), int(bytes), int(rows * bytes), int(m_createdBytes));
+    CGxDevice::DbgPrintf("VBO broker created %d slots at size %d => %d bytes on row, %d running total", int(rows),
+                         int(bytes), int(rows * bytes), int(m_createdBytes));
     m_device->DsSet(ds, 0);
 }
 
@@ -122,9 +119,7 @@ uint32_t CGxVboBroker::GetLastSelectedVbo() const {
 }
 
 /// The storage size of the slot handed out last (its class size).
-uint32_t CGxVboBroker::LastSelectedBytes() const {
-    return 1u << m_lastSelectedRow;
-}
+uint32_t CGxVboBroker::LastSelectedBytes() const { return 1u << m_lastSelectedRow; }
 
 /// Whether the pool's storage is a broker.
 bool CGxDeviceOpenGl::PoolIsBrokered(const CGxPool* pool) const {
@@ -153,8 +148,8 @@ void CGxDeviceOpenGl::CreatePoolAPI(CGxPool* pool) {
         }
         pool->m_apiSpecific = name;
         DsSet(s_gxBufTargetToDs[pool->m_target], name);
-        GXGL(BufferDataARB)(s_gxBufTargetToGlTarget[pool->m_target], pool->m_size, nullptr,
-                            s_gxBufUsageToGlUsage[pool->m_usage]);
+        GXGL(BufferDataARB)
+        (s_gxBufTargetToGlTarget[pool->m_target], pool->m_size, nullptr, s_gxBufUsageToGlUsage[pool->m_usage]);
     } else {
         uint8_t* block = new uint8_t[pool->m_size ? pool->m_size : 1];
         std::memset(block, 0, pool->m_size);
@@ -206,8 +201,8 @@ void CGxDeviceOpenGl::PoolSizeSet(CGxPool* pool, uint32_t bytes) {
     if (pool->m_apiSpecific != 0) {
         if (PoolIsVbo(pool)) {
             DsSet(s_gxBufTargetToDs[pool->m_target], uint32_t(pool->m_apiSpecific));
-            GXGL(BufferDataARB)(s_gxBufTargetToGlTarget[pool->m_target], bytes, nullptr,
-                                s_gxBufUsageToGlUsage[pool->m_usage]);
+            GXGL(BufferDataARB)
+            (s_gxBufTargetToGlTarget[pool->m_target], bytes, nullptr, s_gxBufUsageToGlUsage[pool->m_usage]);
         } else {
             delete[] reinterpret_cast<uint8_t*>(pool->m_apiSpecific);
             uint8_t* block = new uint8_t[bytes ? bytes : 1];

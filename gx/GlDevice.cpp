@@ -20,9 +20,9 @@ struct SavedRect {
 };
 SavedRect s_savedWindowRect;
 // The drawing area in screen coordinates.
-tagRECT   s_screenWindowRect = {0, 0, 0, 0};
+tagRECT s_screenWindowRect = {0, 0, 0, 0};
 // The format's aspect and the smallest and largest window aspect.
-float     s_aspect[3] = {4.0f / 3.0f, 4.0f / 3.0f, 4.0f / 3.0f};
+float s_aspect[3] = {4.0f / 3.0f, 4.0f / 3.0f, 4.0f / 3.0f};
 
 const char* const kWindowTitle = "Vaelmoor";
 
@@ -64,9 +64,7 @@ int GxDevDefaultWindowRect(tagRECT* rect) {
 }
 
 /// Allocates and constructs the OpenGL device.
-CGxDevice* CGxDevice::NewOpenGl() {
-    return new CGxDeviceOpenGl;
-}
+CGxDevice* CGxDevice::NewOpenGl() { return new CGxDeviceOpenGl; }
 
 /// The OpenGL part of construction: API, colour order, caches, pools.
 CGxDeviceOpenGl::CGxDeviceOpenGl() {
@@ -144,19 +142,13 @@ void CGxDeviceOpenGl::DeviceSetTextureQuality(int32_t quality) {
 }
 
 /// The SDL window of the context, null without one.
-void* CGxDeviceOpenGl::DeviceWindow() {
-    return PlatformGLWindowSdl(m_glWindow);
-}
+void* CGxDeviceOpenGl::DeviceWindow() { return PlatformGLWindowSdl(m_glWindow); }
 
 /// Window messages do not exist on this device.
-void CGxDeviceOpenGl::DeviceWM(uint32_t, long, long) {
-    GX_ASSERT(false, "!\"CGxDeviceOpenGl::DeviceWM()\"");
-}
+void CGxDeviceOpenGl::DeviceWM(uint32_t, long, long) { GX_ASSERT(false, "!\"CGxDeviceOpenGl::DeviceWM()\""); }
 
 /// The current window rectangle.
-void CGxDeviceOpenGl::CapsWindowSize(CRect& rect) {
-    rect = m_curWindowRect;
-}
+void CGxDeviceOpenGl::CapsWindowSize(CRect& rect) { rect = m_curWindowRect; }
 
 /// The drawing area in screen coordinates; zeros without a context.
 void CGxDeviceOpenGl::CapsWindowSizeInScreenCoords(CRect& rect) {
@@ -180,39 +172,38 @@ void CGxDeviceOpenGl::DeviceOverride(EGxOverride which, unsigned long value) {
     Log("CGxDevice::DeviceOverride(): %d set to %d", int(which), int(value));
     CGxDevice::DeviceOverride(which, value);
     switch (which) {
-    case GxOverride_PixelShaderTarget:
-        GX_ASSERT(value >= unsigned(CGxShader::Target_nvrc) && value <= unsigned(CGxShader::Target_arbfp1),
-                  "value >= CGxPixelShader::Target_nvrc && value <= CGxPixelShader::Target_arbfp1");
-        m_caps.m_pixelShaderTarget = int32_t(value);
-        break;
-    case GxOverride_VertexBufferObjects:
-        if (value == 0) {
-            m_vboEnabled = false;
-            glARBVertexBufferObject = 0;
-        }
-        break;
-    case GxOverride_VertexStreamVbo:
-        if (value == 0) {
-            m_poolVbo[GxPoolTarget_Vertex][GxPoolUsage_Stream] = 0;
-        }
-        break;
-    case GxOverride_IndexStreamVbo:
-        if (value == 0) {
-            m_poolVbo[GxPoolTarget_Index][GxPoolUsage_Stream] = 0;
-        }
-        break;
-    case GxOverride_VertexStreamBroker:
-        if (value != 0) {
-            m_poolBroker[GxPoolTarget_Vertex][GxPoolUsage_Stream] = 1;
-        }
-        break;
-    case GxOverride_IndexStreamBroker:
-        if (value != 0) {
-            m_poolBroker[GxPoolTarget_Index][GxPoolUsage_Stream] = 1;
-        }
-        break;
-    default:
-        break;
+        case GxOverride_PixelShaderTarget:
+            GX_ASSERT(value >= unsigned(CGxShader::Target_nvrc) && value <= unsigned(CGxShader::Target_arbfp1),
+                      "value >= CGxPixelShader::Target_nvrc && value <= CGxPixelShader::Target_arbfp1");
+            m_caps.m_pixelShaderTarget = int32_t(value);
+            break;
+        case GxOverride_VertexBufferObjects:
+            if (value == 0) {
+                m_vboEnabled = false;
+                glARBVertexBufferObject = 0;
+            }
+            break;
+        case GxOverride_VertexStreamVbo:
+            if (value == 0) {
+                m_poolVbo[GxPoolTarget_Vertex][GxPoolUsage_Stream] = 0;
+            }
+            break;
+        case GxOverride_IndexStreamVbo:
+            if (value == 0) {
+                m_poolVbo[GxPoolTarget_Index][GxPoolUsage_Stream] = 0;
+            }
+            break;
+        case GxOverride_VertexStreamBroker:
+            if (value != 0) {
+                m_poolBroker[GxPoolTarget_Vertex][GxPoolUsage_Stream] = 1;
+            }
+            break;
+        case GxOverride_IndexStreamBroker:
+            if (value != 0) {
+                m_poolBroker[GxPoolTarget_Index][GxPoolUsage_Stream] = 1;
+            }
+            break;
+        default: break;
     }
 }
 
@@ -223,12 +214,10 @@ void CGxDeviceOpenGl::DeviceOverride(EGxOverride which, unsigned long value) {
 /// Makes a window and context for the format; 0 after undoing everything.
 int CGxDeviceOpenGl::IDevAttachGlContext(const CGxFormat& format) {
     m_presentationMode = format.window ? 1 : 2;
-    if (format.colorFormat != CGxFormat::Fmt_Rgb565 &&
-        format.colorFormat != CGxFormat::Fmt_ArgbX888) {
+    if (format.colorFormat != CGxFormat::Fmt_Rgb565 && format.colorFormat != CGxFormat::Fmt_ArgbX888) {
         // A colour format this device cannot make: a failed attach, so the
         // console's fallback ladder can step to a lower format.
-        Log("IDevAttachGlContext(): unsupported color format %s",
-            CGxFormat::FormatName(format.colorFormat));
+        Log("IDevAttachGlContext(): unsupported color format %s", CGxFormat::FormatName(format.colorFormat));
         m_presentationMode = 0;
         return 0;
     }
@@ -237,9 +226,9 @@ int CGxDeviceOpenGl::IDevAttachGlContext(const CGxFormat& format) {
     request.hidden = false;
     request.colorBits = format.colorFormat == CGxFormat::Fmt_Rgb565 ? 16 : 24;
     switch (format.depthFormat) {
-    case CGxFormat::Fmt_Ds160: request.depthBits = 16; break;
-    case CGxFormat::Fmt_Ds320: request.depthBits = 32; break;
-    default: request.depthBits = 24; break;
+        case CGxFormat::Fmt_Ds160: request.depthBits = 16; break;
+        case CGxFormat::Fmt_Ds320: request.depthBits = 32; break;
+        default: request.depthBits = 24; break;
     }
     request.refreshRate = format.refreshRate;
     if (m_presentationMode == 2) {
@@ -311,8 +300,7 @@ int CGxDeviceOpenGl::IDevAttachGlContext(const CGxFormat& format) {
         return false;
     };
     m_needsQFix = containsNoCase(renderer, "Radeon") &&
-                  (std::strstr(renderer, "9600") || std::strstr(renderer, "9700") ||
-                   std::strstr(renderer, "9800"));
+                  (std::strstr(renderer, "9600") || std::strstr(renderer, "9700") || std::strstr(renderer, "9800"));
     OsOutputDebugString("Gx_NeedsQFix_ATI() => %s\n", m_needsQFix ? "T" : "F");
     m_forcedDownloads = 0;
     OsOutputDebugString("Gx_NeedsForcedDownloads() => %s\n", "F");
@@ -380,8 +368,8 @@ void CGxDeviceOpenGl::SceneClear(uint32_t mask) {
         return;
     }
     CImVector c = MasterEnable(GxMasterEnable_NormalView) ? m_clearColor : CImVector(0xFFFF0000u);
-    GXGL(ClearColor)(c.r() * (1.0f / 255.0f), c.g() * (1.0f / 255.0f), c.b() * (1.0f / 255.0f),
-                     c.a() * (1.0f / 255.0f));
+    GXGL(ClearColor)
+    (c.r() * (1.0f / 255.0f), c.g() * (1.0f / 255.0f), c.b() * (1.0f / 255.0f), c.a() * (1.0f / 255.0f));
     uint32_t depthMask = DsGet(Ds_DepthMask);
     DsSet(Ds_DepthMask, 1, 1);
     IStateSyncViewport();
@@ -424,8 +412,8 @@ void CGxDeviceOpenGl::ScenePresent(uint32_t mask) {
 void CGxDeviceOpenGl::HandleModeChanges() {
     int32_t x, y, w, h;
     PlatformGLWindowRect(m_glWindow, &x, &y, &w, &h);
-    if (w != int32_t(m_defWindowRect.maxx) || h != int32_t(m_defWindowRect.maxy) ||
-        x != s_screenWindowRect.left || y != s_screenWindowRect.top) {
+    if (w != int32_t(m_defWindowRect.maxx) || h != int32_t(m_defWindowRect.maxy) || x != s_screenWindowRect.left ||
+        y != s_screenWindowRect.top) {
         m_boundsChanged = 1;
         s_screenWindowRect = tagRECT{x, y, x + w, y + h};
         bool onTarget = m_renderTargets[0].m_texture || m_renderTargets[1].m_texture;
@@ -460,8 +448,7 @@ void CGxDeviceOpenGl::IStateSync() {
     IStateSyncLights();
     if (m_masterEnables != m_syncedMasterEnables) {
         int on = 0;
-        if (NeedsUpdate(m_masterEnables, m_syncedMasterEnables, 0, 0, GxMasterEnable_PolygonFill,
-                        on)) {
+        if (NeedsUpdate(m_masterEnables, m_syncedMasterEnables, 0, 0, GxMasterEnable_PolygonFill, on)) {
             GXGL(PolygonMode)(GL_FRONT_AND_BACK, on ? GL_FILL : GL_LINE);
         }
         m_syncedMasterEnables = m_masterEnables;
@@ -525,8 +512,7 @@ void CGxDeviceOpenGl::DeviceSetGamma(float gamma) {
     if (gamma > 0.0f && m_presentationMode == 2 && m_glWindow != nullptr) {
         SDL_Window* window = PlatformGLWindowSdl(m_glWindow);
         PlatformDisplaySaveGamma(window);
-        PlatformDisplaySetGamma(window, m_currentGamma.red, m_currentGamma.green,
-                                m_currentGamma.blue);
+        PlatformDisplaySetGamma(window, m_currentGamma.red, m_currentGamma.green, m_currentGamma.blue);
     }
 }
 

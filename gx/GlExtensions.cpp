@@ -7,7 +7,7 @@
 #include "platform/Platform.h"
 
 GxGlFunctions g_gxGl;
-uint64_t      g_gxGlCalls = 0;
+uint64_t g_gxGlCalls = 0;
 
 uint32_t glExtCVA = 0;
 uint32_t glMaxTextureUnitsARB = 0;
@@ -38,9 +38,9 @@ uint32_t glARBVertexProgram = 0;
 
 namespace {
 
-const char* s_extensions = nullptr;   // cached per context
-bool        s_buffersComplete = false;
-CRect       s_fontTweaks;
+const char* s_extensions = nullptr;  // cached per context
+bool s_buffersComplete = false;
+CRect s_fontTweaks;
 
 // Case-insensitive search of `needle` in `haystack`.
 bool ContainsNoCase(const char* haystack, const char* needle) {
@@ -63,18 +63,18 @@ const char* Renderer() {
 /// Looks up every entry point; false when a core one is missing.
 bool GxGlLoad(bool* buffersComplete) {
     bool core = true;
-#define GX_GL_LOAD(name, ret, args)                                                         \
-    g_gxGl.name = reinterpret_cast<ret(*) args>(PlatformGLGetProcAddress("gl" #name));      \
-    if (g_gxGl.name == nullptr) {                                                           \
-        core = false;                                                                       \
+#define GX_GL_LOAD(name, ret, args)                                                    \
+    g_gxGl.name = reinterpret_cast<ret(*) args>(PlatformGLGetProcAddress("gl" #name)); \
+    if (g_gxGl.name == nullptr) {                                                      \
+        core = false;                                                                  \
     }
     GX_GL_FUNCTIONS(GX_GL_LOAD)
 #undef GX_GL_LOAD
     bool buffers = true;
-#define GX_GL_LOAD_BUFFER(name, ret, args)                                                  \
-    g_gxGl.name = reinterpret_cast<ret(*) args>(PlatformGLGetProcAddress("gl" #name));      \
-    if (g_gxGl.name == nullptr) {                                                           \
-        buffers = false;                                                                    \
+#define GX_GL_LOAD_BUFFER(name, ret, args)                                             \
+    g_gxGl.name = reinterpret_cast<ret(*) args>(PlatformGLGetProcAddress("gl" #name)); \
+    if (g_gxGl.name == nullptr) {                                                      \
+        buffers = false;                                                               \
     }
     GX_GL_BUFFER_FUNCTIONS(GX_GL_LOAD_BUFFER)
 #undef GX_GL_LOAD_BUFFER
@@ -86,9 +86,7 @@ bool GxGlLoad(bool* buffersComplete) {
 }
 
 /// Calls made through the counted entry points.
-uint64_t GxGlCallCount() {
-    return g_gxGlCalls;
-}
+uint64_t GxGlCallCount() { return g_gxGlCalls; }
 
 /// Whether an extension is present: an environment variable of its name
 /// reading as 0 switches it off; otherwise a word of the extension string
@@ -139,8 +137,7 @@ void BindGlExtensions() {
         glMaxTextureUnitsARB = 1;
     }
     glExtBgra = GxGlHasExtension("GL_EXT_bgra");
-    glExtClampToEdge = GxGlHasExtension("GL_SGIS_texture_edge_clamp") ||
-                       GxGlHasExtension("GL_EXT_texture_edge_clamp");
+    glExtClampToEdge = GxGlHasExtension("GL_SGIS_texture_edge_clamp") || GxGlHasExtension("GL_EXT_texture_edge_clamp");
     glExtTextureLodBias = GxGlHasExtension("GL_EXT_texture_lod_bias");
     glExtTextureCompression = GxGlHasExtension("GL_ARB_texture_compression");
     glExtTextureCompressionS3tc = GxGlHasExtension("GL_EXT_texture_compression_s3tc");
@@ -148,8 +145,8 @@ void BindGlExtensions() {
         glExtTextureCompression = 0;
         glExtTextureCompressionS3tc = 0;
     }
-    glSGISTextureLod = GxGlHasExtension("GL_SGIS_texture_lod") && glExtTextureCompression &&
-                       glExtTextureCompressionS3tc;
+    glSGISTextureLod =
+        GxGlHasExtension("GL_SGIS_texture_lod") && glExtTextureCompression && glExtTextureCompressionS3tc;
     if (GxGlHasExtension("GL_SGIS_generate_mipmap")) {
         glSGISGenerateMipmap = 1;
     }
@@ -162,11 +159,21 @@ void BindGlExtensions() {
     uint32_t combiners = 0;
     QRegLoadValue("Internal", "RegisterCombiners", 0, &combiners);
     if (combiners != 0) {
-        if (GxGlHasExtension("GL_NV_register_combiners")) glNVRegisterCombiners = 1;
-        if (GxGlHasExtension("GL_NV_register_combiners2")) glNVRegisterCombiners2 = 1;
-        if (GxGlHasExtension("GL_NV_texture_shader")) glNVTextureShader = 1;
-        if (GxGlHasExtension("GL_NV_texture_shader2")) glNVTextureShader2 = 1;
-        if (GxGlHasExtension("GL_NV_texture_shader3")) glNVTextureShader3 = 1;
+        if (GxGlHasExtension("GL_NV_register_combiners")) {
+            glNVRegisterCombiners = 1;
+        }
+        if (GxGlHasExtension("GL_NV_register_combiners2")) {
+            glNVRegisterCombiners2 = 1;
+        }
+        if (GxGlHasExtension("GL_NV_texture_shader")) {
+            glNVTextureShader = 1;
+        }
+        if (GxGlHasExtension("GL_NV_texture_shader2")) {
+            glNVTextureShader2 = 1;
+        }
+        if (GxGlHasExtension("GL_NV_texture_shader3")) {
+            glNVTextureShader3 = 1;
+        }
     }
     if (GxGlHasExtension("GL_ATI_fragment_shader")) {
         glATIFragmentShader = 1;
@@ -194,9 +201,7 @@ void BindGlExtensions() {
 }
 
 /// Forgets the cached extension string of the removed context.
-void UnbindGlExtensions() {
-    s_extensions = nullptr;
-}
+void UnbindGlExtensions() { s_extensions = nullptr; }
 
 /// Fills the capability record from the extension flags.
 void CGxDeviceOpenGl::ISetGlCaps() {
@@ -257,8 +262,8 @@ void CGxDeviceOpenGl::ISetGlCaps() {
 void GxPrepareFontTweaks() {
     const char* renderer = Renderer();
     int vendor = 0;
-    if (std::strstr(renderer, "ATI") || std::strstr(renderer, "Rage") ||
-        std::strstr(renderer, "Radeon") || std::strstr(renderer, "RADEON")) {
+    if (std::strstr(renderer, "ATI") || std::strstr(renderer, "Rage") || std::strstr(renderer, "Radeon") ||
+        std::strstr(renderer, "RADEON")) {
         vendor = 1;
     } else if (std::strstr(renderer, "NVIDIA") || std::strstr(renderer, "GeForce")) {
         vendor = 2;
@@ -272,6 +277,4 @@ void GxPrepareFontTweaks() {
 }
 
 /// The glyph-quad offsets of the current renderer.
-const CRect& GxGetFontTweaks() {
-    return s_fontTweaks;
-}
+const CRect& GxGetFontTweaks() { return s_fontTweaks; }

@@ -89,8 +89,8 @@ struct MovieImage {
     uint32_t height = 0;
 };
 
-void ImageUpdate(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void* userArg,
-                 uint32_t& stride, const void*& pixels) {
+void ImageUpdate(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void* userArg, uint32_t& stride,
+                 const void*& pixels) {
     MovieImage* image = static_cast<MovieImage*>(userArg);
     if (command == GxTex_GetLevel) {
         stride = image->width * 4;
@@ -107,8 +107,7 @@ uint32_t NextPow2(uint32_t v) {
 }
 
 // Splits text into lines that fit `width` pixels (words wrapped, '\r' breaks).
-void LayoutLines(cairo_t* cr, const char* text, double width, TQGrowableArray<char>& out,
-                 uint32_t* lineCount) {
+void LayoutLines(cairo_t* cr, const char* text, double width, TQGrowableArray<char>& out, uint32_t* lineCount) {
     out.SetCount(0);
     *lineCount = 0;
     const char* p = text;
@@ -164,9 +163,9 @@ uint32_t RenderCaption(MovieImage& image, const char* text, uint32_t band, doubl
     if (text == nullptr || *text == '\0' || !Cairo().ok) {
         return 0;
     }
-    cairo_surface_t* surface = Cairo().image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(image.pixels.Ptr()), CAIRO_FORMAT_ARGB32,
-        int(image.width), int(image.height), int(image.width * 4));
+    cairo_surface_t* surface =
+        Cairo().image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.pixels.Ptr()), CAIRO_FORMAT_ARGB32,
+                                              int(image.width), int(image.height), int(image.width * 4));
     cairo_t* cr = Cairo().create(surface);
     Cairo().select_font_face(cr, "sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     Cairo().set_font_size(cr, fontSize);
@@ -212,8 +211,7 @@ void GxMovieAddSubtitle(const char* text, float start, float end) {
     char* copy = new char[len + 1];
     size_t o = 0;
     for (size_t i = 0; i < len; ++i) {
-        if (text[i] == '<' && i + 2 < len && (text[i + 1] == 'p' || text[i + 1] == 'P') &&
-            text[i + 2] == '>') {
+        if (text[i] == '<' && i + 2 < len && (text[i + 1] == 'p' || text[i + 1] == 'P') && text[i + 2] == '>') {
             copy[o++] = '\r';
             i += 2;
         } else {
@@ -255,13 +253,11 @@ uint32_t GxMovieSubtitlesAt(float t, char* out, uint32_t size, float* next) {
 }
 
 /// Empties the caption list.
-void GxMovieClearSubtitles() {
-    ClearSubtitles();
-}
+void GxMovieClearSubtitles() { ClearSubtitles(); }
 
 /// The movie's box letterboxed into a port of W x H (x, y from the top left).
-void GxMovieLetterbox(uint32_t movieW, uint32_t movieH, uint32_t W, uint32_t H, int32_t* x,
-                      int32_t* y, int32_t* w, int32_t* h) {
+void GxMovieLetterbox(uint32_t movieW, uint32_t movieH, uint32_t W, uint32_t H, int32_t* x, int32_t* y, int32_t* w,
+                      int32_t* h) {
     float a = movieH != 0 ? float(movieW) / float(movieH) : 1.0f;
     if (H != 0 && a > float(W) / float(H)) {
         *w = int32_t(W);
@@ -275,9 +271,7 @@ void GxMovieLetterbox(uint32_t movieW, uint32_t movieH, uint32_t W, uint32_t H, 
 }
 
 /// Ends a playing movie.
-void CancelVideoPlayback() {
-    s_cancel = 1;
-}
+void CancelVideoPlayback() { s_cancel = 1; }
 
 /// Plays a movie over the whole window, letterboxed, with its captions in
 /// the band below; Escape, Space, a click or a resized window end it.
@@ -289,8 +283,7 @@ int CGxDeviceOpenGl::DevicePlayMovie(const char* path, void* captions) {
     }
     ClearSubtitles();
     if (captions != nullptr) {
-        const TQGrowableArray<MOVIECAPTION>* list =
-            static_cast<const TQGrowableArray<MOVIECAPTION>*>(captions);
+        const TQGrowableArray<MOVIECAPTION>* list = static_cast<const TQGrowableArray<MOVIECAPTION>*>(captions);
         for (uint32_t i = 0; i < list->Count(); ++i) {
             const MOVIECAPTION& c = (*list)[i];
             GxMovieAddSubtitle(c.text, float(c.startMs) / 1000.0f, float(c.endMs) / 1000.0f);
@@ -343,8 +336,7 @@ int CGxDeviceOpenGl::DevicePlayMovie(const char* path, void* captions) {
     CGxTex* captionTex = nullptr;
     CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 0);
     GxTexCreate(frame.width, frame.height, GxTex_Argb8888, flags, &frame, ImageUpdate, frameTex);
-    GxTexCreate(caption.width, caption.height, GxTex_Argb8888, flags, &caption, ImageUpdate,
-                captionTex);
+    GxTexCreate(caption.width, caption.height, GxTex_Argb8888, flags, &caption, ImageUpdate, captionTex);
 
     GxRsPush();
     GxRsSet(GxRs_Lighting, 0);
@@ -379,8 +371,8 @@ int CGxDeviceOpenGl::DevicePlayMovie(const char* path, void* captions) {
             }
             frameTime = seconds;
             for (uint32_t row = 0; row < mh; ++row) {
-                std::memcpy(frame.pixels.Ptr() + size_t(row) * frame.width,
-                            decoded.Ptr() + size_t(row) * mw, size_t(mw) * 4);
+                std::memcpy(frame.pixels.Ptr() + size_t(row) * frame.width, decoded.Ptr() + size_t(row) * mw,
+                            size_t(mw) * 4);
             }
             GxTexUpdate(frameTex, 0, 0, int32_t(mw), int32_t(mh), 0);
         }
@@ -394,14 +386,11 @@ int CGxDeviceOpenGl::DevicePlayMovie(const char* path, void* captions) {
         GxRsSet(GxRs_Texture0, static_cast<void*>(frameTex));
         float u = float(mw) / float(frame.width);
         float v = float(mh) / float(frame.height);
-        C3Vector quad[4] = {C3Vector(float(bx), float(by), 0.5f),
-                            C3Vector(float(bx + bw), float(by), 0.5f),
-                            C3Vector(float(bx + bw), float(by + bh), 0.5f),
-                            C3Vector(float(bx), float(by + bh), 0.5f)};
-        C2Vector uv[4] = {C2Vector(0.0f, 0.0f), C2Vector(u, 0.0f), C2Vector(u, v),
-                          C2Vector(0.0f, v)};
-        CImVector white[4] = {CImVector(0xFFFFFFFFu), CImVector(0xFFFFFFFFu),
-                              CImVector(0xFFFFFFFFu), CImVector(0xFFFFFFFFu)};
+        C3Vector quad[4] = {C3Vector(float(bx), float(by), 0.5f), C3Vector(float(bx + bw), float(by), 0.5f),
+                            C3Vector(float(bx + bw), float(by + bh), 0.5f), C3Vector(float(bx), float(by + bh), 0.5f)};
+        C2Vector uv[4] = {C2Vector(0.0f, 0.0f), C2Vector(u, 0.0f), C2Vector(u, v), C2Vector(0.0f, v)};
+        CImVector white[4] = {CImVector(0xFFFFFFFFu), CImVector(0xFFFFFFFFu), CImVector(0xFFFFFFFFu),
+                              CImVector(0xFFFFFFFFu)};
         static const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
         GxPrimLockVertexPtrs(4, quad, 12, nullptr, 0, white, 4, nullptr, 0, uv, 8, nullptr, 0);
         GxPrimDrawElements(GxPrim_Triangles, 6, indices);
@@ -414,8 +403,7 @@ int CGxDeviceOpenGl::DevicePlayMovie(const char* path, void* captions) {
                               C3Vector(float(W), float(H), 0.5f), C3Vector(0.0f, float(H), 0.5f)};
             float cu = float(W) / float(caption.width);
             float cv = float(areaH) / float(caption.height);
-            C2Vector cuv[4] = {C2Vector(0.0f, 0.0f), C2Vector(cu, 0.0f), C2Vector(cu, cv),
-                               C2Vector(0.0f, cv)};
+            C2Vector cuv[4] = {C2Vector(0.0f, 0.0f), C2Vector(cu, 0.0f), C2Vector(cu, cv), C2Vector(0.0f, cv)};
             GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
             GxRsSet(GxRs_Texture0, static_cast<void*>(captionTex));
             GxPrimLockVertexPtrs(4, cq, 12, nullptr, 0, white, 4, nullptr, 0, cuv, 8, nullptr, 0);
@@ -425,8 +413,7 @@ int CGxDeviceOpenGl::DevicePlayMovie(const char* path, void* captions) {
         OSINPUT kind;
         int32_t a, b, c, d;
         while (OsInputGet(&kind, &a, &b, &c, &d)) {
-            if ((kind == OS_INPUT_KEY_DOWN && (a == KEY_ESCAPE || a == KEY_SPACE)) ||
-                kind == OS_INPUT_MOUSE_DOWN) {
+            if ((kind == OS_INPUT_KEY_DOWN && (a == KEY_ESCAPE || a == KEY_SPACE)) || kind == OS_INPUT_MOUSE_DOWN) {
                 s_cancel = 1;
             }
         }

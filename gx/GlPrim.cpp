@@ -9,7 +9,7 @@ namespace {
 
 const GLenum s_primMode[GxPrims_Last] = {GL_POINTS,    GL_LINES,          GL_LINE_STRIP,
                                          GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
-const GLint  s_vaSize[4] = {4, 2, 3, 2};
+const GLint s_vaSize[4] = {4, 2, 3, 2};
 const GLenum s_vaType[4] = {GL_UNSIGNED_BYTE, GL_FLOAT, GL_FLOAT, GL_SHORT};
 
 }  // namespace
@@ -37,15 +37,13 @@ void CGxDeviceOpenGl::PrimRender(const CGxBatch* batches, uint32_t count) {
         return;
     }
     for (uint32_t a = 0; a < GxVAs_Last; ++a) {
-        if ((m_primVertexMask & (1u << a)) &&
-            (m_primVertexBuf[a] == nullptr || !GxBufValid(m_primVertexBuf[a]) ||
-             m_primVertexBuf[a]->m_pool->m_apiSpecific == 0)) {
+        if ((m_primVertexMask & (1u << a)) && (m_primVertexBuf[a] == nullptr || !GxBufValid(m_primVertexBuf[a]) ||
+                                               m_primVertexBuf[a]->m_pool->m_apiSpecific == 0)) {
             DbgPrintf("CGxDeviceOpenGl::PrimRender(): invalid buf!\n");
             return;
         }
     }
-    if (m_primIndexBuf == nullptr || !GxBufValid(m_primIndexBuf) ||
-        m_primIndexBuf->m_pool->m_apiSpecific == 0) {
+    if (m_primIndexBuf == nullptr || !GxBufValid(m_primIndexBuf) || m_primIndexBuf->m_pool->m_apiSpecific == 0) {
         DbgPrintf("CGxDeviceOpenGl::PrimRender(): invalid buf!\n");
         return;
     }
@@ -59,8 +57,7 @@ void CGxDeviceOpenGl::PrimRender(const CGxBatch* batches, uint32_t count) {
         const void* indices = static_cast<const uint8_t*>(m_indexAddress) + size_t(b.m_start) * 2;
         GLenum mode = s_primMode[b.m_primType < GxPrims_Last ? uint32_t(b.m_primType) : 0u];
         if (g_gxGl.DrawRangeElements != nullptr) {
-            GXGL(DrawRangeElements)(mode, b.m_minIndex, b.m_maxIndex, b.m_count,
-                                    GL_UNSIGNED_SHORT, indices);
+            GXGL(DrawRangeElements)(mode, b.m_minIndex, b.m_maxIndex, b.m_count, GL_UNSIGNED_SHORT, indices);
         } else {
             GXGL(DrawElements)(mode, b.m_count, GL_UNSIGNED_SHORT, indices);
         }
@@ -88,55 +85,51 @@ void CGxDeviceOpenGl::IStateSyncVertexPtrs() {
         if (!enabled) {
             GX_ASSERT(a != GxVA_Position, "position array disabled");
             switch (a) {
-            case GxVA_BlendWeight: DsSet(Ds_VertexAttribArray1, 0); break;
-            case GxVA_BlendIndices: DsSet(Ds_VertexAttribArray7, 0); break;
-            case GxVA_Normal: DsSet(Ds_NormalArray, 0); break;
-            case GxVA_Color0: DsSet(Ds_ColorArray, 0); break;
-            default:
-                if (a >= GxVA_TexCoord0) {
-                    DsSet(Ds_ActiveTexture, a - GxVA_TexCoord0);
-                    DsSet(EDeviceState(Ds_TextureArray0 + (a - GxVA_TexCoord0)), 0);
-                }
-                break;
+                case GxVA_BlendWeight: DsSet(Ds_VertexAttribArray1, 0); break;
+                case GxVA_BlendIndices: DsSet(Ds_VertexAttribArray7, 0); break;
+                case GxVA_Normal: DsSet(Ds_NormalArray, 0); break;
+                case GxVA_Color0: DsSet(Ds_ColorArray, 0); break;
+                default:
+                    if (a >= GxVA_TexCoord0) {
+                        DsSet(Ds_ActiveTexture, a - GxVA_TexCoord0);
+                        DsSet(EDeviceState(Ds_TextureArray0 + (a - GxVA_TexCoord0)), 0);
+                    }
+                    break;
             }
             continue;
         }
         CGxBuf* buf = m_primVertexBuf[a];
         const CGxVADesc& d = m_primVertexDesc[a];
-        const uint8_t* base =
-            static_cast<const uint8_t*>(ResolveAddress(buf, Ds_ArrayBuffer, GL_ARRAY_BUFFER_ARB));
+        const uint8_t* base = static_cast<const uint8_t*>(ResolveAddress(buf, Ds_ArrayBuffer, GL_ARRAY_BUFFER_ARB));
         const void* ptr = base + d.offset;
         GLint size = s_vaSize[d.type & 3];
         GLenum type = s_vaType[d.type & 3];
         GLsizei stride = GLsizei(d.stride);
         switch (a) {
-        case GxVA_Position:
-            GXGL(VertexPointer)(size, type, stride, ptr);
-            break;
-        case GxVA_BlendWeight:
-        case GxVA_BlendIndices:
-            if (glARBVertexProgram) {
-                GXGL(VertexAttribPointerARB)(a == GxVA_BlendWeight ? 1 : 7, size, type, GL_TRUE,
-                                             stride, ptr);
+            case GxVA_Position: GXGL(VertexPointer)(size, type, stride, ptr); break;
+            case GxVA_BlendWeight:
+            case GxVA_BlendIndices:
+                if (glARBVertexProgram) {
+                    GXGL(VertexAttribPointerARB)(a == GxVA_BlendWeight ? 1 : 7, size, type, GL_TRUE, stride, ptr);
+                }
+                DsSet(a == GxVA_BlendWeight ? Ds_VertexAttribArray1 : Ds_VertexAttribArray7, 1);
+                break;
+            case GxVA_Normal:
+                GXGL(NormalPointer)(type, stride, ptr);
+                DsSet(Ds_NormalArray, 1);
+                break;
+            case GxVA_Color0:
+                // Colours are 0xAARRGGBB words: B, G, R, A in memory.
+                GXGL(ColorPointer)(m_caps.m_colorFormat == 1 ? 4 : GL_BGRA, type, stride, ptr);
+                DsSet(Ds_ColorArray, 1);
+                break;
+            default: {
+                uint32_t unit = a - GxVA_TexCoord0;
+                DsSet(Ds_ActiveTexture, unit);
+                GXGL(TexCoordPointer)(size, type, stride, ptr);
+                DsSet(EDeviceState(Ds_TextureArray0 + unit), 1);
+                break;
             }
-            DsSet(a == GxVA_BlendWeight ? Ds_VertexAttribArray1 : Ds_VertexAttribArray7, 1);
-            break;
-        case GxVA_Normal:
-            GXGL(NormalPointer)(type, stride, ptr);
-            DsSet(Ds_NormalArray, 1);
-            break;
-        case GxVA_Color0:
-            // Colours are 0xAARRGGBB words: B, G, R, A in memory.
-            GXGL(ColorPointer)(m_caps.m_colorFormat == 1 ? 4 : GL_BGRA, type, stride, ptr);
-            DsSet(Ds_ColorArray, 1);
-            break;
-        default: {
-            uint32_t unit = a - GxVA_TexCoord0;
-            DsSet(Ds_ActiveTexture, unit);
-            GXGL(TexCoordPointer)(size, type, stride, ptr);
-            DsSet(EDeviceState(Ds_TextureArray0 + unit), 1);
-            break;
-        }
         }
     }
     m_primVertexDirty = 0;
@@ -151,8 +144,7 @@ void CGxDeviceOpenGl::IStateSyncIndexPtr() {
     if (PoolIsBrokered(pool)) {
         GX_ASSERT(m_primIndexBuf->m_base == 0, "m_primIndexBuf->m_base == 0");
     }
-    m_indexAddress = ResolveAddress(m_primIndexBuf, Ds_ElementArrayBuffer,
-                                    GL_ELEMENT_ARRAY_BUFFER_ARB);
+    m_indexAddress = ResolveAddress(m_primIndexBuf, Ds_ElementArrayBuffer, GL_ELEMENT_ARRAY_BUFFER_ARB);
     m_primIndexDirty = 0;
 }
 

@@ -33,8 +33,7 @@ bool CompileProgram(GLenum target, CGxShader* shader) {
 /// Base creation and byte-order conversion (already host order on this
 /// little-endian machine). The program object is made at the first bind: the
 /// driver's compiled code for shaders a frame never draws with stays unmade.
-void CGxDeviceOpenGl::PixelShaderCreate(CGxPixelShader** shaders, const char* name,
-                                        uint32_t permutations) {
+void CGxDeviceOpenGl::PixelShaderCreate(CGxPixelShader** shaders, const char* name, uint32_t permutations) {
     CGxDevice::PixelShaderCreate(shaders, name, permutations);
     for (uint32_t i = 0; i < permutations; ++i) {
         if (shaders[i] != nullptr && shaders[i]->m_valid && !shaders[i]->m_converted) {
@@ -66,8 +65,7 @@ void CGxDeviceOpenGl::IPixelShaderCreate(CGxPixelShader* shader) {
 
 /// Base creation and the environment rewrite; the program object is made at
 /// the first bind, as for pixel shaders.
-void CGxDeviceOpenGl::VertexShaderCreate(CGxVertexShader** shaders, const char* name,
-                                         uint32_t permutations) {
+void CGxDeviceOpenGl::VertexShaderCreate(CGxVertexShader** shaders, const char* name, uint32_t permutations) {
     CGxDevice::VertexShaderCreate(shaders, name, permutations);
     for (uint32_t i = 0; i < permutations; ++i) {
         CGxVertexShader* s = shaders[i];
@@ -144,8 +142,7 @@ void CGxDeviceOpenGl::ISetShaderParamList(CGxShader* shader, uint32_t list, int 
         }
         if (target == CGxShader::Target_arbfp1 && p.m_type <= CGxShaderParam::Type_Matrix44) {
             for (uint32_t r = 0; r < CGxShaderParam::TypeCountTable[p.m_type]; ++r) {
-                GXGL(ProgramLocalParameter4fvARB)(GL_FRAGMENT_PROGRAM_ARB, p.m_register + r,
-                                                  &p.m_value[4 * r]);
+                GXGL(ProgramLocalParameter4fvARB)(GL_FRAGMENT_PROGRAM_ARB, p.m_register + r, &p.m_value[4 * r]);
             }
         }
         p.m_changed = 0;
@@ -188,8 +185,7 @@ void CGxDeviceOpenGl::SetPixelShaderConstants(uint32_t first, const float* value
 }
 
 /// Sends vertex-program environment parameters.
-void CGxDeviceOpenGl::SetVertexShaderConstants(uint32_t first, const float* values,
-                                               uint32_t count) {
+void CGxDeviceOpenGl::SetVertexShaderConstants(uint32_t first, const float* values, uint32_t count) {
     if (m_glWindow == nullptr) {
         return;
     }
@@ -214,8 +210,7 @@ void CGxDeviceOpenGl::IShaderForceRecreation() {
     }
     for (uint32_t i = 0; i < m_vertexShaders.Count(); ++i) {
         CGxVertexShader* s = m_vertexShaders[i];
-        if (s->m_apiObject != 0 && m_glWindow != nullptr &&
-            m_caps.m_vertexShaderTarget == CGxShader::Target_arbvp1) {
+        if (s->m_apiObject != 0 && m_glWindow != nullptr && m_caps.m_vertexShaderTarget == CGxShader::Target_arbvp1) {
             GLuint name = s->m_apiObject;
             GXGL(DeleteProgramsARB)(1, &name);
         }

@@ -7,12 +7,12 @@
 namespace {
 
 const GLenum s_blendSrc[GxBlends_Last] = {
-    GL_ONE,       GL_ONE,       GL_SRC_ALPHA, GL_SRC_ALPHA, GL_DST_COLOR,          GL_DST_COLOR,
-    GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE,
+    GL_ONE,       GL_ONE,       GL_SRC_ALPHA,           GL_SRC_ALPHA,           GL_DST_COLOR,
+    GL_DST_COLOR, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA,
+    GL_ONE,
 };
 const GLenum s_blendDst[GxBlends_Last] = {
-    GL_ZERO, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO, GL_SRC_COLOR,
-    GL_ONE,  GL_ONE,  GL_ZERO,                GL_ZERO, GL_ONE,
+    GL_ZERO, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO, GL_SRC_COLOR, GL_ONE, GL_ONE, GL_ZERO, GL_ZERO, GL_ONE,
 };
 const GLenum s_texBlend[GxTexBlends_Last] = {GL_REPLACE, GL_MODULATE, GL_DECAL, GL_ADD, 0};
 const GLenum s_fogMode[GxFogStyles_Last] = {GL_LINEAR, GL_EXP, GL_EXP2};
@@ -98,8 +98,7 @@ void CGxDeviceOpenGl::DsSet(EDeviceState which, uint32_t v, int force) {
         uint32_t unit = (which - Ds_TexGenS0) % 8;
         GX_ASSERT(unit == m_ds[Ds_ActiveTexture], "(uint)(which - Ds_TexGenS0) == DsGet(Ds_ActiveTexture)");
         static const GLenum s_coord[4] = {GL_S, GL_T, GL_R, GL_Q};
-        static const GLenum s_gen[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
-                                        GL_TEXTURE_GEN_Q};
+        static const GLenum s_gen[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
         if (v != 0) {
             GXGL(TexGeni)(s_coord[coord], GL_TEXTURE_GEN_MODE, GLint(v));
             if (old == 0) {
@@ -125,86 +124,64 @@ void CGxDeviceOpenGl::DsSet(EDeviceState which, uint32_t v, int force) {
         return;
     }
     switch (which) {
-    case Ds_DepthMask:
-        GXGL(DepthMask)(v != 0);
-        break;
-    case Ds_ColorMask:
-        GXGL(ColorMask)(v != 0, v != 0, v != 0, v != 0);
-        break;
-    case Ds_ActiveTexture:
-        GX_ASSERT(v <= m_caps.m_numTmus || m_caps.m_numTmus == 0, "v <= m_numTmus");
-        if (units > 1) {
-            GXGL(ActiveTexture)(GL_TEXTURE0 + v);
-            GXGL(ClientActiveTexture)(GL_TEXTURE0 + v);
-        }
-        break;
-    case Ds_VertexAttribArray1:
-    case Ds_VertexAttribArray7:
-        if (glARBVertexProgram) {
-            GLuint index = which == Ds_VertexAttribArray1 ? 1 : 7;
-            if (v) {
-                GXGL(EnableVertexAttribArrayARB)(index);
-            } else {
-                GXGL(DisableVertexAttribArrayARB)(index);
+        case Ds_DepthMask: GXGL(DepthMask)(v != 0); break;
+        case Ds_ColorMask: GXGL(ColorMask)(v != 0, v != 0, v != 0, v != 0); break;
+        case Ds_ActiveTexture:
+            GX_ASSERT(v <= m_caps.m_numTmus || m_caps.m_numTmus == 0, "v <= m_numTmus");
+            if (units > 1) {
+                GXGL(ActiveTexture)(GL_TEXTURE0 + v);
+                GXGL(ClientActiveTexture)(GL_TEXTURE0 + v);
             }
+            break;
+        case Ds_VertexAttribArray1:
+        case Ds_VertexAttribArray7:
+            if (glARBVertexProgram) {
+                GLuint index = which == Ds_VertexAttribArray1 ? 1 : 7;
+                if (v) {
+                    GXGL(EnableVertexAttribArrayARB)(index);
+                } else {
+                    GXGL(DisableVertexAttribArrayARB)(index);
+                }
+            }
+            break;
+        case Ds_NormalArray: EnableClientIf(GL_NORMAL_ARRAY, v != 0); break;
+        case Ds_ColorArray: EnableClientIf(GL_COLOR_ARRAY, v != 0); break;
+        case Ds_PolygonOffsetFill: EnableIf(GL_POLYGON_OFFSET_FILL, v != 0); break;
+        case Ds_PolygonOffset: {
+            float f = 0.0f;
+            std::memcpy(&f, &v, 4);
+            GXGL(PolygonOffset)(f, -1.0f);
+            break;
         }
-        break;
-    case Ds_NormalArray:
-        EnableClientIf(GL_NORMAL_ARRAY, v != 0);
-        break;
-    case Ds_ColorArray:
-        EnableClientIf(GL_COLOR_ARRAY, v != 0);
-        break;
-    case Ds_PolygonOffsetFill:
-        EnableIf(GL_POLYGON_OFFSET_FILL, v != 0);
-        break;
-    case Ds_PolygonOffset: {
-        float f = 0.0f;
-        std::memcpy(&f, &v, 4);
-        GXGL(PolygonOffset)(f, -1.0f);
-        break;
-    }
-    case Ds_Blend:
-        EnableIf(GL_BLEND, v != 0);
-        break;
-    case Ds_AlphaTest:
-        EnableIf(GL_ALPHA_TEST, v != 0);
-        break;
-    case Ds_RegisterCombiners:
-    case Ds_PerStageConstants:
-    case Ds_TextureShader:
-        break;  // the NV extensions never exist on this renderer family
-    case Ds_FragmentProgram:
-        if (glARBFragmentProgram) {
-            EnableIf(GL_FRAGMENT_PROGRAM_ARB, v != 0);
-        }
-        break;
-    case Ds_VertexProgram:
-        if (glARBVertexProgram) {
-            EnableIf(GL_VERTEX_PROGRAM_ARB, v != 0);
-        }
-        break;
-    case Ds_MatrixMode:
-        GXGL(MatrixMode)(v);
-        break;
-    case Ds_BlendFunc:
-        GXGL(BlendFunc)(v >> 16, v & 0xFFFF);
-        break;
-    case Ds_ArrayBuffer:
-        if (glARBVertexBufferObject) {
-            GXGL(BindBufferARB)(GL_ARRAY_BUFFER_ARB, v);
-        }
-        break;
-    case Ds_ElementArrayBuffer:
-        if (glARBVertexBufferObject) {
-            GXGL(BindBufferARB)(GL_ELEMENT_ARRAY_BUFFER_ARB, v);
-        }
-        break;
-    case Ds_CullFace:
-        GXGL(CullFace)(v);
-        break;
-    default:
-        break;
+        case Ds_Blend: EnableIf(GL_BLEND, v != 0); break;
+        case Ds_AlphaTest: EnableIf(GL_ALPHA_TEST, v != 0); break;
+        case Ds_RegisterCombiners:
+        case Ds_PerStageConstants:
+        case Ds_TextureShader: break;  // the NV extensions never exist on this renderer family
+        case Ds_FragmentProgram:
+            if (glARBFragmentProgram) {
+                EnableIf(GL_FRAGMENT_PROGRAM_ARB, v != 0);
+            }
+            break;
+        case Ds_VertexProgram:
+            if (glARBVertexProgram) {
+                EnableIf(GL_VERTEX_PROGRAM_ARB, v != 0);
+            }
+            break;
+        case Ds_MatrixMode: GXGL(MatrixMode)(v); break;
+        case Ds_BlendFunc: GXGL(BlendFunc)(v >> 16, v & 0xFFFF); break;
+        case Ds_ArrayBuffer:
+            if (glARBVertexBufferObject) {
+                GXGL(BindBufferARB)(GL_ARRAY_BUFFER_ARB, v);
+            }
+            break;
+        case Ds_ElementArrayBuffer:
+            if (glARBVertexBufferObject) {
+                GXGL(BindBufferARB)(GL_ELEMENT_ARRAY_BUFFER_ARB, v);
+            }
+            break;
+        case Ds_CullFace: GXGL(CullFace)(v); break;
+        default: break;
     }
 }
 
@@ -220,9 +197,7 @@ void CGxDeviceOpenGl::IRsSendToHw(EGxRenderState which) {
     float fv = bom.AsFloat();
     GLfloat color[4];
     Color4(bom.GetAsCArgb(), color);
-    auto masked = [this](int32_t value, EGxMasterEnables bit) {
-        return MasterEnable(bit) ? value : 0;
-    };
+    auto masked = [this](int32_t value, EGxMasterEnables bit) { return MasterEnable(bit) ? value : 0; };
     if (which >= GxRs_Texture0 && which <= GxRs_Texture7) {
         uint32_t s = which - GxRs_Texture0;
         if (s >= m_caps.m_numTmus) {
@@ -269,95 +244,55 @@ void CGxDeviceOpenGl::IRsSendToHw(EGxRenderState which) {
         return;
     }
     switch (which) {
-    case GxRs_PolygonOffset: {
-        float f = fv * -16.0f;
-        if (f == 0.0f) {
-            DsSet(Ds_PolygonOffsetFill, 0);
-        } else {
-            uint32_t bits = 0;
-            std::memcpy(&bits, &f, 4);
-            DsSet(Ds_PolygonOffset, bits);
-            DsSet(Ds_PolygonOffsetFill, 1);
+        case GxRs_PolygonOffset: {
+            float f = fv * -16.0f;
+            if (f == 0.0f) {
+                DsSet(Ds_PolygonOffsetFill, 0);
+            } else {
+                uint32_t bits = 0;
+                std::memcpy(&bits, &f, 4);
+                DsSet(Ds_PolygonOffset, bits);
+                DsSet(Ds_PolygonOffsetFill, 1);
+            }
+            break;
         }
-        break;
-    }
-    case GxRs_MatDiffuse:
-        break;  // sent as the current colour by the vertex setup
-    case GxRs_MatEmissive:
-        GXGL(Materialfv)(GL_FRONT_AND_BACK, GL_EMISSION, color);
-        break;
-    case GxRs_MatSpecular:
-        GXGL(Materialfv)(GL_FRONT, GL_SPECULAR, color);
-        break;
-    case GxRs_MatSpecularExp:
-        GXGL(Materialf)(GL_FRONT, GL_SHININESS, fv);
-        break;
-    case GxRs_NormalizeNormals:
-        EnableIf(GL_NORMALIZE, iv != 0);
-        break;
-    case GxRs_GlobalAmbient:
-        GXGL(LightModelfv)(GL_LIGHT_MODEL_AMBIENT, color);
-        break;
-    case GxRs_BlendingMode:
-        if (iv == GxBlend_Opaque || iv == GxBlend_AlphaKey || iv < 0 || iv >= GxBlends_Last) {
-            DsSet(Ds_Blend, 0);
-        } else {
-            DsSet(Ds_Blend, 1);
-            DsSet(Ds_BlendFunc, (s_blendSrc[iv] << 16) | s_blendDst[iv]);
-        }
-        break;
-    case GxRs_AlphaRef:
-        if (iv > 0) {
-            GXGL(AlphaFunc)(GL_GEQUAL, float(iv) * 0.003921569f);
-            DsSet(Ds_AlphaTest, 1);
-        } else {
-            DsSet(Ds_AlphaTest, 0);
-        }
-        break;
-    case GxRs_FogStyle:
-        GXGL(Fogi)(GL_FOG_MODE, GLint(s_fogMode[iv >= 0 && iv < GxFogStyles_Last ? iv : 0]));
-        break;
-    case GxRs_FogStart:
-        GXGL(Fogf)(GL_FOG_START, fv);
-        break;
-    case GxRs_FogEnd:
-        GXGL(Fogf)(GL_FOG_END, fv);
-        break;
-    case GxRs_FogDensity:
-        GXGL(Fogf)(GL_FOG_DENSITY, fv);
-        break;
-    case GxRs_FogColor:
-        GXGL(Fogfv)(GL_FOG_COLOR, color);
-        break;
-    case GxRs_Lighting:
-        EnableIf(GL_LIGHTING, masked(iv, GxMasterEnable_Lighting) != 0);
-        break;
-    case GxRs_Fogging:
-        EnableIf(GL_FOG, masked(iv, GxMasterEnable_Fog) != 0);
-        break;
-    case GxRs_DepthTest:
-        EnableIf(GL_DEPTH_TEST, masked(iv, GxMasterEnable_DepthTest) != 0);
-        break;
-    case GxRs_DepthFunc:
-        GXGL(DepthFunc)(s_depthFunc[iv >= 0 && iv < GxCmps_Last ? iv : 0]);
-        break;
-    case GxRs_DepthWrite:
-        DsSet(Ds_DepthMask, uint32_t(masked(iv, GxMasterEnable_DepthWrite) != 0));
-        break;
-    case GxRs_ColorWrite:
-        DsSet(Ds_ColorMask, uint32_t(masked(iv, GxMasterEnable_ColorWrite) != 0));
-        break;
-    case GxRs_Culling:
-        EnableIf(GL_CULL_FACE, masked(iv, GxMasterEnable_Culling) != 0);
-        break;
-    case GxRs_PixelShader:
-        IPixelShaderBind(static_cast<CGxPixelShader*>(bom.AsPtr()));
-        break;
-    case GxRs_VertexShader:
-        IVertexShaderBind(static_cast<CGxVertexShader*>(bom.AsPtr()));
-        break;
-    default:
-        break;
+        case GxRs_MatDiffuse: break;  // sent as the current colour by the vertex setup
+        case GxRs_MatEmissive: GXGL(Materialfv)(GL_FRONT_AND_BACK, GL_EMISSION, color); break;
+        case GxRs_MatSpecular: GXGL(Materialfv)(GL_FRONT, GL_SPECULAR, color); break;
+        case GxRs_MatSpecularExp: GXGL(Materialf)(GL_FRONT, GL_SHININESS, fv); break;
+        case GxRs_NormalizeNormals: EnableIf(GL_NORMALIZE, iv != 0); break;
+        case GxRs_GlobalAmbient: GXGL(LightModelfv)(GL_LIGHT_MODEL_AMBIENT, color); break;
+        case GxRs_BlendingMode:
+            if (iv == GxBlend_Opaque || iv == GxBlend_AlphaKey || iv < 0 || iv >= GxBlends_Last) {
+                DsSet(Ds_Blend, 0);
+            } else {
+                DsSet(Ds_Blend, 1);
+                DsSet(Ds_BlendFunc, (s_blendSrc[iv] << 16) | s_blendDst[iv]);
+            }
+            break;
+        case GxRs_AlphaRef:
+            if (iv > 0) {
+                GXGL(AlphaFunc)(GL_GEQUAL, float(iv) * 0.003921569f);
+                DsSet(Ds_AlphaTest, 1);
+            } else {
+                DsSet(Ds_AlphaTest, 0);
+            }
+            break;
+        case GxRs_FogStyle: GXGL(Fogi)(GL_FOG_MODE, GLint(s_fogMode[iv >= 0 && iv < GxFogStyles_Last ? iv : 0])); break;
+        case GxRs_FogStart: GXGL(Fogf)(GL_FOG_START, fv); break;
+        case GxRs_FogEnd: GXGL(Fogf)(GL_FOG_END, fv); break;
+        case GxRs_FogDensity: GXGL(Fogf)(GL_FOG_DENSITY, fv); break;
+        case GxRs_FogColor: GXGL(Fogfv)(GL_FOG_COLOR, color); break;
+        case GxRs_Lighting: EnableIf(GL_LIGHTING, masked(iv, GxMasterEnable_Lighting) != 0); break;
+        case GxRs_Fogging: EnableIf(GL_FOG, masked(iv, GxMasterEnable_Fog) != 0); break;
+        case GxRs_DepthTest: EnableIf(GL_DEPTH_TEST, masked(iv, GxMasterEnable_DepthTest) != 0); break;
+        case GxRs_DepthFunc: GXGL(DepthFunc)(s_depthFunc[iv >= 0 && iv < GxCmps_Last ? iv : 0]); break;
+        case GxRs_DepthWrite: DsSet(Ds_DepthMask, uint32_t(masked(iv, GxMasterEnable_DepthWrite) != 0)); break;
+        case GxRs_ColorWrite: DsSet(Ds_ColorMask, uint32_t(masked(iv, GxMasterEnable_ColorWrite) != 0)); break;
+        case GxRs_Culling: EnableIf(GL_CULL_FACE, masked(iv, GxMasterEnable_Culling) != 0); break;
+        case GxRs_PixelShader: IPixelShaderBind(static_cast<CGxPixelShader*>(bom.AsPtr())); break;
+        case GxRs_VertexShader: IVertexShaderBind(static_cast<CGxVertexShader*>(bom.AsPtr())); break;
+        default: break;
     }
 }
 
@@ -436,9 +371,7 @@ void CGxDeviceOpenGl::IStateSyncLights() {
 // ---------------------------------------------------------------------------
 
 /// Stores the view and rebuilds the model-view at the next draw.
-void CGxDeviceOpenGl::XformSetView(const C44Matrix& matrix) {
-    CGxDevice::XformSetView(matrix);
-}
+void CGxDeviceOpenGl::XformSetView(const C44Matrix& matrix) { CGxDevice::XformSetView(matrix); }
 
 /// Stores the projection and sends it at once.
 void CGxDeviceOpenGl::XformSetProjection(const C44Matrix& matrix) {
@@ -570,9 +503,7 @@ void CGxDeviceOpenGl::IStateSyncXforms() {
 }
 
 /// Sends the viewport of the current fractions.
-void CGxDeviceOpenGl::IStateSyncViewport() {
-    SendViewport(true);
-}
+void CGxDeviceOpenGl::IStateSyncViewport() { SendViewport(true); }
 
 /// Computes the viewport, depth range and scissor box from the fractions
 /// and the render area; sends them when they differ from what OpenGL has
@@ -584,8 +515,7 @@ void CGxDeviceOpenGl::SendViewport(bool force) {
     int32_t y = int32_t(m_viewport[2] * H);
     int32_t w = int32_t(m_viewport[1] * W) - x;
     int32_t h = int32_t(m_viewport[3] * H) - y;
-    bool same = x == m_sentViewport[0] && y == m_sentViewport[1] && w == m_sentViewport[2] &&
-                h == m_sentViewport[3];
+    bool same = x == m_sentViewport[0] && y == m_sentViewport[1] && w == m_sentViewport[2] && h == m_sentViewport[3];
     if (force || !same) {
         GXGL(Viewport)(x, y, w, h);
         GXGL(Scissor)(x, y, w, h);

@@ -6,15 +6,15 @@
 
 namespace {
 
-const GLenum s_copyTexFmt[GxTexFormats_Last] = {0, GL_RGBA8, GL_RGBA4, GL_RGB5_A1, GL_RGB5, GL_RGBA8,
-                                                GL_RGBA8, GL_RGBA8};
+const GLenum s_copyTexFmt[GxTexFormats_Last] = {0,       GL_RGBA8, GL_RGBA4, GL_RGB5_A1,
+                                                GL_RGB5, GL_RGBA8, GL_RGBA8, GL_RGBA8};
 
 // Reads a clamped window rectangle in FORMAT/TYPE into OUT with the top row
 // first (the buffer's rows run bottom-up from WINDOWTOP); OUT is emptied for
 // an empty rectangle or without a window.
 template <typename T>
-void ReadRectTopDown(const CiRect& rect, bool haveWindow, int32_t windowTop, GLenum format,
-                     GLenum type, TQGrowableArray<T>& out) {
+void ReadRectTopDown(const CiRect& rect, bool haveWindow, int32_t windowTop, GLenum format, GLenum type,
+                     TQGrowableArray<T>& out) {
     int32_t w = rect.maxx - rect.minx;
     int32_t h = rect.maxy - rect.miny;
     if (w <= 0 || h <= 0 || !haveWindow) {
@@ -35,15 +35,14 @@ void ReadRectTopDown(const CiRect& rect, bool haveWindow, int32_t windowTop, GLe
 /// Reads a rectangle of the colour buffer as 0xAARRGGBB words, top row first.
 void CGxDeviceOpenGl::DeviceReadPixels(CiRect& rect, TQGrowableArray<CImVector>& pixels) {
     ClampRectToWindow(rect);
-    ReadRectTopDown(rect, m_glWindow != nullptr, int32_t(m_curWindowRect.maxy), GL_BGRA,
-                    GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    ReadRectTopDown(rect, m_glWindow != nullptr, int32_t(m_curWindowRect.maxy), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    pixels);
 }
 
 /// Reads a rectangle of the depth buffer, top row first.
 void CGxDeviceOpenGl::DeviceReadDepths(CiRect& rect, TQGrowableArray<float>& depths) {
     ClampRectToWindow(rect);
-    ReadRectTopDown(rect, m_glWindow != nullptr, int32_t(m_curWindowRect.maxy),
-                    GL_DEPTH_COMPONENT, GL_FLOAT, depths);
+    ReadRectTopDown(rect, m_glWindow != nullptr, int32_t(m_curWindowRect.maxy), GL_DEPTH_COMPONENT, GL_FLOAT, depths);
 }
 
 /// Makes (or resizes) the framebuffer object that render targets draw into.
@@ -120,25 +119,21 @@ void CGxDeviceOpenGl::DeviceSetRenderTarget(EGxBuffer buffer, CGxTex* texture, u
     if (texture != nullptr) {
         entry.m_pending = texture;
     }
-    CGxTex* drawing = m_renderTargets[0].m_pending ? m_renderTargets[0].m_pending
-                                                   : m_renderTargets[1].m_pending;
+    CGxTex* drawing = m_renderTargets[0].m_pending ? m_renderTargets[0].m_pending : m_renderTargets[1].m_pending;
     if (drawing != nullptr) {
         if (m_fboWidth != drawing->m_width || m_fboHeight != drawing->m_height) {
             GXGL(BindRenderbuffer)(GL_RENDERBUFFER, m_fboColor);
-            GXGL(RenderbufferStorage)(GL_RENDERBUFFER, GL_RGBA8, GLsizei(drawing->m_width),
-                                      GLsizei(drawing->m_height));
+            GXGL(RenderbufferStorage)(GL_RENDERBUFFER, GL_RGBA8, GLsizei(drawing->m_width), GLsizei(drawing->m_height));
             GXGL(BindRenderbuffer)(GL_RENDERBUFFER, m_fboDepth);
-            GXGL(RenderbufferStorage)(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24,
-                                      GLsizei(drawing->m_width), GLsizei(drawing->m_height));
+            GXGL(RenderbufferStorage)
+            (GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, GLsizei(drawing->m_width), GLsizei(drawing->m_height));
             GXGL(BindRenderbuffer)(GL_RENDERBUFFER, 0);
             m_fboWidth = drawing->m_width;
             m_fboHeight = drawing->m_height;
         }
         GXGL(BindFramebuffer)(GL_FRAMEBUFFER, m_fbo);
-        GXGL(FramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                      m_fboColor);
-        GXGL(FramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                      m_fboDepth);
+        GXGL(FramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_fboColor);
+        GXGL(FramebufferRenderbuffer)(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_fboDepth);
         GLenum status = GXGL(CheckFramebufferStatus)(GL_FRAMEBUFFER);
         GX_ASSERT(status == GL_FRAMEBUFFER_COMPLETE, "render target framebuffer complete");
     } else {

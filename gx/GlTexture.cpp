@@ -6,23 +6,37 @@
 namespace {
 
 const GLenum s_convertTexFmt[GxTexFormats_Last] = {
-    0, GL_RGBA8, GL_RGBA4, GL_RGB5_A1, GL_RGB5, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
-    GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
+    0,
+    GL_RGBA8,
+    GL_RGBA4,
+    GL_RGB5_A1,
+    GL_RGB5,
+    GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
+    GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
+    GL_COMPRESSED_RGBA_S3TC_DXT5_EXT,
 };
 const uint32_t s_dataFormatSize[GxTexFormats_Last] = {0, 4, 2, 2, 2, 0, 0, 0};
 const GLenum s_convertDataFmt[GxTexFormats_Last] = {0, GL_BGRA, GL_BGRA, GL_BGRA, GL_RGB, 0, 0, 0};
 const GLenum s_convertDataType[GxTexFormats_Last] = {
-    0, GL_UNSIGNED_INT_8_8_8_8_REV, GL_UNSIGNED_SHORT_4_4_4_4_REV, GL_UNSIGNED_SHORT_1_5_5_5_REV,
-    GL_UNSIGNED_SHORT_5_6_5, 0, 0, 0,
+    0,
+    GL_UNSIGNED_INT_8_8_8_8_REV,
+    GL_UNSIGNED_SHORT_4_4_4_4_REV,
+    GL_UNSIGNED_SHORT_1_5_5_5_REV,
+    GL_UNSIGNED_SHORT_5_6_5,
+    0,
+    0,
+    0,
 };
 const GLint s_minFilter[GxTexFilters_Last] = {
-    GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
-    GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR_MIPMAP_LINEAR,
+    GL_NEAREST,
+    GL_LINEAR,
+    GL_NEAREST_MIPMAP_NEAREST,
+    GL_LINEAR_MIPMAP_NEAREST,
+    GL_LINEAR_MIPMAP_LINEAR,
+    GL_LINEAR_MIPMAP_LINEAR,
 };
 
-bool IsDxt(EGxTexFormat f) {
-    return f >= GxTex_Dxt1 && f <= GxTex_Dxt5;
-}
+bool IsDxt(EGxTexFormat f) { return f >= GxTex_Dxt1 && f <= GxTex_Dxt5; }
 
 // The decoder of DXT data into RGB 565 pixels, installed by the textures
 // layer (which owns the block decoders).
@@ -33,14 +47,11 @@ TQGrowableArray<uint8_t> s_dxtScratch;
 }  // namespace
 
 /// Installs the decoder that uncompressed storage of DXT data needs.
-void GxTexSetDxtDecoder(GXDXTDECODEFUNC decoder) {
-    s_dxtDecoder = decoder;
-}
+void GxTexSetDxtDecoder(GXDXTDECODEFUNC decoder) { s_dxtDecoder = decoder; }
 
 /// The base creation; no OpenGL call here.
-int CGxDeviceOpenGl::TexCreate(uint32_t width, uint32_t height, EGxTexFormat format,
-                               CGxTexFlags flags, void* userArg, GXTEXUPDATEFUNC userFunc,
-                               CGxTex*& out) {
+int CGxDeviceOpenGl::TexCreate(uint32_t width, uint32_t height, EGxTexFormat format, CGxTexFlags flags, void* userArg,
+                               GXTEXUPDATEFUNC userFunc, CGxTex*& out) {
     return CGxDevice::TexCreate(width, height, format, flags, userArg, userFunc, out);
 }
 
@@ -74,9 +85,7 @@ void CGxDeviceOpenGl::BindTexture(CGxTex* tex, uint32_t unit) {
 }
 
 /// Performs a pending update on unit 0.
-void CGxDeviceOpenGl::ITexMarkAsUpdated(CGxTex* tex) {
-    ITexMarkAsUpdated(tex, kNullTmu);
-}
+void CGxDeviceOpenGl::ITexMarkAsUpdated(CGxTex* tex) { ITexMarkAsUpdated(tex, kNullTmu); }
 
 /// Fetches the dirty levels through the callback and uploads them.
 void CGxDeviceOpenGl::ITexMarkAsUpdated(CGxTex* tex, uint32_t unit) {
@@ -106,8 +115,8 @@ void CGxDeviceOpenGl::ITexMarkAsUpdated(CGxTex* tex, uint32_t unit) {
             BindTexture(tex, unit);
         }
         EGxTexFilter filter = tex->m_flags.Filter();
-        bool chain = tex->m_flags.BaseMipOnly() ||
-                     (filter >= GxTex_NearestMipNearest && !tex->m_flags.GenerateMipMaps());
+        bool chain =
+            tex->m_flags.BaseMipOnly() || (filter >= GxTex_NearestMipNearest && !tex->m_flags.GenerateMipMaps());
         uint32_t first = 0;
         uint32_t end = 1;
         uint32_t w = tex->m_width;
@@ -128,8 +137,7 @@ void CGxDeviceOpenGl::ITexMarkAsUpdated(CGxTex* tex, uint32_t unit) {
         }
         uint32_t stride = 0;
         const void* pixels = nullptr;
-        tex->m_userFunc(GxTex_Lock, tex->m_width, tex->m_height, 0, 0, tex->m_userArg, stride,
-                        pixels);
+        tex->m_userFunc(GxTex_Lock, tex->m_width, tex->m_height, 0, 0, tex->m_userArg, stride, pixels);
         for (uint32_t level = first; level < end; ++level) {
             tex->m_userFunc(GxTex_GetLevel, w, h, 0, level, tex->m_userArg, stride, pixels);
             if (!tex->m_flags.RenderTarget()) {
@@ -141,8 +149,7 @@ void CGxDeviceOpenGl::ITexMarkAsUpdated(CGxTex* tex, uint32_t unit) {
             w = w > 1 ? w >> 1 : 1;
             h = h > 1 ? h >> 1 : 1;
         }
-        tex->m_userFunc(GxTex_Unlock, tex->m_width, tex->m_height, 0, 0, tex->m_userArg, stride,
-                        pixels);
+        tex->m_userFunc(GxTex_Unlock, tex->m_width, tex->m_height, 0, 0, tex->m_userArg, stride, pixels);
         if (!tex->m_flags.RenderTarget()) {
             tex->m_needsCreation = 0;
         }
@@ -157,8 +164,8 @@ void CGxDeviceOpenGl::ITexMarkAsUpdated(CGxTex* tex, uint32_t unit) {
 }
 
 /// Uploads the dirty part of one level.
-void CGxDeviceOpenGl::ITexDownload(CGxTex* tex, uint32_t width, uint32_t height, uint32_t level,
-                                   uint32_t firstLevel, uint32_t stride, const void* pixels) {
+void CGxDeviceOpenGl::ITexDownload(CGxTex* tex, uint32_t width, uint32_t height, uint32_t level, uint32_t firstLevel,
+                                   uint32_t stride, const void* pixels) {
     const CiRect& r = tex->m_updateRect;
     int32_t minX = r.minx >> level;
     int32_t minY = r.miny >> level;
@@ -181,11 +188,10 @@ void CGxDeviceOpenGl::ITexDownload(CGxTex* tex, uint32_t width, uint32_t height,
         uint32_t bits = GxTexFormatBitDepth(format);
         GLsizei size = GLsizei(bits * uint32_t(w > 4 ? w : 4) * uint32_t(h > 4 ? h : 4) / 8);
         if (!tex->m_needsCreation && w >= 4 && h >= 4) {
-            GXGL(CompressedTexSubImage2D)(GL_TEXTURE_2D, glLevel, minX, minY, w, h,
-                                          s_convertTexFmt[format], size, pixels);
+            GXGL(CompressedTexSubImage2D)
+            (GL_TEXTURE_2D, glLevel, minX, minY, w, h, s_convertTexFmt[format], size, pixels);
         } else {
-            GXGL(CompressedTexImage2D)(GL_TEXTURE_2D, glLevel, s_convertTexFmt[format], w, h, 0,
-                                       size, pixels);
+            GXGL(CompressedTexImage2D)(GL_TEXTURE_2D, glLevel, s_convertTexFmt[format], w, h, 0, size, pixels);
         }
         return;
     }
@@ -207,10 +213,8 @@ void CGxDeviceOpenGl::ITexDownload(CGxTex* tex, uint32_t width, uint32_t height,
             s_dxtScratch.SetCount(uint32_t(w * h * 4));
         }
         // Rows of DXT data are rows of 4 x 4 blocks of 2 x bits bytes.
-        const uint8_t* from = src + size_t(minY / 4) * stride +
-                              size_t(minX / 4) * GxTexFormatBitDepth(dataFormat) * 2;
-        s_dxtDecoder(dataFormat, uint32_t(w), uint32_t(h), from, stride, s_dxtScratch.Ptr(),
-                     outStride);
+        const uint8_t* from = src + size_t(minY / 4) * stride + size_t(minX / 4) * GxTexFormatBitDepth(dataFormat) * 2;
+        s_dxtDecoder(dataFormat, uint32_t(w), uint32_t(h), from, stride, s_dxtScratch.Ptr(), outStride);
         src = s_dxtScratch.Ptr();
         dataFormat = GxTex_Argb8888;
         stride = outStride;
@@ -225,12 +229,13 @@ void CGxDeviceOpenGl::ITexDownload(CGxTex* tex, uint32_t width, uint32_t height,
     if (tex->m_needsCreation) {
         GLenum internal = m_textureQuality != 0 ? GL_RGBA8 : s_convertTexFmt[format];
         const uint8_t* from = src + size_t(srcMinY) * stride + size_t(srcMinX) * bpp;
-        GXGL(TexImage2D)(GL_TEXTURE_2D, glLevel, GLint(internal), w, h, 0,
-                         s_convertDataFmt[dataFormat], s_convertDataType[dataFormat], from);
+        GXGL(TexImage2D)
+        (GL_TEXTURE_2D, glLevel, GLint(internal), w, h, 0, s_convertDataFmt[dataFormat], s_convertDataType[dataFormat],
+         from);
     } else {
         const uint8_t* from = src + size_t(srcMinY) * stride + size_t(srcMinX) * bpp;
-        GXGL(TexSubImage2D)(GL_TEXTURE_2D, glLevel, minX, minY, w, h,
-                            s_convertDataFmt[dataFormat], s_convertDataType[dataFormat], from);
+        GXGL(TexSubImage2D)
+        (GL_TEXTURE_2D, glLevel, minX, minY, w, h, s_convertDataFmt[dataFormat], s_convertDataType[dataFormat], from);
     }
     GXGL(PixelStorei)(GL_UNPACK_ROW_LENGTH, 0);
 }
@@ -241,18 +246,16 @@ void CGxDeviceOpenGl::ITexSetFlags(CGxTex* tex) {
     EGxTexFilter filter = tex->m_flags.Filter();
     filter = filter < GxTexFilters_Last ? filter : GxTex_Linear;
     GXGL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, s_minFilter[filter]);
-    GXGL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-                        filter == GxTex_Nearest ? GL_NEAREST : GL_LINEAR);
+    GXGL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == GxTex_Nearest ? GL_NEAREST : GL_LINEAR);
     GLint clamp = glExtClampToEdge ? GL_CLAMP_TO_EDGE : GL_CLAMP;
     GXGL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, tex->m_flags.WrapU() ? GL_REPEAT : clamp);
     GXGL(TexParameteri)(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, tex->m_flags.WrapV() ? GL_REPEAT : clamp);
     if (glSGISGenerateMipmap) {
-        GXGL(TexParameteri)(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS,
-                            tex->m_flags.GenerateMipMaps() ? GL_TRUE : GL_FALSE);
+        GXGL(TexParameteri)
+        (GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, tex->m_flags.GenerateMipMaps() ? GL_TRUE : GL_FALSE);
     }
     if (glExtTextureFilterAnisotropic) {
-        GXGL(TexParameterf)(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
-                            float(tex->m_flags.MaxAnisotropy()));
+        GXGL(TexParameterf)(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(tex->m_flags.MaxAnisotropy()));
     }
     tex->m_needsFlagUpdate = 0;
 }

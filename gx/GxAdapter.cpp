@@ -19,8 +19,7 @@ CGxMonitorMode FromPlatform(const PlatformDisplayMode& m) {
 }  // namespace
 
 /// Keeps modes of at least 640 x 480, 16 bits and 60 Hz, smallest area first.
-void GxAdapterFilterModes(const CGxMonitorMode* raw, uint32_t count,
-                          TQGrowableArray<CGxMonitorMode>& modes) {
+void GxAdapterFilterModes(const CGxMonitorMode* raw, uint32_t count, TQGrowableArray<CGxMonitorMode>& modes) {
     modes.SetCount(0);
     for (uint32_t i = 0; i < count; ++i) {
         CGxMonitorMode m = raw[i];
@@ -31,10 +30,9 @@ void GxAdapterFilterModes(const CGxMonitorMode* raw, uint32_t count,
             *modes.New() = m;
         }
     }
-    std::stable_sort(modes.Ptr(), modes.Ptr() + modes.Count(),
-                     [](const CGxMonitorMode& a, const CGxMonitorMode& b) {
-                         return uint64_t(a.width) * a.height < uint64_t(b.width) * b.height;
-                     });
+    std::stable_sort(modes.Ptr(), modes.Ptr() + modes.Count(), [](const CGxMonitorMode& a, const CGxMonitorMode& b) {
+        return uint64_t(a.width) * a.height < uint64_t(b.width) * b.height;
+    });
 }
 
 /// The main display's modes; a display that lists no usable mode (SDL's
@@ -70,8 +68,7 @@ int CGxDevice::AdapterDesktopMode(CGxMonitorMode& mode) {
 }
 
 /// No adapter identifiers here: vendor, device and both words are 0.
-int CGxDevice::AdapterID(uint16_t& vendor, uint16_t& device, unsigned long& info1,
-                         unsigned long& info2) {
+int CGxDevice::AdapterID(uint16_t& vendor, uint16_t& device, unsigned long& info1, unsigned long& info2) {
     vendor = 0;
     device = 0;
     info1 = 0;
@@ -98,21 +95,18 @@ int CGxDevice::AdapterInfer(uint16_t& level) {
 }
 
 /// Frame buffer plus the renderer's texture memory.
-uint64_t GxAdapterVideoMemory(uint32_t width, uint32_t height, uint32_t bitsPerPixel,
-                              uint64_t rendererBytes) {
+uint64_t GxAdapterVideoMemory(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint64_t rendererBytes) {
     return uint64_t(width) * height * bitsPerPixel / 8 + rendererBytes;
 }
 
 /// The hardware class rule: video memory first, then the clock.
 uint16_t GxAdapterClassify(uint64_t vramBytes, uint32_t mhz) {
     if (vramBytes <= 0x1E00000ull) {
-        OsOutputDebugString("SYSTEM DETECTION: VRAM is %dMB (< 32MB) -- using 'low'\n",
-                            int(vramBytes >> 20));
+        OsOutputDebugString("SYSTEM DETECTION: VRAM is %dMB (< 32MB) -- using 'low'\n", int(vramBytes >> 20));
         return 0;
     }
     if (vramBytes <= 0x3E00000ull) {
-        OsOutputDebugString("SYSTEM DETECTION: VRAM is %dMB (< 64MB) -- using 'medium'\n",
-                            int(vramBytes >> 20));
+        OsOutputDebugString("SYSTEM DETECTION: VRAM is %dMB (< 64MB) -- using 'medium'\n", int(vramBytes >> 20));
         return 1;
     }
     if (mhz > 1480) {

@@ -43,8 +43,7 @@ void CGxDevice::PoolDestroy(CGxPool* pool) {
 }
 
 /// A buffer of the pool, invalid and intact.
-CGxBuf* CGxDevice::BufCreate(CGxPool* pool, uint32_t itemSize, uint32_t itemCount,
-                             uint32_t base) {
+CGxBuf* CGxDevice::BufCreate(CGxPool* pool, uint32_t itemSize, uint32_t itemCount, uint32_t base) {
     CGxBuf* buf = new CGxBuf;
     buf->m_pool = pool;
     buf->m_itemSize = itemSize;
@@ -111,18 +110,15 @@ int CGxDevice::BufUnlock(CGxBuf* buf, uint32_t bytes) {
 
 /// Checks that the copy stays within the buffer and its pool.
 void CGxDevice::BufData(CGxBuf* buf, const void* /*data*/, uint32_t size, uint32_t /*offset*/) {
-    GX_ASSERT(size <= buf->m_size && size <= buf->m_pool->m_size,
-              "size <= buf->m_size && size <= buf->m_pool->m_size");
+    GX_ASSERT(size <= buf->m_size && size <= buf->m_pool->m_size, "size <= buf->m_size && size <= buf->m_pool->m_size");
     buf->m_modified = 1;
     m_perfCounting[GxPerf_BufferBytes] += size;
 }
 
 /// The two stream pools, vertex first.
 void CGxDevice::DeviceCreatePools() {
-    m_streamPools[GxPoolTarget_Vertex] =
-        PoolCreate(GxPoolTarget_Vertex, GxPoolUsage_Stream, kStreamPoolSizeVertex);
-    m_streamPools[GxPoolTarget_Index] =
-        PoolCreate(GxPoolTarget_Index, GxPoolUsage_Stream, kStreamPoolSizeIndex);
+    m_streamPools[GxPoolTarget_Vertex] = PoolCreate(GxPoolTarget_Vertex, GxPoolUsage_Stream, kStreamPoolSizeVertex);
+    m_streamPools[GxPoolTarget_Index] = PoolCreate(GxPoolTarget_Index, GxPoolUsage_Stream, kStreamPoolSizeIndex);
 }
 
 /// The stream buffer of each stream pool.

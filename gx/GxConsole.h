@@ -15,24 +15,24 @@
 
 // One row of the video hardware table (columns 0 to 18).
 struct GxVideoHardwareRow {
-    uint32_t    m_ID;
-    uint32_t    m_vendorID;
-    uint32_t    m_deviceID;
-    uint32_t    m_farclipIdx;
-    uint32_t    m_terrainLODDistIdx;
-    uint32_t    m_terrainShadowLOD;
-    uint32_t    m_detailDoodadDensityIdx;
-    uint32_t    m_detailDoodadAlpha;
-    uint32_t    m_animatingDoodadIdx;
-    uint32_t    m_trilinear;
-    uint32_t    m_numLights;
-    uint32_t    m_specularity;
-    uint32_t    m_waterLODIdx;
-    uint32_t    m_particleDensityIdx;
-    uint32_t    m_unitDrawDistIdx;
-    uint32_t    m_smallCullDistIdx;
-    uint32_t    m_resolutionIdx;
-    uint32_t    m_baseMipLevel;
+    uint32_t m_ID;
+    uint32_t m_vendorID;
+    uint32_t m_deviceID;
+    uint32_t m_farclipIdx;
+    uint32_t m_terrainLODDistIdx;
+    uint32_t m_terrainShadowLOD;
+    uint32_t m_detailDoodadDensityIdx;
+    uint32_t m_detailDoodadAlpha;
+    uint32_t m_animatingDoodadIdx;
+    uint32_t m_trilinear;
+    uint32_t m_numLights;
+    uint32_t m_specularity;
+    uint32_t m_waterLODIdx;
+    uint32_t m_particleDensityIdx;
+    uint32_t m_unitDrawDistIdx;
+    uint32_t m_smallCullDistIdx;
+    uint32_t m_resolutionIdx;
+    uint32_t m_baseMipLevel;
     const char* m_oglOverrides;
     const char* m_d3dOverrides;
 };
@@ -42,37 +42,37 @@ struct Hardware {
     uint16_t deviceID = 0;
     unsigned long adapterInfo[2] = {0, 0};
     uint32_t unused[3] = {0, 0, 0};
-    int32_t  cpuIdx = 0;
-    int32_t  videoIdx = 0;
-    int32_t  soundIdx = 0;
-    int32_t  memIdx = 0;
+    int32_t cpuIdx = 0;
+    int32_t videoIdx = 0;
+    int32_t soundIdx = 0;
+    int32_t memIdx = 0;
     const GxVideoHardwareRow* videoHw = nullptr;
     const int32_t* cpuHw = nullptr;
     const int32_t* soundHw = nullptr;
 };
 
 struct DefaultSettings {
-    float     farClip = 0;
-    float     lodDist = 0;
-    int32_t   shadowLevel = 0;
-    int32_t   frillDensity = 0;
-    int32_t   fullAlpha = 0;
-    bool      doodadAnim = false;
-    bool      trilinear = false;
-    int32_t   maxLights = 0;
-    bool      pixelShaders = false;
-    int32_t   waterLod = 0;
-    float     particleDensity = 0;
-    float     unitDrawDist = 0;
-    float     smallCull = 0;
-    float     distCull = 0;
+    float farClip = 0;
+    float lodDist = 0;
+    int32_t shadowLevel = 0;
+    int32_t frillDensity = 0;
+    int32_t fullAlpha = 0;
+    bool doodadAnim = false;
+    bool trilinear = false;
+    int32_t maxLights = 0;
+    bool pixelShaders = false;
+    int32_t waterLod = 0;
+    float particleDensity = 0;
+    float unitDrawDist = 0;
+    float smallCull = 0;
+    float distCull = 0;
     const CGxFormat* format = nullptr;
-    int32_t   baseMip = 0;
+    int32_t baseMip = 0;
 };
 
 // One entry of the device override table: whether it is given, its value.
 struct GxOverrideEntry {
-    bool     set = false;
+    bool set = false;
     uint32_t value = 0;
 };
 
@@ -80,50 +80,49 @@ struct GxOverrideEntry {
 using GXVIDEOHARDWARETABLE = bool (*)(const GxVideoHardwareRow** rows, uint32_t* count);
 
 //                      interface: hardware detection and defaults
-void     GxHardwareSetVideoTable(GXVIDEOHARDWARETABLE provider);
-void     DetectHardware(Hardware& hardware, bool& changed);
-void     SaveHardware(const Hardware& hardware, bool& changed);
-void     SetDefaults(DefaultSettings& settings, const Hardware& hardware);
-void     SetDefaultsFormat(DefaultSettings& settings, const Hardware& hardware);
+void GxHardwareSetVideoTable(GXVIDEOHARDWARETABLE provider);
+void DetectHardware(Hardware& hardware, bool& changed);
+void SaveHardware(const Hardware& hardware, bool& changed);
+void SetDefaults(DefaultSettings& settings, const Hardware& hardware);
+void SetDefaultsFormat(DefaultSettings& settings, const Hardware& hardware);
 // The processor class of a clock rate in hertz: 1 above 1,500 MHz.
-int32_t  HardwareProcessorIndex(uint64_t hz);
+int32_t HardwareProcessorIndex(uint64_t hz);
 const CGxFormat& HardwareDefaultFormat(uint32_t index);
 // The row for an adapter: the first from 1 on with its ids (when known),
 // else the first with vendor 0xFFFF and the inferred class (when known),
 // else 0.
-int32_t  HardwareChooseRow(const GxVideoHardwareRow* rows, uint32_t count, bool haveIds,
-                           uint16_t vendorID, uint16_t deviceID, bool haveClass,
-                           uint16_t hardwareClass);
+int32_t HardwareChooseRow(const GxVideoHardwareRow* rows, uint32_t count, bool haveIds, uint16_t vendorID,
+                          uint16_t deviceID, bool haveClass, uint16_t hardwareClass);
 // Reads an override text, pairs "n,v" separated by semicolons (a blank also
 // ends a number or a value), into a table of GxOverrides_Last entries; a
 // pair with an empty or malformed part, or n outside 0 to 5, is skipped.
 // Later texts overwrite earlier entries; entries are never cleared.
-void     ParseOverrides(const char* text, GxOverrideEntry* table);
+void ParseOverrides(const char* text, GxOverrideEntry* table);
 
 //                      interface: console device
 // Registers the variables and "gxRestart", detects the hardware and creates
 // the device; a client with no usable device is told so and exits.
-void     ConsoleDeviceInitialize(const char* title, bool flag);
-void     ConsoleDeviceDestroy();
+void ConsoleDeviceInitialize(const char* title, bool flag);
+void ConsoleDeviceDestroy();
 // Creates the device from `format`, stepping down while creation fails;
 // the format that worked is left in `format`. Null when none did.
 CGxDevice* ConsoleDeviceCreate(CGxFormat& format, const CGxFormat& defaults);
 // Fits a format to the monitor's modes: the size to the next standard
 // size the monitor has, the refresh rate to one the size offers.
-void     ConsoleValidateFormat(CGxFormat& format, const TQGrowableArray<CGxMonitorMode>& modes);
+void ConsoleValidateFormat(CGxFormat& format, const TQGrowableArray<CGxMonitorMode>& modes);
 // The handler of "gxRestart".
-int      CCGxRestart(const char* command, const char* arguments);
+int CCGxRestart(const char* command, const char* arguments);
 // The display format the variables describe (applied by gxRestart).
 CGxFormat& ConsoleDevicePendingFormat();
 CGxFormat& ConsoleDeviceLastGoodFormat();
 const DefaultSettings& ConsoleDeviceDefaults();
 // Whether the last start detected the hardware (asked to, or it changed):
 // the defaults then are the settings the game starts with.
-bool     ConsoleDeviceHardwareDetected();
+bool ConsoleDeviceHardwareDetected();
 const Hardware& ConsoleDeviceHardware();
 // Registers the graphics variables and the command (step 1 of the start).
-void     ConsoleDeviceRegisterVariables();
+void ConsoleDeviceRegisterVariables();
 // Sets the variables from a format and makes the values current.
-void     ConsoleDeviceSetVariables(const CGxFormat& format);
+void ConsoleDeviceSetVariables(const CGxFormat& format);
 
 #endif

@@ -16,48 +16,44 @@ C2iVector Size(int32_t w, int32_t h) {
     return s;
 }
 
-const char* const s_formatBits[CGxFormat::Formats_Last] = {"16", "24", "24", "30",
-                                                           "16", "24", "24", "32"};
+const char* const s_formatBits[CGxFormat::Formats_Last] = {"16", "24", "24", "30", "16", "24", "24", "32"};
 const uint32_t s_FormatTobpp[4] = {16, 32, 32, 32};
 const int32_t s_standardSizes[7][2] = {{1600, 1200}, {1280, 1024}, {1280, 960}, {1152, 864},
                                        {1024, 768},  {800, 600},   {640, 480}};
 const uint32_t s_refreshRates[11] = {60, 70, 72, 75, 85, 90, 100, 120, 160, 180, 200};
 const char* const s_apiNames[2] = {"OpenGL", "Direct3D"};
 
-const CGxFormat s_fallback(false, Size(640, 480), CGxFormat::Fmt_Rgb565, CGxFormat::Fmt_Ds160, 60,
-                           true, true, false);
+const CGxFormat s_fallback(false, Size(640, 480), CGxFormat::Fmt_Rgb565, CGxFormat::Fmt_Ds160, 60, true, true, false);
 
 // The console device's state, in one record: the formats, the monitor's
 // modes, the device, the hardware and its defaults, the overrides and the
 // graphics variables.
 struct ConsoleDeviceState {
-    CGxFormat                       pending;
-    CGxFormat                       lastGood;
-    CGxFormat                       defaultFormat{false, Size(800, 600), CGxFormat::Fmt_ArgbX888,
-                                                  CGxFormat::Fmt_Ds24X, 60, true, true, false};
+    CGxFormat pending;
+    CGxFormat lastGood;
+    CGxFormat defaultFormat{false, Size(800, 600), CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, true,
+                            true,  false};
     TQGrowableArray<CGxMonitorMode> monitorModes;
-    CGxDevice*                      device = nullptr;
-    Hardware                        hardware;
-    DefaultSettings                 defaults;
-    bool                            hardwareDetected = false;  // defaults chosen by detection
-    GxOverrideEntry                 overrides[GxOverrides_Last];
+    CGxDevice* device = nullptr;
+    Hardware hardware;
+    DefaultSettings defaults;
+    bool hardwareDetected = false;  // defaults chosen by detection
+    GxOverrideEntry overrides[GxOverrides_Last];
 
-    CVar*                           widescreen = nullptr;
-    CVar*                           colorBits = nullptr;
-    CVar*                           depthBits = nullptr;
-    CVar*                           resolution = nullptr;
-    CVar*                           refresh = nullptr;
-    CVar*                           api = nullptr;
-    CVar*                           vsync = nullptr;
-    CVar*                           window = nullptr;
-    CVar*                           overrideVar = nullptr;
-    CVar*                           hwDetect = nullptr;
+    CVar* widescreen = nullptr;
+    CVar* colorBits = nullptr;
+    CVar* depthBits = nullptr;
+    CVar* resolution = nullptr;
+    CVar* refresh = nullptr;
+    CVar* api = nullptr;
+    CVar* vsync = nullptr;
+    CVar* window = nullptr;
+    CVar* overrideVar = nullptr;
+    CVar* hwDetect = nullptr;
 };
 ConsoleDeviceState s_consoleDevice;
 
-void Pending() {
-    ConsoleWrite("set pending gxRestart", DEFAULT_COLOR);
-}
+void Pending() { ConsoleWrite("set pending gxRestart", DEFAULT_COLOR); }
 
 bool CVGxColorBitsCallback(CVar*, const char*, const char* value, void*) {
     int32_t bits = QStrToInt(value);
@@ -96,9 +92,7 @@ bool CVGxDepthBitsCallback(CVar*, const char*, const char* value, void*) {
 }
 
 // Appends to a bounded message; text past the buffer is dropped.
-void Append(char* buffer, uint32_t size, const char* text) {
-    QStrPack(buffer, text, size);
-}
+void Append(char* buffer, uint32_t size, const char* text) { QStrPack(buffer, text, size); }
 
 bool CVGxResolutionCallback(CVar*, const char*, const char* value, void*) {
     int w = -1, h = -1;
@@ -115,8 +109,7 @@ bool CVGxResolutionCallback(CVar*, const char*, const char* value, void*) {
             if (aspect < 1.248f || aspect > 1.7797778f || m.width < 640 || m.height < 480) {
                 continue;
             }
-            if (count != 0 && allowed[count - 1][0] == int32_t(m.width) &&
-                allowed[count - 1][1] == int32_t(m.height)) {
+            if (count != 0 && allowed[count - 1][0] == int32_t(m.width) && allowed[count - 1][1] == int32_t(m.height)) {
                 continue;
             }
             allowed[count][0] = int32_t(m.width);
@@ -124,7 +117,7 @@ bool CVGxResolutionCallback(CVar*, const char*, const char* value, void*) {
             ++count;
         }
     } else {
-        const int32_t fixed[7][2] = {{640, 480},   {800, 600},   {1024, 768}, {1152, 864},
+        const int32_t fixed[7][2] = {{640, 480},  {800, 600},   {1024, 768}, {1152, 864},
                                      {1280, 960}, {1280, 1024}, {1600, 1200}};
         for (const auto& s : fixed) {
             allowed[count][0] = s[0];
@@ -193,9 +186,7 @@ bool CVGxWindowCallback(CVar*, const char*, const char* value, void*) {
 }
 
 // A blank of an override text: a space or a tab.
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The end of a token starting at `p`: the first blank, `stop` or end of text.
 const char* TokenEnd(const char* p, char stop) {
@@ -240,18 +231,12 @@ bool CVGxOverrideCallback(CVar*, const char*, const char* value, void*) {
 }
 
 // The variable's value as the callbacks would take it: latched first.
-const char* Value(CVar* var) {
-    return var->GetLatched() != nullptr ? var->GetLatched() : var->GetString();
-}
+const char* Value(CVar* var) { return var->GetLatched() != nullptr ? var->GetLatched() : var->GetString(); }
 
-void ApplyVariable(CVar* var, CVARHANDLER handler) {
-    handler(var, var->GetString(), Value(var), nullptr);
-}
+void ApplyVariable(CVar* var, CVARHANDLER handler) { handler(var, var->GetString(), Value(var), nullptr); }
 
 // Applies a format to the device; 1 on success.
-int Apply(const CGxFormat& format) {
-    return g_theGxDevicePtr != nullptr && GxDevSetFormat(format) ? 1 : 0;
-}
+int Apply(const CGxFormat& format) { return g_theGxDevicePtr != nullptr && GxDevSetFormat(format) ? 1 : 0; }
 
 }  // namespace
 
@@ -290,57 +275,47 @@ void ParseOverrides(const char* text, GxOverrideEntry* table) {
         p = valueEnd;
         int32_t which = 0;
         int32_t value = 0;
-        if (ReadDecimal(numberBegin, numberEnd, &which) &&
-            ReadDecimal(valueBegin, valueEnd, &value) && which >= 0 && which < int32_t(GxOverrides_Last)) {
+        if (ReadDecimal(numberBegin, numberEnd, &which) && ReadDecimal(valueBegin, valueEnd, &value) && which >= 0 &&
+            which < int32_t(GxOverrides_Last)) {
             table[which].set = true;
             table[which].value = uint32_t(value);
         }
     }
 }
 
-CGxFormat& ConsoleDevicePendingFormat() {
-    return s_consoleDevice.pending;
-}
+CGxFormat& ConsoleDevicePendingFormat() { return s_consoleDevice.pending; }
 
-CGxFormat& ConsoleDeviceLastGoodFormat() {
-    return s_consoleDevice.lastGood;
-}
+CGxFormat& ConsoleDeviceLastGoodFormat() { return s_consoleDevice.lastGood; }
 
-const DefaultSettings& ConsoleDeviceDefaults() {
-    return s_consoleDevice.defaults;
-}
+const DefaultSettings& ConsoleDeviceDefaults() { return s_consoleDevice.defaults; }
 
-bool ConsoleDeviceHardwareDetected() {
-    return s_consoleDevice.hardwareDetected;
-}
+bool ConsoleDeviceHardwareDetected() { return s_consoleDevice.hardwareDetected; }
 
-const Hardware& ConsoleDeviceHardware() {
-    return s_consoleDevice.hardware;
-}
+const Hardware& ConsoleDeviceHardware() { return s_consoleDevice.hardware; }
 
 /// Registers the ten variables and "gxRestart"; the pending format takes
 /// the variables' values.
 void ConsoleDeviceRegisterVariables() {
-    s_consoleDevice.widescreen = CVar::Register("widescreen", "Allow widescreen support", 0, "1", nullptr,
-                                  CATEGORY_GRAPHICS, false, nullptr);
-    s_consoleDevice.colorBits = CVar::Register("gxColorBits", "color bits", 3, "16", CVGxColorBitsCallback,
-                                 CATEGORY_GRAPHICS, false, nullptr);
-    s_consoleDevice.depthBits = CVar::Register("gxDepthBits", "depth bits", 3, "16", CVGxDepthBitsCallback,
-                                 CATEGORY_GRAPHICS, false, nullptr);
-    s_consoleDevice.resolution = CVar::Register("gxResolution", "resolution", 3, "640x480",
-                                  CVGxResolutionCallback, CATEGORY_GRAPHICS, false, nullptr);
-    s_consoleDevice.refresh = CVar::Register("gxRefresh", "refresh rate", 3, "75", CVGxRefreshCallback,
-                               CATEGORY_GRAPHICS, false, nullptr);
-    s_consoleDevice.api = CVar::Register("gxApi", "graphics api", 3, "direct3d", CVGxApiCallback,
-                           CATEGORY_GRAPHICS, false, nullptr);
-    s_consoleDevice.vsync = CVar::Register("gxVSync", "vsync on or off", 3, "1", CVGxVSyncCallback,
-                             CATEGORY_GRAPHICS, false, nullptr);
+    s_consoleDevice.widescreen =
+        CVar::Register("widescreen", "Allow widescreen support", 0, "1", nullptr, CATEGORY_GRAPHICS, false, nullptr);
+    s_consoleDevice.colorBits =
+        CVar::Register("gxColorBits", "color bits", 3, "16", CVGxColorBitsCallback, CATEGORY_GRAPHICS, false, nullptr);
+    s_consoleDevice.depthBits =
+        CVar::Register("gxDepthBits", "depth bits", 3, "16", CVGxDepthBitsCallback, CATEGORY_GRAPHICS, false, nullptr);
+    s_consoleDevice.resolution = CVar::Register("gxResolution", "resolution", 3, "640x480", CVGxResolutionCallback,
+                                                CATEGORY_GRAPHICS, false, nullptr);
+    s_consoleDevice.refresh =
+        CVar::Register("gxRefresh", "refresh rate", 3, "75", CVGxRefreshCallback, CATEGORY_GRAPHICS, false, nullptr);
+    s_consoleDevice.api =
+        CVar::Register("gxApi", "graphics api", 3, "direct3d", CVGxApiCallback, CATEGORY_GRAPHICS, false, nullptr);
+    s_consoleDevice.vsync =
+        CVar::Register("gxVSync", "vsync on or off", 3, "1", CVGxVSyncCallback, CATEGORY_GRAPHICS, false, nullptr);
     s_consoleDevice.window = CVar::Register("gxWindow", "toggle fullscreen/window", 3, "0", CVGxWindowCallback,
-                              CATEGORY_GRAPHICS, false, nullptr);
-    s_consoleDevice.overrideVar = CVar::Register("gxOverride", "gx overrides", 1, "", CVGxOverrideCallback,
-                                CATEGORY_GRAPHICS, false, nullptr);
-    s_consoleDevice.hwDetect = CVar::Register("hwDetect", "do hardware detection", 1, "1", nullptr,
-                                CATEGORY_GRAPHICS, false, nullptr);
+                                            CATEGORY_GRAPHICS, false, nullptr);
+    s_consoleDevice.overrideVar =
+        CVar::Register("gxOverride", "gx overrides", 1, "", CVGxOverrideCallback, CATEGORY_GRAPHICS, false, nullptr);
+    s_consoleDevice.hwDetect =
+        CVar::Register("hwDetect", "do hardware detection", 1, "1", nullptr, CATEGORY_GRAPHICS, false, nullptr);
     ConsoleCommandRegister("gxRestart", CCGxRestart, CATEGORY_GRAPHICS, nullptr);
     ApplyVariable(s_consoleDevice.colorBits, CVGxColorBitsCallback);
     ApplyVariable(s_consoleDevice.depthBits, CVGxDepthBitsCallback);
@@ -363,7 +338,8 @@ void ConsoleDeviceSetVariables(const CGxFormat& f) {
     s_consoleDevice.vsync->Set(text, true, false, false);
     QStrPrintf(text, sizeof(text), "%d", f.window ? 1 : 0);
     s_consoleDevice.window->Set(text, true, false, false);
-    for (CVar* var : {s_consoleDevice.colorBits, s_consoleDevice.depthBits, s_consoleDevice.resolution, s_consoleDevice.refresh, s_consoleDevice.api, s_consoleDevice.vsync, s_consoleDevice.window}) {
+    for (CVar* var : {s_consoleDevice.colorBits, s_consoleDevice.depthBits, s_consoleDevice.resolution,
+                      s_consoleDevice.refresh, s_consoleDevice.api, s_consoleDevice.vsync, s_consoleDevice.window}) {
         var->Update();
     }
     // The callbacks refill the pending format; keep exactly the applied one.
@@ -404,8 +380,7 @@ void ConsoleValidateFormat(CGxFormat& fmt, const TQGrowableArray<CGxMonitorMode>
     uint32_t lowest = 0;
     for (uint32_t i = 0; i < modes.Count(); ++i) {
         const CGxMonitorMode& m = modes[i];
-        if (int32_t(m.width) != fmt.size.x || int32_t(m.height) != fmt.size.y ||
-            m.bitsPerPixel != bpp) {
+        if (int32_t(m.width) != fmt.size.x || int32_t(m.height) != fmt.size.y || m.bitsPerPixel != bpp) {
             continue;
         }
         if (m.refreshRate == fmt.refreshRate) {
@@ -421,8 +396,7 @@ void ConsoleValidateFormat(CGxFormat& fmt, const TQGrowableArray<CGxMonitorMode>
             GxLog("ValidateFormatMonitor(): unable to find monitor refresh");
             rate = 60;
         }
-        GxLog("ValidateFormatMonitor(): invalid refresh rate %d, set to %d", int(fmt.refreshRate),
-              int(rate));
+        GxLog("ValidateFormatMonitor(): invalid refresh rate %d, set to %d", int(fmt.refreshRate), int(rate));
         fmt.refreshRate = rate;
     }
 }
@@ -453,8 +427,7 @@ CGxDevice* ConsoleDeviceCreate(CGxFormat& format, const CGxFormat& defaults) {
                 f.depthFormat = CGxFormat::Format(f.depthFormat - 1);
             } else {
                 f.colorFormat = CGxFormat::Format(f.colorFormat - 1);
-                f.depthFormat = f.colorFormat == CGxFormat::Fmt_Rgb565 ? CGxFormat::Fmt_Ds160
-                                                                      : CGxFormat::Fmt_Ds320;
+                f.depthFormat = f.colorFormat == CGxFormat::Fmt_Rgb565 ? CGxFormat::Fmt_Ds160 : CGxFormat::Fmt_Ds320;
             }
         } else if (!triedDefault) {
             triedDefault = true;
@@ -471,7 +444,9 @@ int CCGxRestart(const char*, const char*) {
     ConsoleValidateFormat(s_consoleDevice.pending, s_consoleDevice.monitorModes);
     if (Apply(s_consoleDevice.pending)) {
         s_consoleDevice.lastGood = s_consoleDevice.pending;
-        for (CVar* var : {s_consoleDevice.colorBits, s_consoleDevice.depthBits, s_consoleDevice.resolution, s_consoleDevice.refresh, s_consoleDevice.api, s_consoleDevice.vsync, s_consoleDevice.window}) {
+        for (CVar* var :
+             {s_consoleDevice.colorBits, s_consoleDevice.depthBits, s_consoleDevice.resolution, s_consoleDevice.refresh,
+              s_consoleDevice.api, s_consoleDevice.vsync, s_consoleDevice.window}) {
             var->Update();
         }
         OsGuiSetGxWindow(GxDevWindow());
@@ -509,7 +484,8 @@ void ConsoleDeviceInitialize(const char* title, bool /*flag*/) {
     ConsoleDeviceRegisterVariables();
     bool changed = false;
     DetectHardware(s_consoleDevice.hardware, changed);
-    bool detect = CmdLineGetBool(CMD_HW_DETECT) || (s_consoleDevice.hwDetect && s_consoleDevice.hwDetect->GetInt() != 0);
+    bool detect =
+        CmdLineGetBool(CMD_HW_DETECT) || (s_consoleDevice.hwDetect && s_consoleDevice.hwDetect->GetInt() != 0);
     if (detect) {
         s_consoleDevice.hwDetect->Set("0", true, false, false);
     }
@@ -523,8 +499,7 @@ void ConsoleDeviceInitialize(const char* title, bool /*flag*/) {
         s_consoleDevice.defaultFormat.colorFormat =
             desktop.bitsPerPixel == 16 ? CGxFormat::Fmt_Rgb565 : CGxFormat::Fmt_ArgbX888;
     }
-    GxLog("ConsoleDeviceInitialize(): hwDetect = %d, hwChanged = %d", detect ? 1 : 0,
-          changed ? 1 : 0);
+    GxLog("ConsoleDeviceInitialize(): hwDetect = %d, hwChanged = %d", detect ? 1 : 0, changed ? 1 : 0);
     s_consoleDevice.hardwareDetected = detect || changed;
     if (detect || changed) {
         SetDefaults(s_consoleDevice.defaults, s_consoleDevice.hardware);
@@ -542,8 +517,7 @@ void ConsoleDeviceInitialize(const char* title, bool /*flag*/) {
     s_consoleDevice.device = ConsoleDeviceCreate(format, *s_consoleDevice.defaults.format);
     if (s_consoleDevice.device == nullptr) {
         GxLog("ConsoleDeviceInitialize(): no output device available!");
-        OsGuiMessageBox(nullptr, OS_MB_OK, "Vaelmoor was unable to start up 3D acceleration.",
-                        "Vaelmoor");
+        OsGuiMessageBox(nullptr, OS_MB_OK, "Vaelmoor was unable to start up 3D acceleration.", "Vaelmoor");
         std::exit(0);
     }
     s_consoleDevice.pending = format;

@@ -7,8 +7,8 @@
 #include "gx/GxInternal.h"
 
 CGxDevice* g_theGxDevicePtr = nullptr;
-void*      CGxDevice::s_log = nullptr;
-uint32_t   CGxDevice::s_logBytes = 0;
+void* CGxDevice::s_log = nullptr;
+uint32_t CGxDevice::s_logBytes = 0;
 
 namespace {
 
@@ -35,16 +35,19 @@ uint64_t NowMicroseconds() {
 CGxFormat::CGxFormat() {}
 
 /// A format with every field given.
-CGxFormat::CGxFormat(bool window_, const C2iVector& size_, Format colorFormat_,
-                     Format depthFormat_, uint32_t refreshRate_, bool vsync_, bool hwTnL_,
-                     bool fixLag_)
-    : hwTnL(hwTnL_), fixLag(fixLag_), window(window_), depthFormat(depthFormat_), size(size_),
-      colorFormat(colorFormat_), refreshRate(refreshRate_), vsync(vsync_) {}
+CGxFormat::CGxFormat(bool window_, const C2iVector& size_, Format colorFormat_, Format depthFormat_,
+                     uint32_t refreshRate_, bool vsync_, bool hwTnL_, bool fixLag_)
+    : hwTnL(hwTnL_),
+      fixLag(fixLag_),
+      window(window_),
+      depthFormat(depthFormat_),
+      size(size_),
+      colorFormat(colorFormat_),
+      refreshRate(refreshRate_),
+      vsync(vsync_) {}
 
 /// The log name of a colour or depth format; "?" outside the table.
-const char* CGxFormat::FormatName(Format format) {
-    return format < Formats_Last ? s_formatNames[format] : "?";
-}
+const char* CGxFormat::FormatName(Format format) { return format < Formats_Last ? s_formatNames[format] : "?"; }
 
 /// A value holding an integer.
 CGxStateBom CGxStateBom::FromInt(int32_t v) {
@@ -98,9 +101,8 @@ void CGxStateBom::Complement() {
 }
 
 /// Builds the flag word; the anisotropy is clamped to the device's maximum.
-CGxTexFlags::CGxTexFlags(EGxTexFilter filter, uint32_t wrapU, uint32_t wrapV,
-                         uint32_t baseMipOnly, uint32_t generateMipMaps, uint32_t renderTarget,
-                         uint32_t maxAnisotropy)
+CGxTexFlags::CGxTexFlags(EGxTexFilter filter, uint32_t wrapU, uint32_t wrapV, uint32_t baseMipOnly,
+                         uint32_t generateMipMaps, uint32_t renderTarget, uint32_t maxAnisotropy)
     : m_word(0) {
     uint32_t capsMax = 1;
     uint32_t anisotropicOk = 0;
@@ -111,14 +113,12 @@ CGxTexFlags::CGxTexFlags(EGxTexFilter filter, uint32_t wrapU, uint32_t wrapV,
     GX_ASSERT(filter != GxTex_Anisotropic || anisotropicOk,
               "filter != GxTex_Anisotropic || GxCaps().m_texFilterAnisotropic");
     uint32_t aniso = maxAnisotropy < capsMax ? maxAnisotropy : capsMax;
-    m_word = (uint32_t(filter & 7) << 29) | ((wrapU & 1) << 28) | ((wrapV & 1) << 27) |
-             ((baseMipOnly & 1) << 26) | ((generateMipMaps & 1) << 25) |
-             ((renderTarget & 1) << 24) | ((aniso & 31) << 19);
+    m_word = (uint32_t(filter & 7) << 29) | ((wrapU & 1) << 28) | ((wrapV & 1) << 27) | ((baseMipOnly & 1) << 26) |
+             ((generateMipMaps & 1) << 25) | ((renderTarget & 1) << 24) | ((aniso & 31) << 19);
 }
 
 /// A batch of `count` indices from `start`.
-CGxBatch::CGxBatch(EGxPrim prim, uint32_t start, uint32_t count, uint32_t minIndex,
-                   uint32_t maxIndex) {
+CGxBatch::CGxBatch(EGxPrim prim, uint32_t start, uint32_t count, uint32_t minIndex, uint32_t maxIndex) {
     GX_ASSERT(count < 0x10000, "count < 0x10000");
     GX_ASSERT(count ? minIndex < 0x10000 : 1, "count ? minIndex < 0x10000 : 1");
     GX_ASSERT(count ? maxIndex < 0x10000 : 1, "count ? maxIndex < 0x10000 : 1");
@@ -131,10 +131,18 @@ CGxBatch::CGxBatch(EGxPrim prim, uint32_t start, uint32_t count, uint32_t minInd
 
 /// The default light: directional along +z, white diffuse.
 CGxLight::CGxLight()
-    : m_position(0.0f, 0.0f, 1.0f), m_ambColor(0xFF000000u), m_dirColor(0xFFFFFFFFu),
-      m_specColor(0u), m_ambIntensity(1.0f), m_dirIntensity(1.0f), m_specIntensity(0.0f),
-      m_constantAttenuation(0.0f), m_linearAttenuation(0.7f), m_quadraticAttenuation(0.03f),
-      m_range(0.0f), m_falloff(0.0f) {}
+    : m_position(0.0f, 0.0f, 1.0f),
+      m_ambColor(0xFF000000u),
+      m_dirColor(0xFFFFFFFFu),
+      m_specColor(0u),
+      m_ambIntensity(1.0f),
+      m_dirIntensity(1.0f),
+      m_specIntensity(0.0f),
+      m_constantAttenuation(0.0f),
+      m_linearAttenuation(0.7f),
+      m_quadraticAttenuation(0.03f),
+      m_range(0.0f),
+      m_falloff(0.0f) {}
 
 // ---------------------------------------------------------------------------
 // Construction and destruction
@@ -191,9 +199,7 @@ int CGxDevice::DeviceCreate(uint32_t /*hwnd*/, const CGxFormat& format) {
 }
 
 /// Forgets the window-message callback.
-void CGxDevice::DeviceDestroy() {
-    m_windowProc = nullptr;
-}
+void CGxDevice::DeviceDestroy() { m_windowProc = nullptr; }
 
 /// Copies the whole format into the device.
 int CGxDevice::DeviceSetFormat(const CGxFormat& format) {
@@ -202,14 +208,10 @@ int CGxDevice::DeviceSetFormat(const CGxFormat& format) {
 }
 
 /// Stores the base mip level that texture uploads start from.
-void CGxDevice::DeviceSetBaseMipLevel(uint32_t level) {
-    m_baseMipLevel = level;
-}
+void CGxDevice::DeviceSetBaseMipLevel(uint32_t level) { m_baseMipLevel = level; }
 
 /// Stores the texture quality (nonzero: 32-bit storage for every texture).
-void CGxDevice::DeviceSetTextureQuality(int32_t quality) {
-    m_textureQuality = quality;
-}
+void CGxDevice::DeviceSetTextureQuality(int32_t quality) { m_textureQuality = quality; }
 
 /// Logs an override; the API device acts on it.
 void CGxDevice::DeviceOverride(EGxOverride which, unsigned long value) {
@@ -217,9 +219,7 @@ void CGxDevice::DeviceOverride(EGxOverride which, unsigned long value) {
 }
 
 /// Sets the current window rectangle.
-void CGxDevice::DeviceSetCurWindow(const CRect& rect) {
-    m_curWindowRect = rect;
-}
+void CGxDevice::DeviceSetCurWindow(const CRect& rect) { m_curWindowRect = rect; }
 
 /// Sets the default and the current window rectangle.
 void CGxDevice::DeviceSetDefWindow(const CRect& rect) {
@@ -228,9 +228,7 @@ void CGxDevice::DeviceSetDefWindow(const CRect& rect) {
 }
 
 /// Stores the clear colour of later clears.
-void CGxDevice::SceneSetClearColor(CImVector color) {
-    m_clearColor = color;
-}
+void CGxDevice::SceneSetClearColor(CImVector color) { m_clearColor = color; }
 
 /// The base clear does nothing.
 void CGxDevice::SceneClear(uint32_t /*mask*/) {}
@@ -253,8 +251,7 @@ void CGxDevice::PerfPresent() {
     for (uint64_t t : m_frameTimes) {
         total += t;
     }
-    m_perfCounting[GxPerf_FrameRate] =
-        total > 1024 ? uint32_t(64000000.0f / float(total)) : 99u;
+    m_perfCounting[GxPerf_FrameRate] = total > 1024 ? uint32_t(64000000.0f / float(total)) : 99u;
     for (uint32_t i = 0; i < GxPerfCounters_Last; ++i) {
         m_perfReported[i] = m_perfCounting[i];
     }
@@ -320,12 +317,10 @@ void CGxDevice::DbgPrintf(const char* /*format*/, ...) {}
 /// Logs a display format.
 void CGxDevice::Log(const CGxFormat& format) {
     if (format.window) {
-        Log("\tFormat: %d x %d Window, %s", format.size.x, format.size.y,
-            CGxFormat::FormatName(format.depthFormat));
+        Log("\tFormat: %d x %d Window, %s", format.size.x, format.size.y, CGxFormat::FormatName(format.depthFormat));
     } else {
-        Log("\tFormat %d x %d @ %d Fullscreen, %s, %s", format.size.x, format.size.y,
-            int(format.refreshRate), CGxFormat::FormatName(format.colorFormat),
-            CGxFormat::FormatName(format.depthFormat));
+        Log("\tFormat %d x %d @ %d Fullscreen, %s, %s", format.size.x, format.size.y, int(format.refreshRate),
+            CGxFormat::FormatName(format.colorFormat), CGxFormat::FormatName(format.depthFormat));
     }
 }
 
@@ -335,10 +330,8 @@ void CGxDevice::Log(const CGxCaps& caps) {
     Log("\tnumTmus: %d", int(caps.m_numTmus));
     Log("\ttexFmtDxt: %d", int(caps.m_texFmtDxt));
     Log("\tgenerateMipMaps: %d", int(caps.m_generateMipMaps));
-    Log("\ttexFilterAnisotropic: %d, %d", int(caps.m_texFilterTrilinear),
-        int(caps.m_maxTexAnisotropy));
-    Log("\trttFormat: %d, %d", int(caps.m_rttFormat[GxTex_Argb8888]),
-        int(caps.m_rttFormat[GxTex_Rgb565]));
+    Log("\ttexFilterAnisotropic: %d, %d", int(caps.m_texFilterTrilinear), int(caps.m_maxTexAnisotropy));
+    Log("\trttFormat: %d, %d", int(caps.m_rttFormat[GxTex_Argb8888]), int(caps.m_rttFormat[GxTex_Rgb565]));
     Log("\tpixelShaderTarget: %d", int(caps.m_pixelShaderTarget));
     Log("\tvertexShaderTarget: %d", int(caps.m_vertexShaderTarget));
     Log("\tnumStreams: %d", int(caps.m_numStreams));
@@ -349,13 +342,10 @@ void CGxDevice::Log(const CGxCaps& caps) {
 // ---------------------------------------------------------------------------
 
 /// Asks for a screenshot at the next present.
-void CGxDevice::DeviceTakeScreenShot() {
-    m_screenShotRequested = 1;
-}
+void CGxDevice::DeviceTakeScreenShot() { m_screenShotRequested = 1; }
 
 /// The last screenshot; null pixels when there is none.
-void CGxDevice::DeviceReadScreenShot(uint32_t& width, uint32_t& height,
-                                     const CImVector*& pixels) {
+void CGxDevice::DeviceReadScreenShot(uint32_t& width, uint32_t& height, const CImVector*& pixels) {
     width = m_screenShotWidth;
     height = m_screenShotHeight;
     pixels = m_screenShotPixels.Count() != 0 ? m_screenShotPixels.Ptr() : nullptr;
@@ -414,14 +404,10 @@ void CGxDevice::GammaRampFromValue(float gamma, CGxGammaRamp& ramp) {
 }
 
 /// The base gamma: the current ramp from a gamma value.
-void CGxDevice::DeviceSetGamma(float gamma) {
-    GammaRampFromValue(gamma, m_currentGamma);
-}
+void CGxDevice::DeviceSetGamma(float gamma) { GammaRampFromValue(gamma, m_currentGamma); }
 
 /// The base gamma: the current ramp becomes a copy.
-void CGxDevice::DeviceSetGamma(const CGxGammaRamp& ramp) {
-    m_currentGamma = ramp;
-}
+void CGxDevice::DeviceSetGamma(const CGxGammaRamp& ramp) { m_currentGamma = ramp; }
 
 /// The base shader constants do nothing.
 void CGxDevice::SetPixelShaderConstants(uint32_t, const float*, uint32_t) {}

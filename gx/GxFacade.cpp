@@ -35,18 +35,12 @@ void GxDevDestroy(CGxDevice* device) {
     g_theGxDevicePtr = nullptr;
 }
 
-EGxApi GxDevApi() {
-    return g_theGxDevicePtr->DeviceApi();
-}
+EGxApi GxDevApi() { return g_theGxDevicePtr->DeviceApi(); }
 
 /// 1 when the new format was applied.
-int GxDevSetFormat(const CGxFormat& format) {
-    return g_theGxDevicePtr->DeviceSetFormat(format) ? 1 : 0;
-}
+int GxDevSetFormat(const CGxFormat& format) { return g_theGxDevicePtr->DeviceSetFormat(format) ? 1 : 0; }
 
-void* GxDevWindow() {
-    return g_theGxDevicePtr->DeviceWindow();
-}
+void* GxDevWindow() { return g_theGxDevicePtr->DeviceWindow(); }
 
 /// Applies an override of the device's storage or shader choice.
 void GxDevOverride(EGxOverride which, unsigned long value) {
@@ -54,13 +48,9 @@ void GxDevOverride(EGxOverride which, unsigned long value) {
     g_theGxDevicePtr->DeviceOverride(which, value);
 }
 
-void GxDevSetBaseMipLevel(uint32_t level) {
-    g_theGxDevicePtr->DeviceSetBaseMipLevel(level);
-}
+void GxDevSetBaseMipLevel(uint32_t level) { g_theGxDevicePtr->DeviceSetBaseMipLevel(level); }
 
-const CGxCaps& GxCaps() {
-    return g_theGxDevicePtr->Caps();
-}
+const CGxCaps& GxCaps() { return g_theGxDevicePtr->Caps(); }
 
 /// A line to the device log.
 void GxLog(const char* format, ...) {
@@ -81,34 +71,20 @@ CImVector GxDevFormatColor2(const CImVector& in) {
     return in;
 }
 
-void GxCapsWindowSize(CRect& rect) {
-    g_theGxDevicePtr->CapsWindowSize(rect);
-}
+void GxCapsWindowSize(CRect& rect) { g_theGxDevicePtr->CapsWindowSize(rect); }
 
-void GxCapsScreenSize(CRect& rect) {
-    g_theGxDevicePtr->CapsWindowSizeInScreenCoords(rect);
-}
+void GxCapsScreenSize(CRect& rect) { g_theGxDevicePtr->CapsWindowSizeInScreenCoords(rect); }
 
 /// 0 without a device.
-int GxCapsIsWindowVisible() {
-    return g_theGxDevicePtr != nullptr ? g_theGxDevicePtr->CapsIsWindowVisible() : 0;
-}
+int GxCapsIsWindowVisible() { return g_theGxDevicePtr != nullptr ? g_theGxDevicePtr->CapsIsWindowVisible() : 0; }
 
-CImVector GxSceneClearColor() {
-    return g_theGxDevicePtr->SceneClearColor();
-}
+CImVector GxSceneClearColor() { return g_theGxDevicePtr->SceneClearColor(); }
 
-void GxSceneSetClearColor(CImVector color) {
-    g_theGxDevicePtr->SceneSetClearColor(color);
-}
+void GxSceneSetClearColor(CImVector color) { g_theGxDevicePtr->SceneSetClearColor(color); }
 
-void GxSceneClear(uint32_t mask) {
-    g_theGxDevicePtr->SceneClear(mask);
-}
+void GxSceneClear(uint32_t mask) { g_theGxDevicePtr->SceneClear(mask); }
 
-void GxScenePresent(uint32_t mask) {
-    g_theGxDevicePtr->ScenePresent(mask);
-}
+void GxScenePresent(uint32_t mask) { g_theGxDevicePtr->ScenePresent(mask); }
 
 // ---------------------------------------------------------------------------
 // Render states
@@ -117,9 +93,8 @@ void GxScenePresent(uint32_t mask) {
 namespace {
 
 bool IsFloatState(uint32_t which) {
-    return which == GxRs_PolygonOffset || which == GxRs_MatSpecularExp ||
-           which == GxRs_FogStart || which == GxRs_FogEnd || which == GxRs_FogDensity ||
-           (which >= GxRs_TexLodBias0 && which <= GxRs_TexLodBias7);
+    return which == GxRs_PolygonOffset || which == GxRs_MatSpecularExp || which == GxRs_FogStart ||
+           which == GxRs_FogEnd || which == GxRs_FogDensity || (which >= GxRs_TexLodBias0 && which <= GxRs_TexLodBias7);
 }
 
 bool IsColorState(uint32_t which) {
@@ -132,9 +107,7 @@ bool IsPointerState(uint32_t which) {
            which == GxRs_VertexShader;
 }
 
-bool IsIntState(uint32_t which) {
-    return !IsFloatState(which) && !IsColorState(which) && which < GxRenderStates_Last;
-}
+bool IsIntState(uint32_t which) { return !IsFloatState(which) && !IsColorState(which) && which < GxRenderStates_Last; }
 
 }  // namespace
 
@@ -165,16 +138,14 @@ void GxRsSet(EGxRenderState which, int32_t value) {
     GX_APPCHECK(which < GxRenderStates_Last, "which < GxRenderStates_Last");
     GX_ASSERT(IsIntState(which), "!(\"GxRsSet(): inappropriate render state set\")");
     if (which == GxRs_BlendingMode) {
-        GX_ASSERT(value >= GxBlend_Opaque && value < GxBlends_Last,
-                  "value >= GxBlend_Opaque && value < GxBlends_Last");
+        GX_ASSERT(value >= GxBlend_Opaque && value < GxBlends_Last, "value >= GxBlend_Opaque && value < GxBlends_Last");
     } else if (which == GxRs_AlphaRef) {
         GX_ASSERT(value >= 0 && value <= 255, "value >= 0 && value <= 255");
     } else if (which == GxRs_FogStyle) {
         GX_ASSERT(value >= GxFog_Linear && value < GxFogStyles_Last,
                   "value >= GxFog_Linear && value < GxFogStyles_Last");
     } else if (which == GxRs_DepthFunc) {
-        GX_ASSERT(value >= GxCmp_LEqual && value < GxCmps_Last,
-                  "value >= GxCmp_LEqual && value < GxCmps_Last");
+        GX_ASSERT(value >= GxCmp_LEqual && value < GxCmps_Last, "value >= GxCmp_LEqual && value < GxCmps_Last");
     } else if (which >= GxRs_TexBlend0 && which <= GxRs_TexBlend7) {
         GX_ASSERT(value >= GxTexBlend_Opaque && value < GxTexBlends_Last,
                   "value >= GxTexBlend_Opaque && value < GxTexBlends_Last");
@@ -182,8 +153,7 @@ void GxRsSet(EGxRenderState which, int32_t value) {
         GX_ASSERT(value >= GxTexGen_Disable && value < GxTexGens_Last,
                   "value >= GxTexGen_Disable && value < GxTexGens_Last");
     } else if (which >= GxRs_TexTransform0 && which <= GxRs_TexTransform7) {
-        GX_ASSERT(value >= GxTS_PassThru && value <= GxTS_Proj,
-                  "value >= GxTS_PassThru && value <= GxTS_Proj");
+        GX_ASSERT(value >= GxTS_PassThru && value <= GxTS_Proj, "value >= GxTS_PassThru && value <= GxTS_Proj");
     }
     g_theGxDevicePtr->RsSet(which, value);
 }
@@ -210,21 +180,13 @@ void GxRsGet(EGxRenderState which, int32_t& value) {
     g_theGxDevicePtr->RsGet(which, value);
 }
 
-void GxRsPush() {
-    g_theGxDevicePtr->RsPush();
-}
+void GxRsPush() { g_theGxDevicePtr->RsPush(); }
 
-void GxRsPop() {
-    g_theGxDevicePtr->RsPop();
-}
+void GxRsPop() { g_theGxDevicePtr->RsPop(); }
 
-uint32_t GxRsStackOffset() {
-    return g_theGxDevicePtr->RsStackOffset();
-}
+uint32_t GxRsStackOffset() { return g_theGxDevicePtr->RsStackOffset(); }
 
-void GxRsInit() {
-    g_theGxDevicePtr->RsInit();
-}
+void GxRsInit() { g_theGxDevicePtr->RsInit(); }
 
 int GxMasterEnable(EGxMasterEnables which) {
     GX_APPCHECK_R(which < GxMasterEnables_Last, "state < GxMasterEnables_Last", 0);
@@ -298,21 +260,13 @@ void GxXform(EGxXform xf, C44Matrix& matrix) {
     g_theGxDevicePtr->Xform(xf, matrix);
 }
 
-void GxXformSetView(const C44Matrix& matrix) {
-    g_theGxDevicePtr->XformSetView(matrix);
-}
+void GxXformSetView(const C44Matrix& matrix) { g_theGxDevicePtr->XformSetView(matrix); }
 
-void GxXformSetProjection(const C44Matrix& matrix) {
-    g_theGxDevicePtr->XformSetProjection(matrix);
-}
+void GxXformSetProjection(const C44Matrix& matrix) { g_theGxDevicePtr->XformSetProjection(matrix); }
 
-void GxXformView(C44Matrix& matrix) {
-    g_theGxDevicePtr->XformView(matrix);
-}
+void GxXformView(C44Matrix& matrix) { g_theGxDevicePtr->XformView(matrix); }
 
-void GxXformProjection(C44Matrix& matrix) {
-    g_theGxDevicePtr->XformProjection(matrix);
-}
+void GxXformProjection(C44Matrix& matrix) { g_theGxDevicePtr->XformProjection(matrix); }
 
 /// view x projection.
 void GxXformViewProj(C44Matrix& matrix) {
@@ -336,15 +290,13 @@ void GxXformSetViewport(float minX, float maxX, float minY, float maxY, float mi
     g_theGxDevicePtr->XformSetViewport(minX, maxX, minY, maxY, minZ, maxZ);
 }
 
-void GxXformViewport(float& minX, float& maxX, float& minY, float& maxY, float& minZ,
-                     float& maxZ) {
+void GxXformViewport(float& minX, float& maxX, float& minY, float& maxY, float& minZ, float& maxZ) {
     g_theGxDevicePtr->XformViewport(minX, maxX, minY, maxY, minZ, maxZ);
 }
 
 /// An orthographic projection onto the clip cube, with the third axis
 /// pointing away from the viewer (the device reverses it for OpenGL).
-void GxuXformCreateOrtho(float minX, float maxX, float minY, float maxY, float minZ, float maxZ,
-                         C44Matrix& out) {
+void GxuXformCreateOrtho(float minX, float maxX, float minY, float maxY, float minZ, float maxZ, C44Matrix& out) {
     float w = maxX - minX;
     float h = maxY - minY;
     float d = maxZ - minZ;
@@ -394,9 +346,8 @@ void GxPixelShaderDestroy(CGxPixelShader*& shader) {
 // ---------------------------------------------------------------------------
 
 /// Creates a device texture after the argument checks.
-int GxTexCreate(EGxTexTarget target, uint32_t width, uint32_t height, uint32_t depth,
-                EGxTexFormat format, EGxTexFormat dataFormat, CGxTexFlags flags, void* userArg,
-                GXTEXUPDATEFUNC userFunc, CGxTex*& out) {
+int GxTexCreate(EGxTexTarget target, uint32_t width, uint32_t height, uint32_t depth, EGxTexFormat format,
+                EGxTexFormat dataFormat, CGxTexFlags flags, void* userArg, GXTEXUPDATEFUNC userFunc, CGxTex*& out) {
     out = nullptr;
     const CGxCaps& caps = GxCaps();
     bool dxt = format >= GxTex_Dxt1 && format <= GxTex_Dxt5;
@@ -405,10 +356,10 @@ int GxTexCreate(EGxTexTarget target, uint32_t width, uint32_t height, uint32_t d
     GX_APPCHECK_R(height <= Gx_MaxTexHeight, "height <= Gx_MaxTexHeight", 0);
     GX_APPCHECK_R((width & (width - 1)) == 0, "(width & (width - 1)) == 0", 0);
     GX_APPCHECK_R((height & (height - 1)) == 0, "(height & (height - 1)) == 0", 0);
-    GX_APPCHECK_R(float(width) >= Gx_MinTexAspect * float(height),
-                  "float(width) >= Gx_MinTexAspect * float(height)", 0);
-    GX_APPCHECK_R(float(width) <= Gx_MaxTexAspect * float(height),
-                  "float(width) <= Gx_MaxTexAspect * float(height)", 0);
+    GX_APPCHECK_R(float(width) >= Gx_MinTexAspect * float(height), "float(width) >= Gx_MinTexAspect * float(height)",
+                  0);
+    GX_APPCHECK_R(float(width) <= Gx_MaxTexAspect * float(height), "float(width) <= Gx_MaxTexAspect * float(height)",
+                  0);
     GX_APPCHECK_R(format < GxTexFormats_Last, "format < GxTexFormats_Last", 0);
     GX_APPCHECK_R(dxt ? caps.m_texFmtDxt : 1,
                   "(format >= GxTex_Dxt1 && format <= GxTex_Dxt5) ? GxCaps().m_texFmtDxt : 1", 0);
@@ -425,18 +376,17 @@ int GxTexCreate(EGxTexTarget target, uint32_t width, uint32_t height, uint32_t d
     if (target == GxTex_2d && depth == 0 && dataFormat == format) {
         return g_theGxDevicePtr->TexCreate(width, height, format, flags, userArg, userFunc, out);
     }
-    return g_theGxDevicePtr->TexCreate(target, width, height, depth, format, dataFormat, flags,
-                                       userArg, userFunc, out);
+    return g_theGxDevicePtr->TexCreate(target, width, height, depth, format, dataFormat, flags, userArg, userFunc, out);
 }
 
-int GxTexCreate(uint32_t width, uint32_t height, EGxTexFormat format, CGxTexFlags flags,
-                void* userArg, GXTEXUPDATEFUNC userFunc, CGxTex*& out) {
+int GxTexCreate(uint32_t width, uint32_t height, EGxTexFormat format, CGxTexFlags flags, void* userArg,
+                GXTEXUPDATEFUNC userFunc, CGxTex*& out) {
     return GxTexCreate(GxTex_2d, width, height, 0, format, format, flags, userArg, userFunc, out);
 }
 
 int GxTexCreate(const CGxTexParmsEx& p, CGxTex*& out) {
-    return GxTexCreate(p.target, p.width, p.height, p.depth, p.format, p.dataFormat, p.flags,
-                       p.userArg, p.userFunc, out);
+    return GxTexCreate(p.target, p.width, p.height, p.depth, p.format, p.dataFormat, p.flags, p.userArg, p.userFunc,
+                       out);
 }
 
 int GxTexDestroy(CGxTex* tex) {
@@ -484,8 +434,7 @@ int GxTexSetDataFormat(CGxTex* tex, EGxTexFormat format) {
     return 1;
 }
 
-int GxTexUpdate(CGxTex* tex, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY,
-                int immediate) {
+int GxTexUpdate(CGxTex* tex, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY, int immediate) {
     GX_APPCHECK_R(tex != nullptr, "texId != 0", 0);
     g_theGxDevicePtr->TexMarkForUpdate(tex, CiRect(minY, minX, maxY, maxX), immediate);
     return 1;
@@ -549,8 +498,7 @@ void GxBufDestroy(CGxBuf* buf) {
         return;
     }
     GX_ASSERT(buf->m_pool->m_target < GxPoolTargets_Last, "target < GxPoolTargets_Last");
-    GX_ASSERT(buf != g_theGxDevicePtr->StreamBuf(buf->m_pool->m_target),
-              "buf != m_streamBufs[target]");
+    GX_ASSERT(buf != g_theGxDevicePtr->StreamBuf(buf->m_pool->m_target), "buf != m_streamBufs[target]");
     g_theGxDevicePtr->BufDestroy(buf);
 }
 
@@ -587,13 +535,9 @@ int GxBufValid(CGxBuf* buf) {
     return buf->m_valid && buf->m_intact;
 }
 
-void GxBufValidate(CGxBuf* buf) {
-    buf->m_valid = 1;
-}
+void GxBufValidate(CGxBuf* buf) { buf->m_valid = 1; }
 
-void GxBufInvalidate(CGxBuf* buf) {
-    buf->m_valid = 0;
-}
+void GxBufInvalidate(CGxBuf* buf) { buf->m_valid = 0; }
 
 uint32_t GxBufBase(CGxBuf* buf) {
     GX_ASSERT(buf != nullptr, "buf");
@@ -604,18 +548,13 @@ uint32_t GxBufBase(CGxBuf* buf) {
 void GxBufBaseSet(CGxBuf* buf, uint32_t base) {
     GX_ASSERT(buf != nullptr, "buf");
     GX_ASSERT(base < 0x7FFFFFFF, "base < 0x7FFFFFFF");
-    GX_ASSERT(uint64_t(base) + buf->m_size <= buf->m_pool->m_size,
-              "base + buf->m_size <= GxPoolSize(GxBufPool(buf))");
+    GX_ASSERT(uint64_t(base) + buf->m_size <= buf->m_pool->m_size, "base + buf->m_size <= GxPoolSize(GxBufPool(buf))");
     buf->m_base = base;
 }
 
-uint32_t GxBufSize(CGxBuf* buf) {
-    return buf->m_itemSize * buf->m_itemCount;
-}
+uint32_t GxBufSize(CGxBuf* buf) { return buf->m_itemSize * buf->m_itemCount; }
 
-CGxPool* GxBufPool(CGxBuf* buf) {
-    return buf->m_pool;
-}
+CGxPool* GxBufPool(CGxBuf* buf) { return buf->m_pool; }
 
 void GxBufSizeSet(CGxBuf* buf, uint32_t itemSize, uint32_t itemCount) {
     GX_ASSERT(buf != nullptr, "buf");
@@ -631,31 +570,23 @@ void GxBufSizeSet(CGxBuf* buf, uint32_t itemSize, uint32_t itemCount) {
 // Screenshots, pixel reads, render targets
 // ---------------------------------------------------------------------------
 
-void GxDevTakeScreenShot() {
-    g_theGxDevicePtr->DeviceTakeScreenShot();
-}
+void GxDevTakeScreenShot() { g_theGxDevicePtr->DeviceTakeScreenShot(); }
 
 void GxDevReadScreenShot(uint32_t& width, uint32_t& height, const CImVector*& pixels) {
     g_theGxDevicePtr->DeviceReadScreenShot(width, height, pixels);
 }
 
-void GxDevClearScreenShot() {
-    g_theGxDevicePtr->DeviceClearScreenShot();
-}
+void GxDevClearScreenShot() { g_theGxDevicePtr->DeviceClearScreenShot(); }
 
 void GxDevReadPixels(CiRect& rect, TQGrowableArray<CImVector>& pixels) {
-    GX_ASSERT(rect.maxx - rect.minx >= 0 && rect.maxy - rect.miny >= 0,
-              "rect.Width() >= 0 && rect.Height() >= 0");
+    GX_ASSERT(rect.maxx - rect.minx >= 0 && rect.maxy - rect.miny >= 0, "rect.Width() >= 0 && rect.Height() >= 0");
     g_theGxDevicePtr->DeviceReadPixels(rect, pixels);
 }
 
-void GxDevReadDepths(CiRect& rect, TQGrowableArray<float>& depths) {
-    g_theGxDevicePtr->DeviceReadDepths(rect, depths);
-}
+void GxDevReadDepths(CiRect& rect, TQGrowableArray<float>& depths) { g_theGxDevicePtr->DeviceReadDepths(rect, depths); }
 
 void GxDevSetRenderTarget(EGxBuffer buffer, CGxTex* texture, uint32_t selector) {
-    GX_ASSERT(texture ? texture->m_flags.RenderTarget() : 1,
-              "(texture ? texture->m_flags.m_renderTarget : 1)");
+    GX_ASSERT(texture ? texture->m_flags.RenderTarget() : 1, "(texture ? texture->m_flags.m_renderTarget : 1)");
     g_theGxDevicePtr->DeviceSetRenderTarget(buffer, texture, selector);
 }
 
@@ -663,33 +594,21 @@ void GxDevSetRenderTarget(EGxBuffer buffer, CGxTex* texture, uint32_t selector) 
 // Adapters and gamma
 // ---------------------------------------------------------------------------
 
-int GxAdapterMonitorModes(TQGrowableArray<CGxMonitorMode>& modes) {
-    return CGxDevice::AdapterMonitorModes(modes);
-}
+int GxAdapterMonitorModes(TQGrowableArray<CGxMonitorMode>& modes) { return CGxDevice::AdapterMonitorModes(modes); }
 
-int GxAdapterDesktopMode(CGxMonitorMode& mode) {
-    return CGxDevice::AdapterDesktopMode(mode);
-}
+int GxAdapterDesktopMode(CGxMonitorMode& mode) { return CGxDevice::AdapterDesktopMode(mode); }
 
 int GxAdapterID(uint16_t& vendor, uint16_t& device, unsigned long& info1, unsigned long& info2) {
     return CGxDevice::AdapterID(vendor, device, info1, info2);
 }
 
-int GxAdapterInfer(uint16_t& level) {
-    return CGxDevice::AdapterInfer(level);
-}
+int GxAdapterInfer(uint16_t& level) { return CGxDevice::AdapterInfer(level); }
 
-void GxDevSetGamma(float gamma) {
-    g_theGxDevicePtr->DeviceSetGamma(gamma);
-}
+void GxDevSetGamma(float gamma) { g_theGxDevicePtr->DeviceSetGamma(gamma); }
 
-void GxDevSetGamma(const CGxGammaRamp& ramp) {
-    g_theGxDevicePtr->DeviceSetGamma(ramp);
-}
+void GxDevSetGamma(const CGxGammaRamp& ramp) { g_theGxDevicePtr->DeviceSetGamma(ramp); }
 
-void GxDevSystemGammaRamp(CGxGammaRamp& ramp) {
-    g_theGxDevicePtr->DeviceSystemGamma(ramp);
-}
+void GxDevSystemGammaRamp(CGxGammaRamp& ramp) { g_theGxDevicePtr->DeviceSystemGamma(ramp); }
 
 int GxDevPlayMovie(const char* path, void* captions) {
     g_theGxDevicePtr->DevicePlayMovie(path, captions);

@@ -7,15 +7,15 @@ namespace {
 const int32_t s_cpuClasses[2][6] = {{0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}};
 const int32_t s_soundClasses[1][2] = {{1, 0}};
 
-const float   s_farClip[4][2] = {{180, 240}, {200, 260}, {220, 280}, {240, 300}};
-const float   s_lodDist[4] = {80, 80, 100, 100};
+const float s_farClip[4][2] = {{180, 240}, {200, 260}, {220, 280}, {240, 300}};
+const float s_lodDist[4] = {80, 80, 100, 100};
 const int32_t s_frillDensity[4] = {8, 12, 16, 24};
 const int32_t s_doodadAnim[4][2] = {{0, 0}, {0, 1}, {0, 0}, {0, 0}};
 const int32_t s_waterLod[2][2] = {{0, 0}, {0, 1}};
-const float   s_particleDensity[4][2] = {{0.3f, 0.4f}, {0.5f, 0.6f}, {0.9f, 1.0f}, {1.0f, 1.0f}};
-const float   s_unitDrawDist[4][2] = {{35, 50}, {50, 75}, {75, 300}, {300, 300}};
-const float   s_smallCull[4][2] = {{0.08f, 0.08f}, {0.07f, 0.07f}, {0.07f, 0.07f}, {0.04f, 0.04f}};
-const float   s_distCull[4][2] = {{350, 350}, {400, 400}, {450, 450}, {500, 500}};
+const float s_particleDensity[4][2] = {{0.3f, 0.4f}, {0.5f, 0.6f}, {0.9f, 1.0f}, {1.0f, 1.0f}};
+const float s_unitDrawDist[4][2] = {{35, 50}, {50, 75}, {75, 300}, {300, 300}};
+const float s_smallCull[4][2] = {{0.08f, 0.08f}, {0.07f, 0.07f}, {0.07f, 0.07f}, {0.04f, 0.04f}};
+const float s_distCull[4][2] = {{350, 350}, {400, 400}, {450, 450}, {500, 500}};
 
 CGxFormat MakeDefault(int32_t w, int32_t h, CGxFormat::Format color, CGxFormat::Format depth) {
     C2iVector size;
@@ -41,7 +41,7 @@ const GxVideoHardwareRow s_builtInRow = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 4, 0, 0, 
 GXVIDEOHARDWARETABLE s_videoTable = nullptr;
 const GxVideoHardwareRow* s_rows = nullptr;
 uint32_t s_rowCount = 0;
-bool     s_loaded = false;
+bool s_loaded = false;
 
 const char* const kRegistryKey = "Vaelmoor\\Client";
 
@@ -54,14 +54,12 @@ uint32_t Level(const GxVideoHardwareRow& row, const char* column, uint32_t raw, 
         return uint32_t(value);
     }
     const uint32_t clamped = value < 0 ? 0 : count - 1;
-    GxLog("VideoHardware row %u: %s %d is out of range; using %u", row.m_ID, column, value,
-          clamped);
+    GxLog("VideoHardware row %u: %s %d is out of range; using %u", row.m_ID, column, value, clamped);
     return clamped;
 }
 
 // The first row from 1 on with these two ids; 0 when none has them.
-int32_t FindRow(const GxVideoHardwareRow* rows, uint32_t count, uint32_t vendorID,
-                uint32_t deviceID) {
+int32_t FindRow(const GxVideoHardwareRow* rows, uint32_t count, uint32_t vendorID, uint32_t deviceID) {
     for (uint32_t i = 1; i < count; ++i) {
         if (rows[i].m_vendorID == vendorID && rows[i].m_deviceID == deviceID) {
             return int32_t(i);
@@ -79,19 +77,14 @@ void GxHardwareSetVideoTable(GXVIDEOHARDWARETABLE provider) {
 }
 
 /// 1 for a processor above 1,500 MHz, else 0.
-int32_t HardwareProcessorIndex(uint64_t hz) {
-    return float(double(hz) / 1000000.0) > 1500.0f ? 1 : 0;
-}
+int32_t HardwareProcessorIndex(uint64_t hz) { return float(double(hz) / 1000000.0) > 1500.0f ? 1 : 0; }
 
 /// One of the seven default screen formats (a bad index gives the last).
-const CGxFormat& HardwareDefaultFormat(uint32_t index) {
-    return s_defaultFormats[index < 7 ? index : 6];
-}
+const CGxFormat& HardwareDefaultFormat(uint32_t index) { return s_defaultFormats[index < 7 ? index : 6]; }
 
 /// Row 0 is never matched: it is the row of a machine that no row names.
-int32_t HardwareChooseRow(const GxVideoHardwareRow* rows, uint32_t count, bool haveIds,
-                          uint16_t vendorID, uint16_t deviceID, bool haveClass,
-                          uint16_t hardwareClass) {
+int32_t HardwareChooseRow(const GxVideoHardwareRow* rows, uint32_t count, bool haveIds, uint16_t vendorID,
+                          uint16_t deviceID, bool haveClass, uint16_t hardwareClass) {
     if (rows == nullptr) {
         return 0;
     }
@@ -123,8 +116,7 @@ void DetectHardware(Hardware& hw, bool& changed) {
     if (GxAdapterID(hw.vendorID, hw.deviceID, info1, info2)) {
         hw.adapterInfo[0] = info1;
         hw.adapterInfo[1] = info2;
-        hw.videoIdx =
-            HardwareChooseRow(s_rows, s_rowCount, true, hw.vendorID, hw.deviceID, false, 0);
+        hw.videoIdx = HardwareChooseRow(s_rows, s_rowCount, true, hw.vendorID, hw.deviceID, false, 0);
     }
     if (hw.videoIdx == 0) {
         hw.vendorID = 0xFFFF;
@@ -173,8 +165,7 @@ void SetDefaults(DefaultSettings& s, const Hardware& hw) {
     s.farClip = s_farClip[Level(v, "far clip level", v.m_farclipIdx, 4)][sel[0] & 1];
     s.lodDist = s_lodDist[Level(v, "lod distance level", v.m_terrainLODDistIdx, 4)];
     s.shadowLevel = int32_t(v.m_terrainShadowLOD);
-    s.frillDensity =
-        s_frillDensity[Level(v, "frill density level", v.m_detailDoodadDensityIdx, 4)];
+    s.frillDensity = s_frillDensity[Level(v, "frill density level", v.m_detailDoodadDensityIdx, 4)];
     s.fullAlpha = int32_t(v.m_detailDoodadAlpha);
     const uint32_t anim = Level(v, "doodad animation level", v.m_animatingDoodadIdx, 4);
     s.doodadAnim = s_doodadAnim[anim][sel[1] & 1] != 0;
@@ -184,8 +175,7 @@ void SetDefaults(DefaultSettings& s, const Hardware& hw) {
     s.waterLod = s_waterLod[Level(v, "water lod level", v.m_waterLODIdx, 2)][sel[2] & 1];
     const uint32_t particles = Level(v, "particle density level", v.m_particleDensityIdx, 4);
     s.particleDensity = s_particleDensity[particles][sel[3] & 1];
-    s.unitDrawDist =
-        s_unitDrawDist[Level(v, "unit draw distance level", v.m_unitDrawDistIdx, 4)][sel[5] & 1];
+    s.unitDrawDist = s_unitDrawDist[Level(v, "unit draw distance level", v.m_unitDrawDistIdx, 4)][sel[5] & 1];
     s.smallCull = s_smallCull[cull][sel[4] & 1];
     s.distCull = s_distCull[cull][sel[4] & 1];
     s.format = &HardwareDefaultFormat(Level(v, "display format", v.m_resolutionIdx, 7));

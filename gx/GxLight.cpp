@@ -45,8 +45,7 @@ CGxApiLight::CGxApiLight() : m_enabled(0), m_changed(0xFF), m_applicable(0xFF) {
 
 /// Takes over a light description, marking only the parts that changed.
 CGxApiLight& CGxApiLight::operator=(const CGxLight& light) {
-    const float att[3] = {light.m_constantAttenuation, light.m_linearAttenuation,
-                          light.m_quadraticAttenuation};
+    const float att[3] = {light.m_constantAttenuation, light.m_linearAttenuation, light.m_quadraticAttenuation};
     for (int i = 0; i < 3; ++i) {
         if (m_attenuation[i] != att[i]) {
             m_attenuation[i] = att[i];
@@ -54,8 +53,8 @@ CGxApiLight& CGxApiLight::operator=(const CGxLight& light) {
         }
     }
     const C3Vector& p = light.m_position;
-    bool unchanged = !light.m_positional && p.x == m_position[0] && p.y == m_position[1] &&
-                     p.z == m_position[2] && m_position[3] == 0.0f;
+    bool unchanged = !light.m_positional && p.x == m_position[0] && p.y == m_position[1] && p.z == m_position[2] &&
+                     m_position[3] == 0.0f;
     if (!unchanged) {
         m_position[0] = p.x;
         m_position[1] = p.y;
@@ -67,8 +66,7 @@ CGxApiLight& CGxApiLight::operator=(const CGxLight& light) {
         m_applicable |= 0xE0;
     } else {
         m_applicable &= uint16_t(~0xE0);
-        GX_ASSERT(std::fabs(p.SquaredMag() - 1.0f) < 0.01f,
-                  "CMath::fequalz_(m_position.SquaredMag(), 1.0f, 0.01f)");
+        GX_ASSERT(std::fabs(p.SquaredMag() - 1.0f) < 0.01f, "CMath::fequalz_(m_position.SquaredMag(), 1.0f, 0.01f)");
     }
     float c[4];
     ColorIntensity(light.m_dirColor, light.m_dirIntensity, c);

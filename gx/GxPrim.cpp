@@ -7,25 +7,24 @@ namespace {
 
 constexpr int32_t F = -1;  // attribute absent
 
-const uint32_t s_vertexSize[GxVertexBufferFormats_Last] = {12, 24, 28, 32, 36, 40, 44,
-                                                           16, 24, 32, 20, 28, 48};
+const uint32_t s_vertexSize[GxVertexBufferFormats_Last] = {12, 24, 28, 32, 36, 40, 44, 16, 24, 32, 20, 28, 48};
 
 // Byte offset of each attribute (position, blend weight, blend indices,
 // normal, colour, texture 0..7) in each format.
 const int32_t s_vertexAttribOffset[GxVertexBufferFormats_Last][GxVAs_Last] = {
-    {0, F, F, F, F, F, F, F, F, F, F, F, F},      // P
-    {0, F, F, 12, F, F, F, F, F, F, F, F, F},     // PN
-    {0, F, F, 12, 24, F, F, F, F, F, F, F, F},    // PNC
-    {0, F, F, 12, F, 24, F, F, F, F, F, F, F},    // PNT
-    {0, F, F, 12, 24, 28, F, F, F, F, F, F, F},   // PNCT
-    {0, F, F, 12, F, 24, 32, F, F, F, F, F, F},   // PNT2
-    {0, F, F, 12, 24, 28, 36, F, F, F, F, F, F},  // PNCT2
-    {0, F, F, F, 12, F, F, F, F, F, F, F, F},     // PC
-    {0, F, F, F, 12, 16, F, F, F, F, F, F, F},    // PCT
-    {0, F, F, F, 12, 16, 24, F, F, F, F, F, F},   // PCT2
-    {0, F, F, F, F, 12, F, F, F, F, F, F, F},     // PT
-    {0, F, F, F, F, 12, 20, F, F, F, F, F, F},    // PT2
-    {0, 12, 16, 20, F, 32, 40, F, F, F, F, F, F}, // PBNT2
+    {0, F, F, F, F, F, F, F, F, F, F, F, F},       // P
+    {0, F, F, 12, F, F, F, F, F, F, F, F, F},      // PN
+    {0, F, F, 12, 24, F, F, F, F, F, F, F, F},     // PNC
+    {0, F, F, 12, F, 24, F, F, F, F, F, F, F},     // PNT
+    {0, F, F, 12, 24, 28, F, F, F, F, F, F, F},    // PNCT
+    {0, F, F, 12, F, 24, 32, F, F, F, F, F, F},    // PNT2
+    {0, F, F, 12, 24, 28, 36, F, F, F, F, F, F},   // PNCT2
+    {0, F, F, F, 12, F, F, F, F, F, F, F, F},      // PC
+    {0, F, F, F, 12, 16, F, F, F, F, F, F, F},     // PCT
+    {0, F, F, F, 12, 16, 24, F, F, F, F, F, F},    // PCT2
+    {0, F, F, F, F, 12, F, F, F, F, F, F, F},      // PT
+    {0, F, F, F, F, 12, 20, F, F, F, F, F, F},     // PT2
+    {0, 12, 16, 20, F, 32, 40, F, F, F, F, F, F},  // PBNT2
 };
 
 const uint32_t s_vaTypeBytes[4] = {4, 8, 12, 4};
@@ -33,22 +32,19 @@ const uint32_t s_vaTypeBytes[4] = {4, 8, 12, 4};
 // Element type of an attribute.
 EGxVAType AttribType(uint32_t attrib) {
     switch (attrib) {
-    case GxVA_Position:
-    case GxVA_Normal:
-        return GxVAType_Float3;
-    case GxVA_BlendWeight:
-    case GxVA_BlendIndices:
-    case GxVA_Color0:
-        return GxVAType_UByte4;
-    default:
-        return GxVAType_Float2;
+        case GxVA_Position:
+        case GxVA_Normal: return GxVAType_Float3;
+        case GxVA_BlendWeight:
+        case GxVA_BlendIndices:
+        case GxVA_Color0: return GxVAType_UByte4;
+        default: return GxVAType_Float2;
     }
 }
 
 // The descriptors of one format (built on first use).
 struct FormatDescs {
     CGxVADesc descs[GxVAs_Last];
-    uint32_t  count;
+    uint32_t count;
 };
 
 const FormatDescs& Descs(EGxVertexBufferFormat vbf) {
@@ -75,7 +71,7 @@ const FormatDescs& Descs(EGxVertexBufferFormat vbf) {
 
 // The locked-pointer state of the facade.
 uint32_t s_lockedVertexCount = 0;
-EGxPrim  s_lockedPrim = GxPrim_Points;
+EGxPrim s_lockedPrim = GxPrim_Points;
 uint32_t s_lockedIndexCount = 0;
 
 const uint32_t s_primDivisor[GxPrims_Last] = {1, 2, 1, 3, 1, 1};
@@ -123,8 +119,8 @@ void CGxDevice::PrimVertexPtr(CGxBuf* buf, const CGxVADesc* descs, uint32_t coun
     for (uint32_t i = 0; i < count; ++i) {
         const CGxVADesc& d = descs[i];
         CGxVADesc& cur = m_primVertexDesc[d.attrib];
-        if (buf->m_modified || m_primVertexBuf[d.attrib] != buf || cur.type != d.type ||
-            cur.offset != d.offset || cur.stride != d.stride) {
+        if (buf->m_modified || m_primVertexBuf[d.attrib] != buf || cur.type != d.type || cur.offset != d.offset ||
+            cur.stride != d.stride) {
             m_primVertexDirty |= 1u << d.attrib;
         }
         m_primVertexBuf[d.attrib] = buf;
@@ -152,8 +148,7 @@ void CGxDevice::PrimIndexPtr(CGxBuf* buf) {
 
 /// Counts the batches' primitives, indices and vertices.
 void CGxDevice::PrimRender(const CGxBatch* batches, uint32_t count) {
-    GX_ASSERT(m_bufLocked[GxPoolTarget_Vertex] == nullptr,
-              "m_bufLocked[GxPoolTarget_Vertex] == 0");
+    GX_ASSERT(m_bufLocked[GxPoolTarget_Vertex] == nullptr, "m_bufLocked[GxPoolTarget_Vertex] == 0");
     GX_ASSERT(m_bufLocked[GxPoolTarget_Index] == nullptr, "m_bufLocked[GxPoolTarget_Index] == 0");
     uint32_t vertexSize = 0;
     for (uint32_t a = 0; a < GxVAs_Last; ++a) {
@@ -202,14 +197,10 @@ void CGxDevice::PrimTexCoord(uint32_t unit, const C2Vector& coord) {
 }
 
 /// Sets the current normal.
-void CGxDevice::PrimNormal(const C3Vector& normal) {
-    m_primNormal = normal;
-}
+void CGxDevice::PrimNormal(const C3Vector& normal) { m_primNormal = normal; }
 
 /// Sets the current colour.
-void CGxDevice::PrimColor(const CImVector& color) {
-    m_primColor = color;
-}
+void CGxDevice::PrimColor(const CImVector& color) { m_primColor = color; }
 
 /// Appends a vertex carrying every current attribute.
 void CGxDevice::PrimVertex(const C3Vector& position) {
@@ -231,8 +222,8 @@ void CGxDevice::PrimEnd() {
         return;
     }
     const C2Vector* tex1 = m_caps.m_numTmus > 1 ? m_primTexCoords[1].Ptr() : nullptr;
-    GxPrimLockVertexPtrs(n, m_primPositions.Ptr(), 12, m_primNormals.Ptr(), 12,
-                         m_primColors.Ptr(), 4, nullptr, 0, m_primTexCoords[0].Ptr(), 8, tex1, 8);
+    GxPrimLockVertexPtrs(n, m_primPositions.Ptr(), 12, m_primNormals.Ptr(), 12, m_primColors.Ptr(), 4, nullptr, 0,
+                         m_primTexCoords[0].Ptr(), 8, tex1, 8);
     GxPrimLockIndexPtr(m_primType, m_primIndices.Count(), m_primIndices.Ptr());
     GxPrimDrawElements();
 }
@@ -253,10 +244,9 @@ void GxPrimVertexPtr(CGxBuf* buf, EGxVertexBufferFormat format) {
 }
 
 /// Copies caller arrays into the vertex stream buffer and makes it the source.
-void GxPrimVertexPtr(uint32_t count, const C3Vector* pos, uint32_t posStride,
-                     const C3Vector* normals, uint32_t normalStride, const CImVector* colors,
-                     uint32_t colorStride, const C2Vector* tex0, uint32_t tex0Stride,
-                     const C2Vector* tex1, uint32_t tex1Stride) {
+void GxPrimVertexPtr(uint32_t count, const C3Vector* pos, uint32_t posStride, const C3Vector* normals,
+                     uint32_t normalStride, const CImVector* colors, uint32_t colorStride, const C2Vector* tex0,
+                     uint32_t tex0Stride, const C2Vector* tex1, uint32_t tex1Stride) {
     GX_ASSERT(count > 0, "count > 0");
     GX_ASSERT(count <= Gx_MaxVertices, "count <= Gx_MaxVertices");
     GX_ASSERT(pos != nullptr, "pos");
@@ -266,21 +256,19 @@ void GxPrimVertexPtr(uint32_t count, const C3Vector* pos, uint32_t posStride,
     int key = (normals ? 1 : 0) | (colors ? 2 : 0) | (tex0 ? 4 : 0) | (tex1 ? 8 : 0);
     EGxVertexBufferFormat format;
     switch (key) {
-    case 0: format = GxVBF_P; break;
-    case 1: format = GxVBF_PN; break;
-    case 3: format = GxVBF_PNC; break;
-    case 5: format = GxVBF_PNT; break;
-    case 7: format = GxVBF_PNCT; break;
-    case 13: format = GxVBF_PNT2; break;
-    case 15: format = GxVBF_PNCT2; break;
-    case 2: format = GxVBF_PC; break;
-    case 6: format = GxVBF_PCT; break;
-    case 14: format = GxVBF_PCT2; break;
-    case 4: format = GxVBF_PT; break;
-    case 12: format = GxVBF_PT2; break;
-    default:
-        GX_ASSERT(false, "!\"GxPrimVertexPtr(): unhandled vertex format\"");
-        return;
+        case 0: format = GxVBF_P; break;
+        case 1: format = GxVBF_PN; break;
+        case 3: format = GxVBF_PNC; break;
+        case 5: format = GxVBF_PNT; break;
+        case 7: format = GxVBF_PNCT; break;
+        case 13: format = GxVBF_PNT2; break;
+        case 15: format = GxVBF_PNCT2; break;
+        case 2: format = GxVBF_PC; break;
+        case 6: format = GxVBF_PCT; break;
+        case 14: format = GxVBF_PCT2; break;
+        case 4: format = GxVBF_PT; break;
+        case 12: format = GxVBF_PT2; break;
+        default: GX_ASSERT(false, "!\"GxPrimVertexPtr(): unhandled vertex format\""); return;
     }
     uint32_t size = s_vertexSize[format];
     const int32_t* offs = s_vertexAttribOffset[format];
@@ -350,15 +338,14 @@ void GxPrimRender(const CGxBatch* batch) {
 }
 
 /// Copies arrays into the stream buffer and remembers the vertex count.
-void GxPrimLockVertexPtrs(uint32_t count, const C3Vector* pos, uint32_t posStride,
-                          const C3Vector* normals, uint32_t normalStride,
-                          const CImVector* colors, uint32_t colorStride, const uint8_t* bone,
-                          uint32_t /*boneStride*/, const C2Vector* tex0, uint32_t tex0Stride,
-                          const C2Vector* tex1, uint32_t tex1Stride) {
+void GxPrimLockVertexPtrs(uint32_t count, const C3Vector* pos, uint32_t posStride, const C3Vector* normals,
+                          uint32_t normalStride, const CImVector* colors, uint32_t colorStride, const uint8_t* bone,
+                          uint32_t /*boneStride*/, const C2Vector* tex0, uint32_t tex0Stride, const C2Vector* tex1,
+                          uint32_t tex1Stride) {
     GX_ASSERT(bone == nullptr, "bone == 0");
     s_lockedVertexCount = count;
-    GxPrimVertexPtr(count, pos, posStride, normals, normalStride, colors, colorStride, tex0,
-                    tex0Stride, tex1, tex1Stride);
+    GxPrimVertexPtr(count, pos, posStride, normals, normalStride, colors, colorStride, tex0, tex0Stride, tex1,
+                    tex1Stride);
 }
 
 /// Nothing to release.
@@ -395,34 +382,18 @@ void GxPrimDrawElements(EGxPrim prim, uint32_t count, const uint16_t* indices) {
 }
 
 /// Immediate mode.
-void GxPrimBegin(EGxPrim prim) {
-    g_theGxDevicePtr->PrimBegin(prim);
-}
+void GxPrimBegin(EGxPrim prim) { g_theGxDevicePtr->PrimBegin(prim); }
 
-void GxPrimEnd() {
-    g_theGxDevicePtr->PrimEnd();
-}
+void GxPrimEnd() { g_theGxDevicePtr->PrimEnd(); }
 
-void GxPrimVertex(const C3Vector& position) {
-    g_theGxDevicePtr->PrimVertex(position);
-}
+void GxPrimVertex(const C3Vector& position) { g_theGxDevicePtr->PrimVertex(position); }
 
-void GxPrimTexCoord(uint32_t unit, const C2Vector& coord) {
-    g_theGxDevicePtr->PrimTexCoord(unit, coord);
-}
+void GxPrimTexCoord(uint32_t unit, const C2Vector& coord) { g_theGxDevicePtr->PrimTexCoord(unit, coord); }
 
-void GxPrimNormal(const C3Vector& normal) {
-    g_theGxDevicePtr->PrimNormal(normal);
-}
+void GxPrimNormal(const C3Vector& normal) { g_theGxDevicePtr->PrimNormal(normal); }
 
-void GxPrimColor(const CImVector& color) {
-    g_theGxDevicePtr->PrimColor(color);
-}
+void GxPrimColor(const CImVector& color) { g_theGxDevicePtr->PrimColor(color); }
 
-void GxPrimPointSize(float size) {
-    g_theGxDevicePtr->PrimPointSize(size);
-}
+void GxPrimPointSize(float size) { g_theGxDevicePtr->PrimPointSize(size); }
 
-void GxPrimLineWidth(float width) {
-    g_theGxDevicePtr->PrimLineWidth(width);
-}
+void GxPrimLineWidth(float width) { g_theGxDevicePtr->PrimLineWidth(width); }

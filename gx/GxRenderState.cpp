@@ -10,8 +10,7 @@ const int32_t s_blendAlphaRef[GxBlends_Last] = {0, 224, 1, 1, 1, 1, 1, 0, 0, 0, 
 
 // The render state a master-enable bit forces to be resent.
 const int32_t s_masterEnableState[GxMasterEnables_Last] = {
-    GxRs_Lighting, GxRs_Fogging, GxRs_DepthTest, GxRs_DepthWrite, GxRs_ColorWrite,
-    GxRs_Culling,  -1,           -1,             -1,              -1,
+    GxRs_Lighting, GxRs_Fogging, GxRs_DepthTest, GxRs_DepthWrite, GxRs_ColorWrite, GxRs_Culling, -1, -1, -1, -1,
 };
 
 }  // namespace
@@ -133,19 +132,13 @@ void CGxDevice::RsGet(EGxRenderState which, CImVector& value) const {
 }
 
 /// The state's value word read as a float.
-void CGxDevice::RsGet(EGxRenderState which, float& value) const {
-    value = m_appRenderStates[which].m_value.AsFloat();
-}
+void CGxDevice::RsGet(EGxRenderState which, float& value) const { value = m_appRenderStates[which].m_value.AsFloat(); }
 
 /// The state's value word read as an int.
-void CGxDevice::RsGet(EGxRenderState which, int32_t& value) const {
-    value = m_appRenderStates[which].m_value.AsInt();
-}
+void CGxDevice::RsGet(EGxRenderState which, int32_t& value) const { value = m_appRenderStates[which].m_value.AsInt(); }
 
 /// The whole stored value.
-const CGxStateBom& CGxDevice::RsValue(EGxRenderState which) const {
-    return m_appRenderStates[which].m_value;
-}
+const CGxStateBom& CGxDevice::RsValue(EGxRenderState which) const { return m_appRenderStates[which].m_value; }
 
 /// The one place a new value is stored: dirty list, one save per level.
 void CGxDevice::IRsSet(EGxRenderState which, const CGxStateBom& value) {
@@ -167,8 +160,7 @@ void CGxDevice::IRsSet(EGxRenderState which, const CGxStateBom& value) {
 
 /// Opens a level of the render-state stack.
 void CGxDevice::RsPush() {
-    GX_ASSERT(m_stackOffsets.Count() < Gx_MaxRsStackDepth,
-              "mStackOffsets.Count() < Gx_MaxRsStackDepth");
+    GX_ASSERT(m_stackOffsets.Count() < Gx_MaxRsStackDepth, "mStackOffsets.Count() < Gx_MaxRsStackDepth");
     *m_stackOffsets.New() = m_pushedStates.Count();
 }
 
@@ -236,9 +228,7 @@ void CGxDevice::IRsSync(int force) {
 }
 
 /// 1 when the master-enable bit is set.
-int CGxDevice::MasterEnable(EGxMasterEnables which) const {
-    return (m_masterEnables >> which) & 1;
-}
+int CGxDevice::MasterEnable(EGxMasterEnables which) const { return (m_masterEnables >> which) & 1; }
 
 /// Sets a master-enable bit and resends the state it masks.
 void CGxDevice::MasterEnableSet(EGxMasterEnables which, int enable) {
@@ -254,8 +244,7 @@ void CGxDevice::MasterEnableSet(EGxMasterEnables which, int enable) {
 }
 
 /// out = bit set in (a & ~ignoreA); returns whether that differs for b.
-int CGxDevice::NeedsUpdate(uint32_t a, uint32_t b, uint32_t ignoreA, uint32_t ignoreB,
-                           uint32_t bit, int& out) {
+int CGxDevice::NeedsUpdate(uint32_t a, uint32_t b, uint32_t ignoreA, uint32_t ignoreB, uint32_t bit, int& out) {
     uint32_t m = bit < 32 ? (1u << bit) : 0u;
     out = ((a & ~ignoreA) & m) != 0 ? 1 : 0;
     int old = ((b & ~ignoreB) & m) != 0 ? 1 : 0;

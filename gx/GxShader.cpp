@@ -13,8 +13,7 @@ constexpr uint32_t kParamRecordSize = 144;
 
 // Reads a count of parameter records into a new array; false when the
 // bytes end first.
-bool ReadParams(const uint8_t* data, uint32_t size, uint32_t* offset, CGxShaderParam** out,
-                uint32_t* count) {
+bool ReadParams(const uint8_t* data, uint32_t size, uint32_t* offset, CGxShaderParam** out, uint32_t* count) {
     if (size - *offset < 4) {
         return false;
     }
@@ -138,8 +137,8 @@ CGxPixelShader* CGxDevice::PixelShaderFind(const char* name) const {
 }
 
 /// Shares or creates the shaders and reads the device target's block.
-void CGxDevice::ShaderCreate(CGxShader** shaders, const char* name, uint32_t permutations,
-                             uint32_t magic, int32_t target, bool pixel) {
+void CGxDevice::ShaderCreate(CGxShader** shaders, const char* name, uint32_t permutations, uint32_t magic,
+                             int32_t target, bool pixel) {
     GX_ASSERT(shaders != nullptr, pixel ? "ps" : "vs");
     GX_ASSERT(name != nullptr, "filename");
     if (shaders == nullptr || name == nullptr) {
@@ -149,8 +148,8 @@ void CGxDevice::ShaderCreate(CGxShader** shaders, const char* name, uint32_t per
         CGxShader* found = nullptr;
         uint32_t count = pixel ? m_pixelShaders.Count() : m_vertexShaders.Count();
         for (uint32_t i = 0; i < count; ++i) {
-            CGxShader* s = pixel ? static_cast<CGxShader*>(m_pixelShaders[i])
-                                 : static_cast<CGxShader*>(m_vertexShaders[i]);
+            CGxShader* s =
+                pixel ? static_cast<CGxShader*>(m_pixelShaders[i]) : static_cast<CGxShader*>(m_vertexShaders[i]);
             if (QStrCmpI(s->m_key, name) == 0) {
                 found = s;
             }
@@ -160,8 +159,8 @@ void CGxDevice::ShaderCreate(CGxShader** shaders, const char* name, uint32_t per
             shaders[0] = found;
             return;
         }
-        CGxShader* s = pixel ? static_cast<CGxShader*>(new CGxPixelShader)
-                             : static_cast<CGxShader*>(new CGxVertexShader);
+        CGxShader* s =
+            pixel ? static_cast<CGxShader*>(new CGxPixelShader) : static_cast<CGxShader*>(new CGxVertexShader);
         uint32_t len = uint32_t(std::strlen(name)) + 1;
         s->m_key = new char[len];
         std::memcpy(s->m_key, name, len);
@@ -174,8 +173,8 @@ void CGxDevice::ShaderCreate(CGxShader** shaders, const char* name, uint32_t per
         shaders[0] = s;
     } else {
         for (uint32_t i = 0; i < permutations; ++i) {
-            shaders[i] = pixel ? static_cast<CGxShader*>(new CGxPixelShader)
-                               : static_cast<CGxShader*>(new CGxVertexShader);
+            shaders[i] =
+                pixel ? static_cast<CGxShader*>(new CGxPixelShader) : static_cast<CGxShader*>(new CGxVertexShader);
             shaders[i]->m_refCount = 1;
         }
     }
@@ -234,8 +233,7 @@ void CGxDevice::ShaderRelease(CGxShader* shader, bool pixel) {
 }
 
 /// Base creation of pixel shaders.
-void CGxDevice::PixelShaderCreate(CGxPixelShader** shaders, const char* name,
-                                  uint32_t permutations) {
+void CGxDevice::PixelShaderCreate(CGxPixelShader** shaders, const char* name, uint32_t permutations) {
     ShaderCreate(reinterpret_cast<CGxShader**>(shaders), name, permutations, kGxPixelShaderMagic,
                  m_caps.m_pixelShaderTarget, true);
 }
@@ -249,8 +247,7 @@ void CGxDevice::PixelShaderDestroy(CGxPixelShader*& shader) {
 }
 
 /// Base creation of vertex shaders.
-void CGxDevice::VertexShaderCreate(CGxVertexShader** shaders, const char* name,
-                                   uint32_t permutations) {
+void CGxDevice::VertexShaderCreate(CGxVertexShader** shaders, const char* name, uint32_t permutations) {
     ShaderCreate(reinterpret_cast<CGxShader**>(shaders), name, permutations, kGxVertexShaderMagic,
                  m_caps.m_vertexShaderTarget, false);
 }
@@ -310,8 +307,8 @@ bool GxVertexProgramEnvRewrite(char* text, uint32_t size, uint32_t envConsts) {
     }
     if (haveBest && bestLast > first && envConsts > first) {
         char line[128];
-        int len = std::snprintf(line, sizeof(line), "PARAM c%u[%u]={program.env[%u..%u]};", first,
-                                envConsts - first, first, envConsts - 1);
+        int len = std::snprintf(line, sizeof(line), "PARAM c%u[%u]={program.env[%u..%u]};", first, envConsts - first,
+                                first, envConsts - 1);
         uint32_t newline = bestLine;
         while (newline < size && text[newline] != '\n') {
             ++newline;

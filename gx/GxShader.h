@@ -14,12 +14,12 @@ public:
     enum Type : uint32_t { Type_Vector4 = 0, Type_Matrix34 = 1, Type_Matrix44 = 2 };
     static const uint32_t TypeCountTable[3];
 
-    char        m_name[64] = {};
-    uint32_t    m_type = Type_Vector4;
-    uint32_t    m_unused[2] = {0, 0};
-    uint32_t    m_register = 0;
-    uint32_t    m_changed = 0;
-    float       m_value[16] = {};
+    char m_name[64] = {};
+    uint32_t m_type = Type_Vector4;
+    uint32_t m_unused[2] = {0, 0};
+    uint32_t m_register = 0;
+    uint32_t m_changed = 0;
+    float m_value[16] = {};
 };
 
 class CGxShader {
@@ -40,22 +40,22 @@ public:
     virtual ~CGxShader();
     // Reads one permutation from `data` at *offset; false when the bytes end
     // before the permutation does (the shader is then left empty).
-    virtual bool    Read(const uint8_t* data, uint32_t size, uint32_t* offset);
-    virtual int     GetType() const = 0;
-    void            SetParam(CGxShaderParam* param, const C4Vector& value);
+    virtual bool Read(const uint8_t* data, uint32_t size, uint32_t* offset);
+    virtual int GetType() const = 0;
+    void SetParam(CGxShaderParam* param, const C4Vector& value);
     CGxShaderParam* GetParam(const char* name);
-    void            Clear();
+    void Clear();
 
-    uint32_t        m_refCount = 0;
-    uint32_t        m_apiObject = 0;
-    uint32_t        m_valid = 0;
-    uint32_t        m_paramsChanged = 0;
-    uint32_t        m_converted = 0;
+    uint32_t m_refCount = 0;
+    uint32_t m_apiObject = 0;
+    uint32_t m_valid = 0;
+    uint32_t m_paramsChanged = 0;
+    uint32_t m_converted = 0;
     CGxShaderParam* m_params[2] = {nullptr, nullptr};
-    uint32_t        m_paramCount[2] = {0, 0};
-    uint8_t         m_kept[4] = {0, 0, 0, 0};
+    uint32_t m_paramCount[2] = {0, 0};
+    uint8_t m_kept[4] = {0, 0, 0, 0};
     TQGrowableArray<uint8_t> m_code;
-    char*           m_key = nullptr;   // name in the device's table; null outside it
+    char* m_key = nullptr;  // name in the device's table; null outside it
 };
 
 class CGxPixelShader : public CGxShader {

@@ -13,9 +13,8 @@ uint32_t GxTexFormatBitDepth(EGxTexFormat format) {
 }
 
 /// Stores the parameters; everything is pending, nothing is in OpenGL.
-void CGxTex::Init(EGxTexTarget target, uint32_t width, uint32_t height, uint32_t depth,
-                  EGxTexFormat format, EGxTexFormat dataFormat, CGxTexFlags flags,
-                  void* userArg, GXTEXUPDATEFUNC userFunc) {
+void CGxTex::Init(EGxTexTarget target, uint32_t width, uint32_t height, uint32_t depth, EGxTexFormat format,
+                  EGxTexFormat dataFormat, CGxTexFlags flags, void* userArg, GXTEXUPDATEFUNC userFunc) {
     m_needsUpdate = 1;
     m_needsCreation = 1;
     m_needsFlagUpdate = 1;
@@ -34,27 +33,21 @@ void CGxTex::Init(EGxTexTarget target, uint32_t width, uint32_t height, uint32_t
 }
 
 /// The nothing-pending rectangle: uniting it with any rectangle gives that.
-void CGxTex::SetNothingPending() {
-    m_updateRect = CiRect(int32_t(m_height), int32_t(m_width), 0, 0);
-}
+void CGxTex::SetNothingPending() { m_updateRect = CiRect(int32_t(m_height), int32_t(m_width), 0, 0); }
 
 /// The whole texture is dirty.
-void CGxTex::SetWholeDirty() {
-    m_updateRect = CiRect(0, 0, int32_t(m_height), int32_t(m_width));
-}
+void CGxTex::SetWholeDirty() { m_updateRect = CiRect(0, 0, int32_t(m_height), int32_t(m_width)); }
 
 /// A two-dimensional texture whose data format is its format.
-int CGxDevice::TexCreate(uint32_t width, uint32_t height, EGxTexFormat format,
-                         CGxTexFlags flags, void* userArg, GXTEXUPDATEFUNC userFunc,
-                         CGxTex*& out) {
-    return CGxDevice::TexCreate(GxTex_2d, width, height, 0, format, format, flags, userArg,
-                                userFunc, out);
+int CGxDevice::TexCreate(uint32_t width, uint32_t height, EGxTexFormat format, CGxTexFlags flags, void* userArg,
+                         GXTEXUPDATEFUNC userFunc, CGxTex*& out) {
+    return CGxDevice::TexCreate(GxTex_2d, width, height, 0, format, format, flags, userArg, userFunc, out);
 }
 
 /// Allocates, initialises, lists and counts a texture; no OpenGL call.
-int CGxDevice::TexCreate(EGxTexTarget target, uint32_t width, uint32_t height, uint32_t depth,
-                         EGxTexFormat format, EGxTexFormat dataFormat, CGxTexFlags flags,
-                         void* userArg, GXTEXUPDATEFUNC userFunc, CGxTex*& out) {
+int CGxDevice::TexCreate(EGxTexTarget target, uint32_t width, uint32_t height, uint32_t depth, EGxTexFormat format,
+                         EGxTexFormat dataFormat, CGxTexFlags flags, void* userArg, GXTEXUPDATEFUNC userFunc,
+                         CGxTex*& out) {
     CGxTex* tex = new CGxTex;
     tex->Init(target, width, height, depth, format, dataFormat, flags, userArg, userFunc);
     m_texList.LinkNode(tex, LINK_BEFORE, nullptr);
@@ -97,9 +90,7 @@ void CGxDevice::TexSetUserData(CGxTex* tex, GXTEXUPDATEFUNC userFunc, void* user
 }
 
 /// Stores the data format; nothing becomes dirty.
-void CGxDevice::TexSetDataFormat(CGxTex* tex, EGxTexFormat format) {
-    tex->m_dataFormat = format;
-}
+void CGxDevice::TexSetDataFormat(CGxTex* tex, EGxTexFormat format) { tex->m_dataFormat = format; }
 
 /// Unites the rectangle with the dirty one (an empty one means all).
 void CGxDevice::TexMarkForUpdate(CGxTex* tex, const CiRect& rect, int immediate) {
@@ -133,8 +124,7 @@ void CGxDevice::ITexMarkAsUpdated(CGxTex* tex) {
 }
 
 /// Bytes of a texture for the statistics (mip chain for filters 3 and 4).
-uint32_t CGxDevice::ITexComputeByteSize(const CGxTex* tex, uint32_t width,
-                                        uint32_t height) const {
+uint32_t CGxDevice::ITexComputeByteSize(const CGxTex* tex, uint32_t width, uint32_t height) const {
     uint32_t w = width == 0xFFFFFFFFu ? tex->m_width : width;
     uint32_t h = height == 0xFFFFFFFFu ? tex->m_height : height;
     w = QShr32(w, m_baseMipLevel);

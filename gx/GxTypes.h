@@ -13,8 +13,8 @@
 using NVeltrax::C2iVector;
 using NVeltrax::C2Vector;
 using NVeltrax::C3Vector;
-using NVeltrax::C4Vector;
 using NVeltrax::C44Matrix;
+using NVeltrax::C4Vector;
 using NVeltrax::CImVector;
 using NVeltrax::CiRect;
 using NVeltrax::CRect;
@@ -45,18 +45,18 @@ public:
 
     //                  interface
     CGxFormat();
-    CGxFormat(bool window, const C2iVector& size, Format colorFormat, Format depthFormat,
-              uint32_t refreshRate, bool vsync, bool hwTnL, bool fixLag);
+    CGxFormat(bool window, const C2iVector& size, Format colorFormat, Format depthFormat, uint32_t refreshRate,
+              bool vsync, bool hwTnL, bool fixLag);
     static const char* FormatName(Format format);
 
-    bool      hwTnL = false;
-    bool      fixLag = false;
-    bool      window = false;
-    Format    depthFormat = Fmt_Ds160;
+    bool hwTnL = false;
+    bool fixLag = false;
+    bool window = false;
+    Format depthFormat = Fmt_Ds160;
     C2iVector size;
-    Format    colorFormat = Fmt_Rgb565;
-    uint32_t  refreshRate = 0;
-    bool      vsync = false;
+    Format colorFormat = Fmt_Rgb565;
+    uint32_t refreshRate = 0;
+    bool vsync = false;
 };
 
 enum EGxTexFormat : uint32_t {
@@ -83,14 +83,14 @@ struct CGxCaps {
     uint32_t m_generateMipMaps;
     uint32_t m_rttFormat[GxTexFormats_Last];
     uint32_t m_rttNoFlip;
-    int32_t  m_pixelShaderTarget;
-    int32_t  m_vertexShaderTarget;
-    int32_t  m_vertexShaderConsts;
+    int32_t m_pixelShaderTarget;
+    int32_t m_vertexShaderTarget;
+    int32_t m_vertexShaderConsts;
     uint32_t m_texFilterTrilinear;
     uint32_t m_texFilterAnisotropic;
     uint32_t m_maxTexAnisotropy;
     uint32_t m_texLodBias;
-    float    m_maxTexLodBias;
+    float m_maxTexLodBias;
     uint32_t m_reservedLast;
 };
 
@@ -231,18 +231,18 @@ public:
     static CGxStateBom FromInt(int32_t v);
     static CGxStateBom FromFloat(float v);
     static CGxStateBom FromPtr(const void* p);
-    CImVector   GetAsCArgb() const { return CImVector(uint32_t(m_word)); }
+    CImVector GetAsCArgb() const { return CImVector(uint32_t(m_word)); }
     CGxStateBom& operator=(const CImVector& color);
-    int32_t     AsInt() const { return int32_t(uint32_t(m_word)); }
-    float       AsFloat() const;
-    void*       AsPtr() const { return reinterpret_cast<void*>(m_word); }
-    bool        operator==(const CGxStateBom& o) const;
-    bool        operator!=(const CGxStateBom& o) const { return !(*this == o); }
-    void        Complement();
+    int32_t AsInt() const { return int32_t(uint32_t(m_word)); }
+    float AsFloat() const;
+    void* AsPtr() const { return reinterpret_cast<void*>(m_word); }
+    bool operator==(const CGxStateBom& o) const;
+    bool operator!=(const CGxStateBom& o) const { return !(*this == o); }
+    void Complement();
 
 private:
-    uintptr_t   m_word;
-    uint32_t    m_spare[2];
+    uintptr_t m_word;
+    uint32_t m_spare[2];
 };
 
 // ---------------------------------------------------------------------------
@@ -265,16 +265,16 @@ public:
     //                  interface
     CGxMatrixStack();
     ~CGxMatrixStack();
-    C44Matrix&  Top();
+    C44Matrix& Top();
     const C44Matrix& TopRead() const { return m_mtx[m_level]; }
-    void        Identity();
-    void        Push();
-    void        Pop();
+    void Identity();
+    void Push();
+    void Pop();
 
-    uint32_t    m_level;
-    uint8_t     m_dirty;
-    C44Matrix   m_mtx[Gx_MaxMatrixStackDepth];
-    uint32_t    m_flags[Gx_MaxMatrixStackDepth];
+    uint32_t m_level;
+    uint8_t m_dirty;
+    C44Matrix m_mtx[Gx_MaxMatrixStackDepth];
+    uint32_t m_flags[Gx_MaxMatrixStackDepth];
 };
 
 // ---------------------------------------------------------------------------
@@ -288,20 +288,20 @@ public:
     //                  interface
     CGxLight();
 
-    uint8_t   m_isEnabled : 1 = 0;   // bit 7 of the flags byte, with m_positional bit 6
-    uint8_t   m_positional : 1 = 0;
-    C3Vector  m_position;
+    uint8_t m_isEnabled : 1 = 0;  // bit 7 of the flags byte, with m_positional bit 6
+    uint8_t m_positional : 1 = 0;
+    C3Vector m_position;
     CImVector m_ambColor;
     CImVector m_dirColor;
     CImVector m_specColor;
-    float     m_ambIntensity;
-    float     m_dirIntensity;
-    float     m_specIntensity;
-    float     m_constantAttenuation;
-    float     m_linearAttenuation;
-    float     m_quadraticAttenuation;
-    float     m_range;
-    float     m_falloff;
+    float m_ambIntensity;
+    float m_dirIntensity;
+    float m_specIntensity;
+    float m_constantAttenuation;
+    float m_linearAttenuation;
+    float m_quadraticAttenuation;
+    float m_range;
+    float m_falloff;
 };
 
 // ---------------------------------------------------------------------------
@@ -325,74 +325,72 @@ constexpr uint32_t Gx_MaxTexWidth = 2048;
 constexpr uint32_t Gx_MaxTexHeight = 2048;
 constexpr uint32_t Gx_MinTexWidth = 8;
 constexpr uint32_t Gx_MinTexHeight = 8;
-constexpr float    Gx_MinTexAspect = 0.125f;
-constexpr float    Gx_MaxTexAspect = 8.0f;
+constexpr float Gx_MinTexAspect = 0.125f;
+constexpr float Gx_MaxTexAspect = 8.0f;
 
 // Flags of a device texture, one word compared and copied whole.
 class CGxTexFlags {
 public:
     //                  interface
     CGxTexFlags() : m_word(0) {}
-    CGxTexFlags(EGxTexFilter filter, uint32_t wrapU, uint32_t wrapV, uint32_t baseMipOnly,
-                uint32_t generateMipMaps, uint32_t renderTarget, uint32_t maxAnisotropy);
+    CGxTexFlags(EGxTexFilter filter, uint32_t wrapU, uint32_t wrapV, uint32_t baseMipOnly, uint32_t generateMipMaps,
+                uint32_t renderTarget, uint32_t maxAnisotropy);
     EGxTexFilter Filter() const { return EGxTexFilter(m_word >> 29); }
-    uint32_t    WrapU() const { return (m_word >> 28) & 1; }
-    uint32_t    WrapV() const { return (m_word >> 27) & 1; }
-    uint32_t    BaseMipOnly() const { return (m_word >> 26) & 1; }
-    uint32_t    GenerateMipMaps() const { return (m_word >> 25) & 1; }
-    uint32_t    RenderTarget() const { return (m_word >> 24) & 1; }
-    uint32_t    MaxAnisotropy() const { return (m_word >> 19) & 31; }
-    uint32_t    Word() const { return m_word; }
-    bool        operator==(const CGxTexFlags& o) const { return m_word == o.m_word; }
-    bool        operator!=(const CGxTexFlags& o) const { return m_word != o.m_word; }
+    uint32_t WrapU() const { return (m_word >> 28) & 1; }
+    uint32_t WrapV() const { return (m_word >> 27) & 1; }
+    uint32_t BaseMipOnly() const { return (m_word >> 26) & 1; }
+    uint32_t GenerateMipMaps() const { return (m_word >> 25) & 1; }
+    uint32_t RenderTarget() const { return (m_word >> 24) & 1; }
+    uint32_t MaxAnisotropy() const { return (m_word >> 19) & 31; }
+    uint32_t Word() const { return m_word; }
+    bool operator==(const CGxTexFlags& o) const { return m_word == o.m_word; }
+    bool operator!=(const CGxTexFlags& o) const { return m_word != o.m_word; }
 
 private:
-    uint32_t    m_word;
+    uint32_t m_word;
 };
 
 // The update callback: (command, width, height, depth, level, user argument,
 // row stride out, pixels out).
-using GXTEXUPDATEFUNC = void (*)(EGxTexCommand command, uint32_t width, uint32_t height,
-                                 uint32_t depth, uint32_t level, void* userArg,
-                                 uint32_t& stride, const void*& pixels);
+using GXTEXUPDATEFUNC = void (*)(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t depth, uint32_t level,
+                                 void* userArg, uint32_t& stride, const void*& pixels);
 
 struct CGxTexParmsEx {
-    EGxTexTarget    target;
-    uint32_t        width;
-    uint32_t        height;
-    uint32_t        depth;
-    EGxTexFormat    format;
-    EGxTexFormat    dataFormat;
-    CGxTexFlags     flags;
-    void*           userArg;
+    EGxTexTarget target;
+    uint32_t width;
+    uint32_t height;
+    uint32_t depth;
+    EGxTexFormat format;
+    EGxTexFormat dataFormat;
+    CGxTexFlags flags;
+    void* userArg;
     GXTEXUPDATEFUNC userFunc;
 };
 
 class CGxTex {
 public:
     //                  interface
-    void            Init(EGxTexTarget target, uint32_t width, uint32_t height, uint32_t depth,
-                         EGxTexFormat format, EGxTexFormat dataFormat, CGxTexFlags flags,
-                         void* userArg, GXTEXUPDATEFUNC userFunc);
-    void            SetNothingPending();
-    void            SetWholeDirty();
+    void Init(EGxTexTarget target, uint32_t width, uint32_t height, uint32_t depth, EGxTexFormat format,
+              EGxTexFormat dataFormat, CGxTexFlags flags, void* userArg, GXTEXUPDATEFUNC userFunc);
+    void SetNothingPending();
+    void SetWholeDirty();
 
-    uint8_t         m_needsUpdate = 0;
-    uint8_t         m_needsCreation = 0;
-    uint8_t         m_needsFlagUpdate = 0;
-    CiRect          m_updateRect;
-    uint32_t        m_lastBoundFrame = 0;
-    uint32_t        m_width = 0;
-    uint32_t        m_height = 0;
-    uint32_t        m_depth = 0;
-    EGxTexTarget    m_target = GxTex_2d;
-    EGxTexFormat    m_format = GxTex_Unknown;
-    EGxTexFormat    m_dataFormat = GxTex_Unknown;
-    CGxTexFlags     m_flags;
-    void*           m_userArg = nullptr;
+    uint8_t m_needsUpdate = 0;
+    uint8_t m_needsCreation = 0;
+    uint8_t m_needsFlagUpdate = 0;
+    CiRect m_updateRect;
+    uint32_t m_lastBoundFrame = 0;
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    uint32_t m_depth = 0;
+    EGxTexTarget m_target = GxTex_2d;
+    EGxTexFormat m_format = GxTex_Unknown;
+    EGxTexFormat m_dataFormat = GxTex_Unknown;
+    CGxTexFlags m_flags;
+    void* m_userArg = nullptr;
     GXTEXUPDATEFUNC m_userFunc = nullptr;
-    uint32_t        m_apiSpecificData = 0;
-    TQLink<CGxTex>  m_texLink;
+    uint32_t m_apiSpecificData = 0;
+    TQLink<CGxTex> m_texLink;
 };
 
 // Link policy of the device's texture list.
@@ -421,28 +419,28 @@ class CGxPool;
 
 class CGxBuf {
 public:
-    TQLink<CGxBuf>  m_link;
-    CGxPool*        m_pool = nullptr;
-    uint32_t        m_itemSize = 0;
-    uint32_t        m_itemCount = 0;
-    uint32_t        m_size = 0;
-    uint32_t        m_base = 0;
-    uint8_t         m_valid = 0;
-    uint8_t         m_intact = 1;
-    uint8_t         m_modified = 0;
+    TQLink<CGxBuf> m_link;
+    CGxPool* m_pool = nullptr;
+    uint32_t m_itemSize = 0;
+    uint32_t m_itemCount = 0;
+    uint32_t m_size = 0;
+    uint32_t m_base = 0;
+    uint8_t m_valid = 0;
+    uint8_t m_intact = 1;
+    uint8_t m_modified = 0;
 };
 
 class CGxPool : public TQLinkedNode<CGxPool> {
 public:
     //                  interface
-    void            Invalidate();
+    void Invalidate();
 
-    EGxPoolTarget   m_target = GxPoolTarget_Vertex;
-    EGxPoolUsage    m_usage = GxPoolUsage_Static;
-    uint32_t        m_size = 0;
-    uintptr_t       m_apiSpecific = 0;
-    void*           m_mem = nullptr;
-    TQList<CGxBuf>  m_bufList;
+    EGxPoolTarget m_target = GxPoolTarget_Vertex;
+    EGxPoolUsage m_usage = GxPoolUsage_Static;
+    uint32_t m_size = 0;
+    uintptr_t m_apiSpecific = 0;
+    void* m_mem = nullptr;
+    TQList<CGxBuf> m_bufList;
 };
 
 // ---------------------------------------------------------------------------
@@ -465,11 +463,11 @@ public:
     CGxBatch() = default;
     CGxBatch(EGxPrim prim, uint32_t start, uint32_t count, uint32_t minIndex, uint32_t maxIndex);
 
-    EGxPrim     m_primType;
-    uint32_t    m_start;
-    uint16_t    m_count;
-    uint16_t    m_minIndex;
-    uint16_t    m_maxIndex;
+    EGxPrim m_primType;
+    uint32_t m_start;
+    uint16_t m_count;
+    uint16_t m_minIndex;
+    uint16_t m_maxIndex;
 };
 
 enum EGxVertexAttrib : uint32_t {
@@ -488,9 +486,9 @@ enum EGxVAType : uint32_t { GxVAType_UByte4 = 0, GxVAType_Float2 = 1, GxVAType_F
 
 struct CGxVADesc {
     EGxVertexAttrib attrib;
-    EGxVAType       type;
-    uint32_t        offset;
-    uint32_t        stride;
+    EGxVAType type;
+    uint32_t offset;
+    uint32_t stride;
 };
 
 enum EGxVertexBufferFormat : uint32_t {
@@ -536,10 +534,10 @@ struct CGxGammaRamp {
 // A caption of a movie: times in milliseconds, UTF-8 text where <p> breaks
 // the line.
 struct MOVIECAPTION {
-    uint32_t    startMs;
-    uint32_t    endMs;
+    uint32_t startMs;
+    uint32_t endMs;
     const char* text;
-    uint32_t    unused;
+    uint32_t unused;
 };
 
 #endif

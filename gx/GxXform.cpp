@@ -10,9 +10,7 @@ CGxMatrixStack::CGxMatrixStack() : m_level(0), m_dirty(0) {
 }
 
 /// A stack must be back at level 0 when it goes.
-CGxMatrixStack::~CGxMatrixStack() {
-    GX_ASSERT(m_level == 0, "m_level == 0");
-}
+CGxMatrixStack::~CGxMatrixStack() { GX_ASSERT(m_level == 0, "m_level == 0"); }
 
 /// The top for writing: marks the stack changed and the top not identity.
 C44Matrix& CGxMatrixStack::Top() {
@@ -54,9 +52,7 @@ void CGxMatrixStack::Pop() {
 }
 
 /// Opens a level that copies the current top.
-void CGxDevice::XformPush(EGxXform xf) {
-    m_xforms[xf].Push();
-}
+void CGxDevice::XformPush(EGxXform xf) { m_xforms[xf].Push(); }
 
 /// Opens a level and loads the matrix into it.
 void CGxDevice::XformPush(EGxXform xf, const C44Matrix& matrix) {
@@ -65,19 +61,13 @@ void CGxDevice::XformPush(EGxXform xf, const C44Matrix& matrix) {
 }
 
 /// Closes the top level.
-void CGxDevice::XformPop(EGxXform xf) {
-    m_xforms[xf].Pop();
-}
+void CGxDevice::XformPop(EGxXform xf) { m_xforms[xf].Pop(); }
 
 /// Loads the top.
-void CGxDevice::XformSet(EGxXform xf, const C44Matrix& matrix) {
-    m_xforms[xf].Top() = matrix;
-}
+void CGxDevice::XformSet(EGxXform xf, const C44Matrix& matrix) { m_xforms[xf].Top() = matrix; }
 
 /// Makes the top identity.
-void CGxDevice::XformIdentity(EGxXform xf) {
-    m_xforms[xf].Identity();
-}
+void CGxDevice::XformIdentity(EGxXform xf) { m_xforms[xf].Identity(); }
 
 /// top = top x matrix.
 void CGxDevice::XformMult(EGxXform xf, const C44Matrix& matrix) {
@@ -86,43 +76,28 @@ void CGxDevice::XformMult(EGxXform xf, const C44Matrix& matrix) {
 }
 
 /// top = T(v) x top: the translation applies in the stack's local space.
-void CGxDevice::XformTranslate(EGxXform xf, const C3Vector& v) {
-    m_xforms[xf].Top().Translate(v);
-}
+void CGxDevice::XformTranslate(EGxXform xf, const C3Vector& v) { m_xforms[xf].Top().Translate(v); }
 
 /// top = Scale(v) x top.
-void CGxDevice::XformScale(EGxXform xf, const C3Vector& v) {
-    m_xforms[xf].Top().Scale(v);
-}
+void CGxDevice::XformScale(EGxXform xf, const C3Vector& v) { m_xforms[xf].Top().Scale(v); }
 
 /// Copies the top out.
-void CGxDevice::Xform(EGxXform xf, C44Matrix& matrix) const {
-    matrix = m_xforms[xf].TopRead();
-}
+void CGxDevice::Xform(EGxXform xf, C44Matrix& matrix) const { matrix = m_xforms[xf].TopRead(); }
 
 /// Loads the view.
-void CGxDevice::XformSetView(const C44Matrix& matrix) {
-    m_xforms[GxXform_View].Top() = matrix;
-}
+void CGxDevice::XformSetView(const C44Matrix& matrix) { m_xforms[GxXform_View].Top() = matrix; }
 
 /// Stores the projection.
-void CGxDevice::XformSetProjection(const C44Matrix& matrix) {
-    m_projection = matrix;
-}
+void CGxDevice::XformSetProjection(const C44Matrix& matrix) { m_projection = matrix; }
 
 /// The view matrix.
-void CGxDevice::XformView(C44Matrix& matrix) const {
-    matrix = m_xforms[GxXform_View].TopRead();
-}
+void CGxDevice::XformView(C44Matrix& matrix) const { matrix = m_xforms[GxXform_View].TopRead(); }
 
 /// The stored projection (as given, unconverted).
-void CGxDevice::XformProjection(C44Matrix& matrix) const {
-    matrix = m_projection;
-}
+void CGxDevice::XformProjection(C44Matrix& matrix) const { matrix = m_projection; }
 
 /// Stores the viewport when any value differs.
-void CGxDevice::XformSetViewport(float minX, float maxX, float minY, float maxY, float minZ,
-                                 float maxZ) {
+void CGxDevice::XformSetViewport(float minX, float maxX, float minY, float maxY, float minZ, float maxZ) {
     const float v[6] = {minX, maxX, minY, maxY, minZ, maxZ};
     bool differs = false;
     for (int i = 0; i < 6; ++i) {
@@ -140,8 +115,7 @@ void CGxDevice::XformSetViewport(float minX, float maxX, float minY, float maxY,
 }
 
 /// The viewport fractions.
-void CGxDevice::XformViewport(float& minX, float& maxX, float& minY, float& maxY, float& minZ,
-                              float& maxZ) const {
+void CGxDevice::XformViewport(float& minX, float& maxX, float& minY, float& maxY, float& minZ, float& maxZ) const {
     minX = m_viewport[0];
     maxX = m_viewport[1];
     minY = m_viewport[2];

@@ -29,13 +29,9 @@ namespace {
 
 constexpr uint16_t kNone = 0xFFFF;
 
-inline float Axis(const C3Vector& v, uint32_t a) {
-    return a == 0 ? v.x : (a == 1 ? v.y : v.z);
-}
+inline float Axis(const C3Vector& v, uint32_t a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
 
-inline void SetAxis(C3Vector& v, uint32_t a, float value) {
-    (a == 0 ? v.x : (a == 1 ? v.y : v.z)) = value;
-}
+inline void SetAxis(C3Vector& v, uint32_t a, float value) { (a == 0 ? v.x : (a == 1 ? v.y : v.z)) = value; }
 
 inline bool Excluded(const CMapObjGroup& g, uint16_t face, uint32_t mask) {
     return (g.polyList[face].flags & mask) != 0;
@@ -48,18 +44,18 @@ inline void MarkTested(CMapObjGroup& g, uint16_t face) {
 
 struct SegmentQuery {
     CMapObjGroup* group;
-    CAaBox        whole;  // the box of the whole segment
-    CAaBox        reach;  // where a hit nearer than maxDist can lie, with a margin
+    CAaBox whole;                    // the box of the whole segment
+    CAaBox reach;                    // where a hit nearer than maxDist can lie, with a margin
     const CAaBspFaceBox* faceBoxes;  // the face lists' bounds, null: none (no tree)
-    C3Vector      reachEnd;    // the ray's point at maxDist
-    float         planeSlack;  // the plane distance within which a triangle is tested
-    float         margin;      // the reach box's margin
-    float*        hitT;
-    float         tEntry;
-    C3Ray         ray;
-    float         invLength;
-    float         maxDist;
-    uint32_t      mask;
+    C3Vector reachEnd;               // the ray's point at maxDist
+    float planeSlack;                // the plane distance within which a triangle is tested
+    float margin;                    // the reach box's margin
+    float* hitT;
+    float tEntry;
+    C3Ray ray;
+    float invLength;
+    float maxDist;
+    uint32_t mask;
 };
 
 // The box of the ray from its origin to maxDist, grown by a margin wider
@@ -71,9 +67,9 @@ void SetReach(SegmentQuery& q) {
     C3Vector end = q.ray.origin + q.ray.dir * q.maxDist;
     C3Vector lo = C3Vector::Min(q.ray.origin, end);
     C3Vector hi = C3Vector::Max(q.ray.origin, end);
-    float size = std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
-                           std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)),
-                                     std::fmax(std::fabs(lo.z), std::fabs(hi.z))));
+    float size =
+        std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
+                  std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)), std::fmax(std::fabs(lo.z), std::fabs(hi.z))));
     float margin = 0.05f + 1e-4f * size;
     C3Vector m(margin, margin, margin);
     q.reach = CAaBox(lo - m, hi + m);
@@ -188,12 +184,14 @@ struct TreeBounds {
 
 // The best split of the faces [first, first + count): its axis and the
 // bin boundary; false when testing the faces costs less than any split.
-bool ChooseSplit(const CMapObjGroup& g, uint32_t first, uint32_t count, const TreeBounds& box,
-                 uint32_t& axis, float& at) {
+bool ChooseSplit(const CMapObjGroup& g, uint32_t first, uint32_t count, const TreeBounds& box, uint32_t& axis,
+                 float& at) {
     TreeBounds centres;
     for (uint32_t i = first; i < first + count; ++i) {
         float c[3];
-        for (uint32_t k = 0; k < 3; ++k) c[k] = Centre(g.bspFaceTreeBoxes[i], k);
+        for (uint32_t k = 0; k < 3; ++k) {
+            c[k] = Centre(g.bspFaceTreeBoxes[i], k);
+        }
         centres.Add(c, c);
     }
     float best = float(count) * box.Area();  // the leaf's cost
@@ -274,9 +272,8 @@ uint32_t BuildTree(CMapObjGroup& g, uint32_t first, uint32_t count, uint32_t dep
         }
         // No useful split of many faces: halve them at the median.
         half = count / 2;
-        std::nth_element(begin, begin + half, begin + count, [](const CAaBspFaceBox& a, const CAaBspFaceBox& b) {
-            return Centre(a, 0) < Centre(b, 0);
-        });
+        std::nth_element(begin, begin + half, begin + count,
+                         [](const CAaBspFaceBox& a, const CAaBspFaceBox& b) { return Centre(a, 0) < Centre(b, 0); });
     }
     BuildTree(g, first, half, depth + 1);
     const uint32_t right = BuildTree(g, first + half, count - half, depth + 1);
@@ -356,8 +353,8 @@ const CAaBspFaceBox* FaceBoxes(CMapObjGroup& g) {
 // axis the ray runs parallel to is entered everywhere or nowhere) and which
 // components are negative.
 struct TreeRay {
-    float    o[3];
-    float    inv[3];
+    float o[3];
+    float inv[3];
     uint32_t neg[3];
 };
 
@@ -385,8 +382,8 @@ void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeNode& node) {
     for (uint32_t i = node.first; i < node.first + node.count; ++i) {
         const CAaBspFaceBox& fb = g.bspFaceTreeBoxes[i];
         const CAaBox& r = q.reach;
-        if ((fb.hi[0] < r.b.x) | (fb.lo[0] > r.t.x) | (fb.hi[1] < r.b.y) | (fb.lo[1] > r.t.y) |
-            (fb.hi[2] < r.b.z) | (fb.lo[2] > r.t.z)) {
+        if ((fb.hi[0] < r.b.x) | (fb.lo[0] > r.t.x) | (fb.hi[1] < r.b.y) | (fb.lo[1] > r.t.y) | (fb.hi[2] < r.b.z) |
+            (fb.lo[2] > r.t.z)) {
             continue;
         }
         const uint16_t face = uint16_t(fb.face);
@@ -415,7 +412,7 @@ void SegmentTreeWalk(SegmentQuery& q) {
     }
     struct Pending {
         uint32_t node;
-        float    entry;
+        float entry;
     };
     Pending stack[kTreeDepth + 2];
     uint32_t depth = 0;
@@ -491,17 +488,20 @@ bool SegmentLeafCached(SegmentQuery& q, const CAaBspNode& node) {
         return false;
     }
     uint32_t codes[CAaBspNodeDigest::MAX_VERTS];
-    for (uint32_t v = 0; v < d->vertexCount; ++v) codes[v] = Code(d->vertices[v], q.whole, false);
+    for (uint32_t v = 0; v < d->vertexCount; ++v) {
+        codes[v] = Code(d->vertices[v], q.whole, false);
+    }
     CMapObjGroup& g = *q.group;
     for (uint32_t k = 0; k < d->faceCount; ++k) {
         uint16_t face = d->faceIds[k];
-        if ((d->faceFlags[k] & q.mask) || Excluded(g, face, q.mask) ||
-            BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
+        if ((d->faceFlags[k] & q.mask) || Excluded(g, face, q.mask) || BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
             continue;
         }
         MarkTested(g, face);
         const uint16_t* fv = d->faceVerts[k];
-        if (codes[fv[0]] & codes[fv[1]] & codes[fv[2]]) continue;
+        if (codes[fv[0]] & codes[fv[1]] & codes[fv[2]]) {
+            continue;
+        }
         SegmentHit(q, face, d->vertices[fv[0]], d->vertices[fv[1]], d->vertices[fv[2]]);
     }
     return true;
@@ -516,8 +516,7 @@ struct WalkBox {
     float hi[3];
 };
 
-void SegmentWalk(SegmentQuery& q, uint16_t index, const WalkPoint& s, const WalkPoint& e,
-                 const WalkBox& box) {
+void SegmentWalk(SegmentQuery& q, uint16_t index, const WalkPoint& s, const WalkPoint& e, const WalkBox& box) {
     const CAaBsp& bsp = q.group->bsp;
     const CAaBspNode& node = bsp.nodes[index];
     if (node.flags & CAaBspNode::Flag_Leaf) {
@@ -564,7 +563,9 @@ void SegmentWalk(SegmentQuery& q, uint16_t index, const WalkPoint& s, const Walk
     } else {
         const float f = ts / (ts - te);
         WalkPoint split;
-        for (int k = 0; k < 3; ++k) split.v[k] = s.v[k] + (e.v[k] - s.v[k]) * f;
+        for (int k = 0; k < 3; ++k) {
+            split.v[k] = s.v[k] + (e.v[k] - s.v[k]) * f;
+        }
         if (ts > 0.0f) {
             visitPos(s, split);
             visitNeg(split, e);
@@ -581,18 +582,22 @@ inline bool QueryCull(const CAaBox& box, const C3Vector& a, const C3Vector& b, c
     for (uint32_t k = 0; k < 3; ++k) {
         float lo = Axis(box.b, k);
         float hi = Axis(box.t, k);
-        if (Axis(a, k) > hi && Axis(b, k) > hi && Axis(c, k) > hi) return true;
-        if (Axis(a, k) < lo && Axis(b, k) < lo && Axis(c, k) < lo) return true;
+        if (Axis(a, k) > hi && Axis(b, k) > hi && Axis(c, k) > hi) {
+            return true;
+        }
+        if (Axis(a, k) < lo && Axis(b, k) < lo && Axis(c, k) < lo) {
+            return true;
+        }
     }
     return false;
 }
 
 struct VolumeQuery {
-    CMapObjGroup*         group;
-    CAaBox                whole;    // the caller's whole query box
+    CMapObjGroup* group;
+    CAaBox whole;                   // the caller's whole query box
     const CMapObjFrustum* frustum;  // null for the box form
-    uint32_t              mask;
-    uint32_t*             flags;
+    uint32_t mask;
+    uint32_t* flags;
 };
 
 void VolumeFace(VolumeQuery& q, uint16_t face) {
@@ -636,18 +641,26 @@ bool BoxLeafCached(VolumeQuery& q, const CAaBspNode& node) {
         return false;
     }
     uint32_t codes[CAaBspNodeDigest::MAX_VERTS];
-    for (uint32_t v = 0; v < d->vertexCount; ++v) codes[v] = Code(d->vertices[v], box, true);
+    for (uint32_t v = 0; v < d->vertexCount; ++v) {
+        codes[v] = Code(d->vertices[v], box, true);
+    }
     CMapObjGroup& g = *q.group;
     for (uint32_t k = 0; k < d->faceCount; ++k) {
         uint16_t face = d->faceIds[k];
-        if ((d->faceFlags[k] & q.mask) || Excluded(g, face, q.mask)) continue;
+        if ((d->faceFlags[k] & q.mask) || Excluded(g, face, q.mask)) {
+            continue;
+        }
         if (BspQuery::testFaceSub >= BspQuery::MAX_FACES) {
-            if (q.flags) *q.flags |= 1;
+            if (q.flags) {
+                *q.flags |= 1;
+            }
             break;
         }
         MarkTested(g, face);
         const uint16_t* fv = d->faceVerts[k];
-        if (codes[fv[0]] & codes[fv[1]] & codes[fv[2]]) continue;
+        if (codes[fv[0]] & codes[fv[1]] & codes[fv[2]]) {
+            continue;
+        }
         BspQuery::hitFaces[BspQuery::hitFaceSub++] = face;
     }
     return true;
@@ -675,16 +688,24 @@ void VolumeWalk(VolumeQuery& q, uint16_t index, const CAaBox& qbox, const CAaBox
     CAaBox negBox = box;
     SetAxis(negBox.t, a, p);
     if (Axis(qbox.b, a) > p) {
-        if (node.posChild != kNone) VolumeWalk(q, node.posChild, qbox, posBox);
+        if (node.posChild != kNone) {
+            VolumeWalk(q, node.posChild, qbox, posBox);
+        }
     } else if (p > Axis(qbox.t, a)) {
-        if (node.negChild != kNone) VolumeWalk(q, node.negChild, qbox, negBox);
+        if (node.negChild != kNone) {
+            VolumeWalk(q, node.negChild, qbox, negBox);
+        }
     } else {
         CAaBox upper = qbox;
         SetAxis(upper.b, a, p);
-        if (node.posChild != kNone) VolumeWalk(q, node.posChild, upper, posBox);
+        if (node.posChild != kNone) {
+            VolumeWalk(q, node.posChild, upper, posBox);
+        }
         CAaBox lower = qbox;
         SetAxis(lower.t, a, p);
-        if (node.negChild != kNone) VolumeWalk(q, node.negChild, lower, negBox);
+        if (node.negChild != kNone) {
+            VolumeWalk(q, node.negChild, lower, negBox);
+        }
     }
 }
 
@@ -733,8 +754,7 @@ void BspQueryBox(CMapObjGroup& group, const CAaBox& box, uint32_t mask, uint32_t
 }
 
 /// Every face that touches the frustum (walked by the frustum's bounds).
-void BspQueryFrustum(CMapObjGroup& group, const CMapObjFrustum& frustum, uint32_t mask,
-                     uint32_t* flagWord) {
+void BspQueryFrustum(CMapObjGroup& group, const CMapObjFrustum& frustum, uint32_t mask, uint32_t* flagWord) {
     if (!group.bsp.nodes) {
         return;
     }
@@ -765,9 +785,7 @@ uint32_t CMapObjFrustum::Cull(const C3Vector& p) const {
     return code;
 }
 
-CAaBox CMapObjFrustum::Bounds() const {
-    return CAaBox::Bounding(corners, 8);
-}
+CAaBox CMapObjFrustum::Bounds() const { return CAaBox::Bounding(corners, 8); }
 
 /// The frustum in the space `m` takes its points to (planes rebuilt from
 /// the moved corners' transformed normals).

@@ -78,7 +78,9 @@ void CAaBspDigestCache::Generate(CAaBspNodeDigest& d, const CMapObjGroup& g, con
         for (int j = 0; j < 3; ++j) {
             uint16_t v = g.indices[3 * face + j];
             uint32_t s = v & 1023;
-            while (slots[s] != 0xFFFF && slots[s] != v) s = (s + 1) & 1023;
+            while (slots[s] != 0xFFFF && slots[s] != v) {
+                s = (s + 1) & 1023;
+            }
             if (slots[s] == 0xFFFF) {
                 if (d.vertexCount >= CAaBspNodeDigest::MAX_VERTS) {
                     d.status = 2;
@@ -100,7 +102,9 @@ void CAaBspDigestCache::Generate(CAaBspNodeDigest& d, const CMapObjGroup& g, con
 /// Drops the digests of every leaf of a group (its data is going away).
 void CAaBspDigestCache::Remove(const CMapObjGroup& group) {
     for (const CAaBspNode& node : group.bspNodes) {
-        if (!(node.flags & CAaBspNode::Flag_Leaf)) continue;
+        if (!(node.flags & CAaBspNode::Flag_Leaf)) {
+            continue;
+        }
         Way* ways = &m_ways[SetOf(&node) * WAYS];
         for (uint32_t w = 0; w < WAYS; ++w) {
             if (ways[w].tag == &node) {

@@ -20,22 +20,22 @@
 using namespace NVeltrax;
 
 std::vector<CDetailDoodadData*> CDetailDoodad::doodadList;
-CGxTex*  CDetailDoodad::alphaRampTexture = nullptr;
+CGxTex* CDetailDoodad::alphaRampTexture = nullptr;
 uint32_t CDetailDoodad::gxBufCreateCount = 0;
 uint32_t CDetailDoodad::gxBufDestroyCount = 0;
 uint32_t CDetailDoodad::density = 16;
-float    CDetailDoodad::distance = 100.0f;
+float CDetailDoodad::distance = 100.0f;
 uint32_t CDetailDoodad::alphaRef = 128;
 
 namespace {
 
-constexpr float kCell = 4.1666f;   // the sampling's cell size
+constexpr float kCell = 4.1666f;  // the sampling's cell size
 constexpr uint32_t kVertexBytes = 36;
 constexpr uint32_t kTexsSize = 268;
 constexpr uint32_t kMaxVertices = 0xFFFF;
 
 std::vector<CDetailDoodadInst*> s_instFree;
-std::vector<CGxBuf*> s_bufFree;      // vertex and index buffers alternating
+std::vector<CGxBuf*> s_bufFree;  // vertex and index buffers alternating
 uint32_t s_ramp[64 * 8];
 
 void Report(const char* format, const char* path) {
@@ -45,11 +45,12 @@ void Report(const char* format, const char* path) {
 }
 
 // The ramp: every row white, alpha 4 x (63 - x) from 252 down to 0.
-void RampFill(EGxTexCommand cmd, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& pitch,
-              const void*& pixels) {
+void RampFill(EGxTexCommand cmd, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& pitch, const void*& pixels) {
     if (cmd == GxTex_GetLevel) {
         for (uint32_t y = 0; y < 8; ++y) {
-            for (uint32_t x = 0; x < 64; ++x) s_ramp[y * 64 + x] = (uint32_t(4 * (63 - x)) << 24) | 0xFFFFFFu;
+            for (uint32_t x = 0; x < 64; ++x) {
+                s_ramp[y * 64 + x] = (uint32_t(4 * (63 - x)) << 24) | 0xFFFFFFu;
+            }
         }
         pitch = 64 * 4;
         pixels = s_ramp;
@@ -80,7 +81,9 @@ bool CellPlane(const CMapChunk* chunk, uint32_t x, uint32_t y, uint32_t side, C4
         default: n = C3Vector::Cross(P11 - C, P10 - C); break;
     }
     float len = n.Mag();
-    if (!(len > 1.19209290e-07f)) return false;
+    if (!(len > 1.19209290e-07f)) {
+        return false;
+    }
     n = n * (1.0f / len);
     plane = C4Plane(n, -C3Vector::Dot(n, C));
     return true;
@@ -88,7 +91,9 @@ bool CellPlane(const CMapChunk* chunk, uint32_t x, uint32_t y, uint32_t side, C4
 
 // Which of the four triangles (M, N) lies in.
 uint32_t SideOf(float M, float N) {
-    if (M + N <= kCell) return N >= M ? 0 : 1;
+    if (M + N <= kCell) {
+        return N >= M ? 0 : 1;
+    }
     return N >= M ? 2 : 3;
 }
 
@@ -100,17 +105,24 @@ void CDetailDoodad::Initialize() {
     doodadList.clear();
     for (int32_t row = 0; row < g_groundEffectDoodadDB.GetNumRecords(); ++row) {
         const GroundEffectDoodadRec* rec = g_groundEffectDoodadDB.GetRecordByIndex(row);
-        if (!rec || rec->m_doodadIdTag < 0 || rec->m_doodadIdTag > 4095) continue;
-        if (size_t(rec->m_doodadIdTag) >= doodadList.size()) doodadList.resize(size_t(rec->m_doodadIdTag) + 1);
+        if (!rec || rec->m_doodadIdTag < 0 || rec->m_doodadIdTag > 4095) {
+            continue;
+        }
+        if (size_t(rec->m_doodadIdTag) >= doodadList.size()) {
+            doodadList.resize(size_t(rec->m_doodadIdTag) + 1);
+        }
         CDetailDoodadData*& data = doodadList[size_t(rec->m_doodadIdTag)];
-        if (!data) data = new CDetailDoodadData;
+        if (!data) {
+            data = new CDetailDoodadData;
+        }
         data->fileName = rec->m_DoodadPath ? static_cast<const char*>(rec->m_DoodadPath) : "";
     }
     if (g_theGxDevicePtr != nullptr && !alphaRampTexture) {
         CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
-        GxTexCreate(GxTex_2d, 64, 8, 0, GxTex_Argb8888, GxTex_Argb8888, flags, nullptr, RampFill,
-                    alphaRampTexture);
-        if (alphaRampTexture) GxTexUpdate(alphaRampTexture, 0, 0, 64, 8, 1);
+        GxTexCreate(GxTex_2d, 64, 8, 0, GxTex_Argb8888, GxTex_Argb8888, flags, nullptr, RampFill, alphaRampTexture);
+        if (alphaRampTexture) {
+            GxTexUpdate(alphaRampTexture, 0, 0, 64, 8, 1);
+        }
     }
 }
 
@@ -135,8 +147,12 @@ void CDetailDoodad::Destroy() {
 /// Drops every model (their reads cancelled) and the free instances.
 void CDetailDoodad::Clear() {
     for (CDetailDoodadData*& data : doodadList) {
-        if (!data) continue;
-        if (data->texture) HandleClose(reinterpret_cast<HOBJECT__*>(data->texture));
+        if (!data) {
+            continue;
+        }
+        if (data->texture) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(data->texture));
+        }
         if (data->asyncObject) {
             AsyncFileReadWait(data->asyncObject);
         }
@@ -145,7 +161,9 @@ void CDetailDoodad::Clear() {
         delete data;
         data = nullptr;
     }
-    for (CDetailDoodadInst* inst : s_instFree) delete inst;
+    for (CDetailDoodadInst* inst : s_instFree) {
+        delete inst;
+    }
     s_instFree.clear();
 }
 
@@ -159,7 +177,9 @@ CDetailDoodadInst* CDetailDoodad::AllocInst() {
 }
 
 void CDetailDoodad::FreeInst(CDetailDoodadInst* inst) {
-    if (!inst) return;
+    if (!inst) {
+        return;
+    }
     inst->Free();
     s_instFree.push_back(inst);
 }
@@ -171,8 +191,12 @@ void CDetailDoodad::AllocGxBuf(uint32_t nv, CGxBuf*& vb, uint32_t ni, CGxBuf*& i
         s_bufFree.pop_back();
         vb = s_bufFree.back();
         s_bufFree.pop_back();
-        if (vb->m_pool->m_size < kVertexBytes * nv) GxPoolSizeSet(vb->m_pool, kVertexBytes * nv);
-        if (ib->m_pool->m_size < 2 * ni) GxPoolSizeSet(ib->m_pool, 2 * ni);
+        if (vb->m_pool->m_size < kVertexBytes * nv) {
+            GxPoolSizeSet(vb->m_pool, kVertexBytes * nv);
+        }
+        if (ib->m_pool->m_size < 2 * ni) {
+            GxPoolSizeSet(ib->m_pool, 2 * ni);
+        }
         GxBufSizeSet(vb, kVertexBytes, nv);
         GxBufSizeSet(ib, 2, ni);
         return;
@@ -185,7 +209,9 @@ void CDetailDoodad::AllocGxBuf(uint32_t nv, CGxBuf*& vb, uint32_t ni, CGxBuf*& i
 }
 
 void CDetailDoodad::FreeGxBuf(CGxBuf*& vb, CGxBuf*& ib) {
-    if (!vb || !ib) return;
+    if (!vb || !ib) {
+        return;
+    }
     s_bufFree.push_back(vb);
     s_bufFree.push_back(ib);
     vb = nullptr;
@@ -261,15 +287,19 @@ bool CDetailDoodad::ParseModel(const uint8_t* data, uint32_t size, std::string& 
 /// Starts reading "World\NoDXT\Detail\<name>" (a ".mdl" name reads the
 /// ".mdx" file).
 int CDetailDoodadData::Load() {
-    if (asyncObject || failed) return 1;
+    if (asyncObject || failed) {
+        return 1;
+    }
     char path[300];
     std::snprintf(path, sizeof path, "World\\NoDXT\\Detail\\%s", fileName.c_str());
     size_t len = std::strlen(path);
-    if (len && (path[len - 1] == 'l' || path[len - 1] == 'L')) path[len - 1] = 'x';
+    if (len && (path[len - 1] == 'l' || path[len - 1] == 'L')) {
+        path[len - 1] = 'x';
+    }
     char safe[300];
     QFile* file = nullptr;
-    if (!MapNormaliseName("detail doodad", path, uint32_t(len + 1), safe, sizeof safe) ||
-        !QFile::Open(safe, &file) || !file) {
+    if (!MapNormaliseName("detail doodad", path, uint32_t(len + 1), safe, sizeof safe) || !QFile::Open(safe, &file) ||
+        !file) {
         Report("CDetailDoodadData::Load(): %s not found", path);
         return 0;
     }
@@ -299,8 +329,7 @@ void CDetailDoodadData::AsyncPostloadCallback(void* param) {
     data->asyncObject = nullptr;
     std::string texture, error;
     CDetailDoodadGeom* geom = new CDetailDoodadGeom;
-    if (got == data->bufferSize &&
-        CDetailDoodad::ParseModel(data->buffer, data->bufferSize, texture, *geom, error)) {
+    if (got == data->bufferSize && CDetailDoodad::ParseModel(data->buffer, data->bufferSize, texture, *geom, error)) {
         data->geom = geom;
         data->texture = CMap::LoadTexture(texture.c_str());
     } else {
@@ -321,7 +350,9 @@ void CDetailDoodadData::AsyncPostloadCallback(void* param) {
 /// Samples `density` cells from the chunk's seed and places each cell's
 /// doodads of the deciding layer's ground effect on the ground.
 void CDetailDoodad::CreateChunkDoodads(CMapChunk* chunk) {
-    if (chunk->nLayers == 0 || chunk->detailDoodadInst) return;
+    if (chunk->nLayers == 0 || chunk->detailDoodadInst) {
+        return;
+    }
     CDetailDoodadInst* inst = AllocInst();
     chunk->detailDoodadInst = inst;
     uint32_t cells[128][2];
@@ -335,31 +366,47 @@ void CDetailDoodad::CreateChunkDoodads(CMapChunk* chunk) {
         cells[i][1] = y;
         if (!havePlanes[y * 8 + x]) {
             havePlanes[y * 8 + x] = true;
-            for (uint32_t s = 0; s < 4; ++s) planeOk[y * 8 + x][s] = CellPlane(chunk, x, y, s, planes[y * 8 + x][s]);
+            for (uint32_t s = 0; s < 4; ++s) {
+                planeOk[y * 8 + x][s] = CellPlane(chunk, x, y, s, planes[y * 8 + x][s]);
+            }
         }
     }
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t x = cells[i][0], y = cells[i][1];
-        if ((chunk->noDetailMap[y] >> x) & 1) continue;
-        if (chunk->holes & (1u << ((x / 2) + 4 * (y / 2)))) continue;
+        if ((chunk->noDetailMap[y] >> x) & 1) {
+            continue;
+        }
+        if (chunk->holes & (1u << ((x / 2) + 4 * (y / 2)))) {
+            continue;
+        }
         const CChunkLayer* layer = chunk->layerList[(chunk->layerMap[y] >> (2 * x)) & 3];
-        if (!layer || layer->effectId == 0xFFFF) continue;
+        if (!layer || layer->effectId == 0xFFFF) {
+            continue;
+        }
         const GroundEffectTextureRec* effect = g_groundEffectTextureDB.GetRecord(layer->effectId);
-        if (!effect) continue;
+        if (!effect) {
+            continue;
+        }
         const uint32_t count = effect->m_Density > 0 ? uint32_t(std::min<int32_t>(effect->m_Density, 64)) : 8u;
         for (uint32_t j = 0; j < count; ++j) {
             const float M = 2.0833f * (SignedReal(chunk->seed) + 1.0f);
             const float N = 2.0833f * (SignedReal(chunk->seed) + 1.0f);
             const int32_t kind = effect->m_DoodadIdTags[(i + j) % 4];
-            if (kind < 0) continue;
+            if (kind < 0) {
+                continue;
+            }
             const uint32_t side = SideOf(M, N);
-            if (!planeOk[y * 8 + x][side]) continue;
+            if (!planeOk[y * 8 + x][side]) {
+                continue;
+            }
             const C4Plane& plane = planes[y * 8 + x][side];
             uint32_t col = std::min(uint32_t(1.92f * (x * kCell + M)), 63u);
             uint32_t row = std::min(uint32_t(1.92f * (y * kCell + N)), 63u);
             uint32_t shadowed = chunk->shadowMap ? (chunk->shadowMap[row * 8 + col / 8] >> (col & 7)) & 1 : 0;
             C3Vector p(-(y * kCell + N), -(x * kCell + M), 0.0f);
-            if (plane.n.z == 0.0f) continue;
+            if (plane.n.z == 0.0f) {
+                continue;
+            }
             p.z = -(plane.d + plane.n.x * p.x + plane.n.y * p.y) / plane.n.z;
             inst->AddDoodad(uint32_t(kind), p, shadowed, plane);
         }
@@ -378,13 +425,21 @@ void CDetailDoodad::ClearChunkDoodads() {
 /// A doodad of a kind joins the batch of its kind, else the first empty
 /// one; a third kind is dropped.
 void CDetailDoodadInst::AddDoodad(uint32_t kind, const C3Vector& position, uint32_t shadowed, const C4Plane& plane) {
-    if (kind >= CDetailDoodad::doodadList.size()) return;
+    if (kind >= CDetailDoodad::doodadList.size()) {
+        return;
+    }
     CDetailDoodadData* data = CDetailDoodad::doodadList[kind];
-    if (!data) return;
-    if (!data->loaded) data->Load();
+    if (!data) {
+        return;
+    }
+    if (!data->loaded) {
+        data->Load();
+    }
     CDetailDoodadInstBatch* batch = nullptr;
     for (CDetailDoodadInstBatch& b : batches) {
-        if (b.kind == kind) batch = &b;
+        if (b.kind == kind) {
+            batch = &b;
+        }
     }
     if (!batch) {
         for (CDetailDoodadInstBatch& b : batches) {
@@ -394,7 +449,9 @@ void CDetailDoodadInst::AddDoodad(uint32_t kind, const C3Vector& position, uint3
             }
         }
     }
-    if (!batch) return;
+    if (!batch) {
+        return;
+    }
     batch->kind = kind;
     CDetailDoodadInstAdd add;
     add.shadowed = shadowed;
@@ -422,12 +479,18 @@ C44Matrix CDetailDoodad::RampMatrix(float D) {
 void CDetailDoodadInst::RenderAlpha() {
     bool any = false;
     for (const CDetailDoodadInstBatch& b : batches) {
-        if (b.kind == 0xFFFFFFFFu) continue;
+        if (b.kind == 0xFFFFFFFFu) {
+            continue;
+        }
         any = true;
         const CDetailDoodadData* data = CDetailDoodad::doodadList[b.kind];
-        if (!data || !data->loaded || !data->geom) return;
+        if (!data || !data->loaded || !data->geom) {
+            return;
+        }
     }
-    if (!any) return;
+    if (!any) {
+        return;
+    }
     GxRsPush();
     GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
     GxRsSet(GxRs_Culling, 0);
@@ -445,33 +508,42 @@ void CDetailDoodadInst::RenderAlpha() {
     }
     batches[0].Render();
     batches[1].Render();
-    if (CDetailDoodad::alphaRampTexture) GxXformPop(EGxXform(GxXform_Tex0 + 1));
+    if (CDetailDoodad::alphaRampTexture) {
+        GxXformPop(EGxXform(GxXform_Tex0 + 1));
+    }
     GxRsPop();
 }
 
 void CDetailDoodadInst::Free() {
-    for (CDetailDoodadInstBatch& b : batches) b.Free();
+    for (CDetailDoodadInstBatch& b : batches) {
+        b.Free();
+    }
     idleTime = 0.0f;
 }
 
 void CDetailDoodadInst::FreeBufs() {
-    for (CDetailDoodadInstBatch& b : batches) b.FreeBufs();
+    for (CDetailDoodadInstBatch& b : batches) {
+        b.FreeBufs();
+    }
 }
 
 /// One draw of every instance of the batch's kind.
 void CDetailDoodadInstBatch::Render() {
-    if (kind == 0xFFFFFFFFu || adds.empty()) return;
+    if (kind == 0xFFFFFFFFu || adds.empty()) {
+        return;
+    }
     const CDetailDoodadData* data = CDetailDoodad::doodadList[kind];
     CGxTex* tex = data->texture ? TextureGetGxTex(data->texture, 0, nullptr) : nullptr;
-    if (!tex) return;
+    if (!tex) {
+        return;
+    }
     const CDetailDoodadGeom& geom = *data->geom;
     if (!vertexBuf) {
         const uint64_t nv = uint64_t(adds.size()) * geom.vertices.size();
         const uint64_t ni = uint64_t(adds.size()) * geom.indices.size();
         if (nv >= 0x10000 || ni >= 0x10000) {
             // A batch that cannot be indexed in 16 bits is not drawn.
-            QOutputDebugString("CDetailDoodad: a batch of %u doodads is too large; not drawn\n",
-                               uint32_t(adds.size()));
+            QOutputDebugString("CDetailDoodad: a batch of %u doodads is too large; not drawn\n", uint32_t(adds.size()));
             adds.clear();
             return;
         }
@@ -493,7 +565,9 @@ void CDetailDoodadInstBatch::Render() {
 void CDetailDoodadInstBatch::FillVertices() {
     const CDetailDoodadGeom& geom = *CDetailDoodad::doodadList[kind]->geom;
     uint8_t* out = static_cast<uint8_t*>(GxBufLock(vertexBuf));
-    if (!out) return;
+    if (!out) {
+        return;
+    }
     for (const CDetailDoodadInstAdd& a : adds) {
         const uint32_t color = a.shadowed ? 0xFFC0C0C0u : 0xFFFFFFFFu;
         for (const CDetailDoodadVertex& v : geom.vertices) {
@@ -516,7 +590,9 @@ void CDetailDoodadInstBatch::FillVertices() {
 void CDetailDoodadInstBatch::FillIndices() {
     const CDetailDoodadGeom& geom = *CDetailDoodad::doodadList[kind]->geom;
     uint8_t* out = static_cast<uint8_t*>(GxBufLock(indexBuf));
-    if (!out) return;
+    if (!out) {
+        return;
+    }
     uint32_t k = 0;
     for (size_t a = 0; a < adds.size(); ++a, ++k) {
         for (uint16_t i : geom.indices) {

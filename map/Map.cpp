@@ -16,20 +16,20 @@
 #include "screen/Screen.h"
 #include "textures/Textures.h"
 
-int32_t  CMap::mapId = -1;
-char     CMap::mapName[256];
-char     CMap::mapPath[256];
-char     CMap::wdtFilename[256];
-int32_t  CMap::bActive;
-int32_t  CMap::bDungeon;
-int32_t  CMap::bPreload = 1;
+int32_t CMap::mapId = -1;
+char CMap::mapName[256];
+char CMap::mapPath[256];
+char CMap::wdtFilename[256];
+int32_t CMap::bActive;
+int32_t CMap::bDungeon;
+int32_t CMap::bPreload = 1;
 uint32_t CMap::version;
 uint32_t CMap::header[8];
-int32_t  CMap::uniqueId = -2;
+int32_t CMap::uniqueId = -2;
 
-SMAreaInfo   CMap::areaInfo[4096];
-CMapArea*    CMap::areaTable[4096];
-uint32_t     CMap::areaLowOffsets[4096];
+SMAreaInfo CMap::areaInfo[4096];
+CMapArea* CMap::areaTable[4096];
+uint32_t CMap::areaLowOffsets[4096];
 CMapAreaLow* CMap::areaLowTable[4096];
 
 MAPCHILDLIST CMap::areaLinkList;
@@ -46,40 +46,37 @@ CGxShaderParam* CMap::ps_terrainp_us_layerMask;
 CGxShaderParam* CMap::ps_terrainp_u_layerMask;
 CGxPixelShader* CMap::ps_terrainx[4];
 CGxPixelShader* CMap::ps_terrainx_s[4];
-CGxPool*  CMap::lowDetailIndexPool;
-CGxBuf*   CMap::lowDetailIndexBuf;
-FVBBList  CMap::lowDetailVB;
-int32_t   CMap::enablePixelShaders;
-int32_t   CMap::enableSpecular;
-int32_t   CMap::enableSpecularTerrain;
-int32_t   CMap::enableSpecularWater;
+CGxPool* CMap::lowDetailIndexPool;
+CGxBuf* CMap::lowDetailIndexBuf;
+FVBBList CMap::lowDetailVB;
+int32_t CMap::enablePixelShaders;
+int32_t CMap::enableSpecular;
+int32_t CMap::enableSpecularTerrain;
+int32_t CMap::enableSpecularWater;
 CGxPixelShader* CMap::psOcean0_s;
-CGxTex*   CMap::riverDiffTexid;
-CGxTex*   CMap::oceanDiffTexid;
-CGxTex*   CMap::skyTexid;
+CGxTex* CMap::riverDiffTexid;
+CGxTex* CMap::oceanDiffTexid;
+CGxTex* CMap::skyTexid;
 CGxPixelShader* CMap::psOcean0_sr;
-int32_t   CMap::enableTerrainShader;
-int32_t   CMap::enableTriangleStrips;
-void*     CMap::oldSelectLightParm;
-uint32_t  CMap::mapGetFacetsCount;
-uint32_t  CMap::bspRecurseCount;
+int32_t CMap::enableTerrainShader;
+int32_t CMap::enableTriangleStrips;
+void* CMap::oldSelectLightParm;
+uint32_t CMap::mapGetFacetsCount;
+uint32_t CMap::bspRecurseCount;
 MAPPROGRESSCALLBACK CMap::loadProgressCallback;
-void*     CMap::loadProgressParam;
-uint32_t  CMap::statChunksCreated;
-uint32_t  CMap::statChunksDeferred;
+void* CMap::loadProgressParam;
+uint32_t CMap::statChunksCreated;
+uint32_t CMap::statChunksDeferred;
 
 namespace {
 
 char s_lastError[512];
 bool s_initialized = false;
 
-const char* const kTerrainShaders[4] = {
-    "Shaders\\Pixel\\terrainp.zsd", "Shaders\\Pixel\\terrainp_s.zsd",
-    "Shaders\\Pixel\\terrainp_us.zsd", "Shaders\\Pixel\\terrainp_u.zsd"};
+const char* const kTerrainShaders[4] = {"Shaders\\Pixel\\terrainp.zsd", "Shaders\\Pixel\\terrainp_s.zsd",
+                                        "Shaders\\Pixel\\terrainp_us.zsd", "Shaders\\Pixel\\terrainp_u.zsd"};
 
-bool Usable(const CGxPixelShader* shader) {
-    return shader != nullptr && shader->m_valid != 0;
-}
+bool Usable(const CGxPixelShader* shader) { return shader != nullptr && shader->m_valid != 0; }
 
 // Reads one chunk header and checks its tag; false at the end of the file or
 // on another tag.
@@ -87,8 +84,7 @@ bool ReadChunkHeader(QFile* file, uint32_t tag, uint32_t* size) {
     uint8_t head[MAP_CHUNK_HEADER];
     uint32_t got = 0;
     MapChunkRef chunk;
-    if (!QFile::Read(file, head, sizeof head, &got, nullptr, nullptr) ||
-        !MapChunkCursor(head, got).At(0, chunk)) {
+    if (!QFile::Read(file, head, sizeof head, &got, nullptr, nullptr) || !MapChunkCursor(head, got).At(0, chunk)) {
         return false;
     }
     *size = chunk.size;
@@ -122,13 +118,9 @@ void MapFormat(char* out, uint32_t size, const char* format, ...) {
     va_end(args);
 }
 
-const char* CMap::LastError() {
-    return s_lastError;
-}
+const char* CMap::LastError() { return s_lastError; }
 
-void CMap::ClearLastError() {
-    s_lastError[0] = '\0';
-}
+void CMap::ClearLastError() { s_lastError[0] = '\0'; }
 
 void CMap::ReportProgress(float fraction) {
     if (loadProgressCallback != nullptr) {
@@ -158,10 +150,9 @@ void CMap::Initialize() {
     CMapLights::SetLightFuncs();
     CDetailDoodad::Initialize();
     if (g_theGxDevicePtr != nullptr) {
-        CGxPixelShader** slots[4] = {&ps_terrainp, &ps_terrainp_s, &ps_terrainp_us,
-                                     &ps_terrainp_u};
-        CGxShaderParam** masks[4] = {&ps_terrainp_layerMask, &ps_terrainp_s_layerMask,
-                                     &ps_terrainp_us_layerMask, &ps_terrainp_u_layerMask};
+        CGxPixelShader** slots[4] = {&ps_terrainp, &ps_terrainp_s, &ps_terrainp_us, &ps_terrainp_u};
+        CGxShaderParam** masks[4] = {&ps_terrainp_layerMask, &ps_terrainp_s_layerMask, &ps_terrainp_us_layerMask,
+                                     &ps_terrainp_u_layerMask};
         for (uint32_t i = 0; i < 4; ++i) {
             GxPixelShaderCreate(*slots[i], kTerrainShaders[i]);
             *masks[i] = *slots[i] != nullptr ? (*slots[i])->GetParam("layerMask") : nullptr;
@@ -289,7 +280,7 @@ void CMap::Preload() {
 void CMap::Unload() {
     Purge();
     ClearFootprints();
-    Initialize0Ripples();   // no ripple outlives the map it lay on
+    Initialize0Ripples();  // no ripple outlives the map it lay on
     for (uint32_t i = 0; i < 4096; ++i) {
         if (CMapAreaLow* low = areaLowTable[i]) {
             lowDetailVB.FreeVBB(low->block);
@@ -307,7 +298,7 @@ void CMap::Unload() {
     while (CMapBaseObjLink* link = doodadDefLinkList.Head()) {
         FreeBaseObjLink(link);
     }
-    MapObjUnload();  // placements nothing holds any more, and their map objects
+    MapObjUnload();            // placements nothing holds any more, and their map objects
     CMapLights::DestroyAll();  // the sun and the lights made through the light interface
     MapModelFuncs().ModelCacheFlush();
     TextureCacheFlush();

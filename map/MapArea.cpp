@@ -18,8 +18,7 @@ QCritSect s_mapCritSect;
 
 // Finds the chunk whose header lies at `offset` of the image: its tag must
 // be `tag` and its payload must fit. Gives the payload and its size.
-bool FindChunk(const CMapArea& area, uint32_t offset, uint32_t tag, uint8_t** payload,
-               uint32_t* size) {
+bool FindChunk(const CMapArea& area, uint32_t offset, uint32_t tag, uint8_t** payload, uint32_t* size) {
     MapChunkRef chunk;
     if (!MapChunkCursor(area.rawAreaData, area.rawSize).At(offset, chunk)) {
         CMap::ReportDataError(area.path, "chunk offset 0x%X lies outside the file", offset);
@@ -30,8 +29,8 @@ bool FindChunk(const CMapArea& area, uint32_t offset, uint32_t tag, uint8_t** pa
         return false;
     }
     if (!chunk.Whole()) {
-        CMap::ReportDataError(area.path, "chunk %s of %u bytes runs past the file end",
-                              MapTagText(tag).text, chunk.size);
+        CMap::ReportDataError(area.path, "chunk %s of %u bytes runs past the file end", MapTagText(tag).text,
+                              chunk.size);
         return false;
     }
     *payload = area.rawAreaData + offset + MAP_CHUNK_HEADER;
@@ -41,13 +40,10 @@ bool FindChunk(const CMapArea& area, uint32_t offset, uint32_t tag, uint8_t** pa
 
 }  // namespace
 
-QCritSect& MapCritSect() {
-    return s_mapCritSect;
-}
+QCritSect& MapCritSect() { return s_mapCritSect; }
 
 /// Refuses names that could leave the data folder, folds slashes.
-bool MapNormaliseName(const char* file, const char* name, uint32_t avail, char* out,
-                      uint32_t outSize) {
+bool MapNormaliseName(const char* file, const char* name, uint32_t avail, char* out, uint32_t outSize) {
     uint32_t n = 0;
     while (n < avail && name[n] != '\0') {
         ++n;
@@ -68,8 +64,7 @@ bool MapNormaliseName(const char* file, const char* name, uint32_t avail, char* 
     bool bad = out[0] == '\\' || (n >= 2 && out[1] == ':');
     for (uint32_t i = 0; !bad && i + 1 < n + 1; ++i) {
         bool start = i == 0 || out[i - 1] == '\\';
-        if (start && out[i] == '.' && out[i + 1] == '.' &&
-            (out[i + 2] == '\\' || out[i + 2] == '\0')) {
+        if (start && out[i] == '.' && out[i + 1] == '.' && (out[i + 2] == '\\' || out[i + 2] == '\0')) {
             bad = true;
         }
     }
@@ -114,8 +109,7 @@ bool CMapArea::Load(const char* filePath) {
     if (CMap::bPreload) {
         s_mapCritSect.Enter();
         uint32_t got = 0;
-        bool read = QFile::Read(file, rawAreaData, rawSize, &got, nullptr, nullptr) &&
-                    got == rawSize;
+        bool read = QFile::Read(file, rawAreaData, rawSize, &got, nullptr, nullptr) && got == rawSize;
         if (!read) {
             CMap::ReportDataError(path, "cannot read the tile file");
             failed = true;
@@ -280,8 +274,7 @@ bool CMapArea::LoadTextures(const uint8_t* names, uint32_t size) {
         if (CMap::enableSpecularTerrain) {
             char* dot = std::strrchr(clean, '.');
             if (dot == nullptr || len + 2 >= 260) {
-                CMap::ReportDataError(path, "texture name \"%s\" has no extension or is too long",
-                                      clean);
+                CMap::ReportDataError(path, "texture name \"%s\" has no extension or is too long", clean);
                 break;
             }
             char ext[260];
@@ -313,7 +306,7 @@ bool CMapArea::LoadTextures(const uint8_t* names, uint32_t size) {
 /// texture module's default. Without a graphics device there is none.
 HTEXTURE__* CMap::LoadTexture(const char* fileName) {
     if (g_theGxDevicePtr == nullptr) {
-        return nullptr;   // a headless map (tools, fuzzing) reads geometry only
+        return nullptr;  // a headless map (tools, fuzzing) reads geometry only
     }
     CStatus status;
     uint32_t aniso = MapWorldParams().texMaxAnisotropy;
@@ -362,8 +355,7 @@ void CMapArea::Purge() {
 /// point (the chunks within the radius counted in liquid tiles, a generous
 /// bound): found flags, offsets from the point and squared lengths, which
 /// are only lowered. Arrays are indexed by the tile's liquid kind (16).
-void CMapArea::QueryLiquidSounds(const C3Vector& p, float radius, int* found, C3Vector* offsets,
-                                 float* squared) const {
+void CMapArea::QueryLiquidSounds(const C3Vector& p, float radius, int* found, C3Vector* offsets, float* squared) const {
     const float steps = radius / MAP_CELL_SIZE;
     if (!(steps >= 0.0f && steps < 256.0f)) {
         return;  // no listener hears that far: nothing is searched

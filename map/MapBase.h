@@ -29,11 +29,11 @@ class CMapBaseObj;
 
 class CMapBaseObjLink {
 public:
-    uint32_t                    heapIndex = 0;
-    CMapBaseObj*                owner = nullptr;   // the object the link stands for
-    CMapBaseObj*                parent = nullptr;  // the object whose list holds it, or null
-    TQLink<CMapBaseObjLink>     childLink;         // place in the parent's (or the map's) list
-    TQLink<CMapBaseObjLink>     ownerLink;         // place in the owner's parentLinkList
+    uint32_t heapIndex = 0;
+    CMapBaseObj* owner = nullptr;       // the object the link stands for
+    CMapBaseObj* parent = nullptr;      // the object whose list holds it, or null
+    TQLink<CMapBaseObjLink> childLink;  // place in the parent's (or the map's) list
+    TQLink<CMapBaseObjLink> ownerLink;  // place in the owner's parentLinkList
 };
 
 // A parent's list of links (a tile's chunks, a chunk's doodads ...).
@@ -64,25 +64,25 @@ public:
     };
 
     //                  interface
-                        CMapBaseObj() = default;
-    virtual             ~CMapBaseObj();
-    virtual void        SelectLights(int far);
-    uint32_t            GetType() const { return type; }
+    CMapBaseObj() = default;
+    virtual ~CMapBaseObj();
+    virtual void SelectLights(int far);
+    uint32_t GetType() const { return type; }
 
-                        CMapBaseObj(const CMapBaseObj&) = delete;
-    CMapBaseObj&        operator=(const CMapBaseObj&) = delete;
+    CMapBaseObj(const CMapBaseObj&) = delete;
+    CMapBaseObj& operator=(const CMapBaseObj&) = delete;
 
-    uint32_t            heapIndex = 0;
-    uint32_t            type = Type_BaseObj;
-    uint16_t            flags = 0;
-    int16_t             refCount = 0;
-    MAPOWNERLIST        parentLinkList;
-    C3Vector            position;
-    float               scale = 0.0f;
-    C4Quaternion        rotation{0.0f, 0.0f, 0.0f, 1.0f};
-    CAaBox              aaBox;
-    CAaSphere           sphere;
-    float               camDistance = 0.0f;
+    uint32_t heapIndex = 0;
+    uint32_t type = Type_BaseObj;
+    uint16_t flags = 0;
+    int16_t refCount = 0;
+    MAPOWNERLIST parentLinkList;
+    C3Vector position;
+    float scale = 0.0f;
+    C4Quaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    CAaBox aaBox;
+    CAaSphere sphere;
+    float camDistance = 0.0f;
 };
 
 #endif

@@ -27,17 +27,11 @@ const char* AreaPath(const CMapChunk* chunk) {
 
 }  // namespace
 
-void CMapChunk::Initialize() {
-    MapChunkCreateRenderLists();
-}
+void CMapChunk::Initialize() { MapChunkCreateRenderLists(); }
 
-void CMapChunk::Destroy() {
-    MapChunkRenderDestroy();
-}
+void CMapChunk::Destroy() { MapChunkRenderDestroy(); }
 
-CMapChunk::CMapChunk() {
-    type |= Type_Chunk;
-}
+CMapChunk::CMapChunk() { type |= Type_Chunk; }
 
 /// Checks that the purge released everything; unlinks what is left.
 CMapChunk::~CMapChunk() {
@@ -59,9 +53,7 @@ CMapChunk::~CMapChunk() {
 
 /// Chunks take their lights from the map's light code when it is present;
 /// terrain alone is lit by the sun only.
-void CMapChunk::SelectLights(int) {
-    CMapLights::SelectChunkLights(this);
-}
+void CMapChunk::SelectLights(int) { CMapLights::SelectChunkLights(this); }
 
 /// Locates the header and the sub-chunks inside the avail bytes at data.
 bool CMapChunk::CreatePtrs(uint32_t avail, int /*swap*/) {
@@ -110,8 +102,8 @@ bool CMapChunk::CreatePtrs(uint32_t avail, int /*swap*/) {
         uint32_t ofs = QLoadU32(h + sub.ofsField);
         MapChunkRef chunk;
         if (!cursor.At(ofs, chunk) || chunk.tag != sub.tag) {
-            CMap::ReportDataError(file, "chunk %u: sub-chunk %s missing at 0x%X", tileIndex,
-                                  MapTagText(sub.tag).text, ofs);
+            CMap::ReportDataError(file, "chunk %u: sub-chunk %s missing at 0x%X", tileIndex, MapTagText(sub.tag).text,
+                                  ofs);
             return false;
         }
         // What the sub-chunk may hold: its own size, bounded by the chunk.
@@ -238,43 +230,38 @@ bool CMapChunk::Create(uint8_t* chunkData, uint32_t avail, int swap) {
     return true;
 }
 
-uint32_t CMapChunk::HeaderLayerCount() const {
-    return QLoadU32(data + MAP_CHUNK_HEADER + SMChunkOfs::nLayers);
-}
+uint32_t CMapChunk::HeaderLayerCount() const { return QLoadU32(data + MAP_CHUNK_HEADER + SMChunkOfs::nLayers); }
 
 /// Checks the chunk's references against the tile's placement tables and
 /// hands them to the placement code when it is installed.
-bool CMapChunk::CreateRefs(CMapArea* area, const uint8_t* refs, uint32_t nDoodadRefs,
-                           uint32_t nMapObjRefs) {
+bool CMapChunk::CreateRefs(CMapArea* area, const uint8_t* refs, uint32_t nDoodadRefs, uint32_t nMapObjRefs) {
     QASSERT(area);
     QASSERT(refs);
     for (uint32_t i = 0; i < nDoodadRefs; ++i) {
         uint32_t index = QLoadU32(refs + 4 * i);
         if (index >= area->doodadDefCount) {
-            CMap::ReportDataError(area->path, "chunk %u: doodad reference %u of %u", tileIndex,
-                                  index, area->doodadDefCount);
+            CMap::ReportDataError(area->path, "chunk %u: doodad reference %u of %u", tileIndex, index,
+                                  area->doodadDefCount);
             return false;
         }
         uint32_t nameIndex = QLoadU32(area->doodadDefs + SMDOODADDEF_SIZE * index);
         if (nameIndex >= area->doodadNameCount ||
             QLoadU32(area->doodadNameOffsets + 4 * nameIndex) >= area->doodadNamesSize) {
-            CMap::ReportDataError(area->path, "chunk %u: doodad name %u out of range", tileIndex,
-                                  nameIndex);
+            CMap::ReportDataError(area->path, "chunk %u: doodad name %u out of range", tileIndex, nameIndex);
             return false;
         }
     }
     for (uint32_t i = 0; i < nMapObjRefs; ++i) {
         uint32_t index = QLoadU32(refs + 4 * (nDoodadRefs + i));
         if (index >= area->mapObjDefCount) {
-            CMap::ReportDataError(area->path, "chunk %u: map-object reference %u of %u",
-                                  tileIndex, index, area->mapObjDefCount);
+            CMap::ReportDataError(area->path, "chunk %u: map-object reference %u of %u", tileIndex, index,
+                                  area->mapObjDefCount);
             return false;
         }
         uint32_t nameIndex = QLoadU32(area->mapObjDefs + SMMAPOBJDEF_SIZE * index);
         if (nameIndex >= area->mapObjNameCount ||
             QLoadU32(area->mapObjNameOffsets + 4 * nameIndex) >= area->mapObjNamesSize) {
-            CMap::ReportDataError(area->path, "chunk %u: map-object name %u out of range",
-                                  tileIndex, nameIndex);
+            CMap::ReportDataError(area->path, "chunk %u: map-object name %u out of range", tileIndex, nameIndex);
             return false;
         }
     }
@@ -292,15 +279,13 @@ bool CMapChunk::CreateLayer(CMapArea* area, const uint8_t* record) {
     uint32_t layerFlags = QLoadU32(record + 4);
     uint32_t alphaOffset = QLoadU32(record + 8);
     if (textureId >= area->texIdCount) {
-        CMap::ReportDataError(area->path, "chunk %u: layer texture %u of %u", tileIndex, textureId,
-                              area->texIdCount);
+        CMap::ReportDataError(area->path, "chunk %u: layer texture %u of %u", tileIndex, textureId, area->texIdCount);
         return false;
     }
     const uint8_t* alpha = nullptr;
     if ((layerFlags & MAPLAYER_ALPHAMAP) != 0 && nLayers > 0) {
         if (alphaOffset > alphaAvail || alphaAvail - alphaOffset < MAP_ALPHAMAP_BYTES) {
-            CMap::ReportDataError(area->path, "chunk %u: alpha map at %u runs past MCAL",
-                                  tileIndex, alphaOffset);
+            CMap::ReportDataError(area->path, "chunk %u: alpha map at %u runs past MCAL", tileIndex, alphaOffset);
             return false;
         }
         alpha = alphaData + alphaOffset;
@@ -375,8 +360,7 @@ void CMapChunk::Update() {
     const CAaBox& fb = view.camFrustumBounds;
     if (aaBox.Overlaps(fb)) {
         idleTime = 0.0f;
-        MapSceneFuncs().AddMapChunk(this,
-                                    view.camPlaneXY.DistSigned(cornerPos[view.chunkFarCornerIndex & 3]));
+        MapSceneFuncs().AddMapChunk(this, view.camPlaneXY.DistSigned(cornerPos[view.chunkFarCornerIndex & 3]));
         if (doodadDefLinkList.Head() != nullptr) {
             MapAddChunkDoodads(this);
         }
@@ -440,8 +424,7 @@ void CMapChunk::Purge() {
     if (refsHooks.purge != nullptr) {
         refsHooks.purge(this);
     }
-    MAPCHILDLIST* lists[4] = {&doodadDefLinkList, &mapObjDefLinkList, &entityLinkList,
-                              &lightLinkList};
+    MAPCHILDLIST* lists[4] = {&doodadDefLinkList, &mapObjDefLinkList, &entityLinkList, &lightLinkList};
     for (MAPCHILDLIST* list : lists) {
         while (CMapBaseObjLink* link = list->Head()) {
             CMap::FreeBaseObjLink(link);
@@ -476,13 +459,17 @@ bool CMapChunk::GetHeight(float x, float y, float* z, C3Vector* normal) const {
     uint32_t m = uint32_t(row) * 17 + 9 + uint32_t(col);
     uint32_t a, b;
     if (v <= u && v <= 1.0f - u) {
-        a = t; b = t + 1;            // towards the row above
+        a = t;
+        b = t + 1;  // towards the row above
     } else if (u >= v && u >= 1.0f - v) {
-        a = t + 1; b = t + 18;       // towards the next column
+        a = t + 1;
+        b = t + 18;  // towards the next column
     } else if (v >= u && v >= 1.0f - u) {
-        a = t + 18; b = t + 17;      // towards the row below
+        a = t + 18;
+        b = t + 17;  // towards the row below
     } else {
-        a = t + 17; b = t;           // towards the previous column
+        a = t + 17;
+        b = t;  // towards the previous column
     }
     const C3Vector& p0 = vertices[m];
     const C3Vector& p1 = vertices[a];

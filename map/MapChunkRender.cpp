@@ -41,17 +41,14 @@ void Emit(uint32_t a, uint32_t b, uint32_t c) {
     }
 }
 
-uint32_t LevelByte(uint32_t levels, uint32_t i) {
-    return (levels >> (8 * i)) & 0xFF;
-}
+uint32_t LevelByte(uint32_t levels, uint32_t i) { return (levels >> (8 * i)) & 0xFF; }
 
 // The chunk's texture matrices: camera-relative positions to cell units
 // (layer matrix) or to the 125/128 spread of the maps (map matrix).
 C44Matrix CellMatrix(const CMapChunk* chunk, float scale) {
     C3Vector t = MapView().camPos - chunk->chunkPos;
     // (x, y) relative to the chunk -> (c, r) = (-y, -x) * scale.
-    C44Matrix m(0.0f, -scale, 0.0f, 0.0f, -scale, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f,
-                0.0f, 0.0f, 0.0f, 1.0f);
+    C44Matrix m(0.0f, -scale, 0.0f, 0.0f, -scale, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
     C44Matrix tr;
     tr.m30 = t.x;
     tr.m31 = t.y;
@@ -104,8 +101,7 @@ static void AllocGxBuf(CMapChunk* chunk) {
 
 /// Returns pooled buffers to the free list; stream buffers are dropped.
 void MapChunkFreeGxBuf(CMapChunk* chunk) {
-    if (chunk->m_vtxBuf != nullptr && GxBufPool(chunk->m_vtxBuf) == s_vtxPool &&
-        s_vtxPool != nullptr) {
+    if (chunk->m_vtxBuf != nullptr && GxBufPool(chunk->m_vtxBuf) == s_vtxPool && s_vtxPool != nullptr) {
         QASSERT(GxBufPool(chunk->m_idxBuf) == s_idxPool);
         *s_bufFree.New() = chunk->m_vtxBuf;
         *s_bufFree.New() = chunk->m_idxBuf;
@@ -132,8 +128,7 @@ void MapChunkRenderDestroy() {
 }
 
 /// Appends the triangles of one quadtree node at (d, e) in cell units.
-void MapChunkLodCreateTree(int32_t depth, int32_t lod, uint32_t levels, uint32_t holes, int32_t d,
-                           int32_t e) {
+void MapChunkLodCreateTree(int32_t depth, int32_t lod, uint32_t levels, uint32_t holes, int32_t d, int32_t e) {
     QASSERT(s_primPtr);
     if (depth < lod) {
         static const uint32_t kKeep[4][2] = {{0, 3}, {0, 1}, {1, 2}, {2, 3}};
@@ -169,8 +164,7 @@ void MapChunkLodCreateTree(int32_t depth, int32_t lod, uint32_t levels, uint32_t
     uint32_t u = t + g, v = u + q, w = t + q;
     struct Side {
         uint32_t a, b, m, byte;
-    } sides[4] = {{t, u, t + g / 2, 3}, {u, v, u + q / 2, 2}, {v, w, w + g / 2, 1},
-                  {w, t, t + q / 2, 0}};
+    } sides[4] = {{t, u, t + g / 2, 3}, {u, v, u + q / 2, 2}, {v, w, w + g / 2, 1}, {w, t, t + q / 2, 0}};
     for (const Side& s : sides) {
         if (int32_t(LevelByte(levels, s.byte)) > depth) {
             Emit(c, s.a, s.m);
@@ -208,9 +202,11 @@ bool s_staticMade = false;
 
 /// Prepares the two static meshes once (the chunk class's start).
 void MapChunkCreateRenderLists() {
-    if (s_staticMade) return;
+    if (s_staticMade) {
+        return;
+    }
     for (uint32_t l = 0; l < 2; ++l) {
-        CMapChunk plain;   // no holes
+        CMapChunk plain;  // no holes
         uint16_t walk[kMaxIndices];
         uint32_t n = MapChunkBuildMesh(&plain, (l + 2) << 16, 0, walk);
         StaticMesh& m = s_static[l];
@@ -225,16 +221,17 @@ void MapChunkCreateRenderLists() {
             }
             m.indices.push_back(uint16_t(position[grid]));
         }
-        m.batch = CGxBatch(GxPrim_Triangles, 0, uint32_t(m.indices.size()), 0,
-                           uint32_t(m.gridOf.size()) - 1);
+        m.batch = CGxBatch(GxPrim_Triangles, 0, uint32_t(m.indices.size()), 0, uint32_t(m.gridOf.size()) - 1);
     }
     s_staticMade = true;
 }
 
-bool MapChunkStaticMesh(uint32_t level, const uint16_t** gridOf, uint32_t* vertexCount,
-                        const uint16_t** indices, uint32_t* indexCount) {
+bool MapChunkStaticMesh(uint32_t level, const uint16_t** gridOf, uint32_t* vertexCount, const uint16_t** indices,
+                        uint32_t* indexCount) {
     MapChunkCreateRenderLists();
-    if (level < 2 || level > 3) return false;
+    if (level < 2 || level > 3) {
+        return false;
+    }
     const StaticMesh& m = s_static[level - 2];
     *gridOf = m.gridOf.data();
     *vertexCount = uint32_t(m.gridOf.size());
@@ -309,9 +306,7 @@ void MapChunkRender(CMapChunk* chunk) {
 
 namespace {
 
-bool Usable(const CGxPixelShader* shader) {
-    return shader != nullptr && shader->m_valid != 0;
-}
+bool Usable(const CGxPixelShader* shader) { return shader != nullptr && shader->m_valid != 0; }
 
 // The layer's texture matrix: the layer matrix, shifted for an animated
 // layer by its direction's moving offset over its speed divisor.
@@ -416,8 +411,8 @@ void MapChunkRenderLayers(CMapChunk* chunk, const CGxBatch& batch) {
         for (uint32_t i = 0; i < chunk->nLayers; ++i) {
             unlit = unlit || (chunk->layerList[i]->flags & MAPLAYER_UNLIT) != 0;
         }
-        CGxPixelShader* one = specular ? CMap::ps_terrainx_s[chunk->nLayers - 1]
-                                       : CMap::ps_terrainx[chunk->nLayers - 1];
+        CGxPixelShader* one =
+            specular ? CMap::ps_terrainx_s[chunk->nLayers - 1] : CMap::ps_terrainx[chunk->nLayers - 1];
         if (!unlit && Usable(one) && GxCaps().m_numTmus >= chunk->nLayers + 1) {
             MapChunkRenderLayersShader(chunk, batch, one);
             return;
@@ -483,8 +478,7 @@ void MapChunkRenderLayers(CMapChunk* chunk, const CGxBatch& batch) {
             GxRsSet(GxRs_MatSpecular, CImVector(0u));
             GxRsSet(GxRs_MatSpecularExp, 0.0f);
         }
-    } else if (chunk->shadowGxTexture != nullptr &&
-               (params.enables & WORLD_ENABLE_MAP_SHADOWS) != 0 &&
+    } else if (chunk->shadowGxTexture != nullptr && (params.enables & WORLD_ENABLE_MAP_SHADOWS) != 0 &&
                params.shadowModGxTex != nullptr) {
         GxRsSet(GxRs_MatDiffuse, params.shadowColor);
         GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));

@@ -34,8 +34,8 @@ std::vector<CMapDoodadDef*>& Pending() {
     return s_pending;
 }
 
-bool CollisionVectorIntersect(HMODEL__* model, const C44Matrix& world, const C3Vector& p0,
-                              const C3Vector& p1, float& fraction) {
+bool CollisionVectorIntersect(HMODEL__* model, const C44Matrix& world, const C3Vector& p0, const C3Vector& p1,
+                              float& fraction) {
     return ModelCollisionVectorIntersect(model, world, p0, p1, fraction) != 0;
 }
 
@@ -43,12 +43,11 @@ bool CollisionVectorIntersect(HMODEL__* model, const C44Matrix& world, const C3V
 int GetCollisionExtents(HMODEL__* model, CAaBox& box) {
     ModelGetCollisionExtents(model, &box);
     const CAaBox none;
-    return box.b.x != none.b.x || box.b.y != none.b.y || box.b.z != none.b.z ||
-           box.t.x != none.t.x || box.t.y != none.t.y || box.t.z != none.t.z;
+    return box.b.x != none.b.x || box.b.y != none.b.y || box.b.z != none.b.z || box.t.x != none.t.x ||
+           box.t.y != none.t.y || box.t.z != none.t.z;
 }
 
-int HitTestGeometry(HMODEL__* model, float scale, const C3Vector& start, const C3Vector& end,
-                    float* distance) {
+int HitTestGeometry(HMODEL__* model, float scale, const C3Vector& start, const C3Vector& end, float* distance) {
     return ModelHitTestGeometry(model, scale, start, end, 0, distance);
 }
 
@@ -64,9 +63,7 @@ MAPDOODADMODELFUNCS ModelLibraryFuncs() {
 
 MAPDOODADMODELFUNCS s_modelFuncs = ModelLibraryFuncs();
 
-uint64_t KeyOf(uint32_t id, uint32_t key) {
-    return (uint64_t(id) << 32) | key;
-}
+uint64_t KeyOf(uint32_t id, uint32_t key) { return (uint64_t(id) << 32) | key; }
 
 void LinkChild(MAPCHILDLIST& list, CMapBaseObj* parent, CMapBaseObj* owner) {
     CMapBaseObjLink* link = CMap::AllocBaseObjLink(owner);
@@ -105,12 +102,20 @@ int OnPickNextFidget(uint32_t sequence, void* model) {
 uint32_t LoadFlags(int blocking) {
     const MAPWORLDPARAMS& params = MapWorldParams();
     uint32_t flags = 0x2802;
-    if (params.enables & WORLD_ENABLE_NO_DOODAD_FULL_ALPHA) flags |= 0x80;
-    if (params.enables & WORLD_ENABLE_NO_DOODAD_ANIM) flags |= 0x100;
-    if (CMap::bPreload || blocking) flags |= 0x8000;
+    if (params.enables & WORLD_ENABLE_NO_DOODAD_FULL_ALPHA) {
+        flags |= 0x80;
+    }
+    if (params.enables & WORLD_ENABLE_NO_DOODAD_ANIM) {
+        flags |= 0x100;
+    }
+    if (CMap::bPreload || blocking) {
+        flags |= 0x8000;
+    }
     if (params.texMaxAnisotropy > 1) {
         uint32_t log2 = 0;
-        for (uint32_t v = params.texMaxAnisotropy >> 1; v != 0; v >>= 1) ++log2;
+        for (uint32_t v = params.texMaxAnisotropy >> 1; v != 0; v >>= 1) {
+            ++log2;
+        }
         flags |= 0x10000 | (log2 << 17);
     } else if (params.enables & WORLD_ENABLE_TRILINEAR) {
         flags |= 0x1000;
@@ -124,7 +129,9 @@ void LoadModel(const char* fileName, CMapDoodadDef* d, int blocking = 0, const c
                uint32_t nameCount = 0) {
     char name[260];
     uint32_t len = 0;
-    while (fileName[len] && len < 1024) ++len;
+    while (fileName[len] && len < 1024) {
+        ++len;
+    }
     if (!MapNormaliseName("doodad", fileName, len + 1, name, sizeof(name))) {
         return;  // refused names get no model: nothing is drawn or collides
     }
@@ -140,7 +147,9 @@ void LoadModel(const char* fileName, CMapDoodadDef* d, int blocking = 0, const c
     if (!d->model) {
         return;
     }
-    if (models.ModelSetRandomSequenceFidget) models.ModelSetRandomSequenceFidget(d->model, 0, 0);
+    if (models.ModelSetRandomSequenceFidget) {
+        models.ModelSetRandomSequenceFidget(d->model, 0, 0);
+    }
     if (models.ModelSetSeqFinishedHandler) {
         models.ModelSetSeqFinishedHandler(d->model, OnPickNextFidget, d->model);
     }
@@ -148,8 +157,7 @@ void LoadModel(const char* fileName, CMapDoodadDef* d, int blocking = 0, const c
         models.ModelSetEventCallback(d->model, DoodadEventCallback, d, 0);
     }
     if (models.ModelSetLightSelectCallback) {
-        models.ModelSetLightSelectCallback(d->model, reinterpret_cast<void*>(&CMapLights::SelectLightCallback),
-                                           d, 1);
+        models.ModelSetLightSelectCallback(d->model, reinterpret_cast<void*>(&CMapLights::SelectLightCallback), d, 1);
     }
 }
 
@@ -157,7 +165,9 @@ void LoadModel(const char* fileName, CMapDoodadDef* d, int blocking = 0, const c
 // only, 0 when there are none or when they overflow.
 int32_t EventSoundId(const char* event) {
     uint32_t n = 0;
-    while (n < 4 && event[n] != '\0') ++n;
+    while (n < 4 && event[n] != '\0') {
+        ++n;
+    }
     if (n < 4 || event[4] < '0' || event[4] > '9') {
         return 0;
     }
@@ -220,18 +230,14 @@ void CMapDoodadDef::SetModelFuncs(const MAPDOODADMODELFUNCS* funcs) {
     s_modelFuncs = funcs ? *funcs : ModelLibraryFuncs();
 }
 
-const MAPDOODADMODELFUNCS& CMapDoodadDef::ModelFuncs() {
-    return s_modelFuncs;
-}
+const MAPDOODADMODELFUNCS& CMapDoodadDef::ModelFuncs() { return s_modelFuncs; }
 
 CMapDoodadDef* CMapDoodadDef::Find(uint32_t id, uint32_t key) {
     auto it = Hash().find(KeyOf(id, key));
     return it == Hash().end() ? nullptr : it->second;
 }
 
-uint32_t CMapDoodadDef::Count() {
-    return uint32_t(Hash().size());
-}
+uint32_t CMapDoodadDef::Count() { return uint32_t(Hash().size()); }
 
 /// The doodad of a tile record (file axes a = centre - y, b = z,
 /// c = centre - x; rotations in degrees; scale in 1/1024).
@@ -256,8 +262,8 @@ CMapDoodadDef* CMapDoodadDef::Create(const char* fileName, const uint8_t* record
 }
 
 CMapDoodadDef* CMapDoodadDef::CreateForMapObj(uint32_t index, const SMODoodadDef& record, const char* fileName,
-                                             uint32_t key, const C44Matrix& placement,
-                                             const char* const* names, uint32_t nameCount) {
+                                              uint32_t key, const C44Matrix& placement, const char* const* names,
+                                              uint32_t nameCount) {
     if (CMapDoodadDef* existing = Find(index, key)) {
         return existing;
     }
@@ -281,7 +287,9 @@ void CMapDoodadDef::InitializeBounds() {
     CAaBox extents, collide;
     if (model) {
         MapModelFuncs().ModelGetExtents(model, &extents);
-        if (s_modelFuncs.GetCollisionExtents) s_modelFuncs.GetCollisionExtents(model, collide);
+        if (s_modelFuncs.GetCollisionExtents) {
+            s_modelFuncs.GetCollisionExtents(model, collide);
+        }
     }
     CWorldMath::TransformAABox(worldMat, extents, aaBox);
     CWorldMath::TransformAABox(worldMat, collide, collideExt);
@@ -290,7 +298,9 @@ void CMapDoodadDef::InitializeBounds() {
 }
 
 void CMapDoodadDef::Update(const C44Matrix& parent) {
-    if (!model) return;
+    if (!model) {
+        return;
+    }
     flags |= Flag_LightsChanged;
     worldMat = localMat * parent;
     position = C3Vector(worldMat.m30, worldMat.m31, worldMat.m32);
@@ -355,14 +365,18 @@ bool CMapDoodadDef::LinkToMapObjs() {
     const C3Vector start = position + C3Vector(0.0f, 0.0f, 1.5f);
     const C3Vector end = start - C3Vector(0.0f, 0.0f, 1000.0f);
     for (CMapObjDef* def : CMapObjDef::All()) {
-        if (!def->mapObj || !def->aaBox.Overlaps(aaBox)) continue;
+        if (!def->mapObj || !def->aaBox.Overlaps(aaBox)) {
+            continue;
+        }
         CAaBox local;
         CWorldMath::TransformAABox(def->invMat, aaBox, local);
         const C3Vector l0 = start * def->invMat, l1 = end * def->invMat;
         for (CMapBaseObjLink* link = def->groupLinkList.Head(); link; link = def->groupLinkList.Next(link)) {
             CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
             CMapObjGroup* group = def->mapObj->GetGroup(g->groupIndex, 0);
-            if (!group || !def->mapObj->TestGroupBounds(local, g->groupIndex, 1)) continue;
+            if (!group || !def->mapObj->TestGroupBounds(local, g->groupIndex, 1)) {
+                continue;
+            }
             if (!(group->flags & SMOGroup_Exterior)) {
                 CWTriData::Reset();
                 CWTriData tris;
@@ -431,7 +445,7 @@ void CMapDoodadDef::Purge(CMapDoodadDef* d) {
 /// A doodad placed for a game object at a position and facing, under an id
 /// of the map's own (counting down from -2) that no tile uses.
 CMapDoodadDef* CMapDoodadDef::CreateForGame(const char* fileName, const C3Vector& position, float facing,
-                                           int blocking) {
+                                            int blocking) {
     QASSERT(fileName);
     const uint32_t id = uint32_t(CMap::uniqueId--);
     QASSERT(Find(id, 0) == nullptr);
@@ -480,18 +494,28 @@ void CMapDoodadDef::AddToUpdateList(CMapDoodadDef* d) {
 
 void CMap::EnableDoodadFullAlpha(int enable) {
     const MAPMODELFUNCS& models = MapModelFuncs();
-    if (!models.ModelEnableFullAlpha) return;
+    if (!models.ModelEnableFullAlpha) {
+        return;
+    }
     for (auto& [k, d] : Hash()) {
-        if (d->model) models.ModelEnableFullAlpha(d->model, enable);
+        if (d->model) {
+            models.ModelEnableFullAlpha(d->model, enable);
+        }
     }
 }
 
 void CMapDoodadDef::PurgeAll() {
     std::vector<CMapDoodadDef*> all;
-    for (auto& [k, d] : Hash()) all.push_back(d);
+    for (auto& [k, d] : Hash()) {
+        all.push_back(d);
+    }
     for (CMapDoodadDef* d : all) {
-        if (d->GetType() & Type_WorldDoodad) continue;
-        while (CMapBaseObjLink* link = d->parentLinkList.Head()) CMap::FreeBaseObjLink(link);
+        if (d->GetType() & Type_WorldDoodad) {
+            continue;
+        }
+        while (CMapBaseObjLink* link = d->parentLinkList.Head()) {
+            CMap::FreeBaseObjLink(link);
+        }
         Purge(d);
     }
 }
@@ -506,11 +530,12 @@ void MapObjCreateGroupDoodads(CMapObjDef* def, CMapObjDefGroup* g) {
     }
     for (uint16_t index : group->doodadRefs) {
         int set = obj->GetDoodadSet(index);
-        if (set != 0 && (set < 0 || uint32_t(set) != def->doodadSet)) continue;
+        if (set != 0 && (set < 0 || uint32_t(set) != def->doodadSet)) {
+            continue;
+        }
         const SMODoodadDef& record = obj->doodadDefs[index];
         CMapDoodadDef* d = CMapDoodadDef::CreateForMapObj(index, record, &obj->doodadNames[record.nameOffset],
-                                                          def->uniqueId + 1, def->mat, def->names,
-                                                          def->nameCount);
+                                                          def->uniqueId + 1, def->mat, def->names, def->nameCount);
         d->guid = def->guid;
         LinkChild(g->doodadDefLinkList, g, d);
         if ((g->flags & CMapObjDefGroup::Flag_Interior) && !(d->flags & CMapBaseObj::Flag_SunLit)) {

@@ -23,10 +23,14 @@ ENTITYLIST& Entities() {
 
 // One byte moved by step towards its target without passing it.
 uint8_t Ease(uint8_t v, uint8_t target, int32_t step, bool& moved) {
-    if (v == target) return v;
+    if (v == target) {
+        return v;
+    }
     moved = true;
     int32_t d = int32_t(target) - int32_t(v);
-    if (d > 0) return uint8_t(d > step ? v + step : target);
+    if (d > 0) {
+        return uint8_t(d > step ? v + step : target);
+    }
     return uint8_t(-d > step ? v - step : target);
 }
 
@@ -42,13 +46,9 @@ CMapEntity::~CMapEntity() {
     listLink.Unlink();
 }
 
-CMapEntity* CMapEntity::First() {
-    return Entities().Head();
-}
+CMapEntity* CMapEntity::First() { return Entities().Head(); }
 
-CMapEntity* CMapEntity::NextEntity() const {
-    return Entities().Next(this);
-}
+CMapEntity* CMapEntity::NextEntity() const { return Entities().Next(this); }
 
 /// Step 9 of the map's update: the scene marks entities afresh each frame;
 /// those inside a map object are drawn with their group instead.
@@ -95,9 +95,7 @@ void CMapEntity::Unlink() {
     }
 }
 
-void CMapEntity::Link() {
-    LinkEntity();
-}
+void CMapEntity::Link() { LinkEntity(); }
 
 /// An entity goes into its chunk's or group's entity list, a doodad the
 /// game added into the doodad list.
@@ -154,7 +152,9 @@ void CMapEntity::Update() {
         C3Vector flow;
         if (CMapQuery::QueryLiquidStatus(position, type, level, flow, flag)) {
             state0 |= 0x4;
-            if (flag) state0 |= 0x2;
+            if (flag) {
+                state0 |= 0x2;
+            }
             liquidType = type;
             liquidLevel = level;
         }
@@ -162,7 +162,9 @@ void CMapEntity::Update() {
     if (flags & Flag_InteriorLit) {
         targetShadowFactor = 1.0f;
     } else {
-        if (CMapLights::sunLight) targetAmbientColor = CMapLights::sunLight->light.m_ambColor;
+        if (CMapLights::sunLight) {
+            targetAmbientColor = CMapLights::sunLight->light.m_ambColor;
+        }
         if (CMapQuery::QueryShadow(position)) {
             targetShadowFactor = 0.5f;
             state0 |= 0x8;
@@ -202,7 +204,9 @@ bool CMapEntity::GetMapObjAndGroup(CMapObjDef*& def, CMapObj*& mapObj, CMapObjDe
         return false;
     }
     for (CMapBaseObjLink* link = parentLinkList.Head(); link; link = parentLinkList.Next(link)) {
-        if (!link->parent || !(link->parent->GetType() & Type_MapObjDefGroup)) continue;
+        if (!link->parent || !(link->parent->GetType() & Type_MapObjDefGroup)) {
+            continue;
+        }
         defGroup = static_cast<CMapObjDefGroup*>(link->parent);
         def = defGroup->owner;
         mapObj = def ? def->mapObj : nullptr;
@@ -217,7 +221,9 @@ int CMapEntity::QueryMapObjIDs(uint32_t& rootId, uint32_t& nameHash, uint32_t& g
     CMapObj* mapObj;
     CMapObjDefGroup* g;
     CMapObjGroup* group;
-    if (!GetMapObjAndGroup(def, mapObj, g, group)) return 0;
+    if (!GetMapObjAndGroup(def, mapObj, g, group)) {
+        return 0;
+    }
     rootId = mapObj->rootId;
     nameHash = mapObj->hash;
     groupIndex = g->groupIndex;
@@ -229,9 +235,15 @@ int CMapEntity::QueryMapObjMatrix(C44Matrix* matrix, C44Matrix* inverse) const {
     CMapObj* mapObj;
     CMapObjDefGroup* g;
     CMapObjGroup* group;
-    if (!GetMapObjAndGroup(def, mapObj, g, group)) return 0;
-    if (matrix) *matrix = def->mat;
-    if (inverse) *inverse = def->invMat;
+    if (!GetMapObjAndGroup(def, mapObj, g, group)) {
+        return 0;
+    }
+    if (matrix) {
+        *matrix = def->mat;
+    }
+    if (inverse) {
+        *inverse = def->invMat;
+    }
     return 1;
 }
 
@@ -240,7 +252,9 @@ int CMapEntity::QueryMapObjFileName(const char*& name) const {
     CMapObj* mapObj;
     CMapObjDefGroup* g;
     CMapObjGroup* group;
-    if (!GetMapObjAndGroup(def, mapObj, g, group)) return 0;
+    if (!GetMapObjAndGroup(def, mapObj, g, group)) {
+        return 0;
+    }
     name = mapObj->fileName;
     return 1;
 }
@@ -251,7 +265,9 @@ int CMapEntity::QueryMapObjMinimap(const CAaBox& worldBox, TQStackArray<CMapObjM
     CMapObj* mapObj;
     CMapObjDefGroup* g;
     CMapObjGroup* group;
-    if (!GetMapObjAndGroup(def, mapObj, g, group)) return 0;
+    if (!GetMapObjAndGroup(def, mapObj, g, group)) {
+        return 0;
+    }
     CAaBox local;
     CWorldMath::TransformAABox(def->invMat, worldBox, local);
     return mapObj->QueryMapObjMinimap(g->groupIndex, local, quads, capacity);
@@ -262,6 +278,8 @@ int CMapEntity::QueryMapObjFog(SMOFog::Fogs& fogs, float& blend) const {
     CMapObj* mapObj;
     CMapObjDefGroup* g;
     CMapObjGroup* group;
-    if (!GetMapObjAndGroup(def, mapObj, g, group)) return 0;
+    if (!GetMapObjAndGroup(def, mapObj, g, group)) {
+        return 0;
+    }
     return mapObj->QueryFog(g->groupIndex, position * def->invMat, fogs, blend);
 }

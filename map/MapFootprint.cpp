@@ -20,7 +20,7 @@ namespace {
 struct CMapFootprintTexture {
     HTEXTURE__* texture = nullptr;
     TQGrowableArray<int32_t> drawList;
-    uint32_t    vertexTotal = 0;
+    uint32_t vertexTotal = 0;
 };
 
 CMapFootprint s_slots[MAP_FOOTPRINTS];
@@ -34,8 +34,8 @@ uint32_t s_fadePixels[64 * 8];
 
 // Columns rise over the first sixth, stay full over the middle two thirds
 // and fall over the last sixth; every row the same, colour white.
-void FadeCallback(EGxTexCommand cmd, uint32_t w, uint32_t h, uint32_t, uint32_t level, void*,
-                  uint32_t& pitch, const void*& pixels) {
+void FadeCallback(EGxTexCommand cmd, uint32_t w, uint32_t h, uint32_t, uint32_t level, void*, uint32_t& pitch,
+                  const void*& pixels) {
     if (cmd != GxTex_GetLevel || level != 0 || w != 64 || h != 8) {
         return;
     }
@@ -56,8 +56,7 @@ void FadeCallback(EGxTexCommand cmd, uint32_t w, uint32_t h, uint32_t, uint32_t 
 CGxTex* ProjectTex2dGetFade() {
     if (s_fade == nullptr && g_theGxDevicePtr != nullptr) {
         CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
-        GxTexCreate(GxTex_2d, 64, 8, 0, GxTex_Argb8888, GxTex_Argb8888, flags, nullptr, FadeCallback,
-                    s_fade);
+        GxTexCreate(GxTex_2d, 64, 8, 0, GxTex_Argb8888, GxTex_Argb8888, flags, nullptr, FadeCallback, s_fade);
     }
     return s_fade;
 }
@@ -88,9 +87,7 @@ C44Matrix MakeBasis(int mirror, float facing, const C2Vector& size) {
     return m;
 }
 
-CMapFootprint* MapFootprintSlot(uint32_t index) {
-    return index < MAP_FOOTPRINTS ? &s_slots[index] : nullptr;
-}
+CMapFootprint* MapFootprintSlot(uint32_t index) { return index < MAP_FOOTPRINTS ? &s_slots[index] : nullptr; }
 
 void CMap::InitializeFootprints() {
     s_playerCursor = 0;
@@ -129,8 +126,8 @@ void CMap::DestroyFootprints() {
     ProjectTex2dDestroyFade();
 }
 
-void CMap::NewFootprint(uint32_t textureId, const C2Vector& size, const C3Vector& position,
-                        float facing, int mirror, uint32_t terrainType, int player) {
+void CMap::NewFootprint(uint32_t textureId, const C2Vector& size, const C3Vector& position, float facing, int mirror,
+                        uint32_t terrainType, int player) {
     if (textureId >= s_textures.size()) {
         return;
     }
@@ -199,7 +196,7 @@ void CMap::RenderFootprints() {
         slot.alpha = std::min(uint32_t(std::floor(255.0f * fade)), 127u);
         CMapFootprintTexture& t = s_textures[slot.textureId];
         if (t.vertexTotal + slot.vertices.Count() >= 0x10000u) {
-            continue;   // this frame's batch of the texture is full
+            continue;  // this frame's batch of the texture is full
         }
         *t.drawList.New() = int32_t(i);
         t.vertexTotal += slot.vertices.Count();
@@ -243,11 +240,10 @@ void CMap::RenderFootprints() {
                 idx[n] = uint16_t(n);
             }
         }
-        GxRsSet(GxRs_Texture0, static_cast<void*>(t.texture != nullptr
-                                                      ? TextureGetGxTex(t.texture, 1, nullptr)
-                                                      : nullptr));
-        GxPrimVertexPtr(n, pos.Ptr(), sizeof(C3Vector), nrm.Ptr(), sizeof(C3Vector), col.Ptr(),
-                        sizeof(CImVector), tc0.Ptr(), sizeof(C2Vector), tc1.Ptr(), sizeof(C2Vector));
+        GxRsSet(GxRs_Texture0,
+                static_cast<void*>(t.texture != nullptr ? TextureGetGxTex(t.texture, 1, nullptr) : nullptr));
+        GxPrimVertexPtr(n, pos.Ptr(), sizeof(C3Vector), nrm.Ptr(), sizeof(C3Vector), col.Ptr(), sizeof(CImVector),
+                        tc0.Ptr(), sizeof(C2Vector), tc1.Ptr(), sizeof(C2Vector));
         GxPrimIndexPtr(n, idx.Ptr());
         CGxBatch batch(GxPrim_Triangles, 0, n, 0, uint16_t(n - 1));
         GxPrimRender(&batch, 1);

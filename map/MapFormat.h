@@ -42,15 +42,15 @@ constexpr uint32_t MARE = QFourCC("MARE");
 // the offset of its header, and how many bytes of the image follow the
 // header (`room`). A chunk is whole when its payload fits the image.
 struct MapChunkRef {
-    uint32_t       tag = 0;
-    uint32_t       size = 0;
-    uint32_t       offset = 0;
+    uint32_t tag = 0;
+    uint32_t size = 0;
+    uint32_t offset = 0;
     const uint8_t* data = nullptr;
-    uint32_t       room = 0;
+    uint32_t room = 0;
 
-    bool           Whole() const { return size <= room; }
+    bool Whole() const { return size <= room; }
     // The payload bytes the image holds: the declared size, cut at its end.
-    uint32_t       Avail() const { return size < room ? size : room; }
+    uint32_t Avail() const { return size < room ? size : room; }
 };
 
 // How the chunk expected at the cursor was found.
@@ -72,23 +72,23 @@ public:
 
     // The chunk whose header lies at `offset`; false when the header does
     // not fit the image. The payload may still overrun: see Whole().
-    bool           At(uint32_t offset, MapChunkRef& out) const;
+    bool At(uint32_t offset, MapChunkRef& out) const;
     // The whole chunk at the cursor, of any tag, and moves past it; false
     // at the end or on a chunk that overruns (the cursor stays).
-    bool           Next(MapChunkRef& out);
+    bool Next(MapChunkRef& out);
     // The chunk at the cursor when it carries `tag` and is whole, and
     // moves past it; otherwise the cursor stays.
-    MAPCHUNKFOUND  Expect(uint32_t tag, MapChunkRef& out);
+    MAPCHUNKFOUND Expect(uint32_t tag, MapChunkRef& out);
     // Walks from the cursor to the first chunk of `tag` and moves past it;
     // false at the end or on a chunk that overruns before it.
-    bool           Find(uint32_t tag, MapChunkRef& out);
-    void           Seek(uint32_t pos) { m_pos = pos; }
-    uint32_t       Pos() const { return m_pos; }
+    bool Find(uint32_t tag, MapChunkRef& out);
+    void Seek(uint32_t pos) { m_pos = pos; }
+    uint32_t Pos() const { return m_pos; }
 
 private:
     const uint8_t* m_data;
-    uint32_t       m_size;
-    uint32_t       m_pos = 0;
+    uint32_t m_size;
+    uint32_t m_pos = 0;
 };
 
 // A tag as four printable characters for reports ('?' for any other byte).
@@ -147,17 +147,17 @@ inline bool MapChunkCursor::Find(uint32_t tag, MapChunkRef& out) {
 }
 
 // Map geometry, in yards (Z up). Indices grow as coordinates fall.
-constexpr float    MAP_CENTER = 17066.666f;            // 32 tiles
-constexpr float    MAP_TILE_SIZE = 533.33333f;         // 1600 / 3
-constexpr float    MAP_CHUNK_SIZE = 33.333332f;        // 100 / 3
-constexpr float    MAP_CELL_SIZE = 4.1666665f;         // 25 / 6
-constexpr float    MAP_CHUNK_SCALE = 0.03f;            // chunks per yard
-constexpr int32_t  MAP_TILES = 64;
-constexpr int32_t  MAP_CHUNKS = 1024;
-constexpr uint32_t MAP_CHUNK_VERTS = 145;              // 9 x 9 outer + 8 x 8 inner
+constexpr float MAP_CENTER = 17066.666f;      // 32 tiles
+constexpr float MAP_TILE_SIZE = 533.33333f;   // 1600 / 3
+constexpr float MAP_CHUNK_SIZE = 33.333332f;  // 100 / 3
+constexpr float MAP_CELL_SIZE = 4.1666665f;   // 25 / 6
+constexpr float MAP_CHUNK_SCALE = 0.03f;      // chunks per yard
+constexpr int32_t MAP_TILES = 64;
+constexpr int32_t MAP_CHUNKS = 1024;
+constexpr uint32_t MAP_CHUNK_VERTS = 145;  // 9 x 9 outer + 8 x 8 inner
 
-constexpr uint32_t MAP_CHUNK_HEADER = 8;               // tag, size
-constexpr uint32_t MAP_AREAINFO_SIZE = 8;              // flags, read slot
+constexpr uint32_t MAP_CHUNK_HEADER = 8;   // tag, size
+constexpr uint32_t MAP_AREAINFO_SIZE = 8;  // flags, read slot
 constexpr uint32_t MAP_MAIN_SIZE = 4096 * MAP_AREAINFO_SIZE;
 constexpr uint32_t MAP_MPHD_SIZE = 32;
 
@@ -177,11 +177,10 @@ constexpr uint32_t SMCHUNK_SIZE = 128;
 
 // Field offsets of the MCNK header.
 namespace SMChunkOfs {
-constexpr uint32_t flags = 0, indexX = 4, indexY = 8, nLayers = 12, nDoodadRefs = 16,
-                   heightOffset = 20, normalOffset = 24, layerOffset = 28, refOffset = 32,
-                   alphaOffset = 36, alphaSize = 40, shadowOffset = 44, shadowSize = 48,
-                   areaId = 52, nMapObjRefs = 56, holes = 60, layerMap = 64, noDetailMap = 80,
-                   soundOffset = 88, nSoundEmitters = 92, liquidOffset = 96, liquidSize = 100,
+constexpr uint32_t flags = 0, indexX = 4, indexY = 8, nLayers = 12, nDoodadRefs = 16, heightOffset = 20,
+                   normalOffset = 24, layerOffset = 28, refOffset = 32, alphaOffset = 36, alphaSize = 40,
+                   shadowOffset = 44, shadowSize = 48, areaId = 52, nMapObjRefs = 56, holes = 60, layerMap = 64,
+                   noDetailMap = 80, soundOffset = 88, nSoundEmitters = 92, liquidOffset = 96, liquidSize = 100,
                    position = 104;
 }
 
@@ -196,9 +195,9 @@ constexpr uint32_t MAPLAYER_ALPHAMAP = 0x100;
 constexpr uint32_t MAPCHUNK_HAS_SHADOW = 0x1;
 constexpr uint32_t MAPCHUNK_LIQUID_MASK = 0x3C;  // bits 2 to 5: liquid kinds 0 to 3
 
-constexpr uint32_t MAP_ALPHAMAP_BYTES = 2048;    // 64 x 64 four-bit values
-constexpr uint32_t MAP_SHADOWMAP_BYTES = 512;    // 64 x 64 bits
-constexpr uint32_t MAP_NORMALS_BYTES = 435;      // 145 x 3 signed bytes
+constexpr uint32_t MAP_ALPHAMAP_BYTES = 2048;  // 64 x 64 four-bit values
+constexpr uint32_t MAP_SHADOWMAP_BYTES = 512;  // 64 x 64 bits
+constexpr uint32_t MAP_NORMALS_BYTES = 435;    // 145 x 3 signed bytes
 
 // The liquid sub-chunk (MCLQ) of one kind: two floats (min, max height), 9 x 9
 // vertices of 8 bytes, 8 x 8 tile bytes, u32 flow count, two flow records of

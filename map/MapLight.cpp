@@ -21,9 +21,9 @@
 using namespace NVeltrax;
 
 MAPLIGHTLIST CMapLights::lightList;
-CMapLight*   CMapLights::sunLight = nullptr;
-C3Vector     CMapLights::interiorSunDir(-0.30822f, -0.30822f, -0.9f);
-uint32_t     CMapLights::overflowReports = 0;
+CMapLight* CMapLights::sunLight = nullptr;
+C3Vector CMapLights::interiorSunDir(-0.30822f, -0.30822f, -0.9f);
+uint32_t CMapLights::overflowReports = 0;
 
 namespace {
 
@@ -60,11 +60,15 @@ class Selection {
 public:
     explicit Selection(const C3Vector& origin) : m_origin(origin) {}
     ~Selection() {
-        for (uint32_t s = m_next; s < kSlots; ++s) SinkEnable(s, 0);
+        for (uint32_t s = m_next; s < kSlots; ++s) {
+            SinkEnable(s, 0);
+        }
     }
     // A light that is switched off takes no slot (the device refuses it).
     void Add(const CGxLight& light) {
-        if (m_next < kSlots && light.m_isEnabled) SinkSet(m_next++, light, m_origin);
+        if (m_next < kSlots && light.m_isEnabled) {
+            SinkSet(m_next++, light, m_origin);
+        }
     }
     bool Full() const { return m_next >= kSlots; }
 
@@ -81,7 +85,9 @@ void LinkInto(MAPCHILDLIST& list, CMapBaseObj* parent, CMapLight* light) {
 
 uint32_t CountLinks(const MAPCHILDLIST& list) {
     uint32_t n = 0;
-    for (CMapBaseObjLink* l = list.Head(); l; l = list.Next(l)) ++n;
+    for (CMapBaseObjLink* l = list.Head(); l; l = list.Next(l)) {
+        ++n;
+    }
     return n;
 }
 
@@ -100,7 +106,9 @@ void MarkLinked(const MAPCHILDLIST& list) {
 
 // The 8-bit blend of c towards t by a (255 takes t).
 uint8_t Blend8(uint8_t c, uint8_t t, uint32_t a) {
-    if (a == 255) return t;
+    if (a == 255) {
+        return t;
+    }
     return uint8_t(int32_t(c) + int32_t(std::floor(float(a) * float(int32_t(t) - int32_t(c)) / 256.0f)));
 }
 
@@ -112,9 +120,10 @@ uint8_t ToByte(float v) {
 // The interpolated vertex colour of one group triangle at a point on it.
 bool GroupLightmapAt(const CMapObjGroup& group, const C3Vector& point, uint32_t tri, CImVector& color,
                      uint8_t& exposed) {
-    if (3 * size_t(tri) + 2 >= group.indices.size() || tri >= group.polyList.size()) return false;
-    const uint16_t ia = group.indices[3 * tri], ib = group.indices[3 * tri + 1],
-                   ic = group.indices[3 * tri + 2];
+    if (3 * size_t(tri) + 2 >= group.indices.size() || tri >= group.polyList.size()) {
+        return false;
+    }
+    const uint16_t ia = group.indices[3 * tri], ib = group.indices[3 * tri + 1], ic = group.indices[3 * tri + 2];
     const size_t nv = group.vertices.size();
     if (ia >= nv || ib >= nv || ic >= nv || ia >= group.colors.size() || ib >= group.colors.size() ||
         ic >= group.colors.size()) {
@@ -122,21 +131,29 @@ bool GroupLightmapAt(const CMapObjGroup& group, const C3Vector& point, uint32_t 
     }
     const C3Vector &A = group.vertices[ia], &B = group.vertices[ib], &C = group.vertices[ic];
     C3Vector n = C3Vector::Cross(B - A, C - A);
-    if (!(n.SquaredMag() > 0.0f)) return false;
+    if (!(n.SquaredMag() > 0.0f)) {
+        return false;
+    }
     // Project onto the two axes other than the normal's major one.
     int u = 0, v = 1;
     float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
     if (ax >= ay && ax >= az) {
-        u = 1; v = 2;
+        u = 1;
+        v = 2;
     } else if (ay >= az) {
-        u = 2; v = 0;
+        u = 2;
+        v = 0;
     }
     const C3Vector e1 = B - A, e2 = C - A, p = point - A;
     float det = e1[u] * e2[v] - e1[v] * e2[u];
-    if (det == 0.0f) return false;
+    if (det == 0.0f) {
+        return false;
+    }
     float s = (p[u] * e2[v] - p[v] * e2[u]) / det;
     float t = (e1[u] * p[v] - e1[v] * p[u]) / det;
-    if (s < 0.0f || t < 0.0f || s + t > 1.0f) return false;
+    if (s < 0.0f || t < 0.0f || s + t > 1.0f) {
+        return false;
+    }
     const CImVector &ca = group.colors[ia], &cb = group.colors[ib], &cc = group.colors[ic];
     auto mix = [&](uint8_t a, uint8_t b, uint8_t c) {
         float fa = a / 255.0f, fb = b / 255.0f, fc = c / 255.0f;
@@ -154,7 +171,9 @@ bool GroupLightmapAt(const CMapObjGroup& group, const C3Vector& point, uint32_t 
 // map there. Exterior and exterior-lit groups answer true and leave the
 // outputs alone.
 bool GroupLightmap(CMapObjGroup& group, const C3Segment& seg, CImVector& color, uint8_t& exposed) {
-    if (group.flags & (SMOGroup_Exterior | SMOGroup_ExteriorLit)) return true;
+    if (group.flags & (SMOGroup_Exterior | SMOGroup_ExteriorLit)) {
+        return true;
+    }
     float t = 1.0f;
     CWTriData::Reset();
     CWTriData tris;
@@ -175,13 +194,15 @@ HGXULIGHT LightCreate() {
     return reinterpret_cast<HGXULIGHT>(light);
 }
 void LightDestroy(HGXULIGHT light) {
-    if (light) CMapLights::DestroyLight(reinterpret_cast<CMapLight*>(light));
+    if (light) {
+        CMapLights::DestroyLight(reinterpret_cast<CMapLight*>(light));
+    }
 }
-CGxLight* LightLock(HGXULIGHT light) {
-    return light ? &reinterpret_cast<CMapLight*>(light)->light : nullptr;
-}
+CGxLight* LightLock(HGXULIGHT light) { return light ? &reinterpret_cast<CMapLight*>(light)->light : nullptr; }
 CGxLight* LightUnlock(HGXULIGHT light) {
-    if (!light) return nullptr;
+    if (!light) {
+        return nullptr;
+    }
     CMapLight* l = reinterpret_cast<CMapLight*>(light);
     CMapLights::UpdateLight(l);
     return &l->light;
@@ -190,7 +211,9 @@ int LightEnable(HGXULIGHT light) {
     return light && (reinterpret_cast<CMapLight*>(light)->flags & CMapBaseObj::Flag_LightEnabled) ? 1 : 0;
 }
 void LightEnableSet(HGXULIGHT light, int enable) {
-    if (!light) return;
+    if (!light) {
+        return;
+    }
     CMapLight* l = reinterpret_cast<CMapLight*>(light);
     if (enable) {
         l->flags |= CMapBaseObj::Flag_LightEnabled;
@@ -201,9 +224,7 @@ void LightEnableSet(HGXULIGHT light, int enable) {
     }
 }
 void LightSetMaxLights(uint32_t) {}
-float LightBucketSize() {
-    return CMapLight::bucketSize;
-}
+float LightBucketSize() { return CMapLight::bucketSize; }
 void LightBucketSizeSet(float) {}
 void LightResetCache() {}
 
@@ -212,7 +233,9 @@ void LightResetCache() {}
 void LightSelect(C3Vector, const C3Vector& origin, uint32_t count) {
     Selection sel(origin);
     if (CMap::bActive) {
-        if (CMapLights::sunLight) sel.Add(CMapLights::sunLight->light);
+        if (CMapLights::sunLight) {
+            sel.Add(CMapLights::sunLight->light);
+        }
         return;
     }
     uint32_t limit = std::clamp(count, 1u, kSlots);
@@ -228,17 +251,11 @@ void LightSelect(C3Vector, const C3Vector& origin, uint32_t count) {
 
 }  // namespace
 
-CMapLight::CMapLight() {
-    type |= Type_Light;
-}
+CMapLight::CMapLight() { type |= Type_Light; }
 
-CMapLight::~CMapLight() {
-    listLink.Unlink();
-}
+CMapLight::~CMapLight() { listLink.Unlink(); }
 
-void CMapLight::ResetLight() {
-    light = CGxLight();
-}
+void CMapLight::ResetLight() { light = CGxLight(); }
 
 /// A new light on the map's list, reset as at construction.
 CMapLight* CMapLights::CreateLight(uint8_t first, uint8_t second) {
@@ -253,7 +270,9 @@ CMapLight* CMapLights::CreateLight(uint8_t first, uint8_t second) {
 
 /// Frees the light's links (marking the chunks and groups it left) and the light.
 void CMapLights::DestroyLight(CMapLight* light) {
-    if (!light) return;
+    if (!light) {
+        return;
+    }
     while (CMapBaseObjLink* link = light->parentLinkList.Head()) {
         if (CMapBaseObj* parent = link->parent) {
             if (parent->GetType() & CMapBaseObj::Type_Chunk) {
@@ -264,7 +283,9 @@ void CMapLights::DestroyLight(CMapLight* light) {
         }
         CMap::FreeBaseObjLink(link);
     }
-    if (light == sunLight) sunLight = nullptr;
+    if (light == sunLight) {
+        sunLight = nullptr;
+    }
     CMap::lightHeap.Delete(light);
 }
 
@@ -282,7 +303,9 @@ void CMapLights::DestroyAll() {
             CMapBaseObjLink* link = light->parentLinkList.Head();
             while (link) {
                 CMapBaseObjLink* after = light->parentLinkList.Next(link);
-                if (link->parent) CMap::FreeBaseObjLink(link);
+                if (link->parent) {
+                    CMap::FreeBaseObjLink(link);
+                }
                 link = after;
             }
         } else {
@@ -294,13 +317,17 @@ void CMapLights::DestroyAll() {
 }
 
 void CMapLights::EnableLight(CMapLight* light) {
-    if (!light) return;
+    if (!light) {
+        return;
+    }
     light->flags |= CMapBaseObj::Flag_LightEnabled;
     light->light.m_isEnabled = 1;
 }
 
 void CMapLights::UpdateLight(CMapLight* light) {
-    if (!light) return;
+    if (!light) {
+        return;
+    }
     if (!light->light.m_positional && light->parentLinkList.Head() == nullptr) {
         CMapBaseObjLink* link = CMap::AllocBaseObjLink(light);
         s_dirLightLinkList.LinkNode(link, LINK_BEFORE, nullptr);
@@ -322,7 +349,9 @@ void CMapLights::UpdateLight(CMapLight* light) {
 
 /// The light's reach: its attenuation end, or 5 yards for a light without range.
 void CMapLights::UpdateLightBounds(CMapLight* light) {
-    if (!light) return;
+    if (!light) {
+        return;
+    }
     float radius = light->invRange != 0.0f ? light->attenEnd : 5.0f;
     light->attenEnd = radius;
     light->position = light->light.m_position;
@@ -334,22 +363,27 @@ void CMapLights::UpdateLightBounds(CMapLight* light) {
 /// Links a light to the exterior group placements its box reaches (interior
 /// groups receive only their own map object's lights).
 void CMapLights::LinkLightToMapObjDefs(CMapLight* light) {
-    if (!light) return;
+    if (!light) {
+        return;
+    }
     const C3Vector centre = light->aaBox.Center();
     const CAaBox half(light->aaBox.b - centre, light->aaBox.t - centre);
     for (CMapObjDef* def : CMapObjDef::All()) {
-        if (!def->mapObj || !def->aaBox.Overlaps(light->aaBox)) continue;
+        if (!def->mapObj || !def->aaBox.Overlaps(light->aaBox)) {
+            continue;
+        }
         const C3Vector localCentre = centre * def->invMat;
         C44Matrix rot = def->invMat;
         rot.m30 = rot.m31 = rot.m32 = 0.0f;
         CAaBox turned;
         CWorldMath::TransformAABox(rot, half, turned);
         const CAaBox local(turned.b + localCentre, turned.t + localCentre);
-        if (!def->mapObj->TestBounds(local)) continue;
+        if (!def->mapObj->TestBounds(local)) {
+            continue;
+        }
         for (CMapBaseObjLink* link = def->groupLinkList.Head(); link; link = def->groupLinkList.Next(link)) {
             CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
-            if ((g->flags & CMapObjDefGroup::Flag_Interior) ||
-                !def->mapObj->TestGroupBounds(local, g->groupIndex, 1)) {
+            if ((g->flags & CMapObjDefGroup::Flag_Interior) || !def->mapObj->TestGroupBounds(local, g->groupIndex, 1)) {
                 continue;
             }
             LinkInto(g->lightLinkList, g, light);
@@ -361,7 +395,9 @@ void CMapLights::LinkLightToMapObjDefs(CMapLight* light) {
 /// Links a light to every present chunk its box covers. A box that leaves
 /// the map's square is refused with a message.
 void CMapLights::LinkLightToChunks(CMapLight* light) {
-    if (!light) return;
+    if (!light) {
+        return;
+    }
     const float minx = kCentre - light->aaBox.t.y, miny = kCentre - light->aaBox.t.x;
     const float maxx = kCentre - light->aaBox.b.y, maxy = kCentre - light->aaBox.b.x;
     if (!(minx >= 0.0f && miny >= 0.0f && maxx < kMapSize && maxy < kMapSize)) {
@@ -375,10 +411,14 @@ void CMapLights::LinkLightToChunks(CMapLight* light) {
         for (int32_t c = c0; c <= c1; ++c) {
             CMapArea* area = CMap::areaTable[(r >> 4) * 64 + (c >> 4)];
             CMapChunk* chunk = area ? area->chunkTable[(r & 15) * 16 + (c & 15)] : nullptr;
-            if (!chunk) continue;
+            if (!chunk) {
+                continue;
+            }
             LinkInto(chunk->lightLinkList, chunk, light);
             uint32_t n = CountLinks(chunk->lightLinkList);
-            if (n == kSlots) ReportOverflow("chunk", n);
+            if (n == kSlots) {
+                ReportOverflow("chunk", n);
+            }
             UpdateChunkLights(chunk);
         }
     }
@@ -394,7 +434,9 @@ void CMapLights::FindChunkLights(CMapChunk* chunk) {
             ++n;
         }
     }
-    if (n >= kSlots) ReportOverflow("chunk", n);
+    if (n >= kSlots) {
+        ReportOverflow("chunk", n);
+    }
 }
 
 void CMapLights::UpdateChunkLights(CMapChunk* chunk) {
@@ -415,13 +457,19 @@ void CMapLights::UpdateGroupLights(CMapObjDefGroup* group) {
 void CMapLights::CreateMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* g) {
     CMapObj* obj = def ? def->mapObj : nullptr;
     const CMapObjGroup* group = obj ? obj->GetGroup(g->groupIndex, 0) : nullptr;
-    if (!group) return;
+    if (!group) {
+        return;
+    }
     std::vector<CMapLight*>& lights = s_defLights[def];
     lights.resize(obj->lights.size(), nullptr);
     for (uint16_t index : group->lightRefs) {
-        if (index >= obj->lights.size()) continue;  // checked when the group was read
+        if (index >= obj->lights.size()) {
+            continue;  // checked when the group was read
+        }
         const SMOLight& rec = obj->lights[index];
-        if (rec.type != 0) continue;
+        if (rec.type != 0) {
+            continue;
+        }
         CMapLight*& light = lights[index];
         if (!light) {
             light = CreateLight(0, 1);
@@ -451,7 +499,9 @@ void CMapLights::CreateMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* g) {
             UpdateLight(light);
         }
         LinkInto(g->lightLinkList, g, light);
-        if (CountLinks(g->lightLinkList) == kSlots) ReportOverflow("map-object group", kSlots);
+        if (CountLinks(g->lightLinkList) == kSlots) {
+            ReportOverflow("map-object group", kSlots);
+        }
     }
     g->flags |= CMapObjDefGroup::Flag_LightsCreated;
 }
@@ -460,10 +510,14 @@ void CMapLights::MoveMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* g) {
     auto it = s_defLights.find(def);
     CMapObj* obj = def ? def->mapObj : nullptr;
     const CMapObjGroup* group = obj ? obj->GetGroup(g->groupIndex, 0) : nullptr;
-    if (it == s_defLights.end() || !group) return;
+    if (it == s_defLights.end() || !group) {
+        return;
+    }
     std::vector<CMapLight*>& lights = it->second;
     for (uint16_t index : group->lightRefs) {
-        if (index >= lights.size() || index >= obj->lights.size() || !lights[index]) continue;
+        if (index >= lights.size() || index >= obj->lights.size() || !lights[index]) {
+            continue;
+        }
         CMapLight* light = lights[index];
         light->light.m_position = obj->lights[index].position * def->mat;
         if (g->flags & CMapObjDefGroup::Flag_Interior) {
@@ -481,20 +535,25 @@ void CMapLights::MoveMapObjDefLights(CMapObjDef* def, CMapObjDefGroup* g) {
 /// The lights a placement made, with the placement.
 void CMapLights::DestroyMapObjDefLights(CMapObjDef* def) {
     auto it = s_defLights.find(def);
-    if (it == s_defLights.end()) return;
-    for (CMapLight* light : it->second) DestroyLight(light);
+    if (it == s_defLights.end()) {
+        return;
+    }
+    for (CMapLight* light : it->second) {
+        DestroyLight(light);
+    }
     s_defLights.erase(it);
 }
 
 void CMapLights::SelectLight(CMapBaseObj* object) {
-    if (!object) return;
+    if (!object) {
+        return;
+    }
     object->SelectLights(object->camDistance >= MapWorldParams().farFog ? 1 : 0);
 }
 
 /// The model library's form: the object is the parameter; without one the
 /// installed light interface chooses.
-void CMapLights::SelectLightCallback(void* object, C3Vector position, const C3Vector& origin,
-                                     uint32_t count) {
+void CMapLights::SelectLightCallback(void* object, C3Vector position, const C3Vector& origin, uint32_t count) {
     if (object) {
         SelectLight(static_cast<CMapBaseObj*>(object));
     } else if (GxuLightSelect) {
@@ -505,7 +564,9 @@ void CMapLights::SelectLightCallback(void* object, C3Vector position, const C3Ve
 void CMapLights::SelectChunkLights(CMapChunk* chunk) {
     chunk->flags &= uint16_t(~CMapBaseObj::Flag_LightsChanged);
     Selection sel(MapView().camPos);
-    if (!sunLight) return;  // no map: no lights
+    if (!sunLight) {
+        return;  // no map: no lights
+    }
     sel.Add(sunLight->light);
     const MAPCHILDLIST& list = chunk->lightLinkList;
     for (CMapBaseObjLink* l = list.Head(); l && !sel.Full(); l = list.Next(l)) {
@@ -516,16 +577,22 @@ void CMapLights::SelectChunkLights(CMapChunk* chunk) {
 void CMapLights::SelectGroupLights(CMapObjDefGroup* group) {
     group->flags &= uint16_t(~CMapBaseObj::Flag_LightsChanged);
     Selection sel(MapView().camPos);
-    if (!sunLight) return;
+    if (!sunLight) {
+        return;
+    }
     sel.Add(sunLight->light);
     const MAPCHILDLIST& list = group->lightLinkList;
     for (CMapBaseObjLink* l = list.Head(); l && !sel.Full(); l = list.Next(l)) {
         const CMapLight* light = static_cast<CMapLight*>(l->owner);
-        if (!(light->flags & CMapBaseObj::Flag_LightEnabled) || !light->light.m_isEnabled) continue;
+        if (!(light->flags & CMapBaseObj::Flag_LightEnabled) || !light->light.m_isEnabled) {
+            continue;
+        }
         if (light->flag1) {
             // A map object's own light brightens its geometry's highlights
             // only; its vertex colours already hold the diffuse part.
-            if (light->light.m_specIntensity == 0.0f) continue;
+            if (light->light.m_specIntensity == 0.0f) {
+                continue;
+            }
             CGxLight copy = light->light;
             copy.m_dirIntensity = 0.0f;
             sel.Add(copy);
@@ -542,8 +609,8 @@ namespace {
 void ApplyMapObjFog(const CMapStaticEntity* object) {
     const MAPVIEW& view = MapView();
     CMapObjDef* def = nullptr;
-    if (!view.insideMapObjFog || !view.camMapObjDef || g_theGxDevicePtr == nullptr ||
-        !object->GetMapObjDef(def) || def != view.camMapObjDef) {
+    if (!view.insideMapObjFog || !view.camMapObjDef || g_theGxDevicePtr == nullptr || !object->GetMapObjDef(def) ||
+        def != view.camMapObjDef) {
         return;
     }
     GxRsSet(GxRs_FogStart, view.mapObjFogStart);
@@ -554,9 +621,13 @@ void ApplyMapObjFog(const CMapStaticEntity* object) {
 }  // namespace
 
 void CMapLights::SelectDoodadLights(CMapStaticEntity* d) {
-    if (d->flags & CMapBaseObj::Flag_LightsChanged) d->FindLights();
+    if (d->flags & CMapBaseObj::Flag_LightsChanged) {
+        d->FindLights();
+    }
     Selection sel(MapView().camPos);
-    if (!sunLight) return;
+    if (!sunLight) {
+        return;
+    }
     CGxLight L = sunLight->light;
     if (d->flags & CMapBaseObj::Flag_InteriorLit) {
         L.m_position = interiorSunDir;
@@ -576,9 +647,15 @@ void CMapLights::SelectDoodadLights(CMapStaticEntity* d) {
 
 void CMapLights::SelectEntityLights(CMapStaticEntity* e, int far) {
     Selection sel(MapView().camPos);
-    if (far && !(e->flags & CMapBaseObj::Flag_SunLit)) ApplyMapObjFog(e);
-    if (far || !sunLight) return;  // beyond the fog nothing is lit
-    if (e->flags & CMapBaseObj::Flag_LightsChanged) e->FindLights();
+    if (far && !(e->flags & CMapBaseObj::Flag_SunLit)) {
+        ApplyMapObjFog(e);
+    }
+    if (far || !sunLight) {
+        return;  // beyond the fog nothing is lit
+    }
+    if (e->flags & CMapBaseObj::Flag_LightsChanged) {
+        e->FindLights();
+    }
     CGxLight L = sunLight->light;
     L.m_ambColor = e->ambientColor;
     L.m_ambIntensity = 1.0f;
@@ -610,7 +687,9 @@ void CMapLights::SelectEntityLights(CMapStaticEntity* e, int far) {
 void CMapLights::AdjustLightmap(CImVector color, CImVector& direct, uint8_t minDirect, CImVector& ambient,
                                 uint8_t maxAmbient) {
     uint32_t v = std::max({color.r(), color.g(), color.b()});
-    if (v == 0) v = 1;
+    if (v == 0) {
+        v = 1;
+    }
     direct = color;
     if (v < minDirect) {
         // Raising the value of the colour's hue, saturation and value form
@@ -631,32 +710,22 @@ void CMapLights::AdjustLightmap(CImVector color, CImVector& direct, uint8_t minD
 }
 
 void CMapLights::SetLightFuncs() {
-    GxuLightFuncsSet(LightInitialize, LightShutdown, LightCreate, LightDestroy, LightLock, LightUnlock,
-                     LightSelect, LightEnable, LightEnableSet, LightSetMaxLights, LightBucketSize,
-                     LightBucketSizeSet, LightResetCache);
+    GxuLightFuncsSet(LightInitialize, LightShutdown, LightCreate, LightDestroy, LightLock, LightUnlock, LightSelect,
+                     LightEnable, LightEnableSet, LightSetMaxLights, LightBucketSize, LightBucketSizeSet,
+                     LightResetCache);
 }
 
-void CMapLights::SetSink(const MAPLIGHTSINK* sink) {
-    s_sink = sink ? *sink : MAPLIGHTSINK();
-}
+void CMapLights::SetSink(const MAPLIGHTSINK* sink) { s_sink = sink ? *sink : MAPLIGHTSINK(); }
 
-uint32_t CMapLights::CacheLightCount() {
-    return s_cacheLights;
-}
+uint32_t CMapLights::CacheLightCount() { return s_cacheLights; }
 
 // --- the lights of doodads and entities --------------------------------
 
-CMapStaticEntity::~CMapStaticEntity() {
-    FreeCacheLights();
-}
+CMapStaticEntity::~CMapStaticEntity() { FreeCacheLights(); }
 
-void CMapStaticEntity::SelectLights(int far) {
-    CMapLights::SelectEntityLights(this, far);
-}
+void CMapStaticEntity::SelectLights(int far) { CMapLights::SelectEntityLights(this, far); }
 
-void CMapDoodadDef::SelectLights(int) {
-    CMapLights::SelectDoodadLights(this);
-}
+void CMapDoodadDef::SelectLights(int) { CMapLights::SelectDoodadLights(this); }
 
 void CMapStaticEntity::FreeCacheLights() {
     while (CMapCacheLight* c = cacheLightList.Head()) {
@@ -677,14 +746,20 @@ void CMapStaticEntity::FindLights() {
         } else if (link->parent && (link->parent->GetType() & Type_MapObjDefGroup)) {
             lights = &static_cast<CMapObjDefGroup*>(link->parent)->lightLinkList;
         }
-        if (!lights) continue;
+        if (!lights) {
+            continue;
+        }
         for (CMapBaseObjLink* l = lights->Head(); l; l = lights->Next(l)) {
             CreateCacheLight(static_cast<const CMapLight*>(l->owner));
         }
     }
     uint32_t n = 0;
-    for (CMapCacheLight* c = cacheLightList.Head(); c; c = cacheLightList.Next(c)) ++n;
-    if (n >= kSlots) ReportOverflow("doodad or entity", n);
+    for (CMapCacheLight* c = cacheLightList.Head(); c; c = cacheLightList.Next(c)) {
+        ++n;
+    }
+    if (n >= kSlots) {
+        ReportOverflow("doodad or entity", n);
+    }
     flags &= uint16_t(~Flag_LightsChanged);
 }
 
@@ -705,7 +780,9 @@ void CMapStaticEntity::CreateCacheLight(const CMapLight* light) {
     CMapCacheLight* c = nullptr;
     if (light->invRange == 0.0f) {
         c = NewCacheLight();
-        if (!c) return;
+        if (!c) {
+            return;
+        }
         c->light = light->light;
     } else {
         const C3Vector d = position + C3Vector(0.0f, 0.0f, 1.1666666f) - light->light.m_position;
@@ -719,7 +796,9 @@ void CMapStaticEntity::CreateCacheLight(const CMapLight* light) {
             return;
         }
         c = NewCacheLight();
-        if (!c) return;
+        if (!c) {
+            return;
+        }
         c->light = light->light;
         c->light.m_position = dist > 0.0f ? d * (1.0f / dist) : C3Vector(0.0f, 0.0f, -1.0f);
         c->light.m_dirIntensity = weight;
@@ -746,12 +825,16 @@ bool CMapStaticEntity::GetMapObjDef(CMapObjDef*& def) const {
 /// The light map under the object inside an interior group: direct and
 /// ambient colours, and how much of the outdoor sun shows through.
 void CMapStaticEntity::QueryLightmap(CMapObjDef* def, CMapObjGroup* group) {
-    if (!def || !group) return;
+    if (!def || !group) {
+        return;
+    }
     const C3Segment seg(C3Vector(position.x, position.y, position.z + 0.6666667f) * def->invMat,
                         C3Vector(position.x, position.y, position.z - 1.3333334f) * def->invMat);
     CImVector color;
     uint8_t exposed = 0;
-    if (!GroupLightmap(*group, seg, color, exposed)) return;
+    if (!GroupLightmap(*group, seg, color, exposed)) {
+        return;
+    }
     CImVector& target = (GetType() & Type_Entity) ? targetAmbientColor : ambientColor;
     CMapLights::AdjustLightmap(color, directColor, 168, target, 96);
     if (!exposed) {
@@ -775,6 +858,4 @@ void CMapStaticEntity::QueryLightmap(CMapObjDef* def, CMapObjGroup* group) {
 
 // --- the selections of chunks and groups -------------------------------
 
-void CMapObjDefGroup::SelectLights(int) {
-    CMapLights::SelectGroupLights(this);
-}
+void CMapObjDefGroup::SelectLights(int) { CMapLights::SelectGroupLights(this); }

@@ -14,8 +14,8 @@ FVBBList::~FVBBList() {
 }
 
 /// Creates the pool and its blocks.
-void FVBBList::Initialize(EGxPoolTarget target, EGxPoolUsage usage, uint32_t itemSize,
-                          uint32_t itemCount, uint32_t blockCount) {
+void FVBBList::Initialize(EGxPoolTarget target, EGxPoolUsage usage, uint32_t itemSize, uint32_t itemCount,
+                          uint32_t blockCount) {
     m_blockSize = itemSize * itemCount;
     m_pool = GxPoolCreate(target, usage, m_blockSize * blockCount);
     for (uint32_t i = 0; i < blockCount; ++i) {
@@ -114,15 +114,13 @@ void CMap::LoadWdl() {
     TQGrowableArray<uint8_t> bytes;
     bytes.SetCount(size);
     uint32_t got = 0;
-    bool read = size == 0 || (QFile::Read(file, bytes.Ptr(), size, &got, nullptr, nullptr) &&
-                              got == size);
+    bool read = size == 0 || (QFile::Read(file, bytes.Ptr(), size, &got, nullptr, nullptr) && got == size);
     QFile::Close(file);
     // The chunks are found by offset; only the bytes each needs must be in
     // the file, whatever size its header declares.
     const MapChunkCursor cursor(bytes.Ptr(), size);
     MapChunkRef mver;
-    if (!read || !cursor.At(0, mver) || mver.tag != MapTags::MVER || mver.room < 4 ||
-        QLoadU32(mver.data) != 0x12) {
+    if (!read || !cursor.At(0, mver) || mver.tag != MapTags::MVER || mver.room < 4 || QLoadU32(mver.data) != 0x12) {
         ReportDataError(name, "expected MVER with version 0x12");
         return;
     }
@@ -194,9 +192,9 @@ void FillLowIndices(uint16_t* out) {
         for (uint32_t col = 0; col < 16; ++col) {
             uint16_t t = uint16_t(row * 17 + col);
             uint16_t m = uint16_t(289 + row * 16 + col);
-            const uint16_t tris[12] = {m, uint16_t(t + 1),  t, m, uint16_t(t + 18), uint16_t(t + 1),
-                                       m, uint16_t(t + 17), uint16_t(t + 18),
-                                       m, t, uint16_t(t + 17)};
+            const uint16_t tris[12] = {
+                m, uint16_t(t + 1), t, m, uint16_t(t + 18), uint16_t(t + 1), m, uint16_t(t + 17), uint16_t(t + 18), m,
+                t, uint16_t(t + 17)};
             std::memcpy(out + n, tris, sizeof tris);
             n += 12;
         }

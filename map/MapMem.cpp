@@ -7,26 +7,26 @@
 #include "map/MapObjDef.h"
 #include "map/MapObjMain.h"
 
-TObjectAlloc<CMapArea>        CMap::areaHeap;
-TObjectAlloc<CMapChunk>       CMap::chunkHeap;
-TObjectAlloc<CChunkLiquid>    CMap::chunkLiquidHeap;
+TObjectAlloc<CMapArea> CMap::areaHeap;
+TObjectAlloc<CMapChunk> CMap::chunkHeap;
+TObjectAlloc<CChunkLiquid> CMap::chunkLiquidHeap;
 TObjectAlloc<CMapBaseObjLink> CMap::baseObjLinkHeap;
-TObjectAlloc<CMapObj>         CMap::mapObjHeap;
-TObjectAlloc<CMapObjGroup>    CMap::mapObjGroupHeap;
-TObjectAlloc<CMapObjDef>      CMap::mapObjDefHeap;
+TObjectAlloc<CMapObj> CMap::mapObjHeap;
+TObjectAlloc<CMapObjGroup> CMap::mapObjGroupHeap;
+TObjectAlloc<CMapObjDef> CMap::mapObjDefHeap;
 TObjectAlloc<CMapObjDefGroup> CMap::mapObjDefGroupHeap;
-TObjectAlloc<CMapDoodadDef>   CMap::doodadDefHeap;
-TObjectAlloc<CMapEntity>      CMap::entityHeap;
-TObjectAlloc<CMapLight>       CMap::lightHeap;
-TObjectAlloc<CMapCacheLight>  CMap::cacheLightHeap;
+TObjectAlloc<CMapDoodadDef> CMap::doodadDefHeap;
+TObjectAlloc<CMapEntity> CMap::entityHeap;
+TObjectAlloc<CMapLight> CMap::lightHeap;
+TObjectAlloc<CMapCacheLight> CMap::cacheLightHeap;
 TObjectAlloc<CMapSoundEmitter> CMap::soundEmitterHeap;
 
-MAPAREALIST    CMap::areaList;
-MAPCHUNKLIST   CMap::chunkList;
-MAPLIQUIDLIST  CMap::chunkLiquidList;
+MAPAREALIST CMap::areaList;
+MAPCHUNKLIST CMap::chunkList;
+MAPLIQUIDLIST CMap::chunkLiquidList;
 CHUNKLAYERLIST CMap::chunkLayerFreeList;
-uint32_t       CMap::counts[11];
-uint32_t       CMap::freeCounts[11];
+uint32_t CMap::counts[11];
+uint32_t CMap::freeCounts[11];
 
 /// Takes a tile record from its heap and links it on areaList.
 CMapArea* CMap::AllocArea() {
@@ -149,27 +149,21 @@ T* AllocFrom(TObjectAlloc<T>& heap, uint32_t perBlock, const char* name) {
 
 }  // namespace
 
-CMapObj* CMap::AllocMapObj() {
-    return AllocFrom(mapObjHeap, 32, "WMAPOBJ");
-}
+CMapObj* CMap::AllocMapObj() { return AllocFrom(mapObjHeap, 32, "WMAPOBJ"); }
 
 void CMap::FreeMapObj(CMapObj* mapObj) {
     QASSERT(mapObj);
     mapObjHeap.Delete(mapObj);
 }
 
-CMapObjGroup* CMap::AllocMapObjGroup() {
-    return AllocFrom(mapObjGroupHeap, 128, "WMAPOBJGROUP");
-}
+CMapObjGroup* CMap::AllocMapObjGroup() { return AllocFrom(mapObjGroupHeap, 128, "WMAPOBJGROUP"); }
 
 void CMap::FreeMapObjGroup(CMapObjGroup* group) {
     QASSERT(group);
     mapObjGroupHeap.Delete(group);
 }
 
-CMapObjDef* CMap::AllocMapObjDef() {
-    return AllocFrom(mapObjDefHeap, 64, "WMAPOBJDEF");
-}
+CMapObjDef* CMap::AllocMapObjDef() { return AllocFrom(mapObjDefHeap, 64, "WMAPOBJDEF"); }
 
 /// Returns a placement whose links and groups are all gone.
 void CMap::FreeMapObjDef(CMapObjDef* mapObjDef) {
@@ -178,9 +172,7 @@ void CMap::FreeMapObjDef(CMapObjDef* mapObjDef) {
     mapObjDefHeap.Delete(mapObjDef);
 }
 
-CMapObjDefGroup* CMap::AllocMapObjDefGroup() {
-    return AllocFrom(mapObjDefGroupHeap, 128, "WMAPOBJDEFGROUP");
-}
+CMapObjDefGroup* CMap::AllocMapObjDefGroup() { return AllocFrom(mapObjDefGroupHeap, 128, "WMAPOBJDEFGROUP"); }
 
 /// Returns a placement group whose doodad, entity and light lists are empty.
 void CMap::FreeMapObjDefGroup(CMapObjDefGroup* mapObjDefGroup) {
@@ -192,9 +184,7 @@ void CMap::FreeMapObjDefGroup(CMapObjDefGroup* mapObjDefGroup) {
     mapObjDefGroupHeap.Delete(mapObjDefGroup);
 }
 
-CMapDoodadDef* CMap::AllocDoodadDef() {
-    return AllocFrom(doodadDefHeap, 5000, "WDOODADDEF");
-}
+CMapDoodadDef* CMap::AllocDoodadDef() { return AllocFrom(doodadDefHeap, 5000, "WDOODADDEF"); }
 
 /// Returns a doodad that nothing links and whose model is closed.
 void CMap::FreeDoodadDef(CMapDoodadDef* doodadDef) {
@@ -204,9 +194,7 @@ void CMap::FreeDoodadDef(CMapDoodadDef* doodadDef) {
     doodadDefHeap.Delete(doodadDef);
 }
 
-CMapSoundEmitter* CMap::AllocSoundEmitter() {
-    return AllocFrom(soundEmitterHeap, 64, "WSOUNDEMITTER");
-}
+CMapSoundEmitter* CMap::AllocSoundEmitter() { return AllocFrom(soundEmitterHeap, 64, "WSOUNDEMITTER"); }
 
 /// Returns an emitter to its heap, unlinked from its chunk's list.
 void CMap::FreeSoundEmitter(CMapSoundEmitter* soundEmitter) {
@@ -215,9 +203,7 @@ void CMap::FreeSoundEmitter(CMapSoundEmitter* soundEmitter) {
     soundEmitterHeap.Delete(soundEmitter);
 }
 
-CMapEntity* CMap::AllocEntity() {
-    return AllocFrom(entityHeap, 128, "WENTITY");
-}
+CMapEntity* CMap::AllocEntity() { return AllocFrom(entityHeap, 128, "WENTITY"); }
 
 /// Returns an entity that nothing links.
 void CMap::FreeEntity(CMapEntity* entity) {
@@ -238,9 +224,7 @@ struct RawBlock {
 RawBlock s_rawFree[kRawKept];
 uint32_t s_rawFreeCount = 0;
 
-uint32_t& CapacityOf(uint8_t* block) {
-    return *reinterpret_cast<uint32_t*>(block - 8);
-}
+uint32_t& CapacityOf(uint8_t* block) { return *reinterpret_cast<uint32_t*>(block - 8); }
 
 }  // namespace
 
@@ -248,8 +232,7 @@ uint32_t& CapacityOf(uint8_t* block) {
 uint8_t* CMap::AllocRawAreaData(uint32_t size) {
     uint32_t best = kRawKept;
     for (uint32_t i = 0; i < s_rawFreeCount; ++i) {
-        if (s_rawFree[i].capacity >= size &&
-            (best == kRawKept || s_rawFree[i].capacity < s_rawFree[best].capacity)) {
+        if (s_rawFree[i].capacity >= size && (best == kRawKept || s_rawFree[i].capacity < s_rawFree[best].capacity)) {
             best = i;
         }
     }

@@ -24,24 +24,35 @@ HMODEL__* DuplicateModel(HMODEL__* model) {
     return reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(model)));
 }
 
-const MAPMODELFUNCS kModels = {ModelCreate,     ModelIsLoaded,   ModelAllLoaded,
-                               ModelCacheFlush, CloseModel,      ModelGetExtents,
-                               ModelAnimate,    ModelAddToScene, ModelSetSequence,
-                               ModelSetMaterialDisables,         ModelRenderSceneOpaque,
-                               ModelSetVertexAlpha, ModelAdvanceTime, ModelRender,
-                               ModelProcessEvents, ModelSetLightSelectCallback, RandomFidget,
-                               SeqFinished, ModelShowCollision, ModelShowCollisionAaBox,
-                               ModelShowModel, DuplicateModel, ModelEnableFullAlpha,
+const MAPMODELFUNCS kModels = {ModelCreate,
+                               ModelIsLoaded,
+                               ModelAllLoaded,
+                               ModelCacheFlush,
+                               CloseModel,
+                               ModelGetExtents,
+                               ModelAnimate,
+                               ModelAddToScene,
+                               ModelSetSequence,
+                               ModelSetMaterialDisables,
+                               ModelRenderSceneOpaque,
+                               ModelSetVertexAlpha,
+                               ModelAdvanceTime,
+                               ModelRender,
+                               ModelProcessEvents,
+                               ModelSetLightSelectCallback,
+                               RandomFidget,
+                               SeqFinished,
+                               ModelShowCollision,
+                               ModelShowCollisionAaBox,
+                               ModelShowModel,
+                               DuplicateModel,
+                               ModelEnableFullAlpha,
                                ModelSetEventCallback};
 
 const MAPMODELFUNCS* s_funcs = &kModels;
 
 }  // namespace
 
-void MapSetModelFuncs(const MAPMODELFUNCS* funcs) {
-    s_funcs = funcs != nullptr ? funcs : &kModels;
-}
+void MapSetModelFuncs(const MAPMODELFUNCS* funcs) { s_funcs = funcs != nullptr ? funcs : &kModels; }
 
-const MAPMODELFUNCS& MapModelFuncs() {
-    return *s_funcs;
-}
+const MAPMODELFUNCS& MapModelFuncs() { return *s_funcs; }

@@ -51,8 +51,12 @@ bool SameName(const char* a, const char* b) {
     for (;; ++a, ++b) {
         char ca = *a == '/' ? '\\' : *a;
         char cb = *b == '/' ? '\\' : *b;
-        if (ca >= 'a' && ca <= 'z') ca = char(ca - 32);
-        if (cb >= 'a' && cb <= 'z') cb = char(cb - 32);
+        if (ca >= 'a' && ca <= 'z') {
+            ca = char(ca - 32);
+        }
+        if (cb >= 'a' && cb <= 'z') {
+            cb = char(cb - 32);
+        }
         if (ca != cb) {
             return false;
         }
@@ -168,17 +172,11 @@ void CMapObj::ClearCache(int) {
     }
 }
 
-void CMapObj::Destroy() {
-    ClearCache(0);
-}
+void CMapObj::Destroy() { ClearCache(0); }
 
-uint32_t CMapObj::CacheCount() {
-    return uint32_t(Cache().size());
-}
+uint32_t CMapObj::CacheCount() { return uint32_t(Cache().size()); }
 
-void CMapObj::SetReadFile(MAPOBJREADFILE reader) {
-    s_readFile = reader;
-}
+void CMapObj::SetReadFile(MAPOBJREADFILE reader) { s_readFile = reader; }
 
 /// Per frame: the night glow, the expiry of group buffers and group data,
 /// and of unreferenced map objects, each counted down by the frame time.
@@ -191,8 +189,7 @@ void CMapObj::Update(float tickSec) {
         CMapObj* mapObj = it->second;
         for (SMOMaterial& m : mapObj->materials) {
             if (m.flags & 0x10) {
-                m.emissive = CImVector(0, uint8_t((m.color.r() * glow) >> 8),
-                                       uint8_t((m.color.g() * glow) >> 8),
+                m.emissive = CImVector(0, uint8_t((m.color.r() * glow) >> 8), uint8_t((m.color.g() * glow) >> 8),
                                        uint8_t((m.color.b() * glow) >> 8));
             }
         }
@@ -204,8 +201,7 @@ void CMapObj::Update(float tickSec) {
                 if (*block) {
                     (*block)->ttl -= tickSec;
                     if ((*block)->ttl < 0.0f) {
-                        (block == &group->vertexVB ? CMapObjGroup::vertexVBList
-                                                   : CMapObjGroup::indexVBList)
+                        (block == &group->vertexVB ? CMapObjGroup::vertexVBList : CMapObjGroup::indexVBList)
                             .FreeVBB(*block);
                     }
                 }
@@ -488,9 +484,7 @@ CMapObjGroup* CMapObj::GetGroup(uint32_t index, int anyState) const {
     return (anyState || group->loaded) ? group : nullptr;
 }
 
-bool CMapObj::IsGroupLoaded(uint32_t index) const {
-    return GetGroup(index, 0) != nullptr;
-}
+bool CMapObj::IsGroupLoaded(uint32_t index) const { return GetGroup(index, 0) != nullptr; }
 
 const char* CMapObj::GetGroupName(uint32_t index) const {
     const CMapObjGroup* group = GetGroup(index, 0);
@@ -564,8 +558,7 @@ uint32_t CMapObjGroup::GetLiquidType() const {
     return LIQUID_NONE;
 }
 
-void CAaBsp::Set(const CAaBspNode* n, uint32_t nCount, const uint16_t* f, uint32_t fCount,
-                 const CAaBox& b) {
+void CAaBsp::Set(const CAaBspNode* n, uint32_t nCount, const uint16_t* f, uint32_t fCount, const CAaBox& b) {
     nodes = n;
     nodeCount = nCount;
     faces = f;
@@ -573,9 +566,7 @@ void CAaBsp::Set(const CAaBspNode* n, uint32_t nCount, const uint16_t* f, uint32
     box = b;
 }
 
-void CAaBsp::Clear() {
-    Init();
-}
+void CAaBsp::Clear() { Init(); }
 
 void CAaBsp::Init() {
     nodes = nullptr;
@@ -610,9 +601,7 @@ int CMapObj::GetDoodadSet(uint32_t doodadIndex) const {
     return -1;
 }
 
-void CMapObj::GetBounds(CAaBox& box) const {
-    box = loaded ? bounds : CAaBox();
-}
+void CMapObj::GetBounds(CAaBox& box) const { box = loaded ? bounds : CAaBox(); }
 
 void CMapObj::GetBounds(CAaSphere& sphere) const {
     CAaBox box;
@@ -633,12 +622,9 @@ void CMapObj::GetGroupBounds(CAaSphere& sphere, uint32_t index) const {
     sphere.r = (box.t - sphere.c).Mag();
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
-bool CMapObj::TestBounds(const CAaBox& box) const {
-    return loaded && !failed && box.Overlaps(bounds);
-}
+bool CMapObj::TestBounds(const CAaBox& box) const { return loaded && !failed && box.Overlaps(bounds); }
 
 bool CMapObj::TestGroupBounds(const CAaBox& box, uint32_t index, int requireLoaded) const {
     if (!loaded || index >= groupInfo.size()) {

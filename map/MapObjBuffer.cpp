@@ -83,8 +83,7 @@ void VBBList::AllocVBB(Block** owner, uint32_t itemSize, uint32_t itemCount) {
     }
 }
 
-void VBBList::AssignBlock(Block* f, Block** owner, uint32_t itemSize, uint32_t itemCount,
-                          uint32_t need) {
+void VBBList::AssignBlock(Block* f, Block** owner, uint32_t itemSize, uint32_t itemCount, uint32_t need) {
     Block* rest = AllocBlock();
     rest->base = f->base + need;
     rest->size = f->size - need;
@@ -148,10 +147,16 @@ bool VBBList::Validate() const {
     uint32_t next = 0;
     uint64_t total = 0;
     for (const Block* b = m_first; b; b = b->next) {
-        if (b->Base() != next) return false;
+        if (b->Base() != next) {
+            return false;
+        }
         if (!b->clientPtr) {
-            if (b->next && !b->next->clientPtr) return false;
-            if (b->prev && !b->prev->clientPtr) return false;
+            if (b->next && !b->next->clientPtr) {
+                return false;
+            }
+            if (b->prev && !b->prev->clientPtr) {
+                return false;
+            }
         }
         next = b->base + b->size;
         total += b->size;

@@ -54,13 +54,9 @@ constexpr float kPi = 3.1415927f;
 
 }  // namespace
 
-CMapObjDefGroup::~CMapObjDefGroup() {
-    sceneLink.Unlink();
-}
+CMapObjDefGroup::~CMapObjDefGroup() { sceneLink.Unlink(); }
 
-CMapObjDef::~CMapObjDef() {
-    sceneLink.Unlink();
-}
+CMapObjDef::~CMapObjDef() { sceneLink.Unlink(); }
 
 /// The placement of a record: position, box and matrix in the file axes
 /// (a = centre - y, b = z, c = centre - x), rotations in degrees.
@@ -90,10 +86,8 @@ CMapObjDef* CMapObjDef::Create(const char* fileName, const uint8_t* record, cons
     const float a = QLoadF32(record + 8), b = QLoadF32(record + 12), c = QLoadF32(record + 16);
     const float r0 = QLoadF32(record + 20), r1 = QLoadF32(record + 24), r2 = QLoadF32(record + 28);
     def->position = C3Vector(offset.x - c, offset.y - a, offset.z + b);
-    C3Vector e0(offset.x - QLoadF32(record + 40), offset.y - QLoadF32(record + 32),
-                offset.z + QLoadF32(record + 36));
-    C3Vector e1(offset.x - QLoadF32(record + 52), offset.y - QLoadF32(record + 44),
-                offset.z + QLoadF32(record + 48));
+    C3Vector e0(offset.x - QLoadF32(record + 40), offset.y - QLoadF32(record + 32), offset.z + QLoadF32(record + 36));
+    C3Vector e1(offset.x - QLoadF32(record + 52), offset.y - QLoadF32(record + 44), offset.z + QLoadF32(record + 48));
     def->aaBox = CAaBox(C3Vector::Min(e0, e1), C3Vector::Max(e0, e1));
     def->mat = C44Matrix();
     def->mat.Translate(def->position);
@@ -140,9 +134,7 @@ CMapObjDef* CMapObjDef::Find(uint32_t uniqueId) {
     return it == ById().end() ? nullptr : it->second;
 }
 
-const std::vector<CMapObjDef*>& CMapObjDef::All() {
-    return Table();
-}
+const std::vector<CMapObjDef*>& CMapObjDef::All() { return Table(); }
 
 /// World bounds from the map object's, or the position alone while it loads.
 void CMapObjDef::SetBoundsFromMapObj() {
@@ -181,7 +173,7 @@ void CMapObjDef::CreateGroups() {
         mapObj->GetGroupBounds(s, i);
         g->sphere = CAaSphere(s.c * mat, s.r);
         g->flags = SMOGroupIsExterior(mapObj->GetGroupFlags(i)) ? CMapObjDefGroup::Flag_Exterior
-                                                                 : CMapObjDefGroup::Flag_Interior;
+                                                                : CMapObjDefGroup::Flag_Interior;
         LinkChild(groupLinkList, this, g);
     }
 }
@@ -240,12 +232,16 @@ void CMapObjDefGroup::Update(const C44Matrix& placement) {
 
 void CMapObjDef::SetSequence(uint32_t sequence, uint32_t flags) {
     const MAPMODELFUNCS& models = MapModelFuncs();
-    if (!models.ModelSetRandomSequenceFidget) return;
+    if (!models.ModelSetRandomSequenceFidget) {
+        return;
+    }
     for (CMapBaseObjLink* link = groupLinkList.Head(); link; link = groupLinkList.Next(link)) {
         CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
         for (CMapBaseObjLink* l = g->doodadDefLinkList.Head(); l; l = g->doodadDefLinkList.Next(l)) {
             HMODEL__* model = static_cast<CMapDoodadDef*>(l->owner)->model;
-            if (!model) continue;
+            if (!model) {
+                continue;
+            }
             if (!models.ModelSetRandomSequenceFidget(model, sequence, flags) && QErrGetLastError() == 1) {
                 models.ModelSetRandomSequenceFidget(model, 0, flags);
             }
@@ -255,12 +251,16 @@ void CMapObjDef::SetSequence(uint32_t sequence, uint32_t flags) {
 
 void CMapObjDef::SetSequenceFinishedHandler(MODELSEQFINISHED handler, void* param) {
     const MAPMODELFUNCS& models = MapModelFuncs();
-    if (!models.ModelSetSeqFinishedHandler) return;
+    if (!models.ModelSetSeqFinishedHandler) {
+        return;
+    }
     for (CMapBaseObjLink* link = groupLinkList.Head(); link; link = groupLinkList.Next(link)) {
         CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
         for (CMapBaseObjLink* l = g->doodadDefLinkList.Head(); l; l = g->doodadDefLinkList.Next(l)) {
             HMODEL__* model = static_cast<CMapDoodadDef*>(l->owner)->model;
-            if (model) models.ModelSetSeqFinishedHandler(model, handler, param ? param : model);
+            if (model) {
+                models.ModelSetSeqFinishedHandler(model, handler, param ? param : model);
+            }
         }
     }
 }
@@ -278,8 +278,7 @@ void CMapObjDef::UpdateAll(const CAaBox& objectBounds, const CAaBox& groupBounds
                 def->FirstSetUp();
             }
         }
-        for (CMapBaseObjLink* link = def->groupLinkList.Head(); link;
-             link = def->groupLinkList.Next(link)) {
+        for (CMapBaseObjLink* link = def->groupLinkList.Head(); link; link = def->groupLinkList.Next(link)) {
             CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
             CMapObjGroup* group = mapObj->GetGroup(g->groupIndex, 1);
             if (!group || !g->aaBox.Overlaps(objectBounds)) {
@@ -365,8 +364,8 @@ void CreateChunkRefs(CMapChunk* chunk, CMapArea* area, const uint8_t* refs, uint
         const uint8_t* record = area->doodadDefs + SMDOODADDEF_SIZE * index;
         uint32_t nameOffset = QLoadU32(area->doodadNameOffsets + 4 * QLoadU32(record));
         char name[260];
-        if (MapNormaliseName(area->path, area->doodadNames + nameOffset, area->doodadNamesSize - nameOffset,
-                             name, sizeof(name))) {
+        if (MapNormaliseName(area->path, area->doodadNames + nameOffset, area->doodadNamesSize - nameOffset, name,
+                             sizeof(name))) {
             // The chunk that names the doodad holds it from the start (its
             // model may still load); the links follow its bounds once loaded.
             if (CMapDoodadDef* doodad = CMapDoodadDef::Create(name, record, centre)) {
@@ -382,8 +381,8 @@ void CreateChunkRefs(CMapChunk* chunk, CMapArea* area, const uint8_t* refs, uint
         uint32_t nameIndex = QLoadU32(record);
         uint32_t nameOffset = QLoadU32(area->mapObjNameOffsets + 4 * nameIndex);
         char name[260];
-        if (!MapNormaliseName(area->path, area->mapObjNames + nameOffset,
-                              area->mapObjNamesSize - nameOffset, name, sizeof(name))) {
+        if (!MapNormaliseName(area->path, area->mapObjNames + nameOffset, area->mapObjNamesSize - nameOffset, name,
+                              sizeof(name))) {
             continue;
         }
         CMapObjDef* def = CMapObjDef::Create(name, record, centre);

@@ -17,9 +17,7 @@ float s_nightFactor = 0.0f;
 
 }  // namespace
 
-void MapObjSetTextureFuncs(const MAPOBJTEXTUREFUNCS* funcs) {
-    s_textureFuncs = funcs ? *funcs : MAPOBJTEXTUREFUNCS();
-}
+void MapObjSetTextureFuncs(const MAPOBJTEXTUREFUNCS* funcs) { s_textureFuncs = funcs ? *funcs : MAPOBJTEXTUREFUNCS(); }
 
 /// The material texture of a name from a map-object file; null for a name
 /// the map refuses (absolute, with "..", or too long) or without a loader.
@@ -58,9 +56,7 @@ uint32_t MapObjNightGlow() {
     return uint32_t(255.0f * f);
 }
 
-void MapObjSetNightFactor(float factor) {
-    s_nightFactor = factor;
-}
+void MapObjSetNightFactor(float factor) { s_nightFactor = factor; }
 
 /// The group's BSP data is going away: its leaves' digests go with it.
 void MapObjBspDataChanged(const CMapObjGroup* group) {

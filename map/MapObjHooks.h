@@ -15,18 +15,18 @@ class CMapObjGroup;
 // (tests, tools). The map installs the texture layer's at its start.
 struct MAPOBJTEXTUREFUNCS {
     HTEXTURE__* (*load)(const char* fileName) = nullptr;
-    void        (*close)(HTEXTURE__* texture) = nullptr;
+    void (*close)(HTEXTURE__* texture) = nullptr;
 };
 
 //                      interface
-void        MapObjSetTextureFuncs(const MAPOBJTEXTUREFUNCS* funcs);
+void MapObjSetTextureFuncs(const MAPOBJTEXTUREFUNCS* funcs);
 HTEXTURE__* MapObjLoadTexture(const char* fileName);
-void        MapObjCloseTexture(HTEXTURE__* texture);
+void MapObjCloseTexture(HTEXTURE__* texture);
 // A report on a map object's file, to the map's data-error log.
-void        MapObjReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void MapObjReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The night glow scale of emissive materials: 255 x the night factor.
-uint32_t    MapObjNightGlow();
-void        MapObjSetNightFactor(float factor);
-void        MapObjBspDataChanged(const CMapObjGroup* group);
+uint32_t MapObjNightGlow();
+void MapObjSetNightFactor(float factor);
+void MapObjBspDataChanged(const CMapObjGroup* group);
 
 #endif

@@ -62,13 +62,9 @@ void PlaceGlobalMapObj() {
     CMap::mapObjDefLinkList.LinkNode(link, LINK_BEFORE, nullptr);
 }
 
-HTEXTURE__* LoadTexture(const char* name) {
-    return CMap::LoadTexture(name);
-}
+HTEXTURE__* LoadTexture(const char* name) { return CMap::LoadTexture(name); }
 
-void CloseTexture(HTEXTURE__* texture) {
-    HandleClose(reinterpret_cast<HOBJECT__*>(texture));
-}
+void CloseTexture(HTEXTURE__* texture) { HandleClose(reinterpret_cast<HOBJECT__*>(texture)); }
 
 }  // namespace
 
@@ -84,8 +80,8 @@ void MapObjInitialize() {
     MapObjRenderUseLiquidTextures(true);
 }
 
-void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds,
-                       const NVeltrax::CAaBox& groupBounds, bool render) {
+void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds, const NVeltrax::CAaBox& groupBounds,
+                       bool render) {
     CMapObj::enableTriangleStrips = CMap::enableTriangleStrips != 0;
     if (CMap::bDungeon && CMap::bActive && !s_globalPlaced) {
         PlaceGlobalMapObj();

@@ -8,14 +8,14 @@
 #include "math/Math.h"
 
 //                      interface
-void    MapObjInitialize();
-void    MapObjDestroy();
-void    MapObjUnload();
+void MapObjInitialize();
+void MapObjDestroy();
+void MapObjUnload();
 // One frame: expiry of map objects, group data and device blocks by the
 // frame time, then the placements' set-up and group reads inside the
 // object bounds (group files waited for inside the group bounds); the set-up
 // placements in view join the scene when `render` is set.
-void    MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds,
-                          const NVeltrax::CAaBox& groupBounds, bool render = true);
+void MapObjUpdateFrame(float tickSec, const NVeltrax::CAaBox& objectBounds, const NVeltrax::CAaBox& groupBounds,
+                       bool render = true);
 
 #endif

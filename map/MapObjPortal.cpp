@@ -23,29 +23,31 @@ SPortalExt s_portalExt[CMapObj::MAX_PORTALS];
 constexpr float kBig = 3.4028235e38f;
 
 void Push() {
-    if (s_scene.push) s_scene.push(s_scene.param);
+    if (s_scene.push) {
+        s_scene.push(s_scene.param);
+    }
 }
 
 void Pop() {
-    if (s_scene.pop) s_scene.pop(s_scene.param);
+    if (s_scene.pop) {
+        s_scene.pop(s_scene.param);
+    }
 }
 
 void Narrow(const CRect& view) {
-    if (s_scene.narrow) s_scene.narrow(s_scene.param, view);
+    if (s_scene.narrow) {
+        s_scene.narrow(s_scene.param, view);
+    }
 }
 
-bool Culled(const CAaBox& box) {
-    return s_scene.cullBox && s_scene.cullBox(s_scene.param, box);
-}
+bool Culled(const CAaBox& box) { return s_scene.cullBox && s_scene.cullBox(s_scene.param, box); }
 
 CRect DeviceToView(const CRect& r) {
-    return CRect((r.miny + 1.0f) * 0.5f, (r.minx + 1.0f) * 0.5f, (r.maxy + 1.0f) * 0.5f,
-                 (r.maxx + 1.0f) * 0.5f);
+    return CRect((r.miny + 1.0f) * 0.5f, (r.minx + 1.0f) * 0.5f, (r.maxy + 1.0f) * 0.5f, (r.maxx + 1.0f) * 0.5f);
 }
 
 CRect ViewToDevice(const CRect& r) {
-    return CRect(r.miny * 2.0f - 1.0f, r.minx * 2.0f - 1.0f, r.maxy * 2.0f - 1.0f,
-                 r.maxx * 2.0f - 1.0f);
+    return CRect(r.miny * 2.0f - 1.0f, r.minx * 2.0f - 1.0f, r.maxy * 2.0f - 1.0f, r.maxx * 2.0f - 1.0f);
 }
 
 void WalkStart(const C44Matrix& toClip) {
@@ -61,9 +63,7 @@ void CMapObj::SetGroupRenderCallback(MAPOBJGROUPCALLBACK callback, void* param) 
     s_callbackParam = param;
 }
 
-void CMapObj::SetPortalScene(const CMapObjPortalScene& scene) {
-    s_scene = scene;
-}
+void CMapObj::SetPortalScene(const CMapObjPortalScene& scene) { s_scene = scene; }
 
 /// A group that portals never reach is handed over whenever its box is in
 /// view.
@@ -105,8 +105,7 @@ void CMapObj::IntRender(const C44Matrix& toClip, const TQGrowableArray<uint32_t>
         const CRect device = ViewToDevice(view);
         for (uint32_t g = 0; g < groupInfo.size(); ++g) {
             uint32_t flags = groupInfo[g].flags;
-            if ((flags & SMOGroup_Exterior) && !(flags & SMOGroup_Unreachable) &&
-                !Culled(groupInfo[g].bounds)) {
+            if ((flags & SMOGroup_Exterior) && !(flags & SMOGroup_Unreachable) && !Culled(groupInfo[g].bounds)) {
                 RRenderThruPortals(g, 0xFFFF, device, 0);
             }
         }
@@ -187,8 +186,8 @@ void CMapObj::RRenderThruPortals(uint32_t g, uint32_t from, const CRect& rect, u
         if (e.minx > rect.maxx || e.maxx < rect.minx || e.miny > rect.maxy || e.maxy < rect.miny) {
             continue;
         }
-        CRect n(std::max(e.miny, rect.miny), std::max(e.minx, rect.minx),
-                std::min(e.maxy, rect.maxy), std::min(e.maxx, rect.maxx));
+        CRect n(std::max(e.miny, rect.miny), std::max(e.minx, rect.minx), std::min(e.maxy, rect.maxy),
+                std::min(e.maxx, rect.maxx));
         if (n.maxx - n.minx < 0.001f || n.maxy - n.miny < 0.001f) {
             continue;
         }
@@ -217,8 +216,7 @@ void CMapObj::RTransformPortal(const SMOPortal* portal, SPortalExt* ext) {
     C3Vector hom[12];
     const uint32_t count = portal->count;  // at most 12: checked by the reader
     for (uint32_t i = 0; i < count; ++i) {
-        C4Vector v = C4Vector(portalVertices[portal->startVertex + i].x,
-                              portalVertices[portal->startVertex + i].y,
+        C4Vector v = C4Vector(portalVertices[portal->startVertex + i].x, portalVertices[portal->startVertex + i].y,
                               portalVertices[portal->startVertex + i].z, 1.0f) *
                      s_toClip;
         hom[i] = C3Vector(v.x, v.y, v.w);
@@ -269,8 +267,8 @@ void CMapObj::RTransformPortal(const SMOPortal* portal, SPortalExt* ext) {
 uint32_t CMapObj::RClipPortal(const C3Vector* in, uint32_t count, const C3Vector** out) {
     static C3Vector lists[2][16];
     static const float r = 0.70710678f;
-    static const C3Vector planes[4] = {C3Vector(r, 0.0f, r), C3Vector(-r, 0.0f, r),
-                                       C3Vector(0.0f, r, r), C3Vector(0.0f, -r, r)};
+    static const C3Vector planes[4] = {C3Vector(r, 0.0f, r), C3Vector(-r, 0.0f, r), C3Vector(0.0f, r, r),
+                                       C3Vector(0.0f, -r, r)};
     if (count > 16) {
         count = 16;
     }
@@ -278,8 +276,8 @@ uint32_t CMapObj::RClipPortal(const C3Vector* in, uint32_t count, const C3Vector
     bool inside = true;
     for (uint32_t i = 0; i < count && inside; ++i) {
         const C3Vector& v = in[i];
-        inside = v.z - v.x > 0.01f * 1.4142135f && v.z + v.x > 0.01f * 1.4142135f &&
-                 v.z - v.y > 0.01f * 1.4142135f && v.z + v.y > 0.01f * 1.4142135f;
+        inside = v.z - v.x > 0.01f * 1.4142135f && v.z + v.x > 0.01f * 1.4142135f && v.z - v.y > 0.01f * 1.4142135f &&
+                 v.z + v.y > 0.01f * 1.4142135f;
     }
     if (inside) {
         *out = in;
@@ -302,13 +300,17 @@ uint32_t CMapObj::RClipPortal(const C3Vector* in, uint32_t count, const C3Vector
             bool in_ = d > 0.01f, out_ = d < -0.01f;
             bool nextIn = dn > 0.01f, nextOut = dn < -0.01f;
             auto emit = [&](const C3Vector& p) {
-                if (m < 16) dst[m++] = p;
+                if (m < 16) {
+                    dst[m++] = p;
+                }
             };
             if (!in_ && !out_) {
                 emit(v);
             } else if (in_) {
                 emit(v);
-                if (nextOut) emit(v + (next - v) * (d / (d - dn)));
+                if (nextOut) {
+                    emit(v + (next - v) * (d / (d - dn)));
+                }
             } else if (nextIn) {
                 emit(v + (next - v) * (d / (d - dn)));
             }

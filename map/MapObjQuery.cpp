@@ -93,23 +93,26 @@ void TriDataToFacetData(const CWTriData&, CWFacetData& facets, uint64_t guid) {
 
 uint32_t MapObjPolyMask(uint32_t queryFlags) {
     uint32_t mask = 0x80;
-    if (queryFlags & 0x10) mask |= 0x04;
-    if (queryFlags & 0x20) mask |= 0x08;
-    if (queryFlags & 0x40) mask |= 0x02;
+    if (queryFlags & 0x10) {
+        mask |= 0x04;
+    }
+    if (queryFlags & 0x20) {
+        mask |= 0x08;
+    }
+    if (queryFlags & 0x40) {
+        mask |= 0x02;
+    }
     return mask;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // ---------------------------------------------------------------------------
 // One group
 
 /// Makes a batch of the query's hit faces; table limits set bit 0 of the
 /// result flags and drop the excess.
-void CMapObjGroup::GetTrisFromQuery(CWTriData&, BspQuery&, const void* owner,
-                                    const C44Matrix* matrix, uint32_t flags) {
+void CMapObjGroup::GetTrisFromQuery(CWTriData&, BspQuery&, const void* owner, const C44Matrix* matrix, uint32_t flags) {
     CWTriData::resultFlags |= flags;
     const uint32_t hits = BspQuery::hitFaceSub;
     if (hits == 0) {
@@ -150,14 +153,18 @@ void CMapObjGroup::GetTrisFromQuery(CWTriData&, BspQuery&, const void* owner,
             if (b.vertexIndices) {
                 b.vertexIndices[3 * i + k] = v;
             }
-            if (v < b.minIndex) b.minIndex = v;
-            if (v > b.maxIndex) b.maxIndex = v;
+            if (v < b.minIndex) {
+                b.minIndex = v;
+            }
+            if (v > b.maxIndex) {
+                b.maxIndex = v;
+            }
         }
     }
 }
 
-bool CMapObjGroup::GetTris(CWTriData& result, const CAaBox& box, const void* owner,
-                           const C44Matrix* matrix, uint32_t mask) {
+bool CMapObjGroup::GetTris(CWTriData& result, const CAaBox& box, const void* owner, const C44Matrix* matrix,
+                           uint32_t mask) {
     uint32_t flagWord = 0;
     BspQuery query(&flagWord);
     BspQueryBox(*this, box, mask, &flagWord);
@@ -167,8 +174,8 @@ bool CMapObjGroup::GetTris(CWTriData& result, const CAaBox& box, const void* own
     return hit;
 }
 
-bool CMapObjGroup::GetTris(CWTriData& result, const CMapObjFrustum& frustum, const void* owner,
-                           const C44Matrix* matrix, uint32_t mask) {
+bool CMapObjGroup::GetTris(CWTriData& result, const CMapObjFrustum& frustum, const void* owner, const C44Matrix* matrix,
+                           uint32_t mask) {
     uint32_t flagWord = 0;
     BspQuery query(&flagWord);
     BspQueryFrustum(*this, frustum, mask, &flagWord);
@@ -189,8 +196,7 @@ bool CMapObjGroup::GetTris(CWTriData& result, const C3Segment& seg, float& t, co
 }
 
 /// Liquid tiles under the box (building coordinates) as world facets.
-bool CMapObjGroup::GetLiquidFacets(CWFacetData* facets, const CAaBox& box,
-                                   const C44Matrix& localToWorld) const {
+bool CMapObjGroup::GetLiquidFacets(CWFacetData* facets, const CAaBox& box, const C44Matrix& localToWorld) const {
     if (!(flags & SMOGroup_Liquid) || liquidTileFlags.empty()) {
         return false;
     }
@@ -206,10 +212,18 @@ bool CMapObjGroup::GetLiquidFacets(CWFacetData* facets, const CAaBox& box,
     if (maxC < 0 || maxR < 0 || minC >= liquidTiles.x || minR >= liquidTiles.y) {
         return false;
     }
-    if (minC < 0) minC = 0;
-    if (minR < 0) minR = 0;
-    if (maxC >= liquidTiles.x) maxC = liquidTiles.x - 1;
-    if (maxR >= liquidTiles.y) maxR = liquidTiles.y - 1;
+    if (minC < 0) {
+        minC = 0;
+    }
+    if (minR < 0) {
+        minR = 0;
+    }
+    if (maxC >= liquidTiles.x) {
+        maxC = liquidTiles.x - 1;
+    }
+    if (maxR >= liquidTiles.y) {
+        maxR = liquidTiles.y - 1;
+    }
     uint32_t before = facets->facets.Count();
     for (int32_t r = minR; r <= maxR; ++r) {
         for (int32_t c = minC; c <= maxC; ++c) {
@@ -219,16 +233,20 @@ bool CMapObjGroup::GetLiquidFacets(CWFacetData* facets, const CAaBox& box,
             // The tile's four corners with their z outcodes.
             C3Vector p[4];
             uint32_t code[4];
-            const int32_t vi[4] = {r * liquidVerts.x + c, r * liquidVerts.x + c + 1,
-                                   (r + 1) * liquidVerts.x + c, (r + 1) * liquidVerts.x + c + 1};
+            const int32_t vi[4] = {r * liquidVerts.x + c, r * liquidVerts.x + c + 1, (r + 1) * liquidVerts.x + c,
+                                   (r + 1) * liquidVerts.x + c + 1};
             const int32_t col[4] = {c, c + 1, c, c + 1};
             const int32_t row[4] = {r, r, r + 1, r + 1};
             for (int k = 0; k < 4; ++k) {
                 float h = liquidVertList[vi[k]].height;
                 p[k] = C3Vector(liquidCorner.x + kTile * col[k], liquidCorner.y + kTile * row[k], h);
                 code[k] = 0;
-                if (h - box.b.z + kEps < 0.0f) code[k] |= 4;
-                if (box.t.z - h + kEps < 0.0f) code[k] |= 32;
+                if (h - box.b.z + kEps < 0.0f) {
+                    code[k] |= 4;
+                }
+                if (box.t.z - h + kEps < 0.0f) {
+                    code[k] |= 32;
+                }
             }
             // (k, k + W + 1, k + W) and (k, k + 1, k + W + 1).
             const int tris[2][3] = {{0, 3, 2}, {0, 1, 3}};
@@ -236,8 +254,7 @@ bool CMapObjGroup::GetLiquidFacets(CWFacetData* facets, const CAaBox& box,
                 if (code[tri[0]] & code[tri[1]] & code[tri[2]]) {
                     continue;
                 }
-                facets->AddFacet(p[tri[0]] * localToWorld, p[tri[1]] * localToWorld,
-                                 p[tri[2]] * localToWorld);
+                facets->AddFacet(p[tri[0]] * localToWorld, p[tri[1]] * localToWorld, p[tri[2]] * localToWorld);
             }
         }
     }
@@ -249,8 +266,7 @@ bool CMapObjGroup::GetLiquidFacets(CWFacetData* facets, const CAaBox& box,
 }
 
 /// Whether the point (building coordinates) lies in this group's liquid.
-int CMapObjGroup::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level,
-                                    C3Vector& flow) const {
+int CMapObjGroup::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level, C3Vector& flow) const {
     if (liquid != LIQUID_NONE) {
         type = liquid;
         level = FLT_MAX;
@@ -295,8 +311,8 @@ int CMapObjGroup::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& le
 // ---------------------------------------------------------------------------
 // The whole map object
 
-bool CMapObj::GetTris(CWTriData& result, const CAaBox& box, const void* owner,
-                      const C44Matrix* matrix, uint32_t flags) {
+bool CMapObj::GetTris(CWTriData& result, const CAaBox& box, const void* owner, const C44Matrix* matrix,
+                      uint32_t flags) {
     uint32_t mask = MapObjPolyMask(flags);
     bool hit = false;
     for (uint32_t i = 0; i < groupInfo.size(); ++i) {
@@ -310,8 +326,8 @@ bool CMapObj::GetTris(CWTriData& result, const CAaBox& box, const void* owner,
     return hit;
 }
 
-bool CMapObj::GetTris(CWTriData& result, const CMapObjFrustum& frustum, const void* owner,
-                      const C44Matrix* matrix, uint32_t flags) {
+bool CMapObj::GetTris(CWTriData& result, const CMapObjFrustum& frustum, const void* owner, const C44Matrix* matrix,
+                      uint32_t flags) {
     uint32_t mask = MapObjPolyMask(flags);
     CAaBox bounds = frustum.Bounds();
     bool hit = false;
@@ -328,8 +344,8 @@ bool CMapObj::GetTris(CWTriData& result, const CMapObjFrustum& frustum, const vo
 
 /// The nearest face along the segment at or before t, over every group the
 /// segment meets; each group only reports hits nearer than those before it.
-bool CMapObj::GetTris(CWTriData& result, const C3Segment& seg, float& t, const void* owner,
-                      const C44Matrix* matrix, uint32_t flags) {
+bool CMapObj::GetTris(CWTriData& result, const C3Segment& seg, float& t, const void* owner, const C44Matrix* matrix,
+                      uint32_t flags) {
     uint32_t mask = MapObjPolyMask(flags);
     if (flags & 0x4000) {
         mask |= 0x40;
@@ -346,8 +362,7 @@ bool CMapObj::GetTris(CWTriData& result, const C3Segment& seg, float& t, const v
     return hit;
 }
 
-bool CMapObj::GetLiquidFacets(CWFacetData* facets, const CAaBox& box,
-                              const C44Matrix& localToWorld) const {
+bool CMapObj::GetLiquidFacets(CWFacetData* facets, const CAaBox& box, const C44Matrix& localToWorld) const {
     bool added = false;
     for (uint32_t i = 0; i < groupInfo.size(); ++i) {
         if (!groupInfo[i].bounds.Overlaps(box)) {
@@ -362,8 +377,8 @@ bool CMapObj::GetLiquidFacets(CWFacetData* facets, const CAaBox& box,
 
 /// The first group (in group order, skipping `skipFlags`) whose box holds
 /// the point strictly and whose liquid holds it.
-int CMapObj::QueryLiquidStatus(uint32_t skipFlags, const C3Vector& p, uint32_t& type,
-                               float& level, C3Vector& flow) const {
+int CMapObj::QueryLiquidStatus(uint32_t skipFlags, const C3Vector& p, uint32_t& type, float& level,
+                               C3Vector& flow) const {
     for (uint32_t i = 0; i < groupInfo.size(); ++i) {
         const SMOGroupInfo& info = groupInfo[i];
         if (info.flags & skipFlags) {
@@ -406,8 +421,7 @@ bool CMapObj::VectorIntersectPortals(const C3Segment& seg, float& t, uint32_t gr
                 continue;
             }
             if (portal.count < 3 ||
-                !Intersect(point, &portalVertices[portal.startVertex], portal.count,
-                           portal.plane.n.MajorAxis())) {
+                !Intersect(point, &portalVertices[portal.startVertex], portal.count, portal.plane.n.MajorAxis())) {
                 continue;
             }
             limit = d;
@@ -479,14 +493,15 @@ void CMapObj::QueryMapObjMinimapGroup(uint32_t g, uint32_t from, const CAaBox& b
     }
     for (uint32_t r = 0; r < group->portalCount; ++r) {
         const SMOPortalRef& ref = portalRefs[group->portalStart + r];
-        if (ref.groupIndex == 0xFFFF || ref.groupIndex == from) continue;
+        if (ref.groupIndex == 0xFFFF || ref.groupIndex == from) {
+            continue;
+        }
         const SMOPortal& portal = portals[ref.portalIndex];
         uint32_t all = portal.count ? 0x3F : 0;
         for (uint32_t v = 0; v < portal.count; ++v) {
             const C3Vector& p = portalVertices[portal.startVertex + v];
-            uint32_t code = (p.x < box.b.x ? 0x01u : 0u) | (p.y < box.b.y ? 0x02u : 0u) |
-                            (p.z < box.b.z ? 0x04u : 0u) | (p.x > box.t.x ? 0x08u : 0u) |
-                            (p.y > box.t.y ? 0x10u : 0u) | (p.z > box.t.z ? 0x20u : 0u);
+            uint32_t code = (p.x < box.b.x ? 0x01u : 0u) | (p.y < box.b.y ? 0x02u : 0u) | (p.z < box.b.z ? 0x04u : 0u) |
+                            (p.x > box.t.x ? 0x08u : 0u) | (p.y > box.t.y ? 0x10u : 0u) | (p.z > box.t.z ? 0x20u : 0u);
             all &= code;
         }
         if (portal.count && all == 0) {
@@ -517,9 +532,7 @@ CImVector BlendColor(const CImVector& from, const CImVector& to, uint32_t amount
 }
 
 // The blend amount of a weight: 255 w, clamped to 0 and 255.999, truncated.
-uint32_t BlendAmount(float w) {
-    return uint32_t(std::clamp(255.0f * w, 0.0f, 255.999f));
-}
+uint32_t BlendAmount(float w) { return uint32_t(std::clamp(255.0f * w, 0.0f, 255.999f)); }
 
 }  // namespace
 
@@ -537,10 +550,14 @@ int CMapObj::QueryFog(uint32_t g, const C3Vector& p, SMOFog::Fogs& fogs, float& 
     int blendFog = -1;
     float blendDist = 0.0f;
     for (uint8_t index : group->fogs) {
-        if (index == 0 || index >= fogList.size()) continue;
+        if (index == 0 || index >= fogList.size()) {
+            continue;
+        }
         const SMOFog& fog = fogList[index];
         float d = (p - fog.position).Mag();
-        if (d >= fog.end) continue;
+        if (d >= fog.end) {
+            continue;
+        }
         if (fog.flags & 0x01) {
             blendFog = index;
             blendDist = d;
@@ -550,7 +567,9 @@ int CMapObj::QueryFog(uint32_t g, const C3Vector& p, SMOFog::Fogs& fogs, float& 
     }
     // Farthest first, so the nearest is applied last.
     for (uint32_t i = 1; i < queued; ++i) {
-        for (uint32_t j = i; j > 0 && queue[j].d > queue[j - 1].d; --j) std::swap(queue[j], queue[j - 1]);
+        for (uint32_t j = i; j > 0 && queue[j].d > queue[j - 1].d; --j) {
+            std::swap(queue[j], queue[j - 1]);
+        }
     }
     for (uint32_t i = 0; i < queued; ++i) {
         const SMOFog& fog = fogList[queue[i].index];
@@ -593,10 +612,12 @@ void CMapObj::QueryLiquidSounds(uint32_t g, uint32_t from, uint32_t depth, uint3
         for (int32_t i = 0; i < group->liquidTiles.x; ++i) {
             uint32_t type = group->liquidTileFlags[size_t(j * group->liquidTiles.x + i)] & 0x0F;
             // Ocean tiles do not belong in buildings: they make no sound.
-            if (type == LIQUID_NONE || (type & 3) == 1) continue;
+            if (type == LIQUID_NONE || (type & 3) == 1) {
+                continue;
+            }
             float h = group->liquidVertList[size_t(j * group->liquidVerts.x + i)].height;
-            C3Vector point(group->liquidCorner.x + 4.1666665f * float(i),
-                           group->liquidCorner.y + 4.1666665f * float(j), h);
+            C3Vector point(group->liquidCorner.x + 4.1666665f * float(i), group->liquidCorner.y + 4.1666665f * float(j),
+                           h);
             C3Vector off = point - p;
             found[type] = 1;
             if (off.SquaredMag() < squared[type]) {

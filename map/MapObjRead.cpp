@@ -22,8 +22,7 @@ namespace {
 // of the file always names itself.
 class ChunkReader {
 public:
-    ChunkReader(const uint8_t* data, uint32_t size, std::string& error)
-        : m_cursor(data, size), m_error(error) {}
+    ChunkReader(const uint8_t* data, uint32_t size, std::string& error) : m_cursor(data, size), m_error(error) {}
 
     // The next chunk, which must carry `tag`.
     bool Next(uint32_t tag, const uint8_t*& data, uint32_t& size) {
@@ -66,20 +65,15 @@ public:
 
 private:
     MapChunkCursor m_cursor;
-    std::string&   m_error;
+    std::string& m_error;
 };
 
-C3Vector LoadVec3(const uint8_t* p) {
-    return C3Vector(QLoadF32(p), QLoadF32(p + 4), QLoadF32(p + 8));
-}
+C3Vector LoadVec3(const uint8_t* p) { return C3Vector(QLoadF32(p), QLoadF32(p + 4), QLoadF32(p + 8)); }
 
-CAaBox LoadBox(const uint8_t* p) {
-    return CAaBox(LoadVec3(p), LoadVec3(p + 12));
-}
+CAaBox LoadBox(const uint8_t* p) { return CAaBox(LoadVec3(p), LoadVec3(p + 12)); }
 
 template <class T, class F>
-void DecodeArray(const uint8_t* data, uint32_t size, uint32_t recordSize, std::vector<T>& out,
-                 F decode) {
+void DecodeArray(const uint8_t* data, uint32_t size, uint32_t recordSize, std::vector<T>& out, F decode) {
     uint32_t n = size / recordSize;
     out.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -97,8 +91,7 @@ void DecodeU16(const uint8_t* data, uint32_t size, std::vector<uint16_t>& out) {
 
 // A string block is usable when it is empty or ends with its terminator, so
 // that every name inside it ends inside it.
-bool StringBlock(const uint8_t* data, uint32_t size, std::vector<char>& out, const char* what,
-                 std::string& error) {
+bool StringBlock(const uint8_t* data, uint32_t size, std::vector<char>& out, const char* what, std::string& error) {
     if (size != 0 && data[size - 1] != 0) {
         error = std::string(what) + " does not end with a terminator";
         return false;
@@ -113,17 +106,11 @@ bool NameInBlock(const std::vector<char>& block, uint32_t offset) {
 
 // Coordinates of a building: finite and within a million yards, so that no
 // difference or product of two of them overflows in the queries.
-bool Finite(float v) {
-    return std::isfinite(v) && std::fabs(v) <= 1e6f;
-}
+bool Finite(float v) { return std::isfinite(v) && std::fabs(v) <= 1e6f; }
 
-bool Finite(const C3Vector& v) {
-    return Finite(v.x) && Finite(v.y) && Finite(v.z);
-}
+bool Finite(const C3Vector& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
 
-bool Finite(const CAaBox& b) {
-    return Finite(b.b) && Finite(b.t);
-}
+bool Finite(const CAaBox& b) { return Finite(b.b) && Finite(b.t); }
 
 template <class T>
 bool AllFinite(const std::vector<T>& values) {
@@ -146,8 +133,12 @@ bool Fail(std::string& error, const std::string& why) {
 bool ReadVersion(ChunkReader& r, std::string& error) {
     const uint8_t* p = nullptr;
     uint32_t n = 0;
-    if (!r.Next(QFourCC("MVER"), p, n)) return false;
-    if (n < 4 || QLoadU32(p) != 0x11) return Fail(error, "version is not 17");
+    if (!r.Next(QFourCC("MVER"), p, n)) {
+        return false;
+    }
+    if (n < 4 || QLoadU32(p) != 0x11) {
+        return Fail(error, "version is not 17");
+    }
     return true;
 }
 
@@ -163,19 +154,33 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
     const uint8_t* p = nullptr;
     uint32_t n = 0;
 
-    if (!ReadVersion(r, error)) return false;
+    if (!ReadVersion(r, error)) {
+        return false;
+    }
 
-    if (!r.Next(QFourCC("MOHD"), p, n)) return false;
-    if (n < 64) return Fail(error, "header shorter than 64 bytes");
+    if (!r.Next(QFourCC("MOHD"), p, n)) {
+        return false;
+    }
+    if (n < 64) {
+        return Fail(error, "header shorter than 64 bytes");
+    }
     obj.ambColor = CImVector(QLoadU32(p + 28));
     obj.rootId = QLoadU32(p + 32);
     obj.bounds = LoadBox(p + 36);
-    if (!Finite(obj.bounds)) return Fail(error, "header box is not finite");
+    if (!Finite(obj.bounds)) {
+        return Fail(error, "header box is not finite");
+    }
 
-    if (!r.Next(QFourCC("MOTX"), p, n)) return false;
-    if (!StringBlock(p, n, obj.textureNames, "texture name block", error)) return false;
+    if (!r.Next(QFourCC("MOTX"), p, n)) {
+        return false;
+    }
+    if (!StringBlock(p, n, obj.textureNames, "texture name block", error)) {
+        return false;
+    }
 
-    if (!r.Next(QFourCC("MOMT"), p, n)) return false;
+    if (!r.Next(QFourCC("MOMT"), p, n)) {
+        return false;
+    }
     DecodeArray(p, n, 64, obj.materials, [](const uint8_t* q, SMOMaterial& m) {
         m.flags = QLoadU32(q);
         m.shader = QLoadU32(q + 4);
@@ -194,15 +199,20 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
             return Fail(error, "material " + std::to_string(i) + " names a texture outside MOTX");
         }
         if (m.shader > 2) {
-            return Fail(error, "material " + std::to_string(i) + " has unknown shader " +
-                                   std::to_string(m.shader));
+            return Fail(error, "material " + std::to_string(i) + " has unknown shader " + std::to_string(m.shader));
         }
     }
 
-    if (!r.Next(QFourCC("MOGN"), p, n)) return false;
-    if (!StringBlock(p, n, obj.groupNames, "group name block", error)) return false;
+    if (!r.Next(QFourCC("MOGN"), p, n)) {
+        return false;
+    }
+    if (!StringBlock(p, n, obj.groupNames, "group name block", error)) {
+        return false;
+    }
 
-    if (!r.Next(QFourCC("MOGI"), p, n)) return false;
+    if (!r.Next(QFourCC("MOGI"), p, n)) {
+        return false;
+    }
     if (n / 32 > CMapObj::MAX_GROUPS) {
         return Fail(error, "more than 384 groups (" + std::to_string(n / 32) + ")");
     }
@@ -212,18 +222,30 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         g.nameOffset = QLoadI32(q + 28);
     });
     for (const SMOGroupInfo& g : obj.groupInfo) {
-        if (!Finite(g.bounds)) return Fail(error, "a group box is not finite");
+        if (!Finite(g.bounds)) {
+            return Fail(error, "a group box is not finite");
+        }
     }
 
-    if (!r.Next(QFourCC("MOSB"), p, n)) return false;
+    if (!r.Next(QFourCC("MOSB"), p, n)) {
+        return false;
+    }
     obj.skyboxName.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n));
 
-    if (!r.Next(QFourCC("MOPV"), p, n)) return false;
+    if (!r.Next(QFourCC("MOPV"), p, n)) {
+        return false;
+    }
     DecodeVectors(p, n, obj.portalVertices);
-    if (!AllFinite(obj.portalVertices)) return Fail(error, "a portal vertex is not finite");
+    if (!AllFinite(obj.portalVertices)) {
+        return Fail(error, "a portal vertex is not finite");
+    }
 
-    if (!r.Next(QFourCC("MOPT"), p, n)) return false;
-    if (n / 20 > CMapObj::MAX_PORTALS) return Fail(error, "more than 2048 portals");
+    if (!r.Next(QFourCC("MOPT"), p, n)) {
+        return false;
+    }
+    if (n / 20 > CMapObj::MAX_PORTALS) {
+        return Fail(error, "more than 2048 portals");
+    }
     DecodeArray(p, n, 20, obj.portals, [](const uint8_t* q, SMOPortal& pt) {
         pt.startVertex = QLoadU16(q);
         pt.count = QLoadU16(q + 2);
@@ -239,7 +261,9 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         }
     }
 
-    if (!r.Next(QFourCC("MOPR"), p, n)) return false;
+    if (!r.Next(QFourCC("MOPR"), p, n)) {
+        return false;
+    }
     DecodeArray(p, n, 8, obj.portalRefs, [](const uint8_t* q, SMOPortalRef& ref) {
         ref.portalIndex = QLoadU16(q);
         ref.groupIndex = QLoadU16(q + 2);
@@ -253,15 +277,21 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         }
     }
 
-    if (!r.Next(QFourCC("MOVV"), p, n)) return false;
+    if (!r.Next(QFourCC("MOVV"), p, n)) {
+        return false;
+    }
     DecodeVectors(p, n, obj.visVertices);
-    if (!r.Next(QFourCC("MOVB"), p, n)) return false;
+    if (!r.Next(QFourCC("MOVB"), p, n)) {
+        return false;
+    }
     DecodeArray(p, n, 4, obj.visBlocks, [](const uint8_t* q, SMOVisblock& v) {
         v.firstVertex = QLoadU16(q);
         v.count = QLoadU16(q + 2);
     });
 
-    if (!r.Next(QFourCC("MOLT"), p, n)) return false;
+    if (!r.Next(QFourCC("MOLT"), p, n)) {
+        return false;
+    }
     DecodeArray(p, n, 48, obj.lights, [](const uint8_t* q, SMOLight& l) {
         l.type = q[0];
         l.useAtten = q[1];
@@ -274,7 +304,9 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         l.attenEnd = QLoadF32(q + 44);
     });
 
-    if (!r.Next(QFourCC("MODS"), p, n)) return false;
+    if (!r.Next(QFourCC("MODS"), p, n)) {
+        return false;
+    }
     DecodeArray(p, n, 32, obj.doodadSets, [](const uint8_t* q, SMODoodadSet& s) {
         std::memcpy(s.name, q, 20);
         s.name[19] = 0;
@@ -282,15 +314,20 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         s.count = QLoadU32(q + 24);
     });
 
-    if (!r.Next(QFourCC("MODN"), p, n)) return false;
-    if (!StringBlock(p, n, obj.doodadNames, "doodad name block", error)) return false;
+    if (!r.Next(QFourCC("MODN"), p, n)) {
+        return false;
+    }
+    if (!StringBlock(p, n, obj.doodadNames, "doodad name block", error)) {
+        return false;
+    }
 
-    if (!r.Next(QFourCC("MODD"), p, n)) return false;
+    if (!r.Next(QFourCC("MODD"), p, n)) {
+        return false;
+    }
     DecodeArray(p, n, 40, obj.doodadDefs, [](const uint8_t* q, SMODoodadDef& d) {
         d.nameOffset = QLoadU32(q);
         d.position = LoadVec3(q + 4);
-        d.orientation = C4Quaternion(QLoadF32(q + 16), QLoadF32(q + 20), QLoadF32(q + 24),
-                                     QLoadF32(q + 28));
+        d.orientation = C4Quaternion(QLoadF32(q + 16), QLoadF32(q + 20), QLoadF32(q + 24), QLoadF32(q + 28));
         d.scale = QLoadF32(q + 32);
         d.color = CImVector(QLoadU32(q + 36));
     });
@@ -306,7 +343,9 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         }
     }
 
-    if (!r.Next(QFourCC("MFOG"), p, n)) return false;
+    if (!r.Next(QFourCC("MFOG"), p, n)) {
+        return false;
+    }
     DecodeArray(p, n, 48, obj.fogList, [](const uint8_t* q, SMOFog& f) {
         f.flags = QLoadU32(q);
         f.position = LoadVec3(q + 4);
@@ -327,9 +366,8 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
     tail.Seek(r.Pos());
     MapChunkRef mcvp;
     if (tail.Take(QFourCC("MCVP"), mcvp)) {
-        DecodeArray(mcvp.data, mcvp.size, 16, obj.convexPlanes, [](const uint8_t* q, C4Plane& pl) {
-            pl = C4Plane(LoadVec3(q), QLoadF32(q + 12));
-        });
+        DecodeArray(mcvp.data, mcvp.size, 16, obj.convexPlanes,
+                    [](const uint8_t* q, C4Plane& pl) { pl = C4Plane(LoadVec3(q), QLoadF32(q + 12)); });
         for (const C4Plane& pl : obj.convexPlanes) {
             if (!Finite(pl.n) || !Finite(pl.d)) {
                 obj.convexPlanes.clear();
@@ -348,8 +386,8 @@ constexpr uint32_t kMaxBspDepth = 200;
 // A BSP is usable when every child lies after its parent and is reached
 // once (a tree, so every walk ends and visits each node at most once) and
 // every leaf's face range lies inside MOBR.
-bool CheckBsp(const std::vector<CAaBspNode>& nodes, const std::vector<uint16_t>& faces,
-              uint32_t polyCount, std::string& error) {
+bool CheckBsp(const std::vector<CAaBspNode>& nodes, const std::vector<uint16_t>& faces, uint32_t polyCount,
+              std::string& error) {
     if (nodes.empty()) {
         return Fail(error, "BSP without nodes");
     }
@@ -391,8 +429,7 @@ bool CheckBsp(const std::vector<CAaBspNode>& nodes, const std::vector<uint16_t>&
     return true;
 }
 
-bool CheckIndices(const std::vector<uint16_t>& idx, size_t vertexCount, const char* what,
-                  std::string& error) {
+bool CheckIndices(const std::vector<uint16_t>& idx, size_t vertexCount, const char* what, std::string& error) {
     for (uint16_t v : idx) {
         if (v >= vertexCount) {
             return Fail(error, std::string(what) + " names vertex " + std::to_string(v));
@@ -404,8 +441,7 @@ bool CheckIndices(const std::vector<uint16_t>& idx, size_t vertexCount, const ch
 }  // namespace
 
 /// Parses and checks a whole group file of `root` into `group`.
-bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data, uint32_t size,
-                      std::string& error) {
+bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data, uint32_t size, std::string& error) {
     error.clear();
     if (!data) {
         return Fail(error, "no data");
@@ -413,7 +449,9 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
     ChunkReader r(data, size, error);
     const uint8_t* p = nullptr;
     uint32_t n = 0;
-    if (!ReadVersion(r, error)) return false;
+    if (!ReadVersion(r, error)) {
+        return false;
+    }
 
     // MOGP holds the header and every further chunk; its size is not read.
     uint32_t mogp = r.Pos();
@@ -424,7 +462,9 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
     g.nameOffset = QLoadU32(h);
     g.flags = QLoadU32(h + 8);
     g.bounds = LoadBox(h + 12);
-    if (!Finite(g.bounds)) return Fail(error, "group box is not finite");
+    if (!Finite(g.bounds)) {
+        return Fail(error, "group box is not finite");
+    }
     g.portalStart = QLoadU16(h + 36);
     g.portalCount = QLoadU16(h + 38);
     g.transBatchCount = QLoadU16(h + 40);
@@ -447,22 +487,33 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
         return Fail(error, "group name outside MOGN");
     }
 
-    if (!r.Next(QFourCC("MOPY"), p, n)) return false;
+    if (!r.Next(QFourCC("MOPY"), p, n)) {
+        return false;
+    }
     DecodeArray(p, n, 2, g.polyList, [](const uint8_t* q, SMOPoly& poly) {
         poly.flags = uint8_t(q[0] & 0x7F);  // 0x80 is the queries' mark, never stored
         poly.materialId = q[1];
     });
-    if (!r.Next(QFourCC("MOVI"), p, n)) return false;
+    if (!r.Next(QFourCC("MOVI"), p, n)) {
+        return false;
+    }
     DecodeU16(p, n, g.indices);
-    if (!r.Next(QFourCC("MOVT"), p, n)) return false;
+    if (!r.Next(QFourCC("MOVT"), p, n)) {
+        return false;
+    }
     DecodeVectors(p, n, g.vertices);
-    if (!r.Next(QFourCC("MONR"), p, n)) return false;
+    if (!r.Next(QFourCC("MONR"), p, n)) {
+        return false;
+    }
     DecodeVectors(p, n, g.normals);
-    if (!r.Next(QFourCC("MOTV"), p, n)) return false;
-    DecodeArray(p, n, 8, g.texCoords, [](const uint8_t* q, C2Vector& v) {
-        v = C2Vector(QLoadF32(q), QLoadF32(q + 4));
-    });
-    if (!r.Next(QFourCC("MOBA"), p, n)) return false;
+    if (!r.Next(QFourCC("MOTV"), p, n)) {
+        return false;
+    }
+    DecodeArray(p, n, 8, g.texCoords,
+                [](const uint8_t* q, C2Vector& v) { v = C2Vector(QLoadF32(q), QLoadF32(q + 4)); });
+    if (!r.Next(QFourCC("MOBA"), p, n)) {
+        return false;
+    }
     DecodeArray(p, n, 24, g.batches, [](const uint8_t* q, SMOBatch& b) {
         for (int k = 0; k < 3; ++k) {
             b.minBox[k] = QLoadI16(q + 2 * k);
@@ -477,13 +528,21 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
     });
 
     const size_t nv = g.vertices.size();
-    if (nv > 0xFFFF) return Fail(error, "more than 65535 vertices");
-    if (!AllFinite(g.vertices)) return Fail(error, "a vertex is not finite");
-    if (g.indices.size() < 3 * g.polyList.size()) return Fail(error, "MOVI shorter than 3 x MOPY");
+    if (nv > 0xFFFF) {
+        return Fail(error, "more than 65535 vertices");
+    }
+    if (!AllFinite(g.vertices)) {
+        return Fail(error, "a vertex is not finite");
+    }
+    if (g.indices.size() < 3 * g.polyList.size()) {
+        return Fail(error, "MOVI shorter than 3 x MOPY");
+    }
     if (g.normals.size() != nv || g.texCoords.size() < nv) {
         return Fail(error, "normal or texture-coordinate count differs from the vertex count");
     }
-    if (!CheckIndices(g.indices, nv, "MOVI", error)) return false;
+    if (!CheckIndices(g.indices, nv, "MOVI", error)) {
+        return false;
+    }
     if (uint32_t(g.transBatchCount) + g.intBatchCount + g.extBatchCount > g.batches.size()) {
         return Fail(error, "batch counts exceed MOBA");
     }
@@ -493,8 +552,7 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
     for (size_t i = 0; i < g.batches.size(); ++i) {
         const SMOBatch& b = g.batches[i];
         if (b.materialId >= root.materials.size()) {
-            return Fail(error, "batch " + std::to_string(i) + " names material " +
-                                   std::to_string(b.materialId));
+            return Fail(error, "batch " + std::to_string(i) + " names material " + std::to_string(b.materialId));
         }
         if (uint64_t(b.startIndex) + b.count > g.indices.size() ||
             (b.count != 0 && (b.minIndex > b.maxIndex || b.maxIndex >= nv))) {
@@ -522,21 +580,31 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
     g.bsp.Init();
 
     if (g.flags & SMOGroup_LightRefs) {
-        if (!r.Next(QFourCC("MOLR"), p, n)) return false;
+        if (!r.Next(QFourCC("MOLR"), p, n)) {
+            return false;
+        }
         DecodeU16(p, n, g.lightRefs);
         for (uint16_t l : g.lightRefs) {
-            if (l >= root.lights.size()) return Fail(error, "light reference past MOLT");
+            if (l >= root.lights.size()) {
+                return Fail(error, "light reference past MOLT");
+            }
         }
     }
     if (g.flags & SMOGroup_DoodadRefs) {
-        if (!r.Next(QFourCC("MODR"), p, n)) return false;
+        if (!r.Next(QFourCC("MODR"), p, n)) {
+            return false;
+        }
         DecodeU16(p, n, g.doodadRefs);
         for (uint16_t d : g.doodadRefs) {
-            if (d >= root.doodadDefs.size()) return Fail(error, "doodad reference past MODD");
+            if (d >= root.doodadDefs.size()) {
+                return Fail(error, "doodad reference past MODD");
+            }
         }
     }
     if (g.flags & SMOGroup_Bsp) {
-        if (!r.Next(QFourCC("MOBN"), p, n)) return false;
+        if (!r.Next(QFourCC("MOBN"), p, n)) {
+            return false;
+        }
         DecodeArray(p, n, 16, g.bspNodes, [](const uint8_t* q, CAaBspNode& node) {
             node.flags = QLoadU16(q);
             node.negChild = QLoadU16(q + 2);
@@ -545,26 +613,46 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
             node.faceStart = QLoadU32(q + 8);
             node.planeDist = QLoadF32(q + 12);
         });
-        if (!r.Next(QFourCC("MOBR"), p, n)) return false;
-        DecodeU16(p, n, g.bspFaces);
-        if (g.bspNodes.size() > 0xFFFF) return Fail(error, "more than 65535 BSP nodes");
-        for (const CAaBspNode& node : g.bspNodes) {
-            if (!Finite(node.planeDist)) return Fail(error, "a BSP plane is not finite");
+        if (!r.Next(QFourCC("MOBR"), p, n)) {
+            return false;
         }
-        if (!CheckBsp(g.bspNodes, g.bspFaces, uint32_t(g.polyList.size()), error)) return false;
-        g.bsp.Set(g.bspNodes.data(), uint32_t(g.bspNodes.size()), g.bspFaces.data(),
-                  uint32_t(g.bspFaces.size()), g.bounds);
+        DecodeU16(p, n, g.bspFaces);
+        if (g.bspNodes.size() > 0xFFFF) {
+            return Fail(error, "more than 65535 BSP nodes");
+        }
+        for (const CAaBspNode& node : g.bspNodes) {
+            if (!Finite(node.planeDist)) {
+                return Fail(error, "a BSP plane is not finite");
+            }
+        }
+        if (!CheckBsp(g.bspNodes, g.bspFaces, uint32_t(g.polyList.size()), error)) {
+            return false;
+        }
+        g.bsp.Set(g.bspNodes.data(), uint32_t(g.bspNodes.size()), g.bspFaces.data(), uint32_t(g.bspFaces.size()),
+                  g.bounds);
     }
     if (g.flags & SMOGroup_MpbChunks) {
-        if (!r.Next(QFourCC("MPBV"), p, n)) return false;
-        if (!r.Next(QFourCC("MPBP"), p, n)) return false;
-        if (!r.Next(QFourCC("MPBI"), p, n)) return false;
-        if (!r.Next(QFourCC("MPBG"), p, n)) return false;
+        if (!r.Next(QFourCC("MPBV"), p, n)) {
+            return false;
+        }
+        if (!r.Next(QFourCC("MPBP"), p, n)) {
+            return false;
+        }
+        if (!r.Next(QFourCC("MPBI"), p, n)) {
+            return false;
+        }
+        if (!r.Next(QFourCC("MPBG"), p, n)) {
+            return false;
+        }
     }
     if (g.flags & SMOGroup_VertexColors) {
-        if (!r.Next(QFourCC("MOCV"), p, n)) return false;
+        if (!r.Next(QFourCC("MOCV"), p, n)) {
+            return false;
+        }
         DecodeArray(p, n, 4, g.colors, [](const uint8_t* q, CImVector& c) { c = CImVector(QLoadU32(q)); });
-        if (g.colors.size() < nv) return Fail(error, "fewer vertex colours than vertices");
+        if (g.colors.size() < nv) {
+            return Fail(error, "fewer vertex colours than vertices");
+        }
         if (!CMapObj::enableOverbright) {
             for (size_t i = 0; i < g.polyList.size(); ++i) {
                 if (g.polyList[i].flags & 0x01) {
@@ -577,45 +665,61 @@ bool MapObjParseGroup(const CMapObj& root, CMapObjGroup& g, const uint8_t* data,
         }
     }
     if (g.flags & SMOGroup_Liquid) {
-        if (!r.Next(QFourCC("MLIQ"), p, n)) return false;
-        if (n < 30) return Fail(error, "liquid header shorter than 30 bytes");
+        if (!r.Next(QFourCC("MLIQ"), p, n)) {
+            return false;
+        }
+        if (n < 30) {
+            return Fail(error, "liquid header shorter than 30 bytes");
+        }
         g.liquidVerts.x = QLoadI32(p);
         g.liquidVerts.y = QLoadI32(p + 4);
         g.liquidTiles.x = QLoadI32(p + 8);
         g.liquidTiles.y = QLoadI32(p + 12);
         g.liquidCorner = LoadVec3(p + 16);
-        if (!Finite(g.liquidCorner)) return Fail(error, "liquid corner is not finite");
+        if (!Finite(g.liquidCorner)) {
+            return Fail(error, "liquid corner is not finite");
+        }
         g.liquidMaterial = QLoadU16(p + 28);
         const C2iVector& v = g.liquidVerts;
         const C2iVector& t = g.liquidTiles;
-        if (v.x < 0 || v.y < 0 || t.x < 0 || t.y < 0 || v.x > 32768 || v.y > 32768 ||
-            int64_t(v.x) * v.y >= 32768 ||
+        if (v.x < 0 || v.y < 0 || t.x < 0 || t.y < 0 || v.x > 32768 || v.y > 32768 || int64_t(v.x) * v.y >= 32768 ||
             (int64_t(t.x) * t.y != 0 && (int64_t(t.x) + 1 > v.x || int64_t(t.y) + 1 > v.y))) {
             return Fail(error, "liquid grid of bad size");
         }
         uint64_t nVerts = uint64_t(v.x) * uint64_t(v.y);
         uint64_t nTiles = uint64_t(t.x) * uint64_t(t.y);
-        if (30 + 8 * nVerts + nTiles > n) return Fail(error, "liquid data runs past MLIQ");
+        if (30 + 8 * nVerts + nTiles > n) {
+            return Fail(error, "liquid data runs past MLIQ");
+        }
         g.liquidTileFlags.assign(p + 30 + 8 * nVerts, p + 30 + 8 * nVerts + nTiles);
         g.liquidTexCoords = nTiles != 0 && (g.liquidTileFlags[0] & 0x04) != 0;
         g.liquidVertList.resize(nVerts);
         for (uint64_t i = 0; i < nVerts; ++i) {
             std::memcpy(g.liquidVertList[i].raw, p + 30 + 8 * i, 4);
             g.liquidVertList[i].height = QLoadF32(p + 30 + 8 * i + 4);
-            if (!Finite(g.liquidVertList[i].height)) return Fail(error, "a liquid height is not finite");
+            if (!Finite(g.liquidVertList[i].height)) {
+                return Fail(error, "a liquid height is not finite");
+            }
         }
     }
     if (g.flags & SMOGroup_Strips) {
-        if (!r.Next(QFourCC("MORI"), p, n)) return false;
+        if (!r.Next(QFourCC("MORI"), p, n)) {
+            return false;
+        }
         DecodeU16(p, n, g.stripIndices);
-        if (!CheckIndices(g.stripIndices, nv, "MORI", error)) return false;
-        if (!r.Next(QFourCC("MORB"), p, n)) return false;
-        if (uint64_t(g.batches.size()) * 8 > n) return Fail(error, "MORB holds fewer records than MOBA");
-        DecodeArray(p, uint32_t(g.batches.size() * 8), 8, g.stripBatches,
-                    [](const uint8_t* q, SMOStripBatch& s) {
-                        s.startIndex = QLoadU32(q);
-                        s.count = QLoadU16(q + 4);
-                    });
+        if (!CheckIndices(g.stripIndices, nv, "MORI", error)) {
+            return false;
+        }
+        if (!r.Next(QFourCC("MORB"), p, n)) {
+            return false;
+        }
+        if (uint64_t(g.batches.size()) * 8 > n) {
+            return Fail(error, "MORB holds fewer records than MOBA");
+        }
+        DecodeArray(p, uint32_t(g.batches.size() * 8), 8, g.stripBatches, [](const uint8_t* q, SMOStripBatch& s) {
+            s.startIndex = QLoadU32(q);
+            s.count = QLoadU16(q + 4);
+        });
         for (size_t i = 0; i < g.stripBatches.size(); ++i) {
             const SMOStripBatch& s = g.stripBatches[i];
             if (uint64_t(s.startIndex) + s.count > g.stripIndices.size()) {

@@ -24,11 +24,11 @@
 
 using namespace NVeltrax;
 
-bool            CMapObj::rOverbright = true;
-int32_t         CMapObj::lightLOD = 0;
-bool            CMapObj::enableSpecular = false;
-bool            CMapObj::enableMetal = false;
-bool            CMapObj::enableTrans = false;
+bool CMapObj::rOverbright = true;
+int32_t CMapObj::lightLOD = 0;
+bool CMapObj::enableSpecular = false;
+bool CMapObj::enableMetal = false;
+bool CMapObj::enableTrans = false;
 CGxPixelShader* CMapObj::psOverbright = nullptr;
 CGxPixelShader* CMapObj::psSpecular = nullptr;
 CGxPixelShader* CMapObj::psMetal = nullptr;
@@ -42,29 +42,25 @@ constexpr float kBlockSeconds = 30.0f;
 constexpr float kSpecularExp = 14.0f;
 
 MAPOBJLIGHTING s_lighting;
-bool s_sunApplied = false;        // light 0 holds the sun this code gave it
+bool s_sunApplied = false;  // light 0 holds the sun this code gave it
 bool s_liquidTextures = false;
-CGxTex* s_white = nullptr;        // the texture of untextured materials under a program
+CGxTex* s_white = nullptr;  // the texture of untextured materials under a program
 uint32_t s_whiteTexels[64];
 
 struct ShaderFile {
     CGxPixelShader** slot;
     const char* name;
 };
-const ShaderFile kShaders[6] = {
-    {&CMapObj::psOverbright, "Shaders\\Pixel\\MapObjOverbright.zsd"},
-    {&CMapObj::psSpecular, "Shaders\\Pixel\\MapObjSpecular.zsd"},
-    {&CMapObj::psMetal, "Shaders\\Pixel\\MapObjMetal.zsd"},
-    {&CMapObj::psExtWater0, "Shaders\\Pixel\\MapObjExtWater0.zsd"},
-    {&CMapObj::psTransDiffuse, "Shaders\\Pixel\\MapObjTransDiffuse.zsd"},
-    {&CMapObj::psTransSpecular, "Shaders\\Pixel\\MapObjTransSpecular.zsd"}};
+const ShaderFile kShaders[6] = {{&CMapObj::psOverbright, "Shaders\\Pixel\\MapObjOverbright.zsd"},
+                                {&CMapObj::psSpecular, "Shaders\\Pixel\\MapObjSpecular.zsd"},
+                                {&CMapObj::psMetal, "Shaders\\Pixel\\MapObjMetal.zsd"},
+                                {&CMapObj::psExtWater0, "Shaders\\Pixel\\MapObjExtWater0.zsd"},
+                                {&CMapObj::psTransDiffuse, "Shaders\\Pixel\\MapObjTransDiffuse.zsd"},
+                                {&CMapObj::psTransSpecular, "Shaders\\Pixel\\MapObjTransSpecular.zsd"}};
 
-bool Usable(const CGxPixelShader* shader) {
-    return shader != nullptr && shader->m_valid != 0;
-}
+bool Usable(const CGxPixelShader* shader) { return shader != nullptr && shader->m_valid != 0; }
 
-void WhiteFill(EGxTexCommand cmd, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& pitch,
-               const void*& pixels) {
+void WhiteFill(EGxTexCommand cmd, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& pitch, const void*& pixels) {
     if (cmd == GxTex_GetLevel) {
         pitch = 32;
         pixels = s_whiteTexels;
@@ -181,9 +177,8 @@ bool SetMaterial(const SMOMaterial& m, bool lit, bool* textured = nullptr) {
         }
         CGxTexFlags flags;
         GxTexFlags(tex, flags);
-        CGxTexFlags want(flags.Filter(), (m.flags & 0x40) ? 0 : 1, (m.flags & 0x80) ? 0 : 1,
-                         flags.BaseMipOnly(), flags.GenerateMipMaps(), flags.RenderTarget(),
-                         flags.MaxAnisotropy());
+        CGxTexFlags want(flags.Filter(), (m.flags & 0x40) ? 0 : 1, (m.flags & 0x80) ? 0 : 1, flags.BaseMipOnly(),
+                         flags.GenerateMipMaps(), flags.RenderTarget(), flags.MaxAnisotropy());
         GxTexSetFlags(tex, want);
     }
     if (textured != nullptr) {
@@ -216,8 +211,7 @@ void SetSpecular(bool on) {
 
 void Draw(const CMapObjGroup* g, const SMOBatch& b) {
     bool strip = CMapObj::enableTriangleStrips && (b.flags & 1) && !g->stripIndices.empty();
-    CGxBatch batch(strip ? GxPrim_TriangleStrip : GxPrim_Triangles, b.startIndex, b.count, b.minIndex,
-                   b.maxIndex);
+    CGxBatch batch(strip ? GxPrim_TriangleStrip : GxPrim_Triangles, b.startIndex, b.count, b.minIndex, b.maxIndex);
     GxPrimRender(&batch);
     ++g_mapObjBatchesDrawn;
 }
@@ -262,13 +256,9 @@ void ApplyBuildingFog(const CMapObj* obj) {
 }  // namespace
 
 /// The world's day and night colours for the frame's map objects.
-void MapObjSetLighting(const MAPOBJLIGHTING& lighting) {
-    s_lighting = lighting;
-}
+void MapObjSetLighting(const MAPOBJLIGHTING& lighting) { s_lighting = lighting; }
 
-const MAPOBJLIGHTING& MapObjLighting() {
-    return s_lighting;
-}
+const MAPOBJLIGHTING& MapObjLighting() { return s_lighting; }
 
 /// The shader switches of a loaded map: each pass takes its program only
 /// when pixel shaders are on and the program loaded.
@@ -276,13 +266,10 @@ void MapObjSelectShaders(bool pixelShaders, bool specular) {
     CMapObj::enableOverbright = pixelShaders && CMapObj::rOverbright && Usable(CMapObj::psOverbright);
     CMapObj::enableSpecular = pixelShaders && specular && Usable(CMapObj::psSpecular);
     CMapObj::enableMetal = pixelShaders && specular && Usable(CMapObj::psMetal);
-    CMapObj::enableTrans =
-        pixelShaders && Usable(CMapObj::psTransDiffuse) && Usable(CMapObj::psTransSpecular);
+    CMapObj::enableTrans = pixelShaders && Usable(CMapObj::psTransDiffuse) && Usable(CMapObj::psTransSpecular);
 }
 
-void MapObjRenderUseLiquidTextures(bool on) {
-    s_liquidTextures = on;
-}
+void MapObjRenderUseLiquidTextures(bool on) { s_liquidTextures = on; }
 
 /// Exterior groups: lit, without vertex colours; specular materials take
 /// the specular program when it is on.
@@ -292,10 +279,14 @@ void MapObjRenderGroupExt(CMapObj* obj, CMapObjGroup* g, const CMapObjFrustum& f
     const uint32_t first = uint32_t(g->transBatchCount) + g->intBatchCount;
     for (uint32_t i = first; i < g->batches.size(); ++i) {
         SMOBatch& b = g->batches[i];
-        if (!Visible(b, fr, number)) continue;
+        if (!Visible(b, fr, number)) {
+            continue;
+        }
         const SMOMaterial& m = obj->materials[b.materialId];
         bool textured = false;
-        if (!SetMaterial(m, true, &textured)) continue;
+        if (!SetMaterial(m, true, &textured)) {
+            continue;
+        }
         // Shader values above 2 are refused when the root file is read; metal
         // outside is drawn as diffuse, as exterior batches know only specular.
         bool specular = m.shader == 1 && CMapObj::enableSpecular;
@@ -322,13 +313,19 @@ void MapObjRenderGroupInt(CMapObj* obj, CMapObjGroup* g, const CMapObjFrustum& f
     MapObjRenderGroupPtrs(g, false);
     for (uint32_t i = 0; i < g->batches.size(); ++i) {
         SMOBatch& b = g->batches[i];
-        if (!Visible(b, fr, number)) continue;
+        if (!Visible(b, fr, number)) {
+            continue;
+        }
         const SMOMaterial& m = obj->materials[b.materialId];
         bool window = (m.flags & 0x20) != 0;
         bool textured = false;
         if (i < g->transBatchCount) {
-            if (!SetMaterial(m, true, &textured)) continue;
-            if (window) ApplySun(s_lighting.windowDirectColor, s_lighting.windowAmbientColor);
+            if (!SetMaterial(m, true, &textured)) {
+                continue;
+            }
+            if (window) {
+                ApplySun(s_lighting.windowDirectColor, s_lighting.windowAmbientColor);
+            }
             CGxPixelShader* ps = nullptr;
             if (CMapObj::enableTrans) {
                 ps = m.shader == 1 ? CMapObj::psTransSpecular : CMapObj::psTransDiffuse;
@@ -342,8 +339,12 @@ void MapObjRenderGroupInt(CMapObj* obj, CMapObjGroup* g, const CMapObjFrustum& f
             Draw(g, b);
             GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
         } else if (i < uint32_t(g->transBatchCount) + g->intBatchCount) {
-            if (!SetMaterial(m, false, &textured)) continue;
-            if (window) ApplySun(s_lighting.windowDirectColor, s_lighting.windowAmbientColor);
+            if (!SetMaterial(m, false, &textured)) {
+                continue;
+            }
+            if (window) {
+                ApplySun(s_lighting.windowDirectColor, s_lighting.windowAmbientColor);
+            }
             GxRsSet(GxRs_Lighting, 0);
             SetShader(CMapObj::enableOverbright ? CMapObj::psOverbright : nullptr, textured);
             Draw(g, b);
@@ -370,8 +371,12 @@ void MapObjRenderGroupInt(CMapObj* obj, CMapObjGroup* g, const CMapObjFrustum& f
             }
             GxRsSet(GxRs_PixelShader, static_cast<void*>(nullptr));
         } else {
-            if (!SetMaterial(m, true)) continue;
-            if (window) ApplySun(s_lighting.windowDirectColor, s_lighting.windowAmbientColor);
+            if (!SetMaterial(m, true)) {
+                continue;
+            }
+            if (window) {
+                ApplySun(s_lighting.windowDirectColor, s_lighting.windowAmbientColor);
+            }
             Draw(g, b);
         }
         if (window) {
@@ -401,8 +406,8 @@ bool BuildLiquid(const CMapObjGroup* g, LiquidMesh& mesh) {
     for (int32_t j = 0; j < vy; ++j) {
         for (int32_t i = 0; i < vx; ++i) {
             size_t k = size_t(j) * size_t(vx) + size_t(i);
-            mesh.pos[k] = C3Vector(g->liquidCorner.x + 4.1666665f * float(i),
-                                   g->liquidCorner.y + 4.1666665f * float(j), g->liquidVertList[k].height);
+            mesh.pos[k] = C3Vector(g->liquidCorner.x + 4.1666665f * float(i), g->liquidCorner.y + 4.1666665f * float(j),
+                                   g->liquidVertList[k].height);
         }
     }
     for (int32_t j = 0; j < g->liquidTiles.y; ++j) {
@@ -432,14 +437,11 @@ bool BuildLiquid(const CMapObjGroup* g, LiquidMesh& mesh) {
 }
 
 // The alpha of a liquid vertex from its depth byte: 128 to 255.
-uint8_t WaterAlpha(const SMOLiquidVert& v) {
-    return uint8_t(128 + v.raw[0] / 2);
-}
+uint8_t WaterAlpha(const SMOLiquidVert& v) { return uint8_t(128 + v.raw[0] / 2); }
 
 void DrawLiquid(const LiquidMesh& mesh) {
-    GxPrimVertexPtr(uint32_t(mesh.pos.size()), mesh.pos.data(), 12,
-                    mesh.normal.empty() ? nullptr : mesh.normal.data(), mesh.normal.empty() ? 0 : 12,
-                    mesh.color.data(), 4, mesh.tex.data(), 8, nullptr, 0);
+    GxPrimVertexPtr(uint32_t(mesh.pos.size()), mesh.pos.data(), 12, mesh.normal.empty() ? nullptr : mesh.normal.data(),
+                    mesh.normal.empty() ? 0 : 12, mesh.color.data(), 4, mesh.tex.data(), 8, nullptr, 0);
     GxPrimIndexPtr(uint32_t(mesh.idx.size()), mesh.idx.data());
     CGxBatch batch(GxPrim_TriangleStrip, 0, uint32_t(mesh.idx.size()), 0, uint32_t(mesh.pos.size() - 1));
     GxPrimRender(&batch);
@@ -478,8 +480,7 @@ void RenderExteriorWater(const CMapObjGroup* g, LiquidMesh& mesh) {
 
 // Water inside: tinted by the liquid material's third colour.
 void RenderInteriorWater(const CMapObj* obj, const CMapObjGroup* g, LiquidMesh& mesh) {
-    const SMOMaterial* m =
-        g->liquidMaterial < obj->materials.size() ? &obj->materials[g->liquidMaterial] : nullptr;
+    const SMOMaterial* m = g->liquidMaterial < obj->materials.size() ? &obj->materials[g->liquidMaterial] : nullptr;
     const CImVector tint = m ? m->diffColor : CImVector(0xFF3060A0u);
     const int32_t vx = g->liquidVerts.x;
     mesh.normal.clear();
@@ -542,7 +543,7 @@ void MapObjRenderLiquid(CMapObj* obj, CMapObjGroup* g) {
         HTEXTURE__* h = MapGetLiquidTexture(kind, &loaded);
         tex = h != nullptr && loaded ? TextureGetGxTex(h, 0, nullptr) : nullptr;
         if (tex == nullptr) {
-            return;   // still loading: drawn on a later frame
+            return;  // still loading: drawn on a later frame
         }
     }
     static LiquidMesh s_mesh;

@@ -58,12 +58,24 @@ int32_t CellOf(float m) {
 
 uint32_t BoxCode(const C3Vector& p, const CAaBox& box) {
     uint32_t code = 0;
-    if (std::signbit(p.x - box.b.x + kEps)) code |= 1;
-    if (std::signbit(p.y - box.b.y + kEps)) code |= 2;
-    if (std::signbit(p.z - box.b.z + kEps)) code |= 4;
-    if (std::signbit(box.t.x - p.x + kEps)) code |= 8;
-    if (std::signbit(box.t.y - p.y + kEps)) code |= 16;
-    if (std::signbit(box.t.z - p.z + kEps)) code |= 32;
+    if (std::signbit(p.x - box.b.x + kEps)) {
+        code |= 1;
+    }
+    if (std::signbit(p.y - box.b.y + kEps)) {
+        code |= 2;
+    }
+    if (std::signbit(p.z - box.b.z + kEps)) {
+        code |= 4;
+    }
+    if (std::signbit(box.t.x - p.x + kEps)) {
+        code |= 8;
+    }
+    if (std::signbit(box.t.y - p.y + kEps)) {
+        code |= 16;
+    }
+    if (std::signbit(box.t.z - p.z + kEps)) {
+        code |= 32;
+    }
     return code;
 }
 
@@ -84,7 +96,9 @@ bool CellRect(const CAaBox& box, CiRect& cells) {
 void AddDoodadFacets(const MAPCHILDLIST& list, const CAaBox& box, CWFacetData* facets, bool testCollisionOff) {
     const MAPDOODADMODELFUNCS& funcs = CMapDoodadDef::ModelFuncs();
     for (CMapBaseObjLink* link = list.Head(); link; link = list.Next(link)) {
-        if (!(link->owner->GetType() & CMapBaseObj::Type_DoodadDef)) continue;
+        if (!(link->owner->GetType() & CMapBaseObj::Type_DoodadDef)) {
+            continue;
+        }
         CMapDoodadDef* d = static_cast<CMapDoodadDef*>(link->owner);
         if ((testCollisionOff && (d->flags & CMapBaseObj::Flag_NoCollision)) || d->stamp == CMapQuery::cCount ||
             !(d->flags & CMapBaseObj::Flag_Complete) || !d->model || !funcs.AddCollisionFacets) {
@@ -92,7 +106,9 @@ void AddDoodadFacets(const MAPCHILDLIST& list, const CAaBox& box, CWFacetData* f
         }
         CAaBox ext;
         d->GetCollideExt(ext);
-        if (!ext.Overlaps(box)) continue;
+        if (!ext.Overlaps(box)) {
+            continue;
+        }
         funcs.AddCollisionFacets(d->model, d->worldMat, d->scale, box, &facets->facets);
         facets->FillGuids(d->guid);
         d->stamp = CMapQuery::cCount;
@@ -103,9 +119,8 @@ void AddDoodadFacets(const MAPCHILDLIST& list, const CAaBox& box, CWFacetData* f
 // under its world matrix, otherwise against its drawn triangles (kept
 // relative to the camera, so the camera-relative segment p0c-p1c of length
 // `length` is used). Lowers `best` to a nearer hit.
-bool IntersectPlaced(HMODEL__* model, const C44Matrix& world, float scale, const C3Vector& p0,
-                     const C3Vector& p1, const C3Vector& p0c, const C3Vector& p1c, float length,
-                     float& best, uint32_t flags) {
+bool IntersectPlaced(HMODEL__* model, const C44Matrix& world, float scale, const C3Vector& p0, const C3Vector& p1,
+                     const C3Vector& p0c, const C3Vector& p1c, float length, float& best, uint32_t flags) {
     const MAPDOODADMODELFUNCS& funcs = CMapDoodadDef::ModelFuncs();
     if (flags & 1) {
         float f = 1.0f;
@@ -135,14 +150,18 @@ bool IntersectDoodads(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vect
     float best = t;
     bool hit = false;
     for (CMapBaseObjLink* link = list.Head(); link; link = list.Next(link)) {
-        if (!(link->owner->GetType() & CMapBaseObj::Type_DoodadDef)) continue;
+        if (!(link->owner->GetType() & CMapBaseObj::Type_DoodadDef)) {
+            continue;
+        }
         CMapDoodadDef* d = static_cast<CMapDoodadDef*>(link->owner);
         if ((d->flags & CMapBaseObj::Flag_NoCollision) || !(d->flags & CMapBaseObj::Flag_Complete) ||
             d->stamp == CMapQuery::cCount || !d->model) {
             continue;
         }
         d->stamp = CMapQuery::cCount;
-        if (!CWorldMath::VectorIntersectAABox2(d->aaBox, p0, p1)) continue;
+        if (!CWorldMath::VectorIntersectAABox2(d->aaBox, p0, p1)) {
+            continue;
+        }
         hit |= IntersectPlaced(d->model, d->worldMat, d->scale, p0, p1, p0c, p1c, length, best, flags);
     }
     if (hit) {
@@ -166,10 +185,14 @@ bool GameObjRecord(const CMapEntity* e, WorldObjCollisionHandlerData& data, uint
 void AddGameObjFacets(const MAPCHILDLIST& list, const CAaBox& box, CWFacetData* facets, uint32_t flags) {
     const MAPDOODADMODELFUNCS& funcs = CMapDoodadDef::ModelFuncs();
     for (CMapBaseObjLink* link = list.Head(); link; link = list.Next(link)) {
-        if (!(link->owner->GetType() & CMapBaseObj::Type_Entity)) continue;
+        if (!(link->owner->GetType() & CMapBaseObj::Type_Entity)) {
+            continue;
+        }
         const CMapEntity* e = static_cast<const CMapEntity*>(link->owner);
         WorldObjCollisionHandlerData data;
-        if (!GameObjRecord(e, data, flags) || !data.bounds.Overlaps(box)) continue;
+        if (!GameObjRecord(e, data, flags) || !data.bounds.Overlaps(box)) {
+            continue;
+        }
         if (data.model && funcs.AddCollisionFacets) {
             funcs.AddCollisionFacets(data.model, data.matrix, data.scale, box, &facets->facets);
         }
@@ -179,8 +202,7 @@ void AddGameObjFacets(const MAPCHILDLIST& list, const CAaBox& box, CWFacetData* 
 
 // The nearest hit of the game objects of an entity link list on the
 // segment, by the same two tests as doodads.
-bool IntersectGameObjs(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vector& p1, float& t,
-                       uint32_t flags) {
+bool IntersectGameObjs(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vector& p1, float& t, uint32_t flags) {
     if (!CMapQuery::entityCollisionHandler) {
         return false;
     }
@@ -190,11 +212,12 @@ bool IntersectGameObjs(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vec
     float best = t;
     bool hit = false;
     for (CMapBaseObjLink* link = list.Head(); link; link = list.Next(link)) {
-        if (!(link->owner->GetType() & CMapBaseObj::Type_Entity)) continue;
+        if (!(link->owner->GetType() & CMapBaseObj::Type_Entity)) {
+            continue;
+        }
         const CMapEntity* e = static_cast<const CMapEntity*>(link->owner);
         WorldObjCollisionHandlerData data;
-        if (!GameObjRecord(e, data, flags) || !data.model ||
-            !CWorldMath::VectorIntersectAABox2(data.bounds, p0, p1)) {
+        if (!GameObjRecord(e, data, flags) || !data.model || !CWorldMath::VectorIntersectAABox2(data.bounds, p0, p1)) {
             continue;
         }
         hit |= IntersectPlaced(data.model, data.matrix, data.scale, p0, p1, p0c, p1c, length, best, flags);
@@ -210,7 +233,9 @@ bool IntersectGameObjs(const MAPCHILDLIST& list, const C3Vector& p0, const C3Vec
 uint32_t FrustumCode(const C3Vector& p, const CMapObjFrustum& frustum) {
     uint32_t code = 0;
     for (uint32_t i = 0; i < frustum.planeCount; ++i) {
-        if (frustum.planes[i].DistSigned(p) < -7.0f / 360.0f) code |= 1u << i;
+        if (frustum.planes[i].DistSigned(p) < -7.0f / 360.0f) {
+            code |= 1u << i;
+        }
     }
     return code;
 }
@@ -221,7 +246,9 @@ bool FrustumMeetsBox(const CMapObjFrustum& frustum, const CAaBox& box) {
         const C4Plane& p = frustum.planes[i];
         C3Vector v(std::signbit(p.n.x) ? box.b.x : box.t.x, std::signbit(p.n.y) ? box.b.y : box.t.y,
                    std::signbit(p.n.z) ? box.b.z : box.t.z);
-        if (p.DistSigned(v) < -7.0f / 360.0f) return false;
+        if (p.DistSigned(v) < -7.0f / 360.0f) {
+            return false;
+        }
     }
     return true;
 }
@@ -254,8 +281,8 @@ int32_t FloorCell(float v) {
 
 // The digital walk along the major axis a (b the other), appending
 // (column, row) pairs; `columns` says whether a is the column axis.
-void WalkMajor(float a0, float b0, float a1, float b1, int32_t ia0, int32_t ib0, int32_t ia1,
-               int32_t ib1, bool columns) {
+void WalkMajor(float a0, float b0, float a1, float b1, int32_t ia0, int32_t ib0, int32_t ia1, int32_t ib1,
+               bool columns) {
     auto put = [columns](int32_t a, int32_t b) {
         if (columns) {
             Append(uint32_t(a), uint32_t(b));
@@ -271,13 +298,17 @@ void WalkMajor(float a0, float b0, float a1, float b1, int32_t ia0, int32_t ib0,
     int32_t c = ia0, r = ib0;
     for (int32_t n = 0; c != ia1 + step && n < int32_t(CMapQuery::MAX_CELLS); ++n) {
         int32_t t = FloorCell(0.24f * (slope * boundary + intercept));
-        if (t != r) put(c, t);
+        if (t != r) {
+            put(c, t);
+        }
         put(c + step, t);
         boundary += kCell * float(step);
         r = t;
         c += step;
     }
-    if (r != ib1) put(ia1, ib1);
+    if (r != ib1) {
+        put(ia1, ib1);
+    }
 }
 
 // The cells of `cells` (map cells) inside chunk (column, row), in the
@@ -300,7 +331,9 @@ void AddCellFacets(const CMapChunk* chunk, const CiRect& local, CWFacetData* fac
             }
             const uint32_t b = uint32_t(17 * r + c);
             uint32_t codes[19] = {};
-            for (uint32_t k : {0u, 9u, 17u, 1u, 18u}) codes[k] = code(chunk->vertices[b + k]);
+            for (uint32_t k : {0u, 9u, 17u, 1u, 18u}) {
+                codes[k] = code(chunk->vertices[b + k]);
+            }
             for (const auto& tri : s_vertexIndex) {
                 if (codes[tri[0]] & codes[tri[1]] & codes[tri[2]]) {
                     continue;
@@ -326,13 +359,17 @@ void CMapQuery::WalkCells(const C3Vector& p0, const C3Vector& p1) {
         int32_t step = row1 >= row0 ? 1 : -1;
         for (int32_t r = row0, n = 0; n < int32_t(MAX_CELLS); r += step, ++n) {
             Append(uint32_t(col0), uint32_t(r));
-            if (r == row1) break;
+            if (r == row1) {
+                break;
+            }
         }
     } else if (std::fabs(gx1 - gx0) < kFlat || row0 == row1) {
         int32_t step = col1 >= col0 ? 1 : -1;
         for (int32_t c = col0, n = 0; n < int32_t(MAX_CELLS); c += step, ++n) {
             Append(uint32_t(c), uint32_t(row0));
-            if (c == col1) break;
+            if (c == col1) {
+                break;
+            }
         }
     } else if (std::fabs(gx1 - gx0) < std::fabs(gy1 - gy0)) {
         WalkMajor(gy0, gx0, gy1, gx1, col0, row0, col1, row1, true);
@@ -344,8 +381,7 @@ void CMapQuery::WalkCells(const C3Vector& p0, const C3Vector& p1) {
 // ---------------------------------------------------------------------------
 // Facets in a box
 
-bool CMapQuery::GetFacets(const CAaBox& box, CWFacetData* facets, uint32_t flags,
-                          uint32_t* resultFlags) {
+bool CMapQuery::GetFacets(const CAaBox& box, CWFacetData* facets, uint32_t flags, uint32_t* resultFlags) {
     QASSERT(facets);
     ++CMap::mapGetFacetsCount;
     ++cCount;
@@ -372,8 +408,7 @@ bool CMapQuery::GetFacets(const CAaBox& box, CWFacetData* facets, uint32_t flags
     return ok;
 }
 
-bool CMapQuery::GetFacetsMapObjs(const CAaBox& box, CWFacetData* facets, uint32_t flags,
-                                 uint32_t* resultFlags) {
+bool CMapQuery::GetFacetsMapObjs(const CAaBox& box, CWFacetData* facets, uint32_t flags, uint32_t* resultFlags) {
     for (CMapObjDef* def : CMapObjDef::All()) {
         if ((def->flags & CMapBaseObj::Flag_NoCollision) || !def->aaBox.Overlaps(box)) {
             continue;
@@ -402,10 +437,11 @@ bool CMapQuery::GetFacetsMapObjs(const CAaBox& box, CWFacetData* facets, uint32_
         if (flags & WQF_liquid) {
             mapObj->GetLiquidFacets(facets, local, def->mat);
         }
-        for (CMapBaseObjLink* link = def->groupLinkList.Head(); link;
-             link = def->groupLinkList.Next(link)) {
+        for (CMapBaseObjLink* link = def->groupLinkList.Head(); link; link = def->groupLinkList.Next(link)) {
             CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
-            if (!mapObj->TestGroupBounds(local, g->groupIndex, 0)) continue;
+            if (!mapObj->TestGroupBounds(local, g->groupIndex, 0)) {
+                continue;
+            }
             if (!mapObj->IsGroupLoaded(g->groupIndex) && !mapObj->GetGroup(g->groupIndex, 1)->failed) {
                 return false;
             }
@@ -418,8 +454,8 @@ bool CMapQuery::GetFacetsMapObjs(const CAaBox& box, CWFacetData* facets, uint32_
     return true;
 }
 
-bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells, const CAaBox& box,
-                               CWFacetData* facets, uint32_t flags) {
+bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells, const CAaBox& box, CWFacetData* facets,
+                               uint32_t flags) {
     CMapChunk* chunk = ChunkAt(column, row);
     if (!chunk) {
         return false;
@@ -431,7 +467,9 @@ bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells,
     facets->FillGuids(0);
     if (flags & WQF_liquid) {
         for (const CChunkLiquid* liquid : chunk->liquids) {
-            if (!liquid) continue;
+            if (!liquid) {
+                continue;
+            }
             CWTriData::Reset();
             CWTriData tris;
             if (liquid->GetTris(tris, local, localCells)) {
@@ -450,8 +488,7 @@ bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells,
 // ---------------------------------------------------------------------------
 // Facets in a frustum
 
-bool CMapQuery::GetFacets(const CMapObjFrustum& frustum, CWFacetData* facets, uint32_t flags,
-                          uint32_t* resultFlags) {
+bool CMapQuery::GetFacets(const CMapObjFrustum& frustum, CWFacetData* facets, uint32_t flags, uint32_t* resultFlags) {
     QASSERT(facets);
     ++cCount;
     facets->Empty();
@@ -480,8 +517,7 @@ bool CMapQuery::GetFacetsMapObjs(const CMapObjFrustum& frustum, CWFacetData* fac
                                  uint32_t* resultFlags) {
     bool hit = false;
     for (CMapObjDef* def : CMapObjDef::All()) {
-        if ((def->flags & CMapBaseObj::Flag_NoCollision) || !FrustumMeetsBox(frustum, def->aaBox) ||
-            !def->mapObj) {
+        if ((def->flags & CMapBaseObj::Flag_NoCollision) || !FrustumMeetsBox(frustum, def->aaBox) || !def->mapObj) {
             continue;
         }
         CMapObjFrustum local;
@@ -499,8 +535,8 @@ bool CMapQuery::GetFacetsMapObjs(const CMapObjFrustum& frustum, CWFacetData* fac
 
 /// One chunk's cells inside the frustum (outcodes of the frustum's planes),
 /// then the collision facets of its doodads within the frustum's bounds.
-bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells,
-                               const CMapObjFrustum& frustum, CWFacetData* facets) {
+bool CMapQuery::GetChunkFacets(int32_t column, int32_t row, const CiRect& cells, const CMapObjFrustum& frustum,
+                               CWFacetData* facets) {
     CMapChunk* chunk = ChunkAt(column, row);
     if (!chunk) {
         return false;
@@ -547,8 +583,8 @@ bool CMapQuery::GetTris(const CAaBox& box, CWTriData& result, uint32_t flags) {
 
 /// One chunk's terrain cells (flag 0x100) and liquids (flag 0x10000) under
 /// the query's cell rectangle; false for a chunk that is not loaded.
-bool CMapQuery::GetTrisChunk(int32_t column, int32_t row, const CiRect& cells, const CAaBox& box,
-                             CWTriData& result, uint32_t flags) {
+bool CMapQuery::GetTrisChunk(int32_t column, int32_t row, const CiRect& cells, const CAaBox& box, CWTriData& result,
+                             uint32_t flags) {
     CMapChunk* chunk = ChunkAt(column, row);
     if (!chunk) {
         return false;
@@ -580,14 +616,22 @@ bool CMapQuery::GetTrisSubchunk(CMapChunk* chunk, const CiRect& cells, const CAa
     bool refused = false;
     for (int32_t r = r0; r <= r1; ++r) {
         for (int32_t c = c0; c <= c1; ++c) {
-            if (IsHole(chunk, uint32_t(r), uint32_t(c))) continue;
+            if (IsHole(chunk, uint32_t(r), uint32_t(c))) {
+                continue;
+            }
             const uint32_t b = uint32_t(17 * r + c);
             uint32_t code[19] = {};
-            for (uint32_t k : {0u, 9u, 17u, 1u, 18u}) code[k] = BoxCode(chunk->vertices[b + k], local);
+            for (uint32_t k : {0u, 9u, 17u, 1u, 18u}) {
+                code[k] = BoxCode(chunk->vertices[b + k], local);
+            }
             for (const auto& tri : s_vertexIndex) {
-                if (code[tri[0]] & code[tri[1]] & code[tri[2]]) continue;
+                if (code[tri[0]] & code[tri[1]] & code[tri[2]]) {
+                    continue;
+                }
                 hit = true;
-                if (refused) continue;
+                if (refused) {
+                    continue;
+                }
                 if (!batch) {
                     uint32_t need = 12u * uint32_t((r1 - r0 + 1) * (c1 - c0 + 1));
                     if (CWTriData::nBatches + 1 >= CWTriData::MAX_BATCHES ||
@@ -634,15 +678,21 @@ bool CMapQuery::GetFacet(const C3Segment& seg, float& t, C4Plane& plane, uint32_
     bool hit = false;
     if (flags & 0xFF) {
         for (CMapObjDef* def : CMapObjDef::All()) {
-            if ((def->flags & CMapBaseObj::Flag_NoCollision) || !def->mapObj) continue;
+            if ((def->flags & CMapBaseObj::Flag_NoCollision) || !def->mapObj) {
+                continue;
+            }
             C3Segment local(seg.start * def->invMat, seg.end * def->invMat);
             CWTriData::Reset();
             CWTriData tris;
-            if (!def->mapObj->GetTris(tris, local, t, def, &def->mat, flags)) continue;
+            if (!def->mapObj->GetTris(tris, local, t, def, &def->mat, flags)) {
+                continue;
+            }
             hit = true;
             const CWTriData::Batch& b = CWTriData::GetBatch(CWTriData::nBatches - 1);
             C3Vector p[3];
-            for (int k = 0; k < 3; ++k) p[k] = b.vertices[b.vertexIndices[k]] * *b.matrix;
+            for (int k = 0; k < 3; ++k) {
+                p[k] = b.vertices[b.vertexIndices[k]] * *b.matrix;
+            }
             C3Vector n = C3Vector::Cross(p[1] - p[0], p[2] - p[0]);
             if (n.Mag() > 1.1920929e-07f) {
                 n.Normalize();
@@ -662,22 +712,30 @@ bool CMapQuery::GetFacet(const C3Segment& seg, float& t, C4Plane& plane, uint32_
     int32_t chunkCol = -1, chunkRow = -1;
     for (uint32_t i = 0; i + 1 < s_cellCount; i += 2) {
         int32_t col = int32_t(s_cells[i]), row = int32_t(s_cells[i + 1]);
-        if (col < 0 || row < 0 || col >= kCells || row >= kCells) return hit;
+        if (col < 0 || row < 0 || col >= kCells || row >= kCells) {
+            return hit;
+        }
         if ((col >> 3) != chunkCol || (row >> 3) != chunkRow) {
             chunkCol = col >> 3;
             chunkRow = row >> 3;
             chunk = ChunkAt(chunkCol, chunkRow);
-            if (!chunk) return hit;
+            if (!chunk) {
+                return hit;
+            }
         }
         uint32_t r = uint32_t(row & 7), c = uint32_t(col & 7);
-        if (IsHole(chunk, r, c)) continue;
+        if (IsHole(chunk, r, c)) {
+            continue;
+        }
         const C3Ray ray(seg.start - chunk->chunkPos, dir);
         const uint32_t b = 17 * r + c;
         bool cellHit = false;
         for (const auto& tri : s_vertexIndex) {
             const uint16_t idx[3] = {uint16_t(b + tri[0]), uint16_t(b + tri[1]), uint16_t(b + tri[2])};
             float e = 0.0f;
-            if (!Intersect(ray, chunk->vertices, idx, &e, nullptr, 0.0f)) continue;
+            if (!Intersect(ray, chunk->vertices, idx, &e, nullptr, 0.0f)) {
+                continue;
+            }
             float s = e / length;
             if (s >= 0.0f && s < t) {
                 t = s;
@@ -689,7 +747,9 @@ bool CMapQuery::GetFacet(const C3Segment& seg, float& t, C4Plane& plane, uint32_
                 cellHit = true;
             }
         }
-        if (cellHit) return true;
+        if (cellHit) {
+            return true;
+        }
     }
     return hit;
 }
@@ -697,8 +757,7 @@ bool CMapQuery::GetFacet(const C3Segment& seg, float& t, C4Plane& plane, uint32_
 // ---------------------------------------------------------------------------
 // Segment hits
 
-bool CMapQuery::VectorIntersect(const C3Vector& p0, const C3Vector& p1, C3Vector* ip, float* t,
-                                uint32_t flags) {
+bool CMapQuery::VectorIntersect(const C3Vector& p0, const C3Vector& p1, C3Vector* ip, float* t, uint32_t flags) {
     QASSERT(ip && t);
     if (!(*t >= 0.0f && *t <= 1.0f)) {
         return false;
@@ -732,12 +791,16 @@ bool CMapQuery::VectorIntersectTerrain(const C3Vector& p0, const C3Vector& p1, f
     int32_t chunkCol = -1, chunkRow = -1;
     for (uint32_t i = 0; i + 1 < s_cellCount; i += 2) {
         int32_t col = int32_t(s_cells[i]), row = int32_t(s_cells[i + 1]);
-        if (col < 0 || row < 0 || col >= kCells || row >= kCells) return false;
+        if (col < 0 || row < 0 || col >= kCells || row >= kCells) {
+            return false;
+        }
         if ((col & 0x1FF8) != chunkCol || (row & 0x1FF8) != chunkRow) {
             chunkCol = col & 0x1FF8;
             chunkRow = row & 0x1FF8;
             chunk = ChunkAt(col >> 3, row >> 3);
-            if (!chunk) return false;
+            if (!chunk) {
+                return false;
+            }
             if (flags & 0xF) {
                 float td = best;
                 if (IntersectDoodads(chunk->doodadDefLinkList, p0, p1, td, flags) && td < best) {
@@ -750,9 +813,13 @@ bool CMapQuery::VectorIntersectTerrain(const C3Vector& p0, const C3Vector& p1, f
                 }
             }
         }
-        if (!(flags & 0x100)) continue;
+        if (!(flags & 0x100)) {
+            continue;
+        }
         uint32_t r = uint32_t(row & 7), c = uint32_t(col & 7);
-        if (IsHole(chunk, r, c)) continue;
+        if (IsHole(chunk, r, c)) {
+            continue;
+        }
         const C3Ray ray(p0 - chunk->chunkPos, dir);
         const uint16_t g = uint16_t(17 * r + c);
         const uint16_t tris[4][3] = {{uint16_t(g + 9), g, uint16_t(g + 17)},
@@ -772,33 +839,42 @@ bool CMapQuery::VectorIntersectTerrain(const C3Vector& p0, const C3Vector& p1, f
     }
     if (best < *t) {
         *t = best;
-        if (chunkOut) *chunkOut = hitChunk;
+        if (chunkOut) {
+            *chunkOut = hitChunk;
+        }
         return true;
     }
     return false;
 }
 
-bool CMapQuery::VectorIntersectMapObjs(const C3Vector& p0, const C3Vector& p1, uint32_t flags,
-                                       uint32_t excluded, float* t, SMOPoly* poly, CMapObj** mapObjOut,
-                                       CMapObjDef** defOut) {
+bool CMapQuery::VectorIntersectMapObjs(const C3Vector& p0, const C3Vector& p1, uint32_t flags, uint32_t excluded,
+                                       float* t, SMOPoly* poly, CMapObj** mapObjOut, CMapObjDef** defOut) {
     if (!(*t >= 0.0f && *t <= 1.0f)) {
         return false;
     }
     bool result = false;
     for (CMapObjDef* def : CMapObjDef::All()) {
         CMapObj* mapObj = def->mapObj;
-        if ((def->flags & CMapBaseObj::Flag_NoCollision) || !mapObj || !mapObj->IsLoaded()) continue;
+        if ((def->flags & CMapBaseObj::Flag_NoCollision) || !mapObj || !mapObj->IsLoaded()) {
+            continue;
+        }
         const C3Vector l0 = p0 * def->invMat, l1 = p1 * def->invMat;
         CAaBox bounds;
         mapObj->GetBounds(bounds);
-        if (!CWorldMath::VectorIntersectAABox2(bounds, l0, l1)) continue;
+        if (!CWorldMath::VectorIntersectAABox2(bounds, l0, l1)) {
+            continue;
+        }
         bool hitHere = false;
         SMOPoly candidate{};
         for (CMapBaseObjLink* link = def->groupLinkList.Head(); link; link = def->groupLinkList.Next(link)) {
             uint32_t i = static_cast<CMapObjDefGroup*>(link->owner)->groupIndex;
-            if (!CWorldMath::VectorIntersectAABox2(mapObj->groupInfo[i].bounds, l0, l1)) continue;
+            if (!CWorldMath::VectorIntersectAABox2(mapObj->groupInfo[i].bounds, l0, l1)) {
+                continue;
+            }
             CMapObjGroup* group = mapObj->GetGroup(i, 0);
-            if (!group || (group->flags & excluded)) continue;
+            if (!group || (group->flags & excluded)) {
+                continue;
+            }
             CWTriData::Reset();
             CWTriData tris;
             uint32_t mask = MapObjPolyMask(flags) | ((flags & 0x4000) ? 0x40u : 0u);
@@ -818,9 +894,15 @@ bool CMapQuery::VectorIntersectMapObjs(const C3Vector& p0, const C3Vector& p1, u
         }
         if (hitHere) {
             result = true;
-            if (poly) *poly = candidate;
-            if (mapObjOut) *mapObjOut = mapObj;
-            if (defOut) *defOut = def;
+            if (poly) {
+                *poly = candidate;
+            }
+            if (mapObjOut) {
+                *mapObjOut = mapObj;
+            }
+            if (defOut) {
+                *defOut = def;
+            }
         }
     }
     return result;
@@ -835,12 +917,16 @@ bool CMapQuery::LinkIntersectMapObjs(const C3Vector& p0, const C3Vector& p1, flo
     foundGroup = nullptr;
     t = 1.0f;
     for (CMapObjDef* def : CMapObjDef::All()) {
-        if (!def->mapObj || !def->TestAABox(p0, p1)) continue;
+        if (!def->mapObj || !def->TestAABox(p0, p1)) {
+            continue;
+        }
         const C3Vector l0 = p0 * def->invMat, l1 = p1 * def->invMat;
         for (CMapBaseObjLink* link = def->groupLinkList.Head(); link; link = def->groupLinkList.Next(link)) {
             CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(link->owner);
             CMapObjGroup* group = def->mapObj->GetGroup(g->groupIndex, 0);
-            if (!group || !def->mapObj->TestGroupBounds(l0, l1, g->groupIndex)) continue;
+            if (!group || !def->mapObj->TestGroupBounds(l0, l1, g->groupIndex)) {
+                continue;
+            }
             CWTriData::Reset();
             CWTriData tris;
             float tt = t;
@@ -863,12 +949,16 @@ bool CMapQuery::LocateViewerMapObjs(const C3Vector& p0, const C3Vector& p1, floa
     groups[0] = groups[1] = 0xFFFF;
     for (CMapObjDef* def : CMapObjDef::All()) {
         CMapObj* mapObj = def->mapObj;
-        if ((def->flags & CMapBaseObj::Flag_NoCollision) || !def->TestAABox(p0, p1) || !mapObj) continue;
+        if ((def->flags & CMapBaseObj::Flag_NoCollision) || !def->TestAABox(p0, p1) || !mapObj) {
+            continue;
+        }
         const C3Vector l0 = p0 * def->invMat, l1 = p1 * def->invMat;
         for (CMapBaseObjLink* link = def->groupLinkList.Head(); link; link = def->groupLinkList.Next(link)) {
             uint32_t i = static_cast<CMapObjDefGroup*>(link->owner)->groupIndex;
             CMapObjGroup* group = mapObj->GetGroup(i, 0);
-            if (!group || !mapObj->TestGroupBounds(l0, l1, i)) continue;
+            if (!group || !mapObj->TestGroupBounds(l0, l1, i)) {
+                continue;
+            }
             CWTriData::Reset();
             CWTriData tris;
             if (group->GetTris(tris, C3Segment(l0, l1), t, def, &def->mat, 0x4 | 0x80)) {
@@ -883,9 +973,7 @@ bool CMapQuery::LocateViewerMapObjs(const C3Vector& p0, const C3Vector& p1, floa
             t = t2;
             found = def;
             groups[0] = pair[0];
-            groups[1] = (pair[1] != 0xFFFF && (mapObj->GetGroupFlags(pair[1]) & SMOGroup_Exterior))
-                            ? 0xFFFF
-                            : pair[1];
+            groups[1] = (pair[1] != 0xFFFF && (mapObj->GetGroupFlags(pair[1]) & SMOGroup_Exterior)) ? 0xFFFF : pair[1];
         }
         if (found == def && groups[0] != 0xFFFF && (mapObj->GetGroupFlags(groups[0]) & SMOGroup_Exterior)) {
             found = nullptr;
@@ -897,7 +985,9 @@ bool CMapQuery::LocateViewerMapObjs(const C3Vector& p0, const C3Vector& p1, floa
 
 int CMapQuery::QueryLiquidStatusMapObjs(const C3Vector& p, uint32_t& type, float& level, C3Vector& flow) {
     for (CMapObjDef* def : CMapObjDef::All()) {
-        if (!def->mapObj) continue;
+        if (!def->mapObj) {
+            continue;
+        }
         C3Vector local = p * def->invMat;
         if (def->mapObj->QueryLiquidStatus(0x2000, local, type, level, flow)) {
             if (level < 3.0e38f) {
@@ -930,7 +1020,7 @@ CMapChunk* ChunkAtMap(float mx, float my) {
 
 // A point's map coordinates (see MapCoords) and the map cell they fall in.
 struct MapPoint {
-    float   mx = 0.0f, my = 0.0f;
+    float mx = 0.0f, my = 0.0f;
     int32_t ux = 0, uy = 0;
 };
 
@@ -947,8 +1037,7 @@ CMapChunk* ChunkUnder(const C3Vector& p, MapPoint& at) {
 
 }  // namespace
 
-int CMapQuery::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level, C3Vector& flow,
-                                 uint32_t& flag) {
+int CMapQuery::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level, C3Vector& flow, uint32_t& flag) {
     // No flow survives from an earlier query: a point out of liquid has none.
     flow = C3Vector(0.0f, 0.0f, 0.0f);
     if (QueryLiquidStatusMapObjs(p, type, level, flow)) {
@@ -963,10 +1052,14 @@ int CMapQuery::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level
     const float mx = at.mx, my = at.my;
     const int32_t ux = at.ux, uy = at.uy;
     for (CChunkLiquid* liquid : chunk->liquids) {
-        if (!liquid) continue;
+        if (!liquid) {
+            continue;
+        }
         uint8_t tile = liquid->Tile(uint32_t(ux & 7), uint32_t(uy & 7));
         uint32_t t = tile & 0x0F;
-        if (t == LIQUID_NONE) continue;
+        if (t == LIQUID_NONE) {
+            continue;
+        }
         if ((t & 3) == 1) {
             if (p.z < 0.0f) {
                 type = 1;
@@ -979,8 +1072,8 @@ int CMapQuery::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level
         }
         float h = 0.0f;
         C3Vector f;
-        liquid->GetHeightFlow(p, 0.24f * mx - float(ux), 0.24f * my - float(uy), uint32_t(ux & 7),
-                              uint32_t(uy & 7), &h, &f);
+        liquid->GetHeightFlow(p, 0.24f * mx - float(ux), 0.24f * my - float(uy), uint32_t(ux & 7), uint32_t(uy & 7), &h,
+                              &f);
         if (p.z < h) {
             type = t & 3;
             level = h;
@@ -1044,8 +1137,7 @@ int CMapQuery::QueryGroundType(const C3Vector& p, uint32_t& groundType) {
 
 /// The terrain liquids near a listener: the tiles around the point's tile
 /// whose square meets the circle of the radius (in x and y).
-void CMapQuery::QueryLiquidSounds(const C3Vector& p, float radius, int* found, C3Vector* offsets,
-                                  float* squared) {
+void CMapQuery::QueryLiquidSounds(const C3Vector& p, float radius, int* found, C3Vector* offsets, float* squared) {
     float mx = 0.0f, my = 0.0f;
     if (!MapCoords(p, mx, my) || !(radius >= 0.0f)) {
         return;
@@ -1056,7 +1148,9 @@ void CMapQuery::QueryLiquidSounds(const C3Vector& p, float radius, int* found, C
     for (int32_t row = std::max(ty - 1, 0); row <= std::min(ty + 1, 63); ++row) {
         for (int32_t col = std::max(tx - 1, 0); col <= std::min(tx + 1, 63); ++col) {
             const CMapArea* area = CMap::areaTable[row * 64 + col];
-            if (!area) continue;
+            if (!area) {
+                continue;
+            }
             // The tile's square in world x (rows) and y (columns).
             const float x1 = kCentre - kTile * float(row), x0 = x1 - kTile;
             const float y1 = kCentre - kTile * float(col), y0 = y1 - kTile;

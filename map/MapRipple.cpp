@@ -37,8 +37,8 @@ int32_t CMap::ccWaterMaxLOD = 4;
 int32_t CMap::ccWaterWaves = 2;
 int32_t CMap::ccWaterSpecular = 1;
 
-void ProjectTex2dMakeMatrices(C44Matrix& t0, C44Matrix& t1, const CAaBox& box,
-                              const C44Matrix* extra, float fadeOffset, int32_t worldSpace) {
+void ProjectTex2dMakeMatrices(C44Matrix& t0, C44Matrix& t1, const CAaBox& box, const C44Matrix* extra, float fadeOffset,
+                              int32_t worldSpace) {
     C3Vector c((box.b.x + box.t.x) * 0.5f, (box.b.y + box.t.y) * 0.5f, (box.b.z + box.t.z) * 0.5f);
     C44Matrix m;
     m.Translate(worldSpace ? C3Vector(-c.x, -c.y, -c.z) : MapView().camPos - c);
@@ -57,13 +57,12 @@ void ProjectTex2dMakeMatrices(C44Matrix& t0, C44Matrix& t1, const CAaBox& box,
     t0.m30 += 0.5f;
     t0.m31 += 0.5f;
     float iz = dz != 0.0f ? 1.0f / dz : 0.0f;
-    C44Matrix f(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, iz, 0.0f, iz, 0.0f, fadeOffset, 0.5f,
-                fadeOffset, 1.0f);
+    C44Matrix f(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, iz, 0.0f, iz, 0.0f, fadeOffset, 0.5f, fadeOffset, 1.0f);
     t1 = m * f;
 }
 
-uint32_t Water0Ripple::Init(const C3Vector& pos, float rippleAngle, float rippleSize, float alphaMax,
-                            float life, float speed, int32_t wake) {
+uint32_t Water0Ripple::Init(const C3Vector& pos, float rippleAngle, float rippleSize, float alphaMax, float life,
+                            float speed, int32_t wake) {
     centre = pos;
     angle = rippleAngle;
     size = rippleSize;
@@ -99,9 +98,7 @@ uint32_t Water0Ripple::Init(const C3Vector& pos, float rippleAngle, float ripple
     return pointCount;
 }
 
-Water0Ripple* MapRippleRecord(uint32_t index) {
-    return index < kRipples ? &s_ripples[index] : nullptr;
-}
+Water0Ripple* MapRippleRecord(uint32_t index) { return index < kRipples ? &s_ripples[index] : nullptr; }
 
 uint32_t MapRippleLiveCount() {
     uint32_t n = 0;
@@ -145,8 +142,8 @@ CGxTex* RippleTexture(uint32_t t) {
 
 }  // namespace
 
-void CMap::WaterRipple(const C3Vector& pos, float angle, float size, float life, float strength,
-                       float speed, float /*unused*/, int32_t wake, int32_t player) {
+void CMap::WaterRipple(const C3Vector& pos, float angle, float size, float life, float strength, float speed,
+                       float /*unused*/, int32_t wake, int32_t player) {
     if (ccWaterRipples == 0) {
         return;
     }
@@ -249,8 +246,7 @@ void CMap::Render0Ripples() {
         for (Water0Ripple* r = lists[t].Head(); r != nullptr; r = lists[t].Next(r)) {
             C44Matrix t0, t1;
             C44Matrix rot = C44Matrix::Rotation(r->angle, C3Vector(0.0f, 0.0f, 1.0f), true);
-            CAaBox box(r->centre - C3Vector(r->size, r->size, 1.0f),
-                       r->centre + C3Vector(r->size, r->size, 1.0f));
+            CAaBox box(r->centre - C3Vector(r->size, r->size, 1.0f), r->centre + C3Vector(r->size, r->size, 1.0f));
             ProjectTex2dMakeMatrices(t0, t1, box, &rot, 0.5f, 1);
             uint32_t a = uint32_t(std::clamp(255.0f * r->alpha, 0.0f, 255.0f));
             CImVector colour = GxDevFormatColor2(CImVector((a << 24) | 0x00FFFFFFu));
@@ -264,8 +260,8 @@ void CMap::Render0Ripples() {
             }
         }
         GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
-        GxPrimVertexPtr(n, pos.Ptr(), sizeof(C3Vector), nrm.Ptr(), sizeof(C3Vector), col.Ptr(),
-                        sizeof(CImVector), uv.Ptr(), sizeof(C2Vector), nullptr, 0);
+        GxPrimVertexPtr(n, pos.Ptr(), sizeof(C3Vector), nrm.Ptr(), sizeof(C3Vector), col.Ptr(), sizeof(CImVector),
+                        uv.Ptr(), sizeof(C2Vector), nullptr, 0);
         GxPrimIndexPtr(n, idx.Ptr());
         CGxBatch batch(GxPrim_Triangles, 0, n, 0, n == 0 ? 0 : n - 1);
         GxPrimRender(&batch, 1);

@@ -16,16 +16,11 @@ void DropEntity(CMapEntity*) {}
 void NoClip(const NVeltrax::C3Vector*, const uint16_t*, uint32_t, const NVeltrax::C3Vector&) {}
 void NoForget(CMapObjDef*) {}
 
-const MAPSCENEFUNCS kNoScene = {DropChunk, DropLiquid, DropDoodad, DropMapObjDef, DropEntity,
-                                 NoClip, NoForget};
+const MAPSCENEFUNCS kNoScene = {DropChunk, DropLiquid, DropDoodad, DropMapObjDef, DropEntity, NoClip, NoForget};
 const MAPSCENEFUNCS* s_funcs = &kNoScene;
 
 }  // namespace
 
-void MapSetSceneFuncs(const MAPSCENEFUNCS* funcs) {
-    s_funcs = funcs != nullptr ? funcs : &kNoScene;
-}
+void MapSetSceneFuncs(const MAPSCENEFUNCS* funcs) { s_funcs = funcs != nullptr ? funcs : &kNoScene; }
 
-const MAPSCENEFUNCS& MapSceneFuncs() {
-    return *s_funcs;
-}
+const MAPSCENEFUNCS& MapSceneFuncs() { return *s_funcs; }

@@ -53,8 +53,8 @@ uint32_t CMap::QueryLiquidStatus(const C3Vector& p, float* level) {
         }
         float h = 0.0f;
         C3Vector flow;
-        liquid->GetHeightFlow(p, 0.24f * mx - float(ux), 0.24f * my - float(uy), uint32_t(ux & 7),
-                              uint32_t(uy & 7), &h, &flow);
+        liquid->GetHeightFlow(p, 0.24f * mx - float(ux), 0.24f * my - float(uy), uint32_t(ux & 7), uint32_t(uy & 7), &h,
+                              &flow);
         if (p.z < h) {
             if (level != nullptr) {
                 *level = h;

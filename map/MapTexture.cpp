@@ -14,13 +14,9 @@ TQGrowableArray<CGxTex*> s_shadowFree;
 uint32_t s_alphaMade = 0;
 uint32_t s_shadowMade = 0;
 
-uint32_t AlphaSize() {
-    return MapWorldParams().alphaMipLevel == 1 ? 32 : 64;
-}
+uint32_t AlphaSize() { return MapWorldParams().alphaMipLevel == 1 ? 32 : 64; }
 
-uint32_t ShadowSize() {
-    return MapWorldParams().shadowMipLevel == 1 ? 32 : 64;
-}
+uint32_t ShadowSize() { return MapWorldParams().shadowMipLevel == 1 ? 32 : 64; }
 
 // The 4-bit alpha of source texel (x, y) of a 64 x 64 map.
 uint32_t AlphaNibble(const uint8_t* map, uint32_t x, uint32_t y) {
@@ -34,13 +30,12 @@ bool ShadowBit(const uint8_t* bits, uint32_t x, uint32_t y) {
     return (bits[n / 8] >> (n % 8) & 1) != 0;
 }
 
-void DefaultFill(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void* arg,
-                 uint32_t&, const void*&) {
+void DefaultFill(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void* arg, uint32_t&, const void*&) {
     QASSERT(arg == nullptr);
 }
 
-void LayerFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, void* arg,
-               uint32_t& pitch, const void*& pixels) {
+void LayerFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, void* arg, uint32_t& pitch,
+               const void*& pixels) {
     if (cmd != GxTex_GetLevel) {
         return;
     }
@@ -49,8 +44,7 @@ void LayerFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, void
     uint32_t step = w == 32 ? 2 : 1;
     for (uint32_t y = 0; y < w; ++y) {
         for (uint32_t x = 0; x < w; ++x) {
-            uint32_t v = layer->alphaMap != nullptr ? AlphaNibble(layer->alphaMap, x * step, y * step)
-                                                    : 15u;
+            uint32_t v = layer->alphaMap != nullptr ? AlphaNibble(layer->alphaMap, x * step, y * step) : 15u;
             s_scratch[y * w + x] = (v << 28) | 0x00FFFFFFu;
         }
     }
@@ -58,8 +52,8 @@ void LayerFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, void
     pixels = s_scratch;
 }
 
-void ShadowFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, void* arg,
-                uint32_t& pitch, const void*& pixels) {
+void ShadowFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, void* arg, uint32_t& pitch,
+                const void*& pixels) {
     if (cmd != GxTex_GetLevel) {
         return;
     }
@@ -79,8 +73,8 @@ void ShadowFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, voi
 // The combined map of the shader paths: layer 1 to 3 alphas in red, green
 // and blue (0xFF for a layer that is absent or has no alpha map), alpha 0x00
 // where the shadow bit is set and 0xFF elsewhere.
-void CombinedFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, void* arg,
-                  uint32_t& pitch, const void*& pixels) {
+void CombinedFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, void* arg, uint32_t& pitch,
+                  const void*& pixels) {
     if (cmd != GxTex_GetLevel) {
         return;
     }
@@ -110,8 +104,7 @@ void CombinedFill(EGxTexCommand cmd, uint32_t w, uint32_t, uint32_t, uint32_t, v
     pixels = s_scratch;
 }
 
-CGxTex* Alloc(TQGrowableArray<CGxTex*>& freeList, uint32_t size, GXTEXUPDATEFUNC fill, void* arg,
-              uint32_t& made) {
+CGxTex* Alloc(TQGrowableArray<CGxTex*>& freeList, uint32_t size, GXTEXUPDATEFUNC fill, void* arg, uint32_t& made) {
     CGxTex* tex = nullptr;
     if (freeList.Count() != 0) {
         tex = freeList[freeList.Count() - 1];
@@ -149,8 +142,7 @@ void MapChunkCreateAlphaTex(CChunkLayer* layer) {
 
 /// Gives a chunk with a used shadow map its texture.
 void MapChunkCreateShadowTex(CMapChunk* chunk) {
-    if (chunk->shadowMap != nullptr && chunk->shadowGxTexture == nullptr &&
-        g_theGxDevicePtr != nullptr) {
+    if (chunk->shadowMap != nullptr && chunk->shadowGxTexture == nullptr && g_theGxDevicePtr != nullptr) {
         chunk->shadowGxTexture = Alloc(s_shadowFree, ShadowSize(), ShadowFill, chunk, s_shadowMade);
     }
 }

@@ -186,8 +186,8 @@ void CMap::UpdateAreas(int render) {
     while (link != nullptr) {
         CMapBaseObjLink* next = areaLinkList.Next(link);
         CMapArea* area = static_cast<CMapArea*>(link->owner);
-        if (area->aIndexX >= (gb.minx >> 4) && area->aIndexX <= (gb.maxx >> 4) &&
-            area->aIndexY >= (gb.miny >> 4) && area->aIndexY <= (gb.maxy >> 4)) {
+        if (area->aIndexX >= (gb.minx >> 4) && area->aIndexX <= (gb.maxx >> 4) && area->aIndexY >= (gb.miny >> 4) &&
+            area->aIndexY <= (gb.maxy >> 4)) {
             area->Update(render);
         } else {
             DropArea(link);

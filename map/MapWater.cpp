@@ -17,25 +17,31 @@ namespace {
 
 constexpr uint32_t kLiquidCount = 12;
 constexpr uint32_t kFrames = 30;
-const char* const kLiquidTexBaseName[kLiquidCount] = {
-    "XTextures\\river\\lake_a.%d.ztx", "XTextures\\ocean\\ocean_h.%d.ztx",
-    "XTextures\\lava\\lava.%d.ztx",    "XTextures\\slime\\slime.%d.ztx",
-    "XTextures\\river\\lake_a.%d.ztx", nullptr,
-    "XTextures\\lava\\lava.%d.ztx",    "XTextures\\slime\\slime.%d.ztx",
-    "XTextures\\river\\fast_a.%d.ztx", nullptr, nullptr, nullptr};
+const char* const kLiquidTexBaseName[kLiquidCount] = {"XTextures\\river\\lake_a.%d.ztx",
+                                                      "XTextures\\ocean\\ocean_h.%d.ztx",
+                                                      "XTextures\\lava\\lava.%d.ztx",
+                                                      "XTextures\\slime\\slime.%d.ztx",
+                                                      "XTextures\\river\\lake_a.%d.ztx",
+                                                      nullptr,
+                                                      "XTextures\\lava\\lava.%d.ztx",
+                                                      "XTextures\\slime\\slime.%d.ztx",
+                                                      "XTextures\\river\\fast_a.%d.ztx",
+                                                      nullptr,
+                                                      nullptr,
+                                                      nullptr};
 const float kLiquidTexLoopTime[kLiquidCount] = {1.25f, 1.25f, 1.25f, 1.25f, 1.25f, 1.25f,
                                                 1.25f, 1.25f, 1.25f, 0.0f,  0.0f,  0.0f};
 
 HTEXTURE__* s_liquidTex[kLiquidCount][kFrames];
-CGxTex* s_diffTex[2];          // 0 ocean, 1 river
+CGxTex* s_diffTex[2];  // 0 ocean, 1 river
 uint32_t s_diffPixels[8 * 64];
 bool s_diffUpdated[2];
 
 // The water colour by depth: row j runs from the shallow colour toward the
 // deep colour and alpha 255 in 8.8 fixed point; the ocean's last row is a
 // quarter darker than its deep colour.
-void WaterDiffTexCallback(EGxTexCommand cmd, uint32_t w, uint32_t h, uint32_t, uint32_t level,
-                          void* arg, uint32_t& pitch, const void*& pixels) {
+void WaterDiffTexCallback(EGxTexCommand cmd, uint32_t w, uint32_t h, uint32_t, uint32_t level, void* arg,
+                          uint32_t& pitch, const void*& pixels) {
     if (cmd != GxTex_GetLevel || level != 0 || h != 64 || w > 8) {
         return;
     }
@@ -75,8 +81,27 @@ uint32_t s_liqBufCount = 0;
 TQGrowableArray<CGxBuf*> s_liqBufFree;
 const C3Vector kUpNormals[81] = {
 #define UP4 C3Vector(0, 0, 1), C3Vector(0, 0, 1), C3Vector(0, 0, 1), C3Vector(0, 0, 1)
-    UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4, UP4,
-    UP4, C3Vector(0, 0, 1)
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    UP4,
+    C3Vector(0, 0, 1)
 #undef UP4
 };
 float s_riverDepth[256];
@@ -96,9 +121,7 @@ CGxTex* MapWaterDiffTex(uint32_t river) {
 }
 
 /// A new frame: the water colour textures follow the colours again.
-void MapWaterNewFrame() {
-    s_diffUpdated[0] = s_diffUpdated[1] = false;
-}
+void MapWaterNewFrame() { s_diffUpdated[0] = s_diffUpdated[1] = false; }
 
 /// Depth tables of the river and ocean colour coordinates; the water
 /// colour textures.
@@ -114,8 +137,7 @@ void MapWaterInitialize() {
         if (g_theGxDevicePtr != nullptr) {
             CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
             GxTexCreate(GxTex_2d, 8, 64, 0, GxTex_Argb8888, GxTex_Argb8888, flags,
-                        u == 1 ? reinterpret_cast<void*>(1) : nullptr, WaterDiffTexCallback,
-                        s_diffTex[u]);
+                        u == 1 ? reinterpret_cast<void*>(1) : nullptr, WaterDiffTexCallback, s_diffTex[u]);
         }
         s_diffUpdated[u] = false;
     }
@@ -153,13 +175,9 @@ void MapWaterDestroy() {
     }
 }
 
-float MapLiquidRiverDepth(uint8_t d) {
-    return s_riverDepth[d];
-}
+float MapLiquidRiverDepth(uint8_t d) { return s_riverDepth[d]; }
 
-float MapLiquidOceanDepth(uint8_t d) {
-    return s_oceanDepth[d];
-}
+float MapLiquidOceanDepth(uint8_t d) { return s_oceanDepth[d]; }
 
 /// The texture of the current animation frame of a liquid kind (null for a
 /// kind without textures); loads the kind's frames on first use.
@@ -185,8 +203,7 @@ HTEXTURE__* MapGetLiquidTexture(uint32_t kind, bool* allLoaded) {
                     SysMsgAdd(status, 2);
                 }
             }
-            if (s_liquidTex[kind][n] == nullptr ||
-                TextureGetGxTex(s_liquidTex[kind][n], 0, nullptr) == nullptr) {
+            if (s_liquidTex[kind][n] == nullptr || TextureGetGxTex(s_liquidTex[kind][n], 0, nullptr) == nullptr) {
                 all = false;
             }
         }
@@ -210,8 +227,7 @@ bool CMapChunk::CreateLiquids(int /*swap*/) {
         }
         if (liquidAvail < used || liquidAvail - used < SMLIQUID_SIZE) {
             CMapBaseObjLink* owner = parentLinkList.Head();
-            const char* file = owner && owner->parent ? static_cast<CMapArea*>(owner->parent)->path
-                                                      : "tile";
+            const char* file = owner && owner->parent ? static_cast<CMapArea*>(owner->parent)->path : "tile";
             CMap::ReportDataError(file, "chunk %u: liquid record %u runs past MCLQ", tileIndex, i);
             for (uint32_t k = 0; k < LQ_LAST; ++k) {
                 if (liquids[k] != nullptr) {
@@ -263,13 +279,9 @@ void CChunkLiquid::PoolSize(uint32_t count) {
     s_liqBufCount = 2 * count;
 }
 
-uint32_t CChunkLiquid::BufCount() {
-    return s_liqBufCount;
-}
+uint32_t CChunkLiquid::BufCount() { return s_liqBufCount; }
 
-uint32_t CChunkLiquid::FreeBufCount() {
-    return s_liqBufFree.Count();
-}
+uint32_t CChunkLiquid::FreeBufCount() { return s_liqBufFree.Count(); }
 
 void CChunkLiquid::AllocGxBuf() {
     FreeGxBuf();
@@ -441,8 +453,8 @@ bool CMap::GetLiquidTris(const CAaBox& box, CWTriData& result) {
     return hit;
 }
 
-void CChunkLiquid::GetHeightFlow(const C3Vector& p, float fx, float fy, uint32_t x, uint32_t y,
-                                 float* height, C3Vector* flow) const {
+void CChunkLiquid::GetHeightFlow(const C3Vector& p, float fx, float fy, uint32_t x, uint32_t y, float* height,
+                                 C3Vector* flow) const {
     x = std::min(x, MD_LIQUID_NPOLY - 1);
     y = std::min(y, MD_LIQUID_NPOLY - 1);
     uint32_t v = y * 9 + x;
@@ -521,8 +533,8 @@ void CChunkLiquid::Create(CMapChunk* chunk, uint32_t liquidKind, const uint8_t* 
             if (!std::isfinite(h)) {
                 h = minHeight;
             }
-            localVerts[r * 9 + c] = C3Vector(-float(r) * MAP_CELL_SIZE, -float(c) * MAP_CELL_SIZE,
-                                             h - chunk->chunkPos.z);
+            localVerts[r * 9 + c] =
+                C3Vector(-float(r) * MAP_CELL_SIZE, -float(c) * MAP_CELL_SIZE, h - chunk->chunkPos.z);
         }
     }
 }
@@ -555,9 +567,7 @@ uint8_t CChunkLiquid::Tile(uint32_t x, uint32_t y) const {
     return x < MD_LIQUID_NPOLY && y < MD_LIQUID_NPOLY ? tiles[y * 8 + x] : uint8_t(0x0F);
 }
 
-float CChunkLiquid::Depth(uint32_t vx, uint32_t vy) const {
-    return float(verts[SMLIQUID_VERT_SIZE * (vy * 9 + vx)]);
-}
+float CChunkLiquid::Depth(uint32_t vx, uint32_t vy) const { return float(verts[SMLIQUID_VERT_SIZE * (vy * 9 + vx)]); }
 
 /// Bilinear height of the liquid under a world point of its chunk.
 bool CChunkLiquid::GetHeight(float x, float y, float* z) const {
@@ -590,8 +600,7 @@ void MapRenderChunkLiquid(CChunkLiquid* liquid) {
         return;
     }
     bool loaded = false;
-    HTEXTURE__* tex = MapGetLiquidTexture(liquid->kind == LQ_MAGMA ? 6 : liquid->kind == LQ_OCEAN ? 1 : 4,
-                                          &loaded);
+    HTEXTURE__* tex = MapGetLiquidTexture(liquid->kind == LQ_MAGMA ? 6 : liquid->kind == LQ_OCEAN ? 1 : 4, &loaded);
     CGxTex* gxTex = tex != nullptr && loaded ? TextureGetGxTex(tex, 0, nullptr) : nullptr;
     if (gxTex == nullptr) {
         return;

@@ -5,9 +5,7 @@
 namespace NVeltrax {
 
 /// Wraps the angle into [0, 2π) and sets its cosine and sine.
-CAngle::CAngle(float angle) : TManaged<float>(0.0f), m_cos(1.0f), m_sin(0.0f) {
-    Set_(angle);
-}
+CAngle::CAngle(float angle) : TManaged<float>(0.0f), m_cos(1.0f), m_sin(0.0f) { Set_(angle); }
 
 /// Copies every field but the manager link: the copy is in no list.
 CAngle::CAngle(const CAngle& other) : TManaged<float>(other.m_value) {

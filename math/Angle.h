@@ -17,9 +17,9 @@ public:
 
     static float ClampTo2Pi(float x);
 
-    void        Set_(const float& angle) override;
-    float       Cos() const { return m_cos; }
-    float       Sin() const { return m_sin; }
+    void Set_(const float& angle) override;
+    float Cos() const { return m_cos; }
+    float Sin() const { return m_sin; }
 
     float m_cos;
     float m_sin;

@@ -17,29 +17,28 @@ namespace NVeltrax {
 class CMath {
 public:
     //                  interface
-    static constexpr float kEpsilon = 1.19209290e-07f;        // single-precision epsilon
-    static constexpr float kEqual   = 2.384185791015625e-07f; // 2^-22
-    static constexpr float kEqual8  = 9.5367431640625e-07f;   // 2^-20
+    static constexpr float kEpsilon = 1.19209290e-07f;       // single-precision epsilon
+    static constexpr float kEqual = 2.384185791015625e-07f;  // 2^-22
+    static constexpr float kEqual8 = 9.5367431640625e-07f;   // 2^-20
 
-    static bool     fequal_(float a, float b);
-    static bool     fnotequal_(float a, float b);
-    static bool     fequal8_(float a, float b);
-    static bool     fequalz_(float a, float b, float tolerance);
-    static float    sqrt_(float x);
-    static void     checknorm_(float s);
-    static float    atan2_(float y, float x);
-    static int      ftol_0_256_(float x);
-    static double   exp2_(double x);
-    static int      solvequad_(float a, float b, float c, float& r0, float& r1);
-    static float    frsqrte_(float x, uint32_t magic);
-    static void     normalize_(float& x, float& y);
+    static bool fequal_(float a, float b);
+    static bool fnotequal_(float a, float b);
+    static bool fequal8_(float a, float b);
+    static bool fequalz_(float a, float b, float tolerance);
+    static float sqrt_(float x);
+    static void checknorm_(float s);
+    static float atan2_(float y, float x);
+    static int ftol_0_256_(float x);
+    static double exp2_(double x);
+    static int solvequad_(float a, float b, float c, float& r0, float& r1);
+    static float frsqrte_(float x, uint32_t magic);
+    static void normalize_(float& x, float& y);
     static uint32_t mulhwu_(uint32_t a, uint32_t b);
-    static float    clamp_(float x, float lo, float hi);
+    static float clamp_(float x, float lo, float hi);
 
     // Fatal report of a failed value check: the expression, the checked
     // variable's name and its value, in the format "\"%s\", %s = %f".
-    static void FailValueCheck(const char* expr, const char* name, double value,
-                                            const char* file, int line);
+    static void FailValueCheck(const char* expr, const char* name, double value, const char* file, int line);
     // Fatal report of a failed plain assertion on the given expression text.
     static void FailAssert(const char* expr, const char* file, int line);
 };
@@ -50,36 +49,25 @@ inline T Sqr(T x) {
 }
 
 // A value check whose report quotes the expression, a name and a value.
-#define QMATH_VALUECHECK(cond, name, value)                                              \
-    ((cond) ? (void)0                                                                   \
-            : ::NVeltrax::CMath::FailValueCheck(#cond, (name), double(value), __FILE__, \
-                                                __LINE__))
+#define QMATH_VALUECHECK(cond, name, value) \
+    ((cond) ? (void)0 : ::NVeltrax::CMath::FailValueCheck(#cond, (name), double(value), __FILE__, __LINE__))
 
 // An assertion whose report quotes a fixed expression text.
-#define QMATH_ASSERT(cond, text) \
-    ((cond) ? (void)0 : ::NVeltrax::CMath::FailAssert((text), __FILE__, __LINE__))
+#define QMATH_ASSERT(cond, text) ((cond) ? (void)0 : ::NVeltrax::CMath::FailAssert((text), __FILE__, __LINE__))
 
 // ---------------------------------------------------------------------------
 
 /// Equal within 2^-22.
-inline bool CMath::fequal_(float a, float b) {
-    return std::fabs(a - b) < kEqual;
-}
+inline bool CMath::fequal_(float a, float b) { return std::fabs(a - b) < kEqual; }
 
 /// Not equal within 2^-22.
-inline bool CMath::fnotequal_(float a, float b) {
-    return !fequal_(a, b);
-}
+inline bool CMath::fnotequal_(float a, float b) { return !fequal_(a, b); }
 
 /// Equal within 2^-20.
-inline bool CMath::fequal8_(float a, float b) {
-    return std::fabs(a - b) < kEqual8;
-}
+inline bool CMath::fequal8_(float a, float b) { return std::fabs(a - b) < kEqual8; }
 
 /// Equal within the caller's tolerance.
-inline bool CMath::fequalz_(float a, float b, float tolerance) {
-    return std::fabs(a - b) < tolerance;
-}
+inline bool CMath::fequalz_(float a, float b, float tolerance) { return std::fabs(a - b) < tolerance; }
 
 /// Square root of a value that must not be negative (NaN fails too).
 inline float CMath::sqrt_(float x) {
@@ -88,9 +76,7 @@ inline float CMath::sqrt_(float x) {
 }
 
 /// Asserts that a length about to divide exceeds the single-precision epsilon.
-inline void CMath::checknorm_(float s) {
-    QMATH_ASSERT(s > kEpsilon, "s > (real(1.19209290e-07F))");
-}
+inline void CMath::checknorm_(float s) { QMATH_ASSERT(s > kEpsilon, "s > (real(1.19209290e-07F))"); }
 
 /// Two-argument arc tangent in double precision, rounded to single.
 inline float CMath::atan2_(float y, float x) {

@@ -73,12 +73,12 @@ void HSVtoRGB(const C3Vector& hsv, C3Vector& rgb) {
     float q = val * (1.0f - f * sat);
     float t = val * (1.0f - (1.0f - f) * sat);
     switch (i) {
-    case 0: rgb = C3Vector(val, t, p); break;
-    case 1: rgb = C3Vector(q, val, p); break;
-    case 2: rgb = C3Vector(p, val, t); break;
-    case 3: rgb = C3Vector(p, q, val); break;
-    case 4: rgb = C3Vector(t, p, val); break;
-    default: rgb = C3Vector(val, p, q); break;
+        case 0: rgb = C3Vector(val, t, p); break;
+        case 1: rgb = C3Vector(q, val, p); break;
+        case 2: rgb = C3Vector(p, val, t); break;
+        case 3: rgb = C3Vector(p, q, val); break;
+        case 4: rgb = C3Vector(t, p, val); break;
+        default: rgb = C3Vector(val, p, q); break;
     }
 }
 

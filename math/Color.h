@@ -22,15 +22,15 @@ public:
     explicit CImVector(uint32_t argb) : value(argb) {}
     CImVector(uint8_t c1, uint8_t c2, uint8_t c3, uint8_t c4);
 
-    uint8_t     a() const { return uint8_t(value >> 24); }
-    uint8_t     r() const { return uint8_t(value >> 16); }
-    uint8_t     g() const { return uint8_t(value >> 8); }
-    uint8_t     b() const { return uint8_t(value); }
-    void        a(uint8_t v) { value = (value & 0x00FFFFFFu) | (uint32_t(v) << 24); }
-    void        r(uint8_t v) { value = (value & 0xFF00FFFFu) | (uint32_t(v) << 16); }
-    void        g(uint8_t v) { value = (value & 0xFFFF00FFu) | (uint32_t(v) << 8); }
-    void        b(uint8_t v) { value = (value & 0xFFFFFF00u) | uint32_t(v); }
-    CImVector&  operator=(const C3Vector& rgb);
+    uint8_t a() const { return uint8_t(value >> 24); }
+    uint8_t r() const { return uint8_t(value >> 16); }
+    uint8_t g() const { return uint8_t(value >> 8); }
+    uint8_t b() const { return uint8_t(value); }
+    void a(uint8_t v) { value = (value & 0x00FFFFFFu) | (uint32_t(v) << 24); }
+    void r(uint8_t v) { value = (value & 0xFF00FFFFu) | (uint32_t(v) << 16); }
+    void g(uint8_t v) { value = (value & 0xFFFF00FFu) | (uint32_t(v) << 8); }
+    void b(uint8_t v) { value = (value & 0xFFFFFF00u) | uint32_t(v); }
+    CImVector& operator=(const C3Vector& rgb);
     operator C3Vector() const;
 
     static CImVector Blend255RGB(const CImVector& a, const CImVector& b, uint8_t t);
@@ -44,8 +44,8 @@ constexpr float kColorByteScale = 1.0f / 255.0f;
 // (red, green, blue, alpha) in x, y, z, w, each byte times 1/255.
 C4Vector CArgbToC4Vector(const CImVector& c);
 // Hue in degrees [0, 360) (or -1 for a grey), saturation, value.
-void     RGBtoHSV(const C3Vector& rgb, C3Vector& hsv);
-void     HSVtoRGB(const C3Vector& hsv, C3Vector& rgb);
+void RGBtoHSV(const C3Vector& rgb, C3Vector& hsv);
+void HSVtoRGB(const C3Vector& hsv, C3Vector& rgb);
 
 class CRgb565 {
 public:
@@ -62,8 +62,7 @@ public:
     CArgb1555() = default;
     explicit CArgb1555(uint16_t v) : value(v) {}
     CArgb1555(uint32_t a1, uint32_t r5, uint32_t g5, uint32_t b5)
-        : value(uint16_t(((a1 & 1) << 15) | ((r5 & 0x1F) << 10) | ((g5 & 0x1F) << 5) |
-                         (b5 & 0x1F))) {}
+        : value(uint16_t(((a1 & 1) << 15) | ((r5 & 0x1F) << 10) | ((g5 & 0x1F) << 5) | (b5 & 0x1F))) {}
 
     uint16_t value;
 };
@@ -73,8 +72,7 @@ public:
     CArgb4444() = default;
     explicit CArgb4444(uint16_t v) : value(v) {}
     CArgb4444(uint32_t a4, uint32_t r4, uint32_t g4, uint32_t b4)
-        : value(uint16_t(((a4 & 0xF) << 12) | ((r4 & 0xF) << 8) | ((g4 & 0xF) << 4) |
-                         (b4 & 0xF))) {}
+        : value(uint16_t(((a4 & 0xF) << 12) | ((r4 & 0xF) << 8) | ((g4 & 0xF) << 4) | (b4 & 0xF))) {}
 
     uint16_t value;
 };
@@ -99,13 +97,12 @@ inline CImVector& CImVector::operator=(const C3Vector& rgb) {
 
 /// (red, green, blue), each multiplied by the float nearest to 1/255.
 inline CImVector::operator C3Vector() const {
-    return C3Vector(float(r()) * kColorByteScale, float(g()) * kColorByteScale,
-                    float(b()) * kColorByteScale);
+    return C3Vector(float(r()) * kColorByteScale, float(g()) * kColorByteScale, float(b()) * kColorByteScale);
 }
 
 inline C4Vector CArgbToC4Vector(const CImVector& c) {
-    return C4Vector(float(c.r()) * kColorByteScale, float(c.g()) * kColorByteScale,
-                    float(c.b()) * kColorByteScale, float(c.a()) * kColorByteScale);
+    return C4Vector(float(c.r()) * kColorByteScale, float(c.g()) * kColorByteScale, float(c.b()) * kColorByteScale,
+                    float(c.a()) * kColorByteScale);
 }
 
 }  // namespace NVeltrax

@@ -10,21 +10,22 @@ namespace {
 const C2iVector* ProjectionTable() {
     static const C2iVector* s_table = [] {
         static C2iVector table[3];
-        table[0].x = 1; table[0].y = 2;
-        table[1].x = 2; table[1].y = 0;
-        table[2].x = 0; table[2].y = 1;
+        table[0].x = 1;
+        table[0].y = 2;
+        table[1].x = 2;
+        table[1].y = 0;
+        table[2].x = 0;
+        table[2].y = 1;
         return table;
     }();
     return s_table;
 }
 
-float Coord(const C3Vector& p, int32_t axis) {
-    return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
-}
+float Coord(const C3Vector& p, int32_t axis) { return axis == 0 ? p.x : (axis == 1 ? p.y : p.z); }
 
 // The ray against the indexed triangle P0 P1 P2 (Moeller-Trumbore).
-bool RayTriangle(const C3Ray& ray, const C3Vector& p0, const C3Vector& p1, const C3Vector& p2,
-                 float* t, C2Vector* barycentric, float epsilon) {
+bool RayTriangle(const C3Ray& ray, const C3Vector& p0, const C3Vector& p1, const C3Vector& p2, float* t,
+                 C2Vector* barycentric, float epsilon) {
     C3Vector e1 = p1 - p0;
     C3Vector e2 = p2 - p0;
     C3Vector p = C3Vector::Cross(ray.dir, e2);
@@ -55,8 +56,7 @@ bool RayTriangle(const C3Ray& ray, const C3Vector& p0, const C3Vector& p1, const
 
 /// A ray not parallel to the plane always hits it, also behind its origin
 /// (negative t); a parallel one hits only when its origin lies on it (t = 0).
-bool Intersect(const C3Ray& ray, const C4Plane& plane, float* t, C3Vector* point,
-               float epsilon) {
+bool Intersect(const C3Ray& ray, const C4Plane& plane, float* t, C3Vector* point, float epsilon) {
     float denom = C3Vector::Dot(plane.n, ray.dir);
     if (std::fabs(denom) < 0.0001f) {
         if (std::fabs(plane.DistSigned(ray.origin)) < epsilon) {
@@ -85,8 +85,7 @@ bool Intersect(const C3Ray& ray, const C4Plane& plane, float* t, C3Vector* point
 
 /// The ray against the facet's plane, then the hit point against its
 /// triangle projected along the major axis of the normal.
-bool Intersect(const C3Ray& ray, const CFacet& facet, float* t, C3Vector* point,
-               float epsilon) {
+bool Intersect(const C3Ray& ray, const CFacet& facet, float* t, C3Vector* point, float epsilon) {
     float tt = 0.0f;
     C3Vector hit;
     if (!Intersect(ray, facet.plane, &tt, &hit, epsilon)) {
@@ -106,8 +105,7 @@ bool Intersect(const C3Ray& ray, const CFacet& facet, float* t, C3Vector* point,
 
 /// Crossings test of the point against the polygon projected along `axis`;
 /// a vertex level with the point counts as above it.
-bool Intersect(const C3Vector& point, const C3Vector* polygon, uint32_t count,
-               C3Vector::EAxis axis) {
+bool Intersect(const C3Vector& point, const C3Vector* polygon, uint32_t count, C3Vector::EAxis axis) {
     QASSERT(axis <= C3Vector::C3AXIS_Z);
     if (count == 0) {
         return false;
@@ -138,19 +136,17 @@ bool Intersect(const C3Vector& point, const C3Vector* polygon, uint32_t count,
 }
 
 /// The ray against the triangle of the first three 16-bit indices.
-bool Intersect(const C3Ray& ray, const C3Vector* verts, const uint16_t* indices, float* t,
-               C2Vector* barycentric, float epsilon) {
+bool Intersect(const C3Ray& ray, const C3Vector* verts, const uint16_t* indices, float* t, C2Vector* barycentric,
+               float epsilon) {
     QASSERT(verts);
-    return RayTriangle(ray, verts[indices[0]], verts[indices[1]], verts[indices[2]], t,
-                       barycentric, epsilon);
+    return RayTriangle(ray, verts[indices[0]], verts[indices[1]], verts[indices[2]], t, barycentric, epsilon);
 }
 
 /// The ray against the triangle of the first three 32-bit indices.
-bool Intersect(const C3Ray& ray, const C3Vector* verts, const uint32_t* indices, float* t,
-               C2Vector* barycentric, float epsilon) {
+bool Intersect(const C3Ray& ray, const C3Vector* verts, const uint32_t* indices, float* t, C2Vector* barycentric,
+               float epsilon) {
     QASSERT(verts);
-    return RayTriangle(ray, verts[indices[0]], verts[indices[1]], verts[indices[2]], t,
-                       barycentric, epsilon);
+    return RayTriangle(ray, verts[indices[0]], verts[indices[1]], verts[indices[2]], t, barycentric, epsilon);
 }
 
 /// Box against circle over x and y; `mode` says which of them are solid.
@@ -186,14 +182,10 @@ bool Intersect2d(const CAaBox& box, const CAaSphere& sphere, SolidIntersect mode
         }
     }
     switch (mode) {
-    case SolidIntersect_SolidBoxSolidCircle:
-        return r2 >= dmin;
-    case SolidIntersect_HollowBoxSolidCircle:
-        return face && r2 >= dmin;
-    case SolidIntersect_SolidBoxHollowCircle:
-        return dmin <= r2 && r2 <= dmax;
-    case SolidIntersect_HollowBoxHollowCircle:
-        return face && dmin <= r2 && r2 <= dmax;
+        case SolidIntersect_SolidBoxSolidCircle: return r2 >= dmin;
+        case SolidIntersect_HollowBoxSolidCircle: return face && r2 >= dmin;
+        case SolidIntersect_SolidBoxHollowCircle: return dmin <= r2 && r2 <= dmax;
+        case SolidIntersect_HollowBoxHollowCircle: return face && dmin <= r2 && r2 <= dmax;
     }
     QMATH_ASSERT(false, "unknown SolidIntersect mode");
     return false;
@@ -201,8 +193,7 @@ bool Intersect2d(const CAaBox& box, const CAaSphere& sphere, SolidIntersect mode
 
 namespace {
 
-void TransformBox(const float m[3][3], const C3Vector& translation, const CAaBox& in,
-                  CAaBox& out) {
+void TransformBox(const float m[3][3], const C3Vector& translation, const CAaBox& in, CAaBox& out) {
     const float lo[3] = {in.b.x, in.b.y, in.b.z};
     const float hi[3] = {in.t.x, in.t.y, in.t.z};
     float outLo[3] = {translation.x, translation.y, translation.z};
@@ -235,8 +226,7 @@ void CWorldMath::TransformAABox(const C33Matrix& m, const CAaBox& in, CAaBox& ou
 /// Whether the segment from start to end meets the box: at once when the
 /// start lies inside (faces included); otherwise through the entry face of
 /// the largest entry fraction, within 1e-5 on the other two axes.
-bool CWorldMath::VectorIntersectAABox2(const CAaBox& box, const C3Vector& start,
-                                       const C3Vector& end) {
+bool CWorldMath::VectorIntersectAABox2(const CAaBox& box, const C3Vector& start, const C3Vector& end) {
     const float s[3] = {start.x, start.y, start.z};
     const float e[3] = {end.x, end.y, end.z};
     const float lo[3] = {box.b.x, box.b.y, box.b.z};

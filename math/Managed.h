@@ -23,10 +23,10 @@ public:
     CManagedLink(const CManagedLink&) = delete;
     CManagedLink& operator=(const CManagedLink&) = delete;
 
-    bool        IsLinked() const { return m_next != nullptr; }
-    void        MakeHead();
-    void        LinkBefore(CManagedLink* position);
-    void        Unlink();
+    bool IsLinked() const { return m_next != nullptr; }
+    void MakeHead();
+    void LinkBefore(CManagedLink* position);
+    void Unlink();
     CManagedLink* Prev() const { return m_prevLink; }
     CManagedLink* Next() const { return m_next; }
 
@@ -38,10 +38,10 @@ private:
 class CBaseManaged {
 public:
     enum : uint8_t {
-        LINKED   = 0x01,  // kept in the data manager's update list
+        LINKED = 0x01,  // kept in the data manager's update list
         READONLY = 0x02,
-        PENDING  = 0x04,  // an update is due before the value is read
-        CHANGED  = 0x08,  // a new, different value was stored
+        PENDING = 0x04,  // an update is due before the value is read
+        CHANGED = 0x08,  // a new, different value was stored
     };
     enum { DATATYPEIDS = 7 };
 
@@ -55,11 +55,11 @@ public:
     virtual void UpdateR(float time) { (void)time; }
 
     CManagedLink m_link;
-    uint8_t      m_dataTypeId = 0;
-    uint8_t      m_flags = 0;
-    Callback     m_callback = nullptr;
-    void*        m_userData = nullptr;
-    float        m_sortKey = 0.0f;
+    uint8_t m_dataTypeId = 0;
+    uint8_t m_flags = 0;
+    Callback m_callback = nullptr;
+    void* m_userData = nullptr;
+    float m_sortKey = 0.0f;
 };
 
 template <class T>
@@ -69,11 +69,11 @@ public:
     explicit TManaged(const T& value) : m_value(value) {}
     // The callback (when set) updates a copy, which is stored through Set_;
     // the pending flag is cleared.
-    void        Update(float time) override;
+    void Update(float time) override;
     // For a read-only value: the callback may look but not change. A
     // callback that changes its copy is a fatal error and the value stays
     // pending; the value itself is never changed here.
-    void        UpdateR(float time) override;
+    void UpdateR(float time) override;
     virtual void Set_(const T& value);
 
     T m_value;

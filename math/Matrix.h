@@ -22,8 +22,7 @@ class C4Quaternion;
 class C24Matrix {
 public:
     C24Matrix();
-    C24Matrix(float a00, float a01, float a10, float a11, float a20, float a21, float a30,
-              float a31);
+    C24Matrix(float a00, float a01, float a10, float a11, float a20, float a21, float a30, float a31);
 
     float m00, m01;
     float m10, m11;
@@ -37,25 +36,24 @@ class C33Matrix {
 public:
     //                  interface
     C33Matrix();
-    C33Matrix(float a00, float a01, float a02, float a10, float a11, float a12, float a20,
-              float a21, float a22);
+    C33Matrix(float a00, float a01, float a02, float a10, float a11, float a12, float a20, float a21, float a22);
 
     static C33Matrix Rotation(float angle, const C3Vector& axis, bool unitAxis);
     static C33Matrix FromEulerAnglesZYX(float a, float b, float c);
 
-    C33Matrix   Transpose() const;
-    C3Vector    Row0() const { return C3Vector(m00, m01, m02); }
-    C3Vector    Row1() const { return C3Vector(m10, m11, m12); }
-    C3Vector    Row2() const { return C3Vector(m20, m21, m22); }
-    float       Determinant() const;
-    C33Matrix   Adjoint() const;
-    C33Matrix   Inverse(float det) const;
-    C33Matrix   Inverse() const;
-    void        Rotate(float angle, const C3Vector& axis, bool unitAxis);
-    void        Scale(const C3Vector& p);
-    void        Scale(float sx, float sy, float sz);
-    void        Translate(const C2Vector& u);
-    void        Scale(const C2Vector& u);
+    C33Matrix Transpose() const;
+    C3Vector Row0() const { return C3Vector(m00, m01, m02); }
+    C3Vector Row1() const { return C3Vector(m10, m11, m12); }
+    C3Vector Row2() const { return C3Vector(m20, m21, m22); }
+    float Determinant() const;
+    C33Matrix Adjoint() const;
+    C33Matrix Inverse(float det) const;
+    C33Matrix Inverse() const;
+    void Rotate(float angle, const C3Vector& axis, bool unitAxis);
+    void Scale(const C3Vector& p);
+    void Scale(float sx, float sy, float sz);
+    void Translate(const C2Vector& u);
+    void Scale(const C2Vector& u);
 
     float m00, m01, m02;
     float m10, m11, m12;
@@ -66,8 +64,8 @@ C33Matrix operator*(const C33Matrix& a, const C33Matrix& b);
 C33Matrix operator+(const C33Matrix& a, const C33Matrix& b);
 C33Matrix operator*(const C33Matrix& a, float s);
 C33Matrix operator/(const C33Matrix& a, float s);
-C3Vector  operator*(const C3Vector& p, const C33Matrix& a);  // row form
-C3Vector  operator*(const C33Matrix& a, const C3Vector& p);  // column form
+C3Vector operator*(const C3Vector& p, const C33Matrix& a);  // row form
+C3Vector operator*(const C33Matrix& a, const C3Vector& p);  // column form
 
 // 3-D affine transform: rows 0-2 the linear part, row 3 the translation; the
 // missing fourth column is (0, 0, 0, 1). Default: the identity.
@@ -75,13 +73,13 @@ class C34Matrix {
 public:
     //                  interface
     C34Matrix();
-    C34Matrix(float a00, float a01, float a02, float a10, float a11, float a12, float a20,
-              float a21, float a22, float a30, float a31, float a32);
+    C34Matrix(float a00, float a01, float a02, float a10, float a11, float a12, float a20, float a21, float a22,
+              float a30, float a31, float a32);
 
     static C34Matrix Rotation(float angle, const C3Vector& axis, bool unitAxis);
 
-    void        Translate(const C3Vector& t);
-    void        Rotate(float angle, const C3Vector& axis, bool unitAxis);
+    void Translate(const C3Vector& t);
+    void Rotate(float angle, const C3Vector& axis, bool unitAxis);
 
     float m00, m01, m02;
     float m10, m11, m12;
@@ -96,33 +94,32 @@ class C44Matrix {
 public:
     //                  interface
     C44Matrix();
-    C44Matrix(float a00, float a01, float a02, float a03, float a10, float a11, float a12,
-              float a13, float a20, float a21, float a22, float a23, float a30, float a31,
-              float a32, float a33);
+    C44Matrix(float a00, float a01, float a02, float a03, float a10, float a11, float a12, float a13, float a20,
+              float a21, float a22, float a23, float a30, float a31, float a32, float a33);
 
     static C44Matrix Rotation(float angle, const C3Vector& axis, bool unitAxis);
-    static C3Vector  mul3v33m_(const C3Vector& p, const C44Matrix& a);
+    static C3Vector mul3v33m_(const C3Vector& p, const C44Matrix& a);
 
-    C44Matrix&  operator*=(const C44Matrix& b);
-    C44Matrix&  operator+=(const C44Matrix& b);
+    C44Matrix& operator*=(const C44Matrix& b);
+    C44Matrix& operator+=(const C44Matrix& b);
     operator C33Matrix() const;
-    C4Vector    Col0() const { return C4Vector(m00, m10, m20, m30); }
-    C4Vector    Col1() const { return C4Vector(m01, m11, m21, m31); }
-    C4Vector    Col2() const { return C4Vector(m02, m12, m22, m32); }
-    C4Vector    Col3() const { return C4Vector(m03, m13, m23, m33); }
-    C3Vector&   Row3AsVec3();
-    void        Translate(const C3Vector& t);
-    void        Rotate(float angle, const C3Vector& axis, bool unitAxis);
-    void        Rotate(const C4Quaternion& q);
-    void        Scale(float s);
-    void        Scale(const C3Vector& p);
-    float       Determinant() const;
-    C44Matrix   Adjoint() const;
-    C44Matrix   Inverse(float det) const;
-    C44Matrix   Inverse() const;
-    C44Matrix   AffineInverse() const;
-    C44Matrix   AffineInverse(float s) const;
-    C44Matrix   AffineInverse(const C3Vector& p) const;
+    C4Vector Col0() const { return C4Vector(m00, m10, m20, m30); }
+    C4Vector Col1() const { return C4Vector(m01, m11, m21, m31); }
+    C4Vector Col2() const { return C4Vector(m02, m12, m22, m32); }
+    C4Vector Col3() const { return C4Vector(m03, m13, m23, m33); }
+    C3Vector& Row3AsVec3();
+    void Translate(const C3Vector& t);
+    void Rotate(float angle, const C3Vector& axis, bool unitAxis);
+    void Rotate(const C4Quaternion& q);
+    void Scale(float s);
+    void Scale(const C3Vector& p);
+    float Determinant() const;
+    C44Matrix Adjoint() const;
+    C44Matrix Inverse(float det) const;
+    C44Matrix Inverse() const;
+    C44Matrix AffineInverse() const;
+    C44Matrix AffineInverse(float s) const;
+    C44Matrix AffineInverse(const C3Vector& p) const;
 
     float m00, m01, m02, m03;
     float m10, m11, m12, m13;
@@ -134,11 +131,11 @@ C44Matrix operator*(const C44Matrix& a, const C44Matrix& b);
 C44Matrix operator+(const C44Matrix& a, const C44Matrix& b);
 C44Matrix operator*(float s, const C44Matrix& a);
 C44Matrix operator*(const C44Matrix& a, float s);
-bool      operator!=(const C44Matrix& a, const C44Matrix& b);
-C3Vector  operator*(const C3Vector& p, const C44Matrix& a);  // point: (p, 1) × A, columns 0-2
-C3Vector  operator*=(C3Vector& p, const C44Matrix& a);
-C4Vector  operator*(const C4Vector& v, const C44Matrix& a);  // full row-vector product
-C3Vector  operator*(const C44Matrix& a, const C3Vector& p);  // column form
+bool operator!=(const C44Matrix& a, const C44Matrix& b);
+C3Vector operator*(const C3Vector& p, const C44Matrix& a);  // point: (p, 1) × A, columns 0-2
+C3Vector operator*=(C3Vector& p, const C44Matrix& a);
+C4Vector operator*(const C4Vector& v, const C44Matrix& a);  // full row-vector product
+C3Vector operator*(const C44Matrix& a, const C3Vector& p);  // column form
 
 // In place on a matrix: by flags & 6, 6 sets the 3x3 part to the identity,
 // 4 keeps only the row lengths on the diagonal (scale without rotation), 2
@@ -154,48 +151,79 @@ static_assert(sizeof(C34Matrix) == 48 && sizeof(C44Matrix) == 64);
 
 inline C24Matrix::C24Matrix() : m00(0), m01(0), m10(0), m11(0), m20(0), m21(0), m30(0), m31(0) {}
 
-inline C24Matrix::C24Matrix(float a00, float a01, float a10, float a11, float a20, float a21,
-                            float a30, float a31)
+inline C24Matrix::C24Matrix(float a00, float a01, float a10, float a11, float a20, float a21, float a30, float a31)
     : m00(a00), m01(a01), m10(a10), m11(a11), m20(a20), m21(a21), m30(a30), m31(a31) {}
 
-inline C33Matrix::C33Matrix()
-    : m00(1), m01(0), m02(0), m10(0), m11(1), m12(0), m20(0), m21(0), m22(1) {}
+inline C33Matrix::C33Matrix() : m00(1), m01(0), m02(0), m10(0), m11(1), m12(0), m20(0), m21(0), m22(1) {}
 
-inline C33Matrix::C33Matrix(float a00, float a01, float a02, float a10, float a11, float a12,
-                            float a20, float a21, float a22)
-    : m00(a00), m01(a01), m02(a02), m10(a10), m11(a11), m12(a12), m20(a20), m21(a21),
-      m22(a22) {}
+inline C33Matrix::C33Matrix(float a00, float a01, float a02, float a10, float a11, float a12, float a20, float a21,
+                            float a22)
+    : m00(a00), m01(a01), m02(a02), m10(a10), m11(a11), m12(a12), m20(a20), m21(a21), m22(a22) {}
 
 inline C3Vector operator*(const C3Vector& p, const C33Matrix& a) {
-    return C3Vector(p.x * a.m00 + p.y * a.m10 + p.z * a.m20,
-                    p.x * a.m01 + p.y * a.m11 + p.z * a.m21,
+    return C3Vector(p.x * a.m00 + p.y * a.m10 + p.z * a.m20, p.x * a.m01 + p.y * a.m11 + p.z * a.m21,
                     p.x * a.m02 + p.y * a.m12 + p.z * a.m22);
 }
 
 inline C3Vector operator*(const C33Matrix& a, const C3Vector& p) {
-    return C3Vector(a.m00 * p.x + a.m01 * p.y + a.m02 * p.z,
-                    a.m10 * p.x + a.m11 * p.y + a.m12 * p.z,
+    return C3Vector(a.m00 * p.x + a.m01 * p.y + a.m02 * p.z, a.m10 * p.x + a.m11 * p.y + a.m12 * p.z,
                     a.m20 * p.x + a.m21 * p.y + a.m22 * p.z);
 }
 
 inline C34Matrix::C34Matrix()
-    : m00(1), m01(0), m02(0), m10(0), m11(1), m12(0), m20(0), m21(0), m22(1), m30(0), m31(0),
-      m32(0) {}
+    : m00(1), m01(0), m02(0), m10(0), m11(1), m12(0), m20(0), m21(0), m22(1), m30(0), m31(0), m32(0) {}
 
-inline C34Matrix::C34Matrix(float a00, float a01, float a02, float a10, float a11, float a12,
-                            float a20, float a21, float a22, float a30, float a31, float a32)
-    : m00(a00), m01(a01), m02(a02), m10(a10), m11(a11), m12(a12), m20(a20), m21(a21),
-      m22(a22), m30(a30), m31(a31), m32(a32) {}
+inline C34Matrix::C34Matrix(float a00, float a01, float a02, float a10, float a11, float a12, float a20, float a21,
+                            float a22, float a30, float a31, float a32)
+    : m00(a00),
+      m01(a01),
+      m02(a02),
+      m10(a10),
+      m11(a11),
+      m12(a12),
+      m20(a20),
+      m21(a21),
+      m22(a22),
+      m30(a30),
+      m31(a31),
+      m32(a32) {}
 
 inline C44Matrix::C44Matrix()
-    : m00(1), m01(0), m02(0), m03(0), m10(0), m11(1), m12(0), m13(0), m20(0), m21(0), m22(1),
-      m23(0), m30(0), m31(0), m32(0), m33(1) {}
+    : m00(1),
+      m01(0),
+      m02(0),
+      m03(0),
+      m10(0),
+      m11(1),
+      m12(0),
+      m13(0),
+      m20(0),
+      m21(0),
+      m22(1),
+      m23(0),
+      m30(0),
+      m31(0),
+      m32(0),
+      m33(1) {}
 
-inline C44Matrix::C44Matrix(float a00, float a01, float a02, float a03, float a10, float a11,
-                            float a12, float a13, float a20, float a21, float a22, float a23,
-                            float a30, float a31, float a32, float a33)
-    : m00(a00), m01(a01), m02(a02), m03(a03), m10(a10), m11(a11), m12(a12), m13(a13),
-      m20(a20), m21(a21), m22(a22), m23(a23), m30(a30), m31(a31), m32(a32), m33(a33) {}
+inline C44Matrix::C44Matrix(float a00, float a01, float a02, float a03, float a10, float a11, float a12, float a13,
+                            float a20, float a21, float a22, float a23, float a30, float a31, float a32, float a33)
+    : m00(a00),
+      m01(a01),
+      m02(a02),
+      m03(a03),
+      m10(a10),
+      m11(a11),
+      m12(a12),
+      m13(a13),
+      m20(a20),
+      m21(a21),
+      m22(a22),
+      m23(a23),
+      m30(a30),
+      m31(a31),
+      m32(a32),
+      m33(a33) {}
 
 /// R(i, j) = Σk A(i, k)·B(k, j), summed in k order, four lanes at a time.
 inline C44Matrix operator*(const C44Matrix& a, const C44Matrix& b) {
@@ -227,8 +255,7 @@ inline C44Matrix& C44Matrix::operator*=(const C44Matrix& b) {
 
 /// The point transform with translation; column 3 is ignored, nothing divides by w.
 inline C3Vector operator*(const C3Vector& p, const C44Matrix& a) {
-    return C3Vector(p.x * a.m00 + p.y * a.m10 + p.z * a.m20 + a.m30,
-                    p.x * a.m01 + p.y * a.m11 + p.z * a.m21 + a.m31,
+    return C3Vector(p.x * a.m00 + p.y * a.m10 + p.z * a.m20 + a.m30, p.x * a.m01 + p.y * a.m11 + p.z * a.m21 + a.m31,
                     p.x * a.m02 + p.y * a.m12 + p.z * a.m22 + a.m32);
 }
 
@@ -239,33 +266,26 @@ inline C3Vector operator*=(C3Vector& p, const C44Matrix& a) {
 }
 
 inline C4Vector operator*(const C4Vector& v, const C44Matrix& a) {
-    return C4Vector(v.x * a.m00 + v.y * a.m10 + v.z * a.m20 + v.w * a.m30,
-                    v.x * a.m01 + v.y * a.m11 + v.z * a.m21 + v.w * a.m31,
-                    v.x * a.m02 + v.y * a.m12 + v.z * a.m22 + v.w * a.m32,
-                    v.x * a.m03 + v.y * a.m13 + v.z * a.m23 + v.w * a.m33);
+    return C4Vector(
+        v.x * a.m00 + v.y * a.m10 + v.z * a.m20 + v.w * a.m30, v.x * a.m01 + v.y * a.m11 + v.z * a.m21 + v.w * a.m31,
+        v.x * a.m02 + v.y * a.m12 + v.z * a.m22 + v.w * a.m32, v.x * a.m03 + v.y * a.m13 + v.z * a.m23 + v.w * a.m33);
 }
 
 inline C3Vector operator*(const C44Matrix& a, const C3Vector& p) {
-    return C3Vector(a.m00 * p.x + a.m01 * p.y + a.m02 * p.z + a.m03,
-                    a.m10 * p.x + a.m11 * p.y + a.m12 * p.z + a.m13,
+    return C3Vector(a.m00 * p.x + a.m01 * p.y + a.m02 * p.z + a.m03, a.m10 * p.x + a.m11 * p.y + a.m12 * p.z + a.m13,
                     a.m20 * p.x + a.m21 * p.y + a.m22 * p.z + a.m23);
 }
 
 /// p times the upper-left 3x3: a direction transform without translation.
 inline C3Vector C44Matrix::mul3v33m_(const C3Vector& p, const C44Matrix& a) {
-    return C3Vector(p.x * a.m00 + p.y * a.m10 + p.z * a.m20,
-                    p.x * a.m01 + p.y * a.m11 + p.z * a.m21,
+    return C3Vector(p.x * a.m00 + p.y * a.m10 + p.z * a.m20, p.x * a.m01 + p.y * a.m11 + p.z * a.m21,
                     p.x * a.m02 + p.y * a.m12 + p.z * a.m22);
 }
 
-inline C44Matrix::operator C33Matrix() const {
-    return C33Matrix(m00, m01, m02, m10, m11, m12, m20, m21, m22);
-}
+inline C44Matrix::operator C33Matrix() const { return C33Matrix(m00, m01, m02, m10, m11, m12, m20, m21, m22); }
 
 /// Row 3, columns 0-2 (the translation), as a writable vector.
-inline C3Vector& C44Matrix::Row3AsVec3() {
-    return *reinterpret_cast<C3Vector*>(&m30);
-}
+inline C3Vector& C44Matrix::Row3AsVec3() { return *reinterpret_cast<C3Vector*>(&m30); }
 
 /// A becomes T(t) × A: t applies before the existing transform.
 inline void C44Matrix::Translate(const C3Vector& t) {
@@ -276,49 +296,78 @@ inline void C44Matrix::Translate(const C3Vector& t) {
 
 /// Rows 0-2, columns 0-2, times s.
 inline void C44Matrix::Scale(float s) {
-    m00 *= s; m01 *= s; m02 *= s;
-    m10 *= s; m11 *= s; m12 *= s;
-    m20 *= s; m21 *= s; m22 *= s;
+    m00 *= s;
+    m01 *= s;
+    m02 *= s;
+    m10 *= s;
+    m11 *= s;
+    m12 *= s;
+    m20 *= s;
+    m21 *= s;
+    m22 *= s;
 }
 
 /// Row 0 times p.x, row 1 times p.y, row 2 times p.z (columns 0-2).
 inline void C44Matrix::Scale(const C3Vector& p) {
-    m00 *= p.x; m01 *= p.x; m02 *= p.x;
-    m10 *= p.y; m11 *= p.y; m12 *= p.y;
-    m20 *= p.z; m21 *= p.z; m22 *= p.z;
+    m00 *= p.x;
+    m01 *= p.x;
+    m02 *= p.x;
+    m10 *= p.y;
+    m11 *= p.y;
+    m12 *= p.y;
+    m20 *= p.z;
+    m21 *= p.z;
+    m22 *= p.z;
 }
 
 template <class M>
 void MatrixRemove(M* m, uint32_t flags) {
     switch (flags & 6) {
-    case 6:
-        m->m00 = 1; m->m01 = 0; m->m02 = 0;
-        m->m10 = 0; m->m11 = 1; m->m12 = 0;
-        m->m20 = 0; m->m21 = 0; m->m22 = 1;
-        break;
-    case 4: {
-        float l0 = C3Vector(m->m00, m->m01, m->m02).Mag();
-        float l1 = C3Vector(m->m10, m->m11, m->m12).Mag();
-        float l2 = C3Vector(m->m20, m->m21, m->m22).Mag();
-        m->m00 = l0; m->m01 = 0; m->m02 = 0;
-        m->m10 = 0; m->m11 = l1; m->m12 = 0;
-        m->m20 = 0; m->m21 = 0; m->m22 = l2;
-        break;
-    }
-    case 2: {
-        float l0 = C3Vector(m->m00, m->m01, m->m02).Mag();
-        float l1 = C3Vector(m->m10, m->m11, m->m12).Mag();
-        float l2 = C3Vector(m->m20, m->m21, m->m22).Mag();
-        CMath::checknorm_(l0);
-        CMath::checknorm_(l1);
-        CMath::checknorm_(l2);
-        m->m00 /= l0; m->m01 /= l0; m->m02 /= l0;
-        m->m10 /= l1; m->m11 /= l1; m->m12 /= l1;
-        m->m20 /= l2; m->m21 /= l2; m->m22 /= l2;
-        break;
-    }
-    default:
-        break;
+        case 6:
+            m->m00 = 1;
+            m->m01 = 0;
+            m->m02 = 0;
+            m->m10 = 0;
+            m->m11 = 1;
+            m->m12 = 0;
+            m->m20 = 0;
+            m->m21 = 0;
+            m->m22 = 1;
+            break;
+        case 4: {
+            float l0 = C3Vector(m->m00, m->m01, m->m02).Mag();
+            float l1 = C3Vector(m->m10, m->m11, m->m12).Mag();
+            float l2 = C3Vector(m->m20, m->m21, m->m22).Mag();
+            m->m00 = l0;
+            m->m01 = 0;
+            m->m02 = 0;
+            m->m10 = 0;
+            m->m11 = l1;
+            m->m12 = 0;
+            m->m20 = 0;
+            m->m21 = 0;
+            m->m22 = l2;
+            break;
+        }
+        case 2: {
+            float l0 = C3Vector(m->m00, m->m01, m->m02).Mag();
+            float l1 = C3Vector(m->m10, m->m11, m->m12).Mag();
+            float l2 = C3Vector(m->m20, m->m21, m->m22).Mag();
+            CMath::checknorm_(l0);
+            CMath::checknorm_(l1);
+            CMath::checknorm_(l2);
+            m->m00 /= l0;
+            m->m01 /= l0;
+            m->m02 /= l0;
+            m->m10 /= l1;
+            m->m11 /= l1;
+            m->m12 /= l1;
+            m->m20 /= l2;
+            m->m21 /= l2;
+            m->m22 /= l2;
+            break;
+        }
+        default: break;
     }
     if (flags & 1) {
         m->m30 = 0;

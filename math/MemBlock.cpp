@@ -7,8 +7,7 @@ namespace NVeltrax {
 /// A zero-filled block of header + size bytes; nothing is allocated for a
 /// total of zero (the empty state).
 CMemBlock::CMemBlock(uint32_t size_in, uint32_t header, const char* file, int line)
-    : mem_(nullptr), size_(0), mem(nullptr), size(0), file_(file), line_(line),
-      m_state(State_Empty) {
+    : mem_(nullptr), size_(0), mem(nullptr), size(0), file_(file), line_(line), m_state(State_Empty) {
     QMATH_ASSERT(size_in <= UINT32_MAX - header, "size + header fits 32 bits");
     uint32_t total = size_in + header;
     if (total != 0) {

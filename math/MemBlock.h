@@ -25,25 +25,25 @@ public:
     CMemBlock(const CMemBlock&) = delete;
     CMemBlock& operator=(const CMemBlock&) = delete;
 
-    int         Resize(uint32_t newSize, bool keep);
-    char*       Mem() const { return mem; }
-    char*       Base() const { return mem_; }
-    uint32_t    Size() const { return size; }
-    uint32_t    TotalSize() const { return size_; }
-    EState      State() const { return m_state; }
+    int Resize(uint32_t newSize, bool keep);
+    char* Mem() const { return mem; }
+    char* Base() const { return mem_; }
+    uint32_t Size() const { return size; }
+    uint32_t TotalSize() const { return size_; }
+    EState State() const { return m_state; }
 
     static void SetM_(char* dst, uint8_t value, uint32_t count);
     static void Set32b_(char* dst, uint8_t value, uint32_t count);
     static void Set32b_(uint32_t* dst, uint32_t value, uint32_t byteCount);
 
 protected:
-    char*       mem_;    // start of the allocation (null unless allocated)
-    uint32_t    size_;   // bytes allocated: header + data
-    char*       mem;     // start of the data: mem_ + header
-    uint32_t    size;    // bytes of data
+    char* mem_;      // start of the allocation (null unless allocated)
+    uint32_t size_;  // bytes allocated: header + data
+    char* mem;       // start of the data: mem_ + header
+    uint32_t size;   // bytes of data
     const char* file_;
-    int         line_;
-    EState      m_state;
+    int line_;
+    EState m_state;
 };
 
 }  // namespace NVeltrax

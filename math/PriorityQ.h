@@ -16,17 +16,20 @@ namespace NVeltrax {
 
 // Initial capacity and growth step of a table.
 struct CDynParms {
-    uint32_t    initial = 0;
-    uint32_t    step = 0;
+    uint32_t initial = 0;
+    uint32_t step = 0;
 };
 
 template <class T>
 class CDynTable {
 public:
     //                  interface
-    explicit CDynTable(const CDynParms& parms) : m_parms(parms) { m_items.reserve(parms.initial); m_capacity = parms.initial; }
+    explicit CDynTable(const CDynParms& parms) : m_parms(parms) {
+        m_items.reserve(parms.initial);
+        m_capacity = parms.initial;
+    }
     // Appends an element; false when the table is full and may not grow.
-    bool        Add(const T& item) {
+    bool Add(const T& item) {
         if (m_items.size() == m_capacity) {
             if (m_parms.step == 0) {
                 return false;
@@ -38,17 +41,17 @@ public:
         m_items.push_back(item);
         return true;
     }
-    void        RemoveLast() { m_items.pop_back(); }
-    void        Clear() { m_items.clear(); }
-    uint32_t    Count() const { return uint32_t(m_items.size()); }
-    uint32_t    Capacity() const { return m_capacity; }
-    T&          operator[](uint32_t i) { return m_items[i]; }
-    const T&    operator[](uint32_t i) const { return m_items[i]; }
+    void RemoveLast() { m_items.pop_back(); }
+    void Clear() { m_items.clear(); }
+    uint32_t Count() const { return uint32_t(m_items.size()); }
+    uint32_t Capacity() const { return m_capacity; }
+    T& operator[](uint32_t i) { return m_items[i]; }
+    const T& operator[](uint32_t i) const { return m_items[i]; }
 
 private:
-    CDynParms       m_parms;
-    uint32_t        m_capacity = 0;
-    std::vector<T>  m_items;
+    CDynParms m_parms;
+    uint32_t m_capacity = 0;
+    std::vector<T> m_items;
 };
 
 // T is the element (the key type B itself, or a pointer to it).
@@ -57,10 +60,10 @@ class CPriorityQ {
 public:
     //                  interface
     explicit CPriorityQ(const CDynParms& parms) : m_table(parms) { m_table.Add(T{}); }
-    bool        IsEmpty() const { return m_table.Count() <= 1; }
-    uint32_t    Count() const { return m_table.Count() - 1; }
+    bool IsEmpty() const { return m_table.Count() <= 1; }
+    uint32_t Count() const { return m_table.Count() - 1; }
     // Inserts an element; false when the table is full and may not grow.
-    bool        Enqueue(const T& item) {
+    bool Enqueue(const T& item) {
         if (!m_table.Add(item)) {
             return false;
         }
@@ -72,7 +75,7 @@ public:
         return true;
     }
     // Removes and returns the top element (T{} when empty).
-    T           Dequeue() {
+    T Dequeue() {
         if (IsEmpty()) {
             return T{};
         }
@@ -94,7 +97,10 @@ public:
         }
         return top;
     }
-    void        Clear() { m_table.Clear(); m_table.Add(T{}); }
+    void Clear() {
+        m_table.Clear();
+        m_table.Add(T{});
+    }
 
 private:
     static const B& Key(const T& item) {
@@ -105,7 +111,7 @@ private:
         }
     }
 
-    CDynTable<T>    m_table;
+    CDynTable<T> m_table;
 };
 
 }  // namespace NVeltrax

@@ -9,10 +9,22 @@ namespace {
 // atan(k/16) for k = 0 to 16.
 const double s_atanTable[17] = {
     0,
-    0.06241880999595735, 0.12435499454676144, 0.18534794999569476, 0.24497866312686414,
-    0.30288486837497142, 0.35877067027057225, 0.41241044159738732, 0.46364760900080609,
-    0.51238946031073773, 0.55859931534356244, 0.60228734613496415, 0.64350110879328437,
-    0.68231655487474807, 0.71882999962162453, 0.75315128096219441, 0.78539816339744828,
+    0.06241880999595735,
+    0.12435499454676144,
+    0.18534794999569476,
+    0.24497866312686414,
+    0.30288486837497142,
+    0.35877067027057225,
+    0.41241044159738732,
+    0.46364760900080609,
+    0.51238946031073773,
+    0.55859931534356244,
+    0.60228734613496415,
+    0.64350110879328437,
+    0.68231655487474807,
+    0.71882999962162453,
+    0.75315128096219441,
+    0.78539816339744828,
 };
 
 const double kHalfPiHi = 1.5707963267948966;
@@ -25,8 +37,7 @@ double AtanUnit(double x) {
     double c = k * (1.0 / 16.0);
     double r = (x - c) / (1.0 + x * c);
     double r2 = r * r;
-    double series = r * (1.0 + r2 * (-1.0 / 3 + r2 * (1.0 / 5 + r2 * (-1.0 / 7 + r2 * (1.0 / 9 +
-                                                                     r2 * (-1.0 / 11))))));
+    double series = r * (1.0 + r2 * (-1.0 / 3 + r2 * (1.0 / 5 + r2 * (-1.0 / 7 + r2 * (1.0 / 9 + r2 * (-1.0 / 11))))));
     return s_atanTable[k] + series;
 }
 
@@ -56,15 +67,15 @@ Lane2 SinDouble2(Lane2 x) {
     }
     Lane2 x2 = x * x;
     Lane2 p = x2 * (1.0 / 51090942171709440000.0);  // 1/21!
-    p = x2 * (-1.0 / 121645100408832000.0 + p);      // -1/19!
-    p = x2 * (1.0 / 355687428096000.0 + p);          // 1/17!
-    p = x2 * (-1.0 / 1307674368000.0 + p);           // -1/15!
-    p = x2 * (1.0 / 6227020800.0 + p);               // 1/13!
-    p = x2 * (-1.0 / 39916800.0 + p);                // -1/11!
-    p = x2 * (1.0 / 362880.0 + p);                   // 1/9!
-    p = x2 * (-1.0 / 5040.0 + p);                    // -1/7!
-    p = x2 * (1.0 / 120.0 + p);                      // 1/5!
-    p = x2 * (-1.0 / 6.0 + p);                       // -1/3!
+    p = x2 * (-1.0 / 121645100408832000.0 + p);     // -1/19!
+    p = x2 * (1.0 / 355687428096000.0 + p);         // 1/17!
+    p = x2 * (-1.0 / 1307674368000.0 + p);          // -1/15!
+    p = x2 * (1.0 / 6227020800.0 + p);              // 1/13!
+    p = x2 * (-1.0 / 39916800.0 + p);               // -1/11!
+    p = x2 * (1.0 / 362880.0 + p);                  // 1/9!
+    p = x2 * (-1.0 / 5040.0 + p);                   // -1/7!
+    p = x2 * (1.0 / 120.0 + p);                     // 1/5!
+    p = x2 * (-1.0 / 6.0 + p);                      // -1/3!
     return x + x * p;
 }
 
@@ -90,9 +101,7 @@ C4Quaternion C4Quaternion::FromAngleAxis(float angle, const C3Vector& axis) {
 }
 
 /// The quaternion of a rotation matrix in this library's row-vector form.
-void C4Quaternion::FromRotationMatrix(const C33Matrix& m) {
-    FromRotationMatrixInv(m.Transpose());
-}
+void C4Quaternion::FromRotationMatrix(const C33Matrix& m) { FromRotationMatrixInv(m.Transpose()); }
 
 /// The quaternion of a rotation matrix in column-vector form: the one with
 /// positive w when the trace is positive, else the one whose largest vector
@@ -148,13 +157,12 @@ C4Quaternion C4Quaternion::Slerp(float t, const C4Quaternion& a, const C4Quatern
     Lane2 sines = SinDouble2(args);
     float k0 = float(sines[0]) * inv;
     float k1 = sign * float(sines[1]) * inv;
-    return C4Quaternion(k0 * a.x + k1 * b.x, k0 * a.y + k1 * b.y, k0 * a.z + k1 * b.z,
-                        k0 * a.w + k1 * b.w);
+    return C4Quaternion(k0 * a.x + k1 * b.x, k0 * a.y + k1 * b.y, k0 * a.z + k1 * b.z, k0 * a.w + k1 * b.w);
 }
 
 /// Slerp(2t(1 - t), Slerp(t, q0, q3), Slerp(t, q1, q2)): q0 at 0, ±q3 at 1.
-C4Quaternion C4Quaternion::Squad(float t, const C4Quaternion& q0, const C4Quaternion& q1,
-                                 const C4Quaternion& q2, const C4Quaternion& q3) {
+C4Quaternion C4Quaternion::Squad(float t, const C4Quaternion& q0, const C4Quaternion& q1, const C4Quaternion& q2,
+                                 const C4Quaternion& q3) {
     return Slerp(2.0f * t * (1.0f - t), Slerp(t, q0, q3), Slerp(t, q1, q2));
 }
 
@@ -185,17 +193,13 @@ C4QuaternionCompressed::operator C4Quaternion() const {
     return C4Quaternion(x, y, z, w);
 }
 
-C4Quaternion C4QuaternionCompressed::Slerp(float t, const C4QuaternionCompressed& a,
-                                           const C4QuaternionCompressed& b) {
+C4Quaternion C4QuaternionCompressed::Slerp(float t, const C4QuaternionCompressed& a, const C4QuaternionCompressed& b) {
     return C4Quaternion::Slerp(t, C4Quaternion(a), C4Quaternion(b));
 }
 
-C4Quaternion C4QuaternionCompressed::Squad(float t, const C4QuaternionCompressed& q0,
-                                           const C4QuaternionCompressed& q1,
-                                           const C4QuaternionCompressed& q2,
-                                           const C4QuaternionCompressed& q3) {
-    return C4Quaternion::Squad(t, C4Quaternion(q0), C4Quaternion(q1), C4Quaternion(q2),
-                               C4Quaternion(q3));
+C4Quaternion C4QuaternionCompressed::Squad(float t, const C4QuaternionCompressed& q0, const C4QuaternionCompressed& q1,
+                                           const C4QuaternionCompressed& q2, const C4QuaternionCompressed& q3) {
+    return C4Quaternion::Squad(t, C4Quaternion(q0), C4Quaternion(q1), C4Quaternion(q2), C4Quaternion(q3));
 }
 
 }  // namespace NVeltrax

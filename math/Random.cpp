@@ -29,9 +29,7 @@ C3Vector CRandom::unit3V_(float z, float angle) {
 }
 
 /// A random unit 2-vector, its angle uniform in [0, 2π).
-C2Vector CRandom::C2Vector_(CRndSeed& seed) {
-    return unit2V_(angle_(seed));
-}
+C2Vector CRandom::C2Vector_(CRndSeed& seed) { return unit2V_(angle_(seed)); }
 
 /// A random unit 3-vector, uniform on the sphere: z first, then the angle.
 C3Vector CRandom::C3Vector_(CRndSeed& seed) {

@@ -20,24 +20,24 @@ public:
     CRndSeed() : m_value(0), m_tableIndices(0) {}
     explicit CRndSeed(uint32_t s) { SetSeed(s); }
 
-    void        SetSeed(uint32_t s);
-    uint32_t    Next();
+    void SetSeed(uint32_t s);
+    uint32_t Next();
 
     // The last value drawn (the seed itself right after SetSeed).
-    uint32_t    m_value;
+    uint32_t m_value;
     // Four byte lanes of word index × 4 into gnoise32_, lane 0 the most
     // significant; they walk 47, 53, 59 and 61 words.
-    uint32_t    m_tableIndices;
+    uint32_t m_tableIndices;
 };
 
 class CRandom {
 public:
     //                  interface
     static uint32_t uint32_(CRndSeed& seed);
-    static float    float12_(CRndSeed& seed);   // [1, 2)
-    static float    float01_(CRndSeed& seed);   // [0, 1)
-    static float    floatm11_(CRndSeed& seed);  // [-1, 0) or (0, 1]
-    static float    angle_(CRndSeed& seed);     // [0, 2π)
+    static float float12_(CRndSeed& seed);   // [1, 2)
+    static float float01_(CRndSeed& seed);   // [0, 1)
+    static float floatm11_(CRndSeed& seed);  // [-1, 0) or (0, 1]
+    static float angle_(CRndSeed& seed);     // [0, 2π)
     static uint32_t dice_(uint32_t sides, CRndSeed& seed);
     static C2Vector C2Vector_(CRndSeed& seed);
     static C3Vector C3Vector_(CRndSeed& seed);
@@ -45,7 +45,7 @@ public:
     static C3Vector unit3V_(float z, float angle);
 
     // The float in [1, 2) whose mantissa is the low 23 bits of a value.
-    static float    UnitFloat(uint32_t value);
+    static float UnitFloat(uint32_t value);
 };
 
 static_assert(sizeof(CRndSeed) == 8);
@@ -55,8 +55,7 @@ static_assert(sizeof(CRndSeed) == 8);
 /// The value is the seed; each lane starts at (seed mod its length) words.
 inline void CRndSeed::SetSeed(uint32_t s) {
     m_value = s;
-    m_tableIndices = ((s % 47u) * 4u) << 24 | ((s % 53u) * 4u) << 16 | ((s % 59u) * 4u) << 8 |
-                     (s % 61u) * 4u;
+    m_tableIndices = ((s % 47u) * 4u) << 24 | ((s % 53u) * 4u) << 16 | ((s % 59u) * 4u) << 8 | (s % 61u) * 4u;
 }
 
 /// One step: the lanes walk back 1, 3, 6 and 7 words, and the value gains
@@ -87,9 +86,7 @@ inline uint32_t CRndSeed::Next() {
     return m_value;
 }
 
-inline uint32_t CRandom::uint32_(CRndSeed& seed) {
-    return seed.Next();
-}
+inline uint32_t CRandom::uint32_(CRndSeed& seed) { return seed.Next(); }
 
 inline float CRandom::UnitFloat(uint32_t value) {
     uint32_t bits = 0x3F800000u | (value & 0x007FFFFFu);
@@ -98,13 +95,9 @@ inline float CRandom::UnitFloat(uint32_t value) {
     return f;
 }
 
-inline float CRandom::float12_(CRndSeed& seed) {
-    return UnitFloat(seed.Next());
-}
+inline float CRandom::float12_(CRndSeed& seed) { return UnitFloat(seed.Next()); }
 
-inline float CRandom::float01_(CRndSeed& seed) {
-    return UnitFloat(seed.Next()) - 1.0f;
-}
+inline float CRandom::float01_(CRndSeed& seed) { return UnitFloat(seed.Next()) - 1.0f; }
 
 /// 2 - f in (0, 1] when the value's sign bit is set, else f - 2 in [-1, 0).
 inline float CRandom::floatm11_(CRndSeed& seed) {
@@ -113,9 +106,7 @@ inline float CRandom::floatm11_(CRndSeed& seed) {
     return (v & 0x80000000u) ? 2.0f - f : f - 2.0f;
 }
 
-inline float CRandom::angle_(CRndSeed& seed) {
-    return 6.2831855f * (UnitFloat(seed.Next()) - 1.0f);
-}
+inline float CRandom::angle_(CRndSeed& seed) { return 6.2831855f * (UnitFloat(seed.Next()) - 1.0f); }
 
 /// An integer in [0, sides): the high word of sides × the next value.
 inline uint32_t CRandom::dice_(uint32_t sides, CRndSeed& seed) {

@@ -17,14 +17,13 @@ public:
     //                  interface
     CRect() : miny(0.0f), minx(0.0f), maxy(0.0f), maxx(0.0f) {}
     explicit CRect(float v) : miny(v), minx(v), maxy(v), maxx(v) {}
-    CRect(float miny_, float minx_, float maxy_, float maxx_)
-        : miny(miny_), minx(minx_), maxy(maxy_), maxx(maxx_) {}
+    CRect(float miny_, float minx_, float maxy_, float maxx_) : miny(miny_), minx(minx_), maxy(maxy_), maxx(maxx_) {}
 
     static CRect Intersection(const CRect& a, const CRect& b);
 
-    CRect       Intersect(const CRect& r);
-    bool        Empty() const;
-    C2Vector    Center() const;
+    CRect Intersect(const CRect& r);
+    bool Empty() const;
+    C2Vector Center() const;
 
     float miny;
     float minx;
@@ -47,9 +46,9 @@ public:
     static CiRect Intersection(const CiRect& a, const CiRect& b);
     static CiRect Union(const CiRect& a, const CiRect& b);
 
-    CiRect      Intersect(const CiRect& r);
-    CiRect      Unite(const CiRect& r);
-    bool        Empty() const;
+    CiRect Intersect(const CiRect& r);
+    CiRect Unite(const CiRect& r);
+    bool Empty() const;
 
     int32_t miny;
     int32_t minx;
@@ -74,14 +73,10 @@ inline CRect CRect::Intersect(const CRect& r) {
 }
 
 /// False only when miny < maxy and minx < maxx (a NaN makes it empty).
-inline bool CRect::Empty() const {
-    return !(miny < maxy && minx < maxx);
-}
+inline bool CRect::Empty() const { return !(miny < maxy && minx < maxx); }
 
 /// The centre, x first.
-inline C2Vector CRect::Center() const {
-    return C2Vector((minx + maxx) * 0.5f, (miny + maxy) * 0.5f);
-}
+inline C2Vector CRect::Center() const { return C2Vector((minx + maxx) * 0.5f, (miny + maxy) * 0.5f); }
 
 inline CRect operator+(const CRect& a, const CRect& b) {
     return CRect(a.miny + b.miny, a.minx + b.minx, a.maxy + b.maxy, a.maxx + b.maxx);
@@ -119,9 +114,7 @@ inline CiRect CiRect::Unite(const CiRect& r) {
 }
 
 /// False only when miny < maxy and minx < maxx.
-inline bool CiRect::Empty() const {
-    return !(miny < maxy && minx < maxx);
-}
+inline bool CiRect::Empty() const { return !(miny < maxy && minx < maxx); }
 
 }  // namespace NVeltrax
 

@@ -25,9 +25,15 @@ void FinishFrame(C44Matrix& out, const C3Vector& row0) {
         row1 *= 1.0f / len;
     }
     C3Vector row2 = C3Vector::Cross(row0, row1);
-    out.m00 = row0.x; out.m01 = row0.y; out.m02 = row0.z;
-    out.m10 = row1.x; out.m11 = row1.y; out.m12 = row1.z;
-    out.m20 = row2.x; out.m21 = row2.y; out.m22 = row2.z;
+    out.m00 = row0.x;
+    out.m01 = row0.y;
+    out.m02 = row0.z;
+    out.m10 = row1.x;
+    out.m11 = row1.y;
+    out.m12 = row1.z;
+    out.m20 = row2.x;
+    out.m21 = row2.y;
+    out.m22 = row2.z;
 }
 
 }  // namespace
@@ -142,8 +148,7 @@ float C3Spline::SegLength(uint32_t first, const C44Matrix& basis) const {
 
 /// The first segment whose end lies beyond t × the total length (at most the
 /// last), and the fraction of it; the basis is not needed for this.
-void C3Spline::ArclengthSegT(float t, const C44Matrix& basis, uint32_t n, uint32_t& seg,
-                             float& u) const {
+void C3Spline::ArclengthSegT(float t, const C44Matrix& basis, uint32_t n, uint32_t& seg, float& u) const {
     (void)basis;
     if (n <= 1) {
         seg = 0;
@@ -257,8 +262,7 @@ void C3Spline_Bezier3::IFrameArclength(float t, C44Matrix& out) const {
 // ---- C3Spline_CatmullRom ---------------------------------------------------
 
 const C44Matrix& C3Spline_CatmullRom::BasisMatrix() {
-    static const C44Matrix s_basis(-0.5f, 1, -0.5f, 0, 1.5f, -2.5f, 0, 1, -1.5f, 2, 0.5f, 0,
-                                   0.5f, -0.5f, 0, 0);
+    static const C44Matrix s_basis(-0.5f, 1, -0.5f, 0, 1.5f, -2.5f, 0, 1, -1.5f, 2, 0.5f, 0, 0.5f, -0.5f, 0, 0);
     return s_basis;
 }
 
@@ -272,7 +276,7 @@ const C34Matrix& C3Spline_CatmullRom::BasisDer1Matrix() {
 void C3Spline_CatmullRom::ISetPoints(const C3Vector* pts, uint32_t count) {
     QASSERT(count > 3);
     for (uint32_t i = 1; i + 3 <= count; ++i) {
-        QASSERT(CMath::fnotequal_((pts[i+1] - pts[i]).SquaredMag(), 0.0f));
+        QASSERT(CMath::fnotequal_((pts[i + 1] - pts[i]).SquaredMag(), 0.0f));
     }
     cachedSegLength.SetCount(count > 3 ? count - 3 : 0);
     C3Spline::ISetPoints(pts, count);
@@ -299,9 +303,7 @@ C3Vector C3Spline_CatmullRom::Evaluate(uint32_t seg, float u) const {
 
 /// The velocity of segment seg at u, by the Catmull-Rom derivative basis
 /// whether or not the spline is curved.
-C3Vector C3Spline_CatmullRom::EvaluateDer1(uint32_t seg, float u) const {
-    return BasisDer1(seg, BasisDer1Matrix(), u);
-}
+C3Vector C3Spline_CatmullRom::EvaluateDer1(uint32_t seg, float u) const { return BasisDer1(seg, BasisDer1Matrix(), u); }
 
 void C3Spline_CatmullRom::IPosArclength(float t, C3Vector& out) const {
     uint32_t seg;

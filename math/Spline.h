@@ -29,41 +29,40 @@ public:
     C3Spline& operator=(const C3Spline& other) = default;
     virtual ~C3Spline();
 
-    void        SetPoints(const C3Vector* points, uint32_t count);
-    void        Pos(float t, C3Vector& out, EvalType type) const;
-    void        Vel(float t, C3Vector& out, EvalType type) const;
-    void        Frame(float t, C44Matrix& out, EvalType type) const;
-    float       Length() const { return m_length; }
-    float       LengthBeforePoint(uint32_t i) const;
-    uint32_t    PointCount() const { return m_points.Count(); }
+    void SetPoints(const C3Vector* points, uint32_t count);
+    void Pos(float t, C3Vector& out, EvalType type) const;
+    void Vel(float t, C3Vector& out, EvalType type) const;
+    void Frame(float t, C44Matrix& out, EvalType type) const;
+    float Length() const { return m_length; }
+    float LengthBeforePoint(uint32_t i) const;
+    uint32_t PointCount() const { return m_points.Count(); }
     const C3Vector& Point(uint32_t i) const { return m_points[i]; }
-    uint32_t    SegmentCount() const { return cachedSegLength.Count(); }
+    uint32_t SegmentCount() const { return cachedSegLength.Count(); }
 
 protected:
     virtual float ILength() const;
-    virtual void  IValidateCache() = 0;
-    virtual void  IPosArclength(float t, C3Vector& out) const = 0;
-    virtual void  IPosParametric(float t, C3Vector& out) const = 0;
-    virtual void  IVelArclength(float t, C3Vector& out) const = 0;
-    virtual void  IVelParametric(float t, C3Vector& out) const = 0;
-    virtual void  IFrameArclength(float t, C44Matrix& out) const = 0;
-    virtual void  ISetPoints(const C3Vector* points, uint32_t count);
+    virtual void IValidateCache() = 0;
+    virtual void IPosArclength(float t, C3Vector& out) const = 0;
+    virtual void IPosParametric(float t, C3Vector& out) const = 0;
+    virtual void IVelArclength(float t, C3Vector& out) const = 0;
+    virtual void IVelParametric(float t, C3Vector& out) const = 0;
+    virtual void IFrameArclength(float t, C44Matrix& out) const = 0;
+    virtual void ISetPoints(const C3Vector* points, uint32_t count);
 
     // Length of the segment whose four points start at `first`, by 20 chords.
-    float       SegLength(uint32_t first, const C44Matrix& basis) const;
+    float SegLength(uint32_t first, const C44Matrix& basis) const;
     // The segment and its parameter at arc-length fraction t of n segments.
-    void        ArclengthSegT(float t, const C44Matrix& basis, uint32_t n, uint32_t& seg,
-                              float& u) const;
+    void ArclengthSegT(float t, const C44Matrix& basis, uint32_t n, uint32_t& seg, float& u) const;
     // The segment and its parameter at spline parameter t of n segments.
-    void        ParametricSegT(float t, uint32_t n, uint32_t& seg, float& u) const;
+    void ParametricSegT(float t, uint32_t n, uint32_t& seg, float& u) const;
     // Σ point(first + k) × ((B[k][0]u + B[k][1])u + B[k][2])u + B[k][3].
-    C3Vector    Basis(uint32_t first, const C44Matrix& basis, float u) const;
+    C3Vector Basis(uint32_t first, const C44Matrix& basis, float u) const;
     // Σ point(first + k) × ((D[k][0]u + D[k][1])u + D[k][2]).
-    C3Vector    BasisDer1(uint32_t first, const C34Matrix& basis, float u) const;
+    C3Vector BasisDer1(uint32_t first, const C34Matrix& basis, float u) const;
 
-    float                     m_length;
+    float m_length;
     TQGrowableArray<C3Vector> m_points;
-    TQGrowableArray<float>    cachedSegLength;
+    TQGrowableArray<float> cachedSegLength;
 };
 
 class C3Spline_Bezier3 : public C3Spline {
@@ -72,13 +71,13 @@ public:
     static const C34Matrix& BasisDer1Matrix();
 
 protected:
-    void  IValidateCache() override;
-    void  IPosArclength(float t, C3Vector& out) const override;
-    void  IPosParametric(float t, C3Vector& out) const override;
-    void  IVelArclength(float t, C3Vector& out) const override;
-    void  IVelParametric(float t, C3Vector& out) const override;
-    void  IFrameArclength(float t, C44Matrix& out) const override;
-    void  ISetPoints(const C3Vector* points, uint32_t count) override;
+    void IValidateCache() override;
+    void IPosArclength(float t, C3Vector& out) const override;
+    void IPosParametric(float t, C3Vector& out) const override;
+    void IVelArclength(float t, C3Vector& out) const override;
+    void IVelParametric(float t, C3Vector& out) const override;
+    void IFrameArclength(float t, C44Matrix& out) const override;
+    void ISetPoints(const C3Vector* points, uint32_t count) override;
 };
 
 class C3Spline_CatmullRom : public C3Spline {
@@ -89,20 +88,20 @@ public:
     static const C44Matrix& BasisMatrix();
     static const C34Matrix& BasisDer1Matrix();
 
-    C3Vector    Evaluate(uint32_t seg, float u) const;
-    C3Vector    EvaluateDer1(uint32_t seg, float u) const;
+    C3Vector Evaluate(uint32_t seg, float u) const;
+    C3Vector EvaluateDer1(uint32_t seg, float u) const;
 
     // Nonzero: the Catmull-Rom curve; zero: straight lines between the points.
     uint32_t m_curved;
 
 protected:
-    void  IValidateCache() override;
-    void  IPosArclength(float t, C3Vector& out) const override;
-    void  IPosParametric(float t, C3Vector& out) const override;
-    void  IVelArclength(float t, C3Vector& out) const override;
-    void  IVelParametric(float t, C3Vector& out) const override;
-    void  IFrameArclength(float t, C44Matrix& out) const override;
-    void  ISetPoints(const C3Vector* points, uint32_t count) override;
+    void IValidateCache() override;
+    void IPosArclength(float t, C3Vector& out) const override;
+    void IPosParametric(float t, C3Vector& out) const override;
+    void IVelArclength(float t, C3Vector& out) const override;
+    void IVelParametric(float t, C3Vector& out) const override;
+    void IFrameArclength(float t, C44Matrix& out) const override;
+    void ISetPoints(const C3Vector* points, uint32_t count) override;
 };
 
 }  // namespace NVeltrax

@@ -40,24 +40,24 @@ public:
     explicit C3Vector(float s) : x(s), y(s), z(s) {}
     C3Vector(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
 
-    static float    Dot(const C3Vector& a, const C3Vector& b);
+    static float Dot(const C3Vector& a, const C3Vector& b);
     static C3Vector Cross(const C3Vector& a, const C3Vector& b);
     static C3Vector Cross(const C3Vector& a, const C2Vector& b);
     static C3Vector Cross(const C2Vector& a, const C3Vector& b);
     static C3Vector Min(const C3Vector& a, const C3Vector& b);
     static C3Vector Max(const C3Vector& a, const C3Vector& b);
 
-    float       SquaredMag() const;
-    float       Mag() const;
-    void        Normalize();
-    EAxis       MajorAxis() const;
-    EAxis       MinorAxis() const;
-    float&      operator[](uint32_t sub);
-    float       operator[](uint32_t sub) const;
-    C3Vector&   operator*=(float s);
-    C3Vector&   operator/=(float s);
-    C3Vector&   operator+=(const C3Vector& v);
-    C3Vector&   operator-=(const C3Vector& v);
+    float SquaredMag() const;
+    float Mag() const;
+    void Normalize();
+    EAxis MajorAxis() const;
+    EAxis MinorAxis() const;
+    float& operator[](uint32_t sub);
+    float operator[](uint32_t sub) const;
+    C3Vector& operator*=(float s);
+    C3Vector& operator/=(float s);
+    C3Vector& operator+=(const C3Vector& v);
+    C3Vector& operator-=(const C3Vector& v);
     operator C2Vector() const { return C2Vector(x, y); }
 
     float x;
@@ -76,12 +76,8 @@ C3Vector operator+(const C3Vector& v, float s);
 C3Vector operator-(const C3Vector& v, float s);
 C3Vector operator-(const C3Vector& v);
 // Exact component-wise equality (managed values store a vector only when it differs).
-inline bool operator==(const C3Vector& a, const C3Vector& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-inline bool operator!=(const C3Vector& a, const C3Vector& b) {
-    return !(a == b);
-}
+inline bool operator==(const C3Vector& a, const C3Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline bool operator!=(const C3Vector& a, const C3Vector& b) { return !(a == b); }
 
 class C4Vector {
 public:
@@ -91,8 +87,8 @@ public:
     C4Vector() : x(0.0f), y(0.0f), z(0.0f), w(0.0f) {}
     C4Vector(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 
-    float&      operator[](uint32_t sub);
-    float       operator[](uint32_t sub) const;
+    float& operator[](uint32_t sub);
+    float operator[](uint32_t sub) const;
     operator C3Vector() const { return C3Vector(x, y, z); }
 
     float x;
@@ -125,21 +121,11 @@ static_assert(sizeof(C2iVector) == 8);
 
 // ---------------------------------------------------------------------------
 
-inline C2Vector operator-(const C2Vector& v) {
-    return C2Vector(-v.x, -v.y);
-}
-inline C2Vector operator-(const C2Vector& a, const C2Vector& b) {
-    return C2Vector(a.x - b.x, a.y - b.y);
-}
-inline C2Vector operator+(const C2Vector& v, float s) {
-    return C2Vector(v.x + s, v.y + s);
-}
-inline C2Vector operator*(const C2Vector& v, float s) {
-    return C2Vector(v.x * s, v.y * s);
-}
-inline C2Vector operator*(float s, const C2Vector& v) {
-    return C2Vector(s * v.x, s * v.y);
-}
+inline C2Vector operator-(const C2Vector& v) { return C2Vector(-v.x, -v.y); }
+inline C2Vector operator-(const C2Vector& a, const C2Vector& b) { return C2Vector(a.x - b.x, a.y - b.y); }
+inline C2Vector operator+(const C2Vector& v, float s) { return C2Vector(v.x + s, v.y + s); }
+inline C2Vector operator*(const C2Vector& v, float s) { return C2Vector(v.x * s, v.y * s); }
+inline C2Vector operator*(float s, const C2Vector& v) { return C2Vector(s * v.x, s * v.y); }
 
 /// Divides by the length unless it is within 2^-22 of zero.
 inline void C2Vector::SafeNormalize() {
@@ -151,9 +137,7 @@ inline void C2Vector::SafeNormalize() {
     y /= len;
 }
 
-inline float C3Vector::Dot(const C3Vector& a, const C3Vector& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+inline float C3Vector::Dot(const C3Vector& a, const C3Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline C3Vector C3Vector::Cross(const C3Vector& a, const C3Vector& b) {
     return C3Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
@@ -175,13 +159,9 @@ inline C3Vector C3Vector::Max(const C3Vector& a, const C3Vector& b) {
     return C3Vector(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
 }
 
-inline float C3Vector::SquaredMag() const {
-    return x * x + y * y + z * z;
-}
+inline float C3Vector::SquaredMag() const { return x * x + y * y + z * z; }
 /// Checked square root of the squared length.
-inline float C3Vector::Mag() const {
-    return CMath::sqrt_(SquaredMag());
-}
+inline float C3Vector::Mag() const { return CMath::sqrt_(SquaredMag()); }
 
 /// Divides by the length, which must exceed epsilon; 1/L is formed once.
 inline void C3Vector::Normalize() {
@@ -225,9 +205,7 @@ inline C3Vector& C3Vector::operator*=(float s) {
     return *this;
 }
 /// The reciprocal is formed once and multiplied in.
-inline C3Vector& C3Vector::operator/=(float s) {
-    return *this *= 1.0f / s;
-}
+inline C3Vector& C3Vector::operator/=(float s) { return *this *= 1.0f / s; }
 inline C3Vector& C3Vector::operator+=(const C3Vector& v) {
     x += v.x;
     y += v.y;
@@ -241,36 +219,16 @@ inline C3Vector& C3Vector::operator-=(const C3Vector& v) {
     return *this;
 }
 
-inline C3Vector operator+(const C3Vector& a, const C3Vector& b) {
-    return C3Vector(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-inline C3Vector operator-(const C3Vector& a, const C3Vector& b) {
-    return C3Vector(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-inline C3Vector operator*(const C3Vector& a, const C3Vector& b) {
-    return C3Vector(a.x * b.x, a.y * b.y, a.z * b.z);
-}
-inline C3Vector operator*(const C3Vector& v, float s) {
-    return C3Vector(v.x * s, v.y * s, v.z * s);
-}
-inline C3Vector operator*(float s, const C3Vector& v) {
-    return C3Vector(s * v.x, s * v.y, s * v.z);
-}
-inline C3Vector operator/(const C3Vector& v, float s) {
-    return C3Vector(v.x / s, v.y / s, v.z / s);
-}
-inline C3Vector operator/(float s, const C3Vector& v) {
-    return C3Vector(s / v.x, s / v.y, s / v.z);
-}
-inline C3Vector operator+(const C3Vector& v, float s) {
-    return C3Vector(v.x + s, v.y + s, v.z + s);
-}
-inline C3Vector operator-(const C3Vector& v, float s) {
-    return C3Vector(v.x - s, v.y - s, v.z - s);
-}
-inline C3Vector operator-(const C3Vector& v) {
-    return C3Vector(-v.x, -v.y, -v.z);
-}
+inline C3Vector operator+(const C3Vector& a, const C3Vector& b) { return C3Vector(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline C3Vector operator-(const C3Vector& a, const C3Vector& b) { return C3Vector(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline C3Vector operator*(const C3Vector& a, const C3Vector& b) { return C3Vector(a.x * b.x, a.y * b.y, a.z * b.z); }
+inline C3Vector operator*(const C3Vector& v, float s) { return C3Vector(v.x * s, v.y * s, v.z * s); }
+inline C3Vector operator*(float s, const C3Vector& v) { return C3Vector(s * v.x, s * v.y, s * v.z); }
+inline C3Vector operator/(const C3Vector& v, float s) { return C3Vector(v.x / s, v.y / s, v.z / s); }
+inline C3Vector operator/(float s, const C3Vector& v) { return C3Vector(s / v.x, s / v.y, s / v.z); }
+inline C3Vector operator+(const C3Vector& v, float s) { return C3Vector(v.x + s, v.y + s, v.z + s); }
+inline C3Vector operator-(const C3Vector& v, float s) { return C3Vector(v.x - s, v.y - s, v.z - s); }
+inline C3Vector operator-(const C3Vector& v) { return C3Vector(-v.x, -v.y, -v.z); }
 
 /// Component by number 0 to 3.
 inline float& C4Vector::operator[](uint32_t sub) {
@@ -288,15 +246,9 @@ inline C4Vector operator+(const C4Vector& a, const C4Vector& b) {
 inline C4Vector operator-(const C4Vector& a, const C4Vector& b) {
     return C4Vector(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
 }
-inline C4Vector operator*(const C4Vector& v, float s) {
-    return C4Vector(v.x * s, v.y * s, v.z * s, v.w * s);
-}
-inline C4Vector operator*(float s, const C4Vector& v) {
-    return C4Vector(s * v.x, s * v.y, s * v.z, s * v.w);
-}
-inline C4Vector operator-(const C4Vector& v) {
-    return C4Vector(-v.x, -v.y, -v.z, -v.w);
-}
+inline C4Vector operator*(const C4Vector& v, float s) { return C4Vector(v.x * s, v.y * s, v.z * s, v.w * s); }
+inline C4Vector operator*(float s, const C4Vector& v) { return C4Vector(s * v.x, s * v.y, s * v.z, s * v.w); }
+inline C4Vector operator-(const C4Vector& v) { return C4Vector(-v.x, -v.y, -v.z, -v.w); }
 
 /// ((1 - u) - v)·P0 + u·P1, then + v·P2.
 template <class T>

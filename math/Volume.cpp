@@ -5,9 +5,7 @@
 namespace NVeltrax {
 
 /// The smallest box around the points, in array order; the zero box for none.
-CAaBox CAaBox::Bounding(const C3Vector* points, uint32_t count) {
-    return Bounding(points, count, sizeof(C3Vector));
-}
+CAaBox CAaBox::Bounding(const C3Vector* points, uint32_t count) { return Bounding(points, count, sizeof(C3Vector)); }
 
 /// The same over points lying `stride` bytes apart (at any alignment).
 CAaBox CAaBox::Bounding(const C3Vector* vectors, uint32_t count, uint32_t stride) {

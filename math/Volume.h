@@ -23,14 +23,13 @@ public:
     static CAaBox Bounding(const C3Vector* points, uint32_t count, uint32_t stride);
     static CAaBox Union(const CAaBox& a, const CAaBox& c);
 
-    C3Vector    Center() const { return (b + t) * 0.5f; }
+    C3Vector Center() const { return (b + t) * 0.5f; }
     // True when the boxes share a point (touching faces count).
-    bool        Overlaps(const CAaBox& c) const {
-        return b.x <= c.t.x && b.y <= c.t.y && b.z <= c.t.z && t.x >= c.b.x && t.y >= c.b.y &&
-               t.z >= c.b.z;
+    bool Overlaps(const CAaBox& c) const {
+        return b.x <= c.t.x && b.y <= c.t.y && b.z <= c.t.z && t.x >= c.b.x && t.y >= c.b.y && t.z >= c.b.z;
     }
-    C3Vector    Diagonal() const { return t - b; }
-    CAaBox      Unite(const CAaBox& c);
+    C3Vector Diagonal() const { return t - b; }
+    CAaBox Unite(const CAaBox& c);
 
     C3Vector b;
     C3Vector t;
@@ -42,7 +41,7 @@ public:
     CAaSphere(const C3Vector& c_, float r_) : c(c_), r(r_) {}
 
     C3Vector c;
-    float    r;
+    float r;
 };
 
 class C4Plane {
@@ -51,11 +50,11 @@ public:
     C4Plane() : n(0.0f, 0.0f, 1.0f), d(0.0f) {}
     C4Plane(const C3Vector& n_, float d_) : n(n_), d(d_) {}
 
-    float       DistSigned(const C3Vector& p) const { return C3Vector::Dot(n, p) + d; }
-    C4Plane     operator-() const { return C4Plane(-n, -d); }
+    float DistSigned(const C3Vector& p) const { return C3Vector::Dot(n, p) + d; }
+    C4Plane operator-() const { return C4Plane(-n, -d); }
 
     C3Vector n;
-    float    d;
+    float d;
 };
 
 class CFacet {
@@ -64,10 +63,10 @@ public:
     CFacet() = default;  // the plane z = 0 and three zero vertices
     explicit CFacet(float v);
 
-    void        Set(float v);
-    void        Set(const C3Vector& p0, const C3Vector& p1, const C3Vector& p2);
+    void Set(float v);
+    void Set(const C3Vector& p0, const C3Vector& p1, const C3Vector& p2);
 
-    C4Plane  plane;
+    C4Plane plane;
     C3Vector vertices[3];
 };
 
@@ -76,7 +75,7 @@ public:
     C3Ray() = default;
     C3Ray(const C3Vector& origin_, const C3Vector& dir_) : origin(origin_), dir(dir_) {}
 
-    C3Vector    Point(float t) const { return origin + dir * t; }
+    C3Vector Point(float t) const { return origin + dir * t; }
 
     C3Vector origin;
     C3Vector dir;
@@ -87,8 +86,8 @@ public:
     C3Segment() = default;
     C3Segment(const C3Vector& start_, const C3Vector& end_) : start(start_), end(end_) {}
 
-    C3Vector    Direction() const { return end - start; }
-    C3Vector    Point(float t) const { return start + Direction() * t; }
+    C3Vector Direction() const { return end - start; }
+    C3Vector Point(float t) const { return start + Direction() * t; }
 
     C3Vector start;
     C3Vector end;
@@ -118,9 +117,7 @@ inline CAaBox CAaBox::Unite(const CAaBox& c) {
 }
 
 /// Three vertices (v, v, v) on the plane z = v.
-inline CFacet::CFacet(float v) {
-    Set(v);
-}
+inline CFacet::CFacet(float v) { Set(v); }
 
 inline void CFacet::Set(float v) {
     plane = C4Plane(C3Vector(0.0f, 0.0f, 1.0f), -v);

@@ -16,80 +16,75 @@
 // before the other rows.
 
 // Every node object: translation, rotation, scaling.
-#define MDL_GENOBJECT_TRACKS(X)                                                                  \
-    X("KGTR", m_translationKeys, translation, "Could not read trans keys in gen object.\n")       \
-    X("KGRT", m_rotationKeys, rotation, "Could not read rot keys in gen object.\n")               \
+#define MDL_GENOBJECT_TRACKS(X)                                                             \
+    X("KGTR", m_translationKeys, translation, "Could not read trans keys in gen object.\n") \
+    X("KGRT", m_rotationKeys, rotation, "Could not read rot keys in gen object.\n")         \
     X("KGSC", m_scalingKeys, scaling, "Could not read scale keys in gen object.\n")
 
 // The device's light takes no start and end of attenuation: the pass leaves
 // those two tracks alone.
-#define MDL_LIGHT_TRACKS(X)                                                                      \
-    X("KLAS", m_attenuationStartKeys, attenuationStart, "Error reading light attenstart keys.\n", \
-      Unanimated, 0.0f, ClampNone)                                                               \
-    X("KLAE", m_attenuationEndKeys, attenuationEnd, "Error reading light attenend keys.\n",       \
-      Unanimated, 0.0f, ClampNone)                                                               \
-    X("KLAC", m_colorKeys, color, "Error reading light color keys.\n", SetDirColor,              \
-      C3Color(0.0f, 0.0f, 0.0f), ClampUnit)                                                      \
-    X("KLAI", m_intensityKeys, intensity, "Error reading light intensity keys.\n",               \
-      SetDirIntensity, 0.0f, ClampFloor)                                                         \
-    X("KLBC", m_ambColorKeys, ambientColor, "Error reading light color keys.\n", SetAmbColor,    \
-      C3Color(0.0f, 0.0f, 0.0f), ClampUnit)                                                      \
-    X("KLBI", m_ambIntensityKeys, ambientIntensity, "Error reading light intensity keys.\n",     \
-      SetAmbIntensity, 0.0f, ClampFloor)                                                         \
+#define MDL_LIGHT_TRACKS(X)                                                                                           \
+    X("KLAS", m_attenuationStartKeys, attenuationStart, "Error reading light attenstart keys.\n", Unanimated, 0.0f,   \
+      ClampNone)                                                                                                      \
+    X("KLAE", m_attenuationEndKeys, attenuationEnd, "Error reading light attenend keys.\n", Unanimated, 0.0f,         \
+      ClampNone)                                                                                                      \
+    X("KLAC", m_colorKeys, color, "Error reading light color keys.\n", SetDirColor, C3Color(0.0f, 0.0f, 0.0f),        \
+      ClampUnit)                                                                                                      \
+    X("KLAI", m_intensityKeys, intensity, "Error reading light intensity keys.\n", SetDirIntensity, 0.0f, ClampFloor) \
+    X("KLBC", m_ambColorKeys, ambientColor, "Error reading light color keys.\n", SetAmbColor,                         \
+      C3Color(0.0f, 0.0f, 0.0f), ClampUnit)                                                                           \
+    X("KLBI", m_ambIntensityKeys, ambientIntensity, "Error reading light intensity keys.\n", SetAmbIntensity, 0.0f,   \
+      ClampFloor)                                                                                                     \
     X("KVIS", m_visibilityKeys, visibility, nullptr, SetEnabled, 1.0f, ClampNone)
 
-#define MDL_ATTACHMENT_TRACKS(X)                                                                 \
+#define MDL_ATTACHMENT_TRACKS(X) \
     X("KVIS", m_visibilityKeys, visibility, "Error reading visibility keys in attachment.\n")
 
-#define MDL_EMITTER2_TRACKS(X)                                                                   \
-    X("KP2E", m_emissionRateKeys, emissionRate,                                                  \
-      "Error reading emission rate portion of ParticleEmitter2.\n",                              \
-      SetEmissionRate, 0.0f, ClampNone)                                                          \
-    X("KP2G", m_gravityKeys, gravity, "Error reading gravity portion of ParticleEmitter2.\n",    \
-      SetAcceleration, 0.0f, ClampNone)                                                          \
-    X("KPLN", m_longitudeKeys, longitude, "Error reading longitude portion of ParticleEmitter2.\n", \
-      SetLongitude, 0.0f, ClampNone)                                                             \
-    X("KP2L", m_latitudeKeys, latitude, "Error reading latitude portion of ParticleEmitter2.\n", \
-      SetLatitude, 0.0f, ClampNone)                                                              \
-    X("KP2S", m_speedKeys, speed, "Error reading speed portion of ParticleEmitter2.\n",          \
-      SetVelocity, 0.0f, ClampNone)                                                              \
-    X("KP2R", m_variationKeys, variation, "Error reading variation portion of ParticleEmitter2.\n", \
-      SetVelocityVariation, 0.0f, ClampNone)                                                     \
-    X("KP2N", m_lengthKeys, length, "Error reading length keys portion of ParticleEmitter2.\n",  \
-      SetHeight, 0.0f, ClampNone)                                                                \
-    X("KP2W", m_widthKeys, width, "Error reading width keys portion of ParticleEmitter2.\n",     \
-      SetWidth, 0.0f, ClampNone)                                                                 \
-    X("KP2Z", m_zSourceKeys, zSource, "Error reading zsource keys portion of ParticleEmitter2.\n", \
-      SetZsource, 0.0f, ClampNone)                                                               \
-    X("KVIS", m_visibilityKeys, visibility,                                                      \
-      "Error reading visibility keys portion of ParticleEmitter2.\n",                            \
-      SetEnabled, 1.0f, ClampNone)                                                               \
+#define MDL_EMITTER2_TRACKS(X)                                                                                        \
+    X("KP2E", m_emissionRateKeys, emissionRate, "Error reading emission rate portion of ParticleEmitter2.\n",         \
+      SetEmissionRate, 0.0f, ClampNone)                                                                               \
+    X("KP2G", m_gravityKeys, gravity, "Error reading gravity portion of ParticleEmitter2.\n", SetAcceleration, 0.0f,  \
+      ClampNone)                                                                                                      \
+    X("KPLN", m_longitudeKeys, longitude, "Error reading longitude portion of ParticleEmitter2.\n", SetLongitude,     \
+      0.0f, ClampNone)                                                                                                \
+    X("KP2L", m_latitudeKeys, latitude, "Error reading latitude portion of ParticleEmitter2.\n", SetLatitude, 0.0f,   \
+      ClampNone)                                                                                                      \
+    X("KP2S", m_speedKeys, speed, "Error reading speed portion of ParticleEmitter2.\n", SetVelocity, 0.0f, ClampNone) \
+    X("KP2R", m_variationKeys, variation, "Error reading variation portion of ParticleEmitter2.\n",                   \
+      SetVelocityVariation, 0.0f, ClampNone)                                                                          \
+    X("KP2N", m_lengthKeys, length, "Error reading length keys portion of ParticleEmitter2.\n", SetHeight, 0.0f,      \
+      ClampNone)                                                                                                      \
+    X("KP2W", m_widthKeys, width, "Error reading width keys portion of ParticleEmitter2.\n", SetWidth, 0.0f,          \
+      ClampNone)                                                                                                      \
+    X("KP2Z", m_zSourceKeys, zSource, "Error reading zsource keys portion of ParticleEmitter2.\n", SetZsource, 0.0f,  \
+      ClampNone)                                                                                                      \
+    X("KVIS", m_visibilityKeys, visibility, "Error reading visibility keys portion of ParticleEmitter2.\n",           \
+      SetEnabled, 1.0f, ClampNone)                                                                                    \
     X("KLIF", m_lifeSpanKeys, lifeSpan, nullptr, SetLifeSpan, 1.0f, ClampNone)
 
-#define MDL_RIBBON_TRACKS(X)                                                                     \
-    X("KRHA", m_heightAboveKeys, heightAbove,                                                    \
-      "Error reading height above portion of RibbonEmitter.\n", SetAbove, 0.0f, ClampPositive)   \
-    X("KRHB", m_heightBelowKeys, heightBelow, "Error reading height below of RibbonEmitter.\n",  \
-      SetBelow, 0.0f, ClampPositive)                                                             \
-    X("KRAL", m_alphaKeys, alpha, "Error reading alpha portion of RibbonEmitter.\n", SetAlpha,   \
-      0.0f, ClampUnit)                                                                           \
-    X("KRCO", m_colorKeys, color, "Error reading color portion of RibbonEmitter.\n", SetColor,   \
-      C3Color(0.0f, 0.0f, 0.0f), ClampUnit)                                                      \
-    X("KRTX", m_textureSlotKeys, texSlot,                                                        \
-      "Error reading texture slot keys portion of RibbonEmitter.\n", SetTexSlot, 0u, ClampNone)  \
-    X("KVIS", m_visibilityKeys, visibility,                                                      \
-      "Error reading visibility keys portion of RibbonEmitter.\n", SetEnabled, 1.0f, ClampNone)
+#define MDL_RIBBON_TRACKS(X)                                                                                         \
+    X("KRHA", m_heightAboveKeys, heightAbove, "Error reading height above portion of RibbonEmitter.\n", SetAbove,    \
+      0.0f, ClampPositive)                                                                                           \
+    X("KRHB", m_heightBelowKeys, heightBelow, "Error reading height below of RibbonEmitter.\n", SetBelow, 0.0f,      \
+      ClampPositive)                                                                                                 \
+    X("KRAL", m_alphaKeys, alpha, "Error reading alpha portion of RibbonEmitter.\n", SetAlpha, 0.0f, ClampUnit)      \
+    X("KRCO", m_colorKeys, color, "Error reading color portion of RibbonEmitter.\n", SetColor,                       \
+      C3Color(0.0f, 0.0f, 0.0f), ClampUnit)                                                                          \
+    X("KRTX", m_textureSlotKeys, texSlot, "Error reading texture slot keys portion of RibbonEmitter.\n", SetTexSlot, \
+      0u, ClampNone)                                                                                                 \
+    X("KVIS", m_visibilityKeys, visibility, "Error reading visibility keys portion of RibbonEmitter.\n", SetEnabled, \
+      1.0f, ClampNone)
 
-#define MDL_CAMERA_TRACKS(X)                                                                     \
+#define MDL_CAMERA_TRACKS(X)                                                                         \
     X("KCTR", m_translationKeys, translation, "Error reading translation keys in camera section.\n") \
-    X("KCRL", m_rollKeys, roll, "Error reading roll keys in camera section.\n")                  \
-    X("KTTR", m_target.m_translationKeys, targetTranslation,                                     \
-      "Error reading target translation keys in camera section.\n")                              \
+    X("KCRL", m_rollKeys, roll, "Error reading roll keys in camera section.\n")                      \
+    X("KTTR", m_target.m_translationKeys, targetTranslation,                                         \
+      "Error reading target translation keys in camera section.\n")                                  \
     X("KVIS", m_visibilityKeys, visibility, "Error reading visibility keys in camera section.\n")
 
 // Expanders every user shares: a table's tags as one string of four
 // characters each (the order a record stores them), and its row count.
 #define MDL_TRACK_TAG(tag, ...) tag
-#define MDL_TRACK_ONE(...) +1
+#define MDL_TRACK_ONE(...)      +1
 
 #endif

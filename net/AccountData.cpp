@@ -12,14 +12,14 @@
 namespace {
 
 struct AccountDataRecord {
-    bool            accountWide;
-    const char*     localFile;
-    const char*     cacheFile;
-    bool            pending;
+    bool accountWide;
+    const char* localFile;
+    const char* cacheFile;
+    bool pending;
     ACCOUNTDATAPROC deferredReader;
-    void*           deferredUser;
-    uint32_t        timer;
-    uint8_t         cacheMD5[16];
+    void* deferredUser;
+    uint32_t timer;
+    uint8_t cacheMD5[16];
 };
 
 AccountDataRecord s_accountData[NUM_ACCOUNT_DATA_TYPES] = {
@@ -41,9 +41,7 @@ uint32_t DefaultSetTimer(uint32_t ms, int32_t kind) {
     return EventSetTimer(ms, SaveTimerHandler, reinterpret_cast<void*>(intptr_t(kind)));
 }
 
-void DefaultKillTimer(uint32_t id) {
-    EventKillTimer(id, SaveTimerHandler, "SaveTimerHandler");
-}
+void DefaultKillTimer(uint32_t id) { EventKillTimer(id, SaveTimerHandler, "SaveTimerHandler"); }
 
 ACCOUNTDATASETTIMER s_setTimer = DefaultSetTimer;
 ACCOUNTDATAKILLTIMER s_killTimer = DefaultKillTimer;
@@ -60,8 +58,7 @@ bool Folder(bool accountWide, char* out, uint32_t size) {
         return true;
     }
     const char* character = ClientServices_GetCharacterName();
-    if (!character || !character[0] || std::strpbrk(character, "/\\:") ||
-        std::strstr(character, "..")) {
+    if (!character || !character[0] || std::strpbrk(character, "/\\:") || std::strstr(character, "..")) {
         return false;
     }
     QStrPrintf(out, size, "XVR\\Account\\%s\\%s", account, character);
@@ -80,9 +77,9 @@ bool PathOf(bool accountWide, const char* fileName, char* out, uint32_t size) {
 // Files this module writes go to a temporary name and replace the old file
 // only once they are closed.
 struct WriteFile {
-    HOSFILE__*  file = nullptr;
-    char        path[OS_PATH_CHARS] = {};
-    char        temp[OS_PATH_CHARS] = {};
+    HOSFILE__* file = nullptr;
+    char path[OS_PATH_CHARS] = {};
+    char temp[OS_PATH_CHARS] = {};
 };
 
 bool OpenForWrite(bool accountWide, const char* fileName, WriteFile* w) {
@@ -152,8 +149,12 @@ void CallReader(int32_t kind, ACCOUNTDATAPROC reader, void* user) {
     HOSFILE__* local = r.localFile ? OpenAccountFile(r.accountWide, r.localFile, false) : nullptr;
     HOSFILE__* cache = OpenAccountFile(r.accountWide, r.cacheFile, false);
     reader(local, cache, user);
-    if (local) OsCloseFile(local);
-    if (cache) OsCloseFile(cache);
+    if (local) {
+        OsCloseFile(local);
+    }
+    if (cache) {
+        OsCloseFile(cache);
+    }
 }
 
 void RunDeferred(int32_t kind) {
@@ -172,7 +173,9 @@ void SendRequest(int32_t kind) {
 
 bool Zero(const uint8_t* d) {
     for (int i = 0; i < 16; ++i) {
-        if (d[i]) return false;
+        if (d[i]) {
+            return false;
+        }
     }
     return true;
 }
@@ -238,8 +241,8 @@ int UpdateAccountData(void*, uint32_t, uint32_t, CDataStore* msg) {
     const void* stream = nullptr;
     msg->GetDataInSitu(stream, streamLen);
     if (size > ACCOUNT_DATA_MAX_SIZE) {
-        ConsolePrintf("Account data of kind %u announces %u bytes (more than %u); dropped", kind,
-                      size, ACCOUNT_DATA_MAX_SIZE);
+        ConsolePrintf("Account data of kind %u announces %u bytes (more than %u); dropped", kind, size,
+                      ACCOUNT_DATA_MAX_SIZE);
         EndWait(int32_t(kind));
         return 1;
     }
@@ -249,8 +252,7 @@ int UpdateAccountData(void*, uint32_t, uint32_t, CDataStore* msg) {
         uLongf destLen = size;
         int rc = uncompress(data, &destLen, static_cast<const Bytef*>(stream), streamLen);
         if (rc != Z_OK || destLen != size) {
-            ConsolePrintf("Account data of kind %u does not inflate to %u bytes; dropped", kind,
-                          size);
+            ConsolePrintf("Account data of kind %u does not inflate to %u bytes; dropped", kind, size);
             QFREE(data);
             EndWait(int32_t(kind));
             return 1;
@@ -375,8 +377,7 @@ HOSFILE__* OpenAccountFile(bool accountWide, const char* fileName, bool write) {
         }
         return OsCreateFile(path, OS_GENERIC_WRITE, 0, OS_CREATE_ALWAYS, OS_FILE_ATTRIBUTE_NORMAL, 0);
     }
-    return OsCreateFile(path, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING,
-                        OS_FILE_ATTRIBUTE_NORMAL, 0);
+    return OsCreateFile(path, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING, OS_FILE_ATTRIBUTE_NORMAL, 0);
 }
 
 void MD5AccountFile(bool accountWide, const char* fileName, uint8_t out[16]) {
@@ -407,8 +408,7 @@ void UploadAccountData(int32_t kind) {
     }
     uint64_t size64 = OsGetFileSize(f);
     if (size64 > ACCOUNT_DATA_MAX_SIZE) {
-        ConsolePrintf("Account data: %s is larger than %u bytes; not uploaded", r.cacheFile,
-                      ACCOUNT_DATA_MAX_SIZE);
+        ConsolePrintf("Account data: %s is larger than %u bytes; not uploaded", r.cacheFile, ACCOUNT_DATA_MAX_SIZE);
         OsCloseFile(f);
         return;
     }

@@ -18,12 +18,12 @@
 
 struct HOSFILE__;
 
-constexpr int32_t  NUM_ACCOUNT_DATA_TYPES = 5;
-constexpr uint32_t ACCOUNT_DATA_MAX_SIZE  = 4u << 20;
+constexpr int32_t NUM_ACCOUNT_DATA_TYPES = 5;
+constexpr uint32_t ACCOUNT_DATA_MAX_SIZE = 4u << 20;
 constexpr uint32_t ACCOUNT_DATA_SAVE_DELAY_MS = 30000;
 
 enum : uint32_t {
-    SMSG_ACCOUNT_DATA_MD5    = 519,
+    SMSG_ACCOUNT_DATA_MD5 = 519,
     CMSG_REQUEST_ACCOUNT_DATA = 520,
     CMSG_UPDATE_ACCOUNT_DATA = 521,
     SMSG_UPDATE_ACCOUNT_DATA = 522,
@@ -37,19 +37,19 @@ using ACCOUNTDATASETTIMER = uint32_t (*)(uint32_t ms, int32_t kind);
 using ACCOUNTDATAKILLTIMER = void (*)(uint32_t timerId);
 
 //                      interface
-void        AccountDataInitialize();
-void        AccountDataDestroy();
-void        AccountDataFlush();
-void        LoadAccountData(int32_t kind, ACCOUNTDATAPROC reader, void* user);
-void        SaveAccountData(int32_t kind, ACCOUNTDATAPROC writer, void* user);
-HOSFILE__*  OpenAccountFile(bool accountWide, const char* fileName, bool write);
-void        MD5AccountFile(bool accountWide, const char* fileName, uint8_t out[16]);
-void        UploadAccountData(int32_t kind);
+void AccountDataInitialize();
+void AccountDataDestroy();
+void AccountDataFlush();
+void LoadAccountData(int32_t kind, ACCOUNTDATAPROC reader, void* user);
+void SaveAccountData(int32_t kind, ACCOUNTDATAPROC writer, void* user);
+HOSFILE__* OpenAccountFile(bool accountWide, const char* fileName, bool write);
+void MD5AccountFile(bool accountWide, const char* fileName, uint8_t out[16]);
+void UploadAccountData(int32_t kind);
 // What the save timer does for a kind; returns 1.
-int         AccountDataSaveTimerFired(int32_t kind);
-bool        AccountDataIsPending(int32_t kind);
+int AccountDataSaveTimerFired(int32_t kind);
+bool AccountDataIsPending(int32_t kind);
 const char* AccountDataCacheFile(int32_t kind);
-bool        AccountDataAccountWide(int32_t kind);
-void        AccountDataSetTimerHooks(ACCOUNTDATASETTIMER set, ACCOUNTDATAKILLTIMER kill);
+bool AccountDataAccountWide(int32_t kind);
+void AccountDataSetTimerHooks(ACCOUNTDATASETTIMER set, ACCOUNTDATAKILLTIMER kill);
 
 #endif

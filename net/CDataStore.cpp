@@ -19,7 +19,7 @@ bool RoundUp(uint32_t pos, uint32_t bytes, uint32_t* out) {
 }
 
 struct ZPools {
-    bool     initialized = false;
+    bool initialized = false;
     uint32_t smallHeap = 0;
     uint32_t largeHeap = 0;
 };
@@ -29,10 +29,10 @@ QInitCritSect s_poolInitLock;
 void EnsurePools() {
     TQScopedLock<QInitCritSect> locked(s_poolInitLock);
     if (!s_pools.initialized) {
-        s_pools.smallHeap = ObjectAllocAddHeap(POOL_HEADER + ZDataStore::SMALL_BUFFER_SIZE, 1024,
-                                               "ZDataStoreSmallBuffer");
-        s_pools.largeHeap = ObjectAllocAddHeap(POOL_HEADER + ZDataStore::LARGE_BUFFER_SIZE, 32,
-                                               "ZDataStoreLargeBuffer");
+        s_pools.smallHeap =
+            ObjectAllocAddHeap(POOL_HEADER + ZDataStore::SMALL_BUFFER_SIZE, 1024, "ZDataStoreSmallBuffer");
+        s_pools.largeHeap =
+            ObjectAllocAddHeap(POOL_HEADER + ZDataStore::LARGE_BUFFER_SIZE, 32, "ZDataStoreLargeBuffer");
         s_pools.initialized = true;
     }
 }
@@ -74,9 +74,7 @@ void* CDataStoreHeapRealloc(void* block, uint32_t size, const char* file, int li
     return QMemReAlloc(block, size, file, line, 0);
 }
 
-void CDataStoreHeapFree(void* block) {
-    QMemFree(block, __FILE__, __LINE__, 0);
-}
+void CDataStoreHeapFree(void* block) { QMemFree(block, __FILE__, __LINE__, 0); }
 
 // --- CDataStore -------------------------------------------------------------
 
@@ -99,12 +97,10 @@ void CDataStore::InternalDestroy(uint8_t*& data, uint32_t& base, uint32_t& alloc
     alloc = 0;
 }
 
-bool CDataStore::InternalFetchRead(uint32_t, uint32_t, uint8_t*&, uint32_t&, uint32_t&) {
-    return false;
-}
+bool CDataStore::InternalFetchRead(uint32_t, uint32_t, uint8_t*&, uint32_t&, uint32_t&) { return false; }
 
-bool CDataStore::InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data, uint32_t& base,
-                                    uint32_t& alloc, const char* file, int line) {
+bool CDataStore::InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data, uint32_t& base, uint32_t& alloc,
+                                    const char* file, int line) {
     uint32_t want = 0;
     if (!RoundUp(pos, bytes, &want)) {
         return false;
@@ -116,8 +112,7 @@ bool CDataStore::InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data
 }
 
 void CDataStore::FetchWrite(uint32_t pos, uint32_t bytes, const char* file, int line) {
-    if (IsReadOnly() ||
-        !InternalFetchWrite(pos, bytes, m_data, m_base, m_alloc, file, line)) {
+    if (IsReadOnly() || !InternalFetchWrite(pos, bytes, m_data, m_base, m_alloc, file, line)) {
         QErrPrepareAppFatal(__FILE__, __LINE__);
         QErrDisplayAppFatal("CDataStore::AssertFetchWrite(%u, %u) failed", pos, bytes);
         return;
@@ -172,8 +167,7 @@ CDataStore& CDataStore::GetArray(uint8_t* bytes, uint32_t count) {
     uint32_t left = m_size - m_read;
     uint32_t piece = count < left ? count : left;
     if (piece) {
-        if ((m_read < m_base || uint64_t(m_read) + piece > uint64_t(m_base) + m_alloc) &&
-            !FetchRead(m_read, piece)) {
+        if ((m_read < m_base || uint64_t(m_read) + piece > uint64_t(m_base) + m_alloc) && !FetchRead(m_read, piece)) {
             MarkOverrun();
             return *this;
         }
@@ -186,9 +180,7 @@ CDataStore& CDataStore::GetArray(uint8_t* bytes, uint32_t count) {
     return *this;
 }
 
-CDataStore& CDataStore::GetData(void* bytes, uint32_t count) {
-    return GetArray(static_cast<uint8_t*>(bytes), count);
-}
+CDataStore& CDataStore::GetData(void* bytes, uint32_t count) { return GetArray(static_cast<uint8_t*>(bytes), count); }
 
 CDataStore& CDataStore::GetString(char* text, uint32_t maxChars) {
     CDataStoreAssertPhase(IsFinal(), "IsFinal()", __FILE__, __LINE__);
@@ -204,8 +196,7 @@ CDataStore& CDataStore::GetString(char* text, uint32_t maxChars) {
                 MarkOverrun();
                 break;
             }
-            if ((m_read < m_base || uint64_t(m_read) + 1 > uint64_t(m_base) + m_alloc) &&
-                !FetchRead(m_read, 1)) {
+            if ((m_read < m_base || uint64_t(m_read) + 1 > uint64_t(m_base) + m_alloc) && !FetchRead(m_read, 1)) {
                 MarkOverrun();
                 break;
             }
@@ -247,8 +238,7 @@ CDataStore& CDataStore::GetDataInSitu(const void*& data, uint32_t count) {
         MarkOverrun();
         return *this;
     }
-    if ((m_read < m_base || uint64_t(m_read) + count > uint64_t(m_base) + m_alloc) &&
-        !FetchRead(m_read, count)) {
+    if ((m_read < m_base || uint64_t(m_read) + count > uint64_t(m_base) + m_alloc) && !FetchRead(m_read, count)) {
         MarkOverrun();
         return *this;
     }
@@ -259,20 +249,16 @@ CDataStore& CDataStore::GetDataInSitu(const void*& data, uint32_t count) {
 
 CDataStore& CDataStore::Set(uint32_t pos, uint16_t val) {
     CDataStoreAssertPhase(!IsFinal(), "!IsFinal()", __FILE__, __LINE__);
-    CDataStoreAssertPhase(uint64_t(pos) + sizeof val <= m_size, "pos + sizeof(val) <= m_size",
-                          __FILE__, __LINE__);
+    CDataStoreAssertPhase(uint64_t(pos) + sizeof val <= m_size, "pos + sizeof(val) <= m_size", __FILE__, __LINE__);
     QStoreU16(m_data + (pos - m_base), val);
     return *this;
 }
 
-CDataStore& CDataStore::Set(uint32_t pos, int32_t val) {
-    return Set(pos, uint32_t(val));
-}
+CDataStore& CDataStore::Set(uint32_t pos, int32_t val) { return Set(pos, uint32_t(val)); }
 
 CDataStore& CDataStore::Set(uint32_t pos, uint32_t val) {
     CDataStoreAssertPhase(!IsFinal(), "!IsFinal()", __FILE__, __LINE__);
-    CDataStoreAssertPhase(uint64_t(pos) + sizeof val <= m_size, "pos + sizeof(val) <= m_size",
-                          __FILE__, __LINE__);
+    CDataStoreAssertPhase(uint64_t(pos) + sizeof val <= m_size, "pos + sizeof(val) <= m_size", __FILE__, __LINE__);
     QStoreU32(m_data + (pos - m_base), val);
     return *this;
 }
@@ -291,37 +277,41 @@ void CDataStore::Unfinalize() {
 }
 
 void CDataStore::GetBufferParams(const uint8_t** data, uint32_t* size, uint32_t* alloc) const {
-    if (data) *data = m_data;
-    if (size) *size = m_size;
-    if (alloc) *alloc = m_alloc;
+    if (data) {
+        *data = m_data;
+    }
+    if (size) {
+        *size = m_size;
+    }
+    if (alloc) {
+        *alloc = m_alloc;
+    }
 }
 
 void CDataStore::DetachBuffer(uint8_t** data, uint32_t* size, uint32_t* alloc) {
-    if (data) *data = m_data;
-    if (size) *size = m_size;
-    if (alloc) *alloc = m_alloc;
+    if (data) {
+        *data = m_data;
+    }
+    if (size) {
+        *size = m_size;
+    }
+    if (alloc) {
+        *alloc = m_alloc;
+    }
     m_data = nullptr;
     m_alloc = 0;
     Reset();
 }
 
-void* CDataStore::GetHeaderSpace(uint32_t) {
-    return nullptr;
-}
+void* CDataStore::GetHeaderSpace(uint32_t) { return nullptr; }
 
 // --- ZDataStore -------------------------------------------------------------
 
-ZDataStore::ZDataStore() : m_poolItem(nullptr) {
-    InternalInitialize(m_data, m_base, m_alloc);
-}
+ZDataStore::ZDataStore() : m_poolItem(nullptr) { InternalInitialize(m_data, m_base, m_alloc); }
 
-ZDataStore::~ZDataStore() {
-    DestroyStorage();
-}
+ZDataStore::~ZDataStore() { DestroyStorage(); }
 
-void ZDataStore::StaticInitialize() {
-    EnsurePools();
-}
+void ZDataStore::StaticInitialize() { EnsurePools(); }
 
 void ZDataStore::StaticDestroy() {
     // The heaps stay with the object allocator, and so do their ids: a buffer
@@ -363,9 +353,7 @@ void* ZDataStore::GetHeaderSpace(uint32_t bytes) {
     return m_poolItem + POOL_HEADER - bytes;
 }
 
-void ZDataStore::InternalInitialize(uint8_t*&, uint32_t&, uint32_t&) {
-    m_poolItem = nullptr;
-}
+void ZDataStore::InternalInitialize(uint8_t*&, uint32_t&, uint32_t&) { m_poolItem = nullptr; }
 
 void ZDataStore::InternalDestroy(uint8_t*& data, uint32_t& base, uint32_t& alloc) {
     if (m_poolItem) {
@@ -380,8 +368,8 @@ void ZDataStore::InternalDestroy(uint8_t*& data, uint32_t& base, uint32_t& alloc
     alloc = 0;
 }
 
-bool ZDataStore::InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data, uint32_t& base,
-                                    uint32_t& alloc, const char* file, int line) {
+bool ZDataStore::InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data, uint32_t& base, uint32_t& alloc,
+                                    const char* file, int line) {
     QASSERT(alloc == 0 || alloc == SMALL_BUFFER_SIZE || alloc >= LARGE_BUFFER_SIZE);
     uint32_t want = 0;
     if (!RoundUp(pos, bytes, &want)) {

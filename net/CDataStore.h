@@ -27,16 +27,15 @@ class CDataStore {
 public:
     static constexpr uint32_t NONE = 0xFFFFFFFFu;  // m_read in the write phase; m_alloc of a wrapper
 
-                        CDataStore();
+    CDataStore();
     // A read-only store over bytes it does not own, already in the read phase.
-                        CDataStore(const void* data, uint32_t size)
-                            : m_data(static_cast<uint8_t*>(const_cast<void*>(data))), m_base(0),
-                              m_alloc(NONE), m_size(size), m_read(0) {}
-    virtual             ~CDataStore() { DestroyStorage(); }
+    CDataStore(const void* data, uint32_t size)
+        : m_data(static_cast<uint8_t*>(const_cast<void*>(data))), m_base(0), m_alloc(NONE), m_size(size), m_read(0) {}
+    virtual ~CDataStore() { DestroyStorage(); }
 
     // Makes the store a read-only view of bytes it does not own, already in
     // the read phase; storage it owned is released first.
-    void                Wrap(const void* data, uint32_t size) {
+    void Wrap(const void* data, uint32_t size) {
         if (!IsReadOnly() && m_data) {
             InternalDestroy(m_data, m_base, m_alloc);
         }
@@ -47,53 +46,53 @@ public:
         m_read = 0;
     }
 
-    CDataStore&         Put(uint8_t val)  { return PutValue(val); }
-    CDataStore&         Put(uint16_t val) { return PutValue(val); }
-    CDataStore&         Put(int16_t val)  { return PutValue(val); }
-    CDataStore&         Put(uint32_t val) { return PutValue(val); }
-    CDataStore&         Put(int32_t val)  { return PutValue(val); }
-    CDataStore&         Put(float val)    { return PutValue(val); }
-    CDataStore&         Put(uint64_t val) { return PutValue(val); }
+    CDataStore& Put(uint8_t val) { return PutValue(val); }
+    CDataStore& Put(uint16_t val) { return PutValue(val); }
+    CDataStore& Put(int16_t val) { return PutValue(val); }
+    CDataStore& Put(uint32_t val) { return PutValue(val); }
+    CDataStore& Put(int32_t val) { return PutValue(val); }
+    CDataStore& Put(float val) { return PutValue(val); }
+    CDataStore& Put(uint64_t val) { return PutValue(val); }
     // Several values in one step: one phase and room check for their total
     // width, then each written at its fixed offset (the same bytes as the
     // chain of single puts).
     template <typename T1, typename T2, typename... Ts>
-    CDataStore&         Put(T1 v1, T2 v2, Ts... rest);
-    CDataStore&         PutString(const char* text);
-    CDataStore&         PutArray(const uint8_t* bytes, uint32_t count);
-    CDataStore&         PutData(const void* bytes, uint32_t count);
+    CDataStore& Put(T1 v1, T2 v2, Ts... rest);
+    CDataStore& PutString(const char* text);
+    CDataStore& PutArray(const uint8_t* bytes, uint32_t count);
+    CDataStore& PutData(const void* bytes, uint32_t count);
 
-    CDataStore&         Get(uint8_t& val)  { return GetValue(val); }
-    CDataStore&         Get(uint16_t& val) { return GetValue(val); }
-    CDataStore&         Get(int16_t& val)  { return GetValue(val); }
-    CDataStore&         Get(uint32_t& val) { return GetValue(val); }
-    CDataStore&         Get(int32_t& val)  { return GetValue(val); }
-    CDataStore&         Get(float& val)    { return GetValue(val); }
-    CDataStore&         Get(uint64_t& val) { return GetValue(val); }
-    CDataStore&         Get(int64_t& val)  { return GetValue(val); }
+    CDataStore& Get(uint8_t& val) { return GetValue(val); }
+    CDataStore& Get(uint16_t& val) { return GetValue(val); }
+    CDataStore& Get(int16_t& val) { return GetValue(val); }
+    CDataStore& Get(uint32_t& val) { return GetValue(val); }
+    CDataStore& Get(int32_t& val) { return GetValue(val); }
+    CDataStore& Get(float& val) { return GetValue(val); }
+    CDataStore& Get(uint64_t& val) { return GetValue(val); }
+    CDataStore& Get(int64_t& val) { return GetValue(val); }
     // Several values in one step; when fewer bytes remain than all of them
     // take, the values are read one by one as by single gets, so those that
     // fit are read and the store is overrun at the first that does not. The
     // destinations must not lie inside the store's own buffer.
     template <typename T1, typename T2, typename... Ts>
-    CDataStore&         Get(T1& v1, T2& v2, Ts&... rest);
+    CDataStore& Get(T1& v1, T2& v2, Ts&... rest);
     // Copies up to and including the terminator into a buffer of maxChars
     // bytes; a string that does not fit, or one cut off by the end, yields ""
     // and an overrun store.
-    CDataStore&         GetString(char* text, uint32_t maxChars);
-    CDataStore&         GetArray(uint8_t* bytes, uint32_t count);
-    CDataStore&         GetData(void* bytes, uint32_t count);
+    CDataStore& GetString(char* text, uint32_t maxChars);
+    CDataStore& GetArray(uint8_t* bytes, uint32_t count);
+    CDataStore& GetData(void* bytes, uint32_t count);
     // Points at the next count bytes inside the buffer (null when they are not there).
-    CDataStore&         GetDataInSitu(const void*& data, uint32_t count);
+    CDataStore& GetDataInSitu(const void*& data, uint32_t count);
 
     // Overwrite a value already written (write phase; pos + width <= size).
-    CDataStore&         Set(uint32_t pos, uint16_t val);
-    CDataStore&         Set(uint32_t pos, int32_t val);
-    CDataStore&         Set(uint32_t pos, uint32_t val);
+    CDataStore& Set(uint32_t pos, uint16_t val);
+    CDataStore& Set(uint32_t pos, int32_t val);
+    CDataStore& Set(uint32_t pos, uint32_t val);
 
-    virtual bool        IsRead() const { return m_read == m_size; }
+    virtual bool IsRead() const { return m_read == m_size; }
     // Back to an empty write phase; a wrapper lets go of the bytes it viewed.
-    virtual void        Reset() {
+    virtual void Reset() {
         if (IsReadOnly()) {
             m_data = nullptr;
             m_alloc = 0;
@@ -106,64 +105,60 @@ public:
         m_read = NONE;
     }
     // Ends the write phase; reading starts at the first byte.
-    virtual void        Finalize() {
+    virtual void Finalize() {
         if (m_read != NONE) [[unlikely]] {
             CDataStoreAssertPhase(false, "!IsFinal()", __FILE__, __LINE__);
         }
         m_read = 0;
     }
-    virtual void        GetBufferParams(const uint8_t** data, uint32_t* size, uint32_t* alloc) const;
-    virtual void        DetachBuffer(uint8_t** data, uint32_t* size, uint32_t* alloc);
-    virtual void*       GetHeaderSpace(uint32_t bytes);
+    virtual void GetBufferParams(const uint8_t** data, uint32_t* size, uint32_t* alloc) const;
+    virtual void DetachBuffer(uint8_t** data, uint32_t* size, uint32_t* alloc);
+    virtual void* GetHeaderSpace(uint32_t bytes);
 
-    void                Unfinalize();
-    bool                IsFinal() const    { return m_read != NONE; }
-    bool                IsReadOnly() const { return m_alloc == NONE; }
-    bool                IsOverrun() const  { return m_read != NONE && m_read > m_size; }
-    uint32_t            Size() const       { return m_size; }
-    uint32_t            Tell() const       { return m_read; }
-    uint32_t            Alloc() const      { return m_alloc; }
-    const uint8_t*      Buffer() const     { return m_data; }
+    void Unfinalize();
+    bool IsFinal() const { return m_read != NONE; }
+    bool IsReadOnly() const { return m_alloc == NONE; }
+    bool IsOverrun() const { return m_read != NONE && m_read > m_size; }
+    uint32_t Size() const { return m_size; }
+    uint32_t Tell() const { return m_read; }
+    uint32_t Alloc() const { return m_alloc; }
+    const uint8_t* Buffer() const { return m_data; }
     // Bytes left to read; 0 in the write phase and once overrun.
-    uint32_t            Remaining() const {
-        return (m_read == NONE || m_read > m_size) ? 0 : m_size - m_read;
-    }
+    uint32_t Remaining() const { return (m_read == NONE || m_read > m_size) ? 0 : m_size - m_read; }
 
-                        CDataStore(const CDataStore&) = delete;
-    CDataStore&         operator=(const CDataStore&) = delete;
+    CDataStore(const CDataStore&) = delete;
+    CDataStore& operator=(const CDataStore&) = delete;
 
 protected:
     // Storage policy. The fetch hooks make [pos, pos + bytes) available and
     // return false when they cannot.
-    virtual void        InternalInitialize(uint8_t*& data, uint32_t& base, uint32_t& alloc);
-    virtual void        InternalDestroy(uint8_t*& data, uint32_t& base, uint32_t& alloc);
-    virtual bool        InternalFetchRead(uint32_t pos, uint32_t bytes, uint8_t*& data,
-                                          uint32_t& base, uint32_t& alloc);
-    virtual bool        InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data,
-                                           uint32_t& base, uint32_t& alloc,
-                                           const char* file, int line);
+    virtual void InternalInitialize(uint8_t*& data, uint32_t& base, uint32_t& alloc);
+    virtual void InternalDestroy(uint8_t*& data, uint32_t& base, uint32_t& alloc);
+    virtual bool InternalFetchRead(uint32_t pos, uint32_t bytes, uint8_t*& data, uint32_t& base, uint32_t& alloc);
+    virtual bool InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data, uint32_t& base, uint32_t& alloc,
+                                    const char* file, int line);
 
     // Called by each class's destructor for its own storage.
-    void                DestroyStorage() {
+    void DestroyStorage() {
         if (!IsReadOnly()) {
             InternalDestroy(m_data, m_base, m_alloc);
         }
     }
-    void                FetchWrite(uint32_t pos, uint32_t bytes, const char* file, int line);
-    bool                FetchRead(uint32_t pos, uint32_t bytes);
-    void                MarkOverrun() { m_read = m_size + 1; }
-    void                RebaseForReset();
+    void FetchWrite(uint32_t pos, uint32_t bytes, const char* file, int line);
+    bool FetchRead(uint32_t pos, uint32_t bytes);
+    void MarkOverrun() { m_read = m_size + 1; }
+    void RebaseForReset();
 
     template <typename T>
-    CDataStore&         PutValue(T val);
+    CDataStore& PutValue(T val);
     template <typename T>
-    CDataStore&         GetValue(T& val);
+    CDataStore& GetValue(T& val);
 
-    uint8_t*            m_data;   // bytes from m_base on; null when nothing was allocated
-    uint32_t            m_base;   // stream offset of m_data[0]; always 0 here
-    uint32_t            m_alloc;  // bytes available in m_data; NONE for a wrapper
-    uint32_t            m_size;   // bytes written
-    uint32_t            m_read;   // read position; NONE while writing, m_size + 1 once overrun
+    uint8_t* m_data;   // bytes from m_base on; null when nothing was allocated
+    uint32_t m_base;   // stream offset of m_data[0]; always 0 here
+    uint32_t m_alloc;  // bytes available in m_data; NONE for a wrapper
+    uint32_t m_size;   // bytes written
+    uint32_t m_read;   // read position; NONE while writing, m_size + 1 once overrun
 };
 
 // Buffers from two shared pools (768 and 16384 bytes), the general heap above
@@ -172,74 +167,70 @@ class ZDataStore : public CDataStore {
 public:
     static constexpr uint32_t SMALL_BUFFER_SIZE = 768;
     static constexpr uint32_t LARGE_BUFFER_SIZE = 16384;
-    static constexpr uint32_t HEADER_SPACE      = 28;
+    static constexpr uint32_t HEADER_SPACE = 28;
 
-                        ZDataStore();
-                        ~ZDataStore() override;
-    void*               GetHeaderSpace(uint32_t bytes) override;
+    ZDataStore();
+    ~ZDataStore() override;
+    void* GetHeaderSpace(uint32_t bytes) override;
 
-    static void         StaticInitialize();
-    static void         StaticDestroy();
+    static void StaticInitialize();
+    static void StaticDestroy();
     // A buffer of at least size bytes, or null when a pool is exhausted;
     // FreeBuffer needs the same size back, since it selects the pool.
-    static void*        AllocBuffer(uint32_t size);
-    static void         FreeBuffer(void* buffer, uint32_t size);
+    static void* AllocBuffer(uint32_t size);
+    static void FreeBuffer(void* buffer, uint32_t size);
 
 protected:
-    void                InternalInitialize(uint8_t*& data, uint32_t& base, uint32_t& alloc) override;
-    void                InternalDestroy(uint8_t*& data, uint32_t& base, uint32_t& alloc) override;
-    bool                InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data,
-                                           uint32_t& base, uint32_t& alloc,
-                                           const char* file, int line) override;
+    void InternalInitialize(uint8_t*& data, uint32_t& base, uint32_t& alloc) override;
+    void InternalDestroy(uint8_t*& data, uint32_t& base, uint32_t& alloc) override;
+    bool InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data, uint32_t& base, uint32_t& alloc,
+                            const char* file, int line) override;
 
 private:
-    uint8_t*            m_poolItem;  // pooled element (32-byte header, then the buffer), or null
+    uint8_t* m_poolItem;  // pooled element (32-byte header, then the buffer), or null
 };
 
 // The first N bytes live inside the object; more moves them to the heap.
 template <uint32_t N>
 class CDataStoreCache : public CDataStore {
 public:
-                        CDataStoreCache() { InternalInitialize(m_data, m_base, m_alloc); }
-                        ~CDataStoreCache() override { DestroyStorage(); }
-    void                DetachBuffer(uint8_t** data, uint32_t* size, uint32_t* alloc) override;
-    bool                UsesInnerBuffer() const { return m_data == m_inner; }
+    CDataStoreCache() { InternalInitialize(m_data, m_base, m_alloc); }
+    ~CDataStoreCache() override { DestroyStorage(); }
+    void DetachBuffer(uint8_t** data, uint32_t* size, uint32_t* alloc) override;
+    bool UsesInnerBuffer() const { return m_data == m_inner; }
 
 protected:
-    void                InternalInitialize(uint8_t*& data, uint32_t& base, uint32_t& alloc) override {
+    void InternalInitialize(uint8_t*& data, uint32_t& base, uint32_t& alloc) override {
         data = m_inner;
         base = 0;
         alloc = N;
     }
-    void                InternalDestroy(uint8_t*& data, uint32_t& base, uint32_t& alloc) override;
-    bool                InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data,
-                                           uint32_t& base, uint32_t& alloc,
-                                           const char* file, int line) override;
+    void InternalDestroy(uint8_t*& data, uint32_t& base, uint32_t& alloc) override;
+    bool InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data, uint32_t& base, uint32_t& alloc,
+                            const char* file, int line) override;
 
 private:
-    uint8_t             m_inner[N];
+    uint8_t m_inner[N];
 };
 
 // A 16-bit length field taken now and filled in later.
 template <typename T>
 class Space {
 public:
-    explicit            Space(CDataStore& store) : m_store(store), m_pos(store.Size()) {
-        store.Put(T(0));
-    }
-    void                Set(T val) { m_store.Set(m_pos, val); }
-    uint32_t            Pos() const { return m_pos; }
+    explicit Space(CDataStore& store) : m_store(store), m_pos(store.Size()) { store.Put(T(0)); }
+    void Set(T val) { m_store.Set(m_pos, val); }
+    uint32_t Pos() const { return m_pos; }
 
 private:
-    CDataStore&         m_store;
-    uint32_t            m_pos;
+    CDataStore& m_store;
+    uint32_t m_pos;
 };
 
 // ---------------------------------------------------------------------------
 
 void CDataStoreAssertPhase(bool ok, const char* expr, const char* file, int line);
 void* CDataStoreHeapRealloc(void* block, uint32_t size, const char* file, int line);
-void  CDataStoreHeapFree(void* block);
+void CDataStoreHeapFree(void* block);
 
 template <typename T>
 inline CDataStore& CDataStore::PutValue(T val) {
@@ -285,9 +276,8 @@ inline CDataStore& CDataStore::GetValue(T& val) {
 namespace cdatastore_detail {
 // The value types a store reads and writes; anything else is refused at compile time.
 template <typename T>
-inline constexpr bool kWire = std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> ||
-                              std::is_same_v<T, int16_t> || std::is_same_v<T, uint32_t> ||
-                              std::is_same_v<T, int32_t> || std::is_same_v<T, float> ||
+inline constexpr bool kWire = std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> || std::is_same_v<T, int16_t> ||
+                              std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, float> ||
                               std::is_same_v<T, uint64_t> || std::is_same_v<T, int64_t>;
 
 template <typename... Ts>
@@ -299,11 +289,9 @@ inline void LoadFields(const uint8_t* __restrict src, Ts&... vals) {
 
 template <typename T1, typename T2, typename... Ts>
 inline CDataStore& CDataStore::Put(T1 v1, T2 v2, Ts... rest) {
-    static_assert(cdatastore_detail::kWire<T1> && cdatastore_detail::kWire<T2> &&
-                      (cdatastore_detail::kWire<Ts> && ...),
+    static_assert(cdatastore_detail::kWire<T1> && cdatastore_detail::kWire<T2> && (cdatastore_detail::kWire<Ts> && ...),
                   "not a wire value type");
-    static_assert(!std::is_same_v<T1, int64_t> && !std::is_same_v<T2, int64_t> &&
-                      (!std::is_same_v<Ts, int64_t> && ...),
+    static_assert(!std::is_same_v<T1, int64_t> && !std::is_same_v<T2, int64_t> && (!std::is_same_v<Ts, int64_t> && ...),
                   "int64_t is read but never written");
     constexpr uint32_t n = uint32_t(sizeof(T1) + sizeof(T2) + (sizeof(Ts) + ... + 0));
     if (m_read != NONE) [[unlikely]] {
@@ -330,13 +318,12 @@ inline CDataStore& CDataStore::Put(T1 v1, T2 v2, Ts... rest) {
 
 template <typename T1, typename T2, typename... Ts>
 inline CDataStore& CDataStore::Get(T1& v1, T2& v2, Ts&... rest) {
-    static_assert(cdatastore_detail::kWire<T1> && cdatastore_detail::kWire<T2> &&
-                      (cdatastore_detail::kWire<Ts> && ...),
+    static_assert(cdatastore_detail::kWire<T1> && cdatastore_detail::kWire<T2> && (cdatastore_detail::kWire<Ts> && ...),
                   "not a wire value type");
     constexpr uint32_t n = uint32_t(sizeof(T1) + sizeof(T2) + (sizeof(Ts) + ... + 0));
     uint32_t read = m_read;
-    if (read == NONE || uint64_t(read) + n > m_size || read < m_base ||
-        uint64_t(read) + n > uint64_t(m_base) + m_alloc) [[unlikely]] {
+    if (read == NONE || uint64_t(read) + n > m_size || read < m_base || uint64_t(read) + n > uint64_t(m_base) + m_alloc)
+        [[unlikely]] {
         GetValue(v1);
         GetValue(v2);
         (GetValue(rest), ...);
@@ -359,9 +346,15 @@ void CDataStoreCache<N>::DetachBuffer(uint8_t** data, uint32_t* size, uint32_t* 
             std::memcpy(copy, m_inner, m_size);
             copyAlloc = m_size;
         }
-        if (data) *data = copy;
-        if (size) *size = m_size;
-        if (alloc) *alloc = copyAlloc;
+        if (data) {
+            *data = copy;
+        }
+        if (size) {
+            *size = m_size;
+        }
+        if (alloc) {
+            *alloc = copyAlloc;
+        }
         Reset();
         return;
     }
@@ -380,9 +373,8 @@ void CDataStoreCache<N>::InternalDestroy(uint8_t*& data, uint32_t& base, uint32_
 }
 
 template <uint32_t N>
-bool CDataStoreCache<N>::InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data,
-                                            uint32_t& base, uint32_t& alloc,
-                                            const char* file, int line) {
+bool CDataStoreCache<N>::InternalFetchWrite(uint32_t pos, uint32_t bytes, uint8_t*& data, uint32_t& base,
+                                            uint32_t& alloc, const char* file, int line) {
     uint64_t needed64 = uint64_t(pos) + bytes;
     if (needed64 > 0xFFFFFFF0u) {
         return false;

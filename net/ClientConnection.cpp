@@ -14,30 +14,84 @@
 namespace {
 
 const char* const kStatusTokens[NUM_STATUS_CODES] = {
-    "RESPONSE_SUCCESS", "RESPONSE_FAILURE", "RESPONSE_CANCELLED", "RESPONSE_DISCONNECTED",
-    "RESPONSE_FAILED_TO_CONNECT", "RESPONSE_CONNECTED", "RESPONSE_VERSION_MISMATCH",
-    "CSTATUS_CONNECTING", "CSTATUS_NEGOTIATING_SECURITY", "CSTATUS_NEGOTIATION_COMPLETE",
-    "CSTATUS_NEGOTIATION_FAILED", "CSTATUS_AUTHENTICATING", "AUTH_OK", "AUTH_FAILED",
-    "AUTH_REJECT", "AUTH_BAD_SERVER_PROOF", "AUTH_UNAVAILABLE", "AUTH_SYSTEM_ERROR",
-    "AUTH_BILLING_ERROR", "AUTH_BILLING_EXPIRED", "AUTH_VERSION_MISMATCH", "AUTH_UNKNOWN_ACCOUNT",
-    "AUTH_INCORRECT_PASSWORD", "AUTH_SESSION_EXPIRED", "AUTH_SERVER_SHUTTING_DOWN",
-    "AUTH_ALREADY_LOGGING_IN", "AUTH_LOGIN_SERVER_NOT_FOUND", "AUTH_WAIT_QUEUE",
-    "REALM_LIST_IN_PROGRESS", "REALM_LIST_SUCCESS", "REALM_LIST_FAILED", "REALM_LIST_INVALID",
-    "REALM_LIST_REALM_NOT_FOUND", "ACCOUNT_CREATE_IN_PROGRESS", "ACCOUNT_CREATE_SUCCESS",
-    "ACCOUNT_CREATE_FAILED", "CHAR_LIST_RETRIEVING", "CHAR_LIST_RETRIEVED", "CHAR_LIST_FAILED",
-    "CHAR_CREATE_IN_PROGRESS", "CHAR_CREATE_SUCCESS", "CHAR_CREATE_ERROR", "CHAR_CREATE_FAILED",
-    "CHAR_CREATE_NAME_IN_USE", "CHAR_CREATE_DISABLED", "CHAR_DELETE_IN_PROGRESS",
-    "CHAR_DELETE_SUCCESS", "CHAR_DELETE_FAILED", "CHAR_LOGIN_IN_PROGRESS", "CHAR_LOGIN_SUCCESS",
-    "CHAR_LOGIN_NO_WORLD", "CHAR_LOGIN_DUPLICATE_CHARACTER", "CHAR_LOGIN_NO_INSTANCES",
-    "CHAR_LOGIN_FAILED", "CHAR_LOGIN_DISABLED", "CHAR_NAME_NO_NAME", "CHAR_NAME_TOO_SHORT",
-    "CHAR_NAME_TOO_LONG", "CHAR_NAME_INVALID_CHARACTER", "CHAR_NAME_MIXED_LANGUAGES",
-    "CHAR_NAME_PROFANE", "CHAR_NAME_RESERVED", "CHAR_NAME_FAILURE", "CHAR_NAME_SUCCESS",
+    "RESPONSE_SUCCESS",
+    "RESPONSE_FAILURE",
+    "RESPONSE_CANCELLED",
+    "RESPONSE_DISCONNECTED",
+    "RESPONSE_FAILED_TO_CONNECT",
+    "RESPONSE_CONNECTED",
+    "RESPONSE_VERSION_MISMATCH",
+    "CSTATUS_CONNECTING",
+    "CSTATUS_NEGOTIATING_SECURITY",
+    "CSTATUS_NEGOTIATION_COMPLETE",
+    "CSTATUS_NEGOTIATION_FAILED",
+    "CSTATUS_AUTHENTICATING",
+    "AUTH_OK",
+    "AUTH_FAILED",
+    "AUTH_REJECT",
+    "AUTH_BAD_SERVER_PROOF",
+    "AUTH_UNAVAILABLE",
+    "AUTH_SYSTEM_ERROR",
+    "AUTH_BILLING_ERROR",
+    "AUTH_BILLING_EXPIRED",
+    "AUTH_VERSION_MISMATCH",
+    "AUTH_UNKNOWN_ACCOUNT",
+    "AUTH_INCORRECT_PASSWORD",
+    "AUTH_SESSION_EXPIRED",
+    "AUTH_SERVER_SHUTTING_DOWN",
+    "AUTH_ALREADY_LOGGING_IN",
+    "AUTH_LOGIN_SERVER_NOT_FOUND",
+    "AUTH_WAIT_QUEUE",
+    "REALM_LIST_IN_PROGRESS",
+    "REALM_LIST_SUCCESS",
+    "REALM_LIST_FAILED",
+    "REALM_LIST_INVALID",
+    "REALM_LIST_REALM_NOT_FOUND",
+    "ACCOUNT_CREATE_IN_PROGRESS",
+    "ACCOUNT_CREATE_SUCCESS",
+    "ACCOUNT_CREATE_FAILED",
+    "CHAR_LIST_RETRIEVING",
+    "CHAR_LIST_RETRIEVED",
+    "CHAR_LIST_FAILED",
+    "CHAR_CREATE_IN_PROGRESS",
+    "CHAR_CREATE_SUCCESS",
+    "CHAR_CREATE_ERROR",
+    "CHAR_CREATE_FAILED",
+    "CHAR_CREATE_NAME_IN_USE",
+    "CHAR_CREATE_DISABLED",
+    "CHAR_DELETE_IN_PROGRESS",
+    "CHAR_DELETE_SUCCESS",
+    "CHAR_DELETE_FAILED",
+    "CHAR_LOGIN_IN_PROGRESS",
+    "CHAR_LOGIN_SUCCESS",
+    "CHAR_LOGIN_NO_WORLD",
+    "CHAR_LOGIN_DUPLICATE_CHARACTER",
+    "CHAR_LOGIN_NO_INSTANCES",
+    "CHAR_LOGIN_FAILED",
+    "CHAR_LOGIN_DISABLED",
+    "CHAR_NAME_NO_NAME",
+    "CHAR_NAME_TOO_SHORT",
+    "CHAR_NAME_TOO_LONG",
+    "CHAR_NAME_INVALID_CHARACTER",
+    "CHAR_NAME_MIXED_LANGUAGES",
+    "CHAR_NAME_PROFANE",
+    "CHAR_NAME_RESERVED",
+    "CHAR_NAME_FAILURE",
+    "CHAR_NAME_SUCCESS",
 };
 
 const char* const kOpNames[] = {
-    "COP_NONE", "COP_INIT", "COP_CONNECT", "COP_AUTHENTICATE", "COP_CREATE_ACCOUNT",
-    "COP_CREATE_CHARACTER", "COP_GET_CHARACTERS", "COP_DELETE_CHARACTER", "COP_LOGIN_CHARACTER",
-    "COP_GET_REALMS", "COP_WAIT_QUEUE",
+    "COP_NONE",
+    "COP_INIT",
+    "COP_CONNECT",
+    "COP_AUTHENTICATE",
+    "COP_CREATE_ACCOUNT",
+    "COP_CREATE_CHARACTER",
+    "COP_GET_CHARACTERS",
+    "COP_DELETE_CHARACTER",
+    "COP_LOGIN_CHARACTER",
+    "COP_GET_REALMS",
+    "COP_WAIT_QUEUE",
 };
 
 void ReportTrailing(CDataStore* msg) {
@@ -62,15 +116,24 @@ const ClientConnection::HANDLERROW ClientConnection::s_handlers[] = {
     {SMSG_CHAR_DELETE, &ClientConnection::HandleCharDelete},
 };
 
-const char* ClientStatusToken(uint32_t code) {
-    return code < NUM_STATUS_CODES ? kStatusTokens[code] : nullptr;
-}
+const char* ClientStatusToken(uint32_t code) { return code < NUM_STATUS_CODES ? kStatusTokens[code] : nullptr; }
 
 ClientConnection::ClientConnection()
-    : m_initialized(0), m_connected(0), m_worldRequested(0), m_statusComplete(1),
-      m_statusResult(0), m_statusOp(COP_NONE), m_statusCode(0), m_inGame(0),
-      m_quitAfterLogout(false), m_loggingOut(false), m_realmIndex(0), m_queuePosition(0),
-      m_heldAuthCode(0), m_heldAuthQueued(false), m_heldAuthPosition(0) {
+    : m_initialized(0),
+      m_connected(0),
+      m_worldRequested(0),
+      m_statusComplete(1),
+      m_statusResult(0),
+      m_statusOp(COP_NONE),
+      m_statusCode(0),
+      m_inGame(0),
+      m_quitAfterLogout(false),
+      m_loggingOut(false),
+      m_realmIndex(0),
+      m_queuePosition(0),
+      m_heldAuthCode(0),
+      m_heldAuthQueued(false),
+      m_heldAuthPosition(0) {
     std::memset(&m_loginData, 0, sizeof m_loginData);
     m_characterName[0] = 0;
 }
@@ -176,9 +239,8 @@ void ClientConnection::LogStatus(bool initiating, ZYNCS_OPS op, uint32_t code, b
         codeName = codeText;
     }
     char line[160];
-    QStrPrintf(line, sizeof line, "ClientConnection %s: %s code=%s %s",
-               initiating ? "Initiating" : "Completed", opName, codeName,
-               initiating ? "" : (result ? "result=TRUE" : "result=FALSE"));
+    QStrPrintf(line, sizeof line, "ClientConnection %s: %s code=%s %s", initiating ? "Initiating" : "Completed", opName,
+               codeName, initiating ? "" : (result ? "result=TRUE" : "result=FALSE"));
     if (NetImports().logConnectionStatus) {
         NetImports().logConnectionStatus(line);
     } else {
@@ -209,9 +271,7 @@ void ClientConnection::CompleteOp(uint32_t code, bool success) {
     LogStatus(false, m_statusOp, code, success);
 }
 
-void ClientConnection::MarkCompleteSilently() {
-    m_statusComplete = 1;
-}
+void ClientConnection::MarkCompleteSilently() { m_statusComplete = 1; }
 
 // --- connecting -------------------------------------------------------------
 
@@ -329,8 +389,7 @@ int ClientConnection::HandleDisconnect() {
     }
     // The end of a link the client asked to close, arriving after a new
     // connect has begun: that connect keeps its open status.
-    bool connectPending = state == NS_DISCONNECTING && m_statusOp == COP_CONNECT &&
-                          !m_statusComplete;
+    bool connectPending = state == NS_DISCONNECTING && m_statusOp == COP_CONNECT && !m_statusComplete;
     if (!connectPending) {
         MarkCompleteSilently();
     }
@@ -391,8 +450,7 @@ void ClientConnection::HandleAuthChallenge(CDataStore* msg) {
 }
 
 // Reads a reply's one-byte result; a reply too short for it fails operation failOp.
-bool ClientConnection::ReadResultCode(CDataStore* msg, uint8_t& code, const char* what,
-                                      uint32_t failOp) {
+bool ClientConnection::ReadResultCode(CDataStore* msg, uint8_t& code, const char* what, uint32_t failOp) {
     msg->Get(code);
     if (msg->IsOverrun()) {
         ConsolePrintf("%s reply without its result; taken as a failure", what);
@@ -482,8 +540,15 @@ void ClientConnection::HandleCharEnum(CDataStore* msg) {
         std::memset(&c, 0, sizeof c);
         msg->Get(c.guid);
         msg->GetString(c.name, sizeof c.name);
-        msg->Get(c.race).Get(c.classId).Get(c.sex).Get(c.skin).Get(c.face).Get(c.hairStyle)
-            .Get(c.hairColor).Get(c.facialHair).Get(c.level);
+        msg->Get(c.race)
+            .Get(c.classId)
+            .Get(c.sex)
+            .Get(c.skin)
+            .Get(c.face)
+            .Get(c.hairStyle)
+            .Get(c.hairColor)
+            .Get(c.facialHair)
+            .Get(c.level);
         msg->Get(c.zone).Get(c.map);
         msg->Get(c.position[0]).Get(c.position[1]).Get(c.position[2]);
         msg->Get(c.guild).Get(c.flags).Get(c.state);
@@ -550,11 +615,11 @@ void ClientConnection::HandleCharacterLoginFailed(CDataStore* msg) {
     uint32_t code = 53;
     if (!missing) {
         switch (reason) {
-        case 1: code = 50; break;
-        case 2: code = 51; break;
-        case 3: code = 52; break;
-        case 4: code = 54; break;
-        default: code = 53; break;
+            case 1: code = 50; break;
+            case 2: code = 51; break;
+            case 3: code = 52; break;
+            case 4: code = 54; break;
+            default: code = 53; break;
         }
     }
     CompleteOp(code, false);
@@ -611,8 +676,15 @@ int ClientConnection::CharacterCreate(const CHARACTER_CREATE_INFO& info) {
     QStrCopy(name, info.name, sizeof name);
     CDataStoreCache<128> msg;
     msg.Put(uint32_t(CMSG_CHAR_CREATE)).PutString(name);
-    msg.Put(info.race).Put(info.classId).Put(info.sex).Put(info.skin).Put(info.face)
-        .Put(info.hairStyle).Put(info.hairColor).Put(info.facialHair).Put(uint8_t(0));
+    msg.Put(info.race)
+        .Put(info.classId)
+        .Put(info.sex)
+        .Put(info.skin)
+        .Put(info.face)
+        .Put(info.hairStyle)
+        .Put(info.hairColor)
+        .Put(info.facialHair)
+        .Put(uint8_t(0));
     msg.Finalize();
     Send(&msg);
     return 1;

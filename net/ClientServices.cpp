@@ -22,39 +22,37 @@ public:
 
 private:
     struct Report {
-        int32_t     state;
-        int32_t     result;
-        char        text[64];
+        int32_t state;
+        int32_t result;
+        char text[64];
     };
-    QCritSect           m_lock;
+    QCritSect m_lock;
     std::vector<Report> m_reports;
 };
 
 struct ServicesState {
-    ClientConnection*       clientConnection = nullptr;
-    ClientConnection*       current = nullptr;
-    Login*                  login = nullptr;
-    LoginResponseAdapter*   adapter = nullptr;
-    char                    accountName[64] = {};
-    bool                    accountKnown = false;
-    VERSIONPROOFPROVIDER    versionProof = nullptr;
-    char                    statusText[256] = {};
-    bool                    registeredLogout = false;
-    REPORTGAMELINES         reportGameLines = nullptr;
+    ClientConnection* clientConnection = nullptr;
+    ClientConnection* current = nullptr;
+    Login* login = nullptr;
+    LoginResponseAdapter* adapter = nullptr;
+    char accountName[64] = {};
+    bool accountKnown = false;
+    VERSIONPROOFPROVIDER versionProof = nullptr;
+    char statusText[256] = {};
+    bool registeredLogout = false;
+    REPORTGAMELINES reportGameLines = nullptr;
 };
 ServicesState s_services;
 
 constexpr const char* kDefaultRealmList = "127.0.0.1";
 
-void DefaultVersionProof(const uint8_t challenge[16], uint8_t proof[20]) {
-    SHA1_Digest(challenge, 16, proof);
-}
+void DefaultVersionProof(const uint8_t challenge[16], uint8_t proof[20]) { SHA1_Digest(challenge, 16, proof); }
 
 CVar* EnsureRealmListVar() {
     CVar* var = CVar::LookupRegistered("realmList");
     if (!var) {
-        var = CVar::Register("realmList", "Address of realm list server", 0, kDefaultRealmList,
-                             nullptr, CATEGORY_NET, false, nullptr);
+        var = CVar::Register("realmList", "Address of realm list server", 0, kDefaultRealmList, nullptr, CATEGORY_NET,
+                             false, nullptr);
         ConsoleCommandExecute("run realmlist.xvr", 0);
     }
     return var;
@@ -62,13 +60,12 @@ CVar* EnsureRealmListVar() {
 
 void EnsureRealmNameVar() {
     if (!CVar::LookupRegistered("realmName")) {
-        CVar::Register("realmName", "Last realm connected to", CVAR_ARCHIVE, "No Server Selected",
-                       nullptr, CATEGORY_NET, false, nullptr);
+        CVar::Register("realmName", "Last realm connected to", CVAR_ARCHIVE, "No Server Selected", nullptr,
+                       CATEGORY_NET, false, nullptr);
     }
 }
 
-void LoginResponseAdapter::UpdateStatus(LOGIN_STATE state, LOGIN_RESULT result,
-                                        const char* text) {
+void LoginResponseAdapter::UpdateStatus(LOGIN_STATE state, LOGIN_RESULT result, const char* text) {
     Report r;
     r.state = state;
     r.result = result;
@@ -91,8 +88,7 @@ void LoginResponseAdapter::Drain() {
         reports.swap(m_reports);
     }
     for (const Report& r : reports) {
-        if (r.state == LOGIN_STATE_AUTHENTICATED && s_services.login &&
-            s_services.clientConnection) {
+        if (r.state == LOGIN_STATE_AUTHENTICATED && s_services.login && s_services.clientConnection) {
             LoginData data;
             s_services.login->GetLoginData(&data);
             s_services.clientConnection->SetLoginData(data);
@@ -136,8 +132,7 @@ int ClientServices_Initialize(const LoginData* loginData) {
     int ok = s_services.clientConnection->Initialize(loginData ? loginData : &empty);
     s_services.current = s_services.clientConnection;
     if (!s_services.registeredLogout) {
-        ConsoleCommandRegister("logout", ConsoleCommand_Logout, CATEGORY_DEFAULT,
-                               "Logs the character out");
+        ConsoleCommandRegister("logout", ConsoleCommand_Logout, CATEGORY_DEFAULT, "Logs the character out");
         s_services.registeredLogout = true;
     }
     EnsureRealmNameVar();
@@ -168,13 +163,9 @@ ClientConnection* ClientServices_SetCurrent(ClientConnection* connection) {
     return previous;
 }
 
-ClientConnection* ClientServices_GetCurrent() {
-    return s_services.current;
-}
+ClientConnection* ClientServices_GetCurrent() { return s_services.current; }
 
-void ClientServices_SetVersionProofProvider(VERSIONPROOFPROVIDER provider) {
-    s_services.versionProof = provider;
-}
+void ClientServices_SetVersionProofProvider(VERSIONPROOFPROVIDER provider) { s_services.versionProof = provider; }
 
 void ClientServices_ComputeVersionProof(const uint8_t challenge[16], uint8_t proof[20]) {
     (s_services.versionProof ? s_services.versionProof : DefaultVersionProof)(challenge, proof);
@@ -201,9 +192,7 @@ void ClientServices_Logoff() {
     }
 }
 
-bool ClientServices_IsLoggedOn() {
-    return s_services.login && s_services.login->IsConnected();
-}
+bool ClientServices_IsLoggedOn() { return s_services.login && s_services.login->IsConnected(); }
 
 int ClientServices_GetRealmList() {
     ClientConnection* c = Current();
@@ -219,9 +208,7 @@ int ClientServices_GetRealmList() {
     return 1;
 }
 
-int ClientServices_GetRealmListCount() {
-    return s_services.current ? int(s_services.current->RealmCount()) : 0;
-}
+int ClientServices_GetRealmListCount() { return s_services.current ? int(s_services.current->RealmCount()) : 0; }
 
 const REALM_INFO* ClientServices_GetRealmInfoByIndex(int index) {
     if (!s_services.current || index < 0) {
@@ -265,13 +252,9 @@ void ClientServices_PatchComplete(bool flag) {
     }
 }
 
-uint64_t ClientServices_GetPatchLength() {
-    return s_services.login ? s_services.login->PatchSize() : 0;
-}
+uint64_t ClientServices_GetPatchLength() { return s_services.login ? s_services.login->PatchSize() : 0; }
 
-const char* ClientServices_GetPatchFilename() {
-    return s_services.login ? s_services.login->PatchName() : "";
-}
+const char* ClientServices_GetPatchFilename() { return s_services.login ? s_services.login->PatchName() : ""; }
 
 const uint8_t* ClientServices_GetPatchChecksum() {
     static const uint8_t none[16] = {};
@@ -297,9 +280,7 @@ void ClientServices_AccountLogin(const char* account, const char* password, int,
     c->AccountLogin();
 }
 
-bool ClientServices_IsConnected() {
-    return s_services.current && s_services.current->IsConnected();
-}
+bool ClientServices_IsConnected() { return s_services.current && s_services.current->IsConnected(); }
 
 bool ClientServices_Disconnect() {
     if (!s_services.current || !s_services.current->IsConnected()) {
@@ -311,9 +292,7 @@ bool ClientServices_Disconnect() {
     return true;
 }
 
-int ClientServices_GetCharacterList() {
-    return Current()->GetCharacterList();
-}
+int ClientServices_GetCharacterList() { return Current()->GetCharacterList(); }
 
 int ClientServices_EnumerateCharacters(CHARACTERENUMPROC fcn, void* user) {
     QASSERT(fcn);
@@ -324,13 +303,9 @@ int ClientServices_EnumerateCharacters(CHARACTERENUMPROC fcn, void* user) {
     return int(c->CharacterCount());
 }
 
-int ClientServices_CharacterCreate(const CHARACTER_CREATE_INFO& info) {
-    return Current()->CharacterCreate(info);
-}
+int ClientServices_CharacterCreate(const CHARACTER_CREATE_INFO& info) { return Current()->CharacterCreate(info); }
 
-int ClientServices_CharacterDelete(uint64_t guid) {
-    return Current()->CharacterDelete(guid);
-}
+int ClientServices_CharacterDelete(uint64_t guid) { return Current()->CharacterDelete(guid); }
 
 int ClientServices_CharacterValidateName(const char* name) {
     int result = 7;  // failure when no name rules are installed
@@ -343,41 +318,25 @@ int ClientServices_CharacterValidateName(const char* name) {
     return result + 55;
 }
 
-int ClientServices_CharacterLogin(uint64_t guid, uint32_t, const float*) {
-    return Current()->CharacterLogin(guid);
-}
+int ClientServices_CharacterLogin(uint64_t guid, uint32_t, const float*) { return Current()->CharacterLogin(guid); }
 
-void ClientServices_CharacterSetInGame(int inGame) {
-    Current()->SetInGame(inGame);
-}
+void ClientServices_CharacterSetInGame(int inGame) { Current()->SetInGame(inGame); }
 
-bool ClientServices_CharacterIsInGame() {
-    return s_services.current && s_services.current->IsInGame();
-}
+bool ClientServices_CharacterIsInGame() { return s_services.current && s_services.current->IsInGame(); }
 
 const char* ClientServices_GetCharacterName() {
     return s_services.current ? s_services.current->CharacterName() : nullptr;
 }
 
-int ClientServices_CharacterLogout(bool force) {
-    return Current()->CharacterLogout(false, force);
-}
+int ClientServices_CharacterLogout(bool force) { return Current()->CharacterLogout(false, force); }
 
-int ClientServices_CharacterForceLogout() {
-    return Current()->CharacterLogout(false, true);
-}
+int ClientServices_CharacterForceLogout() { return Current()->CharacterLogout(false, true); }
 
-int ClientServices_CharacterAbortLogout() {
-    return Current()->CharacterAbortLogout();
-}
+int ClientServices_CharacterAbortLogout() { return Current()->CharacterAbortLogout(); }
 
-bool ClientServices_CharacterLoggingOut() {
-    return s_services.current && s_services.current->IsLoggingOut();
-}
+bool ClientServices_CharacterLoggingOut() { return s_services.current && s_services.current->IsLoggingOut(); }
 
-int ClientServices_Exit() {
-    return Current()->CharacterLogout(true, false);
-}
+int ClientServices_Exit() { return Current()->CharacterLogout(true, false); }
 
 bool ClientServices_PollStatus(ZYNCS_OPS& op, const char*& text, int& result, int& code) {
     ClientConnection* c = Current();
@@ -396,13 +355,12 @@ bool ClientServices_PollStatus(ZYNCS_OPS& op, const char*& text, int& result, in
     } else if (c->StatusCode() == 27) {
         // A localised template is outside text: only its one %d is honoured.
         const char* mark = std::strstr(localised, "%d");
-        if (mark && !std::strchr(mark + 2, '%') &&
-            std::strchr(localised, '%') == mark) {
+        if (mark && !std::strchr(mark + 2, '%') && std::strchr(localised, '%') == mark) {
             char head[200];
             uint32_t headLen = uint32_t(mark - localised);
             QStrCopy(head, localised, headLen + 1 < sizeof head ? headLen + 1 : sizeof head);
-            QStrPrintf(s_services.statusText, sizeof s_services.statusText, "%s%u%s", head,
-                       c->QueuePosition(), mark + 2);
+            QStrPrintf(s_services.statusText, sizeof s_services.statusText, "%s%u%s", head, c->QueuePosition(),
+                       mark + 2);
         } else {
             QStrCopy(s_services.statusText, localised, sizeof s_services.statusText);
         }
@@ -420,9 +378,7 @@ const char* ClientServices_GetErrorToken(int code) {
     return ClientStatusToken(uint32_t(code));
 }
 
-void ClientServices_Cancel() {
-    Current()->CompleteOp(2, false);
-}
+void ClientServices_Cancel() { Current()->CompleteOp(2, false); }
 
 void ClientServices_Cleanup() {}
 
@@ -431,9 +387,7 @@ bool ClientServices_ValidDisconnect(ClientConnection* client) {
     return client == s_services.current;
 }
 
-void ClientServices_Disconnected() {
-    QASSERT(s_services.current);
-}
+void ClientServices_Disconnected() { QASSERT(s_services.current); }
 
 void ClientServices_SetAccountName(const char* name) {
     QASSERT(name);
@@ -441,9 +395,7 @@ void ClientServices_SetAccountName(const char* name) {
     s_services.accountKnown = true;
 }
 
-const char* ClientServices_GetAccountName() {
-    return s_services.accountKnown ? s_services.accountName : nullptr;
-}
+const char* ClientServices_GetAccountName() { return s_services.accountKnown ? s_services.accountName : nullptr; }
 
 // --- messages ---------------------------------------------------------------
 
@@ -458,9 +410,7 @@ void ClientServices_SetMessageHandler(uint32_t msgId, MESSAGE_HANDLER handler, v
     Current()->SetMessageHandler(msgId, handler, param);
 }
 
-void ClientServices_ClearMessageHandler(uint32_t msgId) {
-    Current()->ClearMessageHandler(msgId);
-}
+void ClientServices_ClearMessageHandler(uint32_t msgId) { Current()->ClearMessageHandler(msgId); }
 
 void ClientServices_PollEventQueue() {
     if (s_services.adapter) {
@@ -514,16 +464,13 @@ bool ClientServices_Report(uint32_t type, const char* text, const char* extra) {
     int vendor = 0;
     OsGetProcessorFeaturesEx(&vendor);
     const char* vendors[] = {"Unknown", "intel", "AMD", "PPC"};
-    QStrPrintf(line, sizeof line, "Processor vendor:\t%s\n",
-               vendor >= 0 && vendor <= 3 ? vendors[vendor] : "Unknown");
+    QStrPrintf(line, sizeof line, "Processor vendor:\t%s\n", vendor >= 0 && vendor <= 3 ? vendors[vendor] : "Unknown");
     add(line);
     uint64_t clocks = OsGetAsyncClocksPerSecond();
     if (clocks < 990000000ull) {
-        QStrPrintf(line, sizeof line, "Processor speed:\t%6.2f%cHz\n",
-                   double(clocks / 1000) / 1000.0, 'M');
+        QStrPrintf(line, sizeof line, "Processor speed:\t%6.2f%cHz\n", double(clocks / 1000) / 1000.0, 'M');
     } else {
-        QStrPrintf(line, sizeof line, "Processor speed:\t%6.2f%cHz\n",
-                   double(clocks / 1000000) / 1000.0, 'G');
+        QStrPrintf(line, sizeof line, "Processor speed:\t%6.2f%cHz\n", double(clocks / 1000000) / 1000.0, 'G');
     }
     add(line);
     QStrPrintf(line, sizeof line, "Memory:\t%uMB\n", OsGetPhysicalMemory() / 1048576u);
@@ -552,15 +499,11 @@ bool ClientServices_Report(uint32_t type, const char* text, const char* extra) {
     return true;
 }
 
-void ClientServices_SetReportGameLines(REPORTGAMELINES lines) {
-    s_services.reportGameLines = lines;
-}
+void ClientServices_SetReportGameLines(REPORTGAMELINES lines) { s_services.reportGameLines = lines; }
 
 // --- entry points -----------------------------------------------------------
 
-void ClientPostClose() {
-    EventPostClose();
-}
+void ClientPostClose() { EventPostClose(); }
 
 int ConsoleCommand_Logout(const char*, const char*) {
     ClientConnection* c = Current();

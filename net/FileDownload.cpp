@@ -34,16 +34,18 @@ bool LargerThanTheDisk(const char* folder, uint64_t bytes) {
 }  // namespace
 
 FileDownload::FileDownload()
-    : m_file(nullptr), m_partial(false), m_status(DOWNLOAD_RUNNING), m_error(DOWNLOAD_ERR_NONE),
-      m_receivedHere(0), m_spaceNeeded(0) {
+    : m_file(nullptr),
+      m_partial(false),
+      m_status(DOWNLOAD_RUNNING),
+      m_error(DOWNLOAD_ERR_NONE),
+      m_receivedHere(0),
+      m_spaceNeeded(0) {
     std::memset(&m_trailer, 0, sizeof m_trailer);
     m_trailer.magic = DOWNLOAD_TRAILER_MAGIC;
     m_path[0] = 0;
 }
 
-FileDownload::~FileDownload() {
-    Destroy(false);
-}
+FileDownload::~FileDownload() { Destroy(false); }
 
 bool FileDownload::IsBareFileName(const char* name) {
     if (!name || !name[0] || std::strstr(name, "..")) {
@@ -58,9 +60,7 @@ bool FileDownload::IsBareFileName(const char* name) {
     return true;
 }
 
-void FileDownload::PartialPath(char* out, uint32_t size) const {
-    QStrPrintf(out, size, "%s.partial", m_path);
-}
+void FileDownload::PartialPath(char* out, uint32_t size) const { QStrPrintf(out, size, "%s.partial", m_path); }
 
 uint32_t FileDownload::GetStatus() {
     if (m_status == DOWNLOAD_RUNNING && m_file && m_trailer.total == m_trailer.received) {
@@ -123,9 +123,8 @@ bool FileDownload::ValidateForContinue(bool* complete) {
         std::memcpy(t.md5, bytes + 8, 16);
         t.received = QLoadU64(bytes + 24);
         t.total = QLoadU64(bytes + 32);
-        if (t.magic != DOWNLOAD_TRAILER_MAGIC || t.reserved != 0 ||
-            std::memcmp(t.md5, m_trailer.md5, 16) != 0 || t.total != total ||
-            t.received > t.total) {
+        if (t.magic != DOWNLOAD_TRAILER_MAGIC || t.reserved != 0 || std::memcmp(t.md5, m_trailer.md5, 16) != 0 ||
+            t.total != total || t.received > t.total) {
             return false;
         }
         if (t.received == t.total) {
@@ -151,8 +150,8 @@ bool FileDownload::ValidateForContinue(bool* complete) {
     return false;
 }
 
-bool FileDownload::Initialize(const char* folder, const char* name, const uint8_t md5[16],
-                              uint64_t size, uint64_t* resumeOffset) {
+bool FileDownload::Initialize(const char* folder, const char* name, const uint8_t md5[16], uint64_t size,
+                              uint64_t* resumeOffset) {
     Destroy(false);
     m_status = DOWNLOAD_RUNNING;
     m_error = DOWNLOAD_ERR_NONE;
@@ -295,9 +294,7 @@ void FileDownload::Close(bool deleteFile, bool finish) {
     }
 }
 
-void FileDownload::Destroy(bool deleteFile) {
-    Close(deleteFile, false);
-}
+void FileDownload::Destroy(bool deleteFile) { Close(deleteFile, false); }
 
 void FileDownload::CompleteDownload() {
     if (!m_file) {

@@ -19,63 +19,67 @@
 class IOUnit;
 
 enum : uint32_t { DOWNLOAD_RUNNING = 0, DOWNLOAD_COMPLETE = 2, DOWNLOAD_FAILED = 3 };
-enum : uint32_t { DOWNLOAD_ERR_NONE = 0, DOWNLOAD_ERR_FILE = 1, DOWNLOAD_ERR_DISK_FULL = 2,
-                  DOWNLOAD_ERR_STOPPED = 3, DOWNLOAD_ERR_NAME = 4 };
+enum : uint32_t {
+    DOWNLOAD_ERR_NONE = 0,
+    DOWNLOAD_ERR_FILE = 1,
+    DOWNLOAD_ERR_DISK_FULL = 2,
+    DOWNLOAD_ERR_STOPPED = 3,
+    DOWNLOAD_ERR_NAME = 4
+};
 
 constexpr uint32_t DOWNLOAD_TRAILER_MAGIC = 0x44496E66;
 constexpr uint32_t DOWNLOAD_TRAILER_SIZE = 40;
 
 class FileDownload {
 public:
-                    FileDownload();
-                    ~FileDownload();
+    FileDownload();
+    ~FileDownload();
 
     //                  interface
     // Prepares the download of name into folder; true when the server should
     // send it from *resumeOffset on, false when nothing is to be sent (the
     // file is complete, or the download failed).
-    bool            Initialize(const char* folder, const char* name, const uint8_t md5[16],
-                               uint64_t size, uint64_t* resumeOffset);
+    bool Initialize(const char* folder, const char* name, const uint8_t md5[16], uint64_t size, uint64_t* resumeOffset);
     // Writes one block (the network thread).
-    void            Proceed(const uint8_t* bytes, uint32_t count);
-    void            StopDownload();
-    void            Close(bool deleteFile, bool finish);
-    void            Destroy(bool deleteFile);
+    void Proceed(const uint8_t* bytes, uint32_t count);
+    void StopDownload();
+    void Close(bool deleteFile, bool finish);
+    void Destroy(bool deleteFile);
     // Cuts the trailer off and gives the file its final name.
-    void            CompleteDownload();
+    void CompleteDownload();
     // Checks the MD5 once every byte is in (on the calling thread, never the
     // network's), then answers running, complete or failed.
-    uint32_t        GetStatus();
-    uint32_t        GetError() const { return m_error; }
+    uint32_t GetStatus();
+    uint32_t GetError() const { return m_error; }
     // With DOWNLOAD_ERR_DISK_FULL: the megabytes the file needs, uncut.
-    uint64_t        GetSpaceNeeded() const { return m_spaceNeeded; }
-    float           GetProgress() const;
-    const char*     FinalPath() const { return m_path; }
+    uint64_t GetSpaceNeeded() const { return m_spaceNeeded; }
+    float GetProgress() const;
+    const char* FinalPath() const { return m_path; }
 
     // The MD5 of the first size bytes of a file; 16 zero bytes when a read fails.
-    static void     CalculateMD5(IOUnit* file, uint64_t size, uint8_t out[16]);
-    static bool     IsBareFileName(const char* name);
+    static void CalculateMD5(IOUnit* file, uint64_t size, uint8_t out[16]);
+    static bool IsBareFileName(const char* name);
 
 private:
     struct Trailer {
-        uint32_t    magic;
-        uint32_t    reserved;
-        uint8_t     md5[16];
-        uint64_t    received;
-        uint64_t    total;
+        uint32_t magic;
+        uint32_t reserved;
+        uint8_t md5[16];
+        uint64_t received;
+        uint64_t total;
     };
-    bool            ValidateForContinue(bool* complete);
-    bool            WriteTrailer();
-    void            PartialPath(char* out, uint32_t size) const;
+    bool ValidateForContinue(bool* complete);
+    bool WriteTrailer();
+    void PartialPath(char* out, uint32_t size) const;
 
-    IOUnit*             m_file;
-    Trailer             m_trailer;
-    char                m_path[260];
-    bool                m_partial;
-    volatile uint32_t   m_status;
-    uint32_t            m_error;
-    uint64_t            m_receivedHere;
-    uint64_t            m_spaceNeeded;
+    IOUnit* m_file;
+    Trailer m_trailer;
+    char m_path[260];
+    bool m_partial;
+    volatile uint32_t m_status;
+    uint32_t m_error;
+    uint64_t m_receivedHere;
+    uint64_t m_spaceNeeded;
 };
 
 #endif

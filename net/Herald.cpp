@@ -15,9 +15,7 @@ uint16_t s_port = LOGIN_PORT;
 // hold proofs and keys, so they never reach a log.
 void ZLog(const char*, unsigned) {}
 
-uint8_t MapResult(uint8_t result) {
-    return result > 12 ? uint8_t(RESULT_OTHER) : result;
-}
+uint8_t MapResult(uint8_t result) { return result > 12 ? uint8_t(RESULT_OTHER) : result; }
 
 // A patch name from the server: one plain file name, nothing that walks.
 bool BareFileName(const char* name) {
@@ -41,13 +39,17 @@ bool ClientResponse::CantConnect() { return true; }
 bool ClientResponse::OnlineIdle() { return true; }
 void ClientResponse::RealmListResult(CDataStore*) {}
 
-void ClientLink::SetPortForTests(uint16_t port) {
-    s_port = port ? port : LOGIN_PORT;
-}
+void ClientLink::SetPortForTests(uint16_t port) { s_port = port ? port : LOGIN_PORT; }
 
 ClientLink::ClientLink(ClientResponse* response)
-    : m_proofValue(0), m_localAddress(0), m_state(STATE_DISCONNECTED), m_expect(0),
-      m_conn(nullptr), m_response(response), m_xferLeft(0), m_timerRunning(false) {
+    : m_proofValue(0),
+      m_localAddress(0),
+      m_state(STATE_DISCONNECTED),
+      m_expect(0),
+      m_conn(nullptr),
+      m_response(response),
+      m_xferLeft(0),
+      m_timerRunning(false) {
     m_accountName[0] = 0;
     std::memset(m_serverChallenge, 0, sizeof m_serverChallenge);
     std::memset(m_sessionKey, 0, sizeof m_sessionKey);
@@ -190,9 +192,16 @@ void ClientLink::SetAccount(const char* account) {
 void ClientLink::PackLogon(CDataStore& store, const Logon& logon) {
     Space<uint16_t> size(store);
     uint32_t start = store.Size();
-    store.Put(logon.gameCode).Put(logon.versionMajor).Put(logon.versionMinor)
-        .Put(logon.versionPatch).Put(logon.build).Put(logon.platform).Put(logon.osId)
-        .Put(logon.locale).Put(logon.timeZoneBias).Put(m_localAddress);
+    store.Put(logon.gameCode)
+        .Put(logon.versionMajor)
+        .Put(logon.versionMinor)
+        .Put(logon.versionPatch)
+        .Put(logon.build)
+        .Put(logon.platform)
+        .Put(logon.osId)
+        .Put(logon.locale)
+        .Put(logon.timeZoneBias)
+        .Put(m_localAddress);
     uint32_t len = uint32_t(std::strlen(m_accountName));
     store.Put(uint8_t(len));
     store.PutArray(reinterpret_cast<const uint8_t*>(m_accountName), len);
@@ -229,8 +238,7 @@ void ClientLink::LogonStoredSession(const Logon& logon) {
     std::memset(m_sessionKey, 0, sizeof m_sessionKey);
     if (logon.credential) {
         std::memcpy(m_sessionKey, logon.credential,
-                    logon.credentialLen < sizeof m_sessionKey ? logon.credentialLen
-                                                              : sizeof m_sessionKey);
+                    logon.credentialLen < sizeof m_sessionKey ? logon.credentialLen : sizeof m_sessionKey);
     }
     CDataStoreCache<1024> msg;
     msg.Put(uint8_t(CMD_AUTH_RECONNECT_CHALLENGE)).Put(uint8_t(0));
@@ -248,8 +256,7 @@ void ClientLink::ProveVersion(const uint8_t proof[20]) {
         SendStore(msg);
     } else if (m_state == STATE_RECONNECT_VERSION && !(m_expect & EXPECT_RECONNECT_PROOF)) {
         uint32_t now = OsGetTime();
-        uint8_t timeBE[4] = {uint8_t(now >> 24), uint8_t(now >> 16), uint8_t(now >> 8),
-                             uint8_t(now)};
+        uint8_t timeBE[4] = {uint8_t(now >> 24), uint8_t(now >> 16), uint8_t(now >> 8), uint8_t(now)};
         uint32_t accountLen = uint32_t(std::strlen(m_accountName));
         MD5_CTX md5;
         MD5Init(&md5);
@@ -322,8 +329,7 @@ void ClientLink::WCConnected(ZynConnection*, ZynConnection*, uint32_t, const NET
         m_expect = 0;
         keep = m_response->Connected(addr->peer);
         const uint8_t* self = addr->self.bytes + 4;
-        m_localAddress = uint32_t(self[0]) << 24 | uint32_t(self[1]) << 16 |
-                         uint32_t(self[2]) << 8 | self[3];
+        m_localAddress = uint32_t(self[0]) << 24 | uint32_t(self[1]) << 16 | uint32_t(self[2]) << 8 | self[3];
     }
     if (!keep) {
         Disconnect();
@@ -390,14 +396,14 @@ bool ClientLink::Process(CDataStore& store, uint32_t* consumed) {
         store.Get(cmd);
         int r;
         switch (cmd) {
-        case CMD_AUTH_LOGON_CHALLENGE: r = CmdAuthLogonChallenge(store); break;
-        case CMD_AUTH_LOGON_PROOF: r = CmdAuthLogonProof(store); break;
-        case CMD_AUTH_RECONNECT_CHALLENGE: r = CmdAuthReconnectChallenge(store); break;
-        case CMD_AUTH_RECONNECT_PROOF: r = CmdAuthReconnectProof(store); break;
-        case CMD_REALM_LIST: r = CmdRealmList(store); break;
-        case CMD_XFER_INITIATE: r = CmdXferInitiate(store); break;
-        case CMD_XFER_DATA: r = CmdXferData(store); break;
-        default: r = CMD_ERROR; break;
+            case CMD_AUTH_LOGON_CHALLENGE: r = CmdAuthLogonChallenge(store); break;
+            case CMD_AUTH_LOGON_PROOF: r = CmdAuthLogonProof(store); break;
+            case CMD_AUTH_RECONNECT_CHALLENGE: r = CmdAuthReconnectChallenge(store); break;
+            case CMD_AUTH_RECONNECT_PROOF: r = CmdAuthReconnectProof(store); break;
+            case CMD_REALM_LIST: r = CmdRealmList(store); break;
+            case CMD_XFER_INITIATE: r = CmdXferInitiate(store); break;
+            case CMD_XFER_DATA: r = CmdXferData(store); break;
+            default: r = CMD_ERROR; break;
         }
         if (r == CMD_INCOMPLETE) {
             return true;
@@ -412,17 +418,17 @@ bool ClientLink::Process(CDataStore& store, uint32_t* consumed) {
 }
 
 // Whether the protocol awaits this command now; also clears the expectation.
-#define HERALD_EXPECT(flag)                 \
-    do {                                    \
-        if (!(m_expect & (flag))) {         \
-            return CMD_ERROR;               \
-        }                                   \
+#define HERALD_EXPECT(flag)         \
+    do {                            \
+        if (!(m_expect & (flag))) { \
+            return CMD_ERROR;       \
+        }                           \
     } while (0)
-#define HERALD_NEED(n)                      \
-    do {                                    \
-        if (msg.Remaining() < (n)) {        \
-            return CMD_INCOMPLETE;          \
-        }                                   \
+#define HERALD_NEED(n)               \
+    do {                             \
+        if (msg.Remaining() < (n)) { \
+            return CMD_INCOMPLETE;   \
+        }                            \
     } while (0)
 
 void ClientLink::Fail(uint8_t result) {
@@ -460,10 +466,8 @@ int ClientLink::CmdAuthLogonChallenge(CDataStore& msg) {
         return CMD_ERROR;
     }
     std::memcpy(m_serverChallenge, B, 32);
-    int rc = m_srp.CalculateProof(static_cast<const uint8_t*>(N), nLen,
-                                  static_cast<const uint8_t*>(g), gLen,
-                                  static_cast<const uint8_t*>(salt), 32,
-                                  static_cast<const uint8_t*>(B), 32);
+    int rc = m_srp.CalculateProof(static_cast<const uint8_t*>(N), nLen, static_cast<const uint8_t*>(g), gLen,
+                                  static_cast<const uint8_t*>(salt), 32, static_cast<const uint8_t*>(B), 32);
     if (rc != 0) {
         m_srp.Wipe();
         Fail(RESULT_SRP_FAILED);

@@ -12,23 +12,32 @@
 namespace {
 
 constexpr uint32_t kGameCode = uint32_t('Z') << 16 | uint32_t('y') << 8 | uint32_t('n');
-constexpr uint32_t kLocaleEnUS = uint32_t('e') << 24 | uint32_t('n') << 16 | uint32_t('U') << 8 |
-                                 uint32_t('S');
+constexpr uint32_t kLocaleEnUS = uint32_t('e') << 24 | uint32_t('n') << 16 | uint32_t('U') << 8 | uint32_t('S');
 
 const char* const kStateNames[] = {
-    "LOGIN_STATE_INITIALIZED", "LOGIN_STATE_CONNECTING", "LOGIN_STATE_HANDSHAKING",
-    "LOGIN_STATE_AUTHENTICATING", "LOGIN_STATE_AUTHENTICATED", "LOGIN_STATE_FAILED",
-    "LOGIN_STATE_PATCH_REQUIRED", "LOGIN_STATE_CHECKSUM", "LOGIN_STATE_CONNECTED",
-    "LOGIN_STATE_DISCONNECTED", "REALM_LIST_CONNECTED", "REALM_LIST_DISCONNECTED",
+    "LOGIN_STATE_INITIALIZED",   "LOGIN_STATE_CONNECTING",   "LOGIN_STATE_HANDSHAKING",    "LOGIN_STATE_AUTHENTICATING",
+    "LOGIN_STATE_AUTHENTICATED", "LOGIN_STATE_FAILED",       "LOGIN_STATE_PATCH_REQUIRED", "LOGIN_STATE_CHECKSUM",
+    "LOGIN_STATE_CONNECTED",     "LOGIN_STATE_DISCONNECTED", "REALM_LIST_CONNECTED",       "REALM_LIST_DISCONNECTED",
     "REALM_LIST_CANTCONNECT",
 };
 
 const char* const kResultNames[] = {
-    "LOGIN_OK", "LOGIN_INVALID_CHALLENGE_MESSAGE", "LOGIN_SRP_ERROR",
-    "LOGIN_INVALID_PROOF_MESSAGE", "LOGIN_BAD_SERVER_PROOF", "LOGIN_INVALID_RECODE_MESSAGE",
-    "LOGIN_BAD_SERVER_RECODE_PROOF", "LOGIN_UNKNOWN_ACCOUNT", "LOGIN_INCORRECT_PASSWORD",
-    "LOGIN_FAILED", "LOGIN_SERVER_DOWN", "LOGIN_BANNED", "LOGIN_BADVERSION",
-    "LOGIN_ALREADYONLINE", "LOGIN_NOTIME", "LOGIN_DBBUSY",
+    "LOGIN_OK",
+    "LOGIN_INVALID_CHALLENGE_MESSAGE",
+    "LOGIN_SRP_ERROR",
+    "LOGIN_INVALID_PROOF_MESSAGE",
+    "LOGIN_BAD_SERVER_PROOF",
+    "LOGIN_INVALID_RECODE_MESSAGE",
+    "LOGIN_BAD_SERVER_RECODE_PROOF",
+    "LOGIN_UNKNOWN_ACCOUNT",
+    "LOGIN_INCORRECT_PASSWORD",
+    "LOGIN_FAILED",
+    "LOGIN_SERVER_DOWN",
+    "LOGIN_BANNED",
+    "LOGIN_BADVERSION",
+    "LOGIN_ALREADYONLINE",
+    "LOGIN_NOTIME",
+    "LOGIN_DBBUSY",
 };
 
 class RealmList;
@@ -36,7 +45,7 @@ class RealmList;
 // The live realm-list queries, so that a connection that goes away first can
 // cut them loose; the lock also keeps a report and that cut apart.
 struct RealmQueries {
-    QCritSect               lock;
+    QCritSect lock;
     std::vector<RealmList*> live;
 };
 RealmQueries& Queries() {
@@ -101,8 +110,7 @@ public:
             return;
         }
         Herald::ClientLink::Logon logon;
-        LoginFillLogon(&logon, m_loginData.accountName, m_loginData.sessionKey,
-                       sizeof m_loginData.sessionKey);
+        LoginFillLogon(&logon, m_loginData.accountName, m_loginData.sessionKey, sizeof m_loginData.sessionKey);
         m_link->LogonStoredSession(logon);
     }
     void GetVersionProof(const uint8_t challenge[16]) override {
@@ -119,8 +127,9 @@ public:
         }
         // Every failure ends the query: no endless retries of the reconnect.
         m_done = true;
-        int32_t kind = result == 9 ? REALMENUM_RESULT_9
-                     : result == 10 ? REALMENUM_RESULT_10 : REALMENUM_SESSION_REFUSED;
+        int32_t kind = result == 9    ? REALMENUM_RESULT_9
+                       : result == 10 ? REALMENUM_RESULT_10
+                                      : REALMENUM_SESSION_REFUSED;
         Notify(kind, nullptr);
         m_link->Disconnect();
     }
@@ -146,11 +155,11 @@ private:
         }
     }
 
-    ClientConnection*   m_connection;
-    LoginData           m_loginData;
+    ClientConnection* m_connection;
+    LoginData m_loginData;
     Herald::ClientLink* m_link;
-    std::atomic<bool>   m_done;
-    LoginResponse*      m_loginResponse;
+    std::atomic<bool> m_done;
+    LoginResponse* m_loginResponse;
 };
 
 }  // namespace
@@ -163,8 +172,8 @@ const char* LoginResultName(int32_t result) {
     return result >= 0 && result <= LOGIN_DBBUSY ? kResultNames[result] : nullptr;
 }
 
-void LoginFillLogon(Herald::ClientLink::Logon* logon, const char* account,
-                    const uint8_t* credential, uint32_t credentialLen) {
+void LoginFillLogon(Herald::ClientLink::Logon* logon, const char* account, const uint8_t* credential,
+                    uint32_t credentialLen) {
     logon->account = account;
     logon->credential = credential;
     logon->credentialLen = credentialLen;
@@ -188,8 +197,8 @@ void RealmListOrphan(ClientConnection* connection) {
     }
 }
 
-void RealmListBegin(ClientConnection* connection, const LoginData& loginData,
-                    LoginResponse* response, const char* host) {
+void RealmListBegin(ClientConnection* connection, const LoginData& loginData, LoginResponse* response,
+                    const char* host) {
     RealmList* query = new (__FILE__, __LINE__) RealmList(connection, loginData, response);
     query->Start(host);
 }
@@ -197,8 +206,14 @@ void RealmListBegin(ClientConnection* connection, const LoginData& loginData,
 // --- Login ------------------------------------------------------------------
 
 Login::Login(LoginResponse* response)
-    : m_online(false), m_connected(false), m_password(nullptr), m_passwordLen(0),
-      m_proofValue(0), m_patchSize(0), m_link(nullptr), m_loginResponse(response) {
+    : m_online(false),
+      m_connected(false),
+      m_password(nullptr),
+      m_passwordLen(0),
+      m_proofValue(0),
+      m_patchSize(0),
+      m_link(nullptr),
+      m_loginResponse(response) {
     m_accountName[0] = 0;
     m_patchName[0] = 0;
     std::memset(m_sessionKey, 0, sizeof m_sessionKey);
@@ -257,13 +272,9 @@ void Login::Logoff() {
     }
 }
 
-void Login::FileAccept(bool accept, uint64_t offset) {
-    m_link->FileStatus(accept, offset);
-}
+void Login::FileAccept(bool accept, uint64_t offset) { m_link->FileStatus(accept, offset); }
 
-void Login::FileComplete(bool) {
-    m_link->FileComplete();
-}
+void Login::FileComplete(bool) { m_link->FileComplete(); }
 
 void Login::GetLoginData(LoginData* out) {
     QCritSectLock locked(m_lock);
@@ -281,13 +292,9 @@ uint64_t Login::PatchSize() {
     return v;
 }
 
-const char* Login::PatchName() {
-    return m_patchName;
-}
+const char* Login::PatchName() { return m_patchName; }
 
-const uint8_t* Login::PatchMD5() {
-    return m_patchMD5;
-}
+const uint8_t* Login::PatchMD5() { return m_patchMD5; }
 
 bool Login::Connected(const NETADDR& peer) {
     m_connected = true;
@@ -326,8 +333,7 @@ void Login::GetLogonMethod() {
         }
         Report(LOGIN_STATE_AUTHENTICATING, LOGIN_OK, nullptr);
         Herald::ClientLink::Logon logon;
-        LoginFillLogon(&logon, m_accountName, reinterpret_cast<const uint8_t*>(m_password),
-                       m_passwordLen);
+        LoginFillLogon(&logon, m_accountName, reinterpret_cast<const uint8_t*>(m_password), m_passwordLen);
         m_link->LogonNewSession(logon);
     }
     // The proof no longer needs the password.
@@ -368,19 +374,19 @@ void Login::LogonResult(uint8_t result, const uint8_t* key, uint32_t keyLen) {
     LOGIN_STATE state = LOGIN_STATE_FAILED;
     int32_t reported = LOGIN_FAILED;
     switch (result) {
-    case 3: reported = LOGIN_BANNED; break;
-    case 4:
-    case 5: reported = LOGIN_UNKNOWN_ACCOUNT; break;
-    case 6: reported = LOGIN_ALREADYONLINE; break;
-    case 7: reported = LOGIN_NOTIME; break;
-    case 8: reported = LOGIN_DBBUSY; break;
-    case 9: reported = LOGIN_BADVERSION; break;
-    case 10:
-        state = LOGIN_STATE_PATCH_REQUIRED;
-        reported = LOGIN_OK;
-        break;
-    case 12: reported = 16; break;
-    default: reported = LOGIN_FAILED; break;
+        case 3: reported = LOGIN_BANNED; break;
+        case 4:
+        case 5: reported = LOGIN_UNKNOWN_ACCOUNT; break;
+        case 6: reported = LOGIN_ALREADYONLINE; break;
+        case 7: reported = LOGIN_NOTIME; break;
+        case 8: reported = LOGIN_DBBUSY; break;
+        case 9: reported = LOGIN_BADVERSION; break;
+        case 10:
+            state = LOGIN_STATE_PATCH_REQUIRED;
+            reported = LOGIN_OK;
+            break;
+        case 12: reported = 16; break;
+        default: reported = LOGIN_FAILED; break;
     }
     Report(state, LOGIN_RESULT(reported), nullptr);
 }

@@ -54,10 +54,6 @@ int OsNetGetHostAddrs(const char* host, uint16_t port, OSNETHOSTCALLBACK callbac
     return 1;
 }
 
-int OsNetInitialize(unsigned long, unsigned long) {
-    return 1;
-}
+int OsNetInitialize(unsigned long, unsigned long) { return 1; }
 
-int OsNetDestroy(unsigned long) {
-    return 0;
-}
+int OsNetDestroy(unsigned long) { return 0; }

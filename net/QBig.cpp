@@ -8,9 +8,9 @@
 // its hot paths): digits least significant first. Top zero digits may remain;
 // every reader treats missing and zero digits alike.
 struct QBigNum {
-    uint32_t*   d = nullptr;
-    uint32_t    n = 0;
-    uint32_t    cap = 0;
+    uint32_t* d = nullptr;
+    uint32_t n = 0;
+    uint32_t cap = 0;
 
     ~QBigNum() {
         if (d) {
@@ -48,17 +48,23 @@ struct QBigNum {
         }
     }
     void Swap(QBigNum& o) {
-        uint32_t* td = d; d = o.d; o.d = td;
-        uint32_t tn = n; n = o.n; o.n = tn;
-        uint32_t tc = cap; cap = o.cap; o.cap = tc;
+        uint32_t* td = d;
+        d = o.d;
+        o.d = td;
+        uint32_t tn = n;
+        n = o.n;
+        o.n = tn;
+        uint32_t tc = cap;
+        cap = o.cap;
+        o.cap = tc;
     }
 };
 
 struct BigData {
-    QBigNum   num;
-    QBigNum   scratch[6];
-    uint8_t*    bytes = nullptr;
-    uint32_t    byteCap = 0;
+    QBigNum num;
+    QBigNum scratch[6];
+    uint8_t* bytes = nullptr;
+    uint32_t byteCap = 0;
 };
 
 namespace {
@@ -167,8 +173,7 @@ void SquareInto(QBigNum& r, const QBigNum& a) {
 }
 
 // q = a / d, r = a mod d (Knuth's algorithm D); q and r are neither operand.
-void DivInto(QBigNum* q, QBigNum& r, const QBigNum& a, const QBigNum& dv, QBigNum& u,
-             QBigNum& v) {
+void DivInto(QBigNum* q, QBigNum& r, const QBigNum& a, const QBigNum& dv, QBigNum& u, QBigNum& v) {
     uint32_t n = Significant(dv);
     uint32_t m = Significant(a);
     if (n == 0) {
@@ -178,19 +183,27 @@ void DivInto(QBigNum* q, QBigNum& r, const QBigNum& a, const QBigNum& dv, QBigNu
     if (m < n) {
         r.Copy(a);
         r.n = m;
-        if (q) q->n = 0;
+        if (q) {
+            q->n = 0;
+        }
         return;
     }
     if (n == 1) {
         uint64_t d = dv.d[0];
         uint64_t rem = 0;
-        if (q) q->SetCount(m);
+        if (q) {
+            q->SetCount(m);
+        }
         for (uint32_t i = m; i-- > 0;) {
             uint64_t cur = (rem << 32) | a.d[i];
-            if (q) q->d[i] = uint32_t(cur / d);
+            if (q) {
+                q->d[i] = uint32_t(cur / d);
+            }
             rem = cur % d;
         }
-        if (q) q->Trim();
+        if (q) {
+            q->Trim();
+        }
         r.SetCount(1);
         r.d[0] = uint32_t(rem);
         r.Trim();
@@ -208,7 +221,9 @@ void DivInto(QBigNum* q, QBigNum& r, const QBigNum& a, const QBigNum& dv, QBigNu
         u.d[i] = s ? (a.d[i] << s) | (a.d[i - 1] >> (32 - s)) : a.d[i];
     }
     u.d[0] = a.d[0] << s;
-    if (q) q->SetCount(m - n + 1);
+    if (q) {
+        q->SetCount(m - n + 1);
+    }
     const uint64_t b = uint64_t(1) << 32;
     for (uint32_t j = m - n + 1; j-- > 0;) {
         uint64_t num = (uint64_t(u.d[j + n]) << 32) | u.d[j + n - 1];
@@ -242,9 +257,13 @@ void DivInto(QBigNum* q, QBigNum& r, const QBigNum& a, const QBigNum& dv, QBigNu
             }
             u.d[j + n] = uint32_t(uint64_t(u.d[j + n]) + c);
         }
-        if (q) q->d[j] = uint32_t(qhat);
+        if (q) {
+            q->d[j] = uint32_t(qhat);
+        }
     }
-    if (q) q->Trim();
+    if (q) {
+        q->Trim();
+    }
     r.SetCount(n);
     for (uint32_t i = 0; i < n; ++i) {
         r.d[i] = s ? (u.d[i] >> s) | (u.d[i + 1] << (32 - s)) : u.d[i];
@@ -262,9 +281,9 @@ void Mod(BigData* ctx, QBigNum& r, const QBigNum& a, const QBigNum& m) {
 // without a division, so a power costs only multiplications.
 struct Montgomery {
     const uint32_t* m;
-    uint32_t        n;
-    uint32_t        inv;   // -m^-1 mod 2^32
-    uint32_t        t[130];
+    uint32_t n;
+    uint32_t inv;  // -m^-1 mod 2^32
+    uint32_t t[130];
 
     // out = x * y / R mod m; out may be x or y. x and y hold n digits below m.
     void Mul(uint32_t* out, const uint32_t* x, const uint32_t* y) {
@@ -316,8 +335,8 @@ struct Montgomery {
 };
 
 // base^exp mod m for an odd m of 2 to 64 digits, in 4-bit windows.
-void PowModMontgomery(BigData* ctx, QBigNum& r, const QBigNum& base, const QBigNum& exp,
-                      const QBigNum& m, uint32_t n, uint32_t en) {
+void PowModMontgomery(BigData* ctx, QBigNum& r, const QBigNum& base, const QBigNum& exp, const QBigNum& m, uint32_t n,
+                      uint32_t en) {
     Montgomery mont;
     mont.m = m.d;
     mont.n = n;
@@ -338,8 +357,8 @@ void PowModMontgomery(BigData* ctx, QBigNum& r, const QBigNum& base, const QBigN
     std::memcpy(b, reduced.d, reduced.n * 4);
     one[0] = 1;
     uint32_t table[16][64];
-    mont.Mul(table[1], b, r2);     // base in Montgomery form
-    mont.Mul(table[0], one, r2);   // 1 in Montgomery form
+    mont.Mul(table[1], b, r2);    // base in Montgomery form
+    mont.Mul(table[0], one, r2);  // 1 in Montgomery form
     for (int i = 2; i < 16; ++i) {
         mont.Mul(table[i], table[i - 1], table[1]);
     }
@@ -370,8 +389,7 @@ void PowModMontgomery(BigData* ctx, QBigNum& r, const QBigNum& base, const QBigN
     r.Trim();
 }
 
-void PowMod(BigData* ctx, QBigNum& r, const QBigNum& base, const QBigNum& exp,
-            const QBigNum& m) {
+void PowMod(BigData* ctx, QBigNum& r, const QBigNum& base, const QBigNum& exp, const QBigNum& m) {
     uint32_t en = Significant(exp);
     QBigNum result;
     result.SetCount(1);
@@ -433,9 +451,7 @@ void PowMod(BigData* ctx, QBigNum& r, const QBigNum& base, const QBigNum& exp,
 
 // --- handles ----------------------------------------------------------------
 
-void QBigNew(HBIG* out) {
-    *out = new (__FILE__, __LINE__) BigData();
-}
+void QBigNew(HBIG* out) { *out = new (__FILE__, __LINE__) BigData(); }
 
 void QBigDel(HBIG num) {
     if (!num) {
@@ -483,13 +499,9 @@ void QBigToBinaryBuffer(HBIG num, uint8_t* out, uint32_t size, uint32_t* count) 
     }
 }
 
-void QBigAdd(HBIG r, HBIG a, HBIG b) {
-    Add(r->num, a->num, b->num);
-}
+void QBigAdd(HBIG r, HBIG a, HBIG b) { Add(r->num, a->num, b->num); }
 
-void QBigSub(HBIG r, HBIG a, HBIG b) {
-    Sub(r->num, a->num, b->num);
-}
+void QBigSub(HBIG r, HBIG a, HBIG b) { Sub(r->num, a->num, b->num); }
 
 void QBigMul(HBIG r, HBIG a, HBIG b) {
     QBigNum prod;
@@ -497,17 +509,11 @@ void QBigMul(HBIG r, HBIG a, HBIG b) {
     r->num.Swap(prod);
 }
 
-void QBigMod(HBIG r, HBIG a, HBIG m) {
-    Mod(r, r->num, a->num, m->num);
-}
+void QBigMod(HBIG r, HBIG a, HBIG m) { Mod(r, r->num, a->num, m->num); }
 
-void QBigPowMod(HBIG r, HBIG base, HBIG exp, HBIG m) {
-    PowMod(r, r->num, base->num, exp->num, m->num);
-}
+void QBigPowMod(HBIG r, HBIG base, HBIG exp, HBIG m) { PowMod(r, r->num, base->num, exp->num, m->num); }
 
-int QBigCompare(HBIG a, HBIG b) {
-    return Compare(a->num, b->num);
-}
+int QBigCompare(HBIG a, HBIG b) { return Compare(a->num, b->num); }
 
 void QBigBitLen(HBIG a, uint32_t* bits) {
     uint32_t n = Significant(a->num);
@@ -530,9 +536,7 @@ void* BigIntegerFromInt(uint32_t value) {
     return n;
 }
 
-void BigIntegerFree(void* num) {
-    QBigDel(static_cast<HBIG>(num));
-}
+void BigIntegerFree(void* num) { QBigDel(static_cast<HBIG>(num)); }
 
 uint32_t BigIntegerToBytes(void* num, uint8_t* out, uint32_t size) {
     uint32_t count = 0;
@@ -549,9 +553,7 @@ uint32_t BigIntegerBitLen(void* num) {
     return bits;
 }
 
-int BigIntegerCmp(void* a, void* b) {
-    return QBigCompare(static_cast<HBIG>(a), static_cast<HBIG>(b));
-}
+int BigIntegerCmp(void* a, void* b) { return QBigCompare(static_cast<HBIG>(a), static_cast<HBIG>(b)); }
 
 int BigIntegerCmpInt(void* a, uint32_t value) {
     void* t = BigIntegerFromInt(value);
@@ -583,6 +585,5 @@ void BigIntegerMod(void* r, void* a, void* m) {
 }
 
 void BigIntegerModExp(void* r, void* base, void* exp, void* m) {
-    QBigPowMod(static_cast<HBIG>(r), static_cast<HBIG>(base), static_cast<HBIG>(exp),
-               static_cast<HBIG>(m));
+    QBigPowMod(static_cast<HBIG>(r), static_cast<HBIG>(base), static_cast<HBIG>(exp), static_cast<HBIG>(m));
 }

@@ -9,9 +9,7 @@
 
 namespace {
 
-inline uint32_t Rol(uint32_t v, int n) {
-    return (v << n) | (v >> (32 - n));
-}
+inline uint32_t Rol(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 
 inline uint32_t LoadBE(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -33,26 +31,22 @@ using Sha1Index = int32_t __attribute__((vector_size(16)));
 
 namespace {
 
-inline Sha1Lanes LanesRol(Sha1Lanes v, int n) {
-    return (v << n) | (v >> (32 - n));
-}
+inline Sha1Lanes LanesRol(Sha1Lanes v, int n) { return (v << n) | (v >> (32 - n)); }
 
-inline Sha1Lanes LanesSplat(uint32_t k) {
-    return Sha1Lanes{k, k, k, k};
-}
+inline Sha1Lanes LanesSplat(uint32_t k) { return Sha1Lanes{k, k, k, k}; }
 
 }  // namespace
 
-#define SHA1_ROUND(a, b, c, d, e, f, i)           \
-    do {                                          \
-        e += Rol(a, 5) + (f) + wk[i];             \
-        b = Rol(b, 30);                           \
+#define SHA1_ROUND(a, b, c, d, e, f, i) \
+    do {                                \
+        e += Rol(a, 5) + (f) + wk[i];   \
+        b = Rol(b, 30);                 \
     } while (0)
 #define SHA1_F1(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
 #define SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
 #define SHA1_F3(b, c, d) (((b) & (c)) + ((d) & ((b) ^ (c))))
-#define SHA1_FIVE(f, i)                           \
-    do {                                          \
+#define SHA1_FIVE(f, i)                               \
+    do {                                              \
         SHA1_ROUND(a, b, c, d, e, f(b, c, d), i);     \
         SHA1_ROUND(e, a, b, c, d, f(a, b, c), i + 1); \
         SHA1_ROUND(d, e, a, b, c, f(e, a, b), i + 2); \
@@ -88,21 +82,43 @@ __attribute__((always_inline)) static inline void Sha1Compress(uint32_t state[5]
         Sha1Lanes v = w[i] + LanesSplat(k);
         std::memcpy(wk + 4 * i, &v, sizeof v);
     };
-    group(0); group(1); group(2); group(3);
+    group(0);
+    group(1);
+    group(2);
+    group(3);
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
-    SHA1_FIVE(SHA1_F1, 0);  group(4);
-    SHA1_FIVE(SHA1_F1, 5);  group(5);
-    SHA1_FIVE(SHA1_F1, 10); group(6); group(7);
-    SHA1_FIVE(SHA1_F1, 15); group(8);
-    SHA1_FIVE(SHA1_F2, 20); group(9);
-    SHA1_FIVE(SHA1_F2, 25); group(10); group(11);
-    SHA1_FIVE(SHA1_F2, 30); group(12);
-    SHA1_FIVE(SHA1_F2, 35); group(13);
-    SHA1_FIVE(SHA1_F3, 40); group(14); group(15);
-    SHA1_FIVE(SHA1_F3, 45); group(16);
-    SHA1_FIVE(SHA1_F3, 50); group(17);
-    SHA1_FIVE(SHA1_F3, 55); group(18); group(19);
-    SHA1_FIVE(SHA1_F2, 60); SHA1_FIVE(SHA1_F2, 65); SHA1_FIVE(SHA1_F2, 70); SHA1_FIVE(SHA1_F2, 75);
+    SHA1_FIVE(SHA1_F1, 0);
+    group(4);
+    SHA1_FIVE(SHA1_F1, 5);
+    group(5);
+    SHA1_FIVE(SHA1_F1, 10);
+    group(6);
+    group(7);
+    SHA1_FIVE(SHA1_F1, 15);
+    group(8);
+    SHA1_FIVE(SHA1_F2, 20);
+    group(9);
+    SHA1_FIVE(SHA1_F2, 25);
+    group(10);
+    group(11);
+    SHA1_FIVE(SHA1_F2, 30);
+    group(12);
+    SHA1_FIVE(SHA1_F2, 35);
+    group(13);
+    SHA1_FIVE(SHA1_F3, 40);
+    group(14);
+    group(15);
+    SHA1_FIVE(SHA1_F3, 45);
+    group(16);
+    SHA1_FIVE(SHA1_F3, 50);
+    group(17);
+    SHA1_FIVE(SHA1_F3, 55);
+    group(18);
+    group(19);
+    SHA1_FIVE(SHA1_F2, 60);
+    SHA1_FIVE(SHA1_F2, 65);
+    SHA1_FIVE(SHA1_F2, 70);
+    SHA1_FIVE(SHA1_F2, 75);
     state[0] += a;
     state[1] += b;
     state[2] += c;
@@ -116,13 +132,10 @@ __attribute__((always_inline)) static inline void Sha1Compress(uint32_t state[5]
 #undef SHA1_ROUND
 #undef SHA1_LANES_JOIN
 
-static void Sha1TransformPortable(uint32_t state[5], const uint8_t block[64]) {
-    Sha1Compress(state, block);
-}
+static void Sha1TransformPortable(uint32_t state[5], const uint8_t block[64]) { Sha1Compress(state, block); }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2,bmi,bmi2")))
-static void Sha1TransformAvx2(uint32_t state[5], const uint8_t block[64]) {
+__attribute__((target("avx2,bmi,bmi2"))) static void Sha1TransformAvx2(uint32_t state[5], const uint8_t block[64]) {
     Sha1Compress(state, block);
 }
 #endif
@@ -130,35 +143,34 @@ static void Sha1TransformAvx2(uint32_t state[5], const uint8_t block[64]) {
 #if defined(__x86_64__)
 // The same compression on the processor's SHA extensions: four rounds per
 // instruction, the message schedule in the vector unit.
-#define SHA1_NI_GROUP(g)                                                           \
-    do {                                                                           \
-        __m128i& cur = m[(g) % 4];                                                 \
-        if ((g) == 0) {                                                            \
-            e0 = _mm_add_epi32(e0, cur);                                           \
-        } else if ((g) % 2 == 0) {                                                 \
-            e0 = _mm_sha1nexte_epu32(e0, cur);                                     \
-        } else {                                                                   \
-            e1 = _mm_sha1nexte_epu32(e1, cur);                                     \
-        }                                                                          \
-        if ((g) % 2 == 0) {                                                        \
-            e1 = abcd;                                                             \
-        } else {                                                                   \
-            e0 = abcd;                                                             \
-        }                                                                          \
-        if ((g) >= 3 && (g) <= 18) {                                               \
-            m[((g) + 1) % 4] = _mm_sha1msg2_epu32(m[((g) + 1) % 4], cur);          \
-        }                                                                          \
-        abcd = _mm_sha1rnds4_epu32(abcd, (g) % 2 == 0 ? e0 : e1, (g) / 5);         \
-        if ((g) >= 1 && (g) <= 16) {                                               \
-            m[((g) + 3) % 4] = _mm_sha1msg1_epu32(m[((g) + 3) % 4], cur);          \
-        }                                                                          \
-        if ((g) >= 2 && (g) <= 17) {                                               \
-            m[((g) + 2) % 4] = _mm_xor_si128(m[((g) + 2) % 4], cur);               \
-        }                                                                          \
+#define SHA1_NI_GROUP(g)                                                   \
+    do {                                                                   \
+        __m128i& cur = m[(g) % 4];                                         \
+        if ((g) == 0) {                                                    \
+            e0 = _mm_add_epi32(e0, cur);                                   \
+        } else if ((g) % 2 == 0) {                                         \
+            e0 = _mm_sha1nexte_epu32(e0, cur);                             \
+        } else {                                                           \
+            e1 = _mm_sha1nexte_epu32(e1, cur);                             \
+        }                                                                  \
+        if ((g) % 2 == 0) {                                                \
+            e1 = abcd;                                                     \
+        } else {                                                           \
+            e0 = abcd;                                                     \
+        }                                                                  \
+        if ((g) >= 3 && (g) <= 18) {                                       \
+            m[((g) + 1) % 4] = _mm_sha1msg2_epu32(m[((g) + 1) % 4], cur);  \
+        }                                                                  \
+        abcd = _mm_sha1rnds4_epu32(abcd, (g) % 2 == 0 ? e0 : e1, (g) / 5); \
+        if ((g) >= 1 && (g) <= 16) {                                       \
+            m[((g) + 3) % 4] = _mm_sha1msg1_epu32(m[((g) + 3) % 4], cur);  \
+        }                                                                  \
+        if ((g) >= 2 && (g) <= 17) {                                       \
+            m[((g) + 2) % 4] = _mm_xor_si128(m[((g) + 2) % 4], cur);       \
+        }                                                                  \
     } while (0)
 
-__attribute__((target("sha,sse4.1,ssse3")))
-static void Sha1TransformNI(uint32_t state[5], const uint8_t block[64]) {
+__attribute__((target("sha,sse4.1,ssse3"))) static void Sha1TransformNI(uint32_t state[5], const uint8_t block[64]) {
     const __m128i mask = _mm_set_epi64x(0x0001020304050607LL, 0x08090A0B0C0D0E0FLL);
     __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0x1B);
     __m128i e0 = _mm_set_epi32(int(state[4]), 0, 0, 0);
@@ -168,11 +180,26 @@ static void Sha1TransformNI(uint32_t state[5], const uint8_t block[64]) {
     for (int i = 0; i < 4; ++i) {
         m[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i)), mask);
     }
-    SHA1_NI_GROUP(0);  SHA1_NI_GROUP(1);  SHA1_NI_GROUP(2);  SHA1_NI_GROUP(3);
-    SHA1_NI_GROUP(4);  SHA1_NI_GROUP(5);  SHA1_NI_GROUP(6);  SHA1_NI_GROUP(7);
-    SHA1_NI_GROUP(8);  SHA1_NI_GROUP(9);  SHA1_NI_GROUP(10); SHA1_NI_GROUP(11);
-    SHA1_NI_GROUP(12); SHA1_NI_GROUP(13); SHA1_NI_GROUP(14); SHA1_NI_GROUP(15);
-    SHA1_NI_GROUP(16); SHA1_NI_GROUP(17); SHA1_NI_GROUP(18); SHA1_NI_GROUP(19);
+    SHA1_NI_GROUP(0);
+    SHA1_NI_GROUP(1);
+    SHA1_NI_GROUP(2);
+    SHA1_NI_GROUP(3);
+    SHA1_NI_GROUP(4);
+    SHA1_NI_GROUP(5);
+    SHA1_NI_GROUP(6);
+    SHA1_NI_GROUP(7);
+    SHA1_NI_GROUP(8);
+    SHA1_NI_GROUP(9);
+    SHA1_NI_GROUP(10);
+    SHA1_NI_GROUP(11);
+    SHA1_NI_GROUP(12);
+    SHA1_NI_GROUP(13);
+    SHA1_NI_GROUP(14);
+    SHA1_NI_GROUP(15);
+    SHA1_NI_GROUP(16);
+    SHA1_NI_GROUP(17);
+    SHA1_NI_GROUP(18);
+    SHA1_NI_GROUP(19);
     e0 = _mm_sha1nexte_epu32(e0, e0Save);
     abcd = _mm_add_epi32(abcd, abcdSave);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_shuffle_epi32(abcd, 0x1B));
@@ -211,13 +238,9 @@ SHA1TRANSFORM s_transform = PickTransform();
 
 }  // namespace
 
-void SHA1_Transform(uint32_t state[5], const uint8_t block[64]) {
-    s_transform(state, block);
-}
+void SHA1_Transform(uint32_t state[5], const uint8_t block[64]) { s_transform(state, block); }
 
-void SHA1_UsePortable(bool portable) {
-    s_transform = portable ? Sha1TransformPortable : PickTransform();
-}
+void SHA1_UsePortable(bool portable) { s_transform = portable ? Sha1TransformPortable : PickTransform(); }
 
 void SHA1_Init(SHA1_CONTEXT* ctx) {
     ctx->state[0] = 0x67452301u;

@@ -23,8 +23,7 @@ bool SystemRandom(uint8_t* out, uint32_t count, void*) {
 SRP6RANDOMSOURCE s_random = SystemRandom;
 void* s_randomParam = nullptr;
 
-void Hash(uint8_t out[20], const void* a, uint32_t aLen, const void* b = nullptr,
-          uint32_t bLen = 0) {
+void Hash(uint8_t out[20], const void* a, uint32_t aLen, const void* b = nullptr, uint32_t bLen = 0) {
     SHA1_CONTEXT ctx;
     SHA1_Init(&ctx);
     SHA1_Update(&ctx, a, aLen);
@@ -38,9 +37,14 @@ void Hash(uint8_t out[20], const void* a, uint32_t aLen, const void* b = nullptr
 struct Nums {
     void* v[16] = {};
     int n = 0;
-    void* Add(void* x) { v[n++] = x; return x; }
+    void* Add(void* x) {
+        v[n++] = x;
+        return x;
+    }
     ~Nums() {
-        for (int i = 0; i < n; ++i) BigIntegerFree(v[i]);
+        for (int i = 0; i < n; ++i) {
+            BigIntegerFree(v[i]);
+        }
     }
 };
 
@@ -60,9 +64,7 @@ SRP6_Client::SRP6_Client() : m_proofReady(false) {
     SHA1_Init(&m_proofHash);
 }
 
-SRP6_Client::~SRP6_Client() {
-    Wipe();
-}
+SRP6_Client::~SRP6_Client() { Wipe(); }
 
 void SRP6_Client::Wipe() {
     explicit_bzero(m_K, sizeof m_K);
@@ -89,11 +91,10 @@ int SRP6_Client::BeginAuthentication(const char* account, const char* password) 
     return 0;
 }
 
-int SRP6_Client::CalculateProof(const uint8_t* N, uint32_t nLen, const uint8_t* g, uint32_t gLen,
-                                const uint8_t* salt, uint32_t saltLen, const uint8_t* B,
-                                uint32_t bLen) {
-    if (!N || !g || !salt || !B || nLen < 1 || nLen > 32 || gLen < 1 || gLen > 32 ||
-        saltLen < 1 || saltLen > 32 || bLen < 31 || bLen > 32) {
+int SRP6_Client::CalculateProof(const uint8_t* N, uint32_t nLen, const uint8_t* g, uint32_t gLen, const uint8_t* salt,
+                                uint32_t saltLen, const uint8_t* B, uint32_t bLen) {
+    if (!N || !g || !salt || !B || nLen < 1 || nLen > 32 || gLen < 1 || gLen > 32 || saltLen < 1 || saltLen > 32 ||
+        bLen < 31 || bLen > 32) {
         return -1;
     }
     Nums nums;

@@ -20,40 +20,39 @@ using SRP6RANDOMSOURCE = bool (*)(uint8_t* out, uint32_t count, void* param);
 
 class SRP6_Client {
 public:
-                    SRP6_Client();
-                    ~SRP6_Client();
+    SRP6_Client();
+    ~SRP6_Client();
 
     //                  interface
-    int             BeginAuthentication(const char* account, const char* password);
+    int BeginAuthentication(const char* account, const char* password);
     // 0 on success, -1 for unusable N, g or salt, -2 for an unusable B, -3
     // when no random bytes could be had.
-    int             CalculateProof(const uint8_t* N, uint32_t nLen, const uint8_t* g, uint32_t gLen,
-                                   const uint8_t* salt, uint32_t saltLen, const uint8_t* B,
-                                   uint32_t bLen);
+    int CalculateProof(const uint8_t* N, uint32_t nLen, const uint8_t* g, uint32_t gLen, const uint8_t* salt,
+                       uint32_t saltLen, const uint8_t* B, uint32_t bLen);
     // 0 when M2 matches; -2 for a wrong length. Usable once per proof.
-    int             VerifyServerProof(const uint8_t* M2, uint32_t len);
+    int VerifyServerProof(const uint8_t* M2, uint32_t len);
     // Forgets every secret.
-    void            Wipe();
+    void Wipe();
 
-    const uint8_t*  A() const  { return m_A; }
-    const uint8_t*  K() const  { return m_K; }
-    const uint8_t*  M1() const { return m_M1; }
+    const uint8_t* A() const { return m_A; }
+    const uint8_t* K() const { return m_K; }
+    const uint8_t* M1() const { return m_M1; }
 
     // The process-wide source of the private value (getrandom by default).
-    static void     SetRandomSource(SRP6RANDOMSOURCE source, void* param);
+    static void SetRandomSource(SRP6RANDOMSOURCE source, void* param);
 
 private:
-    uint8_t         m_A[32];
-    uint8_t         m_K[40];
-    uint8_t         m_M1[20];
-    uint8_t         m_accountHash[20];
-    uint8_t         m_credentialHash[20];
-    SHA1_CONTEXT    m_proofHash;
-    bool            m_proofReady;
+    uint8_t m_A[32];
+    uint8_t m_K[40];
+    uint8_t m_M1[20];
+    uint8_t m_accountHash[20];
+    uint8_t m_credentialHash[20];
+    SHA1_CONTEXT m_proofHash;
+    bool m_proofReady;
 };
 
 // 40 bytes from the shared value: the even and odd bytes hashed apart and
 // interleaved.
-uint8_t*    SHA1_InterleaveHash(uint8_t out[40], const uint8_t* input, uint32_t len);
+uint8_t* SHA1_InterleaveHash(uint8_t out[40], const uint8_t* input, uint32_t len);
 
 #endif

@@ -14,10 +14,10 @@ NETIMPORTS s_imports = {};
 NETCLOCK s_clock = nullptr;
 
 struct NetTotals {
-    uint32_t    clientCount = 0;
-    uint64_t    bytesSent = 0;
-    uint64_t    bytesReceived = 0;
-    uint32_t    initTime = 0;
+    uint32_t clientCount = 0;
+    uint64_t bytesSent = 0;
+    uint64_t bytesReceived = 0;
+    uint32_t initTime = 0;
     HPROPCONTEXT mainContext = nullptr;
 };
 NetTotals s_totals;
@@ -51,21 +51,13 @@ bool SplitHostPort(char* text, uint16_t* port, uint32_t defaultPort) {
 
 }  // namespace
 
-void NetSetImports(const NETIMPORTS* imports) {
-    s_imports = imports ? *imports : NETIMPORTS{};
-}
+void NetSetImports(const NETIMPORTS* imports) { s_imports = imports ? *imports : NETIMPORTS{}; }
 
-const NETIMPORTS& NetImports() {
-    return s_imports;
-}
+const NETIMPORTS& NetImports() { return s_imports; }
 
-void NetSetClock(NETCLOCK clock) {
-    s_clock = clock;
-}
+void NetSetClock(NETCLOCK clock) { s_clock = clock; }
 
-uint32_t NetGetTime() {
-    return s_clock ? s_clock() : OsGetAsyncTimeMsPrecise();
-}
+uint32_t NetGetTime() { return s_clock ? s_clock() : OsGetAsyncTimeMsPrecise(); }
 
 bool NetRedirectAddress(char* text, uint16_t* port) {
     // The text may hold anything: no control characters in the host.
@@ -76,9 +68,7 @@ bool NetRedirectAddress(char* text, uint16_t* port) {
     return ok;
 }
 
-uint32_t NetClientCount() {
-    return s_totals.clientCount;
-}
+uint32_t NetClientCount() { return s_totals.clientCount; }
 
 // --- the event queue --------------------------------------------------------
 
@@ -88,42 +78,46 @@ uint32_t NetClientCount() {
 // thread dispatches never waits for the handlers.
 class NETEVENTQUEUE {
 public:
-    explicit        NETEVENTQUEUE(NetClient* owner) : m_owner(owner) {}
-                    ~NETEVENTQUEUE() {
-                        if (m_data) QFREE(m_data);
-                        if (m_spare) QFREE(m_spare);
-                    }
-    void            AddEvent(uint32_t event, const void* bytes, uint32_t count);
+    explicit NETEVENTQUEUE(NetClient* owner) : m_owner(owner) {}
+    ~NETEVENTQUEUE() {
+        if (m_data) {
+            QFREE(m_data);
+        }
+        if (m_spare) {
+            QFREE(m_spare);
+        }
+    }
+    void AddEvent(uint32_t event, const void* bytes, uint32_t count);
     // Queues the complete frames at the front of bytes but the pongs, which go
     // to the client at once; returns the bytes those frames span.
-    uint32_t        AddFrames(const uint8_t* frames, uint32_t bytes);
-    void            Poll();
+    uint32_t AddFrames(const uint8_t* frames, uint32_t bytes);
+    void Poll();
 
 private:
     struct Header {
-        uint32_t    event;
-        uint32_t    time;
-        uint32_t    count;
-        uint32_t    frames;  // of a run: its complete frames
+        uint32_t event;
+        uint32_t time;
+        uint32_t count;
+        uint32_t frames;  // of a run: its complete frames
     };
     static uint32_t Padded(uint32_t n) { return (n + 7u) & ~7u; }
     // Copies one run of complete frames in as an event, under the lock.
-    void            AddRun(uint32_t time, const uint8_t* frames, uint32_t bytes, uint32_t count);
+    void AddRun(uint32_t time, const uint8_t* frames, uint32_t bytes, uint32_t count);
     // A run of complete frames, headers included; each is one data event.
     static constexpr uint32_t kEventFrames = 0x10000u | NETEVENT_DATA;
 
-    NetClient*      m_owner;
-    QCritSect       m_lock;
-    uint8_t*        m_data = nullptr;
-    uint32_t        m_size = 0;
-    uint32_t        m_alloc = 0;
-    uint8_t*        m_spare = nullptr;
-    uint32_t        m_spareAlloc = 0;
+    NetClient* m_owner;
+    QCritSect m_lock;
+    uint8_t* m_data = nullptr;
+    uint32_t m_size = 0;
+    uint32_t m_alloc = 0;
+    uint8_t* m_spare = nullptr;
+    uint32_t m_spareAlloc = 0;
     // Set under the lock whenever an event is added, cleared by the swap: a
     // poll that finds nothing queued leaves the lock to the reporting threads.
     std::atomic<bool> m_queued{false};
 
-    void            Reserve(uint32_t need) {
+    void Reserve(uint32_t need) {
         if (m_size + need > m_alloc) {
             uint32_t grown = m_alloc ? m_alloc : 4096;
             while (grown < m_size + need) {
@@ -201,8 +195,7 @@ void NETEVENTQUEUE::AddEvent(uint32_t event, const void* bytes, uint32_t count) 
 // Makes the client's object manager current around a link event and puts
 // the previous one back; a manager the event tore down (the game left) is
 // not put back.
-NetClient::ObjMgrScope::ObjMgrScope(NetClient* client)
-    : m_client(client), m_bound(client->m_objMgr), m_saved(nullptr) {
+NetClient::ObjMgrScope::ObjMgrScope(NetClient* client) : m_client(client), m_bound(client->m_objMgr), m_saved(nullptr) {
     const NETIMPORTS& imp = s_imports;
     if (m_bound == nullptr || !imp.objMgrGetCurrent || !imp.objMgrSetCurrent) {
         m_bound = nullptr;
@@ -257,14 +250,12 @@ inline void NetClient::DispatchBody(uint32_t time, const uint8_t* bytes, uint32_
     const uint16_t id = QLoadU16(bytes);
     if (id >= NUM_MSG_TYPES) {
         char chars[3] = {0, 0, 0};
-        bool printable = (id & 0xFF) >= 0x20 && (id & 0xFF) < 0x7F && (id >> 8) >= 0x20 &&
-                         (id >> 8) < 0x7F;
+        bool printable = (id & 0xFF) >= 0x20 && (id & 0xFF) < 0x7F && (id >> 8) >= 0x20 && (id >> 8) < 0x7F;
         if (printable) {
             chars[0] = char(id & 0xFF);
             chars[1] = char(id >> 8);
         }
-        ConsolePrintf("id < NUM_MSG_TYPES: message id %u (0x%04X) %s dropped", id, id,
-                      printable ? chars : "");
+        ConsolePrintf("id < NUM_MSG_TYPES: message id %u (0x%04X) %s dropped", id, id, printable ? chars : "");
         return;
     }
     MESSAGE_HANDLER handler = m_handlers[id];
@@ -339,9 +330,8 @@ void NETEVENTQUEUE::Poll() {
                 // ahead, since each frame's start waits on the one before it.
                 __builtin_prefetch(at + 512);
                 uint32_t headerLen = (at[0] & 0x80) ? 3 : 2;
-                uint32_t payload = headerLen == 3
-                                       ? (uint32_t(at[0] & 0x7F) << 16 | uint32_t(at[1]) << 8 | at[2])
-                                       : (uint32_t(at[0] & 0x7F) << 8 | at[1]);
+                uint32_t payload = headerLen == 3 ? (uint32_t(at[0] & 0x7F) << 16 | uint32_t(at[1]) << 8 | at[2])
+                                                  : (uint32_t(at[0] & 0x7F) << 8 | at[1]);
                 const uint8_t* message = at + headerLen;
                 at = message + payload;
                 payloads += payload;
@@ -358,33 +348,28 @@ void NETEVENTQUEUE::Poll() {
             continue;
         }
         switch (h.event) {
-        case NETEVENT_DATA:
-            m_owner->HandleData(h.time, bytes, h.count);
-            break;
-        case NETEVENT_CONNECT: {
-            NetClient::ObjMgrScope scope(m_owner);
-            m_owner->HandleConnect();
-            break;
-        }
-        case NETEVENT_DISCONNECT: {
-            NetClient::ObjMgrScope scope(m_owner);
-            m_owner->HandleDisconnect();
-            break;
-        }
-        case NETEVENT_CANTCONNECT: {
-            NetClient::ObjMgrScope scope(m_owner);
-            m_owner->HandleCantConnect();
-            break;
-        }
-        case NETEVENT_PRIVATE:
-            m_owner->HandlePrivate(bytes, h.count);
-            break;
-        case NETEVENT_DELETE:
-            m_owner->m_deleted = true;
-            deleteSeen = true;
-            break;
-        default:
-            break;
+            case NETEVENT_DATA: m_owner->HandleData(h.time, bytes, h.count); break;
+            case NETEVENT_CONNECT: {
+                NetClient::ObjMgrScope scope(m_owner);
+                m_owner->HandleConnect();
+                break;
+            }
+            case NETEVENT_DISCONNECT: {
+                NetClient::ObjMgrScope scope(m_owner);
+                m_owner->HandleDisconnect();
+                break;
+            }
+            case NETEVENT_CANTCONNECT: {
+                NetClient::ObjMgrScope scope(m_owner);
+                m_owner->HandleCantConnect();
+                break;
+            }
+            case NETEVENT_PRIVATE: m_owner->HandlePrivate(bytes, h.count); break;
+            case NETEVENT_DELETE:
+                m_owner->m_deleted = true;
+                deleteSeen = true;
+                break;
+            default: break;
         }
     }
     if (!deleteSeen && !m_owner->m_deleted) {
@@ -413,16 +398,16 @@ void NETEVENTQUEUE::Poll() {
 
 class NetClientRedirect : public ZynConnectionResponse {
 public:
-    explicit        NetClientRedirect(NetClient* owner) : m_owner(owner), m_conn(nullptr) {}
-                    ~NetClientRedirect() override { Drop(); }
+    explicit NetClientRedirect(NetClient* owner) : m_owner(owner), m_conn(nullptr) {}
+    ~NetClientRedirect() override { Drop(); }
 
-    void            Start(const char* host, uint16_t port) {
+    void Start(const char* host, uint16_t port) {
         Drop();
         m_conn = ZynConnection::Create(this, __FILE__, __LINE__);
         m_conn->SetType(ZYNC_TYPE_STREAM);
         m_conn->Connect(host, port, -1);
     }
-    void            Drop() {
+    void Drop() {
         if (m_conn) {
             m_conn->SetResponse(nullptr);
             m_conn->Release();
@@ -430,14 +415,13 @@ public:
         }
     }
 
-    void            WCMessageReady(ZynConnection*, uint32_t, CDataStore*) override {}
-    void            WCConnected(ZynConnection*, ZynConnection*, uint32_t, const NETCONNADDR*) override {}
-    void            WCCantConnect(ZynConnection*, uint32_t, const NETCONNADDR*) override {
+    void WCMessageReady(ZynConnection*, uint32_t, CDataStore*) override {}
+    void WCConnected(ZynConnection*, ZynConnection*, uint32_t, const NETCONNADDR*) override {}
+    void WCCantConnect(ZynConnection*, uint32_t, const NETCONNADDR*) override {
         m_owner->m_netState = NS_CONNECTING;
         m_owner->AddEvent(NETEVENT_CANTCONNECT, nullptr, 0);
     }
-    void            WCDataReady(ZynConnection* conn, uint32_t, const uint8_t* bytes,
-                                uint32_t count) override {
+    void WCDataReady(ZynConnection* conn, uint32_t, const uint8_t* bytes, uint32_t count) override {
         if (m_owner->m_redirectLen + count <= kRedirectMax) {
             std::memcpy(m_owner->m_redirectText + m_owner->m_redirectLen, bytes, count);
             m_owner->m_redirectLen += count;
@@ -446,7 +430,7 @@ public:
         }
     }
     // The server closes the link once it has sent the world server's address.
-    void            WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) override {
+    void WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) override {
         NetClient* c = m_owner;
         c->m_redirectText[c->m_redirectLen] = 0;
         uint16_t port = 0;
@@ -461,17 +445,28 @@ public:
     }
 
 private:
-    NetClient*      m_owner;
-    ZynConnection*  m_conn;
+    NetClient* m_owner;
+    ZynConnection* m_conn;
 };
 
 // --- NetClient --------------------------------------------------------------
 
 NetClient::NetClient()
-    : m_redirectLen(0), m_netState(NS_UNINITIALIZED), m_netEventQueue(nullptr),
-      m_serverConnection(nullptr), m_refCount(0), m_deleted(false), m_pingTime(0),
-      m_pingSequence(0), m_latencyOldest(0), m_latencyNext(0), m_bytesSent(0),
-      m_bytesReceived(0), m_connectTime(0), m_objMgr(nullptr), m_saveObjMgr(nullptr),
+    : m_redirectLen(0),
+      m_netState(NS_UNINITIALIZED),
+      m_netEventQueue(nullptr),
+      m_serverConnection(nullptr),
+      m_refCount(0),
+      m_deleted(false),
+      m_pingTime(0),
+      m_pingSequence(0),
+      m_latencyOldest(0),
+      m_latencyNext(0),
+      m_bytesSent(0),
+      m_bytesReceived(0),
+      m_connectTime(0),
+      m_objMgr(nullptr),
+      m_saveObjMgr(nullptr),
       m_boundObjMgr(nullptr),
       m_redirect(nullptr) {
     m_redirectText[0] = 0;
@@ -480,9 +475,7 @@ NetClient::NetClient()
     std::memset(m_latency, 0, sizeof m_latency);
 }
 
-NetClient::~NetClient() {
-    NetClient::Destroy();
-}
+NetClient::~NetClient() { NetClient::Destroy(); }
 
 int NetClient::Initialize() {
     QASSERT(m_netState == NS_UNINITIALIZED);
@@ -709,8 +702,7 @@ void NetClient::WCMessageReady(ZynConnection* conn, uint32_t time, CDataStore* m
     QFREE(frame);
 }
 
-uint32_t NetClient::WCMessagesReady(ZynConnection*, uint32_t, const uint8_t* frames,
-                                    uint32_t bytes) {
+uint32_t NetClient::WCMessagesReady(ZynConnection*, uint32_t, const uint8_t* frames, uint32_t bytes) {
     if (m_netEventQueue) {
         return m_netEventQueue->AddFrames(frames, bytes);
     }
@@ -780,9 +772,7 @@ int NetClient::DispatchForTests(const uint8_t* bytes, uint32_t count) {
     return r;
 }
 
-int NetClient::HandlePrivate(const uint8_t*, uint32_t) {
-    return 1;
-}
+int NetClient::HandlePrivate(const uint8_t*, uint32_t) { return 1; }
 
 void NetClient::HandleIdle() {
     uint32_t now = NetGetTime();

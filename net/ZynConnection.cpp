@@ -7,17 +7,17 @@
 
 // One queued frame (or raw run) in a pooled buffer: this header, then the bytes.
 struct ZynSendBuffer {
-    ZynSendBuffer*  next;
-    uint32_t        frameLen;
-    uint32_t        written;
-    uint32_t        allocSize;
-    uint8_t*        Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+    ZynSendBuffer* next;
+    uint32_t frameLen;
+    uint32_t written;
+    uint32_t allocSize;
+    uint8_t* Bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
 
 namespace {
 
-constexpr int32_t  kReadBufferInitial = 65536;
-constexpr int32_t  kReadBufferStep = 1024;
+constexpr int32_t kReadBufferInitial = 65536;
+constexpr int32_t kReadBufferStep = 1024;
 constexpr uint32_t kWriteChunk = 1024;
 
 uint32_t FrameHeader(uint32_t size, uint8_t* header) {
@@ -49,8 +49,8 @@ void FillAddr(int sock, NETCONNADDR* addr) {
 void ZynConnectionResponse::WCDataReady(ZynConnection*, uint32_t, const uint8_t*, uint32_t) {}
 void ZynConnectionResponse::WCWriteReady(ZynConnection*) {}
 
-uint32_t ZynConnectionResponse::WCMessagesReady(ZynConnection* conn, uint32_t time,
-                                                const uint8_t* frames, uint32_t bytes) {
+uint32_t ZynConnectionResponse::WCMessagesReady(ZynConnection* conn, uint32_t time, const uint8_t* frames,
+                                                uint32_t bytes) {
     uint32_t pos = 0;
     while (pos < bytes) {
         uint32_t headerLen = 0, payload = 0;
@@ -71,8 +71,7 @@ ZynConnection* ZynConnection::Create(ZynConnectionResponse* response, const char
     return new (file, line) ZynConnection(response);
 }
 
-ZynConnection* ZynConnection::CreateOnSocketForTests(ZynConnectionResponse* response,
-                                                     ZYNC_TYPE type, int fd) {
+ZynConnection* ZynConnection::CreateOnSocketForTests(ZynConnectionResponse* response, ZYNC_TYPE type, int fd) {
     ZynConnection* conn = Create(response, __FILE__, __LINE__);
     conn->m_type = type;
     conn->m_sock = fd;
@@ -81,13 +80,31 @@ ZynConnection* ZynConnection::CreateOnSocketForTests(ZynConnectionResponse* resp
 }
 
 ZynConnection::ZynConnection(ZynConnectionResponse* response)
-    : m_refCount(0), m_sock(-1), m_state(ZYNC_UNINITIALIZED), m_response(nullptr),
-      m_readBuffer(nullptr), m_readBufferSize(0), m_readBytes(0), m_remoteAddr(0),
-      m_remotePort(0), m_responseRef(0), m_responseTaker(0), m_regPrev(nullptr),
-      m_regNext(nullptr), m_registered(false), m_sendHead(nullptr), m_sendTail(nullptr),
-      m_sendDepth(0), m_sendDepthBytes(0), m_pendingFlags(0), m_serviceCount(0),
-      m_type(ZYNC_TYPE_MESSAGE), m_writeReadyWanted(false), m_reportCantConnect(false),
-      m_connectGeneration(0), m_host(nullptr) {
+    : m_refCount(0),
+      m_sock(-1),
+      m_state(ZYNC_UNINITIALIZED),
+      m_response(nullptr),
+      m_readBuffer(nullptr),
+      m_readBufferSize(0),
+      m_readBytes(0),
+      m_remoteAddr(0),
+      m_remotePort(0),
+      m_responseRef(0),
+      m_responseTaker(0),
+      m_regPrev(nullptr),
+      m_regNext(nullptr),
+      m_registered(false),
+      m_sendHead(nullptr),
+      m_sendTail(nullptr),
+      m_sendDepth(0),
+      m_sendDepthBytes(0),
+      m_pendingFlags(0),
+      m_serviceCount(0),
+      m_type(ZYNC_TYPE_MESSAGE),
+      m_writeReadyWanted(false),
+      m_reportCantConnect(false),
+      m_connectGeneration(0),
+      m_host(nullptr) {
     std::memset(&m_addr, 0, sizeof m_addr);
     Init(response);
     m_sock = -1;
@@ -129,9 +146,7 @@ ZynConnection::~ZynConnection() {
     }
 }
 
-int32_t ZynConnection::AddRef() {
-    return QInterlockedIncrement(&m_refCount);
-}
+int32_t ZynConnection::AddRef() { return QInterlockedIncrement(&m_refCount); }
 
 int32_t ZynConnection::Release() {
     int32_t left = QInterlockedDecrement(&m_refCount);
@@ -346,9 +361,8 @@ void ZynConnection::Disconnect() {
 
 // Main lock held: appends the unwritten rest of a frame to the queue; queued,
 // or failed once the queue limit is reached.
-ZYNSEND ZynConnection::QueueFrameLocked(const uint8_t* header, uint32_t headerLen,
-                                        const uint8_t* payload, uint32_t payloadLen,
-                                        uint32_t written) {
+ZYNSEND ZynConnection::QueueFrameLocked(const uint8_t* header, uint32_t headerLen, const uint8_t* payload,
+                                        uint32_t payloadLen, uint32_t written) {
     uint32_t frameLen = headerLen + payloadLen;
     uint32_t allocSize = uint32_t(sizeof(ZynSendBuffer)) + frameLen;
     ZynSendBuffer* buf = static_cast<ZynSendBuffer*>(ZDataStore::AllocBuffer(allocSize));
@@ -484,8 +498,7 @@ void ZynConnection::DoWrites() {
                 });
             } else if (m_writeReadyWanted && !m_sendHead) {
                 m_writeReadyWanted = false;
-                ReportUnlocked(TakeResponse(),
-                               [&](ZynConnectionResponse* r) { r->WCWriteReady(this); });
+                ReportUnlocked(TakeResponse(), [&](ZynConnectionResponse* r) { r->WCWriteReady(this); });
             } else {
                 SetState(m_state);
             }
@@ -565,9 +578,8 @@ void ZynConnection::CheckConnect() {
     if (error != 0) {
         CloseSocketLocked();
         SetState(ZYNC_CLOSED);
-        ReportUnlocked(TakeResponse(), [&](ZynConnectionResponse* r) {
-            r->WCCantConnect(this, OsGetAsyncTimeMsPrecise(), &m_addr);
-        });
+        ReportUnlocked(TakeResponse(),
+                       [&](ZynConnectionResponse* r) { r->WCCantConnect(this, OsGetAsyncTimeMsPrecise(), &m_addr); });
     } else {
         SetState(ZYNC_CONNECTED);
         ZynConnectionResponse* response = TakeResponse();
@@ -600,8 +612,7 @@ void ZynConnection::CheckAccept() {
                 // Held across the report, so an owner that lets go of it at
                 // once does not free it under the registration.
                 accepted->AddRef();
-                response->WCConnected(this, accepted, OsGetAsyncTimeMsPrecise(),
-                                      &accepted->m_addr);
+                response->WCConnected(this, accepted, OsGetAsyncTimeMsPrecise(), &accepted->m_addr);
                 if (ZynConnectionNet* net = ZynNetInstance()) {
                     net->Add(accepted);
                 }
@@ -650,11 +661,9 @@ void ZynConnection::DoMessageReads() {
             {
                 QCritSectUnlock unlocked(m_lock);
                 if (response) {
-                    start = response->WCMessagesReady(this, OsGetAsyncTimeMsPrecise(),
-                                                      m_readBuffer, held);
+                    start = response->WCMessagesReady(this, OsGetAsyncTimeMsPrecise(), m_readBuffer, held);
                 } else {
-                    while (ZynFrameAt(m_readBuffer + start, held - start, &headerLen, &payload) ==
-                           ZYNFRAME_COMPLETE) {
+                    while (ZynFrameAt(m_readBuffer + start, held - start, &headerLen, &payload) == ZYNFRAME_COMPLETE) {
                         start += headerLen + payload;
                     }
                 }
@@ -674,8 +683,7 @@ void ZynConnection::DoMessageReads() {
         int32_t want = m_readBytes + 1;
         if (m_readBytes >= 3) {
             const uint8_t* p = m_readBuffer;
-            want = (p[0] & 0x80) ? ((p[0] & 0x7F) << 16 | p[1] << 8 | p[2]) + 3
-                                 : ((p[0] & 0x7F) << 8 | p[1]) + 2;
+            want = (p[0] & 0x80) ? ((p[0] & 0x7F) << 16 | p[1] << 8 | p[2]) + 3 : ((p[0] & 0x7F) << 8 | p[1]) + 2;
         }
         if (want > m_readBufferSize) {
             int32_t grown = (want + kReadBufferStep - 1) / kReadBufferStep * kReadBufferStep;

@@ -31,14 +31,11 @@ void CollectAddrs(const NETADDR* addrs, uint32_t count, void* param) {
 
 }  // namespace
 
-ZynConnectionNet* ZynNetInstance() {
-    return s_network;
-}
+ZynConnectionNet* ZynNetInstance() { return s_network; }
 
 // --- the layer's start and stop ---------------------------------------------
 
-int ZynConnection::InitOsNet(ZYNVERIFYADDR verify, ZYNTHREADSTART threadStart, int workers,
-                             bool useOsLayer) {
+int ZynConnection::InitOsNet(ZYNVERIFYADDR verify, ZYNTHREADSTART threadStart, int workers, bool useOsLayer) {
     ZDataStore::StaticInitialize();
     s_verifyAddr = verify;
     s_destroyed = false;
@@ -77,15 +74,19 @@ void ZynConnection::DestroyOsNet() {
     ZDataStore::StaticDestroy();
 }
 
-bool ZynConnection::IsOsNetRunning() {
-    return s_network != nullptr;
-}
+bool ZynConnection::IsOsNetRunning() { return s_network != nullptr; }
 
 ZynConnectionNet::ZynConnectionNet(int workers, ZYNTHREADSTART threadStart)
-    : m_stop(false), m_numWorkers(workers), m_head(nullptr),
+    : m_stop(false),
+      m_numWorkers(workers),
+      m_head(nullptr),
       m_freeWorkers(new (__FILE__, __LINE__) QSemaphore(0, uint32_t(workers))),
-      m_threadStart(threadStart), m_ready(0), m_pipe{-1, -1}, m_resolverStop(false),
-      m_lookupHead(nullptr), m_lookupTail(nullptr) {}
+      m_threadStart(threadStart),
+      m_ready(0),
+      m_pipe{-1, -1},
+      m_resolverStop(false),
+      m_lookupHead(nullptr),
+      m_lookupTail(nullptr) {}
 
 ZynConnectionNet::~ZynConnectionNet() {
     {
@@ -234,29 +235,22 @@ void ZynConnectionNet::RunPoll() {
                 }
                 uint32_t events = 0;
                 switch (c->m_state) {
-                case ZYNC_CONNECTING:
-                    events = c->m_sock >= 0 ? uint32_t(PLATPOLL_OUT) : 0u;
-                    break;
-                case ZYNC_LISTENING:
-                    events = PLATPOLL_IN;
-                    break;
-                case ZYNC_CONNECTED:
-                    events = PLATPOLL_IN;
-                    if (c->m_sendHead || c->m_writeReadyWanted) {
-                        events |= PLATPOLL_OUT;
-                    }
-                    break;
-                case ZYNC_CLOSING:
-                    timeout = 0;
-                    break;
-                case ZYNC_CONNECT_FAILED:
-                    if (!c->m_reportCantConnect) {
-                        continue;
-                    }
-                    timeout = 0;
-                    break;
-                default:
-                    continue;
+                    case ZYNC_CONNECTING: events = c->m_sock >= 0 ? uint32_t(PLATPOLL_OUT) : 0u; break;
+                    case ZYNC_LISTENING: events = PLATPOLL_IN; break;
+                    case ZYNC_CONNECTED:
+                        events = PLATPOLL_IN;
+                        if (c->m_sendHead || c->m_writeReadyWanted) {
+                            events |= PLATPOLL_OUT;
+                        }
+                        break;
+                    case ZYNC_CLOSING: timeout = 0; break;
+                    case ZYNC_CONNECT_FAILED:
+                        if (!c->m_reportCantConnect) {
+                            continue;
+                        }
+                        timeout = 0;
+                        break;
+                    default: continue;
                 }
                 if (events == 0 && c->m_state != ZYNC_CLOSING && c->m_state != ZYNC_CONNECT_FAILED) {
                     continue;
@@ -289,9 +283,15 @@ void ZynConnectionNet::RunPoll() {
                 flags |= ZYNFLAG_CANTCONNECT;
             }
             if (c->m_sock >= 0 && f.fd >= 0) {
-                if (f.revents & PLATPOLL_OUT) flags |= ZYNFLAG_WRITE;
-                if (f.revents & PLATPOLL_IN) flags |= ZYNFLAG_READ;
-                if (f.revents & PLATPOLL_ERR) flags |= ZYNFLAG_EXCEPTION;
+                if (f.revents & PLATPOLL_OUT) {
+                    flags |= ZYNFLAG_WRITE;
+                }
+                if (f.revents & PLATPOLL_IN) {
+                    flags |= ZYNFLAG_READ;
+                }
+                if (f.revents & PLATPOLL_ERR) {
+                    flags |= ZYNFLAG_EXCEPTION;
+                }
             }
             if (flags) {
                 SignalWorker(c, flags);
@@ -376,11 +376,21 @@ void ZynConnectionNet::RunWorker(int id) {
         uint32_t flags = conn->m_pendingFlags;
         conn->m_pendingFlags = 0;
         while (flags) {
-            if (flags & ZYNFLAG_WRITE) conn->DoWrites();
-            if (flags & ZYNFLAG_READ) conn->DoReads();
-            if (flags & ZYNFLAG_EXCEPTION) conn->DoExceptions();
-            if (flags & ZYNFLAG_DISCONNECT) conn->DoDisconnect();
-            if (flags & ZYNFLAG_CANTCONNECT) conn->DoReportCantConnect();
+            if (flags & ZYNFLAG_WRITE) {
+                conn->DoWrites();
+            }
+            if (flags & ZYNFLAG_READ) {
+                conn->DoReads();
+            }
+            if (flags & ZYNFLAG_EXCEPTION) {
+                conn->DoExceptions();
+            }
+            if (flags & ZYNFLAG_DISCONNECT) {
+                conn->DoDisconnect();
+            }
+            if (flags & ZYNFLAG_CANTCONNECT) {
+                conn->DoReportCantConnect();
+            }
             QCritSectLock locked(m_registryLock);
             flags = conn->m_pendingFlags;
             conn->m_pendingFlags = 0;
@@ -399,8 +409,7 @@ void ZynConnectionNet::RunWorker(int id) {
 
 // --- resolver ---------------------------------------------------------------
 
-void ZynConnectionNet::Resolve(ZynConnection* conn, uint32_t generation, const char* host,
-                               uint16_t port) {
+void ZynConnectionNet::Resolve(ZynConnection* conn, uint32_t generation, const char* host, uint16_t port) {
     Lookup* l = static_cast<Lookup*>(QALLOC(sizeof(Lookup)));
     size_t len = std::strlen(host);
     l->next = nullptr;

@@ -32,23 +32,23 @@ constexpr uint32_t kZoneUpdateEvery = 10;
 
 // The trigger rows [first, end) of one map; first is -1 without any.
 struct AreaTriggerState {
-    uint32_t    mapId = 0;
-    int32_t     first = -1;
-    int32_t     end = 0;
-    int32_t     current = 0;
-    uint32_t    timer = 0;
+    uint32_t mapId = 0;
+    int32_t first = -1;
+    int32_t end = 0;
+    int32_t current = 0;
+    uint32_t timer = 0;
 };
 AreaTriggerState s_triggers;
 
 // Where the zone tracker last reported the player (-1: nothing since the
 // start or the last shutdown).
 struct ZoneState {
-    int32_t     zoneId = -1;
-    int32_t     subzoneId = -1;
-    int32_t     mapId = -1;
-    int32_t     inside = -1;
-    int32_t     indoorAreaId = -1;
-    uint32_t    idleCount = 0;
+    int32_t zoneId = -1;
+    int32_t subzoneId = -1;
+    int32_t mapId = -1;
+    int32_t inside = -1;
+    int32_t indoorAreaId = -1;
+    uint32_t idleCount = 0;
 };
 ZoneState s_zone;
 
@@ -72,7 +72,7 @@ void Send(uint32_t msgId, uint32_t value) {
 }
 
 const AREASOUNDCALLS kSoundInterface = {SndInterfaceSetProviderPrefs, SndInterfaceRegisterNewZoneIntro,
-                                         SndInterfaceAmbienceRegisterNewZone};
+                                        SndInterfaceAmbienceRegisterNewZone};
 AREASOUNDCALLS s_soundCalls = kSoundInterface;
 
 /// Provider preferences, zone music and ambience of a place.
@@ -82,15 +82,11 @@ void ApplySounds(const AreaSounds& s) {
     s_soundCalls.ambienceRegisterNewZone(s.ambienceID);
 }
 
-const char* NonEmpty(const char* text) {
-    return text != nullptr && *text != '\0' ? text : nullptr;
-}
+const char* NonEmpty(const char* text) { return text != nullptr && *text != '\0' ? text : nullptr; }
 
 }  // namespace
 
-void AreaListSetSoundCalls(const AREASOUNDCALLS* calls) {
-    s_soundCalls = calls != nullptr ? *calls : kSoundInterface;
-}
+void AreaListSetSoundCalls(const AREASOUNDCALLS* calls) { s_soundCalls = calls != nullptr ? *calls : kSoundInterface; }
 
 /// The rows of a map: the table is grouped by map, so one walk finds the
 /// range; a row out of that order ends the range where it stands.
@@ -172,13 +168,9 @@ void AreaTriggersShutdown() {
     s_triggers = AreaTriggerState{};
 }
 
-uint32_t AreaTriggerTimer() {
-    return s_triggers.timer;
-}
+uint32_t AreaTriggerTimer() { return s_triggers.timer; }
 
-int32_t AreaTriggerCurrent() {
-    return s_triggers.current;
-}
+int32_t AreaTriggerCurrent() { return s_triggers.current; }
 
 /// Every tenth idle event: the place of the unit the player moves.
 void Player_C_ZoneUpdateHandler() {

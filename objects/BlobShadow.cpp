@@ -55,13 +55,9 @@ void ShadowDestroy() {
     }
 }
 
-int32_t ShadowGetLOD() {
-    return s_shadow.lod;
-}
+int32_t ShadowGetLOD() { return s_shadow.lod; }
 
-HTEXTURE__* ShadowGetBlobTexture() {
-    return s_shadow.blob;
-}
+HTEXTURE__* ShadowGetBlobTexture() { return s_shadow.blob; }
 
 /// "shadowLOD 0" stops blob shadows at once; "shadowLOD 1" brings them back
 /// and fills the fade texture again. Anything else is refused.

@@ -20,9 +20,9 @@ struct SectionPlan {
     int32_t baseLayer[3];
     int32_t bases;
     int32_t items;
-    int32_t underwearLayer;   // -1 none
+    int32_t underwearLayer;  // -1 none
     int32_t underwearUnlessItems;
-    bool    skinOnlyForNonPlayerColours;
+    bool skinOnlyForNonPlayerColours;
 };
 
 const SectionPlan kPlans[NUM_COMPONENT_SECTIONS] = {
@@ -87,11 +87,10 @@ uint16_t* CCharacterComponent::ComposeLevel(uint32_t level) {
 /// Pastes level by level, each level's block halved from the one above; the
 /// block is clipped to the source level and to the compose buffer, so an
 /// image smaller than its section (or of odd size) pastes what it has.
-bool CCharacterComponent::Paste(const MipBits* source, int32_t mode, int32_t dstX, int32_t dstY,
-                                int32_t srcX, int32_t srcY, int32_t w, int32_t h,
-                                const TEXTUREINFO& info) {
-    if (source == nullptr || s_textureBuffer == nullptr || w <= 0 || h <= 0 || dstX < 0 || dstY < 0 ||
-        srcX < 0 || srcY < 0 || info.width == 0 || info.height == 0) {
+bool CCharacterComponent::Paste(const MipBits* source, int32_t mode, int32_t dstX, int32_t dstY, int32_t srcX,
+                                int32_t srcY, int32_t w, int32_t h, const TEXTUREINFO& info) {
+    if (source == nullptr || s_textureBuffer == nullptr || w <= 0 || h <= 0 || dstX < 0 || dstY < 0 || srcX < 0 ||
+        srcY < 0 || info.width == 0 || info.height == 0) {
         return false;
     }
     const bool hasAlpha = info.dataFormat == PIXEL_ARGB2565;
@@ -107,8 +106,8 @@ bool CCharacterComponent::Paste(const MipBits* source, int32_t mode, int32_t dst
         return false;
     }
     if (uint32_t(srcX + w) > info.width || uint32_t(srcY + h) > info.height) {
-        ConsolePrintf("Character texture: a %ux%u image is smaller than its %dx%d block; clipped",
-                      info.width, info.height, w, h);
+        ConsolePrintf("Character texture: a %ux%u image is smaller than its %dx%d block; clipped", info.width,
+                      info.height, w, h);
     }
     MipBits* src = const_cast<MipBits*>(source);
     const uint32_t levels = info.mipCount < kComposeLevels ? info.mipCount : kComposeLevels;
@@ -118,10 +117,18 @@ bool CCharacterComponent::Paste(const MipBits* source, int32_t mode, int32_t dst
         const int32_t sh = int32_t(Side(info.height, level));
         const int32_t dw = int32_t(Side(COMPONENT_TEXTURE_SIZE, level));
         int32_t bw = w, bh = h;
-        if (srcX + bw > sw) bw = sw - srcX;
-        if (srcY + bh > sh) bh = sh - srcY;
-        if (dstX + bw > dw) bw = dw - dstX;
-        if (dstY + bh > dw) bh = dw - dstY;
+        if (srcX + bw > sw) {
+            bw = sw - srcX;
+        }
+        if (srcY + bh > sh) {
+            bh = sh - srcY;
+        }
+        if (dstX + bw > dw) {
+            bw = dw - dstX;
+        }
+        if (dstY + bh > dw) {
+            bh = dw - dstY;
+        }
         const uint8_t* colours = MipLevel(src, level);
         uint16_t* dst = ComposeLevel(level);
         if (bw > 0 && bh > 0 && colours != nullptr && dst != nullptr) {
@@ -258,8 +265,7 @@ int CCharacterComponent::RenderPrep(int wait) {
 /// compose buffer, and on a lock outside RenderPrep the whole texture
 /// composed again (the device lost its copy).
 void CCharacterComponent::UpdateBaseTexture(EGxTexCommand command, uint32_t width, uint32_t, uint32_t,
-                                            uint32_t mipLevel, void* userArg, uint32_t& pitch,
-                                            const void*& bits) {
+                                            uint32_t mipLevel, void* userArg, uint32_t& pitch, const void*& bits) {
     auto* c = static_cast<CCharacterComponent*>(userArg);
     if (c == nullptr) {
         return;

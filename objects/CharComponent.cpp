@@ -16,9 +16,8 @@ MipBits* CCharacterComponent::s_textureBuffer = nullptr;
 bool CCharacterComponent::s_inRenderPrep = false;
 
 const CompSectionInfo CCharacterComponent::s_sectionInfo[NUM_COMPONENT_SECTIONS] = {
-    {0, 0, 128, 64},    {0, 64, 128, 64},    {0, 128, 128, 32},  {128, 0, 128, 64},
-    {128, 64, 128, 32}, {128, 96, 128, 64},  {128, 160, 128, 64}, {128, 224, 128, 32},
-    {0, 160, 128, 32},  {0, 192, 128, 64},
+    {0, 0, 128, 64},    {0, 64, 128, 64},    {0, 128, 128, 32},   {128, 0, 128, 64}, {128, 64, 128, 32},
+    {128, 96, 128, 64}, {128, 160, 128, 64}, {128, 224, 128, 32}, {0, 160, 128, 32}, {0, 192, 128, 64},
 };
 
 namespace {
@@ -91,8 +90,8 @@ int CCharacterComponent::Initialize() {
     // The compose buffer comes first: pastes work on it even when the tables
     // dress nobody.
     if (s_textureBuffer == nullptr) {
-        s_textureBuffer = MippedImgAllocA(PIXEL_RGB565, COMPONENT_TEXTURE_SIZE, COMPONENT_TEXTURE_SIZE,
-                                          __FILE__, __LINE__);
+        s_textureBuffer =
+            MippedImgAllocA(PIXEL_RGB565, COMPONENT_TEXTURE_SIZE, COMPONENT_TEXTURE_SIZE, __FILE__, __LINE__);
         std::memset(MipLevel(s_textureBuffer, 0), 0,
                     MippedImgCalcSize(PIXEL_RGB565, COMPONENT_TEXTURE_SIZE, COMPONENT_TEXTURE_SIZE) -
                         CalcLevelCount(COMPONENT_TEXTURE_SIZE, COMPONENT_TEXTURE_SIZE) * sizeof(uint8_t*));
@@ -167,23 +166,35 @@ void CCharacterComponent::FreeComponent(CCharacterComponent* c) {
     c->m_baseTexture = nullptr;
     CloseHandle(c->m_data.hModel);
     c->m_data.hModel = nullptr;
-    for (ComponentDisplay& d : c->m_variationDisplay) d.ClearAll();
-    for (ComponentDisplay& d : c->m_sectionDisplay) d.ClearAll();
+    for (ComponentDisplay& d : c->m_variationDisplay) {
+        d.ClearAll();
+    }
+    for (ComponentDisplay& d : c->m_sectionDisplay) {
+        d.ClearAll();
+    }
     c->m_nextFree = s_freeList;
     s_freeList = c;
 }
 
 void CCharacterComponent::Reset() {
     m_data = ComponentData();
-    for (ComponentDisplay& d : m_variationDisplay) d = ComponentDisplay();
-    for (ComponentDisplay& d : m_sectionDisplay) d = ComponentDisplay();
+    for (ComponentDisplay& d : m_variationDisplay) {
+        d = ComponentDisplay();
+    }
+    for (ComponentDisplay& d : m_sectionDisplay) {
+        d = ComponentDisplay();
+    }
     m_nextFree = nullptr;
     m_fullRefresh = m_variationsPending = m_geosetsDirty = 1;
     m_noFootTexture = m_tabardPurchase = 0;
     m_dirtySections = 0xFFFFFFFFu;
     m_baseTexture = nullptr;
-    for (const ItemDisplayInfoRec*& r : m_itemDisplay) r = nullptr;
-    for (const ItemDisplayInfoRec*& r : m_handItemDisplay) r = nullptr;
+    for (const ItemDisplayInfoRec*& r : m_itemDisplay) {
+        r = nullptr;
+    }
+    for (const ItemDisplayInfoRec*& r : m_handItemDisplay) {
+        r = nullptr;
+    }
 }
 
 /// Takes the appearance (and the model reference it names); 1 when usable,
@@ -198,15 +209,21 @@ int CCharacterComponent::Init(const ComponentData* data) {
     }
     m_data = *data;
     m_data.npcTexture[sizeof m_data.npcTexture - 1] = 0;
-    for (ComponentDisplay& d : m_variationDisplay) d.ClearAll();
-    for (ComponentDisplay& d : m_sectionDisplay) d.ClearAll();
-    for (const ItemDisplayInfoRec*& r : m_handItemDisplay) r = nullptr;
+    for (ComponentDisplay& d : m_variationDisplay) {
+        d.ClearAll();
+    }
+    for (ComponentDisplay& d : m_sectionDisplay) {
+        d.ClearAll();
+    }
+    for (const ItemDisplayInfoRec*& r : m_handItemDisplay) {
+        r = nullptr;
+    }
     const ChrRacesRec* race = g_chrRacesDB.GetRecord(m_data.race);
     if (race == nullptr || m_data.sex < 0 || m_data.sex > 1 ||
         s_index.NumVariations(m_data.race, m_data.sex, VARIATION_SKIN) <= 0 ||
         !ValidColor(m_data, VARIATION_SKIN, 0, m_data.skinColor)) {
-        ConsolePrintf("Character appearance: no skin for race %d sex %d colour %d", m_data.race,
-                      m_data.sex, m_data.skinColor);
+        ConsolePrintf("Character appearance: no skin for race %d sex %d colour %d", m_data.race, m_data.sex,
+                      m_data.skinColor);
         return 0;
     }
     m_fullRefresh = 1;
@@ -217,9 +234,8 @@ int CCharacterComponent::Init(const ComponentData* data) {
         m_baseTexture = nullptr;
         if (g_theGxDevicePtr != nullptr) {
             CGxTexFlags flags(GxTex_LinearMipLinear, 0, 0, 0, 0, 0, 1);
-            m_baseTexture = TextureCreate(COMPONENT_TEXTURE_SIZE, COMPONENT_TEXTURE_SIZE, GxTex_Rgb565,
-                                          PIXEL_RGB565, flags, this, UpdateBaseTexture,
-                                          "CharacterBaseSkin", 1);
+            m_baseTexture = TextureCreate(COMPONENT_TEXTURE_SIZE, COMPONENT_TEXTURE_SIZE, GxTex_Rgb565, PIXEL_RGB565,
+                                          flags, this, UpdateBaseTexture, "CharacterBaseSkin", 1);
             ModelReplaceTexture(m_data.hModel, 1, m_baseTexture, 0);
         }
     }
@@ -254,10 +270,10 @@ void CCharacterComponent::PutModelTexture(uint32_t slot, const char* path) {
 
 /// Loads layer textureIndex of a kind from the row of (variation, colour)
 /// and marks the section; the layer is emptied even when no row is found.
-void CCharacterComponent::LoadBaseVariation(int32_t kind, int32_t textureIndex, int32_t variation,
-                                            int32_t color, int32_t section) {
-    if (kind < 0 || kind >= NUM_COMPONENT_VARIATIONS || textureIndex < 0 || textureIndex > 2 ||
-        section < 0 || section >= NUM_COMPONENT_SECTIONS) {
+void CCharacterComponent::LoadBaseVariation(int32_t kind, int32_t textureIndex, int32_t variation, int32_t color,
+                                            int32_t section) {
+    if (kind < 0 || kind >= NUM_COMPONENT_VARIATIONS || textureIndex < 0 || textureIndex > 2 || section < 0 ||
+        section >= NUM_COMPONENT_SECTIONS) {
         return;
     }
     m_variationDisplay[kind].Clear(textureIndex);
@@ -464,17 +480,13 @@ int32_t CCharacterComponent::GetNumHairColor(int32_t race, int32_t sex, int32_t 
     return s_index.NumColors(race, sex, VARIATION_HAIR, style);
 }
 
-int32_t CCharacterComponent::GetNumBeards(int32_t race, int32_t sex) {
-    return s_index.NumFacialHairStyles(race, sex);
-}
+int32_t CCharacterComponent::GetNumBeards(int32_t race, int32_t sex) { return s_index.NumFacialHairStyles(race, sex); }
 
 int32_t CCharacterComponent::GetNumFaces(int32_t race, int32_t sex) {
     return s_index.NumVariations(race, sex, VARIATION_FACE);
 }
 
-int32_t GetHairGeos(const ComponentData* data) {
-    return CharHairGeoset(data->race, data->sex, data->hairStyle);
-}
+int32_t GetHairGeos(const ComponentData* data) { return CharHairGeoset(data->race, data->sex, data->hairStyle); }
 
 const CharacterFacialHairStylesRec* GetFacialHairGeos(const ComponentData* data) {
     for (int32_t i = 0; i < g_characterFacialHairStylesDB.GetNumRecords(); ++i) {
@@ -505,8 +517,8 @@ const CreatureModelDataRec* Player_C_GetModelName(int32_t race, int32_t sex) {
     }
     const CreatureModelDataRec* model = g_creatureModelDataDB.GetRecord(display->m_ModelID);
     if (model == nullptr) {
-        ConsolePrintf("Error, unknown model record %d specified for player race %d sex %d!", display->m_ModelID,
-                      race, sex);
+        ConsolePrintf("Error, unknown model record %d specified for player race %d sex %d!", display->m_ModelID, race,
+                      sex);
     }
     return model;
 }

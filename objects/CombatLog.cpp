@@ -31,12 +31,11 @@ const COMBATLOGSTEM CLSTEM_MISSED = {"MISSED", false}, CLSTEM_VSBLOCK = {"VSBLOC
                     CLSTEM_SPELLEVADED = {"SPELLEVADED", false}, CLSTEM_SPELLDODGED = {"SPELLDODGED", false},
                     CLSTEM_SPELLPARRIED = {"SPELLPARRIED", false}, CLSTEM_SPELLBLOCKED = {"SPELLBLOCKED", false},
                     CLSTEM_SPELLDEFLECTED = {"SPELLDEFLECTED", false}, CLSTEM_SPELLMISS = {"SPELLMISS", false},
-                    CLSTEM_DAMAGESHIELD = {"DAMAGESHIELD", false},
-                    CLSTEM_PERIODICAURAHEAL = {"PERIODICAURAHEAL", true}, CLSTEM_PROCRESIST = {"PROCRESIST", true},
-                    CLSTEM_HEALED = {"HEALED", true}, CLSTEM_SIMPLEPERFORM = {"SIMPLEPERFORM", true},
-                    CLSTEM_SIMPLECAST = {"SIMPLECAST", true}, CLSTEM_SPELLLOGABSORB = {"SPELLLOGABSORB", true},
-                    CLSTEM_SPELLLOGCRIT = {"SPELLLOGCRIT", true}, CLSTEM_SPELLLOG = {"SPELLLOG", true},
-                    CLSTEM_IMMUNESPELL = {"IMMUNESPELL", true};
+                    CLSTEM_DAMAGESHIELD = {"DAMAGESHIELD", false}, CLSTEM_PERIODICAURAHEAL = {"PERIODICAURAHEAL", true},
+                    CLSTEM_PROCRESIST = {"PROCRESIST", true}, CLSTEM_HEALED = {"HEALED", true},
+                    CLSTEM_SIMPLEPERFORM = {"SIMPLEPERFORM", true}, CLSTEM_SIMPLECAST = {"SIMPLECAST", true},
+                    CLSTEM_SPELLLOGABSORB = {"SPELLLOGABSORB", true}, CLSTEM_SPELLLOGCRIT = {"SPELLLOGCRIT", true},
+                    CLSTEM_SPELLLOG = {"SPELLLOG", true}, CLSTEM_IMMUNESPELL = {"IMMUNESPELL", true};
 
 namespace {
 
@@ -68,16 +67,14 @@ const char kLogFile[] = "Logs\\PlayerCombatLog.txt";
 const char kLogWorkFile[] = "Logs\\PlayerCombatLog.txt.new";
 
 struct COMBATLOGSTATE {
-    COMBATLOGCALLS  calls;
-    HQLOG__*        file = nullptr;
-    HQLOG__*        debugLog = nullptr;   // while the debug output is on
-    bool            debugOutput = false;
+    COMBATLOGCALLS calls;
+    HQLOG__* file = nullptr;
+    HQLOG__* debugLog = nullptr;  // while the debug output is on
+    bool debugOutput = false;
 };
 COMBATLOGSTATE s_log;
 
-CGObject_C* Object(uint64_t guid) {
-    return guid != 0 ? ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) : nullptr;
-}
+CGObject_C* Object(uint64_t guid) { return guid != 0 ? ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) : nullptr; }
 
 CGUnit_C* AsUnit(CGObject_C* object) {
     return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
@@ -125,21 +122,15 @@ bool OpenLogFile() {
 }
 
 const char* const kAuraAddedKeys[2][2] = {{"AURAADDEDSELFHELPFUL", "AURAADDEDOTHERHELPFUL"},
-                                         {"AURAADDEDSELFHARMFUL", "AURAADDEDOTHERHARMFUL"}};
+                                          {"AURAADDEDSELFHARMFUL", "AURAADDEDOTHERHARMFUL"}};
 
 }  // namespace
 
-void CombatLogCloseFile() {
-    CloseLogFile();
-}
+void CombatLogCloseFile() { CloseLogFile(); }
 
-void CombatLogSetCalls(const COMBATLOGCALLS* calls) {
-    s_log.calls = calls != nullptr ? *calls : COMBATLOGCALLS{};
-}
+void CombatLogSetCalls(const COMBATLOGCALLS* calls) { s_log.calls = calls != nullptr ? *calls : COMBATLOGCALLS{}; }
 
-const COMBATLOGCALLS& CombatLogCalls() {
-    return s_log.calls;
-}
+const COMBATLOGCALLS& CombatLogCalls() { return s_log.calls; }
 
 // ---- text selection ----
 
@@ -219,7 +210,8 @@ bool ShouldLogSingle(uint64_t guid, int32_t* affiliation, CGObject_C** object, b
 uint32_t CombatLogForm(int32_t actor, int32_t subject) {
     bool actorSelf = actor == AFFILIATION_SELF;
     bool subjectSelf = subject == AFFILIATION_SELF;
-    return actorSelf ? (subjectSelf ? FORM_SELFSELF : FORM_SELFOTHER) : (subjectSelf ? FORM_OTHERSELF : FORM_OTHEROTHER);
+    return actorSelf ? (subjectSelf ? FORM_SELFSELF : FORM_SELFOTHER)
+                     : (subjectSelf ? FORM_OTHERSELF : FORM_OTHEROTHER);
 }
 
 /// The stem and the suffix of the form both affiliations give.
@@ -340,9 +332,7 @@ const char* GetObjectName(uint64_t guid) {
     return (name != nullptr && name[0] != '\0') ? name : "UKNOWNOBJECT";
 }
 
-const char* CombatLogUnitName(CGUnit_C* unit) {
-    return unit != nullptr ? unit->GetUnitName() : "";
-}
+const char* CombatLogUnitName(CGUnit_C* unit) { return unit != nullptr ? unit->GetUnitName() : ""; }
 
 const char* CombatLogAttackerName(CGUnit_C* unit) {
     if (unit != nullptr) {
@@ -352,9 +342,7 @@ const char* CombatLogAttackerName(CGUnit_C* unit) {
     return text != nullptr ? text : "";
 }
 
-const char* CombatLogText(const char* key) {
-    return GameUIFindText(key);
-}
+const char* CombatLogText(const char* key) { return GameUIFindText(key); }
 
 void ReportError(const char* key) {
     if (key != nullptr && key[0] != '\0') {
@@ -372,8 +360,7 @@ const char* CombatLogLineText(const char* key) {
 }
 
 const char* CombatLogFormat(char* buffer, uint32_t size, const char* text, const CombatLogArgs& args) {
-    QStrFormatArgs(buffer, size < kLineChars ? size : kLineChars, text, args.Table(), args.Count(),
-                   QSTRFORMAT_TEXT);
+    QStrFormatArgs(buffer, size < kLineChars ? size : kLineChars, text, args.Table(), args.Count(), QSTRFORMAT_TEXT);
     return buffer;
 }
 
@@ -474,9 +461,7 @@ void UnitCombatLogSetDebugOutput(bool on) {
     }
 }
 
-bool CombatLogFileOpen() {
-    return s_log.file != nullptr;
-}
+bool CombatLogFileOpen() { return s_log.file != nullptr; }
 
 /// Switches the combat-log file: off with its line, or on with its line.
 void Script_ToggleCombatLogFileWrite() {
@@ -610,10 +595,10 @@ void UnitCombatLogUnitDead(uint64_t guid) {
         key = "UNITDIESOTHER";
         args << (unit != nullptr ? unit->GetUnitName() : GetObjectName(guid));
     }
-    CombatLogProduce(key,
-                     affiliation <= AFFILIATION_FRIENDLY_PLAYER_PET ? CLCHAT_COMBAT_FRIENDLY_DEATH
-                                                                    : CLCHAT_COMBAT_HOSTILE_DEATH,
-                     args);
+    CombatLogProduce(
+        key,
+        affiliation <= AFFILIATION_FRIENDLY_PLAYER_PET ? CLCHAT_COMBAT_FRIENDLY_DEATH : CLCHAT_COMBAT_HOSTILE_DEATH,
+        args);
 }
 
 /// The experience line of a kill (with the rest bonus) or of another gain.
@@ -623,8 +608,7 @@ void ShowXPGained(CGUnit_C* unit, int32_t experience, uint32_t reason, int32_t b
         const CGPlayer_C* player = static_cast<const CGPlayer_C*>(active);
         int32_t restState = int32_t((player->GetPlayerField(PLAYER_BYTES_2) >> 24) & 0xFF);
         const ExhaustionRec* rest = g_exhaustionDB.GetRecord(restState);
-        if (rest != nullptr && RestMultiplierShowsBonus(rest->m_XPMultiplier) && restState >= 1 &&
-            restState <= 5) {
+        if (rest != nullptr && RestMultiplierShowsBonus(rest->m_XPMultiplier) && restState >= 1 && restState <= 5) {
             const char* key = RestKillLineKey(restState, true, true);
             const char* text = CombatLogLineText(key);
             if (text == nullptr) {
@@ -669,13 +653,9 @@ void UnitCombatLogPetLoyalty(bool gain) {
 
 // ---- start and end ----
 
-void UnitCombatLogInitializeDebug() {
-    ClientServices_SetMessageHandler(468, ResistLogHandler, nullptr);
-}
+void UnitCombatLogInitializeDebug() { ClientServices_SetMessageHandler(468, ResistLogHandler, nullptr); }
 
-void UnitCombatLogInitializeXP() {
-    ClientServices_SetMessageHandler(462, XPGainLogHandler, nullptr);
-}
+void UnitCombatLogInitializeXP() { ClientServices_SetMessageHandler(462, XPGainLogHandler, nullptr); }
 
 /// The combat log's start with the unit module.
 void UnitCombatLogInitialize() {
@@ -690,7 +670,7 @@ void UnitCombatLogInitialize() {
     CVar::Register("CombatDeathLogRange", "", 0, "60", nullptr, CATEGORY_DEFAULT, false, nullptr);
     CVar::Register("CombatLogPeriodicSpells", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
     static const struct {
-        uint32_t        id;
+        uint32_t id;
         MESSAGE_HANDLER handler;
     } kHandlers[] = {
         {588, PeriodicAuraLogHandler}, {469, EnchantmentLogHandler}, {499, PartyKillLogHandler},
@@ -706,6 +686,4 @@ void UnitCombatLogShutdownDebug() {
     ClientServices_ClearMessageHandler(468);
 }
 
-void UnitCombatLogShutdownXP() {
-    ClientServices_ClearMessageHandler(462);
-}
+void UnitCombatLogShutdownXP() { ClientServices_ClearMessageHandler(462); }

@@ -20,33 +20,31 @@ namespace {
 
 // One enchantment line waiting for its item record.
 struct ENCHANTMENTLOGDESC {
-    bool        used = false;
-    int32_t     item = 0;
-    uint64_t    owner = 0;
-    uint64_t    caster = 0;   // 0: the enchantment faded
-    int32_t     enchantment = 0;
-    bool        flag = false;
+    bool used = false;
+    int32_t item = 0;
+    uint64_t owner = 0;
+    uint64_t caster = 0;  // 0: the enchantment faded
+    int32_t enchantment = 0;
+    bool flag = false;
 };
 std::vector<ENCHANTMENTLOGDESC> s_waitingEnchantments;
 
 // The record of message 468, read and set aside.
 struct RESISTLOG {
-    uint64_t    attacker = 0;
-    uint64_t    victim = 0;
-    int32_t     spell = 0;
-    float       rolled = 0.0f;
-    float       needed = 0.0f;
-    int32_t     flags = 0;
-    int32_t     castLevel = 0;
+    uint64_t attacker = 0;
+    uint64_t victim = 0;
+    int32_t spell = 0;
+    float rolled = 0.0f;
+    float needed = 0.0f;
+    int32_t flags = 0;
+    int32_t castLevel = 0;
 
-    void        Unpack(CDataStore& msg) { msg.Get(attacker, victim, spell, rolled, needed, flags, castLevel); }
+    void Unpack(CDataStore& msg) { msg.Get(attacker, victim, spell, rolled, needed, flags, castLevel); }
 };
 
 const uint32_t kClearedAtShutdown[] = {588, 469, 499, 606, 608};
 
-CGObject_C* Object(uint64_t guid) {
-    return guid != 0 ? ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) : nullptr;
-}
+CGObject_C* Object(uint64_t guid) { return guid != 0 ? ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) : nullptr; }
 
 CGUnit_C* AsUnit(CGObject_C* object) {
     return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
@@ -90,7 +88,7 @@ void HitLine(const COMBATLOGROUND& round, int32_t attackerAff, int32_t victimAff
         sum += uint32_t(part.value);
     }
     const int32_t absorbed = int32_t(sum);
-    const COMBATLOGSTEM& stem = absorbed != 0 ? CLSTEM_COMBATHITABSORB
+    const COMBATLOGSTEM& stem = absorbed != 0           ? CLSTEM_COMBATHITABSORB
                                 : (round.hitInfo & 0x8) ? CLSTEM_COMBATHITCRIT
                                                         : CLSTEM_COMBATHIT;
     uint32_t chatType = CombatLogChatType(absorbed != 0 ? ROUTE_MISSES : ROUTE_HITS, attackerAff, victimAff);
@@ -117,12 +115,12 @@ void AvoidanceLine(const COMBATLOGROUND& round, int32_t attackerAff, int32_t vic
                    CGUnit_C* victim) {
     const COMBATLOGSTEM* stem = nullptr;
     switch (round.newVictimState) {
-    case 2: stem = &CLSTEM_VSDODGE; break;
-    case 3: stem = &CLSTEM_VSPARRY; break;
-    case 6: stem = &CLSTEM_VSEVADE; break;
-    case 7: stem = &CLSTEM_VSIMMUNE; break;
-    case 8: stem = &CLSTEM_VSDEFLECT; break;
-    default: return;
+        case 2: stem = &CLSTEM_VSDODGE; break;
+        case 3: stem = &CLSTEM_VSPARRY; break;
+        case 6: stem = &CLSTEM_VSEVADE; break;
+        case 7: stem = &CLSTEM_VSIMMUNE; break;
+        case 8: stem = &CLSTEM_VSDEFLECT; break;
+        default: return;
     }
     if (attacker == nullptr || victim == nullptr) {
         return;
@@ -373,8 +371,7 @@ void UnitCombatLog(const COMBATLOGROUND& round) {
         if ((round.hitInfo & 0x200) && (round.hitInfo & 0x8000)) {
             return;
         }
-        PartiesLine(CLSTEM_MISSED, attackerAff, victimAff, CombatLogAttackerName(attacker),
-                    victim->GetUnitName());
+        PartiesLine(CLSTEM_MISSED, attackerAff, victimAff, CombatLogAttackerName(attacker), victim->GetUnitName());
     } else if (round.newVictimState == 5) {
         ShowBlockMessage(attackerGuid, round.victim);
     } else if (round.totalDamage == 0 && (round.hitInfo & 0x10000)) {
@@ -387,13 +384,13 @@ void UnitCombatLog(const COMBATLOGROUND& round) {
 }
 
 void ShowBlockMessage(uint64_t attacker, uint64_t victim) {
-    PartiesLine(CLSTEM_VSBLOCK, CombatLogAffiliation(attacker), CombatLogAffiliation(victim),
-                GetObjectName(attacker), GetObjectName(victim));
+    PartiesLine(CLSTEM_VSBLOCK, CombatLogAffiliation(attacker), CombatLogAffiliation(victim), GetObjectName(attacker),
+                GetObjectName(victim));
 }
 
 void ShowAbsorbedMessage(uint64_t attacker, uint64_t victim) {
-    PartiesLine(CLSTEM_VSABSORB, CombatLogAffiliation(attacker), CombatLogAffiliation(victim),
-                GetObjectName(attacker), GetObjectName(victim));
+    PartiesLine(CLSTEM_VSABSORB, CombatLogAffiliation(attacker), CombatLogAffiliation(victim), GetObjectName(attacker),
+                GetObjectName(victim));
 }
 
 /// Fatigue, drowning, falling, lava, slime and fire.
@@ -666,8 +663,7 @@ int ProcResistHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     int32_t casterAff, resisterAff;
     CGObject_C *casterObj, *resisterObj;
     CGUnit_C *casterUnit, *resisterUnit;
-    if (!ShouldLog(caster, &casterAff, &casterObj, &casterUnit, resister, &resisterAff, &resisterObj,
-                   &resisterUnit) ||
+    if (!ShouldLog(caster, &casterAff, &casterObj, &casterUnit, resister, &resisterAff, &resisterObj, &resisterUnit) ||
         casterUnit == nullptr || resisterUnit == nullptr) {
         return 1;
     }

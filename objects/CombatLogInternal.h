@@ -12,7 +12,7 @@ public:
     CombatLogArgs& operator<<(const char* text) { return Add(QStrArg(text != nullptr ? text : "")); }
     CombatLogArgs& operator<<(int32_t value) { return Add(QStrArg(value)); }
     const QSTRARG* Table() const { return m_args; }
-    uint32_t       Count() const { return m_count; }
+    uint32_t Count() const { return m_count; }
 
 private:
     CombatLogArgs& Add(const QSTRARG& arg) {
@@ -23,19 +23,19 @@ private:
     }
 
     static constexpr uint32_t kMax = 8;
-    QSTRARG     m_args[kMax] = {};
-    uint32_t    m_count = 0;
+    QSTRARG m_args[kMax] = {};
+    uint32_t m_count = 0;
 };
 
 const COMBATLOGCALLS& CombatLogCalls();
 // The form of two affiliations.
-uint32_t    CombatLogForm(int32_t actor, int32_t subject);
+uint32_t CombatLogForm(int32_t actor, int32_t subject);
 // Closes the combat-log file (it takes its name).
-void        CombatLogCloseFile();
+void CombatLogCloseFile();
 // The spell's name in the client's language ("" without one).
 const char* CombatLogSpellName(const SpellRec* spell);
 // Attribute bits of the combat log.
-bool        CombatLogNeverLogged(const SpellRec* spell);
+bool CombatLogNeverLogged(const SpellRec* spell);
 constexpr uint32_t CLSPELL_NOT_LOGGED = 0x80 | 0x100, CLSPELL_NO_AURA_LOG = 0x40, CLSPELL_PERFORM = 0x10,
                    CLSPELL_TRADESKILL = 0x20;
 // The text of a key for a line: on a missing or empty text the warning
@@ -45,7 +45,7 @@ const char* CombatLogLineText(const char* key);
 const char* CombatLogFormat(char* buffer, uint32_t size, const char* text, const CombatLogArgs& args);
 // The common road: the key's text (warning when missing), the chat type
 // (nothing for 79), the line formatted with its arguments.
-void        CombatLogProduce(const char* key, uint32_t chatType, const CombatLogArgs& args);
+void CombatLogProduce(const char* key, uint32_t chatType, const CombatLogArgs& args);
 // A unit's name, or the text of "UNKNOWN" for an attacker that is no unit.
 const char* CombatLogAttackerName(CGUnit_C* unit);
 // The localised name of a damage school ("" without one).
@@ -54,8 +54,8 @@ const char* CombatLogSchoolName(int32_t school);
 const char* CombatLogPowerName(int32_t powerType);
 // Appends the text of "BLOCK_TRAILER" with the blocked amount (formatted
 // in trailerSize bytes) to a line of `size` bytes.
-void        CombatLogAppendBlockTrailer(char* line, uint32_t size, int32_t blocked, uint32_t trailerSize);
+void CombatLogAppendBlockTrailer(char* line, uint32_t size, int32_t blocked, uint32_t trailerSize);
 // Whether the periodic lines are switched on.
-bool        CombatLogPeriodicSpells();
+bool CombatLogPeriodicSpells();
 
 #endif

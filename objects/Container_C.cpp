@@ -14,18 +14,26 @@ namespace {
 
 // The range flag of an inventory slot (0 for a slot past the bank bags).
 uint32_t RangeFlag(uint32_t slot) {
-    if (slot <= uint32_t(INVSLOT_LAST_EQUIPPED)) return BAGSEARCH_EQUIPMENT;
-    if (slot <= uint32_t(INVSLOT_BAG_LAST)) return BAGSEARCH_BAGS;
-    if (slot <= uint32_t(INVSLOT_PACK_LAST)) return BAGSEARCH_PACK;
-    if (slot <= uint32_t(INVSLOT_BANKBAG_LAST)) return BAGSEARCH_BANK;
+    if (slot <= uint32_t(INVSLOT_LAST_EQUIPPED)) {
+        return BAGSEARCH_EQUIPMENT;
+    }
+    if (slot <= uint32_t(INVSLOT_BAG_LAST)) {
+        return BAGSEARCH_BAGS;
+    }
+    if (slot <= uint32_t(INVSLOT_PACK_LAST)) {
+        return BAGSEARCH_PACK;
+    }
+    if (slot <= uint32_t(INVSLOT_BANKBAG_LAST)) {
+        return BAGSEARCH_BANK;
+    }
     return 0;
 }
 
 // The game error of each inventory result code 0..56 (372: none).
 constexpr uint32_t kBagErrors[] = {
-    372, 1,  2,  5,  6,  8,  9,  4,  10,  3,   3,   10,  26,  147, 11,  11,  12,  10,  14,
-    13,  15, 16, 17, 33, 115, 18, 19, 6,  31,  20,  7,   21,  22,  23,  24,  25,  116, 117,
-    6,   266, 267, 270, 271, 272, 273, 274, 275, 281, 0,  29,  6,   17,  14,  6,   29,  328, 346,
+    372, 1,   2,   5,   6,   8,   9,   4,   10,  3,   3,  10, 26, 147, 11, 11, 12, 10,  14,
+    13,  15,  16,  17,  33,  115, 18,  19,  6,   31,  20, 7,  21, 22,  23, 24, 25, 116, 117,
+    6,   266, 267, 270, 271, 272, 273, 274, 275, 281, 0,  29, 6,  17,  14, 6,  29, 328, 346,
 };
 constexpr uint32_t kBagErrorFull = 6;  // ERR_BAG_FULL
 
@@ -36,9 +44,7 @@ struct TypeMatch {
     int32_t Result() const { return total > INT32_MAX ? INT32_MAX : int32_t(total); }
 };
 
-bool MatchesType(const CGItem_C* item, int32_t itemID) {
-    return itemID == -1 || item->GetEntryID() == itemID;
-}
+bool MatchesType(const CGItem_C* item, int32_t itemID) { return itemID == -1 || item->GetEntryID() == itemID; }
 
 int CountCallback(const CGItem_C* item, void* param) {
     TypeMatch* m = static_cast<TypeMatch*>(param);
@@ -63,9 +69,7 @@ int UnlockCallback(const CGItem_C* item, void* param) {
     return 0;
 }
 
-int TypeCallback(const CGItem_C* item, void* param) {
-    return item->GetEntryID() == *static_cast<int32_t*>(param);
-}
+int TypeCallback(const CGItem_C* item, void* param) { return item->GetEntryID() == *static_cast<int32_t*>(param); }
 
 struct ClassMatch {
     int32_t itemClass;
@@ -122,8 +126,7 @@ const CGBag_C* ObjectBag(CGObject_C* object) {
 
 //                      searches
 
-CGItem_C* CGBag_C::FindItem(FINDITEMPROC predicate, void* param, uint64_t& guid, int32_t& slot,
-                            uint32_t flags) const {
+CGItem_C* CGBag_C::FindItem(FINDITEMPROC predicate, void* param, uint64_t& guid, int32_t& slot, uint32_t flags) const {
     guid = 0;
     slot = 0;
     if (predicate == nullptr) {

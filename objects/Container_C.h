@@ -16,17 +16,16 @@ constexpr uint32_t MAX_CONTAINER_SLOTS = 20;
 class CGContainer_C : public CGItem_C {
 public:
     //                  interface
-                        CGContainer_C(uint32_t time, const CClientObjCreate* create,
-                                      const CGObjectStorage& storage);
-                        ~CGContainer_C();
-    static void         Initialize();
-    void                Reenable() override;
-    void*               GetBag() override { return &m_bag; }
-    uint32_t            NumSlots() const { return m_bag.slotCount; }
+    CGContainer_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage);
+    ~CGContainer_C();
+    static void Initialize();
+    void Reenable() override;
+    void* GetBag() override { return &m_bag; }
+    uint32_t NumSlots() const { return m_bag.slotCount; }
 
-    uint32_t*           m_container;
-    MIRRORHANDLERLIST   m_containerHandlers[CONTAINER_BLOCK_WORDS];
-    CGBag_C             m_bag;
+    uint32_t* m_container;
+    MIRRORHANDLERLIST m_containerHandlers[CONTAINER_BLOCK_WORDS];
+    CGBag_C m_bag;
 };
 
 // The slot view of an object, or null when it holds no slots.

@@ -31,9 +31,7 @@ char s_skeletonName[260];
 char s_bodyName[260];
 CWFacetData s_facets;
 
-uint32_t CorpseItemDisplay(const uint32_t* block, uint32_t slot) {
-    return block[CORPSE_FIELD_ITEM + slot] & 0xFFFFFFu;
-}
+uint32_t CorpseItemDisplay(const uint32_t* block, uint32_t slot) { return block[CORPSE_FIELD_ITEM + slot] & 0xFFFFFFu; }
 
 }  // namespace
 

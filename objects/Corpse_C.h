@@ -19,47 +19,47 @@ constexpr float CORPSE_SUBMERGED_DEPTH = 0.6666667f;
 class CGCorpse_C : public TGObjectBlock<ID_CORPSE, CORPSE_BLOCK_WORDS> {
 public:
     //                  interface: lifetime
-                        CGCorpse_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage);
-                        ~CGCorpse_C();
-    void                PostInit(uint32_t time, const CClientObjCreate& create);
-    static void         Initialize();
-    static void         Shutdown();
-    void                Disable() override;
-    void                Reenable() override;
+    CGCorpse_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage);
+    ~CGCorpse_C();
+    void PostInit(uint32_t time, const CClientObjCreate& create);
+    static void Initialize();
+    static void Shutdown();
+    void Disable() override;
+    void Reenable() override;
 
     //                  interface: placement and look
-    NVeltrax::C3Vector  GetPosition() const override;
-    float               GetFacing() const override;
-    NVeltrax::C3Vector  GetGroundNormal() const override { return m_groundNormal; }
-    const char*         GetModelFileName() const override;
-    int                 UpdateModelLoadStatus() override;
-    bool                IsClaimed() const { return (m_block[CORPSE_FIELD_FLAGS] & CORPSE_CLAIMED) != 0; }
-    bool                CanHighlight() const { return !IsClaimed(); }
-    void                OnRightClick() {}
+    NVeltrax::C3Vector GetPosition() const override;
+    float GetFacing() const override;
+    NVeltrax::C3Vector GetGroundNormal() const override { return m_groundNormal; }
+    const char* GetModelFileName() const override;
+    int UpdateModelLoadStatus() override;
+    bool IsClaimed() const { return (m_block[CORPSE_FIELD_FLAGS] & CORPSE_CLAIMED) != 0; }
+    bool CanHighlight() const { return !IsClaimed(); }
+    void OnRightClick() {}
     // Averages the normals of the ground facets under the body.
-    void                SetOrientation();
+    void SetOrientation();
     // The body laid on the slope.
-    void                GetWorldMatrix(NVeltrax::C44Matrix* out) const;
+    void GetWorldMatrix(NVeltrax::C44Matrix* out) const;
     // 0 for a body whose texture is not ready and for bones under water.
-    bool                ShouldRender(uint32_t renderFlags);
+    bool ShouldRender(uint32_t renderFlags);
     // The grey circle laid on the ground under the body.
-    void                RenderTargetSelection() override;
+    void RenderTargetSelection() override;
     // Unit reaction: the faction template of the owner's race (0 without a
     // race row), for helping the corpse's owner.
-    int32_t             GetFactionTemplate() const;
+    int32_t GetFactionTemplate() const;
     // Dresses the body from the slots' display ids.
-    void                Dress();
-    static int          CorpseFlagUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length,
-                                                const void* previous, void* param);
+    void Dress();
+    static int CorpseFlagUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous,
+                                       void* param);
 
     //                  members after the base and the corpse view
     CCharacterComponent* m_charComponent = nullptr;
-    NVeltrax::C3Vector  m_groundNormal = NVeltrax::C3Vector(0.0f, 0.0f, 1.0f);
-    uint8_t             m_submerged = 0;
-    float               m_selectionRadius = 0.0f;
+    NVeltrax::C3Vector m_groundNormal = NVeltrax::C3Vector(0.0f, 0.0f, 1.0f);
+    uint8_t m_submerged = 0;
+    float m_selectionRadius = 0.0f;
 
 private:
-    bool                IsActivePlayersBody() const;
+    bool IsActivePlayersBody() const;
 };
 
 #endif

@@ -25,9 +25,7 @@ constexpr uint32_t kTagShake = QFourCC("$SHK");
 constexpr uint32_t kTagSound = QFourCC("$SND");
 constexpr float kKitSoundFade = 3.0f;
 
-void Warn(const char* text) {
-    SysMsgAdd(text, SYSMSG_WARNING, SYSMSG_CAT_WORLD);
-}
+void Warn(const char* text) { SysMsgAdd(text, SYSMSG_WARNING, SYSMSG_CAT_WORLD); }
 
 // The visual of the spell when it has an area effect (quietly null otherwise).
 const SpellVisualRec* AreaVisual(int32_t spellId) {
@@ -38,8 +36,7 @@ const SpellVisualRec* AreaVisual(int32_t spellId) {
 
 }  // namespace
 
-CGDynamicObject_C::CGDynamicObject_C(uint32_t time, const CClientObjCreate* create,
-                                     const CGObjectStorage& storage)
+CGDynamicObject_C::CGDynamicObject_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
     : TGObjectBlock(time, create, storage) {
     if (create != nullptr) {
         const C3Vector& p = create->move.status.position;
@@ -130,8 +127,7 @@ void CGDynamicObject_C::PostInit(uint32_t time, const CClientObjCreate& create) 
         CGObject_C* object = ClntObjMgrObjectPtr(active, __FILE__, __LINE__);
         if (object != nullptr && object->IsA(TYPE_PLAYER)) {
             CGPlayer_C* player = static_cast<CGPlayer_C*>(object);
-            if (player->m_activeHandlers != nullptr &&
-                FieldGUID(player->m_playerData, PLAYER_FARSIGHT) == GetGUID()) {
+            if (player->m_activeHandlers != nullptr && FieldGUID(player->m_playerData, PLAYER_FARSIGHT) == GetGUID()) {
                 m_farSightFocus = 1;
                 player->SetFarSightFocus(this);
             }
@@ -155,9 +151,9 @@ void CGDynamicObject_C::ObjectVisKitProc() {
         const C3Vector p = GetPosition();
         const float position[3] = {p.x, p.y, p.z};
         GameUIDestroyShardVisual(m_shardVisual);
-        m_shardVisual = GameUICreateShardVisual(position, FieldFloat(m_block, DYNAMICOBJECT_RADIUS),
-                                                int32_t(m_block[DYNAMICOBJECT_SPELLID]), uint8_t(clamped),
-                                                kit->m_charParamOne[i]);
+        m_shardVisual =
+            GameUICreateShardVisual(position, FieldFloat(m_block, DYNAMICOBJECT_RADIUS),
+                                    int32_t(m_block[DYNAMICOBJECT_SPELLID]), uint8_t(clamped), kit->m_charParamOne[i]);
         break;
     }
     if (kit->m_SoundID != 0) {

@@ -14,41 +14,41 @@
 namespace {
 
 const char* const kSectionFolders[8] = {
-    "ArmUpperTexture", "ArmLowerTexture", "HandTexture",    "TorsoUpperTexture",
+    "ArmUpperTexture",   "ArmLowerTexture", "HandTexture",     "TorsoUpperTexture",
     "TorsoLowerTexture", "LegUpperTexture", "LegLowerTexture", "FootTexture",
 };
 
 // The layer of an item slot's image in sections AU to FO (-1: none).
 const int8_t kItemLayers[NUM_ITEM_SLOTS][8] = {
-    /* helm */     {-1, -1, -1, -1, -1, -1, -1, -1},
+    /* helm */ {-1, -1, -1, -1, -1, -1, -1, -1},
     /* shoulder */ {-1, -1, -1, -1, -1, -1, -1, -1},
-    /* shirt */    {0, 0, -1, 0, 0, -1, -1, -1},
-    /* chest */    {1, 1, -1, 1, 1, 1, 1, -1},
-    /* belt */     {-1, -1, -1, -1, -1, 2, -1, -1},
-    /* legs */     {-1, -1, -1, -1, -1, 0, 0, -1},
-    /* boots */    {-1, -1, -1, -1, -1, -1, 2, 0},
-    /* wrists */   {-1, 2, -1, -1, -1, -1, -1, -1},
-    /* gloves */   {-1, 3, 0, -1, -1, -1, -1, -1},
-    /* tabard */   {-1, -1, -1, 4, 4, -1, -1, -1},
-    /* cape */     {-1, -1, -1, -1, -1, -1, -1, -1},
-    /* quiver */   {-1, -1, -1, -1, -1, -1, -1, -1},
+    /* shirt */ {0, 0, -1, 0, 0, -1, -1, -1},
+    /* chest */ {1, 1, -1, 1, 1, 1, 1, -1},
+    /* belt */ {-1, -1, -1, -1, -1, 2, -1, -1},
+    /* legs */ {-1, -1, -1, -1, -1, 0, 0, -1},
+    /* boots */ {-1, -1, -1, -1, -1, -1, 2, 0},
+    /* wrists */ {-1, 2, -1, -1, -1, -1, -1, -1},
+    /* gloves */ {-1, 3, 0, -1, -1, -1, -1, -1},
+    /* tabard */ {-1, -1, -1, 4, 4, -1, -1, -1},
+    /* cape */ {-1, -1, -1, -1, -1, -1, -1, -1},
+    /* quiver */ {-1, -1, -1, -1, -1, -1, -1, -1},
 };
 
 // The item slot of an equipment slot (-1: the slot shows nothing here).
 int32_t ItemSlotOf(int32_t inventorySlot) {
     switch (inventorySlot) {
-    case INVSLOT_HEAD: return ITEMSLOT_HELM;
-    case INVSLOT_SHOULDER: return ITEMSLOT_SHOULDER;
-    case INVSLOT_BODY: return ITEMSLOT_SHIRT;
-    case INVSLOT_CHEST: return ITEMSLOT_CHEST;
-    case INVSLOT_WAIST: return ITEMSLOT_BELT;
-    case INVSLOT_LEGS: return ITEMSLOT_PANTS;
-    case INVSLOT_FEET: return ITEMSLOT_BOOTS;
-    case INVSLOT_WRIST: return ITEMSLOT_BRACERS;
-    case INVSLOT_HAND: return ITEMSLOT_GLOVES;
-    case INVSLOT_BACK: return ITEMSLOT_CAPE;
-    case INVSLOT_TABARD: return ITEMSLOT_TABARD;
-    default: return -1;
+        case INVSLOT_HEAD: return ITEMSLOT_HELM;
+        case INVSLOT_SHOULDER: return ITEMSLOT_SHOULDER;
+        case INVSLOT_BODY: return ITEMSLOT_SHIRT;
+        case INVSLOT_CHEST: return ITEMSLOT_CHEST;
+        case INVSLOT_WAIST: return ITEMSLOT_BELT;
+        case INVSLOT_LEGS: return ITEMSLOT_PANTS;
+        case INVSLOT_FEET: return ITEMSLOT_BOOTS;
+        case INVSLOT_WRIST: return ITEMSLOT_BRACERS;
+        case INVSLOT_HAND: return ITEMSLOT_GLOVES;
+        case INVSLOT_BACK: return ITEMSLOT_CAPE;
+        case INVSLOT_TABARD: return ITEMSLOT_TABARD;
+        default: return -1;
     }
 }
 
@@ -168,30 +168,27 @@ void CCharacterComponent::AddItem(ITEM_SLOT slot, const ItemDisplayInfoRec* rec)
     }
     HMODEL__* model = m_data.hModel;
     switch (slot) {
-    case ITEMSLOT_HELM:
-        ModelClearLink(model, LINK_HELM);
-        AddHelm();
-        return;
-    case ITEMSLOT_SHOULDER:
-        ModelClearLink(model, LINK_SHOULDER_LEFT);
-        ModelClearLink(model, LINK_SHOULDER_RIGHT);
-        AddShoulders();
-        return;
-    case ITEMSLOT_CAPE:
-        AddCape();
-        return;
-    case ITEMSLOT_QUIVER:
-        ModelClearLink(model, LINK_QUIVER);
-        if (NonEmpty(rec->m_ModelName[0])) {
-            char path[260], texture[260];
-            std::snprintf(path, sizeof path, "Item\\ObjectComponents\\Quiver\\%s", rec->m_ModelName[0]);
-            std::snprintf(texture, sizeof texture, "Item\\ObjectComponents\\Quiver\\%s.ztx",
-                          rec->m_ModelTexture[0] ? rec->m_ModelTexture[0] : "");
-            AddLink(model, LINK_QUIVER, path, texture, 0);
-        }
-        return;
-    default:
-        break;
+        case ITEMSLOT_HELM:
+            ModelClearLink(model, LINK_HELM);
+            AddHelm();
+            return;
+        case ITEMSLOT_SHOULDER:
+            ModelClearLink(model, LINK_SHOULDER_LEFT);
+            ModelClearLink(model, LINK_SHOULDER_RIGHT);
+            AddShoulders();
+            return;
+        case ITEMSLOT_CAPE: AddCape(); return;
+        case ITEMSLOT_QUIVER:
+            ModelClearLink(model, LINK_QUIVER);
+            if (NonEmpty(rec->m_ModelName[0])) {
+                char path[260], texture[260];
+                std::snprintf(path, sizeof path, "Item\\ObjectComponents\\Quiver\\%s", rec->m_ModelName[0]);
+                std::snprintf(texture, sizeof texture, "Item\\ObjectComponents\\Quiver\\%s.ztx",
+                              rec->m_ModelTexture[0] ? rec->m_ModelTexture[0] : "");
+                AddLink(model, LINK_QUIVER, path, texture, 0);
+            }
+            return;
+        default: break;
     }
     for (int32_t section = 0; section < 8; ++section) {
         if (NonEmpty(rec->m_Texture[section])) {
@@ -209,47 +206,45 @@ void CCharacterComponent::RemoveItem(ITEM_SLOT slot) {
     HMODEL__* model = m_data.hModel;
     m_geosetsDirty = 1;
     switch (slot) {
-    case ITEMSLOT_HELM:
-        m_data.geosets[0] = GetHairGeos(&m_data);
-        if (model != nullptr) {
-            ModelClearLink(model, LINK_HELM);
-        }
-        if (const CharacterFacialHairStylesRec* beard = GetFacialHairGeos(&m_data)) {
-            m_data.geosets[1] = beard->m_Geoset[0] + 100;
-            m_data.geosets[3] = beard->m_Geoset[1] + 300;
-            m_data.geosets[2] = beard->m_Geoset[2] + 200;
-            m_data.geosets[7] = 702;
-        }
-        break;
-    case ITEMSLOT_SHOULDER:
-        if (model != nullptr) {
-            ModelClearLink(model, LINK_SHOULDER_LEFT);
-            ModelClearLink(model, LINK_SHOULDER_RIGHT);
-        }
-        break;
-    case ITEMSLOT_CAPE:
-        m_data.geosets[15] = 1501;
-        break;
-    case ITEMSLOT_QUIVER:
-        if (model != nullptr) {
-            ModelClearLink(model, LINK_QUIVER);
-        }
-        break;
-    default:
-        if (slot == ITEMSLOT_TABARD) {
-            m_data.geosets[15] = 1501;
-            for (int32_t section : {SECTION_TU, SECTION_TL}) {
-                for (int32_t layer = 2; layer <= 4; ++layer) {
-                    m_sectionDisplay[section].Clear(layer);
+        case ITEMSLOT_HELM:
+            m_data.geosets[0] = GetHairGeos(&m_data);
+            if (model != nullptr) {
+                ModelClearLink(model, LINK_HELM);
+            }
+            if (const CharacterFacialHairStylesRec* beard = GetFacialHairGeos(&m_data)) {
+                m_data.geosets[1] = beard->m_Geoset[0] + 100;
+                m_data.geosets[3] = beard->m_Geoset[1] + 300;
+                m_data.geosets[2] = beard->m_Geoset[2] + 200;
+                m_data.geosets[7] = 702;
+            }
+            break;
+        case ITEMSLOT_SHOULDER:
+            if (model != nullptr) {
+                ModelClearLink(model, LINK_SHOULDER_LEFT);
+                ModelClearLink(model, LINK_SHOULDER_RIGHT);
+            }
+            break;
+        case ITEMSLOT_CAPE: m_data.geosets[15] = 1501; break;
+        case ITEMSLOT_QUIVER:
+            if (model != nullptr) {
+                ModelClearLink(model, LINK_QUIVER);
+            }
+            break;
+        default:
+            if (slot == ITEMSLOT_TABARD) {
+                m_data.geosets[15] = 1501;
+                for (int32_t section : {SECTION_TU, SECTION_TL}) {
+                    for (int32_t layer = 2; layer <= 4; ++layer) {
+                        m_sectionDisplay[section].Clear(layer);
+                    }
                 }
             }
-        }
-        for (int32_t section = 0; section < 8; ++section) {
-            if (NonEmpty(rec->m_Texture[section])) {
-                UpdateSectionItem(section, slot, rec, false);
+            for (int32_t section = 0; section < 8; ++section) {
+                if (NonEmpty(rec->m_Texture[section])) {
+                    UpdateSectionItem(section, slot, rec, false);
+                }
             }
-        }
-        break;
+            break;
     }
     m_itemDisplay[slot] = nullptr;
 }
@@ -276,8 +271,12 @@ void CCharacterComponent::UpdateSectionItem(int32_t section, ITEM_SLOT slot, con
     if (layer < 0) {
         return;
     }
-    if (section == SECTION_AL && slot == ITEMSLOT_GLOVES && Group(rec, 0) != 0) layer = 6;
-    if (section == SECTION_AL && slot == ITEMSLOT_CHEST && Group(rec, 0) != 0) layer = 5;
+    if (section == SECTION_AL && slot == ITEMSLOT_GLOVES && Group(rec, 0) != 0) {
+        layer = 6;
+    }
+    if (section == SECTION_AL && slot == ITEMSLOT_CHEST && Group(rec, 0) != 0) {
+        layer = 5;
+    }
     if (section == SECTION_LL) {
         if (slot == ITEMSLOT_BOOTS && Group(rec, 0) != 0) {
             layer = 3;
@@ -347,11 +346,17 @@ void CCharacterComponent::AddHelm() {
     AddLink(m_data.hModel, LINK_HELM, path, texture, 0);
     const int32_t sex = m_data.sex == 1 ? 1 : 0;
     if (const HelmetGeosetVisDataRec* vis = g_helmetGeosetVisDataDB.GetRecord(rec->m_HelmetGeosetVisID[sex])) {
-        if (CharHelmHidesGeoset(*vis, m_data.race, 0)) m_data.geosets[0] = 1;
-        for (int32_t i = 1; i <= 3; ++i) {
-            if (CharHelmHidesGeoset(*vis, m_data.race, i)) m_data.geosets[i] = 100 * i + 1;
+        if (CharHelmHidesGeoset(*vis, m_data.race, 0)) {
+            m_data.geosets[0] = 1;
         }
-        if (CharHelmHidesGeoset(*vis, m_data.race, 4)) m_data.geosets[7] = 701;
+        for (int32_t i = 1; i <= 3; ++i) {
+            if (CharHelmHidesGeoset(*vis, m_data.race, i)) {
+                m_data.geosets[i] = 100 * i + 1;
+            }
+        }
+        if (CharHelmHidesGeoset(*vis, m_data.race, 4)) {
+            m_data.geosets[7] = 701;
+        }
     }
 }
 
@@ -388,8 +393,8 @@ void CCharacterComponent::AddCape() {
 
 /// An item model with its texture (and visual) attached at a link of the
 /// character model; a hand link closes that hand's fingers around it.
-void CCharacterComponent::AddLink(HMODEL__* model, int32_t link, const char* modelPath,
-                                  const char* texturePath, int32_t itemVisual) {
+void CCharacterComponent::AddLink(HMODEL__* model, int32_t link, const char* modelPath, const char* texturePath,
+                                  int32_t itemVisual) {
     if (model == nullptr || link < 0 || !NonEmpty(modelPath)) {
         return;
     }
@@ -420,19 +425,18 @@ void CCharacterComponent::AddLink(HMODEL__* model, int32_t link, const char* mod
 
 int32_t CCharacterComponent::GetSheatheLink(int32_t sheathe, bool mainHand) {
     switch (sheathe) {
-    case 1: return mainHand ? 26 : 27;
-    case 2: return mainHand ? 30 : 31;
-    case 3: return mainHand ? 32 : 33;
-    case 4: return 28;
-    default: return LINK_NONE;
+        case 1: return mainHand ? 26 : 27;
+        case 2: return mainHand ? 30 : 31;
+        case 3: return mainHand ? 32 : 33;
+        case 4: return 28;
+        default: return LINK_NONE;
     }
 }
 
 /// A weapon, shield or ranged item in its hand, or on its sheath; the link
 /// used, or -1. A sheathed item whose type has no sheath stays in the hand.
-int32_t CCharacterComponent::AddHandItem(HMODEL__* model, const ItemDisplayInfoRec* rec, int32_t slot,
-                                         int32_t sheathe, bool sheathed, bool isShield,
-                                         bool rangedInRightHand) {
+int32_t CCharacterComponent::AddHandItem(HMODEL__* model, const ItemDisplayInfoRec* rec, int32_t slot, int32_t sheathe,
+                                         bool sheathed, bool isShield, bool rangedInRightHand) {
     if (model == nullptr || rec == nullptr || slot < 0 || slot >= NUM_DRESSED_SLOTS) {
         return LINK_NONE;
     }
@@ -493,10 +497,14 @@ void CCharacterComponent::ClearHand(HMODEL__* model, int32_t virtualSlot) {
     }
     if (virtualSlot == 0) {
         OpenFingers(model, 0);
-        for (uint32_t link : {1u, 32u, 26u, 30u}) ModelClearLink(model, link);
+        for (uint32_t link : {1u, 32u, 26u, 30u}) {
+            ModelClearLink(model, link);
+        }
     } else if (virtualSlot == 1) {
         OpenFingers(model, 1);
-        for (uint32_t link : {2u, 33u, 27u, 28u, 31u}) ModelClearLink(model, link);
+        for (uint32_t link : {2u, 33u, 27u, 28u, 31u}) {
+            ModelClearLink(model, link);
+        }
     }
 }
 
@@ -570,10 +578,14 @@ HMODEL__* CCharacterComponent::MakeAmmoHModel(const ItemDisplayInfoRec* rec, uin
 std::vector<int32_t> CCharacterComponent::ChooseGeosets() const {
     std::vector<uint8_t> shown(kMaxGeoset + 1, 0);
     auto show = [&shown](int32_t id) {
-        if (id >= 0 && id <= kMaxGeoset) shown[size_t(id)] = 1;
+        if (id >= 0 && id <= kMaxGeoset) {
+            shown[size_t(id)] = 1;
+        }
     };
     auto hide = [&shown](int32_t first, int32_t last) {
-        for (int32_t id = first; id <= last; ++id) shown[size_t(id)] = 0;
+        for (int32_t id = first; id <= last; ++id) {
+            shown[size_t(id)] = 0;
+        }
     };
     show(0);
     for (int32_t id : m_data.geosets) {
@@ -618,8 +630,12 @@ std::vector<int32_t> CCharacterComponent::ChooseGeosets() const {
         show(1201 + Group(tabard, 0));
     }
     if (Group(chest, 2) == 0 && Group(tabard, 0) == 0) {
-        if (Group(shirt, 1) != 0) show(1001 + Group(shirt, 1));
-        if (Group(legs, 0) != 0) show(1101 + Group(legs, 0));
+        if (Group(shirt, 1) != 0) {
+            show(1001 + Group(shirt, 1));
+        }
+        if (Group(legs, 0) != 0) {
+            show(1101 + Group(legs, 0));
+        }
     }
     if (Group(cape, 0) != 0) {
         hide(1500, 1599);
@@ -627,7 +643,9 @@ std::vector<int32_t> CCharacterComponent::ChooseGeosets() const {
     }
     std::vector<int32_t> out;
     for (int32_t id = 0; id <= kMaxGeoset; ++id) {
-        if (shown[size_t(id)]) out.push_back(id);
+        if (shown[size_t(id)]) {
+            out.push_back(id);
+        }
     }
     return out;
 }

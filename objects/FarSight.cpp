@@ -30,9 +30,7 @@ uint64_t ControllerOf(const CGUnit_C& unit) {
 }  // namespace
 
 /// The GUID the camera follows: the far-sight object, else the active player.
-uint64_t CGPlayer_C::GetCameraTarget() {
-    return s_cameraTarget != 0 ? s_cameraTarget : ClntObjMgrGetActivePlayer();
-}
+uint64_t CGPlayer_C::GetCameraTarget() { return s_cameraTarget != 0 ? s_cameraTarget : ClntObjMgrGetActivePlayer(); }
 
 /// Far sight is on while the object the field names exists and the camera
 /// does not follow it yet; otherwise it goes off.
@@ -98,6 +96,4 @@ void FarSightCheckFocus(CGObject_C* object) {
 }
 
 /// Game end: the camera follows nobody's far sight.
-void FarSightReset() {
-    s_cameraTarget = 0;
-}
+void FarSightReset() { s_cameraTarget = 0; }

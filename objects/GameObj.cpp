@@ -357,12 +357,12 @@ const void* CGGameObject_C::GetLockRec() const {
 bool CGGameObject_C::IsValidOpenAction(int32_t action) const {
     uint32_t state = GetState();
     switch (action) {
-    case 0: return state == GO_STATE_READY && !(GetFlags() & GO_FLAG_LOCKED);
-    case 1: return state == GO_STATE_READY && (GetFlags() & GO_FLAG_LOCKED);
-    case 2: return state == GO_STATE_ACTIVE;
-    case 3: return state == GO_STATE_READY;
-    case 4: return state == GO_STATE_DESTROYED;
-    default: return state != GO_STATE_DESTROYED;
+        case 0: return state == GO_STATE_READY && !(GetFlags() & GO_FLAG_LOCKED);
+        case 1: return state == GO_STATE_READY && (GetFlags() & GO_FLAG_LOCKED);
+        case 2: return state == GO_STATE_ACTIVE;
+        case 3: return state == GO_STATE_READY;
+        case 4: return state == GO_STATE_DESTROYED;
+        default: return state != GO_STATE_DESTROYED;
     }
 }
 
@@ -371,9 +371,7 @@ bool OpensByOpeningSpell(const LockRec& lock, uint32_t i, int32_t level, CGGameO
 }  // namespace
 
 /// Whether the active player cannot open the lock.
-bool CGGameObject_C::IsLocked() const {
-    return IsLocked(nullptr);
-}
+bool CGGameObject_C::IsLocked() const { return IsLocked(nullptr); }
 
 /// Whether the active player cannot open the lock: a key item in the bags
 /// or an opening spell of enough skill opens it; what opens it (or the last
@@ -392,33 +390,31 @@ bool CGGameObject_C::IsLocked(LOCKINFO* info) const {
     bool locked = false;
     for (uint32_t i = 0; i < 4; ++i) {
         switch (lock->m_Type[i]) {
-        case 0:
-            break;
-        case 1:
-            if (IsValidOpenAction(lock->m_Action[i])) {
-                for (uint32_t slot = 0; slot < bag.slotCount; ++slot) {
-                    uint64_t itemGuid = bag.GetItemGUID(slot);
-                    CGObject_C* item = itemGuid != 0 ? ClntObjMgrObjectPtr(itemGuid, __FILE__, __LINE__) : nullptr;
-                    if (item != nullptr && item->IsA(TYPE_ITEM) &&
-                        int32_t(item->GetFields()[OBJECT_FIELD_ENTRY]) == lock->m_Index[i]) {
-                        out.spell = static_cast<CGItem_C*>(item)->GetUseSpell();
-                        out.item = itemGuid;
-                        out.entry = int32_t(i);
-                        return false;
+            case 0: break;
+            case 1:
+                if (IsValidOpenAction(lock->m_Action[i])) {
+                    for (uint32_t slot = 0; slot < bag.slotCount; ++slot) {
+                        uint64_t itemGuid = bag.GetItemGUID(slot);
+                        CGObject_C* item = itemGuid != 0 ? ClntObjMgrObjectPtr(itemGuid, __FILE__, __LINE__) : nullptr;
+                        if (item != nullptr && item->IsA(TYPE_ITEM) &&
+                            int32_t(item->GetFields()[OBJECT_FIELD_ENTRY]) == lock->m_Index[i]) {
+                            out.spell = static_cast<CGItem_C*>(item)->GetUseSpell();
+                            out.item = itemGuid;
+                            out.entry = int32_t(i);
+                            return false;
+                        }
                     }
                 }
-            }
-            locked = true;
-            break;
-        case 2:
-            if (IsValidOpenAction(lock->m_Action[i]) &&
-                OpensByOpeningSpell(*lock, i, int32_t(m_block[GAMEOBJECT_LEVEL]), out)) {
-                return false;
-            }
-            locked = true;
-            break;
-        default:
-            break;
+                locked = true;
+                break;
+            case 2:
+                if (IsValidOpenAction(lock->m_Action[i]) &&
+                    OpensByOpeningSpell(*lock, i, int32_t(m_block[GAMEOBJECT_LEVEL]), out)) {
+                    return false;
+                }
+                locked = true;
+                break;
+            default: break;
         }
     }
     return locked;

@@ -25,8 +25,8 @@ namespace {
 
 struct GameObjectTypeRow {
     const char* name;
-    uint8_t     props[10];
-    uint8_t     count;
+    uint8_t props[10];
+    uint8_t count;
 };
 
 const GameObjectTypeRow kTypes[NUM_GAMEOBJECT_TYPE] = {
@@ -57,15 +57,14 @@ const GameObjectTypeRow kTypes[NUM_GAMEOBJECT_TYPE] = {
 // The animation of each state and its three substitute flags.
 struct StateAnimInfo {
     uint32_t anim;
-    bool     reversed;
-    bool     fromEnd;
-    bool     noSubstitute;
+    bool reversed;
+    bool fromEnd;
+    bool noSubstitute;
 };
 const StateAnimInfo kStateAnim[GO_ANIM_STATES] = {
-    {1, false, false, true},  {2, true, false, false},  {3, false, false, true},
-    {4, false, true, false},  {5, true, true, false},   {6, false, false, true},
-    {7, false, true, false},  {8, true, true, false},   {9, false, false, true},
-    {10, false, false, true}, {11, false, false, true}, {12, false, false, true},
+    {1, false, false, true},  {2, true, false, false},  {3, false, false, true},  {4, false, true, false},
+    {5, true, true, false},   {6, false, false, true},  {7, false, true, false},  {8, true, true, false},
+    {9, false, false, true},  {10, false, false, true}, {11, false, false, true}, {12, false, false, true},
     {13, false, false, true},
 };
 const char* const kStatusString[GO_ANIM_STATES] = {
@@ -97,39 +96,39 @@ const char* CGameObjectDef::GetTypeName(int type) {
 CGGameObject_C_TypeBase* GameObjectMakeBehaviour(CGGameObject_C* owner, uint32_t type) {
     CGGameObject_C_TypeBase* b = nullptr;
     switch (type) {
-    case GAMEOBJECT_TYPE_DOOR: return new CGGameObject_C_Type_Door(owner);
-    case GAMEOBJECT_TYPE_BUTTON:
-        b = new CGGameObject_C_TypeAnimated(owner);
-        b->m_lockedError = GERR_BUTTON_LOCKED;
-        return b;
-    case GAMEOBJECT_TYPE_QUESTGIVER: return new CGGameObject_C_Type_QuestGiver(owner);
-    case GAMEOBJECT_TYPE_CHEST:
-    case GAMEOBJECT_TYPE_TRAP:
-    case GAMEOBJECT_TYPE_GOOBER: return new CGGameObject_C_TypeAnimated(owner);
-    case GAMEOBJECT_TYPE_BINDER:
-        b = new CGGameObject_C_TypeBase(owner);
-        b->m_useRange = 10.0f;
-        return b;
-    case GAMEOBJECT_TYPE_GENERIC: return new CGGameObject_C_Type_Generic(owner);
-    case GAMEOBJECT_TYPE_CHAIR: return new CGGameObject_C_Type_Chair(owner);
-    case GAMEOBJECT_TYPE_SPELL_FOCUS:
-    case GAMEOBJECT_TYPE_DUEL_ARBITER: return new CGGameObject_C_Type_Showpiece(owner);
-    case GAMEOBJECT_TYPE_TEXT: return new CGGameObject_C_Type_Text(owner);
-    case GAMEOBJECT_TYPE_TRANSPORT: return new CGGameObject_C_Type_Transport(owner);
-    case GAMEOBJECT_TYPE_AREADAMAGE:
-        b = new CGGameObject_C_TypeAnimated(owner);
-        b->m_useRange = 0.0f;
-        return b;
-    case GAMEOBJECT_TYPE_CAMERA: return new CGGameObject_C_TypeBase(owner);
-    case GAMEOBJECT_TYPE_MAP_OBJECT: return new CGGameObject_C_Type_MapObj(owner);
-    case GAMEOBJECT_TYPE_MO_TRANSPORT: return new CGGameObject_C_Type_MapObjTransport(owner);
-    case GAMEOBJECT_TYPE_FISHINGNODE: return new CGGameObject_C_Type_FishingNode(owner);
-    case GAMEOBJECT_TYPE_RITUAL: return new CGGameObject_C_Type_Ritual(owner);
-    case GAMEOBJECT_TYPE_MAILBOX: return new CGGameObject_C_Type_Mailbox(owner);
-    case GAMEOBJECT_TYPE_AUCTIONHOUSE: return new CGGameObject_C_Type_AuctionHouse(owner);
-    default:
-        SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_WORLD, "BADBASEGAMEOBJECT|%d", int32_t(type));
-        return CGGameObject_C_Type_Null::Shared();
+        case GAMEOBJECT_TYPE_DOOR: return new CGGameObject_C_Type_Door(owner);
+        case GAMEOBJECT_TYPE_BUTTON:
+            b = new CGGameObject_C_TypeAnimated(owner);
+            b->m_lockedError = GERR_BUTTON_LOCKED;
+            return b;
+        case GAMEOBJECT_TYPE_QUESTGIVER: return new CGGameObject_C_Type_QuestGiver(owner);
+        case GAMEOBJECT_TYPE_CHEST:
+        case GAMEOBJECT_TYPE_TRAP:
+        case GAMEOBJECT_TYPE_GOOBER: return new CGGameObject_C_TypeAnimated(owner);
+        case GAMEOBJECT_TYPE_BINDER:
+            b = new CGGameObject_C_TypeBase(owner);
+            b->m_useRange = 10.0f;
+            return b;
+        case GAMEOBJECT_TYPE_GENERIC: return new CGGameObject_C_Type_Generic(owner);
+        case GAMEOBJECT_TYPE_CHAIR: return new CGGameObject_C_Type_Chair(owner);
+        case GAMEOBJECT_TYPE_SPELL_FOCUS:
+        case GAMEOBJECT_TYPE_DUEL_ARBITER: return new CGGameObject_C_Type_Showpiece(owner);
+        case GAMEOBJECT_TYPE_TEXT: return new CGGameObject_C_Type_Text(owner);
+        case GAMEOBJECT_TYPE_TRANSPORT: return new CGGameObject_C_Type_Transport(owner);
+        case GAMEOBJECT_TYPE_AREADAMAGE:
+            b = new CGGameObject_C_TypeAnimated(owner);
+            b->m_useRange = 0.0f;
+            return b;
+        case GAMEOBJECT_TYPE_CAMERA: return new CGGameObject_C_TypeBase(owner);
+        case GAMEOBJECT_TYPE_MAP_OBJECT: return new CGGameObject_C_Type_MapObj(owner);
+        case GAMEOBJECT_TYPE_MO_TRANSPORT: return new CGGameObject_C_Type_MapObjTransport(owner);
+        case GAMEOBJECT_TYPE_FISHINGNODE: return new CGGameObject_C_Type_FishingNode(owner);
+        case GAMEOBJECT_TYPE_RITUAL: return new CGGameObject_C_Type_Ritual(owner);
+        case GAMEOBJECT_TYPE_MAILBOX: return new CGGameObject_C_Type_Mailbox(owner);
+        case GAMEOBJECT_TYPE_AUCTIONHOUSE: return new CGGameObject_C_Type_AuctionHouse(owner);
+        default:
+            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_WORLD, "BADBASEGAMEOBJECT|%d", int32_t(type));
+            return CGGameObject_C_Type_Null::Shared();
     }
 }
 
@@ -170,7 +169,9 @@ bool CGGameObject_C_TypeBase::CanUse() {
 bool CGGameObject_C_TypeBase::CanUseNow(int32_t* error, float* range) {
     CGUnit_C* player = GameObjectActivePlayer();
     auto fail = [error](int32_t e) {
-        if (error != nullptr) *error = e;
+        if (error != nullptr) {
+            *error = e;
+        }
         return false;
     };
     if (player == nullptr || IsDead(player)) {
@@ -211,24 +212,23 @@ void CGGameObject_C_TypeBase::TellWhyLocked(const CGGameObject_C::LOCKINFO& info
         return;
     }
     switch (lock->m_Type[0]) {
-    case 1:
-        // The key's name waits for the item cache, which the objects do not ask.
-        break;
-    case 2: {
-        const LockTypeRec* type = g_lockTypeDB.GetRecord(lock->m_Index[0]);
-        const char* name = type != nullptr && type->m_Name.Get() != nullptr ? type->m_Name.Get() : "UNKNOWN";
-        int64_t required = lock->m_Skill[0] != 0 ? lock->m_Skill[0] : 5 * int64_t(int32_t(m_owner->m_block[GAMEOBJECT_LEVEL]));
-        if (info.spell != 0) {
-            GameUIDisplayError(GERR_USE_LOCKED_WITH_SPELL_KNOWN, "%s%d", name,
-                               int(std::clamp<int64_t>(required, INT32_MIN, INT32_MAX)));
-        } else {
-            GameUIDisplayError(GERR_USE_LOCKED_WITH_SPELL, "%s", name);
+        case 1:
+            // The key's name waits for the item cache, which the objects do not ask.
+            break;
+        case 2: {
+            const LockTypeRec* type = g_lockTypeDB.GetRecord(lock->m_Index[0]);
+            const char* name = type != nullptr && type->m_Name.Get() != nullptr ? type->m_Name.Get() : "UNKNOWN";
+            int64_t required =
+                lock->m_Skill[0] != 0 ? lock->m_Skill[0] : 5 * int64_t(int32_t(m_owner->m_block[GAMEOBJECT_LEVEL]));
+            if (info.spell != 0) {
+                GameUIDisplayError(GERR_USE_LOCKED_WITH_SPELL_KNOWN, "%s%d", name,
+                                   int(std::clamp<int64_t>(required, INT32_MIN, INT32_MAX)));
+            } else {
+                GameUIDisplayError(GERR_USE_LOCKED_WITH_SPELL, "%s", name);
+            }
+            break;
         }
-        break;
-    }
-    default:
-        GameUIDisplayError(GERR_USE_CANT_OPEN);
-        break;
+        default: GameUIDisplayError(GERR_USE_CANT_OPEN); break;
     }
 }
 
@@ -339,13 +339,21 @@ void CGGameObject_C_TypeAnimated::HandleAnimEvent(const char* name, const C3Vect
         g_gameObjectDisplayInfoDB.GetRecord(int32_t(m_owner->m_block[GAMEOBJECT_DISPLAYID]));
     char digit = name[3];
     if (std::strncmp(name, "$GO", 3) == 0 && digit >= '0' && digit <= '5') {
-        if (row != nullptr) PlayDisplaySound(row->m_GOSoundID[digit - '0'], position);
+        if (row != nullptr) {
+            PlayDisplaySound(row->m_GOSoundID[digit - '0'], position);
+        }
     } else if (std::strncmp(name, "$GC", 3) == 0 && digit >= '0' && digit <= '3') {
-        if (row != nullptr) PlayDisplaySound(row->m_GCSoundID[digit - '0'], position);
+        if (row != nullptr) {
+            PlayDisplaySound(row->m_GCSoundID[digit - '0'], position);
+        }
     } else if (std::strncmp(name, "$DSO", 4) == 0) {
-        if (arg > 0) SndInterfacePlaySound(arg, position, 0, 1.0f);
+        if (arg > 0) {
+            SndInterfacePlaySound(arg, position, 0, 1.0f);
+        }
     } else if (std::strncmp(name, "$DSL", 4) == 0) {
-        if (m_loopSound == 0 && arg > 0) m_loopSound = SndInterfaceSharedRegister(arg, position);
+        if (m_loopSound == 0 && arg > 0) {
+            m_loopSound = SndInterfaceSharedRegister(arg, position);
+        }
     }
 }
 
@@ -358,10 +366,10 @@ void CGGameObject_C_TypeAnimated::UpdateDisplay(uint32_t) {
 /// The steady state of a GAMEOBJECT_STATE value.
 uint32_t CGGameObject_C_TypeAnimated::SteadyState(uint32_t goState, uint32_t fallback) const {
     switch (goState) {
-    case GO_STATE_READY: return 1;
-    case GO_STATE_ACTIVE: return 3;
-    case GO_STATE_DESTROYED: return 6;
-    default: return fallback;
+        case GO_STATE_READY: return 1;
+        case GO_STATE_ACTIVE: return 3;
+        case GO_STATE_DESTROYED: return 6;
+        default: return fallback;
     }
 }
 
@@ -370,10 +378,10 @@ void CGGameObject_C_TypeAnimated::UpdateState(int32_t oldState, int32_t newState
     StopLoopSound();
     uint32_t state;
     switch (newState) {
-    case 1: state = oldState == 0 ? 4u : (oldState == 2 ? 7u : 1u); break;
-    case 0: state = oldState == 1 ? 2u : 3u; break;
-    case 2: state = oldState == 1 ? 5u : 6u; break;
-    default: return;
+        case 1: state = oldState == 0 ? 4u : (oldState == 2 ? 7u : 1u); break;
+        case 0: state = oldState == 1 ? 2u : 3u; break;
+        case 2: state = oldState == 1 ? 5u : 6u; break;
+        default: return;
     }
     UpdateAnimState(state);
 }
@@ -435,34 +443,34 @@ bool CGGameObject_C_TypeAnimated::SetSequence() {
 /// steady states loop, one-shots go back and let go of the object.
 void CGGameObject_C_TypeAnimated::HandleAnimFinished() {
     switch (m_animState) {
-    case 2: UpdateAnimState(3); break;
-    case 4:
-    case 7: UpdateAnimState(1); break;
-    case 5: UpdateAnimState(6); break;
-    case 1:
-    case 3:
-        if (!((m_substitute & (1u << m_animState)) && (m_animPresent & (1u << 2)))) {
-            UpdateAnimState(m_animState);
-        }
-        break;
-    case 6:
-        if (!((m_substitute & (1u << 6)) && (m_animPresent & (1u << 5)))) {
-            UpdateAnimState(6);
-        }
-        break;
-    case 0:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-        if (!m_owner->IsDisablePending()) {
-            int32_t s = int32_t(m_owner->GetState());
-            UpdateState(s, s);
-        }
-        ReleaseOneShotLock();
-        break;
-    case 12: ReleaseOneShotLock(); break;
-    default: break;
+        case 2: UpdateAnimState(3); break;
+        case 4:
+        case 7: UpdateAnimState(1); break;
+        case 5: UpdateAnimState(6); break;
+        case 1:
+        case 3:
+            if (!((m_substitute & (1u << m_animState)) && (m_animPresent & (1u << 2)))) {
+                UpdateAnimState(m_animState);
+            }
+            break;
+        case 6:
+            if (!((m_substitute & (1u << 6)) && (m_animPresent & (1u << 5)))) {
+                UpdateAnimState(6);
+            }
+            break;
+        case 0:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+            if (!m_owner->IsDisablePending()) {
+                int32_t s = int32_t(m_owner->GetState());
+                UpdateState(s, s);
+            }
+            ReleaseOneShotLock();
+            break;
+        case 12: ReleaseOneShotLock(); break;
+        default: break;
     }
 }
 
@@ -538,7 +546,9 @@ bool CGGameObject_C_Type_Door::CanUseNow(int32_t* error, float* range) {
     if (m_owner->GetPropValue(GO_PROP_AUTO_CLOSE) != 0) {
         bool restsOpen = m_owner->GetPropValue(GO_PROP_START_OPEN) != 0;
         if (m_animState == (restsOpen ? 1u : 3u)) {
-            if (error != nullptr) *error = GERR_USE_OBJECT_MOVING;
+            if (error != nullptr) {
+                *error = GERR_USE_OBJECT_MOVING;
+            }
             return false;
         }
     }
@@ -605,7 +615,9 @@ void CGGameObject_C_Type_Chair::PostInit() {
 bool CGGameObject_C_Type_Chair::CanUseNow(int32_t* error, float* range) {
     CGUnit_C* player = GameObjectActivePlayer();
     if (player == nullptr || IsDead(player)) {
-        if (error != nullptr) *error = GERR_PLAYER_DEAD;
+        if (error != nullptr) {
+            *error = GERR_PLAYER_DEAD;
+        }
         return false;
     }
     if (range != nullptr) {
@@ -617,13 +629,13 @@ bool CGGameObject_C_Type_Chair::CanUseNow(int32_t* error, float* range) {
             return true;
         }
     }
-    if (error != nullptr) *error = GERR_USE_TOO_FAR;
+    if (error != nullptr) {
+        *error = GERR_USE_TOO_FAR;
+    }
     return false;
 }
 
-bool CGGameObject_C_Type_Generic::CanHighlight() {
-    return m_owner->GetPropValue(GO_PROP_HIGHLIGHT) != 0;
-}
+bool CGGameObject_C_Type_Generic::CanHighlight() { return m_owner->GetPropValue(GO_PROP_HIGHLIGHT) != 0; }
 
 CGGameObject_C_Type_FishingNode::CGGameObject_C_Type_FishingNode(CGGameObject_C* owner)
     : CGGameObject_C_TypeAnimated(owner) {

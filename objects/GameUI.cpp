@@ -8,13 +8,9 @@ GAMEUIIMPORTS s_imports;
 
 }  // namespace
 
-void GameUISetImports(const GAMEUIIMPORTS* imports) {
-    s_imports = imports != nullptr ? *imports : GAMEUIIMPORTS{};
-}
+void GameUISetImports(const GAMEUIIMPORTS* imports) { s_imports = imports != nullptr ? *imports : GAMEUIIMPORTS{}; }
 
-const GAMEUIIMPORTS& GameUIImports() {
-    return s_imports;
-}
+const GAMEUIIMPORTS& GameUIImports() { return s_imports; }
 
 void GameUISignalEvent(uint32_t slot) {
     if (s_imports.signalEvent != nullptr) {
@@ -66,13 +62,9 @@ const char* GameUIGetText(const char* key) {
     return text != nullptr ? text : key;
 }
 
-uint64_t GameUILockedTarget() {
-    return s_imports.lockedTarget != nullptr ? s_imports.lockedTarget() : 0;
-}
+uint64_t GameUILockedTarget() { return s_imports.lockedTarget != nullptr ? s_imports.lockedTarget() : 0; }
 
-uint64_t GameUIInteractTarget() {
-    return s_imports.interactTarget != nullptr ? s_imports.interactTarget() : 0;
-}
+uint64_t GameUIInteractTarget() { return s_imports.interactTarget != nullptr ? s_imports.interactTarget() : 0; }
 
 void GameUITarget(uint64_t guid, int flag) {
     if (s_imports.target != nullptr) {
@@ -86,9 +78,7 @@ void GameUIClearInteractTarget(uint64_t guid) {
     }
 }
 
-bool GameUIIsPartyMember(uint64_t guid) {
-    return s_imports.isPartyMember != nullptr && s_imports.isPartyMember(guid);
-}
+bool GameUIIsPartyMember(uint64_t guid) { return s_imports.isPartyMember != nullptr && s_imports.isPartyMember(guid); }
 
 void GameUIUpdateActivePlayer() {
     if (s_imports.updateActivePlayer != nullptr) {
@@ -176,8 +166,8 @@ void GameUIShowHealingFeedback(uint64_t guid, int32_t amount) {
     }
 }
 
-void GameUIOnItemPush(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count,
-                      uint32_t randomProperty, int32_t pushed, int32_t announce) {
+void GameUIOnItemPush(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count, uint32_t randomProperty,
+                      int32_t pushed, int32_t announce) {
     if (s_imports.onItemPush != nullptr) {
         s_imports.onItemPush(receiver, bagSlot, itemId, count, randomProperty, pushed, announce);
     }
@@ -223,9 +213,7 @@ uint64_t GameUIGetPartyMember(uint32_t index) {
     return s_imports.getPartyMember != nullptr ? s_imports.getPartyMember(index) : 0;
 }
 
-uint32_t GameUINumPartyMembers() {
-    return s_imports.numPartyMembers != nullptr ? s_imports.numPartyMembers() : 0;
-}
+uint32_t GameUINumPartyMembers() { return s_imports.numPartyMembers != nullptr ? s_imports.numPartyMembers() : 0; }
 
 void GameUIAddPartyMember(uint64_t guid, int online) {
     if (s_imports.addPartyMember != nullptr) {
@@ -299,13 +287,9 @@ void GameUIOpenTabardFrame(uint64_t vendor) {
     }
 }
 
-uint64_t GameUITabardVendor() {
-    return s_imports.tabardVendor != nullptr ? s_imports.tabardVendor() : 0;
-}
+uint64_t GameUITabardVendor() { return s_imports.tabardVendor != nullptr ? s_imports.tabardVendor() : 0; }
 
-bool GameUIIsIgnored(uint64_t guid) {
-    return s_imports.isIgnored != nullptr ? s_imports.isIgnored(guid) : false;
-}
+bool GameUIIsIgnored(uint64_t guid) { return s_imports.isIgnored != nullptr ? s_imports.isIgnored(guid) : false; }
 // --- combat feedback (melee combat messages, spell log messages) ---
 
 void GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason) {
@@ -321,110 +305,74 @@ void GameUIShowCombatFeedbackEnvDmg(uint32_t type, int32_t damage) {
 }
 // ---- the active player's state ----
 
-#define GAMEUI_CALL(entry, ...)                   \
-    do {                                          \
-        if (s_imports.entry != nullptr) {         \
-            s_imports.entry(__VA_ARGS__);         \
-        }                                         \
+#define GAMEUI_CALL(entry, ...)           \
+    do {                                  \
+        if (s_imports.entry != nullptr) { \
+            s_imports.entry(__VA_ARGS__); \
+        }                                 \
     } while (0)
 
 void GameUISpellBookAddKnownSpell(int32_t spell, int32_t slot, int refresh) {
     GAMEUI_CALL(spellBookAddKnownSpell, spell, slot, refresh);
 }
 
-void GameUISpellBookDelKnownSpell(int32_t spell) {
-    GAMEUI_CALL(spellBookDelKnownSpell, spell);
-}
+void GameUISpellBookDelKnownSpell(int32_t spell) { GAMEUI_CALL(spellBookDelKnownSpell, spell); }
 
 void GameUISpellBookReplaceSpell(int32_t oldSpell, int32_t newSpell) {
     GAMEUI_CALL(spellBookReplaceSpell, oldSpell, newSpell);
 }
 
-void GameUISpellBookClearSpells() {
-    GAMEUI_CALL(spellBookClearSpells);
-}
+void GameUISpellBookClearSpells() { GAMEUI_CALL(spellBookClearSpells); }
 
-void GameUISpellBookClearPetSpells() {
-    GAMEUI_CALL(spellBookClearPetSpells);
-}
+void GameUISpellBookClearPetSpells() { GAMEUI_CALL(spellBookClearPetSpells); }
 
-void GameUISpellBookAddPetSpell(int32_t spell) {
-    GAMEUI_CALL(spellBookAddPetSpell, spell);
-}
+void GameUISpellBookAddPetSpell(int32_t spell) { GAMEUI_CALL(spellBookAddPetSpell, spell); }
 
-void GameUISpellBookSetKnowsPetSpells(int knows) {
-    GAMEUI_CALL(spellBookSetKnowsPetSpells, knows);
-}
+void GameUISpellBookSetKnowsPetSpells(int knows) { GAMEUI_CALL(spellBookSetKnowsPetSpells, knows); }
 
-void GameUIActionBarSetAction(uint32_t slot, uint32_t value) {
-    GAMEUI_CALL(actionBarSetAction, slot, value);
-}
+void GameUIActionBarSetAction(uint32_t slot, uint32_t value) { GAMEUI_CALL(actionBarSetAction, slot, value); }
 
 void GameUIActionBarReplaceSpell(int32_t oldSpell, int32_t newSpell) {
     GAMEUI_CALL(actionBarReplaceSpell, oldSpell, newSpell);
 }
 
-void GameUIActionBarRemoveSpell(int32_t spell) {
-    GAMEUI_CALL(actionBarRemoveSpell, spell);
-}
+void GameUIActionBarRemoveSpell(int32_t spell) { GAMEUI_CALL(actionBarRemoveSpell, spell); }
 
-void GameUIPetClearActions() {
-    GAMEUI_CALL(petClearActions);
-}
+void GameUIPetClearActions() { GAMEUI_CALL(petClearActions); }
 
-void GameUIPetSetModeAndOrders(uint32_t modeAndOrders) {
-    GAMEUI_CALL(petSetModeAndOrders, modeAndOrders);
-}
+void GameUIPetSetModeAndOrders(uint32_t modeAndOrders) { GAMEUI_CALL(petSetModeAndOrders, modeAndOrders); }
 
-void GameUIPetSetAction(uint32_t index, uint32_t action) {
-    GAMEUI_CALL(petSetAction, index, action);
-}
+void GameUIPetSetAction(uint32_t index, uint32_t action) { GAMEUI_CALL(petSetAction, index, action); }
 
-void GameUIPetSetPet(uint64_t guid, uint32_t value) {
-    GAMEUI_CALL(petSetPet, guid, value);
-}
+void GameUIPetSetPet(uint64_t guid, uint32_t value) { GAMEUI_CALL(petSetPet, guid, value); }
 
-void GameUISetCooldownLeft(int32_t spell, int32_t item, int32_t category, int32_t left, int32_t categoryLeft,
-                           int flag, int pet) {
+void GameUISetCooldownLeft(int32_t spell, int32_t item, int32_t category, int32_t left, int32_t categoryLeft, int flag,
+                           int pet) {
     GAMEUI_CALL(setCooldownLeft, spell, item, category, left, categoryLeft, flag, pet);
 }
 
-void GameUIRefresh(GAMEUIREFRESH what, int32_t arg) {
-    GAMEUI_CALL(refresh, what, arg);
-}
+void GameUIRefresh(GAMEUIREFRESH what, int32_t arg) { GAMEUI_CALL(refresh, what, arg); }
 
 void GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* subzoneName, const char* ownZoneName,
                            int inside) {
     GAMEUI_CALL(newZoneFeedback, zoneId, zoneName, subzoneName, ownZoneName, inside);
 }
 
-void GameUISetMinimapZoneText(const char* text) {
-    GAMEUI_CALL(setMinimapZoneText, text);
-}
+void GameUISetMinimapZoneText(const char* text) { GAMEUI_CALL(setMinimapZoneText, text); }
 
-void GameUIUnlockItem(uint64_t guid) {
-    GAMEUI_CALL(unlockItem, guid);
-}
+void GameUIUnlockItem(uint64_t guid) { GAMEUI_CALL(unlockItem, guid); }
 
-void GameUIOnClientControlChanged(int controlled) {
-    GAMEUI_CALL(onClientControlChanged, controlled);
-}
+void GameUIOnClientControlChanged(int controlled) { GAMEUI_CALL(onClientControlChanged, controlled); }
 
-void GameUIClearQuest(int32_t questId) {
-    GAMEUI_CALL(clearQuest, questId);
-}
+void GameUIClearQuest(int32_t questId) { GAMEUI_CALL(clearQuest, questId); }
 
-void GameUIUnitScriptReference(uint64_t guid, int reference) {
-    GAMEUI_CALL(unitScriptReference, guid, reference);
-}
+void GameUIUnitScriptReference(uint64_t guid, int reference) { GAMEUI_CALL(unitScriptReference, guid, reference); }
 
 uint32_t GameUITradeOfferedMoney() {
     return s_imports.tradeOfferedMoney != nullptr ? s_imports.tradeOfferedMoney() : 0;
 }
 
-void GameUITradeRemoveMoney(uint32_t amount) {
-    GAMEUI_CALL(tradeRemoveMoney, amount);
-}
+void GameUITradeRemoveMoney(uint32_t amount) { GAMEUI_CALL(tradeRemoveMoney, amount); }
 
 #undef GAMEUI_CALL
 
@@ -436,8 +384,7 @@ uint32_t GameUIGetCursorItem(uint64_t* item, uint64_t* container, int32_t* slot,
     *container = 0;
     *slot = 0;
     *itemId = 0;
-    return s_imports.getCursorItem != nullptr ? s_imports.getCursorItem(item, container, slot, itemId)
-                                              : CURSOR_EMPTY;
+    return s_imports.getCursorItem != nullptr ? s_imports.getCursorItem(item, container, slot, itemId) : CURSOR_EMPTY;
 }
 
 void GameUISetCursorItem(uint64_t item, uint64_t container, int32_t slot) {
@@ -458,13 +405,9 @@ void GameUIRefreshItemPanel(uint32_t panel, uint64_t guid, int32_t entry) {
     }
 }
 
-uint64_t GameUILootObject() {
-    return s_imports.lootObject != nullptr ? s_imports.lootObject() : 0;
-}
+uint64_t GameUILootObject() { return s_imports.lootObject != nullptr ? s_imports.lootObject() : 0; }
 
-uint64_t GameUIItemTextItem() {
-    return s_imports.itemTextItem != nullptr ? s_imports.itemTextItem() : 0;
-}
+uint64_t GameUIItemTextItem() { return s_imports.itemTextItem != nullptr ? s_imports.itemTextItem() : 0; }
 
 void GameUISetItemText(uint64_t item, int32_t page) {
     if (s_imports.setItemText != nullptr) {
@@ -472,9 +415,7 @@ void GameUISetItemText(uint64_t item, int32_t page) {
     }
 }
 
-uint64_t GameUIBanker() {
-    return s_imports.banker != nullptr ? s_imports.banker() : 0;
-}
+uint64_t GameUIBanker() { return s_imports.banker != nullptr ? s_imports.banker() : 0; }
 
 void GameUISetActiveCorpse(uint64_t corpse) {
     if (s_imports.setActiveCorpse != nullptr) {
@@ -492,9 +433,7 @@ int GameUICastSpell(int32_t spell, uint64_t item, uint64_t target) {
     return s_imports.castSpell != nullptr ? s_imports.castSpell(spell, item, target) : 0;
 }
 
-uint64_t GameUICurrentCastItem() {
-    return s_imports.currentCastItem != nullptr ? s_imports.currentCastItem() : 0;
-}
+uint64_t GameUICurrentCastItem() { return s_imports.currentCastItem != nullptr ? s_imports.currentCastItem() : 0; }
 
 void GameUICancelSpell(int a, int b, int32_t reason) {
     if (s_imports.cancelSpell != nullptr) {
@@ -527,9 +466,7 @@ void GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3
 
 // combat log
 
-const char* GameUIFindText(const char* key) {
-    return s_imports.getText != nullptr ? s_imports.getText(key) : nullptr;
-}
+const char* GameUIFindText(const char* key) { return s_imports.getText != nullptr ? s_imports.getText(key) : nullptr; }
 
 void GameUIRegisterScriptFunction(const char* name, void (*function)()) {
     if (s_imports.registerScriptFunction != nullptr) {
@@ -602,9 +539,7 @@ void GameUISetupTaxiMap(uint64_t flightMaster, uint32_t node, uint64_t knownMask
     }
 }
 
-uint64_t GameUIGossipNpc() {
-    return s_imports.gossipNpc != nullptr ? s_imports.gossipNpc() : 0;
-}
+uint64_t GameUIGossipNpc() { return s_imports.gossipNpc != nullptr ? s_imports.gossipNpc() : 0; }
 
 void GameUIOpenResurrectRequest(const char* name) {
     if (s_imports.openResurrectRequest != nullptr) {
@@ -624,9 +559,7 @@ void GameUITargetNearestEnemy(int flag) {
     }
 }
 
-bool GameUIHasControl() {
-    return s_imports.hasControl == nullptr || s_imports.hasControl();
-}
+bool GameUIHasControl() { return s_imports.hasControl == nullptr || s_imports.hasControl(); }
 
 void GameUIAddTextEmote(uint64_t speaker, int32_t textEmote, const char* target) {
     if (s_imports.addTextEmote != nullptr) {

@@ -19,261 +19,261 @@ struct ATTACKROUNDINFO;
 
 struct GAMEUIIMPORTS {
     // A script event by its slot in the game interface's event table.
-    void        (*signalEvent)(uint32_t slot, const char* format, va_list* args) = nullptr;
+    void (*signalEvent)(uint32_t slot, const char* format, va_list* args) = nullptr;
     // A unit event (slot in the unit event table) for every unit token that
     // names the GUID ("player", "target", "party1"...).
-    void        (*sendUnitSignal)(uint64_t guid, uint32_t unitSlot) = nullptr;
+    void (*sendUnitSignal)(uint64_t guid, uint32_t unitSlot) = nullptr;
     // A game error by number (below 372), with the arguments its text takes.
-    void        (*displayError)(uint32_t error, const char* format, va_list* args) = nullptr;
+    void (*displayError)(uint32_t error, const char* format, va_list* args) = nullptr;
     // One line of a chat type (below 79) for the chat frames.
-    void        (*addChatMessage)(const char* text, uint32_t chatType, uint64_t sender, uint32_t language,
-                                  const char* channel) = nullptr;
+    void (*addChatMessage)(const char* text, uint32_t chatType, uint64_t sender, uint32_t language,
+                           const char* channel) = nullptr;
     // The localised text of a key; default: the key itself.
     const char* (*getText)(const char* key) = nullptr;
     // The locked target and the interaction target (default: none).
-    uint64_t    (*lockedTarget)() = nullptr;
-    uint64_t    (*interactTarget)() = nullptr;
-    void        (*target)(uint64_t guid, int flag) = nullptr;
-    void        (*clearInteractTarget)(uint64_t guid) = nullptr;
-    bool        (*isPartyMember)(uint64_t guid) = nullptr;
-    void        (*updateActivePlayer)() = nullptr;
-    void        (*triggerTutorial)(uint32_t tutorial) = nullptr;
+    uint64_t (*lockedTarget)() = nullptr;
+    uint64_t (*interactTarget)() = nullptr;
+    void (*target)(uint64_t guid, int flag) = nullptr;
+    void (*clearInteractTarget)(uint64_t guid) = nullptr;
+    bool (*isPartyMember)(uint64_t guid) = nullptr;
+    void (*updateActivePlayer)() = nullptr;
+    void (*triggerTutorial)(uint32_t tutorial) = nullptr;
     // player services: loot, merchant, items, party, guild, petitions, panels
-    void        (*openLoot)(uint64_t object, uint32_t copper, uint32_t lootType) = nullptr;
-    void        (*closeLoot)(int release, int flag) = nullptr;
-    void        (*clearLootSlot)(uint32_t slot) = nullptr;
-    void        (*coinsCleared)() = nullptr;
-    void        (*setMerchant)(uint64_t vendor, const VendorItem* items, uint32_t count) = nullptr;
-    void        (*updateItemQuantity)(uint64_t vendor, uint32_t slot, int32_t available) = nullptr;
-    void        (*lockItem)(uint64_t item) = nullptr;
-    void        (*setCursorMode)(int32_t mode) = nullptr;
-    void        (*startCinematic)(int32_t id) = nullptr;
-    void        (*openContainer)(uint64_t container) = nullptr;
-    void        (*updateBuffDuration)(uint32_t slot, int32_t duration) = nullptr;
-    void        (*showHealingFeedback)(uint64_t guid, int32_t amount) = nullptr;
-    void        (*onItemPush)(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count,
-                              uint32_t randomProperty, int32_t pushed, int32_t announce) = nullptr;
-    void        (*closeTaxiMap)() = nullptr;
-    void        (*setGossip)(uint64_t npc) = nullptr;
-    void        (*setBanker)(uint64_t banker) = nullptr;
-    void        (*setPingPosition)(uint64_t guid, float x, float y) = nullptr;
-    void        (*setRestStartTime)(uint32_t seconds) = nullptr;
-    void        (*flagTutorial)(uint32_t tutorial) = nullptr;
+    void (*openLoot)(uint64_t object, uint32_t copper, uint32_t lootType) = nullptr;
+    void (*closeLoot)(int release, int flag) = nullptr;
+    void (*clearLootSlot)(uint32_t slot) = nullptr;
+    void (*coinsCleared)() = nullptr;
+    void (*setMerchant)(uint64_t vendor, const VendorItem* items, uint32_t count) = nullptr;
+    void (*updateItemQuantity)(uint64_t vendor, uint32_t slot, int32_t available) = nullptr;
+    void (*lockItem)(uint64_t item) = nullptr;
+    void (*setCursorMode)(int32_t mode) = nullptr;
+    void (*startCinematic)(int32_t id) = nullptr;
+    void (*openContainer)(uint64_t container) = nullptr;
+    void (*updateBuffDuration)(uint32_t slot, int32_t duration) = nullptr;
+    void (*showHealingFeedback)(uint64_t guid, int32_t amount) = nullptr;
+    void (*onItemPush)(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count, uint32_t randomProperty,
+                       int32_t pushed, int32_t announce) = nullptr;
+    void (*closeTaxiMap)() = nullptr;
+    void (*setGossip)(uint64_t npc) = nullptr;
+    void (*setBanker)(uint64_t banker) = nullptr;
+    void (*setPingPosition)(uint64_t guid, float x, float y) = nullptr;
+    void (*setRestStartTime)(uint32_t seconds) = nullptr;
+    void (*flagTutorial)(uint32_t tutorial) = nullptr;
     // The party member 0 to 4 (default: none) and the member count (default 0).
-    uint64_t    (*getPartyMember)(uint32_t index) = nullptr;
-    uint32_t    (*numPartyMembers)() = nullptr;
-    void        (*addPartyMember)(uint64_t guid, int online) = nullptr;
-    void        (*removeAllPartyMembers)() = nullptr;
-    void        (*setPartyLeader)(uint64_t guid) = nullptr;
-    void        (*setLootMethod)(uint32_t method, uint64_t masterLooter) = nullptr;
-    void        (*openPartyInvite)(const char* inviter) = nullptr;
-    void        (*cancelPartyInvite)() = nullptr;
-    void        (*openGuildInvite)(const char* inviter, const char* guild) = nullptr;
-    void        (*setRegistrar)(uint64_t registrar, const PetitionVendorItem* first) = nullptr;
-    void        (*setPetition)(uint64_t charter, int32_t petitionId) = nullptr;
-    void        (*setSignatures)(uint32_t count, const uint64_t* signers, const int32_t* values) = nullptr;
-    void        (*addSignature)(uint64_t charter, uint64_t signer) = nullptr;
-    void        (*openTabardFrame)(uint64_t vendor) = nullptr;
+    uint64_t (*getPartyMember)(uint32_t index) = nullptr;
+    uint32_t (*numPartyMembers)() = nullptr;
+    void (*addPartyMember)(uint64_t guid, int online) = nullptr;
+    void (*removeAllPartyMembers)() = nullptr;
+    void (*setPartyLeader)(uint64_t guid) = nullptr;
+    void (*setLootMethod)(uint32_t method, uint64_t masterLooter) = nullptr;
+    void (*openPartyInvite)(const char* inviter) = nullptr;
+    void (*cancelPartyInvite)() = nullptr;
+    void (*openGuildInvite)(const char* inviter, const char* guild) = nullptr;
+    void (*setRegistrar)(uint64_t registrar, const PetitionVendorItem* first) = nullptr;
+    void (*setPetition)(uint64_t charter, int32_t petitionId) = nullptr;
+    void (*setSignatures)(uint32_t count, const uint64_t* signers, const int32_t* values) = nullptr;
+    void (*addSignature)(uint64_t charter, uint64_t signer) = nullptr;
+    void (*openTabardFrame)(uint64_t vendor) = nullptr;
     // The tabard frame's current vendor (default: none); whether a GUID is
     // on the ignore list (default: no).
-    uint64_t    (*tabardVendor)() = nullptr;
-    bool        (*isIgnored)(uint64_t guid) = nullptr;
+    uint64_t (*tabardVendor)() = nullptr;
+    bool (*isIgnored)(uint64_t guid) = nullptr;
     // combat log: script functions without arguments or results, and the
     // combat feedback of a unit (damage with its school and flags; healing)
-    void        (*registerScriptFunction)(const char* name, void (*function)()) = nullptr;
-    void        (*unregisterScriptFunction)(const char* name) = nullptr;
-    void        (*combatFeedback)(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) = nullptr;
-    void        (*healingFeedback)(uint64_t guid, int32_t amount) = nullptr;
+    void (*registerScriptFunction)(const char* name, void (*function)()) = nullptr;
+    void (*unregisterScriptFunction)(const char* name) = nullptr;
+    void (*combatFeedback)(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) = nullptr;
+    void (*healingFeedback)(uint64_t guid, int32_t amount) = nullptr;
     // combat feedback (melee combat messages, spell log messages): a spell's
     // miss on every unit token that names the GUID, environmental damage
-    void        (*showSpellMissFeedback)(uint64_t guid, uint32_t reason) = nullptr;
-    void        (*showCombatFeedbackEnvDmg)(uint32_t type, int32_t damage) = nullptr;
+    void (*showSpellMissFeedback)(uint64_t guid, uint32_t reason) = nullptr;
+    void (*showCombatFeedbackEnvDmg)(uint32_t type, int32_t damage) = nullptr;
 
     // ---- the active player's state (player fields, spells, zones) ----
     // The spell book: a known spell (placed at |slot| - 1 when free), its
     // removal and replacement, the pet's spells.
-    void        (*spellBookAddKnownSpell)(int32_t spell, int32_t slot, int refresh) = nullptr;
-    void        (*spellBookDelKnownSpell)(int32_t spell) = nullptr;
-    void        (*spellBookReplaceSpell)(int32_t oldSpell, int32_t newSpell) = nullptr;
-    void        (*spellBookClearSpells)() = nullptr;
-    void        (*spellBookClearPetSpells)() = nullptr;
-    void        (*spellBookAddPetSpell)(int32_t spell) = nullptr;
-    void        (*spellBookSetKnowsPetSpells)(int knows) = nullptr;
+    void (*spellBookAddKnownSpell)(int32_t spell, int32_t slot, int refresh) = nullptr;
+    void (*spellBookDelKnownSpell)(int32_t spell) = nullptr;
+    void (*spellBookReplaceSpell)(int32_t oldSpell, int32_t newSpell) = nullptr;
+    void (*spellBookClearSpells)() = nullptr;
+    void (*spellBookClearPetSpells)() = nullptr;
+    void (*spellBookAddPetSpell)(int32_t spell) = nullptr;
+    void (*spellBookSetKnowsPetSpells)(int knows) = nullptr;
     // The action bar.
-    void        (*actionBarSetAction)(uint32_t slot, uint32_t value) = nullptr;
-    void        (*actionBarReplaceSpell)(int32_t oldSpell, int32_t newSpell) = nullptr;
-    void        (*actionBarRemoveSpell)(int32_t spell) = nullptr;
+    void (*actionBarSetAction)(uint32_t slot, uint32_t value) = nullptr;
+    void (*actionBarReplaceSpell)(int32_t oldSpell, int32_t newSpell) = nullptr;
+    void (*actionBarRemoveSpell)(int32_t spell) = nullptr;
     // The pet bar.
-    void        (*petClearActions)() = nullptr;
-    void        (*petSetModeAndOrders)(uint32_t modeAndOrders) = nullptr;
-    void        (*petSetAction)(uint32_t index, uint32_t action) = nullptr;
-    void        (*petSetPet)(uint64_t guid, uint32_t value) = nullptr;
+    void (*petClearActions)() = nullptr;
+    void (*petSetModeAndOrders)(uint32_t modeAndOrders) = nullptr;
+    void (*petSetAction)(uint32_t index, uint32_t action) = nullptr;
+    void (*petSetPet)(uint64_t guid, uint32_t value) = nullptr;
     // A running cooldown of the player's (pet 0) or the pet's (pet 1) history.
-    void        (*setCooldownLeft)(int32_t spell, int32_t item, int32_t category, int32_t left,
-                                   int32_t categoryLeft, int flag, int pet) = nullptr;
+    void (*setCooldownLeft)(int32_t spell, int32_t item, int32_t category, int32_t left, int32_t categoryLeft, int flag,
+                            int pet) = nullptr;
     // A refresh of a panel or book (GAMEUIREFRESH), with its argument.
-    void        (*refresh)(uint32_t what, int32_t arg) = nullptr;
+    void (*refresh)(uint32_t what, int32_t arg) = nullptr;
     // Zone names for the zone banner and the minimap.
-    void        (*newZoneFeedback)(int32_t zoneId, const char* zoneName, const char* subzoneName,
-                                   const char* ownZoneName, int inside) = nullptr;
-    void        (*setMinimapZoneText)(const char* text) = nullptr;
-    void        (*unlockItem)(uint64_t guid) = nullptr;
-    void        (*onClientControlChanged)(int controlled) = nullptr;
-    void        (*clearQuest)(int32_t questId) = nullptr;
+    void (*newZoneFeedback)(int32_t zoneId, const char* zoneName, const char* subzoneName, const char* ownZoneName,
+                            int inside) = nullptr;
+    void (*setMinimapZoneText)(const char* text) = nullptr;
+    void (*unlockItem)(uint64_t guid) = nullptr;
+    void (*onClientControlChanged)(int controlled) = nullptr;
+    void (*clearQuest)(int32_t questId) = nullptr;
     // The interface's watch of a unit (its field events): taken (1) or dropped (0).
-    void        (*unitScriptReference)(uint64_t guid, int reference) = nullptr;
+    void (*unitScriptReference)(uint64_t guid, int reference) = nullptr;
     // Money offered in an open trade (default 0), and lowering it.
-    uint32_t    (*tradeOfferedMoney)() = nullptr;
-    void        (*tradeRemoveMoney)(uint32_t amount) = nullptr;
+    uint32_t (*tradeOfferedMoney)() = nullptr;
+    void (*tradeRemoveMoney)(uint32_t amount) = nullptr;
 
     // items, containers, corpses and dynamic objects (Item_C, ItemUse, InventoryMoves, Corpse_C, DynamicObject_C)
     // The cursor: its kind (0 empty, 1 an item at a position, 10 a virtual
     // item by id; default 0) with the item, its container and slot, or the id.
-    uint32_t    (*getCursorItem)(uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) = nullptr;
-    void        (*setCursorItem)(uint64_t item, uint64_t container, int32_t slot) = nullptr;
-    void        (*clearCursor)(int unlock) = nullptr;
+    uint32_t (*getCursorItem)(uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) = nullptr;
+    void (*setCursorItem)(uint64_t item, uint64_t container, int32_t slot) = nullptr;
+    void (*clearCursor)(int unlock) = nullptr;
     // A panel refreshes what it shows of an item (ITEMPANEL_...).
-    void        (*refreshItemPanel)(uint32_t panel, uint64_t guid, int32_t entry) = nullptr;
+    void (*refreshItemPanel)(uint32_t panel, uint64_t guid, int32_t entry) = nullptr;
     // The loot window's object (default none) and its closing.
-    uint64_t    (*lootObject)() = nullptr;
+    uint64_t (*lootObject)() = nullptr;
     // The item whose text the item text panel shows (default none), and showing one.
-    uint64_t    (*itemTextItem)() = nullptr;
-    void        (*setItemText)(uint64_t item, int32_t page) = nullptr;
+    uint64_t (*itemTextItem)() = nullptr;
+    void (*setItemText)(uint64_t item, int32_t page) = nullptr;
     // The banker being talked to (default none).
-    uint64_t    (*banker)() = nullptr;
+    uint64_t (*banker)() = nullptr;
     // The active player's corpse the interface points the ghost to.
-    void        (*setActiveCorpse)(uint64_t corpse) = nullptr;
+    void (*setActiveCorpse)(uint64_t corpse) = nullptr;
     // The world frame fades out a model an object lets go of (it takes its
     // own reference on the model).
-    void        (*registerFadeoutModel)(uint64_t object, HMODEL__* model, uint8_t alpha) = nullptr;
+    void (*registerFadeoutModel)(uint64_t object, HMODEL__* model, uint8_t alpha) = nullptr;
     // The spell system's: a cast from an item (default 0), the current
     // cast's item (default none), cancelling it or an aura, and the spell
     // visuals an area effect starts (falling shards; default none) and its
     // model events ("$SHK", "$SND").
-    int         (*castSpell)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
-    uint64_t    (*currentCastItem)() = nullptr;
-    void        (*cancelSpell)(int, int, int32_t reason) = nullptr;
-    void        (*cancelAura)(int32_t spell) = nullptr;
-    void*       (*createShardVisual)(const float position[3], float radius, int32_t spell, uint8_t kind,
-                                     float param) = nullptr;
-    void        (*destroyShardVisual)(void* visual) = nullptr;
-    void        (*spellAnimEvent)(uint32_t tag, const char* rest, const float position[3], uint32_t value) = nullptr;
+    int (*castSpell)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
+    uint64_t (*currentCastItem)() = nullptr;
+    void (*cancelSpell)(int, int, int32_t reason) = nullptr;
+    void (*cancelAura)(int32_t spell) = nullptr;
+    void* (*createShardVisual)(const float position[3], float radius, int32_t spell, uint8_t kind,
+                               float param) = nullptr;
+    void (*destroyShardVisual)(void* visual) = nullptr;
+    void (*spellAnimEvent)(uint32_t tag, const char* rest, const float position[3], uint32_t value) = nullptr;
 
     // ---- floating combat text and victim feedback (UnitWorldText.cpp, UnitImpact.cpp) ----
     // The feedback of a melee round on its victim's portrait, and the
     // damage flash of a unit's name plate.
-    void        (*showCombatFeedbackAttackRoundInfo)(const ATTACKROUNDINFO& round) = nullptr;
-    void        (*namePlateDamageFeedback)(uint64_t guid) = nullptr;
+    void (*showCombatFeedbackAttackRoundInfo)(const ATTACKROUNDINFO& round) = nullptr;
+    void (*namePlateDamageFeedback)(uint64_t guid) = nullptr;
     // quest givers, trainers, taxis and the other player requests (PlayerQuests, PlayerNpc, PlayerOtherRequests)
     // A panel's interaction target (it closes beyond the squared range).
-    void        (*setInteractTarget)(uint64_t guid, float rangeSq) = nullptr;
+    void (*setInteractTarget)(uint64_t guid, float rangeSq) = nullptr;
     // A shared quest to accept; whether a logged quest has run out (default no);
     // the plural form 0 to 3 of a count's noun (default 0).
-    void        (*confirmAcceptQuest)(int32_t questId, const char* title, uint64_t sharer) = nullptr;
-    bool        (*isQuestExpired)(int32_t questId) = nullptr;
-    uint32_t    (*pluralIndex)(int32_t count) = nullptr;
+    void (*confirmAcceptQuest)(int32_t questId, const char* title, uint64_t sharer) = nullptr;
+    bool (*isQuestExpired)(int32_t questId) = nullptr;
+    uint32_t (*pluralIndex)(int32_t count) = nullptr;
     // The trainer panel opens on a trainer (zero closes) and reads the
     // services from PlayerTrainerServices; the flight map opens.
-    void        (*setTrainer)(uint64_t trainer, int32_t type) = nullptr;
-    void        (*setupTaxiMap)(uint64_t flightMaster, uint32_t node, uint64_t knownMask, uint64_t secondMask) = nullptr;
+    void (*setTrainer)(uint64_t trainer, int32_t type) = nullptr;
+    void (*setupTaxiMap)(uint64_t flightMaster, uint32_t node, uint64_t knownMask, uint64_t secondMask) = nullptr;
     // The gossip window's NPC (default none).
-    uint64_t    (*gossipNpc)() = nullptr;
-    void        (*openResurrectRequest)(const char* name) = nullptr;
-    void        (*displayItemText)(uint64_t item, int translated) = nullptr;
-    void        (*targetNearestEnemy)(int flag) = nullptr;
+    uint64_t (*gossipNpc)() = nullptr;
+    void (*openResurrectRequest)(const char* name) = nullptr;
+    void (*displayItemText)(uint64_t item, int translated) = nullptr;
+    void (*targetNearestEnemy)(int flag) = nullptr;
     // Whether the player controls its character (default yes).
-    bool        (*hasControl)() = nullptr;
-    void        (*addTextEmote)(uint64_t speaker, int32_t textEmote, const char* target) = nullptr;
+    bool (*hasControl)() = nullptr;
+    void (*addTextEmote)(uint64_t speaker, int32_t textEmote, const char* target) = nullptr;
     // A key's text for a script gender (2 male, 3 female); null when it has
     // none (default: the key's text for gender 0 only).
     const char* (*getGenderText)(const char* key, int gender) = nullptr;
     // object manager (ObjUpdate)
     // The party's member slots give up the new active player's GUID: each
     // slot holding it is emptied, with its event and name colour refresh.
-    void        (*partyRemoveActivePlayer)(uint64_t guid) = nullptr;
+    void (*partyRemoveActivePlayer)(uint64_t guid) = nullptr;
     // opening spells: the active player's spells that open
     // locks, in the order learned (default none); an opening spell's skill
     // by effect (default: its base dice plus base points) and its reach
     // (default: the range record's maximum); the spell targeting takes the
     // object a started cast opens (default nothing).
     const int32_t* (*unlockSpells)(uint32_t* count) = nullptr;
-    int32_t     (*spellMinPoints)(int32_t spell, uint32_t effect) = nullptr;
-    float       (*spellMaxRange)(int32_t spell) = nullptr;
-    void        (*spellTargetObject)(uint64_t object) = nullptr;
+    int32_t (*spellMinPoints)(int32_t spell, uint32_t effect) = nullptr;
+    float (*spellMaxRange)(int32_t spell) = nullptr;
+    void (*spellTargetObject)(uint64_t object) = nullptr;
 };
 
 // Copies the table; null clears it.
-void        GameUISetImports(const GAMEUIIMPORTS* imports);
+void GameUISetImports(const GAMEUIIMPORTS* imports);
 const GAMEUIIMPORTS& GameUIImports();
 
 // The calls, each doing nothing when the interface left its entry empty.
-void        GameUISignalEvent(uint32_t slot);
-void        GameUISignalEvent(uint32_t slot, const char* format, ...);
-void        GameUISendUnitSignal(uint64_t guid, uint32_t unitSlot);
-void        GameUIDisplayError(uint32_t error);
-void        GameUIDisplayError(uint32_t error, const char* format, ...);
-void        GameUIAddChatMessage(const char* text, uint32_t chatType, uint64_t sender = 0,
-                                 uint32_t language = 0, const char* channel = nullptr);
+void GameUISignalEvent(uint32_t slot);
+void GameUISignalEvent(uint32_t slot, const char* format, ...);
+void GameUISendUnitSignal(uint64_t guid, uint32_t unitSlot);
+void GameUIDisplayError(uint32_t error);
+void GameUIDisplayError(uint32_t error, const char* format, ...);
+void GameUIAddChatMessage(const char* text, uint32_t chatType, uint64_t sender = 0, uint32_t language = 0,
+                          const char* channel = nullptr);
 const char* GameUIGetText(const char* key);
-uint64_t    GameUILockedTarget();
-uint64_t    GameUIInteractTarget();
-void        GameUITarget(uint64_t guid, int flag);
-void        GameUIClearInteractTarget(uint64_t guid);
-bool        GameUIIsPartyMember(uint64_t guid);
-void        GameUIUpdateActivePlayer();
-void        GameUITriggerTutorial(uint32_t tutorial);
+uint64_t GameUILockedTarget();
+uint64_t GameUIInteractTarget();
+void GameUITarget(uint64_t guid, int flag);
+void GameUIClearInteractTarget(uint64_t guid);
+bool GameUIIsPartyMember(uint64_t guid);
+void GameUIUpdateActivePlayer();
+void GameUITriggerTutorial(uint32_t tutorial);
 // player services
-void        GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType);
-void        GameUICloseLoot(int release, int flag);
-void        GameUIClearLootSlot(uint32_t slot);
-void        GameUICoinsCleared();
-void        GameUISetMerchant(uint64_t vendor, const VendorItem* items, uint32_t count);
-void        GameUIUpdateItemQuantity(uint64_t vendor, uint32_t slot, int32_t available);
-void        GameUILockItem(uint64_t item);
-void        GameUISetCursorMode(int32_t mode);
-void        GameUIStartCinematic(int32_t id);
-void        GameUIOpenContainer(uint64_t container);
-void        GameUIUpdateBuffDuration(uint32_t slot, int32_t duration);
-void        GameUIShowHealingFeedback(uint64_t guid, int32_t amount);
-void        GameUIOnItemPush(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count,
-                             uint32_t randomProperty, int32_t pushed, int32_t announce);
-void        GameUICloseTaxiMap();
-void        GameUISetGossip(uint64_t npc);
-void        GameUISetBanker(uint64_t banker);
-void        GameUISetPingPosition(uint64_t guid, float x, float y);
-void        GameUISetRestStartTime(uint32_t seconds);
-void        GameUIFlagTutorial(uint32_t tutorial);
-uint64_t    GameUIGetPartyMember(uint32_t index);
-uint32_t    GameUINumPartyMembers();
-void        GameUIAddPartyMember(uint64_t guid, int online);
-void        GameUIRemoveAllPartyMembers();
-void        GameUISetPartyLeader(uint64_t guid);
-void        GameUISetLootMethod(uint32_t method, uint64_t masterLooter);
-void        GameUIOpenPartyInvite(const char* inviter);
-void        GameUICancelPartyInvite();
-void        GameUIOpenGuildInvite(const char* inviter, const char* guild);
-void        GameUISetRegistrar(uint64_t registrar, const PetitionVendorItem* first);
-void        GameUISetPetition(uint64_t charter, int32_t petitionId);
-void        GameUISetSignatures(uint32_t count, const uint64_t* signers, const int32_t* values);
-void        GameUIAddSignature(uint64_t charter, uint64_t signer);
-void        GameUIOpenTabardFrame(uint64_t vendor);
-uint64_t    GameUITabardVendor();
-bool        GameUIIsIgnored(uint64_t guid);
+void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType);
+void GameUICloseLoot(int release, int flag);
+void GameUIClearLootSlot(uint32_t slot);
+void GameUICoinsCleared();
+void GameUISetMerchant(uint64_t vendor, const VendorItem* items, uint32_t count);
+void GameUIUpdateItemQuantity(uint64_t vendor, uint32_t slot, int32_t available);
+void GameUILockItem(uint64_t item);
+void GameUISetCursorMode(int32_t mode);
+void GameUIStartCinematic(int32_t id);
+void GameUIOpenContainer(uint64_t container);
+void GameUIUpdateBuffDuration(uint32_t slot, int32_t duration);
+void GameUIShowHealingFeedback(uint64_t guid, int32_t amount);
+void GameUIOnItemPush(uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count, uint32_t randomProperty,
+                      int32_t pushed, int32_t announce);
+void GameUICloseTaxiMap();
+void GameUISetGossip(uint64_t npc);
+void GameUISetBanker(uint64_t banker);
+void GameUISetPingPosition(uint64_t guid, float x, float y);
+void GameUISetRestStartTime(uint32_t seconds);
+void GameUIFlagTutorial(uint32_t tutorial);
+uint64_t GameUIGetPartyMember(uint32_t index);
+uint32_t GameUINumPartyMembers();
+void GameUIAddPartyMember(uint64_t guid, int online);
+void GameUIRemoveAllPartyMembers();
+void GameUISetPartyLeader(uint64_t guid);
+void GameUISetLootMethod(uint32_t method, uint64_t masterLooter);
+void GameUIOpenPartyInvite(const char* inviter);
+void GameUICancelPartyInvite();
+void GameUIOpenGuildInvite(const char* inviter, const char* guild);
+void GameUISetRegistrar(uint64_t registrar, const PetitionVendorItem* first);
+void GameUISetPetition(uint64_t charter, int32_t petitionId);
+void GameUISetSignatures(uint32_t count, const uint64_t* signers, const int32_t* values);
+void GameUIAddSignature(uint64_t charter, uint64_t signer);
+void GameUIOpenTabardFrame(uint64_t vendor);
+uint64_t GameUITabardVendor();
+bool GameUIIsIgnored(uint64_t guid);
 // combat log
 // The localised text of a key, or null when the interface has none.
 const char* GameUIFindText(const char* key);
-void        GameUIRegisterScriptFunction(const char* name, void (*function)());
-void        GameUIUnregisterScriptFunction(const char* name);
-void        GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags);
-void        GameUIHealingFeedback(uint64_t guid, int32_t amount);
+void GameUIRegisterScriptFunction(const char* name, void (*function)());
+void GameUIUnregisterScriptFunction(const char* name);
+void GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags);
+void GameUIHealingFeedback(uint64_t guid, int32_t amount);
 // combat feedback (melee combat messages, spell log messages)
-void        GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason);
-void        GameUIShowCombatFeedbackEnvDmg(uint32_t type, int32_t damage);
+void GameUIShowSpellMissFeedback(uint64_t guid, uint32_t reason);
+void GameUIShowCombatFeedbackEnvDmg(uint32_t type, int32_t damage);
 
 //                      the active player's state
 // What GAMEUIIMPORTS::refresh renews.
 enum GAMEUIREFRESH : uint32_t {
-    GAMEUIREFRESH_TRADE_SKILLS = 0,   // the trade-skill list (arg: 1 rebuild)
+    GAMEUIREFRESH_TRADE_SKILLS = 0,  // the trade-skill list (arg: 1 rebuild)
     GAMEUIREFRESH_CRAFTS = 1,
     GAMEUIREFRESH_CLASS_TRAINER = 2,
     GAMEUIREFRESH_TALENT_POINTS = 3,  // the talents' spent points
@@ -284,32 +284,32 @@ enum GAMEUIREFRESH : uint32_t {
     GAMEUIREFRESH_ACTIONBAR_BONUS = 8,
     GAMEUIREFRESH_CORPSE_LOCATION = 9,
 };
-void        GameUISpellBookAddKnownSpell(int32_t spell, int32_t slot, int refresh);
-void        GameUISpellBookDelKnownSpell(int32_t spell);
-void        GameUISpellBookReplaceSpell(int32_t oldSpell, int32_t newSpell);
-void        GameUISpellBookClearSpells();
-void        GameUISpellBookClearPetSpells();
-void        GameUISpellBookAddPetSpell(int32_t spell);
-void        GameUISpellBookSetKnowsPetSpells(int knows);
-void        GameUIActionBarSetAction(uint32_t slot, uint32_t value);
-void        GameUIActionBarReplaceSpell(int32_t oldSpell, int32_t newSpell);
-void        GameUIActionBarRemoveSpell(int32_t spell);
-void        GameUIPetClearActions();
-void        GameUIPetSetModeAndOrders(uint32_t modeAndOrders);
-void        GameUIPetSetAction(uint32_t index, uint32_t action);
-void        GameUIPetSetPet(uint64_t guid, uint32_t value);
-void        GameUISetCooldownLeft(int32_t spell, int32_t item, int32_t category, int32_t left,
-                                  int32_t categoryLeft, int flag, int pet);
-void        GameUIRefresh(GAMEUIREFRESH what, int32_t arg = 0);
-void        GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* subzoneName,
-                                  const char* ownZoneName, int inside);
-void        GameUISetMinimapZoneText(const char* text);
-void        GameUIUnlockItem(uint64_t guid);
-void        GameUIOnClientControlChanged(int controlled);
-void        GameUIClearQuest(int32_t questId);
-void        GameUIUnitScriptReference(uint64_t guid, int reference);
-uint32_t    GameUITradeOfferedMoney();
-void        GameUITradeRemoveMoney(uint32_t amount);
+void GameUISpellBookAddKnownSpell(int32_t spell, int32_t slot, int refresh);
+void GameUISpellBookDelKnownSpell(int32_t spell);
+void GameUISpellBookReplaceSpell(int32_t oldSpell, int32_t newSpell);
+void GameUISpellBookClearSpells();
+void GameUISpellBookClearPetSpells();
+void GameUISpellBookAddPetSpell(int32_t spell);
+void GameUISpellBookSetKnowsPetSpells(int knows);
+void GameUIActionBarSetAction(uint32_t slot, uint32_t value);
+void GameUIActionBarReplaceSpell(int32_t oldSpell, int32_t newSpell);
+void GameUIActionBarRemoveSpell(int32_t spell);
+void GameUIPetClearActions();
+void GameUIPetSetModeAndOrders(uint32_t modeAndOrders);
+void GameUIPetSetAction(uint32_t index, uint32_t action);
+void GameUIPetSetPet(uint64_t guid, uint32_t value);
+void GameUISetCooldownLeft(int32_t spell, int32_t item, int32_t category, int32_t left, int32_t categoryLeft, int flag,
+                           int pet);
+void GameUIRefresh(GAMEUIREFRESH what, int32_t arg = 0);
+void GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* subzoneName, const char* ownZoneName,
+                           int inside);
+void GameUISetMinimapZoneText(const char* text);
+void GameUIUnlockItem(uint64_t guid);
+void GameUIOnClientControlChanged(int controlled);
+void GameUIClearQuest(int32_t questId);
+void GameUIUnitScriptReference(uint64_t guid, int reference);
+uint32_t GameUITradeOfferedMoney();
+void GameUITradeRemoveMoney(uint32_t amount);
 
 // items, containers, corpses and dynamic objects
 // The panels that show items, for refreshItemPanel.
@@ -326,48 +326,48 @@ enum ITEMPANEL : uint32_t {
     ITEMPANEL_CHARACTER_ITEM = 9,       // CGCharacterInfo::UpdateItem (guid)
 };
 enum : uint32_t { CURSOR_EMPTY = 0, CURSOR_ITEM = 1, CURSOR_VIRTUAL_ITEM = 10 };
-uint32_t    GameUIGetCursorItem(uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId);
-void        GameUISetCursorItem(uint64_t item, uint64_t container, int32_t slot);
-void        GameUIClearCursor(int unlock);
-void        GameUIRefreshItemPanel(uint32_t panel, uint64_t guid, int32_t entry);
-uint64_t    GameUILootObject();
-uint64_t    GameUIItemTextItem();
-void        GameUISetItemText(uint64_t item, int32_t page);
-uint64_t    GameUIBanker();
-void        GameUISetActiveCorpse(uint64_t corpse);
-void        GameUIRegisterFadeoutModel(uint64_t object, HMODEL__* model, uint8_t alpha);
-int         GameUICastSpell(int32_t spell, uint64_t item, uint64_t target);
-uint64_t    GameUICurrentCastItem();
-void        GameUICancelSpell(int a, int b, int32_t reason);
-void        GameUICancelAura(int32_t spell);
-void*       GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param);
-void        GameUIDestroyShardVisual(void* visual);
-void        GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3], uint32_t value);
+uint32_t GameUIGetCursorItem(uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId);
+void GameUISetCursorItem(uint64_t item, uint64_t container, int32_t slot);
+void GameUIClearCursor(int unlock);
+void GameUIRefreshItemPanel(uint32_t panel, uint64_t guid, int32_t entry);
+uint64_t GameUILootObject();
+uint64_t GameUIItemTextItem();
+void GameUISetItemText(uint64_t item, int32_t page);
+uint64_t GameUIBanker();
+void GameUISetActiveCorpse(uint64_t corpse);
+void GameUIRegisterFadeoutModel(uint64_t object, HMODEL__* model, uint8_t alpha);
+int GameUICastSpell(int32_t spell, uint64_t item, uint64_t target);
+uint64_t GameUICurrentCastItem();
+void GameUICancelSpell(int a, int b, int32_t reason);
+void GameUICancelAura(int32_t spell);
+void* GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param);
+void GameUIDestroyShardVisual(void* visual);
+void GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3], uint32_t value);
 // floating combat text and victim feedback
-void        GameUIShowCombatFeedbackAttackRoundInfo(const ATTACKROUNDINFO& round);
-void        GameUINamePlateDamageFeedback(uint64_t guid);
+void GameUIShowCombatFeedbackAttackRoundInfo(const ATTACKROUNDINFO& round);
+void GameUINamePlateDamageFeedback(uint64_t guid);
 
 // quest givers, trainers, taxis and the other player requests
-void        GameUISetInteractTarget(uint64_t guid, float rangeSq);
-void        GameUIConfirmAcceptQuest(int32_t questId, const char* title, uint64_t sharer);
-bool        GameUIIsQuestExpired(int32_t questId);
-uint32_t    GameUIPluralIndex(int32_t count);
-void        GameUISetTrainer(uint64_t trainer, int32_t type);
-void        GameUISetupTaxiMap(uint64_t flightMaster, uint32_t node, uint64_t knownMask, uint64_t secondMask);
-uint64_t    GameUIGossipNpc();
-void        GameUIOpenResurrectRequest(const char* name);
-void        GameUIDisplayItemText(uint64_t item, int translated);
-void        GameUITargetNearestEnemy(int flag);
-bool        GameUIHasControl();
-void        GameUIAddTextEmote(uint64_t speaker, int32_t textEmote, const char* target);
+void GameUISetInteractTarget(uint64_t guid, float rangeSq);
+void GameUIConfirmAcceptQuest(int32_t questId, const char* title, uint64_t sharer);
+bool GameUIIsQuestExpired(int32_t questId);
+uint32_t GameUIPluralIndex(int32_t count);
+void GameUISetTrainer(uint64_t trainer, int32_t type);
+void GameUISetupTaxiMap(uint64_t flightMaster, uint32_t node, uint64_t knownMask, uint64_t secondMask);
+uint64_t GameUIGossipNpc();
+void GameUIOpenResurrectRequest(const char* name);
+void GameUIDisplayItemText(uint64_t item, int translated);
+void GameUITargetNearestEnemy(int flag);
+bool GameUIHasControl();
+void GameUIAddTextEmote(uint64_t speaker, int32_t textEmote, const char* target);
 const char* GameUIFindGenderText(const char* key, int gender);
 
 // object manager
-void        GameUIPartyRemoveActivePlayer(uint64_t guid);
+void GameUIPartyRemoveActivePlayer(uint64_t guid);
 // opening spells
 const int32_t* GameUIUnlockSpells(uint32_t* count);
-int32_t     GameUISpellMinPoints(int32_t spell, uint32_t effect);
-float       GameUISpellMaxRange(int32_t spell);
-void        GameUISpellTargetObject(uint64_t object);
+int32_t GameUISpellMinPoints(int32_t spell, uint32_t effect);
+float GameUISpellMaxRange(int32_t spell);
+void GameUISpellTargetObject(uint64_t object);
 
 #endif

@@ -18,8 +18,8 @@ namespace {
 constexpr uint32_t kEventEquipBindConfirm = 259;
 constexpr uint32_t kEventAutoEquipBindConfirm = 260;
 constexpr uint32_t kNoError = 372;
-constexpr uint32_t kErrCantEquipLevel = 1, kErrCantEquipEver = 3, kErrProficiencyNeeded = 4,
-                   kErrItemNotFound = 17, kErrCantUseItem = 144;
+constexpr uint32_t kErrCantEquipLevel = 1, kErrCantEquipEver = 3, kErrProficiencyNeeded = 4, kErrItemNotFound = 17,
+                   kErrCantUseItem = 144;
 constexpr int32_t kBindOnEquip = 2;
 constexpr int32_t kItemClassAmmo = 6;
 constexpr uint8_t kNoBag = 255;
@@ -159,8 +159,8 @@ void CGPlayer_C::AutoEquipCursorItem(int skipBindConfirm) {
     }
     const uint8_t bag = GetBagIndex(container);
     if (!item->IsBound() && !skipBindConfirm) {
-        const ItemStats_C* stats = g_itemDBCache.GetRecord(item->GetEntryID(), itemGuid, AutoEquipStatsCallback,
-                                                           nullptr);
+        const ItemStats_C* stats =
+            g_itemDBCache.GetRecord(item->GetEntryID(), itemGuid, AutoEquipStatsCallback, nullptr);
         if (stats == nullptr) {
             return;
         }
@@ -181,14 +181,16 @@ void CGPlayer_C::AutoEquipCursorItem(int skipBindConfirm) {
 }
 
 /// Moves an item between two positions; the server's update shows the result.
-void CGPlayer_C::SwapItems(uint64_t item, uint64_t sourceContainer, int32_t sourceSlot,
-                           uint64_t destinationContainer, int32_t destinationSlot, int skipBindConfirm) {
+void CGPlayer_C::SwapItems(uint64_t item, uint64_t sourceContainer, int32_t sourceSlot, uint64_t destinationContainer,
+                           int32_t destinationSlot, int skipBindConfirm) {
     if (sourceSlot > 0xFF || destinationSlot < 0 || destinationSlot > 0xFF) {
         return;
     }
     if (sourceContainer == 0) {
         CDataStoreCache<24> msg;
-        msg.Put(uint32_t(CMSG_AUTOEQUIP_ITEM_SLOT)).Put(item).Put(GetBagIndex(destinationContainer))
+        msg.Put(uint32_t(CMSG_AUTOEQUIP_ITEM_SLOT))
+            .Put(item)
+            .Put(GetBagIndex(destinationContainer))
             .Put(uint8_t(destinationSlot));
         msg.Finalize();
         ClientServices_Send(&msg);

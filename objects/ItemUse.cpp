@@ -39,9 +39,7 @@ CGPlayer_C* ActivePlayer() {
     return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
 }
 
-uint8_t EntryClass(const uint32_t* entry) {
-    return entry != nullptr ? uint8_t(entry[0]) : 0;
-}
+uint8_t EntryClass(const uint32_t* entry) { return entry != nullptr ? uint8_t(entry[0]) : 0; }
 
 // Whether the player wears the use spell's aura with the cancellable flag.
 bool HasCancellableAura(const CGPlayer_C* player, int32_t spell) {
@@ -207,9 +205,7 @@ void CGItem_C::ConfirmBindOnUse() {
     }
 }
 
-uint64_t CGItem_C::PendingBindConfirm() {
-    return s_bindConfirmItem;
-}
+uint64_t CGItem_C::PendingBindConfirm() { return s_bindConfirmItem; }
 
 /// Asks the server to use the item (message 261), unless the player is dead.
 void CGItem_C::OnRightClick() {

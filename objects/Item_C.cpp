@@ -52,9 +52,7 @@ CGPlayer_C* PlayerPtr(uint64_t guid) {
     return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
 }
 
-bool IsActivePlayer(uint64_t guid) {
-    return guid != 0 && guid == ClntObjMgrGetActivePlayer();
-}
+bool IsActivePlayer(uint64_t guid) { return guid != 0 && guid == ClntObjMgrGetActivePlayer(); }
 
 uint32_t DeadlineFrom(uint32_t seconds) {
     if (seconds < 1) {
@@ -91,9 +89,9 @@ void UnlockAfterChange(const CGItem_C* item, uint32_t flags) {
 }  // namespace
 
 const uint32_t g_ITEMTYPEARRAY[NUM_INVENTORY_TYPES] = {
-    0,       0x1,     0x2,      0x4,     0x8,     0x10,     0x20,    0x40,    0x80,    0x100,
-    0x200,   0xC00,   0x3000,   0x18000, 0x10000, 0x20000,  0x4000,  0x8000,  0x780000, 0x40000,
-    0x10,    0x8000,  0x10000,  0x10000, 0,       0x20000,  0x20000, 0,
+    0,     0x1,    0x2,     0x4,     0x8,     0x10,    0x20,    0x40,   0x80,     0x100,
+    0x200, 0xC00,  0x3000,  0x18000, 0x10000, 0x20000, 0x4000,  0x8000, 0x780000, 0x40000,
+    0x10,  0x8000, 0x10000, 0x10000, 0,       0x20000, 0x20000, 0,
 };
 
 CGItem_C* ItemObjectPtr(uint64_t guid) {
@@ -241,10 +239,10 @@ void CGItem_C::Initialize() {
                                    HANDLER_PRIORITY_LOW);
     ClntObjMgrSetTypeMirrorHandler(ID_ITEM, 4 * ITEM_FIELD_SPELL_CHARGES, 20, OnUpdateSpellCharges, nullptr,
                                    HANDLER_PRIORITY_LOW);
-    ClntObjMgrSetTypeMirrorHandler(ID_ITEM, 4 * ITEM_FIELD_ENCHANTMENT, 4 * NUM_ITEM_ENCHANTMENTS *
-                                   ITEM_ENCHANTMENT_WORDS, OnUpdateEnchantments, nullptr, HANDLER_PRIORITY_LOW);
-    ClntObjMgrSetTypeMirrorHandler(ID_OBJECT, 4 * OBJECT_FIELD_ENTRY, 4, OnUpdateItemID, nullptr,
+    ClntObjMgrSetTypeMirrorHandler(ID_ITEM, 4 * ITEM_FIELD_ENCHANTMENT,
+                                   4 * NUM_ITEM_ENCHANTMENTS * ITEM_ENCHANTMENT_WORDS, OnUpdateEnchantments, nullptr,
                                    HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_OBJECT, 4 * OBJECT_FIELD_ENTRY, 4, OnUpdateItemID, nullptr, HANDLER_PRIORITY_LOW);
     s_inventoryTexturesShutdown = false;
 }
 
@@ -352,8 +350,8 @@ bool CGItem_C::IsBound() const {
         return false;
     }
     for (uint32_t slot = 0; slot < NUM_ITEM_ENCHANTMENTS; ++slot) {
-        const SpellItemEnchantmentRec* rec =
-            g_spellItemEnchantmentDB.GetRecord(int32_t(m_block[ITEM_FIELD_ENCHANTMENT + slot * ITEM_ENCHANTMENT_WORDS]));
+        const SpellItemEnchantmentRec* rec = g_spellItemEnchantmentDB.GetRecord(
+            int32_t(m_block[ITEM_FIELD_ENCHANTMENT + slot * ITEM_ENCHANTMENT_WORDS]));
         if (rec != nullptr && (rec->m_Flags & 0x1)) {
             return true;
         }
@@ -372,8 +370,8 @@ int32_t CGItem_C::GetItemEnchantmentVisualID() const {
         return -1;
     }
     for (uint32_t slot = 0; slot < NUM_ITEM_ENCHANTMENTS; ++slot) {
-        const SpellItemEnchantmentRec* rec =
-            g_spellItemEnchantmentDB.GetRecord(int32_t(m_block[ITEM_FIELD_ENCHANTMENT + slot * ITEM_ENCHANTMENT_WORDS]));
+        const SpellItemEnchantmentRec* rec = g_spellItemEnchantmentDB.GetRecord(
+            int32_t(m_block[ITEM_FIELD_ENCHANTMENT + slot * ITEM_ENCHANTMENT_WORDS]));
         if (rec != nullptr) {
             return rec->m_ItemVisual;
         }
@@ -446,13 +444,9 @@ void CGPlayer_C::UpdateObjComponentVisuals(const CGItem_C* item, int32_t link) {
 
 //                      time limits
 
-void CGItem_C::UpdateExpirationTime(uint32_t seconds) {
-    m_expirationTime = DeadlineFrom(seconds);
-}
+void CGItem_C::UpdateExpirationTime(uint32_t seconds) { m_expirationTime = DeadlineFrom(seconds); }
 
-uint32_t CGItem_C::GetExpirationTimeLeft() const {
-    return TimeLeft(m_expirationTime);
-}
+uint32_t CGItem_C::GetExpirationTimeLeft() const { return TimeLeft(m_expirationTime); }
 
 /// A slot outside 0..6 changes nothing.
 void CGItem_C::UpdateEnchantmentTime(uint32_t slot, uint32_t seconds) {
@@ -465,15 +459,11 @@ uint32_t CGItem_C::GetEnchantmentTimeLeft(uint32_t slot) const {
     return slot < NUM_ITEM_ENCHANTMENTS ? TimeLeft(m_enchantmentExpiration[slot]) : 0;
 }
 
-void CGItem_C::SetTranslated() {
-    m_block[ITEM_FIELD_FLAGS] |= ITEMFLAG_TRANSLATED;
-}
+void CGItem_C::SetTranslated() { m_block[ITEM_FIELD_FLAGS] |= ITEMFLAG_TRANSLATED; }
 
 //                      icons
 
-const char* CGItem_C::GetInventoryArt() const {
-    return GetInventoryArt(GetDisplayID());
-}
+const char* CGItem_C::GetInventoryArt() const { return GetInventoryArt(GetDisplayID()); }
 
 /// The cached icon path of a display; a ".tga" name is kept as ".ZTX". A
 /// display without an icon gives the question mark (not cached).

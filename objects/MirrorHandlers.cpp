@@ -39,8 +39,8 @@ const std::vector<uint16_t>& TypeWords(uint32_t block) {
     return s_typeWords[block];
 }
 
-CMirrorHandler* Assign(MIRRORHANDLERLIST* list, uint32_t dataOffset, uint32_t savedOffset,
-                       uint32_t length, MIRRORHANDLER handler, void* param, uint32_t priority) {
+CMirrorHandler* Assign(MIRRORHANDLERLIST* list, uint32_t dataOffset, uint32_t savedOffset, uint32_t length,
+                       MIRRORHANDLER handler, void* param, uint32_t priority) {
     CMirrorHandler* record = new CMirrorHandler();
     record->handler = handler;
     record->param = param;
@@ -87,25 +87,19 @@ void CheckRange(uint32_t block, uint32_t offset, uint32_t length) {
     }
 }
 
-uint32_t BlockOfType(uint32_t typeId) {
-    return typeId < NUM_CLIENT_OBJECT_TYPES ? typeId : ID_OBJECT;
-}
+uint32_t BlockOfType(uint32_t typeId) { return typeId < NUM_CLIENT_OBJECT_TYPES ? typeId : ID_OBJECT; }
 
 // The bytes of an object's saved area.
 uint32_t SavedBytes(const CGObject_C* object) {
-    bool active = object->GetTypeID() == ID_PLAYER &&
-                  static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
+    bool active = object->GetTypeID() == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
     return 4 * ObjectSavedCount(object->GetTypeID(), active);
 }
 
 // Whether a record's saved copy lies inside a saved area of `savedBytes`.
-bool SavedFits(uint32_t savedBytes, const CMirrorHandler* r) {
-    return r->savedOffset + r->length <= savedBytes;
-}
+bool SavedFits(uint32_t savedBytes, const CMirrorHandler* r) { return r->savedOffset + r->length <= savedBytes; }
 
 bool ObjectFieldCountOf(const CGObject_C* object, uint32_t& count) {
-    bool active = object->GetTypeID() == ID_PLAYER &&
-                  static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
+    bool active = object->GetTypeID() == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
     count = ObjectFieldCount(object->GetType(), active);
     return count != 0;
 }
@@ -144,42 +138,36 @@ MIRRORHANDLERLIST* CGObject_C::GetMirrorHandlers(uint32_t block, uint32_t index)
         return nullptr;
     }
     switch (block) {
-    case ID_OBJECT:
-        return index < OBJECT_BLOCK_WORDS ? &m_fieldHandlers[index] : nullptr;
-    case ID_ITEM:
-        return index < ITEM_BLOCK_WORDS ? &static_cast<CGItem_C*>(this)->m_blockHandlers[index] : nullptr;
-    case ID_CONTAINER:
-        return index < CONTAINER_BLOCK_WORDS
-                   ? &static_cast<CGContainer_C*>(this)->m_containerHandlers[index]
-                   : nullptr;
-    case ID_UNIT:
-        return index < UNIT_BLOCK_WORDS ? &static_cast<CGUnit_C*>(this)->m_unitHandlers[index] : nullptr;
-    case ID_PLAYER: {
-        CGPlayer_C* player = static_cast<CGPlayer_C*>(this);
-        if (index < PLAYER_REMOTE_WORDS) {
-            return &player->m_playerHandlers[index];
+        case ID_OBJECT: return index < OBJECT_BLOCK_WORDS ? &m_fieldHandlers[index] : nullptr;
+        case ID_ITEM: return index < ITEM_BLOCK_WORDS ? &static_cast<CGItem_C*>(this)->m_blockHandlers[index] : nullptr;
+        case ID_CONTAINER:
+            return index < CONTAINER_BLOCK_WORDS ? &static_cast<CGContainer_C*>(this)->m_containerHandlers[index]
+                                                 : nullptr;
+        case ID_UNIT: return index < UNIT_BLOCK_WORDS ? &static_cast<CGUnit_C*>(this)->m_unitHandlers[index] : nullptr;
+        case ID_PLAYER: {
+            CGPlayer_C* player = static_cast<CGPlayer_C*>(this);
+            if (index < PLAYER_REMOTE_WORDS) {
+                return &player->m_playerHandlers[index];
+            }
+            return (player->m_activeHandlers != nullptr && index < PLAYER_BLOCK_WORDS)
+                       ? &player->m_activeHandlers[index - PLAYER_REMOTE_WORDS]
+                       : nullptr;
         }
-        return (player->m_activeHandlers != nullptr && index < PLAYER_BLOCK_WORDS)
-                   ? &player->m_activeHandlers[index - PLAYER_REMOTE_WORDS]
-                   : nullptr;
-    }
-    case ID_GAMEOBJECT:
-        return index < GAMEOBJECT_BLOCK_WORDS ? &static_cast<CGGameObject_C*>(this)->m_blockHandlers[index]
-                                              : nullptr;
-    case ID_DYNAMICOBJECT:
-        return index < DYNAMICOBJECT_BLOCK_WORDS
-                   ? &static_cast<CGDynamicObject_C*>(this)->m_blockHandlers[index]
-                   : nullptr;
-    case ID_CORPSE:
-        return index < CORPSE_BLOCK_WORDS ? &static_cast<CGCorpse_C*>(this)->m_blockHandlers[index]
-                                          : nullptr;
-    default: return nullptr;
+        case ID_GAMEOBJECT:
+            return index < GAMEOBJECT_BLOCK_WORDS ? &static_cast<CGGameObject_C*>(this)->m_blockHandlers[index]
+                                                  : nullptr;
+        case ID_DYNAMICOBJECT:
+            return index < DYNAMICOBJECT_BLOCK_WORDS ? &static_cast<CGDynamicObject_C*>(this)->m_blockHandlers[index]
+                                                     : nullptr;
+        case ID_CORPSE:
+            return index < CORPSE_BLOCK_WORDS ? &static_cast<CGCorpse_C*>(this)->m_blockHandlers[index] : nullptr;
+        default: return nullptr;
     }
 }
 
 /// Registers a handler of a byte range of every object of a type.
-void ClntObjMgrSetTypeMirrorHandler(uint32_t typeId, uint32_t offset, uint32_t length,
-                                    MIRRORHANDLER handler, void* param, HANDLER_PRIORITY priority) {
+void ClntObjMgrSetTypeMirrorHandler(uint32_t typeId, uint32_t offset, uint32_t length, MIRRORHANDLER handler,
+                                    void* param, HANDLER_PRIORITY priority) {
     QASSERT(typeId < NUM_CLIENT_OBJECT_TYPES && "type < NUM_CLIENT_OBJECT_TYPES");
     uint32_t block = BlockOfType(typeId);
     if (offset / 4 >= BlockWords(block)) {
@@ -188,8 +176,8 @@ void ClntObjMgrSetTypeMirrorHandler(uint32_t typeId, uint32_t offset, uint32_t l
     }
     uint32_t saved = GetSavedDataOffsetRel(typeId, offset);
     CheckRange(block, offset, length);
-    Assign(&s_typeHandlers[block][offset / 4], offset + 4 * BlockStartWord(block), saved, length, handler,
-           param, priority);
+    Assign(&s_typeHandlers[block][offset / 4], offset + 4 * BlockStartWord(block), saved, length, handler, param,
+           priority);
     ++s_typeHandlerCount[block];
     s_typeWordsDirty[block] = true;
     ++s_typeGeneration;
@@ -227,13 +215,12 @@ void ClntObjMgrSetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offs
     }
     uint32_t dataOffset = offset + 4 * BlockStartWord(block);
     CheckRange(block, offset, length);
-    Assign(list, dataOffset, GetSavedDataOffset(object->GetTypeID(), dataOffset), length, handler, param,
-           priority);
+    Assign(list, dataOffset, GetSavedDataOffset(object->GetTypeID(), dataOffset), length, handler, param, priority);
     ++object->m_objHandlerCount;
 }
 
-void ClntObjMgrUnsetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offset,
-                                     MIRRORHANDLER handler, void* param) {
+void ClntObjMgrUnsetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offset, MIRRORHANDLER handler,
+                                     void* param) {
     if (s_curMgr == nullptr) {
         return;
     }
@@ -407,8 +394,7 @@ void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
 /// where a range starts or, while records run, a mask bit is set can call
 /// anything, so the walk visits those alone; a record's words left to walk
 /// count down by the words passed since the last visit.
-void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords,
-                                 bool fullUpdate) {
+void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate) {
     if (!ObjectHasMirrorHandlers(object)) {
         return;
     }

@@ -33,33 +33,33 @@ enum : uint32_t { SPELL_VISUAL_ATTACH_BASE = 2 };
 // One flying missile.
 struct MISSILENODE {
     TQLink<MISSILENODE> m_link;
-    HMODEL__*   model;
-    uint64_t    sourceGuid;
-    C3Vector    start;
-    C3Vector    position;
-    C3Vector    targetPosition;
-    C3Vector    groundNormal;
-    uint64_t    targetGuid;
-    uint32_t    launchTime;
-    uint32_t    flightTime;
-    float       pitch;
-    float       facing;
-    uint32_t    flags;
-    int32_t     spell;
-    int32_t     impactKit;
-    int32_t     motionMode;
-    bool        missed;
+    HMODEL__* model;
+    uint64_t sourceGuid;
+    C3Vector start;
+    C3Vector position;
+    C3Vector targetPosition;
+    C3Vector groundNormal;
+    uint64_t targetGuid;
+    uint32_t launchTime;
+    uint32_t flightTime;
+    float pitch;
+    float facing;
+    uint32_t flags;
+    int32_t spell;
+    int32_t impactKit;
+    int32_t motionMode;
+    bool missed;
     MISS_REASON missReason;
-    Sound*      sound;
+    Sound* sound;
 
-    bool        Move();
-    void        CheckModelLoadStatus();
+    bool Move();
+    void CheckModelLoadStatus();
 };
 
 struct MISSILESTATE {
     TQList<MISSILENODE> list;
-    uint32_t            count = 0;
-    CDataAllocator      pool{sizeof(MISSILENODE), kMissilesPerBlock};
+    uint32_t count = 0;
+    CDataAllocator pool{sizeof(MISSILENODE), kMissilesPerBlock};
 };
 MISSILESTATE s_missiles;
 
@@ -223,8 +223,8 @@ void UnitEffectAddMissile(const MISSILESTRUCT& request, HMODEL__* reuse) {
     node->groundNormal = C3Vector(0.0f, 0.0f, 1.0f);
     if (node->motionMode == 1) {
         float ground = 0.0f;
-        if (GroundBelow(node->start + C3Vector(0.0f, 0.0f, 5.0f), node->start - C3Vector(0.0f, 0.0f, 25.0f),
-                        &ground, &node->groundNormal)) {
+        if (GroundBelow(node->start + C3Vector(0.0f, 0.0f, 5.0f), node->start - C3Vector(0.0f, 0.0f, 25.0f), &ground,
+                        &node->groundNormal)) {
             node->start.z = ground;
         } else {
             node->motionMode = 0;
@@ -238,8 +238,8 @@ void UnitEffectAddMissile(const MISSILESTRUCT& request, HMODEL__* reuse) {
     node->impactKit = request.impactKit;
     node->missed = request.hit == 0;
     node->missReason = request.missReason;
-    node->sound = request.loopingSound != 0 ? SndInterfacePlayLoopedSound(request.loopingSound, node->position)
-                                            : nullptr;
+    node->sound =
+        request.loopingSound != 0 ? SndInterfacePlayLoopedSound(request.loopingSound, node->position) : nullptr;
     node->flightTime = FlightTime(node->start, node->targetPosition, request.speed);
     if (node->flightTime > 0) {
         node->flags |= MISSILE_MOVES;
@@ -383,9 +383,7 @@ void UnitEffectRenderMissiles() {
     RenderMissiles(&position, &target);
 }
 
-uint32_t UnitEffectMissileCount() {
-    return s_missiles.count;
-}
+uint32_t UnitEffectMissileCount() { return s_missiles.count; }
 
 bool UnitEffectGetMissile(uint32_t index, MISSILEINFO* out) {
     for (MISSILENODE* node = s_missiles.list.Head(); node != nullptr; node = s_missiles.list.Next(node)) {

@@ -101,17 +101,11 @@ bool EdgePlane(const C3Vector& a, const C3Vector& b, const C3Vector& c, const C3
 
 }  // namespace
 
-CWFacetData& MovementMoveFacets() {
-    return s_moveFacets;
-}
+CWFacetData& MovementMoveFacets() { return s_moveFacets; }
 
-CWFacetData& MovementLiquidFacets() {
-    return s_liquidFacets;
-}
+CWFacetData& MovementLiquidFacets() { return s_liquidFacets; }
 
-void MovementSetFacetQuery(MOVEFACETQUERY query) {
-    s_facetQuery = query;
-}
+void MovementSetFacetQuery(MOVEFACETQUERY query) { s_facetQuery = query; }
 
 namespace movecollide {
 
@@ -156,16 +150,16 @@ int ExtrudeQuad(const C3Vector* v, const uint8_t* face, const C4Plane& facePlane
 }
 
 /// The nearest facet facing against the motion inside the swept face.
-int FindObstacles(const CWFacetData& facets, const C3Vector& direction, const C4Plane* clipPlanes,
-                  uint32_t clipCount, const C4Plane& facePlane, float* distance, uint32_t* hitFacet) {
+int FindObstacles(const CWFacetData& facets, const C3Vector& direction, const C4Plane* clipPlanes, uint32_t clipCount,
+                  const C4Plane& facePlane, float* distance, uint32_t* hitFacet) {
     return FindObstaclesAmong(facets, nullptr, facets.facets.Count(), direction, clipPlanes, clipCount, facePlane,
                               distance, hitFacet, nullptr);
 }
 
 /// FindObstacles over some of the facets (all of them without a list).
-int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_t amongCount,
-                       const C3Vector& direction, const C4Plane* clipPlanes, uint32_t clipCount,
-                       const C4Plane& facePlane, float* distance, uint32_t* hitFacet, const CAaBox* bounds) {
+int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_t amongCount, const C3Vector& direction,
+                       const C4Plane* clipPlanes, uint32_t clipCount, const C4Plane& facePlane, float* distance,
+                       uint32_t* hitFacet, const CAaBox* bounds) {
     int found = 0;
     const CFacet* all = facets.facets.Ptr();
     CClippedTriangle poly;
@@ -308,8 +302,8 @@ float ClipPolygonToPlane(const C4Plane& plane, CClippedTriangle* poly, uint32_t 
 
 /// The distance the face moves along the direction before it meets the
 /// polygon (negative when the polygon already intrudes).
-int CollideWithSingleClippedFacet(const CClippedTriangle& poly, const C3Vector& direction,
-                                  const C4Plane& facePlane, float* distance) {
+int CollideWithSingleClippedFacet(const CClippedTriangle& poly, const C3Vector& direction, const C4Plane& facePlane,
+                                  float* distance) {
     float g = C3Vector::Dot(facePlane.n, direction);
     float best = FLT_MAX;
     bool ahead = false;
@@ -450,10 +444,11 @@ bool CMovement::GetMoveFacets(float distance, uint32_t time, uint32_t simTime, C
         float t = float(m_timeFallen + simTime) / 1000.0f;
         float drop = FallDrop(std::fmin(m_jumpVelocity, terminal), terminal, t);
         v.z -= m_position.z - (m_fallStartElevation - drop);
-        MovementFallLogWrite("0x%016llX: (0x%08X) Requesting fall facets: from (%g,%g,%g), wants to fall (%g), "
-                             "move vector (%g,%g,%g)\n",
-                             (unsigned long long)m_owner, time, double(w.x), double(w.y), double(w.z), double(drop),
-                             double(v.x), double(v.y), double(v.z));
+        MovementFallLogWrite(
+            "0x%016llX: (0x%08X) Requesting fall facets: from (%g,%g,%g), wants to fall (%g), "
+            "move vector (%g,%g,%g)\n",
+            (unsigned long long)m_owner, time, double(w.x), double(w.y), double(w.z), double(drop), double(v.x),
+            double(v.y), double(v.z));
     }
     if (!OnMap(w + v)) {
         return false;
@@ -499,9 +494,9 @@ bool CMovement::GetMoveFacets(float distance, uint32_t time, uint32_t simTime, C
     if ((m_moveFlags & MOVEFLAG_WATER_WALK) && !swimming && m_pitch > kWaterWalkSinkPitch) {
         flags |= 0x10000;
     }
-    MovementLogWrite("0x%016llX: Requesting facets in b:(%g,%g,%g) t:(%g,%g,%g) AA box\n",
-                     (unsigned long long)m_owner, double(box.b.x), double(box.b.y), double(box.b.z),
-                     double(box.t.x), double(box.t.y), double(box.t.z));
+    MovementLogWrite("0x%016llX: Requesting facets in b:(%g,%g,%g) t:(%g,%g,%g) AA box\n", (unsigned long long)m_owner,
+                     double(box.b.x), double(box.b.y), double(box.b.z), double(box.t.x), double(box.t.y),
+                     double(box.t.z));
     if (!QueryFacets(box, &s_moveFacets, flags)) {
         MovementLogWrite("0x%016llX: CWorld::GetFacets() bombed out\n", (unsigned long long)m_owner);
         return false;
@@ -564,8 +559,8 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
         if (nearCount == 0) {
             continue;
         }
-        int ok = tri ? ExtrudeTriangle(v, idx, planes[face], sweep, sides)
-                     : ExtrudeQuad(v, idx, planes[face], sweep, sides);
+        int ok =
+            tri ? ExtrudeTriangle(v, idx, planes[face], sweep, sides) : ExtrudeQuad(v, idx, planes[face], sweep, sides);
         if (!ok) {
             continue;
         }

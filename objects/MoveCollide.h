@@ -12,9 +12,9 @@
 
 namespace movecollide {
 
-constexpr float kSkin = 0.0013888889f;        // 1/720
-constexpr float kEps20 = 9.5367431e-07f;      // 2^-20
-constexpr float kEps22 = 2.3841858e-07f;      // 2^-22
+constexpr float kSkin = 0.0013888889f;    // 1/720
+constexpr float kEps20 = 9.5367431e-07f;  // 2^-20
+constexpr float kEps22 = 2.3841858e-07f;  // 2^-22
 constexpr float kPyramidSlope = 1.849399f;
 constexpr float kPyramidNormalZ = -0.4756366f;
 constexpr float kWalkablePlayer = 0.64278764f;  // cos 50 degrees
@@ -28,36 +28,34 @@ constexpr float kFeatherFallVelocity = 7.0f;
 // made it (0xFFFFFFFF for a corner of the triangle).
 struct CClippedTriangle {
     NVeltrax::C3Vector vertices[9];
-    uint32_t           source[9] = {};
-    uint32_t           count = 0;
+    uint32_t source[9] = {};
+    uint32_t count = 0;
 };
 
 // Whether the facet's bounds meet the box grown by pad.
-bool    FacetMeetsBox(const NVeltrax::CFacet& f, const NVeltrax::CAaBox& box, float pad);
+bool FacetMeetsBox(const NVeltrax::CFacet& f, const NVeltrax::CAaBox& box, float pad);
 // The drop of a fall after t seconds from a start velocity (positive down)
 // under a terminal velocity.
-float   FallDrop(float v0, float terminal, float t);
+float FallDrop(float v0, float terminal, float t);
 
-int     ExtrudeTriangle(const NVeltrax::C3Vector* vertices, const uint8_t* face,
-                        const NVeltrax::C4Plane& facePlane, const NVeltrax::C3Vector& sweep,
-                        NVeltrax::C4Plane out[4]);
-int     ExtrudeQuad(const NVeltrax::C3Vector* vertices, const uint8_t* face, const NVeltrax::C4Plane& facePlane,
-                    const NVeltrax::C3Vector& sweep, NVeltrax::C4Plane out[5]);
-int     FindObstacles(const CWFacetData& facets, const NVeltrax::C3Vector& direction,
-                      const NVeltrax::C4Plane* clipPlanes, uint32_t clipCount, const NVeltrax::C4Plane& facePlane,
-                      float* distance, uint32_t* hitFacet);
-int     FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_t amongCount,
-                           const NVeltrax::C3Vector& direction, const NVeltrax::C4Plane* clipPlanes,
-                           uint32_t clipCount, const NVeltrax::C4Plane& facePlane, float* distance,
-                           uint32_t* hitFacet, const NVeltrax::CAaBox* bounds);
-float   ClipPolygonToPlane(const NVeltrax::C4Plane& plane, CClippedTriangle* poly, uint32_t planeIndex);
-int     CollideWithSingleClippedFacet(const CClippedTriangle& poly, const NVeltrax::C3Vector& direction,
-                                      const NVeltrax::C4Plane& facePlane, float* distance);
+int ExtrudeTriangle(const NVeltrax::C3Vector* vertices, const uint8_t* face, const NVeltrax::C4Plane& facePlane,
+                    const NVeltrax::C3Vector& sweep, NVeltrax::C4Plane out[4]);
+int ExtrudeQuad(const NVeltrax::C3Vector* vertices, const uint8_t* face, const NVeltrax::C4Plane& facePlane,
+                const NVeltrax::C3Vector& sweep, NVeltrax::C4Plane out[5]);
+int FindObstacles(const CWFacetData& facets, const NVeltrax::C3Vector& direction, const NVeltrax::C4Plane* clipPlanes,
+                  uint32_t clipCount, const NVeltrax::C4Plane& facePlane, float* distance, uint32_t* hitFacet);
+int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_t amongCount,
+                       const NVeltrax::C3Vector& direction, const NVeltrax::C4Plane* clipPlanes, uint32_t clipCount,
+                       const NVeltrax::C4Plane& facePlane, float* distance, uint32_t* hitFacet,
+                       const NVeltrax::CAaBox* bounds);
+float ClipPolygonToPlane(const NVeltrax::C4Plane& plane, CClippedTriangle* poly, uint32_t planeIndex);
+int CollideWithSingleClippedFacet(const CClippedTriangle& poly, const NVeltrax::C3Vector& direction,
+                                  const NVeltrax::C4Plane& facePlane, float* distance);
 NVeltrax::C3Vector Intersect(const NVeltrax::C4Plane& a, const NVeltrax::C4Plane& b, const NVeltrax::C4Plane& c);
 // Over the facets gathered for the current move (an index of them).
 NVeltrax::C3Vector ClosestEdgeToLine(uint32_t facet, const NVeltrax::C3Vector& point,
                                      const NVeltrax::C3Vector& lineDirection);
-int     WalkableFacetEnclosesPoint(uint32_t facet, const NVeltrax::C3Vector& point);
+int WalkableFacetEnclosesPoint(uint32_t facet, const NVeltrax::C3Vector& point);
 
 }  // namespace movecollide
 

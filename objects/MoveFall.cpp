@@ -18,9 +18,7 @@ constexpr float kFallenFarDrop = 0.11111111f;
 constexpr uint32_t kFallenFarMs = 500;
 constexpr uint32_t kMaxBumps = 5;
 
-float Terminal(uint32_t flags) {
-    return (flags & MOVEFLAG_FEATHER_FALL) ? kFeatherFallVelocity : kTerminalVelocity;
-}
+float Terminal(uint32_t flags) { return (flags & MOVEFLAG_FEATHER_FALL) ? kFeatherFallVelocity : kTerminalVelocity; }
 
 }  // namespace
 
@@ -32,7 +30,8 @@ void CMovement::StartFalling() {
     m_moveFlags = (m_moveFlags | MOVEFLAG_FALLING) & ~uint32_t(MOVEFLAG_SWIMMING);
     m_timeFallen = 0;
     m_fallStartElevation = m_position.z;
-    MovementFallLogWrite("0x%016llX: Started to fall from (%g elevation)\n", MoveLogGuid(m_owner), double(m_position.z));
+    MovementFallLogWrite("0x%016llX: Started to fall from (%g elevation)\n", MoveLogGuid(m_owner),
+                         double(m_position.z));
 }
 
 void CMovement::StopFalling() {
@@ -108,9 +107,7 @@ void RunPendingActions(CMovementData& m) {
     m.m_moveFlags &= ~uint32_t(0x000FC000);
 }
 
-bool IsPyramidFace(const C4Plane& p) {
-    return std::fabs(p.n.z - kPyramidNormalZ) < kEps20;
-}
+bool IsPyramidFace(const C4Plane& p) { return std::fabs(p.n.z - kPyramidNormalZ) < kEps20; }
 
 }  // namespace
 
@@ -129,14 +126,15 @@ uint32_t CMovement::Fall(uint32_t time, uint32_t simTime, float distance, const 
     if (simTime == 0) {
         return 0;
     }
-    MovementFallLogWrite("0x%016llX: ====| Starting new fall: from (%.7g,%.7g,%.7g), time to move (%u), time "
-                         "fallen so far (%d)\n",
-                         MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z), simTime,
-                         int(m_timeFallen));
+    MovementFallLogWrite(
+        "0x%016llX: ====| Starting new fall: from (%.7g,%.7g,%.7g), time to move (%u), time "
+        "fallen so far (%d)\n",
+        MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z), simTime,
+        int(m_timeFallen));
     float terminal = Terminal(m_moveFlags);
     float from = (m_moveFlags & MOVEFLAG_FALLING) ? m_fallStartElevation : m_position.z;
-    float target = from - FallDrop(std::fmin(m_jumpVelocity, terminal), terminal,
-                                   float(m_timeFallen + simTime) / 1000.0f);
+    float target =
+        from - FallDrop(std::fmin(m_jumpVelocity, terminal), terminal, float(m_timeFallen + simTime) / 1000.0f);
     float drop = m_position.z - target;
     C3Vector step(direction.x * distance, direction.y * distance, -drop);
     if (step.Mag() < kEps22) {
@@ -190,7 +188,8 @@ uint32_t CMovement::FallDown(uint32_t, uint32_t simTime, float drop, int commit)
             uint32_t ms = uint32_t(std::lrint(float(simTime - used) * fraction));
             if (ms == 0) {
                 if (++bumps > kMaxBumps) {
-                    MovementFallLogWrite("0x%016llX: To many simultaneous bumps, stopping fall\n", MoveLogGuid(m_owner));
+                    MovementFallLogWrite("0x%016llX: To many simultaneous bumps, stopping fall\n",
+                                         MoveLogGuid(m_owner));
                     StopFalling();
                 }
             } else {
@@ -299,7 +298,8 @@ C2Vector CMovement::CalcFallObstaclePush(const C3Vector& direction, float moved,
         return C2Vector(0.0f, 0.0f);
     }
     const C3Vector& normal = MovementMoveFacets().facets[facet].plane.n;
-    C3Vector n = normal.z > kWalkablePlayer ? -touching[0].n : GetSteepSurfacePushNormal(facet, touching, touchingCount);
+    C3Vector n =
+        normal.z > kWalkablePlayer ? -touching[0].n : GetSteepSurfacePushNormal(facet, touching, touchingCount);
     C2Vector hv(n.x, n.y);
     float hl = std::sqrt(hv.x * hv.x + hv.y * hv.y);
     if (hl >= kEps22) {

@@ -65,14 +65,11 @@ int CMovement::PlotUnitMovement(uint32_t timeMoved, C3Vector* offset) {
         shape |= 4;
     }
     switch (shape) {
-    case 0:
-        return 1;
-    case 2:
-    case 8:
-    case 10:
-        return 0;
-    default:
-        break;
+        case 0: return 1;
+        case 2:
+        case 8:
+        case 10: return 0;
+        default: break;
     }
     // A swimmer pitching while it moves follows a vertical circle, and a
     // spiral when it also turns.
@@ -106,8 +103,7 @@ int CMovement::CheckInvalidMove(const C3Vector& offset, uint32_t time) {
         return 1;
     }
     C3Vector request = m_anchorPosition + offset - m_position;
-    float q = (m_moveFlags & MOVEFLAG_SWIMMING) ? request.SquaredMag()
-                                                : request.x * request.x + request.y * request.y;
+    float q = (m_moveFlags & MOVEFLAG_SWIMMING) ? request.SquaredMag() : request.x * request.x + request.y * request.y;
     if (!std::isfinite(q)) {
         MovementFixOutOfBoundsUnit(m_owner);
         return 0;
@@ -116,10 +112,11 @@ int CMovement::CheckInvalidMove(const C3Vector& offset, uint32_t time) {
         if (q < kEps20) {
             return 1;
         }
-        MovementBothLogWrite("0x%016llX: Tried moving bogus distance (%g) in zero time, from (%g,%g,%g), "
-                             "teleporting\n",
-                             MoveLogGuid(m_owner), double(std::sqrt(q)), double(m_position.x), double(m_position.y),
-                             double(m_position.z));
+        MovementBothLogWrite(
+            "0x%016llX: Tried moving bogus distance (%g) in zero time, from (%g,%g,%g), "
+            "teleporting\n",
+            MoveLogGuid(m_owner), double(std::sqrt(q)), double(m_position.x), double(m_position.y),
+            double(m_position.z));
         MovementFixOutOfBoundsUnit(m_owner);
         return 0;
     }
@@ -127,8 +124,8 @@ int CMovement::CheckInvalidMove(const C3Vector& offset, uint32_t time) {
     if (q / (s * s) <= kMaxSquaredSpeed) {
         return 1;
     }
-    MovementBothLogWrite("0x%016llX: Tried moving bogus speed (%g), from (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner),
-                         double(std::sqrt(q) / s), double(m_position.x), double(m_position.y),
+    MovementBothLogWrite("0x%016llX: Tried moving bogus speed (%g), from (%g,%g,%g), teleporting\n",
+                         MoveLogGuid(m_owner), double(std::sqrt(q) / s), double(m_position.x), double(m_position.y),
                          double(m_position.z));
     MovementFixOutOfBoundsUnit(m_owner);
     return 0;
@@ -166,9 +163,10 @@ void CMovement::RequestMove(uint32_t simTime, const C3Vector& offset) {
 /// The move as sub-moves, each a swim, a fall or a ground move by the state
 /// it starts in.
 void CMovement::CollideRequestMove(uint32_t time, uint32_t elapsed, const C3Vector& request) {
-    MovementFallLogWrite("0x%016llX: ****| Received new move request: elapsed (%u), requested vector "
-                         "(%g,%g,%g)\n",
-                         MoveLogGuid(m_owner), elapsed, double(request.x), double(request.y), double(request.z));
+    MovementFallLogWrite(
+        "0x%016llX: ****| Received new move request: elapsed (%u), requested vector "
+        "(%g,%g,%g)\n",
+        MoveLogGuid(m_owner), elapsed, double(request.x), double(request.y), double(request.z));
     if (elapsed == 0) {
         return;
     }
@@ -225,13 +223,9 @@ float Sweep(const CMovementData& m, const C3Vector& dir, float distance, uint32_
     return m.DistanceToMove(facets, dir, distance, hit, touching, count);
 }
 
-bool Hit(uint32_t hit) {
-    return hit < MovementMoveFacets().facets.Count();
-}
+bool Hit(uint32_t hit) { return hit < MovementMoveFacets().facets.Count(); }
 
-const CFacet& Facet(uint32_t hit) {
-    return MovementMoveFacets().facets[hit];
-}
+const CFacet& Facet(uint32_t hit) { return MovementMoveFacets().facets[hit]; }
 
 }  // namespace
 
@@ -243,10 +237,11 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
         StartFalling();
         return 0;
     }
-    MovementFallLogWrite("0x%016llX: ====| Starting new move: from (%.7g,%.7g,%.7g), want to move (%g) in (%g,%g) "
-                         "direction, for (%u) ms\n",
-                         MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z),
-                         double(distance), double(direction.x), double(direction.y), simTime);
+    MovementFallLogWrite(
+        "0x%016llX: ====| Starting new move: from (%.7g,%.7g,%.7g), want to move (%g) in (%g,%g) "
+        "direction, for (%u) ms\n",
+        MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z), double(distance),
+        double(direction.x), double(direction.y), simTime);
     C3Vector dir(direction.x, direction.y, 0.0f);
     float remaining = distance, used = 0.0f;
     uint32_t bumps = 0, hit = 0, count = 0;
@@ -432,7 +427,7 @@ void CMovement::SetOrientation() {
     // The bottom and top first: they are the planes that most often leave
     // nothing of a facet, and whether anything is left does not depend on
     // the order.
-    const C4Plane box[6] = {C4Plane(C3Vector(0, 0, -1), p.z), C4Plane(C3Vector(0, 0, 1), -p.z - h),
+    const C4Plane box[6] = {C4Plane(C3Vector(0, 0, -1), p.z),     C4Plane(C3Vector(0, 0, 1), -p.z - h),
                             C4Plane(C3Vector(1, 0, 0), -p.x - r), C4Plane(C3Vector(-1, 0, 0), p.x - r),
                             C4Plane(C3Vector(0, 1, 0), -p.y - r), C4Plane(C3Vector(0, -1, 0), p.y - r)};
     const CAaBox boxBounds(C3Vector(p.x - r, p.y - r, p.z), C3Vector(p.x + r, p.y + r, p.z + h));

@@ -121,8 +121,8 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
     if (g == nullptr || elapsed == 0) {
         return 0;
     }
-    MovementFallLogWrite("0x%016llX: current time(0x%08X) last update(0x%08X) time elapsed(%u)\n", MoveLogGuid(m_owner), now,
-                         last, elapsed);
+    MovementFallLogWrite("0x%016llX: current time(0x%08X) last update(0x%08X) time elapsed(%u)\n", MoveLogGuid(m_owner),
+                         now, last, elapsed);
     uint32_t t = last, used = 0;
     while (used < elapsed) {
         uint32_t step = elapsed - used;
@@ -153,8 +153,8 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
 /// One movement step of at most 250 ms.
 void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
     if (BogusPosition(m_position)) {
-        MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner), double(m_position.x),
-                             double(m_position.y), double(m_position.z));
+        MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner),
+                             double(m_position.x), double(m_position.y), double(m_position.z));
         MovementFixOutOfBoundsUnit(m_owner);
         return;
     }
@@ -176,8 +176,8 @@ void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
     int hadJump = m_jumpVelocity != 0.0f;
     RequestMove(ms, target);
     if (BogusPosition(m_position)) {
-        MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner), double(m_position.x),
-                             double(m_position.y), double(m_position.z));
+        MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner),
+                             double(m_position.x), double(m_position.y), double(m_position.z));
         MovementFixOutOfBoundsUnit(m_owner);
         return;
     }
@@ -222,158 +222,157 @@ void CMovement::ApplyMoveEvent(const CPlayerMoveEvent& e) {
     uint32_t passTime = g != nullptr ? g->currUpdateTime : 0u;
     auto report = [this](uint32_t id) { ProcessLocalMoveEvent(id, 1); };
     switch (e.kind) {
-    case PMOVE_EVT_START_FORWARD:
-    case PMOVE_EVT_START_BACKWARD:
-        if (StartMove(e.kind == PMOVE_EVT_START_FORWARD)) {
-            report(e.kind == PMOVE_EVT_START_FORWARD ? MSG_MOVE_START_FORWARD : MSG_MOVE_START_BACKWARD);
-        }
-        break;
-    case PMOVE_EVT_STOP:
-        if (StopMove()) {
-            report(MSG_MOVE_STOP);
-        }
-        break;
-    case PMOVE_EVT_START_STRAFE_LEFT:
-    case PMOVE_EVT_START_STRAFE_RIGHT:
-        if (StartStrafe(e.kind == PMOVE_EVT_START_STRAFE_LEFT)) {
-            report(e.kind == PMOVE_EVT_START_STRAFE_LEFT ? MSG_MOVE_START_STRAFE_LEFT : MSG_MOVE_START_STRAFE_RIGHT);
-        }
-        break;
-    case PMOVE_EVT_STOP_STRAFE:
-        if (StopStrafe()) {
-            report(MSG_MOVE_STOP_STRAFE);
-        }
-        break;
-    case PMOVE_EVT_FALL:
-        if (StartFallIfPossible() && !ignore) {
-            OnCollideFalling(m_owner, passTime);
-        }
-        break;
-    case PMOVE_EVT_JUMP:
-        if (!ignore && !IsBankingSpline() && !(m_moveFlags & (MOVEFLAG_HOVER | MOVEFLAG_FALLING)) &&
-            (!(m_moveFlags & MOVEFLAG_SWIMMING) || MovementCloseToWaterSurface(*this))) {
-            Jump();
-            report(MSG_MOVE_JUMP);
-        }
-        break;
-    case PMOVE_EVT_START_TURN_LEFT:
-    case PMOVE_EVT_START_TURN_RIGHT: {
-        bool left = e.kind == PMOVE_EVT_START_TURN_LEFT;
-        m_moveFlags = (m_moveFlags | (left ? MOVEFLAG_TURN_LEFT : MOVEFLAG_TURN_RIGHT)) &
-                      ~uint32_t(left ? MOVEFLAG_TURN_RIGHT : MOVEFLAG_TURN_LEFT);
-        MovementLogWrite("0x%016llX: Turn start %s from (%g,%g,%g), (%g)\n", MoveLogGuid(m_owner), left ? "left" : "right",
-                         double(m_position.x), double(m_position.y), double(m_position.z), double(m_facing));
-        UpdateAnchors();
-        report(left ? MSG_MOVE_START_TURN_LEFT : MSG_MOVE_START_TURN_RIGHT);
-        break;
-    }
-    case PMOVE_EVT_STOP_TURN:
-        if (m_moveFlags & (MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT)) {
-            m_moveFlags &= ~uint32_t(MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT);
+        case PMOVE_EVT_START_FORWARD:
+        case PMOVE_EVT_START_BACKWARD:
+            if (StartMove(e.kind == PMOVE_EVT_START_FORWARD)) {
+                report(e.kind == PMOVE_EVT_START_FORWARD ? MSG_MOVE_START_FORWARD : MSG_MOVE_START_BACKWARD);
+            }
+            break;
+        case PMOVE_EVT_STOP:
+            if (StopMove()) {
+                report(MSG_MOVE_STOP);
+            }
+            break;
+        case PMOVE_EVT_START_STRAFE_LEFT:
+        case PMOVE_EVT_START_STRAFE_RIGHT:
+            if (StartStrafe(e.kind == PMOVE_EVT_START_STRAFE_LEFT)) {
+                report(e.kind == PMOVE_EVT_START_STRAFE_LEFT ? MSG_MOVE_START_STRAFE_LEFT
+                                                             : MSG_MOVE_START_STRAFE_RIGHT);
+            }
+            break;
+        case PMOVE_EVT_STOP_STRAFE:
+            if (StopStrafe()) {
+                report(MSG_MOVE_STOP_STRAFE);
+            }
+            break;
+        case PMOVE_EVT_FALL:
+            if (StartFallIfPossible() && !ignore) {
+                OnCollideFalling(m_owner, passTime);
+            }
+            break;
+        case PMOVE_EVT_JUMP:
+            if (!ignore && !IsBankingSpline() && !(m_moveFlags & (MOVEFLAG_HOVER | MOVEFLAG_FALLING)) &&
+                (!(m_moveFlags & MOVEFLAG_SWIMMING) || MovementCloseToWaterSurface(*this))) {
+                Jump();
+                report(MSG_MOVE_JUMP);
+            }
+            break;
+        case PMOVE_EVT_START_TURN_LEFT:
+        case PMOVE_EVT_START_TURN_RIGHT: {
+            bool left = e.kind == PMOVE_EVT_START_TURN_LEFT;
+            m_moveFlags = (m_moveFlags | (left ? MOVEFLAG_TURN_LEFT : MOVEFLAG_TURN_RIGHT)) &
+                          ~uint32_t(left ? MOVEFLAG_TURN_RIGHT : MOVEFLAG_TURN_LEFT);
+            MovementLogWrite("0x%016llX: Turn start %s from (%g,%g,%g), (%g)\n", MoveLogGuid(m_owner),
+                             left ? "left" : "right", double(m_position.x), double(m_position.y), double(m_position.z),
+                             double(m_facing));
             UpdateAnchors();
+            report(left ? MSG_MOVE_START_TURN_LEFT : MSG_MOVE_START_TURN_RIGHT);
+            break;
         }
-        report(MSG_MOVE_STOP_TURN);
-        break;
-    case PMOVE_EVT_START_PITCH_UP:
-    case PMOVE_EVT_START_PITCH_DOWN: {
-        bool up = e.kind == PMOVE_EVT_START_PITCH_UP;
-        if (m_moveFlags & MOVEFLAG_SWIMMING) {
-            m_moveFlags = (m_moveFlags | (up ? MOVEFLAG_PITCH_UP : MOVEFLAG_PITCH_DOWN)) &
-                          ~uint32_t(up ? MOVEFLAG_PITCH_DOWN : MOVEFLAG_PITCH_UP);
+        case PMOVE_EVT_STOP_TURN:
+            if (m_moveFlags & (MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT)) {
+                m_moveFlags &= ~uint32_t(MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT);
+                UpdateAnchors();
+            }
+            report(MSG_MOVE_STOP_TURN);
+            break;
+        case PMOVE_EVT_START_PITCH_UP:
+        case PMOVE_EVT_START_PITCH_DOWN: {
+            bool up = e.kind == PMOVE_EVT_START_PITCH_UP;
+            if (m_moveFlags & MOVEFLAG_SWIMMING) {
+                m_moveFlags = (m_moveFlags | (up ? MOVEFLAG_PITCH_UP : MOVEFLAG_PITCH_DOWN)) &
+                              ~uint32_t(up ? MOVEFLAG_PITCH_DOWN : MOVEFLAG_PITCH_UP);
+                UpdateAnchors();
+            }
+            report(up ? MSG_MOVE_START_PITCH_UP : MSG_MOVE_START_PITCH_DOWN);
+            break;
+        }
+        case PMOVE_EVT_STOP_PITCH:
+            if ((m_moveFlags & MOVEFLAG_SWIMMING) && (m_moveFlags & (MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN))) {
+                m_moveFlags &= ~uint32_t(MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN);
+                UpdateAnchors();
+            }
+            report(MSG_MOVE_STOP_PITCH);
+            break;
+        case PMOVE_EVT_SET_RUN_MODE:
+        case PMOVE_EVT_SET_WALK_MODE: {
+            bool walk = e.kind == PMOVE_EVT_SET_WALK_MODE;
+            m_moveFlags = walk ? (m_moveFlags | MOVEFLAG_WALK_MODE) : (m_moveFlags & ~uint32_t(MOVEFLAG_WALK_MODE));
+            m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
             UpdateAnchors();
+            MovementLogWrite("0x%016llX: Switching to %s mode\n", MoveLogGuid(m_owner), walk ? "walk" : "run");
+            report(walk ? MSG_MOVE_SET_WALK_MODE : MSG_MOVE_SET_RUN_MODE);
+            break;
         }
-        report(up ? MSG_MOVE_START_PITCH_UP : MSG_MOVE_START_PITCH_DOWN);
-        break;
-    }
-    case PMOVE_EVT_STOP_PITCH:
-        if ((m_moveFlags & MOVEFLAG_SWIMMING) && (m_moveFlags & (MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN))) {
-            m_moveFlags &= ~uint32_t(MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN);
-            UpdateAnchors();
-        }
-        report(MSG_MOVE_STOP_PITCH);
-        break;
-    case PMOVE_EVT_SET_RUN_MODE:
-    case PMOVE_EVT_SET_WALK_MODE: {
-        bool walk = e.kind == PMOVE_EVT_SET_WALK_MODE;
-        m_moveFlags = walk ? (m_moveFlags | MOVEFLAG_WALK_MODE) : (m_moveFlags & ~uint32_t(MOVEFLAG_WALK_MODE));
-        m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
-        UpdateAnchors();
-        MovementLogWrite("0x%016llX: Switching to %s mode\n", MoveLogGuid(m_owner), walk ? "walk" : "run");
-        report(walk ? MSG_MOVE_SET_WALK_MODE : MSG_MOVE_SET_RUN_MODE);
-        break;
-    }
-    case PMOVE_EVT_SET_FACING:
-        SetFacing(e.facing);
-        report(MSG_MOVE_SET_FACING);
-        break;
-    case PMOVE_EVT_SET_RAW_FACING:
-        SetRawFacing(e.facing);
-        report(MSG_MOVE_SET_FACING);
-        break;
-    case PMOVE_EVT_SET_PITCH:
-        SetPitch(e.pitch);
-        report(MSG_MOVE_SET_PITCH);
-        break;
-    case PMOVE_EVT_START_SWIM:
-        StartSwim();
-        report(MSG_MOVE_START_SWIM);
-        break;
-    case PMOVE_EVT_STOP_SWIM:
-        StopSwim();
-        report(MSG_MOVE_STOP_SWIM);
-        break;
-    case PMOVE_EVT_TOGGLE_COLLISION:
-        ToggleCollision(e.time);
-        report(MSG_MOVE_TOGGLE_COLLISION);
-        break;
-    case PMOVE_EVT_ENABLE_COLLISION:
-    case PMOVE_EVT_DISABLE_COLLISION:
-        EnableCollision(e.kind == PMOVE_EVT_ENABLE_COLLISION);
-        report(MSG_NULL_ACTION);
-        break;
-    case PMOVE_EVT_RUN_SPEED:
-        ChangeRunSpeed(e.value);
-        report(MSG_FORCE_RUN_SPEED_ACK);
-        break;
-    case PMOVE_EVT_RUN_BACK_SPEED:
-        ChangeRunBackSpeed(e.value);
-        report(MSG_NULL_ACTION);
-        break;
-    case PMOVE_EVT_WALK_SPEED:
-        ChangeWalkSpeed(e.value);
-        report(MSG_NULL_ACTION);
-        break;
-    case PMOVE_EVT_SWIM_SPEED:
-        ChangeSwimSpeed(e.value);
-        report(MSG_FORCE_SWIM_SPEED_ACK);
-        break;
-    case PMOVE_EVT_SWIM_BACK_SPEED:
-        ChangeSwimBackSpeed(e.value);
-        report(MSG_NULL_ACTION);
-        break;
-    case PMOVE_EVT_TURN_RATE:
-        ChangeTurnRate(e.value);
-        report(MSG_NULL_ACTION);
-        break;
-    case PMOVE_EVT_LAUNCH:
-        Launch(C2Vector(e.value, e.directionY), e.horizontalSpeed, e.verticalSpeed);
-        report(MSG_MOVE_KNOCK_BACK_ACK);
-        break;
-    case PMOVE_EVT_FEATHER_FALL_ON:
-    case PMOVE_EVT_FEATHER_FALL_OFF:
-        SetFeatherFall(e.kind == PMOVE_EVT_FEATHER_FALL_ON);
-        break;
-    case PMOVE_EVT_HOVER_ON:
-    case PMOVE_EVT_HOVER_OFF:
-        Hover(passTime, e.kind == PMOVE_EVT_HOVER_ON);
-        report(MSG_MOVE_HOVER_ACK);
-        break;
-    case PMOVE_EVT_TELEPORT:
-        Teleport(e.position, e.facing);
-        report(MSG_MOVE_TELEPORT_ACK);
-        break;
-    default:
-        break;
+        case PMOVE_EVT_SET_FACING:
+            SetFacing(e.facing);
+            report(MSG_MOVE_SET_FACING);
+            break;
+        case PMOVE_EVT_SET_RAW_FACING:
+            SetRawFacing(e.facing);
+            report(MSG_MOVE_SET_FACING);
+            break;
+        case PMOVE_EVT_SET_PITCH:
+            SetPitch(e.pitch);
+            report(MSG_MOVE_SET_PITCH);
+            break;
+        case PMOVE_EVT_START_SWIM:
+            StartSwim();
+            report(MSG_MOVE_START_SWIM);
+            break;
+        case PMOVE_EVT_STOP_SWIM:
+            StopSwim();
+            report(MSG_MOVE_STOP_SWIM);
+            break;
+        case PMOVE_EVT_TOGGLE_COLLISION:
+            ToggleCollision(e.time);
+            report(MSG_MOVE_TOGGLE_COLLISION);
+            break;
+        case PMOVE_EVT_ENABLE_COLLISION:
+        case PMOVE_EVT_DISABLE_COLLISION:
+            EnableCollision(e.kind == PMOVE_EVT_ENABLE_COLLISION);
+            report(MSG_NULL_ACTION);
+            break;
+        case PMOVE_EVT_RUN_SPEED:
+            ChangeRunSpeed(e.value);
+            report(MSG_FORCE_RUN_SPEED_ACK);
+            break;
+        case PMOVE_EVT_RUN_BACK_SPEED:
+            ChangeRunBackSpeed(e.value);
+            report(MSG_NULL_ACTION);
+            break;
+        case PMOVE_EVT_WALK_SPEED:
+            ChangeWalkSpeed(e.value);
+            report(MSG_NULL_ACTION);
+            break;
+        case PMOVE_EVT_SWIM_SPEED:
+            ChangeSwimSpeed(e.value);
+            report(MSG_FORCE_SWIM_SPEED_ACK);
+            break;
+        case PMOVE_EVT_SWIM_BACK_SPEED:
+            ChangeSwimBackSpeed(e.value);
+            report(MSG_NULL_ACTION);
+            break;
+        case PMOVE_EVT_TURN_RATE:
+            ChangeTurnRate(e.value);
+            report(MSG_NULL_ACTION);
+            break;
+        case PMOVE_EVT_LAUNCH:
+            Launch(C2Vector(e.value, e.directionY), e.horizontalSpeed, e.verticalSpeed);
+            report(MSG_MOVE_KNOCK_BACK_ACK);
+            break;
+        case PMOVE_EVT_FEATHER_FALL_ON:
+        case PMOVE_EVT_FEATHER_FALL_OFF: SetFeatherFall(e.kind == PMOVE_EVT_FEATHER_FALL_ON); break;
+        case PMOVE_EVT_HOVER_ON:
+        case PMOVE_EVT_HOVER_OFF:
+            Hover(passTime, e.kind == PMOVE_EVT_HOVER_ON);
+            report(MSG_MOVE_HOVER_ACK);
+            break;
+        case PMOVE_EVT_TELEPORT:
+            Teleport(e.position, e.facing);
+            report(MSG_MOVE_TELEPORT_ACK);
+            break;
+        default: break;
     }
 }
 
@@ -410,39 +409,36 @@ void CMovement::FlushMoveEvent() {
     CPlayerMoveEvent e = *head;
     m_moveQueue.Dequeue();
     switch (e.kind) {
-    case PMOVE_EVT_SET_RUN_MODE:
-    case PMOVE_EVT_SET_WALK_MODE:
-        m_moveFlags = e.kind == PMOVE_EVT_SET_WALK_MODE ? (m_moveFlags | MOVEFLAG_WALK_MODE)
-                                                        : (m_moveFlags & ~uint32_t(MOVEFLAG_WALK_MODE));
-        m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
-        UpdateAnchors();
-        break;
-    case PMOVE_EVT_RUN_SPEED:
-        ChangeRunSpeed(e.value);
-        ProcessLocalMoveEvent(MSG_FORCE_RUN_SPEED_ACK, 1);
-        break;
-    case PMOVE_EVT_RUN_BACK_SPEED: ChangeRunBackSpeed(e.value); break;
-    case PMOVE_EVT_WALK_SPEED: ChangeWalkSpeed(e.value); break;
-    case PMOVE_EVT_SWIM_SPEED:
-        ChangeSwimSpeed(e.value);
-        ProcessLocalMoveEvent(MSG_FORCE_SWIM_SPEED_ACK, 1);
-        break;
-    case PMOVE_EVT_SWIM_BACK_SPEED: ChangeSwimBackSpeed(e.value); break;
-    case PMOVE_EVT_TURN_RATE: ChangeTurnRate(e.value); break;
-    case PMOVE_EVT_FEATHER_FALL_ON:
-    case PMOVE_EVT_FEATHER_FALL_OFF: SetFeatherFall(e.kind == PMOVE_EVT_FEATHER_FALL_ON); break;
-    case PMOVE_EVT_HOVER_ON:
-    case PMOVE_EVT_HOVER_OFF: {
-        CMovementGlobals* g = MovementGetGlobals();
-        Hover(g != nullptr ? g->currUpdateTime : 0u, e.kind == PMOVE_EVT_HOVER_ON);
-        ProcessLocalMoveEvent(MSG_MOVE_HOVER_ACK, 1);
-        break;
-    }
-    case PMOVE_EVT_TELEPORT:
-        ProcessLocalMoveEvent(MSG_MOVE_TELEPORT_ACK, 1);
-        break;
-    default:
-        break;
+        case PMOVE_EVT_SET_RUN_MODE:
+        case PMOVE_EVT_SET_WALK_MODE:
+            m_moveFlags = e.kind == PMOVE_EVT_SET_WALK_MODE ? (m_moveFlags | MOVEFLAG_WALK_MODE)
+                                                            : (m_moveFlags & ~uint32_t(MOVEFLAG_WALK_MODE));
+            m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
+            UpdateAnchors();
+            break;
+        case PMOVE_EVT_RUN_SPEED:
+            ChangeRunSpeed(e.value);
+            ProcessLocalMoveEvent(MSG_FORCE_RUN_SPEED_ACK, 1);
+            break;
+        case PMOVE_EVT_RUN_BACK_SPEED: ChangeRunBackSpeed(e.value); break;
+        case PMOVE_EVT_WALK_SPEED: ChangeWalkSpeed(e.value); break;
+        case PMOVE_EVT_SWIM_SPEED:
+            ChangeSwimSpeed(e.value);
+            ProcessLocalMoveEvent(MSG_FORCE_SWIM_SPEED_ACK, 1);
+            break;
+        case PMOVE_EVT_SWIM_BACK_SPEED: ChangeSwimBackSpeed(e.value); break;
+        case PMOVE_EVT_TURN_RATE: ChangeTurnRate(e.value); break;
+        case PMOVE_EVT_FEATHER_FALL_ON:
+        case PMOVE_EVT_FEATHER_FALL_OFF: SetFeatherFall(e.kind == PMOVE_EVT_FEATHER_FALL_ON); break;
+        case PMOVE_EVT_HOVER_ON:
+        case PMOVE_EVT_HOVER_OFF: {
+            CMovementGlobals* g = MovementGetGlobals();
+            Hover(g != nullptr ? g->currUpdateTime : 0u, e.kind == PMOVE_EVT_HOVER_ON);
+            ProcessLocalMoveEvent(MSG_MOVE_HOVER_ACK, 1);
+            break;
+        }
+        case PMOVE_EVT_TELEPORT: ProcessLocalMoveEvent(MSG_MOVE_TELEPORT_ACK, 1); break;
+        default: break;
     }
 }
 
@@ -457,8 +453,7 @@ void CMovement::CallMoveEventHandlers(uint32_t time, uint32_t before, int hadJum
     }
     bool fallingNow = m_moveFlags & MOVEFLAG_FALLING;
     bool fallingBefore = before & MOVEFLAG_FALLING;
-    if ((fallingNow && !fallingBefore) ||
-        ((m_moveFlags & MOVEFLAG_FALLING_FAR) && !(before & MOVEFLAG_FALLING_FAR))) {
+    if ((fallingNow && !fallingBefore) || ((m_moveFlags & MOVEFLAG_FALLING_FAR) && !(before & MOVEFLAG_FALLING_FAR))) {
         OnCollideFalling(m_owner, time);
     } else if (!fallingNow && fallingBefore) {
         OnCollideFallLand(m_owner, time, before, hadJump);
@@ -471,8 +466,9 @@ void CMovement::CallMoveEventHandlers(uint32_t time, uint32_t before, int hadJum
 uint32_t CMovement::GetMoveEventMsgId(uint32_t before, int hadJump) const {
     uint32_t now = m_moveFlags;
     if ((now ^ before) & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD)) {
-        return (now & MOVEFLAG_FORWARD) ? MSG_MOVE_START_FORWARD
-                                        : (now & MOVEFLAG_BACKWARD) ? MSG_MOVE_START_BACKWARD : MSG_MOVE_STOP;
+        return (now & MOVEFLAG_FORWARD)    ? MSG_MOVE_START_FORWARD
+               : (now & MOVEFLAG_BACKWARD) ? MSG_MOVE_START_BACKWARD
+                                           : MSG_MOVE_STOP;
     }
     if ((now ^ before) & (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT)) {
         return (now & MOVEFLAG_STRAFE_LEFT)    ? MSG_MOVE_START_STRAFE_LEFT

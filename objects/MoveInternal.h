@@ -16,27 +16,25 @@ constexpr float kMoveSpeedEpsilon = 2.3841858e-07f;
 constexpr float kMoveCatchUpLimit = 60.0f;
 
 // Wraps once into [0, 2 pi] (a facing a little out of range).
-float       MoveWrapFacing(float facing);
+float MoveWrapFacing(float facing);
 // Any finite angle into [0, 2 pi); 0 for one that is not a number.
-float       MoveNormalizeFacing(float facing);
+float MoveNormalizeFacing(float facing);
 // True for a path the spline can take: at least 4 points, each on some map,
 // no two interior neighbours in one place.
-bool        MoveSplinePathUsable(const NVeltrax::C3Vector* points, uint32_t count);
-inline NVeltrax::C3Vector MoveSplinePoint(const NVeltrax::C3Spline& spline, uint32_t i) {
-    return spline.Point(i);
-}
+bool MoveSplinePathUsable(const NVeltrax::C3Vector* points, uint32_t count);
+inline NVeltrax::C3Vector MoveSplinePoint(const NVeltrax::C3Spline& spline, uint32_t i) { return spline.Point(i); }
 // Launch values a mover can take: numbers, speeds within 1000 yards a second.
-bool        MoveLaunchUsable(const NVeltrax::C2Vector& dir, float xySpeed, float zSpeed);
+bool MoveLaunchUsable(const NVeltrax::C2Vector& dir, float xySpeed, float zSpeed);
 // The facing from one place toward another (the current one when they meet).
-float       MovementFacingTo(const NVeltrax::C3Vector& from, const NVeltrax::C3Vector& to);
+float MovementFacingTo(const NVeltrax::C3Vector& from, const NVeltrax::C3Vector& to);
 // The world position of an object; false when there is none.
-bool        MovementObjectPosition(uint64_t guid, NVeltrax::C3Vector& out);
+bool MovementObjectPosition(uint64_t guid, NVeltrax::C3Vector& out);
 // The transport's frame and facing; false when the GUID names none.
-bool        MovementTransportFrame(uint64_t transport, NVeltrax::C44Matrix& frame, float& facing);
-float       MovementTransportFacing(uint64_t transport);
+bool MovementTransportFrame(uint64_t transport, NVeltrax::C44Matrix& frame, float& facing);
+float MovementTransportFacing(uint64_t transport);
 // The top of the mover is within 1/36 of the liquid surface, or above it.
-bool        MovementCloseToWaterSurface(const CMovementData& m);
+bool MovementCloseToWaterSurface(const CMovementData& m);
 // Keeps a position on the map.
-void        MovementClampToMap(NVeltrax::C3Vector& position);
+void MovementClampToMap(NVeltrax::C3Vector& position);
 
 #endif

@@ -34,8 +34,7 @@ void CMovement::UpdateAnchors() {
     m_timeMoved = 0;
     MovementFallLogWrite("0x%016llX: setting move start time\n", MoveLogGuid(m_owner));
     MovementLogWrite("0x%016llX: Updating Anchors, position(%g,%g) facing(%g degrees)\n", MoveLogGuid(m_owner),
-                     double(m_anchorPosition.x), double(m_anchorPosition.y),
-                     double(m_anchorFacing * kRadToDeg));
+                     double(m_anchorPosition.x), double(m_anchorPosition.y), double(m_anchorFacing * kRadToDeg));
     CalcDirection();
 }
 
@@ -45,13 +44,9 @@ void CMovement::RefreshCurrentSpeed() {
     m_moveFlags &= ~uint32_t(MOVEFLAG_SPEED_DIRTY | MOVEFLAG_AIR_MOVE_START);
 }
 
-bool CMovement::IsSplineActive() const {
-    return m_spline != nullptr && !(m_spline->flags & 0x4);
-}
+bool CMovement::IsSplineActive() const { return m_spline != nullptr && !(m_spline->flags & 0x4); }
 
-bool CMovement::IsBankingSpline() const {
-    return IsSplineActive() && (m_spline->flags & 0x200);
-}
+bool CMovement::IsBankingSpline() const { return IsSplineActive() && (m_spline->flags & 0x200); }
 
 void CMovement::EndSpline() {
     if (IsSplineActive()) {
@@ -90,17 +85,22 @@ namespace {
 
 // The bits of one axis of motion: forward/backward, or strafe left/right.
 struct MotionAxis {
-    uint32_t    first, second;            // forward / left, backward / right
-    uint32_t    pendingFirst, pendingSecond;
-    uint32_t    pendingStop;
-    const char* what;                     // "Move" or "Strafe"
+    uint32_t first, second;  // forward / left, backward / right
+    uint32_t pendingFirst, pendingSecond;
+    uint32_t pendingStop;
+    const char* what;  // "Move" or "Strafe"
     const char* names[2];
 };
 
-const MotionAxis kMoveAxis = {MOVEFLAG_FORWARD, MOVEFLAG_BACKWARD, MOVEFLAG_PENDING_FORWARD,
-                              MOVEFLAG_PENDING_BACKWARD, MOVEFLAG_PENDING_STOP, "Move", {"forward", "backward"}};
-const MotionAxis kStrafeAxis = {MOVEFLAG_STRAFE_LEFT, MOVEFLAG_STRAFE_RIGHT, MOVEFLAG_PENDING_STRAFE_LEFT,
-                                MOVEFLAG_PENDING_STRAFE_RIGHT, MOVEFLAG_PENDING_STRAFE_STOP, "Strafe",
+const MotionAxis kMoveAxis = {MOVEFLAG_FORWARD,          MOVEFLAG_BACKWARD,     MOVEFLAG_PENDING_FORWARD,
+                              MOVEFLAG_PENDING_BACKWARD, MOVEFLAG_PENDING_STOP, "Move",
+                              {"forward", "backward"}};
+const MotionAxis kStrafeAxis = {MOVEFLAG_STRAFE_LEFT,
+                                MOVEFLAG_STRAFE_RIGHT,
+                                MOVEFLAG_PENDING_STRAFE_LEFT,
+                                MOVEFLAG_PENDING_STRAFE_RIGHT,
+                                MOVEFLAG_PENDING_STRAFE_STOP,
+                                "Strafe",
                                 {"left", "right"}};
 
 /// Starts one axis; in the air a mover already moving only records the start.
@@ -119,8 +119,7 @@ int StartAxis(CMovementData& m, const MotionAxis& a, bool first) {
         m.m_moveFlags |= MOVEFLAG_AIR_MOVE_START;
     }
     MovementBothLogWrite("0x%016llX: %s start %s from (%g,%g,%g), (%g)\n", MoveLogGuid(m.m_owner), a.what, name,
-                         double(m.m_position.x), double(m.m_position.y), double(m.m_position.z),
-                         double(m.m_facing));
+                         double(m.m_position.x), double(m.m_position.y), double(m.m_position.z), double(m.m_facing));
     m.m_moveFlags = (m.m_moveFlags | (first ? a.first : a.second)) & ~(first ? a.second : a.first);
     m.m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
     m.UpdateAnchors();
@@ -157,25 +156,18 @@ int StopAxis(CMovementData& m, const MotionAxis& a) {
 
 }  // namespace
 
-int CMovement::StartMove(int forward) {
-    return StartAxis(*this, kMoveAxis, forward != 0);
-}
+int CMovement::StartMove(int forward) { return StartAxis(*this, kMoveAxis, forward != 0); }
 
-int CMovement::StartStrafe(int left) {
-    return StartAxis(*this, kStrafeAxis, left != 0);
-}
+int CMovement::StartStrafe(int left) { return StartAxis(*this, kStrafeAxis, left != 0); }
 
-int CMovement::StopMove() {
-    return StopAxis(*this, kMoveAxis);
-}
+int CMovement::StopMove() { return StopAxis(*this, kMoveAxis); }
 
-int CMovement::StopStrafe() {
-    return StopAxis(*this, kStrafeAxis);
-}
+int CMovement::StopStrafe() { return StopAxis(*this, kStrafeAxis); }
 
 void CMovement::ForceStopMove() {
-    MovementBothLogWrite("0x%016llX: Move stop at (%g,%g,%g), (%g degrees)\n", MoveLogGuid(m_owner), double(m_position.x),
-                         double(m_position.y), double(m_position.z), double(m_facing * kRadToDeg));
+    MovementBothLogWrite("0x%016llX: Move stop at (%g,%g,%g), (%g degrees)\n", MoveLogGuid(m_owner),
+                         double(m_position.x), double(m_position.y), double(m_position.z),
+                         double(m_facing * kRadToDeg));
     m_moveFlags &= ~uint32_t(MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD | MOVEFLAG_PENDING_STOP);
     RefreshCurrentSpeed();
     UpdateAnchors();
@@ -183,8 +175,9 @@ void CMovement::ForceStopMove() {
 }
 
 void CMovement::ForceStopStrafe() {
-    MovementBothLogWrite("0x%016llX: Strafe stop at (%g,%g,%g), (%g degrees)\n", MoveLogGuid(m_owner), double(m_position.x),
-                         double(m_position.y), double(m_position.z), double(m_facing * kRadToDeg));
+    MovementBothLogWrite("0x%016llX: Strafe stop at (%g,%g,%g), (%g degrees)\n", MoveLogGuid(m_owner),
+                         double(m_position.x), double(m_position.y), double(m_position.z),
+                         double(m_facing * kRadToDeg));
     m_moveFlags &= ~uint32_t(MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT | MOVEFLAG_PENDING_STRAFE_STOP);
     RefreshCurrentSpeed();
     UpdateAnchors();
@@ -227,8 +220,7 @@ void CMovement::SetPitch(float pitch) {
         m_pitch = pitch;
         if (m_moveFlags & MOVEFLAG_SWIMMING) {
             UpdateAnchors();
-        } else if ((m_moveFlags & MOVEFLAG_WATER_WALK) && !(m_moveFlags & 0x100F) &&
-                   pitch <= kWaterWalkSinkPitch) {
+        } else if ((m_moveFlags & MOVEFLAG_WATER_WALK) && !(m_moveFlags & 0x100F) && pitch <= kWaterWalkSinkPitch) {
             StartFalling();
         }
     }
@@ -338,7 +330,8 @@ bool ChangeSpeed(CMovementData& m, float& dest, float value, const char* what, b
     if (std::fabs(value - dest) < kSpeedEps) {
         return false;
     }
-    MovementLogWrite("0x%016llX: Changing %s from (%g) to (%g)\n", MoveLogGuid(m.m_owner), what, double(dest), double(value));
+    MovementLogWrite("0x%016llX: Changing %s from (%g) to (%g)\n", MoveLogGuid(m.m_owner), what, double(dest),
+                     double(value));
     dest = value;
     if (dirty) {
         m.m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
@@ -510,6 +503,4 @@ float CMovement::GetCurrentSpeed() {
 }
 
 /// True while a jump still rises (negative vertical velocity is upward).
-bool CMovement::IsJumpingUp() const {
-    return GetCurrentFallVelocity() < 0.0f;
-}
+bool CMovement::IsJumpingUp() const { return GetCurrentFallVelocity() < 0.0f; }

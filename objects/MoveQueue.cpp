@@ -53,9 +53,7 @@ void MoveEventPoolDestroy() {
 // ---------------------------------------------------------------------------
 // CPlayerMoveQueue
 
-CPlayerMoveQueue::~CPlayerMoveQueue() {
-    DiscardAll();
-}
+CPlayerMoveQueue::~CPlayerMoveQueue() { DiscardAll(); }
 
 /// Inserts before the first event whose time is later (signed 32-bit
 /// difference), so equal times keep their order.
@@ -101,8 +99,7 @@ constexpr uint64_t kNoGuid = 0;
 /// range.
 CPlayerMoveEvent* NewEvent(const CMovementData& m, uint32_t time, int32_t kind) {
     if (uint32_t(kind) >= NUM_PMOVE_EVTS) {
-        MovementBothLogWrite("0x%016llX: move event of kind %d dropped\n",
-                             (unsigned long long)m.m_owner, int(kind));
+        MovementBothLogWrite("0x%016llX: move event of kind %d dropped\n", (unsigned long long)m.m_owner, int(kind));
         return nullptr;
     }
     CPlayerMoveEvent* e = MoveEventAlloc();
@@ -143,9 +140,7 @@ void Queue(CMovementData& m, CPlayerMoveEvent* e) {
 
 }  // namespace
 
-void CMovement::AddPlayerMoveEvent(uint32_t time, int32_t kind) {
-    Queue(*this, NewEvent(*this, time, kind));
-}
+void CMovement::AddPlayerMoveEvent(uint32_t time, int32_t kind) { Queue(*this, NewEvent(*this, time, kind)); }
 
 void CMovement::AddPlayerMoveEventFacing(uint32_t time, int32_t kind, float facing) {
     CPlayerMoveEvent* e = NewEvent(*this, time, kind);
@@ -181,8 +176,8 @@ void CMovement::AddPlayerMoveEvent(uint32_t time, int32_t kind, const C3Vector& 
     Queue(*this, e);
 }
 
-void CMovement::AddPlayerMoveEvent(uint32_t time, int32_t kind, const C2Vector& direction,
-                                   float horizontalSpeed, float verticalSpeed, const CMovementStatus* status) {
+void CMovement::AddPlayerMoveEvent(uint32_t time, int32_t kind, const C2Vector& direction, float horizontalSpeed,
+                                   float verticalSpeed, const CMovementStatus* status) {
     CPlayerMoveEvent* e = NewEvent(*this, time, kind);
     if (e != nullptr) {
         e->value = direction.x;
@@ -223,9 +218,7 @@ void CMovement::OnSetRunModeLocal(uint32_t t, int run) {
     AddPlayerMoveEvent(t, run ? PMOVE_EVT_SET_RUN_MODE : PMOVE_EVT_SET_WALK_MODE);
 }
 void CMovement::OnSetFacingLocal(uint32_t t, float f) { AddPlayerMoveEventFacing(t, PMOVE_EVT_SET_FACING, f); }
-void CMovement::OnSetRawFacingLocal(uint32_t t, float f) {
-    AddPlayerMoveEventFacing(t, PMOVE_EVT_SET_RAW_FACING, f);
-}
+void CMovement::OnSetRawFacingLocal(uint32_t t, float f) { AddPlayerMoveEventFacing(t, PMOVE_EVT_SET_RAW_FACING, f); }
 void CMovement::OnSetPitchLocal(uint32_t t, float p) { AddPlayerMoveEventPitch(t, PMOVE_EVT_SET_PITCH, p); }
 void CMovement::OnSwimStartLocal(uint32_t t) { AddPlayerMoveEvent(t, PMOVE_EVT_START_SWIM); }
 void CMovement::OnSwimStopLocal(uint32_t t) { AddPlayerMoveEvent(t, PMOVE_EVT_STOP_SWIM); }

@@ -11,57 +11,101 @@
 #include "math/Math.h"
 
 enum PMOVE_EVT : int32_t {
-    PMOVE_EVT_START_FORWARD = 0, PMOVE_EVT_START_BACKWARD = 1, PMOVE_EVT_STOP = 2,
-    PMOVE_EVT_START_STRAFE_LEFT = 3, PMOVE_EVT_START_STRAFE_RIGHT = 4, PMOVE_EVT_STOP_STRAFE = 5,
-    PMOVE_EVT_FALL = 6, PMOVE_EVT_JUMP = 7, PMOVE_EVT_START_TURN_LEFT = 8,
-    PMOVE_EVT_START_TURN_RIGHT = 9, PMOVE_EVT_STOP_TURN = 10, PMOVE_EVT_START_PITCH_UP = 11,
-    PMOVE_EVT_START_PITCH_DOWN = 12, PMOVE_EVT_STOP_PITCH = 13, PMOVE_EVT_SET_RUN_MODE = 14,
-    PMOVE_EVT_SET_WALK_MODE = 15, PMOVE_EVT_SET_FACING = 16, PMOVE_EVT_SET_RAW_FACING = 17,
-    PMOVE_EVT_SET_PITCH = 18, PMOVE_EVT_START_SWIM = 19, PMOVE_EVT_STOP_SWIM = 20,
-    PMOVE_EVT_TOGGLE_COLLISION = 21, PMOVE_EVT_ENABLE_COLLISION = 22,
-    PMOVE_EVT_DISABLE_COLLISION = 23, PMOVE_EVT_RUN_SPEED = 24, PMOVE_EVT_RUN_BACK_SPEED = 25,
-    PMOVE_EVT_WALK_SPEED = 26, PMOVE_EVT_SWIM_SPEED = 27, PMOVE_EVT_SWIM_BACK_SPEED = 28,
-    PMOVE_EVT_TURN_RATE = 29, PMOVE_EVT_LAUNCH = 30, PMOVE_EVT_FEATHER_FALL_ON = 31,
-    PMOVE_EVT_FEATHER_FALL_OFF = 32, PMOVE_EVT_HOVER_ON = 33, PMOVE_EVT_HOVER_OFF = 34,
-    PMOVE_EVT_HEARTBEAT = 35, PMOVE_EVT_TELEPORT = 36, NUM_PMOVE_EVTS = 37,
+    PMOVE_EVT_START_FORWARD = 0,
+    PMOVE_EVT_START_BACKWARD = 1,
+    PMOVE_EVT_STOP = 2,
+    PMOVE_EVT_START_STRAFE_LEFT = 3,
+    PMOVE_EVT_START_STRAFE_RIGHT = 4,
+    PMOVE_EVT_STOP_STRAFE = 5,
+    PMOVE_EVT_FALL = 6,
+    PMOVE_EVT_JUMP = 7,
+    PMOVE_EVT_START_TURN_LEFT = 8,
+    PMOVE_EVT_START_TURN_RIGHT = 9,
+    PMOVE_EVT_STOP_TURN = 10,
+    PMOVE_EVT_START_PITCH_UP = 11,
+    PMOVE_EVT_START_PITCH_DOWN = 12,
+    PMOVE_EVT_STOP_PITCH = 13,
+    PMOVE_EVT_SET_RUN_MODE = 14,
+    PMOVE_EVT_SET_WALK_MODE = 15,
+    PMOVE_EVT_SET_FACING = 16,
+    PMOVE_EVT_SET_RAW_FACING = 17,
+    PMOVE_EVT_SET_PITCH = 18,
+    PMOVE_EVT_START_SWIM = 19,
+    PMOVE_EVT_STOP_SWIM = 20,
+    PMOVE_EVT_TOGGLE_COLLISION = 21,
+    PMOVE_EVT_ENABLE_COLLISION = 22,
+    PMOVE_EVT_DISABLE_COLLISION = 23,
+    PMOVE_EVT_RUN_SPEED = 24,
+    PMOVE_EVT_RUN_BACK_SPEED = 25,
+    PMOVE_EVT_WALK_SPEED = 26,
+    PMOVE_EVT_SWIM_SPEED = 27,
+    PMOVE_EVT_SWIM_BACK_SPEED = 28,
+    PMOVE_EVT_TURN_RATE = 29,
+    PMOVE_EVT_LAUNCH = 30,
+    PMOVE_EVT_FEATHER_FALL_ON = 31,
+    PMOVE_EVT_FEATHER_FALL_OFF = 32,
+    PMOVE_EVT_HOVER_ON = 33,
+    PMOVE_EVT_HOVER_OFF = 34,
+    PMOVE_EVT_HEARTBEAT = 35,
+    PMOVE_EVT_TELEPORT = 36,
+    NUM_PMOVE_EVTS = 37,
 };
 
 // Movement log lines begin with the mover's GUID as "0x%016llX: ".
-inline unsigned long long MoveLogGuid(uint64_t guid) {
-    return (unsigned long long)guid;
-}
+inline unsigned long long MoveLogGuid(uint64_t guid) { return (unsigned long long)guid; }
 
 // The movement messages the active mover sends.
 enum : uint32_t {
     MSG_NULL_ACTION = 0,
-    MSG_MOVE_START_FORWARD = 181, MSG_MOVE_START_BACKWARD = 182, MSG_MOVE_STOP = 183,
-    MSG_MOVE_START_STRAFE_LEFT = 184, MSG_MOVE_START_STRAFE_RIGHT = 185, MSG_MOVE_STOP_STRAFE = 186,
-    MSG_MOVE_JUMP = 187, MSG_MOVE_START_TURN_LEFT = 188, MSG_MOVE_START_TURN_RIGHT = 189,
-    MSG_MOVE_STOP_TURN = 190, MSG_MOVE_START_PITCH_UP = 191, MSG_MOVE_START_PITCH_DOWN = 192,
-    MSG_MOVE_STOP_PITCH = 193, MSG_MOVE_SET_RUN_MODE = 194, MSG_MOVE_SET_WALK_MODE = 195,
-    MSG_MOVE_TELEPORT_ACK = 199, MSG_MOVE_FALL_LAND = 201, MSG_MOVE_START_SWIM = 202,
-    MSG_MOVE_STOP_SWIM = 203, MSG_MOVE_TOGGLE_COLLISION = 217, MSG_MOVE_SET_FACING = 218,
-    MSG_MOVE_SET_PITCH = 219, MSG_FORCE_RUN_SPEED_ACK = 227, MSG_FORCE_SWIM_SPEED_ACK = 229,
-    MSG_MOVE_HEARTBEAT = 236, MSG_MOVE_KNOCK_BACK_ACK = 238, MSG_MOVE_HOVER_ACK = 244,
-    MSG_MOVE_ALL_SPEED_CHEAT = 214, MSG_MOVE_TURN_RATE_CHEAT = 215, MSG_MOUNT_SPECIAL_ANIM = 367,
-    MSG_SET_ACTIVE_MOVER = 616, MSG_MOVE_MAX_ID = 634,
+    MSG_MOVE_START_FORWARD = 181,
+    MSG_MOVE_START_BACKWARD = 182,
+    MSG_MOVE_STOP = 183,
+    MSG_MOVE_START_STRAFE_LEFT = 184,
+    MSG_MOVE_START_STRAFE_RIGHT = 185,
+    MSG_MOVE_STOP_STRAFE = 186,
+    MSG_MOVE_JUMP = 187,
+    MSG_MOVE_START_TURN_LEFT = 188,
+    MSG_MOVE_START_TURN_RIGHT = 189,
+    MSG_MOVE_STOP_TURN = 190,
+    MSG_MOVE_START_PITCH_UP = 191,
+    MSG_MOVE_START_PITCH_DOWN = 192,
+    MSG_MOVE_STOP_PITCH = 193,
+    MSG_MOVE_SET_RUN_MODE = 194,
+    MSG_MOVE_SET_WALK_MODE = 195,
+    MSG_MOVE_TELEPORT_ACK = 199,
+    MSG_MOVE_FALL_LAND = 201,
+    MSG_MOVE_START_SWIM = 202,
+    MSG_MOVE_STOP_SWIM = 203,
+    MSG_MOVE_TOGGLE_COLLISION = 217,
+    MSG_MOVE_SET_FACING = 218,
+    MSG_MOVE_SET_PITCH = 219,
+    MSG_FORCE_RUN_SPEED_ACK = 227,
+    MSG_FORCE_SWIM_SPEED_ACK = 229,
+    MSG_MOVE_HEARTBEAT = 236,
+    MSG_MOVE_KNOCK_BACK_ACK = 238,
+    MSG_MOVE_HOVER_ACK = 244,
+    MSG_MOVE_ALL_SPEED_CHEAT = 214,
+    MSG_MOVE_TURN_RATE_CHEAT = 215,
+    MSG_MOUNT_SPECIAL_ANIM = 367,
+    MSG_SET_ACTIVE_MOVER = 616,
+    MSG_MOVE_MAX_ID = 634,
 };
 
 // One queued event; only the fields its creator wrote are meaningful.
 struct CPlayerMoveEvent {
     TQLink<CPlayerMoveEvent> m_link;
-    uint32_t            time = 0;
-    int32_t             kind = 0;
-    NVeltrax::C3Vector  position;
-    float               facing = 0.0f;
-    float               pitch = 0.0f;
-    uint64_t            transport = 0;
-    uint32_t            flags = 0;
-    float               value = 0.0f;        // a speed or rate; x of a launch direction
-    float               directionY = 0.0f;
-    float               horizontalSpeed = 0.0f;
-    float               verticalSpeed = 0.0f;
-    uint8_t             hasStatus = 0;
+    uint32_t time = 0;
+    int32_t kind = 0;
+    NVeltrax::C3Vector position;
+    float facing = 0.0f;
+    float pitch = 0.0f;
+    uint64_t transport = 0;
+    uint32_t flags = 0;
+    float value = 0.0f;  // a speed or rate; x of a launch direction
+    float directionY = 0.0f;
+    float horizontalSpeed = 0.0f;
+    float verticalSpeed = 0.0f;
+    uint8_t hasStatus = 0;
 };
 
 // A mover never holds more queued events than this; a flood beyond it is
@@ -80,27 +124,27 @@ public:
     CPlayerMoveQueue(const CPlayerMoveQueue&) = delete;
     CPlayerMoveQueue& operator=(const CPlayerMoveQueue&) = delete;
     // Takes the event; false (the event back in the pool) when the queue is full.
-    bool                Enqueue(CPlayerMoveEvent* event);
+    bool Enqueue(CPlayerMoveEvent* event);
     // Unlinks the head into the pool and returns it; it stays readable until
     // the next event is made. Null when empty.
-    CPlayerMoveEvent*   Dequeue();
+    CPlayerMoveEvent* Dequeue();
     // Every queued event back to the pool (freed without a movement module).
-    void                DiscardAll();
-    CPlayerMoveEvent*   Head() const { return m_list.Head(); }
-    CPlayerMoveEvent*   Next(const CPlayerMoveEvent* e) const { return m_list.Next(e); }
-    bool                HasEntries() const { return m_list.Head() != nullptr; }
-    uint32_t            Count() const { return m_count; }
+    void DiscardAll();
+    CPlayerMoveEvent* Head() const { return m_list.Head(); }
+    CPlayerMoveEvent* Next(const CPlayerMoveEvent* e) const { return m_list.Next(e); }
+    bool HasEntries() const { return m_list.Head() != nullptr; }
+    uint32_t Count() const { return m_count; }
 
 private:
     TQList<CPlayerMoveEvent> m_list;
-    uint32_t            m_count = 0;
+    uint32_t m_count = 0;
 };
 
 // The pool of spent events of the current movement module: an event to fill
 // (zeroed; never null), and the return of a spent one.
-CPlayerMoveEvent*   MoveEventAlloc();
-void                MoveEventFree(CPlayerMoveEvent* event);
+CPlayerMoveEvent* MoveEventAlloc();
+void MoveEventFree(CPlayerMoveEvent* event);
 // Frees every pooled event (the module ends).
-void                MoveEventPoolDestroy();
+void MoveEventPoolDestroy();
 
 #endif

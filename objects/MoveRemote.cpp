@@ -12,25 +12,19 @@ using namespace NVeltrax;
 
 namespace {
 
-unsigned long long Guid(const CMovementData& m) {
-    return (unsigned long long)m.m_owner;
-}
+unsigned long long Guid(const CMovementData& m) { return (unsigned long long)m.m_owner; }
 
-float Degrees(float radians) {
-    return radians * 57.29578f;
-}
+float Degrees(float radians) { return radians * 57.29578f; }
 
-bool Finite(float v) {
-    return std::isfinite(v);
-}
+bool Finite(float v) { return std::isfinite(v); }
 
 // A stop with a status record, for the forward/backward or the strafe bits.
 int RemoteStop(CMovementData& m, uint32_t time, const CMovementStatus& s, uint32_t kind, bool strafe) {
-    const uint32_t bits = strafe ? (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT)
-                                 : (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD);
+    const uint32_t bits =
+        strafe ? (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT) : (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD);
     const uint32_t pendingStarts = strafe ? 0xC0000u : 0x30000u;
-    const uint32_t other = strafe ? (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD)
-                                  : (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT);
+    const uint32_t other =
+        strafe ? (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD) : (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT);
     uint32_t old = m.m_moveFlags;
     if (!m.UpdateStatus(time, s, int32_t(kind), 0.0f)) {
         return 0;
@@ -43,10 +37,9 @@ int RemoteStop(CMovementData& m, uint32_t time, const CMovementStatus& s, uint32
     } else {
         MovementBothLogWrite(strafe ? "0x%016llX: Strafe stop at (%g,%g,%g), (%g degrees)\n"
                                     : "0x%016llX: Move stop at (%g,%g,%g), (%g degrees)\n",
-                             Guid(m), double(m.m_position.x), double(m.m_position.y),
-                             double(m.m_position.z), double(Degrees(m.m_facing)));
-        m.m_moveFlags &= ~(bits | (strafe ? uint32_t(MOVEFLAG_PENDING_STRAFE_STOP)
-                                          : uint32_t(MOVEFLAG_PENDING_STOP)));
+                             Guid(m), double(m.m_position.x), double(m.m_position.y), double(m.m_position.z),
+                             double(Degrees(m.m_facing)));
+        m.m_moveFlags &= ~(bits | (strafe ? uint32_t(MOVEFLAG_PENDING_STRAFE_STOP) : uint32_t(MOVEFLAG_PENDING_STOP)));
         m.RefreshCurrentSpeed();
         m.UpdateAnchors();
         if (!strafe && m.IsSplineActive()) {
@@ -126,9 +119,7 @@ void CMovementData::OnMoveStart(uint32_t time, const CMovementStatus& s, bool fo
     }
 }
 
-int CMovementData::OnMoveStop(uint32_t time, const CMovementStatus& s) {
-    return RemoteStop(*this, time, s, 2, false);
-}
+int CMovementData::OnMoveStop(uint32_t time, const CMovementStatus& s) { return RemoteStop(*this, time, s, 2, false); }
 
 void CMovementData::OnStrafeStart(uint32_t time, const CMovementStatus& s, bool left) {
     if (UpdateStatus(time, s, left ? 3 : 4, 0.0f) && StartStrafe(left ? 1 : 0)) {
@@ -136,9 +127,7 @@ void CMovementData::OnStrafeStart(uint32_t time, const CMovementStatus& s, bool 
     }
 }
 
-int CMovementData::OnStrafeStop(uint32_t time, const CMovementStatus& s) {
-    return RemoteStop(*this, time, s, 5, true);
-}
+int CMovementData::OnStrafeStop(uint32_t time, const CMovementStatus& s) { return RemoteStop(*this, time, s, 5, true); }
 
 int CMovementData::OnJump(uint32_t time, const CMovementStatus& s) {
     if (!UpdateStatus(time, s, 7, 0.0f)) {
@@ -159,9 +148,8 @@ int CMovementData::OnTurnStart(uint32_t time, const CMovementStatus& s, bool lef
     if (!UpdateStatus(time, s, left ? 8 : 9, 0.0f)) {
         return 0;
     }
-    MovementLogWrite("0x%016llX: Turn start %s from (%g,%g,%g), (%g)\n", Guid(*this),
-                     left ? "left" : "right", double(m_position.x), double(m_position.y),
-                     double(m_position.z), double(m_facing));
+    MovementLogWrite("0x%016llX: Turn start %s from (%g,%g,%g), (%g)\n", Guid(*this), left ? "left" : "right",
+                     double(m_position.x), double(m_position.y), double(m_position.z), double(m_facing));
     m_moveFlags &= ~uint32_t(MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT);
     m_moveFlags |= left ? MOVEFLAG_TURN_LEFT : MOVEFLAG_TURN_RIGHT;
     UpdateAnchors();
@@ -191,9 +179,8 @@ int CMovementData::OnPitchStart(uint32_t time, const CMovementStatus& s, bool up
         return 0;
     }
     if (m_moveFlags & MOVEFLAG_SWIMMING) {
-        MovementLogWrite("0x%016llX: Pitch start %s from (%g,%g,%g), (%g)\n", Guid(*this),
-                         up ? "up" : "down", double(m_position.x), double(m_position.y),
-                         double(m_position.z), double(m_pitch));
+        MovementLogWrite("0x%016llX: Pitch start %s from (%g,%g,%g), (%g)\n", Guid(*this), up ? "up" : "down",
+                         double(m_position.x), double(m_position.y), double(m_position.z), double(m_pitch));
         m_moveFlags &= ~uint32_t(MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN);
         m_moveFlags |= up ? MOVEFLAG_PITCH_UP : MOVEFLAG_PITCH_DOWN;
         UpdateAnchors();
@@ -241,10 +228,9 @@ void CMovementData::OnSetFacing(uint32_t time, const CMovementStatus& s) {
     float transportFacing = MovementTransportFacing(m_transport);
     float f = MoveNormalizeFacing(MoveNormalizeFacing(m_facing + transportFacing) - transportFacing);
     if (std::fabs(f - m_facing) >= kMoveFacingEpsilon) {
-        MovementBothLogWrite(
-            "0x%016llX: Set Facing at (%g,%g,%g), (%g degrees), changed facing to (%g degrees)\n",
-            Guid(*this), double(m_position.x), double(m_position.y), double(m_position.z),
-            double(Degrees(m_facing)), double(Degrees(f)));
+        MovementBothLogWrite("0x%016llX: Set Facing at (%g,%g,%g), (%g degrees), changed facing to (%g degrees)\n",
+                             Guid(*this), double(m_position.x), double(m_position.y), double(m_position.z),
+                             double(Degrees(m_facing)), double(Degrees(f)));
         m_facing = f;
         if (!(m_moveFlags & MOVEFLAG_FALLING)) {
             UpdateAnchors();
@@ -266,9 +252,8 @@ void CMovementData::OnSwimStart(uint32_t time, const CMovementStatus& s) {
     if (!UpdateStatus(time, s, 19, 0.0f)) {
         return;
     }
-    MovementBothLogWrite("0x%016llX: Swim start from (%g,%g,%g), (%g)\n", Guid(*this),
-                         double(m_position.x), double(m_position.y), double(m_position.z),
-                         double(m_facing));
+    MovementBothLogWrite("0x%016llX: Swim start from (%g,%g,%g), (%g)\n", Guid(*this), double(m_position.x),
+                         double(m_position.y), double(m_position.z), double(m_facing));
     m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
     m_moveFlags |= MOVEFLAG_SWIMMING | MOVEFLAG_SPEED_DIRTY;
     UpdateAnchors();
@@ -320,8 +305,8 @@ int CMovementData::OnTurnRateChange(uint32_t time, const CMovementStatus& s, flo
 }
 
 /// A launch: the mover flies along the direction and stops where it lands.
-void CMovementData::OnLaunch(uint32_t time, const CMovementStatus& s, const C2Vector& dir,
-                             float xySpeed, float zSpeed) {
+void CMovementData::OnLaunch(uint32_t time, const CMovementStatus& s, const C2Vector& dir, float xySpeed,
+                             float zSpeed) {
     CMovementGlobals* globals = MovementGetGlobals();
     // A launch while obstacles are ignored, of a mover on a flying path, or
     // with values that are not numbers is malformed: the record alone applies.
@@ -356,9 +341,7 @@ void CMovementData::OnHover(uint32_t time, const CMovementStatus& s) {
     }
 }
 
-int CMovementData::OnHeartBeat(uint32_t time, const CMovementStatus& s) {
-    return UpdateStatus(time, s, 35, 0.0f);
-}
+int CMovementData::OnHeartBeat(uint32_t time, const CMovementStatus& s) { return UpdateStatus(time, s, 35, 0.0f); }
 
 int CMovementData::OnTeleport(uint32_t time, const CMovementStatus& s) {
     if (!UpdateStatus(time, s, 36, 0.0f)) {

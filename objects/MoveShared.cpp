@@ -88,14 +88,12 @@ float MovementTransportFacing(uint64_t transport) {
     return facing;
 }
 
-void MovementClampToMap(C3Vector& position) {
-    CWorld::ClampToMap(position);
-}
+void MovementClampToMap(C3Vector& position) { CWorld::ClampToMap(position); }
 
 
 bool MoveLaunchUsable(const C2Vector& dir, float xySpeed, float zSpeed) {
-    return std::isfinite(dir.x) && std::isfinite(dir.y) && std::isfinite(xySpeed) &&
-           std::isfinite(zSpeed) && std::fabs(xySpeed) <= 1000.0f && std::fabs(zSpeed) <= 1000.0f;
+    return std::isfinite(dir.x) && std::isfinite(dir.y) && std::isfinite(xySpeed) && std::isfinite(zSpeed) &&
+           std::fabs(xySpeed) <= 1000.0f && std::fabs(zSpeed) <= 1000.0f;
 }
 
 void CMovementData::LeaveMoversAtRest() {

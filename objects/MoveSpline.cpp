@@ -22,9 +22,7 @@ constexpr float kHalfPi = 1.5707964f;
 
 constexpr float kCosEighthTurn = 0.70710677f;
 
-float Degrees(float radians) {
-    return radians * 57.29578f;
-}
+float Degrees(float radians) { return radians * 57.29578f; }
 
 // The place on the path at arc-length fraction t, as the frame gives it: the
 // first and last control points only shape the ends.
@@ -45,12 +43,12 @@ C3Vector PathPosition(const C3Spline& path, float t) {
 
 /// Takes a new path: the mover leaves its fall and its other motion and
 /// moves forward along the path from its start time.
-bool CMovementData::OnSpline(uint32_t startTime, const C3Vector* points, uint32_t count,
-                             uint32_t duration, uint32_t flags) {
+bool CMovementData::OnSpline(uint32_t startTime, const C3Vector* points, uint32_t count, uint32_t duration,
+                             uint32_t flags) {
     // A path the curve cannot take is malformed: the mover keeps what it did.
     if (duration == 0 || points == nullptr || !MoveSplinePathUsable(points, count)) {
-        MovementLogWrite("0x%016llX: Refusing a spline path of %u points over %u ms\n",
-                         (unsigned long long)m_owner, count, duration);
+        MovementLogWrite("0x%016llX: Refusing a spline path of %u points over %u ms\n", (unsigned long long)m_owner,
+                         count, duration);
         return false;
     }
     MovementBothLogWrite("0x%016llX: Receiving new spline path\n", (unsigned long long)m_owner);
@@ -152,9 +150,8 @@ int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
     } else if (s.flags & kSplineFlyer) {
         // Bank into the turn the path makes over the next second: twice the
         // turn angle, at most a quarter turn, taken from its cosine.
-        float ahead = s.duration == 0 ? 1.0f
-                                      : CMath::clamp_((float(elapsed) + 1000.0f) / float(s.duration),
-                                                      0.0f, 1.0f);
+        float ahead =
+            s.duration == 0 ? 1.0f : CMath::clamp_((float(elapsed) + 1000.0f) / float(s.duration), 0.0f, 1.0f);
         C3Vector next = PathPosition(s.path, ahead);
         C2Vector a(tangent.x, tangent.y);
         C2Vector b(next.x - m_position.x, next.y - m_position.y);
@@ -181,8 +178,8 @@ int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
         if (len > kMoveFacingEpsilon) {
             // The up vector turned about the direction (Rodrigues).
             C3Vector k = tangent * (1.0f / len);
-            m_groundNormal = up * cosBank + C3Vector::Cross(k, up) * sinBank +
-                             k * (C3Vector::Dot(k, up) * (1.0f - cosBank));
+            m_groundNormal =
+                up * cosBank + C3Vector::Cross(k, up) * sinBank + k * (C3Vector::Dot(k, up) * (1.0f - cosBank));
         } else {
             m_groundNormal = up;
         }
@@ -194,9 +191,8 @@ int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
         if (m_moveFlags & MOVEFLAG_FALLING) {
             m_fallStartElevation = CalcFallStartElevation(m_timeFallen);
         }
-        MovementFallLogWrite("0x%016llX: %g away from path, forcing to (%.7g,%.7g,%.7g)\n",
-                             (unsigned long long)m_owner, double(away), double(at.x), double(at.y),
-                             double(at.z));
+        MovementFallLogWrite("0x%016llX: %g away from path, forcing to (%.7g,%.7g,%.7g)\n", (unsigned long long)m_owner,
+                             double(away), double(at.x), double(at.y), double(at.z));
         return 0;
     }
     return 1;
@@ -245,8 +241,7 @@ void CMovementData::FinishSpline() {
             m_position = dest;
             MovementClampToMap(m_position);
             if (m_moveFlags & MOVEFLAG_FALLING) {
-                MovementBothLogWrite("0x%016llX: Landed (%g)\n", (unsigned long long)m_owner,
-                                     double(m_position.z));
+                MovementBothLogWrite("0x%016llX: Landed (%g)\n", (unsigned long long)m_owner, double(m_position.z));
                 m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING | MOVEFLAG_FALLING_FAR);
                 m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
                 m_jumpVelocity = 0.0f;
@@ -346,10 +341,9 @@ void CMovementData::OnSetFacing(float worldAngle) {
     }
     float f = MoveNormalizeFacing(worldAngle - MovementTransportFacing(m_transport));
     if (std::fabs(f - m_facing) >= kMoveFacingEpsilon) {
-        MovementBothLogWrite(
-            "0x%016llX: Set Facing at (%g,%g,%g), (%g degrees), changed facing to (%g degrees)\n",
-            (unsigned long long)m_owner, double(m_position.x), double(m_position.y),
-            double(m_position.z), double(Degrees(m_facing)), double(Degrees(f)));
+        MovementBothLogWrite("0x%016llX: Set Facing at (%g,%g,%g), (%g degrees), changed facing to (%g degrees)\n",
+                             (unsigned long long)m_owner, double(m_position.x), double(m_position.y),
+                             double(m_position.z), double(Degrees(m_facing)), double(Degrees(f)));
         m_facing = f;
         if (!(m_moveFlags & MOVEFLAG_FALLING)) {
             UpdateAnchors();
@@ -433,8 +427,7 @@ int CMovementData::OnTurnStop() {
     int result = 0;
     if (m_moveFlags & (MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT)) {
         MovementLogWrite("0x%016llX: Turn stop at (%g,%g,%g), (%g)\n", (unsigned long long)m_owner,
-                         double(m_position.x), double(m_position.y), double(m_position.z),
-                         double(m_facing));
+                         double(m_position.x), double(m_position.y), double(m_position.z), double(m_facing));
         m_moveFlags &= ~uint32_t(MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT);
         UpdateAnchors();
         result = 1;
@@ -446,8 +439,7 @@ int CMovementData::OnPitchStop() {
     int result = 0;
     if ((m_moveFlags & MOVEFLAG_SWIMMING) && (m_moveFlags & (MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN))) {
         MovementLogWrite("0x%016llX: Pitch stop at (%g,%g,%g), (%g)\n", (unsigned long long)m_owner,
-                         double(m_position.x), double(m_position.y), double(m_position.z),
-                         double(m_pitch));
+                         double(m_position.x), double(m_position.y), double(m_position.z), double(m_pitch));
         m_moveFlags &= ~uint32_t(MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN);
         UpdateAnchors();
         result = 1;
@@ -463,18 +455,16 @@ namespace {
 struct ArcSweep {
     float pitchRate;
     float turnRate;
-    float sweep;   // pitch swept
-    float rest;    // seconds spent straight up or down
-    bool  up;      // the rest goes up
+    float sweep;  // pitch swept
+    float rest;   // seconds spent straight up or down
+    bool up;      // the rest goes up
 };
 
 ArcSweep Sweep(const CMovementData& m, float seconds) {
     ArcSweep a{};
     float rate = m.m_turnRate;
-    a.pitchRate = (m.m_moveFlags & MOVEFLAG_PITCH_UP) ? rate
-                : (m.m_moveFlags & MOVEFLAG_PITCH_DOWN) ? -rate : 0.0f;
-    a.turnRate = (m.m_moveFlags & MOVEFLAG_TURN_LEFT) ? rate
-               : (m.m_moveFlags & MOVEFLAG_TURN_RIGHT) ? -rate : 0.0f;
+    a.pitchRate = (m.m_moveFlags & MOVEFLAG_PITCH_UP) ? rate : (m.m_moveFlags & MOVEFLAG_PITCH_DOWN) ? -rate : 0.0f;
+    a.turnRate = (m.m_moveFlags & MOVEFLAG_TURN_LEFT) ? rate : (m.m_moveFlags & MOVEFLAG_TURN_RIGHT) ? -rate : 0.0f;
     if (m.m_moveFlags & 0x100F) {
         a.pitchRate *= 0.75f;
         a.turnRate *= 0.75f;
@@ -514,9 +504,8 @@ void CMovementData::PlotVertCircularPosition(float seconds, C3Vector& out) {
     if (a.rest >= kMoveFacingEpsilon) {
         out.z += a.up ? a.rest * c : -a.rest * c;
     }
-    MovementLogWrite("0x%016llX: Want to move (%g,%g,%g) arcing for %g secs\n",
-                     (unsigned long long)m_owner, double(out.x), double(out.y), double(out.z),
-                     double(seconds));
+    MovementLogWrite("0x%016llX: Want to move (%g,%g,%g) arcing for %g secs\n", (unsigned long long)m_owner,
+                     double(out.x), double(out.y), double(out.z), double(seconds));
 }
 
 /// A turn and a pitch at once: the forward component tilted by the anchor

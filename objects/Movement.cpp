@@ -24,9 +24,7 @@ bool MovePlaceUsable(const C3Vector& p) {
 
 namespace {
 
-void GetVec(CDataStore& msg, C3Vector& v) {
-    msg.Get(v.x, v.y, v.z);
-}
+void GetVec(CDataStore& msg, C3Vector& v) { msg.Get(v.x, v.y, v.z); }
 
 // An angle brought into [-2 pi, 2 pi]: the remainder of a large one, 0
 // for one that is not a number.
@@ -79,8 +77,7 @@ CDataStore& operator<<(CDataStore& msg, const CMovementStatus& s) {
     msg.Put(flags, s.time, s.position.x, s.position.y, s.position.z, s.facing);
     if (flags & MOVEFLAG_ONTRANSPORT) {
         msg.Put(s.transport);
-        msg.Put(s.transportPosition.x, s.transportPosition.y, s.transportPosition.z,
-                s.transportFacing);
+        msg.Put(s.transportPosition.x, s.transportPosition.y, s.transportPosition.z, s.transportFacing);
     }
     if (flags & MOVEFLAG_SWIMMING) {
         msg.Put(s.pitch);
@@ -174,10 +171,18 @@ bool CClientMoveUpdate::Skip(CDataStore* msg) {
     uint32_t flags = 0;
     msg->Get(flags);
     uint32_t skip = 20;
-    if (flags & MOVEFLAG_ONTRANSPORT) skip += 24;
-    if (flags & MOVEFLAG_SWIMMING) skip += 4;
-    if (flags & MOVEFLAG_FALLING) skip += 20;
-    if (flags & MOVEFLAG_STEPPING_UP) skip += 4;
+    if (flags & MOVEFLAG_ONTRANSPORT) {
+        skip += 24;
+    }
+    if (flags & MOVEFLAG_SWIMMING) {
+        skip += 4;
+    }
+    if (flags & MOVEFLAG_FALLING) {
+        skip += 20;
+    }
+    if (flags & MOVEFLAG_STEPPING_UP) {
+        skip += 4;
+    }
     skip += 24;
     const void* at = nullptr;
     msg->GetDataInSitu(at, skip);
@@ -185,9 +190,15 @@ bool CClientMoveUpdate::Skip(CDataStore* msg) {
         uint32_t splineFlags = 0;
         msg->Get(splineFlags);
         uint32_t more = 8;
-        if (splineFlags & SPLINEFLAG_FACE_POINT) more += 12;
-        if (splineFlags & SPLINEFLAG_FACE_TARGET) more += 8;
-        if (splineFlags & SPLINEFLAG_FACE_ANGLE) more += 4;
+        if (splineFlags & SPLINEFLAG_FACE_POINT) {
+            more += 12;
+        }
+        if (splineFlags & SPLINEFLAG_FACE_TARGET) {
+            more += 8;
+        }
+        if (splineFlags & SPLINEFLAG_FACE_ANGLE) {
+            more += 4;
+        }
         msg->GetDataInSitu(at, more);
         uint32_t count = 0;
         msg->Get(count);
@@ -205,15 +216,16 @@ bool CClientMoveUpdate::Skip(CDataStore* msg) {
 
 /// A record at a position and facing, owned by the unit whose GUID it reads.
 CMovementData::CMovementData(const C3Vector& position, float facing, const uint64_t& owner)
-    : m_owner(owner), m_position(MovePlaceUsable(position) ? position : C3Vector(0, 0, 0)),
-      m_facing(MoveAngle(facing)), m_anchorPosition(m_position), m_anchorFacing(m_facing) {
+    : m_owner(owner),
+      m_position(MovePlaceUsable(position) ? position : C3Vector(0, 0, 0)),
+      m_facing(MoveAngle(facing)),
+      m_anchorPosition(m_position),
+      m_anchorFacing(m_facing) {
     CalcDirection();
 }
 
 /// Leaves the movers list and frees the spline.
-CMovementData::~CMovementData() {
-    Disable();
-}
+CMovementData::~CMovementData() { Disable(); }
 
 /// Out of range: no motion, no spline, no list.
 void CMovementData::Disable() {
@@ -285,8 +297,8 @@ void CMovementData::UpdateStatus(uint32_t time, const CMovementStatus& status) {
 
 /// Maps the sender's stamp onto the local clock (at most 500 ms late, 1000 ms
 /// early), merges the flags and takes position, facing and pitch.
-int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatus& s,
-                                        int32_t* timeDelta, bool applyNow) {
+int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatus& s, int32_t* timeDelta,
+                                        bool applyNow) {
     int32_t d = int32_t(s.time - m_lastStatusServerTime);
     if (d < 0) {
         d = 0;
@@ -317,12 +329,10 @@ int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatu
     }
     *timeDelta = delta;
     MovementBothLogWrite("0x%016llX: time (0x%08X) updating from (%g,%g,%g) (%g) to (%g,%g,%g) (%g)\n",
-                         (unsigned long long)m_owner, eventTime, double(m_position.x),
-                         double(m_position.y), double(m_position.z), double(m_facing),
-                         double(s.position.x), double(s.position.y), double(s.position.z),
-                         double(s.facing));
-    m_moveFlags = (s.flags & MOVEFLAG_RECEIVE_MASK) | (m_moveFlags & MOVEFLAG_KEEP_MASK) |
-                  MOVEFLAG_SPEED_DIRTY;
+                         (unsigned long long)m_owner, eventTime, double(m_position.x), double(m_position.y),
+                         double(m_position.z), double(m_facing), double(s.position.x), double(s.position.y),
+                         double(s.position.z), double(s.facing));
+    m_moveFlags = (s.flags & MOVEFLAG_RECEIVE_MASK) | (m_moveFlags & MOVEFLAG_KEEP_MASK) | MOVEFLAG_SPEED_DIRTY;
     // A place off every map or not a number keeps the mover where it was.
     if (MovePlaceUsable(s.position)) {
         m_position = m_anchorPosition = s.position;
@@ -362,24 +372,20 @@ void CMovementData::SetIdleUpdates() {
 /// Writes a received update to the logs.
 void CMovementData::LogUpdateInfo(const CClientMoveUpdate& u) {
     CMovementGlobals* globals = MovementGetGlobals();
-    MovementFallLogWrite("0x%016llX: ___INIT EVENT: time(0x%X) pos(%g,%g,%g)\n",
-                         (unsigned long long)m_owner, globals ? globals->lastUpdateTime : 0u,
-                         double(u.status.position.x), double(u.status.position.y),
-                         double(u.status.position.z));
-    static const char* const kMove[4] = {"standing at ", "moving forward from ",
-                                         "moving backward from ", ""};
+    MovementFallLogWrite("0x%016llX: ___INIT EVENT: time(0x%X) pos(%g,%g,%g)\n", (unsigned long long)m_owner,
+                         globals ? globals->lastUpdateTime : 0u, double(u.status.position.x),
+                         double(u.status.position.y), double(u.status.position.z));
+    static const char* const kMove[4] = {"standing at ", "moving forward from ", "moving backward from ", ""};
     static const char* const kTurn[4] = {"facing ", "turning left from ", "turning right from ", ""};
-    MovementLogWrite("0x%016llX: Receive move %s(%g,%g), %s(%g)\n", (unsigned long long)m_owner,
-                     kMove[m_moveFlags & 3], double(m_anchorPosition.x), double(m_anchorPosition.y),
-                     kTurn[(m_moveFlags >> 4) & 3], double(m_anchorFacing));
+    MovementLogWrite("0x%016llX: Receive move %s(%g,%g), %s(%g)\n", (unsigned long long)m_owner, kMove[m_moveFlags & 3],
+                     double(m_anchorPosition.x), double(m_anchorPosition.y), kTurn[(m_moveFlags >> 4) & 3],
+                     double(m_anchorFacing));
 }
 
 // ---------------------------------------------------------------------------
 // The module
 
-CMovementGlobals* MovementGetGlobals() {
-    return static_cast<CMovementGlobals*>(ClntObjMgrGetMovementGlobals());
-}
+CMovementGlobals* MovementGetGlobals() { return static_cast<CMovementGlobals*>(ClntObjMgrGetMovementGlobals()); }
 
 /// The log file name from the registry, with the process id as its extension.
 bool MovementBuildLogFileName(char* out, uint32_t size) {

@@ -25,20 +25,18 @@ uint32_t s_heaps[NUM_CLIENT_OBJECT_TYPES];
 bool s_heapsMade = false;
 bool s_refusedLogged = false;
 
-constexpr uint32_t Align8(uint32_t n) {
-    return (n + 7u) & ~7u;
-}
+constexpr uint32_t Align8(uint32_t n) { return (n + 7u) & ~7u; }
 
 uint32_t ClassSize(uint32_t typeId) {
     switch (typeId) {
-    case ID_ITEM: return sizeof(CGItem_C);
-    case ID_CONTAINER: return sizeof(CGContainer_C);
-    case ID_UNIT: return sizeof(CGUnit_C);
-    case ID_PLAYER: return sizeof(CGPlayer_C);
-    case ID_GAMEOBJECT: return sizeof(CGGameObject_C);
-    case ID_DYNAMICOBJECT: return sizeof(CGDynamicObject_C);
-    case ID_CORPSE: return sizeof(CGCorpse_C);
-    default: return sizeof(CGObject_C);
+        case ID_ITEM: return sizeof(CGItem_C);
+        case ID_CONTAINER: return sizeof(CGContainer_C);
+        case ID_UNIT: return sizeof(CGUnit_C);
+        case ID_PLAYER: return sizeof(CGPlayer_C);
+        case ID_GAMEOBJECT: return sizeof(CGGameObject_C);
+        case ID_DYNAMICOBJECT: return sizeof(CGDynamicObject_C);
+        case ID_CORPSE: return sizeof(CGCorpse_C);
+        default: return sizeof(CGObject_C);
     }
 }
 
@@ -56,22 +54,20 @@ uint32_t RecordSize(uint32_t typeId, bool activePlayer) {
 
 // The system messages of creating, remembering and forgetting, by type id.
 const char* const kCreating[NUM_CLIENT_OBJECT_TYPES] = {
-    "Creating object", "Creating item", "Creating container", "Creating unit", "Creating player",
-    "Creating game object", "Creating dynamic object", "Creating corpse"};
+    "Creating object", "Creating item",        "Creating container",      "Creating unit",
+    "Creating player", "Creating game object", "Creating dynamic object", "Creating corpse"};
 const char* const kRemembering[NUM_CLIENT_OBJECT_TYPES] = {
-    "Remembering object", "Remembering item", "Remembering container", "Remembering unit",
+    "Remembering object", "Remembering item",        "Remembering container",      "Remembering unit",
     "Remembering player", "Remembering game object", "Remembering dynamic object", "Remembering corpse"};
 const char* const kForgetting[NUM_CLIENT_OBJECT_TYPES] = {
-    "Forgetting object", "Forgetting item", "Forgetting container", "Forgetting unit",
+    "Forgetting object", "Forgetting item",        "Forgetting container",      "Forgetting unit",
     "Forgetting player", "Forgetting game object", "Forgetting dynamic object", "Forgetting corpse"};
 
 void TypeMessage(const char* const (&texts)[NUM_CLIENT_OBJECT_TYPES], uint32_t typeId) {
     SysMsgAdd(texts[typeId < NUM_CLIENT_OBJECT_TYPES ? typeId : 0], SYSMSG_INFO, SYSMSG_CAT_OBJECTS);
 }
 
-void OutOfRangeMessage(CGObject_C* object) {
-    TypeMessage(kForgetting, ObjectTypeIdFromMask(object->GetType()));
-}
+void OutOfRangeMessage(CGObject_C* object) { TypeMessage(kForgetting, ObjectTypeIdFromMask(object->GetType())); }
 
 void UnlinkFromTable(CGObject_C* object) {
     object->m_slotLink.Unlink();
@@ -91,8 +87,8 @@ int ObjUsageCommand(const char*, const char*) {
         return 1;
     }
     ConsoleWrite("Object manager list status:", COLOR_T(7));
-    ConsoleWriteA("    Active objects:              %u objects (%u visible)", COLOR_T(7),
-                  ClntObjMgrActiveCount(), ClntObjMgrVisibleCount());
+    ConsoleWriteA("    Active objects:              %u objects (%u visible)", COLOR_T(7), ClntObjMgrActiveCount(),
+                  ClntObjMgrVisibleCount());
     ConsoleWriteA("    Objects waiting to be freed: %u objects", COLOR_T(7), ClntObjMgrWaitingCount());
     return 1;
 }
@@ -116,8 +112,8 @@ void SetupLists(ClntObjMgr* mgr) {
 void ClntObjMgrInitializeShared() {
     if (!s_heapsMade) {
         static const char* const kHeapNames[NUM_CLIENT_OBJECT_TYPES] = {
-            "", "CGItem_C", "CGContainer_C", "CGUnit_C", "CGPlayer_C", "CGGameObject_C",
-            "CGDynamicObject_C", "CGCorpse_C"};
+            "",           "CGItem_C",       "CGContainer_C",     "CGUnit_C",
+            "CGPlayer_C", "CGGameObject_C", "CGDynamicObject_C", "CGCorpse_C"};
         static const uint32_t kPerBlock[NUM_CLIENT_OBJECT_TYPES] = {0, 256, 32, 64, 64, 64, 32, 32};
         for (uint32_t t = ID_ITEM; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
             s_heaps[t] = ObjectAllocAddHeap(RecordSize(t, false), kPerBlock[t], kHeapNames[t]);
@@ -162,9 +158,7 @@ void ClntObjMgrSetCurrent(ClntObjMgr* mgr) {
     ClientServices_SetCurrent(mgr != nullptr ? mgr->connection : nullptr);
 }
 
-ClntObjMgr* ClntObjMgrGetCurrent() {
-    return s_curMgr;
-}
+ClntObjMgr* ClntObjMgrGetCurrent() { return s_curMgr; }
 
 /// Gives the current manager its connection.
 void ClntObjMgrSetNet(ClientConnection* connection) {
@@ -237,9 +231,7 @@ bool ClntObjMgrIsFirstPass(uint64_t guid) {
 // ---------------------------------------------------------------------------
 // The flat index of the active table
 
-uint32_t CActiveIndex::Home(uint64_t guid) const {
-    return uint32_t((guid * 0x9E3779B97F4A7C15ull) >> m_shift);
-}
+uint32_t CActiveIndex::Home(uint64_t guid) const { return uint32_t((guid * 0x9E3779B97F4A7C15ull) >> m_shift); }
 
 CGObject_C* CActiveIndex::Find(uint64_t guid) const {
     if (m_count == 0 || guid == 0) {
@@ -319,9 +311,7 @@ void CActiveIndex::Clear() {
     m_shift = 64;
 }
 
-CGObject_C* ObjMgrFind(ClntObjMgr* mgr, uint64_t guid) {
-    return mgr->activeIndex.Find(guid);
-}
+CGObject_C* ObjMgrFind(ClntObjMgr* mgr, uint64_t guid) { return mgr->activeIndex.Find(guid); }
 
 CGObject_C* ObjMgrFindWaiting(ClntObjMgr* mgr, uint64_t guid) {
     return mgr->waiting.Ptr(CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid));
@@ -332,9 +322,8 @@ CGObject_C* ObjMgrFindWaiting(ClntObjMgr* mgr, uint64_t guid) {
 /// per run and gives null.
 CGObject_C* ClntObjMgrObjectPtr(uint64_t guid, const char* file, int line) {
     ClntObjMgr* mgr = s_curMgr;
-    bool allowed = mgr != nullptr &&
-                   (mgr->updatingGuid == 0 || guid == 0 || guid == mgr->updatingGuid ||
-                    (!ClntObjMgrIsFirstPass(mgr->updatingGuid) && ClntObjMgrIsFirstPass(guid)));
+    bool allowed = mgr != nullptr && (mgr->updatingGuid == 0 || guid == 0 || guid == mgr->updatingGuid ||
+                                      (!ClntObjMgrIsFirstPass(mgr->updatingGuid) && ClntObjMgrIsFirstPass(guid)));
     if (!allowed) {
         if (!s_refusedLogged) {
             s_refusedLogged = true;
@@ -345,9 +334,7 @@ CGObject_C* ClntObjMgrObjectPtr(uint64_t guid, const char* file, int line) {
     return guid == 0 ? nullptr : ObjMgrFind(mgr, guid);
 }
 
-uint64_t ClntObjMgrGetActivePlayer() {
-    return s_curMgr != nullptr ? s_curMgr->activePlayer : 0;
-}
+uint64_t ClntObjMgrGetActivePlayer() { return s_curMgr != nullptr ? s_curMgr->activePlayer : 0; }
 
 PLAYER_TYPE ClntObjMgrGetPlayerType() {
     QASSERT(s_curMgr);
@@ -364,9 +351,7 @@ void ClntObjMgrSetMapID(uint32_t mapId) {
     s_curMgr->mapId = mapId;
 }
 
-void* ClntObjMgrGetMovementGlobals() {
-    return s_curMgr != nullptr ? s_curMgr->movementGlobals : nullptr;
-}
+void* ClntObjMgrGetMovementGlobals() { return s_curMgr != nullptr ? s_curMgr->movementGlobals : nullptr; }
 
 void ClntObjMgrSetMovementGlobals(void* globals) {
     if (s_curMgr != nullptr) {
@@ -431,9 +416,7 @@ void ClntObjMgrUnlockObject(uint64_t guid) {
     }
 }
 
-bool ClntObjMgrIsValid(int) {
-    return s_curMgr != nullptr;
-}
+bool ClntObjMgrIsValid(int) { return s_curMgr != nullptr; }
 
 void ClntObjMgrPrepareForCrashLog() {
     if (s_curMgr != nullptr) {
@@ -441,9 +424,7 @@ void ClntObjMgrPrepareForCrashLog() {
     }
 }
 
-uint32_t ClntObjMgrActiveCount() {
-    return s_curMgr != nullptr ? CountTable(s_curMgr->active) : 0;
-}
+uint32_t ClntObjMgrActiveCount() { return s_curMgr != nullptr ? CountTable(s_curMgr->active) : 0; }
 
 uint32_t ClntObjMgrVisibleCount() {
     uint32_t n = 0;
@@ -455,20 +436,14 @@ uint32_t ClntObjMgrVisibleCount() {
     return n;
 }
 
-uint32_t ClntObjMgrWaitingCount() {
-    return s_curMgr != nullptr ? CountTable(s_curMgr->waiting) : 0;
-}
+uint32_t ClntObjMgrWaitingCount() { return s_curMgr != nullptr ? CountTable(s_curMgr->waiting) : 0; }
 
-bool ClntObjMgrIsWaiting(uint64_t guid) {
-    return s_curMgr != nullptr && ObjMgrFindWaiting(s_curMgr, guid) != nullptr;
-}
+bool ClntObjMgrIsWaiting(uint64_t guid) { return s_curMgr != nullptr && ObjMgrFindWaiting(s_curMgr, guid) != nullptr; }
 
 // ---------------------------------------------------------------------------
 // Lifetime
 
-void CreateMessage(uint32_t typeId) {
-    TypeMessage(kCreating, typeId);
-}
+void CreateMessage(uint32_t typeId) { TypeMessage(kCreating, typeId); }
 
 void InRangeMessage(uint64_t guid) {
     if (guid == 0 || s_curMgr == nullptr) {
@@ -514,9 +489,8 @@ bool AllocateNewObject(uint64_t guid, uint32_t typeId, NEWOBJECTRECORD& out) {
     out.storage.typeId = typeId;
     out.storage.fields = reinterpret_cast<uint32_t*>(record + Align8(ClassSize(typeId)));
     out.storage.saved = out.storage.fields + fieldCount;
-    out.storage.extension = active ? reinterpret_cast<MIRRORHANDLERLIST*>(
-                                         record + Align8(ClassSize(typeId)) +
-                                         Align8(4 * (fieldCount + savedCount)))
+    out.storage.extension = active ? reinterpret_cast<MIRRORHANDLERLIST*>(record + Align8(ClassSize(typeId)) +
+                                                                          Align8(4 * (fieldCount + savedCount)))
                                    : nullptr;
     out.fieldCount = fieldCount;
     std::memset(out.storage.fields, 0, 4 * fieldCount);
@@ -532,13 +506,13 @@ CGObject_C* InitObject(uint32_t time, NEWOBJECTRECORD& rec, const CClientObjCrea
     uint8_t* record = rec.record;
     CGObject_C* object = nullptr;
     switch (rec.storage.typeId) {
-    case ID_ITEM: object = new (record) CGItem_C(time, &create, rec.storage); break;
-    case ID_CONTAINER: object = new (record) CGContainer_C(time, &create, rec.storage); break;
-    case ID_UNIT: object = new (record) CGUnit_C(time, &create, rec.storage); break;
-    case ID_PLAYER: object = new (record) CGPlayer_C(time, &create, rec.storage); break;
-    case ID_GAMEOBJECT: object = new (record) CGGameObject_C(time, &create, rec.storage); break;
-    case ID_DYNAMICOBJECT: object = new (record) CGDynamicObject_C(time, &create, rec.storage); break;
-    default: object = new (record) CGCorpse_C(time, &create, rec.storage); break;
+        case ID_ITEM: object = new (record) CGItem_C(time, &create, rec.storage); break;
+        case ID_CONTAINER: object = new (record) CGContainer_C(time, &create, rec.storage); break;
+        case ID_UNIT: object = new (record) CGUnit_C(time, &create, rec.storage); break;
+        case ID_PLAYER: object = new (record) CGPlayer_C(time, &create, rec.storage); break;
+        case ID_GAMEOBJECT: object = new (record) CGGameObject_C(time, &create, rec.storage); break;
+        case ID_DYNAMICOBJECT: object = new (record) CGDynamicObject_C(time, &create, rec.storage); break;
+        default: object = new (record) CGCorpse_C(time, &create, rec.storage); break;
     }
     object->m_heapHandle = rec.handle;
     object->m_generalHeap = rec.general;
@@ -603,14 +577,14 @@ void DestroyObject(CGObject_C* object) {
     uint32_t handle = object->m_heapHandle;
     bool general = object->m_generalHeap;
     switch (typeId) {
-    case ID_ITEM: static_cast<CGItem_C*>(object)->~CGItem_C(); break;
-    case ID_CONTAINER: static_cast<CGContainer_C*>(object)->~CGContainer_C(); break;
-    case ID_UNIT: static_cast<CGUnit_C*>(object)->~CGUnit_C(); break;
-    case ID_PLAYER: static_cast<CGPlayer_C*>(object)->~CGPlayer_C(); break;
-    case ID_GAMEOBJECT: static_cast<CGGameObject_C*>(object)->~CGGameObject_C(); break;
-    case ID_DYNAMICOBJECT: static_cast<CGDynamicObject_C*>(object)->~CGDynamicObject_C(); break;
-    case ID_CORPSE: static_cast<CGCorpse_C*>(object)->~CGCorpse_C(); break;
-    default: object->~CGObject_C(); break;
+        case ID_ITEM: static_cast<CGItem_C*>(object)->~CGItem_C(); break;
+        case ID_CONTAINER: static_cast<CGContainer_C*>(object)->~CGContainer_C(); break;
+        case ID_UNIT: static_cast<CGUnit_C*>(object)->~CGUnit_C(); break;
+        case ID_PLAYER: static_cast<CGPlayer_C*>(object)->~CGPlayer_C(); break;
+        case ID_GAMEOBJECT: static_cast<CGGameObject_C*>(object)->~CGGameObject_C(); break;
+        case ID_DYNAMICOBJECT: static_cast<CGDynamicObject_C*>(object)->~CGDynamicObject_C(); break;
+        case ID_CORPSE: static_cast<CGCorpse_C*>(object)->~CGCorpse_C(); break;
+        default: object->~CGObject_C(); break;
     }
     if (general) {
         QMemFree(object, "ObjMgr", __LINE__, 0);
@@ -622,14 +596,14 @@ void DestroyObject(CGObject_C* object) {
 /// The PostInit of the object's own class.
 void RunPostInit(CGObject_C* object, uint32_t time, const CClientObjCreate& create) {
     switch (object->GetTypeID()) {
-    case ID_UNIT: static_cast<CGUnit_C*>(object)->PostInit(time, create); break;
-    case ID_PLAYER: static_cast<CGPlayer_C*>(object)->PostInit(time, create); break;
-    case ID_GAMEOBJECT: static_cast<CGGameObject_C*>(object)->PostInit(time, create); break;
-    case ID_ITEM:
-    case ID_CONTAINER: static_cast<CGItem_C*>(object)->PostInit(time, create); break;
-    case ID_DYNAMICOBJECT: static_cast<CGDynamicObject_C*>(object)->PostInit(time, create); break;
-    case ID_CORPSE: static_cast<CGCorpse_C*>(object)->PostInit(time, create); break;
-    default: object->PostInit(time, create); break;
+        case ID_UNIT: static_cast<CGUnit_C*>(object)->PostInit(time, create); break;
+        case ID_PLAYER: static_cast<CGPlayer_C*>(object)->PostInit(time, create); break;
+        case ID_GAMEOBJECT: static_cast<CGGameObject_C*>(object)->PostInit(time, create); break;
+        case ID_ITEM:
+        case ID_CONTAINER: static_cast<CGItem_C*>(object)->PostInit(time, create); break;
+        case ID_DYNAMICOBJECT: static_cast<CGDynamicObject_C*>(object)->PostInit(time, create); break;
+        case ID_CORPSE: static_cast<CGCorpse_C*>(object)->PostInit(time, create); break;
+        default: object->PostInit(time, create); break;
     }
 }
 

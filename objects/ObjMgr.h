@@ -19,7 +19,9 @@ enum PLAYER_TYPE : int32_t { PLAYER_NORMAL = 0, PLAYER_BOT = 1 };
 
 // World-server messages the manager applies.
 enum : uint32_t {
-    SMSG_UPDATE_OBJECT = 169, SMSG_DESTROY_OBJECT = 170, SMSG_COMPRESSED_UPDATE_OBJECT = 500,
+    SMSG_UPDATE_OBJECT = 169,
+    SMSG_DESTROY_OBJECT = 170,
+    SMSG_COMPRESSED_UPDATE_OBJECT = 500,
 };
 // The largest inflated body of a compressed update, and its largest ratio
 // to the compressed bytes (zlib's own limit is about 1032).
@@ -27,64 +29,62 @@ constexpr uint32_t OBJ_UPDATE_MAX_INFLATED = 4u << 20;
 constexpr uint32_t OBJ_UPDATE_MAX_RATIO = 1032;
 
 //                      interface: shared state and managers
-void        ClntObjMgrInitializeShared();
-void        ClntObjMgrDestroyShared();
+void ClntObjMgrInitializeShared();
+void ClntObjMgrDestroyShared();
 ClntObjMgr* ClntObjMgrCreate(PLAYER_TYPE playerType, void* userData);
-void        ClntObjMgrSetCurrent(ClntObjMgr* mgr);
+void ClntObjMgrSetCurrent(ClntObjMgr* mgr);
 ClntObjMgr* ClntObjMgrGetCurrent();
-void        ClntObjMgrSetNet(ClientConnection* connection);
-void        ClntObjMgrInitialize();
-void        ClntObjMgrDestroy();
-void        ClntObjMgrDestruct(ClntObjMgr* mgr);
+void ClntObjMgrSetNet(ClientConnection* connection);
+void ClntObjMgrInitialize();
+void ClntObjMgrDestroy();
+void ClntObjMgrDestruct(ClntObjMgr* mgr);
 
 //                      interface: the current manager
 // The active object of a GUID, or null. A lookup the running update does
 // not allow (another ordinary object while one is applied) logs once and
 // gives null.
 CGObject_C* ClntObjMgrObjectPtr(uint64_t guid, const char* file, int line);
-uint64_t    ClntObjMgrGetActivePlayer();
+uint64_t ClntObjMgrGetActivePlayer();
 PLAYER_TYPE ClntObjMgrGetPlayerType();
-uint32_t    ClntObjMgrGetMapID();
-void        ClntObjMgrSetMapID(uint32_t mapId);
-void*       ClntObjMgrGetMovementGlobals();
-void        ClntObjMgrSetMovementGlobals(void* globals);
+uint32_t ClntObjMgrGetMapID();
+void ClntObjMgrSetMapID(uint32_t mapId);
+void* ClntObjMgrGetMovementGlobals();
+void ClntObjMgrSetMovementGlobals(void* globals);
 using OBJECTENUMPROC = int (*)(uint64_t guid, void* param);
-int         ClntObjMgrEnumVisibleObjects(OBJECTENUMPROC proc, void* param);
-void        ClntObjMgrShowObject(uint64_t guid);
-void        ClntObjMgrHideObject(uint64_t guid);
-void        ClntObjMgrLockObject(uint64_t guid);
-void        ClntObjMgrUnlockObject(uint64_t guid);
-bool        ClntObjMgrIsValid(int unused);
-void        ClntObjMgrPrepareForCrashLog();
-void        ClntObjMgrObjectOutOfRange(uint64_t guid);
-void        ClntObjMgrObjectInRange(uint64_t guid);
+int ClntObjMgrEnumVisibleObjects(OBJECTENUMPROC proc, void* param);
+void ClntObjMgrShowObject(uint64_t guid);
+void ClntObjMgrHideObject(uint64_t guid);
+void ClntObjMgrLockObject(uint64_t guid);
+void ClntObjMgrUnlockObject(uint64_t guid);
+bool ClntObjMgrIsValid(int unused);
+void ClntObjMgrPrepareForCrashLog();
+void ClntObjMgrObjectOutOfRange(uint64_t guid);
+void ClntObjMgrObjectInRange(uint64_t guid);
 // Counts for "ObjUsage" and the tests.
-uint32_t    ClntObjMgrActiveCount();
-uint32_t    ClntObjMgrVisibleCount();
-uint32_t    ClntObjMgrWaitingCount();
+uint32_t ClntObjMgrActiveCount();
+uint32_t ClntObjMgrVisibleCount();
+uint32_t ClntObjMgrWaitingCount();
 // Whether a GUID is remembered out of range.
-bool        ClntObjMgrIsWaiting(uint64_t guid);
+bool ClntObjMgrIsWaiting(uint64_t guid);
 // True for GUIDs applied before all others (kind nibble 6 or 8).
-bool        ClntObjMgrIsFirstPass(uint64_t guid);
+bool ClntObjMgrIsFirstPass(uint64_t guid);
 
 //                      interface: messages
-int         ObjectUpdateHandler(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
-int         ObjectCompressedUpdateHandler(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
-int         OnObjectDestroy(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int ObjectUpdateHandler(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int ObjectCompressedUpdateHandler(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int OnObjectDestroy(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 // How many update messages were refused as malformed (one console line each).
-uint32_t    ClntObjMgrRefusedMessages();
+uint32_t ClntObjMgrRefusedMessages();
 
 //                      interface: field-change handlers
-void        ClntObjMgrSetTypeMirrorHandler(uint32_t typeId, uint32_t offset, uint32_t length,
-                                           MIRRORHANDLER handler, void* param, HANDLER_PRIORITY priority);
-void        ClntObjMgrUnsetTypeMirrorHandler(uint32_t typeId, uint32_t offset, MIRRORHANDLER handler,
-                                             void* param);
-void        ClntObjMgrSetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offset,
-                                          uint32_t length, MIRRORHANDLER handler, void* param,
-                                          HANDLER_PRIORITY priority);
-void        ClntObjMgrUnsetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offset,
-                                            MIRRORHANDLER handler, void* param);
-void        ClearObjectMirrorHandlers(CGObject_C* object);
+void ClntObjMgrSetTypeMirrorHandler(uint32_t typeId, uint32_t offset, uint32_t length, MIRRORHANDLER handler,
+                                    void* param, HANDLER_PRIORITY priority);
+void ClntObjMgrUnsetTypeMirrorHandler(uint32_t typeId, uint32_t offset, MIRRORHANDLER handler, void* param);
+void ClntObjMgrSetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offset, uint32_t length,
+                                   MIRRORHANDLER handler, void* param, HANDLER_PRIORITY priority);
+void ClntObjMgrUnsetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offset, MIRRORHANDLER handler,
+                                     void* param);
+void ClearObjectMirrorHandlers(CGObject_C* object);
 
 #define OBJECT_PTR(guid) ClntObjMgrObjectPtr((guid), __FILE__, __LINE__)
 

@@ -20,43 +20,43 @@ using OBJECTTABLE = TQHashTable<CGObject_C, CHashKeyGUID>;
 class CActiveIndex {
 public:
     //                  interface
-    CGObject_C*         Find(uint64_t guid) const;
-    void                Insert(uint64_t guid, CGObject_C* object);
-    void                Remove(uint64_t guid);
-    void                Clear();
+    CGObject_C* Find(uint64_t guid) const;
+    void Insert(uint64_t guid, CGObject_C* object);
+    void Remove(uint64_t guid);
+    void Clear();
 
 private:
     struct Slot {
-        uint64_t    guid;
+        uint64_t guid;
         CGObject_C* object;
     };
-    uint32_t            Home(uint64_t guid) const;
-    void                Grow();
+    uint32_t Home(uint64_t guid) const;
+    void Grow();
 
-    std::vector<Slot>   m_slots;
-    uint32_t            m_count = 0;
-    uint32_t            m_mask = 0;
-    uint32_t            m_shift = 64;
+    std::vector<Slot> m_slots;
+    uint32_t m_count = 0;
+    uint32_t m_mask = 0;
+    uint32_t m_shift = 64;
 };
 using OBJECTLIST = TQExplicitList<CGObject_C, QLIST_OFFSET_UNSET>;
 
 struct ClntObjMgr {
-    OBJECTTABLE         active;
-    CActiveIndex        activeIndex;
-    OBJECTTABLE         waiting;
-    OBJECTLIST          waitingLists[NUM_CLIENT_OBJECT_TYPES];  // index = type id; 0 unused
-    OBJECTLIST          visible;
-    OBJECTLIST          reenabled;
-    uint64_t            updatingGuid = 0;
-    uint64_t            activePlayer = 0;
-    PLAYER_TYPE         playerType = PLAYER_NORMAL;
-    uint32_t            mapId = 0;
-    ClientConnection*   connection = nullptr;
-    void*               movementGlobals = nullptr;
-    void*               userData = nullptr;
+    OBJECTTABLE active;
+    CActiveIndex activeIndex;
+    OBJECTTABLE waiting;
+    OBJECTLIST waitingLists[NUM_CLIENT_OBJECT_TYPES];  // index = type id; 0 unused
+    OBJECTLIST visible;
+    OBJECTLIST reenabled;
+    uint64_t updatingGuid = 0;
+    uint64_t activePlayer = 0;
+    PLAYER_TYPE playerType = PLAYER_NORMAL;
+    uint32_t mapId = 0;
+    ClientConnection* connection = nullptr;
+    void* movementGlobals = nullptr;
+    void* userData = nullptr;
     // Out-of-range requests made while pass 3 runs wait for its end.
     TQGrowableArray<uint64_t> deferredOutOfRange;
-    bool                inPass3 = false;
+    bool inPass3 = false;
 };
 
 extern ClntObjMgr* s_curMgr;
@@ -67,33 +67,31 @@ CGObject_C* ObjMgrFindWaiting(ClntObjMgr* mgr, uint64_t guid);
 CGObject_C* GetUpdateObject(uint64_t guid, bool* cameBack);
 // A record allocated for a new object, before its class is built.
 struct NEWOBJECTRECORD {
-    uint8_t*        record = nullptr;
-    uint32_t        handle = 0;
-    bool            general = false;
-    uint32_t        fieldCount = 0;
+    uint8_t* record = nullptr;
+    uint32_t handle = 0;
+    bool general = false;
+    uint32_t fieldCount = 0;
     CGObjectStorage storage;
 };
 // Allocates, places the storage and sets the type; false when the heap is full.
-bool        AllocateNewObject(uint64_t guid, uint32_t typeId, NEWOBJECTRECORD& out);
+bool AllocateNewObject(uint64_t guid, uint32_t typeId, NEWOBJECTRECORD& out);
 CGObject_C* InitObject(uint32_t time, NEWOBJECTRECORD& rec, const CClientObjCreate& create);
-void        FillSavedFromFields(const uint32_t* fields, uint32_t* saved, uint32_t typeId,
-                                uint32_t fieldCount);
-void        InsertActive(CGObject_C* object);
-void        DestroyObject(CGObject_C* object);
-void        RunPostInit(CGObject_C* object, uint32_t time, const CClientObjCreate& create);
-void        CreateMessage(uint32_t typeId);
-void        InRangeMessage(uint64_t guid);
+void FillSavedFromFields(const uint32_t* fields, uint32_t* saved, uint32_t typeId, uint32_t fieldCount);
+void InsertActive(CGObject_C* object);
+void DestroyObject(CGObject_C* object);
+void RunPostInit(CGObject_C* object, uint32_t time, const CClientObjCreate& create);
+void CreateMessage(uint32_t typeId);
+void InRangeMessage(uint64_t guid);
 
 // Field-change handlers.
 // Saves the previous values of every watched range of an object (before a
 // values part that is not a creation is applied).
-void        SavePreviousValues(CGObject_C* object, uint32_t fieldCount);
+void SavePreviousValues(CGObject_C* object, uint32_t fieldCount);
 // Calls the handlers of the watched ranges touched by a mask (or all of
 // them for a full update); mask may be null for a full update.
-void        CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords,
-                                        bool fullUpdate);
+void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate);
 // Whether an object has any handler that could see a change.
-bool        ObjectHasMirrorHandlers(const CGObject_C* object);
-void        DestroyTypeMirrorHandlers();
+bool ObjectHasMirrorHandlers(const CGObject_C* object);
+void DestroyTypeMirrorHandlers();
 
 #endif

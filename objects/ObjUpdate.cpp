@@ -17,7 +17,10 @@
 namespace {
 
 enum : uint8_t {
-    UPDATETYPE_VALUES = 0, UPDATETYPE_MOVEMENT = 1, UPDATETYPE_CREATE = 2, UPDATETYPE_OUT_OF_RANGE = 3,
+    UPDATETYPE_VALUES = 0,
+    UPDATETYPE_MOVEMENT = 1,
+    UPDATETYPE_CREATE = 2,
+    UPDATETYPE_OUT_OF_RANGE = 3,
     UPDATETYPE_NEAR_OBJECTS = 4,
 };
 
@@ -31,12 +34,24 @@ struct Cursor {
     const uint8_t* p;
     const uint8_t* end;
 
-    size_t   Left() const { return size_t(end - p); }
-    bool     Has(size_t n) const { return Left() >= n; }
-    uint8_t  U8() { uint8_t v = Has(1) ? *p : 0; Skip(1); return v; }
-    uint32_t U32() { uint32_t v = Has(4) ? QLoadU32(p) : 0; Skip(4); return v; }
-    uint64_t U64() { uint64_t v = Has(8) ? QLoadU64(p) : 0; Skip(8); return v; }
-    void     Skip(size_t n) { p += n < Left() ? n : Left(); }
+    size_t Left() const { return size_t(end - p); }
+    bool Has(size_t n) const { return Left() >= n; }
+    uint8_t U8() {
+        uint8_t v = Has(1) ? *p : 0;
+        Skip(1);
+        return v;
+    }
+    uint32_t U32() {
+        uint32_t v = Has(4) ? QLoadU32(p) : 0;
+        Skip(4);
+        return v;
+    }
+    uint64_t U64() {
+        uint64_t v = Has(8) ? QLoadU64(p) : 0;
+        Skip(8);
+        return v;
+    }
+    void Skip(size_t n) { p += n < Left() ? n : Left(); }
 };
 
 // A values part's mask; only the first `count` words are meaningful.
@@ -155,46 +170,66 @@ const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock) {
         }
         uint8_t type = c.U8();
         switch (type) {
-        case UPDATETYPE_VALUES:
-            if (!c.Has(8)) return "cut-off block";
-            c.Skip(8);
-            if (!SkipValues(c)) return "bad values part";
-            break;
-        case UPDATETYPE_MOVEMENT:
-            if (!c.Has(8)) return "cut-off block";
-            c.Skip(8);
-            if (!SkipMove(c)) return "bad movement record";
-            break;
-        case UPDATETYPE_CREATE: {
-            if (!c.Has(9)) return "cut-off block";
-            if (c.U64() == 0) return "create block for GUID 0";
-            uint8_t typeId = c.U8();
-            if (typeId < ID_ITEM || typeId > ID_CORPSE) return "bad object type";
-            if (!SkipCreateRest(c)) return "bad create record";
-            if (!SkipValues(c)) return "bad values part";
-            break;
-        }
-        case UPDATETYPE_OUT_OF_RANGE:
-            if (i != 0) return "out-of-range block not first";
-            if (!SkipGuidList(c)) return "bad GUID list";
-            break;
-        case UPDATETYPE_NEAR_OBJECTS:
-            if (!SkipGuidList(c)) return "bad GUID list";
-            break;
-        default:
-            return "unknown block type";
+            case UPDATETYPE_VALUES:
+                if (!c.Has(8)) {
+                    return "cut-off block";
+                }
+                c.Skip(8);
+                if (!SkipValues(c)) {
+                    return "bad values part";
+                }
+                break;
+            case UPDATETYPE_MOVEMENT:
+                if (!c.Has(8)) {
+                    return "cut-off block";
+                }
+                c.Skip(8);
+                if (!SkipMove(c)) {
+                    return "bad movement record";
+                }
+                break;
+            case UPDATETYPE_CREATE: {
+                if (!c.Has(9)) {
+                    return "cut-off block";
+                }
+                if (c.U64() == 0) {
+                    return "create block for GUID 0";
+                }
+                uint8_t typeId = c.U8();
+                if (typeId < ID_ITEM || typeId > ID_CORPSE) {
+                    return "bad object type";
+                }
+                if (!SkipCreateRest(c)) {
+                    return "bad create record";
+                }
+                if (!SkipValues(c)) {
+                    return "bad values part";
+                }
+                break;
+            }
+            case UPDATETYPE_OUT_OF_RANGE:
+                if (i != 0) {
+                    return "out-of-range block not first";
+                }
+                if (!SkipGuidList(c)) {
+                    return "bad GUID list";
+                }
+                break;
+            case UPDATETYPE_NEAR_OBJECTS:
+                if (!SkipGuidList(c)) {
+                    return "bad GUID list";
+                }
+                break;
+            default: return "unknown block type";
         }
     }
     return nullptr;
 }
 
-bool IsActiveMover(uint64_t guid) {
-    return guid != 0 && guid == CGUnit_C::m_activeMover;
-}
+bool IsActiveMover(uint64_t guid) { return guid != 0 && guid == CGUnit_C::m_activeMover; }
 
 uint32_t FieldCountOf(const CGObject_C* object) {
-    bool active = object->GetTypeID() == ID_PLAYER &&
-                  static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
+    bool active = object->GetTypeID() == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
     return ObjectFieldCount(object->GetType(), active);
 }
 
@@ -204,8 +239,7 @@ enum class Apply { Creation, Update, UpdateClearAbsent };
 // and only words below the field count are stored. The type word always
 // keeps the object's own type.
 // Returns whether a word below the field count took a new value.
-bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode,
-                 CGObject_C* object) {
+bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode, CGObject_C* object) {
     Mask m;
     ReadMask(c, m);
     if (mode != Apply::Creation && object != nullptr && ObjectHasMirrorHandlers(object)) {
@@ -238,8 +272,8 @@ bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
 // nothing to call for it.
 struct BlockNote {
     const CGObject_C* object;
-    const uint32_t*   saved;
-    bool              changed;
+    const uint32_t* saved;
+    bool changed;
 };
 
 // The notes of the message being applied, by block number; null when a
@@ -250,9 +284,7 @@ void Warn(const char* what, uint64_t guid) {
     ConsoleWriteA("%s (0x%016llX); block skipped", COLOR_T(3), what, (unsigned long long)guid);
 }
 
-bool OtherPass(uint64_t guid, bool firstPass) {
-    return ClntObjMgrIsFirstPass(guid) != firstPass;
-}
+bool OtherPass(uint64_t guid, bool firstPass) { return ClntObjMgrIsFirstPass(guid) != firstPass; }
 
 void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
     ClntObjMgr* mgr = s_curMgr;
@@ -336,8 +368,8 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time) {
         } else {
             SkipCreateRest(c);
         }
-        ApplyValues(c, object->m_objectData, FieldCountOf(object), object->GetTypeID(),
-                    Apply::UpdateClearAbsent, object);
+        ApplyValues(c, object->m_objectData, FieldCountOf(object), object->GetTypeID(), Apply::UpdateClearAbsent,
+                    object);
         if (cameBack) {
             object->Reenable();
         }
@@ -386,11 +418,11 @@ void NearObjectsBlock(Cursor& c, bool firstPass) {
 void RunPass(Cursor c, uint32_t first, uint32_t blockCount, bool firstPass, uint32_t time) {
     for (uint32_t i = first; i < blockCount; ++i) {
         switch (c.U8()) {
-        case UPDATETYPE_VALUES: UpdateObjectBlock(c, firstPass, i); break;
-        case UPDATETYPE_MOVEMENT: UpdateMovementBlock(c, firstPass, time); break;
-        case UPDATETYPE_CREATE: CreateObjectBlock(c, firstPass, time); break;
-        case UPDATETYPE_NEAR_OBJECTS: NearObjectsBlock(c, firstPass); break;
-        default: SkipGuidList(c); break;
+            case UPDATETYPE_VALUES: UpdateObjectBlock(c, firstPass, i); break;
+            case UPDATETYPE_MOVEMENT: UpdateMovementBlock(c, firstPass, time); break;
+            case UPDATETYPE_CREATE: CreateObjectBlock(c, firstPass, time); break;
+            case UPDATETYPE_NEAR_OBJECTS: NearObjectsBlock(c, firstPass); break;
+            default: SkipGuidList(c); break;
         }
     }
 }
@@ -409,43 +441,43 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
             }
         }
         switch (c.U8()) {
-        case UPDATETYPE_VALUES: {
-            uint64_t guid = c.U64();
-            Mask m;
-            ReadMask(c, m);
-            c.Skip(4 * size_t(m.bits));
-            const BlockNote* note = notes != nullptr && i < notes->size() ? &(*notes)[i] : nullptr;
-            if (note != nullptr && note->object != nullptr && !note->changed) {
+            case UPDATETYPE_VALUES: {
+                uint64_t guid = c.U64();
+                Mask m;
+                ReadMask(c, m);
+                c.Skip(4 * size_t(m.bits));
+                const BlockNote* note = notes != nullptr && i < notes->size() ? &(*notes)[i] : nullptr;
+                if (note != nullptr && note->object != nullptr && !note->changed) {
+                    break;
+                }
+                if (CGObject_C* object = ObjMgrFind(mgr, guid)) {
+                    CallMirrorHandlersForObject(object, m.words, m.count, false);
+                }
                 break;
             }
-            if (CGObject_C* object = ObjMgrFind(mgr, guid)) {
-                CallMirrorHandlersForObject(object, m.words, m.count, false);
-            }
-            break;
-        }
-        case UPDATETYPE_MOVEMENT:
-            c.Skip(8);
-            SkipMove(c);
-            break;
-        case UPDATETYPE_CREATE: {
-            uint64_t guid = c.U64();
-            c.Skip(1);
-            CClientObjCreate create;
-            ReadCreate(c, create);
-            SkipValues(c);
-            // Not built in this message (its pass did not run): nothing to do.
-            CGObject_C* object = ObjMgrFind(mgr, guid);
-            if (object == nullptr) {
+            case UPDATETYPE_MOVEMENT:
+                c.Skip(8);
+                SkipMove(c);
+                break;
+            case UPDATETYPE_CREATE: {
+                uint64_t guid = c.U64();
+                c.Skip(1);
+                CClientObjCreate create;
+                ReadCreate(c, create);
+                SkipValues(c);
+                // Not built in this message (its pass did not run): nothing to do.
+                CGObject_C* object = ObjMgrFind(mgr, guid);
+                if (object == nullptr) {
+                    break;
+                }
+                if (object->IsPostInited()) {
+                    CallMirrorHandlersForObject(object, nullptr, 0, true);
+                } else {
+                    RunPostInit(object, time, create);
+                }
                 break;
             }
-            if (object->IsPostInited()) {
-                CallMirrorHandlersForObject(object, nullptr, 0, true);
-            } else {
-                RunPostInit(object, time, create);
-            }
-            break;
-        }
-        default: SkipGuidList(c); break;
+            default: SkipGuidList(c); break;
         }
     }
 }
@@ -554,9 +586,7 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
 
 }  // namespace
 
-uint32_t ClntObjMgrRefusedMessages() {
-    return s_refused;
-}
+uint32_t ClntObjMgrRefusedMessages() { return s_refused; }
 
 /// Message 169.
 int ObjectUpdateHandler(void*, uint32_t msgId, uint32_t time, CDataStore* msg) {

@@ -11,10 +11,8 @@ namespace {
 // Descriptor rows of each block, as {name, first word in block, words, kind,
 // visibility}.
 const OBJDATADESCRIPTOR kObjectRows[] = {
-    {"OBJECT_FIELD_GUID", 0, 2, MIRROR_GUID, 1},
-    {"OBJECT_FIELD_TYPE", 2, 1, MIRROR_INT, 1},
-    {"OBJECT_FIELD_ENTRY", 3, 1, MIRROR_INT, 1},
-    {"OBJECT_FIELD_SCALE_X", 4, 1, MIRROR_FLOAT, 1},
+    {"OBJECT_FIELD_GUID", 0, 2, MIRROR_GUID, 1},   {"OBJECT_FIELD_TYPE", 2, 1, MIRROR_INT, 1},
+    {"OBJECT_FIELD_ENTRY", 3, 1, MIRROR_INT, 1},   {"OBJECT_FIELD_SCALE_X", 4, 1, MIRROR_FLOAT, 1},
     {"OBJECT_FIELD_PADDING", 5, 1, MIRROR_INT, 1},
 };
 const OBJDATADESCRIPTOR kItemRows[] = {
@@ -150,52 +148,37 @@ const OBJDATADESCRIPTOR kPlayerRows[] = {
     {"PLAYER_AMMO_ID", 691, 1, MIRROR_INT, 2},
 };
 const OBJDATADESCRIPTOR kGameObjectRows[] = {
-    {"GAMEOBJECT_DISPLAYID", 0, 1, MIRROR_INT, 1},
-    {"GAMEOBJECT_FLAGS", 1, 1, MIRROR_INT, 1},
-    {"GAMEOBJECT_ROTATION", 2, 4, MIRROR_FLOAT, 1},
-    {"GAMEOBJECT_STATE", 6, 1, MIRROR_INT, 1},
-    {"GAMEOBJECT_TIMESTAMP", 7, 1, MIRROR_INT, 1},
-    {"GAMEOBJECT_POS_X", 8, 1, MIRROR_FLOAT, 1},
-    {"GAMEOBJECT_POS_Y", 9, 1, MIRROR_FLOAT, 1},
-    {"GAMEOBJECT_POS_Z", 10, 1, MIRROR_FLOAT, 1},
-    {"GAMEOBJECT_FACING", 11, 1, MIRROR_FLOAT, 1},
-    {"GAMEOBJECT_DYN_FLAGS", 12, 1, MIRROR_INT, 256},
-    {"GAMEOBJECT_FACTION", 13, 1, MIRROR_INT, 1},
-    {"GAMEOBJECT_TYPE_ID", 14, 1, MIRROR_INT, 1},
+    {"GAMEOBJECT_DISPLAYID", 0, 1, MIRROR_INT, 1},  {"GAMEOBJECT_FLAGS", 1, 1, MIRROR_INT, 1},
+    {"GAMEOBJECT_ROTATION", 2, 4, MIRROR_FLOAT, 1}, {"GAMEOBJECT_STATE", 6, 1, MIRROR_INT, 1},
+    {"GAMEOBJECT_TIMESTAMP", 7, 1, MIRROR_INT, 1},  {"GAMEOBJECT_POS_X", 8, 1, MIRROR_FLOAT, 1},
+    {"GAMEOBJECT_POS_Y", 9, 1, MIRROR_FLOAT, 1},    {"GAMEOBJECT_POS_Z", 10, 1, MIRROR_FLOAT, 1},
+    {"GAMEOBJECT_FACING", 11, 1, MIRROR_FLOAT, 1},  {"GAMEOBJECT_DYN_FLAGS", 12, 1, MIRROR_INT, 256},
+    {"GAMEOBJECT_FACTION", 13, 1, MIRROR_INT, 1},   {"GAMEOBJECT_TYPE_ID", 14, 1, MIRROR_INT, 1},
     {"GAMEOBJECT_LEVEL", 15, 1, MIRROR_INT, 1},
 };
 const OBJDATADESCRIPTOR kDynamicObjectRows[] = {
-    {"DYNAMICOBJECT_CASTER", 0, 2, MIRROR_GUID, 1},
-    {"DYNAMICOBJECT_BYTES", 2, 1, MIRROR_BYTES, 1},
-    {"DYNAMICOBJECT_SPELLID", 3, 1, MIRROR_INT, 1},
-    {"DYNAMICOBJECT_RADIUS", 4, 1, MIRROR_FLOAT, 1},
-    {"DYNAMICOBJECT_POS_X", 5, 1, MIRROR_FLOAT, 1},
-    {"DYNAMICOBJECT_POS_Y", 6, 1, MIRROR_FLOAT, 1},
-    {"DYNAMICOBJECT_POS_Z", 7, 1, MIRROR_FLOAT, 1},
-    {"DYNAMICOBJECT_FACING", 8, 1, MIRROR_FLOAT, 1},
+    {"DYNAMICOBJECT_CASTER", 0, 2, MIRROR_GUID, 1}, {"DYNAMICOBJECT_BYTES", 2, 1, MIRROR_BYTES, 1},
+    {"DYNAMICOBJECT_SPELLID", 3, 1, MIRROR_INT, 1}, {"DYNAMICOBJECT_RADIUS", 4, 1, MIRROR_FLOAT, 1},
+    {"DYNAMICOBJECT_POS_X", 5, 1, MIRROR_FLOAT, 1}, {"DYNAMICOBJECT_POS_Y", 6, 1, MIRROR_FLOAT, 1},
+    {"DYNAMICOBJECT_POS_Z", 7, 1, MIRROR_FLOAT, 1}, {"DYNAMICOBJECT_FACING", 8, 1, MIRROR_FLOAT, 1},
     {"DYNAMICOBJECT_PAD", 9, 1, MIRROR_BYTES, 1},
 };
 const OBJDATADESCRIPTOR kCorpseRows[] = {
-    {"CORPSE_FIELD_OWNER", 0, 2, MIRROR_GUID, 1},
-    {"CORPSE_FIELD_FACING", 2, 1, MIRROR_FLOAT, 1},
-    {"CORPSE_FIELD_POS_X", 3, 1, MIRROR_FLOAT, 1},
-    {"CORPSE_FIELD_POS_Y", 4, 1, MIRROR_FLOAT, 1},
-    {"CORPSE_FIELD_POS_Z", 5, 1, MIRROR_FLOAT, 1},
-    {"CORPSE_FIELD_DISPLAY_ID", 6, 1, MIRROR_INT, 1},
-    {"CORPSE_FIELD_ITEM", 7, 19, MIRROR_INT, 1},
-    {"CORPSE_FIELD_BYTES_1", 26, 1, MIRROR_BYTES, 1},
-    {"CORPSE_FIELD_BYTES_2", 27, 1, MIRROR_BYTES, 1},
-    {"CORPSE_FIELD_GUILD", 28, 1, MIRROR_INT, 1},
+    {"CORPSE_FIELD_OWNER", 0, 2, MIRROR_GUID, 1},     {"CORPSE_FIELD_FACING", 2, 1, MIRROR_FLOAT, 1},
+    {"CORPSE_FIELD_POS_X", 3, 1, MIRROR_FLOAT, 1},    {"CORPSE_FIELD_POS_Y", 4, 1, MIRROR_FLOAT, 1},
+    {"CORPSE_FIELD_POS_Z", 5, 1, MIRROR_FLOAT, 1},    {"CORPSE_FIELD_DISPLAY_ID", 6, 1, MIRROR_INT, 1},
+    {"CORPSE_FIELD_ITEM", 7, 19, MIRROR_INT, 1},      {"CORPSE_FIELD_BYTES_1", 26, 1, MIRROR_BYTES, 1},
+    {"CORPSE_FIELD_BYTES_2", 27, 1, MIRROR_BYTES, 1}, {"CORPSE_FIELD_GUILD", 28, 1, MIRROR_INT, 1},
     {"CORPSE_FIELD_FLAGS", 29, 1, MIRROR_INT, 1},
 };
 
 struct BlockInfo {
     const OBJDATADESCRIPTOR* rows;
-    uint32_t                 rowCount;
-    uint32_t                 words;
-    uint32_t                 start;      // first word in the whole field block
-    uint32_t                 savedBase;  // slots of the blocks before
-    const char*              view;       // the view's name in reports
+    uint32_t rowCount;
+    uint32_t words;
+    uint32_t start;      // first word in the whole field block
+    uint32_t savedBase;  // slots of the blocks before
+    const char* view;    // the view's name in reports
 };
 
 #define ROWS(a) a, uint32_t(sizeof(a) / sizeof(a[0]))
@@ -260,8 +243,7 @@ void BuildSavedLists() {
     MarkRanges(ID_GAMEOBJECT, kGameObjectSaved, 2);
     MarkRanges(ID_CORPSE, kCorpseSaved, 1);
     // Player: the words every player keeps, then the active player's own.
-    static const SavedRange kPlayerSaved[] = {{4, 5},     {7, 10},    {12, 57}, {58, 155},
-                                              {540, 601}, {609, 642}, {653, 692}};
+    static const SavedRange kPlayerSaved[] = {{4, 5}, {7, 10}, {12, 57}, {58, 155}, {540, 601}, {609, 642}, {653, 692}};
     MarkRanges(ID_PLAYER, kPlayerSaved, 7);
     for (uint32_t w = PLAYER_SKILL_INFO_1_1; w < PLAYER_QUEST_LOG_1_1; ++w) {
         if ((w - PLAYER_SKILL_INFO_1_1) % 3 != 0) {
@@ -302,15 +284,15 @@ void Build(OBJDATADESCRIPTOR (&dest)[N], std::initializer_list<uint32_t> blocks)
 // The descriptor table of a mask and its length.
 const OBJDATADESCRIPTOR* TableOf(uint32_t mask, uint32_t& length) {
     switch (mask) {
-    case 0x01: length = OBJECT_FIELD_COUNT; return s_objDescriptors;
-    case 0x03: length = ITEM_FIELD_COUNT; return s_itemDescriptors;
-    case 0x07: length = CONTAINER_FIELD_COUNT; return s_containerDescriptors;
-    case 0x09: length = UNIT_FIELD_COUNT; return s_unitDescriptors;
-    case 0x19: length = ACTIVE_PLAYER_FIELD_COUNT; return s_playerDescriptors;
-    case 0x21: length = GAMEOBJECT_FIELD_COUNT; return s_gameObjectDescriptors;
-    case 0x41: length = DYNAMICOBJECT_FIELD_COUNT; return s_dynamicObjectDescriptors;
-    case 0x81: length = CORPSE_FIELD_COUNT; return s_corpseDescriptors;
-    default: length = 0; return nullptr;
+        case 0x01: length = OBJECT_FIELD_COUNT; return s_objDescriptors;
+        case 0x03: length = ITEM_FIELD_COUNT; return s_itemDescriptors;
+        case 0x07: length = CONTAINER_FIELD_COUNT; return s_containerDescriptors;
+        case 0x09: length = UNIT_FIELD_COUNT; return s_unitDescriptors;
+        case 0x19: length = ACTIVE_PLAYER_FIELD_COUNT; return s_playerDescriptors;
+        case 0x21: length = GAMEOBJECT_FIELD_COUNT; return s_gameObjectDescriptors;
+        case 0x41: length = DYNAMICOBJECT_FIELD_COUNT; return s_dynamicObjectDescriptors;
+        case 0x81: length = CORPSE_FIELD_COUNT; return s_corpseDescriptors;
+        default: length = 0; return nullptr;
     }
 }
 
@@ -320,11 +302,11 @@ uint32_t BlockOfOffset(uint32_t typeId, uint32_t dataOffset) {
         return ID_OBJECT;
     }
     switch (typeId) {
-    case ID_ITEM: return ID_ITEM;
-    case ID_CONTAINER: return dataOffset < 184 ? ID_ITEM : ID_CONTAINER;
-    case ID_UNIT: return ID_UNIT;
-    case ID_PLAYER: return dataOffset < 656 ? ID_UNIT : ID_PLAYER;
-    default: return typeId;
+        case ID_ITEM: return ID_ITEM;
+        case ID_CONTAINER: return dataOffset < 184 ? ID_ITEM : ID_CONTAINER;
+        case ID_UNIT: return ID_UNIT;
+        case ID_PLAYER: return dataOffset < 656 ? ID_UNIT : ID_PLAYER;
+        default: return typeId;
     }
 }
 
@@ -357,15 +339,15 @@ const OBJDATADESCRIPTOR* MirrorGetObjDataDescriptor(uint32_t typeMask, uint32_t 
 /// The type id of a mask.
 uint32_t ObjectTypeIdFromMask(uint32_t typeMask) {
     switch (typeMask) {
-    case 0x01: return ID_OBJECT;
-    case 0x03: return ID_ITEM;
-    case 0x07: return ID_CONTAINER;
-    case 0x09: return ID_UNIT;
-    case 0x19: return ID_PLAYER;
-    case 0x21: return ID_GAMEOBJECT;
-    case 0x41: return ID_DYNAMICOBJECT;
-    case 0x81: return ID_CORPSE;
-    default: return NUM_CLIENT_OBJECT_TYPES;
+        case 0x01: return ID_OBJECT;
+        case 0x03: return ID_ITEM;
+        case 0x07: return ID_CONTAINER;
+        case 0x09: return ID_UNIT;
+        case 0x19: return ID_PLAYER;
+        case 0x21: return ID_GAMEOBJECT;
+        case 0x41: return ID_DYNAMICOBJECT;
+        case 0x81: return ID_CORPSE;
+        default: return NUM_CLIENT_OBJECT_TYPES;
     }
 }
 
@@ -391,48 +373,52 @@ uint32_t ObjectSavedCount(uint32_t typeId, bool activePlayer) {
         MirrorInitialize();
     }
     switch (typeId) {
-    case ID_OBJECT: return s_savedCount[ID_OBJECT];
-    case ID_ITEM: return kBlocks[ID_ITEM].savedBase + s_savedCount[ID_ITEM];
-    case ID_CONTAINER: return kBlocks[ID_CONTAINER].savedBase + s_savedCount[ID_CONTAINER];
-    case ID_PLAYER:
-        // A remote player keeps only the slots of the words it is sent.
-        return activePlayer ? kBlocks[ID_PLAYER].savedBase + s_savedCount[ID_PLAYER]
-                            : kBlocks[ID_PLAYER].savedBase + 52;
-    case ID_UNIT:
-    case ID_GAMEOBJECT:
-    case ID_DYNAMICOBJECT:
-    case ID_CORPSE: return kBlocks[typeId].savedBase + s_savedCount[typeId];
-    default: return 0;
+        case ID_OBJECT: return s_savedCount[ID_OBJECT];
+        case ID_ITEM: return kBlocks[ID_ITEM].savedBase + s_savedCount[ID_ITEM];
+        case ID_CONTAINER: return kBlocks[ID_CONTAINER].savedBase + s_savedCount[ID_CONTAINER];
+        case ID_PLAYER:
+            // A remote player keeps only the slots of the words it is sent.
+            return activePlayer ? kBlocks[ID_PLAYER].savedBase + s_savedCount[ID_PLAYER]
+                                : kBlocks[ID_PLAYER].savedBase + 52;
+        case ID_UNIT:
+        case ID_GAMEOBJECT:
+        case ID_DYNAMICOBJECT:
+        case ID_CORPSE: return kBlocks[typeId].savedBase + s_savedCount[typeId];
+        default: return 0;
     }
 }
 
 /// The next block of a walk over an object's field block.
 uint32_t IncTypeId(uint32_t typeMask, uint32_t block) {
     switch (block) {
-    case ID_OBJECT:
-        if (typeMask & TYPE_ITEM) return ID_ITEM;
-        if (typeMask & TYPE_UNIT) return ID_UNIT;
-        if (typeMask & TYPE_GAMEOBJECT) return ID_GAMEOBJECT;
-        if (typeMask & TYPE_DYNAMICOBJECT) return ID_DYNAMICOBJECT;
-        if (typeMask & TYPE_CORPSE) return ID_CORPSE;
-        return NUM_CLIENT_OBJECT_TYPES;
-    case ID_ITEM: return (typeMask & TYPE_CONTAINER) ? ID_CONTAINER : NUM_CLIENT_OBJECT_TYPES;
-    case ID_UNIT: return (typeMask & TYPE_PLAYER) ? ID_PLAYER : NUM_CLIENT_OBJECT_TYPES;
-    default: return NUM_CLIENT_OBJECT_TYPES;
+        case ID_OBJECT:
+            if (typeMask & TYPE_ITEM) {
+                return ID_ITEM;
+            }
+            if (typeMask & TYPE_UNIT) {
+                return ID_UNIT;
+            }
+            if (typeMask & TYPE_GAMEOBJECT) {
+                return ID_GAMEOBJECT;
+            }
+            if (typeMask & TYPE_DYNAMICOBJECT) {
+                return ID_DYNAMICOBJECT;
+            }
+            if (typeMask & TYPE_CORPSE) {
+                return ID_CORPSE;
+            }
+            return NUM_CLIENT_OBJECT_TYPES;
+        case ID_ITEM: return (typeMask & TYPE_CONTAINER) ? ID_CONTAINER : NUM_CLIENT_OBJECT_TYPES;
+        case ID_UNIT: return (typeMask & TYPE_PLAYER) ? ID_PLAYER : NUM_CLIENT_OBJECT_TYPES;
+        default: return NUM_CLIENT_OBJECT_TYPES;
     }
 }
 
-uint32_t BlockStartWord(uint32_t block) {
-    return block < NUM_CLIENT_OBJECT_TYPES ? kBlocks[block].start : 0;
-}
+uint32_t BlockStartWord(uint32_t block) { return block < NUM_CLIENT_OBJECT_TYPES ? kBlocks[block].start : 0; }
 
-uint32_t BlockWords(uint32_t block) {
-    return block < NUM_CLIENT_OBJECT_TYPES ? kBlocks[block].words : 0;
-}
+uint32_t BlockWords(uint32_t block) { return block < NUM_CLIENT_OBJECT_TYPES ? kBlocks[block].words : 0; }
 
-uint32_t BlockSavedBase(uint32_t block) {
-    return block < NUM_CLIENT_OBJECT_TYPES ? kBlocks[block].savedBase : 0;
-}
+uint32_t BlockSavedBase(uint32_t block) { return block < NUM_CLIENT_OBJECT_TYPES ? kBlocks[block].savedBase : 0; }
 
 /// The list position of a word of a block, -1 when it keeps no previous value.
 int32_t BlockSavedIndex(uint32_t block, uint32_t indexInBlock) {

@@ -33,8 +33,7 @@ CVar* s_selectionCircle = nullptr;
 
 /// An object over its storage (the field block holds its first values).
 CGObject_C::CGObject_C(uint32_t, const CClientObjCreate*, const CGObjectStorage& storage)
-    : m_guid(storage.guid), m_objectData(storage.fields), m_savedData(storage.saved),
-      m_typeID(storage.typeId) {}
+    : m_guid(storage.guid), m_objectData(storage.fields), m_savedData(storage.saved), m_typeID(storage.typeId) {}
 
 CGObject_C::CGObject_C() : m_guid(0), m_objectData(nullptr), m_savedData(nullptr), m_typeID(0) {}
 
@@ -57,9 +56,7 @@ CGObject_C::~CGObject_C() {
 }
 
 /// Writes a type id's mask into OBJECT_FIELD_TYPE.
-void CGObject_C::SetTypeID(uint32_t* fields, uint32_t typeId) {
-    fields[OBJECT_FIELD_TYPE] = ObjectTypeMask(typeId);
-}
+void CGObject_C::SetTypeID(uint32_t* fields, uint32_t typeId) { fields[OBJECT_FIELD_TYPE] = ObjectTypeMask(typeId); }
 
 /// Once the whole message is applied: post-initialised, fade in, scale set.
 void CGObject_C::PostInit(uint32_t, const CClientObjCreate&) {
@@ -138,9 +135,7 @@ void CGObject_C::Reenable() {
     DoFade(255, ShouldFadeIn() ? 2000 : 0);
 }
 
-void CGObject_C::PostReenable() {
-    m_objectFlags &= ~OBJFLAG_IN_REENABLE;
-}
+void CGObject_C::PostReenable() { m_objectFlags &= ~OBJFLAG_IN_REENABLE; }
 
 void* CGObject_C::GetBag() { return nullptr; }
 C3Vector CGObject_C::GetPosition() const { return C3Vector(0.0f, 0.0f, 0.0f); }
@@ -154,8 +149,7 @@ bool CGObject_C::IsReadyToDraw() const { return true; }
 
 /// Another reference on the model; the caller closes it.
 HMODEL__* CGObject_C::GetCharacterModel() {
-    return m_model ? reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(m_model)))
-                   : nullptr;
+    return m_model ? reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(m_model))) : nullptr;
 }
 
 /// Notices a loaded model once: height from its extents, entity updated.
@@ -276,8 +270,12 @@ void CGObject_C::AddWorldObject() {
         return;
     }
     uint32_t flags = 0;
-    if (IsA(TYPE_GAMEOBJECT)) flags = 3;
-    if (IsA(TYPE_DYNAMICOBJECT)) flags |= 2;
+    if (IsA(TYPE_GAMEOBJECT)) {
+        flags = 3;
+    }
+    if (IsA(TYPE_DYNAMICOBJECT)) {
+        flags |= 2;
+    }
     m_worldObject = CWorld::AddObject(GetGUID(), 0, m_model, flags);
     UpdateWorldObject();
 }
@@ -294,7 +292,8 @@ void CGObject_C::UpdateWorldObject() {
     C3Vector p = GetPosition();
     C44Matrix m;
     m.Translate(p);
-    m.Rotate(IsA(TYPE_UNIT) ? static_cast<const CGUnit_C*>(this)->GetDisplayFacing() : GetFacing(), C3Vector(0.0f, 0.0f, 1.0f), true);
+    m.Rotate(IsA(TYPE_UNIT) ? static_cast<const CGUnit_C*>(this)->GetDisplayFacing() : GetFacing(),
+             C3Vector(0.0f, 0.0f, 1.0f), true);
     m.Scale(m_renderScale);
     CWorld::UpdateObject(reinterpret_cast<CMapBaseObj*>(m_worldObject), m, box);
 }

@@ -39,9 +39,7 @@ float WrapFacing(float f) {
     return f;
 }
 
-CGGameObject_C* TransportObject(uint64_t guid) {
-    return guid != 0 ? GameObjectPtr(guid) : nullptr;
-}
+CGGameObject_C* TransportObject(uint64_t guid) { return guid != 0 ? GameObjectPtr(guid) : nullptr; }
 
 }  // namespace
 
@@ -90,13 +88,9 @@ void MovementAddTransport(CGGameObject_C* transport) {
     }
 }
 
-void MovementRemoveTransport(CGGameObject_C* transport) {
-    transport->m_transportLink.Unlink();
-}
+void MovementRemoveTransport(CGGameObject_C* transport) { transport->m_transportLink.Unlink(); }
 
-bool MovementIsTransportListed(const CGGameObject_C* transport) {
-    return transport->m_transportLink.IsLinked();
-}
+bool MovementIsTransportListed(const CGGameObject_C* transport) { return transport->m_transportLink.IsLinked(); }
 
 uint32_t MovementTransportCount() {
     uint32_t n = 0;

@@ -80,21 +80,13 @@ void PlayerCombatShutdown() {
     UnitEffectSetImports(&imports);
 }
 
-bool CGPlayer_C::IsInCombatMode() {
-    return s_combatModeTarget != 0;
-}
+bool CGPlayer_C::IsInCombatMode() { return s_combatModeTarget != 0; }
 
-uint64_t CGPlayer_C::CombatModeTarget() {
-    return s_combatModeTarget;
-}
+uint64_t CGPlayer_C::CombatModeTarget() { return s_combatModeTarget; }
 
-uint32_t CGPlayer_C::CombatModeTimer() {
-    return s_combatModeTimer;
-}
+uint32_t CGPlayer_C::CombatModeTimer() { return s_combatModeTimer; }
 
-uint32_t CGPlayer_C::AttackBreakTimer() {
-    return s_attackBreakTimer;
-}
+uint32_t CGPlayer_C::AttackBreakTimer() { return s_attackBreakTimer; }
 
 /// Ends both timers; the mode itself is forgotten with them.
 void CGPlayer_C::KillCombatTimers() {

@@ -26,22 +26,44 @@ namespace {
 
 // Script events by slot, and unit events.
 enum : uint32_t {
-    EVENT_PLAYER_PET_CHANGED = 173, EVENT_PLAYER_MONEY = 177, EVENT_PLAYER_DAMAGE_DONE_MODS = 178,
-    EVENT_PLAYER_COMBO_POINTS = 179, EVENT_UNIT_ATTACK = 302, EVENT_UNIT_DEFENSE = 303,
-    EVENT_PLAYER_GUILD_UPDATE = 317, EVENT_PLAYERBANKSLOTS_CHANGED = 319, EVENT_TABARD_CANSAVE_CHANGED = 348,
-    EVENT_PLAYER_UNGHOST = 372, EVENT_PLAYER_UPDATE_RESTING = 375, EVENT_UPDATE_EXHAUSTION = 376,
-    EVENT_PLAYER_FLAGS_CHANGED = 377, EVENT_UNIT_FACTION = 27, EVENT_UNIT_RESISTANCES = 149,
+    EVENT_PLAYER_PET_CHANGED = 173,
+    EVENT_PLAYER_MONEY = 177,
+    EVENT_PLAYER_DAMAGE_DONE_MODS = 178,
+    EVENT_PLAYER_COMBO_POINTS = 179,
+    EVENT_UNIT_ATTACK = 302,
+    EVENT_UNIT_DEFENSE = 303,
+    EVENT_PLAYER_GUILD_UPDATE = 317,
+    EVENT_PLAYERBANKSLOTS_CHANGED = 319,
+    EVENT_TABARD_CANSAVE_CHANGED = 348,
+    EVENT_PLAYER_UNGHOST = 372,
+    EVENT_PLAYER_UPDATE_RESTING = 375,
+    EVENT_UPDATE_EXHAUSTION = 376,
+    EVENT_PLAYER_FLAGS_CHANGED = 377,
+    EVENT_UNIT_FACTION = 27,
+    EVENT_UNIT_RESISTANCES = 149,
     EVENT_UNIT_ATTACK_POWER = 156,
 };
 // Game errors and tutorials.
 enum : uint32_t {
-    ERR_SKILL_GAINED_S = 45, ERR_SKILL_UP_SI = 46, ERR_QUEST_ACCEPTED_S = 127, ERR_NOEMOTEWHILERUNNING = 302,
-    ERR_EXHAUSTION_RESTED = 330, ERR_NONE = 372, TUTORIAL_GHOST = 24, TUTORIAL_RESTED = 25,
-    TUTORIAL_RESTING = 29, TUTORIAL_NONE = 32,
+    ERR_SKILL_GAINED_S = 45,
+    ERR_SKILL_UP_SI = 46,
+    ERR_QUEST_ACCEPTED_S = 127,
+    ERR_NOEMOTEWHILERUNNING = 302,
+    ERR_EXHAUSTION_RESTED = 330,
+    ERR_NONE = 372,
+    TUTORIAL_GHOST = 24,
+    TUTORIAL_RESTED = 25,
+    TUTORIAL_RESTING = 29,
+    TUTORIAL_NONE = 32,
 };
 // Player flags (PLAYER_BYTES_2 byte 0).
-enum : uint8_t { PLAYERFLAG_AFK = 0x02, PLAYERFLAG_DND = 0x04, PLAYERFLAG_GM = 0x08, PLAYERFLAG_GHOST = 0x10,
-                 PLAYERFLAG_RESTING = 0x20 };
+enum : uint8_t {
+    PLAYERFLAG_AFK = 0x02,
+    PLAYERFLAG_DND = 0x04,
+    PLAYERFLAG_GM = 0x08,
+    PLAYERFLAG_GHOST = 0x10,
+    PLAYERFLAG_RESTING = 0x20
+};
 enum : uint32_t { CMSG_TEXT_EMOTE = 258 };
 constexpr uint32_t kYawnAfterMs = 180000;
 constexpr uint32_t kYawnSpreadMs = 120000;
@@ -62,13 +84,9 @@ constexpr uint32_t kInebriationOffset = 4 * PLAYER_BYTES_3 + 1;
 
 const EmotesTextRec* s_yawn = nullptr;
 
-CGPlayer_C* PlayerOf(uint64_t guid) {
-    return playerinternal::ObjectOf<CGPlayer_C>(guid, TYPE_PLAYER);
-}
+CGPlayer_C* PlayerOf(uint64_t guid) { return playerinternal::ObjectOf<CGPlayer_C>(guid, TYPE_PLAYER); }
 
-CGUnit_C* UnitOf(uint64_t guid) {
-    return playerinternal::ObjectOf<CGUnit_C>(guid, TYPE_UNIT);
-}
+CGUnit_C* UnitOf(uint64_t guid) { return playerinternal::ObjectOf<CGUnit_C>(guid, TYPE_UNIT); }
 
 uint64_t PreviousGUID(const void* previous) {
     uint64_t value = 0;
@@ -82,9 +100,7 @@ uint16_t PreviousU16(const void* previous) {
     return value;
 }
 
-void SignalPlayer(uint32_t slot) {
-    GameUISignalEvent(slot, "%s", "player");
-}
+void SignalPlayer(uint32_t slot) { GameUISignalEvent(slot, "%s", "player"); }
 
 /// The guild's name text, the tabard save button, the guild events and the
 /// worn tabard's colours.
@@ -354,17 +370,15 @@ int OnUpdateRestState(uint64_t guid, uint32_t, uint32_t, const void*, void*) {
     return 1;
 }
 
-int OnUpdateInebriation(uint64_t, uint32_t, uint32_t, const void*, void*) {
-    return 1;
-}
+int OnUpdateInebriation(uint64_t, uint32_t, uint32_t, const void*, void*) { return 1; }
 
 // The active player's object handlers, in registration order.
 struct ACTIVEHANDLER {
-    uint32_t        type;
-    uint32_t        offset;
-    uint32_t        length;
-    MIRRORHANDLER   handler;
-    uint32_t        param;
+    uint32_t type;
+    uint32_t offset;
+    uint32_t length;
+    MIRRORHANDLER handler;
+    uint32_t param;
 };
 
 std::vector<ACTIVEHANDLER> ActiveHandlers() {
@@ -389,14 +403,14 @@ std::vector<ACTIVEHANDLER> ActiveHandlers() {
         rows.push_back({ID_PLAYER, kSkillRankOffset + 4 + 12 * k, 2, SkillModifierChangeHandler, 0});
     }
     rows.push_back({ID_PLAYER, kRestStateOffset, 1, OnUpdateRestState, 0});
-    rows.push_back({ID_PLAYER, PlayerOffset(PLAYER_REST_STATE_EXPERIENCE), 4, OnUpdatePlayerScriptEvent,
-                    EVENT_UPDATE_EXHAUSTION});
-    for (uint32_t word : {PLAYER_FIELD_MOD_DAMAGE_DONE_POS, PLAYER_FIELD_MOD_DAMAGE_DONE_NEG,
-                          PLAYER_FIELD_MOD_DAMAGE_DONE_PCT}) {
+    rows.push_back(
+        {ID_PLAYER, PlayerOffset(PLAYER_REST_STATE_EXPERIENCE), 4, OnUpdatePlayerScriptEvent, EVENT_UPDATE_EXHAUSTION});
+    for (uint32_t word :
+         {PLAYER_FIELD_MOD_DAMAGE_DONE_POS, PLAYER_FIELD_MOD_DAMAGE_DONE_NEG, PLAYER_FIELD_MOD_DAMAGE_DONE_PCT}) {
         rows.push_back({ID_PLAYER, PlayerOffset(word), 28, OnUpdatePlayerScriptEvent, EVENT_PLAYER_DAMAGE_DONE_MODS});
     }
-    rows.push_back({ID_PLAYER, PlayerOffset(PLAYER_FIELD_BYTES), 1, OnUpdatePlayerScriptEvent,
-                    EVENT_PLAYER_COMBO_POINTS});
+    rows.push_back(
+        {ID_PLAYER, PlayerOffset(PLAYER_FIELD_BYTES), 1, OnUpdatePlayerScriptEvent, EVENT_PLAYER_COMBO_POINTS});
     rows.push_back({ID_PLAYER, kInebriationOffset, 1, OnUpdateInebriation, 0});
     rows.push_back({ID_PLAYER, PlayerOffset(PLAYER_FIELD_ATTACKPOWERMODPOS), 8, OnUpdatePlayerScriptEvent,
                     EVENT_UNIT_ATTACK_POWER});
@@ -405,9 +419,9 @@ std::vector<ACTIVEHANDLER> ActiveHandlers() {
 
 // The type handlers of every player.
 struct TYPEHANDLER {
-    uint32_t        offset;
-    uint32_t        length;
-    MIRRORHANDLER   handler;
+    uint32_t offset;
+    uint32_t length;
+    MIRRORHANDLER handler;
 };
 const TYPEHANDLER kTypeHandlers[] = {
     {PlayerOffset(PLAYER_GUILDID), 4, CGPlayer_C::GuildIDUpdateHandler},

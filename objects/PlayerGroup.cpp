@@ -23,10 +23,10 @@ namespace {
 
 // Script event slots raised here.
 enum : uint32_t {
-    EVENT_GUILD_MOTD              = 255,
-    EVENT_GUILD_REGISTRAR_CLOSED  = 351,
-    EVENT_PETITION_CLOSED         = 363,
-    EVENT_GUILD_ROSTER_UPDATE     = 379,
+    EVENT_GUILD_MOTD = 255,
+    EVENT_GUILD_REGISTRAR_CLOSED = 351,
+    EVENT_PETITION_CLOSED = 363,
+    EVENT_GUILD_ROSTER_UPDATE = 379,
 };
 
 constexpr uint32_t kChatSystem = 9;
@@ -39,9 +39,7 @@ constexpr uint32_t kGuildEventStrings = 3;
 PetitionVendorItem s_petitionItems[MAX_PETITION_ITEMS];
 uint32_t s_petitionCount = 0;
 
-CGUnit_C* UnitOf(uint64_t guid) {
-    return ObjectOf<CGUnit_C>(guid, TYPE_UNIT);
-}
+CGUnit_C* UnitOf(uint64_t guid) { return ObjectOf<CGUnit_C>(guid, TYPE_UNIT); }
 
 // A cached player name, or null (the cache is asked, no callback waits).
 const char* CachedName(uint64_t guid) {
@@ -52,10 +50,10 @@ const char* CachedName(uint64_t guid) {
 // An error with the strings that came (none to three).
 void ShowWithStrings(uint32_t error, char strings[][kGuildEventBytes], uint32_t count) {
     switch (count) {
-    case 0: GameUIDisplayError(error); break;
-    case 1: GameUIDisplayError(error, "%s", strings[0]); break;
-    case 2: GameUIDisplayError(error, "%s%s", strings[0], strings[1]); break;
-    default: GameUIDisplayError(error, "%s%s%s", strings[0], strings[1], strings[2]); break;
+        case 0: GameUIDisplayError(error); break;
+        case 1: GameUIDisplayError(error, "%s", strings[0]); break;
+        case 2: GameUIDisplayError(error, "%s%s", strings[0], strings[1]); break;
+        default: GameUIDisplayError(error, "%s%s%s", strings[0], strings[1], strings[2]); break;
     }
 }
 
@@ -133,14 +131,14 @@ void OnSignedResults(CGPlayer_C* player, CDataStore* msg) {
         return;
     }
     switch (result) {
-    case 0:
-        GameUIDisplayError(ERR_PETITION_SIGNED);
-        GameUISignalEvent(EVENT_PETITION_CLOSED);
-        break;
-    case 1: GameUIDisplayError(ERR_PETITION_ALREADY_SIGNED); break;
-    case 2: GameUIDisplayError(ERR_PETITION_IN_GUILD); break;
-    case 3: GameUIDisplayError(ERR_PETITION_CREATOR); break;
-    default: ConsoleWrite("Petition error", COLOR_T(0)); break;
+        case 0:
+            GameUIDisplayError(ERR_PETITION_SIGNED);
+            GameUISignalEvent(EVENT_PETITION_CLOSED);
+            break;
+        case 1: GameUIDisplayError(ERR_PETITION_ALREADY_SIGNED); break;
+        case 2: GameUIDisplayError(ERR_PETITION_IN_GUILD); break;
+        case 3: GameUIDisplayError(ERR_PETITION_CREATOR); break;
+        default: ConsoleWrite("Petition error", COLOR_T(0)); break;
     }
 }
 
@@ -293,8 +291,8 @@ int OnGroupList(void*, uint32_t, uint32_t, CDataStore* msg) {
 
 int OnGroupCommandResult(void*, uint32_t, uint32_t, CDataStore* msg) {
     static const uint32_t kErrors[8] = {
-        ERR_BAD_PLAYER_NAME_S, ERR_TARGET_NOT_IN_GROUP_S, ERR_GROUP_FULL,           ERR_ALREADY_IN_GROUP_S,
-        ERR_NOT_IN_GROUP,      ERR_NOT_LEADER,            ERR_PLAYER_WRONG_FACTION, ERR_IGNORING_YOU_S,
+        ERR_BAD_PLAYER_NAME_S, ERR_TARGET_NOT_IN_GROUP_S, ERR_GROUP_FULL,     ERR_ALREADY_IN_GROUP_S, ERR_NOT_IN_GROUP,
+        ERR_NOT_LEADER,        ERR_PLAYER_WRONG_FACTION,  ERR_IGNORING_YOU_S,
     };
     int32_t operation = 0, result = 0;
     char name[kNameBytes];
@@ -379,44 +377,46 @@ int OnGuildEvent(void*, uint32_t, uint32_t, CDataStore* msg) {
         }
     }
     static const uint32_t kErrors[9] = {
-        ERR_GUILD_PROMOTE_SSS, ERR_GUILD_DEMOTE_SSS,  0, ERR_GUILD_JOIN_S, ERR_GUILD_LEAVE_S, ERR_GUILD_REMOVE_SS,
+        ERR_GUILD_PROMOTE_SSS, ERR_GUILD_DEMOTE_SSS,        0,
+        ERR_GUILD_JOIN_S,      ERR_GUILD_LEAVE_S,           ERR_GUILD_REMOVE_SS,
         ERR_GUILD_LEADER_IS_S, ERR_GUILD_LEADER_CHANGED_SS, ERR_GUILD_DISBANDED,
     };
     switch (event) {
-    case 2:
-        if (strings[0][0] != '\0') {
-            GameUISignalEvent(EVENT_GUILD_MOTD, "%s", strings[0]);
-        }
-        GameUISignalEvent(EVENT_GUILD_ROSTER_UPDATE);
-        return 1;
-    case 10: {
-        CGPlayer_C* player = ActivePlayer();
-        if (player == nullptr) {
+        case 2:
+            if (strings[0][0] != '\0') {
+                GameUISignalEvent(EVENT_GUILD_MOTD, "%s", strings[0]);
+            }
+            GameUISignalEvent(EVENT_GUILD_ROSTER_UPDATE);
+            return 1;
+        case 10: {
+            CGPlayer_C* player = ActivePlayer();
+            if (player == nullptr) {
+                return 1;
+            }
+            GuildStats_C* guild = g_guildInfoCache.GetRecord(int32_t(player->GetPlayerField(PLAYER_GUILDID)));
+            long rank = std::strtol(strings[0], nullptr, 10);
+            if (guild != nullptr && rank >= 0 && rank < long(MAX_GUILD_RANKS)) {
+                char name[64];
+                QStrCopy(name, strings[1], sizeof name);
+                guild->SetRankName(int32_t(rank), name);
+                GameUISignalEvent(EVENT_GUILD_ROSTER_UPDATE);
+            }
             return 1;
         }
-        GuildStats_C* guild = g_guildInfoCache.GetRecord(int32_t(player->GetPlayerField(PLAYER_GUILDID)));
-        long rank = std::strtol(strings[0], nullptr, 10);
-        if (guild != nullptr && rank >= 0 && rank < long(MAX_GUILD_RANKS)) {
-            char name[64];
-            QStrCopy(name, strings[1], sizeof name);
-            guild->SetRankName(int32_t(rank), name);
+        case 11: GameUISignalEvent(EVENT_GUILD_ROSTER_UPDATE); return 1;
+        case 12:
+        case 13: {
+            CGPlayer_C* player = ActivePlayer();
+            if (player != nullptr && PlayerGuildMemberNotify() != 0 &&
+                std::strcmp(strings[0], player->GetUnitName()) != 0) {
+                GameUIDisplayError(event == 12 ? ERR_FRIEND_ONLINE_S : ERR_FRIEND_OFFLINE_S, "%s", strings[0]);
+            }
+            return 1;
+        }
+        default:
+            ShowWithStrings(event < 9 ? kErrors[event] : uint32_t(ERR_GUILD_INTERNAL), strings, kept);
             GameUISignalEvent(EVENT_GUILD_ROSTER_UPDATE);
-        }
-        return 1;
-    }
-    case 11: GameUISignalEvent(EVENT_GUILD_ROSTER_UPDATE); return 1;
-    case 12:
-    case 13: {
-        CGPlayer_C* player = ActivePlayer();
-        if (player != nullptr && PlayerGuildMemberNotify() != 0 && std::strcmp(strings[0], player->GetUnitName()) != 0) {
-            GameUIDisplayError(event == 12 ? ERR_FRIEND_ONLINE_S : ERR_FRIEND_OFFLINE_S, "%s", strings[0]);
-        }
-        return 1;
-    }
-    default:
-        ShowWithStrings(event < 9 ? kErrors[event] : uint32_t(ERR_GUILD_INTERNAL), strings, kept);
-        GameUISignalEvent(EVENT_GUILD_ROSTER_UPDATE);
-        return 1;
+            return 1;
     }
 }
 
@@ -432,13 +432,13 @@ int OnGuildCommandResult(void*, uint32_t, uint32_t, CDataStore* msg) {
     uint32_t error = GERR_NUM_TYPES;
     if (result == 0) {
         switch (command) {
-        case 0: error = ERR_GUILD_CREATE_S; break;
-        case 1: error = ERR_GUILD_INVITE_S; break;
-        case 3: error = ERR_GUILD_QUIT_S; break;
-        case 13: error = ERR_GUILD_FOUNDER_S; break;
-        case 18:
-        case 19: GameUISignalEvent(EVENT_GUILD_ROSTER_UPDATE); break;
-        default: break;
+            case 0: error = ERR_GUILD_CREATE_S; break;
+            case 1: error = ERR_GUILD_INVITE_S; break;
+            case 3: error = ERR_GUILD_QUIT_S; break;
+            case 13: error = ERR_GUILD_FOUNDER_S; break;
+            case 18:
+            case 19: GameUISignalEvent(EVENT_GUILD_ROSTER_UPDATE); break;
+            default: break;
         }
     } else {
         static const uint32_t kErrors[19] = {
@@ -477,9 +477,9 @@ int OnGuildCommandResult(void*, uint32_t, uint32_t, CDataStore* msg) {
 
 int OnGuildEmblemError(void*, uint32_t, uint32_t, CDataStore* msg) {
     static const uint32_t kErrors[8] = {
-        ERR_GUILDEMBLEM_SUCCESS,          ERR_GUILDEMBLEM_INVALID_TABARD_COLORS, ERR_GUILDEMBLEM_NOGUILD,
-        ERR_GUILDEMBLEM_COLORSPRESENT,    ERR_GUILDEMBLEM_NOTGUILDMASTER,        ERR_GUILDEMBLEM_NOTENOUGHMONEY,
-        ERR_GUILDEMBLEM_INVALIDVENDOR,    ERR_EMBLEMERROR_NOTABARDGEOSET,
+        ERR_GUILDEMBLEM_SUCCESS,       ERR_GUILDEMBLEM_INVALID_TABARD_COLORS, ERR_GUILDEMBLEM_NOGUILD,
+        ERR_GUILDEMBLEM_COLORSPRESENT, ERR_GUILDEMBLEM_NOTGUILDMASTER,        ERR_GUILDEMBLEM_NOTENOUGHMONEY,
+        ERR_GUILDEMBLEM_INVALIDVENDOR, ERR_EMBLEMERROR_NOTABARDGEOSET,
     };
     int32_t code = 0;
     msg->Get(code);
@@ -508,34 +508,34 @@ int OnNpcPetitionEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-    case 442: OnPetitionShowList(msg); return 1;
-    case 445: OnPetitionShowSignatures(msg); return 1;
-    case 447: OnSignedResults(player, msg); return 1;
-    case 448: {
-        uint64_t guid = 0;
-        msg->Get(guid);
-        if (!msg->IsOverrun()) {
-            if (const char* name = CachedName(guid)) {
-                GameUIDisplayError(ERR_PETITION_DECLINED_S, "%s", name);
+        case 442: OnPetitionShowList(msg); return 1;
+        case 445: OnPetitionShowSignatures(msg); return 1;
+        case 447: OnSignedResults(player, msg); return 1;
+        case 448: {
+            uint64_t guid = 0;
+            msg->Get(guid);
+            if (!msg->IsOverrun()) {
+                if (const char* name = CachedName(guid)) {
+                    GameUIDisplayError(ERR_PETITION_DECLINED_S, "%s", name);
+                }
             }
-        }
-        return 1;
-    }
-    case 451: {
-        int32_t result = 0;
-        msg->Get(result);
-        if (msg->IsOverrun()) {
             return 1;
         }
-        switch (result) {
-        case 0: GameUISignalEvent(EVENT_GUILD_REGISTRAR_CLOSED); break;
-        case 2: GameUIDisplayError(ERR_PETITION_IN_GUILD); break;
-        case 4: GameUIDisplayError(ERR_PETITION_NOT_ENOUGH_SIGNATURES); break;
-        default: ConsoleWrite("Petition error", COLOR_T(0)); break;
+        case 451: {
+            int32_t result = 0;
+            msg->Get(result);
+            if (msg->IsOverrun()) {
+                return 1;
+            }
+            switch (result) {
+                case 0: GameUISignalEvent(EVENT_GUILD_REGISTRAR_CLOSED); break;
+                case 2: GameUIDisplayError(ERR_PETITION_IN_GUILD); break;
+                case 4: GameUIDisplayError(ERR_PETITION_NOT_ENOUGH_SIGNATURES); break;
+                default: ConsoleWrite("Petition error", COLOR_T(0)); break;
+            }
+            return 1;
         }
-        return 1;
-    }
-    default: return 0;
+        default: return 0;
     }
 }
 
@@ -557,13 +557,9 @@ int CGPlayer_C::InviteToGroup(uint64_t guid) {
     return Send(msg);
 }
 
-int CGPlayer_C::AcceptGroup() {
-    return SendBare(114);
-}
+int CGPlayer_C::AcceptGroup() { return SendBare(114); }
 
-int CGPlayer_C::DeclineGroup() {
-    return SendBare(115);
-}
+int CGPlayer_C::DeclineGroup() { return SendBare(115); }
 
 int CGPlayer_C::Uninvite(uint64_t guid) {
     CDataStore msg;
@@ -596,17 +592,11 @@ int CGPlayer_C::SetLootMethod(uint32_t method, uint64_t masterLooter) {
     return Send(msg);
 }
 
-int CGPlayer_C::LeaveGroup() {
-    return SendBare(123);
-}
+int CGPlayer_C::LeaveGroup() { return SendBare(123); }
 
-int CGPlayer_C::AcceptGuild() {
-    return SendBare(132);
-}
+int CGPlayer_C::AcceptGuild() { return SendBare(132); }
 
-int CGPlayer_C::DeclineGuild() {
-    return SendBare(133);
-}
+int CGPlayer_C::DeclineGuild() { return SendBare(133); }
 
 int CGPlayer_C::BuyPetition(uint64_t registrar, const CGPetition& petition) {
     CDataStore msg;

@@ -65,9 +65,7 @@ inline void SkipRest(CDataStore* msg) {
 }
 
 // A container's slot count (bounded by its slot view) and the item in a slot.
-inline uint32_t ContainerSlotCount(const CGContainer_C* container) {
-    return container->NumSlots();
-}
+inline uint32_t ContainerSlotCount(const CGContainer_C* container) { return container->NumSlots(); }
 
 inline uint64_t ContainerSlotGUID(const CGContainer_C* container, uint32_t slot) {
     return container->m_bag.GetItemGUID(slot);

@@ -27,7 +27,7 @@ constexpr uint32_t kLootAnim = 50;
 constexpr uint32_t kMovingMask = 0x10FF;  // moving, strafing, turning, pitching, falling
 
 VendorItem s_vendorItems[MAX_VENDOR_ITEMS];
-LootSlot   s_lootSlots[MAX_LOOT_ITEMS];
+LootSlot s_lootSlots[MAX_LOOT_ITEMS];
 
 // --- vendors -----------------------------------------------------------------
 
@@ -86,12 +86,12 @@ void OnSellResponse(CDataStore* msg) {
         return;
     }
     switch (result) {
-    case 1: GameUIDisplayError(ERR_ITEM_NOT_FOUND); break;
-    case 2: GameUIDisplayError(ERR_VENDOR_NOT_INTERESTED); break;
-    case 3: GameUIDisplayError(ERR_VENDOR_HATES_YOU); break;
-    case 4: GameUIDisplayError(ERR_NOT_OWNER); break;
-    case 6: GameUIDisplayError(ERR_DESTROY_NONEMPTY_BAG); break;
-    default: break;
+        case 1: GameUIDisplayError(ERR_ITEM_NOT_FOUND); break;
+        case 2: GameUIDisplayError(ERR_VENDOR_NOT_INTERESTED); break;
+        case 3: GameUIDisplayError(ERR_VENDOR_HATES_YOU); break;
+        case 4: GameUIDisplayError(ERR_NOT_OWNER); break;
+        case 6: GameUIDisplayError(ERR_DESTROY_NONEMPTY_BAG); break;
+        default: break;
     }
     if (item != 0) {
         GameUIUnlockItem(item);
@@ -133,14 +133,14 @@ void OnBuyFailed(CDataStore* msg) {
         }
     }
     switch (reason) {
-    case 1:
-    case 7: GameUIDisplayError(ERR_VENDOR_SOLD_OUT); break;
-    case 2: GameUIDisplayError(ERR_NOT_ENOUGH_MONEY); break;
-    case 4: GameUIDisplayError(ERR_VENDOR_HATES_YOU); break;
-    case 5: GameUIDisplayError(ERR_VENDOR_TOO_FAR); break;
-    case 8: GameUIDisplayError(ERR_ITEM_MAX_COUNT); break;
-    case 6: break;
-    default: GameUIDisplayError(ERR_ITEM_NOT_FOUND); break;
+        case 1:
+        case 7: GameUIDisplayError(ERR_VENDOR_SOLD_OUT); break;
+        case 2: GameUIDisplayError(ERR_NOT_ENOUGH_MONEY); break;
+        case 4: GameUIDisplayError(ERR_VENDOR_HATES_YOU); break;
+        case 5: GameUIDisplayError(ERR_VENDOR_TOO_FAR); break;
+        case 8: GameUIDisplayError(ERR_ITEM_MAX_COUNT); break;
+        case 6: break;
+        default: GameUIDisplayError(ERR_ITEM_NOT_FOUND); break;
     }
 }
 
@@ -166,12 +166,12 @@ void OnLootResponse(CGPlayer_C* player, CDataStore* msg) {
         uint8_t error = 0;
         msg->Get(error);
         switch (error) {
-        case 4: GameUIDisplayError(ERR_LOOT_TOO_FAR); break;
-        case 5: GameUIDisplayError(ERR_LOOT_BAD_FACING); break;
-        case 6: GameUIDisplayError(ERR_LOOT_LOCKED); break;
-        case 8: GameUIDisplayError(ERR_LOOT_NOTSTANDING); break;
-        case 9: GameUIDisplayError(ERR_LOOT_STUNNED); break;
-        default: GameUIDisplayError(ERR_LOOT_DIDNT_KILL); break;
+            case 4: GameUIDisplayError(ERR_LOOT_TOO_FAR); break;
+            case 5: GameUIDisplayError(ERR_LOOT_BAD_FACING); break;
+            case 6: GameUIDisplayError(ERR_LOOT_LOCKED); break;
+            case 8: GameUIDisplayError(ERR_LOOT_NOTSTANDING); break;
+            case 9: GameUIDisplayError(ERR_LOOT_STUNNED); break;
+            default: GameUIDisplayError(ERR_LOOT_DIDNT_KILL); break;
         }
         player->m_lootSource = 0;
         player->PlayMovementAnim();
@@ -281,11 +281,11 @@ int OnVendorEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-    case 413: OnVendorInventory(msg); return 1;
-    case 415: OnSellResponse(msg); return 1;
-    case 418: OnQuantityUpdate(msg); return 1;
-    case 419: OnBuyFailed(msg); return 1;
-    default: return 0;
+        case 413: OnVendorInventory(msg); return 1;
+        case 415: OnSellResponse(msg); return 1;
+        case 418: OnQuantityUpdate(msg); return 1;
+        case 419: OnBuyFailed(msg); return 1;
+        default: return 0;
     }
 }
 
@@ -297,32 +297,28 @@ int OnLootEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-    case 350: OnLootResponse(player, msg); return 1;
-    case 351: OnLootReleased(player, msg); return 1;
-    case 352: OnLootSlotRemoved(player, msg); return 1;
-    case 353: OnLootMoneyNotify(msg); return 1;
-    case 354: {
-        uint64_t guid = 0;
-        uint8_t a = 0, b = 0;
-        int32_t c = 0;
-        char text[64];
-        msg->Get(guid, a, b, c);
-        msg->GetString(text, sizeof text);
-        return 1;
-    }
-    case 355: GameUICoinsCleared(); return 1;
-    case 463: OnSplitMoneyNotify(player, msg); return 1;
-    default: return 0;
+        case 350: OnLootResponse(player, msg); return 1;
+        case 351: OnLootReleased(player, msg); return 1;
+        case 352: OnLootSlotRemoved(player, msg); return 1;
+        case 353: OnLootMoneyNotify(msg); return 1;
+        case 354: {
+            uint64_t guid = 0;
+            uint8_t a = 0, b = 0;
+            int32_t c = 0;
+            char text[64];
+            msg->Get(guid, a, b, c);
+            msg->GetString(text, sizeof text);
+            return 1;
+        }
+        case 355: GameUICoinsCleared(); return 1;
+        case 463: OnSplitMoneyNotify(player, msg); return 1;
+        default: return 0;
     }
 }
 
-const VendorItem* PlayerVendorItems() {
-    return s_vendorItems;
-}
+const VendorItem* PlayerVendorItems() { return s_vendorItems; }
 
-uint64_t PlayerLastVendorListReceived() {
-    return CGPlayer_C::s_lastVendorListReceived;
-}
+uint64_t PlayerLastVendorListReceived() { return CGPlayer_C::s_lastVendorListReceived; }
 
 /// "12 Gold, 3 Copper": the non-zero parts, largest first.
 void PlayerFormatMoney(uint32_t copper, char* out, uint32_t size) {
@@ -347,21 +343,13 @@ void PlayerFormatMoney(uint32_t copper, char* out, uint32_t size) {
 
 // --- the loot slots --------------------------------------------------------
 
-uint32_t CGPlayer_C::GetLootItem(uint32_t slot) {
-    return LootField(slot, &LootSlot::itemId);
-}
+uint32_t CGPlayer_C::GetLootItem(uint32_t slot) { return LootField(slot, &LootSlot::itemId); }
 
-uint32_t CGPlayer_C::GetLootItemDisplayID(uint32_t slot) {
-    return LootField(slot, &LootSlot::displayId);
-}
+uint32_t CGPlayer_C::GetLootItemDisplayID(uint32_t slot) { return LootField(slot, &LootSlot::displayId); }
 
-uint32_t CGPlayer_C::GetLootItemQuantity(uint32_t slot) {
-    return LootField(slot, &LootSlot::quantity);
-}
+uint32_t CGPlayer_C::GetLootItemQuantity(uint32_t slot) { return LootField(slot, &LootSlot::quantity); }
 
-int32_t CGPlayer_C::GetLootItemSeed(uint32_t slot) {
-    return slot < MAX_LOOT_ITEMS ? s_lootSlots[slot].seed : 0;
-}
+int32_t CGPlayer_C::GetLootItemSeed(uint32_t slot) { return slot < MAX_LOOT_ITEMS ? s_lootSlots[slot].seed : 0; }
 
 uint32_t CGPlayer_C::GetLootItemRandomPropertiesID(uint32_t slot) {
     return LootField(slot, &LootSlot::randomPropertiesId);

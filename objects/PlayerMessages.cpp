@@ -23,39 +23,39 @@ namespace {
 
 // Script event slots raised here.
 enum : uint32_t {
-    EVENT_PLAYER_LEVEL_UP  = 176,
-    EVENT_UPDATE_TICKET    = 366,
+    EVENT_PLAYER_LEVEL_UP = 176,
+    EVENT_UPDATE_TICKET = 366,
     EVENT_UPDATE_GM_STATUS = 371,
 };
 
 constexpr uint32_t kChatSystem = 9;
-constexpr int32_t  kBindSound = 1141;
+constexpr int32_t kBindSound = 1141;
 
 // A random roll waiting for its roller's name; the callback's argument is
 // the record's index and generation, so a record reused meanwhile is not
 // printed under another roller's name.
 struct PENDINGROLL {
-    uint32_t    generation = 0;
-    uint64_t    roller = 0;
-    int32_t     minimum = 0, maximum = 0, result = 0;
-    bool        used = false;
+    uint32_t generation = 0;
+    uint64_t roller = 0;
+    int32_t minimum = 0, maximum = 0, result = 0;
+    bool used = false;
 };
 constexpr uint32_t kPendingRolls = 16;
 
 struct PLAYERMODULE {
     PLAYERSERVICEHOOKS hooks;
-    uint32_t        proficiency[16] = {};
-    uint64_t        resurrectOfferer = 0;
-    uint32_t        resurrectOfferSickness = 0;
-    int32_t         playerRender = 1;
+    uint32_t proficiency[16] = {};
+    uint64_t resurrectOfferer = 0;
+    uint32_t resurrectOfferSickness = 0;
+    int32_t playerRender = 1;
     PLAYERBINDPOINT bind;
-    uint64_t        lastBinder = 0;
-    int32_t         pendingCinematic = 0;
-    CVar*           unitNameRenderOwn = nullptr;
-    CVar*           guildMemberNotify = nullptr;
-    PENDINGROLL     rolls[kPendingRolls];
-    uint32_t        nextRoll = 0;
-    uint32_t        rollGeneration = 0;
+    uint64_t lastBinder = 0;
+    int32_t pendingCinematic = 0;
+    CVar* unitNameRenderOwn = nullptr;
+    CVar* guildMemberNotify = nullptr;
+    PENDINGROLL rolls[kPendingRolls];
+    uint32_t nextRoll = 0;
+    uint32_t rollGeneration = 0;
 };
 PLAYERMODULE s_player;
 
@@ -181,23 +181,23 @@ constexpr uint32_t kPlayerMessageCount = sizeof kPlayerMessages / sizeof kPlayer
 static_assert(kPlayerMessageCount == 114);
 
 const char* const kForceFlagNames[20] = {
-    "ALWAYSBLOCK", "ALWAYSPARRY", "ALWAYSDODGE", "ALWAYSCRIT", "ALWAYSSPELLCRIT", "ALWAYSPROC",
-    "ALWAYSCOMBATSTUN", "ALWAYSHIT", "ALWAYSSPELLHIT", "ALWAYSMISS", "ALWAYSSPELLMISS",
-    "ALWAYSATTEMPTDUALWIELD", "ALWAYSSPELLINTERRUPT", "NEVERSPELLINTERRUPT", "ALWAYSIMMUNE",
-    "NEVERDODGEMELEE", "NEVERPARRYMELEE", "NEVERBLOCKMELEE", "ALWAYSGLANCE", "ALWAYSCRUSH",
+    "ALWAYSBLOCK",          "ALWAYSPARRY",         "ALWAYSDODGE",      "ALWAYSCRIT",
+    "ALWAYSSPELLCRIT",      "ALWAYSPROC",          "ALWAYSCOMBATSTUN", "ALWAYSHIT",
+    "ALWAYSSPELLHIT",       "ALWAYSMISS",          "ALWAYSSPELLMISS",  "ALWAYSATTEMPTDUALWIELD",
+    "ALWAYSSPELLINTERRUPT", "NEVERSPELLINTERRUPT", "ALWAYSIMMUNE",     "NEVERDODGEMELEE",
+    "NEVERPARRYMELEE",      "NEVERBLOCKMELEE",     "ALWAYSGLANCE",     "ALWAYSCRUSH",
 };
 
 const uint32_t kMountErrors[10] = {
-    ERR_MOUNT_INVALIDMOUNTEE, ERR_MOUNT_TOOFARAWAY,    ERR_MOUNT_ALREADYMOUNTED, ERR_MOUNT_NOTMOUNTABLE,
-    ERR_MOUNT_NOTYOURPET,     ERR_MOUNT_OTHER,         ERR_MOUNT_LOOTING,        ERR_MOUNT_RACECANTMOUNT,
+    ERR_MOUNT_INVALIDMOUNTEE, ERR_MOUNT_TOOFARAWAY,     ERR_MOUNT_ALREADYMOUNTED, ERR_MOUNT_NOTMOUNTABLE,
+    ERR_MOUNT_NOTYOURPET,     ERR_MOUNT_OTHER,          ERR_MOUNT_LOOTING,        ERR_MOUNT_RACECANTMOUNT,
     ERR_MOUNT_SHAPESHIFTED,   ERR_MOUNT_FORCEDDISMOUNT,
 };
 const uint32_t kDismountErrors[3] = {ERR_DISMOUNT_NOPET, ERR_DISMOUNT_NOTMOUNTED, ERR_DISMOUNT_NOTYOURPET};
 const uint32_t kTaxiErrors[12] = {
-    ERR_TAXIUNSPECIFIEDSERVERERROR, ERR_TAXINOSUCHPATH,         ERR_TAXINOTENOUGHMONEY,
-    ERR_TAXITOOFARAWAY,             ERR_TAXINOVENDORNEARBY,     ERR_TAXINOTVISITED,
-    ERR_TAXIPLAYERBUSY,             ERR_TAXIPLAYERALREADYMOUNTED, ERR_TAXIPLAYERSHAPESHIFTED,
-    ERR_TAXIPLAYERMOVING,           ERR_TAXISAMENODE,           ERR_TAXINOTSTANDING,
+    ERR_TAXIUNSPECIFIEDSERVERERROR, ERR_TAXINOSUCHPATH,   ERR_TAXINOTENOUGHMONEY, ERR_TAXITOOFARAWAY,
+    ERR_TAXINOVENDORNEARBY,         ERR_TAXINOTVISITED,   ERR_TAXIPLAYERBUSY,     ERR_TAXIPLAYERALREADYMOUNTED,
+    ERR_TAXIPLAYERSHAPESHIFTED,     ERR_TAXIPLAYERMOVING, ERR_TAXISAMENODE,       ERR_TAXINOTSTANDING,
 };
 const uint32_t kBankSlotErrors[3] = {ERR_BANKSLOT_FAILED_TOO_MANY, ERR_BANKSLOT_INSUFFICIENT_FUNDS,
                                      ERR_BANKSLOT_NOTBANKER};
@@ -352,16 +352,16 @@ void OnZoneExplored(CDataStore* msg) {
 
 void OnTicketResult(int32_t result) {
     switch (result) {
-    case 1: GameUIDisplayError(ERR_TICKET_ALREADY_EXISTS); break;
-    case 2:
-    case 4:
-        if (ActivePlayer() != nullptr) {
-            SendBare(527);
-        }
-        break;
-    case 3: GameUIDisplayError(ERR_TICKET_CREATE_ERROR); break;
-    case 5: GameUIDisplayError(ERR_TICKET_UPDATE_ERROR); break;
-    default: break;
+        case 1: GameUIDisplayError(ERR_TICKET_ALREADY_EXISTS); break;
+        case 2:
+        case 4:
+            if (ActivePlayer() != nullptr) {
+                SendBare(527);
+            }
+            break;
+        case 3: GameUIDisplayError(ERR_TICKET_CREATE_ERROR); break;
+        case 5: GameUIDisplayError(ERR_TICKET_UPDATE_ERROR); break;
+        default: break;
     }
 }
 
@@ -404,34 +404,22 @@ void PlayerServicesSetHooks(const PLAYERSERVICEHOOKS* hooks) {
     s_player.hooks = hooks != nullptr ? *hooks : PLAYERSERVICEHOOKS{};
 }
 
-const PLAYERSERVICEHOOKS& PlayerServicesHooks() {
-    return s_player.hooks;
-}
+const PLAYERSERVICEHOOKS& PlayerServicesHooks() { return s_player.hooks; }
 
 const PLAYERMESSAGEROW* PlayerMessageTable(uint32_t* count) {
     *count = kPlayerMessageCount;
     return kPlayerMessages;
 }
 
-const PLAYERBINDPOINT& PlayerBindPoint() {
-    return s_player.bind;
-}
+const PLAYERBINDPOINT& PlayerBindPoint() { return s_player.bind; }
 
-uint64_t PlayerLastBinder() {
-    return s_player.lastBinder;
-}
+uint64_t PlayerLastBinder() { return s_player.lastBinder; }
 
-int32_t PlayerGetPendingCinematic() {
-    return s_player.pendingCinematic;
-}
+int32_t PlayerGetPendingCinematic() { return s_player.pendingCinematic; }
 
-void PlayerClearPendingCinematic() {
-    s_player.pendingCinematic = 0;
-}
+void PlayerClearPendingCinematic() { s_player.pendingCinematic = 0; }
 
-uint32_t PlayerGetProficiency(uint32_t itemClass) {
-    return itemClass < 16 ? s_player.proficiency[itemClass] : 0;
-}
+uint32_t PlayerGetProficiency(uint32_t itemClass) { return itemClass < 16 ? s_player.proficiency[itemClass] : 0; }
 
 void PlayerSetProficiency(uint32_t itemClass, uint32_t mask) {
     if (itemClass < 16) {
@@ -444,13 +432,9 @@ void PlayerSetResurrectOffer(uint64_t offerer, uint32_t sickness) {
     s_player.resurrectOfferSickness = sickness;
 }
 
-uint64_t PlayerResurrectOfferer() {
-    return s_player.resurrectOfferer;
-}
+uint64_t PlayerResurrectOfferer() { return s_player.resurrectOfferer; }
 
-uint32_t PlayerResurrectOfferSickness() {
-    return s_player.resurrectOfferSickness;
-}
+uint32_t PlayerResurrectOfferSickness() { return s_player.resurrectOfferSickness; }
 
 /// Stores the render flag; returns the previous one.
 int32_t Player_C_SetPlayerRender(int32_t render) {
@@ -465,9 +449,7 @@ int32_t Player_C_TogglePlayerRender() {
     return s_player.playerRender;
 }
 
-int32_t Player_C_GetPlayerRender() {
-    return s_player.playerRender;
-}
+int32_t Player_C_GetPlayerRender() { return s_player.playerRender; }
 
 /// Called at every game start, after the object manager exists.
 void PlayerClientInitialize() {
@@ -478,11 +460,10 @@ void PlayerClientInitialize() {
     s_player.playerRender = 1;
     CVar::Register("CombatModeMaxDistance", "Specifies the range outside of which combat mode is impossible", 0,
                    "30.0f", nullptr, 3, false, nullptr);
-    s_player.unitNameRenderOwn = CVar::Register("UnitNameRenderOwn", "Toggles rendering of local player's nameplate",
-                                                0, "0", nullptr, 1, false, nullptr);
-    s_player.guildMemberNotify = CVar::Register("guildMemberNotify",
-                                                "Receive notification when guild members log on/off", 0, "1",
-                                                nullptr, 4, false, nullptr);
+    s_player.unitNameRenderOwn = CVar::Register("UnitNameRenderOwn", "Toggles rendering of local player's nameplate", 0,
+                                                "0", nullptr, 1, false, nullptr);
+    s_player.guildMemberNotify = CVar::Register(
+        "guildMemberNotify", "Receive notification when guild members log on/off", 0, "1", nullptr, 4, false, nullptr);
     PlayerInitializeSounds();
     // A walk to a corpse ends in the loot request.
     CGUnit_C::s_trackActions.loot = [](uint64_t unit) {
@@ -554,299 +535,299 @@ void PlayerServicesReset() {
 int OnPlayerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
     QASSERT(msg);
     switch (msgId) {
-    case 27: {
-        uint32_t self = 0, victim = 0;
-        msg->Get(self, victim);
-        PrintForceFlags("Self force flags:", self);
-        PrintForceFlags("Victim force flags:", victim);
-        return 1;
-    }
-    case 35: {
-        uint8_t on = 0;
-        msg->Get(on);
-        ConsoleWrite(on != 0 ? "Godmode enabled" : "Godmode disabled", COLOR_T(0));
-        return 1;
-    }
-    case 248: {
-        int32_t cinematic = 0;
-        msg->Get(cinematic);
-        if (msg->IsOverrun()) {
+        case 27: {
+            uint32_t self = 0, victim = 0;
+            msg->Get(self, victim);
+            PrintForceFlags("Self force flags:", self);
+            PrintForceFlags("Victim force flags:", victim);
             return 1;
         }
-        if (ClientServices_CharacterIsInGame()) {
-            GameUIStartCinematic(cinematic);
-        } else {
-            s_player.pendingCinematic = cinematic;
-        }
-        return 1;
-    }
-    case 272: OnInventoryChangeFailure(msg); return 1;
-    case 273: {
-        uint64_t container = 0;
-        msg->Get(container);
-        if (!msg->IsOverrun()) {
-            GameUIOpenContainer(container);
-        }
-        return 1;
-    }
-    case 309: {
-        uint8_t slot = 0;
-        int32_t duration = 0;
-        msg->Get(slot, duration);
-        if (!msg->IsOverrun()) {
-            GameUIUpdateBuffDuration(slot, duration);
-        }
-        return 1;
-    }
-    case 334: {
-        int32_t amount = 0;
-        msg->Get(amount);
-        if (!msg->IsOverrun()) {
-            GameUIHealingFeedback(ClntObjMgrGetActivePlayer(), amount);
-        }
-        return 1;
-    }
-    case 335: {
-        uint64_t guid = 0;
-        int32_t amount = 0;
-        msg->Get(guid, amount);
-        if (!msg->IsOverrun()) {
-            GameUIHealingFeedback(guid, amount);
-        }
-        return 1;
-    }
-    case 339: {
-        PLAYERBINDPOINT bind;
-        msg->Get(bind.x, bind.y, bind.z, bind.extra, bind.areaId);
-        if (!msg->IsOverrun()) {
-            bind.valid = 1;
-            s_player.bind = bind;
-        }
-        return 1;
-    }
-    case 341: {
-        int32_t a = 0, b = 0;
-        msg->Get(a, b);
-        return 1;
-    }
-    case 342: {
-        uint64_t binder = 0;
-        uint32_t area = 0;
-        msg->Get(binder, area);
-        if (msg->IsOverrun()) {
+        case 35: {
+            uint8_t on = 0;
+            msg->Get(on);
+            ConsoleWrite(on != 0 ? "Godmode enabled" : "Godmode disabled", COLOR_T(0));
             return 1;
         }
-        s_player.lastBinder = binder;
-        SndInterfacePlaySound(kBindSound);
-        if (const AreaTableRec* rec = g_areaTableDB.GetRecord(int32_t(area))) {
-            GameUIDisplayError(ERR_DEATHBIND_SUCCESS_S, "%s", rec->m_AreaName.Get());
-        }
-        return 1;
-    }
-    case 356: {
-        uint64_t receiver = 0;
-        int32_t pushed = 0, announce = 0, itemId = 0, count = 0;
-        uint8_t bagSlot = 0;
-        uint32_t randomProperty = 0;
-        msg->Get(receiver, pushed, announce, bagSlot, itemId, count, randomProperty);
-        if (!msg->IsOverrun()) {
-            GameUIOnItemPush(receiver, bagSlot, itemId, count, randomProperty, pushed, announce);
-        }
-        return 1;
-    }
-    case 364:
-    case 365: {
-        if (ActivePlayer() == nullptr) {
-            return 1;
-        }
-        uint32_t result = 0;
-        msg->Get(result);
-        if (msg->IsOverrun()) {
-            return 1;
-        }
-        if (msgId == 364) {
-            ShowTableError(kMountErrors, result);
-        } else {
-            ShowTableError(kDismountErrors, result);
-        }
-        return 1;
-    }
-    case 374: GameUIDisplayError(ERR_INVALID_PETNAME); return 1;
-    case 423: {
-        CGPlayer_C* player = ActivePlayer();
-        if (player == nullptr) {
-            return 1;
-        }
-        if (s_player.hooks.showTaxiNodes != nullptr) {
-            s_player.hooks.showTaxiNodes(player, msg);
-        } else {
-            SkipRest(msg);
-        }
-        return 1;
-    }
-    case 425: {
-        if (ActivePlayer() == nullptr) {
-            return 1;
-        }
-        uint64_t npc = 0;
-        uint8_t status = 0;
-        msg->Get(npc, status);
-        if (msg->IsOverrun()) {
-            return 1;
-        }
-        CGObject_C* object = OBJECT_PTR(npc);
-        if (object != nullptr && object->IsA(TYPE_UNIT)) {
-            CGUnit_C* unit = static_cast<CGUnit_C*>(object);
-            if ((unit->GetUnitField(UNIT_NPC_FLAGS) & 0x8) != 0) {
-                unit->UpdateInteractIcon(INTERACTICONTYPE(status != 0 ? 4 : 0));
+        case 248: {
+            int32_t cinematic = 0;
+            msg->Get(cinematic);
+            if (msg->IsOverrun()) {
+                return 1;
             }
-        }
-        return 1;
-    }
-    case 428: {
-        if (ActivePlayer() == nullptr) {
+            if (ClientServices_CharacterIsInGame()) {
+                GameUIStartCinematic(cinematic);
+            } else {
+                s_player.pendingCinematic = cinematic;
+            }
             return 1;
         }
-        uint32_t result = 0;
-        msg->Get(result);
-        if (msg->IsOverrun()) {
+        case 272: OnInventoryChangeFailure(msg); return 1;
+        case 273: {
+            uint64_t container = 0;
+            msg->Get(container);
+            if (!msg->IsOverrun()) {
+                GameUIOpenContainer(container);
+            }
             return 1;
         }
-        if (result == 0) {
-            GameUICloseTaxiMap();
-        } else {
-            ShowTableError(kTaxiErrors, result - 1);
-        }
-        return 1;
-    }
-    case 429:
-        GameUIDisplayError(ERR_NEWTAXIPATH);
-        if (s_player.hooks.taxiUpdateAll != nullptr) {
-            s_player.hooks.taxiUpdateAll();
-        }
-        GameUISetGossip(0);
-        return 1;
-    case 436: GameUIDisplayError(ERR_DEATHBINDALREADYBOUND); return 1;
-    case 438: {
-        uint64_t banker = 0;
-        msg->Get(banker);
-        if (!msg->IsOverrun()) {
-            GameUISetBanker(banker);
-        }
-        return 1;
-    }
-    case 440: {
-        uint32_t result = 0;
-        msg->Get(result);
-        if (!msg->IsOverrun()) {
-            ShowTableError(kBankSlotErrors, result);
-        }
-        return 1;
-    }
-    case 454: GameUIDisplayError(ERR_FISH_NOT_HOOKED); return 1;
-    case 455: GameUIDisplayError(ERR_FISH_ESCAPED); return 1;
-    case 466: OnLevelUp(msg); return 1;
-    case 467: {
-        uint64_t guid = 0;
-        float x = 0.0f, y = 0.0f;
-        msg->Get(guid, x, y);
-        if (!msg->IsOverrun()) {
-            GameUISetPingPosition(guid, x, y);
-        }
-        return 1;
-    }
-    case 482: {
-        uint64_t guid = 0;
-        uint16_t macro = 0, variant = 0;
-        msg->Get(guid, macro, variant);
-        if (msg->IsOverrun()) {
+        case 309: {
+            uint8_t slot = 0;
+            int32_t duration = 0;
+            msg->Get(slot, duration);
+            if (!msg->IsOverrun()) {
+                GameUIUpdateBuffDuration(slot, duration);
+            }
             return 1;
         }
-        CGObject_C* object = OBJECT_PTR(guid);
-        if (object != nullptr && object->IsA(TYPE_PLAYER) && s_player.hooks.playVocalMacro != nullptr) {
-            s_player.hooks.playVocalMacro(static_cast<CGPlayer_C*>(object), macro, variant);
-        }
-        return 1;
-    }
-    case 502: OnZoneExplored(msg); return 1;
-    case 505: OnRandomRoll(msg); return 1;
-    case 513: {
-        uint16_t spell = 0;
-        msg->Get(spell);
-        CGPlayer_C* player = ActivePlayer();
-        if (!msg->IsOverrun() && player != nullptr) {
-            player->DelKnownSpell(spell, 0);
-        }
-        return 1;
-    }
-    case 516:
-    case 518: {
-        int32_t result = 0;
-        msg->Get(result);
-        if (!msg->IsOverrun()) {
-            OnTicketResult(result);
-        }
-        return 1;
-    }
-    case 523: {
-        CGPlayer_C* player = ActivePlayer();
-        if (player != nullptr && (player->m_playerFlags & 0x2) != 0 && s_player.hooks.toggleFarSight != nullptr) {
-            s_player.hooks.toggleFarSight(player);
-        }
-        return 1;
-    }
-    case 528: OnTicketStatus(msg); return 1;
-    case 534: {
-        int32_t status = 0;
-        msg->Get(status);
-        if (msg->IsOverrun()) {
+        case 334: {
+            int32_t amount = 0;
+            msg->Get(amount);
+            if (!msg->IsOverrun()) {
+                GameUIHealingFeedback(ClntObjMgrGetActivePlayer(), amount);
+            }
             return 1;
         }
-        if (status == 9) {
-            GameUISignalEvent(EVENT_UPDATE_TICKET, "%d%s", 0, "");
-        } else {
-            GameUIDisplayError(ERR_TICKET_DB_ERROR);
-        }
-        return 1;
-    }
-    case 535: GameUIDisplayError(ERR_CHAT_WRONG_FACTION); return 1;
-    case 537: {
-        int32_t status = 0;
-        msg->Get(status);
-        if (!msg->IsOverrun()) {
-            GameUISignalEvent(EVENT_UPDATE_GM_STATUS, "%d", int(status));
-        }
-        return 1;
-    }
-    case 540: {
-        uint32_t seconds = 0;
-        msg->Get(seconds);
-        if (!msg->IsOverrun()) {
-            GameUISetRestStartTime(OsGetTime() - seconds);
-        }
-        return 1;
-    }
-    case 544: {
-        uint64_t healer = 0;
-        msg->Get(healer);
-        CGPlayer_C* player = ActivePlayer();
-        if (!msg->IsOverrun() && player != nullptr && s_player.hooks.talkToSpiritHealer != nullptr) {
-            s_player.hooks.talkToSpiritHealer(player, healer);
-        }
-        return 1;
-    }
-    case 628: {
-        uint64_t guid = 0;
-        uint8_t result = 0;
-        msg->Get(guid, result);
-        if (msg->IsOverrun() || result >= 6) {
+        case 335: {
+            uint64_t guid = 0;
+            int32_t amount = 0;
+            msg->Get(guid, amount);
+            if (!msg->IsOverrun()) {
+                GameUIHealingFeedback(guid, amount);
+            }
             return 1;
         }
-        if (const NameCache* name = g_nameDBCache.GetRecord(guid)) {
-            GameUIDisplayError(kQuestPushErrors[result], "%s", name->m_name);
+        case 339: {
+            PLAYERBINDPOINT bind;
+            msg->Get(bind.x, bind.y, bind.z, bind.extra, bind.areaId);
+            if (!msg->IsOverrun()) {
+                bind.valid = 1;
+                s_player.bind = bind;
+            }
+            return 1;
         }
-        return 1;
-    }
-    default: return 0;
+        case 341: {
+            int32_t a = 0, b = 0;
+            msg->Get(a, b);
+            return 1;
+        }
+        case 342: {
+            uint64_t binder = 0;
+            uint32_t area = 0;
+            msg->Get(binder, area);
+            if (msg->IsOverrun()) {
+                return 1;
+            }
+            s_player.lastBinder = binder;
+            SndInterfacePlaySound(kBindSound);
+            if (const AreaTableRec* rec = g_areaTableDB.GetRecord(int32_t(area))) {
+                GameUIDisplayError(ERR_DEATHBIND_SUCCESS_S, "%s", rec->m_AreaName.Get());
+            }
+            return 1;
+        }
+        case 356: {
+            uint64_t receiver = 0;
+            int32_t pushed = 0, announce = 0, itemId = 0, count = 0;
+            uint8_t bagSlot = 0;
+            uint32_t randomProperty = 0;
+            msg->Get(receiver, pushed, announce, bagSlot, itemId, count, randomProperty);
+            if (!msg->IsOverrun()) {
+                GameUIOnItemPush(receiver, bagSlot, itemId, count, randomProperty, pushed, announce);
+            }
+            return 1;
+        }
+        case 364:
+        case 365: {
+            if (ActivePlayer() == nullptr) {
+                return 1;
+            }
+            uint32_t result = 0;
+            msg->Get(result);
+            if (msg->IsOverrun()) {
+                return 1;
+            }
+            if (msgId == 364) {
+                ShowTableError(kMountErrors, result);
+            } else {
+                ShowTableError(kDismountErrors, result);
+            }
+            return 1;
+        }
+        case 374: GameUIDisplayError(ERR_INVALID_PETNAME); return 1;
+        case 423: {
+            CGPlayer_C* player = ActivePlayer();
+            if (player == nullptr) {
+                return 1;
+            }
+            if (s_player.hooks.showTaxiNodes != nullptr) {
+                s_player.hooks.showTaxiNodes(player, msg);
+            } else {
+                SkipRest(msg);
+            }
+            return 1;
+        }
+        case 425: {
+            if (ActivePlayer() == nullptr) {
+                return 1;
+            }
+            uint64_t npc = 0;
+            uint8_t status = 0;
+            msg->Get(npc, status);
+            if (msg->IsOverrun()) {
+                return 1;
+            }
+            CGObject_C* object = OBJECT_PTR(npc);
+            if (object != nullptr && object->IsA(TYPE_UNIT)) {
+                CGUnit_C* unit = static_cast<CGUnit_C*>(object);
+                if ((unit->GetUnitField(UNIT_NPC_FLAGS) & 0x8) != 0) {
+                    unit->UpdateInteractIcon(INTERACTICONTYPE(status != 0 ? 4 : 0));
+                }
+            }
+            return 1;
+        }
+        case 428: {
+            if (ActivePlayer() == nullptr) {
+                return 1;
+            }
+            uint32_t result = 0;
+            msg->Get(result);
+            if (msg->IsOverrun()) {
+                return 1;
+            }
+            if (result == 0) {
+                GameUICloseTaxiMap();
+            } else {
+                ShowTableError(kTaxiErrors, result - 1);
+            }
+            return 1;
+        }
+        case 429:
+            GameUIDisplayError(ERR_NEWTAXIPATH);
+            if (s_player.hooks.taxiUpdateAll != nullptr) {
+                s_player.hooks.taxiUpdateAll();
+            }
+            GameUISetGossip(0);
+            return 1;
+        case 436: GameUIDisplayError(ERR_DEATHBINDALREADYBOUND); return 1;
+        case 438: {
+            uint64_t banker = 0;
+            msg->Get(banker);
+            if (!msg->IsOverrun()) {
+                GameUISetBanker(banker);
+            }
+            return 1;
+        }
+        case 440: {
+            uint32_t result = 0;
+            msg->Get(result);
+            if (!msg->IsOverrun()) {
+                ShowTableError(kBankSlotErrors, result);
+            }
+            return 1;
+        }
+        case 454: GameUIDisplayError(ERR_FISH_NOT_HOOKED); return 1;
+        case 455: GameUIDisplayError(ERR_FISH_ESCAPED); return 1;
+        case 466: OnLevelUp(msg); return 1;
+        case 467: {
+            uint64_t guid = 0;
+            float x = 0.0f, y = 0.0f;
+            msg->Get(guid, x, y);
+            if (!msg->IsOverrun()) {
+                GameUISetPingPosition(guid, x, y);
+            }
+            return 1;
+        }
+        case 482: {
+            uint64_t guid = 0;
+            uint16_t macro = 0, variant = 0;
+            msg->Get(guid, macro, variant);
+            if (msg->IsOverrun()) {
+                return 1;
+            }
+            CGObject_C* object = OBJECT_PTR(guid);
+            if (object != nullptr && object->IsA(TYPE_PLAYER) && s_player.hooks.playVocalMacro != nullptr) {
+                s_player.hooks.playVocalMacro(static_cast<CGPlayer_C*>(object), macro, variant);
+            }
+            return 1;
+        }
+        case 502: OnZoneExplored(msg); return 1;
+        case 505: OnRandomRoll(msg); return 1;
+        case 513: {
+            uint16_t spell = 0;
+            msg->Get(spell);
+            CGPlayer_C* player = ActivePlayer();
+            if (!msg->IsOverrun() && player != nullptr) {
+                player->DelKnownSpell(spell, 0);
+            }
+            return 1;
+        }
+        case 516:
+        case 518: {
+            int32_t result = 0;
+            msg->Get(result);
+            if (!msg->IsOverrun()) {
+                OnTicketResult(result);
+            }
+            return 1;
+        }
+        case 523: {
+            CGPlayer_C* player = ActivePlayer();
+            if (player != nullptr && (player->m_playerFlags & 0x2) != 0 && s_player.hooks.toggleFarSight != nullptr) {
+                s_player.hooks.toggleFarSight(player);
+            }
+            return 1;
+        }
+        case 528: OnTicketStatus(msg); return 1;
+        case 534: {
+            int32_t status = 0;
+            msg->Get(status);
+            if (msg->IsOverrun()) {
+                return 1;
+            }
+            if (status == 9) {
+                GameUISignalEvent(EVENT_UPDATE_TICKET, "%d%s", 0, "");
+            } else {
+                GameUIDisplayError(ERR_TICKET_DB_ERROR);
+            }
+            return 1;
+        }
+        case 535: GameUIDisplayError(ERR_CHAT_WRONG_FACTION); return 1;
+        case 537: {
+            int32_t status = 0;
+            msg->Get(status);
+            if (!msg->IsOverrun()) {
+                GameUISignalEvent(EVENT_UPDATE_GM_STATUS, "%d", int(status));
+            }
+            return 1;
+        }
+        case 540: {
+            uint32_t seconds = 0;
+            msg->Get(seconds);
+            if (!msg->IsOverrun()) {
+                GameUISetRestStartTime(OsGetTime() - seconds);
+            }
+            return 1;
+        }
+        case 544: {
+            uint64_t healer = 0;
+            msg->Get(healer);
+            CGPlayer_C* player = ActivePlayer();
+            if (!msg->IsOverrun() && player != nullptr && s_player.hooks.talkToSpiritHealer != nullptr) {
+                s_player.hooks.talkToSpiritHealer(player, healer);
+            }
+            return 1;
+        }
+        case 628: {
+            uint64_t guid = 0;
+            uint8_t result = 0;
+            msg->Get(guid, result);
+            if (msg->IsOverrun() || result >= 6) {
+                return 1;
+            }
+            if (const NameCache* name = g_nameDBCache.GetRecord(guid)) {
+                GameUIDisplayError(kQuestPushErrors[result], "%s", name->m_name);
+            }
+            return 1;
+        }
+        default: return 0;
     }
 }

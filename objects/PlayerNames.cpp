@@ -96,9 +96,7 @@ C44Matrix BillboardMatrix(const C3Vector& at, const C3Vector& facing) {
     return C44Matrix(r.x, r.y, r.z, 0.0f, u.x, u.y, u.z, 0.0f, f.x, f.y, f.z, 0.0f, at.x, at.y, at.z, 1.0f);
 }
 
-bool ObjectExists(uint64_t guid) {
-    return guid != 0 && OBJECT_PTR(guid) != nullptr;
-}
+bool ObjectExists(uint64_t guid) { return guid != 0 && OBJECT_PTR(guid) != nullptr; }
 
 void ReleaseWorldText(HWORLDTEXT__*& text) {
     if (text != nullptr) {
@@ -116,13 +114,9 @@ void PlayerNameAppend(char* buffer, const char* text, uint32_t size) {
     }
 }
 
-void PlayerNameSetImports(const UNITNAMEIMPORTS& imports) {
-    s_names.imports = imports;
-}
+void PlayerNameSetImports(const UNITNAMEIMPORTS& imports) { s_names.imports = imports; }
 
-const UNITNAMEIMPORTS& PlayerNameImports() {
-    return s_names.imports;
-}
+const UNITNAMEIMPORTS& PlayerNameImports() { return s_names.imports; }
 
 const char* PlayerNameText(const char* key) {
     if (s_names.imports.getText != nullptr) {
@@ -149,8 +143,8 @@ void PlayerNameInitialize() {
     if (s_names.font != nullptr) {
         GxuFontDestroyFont(s_names.font);
     }
-    const char* fontName = s_names.imports.getGlobal != nullptr ? s_names.imports.getGlobal("UNIT_NAME_FONT")
-                                                                 : kDefaultFont;
+    const char* fontName =
+        s_names.imports.getGlobal != nullptr ? s_names.imports.getGlobal("UNIT_NAME_FONT") : kDefaultFont;
     if (fontName != nullptr && fontName[0] != '\0' && g_FTLibrary != nullptr) {
         GxuFontCreateFont(fontName, 0.99f, s_names.font, 4);
     }
@@ -167,10 +161,9 @@ void PlayerNameInitialize() {
         if (s_cvarInfo[i].name == nullptr) {
             continue;
         }
-        CVar* var = CVar::Register(s_cvarInfo[i].name, s_cvarInfo[i].help, 0, "1", UnitNameShowTypeCallback,
-                                   1, false, reinterpret_cast<void*>(i));
-        UnitNameShowTypeCallback(var, nullptr, var != nullptr ? var->GetString() : "1",
-                                 reinterpret_cast<void*>(i));
+        CVar* var = CVar::Register(s_cvarInfo[i].name, s_cvarInfo[i].help, 0, "1", UnitNameShowTypeCallback, 1, false,
+                                   reinterpret_cast<void*>(i));
+        UnitNameShowTypeCallback(var, nullptr, var != nullptr ? var->GetString() : "1", reinterpret_cast<void*>(i));
     }
 }
 
@@ -264,13 +257,12 @@ void PLAYERNAMEDESC::Render(const C44Matrix& pivotMatrix) {
                 }
                 m_heightOffset = 0.0f;
                 char buffer[kNameBufferBytes] = {};
-                const uint32_t lines = m_unitPtr->UpdateUnitNameString(s_names.masks[0], s_names.masks[1], buffer,
-                                                                       sizeof buffer);
+                const uint32_t lines =
+                    m_unitPtr->UpdateUnitNameString(s_names.masks[0], s_names.masks[1], buffer, sizeof buffer);
                 m_heightOffset = 0.2f * float(lines);
                 if (s_names.font != nullptr && buffer[0] != '\0') {
-                    GxuFontCreateString(s_names.font, buffer, 0.2f, C3Vector(0.0f, 0.0f, 0.0f), 100000.0f,
-                                        100000.0f, 0.0f, m_nameString, GxVJ_Bottom, GxHJ_Center, 200, m_color,
-                                        0.0f);
+                    GxuFontCreateString(s_names.font, buffer, 0.2f, C3Vector(0.0f, 0.0f, 0.0f), 100000.0f, 100000.0f,
+                                        0.0f, m_nameString, GxVJ_Bottom, GxHJ_Center, 200, m_color, 0.0f);
                 }
                 m_flags &= ~uint32_t(PLAYERNAME_REBUILD);
             }
@@ -350,9 +342,7 @@ void PlayerNameUpdateWorldText(HPLAYERNAME__* handle) {
     }
 }
 
-void PlayerNameUpdateEarly() {
-    ++s_names.frameStamp;
-}
+void PlayerNameUpdateEarly() { ++s_names.frameStamp; }
 
 /// Records not drawn this frame hide their texts until they are drawn again.
 void PlayerNameUpdateLate() {
@@ -386,21 +376,13 @@ void PlayerNameRenderCallback(HMODEL__*, const C44Matrix& pivotMatrix, void* rec
     }
 }
 
-uint32_t PlayerNamePlayerMask() {
-    return s_names.masks[0];
-}
+uint32_t PlayerNamePlayerMask() { return s_names.masks[0]; }
 
-uint32_t PlayerNameUnitMask() {
-    return s_names.masks[1];
-}
+uint32_t PlayerNameUnitMask() { return s_names.masks[1]; }
 
-uint32_t PlayerNameFrameStamp() {
-    return s_names.frameStamp;
-}
+uint32_t PlayerNameFrameStamp() { return s_names.frameStamp; }
 
-PLAYERNAMELIST& PlayerNameList() {
-    return s_names.records;
-}
+PLAYERNAMELIST& PlayerNameList() { return s_names.records; }
 
 //                      the player's guild line
 

@@ -20,21 +20,31 @@ namespace {
 enum : uint32_t { EVENT_CONFIRM_XP_LOSS = 368 };
 
 enum : uint32_t {
-    CMSG_GOSSIP_HELLO = 377, CMSG_QUESTGIVER_HELLO = 386, CMSG_LIST_INVENTORY = 412,
-    CMSG_TAXINODE_STATUS_QUERY = 424, CMSG_TAXIQUERYAVAILABLENODES = 426, CMSG_ACTIVATETAXI = 427,
-    CMSG_TRAINER_LIST = 430, CMSG_BINDER_ACTIVATE = 435, CMSG_BANKER_ACTIVATE = 437,
-    CMSG_PETITION_SHOWLIST = 441, CMSG_TABARDVENDOR_ACTIVATE = 496, CMSG_SPIRIT_HEALER_ACTIVATE = 538,
-    CMSG_BATTLEMASTER_HELLO = 570, CMSG_AUCTION_HELLO = 595, CMSG_LIST_STABLED_PETS = 621,
+    CMSG_GOSSIP_HELLO = 377,
+    CMSG_QUESTGIVER_HELLO = 386,
+    CMSG_LIST_INVENTORY = 412,
+    CMSG_TAXINODE_STATUS_QUERY = 424,
+    CMSG_TAXIQUERYAVAILABLENODES = 426,
+    CMSG_ACTIVATETAXI = 427,
+    CMSG_TRAINER_LIST = 430,
+    CMSG_BINDER_ACTIVATE = 435,
+    CMSG_BANKER_ACTIVATE = 437,
+    CMSG_PETITION_SHOWLIST = 441,
+    CMSG_TABARDVENDOR_ACTIVATE = 496,
+    CMSG_SPIRIT_HEALER_ACTIVATE = 538,
+    CMSG_BATTLEMASTER_HELLO = 570,
+    CMSG_AUCTION_HELLO = 595,
+    CMSG_LIST_STABLED_PETS = 621,
 };
 
 constexpr float kInteractRangeSq = 30.8642f;
 constexpr uint32_t kTrainerServiceBytes = 38;
 
 struct NPCMODULE {
-    uint64_t    lastTrainerRequest = 0;
-    uint64_t    spiritHealer = 0;
+    uint64_t lastTrainerRequest = 0;
+    uint64_t spiritHealer = 0;
     TRAINERLIST trainer;
-    TAXINODES   taxi;
+    TAXINODES taxi;
 };
 NPCMODULE s_npc;
 
@@ -49,9 +59,7 @@ float DistanceSq(const CGObject_C& a, const CGObject_C& b) {
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-bool IsShapeShifted(const CGUnit_C& unit) {
-    return FieldByte(unit.m_unit, UNIT_FIELD_BYTES_1, 2) != 0;
-}
+bool IsShapeShifted(const CGUnit_C& unit) { return FieldByte(unit.m_unit, UNIT_FIELD_BYTES_1, 2) != 0; }
 
 /// Asks every friendly flight master in sight for its node status.
 int TaxiUpdateProc(uint64_t guid, void* param) {
@@ -103,10 +111,10 @@ void OnTrainerResult(CDataStore* msg) {
         return;
     }
     switch (result) {
-    case 0: ConsoleWriteA("Trainer service %d unavailable", COLOR_T(0), int(service)); break;
-    case 1: ConsoleWriteA("Not enough money for trainer service %d", COLOR_T(0), int(service)); break;
-    case 2: ConsoleWriteA("Not enough skill points for trainer service %d", COLOR_T(0), int(service)); break;
-    default: break;
+        case 0: ConsoleWriteA("Trainer service %d unavailable", COLOR_T(0), int(service)); break;
+        case 1: ConsoleWriteA("Not enough money for trainer service %d", COLOR_T(0), int(service)); break;
+        case 2: ConsoleWriteA("Not enough skill points for trainer service %d", COLOR_T(0), int(service)); break;
+        default: break;
     }
 }
 
@@ -114,21 +122,13 @@ void OnTrainerResult(CDataStore* msg) {
 
 // --- state -------------------------------------------------------------------
 
-const TRAINERLIST& PlayerTrainerServices() {
-    return s_npc.trainer;
-}
+const TRAINERLIST& PlayerTrainerServices() { return s_npc.trainer; }
 
-uint64_t PlayerLastTrainerRequest() {
-    return s_npc.lastTrainerRequest;
-}
+uint64_t PlayerLastTrainerRequest() { return s_npc.lastTrainerRequest; }
 
-uint64_t PlayerSpiritHealer() {
-    return s_npc.spiritHealer;
-}
+uint64_t PlayerSpiritHealer() { return s_npc.spiritHealer; }
 
-const TAXINODES& PlayerTaxiNodes() {
-    return s_npc.taxi;
-}
+const TAXINODES& PlayerTaxiNodes() { return s_npc.taxi; }
 
 void PlayerNpcReset() {
     s_npc.lastTrainerRequest = 0;
@@ -171,7 +171,8 @@ void CGPlayer_C::HandleInteraction(CGUnit_C* unit, bool rangeFlag) {
         GameUIDisplayError(ERR_CANT_INTERACT_SHAPESHIFTED);
         return;
     }
-    if (rangeFlag && DistanceSq(*this, *unit) > kInteractRangeSq && SetTrackingTarget(unit->GetGUID(), TRACK_INTERACT)) {
+    if (rangeFlag && DistanceSq(*this, *unit) > kInteractRangeSq &&
+        SetTrackingTarget(unit->GetGUID(), TRACK_INTERACT)) {
         return;
     }
     const uint64_t npc = unit->GetGUID();
@@ -286,8 +287,8 @@ int OnTrainerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-    case 431: OnTrainerList(msg); return 1;
-    case 434: OnTrainerResult(msg); return 1;
-    default: return 0;
+        case 431: OnTrainerList(msg); return 1;
+        case 434: OnTrainerResult(msg); return 1;
+        default: return 0;
     }
 }

@@ -25,21 +25,28 @@ namespace {
 enum : uint32_t {
     EVENT_PARTY_MEMBERS_CHANGED = 195,
     EVENT_ITEM_TEXT_TRANSLATION = 265,
-    EVENT_ITEM_TEXT_CLOSED      = 267,
-    EVENT_MIRROR_TIMER_START    = 335,
-    EVENT_MIRROR_TIMER_PAUSE    = 336,
-    EVENT_MIRROR_TIMER_STOP     = 337,
+    EVENT_ITEM_TEXT_CLOSED = 267,
+    EVENT_MIRROR_TIMER_START = 335,
+    EVENT_MIRROR_TIMER_PAUSE = 336,
+    EVENT_MIRROR_TIMER_STOP = 337,
 };
 // Unit event slots.
 enum : uint32_t {
-    UNITEVENT_HEALTH = 14, UNITEVENT_POWER_FIRST = 15, UNITEVENT_MAXHEALTH = 20, UNITEVENT_MAXPOWER_FIRST = 21,
+    UNITEVENT_HEALTH = 14,
+    UNITEVENT_POWER_FIRST = 15,
+    UNITEVENT_MAXHEALTH = 20,
+    UNITEVENT_MAXPOWER_FIRST = 21,
     UNITEVENT_PVP_UPDATE = 160,
 };
 constexpr uint32_t kPowerTypes = 5;
 
 enum : uint32_t {
-    CMSG_INSPECT = 274, CMSG_RESURRECT_RESPONSE = 346, CMSG_GMTICKET_CREATE = 515, CMSG_GMTICKET_UPDATETEXT = 517,
-    CMSG_GMTICKET_GETTICKET = 527, CMSG_GMTICKET_DELETETICKET = 533,
+    CMSG_INSPECT = 274,
+    CMSG_RESURRECT_RESPONSE = 346,
+    CMSG_GMTICKET_CREATE = 515,
+    CMSG_GMTICKET_UPDATETEXT = 517,
+    CMSG_GMTICKET_GETTICKET = 527,
+    CMSG_GMTICKET_DELETETICKET = 533,
 };
 
 constexpr uint32_t kTicketTextBytes = 512;
@@ -57,9 +64,7 @@ struct OTHERMODULE {
 };
 OTHERMODULE s_other;
 
-const char* MirrorTimerName(int32_t type) {
-    return type >= 0 && type < 3 ? kMirrorTimerNames[type] : "UNKNOWN";
-}
+const char* MirrorTimerName(int32_t type) { return type >= 0 && type < 3 ? kMirrorTimerNames[type] : "UNKNOWN"; }
 
 bool CanPlayEmote(const CGUnit_C& unit) {
     return unit.GetStandState() != 3 && (unit.m_move.m_moveFlags & MOVEFLAG_SWIMMING) == 0;
@@ -140,13 +145,9 @@ const PARTYMEMBERSTATS* PlayerPartyMemberStats(uint64_t guid) {
     return nullptr;
 }
 
-int ResurrectHasSickness() {
-    return PlayerResurrectOfferSickness() != 0 ? 1 : 0;
-}
+int ResurrectHasSickness() { return PlayerResurrectOfferSickness() != 0 ? 1 : 0; }
 
-void PlayerOtherRequestsReset() {
-    s_other = OTHERMODULE{};
-}
+void PlayerOtherRequestsReset() { s_other = OTHERMODULE{}; }
 
 // --- requests ----------------------------------------------------------------
 
@@ -203,17 +204,11 @@ void CGPlayer_C::UpdateGMTicket(uint8_t category, const char* text) {
     Send(msg);
 }
 
-void CGPlayer_C::GetGMTicket() {
-    SendBare(CMSG_GMTICKET_GETTICKET);
-}
+void CGPlayer_C::GetGMTicket() { SendBare(CMSG_GMTICKET_GETTICKET); }
 
-void CGPlayer_C::DeleteGMTicket() {
-    SendBare(CMSG_GMTICKET_DELETETICKET);
-}
+void CGPlayer_C::DeleteGMTicket() { SendBare(CMSG_GMTICKET_DELETETICKET); }
 
-CGItem_C* CGPlayer_C::GetSoulstone() const {
-    return m_inventory.FindItem(SoulStoneCompare, nullptr, 0);
-}
+CGItem_C* CGPlayer_C::GetSoulstone() const { return m_inventory.FindItem(SoulStoneCompare, nullptr, 0); }
 
 /// Uses the soulstone in place of the current cast; 0 without one.
 int CGPlayer_C::UseSoulstone() {
@@ -473,34 +468,34 @@ int OnMirrorTimerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
     }
     const char* name = MirrorTimerName(type);
     switch (msgId) {
-    case 471: {
-        int32_t value = 0, maximum = 0, scale = 0, spell = 0;
-        uint8_t paused = 0;
-        msg->Get(value, maximum, scale, paused, spell);
-        if (msg->IsOverrun()) {
+        case 471: {
+            int32_t value = 0, maximum = 0, scale = 0, spell = 0;
+            uint8_t paused = 0;
+            msg->Get(value, maximum, scale, paused, spell);
+            if (msg->IsOverrun()) {
+                return 1;
+            }
+            char label[128];
+            if (const SpellRec* rec = g_spellDB.GetRecord(spell)) {
+                QStrCopy(label, rec->m_Name.Get(), sizeof label);
+            } else {
+                char key[64];
+                QStrFormatText(key, sizeof key, "%s_LABEL", name);
+                QStrCopy(label, GameUIGetText(key), sizeof label);
+            }
+            GameUISignalEvent(EVENT_MIRROR_TIMER_START, "%s%d%d%d%d%s", name, int(value), int(maximum), int(scale),
+                              int(paused), label);
             return 1;
         }
-        char label[128];
-        if (const SpellRec* rec = g_spellDB.GetRecord(spell)) {
-            QStrCopy(label, rec->m_Name.Get(), sizeof label);
-        } else {
-            char key[64];
-            QStrFormatText(key, sizeof key, "%s_LABEL", name);
-            QStrCopy(label, GameUIGetText(key), sizeof label);
+        case 472: {
+            uint8_t paused = 0;
+            msg->Get(paused);
+            if (!msg->IsOverrun()) {
+                GameUISignalEvent(EVENT_MIRROR_TIMER_PAUSE, "%s%d", name, int(paused));
+            }
+            return 1;
         }
-        GameUISignalEvent(EVENT_MIRROR_TIMER_START, "%s%d%d%d%d%s", name, int(value), int(maximum), int(scale),
-                          int(paused), label);
-        return 1;
-    }
-    case 472: {
-        uint8_t paused = 0;
-        msg->Get(paused);
-        if (!msg->IsOverrun()) {
-            GameUISignalEvent(EVENT_MIRROR_TIMER_PAUSE, "%s%d", name, int(paused));
-        }
-        return 1;
-    }
-    case 473: GameUISignalEvent(EVENT_MIRROR_TIMER_STOP, "%s", name); return 1;
-    default: return 0;
+        case 473: GameUISignalEvent(EVENT_MIRROR_TIMER_STOP, "%s", name); return 1;
+        default: return 0;
     }
 }

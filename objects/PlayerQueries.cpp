@@ -19,8 +19,13 @@ using playerinternal::ActivePlayer;
 
 namespace {
 
-enum : uint32_t { CMSG_READ_ITEM = 173, CMSG_REPOP_REQUEST = 344, CMSG_QUESTGIVER_STATUS_QUERY = 384,
-                  CMSG_TAXINODE_STATUS_QUERY = 424, CMSG_PLAY_MACRO_SOUND = 481 };
+enum : uint32_t {
+    CMSG_READ_ITEM = 173,
+    CMSG_REPOP_REQUEST = 344,
+    CMSG_QUESTGIVER_STATUS_QUERY = 384,
+    CMSG_TAXINODE_STATUS_QUERY = 424,
+    CMSG_PLAY_MACRO_SOUND = 481
+};
 constexpr uint32_t NUM_DAMAGE_CLASSES = 7;
 constexpr uint32_t kSkillEntries = 128;
 // Spell attributes that fold a weapon skill into the spell's rank.
@@ -28,9 +33,7 @@ enum : uint32_t { SPELLATTR_RANGED = 0x2, SPELLATTR_MELEE = 0x4, SPELLATTR_WEAPO
 constexpr uint32_t kRangedSlot = 17;
 constexpr uint8_t kTrivialThresholds[20] = {4, 4, 5, 5, 6, 6, 7, 7, 8, 9, 10, 11, 12, 12, 12, 12, 12, 12, 12, 12};
 
-CGUnit_C* UnitOf(uint64_t guid) {
-    return playerinternal::ObjectOf<CGUnit_C>(guid, TYPE_UNIT);
-}
+CGUnit_C* UnitOf(uint64_t guid) { return playerinternal::ObjectOf<CGUnit_C>(guid, TYPE_UNIT); }
 
 uint64_t Controller(const CGUnit_C& unit) {
     const uint64_t charmer = unit.GetCharmedBy();
@@ -96,9 +99,7 @@ int32_t CGPlayer_C::GetSkillRank(int32_t skillLine) const {
 
 /// The rank of the skill line that teaches the spell, averaged with the
 /// weapon skill for weapon spells and capped by the spell's level limit.
-int32_t CGPlayer_C::GetSpellRank(int32_t spell) const {
-    return SpellRankAt(spell, 0);
-}
+int32_t CGPlayer_C::GetSpellRank(int32_t spell) const { return SpellRankAt(spell, 0); }
 
 int32_t CGPlayer_C::SpellRankAt(int32_t spell, uint32_t depth) const {
     const SpellRec* rec = g_spellDB.GetRecord(spell);
@@ -320,9 +321,7 @@ void CGPlayer_C::UpdateQuestStatusAll() {
     }
 }
 
-void CGPlayer_C::UpdateQuestStatus(uint64_t guid) {
-    SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, guid);
-}
+void CGPlayer_C::UpdateQuestStatus(uint64_t guid) { SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, guid); }
 
 void CGPlayer_C::UpdateTaxiStatus(const CGUnit_C* unit) const {
     if (unit != nullptr && unit->UnitReaction(this) >= 2) {

@@ -22,16 +22,21 @@ namespace {
 
 enum : uint32_t {
     EVENT_QUEST_GREETING = 270,
-    EVENT_QUEST_DETAIL   = 271,
+    EVENT_QUEST_DETAIL = 271,
     EVENT_QUEST_PROGRESS = 272,
     EVENT_QUEST_COMPLETE = 273,
     EVENT_QUEST_FINISHED = 274,
 };
 
 enum : uint32_t {
-    CMSG_GOSSIP_HELLO = 377, CMSG_QUESTGIVER_QUERY_QUEST = 388, CMSG_QUESTGIVER_ACCEPT_QUEST = 391,
-    CMSG_QUESTGIVER_COMPLETE_QUEST = 392, CMSG_QUESTGIVER_REQUEST_REWARD = 394,
-    CMSG_QUESTGIVER_CHOOSE_REWARD = 396, CMSG_QUESTLOG_REMOVE_QUEST = 402, CMSG_PUSHQUESTTOPARTY = 411,
+    CMSG_GOSSIP_HELLO = 377,
+    CMSG_QUESTGIVER_QUERY_QUEST = 388,
+    CMSG_QUESTGIVER_ACCEPT_QUEST = 391,
+    CMSG_QUESTGIVER_COMPLETE_QUEST = 392,
+    CMSG_QUESTGIVER_REQUEST_REWARD = 394,
+    CMSG_QUESTGIVER_CHOOSE_REWARD = 396,
+    CMSG_QUESTLOG_REMOVE_QUEST = 402,
+    CMSG_PUSHQUESTTOPARTY = 411,
     MSG_QUEST_PUSH_RESULT = 628,
 };
 
@@ -42,9 +47,9 @@ constexpr uint32_t kItemRecordBytes = 12;
 constexpr uint32_t kQuestShareBusy = 5;
 
 struct QUESTMODULE {
-    QUESTPANEL      panel;
+    QUESTPANEL panel;
     QUESTSTATUSLIST status;
-    int32_t         failureReason = 0;
+    int32_t failureReason = 0;
 };
 QUESTMODULE s_quest;
 
@@ -293,12 +298,12 @@ void OnQuestInvalid(CDataStore* msg) {
         return;
     }
     switch (reason) {
-    case 1: GameUIDisplayError(ERR_QUEST_FAILED_LOW_LEVEL); break;
-    case 6: GameUIDisplayError(ERR_QUEST_FAILED_WRONG_RACE); break;
-    case 12: GameUIDisplayError(ERR_QUEST_ONLY_ONE_TIMED); break;
-    case 19: GameUIDisplayError(ERR_QUEST_FAILED_MISSING_ITEMS); break;
-    case 21: GameUIDisplayError(ERR_QUEST_FAILED_NOT_ENOUGH_MONEY); break;
-    default: ConsoleWrite("Invalid quest!", COLOR_T(0)); break;
+        case 1: GameUIDisplayError(ERR_QUEST_FAILED_LOW_LEVEL); break;
+        case 6: GameUIDisplayError(ERR_QUEST_FAILED_WRONG_RACE); break;
+        case 12: GameUIDisplayError(ERR_QUEST_ONLY_ONE_TIMED); break;
+        case 19: GameUIDisplayError(ERR_QUEST_FAILED_MISSING_ITEMS); break;
+        case 21: GameUIDisplayError(ERR_QUEST_FAILED_NOT_ENOUGH_MONEY); break;
+        default: ConsoleWrite("Invalid quest!", COLOR_T(0)); break;
     }
     PlayerQuestGiverFinished();
 }
@@ -388,13 +393,13 @@ void OnQuestComplete(CDataStore* msg) {
 
 void ShowQuestFailed(const QuestCache& quest) {
     switch (s_quest.failureReason) {
-    case 4:
-    case 48:
-        GameUIDisplayError(ERR_QUEST_FAILED_BAG_FULL_S, "%s", quest.m_title);
-        GameUIDisplayError(ERR_INV_FULL);
-        break;
-    case 16: GameUIDisplayError(ERR_QUEST_FAILED_MAX_COUNT_S, "%s", quest.m_title); break;
-    default: GameUIDisplayError(ERR_QUEST_FAILED_S, "%s", quest.m_title); break;
+        case 4:
+        case 48:
+            GameUIDisplayError(ERR_QUEST_FAILED_BAG_FULL_S, "%s", quest.m_title);
+            GameUIDisplayError(ERR_INV_FULL);
+            break;
+        case 16: GameUIDisplayError(ERR_QUEST_FAILED_MAX_COUNT_S, "%s", quest.m_title); break;
+        default: GameUIDisplayError(ERR_QUEST_FAILED_S, "%s", quest.m_title); break;
     }
 }
 
@@ -435,10 +440,10 @@ const char* CountForm(char* const (&names)[4], int32_t count) {
 // callback's argument is the record's index and generation, so a record
 // reused meanwhile (or dropped at a game's end) is not credited twice.
 struct QUESTLOOTRECORD {
-    uint32_t    generation = 0;
-    int32_t     item = 0;
-    int32_t     count = 0;
-    bool        used = false;
+    uint32_t generation = 0;
+    int32_t item = 0;
+    int32_t count = 0;
+    bool used = false;
 };
 constexpr uint32_t kPendingLoots = 32;
 QUESTLOOTRECORD s_loots[kPendingLoots];
@@ -521,21 +526,13 @@ void PlayerQuestsReset() {
     }
 }
 
-const QUESTPANEL& PlayerQuestPanel() {
-    return s_quest.panel;
-}
+const QUESTPANEL& PlayerQuestPanel() { return s_quest.panel; }
 
-const QUESTSTATUSLIST& PlayerQuestStatusList() {
-    return s_quest.status;
-}
+const QUESTSTATUSLIST& PlayerQuestStatusList() { return s_quest.status; }
 
-int32_t PlayerQuestFailureReason() {
-    return s_quest.failureReason;
-}
+int32_t PlayerQuestFailureReason() { return s_quest.failureReason; }
 
-void PlayerQuestChooseReward(int32_t itemId) {
-    s_quest.panel.chosenItem = itemId;
-}
+void PlayerQuestChooseReward(int32_t itemId) { s_quest.panel.chosenItem = itemId; }
 
 /// Closes the dialogue after a completion, failure or refusal.
 void PlayerQuestGiverFinished() {
@@ -638,16 +635,16 @@ int OnQuestGiverEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-    case 385: OnGiverStatus(msg); return 1;
-    case 387: OnGreeting(msg); return 1;
-    case 390: OnDetails(msg); return 1;
-    case 393: OnProgress(msg); return 1;
-    case 395: OnRewardOffer(msg); return 1;
-    case 397: OnQuestInvalid(msg); return 1;
-    case 399: OnQuestComplete(msg); return 1;
-    case 400: OnQuestFailed(msg); return 1;
-    case 403: GameUIDisplayError(ERR_QUEST_LOG_FULL); return 1;
-    default: return 0;
+        case 385: OnGiverStatus(msg); return 1;
+        case 387: OnGreeting(msg); return 1;
+        case 390: OnDetails(msg); return 1;
+        case 393: OnProgress(msg); return 1;
+        case 395: OnRewardOffer(msg); return 1;
+        case 397: OnQuestInvalid(msg); return 1;
+        case 399: OnQuestComplete(msg); return 1;
+        case 400: OnQuestFailed(msg); return 1;
+        case 403: GameUIDisplayError(ERR_QUEST_LOG_FULL); return 1;
+        default: return 0;
     }
 }
 
@@ -672,30 +669,30 @@ int OnQuestUpdate(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         ConsoleWriteA("Unkown questID (%d) in QuestUpdate", COLOR_T(0), int(questId));
     }
     switch (msgId) {
-    case 404:
-    case 405:
-        if (quest != nullptr && !expired) {
-            GameUIDisplayError(ERR_QUEST_FAILED_S, "%s", quest->m_title);
-        }
-        break;
-    case 406:
-        if (quest != nullptr && !expired) {
-            if (quest->m_eventText[0] != '\0') {
-                GameUIDisplayError(ERR_QUEST_OBJECTIVE_COMPLETE_S, "%s", quest->m_eventText);
-            } else {
-                GameUIDisplayError(ERR_QUEST_UNKNOWN_COMPLETE);
+        case 404:
+        case 405:
+            if (quest != nullptr && !expired) {
+                GameUIDisplayError(ERR_QUEST_FAILED_S, "%s", quest->m_title);
             }
+            break;
+        case 406:
+            if (quest != nullptr && !expired) {
+                if (quest->m_eventText[0] != '\0') {
+                    GameUIDisplayError(ERR_QUEST_OBJECTIVE_COMPLETE_S, "%s", quest->m_eventText);
+                } else {
+                    GameUIDisplayError(ERR_QUEST_UNKNOWN_COMPLETE);
+                }
+            }
+            break;
+        default: {
+            int32_t entry = 0, count = 0, required = 0;
+            uint64_t guid = 0;
+            msg->Get(entry, count, required, guid);
+            if (!msg->IsOverrun() && !expired) {
+                OnKillCredit(quest, entry, count, required);
+            }
+            break;
         }
-        break;
-    default: {
-        int32_t entry = 0, count = 0, required = 0;
-        uint64_t guid = 0;
-        msg->Get(entry, count, required, guid);
-        if (!msg->IsOverrun() && !expired) {
-            OnKillCredit(quest, entry, count, required);
-        }
-        break;
-    }
     }
     return 1;
 }

@@ -23,7 +23,9 @@ namespace {
 // Spell attributes and effect kinds read here.
 enum : uint32_t { SPELLATTR_TRADESKILL = 0x20, SPELLATTR_PASSIVE = 0x40, SPELLATTR_NO_UNLEARN_MESSAGE = 0x80 };
 enum : int32_t {
-    SPELLEFFECT_DEFENSE = 26, SPELLEFFECT_DUAL_WIELD = 40, SPELLEFFECT_CRAFT_ACTIVATOR = 47,
+    SPELLEFFECT_DEFENSE = 26,
+    SPELLEFFECT_DUAL_WIELD = 40,
+    SPELLEFFECT_CRAFT_ACTIVATOR = 47,
     SPELLEFFECT_PROFICIENCY = 60,
 };
 constexpr int32_t ITEMCLASS_WEAPON = 2;
@@ -34,10 +36,10 @@ constexpr uint32_t kPetActions = 10;
 // and the tables built at game start.
 struct PlayerSpellState {
     std::vector<InitialSpellStruct> initialSpells;
-    uint32_t                        actionButtons[NUM_ACTION_BUTTONS] = {};
-    std::vector<int32_t>            weaponSubclassSpells;
-    int32_t                         dualWieldSpell = 0;
-    int32_t                         defenseSpell = 0;
+    uint32_t actionButtons[NUM_ACTION_BUTTONS] = {};
+    std::vector<int32_t> weaponSubclassSpells;
+    int32_t dualWieldSpell = 0;
+    int32_t defenseSpell = 0;
 };
 PlayerSpellState s_spells;
 
@@ -83,8 +85,7 @@ void RefreshTrainerAndTalents() {
 }  // namespace
 
 /// The automated client's hook; this client keeps no bot state.
-void BotClientAddKnownSpell(CGPlayer_C*, int32_t) {
-}
+void BotClientAddKnownSpell(CGPlayer_C*, int32_t) {}
 
 bool FindFirstSetBit(uint32_t mask, int32_t* index) {
     if (mask == 0) {
@@ -127,9 +128,7 @@ void InitializeWeaponSubclassSpells() {
 }
 
 /// Frees the login list and the weapon table; the next game starts empty.
-void PlayerSpellsShutdown() {
-    s_spells = PlayerSpellState{};
-}
+void PlayerSpellsShutdown() { s_spells = PlayerSpellState{}; }
 
 void CGPlayer_C::AddKnownSpell(int32_t spell, int32_t slot, int refresh, int addToSpellBook) {
     if (spell > g_spellDB.GetMaxID()) {
@@ -262,13 +261,9 @@ int32_t CGPlayer_C::GetProficiencySpell(int32_t key) const {
     return 0;
 }
 
-bool CGPlayer_C::CanDualWield() {
-    return s_spells.dualWieldSpell != 0;
-}
+bool CGPlayer_C::CanDualWield() { return s_spells.dualWieldSpell != 0; }
 
-int32_t CGPlayer_C::GetDefenseSpell() {
-    return s_spells.defenseSpell;
-}
+int32_t CGPlayer_C::GetDefenseSpell() { return s_spells.defenseSpell; }
 
 int32_t CGPlayer_C::GetWeaponSubclassSpell(uint32_t subclass) {
     return subclass < s_spells.weaponSubclassSpells.size() ? s_spells.weaponSubclassSpells[subclass] : 0;
@@ -313,9 +308,8 @@ void CGPlayer_C::ApplyInitialSpells() {
     }
     for (uint32_t slot = 0; slot < NUM_ACTION_BUTTONS; ++slot) {
         const uint32_t value = s_spells.actionButtons[slot];
-        if (value < 0x10000000u &&
-            std::none_of(s_spells.initialSpells.begin(), s_spells.initialSpells.end(),
-                         [&](const InitialSpellStruct& e) { return e.spell == value; })) {
+        if (value < 0x10000000u && std::none_of(s_spells.initialSpells.begin(), s_spells.initialSpells.end(),
+                                                [&](const InitialSpellStruct& e) { return e.spell == value; })) {
             continue;
         }
         GameUIActionBarSetAction(slot, value);
@@ -361,8 +355,8 @@ int CGPlayer_C::OnInitialSpells(void*, uint32_t, uint32_t, CDataStore* msg) {
         if (msg->IsOverrun()) {
             break;
         }
-        GameUISetCooldownLeft(spell, item, category, left, int32_t(categoryLeft & 0x7FFFFFFFu),
-                              int(categoryLeft >> 31), 0);
+        GameUISetCooldownLeft(spell, item, category, left, int32_t(categoryLeft & 0x7FFFFFFFu), int(categoryLeft >> 31),
+                              0);
     }
     return 1;
 }

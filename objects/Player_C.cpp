@@ -22,8 +22,10 @@ constexpr uint32_t kEventMirrorTimerStop = 337;
 /// A player over its storage; the active player's 634 private handler
 /// lists are built in the record's extension area.
 CGPlayer_C::CGPlayer_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
-    : CGUnit_C(time, create, storage), m_playerData(storage.fields + BlockStartWord(ID_PLAYER)),
-      m_playerSaved(storage.saved + BlockSavedBase(ID_PLAYER)), m_activeHandlers(storage.extension) {
+    : CGUnit_C(time, create, storage),
+      m_playerData(storage.fields + BlockStartWord(ID_PLAYER)),
+      m_playerSaved(storage.saved + BlockSavedBase(ID_PLAYER)),
+      m_activeHandlers(storage.extension) {
     bool active = m_activeHandlers != nullptr;
     m_inventory.slotCount = active ? 69 : 23;
     m_inventory.slots = m_playerData + PLAYER_FIELD_INV_SLOT_HEAD;
@@ -31,8 +33,8 @@ CGPlayer_C::CGPlayer_C(uint32_t time, const CClientObjCreate* create, const CGOb
     m_inventory.flag = 1;
     // The native display is the race's for the player's sex (the display id
     // differs while shapeshifted or transformed).
-    if (int32_t native = CharRaceDisplayID(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0),
-                                           FieldByte(m_unit, UNIT_FIELD_BYTES_0, 2))) {
+    if (int32_t native =
+            CharRaceDisplayID(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0), FieldByte(m_unit, UNIT_FIELD_BYTES_0, 2))) {
         m_nativeDisplayID = native;
     }
     MovementLogWrite("Creating player guid (0x%016llX)\n", (unsigned long long)GetGUID());
@@ -106,9 +108,7 @@ void CGPlayer_C::PreAnimate() {
     }
 }
 
-void CGPlayer_C::PostReenable() {
-    CGUnit_C::PostReenable();
-}
+void CGPlayer_C::PostReenable() { CGUnit_C::PostReenable(); }
 
 /// A player word; the active player's private words read 0 on others.
 uint32_t CGPlayer_C::GetPlayerField(uint32_t index) const {
@@ -118,9 +118,7 @@ uint32_t CGPlayer_C::GetPlayerField(uint32_t index) const {
     return m_playerData[index];
 }
 
-uint64_t CGPlayer_C::GetActive() {
-    return ClntObjMgrGetActivePlayer();
-}
+uint64_t CGPlayer_C::GetActive() { return ClntObjMgrGetActivePlayer(); }
 
 void CGPlayer_C::Initialize() {
     PlayerServicesReset();

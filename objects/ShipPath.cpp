@@ -19,9 +19,7 @@ constexpr uint64_t kMaxLapMs = 0x7FFFFFFFu;
 // The longest stop a node may ask for.
 constexpr uint32_t kMaxDelaySeconds = 24u * 3600u;
 
-uint32_t SecondsToMs(float seconds) {
-    return QSaturate<uint32_t>(std::round(double(seconds) * 1000.0));
-}
+uint32_t SecondsToMs(float seconds) { return QSaturate<uint32_t>(std::round(double(seconds) * 1000.0)); }
 
 // Whether points make a spline the math library accepts: at least four, every
 // one a place on a map, and no two neighbours of the travelled part in one
@@ -170,10 +168,9 @@ void ShipPath<NODES>::FinishLeg(Leg& leg, const TQGrowableArray<C3Vector>& point
 template <class NODES>
 bool ShipPath<NODES>::BuildLegs() {
     Clear();
-    if (!(m_shipSpeed > 0.0f) || !(m_accelRate > 0.0f) || !std::isfinite(m_shipSpeed) ||
-        !std::isfinite(m_accelRate)) {
-        SysMsgPrintf(SYSMSG_ERROR, SYSMSG_CAT_OBJECTS, "BADSHIPPATHSPEED|%u|%g|%g", m_pathId,
-                     double(m_shipSpeed), double(m_accelRate));
+    if (!(m_shipSpeed > 0.0f) || !(m_accelRate > 0.0f) || !std::isfinite(m_shipSpeed) || !std::isfinite(m_accelRate)) {
+        SysMsgPrintf(SYSMSG_ERROR, SYSMSG_CAT_OBJECTS, "BADSHIPPATHSPEED|%u|%g|%g", m_pathId, double(m_shipSpeed),
+                     double(m_accelRate));
         return false;
     }
     TQGrowableArray<C3Vector> points;

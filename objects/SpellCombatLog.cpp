@@ -14,17 +14,17 @@ namespace {
 
 // The participants of a two-party spell line.
 struct PARTIES {
-    int32_t     casterAff = AFFILIATION_NONE;
-    int32_t     targetAff = AFFILIATION_NONE;
+    int32_t casterAff = AFFILIATION_NONE;
+    int32_t targetAff = AFFILIATION_NONE;
     CGObject_C* casterObj = nullptr;
     CGObject_C* targetObj = nullptr;
-    CGUnit_C*   caster = nullptr;
-    CGUnit_C*   target = nullptr;
+    CGUnit_C* caster = nullptr;
+    CGUnit_C* target = nullptr;
 
-    bool        Check(uint64_t casterGuid, uint64_t targetGuid) {
+    bool Check(uint64_t casterGuid, uint64_t targetGuid) {
         return ShouldLog(casterGuid, &casterAff, &casterObj, &caster, targetGuid, &targetAff, &targetObj, &target);
     }
-    bool        BothUnits() const { return caster != nullptr && target != nullptr; }
+    bool BothUnits() const { return caster != nullptr && target != nullptr; }
 };
 
 // caster (OTHERSELF, OTHEROTHER), spell, target (SELFOTHER, OTHEROTHER).
@@ -65,15 +65,15 @@ bool HasEffect(const SpellRec* spell, int32_t effect) {
 
 const COMBATLOGSTEM& MissStem(uint32_t reason) {
     switch (reason) {
-    case 2: return CLSTEM_SPELLRESIST;
-    case 3:
-    case 8: return CLSTEM_SPELLIMMUNE;
-    case 4: return CLSTEM_SPELLEVADED;
-    case 5: return CLSTEM_SPELLDODGED;
-    case 6: return CLSTEM_SPELLPARRIED;
-    case 7: return CLSTEM_SPELLBLOCKED;
-    case 9: return CLSTEM_SPELLDEFLECTED;
-    default: return CLSTEM_SPELLMISS;
+        case 2: return CLSTEM_SPELLRESIST;
+        case 3:
+        case 8: return CLSTEM_SPELLIMMUNE;
+        case 4: return CLSTEM_SPELLEVADED;
+        case 5: return CLSTEM_SPELLDODGED;
+        case 6: return CLSTEM_SPELLPARRIED;
+        case 7: return CLSTEM_SPELLBLOCKED;
+        case 9: return CLSTEM_SPELLDEFLECTED;
+        default: return CLSTEM_SPELLMISS;
     }
 }
 
@@ -128,9 +128,9 @@ void UnitCombatLogSpellCastSimple(uint64_t caster, uint64_t target, int32_t spel
     uint32_t form;
     CombatLogKey((spell->m_Attributes & CLSPELL_PERFORM) ? CLSTEM_SIMPLEPERFORM : CLSTEM_SIMPLECAST, p.casterAff,
                  p.targetAff, &form, key, sizeof key);
-    CombatLogProduce(key, CombatLogChatType(CombatLogFactionRoute(spell), p.casterAff, p.targetAff),
-                     CasterSpellTarget(form, p.caster->GetUnitName(), CombatLogSpellName(spell),
-                                       p.target->GetUnitName()));
+    CombatLogProduce(
+        key, CombatLogChatType(CombatLogFactionRoute(spell), p.casterAff, p.targetAff),
+        CasterSpellTarget(form, p.caster->GetUnitName(), CombatLogSpellName(spell), p.target->GetUnitName()));
 }
 
 /// A heal, routed as a buff whatever the spell.
@@ -255,10 +255,9 @@ void UnitCombatLogDamageShield(uint64_t owner, uint64_t damaged, int32_t damage,
     if (form != FORM_OTHERSELF) {
         args << p.target->GetUnitName();
     }
-    CombatLogProduce(key,
-                     p.casterAff <= AFFILIATION_PET ? CLCHAT_SPELL_DAMAGESHIELDS_ON_SELF
-                                                    : CLCHAT_SPELL_DAMAGESHIELDS_ON_OTHERS,
-                     args);
+    CombatLogProduce(
+        key, p.casterAff <= AFFILIATION_PET ? CLCHAT_SPELL_DAMAGESHIELDS_ON_SELF : CLCHAT_SPELL_DAMAGESHIELDS_ON_OTHERS,
+        args);
 }
 
 /// Damage of a spell; a fully blocked spell is logged as a block.
@@ -280,7 +279,7 @@ void UnitCombatLogSpellDamage(uint64_t target, uint64_t caster, int32_t spellId,
         ShowBlockMessage(caster, target);
         return;
     }
-    const COMBATLOGSTEM& stem = absorbed != 0 ? CLSTEM_SPELLLOGABSORB
+    const COMBATLOGSTEM& stem = absorbed != 0   ? CLSTEM_SPELLLOGABSORB
                                 : (flags & 0x2) ? CLSTEM_SPELLLOGCRIT
                                                 : CLSTEM_SPELLLOG;
     const char* spellName = CombatLogSpellName(spell);

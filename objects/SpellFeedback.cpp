@@ -20,9 +20,9 @@ using MISSLIST = TQList<DEFERREDSPELLMISS, TQGetLink<DEFERREDSPELLMISS>>;
 
 struct FeedbackState {
     DEFERREDSPELLDAMAGE damage;
-    DEFERREDSPELLMISS   miss;
-    MISSLIST            timed;
-    uint32_t            timedCount = 0;
+    DEFERREDSPELLMISS miss;
+    MISSLIST timed;
+    uint32_t timedCount = 0;
     TInstanceAllocator<DEFERREDSPELLMISS> pool{kMissesPerBlock};
 };
 FeedbackState s_feedback;
@@ -36,11 +36,11 @@ void FreeMiss(DEFERREDSPELLMISS* node) {
 // A spell's floating text over the unit it struck.
 void ShowWorldText(CGUnit_C* unit, const SPELLWORLDTEXT& text) {
     switch (text.kind) {
-    case SPELLWORLDTEXT::DAMAGE: unit->AddWorldDamageText(text.self, uint32_t(text.value), false); break;
-    case SPELLWORLDTEXT::CRITICAL: unit->AddWorldCritText(text.self, uint32_t(text.value), false); break;
-    case SPELLWORLDTEXT::MISS_TYPE: unit->AddWorldText(text.self, WORLDTEXTMISSTYPE(text.value), false); break;
-    case SPELLWORLDTEXT::MISS_REASON_TEXT: unit->AddWorldText(text.self, MISS_REASON(text.value), false); break;
-    default: break;
+        case SPELLWORLDTEXT::DAMAGE: unit->AddWorldDamageText(text.self, uint32_t(text.value), false); break;
+        case SPELLWORLDTEXT::CRITICAL: unit->AddWorldCritText(text.self, uint32_t(text.value), false); break;
+        case SPELLWORLDTEXT::MISS_TYPE: unit->AddWorldText(text.self, WORLDTEXTMISSTYPE(text.value), false); break;
+        case SPELLWORLDTEXT::MISS_REASON_TEXT: unit->AddWorldText(text.self, MISS_REASON(text.value), false); break;
+        default: break;
     }
 }
 
@@ -206,17 +206,11 @@ void AddDelayedSpellMiss(uint64_t target, uint64_t caster, int32_t reason, uint3
     ++s_feedback.timedCount;
 }
 
-const DEFERREDSPELLDAMAGE& DeferredSpellDamage() {
-    return s_feedback.damage;
-}
+const DEFERREDSPELLDAMAGE& DeferredSpellDamage() { return s_feedback.damage; }
 
-const DEFERREDSPELLMISS& DeferredSpellMiss() {
-    return s_feedback.miss;
-}
+const DEFERREDSPELLMISS& DeferredSpellMiss() { return s_feedback.miss; }
 
-uint32_t DelayedSpellMissCount() {
-    return s_feedback.timedCount;
-}
+uint32_t DelayedSpellMissCount() { return s_feedback.timedCount; }
 
 void SpellFeedbackInitialize() {
     s_feedback.miss.target = 0;

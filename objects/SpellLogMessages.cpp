@@ -28,23 +28,40 @@ enum class ExecuteEntry { CastOnTarget, Heal, PowerGain, Interrupt, NoTarget, Fi
 
 ExecuteEntry EntryOf(int32_t effect) {
     switch (effect) {
-    case 1: case 18: case 38: case 63: case 91: case 108: return ExecuteEntry::CastOnTarget;
-    case 10: case 67: case 75: return ExecuteEntry::Heal;
-    case 30: return ExecuteEntry::PowerGain;
-    case 68: return ExecuteEntry::Interrupt;
-    case 28: case 41: case 42: case 56: case 73: case 74: case 87: case 88: case 89: case 90: case 93: case 97:
-        return ExecuteEntry::NoTarget;
-    default: return ExecuteEntry::Finished;
+        case 1:
+        case 18:
+        case 38:
+        case 63:
+        case 91:
+        case 108: return ExecuteEntry::CastOnTarget;
+        case 10:
+        case 67:
+        case 75: return ExecuteEntry::Heal;
+        case 30: return ExecuteEntry::PowerGain;
+        case 68: return ExecuteEntry::Interrupt;
+        case 28:
+        case 41:
+        case 42:
+        case 56:
+        case 73:
+        case 74:
+        case 87:
+        case 88:
+        case 89:
+        case 90:
+        case 93:
+        case 97: return ExecuteEntry::NoTarget;
+        default: return ExecuteEntry::Finished;
     }
 }
 
 uint32_t EntryBytes(ExecuteEntry entry) {
     switch (entry) {
-    case ExecuteEntry::CastOnTarget: return 8;
-    case ExecuteEntry::Heal:
-    case ExecuteEntry::Interrupt: return 12;
-    case ExecuteEntry::PowerGain: return 16;
-    default: return 0;
+        case ExecuteEntry::CastOnTarget: return 8;
+        case ExecuteEntry::Heal:
+        case ExecuteEntry::Interrupt: return 12;
+        case ExecuteEntry::PowerGain: return 16;
+        default: return 0;
     }
 }
 
@@ -72,24 +89,22 @@ bool OneSideMine(uint64_t caster, uint64_t target) {
     return IsPlayerSide(caster, nullptr) != IsPlayerSide(target, nullptr);
 }
 
-bool IsSwingSpell(int32_t spell) {
-    return IsCombatSwingSpell(g_spellDB.GetRecord(spell));
-}
+bool IsSwingSpell(int32_t spell) { return IsCombatSwingSpell(g_spellDB.GetRecord(spell)); }
 
 const char* ProcKindName(uint32_t kind) {
     switch (kind) {
-    case 1: return "DealPhysicalDamage";
-    case 2: return "TakePhysicalDamage";
-    case 4: return "Kill";
-    case 8: return "Heartbeat";
-    case 16: return "Dodge";
-    case 32: return "Parry";
-    case 64: return "Block";
-    case 128: return "Swing";
-    case 256: return "SpellCast";
-    case 1024: return "SpellHit";
-    case 2048: return "SpellHitSchool";
-    default: return "Unknown";
+        case 1: return "DealPhysicalDamage";
+        case 2: return "TakePhysicalDamage";
+        case 4: return "Kill";
+        case 8: return "Heartbeat";
+        case 16: return "Dodge";
+        case 32: return "Parry";
+        case 64: return "Block";
+        case 128: return "Swing";
+        case 256: return "SpellCast";
+        case 1024: return "SpellHit";
+        case 2048: return "SpellHitSchool";
+        default: return "Unknown";
     }
 }
 

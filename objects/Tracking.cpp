@@ -26,54 +26,46 @@ constexpr int32_t ERR_AUTOFOLLOW_TOO_FAR = 283;
 constexpr int32_t ERR_TOOBUSYTOFOLLOW = 297;
 
 struct Tracker {
-    int32_t     type = CGUnit_C::TRACK_NONE;
-    uint64_t    guid = 0;
-    uint64_t    item = 0;
-    int32_t     spell = 0;
-    float       range = 0.0f;
-    C3Vector    pos;
-    uint32_t    turnTime = 0;
-    C3Vector    lastPos;
-    uint32_t    flags = 0;
-    uint32_t    nextTime = 0;
+    int32_t type = CGUnit_C::TRACK_NONE;
+    uint64_t guid = 0;
+    uint64_t item = 0;
+    int32_t spell = 0;
+    float range = 0.0f;
+    C3Vector pos;
+    uint32_t turnTime = 0;
+    C3Vector lastPos;
+    uint32_t flags = 0;
+    uint32_t nextTime = 0;
     // What arrival left to do.
-    uint64_t    pendingLoot = 0;
-    uint64_t    pendingCastTarget = 0;
-    uint64_t    pendingCastItem = 0;
-    int32_t     pendingCastSpell = 0;
-    int32_t     pendingTrackSpell = 0;
-    uint64_t    pendingGameObject = 0;
+    uint64_t pendingLoot = 0;
+    uint64_t pendingCastTarget = 0;
+    uint64_t pendingCastItem = 0;
+    int32_t pendingCastSpell = 0;
+    int32_t pendingTrackSpell = 0;
+    uint64_t pendingGameObject = 0;
 };
 Tracker s_track;
 
-bool KindMoves(int32_t kind) {
-    return kind >= CGUnit_C::TRACK_FOLLOW && kind <= CGUnit_C::TRACK_GAMEOBJECT;
-}
+bool KindMoves(int32_t kind) { return kind >= CGUnit_C::TRACK_FOLLOW && kind <= CGUnit_C::TRACK_GAMEOBJECT; }
 
-bool KindStuckCheck(int32_t kind) {
-    return kind >= CGUnit_C::TRACK_COMBAT && kind <= CGUnit_C::TRACK_GAMEOBJECT;
-}
+bool KindStuckCheck(int32_t kind) { return kind >= CGUnit_C::TRACK_COMBAT && kind <= CGUnit_C::TRACK_GAMEOBJECT; }
 
 float KindRange(int32_t kind) {
     switch (kind) {
-    case CGUnit_C::TRACK_FOLLOW: return 30.0f;
-    case CGUnit_C::TRACK_POSITION: return 2000.0f;
-    default: return 80.0f;
+        case CGUnit_C::TRACK_FOLLOW: return 30.0f;
+        case CGUnit_C::TRACK_POSITION: return 2000.0f;
+        default: return 80.0f;
     }
 }
 
-CGObject_C* ObjectOf(uint64_t guid) {
-    return guid != 0 ? OBJECT_PTR(guid) : nullptr;
-}
+CGObject_C* ObjectOf(uint64_t guid) { return guid != 0 ? OBJECT_PTR(guid) : nullptr; }
 
 CGUnit_C* UnitOf(uint64_t guid) {
     CGObject_C* o = ObjectOf(guid);
     return o != nullptr && o->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(o) : nullptr;
 }
 
-bool Alive(const CGUnit_C* u) {
-    return int32_t(u->GetUnitField(UNIT_FIELD_HEALTH)) > 0;
-}
+bool Alive(const CGUnit_C* u) { return int32_t(u->GetUnitField(UNIT_FIELD_HEALTH)) > 0; }
 
 float FieldFloat(const CGUnit_C* u, uint32_t index) {
     uint32_t bits = u->GetUnitField(index);
@@ -85,19 +77,19 @@ float FieldFloat(const CGUnit_C* u, uint32_t index) {
 // The squared distance at which the mover has arrived.
 float KindReachSq(const CGUnit_C* self, int32_t kind) {
     switch (kind) {
-    case CGUnit_C::TRACK_FOLLOW: return 9.0f;
-    case CGUnit_C::TRACK_COMBAT: {
-        float reach = FieldFloat(self, UNIT_FIELD_COMBATREACH);
-        reach = reach > 0.0f ? reach : 5.0f;
-        return reach * reach;
-    }
-    case CGUnit_C::TRACK_POSITION: return 0.25f;
-    case CGUnit_C::TRACK_INTERACT:
-    case CGUnit_C::TRACK_LOOT: return kInteractReachSq;
-    default: {
-        float r = 0.9f * s_track.range;
-        return r * r;
-    }
+        case CGUnit_C::TRACK_FOLLOW: return 9.0f;
+        case CGUnit_C::TRACK_COMBAT: {
+            float reach = FieldFloat(self, UNIT_FIELD_COMBATREACH);
+            reach = reach > 0.0f ? reach : 5.0f;
+            return reach * reach;
+        }
+        case CGUnit_C::TRACK_POSITION: return 0.25f;
+        case CGUnit_C::TRACK_INTERACT:
+        case CGUnit_C::TRACK_LOOT: return kInteractReachSq;
+        default: {
+            float r = 0.9f * s_track.range;
+            return r * r;
+        }
     }
 }
 
@@ -115,35 +107,21 @@ void Busy(F f) {
     s_track.flags &= ~kTrackBusy;
 }
 
-bool LockedOut(uint32_t now) {
-    return s_track.nextTime != 0 && int32_t(now - s_track.nextTime) < 0;
-}
+bool LockedOut(uint32_t now) { return s_track.nextTime != 0 && int32_t(now - s_track.nextTime) < 0; }
 
-float SquaredDistance(const C3Vector& a, const C3Vector& b) {
-    return (a - b).SquaredMag();
-}
+float SquaredDistance(const C3Vector& a, const C3Vector& b) { return (a - b).SquaredMag(); }
 
 }  // namespace
 
-int32_t CGUnit_C::TrackType() {
-    return s_track.type;
-}
+int32_t CGUnit_C::TrackType() { return s_track.type; }
 
-bool CGUnit_C::TrackerBusy() {
-    return s_track.flags & kTrackBusy;
-}
+bool CGUnit_C::TrackerBusy() { return s_track.flags & kTrackBusy; }
 
-void CGUnit_C::ResetTracker() {
-    s_track = Tracker();
-}
+void CGUnit_C::ResetTracker() { s_track = Tracker(); }
 
-int32_t CGUnit_C::TrackSpell() {
-    return s_track.spell;
-}
+int32_t CGUnit_C::TrackSpell() { return s_track.spell; }
 
-void CGUnit_C::ClearPendingTrackCast() {
-    s_track.pendingCastSpell = 0;
-}
+void CGUnit_C::ClearPendingTrackCast() { s_track.pendingCastSpell = 0; }
 
 bool CGUnit_C::CanAutoInteract() {
     CVar* v = CVar::Lookup("AutoInteract");
@@ -188,7 +166,9 @@ void CGUnit_C::UpdateSmoothFacing() {
     }
     float step = d;
     if (m_facingDeltas[0] == 0.0f) {
-        for (float& e : m_facingDeltas) e = d;
+        for (float& e : m_facingDeltas) {
+            e = d;
+        }
     } else {
         m_facingDeltas[3] = m_facingDeltas[2];
         m_facingDeltas[2] = m_facingDeltas[1];
@@ -205,12 +185,12 @@ void CGUnit_C::UpdateSmoothFacing() {
 
 void CGUnit_C::SetSmoothFacing(float facing) {
     m_smoothFacing = MoveNormalizeFacing(facing);
-    for (float& e : m_facingDeltas) e = 0.0f;
+    for (float& e : m_facingDeltas) {
+        e = 0.0f;
+    }
 }
 
-float CGUnit_C::GetSmoothFacing() const {
-    return m_smoothFacing;
-}
+float CGUnit_C::GetSmoothFacing() const { return m_smoothFacing; }
 
 // ---------------------------------------------------------------------------
 // The tracker
@@ -251,8 +231,8 @@ bool CGUnit_C::SetTrackingSpellObject(uint64_t guid, float range, int32_t spell,
     uint32_t now = OsGetAsyncTimeMsPrecise();
     CGObject_C* target = ObjectOf(guid);
     if (!CanAutoInteract() || target == nullptr || !Alive(this) || guid == ClntObjMgrGetActivePlayer() ||
-        !IsClientControlled() || (kind != TRACK_SPELL_RANGE && kind != TRACK_SPELL_OBJECT) ||
-        !std::isfinite(range) || range < 0.0f || LockedOut(now)) {
+        !IsClientControlled() || (kind != TRACK_SPELL_RANGE && kind != TRACK_SPELL_OBJECT) || !std::isfinite(range) ||
+        range < 0.0f || LockedOut(now)) {
         return false;
     }
     bool run = IsAutoTracking() ? (s_track.flags & kTrackRan) != 0 : !(m_move.m_moveFlags & MOVEFLAG_WALK_MODE);
@@ -274,8 +254,8 @@ bool CGUnit_C::SetTrackingSpellObject(uint64_t guid, float range, int32_t spell,
 
 bool CGUnit_C::SetTrackingSpellPos(int32_t spell, const C3Vector& pos, float range) {
     uint32_t now = OsGetAsyncTimeMsPrecise();
-    if (!Alive(this) || !IsClientControlled() || LockedOut(now) || !MovePlaceUsable(pos) ||
-        !std::isfinite(range) || range < 0.0f) {
+    if (!Alive(this) || !IsClientControlled() || LockedOut(now) || !MovePlaceUsable(pos) || !std::isfinite(range) ||
+        range < 0.0f) {
         return false;
     }
     bool run = IsAutoTracking() ? (s_track.flags & kTrackRan) != 0 : !(m_move.m_moveFlags & MOVEFLAG_WALK_MODE);
@@ -396,8 +376,7 @@ int CGUnit_C::HandleFollowTarget() {
     C3Vector here = GetPosition();
     float facing = m_move.GetFacing();
     // A target at the mover's own place gives no direction: nothing to turn to.
-    bool hasDirection = (pos.x - here.x) * (pos.x - here.x) + (pos.y - here.y) * (pos.y - here.y) >=
-                        kMoveFacingEpsilon;
+    bool hasDirection = (pos.x - here.x) * (pos.x - here.x) + (pos.y - here.y) * (pos.y - here.y) >= kMoveFacingEpsilon;
     float a = hasDirection ? MoveNormalizeFacing(MovementFacingTo(here, pos) - facing) : 0.0f;
     bool turned = false;
     if (a >= 0.001f) {
@@ -449,38 +428,28 @@ int CGUnit_C::HandleFollowTarget() {
 int CGUnit_C::HandleTrackingMoveThreshold() {
     uint32_t now = OsGetAsyncTimeMsPrecise();
     switch (s_track.type) {
-    case TRACK_FOLLOW:
-    case TRACK_COMBAT:
-        Busy([&] { m_move.OnMoveStopLocal(now); });
-        return 1;
-    case TRACK_POSITION:
-        break;
-    case TRACK_INTERACT:
-        if (UnitOf(s_track.guid) != nullptr && s_trackActions.interact != nullptr) {
-            s_trackActions.interact(s_track.guid);
-        }
-        break;
-    case TRACK_LOOT:
-        s_track.pendingLoot = s_track.guid;
-        break;
-    case TRACK_SPELL_RANGE:
-        s_track.pendingCastTarget = s_track.guid;
-        s_track.pendingCastItem = s_track.item;
-        s_track.pendingCastSpell = s_track.spell;
-        break;
-    case TRACK_SPELL_OBJECT:
-        s_track.pendingCastTarget = s_track.guid;
-        s_track.pendingCastItem = s_track.item;
-        s_track.pendingTrackSpell = s_track.spell;
-        break;
-    case TRACK_SPELL_POSITION:
-        s_track.pendingTrackSpell = s_track.spell;
-        break;
-    case TRACK_GAMEOBJECT:
-        s_track.pendingGameObject = s_track.guid;
-        break;
-    default:
-        return 0;
+        case TRACK_FOLLOW:
+        case TRACK_COMBAT: Busy([&] { m_move.OnMoveStopLocal(now); }); return 1;
+        case TRACK_POSITION: break;
+        case TRACK_INTERACT:
+            if (UnitOf(s_track.guid) != nullptr && s_trackActions.interact != nullptr) {
+                s_trackActions.interact(s_track.guid);
+            }
+            break;
+        case TRACK_LOOT: s_track.pendingLoot = s_track.guid; break;
+        case TRACK_SPELL_RANGE:
+            s_track.pendingCastTarget = s_track.guid;
+            s_track.pendingCastItem = s_track.item;
+            s_track.pendingCastSpell = s_track.spell;
+            break;
+        case TRACK_SPELL_OBJECT:
+            s_track.pendingCastTarget = s_track.guid;
+            s_track.pendingCastItem = s_track.item;
+            s_track.pendingTrackSpell = s_track.spell;
+            break;
+        case TRACK_SPELL_POSITION: s_track.pendingTrackSpell = s_track.spell; break;
+        case TRACK_GAMEOBJECT: s_track.pendingGameObject = s_track.guid; break;
+        default: return 0;
     }
     ClearTrackingTarget(true, false);
     return 1;

@@ -40,9 +40,7 @@ C3Vector RotateByQuaternion(const C3Vector& v, float x, float y, float z, float 
 // ---------------------------------------------------------------------------
 // CGGameObject_C_Type_MapObj
 
-CGGameObject_C_Type_MapObj::~CGGameObject_C_Type_MapObj() {
-    DeleteWorldObj();
-}
+CGGameObject_C_Type_MapObj::~CGGameObject_C_Type_MapObj() { DeleteWorldObj(); }
 
 /// The display's map object at the GAMEOBJECT place with the owner's facing.
 void CGGameObject_C_Type_MapObj::CreateWorldObj(const char** names, uint32_t nameCount, uint64_t guid) {
@@ -188,9 +186,7 @@ CGGameObject_C_Type_Transport::CGGameObject_C_Type_Transport(CGGameObject_C* own
 }
 
 /// A lift that goes away lets its passengers off first.
-CGGameObject_C_Type_Transport::~CGGameObject_C_Type_Transport() {
-    DropPassengers();
-}
+CGGameObject_C_Type_Transport::~CGGameObject_C_Type_Transport() { DropPassengers(); }
 
 const TransportAnimationRec* CGGameObject_C_Type_Transport::Key(uint32_t i) const {
     return g_transportAnimationDB.GetRecordByIndex(m_firstKeyRow + int32_t(i));

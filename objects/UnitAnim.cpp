@@ -27,16 +27,16 @@ constexpr uint32_t kSpineLow = 4;
 struct FallbackLink {
     uint8_t from;
     uint8_t to;
-    bool    final;
+    bool final;
 };
 constexpr FallbackLink kFallbacks[] = {
-    {3, 0, true},    {8, 0, true},    {25, 0, true},   {26, 0, true},   {27, 0, true},   {28, 0, true},
-    {31, 0, true},   {39, 0, true},   {40, 0, true},   {120, 0, true},  {9, 8, false},   {20, 8, false},
-    {21, 8, false},  {22, 8, false},  {23, 8, false},  {24, 8, false},  {30, 8, false},  {36, 8, false},
-    {10, 9, false},  {17, 16, true},  {32, 16, true},  {55, 16, true},  {88, 16, true},  {95, 16, true},
-    {107, 16, true}, {18, 17, false}, {57, 17, false}, {85, 17, false}, {19, 18, false}, {58, 18, false},
-    {86, 19, false}, {33, 32, false}, {54, 33, false}, {53, 54, false}, {51, 52, false}, {124, 52, false},
-    {52, 31, false}, {125, 31, false}, {59, 87, false}, {117, 87, false}, {87, 88, false}, {118, 57, false},
+    {3, 0, true},    {8, 0, true},     {25, 0, true},    {26, 0, true},    {27, 0, true},   {28, 0, true},
+    {31, 0, true},   {39, 0, true},    {40, 0, true},    {120, 0, true},   {9, 8, false},   {20, 8, false},
+    {21, 8, false},  {22, 8, false},   {23, 8, false},   {24, 8, false},   {30, 8, false},  {36, 8, false},
+    {10, 9, false},  {17, 16, true},   {32, 16, true},   {55, 16, true},   {88, 16, true},  {95, 16, true},
+    {107, 16, true}, {18, 17, false},  {57, 17, false},  {85, 17, false},  {19, 18, false}, {58, 18, false},
+    {86, 19, false}, {33, 32, false},  {54, 33, false},  {53, 54, false},  {51, 52, false}, {124, 52, false},
+    {52, 31, false}, {125, 31, false}, {59, 87, false},  {117, 87, false}, {87, 88, false}, {118, 57, false},
     {119, 4, true},  {136, 62, false}, {137, 14, false}, {138, 63, false},
 };
 // No chain of the table is longer than five links.
@@ -66,15 +66,22 @@ bool IsAnyOf(uint32_t id, std::initializer_list<uint32_t> ids) {
 /// table) reads as a plain whole-body animation of priority 0.
 const AnimationDataRec& UnitAnimRecord(uint32_t anim) {
     static const AnimationDataRec kNone = {};
-    const AnimationDataRec* rec = anim <= MAXID_ANIMATIONDATAENUM ? g_animationDataDB.GetRecord(int32_t(anim)) : nullptr;
+    const AnimationDataRec* rec =
+        anim <= MAXID_ANIMATIONDATAENUM ? g_animationDataDB.GetRecord(int32_t(anim)) : nullptr;
     return rec != nullptr ? *rec : kNone;
 }
 
 /// The anim bone an animation belongs to by its body flags.
 int UnitAnimBone(const AnimationDataRec& rec) {
-    if (rec.m_Flags & 0x08) return ANIMBONE_UPPER;
-    if (rec.m_Flags & 0x02) return ANIMBONE_ARM_R;
-    if (rec.m_Flags & 0x04) return ANIMBONE_ARM_L;
+    if (rec.m_Flags & 0x08) {
+        return ANIMBONE_UPPER;
+    }
+    if (rec.m_Flags & 0x02) {
+        return ANIMBONE_ARM_R;
+    }
+    if (rec.m_Flags & 0x04) {
+        return ANIMBONE_ARM_L;
+    }
     return ANIMBONE_ROOT;
 }
 
@@ -115,7 +122,7 @@ bool CGUnit_C::AnimSuppressesMovement() const {
 /// Takes the movement-suppressed bit from the root animation now playing.
 void UnitAnimSnapshotSuppression(CGUnit_C& unit) {
     unit.m_renderFlags = unit.AnimSuppressesMovement() ? (unit.m_renderFlags | UNITRENDER_MOVE_SUPPRESSED)
-                                                     : (unit.m_renderFlags & ~uint32_t(UNITRENDER_MOVE_SUPPRESSED));
+                                                       : (unit.m_renderFlags & ~uint32_t(UNITRENDER_MOVE_SUPPRESSED));
 }
 
 /// After a change: true when the root animation's suppression differs from
@@ -223,8 +230,8 @@ int CGUnit_C::PlayAnimation(uint32_t anim, int bone) {
         uint32_t cur = Current(m_currentAnims, i);
         const AnimationDataRec& c = UnitAnimRecord(cur);
         int owner = (cur == 89 || cur == 90) ? i : UnitAnimBone(c);
-        bool keep = c.m_Priority == 500 ||
-                    (c.m_Priority != 0 && owner == i && (owner != wanted || priority < c.m_Priority));
+        bool keep =
+            c.m_Priority == 500 || (c.m_Priority != 0 && owner == i && (owner != wanted || priority < c.m_Priority));
         if (keep) {
             if (i == ANIMBONE_UPPER && wanted != ANIMBONE_ARM_R && wanted != ANIMBONE_ARM_L) {
                 break;  // the arms follow the upper body
@@ -430,8 +437,8 @@ void CGUnit_C::PlayStandAnimation() {
     if (m_standAnim != -1) {
         PlayAnimation(uint32_t(m_standAnim));
         m_rangedStandTime = 0;
-    } else if (m_rangedStandTime != 0 && int32_t(EventGetTime() - m_rangedStandTime) < 0 &&
-               m_rangedStandAnim >= 0 && uint32_t(m_rangedStandAnim) <= MAXID_ANIMATIONDATAENUM) {
+    } else if (m_rangedStandTime != 0 && int32_t(EventGetTime() - m_rangedStandTime) < 0 && m_rangedStandAnim >= 0 &&
+               uint32_t(m_rangedStandAnim) <= MAXID_ANIMATIONDATAENUM) {
         PlayAnimation(uint32_t(m_rangedStandAnim));
     } else {
         PlayAnimation(0);
@@ -462,9 +469,7 @@ void CGUnit_C::ClearRangedStandAnimation() {
     m_rangedStandTime = 0;
 }
 
-void CGUnit_C::OnSpecialMountAnim() {
-    PlayAnimation(94);
-}
+void CGUnit_C::OnSpecialMountAnim() { PlayAnimation(94); }
 
 /// Per frame before the model animates: drawn this frame, the base
 /// object's fade and scale, the emote queue.
@@ -485,9 +490,8 @@ const CreatureModelDataRec* UnitMountModelData(const CGUnit_C& unit) {
         return nullptr;
     }
     const CreatureModelDataRec* modelData = g_creatureModelDataDB.GetRecord(display->m_ModelID);
-    return (modelData != nullptr && modelData->m_ModelName != nullptr && modelData->m_ModelName[0] != 0)
-               ? modelData
-               : nullptr;
+    return (modelData != nullptr && modelData->m_ModelName != nullptr && modelData->m_ModelName[0] != 0) ? modelData
+                                                                                                         : nullptr;
 }
 
 int CGUnit_C::SequenceEndHandler(uint32_t anim, void* unit) {
@@ -495,10 +499,6 @@ int CGUnit_C::SequenceEndHandler(uint32_t anim, void* unit) {
     return 1;
 }
 
-uint32_t UnitRootAnim(const CGUnit_C& unit) {
-    return Current(unit.m_currentAnims, 0);
-}
+uint32_t UnitRootAnim(const CGUnit_C& unit) { return Current(unit.m_currentAnims, 0); }
 
-bool UnitAnimIsDeathPose(uint32_t anim) {
-    return IsAnyOf(anim, {1, 6, 131, 132});
-}
+bool UnitAnimIsDeathPose(uint32_t anim) { return IsAnyOf(anim, {1, 6, 131, 132}); }

@@ -39,9 +39,7 @@ void DeathAnimEndHandler(CGUnit_C& unit, uint32_t, uint32_t) {
     HandleClose(reinterpret_cast<HOBJECT__*>(model));
 }
 
-void JumpStartEndHandler(CGUnit_C& unit, uint32_t, uint32_t) {
-    unit.PlayAnimation(38);
-}
+void JumpStartEndHandler(CGUnit_C& unit, uint32_t, uint32_t) { unit.PlayAnimation(38); }
 
 void LootAnimEndHandler(CGUnit_C& unit, uint32_t, uint32_t mask) {
     if (!unit.IsLooting()) {
@@ -56,31 +54,35 @@ void LootAnimEndHandler(CGUnit_C& unit, uint32_t, uint32_t mask) {
 
 void SheatheAnimEndHandler(CGUnit_C&, uint32_t, uint32_t) {}
 
-void MountAnimEndHandler(CGUnit_C& unit, uint32_t, uint32_t) {
-    unit.PlayAnimation(91);
-}
+void MountAnimEndHandler(CGUnit_C& unit, uint32_t, uint32_t) { unit.PlayAnimation(91); }
 
 void StandStateAnimEndHandler(CGUnit_C& unit, uint32_t anim, uint32_t) {
     int32_t ended = int32_t(anim);
     switch (unit.GetStandState()) {
-    case 0:
-        if (unit.m_queuedAnim == ended && (anim == 98 || anim == 101 || anim == 116)) {
-            unit.m_queuedAnim = -1;
-        }
-        break;
-    case 1:
-        unit.PlayAnimation(97);
-        if (unit.m_queuedAnim == 96 && anim == 96) unit.m_queuedAnim = -1;
-        break;
-    case 3:
-        unit.PlayAnimation(100);
-        if (unit.m_queuedAnim == 99 && anim == 99) unit.m_queuedAnim = -1;
-        break;
-    case 8:
-        unit.PlayAnimation(115);
-        if (unit.m_queuedAnim == 114 && anim == 114) unit.m_queuedAnim = -1;
-        break;
-    default: break;
+        case 0:
+            if (unit.m_queuedAnim == ended && (anim == 98 || anim == 101 || anim == 116)) {
+                unit.m_queuedAnim = -1;
+            }
+            break;
+        case 1:
+            unit.PlayAnimation(97);
+            if (unit.m_queuedAnim == 96 && anim == 96) {
+                unit.m_queuedAnim = -1;
+            }
+            break;
+        case 3:
+            unit.PlayAnimation(100);
+            if (unit.m_queuedAnim == 99 && anim == 99) {
+                unit.m_queuedAnim = -1;
+            }
+            break;
+        case 8:
+            unit.PlayAnimation(115);
+            if (unit.m_queuedAnim == 114 && anim == 114) {
+                unit.m_queuedAnim = -1;
+            }
+            break;
+        default: break;
     }
 }
 
@@ -106,9 +108,9 @@ void RangedEndHandler(CGUnit_C& unit, uint32_t anim, uint32_t) {
 
 using ANIMENDHANDLER = void (*)(CGUnit_C& unit, uint32_t anim, uint32_t mask);
 struct AnimEndRow {
-    uint32_t        anim;
-    const char*     name;
-    ANIMENDHANDLER  handler;
+    uint32_t anim;
+    const char* name;
+    ANIMENDHANDLER handler;
 };
 const AnimEndRow kAnimEnds[] = {
     {1, "Death", DeathAnimEndHandler},
@@ -231,8 +233,12 @@ bool CGUnit_C::AnimEndedMatchBones(uint32_t anim, uint32_t mask) {
         UnitAnimScaleToGroundSpeed(*this);
     } else if (mask & 0x2) {
         ModelMatchPrimarySequence(model, kSpineLow, 2);
-        if (mask & 0x4) m_currentAnims[2] = m_currentAnims[0];
-        if (mask & 0x8) m_currentAnims[3] = m_currentAnims[0];
+        if (mask & 0x4) {
+            m_currentAnims[2] = m_currentAnims[0];
+        }
+        if (mask & 0x8) {
+            m_currentAnims[3] = m_currentAnims[0];
+        }
         m_currentAnims[1] = m_currentAnims[0];
     } else {
         if (mask & 0x4) {

@@ -32,18 +32,14 @@ constexpr float kParticleReach2 = 625.0f;
 constexpr float kSplashDepth = 0.6666667f;
 
 // Event names compare by their four-character tags.
-constexpr uint32_t Code(const char (&s)[5]) {
-    return QFourCCLE(s);
-}
+constexpr uint32_t Code(const char (&s)[5]) { return QFourCCLE(s); }
 
 bool CVarOn(const char* name) {
     CVar* var = CVar::Lookup(name);
     return var != nullptr && var->GetInt() != 0;
 }
 
-uint8_t WordByte(uint32_t word, uint32_t b) {
-    return uint8_t(word >> (8 * b));
-}
+uint8_t WordByte(uint32_t word, uint32_t b) { return uint8_t(word >> (8 * b)); }
 
 void PlayEffect(CGUnit_C* unit, int32_t effect, bool byId, const C3Vector* position, float facing, float scale,
                 bool mounted) {
@@ -83,45 +79,50 @@ void CGUnit_C::HandleAnimEvent(const char* name, const C3Vector& position, uint3
         return;
     }
     switch (code) {
-    case Code("$FSD"):
-        HandleFootfallAnimEvent(position);
-        return;
-    case Code("$AH0"): case Code("$AH1"): case Code("$AH2"): case Code("$AH3"): case Code("$BWP"):
-    case Code("$CAH"): case Code("$CPP"): case Code("$CSS"): case Code("$DTH"):
-        // The attacker's combat events: the impact, the death thud, the bow pull.
-        HandleCombatAnimEvent(name, code, position, param);
-        return;
-    case Code("$SHR"): case Code("$SHL"): {
-        const uint32_t hand = code == Code("$SHR") ? 0 : 1;
-        VirtualItemInfo item;
-        if (GetVirtualItemInfo(hand, &item)) {
-            UnitSoundCalls().playSheathe(&item, m_sheathed != 0, position);
-        }
-        return;
-    }
-    case Code("$BWR"): case Code("$CSL"): case Code("$CSR"): case Code("$CST"):
-        m_bowReleaseTime = EventGetTime();
-        m_displayFlags &= ~uint32_t(UNITSTATE_BOW_DRAWN);
-        return;
-    case Code("$BTH"):
-        if (CVarOn("ShowBreath")) {
-            const int32_t effect = DetermineBreathEffect();
-            if (effect != -1) {
-                PlayEffect(this, effect, false, nullptr, 0.0f, 1.0f, int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0);
+        case Code("$FSD"): HandleFootfallAnimEvent(position); return;
+        case Code("$AH0"):
+        case Code("$AH1"):
+        case Code("$AH2"):
+        case Code("$AH3"):
+        case Code("$BWP"):
+        case Code("$CAH"):
+        case Code("$CPP"):
+        case Code("$CSS"):
+        case Code("$DTH"):
+            // The attacker's combat events: the impact, the death thud, the bow pull.
+            HandleCombatAnimEvent(name, code, position, param);
+            return;
+        case Code("$SHR"):
+        case Code("$SHL"): {
+            const uint32_t hand = code == Code("$SHR") ? 0 : 1;
+            VirtualItemInfo item;
+            if (GetVirtualItemInfo(hand, &item)) {
+                UnitSoundCalls().playSheathe(&item, m_sheathed != 0, position);
             }
+            return;
         }
-        return;
-    case Code("$WNG"):
-        PlayUnitSound(UNITSOUND_WING, 0);
-        return;
-    case Code("$WGG"):
-        PlayUnitSound(UNITSOUND_WING_GLIDE, 0);
-        return;
-    case Code("$TRD"):
-        // The player's spell event sound belongs to the player.
-        return;
-    default:
-        break;
+        case Code("$BWR"):
+        case Code("$CSL"):
+        case Code("$CSR"):
+        case Code("$CST"):
+            m_bowReleaseTime = EventGetTime();
+            m_displayFlags &= ~uint32_t(UNITSTATE_BOW_DRAWN);
+            return;
+        case Code("$BTH"):
+            if (CVarOn("ShowBreath")) {
+                const int32_t effect = DetermineBreathEffect();
+                if (effect != -1) {
+                    PlayEffect(this, effect, false, nullptr, 0.0f, 1.0f,
+                               int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0);
+                }
+            }
+            return;
+        case Code("$WNG"): PlayUnitSound(UNITSOUND_WING, 0); return;
+        case Code("$WGG"): PlayUnitSound(UNITSOUND_WING_GLIDE, 0); return;
+        case Code("$TRD"):
+            // The player's spell event sound belongs to the player.
+            return;
+        default: break;
     }
     // The name is model data: never a format.
     SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "OBSOLETEANIMEVENT|%s", name);
@@ -149,8 +150,7 @@ void CGUnit_C::HandleFootfallAnimEvent(const C3Vector& position) {
     }
     const int32_t id = GetSoundID(GetSoundData(), UNITSOUND_FOOTSTEP);
     if (id != 0 && CVarOn("FootstepSounds")) {
-        UnitSoundCalls().playFootstep(id, position, uint32_t(m_groundType), IsSplashing(position),
-                                      GetUnitSize() >= 3);
+        UnitSoundCalls().playFootstep(id, position, uint32_t(m_groundType), IsSplashing(position), GetUnitSize() >= 3);
     }
     PlayFoleySound();
 }
@@ -181,8 +181,7 @@ void CGUnit_C::FootstepAnimEventHit(const C3Vector& position, bool left) {
     if (d2 > kParticleReach2 || m_modelData == nullptr) {
         return;
     }
-    if ((m_move.m_moveFlags & MOVEFLAG_BACKWARD) || (m_modelData->m_Flags & 0x1) ||
-        !CVarOn("showfootprintparticles")) {
+    if ((m_move.m_moveFlags & MOVEFLAG_BACKWARD) || (m_modelData->m_Flags & 0x1) || !CVarOn("showfootprintparticles")) {
         return;
     }
     const bool slow = GetCurrentSpeed() <= 2.0f * m_move.m_walkSpeed;
@@ -196,8 +195,8 @@ void CGUnit_C::FootstepAnimEventHit(const C3Vector& position, bool left) {
         }
         C3Vector surface = position;
         surface.z += depth;
-        PlayEffect(this, slow ? UNITEFFECT_WATER_WALK_SPRAY : UNITEFFECT_WATER_RUN_SPRAY, false, &surface,
-                   GetFacing(), scale, mounted);
+        PlayEffect(this, slow ? UNITEFFECT_WATER_WALK_SPRAY : UNITEFFECT_WATER_RUN_SPRAY, false, &surface, GetFacing(),
+                   scale, mounted);
         return;
     }
     const TerrainTypeRec* terrain = m_groundType >= 0 ? g_terrainTypeDB.GetRecord(m_groundType) : nullptr;
@@ -280,8 +279,8 @@ void CGUnit_C::CreateRipple(int32_t kindArgument) {
     if (moving && speed > 0.0001f) {
         interval = 2.5f / std::min(speed, 20.0f);
     }
-    float size = std::clamp(GetCurrentRenderScale() / 3.0f * (0.9f + 0.2f * CRandom::float01_(g_rndSeed)),
-                            1.0f / 3.0f, 5.0f / 3.0f);
+    float size = std::clamp(GetCurrentRenderScale() / 3.0f * (0.9f + 0.2f * CRandom::float01_(g_rndSeed)), 1.0f / 3.0f,
+                            5.0f / 3.0f);
     float life = 0.65f + (0.1f * CRandom::float01_(g_rndSeed) - 0.05f);
     float strength = 1.0f / 6.0f;
     float growth = (3.75f + (1.5f * CRandom::float01_(g_rndSeed) - 0.75f)) * 12.0f / 36.0f / interval;

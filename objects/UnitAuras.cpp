@@ -26,26 +26,26 @@ constexpr uint32_t kDecaySequence = 2;
 
 // A removed aura model playing its decay.
 struct AURADECAY {
-    TQLink<AURADECAY>   m_link;
-    int32_t             spell = 0;
-    int32_t             effect = 0;
-    HMODEL__*           model = nullptr;
-    CMapDoodadDef*      placement = nullptr;
-    uint64_t            unit = 0;
-    int32_t             attach = 0;
-    bool                finished = false;   // its decay ended; freed by the next pass
+    TQLink<AURADECAY> m_link;
+    int32_t spell = 0;
+    int32_t effect = 0;
+    HMODEL__* model = nullptr;
+    CMapDoodadDef* placement = nullptr;
+    uint64_t unit = 0;
+    int32_t attach = 0;
+    bool finished = false;  // its decay ended; freed by the next pass
 };
 
 struct AuraState {
-    CDataAllocator      pool{sizeof(AURADECAY), 100};
-    TQList<AURADECAY>   decays;
+    CDataAllocator pool{sizeof(AURADECAY), 100};
+    TQList<AURADECAY> decays;
 };
 AuraState s_aura;
 
 // The attach points an aura kit fills, in the order they are tried, with
 // the kit's effect of each.
 struct KitPoint {
-    UNITEFFECTATTACHPPOINT  attach;
+    UNITEFFECTATTACHPPOINT attach;
     int32_t SpellVisualKitRec::*effect;
 };
 const KitPoint kKitPoints[] = {
@@ -58,9 +58,7 @@ const KitPoint kKitPoints[] = {
     {UNITEFFECT_ATTACHBREATH, &SpellVisualKitRec::m_EffectPoint5},
 };
 
-CMapDoodadDef* Placement(const UNITATTACHMENT& slot) {
-    return reinterpret_cast<CMapDoodadDef*>(slot.worldObject);
-}
+CMapDoodadDef* Placement(const UNITATTACHMENT& slot) { return reinterpret_cast<CMapDoodadDef*>(slot.worldObject); }
 
 void RemovePlacement(CMapDoodadDef*& placement) {
     if (placement != nullptr) {
@@ -213,9 +211,9 @@ void CGUnit_C::AddAuraEffect(uint32_t slot) {
     }
     AddSpellProcAuraEffect(int32_t(slot), kit);
     if (kit->m_AnimID >= 0 && uint32_t(kit->m_AnimID) <= MAXID_ANIMATIONDATAENUM) {
-        const SpellRec* current =
-            m_auraAnimSlot >= 0 ? g_spellDB.GetRecord(int32_t(m_unit[UNIT_FIELD_AURA + uint32_t(m_auraAnimSlot)]))
-                                : nullptr;
+        const SpellRec* current = m_auraAnimSlot >= 0
+                                      ? g_spellDB.GetRecord(int32_t(m_unit[UNIT_FIELD_AURA + uint32_t(m_auraAnimSlot)]))
+                                      : nullptr;
         if (m_auraAnimSlot == -1 || current == nullptr || spell->m_VisualPriority > current->m_VisualPriority) {
             m_auraAnimSlot = int32_t(slot);
             PlayAnimation(uint32_t(kit->m_AnimID), ANIMBONE_ANY);
@@ -242,7 +240,7 @@ void CGUnit_C::RefreshAuraVisuals() {
         int32_t effect = 0;
         int32_t spell = 0;
         int32_t priority = 0;
-        bool    found = false;
+        bool found = false;
     };
     Winner winners[NUM_UNITEFFECTATTACHPOINTS];
     int32_t lastSlot = -1;

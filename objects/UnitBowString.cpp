@@ -27,9 +27,7 @@ std::vector<uint16_t> s_bowStringIndices;
 std::vector<BOWSTRINGVIBRATE> s_bowVibrateVerts;
 std::vector<uint16_t> s_bowVibrateIndices;
 
-bool IsBowAnim(int32_t anim) {
-    return anim == ANIM_LOAD_BOW || anim == ANIM_HOLD_BOW || anim == ANIM_ATTACK_BOW;
-}
+bool IsBowAnim(int32_t anim) { return anim == ANIM_LOAD_BOW || anim == ANIM_HOLD_BOW || anim == ANIM_ATTACK_BOW; }
 
 // The base index of the next vertices, or false when one draw of the
 // device cannot take them (the frame's strings are then full).
@@ -88,22 +86,19 @@ void CGUnit_C::DrawBowString(const C3Vector& origin) {
 void CGUnit_C::QueueBowString(const C44Matrix& world, const BOWSTRINGPOINTS& points) {
     bool bent = false;
     switch (m_currentAnims[1]) {
-    case ANIM_ATTACK_BOW:
-        if (points.hasPull && HandleBowStringVibrate(world, points.top, points.bottom, points.pull)) {
-            return;
-        }
-        break;
-    case ANIM_LOAD_BOW:
-        if ((m_displayFlags & UNITSTATE_BOW_DRAWN) == 0) {
-            return;
-        }
-        bent = points.hasHand;
-        break;
-    case ANIM_HOLD_BOW:
-        bent = points.hasHand;
-        break;
-    default:
-        return;
+        case ANIM_ATTACK_BOW:
+            if (points.hasPull && HandleBowStringVibrate(world, points.top, points.bottom, points.pull)) {
+                return;
+            }
+            break;
+        case ANIM_LOAD_BOW:
+            if ((m_displayFlags & UNITSTATE_BOW_DRAWN) == 0) {
+                return;
+            }
+            bent = points.hasHand;
+            break;
+        case ANIM_HOLD_BOW: bent = points.hasHand; break;
+        default: return;
     }
     uint16_t b = 0;
     if (!NextBase(s_bowStringVerts, bent ? 3 : 2, &b)) {
@@ -142,8 +137,10 @@ bool CGUnit_C::HandleBowStringVibrate(const C44Matrix& world, const C3Vector& to
     const C3Vector mid = (top + bottom) * 0.5f;
     const C3Vector offset = (pull - mid) * ((1.0f - float(elapsed) / float(kVibrateMs)) * kVibrateAmplitude);
     const BOWSTRINGVIBRATE verts[5] = {
-        {top * world, CImVector(kSpineColor)},          {(mid - offset) * world, CImVector(kOuterColor)},
-        {(mid + offset) * world, CImVector(kOuterColor)}, {bottom * world, CImVector(kSpineColor)},
+        {top * world, CImVector(kSpineColor)},
+        {(mid - offset) * world, CImVector(kOuterColor)},
+        {(mid + offset) * world, CImVector(kOuterColor)},
+        {bottom * world, CImVector(kSpineColor)},
         {mid * world, CImVector(kSpineColor)},
     };
     s_bowVibrateVerts.insert(s_bowVibrateVerts.end(), verts, verts + 5);
@@ -181,8 +178,8 @@ void CGUnit_C_RenderBowStrings(const C3Vector& origin) {
     }
     BeginDraw(origin);
     const CImVector color(kStringColor);
-    GxPrimLockVertexPtrs(uint32_t(s_bowStringVerts.size()), s_bowStringVerts.data(), sizeof(C3Vector), nullptr,
-                         0, &color, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+    GxPrimLockVertexPtrs(uint32_t(s_bowStringVerts.size()), s_bowStringVerts.data(), sizeof(C3Vector), nullptr, 0,
+                         &color, 0, nullptr, 0, nullptr, 0, nullptr, 0);
     GxPrimDrawElements(GxPrim_Lines, uint32_t(s_bowStringIndices.size()), s_bowStringIndices.data());
     GxPrimUnlockVertexPtrs();
     EndDraw();
@@ -199,8 +196,8 @@ void CGUnit_C_RenderBowStringVibrations(const C3Vector& origin) {
     GxRsSet(GxRs_Culling, 0);
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
     const BOWSTRINGVIBRATE* v = s_bowVibrateVerts.data();
-    GxPrimLockVertexPtrs(uint32_t(s_bowVibrateVerts.size()), &v->position, sizeof *v, nullptr, 0, &v->color,
-                         sizeof *v, nullptr, 0, nullptr, 0, nullptr, 0);
+    GxPrimLockVertexPtrs(uint32_t(s_bowVibrateVerts.size()), &v->position, sizeof *v, nullptr, 0, &v->color, sizeof *v,
+                         nullptr, 0, nullptr, 0, nullptr, 0);
     GxPrimDrawElements(GxPrim_Triangles, uint32_t(s_bowVibrateIndices.size()), s_bowVibrateIndices.data());
     GxPrimUnlockVertexPtrs();
     EndDraw();
@@ -208,18 +205,10 @@ void CGUnit_C_RenderBowStringVibrations(const C3Vector& origin) {
     s_bowVibrateIndices.clear();
 }
 
-const std::vector<C3Vector>& BowStringVerts() {
-    return s_bowStringVerts;
-}
+const std::vector<C3Vector>& BowStringVerts() { return s_bowStringVerts; }
 
-const std::vector<uint16_t>& BowStringIndices() {
-    return s_bowStringIndices;
-}
+const std::vector<uint16_t>& BowStringIndices() { return s_bowStringIndices; }
 
-const std::vector<BOWSTRINGVIBRATE>& BowVibrateVerts() {
-    return s_bowVibrateVerts;
-}
+const std::vector<BOWSTRINGVIBRATE>& BowVibrateVerts() { return s_bowVibrateVerts; }
 
-const std::vector<uint16_t>& BowVibrateIndices() {
-    return s_bowVibrateIndices;
-}
+const std::vector<uint16_t>& BowVibrateIndices() { return s_bowVibrateIndices; }

@@ -19,7 +19,7 @@ constexpr uint32_t kInvTypeTwoHand = 17;
 
 struct KITEFFECTCOLUMN {
     int32_t SpellVisualKitRec::*column;
-    UNITEFFECTATTACHPPOINT      point;
+    UNITEFFECTATTACHPPOINT point;
 };
 // The kit's effects in the order they play.
 const KITEFFECTCOLUMN kCastEffects[] = {
@@ -197,10 +197,12 @@ void CGUnit_C::PlayCastAnim(bool precast, const SpellVisualKitRec* kit) {
 
 bool CGUnit_C::IsPlayingCastAnim() const {
     switch (m_currentAnims[ANIMBONE_UPPER]) {
-    case 2: case 32: case 33: case 53: case 54:
-        return true;
-    default:
-        return false;
+        case 2:
+        case 32:
+        case 33:
+        case 53:
+        case 54: return true;
+        default: return false;
     }
 }
 

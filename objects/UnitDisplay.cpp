@@ -35,9 +35,7 @@ const char* UnitNameOf(const CGUnit_C* unit) {
 }  // namespace
 
 /// The model path of the unit's display, or "NoName" (logged).
-const char* CGUnit_C::GetModelFileName() const {
-    return CreatureModelFileName(int32_t(m_unit[UNIT_FIELD_DISPLAYID]));
-}
+const char* CGUnit_C::GetModelFileName() const { return CreatureModelFileName(int32_t(m_unit[UNIT_FIELD_DISPLAYID])); }
 
 /// Fills the display records; an id without a display row (0 among them)
 /// takes the first row with a message instead of ending the client.

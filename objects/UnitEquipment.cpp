@@ -21,9 +21,7 @@ constexpr int32_t kHandSlots[2] = {INVSLOT_MAINHAND, INVSLOT_OFFHAND};
 // Equipment slots whose changes dress the model.
 constexpr int32_t kDressedSlots[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 14, 15, 16, 17, 18};
 
-uint8_t EntryByte(const uint32_t* entry, uint32_t byte) {
-    return uint8_t(entry[byte / 4] >> (8 * (byte % 4)));
-}
+uint8_t EntryByte(const uint32_t* entry, uint32_t byte) { return uint8_t(entry[byte / 4] >> (8 * (byte % 4))); }
 uint32_t EntryClass(const uint32_t* e) { return EntryByte(e, 0); }
 uint32_t EntrySubclass(const uint32_t* e) { return EntryByte(e, 1); }
 uint32_t EntryInvType(const uint32_t* e) { return EntryByte(e, 3); }
@@ -50,8 +48,16 @@ HMODEL__* TrailOnHeld(HMODEL__* model, uint32_t link) {
 bool IsBowAnim(int32_t anim) { return anim == 105 || anim == 109 || anim == 46; }
 bool IsRangedAnim(int32_t anim) {
     switch (anim) {
-    case 46: case 49: case 105: case 106: case 107: case 109: case 110: case 111: case 112: return true;
-    default: return false;
+        case 46:
+        case 49:
+        case 105:
+        case 106:
+        case 107:
+        case 109:
+        case 110:
+        case 111:
+        case 112: return true;
+        default: return false;
     }
 }
 
@@ -115,8 +121,8 @@ const uint32_t* CGUnit_C::GetVirtualItem(uint32_t slot, bool ignoreDisarm) const
         if (!ignoreDisarm && (GetUnitFlags() & kDisarmed) && slot < 2) {
             uint32_t main[2] = {};
             int32_t d = 0;
-            const bool mainWeapon = static_cast<const CGPlayer_C*>(this)->GetHandItem(0, main, &d) &&
-                                    EntryClass(main) == 2;
+            const bool mainWeapon =
+                static_cast<const CGPlayer_C*>(this)->GetHandItem(0, main, &d) && EntryClass(main) == 2;
             if ((slot == 0 && mainWeapon) || (slot == 1 && !mainWeapon && EntryClass(s_playerEntries[1]) == 2)) {
                 return nullptr;
             }
@@ -172,8 +178,15 @@ void CGUnit_C::UpdateHandItem(uint32_t slot, bool fromSheath) {
         const uint32_t* main = GetVirtualItem(0, false);
         if (main != nullptr && EntryClass(main) == 2) {
             switch (EntrySubclass(main)) {
-            case 1: case 5: case 6: case 8: case 10: case 12: case 17: case 20: return;
-            default: break;
+                case 1:
+                case 5:
+                case 6:
+                case 8:
+                case 10:
+                case 12:
+                case 17:
+                case 20: return;
+                default: break;
             }
         }
     }
@@ -212,11 +225,15 @@ void CGUnit_C::UpdateWeaponVisibility() {
     if (flags & 0x4) {
         if (!(m_renderFlags & 0x200)) {
             m_renderFlags |= 0x200;
-            for (int32_t link : {2, 1, 0}) CCharacterComponent::ShowLink(model, link, 0);
+            for (int32_t link : {2, 1, 0}) {
+                CCharacterComponent::ShowLink(model, link, 0);
+            }
         }
     } else if (flags & 0x10) {
         m_renderFlags &= ~0x200u;
-        for (int32_t link : {2, 1, 0}) CCharacterComponent::ShowLink(model, link, 1);
+        for (int32_t link : {2, 1, 0}) {
+            CCharacterComponent::ShowLink(model, link, 1);
+        }
         if (!(m_renderFlags & 0x400)) {
             m_renderFlags |= 0x400;
             UpdateHandItem(0, false);
@@ -224,7 +241,9 @@ void CGUnit_C::UpdateWeaponVisibility() {
         }
     } else if (flags & 0x20) {
         m_renderFlags &= ~0x200u;
-        for (int32_t link : {2, 1, 0}) CCharacterComponent::ShowLink(model, link, 1);
+        for (int32_t link : {2, 1, 0}) {
+            CCharacterComponent::ShowLink(model, link, 1);
+        }
         if (m_renderFlags & 0x400) {
             m_renderFlags &= ~0x400u;
             ClearRangedEquipment();
@@ -394,31 +413,27 @@ void CGPlayer_C::EquipItem(CGItem_C* item) {
             continue;
         }
         switch (slot) {
-        case INVSLOT_RANGED:
-            SetAmmoDisplay(rec->m_displayInfoID, uint32_t(rec->m_inventoryType));
-            break;
-        case INVSLOT_MAINHAND:
-        case INVSLOT_OFFHAND: {
-            // The trail goes on the item model once it hangs in the hand.
-            const uint32_t hand = slot == INVSLOT_MAINHAND ? 0 : 1;
-            UpdateHandItem(hand, false);
-            if (HMODEL__* model = GetCharacterModel()) {
-                SetWeaponTrail(model, hand);
-                CloseModel(model);
+            case INVSLOT_RANGED: SetAmmoDisplay(rec->m_displayInfoID, uint32_t(rec->m_inventoryType)); break;
+            case INVSLOT_MAINHAND:
+            case INVSLOT_OFFHAND: {
+                // The trail goes on the item model once it hangs in the hand.
+                const uint32_t hand = slot == INVSLOT_MAINHAND ? 0 : 1;
+                UpdateHandItem(hand, false);
+                if (HMODEL__* model = GetCharacterModel()) {
+                    SetWeaponTrail(model, hand);
+                    CloseModel(model);
+                }
+                break;
             }
-            break;
-        }
-        case INVSLOT_TABARD: {
-            const ItemDisplayInfoRec* display = g_itemDisplayInfoDB.GetRecord(rec->m_displayInfoID);
-            if (display != nullptr && (display->m_Flags & 0x1)) {
-                component->AddItemBySlot(INVSLOT_TABARD, rec->m_displayInfoID);
-                ApplyGuildTabard();
+            case INVSLOT_TABARD: {
+                const ItemDisplayInfoRec* display = g_itemDisplayInfoDB.GetRecord(rec->m_displayInfoID);
+                if (display != nullptr && (display->m_Flags & 0x1)) {
+                    component->AddItemBySlot(INVSLOT_TABARD, rec->m_displayInfoID);
+                    ApplyGuildTabard();
+                }
+                break;
             }
-            break;
-        }
-        default:
-            component->AddItemBySlot(INVENTORY_SLOTS(slot), rec->m_displayInfoID);
-            break;
+            default: component->AddItemBySlot(INVENTORY_SLOTS(slot), rec->m_displayInfoID); break;
         }
     }
 }
@@ -458,8 +473,9 @@ int CGPlayer_C::UpdateInventoryComponent(uint32_t offset, const void* previousVa
         if (hand) {
             ClearWeaponTrail(slot == INVSLOT_MAINHAND ? 0 : 1);
             const ItemStats_C* rec = ItemRecordOf(oldItem, false);
-            CCharacterComponent::RemoveHandItem(model, int32_t(slot), rec != nullptr ? rec->m_sheatheType : 0,
-                                                slot == INVSLOT_OFFHAND && rec != nullptr && rec->m_inventoryType == 14);
+            CCharacterComponent::RemoveHandItem(
+                model, int32_t(slot), rec != nullptr ? rec->m_sheatheType : 0,
+                slot == INVSLOT_OFFHAND && rec != nullptr && rec->m_inventoryType == 14);
         } else {
             component->RemoveItemBySlot(INVENTORY_SLOTS(slot));
         }

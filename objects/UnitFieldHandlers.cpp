@@ -31,7 +31,7 @@ uint8_t Previous8(const void* previous) {
 
 // The interaction icon models, loaded at module start.
 struct InteractIcon {
-    HMODEL__*   model;
+    HMODEL__* model;
     const char* file;
 };
 InteractIcon s_interactIconModelInfo[INTERACTICON_NUMITEMS] = {
@@ -53,11 +53,11 @@ uint32_t StatusIcon(int32_t status) {
 
 // One registration of the unit's handlers.
 struct UnitHandlerRow {
-    uint32_t            block;
-    uint32_t            offset;   // bytes within the block
-    uint32_t            length;
-    MIRRORHANDLER       handler;
-    HANDLER_PRIORITY    priority;
+    uint32_t block;
+    uint32_t offset;  // bytes within the block
+    uint32_t length;
+    MIRRORHANDLER handler;
+    HANDLER_PRIORITY priority;
 };
 
 }  // namespace
@@ -255,7 +255,7 @@ int DynamicFlagsChangeHandler(uint64_t guid, uint32_t, uint32_t, const void* pre
     uint32_t flags = unit->m_unit[UNIT_DYNAMIC_FLAGS];
     if ((Previous32(previous) ^ flags) & 0x1) {
         unit->m_displayFlags = (flags & 0x1) ? (unit->m_displayFlags | UNITSTATE_LOOT_ART)
-                                           : (unit->m_displayFlags & ~uint32_t(UNITSTATE_LOOT_ART));
+                                             : (unit->m_displayFlags & ~uint32_t(UNITSTATE_LOOT_ART));
         if (!(flags & 0x1)) {
             UnitEffectRemoveLootArt(guid);
         }
@@ -299,13 +299,11 @@ void CGUnit_C::InitializeChannelVisuals() {
     // unit effects: the channel kit's procs and models
     if (kit != nullptr) {
         AddSpellProcAuraEffect(-1, kit);
-        const int32_t points[7][2] = {{UNITEFFECT_ATTACHBASE, kit->m_EffectPoint0},
-                                      {UNITEFFECT_ATTACHNONE, kit->m_EffectPoint4},
-                                      {UNITEFFECT_ATTACHHEAD, kit->m_EffectPoint1},
-                                      {UNITEFFECT_ATTACHLEFTHAND, kit->m_EffectPoint2},
-                                      {UNITEFFECT_ATTACHRIGHTHAND, kit->m_EffectPoint3},
-                                      {UNITEFFECT_ATTACHCHEST, kit->m_EffectPoint6},
-                                      {UNITEFFECT_ATTACHBREATH, kit->m_EffectPoint5}};
+        const int32_t points[7][2] = {
+            {UNITEFFECT_ATTACHBASE, kit->m_EffectPoint0},      {UNITEFFECT_ATTACHNONE, kit->m_EffectPoint4},
+            {UNITEFFECT_ATTACHHEAD, kit->m_EffectPoint1},      {UNITEFFECT_ATTACHLEFTHAND, kit->m_EffectPoint2},
+            {UNITEFFECT_ATTACHRIGHTHAND, kit->m_EffectPoint3}, {UNITEFFECT_ATTACHCHEST, kit->m_EffectPoint6},
+            {UNITEFFECT_ATTACHBREATH, kit->m_EffectPoint5}};
         for (const auto& p : points) {
             MaybeAttachAura(UNITEFFECTATTACHPPOINT(p[0]), uint32_t(p[1]), uint32_t(spell->m_ID),
                             spell->m_VisualPriority);

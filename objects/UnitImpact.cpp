@@ -21,9 +21,7 @@ constexpr int32_t kShapeshiftAura = 36;
 constexpr uint32_t kWeaponsSheathed = 0x40000000u;
 
 // Event names compare by their four-character tags.
-constexpr uint32_t Code(const char (&s)[5]) {
-    return QFourCCLE(s);
-}
+constexpr uint32_t Code(const char (&s)[5]) { return QFourCCLE(s); }
 
 // A spell that changes its caster's shape shows no impact.
 bool IsShapeshiftSpell(int32_t spell) {
@@ -42,7 +40,7 @@ bool IsShapeshiftSpell(int32_t spell) {
 // The impact kit's effects: head, chest, base, and at the unit in the world.
 struct IMPACTCOLUMN {
     int32_t SpellVisualKitRec::*column;
-    UNITEFFECTATTACHPPOINT      point;
+    UNITEFFECTATTACHPPOINT point;
 };
 const IMPACTCOLUMN kImpactEffects[] = {
     {&SpellVisualKitRec::m_EffectPoint1, UNITEFFECT_ATTACHHEAD},
@@ -52,7 +50,10 @@ const IMPACTCOLUMN kImpactEffects[] = {
 };
 
 enum : uint32_t {
-    HIT_NO_WOUND_SOUND = 0x1, HIT_HEAVY_BLOOD = 0x400, HIT_ABSORBED = 0x10000, HIT_WOUND_SOUND_12 = 0x100000,
+    HIT_NO_WOUND_SOUND = 0x1,
+    HIT_HEAVY_BLOOD = 0x400,
+    HIT_ABSORBED = 0x10000,
+    HIT_WOUND_SOUND_12 = 0x100000,
 };
 
 CGUnit_C* UnitOf(uint64_t guid) {
@@ -195,17 +196,20 @@ void CGUnit_C::PlayParryAnim() {
         return;
     }
     switch (uint8_t(main[0] >> 8)) {
-    case 0: case 4: case 7: case 11: case 14: case 15:
-        PlayAnimation(21);
-        break;
-    case 1: case 5: case 8: case 12:
-        PlayAnimation(22);
-        break;
-    case 6: case 10: case 17:
-        PlayAnimation(23);
-        break;
-    default:
-        break;
+        case 0:
+        case 4:
+        case 7:
+        case 11:
+        case 14:
+        case 15: PlayAnimation(21); break;
+        case 1:
+        case 5:
+        case 8:
+        case 12: PlayAnimation(22); break;
+        case 6:
+        case 10:
+        case 17: PlayAnimation(23); break;
+        default: break;
     }
 }
 
@@ -233,83 +237,79 @@ void CGUnit_C::HandleCombatAnimEvent(const char*, uint32_t code, const C3Vector&
     const bool pending = (m_displayFlags & UNITSTATE_ROUND_SAVED) != 0;
     CGUnit_C* victim = pending ? UnitOf(m_attackRound.victim) : nullptr;
     switch (code) {
-    case Code("$AH0"): case Code("$AH1"): case Code("$AH2"): case Code("$AH3"):
-        if (victim != nullptr && m_soundData != nullptr) {
-            const auto* sounds = static_cast<const CreatureSoundDataRec*>(m_soundData);
-            victim->SetCustomAttackSound(sounds->m_SoundEventID[(code >> 24) - '0'], position);
-        }
-        [[fallthrough]];
-    case Code("$CAH"):
-        // The impact: a cast's missiles leave from the event, then what
-        // waited for the blow to land plays on its victims.
-        if (IsPlayingCastAnim()) {
-            CheckPendingMissileRelease(&position);
-        }
-        if (victim != nullptr && victim != this) {
-            m_displayFlags &= ~uint32_t(UNITSTATE_ROUND_SAVED);
-            victim->PlayCombatVictimAnim(m_attackRound);
-        }
-        if (IsA(TYPE_PLAYER) && static_cast<CGPlayer_C*>(this)->IsActivePlayer()) {
-            static_cast<CGPlayer_C*>(this)->ProcessDeferredSpellFeedback();
-        }
-        CheckPendingVictimFeedback();
-        CheckPendingImpactKit();
-        return;
-    case Code("$CPP"):
-        // The parry, dodge or block shows at the blow: no wound follows it.
-        if (victim == nullptr) {
-            return;
-        }
-        switch (m_attackRound.newVictimState) {
-        case VICTIMSTATE_DODGE: case VICTIMSTATE_DEFLECT:
-            victim->PlayAnimation(30);
-            break;
-        case VICTIMSTATE_PARRY:
-            victim->PlayParryAnim();
-            break;
-        case VICTIMSTATE_BLOCK:
-            victim->PlayAnimation(24);
-            break;
-        default:
-            return;
-        }
-        m_attackRound.hitInfo &= ~uint32_t(HITINFO_HIT_REACTION);
-        return;
-    case Code("$CSS"): {
-        if (!pending) {
-            return;
-        }
-        int32_t swing = 0;
-        if (GetWeaponSwingType(!(m_attackRound.hitInfo & HITINFO_OFFHAND), &swing)) {
-            SndInterfacePlayWeaponSwooshSound(swing, (m_attackRound.hitInfo & HITINFO_CRITICAL) != 0, position,
-                                              (m_attackRound.hitInfo & HIT_NO_WOUND_SOUND) != 0);
-        }
-        return;
-    }
-    case Code("$DTH"):
-        PlayDeathThud();
-        if (m_modelData != nullptr && m_modelData->m_DeathThudShakeID != 0 &&
-            UnitEffectCalls().playCameraShake != nullptr) {
-            UnitEffectCalls().playCameraShake(uint32_t(m_modelData->m_DeathThudShakeID), GetPosition());
-        }
-        if (!(m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED)) {
-            MaybeTriggerLootEffect(false);
-        }
-        m_renderFlags |= UNITRENDER_DEATH_ANIM_ENDED;
-        return;
-    case Code("$BWP"): {
-        m_displayFlags |= UNITSTATE_BOW_DRAWN;
-        const uint32_t now = EventGetTime();
-        if (m_loadBowDuration != 0 && m_loadBowStart != 0xFFFFFFFFu && int32_t(now - m_loadBowStart) >= 1) {
-            const int32_t left = int32_t(m_loadBowStart + m_loadBowDuration - now);
-            if (left > 0) {
-                SetRangedWeaponPullAnim(uint32_t(left));
+        case Code("$AH0"):
+        case Code("$AH1"):
+        case Code("$AH2"):
+        case Code("$AH3"):
+            if (victim != nullptr && m_soundData != nullptr) {
+                const auto* sounds = static_cast<const CreatureSoundDataRec*>(m_soundData);
+                victim->SetCustomAttackSound(sounds->m_SoundEventID[(code >> 24) - '0'], position);
             }
+            [[fallthrough]];
+        case Code("$CAH"):
+            // The impact: a cast's missiles leave from the event, then what
+            // waited for the blow to land plays on its victims.
+            if (IsPlayingCastAnim()) {
+                CheckPendingMissileRelease(&position);
+            }
+            if (victim != nullptr && victim != this) {
+                m_displayFlags &= ~uint32_t(UNITSTATE_ROUND_SAVED);
+                victim->PlayCombatVictimAnim(m_attackRound);
+            }
+            if (IsA(TYPE_PLAYER) && static_cast<CGPlayer_C*>(this)->IsActivePlayer()) {
+                static_cast<CGPlayer_C*>(this)->ProcessDeferredSpellFeedback();
+            }
+            CheckPendingVictimFeedback();
+            CheckPendingImpactKit();
+            return;
+        case Code("$CPP"):
+            // The parry, dodge or block shows at the blow: no wound follows it.
+            if (victim == nullptr) {
+                return;
+            }
+            switch (m_attackRound.newVictimState) {
+                case VICTIMSTATE_DODGE:
+                case VICTIMSTATE_DEFLECT: victim->PlayAnimation(30); break;
+                case VICTIMSTATE_PARRY: victim->PlayParryAnim(); break;
+                case VICTIMSTATE_BLOCK: victim->PlayAnimation(24); break;
+                default: return;
+            }
+            m_attackRound.hitInfo &= ~uint32_t(HITINFO_HIT_REACTION);
+            return;
+        case Code("$CSS"): {
+            if (!pending) {
+                return;
+            }
+            int32_t swing = 0;
+            if (GetWeaponSwingType(!(m_attackRound.hitInfo & HITINFO_OFFHAND), &swing)) {
+                SndInterfacePlayWeaponSwooshSound(swing, (m_attackRound.hitInfo & HITINFO_CRITICAL) != 0, position,
+                                                  (m_attackRound.hitInfo & HIT_NO_WOUND_SOUND) != 0);
+            }
+            return;
         }
-        return;
-    }
-    default:
-        return;
+        case Code("$DTH"):
+            PlayDeathThud();
+            if (m_modelData != nullptr && m_modelData->m_DeathThudShakeID != 0 &&
+                UnitEffectCalls().playCameraShake != nullptr) {
+                UnitEffectCalls().playCameraShake(uint32_t(m_modelData->m_DeathThudShakeID), GetPosition());
+            }
+            if (!(m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED)) {
+                MaybeTriggerLootEffect(false);
+            }
+            m_renderFlags |= UNITRENDER_DEATH_ANIM_ENDED;
+            return;
+        case Code("$BWP"): {
+            m_displayFlags |= UNITSTATE_BOW_DRAWN;
+            const uint32_t now = EventGetTime();
+            if (m_loadBowDuration != 0 && m_loadBowStart != 0xFFFFFFFFu && int32_t(now - m_loadBowStart) >= 1) {
+                const int32_t left = int32_t(m_loadBowStart + m_loadBowDuration - now);
+                if (left > 0) {
+                    SetRangedWeaponPullAnim(uint32_t(left));
+                }
+            }
+            return;
+        }
+        default: return;
     }
 }
 
@@ -354,10 +354,10 @@ void CGUnit_C::PlayCombatVictimAnim(const ATTACKROUNDINFO& round) {
 void CGUnit_C::PlayCombatVictimSound(const ATTACKROUNDINFO& round) {
     const C3Vector at = GetPosition();
     switch (round.newVictimState) {
-    case VICTIMSTATE_PARRY: PlayParrySound(false, round, at); break;
-    case VICTIMSTATE_BLOCK: PlayParrySound(true, round, at); break;
-    case VICTIMSTATE_DEFLECT: SndInterfacePlayDeflectedSound(at); break;
-    default: break;
+        case VICTIMSTATE_PARRY: PlayParrySound(false, round, at); break;
+        case VICTIMSTATE_BLOCK: PlayParrySound(true, round, at); break;
+        case VICTIMSTATE_DEFLECT: SndInterfacePlayDeflectedSound(at); break;
+        default: break;
     }
     const bool critical = (round.hitInfo & HITINFO_CRITICAL) != 0;
     if ((round.hitInfo & HIT_ABSORBED) || round.newVictimState == VICTIMSTATE_IMMUNE) {
@@ -376,8 +376,8 @@ void CGUnit_C::PlayCombatVictimSound(const ATTACKROUNDINFO& round) {
         if (m_customAttackSound == 0xFFFFFFFFu) {
             PlayImpactSound(round.attacker, critical, (round.hitInfo & HITINFO_OFFHAND) ? 1 : 0);
         } else {
-            UnitSoundCalls().playSoundCategory(SOUNDCATEGORIES(10), int32_t(m_customAttackSound), m_customAttackSoundPos,
-                                               -1, 1.0f);
+            UnitSoundCalls().playSoundCategory(SOUNDCATEGORIES(10), int32_t(m_customAttackSound),
+                                               m_customAttackSoundPos, -1, 1.0f);
             m_customAttackSound = 0xFFFFFFFFu;
         }
     }
@@ -385,9 +385,8 @@ void CGUnit_C::PlayCombatVictimSound(const ATTACKROUNDINFO& round) {
 
 void CGUnit_C::PlayParrySound(bool block, const ATTACKROUNDINFO& round, const C3Vector& position) const {
     const CGUnit_C* attacker = UnitOf(round.attacker);
-    const uint32_t* weapon = attacker != nullptr
-                                 ? attacker->GetAttackingWeapon((round.hitInfo & HITINFO_OFFHAND) ? 1 : 0)
-                                 : nullptr;
+    const uint32_t* weapon =
+        attacker != nullptr ? attacker->GetAttackingWeapon((round.hitInfo & HITINFO_OFFHAND) ? 1 : 0) : nullptr;
     const uint32_t* parrying = GetParryingItem(block);
     if (parrying == nullptr) {
         return;

@@ -14,7 +14,9 @@ namespace {
 // NPC flags that make a unit interactive (0x1000 alone does not).
 constexpr uint32_t kInteractiveNpcFlags = 0x2FFF;
 enum : uint32_t {
-    ERR_LOOT_NOTSTANDING = 123, ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI = 217, ERR_CANTATTACK_NOTSTANDING = 223,
+    ERR_LOOT_NOTSTANDING = 123,
+    ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI = 217,
+    ERR_CANTATTACK_NOTSTANDING = 223,
 };
 
 UNITINTERACTIMPORTS s_interact;
@@ -39,15 +41,11 @@ int AutoInteract() {
     return var != nullptr ? var->GetInt() : 0;
 }
 
-bool Alive(const CGUnit_C* unit) {
-    return int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) > 0;
-}
+bool Alive(const CGUnit_C* unit) { return int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) > 0; }
 
 }  // namespace
 
-void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports) {
-    s_interact = imports;
-}
+void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports) { s_interact = imports; }
 
 bool CGUnit_C::IsGhost() const {
     return IsA(TYPE_PLAYER) && (FieldByte(m_objectData + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
@@ -63,9 +61,7 @@ int32_t CGUnit_C::SkinningRequiredSkill(int32_t level) {
     return level * 5;
 }
 
-bool CGUnit_C::CanHighlight() const {
-    return !(GetUnitFlags() & 0x2000000);
-}
+bool CGUnit_C::CanHighlight() const { return !(GetUnitFlags() & 0x2000000); }
 
 bool CGUnit_C::CanBeLooted(uint32_t now) const {
     return !Alive(this) && (m_animFlags & 0x8) && int32_t(now - m_deathAnimEndTime) >= 0 &&

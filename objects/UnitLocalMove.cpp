@@ -29,10 +29,24 @@ constexpr float kFallSpan = 57.0f;
 
 // Animation ids of the movement animations.
 enum : int32_t {
-    ANIM_STAND = 0, ANIM_DEATH = 1, ANIM_STOP = 3, ANIM_WALK = 4, ANIM_RUN = 5, ANIM_DEAD = 6,
-    ANIM_WALK_BACKWARDS = 13, ANIM_JUMP_START = 37, ANIM_JUMP_END = 39, ANIM_FALL = 40, ANIM_SWIM_IDLE = 41,
-    ANIM_SWIM = 42, ANIM_SWIM_LEFT = 43, ANIM_SWIM_RIGHT = 44, ANIM_SWIM_BACKWARDS = 45, ANIM_DROWN = 131,
-    ANIM_DROWNED = 132, ANIM_SPRINT = 143,
+    ANIM_STAND = 0,
+    ANIM_DEATH = 1,
+    ANIM_STOP = 3,
+    ANIM_WALK = 4,
+    ANIM_RUN = 5,
+    ANIM_DEAD = 6,
+    ANIM_WALK_BACKWARDS = 13,
+    ANIM_JUMP_START = 37,
+    ANIM_JUMP_END = 39,
+    ANIM_FALL = 40,
+    ANIM_SWIM_IDLE = 41,
+    ANIM_SWIM = 42,
+    ANIM_SWIM_LEFT = 43,
+    ANIM_SWIM_RIGHT = 44,
+    ANIM_SWIM_BACKWARDS = 45,
+    ANIM_DROWN = 131,
+    ANIM_DROWNED = 132,
+    ANIM_SPRINT = 143,
 };
 
 // A remote unit's teleport, which also lifts the death pose.
@@ -66,9 +80,7 @@ void KillHeartBeat() {
     }
 }
 
-void StartHeartBeat() {
-    s_heartBeatTimer = EventSetTimer(kHeartBeatMs, CGUnit_C::MoveHeartBeatHandler, nullptr);
-}
+void StartHeartBeat() { s_heartBeatTimer = EventSetTimer(kHeartBeatMs, CGUnit_C::MoveHeartBeatHandler, nullptr); }
 
 /// The heartbeat runs exactly while the mover is in motion.
 void RestartHeartBeat(const CMovementData& m) {
@@ -78,9 +90,7 @@ void RestartHeartBeat(const CMovementData& m) {
     }
 }
 
-int32_t Health(const CGUnit_C& u) {
-    return int32_t(u.GetUnitField(UNIT_FIELD_HEALTH));
-}
+int32_t Health(const CGUnit_C& u) { return int32_t(u.GetUnitField(UNIT_FIELD_HEALTH)); }
 
 }  // namespace
 
@@ -101,13 +111,9 @@ uint32_t CGUnit_C::GuardMoveSendTime(uint32_t t) {
     return t;
 }
 
-uint32_t CGUnit_C::HeartBeatTimer() {
-    return s_heartBeatTimer;
-}
+uint32_t CGUnit_C::HeartBeatTimer() { return s_heartBeatTimer; }
 
-void CGUnit_C::StopHeartBeat() {
-    KillHeartBeat();
-}
+void CGUnit_C::StopHeartBeat() { KillHeartBeat(); }
 
 void CGUnit_C::SendMovementUpdate(uint32_t time, uint32_t msgId) {
     if (msgId >= MSG_MOVE_MAX_ID || msgId == MSG_NULL_ACTION) {
@@ -149,9 +155,7 @@ void CGUnit_C::SetActiveMover(uint64_t guid) {
     }
 }
 
-bool CGUnit_C::IsActivePlayer() const {
-    return GetGUID() != 0 && GetGUID() == ClntObjMgrGetActivePlayer();
-}
+bool CGUnit_C::IsActivePlayer() const { return GetGUID() != 0 && GetGUID() == ClntObjMgrGetActivePlayer(); }
 
 /// This client moves the unit: the active player uncharmed, unlocked and
 /// connected, or a unit it possesses.
@@ -217,9 +221,7 @@ void CGUnit_C::OnMoveStartLocal(uint32_t time, int forward) {
     m_move.OnMoveStartLocal(time, forward);
 }
 
-void CGUnit_C::OnMoveStopLocal(uint32_t time) {
-    m_move.OnMoveStopLocal(time);
-}
+void CGUnit_C::OnMoveStopLocal(uint32_t time) { m_move.OnMoveStopLocal(time); }
 
 void CGUnit_C::OnStrafeStartLocal(uint32_t time, int left) {
     if (IsMounted()) {
@@ -298,9 +300,7 @@ void CGUnit_C::ToggleRunModeLocal(uint32_t time) {
 
 namespace {
 
-bool Moving(const CMovementData& m) {
-    return m.m_moveFlags & 0xF;
-}
+bool Moving(const CMovementData& m) { return m.m_moveFlags & 0xF; }
 
 bool IsDeathPose(int32_t anim) {
     return anim == ANIM_DEATH || anim == ANIM_DEAD || anim == ANIM_DROWN || anim == ANIM_DROWNED;
@@ -309,10 +309,18 @@ bool IsDeathPose(int32_t anim) {
 /// The swimming animation of the mover's direction.
 uint32_t SwimAnim(const CMovementData& m) {
     uint32_t f = m.m_moveFlags;
-    if (f & MOVEFLAG_BACKWARD) return ANIM_SWIM_BACKWARDS;
-    if (!(f & 0xF)) return ANIM_SWIM_IDLE;
-    if (f & MOVEFLAG_STRAFE_LEFT) return ANIM_SWIM_LEFT;
-    if (f & MOVEFLAG_STRAFE_RIGHT) return ANIM_SWIM_RIGHT;
+    if (f & MOVEFLAG_BACKWARD) {
+        return ANIM_SWIM_BACKWARDS;
+    }
+    if (!(f & 0xF)) {
+        return ANIM_SWIM_IDLE;
+    }
+    if (f & MOVEFLAG_STRAFE_LEFT) {
+        return ANIM_SWIM_LEFT;
+    }
+    if (f & MOVEFLAG_STRAFE_RIGHT) {
+        return ANIM_SWIM_RIGHT;
+    }
     return ANIM_SWIM;
 }
 
@@ -351,36 +359,33 @@ void CGUnit_C::ProcessLocalMoveEvent(uint32_t time, uint32_t id, int send) {
         }
     }
     switch (id) {
-    case MSG_MOVE_START_FORWARD:
-    case MSG_MOVE_START_BACKWARD:
-    case MSG_MOVE_START_STRAFE_LEFT:
-    case MSG_MOVE_START_STRAFE_RIGHT:
-    case MSG_MOVE_JUMP:
-        RestartHeartBeat(m);
-        break;
-    case MSG_MOVE_STOP_SWIM:
-        if (m.m_moveFlags & MOVEFLAG_FALLING) {
-            RestartHeartBeat(m);
-        }
-        break;
-    case MSG_MOVE_STOP:
-    case MSG_MOVE_STOP_STRAFE:
-        if (!(m.m_moveFlags & MOVEFLAG_MOTION_MASK)) {
-            if (IsActivePlayer()) {
-                HandlePendingTrackEvents();
+        case MSG_MOVE_START_FORWARD:
+        case MSG_MOVE_START_BACKWARD:
+        case MSG_MOVE_START_STRAFE_LEFT:
+        case MSG_MOVE_START_STRAFE_RIGHT:
+        case MSG_MOVE_JUMP: RestartHeartBeat(m); break;
+        case MSG_MOVE_STOP_SWIM:
+            if (m.m_moveFlags & MOVEFLAG_FALLING) {
+                RestartHeartBeat(m);
             }
-            KillHeartBeat();
-        }
-        break;
-    case MSG_MOVE_TELEPORT_ACK:
-        // Standing where the teleport put it: the unit's pose starts over.
-        if (GetStandState() == 0) {
-            ReleaseRootAnim();
-            PlayMovementAnim();
-        }
-        break;
-    default:
-        break;
+            break;
+        case MSG_MOVE_STOP:
+        case MSG_MOVE_STOP_STRAFE:
+            if (!(m.m_moveFlags & MOVEFLAG_MOTION_MASK)) {
+                if (IsActivePlayer()) {
+                    HandlePendingTrackEvents();
+                }
+                KillHeartBeat();
+            }
+            break;
+        case MSG_MOVE_TELEPORT_ACK:
+            // Standing where the teleport put it: the unit's pose starts over.
+            if (GetStandState() == 0) {
+                ReleaseRootAnim();
+                PlayMovementAnim();
+            }
+            break;
+        default: break;
     }
 }
 
@@ -411,51 +416,44 @@ void CGUnit_C::UpdateMovementAnimation(uint32_t id) {
 
 void CGUnit_C::HandleMovementMessage(uint32_t id) {
     switch (id) {
-    case MSG_MOVE_START_FORWARD:
-    case MSG_MOVE_START_BACKWARD:
-    case MSG_MOVE_STOP:
-    case MSG_MOVE_START_STRAFE_LEFT:
-    case MSG_MOVE_START_STRAFE_RIGHT:
-    case MSG_MOVE_STOP_STRAFE:
-    case MSG_MOVE_STOP_SWIM:
-        UpdateStrafeRotation();
-        PlayMovementAnim();
-        break;
-    case MSG_MOVE_JUMP:
-        if (m_move.m_jumpVelocity != 0.0f) {
+        case MSG_MOVE_START_FORWARD:
+        case MSG_MOVE_START_BACKWARD:
+        case MSG_MOVE_STOP:
+        case MSG_MOVE_START_STRAFE_LEFT:
+        case MSG_MOVE_START_STRAFE_RIGHT:
+        case MSG_MOVE_STOP_STRAFE:
+        case MSG_MOVE_STOP_SWIM:
             UpdateStrafeRotation();
-        }
-        PlayAnimation(ANIM_JUMP_START, ANIMBONE_ANY);
-        break;
-    case MSG_MOVE_SET_RUN_MODE:
-    case MSG_MOVE_SET_WALK_MODE:
-        if (Health(*this) <= 0 || !Moving(m_move)) {
+            PlayMovementAnim();
             break;
-        }
-        if (m_move.m_moveFlags & MOVEFLAG_BACKWARD) {
-            if (m_currentAnims[0] != ANIM_WALK_BACKWARDS) {
-                PlayAnimation(ANIM_WALK_BACKWARDS, ANIMBONE_ANY);
+        case MSG_MOVE_JUMP:
+            if (m_move.m_jumpVelocity != 0.0f) {
+                UpdateStrafeRotation();
             }
-        } else if (id == MSG_MOVE_SET_WALK_MODE) {
-            PlayAnimation(ANIM_WALK, ANIMBONE_ANY);
-        } else if (!IsMounted() && m_model != nullptr && ModelHasSequenceId(m_model, ANIM_SPRINT) &&
-                   m_move.GetCurrentSpeed() >= 12.0f) {
-            PlayAnimation(ANIM_SPRINT, ANIMBONE_ANY);
-        } else {
-            PlayAnimation(ANIM_RUN, ANIMBONE_ANY);
-        }
-        break;
-    case MSG_MOVE_START_SWIM:
-        PlayAnimation(SwimAnim(m_move), ANIMBONE_ANY);
-        break;
-    case MSG_FORCE_RUN_SPEED_ACK:
-        PlayMovementAnim();
-        break;
-    case MSG_MOVE_KNOCK_BACK_ACK:
-        PlayAnimation(ANIM_FALL, ANIMBONE_ANY);
-        break;
-    default:
-        break;
+            PlayAnimation(ANIM_JUMP_START, ANIMBONE_ANY);
+            break;
+        case MSG_MOVE_SET_RUN_MODE:
+        case MSG_MOVE_SET_WALK_MODE:
+            if (Health(*this) <= 0 || !Moving(m_move)) {
+                break;
+            }
+            if (m_move.m_moveFlags & MOVEFLAG_BACKWARD) {
+                if (m_currentAnims[0] != ANIM_WALK_BACKWARDS) {
+                    PlayAnimation(ANIM_WALK_BACKWARDS, ANIMBONE_ANY);
+                }
+            } else if (id == MSG_MOVE_SET_WALK_MODE) {
+                PlayAnimation(ANIM_WALK, ANIMBONE_ANY);
+            } else if (!IsMounted() && m_model != nullptr && ModelHasSequenceId(m_model, ANIM_SPRINT) &&
+                       m_move.GetCurrentSpeed() >= 12.0f) {
+                PlayAnimation(ANIM_SPRINT, ANIMBONE_ANY);
+            } else {
+                PlayAnimation(ANIM_RUN, ANIMBONE_ANY);
+            }
+            break;
+        case MSG_MOVE_START_SWIM: PlayAnimation(SwimAnim(m_move), ANIMBONE_ANY); break;
+        case MSG_FORCE_RUN_SPEED_ACK: PlayMovementAnim(); break;
+        case MSG_MOVE_KNOCK_BACK_ACK: PlayAnimation(ANIM_FALL, ANIMBONE_ANY); break;
+        default: break;
     }
 }
 
@@ -525,11 +523,10 @@ void CGUnit_C::UpdateActiveMoverFallState(uint32_t time, int send) {
 /// fall is predicted to kill.
 CGUnit_C::FallOutcome CGUnit_C::PredictFallLanding(float d, uint32_t moveFlags) const {
     int32_t health = Health(*this);
-    bool ghost = IsA(TYPE_PLAYER) &&
-                 (FieldByte(static_cast<const CGPlayer_C*>(this)->m_playerData, PLAYER_BYTES_2, 0) & 0x10);
-    if (!IsClientControlled() ||
-        (moveFlags & (MOVEFLAG_FEATHER_FALL | MOVEFLAG_SWIMMING | MOVEFLAG_NO_COLLISION)) || d <= kSoftFall ||
-        (d < kDeadlyFall && (health <= 0 || ghost))) {
+    bool ghost =
+        IsA(TYPE_PLAYER) && (FieldByte(static_cast<const CGPlayer_C*>(this)->m_playerData, PLAYER_BYTES_2, 0) & 0x10);
+    if (!IsClientControlled() || (moveFlags & (MOVEFLAG_FEATHER_FALL | MOVEFLAG_SWIMMING | MOVEFLAG_NO_COLLISION)) ||
+        d <= kSoftFall || (d < kDeadlyFall && (health <= 0 || ghost))) {
         return FALL_SOFT;
     }
     if (IsMounted()) {

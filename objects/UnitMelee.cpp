@@ -23,16 +23,20 @@ enum : int32_t { READY_UNARMED = 25, READY_1H = 26, READY_2H = 27, READY_2HL = 2
 // subclass that may be either).
 int32_t ReadyPose(uint32_t subclass, uint32_t inventoryType) {
     switch (subclass) {
-        case 0: case 4: case 7: case 11: case 14: case 15:
-            return READY_1H;
-        case 1: case 5: case 8: case 12:
-            return READY_2H;
-        case 6: case 10:
-            return READY_2HL;
-        case 17:
-            return inventoryType == 21 ? READY_1H : (inventoryType == 17 ? READY_2HL : READY_UNARMED);
-        default:
-            return READY_UNARMED;
+        case 0:
+        case 4:
+        case 7:
+        case 11:
+        case 14:
+        case 15: return READY_1H;
+        case 1:
+        case 5:
+        case 8:
+        case 12: return READY_2H;
+        case 6:
+        case 10: return READY_2HL;
+        case 17: return inventoryType == 21 ? READY_1H : (inventoryType == 17 ? READY_2HL : READY_UNARMED);
+        default: return READY_UNARMED;
     }
 }
 
@@ -126,8 +130,8 @@ void CGUnit_C::OnCombatModeTimer() {
         LeaveCombatMode();
         return;
     }
-    const bool canFight = !IsDeadOrGhost() && !IsMounted() && int32_t(target->m_unit[UNIT_FIELD_HEALTH]) >= 1 &&
-                          CanAttack(target);
+    const bool canFight =
+        !IsDeadOrGhost() && !IsMounted() && int32_t(target->m_unit[UNIT_FIELD_HEALTH]) >= 1 && CanAttack(target);
     if (!canFight) {
         LeaveCombatMode();
         StopWhenAttacking(*this);

@@ -15,13 +15,19 @@
 namespace {
 
 enum : uint32_t {
-    MSG_ATTACKSTART = 321, MSG_ATTACKSTOP = 322, MSG_BADPOSITION = 323, MSG_BADFACING = 324,
-    MSG_NOTSTANDING = 325, MSG_BADTARGET_DEAD = 326, MSG_BADTARGET = 327, MSG_ATTACKERSTATEUPDATE = 328,
+    MSG_ATTACKSTART = 321,
+    MSG_ATTACKSTOP = 322,
+    MSG_BADPOSITION = 323,
+    MSG_BADFACING = 324,
+    MSG_NOTSTANDING = 325,
+    MSG_BADTARGET_DEAD = 326,
+    MSG_BADTARGET = 327,
+    MSG_ATTACKERSTATEUPDATE = 328,
     MSG_ENVIRONMENTALDAMAGE = 506,
 };
 constexpr uint32_t kCombatMessages[] = {
-    MSG_ATTACKSTART, MSG_ATTACKSTOP, MSG_BADPOSITION, MSG_BADFACING, MSG_NOTSTANDING,
-    MSG_BADTARGET_DEAD, MSG_BADTARGET, MSG_ATTACKERSTATEUPDATE, MSG_ENVIRONMENTALDAMAGE,
+    MSG_ATTACKSTART,    MSG_ATTACKSTOP, MSG_BADPOSITION,         MSG_BADFACING,           MSG_NOTSTANDING,
+    MSG_BADTARGET_DEAD, MSG_BADTARGET,  MSG_ATTACKERSTATEUPDATE, MSG_ENVIRONMENTALDAMAGE,
 };
 // The victim states that make the victim flinch when the round reacts.
 constexpr bool kHitReaction[NUM_VICTIMSTATES] = {false, true, false, false, true, true, false, false, true};
@@ -33,13 +39,9 @@ constexpr uint32_t kItemClassWeapon = 2;
 constexpr uint8_t kMaxEnvironmentalType = 5;
 constexpr uint8_t kFallingDamage = 2;
 
-uint32_t EntryByte(const uint32_t* entry, uint32_t byte) {
-    return (entry[byte / 4] >> (8 * (byte % 4))) & 0xFF;
-}
+uint32_t EntryByte(const uint32_t* entry, uint32_t byte) { return (entry[byte / 4] >> (8 * (byte % 4))) & 0xFF; }
 
-bool IsWeapon(const uint32_t* entry) {
-    return entry != nullptr && EntryByte(entry, 0) == kItemClassWeapon;
-}
+bool IsWeapon(const uint32_t* entry) { return entry != nullptr && EntryByte(entry, 0) == kItemClassWeapon; }
 
 // What the combat log reads of a round: each part's school and absorbed
 // amount, the second and third state values.
@@ -118,10 +120,10 @@ void OnRefusal(uint32_t msgId, CDataStore& msg) {
         return;
     }
     switch (msgId) {
-    case MSG_BADPOSITION: player->OnBadAttackPosition(); break;
-    case MSG_BADFACING: player->OnBadAttackFacing(); break;
-    case MSG_NOTSTANDING: player->OnNotStanding(); break;
-    default: player->OnBadAttackTarget(); break;
+        case MSG_BADPOSITION: player->OnBadAttackPosition(); break;
+        case MSG_BADFACING: player->OnBadAttackFacing(); break;
+        case MSG_NOTSTANDING: player->OnNotStanding(); break;
+        default: player->OnBadAttackTarget(); break;
     }
 }
 
@@ -246,16 +248,16 @@ int OnUnitCombatEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-    case MSG_ATTACKSTART: OnAttackStart(*msg); return 1;
-    case MSG_ATTACKSTOP: OnAttackStopMessage(*msg); return 1;
-    case MSG_BADPOSITION:
-    case MSG_BADFACING:
-    case MSG_NOTSTANDING:
-    case MSG_BADTARGET_DEAD:
-    case MSG_BADTARGET: OnRefusal(msgId, *msg); return 0;
-    case MSG_ATTACKERSTATEUPDATE: OnAttackerStateUpdate(*msg); return 0;
-    case MSG_ENVIRONMENTALDAMAGE: OnEnvironmentalDamage(*msg); return 1;
-    default: return 0;
+        case MSG_ATTACKSTART: OnAttackStart(*msg); return 1;
+        case MSG_ATTACKSTOP: OnAttackStopMessage(*msg); return 1;
+        case MSG_BADPOSITION:
+        case MSG_BADFACING:
+        case MSG_NOTSTANDING:
+        case MSG_BADTARGET_DEAD:
+        case MSG_BADTARGET: OnRefusal(msgId, *msg); return 0;
+        case MSG_ATTACKERSTATEUPDATE: OnAttackerStateUpdate(*msg); return 0;
+        case MSG_ENVIRONMENTALDAMAGE: OnEnvironmentalDamage(*msg); return 1;
+        default: return 0;
     }
 }
 
@@ -291,16 +293,25 @@ int32_t CGUnit_C::GetCombatSwingAnim(const ATTACKROUNDINFO& round) const {
         return 16;
     }
     switch (EntryByte(item, 1)) {
-    case 0: case 4: case 7: case 11: case 14: return 17;
-    case 1: case 5: case 8: case 12: return 18;
-    case 6: case 10: case 20: return 19;
-    case 13: return 16;
-    case 15: return 85;
-    case 17: {
-        uint32_t inventoryType = EntryByte(item, 3);
-        return inventoryType == 21 ? 17 : inventoryType == 17 ? 19 : -1;
-    }
-    default: return -1;
+        case 0:
+        case 4:
+        case 7:
+        case 11:
+        case 14: return 17;
+        case 1:
+        case 5:
+        case 8:
+        case 12: return 18;
+        case 6:
+        case 10:
+        case 20: return 19;
+        case 13: return 16;
+        case 15: return 85;
+        case 17: {
+            uint32_t inventoryType = EntryByte(item, 3);
+            return inventoryType == 21 ? 17 : inventoryType == 17 ? 19 : -1;
+        }
+        default: return -1;
     }
 }
 

@@ -48,13 +48,13 @@ void CGUnit_C::RequestTalkEmote(uint32_t talkAnim) {
 
 /// The module's console variables, registered when the game starts.
 void CGUnit_C::ClientInitialize() {
-    CVar::Register("PetMeleeDamage", "Toggle display of in-world pet melee damage feedback", 0, "1", nullptr, 4,
-                   false, nullptr);
-    CVar::Register("PetSpellDamage", "Toggle display of in-world pet spell damage feedback", 0, "1", nullptr, 4,
-                   false, nullptr);
+    CVar::Register("PetMeleeDamage", "Toggle display of in-world pet melee damage feedback", 0, "1", nullptr, 4, false,
+                   nullptr);
+    CVar::Register("PetSpellDamage", "Toggle display of in-world pet spell damage feedback", 0, "1", nullptr, 4, false,
+                   nullptr);
     CVar::Register("AutoInteract", "Toggles auto-move to interact target", 0, "0", nullptr, 4, false, nullptr);
-    CVar::Register("PetNamePlates", "Toggles showing nameplates for your pets, guardians, and totems", 0, "1",
-                   nullptr, 4, false, nullptr);
+    CVar::Register("PetNamePlates", "Toggles showing nameplates for your pets, guardians, and totems", 0, "1", nullptr,
+                   4, false, nullptr);
 }
 
 /// The module's start with each game, before any unit exists.
@@ -115,9 +115,7 @@ int32_t ViolenceGetLevel() {
     return level < 0 ? 0 : level;
 }
 
-int32_t CGUnit_C::GetEnvironmentalDamageKit(uint32_t type) {
-    return type < 6 ? s_environmentalKits[type] : 0;
-}
+int32_t CGUnit_C::GetEnvironmentalDamageKit(uint32_t type) { return type < 6 ? s_environmentalKits[type] : 0; }
 
 /// The faction of the unit's owner when the owner is here, else its own.
 uint32_t CGUnit_C::GetFactionTemplate() const {

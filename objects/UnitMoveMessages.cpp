@@ -22,9 +22,7 @@ constexpr uint32_t kAnimStop = 3;
 constexpr uint32_t kAnimJumpStart = 37;
 constexpr uint32_t kAnimFall = 40;
 
-unsigned long long G(uint64_t guid) {
-    return (unsigned long long)guid;
-}
+unsigned long long G(uint64_t guid) { return (unsigned long long)guid; }
 
 // Reads the rest of a message away, so that nothing is reported as unread.
 void SkipRest(CDataStore* msg) {
@@ -34,9 +32,7 @@ void SkipRest(CDataStore* msg) {
     }
 }
 
-bool ReadWhole(const CDataStore* msg) {
-    return !msg->IsOverrun() && msg->Remaining() == 0;
-}
+bool ReadWhole(const CDataStore* msg) { return !msg->IsOverrun() && msg->Remaining() == 0; }
 
 bool StatusUsable(const CMovementStatus& s) {
     return MovePlaceUsable(s.position) && std::isfinite(s.facing) && std::isfinite(s.pitch);
@@ -75,8 +71,7 @@ int OnUnitMoveEventActive(void*, uint32_t msgId, uint32_t time, CDataStore* msg)
     }
     CGUnit_C* unit = UnitPtr(ClntObjMgrGetActivePlayer());
     if (unit == nullptr) {
-        MovementLogWrite("0x%016llX: Skipping move (0x%X) for unknown guid\n",
-                         G(ClntObjMgrGetActivePlayer()), time);
+        MovementLogWrite("0x%016llX: Skipping move (0x%X) for unknown guid\n", G(ClntObjMgrGetActivePlayer()), time);
         SkipRest(msg);
         return 0;
     }
@@ -132,7 +127,7 @@ int OnKnockBackActive(void*, uint32_t, uint32_t time, CDataStore* msg) {
 }
 
 struct HANDLERROW {
-    uint32_t        id;
+    uint32_t id;
     MESSAGE_HANDLER handler;
 };
 
@@ -185,8 +180,7 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
     *msg >> s;
     float value = 0.0f;
     float launch[4] = {};
-    bool speedId = msgId == 205 || msgId == 207 || msgId == 209 || msgId == 211 || msgId == 213 ||
-                   msgId == 216;
+    bool speedId = msgId == 205 || msgId == 207 || msgId == 209 || msgId == 211 || msgId == 213 || msgId == 216;
     if (speedId) {
         msg->Get(value);
     } else if (msgId == 239) {
@@ -204,83 +198,90 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
     bool immobilized = m.m_moveFlags & (MOVEFLAG_IMMOBILIZED | MOVEFLAG_ROOT);
     bool stunned = m_unit[UNIT_FIELD_FLAGS] & kUnitStunned;
     switch (msgId) {
-    case 181: case 182: case 184: case 185: case 187:
-        if (immobilized) {
-            MovementLogWrite("0x%016llX: Immobilized\n", G(m_guid));
-        } else if (msgId == 187) {
-            if (m.OnJump(now, s)) {
-                PlayAnimation(kAnimJumpStart, ANIMBONE_ANY);
+        case 181:
+        case 182:
+        case 184:
+        case 185:
+        case 187:
+            if (immobilized) {
+                MovementLogWrite("0x%016llX: Immobilized\n", G(m_guid));
+            } else if (msgId == 187) {
+                if (m.OnJump(now, s)) {
+                    PlayAnimation(kAnimJumpStart, ANIMBONE_ANY);
+                }
+            } else if (msgId <= 182) {
+                m.OnMoveStart(now, s, msgId == 181);
+            } else {
+                m.OnStrafeStart(now, s, msgId == 184);
             }
-        } else if (msgId <= 182) {
-            m.OnMoveStart(now, s, msgId == 181);
-        } else {
-            m.OnStrafeStart(now, s, msgId == 184);
-        }
-        break;
-    case 188: case 189: case 191: case 192:
-        if (stunned) {
-            MovementLogWrite("0x%016llX: Stunned\n", G(m_guid));
-        } else if (msgId <= 189) {
-            m.OnTurnStart(now, s, msgId == 188);
-        } else {
-            m.OnPitchStart(now, s, msgId == 191);
-        }
-        break;
-    case 183:
-    case 186:
-        if ((msgId == 183 ? m.OnMoveStop(now, s) : m.OnStrafeStop(now, s)) && int32_t(m_unit[UNIT_FIELD_HEALTH]) > 0) {
-            PlayAnimation(kAnimStop, ANIMBONE_ANY);
-        }
-        break;
-    case 190: m.OnTurnStop(now, s); break;
-    case 193: m.OnPitchStop(now, s); break;
-    case 194: m.OnSetRunMode(now, s, true); break;
-    case 195: m.OnSetRunMode(now, s, false); break;
-    case 197: m.OnTeleport(now, s); break;
-    case 199:
-        // The queued teleport answers with the bare 199 when the movement
-        // pass applies it; answering here as well would acknowledge one
-        // teleport twice.
-        if (ClntObjMgrGetPlayerType() == 0) {
-            m.OnTeleportLocal(now, s.position, s.facing);
-        } else if (ClientServices_GetCurrent() != nullptr) {
-            CDataStore ack;
-            ack.Put(uint32_t(199));
-            ack.Finalize();
-            ClientServices_Send(&ack);
-        }
-        break;
-    case 202: m.OnSwimStart(now, s); break;
-    case 203: m.OnSwimStop(now, s); break;
-    case 205: m.OnRunSpeedChange(now, s, value); break;
-    case 207: m.OnRunBackSpeedChange(now, s, value); break;
-    case 209: m.OnWalkSpeedChange(now, s, value); break;
-    case 211: m.OnSwimSpeedChange(now, s, value); break;
-    case 213: m.OnSwimBackSpeedChange(now, s, value); break;
-    case 216: m.OnTurnRateChange(now, s, value); break;
-    case 217:
-        // The collision state of this client's own mover is its own.
-        if (m_guid == m_activeMover) {
-            MovementLogWrite("0x%016llX: Ignoring a collision change for the local mover\n", G(m_guid));
-        } else {
-            m.EnableCollision(now, s);
-        }
-        break;
-    case 218: m.OnSetFacing(now, s); break;
-    case 219: m.OnSetPitch(now, s); break;
-    case 234:
-        m.Root();
-        m.OnHeartBeat(now, s);
-        break;
-    case 235: m.m_moveFlags &= ~uint32_t(MOVEFLAG_ROOT); break;
-    case 236: m.OnHeartBeat(now, s); break;
-    case 239:
-        m.OnLaunch(now, s, C2Vector(launch[0], launch[1]), launch[2], launch[3]);
-        PlayAnimation(kAnimFall, ANIMBONE_ANY);
-        break;
-    case 245: m.OnHover(now, s); break;
-    default:
-        return 0;
+            break;
+        case 188:
+        case 189:
+        case 191:
+        case 192:
+            if (stunned) {
+                MovementLogWrite("0x%016llX: Stunned\n", G(m_guid));
+            } else if (msgId <= 189) {
+                m.OnTurnStart(now, s, msgId == 188);
+            } else {
+                m.OnPitchStart(now, s, msgId == 191);
+            }
+            break;
+        case 183:
+        case 186:
+            if ((msgId == 183 ? m.OnMoveStop(now, s) : m.OnStrafeStop(now, s)) &&
+                int32_t(m_unit[UNIT_FIELD_HEALTH]) > 0) {
+                PlayAnimation(kAnimStop, ANIMBONE_ANY);
+            }
+            break;
+        case 190: m.OnTurnStop(now, s); break;
+        case 193: m.OnPitchStop(now, s); break;
+        case 194: m.OnSetRunMode(now, s, true); break;
+        case 195: m.OnSetRunMode(now, s, false); break;
+        case 197: m.OnTeleport(now, s); break;
+        case 199:
+            // The queued teleport answers with the bare 199 when the movement
+            // pass applies it; answering here as well would acknowledge one
+            // teleport twice.
+            if (ClntObjMgrGetPlayerType() == 0) {
+                m.OnTeleportLocal(now, s.position, s.facing);
+            } else if (ClientServices_GetCurrent() != nullptr) {
+                CDataStore ack;
+                ack.Put(uint32_t(199));
+                ack.Finalize();
+                ClientServices_Send(&ack);
+            }
+            break;
+        case 202: m.OnSwimStart(now, s); break;
+        case 203: m.OnSwimStop(now, s); break;
+        case 205: m.OnRunSpeedChange(now, s, value); break;
+        case 207: m.OnRunBackSpeedChange(now, s, value); break;
+        case 209: m.OnWalkSpeedChange(now, s, value); break;
+        case 211: m.OnSwimSpeedChange(now, s, value); break;
+        case 213: m.OnSwimBackSpeedChange(now, s, value); break;
+        case 216: m.OnTurnRateChange(now, s, value); break;
+        case 217:
+            // The collision state of this client's own mover is its own.
+            if (m_guid == m_activeMover) {
+                MovementLogWrite("0x%016llX: Ignoring a collision change for the local mover\n", G(m_guid));
+            } else {
+                m.EnableCollision(now, s);
+            }
+            break;
+        case 218: m.OnSetFacing(now, s); break;
+        case 219: m.OnSetPitch(now, s); break;
+        case 234:
+            m.Root();
+            m.OnHeartBeat(now, s);
+            break;
+        case 235: m.m_moveFlags &= ~uint32_t(MOVEFLAG_ROOT); break;
+        case 236: m.OnHeartBeat(now, s); break;
+        case 239:
+            m.OnLaunch(now, s, C2Vector(launch[0], launch[1]), launch[2], launch[3]);
+            PlayAnimation(kAnimFall, ANIMBONE_ANY);
+            break;
+        case 245: m.OnHover(now, s); break;
+        default: return 0;
     }
     UpdateMovementAnimation(msgId);
     return 1;
@@ -323,8 +324,7 @@ bool CGUnit_C::OnMonsterMove(CDataStore* msg) {
         }
         msg->GetDataInSitu(raw, uint32_t(need));
     }
-    if (!ReadWhole(msg) || !MovePlaceUsable(start) || !MovePlaceUsable(facePoint) ||
-        !std::isfinite(faceAngle)) {
+    if (!ReadWhole(msg) || !MovePlaceUsable(start) || !MovePlaceUsable(facePoint) || !std::isfinite(faceAngle)) {
         MovementLogWrite("0x%016llX: Ignoring a malformed monster move\n", G(m_guid));
         SkipRest(msg);
         return false;
@@ -442,20 +442,22 @@ void CGUnit_C::OnForceMoveChange(uint32_t time, uint32_t msgId, CDataStore* msg)
         return;
     }
     switch (msgId) {
-    case 222: case 223: m.WalkOnWater(time, msgId == 222); break;
-    case 240: case 241: m.OnFeatherFallLocal(time, msgId == 240); break;
-    case 242: case 243: m.OnHoverLocal(time, msgId == 242); break;
-    case 226: m.OnRunSpeedChangeLocal(time, speed); break;
-    case 228: m.OnSwimSpeedChangeLocal(time, speed); break;
-    case 230:
-        m.Root();
-        SendMovementUpdate(time, 231);
-        break;
-    case 232:
-        m.m_moveFlags &= ~uint32_t(MOVEFLAG_ROOT);
-        SendMovementUpdate(time, 233);
-        break;
-    default:
-        break;
+        case 222:
+        case 223: m.WalkOnWater(time, msgId == 222); break;
+        case 240:
+        case 241: m.OnFeatherFallLocal(time, msgId == 240); break;
+        case 242:
+        case 243: m.OnHoverLocal(time, msgId == 242); break;
+        case 226: m.OnRunSpeedChangeLocal(time, speed); break;
+        case 228: m.OnSwimSpeedChangeLocal(time, speed); break;
+        case 230:
+            m.Root();
+            SendMovementUpdate(time, 231);
+            break;
+        case 232:
+            m.m_moveFlags &= ~uint32_t(MOVEFLAG_ROOT);
+            SendMovementUpdate(time, 233);
+            break;
+        default: break;
     }
 }

@@ -78,13 +78,9 @@ bool IsPartyMember(uint64_t guid) {
 
 }  // namespace
 
-NAMEPLATELIST& NamePlateActiveList() {
-    return s_plates.active;
-}
+NAMEPLATELIST& NamePlateActiveList() { return s_plates.active; }
 
-NAMEPLATELIST& NamePlateFreeList() {
-    return s_plates.freed;
-}
+NAMEPLATELIST& NamePlateFreeList() { return s_plates.freed; }
 
 //                      names
 
@@ -135,8 +131,7 @@ void CGUnit_C::NameQueryCallback(int32_t, const uint64_t& guid, void*, bool succ
 }
 
 const char* CGUnit_C::GetUnitTitle() const {
-    if (m_creatureStats == nullptr || m_creatureStats->m_subName == nullptr ||
-        m_creatureStats->m_subName[0] == '\0') {
+    if (m_creatureStats == nullptr || m_creatureStats->m_subName == nullptr || m_creatureStats->m_subName[0] == '\0') {
         return nullptr;
     }
     return m_creatureStats->m_subName;
@@ -161,21 +156,15 @@ int32_t CGUnit_C::GetCreatureType() const {
     return 0;
 }
 
-int32_t CGUnit_C::GetCreatureFamily() const {
-    return m_creatureStats != nullptr ? m_creatureStats->m_family : 0;
-}
+int32_t CGUnit_C::GetCreatureFamily() const { return m_creatureStats != nullptr ? m_creatureStats->m_family : 0; }
 
 int32_t CGUnit_C::GetCreaturePetPersonality() const {
     return m_creatureStats != nullptr ? m_creatureStats->m_petPersonality : 0;
 }
 
-void CGUnit_C::UpdateUnitNameText() {
-    PlayerNameTriggerNameRegenerate(m_playerName);
-}
+void CGUnit_C::UpdateUnitNameText() { PlayerNameTriggerNameRegenerate(m_playerName); }
 
-void CGUnit_C::UpdateUnitNameColor() {
-    PlayerNameTriggerColorUpdate(m_playerName);
-}
+void CGUnit_C::UpdateUnitNameColor() { PlayerNameTriggerColorUpdate(m_playerName); }
 
 /// The name text follows the model's name pivot (the mounted one while
 /// mounted and the model has it).
@@ -220,7 +209,8 @@ bool CGUnit_C::ShouldRenderUnitName(uint32_t mode) const {
         }
         switch (mode) {
             case 1: return isLocked;
-            case 2: case 3: return true;
+            case 2:
+            case 3: return true;
             default: return false;
         }
     }
@@ -231,7 +221,8 @@ bool CGUnit_C::ShouldRenderUnitName(uint32_t mode) const {
         return false;
     }
     switch (mode) {
-        case 1: case 2: return isLocked;
+        case 1:
+        case 2: return isLocked;
         case 3: return isLocked || m_namePlate == nullptr;
         default: return false;
     }
@@ -311,9 +302,7 @@ int CGUnit_C::UpdateModelLoadStatus() {
 
 //                      name plates
 
-bool CGUnit_C::NamePlatesShown() {
-    return (s_plates.flags & NAMEPLATES_SHOWN) != 0;
-}
+bool CGUnit_C::NamePlatesShown() { return (s_plates.flags & NAMEPLATES_SHOWN) != 0; }
 
 void CGUnit_C::NamePlateShow(bool show) {
     s_plates.flags = show ? (s_plates.flags | NAMEPLATES_SHOWN) : (s_plates.flags & ~uint32_t(NAMEPLATES_SHOWN));
@@ -336,9 +325,7 @@ void CGUnit_C::NamePlateDisableCursorEvent(bool disable) {
     }
 }
 
-bool CGUnit_C::NamePlateLayoutPending() {
-    return s_plates.layoutPending;
-}
+bool CGUnit_C::NamePlateLayoutPending() { return s_plates.layoutPending; }
 
 /// Each frame for a drawn unit: a plate while it is near the camera's
 /// target, none for the dead, the unselectable, players, own pets when

@@ -31,7 +31,7 @@ namespace {
 
 // The model attachment each attach point hangs on.
 constexpr int32_t g_attachmentPoints[NUM_UNITEFFECTATTACHPOINTS] = {19, 20, 21, 22, ATTACH_NONE, 17,
-                                                                    34, 23, 24, 25, 16, 15};
+                                                                    34, 23, 24, 25, 16,          15};
 constexpr int32_t kChestFallback = 15;
 
 const char* const kEffectSequences[] = {"Stand", "Hold", "Decay"};
@@ -41,47 +41,45 @@ constexpr uint32_t kEffectLoadFlags = 0x2006;
 constexpr uint32_t kPreloadDepth = 4;
 
 // Event names compare by their four-character tags.
-constexpr uint32_t Code(const char (&s)[5]) {
-    return QFourCCLE(s);
-}
+constexpr uint32_t Code(const char (&s)[5]) { return QFourCCLE(s); }
 
 struct ONESHOTEFFECTNODE {
     TQLink<ONESHOTEFFECTNODE> m_link;
-    HMODEL__*   effectModel = nullptr;
-    HMODEL__*   parentModel = nullptr;
-    uint32_t    linkPoint = 0;
-    uint64_t    guid = 0;
-    int32_t     spell = 0;
-    bool        removeAtEnd = true;
-    bool        finished = false;   // its sequence ended; freed by the next pass
-    int32_t     effectId = 0;
+    HMODEL__* effectModel = nullptr;
+    HMODEL__* parentModel = nullptr;
+    uint32_t linkPoint = 0;
+    uint64_t guid = 0;
+    int32_t spell = 0;
+    bool removeAtEnd = true;
+    bool finished = false;  // its sequence ended; freed by the next pass
+    int32_t effectId = 0;
 };
 
 struct UNITONESHOTEFFECTDESC {
-    TQList<ONESHOTEFFECTNODE>   nodes;
-    uint32_t                    count = 0;
+    TQList<ONESHOTEFFECTNODE> nodes;
+    uint32_t count = 0;
 };
 
 struct ONESHOTSTANDALONEEFFECTNODE {
     TQLink<ONESHOTSTANDALONEEFFECTNODE> m_link;
-    HMODEL__*                   model = nullptr;
-    C3Vector                    position;
-    TQGrowableArray<uint64_t>   targets;
-    CMapDoodadDef*              placement = nullptr;
-    bool                        finished = false;
+    HMODEL__* model = nullptr;
+    C3Vector position;
+    TQGrowableArray<uint64_t> targets;
+    CMapDoodadDef* placement = nullptr;
+    bool finished = false;
 };
 
 // The module's state.
 struct UnitEffectState {
     std::unordered_map<uint64_t, UNITONESHOTEFFECTDESC*> descs;
-    CDataAllocator      standalonePool{sizeof(ONESHOTSTANDALONEEFFECTNODE), 64};
+    CDataAllocator standalonePool{sizeof(ONESHOTSTANDALONEEFFECTNODE), 64};
     TQList<ONESHOTSTANDALONEEFFECTNODE> standalone;
-    uint32_t            standaloneCount = 0;
+    uint32_t standaloneCount = 0;
     const SpellVisualEffectNameRec* hardcoded[UNITEFFECT_NUMEFFECTS] = {};
-    uint32_t            extraLoadFlags = 0;
-    bool                sweepPending = false;
-    std::unordered_map<uint64_t, uint64_t> missingReported;   // link points reported, per object
-    UNITEFFECTIMPORTS   imports;
+    uint32_t extraLoadFlags = 0;
+    bool sweepPending = false;
+    std::unordered_map<uint64_t, uint64_t> missingReported;  // link points reported, per object
+    UNITEFFECTIMPORTS imports;
 };
 UnitEffectState s_fx;
 
@@ -112,9 +110,7 @@ HMODEL__* CreateEffectModel(const char* file, MODELANIMEVENT callback, void* par
     return model;
 }
 
-bool Finite(const C3Vector& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
+bool Finite(const C3Vector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // The placement of an effect standing in the world; a facing that is no
 // number counts as 0 and a scale that is none (or not above 0) as 1.
@@ -218,9 +214,7 @@ uint32_t EventSoundId(const char* name) {
     return (end != name + 4 && id <= 0xFFFFFFFFul) ? uint32_t(id) : 0;
 }
 
-uint32_t EventCode(const char* name) {
-    return QFourCCLEOf(name);
-}
+uint32_t EventCode(const char* name) { return QFourCCLEOf(name); }
 
 void PlayEventSound(const char* name, const C3Vector& position) {
     if (uint32_t id = EventSoundId(name); id != 0 && UnitSoundCalls().playSound != nullptr) {
@@ -334,9 +328,9 @@ void PreloadModelsByKit(int32_t kitId) {
     if (kit == nullptr) {
         return;
     }
-    for (int32_t id : {kit->m_EffectPoint1, kit->m_EffectPoint6, kit->m_EffectPoint0, kit->m_EffectPoint4,
-                       kit->m_EffectPoint2, kit->m_EffectPoint3, kit->m_EffectPoint5, kit->m_EffectPoint7,
-                       kit->m_EffectPoint8, kit->m_EffectPoint9}) {
+    for (int32_t id :
+         {kit->m_EffectPoint1, kit->m_EffectPoint6, kit->m_EffectPoint0, kit->m_EffectPoint4, kit->m_EffectPoint2,
+          kit->m_EffectPoint3, kit->m_EffectPoint5, kit->m_EffectPoint7, kit->m_EffectPoint8, kit->m_EffectPoint9}) {
         PreloadModel(id);
     }
 }
@@ -361,8 +355,8 @@ uint32_t PreloadSpell(int32_t spellId, uint32_t depth, std::unordered_map<int32_
         if (visual->m_HasMissile != 0 && visual->m_MissileModel != 0) {
             PreloadModel(visual->m_MissileModel);
         }
-        for (int32_t kit : {visual->m_PrecastKit, visual->m_CastKit, visual->m_ImpactKit, visual->m_StateKit,
-                            visual->m_ChannelKit}) {
+        for (int32_t kit :
+             {visual->m_PrecastKit, visual->m_CastKit, visual->m_ImpactKit, visual->m_StateKit, visual->m_ChannelKit}) {
             PreloadModelsByKit(kit);
         }
     }
@@ -377,8 +371,8 @@ uint32_t PreloadSpell(int32_t spellId, uint32_t depth, std::unordered_map<int32_
 }
 
 // The players' sprays, breaths and bubbles of the unit's animation events.
-void PlayUnitEventEffect(CGUnit_C* unit, int32_t effect, bool byId, const C3Vector* position, float facing,
-                         float scale, bool mounted) {
+void PlayUnitEventEffect(CGUnit_C* unit, int32_t effect, bool byId, const C3Vector* position, float facing, float scale,
+                         bool mounted) {
     if (unit == nullptr) {
         return;
     }
@@ -396,20 +390,16 @@ void UnitEffectSetImports(const UNITEFFECTIMPORTS* imports) {
     s_fx.imports = imports != nullptr ? *imports : UNITEFFECTIMPORTS();
 }
 
-const UNITEFFECTIMPORTS& UnitEffectImports() {
-    return s_fx.imports;
-}
+const UNITEFFECTIMPORTS& UnitEffectImports() { return s_fx.imports; }
 
-void UnitEffectSetModelLoadFlags(uint32_t extra) {
-    s_fx.extraLoadFlags = extra;
-}
+void UnitEffectSetModelLoadFlags(uint32_t extra) { s_fx.extraLoadFlags = extra; }
 
 /// The module's start with each game: the limit's console variable, the
 /// hard-coded effect records (a missing one is reported and stays null, its
 /// effect then plays nothing) and the unit's effect player.
 void UnitEffectsInitialize() {
-    CVar::Register("maxOneShotUnitEffects", "maximum number of one shot unit effects allowed to play at once", 1,
-                   "64", nullptr, 1, false, nullptr);
+    CVar::Register("maxOneShotUnitEffects", "maximum number of one shot unit effects allowed to play at once", 1, "64",
+                   nullptr, 1, false, nullptr);
     LoadUnitEffectNames(s_fx.hardcoded);
     UnitSetOneShotEffect(PlayUnitEventEffect);
 }
@@ -562,8 +552,7 @@ void UnitEffectOneShotByID(int32_t id, const uint64_t& guid, const C3Vector* pos
         return;
     }
     if (effect->m_AttachPoint == UNITEFFECT_ATTACHNONE) {
-        UnitEffectOneShot(effect, position != nullptr ? *position : object->GetPosition(), nullptr, 0, facing,
-                          scale);
+        UnitEffectOneShot(effect, position != nullptr ? *position : object->GetPosition(), nullptr, 0, facing, scale);
         return;
     }
     if (std::fabs(scale - 1.0f) >= 2.3841858e-07f) {
@@ -585,8 +574,7 @@ void UnitEffectOneShotByEffect(int32_t effect, const uint64_t& guid, const C3Vec
 }
 
 /// The checked entry of the casting visuals.
-void PlayOneShotEffect(CGObject_C* object, int32_t id, UNITEFFECTATTACHPPOINT attach, int32_t spell,
-                       bool removeAtEnd) {
+void PlayOneShotEffect(CGObject_C* object, int32_t id, UNITEFFECTATTACHPPOINT attach, int32_t spell, bool removeAtEnd) {
     if (id == 0 || object == nullptr || attach < 0 || attach >= NUM_UNITEFFECTATTACHPOINTS) {
         return;
     }
@@ -670,9 +658,7 @@ const SpellVisualEffectNameRec* UnitEffectRecord(int32_t effect) {
     return (effect >= 0 && effect < UNITEFFECT_NUMEFFECTS) ? s_fx.hardcoded[effect] : nullptr;
 }
 
-uint32_t UnitEffectStandaloneCount() {
-    return s_fx.standaloneCount;
-}
+uint32_t UnitEffectStandaloneCount() { return s_fx.standaloneCount; }
 
 uint32_t UnitEffectStandalonePositions(C3Vector* out, uint32_t max) {
     uint32_t n = 0;

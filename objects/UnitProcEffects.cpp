@@ -30,12 +30,14 @@ constexpr float kPi = 3.14159265f;
 // Whether a kind has a handler; kinds without one keep no records.
 bool HasHandler(int32_t kind) {
     switch (kind) {
-        case SPELL_PROCEDURE_CHAINEFFECT: case SPELL_PROCEDURE_COLOR: case SPELL_PROCEDURE_SCALE:
-        case SPELL_PROCEDURE_EMISSIVE: case SPELL_PROCEDURE_WEAPONTRAIL: case SPELL_PROCEDURE_FISHINGLINE:
-        case SPELL_PROCEDURE_FREEZEANIM:
-            return true;
-        default:
-            return false;
+        case SPELL_PROCEDURE_CHAINEFFECT:
+        case SPELL_PROCEDURE_COLOR:
+        case SPELL_PROCEDURE_SCALE:
+        case SPELL_PROCEDURE_EMISSIVE:
+        case SPELL_PROCEDURE_WEAPONTRAIL:
+        case SPELL_PROCEDURE_FISHINGLINE:
+        case SPELL_PROCEDURE_FREEZEANIM: return true;
+        default: return false;
     }
 }
 
@@ -84,14 +86,10 @@ void FreeDesc(SPELLEFFECTLIST& list, SPELLEFFECTDESC* desc) {
 }
 
 // Whether a is after b on the wrapping millisecond clock.
-bool After(uint32_t a, uint32_t b) {
-    return int32_t(a - b) > 0;
-}
+bool After(uint32_t a, uint32_t b) { return int32_t(a - b) > 0; }
 
 // A colour parameter: the integer 0xRRGGBB it holds, opaque.
-CImVector ColorParam(float v) {
-    return CImVector((QSaturate<uint32_t>(v) & 0x00FFFFFFu) | 0xFF000000u);
-}
+CImVector ColorParam(float v) { return CImVector((QSaturate<uint32_t>(v) & 0x00FFFFFFu) | 0xFF000000u); }
 
 // A byte parameter: clamped to 0..255 and floored.
 int32_t ByteParam(float v) {
@@ -102,14 +100,10 @@ int32_t ByteParam(float v) {
 }
 
 // Milliseconds from a parameter in seconds, truncated; negative counts as 0.
-uint32_t MsParam(float seconds) {
-    return QSaturate<uint32_t>(double(seconds) * 1000.0);
-}
+uint32_t MsParam(float seconds) { return QSaturate<uint32_t>(double(seconds) * 1000.0); }
 
 // A deadline that is never 0 (0 means "not ending").
-uint32_t Deadline(uint32_t t) {
-    return t == 0 ? 1 : t;
-}
+uint32_t Deadline(uint32_t t) { return t == 0 ? 1 : t; }
 
 // The fade weight of a record now: fading in, pulsing, fading out; 0..1.
 float DescWeight(const SPELLEFFECTDESC& d, uint32_t now) {
@@ -279,8 +273,8 @@ void CGUnit_C::MaybeAddSpellProcOneShotEffects(int32_t spell, const SpellVisualK
             case SPELL_PROCEDURE_LIGHTNING:
                 if (imports.getLightning != nullptr) {
                     imports.getLightning(this, ByteParam(kit->m_charParamZero[i]), ByteParam(kit->m_charParamOne[i]),
-                                         false, spell, m_chainSpellTargets.Ptr(), m_chainSpellTargets.Count(),
-                                         nullptr, 0);
+                                         false, spell, m_chainSpellTargets.Ptr(), m_chainSpellTargets.Count(), nullptr,
+                                         0);
                 }
                 break;
             case SPELL_PROCEDURE_FLASH:
@@ -288,8 +282,7 @@ void CGUnit_C::MaybeAddSpellProcOneShotEffects(int32_t spell, const SpellVisualK
                 m_flashColor = ColorParam(kit->m_charParamZero[i]).value;
                 m_flashDuration = MsParam(kit->m_charParamTwo[i]);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 }
@@ -327,10 +320,9 @@ void CGUnit_C::SpellProcChainHandler(SPELLPROC_ACTION action, const SpellVisualK
             for (void*& bolt : desc->lightning) {
                 bolt = nullptr;
             }
-            UnitEffectImports().getLightning(this, ByteParam(kit->m_charParamZero[procIndex]),
-                                             ByteParam(kit->m_charParamOne[procIndex]),
-                                             ByteParam(kit->m_charParamTwo[procIndex]) != 0, spell, targets, count,
-                                             desc->lightning, 3);
+            UnitEffectImports().getLightning(
+                this, ByteParam(kit->m_charParamZero[procIndex]), ByteParam(kit->m_charParamOne[procIndex]),
+                ByteParam(kit->m_charParamTwo[procIndex]) != 0, spell, targets, count, desc->lightning, 3);
         }
         m_chainSpellTargets.Clear();
     } else if (action == SPELLPROC_REMOVE) {
@@ -379,8 +371,8 @@ void CGUnit_C::SpellProcScaleHandler(SPELLPROC_ACTION action, const SpellVisualK
     }
 }
 
-void CGUnit_C::SpellProcEmissiveHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit,
-                                        SPELLEFFECTDESC* desc, int32_t, int32_t procIndex) {
+void CGUnit_C::SpellProcEmissiveHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit, SPELLEFFECTDESC* desc,
+                                        int32_t, int32_t procIndex) {
     SPELLEFFECTLIST& list = m_spellProcEffects[SPELL_PROCEDURE_EMISSIVE];
     if (action == SPELLPROC_ADD && desc != nullptr && kit != nullptr) {
         desc->color = ColorParam(kit->m_charParamZero[procIndex]);
@@ -393,8 +385,8 @@ void CGUnit_C::SpellProcEmissiveHandler(SPELLPROC_ACTION action, const SpellVisu
     }
 }
 
-void CGUnit_C::SpellProcWeaponTrailHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit,
-                                           SPELLEFFECTDESC* desc, int32_t, int32_t procIndex) {
+void CGUnit_C::SpellProcWeaponTrailHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit, SPELLEFFECTDESC* desc,
+                                           int32_t, int32_t procIndex) {
     SPELLEFFECTLIST& list = m_spellProcEffects[SPELL_PROCEDURE_WEAPONTRAIL];
     if (action == SPELLPROC_ADD && desc != nullptr && kit != nullptr) {
         const uint32_t alpha = QSaturate<uint32_t>(kit->m_charParamThree[procIndex]) & 0xFFu;
@@ -420,8 +412,8 @@ void CGUnit_C::SpellProcWeaponTrailHandler(SPELLPROC_ACTION action, const SpellV
     }
 }
 
-void CGUnit_C::SpellProcFishingLineHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit,
-                                           SPELLEFFECTDESC* desc, int32_t, int32_t procIndex) {
+void CGUnit_C::SpellProcFishingLineHandler(SPELLPROC_ACTION action, const SpellVisualKitRec* kit, SPELLEFFECTDESC* desc,
+                                           int32_t, int32_t procIndex) {
     SPELLEFFECTLIST& list = m_spellProcEffects[SPELL_PROCEDURE_FISHINGLINE];
     const UNITEFFECTIMPORTS& imports = UnitEffectImports();
     if (action == SPELLPROC_ADD && kit != nullptr) {
@@ -440,8 +432,8 @@ void CGUnit_C::SpellProcFishingLineHandler(SPELLPROC_ACTION action, const SpellV
     }
 }
 
-void CGUnit_C::SpellProcFreezeHandler(SPELLPROC_ACTION action, const SpellVisualKitRec*, SPELLEFFECTDESC* desc,
-                                      int32_t, int32_t) {
+void CGUnit_C::SpellProcFreezeHandler(SPELLPROC_ACTION action, const SpellVisualKitRec*, SPELLEFFECTDESC* desc, int32_t,
+                                      int32_t) {
     SPELLEFFECTLIST& list = m_spellProcEffects[SPELL_PROCEDURE_FREEZEANIM];
     if (action == SPELLPROC_ADD && desc != nullptr) {
         desc->end = 0;
@@ -550,6 +542,4 @@ void CGUnit_C::ClearSpellProcEffects() {
 }
 
 /// The procedure pool's records go back at the end of the game.
-void UnitProcEffectsShutdown() {
-    DescPool().Clear(__FILE__, __LINE__);
-}
+void UnitProcEffectsShutdown() { DescPool().Clear(__FILE__, __LINE__); }

@@ -33,18 +33,14 @@ constexpr uint8_t kPlayerGhost = 0x10;
 
 UNITREACTIONIMPORTS s_imports = {};
 
-bool IsPartyMember(uint64_t guid) {
-    return s_imports.isPartyMember != nullptr && s_imports.isPartyMember(guid);
-}
+bool IsPartyMember(uint64_t guid) { return s_imports.isPartyMember != nullptr && s_imports.isPartyMember(guid); }
 
 int32_t StandingReaction(int32_t factionId) {
     return s_imports.getFactionStandingReaction != nullptr ? s_imports.getFactionStandingReaction(factionId)
                                                            : FactionStandingReaction(0);
 }
 
-bool IsAtWar(int32_t factionId) {
-    return s_imports.isAtWar != nullptr && s_imports.isAtWar(factionId);
-}
+bool IsAtWar(int32_t factionId) { return s_imports.isAtWar != nullptr && s_imports.isAtWar(factionId); }
 
 /// Whether a template's faction keeps a reputation (a slot below 64).
 bool HasReputation(const FactionTemplateRec* rec) {
@@ -245,8 +241,7 @@ bool CGUnit_C::CanInteract(const CGUnit_C* other) const {
         const CGPlayer_C* player = static_cast<const CGPlayer_C*>(this);
         const uint32_t bytes2 = player->GetPlayerField(PLAYER_BYTES_2);
         if ((FieldByte(&bytes2, 0, 0) & kPlayerGhost) &&
-            (other->m_creatureStats == nullptr ||
-             !(other->m_creatureStats->m_flags & CREATURE_FLAG_GHOST_INTERACT))) {
+            (other->m_creatureStats == nullptr || !(other->m_creatureStats->m_flags & CREATURE_FLAG_GHOST_INTERACT))) {
             return false;
         }
     }

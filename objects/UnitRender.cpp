@@ -149,8 +149,8 @@ void CGUnit_C::UpdateDisplayFacing(uint32_t now) {
         const bool mayShuffle = (m_combat.attackTarget == 0 || (flags & (0x20000 | 0x40000 | 0x400000 | 0x800000))) &&
                                 looted == 0 && stand == 0;
         if (mayShuffle) {
-            const bool shuffle = (m_renderFlags & 0x2) ? r > kZeroAngle
-                                                       : (!(m_renderFlags & 0x1) && std::fabs(w) >= kZeroAngle);
+            const bool shuffle =
+                (m_renderFlags & 0x2) ? r > kZeroAngle : (!(m_renderFlags & 0x1) && std::fabs(w) >= kZeroAngle);
             const int32_t wanted = delta < 0.0f ? 12 : 11;
             if (shuffle && bodyAnim != wanted) {
                 ModelSetSequence(m_model, uint32_t(wanted), kSpineLow, 0);
@@ -231,8 +231,8 @@ int CGUnit_C::GetSelectionHighlightColor(CImVector* out) const {
         bool ownerTest = false;
         if (!(GetUnitFlags() & 0x100)) {
             const CGObject_C* owner = ClntObjMgrObjectPtr(GetOwnerGUID(), __FILE__, __LINE__);
-            const CGUnit_C* source = (owner != nullptr && owner->IsA(TYPE_UNIT)) ? static_cast<const CGUnit_C*>(owner)
-                                                                                  : this;
+            const CGUnit_C* source =
+                (owner != nullptr && owner->IsA(TYPE_UNIT)) ? static_cast<const CGUnit_C*>(owner) : this;
             ownerTest = (source->GetUnitFlags() & 0x1000) != 0;
         }
         *out = CImVector(ownerTest ? kReaction[4] : 0xFF6060FFu);

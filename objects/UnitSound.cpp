@@ -19,17 +19,17 @@ namespace {
 
 struct UNITSOUNDDESC {
     SOUNDCATEGORIES category;
-    uint32_t        cooldown;  // ms
-    uint32_t        chance;    // plays when a draw 0..100 is at most it
-    int32_t         column;    // of CreatureSoundDataRec, -1 none
+    uint32_t cooldown;  // ms
+    uint32_t chance;    // plays when a draw 0..100 is at most it
+    int32_t column;     // of CreatureSoundDataRec, -1 none
 };
 
 const UNITSOUNDDESC kSoundTypes[NUM_UNITSOUNDTYPES] = {
-    {SOUNDCATEGORY_5, 0, 70, 1},     {SOUNDCATEGORY_5, 0, 100, 2},   {SOUNDCATEGORY_7, 0, 60, 3},
-    {SOUNDCATEGORY_7, 0, 100, 4},    {SOUNDCATEGORY_0, 0, 100, 6},   {SOUNDCATEGORY_0, 0, 100, 7},
-    {SOUNDCATEGORY_0, 10000, 40, 8}, {SOUNDCATEGORY_0, 0, 100, -1},  {SOUNDCATEGORY_9, 0, 100, 9},
-    {SOUNDCATEGORY_0, 0, 100, 10},   {SOUNDCATEGORY_0, 0, 100, 11},  {SOUNDCATEGORY_0, 0, 100, 13},
-    {SOUNDCATEGORY_7, 0, 100, 5},    {SOUNDCATEGORY_0, 0, 100, 12},  {SOUNDCATEGORY_0, 0, 100, 25},
+    {SOUNDCATEGORY_5, 0, 70, 1},     {SOUNDCATEGORY_5, 0, 100, 2},  {SOUNDCATEGORY_7, 0, 60, 3},
+    {SOUNDCATEGORY_7, 0, 100, 4},    {SOUNDCATEGORY_0, 0, 100, 6},  {SOUNDCATEGORY_0, 0, 100, 7},
+    {SOUNDCATEGORY_0, 10000, 40, 8}, {SOUNDCATEGORY_0, 0, 100, -1}, {SOUNDCATEGORY_9, 0, 100, 9},
+    {SOUNDCATEGORY_0, 0, 100, 10},   {SOUNDCATEGORY_0, 0, 100, 11}, {SOUNDCATEGORY_0, 0, 100, 13},
+    {SOUNDCATEGORY_7, 0, 100, 5},    {SOUNDCATEGORY_0, 0, 100, 12}, {SOUNDCATEGORY_0, 0, 100, 25},
     {SOUNDCATEGORY_0, 0, 100, 26},
 };
 
@@ -41,18 +41,16 @@ struct DEATHTHUDSOUNDINFO {
 };
 
 struct UNITSOUNDSTATE {
-    uint32_t                        nextAllowed[NUM_UNITSOUNDTYPES] = {};
+    uint32_t nextAllowed[NUM_UNITSOUNDTYPES] = {};
     std::vector<DEATHTHUDSOUNDINFO> deathThuds[kSizeClasses];
-    UNITSOUNDCALLS                  calls = {};
-    bool                            callsSet = false;
-    UNITONESHOTEFFECT               oneShot = nullptr;
+    UNITSOUNDCALLS calls = {};
+    bool callsSet = false;
+    UNITONESHOTEFFECT oneShot = nullptr;
 };
 
 UNITSOUNDSTATE s_unitSound;
 
-void SharedUnregister(int32_t handle) {
-    SndInterfaceSharedUnregister(handle);
-}
+void SharedUnregister(int32_t handle) { SndInterfaceSharedUnregister(handle); }
 
 const UNITSOUNDCALLS kSoundInterface = {
     SndInterfacePlaySoundCategory,
@@ -68,31 +66,34 @@ const UNITSOUNDCALLS kSoundInterface = {
 // has no sound in).
 int32_t SoundColumn(const CreatureSoundDataRec& r, int32_t column) {
     switch (column) {
-    case 1: return r.m_SoundAttackID;
-    case 2: return r.m_SoundAttackCriticalID;
-    case 3: return r.m_SoundWoundID;
-    case 4: return r.m_SoundWoundCriticalID;
-    case 5: return r.m_SoundWoundCrushingID;
-    case 6: return r.m_SoundDeathID;
-    case 7: return r.m_SoundKind5ID;
-    case 8: return r.m_SoundStandID;
-    case 9: return r.m_SoundFootstepID;
-    case 10: return r.m_SoundReaction2ID;
-    case 11: return r.m_SoundWngEventID;
-    case 12: return r.m_SoundWggEventID;
-    case 13: return r.m_SoundReaction0ID;
-    case 14: case 15: case 16: case 17: return r.m_SoundEventID[column - 14];
-    case 23: return r.m_CreatureLoopSoundID;
-    case 25: return r.m_SoundKind14ID;
-    case 26: return r.m_SoundLandID;
-    default: return 0;
+        case 1: return r.m_SoundAttackID;
+        case 2: return r.m_SoundAttackCriticalID;
+        case 3: return r.m_SoundWoundID;
+        case 4: return r.m_SoundWoundCriticalID;
+        case 5: return r.m_SoundWoundCrushingID;
+        case 6: return r.m_SoundDeathID;
+        case 7: return r.m_SoundKind5ID;
+        case 8: return r.m_SoundStandID;
+        case 9: return r.m_SoundFootstepID;
+        case 10: return r.m_SoundReaction2ID;
+        case 11: return r.m_SoundWngEventID;
+        case 12: return r.m_SoundWggEventID;
+        case 13: return r.m_SoundReaction0ID;
+        case 14:
+        case 15:
+        case 16:
+        case 17: return r.m_SoundEventID[column - 14];
+        case 23: return r.m_CreatureLoopSoundID;
+        case 25: return r.m_SoundKind14ID;
+        case 26: return r.m_SoundLandID;
+        default: return 0;
     }
 }
 
 void GenerateDeathThudSounds() {
     const int32_t rows = g_terrainTypeSoundsDB.GetNumRecords();
-    const uint32_t n = rows > 0 && g_terrainTypeSoundsDB.GetMaxID() >= 0
-                           ? uint32_t(g_terrainTypeSoundsDB.GetMaxID()) + 1 : 0;
+    const uint32_t n =
+        rows > 0 && g_terrainTypeSoundsDB.GetMaxID() >= 0 ? uint32_t(g_terrainTypeSoundsDB.GetMaxID()) + 1 : 0;
     for (std::vector<DEATHTHUDSOUNDINFO>& table : s_unitSound.deathThuds) {
         if (n == 0) {
             table.clear();
@@ -172,17 +173,11 @@ void UnitSoundSetCalls(const UNITSOUNDCALLS* calls) {
     s_unitSound.calls = calls != nullptr ? *calls : UNITSOUNDCALLS{};
 }
 
-const UNITSOUNDCALLS& UnitSoundCalls() {
-    return s_unitSound.callsSet ? s_unitSound.calls : kSoundInterface;
-}
+const UNITSOUNDCALLS& UnitSoundCalls() { return s_unitSound.callsSet ? s_unitSound.calls : kSoundInterface; }
 
-void UnitSetOneShotEffect(UNITONESHOTEFFECT player) {
-    s_unitSound.oneShot = player;
-}
+void UnitSetOneShotEffect(UNITONESHOTEFFECT player) { s_unitSound.oneShot = player; }
 
-UNITONESHOTEFFECT UnitOneShotEffect() {
-    return s_unitSound.oneShot;
-}
+UNITONESHOTEFFECT UnitOneShotEffect() { return s_unitSound.oneShot; }
 
 // ---------------------------------------------------------------------------
 // A unit's sounds
@@ -335,4 +330,3 @@ float CGUnit_C::GetCurrentSpeed() const {
     }
     return (f & MOVEFLAG_WALK_MODE) ? m_move.m_walkSpeed : m_move.m_runSpeed;
 }
-

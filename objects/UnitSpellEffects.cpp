@@ -22,12 +22,18 @@ namespace {
 
 constexpr uint32_t kNumHardcodedEffects = 12;
 const char* const kHardcodedEffectNames[kNumHardcodedEffects] = {
-    "HARDCODED Footstep Water Run Spray", "HARDCODED Footstep Water Walk Spray",
-    "HARDCODED Breath Underwater",        "HARDCODED Breath Cold",
-    "HARDCODED Loot Art",                 "HARDCODED Unit Level Up",
-    "HARDCODED Mount Poof",               "HARDCODED Inebriated Bubbles",
-    "HARDCODED PetLoyalty Up Base",       "HARDCODED PetLoyalty Up Head",
-    "HARDCODED PetLoyalty Down Base",     "HARDCODED PetLoyalty Down Head",
+    "HARDCODED Footstep Water Run Spray",
+    "HARDCODED Footstep Water Walk Spray",
+    "HARDCODED Breath Underwater",
+    "HARDCODED Breath Cold",
+    "HARDCODED Loot Art",
+    "HARDCODED Unit Level Up",
+    "HARDCODED Mount Poof",
+    "HARDCODED Inebriated Bubbles",
+    "HARDCODED PetLoyalty Up Base",
+    "HARDCODED PetLoyalty Up Head",
+    "HARDCODED PetLoyalty Down Base",
+    "HARDCODED PetLoyalty Down Head",
 };
 
 constexpr uint32_t kImpactsPerBlock = 100;
@@ -42,20 +48,16 @@ const UNITEFFECTCALLS kOneShotCalls = {PlayOneShotEffect, UnitEffectClearSpellPr
 
 // The module's file-scope state.
 struct UNITEFFECTSTATE {
-    CDataAllocator  impacts{sizeof(IMPACTEFFECTDESC), kImpactsPerBlock};
+    CDataAllocator impacts{sizeof(IMPACTEFFECTDESC), kImpactsPerBlock};
     UNITEFFECTCALLS calls = kOneShotCalls;
 };
 UNITEFFECTSTATE s_effects;
 
 }  // namespace
 
-void UnitEffectSetCalls(const UNITEFFECTCALLS* calls) {
-    s_effects.calls = calls != nullptr ? *calls : kOneShotCalls;
-}
+void UnitEffectSetCalls(const UNITEFFECTCALLS* calls) { s_effects.calls = calls != nullptr ? *calls : kOneShotCalls; }
 
-const UNITEFFECTCALLS& UnitEffectCalls() {
-    return s_effects.calls;
-}
+const UNITEFFECTCALLS& UnitEffectCalls() { return s_effects.calls; }
 
 /// Takes an impact record from the pool; its bytes read 0xEE until set.
 IMPACTEFFECTDESC* UnitEffectNewImpact() {
@@ -204,10 +206,16 @@ void CGUnit_C::SetRangedStandAnim() {
 
 bool CGUnit_C::IsInRangedAnim() const {
     switch (m_currentAnims[0]) {
-    case 46: case 49: case 105: case 106: case 107: case 109: case 110: case 111: case 112:
-        return true;
-    default:
-        return false;
+        case 46:
+        case 49:
+        case 105:
+        case 106:
+        case 107:
+        case 109:
+        case 110:
+        case 111:
+        case 112: return true;
+        default: return false;
     }
 }
 

@@ -101,20 +101,26 @@ void CGUnit_C::UpdateStandStateAnimation(uint32_t previous) {
 void CGUnit_C::PlaySitStandStateAnim() {
     int32_t root = m_currentAnims[0];
     switch (GetStandState()) {
-    case 1:
-        if (root != 97 && root != 96) PlayAnimation(97);
-        break;
-    case 3:
-        if (root != 100 && root != 99) PlayAnimation(100);
-        break;
-    case 4: PlayAnimation(102); break;
-    case 5: PlayAnimation(103); break;
-    case 6: PlayAnimation(104); break;
-    case 7: PlayDeadAnim(); break;
-    case 8:
-        if (root != 115 && root != 114) PlayAnimation(115);
-        break;
-    default: break;
+        case 1:
+            if (root != 97 && root != 96) {
+                PlayAnimation(97);
+            }
+            break;
+        case 3:
+            if (root != 100 && root != 99) {
+                PlayAnimation(100);
+            }
+            break;
+        case 4: PlayAnimation(102); break;
+        case 5: PlayAnimation(103); break;
+        case 6: PlayAnimation(104); break;
+        case 7: PlayDeadAnim(); break;
+        case 8:
+            if (root != 115 && root != 114) {
+                PlayAnimation(115);
+            }
+            break;
+        default: break;
     }
 }
 

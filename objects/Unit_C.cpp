@@ -42,7 +42,8 @@ float FacingBelowTwoPi(float facing) {
 /// position and facing, its members at their initial values, the combat
 /// target and the move update applied, the model and world entity made.
 CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
-    : CGObject_C(time, create, storage), m_unit(storage.fields + BlockStartWord(ID_UNIT)),
+    : CGObject_C(time, create, storage),
+      m_unit(storage.fields + BlockStartWord(ID_UNIT)),
       m_unitSaved(storage.saved + BlockSavedBase(ID_UNIT)),
       m_move(create->move.status.position, create->move.status.facing, m_guid),
       m_displayFacing(create->move.status.facing) {
@@ -57,10 +58,8 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
     // with a blood record to show it.
     int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
     uint32_t maxHealth = m_unit[UNIT_FIELD_MAXHEALTH];
-    bool ghost = IsA(TYPE_PLAYER) &&
-                 (FieldByte(storage.fields + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
-    if (maxHealth != 0 && float(health) / float(maxHealth) < 0.2f && health >= 1 && !ghost &&
-        m_bloodRec != nullptr) {
+    bool ghost = IsA(TYPE_PLAYER) && (FieldByte(storage.fields + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
+    if (maxHealth != 0 && float(health) / float(maxHealth) < 0.2f && health >= 1 && !ghost && m_bloodRec != nullptr) {
         m_displayFlags |= UNITSTATE_BADLY_WOUNDED;
     }
     if (m_model != nullptr) {
@@ -164,9 +163,7 @@ void CGUnit_C::UpdateMoveInfo(uint32_t, const CClientMoveUpdate& update) {
 void CGUnit_C::UpdateWorldObject() {
     CGObject_C::UpdateWorldObject();
     uint32_t ground = 0;
-    m_groundType = (m_worldObject != nullptr && CWorld::QueryGroundType(m_worldObject, ground))
-                       ? int32_t(ground)
-                       : -1;
+    m_groundType = (m_worldObject != nullptr && CWorld::QueryGroundType(m_worldObject, ground)) ? int32_t(ground) : -1;
 }
 
 /// Out of range: the movement stops too.

@@ -11,10 +11,10 @@
 namespace {
 
 struct AppHandler {
-    uint32_t            eventClass;
-    uint32_t            eventKind;
-    PLATFORMAPPHANDLER  handler;
-    void*               param;
+    uint32_t eventClass;
+    uint32_t eventKind;
+    PLATFORMAPPHANDLER handler;
+    void* param;
 };
 
 struct AppEvent {
@@ -22,7 +22,7 @@ struct AppEvent {
     uint32_t eventKind;
 };
 
-constexpr int      kPriorities = 3;
+constexpr int kPriorities = 3;
 constexpr uint32_t kMaxHandlers = 16;
 constexpr uint32_t kQueueSize = 64;  // per priority
 
@@ -33,13 +33,13 @@ struct EventRing {
     uint32_t count = 0;
 };
 
-std::mutex              s_lock;
+std::mutex s_lock;
 std::condition_variable s_posted;
-AppHandler              s_handlers[kMaxHandlers];
-uint32_t                s_handlerCount = 0;
-EventRing               s_rings[kPriorities];
-bool                    s_quit = false;
-bool                    s_windowSystem = false;
+AppHandler s_handlers[kMaxHandlers];
+uint32_t s_handlerCount = 0;
+EventRing s_rings[kPriorities];
+bool s_quit = false;
+bool s_windowSystem = false;
 
 // Takes the next event, highest priority first; false when none is queued.
 bool PopEvent(AppEvent* event) {
@@ -59,8 +59,7 @@ bool PopEvent(AppEvent* event) {
 bool FindHandler(const AppEvent& event, AppHandler* found) {
     std::lock_guard<std::mutex> guard(s_lock);
     for (uint32_t i = 0; i < s_handlerCount; ++i) {
-        if (s_handlers[i].eventClass == event.eventClass &&
-            s_handlers[i].eventKind == event.eventKind) {
+        if (s_handlers[i].eventClass == event.eventClass && s_handlers[i].eventKind == event.eventKind) {
             *found = s_handlers[i];
             return true;
         }
@@ -72,8 +71,7 @@ bool FindHandler(const AppEvent& event, AppHandler* found) {
 
 /// Installs the one handler of an event type; false when one is installed
 /// already or the table is full.
-bool PlatformAppInstallHandler(uint32_t eventClass, uint32_t eventKind,
-                               PLATFORMAPPHANDLER handler, void* param) {
+bool PlatformAppInstallHandler(uint32_t eventClass, uint32_t eventKind, PLATFORMAPPHANDLER handler, void* param) {
     if (handler == nullptr) {
         return false;
     }
@@ -91,8 +89,7 @@ bool PlatformAppInstallHandler(uint32_t eventClass, uint32_t eventKind,
 }
 
 /// Removes the handler of an event type; false when it is not the one installed.
-bool PlatformAppRemoveHandler(uint32_t eventClass, uint32_t eventKind,
-                              PLATFORMAPPHANDLER handler) {
+bool PlatformAppRemoveHandler(uint32_t eventClass, uint32_t eventKind, PLATFORMAPPHANDLER handler) {
     std::lock_guard<std::mutex> guard(s_lock);
     for (uint32_t i = 0; i < s_handlerCount; ++i) {
         AppHandler& h = s_handlers[i];
@@ -160,6 +157,4 @@ void PlatformAppQuitEventLoop() {
 }
 
 /// True while the loop holds the window-system connection.
-bool PlatformAppHasWindowSystem() {
-    return s_windowSystem;
-}
+bool PlatformAppHasWindowSystem() { return s_windowSystem; }

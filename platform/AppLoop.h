@@ -25,9 +25,9 @@ constexpr uint32_t PlatformFourCC(const char (&code)[5]) {
 }
 
 enum : int {
-    PLATFORM_APP_PRIORITY_LOW      = 0,
+    PLATFORM_APP_PRIORITY_LOW = 0,
     PLATFORM_APP_PRIORITY_STANDARD = 1,
-    PLATFORM_APP_PRIORITY_HIGH     = 2,
+    PLATFORM_APP_PRIORITY_HIGH = 2,
 };
 
 // Runs one event; `param` is the installer's value.
@@ -36,21 +36,19 @@ using PLATFORMAPPHANDLER = int (*)(uint32_t eventClass, uint32_t eventKind, void
 //                      interface
 // Installs the one handler of an event type; false when it already has one
 // or the handler table is full.
-bool    PlatformAppInstallHandler(uint32_t eventClass, uint32_t eventKind,
-                                  PLATFORMAPPHANDLER handler, void* param);
+bool PlatformAppInstallHandler(uint32_t eventClass, uint32_t eventKind, PLATFORMAPPHANDLER handler, void* param);
 // Removes the handler of an event type; false when that handler is not installed.
-bool    PlatformAppRemoveHandler(uint32_t eventClass, uint32_t eventKind,
-                                 PLATFORMAPPHANDLER handler);
+bool PlatformAppRemoveHandler(uint32_t eventClass, uint32_t eventKind, PLATFORMAPPHANDLER handler);
 // Queues an event; false when the queue is full or the priority is unknown.
-bool    PlatformAppPostEvent(uint32_t eventClass, uint32_t eventKind, int priority);
+bool PlatformAppPostEvent(uint32_t eventClass, uint32_t eventKind, int priority);
 // Dispatches queued events until PlatformAppQuitEventLoop; events without a
 // handler are dropped. Returns when quit was asked for, after the window
 // system connection has been closed again.
-void    PlatformAppRunEventLoop();
+void PlatformAppRunEventLoop();
 // Ends the running loop after the current event; before the loop runs, it
 // makes the next run return at once.
-void    PlatformAppQuitEventLoop();
+void PlatformAppQuitEventLoop();
 // True while the loop has the window system connection open.
-bool    PlatformAppHasWindowSystem();
+bool PlatformAppHasWindowSystem();
 
 #endif

@@ -8,11 +8,11 @@
 namespace {
 
 struct AUDIOSTATE {
-    SDL_AudioDeviceID   device = 0;
+    SDL_AudioDeviceID device = 0;
     PLATFORMAUDIORENDER render = nullptr;
-    void*               user = nullptr;
-    uint32_t            channels = 0;
-    bool                ownsSubsystem = false;
+    void* user = nullptr;
+    uint32_t channels = 0;
+    bool ownsSubsystem = false;
 };
 
 AUDIOSTATE s_audio;
@@ -43,8 +43,8 @@ SDL_AudioDeviceID OpenDevice(uint32_t rate, uint32_t channels, uint32_t bufferFr
 }  // namespace
 
 // Opens the device (the silent driver when no other opens); false on failure.
-bool PlatformAudioOpen(uint32_t rate, uint32_t channels, uint32_t bufferFrames,
-                       PLATFORMAUDIORENDER render, void* user, PLATFORMAUDIOFORMAT* format) {
+bool PlatformAudioOpen(uint32_t rate, uint32_t channels, uint32_t bufferFrames, PLATFORMAUDIORENDER render, void* user,
+                       PLATFORMAUDIOFORMAT* format) {
     PlatformAudioClose();
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 && SDL_AudioInit("dummy") != 0) {
@@ -96,9 +96,7 @@ void PlatformAudioClose() {
     }
 }
 
-bool PlatformAudioIsOpen() {
-    return s_audio.device != 0;
-}
+bool PlatformAudioIsOpen() { return s_audio.device != 0; }
 
 void PlatformAudioPause(bool paused) {
     if (s_audio.device != 0) {

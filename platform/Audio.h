@@ -14,7 +14,7 @@ struct PLATFORMAUDIOFORMAT {
     uint32_t rate;          // frames per second
     uint32_t channels;      // channels per frame
     uint32_t bufferFrames;  // frames per device buffer
-    char     driver[32];    // the driver SDL picked ("pulseaudio", "dummy", ...)
+    char driver[32];        // the driver SDL picked ("pulseaudio", "dummy", ...)
 };
 
 //                      interface
@@ -23,8 +23,8 @@ struct PLATFORMAUDIOFORMAT {
 // runs at the device's pace. False (with no device) only when even that
 // fails. `*format` receives what the device gave, which may have fewer
 // channels than asked.
-bool PlatformAudioOpen(uint32_t rate, uint32_t channels, uint32_t bufferFrames,
-                       PLATFORMAUDIORENDER render, void* user, PLATFORMAUDIOFORMAT* format);
+bool PlatformAudioOpen(uint32_t rate, uint32_t channels, uint32_t bufferFrames, PLATFORMAUDIORENDER render, void* user,
+                       PLATFORMAUDIOFORMAT* format);
 // Stops the device thread (the render function is not called after this
 // returns) and closes the device. Nothing happens when none is open.
 void PlatformAudioClose();

@@ -12,8 +12,8 @@
 // Length of the clipboard's text (0 when it holds none), copying the text
 // and its terminator into `buffer` only when it is shorter than `size`;
 // -1 when the clipboard cannot be reached.
-long    PlatformClipboardGetText(char* buffer, size_t size);
+long PlatformClipboardGetText(char* buffer, size_t size);
 // Replaces the clipboard's text; false when the clipboard cannot be reached.
-bool    PlatformClipboardSetText(const char* text);
+bool PlatformClipboardSetText(const char* text);
 
 #endif

@@ -8,7 +8,7 @@ namespace {
 
 // Saved ramps of the display, restored at exit or on request.
 struct SavedGamma {
-    bool     saved = false;
+    bool saved = false;
     uint16_t red[256];
     uint16_t green[256];
     uint16_t blue[256];
@@ -72,8 +72,8 @@ bool PlatformDisplayDesktopMode(PlatformDisplayMode* mode) {
 }
 
 /// Switches a full-screen window to the closest mode SDL offers.
-bool PlatformDisplaySetFullscreenMode(SDL_Window* window, uint32_t width, uint32_t height,
-                                      uint32_t bitsPerPixel, uint32_t refreshRate) {
+bool PlatformDisplaySetFullscreenMode(SDL_Window* window, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
+                                      uint32_t refreshRate) {
     if (window == nullptr) {
         return false;
     }
@@ -99,8 +99,7 @@ bool PlatformDisplaySaveGamma(SDL_Window* window) {
     if (s_savedGamma.saved) {
         return true;
     }
-    if (SDL_GetWindowGammaRamp(window, s_savedGamma.red, s_savedGamma.green,
-                               s_savedGamma.blue) != 0) {
+    if (SDL_GetWindowGammaRamp(window, s_savedGamma.red, s_savedGamma.green, s_savedGamma.blue) != 0) {
         return false;
     }
     s_savedGamma.saved = true;
@@ -108,8 +107,7 @@ bool PlatformDisplaySaveGamma(SDL_Window* window) {
 }
 
 /// Sends three ramps to the window's display; false where unsupported.
-bool PlatformDisplaySetGamma(SDL_Window* window, const uint16_t* red, const uint16_t* green,
-                             const uint16_t* blue) {
+bool PlatformDisplaySetGamma(SDL_Window* window, const uint16_t* red, const uint16_t* green, const uint16_t* blue) {
     if (window == nullptr) {
         return false;
     }
@@ -122,6 +120,5 @@ bool PlatformDisplayRestoreGamma(SDL_Window* window) {
         return false;
     }
     s_savedGamma.saved = false;
-    return SDL_SetWindowGammaRamp(window, s_savedGamma.red, s_savedGamma.green,
-                                  s_savedGamma.blue) == 0;
+    return SDL_SetWindowGammaRamp(window, s_savedGamma.red, s_savedGamma.green, s_savedGamma.blue) == 0;
 }

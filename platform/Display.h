@@ -21,17 +21,16 @@ struct PlatformDisplayMode {
 // display offers (which may exceed capacity).
 uint32_t PlatformDisplayModes(PlatformDisplayMode* modes, uint32_t capacity);
 // The main display's current (desktop) mode; false when there is none.
-bool     PlatformDisplayDesktopMode(PlatformDisplayMode* mode);
+bool PlatformDisplayDesktopMode(PlatformDisplayMode* mode);
 // Puts a full-screen window into the best display mode for the size, depth
 // and refresh rate (0 = any); false when the display has no such mode.
-bool     PlatformDisplaySetFullscreenMode(SDL_Window* window, uint32_t width, uint32_t height,
-                                          uint32_t bitsPerPixel, uint32_t refreshRate);
+bool PlatformDisplaySetFullscreenMode(SDL_Window* window, uint32_t width, uint32_t height, uint32_t bitsPerPixel,
+                                      uint32_t refreshRate);
 // Gamma ramps of the window's display: 256 entries per channel. Every call
 // is a no-op returning false where the display has no gamma ramps.
-bool     PlatformDisplaySaveGamma(SDL_Window* window);
-bool     PlatformDisplaySetGamma(SDL_Window* window, const uint16_t* red, const uint16_t* green,
-                                 const uint16_t* blue);
+bool PlatformDisplaySaveGamma(SDL_Window* window);
+bool PlatformDisplaySetGamma(SDL_Window* window, const uint16_t* red, const uint16_t* green, const uint16_t* blue);
 // Gives the display back the ramps saved by PlatformDisplaySaveGamma.
-bool     PlatformDisplayRestoreGamma(SDL_Window* window);
+bool PlatformDisplayRestoreGamma(SDL_Window* window);
 
 #endif

@@ -9,13 +9,13 @@
 #include <cstring>
 
 struct PlatformGLWindow {
-    SDL_Window*            window = nullptr;
-    SDL_GLContext          context = nullptr;
-    int32_t                depthBits = 0;
-    bool                   doubleBuffered = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    int32_t depthBits = 0;
+    bool doubleBuffered = false;
     PLATFORMGLRESIZEFILTER filter = nullptr;
-    void*                  filterParam = nullptr;
-    bool                   inFilter = false;
+    void* filterParam = nullptr;
+    bool inFilter = false;
 };
 
 namespace {
@@ -70,8 +70,7 @@ bool TryCreate(PlatformGLWindow* gl, const PlatformGLRequest& request, int32_t d
     }
     int x = request.x == INT32_MIN ? int(SDL_WINDOWPOS_CENTERED) : int(request.x);
     int y = request.y == INT32_MIN ? int(SDL_WINDOWPOS_CENTERED) : int(request.y);
-    gl->window = SDL_CreateWindow(request.title ? request.title : "", x, y, request.width,
-                                  request.height, flags);
+    gl->window = SDL_CreateWindow(request.title ? request.title : "", x, y, request.width, request.height, flags);
     if (gl->window == nullptr) {
         return false;
     }
@@ -84,10 +83,8 @@ bool TryCreate(PlatformGLWindow* gl, const PlatformGLRequest& request, int32_t d
     if (request.fullscreen) {
         // The display takes the mode closest to the size, depth and refresh
         // rate; a display without one leaves the request failed.
-        if (!PlatformDisplaySetFullscreenMode(gl->window, uint32_t(request.width),
-                                              uint32_t(request.height),
-                                              request.colorBits <= 16 ? 16u : 32u,
-                                              request.refreshRate) ||
+        if (!PlatformDisplaySetFullscreenMode(gl->window, uint32_t(request.width), uint32_t(request.height),
+                                              request.colorBits <= 16 ? 16u : 32u, request.refreshRate) ||
             SDL_SetWindowFullscreen(gl->window, SDL_WINDOW_FULLSCREEN) != 0) {
             SDL_GL_DeleteContext(gl->context);
             SDL_DestroyWindow(gl->window);
@@ -112,8 +109,7 @@ bool TryCreate(PlatformGLWindow* gl, const PlatformGLRequest& request, int32_t d
 
 /// Creates the window and context, stepping the depth buffer down from the
 /// requested size to 24 and then 16 bits; null with a message on failure.
-PlatformGLWindow* PlatformGLWindowCreate(const PlatformGLRequest& request, char* error,
-                                         size_t errorSize) {
+PlatformGLWindow* PlatformGLWindowCreate(const PlatformGLRequest& request, char* error, size_t errorSize) {
     if (error != nullptr && errorSize > 0) {
         error[0] = '\0';
     }
@@ -162,9 +158,7 @@ void PlatformGLWindowDestroy(PlatformGLWindow* gl) {
 }
 
 /// The SDL window (for the input layer and display modes); null without one.
-SDL_Window* PlatformGLWindowSdl(PlatformGLWindow* gl) {
-    return gl != nullptr ? gl->window : nullptr;
-}
+SDL_Window* PlatformGLWindowSdl(PlatformGLWindow* gl) { return gl != nullptr ? gl->window : nullptr; }
 
 /// Makes the window's context current on the calling thread.
 bool PlatformGLMakeCurrent(PlatformGLWindow* gl) {
@@ -179,18 +173,13 @@ void PlatformGLSwap(PlatformGLWindow* gl) {
 }
 
 /// Depth bits the context really has.
-int32_t PlatformGLDepthBits(PlatformGLWindow* gl) {
-    return gl != nullptr ? gl->depthBits : 0;
-}
+int32_t PlatformGLDepthBits(PlatformGLWindow* gl) { return gl != nullptr ? gl->depthBits : 0; }
 
 /// Whether the context has a separate back buffer.
-bool PlatformGLDoubleBuffered(PlatformGLWindow* gl) {
-    return gl != nullptr && gl->doubleBuffered;
-}
+bool PlatformGLDoubleBuffered(PlatformGLWindow* gl) { return gl != nullptr && gl->doubleBuffered; }
 
 /// Content rectangle of the window in screen pixels; zeros without one.
-void PlatformGLWindowRect(PlatformGLWindow* gl, int32_t* x, int32_t* y, int32_t* width,
-                          int32_t* height) {
+void PlatformGLWindowRect(PlatformGLWindow* gl, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
     int px = 0, py = 0, w = 0, h = 0;
     if (gl != nullptr) {
         SDL_GetWindowPosition(gl->window, &px, &py);
@@ -217,8 +206,7 @@ void PlatformGLWindowSetMinimumSize(PlatformGLWindow* gl, int32_t width, int32_t
 }
 
 /// Installs (or with null removes) the filter of user resizes.
-void PlatformGLWindowSetResizeFilter(PlatformGLWindow* gl, PLATFORMGLRESIZEFILTER filter,
-                                     void* param) {
+void PlatformGLWindowSetResizeFilter(PlatformGLWindow* gl, PLATFORMGLRESIZEFILTER filter, void* param) {
     if (gl != nullptr) {
         gl->filter = filter;
         gl->filterParam = param;
@@ -226,9 +214,7 @@ void PlatformGLWindowSetResizeFilter(PlatformGLWindow* gl, PLATFORMGLRESIZEFILTE
 }
 
 /// Looks a GL entry point up by name in the loaded GL library.
-void* PlatformGLGetProcAddress(const char* name) {
-    return SDL_GL_GetProcAddress(name);
-}
+void* PlatformGLGetProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
 
 /// Video memory from the renderer queries that report it; false otherwise.
 bool PlatformGLVideoMemory(uint64_t* bytes) {
@@ -239,8 +225,7 @@ bool PlatformGLVideoMemory(uint64_t* bytes) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
         using QueryFn = int (*)(int attribute, unsigned int* value);
-        QueryFn query = reinterpret_cast<QueryFn>(
-            SDL_GL_GetProcAddress("glXQueryCurrentRendererIntegerMESA"));
+        QueryFn query = reinterpret_cast<QueryFn>(SDL_GL_GetProcAddress("glXQueryCurrentRendererIntegerMESA"));
         const int kVideoMemoryMesa = 0x8187;  // GLX_RENDERER_VIDEO_MEMORY_MESA, in MiB
         unsigned int mib = 0;
         if (query != nullptr && query(kVideoMemoryMesa, &mib) && mib != 0) {
@@ -250,8 +235,7 @@ bool PlatformGLVideoMemory(uint64_t* bytes) {
     }
     if (SDL_GL_ExtensionSupported("GL_NVX_gpu_memory_info")) {
         using GetIntegervFn = void (*)(unsigned int, int*);
-        GetIntegervFn getIntegerv =
-            reinterpret_cast<GetIntegervFn>(SDL_GL_GetProcAddress("glGetIntegerv"));
+        GetIntegervFn getIntegerv = reinterpret_cast<GetIntegervFn>(SDL_GL_GetProcAddress("glGetIntegerv"));
         const unsigned int kTotalKiB = 0x9048;  // GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX
         int kib = 0;
         if (getIntegerv != nullptr) {

@@ -15,13 +15,13 @@ struct PlatformGLWindow;
 // What the device asks of a new window and context.
 struct PlatformGLRequest {
     const char* title;
-    int32_t     x, y;          // content origin in screen pixels; INT32_MIN centres
-    int32_t     width, height; // content size in pixels
-    bool        fullscreen;
-    bool        hidden;        // never shown (headless runs)
-    int32_t     colorBits;     // 16 or 24
-    int32_t     depthBits;     // wanted depth buffer; smaller ones are tried after it
-    uint32_t    refreshRate;   // full screen; 0 = any
+    int32_t x, y;           // content origin in screen pixels; INT32_MIN centres
+    int32_t width, height;  // content size in pixels
+    bool fullscreen;
+    bool hidden;           // never shown (headless runs)
+    int32_t colorBits;     // 16 or 24
+    int32_t depthBits;     // wanted depth buffer; smaller ones are tried after it
+    uint32_t refreshRate;  // full screen; 0 = any
 };
 
 // Result of a resize filter: true when it changed *width or *height.
@@ -31,29 +31,25 @@ using PLATFORMGLRESIZEFILTER = bool (*)(int32_t* width, int32_t* height, void* p
 // Creates the window and its context and makes the context current. The
 // depth buffer is asked for at request.depthBits, then at 24 and 16 bits when
 // that fails. Null with a message in `error` when nothing works.
-PlatformGLWindow* PlatformGLWindowCreate(const PlatformGLRequest& request, char* error,
-                                         size_t errorSize);
-void        PlatformGLWindowDestroy(PlatformGLWindow* window);
+PlatformGLWindow* PlatformGLWindowCreate(const PlatformGLRequest& request, char* error, size_t errorSize);
+void PlatformGLWindowDestroy(PlatformGLWindow* window);
 SDL_Window* PlatformGLWindowSdl(PlatformGLWindow* window);
-bool        PlatformGLMakeCurrent(PlatformGLWindow* window);
-void        PlatformGLSwap(PlatformGLWindow* window);
-int32_t     PlatformGLDepthBits(PlatformGLWindow* window);
-bool        PlatformGLDoubleBuffered(PlatformGLWindow* window);
+bool PlatformGLMakeCurrent(PlatformGLWindow* window);
+void PlatformGLSwap(PlatformGLWindow* window);
+int32_t PlatformGLDepthBits(PlatformGLWindow* window);
+bool PlatformGLDoubleBuffered(PlatformGLWindow* window);
 // Content rectangle in screen pixels (x, y of the top-left corner, size).
-void        PlatformGLWindowRect(PlatformGLWindow* window, int32_t* x, int32_t* y,
-                                 int32_t* width, int32_t* height);
-void        PlatformGLWindowSetTitle(PlatformGLWindow* window, const char* title);
-void        PlatformGLWindowSetMinimumSize(PlatformGLWindow* window, int32_t width,
-                                           int32_t height);
+void PlatformGLWindowRect(PlatformGLWindow* window, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+void PlatformGLWindowSetTitle(PlatformGLWindow* window, const char* title);
+void PlatformGLWindowSetMinimumSize(PlatformGLWindow* window, int32_t width, int32_t height);
 // Called for every size change the user makes; a filter that changes the
 // size makes the window take the filtered size. Null removes it.
-void        PlatformGLWindowSetResizeFilter(PlatformGLWindow* window,
-                                            PLATFORMGLRESIZEFILTER filter, void* param);
+void PlatformGLWindowSetResizeFilter(PlatformGLWindow* window, PLATFORMGLRESIZEFILTER filter, void* param);
 // Address of a GL entry point of the current context's library; null when
 // the library lacks it.
-void*       PlatformGLGetProcAddress(const char* name);
+void* PlatformGLGetProcAddress(const char* name);
 // Video memory in bytes from the renderer queries that report it
 // (GLX_MESA_query_renderer, GL_NVX_gpu_memory_info); false when none does.
-bool        PlatformGLVideoMemory(uint64_t* bytes);
+bool PlatformGLVideoMemory(uint64_t* bytes);
 
 #endif

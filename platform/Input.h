@@ -14,10 +14,16 @@ struct SDL_Window;
 
 // Record kinds produced here (the engine's input-ring kinds).
 enum : int32_t {
-    PLATFORM_INPUT_RELEASE_ALL = 0, PLATFORM_INPUT_SIZE = 4, PLATFORM_INPUT_QUIT = 5,
-    PLATFORM_INPUT_KEY_DOWN = 7, PLATFORM_INPUT_KEY_UP = 8, PLATFORM_INPUT_MOUSE_DOWN = 9,
-    PLATFORM_INPUT_MOUSE_MOVE = 10, PLATFORM_INPUT_MOUSE_WHEEL = 11,
-    PLATFORM_INPUT_MOUSE_MOVE_RELATIVE = 12, PLATFORM_INPUT_MOUSE_UP = 13,
+    PLATFORM_INPUT_RELEASE_ALL = 0,
+    PLATFORM_INPUT_SIZE = 4,
+    PLATFORM_INPUT_QUIT = 5,
+    PLATFORM_INPUT_KEY_DOWN = 7,
+    PLATFORM_INPUT_KEY_UP = 8,
+    PLATFORM_INPUT_MOUSE_DOWN = 9,
+    PLATFORM_INPUT_MOUSE_MOVE = 10,
+    PLATFORM_INPUT_MOUSE_WHEEL = 11,
+    PLATFORM_INPUT_MOUSE_MOVE_RELATIVE = 12,
+    PLATFORM_INPUT_MOUSE_UP = 13,
 };
 
 // Receives what one pump produced.
@@ -33,22 +39,22 @@ struct PlatformInputSink {
 //                      interface
 // Takes one SDL event (waiting up to waitMs when it is not 0) and hands its
 // records to the sink; false when no event came.
-bool     PlatformInputPump(uint32_t waitMs, const PlatformInputSink& sink);
+bool PlatformInputPump(uint32_t waitMs, const PlatformInputSink& sink);
 // The window whose events are taken (others are ignored); null takes all.
-void     PlatformInputAttachWindow(SDL_Window* window);
+void PlatformInputAttachWindow(SDL_Window* window);
 // False while the window has lost the keyboard focus.
-bool     PlatformInputIsAppActive();
-void     PlatformInputSetRelativeMouse(bool relative);
-bool     PlatformInputIsRelativeMouse();
-void     PlatformInputWarpMouse(int x, int y);
+bool PlatformInputIsAppActive();
+void PlatformInputSetRelativeMouse(bool relative);
+bool PlatformInputIsRelativeMouse();
+void PlatformInputWarpMouse(int x, int y);
 // The location of the last mouse event, window-local pixels.
-void     PlatformInputGetMousePosition(int* x, int* y);
-void     PlatformTextInputStart();
-void     PlatformTextInputStop();
-void     PlatformTextInputSetRect(int x, int y, int width, int height);
+void PlatformInputGetMousePosition(int* x, int* y);
+void PlatformTextInputStart();
+void PlatformTextInputStop();
+void PlatformTextInputSetRect(int x, int y, int width, int height);
 // The engine key code of an SDL scancode, or -1.
-int32_t  PlatformKeyFromScancode(int32_t scancode);
+int32_t PlatformKeyFromScancode(int32_t scancode);
 // Forgets held buttons and modifiers (tests, window changes).
-void     PlatformInputReset();
+void PlatformInputReset();
 
 #endif

@@ -8,7 +8,7 @@ namespace {
 
 // Button rows of each kind, default first, with the result each one gives.
 struct ButtonSet {
-    int                 count;
+    int count;
     SDL_MessageBoxButtonData buttons[3];
 };
 

@@ -24,8 +24,8 @@ std::atomic<PLATFORMMOVIEAUDIO> s_audioSink{nullptr};
 // still give the records' layouts, so the libraries opened are those of the
 // major versions built against.
 #define MOVIE_SONAME(name, major) "lib" name ".so." MOVIE_STRINGIFY(major)
-#define MOVIE_STRINGIFY(x) MOVIE_STRINGIFY2(x)
-#define MOVIE_STRINGIFY2(x) #x
+#define MOVIE_STRINGIFY(x)        MOVIE_STRINGIFY2(x)
+#define MOVIE_STRINGIFY2(x)       #x
 
 struct MovieLibraries {
     bool ok = false;
@@ -104,26 +104,24 @@ const MovieLibraries& Libraries() {
 
 struct PlatformMovie {
     AVFormatContext* format = nullptr;
-    AVCodecContext*  codec = nullptr;
-    SwsContext*      scale = nullptr;
-    AVFrame*         frame = nullptr;
-    AVPacket*        packet = nullptr;
-    int              stream = -1;
-    double           timeBase = 0.0;
-    int64_t          frameIndex = 0;
-    double           frameDuration = 0.0;
-    bool             draining = false;
+    AVCodecContext* codec = nullptr;
+    SwsContext* scale = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int stream = -1;
+    double timeBase = 0.0;
+    int64_t frameIndex = 0;
+    double frameDuration = 0.0;
+    bool draining = false;
     // The soundtrack, when a sink takes it.
-    AVCodecContext*  audioCodec = nullptr;
-    AVFrame*         audioFrame = nullptr;
-    int              audioStream = -1;
+    AVCodecContext* audioCodec = nullptr;
+    AVFrame* audioFrame = nullptr;
+    int audioStream = -1;
     PLATFORMMOVIEAUDIO audioSink = nullptr;
     std::vector<float> audioBuffer;
 };
 
-void PlatformMovieSetAudioSink(PLATFORMMOVIEAUDIO sink) {
-    s_audioSink.store(sink);
-}
+void PlatformMovieSetAudioSink(PLATFORMMOVIEAUDIO sink) { s_audioSink.store(sink); }
 
 namespace {
 
@@ -152,12 +150,14 @@ void OpenSoundtrack(const MovieLibraries& av, PlatformMovie* m) {
 // One sample of a decoded frame as a float (the formats decoders give).
 float SampleOf(const AVFrame* f, int channel, int index) {
     switch (f->format) {
-    case AV_SAMPLE_FMT_FLTP: return reinterpret_cast<const float*>(f->extended_data[channel])[index];
-    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(f->extended_data[0])[index * f->ch_layout.nb_channels + channel];
-    case AV_SAMPLE_FMT_S16P: return reinterpret_cast<const int16_t*>(f->extended_data[channel])[index] / 32768.0f;
-    case AV_SAMPLE_FMT_S16:
-        return reinterpret_cast<const int16_t*>(f->extended_data[0])[index * f->ch_layout.nb_channels + channel] / 32768.0f;
-    default: return 0.0f;
+        case AV_SAMPLE_FMT_FLTP: return reinterpret_cast<const float*>(f->extended_data[channel])[index];
+        case AV_SAMPLE_FMT_FLT:
+            return reinterpret_cast<const float*>(f->extended_data[0])[index * f->ch_layout.nb_channels + channel];
+        case AV_SAMPLE_FMT_S16P: return reinterpret_cast<const int16_t*>(f->extended_data[channel])[index] / 32768.0f;
+        case AV_SAMPLE_FMT_S16:
+            return reinterpret_cast<const int16_t*>(f->extended_data[0])[index * f->ch_layout.nb_channels + channel] /
+                   32768.0f;
+        default: return 0.0f;
     }
 }
 
@@ -176,7 +176,8 @@ void DecodeSoundtrack(const MovieLibraries& av, PlatformMovie* m, const AVPacket
                 m->audioBuffer[2 * static_cast<size_t>(i)] = l;
                 m->audioBuffer[2 * static_cast<size_t>(i) + 1] = channels > 1 ? SampleOf(f, 1, i) : l;
             }
-            m->audioSink(m->audioBuffer.data(), static_cast<uint32_t>(f->nb_samples), static_cast<uint32_t>(f->sample_rate));
+            m->audioSink(m->audioBuffer.data(), static_cast<uint32_t>(f->nb_samples),
+                         static_cast<uint32_t>(f->sample_rate));
         }
         av.av_frame_unref(m->audioFrame);
     }
@@ -214,8 +215,7 @@ PlatformMovie* PlatformMovieOpen(const char* path, int32_t* status) {
     AVStream* stream = m->format->streams[m->stream];
     m->codec = av.avcodec_alloc_context3(decoder);
     if (m->codec == nullptr || av.avcodec_parameters_to_context(m->codec, stream->codecpar) < 0 ||
-        av.avcodec_open2(m->codec, decoder, nullptr) < 0 || m->codec->width <= 0 ||
-        m->codec->height <= 0) {
+        av.avcodec_open2(m->codec, decoder, nullptr) < 0 || m->codec->width <= 0 || m->codec->height <= 0) {
         PlatformMovieClose(m);
         *status = PLATFORM_MOVIE_UNREADABLE;
         return nullptr;
@@ -280,9 +280,8 @@ bool PlatformMovieNextFrame(PlatformMovie* m, uint32_t* pixels, double* seconds)
     }
     int w = m->codec->width;
     int h = m->codec->height;
-    m->scale = av.sws_getCachedContext(m->scale, m->frame->width, m->frame->height,
-                                    AVPixelFormat(m->frame->format), w, h, AV_PIX_FMT_BGRA,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m->scale = av.sws_getCachedContext(m->scale, m->frame->width, m->frame->height, AVPixelFormat(m->frame->format), w,
+                                       h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m->scale == nullptr) {
         av.av_frame_unref(m->frame);
         return false;
@@ -291,8 +290,7 @@ bool PlatformMovieNextFrame(PlatformMovie* m, uint32_t* pixels, double* seconds)
     int strides[4] = {w * 4, 0, 0, 0};
     av.sws_scale(m->scale, m->frame->data, m->frame->linesize, 0, m->frame->height, planes, strides);
     int64_t pts = m->frame->best_effort_timestamp;
-    *seconds = pts != AV_NOPTS_VALUE ? double(pts) * m->timeBase
-                                     : double(m->frameIndex) * m->frameDuration;
+    *seconds = pts != AV_NOPTS_VALUE ? double(pts) * m->timeBase : double(m->frameIndex) * m->frameDuration;
     m->frameIndex += 1;
     av.av_frame_unref(m->frame);
     return true;

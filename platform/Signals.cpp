@@ -10,15 +10,15 @@
 
 namespace {
 
-constexpr int    kFaultSignals[] = {SIGBUS, SIGSEGV};
+constexpr int kFaultSignals[] = {SIGBUS, SIGSEGV};
 // What the crash report needs beyond the signal frame itself: the stack
 // crawl, demangling and formatting of every thread's frames (sanitizer
 // builds use several times the stack of an optimised one).
 constexpr size_t kCrashReportRoom = 1024 * 1024;
 
 std::atomic<PLATFORMCRASHHANDLER> s_handler{nullptr};
-std::atomic<uint32_t>             s_watchdogSeconds{0};
-PLATFORMSIGNALSTACK               s_mainStack;
+std::atomic<uint32_t> s_watchdogSeconds{0};
+PLATFORMSIGNALSTACK s_mainStack;
 
 // Appends text to the note; never writes past `size - 1`.
 void Put(char* buffer, size_t size, size_t* at, const char* text) {
@@ -104,18 +104,12 @@ void OnFault(int signo, siginfo_t* info, void* context) {
 
 const char* SignalName(int signo) {
     switch (signo) {
-        case SIGBUS:
-            return "SIGBUS";
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGILL:
-            return "SIGILL";
-        case SIGFPE:
-            return "SIGFPE";
-        case SIGABRT:
-            return "SIGABRT";
-        default:
-            return "signal";
+        case SIGBUS: return "SIGBUS";
+        case SIGSEGV: return "SIGSEGV";
+        case SIGILL: return "SIGILL";
+        case SIGFPE: return "SIGFPE";
+        case SIGABRT: return "SIGABRT";
+        default: return "signal";
     }
 }
 
@@ -146,8 +140,7 @@ bool PlatformAttachSignalStack(PLATFORMSIGNALSTACK* stack) {
     }
     size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     size_t size = PlatformSignalStackSize();
-    void* base = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
-                      -1, 0);
+    void* base = mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (base == MAP_FAILED) {
         return false;
     }
@@ -242,7 +235,7 @@ size_t PlatformFormatCrashNote(char* buffer, size_t size, int signo, const sigin
 
 namespace {
 
-std::atomic<int> s_quitSignal{0};   // the signal of a pending quit request, 0 for none
+std::atomic<int> s_quitSignal{0};  // the signal of a pending quit request, 0 for none
 std::atomic<bool> s_quitTaken{false};
 
 void OnQuitSignal(int signo) {
@@ -267,9 +260,7 @@ bool PlatformInstallQuitSignals() {
 }
 
 /// True while a quit signal is pending.
-bool PlatformQuitRequested() {
-    return s_quitSignal.load() != 0;
-}
+bool PlatformQuitRequested() { return s_quitSignal.load() != 0; }
 
 /// Hands a pending quit signal to the input once.
 bool PlatformTakeQuitSignal() {

@@ -19,11 +19,11 @@
 
 // A thread's attached alternate signal stack and the one it replaced.
 struct PLATFORMSIGNALSTACK {
-    void*  base = nullptr;  // the mapping, guard page first
+    void* base = nullptr;  // the mapping, guard page first
     size_t length = 0;
-    void*  previousBase = nullptr;
+    void* previousBase = nullptr;
     size_t previousSize = 0;
-    int    previousFlags = 0;
+    int previousFlags = 0;
 };
 
 // The program's part of a crash; it should end the process.
@@ -32,33 +32,33 @@ using PLATFORMCRASHHANDLER = void (*)(int signo, siginfo_t* info, void* context)
 //                      interface
 // Installs the crash handler for SIGBUS and SIGSEGV; `watchdogSeconds` of 0
 // arms no watchdog. False when the signals could not be hooked.
-bool    PlatformInstallCrashHandler(PLATFORMCRASHHANDLER handler, uint32_t watchdogSeconds);
+bool PlatformInstallCrashHandler(PLATFORMCRASHHANDLER handler, uint32_t watchdogSeconds);
 // Gives SIGBUS and SIGSEGV their default actions back.
-void    PlatformRemoveCrashHandler();
+void PlatformRemoveCrashHandler();
 // The size of the alternate signal stack each thread gets: the CPU's signal
 // frame size plus room for the whole crash report.
-size_t  PlatformSignalStackSize();
+size_t PlatformSignalStackSize();
 // Gives the calling thread an alternate signal stack of that size in place
 // of whatever it had (the main thread gets one when the crash handler is
 // installed; every thread the base library starts attaches one and detaches
 // it before it ends). False when none could be made.
-bool    PlatformAttachSignalStack(PLATFORMSIGNALSTACK* stack);
+bool PlatformAttachSignalStack(PLATFORMSIGNALSTACK* stack);
 // Puts the thread's previous alternate stack back and frees the attached one.
-void    PlatformDetachSignalStack(PLATFORMSIGNALSTACK* stack);
+void PlatformDetachSignalStack(PLATFORMSIGNALSTACK* stack);
 // The minimal report ("Fatal signal N (NAME) at 0xADDR, thread T\n") made
 // with no allocation, no lock and no stdio; returns its length. The buffer
 // is always terminated.
-size_t  PlatformFormatCrashNote(char* buffer, size_t size, int signo, const siginfo_t* info);
+size_t PlatformFormatCrashNote(char* buffer, size_t size, int signo, const siginfo_t* info);
 
 // SIGINT and SIGTERM ask the program to quit: the first sets the quit
 // request that the input pump turns into a quit event and that long work
 // (such as console scripts at start-up) checks; a second one ends the
 // process with the signal's default action.
 // Installed before the window system starts, which then leaves them alone.
-bool    PlatformInstallQuitSignals();
+bool PlatformInstallQuitSignals();
 // True once a quit signal came (until PlatformTakeQuitSignal took it).
-bool    PlatformQuitRequested();
+bool PlatformQuitRequested();
 // True, once, for a quit signal not yet handed to the input.
-bool    PlatformTakeQuitSignal();
+bool PlatformTakeQuitSignal();
 
 #endif

@@ -16,9 +16,7 @@
 
 namespace {
 
-bool WouldBlock(int err) {
-    return err == EAGAIN || err == EWOULDBLOCK || err == EINPROGRESS || err == EINTR;
-}
+bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINPROGRESS || err == EINTR; }
 
 sockaddr_in MakeAddr(uint32_t addrNet, uint16_t portNet) {
     sockaddr_in sin;
@@ -45,9 +43,7 @@ bool NameOf(int fd, bool peer, uint32_t* addrNet, uint16_t* portNet) {
 
 }  // namespace
 
-int PlatSocketCreateTcp() {
-    return socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-}
+int PlatSocketCreateTcp() { return socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
 
 int PlatSocketConnect(int fd, uint32_t addrNet, uint16_t portNet) {
     sockaddr_in sin = MakeAddr(addrNet, portNet);
@@ -67,13 +63,9 @@ void PlatSocketSetNoDelay(int fd) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-bool PlatSocketPeerAddr(int fd, uint32_t* addrNet, uint16_t* portNet) {
-    return NameOf(fd, true, addrNet, portNet);
-}
+bool PlatSocketPeerAddr(int fd, uint32_t* addrNet, uint16_t* portNet) { return NameOf(fd, true, addrNet, portNet); }
 
-bool PlatSocketLocalAddr(int fd, uint32_t* addrNet, uint16_t* portNet) {
-    return NameOf(fd, false, addrNet, portNet);
-}
+bool PlatSocketLocalAddr(int fd, uint32_t* addrNet, uint16_t* portNet) { return NameOf(fd, false, addrNet, portNet); }
 
 long PlatSocketSend(int fd, const void* bytes, size_t count) {
     ssize_t n = send(fd, bytes, count, MSG_NOSIGNAL);
@@ -83,8 +75,7 @@ long PlatSocketSend(int fd, const void* bytes, size_t count) {
     return WouldBlock(errno) ? PLATSOCK_WOULDBLOCK : PLATSOCK_FAILED;
 }
 
-long PlatSocketSendPair(int fd, const void* head, size_t headCount, const void* body,
-                        size_t bodyCount) {
+long PlatSocketSendPair(int fd, const void* head, size_t headCount, const void* body, size_t bodyCount) {
     iovec pieces[2];
     pieces[0].iov_base = const_cast<void*>(head);
     pieces[0].iov_len = headCount;
@@ -149,8 +140,8 @@ int PlatPoll(PLATPOLLFD* fds, uint32_t count, int timeoutMs) {
     set.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         set[i].fd = fds[i].fd;
-        set[i].events = short(((fds[i].events & PLATPOLL_IN) ? POLLIN : 0) |
-                              ((fds[i].events & PLATPOLL_OUT) ? POLLOUT : 0));
+        set[i].events =
+            short(((fds[i].events & PLATPOLL_IN) ? POLLIN : 0) | ((fds[i].events & PLATPOLL_OUT) ? POLLOUT : 0));
         set[i].revents = 0;
     }
     int rc = poll(set.data(), nfds_t(count), timeoutMs);
@@ -161,17 +152,21 @@ int PlatPoll(PLATPOLLFD* fds, uint32_t count, int timeoutMs) {
         short r = set[i].revents;
         // An error or hang-up also reads as readable: the read reports it.
         uint32_t out = 0;
-        if (r & (POLLIN | POLLHUP | POLLERR)) out |= PLATPOLL_IN;
-        if (r & POLLOUT) out |= PLATPOLL_OUT;
-        if (r & (POLLERR | POLLHUP | POLLNVAL)) out |= PLATPOLL_ERR;
+        if (r & (POLLIN | POLLHUP | POLLERR)) {
+            out |= PLATPOLL_IN;
+        }
+        if (r & POLLOUT) {
+            out |= PLATPOLL_OUT;
+        }
+        if (r & (POLLERR | POLLHUP | POLLNVAL)) {
+            out |= PLATPOLL_ERR;
+        }
         fds[i].revents = out;
     }
     return rc;
 }
 
-bool PlatWakePipeCreate(int fds[2]) {
-    return pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0;
-}
+bool PlatWakePipeCreate(int fds[2]) { return pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0; }
 
 void PlatWakePipeSignal(int writeFd) {
     const unsigned char one = 1;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr size_t kMaxArguments = 32;
 
-std::mutex         s_childrenLock;
+std::mutex s_childrenLock;
 std::vector<pid_t> s_children;  // started and not reaped yet
 
 // Reaps the children that have ended; the others stay listed.

@@ -12,8 +12,8 @@
 // arguments after the program name; null for none). An absolute path must
 // name an executable regular file; with `searchPath`, a name without a '/'
 // is looked up in PATH. True when the program was started.
-bool    PlatformSpawn(const char* program, const char* const* arguments, bool searchPath);
+bool PlatformSpawn(const char* program, const char* const* arguments, bool searchPath);
 // PlatformSpawn of an absolute path with one argument.
-bool    PlatformSpawnDetached(const char* program, const char* argument);
+bool PlatformSpawnDetached(const char* program, const char* argument);
 
 #endif

@@ -30,28 +30,26 @@ namespace {
 // the thread; the thread's handler moves it to recording and then done. A
 // slot whose thread never answers is taken back to idle by the crawler.
 enum : int {
-    SLOT_IDLE       = 0,
-    SLOT_REQUESTED  = 1,
-    SLOT_RECORDING  = 2,
-    SLOT_DONE       = 3,
+    SLOT_IDLE = 0,
+    SLOT_REQUESTED = 1,
+    SLOT_RECORDING = 2,
+    SLOT_DONE = 3,
 };
 
 struct ThreadSlot {
-    std::atomic<pid_t>  tid;
-    std::atomic<int>    state;
-    int                 count;
-    void*               frames[STACKCRAWL_MAX_FRAMES];
+    std::atomic<pid_t> tid;
+    std::atomic<int> state;
+    int count;
+    void* frames[STACKCRAWL_MAX_FRAMES];
 };
 
-ThreadSlot          s_slots[STACKCRAWL_MAX_THREADS];
-std::atomic<bool>   s_busy{false};
-std::atomic<bool>   s_handlerInstalled{false};
+ThreadSlot s_slots[STACKCRAWL_MAX_THREADS];
+std::atomic<bool> s_busy{false};
+std::atomic<bool> s_handlerInstalled{false};
 
 constexpr long kAnswerTimeoutMs = 1000;
 
-pid_t CurrentTid() {
-    return static_cast<pid_t>(syscall(SYS_gettid));
-}
+pid_t CurrentTid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
 // The program counter where the signal interrupted the thread, or 0.
 uintptr_t InterruptedPc(void* context) {
@@ -96,8 +94,7 @@ void CrawlSignalHandler(int /*sig*/, siginfo_t* /*info*/, void* context) {
                 }
             }
             if (first > 0) {
-                std::memmove(slot.frames, slot.frames + first,
-                             static_cast<size_t>(n - first) * sizeof(void*));
+                std::memmove(slot.frames, slot.frames + first, static_cast<size_t>(n - first) * sizeof(void*));
                 n -= first;
             }
             slot.count = n;
@@ -134,11 +131,11 @@ int ListThreads(pid_t* tids, int capacity) {
         }
         for (long at = 0; at < got;) {
             const struct linux_dirent64 {
-                uint64_t        d_ino;
-                int64_t         d_off;
-                unsigned short  d_reclen;
-                unsigned char   d_type;
-                char            d_name[1];
+                uint64_t d_ino;
+                int64_t d_off;
+                unsigned short d_reclen;
+                unsigned char d_type;
+                char d_name[1];
             }* entry = reinterpret_cast<const linux_dirent64*>(buffer + at);
             at += entry->d_reclen;
             pid_t tid = 0;
@@ -229,13 +226,13 @@ void RequestAndCollect(const pid_t* tids, int count, pid_t self) {
 
 // A mapped ELF file, for the names of functions that are not exported.
 struct ElfImage {
-    char            path[512];
-    void*           map = MAP_FAILED;
-    size_t          size = 0;
+    char path[512];
+    void* map = MAP_FAILED;
+    size_t size = 0;
     const Elf64_Sym* symbols = nullptr;
-    size_t          symbolCount = 0;
-    const char*     strings = nullptr;
-    size_t          stringsSize = 0;
+    size_t symbolCount = 0;
+    const char* strings = nullptr;
+    size_t stringsSize = 0;
 };
 
 void CloseImage(ElfImage& image) {
@@ -285,9 +282,8 @@ bool OpenImage(ElfImage& image, const char* path) {
             continue;
         }
         const Elf64_Shdr& str = sections[s.sh_link];
-        if (s.sh_offset > image.size || s.sh_size > image.size - s.sh_offset ||
-            str.sh_offset > image.size || str.sh_size > image.size - str.sh_offset ||
-            s.sh_offset % alignof(Elf64_Sym) != 0) {
+        if (s.sh_offset > image.size || s.sh_size > image.size - s.sh_offset || str.sh_offset > image.size ||
+            str.sh_size > image.size - str.sh_offset || s.sh_offset % alignof(Elf64_Sym) != 0) {
             return false;
         }
         image.symbols = reinterpret_cast<const Elf64_Sym*>(base + s.sh_offset);
@@ -303,8 +299,7 @@ bool OpenImage(ElfImage& image, const char* path) {
 const char* ImageSymbol(const ElfImage& image, uintptr_t offset) {
     for (size_t i = 0; i < image.symbolCount; ++i) {
         const Elf64_Sym& sym = image.symbols[i];
-        if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_size == 0 ||
-            sym.st_name >= image.stringsSize) {
+        if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_size == 0 || sym.st_name >= image.stringsSize) {
             continue;
         }
         if (offset >= sym.st_value && offset - sym.st_value < sym.st_size) {
@@ -323,8 +318,7 @@ const char* LookUpSymbol(uintptr_t pc, ElfImage& image) {
     uintptr_t at = pc > 0 ? pc - 1 : pc;
     Dl_info info;
     link_map* map = nullptr;
-    if (dladdr1(reinterpret_cast<void*>(at), &info, reinterpret_cast<void**>(&map),
-                RTLD_DL_LINKMAP) == 0) {
+    if (dladdr1(reinterpret_cast<void*>(at), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) {
         return nullptr;
     }
     if (info.dli_sname != nullptr && info.dli_saddr != nullptr) {
@@ -333,8 +327,7 @@ const char* LookUpSymbol(uintptr_t pc, ElfImage& image) {
     if (map == nullptr) {
         return nullptr;
     }
-    const char* path = (map->l_name != nullptr && map->l_name[0] != '\0') ? map->l_name
-                                                                          : "/proc/self/exe";
+    const char* path = (map->l_name != nullptr && map->l_name[0] != '\0') ? map->l_name : "/proc/self/exe";
     if (!OpenImage(image, path)) {
         return nullptr;
     }
@@ -361,8 +354,8 @@ bool Append(char* buffer, int32_t size, int32_t* at, const char* text) {
 }
 
 // Formats one thread's frames after skipping `skip` of them.
-void FormatCrawl(char* buffer, int32_t size, const char* prefix, const char* lineEnd,
-                 void* const* raw, uint32_t count, uint32_t skip, uint32_t wanted) {
+void FormatCrawl(char* buffer, int32_t size, const char* prefix, const char* lineEnd, void* const* raw, uint32_t count,
+                 uint32_t skip, uint32_t wanted) {
     uint32_t capacity = skip + wanted;
     if (capacity > STACKCRAWL_MAX_FRAMES || capacity < skip) {
         capacity = STACKCRAWL_MAX_FRAMES;
@@ -413,8 +406,8 @@ void StackCrawl_Prepare() {
 
 /// Writes the stacks of all threads; 0 on success, the listing's errno when
 /// the threads cannot be listed, -1 when another crawl is running.
-int StackCrawl_AllThreads(char* buffer, int32_t size, const char* linePrefix,
-                          const char* lineEnd, uint32_t framesPerThread) {
+int StackCrawl_AllThreads(char* buffer, int32_t size, const char* linePrefix, const char* lineEnd,
+                          uint32_t framesPerThread) {
     if (s_busy.exchange(true)) {
         return -1;
     }
@@ -436,14 +429,13 @@ int StackCrawl_AllThreads(char* buffer, int32_t size, const char* linePrefix,
     }
     for (int i = 0; buffer != nullptr && i < count && size - at > 0; ++i) {
         char header[64];
-        std::snprintf(header, sizeof header, "\n\nThread %d %s\n", i,
-                      tids[i] == self ? "(Crashed)" : "");
+        std::snprintf(header, sizeof header, "\n\nThread %d %s\n", i, tids[i] == self ? "(Crashed)" : "");
         if (!Append(buffer, size, &at, header) || size - at <= 0) {
             break;
         }
         if (tids[i] == self) {
-            FormatCrawl(buffer + at, size - at, linePrefix, lineEnd, selfFrames,
-                        static_cast<uint32_t>(selfCount), 0, framesPerThread);
+            FormatCrawl(buffer + at, size - at, linePrefix, lineEnd, selfFrames, static_cast<uint32_t>(selfCount), 0,
+                        framesPerThread);
         } else if (s_slots[i].state.load(std::memory_order_acquire) == SLOT_DONE) {
             FormatCrawl(buffer + at, size - at, linePrefix, lineEnd, s_slots[i].frames,
                         static_cast<uint32_t>(s_slots[i].count), 0, framesPerThread);
@@ -458,9 +450,8 @@ int StackCrawl_AllThreads(char* buffer, int32_t size, const char* linePrefix,
 }
 
 /// Writes one thread's stack (0 = the calling thread); returns the frames found.
-uint32_t StackCrawl_GenerateCrawlEx(char* buffer, int32_t size, const char* linePrefix,
-                                    const char* lineEnd, uint32_t skip, uint32_t wanted,
-                                    pid_t thread) {
+uint32_t StackCrawl_GenerateCrawlEx(char* buffer, int32_t size, const char* linePrefix, const char* lineEnd,
+                                    uint32_t skip, uint32_t wanted, pid_t thread) {
     if (buffer != nullptr && size > 0) {
         buffer[0] = '\0';
     }
@@ -490,16 +481,14 @@ uint32_t StackCrawl_GenerateCrawlEx(char* buffer, int32_t size, const char* line
         s_busy = false;
     }
     if (buffer != nullptr && size > 0) {
-        FormatCrawl(buffer, size, linePrefix, lineEnd, frames, static_cast<uint32_t>(count),
-                    skip, wanted);
+        FormatCrawl(buffer, size, linePrefix, lineEnd, frames, static_cast<uint32_t>(count), skip, wanted);
     }
     return static_cast<uint32_t>(count);
 }
 
 /// Writes one line per frame: prefix, number, address, name, line end.
-int OutputFrames(char* buffer, int32_t size, const StackCrawlFrame* frames, uint32_t count,
-                 bool lookupSymbols, const char* linePrefix, const char* lineEnd,
-                 uint32_t firstNumber) {
+int OutputFrames(char* buffer, int32_t size, const StackCrawlFrame* frames, uint32_t count, bool lookupSymbols,
+                 const char* linePrefix, const char* lineEnd, uint32_t firstNumber) {
     if (buffer == nullptr || size <= 0) {
         return 0;
     }
@@ -522,11 +511,9 @@ int OutputFrames(char* buffer, int32_t size, const StackCrawlFrame* frames, uint
         }
         const char* name = demangled != nullptr ? demangled : raw;
         char head[64];
-        std::snprintf(head, sizeof head, "%3d  0x%08" PRIxPTR " ",
-                      static_cast<int>(firstNumber + i), frames[i].pc);
+        std::snprintf(head, sizeof head, "%3d  0x%08" PRIxPTR " ", static_cast<int>(firstNumber + i), frames[i].pc);
         bool fits = (linePrefix == nullptr || Append(buffer, size, &at, linePrefix)) &&
-                    Append(buffer, size, &at, head) &&
-                    (name == nullptr || Append(buffer, size, &at, name)) &&
+                    Append(buffer, size, &at, head) && (name == nullptr || Append(buffer, size, &at, name)) &&
                     (lineEnd == nullptr || Append(buffer, size, &at, lineEnd));
         std::free(demangled);
         if (!fits) {

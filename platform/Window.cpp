@@ -3,14 +3,10 @@
 #include <SDL.h>
 
 /// Starts the video and event subsystems (idempotent; SDL counts the calls).
-bool PlatformVideoInitialize() {
-    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-}
+bool PlatformVideoInitialize() { return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0; }
 
 /// Stops what PlatformVideoInitialize started.
-void PlatformVideoShutdown() {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-}
+void PlatformVideoShutdown() { SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS); }
 
 /// Creates a window of the given size, centred; null when SDL refuses.
 SDL_Window* PlatformWindowCreate(const char* title, int width, int height, uint32_t flags) {
@@ -19,8 +15,8 @@ SDL_Window* PlatformWindowCreate(const char* title, int width, int height, uint3
     if (flags & PLATFORM_WINDOW_RESIZABLE) {
         sdlFlags |= SDL_WINDOW_RESIZABLE;
     }
-    return SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            width, height, sdlFlags);
+    return SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                            sdlFlags);
 }
 
 /// Destroys a window made by PlatformWindowCreate; null is ignored.
@@ -46,6 +42,4 @@ void PlatformWindowGetSize(SDL_Window* window, int* width, int* height) {
 }
 
 /// SDL's id of the window, which its events carry; 0 without a window.
-uint32_t PlatformWindowGetId(SDL_Window* window) {
-    return window != nullptr ? SDL_GetWindowID(window) : 0;
-}
+uint32_t PlatformWindowGetId(SDL_Window* window) { return window != nullptr ? SDL_GetWindowID(window) : 0; }

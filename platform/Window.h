@@ -10,18 +10,18 @@
 struct SDL_Window;
 
 enum : uint32_t {
-    PLATFORM_WINDOW_HIDDEN    = 1,  // create without showing (headless runs, tests)
+    PLATFORM_WINDOW_HIDDEN = 1,  // create without showing (headless runs, tests)
     PLATFORM_WINDOW_RESIZABLE = 2,
 };
 
 //                      interface
 // Starts SDL's video and event subsystems; true when they run.
-bool        PlatformVideoInitialize();
-void        PlatformVideoShutdown();
+bool PlatformVideoInitialize();
+void PlatformVideoShutdown();
 SDL_Window* PlatformWindowCreate(const char* title, int width, int height, uint32_t flags);
-void        PlatformWindowDestroy(SDL_Window* window);
+void PlatformWindowDestroy(SDL_Window* window);
 // The window's size in pixels; 0 by 0 for a null window.
-void        PlatformWindowGetSize(SDL_Window* window, int* width, int* height);
-uint32_t    PlatformWindowGetId(SDL_Window* window);
+void PlatformWindowGetSize(SDL_Window* window, int* width, int* height);
+uint32_t PlatformWindowGetId(SDL_Window* window);
 
 #endif

@@ -25,42 +25,42 @@ const uint32_t s_defaultColors[NUM_COLORTYPES] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFF80
 
 // The console screen's state, in one record.
 struct ConsoleScreenState {
-    bool             visible = false;
-    KEY              hotKey = KEY_TILDE;
-    RECTF            rect = {0.0f, 0.0f, 1.0f, 1.0f};
-    float            fontHeight = 0.02f;
-    float            lines = 10.0f;
-    float            height = 0.02f * 10.0f;
-    char             fontPath[260] = {};
-    CGxFont*         font = nullptr;
-    uint32_t         stringFlags = 8;
-    float            spacing = 0.0f;
-    float            pixelWidth = 1.0f;
-    float            pixelHeight = 1.0f;
+    bool visible = false;
+    KEY hotKey = KEY_TILDE;
+    RECTF rect = {0.0f, 0.0f, 1.0f, 1.0f};
+    float fontHeight = 0.02f;
+    float lines = 10.0f;
+    float height = 0.02f * 10.0f;
+    char fontPath[260] = {};
+    CGxFont* font = nullptr;
+    uint32_t stringFlags = 8;
+    float spacing = 0.0f;
+    float pixelWidth = 1.0f;
+    float pixelHeight = 1.0f;
     std::list<CONSOLELINE*> list;  // newest first
-    CONSOLELINE*     scroll = nullptr;
-    int32_t          historyIndex = -1;
-    bool             completing = false;
-    const char*      previousMatch = nullptr;
-    char             prefix[256] = {};
-    uint32_t         selectionState = 0;
-    float            selection[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // x0, y0, x1, y1
-    char             selectionText[128] = {};
-    uint32_t         selectionStart = 0;
-    uint32_t         selectionEnd = 0;
-    float            anchorX = 0.0f;
-    float            currentX = 0.0f;
-    bool             resizing = false;
-    uint32_t         repeatCount = 0;
-    char             repeatCommand[32] = {};
-    CImVector        colors[NUM_COLORTYPES];
-    bool             colorsSet = false;
-    HLAYER           backgroundLayer = nullptr;
-    HLAYER           textLayer = nullptr;
+    CONSOLELINE* scroll = nullptr;
+    int32_t historyIndex = -1;
+    bool completing = false;
+    const char* previousMatch = nullptr;
+    char prefix[256] = {};
+    uint32_t selectionState = 0;
+    float selection[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // x0, y0, x1, y1
+    char selectionText[128] = {};
+    uint32_t selectionStart = 0;
+    uint32_t selectionEnd = 0;
+    float anchorX = 0.0f;
+    float currentX = 0.0f;
+    bool resizing = false;
+    uint32_t repeatCount = 0;
+    char repeatCommand[32] = {};
+    CImVector colors[NUM_COLORTYPES];
+    bool colorsSet = false;
+    HLAYER backgroundLayer = nullptr;
+    HLAYER textLayer = nullptr;
     std::atomic<bool> started{false};  // read by writers on any thread
-    std::thread::id  mainThread;
+    std::thread::id mainThread;
     // Lines written on other threads, waiting for the main thread.
-    QCritSect        lock;
+    QCritSect lock;
     std::vector<std::pair<char*, COLOR_T>> queue;
 };
 ConsoleScreenState s_console;
@@ -72,13 +72,9 @@ void DefaultColors() {
     s_console.colorsSet = true;
 }
 
-bool OnMainThread() {
-    return std::this_thread::get_id() == s_console.mainThread;
-}
+bool OnMainThread() { return std::this_thread::get_id() == s_console.mainThread; }
 
-bool HotKeyHeld() {
-    return EventIsKeyDown(s_console.hotKey) != 0;
-}
+bool HotKeyHeld() { return EventIsKeyDown(s_console.hotKey) != 0; }
 
 // (Re)builds a line's font string from its text.
 void MakeFontString(CONSOLELINE* line) {
@@ -86,8 +82,8 @@ void MakeFontString(CONSOLELINE* line) {
     if (!s_console.font || !line->text || !line->text[0]) {
         return;
     }
-    GxuFontCreateString(s_console.font, line->text, s_console.fontHeight, C3Vector(0.0f, 0.0f, 0.0f), 1.0f, s_console.fontHeight, 0.0f,
-                        line->fontPointer, GxVJ_Middle, GxHJ_Left, s_console.stringFlags,
+    GxuFontCreateString(s_console.font, line->text, s_console.fontHeight, C3Vector(0.0f, 0.0f, 0.0f), 1.0f,
+                        s_console.fontHeight, 0.0f, line->fontPointer, GxVJ_Middle, GxHJ_Left, s_console.stringFlags,
                         s_console.colors[line->color < NUM_COLORTYPES ? line->color : 0], s_console.spacing);
 }
 
@@ -110,9 +106,7 @@ void Trim() {
     }
 }
 
-bool HeadIsInput() {
-    return !s_console.list.empty() && s_console.list.front()->caret != 0;
-}
+bool HeadIsInput() { return !s_console.list.empty() && s_console.list.front()->caret != 0; }
 
 void AddOutputLine(const char* text, COLOR_T color) {
     auto* line = static_cast<CONSOLELINE*>(QALLOCZERO(sizeof(CONSOLELINE)));
@@ -183,16 +177,16 @@ void SelectionExtent() {
     float hi = std::min(std::max(s_console.anchorX, s_console.currentX), 1.0f);
     uint32_t length = QStrLen(s_console.selectionText);
     float x0 = 0.0f, x1 = 0.0f;
-    uint32_t start = GxuFontGetMaxCharsWithinWidth(s_console.font, s_console.selectionText, s_console.fontHeight, lo, length, &x0, s_console.spacing,
-                                                   s_console.stringFlags);
+    uint32_t start = GxuFontGetMaxCharsWithinWidth(s_console.font, s_console.selectionText, s_console.fontHeight, lo,
+                                                   length, &x0, s_console.spacing, s_console.stringFlags);
     if (start) {
         --start;
     }
     if (x0 < 0.015f) {
         x0 = 0.0f;
     }
-    uint32_t end = GxuFontGetMaxCharsWithinWidth(s_console.font, s_console.selectionText, s_console.fontHeight, hi, length, &x1, s_console.spacing,
-                                                 s_console.stringFlags);
+    uint32_t end = GxuFontGetMaxCharsWithinWidth(s_console.font, s_console.selectionText, s_console.fontHeight, hi,
+                                                 length, &x1, s_console.spacing, s_console.stringFlags);
     s_console.selectionStart = std::min(start, length);
     s_console.selectionEnd = std::min(end, length);
     s_console.selection[0] = x0;
@@ -243,18 +237,14 @@ void DrawQuad(float x0, float y0, float x1, float y1, CImVector color, bool allS
 // Commands
 // ---------------------------------------------------------------------------
 
-void WriteError(const char* text) {
-    ConsoleWrite(text, ERROR_COLOR);
-}
+void WriteError(const char* text) { ConsoleWrite(text, ERROR_COLOR); }
 
 void RangeError() {
     WriteError("One or more colors are not in the 0 to 255 range or missing.");
     WriteError("Make sure to specify the red, green and blue colors.");
 }
 
-bool InByteRange(int v) {
-    return v >= 0 && v <= 255;
-}
+bool InByteRange(int v) { return v >= 0 && v <= 255; }
 
 int ConsoleCommand_FontColor(const char* command, const char* arguments) {
     char word[72] = {};
@@ -264,9 +254,12 @@ int ConsoleCommand_FontColor(const char* command, const char* arguments) {
         ConsoleCommandWriteHelp(command);
         return 0;
     }
-    static const struct { const char* name; COLOR_T index; } classes[] = {
-        {"input", INPUT_COLOR}, {"default", DEFAULT_COLOR}, {"echo", ECHO_COLOR}, {"error", ERROR_COLOR},
-        {"warning", WARNING_COLOR}, {"admin", ADMIN_COLOR}, {"global", GLOBAL_COLOR},
+    static const struct {
+        const char* name;
+        COLOR_T index;
+    } classes[] = {
+        {"input", INPUT_COLOR},     {"default", DEFAULT_COLOR}, {"echo", ECHO_COLOR},     {"error", ERROR_COLOR},
+        {"warning", WARNING_COLOR}, {"admin", ADMIN_COLOR},     {"global", GLOBAL_COLOR},
     };
     COLOR_T index = NUM_COLORTYPES;
     for (const auto& c : classes) {
@@ -442,9 +435,9 @@ int ConsoleCommand_RepeatHandler(const char*, const char* arguments) {
 }
 
 struct ScreenCommand {
-    const char*             name;
-    CONSOLECOMMANDHANDLER   handler;
-    const char*             help;
+    const char* name;
+    CONSOLECOMMANDHANDLER handler;
+    const char* help;
 };
 const ScreenCommand s_commands[] = {
     {"fontcolor", ConsoleCommand_FontColor, "[ColorClassName] [Red 0-255] [Green 0-255] [Blue 0-255]"},
@@ -463,62 +456,62 @@ const ScreenCommand s_commands[] = {
 };
 
 struct Handler {
-    EVENTID         id;
-    EVENTHANDLER    handler;
+    EVENTID id;
+    EVENTHANDLER handler;
 };
 const Handler s_handlers[] = {
-    {EVENT_ID_CHAR, ConsoleScreen::OnChar},           {EVENT_ID_IDLE, ConsoleScreen::OnIdle},
-    {EVENT_ID_KEYDOWN, ConsoleScreen::OnKeyDown},     {EVENT_ID_KEYUP, ConsoleScreen::OnKeyUp},
-    {EVENT_ID_KEYDOWN_REPEAT, ConsoleScreen::OnKeyDownRepeat}, {EVENT_ID_MOUSEDOWN, ConsoleScreen::OnMouseDown},
-    {EVENT_ID_MOUSEUP, ConsoleScreen::OnMouseUp},     {EVENT_ID_MOUSEMOVE, ConsoleScreen::OnMouseMove},
+    {EVENT_ID_CHAR, ConsoleScreen::OnChar},
+    {EVENT_ID_IDLE, ConsoleScreen::OnIdle},
+    {EVENT_ID_KEYDOWN, ConsoleScreen::OnKeyDown},
+    {EVENT_ID_KEYUP, ConsoleScreen::OnKeyUp},
+    {EVENT_ID_KEYDOWN_REPEAT, ConsoleScreen::OnKeyDownRepeat},
+    {EVENT_ID_MOUSEDOWN, ConsoleScreen::OnMouseDown},
+    {EVENT_ID_MOUSEUP, ConsoleScreen::OnMouseUp},
+    {EVENT_ID_MOUSEMOVE, ConsoleScreen::OnMouseMove},
 };
 
 // The editing keys shared by key-down and auto-repeat.
 void EditKey(CONSOLELINE* line, KEY key, uint32_t modifiers) {
     switch (key) {
-    case KEY_BACKSPACE:
-        if (line->caret > line->inputStart) {
-            std::memmove(line->text + line->caret - 1, line->text + line->caret, line->length - line->caret + 1);
-            --line->caret;
-            --line->length;
-        }
-        break;
-    case KEY_LEFT:
-        if (line->caret > line->inputStart) {
-            --line->caret;
-        }
-        break;
-    case KEY_RIGHT:
-        if (line->caret < line->length) {
-            ++line->caret;
-        }
-        break;
-    case KEY_UP:
-        if (s_console.historyIndex + 1 < int32_t(CONSOLE_HISTORY_SLOTS)) {
-            SetTypedText(line, ConsoleCommandHistory(uint32_t(s_console.historyIndex + 1)));
-            ++s_console.historyIndex;
-        }
-        break;
-    case KEY_DOWN:
-        if (s_console.historyIndex != -1) {
-            --s_console.historyIndex;
-            SetTypedText(line, s_console.historyIndex == -1 ? "" : ConsoleCommandHistory(uint32_t(s_console.historyIndex)));
-        }
-        break;
-    case KEY_DELETE:
-        if (line->caret < line->length) {
-            std::memmove(line->text + line->caret, line->text + line->caret + 1, line->length - line->caret);
-            --line->length;
-        }
-        break;
-    case KEY_PAGEUP:
-        MoveLinePtr(1, modifiers);
-        break;
-    case KEY_PAGEDOWN:
-        MoveLinePtr(0, modifiers);
-        break;
-    default:
-        break;
+        case KEY_BACKSPACE:
+            if (line->caret > line->inputStart) {
+                std::memmove(line->text + line->caret - 1, line->text + line->caret, line->length - line->caret + 1);
+                --line->caret;
+                --line->length;
+            }
+            break;
+        case KEY_LEFT:
+            if (line->caret > line->inputStart) {
+                --line->caret;
+            }
+            break;
+        case KEY_RIGHT:
+            if (line->caret < line->length) {
+                ++line->caret;
+            }
+            break;
+        case KEY_UP:
+            if (s_console.historyIndex + 1 < int32_t(CONSOLE_HISTORY_SLOTS)) {
+                SetTypedText(line, ConsoleCommandHistory(uint32_t(s_console.historyIndex + 1)));
+                ++s_console.historyIndex;
+            }
+            break;
+        case KEY_DOWN:
+            if (s_console.historyIndex != -1) {
+                --s_console.historyIndex;
+                SetTypedText(
+                    line, s_console.historyIndex == -1 ? "" : ConsoleCommandHistory(uint32_t(s_console.historyIndex)));
+            }
+            break;
+        case KEY_DELETE:
+            if (line->caret < line->length) {
+                std::memmove(line->text + line->caret, line->text + line->caret + 1, line->length - line->caret);
+                --line->length;
+            }
+            break;
+        case KEY_PAGEUP: MoveLinePtr(1, modifiers); break;
+        case KEY_PAGEDOWN: MoveLinePtr(0, modifiers); break;
+        default: break;
     }
 }
 
@@ -707,9 +700,11 @@ void PaintBackground(void*, const RECTF*, const RECTF*, float) {
     if (s_console.rect.minY >= 1.0f) {
         return;
     }
-    DrawQuad(s_console.rect.minX, s_console.rect.minY, s_console.rect.maxX, s_console.rect.maxY, s_console.colors[BACKGROUND_COLOR], true);
+    DrawQuad(s_console.rect.minX, s_console.rect.minY, s_console.rect.maxX, s_console.rect.maxY,
+             s_console.colors[BACKGROUND_COLOR], true);
     if (s_console.selectionState != 0) {
-        DrawQuad(s_console.selection[0], s_console.selection[1], s_console.selection[2], s_console.selection[3], s_console.colors[HIGHLIGHT_COLOR], false);
+        DrawQuad(s_console.selection[0], s_console.selection[1], s_console.selection[2], s_console.selection[3],
+                 s_console.colors[HIGHLIGHT_COLOR], false);
     }
 }
 
@@ -720,13 +715,15 @@ void PaintText(void*, const RECTF*, const RECTF*, float) {
     }
     CONSOLELINE* input = GetInputLine();
     C3Vector position(s_console.rect.minX, s_console.rect.minY + 0.75f * s_console.fontHeight, -0.9f);
-    GxuFontRenderString(s_console.font, input->text, s_console.fontHeight, position, s_console.colors[INPUT_COLOR], 1.0f, s_console.fontHeight,
-                        GxVJ_Middle, GxHJ_Left, s_console.stringFlags, 0.0f, s_console.spacing);
+    GxuFontRenderString(s_console.font, input->text, s_console.fontHeight, position, s_console.colors[INPUT_COLOR],
+                        1.0f, s_console.fontHeight, GxVJ_Middle, GxHJ_Left, s_console.stringFlags, 0.0f,
+                        s_console.spacing);
     if (input->caret) {
         float width = 0.0f;
-        GxuFontGetTextExtent(s_console.font, input->text, input->caret, s_console.fontHeight, &width, s_console.spacing, s_console.stringFlags);
-        DrawQuad(width, position.y, width + 2.0f * s_console.pixelWidth, position.y + s_console.fontHeight, s_console.colors[INPUT_COLOR],
-                 true);
+        GxuFontGetTextExtent(s_console.font, input->text, input->caret, s_console.fontHeight, &width, s_console.spacing,
+                             s_console.stringFlags);
+        DrawQuad(width, position.y, width + 2.0f * s_console.pixelWidth, position.y + s_console.fontHeight,
+                 s_console.colors[INPUT_COLOR], true);
     }
     float y = position.y + s_console.fontHeight;
     for (auto it = Find(s_console.scroll); it != s_console.list.end() && y < 1.0f; ++it) {
@@ -814,86 +811,83 @@ int ConsoleScreen::OnKeyDown(const void* data, void*) {
     }
     CONSOLELINE* line = GetInputLine();
     switch (key) {
-    case KEY_A + ('C' - 'A'):
-        if (modifiers == EVENT_MODIFIER_CTRL) {
-            uint32_t length = QStrLen(s_console.selectionText);
-            uint32_t start = std::min(s_console.selectionStart, length), end = std::min(s_console.selectionEnd, length);
-            if (s_console.selectionText[0] && end > start) {
-                char copy[128];
-                uint32_t n = std::min<uint32_t>(end - start, 127);
-                std::memcpy(copy, s_console.selectionText + start, n);
-                copy[n] = 0;
-                OsClipboardPutString(copy);
-            }
-            ClearSelection();
-        }
-        break;
-    case KEY_A + ('V' - 'A'):
-        if (modifiers == EVENT_MODIFIER_CTRL) {
-            char* clip = OsClipboardGetString();
-            if (clip) {
-                PasteInInputLine(clip);
-                OsClipboardFreeString(clip);
+        case KEY_A + ('C' - 'A'):
+            if (modifiers == EVENT_MODIFIER_CTRL) {
+                uint32_t length = QStrLen(s_console.selectionText);
+                uint32_t start = std::min(s_console.selectionStart, length),
+                         end = std::min(s_console.selectionEnd, length);
+                if (s_console.selectionText[0] && end > start) {
+                    char copy[128];
+                    uint32_t n = std::min<uint32_t>(end - start, 127);
+                    std::memcpy(copy, s_console.selectionText + start, n);
+                    copy[n] = 0;
+                    OsClipboardPutString(copy);
+                }
                 ClearSelection();
             }
+            break;
+        case KEY_A + ('V' - 'A'):
+            if (modifiers == EVENT_MODIFIER_CTRL) {
+                char* clip = OsClipboardGetString();
+                if (clip) {
+                    PasteInInputLine(clip);
+                    OsClipboardFreeString(clip);
+                    ClearSelection();
+                }
+            }
+            break;
+        case KEY_ESCAPE:
+            if (line->caret > line->inputStart) {
+                SetTypedText(line, "");
+            } else {
+                s_console.visible = false;
+            }
+            break;
+        case KEY_ENTER:
+            if (line->caret > line->inputStart) {
+                // The command runs from a copy: it may clear the buffer.
+                uint32_t n = line->length - line->inputStart;
+                auto* command = static_cast<char*>(QALLOC(n + 1));
+                std::memcpy(command, line->text + line->inputStart, n + 1);
+                line->caret = 0;
+                MakeFontString(line);
+                ConsoleCommandExecute(command, 1);
+                QFREE(command);
+                s_console.historyIndex = -1;
+            }
+            break;
+        case KEY_TAB: {
+            if (!s_console.completing) {
+                s_console.completing = true;
+                s_console.previousMatch = nullptr;
+                QStrCopy(s_console.prefix, line->text + line->inputStart, sizeof s_console.prefix);
+            }
+            if (ConsoleCommandComplete(s_console.prefix, &s_console.previousMatch, modifiers == EVENT_MODIFIER_SHIFT)) {
+                SetTypedText(line, s_console.previousMatch);
+            }
+            break;
         }
-        break;
-    case KEY_ESCAPE:
-        if (line->caret > line->inputStart) {
-            SetTypedText(line, "");
-        } else {
-            s_console.visible = false;
-        }
-        break;
-    case KEY_ENTER:
-        if (line->caret > line->inputStart) {
-            // The command runs from a copy: it may clear the buffer.
-            uint32_t n = line->length - line->inputStart;
-            auto* command = static_cast<char*>(QALLOC(n + 1));
-            std::memcpy(command, line->text + line->inputStart, n + 1);
-            line->caret = 0;
-            MakeFontString(line);
-            ConsoleCommandExecute(command, 1);
-            QFREE(command);
-            s_console.historyIndex = -1;
-        }
-        break;
-    case KEY_TAB: {
-        if (!s_console.completing) {
-            s_console.completing = true;
-            s_console.previousMatch = nullptr;
-            QStrCopy(s_console.prefix, line->text + line->inputStart, sizeof s_console.prefix);
-        }
-        if (ConsoleCommandComplete(s_console.prefix, &s_console.previousMatch, modifiers == EVENT_MODIFIER_SHIFT)) {
-            SetTypedText(line, s_console.previousMatch);
-        }
-        break;
-    }
-    case KEY_HOME:
-        if (modifiers == EVENT_MODIFIER_CTRL) {
-            s_console.scroll = s_console.list.back();
-        } else {
-            line->caret = line->inputStart;
-        }
-        break;
-    case KEY_END:
-        if (modifiers == EVENT_MODIFIER_CTRL) {
-            s_console.scroll = s_console.list.front();
-        } else {
-            line->caret = line->length;
-        }
-        break;
-    default:
-        EditKey(line, key, modifiers);
-        break;
+        case KEY_HOME:
+            if (modifiers == EVENT_MODIFIER_CTRL) {
+                s_console.scroll = s_console.list.back();
+            } else {
+                line->caret = line->inputStart;
+            }
+            break;
+        case KEY_END:
+            if (modifiers == EVENT_MODIFIER_CTRL) {
+                s_console.scroll = s_console.list.front();
+            } else {
+                line->caret = line->length;
+            }
+            break;
+        default: EditKey(line, key, modifiers); break;
     }
     EndOfKey(key, modifiers);
     return 0;
 }
 
-int ConsoleScreen::OnKeyUp(const void*, void*) {
-    return s_console.visible ? 0 : 1;
-}
+int ConsoleScreen::OnKeyUp(const void*, void*) { return s_console.visible ? 0 : 1; }
 
 /// Auto-repeat: the console key toggles, the editing keys repeat.
 int ConsoleScreen::OnKeyDownRepeat(const void* data, void*) {
@@ -911,18 +905,15 @@ int ConsoleScreen::OnKeyDownRepeat(const void* data, void*) {
     }
     CONSOLELINE* line = GetInputLine();
     switch (d->key) {
-    case KEY_BACKSPACE:
-    case KEY_LEFT:
-    case KEY_UP:
-    case KEY_RIGHT:
-    case KEY_DOWN:
-    case KEY_DELETE:
-    case KEY_PAGEUP:
-    case KEY_PAGEDOWN:
-        EditKey(line, d->key, d->metaKeyState);
-        break;
-    default:
-        break;
+        case KEY_BACKSPACE:
+        case KEY_LEFT:
+        case KEY_UP:
+        case KEY_RIGHT:
+        case KEY_DOWN:
+        case KEY_DELETE:
+        case KEY_PAGEUP:
+        case KEY_PAGEDOWN: EditKey(line, d->key, d->metaKeyState); break;
+        default: break;
     }
     EndOfKey(d->key, d->metaKeyState);
     return 0;
@@ -955,7 +946,8 @@ int ConsoleScreen::OnMouseDown(const void* data, void*) {
     s_console.anchorX = s_console.currentX = d->x;
     s_console.selectionState = 1;
     int r = int((s_console.height - depth) / s_console.fontHeight - 1.0f);
-    s_console.selection[3] = 1.0f - s_console.height + 0.75f * s_console.fontHeight + float(r + 1) * s_console.fontHeight;
+    s_console.selection[3] =
+        1.0f - s_console.height + 0.75f * s_console.fontHeight + float(r + 1) * s_console.fontHeight;
     s_console.selection[1] = s_console.selection[3] - s_console.fontHeight;
     SelectionExtent();
     return 0;
@@ -1060,9 +1052,7 @@ void ConsoleScreenDestroy() {
     ClearSelection();
 }
 
-void ConsoleSetHotKey(int key) {
-    s_console.hotKey = KEY(key);
-}
+void ConsoleSetHotKey(int key) { s_console.hotKey = KEY(key); }
 
 void ConsoleScreenGetState(CONSOLESCREENSTATE& state) {
     state.visible = s_console.visible;

@@ -21,64 +21,64 @@ class CGxString;
 
 // One console line; the input line has a caret above 0.
 struct CONSOLELINE {
-    char*       text;
-    uint32_t    length;
-    uint32_t    capacity;
-    uint32_t    caret;
-    uint32_t    inputStart;
-    COLOR_T     color;
-    CGxString*  fontPointer;
+    char* text;
+    uint32_t length;
+    uint32_t capacity;
+    uint32_t caret;
+    uint32_t inputStart;
+    COLOR_T color;
+    CGxString* fontPointer;
 };
 
 constexpr uint32_t CONSOLE_MAX_LINES = 256;
 constexpr uint32_t CONSOLE_HISTORY_SLOTS = 32;
 
 //                      interface
-void            ConsoleScreenInitialize(const char* title);
-void            ConsoleScreenDestroy();
-void            ConsoleSetHotKey(int key);
+void ConsoleScreenInitialize(const char* title);
+void ConsoleScreenDestroy();
+void ConsoleSetHotKey(int key);
 // The console's output hook: adds an output line (queued from other threads).
-void            ConsoleScreenWrite(const char* text, COLOR_T color);
+void ConsoleScreenWrite(const char* text, COLOR_T color);
 // Adds the lines other threads queued (main thread; the handlers and paints
 // do it first).
-void            ConsoleScreenFlushQueue();
-void            ConsoleCommandWriteHelp(const char* command);
-void            SetColor(COLOR_T index, NVeltrax::CImVector color);
-void            RegenerateFontStrings();
-CONSOLELINE*    GetInputLine();
-void            PasteInInputLine(const char* text);
-void            MoveLinePtr(int direction, uint32_t modifiers);
-CONSOLELINE*    GetLineAtMousePosition(float y);
-void            PaintBackground(void* param, const RECTF* rect, const RECTF* visible, float elapsed);
-void            PaintText(void* param, const RECTF* rect, const RECTF* visible, float elapsed);
+void ConsoleScreenFlushQueue();
+void ConsoleCommandWriteHelp(const char* command);
+void SetColor(COLOR_T index, NVeltrax::CImVector color);
+void RegenerateFontStrings();
+CONSOLELINE* GetInputLine();
+void PasteInInputLine(const char* text);
+void MoveLinePtr(int direction, uint32_t modifiers);
+CONSOLELINE* GetLineAtMousePosition(float y);
+void PaintBackground(void* param, const RECTF* rect, const RECTF* visible, float elapsed);
+void PaintText(void* param, const RECTF* rect, const RECTF* visible, float elapsed);
 
 // The event handlers (1 lets the event go on to further handlers).
 namespace ConsoleScreen {
-int             OnChar(const void* data, void* param);
-int             OnIdle(const void* data, void* param);
-int             OnKeyDown(const void* data, void* param);
-int             OnKeyUp(const void* data, void* param);
-int             OnKeyDownRepeat(const void* data, void* param);
-int             OnMouseDown(const void* data, void* param);
-int             OnMouseUp(const void* data, void* param);
-int             OnMouseMove(const void* data, void* param);
+int OnChar(const void* data, void* param);
+int OnIdle(const void* data, void* param);
+int OnKeyDown(const void* data, void* param);
+int OnKeyUp(const void* data, void* param);
+int OnKeyDownRepeat(const void* data, void* param);
+int OnMouseDown(const void* data, void* param);
+int OnMouseUp(const void* data, void* param);
+int OnMouseMove(const void* data, void* param);
 }  // namespace ConsoleScreen
 
 // What the tests and the shell read of the screen's state.
 struct CONSOLESCREENSTATE {
-    bool            visible;
-    float           layerMinY;
-    float           height;
-    float           fontHeight;
-    float           lines;
-    uint32_t        lineCount;
-    int32_t         historyIndex;
-    uint32_t        selectionState;
-    const char*     fontPath;
-    CGxFont*        font;
+    bool visible;
+    float layerMinY;
+    float height;
+    float fontHeight;
+    float lines;
+    uint32_t lineCount;
+    int32_t historyIndex;
+    uint32_t selectionState;
+    const char* fontPath;
+    CGxFont* font;
     const CONSOLELINE* scroll;
 };
-void            ConsoleScreenGetState(CONSOLESCREENSTATE& state);
+void ConsoleScreenGetState(CONSOLESCREENSTATE& state);
 // The line `n` steps older than the newest (0 the head), or null.
 const CONSOLELINE* ConsoleScreenLine(uint32_t n);
 NVeltrax::CImVector ConsoleScreenColor(COLOR_T index);

@@ -14,42 +14,42 @@
 
 // A failed argument check is a fatal application error naming the check;
 // should the report return, the call fails with last error 87.
-#define SCRN_APPCHECK_R(cond, text, fail)                                        \
-    do {                                                                         \
-        if (!(cond)) {                                                           \
-            QErrPrepareAppFatal(__FILE__, __LINE__);                             \
-            QErrDisplayAppFatal("%s", text);                                     \
-            QErrSetLastError(QERR_INVALID_PARAM);                                \
-            return fail;                                                         \
-        }                                                                        \
+#define SCRN_APPCHECK_R(cond, text, fail)            \
+    do {                                             \
+        if (!(cond)) {                               \
+            QErrPrepareAppFatal(__FILE__, __LINE__); \
+            QErrDisplayAppFatal("%s", text);         \
+            QErrSetLastError(QERR_INVALID_PARAM);    \
+            return fail;                             \
+        }                                            \
     } while (0)
 
 namespace {
 
 class CILayer : public CHandleObject {
 public:
-    RECTF         m_rect = {0.0f, 0.0f, 1.0f, 1.0f};
-    RECTF         m_visible = {0.0f, 0.0f, 0.0f, 0.0f};
-    float         m_zorder = 0.0f;
-    uint32_t      m_flags = 0;
-    void*         m_param = nullptr;
+    RECTF m_rect = {0.0f, 0.0f, 1.0f, 1.0f};
+    RECTF m_visible = {0.0f, 0.0f, 0.0f, 0.0f};
+    float m_zorder = 0.0f;
+    uint32_t m_flags = 0;
+    void* m_param = nullptr;
     SCRNPAINTFUNC m_paint = nullptr;
-    CILayer*      m_prev = nullptr;
-    CILayer*      m_next = nullptr;
+    CILayer* m_prev = nullptr;
+    CILayer* m_next = nullptr;
 
     ~CILayer() override;
     const char* GetObjectName() override { return "HLAYER"; }
 };
 
 // The layers sorted by z order, back (head) to front (tail).
-CILayer*           s_head = nullptr;
-CILayer*           s_tail = nullptr;
-float              s_elapsed = 0.0f;
+CILayer* s_head = nullptr;
+CILayer* s_tail = nullptr;
+float s_elapsed = 0.0f;
 SCRNSCREENSHOTFUNC s_screenshot = nullptr;
-int                s_perfEnabled = 0;
-bool               s_registered = false;
+int s_perfEnabled = 0;
+bool s_registered = false;
 // Installed by the client start-up; empty until then.
-CGxFont*           s_stockObjects[SCRNSTOCKOBJECTS] = {};
+CGxFont* s_stockObjects[SCRNSTOCKOBJECTS] = {};
 
 void Unlink(CILayer* layer) {
     (layer->m_prev ? layer->m_prev->m_next : s_head) = layer->m_next;
@@ -63,9 +63,7 @@ CILayer::~CILayer() {
     }
 }
 
-CILayer* FromHandle(HLAYER layer) {
-    return static_cast<CILayer*>(HandleObject(reinterpret_cast<HOBJECT__*>(layer)));
-}
+CILayer* FromHandle(HLAYER layer) { return static_cast<CILayer*>(HandleObject(reinterpret_cast<HOBJECT__*>(layer))); }
 
 int OnIdle(const void* data, void*) {
     if (data != nullptr) {
@@ -110,8 +108,7 @@ void InstallStockFonts() {
         GxuFontDestroyFont(previous);
     }
     if (missing) {
-        std::fprintf(stderr, "Screen layers: cannot open the font %s; the stock fonts are missing.\n",
-                     kStockFontPath);
+        std::fprintf(stderr, "Screen layers: cannot open the font %s; the stock fonts are missing.\n", kStockFontPath);
     }
 }
 
@@ -141,8 +138,7 @@ void ScrnDestroy() {
 }
 
 /// A new layer, in front of every layer of a lower or equal z order.
-HLAYER ScrnLayerCreate(const RECTF* rect, float zorder, uint32_t flags, void* param,
-                       SCRNPAINTFUNC paint, HLAYER* out) {
+HLAYER ScrnLayerCreate(const RECTF* rect, float zorder, uint32_t flags, void* param, SCRNPAINTFUNC paint, HLAYER* out) {
     CILayer* layer = new CILayer;
     if (rect != nullptr) {
         layer->m_rect = *rect;
@@ -166,22 +162,14 @@ HLAYER ScrnLayerCreate(const RECTF* rect, float zorder, uint32_t flags, void* pa
     return handle;
 }
 
-void ScrnLayerSetRect(HLAYER layer, const RECTF* rect) {
-    FromHandle(layer)->m_rect = *rect;
-}
+void ScrnLayerSetRect(HLAYER layer, const RECTF* rect) { FromHandle(layer)->m_rect = *rect; }
 
-uint32_t ScrnLayerGetFlags(HLAYER layer) {
-    return FromHandle(layer)->m_flags;
-}
+uint32_t ScrnLayerGetFlags(HLAYER layer) { return FromHandle(layer)->m_flags; }
 
-void ScrnLayerSetFlags(HLAYER layer, uint32_t flags) {
-    FromHandle(layer)->m_flags = flags;
-}
+void ScrnLayerSetFlags(HLAYER layer, uint32_t flags) { FromHandle(layer)->m_flags = flags; }
 
 /// Closes the layer's handle.
-void ScrnLayerDestroy(HLAYER layer) {
-    HandleClose(reinterpret_cast<HOBJECT__*>(layer));
-}
+void ScrnLayerDestroy(HLAYER layer) { HandleClose(reinterpret_cast<HOBJECT__*>(layer)); }
 
 /// Works out what each layer shows, paints back to front, presents and
 /// writes a requested screenshot.
@@ -252,9 +240,7 @@ void ScrnPaint() {
 }
 
 /// Asks for a screenshot at the next paint (a later request replaces it).
-void ScrnScreenshot(SCRNSCREENSHOTFUNC callback) {
-    s_screenshot = callback;
-}
+void ScrnScreenshot(SCRNSCREENSHOTFUNC callback) { s_screenshot = callback; }
 
 /// The font of a stock slot, null until one is installed (and for a bad id).
 CGxFont* ScrnGetStockFont(uint32_t id) {
@@ -276,13 +262,9 @@ CGxFont* ScrnSetStockFont(uint32_t id, CGxFont* font) {
     return previous;
 }
 
-void ScrnPerfEnable(int enable) {
-    s_perfEnabled = enable;
-}
+void ScrnPerfEnable(int enable) { s_perfEnabled = enable; }
 
-int ScrnPerfIsEnabled() {
-    return s_perfEnabled;
-}
+int ScrnPerfIsEnabled() { return s_perfEnabled; }
 
 void ScrnPerfToggleDisplayedValues() {}
 
@@ -290,8 +272,7 @@ void ScrnPerfResetTimePeaks() {}
 
 /// One page, one point per pixel, showing the image; written to a temporary
 /// file and renamed over the path.
-bool GxScreenshotWritePdf(const char* path, const uint32_t* pixels, uint32_t width,
-                          uint32_t height) {
+bool GxScreenshotWritePdf(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height) {
     SCRN_APPCHECK_R(pixels != nullptr, "pImg", false);
     if (width == 0 || height == 0 || width > 16384 || height > 16384) {
         return false;

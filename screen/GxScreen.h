@@ -22,9 +22,9 @@ constexpr uint32_t SCRNSTOCKOBJECTS = 2;
 constexpr float SCRN_STOCK_FONT_HEIGHT = 0.01953125f;
 
 enum : uint32_t {
-    SCRN_LAYER_TRANSPARENT = 1,  // does not hide what lies behind it
-    SCRN_LAYER_ORTHO       = 2,  // identity view, orthographic projection of the visible rect
-    SCRN_LAYER_FULLVIEWPORT = 4, // viewport is the whole window
+    SCRN_LAYER_TRANSPARENT = 1,   // does not hide what lies behind it
+    SCRN_LAYER_ORTHO = 2,         // identity view, orthographic projection of the visible rect
+    SCRN_LAYER_FULLVIEWPORT = 4,  // viewport is the whole window
 };
 
 // (parameter, layer rectangle, visible rectangle, elapsed seconds)
@@ -32,29 +32,27 @@ using SCRNPAINTFUNC = void (*)(void* param, const RECTF* rect, const RECTF* visi
 using SCRNSCREENSHOTFUNC = void (*)(int succeeded);
 
 //                      interface
-void     ScrnInitialize(int unused);
-void     ScrnDestroy();
-HLAYER   ScrnLayerCreate(const RECTF* rect, float zorder, uint32_t flags, void* param,
-                         SCRNPAINTFUNC paint, HLAYER* out);
-void     ScrnLayerSetRect(HLAYER layer, const RECTF* rect);
+void ScrnInitialize(int unused);
+void ScrnDestroy();
+HLAYER ScrnLayerCreate(const RECTF* rect, float zorder, uint32_t flags, void* param, SCRNPAINTFUNC paint, HLAYER* out);
+void ScrnLayerSetRect(HLAYER layer, const RECTF* rect);
 uint32_t ScrnLayerGetFlags(HLAYER layer);
-void     ScrnLayerSetFlags(HLAYER layer, uint32_t flags);
+void ScrnLayerSetFlags(HLAYER layer, uint32_t flags);
 // Closes the layer's handle; the layer leaves the list.
-void     ScrnLayerDestroy(HLAYER layer);
-void     ScrnPaint();
-void     ScrnScreenshot(SCRNSCREENSHOTFUNC callback);
+void ScrnLayerDestroy(HLAYER layer);
+void ScrnPaint();
+void ScrnScreenshot(SCRNSCREENSHOTFUNC callback);
 CGxFont* ScrnGetStockFont(uint32_t id);
-float    ScrnGetStockFontHeight(uint32_t id);
+float ScrnGetStockFontHeight(uint32_t id);
 // Installs the font of a stock slot (null empties it) and hands back the
 // font it held; the caller owns both.
 CGxFont* ScrnSetStockFont(uint32_t id, CGxFont* font);
-void     ScrnPerfEnable(int enable);
-int      ScrnPerfIsEnabled();
-void     ScrnPerfToggleDisplayedValues();
-void     ScrnPerfResetTimePeaks();
+void ScrnPerfEnable(int enable);
+int ScrnPerfIsEnabled();
+void ScrnPerfToggleDisplayedValues();
+void ScrnPerfResetTimePeaks();
 // Writes width x height 0xAARRGGBB pixels (top row first) as a one-page PDF
 // whose media box is the image size; false when the file cannot be written.
-bool     GxScreenshotWritePdf(const char* path, const uint32_t* pixels, uint32_t width,
-                              uint32_t height);
+bool GxScreenshotWritePdf(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height);
 
 #endif

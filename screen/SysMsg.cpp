@@ -18,10 +18,10 @@ const uint8_t s_colors[SYSMSG_NUMTYPES][3] = {{255, 255, 255}, {255, 255, 127}, 
 
 struct Keyword {
     const char* word;
-    uint32_t    bit;
+    uint32_t bit;
 };
 const Keyword s_keywords[] = {
-    {"general", SYSMSG_CAT_GENERAL}, {"world", SYSMSG_CAT_WORLD},     {"ui", SYSMSG_CAT_UI},
+    {"general", SYSMSG_CAT_GENERAL},     {"world", SYSMSG_CAT_WORLD},   {"ui", SYSMSG_CAT_UI},
     {"animation", SYSMSG_CAT_ANIMATION}, {"models", SYSMSG_CAT_MODELS}, {"objects", SYSMSG_CAT_OBJECTS},
     {"movement", SYSMSG_CAT_MOVEMENT},
 };
@@ -32,37 +32,37 @@ const Keyword s_keywords[] = {
 // ---------------------------------------------------------------------------
 
 struct OutputDisplayInfo {
-    uint32_t    time;
-    char        text[256];
-    bool        pending;  // text waits to become the string (the old one goes then)
-    CGxString*  string;
-    uint32_t    color;
+    uint32_t time;
+    char text[256];
+    bool pending;  // text waits to become the string (the old one goes then)
+    CGxString* string;
+    uint32_t color;
 };
 
 // The system messages' state, in one record: the channel (its lock covers
 // it and the log file, so messages may come from any thread) and the
 // on-screen output.
 struct SysMsgState {
-    QCritSect           lock;
-    int                 enabled = 1;
-    SYSMSG_TYPE         minLevel = SYSMSG_INFO;
-    SYSMSG_TYPE         maxLevel = SYSMSG_FATAL;
-    uint32_t            filter = SYSMSG_CAT_ALL;
-    HOSFILE__*          log = nullptr;
-    SYSMSGCALLBACK      callback = nullptr;
+    QCritSect lock;
+    int enabled = 1;
+    SYSMSG_TYPE minLevel = SYSMSG_INFO;
+    SYSMSG_TYPE maxLevel = SYSMSG_FATAL;
+    uint32_t filter = SYSMSG_CAT_ALL;
+    HOSFILE__* log = nullptr;
+    SYSMSGCALLBACK callback = nullptr;
 
-    QCritSect           slotLock;
-    OutputDisplayInfo   slots[ZynSysMessageOutput::kSlots];
-    uint32_t            next = 0;
-    CGxStringBatch*     batch = nullptr;
-    CGxFont*            font = nullptr;
-    bool                ownFont = false;
-    HLAYER              layer = nullptr;
-    bool                initialized = false;
-    std::atomic<bool>   outputEnabled{false};  // read by Output on any thread
-    bool                hidden = false;
-    bool                newMessage = false;
-    uint32_t            (*clock)() = nullptr;
+    QCritSect slotLock;
+    OutputDisplayInfo slots[ZynSysMessageOutput::kSlots];
+    uint32_t next = 0;
+    CGxStringBatch* batch = nullptr;
+    CGxFont* font = nullptr;
+    bool ownFont = false;
+    HLAYER layer = nullptr;
+    bool initialized = false;
+    std::atomic<bool> outputEnabled{false};  // read by Output on any thread
+    bool hidden = false;
+    bool newMessage = false;
+    uint32_t (*clock)() = nullptr;
 };
 SysMsgState s_sysMsg;
 
@@ -80,9 +80,7 @@ void Append(char* buffer, const char* text, uint32_t size) {
     }
 }
 
-uint32_t Now() {
-    return s_sysMsg.clock ? s_sysMsg.clock() : OsGetAsyncTimeMsPrecise();
-}
+uint32_t Now() { return s_sysMsg.clock ? s_sysMsg.clock() : OsGetAsyncTimeMsPrecise(); }
 
 }  // namespace
 
@@ -109,7 +107,8 @@ int SysMsgAdd(const char* text, SYSMSG_TYPE severity, uint32_t categories) {
     SYSMSGCALLBACK callback = nullptr;
     {
         Locked lock;
-        if (severity < s_sysMsg.minLevel || severity > s_sysMsg.maxLevel || !(categories & s_sysMsg.filter) || !s_sysMsg.enabled || !*text) {
+        if (severity < s_sysMsg.minLevel || severity > s_sysMsg.maxLevel || !(categories & s_sysMsg.filter) ||
+            !s_sysMsg.enabled || !*text) {
             return 1;
         }
         static const char letters[] = "GWUAMOS";
@@ -252,8 +251,8 @@ void SysMsgEnableFileLog(const char* folder) {
         if (OsFileExists(name)) {
             continue;
         }
-        HOSFILE__* file = OsCreateFile(name, OS_GENERIC_WRITE, OS_FILE_SHARE_READ, OS_CREATE_NEW,
-                                       OS_FILE_ATTRIBUTE_NORMAL, 0);
+        HOSFILE__* file =
+            OsCreateFile(name, OS_GENERIC_WRITE, OS_FILE_SHARE_READ, OS_CREATE_NEW, OS_FILE_ATTRIBUTE_NORMAL, 0);
         if (file) {
             Locked lock;
             s_sysMsg.log = file;
@@ -421,17 +420,11 @@ void ZynSysMessageOutput::Enable() {
     }
 }
 
-void ZynSysMessageOutput::Disable() {
-    s_sysMsg.outputEnabled = false;
-}
+void ZynSysMessageOutput::Disable() { s_sysMsg.outputEnabled = false; }
 
-void ZynSysMessageOutput::Show() {
-    s_sysMsg.hidden = false;
-}
+void ZynSysMessageOutput::Show() { s_sysMsg.hidden = false; }
 
-void ZynSysMessageOutput::Hide() {
-    s_sysMsg.hidden = true;
-}
+void ZynSysMessageOutput::Hide() { s_sysMsg.hidden = true; }
 
 /// Records a message in the next slot (any thread).
 void ZynSysMessageOutput::Output(const char* text, SYSMSG_TYPE severity) {
@@ -468,8 +461,8 @@ void ZynSysMessageOutput::Paint(void*, const RECTF*, const RECTF* visible, float
         if (slot.pending) {
             GxuFontDestroyString(slot.string);
             if (slot.text[0]) {
-                GxuFontCreateString(s_sysMsg.font, slot.text, kLineHeight, position, 1.0f, kLineHeight, 0.0f, slot.string,
-                                    GxVJ_Middle, GxHJ_Left, 0xF44, CImVector(slot.color), -0.45f);
+                GxuFontCreateString(s_sysMsg.font, slot.text, kLineHeight, position, 1.0f, kLineHeight, 0.0f,
+                                    slot.string, GxVJ_Middle, GxHJ_Left, 0xF44, CImVector(slot.color), -0.45f);
                 created = slot.string != nullptr;
             }
             slot.pending = false;
@@ -506,9 +499,7 @@ CGxString* ZynSysMessageOutput::RowString(uint32_t row) {
     return s_sysMsg.slots[(s_sysMsg.next + row) % kSlots].string;
 }
 
-void ZynSysMessageOutput::SetClock(uint32_t (*clock)()) {
-    s_sysMsg.clock = clock;
-}
+void ZynSysMessageOutput::SetClock(uint32_t (*clock)()) { s_sysMsg.clock = clock; }
 
 // ---------------------------------------------------------------------------
 // Console variables

@@ -39,7 +39,7 @@ void PanGains(float pan, float& left, float& right) {
 // straight ahead; the low-frequency channel takes no positioned sound.
 struct SPEAKER {
     uint32_t channel;
-    float    angle;
+    float angle;
 };
 const SPEAKER kSurround[5] = {{2, 0.0f}, {1, 30.0f}, {5, 110.0f}, {4, 250.0f}, {0, 330.0f}};
 
@@ -210,9 +210,7 @@ int32_t Mixer::Set3DElevation(long sourceNode, float degrees) {
     return AUDIO_NOERR;
 }
 
-void Mixer::SetSpatialization(uint32_t algorithm) {
-    m_spatialization.store(algorithm);
-}
+void Mixer::SetSpatialization(uint32_t algorithm) { m_spatialization.store(algorithm); }
 
 float Mixer::Parameter(uint32_t input, uint32_t parameter) const {
     if (input >= MIXER_INPUTS) {
@@ -220,11 +218,11 @@ float Mixer::Parameter(uint32_t input, uint32_t parameter) const {
     }
     const INPUT& in = m_params[input];
     switch (parameter) {
-    case 0: return in.azimuth.load();
-    case 1: return in.elevation.load();
-    case 2: return in.distance.load();
-    case 3: return in.gainDb.load();
-    default: return 0.0f;
+        case 0: return in.azimuth.load();
+        case 1: return in.elevation.load();
+        case 2: return in.distance.load();
+        case 3: return in.gainDb.load();
+        default: return 0.0f;
     }
 }
 

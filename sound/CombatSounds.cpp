@@ -48,18 +48,16 @@ struct FOOTSTEPSOUNDS {
 };
 
 struct COMBATSOUNDS {
-    std::vector<IMPACTSOUNDARRAY>                  impacts;
-    WEAPONSOUNDS                                   swings[NUM_WEAPONSWING_SOUNDTYPES];
-    std::unordered_map<int32_t, SHEATHSOUNDS>      sheaths;
-    std::unordered_map<int32_t, FOOTSTEPSOUNDS>    footsteps;
-    uint32_t                                       numTerrains = 0;
+    std::vector<IMPACTSOUNDARRAY> impacts;
+    WEAPONSOUNDS swings[NUM_WEAPONSWING_SOUNDTYPES];
+    std::unordered_map<int32_t, SHEATHSOUNDS> sheaths;
+    std::unordered_map<int32_t, FOOTSTEPSOUNDS> footsteps;
+    uint32_t numTerrains = 0;
 };
 
 COMBATSOUNDS s_combat;
 
-C3Vector Raised(const C3Vector& p) {
-    return C3Vector(p.x, p.y, p.z + kRaise);
-}
+C3Vector Raised(const C3Vector& p) { return C3Vector(p.x, p.y, p.z + kRaise); }
 
 bool IsMetal(uint32_t material) {
     const MaterialRec* rec = g_materialDB.GetRecord(static_cast<int32_t>(material));
@@ -67,9 +65,7 @@ bool IsMetal(uint32_t material) {
 }
 
 // Table length for the largest id of a table (0 when it has no rows).
-uint32_t LengthOf(int32_t rows, int32_t maxId) {
-    return rows > 0 && maxId >= 0 ? static_cast<uint32_t>(maxId) + 1 : 0;
-}
+uint32_t LengthOf(int32_t rows, int32_t maxId) { return rows > 0 && maxId >= 0 ? static_cast<uint32_t>(maxId) + 1 : 0; }
 
 void PlayAt(SOUNDCATEGORIES category, uint32_t id, const C3Vector& position, float volume) {
     if (id != 0) {
@@ -203,9 +199,7 @@ void FootstepTerrainInitialize() {
     }
 }
 
-void CombatSoundsShutdown() {
-    s_combat = COMBATSOUNDS();
-}
+void CombatSoundsShutdown() { s_combat = COMBATSOUNDS(); }
 
 // ---------------------------------------------------------------------------
 // Plays
@@ -251,8 +245,7 @@ void SndInterfacePlayDeflectedSound(const C3Vector& position) {
 }
 
 void SndInterfacePlayImmuneOrAbsorbedSound(const C3Vector& position) {
-    PlayAt(SOUNDCATEGORY_0, static_cast<uint32_t>(SoundSpecialId(SOUNDSPECIAL_ABSORB_GET_HIT)), Raised(position),
-           1.0f);
+    PlayAt(SOUNDCATEGORY_0, static_cast<uint32_t>(SoundSpecialId(SOUNDSPECIAL_ABSORB_GET_HIT)), Raised(position), 1.0f);
 }
 
 void SndInterfacePlayWeaponSwooshSound(int32_t kind, bool critical, const C3Vector& position, bool soft) {
@@ -277,8 +270,8 @@ uint32_t GetFootstepTerrain(int32_t footstepSet, uint32_t terrainType, bool spla
     return sound < cells.size() ? cells[sound] : 0;
 }
 
-void SndInterfacePlayFootstepSound(int32_t footstepSet, const C3Vector& position, uint32_t terrainType,
-                                   bool splashing, bool large) {
+void SndInterfacePlayFootstepSound(int32_t footstepSet, const C3Vector& position, uint32_t terrainType, bool splashing,
+                                   bool large) {
     if (!SoundCVarOn("MasterSoundEffects")) {
         return;
     }
@@ -325,15 +318,16 @@ void SndInterfacePlayItemSound(uint32_t kind, int32_t itemDisplayId, bool wrappe
         return;
     }
     if (wrapped) {
-        const int32_t id = SoundSpecialId(kind == 1 ? SOUNDSPECIAL_WRAPPED_ITEM_DROP : SOUNDSPECIAL_WRAPPED_ITEM_PICKUP);
+        const int32_t id =
+            SoundSpecialId(kind == 1 ? SOUNDSPECIAL_WRAPPED_ITEM_DROP : SOUNDSPECIAL_WRAPPED_ITEM_PICKUP);
         if (id > 0) {
             SndInterfacePlaySound(id);
         }
         return;
     }
     const ItemDisplayInfoRec* display = g_itemDisplayInfoDB.GetRecord(itemDisplayId);
-    const ItemGroupSoundsRec* group = display != nullptr ? g_itemGroupSoundsDB.GetRecord(display->m_GroupSoundID)
-                                                         : nullptr;
+    const ItemGroupSoundsRec* group =
+        display != nullptr ? g_itemGroupSoundsDB.GetRecord(display->m_GroupSoundID) : nullptr;
     if (group != nullptr && group->m_SoundID[kind] > 0) {
         SndInterfacePlaySound(group->m_SoundID[kind]);
     }

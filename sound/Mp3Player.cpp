@@ -48,9 +48,7 @@ off_t SeekThroughFileLayer(void* handle, off_t offset, int whence) {
 
 MP3Player::MP3Player() = default;
 
-MP3Player::~MP3Player() {
-    Reset();
-}
+MP3Player::~MP3Player() { Reset(); }
 
 void MP3Player::CloseDecoder() {
     std::lock_guard<std::mutex> lock(m_decodeLock);
@@ -162,9 +160,7 @@ void MP3Player::Start() {
     SetStreamState(e_active);
 }
 
-void MP3Player::Stop() {
-    m_started.store(false);
-}
+void MP3Player::Stop() { m_started.store(false); }
 
 void MP3Player::Reset() {
     m_started.store(false);
@@ -177,9 +173,7 @@ void MP3Player::Reset() {
     m_ring.Clear();
 }
 
-int32_t MP3Player::MovieVolume() const {
-    return static_cast<int16_t>(256.0f * m_volume.load());
-}
+int32_t MP3Player::MovieVolume() const { return static_cast<int16_t>(256.0f * m_volume.load()); }
 
 void MP3Player::SetVolume(float volume) {
     m_volume.store(volume);

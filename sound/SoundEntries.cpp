@@ -27,18 +27,18 @@ struct CaseLess {
 };
 
 struct REVERBINFO {
-    bool                             valid = false;
+    bool valid = false;
     OSSOUND_REVERB_CHANNELPROPERTIES properties = {};
 };
 
 struct ENTRYSTATE {
     std::vector<std::unique_ptr<SOUNDDEFINITION>> definitions;  // by entry id
-    std::deque<std::string>                       names;        // every distinct full file name once
-    std::map<std::string, const char*, CaseLess>  nameIndex;
-    std::vector<REVERBINFO>                       reverbTable;
-    int32_t                                       providerNormal = 0;
-    int32_t                                       providerUnderwater = 0;
-    OSSOUND_REVERB_PROPERTIES                     listenerReverb = {};
+    std::deque<std::string> names;                              // every distinct full file name once
+    std::map<std::string, const char*, CaseLess> nameIndex;
+    std::vector<REVERBINFO> reverbTable;
+    int32_t providerNormal = 0;
+    int32_t providerUnderwater = 0;
+    OSSOUND_REVERB_PROPERTIES listenerReverb = {};
 };
 
 ENTRYSTATE s_entries;
@@ -48,9 +48,7 @@ T Clamp(T v, T lo, T hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-int32_t Truncate(float v) {
-    return QSaturate<int32_t>(static_cast<double>(v));
-}
+int32_t Truncate(float v) { return QSaturate<int32_t>(static_cast<double>(v)); }
 
 // The stored copy of a full file name (one per name in any letter case).
 const char* InternName(const std::string& name) {
@@ -294,9 +292,7 @@ void SOUNDDEFINITION::Set3DParams(Sound* sound, const C3Vector& position) const 
     sound->SetDistances(m_minDistance, 100000.0f);
 }
 
-void SOUNDDEFINITION::SetReverbProperties(Sound* sound) const {
-    sound->SetReverbProperties(GetReverbType(m_reverbId));
-}
+void SOUNDDEFINITION::SetReverbProperties(Sound* sound) const { sound->SetReverbProperties(GetReverbType(m_reverbId)); }
 
 // ---------------------------------------------------------------------------
 // Start-up and lookups
@@ -328,9 +324,7 @@ SOUNDDEFINITION* ISndInterfaceGetSndEntry(int32_t id) {
     return s_entries.definitions[static_cast<size_t>(id)].get();
 }
 
-const SoundEntriesRec* SoundEntryRow(int32_t id) {
-    return id > 0 ? g_soundEntriesDB.GetRecord(id) : nullptr;
-}
+const SoundEntriesRec* SoundEntryRow(int32_t id) { return id > 0 ? g_soundEntriesDB.GetRecord(id) : nullptr; }
 
 uint32_t SndInterfaceEntryFileCount(int32_t soundId) {
     const SOUNDDEFINITION* def = ISndInterfaceGetSndEntry(soundId);
@@ -355,9 +349,7 @@ const OSSOUND_REVERB_CHANNELPROPERTIES* GetReverbType(int32_t reverbId) {
     return &s_entries.reverbTable[static_cast<size_t>(reverbId)].properties;
 }
 
-const OSSOUND_REVERB_PROPERTIES* SoundListenerReverb() {
-    return &s_entries.listenerReverb;
-}
+const OSSOUND_REVERB_PROPERTIES* SoundListenerReverb() { return &s_entries.listenerReverb; }
 
 bool SoundInterfaceIsSoundLooping(int32_t soundId, bool* looping) {
     const SOUNDDEFINITION* def = ISndInterfaceGetSndEntry(soundId);
@@ -422,9 +414,7 @@ bool InternalPlaySound(SOUNDCATEGORIES category, int32_t id, const C3Vector& pos
     return true;
 }
 
-bool SndInterfacePlaySound(int32_t soundId) {
-    return InternalPlaySound(SOUNDCATEGORY_0, soundId, -1);
-}
+bool SndInterfacePlaySound(int32_t soundId) { return InternalPlaySound(SOUNDCATEGORY_0, soundId, -1); }
 
 bool SndInterfacePlaySound(int32_t soundId, const C3Vector& position, int32_t fileIndex, float volumeScale) {
     return InternalPlaySound(SOUNDCATEGORY_0, soundId, position, fileIndex, volumeScale);
@@ -474,9 +464,7 @@ Sound* SndInterfacePlayLoopedSound(int32_t soundId, bool ignoreMaster) {
     return PlayLooped2DSound(soundId, false, ignoreMaster);
 }
 
-Sound* SndInterfacePlayLoopedAmbienceSound(int32_t soundId) {
-    return PlayLooped2DSound(soundId, true, false);
-}
+Sound* SndInterfacePlayLoopedAmbienceSound(int32_t soundId) { return PlayLooped2DSound(soundId, true, false); }
 
 Sound* SndInterfaceCreateSound(uint64_t guid, const C3Vector& position, int32_t soundId, float fadeInSeconds,
                                int32_t fileIndex) {
@@ -539,13 +527,9 @@ bool SoundPositionCallback(uint64_t guid, C3Vector& position) {
 }
 }  // namespace
 
-void SndInterfaceSetPositionCallback() {
-    Sound::SetPositionUpdateCallback(SoundPositionCallback);
-}
+void SndInterfaceSetPositionCallback() { Sound::SetPositionUpdateCallback(SoundPositionCallback); }
 
-void SndInterfaceClearPositionCallback() {
-    Sound::SetPositionUpdateCallback(nullptr);
-}
+void SndInterfaceClearPositionCallback() { Sound::SetPositionUpdateCallback(nullptr); }
 
 // The four entries found by name (the last row of each name wins).
 namespace {
@@ -554,9 +538,7 @@ const char* const kSpecialNames[4] = {"(DONOTRENAME)AbsorbGetHit", "(DONOTRENAME
                                       "(DONOTRENAME)WrappedItemPickup", "(DONOTRENAME)WrappedItemDrop"};
 }  // namespace
 
-int32_t SoundSpecialId(SOUNDSPECIAL which) {
-    return which < 4 ? s_specialIds[which] : 0;
-}
+int32_t SoundSpecialId(SOUNDSPECIAL which) { return which < 4 ? s_specialIds[which] : 0; }
 
 void SoundIDInitialize() {
     for (int32_t& id : s_specialIds) {

@@ -25,22 +25,18 @@ constexpr float kLoopFade = 3.0f;
 constexpr uint32_t WATERFLAG_FULL_VOLUME = 0x1;
 constexpr uint32_t WATERFLAG_SEEN_UNDERWATER = 0x2;
 
-float LengthSquared(const C3Vector& v) {
-    return v.x * v.x + v.y * v.y + v.z * v.z;
-}
+float LengthSquared(const C3Vector& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
-bool Same(const C3Vector& a, const C3Vector& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
+bool Same(const C3Vector& a, const C3Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 struct LIQUIDINFO {
-    Sound*                 sound = nullptr;
-    uint32_t               subTypes[kSubKinds] = {};
+    Sound* sound = nullptr;
+    uint32_t subTypes[kSubKinds] = {};
     const SoundEntriesRec* records[kSubKinds] = {};
-    C3Vector               soundOffset[kSubKinds];
-    C3Vector               reportedOffset[kSubKinds];
-    bool                   nearFlag[kSubKinds] = {};
-    uint32_t               playingSubType = 0;
+    C3Vector soundOffset[kSubKinds];
+    C3Vector reportedOffset[kSubKinds];
+    bool nearFlag[kSubKinds] = {};
+    uint32_t playingSubType = 0;
 
     void RegisterSubType(uint32_t sub, const C3Vector& reported);
     void UpdateSound(uint32_t sub, const C3Vector& player, bool paused, bool fullVolume);
@@ -49,24 +45,24 @@ struct LIQUIDINFO {
 
 struct LOOPEDDOODADDESC {
     C3Vector positions[kEmitters];
-    bool     active[kEmitters] = {};
-    bool     moved[kEmitters] = {};
-    int32_t  soundId = 0;
-    Sound*   sound = nullptr;
-    int32_t  placed = -1;
+    bool active[kEmitters] = {};
+    bool moved[kEmitters] = {};
+    int32_t soundId = 0;
+    Sound* sound = nullptr;
+    int32_t placed = -1;
 
-    bool    Update(const C3Vector& listener);
+    bool Update(const C3Vector& listener);
     int32_t GetClosestIndex(const C3Vector& listener) const;
     int32_t FindPreemptSound(const C3Vector& position, const C3Vector& listener) const;
 };
 
 struct LOOPSTATE {
-    LIQUIDINFO       liquids[kLiquids];
-    int32_t          waterPaused = -1;
-    uint32_t         waterFlags = 0;
-    bool             waterRegistered = false;
+    LIQUIDINFO liquids[kLiquids];
+    int32_t waterPaused = -1;
+    uint32_t waterFlags = 0;
+    bool waterRegistered = false;
     LOOPEDDOODADDESC loops[kLoops];
-    bool             loopsRegistered = false;
+    bool loopsRegistered = false;
 };
 
 LOOPSTATE s_loops;
@@ -366,9 +362,7 @@ void WaterSetPaused(bool paused) {
     s_loops.waterPaused = state;
 }
 
-Sound* SndInterfaceWaterSound(uint32_t liquid) {
-    return liquid < kLiquids ? s_loops.liquids[liquid].sound : nullptr;
-}
+Sound* SndInterfaceWaterSound(uint32_t liquid) { return liquid < kLiquids ? s_loops.liquids[liquid].sound : nullptr; }
 
 // ---------------------------------------------------------------------------
 // Shared-loop interface

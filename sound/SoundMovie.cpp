@@ -29,10 +29,10 @@ private:
 };
 
 struct MOVIESOUND {
-    MovieAudioNode*    node = nullptr;
-    long               nodeId = 0;
-    SRC_STATE*         resampler = nullptr;
-    uint32_t           rate = 0;
+    MovieAudioNode* node = nullptr;
+    long nodeId = 0;
+    SRC_STATE* resampler = nullptr;
+    uint32_t rate = 0;
     std::vector<float> converted;
 };
 
@@ -99,9 +99,7 @@ void SoundMovieAudio(const float* frames, uint32_t count, uint32_t rate) {
     }
 }
 
-void SoundMovieAudioInitialize() {
-    PlatformMovieSetAudioSink(SoundMovieAudio);
-}
+void SoundMovieAudioInitialize() { PlatformMovieSetAudioSink(SoundMovieAudio); }
 
 void SoundMovieAudioShutdown() {
     PlatformMovieSetAudioSink(nullptr);

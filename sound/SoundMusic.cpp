@@ -18,42 +18,40 @@ constexpr uint32_t kAtOnce = 0xFFFFFFFFu;
 
 struct MUSICSTATE {
     // Zone music.
-    Sound*              scriptMusic = nullptr;
-    bool                paused = false;
+    Sound* scriptMusic = nullptr;
+    bool paused = false;
     const ZoneMusicRec* ghostSet = nullptr;
     const ZoneMusicRec* zoneSet = nullptr;
     const ZoneMusicRec* playingSet = nullptr;
-    Sound*              track = nullptr;
-    uint32_t            nextStart = kAtOnce;
-    NVeltrax::CRndSeed  rndSeed;
-    bool                zoneMusicRegistered = false;
+    Sound* track = nullptr;
+    uint32_t nextStart = kAtOnce;
+    NVeltrax::CRndSeed rndSeed;
+    bool zoneMusicRegistered = false;
     // Zone intro.
-    Sound*              intro = nullptr;
-    int32_t             introZoneMusicId = 0;
-    int32_t             introId = 0;
-    int32_t             introPriority = -1;
+    Sound* intro = nullptr;
+    int32_t introZoneMusicId = 0;
+    int32_t introId = 0;
+    int32_t introPriority = -1;
     std::vector<uint32_t> introStarts;
     // Ambience.
     const SoundAmbienceRec* ambienceRow = nullptr;
-    Sound*              ambience = nullptr;
-    int32_t             ambienceId = 0;
-    int32_t             ambiencePaused = -1;
-    int32_t             ghostAmbience = 0;
-    int32_t             underwaterAmbience = 0;
+    Sound* ambience = nullptr;
+    int32_t ambienceId = 0;
+    int32_t ambiencePaused = -1;
+    int32_t ghostAmbience = 0;
+    int32_t underwaterAmbience = 0;
     // Glue music.
-    Sound*              glue = nullptr;
-    char                glueName[260] = {};
+    Sound* glue = nullptr;
+    char glueName[260] = {};
     // The world tick.
-    uint32_t            tickAccumulator = 0;
-    bool                worldRegistered = false;
-    bool                worldStarted = false;
+    uint32_t tickAccumulator = 0;
+    bool worldRegistered = false;
+    bool worldStarted = false;
 };
 
 MUSICSTATE s_music;
 
-uint32_t Now() {
-    return EventGetTime();
-}
+uint32_t Now() { return EventGetTime(); }
 
 // Day from 05:30 up to 21:00 of the game clock; an unknown time is day.
 int32_t DayOrNight() {
@@ -83,9 +81,7 @@ void StopAndForget(Sound*& sound, float seconds) {
 // Zone music
 // ---------------------------------------------------------------------------
 
-const ZoneMusicRec* WantedSet() {
-    return g_isGhost == 1 ? s_music.ghostSet : s_music.zoneSet;
-}
+const ZoneMusicRec* WantedSet() { return g_isGhost == 1 ? s_music.ghostSet : s_music.zoneSet; }
 
 void PlayMusic() {
     if (s_music.track != nullptr) {
@@ -118,9 +114,8 @@ int ZoneMusicIdle(const void* /*data*/, void* /*param*/) {
     const uint32_t now = Now();
     if (s_music.track != nullptr && !s_music.track->IsPlaying()) {
         if (s_music.playingSet != nullptr) {
-            s_music.nextStart =
-                now + static_cast<uint32_t>(SoundMusicSilence(*s_music.playingSet, g_currentAmbience == 1,
-                                                              s_music.rndSeed));
+            s_music.nextStart = now + static_cast<uint32_t>(SoundMusicSilence(*s_music.playingSet,
+                                                                              g_currentAmbience == 1, s_music.rndSeed));
         } else {
             s_music.nextStart = now + 6000;
         }
@@ -159,7 +154,8 @@ void ZoneMusicInitialize() {
     s_music.ghostSet = nullptr;
     for (int32_t r = 0; r < g_zoneMusicDB.GetNumRecords() && s_music.ghostSet == nullptr; ++r) {
         const ZoneMusicRec* rec = g_zoneMusicDB.GetRecordByIndex(r);
-        if (rec != nullptr && rec->m_MusicName != nullptr && std::strcmp(rec->m_MusicName, "GhostMusic (DONOTRENAME)") == 0) {
+        if (rec != nullptr && rec->m_MusicName != nullptr &&
+            std::strcmp(rec->m_MusicName, "GhostMusic (DONOTRENAME)") == 0) {
             s_music.ghostSet = rec;
         }
     }
@@ -280,9 +276,9 @@ void UpdateAmbience(bool immediate) {
     } else if (g_underWater >= 1) {
         wanted = s_music.underwaterAmbience;
     } else {
-        wanted = s_music.ambienceRow != nullptr
-                     ? (g_currentAmbience == 1 ? s_music.ambienceRow->m_NightSoundID : s_music.ambienceRow->m_DaySoundID)
-                     : 0;
+        wanted = s_music.ambienceRow != nullptr ? (g_currentAmbience == 1 ? s_music.ambienceRow->m_NightSoundID
+                                                                          : s_music.ambienceRow->m_DaySoundID)
+                                                : 0;
     }
     if (s_music.ambience != nullptr) {
         if (s_music.ambienceId == wanted) {
@@ -452,9 +448,7 @@ void SndInterfaceZoneMusicPause(bool paused) {
     }
 }
 
-bool SndInterfaceZoneMusicIsPaused() {
-    return s_music.paused;
-}
+bool SndInterfaceZoneMusicIsPaused() { return s_music.paused; }
 
 void SndInterfaceAmbiencePause(bool paused) {
     const int32_t state = paused ? 1 : 0;
@@ -471,13 +465,9 @@ void SndInterfaceAmbiencePause(bool paused) {
     }
 }
 
-bool SndInterfaceAmbienceIsPaused() {
-    return s_music.ambiencePaused == 1;
-}
+bool SndInterfaceAmbienceIsPaused() { return s_music.ambiencePaused == 1; }
 
-int32_t SoundAmbiencePausedState() {
-    return s_music.ambiencePaused;
-}
+int32_t SoundAmbiencePausedState() { return s_music.ambiencePaused; }
 
 void AmbienceUnderwaterChanged() {
     if (s_music.worldStarted) {
@@ -491,7 +481,8 @@ void AmbienceUnderwaterChanged() {
 
 namespace {
 void StartGlueMusic() {
-    Sound* sound = Sound::Play2DLooped(SOUNDCATEGORY_0, s_music.glueName, static_cast<int>(SOUNDFLAG_NOMASTER), 0, true);
+    Sound* sound =
+        Sound::Play2DLooped(SOUNDCATEGORY_0, s_music.glueName, static_cast<int>(SOUNDFLAG_NOMASTER), 0, true);
     if (sound == nullptr) {
         return;
     }
@@ -526,9 +517,7 @@ void SndInterfaceSetGlueMusic(const char* file) {
     }
 }
 
-void SndInterfaceStopGlueMusic(float seconds) {
-    StopAndForget(s_music.glue, seconds);
-}
+void SndInterfaceStopGlueMusic(float seconds) { StopAndForget(s_music.glue, seconds); }
 
 void GlueMusicInitialize() {}
 

@@ -19,33 +19,29 @@ constexpr uint32_t kHeartbeatMs = 50;
 constexpr int32_t kCategoryLimits[NUM_SOUNDCATEGORIES] = {0x7FFFFFFF, 1, 2, 2, 1, 1, 2, 2, 1, 6, 4};
 
 struct SOUNDSTATE {
-    Sound*   head = nullptr;
-    Sound*   tail = nullptr;
+    Sound* head = nullptr;
+    Sound* tail = nullptr;
     uint32_t count = 0;
-    int32_t  activeInCategory[NUM_SOUNDCATEGORIES] = {};
-    float    masterVolume = 1.0f;
-    float    musicVolume = 0.5f;
-    float    soundVolume = 1.0f;
-    float    ambienceVolume = 0.5f;
-    float    mutingMultiplier = 1.0f;
+    int32_t activeInCategory[NUM_SOUNDCATEGORIES] = {};
+    float masterVolume = 1.0f;
+    float musicVolume = 0.5f;
+    float soundVolume = 1.0f;
+    float ambienceVolume = 0.5f;
+    float mutingMultiplier = 1.0f;
     C3Vector listenerPosition;
     C3Vector listenerFacing;
     SOUNDPOSITIONCALLBACK positionCallback = nullptr;
     uint32_t lastHeartbeat = 0;
-    bool     initialized = false;
-    bool     heartbeatRegistered = false;
-    bool     useLoaderThread = true;
+    bool initialized = false;
+    bool heartbeatRegistered = false;
+    bool useLoaderThread = true;
 };
 
 SOUNDSTATE s_sound;
 
-bool NullPositionUpdateCallback(uint64_t /*handle*/, C3Vector& /*position*/) {
-    return false;
-}
+bool NullPositionUpdateCallback(uint64_t /*handle*/, C3Vector& /*position*/) { return false; }
 
-uint32_t Now() {
-    return EventGetTime();
-}
+uint32_t Now() { return EventGetTime(); }
 
 }  // namespace
 
@@ -247,13 +243,9 @@ void Sound::SetDistances(float minimum, float /*maximum*/) {
     }
 }
 
-bool Sound::IsPlaying() const {
-    return m_player->IsPlaying();
-}
+bool Sound::IsPlaying() const { return m_player->IsPlaying(); }
 
-const char* Sound::GetFileName() const {
-    return m_player->GetSource();
-}
+const char* Sound::GetFileName() const { return m_player->GetSource(); }
 
 // The factor of the sound's group; with NOMASTER the master is divided out
 // again (a master of 0 leaves the factor as it is).
@@ -389,9 +381,7 @@ void Sound::MuteSFX(bool mute) {
     }
 }
 
-void Sound::SetSpeakerMode(int mode) {
-    GlobalAUGraph::SetSpeakerMode(mode);
-}
+void Sound::SetSpeakerMode(int mode) { GlobalAUGraph::SetSpeakerMode(mode); }
 
 float Sound::MasterVolume() { return s_sound.masterVolume; }
 float Sound::MusicVolume() { return s_sound.musicVolume; }
@@ -408,13 +398,9 @@ void Sound::SetListenerAttributes(const C3Vector& position, const C3Vector* /*ve
     s_sound.listenerFacing = facing;
 }
 
-void Sound::GetListenerPosition(C3Vector& out) {
-    out = s_sound.listenerPosition;
-}
+void Sound::GetListenerPosition(C3Vector& out) { out = s_sound.listenerPosition; }
 
-void Sound::SetPositionUpdateCallback(SOUNDPOSITIONCALLBACK callback) {
-    s_sound.positionCallback = callback;
-}
+void Sound::SetPositionUpdateCallback(SOUNDPOSITIONCALLBACK callback) { s_sound.positionCallback = callback; }
 
 // ---------------------------------------------------------------------------
 // Life cycle
@@ -462,9 +448,7 @@ void Sound::Shutdown() {
     s_sound.initialized = false;
 }
 
-bool Sound::Initialized() {
-    return s_sound.initialized;
-}
+bool Sound::Initialized() { return s_sound.initialized; }
 
 // At most every 50 ms: volumes and fades, 3D positions, then the reaping
 // of finished sounds.
@@ -498,38 +482,22 @@ void Sound::ReapSounds() {
     }
 }
 
-Sound* Sound::Newest() {
-    return s_sound.tail;
-}
+Sound* Sound::Newest() { return s_sound.tail; }
 
-uint32_t Sound::ActiveCount() {
-    return s_sound.count;
-}
+uint32_t Sound::ActiveCount() { return s_sound.count; }
 
 int32_t Sound::ActiveInCategory(int32_t category) {
     return category >= 0 && category < NUM_SOUNDCATEGORIES ? s_sound.activeInCategory[category] : 0;
 }
 
-void SoundUseLoaderThread(bool use) {
-    s_sound.useLoaderThread = use;
-}
+void SoundUseLoaderThread(bool use) { s_sound.useLoaderThread = use; }
 
-void SoundRunLoaderPass() {
-    LoaderThread::RunPass();
-}
+void SoundRunLoaderPass() { LoaderThread::RunPass(); }
 
-void SoundUseOutputDevice(bool use) {
-    GlobalAUGraph::SetUseDevice(use);
-}
+void SoundUseOutputDevice(bool use) { GlobalAUGraph::SetUseDevice(use); }
 
-void SoundRenderOutput(float* out, uint32_t frames) {
-    GlobalAUGraph::Render(out, frames);
-}
+void SoundRenderOutput(float* out, uint32_t frames) { GlobalAUGraph::Render(out, frames); }
 
-uint32_t SoundOutputChannels() {
-    return GlobalAUGraph::Channels();
-}
+uint32_t SoundOutputChannels() { return GlobalAUGraph::Channels(); }
 
-void SoundDumpMixer() {
-    GlobalAUGraph::GetMixer().Dump(1);
-}
+void SoundDumpMixer() { GlobalAUGraph::GetMixer().Dump(1); }

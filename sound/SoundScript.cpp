@@ -8,9 +8,7 @@ extern "C" {
 namespace {
 
 // A string argument, or a number in its text form; null otherwise.
-const char* StringArg(lua_State* L) {
-    return lua_isstring(L, 1) ? lua_tostring(L, 1) : nullptr;
-}
+const char* StringArg(lua_State* L) { return lua_isstring(L, 1) ? lua_tostring(L, 1) : nullptr; }
 
 int Script_PlaySound(lua_State* L) {
     const char* name = StringArg(L);

@@ -8,19 +8,15 @@ namespace {
 
 struct SETTINGSSTATE {
     SOUNDIMPORTS imports = {};
-    bool         switchedOff = false;
-    bool         started = false;
+    bool switchedOff = false;
+    bool started = false;
 };
 
 SETTINGSSTATE s_settings;
 
-int IntOf(const char* value) {
-    return std::atoi(value != nullptr ? value : "0");
-}
+int IntOf(const char* value) { return std::atoi(value != nullptr ? value : "0"); }
 
-float FloatOf(const char* value) {
-    return static_cast<float>(std::atof(value != nullptr ? value : "0"));
-}
+float FloatOf(const char* value) { return static_cast<float>(std::atof(value != nullptr ? value : "0")); }
 
 bool SpeakerModeHandler(CVar*, const char*, const char* value, void*) {
     Sound::SetSpeakerMode(IntOf(value));
@@ -100,26 +96,18 @@ void SoundSetImports(const SOUNDIMPORTS* imports) {
     s_settings.imports = imports != nullptr ? *imports : SOUNDIMPORTS{};
 }
 
-const SOUNDIMPORTS& SoundImports() {
-    return s_settings.imports;
-}
+const SOUNDIMPORTS& SoundImports() { return s_settings.imports; }
 
-bool SoundFileNameIsSafe(const char* name) {
-    return name != nullptr && QFileNameIsSafe(name);
-}
+bool SoundFileNameIsSafe(const char* name) { return name != nullptr && QFileNameIsSafe(name); }
 
 bool SoundCVarOn(const char* name) {
     CVar* var = CVar::Lookup(name);
     return var != nullptr && var->GetInt() != 0;
 }
 
-bool SoundSwitchedOff() {
-    return s_settings.switchedOff;
-}
+bool SoundSwitchedOff() { return s_settings.switchedOff; }
 
-bool SndInterfaceEnabled() {
-    return s_settings.started && !s_settings.switchedOff;
-}
+bool SndInterfaceEnabled() { return s_settings.started && !s_settings.switchedOff; }
 
 // The settings always; the engine and the sound tables unless `nosound`.
 void SndInterfaceInitialize() {

@@ -31,18 +31,18 @@ struct MACRODESC {
 
 struct VOCALSTATE {
     std::map<std::string, int32_t, CaseLess> uiSounds;
-    int32_t   suppressCount = 0;
+    int32_t suppressCount = 0;
     VOCALCELL cells[2][kVocalTypes] = {};
-    int32_t   lastType = kVocalTypes;
-    int32_t   annoyed = 0;
-    int32_t   repeatCount = 0;
+    int32_t lastType = kVocalTypes;
+    int32_t annoyed = 0;
+    int32_t repeatCount = 0;
     std::vector<MACRODESC> macros;
 };
 
 VOCALSTATE s_vocal;
 
-const char* const kMacroNames[kMacroKinds] = {"HELPME", "INCOMING", "CHARGE", "FLEE", "ATTACKMYTARGET", "OUTOFMANA",
-                                              "FOLLOWME", "WAITHERE", "HEALME", "CHEER", "OPENFIRE", "RASPBERRY"};
+const char* const kMacroNames[kMacroKinds] = {"HELPME",   "INCOMING", "CHARGE", "FLEE",  "ATTACKMYTARGET", "OUTOFMANA",
+                                              "FOLLOWME", "WAITHERE", "HEALME", "CHEER", "OPENFIRE",       "RASPBERRY"};
 
 }  // namespace
 
@@ -58,13 +58,9 @@ void InitializeUISounds() {
     }
 }
 
-void ShutdownUISounds() {
-    s_vocal.uiSounds.clear();
-}
+void ShutdownUISounds() { s_vocal.uiSounds.clear(); }
 
-void SoundVocalClearFlags() {
-    s_vocal.suppressCount = 0;
-}
+void SoundVocalClearFlags() { s_vocal.suppressCount = 0; }
 
 void SndInterfacePlayInterfaceSound(const char* name) {
     if (name == nullptr || name[0] == '\0' || s_vocal.suppressCount != 0 || !SoundCVarOn("MasterSoundEffects")) {
@@ -76,13 +72,9 @@ void SndInterfacePlayInterfaceSound(const char* name) {
     }
 }
 
-void SoundInterfaceAddSuppressUISoundCount() {
-    ++s_vocal.suppressCount;
-}
+void SoundInterfaceAddSuppressUISoundCount() { ++s_vocal.suppressCount; }
 
-void SoundInterfaceSubSuppressUISoundCount() {
-    --s_vocal.suppressCount;
-}
+void SoundInterfaceSubSuppressUISoundCount() { --s_vocal.suppressCount; }
 
 // The error-speech lines of one race, the first matching row winning.
 void SndInterfaceInitializeVocalUISounds(int32_t race, int32_t sex) {
@@ -158,9 +150,7 @@ void SndInterfaceRegisterVocalScriptFunctions() {
     }
 }
 
-void SndInterfaceUnregisterVocalScriptFunctions() {
-    s_vocal.macros.clear();
-}
+void SndInterfaceUnregisterVocalScriptFunctions() { s_vocal.macros.clear(); }
 
 int32_t SoundVocalMacroKind(const char* name) {
     for (int32_t k = 0; k < kMacroKinds; ++k) {

@@ -27,9 +27,7 @@ namespace {
 constexpr uint32_t kLoaderPassMs = 100;
 constexpr uint32_t kExpiryPeriodMs = 1000;
 
-void Fatal(const char* message, int line) {
-    QErrDisplayError(QERR_ASSERTION, "Streaming", line, message, false, 1);
-}
+void Fatal(const char* message, int line) { QErrDisplayError(QERR_ASSERTION, "Streaming", line, message, false, 1); }
 
 }  // namespace
 
@@ -55,9 +53,7 @@ bool SoundNameLess::operator()(const std::string& a, const std::string& b) const
 // StreamPlayer and the loader thread
 // ---------------------------------------------------------------------------
 
-StreamPlayer::StreamPlayer() {
-    LoaderThread::Prepend(this);
-}
+StreamPlayer::StreamPlayer() { LoaderThread::Prepend(this); }
 
 StreamPlayer::~StreamPlayer() {
     if (m_state.load() == e_active) {
@@ -220,27 +216,27 @@ void Recycler::Delete(Player* player) {
     const Player::PlayerType type = player->Identify();
     StreamPlayer* stream = static_cast<StreamPlayer*>(player);
     switch (type) {
-    case Player::PLAYER_WAV:
-    case Player::PLAYER_MP3: {
-        player->Reset();
-        std::vector<Player*>& stack = s_stacks[type];
-        const size_t keep = type == Player::PLAYER_WAV ? 4u : 1u;
-        if (stack.size() < keep) {
-            stack.push_back(player);
-        } else {
-            stream->SetStreamState(StreamPlayer::e_dead);
+        case Player::PLAYER_WAV:
+        case Player::PLAYER_MP3: {
+            player->Reset();
+            std::vector<Player*>& stack = s_stacks[type];
+            const size_t keep = type == Player::PLAYER_WAV ? 4u : 1u;
+            if (stack.size() < keep) {
+                stack.push_back(player);
+            } else {
+                stream->SetStreamState(StreamPlayer::e_dead);
+            }
+            break;
         }
-        break;
-    }
-    case Player::PLAYER_MIDI:
-        player->Reset();
-        stream->SetStreamState(StreamPlayer::e_dead);
-        break;
-    default: {
-        char text[64];
-        std::snprintf(text, sizeof text, "unknown Player type %d", static_cast<int>(type));
-        Fatal(text, __LINE__);
-    }
+        case Player::PLAYER_MIDI:
+            player->Reset();
+            stream->SetStreamState(StreamPlayer::e_dead);
+            break;
+        default: {
+            char text[64];
+            std::snprintf(text, sizeof text, "unknown Player type %d", static_cast<int>(type));
+            Fatal(text, __LINE__);
+        }
     }
 }
 
@@ -320,8 +316,8 @@ void StreamingCache::FreeNode(CacheData* node) {
 }
 
 // Opens a file once for every holder, reading its first headerBytes bytes.
-CacheData* StreamingCache::Acquire(const char* name, uint32_t* fileSize, const uint8_t** header,
-                                   uint32_t headerBytes, bool allowShort, uint32_t* headerGot) {
+CacheData* StreamingCache::Acquire(const char* name, uint32_t* fileSize, const uint8_t** header, uint32_t headerBytes,
+                                   bool allowShort, uint32_t* headerGot) {
     std::lock_guard<std::mutex> lock(m_lock);
     *fileSize = 0;
     if (headerGot != nullptr) {
@@ -533,8 +529,8 @@ void StreamingCache::ExpireLocked(uint32_t limit, bool always) {
     }
     struct EXPIREDATA {
         CacheData* node;
-        uint32_t   index;
-        uint32_t   lastUse;
+        uint32_t index;
+        uint32_t lastUse;
     };
     std::vector<EXPIREDATA> candidates;
     std::vector<CacheData*> deadNodes;
@@ -558,9 +554,8 @@ void StreamingCache::ExpireLocked(uint32_t limit, bool always) {
             ++it;
         }
     }
-    std::sort(candidates.begin(), candidates.end(), [](const EXPIREDATA& a, const EXPIREDATA& b) {
-        return static_cast<int32_t>(a.lastUse - b.lastUse) < 0;
-    });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const EXPIREDATA& a, const EXPIREDATA& b) { return static_cast<int32_t>(a.lastUse - b.lastUse) < 0; });
     std::vector<SPARE> freed;
     for (const EXPIREDATA& e : candidates) {
         if (m_totalBytes.load() <= limit && !always) {

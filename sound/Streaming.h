@@ -22,18 +22,18 @@ class Player {
 public:
     enum PlayerType : int32_t { PLAYER_WAV = 0, PLAYER_MP3 = 1, PLAYER_MIDI = 2 };
 
-    virtual             ~Player() = default;
-    virtual void        Start() = 0;
-    virtual void        Stop() = 0;
-    virtual void        Reset() = 0;
-    virtual void        SetVolume(float volume) = 0;
-    virtual bool        IsPlaying() = 0;
-    virtual PlayerType  Identify() const = 0;
+    virtual ~Player() = default;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual void Reset() = 0;
+    virtual void SetVolume(float volume) = 0;
+    virtual bool IsPlaying() = 0;
+    virtual PlayerType Identify() const = 0;
     virtual const char* GetSource() const = 0;
-    virtual void        SetLoopCount(uint32_t /*count*/) {}
-    virtual void        Set3DPositionSpherical(float /*distance*/, float /*azimuth*/, float /*polar*/) {}
+    virtual void SetLoopCount(uint32_t /*count*/) {}
+    virtual void Set3DPositionSpherical(float /*distance*/, float /*azimuth*/, float /*polar*/) {}
     // Loader thread: the player's work while it is active.
-    virtual void        ReadAhead() = 0;
+    virtual void ReadAhead() = 0;
 };
 
 // A player on the loader thread's list.
@@ -41,26 +41,26 @@ class StreamPlayer : public Player {
 public:
     enum StreamState : int32_t { e_idle = 0, e_active = 1, e_dead = 2 };
 
-                        StreamPlayer();
-                        ~StreamPlayer() override;
-    void                SetStreamState(StreamState state);
-    StreamState         GetStreamState() const { return static_cast<StreamState>(m_state.load()); }
+    StreamPlayer();
+    ~StreamPlayer() override;
+    void SetStreamState(StreamState state);
+    StreamState GetStreamState() const { return static_cast<StreamState>(m_state.load()); }
 
 private:
     friend class LoaderThread;
-    StreamPlayer*       m_next = nullptr;   // guarded by the loader list lock
+    StreamPlayer* m_next = nullptr;  // guarded by the loader list lock
     std::atomic<int32_t> m_state{e_idle};
 };
 
 // Stopped players kept for reuse: at most 4 WAV players and 1 MP3 player.
 class Recycler {
 public:
-    static Player*      New(Player::PlayerType type);
-    static void         Delete(Player* player);
+    static Player* New(Player::PlayerType type);
+    static void Delete(Player* player);
     // Number of players kept of a kind.
-    static uint32_t     Kept(Player::PlayerType type);
+    static uint32_t Kept(Player::PlayerType type);
     // Marks every kept player dead (the sound shutdown, before the loader stops).
-    static void         Clear();
+    static void Clear();
 
 private:
     static std::vector<Player*> s_stacks[3];
@@ -69,53 +69,53 @@ private:
 // The thread that lets active players read ahead and deletes dead ones.
 class LoaderThread {
 public:
-    static void         Initialize();
-    static void         CleanUp();
-    static bool         Running() { return s_running.load(); }
+    static void Initialize();
+    static void CleanUp();
+    static bool Running() { return s_running.load(); }
     // One pass over the player list (the thread's loop body; tests without
     // the thread call it themselves).
-    static void         RunPass();
-    static void         Wake();
+    static void RunPass();
+    static void Wake();
     // Number of players on the list.
-    static uint32_t     ListLength();
+    static uint32_t ListLength();
 
 private:
     friend class StreamPlayer;
-    static uint32_t     WorkThread(void* arg);
-    static void         Prepend(StreamPlayer* player);
+    static uint32_t WorkThread(void* arg);
+    static void Prepend(StreamPlayer* player);
     // Frees every dead player (the last pass at shutdown).
-    static void         DeleteDead();
+    static void DeleteDead();
 
-    static std::mutex   s_listLock;
+    static std::mutex s_listLock;
     static StreamPlayer* s_head;
     static std::atomic<bool> s_running;
-    static QThread*     s_thread;
-    static QEvent*      s_wake;
+    static QThread* s_thread;
+    static QEvent* s_wake;
 };
 
 // One chunk of a cached file.
 struct CACHECHUNK {
     std::atomic<uint8_t*> data{nullptr};
-    uint32_t              capacity = 0;  // bytes allocated for data
+    uint32_t capacity = 0;  // bytes allocated for data
     std::atomic<uint32_t> size{0};
     std::atomic<uint32_t> lastUse{0};
-    std::atomic<int32_t>  acquireCount{0};
+    std::atomic<int32_t> acquireCount{0};
 };
 
 // One open sound file of the cache.
 struct CacheData {
-    std::string         key;            // the name as first opened
-    QFile*              file = nullptr;
-    CACHECHUNK*         chunks = nullptr;
-    uint32_t            filePosition = 0;
-    uint32_t            streamBase = 0;
-    uint32_t            streamSize = 0;
-    uint32_t            fileSize = 0;
+    std::string key;  // the name as first opened
+    QFile* file = nullptr;
+    CACHECHUNK* chunks = nullptr;
+    uint32_t filePosition = 0;
+    uint32_t streamBase = 0;
+    uint32_t streamSize = 0;
+    uint32_t fileSize = 0;
     std::atomic<uint32_t> chunkCount{0};
-    uint32_t            chunkSize = 0;
+    uint32_t chunkSize = 0;
     std::atomic<int32_t> acquireCount{0};
-    uint8_t*            header = nullptr;
-    uint32_t            headerBytes = 0;
+    uint8_t* header = nullptr;
+    uint32_t headerBytes = 0;
 };
 
 // Case-insensitive order of file names.
@@ -125,54 +125,53 @@ struct SoundNameLess {
 
 class StreamingCache {
 public:
-    static constexpr uint32_t kLimit = 0x200000;   // 2 MiB of loaded chunks
+    static constexpr uint32_t kLimit = 0x200000;  // 2 MiB of loaded chunks
 
-                        StreamingCache();
-                        ~StreamingCache();
+    StreamingCache();
+    ~StreamingCache();
     // With allowShort, a file shorter than headerBytes gives its whole self
     // as the header (*headerGot says how much).
-    CacheData*          Acquire(const char* name, uint32_t* fileSize, const uint8_t** header, uint32_t headerBytes,
-                                bool allowShort = false, uint32_t* headerGot = nullptr);
-    void                Release(CacheData* item);
-    void                SetCacheParameters(CacheData* item, uint32_t base, uint32_t size, uint32_t chunk);
-    uint32_t            GetTotalChunks(CacheData* item);
-    bool                Load(CacheData* item, uint32_t index, std::atomic<int32_t>** ref);
+    CacheData* Acquire(const char* name, uint32_t* fileSize, const uint8_t** header, uint32_t headerBytes,
+                       bool allowShort = false, uint32_t* headerGot = nullptr);
+    void Release(CacheData* item);
+    void SetCacheParameters(CacheData* item, uint32_t base, uint32_t size, uint32_t chunk);
+    uint32_t GetTotalChunks(CacheData* item);
+    bool Load(CacheData* item, uint32_t index, std::atomic<int32_t>** ref);
     // Render thread: never blocks; false when the chunk is not loaded.
-    bool                Stream(CacheData* item, uint32_t index, const uint8_t** data, uint32_t* size,
-                               std::atomic<int32_t>** ref);
+    bool Stream(CacheData* item, uint32_t index, const uint8_t** data, uint32_t* size, std::atomic<int32_t>** ref);
     // Frees the oldest unheld chunks above `limit` (at most once a second);
     // takes the cache lock itself.
-    void                Expire(uint32_t limit);
-    uint32_t            TotalBytes() const { return m_totalBytes.load(); }
-    uint32_t            NodeCount();
+    void Expire(uint32_t limit);
+    uint32_t TotalBytes() const { return m_totalBytes.load(); }
+    uint32_t NodeCount();
     // Whether a chunk of a file (by name) is loaded.
-    bool                ChunkLoaded(const char* name, uint32_t index);
+    bool ChunkLoaded(const char* name, uint32_t index);
     // Lets the next expiry run at once (tests).
-    void                AllowExpiry() { m_nextExpiry = 0; }
+    void AllowExpiry() { m_nextExpiry = 0; }
     // Frees every chunk and file that nothing holds, whatever the budget.
-    void                Purge();
+    void Purge();
 
 private:
     // `always`: whatever the budget and the time of the last expiry.
-    void                ExpireLocked(uint32_t limit, bool always = false);
-    void                FreeNode(CacheData* node);
+    void ExpireLocked(uint32_t limit, bool always = false);
+    void FreeNode(CacheData* node);
     // Chunk buffers: expired ones are kept for the next loads, up to a
     // quarter of the budget, so streaming does not allocate (and fill) a new
     // block for every chunk.
-    uint8_t*            TakeBuffer(uint32_t bytes, uint32_t* capacity);
-    void                GiveBuffer(uint8_t* data, uint32_t capacity);
+    uint8_t* TakeBuffer(uint32_t bytes, uint32_t* capacity);
+    void GiveBuffer(uint8_t* data, uint32_t capacity);
 
     struct SPARE {
         uint8_t* data;
         uint32_t capacity;
     };
-    std::vector<SPARE>  m_spare;            // guarded by m_lock
-    uint32_t            m_spareBytes = 0;
+    std::vector<SPARE> m_spare;  // guarded by m_lock
+    uint32_t m_spareBytes = 0;
 
-    std::mutex          m_lock;
+    std::mutex m_lock;
     std::map<std::string, CacheData*, SoundNameLess> m_table;
     std::atomic<uint32_t> m_totalBytes{0};
-    uint32_t            m_nextExpiry = 0;
+    uint32_t m_nextExpiry = 0;
 };
 
 extern StreamingCache* g_streamingCache;

@@ -112,8 +112,11 @@ bool WAV::sfx_find_data(const uint8_t* image, uint32_t bytes, uint32_t fileSize,
 // ---------------------------------------------------------------------------
 
 FormatConverterNode::FormatConverterNode(const tWAVEFORMATEX& format, SOUNDPCMCALLBACK callback, void* arg)
-    : m_callback(callback), m_arg(arg), m_channels(format.nChannels == 2 ? 2u : 1u),
-      m_bytesPerSample(format.wBitsPerSample == 8 ? 1u : 2u), m_rate(format.nSamplesPerSec) {
+    : m_callback(callback),
+      m_arg(arg),
+      m_channels(format.nChannels == 2 ? 2u : 1u),
+      m_bytesPerSample(format.wBitsPerSample == 8 ? 1u : 2u),
+      m_rate(format.nSamplesPerSec) {
     if (m_rate != AUDIO_GRAPH_RATE && m_rate != 0) {
         int error = 0;
         m_resampler = src_callback_new(Supply, SRC_SINC_FASTEST, static_cast<int>(m_channels), &error, this);
@@ -310,8 +313,8 @@ void WAVPlayer::Set3DPositionSpherical(float distance, float azimuth, float pola
 
 bool WAVPlayer::IsPlaying() {
     return m_startRequested.load() || m_sourcePending.load() ||
-           (m_playing.load() && (m_currentChunk.load() < static_cast<int32_t>(m_totalChunks.load()) ||
-                                 m_loopCount.load() != 1));
+           (m_playing.load() &&
+            (m_currentChunk.load() < static_cast<int32_t>(m_totalChunks.load()) || m_loopCount.load() != 1));
 }
 
 const char* WAVPlayer::GetSource() const {
@@ -388,8 +391,8 @@ bool WAVPlayer::SetWAVSourceImmediate(const char* name) {
     uint32_t dataOffset = 0;
     uint32_t dataSize = 0;
     tWAVEFORMATEX format = {};
-    bool ok = WAV::sfx_find_data(header, headerBytes, fileSize, &dataOffset, &dataSize, &format) &&
-              dataSize != 0 && dataOffset != 0;
+    bool ok = WAV::sfx_find_data(header, headerBytes, fileSize, &dataOffset, &dataSize, &format) && dataSize != 0 &&
+              dataOffset != 0;
     if (!ok) {
         std::printf("WAVPlayer::SetWAVSourceImmediate: [%s] could not be parsed; probably it's corrupt.\n", name);
     } else if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) {
@@ -414,8 +417,8 @@ bool WAVPlayer::SetWAVSourceImmediate(const char* name) {
     m_sourceFormat = format;
     m_fileSize = fileSize;
     m_dataSize.store(dataSize);
-    const uint32_t chunkSize =
-        static_cast<uint32_t>(format.nChannels) * (format.wBitsPerSample / 8u) * ((format.nSamplesPerSec * 250u) / 1000u);
+    const uint32_t chunkSize = static_cast<uint32_t>(format.nChannels) * (format.wBitsPerSample / 8u) *
+                               ((format.nSamplesPerSec * 250u) / 1000u);
     m_chunkSize.store(chunkSize);
     if (!m_frequencySet) {
         m_frequency.store(format.nSamplesPerSec);

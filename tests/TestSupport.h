@@ -39,18 +39,18 @@ private:
     std::string m_path;
 };
 
-std::string              ReadBytes(const std::string& path, const std::string& ifMissing = kMissing);
-void                     WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path, const std::string& ifMissing = kMissing);
+void WriteBytes(const std::string& path, const std::string& bytes);
 std::vector<std::string> ListNames(const std::string& folder);
-bool                     Exists(const std::string& path);
-bool                     AllBytes(const void* p, size_t n, unsigned char v);
-bool                     ExitedWith(int status, int code);
-bool                     EndsFatally(int status);
+bool Exists(const std::string& path);
+bool AllBytes(const void* p, size_t n, unsigned char v);
+bool ExitedWith(int status, int code);
+bool EndsFatally(int status);
 
 // What a forked child left: its wait status and what it wrote to the
 // captured streams, in order.
 struct ChildRun {
-    int         status = -1;
+    int status = -1;
     std::string output;
 };
 
@@ -131,9 +131,7 @@ inline TempFolder::~TempFolder() {
 }
 
 // The folder's path.
-inline const std::string& TempFolder::Path() const {
-    return m_path;
-}
+inline const std::string& TempFolder::Path() const { return m_path; }
 
 // The bytes of the file at PATH, or IFMISSING when it cannot be opened.
 inline std::string ReadBytes(const std::string& path, const std::string& ifMissing) {
@@ -197,9 +195,7 @@ inline bool AllBytes(const void* p, size_t n, unsigned char v) {
 }
 
 // Whether a wait STATUS is a normal exit with CODE.
-inline bool ExitedWith(int status, int code) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == code;
-}
+inline bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
 // Whether a wait STATUS is the end of a fatal report: exit code 1, or abort
 // when the report options ask for it.

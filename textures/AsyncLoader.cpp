@@ -12,31 +12,31 @@ namespace {
 
 constexpr uint32_t kPollBudgetMs = 20;
 constexpr uint32_t kThreadWakeMs = 500;
-constexpr uint32_t kMaxHandlers  = 64;
+constexpr uint32_t kMaxHandlers = 64;
 
-ASYNCOBJECTLIST         s_asyncFileReadList;
-ASYNCOBJECTLIST         s_asyncFinishedList;
-ASYNCOBJECTLIST         s_asyncFreeList;
-CAsyncObject*           s_asyncCurrentObject = nullptr;
-CAsyncObject*           s_asyncWaitObject = nullptr;
-int                     s_waiting = 0;
-QCritSect               s_asyncCritSect;
-QEvent                  s_wakeEvent(0, 0);
-QEvent                  s_stopEvent(1, 0);
-QThread*                s_thread = nullptr;
-HPROPCONTEXT            s_propContext = nullptr;
-ASYNCPOLLHANDLER        s_pollHandlers[kMaxHandlers];
-uint32_t                s_pollHandlerCount = 0;
-ASYNCSTATUSHANDLER      s_statusHandlers[kMaxHandlers];
-uint32_t                s_statusHandlerCount = 0;
-int32_t                 s_asyncLoadCount = 0;
-ASYNCPROGRESSCALLBACK   s_progressCallback = nullptr;
-void*                   s_progressParam = nullptr;
+ASYNCOBJECTLIST s_asyncFileReadList;
+ASYNCOBJECTLIST s_asyncFinishedList;
+ASYNCOBJECTLIST s_asyncFreeList;
+CAsyncObject* s_asyncCurrentObject = nullptr;
+CAsyncObject* s_asyncWaitObject = nullptr;
+int s_waiting = 0;
+QCritSect s_asyncCritSect;
+QEvent s_wakeEvent(0, 0);
+QEvent s_stopEvent(1, 0);
+QThread* s_thread = nullptr;
+HPROPCONTEXT s_propContext = nullptr;
+ASYNCPOLLHANDLER s_pollHandlers[kMaxHandlers];
+uint32_t s_pollHandlerCount = 0;
+ASYNCSTATUSHANDLER s_statusHandlers[kMaxHandlers];
+uint32_t s_statusHandlerCount = 0;
+int32_t s_asyncLoadCount = 0;
+ASYNCPROGRESSCALLBACK s_progressCallback = nullptr;
+void* s_progressParam = nullptr;
 
 // Test hooks: a held thread takes a queued read only against a permit.
-std::atomic<int>        s_holdThread{0};
-std::atomic<int>        s_readPermits{0};
-std::atomic<uint32_t>   s_readsDone{0};
+std::atomic<int> s_holdThread{0};
+std::atomic<int> s_readPermits{0};
+std::atomic<uint32_t> s_readsDone{0};
 
 // Assertion of the loader: the expression's text, this file and the line.
 void Check(bool ok, const char* expr, int line) {
@@ -195,8 +195,7 @@ void AsyncFileReadWait(CAsyncObject* object) {
     // already (waiting for its completion to run) is left where it is, so
     // the file is never read twice.
     bool finished = false;
-    for (CAsyncObject* at = s_asyncFinishedList.Head(); at != nullptr && !finished;
-         at = s_asyncFinishedList.Next(at)) {
+    for (CAsyncObject* at = s_asyncFinishedList.Head(); at != nullptr && !finished; at = s_asyncFinishedList.Next(at)) {
         finished = at == object;
     }
     if (object != s_asyncCurrentObject && object->isQueueable == 1 && !finished) {
@@ -362,8 +361,7 @@ uint32_t AsyncFileReadThread(void* /*arg*/) {
             }
             QFile::SetFilePointer(object->file, object->offset, nullptr, 0);
             uint32_t bytesRead = 0;
-            if (!QFile::Read(object->file, object->buffer, object->size, &bytesRead, nullptr,
-                             nullptr)) {
+            if (!QFile::Read(object->file, object->buffer, object->size, &bytesRead, nullptr, nullptr)) {
                 bytesRead = 0;
             }
             object->bytesRead = bytesRead;

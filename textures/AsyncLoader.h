@@ -20,9 +20,9 @@
 
 class QFile;
 
-using ASYNCCALLBACK        = void (*)(void* userArg);
-using ASYNCPOLLHANDLER     = void (*)();
-using ASYNCSTATUSHANDLER   = int (*)();
+using ASYNCCALLBACK = void (*)(void* userArg);
+using ASYNCPOLLHANDLER = void (*)();
+using ASYNCSTATUSHANDLER = int (*)();
 using ASYNCPROGRESSCALLBACK = void (*)(float fraction, void* param);
 
 // One read request. The owner fills file, offset, buffer, size, userArg and
@@ -31,42 +31,42 @@ using ASYNCPROGRESSCALLBACK = void (*)(float fraction, void* param);
 // queue, the finished list, the free list, or an owner's list that uses the
 // same link with isQueueable 0).
 struct CAsyncObject {
-    QFile*                  file;
-    int32_t                 offset;
-    void*                   buffer;
-    uint32_t                size;
-    void*                   userArg;
-    ASYNCCALLBACK           userPostloadCallback;
-    ASYNCCALLBACK           userCancelCallback;   // only for finished reads dropped at shutdown
-    QCritSect*              lock;                 // held by the loader around seek and read
-    uint8_t                 isLoaded;
-    uint8_t                 isQueueable;
-    TQLink<CAsyncObject>    link;
-    uint32_t                bytesRead;            // what the read delivered, for short-read checks
+    QFile* file;
+    int32_t offset;
+    void* buffer;
+    uint32_t size;
+    void* userArg;
+    ASYNCCALLBACK userPostloadCallback;
+    ASYNCCALLBACK userCancelCallback;  // only for finished reads dropped at shutdown
+    QCritSect* lock;                   // held by the loader around seek and read
+    uint8_t isLoaded;
+    uint8_t isQueueable;
+    TQLink<CAsyncObject> link;
+    uint32_t bytesRead;  // what the read delivered, for short-read checks
 };
 
 using ASYNCOBJECTLIST = TQExplicitList<CAsyncObject, offsetof(CAsyncObject, link)>;
 
 //                      interface
-void            AsyncFileReadInitialize();
-void            AsyncFileReadDestroy();
-CAsyncObject*   AsyncFileReadCreateObject();
-void            AsyncFileReadDestroyObject(CAsyncObject* object);
-void            AsyncFileReadObject(CAsyncObject* object);
-void            AsyncFileReadWait(CAsyncObject* object);
-void            AsyncFileReadWaitAll();
-int             AsyncFileReadIsReading();
-void            AsyncFileReadProgressCallback(ASYNCPROGRESSCALLBACK callback, void* param);
-void            AsyncFileReadAddPollHandler(ASYNCPOLLHANDLER handler);
-void            AsyncFileReadAddStatusHandler(ASYNCSTATUSHANDLER handler);
-int             AsyncFileReadPollHandler(const void* data, void* param);
-uint32_t        AsyncFileReadThread(void* arg);
+void AsyncFileReadInitialize();
+void AsyncFileReadDestroy();
+CAsyncObject* AsyncFileReadCreateObject();
+void AsyncFileReadDestroyObject(CAsyncObject* object);
+void AsyncFileReadObject(CAsyncObject* object);
+void AsyncFileReadWait(CAsyncObject* object);
+void AsyncFileReadWaitAll();
+int AsyncFileReadIsReading();
+void AsyncFileReadProgressCallback(ASYNCPROGRESSCALLBACK callback, void* param);
+void AsyncFileReadAddPollHandler(ASYNCPOLLHANDLER handler);
+void AsyncFileReadAddStatusHandler(ASYNCSTATUSHANDLER handler);
+int AsyncFileReadPollHandler(const void* data, void* param);
+uint32_t AsyncFileReadThread(void* arg);
 
 // Test hooks: with the loader thread held, queued reads are taken only by
 // AsyncFileReadStepForTest, one at a time on the calling thread, so a test
 // decides the order in which reads finish. Returns 0 when nothing was queued.
-void            AsyncFileReadHoldThreadForTest(int hold);
-int             AsyncFileReadStepForTest();
-CAsyncObject*   AsyncFileReadWaitObjectForTest();
+void AsyncFileReadHoldThreadForTest(int hold);
+int AsyncFileReadStepForTest();
+CAsyncObject* AsyncFileReadWaitObjectForTest();
 
 #endif

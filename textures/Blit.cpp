@@ -10,8 +10,8 @@ namespace {
 
 // Copies rows of `bytesPerPixel`-sized pixels, the whole image at once when
 // both strides are tight.
-void CopyRows(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-              uint32_t dstStride, uint32_t bytesPerPixel) {
+void CopyRows(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride,
+              uint32_t bytesPerPixel) {
     uint32_t rowBytes = uint32_t(size.x) * bytesPerPixel;
     if (srcStride == rowBytes && dstStride == rowBytes) {
         std::memcpy(dst, src, size_t(rowBytes) * uint32_t(size.y));
@@ -23,20 +23,17 @@ void CopyRows(const C2iVector& size, const void* src, uint32_t srcStride, void* 
     }
 }
 
-void Blit_Argb8888_Argb8888(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                            uint32_t dstStride) {
+void Blit_Argb8888_Argb8888(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     CopyRows(size, src, srcStride, dst, dstStride, 4);
 }
 
-void Blit_uint16_uint16(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                        uint32_t dstStride) {
+void Blit_uint16_uint16(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     CopyRows(size, src, srcStride, dst, dstStride, 2);
 }
 
 // Per-pixel converter from 32-bit words, `Op(src, dst) -> dst`.
 template <class DstPixel, class Op>
-void ConvertRows(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                 uint32_t dstStride, Op op) {
+void ConvertRows(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride, Op op) {
     for (int32_t y = 0; y < size.y; ++y) {
         const uint8_t* s = static_cast<const uint8_t*>(src) + size_t(y) * srcStride;
         uint8_t* d = static_cast<uint8_t*>(dst) + size_t(y) * dstStride;
@@ -49,15 +46,14 @@ void ConvertRows(const C2iVector& size, const void* src, uint32_t srcStride, voi
     }
 }
 
-void Blit_Argb8888_Argb8888_A1(const C2iVector& size, const void* src, uint32_t srcStride,
-                               void* dst, uint32_t dstStride) {
-    ConvertRows<uint32_t>(size, src, srcStride, dst, dstStride, [](uint32_t s, uint32_t d) {
-        return (s >> 24) ? (d & 0xFF000000u) | (s & 0x00FFFFFFu) : d;
-    });
+void Blit_Argb8888_Argb8888_A1(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
+                               uint32_t dstStride) {
+    ConvertRows<uint32_t>(size, src, srcStride, dst, dstStride,
+                          [](uint32_t s, uint32_t d) { return (s >> 24) ? (d & 0xFF000000u) | (s & 0x00FFFFFFu) : d; });
 }
 
-void Blit_Argb8888_Argb8888_A8(const C2iVector& size, const void* src, uint32_t srcStride,
-                               void* dst, uint32_t dstStride) {
+void Blit_Argb8888_Argb8888_A8(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
+                               uint32_t dstStride) {
     ConvertRows<uint32_t>(size, src, srcStride, dst, dstStride, [](uint32_t s, uint32_t d) {
         uint32_t a = s >> 24;
         if (a == 0) {
@@ -78,33 +74,26 @@ void Blit_Argb8888_Argb8888_A8(const C2iVector& size, const void* src, uint32_t 
     });
 }
 
-void Blit_Argb8888_Argb4444(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                            uint32_t dstStride) {
+void Blit_Argb8888_Argb4444(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     ConvertRows<uint16_t>(size, src, srcStride, dst, dstStride, [](uint32_t s, uint16_t) {
-        return uint16_t(((s >> 16) & 0xF000) | ((s >> 12) & 0x0F00) | ((s >> 8) & 0x00F0) |
-                        ((s >> 4) & 0x000F));
+        return uint16_t(((s >> 16) & 0xF000) | ((s >> 12) & 0x0F00) | ((s >> 8) & 0x00F0) | ((s >> 4) & 0x000F));
     });
 }
 
-void Blit_Argb8888_Argb1555(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                            uint32_t dstStride) {
+void Blit_Argb8888_Argb1555(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     ConvertRows<uint16_t>(size, src, srcStride, dst, dstStride, [](uint32_t s, uint16_t) {
-        return uint16_t(((s >> 16) & 0x8000) | ((s >> 9) & 0x7C00) | ((s >> 6) & 0x03E0) |
-                        ((s >> 3) & 0x001F));
+        return uint16_t(((s >> 16) & 0x8000) | ((s >> 9) & 0x7C00) | ((s >> 6) & 0x03E0) | ((s >> 3) & 0x001F));
     });
 }
 
-void Blit_Argb8888_Rgb565(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                          uint32_t dstStride) {
+void Blit_Argb8888_Rgb565(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     ConvertRows<uint16_t>(size, src, srcStride, dst, dstStride, [](uint32_t s, uint16_t) {
         return uint16_t(((s >> 8) & 0xF800) | ((s >> 5) & 0x07E0) | ((s >> 3) & 0x001F));
     });
 }
 
 // Side that counts for DXT copies: values below 5 count as 4.
-uint32_t DxtSide(int32_t v) {
-    return v < 5 ? 4u : uint32_t(v);
-}
+uint32_t DxtSide(int32_t v) { return v < 5 ? 4u : uint32_t(v); }
 
 void Blit_Dxt1_Dxt1(const C2iVector& size, const void* src, uint32_t, void* dst, uint32_t) {
     std::memcpy(dst, src, size_t(DxtSide(size.x)) * DxtSide(size.y) / 2);
@@ -117,9 +106,7 @@ void Blit_Dxt35_Dxt35(const C2iVector& size, const void* src, uint32_t, void* ds
 struct BlitTable {
     BLITFUNCTION entries[BlitFormats_Last][BlitFormats_Last][BlitAlphas_Last] = {};
     BlitTable() {
-        auto set = [this](BlitFormat s, BlitFormat d, BlitAlpha a, BLITFUNCTION f) {
-            entries[s][d][a] = f;
-        };
+        auto set = [this](BlitFormat s, BlitFormat d, BlitAlpha a, BLITFUNCTION f) { entries[s][d][a] = f; };
         set(BlitFormat_Argb8888, BlitFormat_Argb8888, BlitAlpha_None, Blit_Argb8888_Argb8888);
         set(BlitFormat_Argb8888, BlitFormat_Argb8888, BlitAlpha_A1, Blit_Argb8888_Argb8888_A1);
         set(BlitFormat_Argb8888, BlitFormat_Argb8888, BlitAlpha_A8, Blit_Argb8888_Argb8888_A8);
@@ -156,8 +143,8 @@ bool BlitSupported(BlitFormat srcFmt, BlitFormat dstFmt, BlitAlpha alpha) {
 }
 
 /// Converts a rectangle with the converter registered for the pair.
-void Blit(const C2iVector& size, BlitAlpha alpha, const void* src, uint32_t srcStride,
-          BlitFormat srcFmt, void* dst, uint32_t dstStride, BlitFormat dstFmt) {
+void Blit(const C2iVector& size, BlitAlpha alpha, const void* src, uint32_t srcStride, BlitFormat srcFmt, void* dst,
+          uint32_t dstStride, BlitFormat dstFmt) {
     QASSERT(alpha < BlitAlphas_Last);
     QASSERT(srcFmt < BlitFormats_Last);
     QASSERT(dstFmt < BlitFormats_Last);
@@ -176,14 +163,20 @@ uint32_t CalcRowStride(BlitFormat format, uint32_t width) {
     uint32_t shift = 0;
     uint32_t bytes = 0;
     switch (format) {
-    case BlitFormat_Argb8888: bytes = 4; break;
-    case BlitFormat_Argb4444:
-    case BlitFormat_Argb1555:
-    case BlitFormat_Rgb565: bytes = 2; break;
-    case BlitFormat_Dxt1: shift = 2; bytes = 8; break;
-    case BlitFormat_Dxt3:
-    case BlitFormat_Dxt5: shift = 2; bytes = 16; break;
-    default: break;
+        case BlitFormat_Argb8888: bytes = 4; break;
+        case BlitFormat_Argb4444:
+        case BlitFormat_Argb1555:
+        case BlitFormat_Rgb565: bytes = 2; break;
+        case BlitFormat_Dxt1:
+            shift = 2;
+            bytes = 8;
+            break;
+        case BlitFormat_Dxt3:
+        case BlitFormat_Dxt5:
+            shift = 2;
+            bytes = 16;
+            break;
+        default: break;
     }
     if (shift) {
         // Whole blocks: a partial block at the right edge still takes room.
@@ -195,8 +188,8 @@ uint32_t CalcRowStride(BlitFormat format, uint32_t width) {
 }
 
 /// Each destination pixel is the alpha-weighted average of its source block.
-void FullShrink(uint32_t* dst, uint32_t dstWidth, uint32_t dstHeight, const uint32_t* src,
-                uint32_t srcWidth, uint32_t srcHeight) {
+void FullShrink(uint32_t* dst, uint32_t dstWidth, uint32_t dstHeight, const uint32_t* src, uint32_t srcWidth,
+                uint32_t srcHeight) {
     uint32_t xScale = dstWidth ? srcWidth / dstWidth : 0;
     uint32_t yScale = dstHeight ? srcHeight / dstHeight : 0;
     QASSERT(dstWidth * xScale == srcWidth);
@@ -241,8 +234,7 @@ void FullShrink(uint32_t* dst, uint32_t dstWidth, uint32_t dstHeight, const uint
 }
 
 /// Generated levels are each shrunk from level first-1 (level 0 when first is 0).
-void TextureGenerateMips(uint32_t width, uint32_t height, uint32_t first, uint32_t count,
-                         MipBits* chain) {
+void TextureGenerateMips(uint32_t width, uint32_t height, uint32_t first, uint32_t count, MipBits* chain) {
     uint32_t srcLevel = first ? first - 1 : 0;
     uint32_t sw = QShr32(width, srcLevel);
     uint32_t sh = QShr32(height, srcLevel);

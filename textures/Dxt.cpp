@@ -44,9 +44,7 @@ struct To565 {
 };
 struct To1555 {
     using Pixel = uint16_t;
-    static uint32_t Opaque(uint32_t r, uint32_t g, uint32_t b) {
-        return 0x8000 | (r << 10) | ((g >> 1) << 5) | b;
-    }
+    static uint32_t Opaque(uint32_t r, uint32_t g, uint32_t b) { return 0x8000 | (r << 10) | ((g >> 1) << 5) | b; }
 };
 struct To8888 {
     using Pixel = uint32_t;
@@ -56,9 +54,7 @@ struct To8888 {
 };
 struct To4444 {
     using Pixel = uint16_t;
-    static uint32_t Color(uint32_t r, uint32_t g, uint32_t b) {
-        return ((r >> 1) << 8) | ((g >> 2) << 4) | (b >> 1);
-    }
+    static uint32_t Color(uint32_t r, uint32_t g, uint32_t b) { return ((r >> 1) << 8) | ((g >> 2) << 4) | (b >> 1); }
     static uint32_t Alpha8(uint32_t a8) { return (a8 >> 4) << 12; }
 };
 
@@ -187,8 +183,7 @@ struct Dxt5Block {
 // Walks the blocks of an image; blocks at the right and bottom edges write
 // only the columns and rows that lie inside it (small mip levels).
 template <class Block>
-void BlitDxtBlocks(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                   uint32_t dstStride) {
+void BlitDxtBlocks(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     using Pixel = typename Block::Pixel;
     if (size.x <= 0 || size.y <= 0) {
         return;
@@ -249,8 +244,8 @@ const RowShuffles s_rowShuffles;
 // DXT1 into 32-bit words with SSSE3: the block's four words sit in one
 // register and each row of four pixels is one byte shuffle and one store.
 // Whole blocks only; the edge blocks of small levels take the general loop.
-__attribute__((target("ssse3"))) void BlitDxt1Argb8888Ssse3(const C2iVector& size, const void* src,
-                                                            uint32_t srcStride, void* dst, uint32_t dstStride) {
+__attribute__((target("ssse3"))) void BlitDxt1Argb8888Ssse3(const C2iVector& size, const void* src, uint32_t srcStride,
+                                                            void* dst, uint32_t dstStride) {
     using Bytes = char __attribute__((vector_size(16)));
     uint32_t width = uint32_t(size.x);
     uint32_t height = uint32_t(size.y);
@@ -281,8 +276,7 @@ __attribute__((target("ssse3"))) void BlitDxt1Argb8888Ssse3(const C2iVector& siz
 }  // namespace
 
 /// DXT1 into 32-bit words (white is 248, 252, 248).
-void Blit_Dxt1_Argb8888(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                        uint32_t dstStride) {
+void Blit_Dxt1_Argb8888(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
 #if defined(__x86_64__)
     static const bool s_ssse3 = __builtin_cpu_supports("ssse3");
     if (s_ssse3 && size.x > 0 && size.y > 0 && size.x % 4 == 0 && size.y % 4 == 0) {
@@ -294,37 +288,31 @@ void Blit_Dxt1_Argb8888(const C2iVector& size, const void* src, uint32_t srcStri
 }
 
 /// DXT1 into ARGB 1555; the three-colour mode's fourth entry is transparent.
-void Blit_Dxt1_Argb1555(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                        uint32_t dstStride) {
+void Blit_Dxt1_Argb1555(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     BlitDxtBlocks<Dxt1Block<To1555>>(size, src, srcStride, dst, dstStride);
 }
 
 /// DXT1 into RGB 565; the transparent entry is black.
-void Blit_Dxt1_Rgb565(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                      uint32_t dstStride) {
+void Blit_Dxt1_Rgb565(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     BlitDxtBlocks<Dxt1Block<To565>>(size, src, srcStride, dst, dstStride);
 }
 
 /// DXT3 into 32-bit words with alpha nibble times 16.
-void Blit_Dxt3_Argb8888(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                        uint32_t dstStride) {
+void Blit_Dxt3_Argb8888(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     BlitDxtBlocks<Dxt3Block<To8888>>(size, src, srcStride, dst, dstStride);
 }
 
 /// DXT3 into ARGB 4444 (channels narrowed by dropping low bits).
-void Blit_Dxt3_Argb4444(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                        uint32_t dstStride) {
+void Blit_Dxt3_Argb4444(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     BlitDxtBlocks<Dxt3Block<To4444>>(size, src, srcStride, dst, dstStride);
 }
 
 /// DXT5 into 32-bit words.
-void Blit_Dxt5_Argb8888(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                        uint32_t dstStride) {
+void Blit_Dxt5_Argb8888(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     BlitDxtBlocks<Dxt5Block<To8888>>(size, src, srcStride, dst, dstStride);
 }
 
 /// DXT5 into ARGB 4444 (alpha's top four bits).
-void Blit_Dxt5_Argb4444(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                        uint32_t dstStride) {
+void Blit_Dxt5_Argb4444(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     BlitDxtBlocks<Dxt5Block<To4444>>(size, src, srcStride, dst, dstStride);
 }

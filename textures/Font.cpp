@@ -21,29 +21,19 @@ namespace {
 std::list<CGxFont*> s_fonts;
 NVeltrax::CRect s_lastWindow;
 
-uint64_t PairKey(uint32_t a, uint32_t b) {
-    return (uint64_t(a) << 32) | b;
-}
+uint64_t PairKey(uint32_t a, uint32_t b) { return (uint64_t(a) << 32) | b; }
 
 // Rounds half away from zero.
-float RoundAway(float v) {
-    return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f);
-}
+float RoundAway(float v) { return v < 0 ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f); }
 
 }  // namespace
 
 /// Pixels of a height: unchanged for world units, else times the window height.
-float ScreenToPixelHeight(int world, float value) {
-    return world ? value : RoundAway(value * float(g_heightPixels));
-}
+float ScreenToPixelHeight(int world, float value) { return world ? value : RoundAway(value * float(g_heightPixels)); }
 
-float ScreenToPixelWidth(int world, float value) {
-    return world ? value : RoundAway(value * float(g_widthPixels));
-}
+float ScreenToPixelWidth(int world, float value) { return world ? value : RoundAway(value * float(g_widthPixels)); }
 
-float PixelToScreenHeight(int pixels) {
-    return g_heightPixels ? float(pixels) / float(g_heightPixels) : 0.0f;
-}
+float PixelToScreenHeight(int pixels) { return g_heightPixels ? float(pixels) / float(g_heightPixels) : 0.0f; }
 
 /// Takes the window size and updates every font when it changed.
 void GxuFontWindowSizeChanged() {
@@ -52,8 +42,8 @@ void GxuFontWindowSizeChanged() {
     if (rect.maxx - rect.minx <= 0 || rect.maxy - rect.miny <= 0) {
         rect = NVeltrax::CRect(0, 0, 480, 640);
     }
-    if (rect.minx == s_lastWindow.minx && rect.miny == s_lastWindow.miny &&
-        rect.maxx == s_lastWindow.maxx && rect.maxy == s_lastWindow.maxy) {
+    if (rect.minx == s_lastWindow.minx && rect.miny == s_lastWindow.miny && rect.maxx == s_lastWindow.maxx &&
+        rect.maxy == s_lastWindow.maxy) {
         return;
     }
     s_lastWindow = rect;
@@ -219,8 +209,8 @@ float CGxFont::UncachedStep(uint32_t a, uint32_t b) {
     float kern = 0.0f;
     if (face->face_flags & FT_FACE_FLAG_KERNING) {
         FT_Vector v = {0, 0};
-        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b),
-                           FT_KERNING_UNSCALED, &v) == 0) {
+        if (FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_UNSCALED, &v) ==
+            0) {
             kern = v.x > 0 ? 0.0f : float(v.x);
         }
     }
@@ -296,10 +286,6 @@ float GxuFontGetOneToOneHeight(CGxFont* font) {
     return float(font->GetPixelSize()) / float(g_heightPixels);
 }
 
-const char* GxuFontGetFontName(CGxFont* font) {
-    return font ? font->GetName() : nullptr;
-}
+const char* GxuFontGetFontName(CGxFont* font) { return font ? font->GetName() : nullptr; }
 
-uint32_t GxuFontGetFontFlags(CGxFont* font) {
-    return font ? font->m_flags : 0;
-}
+uint32_t GxuFontGetFontFlags(CGxFont* font) { return font ? font->m_flags : 0; }

@@ -33,19 +33,14 @@ void* FreeTypeReallocFunction(FT_Memory, long, long newSize, void* block) {
     return QMemReAlloc(block, uint32_t(newSize), "GxuFontUtil.cpp", __LINE__, 0);
 }
 
-FT_MemoryRec_ s_ftMemory = {nullptr, FreeTypeAllocFunction, FreeTypeFreeFunction,
-                            FreeTypeReallocFunction};
+FT_MemoryRec_ s_ftMemory = {nullptr, FreeTypeAllocFunction, FreeTypeFreeFunction, FreeTypeReallocFunction};
 
 // Faces by file name, compared without regard to case.
 struct CaseHash {
-    size_t operator()(const std::string& s) const {
-        return QStrHashHT(s.c_str());
-    }
+    size_t operator()(const std::string& s) const { return QStrHashHT(s.c_str()); }
 };
 struct CaseEqual {
-    bool operator()(const std::string& a, const std::string& b) const {
-        return strcasecmp(a.c_str(), b.c_str()) == 0;
-    }
+    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 };
 std::unordered_map<std::string, FACEDATA*, CaseHash, CaseEqual> s_faces;
 
@@ -163,6 +158,4 @@ const char* FontFaceGetFontName(HFACE__* handle) {
     return handle->name;
 }
 
-uint32_t FontFaceCount() {
-    return uint32_t(s_faces.size());
-}
+uint32_t FontFaceCount() { return uint32_t(s_faces.size()); }

@@ -24,8 +24,8 @@ void DrawQuads(const TEXTLINETEXTURE& record, const std::vector<CImVector>& colo
         const VERT* v = record.m_verts.data() + size_t(first) * 4;
         bool perVertex = colors.size() >= size_t(first + n) * 4;
         const CImVector* c = perVertex ? colors.data() + size_t(first) * 4 : &single;
-        GxPrimLockVertexPtrs(4 * n, &v->pos, sizeof(VERT), nullptr, 0, c, perVertex ? 4 : 0, nullptr, 0,
-                             &v->tc, sizeof(VERT), nullptr, 0);
+        GxPrimLockVertexPtrs(4 * n, &v->pos, sizeof(VERT), nullptr, 0, c, perVertex ? 4 : 0, nullptr, 0, &v->tc,
+                             sizeof(VERT), nullptr, 0);
         GxPrimDrawElements(GxPrim_Triangles, 6 * n, record.m_indices.data());
         GxPrimUnlockVertexPtrs();
     }
@@ -132,8 +132,8 @@ void CGxString::InternalRender() {
     bool shadow = (m_flags & EGxStringFlags_DropShadow) != 0;
     for (IGXUTEXTLINE* line : m_textBlock.m_lines) {
         for (uint32_t page = 0; page < line->m_textures.size(); ++page) {
-            line->m_textures[page]->InternalRenderTexture(page, m_currentFace, shadow, m_shadowColor,
-                                                          m_shadowOffset, m_color);
+            line->m_textures[page]->InternalRenderTexture(page, m_currentFace, shadow, m_shadowColor, m_shadowOffset,
+                                                          m_color);
         }
     }
     GxRsPop();
@@ -154,8 +154,8 @@ void CGxString::RenderTexture(bool pushStates, uint32_t page) {
     for (size_t i = m_textBlock.m_lines.size(); i-- > 0;) {
         IGXUTEXTLINE* line = m_textBlock.m_lines[i];
         if (page < line->m_textures.size()) {
-            line->m_textures[page]->InternalRenderTexture(page, m_currentFace, shadow, m_shadowColor,
-                                                          m_shadowOffset, m_color);
+            line->m_textures[page]->InternalRenderTexture(page, m_currentFace, shadow, m_shadowColor, m_shadowOffset,
+                                                          m_color);
         }
     }
     if (pushStates) {
@@ -165,15 +165,15 @@ void CGxString::RenderTexture(bool pushStates, uint32_t page) {
 
 /// Lays the text out in a scratch string and draws it; 1 when drawn.
 int GxuFontRenderString(CGxFont* font, const char* text, float height, const C3Vector& position, CImVector color,
-                        float blockWidth, float blockHeight, EGxFontVJusts vjust, EGxFontHJusts hjust,
-                        uint32_t flags, float spacing, float) {
+                        float blockWidth, float blockHeight, EGxFontVJusts vjust, EGxFontHJusts hjust, uint32_t flags,
+                        float spacing, float) {
     QARGCHECK(height != 0.0f || (flags & EGxStringFlags_FixedSize), "GxuFontMain.cpp", __LINE__,
               "textHeight || ( flags & EGxStringFlags_FixedSize )", 0);
     QARGCHECK(font, "GxuFontMain.cpp", __LINE__, "font", 0);
     QARGCHECK(text, "GxuFontMain.cpp", __LINE__, "text", 0);
     CGxString* string = CGxString::GetNewString(0);
-    int result = string->Initialize(height, position, blockWidth, blockHeight, font, text, vjust, hjust, spacing,
-                                    flags, color);
+    int result =
+        string->Initialize(height, position, blockWidth, blockHeight, font, text, vjust, hjust, spacing, flags, color);
     if (result) {
         string->Render();
     }

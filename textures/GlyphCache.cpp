@@ -14,18 +14,18 @@
 namespace {
 
 struct GLYPHDATA {
-    uint8_t*    buffer = nullptr;
-    uint32_t    size = 0, width = 0, height = 0, pitch = 0;
-    float       bearing = 0;
-    int32_t     yOffset = 0;
-    uint32_t    yStart = 0;
-    int32_t     advance = 0;
-    bool        advanceInPixels = false;
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0, width = 0, height = 0, pitch = 0;
+    float bearing = 0;
+    int32_t yOffset = 0;
+    uint32_t yStart = 0;
+    int32_t advance = 0;
+    bool advanceInPixels = false;
 };
 
 // Places a glyph vertically in its cell.
-void CalculateYOffset(FT_Face face, int32_t* yOffset, uint32_t* yStart, uint32_t pixelHeight,
-                      uint32_t baseline, uint32_t glyphHeight) {
+void CalculateYOffset(FT_Face face, int32_t* yOffset, uint32_t* yStart, uint32_t pixelHeight, uint32_t baseline,
+                      uint32_t glyphHeight) {
     if (glyphHeight > pixelHeight) {
         *yOffset = 0;
         *yStart = 0;
@@ -46,8 +46,8 @@ void CalculateYOffset(FT_Face face, int32_t* yOffset, uint32_t* yStart, uint32_t
     }
 }
 
-int IGxuFontGlyphRenderGlyph(FT_Face face, uint32_t pixelHeight, uint32_t code, uint32_t baseline,
-                             GLYPHDATA* data, bool monochrome) {
+int IGxuFontGlyphRenderGlyph(FT_Face face, uint32_t pixelHeight, uint32_t code, uint32_t baseline, GLYPHDATA* data,
+                             bool monochrome) {
     if (!face || !pixelHeight || !data) {
         QErrPrepareAppFatal("IGxuFontGlyph.cpp", __LINE__);
         QErrDisplayAppFatal("face");
@@ -173,8 +173,7 @@ CHARCODEDESC* TEXTURECACHEROW::CreateNewDesc(GLYPHBITMAPDATA* glyph, uint32_t ro
     for (auto it = m_glyphs.begin(); it != m_glyphs.end(); ++it) {
         auto next = std::next(it);
         uint32_t end = (*it)->glyphEndPixel;
-        uint32_t gap = next == m_glyphs.end() ? GXU_FONT_PAGE_SIDE - 1 - end
-                                              : (*next)->glyphStartPixel - end - 1;
+        uint32_t gap = next == m_glyphs.end() ? GXU_FONT_PAGE_SIDE - 1 - end : (*next)->glyphStartPixel - end - 1;
         if (gap >= w) {
             CHARCODEDESC* desc = NewPlace(glyph, end + 1, row, cellHeight);
             m_glyphs.insert(next, desc);
@@ -351,8 +350,7 @@ void TEXTURECACHE::PasteWaitingGlyphs() {
 }
 
 /// The page callback's work: make the buffer (transparent) and paste.
-void GxuFontPagePixels(TEXTURECACHE& page, uint32_t width, uint32_t height, uint32_t& stride,
-                       void*& pixels) {
+void GxuFontPagePixels(TEXTURECACHE& page, uint32_t width, uint32_t height, uint32_t& stride, void*& pixels) {
     QASSERT(width && height);
     if (!page.m_pixels) {
         page.m_pixels = static_cast<uint32_t*>(QALLOCZERO(GXU_FONT_PAGE_SIDE * GXU_FONT_PAGE_SIDE * 4));

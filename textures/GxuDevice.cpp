@@ -10,8 +10,8 @@
 
 namespace {
 
-void PageCallback(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t, uint32_t,
-                  void* userArg, uint32_t& stride, const void*& pixels) {
+void PageCallback(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t, uint32_t, void* userArg,
+                  uint32_t& stride, const void*& pixels) {
     QASSERT(width && height && userArg);
     if (command == GxTex_Unlock) {
         return;
@@ -31,9 +31,7 @@ void GxuFontDeviceWindowRect(NVeltrax::CRect& rect) {
     }
 }
 
-int GxuFontDevicePixelCenterOnTexel() {
-    return g_theGxDevicePtr ? int(GxCaps().m_pixelCenterOnTexelCenter) : 1;
-}
+int GxuFontDevicePixelCenterOnTexel() { return g_theGxDevicePtr ? int(GxCaps().m_pixelCenterOnTexelCenter) : 1; }
 
 void GxuFontDeviceCreatePage(TEXTURECACHE& page, bool filtered) {
     QASSERT(!page.m_texture);
@@ -41,8 +39,8 @@ void GxuFontDeviceCreatePage(TEXTURECACHE& page, bool filtered) {
         return;
     }
     CGxTexFlags flags(filtered ? GxTex_Linear : GxTex_Nearest, 0, 0, 0, 0, 0, 1);
-    int success = GxTexCreate(GxTex_2d, GXU_FONT_PAGE_SIDE, GXU_FONT_PAGE_SIDE, 0, GxTex_Argb4444,
-                              GxTex_Argb8888, flags, &page, PageCallback, page.m_texture);
+    int success = GxTexCreate(GxTex_2d, GXU_FONT_PAGE_SIDE, GXU_FONT_PAGE_SIDE, 0, GxTex_Argb4444, GxTex_Argb8888,
+                              flags, &page, PageCallback, page.m_texture);
     QASSERT(success);
 }
 
@@ -62,4 +60,3 @@ void GxuFontDeviceDestroyPage(TEXTURECACHE& page) {
         page.m_texture = nullptr;
     }
 }
-

@@ -24,17 +24,13 @@ float RefinedRsqrt(float x) {
     return y * (1.5f - 0.5f * x * y * y);
 }
 
-float Dot(const C3Vector& a, const C3Vector& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+float Dot(const C3Vector& a, const C3Vector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 C3Vector Cross(const C3Vector& a, const C3Vector& b) {
     return C3Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
-bool IsUnitVector(const C3Vector& v) {
-    return std::fabs(Dot(v, v) - 1.0f) < 0.0009765625f;
-}
+bool IsUnitVector(const C3Vector& v) { return std::fabs(Dot(v, v) - 1.0f) < 0.0009765625f; }
 
 C4Vector Column(const C44Matrix& m, int k) {
     const float* f = &m.m00;
@@ -45,8 +41,8 @@ C4Vector Column(const C44Matrix& m, int k) {
 
 /// Two-sided ray-triangle test; distance is +infinity without a hit and may
 /// be negative for a hit behind the origin.
-int GxuTestRayAndTriangle(const C3Vector& origin, const C3Vector& direction, const C3Vector& a,
-                          const C3Vector& b, const C3Vector& c, float& distance) {
+int GxuTestRayAndTriangle(const C3Vector& origin, const C3Vector& direction, const C3Vector& a, const C3Vector& b,
+                          const C3Vector& c, float& distance) {
     distance = INFINITY;
     if (!Require(IsUnitVector(direction), "IsUnitVector(rayDirection)", __LINE__)) {
         return 0;
@@ -73,27 +69,23 @@ int GxuTestRayAndTriangle(const C3Vector& origin, const C3Vector& direction, con
 }
 
 /// Nearest hit in front of the origin among the triangles of a skinned mesh.
-int GxuTestRayAndMesh(const C3Vector& origin, const C3Vector& direction,
-                      const uint8_t* boneIndices, uint32_t boneIndexStride,
-                      const uint8_t* boneWeights, uint32_t boneWeightStride,
-                      const C44Matrix* bones, uint32_t boneCount, uint32_t posCount,
-                      const C3Vector* pos, uint32_t posStride, EGxPrim primType,
-                      uint32_t indexCount, const uint16_t* indices, float& distance,
-                      uint32_t& triangle) {
+int GxuTestRayAndMesh(const C3Vector& origin, const C3Vector& direction, const uint8_t* boneIndices,
+                      uint32_t boneIndexStride, const uint8_t* boneWeights, uint32_t boneWeightStride,
+                      const C44Matrix* bones, uint32_t boneCount, uint32_t posCount, const C3Vector* pos,
+                      uint32_t posStride, EGxPrim primType, uint32_t indexCount, const uint16_t* indices,
+                      float& distance, uint32_t& triangle) {
     static TQGrowableArray<C3Vector> s_skinned;
     distance = INFINITY;
     triangle = 0;
-    if (!Require(boneIndices, "boneIndices", __LINE__) ||
-        !Require(boneWeights, "boneWeights", __LINE__) || !Require(bones, "bones", __LINE__) ||
+    if (!Require(boneIndices, "boneIndices", __LINE__) || !Require(boneWeights, "boneWeights", __LINE__) ||
+        !Require(bones, "bones", __LINE__) ||
         !Require(IsUnitVector(direction), "IsUnitVector(rayDirection)", __LINE__) ||
         !Require(posCount, "posCount", __LINE__) || !Require(pos, "pos", __LINE__) ||
-        !Require(primType == GxPrim_Triangles || primType == GxPrim_TriangleStrip ||
-                     primType == GxPrim_TriangleFan,
+        !Require(primType == GxPrim_Triangles || primType == GxPrim_TriangleStrip || primType == GxPrim_TriangleFan,
                  "primType == GxPrim_Triangles || primType == GxPrim_TriangleStrip || "
                  "primType == GxPrim_TriangleFan",
                  __LINE__) ||
-        !Require(indexCount >= 3, "indexCount >= 3", __LINE__) ||
-        !Require(indices, "indices", __LINE__)) {
+        !Require(indexCount >= 3, "indexCount >= 3", __LINE__) || !Require(indices, "indices", __LINE__)) {
         return 0;
     }
     if (s_skinned.Count() < posCount) {
@@ -123,11 +115,17 @@ int GxuTestRayAndMesh(const C3Vector& origin, const C3Vector& direction,
     for (uint32_t t = 0; t < triangles; ++t) {
         uint32_t i0, i1, i2;
         if (primType == GxPrim_Triangles) {
-            i0 = 3 * t; i1 = 3 * t + 1; i2 = 3 * t + 2;
+            i0 = 3 * t;
+            i1 = 3 * t + 1;
+            i2 = 3 * t + 2;
         } else if (primType == GxPrim_TriangleStrip) {
-            i0 = t; i1 = t + 1; i2 = t + 2;
+            i0 = t;
+            i1 = t + 1;
+            i2 = t + 2;
         } else {
-            i0 = 0; i1 = t + 1; i2 = t + 2;
+            i0 = 0;
+            i1 = t + 1;
+            i2 = t + 2;
         }
         uint32_t v[3] = {indices[i0], indices[i1], indices[i2]};
         bool inRange = true;
@@ -142,9 +140,8 @@ int GxuTestRayAndMesh(const C3Vector& origin, const C3Vector& direction,
             continue;
         }
         float d = INFINITY;
-        if (GxuTestRayAndTriangle(origin, direction, skinned[v[0]], skinned[v[1]], skinned[v[2]],
-                                  d) &&
-            d >= 0.0f && d < distance) {
+        if (GxuTestRayAndTriangle(origin, direction, skinned[v[0]], skinned[v[1]], skinned[v[2]], d) && d >= 0.0f &&
+            d < distance) {
             distance = d;
             triangle = t;
         }
@@ -155,29 +152,23 @@ int GxuTestRayAndMesh(const C3Vector& origin, const C3Vector& direction,
 /// A perspective projection (clip depth -w to w); 0 with the matrix untouched
 /// when the field of view, aspect or depth range is unusable. A near plane of
 /// 0 is refused: it would make the scale entries NaN.
-int GxuXformCreateProjection(float fovyInRadians, float aspect, float minZ, float maxZ,
-                             C44Matrix& matrix) {
-    if (!Require(fovyInRadians > 0.0f && fovyInRadians < kPi,
-                 "fovyInRadians > 0.0f && fovyInRadians < PI", __LINE__) ||
-        !Require(aspect > 0.0f, "aspect > 0.0f", __LINE__) ||
-        !Require(minZ < maxZ, "minZ < maxZ", __LINE__) ||
+int GxuXformCreateProjection(float fovyInRadians, float aspect, float minZ, float maxZ, C44Matrix& matrix) {
+    if (!Require(fovyInRadians > 0.0f && fovyInRadians < kPi, "fovyInRadians > 0.0f && fovyInRadians < PI", __LINE__) ||
+        !Require(aspect > 0.0f, "aspect > 0.0f", __LINE__) || !Require(minZ < maxZ, "minZ < maxZ", __LINE__) ||
         !Require(minZ > 0.0f, "minZ > 0.0f", __LINE__)) {
         return 0;
     }
     float t = std::tan(0.5f * fovyInRadians * RefinedRsqrt(1.0f + aspect * aspect));
     float n = minZ;
     float f = maxZ;
-    matrix = C44Matrix(n / (n * t * aspect), 0, 0, 0,
-                       0, n / (n * t), 0, 0,
-                       0, 0, (f + n) / (f - n), 1,
-                       0, 0, -2.0f * f * n / (f - n), 0);
+    matrix = C44Matrix(n / (n * t * aspect), 0, 0, 0, 0, n / (n * t), 0, 0, 0, 0, (f + n) / (f - n), 1, 0, 0,
+                       -2.0f * f * n / (f - n), 0);
     return 1;
 }
 
 /// A view matrix from eye towards target; 0 (matrix left identity) for a
 /// degenerate direction or up vector.
-int GxuXformCreateLookAtSgCompat(const C3Vector& eye, const C3Vector& target, const C3Vector& up,
-                                 C44Matrix& matrix) {
+int GxuXformCreateLookAtSgCompat(const C3Vector& eye, const C3Vector& target, const C3Vector& up, C44Matrix& matrix) {
     matrix = C44Matrix();
     C3Vector z = target - eye;
     if (!Require(Dot(z, z) >= 0.01f, "zv.SquaredMag() >= 0.01f", __LINE__) ||
@@ -185,8 +176,7 @@ int GxuXformCreateLookAtSgCompat(const C3Vector& eye, const C3Vector& target, co
         return 0;
     }
     C3Vector x = Cross(z, up);
-    if (!Require(Dot(x, x) > 1.19209290e-07f, "up is not parallel to the view direction",
-                 __LINE__)) {
+    if (!Require(Dot(x, x) > 1.19209290e-07f, "up is not parallel to the view direction", __LINE__)) {
         return 0;
     }
     z.Normalize();
@@ -194,16 +184,13 @@ int GxuXformCreateLookAtSgCompat(const C3Vector& eye, const C3Vector& target, co
     x.Normalize();
     C3Vector y = Cross(x, z);
     y.Normalize();
-    matrix = C44Matrix(x.x, y.x, z.x, 0,
-                       x.y, y.y, z.y, 0,
-                       x.z, y.z, z.z, 0,
-                       -Dot(eye, x), -Dot(eye, y), -Dot(eye, z), 1);
+    matrix =
+        C44Matrix(x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0, -Dot(eye, x), -Dot(eye, y), -Dot(eye, z), 1);
     return 1;
 }
 
 /// The eight world-space corners, near plane (0-3) then far plane (4-7).
-void GxuXformCalcFrustumCorners(const C44Matrix& view, const C44Matrix& projection,
-                                C3Vector corners[8]) {
+void GxuXformCalcFrustumCorners(const C44Matrix& view, const C44Matrix& projection, C3Vector corners[8]) {
     static const float kSigns[8][3] = {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1},
                                        {-1, -1, 1},  {-1, 1, 1},  {1, 1, 1},  {1, -1, 1}};
     C44Matrix m = projection.Inverse() * view.Inverse();
@@ -225,13 +212,12 @@ void GxuXformCalcFrustumCorners(const C44Matrix& view, const C44Matrix& projecti
 
 /// The six planes (right, left, top, bottom, far, near), unit normals outward.
 void GxuXformCalcFrustumPlanes(const C44Matrix& viewProjection, C4Vector planes[6]) {
-    C4Vector c[4] = {Column(viewProjection, 0), Column(viewProjection, 1),
-                     Column(viewProjection, 2), Column(viewProjection, 3)};
+    C4Vector c[4] = {Column(viewProjection, 0), Column(viewProjection, 1), Column(viewProjection, 2),
+                     Column(viewProjection, 3)};
     for (int k = 0; k < 3; ++k) {
         for (int side = 0; side < 2; ++side) {
             float s = side == 0 ? 1.0f : -1.0f;
-            C4Vector p(s * c[k].x - c[3].x, s * c[k].y - c[3].y, s * c[k].z - c[3].z,
-                       s * c[k].w - c[3].w);
+            C4Vector p(s * c[k].x - c[3].x, s * c[k].y - c[3].y, s * c[k].z - c[3].z, s * c[k].w - c[3].w);
             float scale = RefinedRsqrt(p.x * p.x + p.y * p.y + p.z * p.z);
             planes[2 * k + side] = C4Vector(p.x * scale, p.y * scale, p.z * scale, p.w * scale);
         }

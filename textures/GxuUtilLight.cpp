@@ -15,11 +15,11 @@ struct CGxuLight;
 struct CLightList;
 
 struct CGxuLightLink {
-    CGxuLight*              light;
-    CLightList*             list;
-    float                   weight;
-    TQLink<CGxuLightLink>   lightLink;  // in the light's own list
-    TQLink<CGxuLightLink>   listLink;   // in the bucket's (or directional) list
+    CGxuLight* light;
+    CLightList* list;
+    float weight;
+    TQLink<CGxuLightLink> lightLink;  // in the light's own list
+    TQLink<CGxuLightLink> listLink;   // in the bucket's (or directional) list
 };
 
 struct LightLinkOfLight {
@@ -31,15 +31,15 @@ struct LightLinkOfList {
     static TQLink<CGxuLightLink>* Link(CGxuLightLink* n, int32_t) { return &n->listLink; }
 };
 using LINKSOFLIGHT = TQList<CGxuLightLink, LightLinkOfLight>;
-using LINKSOFLIST  = TQList<CGxuLightLink, LightLinkOfList>;
+using LINKSOFLIST = TQList<CGxuLightLink, LightLinkOfList>;
 
 struct CGxuLight {
-    TQLink<CGxuLight>   link;
-    CGxLight            light;
-    uint32_t            lastSlot = 0;
-    uint32_t            selectionStamp = 0;
-    uint32_t            m_lockCount = 0;
-    LINKSOFLIGHT        links;
+    TQLink<CGxuLight> link;
+    CGxLight light;
+    uint32_t lastSlot = 0;
+    uint32_t selectionStamp = 0;
+    uint32_t m_lockCount = 0;
+    LINKSOFLIGHT links;
 };
 
 struct LightRecordLink {
@@ -49,21 +49,21 @@ struct LightRecordLink {
 using LIGHTLIST = TQList<CGxuLight, LightRecordLink>;
 
 struct CLightList : TQHashObject<CLightList, HASHKEY_DWORD> {
-    LINKSOFLIST     links;
+    LINKSOFLIST links;
 };
 
-TQHashTable<CLightList, HASHKEY_DWORD>  s_lightHashTable;
-LINKSOFLIST     s_dirLightList;
-CLightList      s_dirLightListNode;  // the `list` of directional links
-LIGHTLIST       s_lights;
-LIGHTLIST       s_lightsFreeList;
-LINKSOFLIST     s_linksFreeList;
-float           s_bucketSize = 1024.0f;
-float           s_halfBucketSize = 512.0f;
-uint32_t        s_maxLights = GXU_LIGHT_SLOTS;
-uint8_t         s_changed = 1;
-uint32_t        s_selectionCounter = 0;
-uint32_t        s_lastBucketHash = 0;
+TQHashTable<CLightList, HASHKEY_DWORD> s_lightHashTable;
+LINKSOFLIST s_dirLightList;
+CLightList s_dirLightListNode;  // the `list` of directional links
+LIGHTLIST s_lights;
+LIGHTLIST s_lightsFreeList;
+LINKSOFLIST s_linksFreeList;
+float s_bucketSize = 1024.0f;
+float s_halfBucketSize = 512.0f;
+uint32_t s_maxLights = GXU_LIGHT_SLOTS;
+uint8_t s_changed = 1;
+uint32_t s_selectionCounter = 0;
+uint32_t s_lastBucketHash = 0;
 constexpr int64_t kMaxReachBuckets = 8;
 
 void Check(bool ok, const char* text, int line) {
@@ -72,21 +72,13 @@ void Check(bool ok, const char* text, int line) {
     }
 }
 
-CGxuLight* FromHandle(HGXULIGHT handle) {
-    return reinterpret_cast<CGxuLight*>(handle);
-}
+CGxuLight* FromHandle(HGXULIGHT handle) { return reinterpret_cast<CGxuLight*>(handle); }
 
-uint32_t BucketKey(int32_t bx, int32_t by) {
-    return (uint32_t(by) & 0xFFFFu) << 16 | (uint32_t(bx) & 0xFFFFu);
-}
+uint32_t BucketKey(int32_t bx, int32_t by) { return (uint32_t(by) & 0xFFFFu) << 16 | (uint32_t(bx) & 0xFFFFu); }
 
-uint32_t BucketHash(uint32_t key) {
-    return key % 0x1FFFu;
-}
+uint32_t BucketHash(uint32_t key) { return key % 0x1FFFu; }
 
-CLightList* FindBucket(uint32_t key) {
-    return s_lightHashTable.Ptr(BucketHash(key), HASHKEY_DWORD(key));
-}
+CLightList* FindBucket(uint32_t key) { return s_lightHashTable.Ptr(BucketHash(key), HASHKEY_DWORD(key)); }
 
 // Removes every link of a light; a bucket left empty leaves the table. A
 // bucket that still lists other lights stays, so they stay selectable.
@@ -153,8 +145,8 @@ void FileLight(CGxuLight* light) {
             if (!list) {
                 continue;
             }
-            C3Vector sample(float(bx) * s_bucketSize + s_halfBucketSize,
-                            float(by) * s_bucketSize + s_halfBucketSize, p.z - reach);
+            C3Vector sample(float(bx) * s_bucketSize + s_halfBucketSize, float(by) * s_bucketSize + s_halfBucketSize,
+                            p.z - reach);
             C3Vector d = sample - p;
             float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
             float dist = 0.0f;
@@ -164,9 +156,8 @@ void FileLight(CGxuLight* light) {
                 y = y * (1.5f - 0.5f * d2 * y * y);
                 dist = 1.0f / y;
             }
-            float weight = l.m_ambIntensity +
-                           l.m_dirIntensity / (1.0f + l.m_linearAttenuation * dist +
-                                               l.m_quadraticAttenuation * dist * dist);
+            float weight = l.m_ambIntensity + l.m_dirIntensity / (1.0f + l.m_linearAttenuation * dist +
+                                                                  l.m_quadraticAttenuation * dist * dist);
             CGxuLightLink* link = NewLink();
             link->light = light;
             link->list = list;
@@ -183,40 +174,65 @@ void FileLight(CGxuLight* light) {
 
 }  // namespace
 
-GXULIGHTINITIALIZE    GxuLightInitialize    = IGxuLightInitialize;
-GXULIGHTSHUTDOWN      GxuLightShutdown      = IGxuLightShutdown;
-GXULIGHTCREATE        GxuLightCreate        = IGxuLightCreate;
-GXULIGHTDESTROY       GxuLightDestroy       = IGxuLightDestroy;
-GXULIGHTLOCK          GxuLightLock          = IGxuLightLock;
-GXULIGHTUNLOCK        GxuLightUnlock        = IGxuLightUnlock;
-GXULIGHTSELECT        GxuLightSelect        = IGxuLightSelect;
-GXULIGHTENABLE        GxuLightEnable        = IGxuLightEnable;
-GXULIGHTENABLESET     GxuLightEnableSet     = IGxuLightEnableSet;
-GXULIGHTSETMAXLIGHTS  GxuLightSetMaxLights  = IGxuLightSetMaxLights;
-GXULIGHTBUCKETSIZE    GxuLightBucketSize    = IGxuLightBucketSize;
+GXULIGHTINITIALIZE GxuLightInitialize = IGxuLightInitialize;
+GXULIGHTSHUTDOWN GxuLightShutdown = IGxuLightShutdown;
+GXULIGHTCREATE GxuLightCreate = IGxuLightCreate;
+GXULIGHTDESTROY GxuLightDestroy = IGxuLightDestroy;
+GXULIGHTLOCK GxuLightLock = IGxuLightLock;
+GXULIGHTUNLOCK GxuLightUnlock = IGxuLightUnlock;
+GXULIGHTSELECT GxuLightSelect = IGxuLightSelect;
+GXULIGHTENABLE GxuLightEnable = IGxuLightEnable;
+GXULIGHTENABLESET GxuLightEnableSet = IGxuLightEnableSet;
+GXULIGHTSETMAXLIGHTS GxuLightSetMaxLights = IGxuLightSetMaxLights;
+GXULIGHTBUCKETSIZE GxuLightBucketSize = IGxuLightBucketSize;
 GXULIGHTBUCKETSIZESET GxuLightBucketSizeSet = IGxuLightBucketSizeSet;
-GXULIGHTRESETCACHE    GxuLightResetCache    = IGxuLightResetCache;
+GXULIGHTRESETCACHE GxuLightResetCache = IGxuLightResetCache;
 
 /// Replaces each table entry for which a function is given.
-void GxuLightFuncsSet(GXULIGHTINITIALIZE initialize, GXULIGHTSHUTDOWN shutdown,
-                      GXULIGHTCREATE create, GXULIGHTDESTROY destroy, GXULIGHTLOCK lock,
-                      GXULIGHTUNLOCK unlock, GXULIGHTSELECT select, GXULIGHTENABLE enable,
-                      GXULIGHTENABLESET enableSet, GXULIGHTSETMAXLIGHTS setMaxLights,
+void GxuLightFuncsSet(GXULIGHTINITIALIZE initialize, GXULIGHTSHUTDOWN shutdown, GXULIGHTCREATE create,
+                      GXULIGHTDESTROY destroy, GXULIGHTLOCK lock, GXULIGHTUNLOCK unlock, GXULIGHTSELECT select,
+                      GXULIGHTENABLE enable, GXULIGHTENABLESET enableSet, GXULIGHTSETMAXLIGHTS setMaxLights,
                       GXULIGHTBUCKETSIZE bucketSize, GXULIGHTBUCKETSIZESET bucketSizeSet,
                       GXULIGHTRESETCACHE resetCache) {
-    if (initialize) GxuLightInitialize = initialize;
-    if (shutdown) GxuLightShutdown = shutdown;
-    if (create) GxuLightCreate = create;
-    if (destroy) GxuLightDestroy = destroy;
-    if (lock) GxuLightLock = lock;
-    if (unlock) GxuLightUnlock = unlock;
-    if (select) GxuLightSelect = select;
-    if (enable) GxuLightEnable = enable;
-    if (enableSet) GxuLightEnableSet = enableSet;
-    if (setMaxLights) GxuLightSetMaxLights = setMaxLights;
-    if (bucketSize) GxuLightBucketSize = bucketSize;
-    if (bucketSizeSet) GxuLightBucketSizeSet = bucketSizeSet;
-    if (resetCache) GxuLightResetCache = resetCache;
+    if (initialize) {
+        GxuLightInitialize = initialize;
+    }
+    if (shutdown) {
+        GxuLightShutdown = shutdown;
+    }
+    if (create) {
+        GxuLightCreate = create;
+    }
+    if (destroy) {
+        GxuLightDestroy = destroy;
+    }
+    if (lock) {
+        GxuLightLock = lock;
+    }
+    if (unlock) {
+        GxuLightUnlock = unlock;
+    }
+    if (select) {
+        GxuLightSelect = select;
+    }
+    if (enable) {
+        GxuLightEnable = enable;
+    }
+    if (enableSet) {
+        GxuLightEnableSet = enableSet;
+    }
+    if (setMaxLights) {
+        GxuLightSetMaxLights = setMaxLights;
+    }
+    if (bucketSize) {
+        GxuLightBucketSize = bucketSize;
+    }
+    if (bucketSizeSet) {
+        GxuLightBucketSizeSet = bucketSizeSet;
+    }
+    if (resetCache) {
+        GxuLightResetCache = resetCache;
+    }
 }
 
 /// The models' light callback: selects through the table, ignoring the user argument.
@@ -321,8 +337,7 @@ void IGxuLightSelect(C3Vector position, const C3Vector& origin, uint32_t maximum
         ++slot;
     }
     if (bucket) {
-        for (CGxuLightLink* link = bucket->links.Head(); link && slot < limit;
-             link = bucket->links.Next(link)) {
+        for (CGxuLightLink* link = bucket->links.Head(); link && slot < limit; link = bucket->links.Next(link)) {
             GxLightSet(slot, link->light->light, origin, 1);
             link->light->lastSlot = slot;
             link->light->selectionStamp = s_selectionCounter;
@@ -353,13 +368,9 @@ void IGxuLightEnableSet(HGXULIGHT handle, int enable) {
     IGxuLightUnlock(handle);
 }
 
-void IGxuLightSetMaxLights(uint32_t count) {
-    s_maxLights = count < GXU_LIGHT_SLOTS ? count : GXU_LIGHT_SLOTS;
-}
+void IGxuLightSetMaxLights(uint32_t count) { s_maxLights = count < GXU_LIGHT_SLOTS ? count : GXU_LIGHT_SLOTS; }
 
-float IGxuLightBucketSize() {
-    return s_bucketSize;
-}
+float IGxuLightBucketSize() { return s_bucketSize; }
 
 /// Sets the bucket size (above 0) and resets the cache.
 void IGxuLightBucketSizeSet(float size) {
@@ -372,9 +383,7 @@ void IGxuLightBucketSizeSet(float size) {
     GxuLightResetCache();
 }
 
-void IGxuLightResetCache() {
-    s_changed = 1;
-}
+void IGxuLightResetCache() { s_changed = 1; }
 
 /// round(v / size - 0.5), halves to even.
 int32_t GxuLightBucketIndex(float v) {
@@ -386,8 +395,7 @@ int32_t GxuLightBucketIndex(float v) {
 uint32_t GxuLightBucketLights(float x, float y, HGXULIGHT* lights, uint32_t maxCount) {
     CLightList* bucket = FindBucket(BucketKey(GxuLightBucketIndex(x), GxuLightBucketIndex(y)));
     uint32_t count = 0;
-    for (CGxuLightLink* link = bucket ? bucket->links.Head() : nullptr; link;
-         link = bucket->links.Next(link)) {
+    for (CGxuLightLink* link = bucket ? bucket->links.Head() : nullptr; link; link = bucket->links.Next(link)) {
         if (count < maxCount) {
             lights[count] = reinterpret_cast<HGXULIGHT>(link->light);
         }

@@ -31,8 +31,7 @@ CACHEENTRY* FromHandle(HMIPPEDTEXTURE__* handle) {
 
 /// An entry without image, with the default info.
 CACHEENTRY::CACHEENTRY()
-    : image(nullptr), info{0, 0, PIXEL_ARGB8888, 0, 1, 0}, cost(0), selfReference(nullptr),
-      owner(nullptr) {}
+    : image(nullptr), info{0, 0, PIXEL_ARGB8888, 0, 1, 0}, cost(0), selfReference(nullptr), owner(nullptr) {}
 
 /// Closes the image and leaves the cache's table and LRU list.
 CACHEENTRY::~CACHEENTRY() {
@@ -75,8 +74,7 @@ void CACHEOBJECT::Forget(CACHEENTRY* entry) {
 
 /// A new handle to the entry of `fileName` (made and its load started on a
 /// miss), or null when the file cannot be opened.
-HMIPPEDTEXTURE__* CACHEOBJECT::GetTexture(const char* fileName, TEXTUREINFO* info,
-                                          PIXEL_FORMAT dataFormat) {
+HMIPPEDTEXTURE__* CACHEOBJECT::GetTexture(const char* fileName, TEXTUREINFO* info, PIXEL_FORMAT dataFormat) {
     QASSERT(fileName);
     QASSERT(info);
     char name[TEXTURE_NAME_CHARS];
@@ -125,8 +123,7 @@ void CACHEOBJECT::PurgeTextureCache() {
 HMIPPEDTEXTURE__* TextureCacheCreateTexture(const char* fileName, PIXEL_FORMAT dataFormat) {
     QASSERT(fileName);
     if (!s_cache) {
-        s_cache = reinterpret_cast<CACHEOBJECT*>(
-            TextureCacheCreateSizeCache(TEXTURECACHE_DEFAULT_BUDGET));
+        s_cache = reinterpret_cast<CACHEOBJECT*>(TextureCacheCreateSizeCache(TEXTURECACHE_DEFAULT_BUDGET));
         QASSERT(s_cache);
     }
     s_cache->PurgeTextureCache();
@@ -147,8 +144,7 @@ int TextureCacheGetInfo(HMIPPEDTEXTURE__* handle, TEXTUREINFO& info, int wait) {
         PIXEL_FORMAT format = PIXEL_ARGB8888;
         int opaque = 1;
         uint32_t alpha = 0;
-        if (!TextureGetInfo(entry->image, &width, &height, nullptr, &format, &opaque, &alpha,
-                            wait)) {
+        if (!TextureGetInfo(entry->image, &width, &height, nullptr, &format, &opaque, &alpha, wait)) {
             return 0;
         }
         entry->info.width = width;
@@ -186,6 +182,4 @@ HTEXTURECACHE__* TextureCacheCreateSizeCache(uint32_t budget) {
     return reinterpret_cast<HTEXTURECACHE__*>(HandleCreate(new CACHEOBJECT(budget), "HTEXTURECACHE"));
 }
 
-CACHEOBJECT* TextureCacheGlobal() {
-    return s_cache;
-}
+CACHEOBJECT* TextureCacheGlobal() { return s_cache; }

@@ -19,43 +19,41 @@ struct HMIPPEDTEXTURE__;
 struct HTEXTURECACHE__;
 
 struct TEXTUREINFO {
-    uint32_t    width;
-    uint32_t    height;
-    uint32_t    dataFormat;   // PIXEL_FORMAT of the decoded chain
-    uint32_t    mipCount;
-    uint32_t    isOpaque;
-    uint32_t    alphaBits;
+    uint32_t width;
+    uint32_t height;
+    uint32_t dataFormat;  // PIXEL_FORMAT of the decoded chain
+    uint32_t mipCount;
+    uint32_t isOpaque;
+    uint32_t alphaBits;
 };
 
-constexpr uint32_t TEXTURECACHE_ENTRY_COST     = 0x7FFF;
+constexpr uint32_t TEXTURECACHE_ENTRY_COST = 0x7FFF;
 constexpr uint32_t TEXTURECACHE_DEFAULT_BUDGET = 0x100000;
 
-class CACHEENTRY : public CHandleObject,
-                   public TQHashObject<CACHEENTRY, HASHKEY_STRI> {
+class CACHEENTRY : public CHandleObject, public TQHashObject<CACHEENTRY, HASHKEY_STRI> {
 public:
-                        CACHEENTRY();
-                        ~CACHEENTRY() override;
+    CACHEENTRY();
+    ~CACHEENTRY() override;
 
-    TQLink<CACHEENTRY>  lruLink;
-    HTEXTURE__*         image;
-    TEXTUREINFO         info;
-    uint32_t            cost;
-    HMIPPEDTEXTURE__*   selfReference;
-    class CACHEOBJECT*  owner;
+    TQLink<CACHEENTRY> lruLink;
+    HTEXTURE__* image;
+    TEXTUREINFO info;
+    uint32_t cost;
+    HMIPPEDTEXTURE__* selfReference;
+    class CACHEOBJECT* owner;
 };
 
 class CACHEOBJECT : public CHandleObject {
 public:
     //                  interface
-    explicit            CACHEOBJECT(uint32_t budget);
-                        ~CACHEOBJECT() override;
-    HMIPPEDTEXTURE__*   GetTexture(const char* fileName, TEXTUREINFO* info,
-                                   PIXEL_FORMAT dataFormat);
-    void                PurgeTextureCache();
-    uint32_t            Used() const { return m_used; }
-    uint32_t            Budget() const { return m_budget; }
+    explicit CACHEOBJECT(uint32_t budget);
+    ~CACHEOBJECT() override;
+    HMIPPEDTEXTURE__* GetTexture(const char* fileName, TEXTUREINFO* info, PIXEL_FORMAT dataFormat);
+    void PurgeTextureCache();
+    uint32_t Used() const { return m_used; }
+    uint32_t Budget() const { return m_budget; }
     // Forgets an entry that is being destroyed (table and LRU list).
-    void                Forget(CACHEENTRY* entry);
+    void Forget(CACHEENTRY* entry);
 
     struct LruLink {
         static constexpr bool kExplicit = false;
@@ -64,19 +62,19 @@ public:
     using LRULIST = TQList<CACHEENTRY, LruLink>;
 
 private:
-    LRULIST                                     m_lru;
-    TQHashTable<CACHEENTRY, HASHKEY_STRI>       m_entries;
-    uint32_t                                    m_budget;
-    uint32_t                                    m_used;
+    LRULIST m_lru;
+    TQHashTable<CACHEENTRY, HASHKEY_STRI> m_entries;
+    uint32_t m_budget;
+    uint32_t m_used;
 };
 
 //                      interface
-HMIPPEDTEXTURE__*   TextureCacheCreateTexture(const char* fileName, PIXEL_FORMAT dataFormat);
-int                 TextureCacheGetInfo(HMIPPEDTEXTURE__* handle, TEXTUREINFO& info, int wait);
-MipBits*            TextureCacheGetImage(HMIPPEDTEXTURE__* handle);
-void                TextureCacheShutDown();
-HTEXTURECACHE__*    TextureCacheCreateSizeCache(uint32_t budget);
+HMIPPEDTEXTURE__* TextureCacheCreateTexture(const char* fileName, PIXEL_FORMAT dataFormat);
+int TextureCacheGetInfo(HMIPPEDTEXTURE__* handle, TEXTUREINFO& info, int wait);
+MipBits* TextureCacheGetImage(HMIPPEDTEXTURE__* handle);
+void TextureCacheShutDown();
+HTEXTURECACHE__* TextureCacheCreateSizeCache(uint32_t budget);
 // The global cache (null before the first request and after shutdown).
-CACHEOBJECT*        TextureCacheGlobal();
+CACHEOBJECT* TextureCacheGlobal();
 
 #endif

@@ -5,9 +5,8 @@
 /// Device format of a pixel format; formats the device cannot take give 0.
 uint32_t PixelFormatToBlitFormat(PIXEL_FORMAT format) {
     static const uint32_t table[NUM_PIXEL_FORMATS] = {
-        BlitFormat_Dxt1, BlitFormat_Dxt3, BlitFormat_Argb8888, BlitFormat_Argb1555,
-        BlitFormat_Argb4444, BlitFormat_Rgb565, BlitFormat_Unknown, BlitFormat_Dxt5,
-        BlitFormat_Unknown, BlitFormat_Unknown,
+        BlitFormat_Dxt1,   BlitFormat_Dxt3,    BlitFormat_Argb8888, BlitFormat_Argb1555, BlitFormat_Argb4444,
+        BlitFormat_Rgb565, BlitFormat_Unknown, BlitFormat_Dxt5,     BlitFormat_Unknown,  BlitFormat_Unknown,
     };
     return format < NUM_PIXEL_FORMATS ? table[format] : BlitFormat_Unknown;
 }
@@ -30,9 +29,7 @@ uint32_t CalcLevelCount(uint32_t width, uint32_t height) {
 }
 
 /// Number of levels down to 1 x 1.
-uint32_t TextureCalcMipCount(uint32_t width, uint32_t height) {
-    return CalcLevelCount(width, height);
-}
+uint32_t TextureCalcMipCount(uint32_t width, uint32_t height) { return CalcLevelCount(width, height); }
 
 /// Bytes of one level: DXT sides below 4 count as 4; 2565 adds a 2-bit plane.
 uint32_t CalcLevelSize(uint32_t level, uint32_t width, uint32_t height, PIXEL_FORMAT format) {
@@ -42,21 +39,19 @@ uint32_t CalcLevelSize(uint32_t level, uint32_t width, uint32_t height, PIXEL_FO
     h = h ? h : 1;
     uint64_t bits = 0;
     switch (format) {
-    case PIXEL_DXT1: bits = 4; break;
-    case PIXEL_DXT3:
-    case PIXEL_DXT5:
-    case PIXEL_A8: bits = 8; break;
-    case PIXEL_ARGB8888: bits = 32; break;
-    case PIXEL_ARGB1555:
-    case PIXEL_ARGB4444:
-    case PIXEL_RGB565: bits = 16; break;
-    case PIXEL_ARGB2565: {
-        uint64_t n = uint64_t(w) * h;
-        return uint32_t(2 * n + (n < 4 ? 1 : n / 4));
-    }
-    default:
-        QASSERT(!"GetBitDepth(): unhandled format");
-        return 0;
+        case PIXEL_DXT1: bits = 4; break;
+        case PIXEL_DXT3:
+        case PIXEL_DXT5:
+        case PIXEL_A8: bits = 8; break;
+        case PIXEL_ARGB8888: bits = 32; break;
+        case PIXEL_ARGB1555:
+        case PIXEL_ARGB4444:
+        case PIXEL_RGB565: bits = 16; break;
+        case PIXEL_ARGB2565: {
+            uint64_t n = uint64_t(w) * h;
+            return uint32_t(2 * n + (n < 4 ? 1 : n / 4));
+        }
+        default: QASSERT(!"GetBitDepth(): unhandled format"); return 0;
     }
     if (format == PIXEL_DXT1 || format == PIXEL_DXT3 || format == PIXEL_DXT5) {
         // Whole 4 x 4 blocks, also for sides that are not a multiple of 4.
@@ -90,8 +85,7 @@ void MippedImgSet(PIXEL_FORMAT format, uint32_t width, uint32_t height, MipBits*
 }
 
 /// A new chain in one block.
-MipBits* MippedImgAllocA(PIXEL_FORMAT format, uint32_t width, uint32_t height, const char* file,
-                         int line) {
+MipBits* MippedImgAllocA(PIXEL_FORMAT format, uint32_t width, uint32_t height, const char* file, int line) {
     uint32_t size = MippedImgCalcSize(format, width, height);
     auto* bits = static_cast<MipBits*>(QMemAlloc(size, file, line, 0));
     MippedImgSet(format, width, height, bits);

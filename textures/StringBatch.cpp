@@ -11,10 +11,10 @@
 
 namespace {
 
-std::unordered_map<const CGxString*, STRINGVIEWMATRICES*>   g_stringViewMatrices;
-std::vector<STRINGVIEWMATRICES*>                            g_freeStringMatrices;
-std::vector<CGxStringBatch*>                                g_freeBatches;  // oldest first
-CGxStringBatch                                              g_internalBatch;
+std::unordered_map<const CGxString*, STRINGVIEWMATRICES*> g_stringViewMatrices;
+std::vector<STRINGVIEWMATRICES*> g_freeStringMatrices;
+std::vector<CGxStringBatch*> g_freeBatches;  // oldest first
+CGxStringBatch g_internalBatch;
 
 // Quads of one device draw: the fewer of what 16-bit indices reach and what
 // the device takes in one vertex lock.
@@ -28,8 +28,8 @@ constexpr uint32_t kQuadsPerDraw = std::min<uint32_t>(GXU_MAX_GLYPHS_PER_DRAW, G
 // pass of each piece before its text pass.
 class PageQuads {
 public:
-    void Add(const TEXTLINETEXTURE& record, const std::vector<CImVector>& colors, const CImVector& single,
-             float dx, float dy) {
+    void Add(const TEXTLINETEXTURE& record, const std::vector<CImVector>& colors, const CImVector& single, float dx,
+             float dy) {
         uint32_t quads = uint32_t(record.m_verts.size() / 4);
         for (uint32_t q = 0; q < quads; ++q) {
             if (m_quads == kQuadsPerDraw) {
@@ -54,8 +54,8 @@ public:
             m_indices.resize(size_t(kQuadsPerDraw) * 6);
             for (uint32_t k = 0; k < kQuadsPerDraw; ++k) {
                 uint16_t b = uint16_t(4 * k);
-                uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 1), uint16_t(b + 2),
-                                    uint16_t(b + 3)};
+                uint16_t quad[6] = {
+                    b, uint16_t(b + 1), uint16_t(b + 3), uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3)};
                 std::copy(quad, quad + 6, m_indices.begin() + size_t(k) * 6);
             }
         }
@@ -70,11 +70,11 @@ public:
     }
 
 private:
-    std::vector<C3Vector>  m_positions;
-    std::vector<C2Vector>  m_texcoords;
+    std::vector<C3Vector> m_positions;
+    std::vector<C2Vector> m_texcoords;
     std::vector<CImVector> m_colors;
-    std::vector<uint16_t>  m_indices;
-    uint32_t               m_quads = 0;
+    std::vector<uint16_t> m_indices;
+    uint32_t m_quads = 0;
 };
 
 PageQuads g_pageQuads;
@@ -198,9 +198,7 @@ void CGxStringBatch::Clear() {
     m_fontDescs.clear();
 }
 
-CGxStringBatch::~CGxStringBatch() {
-    Clear();
-}
+CGxStringBatch::~CGxStringBatch() { Clear(); }
 
 /// Renders every font node, keeping the caller's projection and view.
 void CGxStringBatch::RenderBatch() {
@@ -277,8 +275,7 @@ void BATCHEDRENDERFONTDESC::RenderBatch() {
 }
 
 /// Every page of every string, each drawn with its own matrices.
-void BATCHEDRENDERFONTDESC::RenderStringByString(float minX, float maxX, float minY, float maxY, float W,
-                                                 float H) {
+void BATCHEDRENDERFONTDESC::RenderStringByString(float minX, float maxX, float minY, float maxY, float W, float H) {
     for (uint32_t page = 0; page < GXU_FONT_PAGES; ++page) {
         for (CGxString* string : m_strings) {
             int32_t world = (string->m_flags & EGxStringFlags_World) ? 1 : 0;

@@ -18,27 +18,22 @@ const char* const kFormatNames[GxTexFormats_Last] = {
 };
 const uint32_t kFormatBits[GxTexFormats_Last] = {0, 32, 16, 16, 16, 4, 8, 8};
 const uint32_t kBlockBytes[GxTexFormats_Last] = {0, 4, 2, 2, 2, 8, 16, 16};
-const char* const kCategories[] = {"character", "creature", "dungeon", "interface",
-                                   "world",     "tileset",  "item"};
+const char* const kCategories[] = {"character", "creature", "dungeon", "interface", "world", "tileset", "item"};
 constexpr uint32_t kCategoryCount = sizeof kCategories / sizeof kCategories[0];
 
 // Filter names by value; the nearest-mip filter prints as the linear-mip one
 // it resembles and the anisotropic filter as itself.
 const char* FilterName(uint32_t filter) {
     static const char* const names[GxTexFilters_Last] = {
-        "GxTex_Nearest", "GxTex_Linear", "GxTex_LinearMipNearest", "GxTex_LinearMipNearest",
-        "GxTex_LinearMipLinear", "GxTex_Anisotropic",
+        "GxTex_Nearest",          "GxTex_Linear",          "GxTex_LinearMipNearest",
+        "GxTex_LinearMipNearest", "GxTex_LinearMipLinear", "GxTex_Anisotropic",
     };
     return filter < GxTexFilters_Last ? names[filter] : "GxTex_Unknown";
 }
 
-const char* FormatName(uint32_t format) {
-    return format < GxTexFormats_Last ? kFormatNames[format] : "GxTex_Unknown";
-}
+const char* FormatName(uint32_t format) { return format < GxTexFormats_Last ? kFormatNames[format] : "GxTex_Unknown"; }
 
-float Megabytes(uint64_t bytes) {
-    return float(bytes) / 1048576.0f;
-}
+float Megabytes(uint64_t bytes) { return float(bytes) / 1048576.0f; }
 
 }  // namespace
 
@@ -93,13 +88,12 @@ void TextureLogTextures(HQLOG__* log) {
         CGxTexParmsEx parms;
         GxTexParametersEx(t->gxTex, parms);
         uint32_t w = (parms.flags.Word() >> 24) & 0x1F;
-        QLogWrite(log, "%s : %s : %dx%dx%dbit : (%s %u %u %u %u %u %u)", t->name,
-                  FormatName(parms.format), int(parms.width), int(parms.height),
+        QLogWrite(log, "%s : %s : %dx%dx%dbit : (%s %u %u %u %u %u %u)", t->name, FormatName(parms.format),
+                  int(parms.width), int(parms.height),
                   int(parms.format < GxTexFormats_Last ? kFormatBits[parms.format] : 0),
-                  FilterName(parms.flags.Filter()), (w >> 4) & 1, (w >> 3) & 1, (w >> 2) & 1,
-                  (w >> 1) & 1, w & 1, parms.flags.MaxAnisotropy());
-        uint32_t size = TextureLogCalcSize(parms.format, parms.flags.Filter(), parms.width,
-                                           parms.height);
+                  FilterName(parms.flags.Filter()), (w >> 4) & 1, (w >> 3) & 1, (w >> 2) & 1, (w >> 1) & 1, w & 1,
+                  parms.flags.MaxAnisotropy());
+        uint32_t size = TextureLogCalcSize(parms.format, parms.flags.Filter(), parms.width, parms.height);
         for (uint32_t c = 0; c < kCategoryCount; ++c) {
             if (strcasestr(t->name, kCategories[c])) {
                 categories[c] += size;
@@ -132,10 +126,9 @@ void TextureLogGxCache(HQLOG__* log) {
                 }
                 CGxTexParmsEx parms;
                 GxTexParametersEx(tex, parms);
-                QLogWrite(log, "Format: %s Size: %dx%d Filter: %s", FormatName(parms.format),
-                          int(parms.width), int(parms.height), FilterName(parms.flags.Filter()));
-                sum += TextureLogCalcSize(parms.format, parms.flags.Filter(), parms.width,
-                                          parms.height);
+                QLogWrite(log, "Format: %s Size: %dx%d Filter: %s", FormatName(parms.format), int(parms.width),
+                          int(parms.height), FilterName(parms.flags.Filter()));
+                sum += TextureLogCalcSize(parms.format, parms.flags.Filter(), parms.width, parms.height);
             }
         }
     }

@@ -12,10 +12,9 @@
 #include "gx/Gx.h"
 
 //                      interface
-void        TextureLogTextures(HQLOG__* log);
-void        TextureLogGxCache(HQLOG__* log);
-uint32_t    TextureLogCalcSize(EGxTexFormat format, uint32_t filter, uint32_t width,
-                               uint32_t height);
-int         TextureLogSortCallback(const void* elem1, const void* elem2);
+void TextureLogTextures(HQLOG__* log);
+void TextureLogGxCache(HQLOG__* log);
+uint32_t TextureLogCalcSize(EGxTexFormat format, uint32_t filter, uint32_t width, uint32_t height);
+int TextureLogSortCallback(const void* elem1, const void* elem2);
 
 #endif

@@ -13,15 +13,15 @@
 
 namespace {
 
-const uint32_t s_openers[] = {0x24, 0x28, 0x5B, 0x5C, 0x7B, 0x2018, 0x201C, 0x2035, 0x3008, 0x300A,
-                              0x300C, 0x300E, 0x3010, 0x3014, 0x301D, 0xFE59, 0xFE5B, 0xFE5D, 0xFF04,
-                              0xFF08, 0xFF3B, 0xFF5B, 0xFFE1, 0xFFE5, 0xFFE6};
-const uint32_t s_closers[] = {
-    0x21,   0x25,   0x29,   0x2C,   0x2E,   0x3A,   0x3B,   0x3F,   0x5D,   0x7D,   0xB0,   0xB7,
-    0x2013, 0x2014, 0x2019, 0x201D, 0x2022, 0x2026, 0x2027, 0x2032, 0x2033, 0x2103, 0x3001, 0x3002,
-    0x3009, 0x300B, 0x300D, 0x300F, 0x3011, 0x3015, 0x301E, 0x30FC, 0xFE30, 0xFE50, 0xFE51, 0xFE52,
-    0xFE54, 0xFE55, 0xFE56, 0xFE57, 0xFE5A, 0xFE5C, 0xFE5E, 0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E,
-    0xFF1A, 0xFF1B, 0xFF1F, 0xFF3D, 0xFF5D, 0xFF70, 0xFF9E, 0xFF9F, 0xFFE0};
+const uint32_t s_openers[] = {0x24,   0x28,   0x5B,   0x5C,   0x7B,   0x2018, 0x201C, 0x2035, 0x3008,
+                              0x300A, 0x300C, 0x300E, 0x3010, 0x3014, 0x301D, 0xFE59, 0xFE5B, 0xFE5D,
+                              0xFF04, 0xFF08, 0xFF3B, 0xFF5B, 0xFFE1, 0xFFE5, 0xFFE6};
+const uint32_t s_closers[] = {0x21,   0x25,   0x29,   0x2C,   0x2E,   0x3A,   0x3B,   0x3F,   0x5D,   0x7D,
+                              0xB0,   0xB7,   0x2013, 0x2014, 0x2019, 0x201D, 0x2022, 0x2026, 0x2027, 0x2032,
+                              0x2033, 0x2103, 0x3001, 0x3002, 0x3009, 0x300B, 0x300D, 0x300F, 0x3011, 0x3015,
+                              0x301E, 0x30FC, 0xFE30, 0xFE50, 0xFE51, 0xFE52, 0xFE54, 0xFE55, 0xFE56, 0xFE57,
+                              0xFE5A, 0xFE5C, 0xFE5E, 0xFF01, 0xFF05, 0xFF09, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B,
+                              0xFF1F, 0xFF3D, 0xFF5D, 0xFF70, 0xFF9E, 0xFF9F, 0xFFE0};
 
 // The tables are in ascending order.
 template <size_t N>
@@ -60,9 +60,7 @@ bool IsSpace(uint32_t c) {
     return c < 256 && std::isspace(int(c));
 }
 
-bool IsGlyphKind(uint32_t kind) {
-    return kind == CODE_PIPE || kind == CODE_INVALIDCODE;
-}
+bool IsGlyphKind(uint32_t kind) { return kind == CODE_PIPE || kind == CODE_INVALIDCODE; }
 
 // Two characters parsed as one base-16 number, all of them.
 bool ParseHexPair(const char* p, uint32_t* value) {
@@ -92,7 +90,7 @@ bool Consume(uint32_t& remaining, uint32_t bytes) {
 
 struct Measure {
     uint32_t pixelSize;
-    float    d;  // pixel height of the measurement
+    float d;  // pixel height of the measurement
 };
 
 Measure MeasureOf(CGxFont* font, float h, uint32_t flags) {
@@ -122,22 +120,38 @@ uint32_t sgetu8(const uint8_t* text, int* bytes) {
     uint32_t value;
     int more;
     if (lead < 0x80) {
-        if (bytes) *bytes = 1;
+        if (bytes) {
+            *bytes = 1;
+        }
         return lead;
-    } else if (lead >= 0xFC && lead <= 0xFD) { value = lead & 0x01; more = 5; }
-    else if (lead >= 0xF8 && lead <= 0xFB) { value = lead & 0x03; more = 4; }
-    else if (lead >= 0xF0 && lead <= 0xF7) { value = lead & 0x07; more = 3; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { value = lead & 0x0F; more = 2; }
-    else if (lead >= 0xC0 && lead <= 0xDF) { value = lead & 0x1F; more = 1; }
-    else {
-        if (bytes) *bytes = 1;
+    } else if (lead >= 0xFC && lead <= 0xFD) {
+        value = lead & 0x01;
+        more = 5;
+    } else if (lead >= 0xF8 && lead <= 0xFB) {
+        value = lead & 0x03;
+        more = 4;
+    } else if (lead >= 0xF0 && lead <= 0xF7) {
+        value = lead & 0x07;
+        more = 3;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        value = lead & 0x0F;
+        more = 2;
+    } else if (lead >= 0xC0 && lead <= 0xDF) {
+        value = lead & 0x1F;
+        more = 1;
+    } else {
+        if (bytes) {
+            *bytes = 1;
+        }
         return 0x80000000u;
     }
     bool bad = false;
     for (int i = 1; i <= more; ++i) {
         uint32_t b = text[i];
         if (b == 0) {
-            if (bytes) *bytes = count;
+            if (bytes) {
+                *bytes = count;
+            }
             return 0xFFFFFFFFu;
         }
         ++count;
@@ -154,8 +168,8 @@ uint32_t sgetu8(const uint8_t* text, int* bytes) {
 }
 
 /// Reads one code: kind, bytes and value (and the colour of a colour code).
-uint32_t GxuDetermineQuotedCode(const char* text, uint32_t& bytes, NVeltrax::CImVector* color,
-                                uint32_t flags, uint32_t& code, uint32_t remaining) {
+uint32_t GxuDetermineQuotedCode(const char* text, uint32_t& bytes, NVeltrax::CImVector* color, uint32_t flags,
+                                uint32_t& code, uint32_t remaining) {
     QASSERT(text);
     QASSERT(*text);
     const auto* t = reinterpret_cast<const uint8_t*>(text);
@@ -185,90 +199,104 @@ uint32_t GxuDetermineQuotedCode(const char* text, uint32_t& bytes, NVeltrax::CIm
         return CODE_INVALIDCODE;
     };
     switch (next) {
-    case 'c':
-    case 'C': {
-        if ((flags & EGxStringFlags_IgnoreColors) || remaining < 10) {
-            return plainBar();
+        case 'c':
+        case 'C': {
+            if ((flags & EGxStringFlags_IgnoreColors) || remaining < 10) {
+                return plainBar();
+            }
+            uint32_t a, r, g, b;
+            if (!ParseHexPair(text + 2, &a) || !ParseHexPair(text + 4, &r) || !ParseHexPair(text + 6, &g) ||
+                !ParseHexPair(text + 8, &b)) {
+                return plainBar();
+            }
+            if (color) {
+                color->value = 0xFF000000u | r << 16 | g << 8 | b;
+            }
+            code = next;
+            bytes = 10;
+            return CODE_COLORSTART;
         }
-        uint32_t a, r, g, b;
-        if (!ParseHexPair(text + 2, &a) || !ParseHexPair(text + 4, &r) || !ParseHexPair(text + 6, &g) ||
-            !ParseHexPair(text + 8, &b)) {
-            return plainBar();
+        case 'H': {
+            if (flags & EGxStringFlags_IgnoreHyperlinks) {
+                return plainBar();
+            }
+            const char* p = text + 2;
+            while (*p && *p != '|') {
+                ++p;
+            }
+            if (!*p || p[1] != 'h' || p - text == 2 || (p[2] == '|' && p[3] == 'h')) {
+                return plainBar();
+            }
+            code = next;
+            bytes = uint32_t(p + 2 - text);
+            return CODE_HYPERLINKSTART;
         }
-        if (color) {
-            color->value = 0xFF000000u | r << 16 | g << 8 | b;
-        }
-        code = next;
-        bytes = 10;
-        return CODE_COLORSTART;
-    }
-    case 'H': {
-        if (flags & EGxStringFlags_IgnoreHyperlinks) {
-            return plainBar();
-        }
-        const char* p = text + 2;
-        while (*p && *p != '|') {
-            ++p;
-        }
-        if (!*p || p[1] != 'h' || p - text == 2 || (p[2] == '|' && p[3] == 'h')) {
-            return plainBar();
-        }
-        code = next;
-        bytes = uint32_t(p + 2 - text);
-        return CODE_HYPERLINKSTART;
-    }
-    case 'h':
-        if (flags & EGxStringFlags_IgnoreHyperlinks) {
-            return plainBar();
-        }
-        code = next;
-        bytes = 2;
-        return CODE_HYPERLINKSTOP;
-    case 'n':
-    case 'N':
-        if (flags & EGxStringFlags_IgnoreNewlines) {
-            return plainBar();
-        }
-        code = next;
-        bytes = remaining < 2 ? 1 : 2;
-        if (remaining < 2) code = 0x7C;
-        return CODE_NEWLINE;
-    case 'r':
-    case 'R':
-        if (flags & EGxStringFlags_IgnoreColors) {
-            return plainBar();
-        }
-        code = remaining < 2 ? 0x7C : next;
-        bytes = remaining < 2 ? 1 : 2;
-        return CODE_COLORSTOP;
-    case '|':
-        code = 0x7C;
-        bytes = 2;
-        return remaining < uint32_t(n2) + 1 ? CODE_INVALIDCODE : CODE_PIPE;
-    default:
-        return plainBar();
+        case 'h':
+            if (flags & EGxStringFlags_IgnoreHyperlinks) {
+                return plainBar();
+            }
+            code = next;
+            bytes = 2;
+            return CODE_HYPERLINKSTOP;
+        case 'n':
+        case 'N':
+            if (flags & EGxStringFlags_IgnoreNewlines) {
+                return plainBar();
+            }
+            code = next;
+            bytes = remaining < 2 ? 1 : 2;
+            if (remaining < 2) {
+                code = 0x7C;
+            }
+            return CODE_NEWLINE;
+        case 'r':
+        case 'R':
+            if (flags & EGxStringFlags_IgnoreColors) {
+                return plainBar();
+            }
+            code = remaining < 2 ? 0x7C : next;
+            bytes = remaining < 2 ? 1 : 2;
+            return CODE_COLORSTOP;
+        case '|':
+            code = 0x7C;
+            bytes = 2;
+            return remaining < uint32_t(n2) + 1 ? CODE_INVALIDCODE : CODE_PIPE;
+        default: return plainBar();
     }
 }
 
 /// Whether a line may break between prev and cur.
 int CanWrapBetween(uint32_t prev, uint32_t cur, uint32_t flags) {
-    if (prev == 0) return 0;
-    if (prev == 0x2D) return 1;
-    if (cur == 0xFFFFFFFFu) return 1;
-    if (IsSpace(prev)) return 0;
-    if (IsSpace(cur)) return 1;
-    if (InTable(s_openers, prev)) return 0;
-    if (InTable(s_closers, cur)) return 0;
-    if ((cur >= 0x1100 && cur <= 0x11FF) || (cur >= 0x3000 && cur <= 0xD7AF) ||
-        (cur >= 0xF900 && cur <= 0xFAFF) || (cur >= 0xFF00 && cur <= 0xFFDC)) {
+    if (prev == 0) {
+        return 0;
+    }
+    if (prev == 0x2D) {
+        return 1;
+    }
+    if (cur == 0xFFFFFFFFu) {
+        return 1;
+    }
+    if (IsSpace(prev)) {
+        return 0;
+    }
+    if (IsSpace(cur)) {
+        return 1;
+    }
+    if (InTable(s_openers, prev)) {
+        return 0;
+    }
+    if (InTable(s_closers, cur)) {
+        return 0;
+    }
+    if ((cur >= 0x1100 && cur <= 0x11FF) || (cur >= 0x3000 && cur <= 0xD7AF) || (cur >= 0xF900 && cur <= 0xFAFF) ||
+        (cur >= 0xFF00 && cur <= 0xFFDC)) {
         return 1;
     }
     return (flags & EGxStringFlags_WrapAnywhere) ? 1 : 0;
 }
 
 /// Width of the widest line of the first `count` bytes.
-void InternalGetTextExtent(CGxFont* font, const char* text, uint32_t count, float h, float* extent,
-                           uint32_t flags) {
+void InternalGetTextExtent(CGxFont* font, const char* text, uint32_t count, float h, float* extent, uint32_t flags) {
     QARGCHECK(font, __FILE__, __LINE__, "face", );
     QARGCHECK(text, __FILE__, __LINE__, "text", );
     QARGCHECK(extent, __FILE__, __LINE__, "extent", );
@@ -313,15 +341,15 @@ void InternalGetTextExtent(CGxFont* font, const char* text, uint32_t count, floa
     *extent = result;
 }
 
-void GxuFontGetTextExtent(CGxFont* font, const char* text, uint32_t count, float height, float* extent,
-                          float, uint32_t flags) {
+void GxuFontGetTextExtent(CGxFont* font, const char* text, uint32_t count, float height, float* extent, float,
+                          uint32_t flags) {
     InternalGetTextExtent(font, text, count, height, extent, flags);
 }
 
 /// Characters of the text that fit the width; a line break ends the walk.
-uint32_t InternalGetMaxCharsWithinWidth(CGxFont* font, const char* text, float h, float maxWidth,
-                                        uint32_t count, float* extent, uint32_t flags, uint32_t* usedBytes,
-                                        float* positions, float* positionsEnd) {
+uint32_t InternalGetMaxCharsWithinWidth(CGxFont* font, const char* text, float h, float maxWidth, uint32_t count,
+                                        float* extent, uint32_t flags, uint32_t* usedBytes, float* positions,
+                                        float* positionsEnd) {
     QARGCHECK(font, __FILE__, __LINE__, "face", 0);
     QARGCHECK(text, __FILE__, __LINE__, "text", 0);
     QARGCHECK(extent, __FILE__, __LINE__, "extent", 0);
@@ -387,10 +415,10 @@ uint32_t InternalGetMaxCharsWithinWidth(CGxFont* font, const char* text, float h
     return n;
 }
 
-uint32_t GxuFontGetMaxCharsWithinWidth(CGxFont* font, const char* text, float height, float maxWidth,
-                                       uint32_t count, float* extent, float, uint32_t flags) {
-    return InternalGetMaxCharsWithinWidth(font, text, height, maxWidth, count, extent, flags, nullptr,
-                                          nullptr, nullptr);
+uint32_t GxuFontGetMaxCharsWithinWidth(CGxFont* font, const char* text, float height, float maxWidth, uint32_t count,
+                                       float* extent, float, uint32_t flags) {
+    return InternalGetMaxCharsWithinWidth(font, text, height, maxWidth, count, extent, flags, nullptr, nullptr,
+                                          nullptr);
 }
 
 /// The line's byte length within the fitting bytes, and where the next starts.
@@ -428,8 +456,8 @@ uint32_t FindWrappingIndex(const char* text, uint32_t fit, uint32_t flags, const
     }
     if (text[offset]) {
         uint32_t bytes, code;
-        uint32_t kind = GxuDetermineQuotedCode(text + offset, bytes, nullptr, flags, code,
-                                               uint32_t(std::strlen(text + offset)));
+        uint32_t kind =
+            GxuDetermineQuotedCode(text + offset, bytes, nullptr, flags, code, uint32_t(std::strlen(text + offset)));
         if (kind == CODE_INVALIDCODE && CanWrapBetween(prev, code, flags)) {
             b = offset;
         }
@@ -452,8 +480,8 @@ uint32_t FindWrappingIndex(const char* text, uint32_t fit, uint32_t flags, const
 
 /// The first line of the text: its bytes, width and the next line's start
 /// (null when the whole text fits).
-void CalcWrapPoint(CGxFont* font, const char* text, float h, float maxWidth, uint32_t* lineBytes,
-                   float* lineWidth, const char** next, uint32_t flags) {
+void CalcWrapPoint(CGxFont* font, const char* text, float h, float maxWidth, uint32_t* lineBytes, float* lineWidth,
+                   const char** next, uint32_t flags) {
     uint32_t len = text ? uint32_t(std::strlen(text)) : 0;
     float width = 0;
     uint32_t fit = 0;
@@ -461,14 +489,18 @@ void CalcWrapPoint(CGxFont* font, const char* text, float h, float maxWidth, uin
         InternalGetMaxCharsWithinWidth(font, text, h, maxWidth, len, &width, flags, &fit, nullptr, nullptr);
     }
     if (fit == len) {
-        if (lineBytes) *lineBytes = len;
+        if (lineBytes) {
+            *lineBytes = len;
+        }
         *lineWidth = width;
         *next = nullptr;
         return;
     }
     uint32_t bytes = FindWrappingIndex(text, fit, flags, next);
     InternalGetTextExtent(font, text, bytes, h, &width, flags);
-    if (lineBytes) *lineBytes = bytes;
+    if (lineBytes) {
+        *lineBytes = bytes;
+    }
     *lineWidth = width;
 }
 
@@ -494,10 +526,9 @@ bool GxuTextIsPlain(const char* text, uint32_t length, uint32_t flags) {
 /// CalcWrapPoint's: the same steps are summed in the same order, and each
 /// width is scaled by the formula of the walk it stands for. `descs` gets
 /// the place of each of the line's characters (null where there is none).
-void CalcPlainWrapPoint(CGxFont* font, const char* text, uint32_t length, float h, float maxWidth,
-                        uint32_t* lineBytes, float* lineWidth, const char** next, uint32_t flags,
-                        std::vector<CHARCODEDESC*>& descs) {
-    thread_local std::vector<float> s_sums;     // steps summed up to each character
+void CalcPlainWrapPoint(CGxFont* font, const char* text, uint32_t length, float h, float maxWidth, uint32_t* lineBytes,
+                        float* lineWidth, const char** next, uint32_t flags, std::vector<CHARCODEDESC*>& descs) {
+    thread_local std::vector<float> s_sums;      // steps summed up to each character
     thread_local std::vector<float> s_advances;  // its advance; -1 without a place
     descs.clear();
     s_sums.clear();
@@ -651,8 +682,8 @@ uint32_t GxuFontWrapText(CGxFont* font, const char* text, uint32_t length, float
 }
 
 /// Height of the wrapped text: n lines and n - 1 gaps.
-float GxuFontGetWrappedTextHeight(CGxFont* font, const char* text, float fontHeight, float blockWidth,
-                                  float spacing, uint32_t flags) {
+float GxuFontGetWrappedTextHeight(CGxFont* font, const char* text, float fontHeight, float blockWidth, float spacing,
+                                  uint32_t flags) {
     QARGCHECK(font, __FILE__, __LINE__, "face", 0.0f);
     QARGCHECK(text, __FILE__, __LINE__, "text", 0.0f);
     if (!*text) {
@@ -675,9 +706,8 @@ float GxuFontGetWrappedTextHeight(CGxFont* font, const char* text, float fontHei
 }
 
 /// Characters at the end of the text's first line that fit the width.
-uint32_t GxuFontGetMaxCharsWithinWidthFromEnd(CGxFont* font, const char* text, float fontHeight,
-                                              float blockWidth, uint32_t count, float* extent, float,
-                                              uint32_t flags) {
+uint32_t GxuFontGetMaxCharsWithinWidthFromEnd(CGxFont* font, const char* text, float fontHeight, float blockWidth,
+                                              uint32_t count, float* extent, float, uint32_t flags) {
     if (extent) {
         *extent = 0.0f;
     }
@@ -736,13 +766,25 @@ const char* GxuFontStripEscapeCodes(const char* text, uint32_t length, uint32_t 
         uint32_t pieceBytes = bytes;
         bool removed = false;
         switch (kind) {
-        case CODE_COLORSTART:
-        case CODE_COLORSTOP: removed = mask & 0x100; break;
-        case CODE_NEWLINE: removed = mask & 0x200; piece = "\n"; pieceBytes = 1; break;
-        case CODE_PIPE: removed = mask & 0x800; piece = "|"; pieceBytes = 1; break;
-        case CODE_HYPERLINKSTART: removed = mask & 0x400; break;
-        case CODE_HYPERLINKSTOP: removed = mask & 0x400; piece = "|h"; pieceBytes = 2; break;
-        default: break;
+            case CODE_COLORSTART:
+            case CODE_COLORSTOP: removed = mask & 0x100; break;
+            case CODE_NEWLINE:
+                removed = mask & 0x200;
+                piece = "\n";
+                pieceBytes = 1;
+                break;
+            case CODE_PIPE:
+                removed = mask & 0x800;
+                piece = "|";
+                pieceBytes = 1;
+                break;
+            case CODE_HYPERLINKSTART: removed = mask & 0x400; break;
+            case CODE_HYPERLINKSTOP:
+                removed = mask & 0x400;
+                piece = "|h";
+                pieceBytes = 2;
+                break;
+            default: break;
         }
         if (!removed) {
             if (out + pieceBytes > bufferSize - 1) {

@@ -14,24 +14,20 @@
 
 namespace {
 
-std::list<CGxString*>               g_strings;
-std::vector<CGxString*>             g_freeStrings;
-std::vector<IGXUTEXTLINE*>          g_freeTextLines;
-std::vector<TEXTLINETEXTURE*>       g_freeTextLineTextures;
+std::list<CGxString*> g_strings;
+std::vector<CGxString*> g_freeStrings;
+std::vector<IGXUTEXTLINE*> g_freeTextLines;
+std::vector<TEXTLINETEXTURE*> g_freeTextLineTextures;
 // Each font's strings (a font's window-size and eviction reactions reach them).
 std::unordered_map<CGxFont*, std::list<CGxString*>> s_faceStrings;
 // Counts lost glyph places, so a line's walk can reuse the places its
 // pre-pass looked up when none went in between.
-uint32_t                            s_evictions = 0;
-std::vector<CHARCODEDESC*>          s_lineDescs;
+uint32_t s_evictions = 0;
+std::vector<CHARCODEDESC*> s_lineDescs;
 
-float WidthPixels() {
-    return float(g_widthPixels ? g_widthPixels : 1);
-}
+float WidthPixels() { return float(g_widthPixels ? g_widthPixels : 1); }
 
-float HeightPixels() {
-    return float(g_heightPixels ? g_heightPixels : 1);
-}
+float HeightPixels() { return float(g_heightPixels ? g_heightPixels : 1); }
 
 // The device's viewport, or the whole window without a device.
 void CurrentViewport(float& minX, float& maxX, float& minY, float& maxY) {
@@ -43,13 +39,9 @@ void CurrentViewport(float& minX, float& maxX, float& minY, float& maxY) {
     }
 }
 
-NVeltrax::CRect FontTweaks() {
-    return GxGetFontTweaks();
-}
+NVeltrax::CRect FontTweaks() { return GxGetFontTweaks(); }
 
-bool IsGlyphKind(uint32_t kind) {
-    return kind == CODE_PIPE || kind == CODE_INVALIDCODE;
-}
+bool IsGlyphKind(uint32_t kind) { return kind == CODE_PIPE || kind == CODE_INVALIDCODE; }
 
 float Step(CGxFont* font, uint32_t a, uint32_t b, uint32_t flags) {
     return (flags & EGxStringFlags_FixedWidth) ? font->ComputeStepFixedWidth(a, b) : font->ComputeStep(a, b);
@@ -200,8 +192,8 @@ CGxString* CGxString::GetNewString(int linkToList) {
 
 /// Takes the text and settings and lays the string out; 1.
 int CGxString::Initialize(float fontHeight, const C3Vector& position, float blockWidth, float blockHeight,
-                          CGxFont* face, const char* text, EGxFontVJusts vjust, EGxFontHJusts hjust,
-                          float spacing, uint32_t flags, CImVector color) {
+                          CGxFont* face, const char* text, EGxFontVJusts vjust, EGxFontHJusts hjust, float spacing,
+                          uint32_t flags, CImVector color) {
     QASSERT(text);
     QASSERT(face);
     uint32_t bytes = uint32_t(std::strlen(text)) + 1;
@@ -260,9 +252,9 @@ void CGxString::CreateGeometry() {
     while (text && *text && used < m_blockHeight) {
         used += lineStep;
         uint32_t bytes = 0, code = 0;
-        uint32_t kind = plain ? uint32_t(CODE_INVALIDCODE)
-                              : GxuDetermineQuotedCode(text, bytes, nullptr, m_flags, code,
-                                                       uint32_t(std::strlen(text)));
+        uint32_t kind = plain
+                            ? uint32_t(CODE_INVALIDCODE)
+                            : GxuDetermineQuotedCode(text, bytes, nullptr, m_flags, code, uint32_t(std::strlen(text)));
         if (kind == CODE_NEWLINE) {
             text += bytes;
             m_textBlock.NewLine();
@@ -277,8 +269,8 @@ void CGxString::CreateGeometry() {
         bool placesKept = false;
         if (plain) {
             uint32_t evictions = s_evictions;
-            CalcPlainWrapPoint(m_currentFace, text, textLength - uint32_t(text - m_text), m_scaledHeight,
-                               m_blockWidth, &lineBytes, &width, &next, m_flags, s_places);
+            CalcPlainWrapPoint(m_currentFace, text, textLength - uint32_t(text - m_text), m_scaledHeight, m_blockWidth,
+                               &lineBytes, &width, &next, m_flags, s_places);
             // A place lost while measuring may have taken an earlier one's.
             placesKept = evictions == s_evictions;
         } else {
@@ -402,7 +394,10 @@ void CGxString::InitializeTextLine(const char* text, uint32_t bytes, CImVector& 
     }
     // Colour slots of the fade in glyph order, turned into pointers once the
     // line's arrays stop growing.
-    struct Slot { uint32_t page; uint32_t index; };
+    struct Slot {
+        uint32_t page;
+        uint32_t index;
+    };
     std::vector<Slot> slots;
     uint32_t prev = 0;
     bool havePrev = false;
@@ -436,7 +431,8 @@ void CGxString::InitializeTextLine(const char* text, uint32_t bytes, CImVector& 
                 AddHyperlinkParseInfo(info.info);
             }
         } else if (IsGlyphKind(kind)) {
-            CHARCODEDESC* desc = reuse && nextDesc < s_lineDescs.size() ? s_lineDescs[nextDesc] : font->NewCodeDesc(code);
+            CHARCODEDESC* desc =
+                reuse && nextDesc < s_lineDescs.size() ? s_lineDescs[nextDesc] : font->NewCodeDesc(code);
             ++nextDesc;
             if (!desc || !desc->bitmapData) {
                 continue;
@@ -655,8 +651,8 @@ void CGxString::SetColor(CImVector color) {
     if (color.a() < m_shadowColor.a()) {
         m_shadowColor.a(color.a());
     }
-    if ((m_flags & EGxStringFlags_FixedColor) && !(m_flags & EGxStringFlags_Gradient) &&
-        m_colorGradients.empty() && m_shadowColorGradients.empty()) {
+    if ((m_flags & EGxStringFlags_FixedColor) && !(m_flags & EGxStringFlags_Gradient) && m_colorGradients.empty() &&
+        m_shadowColorGradients.empty()) {
         return;  // the colour is read only when drawing
     }
     CreateGeometry();
@@ -756,9 +752,9 @@ CGxString::~CGxString() {
 // ---------------------------------------------------------------------------
 
 /// A laid-out string linked into the live list; 0 and null on bad arguments.
-int GxuFontCreateString(CGxFont* face, const char* text, float fontHeight, const C3Vector& position,
-                        float blockWidth, float blockHeight, float spacing, CGxString*& string,
-                        EGxFontVJusts vjust, EGxFontHJusts hjust, uint32_t flags, CImVector color, float) {
+int GxuFontCreateString(CGxFont* face, const char* text, float fontHeight, const C3Vector& position, float blockWidth,
+                        float blockHeight, float spacing, CGxString*& string, EGxFontVJusts vjust, EGxFontHJusts hjust,
+                        uint32_t flags, CImVector color, float) {
     string = nullptr;
     QARGCHECK(face, "GxuFontString.cpp", __LINE__, "face", 0);
     QARGCHECK(text, "GxuFontString.cpp", __LINE__, "text", 0);
@@ -772,8 +768,8 @@ int GxuFontCreateString(CGxFont* face, const char* text, float fontHeight, const
         flags &= ~uint32_t(EGxStringFlags_DropShadow);
     }
     CGxString* created = CGxString::GetNewString(1);
-    int result = created->Initialize(fontHeight, position, blockWidth, blockHeight, face, text, vjust, hjust,
-                                     spacing, flags, color);
+    int result = created->Initialize(fontHeight, position, blockWidth, blockHeight, face, text, vjust, hjust, spacing,
+                                     flags, color);
     if (!result) {
         created->Recycle();
         return result;
@@ -817,13 +813,9 @@ uint32_t GxuFontStringHyperLinkInfo(const CGxString* string, const GXUFONTHYPERL
     return string ? string->GetHyperLinkInfo(info) : 0;
 }
 
-uint32_t GxuFontStringCount() {
-    return uint32_t(g_strings.size());
-}
+uint32_t GxuFontStringCount() { return uint32_t(g_strings.size()); }
 
-uint32_t GxuFontFreeStringCount() {
-    return uint32_t(g_freeStrings.size());
-}
+uint32_t GxuFontFreeStringCount() { return uint32_t(g_freeStrings.size()); }
 
 /// The font's strings keep their geometry but lose the font: they draw
 /// nothing more and are never laid out with it again.

@@ -14,33 +14,32 @@
 #include "textures/Tga.h"
 #include "textures/Ztx.h"
 
-MipBits*    g_textureMipBits = nullptr;
-uint32_t    g_textureMipBitsBytes = 0;
+MipBits* g_textureMipBits = nullptr;
+uint32_t g_textureMipBitsBytes = 0;
 
 namespace {
 
 // The device's decoder of DXT data for uncompressed storage.
-void DecodeDxtForDevice(EGxTexFormat format, uint32_t width, uint32_t height, const uint8_t* blocks,
-                        uint32_t stride, uint8_t* out, uint32_t outStride) {
+void DecodeDxtForDevice(EGxTexFormat format, uint32_t width, uint32_t height, const uint8_t* blocks, uint32_t stride,
+                        uint8_t* out, uint32_t outStride) {
     NVeltrax::C2iVector size;
     size.x = int32_t(width);
     size.y = int32_t(height);
-    Blit(size, BlitAlpha_None, blocks, stride, BlitFormat(format), out, outStride,
-         BlitFormat_Argb8888);
+    Blit(size, BlitAlpha_None, blocks, stride, BlitFormat(format), out, outStride, BlitFormat_Argb8888);
 }
 
 using TEXTUREHASH = TQHashTable<CTextureHash, HASHKEY_TEXTUREFILE>;
 
-TEXTUREHASH         s_textureHash;
-TEXTURELIST         s_textureList;
+TEXTUREHASH s_textureHash;
+TEXTURELIST s_textureList;
 alignas(16) uint8_t s_asyncBuffer[TEXTURE_ASYNC_BUFFER_SIZE];
-uint32_t            s_asyncBufferUsed = 0;
-int                 s_asyncPending = 0;
-ASYNCOBJECTLIST     s_asyncWaitingList;
-uint32_t            s_defaultColor = TEXTURE_DEFAULT_COLOR;
-EGxTexFilter        s_textureFilter = GxTex_LinearMipNearest;
-uint32_t            s_textureMaxAnisotropy = 1;
-const char* const   s_extensions[2] = {".tga", ".ztx"};
+uint32_t s_asyncBufferUsed = 0;
+int s_asyncPending = 0;
+ASYNCOBJECTLIST s_asyncWaitingList;
+uint32_t s_defaultColor = TEXTURE_DEFAULT_COLOR;
+EGxTexFilter s_textureFilter = GxTex_LinearMipNearest;
+uint32_t s_textureMaxAnisotropy = 1;
+const char* const s_extensions[2] = {".tga", ".ztx"};
 
 // Folds letter case and slash style as game paths compare.
 char FoldChar(char c) {
@@ -62,9 +61,7 @@ bool NamesEqual(const char* a, const char* b) {
     return true;
 }
 
-uint32_t NameHash(const char* name) {
-    return QStrHash(name, 0, 0);
-}
+uint32_t NameHash(const char* name) { return QStrHash(name, 0, 0); }
 
 }  // namespace
 
@@ -72,21 +69,19 @@ uint32_t NameHash(const char* name) {
 CGxTexFlags TextureFinalFlags(CGxTexFlags flags, int useGlobalFilter) {
     EGxTexFilter filter = useGlobalFilter ? s_textureFilter : flags.Filter();
     uint32_t anisotropy = filter == GxTex_Anisotropic ? s_textureMaxAnisotropy : 1;
-    return CGxTexFlags(filter, flags.WrapU(), flags.WrapV(), flags.BaseMipOnly(),
-                       flags.GenerateMipMaps(), flags.RenderTarget(), anisotropy);
+    return CGxTexFlags(filter, flags.WrapU(), flags.WrapV(), flags.BaseMipOnly(), flags.GenerateMipMaps(),
+                       flags.RenderTarget(), anisotropy);
 }
 
 namespace {
 
-HTEXTURE__* ToHandle(CTexture* texture) {
-    return reinterpret_cast<HTEXTURE__*>(HandleCreate(texture, "HTEXTURE"));
-}
+HTEXTURE__* ToHandle(CTexture* texture) { return reinterpret_cast<HTEXTURE__*>(HandleCreate(texture, "HTEXTURE")); }
 
 // Makes `texture` the solid 8 x 8 texture of `color` in place.
 void MakeSolid(CTexture* texture, uint32_t color) {
-    texture->gxTex = TextureAllocGxTex(8, 8, GxTex_Argb8888, TextureDefaultFlags(),
-                                       reinterpret_cast<void*>(uintptr_t(color)),
-                                       GxuUpdateSingleColorTexture, PIXEL_ARGB8888);
+    texture->gxTex =
+        TextureAllocGxTex(8, 8, GxTex_Argb8888, TextureDefaultFlags(), reinterpret_cast<void*>(uintptr_t(color)),
+                          GxuUpdateSingleColorTexture, PIXEL_ARGB8888);
     QASSERT(texture->gxTex);
     texture->stateFlags = (color >> 24) >= 0xFE ? TEXTURE_STATE_OPAQUE : 0;
     texture->pixelFormat = PIXEL_ARGB8888;
@@ -101,8 +96,8 @@ void MakeSolid(CTexture* texture, uint32_t color) {
 // texture yet keeps no room for one.
 MipBits* SharedMipBits() {
     if (!g_textureMipBits) {
-        g_textureMipBits = MippedImgAllocA(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION,
-                                           TEXTURE_MAX_DIMENSION, __FILE__, __LINE__);
+        g_textureMipBits =
+            MippedImgAllocA(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION, TEXTURE_MAX_DIMENSION, __FILE__, __LINE__);
         QASSERT(g_textureMipBits);
     }
     return g_textureMipBits;
@@ -127,8 +122,7 @@ void FillDefaultChain(CTexture* texture, uint32_t width, uint32_t height) {
 void ReplaceWithDefault(CTexture* texture, uint32_t width, uint32_t height) {
     texture->mipBits = SharedMipBits();
     FillDefaultChain(texture, width, height);
-    GetGlobalStatusObj()->Add(STATUS_ERROR, "Texture %s not loaded -- replaced with default.\n",
-                              texture->name);
+    GetGlobalStatusObj()->Add(STATUS_ERROR, "Texture %s not loaded -- replaced with default.\n", texture->name);
 }
 
 // Copies a top-down 32-bit TGA image (blue, green, red, alpha) into a level.
@@ -136,8 +130,7 @@ void CopyTgaPixels(const uint8_t* src, uint32_t width, uint32_t height, uint8_t*
     uint32_t* dst = reinterpret_cast<uint32_t*>(level);
     for (uint32_t i = 0; i < width * height; ++i) {
         const uint8_t* p = src + 4 * i;
-        dst[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                 uint32_t(p[3]) << 24;
+        dst[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     }
 }
 
@@ -157,8 +150,7 @@ uint32_t LoadPredrawnMips(const char* baseName, uint32_t width, uint32_t height,
             return level;
         }
         CTgaFile tga;
-        if (!tga.Open(name) || tga.Width() != w || tga.Height() != h ||
-            !tga.LoadImageData(TGA_OPTION_RESOLVE_MAP)) {
+        if (!tga.Open(name) || tga.Width() != w || tga.Height() != h || !tga.LoadImageData(TGA_OPTION_RESOLVE_MAP)) {
             return level;
         }
         if (tga.AlphaBits() == 0 && tga.PixelDepth() == 24 && !tga.AddAlphaChannel(nullptr)) {
@@ -194,8 +186,7 @@ CTexture* CreateTgaTexture(const char* name, CGxTexFlags flags) {
     texture->width = width;
     texture->height = height;
     QStrCopy(texture->name, name, TEXTURE_NAME_CHARS);
-    texture->gxTex = TextureAllocGxTex(width, height, GxTex_Argb8888, flags, texture,
-                                       UpdateTgaTexture, PIXEL_ARGB8888);
+    texture->gxTex = TextureAllocGxTex(width, height, GxTex_Argb8888, flags, texture, UpdateTgaTexture, PIXEL_ARGB8888);
     QASSERT(texture->gxTex);
     return texture;
 }
@@ -206,8 +197,7 @@ bool PumpZtxTextureAsync(CTexture* texture) {
     const void* bytes = TextureAsyncBytes(texture, &size);
     CZTXFile ztx;
     if (!bytes || !ztx.Source(bytes, size)) {
-        texture->status.Add(STATUS_FATAL, "Texture failure: \"%s\" invalid file version\n",
-                            texture->name);
+        texture->status.Add(STATUS_FATAL, "Texture failure: \"%s\" invalid file version\n", texture->name);
         return false;
     }
     texture->alphaDepth = ztx.m_alphaDepth;
@@ -221,16 +211,14 @@ bool PumpZtxTextureAsync(CTexture* texture) {
     uint32_t filePixelFormat =
         ztx.m_compression == ZTX_COMPRESSION_DIRECT ? ztx.m_pixelFormat : uint32_t(PIXEL_PALETTE);
     bool ok = TextureSizeAcceptable(width, height) &&
-              GetTextureFormats(&format, &deviceFormat, filePixelFormat, ztx.m_alphaDepth,
-                                GxCaps().m_texFmtDxt != 0) &&
+              GetTextureFormats(&format, &deviceFormat, filePixelFormat, ztx.m_alphaDepth, GxCaps().m_texFmtDxt != 0) &&
               MippedImgCalcSize(format, width, height) <= g_textureMipBitsBytes;
     if (ok) {
         texture->mipBits = SharedMipBits();
         ok = ztx.LockChain2(format, texture->mipBits, texture->baseMip, 1) != 0;
     }
     if (!ok) {
-        texture->status.Add(STATUS_FATAL, "Texture failure: \"%s\" decompression failed.\n",
-                            texture->name);
+        texture->status.Add(STATUS_FATAL, "Texture failure: \"%s\" decompression failed.\n", texture->name);
         texture->mipBits = nullptr;
         return false;
     }
@@ -241,12 +229,12 @@ bool PumpZtxTextureAsync(CTexture* texture) {
     CGxTexFlags flags = texture->gxTexFlags;
     bool dxt = deviceFormat >= BlitFormat_Dxt1 && deviceFormat <= BlitFormat_Dxt5;
     if (!dxt && GxCaps().m_generateMipMaps && ztx.m_hasMips == 1) {
-        flags = CGxTexFlags(flags.Filter(), flags.WrapU(), flags.WrapV(), flags.BaseMipOnly(), 1,
-                            flags.RenderTarget(), flags.MaxAnisotropy());
+        flags = CGxTexFlags(flags.Filter(), flags.WrapU(), flags.WrapV(), flags.BaseMipOnly(), 1, flags.RenderTarget(),
+                            flags.MaxAnisotropy());
         texture->gxTexFlags = flags;
     }
-    texture->gxTex = TextureAllocGxTex(width, height, texture->gxTexFormat, flags, texture,
-                                       UpdateZtxTextureAsync, format);
+    texture->gxTex =
+        TextureAllocGxTex(width, height, texture->gxTexFormat, flags, texture, UpdateZtxTextureAsync, format);
     GxTexUpdate(texture->gxTex, 0, 0, int32_t(width), int32_t(height), 1);
     texture->mipBits = nullptr;
     ztx.Close();
@@ -332,8 +320,8 @@ HASHKEY_TEXTUREFILE::~HASHKEY_TEXTUREFILE() {
 HASHKEY_TEXTUREFILE& HASHKEY_TEXTUREFILE::operator=(const HASHKEY_TEXTUREFILE& source) {
     if (this != &source) {
         if (m_name) {
-        QMemFree(m_name, __FILE__, __LINE__, 0);
-    }
+            QMemFree(m_name, __FILE__, __LINE__, 0);
+        }
         m_name = source.m_name ? QStrDup(source.m_name) : nullptr;
         m_flags = source.m_flags;
     }
@@ -342,8 +330,7 @@ HASHKEY_TEXTUREFILE& HASHKEY_TEXTUREFILE::operator=(const HASHKEY_TEXTUREFILE& s
 
 /// Equal flags and names equal ignoring case and slash style (260 characters).
 bool HASHKEY_TEXTUREFILE::operator==(const HASHKEY_TEXTUREFILE& other) const {
-    return m_flags == other.m_flags && NamesEqual(m_name ? m_name : "",
-                                                  other.m_name ? other.m_name : "");
+    return m_flags == other.m_flags && NamesEqual(m_name ? m_name : "", other.m_name ? other.m_name : "");
 }
 
 // ---------------------------------------------------------------------------
@@ -351,10 +338,21 @@ bool HASHKEY_TEXTUREFILE::operator==(const HASHKEY_TEXTUREFILE& other) const {
 
 /// A cleared texture in the list of all textures.
 CTexture::CTexture()
-    : hashNode(nullptr), name{}, stateFlags(0), baseMip(0), pixelFormat(PIXEL_PALETTE),
-      alphaDepth(0), mipBits(nullptr), asyncObject(nullptr), gxTex(nullptr), width(0),
-      height(0), gxTexFormat(GxTex_Unknown), gxTexFlags(TextureDefaultFlags()),
-      privateBuffer(nullptr), stagingCounted(0) {
+    : hashNode(nullptr),
+      name{},
+      stateFlags(0),
+      baseMip(0),
+      pixelFormat(PIXEL_PALETTE),
+      alphaDepth(0),
+      mipBits(nullptr),
+      asyncObject(nullptr),
+      gxTex(nullptr),
+      width(0),
+      height(0),
+      gxTexFormat(GxTex_Unknown),
+      gxTexFlags(TextureDefaultFlags()),
+      privateBuffer(nullptr),
+      stagingCounted(0) {
     s_textureList.LinkNode(this, LINK_BEFORE, nullptr);
 }
 
@@ -380,28 +378,21 @@ CTexture::~CTexture() {
 }
 
 /// The file name the texture loaded (diagnostics).
-const char* CTexture::GetObjectName() {
-    return name;
-}
+const char* CTexture::GetObjectName() { return name; }
 
 // ---------------------------------------------------------------------------
 // Module
 
 /// The flags of solid and default textures: linear, no options, anisotropy 1.
-CGxTexFlags TextureDefaultFlags() {
-    return CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
-}
+CGxTexFlags TextureDefaultFlags() { return CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1); }
 
 /// The client's global status sink.
-CStatus* GetGlobalStatusObj() {
-    return QStatusGetGlobal();
-}
+CStatus* GetGlobalStatusObj() { return QStatusGetGlobal(); }
 
 /// Sizes the shared decode chain (made on first use) and joins the
 /// asynchronous loader.
 void TextureInitialize() {
-    g_textureMipBitsBytes =
-        MippedImgCalcSize(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION, TEXTURE_MAX_DIMENSION);
+    g_textureMipBitsBytes = MippedImgCalcSize(PIXEL_ARGB8888, TEXTURE_MAX_DIMENSION, TEXTURE_MAX_DIMENSION);
     AsyncFileReadAddPollHandler(AsyncTexturePollHandler);
     AsyncFileReadAddStatusHandler(AsyncTextureStatusHandler);
     GxTexSetDxtDecoder(DecodeDxtForDevice);
@@ -423,9 +414,8 @@ void TextureCacheFlush() {}
 
 /// Powers of two from 8 to TEXTURE_MAX_DIMENSION with sides at most 8 times each other.
 bool TextureSizeAcceptable(uint32_t width, uint32_t height) {
-    return IsPowerOfTwo(width) && IsPowerOfTwo(height) && width >= 8 && height >= 8 &&
-           width <= TEXTURE_MAX_DIMENSION && height <= TEXTURE_MAX_DIMENSION &&
-           width <= 8 * height && height <= 8 * width;
+    return IsPowerOfTwo(width) && IsPowerOfTwo(height) && width >= 8 && height >= 8 && width <= TEXTURE_MAX_DIMENSION &&
+           height <= TEXTURE_MAX_DIMENSION && width <= 8 * height && height <= 8 * width;
 }
 
 /// Opens the file and queues its read by the staging rule; false when the
@@ -504,14 +494,10 @@ const void* TextureAsyncBytes(const CTexture* texture, uint32_t* size) {
 }
 
 /// 1 when no texture read waits for room in the staging area.
-int TextureAllLoaded() {
-    return s_asyncWaitingList.Head() == nullptr ? 1 : 0;
-}
+int TextureAllLoaded() { return s_asyncWaitingList.Head() == nullptr ? 1 : 0; }
 
 /// The list of every texture object.
-TEXTURELIST& TextureList() {
-    return s_textureList;
-}
+TEXTURELIST& TextureList() { return s_textureList; }
 
 /// The object behind a texture handle.
 CTexture* TextureObject(HTEXTURE__* texture) {
@@ -547,8 +533,7 @@ void HashNewTexture(const char* fileName, CGxTexFlags flags, HTEXTURE__* handle)
 
 /// The shared texture of a file: found in the hash, or loaded (ZTX or TGA);
 /// the shared default texture when neither type loads.
-HTEXTURE__* TextureCreate(const char* fileName, CGxTexFlags flags, CStatus* status,
-                          int useGlobalFilter) {
+HTEXTURE__* TextureCreate(const char* fileName, CGxTexFlags flags, CStatus* status, int useGlobalFilter) {
     TEX_ARGCHECK(fileName, "fileName", nullptr);
     TEX_ARGCHECK(fileName[0], "fileName[0]", nullptr);
     TEX_ARGCHECK(status, "status", nullptr);
@@ -630,13 +615,9 @@ int TextureIsSame(HTEXTURE__* handle, const char* fileName) {
     return QStrCmpI(own, given, TEXTURE_NAME_CHARS) == 0 ? 1 : 0;
 }
 
-void TextureSetFilterMode(EGxTexFilter filter) {
-    s_textureFilter = filter;
-}
+void TextureSetFilterMode(EGxTexFilter filter) { s_textureFilter = filter; }
 
-void TextureSetMaxAnisotropy(uint32_t maxAnisotropy) {
-    s_textureMaxAnisotropy = maxAnisotropy;
-}
+void TextureSetMaxAnisotropy(uint32_t maxAnisotropy) { s_textureMaxAnisotropy = maxAnisotropy; }
 
 /// Halves both sides while either exceeds the device's largest texture or
 /// TEXTURE_MAX_DIMENSION (each side at least 1), counting the dropped levels.
@@ -656,13 +637,11 @@ void RequestImageDimensions(uint32_t* width, uint32_t* height, uint32_t* baseMip
 
 /// Reads a TGA file and its predrawn levels into a 32-bit chain (the given
 /// one, which must be the shared chain, or a new one); missing levels are generated.
-int LoadTgaMips(const char* fileName, MipBits*& bits, uint32_t* width, uint32_t* height,
-                EGxTexFormat* gxTexFormat, int* isOpaque, uint32_t* alphaBits,
-                PIXEL_FORMAT* dataFormat) {
+int LoadTgaMips(const char* fileName, MipBits*& bits, uint32_t* width, uint32_t* height, EGxTexFormat* gxTexFormat,
+                int* isOpaque, uint32_t* alphaBits, PIXEL_FORMAT* dataFormat) {
     QASSERT(fileName);
     CTgaFile tga;
-    if (!tga.Open(fileName) ||
-        !tga.LoadImageData(TGA_OPTION_ADD_ALPHA | TGA_OPTION_RESOLVE_MAP)) {
+    if (!tga.Open(fileName) || !tga.LoadImageData(TGA_OPTION_ADD_ALPHA | TGA_OPTION_RESOLVE_MAP)) {
         return 0;
     }
     tga.SetTopDown(1);
@@ -700,20 +679,31 @@ int LoadTgaMips(const char* fileName, MipBits*& bits, uint32_t* width, uint32_t*
     if (first < levels) {
         TextureGenerateMips(w, h, first, levels, bits);
     }
-    if (width) *width = w;
-    if (height) *height = h;
-    if (gxTexFormat) *gxTexFormat = GxTex_Argb8888;
-    if (isOpaque) *isOpaque = alpha == 0;
-    if (alphaBits) *alphaBits = alpha;
-    if (dataFormat) *dataFormat = PIXEL_ARGB8888;
+    if (width) {
+        *width = w;
+    }
+    if (height) {
+        *height = h;
+    }
+    if (gxTexFormat) {
+        *gxTexFormat = GxTex_Argb8888;
+    }
+    if (isOpaque) {
+        *isOpaque = alpha == 0;
+    }
+    if (alphaBits) {
+        *alphaBits = alpha;
+    }
+    if (dataFormat) {
+        *dataFormat = PIXEL_ARGB8888;
+    }
     return 1;
 }
 
 /// Reads a ZTX file and decodes its chain for the current device, cut to
 /// the size limit; a given chain must be the shared chain and big enough.
-int LoadZtxMips(const char* fileName, MipBits*& bits, uint32_t* width, uint32_t* height,
-                EGxTexFormat* gxTexFormat, int* isOpaque, uint32_t* alphaBits,
-                PIXEL_FORMAT* dataFormat) {
+int LoadZtxMips(const char* fileName, MipBits*& bits, uint32_t* width, uint32_t* height, EGxTexFormat* gxTexFormat,
+                int* isOpaque, uint32_t* alphaBits, PIXEL_FORMAT* dataFormat) {
     QASSERT(fileName);
     CZTXFile ztx;
     if (!ztx.Open(fileName)) {
@@ -733,12 +723,24 @@ int LoadZtxMips(const char* fileName, MipBits*& bits, uint32_t* width, uint32_t*
     uint32_t h = ztx.m_height;
     uint32_t baseMip = 0;
     RequestImageDimensions(&w, &h, &baseMip);
-    if (width) *width = w;
-    if (height) *height = h;
-    if (gxTexFormat) *gxTexFormat = EGxTexFormat(deviceFormat);
-    if (isOpaque) *isOpaque = ztx.m_alphaDepth == 0;
-    if (alphaBits) *alphaBits = ztx.m_alphaDepth;
-    if (dataFormat) *dataFormat = format;
+    if (width) {
+        *width = w;
+    }
+    if (height) {
+        *height = h;
+    }
+    if (gxTexFormat) {
+        *gxTexFormat = EGxTexFormat(deviceFormat);
+    }
+    if (isOpaque) {
+        *isOpaque = ztx.m_alphaDepth == 0;
+    }
+    if (alphaBits) {
+        *alphaBits = ztx.m_alphaDepth;
+    }
+    if (dataFormat) {
+        *dataFormat = format;
+    }
     if (bits) {
         QASSERT(bits == g_textureMipBits);
         if (MippedImgCalcSize(format, w, h) > g_textureMipBitsBytes) {
@@ -755,95 +757,87 @@ namespace {
 
 // The commands after a file texture's lock: a level of the locked chain
 // (rows of ROWBYTES) for the device, or the end of the lock.
-void ServeLockedChain(EGxTexCommand command, CTexture* texture, uint32_t level, uint32_t rowBytes,
-                      uint32_t& stride, const void*& pixels) {
+void ServeLockedChain(EGxTexCommand command, CTexture* texture, uint32_t level, uint32_t rowBytes, uint32_t& stride,
+                      const void*& pixels) {
     switch (command) {
-    case GxTex_GetLevel:
-        QASSERT(texture->mipBits);
-        stride = rowBytes;
-        pixels = MipLevel(texture->mipBits, level);
-        break;
-    case GxTex_Unlock:
-        texture->mipBits = nullptr;
-        break;
-    default:
-        break;
+        case GxTex_GetLevel:
+            QASSERT(texture->mipBits);
+            stride = rowBytes;
+            pixels = MipLevel(texture->mipBits, level);
+            break;
+        case GxTex_Unlock: texture->mipBits = nullptr; break;
+        default: break;
     }
 }
 
 }  // namespace
 
 /// Update callback of TGA textures: reloads the file at every lock.
-void UpdateTgaTexture(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t,
-                      uint32_t level, void* userArg, uint32_t& stride, const void*& pixels) {
+void UpdateTgaTexture(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t, uint32_t level, void* userArg,
+                      uint32_t& stride, const void*& pixels) {
     CTexture* texture = static_cast<CTexture*>(userArg);
     QASSERT(texture);
     switch (command) {
-    case GxTex_Lock: {
-        QASSERT(texture->mipBits == 0);
-        texture->mipBits = SharedMipBits();
-        uint32_t w = 0;
-        uint32_t h = 0;
-        if (!LoadTgaMips(texture->name, texture->mipBits, &w, &h, nullptr, nullptr, nullptr,
-                         nullptr) ||
-            w != width || h != height) {
-            // A file that changed size since creation cannot fill this texture.
-            texture->pixelFormat = PIXEL_ARGB8888;
-            ReplaceWithDefault(texture, width, height);
+        case GxTex_Lock: {
+            QASSERT(texture->mipBits == 0);
+            texture->mipBits = SharedMipBits();
+            uint32_t w = 0;
+            uint32_t h = 0;
+            if (!LoadTgaMips(texture->name, texture->mipBits, &w, &h, nullptr, nullptr, nullptr, nullptr) ||
+                w != width || h != height) {
+                // A file that changed size since creation cannot fill this texture.
+                texture->pixelFormat = PIXEL_ARGB8888;
+                ReplaceWithDefault(texture, width, height);
+            }
+            break;
         }
-        break;
-    }
-    default:
-        ServeLockedChain(command, texture, level, width * 4, stride, pixels);
-        break;
+        default: ServeLockedChain(command, texture, level, width * 4, stride, pixels); break;
     }
 }
 
 /// Update callback of ZTX textures: uploads the decoded chain, or reloads the
 /// file synchronously when the device locks the texture again.
-void UpdateZtxTextureAsync(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t,
-                           uint32_t level, void* userArg, uint32_t& stride, const void*& pixels) {
+void UpdateZtxTextureAsync(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t, uint32_t level,
+                           void* userArg, uint32_t& stride, const void*& pixels) {
     CTexture* texture = static_cast<CTexture*>(userArg);
     QASSERT(texture);
     switch (command) {
-    case GxTex_Lock: {
-        if (texture->mipBits) {
+        case GxTex_Lock: {
+            if (texture->mipBits) {
+                break;
+            }
+            QOutputDebugString("UpdateZtxTextureAsync(): GxTex_Lock loading: %s\n", texture->name);
+            texture->mipBits = SharedMipBits();
+            uint32_t w = 0;
+            uint32_t h = 0;
+            PIXEL_FORMAT format = PIXEL_PALETTE;
+            if (!LoadZtxMips(texture->name, texture->mipBits, &w, &h, nullptr, nullptr, nullptr, &format) ||
+                w != width || h != height || format != texture->pixelFormat) {
+                ReplaceWithDefault(texture, width, height);
+            }
             break;
         }
-        QOutputDebugString("UpdateZtxTextureAsync(): GxTex_Lock loading: %s\n", texture->name);
-        texture->mipBits = SharedMipBits();
-        uint32_t w = 0;
-        uint32_t h = 0;
-        PIXEL_FORMAT format = PIXEL_PALETTE;
-        if (!LoadZtxMips(texture->name, texture->mipBits, &w, &h, nullptr, nullptr, nullptr,
-                         &format) ||
-            w != width || h != height || format != texture->pixelFormat) {
-            ReplaceWithDefault(texture, width, height);
-        }
-        break;
-    }
-    default:
-        ServeLockedChain(command, texture, level, width * PixelFormatBits(texture->pixelFormat) / 8,
-                         stride, pixels);
-        break;
+        default:
+            ServeLockedChain(command, texture, level, width * PixelFormatBits(texture->pixelFormat) / 8, stride,
+                             pixels);
+            break;
     }
 }
 
 /// Update callback of solid textures: 64 pixels of the colour in the user argument.
-void GxuUpdateSingleColorTexture(EGxTexCommand command, uint32_t width, uint32_t, uint32_t,
-                                 uint32_t, void* userArg, uint32_t& stride, const void*& pixels) {
+void GxuUpdateSingleColorTexture(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void* userArg,
+                                 uint32_t& stride, const void*& pixels) {
     static uint32_t s_pixels[64];
     switch (command) {
-    case GxTex_Lock:
-        for (uint32_t& p : s_pixels) {
-            p = uint32_t(reinterpret_cast<uintptr_t>(userArg));
-        }
-        break;
-    case GxTex_GetLevel:
-        stride = width * 4;
-        pixels = s_pixels;
-        break;
-    default:
-        break;
+        case GxTex_Lock:
+            for (uint32_t& p : s_pixels) {
+                p = uint32_t(reinterpret_cast<uintptr_t>(userArg));
+            }
+            break;
+        case GxTex_GetLevel:
+            stride = width * 4;
+            pixels = s_pixels;
+            break;
+        default: break;
     }
 }

@@ -9,23 +9,22 @@
 namespace {
 
 struct GxTexCacheEntry {
-    CGxTex*                     gxTex;
-    uint32_t                    parkedMs;
-    TQLink<GxTexCacheEntry>     link;
+    CGxTex* gxTex;
+    uint32_t parkedMs;
+    TQLink<GxTexCacheEntry> link;
 };
 using GXTEXCACHELIST = TQExplicitList<GxTexCacheEntry, offsetof(GxTexCacheEntry, link)>;
 
 struct MippedImgCacheEntry {
-    MipBits*                        bits;
-    TQLink<MippedImgCacheEntry>     link;
+    MipBits* bits;
+    TQLink<MippedImgCacheEntry> link;
 };
 using MIPCACHELIST = TQExplicitList<MippedImgCacheEntry, offsetof(MippedImgCacheEntry, link)>;
 
-GXTEXCACHELIST  s_gxTexCache[TEXTURE_GXCACHE_SIDES][TEXTURE_GXCACHE_SIDES];
-GXTEXCACHELIST  s_gxTexCacheFree;
-MIPCACHELIST    s_mippedImgCache[TEXTURE_MIPCACHE_SIDES][TEXTURE_MIPCACHE_SIDES]
-                                [TEXTURE_MIPCACHE_CLASSES];
-MIPCACHELIST    s_mippedImgCacheFree;
+GXTEXCACHELIST s_gxTexCache[TEXTURE_GXCACHE_SIDES][TEXTURE_GXCACHE_SIDES];
+GXTEXCACHELIST s_gxTexCacheFree;
+MIPCACHELIST s_mippedImgCache[TEXTURE_MIPCACHE_SIDES][TEXTURE_MIPCACHE_SIDES][TEXTURE_MIPCACHE_CLASSES];
+MIPCACHELIST s_mippedImgCacheFree;
 
 // log2 of a power-of-two side over `base`, or -1 outside [base, base << (count - 1)].
 int SideClass(uint32_t side, uint32_t base, uint32_t count) {
@@ -39,11 +38,11 @@ int SideClass(uint32_t side, uint32_t base, uint32_t count) {
 
 int FormatClass(PIXEL_FORMAT format) {
     switch (format) {
-    case PIXEL_ARGB1555:
-    case PIXEL_ARGB4444:
-    case PIXEL_RGB565: return 0;
-    case PIXEL_ARGB2565: return 1;
-    default: return -1;
+        case PIXEL_ARGB1555:
+        case PIXEL_ARGB4444:
+        case PIXEL_RGB565: return 0;
+        case PIXEL_ARGB2565: return 1;
+        default: return -1;
     }
 }
 
@@ -60,21 +59,19 @@ MIPCACHELIST* MipList(PIXEL_FORMAT format, uint32_t width, uint32_t height) {
 }  // namespace
 
 /// Device format of an in-memory pixel format (GxTex_Unknown for A8, palette, 2565).
-EGxTexFormat PixelFormatToGxTexFormat(PIXEL_FORMAT format) {
-    return EGxTexFormat(PixelFormatToBlitFormat(format));
-}
+EGxTexFormat PixelFormatToGxTexFormat(PIXEL_FORMAT format) { return EGxTexFormat(PixelFormatToBlitFormat(format)); }
 
 /// A device texture of that size and formats: a parked one of the same size,
 /// filter and storage format when there is one, else a new one.
-CGxTex* TextureAllocGxTex(uint32_t width, uint32_t height, EGxTexFormat format, CGxTexFlags flags,
-                          void* userArg, GXTEXUPDATEFUNC userFunc, PIXEL_FORMAT dataFormat) {
+CGxTex* TextureAllocGxTex(uint32_t width, uint32_t height, EGxTexFormat format, CGxTexFlags flags, void* userArg,
+                          GXTEXUPDATEFUNC userFunc, PIXEL_FORMAT dataFormat) {
     QASSERT((width & (width - 1)) == 0);
     QASSERT((height & (height - 1)) == 0);
     QASSERT(height <= TEXTURE_MAX_DIMENSION);
     QASSERT(width <= TEXTURE_MAX_DIMENSION);
     EGxTexFormat gxDataFormat = PixelFormatToGxTexFormat(dataFormat);
-    CGxTexFlags createFlags(flags.Filter(), flags.WrapU(), flags.WrapV(), flags.BaseMipOnly(), 0,
-                            flags.RenderTarget(), flags.MaxAnisotropy());
+    CGxTexFlags createFlags(flags.Filter(), flags.WrapU(), flags.WrapV(), flags.BaseMipOnly(), 0, flags.RenderTarget(),
+                            flags.MaxAnisotropy());
     int w = SideClass(width, 32, TEXTURE_GXCACHE_SIDES);
     int h = SideClass(height, 32, TEXTURE_GXCACHE_SIDES);
     if (width > 16 && height > 16 && format <= GxTex_Dxt5 && w >= 0 && h >= 0) {
@@ -96,8 +93,7 @@ CGxTex* TextureAllocGxTex(uint32_t width, uint32_t height, EGxTexFormat format, 
             return gxTex;
         }
     }
-    CGxTexParmsEx parms{GxTex_2d, width, height, 0, format, gxDataFormat, createFlags, userArg,
-                        userFunc};
+    CGxTexParmsEx parms{GxTex_2d, width, height, 0, format, gxDataFormat, createFlags, userArg, userFunc};
     CGxTex* ret = nullptr;
     GxTexCreate(parms, ret);
     QASSERT(ret);
@@ -128,8 +124,8 @@ void TextureFreeGxTex(CGxTex* gxTex) {
 }
 
 /// The callback of parked device textures: supplies nothing.
-void UpdateTextureDefault(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void* userArg,
-                          uint32_t&, const void*&) {
+void UpdateTextureDefault(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void* userArg, uint32_t&,
+                          const void*&) {
     QASSERT(userArg == nullptr);
 }
 

@@ -70,9 +70,9 @@ void AsyncLoadImageCallback(void* userArg) {
 }
 
 // A texture of a given size, not entered in the hash.
-HTEXTURE__* NewSizedTexture(uint32_t width, uint32_t height, EGxTexFormat format,
-                            PIXEL_FORMAT dataFormat, CGxTexFlags flags, void* userArg,
-                            GXTEXUPDATEFUNC userFunc, const char* name, int useGlobalFilter) {
+HTEXTURE__* NewSizedTexture(uint32_t width, uint32_t height, EGxTexFormat format, PIXEL_FORMAT dataFormat,
+                            CGxTexFlags flags, void* userArg, GXTEXUPDATEFUNC userFunc, const char* name,
+                            int useGlobalFilter) {
     CTexture* texture = new CTexture();
     QASSERT(texture);
     flags = TextureFinalFlags(flags, useGlobalFilter);
@@ -109,8 +109,7 @@ TEXFILETYPE TextureDiscoverFileType(const char* fileName) {
 }
 
 /// The other type's name in `buffer` (may be `fileName` itself); returns its type.
-TEXFILETYPE TexturePickAlternateFilename(const char* fileName, TEXFILETYPE type, char* buffer,
-                                         uint32_t size) {
+TEXFILETYPE TexturePickAlternateFilename(const char* fileName, TEXFILETYPE type, char* buffer, uint32_t size) {
     if (buffer != fileName) {
         QStrCopy(buffer, fileName, size);
     }
@@ -139,9 +138,8 @@ TEXFILETYPE TexturePickAlternateFilename(const char* fileName, TEXFILETYPE type,
 }
 
 /// A new chain of the image (ZTX or TGA, the named type first), owned by the caller.
-MipBits* TextureLoadImage(const char* fileName, uint32_t* width, uint32_t* height,
-                          PIXEL_FORMAT* dataFormat, int* isOpaque, CStatus* status,
-                          uint32_t* alphaBits) {
+MipBits* TextureLoadImage(const char* fileName, uint32_t* width, uint32_t* height, PIXEL_FORMAT* dataFormat,
+                          int* isOpaque, CStatus* status, uint32_t* alphaBits) {
     TEX_ARGCHECK(fileName, "filename", nullptr);
     TEX_ARGCHECK(width, "width", nullptr);
     TEX_ARGCHECK(height, "height", nullptr);
@@ -164,14 +162,13 @@ MipBits* TextureLoadImage(const char* fileName, uint32_t* width, uint32_t* heigh
         }
         if (!ok && bits) {
             if (bits) {
-        QMemFree(bits, __FILE__, __LINE__, 0);
-    }
+                QMemFree(bits, __FILE__, __LINE__, 0);
+            }
             bits = nullptr;
         }
     }
     if (!bits && status) {
-        status->Add(STATUS_FATAL, "Error loading texure file \"%s\": unsupported image format\n",
-                    fileName);
+        status->Add(STATUS_FATAL, "Error loading texure file \"%s\": unsupported image format\n", fileName);
     }
     *dataFormat = reported;
     return bits;
@@ -221,9 +218,8 @@ bool AwaitImage(CTexture* texture, int wait) {
 
 /// Size and formats of a texture; 0 without a chain (its read pending, or
 /// its decoding failed) when wait is 0.
-int TextureGetInfo(HTEXTURE__* handle, uint32_t* width, uint32_t* height,
-                   EGxTexFormat* gxTexFormat, PIXEL_FORMAT* dataFormat, int* isOpaque,
-                   uint32_t* alphaBits, int wait) {
+int TextureGetInfo(HTEXTURE__* handle, uint32_t* width, uint32_t* height, EGxTexFormat* gxTexFormat,
+                   PIXEL_FORMAT* dataFormat, int* isOpaque, uint32_t* alphaBits, int wait) {
     QASSERT(handle);
     CTexture* texture = TextureObject(handle);
     // Without a chain (still reading, or decoding failed) only a wait gives
@@ -234,12 +230,24 @@ int TextureGetInfo(HTEXTURE__* handle, uint32_t* width, uint32_t* height,
     if (!texture->mipBits) {
         AwaitImage(texture, wait);
     }
-    if (width) *width = texture->width;
-    if (height) *height = texture->height;
-    if (gxTexFormat) *gxTexFormat = texture->gxTexFormat;
-    if (dataFormat) *dataFormat = texture->pixelFormat;
-    if (isOpaque) *isOpaque = (texture->stateFlags & TEXTURE_STATE_OPAQUE) ? 1 : 0;
-    if (alphaBits) *alphaBits = texture->alphaDepth;
+    if (width) {
+        *width = texture->width;
+    }
+    if (height) {
+        *height = texture->height;
+    }
+    if (gxTexFormat) {
+        *gxTexFormat = texture->gxTexFormat;
+    }
+    if (dataFormat) {
+        *dataFormat = texture->pixelFormat;
+    }
+    if (isOpaque) {
+        *isOpaque = (texture->stateFlags & TEXTURE_STATE_OPAQUE) ? 1 : 0;
+    }
+    if (alphaBits) {
+        *alphaBits = texture->alphaDepth;
+    }
     return 1;
 }
 
@@ -256,22 +264,24 @@ MipBits* TextureGetMips(HTEXTURE__* handle, int wait) {
 /// Width and height of a texture.
 void TextureGetDimensions(HTEXTURE__* handle, uint32_t* width, uint32_t* height) {
     CTexture* texture = TextureObject(handle);
-    if (width) *width = texture->width;
-    if (height) *height = texture->height;
+    if (width) {
+        *width = texture->width;
+    }
+    if (height) {
+        *height = texture->height;
+    }
 }
 
 /// A texture of that size whose pixels the caller's callback supplies.
-HTEXTURE__* TextureCreate(uint32_t width, uint32_t height, EGxTexFormat format,
-                          PIXEL_FORMAT dataFormat, CGxTexFlags flags, void* userArg,
-                          GXTEXUPDATEFUNC userFunc, const char* name, int useGlobalFilter) {
+HTEXTURE__* TextureCreate(uint32_t width, uint32_t height, EGxTexFormat format, PIXEL_FORMAT dataFormat,
+                          CGxTexFlags flags, void* userArg, GXTEXUPDATEFUNC userFunc, const char* name,
+                          int useGlobalFilter) {
     QASSERT(userFunc);
-    return NewSizedTexture(width, height, format, dataFormat, flags, userArg, userFunc, name,
-                           useGlobalFilter);
+    return NewSizedTexture(width, height, format, dataFormat, flags, userArg, userFunc, name, useGlobalFilter);
 }
 
 /// A texture of that size whose pixels are written later (default callback).
 HTEXTURE__* TextureCreate(const char* name, uint32_t width, uint32_t height, EGxTexFormat format,
                           PIXEL_FORMAT dataFormat, CGxTexFlags flags, int useGlobalFilter) {
-    return NewSizedTexture(width, height, format, dataFormat, flags, nullptr, nullptr, name,
-                           useGlobalFilter);
+    return NewSizedTexture(width, height, format, dataFormat, flags, nullptr, nullptr, name, useGlobalFilter);
 }

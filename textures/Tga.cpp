@@ -21,14 +21,25 @@ int Fail(uint32_t code) {
 }  // namespace
 
 CTgaFile::CTgaFile()
-    : m_file(nullptr), m_image(nullptr), m_idLength(0), m_colorMapType(0), m_imageType(0),
-      m_colorMapFirst(0), m_colorMapLength(0), m_colorMapEntrySize(0), m_xOrigin(0), m_yOrigin(0),
-      m_width(0), m_height(0), m_pixelDepth(0), m_descriptor(0), m_idField(nullptr),
-      m_imageBytes(0), m_colorMap(nullptr) {}
+    : m_file(nullptr),
+      m_image(nullptr),
+      m_idLength(0),
+      m_colorMapType(0),
+      m_imageType(0),
+      m_colorMapFirst(0),
+      m_colorMapLength(0),
+      m_colorMapEntrySize(0),
+      m_xOrigin(0),
+      m_yOrigin(0),
+      m_width(0),
+      m_height(0),
+      m_pixelDepth(0),
+      m_descriptor(0),
+      m_idField(nullptr),
+      m_imageBytes(0),
+      m_colorMap(nullptr) {}
 
-CTgaFile::~CTgaFile() {
-    Close();
-}
+CTgaFile::~CTgaFile() { Close(); }
 
 void CTgaFile::FreeImage() {
     if (m_image) {
@@ -154,44 +165,41 @@ int CTgaFile::LoadImageData(uint32_t options) {
     m_imageBytes = uint32_t(pixels) * BytesPerPixel();
     uint32_t alphaBits = m_descriptor & 0x0F;
     switch (m_imageType) {
-    case 0:
-        return Fail(TGA_ERR_NO_IMAGE_DATA);
-    case 3:
-    case 11:
-        return Fail(TGA_ERR_GREYSCALE);
-    case 1:
-    case 9: {
-        if (!m_colorMapType || !m_colorMap) {
-            return Fail(TGA_ERR_NO_COLORMAP);
-        }
-        // Only 8-bit indices into a 24-bit map are supported.
-        if (m_pixelDepth != 8 || ColorMapEntryBytes() != 3) {
-            return Fail(TGA_ERR_UNSUPPORTED_TYPE);
-        }
-        int ok = m_imageType == 1 ? ReadRaw(m_imageBytes, 0) : ReadRleImage(0);
-        if (ok && (options & TGA_OPTION_RESOLVE_MAP)) {
-            ok = ConvertColorMapped(options);
-        }
-        return ok;
-    }
-    case 2:
-    case 10: {
-        if (m_pixelDepth < alphaBits || m_pixelDepth - alphaBits != 24) {
-            return Fail(m_pixelDepth == 16 ? TGA_ERR_DEPTH16 : TGA_ERR_DEPTH);
-        }
-        if (m_imageType == 10) {
-            return ReadRleImage(options);
-        }
-        if ((options & TGA_OPTION_ADD_ALPHA) && alphaBits == 0) {
-            if (!ReadRaw(m_imageBytes, 0)) {
-                return 0;
+        case 0: return Fail(TGA_ERR_NO_IMAGE_DATA);
+        case 3:
+        case 11: return Fail(TGA_ERR_GREYSCALE);
+        case 1:
+        case 9: {
+            if (!m_colorMapType || !m_colorMap) {
+                return Fail(TGA_ERR_NO_COLORMAP);
             }
-            return AddAlphaChannel(nullptr);
+            // Only 8-bit indices into a 24-bit map are supported.
+            if (m_pixelDepth != 8 || ColorMapEntryBytes() != 3) {
+                return Fail(TGA_ERR_UNSUPPORTED_TYPE);
+            }
+            int ok = m_imageType == 1 ? ReadRaw(m_imageBytes, 0) : ReadRleImage(0);
+            if (ok && (options & TGA_OPTION_RESOLVE_MAP)) {
+                ok = ConvertColorMapped(options);
+            }
+            return ok;
         }
-        return ReadRaw(m_imageBytes, 0);
-    }
-    default:
-        return Fail(TGA_ERR_UNSUPPORTED_TYPE);
+        case 2:
+        case 10: {
+            if (m_pixelDepth < alphaBits || m_pixelDepth - alphaBits != 24) {
+                return Fail(m_pixelDepth == 16 ? TGA_ERR_DEPTH16 : TGA_ERR_DEPTH);
+            }
+            if (m_imageType == 10) {
+                return ReadRleImage(options);
+            }
+            if ((options & TGA_OPTION_ADD_ALPHA) && alphaBits == 0) {
+                if (!ReadRaw(m_imageBytes, 0)) {
+                    return 0;
+                }
+                return AddAlphaChannel(nullptr);
+            }
+            return ReadRaw(m_imageBytes, 0);
+        }
+        default: return Fail(TGA_ERR_UNSUPPORTED_TYPE);
     }
 }
 
@@ -358,8 +366,7 @@ int CTgaFile::SetTopDown(int topDown) {
     uint32_t rowBytes = uint32_t(m_width) * BytesPerPixel();
     auto* out = static_cast<uint8_t*>(QALLOC(rowBytes * m_height));
     for (uint32_t y = 0; y < m_height; ++y) {
-        std::memcpy(out + size_t(y) * rowBytes, m_image + size_t(m_height - 1 - y) * rowBytes,
-                    rowBytes);
+        std::memcpy(out + size_t(y) * rowBytes, m_image + size_t(m_height - 1 - y) * rowBytes, rowBytes);
     }
     FreeImage();
     m_image = out;

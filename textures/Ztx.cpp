@@ -18,17 +18,17 @@ const uint16_t s_oneBitAlphaShort[2] = {0x0000, 0xF000};
 constexpr uint32_t kDitherMaxWidth = 1024;
 
 // The file image of the last Open: one grow-only buffer for every reader.
-uint8_t*  s_fileImage = nullptr;
-uint32_t  s_fileImageCapacity = 0;
+uint8_t* s_fileImage = nullptr;
+uint32_t s_fileImageCapacity = 0;
 
 // Alpha of pixel k from the plane of the given depth (0..255 scale for 8,
 // raw bit or nibble for 1 and 4).
 uint32_t PlaneAlpha(const uint8_t* plane, uint32_t depth, uint32_t k) {
     switch (depth) {
-    case 1: return (plane[k >> 3] >> (k & 7)) & 1;
-    case 4: return (plane[k >> 1] >> ((k & 1) * 4)) & 0xF;
-    case 8: return plane[k];
-    default: return 0;
+        case 1: return (plane[k >> 3] >> (k & 7)) & 1;
+        case 4: return (plane[k >> 1] >> ((k & 1) * 4)) & 0xF;
+        case 8: return plane[k];
+        default: return 0;
     }
 }
 
@@ -116,15 +116,15 @@ __attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, i
         keep = DitherRows((x >= 0) & (x < w));
     }
     // u = (colour + S + 7 t_left) >> 4; t = u's low bits (B off the image).
-#define DITHER_CHANNEL(c, colorShift)                                                                      \
-    const DitherRows u##c = (((word << colorShift) & kColor) + DITHER_SHIFT_DOWN(st.w##c, first##c) +     \
-                             ((st.t1##c << 3) - st.t1##c)) >> 4;                                         \
-    DitherRows t##c = u##c & low##c;                                                                      \
-    if (!kFull) {                                                                                         \
-        t##c = (t##c & keep) | (half##c & ~keep);                                                         \
-    }                                                                                                     \
-    st.w##c = st.t2##c + (st.t1##c << 1) + st.t1##c + (t##c << 2) + t##c;                                 \
-    st.t2##c = st.t1##c;                                                                                  \
+#define DITHER_CHANNEL(c, colorShift)                                                                                 \
+    const DitherRows u##c =                                                                                           \
+        (((word << colorShift) & kColor) + DITHER_SHIFT_DOWN(st.w##c, first##c) + ((st.t1##c << 3) - st.t1##c)) >> 4; \
+    DitherRows t##c = u##c & low##c;                                                                                  \
+    if (!kFull) {                                                                                                     \
+        t##c = (t##c & keep) | (half##c & ~keep);                                                                     \
+    }                                                                                                                 \
+    st.w##c = st.t2##c + (st.t1##c << 1) + st.t1##c + (t##c << 2) + t##c;                                             \
+    st.t2##c = st.t1##c;                                                                                              \
     st.t1##c = t##c;
     DITHER_CHANNEL(R, 4)
     DITHER_CHANNEL(G, 12)
@@ -149,9 +149,8 @@ __attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, i
 }
 
 template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
-__attribute__((always_inline)) inline void DitherBandBody(uint8_t* dst, const uint8_t* indices,
-                                                          const uint32_t* palette, uint32_t width,
-                                                          DitherLanes* sums) {
+__attribute__((always_inline)) inline void DitherBandBody(uint8_t* dst, const uint8_t* indices, const uint32_t* palette,
+                                                          uint32_t width, DitherLanes* sums) {
     constexpr uint32_t hR = 1u << (23 - kR), hG = 1u << (23 - kG), hB = 1u << (23 - kB);
     DitherBandState st;
     st.t1R = st.t2R = DitherRows{} + hR;
@@ -184,16 +183,14 @@ void DitherBandBaseline(uint8_t* dst, const uint8_t* indices, const uint32_t* pa
 
 #if defined(__x86_64__)
 template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
-__attribute__((target("avx2"))) void DitherBandAvx2(uint8_t* dst, const uint8_t* indices,
-                                                    const uint32_t* palette, uint32_t width,
-                                                    DitherLanes* sums) {
+__attribute__((target("avx2"))) void DitherBandAvx2(uint8_t* dst, const uint8_t* indices, const uint32_t* palette,
+                                                    uint32_t width, DitherLanes* sums) {
     DitherBandBody<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
 }
 #endif
 
 template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
-void DitherBand(uint8_t* dst, const uint8_t* indices, const uint32_t* palette, uint32_t width,
-                DitherLanes* sums) {
+void DitherBand(uint8_t* dst, const uint8_t* indices, const uint32_t* palette, uint32_t width, DitherLanes* sums) {
 #if defined(__x86_64__)
     static const bool s_avx2 = __builtin_cpu_supports("avx2");
     if (s_avx2) {
@@ -205,8 +202,7 @@ void DitherBand(uint8_t* dst, const uint8_t* indices, const uint32_t* palette, u
 }
 
 template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
-void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width,
-                   uint32_t height) {
+void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width, uint32_t height) {
     constexpr int32_t sR = 24 - kR, sG = 24 - kG, sB = 24 - kB;
     static DitherLanes s_colors[256];
     static DitherLanes s_sums[kDitherMaxWidth];
@@ -215,8 +211,7 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
     static uint32_t s_words[256];
     for (uint32_t i = 0; i < 256; ++i) {
         const uint8_t* entry = palette + 4 * i;
-        s_colors[i] = DitherLanes{int32_t(entry[2]) << 20, int32_t(entry[1]) << 20,
-                                  int32_t(entry[0]) << 20, 0};
+        s_colors[i] = DitherLanes{int32_t(entry[2]) << 20, int32_t(entry[1]) << 20, int32_t(entry[0]) << 20, 0};
         s_words[i] = QLoadU32(entry);
     }
     // The first row starts from zero errors: all neighbours at t = B.
@@ -235,8 +230,8 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
     };
     uint32_t y = 0;
     for (; y + kDitherBandRows <= height; y += kDitherBandRows) {
-        DitherBand<kR, kG, kB, kRShift, kGShift>(dst + 2 * size_t(y) * width, indices + size_t(y) * width,
-                                                 s_words, width, s_sums);
+        DitherBand<kR, kG, kB, kRShift, kGShift>(dst + 2 * size_t(y) * width, indices + size_t(y) * width, s_words,
+                                                 width, s_sums);
     }
     for (; y < height; ++y) {
         const uint8_t* row = indices + size_t(y) * width;
@@ -286,14 +281,24 @@ void OrAlphaPlane(uint8_t* words, const uint8_t* plane, uint32_t depth, uint32_t
 }  // namespace
 
 CZTXFile::CZTXFile()
-    : m_magic{'Z', 'T', 'X', '2'}, m_type(1), m_compression(0), m_alphaDepth(0), m_pixelFormat(2),
-      m_hasMips(0), m_width(0), m_height(0), m_mipOffsets{}, m_mipSizes{}, m_palette{},
-      m_inMemoryImage(nullptr), m_fileSize(0), m_levelCount(0), m_quality(100),
+    : m_magic{'Z', 'T', 'X', '2'},
+      m_type(1),
+      m_compression(0),
+      m_alphaDepth(0),
+      m_pixelFormat(2),
+      m_hasMips(0),
+      m_width(0),
+      m_height(0),
+      m_mipOffsets{},
+      m_mipSizes{},
+      m_palette{},
+      m_inMemoryImage(nullptr),
+      m_fileSize(0),
+      m_levelCount(0),
+      m_quality(100),
       m_lockBuffer(nullptr) {}
 
-CZTXFile::~CZTXFile() {
-    Close();
-}
+CZTXFile::~CZTXFile() { Close(); }
 
 /// Reads the whole file into the shared image buffer and parses it; 0 when
 /// the file cannot be opened, is empty, reads short or has a bad header.
@@ -324,8 +329,7 @@ int CZTXFile::Open(const char* fileName) {
     int ok = QFile::Read(file, s_fileImage, size, &read, nullptr, nullptr);
     QFile::Close(file);
     if (!ok || read != size) {
-        QOutputDebugString("CZTXFile::Open(): short read of %s (%u of %u bytes)\n", fileName, read,
-                           size);
+        QOutputDebugString("CZTXFile::Open(): short read of %s (%u of %u bytes)\n", fileName, read, size);
         return 0;
     }
     return Source(s_fileImage, size);
@@ -363,15 +367,14 @@ int CZTXFile::Source(const void* fileBits, uint32_t fileSize) {
     }
     // Sides the device can hold after halving: powers of two up to 32768, so
     // that at most 16 levels exist and every level size fits 32 bits.
-    if (!IsPowerOfTwo(m_width) || !IsPowerOfTwo(m_height) || m_width > ZTX_MAX_SIDE ||
-        m_height > ZTX_MAX_SIDE) {
+    if (!IsPowerOfTwo(m_width) || !IsPowerOfTwo(m_height) || m_width > ZTX_MAX_SIDE || m_height > ZTX_MAX_SIDE) {
         return 0;
     }
     if (uint64_t(m_width) * m_height > ZTX_MAX_PIXELS) {
         return 0;
     }
-    if (m_compression == ZTX_COMPRESSION_PALETTE && m_alphaDepth != 0 && m_alphaDepth != 1 &&
-        m_alphaDepth != 4 && m_alphaDepth != 8) {
+    if (m_compression == ZTX_COMPRESSION_PALETTE && m_alphaDepth != 0 && m_alphaDepth != 1 && m_alphaDepth != 4 &&
+        m_alphaDepth != 8) {
         return 0;
     }
     m_inMemoryImage = p;
@@ -391,9 +394,7 @@ void CZTXFile::Close() {
 }
 
 /// Level 0 always; further levels only with mips and below the level count.
-bool CZTXFile::LevelValid(uint32_t level) const {
-    return level == 0 || (m_hasMips && level < m_levelCount);
-}
+bool CZTXFile::LevelValid(uint32_t level) const { return level == 0 || (m_hasMips && level < m_levelCount); }
 
 bool CZTXFile::LevelInFile(uint32_t level) const {
     if (!m_inMemoryImage || !LevelValid(level)) {
@@ -424,10 +425,10 @@ uint32_t CZTXFile::PaletteLevelBytes(uint32_t level) const {
     uint64_t n = uint64_t(LevelWidth(level)) * LevelHeight(level);
     uint64_t plane = 0;
     switch (m_alphaDepth) {
-    case 1: plane = (n + 7) / 8; break;
-    case 4: plane = (n + 1) / 2; break;
-    case 8: plane = n; break;
-    default: break;
+        case 1: plane = (n + 7) / 8; break;
+        case 4: plane = (n + 1) / 2; break;
+        case 8: plane = n; break;
+        default: break;
     }
     uint64_t total = n + plane;
     return total > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(total);
@@ -453,36 +454,34 @@ const uint8_t* CZTXFile::LevelBits(uint32_t level, uint32_t needed) const {
 }
 
 /// Bytes and stride of a palette decode of one level.
-int CZTXFile::GetFormatSize(PIXEL_FORMAT format, uint32_t level, uint32_t* bytes,
-                            uint32_t* rowStride) const {
+int CZTXFile::GetFormatSize(PIXEL_FORMAT format, uint32_t level, uint32_t* bytes, uint32_t* rowStride) const {
     uint32_t w = LevelWidth(level);
     uint32_t n = w * LevelHeight(level);
     switch (format) {
-    case PIXEL_ARGB8888:
-        *bytes = n * 4;
-        *rowStride = w * 4;
-        return 1;
-    case PIXEL_ARGB1555:
-    case PIXEL_ARGB4444:
-    case PIXEL_RGB565:
-        *bytes = n * 2;
-        *rowStride = w * 2;
-        return 1;
-    case PIXEL_ARGB2565:
-        *bytes = n * 2 + (n / 4 ? n / 4 : 1);
-        *rowStride = w * 2;
-        return 1;
-    default:
-        QASSERT(0);
-        *bytes = 0;
-        *rowStride = 0;
-        return 0;
+        case PIXEL_ARGB8888:
+            *bytes = n * 4;
+            *rowStride = w * 4;
+            return 1;
+        case PIXEL_ARGB1555:
+        case PIXEL_ARGB4444:
+        case PIXEL_RGB565:
+            *bytes = n * 2;
+            *rowStride = w * 2;
+            return 1;
+        case PIXEL_ARGB2565:
+            *bytes = n * 2 + (n / 4 ? n / 4 : 1);
+            *rowStride = w * 2;
+            return 1;
+        default:
+            QASSERT(0);
+            *bytes = 0;
+            *rowStride = 0;
+            return 0;
     }
 }
 
 /// Decodes one palette level: indices, then the alpha plane.
-int CZTXFile::DecompPalDither(PIXEL_FORMAT format, uint32_t level, void* dst,
-                              const uint8_t* levelBits) {
+int CZTXFile::DecompPalDither(PIXEL_FORMAT format, uint32_t level, void* dst, const uint8_t* levelBits) {
     uint32_t w = LevelWidth(level);
     uint32_t h = LevelHeight(level);
     uint32_t n = w * h;
@@ -510,20 +509,19 @@ int CZTXFile::DecompPalDither(PIXEL_FORMAT format, uint32_t level, void* dst,
     }
     auto* words = static_cast<uint8_t*>(dst);
     switch (format) {
-    case PIXEL_ARGB4444: DitherPalette<4, 4, 4, 8, 4>(words, levelBits, m_palette, w, h); break;
-    case PIXEL_ARGB1555: DitherPalette<5, 5, 5, 10, 5>(words, levelBits, m_palette, w, h); break;
-    case PIXEL_RGB565:
-    case PIXEL_ARGB2565: DitherPalette<5, 6, 5, 11, 5>(words, levelBits, m_palette, w, h); break;
-    default: return 0;
+        case PIXEL_ARGB4444: DitherPalette<4, 4, 4, 8, 4>(words, levelBits, m_palette, w, h); break;
+        case PIXEL_ARGB1555: DitherPalette<5, 5, 5, 10, 5>(words, levelBits, m_palette, w, h); break;
+        case PIXEL_RGB565:
+        case PIXEL_ARGB2565: DitherPalette<5, 6, 5, 11, 5>(words, levelBits, m_palette, w, h); break;
+        default: return 0;
     }
     if (format == PIXEL_ARGB4444 && depth) {
         OrAlphaPlane(words, plane, depth, n, [depth](uint32_t a) {
             return depth == 1 ? s_oneBitAlphaShort[a] : uint32_t((depth == 4 ? a : a >> 4) << 12);
         });
     } else if (format == PIXEL_ARGB1555 && depth) {
-        OrAlphaPlane(words, plane, depth, n, [depth](uint32_t a) {
-            return (depth == 1 ? a : (depth == 4 ? a >> 3 : a >> 7)) << 15;
-        });
+        OrAlphaPlane(words, plane, depth, n,
+                     [depth](uint32_t a) { return (depth == 1 ? a : (depth == 4 ? a >> 3 : a >> 7)) << 15; });
     } else if (format == PIXEL_ARGB2565 && depth) {
         uint8_t* out = words + 2 * size_t(n);
         std::memset(out, 0, n / 4 ? n / 4 : 1);
@@ -564,9 +562,8 @@ int CZTXFile::Lock2(PIXEL_FORMAT format, uint32_t level, void* dst, uint32_t byt
         return DecompPalDither(format, level, dst, src);
     }
     if (m_compression == ZTX_COMPRESSION_DIRECT) {
-        uint32_t srcBlit = m_pixelFormat < NUM_PIXEL_FORMATS
-                               ? PixelFormatToBlitFormat(PIXEL_FORMAT(m_pixelFormat))
-                               : BlitFormat_Unknown;
+        uint32_t srcBlit = m_pixelFormat < NUM_PIXEL_FORMATS ? PixelFormatToBlitFormat(PIXEL_FORMAT(m_pixelFormat))
+                                                             : BlitFormat_Unknown;
         uint32_t dstBlit = PixelFormatToBlitFormat(format);
         if (srcBlit == BlitFormat_Unknown || dstBlit == BlitFormat_Unknown ||
             !BlitSupported(BlitFormat(srcBlit), BlitFormat(dstBlit), BlitAlpha_None)) {
@@ -581,8 +578,8 @@ int CZTXFile::Lock2(PIXEL_FORMAT format, uint32_t level, void* dst, uint32_t byt
         C2iVector size;
         size.x = int32_t(w);
         size.y = int32_t(h);
-        Blit(size, BlitAlpha_None, src, CalcRowStride(BlitFormat(srcBlit), w), BlitFormat(srcBlit),
-             dst, CalcRowStride(BlitFormat(dstBlit), w), BlitFormat(dstBlit));
+        Blit(size, BlitAlpha_None, src, CalcRowStride(BlitFormat(srcBlit), w), BlitFormat(srcBlit), dst,
+             CalcRowStride(BlitFormat(dstBlit), w), BlitFormat(dstBlit));
         return 1;
     }
     QOutputDebugString("JPEG decompresion not enabled\n");
@@ -590,8 +587,7 @@ int CZTXFile::Lock2(PIXEL_FORMAT format, uint32_t level, void* dst, uint32_t byt
 }
 
 /// Fills a chain from `baseLevel` down; DXT levels may point into the file.
-int CZTXFile::LockChain2(PIXEL_FORMAT format, MipBits*& chain, uint32_t baseLevel,
-                         int allowInPlace) {
+int CZTXFile::LockChain2(PIXEL_FORMAT format, MipBits*& chain, uint32_t baseLevel, int allowInPlace) {
     if (!m_inMemoryImage || !LevelValid(baseLevel)) {
         return 0;
     }
@@ -630,8 +626,7 @@ int CZTXFile::LockChain2(PIXEL_FORMAT format, MipBits*& chain, uint32_t baseLeve
     } else {
         for (uint32_t level = baseLevel; ok && level < m_levelCount; ++level) {
             uint32_t i = level - baseLevel;
-            ok = Lock2(format, level, MipLevel(chain, i),
-                       CalcLevelSize(i, bw, bh, format));
+            ok = Lock2(format, level, MipLevel(chain, i), CalcLevelSize(i, bw, bh, format));
         }
     }
     m_inMemoryImage = nullptr;
@@ -717,8 +712,7 @@ int CZTXFile::LockChain(PIXEL_FORMAT format, MipBits*& chain, uint32_t baseLevel
         if (!Lock(format, level, &pixels, nullptr)) {
             return 0;
         }
-        std::memcpy(MipLevel(chain, level - baseLevel), pixels,
-                    CalcLevelSize(level - baseLevel, bw, bh, format));
+        std::memcpy(MipLevel(chain, level - baseLevel), pixels, CalcLevelSize(level - baseLevel, bw, bh, format));
         Unlock(level);
     }
     return 1;
@@ -730,31 +724,30 @@ int GetTextureFormats(PIXEL_FORMAT* pixelFormat, BlitFormat* deviceFormat, uint3
     PIXEL_FORMAT pf = PIXEL_ARGB8888;
     BlitFormat df = BlitFormat_Argb8888;
     switch (filePixelFormat) {
-    case PIXEL_DXT1:
-        if (dxtSupported) {
-            pf = PIXEL_DXT1;
-            df = BlitFormat_Dxt1;
-        } else if (alphaDepth == 0) {
-            pf = PIXEL_RGB565;
-            df = BlitFormat_Rgb565;
-        } else {
-            pf = PIXEL_ARGB1555;
-            df = BlitFormat_Argb1555;
-        }
-        break;
-    case PIXEL_DXT3:
-        pf = dxtSupported ? PIXEL_DXT3 : PIXEL_ARGB4444;
-        df = dxtSupported ? BlitFormat_Dxt3 : BlitFormat_Argb4444;
-        break;
-    case PIXEL_DXT5:
-        pf = dxtSupported ? PIXEL_DXT5 : PIXEL_ARGB4444;
-        df = dxtSupported ? BlitFormat_Dxt5 : BlitFormat_Argb4444;
-        break;
-    // Palette files decode to ARGB 8888 for an ARGB 8888 device texture.
-    case PIXEL_PALETTE: break;
-    // Direct files hold DXT blocks: no other direct format has a pair.
-    default:
-        return 0;
+        case PIXEL_DXT1:
+            if (dxtSupported) {
+                pf = PIXEL_DXT1;
+                df = BlitFormat_Dxt1;
+            } else if (alphaDepth == 0) {
+                pf = PIXEL_RGB565;
+                df = BlitFormat_Rgb565;
+            } else {
+                pf = PIXEL_ARGB1555;
+                df = BlitFormat_Argb1555;
+            }
+            break;
+        case PIXEL_DXT3:
+            pf = dxtSupported ? PIXEL_DXT3 : PIXEL_ARGB4444;
+            df = dxtSupported ? BlitFormat_Dxt3 : BlitFormat_Argb4444;
+            break;
+        case PIXEL_DXT5:
+            pf = dxtSupported ? PIXEL_DXT5 : PIXEL_ARGB4444;
+            df = dxtSupported ? BlitFormat_Dxt5 : BlitFormat_Argb4444;
+            break;
+        // Palette files decode to ARGB 8888 for an ARGB 8888 device texture.
+        case PIXEL_PALETTE: break;
+        // Direct files hold DXT blocks: no other direct format has a pair.
+        default: return 0;
     }
     *pixelFormat = pf;
     *deviceFormat = df;

@@ -24,14 +24,13 @@ constexpr const char kFrameXmlFolder[] = "Interface\\FrameXML";
 constexpr const char kFrameXmlToc[] = "Interface\\FrameXML\\FrameXML.toc";
 
 // Locale codes by the client's locale slot (the last two are unused).
-constexpr const char* kLocaleCodes[8] = {"enUS", "koKR", "frFR", "deDE",
-                                         "zhCN", "zhTW", "xxYY", "xxYY"};
+constexpr const char* kLocaleCodes[8] = {"enUS", "koKR", "frFR", "deDE", "zhCN", "zhTW", "xxYY", "xxYY"};
 
 struct ADDONSTATE {
-    TQHashTable<UIADDON, HASHKEY_STRI>  table;
-    bool                                filled = false;
-    uint32_t                            dataVersion = 0;
-    ADDONIMPORTS                        imports = {};
+    TQHashTable<UIADDON, HASHKEY_STRI> table;
+    bool filled = false;
+    uint32_t dataVersion = 0;
+    ADDONIMPORTS imports = {};
 };
 
 ADDONSTATE& State() {
@@ -46,9 +45,7 @@ UIADDON* Find(const char* name) {
     return State().table.Ptr(name);
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Calls `line` for every line of the text (split at CR and LF, empty lines
 // skipped, each cut to 1023 characters), the last one also without an end.
@@ -164,8 +161,8 @@ int CollectFolder(const OS_FILE_DATA& data, void* param) {
 
 bool LoadAddOnAt(const char* name, CStatus* status, uint32_t depth);
 
-bool IsLoadableAt(const char* name, UIADDON_LOADABLE_REASON& reason,
-                  UIADDON_LOADABLE_REASON& depReason, uint32_t depth) {
+bool IsLoadableAt(const char* name, UIADDON_LOADABLE_REASON& reason, UIADDON_LOADABLE_REASON& depReason,
+                  uint32_t depth) {
     UIADDON* addon = Find(name);
     if (!addon) {
         reason = UIADDON_MISSING;
@@ -259,16 +256,13 @@ void ReadAddOn(const char* folder) {
     }
     UIADDON* addon = State().table.New(folder);
     addon->title = folder;
-    AddOnReadTags(*addon, static_cast<const char*>(data), size,
-                  kLocaleCodes[CURRENT_LANGUAGE & 7u]);
+    AddOnReadTags(*addon, static_cast<const char*>(data), size, kLocaleCodes[CURRENT_LANGUAGE & 7u]);
     QFile::Unload(data);
 }
 
 }  // namespace
 
-void AddOnSetImports(const ADDONIMPORTS* imports) {
-    State().imports = imports ? *imports : ADDONIMPORTS{};
-}
+void AddOnSetImports(const ADDONIMPORTS* imports) { State().imports = imports ? *imports : ADDONIMPORTS{}; }
 
 /// Title, Notes, Interface and Dep tags of a table of contents.
 void AddOnReadTags(UIADDON& addon, const char* text, uint32_t size, const char* localeCode) {
@@ -345,11 +339,10 @@ void InitializeAddOns() {
     }
     FOUNDFOLDERS found;
     OsFileList(kAddOnFolder, "*", CollectFolder, &found, 0);
-    std::sort(found.names.begin(), found.names.end(),
-              [](const std::string& a, const std::string& b) {
-                  int c = QStrCmpI(a.c_str(), b.c_str());
-                  return c != 0 ? c < 0 : a < b;
-              });
+    std::sort(found.names.begin(), found.names.end(), [](const std::string& a, const std::string& b) {
+        int c = QStrCmpI(a.c_str(), b.c_str());
+        return c != 0 ? c < 0 : a < b;
+    });
     for (const std::string& name : found.names) {
         ReadAddOn(name.c_str());
     }
@@ -378,9 +371,7 @@ void GetAddOns(std::vector<const char*>& names) {
     }
 }
 
-const UIADDON* AddOnFind(const char* name) {
-    return Find(name);
-}
+const UIADDON* AddOnFind(const char* name) { return Find(name); }
 
 const char* GetAddOnTitle(const char* name) {
     UIADDON* a = Find(name);
@@ -412,17 +403,16 @@ void ResetDisabledAddOns() {
     LoadDisabledList();
 }
 
-bool IsAddOnLoadable(const char* name, UIADDON_LOADABLE_REASON& reason,
-                     UIADDON_LOADABLE_REASON& depReason) {
+bool IsAddOnLoadable(const char* name, UIADDON_LOADABLE_REASON& reason, UIADDON_LOADABLE_REASON& depReason) {
     return IsLoadableAt(name, reason, depReason, 0);
 }
 
 const char* AddOnReasonName(UIADDON_LOADABLE_REASON reason) {
     switch (reason) {
-    case UIADDON_LOADABLE: return "LOADABLE";
-    case UIADDON_MISSING: return "MISSING";
-    case UIADDON_DISABLED: return "DISABLED";
-    case UIADDON_INTERFACE_VERSION: return "INTERFACE_VERSION";
+        case UIADDON_LOADABLE: return "LOADABLE";
+        case UIADDON_MISSING: return "MISSING";
+        case UIADDON_DISABLED: return "DISABLED";
+        case UIADDON_INTERFACE_VERSION: return "INTERFACE_VERSION";
     }
     return "MISSING";
 }
@@ -439,9 +429,7 @@ void LoadAddOns(CStatus* status) {
     }
 }
 
-bool LoadAddOn(const char* name, CStatus* status) {
-    return LoadAddOnAt(name, status, 0);
-}
+bool LoadAddOn(const char* name, CStatus* status) { return LoadAddOnAt(name, status, 0); }
 
 /// Removes an installed add-on's folder (only inside the add-on folder,
 /// never through a link) and its entry.
@@ -500,9 +488,7 @@ bool AddOnDocumentMayName(const char* documentPath, const char* path) {
     return target.compare(0, folder.size(), folder) == 0 && target.find("..") == std::string::npos;
 }
 
-uint32_t GetCodeInterfaceVersion() {
-    return CODE_INTERFACE_VERSION;
-}
+uint32_t GetCodeInterfaceVersion() { return CODE_INTERFACE_VERSION; }
 
 /// The main table of contents' interface number, read while unknown.
 uint32_t GetDataInterfaceVersion() {
@@ -533,8 +519,8 @@ void AddOnDisabledListPath(char* buffer, uint32_t size) {
 void LoadDisabledList() {
     char path[ADDON_PATH_CHARS];
     AddOnDisabledListPath(path, sizeof(path));
-    HOSFILE__* file = OsCreateFile(path, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING,
-                                   OS_FILE_ATTRIBUTE_NORMAL, 0);
+    HOSFILE__* file =
+        OsCreateFile(path, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING, OS_FILE_ATTRIBUTE_NORMAL, 0);
     if (!file) {
         return;
     }
@@ -578,8 +564,7 @@ void SaveDisabledList() {
     }
     char temp[ADDON_PATH_CHARS + 8];
     QStrFormat(temp, sizeof(temp), "%s.tmp", path);
-    HOSFILE__* file = OsCreateFile(temp, OS_GENERIC_WRITE, 0, OS_CREATE_ALWAYS,
-                                   OS_FILE_ATTRIBUTE_NORMAL, 0);
+    HOSFILE__* file = OsCreateFile(temp, OS_GENERIC_WRITE, 0, OS_CREATE_ALWAYS, OS_FILE_ATTRIBUTE_NORMAL, 0);
     if (!file) {
         return;
     }

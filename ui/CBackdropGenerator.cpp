@@ -22,8 +22,7 @@ uint32_t UsablePieces(const CBackdropGenerator& b) {
     return border && *border ? b.m_pieceMask : BACKDROPONLY;
 }
 
-void SetCoords(CSimpleTexture* t, float u0, float v0, float u1, float v1, float u2, float v2,
-               float u3, float v3) {
+void SetCoords(CSimpleTexture* t, float u0, float v0, float u1, float v1, float u2, float v2, float u3, float v3) {
     const C2Vector c[4] = {C2Vector(u0, v0), C2Vector(u1, v1), C2Vector(u2, v2), C2Vector(u3, v3)};
     t->SetTexCoord(c);
 }
@@ -47,41 +46,41 @@ void CBackdropGenerator::SetOutput(CSimpleFrame* frame) {
     uint32_t pieces = UsablePieces(*this);
     const char* edge = m_border.GetString();
     const float e = m_edgeSize;
-    static const FRAMEPOINT kCorner[4] = {FRAMEPOINT_TOPLEFT, FRAMEPOINT_TOPRIGHT,
-                                          FRAMEPOINT_BOTTOMLEFT, FRAMEPOINT_BOTTOMRIGHT};
+    static const FRAMEPOINT kCorner[4] = {FRAMEPOINT_TOPLEFT, FRAMEPOINT_TOPRIGHT, FRAMEPOINT_BOTTOMLEFT,
+                                          FRAMEPOINT_BOTTOMRIGHT};
     for (uint32_t i = 0; i < 8; ++i) {
         if (!(pieces & (1u << i))) {
             continue;
         }
         auto* t = new CSimpleTexture(frame, DRAWLAYER_BORDER, 1);
         switch (i) {
-        case PIECE_LEFT:
-            t->SetWidth(e);
-            t->SetPoint(FRAMEPOINT_TOPLEFT, frame, FRAMEPOINT_TOPLEFT, 0.0f, -e, 0);
-            t->SetPoint(FRAMEPOINT_BOTTOMLEFT, frame, FRAMEPOINT_BOTTOMLEFT, 0.0f, e, 1);
-            break;
-        case PIECE_RIGHT:
-            t->SetWidth(e);
-            t->SetPoint(FRAMEPOINT_TOPRIGHT, frame, FRAMEPOINT_TOPRIGHT, 0.0f, -e, 0);
-            t->SetPoint(FRAMEPOINT_BOTTOMRIGHT, frame, FRAMEPOINT_BOTTOMRIGHT, 0.0f, e, 1);
-            break;
-        case PIECE_TOP:
-            t->SetHeight(e);
-            t->SetPoint(FRAMEPOINT_TOPLEFT, frame, FRAMEPOINT_TOPLEFT, e, 0.0f, 0);
-            t->SetPoint(FRAMEPOINT_TOPRIGHT, frame, FRAMEPOINT_TOPRIGHT, -e, 0.0f, 1);
-            break;
-        case PIECE_BOTTOM:
-            t->SetHeight(e);
-            t->SetPoint(FRAMEPOINT_BOTTOMLEFT, frame, FRAMEPOINT_BOTTOMLEFT, e, 0.0f, 0);
-            t->SetPoint(FRAMEPOINT_BOTTOMRIGHT, frame, FRAMEPOINT_BOTTOMRIGHT, -e, 0.0f, 1);
-            break;
-        default: {
-            FRAMEPOINT p = kCorner[i - PIECE_TL];
-            t->SetWidth(e);
-            t->SetHeight(e);
-            t->SetPoint(p, frame, p, 0.0f, 0.0f, 1);
-            break;
-        }
+            case PIECE_LEFT:
+                t->SetWidth(e);
+                t->SetPoint(FRAMEPOINT_TOPLEFT, frame, FRAMEPOINT_TOPLEFT, 0.0f, -e, 0);
+                t->SetPoint(FRAMEPOINT_BOTTOMLEFT, frame, FRAMEPOINT_BOTTOMLEFT, 0.0f, e, 1);
+                break;
+            case PIECE_RIGHT:
+                t->SetWidth(e);
+                t->SetPoint(FRAMEPOINT_TOPRIGHT, frame, FRAMEPOINT_TOPRIGHT, 0.0f, -e, 0);
+                t->SetPoint(FRAMEPOINT_BOTTOMRIGHT, frame, FRAMEPOINT_BOTTOMRIGHT, 0.0f, e, 1);
+                break;
+            case PIECE_TOP:
+                t->SetHeight(e);
+                t->SetPoint(FRAMEPOINT_TOPLEFT, frame, FRAMEPOINT_TOPLEFT, e, 0.0f, 0);
+                t->SetPoint(FRAMEPOINT_TOPRIGHT, frame, FRAMEPOINT_TOPRIGHT, -e, 0.0f, 1);
+                break;
+            case PIECE_BOTTOM:
+                t->SetHeight(e);
+                t->SetPoint(FRAMEPOINT_BOTTOMLEFT, frame, FRAMEPOINT_BOTTOMLEFT, e, 0.0f, 0);
+                t->SetPoint(FRAMEPOINT_BOTTOMRIGHT, frame, FRAMEPOINT_BOTTOMRIGHT, -e, 0.0f, 1);
+                break;
+            default: {
+                FRAMEPOINT p = kCorner[i - PIECE_TL];
+                t->SetWidth(e);
+                t->SetHeight(e);
+                t->SetPoint(p, frame, p, 0.0f, 0.0f, 1);
+                break;
+            }
         }
         bool corner = i >= PIECE_TL;
         t->SetTexture(edge, corner ? 0 : 1);
@@ -105,8 +104,7 @@ void CBackdropGenerator::Generate(const CRect* rect) {
     const char* bg = m_backgroundFile.GetString();
     if (bg && *bg && m_tile && m_background) {
         float t = m_tileSize != 0.0f ? m_tileSize : e;
-        SetCoords(m_background, 0.0f, 0.0f, 0.0f, height / t, width / t, 0.0f, width / t,
-                  height / t);
+        SetCoords(m_background, 0.0f, 0.0f, 0.0f, height / t, width / t, 0.0f, width / t, height / t);
     }
     uint32_t pieces = UsablePieces(*this);
     if ((pieces & BACKDROP_LEFT) && m_pieces[PIECE_LEFT]) {

@@ -30,17 +30,17 @@ constexpr FRAMEPOINT kCenterYPoints[] = {FRAMEPOINT_LEFT, FRAMEPOINT_CENTER, FRA
 constexpr FRAMEPOINT kBottomPoints[] = {FRAMEPOINT_BOTTOMLEFT, FRAMEPOINT_BOTTOM, FRAMEPOINT_BOTTOMRIGHT};
 
 enum : uint8_t {
-    GUARD_LEFT = 0x80, GUARD_TOP = 0x40, GUARD_RIGHT = 0x20, GUARD_BOTTOM = 0x10,
-    GUARD_CENTERX = 0x08, GUARD_CENTERY = 0x04,
+    GUARD_LEFT = 0x80,
+    GUARD_TOP = 0x40,
+    GUARD_RIGHT = 0x20,
+    GUARD_BOTTOM = 0x10,
+    GUARD_CENTERX = 0x08,
+    GUARD_CENTERY = 0x04,
 };
 
-bool Resolved(float v) {
-    return v != kLayoutUnresolved;
-}
+bool Resolved(float v) { return v != kLayoutUnresolved; }
 
-bool Moved(float a, float b) {
-    return std::fabs(a - b) >= kLayoutEpsilon;
-}
+bool Moved(float a, float b) { return std::fabs(a - b) >= kLayoutEpsilon; }
 
 void RefuseArgument(const char* text) {
     (void)text;
@@ -62,8 +62,7 @@ float Clamp(float value, float minimum, float maximum) {
 
 // ---------------------------------------------------------------------------
 
-CFramePointRelative::CFramePointRelative(CLayoutFrame* relative, FRAMEPOINT relativePoint,
-                                         float offsetX, float offsetY)
+CFramePointRelative::CFramePointRelative(CLayoutFrame* relative, FRAMEPOINT relativePoint, float offsetX, float offsetY)
     : m_relative(relative), m_relativePoint(relativePoint), m_offsetX(offsetX), m_offsetY(offsetY) {}
 
 /// The x this anchor gives, or unresolved while the relative has no rectangle.
@@ -76,14 +75,16 @@ float CFramePointRelative::X(float scale) const {
         r = CRect(0.0f, 0.0f, r.maxy - r.miny, r.maxx - r.minx);
     }
     switch (m_relativePoint) {
-    case FRAMEPOINT_TOPLEFT: case FRAMEPOINT_LEFT: case FRAMEPOINT_BOTTOMLEFT:
-        return r.minx + m_offsetX * scale;
-    case FRAMEPOINT_TOP: case FRAMEPOINT_CENTER: case FRAMEPOINT_BOTTOM:
-        return (r.minx + r.maxx) * 0.5f + m_offsetX * scale;
-    case FRAMEPOINT_TOPRIGHT: case FRAMEPOINT_RIGHT: case FRAMEPOINT_BOTTOMRIGHT:
-        return r.maxx + m_offsetX * scale;
-    default:
-        return kLayoutUnresolved;
+        case FRAMEPOINT_TOPLEFT:
+        case FRAMEPOINT_LEFT:
+        case FRAMEPOINT_BOTTOMLEFT: return r.minx + m_offsetX * scale;
+        case FRAMEPOINT_TOP:
+        case FRAMEPOINT_CENTER:
+        case FRAMEPOINT_BOTTOM: return (r.minx + r.maxx) * 0.5f + m_offsetX * scale;
+        case FRAMEPOINT_TOPRIGHT:
+        case FRAMEPOINT_RIGHT:
+        case FRAMEPOINT_BOTTOMRIGHT: return r.maxx + m_offsetX * scale;
+        default: return kLayoutUnresolved;
     }
 }
 
@@ -97,14 +98,16 @@ float CFramePointRelative::Y(float scale) const {
         r = CRect(0.0f, 0.0f, r.maxy - r.miny, r.maxx - r.minx);
     }
     switch (m_relativePoint) {
-    case FRAMEPOINT_TOPLEFT: case FRAMEPOINT_TOP: case FRAMEPOINT_TOPRIGHT:
-        return r.maxy + m_offsetY * scale;
-    case FRAMEPOINT_LEFT: case FRAMEPOINT_CENTER: case FRAMEPOINT_RIGHT:
-        return (r.miny + r.maxy) * 0.5f + m_offsetY * scale;
-    case FRAMEPOINT_BOTTOMLEFT: case FRAMEPOINT_BOTTOM: case FRAMEPOINT_BOTTOMRIGHT:
-        return r.miny + m_offsetY * scale;
-    default:
-        return kLayoutUnresolved;
+        case FRAMEPOINT_TOPLEFT:
+        case FRAMEPOINT_TOP:
+        case FRAMEPOINT_TOPRIGHT: return r.maxy + m_offsetY * scale;
+        case FRAMEPOINT_LEFT:
+        case FRAMEPOINT_CENTER:
+        case FRAMEPOINT_RIGHT: return (r.miny + r.maxy) * 0.5f + m_offsetY * scale;
+        case FRAMEPOINT_BOTTOMLEFT:
+        case FRAMEPOINT_BOTTOM:
+        case FRAMEPOINT_BOTTOMRIGHT: return r.miny + m_offsetY * scale;
+        default: return kLayoutUnresolved;
     }
 }
 
@@ -112,9 +115,7 @@ float CFramePointRelative::Y(float scale) const {
 
 CLayoutFrame::CLayoutFrame() = default;
 
-CLayoutFrame::~CLayoutFrame() {
-    DestroyLayout();
-}
+CLayoutFrame::~CLayoutFrame() { DestroyLayout(); }
 
 /// Queues the dependents whose change bits the new rectangle touches.
 void CLayoutFrame::OnFrameSizeChanged(const CRect& rect) {
@@ -137,12 +138,24 @@ uint32_t CLayoutFrame::ChangeMask(const CRect& before, const CRect& after) {
     float oldW = before.maxx - before.minx;
     float oldH = before.maxy - before.miny;
     uint32_t mask = 0;
-    if (top || left) mask |= 0x1;
-    if (top || right) mask |= 0x2;
-    if (left || bottom) mask |= 0x4;
-    if (right || bottom) mask |= 0x8;
-    if (Moved(oldW, after.maxx - after.minx)) mask |= 0x10;
-    if (Moved(oldH, after.maxy - after.miny)) mask |= 0x20;
+    if (top || left) {
+        mask |= 0x1;
+    }
+    if (top || right) {
+        mask |= 0x2;
+    }
+    if (left || bottom) {
+        mask |= 0x4;
+    }
+    if (right || bottom) {
+        mask |= 0x8;
+    }
+    if (Moved(oldW, after.maxx - after.minx)) {
+        mask |= 0x10;
+    }
+    if (Moved(oldH, after.maxy - after.miny)) {
+        mask |= 0x20;
+    }
     if (oldW == 0.0f || oldH == 0.0f) {
         mask |= 0xF;
     }
@@ -161,9 +174,7 @@ int CLayoutFrame::OnFrameResize() {
     return 0;
 }
 
-CLayoutFrame* CLayoutFrame::GetLayoutParent() {
-    return nullptr;
-}
+CLayoutFrame* CLayoutFrame::GetLayoutParent() { return nullptr; }
 
 /// Enters or leaves the deferred state; leaving it with a pending resize
 /// un-defers deferred relatives and queues the frame.
@@ -215,17 +226,11 @@ void CLayoutFrame::SetLayoutScale(float scale, bool force) {
     Resize(0);
 }
 
-float CLayoutFrame::GetWidth() {
-    return m_width;
-}
+float CLayoutFrame::GetWidth() { return m_width; }
 
-float CLayoutFrame::GetHeight() {
-    return m_height;
-}
+float CLayoutFrame::GetHeight() { return m_height; }
 
-bool CLayoutFrame::IsAttachmentOrigin() const {
-    return false;
-}
+bool CLayoutFrame::IsAttachmentOrigin() const { return false; }
 
 /// The layout frame of the frame, font string or texture of that name.
 CLayoutFrame* CLayoutFrame::GetLayoutFrameByName(const char* name) {
@@ -269,8 +274,8 @@ void CLayoutFrame::DestroyPoint(uint32_t point) {
 }
 
 /// Replaces the anchor of one point.
-void CLayoutFrame::SetPoint(FRAMEPOINT point, CLayoutFrame* relative, FRAMEPOINT relativePoint,
-                            float offsetX, float offsetY, int resize) {
+void CLayoutFrame::SetPoint(FRAMEPOINT point, CLayoutFrame* relative, FRAMEPOINT relativePoint, float offsetX,
+                            float offsetY, int resize) {
     if (relative == nullptr || relative == this || uint32_t(point) >= FRAMEPOINT_NUMPOINTS) {
         RefuseArgument(relative == nullptr ? "relative" : "relative != this");
         return;
@@ -291,8 +296,7 @@ void CLayoutFrame::SetAllPoints(CLayoutFrame* relative, int resize) {
     }
     ClearAllPoints(0);
     m_points[FRAMEPOINT_TOPLEFT] = new CFramePointRelative(relative, FRAMEPOINT_TOPLEFT, 0.0f, 0.0f);
-    m_points[FRAMEPOINT_BOTTOMRIGHT] =
-        new CFramePointRelative(relative, FRAMEPOINT_BOTTOMRIGHT, 0.0f, 0.0f);
+    m_points[FRAMEPOINT_BOTTOMRIGHT] = new CFramePointRelative(relative, FRAMEPOINT_BOTTOMRIGHT, 0.0f, 0.0f);
     relative->RegisterResize(this, 0xF);
     if (resize) {
         Resize(0);
@@ -413,48 +417,51 @@ float CLayoutFrame::SynthesizeCenter(float low, float high, float size) {
     return kLayoutUnresolved;
 }
 
-#define LAYOUT_EDGE(NAME, GUARD, POINTS, AXIS, FALLBACK)                          \
-    float CLayoutFrame::NAME() {                                                  \
-        if (m_resolving & GUARD) {                                                \
-            return kLayoutUnresolved;                                             \
-        }                                                                         \
-        m_resolving |= GUARD;                                                     \
-        float v = GetFirstPoint##AXIS(POINTS, 3);                                 \
-        if (!Resolved(v)) {                                                       \
-            FALLBACK;                                                             \
-        }                                                                         \
-        m_resolving &= uint8_t(~GUARD);                                           \
-        return v;                                                                 \
+#define LAYOUT_EDGE(NAME, GUARD, POINTS, AXIS, FALLBACK) \
+    float CLayoutFrame::NAME() {                         \
+        if (m_resolving & GUARD) {                       \
+            return kLayoutUnresolved;                    \
+        }                                                \
+        m_resolving |= GUARD;                            \
+        float v = GetFirstPoint##AXIS(POINTS, 3);        \
+        if (!Resolved(v)) {                              \
+            FALLBACK;                                    \
+        }                                                \
+        m_resolving &= uint8_t(~GUARD);                  \
+        return v;                                        \
     }
 
-LAYOUT_EDGE(Left, GUARD_LEFT, kLeftPoints, X,
-            v = SynthesizeSide(CenterX(), Right(), -(m_layoutScale * GetWidth())))
-LAYOUT_EDGE(Right, GUARD_RIGHT, kRightPoints, X,
-            v = SynthesizeSide(CenterX(), Left(), m_layoutScale * GetWidth()))
-LAYOUT_EDGE(CenterX, GUARD_CENTERX, kCenterXPoints, X,
-            v = SynthesizeCenter(Left(), Right(), m_layoutScale * GetWidth()))
-LAYOUT_EDGE(Bottom, GUARD_BOTTOM, kBottomPoints, Y,
-            v = SynthesizeSide(CenterY(), Top(), -(m_layoutScale * GetHeight())))
-LAYOUT_EDGE(Top, GUARD_TOP, kTopPoints, Y,
-            v = SynthesizeSide(CenterY(), Bottom(), m_layoutScale * GetHeight()))
+LAYOUT_EDGE(Left, GUARD_LEFT, kLeftPoints, X, v = SynthesizeSide(CenterX(), Right(), -(m_layoutScale* GetWidth())))
+LAYOUT_EDGE(Right, GUARD_RIGHT, kRightPoints, X, v = SynthesizeSide(CenterX(), Left(), m_layoutScale* GetWidth()))
+LAYOUT_EDGE(CenterX, GUARD_CENTERX, kCenterXPoints, X, v = SynthesizeCenter(Left(), Right(), m_layoutScale* GetWidth()))
+LAYOUT_EDGE(Bottom, GUARD_BOTTOM, kBottomPoints, Y, v = SynthesizeSide(CenterY(), Top(), -(m_layoutScale* GetHeight())))
+LAYOUT_EDGE(Top, GUARD_TOP, kTopPoints, Y, v = SynthesizeSide(CenterY(), Bottom(), m_layoutScale* GetHeight()))
 LAYOUT_EDGE(CenterY, GUARD_CENTERY, kCenterYPoints, Y,
-            v = SynthesizeCenter(Bottom(), Top(), m_layoutScale * GetHeight()))
+            v = SynthesizeCenter(Bottom(), Top(), m_layoutScale* GetHeight()))
 
 #undef LAYOUT_EDGE
 
 /// Resolves left, bottom, right and top in that order; 1 when all resolve.
 int CLayoutFrame::CalculateRect(CRect* rect) {
     float left = Left();
-    if (!Resolved(left)) return 0;
+    if (!Resolved(left)) {
+        return 0;
+    }
     rect->minx = left;
     float bottom = Bottom();
-    if (!Resolved(bottom)) return 0;
+    if (!Resolved(bottom)) {
+        return 0;
+    }
     rect->miny = bottom;
     float right = Right();
-    if (!Resolved(right)) return 0;
+    if (!Resolved(right)) {
+        return 0;
+    }
     rect->maxx = right;
     float top = Top();
-    if (!Resolved(top)) return 0;
+    if (!Resolved(top)) {
+        return 0;
+    }
     rect->maxy = top;
     return 1;
 }
@@ -470,8 +477,7 @@ void CLayoutFrame::Resize(int force) {
     if (m_layoutFlags & LAYOUT_RESIZE_DEFERRED) {
         bool undeferredDependent = false;
         for (const FRAMENODE& node : m_dependents) {
-            undeferredDependent =
-                undeferredDependent || (node.frame->m_layoutFlags & LAYOUT_RESIZE_DEFERRED) == 0;
+            undeferredDependent = undeferredDependent || (node.frame->m_layoutFlags & LAYOUT_RESIZE_DEFERRED) == 0;
         }
         if (undeferredDependent) {
             // A dependent waits on this frame: it leaves the deferred state,
@@ -532,9 +538,7 @@ uint32_t CLayoutFrame::ResizeAllPending() {
     return total;
 }
 
-bool CLayoutFrame::IsResizePending() const {
-    return m_queued;
-}
+bool CLayoutFrame::IsResizePending() const { return m_queued; }
 
 void CLayoutFrame::SetWidth(float width) {
     m_width = width;
@@ -555,8 +559,8 @@ void CLayoutFrame::SetResizeBounds(float minWidth, float minHeight, float maxWid
 
 /// True when the rectangle is valid and holds the point, edges included.
 bool CLayoutFrame::PtInFrameRect(const C2Vector& point) const {
-    return (m_layoutFlags & LAYOUT_RECT_VALID) != 0 && point.x >= m_rect.minx &&
-           point.x <= m_rect.maxx && point.y >= m_rect.miny && point.y <= m_rect.maxy;
+    return (m_layoutFlags & LAYOUT_RECT_VALID) != 0 && point.x >= m_rect.minx && point.x <= m_rect.maxx &&
+           point.y >= m_rect.miny && point.y <= m_rect.maxy;
 }
 
 // ---------------------------------------------------------------------------
@@ -598,29 +602,51 @@ int CLayoutFrame::DragBy(CLayoutFrame* top, float dx, float dy, FRAMEPOINT point
         h = h2;
     };
     switch (point) {
-    case FRAMEPOINT_TOPLEFT: dragLeft(); dragTop(); break;
-    case FRAMEPOINT_TOP: dragTop(); dx = 0.0f; break;
-    case FRAMEPOINT_TOPRIGHT: w = Clamp(w + dx / s, minW, maxW); dragTop(); dx = 0.0f; break;
-    case FRAMEPOINT_LEFT: dragLeft(); dy = 0.0f; break;
-    case FRAMEPOINT_CENTER: break;
-    case FRAMEPOINT_RIGHT: w = Clamp(w + dx / s, minW, maxW); dx = dy = 0.0f; break;
-    case FRAMEPOINT_BOTTOMLEFT: dragLeft(); h = Clamp(h - dy / s, minH, maxH); dy = 0.0f; break;
-    case FRAMEPOINT_BOTTOM: h = Clamp(h - dy / s, minH, maxH); dx = dy = 0.0f; break;
-    case FRAMEPOINT_BOTTOMRIGHT:
-        w = Clamp(w + dx / s, minW, maxW);
-        h = Clamp(h - dy / s, minH, maxH);
-        dx = dy = 0.0f;
-        break;
-    default:
-        QErrDisplayError(QERR_ASSERTION, "CLayoutFrame", __LINE__, "!\"Unhandled frame point\"", false, 1);
-        return 0;
+        case FRAMEPOINT_TOPLEFT:
+            dragLeft();
+            dragTop();
+            break;
+        case FRAMEPOINT_TOP:
+            dragTop();
+            dx = 0.0f;
+            break;
+        case FRAMEPOINT_TOPRIGHT:
+            w = Clamp(w + dx / s, minW, maxW);
+            dragTop();
+            dx = 0.0f;
+            break;
+        case FRAMEPOINT_LEFT:
+            dragLeft();
+            dy = 0.0f;
+            break;
+        case FRAMEPOINT_CENTER: break;
+        case FRAMEPOINT_RIGHT:
+            w = Clamp(w + dx / s, minW, maxW);
+            dx = dy = 0.0f;
+            break;
+        case FRAMEPOINT_BOTTOMLEFT:
+            dragLeft();
+            h = Clamp(h - dy / s, minH, maxH);
+            dy = 0.0f;
+            break;
+        case FRAMEPOINT_BOTTOM:
+            h = Clamp(h - dy / s, minH, maxH);
+            dx = dy = 0.0f;
+            break;
+        case FRAMEPOINT_BOTTOMRIGHT:
+            w = Clamp(w + dx / s, minW, maxW);
+            h = Clamp(h - dy / s, minH, maxH);
+            dx = dy = 0.0f;
+            break;
+        default:
+            QErrDisplayError(QERR_ASSERTION, "CLayoutFrame", __LINE__, "!\"Unhandled frame point\"", false, 1);
+            return 0;
     }
     return FlattenFrame(top, w, h, dx, dy, out);
 }
 
 /// Re-anchors the frame to `top` by its top-left corner with an explicit size.
-int CLayoutFrame::FlattenFrame(CLayoutFrame* top, float width, float height, float dx, float dy,
-                               CRect* out) {
+int CLayoutFrame::FlattenFrame(CLayoutFrame* top, float width, float height, float dx, float dy, CRect* out) {
     if (m_queued) {
         Resize(1);
     }
@@ -675,6 +701,4 @@ void CLayoutFrame::DestroyLayout() {
 
 CSimpleTitleRegion::CSimpleTitleRegion(CLayoutFrame* layoutParent) : m_layoutParent(layoutParent) {}
 
-CLayoutFrame* CSimpleTitleRegion::GetLayoutParent() {
-    return m_layoutParent;
-}
+CLayoutFrame* CSimpleTitleRegion::GetLayoutParent() { return m_layoutParent; }

@@ -22,16 +22,16 @@ using NVeltrax::C2Vector;
 using NVeltrax::CRect;
 
 enum FRAMEPOINT : int32_t {
-    FRAMEPOINT_TOPLEFT     = 0,
-    FRAMEPOINT_TOP         = 1,
-    FRAMEPOINT_TOPRIGHT    = 2,
-    FRAMEPOINT_LEFT        = 3,
-    FRAMEPOINT_CENTER      = 4,
-    FRAMEPOINT_RIGHT       = 5,
-    FRAMEPOINT_BOTTOMLEFT  = 6,
-    FRAMEPOINT_BOTTOM      = 7,
+    FRAMEPOINT_TOPLEFT = 0,
+    FRAMEPOINT_TOP = 1,
+    FRAMEPOINT_TOPRIGHT = 2,
+    FRAMEPOINT_LEFT = 3,
+    FRAMEPOINT_CENTER = 4,
+    FRAMEPOINT_RIGHT = 5,
+    FRAMEPOINT_BOTTOMLEFT = 6,
+    FRAMEPOINT_BOTTOM = 7,
     FRAMEPOINT_BOTTOMRIGHT = 8,
-    FRAMEPOINT_NUMPOINTS   = 9,
+    FRAMEPOINT_NUMPOINTS = 9,
 };
 
 // A coordinate that cannot be resolved.
@@ -41,129 +41,125 @@ constexpr float kLayoutEpsilon = 2.384185791015625e-07f;
 constexpr uint8_t kLayoutResizePasses = 6;
 
 enum : uint32_t {
-    LAYOUT_RECT_VALID      = 0x1,
+    LAYOUT_RECT_VALID = 0x1,
     LAYOUT_RESIZE_DEFERRED = 0x2,
-    LAYOUT_RESIZE_PENDING  = 0x4,
+    LAYOUT_RESIZE_PENDING = 0x4,
 };
 
 // One anchor: the x or y it gives, or kLayoutUnresolved.
 class CFramePoint {
 public:
-    virtual                 ~CFramePoint() = default;
-    virtual float           X(float scale) const = 0;
-    virtual float           Y(float scale) const = 0;
-    virtual CLayoutFrame*   GetRelative() const { return nullptr; }
+    virtual ~CFramePoint() = default;
+    virtual float X(float scale) const = 0;
+    virtual float Y(float scale) const = 0;
+    virtual CLayoutFrame* GetRelative() const { return nullptr; }
 };
 
 class CFramePointRelative : public CFramePoint {
 public:
-                            CFramePointRelative(CLayoutFrame* relative, FRAMEPOINT relativePoint,
-                                                float offsetX, float offsetY);
-    float                   X(float scale) const override;
-    float                   Y(float scale) const override;
-    CLayoutFrame*           GetRelative() const override { return m_relative; }
+    CFramePointRelative(CLayoutFrame* relative, FRAMEPOINT relativePoint, float offsetX, float offsetY);
+    float X(float scale) const override;
+    float Y(float scale) const override;
+    CLayoutFrame* GetRelative() const override { return m_relative; }
 
-    CLayoutFrame*           m_relative;
-    FRAMEPOINT              m_relativePoint;
-    float                   m_offsetX;
-    float                   m_offsetY;
+    CLayoutFrame* m_relative;
+    FRAMEPOINT m_relativePoint;
+    float m_offsetX;
+    float m_offsetY;
 };
 
 class CLayoutFrame {
 public:
     // A frame anchored to this one, with the change bits it listens to.
     struct FRAMENODE {
-        CLayoutFrame*       frame;
-        uint32_t            changed;
+        CLayoutFrame* frame;
+        uint32_t changed;
     };
     using RESIZEQUEUE = std::list<CLayoutFrame*>;
 
     //                  interface
-                        CLayoutFrame();
-    virtual             ~CLayoutFrame();
-    virtual void        OnFrameSizeChanged(const CRect& rect);
-    virtual int         OnFrameResize();
-    virtual void        LoadXML(const XMLNode* node, CStatus* status);
+    CLayoutFrame();
+    virtual ~CLayoutFrame();
+    virtual void OnFrameSizeChanged(const CRect& rect);
+    virtual int OnFrameResize();
+    virtual void LoadXML(const XMLNode* node, CStatus* status);
     virtual CLayoutFrame* GetLayoutParent();
-    virtual void        SetDeferredResize(int on);
-    virtual int         SetRect(const CRect& rect);
-    virtual int         GetRect(CRect* rect) const;
-    virtual void        SetLayoutScale(float scale, bool force);
-    virtual float       GetWidth();
-    virtual float       GetHeight();
-    virtual bool        IsAttachmentOrigin() const;
+    virtual void SetDeferredResize(int on);
+    virtual int SetRect(const CRect& rect);
+    virtual int GetRect(CRect* rect) const;
+    virtual void SetLayoutScale(float scale, bool force);
+    virtual float GetWidth();
+    virtual float GetHeight();
+    virtual bool IsAttachmentOrigin() const;
     virtual CLayoutFrame* GetLayoutFrameByName(const char* name);
 
-    void                SetPoint(FRAMEPOINT point, CLayoutFrame* relative, FRAMEPOINT relativePoint,
-                                 float offsetX, float offsetY, int resize);
-    void                SetAllPoints(CLayoutFrame* relative, int resize);
-    void                ClearAllPoints(int resize);
-    CFramePoint*        GetPoint(uint32_t whichPoint) const;
-    float               Left();
-    float               Right();
-    float               Top();
-    float               Bottom();
-    float               CenterX();
-    float               CenterY();
-    float               GetFirstPointX(const FRAMEPOINT* points, uint32_t count);
-    float               GetFirstPointY(const FRAMEPOINT* points, uint32_t count);
-    static float        SynthesizeSide(float center, float opposite, float size);
-    static float        SynthesizeCenter(float low, float high, float size);
-    int                 CalculateRect(CRect* rect);
-    void                Resize(int force);
-    static uint32_t     ResizePending();
+    void SetPoint(FRAMEPOINT point, CLayoutFrame* relative, FRAMEPOINT relativePoint, float offsetX, float offsetY,
+                  int resize);
+    void SetAllPoints(CLayoutFrame* relative, int resize);
+    void ClearAllPoints(int resize);
+    CFramePoint* GetPoint(uint32_t whichPoint) const;
+    float Left();
+    float Right();
+    float Top();
+    float Bottom();
+    float CenterX();
+    float CenterY();
+    float GetFirstPointX(const FRAMEPOINT* points, uint32_t count);
+    float GetFirstPointY(const FRAMEPOINT* points, uint32_t count);
+    static float SynthesizeSide(float center, float opposite, float size);
+    static float SynthesizeCenter(float low, float high, float size);
+    int CalculateRect(CRect* rect);
+    void Resize(int force);
+    static uint32_t ResizePending();
     // Passes until one resolves nothing; the total resolved.
-    static uint32_t     ResizeAllPending();
-    bool                IsResizePending() const;
-    void                RegisterResize(CLayoutFrame* frame, uint32_t mask);
-    bool                IsResizeDependency(CLayoutFrame* frame) const;
-    void                SetWidth(float width);
-    void                SetHeight(float height);
-    bool                PtInFrameRect(const C2Vector& point) const;
-    int                 DragBy(CLayoutFrame* top, float dx, float dy, FRAMEPOINT point,
-                               CRect* out = nullptr);
-    int                 FlattenFrame(CLayoutFrame* top, float width, float height, float dx,
-                                     float dy, CRect* out = nullptr);
-    void                DestroyLayout();
-    float               GetLayoutScale() const { return m_layoutScale; }
-    uint32_t            GetLayoutFlags() const { return m_layoutFlags; }
-    void                SetResizeBounds(float minWidth, float minHeight, float maxWidth,
-                                        float maxHeight);
+    static uint32_t ResizeAllPending();
+    bool IsResizePending() const;
+    void RegisterResize(CLayoutFrame* frame, uint32_t mask);
+    bool IsResizeDependency(CLayoutFrame* frame) const;
+    void SetWidth(float width);
+    void SetHeight(float height);
+    bool PtInFrameRect(const C2Vector& point) const;
+    int DragBy(CLayoutFrame* top, float dx, float dy, FRAMEPOINT point, CRect* out = nullptr);
+    int FlattenFrame(CLayoutFrame* top, float width, float height, float dx, float dy, CRect* out = nullptr);
+    void DestroyLayout();
+    float GetLayoutScale() const { return m_layoutScale; }
+    uint32_t GetLayoutFlags() const { return m_layoutFlags; }
+    void SetResizeBounds(float minWidth, float minHeight, float maxWidth, float maxHeight);
     // The raw rectangle, valid or not.
-    const CRect&        RawRect() const { return m_rect; }
+    const CRect& RawRect() const { return m_rect; }
     // The change bits between two rectangles (0x1 to 0x20).
-    static uint32_t     ChangeMask(const CRect& before, const CRect& after);
+    static uint32_t ChangeMask(const CRect& before, const CRect& after);
 
-                        CLayoutFrame(const CLayoutFrame&) = delete;
-    CLayoutFrame&       operator=(const CLayoutFrame&) = delete;
+    CLayoutFrame(const CLayoutFrame&) = delete;
+    CLayoutFrame& operator=(const CLayoutFrame&) = delete;
 
-    CFramePoint*        m_points[FRAMEPOINT_NUMPOINTS] = {};
-    uint8_t             m_resolving = 0;
+    CFramePoint* m_points[FRAMEPOINT_NUMPOINTS] = {};
+    uint8_t m_resolving = 0;
     std::vector<FRAMENODE> m_dependents;
-    uint8_t             m_resizePasses = 0;
-    uint32_t            m_layoutFlags = 0;
-    CRect               m_rect;
-    float               m_width = 0.0f;
-    float               m_height = 0.0f;
-    float               m_layoutScale = 1.0f;
-    float               m_minResize[2] = {0.0f, 0.0f};  // height, width
-    float               m_maxResize[2] = {0.0f, 0.0f};  // height, width
-    bool                m_queued = false;      // in the resize queue at m_resizeLink
+    uint8_t m_resizePasses = 0;
+    uint32_t m_layoutFlags = 0;
+    CRect m_rect;
+    float m_width = 0.0f;
+    float m_height = 0.0f;
+    float m_layoutScale = 1.0f;
+    float m_minResize[2] = {0.0f, 0.0f};  // height, width
+    float m_maxResize[2] = {0.0f, 0.0f};  // height, width
+    bool m_queued = false;                // in the resize queue at m_resizeLink
     RESIZEQUEUE::iterator m_resizeLink;
 
 private:
-    void                RemoveDependent(CLayoutFrame* frame);
-    void                DestroyPoint(uint32_t point);
+    void RemoveDependent(CLayoutFrame* frame);
+    void DestroyPoint(uint32_t point);
 };
 
 // The draggable title area of a frame: a layout frame whose anchors resolve
 // against its frame.
 class CSimpleTitleRegion : public CLayoutFrame {
 public:
-    explicit            CSimpleTitleRegion(CLayoutFrame* layoutParent);
-    CLayoutFrame*       GetLayoutParent() override;
+    explicit CSimpleTitleRegion(CLayoutFrame* layoutParent);
+    CLayoutFrame* GetLayoutParent() override;
 
-    CLayoutFrame*       m_layoutParent;
+    CLayoutFrame* m_layoutParent;
 };
 
 #endif

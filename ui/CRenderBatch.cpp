@@ -18,9 +18,7 @@ const uint16_t s_indices[4] = {0, 1, 2, 3};
 
 CRenderBatch::CRenderBatch() = default;
 
-CRenderBatch::~CRenderBatch() {
-    Clear();
-}
+CRenderBatch::~CRenderBatch() { Clear(); }
 
 /// Empties the batch; the quad array keeps its capacity.
 void CRenderBatch::Clear() {
@@ -90,8 +88,8 @@ void CSimpleRender::DrawBatch(const CRenderBatch* batch) {
             }
             GxRsSet(GxRs_BlendingMode, int32_t(blend));
             GxPrimLockVertexPtrs(4, quad.positions, 12, &s_normal, 0, quad.colors,
-                                 quad.colors != nullptr ? quad.colorStride : 0, nullptr, 0,
-                                 quad.texCoords, 8, nullptr, 0);
+                                 quad.colors != nullptr ? quad.colorStride : 0, nullptr, 0, quad.texCoords, 8, nullptr,
+                                 0);
             GxPrimDrawElements(GxPrim_TriangleStrip, 4, s_indices);
             GxPrimUnlockVertexPtrs();
         }

@@ -77,9 +77,7 @@ void CSimpleFontString::ReleaseString() {
 }
 
 /// The single vertex colour (with the frame's alpha), else opaque white.
-CImVector CSimpleFontString::TextColor() const {
-    return m_colors.size() == 1 ? m_colors[0] : CImVector(0xFFFFFFFFu);
-}
+CImVector CSimpleFontString::TextColor() const { return m_colors.size() == 1 ? m_colors[0] : CImVector(0xFFFFFFFFu); }
 
 /// A new font for the face, height and flags; with the fixed pixel size the
 /// height snaps to the font's own pixel height.
@@ -102,8 +100,7 @@ bool CSimpleFontString::SetFont(const char* fontFile, float textHeight, uint32_t
         return false;
     }
     if ((m_flags & FONTSTRING_FIXED_SIZE) && scale != 0.0f) {
-        m_textHeight =
-            NDCToDDCHeight(GxuFontGetOneToOneHeight(TextBlockGetFontPtr(m_font))) / scale;
+        m_textHeight = NDCToDDCHeight(GxuFontGetOneToOneHeight(TextBlockGetFontPtr(m_font))) / scale;
     }
     if (m_text && *m_text) {
         UpdateString(nullptr);
@@ -166,8 +163,7 @@ bool CSimpleFontString::SetTextLength(int32_t bytes) {
         if (bytes < 0 || (m_text && *m_text)) {
             return false;
         }
-        auto* buffer = static_cast<char*>(
-            QMemAlloc(uint32_t(bytes) + 1, "CSimpleFontString", __LINE__, QMEM_ZERO));
+        auto* buffer = static_cast<char*>(QMemAlloc(uint32_t(bytes) + 1, "CSimpleFontString", __LINE__, QMEM_ZERO));
         if (m_text) {
             QMemFree(m_text, "CSimpleFontString", __LINE__, 0);
         }
@@ -240,20 +236,18 @@ void CSimpleFontString::UpdateString(const CRect* rect) {
     ReleaseString();
     if (m_font && m_text && *m_text) {
         float s = m_layoutScale;
-        C3Vector position(R.minx + m_justificationOffset.x * s,
-                          R.miny + m_justificationOffset.y * s, 0.0f);
+        C3Vector position(R.minx + m_justificationOffset.x * s, R.miny + m_justificationOffset.y * s, 0.0f);
         uint32_t flags = m_flags;
         if (!(flags & FONTSTRING_NO_COLOR_CODES) && !HasColorCode(m_text)) {
             flags |= FONTSTRING_NO_COLOR_CODES;
         }
-        m_string = TextBlockCreate(m_font, m_text, TextColor(), position, s * m_textHeight,
-                                   R.maxx - R.minx, R.maxy - R.miny, flags, 0.0f, m_spacing);
+        m_string = TextBlockCreate(m_font, m_text, TextColor(), position, s * m_textHeight, R.maxx - R.minx,
+                                   R.maxy - R.miny, flags, 0.0f, m_spacing);
         if (m_string && (m_flags & FONTSTRING_SHADOW)) {
             uint32_t frameAlpha = m_frame ? m_frame->GetAlpha() : 255u;
             CImVector shadow = m_shadowColor;
             shadow.a(uint8_t(uint32_t(shadow.a()) * frameAlpha / 255u));
-            TextBlockAddShadow(m_string, shadow,
-                               C2Vector(m_shadowOffset.x * s, m_shadowOffset.y * s));
+            TextBlockAddShadow(m_string, shadow, C2Vector(m_shadowOffset.x * s, m_shadowOffset.y * s));
         }
         if (m_string && m_gradientStart >= 0) {
             TextBlockSetGradient(m_string, m_gradientStart, m_gradientLength);
@@ -267,12 +261,12 @@ void CSimpleFontString::OnFrameSizeChanged(const CRect& R) {
     CRect before = RawRect();
     bool hadRect = (GetLayoutFlags() & LAYOUT_RECT_VALID) != 0;
     CLayoutFrame::OnFrameSizeChanged(R);
-    bool sameSize = hadRect && Near(R.maxx - R.minx, before.maxx - before.minx) &&
-                    Near(R.maxy - R.miny, before.maxy - before.miny);
+    bool sameSize =
+        hadRect && Near(R.maxx - R.minx, before.maxx - before.minx) && Near(R.maxy - R.miny, before.maxy - before.miny);
     if (m_string && sameSize) {
         float s = m_layoutScale;
-        TextBlockAnimate(m_string, C3Vector(R.minx + m_justificationOffset.x * s,
-                                            R.miny + m_justificationOffset.y * s, 0.0f));
+        TextBlockAnimate(m_string,
+                         C3Vector(R.minx + m_justificationOffset.x * s, R.miny + m_justificationOffset.y * s, 0.0f));
         return;
     }
     UpdateString(&R);
@@ -328,8 +322,7 @@ float CSimpleFontString::GetStringHeight() {
     if (width == 0.0f) {
         return 0.0f;
     }
-    m_stringHeight = TextBlockGetWrappedTextHeight(m_font, m_text, s * m_textHeight, s * width,
-                                                   m_spacing, m_flags) / s;
+    m_stringHeight = TextBlockGetWrappedTextHeight(m_font, m_text, s * m_textHeight, s * width, m_spacing, m_flags) / s;
     return m_stringHeight;
 }
 
@@ -351,19 +344,16 @@ float CSimpleFontString::GetTextWidth(const char* text, uint32_t bytes) {
     }
     float s = m_layoutScale;
     float w = 0.0f;
-    TextBlockGetTextExtent(m_font, text, bytes ? bytes : QStrLen(text), s * m_textHeight, &w,
-                           0.0f, m_flags);
+    TextBlockGetTextExtent(m_font, text, bytes ? bytes : QStrLen(text), s * m_textHeight, &w, 0.0f, m_flags);
     return w / s;
 }
 
-uint32_t CSimpleFontString::WrapText(const char* text, float width, uint32_t* lineStarts,
-                                     uint32_t maxLines) {
+uint32_t CSimpleFontString::WrapText(const char* text, float width, uint32_t* lineStarts, uint32_t maxLines) {
     if (!m_font || !text) {
         return 0;
     }
     float s = m_layoutScale;
-    return TextBlockWrapText(m_font, text, s * m_textHeight, s * width, lineStarts, maxLines, 0.0f,
-                             m_flags);
+    return TextBlockWrapText(m_font, text, s * m_textHeight, s * width, lineStarts, maxLines, 0.0f, m_flags);
 }
 
 uint32_t CSimpleFontString::GetNumCharsWithinWidth(const char* text, uint32_t bytes, float width) {
@@ -372,20 +362,18 @@ uint32_t CSimpleFontString::GetNumCharsWithinWidth(const char* text, uint32_t by
     }
     float s = m_layoutScale;
     float used = 0.0f;
-    return TextBlockGetMaxCharsWithinWidth(m_font, text, s * m_textHeight, s * width,
-                                           bytes ? bytes : QStrLen(text), &used, 0.0f, m_flags);
+    return TextBlockGetMaxCharsWithinWidth(m_font, text, s * m_textHeight, s * width, bytes ? bytes : QStrLen(text),
+                                           &used, 0.0f, m_flags);
 }
 
-uint32_t CSimpleFontString::GetNumCharsWithinWidthFromEnd(const char* text, uint32_t bytes,
-                                                          float width) {
+uint32_t CSimpleFontString::GetNumCharsWithinWidthFromEnd(const char* text, uint32_t bytes, float width) {
     if (!m_font || !text) {
         return 0;
     }
     float s = m_layoutScale;
     float used = 0.0f;
     return TextBlockGetMaxCharsWithinWidthFromEnd(m_font, text, s * m_textHeight, s * width,
-                                                  bytes ? bytes : QStrLen(text), &used, 0.0f,
-                                                  m_flags);
+                                                  bytes ? bytes : QStrLen(text), &used, 0.0f, m_flags);
 }
 
 void CSimpleFontString::Draw(CRenderBatch* batch) {
@@ -450,8 +438,7 @@ void CSimpleFontString::LoadXML(const XMLNode* node, CStatus* status) {
         flags = (flags & ~FONTSTRING_JUSTIFYH_MASK) | (bits & FONTSTRING_JUSTIFYH_MASK);
     }
     if (const char* wrap = node->GetAttributeByName("wraponspaces")) {
-        flags = StringToBOOL(wrap) ? (flags | FONTSTRING_WRAP_ON_SPACES)
-                                   : (flags & ~FONTSTRING_WRAP_ON_SPACES);
+        flags = StringToBOOL(wrap) ? (flags | FONTSTRING_WRAP_ON_SPACES) : (flags & ~FONTSTRING_WRAP_ON_SPACES);
     }
     SetStringFlags(flags);
     for (const XMLNode* child = node->GetChild(); child; child = child->GetSibling()) {
@@ -532,8 +519,7 @@ CSimpleFontStringAttributes& CSimpleFontStringAttributes::operator=(const CSimpl
 }
 
 /// Copies group by group, marking only the groups that differ.
-CSimpleFontStringAttributes& CSimpleFontStringAttributes::operator=(
-    const CSimpleFontStringAttributes& a) {
+CSimpleFontStringAttributes& CSimpleFontStringAttributes::operator=(const CSimpleFontStringAttributes& a) {
     if (this == &a) {
         return *this;
     }

@@ -22,78 +22,76 @@ class XMLNode;
 
 // String flags of font strings.
 enum : uint32_t {
-    FONTSTRING_JUSTIFYH_MASK     = 0x7,
-    FONTSTRING_JUSTIFYV_MASK     = 0x38,
-    FONTSTRING_SHADOW            = 0x100,
-    FONTSTRING_FIXED_SIZE        = 0x200,
-    FONTSTRING_NO_COLOR_CODES    = 0x400,
-    FONTSTRING_WRAP_ON_SPACES    = 0x1000,
-    FONTSTRING_DEFAULT_FLAGS     = 0x292,
+    FONTSTRING_JUSTIFYH_MASK = 0x7,
+    FONTSTRING_JUSTIFYV_MASK = 0x38,
+    FONTSTRING_SHADOW = 0x100,
+    FONTSTRING_FIXED_SIZE = 0x200,
+    FONTSTRING_NO_COLOR_CODES = 0x400,
+    FONTSTRING_WRAP_ON_SPACES = 0x1000,
+    FONTSTRING_DEFAULT_FLAGS = 0x292,
 };
 
 class CSimpleFontString : public FrameScript_Object, public CSimpleRegion {
 public:
     //                  interface
-                        CSimpleFontString(CSimpleFrame* frame, uint32_t drawlayer, int shown);
-                        ~CSimpleFontString() override;
-    const char*         GetName() const override { return m_name; }
-    int                 LookupScriptMethod(lua_State* L, const char* name) override;
-    void                LoadXML(const XMLNode* node, CStatus* status) override;
-    void                OnGxColorChanged(bool changed) override;
-    float               GetWidth() override;
-    float               GetHeight() override;
-    void                SetLayoutScale(float scale, bool force) override;
-    void                OnFrameSizeChanged(const CRect& rect) override;
-    void                Draw(CRenderBatch* batch) override;
+    CSimpleFontString(CSimpleFrame* frame, uint32_t drawlayer, int shown);
+    ~CSimpleFontString() override;
+    const char* GetName() const override { return m_name; }
+    int LookupScriptMethod(lua_State* L, const char* name) override;
+    void LoadXML(const XMLNode* node, CStatus* status) override;
+    void OnGxColorChanged(bool changed) override;
+    float GetWidth() override;
+    float GetHeight() override;
+    void SetLayoutScale(float scale, bool force) override;
+    void OnFrameSizeChanged(const CRect& rect) override;
+    void Draw(CRenderBatch* batch) override;
 
-    void                PostLoadXML(const XMLNode* node, CStatus* status);
-    bool                SetFont(const char* fontFile, float textHeight, uint32_t fontFlags);
-    void                SetText(const char* text);
-    const char*         GetText() const { return m_text ? m_text : ""; }
-    bool                SetTextHeight(float height);
-    float               GetTextHeight() const { return m_textHeight; }
+    void PostLoadXML(const XMLNode* node, CStatus* status);
+    bool SetFont(const char* fontFile, float textHeight, uint32_t fontFlags);
+    void SetText(const char* text);
+    const char* GetText() const { return m_text ? m_text : ""; }
+    bool SetTextHeight(float height);
+    float GetTextHeight() const { return m_textHeight; }
     // Fixed capacity of n bytes (n - 1 of text); false when refused.
-    bool                SetTextLength(int32_t bytes);
-    void                SetJustificationOffset(float x, float y);
-    void                AddShadow(const NVeltrax::CImVector& color, const C2Vector& offset);
-    bool                SetAlphaGradient(int32_t start, int32_t length);
-    void                SetSpacing(float spacing);
-    void                SetStringFlags(uint32_t flags);
-    uint32_t            GetStringFlags() const { return m_flags; }
-    void                UpdateString(const CRect* rect);
-    float               GetStringWidth();
-    float               GetStringHeight();
-    float               GetTextWidth(const char* text, uint32_t bytes);
-    uint32_t            WrapText(const char* text, float width, uint32_t* lineStarts,
-                                 uint32_t maxLines);
-    uint32_t            GetNumCharsWithinWidth(const char* text, uint32_t bytes, float width);
-    uint32_t            GetNumCharsWithinWidthFromEnd(const char* text, uint32_t bytes,
-                                                      float width);
-    HTEXTFONT__*        GetFont() const { return m_font; }
-    HTEXTBLOCK__*       GetTextBlock() const { return m_string; }
+    bool SetTextLength(int32_t bytes);
+    void SetJustificationOffset(float x, float y);
+    void AddShadow(const NVeltrax::CImVector& color, const C2Vector& offset);
+    bool SetAlphaGradient(int32_t start, int32_t length);
+    void SetSpacing(float spacing);
+    void SetStringFlags(uint32_t flags);
+    uint32_t GetStringFlags() const { return m_flags; }
+    void UpdateString(const CRect* rect);
+    float GetStringWidth();
+    float GetStringHeight();
+    float GetTextWidth(const char* text, uint32_t bytes);
+    uint32_t WrapText(const char* text, float width, uint32_t* lineStarts, uint32_t maxLines);
+    uint32_t GetNumCharsWithinWidth(const char* text, uint32_t bytes, float width);
+    uint32_t GetNumCharsWithinWidthFromEnd(const char* text, uint32_t bytes, float width);
+    HTEXTFONT__* GetFont() const { return m_font; }
+    HTEXTBLOCK__* GetTextBlock() const { return m_string; }
 
-    static void         RegisterScriptMethods();
-    static void         UnregisterScriptMethods();
+    static void RegisterScriptMethods();
+    static void UnregisterScriptMethods();
     static FRAMESCRIPTMETHODTABLE s_scriptMethods;
 
-    HTEXTFONT__*        m_font = nullptr;
-    float               m_textHeight = 0.0f;
-    int32_t             m_fixedCapacity = 0;
-    int32_t             m_bufferCapacity = 0;
-    char*               m_text = nullptr;
-    float               m_spacing = 0.0f;
-    HTEXTBLOCK__*       m_string = nullptr;
-    float               m_stringWidth = 0.0f;
-    float               m_stringHeight = 0.0f;
+    HTEXTFONT__* m_font = nullptr;
+    float m_textHeight = 0.0f;
+    int32_t m_fixedCapacity = 0;
+    int32_t m_bufferCapacity = 0;
+    char* m_text = nullptr;
+    float m_spacing = 0.0f;
+    HTEXTBLOCK__* m_string = nullptr;
+    float m_stringWidth = 0.0f;
+    float m_stringHeight = 0.0f;
     NVeltrax::CImVector m_shadowColor = NVeltrax::CImVector(0xFF000000u);
-    C2Vector            m_shadowOffset = C2Vector(0.0f, 0.0f);
-    C2Vector            m_justificationOffset = C2Vector(0.0f, 0.0f);
-    int32_t             m_gradientStart = -1;
-    int32_t             m_gradientLength = 0;
-    uint32_t            m_flags = FONTSTRING_DEFAULT_FLAGS;
+    C2Vector m_shadowOffset = C2Vector(0.0f, 0.0f);
+    C2Vector m_justificationOffset = C2Vector(0.0f, 0.0f);
+    int32_t m_gradientStart = -1;
+    int32_t m_gradientLength = 0;
+    uint32_t m_flags = FONTSTRING_DEFAULT_FLAGS;
 
 private:
-    void                ReleaseString();
+    void ReleaseString();
     NVeltrax::CImVector TextColor() const;
 };
 
@@ -103,27 +101,25 @@ private:
 class CSimpleFontStringAttributes {
 public:
     //                  interface
-                        CSimpleFontStringAttributes() = default;
+    CSimpleFontStringAttributes() = default;
     CSimpleFontStringAttributes& operator=(const CSimpleFontString& string);
     CSimpleFontStringAttributes& operator=(const CSimpleFontStringAttributes& other);
-    void                CopyFlags(const CSimpleFontStringAttributes& other) {
-        m_changed = other.m_changed;
-    }
-    void                UpdateString(CSimpleFontString* string, int force);
+    void CopyFlags(const CSimpleFontStringAttributes& other) { m_changed = other.m_changed; }
+    void UpdateString(CSimpleFontString* string, int force);
 
-    uint32_t            m_changed = 0x1F;
-    RCString            m_fontName;
-    float               m_textHeight = 0.0f;
-    uint32_t            m_fontFlags = 0;
-    float               m_spacing = 0.0f;
-    uint32_t            m_stringFlags = FONTSTRING_DEFAULT_FLAGS;
+    uint32_t m_changed = 0x1F;
+    RCString m_fontName;
+    float m_textHeight = 0.0f;
+    uint32_t m_fontFlags = 0;
+    float m_spacing = 0.0f;
+    uint32_t m_stringFlags = FONTSTRING_DEFAULT_FLAGS;
     NVeltrax::CImVector m_color = NVeltrax::CImVector(0xFFFFFFFFu);
     NVeltrax::CImVector m_shadowColor = NVeltrax::CImVector(0u);
-    C2Vector            m_shadowOffset = C2Vector(0.0f, 0.0f);
+    C2Vector m_shadowOffset = C2Vector(0.0f, 0.0f);
 };
 
 // Makes a font string of the frame from an XML element (ARTWORK, shown) and
 // reads it; the caller places it.
-CSimpleRegion*  LoadXML_String(const XMLNode* node, CSimpleFrame* frame, CStatus* status);
+CSimpleRegion* LoadXML_String(const XMLNode* node, CSimpleFrame* frame, CStatus* status);
 
 #endif

@@ -36,9 +36,7 @@ bool EraseFirst(std::vector<T>& list, const T& value) {
 
 }  // namespace
 
-CSimpleFrame* Create_SimpleFrame(CSimpleFrame* parent) {
-    return new CSimpleFrame(parent);
-}
+CSimpleFrame* Create_SimpleFrame(CSimpleFrame* parent) { return new CSimpleFrame(parent); }
 
 /// Builds the frame, registers it with the UI root, attaches it to its
 /// parent and shows it.
@@ -98,9 +96,7 @@ CSimpleFrame::~CSimpleFrame() {
     m_top = nullptr;
 }
 
-const char* CSimpleFrame::GetName() const {
-    return m_name;
-}
+const char* CSimpleFrame::GetName() const { return m_name; }
 
 int CSimpleFrame::LookupScriptMethod(lua_State* L, const char* name) {
     return FrameScript_Object::LookupScriptMethod(L, name, s_scriptMethods);
@@ -291,13 +287,9 @@ void CSimpleFrame::SetFrameLevel(int32_t level, int shiftChildren) {
     }
 }
 
-void CSimpleFrame::Raise() {
-    m_top->RaiseFrame(this, 1);
-}
+void CSimpleFrame::Raise() { m_top->RaiseFrame(this, 1); }
 
-void CSimpleFrame::Lower() {
-    m_top->LowerFrame(this);
-}
+void CSimpleFrame::Lower() { m_top->LowerFrame(this); }
 
 // ---------------------------------------------------------------------------
 // Alpha, scale, size
@@ -401,8 +393,7 @@ int CSimpleFrame::GetHitRect(CRect* rect) const {
 void CSimpleFrame::SetHitRectInsets(float left, float right, float top, float bottom) {
     m_hitRectInsets = CRect(bottom, left, top, right);
     if (m_layoutFlags & LAYOUT_RECT_VALID) {
-        m_hitRect = CRect(m_rect.miny + bottom, m_rect.minx + left, m_rect.maxy - top,
-                          m_rect.maxx - right);
+        m_hitRect = CRect(m_rect.miny + bottom, m_rect.minx + left, m_rect.maxy - top, m_rect.maxx - right);
     }
 }
 
@@ -530,9 +521,7 @@ void CSimpleFrame::NotifyDrawLayerChanged(uint32_t layer) {
     }
 }
 
-void CSimpleFrame::OnUpdateBatch(uint32_t layer) {
-    m_batchDirty |= 1u << layer;
-}
+void CSimpleFrame::OnUpdateBatch(uint32_t layer) { m_batchDirty |= 1u << layer; }
 
 /// Puts one draw layer of the frame into a batch.
 void CSimpleFrame::OnFrameRender(CRenderBatch* batch, uint32_t layer) {
@@ -588,8 +577,7 @@ void CSimpleFrame::SetBackdrop(CBackdropGenerator* backdrop) {
 // ---------------------------------------------------------------------------
 // Names
 
-void CSimpleFrame::ResolveParentName(const CSimpleFrame* start, const char* text, char* out,
-                                     uint32_t size) {
+void CSimpleFrame::ResolveParentName(const CSimpleFrame* start, const char* text, char* out, uint32_t size) {
     if (QStrCmpI(text, "$parent", 7) != 0) {
         QStrCopy(out, text, size);
         return;

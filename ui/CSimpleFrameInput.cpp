@@ -15,20 +15,49 @@ void AssertNotLoading(const CSimpleFrame* frame, int line) {
 }
 
 struct KEYNAME {
-    int32_t     key;
+    int32_t key;
     const char* name;
 };
 
 constexpr KEYNAME kKeyNames[] = {
-    {0, "SHIFT"}, {1, "CTRL"}, {2, "ALT"}, {0x20, "SPACE"}, {0x100, "TILDE"},
-    {0x10B, "NUMPADPLUS"}, {0x10C, "NUMPADMINUS"}, {0x10D, "NUMPADMULTIPLY"},
-    {0x10E, "NUMPADDIVIDE"}, {0x10F, "NUMPADDECIMAL"}, {0x110, "PLUS"}, {0x111, "MINUS"},
-    {0x112, "LEFTBRACKET"}, {0x113, "RIGHTBRACKET"}, {0x114, "SLASH"}, {0x115, "BACKSLASH"},
-    {0x116, "SEMICOLON"}, {0x117, "APOSTROPHE"}, {0x118, "COMMA"}, {0x119, "PERIOD"},
-    {0x11A, "NUMPADEQUALS"}, {0x11B, "F16"}, {0x200, "ESCAPE"}, {0x201, "ENTER"},
-    {0x202, "BACKSPACE"}, {0x203, "TAB"}, {0x204, "LEFT"}, {0x205, "UP"}, {0x206, "RIGHT"},
-    {0x207, "DOWN"}, {0x208, "INSERT"}, {0x209, "DELETE"}, {0x20A, "HOME"}, {0x20B, "END"},
-    {0x20C, "PAGEUP"}, {0x20D, "PAGEDOWN"}, {0x20E, "CAPSLOCK"}, {0x20F, "NUMLOCK"},
+    {0, "SHIFT"},
+    {1, "CTRL"},
+    {2, "ALT"},
+    {0x20, "SPACE"},
+    {0x100, "TILDE"},
+    {0x10B, "NUMPADPLUS"},
+    {0x10C, "NUMPADMINUS"},
+    {0x10D, "NUMPADMULTIPLY"},
+    {0x10E, "NUMPADDIVIDE"},
+    {0x10F, "NUMPADDECIMAL"},
+    {0x110, "PLUS"},
+    {0x111, "MINUS"},
+    {0x112, "LEFTBRACKET"},
+    {0x113, "RIGHTBRACKET"},
+    {0x114, "SLASH"},
+    {0x115, "BACKSLASH"},
+    {0x116, "SEMICOLON"},
+    {0x117, "APOSTROPHE"},
+    {0x118, "COMMA"},
+    {0x119, "PERIOD"},
+    {0x11A, "NUMPADEQUALS"},
+    {0x11B, "F16"},
+    {0x200, "ESCAPE"},
+    {0x201, "ENTER"},
+    {0x202, "BACKSPACE"},
+    {0x203, "TAB"},
+    {0x204, "LEFT"},
+    {0x205, "UP"},
+    {0x206, "RIGHT"},
+    {0x207, "DOWN"},
+    {0x208, "INSERT"},
+    {0x209, "DELETE"},
+    {0x20A, "HOME"},
+    {0x20B, "END"},
+    {0x20C, "PAGEUP"},
+    {0x20D, "PAGEDOWN"},
+    {0x20E, "CAPSLOCK"},
+    {0x20F, "NUMLOCK"},
     {0x212, "PRINTSCREEN"},
 };
 
@@ -38,12 +67,12 @@ char s_keyNameBuffer[8];
 
 const char* FrameMouseButtonName(uint32_t button) {
     switch (button) {
-    case 1: return "LeftButton";
-    case 2: return "MiddleButton";
-    case 4: return "RightButton";
-    case 8: return "Button4";
-    case 16: return "Button5";
-    default: return "UNKNOWN";
+        case 1: return "LeftButton";
+        case 2: return "MiddleButton";
+        case 4: return "RightButton";
+        case 8: return "Button4";
+        case 16: return "Button5";
+        default: return "UNKNOWN";
     }
 }
 
@@ -153,13 +182,9 @@ void CSimpleFrame::OnLayerCursorExit(int reason) {
     RunHandler(FRAMEHANDLER_ONLEAVE);
 }
 
-int CSimpleFrame::OnLayerIme(const CImeEvent&) {
-    return 0;
-}
+int CSimpleFrame::OnLayerIme(const CImeEvent&) { return 0; }
 
-int CSimpleFrame::OnLayerKeyDownRepeat(const CKeyEvent&) {
-    return 0;
-}
+int CSimpleFrame::OnLayerKeyDownRepeat(const CKeyEvent&) { return 0; }
 
 int CSimpleFrame::OnLayerChar(const CCharEvent& event) {
     if (!IsVisible() || GetHandler(FRAMEHANDLER_ONCHAR) == FRAMESCRIPT_NOHANDLER) {
@@ -230,9 +255,7 @@ int CSimpleFrame::OnLayerMouseWheel(const CMouseEvent& event) {
     return 1;
 }
 
-int CSimpleFrame::OnLayerMouseMoveRelative(const CMouseEvent&) {
-    return 0;
-}
+int CSimpleFrame::OnLayerMouseMoveRelative(const CMouseEvent&) { return 0; }
 
 void CSimpleFrame::OnDragStart(const CMouseEvent& event) {
     AssertNotLoading(this, __LINE__);

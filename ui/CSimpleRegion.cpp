@@ -14,17 +14,11 @@ namespace {
 
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
-uint8_t AlphaOf(const CImVector& c) {
-    return static_cast<uint8_t>(c.value >> 24);
-}
+uint8_t AlphaOf(const CImVector& c) { return static_cast<uint8_t>(c.value >> 24); }
 
-bool IsWhite(const CImVector& c) {
-    return (c.value & 0x00FFFFFFu) == 0x00FFFFFFu;
-}
+bool IsWhite(const CImVector& c) { return (c.value & 0x00FFFFFFu) == 0x00FFFFFFu; }
 
-CImVector WithAlpha(const CImVector& c, uint32_t alpha) {
-    return CImVector((c.value & 0x00FFFFFFu) | (alpha << 24));
-}
+CImVector WithAlpha(const CImVector& c, uint32_t alpha) { return CImVector((c.value & 0x00FFFFFFu) | (alpha << 24)); }
 
 }  // namespace
 
@@ -34,19 +28,14 @@ CSimpleRegion::CSimpleRegion(CSimpleFrame* frame, uint32_t drawlayer, int shown)
     }
 }
 
-CSimpleRegion::~CSimpleRegion() {
-    SetFrame(nullptr, m_drawlayer, 0);
-}
+CSimpleRegion::~CSimpleRegion() { SetFrame(nullptr, m_drawlayer, 0); }
 
-CLayoutFrame* CSimpleRegion::GetLayoutParent() {
-    return m_frame;
-}
+CLayoutFrame* CSimpleRegion::GetLayoutParent() { return m_frame; }
 
 /// Attaches, moves or detaches the region; the shown state follows `shown`.
 void CSimpleRegion::SetFrame(CSimpleFrame* frame, uint32_t drawlayer, int shown) {
     if (drawlayer >= NUM_SIMPLEFRAME_DRAWLAYERS) {
-        QErrDisplayError(QERR_ASSERTION, "CSimpleRegion", __LINE__,
-                         "drawlayer < NUM_SIMPLEFRAME_DRAWLAYERS", false, 1);
+        QErrDisplayError(QERR_ASSERTION, "CSimpleRegion", __LINE__, "drawlayer < NUM_SIMPLEFRAME_DRAWLAYERS", false, 1);
         return;
     }
     if (frame) {
@@ -134,8 +123,7 @@ void CSimpleRegion::GetVertexColor(CImVector& color) const {
 
 /// Horizontal: min on the left (vertices 0, 1); vertical: min at the bottom
 /// (vertices 1, 3).
-void CSimpleRegion::SetVertexGradient(ORIENTATION orientation, const CImVector& minColor,
-                                      const CImVector& maxColor) {
+void CSimpleRegion::SetVertexGradient(ORIENTATION orientation, const CImVector& minColor, const CImVector& maxColor) {
     bool changed = false;
     if (m_colors.size() != 4) {
         m_colors.assign(4, CImVector(0u));

@@ -30,9 +30,7 @@ bool FloatEqual(float a, float b) {
     return d < kLayoutEpsilon && d > -kLayoutEpsilon;
 }
 
-HOBJECT__* AsObject(HTEXTURE__* texture) {
-    return reinterpret_cast<HOBJECT__*>(texture);
-}
+HOBJECT__* AsObject(HTEXTURE__* texture) { return reinterpret_cast<HOBJECT__*>(texture); }
 
 }  // namespace
 
@@ -110,9 +108,7 @@ bool CSimpleTexture::SetTexture(HTEXTURE__* texture) {
     return result;
 }
 
-CGxTex* CSimpleTexture::GetTexture() {
-    return m_texture ? TextureGetGxTex(m_texture, 1, nullptr) : nullptr;
-}
+CGxTex* CSimpleTexture::GetTexture() { return m_texture ? TextureGetGxTex(m_texture, 1, nullptr) : nullptr; }
 
 void CSimpleTexture::SetTexCoord(const CRect& r) {
     m_texCoord[0] = C2Vector(r.minx, r.miny);
@@ -138,10 +134,8 @@ void CSimpleTexture::SetTexCoord(const C2Vector* corners) {
 /// The quad covers the part of the rectangle the coordinates select. Skewed
 /// or inverted coordinates (a script can set any) keep the quad where it was.
 void CSimpleTexture::CutToTexCoords(const CRect& R) {
-    if (!FloatEqual(m_texCoord[0].x, m_texCoord[1].x) ||
-        !FloatEqual(m_texCoord[2].x, m_texCoord[3].x) ||
-        !FloatEqual(m_texCoord[0].y, m_texCoord[2].y) ||
-        !FloatEqual(m_texCoord[1].y, m_texCoord[3].y)) {
+    if (!FloatEqual(m_texCoord[0].x, m_texCoord[1].x) || !FloatEqual(m_texCoord[2].x, m_texCoord[3].x) ||
+        !FloatEqual(m_texCoord[0].y, m_texCoord[2].y) || !FloatEqual(m_texCoord[1].y, m_texCoord[3].y)) {
         return;
     }
     float w = R.maxx - R.minx;
@@ -226,8 +220,8 @@ void CSimpleTexture::LoadXML(const XMLNode* node, CStatus* status) {
             };
             float left = read("left", 0.0f), right = read("right", 1.0f);
             float top = read("top", 0.0f), bottom = read("bottom", 1.0f);
-            C2Vector corners[4] = {C2Vector(left, top), C2Vector(left, bottom),
-                                   C2Vector(right, top), C2Vector(right, bottom)};
+            C2Vector corners[4] = {C2Vector(left, top), C2Vector(left, bottom), C2Vector(right, top),
+                                   C2Vector(right, bottom)};
             SetTexCoord(corners);
             for (float v : {left, right, top, bottom}) {
                 if (v < 0.0f || v > 1.0f) {

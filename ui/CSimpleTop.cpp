@@ -21,8 +21,8 @@ void TopAssert(bool ok, const char* text, int line) {
 }
 
 struct INPUTHANDLER {
-    EVENTID         id;
-    EVENTHANDLER    handler;
+    EVENTID id;
+    EVENTHANDLER handler;
 };
 
 const INPUTHANDLER kInputHandlers[] = {
@@ -77,8 +77,7 @@ bool CSimpleSortedArray::RemoveFirst(const CSimpleFrame* frame) {
 // Strata and levels
 
 int CFrameStrataNode::AddFrame(CSimpleFrame* frame) {
-    TopAssert(std::find(frames.begin(), frames.end(), frame) == frames.end(),
-              "!frames.IsLinked(frame)", __LINE__);
+    TopAssert(std::find(frames.begin(), frames.end(), frame) == frames.end(), "!frames.IsLinked(frame)", __LINE__);
     frames.push_back(frame);
     if ((frame->GetFrameFlags() & FRAME_FLAG_BEING_SCROLLED) == 0) {
         m_batchDirty = 0xFFFFFFFFu;
@@ -212,8 +211,8 @@ CSimpleTop::CSimpleTop() {
     TopAssert(s_instance == nullptr, "!s_instance", __LINE__);
     s_instance = this;
     ScrnLayerCreate(nullptr, 1.0f, SCRN_LAYER_FULLVIEWPORT, nullptr, PaintScreen, &m_screenLayer);
-    ScrnLayerCreate(nullptr, 8.0f, SCRN_LAYER_FULLVIEWPORT | SCRN_LAYER_TRANSPARENT, nullptr,
-                    PaintCursor, &m_cursorLayer);
+    ScrnLayerCreate(nullptr, 8.0f, SCRN_LAYER_FULLVIEWPORT | SCRN_LAYER_TRANSPARENT, nullptr, PaintCursor,
+                    &m_cursorLayer);
     for (const INPUTHANDLER& row : kInputHandlers) {
         EventRegisterEx(row.id, row.handler, this, 1.0f);
     }
@@ -287,8 +286,7 @@ void CSimpleTop::UnregisterFrame(CSimpleFrame* frame) {
     strata->m_levelsDirty = 1;
     if (frame->m_initialized_state == STATE_DELETED) {
         // A frame destroyed directly leaves every place that names it.
-        m_deleteList.erase(std::remove(m_deleteList.begin(), m_deleteList.end(), frame),
-                           m_deleteList.end());
+        m_deleteList.erase(std::remove(m_deleteList.begin(), m_deleteList.end(), frame), m_deleteList.end());
         if (m_moveResizeFrame == frame) {
             StopMoveOrResizeFrame();
         }
@@ -307,9 +305,7 @@ void CSimpleTop::UnregisterFrame(CSimpleFrame* frame) {
     }
 }
 
-void CSimpleTop::RegisterForDelete(CSimpleFrame* frame) {
-    m_deleteList.push_back(frame);
-}
+void CSimpleTop::RegisterForDelete(CSimpleFrame* frame) { m_deleteList.push_back(frame); }
 
 /// Enters a visible, live frame in the queue of a kind; TOOLTIP frames take
 /// no input.
@@ -405,8 +401,7 @@ int CSimpleTop::RaiseFrame(CSimpleFrame* frame, int check) {
 void CSimpleTop::EnumerateFrames(ENUMCALLBACK callback, void* param) {
     for (CFrameStrata* strata : m_strata) {
         for (uint32_t l = 0; l < strata->m_levels.size(); ++l) {
-            std::vector<CSimpleFrame*> frames(strata->m_levels[l]->frames.begin(),
-                                              strata->m_levels[l]->frames.end());
+            std::vector<CSimpleFrame*> frames(strata->m_levels[l]->frames.begin(), strata->m_levels[l]->frames.end());
             for (CSimpleFrame* frame : frames) {
                 if (!callback(frame, param)) {
                     return;
@@ -430,8 +425,7 @@ void CSimpleTop::OnLayerUpdate(float elapsedSec) {
     CLayoutFrame::ResizeAllPending();
     for (CFrameStrata* strata : m_strata) {
         for (uint32_t l = 0; l < strata->m_levelCount && l < strata->m_levels.size(); ++l) {
-            std::vector<CSimpleFrame*> frames(strata->m_levels[l]->frames.begin(),
-                                              strata->m_levels[l]->frames.end());
+            std::vector<CSimpleFrame*> frames(strata->m_levels[l]->frames.begin(), strata->m_levels[l]->frames.end());
             for (CSimpleFrame* frame : frames) {
                 // A handler may have destroyed a frame of this snapshot.
                 auto& live = strata->m_levels[l]->frames;
@@ -493,9 +487,8 @@ void CSimpleTop::SetCursor(HMODEL__* model) {
     if (m_cursorModel != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(m_cursorModel));
     }
-    m_cursorModel = model != nullptr
-        ? reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(model)))
-        : nullptr;
+    m_cursorModel =
+        model != nullptr ? reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(model))) : nullptr;
 }
 
 void CSimpleTop::DrawCursor() {
@@ -507,8 +500,8 @@ void CSimpleTop::DrawCursor() {
     float y = 0.0f;
     NDCToDDC(m_lastMouseEvent.x, m_lastMouseEvent.y, &x, &y);
     const NVeltrax::C3Vector zero(0.0f, 0.0f, 0.0f);
-    ModelAnimate(m_cursorModel, NVeltrax::C3Vector(x, y, 0.0f), 0.0f, NVeltrax::C3Vector(0.0f, 0.0f, 1.0f),
-                 1.0f, zero, zero, 0xFFFFFFFFu);
+    ModelAnimate(m_cursorModel, NVeltrax::C3Vector(x, y, 0.0f), 0.0f, NVeltrax::C3Vector(0.0f, 0.0f, 1.0f), 1.0f, zero,
+                 zero, 0xFFFFFFFFu);
     ModelAddToScene(m_cursorModel, 0);
     ModelRenderScene(nullptr);
 }

@@ -271,8 +271,7 @@ int CSimpleTop::StartMoveOrResizeFrame(const CMouseEvent& event, MOVERESIZE_REAS
     return StartMoveOrResizeFrame(found, reason, event.data.x, event.data.y, resize);
 }
 
-int CSimpleTop::StartMoveOrResizeFrame(CSimpleFrame* frame, MOVERESIZE_REASON reason, float x, float y,
-                                       int resize) {
+int CSimpleTop::StartMoveOrResizeFrame(CSimpleFrame* frame, MOVERESIZE_REASON reason, float x, float y, int resize) {
     FRAMEPOINT point = FRAMEPOINT_CENTER;
     if (resize) {
         CRect rect;

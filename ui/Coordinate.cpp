@@ -8,10 +8,10 @@
 namespace {
 
 struct COORDINATESTATE {
-    float   aspect = 4.0f / 3.0f;
-    float   widthFactor = 0.8f;
-    float   heightFactor = 0.6f;
-    float   compensation = 1.0f;
+    float aspect = 4.0f / 3.0f;
+    float widthFactor = 0.8f;
+    float heightFactor = 0.6f;
+    float compensation = 1.0f;
 };
 
 COORDINATESTATE s_coord;
@@ -27,24 +27,16 @@ void CoordinateSetAspectRatio(float aspect) {
 }
 
 /// The aspect ratio as last set.
-float CoordinateGetAspectRatio() {
-    return s_coord.aspect;
-}
+float CoordinateGetAspectRatio() { return s_coord.aspect; }
 
 /// 0.75 times the aspect ratio (1 at 4:3).
-float CoordinateGetAspectCompensation() {
-    return s_coord.compensation;
-}
+float CoordinateGetAspectCompensation() { return s_coord.compensation; }
 
 /// The width of the whole window in screen units.
-float CoordinateGetWidthFactor() {
-    return s_coord.widthFactor;
-}
+float CoordinateGetWidthFactor() { return s_coord.widthFactor; }
 
 /// The height of the whole window in screen units.
-float CoordinateGetHeightFactor() {
-    return s_coord.heightFactor;
-}
+float CoordinateGetHeightFactor() { return s_coord.heightFactor; }
 
 /// Screen units to normalised coordinates; each out pointer may be null.
 void DDCToNDC(float x, float y, float* outX, float* outY) {
@@ -66,28 +58,16 @@ void NDCToDDC(float x, float y, float* outX, float* outY) {
     }
 }
 
-float DDCToNDCWidth(float width) {
-    return width / s_coord.widthFactor;
-}
+float DDCToNDCWidth(float width) { return width / s_coord.widthFactor; }
 
-float NDCToDDCWidth(float width) {
-    return width * s_coord.widthFactor;
-}
+float NDCToDDCWidth(float width) { return width * s_coord.widthFactor; }
 
-float DDCToNDCHeight(float height) {
-    return height / s_coord.heightFactor;
-}
+float DDCToNDCHeight(float height) { return height / s_coord.heightFactor; }
 
-float NDCToDDCHeight(float height) {
-    return height * s_coord.heightFactor;
-}
+float NDCToDDCHeight(float height) { return height * s_coord.heightFactor; }
 
 /// Interface pixels of a window 1024 pixels wide at 4:3 to screen units.
-float PixelsToDDC(float pixels) {
-    return NDCToDDCWidth(pixels / (1024.0f * CoordinateGetAspectCompensation()));
-}
+float PixelsToDDC(float pixels) { return NDCToDDCWidth(pixels / (1024.0f * CoordinateGetAspectCompensation())); }
 
 /// Screen units to interface pixels.
-float DDCToPixels(float length) {
-    return DDCToNDCWidth(1024.0f * CoordinateGetAspectCompensation() * length);
-}
+float DDCToPixels(float length) { return DDCToNDCWidth(1024.0f * CoordinateGetAspectCompensation() * length); }

@@ -8,19 +8,19 @@
 // Interface pixels are 768 to the window's height at every aspect ratio.
 
 //                      interface
-void    CoordinateSetAspectRatio(float aspect);
-float   CoordinateGetAspectRatio();
-float   CoordinateGetAspectCompensation();
-float   CoordinateGetWidthFactor();
-float   CoordinateGetHeightFactor();
-void    DDCToNDC(float x, float y, float* outX, float* outY);
-void    NDCToDDC(float x, float y, float* outX, float* outY);
-float   DDCToNDCWidth(float width);
-float   NDCToDDCWidth(float width);
-float   DDCToNDCHeight(float height);
-float   NDCToDDCHeight(float height);
+void CoordinateSetAspectRatio(float aspect);
+float CoordinateGetAspectRatio();
+float CoordinateGetAspectCompensation();
+float CoordinateGetWidthFactor();
+float CoordinateGetHeightFactor();
+void DDCToNDC(float x, float y, float* outX, float* outY);
+void NDCToDDC(float x, float y, float* outX, float* outY);
+float DDCToNDCWidth(float width);
+float NDCToDDCWidth(float width);
+float DDCToNDCHeight(float height);
+float NDCToDDCHeight(float height);
 // Interface pixels (1024 across a 4:3 window) to screen units and back.
-float   PixelsToDDC(float pixels);
-float   DDCToPixels(float length);
+float PixelsToDDC(float pixels);
+float DDCToPixels(float length);
 
 #endif

@@ -22,8 +22,7 @@ CSimpleFrame* s_parentFrame = nullptr;
 
 void WriteLine(HOSFILE__* file, const char* format, const char* text, int32_t value) {
     char line[kLineChars];
-    int n = text ? QStrFormat(line, sizeof(line), format, text)
-                 : QStrFormat(line, sizeof(line), format, value);
+    int n = text ? QStrFormat(line, sizeof(line), format, text) : QStrFormat(line, sizeof(line), format, value);
     if (n < 0) {
         return;
     }
@@ -48,17 +47,13 @@ float ParentTop(CSimpleTop* top) {
 
 }  // namespace
 
-void FrameLayoutSetParentFrame(CSimpleFrame* frame) {
-    s_parentFrame = frame;
-}
+void FrameLayoutSetParentFrame(CSimpleFrame* frame) { s_parentFrame = frame; }
 
 float FrameLayoutToUnits(float length, float scale) {
     return DDCToNDCWidth(1024.0f * CoordinateGetAspectCompensation() * length / scale);
 }
 
-float FrameLayoutFromUnits(float units) {
-    return NDCToDDCWidth(units) / (1024.0f * CoordinateGetAspectCompensation());
-}
+float FrameLayoutFromUnits(float units) { return NDCToDDCWidth(units) / (1024.0f * CoordinateGetAspectCompensation()); }
 
 void SavePlacedFrames(HOSFILE__*, HOSFILE__* second, void* param) {
     auto* top = static_cast<CSimpleTop*>(param);
@@ -109,8 +104,8 @@ int PlacedFrameCallback(CSimpleFrame* frame, void* param) {
     return 1;
 }
 
-uint32_t FrameLayoutParse(const char* text, uint32_t size,
-                          void (*block)(const PLACEDFRAME& frame, void* param), void* param) {
+uint32_t FrameLayoutParse(const char* text, uint32_t size, void (*block)(const PLACEDFRAME& frame, void* param),
+                          void* param) {
     PLACEDFRAME current = {};
     bool open = false;
     uint32_t blocks = 0;
@@ -196,8 +191,7 @@ void FrameLayoutApply(const PLACEDFRAME& block, CSimpleTop* top) {
         frame->ClearAllPoints(0);
         frame->SetPoint(FRAMEPOINT_TOPLEFT, top, FRAMEPOINT_TOPLEFT, x, y, 1);
     }
-    if (resizable && block.hasSize && sane(block.w) && sane(block.h) && block.w > 0 &&
-        block.h > 0) {
+    if (resizable && block.hasSize && sane(block.w) && sane(block.h) && block.w > 0 && block.h > 0) {
         frame->SetWidth(FrameLayoutFromUnits(float(block.w)));
         frame->SetHeight(FrameLayoutFromUnits(float(block.h)));
     }
@@ -212,12 +206,10 @@ void LoadPlacedFrames(HOSFILE__*, HOSFILE__* second, void* param) {
     std::string text;
     char chunk[4096];
     uint32_t got = 0;
-    while (text.size() < kMaxFileBytes && OsReadFile(second, chunk, sizeof(chunk), &got) &&
-           got > 0) {
+    while (text.size() < kMaxFileBytes && OsReadFile(second, chunk, sizeof(chunk), &got) && got > 0) {
         text.append(chunk, got);
     }
     FrameLayoutParse(
         text.data(), uint32_t(text.size()),
-        [](const PLACEDFRAME& block, void* p) { FrameLayoutApply(block, static_cast<CSimpleTop*>(p)); },
-        top);
+        [](const PLACEDFRAME& block, void* p) { FrameLayoutApply(block, static_cast<CSimpleTop*>(p)); }, top);
 }

@@ -16,34 +16,34 @@ class CSimpleTop;
 
 // One block of the file as read.
 struct PLACEDFRAME {
-    char        name[128];
-    int32_t     level;
-    bool        hasPosition;
-    int32_t     x;
-    int32_t     y;
-    bool        hasSize;
-    int32_t     w;
-    int32_t     h;
+    char name[128];
+    int32_t level;
+    bool hasPosition;
+    int32_t x;
+    int32_t y;
+    bool hasSize;
+    int32_t w;
+    int32_t h;
 };
 
 //                      interface
 // The frame whose top edge Y is measured from (the game interface's parent
 // frame); null measures from the top of the UI root.
-void        FrameLayoutSetParentFrame(CSimpleFrame* frame);
+void FrameLayoutSetParentFrame(CSimpleFrame* frame);
 // The writer given to the account data service: blocks into `second`, the
 // parameter is the UI root.
-void        SavePlacedFrames(HOSFILE__* first, HOSFILE__* second, void* param);
-int         PlacedFrameCallback(CSimpleFrame* frame, void* file);
+void SavePlacedFrames(HOSFILE__* first, HOSFILE__* second, void* param);
+int PlacedFrameCallback(CSimpleFrame* frame, void* file);
 // The reader given to the account data service: places the frames the
 // second file names.
-void        LoadPlacedFrames(HOSFILE__* first, HOSFILE__* second, void* param);
+void LoadPlacedFrames(HOSFILE__* first, HOSFILE__* second, void* param);
 // Calls `block` for every block of the text; returns the number of blocks.
-uint32_t    FrameLayoutParse(const char* text, uint32_t size,
-                             void (*block)(const PLACEDFRAME& frame, void* param), void* param);
+uint32_t FrameLayoutParse(const char* text, uint32_t size, void (*block)(const PLACEDFRAME& frame, void* param),
+                          void* param);
 // Places one frame from its block (level, position, size, user-placed).
-void        FrameLayoutApply(const PLACEDFRAME& block, CSimpleTop* top);
+void FrameLayoutApply(const PLACEDFRAME& block, CSimpleTop* top);
 // Interface units of a screen-unit length at a scale, and back.
-float       FrameLayoutToUnits(float length, float scale);
-float       FrameLayoutFromUnits(float units);
+float FrameLayoutToUnits(float length, float scale);
+float FrameLayoutFromUnits(float units);
 
 #endif

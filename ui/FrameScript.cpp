@@ -17,13 +17,13 @@ namespace {
 
 // The host's module state.
 struct FRAMESCRIPTSTATE {
-    lua_State*                          context = nullptr;
-    SCRIPTPOOL*                         pool = nullptr;
-    int32_t                             errorHandlerRef = 0;
-    std::vector<FrameScript_Object*>    thisStack;
-    uint32_t                            thisDepth = 0;
-    char                                argName[5] = {'a', 'r', 'g', '0', 0};
-    int                                 keyRefs[FRAMESCRIPTKEY_COUNT] = {};
+    lua_State* context = nullptr;
+    SCRIPTPOOL* pool = nullptr;
+    int32_t errorHandlerRef = 0;
+    std::vector<FrameScript_Object*> thisStack;
+    uint32_t thisDepth = 0;
+    char argName[5] = {'a', 'r', 'g', '0', 0};
+    int keyRefs[FRAMESCRIPTKEY_COUNT] = {};
 };
 
 FRAMESCRIPTSTATE s_host;
@@ -128,8 +128,7 @@ void SetUp() {
         int status = FrameScript_Load(L, static_cast<const char*>(buffer), size, "compat.lua");
         QFile::Unload(buffer);
         if (status != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-            QErrDisplayError(QERR_APP_FATAL, "FrameScript", __LINE__, "Error executing compat script",
-                             false, 1);
+            QErrDisplayError(QERR_APP_FATAL, "FrameScript", __LINE__, "Error executing compat script", false, 1);
         }
     }
     lua_getfield(L, LUA_GLOBALSINDEX, "_ERRORMESSAGE");
@@ -155,20 +154,19 @@ void PushArgsV(lua_State* L, const char* format, va_list args, uint32_t* assigne
             continue;
         }
         switch (p[1]) {
-        case 'd': lua_pushnumber(L, va_arg(args, int32_t)); break;
-        case 'u': lua_pushnumber(L, va_arg(args, uint32_t)); break;
-        case 'f': lua_pushnumber(L, va_arg(args, double)); break;
-        case 's': {
-            const char* text = va_arg(args, const char*);
-            if (text != nullptr) {
-                lua_pushstring(L, text);
-            } else {
-                lua_pushnil(L);
+            case 'd': lua_pushnumber(L, va_arg(args, int32_t)); break;
+            case 'u': lua_pushnumber(L, va_arg(args, uint32_t)); break;
+            case 'f': lua_pushnumber(L, va_arg(args, double)); break;
+            case 's': {
+                const char* text = va_arg(args, const char*);
+                if (text != nullptr) {
+                    lua_pushstring(L, text);
+                } else {
+                    lua_pushnil(L);
+                }
+                break;
             }
-            break;
-        }
-        default:
-            continue;
+            default: continue;
         }
         ++p;
         ++count;
@@ -205,13 +203,9 @@ lua_State* FrameScript_GetContext() {
     return s_host.context;
 }
 
-bool FrameScript_HasContext() {
-    return s_host.context != nullptr;
-}
+bool FrameScript_HasContext() { return s_host.context != nullptr; }
 
-SCRIPTPOOL* FrameScript_GetPool() {
-    return s_host.pool;
-}
+SCRIPTPOOL* FrameScript_GetPool() { return s_host.pool; }
 
 void FrameScript_CheckCollect() {
     if (s_host.context != nullptr) {
@@ -268,8 +262,7 @@ void FrameScript_Execute(int function, FrameScript_Object* objectTHIS) {
 }
 
 /// Runs a compiled handler with the arguments the format takes as arg1...
-void FrameScript_ExecuteV(int function, FrameScript_Object* objectTHIS, const char* args_fmt,
-                          va_list args) {
+void FrameScript_ExecuteV(int function, FrameScript_Object* objectTHIS, const char* args_fmt, va_list args) {
     AssertContext(__LINE__);
     if (function == 0 || args_fmt == nullptr) {
         QErrPrepareAppFatal("FrameScript", __LINE__);
@@ -289,8 +282,7 @@ void FrameScript_ExecuteV(int function, FrameScript_Object* objectTHIS, const ch
     FrameScript_ClearArgs(L, assigned);
 }
 
-uint32_t FrameScript_ExecuteKeepArgs(int function, FrameScript_Object* objectTHIS, const char* args_fmt,
-                                     va_list args) {
+uint32_t FrameScript_ExecuteKeepArgs(int function, FrameScript_Object* objectTHIS, const char* args_fmt, va_list args) {
     lua_State* L = s_host.context;
     uint32_t assigned = 0;
     PushArgsV(L, args_fmt, args, &assigned);
@@ -418,13 +410,9 @@ void FrameScript_MemoryCleanup(int leaveEnabled) {
     }
 }
 
-void lua_enablegc(lua_State* /*L*/) {
-    s_host.pool->gcEnabled = 1;
-}
+void lua_enablegc(lua_State* /*L*/) { s_host.pool->gcEnabled = 1; }
 
-void lua_disablegc(lua_State* /*L*/) {
-    s_host.pool->gcEnabled = 0;
-}
+void lua_disablegc(lua_State* /*L*/) { s_host.pool->gcEnabled = 0; }
 
 void FrameScript_GetPoolStats(FRAMESCRIPTPOOLSTATS& stats) {
     stats = FRAMESCRIPTPOOLSTATS();

@@ -25,7 +25,7 @@
 //                      interface: the engine's start and stop in the client
 // Method tables of the engine's classes, filled after every set-up of the
 // script state and emptied before a flush.
-void    RegisterSimpleFrameScriptMethods();
-void    UnregisterSimpleFrameScriptMethods();
+void RegisterSimpleFrameScriptMethods();
+void UnregisterSimpleFrameScriptMethods();
 
 #endif

@@ -61,58 +61,50 @@ void PrintVariable(lua_State* L, const char* name, int depth) {
     std::memset(indent, ' ', size_t(spaces));
     indent[spaces] = '\0';
     switch (lua_type(L, -1)) {
-    case LUA_TNIL:
-        PrintLine(indent, name, "<nil>");
-        break;
-    case LUA_TLIGHTUSERDATA:
-    case LUA_TUSERDATA:
-        PrintLine(indent, name, "<userdata>");
-        break;
-    case LUA_TNUMBER:
-    case LUA_TSTRING:
-        PrintLine(indent, name, lua_tostring(L, -1));
-        break;
-    case LUA_TTABLE: {
-        const char* label = "<table>";
-        lua_rawgeti(L, -1, 0);
-        if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
-            FrameScript_Object* object = FrameScript_Object::FindLive(lua_touserdata(L, -1));
-            label = (object != nullptr && object->GetName() != nullptr) ? object->GetName()
-                                                                         : "<unnamed>";
-        }
-        lua_pop(L, 1);
-        QOutputDebugString("%s%s = %s {\n", indent, name, label);
-        if (depth == 0) {
-            lua_pushnil(L);
-            while (lua_next(L, -2) != 0) {
-                char key[64];
-                if (lua_type(L, -2) == LUA_TNUMBER) {
-                    QStrPrintf(key, sizeof key, "%d", int(lua_tonumber(L, -2)));
-                } else if (lua_type(L, -2) == LUA_TSTRING) {
-                    QStrCopy(key, lua_tostring(L, -2), sizeof key);
-                } else {
-                    QStrPrintf(key, sizeof key, "<%s>", lua_typename(L, lua_type(L, -2)));
-                }
-                PrintVariable(L, key, depth + 1);
+        case LUA_TNIL: PrintLine(indent, name, "<nil>"); break;
+        case LUA_TLIGHTUSERDATA:
+        case LUA_TUSERDATA: PrintLine(indent, name, "<userdata>"); break;
+        case LUA_TNUMBER:
+        case LUA_TSTRING: PrintLine(indent, name, lua_tostring(L, -1)); break;
+        case LUA_TTABLE: {
+            const char* label = "<table>";
+            lua_rawgeti(L, -1, 0);
+            if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
+                FrameScript_Object* object = FrameScript_Object::FindLive(lua_touserdata(L, -1));
+                label = (object != nullptr && object->GetName() != nullptr) ? object->GetName() : "<unnamed>";
             }
+            lua_pop(L, 1);
+            QOutputDebugString("%s%s = %s {\n", indent, name, label);
+            if (depth == 0) {
+                lua_pushnil(L);
+                while (lua_next(L, -2) != 0) {
+                    char key[64];
+                    if (lua_type(L, -2) == LUA_TNUMBER) {
+                        QStrPrintf(key, sizeof key, "%d", int(lua_tonumber(L, -2)));
+                    } else if (lua_type(L, -2) == LUA_TSTRING) {
+                        QStrCopy(key, lua_tostring(L, -2), sizeof key);
+                    } else {
+                        QStrPrintf(key, sizeof key, "<%s>", lua_typename(L, lua_type(L, -2)));
+                    }
+                    PrintVariable(L, key, depth + 1);
+                }
+            }
+            QOutputDebugString("%s}\n", indent);
+            break;
         }
-        QOutputDebugString("%s}\n", indent);
-        break;
-    }
-    case LUA_TFUNCTION: {
-        lua_Debug ar;
-        lua_pushvalue(L, -1);
-        lua_getinfo(L, ">S", &ar);
-        QOutputDebugString("%s%s = <function> defined %s:%d\n", indent, name, ar.short_src,
-                           ar.linedefined);
-        break;
-    }
-    default: {
-        char value[32];
-        QStrPrintf(value, sizeof value, "<%s>", lua_typename(L, lua_type(L, -1)));
-        PrintLine(indent, name, value);
-        break;
-    }
+        case LUA_TFUNCTION: {
+            lua_Debug ar;
+            lua_pushvalue(L, -1);
+            lua_getinfo(L, ">S", &ar);
+            QOutputDebugString("%s%s = <function> defined %s:%d\n", indent, name, ar.short_src, ar.linedefined);
+            break;
+        }
+        default: {
+            char value[32];
+            QStrPrintf(value, sizeof value, "<%s>", lua_typename(L, lua_type(L, -1)));
+            PrintLine(indent, name, value);
+            break;
+        }
     }
     lua_pop(L, 1);
 }
@@ -280,21 +272,11 @@ int Base_tostring(lua_State* L) {
         return 1;
     }
     switch (lua_type(L, 1)) {
-    case LUA_TNUMBER:
-        lua_pushstring(L, lua_tostring(L, 1));
-        break;
-    case LUA_TSTRING:
-        lua_pushvalue(L, 1);
-        break;
-    case LUA_TBOOLEAN:
-        lua_pushstring(L, lua_toboolean(L, 1) ? "true" : "false");
-        break;
-    case LUA_TNIL:
-        lua_pushliteral(L, "nil");
-        break;
-    default:
-        lua_pushfstring(L, "%s: %p", luaL_typename(L, 1), lua_topointer(L, 1));
-        break;
+        case LUA_TNUMBER: lua_pushstring(L, lua_tostring(L, 1)); break;
+        case LUA_TSTRING: lua_pushvalue(L, 1); break;
+        case LUA_TBOOLEAN: lua_pushstring(L, lua_toboolean(L, 1) ? "true" : "false"); break;
+        case LUA_TNIL: lua_pushliteral(L, "nil"); break;
+        default: lua_pushfstring(L, "%s: %p", luaL_typename(L, 1), lua_topointer(L, 1)); break;
     }
     return 1;
 }

@@ -21,12 +21,12 @@ typedef int (*lua_CFunction)(lua_State* L);
 
 constexpr int FRAMESCRIPT_NOHANDLER = 0;
 constexpr int FRAMESCRIPT_NOCOMPILE = -1;
-constexpr int FRAMESCRIPT_NOREF     = -2;
+constexpr int FRAMESCRIPT_NOREF = -2;
 constexpr uint32_t FRAMESCRIPT_MAXARGS = 9;
 
 enum FRAMESCRIPT_GENDER : int32_t {
-    FRAMESCRIPT_GENDER_NONE   = 0,
-    FRAMESCRIPT_GENDER_MALE   = 2,
+    FRAMESCRIPT_GENDER_NONE = 0,
+    FRAMESCRIPT_GENDER_MALE = 2,
     FRAMESCRIPT_GENDER_FEMALE = 3,
 };
 
@@ -34,8 +34,8 @@ class FrameScript_Object;
 
 // One row of a class's method array.
 struct FrameScript_Method {
-    const char*     name;
-    lua_CFunction   method;
+    const char* name;
+    lua_CFunction method;
 };
 
 // One method of a class's method table: its name and the registry reference
@@ -51,100 +51,95 @@ using FRAMESCRIPTMETHODTABLE = TQHashTable<FrameScriptObject_Variable, HASHKEY_S
 class FrameScript_Object {
 public:
     //                  interface
-                        FrameScript_Object();
-    virtual             ~FrameScript_Object();
+    FrameScript_Object();
+    virtual ~FrameScript_Object();
     virtual const char* GetName() const;
-    virtual int         LookupScriptMethod(lua_State* L, const char* name) = 0;
+    virtual int LookupScriptMethod(lua_State* L, const char* name) = 0;
 
-    void                RegisterScriptObject(const char* name);
-    void                UnregisterScriptObject(const char* name);
+    void RegisterScriptObject(const char* name);
+    void UnregisterScriptObject(const char* name);
     // Pushes the object's table, making it (without a binding) when it has
     // none; pushes nil while no state exists.
-    void                PushScriptObject(lua_State* L);
+    void PushScriptObject(lua_State* L);
 
-    int                 RegisterScriptEvent(const char* name);
-    void                UnregisterScriptEvent(const char* name);
-    void                UnregisterAllScriptEvents();
+    int RegisterScriptEvent(const char* name);
+    void UnregisterScriptEvent(const char* name);
+    void UnregisterAllScriptEvents();
 
-    static int          LookupScriptMethod(lua_State* L, const char* name,
-                                           const FRAMESCRIPTMETHODTABLE& table);
+    static int LookupScriptMethod(lua_State* L, const char* name, const FRAMESCRIPTMETHODTABLE& table);
     // The `__index` function of every object table.
-    static int          LookupScriptMethod(lua_State* L);
-    static void         FillScriptMethodTable(const FrameScript_Method* rows, int count,
-                                              FRAMESCRIPTMETHODTABLE& table);
-    static void         EmptyScriptMethodTable(FRAMESCRIPTMETHODTABLE& table);
-    static void         SetEventScript(int32_t& slot, const char* script, const char* chunkName);
+    static int LookupScriptMethod(lua_State* L);
+    static void FillScriptMethodTable(const FrameScript_Method* rows, int count, FRAMESCRIPTMETHODTABLE& table);
+    static void EmptyScriptMethodTable(FRAMESCRIPTMETHODTABLE& table);
+    static void SetEventScript(int32_t& slot, const char* script, const char* chunkName);
     // The live object at the address, or null: a script can hold the value of
     // key 0 longer than the object lives.
     static FrameScript_Object* FindLive(const void* address);
 
-                        FrameScript_Object(const FrameScript_Object&) = delete;
+    FrameScript_Object(const FrameScript_Object&) = delete;
     FrameScript_Object& operator=(const FrameScript_Object&) = delete;
 
-    int32_t             lua_registered = 0;   // global names bound to the table
-    int32_t             lua_objectRef = FRAMESCRIPT_NOREF;
-    int32_t             m_onEvent = FRAMESCRIPT_NOHANDLER;
+    int32_t lua_registered = 0;  // global names bound to the table
+    int32_t lua_objectRef = FRAMESCRIPT_NOREF;
+    int32_t m_onEvent = FRAMESCRIPT_NOHANDLER;
 };
 
 //                      interface: the host
-int         FrameScript_Initialize();
-void        FrameScript_Flush();
-void        FrameScript_Destroy();
-lua_State*  FrameScript_GetContext();
-bool        FrameScript_HasContext();
-void        FrameScript_Execute(int function, FrameScript_Object* objectTHIS);
-void        FrameScript_ExecuteV(int function, FrameScript_Object* objectTHIS,
-                                 const char* args_fmt, va_list args);
-void        FrameScript_Execute(int function, FrameScript_Object* objectTHIS,
-                                const char* args_fmt, ...);
-void        FrameScript_Execute(const char* script, const char* chunkName);
-int         FrameScript_ExecuteFile(const char* path);
+int FrameScript_Initialize();
+void FrameScript_Flush();
+void FrameScript_Destroy();
+lua_State* FrameScript_GetContext();
+bool FrameScript_HasContext();
+void FrameScript_Execute(int function, FrameScript_Object* objectTHIS);
+void FrameScript_ExecuteV(int function, FrameScript_Object* objectTHIS, const char* args_fmt, va_list args);
+void FrameScript_Execute(int function, FrameScript_Object* objectTHIS, const char* args_fmt, ...);
+void FrameScript_Execute(const char* script, const char* chunkName);
+int FrameScript_ExecuteFile(const char* path);
 // Runs script text as FrameScript_Execute does; 1 when it compiled and ran.
-int         FrameScript_ExecuteBuffer(const char* script, uint32_t length, const char* chunkName);
-int         FrameScript_CompileFunction(const char* script, const char* chunkName);
-void        FrameScript_ReleaseFunction(int reference);
-void        FrameScript_RegisterFunction(const char* name, lua_CFunction function);
-void        FrameScript_UnregisterFunction(const char* name);
-bool        FrameScript_GetVariable(const char* name, const char** value);
+int FrameScript_ExecuteBuffer(const char* script, uint32_t length, const char* chunkName);
+int FrameScript_CompileFunction(const char* script, const char* chunkName);
+void FrameScript_ReleaseFunction(int reference);
+void FrameScript_RegisterFunction(const char* name, lua_CFunction function);
+void FrameScript_UnregisterFunction(const char* name);
+bool FrameScript_GetVariable(const char* name, const char** value);
 // Raises a script error from a C script function. The format is the
 // program's own; script text goes in as an argument.
-[[noreturn]] void FrameScript_DisplayError(lua_State* L, const char* format, ...)
-                __attribute__((format(printf, 2, 3)));
-void        FrameScript_MemoryCleanup(int leaveEnabled);
-void        lua_enablegc(lua_State* L);
-void        lua_disablegc(lua_State* L);
-void        PushThisStack(FrameScript_Object* object);
-void        PopThisStack();
+[[noreturn]] void FrameScript_DisplayError(lua_State* L, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void FrameScript_MemoryCleanup(int leaveEnabled);
+void lua_enablegc(lua_State* L);
+void lua_disablegc(lua_State* L);
+void PushThisStack(FrameScript_Object* object);
+void PopThisStack();
 
 // The object of a method call: key 0 of the first argument, checked to be a
 // live object of class T. Anything else raises a script error.
 FrameScript_Object* FrameScript_GetObjectArg(lua_State* L);
 template <class T>
-T*          FrameScript_GetObjectThis(lua_State* L);
+T* FrameScript_GetObjectThis(lua_State* L);
 
 //                      interface: script events
-void        FrameScript_CreateEvents(const char* const* names, uint32_t count);
-uint32_t    FrameScript_GetEventCount();
-void        FrameScript_SignalEvent(uint32_t index);
-void        FrameScript_SignalEvent(uint32_t index, const char* format, ...);
+void FrameScript_CreateEvents(const char* const* names, uint32_t count);
+uint32_t FrameScript_GetEventCount();
+void FrameScript_SignalEvent(uint32_t index);
+void FrameScript_SignalEvent(uint32_t index, const char* format, ...);
 
 //                      interface: localised text
-int         FrameScript_LoadTextTables(const char* path);
+int FrameScript_LoadTextTables(const char* path);
 const char* FrameScript_GetText(const char* key, int ordinal, FRAMESCRIPT_GENDER gender);
-int         FrameScript_GetPluralIndex(int number);
+int FrameScript_GetPluralIndex(int number);
 
 //                      interface: the memory pool of the state
 // Counts of the pool, for tests and the idle check.
 struct FRAMESCRIPTPOOLSTATS {
-    uint32_t    bytesInUse;                 // the language's count of requested bytes
-    uint32_t    threshold;                  // the next collection's threshold
-    uint32_t    chunks[5];                  // chunks per size class
-    uint32_t    freeBlocks[5];              // free blocks per size class
-    uint32_t    collections;                // full collections run since set-up
+    uint32_t bytesInUse;     // the language's count of requested bytes
+    uint32_t threshold;      // the next collection's threshold
+    uint32_t chunks[5];      // chunks per size class
+    uint32_t freeBlocks[5];  // free blocks per size class
+    uint32_t collections;    // full collections run since set-up
 };
 constexpr uint32_t FRAMESCRIPT_POOL_CLASSES = 5;
 extern const uint32_t kFrameScriptBlockSizes[FRAMESCRIPT_POOL_CLASSES];
-void        FrameScript_GetPoolStats(FRAMESCRIPTPOOLSTATS& stats);
+void FrameScript_GetPoolStats(FRAMESCRIPTPOOLSTATS& stats);
 
 // ---------------------------------------------------------------------------
 

@@ -21,32 +21,31 @@ enum FRAMESCRIPTKEY : int {
     FRAMESCRIPTKEY_COUNT = FRAMESCRIPTKEY_ARG1 + 9,
 };
 // Sets the global of a key to the value on top of the stack (popped).
-void        FrameScript_SetGlobalKey(lua_State* L, int key);
+void FrameScript_SetGlobalKey(lua_State* L, int key);
 // Pushes the value of the global of a key.
-void        FrameScript_GetGlobalKey(lua_State* L, int key);
+void FrameScript_GetGlobalKey(lua_State* L, int key);
 
 // Runs a handler as FrameScript_ExecuteV does but leaves the argument
 // globals set; returns how many were set, for the caller to clear once.
-uint32_t    FrameScript_ExecuteKeepArgs(int function, FrameScript_Object* objectTHIS,
-                                        const char* args_fmt, va_list args);
-void        FrameScript_ClearArgs(lua_State* L, uint32_t count);
+uint32_t FrameScript_ExecuteKeepArgs(int function, FrameScript_Object* objectTHIS, const char* args_fmt, va_list args);
+void FrameScript_ClearArgs(lua_State* L, uint32_t count);
 
 // Pushes the error handler (fetching _ERRORMESSAGE again while nothing usable
 // is stored) and returns its stack index.
-int         FrameScript_PushErrorHandler(lua_State* L);
+int FrameScript_PushErrorHandler(lua_State* L);
 // Compiles text (binary chunks refused); 0 on success with the chunk pushed,
 // else nonzero with the message pushed.
-int         FrameScript_Load(lua_State* L, const char* text, uint32_t length, const char* chunkName);
+int FrameScript_Load(lua_State* L, const char* text, uint32_t length, const char* chunkName);
 SCRIPTPOOL* FrameScript_GetPool();
 // Runs the pending collection check of the pool.
-void        FrameScript_CheckCollect();
+void FrameScript_CheckCollect();
 // The base functions of the host (registered at set-up).
-void        FrameScript_RegisterBaseFunctions(lua_State* L);
+void FrameScript_RegisterBaseFunctions(lua_State* L);
 // The 5.0 table functions over the opened table library.
-void        FrameScript_RegisterTableFunctions(lua_State* L);
+void FrameScript_RegisterTableFunctions(lua_State* L);
 // The object table's method lookup.
-int         FrameScript_ObjectIndex(lua_State* L);
+int FrameScript_ObjectIndex(lua_State* L);
 // Empties every event slot's subscriptions of an object (destruction).
-void        FrameScript_DropEvents(FrameScript_Object* object);
+void FrameScript_DropEvents(FrameScript_Object* object);
 
 #endif

@@ -24,9 +24,9 @@ std::unordered_set<const void*>& LiveObjects() {
 // One slot of the event table. Walks in progress keep their cursor here, so
 // that subscriptions removed during a firing shift the cursor with them.
 struct EVENTSLOT {
-    char*                               name = nullptr;
-    std::vector<FrameScript_Object*>    list;
-    std::vector<uint32_t*>              cursors;
+    char* name = nullptr;
+    std::vector<FrameScript_Object*> list;
+    std::vector<uint32_t*> cursors;
 };
 
 std::vector<EVENTSLOT>& Events() {
@@ -79,12 +79,10 @@ EVENTTABLEOWNER s_eventOwner;
 
 void AssertSlot(uint32_t index) {
     if (index >= Events().size()) {
-        QErrDisplayError(QERR_ASSERTION, "FrameScript", __LINE__, "index < s_scriptEvents.Count()",
-                         false, 1);
+        QErrDisplayError(QERR_ASSERTION, "FrameScript", __LINE__, "index < s_scriptEvents.Count()", false, 1);
     }
     if (Events()[index].name == nullptr) {
-        QErrDisplayError(QERR_ASSERTION, "FrameScript", __LINE__, "s_scriptEvents[index].name",
-                         false, 1);
+        QErrDisplayError(QERR_ASSERTION, "FrameScript", __LINE__, "s_scriptEvents[index].name", false, 1);
     }
 }
 
@@ -141,9 +139,7 @@ void Deliver(uint32_t index, const char* format, va_list* args) {
 // ---------------------------------------------------------------------------
 // Objects
 
-FrameScript_Object::FrameScript_Object() {
-    LiveObjects().insert(this);
-}
+FrameScript_Object::FrameScript_Object() { LiveObjects().insert(this); }
 
 /// The object may hold no binding; its OnEvent handler and subscriptions go.
 FrameScript_Object::~FrameScript_Object() {
@@ -158,9 +154,7 @@ FrameScript_Object::~FrameScript_Object() {
     LiveObjects().erase(this);
 }
 
-const char* FrameScript_Object::GetName() const {
-    return nullptr;
-}
+const char* FrameScript_Object::GetName() const { return nullptr; }
 
 FrameScript_Object* FrameScript_Object::FindLive(const void* address) {
     if (address == nullptr || LiveObjects().count(address) == 0) {
@@ -227,8 +221,7 @@ void FrameScript_Object::PushScriptObject(lua_State* L) {
 }
 
 /// Looks a method up in one class's table and pushes it.
-int FrameScript_Object::LookupScriptMethod(lua_State* L, const char* name,
-                                           const FRAMESCRIPTMETHODTABLE& table) {
+int FrameScript_Object::LookupScriptMethod(lua_State* L, const char* name, const FRAMESCRIPTMETHODTABLE& table) {
     if (!table.Initialized()) {
         return 0;
     }
@@ -240,9 +233,7 @@ int FrameScript_Object::LookupScriptMethod(lua_State* L, const char* name,
     return 1;
 }
 
-int FrameScript_Object::LookupScriptMethod(lua_State* L) {
-    return FrameScript_ObjectIndex(L);
-}
+int FrameScript_Object::LookupScriptMethod(lua_State* L) { return FrameScript_ObjectIndex(L); }
 
 /// The `__index` of object tables: the method of the object at key 0.
 int FrameScript_ObjectIndex(lua_State* L) {
@@ -332,9 +323,7 @@ void FrameScript_CreateEvents(const char* const* names, uint32_t count) {
     }
 }
 
-uint32_t FrameScript_GetEventCount() {
-    return uint32_t(Events().size());
-}
+uint32_t FrameScript_GetEventCount() { return uint32_t(Events().size()); }
 
 /// Subscribes to every slot of the name; 1 when already subscribed.
 int FrameScript_Object::RegisterScriptEvent(const char* name) {
@@ -374,9 +363,7 @@ void FrameScript_Object::UnregisterAllScriptEvents() {
     }
 }
 
-void FrameScript_SignalEvent(uint32_t index) {
-    Deliver(index, nullptr, nullptr);
-}
+void FrameScript_SignalEvent(uint32_t index) { Deliver(index, nullptr, nullptr); }
 
 void FrameScript_SignalEvent(uint32_t index, const char* format, ...) {
     va_list args;
@@ -392,9 +379,7 @@ namespace {
 const char* KeepText(lua_State* L);
 }
 
-int FrameScript_LoadTextTables(const char* path) {
-    return FrameScript_ExecuteFile(path);
-}
+int FrameScript_LoadTextTables(const char* path) { return FrameScript_ExecuteFile(path); }
 
 namespace {
 // Keeps the text on top of the stack alive in the registry until the next

@@ -39,24 +39,24 @@ constexpr uint32_t kMaxFrameDepth = 100;
 constexpr uint32_t kMaxTemplateApplications = 20000;
 
 struct TEMPLATEUSE {
-    const void*     object;
-    const XMLNode*  node;
+    const void* object;
+    const XMLNode* node;
 };
 
 // The loader's state, for the whole run of the program.
 struct FRAMEXMLSTATE {
-    std::unordered_map<std::string, FRAMEFACTORY>   factories;
-    std::unordered_map<std::string, REGIONLOADER>   regionLoaders;
-    BACKDROPLOADER                                  backdropLoader = nullptr;
+    std::unordered_map<std::string, FRAMEFACTORY> factories;
+    std::unordered_map<std::string, REGIONLOADER> regionLoaders;
+    BACKDROPLOADER backdropLoader = nullptr;
     std::unordered_map<std::string, const XMLNode*> templates;
-    std::vector<XMLTree*>                           trees;
-    int                                             debugLevel = 0;
-    void                                            (*progress)(float, void*) = nullptr;
-    void*                                           progressParam = nullptr;
-    std::vector<std::string>                        includeChain;
-    std::vector<TEMPLATEUSE>                        applying;
-    uint32_t                                        frameDepth = 0;
-    uint32_t                                        applications = 0;
+    std::vector<XMLTree*> trees;
+    int debugLevel = 0;
+    void (*progress)(float, void*) = nullptr;
+    void* progressParam = nullptr;
+    std::vector<std::string> includeChain;
+    std::vector<TEMPLATEUSE> applying;
+    uint32_t frameDepth = 0;
+    uint32_t applications = 0;
 };
 
 FRAMEXMLSTATE& State() {
@@ -190,9 +190,7 @@ void ProcessElement(const XMLNode* node, const char* path, const std::string& fo
 
 }  // namespace
 
-bool FrameXML_SafeFileName(const char* name) {
-    return name != nullptr && SafeRelativeName(name);
-}
+bool FrameXML_SafeFileName(const char* name) { return name != nullptr && SafeRelativeName(name); }
 
 /// Formats the message and writes it to the debug output.
 void CFrameXMLStatus::Add(int severity, const char* format, ...) {
@@ -205,14 +203,11 @@ void CFrameXMLStatus::Add(int severity, const char* format, ...) {
     QOutputDebugStringText(buffer);
 }
 
-CFrameXMLStatus* FrameXML_GetDefaultStatus() {
-    return &DefaultStatus();
-}
+CFrameXMLStatus* FrameXML_GetDefaultStatus() { return &DefaultStatus(); }
 
 int FrameXML_RegisterFactory(const char* name, FRAMEFACTORY factory) {
     if (!State().factories.emplace(Fold(name), factory).second) {
-        QErrDisplayError(QERR_ASSERTION, "FrameXML", __LINE__, "!\"Frame type is already registered\"",
-                         false, 1);
+        QErrDisplayError(QERR_ASSERTION, "FrameXML", __LINE__, "!\"Frame type is already registered\"", false, 1);
     }
     return 1;
 }
@@ -225,9 +220,7 @@ int FrameXML_RegisterDefault() {
     return 1;
 }
 
-void FrameXML_ClearFactories() {
-    State().factories.clear();
-}
+void FrameXML_ClearFactories() { State().factories.clear(); }
 
 void FrameXML_RegisterRegionLoader(const char* name, REGIONLOADER loader) {
     if (loader == nullptr) {
@@ -242,21 +235,13 @@ REGIONLOADER FrameXML_FindRegionLoader(const char* name) {
     return found != State().regionLoaders.end() ? found->second : nullptr;
 }
 
-void FrameXML_RegisterBackdropLoader(BACKDROPLOADER loader) {
-    State().backdropLoader = loader;
-}
+void FrameXML_RegisterBackdropLoader(BACKDROPLOADER loader) { State().backdropLoader = loader; }
 
-BACKDROPLOADER FrameXML_GetBackdropLoader() {
-    return State().backdropLoader;
-}
+BACKDROPLOADER FrameXML_GetBackdropLoader() { return State().backdropLoader; }
 
-int FrameXML_GetDebugLevel() {
-    return State().debugLevel;
-}
+int FrameXML_GetDebugLevel() { return State().debugLevel; }
 
-void FrameXML_SetDebugLevel(int level) {
-    State().debugLevel = level;
-}
+void FrameXML_SetDebugLevel(int level) { State().debugLevel = level; }
 
 void FrameXML_RegisterLoadProgressCallback(void (*callback)(float, void*), void* param) {
     State().progress = callback;
@@ -289,8 +274,7 @@ void FrameXML_FreeHashNodes() {
 /// being applied further up (to this object or any other) is refused, and so
 /// is any beyond the budget of one document.
 void FrameXML_ApplyInherits(const XMLNode* node, CStatus* status,
-                            void (*apply)(void* object, const XMLNode* node, CStatus* status),
-                            void* object) {
+                            void (*apply)(void* object, const XMLNode* node, CStatus* status), void* object) {
     const char* inherits = node->GetAttributeByName("inherits");
     if (inherits == nullptr || inherits[0] == '\0') {
         return;

@@ -14,9 +14,9 @@
 namespace {
 
 struct HANDLERNAME {
-    const char*         name;
-    int                 slot;     // a FRAMEHANDLER, or -1 for OnEvent
-    int32_t             kind;     // the input kind it enables, or -1
+    const char* name;
+    int slot;      // a FRAMEHANDLER, or -1 for OnEvent
+    int32_t kind;  // the input kind it enables, or -1
 };
 
 const HANDLERNAME kHandlers[] = {
@@ -39,9 +39,7 @@ const HANDLERNAME kHandlers[] = {
     {"OnKeyUp", FRAMEHANDLER_ONKEYUP, -1},
 };
 
-bool Present(const char* text) {
-    return text != nullptr && text[0] != '\0';
-}
+bool Present(const char* text) { return text != nullptr && text[0] != '\0'; }
 
 void ApplyLayout(void* object, const XMLNode* node, CStatus* status) {
     static_cast<CLayoutFrame*>(object)->LoadXML(node, status);
@@ -137,9 +135,9 @@ void CSimpleFrame::LoadXML(const XMLNode* node, CStatus* status) {
     }
     static const struct {
         const char* name;
-        uint32_t    flag;
-    } kFlags[] = {{"toplevel", FRAME_FLAG_TOPLEVEL}, {"movable", FRAME_FLAG_MOVABLE},
-                  {"resizable", FRAME_FLAG_RESIZABLE}};
+        uint32_t flag;
+    } kFlags[] = {
+        {"toplevel", FRAME_FLAG_TOPLEVEL}, {"movable", FRAME_FLAG_MOVABLE}, {"resizable", FRAME_FLAG_RESIZABLE}};
     for (const auto& row : kFlags) {
         if (const char* value = node->GetAttributeByName(row.name); Present(value)) {
             SetFrameFlag(row.flag, StringToBOOL(value));

@@ -10,11 +10,9 @@ namespace {
 constexpr uint32_t RULE_BUFFER_UNITS = 4096;
 
 uint16_t s_rewrite[RULE_BUFFER_UNITS];
-char     s_result[RULE_BUFFER_UNITS];
+char s_result[RULE_BUFFER_UNITS];
 
-bool IsDigit(uint32_t c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(uint32_t c) { return c >= '0' && c <= '9'; }
 
 /// 1 when the character ends in a consonant, 0 when in a vowel, -1 when it
 /// decides nothing (spaces, punctuation, other scripts).
@@ -24,18 +22,27 @@ int EndsInConsonant(uint32_t c) {
     }
     if (IsDigit(c)) {
         switch (c) {
-        case '0': case '1': case '3': case '6': case '7': case '8':
-            return 1;
-        default:
-            return 0;
+            case '0':
+            case '1':
+            case '3':
+            case '6':
+            case '7':
+            case '8': return 1;
+            default: return 0;
         }
     }
     if (c < 0x80 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
         switch (c | 0x20) {
-        case 'b': case 'c': case 'k': case 'l': case 'm': case 'n': case 'p': case 'q': case 'x':
-            return 1;
-        default:
-            return 0;
+            case 'b':
+            case 'c':
+            case 'k':
+            case 'l':
+            case 'm':
+            case 'n':
+            case 'p':
+            case 'q':
+            case 'x': return 1;
+            default: return 0;
         }
     }
     return -1;

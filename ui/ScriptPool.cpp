@@ -100,9 +100,7 @@ MemChunk::MemChunk(uint32_t size, uint32_t chunkBytes) {
     freeCount = int32_t(blocks);
 }
 
-MemChunk::~MemChunk() {
-    QMemFree(base, __FILE__, __LINE__, 0);
-}
+MemChunk::~MemChunk() { QMemFree(base, __FILE__, __LINE__, 0); }
 
 /// Takes the first free block, or null when the chunk is full.
 void* MemChunk::MemAlloc() {
@@ -182,8 +180,7 @@ void* luaM_reallocPool(SCRIPTPOOL* pool, void* block, size_t size) {
         return block;
     }
     int larger = ClassFor(size, cls + 1);
-    void* moved = larger >= 0 ? AllocFromClass(pool, larger)
-                              : QMemAlloc(uint32_t(size), __FILE__, __LINE__, 0);
+    void* moved = larger >= 0 ? AllocFromClass(pool, larger) : QMemAlloc(uint32_t(size), __FILE__, __LINE__, 0);
     std::memcpy(moved, block, kFrameScriptBlockSizes[cls]);
     chunk->Free(block);
     return moved;

@@ -13,51 +13,51 @@ struct lua_State;
 
 struct MemChunk {
     //                  interface
-                        MemChunk(uint32_t blockSize, uint32_t chunkBytes);
-                        ~MemChunk();
-    void*               MemAlloc();
-    bool                Contains(const void* block) const;
-    void                Free(void* block);
+    MemChunk(uint32_t blockSize, uint32_t chunkBytes);
+    ~MemChunk();
+    void* MemAlloc();
+    bool Contains(const void* block) const;
+    void Free(void* block);
 
-    char*               base;
-    void*               freeList;
-    uint32_t            bytes;
-    uint32_t            blockSize;
-    int32_t             freeCount;
+    char* base;
+    void* freeList;
+    uint32_t bytes;
+    uint32_t blockSize;
+    int32_t freeCount;
 };
 
 struct MemPool {
-    std::vector<MemChunk*>  m_memchunks;
-    uint32_t                chunkBytes;
-    uint32_t                blockSize;
-    uint32_t                blocksPerChunk;
+    std::vector<MemChunk*> m_memchunks;
+    uint32_t chunkBytes;
+    uint32_t blockSize;
+    uint32_t blocksPerChunk;
 };
 
 struct MEMPOOLTABLE {
-    MemPool     pool[5];
+    MemPool pool[5];
 };
 
 // One state's allocator record: the allocator's user data.
 struct SCRIPTPOOL {
-    MemPool*    pools;          // five, made on the first pooled allocation; null until then
-    MEMPOOLTABLE* table;        // owns them
-    uint32_t    bytesInUse;     // requested sizes, as the language counts them
-    uint32_t    threshold;      // the next collection starts at this count
-    int32_t     gcEnabled;      // the state's collection flag
-    uint32_t    collections;
+    MemPool* pools;       // five, made on the first pooled allocation; null until then
+    MEMPOOLTABLE* table;  // owns them
+    uint32_t bytesInUse;  // requested sizes, as the language counts them
+    uint32_t threshold;   // the next collection starts at this count
+    int32_t gcEnabled;    // the state's collection flag
+    uint32_t collections;
 };
 
 //                      interface
 // The language's allocation entry (lua_Alloc): accounting, then the pools.
-void*   luaM_irealloc(void* pool, void* block, size_t oldSize, size_t newSize);
-void*   luaM_reallocPool(SCRIPTPOOL* pool, void* block, size_t size);
-void    luaM_freePool(SCRIPTPOOL* pool);
-void    luaM_adjustGC(SCRIPTPOOL* pool);
+void* luaM_irealloc(void* pool, void* block, size_t oldSize, size_t newSize);
+void* luaM_reallocPool(SCRIPTPOOL* pool, void* block, size_t size);
+void luaM_freePool(SCRIPTPOOL* pool);
+void luaM_adjustGC(SCRIPTPOOL* pool);
 SCRIPTPOOL* ScriptPoolCreate();
-void    ScriptPoolDestroy(SCRIPTPOOL* pool);
+void ScriptPoolDestroy(SCRIPTPOOL* pool);
 // Runs a full collection when the flag is set and the count reached the
 // threshold, then sets the next threshold.
-void    ScriptPoolCheckCollect(lua_State* L, SCRIPTPOOL* pool);
-void    ScriptPoolCollect(lua_State* L, SCRIPTPOOL* pool);
+void ScriptPoolCheckCollect(lua_State* L, SCRIPTPOOL* pool);
+void ScriptPoolCollect(lua_State* L, SCRIPTPOOL* pool);
 
 #endif

@@ -5,13 +5,9 @@
 
 namespace {
 
-void GenerateBackdrop(CBackdropGenerator* backdrop, const CRect& rect) {
-    backdrop->Generate(&rect);
-}
+void GenerateBackdrop(CBackdropGenerator* backdrop, const CRect& rect) { backdrop->Generate(&rect); }
 
-void DestroyBackdrop(CBackdropGenerator* backdrop) {
-    delete backdrop;
-}
+void DestroyBackdrop(CBackdropGenerator* backdrop) { delete backdrop; }
 
 }  // namespace
 

@@ -18,11 +18,11 @@
 // Installs the region and backdrop readers in the frame loader and the
 // frame's highlight and backdrop hooks (before any document is loaded);
 // the second removes the readers and the highlight factory.
-void    SimpleRegionsInitialize();
-void    SimpleRegionsShutdown();
+void SimpleRegionsInitialize();
+void SimpleRegionsShutdown();
 // The method tables of textures and font strings, filled after every set-up
 // of the script state and emptied before a flush.
-void    RegisterSimpleRegionScriptMethods();
-void    UnregisterSimpleRegionScriptMethods();
+void RegisterSimpleRegionScriptMethods();
+void UnregisterSimpleRegionScriptMethods();
 
 #endif

@@ -11,7 +11,7 @@
 namespace {
 
 struct SIMPLECONTEXTHASHOBJ {
-    std::unordered_map<std::string, CSimpleFrame*>  frames;
+    std::unordered_map<std::string, CSimpleFrame*> frames;
     std::unordered_map<std::string, CSimpleRegion*> textures;
     std::unordered_map<std::string, CSimpleRegion*> strings;
 };
@@ -30,8 +30,7 @@ bool ValidName(const char* name) {
 }
 
 template <class T, class TABLE>
-int Add(const char* name, T* object, uint32_t context, TABLE SIMPLECONTEXTHASHOBJ::*table,
-        const char* word) {
+int Add(const char* name, T* object, uint32_t context, TABLE SIMPLECONTEXTHASHOBJ::*table, const char* word) {
     if (!ValidName(name) || object == nullptr) {
         QErrSetLastError(QERR_INVALID_PARAM);
         return 0;
@@ -40,8 +39,8 @@ int Add(const char* name, T* object, uint32_t context, TABLE SIMPLECONTEXTHASHOB
     auto inserted = names.emplace(name, object);
     if (!inserted.second) {
         // The name is data: it goes in as an argument of the program's format.
-        SysMsgPrintf(SYSMSG_WARNING, 4, "Warning, trying to add duplicate %s \"%s\" in context %d!",
-                     word, name, int(context));
+        SysMsgPrintf(SYSMSG_WARNING, 4, "Warning, trying to add duplicate %s \"%s\" in context %d!", word, name,
+                     int(context));
         return 0;
     }
     return 1;
@@ -110,6 +109,4 @@ void SimpleFontStringRegistryRemoveEntry(const char* name, uint32_t context) {
     Remove(name, context, &SIMPLECONTEXTHASHOBJ::strings);
 }
 
-void SimpleFrameRegistryClear() {
-    Contexts().clear();
-}
+void SimpleFrameRegistryClear() { Contexts().clear(); }

@@ -15,27 +15,27 @@ class FONTHASHOBJ;
 // A cache slot: the key text (owned by the table) and the font it names.
 class FONTCACHENODE : public TQHashObject<FONTCACHENODE, HASHKEY_STR> {
 public:
-    FONTHASHOBJ*    object = nullptr;
+    FONTHASHOBJ* object = nullptr;
 };
 
 // One cached font. The cache holds no reference: the last closed handle
 // deletes the object, which destroys its font and leaves the cache.
 class FONTHASHOBJ : public CHandleObject {
 public:
-                    ~FONTHASHOBJ() override;
-    const char*     GetObjectName() override { return "HTEXTFONT"; }
+    ~FONTHASHOBJ() override;
+    const char* GetObjectName() override { return "HTEXTFONT"; }
 
-    FONTCACHENODE*  node = nullptr;
-    CGxFont*        font = nullptr;
+    FONTCACHENODE* node = nullptr;
+    CGxFont* font = nullptr;
 };
 
 // One text block: the string the font engine laid out for it.
 class TEXTBLOCK : public CHandleObject {
 public:
-                    ~TEXTBLOCK() override;
-    const char*     GetObjectName() override { return "HTEXTBLOCK"; }
+    ~TEXTBLOCK() override;
+    const char* GetObjectName() override { return "HTEXTBLOCK"; }
 
-    CGxString*      string = nullptr;
+    CGxString* string = nullptr;
 };
 
 TQHashTable<FONTCACHENODE, HASHKEY_STR>& FontCache() {
@@ -60,13 +60,9 @@ TEXTBLOCK::~TEXTBLOCK() {
     }
 }
 
-FONTHASHOBJ* FontObject(HTEXTFONT__* font) {
-    return reinterpret_cast<FONTHASHOBJ*>(font);
-}
+FONTHASHOBJ* FontObject(HTEXTFONT__* font) { return reinterpret_cast<FONTHASHOBJ*>(font); }
 
-TEXTBLOCK* BlockObject(HTEXTBLOCK__* block) {
-    return reinterpret_cast<TEXTBLOCK*>(block);
-}
+TEXTBLOCK* BlockObject(HTEXTBLOCK__* block) { return reinterpret_cast<TEXTBLOCK*>(block); }
 
 /// The font of a handle; argument reports name the missing part.
 CGxFont* CheckedFont(HTEXTFONT__* font, int line) {
@@ -80,9 +76,8 @@ CGxFont* CheckedFont(HTEXTFONT__* font, int line) {
 /// The font engine's string flags for the bits above the justifications.
 uint32_t TextBlockStringFlags(uint32_t flags) {
     static constexpr uint32_t kMap[][2] = {
-        {0x40, 0x2},     {0x80, 0x20},    {0x100, 0x1},    {0x200, 0x4},
-        {0x400, 0x8},    {0x800, 0x10},   {0x1000, 0x40},  {0x2000, 0x100},
-        {0x4000, 0x200}, {0x8000, 0x400}, {0x10000, 0x800},
+        {0x40, 0x2},    {0x80, 0x20},    {0x100, 0x1},    {0x200, 0x4},    {0x400, 0x8},     {0x800, 0x10},
+        {0x1000, 0x40}, {0x2000, 0x100}, {0x4000, 0x200}, {0x8000, 0x400}, {0x10000, 0x800},
     };
     uint32_t out = 0;
     for (const auto& m : kMap) {
@@ -150,8 +145,7 @@ HTEXTFONT__* TextBlockGenerateFont(const char* fontName, uint32_t fontFlags, flo
         h = std::nextafter(1.0f, 0.0f);
     }
     char key[FONT_KEY_CHARS];
-    QStrFormat(key, sizeof(key), "%s-%d-%f", fontName, static_cast<int32_t>(fontFlags),
-               static_cast<double>(h));
+    QStrFormat(key, sizeof(key), "%s-%d-%f", fontName, static_cast<int32_t>(fontFlags), static_cast<double>(h));
     auto& cache = FontCache();
     FONTCACHENODE* node = cache.Ptr(QStrHashHT(key), key);
     FONTHASHOBJ* object = node ? node->object : nullptr;
@@ -166,13 +160,10 @@ HTEXTFONT__* TextBlockGenerateFont(const char* fontName, uint32_t fontFlags, flo
         object->node->object = object;
     }
     QASSERT(object->font);
-    return reinterpret_cast<HTEXTFONT__*>(
-        HandleCreate(object, "HTEXTFONT"));
+    return reinterpret_cast<HTEXTFONT__*>(HandleCreate(object, "HTEXTFONT"));
 }
 
-CGxFont* TextBlockGetFontPtr(HTEXTFONT__* font) {
-    return CheckedFont(font, __LINE__);
-}
+CGxFont* TextBlockGetFontPtr(HTEXTFONT__* font) { return CheckedFont(font, __LINE__); }
 
 const char* TextBlockGetFontName(HTEXTFONT__* font) {
     CGxFont* f = CheckedFont(font, __LINE__);
@@ -210,9 +201,9 @@ uint32_t TextBlockFontCacheCount() {
 
 /// Lays the text out in normalised units; null when the font engine refuses
 /// the sizes (a zero width, height or font height).
-HTEXTBLOCK__* TextBlockCreate(HTEXTFONT__* font, const char* text, const CImVector& color,
-                              const C3Vector& position, float fontHeight, float blockWidth,
-                              float blockHeight, uint32_t flags, float reserved, float spacing) {
+HTEXTBLOCK__* TextBlockCreate(HTEXTFONT__* font, const char* text, const CImVector& color, const C3Vector& position,
+                              float fontHeight, float blockWidth, float blockHeight, uint32_t flags, float reserved,
+                              float spacing) {
     QARGCHECK(font, kSource, __LINE__, "font", nullptr);
     QARGCHECK(text, kSource, __LINE__, "text", nullptr);
     CGxFont* f = CheckedFont(font, __LINE__);
@@ -228,11 +219,10 @@ HTEXTBLOCK__* TextBlockCreate(HTEXTFONT__* font, const char* text, const CImVect
     }
     C3Vector pos(DDCToNDCWidth(position.x), DDCToNDCHeight(position.y), position.z);
     CGxString* string = nullptr;
-    GxuFontCreateString(f, text, DDCToNDCHeight(fontHeight), pos, DDCToNDCWidth(blockWidth),
-                        DDCToNDCHeight(blockHeight), DDCToNDCHeight(spacing), string,
-                        static_cast<EGxFontVJusts>(TextBlockVertJustification(flags)),
-                        static_cast<EGxFontHJusts>(TextBlockHorzJustification(flags)),
-                        TextBlockStringFlags(flags), color, reserved);
+    GxuFontCreateString(
+        f, text, DDCToNDCHeight(fontHeight), pos, DDCToNDCWidth(blockWidth), DDCToNDCHeight(blockHeight),
+        DDCToNDCHeight(spacing), string, static_cast<EGxFontVJusts>(TextBlockVertJustification(flags)),
+        static_cast<EGxFontHJusts>(TextBlockHorzJustification(flags)), TextBlockStringFlags(flags), color, reserved);
     if (!string) {
         return nullptr;
     }
@@ -286,13 +276,11 @@ void TextBlockClose(HTEXTBLOCK__* block) {
 }
 
 HTEXTFONT__* TextBlockDuplicate(HTEXTFONT__* font) {
-    return font ? reinterpret_cast<HTEXTFONT__*>(
-                      HandleDuplicate(reinterpret_cast<HOBJECT__*>(font)))
-                : nullptr;
+    return font ? reinterpret_cast<HTEXTFONT__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(font))) : nullptr;
 }
 
-void TextBlockGetTextExtent(HTEXTFONT__* font, const char* text, uint32_t count,
-                            float fontHeight, float* extent, float spacing, uint32_t flags) {
+void TextBlockGetTextExtent(HTEXTFONT__* font, const char* text, uint32_t count, float fontHeight, float* extent,
+                            float spacing, uint32_t flags) {
     QARGCHECK(font, kSource, __LINE__, "font", );
     QARGCHECK(text, kSource, __LINE__, "text", );
     QARGCHECK(extent, kSource, __LINE__, "extent", );
@@ -302,42 +290,37 @@ void TextBlockGetTextExtent(HTEXTFONT__* font, const char* text, uint32_t count,
         return;
     }
     float width = 0.0f;
-    GxuFontGetTextExtent(f, text, count, DDCToNDCHeight(fontHeight), &width, spacing,
-                         TextBlockStringFlags(flags));
+    GxuFontGetTextExtent(f, text, count, DDCToNDCHeight(fontHeight), &width, spacing, TextBlockStringFlags(flags));
     *extent = NDCToDDCWidth(width);
 }
 
-float TextBlockGetWrappedTextHeight(HTEXTFONT__* font, const char* text, float fontHeight,
-                                    float blockWidth, float spacing, uint32_t flags) {
+float TextBlockGetWrappedTextHeight(HTEXTFONT__* font, const char* text, float fontHeight, float blockWidth,
+                                    float spacing, uint32_t flags) {
     QARGCHECK(font, kSource, __LINE__, "font", 0.0f);
     QARGCHECK(text, kSource, __LINE__, "text", 0.0f);
     CGxFont* f = CheckedFont(font, __LINE__);
     if (!f) {
         return 0.0f;
     }
-    float h = GxuFontGetWrappedTextHeight(f, text, DDCToNDCHeight(fontHeight),
-                                          DDCToNDCWidth(blockWidth), DDCToNDCHeight(spacing),
-                                          TextBlockStringFlags(flags));
+    float h = GxuFontGetWrappedTextHeight(f, text, DDCToNDCHeight(fontHeight), DDCToNDCWidth(blockWidth),
+                                          DDCToNDCHeight(spacing), TextBlockStringFlags(flags));
     return NDCToDDCHeight(h);
 }
 
-uint32_t TextBlockWrapText(HTEXTFONT__* font, const char* text, float fontHeight,
-                           float blockWidth, uint32_t* lineStarts, uint32_t capacity,
-                           float spacing, uint32_t flags) {
+uint32_t TextBlockWrapText(HTEXTFONT__* font, const char* text, float fontHeight, float blockWidth,
+                           uint32_t* lineStarts, uint32_t capacity, float spacing, uint32_t flags) {
     QARGCHECK(font, kSource, __LINE__, "font", 0u);
     QARGCHECK(text, kSource, __LINE__, "text", 0u);
     CGxFont* f = CheckedFont(font, __LINE__);
     if (!f) {
         return 0;
     }
-    return GxuFontWrapText(f, text, QStrLen(text), DDCToNDCHeight(fontHeight),
-                           DDCToNDCWidth(blockWidth), lineStarts, capacity, spacing,
-                           TextBlockStringFlags(flags));
+    return GxuFontWrapText(f, text, QStrLen(text), DDCToNDCHeight(fontHeight), DDCToNDCWidth(blockWidth), lineStarts,
+                           capacity, spacing, TextBlockStringFlags(flags));
 }
 
-uint32_t TextBlockGetMaxCharsWithinWidth(HTEXTFONT__* font, const char* text, float fontHeight,
-                                         float maxWidth, uint32_t count, float* extent,
-                                         float spacing, uint32_t flags) {
+uint32_t TextBlockGetMaxCharsWithinWidth(HTEXTFONT__* font, const char* text, float fontHeight, float maxWidth,
+                                         uint32_t count, float* extent, float spacing, uint32_t flags) {
     QARGCHECK(font, kSource, __LINE__, "font", 0u);
     QARGCHECK(text, kSource, __LINE__, "text", 0u);
     CGxFont* f = CheckedFont(font, __LINE__);
@@ -345,18 +328,16 @@ uint32_t TextBlockGetMaxCharsWithinWidth(HTEXTFONT__* font, const char* text, fl
         return 0;
     }
     float used = 0.0f;
-    uint32_t n = GxuFontGetMaxCharsWithinWidth(f, text, DDCToNDCHeight(fontHeight),
-                                               DDCToNDCWidth(maxWidth), count, &used, spacing,
-                                               TextBlockStringFlags(flags));
+    uint32_t n = GxuFontGetMaxCharsWithinWidth(f, text, DDCToNDCHeight(fontHeight), DDCToNDCWidth(maxWidth), count,
+                                               &used, spacing, TextBlockStringFlags(flags));
     if (extent) {
         *extent = NDCToDDCWidth(used);
     }
     return n;
 }
 
-uint32_t TextBlockGetMaxCharsWithinWidthFromEnd(HTEXTFONT__* font, const char* text,
-                                                float fontHeight, float maxWidth, uint32_t count,
-                                                float* extent, float spacing, uint32_t flags) {
+uint32_t TextBlockGetMaxCharsWithinWidthFromEnd(HTEXTFONT__* font, const char* text, float fontHeight, float maxWidth,
+                                                uint32_t count, float* extent, float spacing, uint32_t flags) {
     QARGCHECK(font, kSource, __LINE__, "font", 0u);
     QARGCHECK(text, kSource, __LINE__, "text", 0u);
     CGxFont* f = CheckedFont(font, __LINE__);
@@ -364,9 +345,8 @@ uint32_t TextBlockGetMaxCharsWithinWidthFromEnd(HTEXTFONT__* font, const char* t
         return 0;
     }
     float used = 0.0f;
-    uint32_t n = GxuFontGetMaxCharsWithinWidthFromEnd(f, text, DDCToNDCHeight(fontHeight),
-                                                      DDCToNDCWidth(maxWidth), count, &used,
-                                                      spacing, TextBlockStringFlags(flags));
+    uint32_t n = GxuFontGetMaxCharsWithinWidthFromEnd(f, text, DDCToNDCHeight(fontHeight), DDCToNDCWidth(maxWidth),
+                                                      count, &used, spacing, TextBlockStringFlags(flags));
     if (extent) {
         *extent = NDCToDDCWidth(used);
     }

@@ -22,13 +22,11 @@ char* Copy(const char* text, size_t length) {
     return copy;
 }
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 struct PARSE {
-    XML_Parser  parser;
-    XMLTree*    tree;
+    XML_Parser parser;
+    XMLTree* tree;
 };
 
 void XMLCALL begin_element(void* user, const XML_Char* name, const XML_Char** attributes) {
@@ -125,8 +123,8 @@ void XMLCALL refuse_doctype(void* user, const XML_Char*, const XML_Char*, const 
     XML_StopParser(static_cast<PARSE*>(user)->parser, XML_FALSE);
 }
 
-void XMLCALL refuse_entity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                           const XML_Char*, const XML_Char*, const XML_Char*) {
+void XMLCALL refuse_entity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                           const XML_Char*, const XML_Char*) {
     XML_StopParser(static_cast<PARSE*>(user)->parser, XML_FALSE);
 }
 
@@ -142,7 +140,7 @@ void ReadFloat(const XMLNode* node, const char* name, float& value, bool absolut
 
 struct ENUMNAME {
     const char* name;
-    int32_t     value;
+    int32_t value;
 };
 
 template <size_t N>
@@ -160,8 +158,8 @@ bool LookupName(const ENUMNAME (&table)[N], const char* text, int32_t& value) {
 }
 
 constexpr ENUMNAME kFramePoints[] = {
-    {"TOPLEFT", 0}, {"TOP", 1}, {"TOPRIGHT", 2}, {"LEFT", 3}, {"CENTER", 4},
-    {"RIGHT", 5}, {"BOTTOMLEFT", 6}, {"BOTTOM", 7}, {"BOTTOMRIGHT", 8},
+    {"TOPLEFT", 0}, {"TOP", 1},        {"TOPRIGHT", 2}, {"LEFT", 3},        {"CENTER", 4},
+    {"RIGHT", 5},   {"BOTTOMLEFT", 6}, {"BOTTOM", 7},   {"BOTTOMRIGHT", 8},
 };
 constexpr ENUMNAME kDrawLayers[] = {
     {"BACKGROUND", 0}, {"BORDER", 1}, {"ARTWORK", 2}, {"OVERLAY", 3}, {"HIGHLIGHT", 4},
@@ -172,13 +170,13 @@ constexpr ENUMNAME kJustify[] = {
 };
 constexpr ENUMNAME kOrientations[] = {{"HORIZONTAL", 0}, {"VERTICAL", 1}};
 constexpr ENUMNAME kStrata[] = {
-    {"BACKGROUND", 0}, {"LOW", 1}, {"MEDIUM", 2}, {"HIGH", 3}, {"DIALOG", 4},
-    {"FULLSCREEN", 5}, {"FULLSCREEN_DIALOG", 6}, {"TOOLTIP", 7},
+    {"BACKGROUND", 0},        {"LOW", 1},     {"MEDIUM", 2}, {"HIGH", 3}, {"DIALOG", 4}, {"FULLSCREEN", 5},
+    {"FULLSCREEN_DIALOG", 6}, {"TOOLTIP", 7},
 };
 
 // One shape for the dimension, value and inset readers.
-int ReadLength(const XMLNode* node, const char* absName, const char* relName,
-               const char* const* attributes, float* const* outputs, int count, CStatus* status) {
+int ReadLength(const XMLNode* node, const char* absName, const char* relName, const char* const* attributes,
+               float* const* outputs, int count, CStatus* status) {
     for (int i = 0; i < count; ++i) {
         *outputs[i] = 0.0f;
     }
@@ -192,8 +190,7 @@ int ReadLength(const XMLNode* node, const char* absName, const char* relName,
     bool absolute = QStrCmpI(child->GetName(), absName) == 0;
     if (!absolute && QStrCmpI(child->GetName(), relName) != 0) {
         if (status != nullptr) {
-            status->Add(STATUS_WARNING, "Unknown child node in %s element: %s", node->GetName(),
-                        child->GetName());
+            status->Add(STATUS_WARNING, "Unknown child node in %s element: %s", node->GetName(), child->GetName());
         }
         return 0;
     }
@@ -263,9 +260,7 @@ const XMLNode* XMLNode::GetChildByName(const char* name) const {
     return nullptr;
 }
 
-XMLTree* XMLTree_Load(const char* text, uint32_t length) {
-    return XMLTree_Load(text, length, nullptr);
-}
+XMLTree* XMLTree_Load(const char* text, uint32_t length) { return XMLTree_Load(text, length, nullptr); }
 
 /// Parses a whole document; null when it is not well-formed (or declares a
 /// document type, or nests too deep), with the line where parsing stopped.
@@ -296,9 +291,7 @@ XMLTree* XMLTree_Load(const char* text, uint32_t length, uint32_t* errorLine) {
     return tree;
 }
 
-XMLNode* XMLTree_GetRoot(XMLTree* tree) {
-    return tree != nullptr ? tree->root : nullptr;
-}
+XMLNode* XMLTree_GetRoot(XMLTree* tree) { return tree != nullptr ? tree->root : nullptr; }
 
 void XMLTree_Free(XMLTree* tree) {
     if (tree == nullptr) {
@@ -323,8 +316,7 @@ int LoadXML_Value(const XMLNode* node, float& value, CStatus* status) {
     return ReadLength(node, "AbsValue", "RelValue", kNames, outputs, 1, status);
 }
 
-int LoadXML_Insets(const XMLNode* node, float& left, float& right, float& top, float& bottom,
-                   CStatus* status) {
+int LoadXML_Insets(const XMLNode* node, float& left, float& right, float& top, float& bottom, CStatus* status) {
     static const char* const kNames[] = {"right", "left", "top", "bottom"};
     float* const outputs[] = {&right, &left, &top, &bottom};
     return ReadLength(node, "AbsInset", "RelInset", kNames, outputs, 4, status);
@@ -373,42 +365,50 @@ int LoadXML_Gradient(const XMLNode* node, ORIENTATION& orientation, NVeltrax::CI
 
 int StringToFramePoint(const char* text, FRAMEPOINT& point) {
     int32_t v = 0;
-    if (!LookupName(kFramePoints, text, v)) return 0;
+    if (!LookupName(kFramePoints, text, v)) {
+        return 0;
+    }
     point = FRAMEPOINT(v);
     return 1;
 }
 
 int StringToDrawLayer(const char* text, uint32_t& layer) {
     int32_t v = 0;
-    if (!LookupName(kDrawLayers, text, v)) return 0;
+    if (!LookupName(kDrawLayers, text, v)) {
+        return 0;
+    }
     layer = uint32_t(v);
     return 1;
 }
 
 int StringToBlendMode(const char* text, EGxBlend& blend) {
     int32_t v = 0;
-    if (!LookupName(kBlendModes, text, v)) return 0;
+    if (!LookupName(kBlendModes, text, v)) {
+        return 0;
+    }
     blend = EGxBlend(v);
     return 1;
 }
 
 int StringToJustify(const char* text, uint32_t& justify) {
     int32_t v = 0;
-    if (!LookupName(kJustify, text, v)) return 0;
+    if (!LookupName(kJustify, text, v)) {
+        return 0;
+    }
     justify = uint32_t(v);
     return 1;
 }
 
 int StringToOrientation(const char* text, ORIENTATION& orientation) {
     int32_t v = 0;
-    if (!LookupName(kOrientations, text, v)) return 0;
+    if (!LookupName(kOrientations, text, v)) {
+        return 0;
+    }
     orientation = ORIENTATION(v);
     return 1;
 }
 
-int StringToFrameStrata(const char* text, int32_t& strata) {
-    return LookupName(kStrata, text, strata) ? 1 : 0;
-}
+int StringToFrameStrata(const char* text, int32_t& strata) { return LookupName(kStrata, text, strata) ? 1 : 0; }
 
 /// "true" ignoring case, or a leading integer other than 0.
 bool StringToBOOL(const char* text) {

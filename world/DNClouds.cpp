@@ -17,12 +17,10 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr float kCos45 = 0.70710677f;
-const uint16_t kNoiseScale[5][4] = {
-    {16, 32, 64, 128}, {8, 16, 32, 64}, {4, 8, 16, 32}, {2, 4, 8, 16}, {1, 2, 4, 8}};
+const uint16_t kNoiseScale[5][4] = {{16, 32, 64, 128}, {8, 16, 32, 64}, {4, 8, 16, 32}, {2, 4, 8, 16}, {1, 2, 4, 8}};
 const float kAmplitude[4] = {1.0f, 0.5f, 0.25f, 0.125f};
-const C2Vector kBumpFade[8] = {{1.0f / 6.0f, 1.0f}, {0.1944444f, 0.0f}, {0.2013889f, 0.0f},
-                               {0.2291667f, 1.0f}, {0.8958333f, 1.0f}, {0.9236111f, 0.0f},
-                               {0.8888889f, 0.0f}, {0.9166667f, 1.0f}};
+const C2Vector kBumpFade[8] = {{1.0f / 6.0f, 1.0f}, {0.1944444f, 0.0f}, {0.2013889f, 0.0f}, {0.2291667f, 1.0f},
+                               {0.8958333f, 1.0f},  {0.9236111f, 0.0f}, {0.8888889f, 0.0f}, {0.9166667f, 1.0f}};
 
 float s_lattice[256];
 uint8_t s_perm[256];
@@ -88,19 +86,17 @@ float RsqrtEstimate(float x) {
 
 }  // namespace
 
-const float DNClouds::m_stripSizes[12] = {0.0f, 0.025f, 0.05f, 0.075f, 0.1f, 0.125f,
-                                          0.15f, 0.175f, 0.205f, 0.23f, 0.245f, 0.25f};
+const float DNClouds::m_stripSizes[12] = {0.0f,  0.025f, 0.05f,  0.075f, 0.1f,   0.125f,
+                                          0.15f, 0.175f, 0.205f, 0.23f,  0.245f, 0.25f};
 const uint8_t DNClouds::m_stripAlpha[12] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 128, 0, 0};
 const uint32_t DNClouds::m_tmSizeTable[5] = {128, 256, 512, 1024, 2048};
 const uint32_t DNClouds::m_tmShiftTable[5] = {7, 8, 9, 10, 11};
 
-DNClouds& DayNightClouds() {
-    return s_clouds;
-}
+DNClouds& DayNightClouds() { return s_clouds; }
 
 /// Level 0's pixel request answers with the texels (the user argument).
-void DNClouds::Callback_GxTex(EGxTexCommand cmd, uint32_t width, uint32_t, uint32_t, uint32_t level,
-                              void* arg, uint32_t& stride, const void*& pixels) {
+void DNClouds::Callback_GxTex(EGxTexCommand cmd, uint32_t width, uint32_t, uint32_t, uint32_t level, void* arg,
+                              uint32_t& stride, const void*& pixels) {
     if (cmd != GxTex_GetLevel || level != 0 || arg == nullptr) {
         return;
     }
@@ -121,8 +117,8 @@ void DNClouds::GenSphere(float r) {
         uint32_t n = k == 0 ? 1 : 16;
         for (uint32_t s = 0; s < n; ++s) {
             float b = float(s) * 0.3926991f;
-            m_verts[m_numVerts] = C3Vector(r * std::sin(a) * std::sin(b), r * std::sin(a) * std::cos(b),
-                                           r * std::cos(a) - h);
+            m_verts[m_numVerts] =
+                C3Vector(r * std::sin(a) * std::sin(b), r * std::sin(a) * std::cos(b), r * std::cos(a) - h);
             m_texCoords[m_numVerts] = C2Vector(0.5f + std::sin(b) * t, 0.5f + std::cos(b) * t);
             m_colors[m_numVerts] = CImVector(uint32_t(m_stripAlpha[k]) << 24 | 0x00FFFFFFu);
             ++m_numVerts;
@@ -167,7 +163,7 @@ int DNClouds::SetLOD(uint32_t lod, uint32_t rows) {
         m_rowWork.clear();
         m_work1.clear();
     }
-    m_lod = std::min(lod, 4u);   // the tables' end; the callers give 0 or 1
+    m_lod = std::min(lod, 4u);  // the tables' end; the callers give 0 or 1
     m_texSize = m_tmSizeTable[m_lod];
     m_rowsPerUpdate = rows != 0 ? rows : 32;
     m_texMask = m_texSize - 1;
@@ -181,8 +177,8 @@ int DNClouds::SetLOD(uint32_t lod, uint32_t rows) {
     int result = 0;
     if (g_theGxDevicePtr != nullptr) {
         CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
-        result = GxTexCreate(GxTex_2d, m_texSize, m_texSize, 0, GxTex_Argb8888, GxTex_Argb8888, flags,
-                             m_texels.data(), Callback_GxTex, m_texture);
+        result = GxTexCreate(GxTex_2d, m_texSize, m_texSize, 0, GxTex_Argb8888, GxTex_Argb8888, flags, m_texels.data(),
+                             Callback_GxTex, m_texture);
     }
     m_updateRow = 0;
     return result;
@@ -192,8 +188,7 @@ float DNClouds::NoiseSum(uint32_t c, uint32_t row) const {
     float sum = 0.0f;
     for (uint32_t k = 0; k < m_octaves && k < OCTAVES; ++k) {
         uint16_t scale = kNoiseScale[m_lod][k];
-        sum += kAmplitude[k] * Octave(uint16_t(m_noiseTime + c * scale), uint16_t(row * scale),
-                                      m_noiseTime);
+        sum += kAmplitude[k] * Octave(uint16_t(m_noiseTime + c * scale), uint16_t(row * scale), m_noiseTime);
     }
     return sum;
 }
@@ -225,8 +220,7 @@ void DNClouds::Update(bool full) {
             float sum = 0.0f;
             for (uint32_t k = 0; k < m_octaves && k < OCTAVES; ++k) {
                 uint16_t scale = kNoiseScale[m_lod][k];
-                sum += kAmplitude[k] * Octave(uint16_t(m_noiseTime + c * scale),
-                                              uint16_t(row * scale), m_noiseTime);
+                sum += kAmplitude[k] * Octave(uint16_t(m_noiseTime + c * scale), uint16_t(row * scale), m_noiseTime);
                 if (k == 2) {
                     C2Vector& g = m_work1[row * m_texSize + c];
                     g.x = (prev - sum) * factor;
@@ -259,8 +253,7 @@ void DNClouds::BumpMap() {
     const DNInfo* dn = DayNightGetInfo();
     float p = dn->dayProgression;
     float planetSize = 0.0f;
-    C3Vector light = DayNightPlanetPosition(p >= 0.2013889f && p <= 0.9236111f ? 0 : 1, &planetSize) -
-                     dn->cameraPos;
+    C3Vector light = DayNightPlanetPosition(p >= 0.2013889f && p <= 0.9236111f ? 0 : 1, &planetSize) - dn->cameraPos;
     C2Vector lt = WorldToTexture(Collide(C3Vector(0.0f, 0.0f, 0.0f), light));
     CurrentLight cl = dn->light;
     auto unit = [](CImVector c, float* out) {
@@ -307,7 +300,7 @@ void DNClouds::BumpMap() {
 }
 
 C3Vector DNClouds::Collide(const C3Vector& origin, const C3Vector& d) const {
-    (void)origin;   // rays start at the eye
+    (void)origin;  // rays start at the eye
     float a = d.x * d.x + d.y * d.y + d.z * d.z;
     float b = 2.0f * d.z * kCos45;
     float k = kCos45 * kCos45 - 1.0f;
@@ -355,8 +348,8 @@ void DNClouds::Render() {
     GxRsSet(GxRs_DepthTest, 0);
     GxRsSet(GxRs_Culling, 0);
     GxRsSet(GxRs_Texture0, static_cast<void*>(m_texture));
-    GxPrimVertexPtr(m_numVerts, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector),
-                    m_texCoords, sizeof(C2Vector), nullptr, 0);
+    GxPrimVertexPtr(m_numVerts, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector), m_texCoords,
+                    sizeof(C2Vector), nullptr, 0);
     GxPrimIndexPtr(m_numIndices, m_indices);
     CGxBatch batch(GxPrim_TriangleStrip, 0, m_numIndices, 0, uint16_t(m_numVerts - 1));
     GxPrimRender(&batch, 1);

@@ -25,25 +25,19 @@ constexpr float kPi = 3.1415927f;
 constexpr float kPoleEpsilon = 9.5367431640625e-07f;
 DNSky s_sky;
 
-bool AtPole(float a) {
-    return std::fabs(a) < kPoleEpsilon || std::fabs(a - kPi) < kPoleEpsilon;
-}
+bool AtPole(float a) { return std::fabs(a) < kPoleEpsilon || std::fabs(a - kPi) < kPoleEpsilon; }
 
 }  // namespace
 
 const float DNSky::m_stripSizes[RINGS] = {0.0f, 0.17f, 0.2f, 0.23f, 0.24f, 0.25f, 1.0f};
 const C2Vector DNSky::m_darkTable[6] = {{0.125f, 0.0f},     {0.2708333f, 1.0f}, {0.2916667f, 0.0f},
                                         {0.8541666f, 0.0f}, {0.8958333f, 1.0f}, {0.9993055f, 0.0f}};
-const C2Vector DNSky::m_fadeTable[6] = {{0.125f, 1.0f}, {0.375f, 0.0f},  {0.5f, -0.5f},
+const C2Vector DNSky::m_fadeTable[6] = {{0.125f, 1.0f},  {0.375f, 0.0f}, {0.5f, -0.5f},
                                         {0.625f, -0.7f}, {0.75f, -0.5f}, {0.875f, 0.0f}};
 
-DNSky& DayNightSky() {
-    return s_sky;
-}
+DNSky& DayNightSky() { return s_sky; }
 
-uint16_t DNSky::RingStart(uint32_t ring) {
-    return ring == 0 ? 0 : uint16_t(1 + (ring - 1) * SEGMENTS);
-}
+uint16_t DNSky::RingStart(uint32_t ring) { return ring == 0 ? 0 : uint16_t(1 + (ring - 1) * SEGMENTS); }
 
 /// Vertex (r sin a sin b, r sin a cos b, r cos a - cos(pi/4)) for ring
 /// angle a and segment angle b: the ring at a quarter pi lies at height 0.
@@ -62,8 +56,7 @@ void DNSky::GenSphere(float r) {
         pole[k] = AtPole(a);
         for (uint32_t s = 0; s < m_segments; ++s) {
             float b = float(s) / float(m_segments) * 2.0f * kPi;
-            m_verts[n++] = C3Vector(r * std::sin(a) * std::sin(b), r * std::sin(a) * std::cos(b),
-                                    r * std::cos(a) - h);
+            m_verts[n++] = C3Vector(r * std::sin(a) * std::sin(b), r * std::sin(a) * std::cos(b), r * std::cos(a) - h);
             if (pole[k]) {
                 break;
             }
@@ -87,9 +80,7 @@ void DNSky::GenSphere(float r) {
 
 namespace {
 
-void Say(const char* text) {
-    ConsoleWrite(text, DEFAULT_COLOR);
-}
+void Say(const char* text) { ConsoleWrite(text, DEFAULT_COLOR); }
 
 int SkyCloudLayers(const char*, const char* args) {
     int32_t v = 0;

@@ -15,16 +15,16 @@ public:
     enum : uint32_t { RINGS = 7, SEGMENTS = 24, MAX_VERTS = 168, NUM_INDICES = 300 };
 
     // Builds the rings and strips for a dome of radius `radius`.
-    void        GenSphere(float radius);
+    void GenSphere(float radius);
     // The index of ring `ring`'s first vertex (0 the zenith, 121 the nadir).
     static uint16_t RingStart(uint32_t ring);
 
     std::vector<NVeltrax::C3Vector> m_verts;
     std::vector<NVeltrax::CImVector> m_colors;
     std::vector<uint16_t> m_indices;
-    uint32_t    m_segments = SEGMENTS;
-    uint16_t    m_numVerts = 0;
-    uint16_t    m_numIndices = 0;
+    uint32_t m_segments = SEGMENTS;
+    uint16_t m_numVerts = 0;
+    uint16_t m_numIndices = 0;
 
     // The rings' polar angles as fractions of pi.
     static const float m_stripSizes[RINGS];
@@ -35,6 +35,6 @@ public:
 };
 
 //                      interface
-DNSky&      DayNightSky();
+DNSky& DayNightSky();
 
 #endif

@@ -25,9 +25,7 @@ DNPlanet s_planets[4];
 DNStars s_stars;
 
 // The textures of the glares and discs: linear filter, clamped, no mips.
-CGxTexFlags SkyTextureFlags() {
-    return CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
-}
+CGxTexFlags SkyTextureFlags() { return CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1); }
 
 HTEXTURE__* CreateSkyTexture(const char* name) {
     CStatus status;
@@ -66,29 +64,17 @@ const uint16_t GlareBase::m_idx[4] = {0, 2, 1, 3};
 
 const C2Vector DNStars::m_fadeTable[4] = {{0.125f, 1.0f}, {0.1875f, 0.0f}, {0.9375f, 0.0f}, {1.0f, 1.0f}};
 
-DNSunGlare& DayNightSunGlare() {
-    return s_sunGlare;
-}
+DNSunGlare& DayNightSunGlare() { return s_sunGlare; }
 
-DNMoonGlare& DayNightMoonGlare() {
-    return s_moonGlare;
-}
+DNMoonGlare& DayNightMoonGlare() { return s_moonGlare; }
 
-DNPlanet* DayNightPlanets() {
-    return s_planets;
-}
+DNPlanet* DayNightPlanets() { return s_planets; }
 
-DNStars& DayNightStars() {
-    return s_stars;
-}
+DNStars& DayNightStars() { return s_stars; }
 
-void DNGlare::Initialize(const char* texture) {
-    m_texture = CreateSkyTexture(texture);
-}
+void DNGlare::Initialize(const char* texture) { m_texture = CreateSkyTexture(texture); }
 
-void DNGlare::Destroy() {
-    CloseTexture(m_texture);
-}
+void DNGlare::Destroy() { CloseTexture(m_texture); }
 
 /// Moves the intensity toward its target by the fade speed and sets the
 /// size and alpha from how directly the camera looks at the glare.
@@ -97,7 +83,7 @@ void DNGlare::Update(float seconds) {
     m_target = 1.0f;
     C3Vector d;
     if (!DirectionTo(m_position, &d)) {
-        d = dn->cameraDir;   // a glare at the eye: as if looked at
+        d = dn->cameraDir;  // a glare at the eye: as if looked at
     }
     m_target *= GetCloudDensityFade();
     m_target *= InterpTable(m_dayTable, 4, dn->dayProgression);
@@ -146,10 +132,8 @@ bool DNGlare::CloudDensity(float* density) const {
     }
     C2Vector t = clouds.WorldToTexture(m_position);
     // The texel in front, masked into the texture whatever the position.
-    uint32_t x = uint32_t(int32_t(std::isfinite(t.x) ? std::clamp(t.x, -1e6f, 1e6f) : 0.0f)) &
-                 clouds.m_texMask;
-    uint32_t y = uint32_t(int32_t(std::isfinite(t.y) ? std::clamp(t.y, -1e6f, 1e6f) : 0.0f)) &
-                 clouds.m_texMask;
+    uint32_t x = uint32_t(int32_t(std::isfinite(t.x) ? std::clamp(t.x, -1e6f, 1e6f) : 0.0f)) & clouds.m_texMask;
+    uint32_t y = uint32_t(int32_t(std::isfinite(t.y) ? std::clamp(t.y, -1e6f, 1e6f) : 0.0f)) & clouds.m_texMask;
     size_t i = size_t(x) + (size_t(y) << clouds.m_texShift);
     *density = i < clouds.m_density.size() ? float(clouds.m_density[i]) / 255.0f : 0.0f;
     return true;
@@ -179,20 +163,19 @@ void DNGlare::Render() {
     C3Vector v = m_position - DayNightGetInfo()->cameraPos;
     C3Vector r(-f.y, f.x, 0.0f);
     if (r.SquaredMag() < 1e-12f) {
-        r = C3Vector(1.0f, 0.0f, 0.0f);   // straight up or down
+        r = C3Vector(1.0f, 0.0f, 0.0f);  // straight up or down
     }
     r.Normalize();
     C3Vector u = C3Vector::Cross(f, r);
     float s = m_size;
-    C44Matrix m(f.x * s, f.y * s, f.z * s, 0.0f, r.x * s, r.y * s, r.z * s, 0.0f, u.x * s, u.y * s,
-                u.z * s, 0.0f, v.x, v.y, v.z, 1.0f);
+    C44Matrix m(f.x * s, f.y * s, f.z * s, 0.0f, r.x * s, r.y * s, r.z * s, 0.0f, u.x * s, u.y * s, u.z * s, 0.0f, v.x,
+                v.y, v.z, 1.0f);
     CGxTex* tex = m_texture != nullptr ? TextureGetGxTex(m_texture, 1, nullptr) : nullptr;
     CImVector color = GxDevFormatColor2(m_color);
     GxXformPush(GxXform_World, m);
     GxRsPush();
     DNSkyQuadStates(int32_t(GxBlend_Add), tex);
-    GxPrimVertexPtr(4, m_geov, sizeof(C3Vector), nullptr, 0, &color, 0, m_texv, sizeof(C2Vector),
-                    nullptr, 0);
+    GxPrimVertexPtr(4, m_geov, sizeof(C3Vector), nullptr, 0, &color, 0, m_texv, sizeof(C2Vector), nullptr, 0);
     GxPrimIndexPtr(4, m_idx);
     CGxBatch batch(GxPrim_TriangleStrip, 0, 4, 0, 3);
     GxPrimRender(&batch, 1);
@@ -211,16 +194,12 @@ void DNSkyQuadStates(int32_t blend, CGxTex* tex) {
     GxRsSet(GxRs_TexBlend0, int32_t(GxTexBlend_Modulate));
 }
 
-void DNPlanet::Initialize(const char* texture) {
-    m_texture = CreateSkyTexture(texture);
-}
+void DNPlanet::Initialize(const char* texture) { m_texture = CreateSkyTexture(texture); }
 
-void DNPlanet::Destroy() {
-    CloseTexture(m_texture);
-}
+void DNPlanet::Destroy() { CloseTexture(m_texture); }
 
 void DNStars::Initialize() {
-    CModelCreate create = {};   // no creation options
+    CModelCreate create = {};  // no creation options
     CStatus status;
     const MAPMODELFUNCS& m = MapModelFuncs();
     m_model = m.ModelCreate("Environments\\Stars\\stars.mdl", &create, &status);
@@ -244,14 +223,24 @@ void DNStars::Destroy() {
 void DayNightInitSkyBodies() {
     GlareBase::m_masterEnable = 1;
     struct GLARESTART {
-        DNGlare*    glare;
+        DNGlare* glare;
         const char* texture;
-        float       scale, sizeMin, sizeMax, alphaMin;
-        C2Vector    dayTable[4];
+        float scale, sizeMin, sizeMax, alphaMin;
+        C2Vector dayTable[4];
     } const glares[2] = {
-        {&s_sunGlare, "Textures\\sunGlare.ztx", 1.0f, 0.5f, 6.0f, 0.5f,
+        {&s_sunGlare,
+         "Textures\\sunGlare.ztx",
+         1.0f,
+         0.5f,
+         6.0f,
+         0.5f,
          {{0.2708333f, 0.0f}, {0.3125f, 1.0f}, {0.8125f, 1.0f}, {0.875f, 0.0f}}},
-        {&s_moonGlare, "Textures\\moonGlare.ztx", 2.0f, 1.0f, 1.0f, 0.1f,
+        {&s_moonGlare,
+         "Textures\\moonGlare.ztx",
+         2.0f,
+         1.0f,
+         1.0f,
+         0.1f,
          {{0.0833333f, 1.0f}, {0.1354167f, 0.0f}, {0.9479167f, 0.0f}, {0.9993056f, 1.0f}}},
     };
     const bool device = g_theGxDevicePtr != nullptr;
@@ -279,7 +268,7 @@ void DayNightInitSkyBodies() {
     }
     struct DISCSTART {
         const char* texture;
-        float       baseSize, cycleDays;
+        float baseSize, cycleDays;
     } const discs[3] = {{"Textures\\sunCenter.ztx", 1.0f, 1.0f},
                         {"Textures\\moon.ztx", 1.75f, 1.0f},
                         {"Textures\\moon02.ztx", 1.0f, 1.7f}};

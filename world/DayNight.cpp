@@ -37,11 +37,8 @@ CImVector s_fogFxColor;
 uint32_t s_camLiquid = 15;
 bool s_initialized = false;
 
-const C2Vector kNightTable[4] = {{0.25f, 1.0f}, {7.0f / 24.0f, 0.0f}, {20.5f / 24.0f, 0.0f},
-                                 {21.5f / 24.0f, 1.0f}};
-uint32_t Ch(CImVector c, int shift) {
-    return (c.value >> shift) & 0xFF;
-}
+const C2Vector kNightTable[4] = {{0.25f, 1.0f}, {7.0f / 24.0f, 0.0f}, {20.5f / 24.0f, 0.0f}, {21.5f / 24.0f, 1.0f}};
+uint32_t Ch(CImVector c, int shift) { return (c.value >> shift) & 0xFF; }
 
 CImVector Make(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return CImVector((a << 24) | (r << 16) | (g << 8) | b);
@@ -50,7 +47,7 @@ CImVector Make(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 // InterpColor's body, inlined where the sky pass calls it per vertex.
 inline CImVector LerpColor(CImVector a, CImVector b, float t) {
     if (t == 0.0f) {
-        return CImVector(a.value | 0xFF000000u);   // each channel floor(a) = a
+        return CImVector(a.value | 0xFF000000u);  // each channel floor(a) = a
     }
     auto ch = [&](int shift) {
         float ca = float(Ch(a, shift));
@@ -173,11 +170,17 @@ std::vector<DNOverrideSky*>& OverrideSkies() {
 
 bool SameName(const std::string& a, const char* b) {
     size_t n = std::strlen(b);
-    if (a.size() != n) return false;
+    if (a.size() != n) {
+        return false;
+    }
     for (size_t i = 0; i < n; ++i) {
         char x = a[i], y = b[i];
-        if (x == '/') x = '\\';
-        if (y == '/') y = '\\';
+        if (x == '/') {
+            x = '\\';
+        }
+        if (y == '/') {
+            y = '\\';
+        }
         if (std::tolower(static_cast<unsigned char>(x)) != std::tolower(static_cast<unsigned char>(y))) {
             return false;
         }
@@ -189,8 +192,12 @@ bool SameName(const std::string& a, const char* b) {
 // (the sky then stops being the override).
 bool RenderOverrideSky(DNOverrideSky* sky) {
     const MAPMODELFUNCS& m = MapModelFuncs();
-    if (sky->model == nullptr) return true;
-    if (m.ModelAdvanceTime(sky->model) == 0) return false;
+    if (sky->model == nullptr) {
+        return true;
+    }
+    if (m.ModelAdvanceTime(sky->model) == 0) {
+        return false;
+    }
     m.ModelAnimate(sky->model, NVeltrax::C44Matrix(), 1.0f, C3Vector(), C3Vector(), 0xFFFFFFFFu);
     m.ModelRender(sky->model, nullptr, 0);
     return true;
@@ -218,21 +225,18 @@ C3Vector Direction(float phi, float theta) {
 void SetPlanets() {
     float p = s_info.dayProgression;
     s_info.skyObjectScale = (10.0f + s_info.nearDistance) / 10.0f;
-    const C2Vector sunPhi[5] = {{0.2291667f, 100.0f}, {0.4965278f, 5.0f}, {0.5f, 5.0f},
-                                {0.5034722f, 5.0f}, {0.8958333f, 100.0f}};
+    const C2Vector sunPhi[5] = {
+        {0.2291667f, 100.0f}, {0.4965278f, 5.0f}, {0.5f, 5.0f}, {0.5034722f, 5.0f}, {0.8958333f, 100.0f}};
     const C2Vector sunSize[4] = {{0.25f, 2.0f}, {0.28125f, 1.0f}, {0.84375f, 1.0f}, {0.875f, 2.0f}};
-    const C2Vector moonPhi[5] = {{0.0f, 35.0f}, {0.0034722f, 35.0f}, {0.1666667f, 100.0f},
-                                 {0.9166667f, 100.0f}, {0.9965278f, 35.0f}};
-    const C2Vector moonSize[4] = {{0.0416667f, 1.0f}, {0.1666667f, 1.5f}, {0.9166667f, 1.5f},
-                                  {0.9993056f, 1.0f}};
+    const C2Vector moonPhi[5] = {
+        {0.0f, 35.0f}, {0.0034722f, 35.0f}, {0.1666667f, 100.0f}, {0.9166667f, 100.0f}, {0.9965278f, 35.0f}};
+    const C2Vector moonSize[4] = {{0.0416667f, 1.0f}, {0.1666667f, 1.5f}, {0.9166667f, 1.5f}, {0.9993056f, 1.0f}};
     const C2Vector moon2Theta[3] = {{0.0f, 135.0f}, {1.0f / 6.0f, 150.0f}, {11.0f / 12.0f, 165.0f}};
     DNPlanet& sun = DayNightPlanets()[0];
-    sun.m_position = s_info.cameraPos +
-                   Direction(InterpTable(sunPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
+    sun.m_position = s_info.cameraPos + Direction(InterpTable(sunPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
     sun.m_size = s_info.skyObjectScale * sun.m_baseSize * InterpTable(sunSize, 4, p);
     DNPlanet& moon = DayNightPlanets()[1];
-    moon.m_position = s_info.cameraPos +
-                    Direction(InterpTable(moonPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
+    moon.m_position = s_info.cameraPos + Direction(InterpTable(moonPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
     moon.m_size = s_info.skyObjectScale * moon.m_baseSize * InterpTable(moonSize, 4, p);
     // The second moon's phase in steps of 1/65536 day.
     DNPlanet& moon2 = DayNightPlanets()[2];
@@ -241,9 +245,8 @@ void SetPlanets() {
     double m = std::floor(65536.0 * std::floor((days + p) / moon2.m_cycleDays) * moon2.m_cycleDays);
     float h = float((n - std::min(m, n)) / 65536.0 / moon2.m_cycleDays);
     h -= std::floor(h);
-    moon2.m_position = s_info.cameraPos +
-                     Direction(InterpTable(moonPhi, 5, h) * kDeg,
-                               InterpTable(moon2Theta, 3, h) * kDeg) * 12.0f;
+    moon2.m_position =
+        s_info.cameraPos + Direction(InterpTable(moonPhi, 5, h) * kDeg, InterpTable(moon2Theta, 3, h) * kDeg) * 12.0f;
     moon2.m_size = s_info.skyObjectScale * moon2.m_baseSize * InterpTable(moonSize, 4, h);
     for (uint32_t i = 0; i < 3; ++i) {
         DayNightPlanets()[i].m_color = s_info.light.sunCloudColors[0];
@@ -263,8 +266,8 @@ void SetPlanets() {
 }
 
 // The quad of a planet in its own frame, cut and faded at the horizon.
-uint32_t PlanetGeometry(const DNPlanet& planet, C3Vector* pos, C2Vector* uv, CImVector* col,
-                        uint16_t* idx, uint32_t* indexCount) {
+uint32_t PlanetGeometry(const DNPlanet& planet, C3Vector* pos, C2Vector* uv, CImVector* col, uint16_t* idx,
+                        uint32_t* indexCount) {
     float z = planet.m_size;
     pos[0] = C3Vector(0.0f, -0.5f * z, 0.5f * z);
     pos[1] = C3Vector(0.0f, 0.5f * z, 0.5f * z);
@@ -337,16 +340,15 @@ void RenderPlanet(const DNPlanet& planet) {
     side.Normalize();
     C3Vector up = C3Vector::Cross(forward, side);
     C3Vector t = planet.m_position - s_info.cameraPos;
-    C44Matrix m(forward.x, forward.y, forward.z, 0.0f, side.x, side.y, side.z, 0.0f, up.x, up.y,
-                up.z, 0.0f, t.x, t.y, t.z, 1.0f);
+    C44Matrix m(forward.x, forward.y, forward.z, 0.0f, side.x, side.y, side.z, 0.0f, up.x, up.y, up.z, 0.0f, t.x, t.y,
+                t.z, 1.0f);
     for (CImVector& c : col) {
         c = GxDevFormatColor2(c);
     }
     GxXformPush(GxXform_World, m);
     GxRsPush();
     DNSkyQuadStates(int32_t(GxBlend_Alpha), tex);
-    GxPrimVertexPtr(n, pos, sizeof(C3Vector), nullptr, 0, col, sizeof(CImVector), uv,
-                    sizeof(C2Vector), nullptr, 0);
+    GxPrimVertexPtr(n, pos, sizeof(C3Vector), nullptr, 0, col, sizeof(CImVector), uv, sizeof(C2Vector), nullptr, 0);
     GxPrimIndexPtr(indexCount, idx);
     CGxBatch batch(GxPrim_TriangleStrip, 0, indexCount, 0, n - 1);
     GxPrimRender(&batch, 1);
@@ -358,15 +360,14 @@ void SetDirection() {
     const C2Vector phiT[4] = {{0.0f, 127.0f}, {0.25f, 110.0f}, {0.5f, 127.0f}, {0.75f, 110.0f}};
     float phi = InterpTable(phiT, 4, s_info.dayProgression) * 3.1415927f / 180.0f;
     float theta = 225.0f * 3.1415927f / 180.0f;
-    s_info.sunDir = C3Vector(std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta),
-                                   std::cos(phi));
+    s_info.sunDir = C3Vector(std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi));
 }
 
 void DoAreaLights(bool underwater) {
     if (s_lights.lights.size() <= 1) {
-        return;   // the global light alone
+        return;  // the global light alone
     }
-    static LightQueue queue;   // empty between frames; keeps its storage
+    static LightQueue queue;  // empty between frames; keeps its storage
     for (uint32_t i = 1; i < s_lights.lights.size(); ++i) {
         const LightData& l = s_lights.lights[i];
         float d = (s_info.cameraPos - l.position).Mag();
@@ -381,9 +382,8 @@ void DoAreaLights(bool underwater) {
         const LightData& l = s_lights.lights[size_t(q.index)];
         CurrentLight tmp = s_info.light;
         CalcLightColors(t, tmp, l.items[underwater ? 2 : 0]);
-        float w = q.distance <= l.innerRadius
-                      ? 1.0f
-                      : 1.0f - (q.distance - l.innerRadius) / (l.outerRadius - l.innerRadius);
+        float w =
+            q.distance <= l.innerRadius ? 1.0f : 1.0f - (q.distance - l.innerRadius) / (l.outerRadius - l.innerRadius);
         CurrentLight& cur = s_info.light;
         for (uint32_t i = 0; i < DN_TRACKS; ++i) {
             cur.Track(i) = InterpColor(cur.Track(i), tmp.Track(i), w);
@@ -433,7 +433,7 @@ void AmbientFloat(CImVector c, float* out) {
     float sat2 = sat * 0.33f;
     // Each channel keeps its place between the lowest and the highest.
     auto channel = [&](float x) {
-        float t = v > lo ? (v - x) / (v - lo) : 0.0f;   // 0 at the top, 1 at the bottom
+        float t = v > lo ? (v - x) / (v - lo) : 0.0f;  // 0 at the top, 1 at the bottom
         return v2 * (1.0f - sat2 * t);
     };
     out[0] = channel(r);
@@ -474,8 +474,7 @@ void SetColors() {
     uint32_t ar = (Ch(cl.directColor, 16) + Ch(amb, 16)) / 2, ag = (Ch(cl.directColor, 8) + Ch(amb, 8)) / 2,
              ab = (Ch(cl.directColor, 0) + Ch(amb, 0)) / 2;
     s_info.averageColor = Make(0, ar, ag, ab);
-    s_info.brightColor = Make(255, std::min(255u, ar + 16), std::min(255u, ag + 16),
-                              std::min(255u, ab + 16));
+    s_info.brightColor = Make(255, std::min(255u, ar + 16), std::min(255u, ag + 16), std::min(255u, ab + 16));
     AmbientFloat(amb, s_info.ambientFloat);
     // Fog.
     s_info.worldFogEnd = std::min(cl.fogEnd, s_info.farClip > 0.0f ? s_info.farClip : cl.fogEnd);
@@ -486,8 +485,8 @@ void SetColors() {
         if (s_info.clockSeconds > s_fogFxEndTime) {
             s_fogFxDuration = 0.0f;
         } else {
-            float f = std::clamp(std::exp(-5.0f * (s_info.clockSeconds - s_fogFxStartTime) / s_fogFxDuration),
-                                 0.0f, 1.0f);
+            float f =
+                std::clamp(std::exp(-5.0f * (s_info.clockSeconds - s_fogFxStartTime) / s_fogFxDuration), 0.0f, 1.0f);
             float k = 1.0f - f;
             s_fogFxLerp = k;
             s_info.worldFogStart *= k;
@@ -520,9 +519,7 @@ void SetColors() {
 
 }  // namespace
 
-DNInfo* DayNightGetInfo() {
-    return &s_info;
-}
+DNInfo* DayNightGetInfo() { return &s_info; }
 
 /// Builds the model for a map: the record zeroed, the map's lights, the
 /// sky controls, both domes, the cloud curve, the glares, discs and stars,
@@ -539,13 +536,12 @@ void DayNightInitialize(const LightGroup* lights) {
     DNClouds& clouds = DayNightClouds();
     clouds.GenSphere(1.0f);
     if (clouds.m_texels.empty()) {
-        clouds.SetLOD(0, 0);   // no variable to make the texture (tools, tests)
+        clouds.SetLOD(0, 0);  // no variable to make the texture (tools, tests)
     }
     clouds.ComputeAlphaCurve();
     clouds.m_layers = 1;
     DayNightInitSkyBodies();
-    auto fixed = [](CurrentLight& l, uint32_t direct, uint32_t ambient, uint32_t fog, float fogEnd,
-                    float fogStart) {
+    auto fixed = [](CurrentLight& l, uint32_t direct, uint32_t ambient, uint32_t fog, float fogEnd, float fogStart) {
         l = CurrentLight();
         l.directColor = CImVector(direct);
         l.ambientColor = CImVector(ambient);
@@ -585,9 +581,7 @@ void DayNightDestroy() {
     s_initialized = false;
 }
 
-bool DayNightIsInitialized() {
-    return s_initialized;
-}
+bool DayNightIsInitialized() { return s_initialized; }
 
 /// The sun glare, then the moon glare, when the sky shows without an
 /// override sky.
@@ -625,9 +619,7 @@ DNOverrideSky* DayNightSetOverrideSky(const char* name) {
     return sky;
 }
 
-void DayNightSetCameraLiquid(uint32_t status) {
-    s_camLiquid = status;
-}
+void DayNightSetCameraLiquid(uint32_t status) { s_camLiquid = status; }
 
 /// The planets' position and size (after the lighting update) for tests.
 C3Vector DayNightPlanetPosition(uint32_t planet, float* size) {
@@ -654,9 +646,7 @@ void DayNightUpdateLighting() {
     DayNightStars().m_alpha = uint8_t(254.0f * fade + 1.0f);
 }
 
-uint8_t DayNightStarAlpha() {
-    return DayNightStars().m_alpha;
-}
+uint8_t DayNightStarAlpha() { return DayNightStars().m_alpha; }
 
 void DayNightForceFullUpdate() {
     if (!s_initialized) {
@@ -725,9 +715,7 @@ float InterpTable(const C2Vector* table, uint32_t count, float t) {
     return table[prev].y + (table[i].y - table[prev].y) * u / span;
 }
 
-CImVector InterpColor(CImVector a, CImVector b, float t) {
-    return LerpColor(a, b, t);
-}
+CImVector InterpColor(CImVector a, CImVector b, float t) { return LerpColor(a, b, t); }
 
 CImVector DarkenColor(CImVector c, float factor) {
     C3Vector rgb(float(Ch(c, 16)) / 255.0f, float(Ch(c, 8)) / 255.0f, float(Ch(c, 0)) / 255.0f);
@@ -754,8 +742,7 @@ CImVector DNBlend8(CImVector c, CImVector target, uint32_t a) {
     return Make(Ch(c, 24), ch(16), ch(8), ch(0));
 }
 
-void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& item,
-                              CImVector* color, float* value) {
+void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& item, CImVector* color, float* value) {
     uint32_t trackNo = row < 18 ? row : (row < 20 ? 7 : 9);
     const std::vector<LightKey>& keys = item.tracks[trackNo];
     size_t n = keys.size();
@@ -807,8 +794,7 @@ void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& i
             if (row < 20 && i < item.fogValues.size() && j < item.fogValues.size()) {
                 a0 = row == 18 ? item.fogValues[i].x : item.fogValues[i].y;
                 a1 = row == 18 ? item.fogValues[j].x : item.fogValues[j].y;
-            } else if (row >= 20 && row <= 23 && i < item.sunValues.size() &&
-                       j < item.sunValues.size()) {
+            } else if (row >= 20 && row <= 23 && i < item.sunValues.size() && j < item.sunValues.size()) {
                 const float* v0 = &item.sunValues[i].x;
                 const float* v1 = &item.sunValues[j].x;
                 a0 = v0[row - 20];
@@ -871,8 +857,7 @@ void DayNightRenderSky() {
     GxRsSet(GxRs_DepthTest, 0);
     GxRsSet(GxRs_BlendingMode, int32_t(0));
     GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
-    GxPrimVertexPtr(n, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector), nullptr, 0,
-                    nullptr, 0);
+    GxPrimVertexPtr(n, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector), nullptr, 0, nullptr, 0);
     GxPrimIndexPtr(dome.m_numIndices, dome.m_indices.data());
     for (const CGxBatch& strip : strips) {
         GxPrimRender(&strip, 1);

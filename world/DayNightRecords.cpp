@@ -32,7 +32,7 @@ void InitDeathLight() {
 
 LightQueue::LightQueue() {
     m_heap.reserve(32);
-    m_heap.push_back(LightQE{});   // the placeholder
+    m_heap.push_back(LightQE{});  // the placeholder
 }
 
 void LightQueue::Enqueue(const LightQE& e) {

@@ -24,9 +24,7 @@ int Fail(QFile* file, LightGroup& group) {
 
 }  // namespace
 
-LightGroup& DayNightAreaLights() {
-    return g_areaLights;
-}
+LightGroup& DayNightAreaLights() { return g_areaLights; }
 
 bool ReadSingleLightGroup(QFile* file, LightDataItem& item) {
     static_assert(LIGHT_BLOCK_BYTES == 72 + DN_TRACKS * LIGHT_TRACK_KEYS * 8 + 2 * 128 + 4 + 512 + 4);
@@ -63,8 +61,7 @@ bool ReadSingleLightGroup(QFile* file, LightDataItem& item) {
             item.sunValues.resize(n);
             for (uint32_t i = 0; i < n; ++i) {
                 item.sunValues[i] = NVeltrax::C4Vector(QLoadF32(sky + 4 * i), QLoadF32(sky + 128 + 4 * i),
-                                                       QLoadF32(sky + 256 + 4 * i),
-                                                       QLoadF32(sky + 384 + 4 * i));
+                                                       QLoadF32(sky + 256 + 4 * i), QLoadF32(sky + 384 + 4 * i));
             }
         }
         if (n == 0) {

@@ -20,9 +20,7 @@ CLightningManager* s_manager = nullptr;
 // Points drawn by one strip call: the device's vertex limit, two per point.
 constexpr uint32_t kPointsPerDraw = Gx_MaxVertices / 2;
 
-float Signed() {
-    return CRandom::floatm11_(s_seed);
-}
+float Signed() { return CRandom::floatm11_(s_seed); }
 
 void CloseTexture(HTEXTURE__*& texture) {
     if (texture != nullptr) {
@@ -62,9 +60,7 @@ C3Vector SegmentOffset(const C3Vector& from, const C3Vector& to, float width) {
 
 }  // namespace
 
-CLightning::~CLightning() {
-    CloseTexture(m_texture);
-}
+CLightning::~CLightning() { CloseTexture(m_texture); }
 
 /// False while an end point, or the distance between them, is no finite
 /// number: such a bolt has no stroke and draws nothing.
@@ -228,9 +224,9 @@ CLightningManager::~CLightningManager() {
 
 /// A bolt with its values: a freed slot (the most recent) is reused as it
 /// was, otherwise a new one is appended.
-uint32_t CLightningManager::Add(const C3Vector& source, const C3Vector& destination, float segmentLength,
-                                float width, CImVector color, float jitter, float texturePeriod, float spare,
-                                HTEXTURE__* texture, LIGHTNINGCALLBACK callback, void* callbackParam) {
+uint32_t CLightningManager::Add(const C3Vector& source, const C3Vector& destination, float segmentLength, float width,
+                                CImVector color, float jitter, float texturePeriod, float spare, HTEXTURE__* texture,
+                                LIGHTNINGCALLBACK callback, void* callbackParam) {
     uint32_t id;
     if (m_freeIds.Count() != 0) {
         id = m_freeIds[m_freeIds.Count() - 1];
@@ -343,6 +339,4 @@ void LightningShutdown() {
     s_scratch.Clear();
 }
 
-void LightningSeed(uint32_t seed) {
-    s_seed.SetSeed(seed);
-}
+void LightningSeed(uint32_t seed) { s_seed.SetSeed(seed); }

@@ -30,8 +30,8 @@ float Signed() {
     return int32_t(v) >= 0 ? r - 2.0f : 2.0f - r;
 }
 
-const C3Vector kCorners[4] = {C3Vector(-0.5f, 0.5f, 0.0f), C3Vector(-0.5f, -0.5f, 0.0f),
-                              C3Vector(0.5f, 0.5f, 0.0f), C3Vector(0.5f, -0.5f, 0.0f)};
+const C3Vector kCorners[4] = {C3Vector(-0.5f, 0.5f, 0.0f), C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 0.0f),
+                              C3Vector(0.5f, -0.5f, 0.0f)};
 const uint32_t kCells[13][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1},
                                 {3, 1}, {4, 0}, {0, 2}, {1, 2}, {2, 2}, {3, 2}};
 
@@ -135,7 +135,7 @@ uint32_t Particulate::Render(const C3Vector& camPos, const C44Matrix& view) {
     for (uint32_t i = 0; i < count && quads < kMaxQuads; ++i) {
         const Particle& p = particles[i];
         C3Vector v(p.x, p.y, p.z);
-        C3Vector e = v * view;   // view space, depth along +z
+        C3Vector e = v * view;  // view space, depth along +z
         if (!(e.z > 0.0f) || std::fabs(e.x) >= e.z || std::fabs(e.y) >= e.z) {
             continue;
         }
@@ -143,13 +143,12 @@ uint32_t Particulate::Render(const C3Vector& camPos, const C44Matrix& view) {
         float u0 = float(cell[0]) * 0.19921875f, v0 = float(cell[1]) * 0.19921875f;
         for (uint32_t k = 0; k < 4; ++k) {
             pos[quads * 4 + k] = v + (right * kCorners[k].x + up * kCorners[k].y) * p.size;
-            uv[quads * 4 + k] = C2Vector(u0 + (k >= 2 ? 0.19921875f : 0.0f),
-                                         v0 + ((k & 1) != 0 ? 0.19921875f : 0.0f));
+            uv[quads * 4 + k] = C2Vector(u0 + (k >= 2 ? 0.19921875f : 0.0f), v0 + ((k & 1) != 0 ? 0.19921875f : 0.0f));
             col[quads * 4 + k] = white;
         }
         uint16_t b = uint16_t(quads * 4);
-        const uint16_t tri[6] = {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2),
-                                 uint16_t(b + 1), uint16_t(b + 3)};
+        const uint16_t tri[6] = {
+            b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
         std::memcpy(idx + quads * 6, tri, sizeof tri);
         ++quads;
     }
@@ -165,8 +164,8 @@ uint32_t Particulate::Render(const C3Vector& camPos, const C44Matrix& view) {
     GxRsSet(GxRs_Fogging, kind == 2 ? 1 : 0);
     GxRsSet(GxRs_Culling, 0);
     GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
-    GxPrimVertexPtr(quads * 4, pos, sizeof(C3Vector), nullptr, 0, col, sizeof(CImVector), uv,
-                    sizeof(C2Vector), nullptr, 0);
+    GxPrimVertexPtr(quads * 4, pos, sizeof(C3Vector), nullptr, 0, col, sizeof(CImVector), uv, sizeof(C2Vector), nullptr,
+                    0);
     GxPrimIndexPtr(quads * 6, idx);
     CGxBatch batch(GxPrim_Triangles, 0, quads * 6, 0, quads * 4 - 1);
     GxPrimRender(&batch, 1);

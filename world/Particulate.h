@@ -21,29 +21,29 @@ public:
     static constexpr uint32_t kMaxQuads = 666;
 
     //                  interface
-                        Particulate(float scale, float side, const char* texture);
-                        ~Particulate();
-    void                InitParticles(uint32_t kind);
-    void                SetScale(float s) { scale = s; }
-    void                Update(const NVeltrax::C3Vector& camPos, float tick);
-    NVeltrax::C3Vector  ComputeMovement(float dt);
-    void                InitMovement();
+    Particulate(float scale, float side, const char* texture);
+    ~Particulate();
+    void InitParticles(uint32_t kind);
+    void SetScale(float s) { scale = s; }
+    void Update(const NVeltrax::C3Vector& camPos, float tick);
+    NVeltrax::C3Vector ComputeMovement(float dt);
+    void InitMovement();
     // Draws the specks in front of the camera; returns the quads drawn.
-    uint32_t            Render(const NVeltrax::C3Vector& camPos, const NVeltrax::C44Matrix& view);
+    uint32_t Render(const NVeltrax::C3Vector& camPos, const NVeltrax::C44Matrix& view);
 
-                        Particulate(const Particulate&) = delete;
-    Particulate&        operator=(const Particulate&) = delete;
+    Particulate(const Particulate&) = delete;
+    Particulate& operator=(const Particulate&) = delete;
 
-    Particle            particles[kCount];
-    uint32_t            count = kCount;
-    NVeltrax::C3Vector  lastCamPos;
-    HTEXTURE__*         texture = nullptr;
-    uint8_t             active = 0;
-    float               scale;
-    float               side;
-    uint32_t            kind = 0;
-    NVeltrax::C3Vector  driftDir;
-    float               driftRate = 0.0f, driftTime = 0.0f, driftAmplitude = 0.0f;
+    Particle particles[kCount];
+    uint32_t count = kCount;
+    NVeltrax::C3Vector lastCamPos;
+    HTEXTURE__* texture = nullptr;
+    uint8_t active = 0;
+    float scale;
+    float side;
+    uint32_t kind = 0;
+    NVeltrax::C3Vector driftDir;
+    float driftRate = 0.0f, driftTime = 0.0f, driftAmplitude = 0.0f;
 };
 
 #endif

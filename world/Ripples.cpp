@@ -3,7 +3,7 @@
 
 #include "world/World.h"
 
-void CWorld::NewFootprint(uint32_t textureId, const C2Vector& size, const C3Vector& position, float facing,
-                          int mirror, uint32_t terrainType, int player) {
+void CWorld::NewFootprint(uint32_t textureId, const C2Vector& size, const C3Vector& position, float facing, int mirror,
+                          uint32_t terrainType, int player) {
     CMap::NewFootprint(textureId, size, position, facing, mirror, terrainType, player);
 }

@@ -23,22 +23,23 @@ constexpr float kBottomMargin = 0.01875f;
 // without measure.
 constexpr float kMinLabelSize = 1e-4f;
 
-enum : uint32_t { HIT_LEFT = 0x1, HIT_RIGHT = 0x2, HIT_TOP = 0x4, HIT_BOTTOM = 0x8,
-                  HORZ_FLAGS = 0x3, VERT_FLAGS = 0xC };
-enum TEST_DIRECTION : uint32_t { TEST_UP = 0, TEST_LEFT = 1, TEST_RIGHT = 2, TEST_DOWN = 3,
-                                 NUM_TESTDIRECTIONS = 4 };
+enum : uint32_t {
+    HIT_LEFT = 0x1,
+    HIT_RIGHT = 0x2,
+    HIT_TOP = 0x4,
+    HIT_BOTTOM = 0x8,
+    HORZ_FLAGS = 0x3,
+    VERT_FLAGS = 0xC
+};
+enum TEST_DIRECTION : uint32_t { TEST_UP = 0, TEST_LEFT = 1, TEST_RIGHT = 2, TEST_DOWN = 3, NUM_TESTDIRECTIONS = 4 };
 
 // Search patterns by border flags: none, bottom, top, right, left, right and
 // bottom, left and bottom, right and top, left and top.
 const TEST_DIRECTION s_testDirections[9][NUM_TESTDIRECTIONS] = {
-    {TEST_UP, TEST_RIGHT, TEST_DOWN, TEST_LEFT},
-    {TEST_LEFT, TEST_UP, TEST_RIGHT, TEST_UP},
-    {TEST_LEFT, TEST_DOWN, TEST_RIGHT, TEST_DOWN},
-    {TEST_UP, TEST_LEFT, TEST_DOWN, TEST_LEFT},
-    {TEST_UP, TEST_RIGHT, TEST_DOWN, TEST_RIGHT},
-    {TEST_UP, TEST_LEFT, TEST_UP, TEST_LEFT},
-    {TEST_UP, TEST_RIGHT, TEST_UP, TEST_RIGHT},
-    {TEST_DOWN, TEST_LEFT, TEST_DOWN, TEST_LEFT},
+    {TEST_UP, TEST_RIGHT, TEST_DOWN, TEST_LEFT},    {TEST_LEFT, TEST_UP, TEST_RIGHT, TEST_UP},
+    {TEST_LEFT, TEST_DOWN, TEST_RIGHT, TEST_DOWN},  {TEST_UP, TEST_LEFT, TEST_DOWN, TEST_LEFT},
+    {TEST_UP, TEST_RIGHT, TEST_DOWN, TEST_RIGHT},   {TEST_UP, TEST_LEFT, TEST_UP, TEST_LEFT},
+    {TEST_UP, TEST_RIGHT, TEST_UP, TEST_RIGHT},     {TEST_DOWN, TEST_LEFT, TEST_DOWN, TEST_LEFT},
     {TEST_DOWN, TEST_RIGHT, TEST_DOWN, TEST_RIGHT},
 };
 
@@ -171,10 +172,22 @@ bool TestDirection(TEST_DIRECTION direction, CRect& out, uint32_t grid, const CR
         return false;
     }
     switch (direction) {
-        case TEST_UP: out.maxy += offset; out.miny += offset; break;
-        case TEST_LEFT: out.minx -= offset; out.maxx -= offset; break;
-        case TEST_RIGHT: out.minx += offset; out.maxx += offset; break;
-        case TEST_DOWN: out.maxy -= offset; out.miny -= offset; break;
+        case TEST_UP:
+            out.maxy += offset;
+            out.miny += offset;
+            break;
+        case TEST_LEFT:
+            out.minx -= offset;
+            out.maxx -= offset;
+            break;
+        case TEST_RIGHT:
+            out.minx += offset;
+            out.maxx += offset;
+            break;
+        case TEST_DOWN:
+            out.maxy -= offset;
+            out.miny -= offset;
+            break;
         default: break;
     }
     return true;
@@ -187,8 +200,7 @@ CRect FindFreeRect(uint32_t grid, const CRect& rect, const C2Vector& screen) {
     const TEST_DIRECTION* pattern = SelectNewSearchPattern(RectOutsideBorder(rect, &moved, screen));
     const float width = Width(rect);
     const float height = Height(rect);
-    const double cells = (double(int32_t(screen.x / width)) + 1.0) *
-                         (double(int32_t(screen.y / height)) + 1.0);
+    const double cells = (double(int32_t(screen.x / width)) + 1.0) * (double(int32_t(screen.y / height)) + 1.0);
     const uint32_t limit = cells > 1e7 ? 10000000u : uint32_t(cells);
     std::vector<CRect>& open = s_rects.open;
     open.clear();
@@ -215,8 +227,8 @@ CRect FindFreeRect(uint32_t grid, const CRect& rect, const C2Vector& screen) {
 /// Both sides inside the screen, within rounding.
 bool RectOnScreen(const CRect& r, const C2Vector& screen) {
     constexpr float kSlack = 1e-4f;
-    return r.minx >= -kSlack && r.miny >= -kSlack && r.maxx <= screen.x + kSlack &&
-           r.maxy <= screen.y + kSlack && r.maxx >= r.minx && r.maxy >= r.miny;
+    return r.minx >= -kSlack && r.miny >= -kSlack && r.maxx <= screen.x + kSlack && r.maxy <= screen.y + kSlack &&
+           r.maxx >= r.minx && r.maxy >= r.miny;
 }
 
 void MarkRect(uint32_t grid, const CRect& rect) {
@@ -233,8 +245,8 @@ void MarkRect(uint32_t grid, const CRect& rect) {
 }
 
 bool Searchable(uint32_t grid, float width, float height) {
-    if (grid >= NUM_SRECTGRIDS || !std::isfinite(width) || !std::isfinite(height) ||
-        width < kMinLabelSize || height < kMinLabelSize) {
+    if (grid >= NUM_SRECTGRIDS || !std::isfinite(width) || !std::isfinite(height) || width < kMinLabelSize ||
+        height < kMinLabelSize) {
         return false;
     }
     // Only a label smaller than the room between the borders has a free place
@@ -265,8 +277,8 @@ C2Vector PlaceLabel(uint32_t grid, float x, float y, float width, float height) 
 }  // namespace
 
 void SmartScreenRectInitialize() {
-    CVar::Register("showsmartrects", "Toggle display of SmartScreenRects", 0, "0", nullptr,
-                   CATEGORY_DEBUG, false, nullptr);
+    CVar::Register("showsmartrects", "Toggle display of SmartScreenRects", 0, "0", nullptr, CATEGORY_DEBUG, false,
+                   nullptr);
     SmartScreenRectClearAllGrids();
 }
 
@@ -289,8 +301,7 @@ void SmartScreenRectClearAllGrids() {
     }
 }
 
-bool SmartScreenRectGetGridPos(uint32_t grid, float width, float height, const C2Vector& point,
-                               C2Vector& placed) {
+bool SmartScreenRectGetGridPos(uint32_t grid, float width, float height, const C2Vector& point, C2Vector& placed) {
     placed = point;
     if (!Searchable(grid, width, height) || !std::isfinite(point.x) || !std::isfinite(point.y)) {
         return false;
@@ -312,9 +323,7 @@ bool SmartScreenRectGridPos(uint32_t grid, CRect& rect) {
     return true;
 }
 
-const GRIDRECTLIST& SmartScreenRectGrid(uint32_t grid) {
-    return s_rects.grids[grid < NUM_SRECTGRIDS ? grid : 0];
-}
+const GRIDRECTLIST& SmartScreenRectGrid(uint32_t grid) { return s_rects.grids[grid < NUM_SRECTGRIDS ? grid : 0]; }
 
 C2Vector SmartScreenRectScreenSize() {
     double aspect = 4.0 / 3.0;

@@ -18,21 +18,21 @@ using GRIDRECTLIST = TQFixedArray<NVeltrax::CRect>;
 
 //                      interface
 // Registers "showsmartrects"; empties both grids.
-void        SmartScreenRectInitialize();
+void SmartScreenRectInitialize();
 // Frees both grids and the search's nodes.
-void        SmartScreenRectShutdown();
+void SmartScreenRectShutdown();
 // Empties one grid; a grid other than 0 or 1 does nothing.
-void        SmartScreenRectClearGrid(int32_t grid);
-void        SmartScreenRectClearAllGrids();
+void SmartScreenRectClearGrid(int32_t grid);
+void SmartScreenRectClearAllGrids();
 // Places a label of a size whose top centre should be at `point`: `placed`
 // gets the top centre of its free place, which is marked taken. False (the
 // point kept, nothing marked) for a grid outside 0 to 1, a size below 1e-4,
 // a label too large for the screen, or a point that is not a number.
-bool        SmartScreenRectGetGridPos(uint32_t grid, float width, float height,
-                                      const NVeltrax::C2Vector& point, NVeltrax::C2Vector& placed);
+bool SmartScreenRectGetGridPos(uint32_t grid, float width, float height, const NVeltrax::C2Vector& point,
+                               NVeltrax::C2Vector& placed);
 // Places a rectangle: it is moved to its free place, which is marked taken.
 // False (the rectangle as it was, nothing marked) as above.
-bool        SmartScreenRectGridPos(uint32_t grid, NVeltrax::CRect& rect);
+bool SmartScreenRectGridPos(uint32_t grid, NVeltrax::CRect& rect);
 const GRIDRECTLIST& SmartScreenRectGrid(uint32_t grid);
 // The screen's size in screen units, from the window's pixel size (4:3
 // without a window).

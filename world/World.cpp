@@ -11,35 +11,35 @@
 #include "textures/Textures.h"
 #include "world/World.h"
 
-uint32_t&  CWorld::enables = MapWorldParams().enables;
-float&     CWorld::farClip = MapWorldParams().farClip;
-float&     CWorld::horizonFarClip = MapWorldParams().horizonFarClip;
-float&     CWorld::lodDist = MapWorldParams().lodDist;
-float&     CWorld::tickTimeSec = MapWorldParams().tickTimeSec;
-float&     CWorld::curTimeSec = MapWorldParams().curTimeSec;
-float&     CWorld::gameTimeSec = MapWorldParams().gameTimeSec;
-uint32_t&  CWorld::frameCnt = MapWorldParams().frameCnt;
-CiRect&    CWorld::chunkRect = MapWorldParams().chunkRect;
-CiRect&    CWorld::gbChunkRect = MapWorldParams().gbChunkRect;
-int32_t&   CWorld::prepareAll = MapWorldParams().prepareAll;
-float&     CWorld::farFog = MapWorldParams().farFog;
+uint32_t& CWorld::enables = MapWorldParams().enables;
+float& CWorld::farClip = MapWorldParams().farClip;
+float& CWorld::horizonFarClip = MapWorldParams().horizonFarClip;
+float& CWorld::lodDist = MapWorldParams().lodDist;
+float& CWorld::tickTimeSec = MapWorldParams().tickTimeSec;
+float& CWorld::curTimeSec = MapWorldParams().curTimeSec;
+float& CWorld::gameTimeSec = MapWorldParams().gameTimeSec;
+uint32_t& CWorld::frameCnt = MapWorldParams().frameCnt;
+CiRect& CWorld::chunkRect = MapWorldParams().chunkRect;
+CiRect& CWorld::gbChunkRect = MapWorldParams().gbChunkRect;
+int32_t& CWorld::prepareAll = MapWorldParams().prepareAll;
+float& CWorld::farFog = MapWorldParams().farFog;
 CImVector& CWorld::shadowColor = MapWorldParams().shadowColor;
 
-float    CWorld::nearClip = 0.1f;
-float    CWorld::textureLodDist = 777.0f;
-float    CWorld::texLodBias = 0.0f;
-float    CWorld::unitDrawDist = 300.0f;
+float CWorld::nearClip = 0.1f;
+float CWorld::textureLodDist = 777.0f;
+float CWorld::texLodBias = 0.0f;
+float CWorld::unitDrawDist = 300.0f;
 uint32_t CWorld::maxLights = 4;
 uint32_t CWorld::detailDoodadDensity = 16;
 uint32_t CWorld::texMaxAnisotropyLog2 = 0;
 uint32_t CWorld::pnEstimateVertex = 0, CWorld::pnEstimateIndex = 0;
-int32_t  CWorld::chunkAoiSize[2] = {11, 11};
-int32_t  CWorld::tickTimeMs = 0;
+int32_t CWorld::chunkAoiSize[2] = {11, 11};
+int32_t CWorld::tickTimeMs = 0;
 uint32_t CWorld::curTimeMs = 0;
-CiRect   CWorld::gbChunkRectOld;
-float    CWorld::frameTimes[30];
+CiRect CWorld::gbChunkRectOld;
+float CWorld::frameTimes[30];
 uint32_t CWorld::frameTimePos = 0;
-CGxTex*  CWorld::shadowModGxTex = nullptr;
+CGxTex* CWorld::shadowModGxTex = nullptr;
 Particulate* CWorld::particulate = nullptr;
 
 namespace {
@@ -95,8 +95,7 @@ bool CWorld::ClampToMap(C3Vector& p) {
     return in.x != p.x || in.y != p.y || in.z != p.z;
 }
 
-bool CWorld::LoadMap(const char* mapName, int32_t mapId, const C3Vector& position,
-                     const LightGroup* lights) {
+bool CWorld::LoadMap(const char* mapName, int32_t mapId, const C3Vector& position, const LightGroup* lights) {
     C3Vector p = position;
     ClampToMap(p);
     gbChunkRectOld = gbChunkRect;
@@ -135,8 +134,7 @@ void CWorld::PrepareAreaOfInterest(const C3Vector& center) {
     int32_t cc = int32_t(std::floor(MAP_CHUNK_SCALE * (MAP_CENTER - center.y)));
     int32_t cr = int32_t(std::floor(MAP_CHUNK_SCALE * (MAP_CENTER - center.x)));
     chunkRect = ChunkRectAround(cc, cr, chunkAoiSize[0], chunkAoiSize[1]);
-    gbChunkRect = ChunkRectAround(cc, cr, std::max(chunkAoiSize[0] + 2, 8),
-                                  std::max(chunkAoiSize[1] + 2, 8));
+    gbChunkRect = ChunkRectAround(cc, cr, std::max(chunkAoiSize[0] + 2, 8), std::max(chunkAoiSize[1] + 2, 8));
     MapWorldParams().groupBounds = CAaBox(center - C3Vector(150.0f), center + C3Vector(150.0f));
     MapWorldParams().objectBounds = CAaBox(center - C3Vector(farClip), center + C3Vector(farClip));
 }
@@ -156,8 +154,7 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     ++frameCnt;
     // Scroll offsets from the whole elapsed time, wrapped into [0, 64), so
     // they neither drift nor lose precision over a long session.
-    static const float kDirs[8][2] = {{-1, 0}, {-1, 1}, {0, 1}, {1, 1},
-                                      {1, 0},  {1, -1}, {0, -1}, {-1, -1}};
+    static const float kDirs[8][2] = {{-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}};
     double t = std::fmod(double(gameTimeSec), 64.0);
     for (uint32_t i = 0; i < 8; ++i) {
         auto wrap = [&](float dir) {
@@ -176,7 +173,7 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
     dn->cameraDir = facing;
     dn->farClip = farClip;
     dn->frameSeconds = tickTimeSec;
-    dn->clockSeconds = curTimeSec;   // the fog effect's clock
+    dn->clockSeconds = curTimeSec;  // the fog effect's clock
     CMap::Update(1);
     DayNightSetCameraLiquid(CWorldScene::camLiquid);
     UpdateDayNight(0, nullptr);
@@ -199,8 +196,7 @@ void CWorld::Update(const C3Vector& camPosIn, const C3Vector& camTargIn, const C
         MapWorldParams().waterColors[i] = dn->light.waterColors[i];
     }
     MapWaterNewFrame();
-    if ((enables & WORLD_ENABLE_WATER_PARTICULATES) != 0 && CWorldScene::camLiquid != 15 &&
-        particulate != nullptr) {
+    if ((enables & WORLD_ENABLE_WATER_PARTICULATES) != 0 && CWorldScene::camLiquid != 15 && particulate != nullptr) {
         particulate->Update(camPos, tickTimeSec);
     }
 }
@@ -237,8 +233,7 @@ void CWorld::SetEnvironment() {
 
 void CWorld::Render() {
     CWorldScene::Render();
-    if ((enables & WORLD_ENABLE_WATER_PARTICULATES) != 0 && CWorldScene::camLiquid != 15 &&
-        particulate != nullptr) {
+    if ((enables & WORLD_ENABLE_WATER_PARTICULATES) != 0 && CWorldScene::camLiquid != 15 && particulate != nullptr) {
         C44Matrix view;
         GxXformView(view);
         particulate->Render(CWorldScene::camPos, view);
@@ -246,9 +241,7 @@ void CWorld::Render() {
 }
 
 /// The detail doodads of the chunks drawn this frame.
-void CWorld::RenderAlpha() {
-    CWorldScene::RenderAlpha();
-}
+void CWorld::RenderAlpha() { CWorldScene::RenderAlpha(); }
 
 /// The water after the opaque models: oceans, then rivers and lakes, then
 /// the ripples on them; then the lightning bolts, over the finished world.
@@ -259,12 +252,10 @@ void CWorld::RenderAlphaWater() {
 }
 
 /// The footprint splats, before the particles and the opaque models.
-void CWorld::RenderFootprints() {
-    CMap::RenderFootprints();
-}
+void CWorld::RenderFootprints() { CMap::RenderFootprints(); }
 
-void CWorld::WaterRipple(const C3Vector& pos, float angle, float size, float life, float strength,
-                         float speed, float unused, int32_t wake, int32_t player) {
+void CWorld::WaterRipple(const C3Vector& pos, float angle, float size, float life, float strength, float speed,
+                         float unused, int32_t wake, int32_t player) {
     // A ripple lives a while: a life of 0 would grow and fade it by a
     // division by zero; no life, a negative or a non-finite one starts none.
     if (!(life > 0.0f) || !std::isfinite(life)) {
@@ -289,9 +280,7 @@ void CWorld::SetFarClip(float value) {
     }
 }
 
-void CWorld::SetNearClip(float value) {
-    nearClip = value;
-}
+void CWorld::SetNearClip(float value) { nearClip = value; }
 
 int32_t CWorld::SetLodDist(float value) {
     if (value < 50.0f || value > 250.0f) {
@@ -301,9 +290,7 @@ int32_t CWorld::SetLodDist(float value) {
     return 1;
 }
 
-void CWorld::SetTexLodBias(float value) {
-    texLodBias = value;
-}
+void CWorld::SetTexLodBias(float value) { texLodBias = value; }
 
 /// A new density frees every chunk's detail doodads; they come back at it.
 void CWorld::SetDetailDoodadDensity(uint32_t value) {
@@ -331,6 +318,4 @@ int32_t CWorld::SetTextureLodDist(float value) {
     return 1;
 }
 
-void CWorld::SetHorizonFarClip(float value) {
-    horizonFarClip = value;
-}
+void CWorld::SetHorizonFarClip(float value) { horizonFarClip = value; }

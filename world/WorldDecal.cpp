@@ -14,13 +14,9 @@ uint32_t s_lastBatches = 0;
 
 }  // namespace
 
-void ProjectTexDestroy() {
-    ProjectTex2dDestroyFade();
-}
+void ProjectTexDestroy() { ProjectTex2dDestroyFade(); }
 
-uint32_t ProjectTexLastBatches() {
-    return s_lastBatches;
-}
+uint32_t ProjectTexLastBatches() { return s_lastBatches; }
 
 void ProjectTexRenderVerticesPC(const CWTriData::Batch& batch, CImVector color) {
     std::vector<C3Vector> pos(batch.indexCount);
@@ -28,12 +24,11 @@ void ProjectTexRenderVerticesPC(const CWTriData::Batch& batch, CImVector color) 
     for (uint32_t i = 0; i < batch.indexCount; ++i) {
         pos[i] = batch.vertices[batch.vertexIndices[i]];
     }
-    GxPrimVertexPtr(batch.indexCount, pos.data(), sizeof(C3Vector), nullptr, 0, col.data(),
-                    sizeof(CImVector), nullptr, 0, nullptr, 0);
+    GxPrimVertexPtr(batch.indexCount, pos.data(), sizeof(C3Vector), nullptr, 0, col.data(), sizeof(CImVector), nullptr,
+                    0, nullptr, 0);
 }
 
-void ProjectTex2d(const CAaBox& box, CImVector color, const C44Matrix* extra, float fadeOffset,
-                  uint32_t flags) {
+void ProjectTex2d(const CAaBox& box, CImVector color, const C44Matrix* extra, float fadeOffset, uint32_t flags) {
     s_lastBatches = 0;
     CWTriData::Reset();
     CWTriData tris;
@@ -76,8 +71,8 @@ void ProjectTex2d(const CAaBox& box, CImVector color, const C44Matrix* extra, fl
             for (uint32_t i = 0; i < batch.indexCount; ++i) {
                 pos[i] = batch.vertices[batch.vertexIndices[i]];
             }
-            GxPrimVertexPtr(batch.indexCount, pos.data(), sizeof(C3Vector), nrm.data(),
-                            sizeof(C3Vector), nullptr, 0, nullptr, 0, nullptr, 0);
+            GxPrimVertexPtr(batch.indexCount, pos.data(), sizeof(C3Vector), nrm.data(), sizeof(C3Vector), nullptr, 0,
+                            nullptr, 0, nullptr, 0);
         } else {
             ProjectTexRenderVerticesPC(batch, color);
         }

@@ -12,13 +12,12 @@
 #include "world/WorldQuery.h"
 
 //                      interface
-void        ProjectTex2d(const CAaBox& box, CImVector color, const C44Matrix* extra,
-                         float fadeOffset, uint32_t flags);
-void        ProjectTexRenderVerticesPC(const CWTriData::Batch& batch, CImVector color);
+void ProjectTex2d(const CAaBox& box, CImVector color, const C44Matrix* extra, float fadeOffset, uint32_t flags);
+void ProjectTexRenderVerticesPC(const CWTriData::Batch& batch, CImVector color);
 // Releases the fade texture (ProjectTex2dGetFade of the map).
-void        ProjectTexDestroy();
+void ProjectTexDestroy();
 // Batches drawn by the last ProjectTex2d (those of 10,923 indices or more
 // are skipped).
-uint32_t    ProjectTexLastBatches();
+uint32_t ProjectTexLastBatches();
 
 #endif

@@ -9,8 +9,7 @@
 #include "map/MapQuery.h"
 #include "world/World.h"
 
-bool CWorld::Intersect(const C3Vector* start, const C3Vector* end, float, C3Vector* ip,
-                       float* dist, uint32_t flags) {
+bool CWorld::Intersect(const C3Vector* start, const C3Vector* end, float, C3Vector* ip, float* dist, uint32_t flags) {
     return start && end && CWorldQuery::Intersect(*start, *end, ip, dist, flags);
 }
 
@@ -18,8 +17,7 @@ bool CWorld::GetFacet(const NVeltrax::C3Segment& seg, float& dist, C4Plane& plan
     return CWorldQuery::GetFacet(seg, dist, plane, flags);
 }
 
-bool CWorld::GetFacets(const CAaBox& box, CWFacetData* facets, uint32_t flags,
-                       uint32_t* resultFlags) {
+bool CWorld::GetFacets(const CAaBox& box, CWFacetData* facets, uint32_t flags, uint32_t* resultFlags) {
     return CWorldQuery::GetFacets(box, facets, flags, resultFlags);
 }
 
@@ -31,22 +29,17 @@ bool CWorld::QueryLiquidStatus(const C3Vector& p, uint32_t& type, float& level, 
     return CWorldQuery::QueryLiquidStatus(p, type, level, flow);
 }
 
-uint32_t CWorld::SceneCamLiquidStatus() {
-    return CWorldScene::camLiquid;
-}
+uint32_t CWorld::SceneCamLiquidStatus() { return CWorldScene::camLiquid; }
 
 bool CWorld::QueryMapObjFog(CMapEntity* entity, SMOFog::Fogs& fogs, float& value) {
     return CWorldQuery::QueryMapObjFog(entity, fogs, value);
 }
 
-bool CWorld::GetFacets(const CWFrustum& frustum, CWFacetData* facets, uint32_t flags,
-                       uint32_t* resultFlags) {
+bool CWorld::GetFacets(const CWFrustum& frustum, CWFacetData* facets, uint32_t flags, uint32_t* resultFlags) {
     return CWorldQuery::GetFacets(frustum, facets, flags, resultFlags);
 }
 
-uint32_t CWorld::QueryAreaId(const C3Vector& p) {
-    return CWorldQuery::QueryAreaId(p);
-}
+uint32_t CWorld::QueryAreaId(const C3Vector& p) { return CWorldQuery::QueryAreaId(p); }
 
 bool CWorld::SetCameraTarget(CMapBaseObj* entity) {
     if (entity == nullptr || !(entity->GetType() & CMapBaseObj::Type_Entity)) {
@@ -61,13 +54,9 @@ void CWorld::SetObjectCollisionHandler(MAPENTITYCOLLISIONHANDLER handler) {
     CMapQuery::entityCollisionHandler = handler;
 }
 
-void CWorld::SetIsGhostProc(CWorldQuery::ISGHOSTPROC proc) {
-    CWorldQuery::SetIsGhostProc(proc);
-}
+void CWorld::SetIsGhostProc(CWorldQuery::ISGHOSTPROC proc) { CWorldQuery::SetIsGhostProc(proc); }
 
-bool CWorld::QueryObjectInside(CMapEntity* entity) {
-    return CWorldQuery::QueryObjectInside(entity);
-}
+bool CWorld::QueryObjectInside(CMapEntity* entity) { return CWorldQuery::QueryObjectInside(entity); }
 
 int CWorld::QueryMapObjIDs(CMapEntity* entity, uint32_t& rootId, uint32_t& nameHash, uint32_t& groupId) {
     return entity != nullptr ? entity->QueryMapObjIDs(rootId, nameHash, groupId) : 0;
@@ -97,8 +86,7 @@ int CWorld::QueryMountAllowed(CMapEntity* entity) {
     return group != nullptr && (group->flags & 0x8000) != 0 ? 1 : 0;
 }
 
-int CWorld::QueryObjectLiquid(CMapEntity* entity, uint32_t& type, float& level, C3Vector& flow,
-                              uint32_t& tileFlag) {
+int CWorld::QueryObjectLiquid(CMapEntity* entity, uint32_t& type, float& level, C3Vector& flow, uint32_t& tileFlag) {
     // The map marks an entity in liquid (0x4) and a liquid tile's flag (0x2).
     if (entity == nullptr || !(entity->state0 & 0x4)) {
         return 0;
@@ -115,17 +103,11 @@ void CWorld::SetLoadProgressCallback(MAPPROGRESSCALLBACK callback, void* param) 
     CMap::loadProgressParam = param;
 }
 
-int CWorld::MapIsDungeon() {
-    return CMap::bDungeon ? 1 : 0;
-}
+int CWorld::MapIsDungeon() { return CMap::bDungeon ? 1 : 0; }
 
-const C3Vector* CWorld::GetCamPos() {
-    return &CWorldScene::camPos;
-}
+const C3Vector* CWorld::GetCamPos() { return &CWorldScene::camPos; }
 
-const C3Vector* CWorld::GetCamTarget() {
-    return &CWorldScene::camTarg;
-}
+const C3Vector* CWorld::GetCamTarget() { return &CWorldScene::camTarg; }
 
 float CWorld::GetFramerate() {
     float sum = 0.0f;
@@ -144,8 +126,7 @@ int CWorld::QueryMapObjSubzoneName(CMapEntity* entity, const char*& name, uint32
     return CWorldQuery::QueryMapObjSubzoneName(entity, name, groupIndex);
 }
 
-int CWorld::QueryMapObjAreaTable(CMapEntity* entity, const WMOAreaTableRec*& group,
-                                 const WMOAreaTableRec*& building) {
+int CWorld::QueryMapObjAreaTable(CMapEntity* entity, const WMOAreaTableRec*& group, const WMOAreaTableRec*& building) {
     return CWorldQuery::QueryMapObjAreaTable(entity, group, building);
 }
 
@@ -155,8 +136,7 @@ int CWorld::ObjectSetSequence(CMapBaseObj* object, uint32_t sequence, uint32_t f
         static_cast<CMapObjDef*>(object)->SetSequence(sequence, flags);
         return 1;
     }
-    if (object == nullptr ||
-        MapModelFuncs().ModelSetRandomSequenceFidget == nullptr) {
+    if (object == nullptr || MapModelFuncs().ModelSetRandomSequenceFidget == nullptr) {
         return 0;
     }
     HMODEL__* model = static_cast<CMapStaticEntity*>(object)->model;
@@ -212,43 +192,34 @@ bool CWorld::NDCClip(C3Vector* points, uint32_t count, C3Vector**& out, uint32_t
     return CWorldQuery::NDCClip(points, count, out, outCount);
 }
 
-CMapBaseObj* CWorld::ObjectCreate(const char* fileName, const C3Vector& position, float facing,
-                                  const char** names, uint32_t nameCount, int wait, int placeNow,
-                                  uint64_t guid) {
-    return CWorldObjects::ObjectCreate(fileName, position, facing, names, nameCount, wait,
-                                       placeNow, guid);
+CMapBaseObj* CWorld::ObjectCreate(const char* fileName, const C3Vector& position, float facing, const char** names,
+                                  uint32_t nameCount, int wait, int placeNow, uint64_t guid) {
+    return CWorldObjects::ObjectCreate(fileName, position, facing, names, nameCount, wait, placeNow, guid);
 }
 
 void CWorld::ObjectUpdate(CMapBaseObj* object, C3Vector& position, float facing, int snap) {
     CWorldObjects::ObjectUpdate(object, position, facing, snap);
 }
 
-int CWorld::ObjectIsLoaded(CMapBaseObj* object) {
-    return CWorldObjects::ObjectIsLoaded(object);
-}
+int CWorld::ObjectIsLoaded(CMapBaseObj* object) { return CWorldObjects::ObjectIsLoaded(object); }
 
 void CWorld::ObjectEnableCollision(CMapBaseObj* object, int enable) {
     CWorldObjects::ObjectEnableCollision(object, enable);
 }
 
-void CWorld::ObjectGetExtents(CMapBaseObj* object, CAaBox& box) {
-    CWorldObjects::ObjectGetExtents(object, box);
-}
+void CWorld::ObjectGetExtents(CMapBaseObj* object, CAaBox& box) { CWorldObjects::ObjectGetExtents(object, box); }
 
 bool CWorld::ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point) {
     return CWorldObjects::ObjectTestConvexVolume(object, point);
 }
 
-void CWorld::ObjectDelete(CMapBaseObj* object) {
-    CWorldObjects::ObjectDelete(object);
-}
+void CWorld::ObjectDelete(CMapBaseObj* object) { CWorldObjects::ObjectDelete(object); }
 
 CMapEntity* CWorld::AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags) {
     return CWorldObjects::AddObject(guid, param, model, flags);
 }
 
-CMapDoodadDef* CWorld::AddDoodad(const char* fileName, HMODEL__* model, const C44Matrix& matrix,
-                                 uint32_t flags) {
+CMapDoodadDef* CWorld::AddDoodad(const char* fileName, HMODEL__* model, const C44Matrix& matrix, uint32_t flags) {
     return CWorldObjects::AddDoodad(fileName, model, matrix, flags);
 }
 
@@ -256,9 +227,7 @@ void CWorld::UpdateObject(CMapBaseObj* object, const C44Matrix& matrix, const CA
     CWorldObjects::UpdateObject(object, matrix, localBox);
 }
 
-void CWorld::RemoveObject(CMapBaseObj* object) {
-    CWorldObjects::RemoveObject(object);
-}
+void CWorld::RemoveObject(CMapBaseObj* object) { CWorldObjects::RemoveObject(object); }
 
 void CWorld::TickObject(CMapEntity* entity) {
     if (entity && (entity->GetType() & CMapBaseObj::Type_Entity)) {

@@ -19,8 +19,8 @@ bool Normalized(const C3Vector& v, C3Vector* out) {
 
 }  // namespace
 
-CWFrustum::CWFrustum(const C3Vector& e, const C3Vector& t, const C3Vector& u, float fovDegrees,
-                     float a, float n, float f)
+CWFrustum::CWFrustum(const C3Vector& e, const C3Vector& t, const C3Vector& u, float fovDegrees, float a, float n,
+                     float f)
     : eye(e), target(t), up(u), fov(fovDegrees), aspect(a), nearDist(n), farDist(f) {
     C44Matrix view, proj;
     GxuXformCreateLookAtSgCompat(eye, target, up, view);
@@ -111,9 +111,7 @@ void CWFrustum::Transform(const C44Matrix& m) {
 }
 
 /// Corner sub; an index of 8 or more gives corner 0.
-const C3Vector& CWFrustum::Corner(uint32_t sub) const {
-    return corners[sub < 8 ? sub : 0];
-}
+const C3Vector& CWFrustum::Corner(uint32_t sub) const { return corners[sub < 8 ? sub : 0]; }
 
 /// The planes the point lies outside of, bit i for plane i.
 void CWFrustum::Cull(const C3Vector& p, uint32_t& mask) const {
@@ -140,8 +138,7 @@ int CWFrustum::Cull(const CAaBox& box) const {
 int CWFrustum::Cull(const CAaBox& box, const C33Matrix& r, const C3Vector& t) const {
     for (const C4Plane& p : planes) {
         // The normal in object space: n times the transpose of the rotation.
-        C3Vector n(C3Vector::Dot(p.n, r.Row0()), C3Vector::Dot(p.n, r.Row1()),
-                   C3Vector::Dot(p.n, r.Row2()));
+        C3Vector n(C3Vector::Dot(p.n, r.Row0()), C3Vector::Dot(p.n, r.Row1()), C3Vector::Dot(p.n, r.Row2()));
         C3Vector v(std::signbit(n.x) ? box.b.x : box.t.x, std::signbit(n.y) ? box.b.y : box.t.y,
                    std::signbit(n.z) ? box.b.z : box.t.z);
         C3Vector w = r.Row0() * v.x + r.Row1() * v.y + r.Row2() * v.z + t;

@@ -16,19 +16,19 @@
 #include "textures/Textures.h"
 #include "world/World.h"
 
-uint32_t&  CWorld::lodMin = MapWorldParams().lodMin;
-uint32_t&  CWorld::lodMax = MapWorldParams().lodMax;
-float&     CWorld::detailDoodadDist = CDetailDoodad::distance;
-float      CWorld::detailDoodadDistS = 10000.0f;
-uint32_t&  CWorld::detailDoodadAlphaRef = CDetailDoodad::alphaRef;
-int32_t    CWorld::detailDoodadTest = 0;
-int32_t    CWorld::bShowSimpleDoodads = 0;
-int32_t    CWorld::bLoadSimpleDoodads = 0;
-int32_t    CWorld::enableLayerCnt = 4;
-uint32_t&  CWorld::shadowMipLevel = MapWorldParams().shadowMipLevel;
-uint32_t&  CWorld::alphaMipLevel = MapWorldParams().alphaMipLevel;
-CImVector  CWorld::shadowModColor[64];
-C44Matrix  CWorld::idMat;
+uint32_t& CWorld::lodMin = MapWorldParams().lodMin;
+uint32_t& CWorld::lodMax = MapWorldParams().lodMax;
+float& CWorld::detailDoodadDist = CDetailDoodad::distance;
+float CWorld::detailDoodadDistS = 10000.0f;
+uint32_t& CWorld::detailDoodadAlphaRef = CDetailDoodad::alphaRef;
+int32_t CWorld::detailDoodadTest = 0;
+int32_t CWorld::bShowSimpleDoodads = 0;
+int32_t CWorld::bLoadSimpleDoodads = 0;
+int32_t CWorld::enableLayerCnt = 4;
+uint32_t& CWorld::shadowMipLevel = MapWorldParams().shadowMipLevel;
+uint32_t& CWorld::alphaMipLevel = MapWorldParams().alphaMipLevel;
+CImVector CWorld::shadowModColor[64];
+C44Matrix CWorld::idMat;
 
 namespace {
 
@@ -39,9 +39,7 @@ constexpr uint32_t kStartEnables = 0x07100B73u;
 
 bool s_initialized = false;
 
-void Say(const char* text) {
-    ConsoleWrite(text, DEFAULT_COLOR);
-}
+void Say(const char* text) { ConsoleWrite(text, DEFAULT_COLOR); }
 
 // Flips one bit of the world's switches and says which way it went.
 int Toggle(uint32_t bit, const char* disabled, const char* enabled) {
@@ -56,14 +54,13 @@ int Toggle(uint32_t bit, const char* disabled, const char* enabled) {
 }
 
 int ShowDetailDoodads(const char*, const char*) {
-    return Toggle(WORLD_ENABLE_DETAIL_DOODADS_ON, "Detail doodads disabled.",
-                  "Detail doodads enabled.");
+    return Toggle(WORLD_ENABLE_DETAIL_DOODADS_ON, "Detail doodads disabled.", "Detail doodads enabled.");
 }
 
 int MaxLOD(const char*, const char* args) {
     int32_t v = 0;
     if (!WorldReadInt(args, &v)) {
-        return 1;   // nothing to set: the old value stays
+        return 1;  // nothing to set: the old value stays
     }
     // Read as unsigned: a negative number is a large value and becomes 3.
     CWorld::lodMax = std::clamp(uint32_t(v), 2u, 3u);
@@ -91,7 +88,7 @@ int SetShadow(const char*, const char* args) {
     }
     bool ok = n == 4;
     for (uint32_t i = 0; i < n; ++i) {
-        ok = ok && v[i] >= 0.0f && v[i] <= 1.0f;   // false for NaN too
+        ok = ok && v[i] >= 0.0f && v[i] <= 1.0f;  // false for NaN too
     }
     if (!ok) {
         Say("Color values must be in range (0.0,1.0).");
@@ -234,9 +231,9 @@ int EnumTextureGxCache(const char*, const char* args) {
 }
 
 struct WORLDCOMMAND {
-    const char*             name;
-    CONSOLECOMMANDHANDLER   handler;
-    CATEGORY                category;
+    const char* name;
+    CONSOLECOMMANDHANDLER handler;
+    CATEGORY category;
 };
 
 const WORLDCOMMAND kCommands[] = {
@@ -275,8 +272,8 @@ bool WorldReadInt(const char* text, int32_t* out) {
 }
 
 /// Answers the pixel request (command 1) with the user argument's texels.
-void UpdateShadowGxTex(EGxTexCommand cmd, uint32_t width, uint32_t, uint32_t, uint32_t, void* arg,
-                       uint32_t& stride, const void*& pixels) {
+void UpdateShadowGxTex(EGxTexCommand cmd, uint32_t width, uint32_t, uint32_t, uint32_t, void* arg, uint32_t& stride,
+                       const void*& pixels) {
     if (cmd == GxTex_GetLevel) {
         stride = width * 4;
         pixels = arg;
@@ -323,8 +320,8 @@ void CWorld::Initialize() {
     frameTimePos = 0;
     if (g_theGxDevicePtr != nullptr) {
         CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
-        GxTexCreate(GxTex_2d, 8, 8, 0, GxTex_Argb4444, GxTex_Argb8888, flags, shadowModColor,
-                    UpdateShadowGxTex, shadowModGxTex);
+        GxTexCreate(GxTex_2d, 8, 8, 0, GxTex_Argb4444, GxTex_Argb8888, flags, shadowModColor, UpdateShadowGxTex,
+                    shadowModGxTex);
         if (shadowModGxTex != nullptr) {
             GxTexUpdate(shadowModGxTex, 0, 0, 8, 8, 1);
         }
@@ -337,8 +334,8 @@ void CWorld::Initialize() {
     // The settings give both far clips before this runs; a zero one would
     // divide the scene's distances by zero.
     if (farClip == 0.0f || horizonFarClip == 0.0f) {
-        QOutputDebugString("CWorld::Initialize: a far clip of 0 (farClip %f, horizonFarClip %f)\n",
-                           double(farClip), double(horizonFarClip));
+        QOutputDebugString("CWorld::Initialize: a far clip of 0 (farClip %f, horizonFarClip %f)\n", double(farClip),
+                           double(horizonFarClip));
     }
     CWorldScene::Initialize();
     CMap::Initialize();

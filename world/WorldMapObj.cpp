@@ -50,8 +50,12 @@ CMapObjFrustum TopFrustum(const CMapObjDef* def) {
     const CWFrustum& top = CWorldScene::Frustum();
     CMapObjFrustum world;
     world.planeCount = 6;
-    for (int i = 0; i < 6; ++i) world.planes[i] = top.planes[i];
-    for (int i = 0; i < 8; ++i) world.corners[i] = top.corners[i];
+    for (int i = 0; i < 6; ++i) {
+        world.planes[i] = top.planes[i];
+    }
+    for (int i = 0; i < 8; ++i) {
+        world.corners[i] = top.corners[i];
+    }
     CMapObjFrustum local;
     world.Transform(def->invMat, local);
     return local;
@@ -59,7 +63,8 @@ CMapObjFrustum TopFrustum(const CMapObjDef* def) {
 
 bool CullLocalBox(void* param, const CAaBox& box) {
     const CMapObjDef* def = static_cast<const CMapObjDef*>(param);
-    return CWorldScene::Frustum().Cull(box, C33Matrix(def->mat), C3Vector(def->mat.m30, def->mat.m31, def->mat.m32)) == 0;
+    return CWorldScene::Frustum().Cull(box, C33Matrix(def->mat), C3Vector(def->mat.m30, def->mat.m31, def->mat.m32)) ==
+           0;
 }
 
 // Every arrival at a group keeps a copy of the frustum it was seen through.
@@ -83,8 +88,8 @@ void ArriveAtGroup(uint32_t group, void* param, int sharedTile) {
         return;
     }
     g->camDistance = def->camDistance;
-    if (MapWorldParams().enables & (WORLD_ENABLE_DOODADS | WORLD_ENABLE_SHOW_COLLISION |
-                                    WORLD_ENABLE_SHOW_COLLISION_BOX)) {
+    if (MapWorldParams().enables &
+        (WORLD_ENABLE_DOODADS | WORLD_ENABLE_SHOW_COLLISION | WORLD_ENABLE_SHOW_COLLISION_BOX)) {
         CWorldScene::CullDoodads(g->doodadDefLinkList);
     }
     CWorldScene::CullGroupEntities(g->entityLinkList);
@@ -104,9 +109,7 @@ void StartWalk(CMapObjDef* def, const C3Vector& camPos) {
     s_walked = def;
 }
 
-C44Matrix ToClip(const CMapObjDef* def) {
-    return def->mat * CWorldScene::mvp;
-}
+C44Matrix ToClip(const CMapObjDef* def) { return def->mat * CWorldScene::mvp; }
 
 }  // namespace
 
@@ -114,7 +117,9 @@ C44Matrix ToClip(const CMapObjDef* def) {
 /// sphere's camera distance (none beyond the table).
 void CWorldMapObjs::AddMapObjDef(CMapObjDef* def) {
     for (const Added& a : s_added) {
-        if (a.def == def) return;
+        if (a.def == def) {
+            return;
+        }
     }
     def->camDistance = CWorldScene::SphereDistance(def->sphere);
     int32_t bucket = CWorldScene::Bucket(def->camDistance);
@@ -154,7 +159,9 @@ void CWorldMapObjs::LocateViewer(const C3Vector& camPos) {
     camMapObj = nullptr;
     camMapObjGroup = nullptr;
     camMapObjDef = nullptr;
-    if (!enabled) return;
+    if (!enabled) {
+        return;
+    }
     const C3Vector end = camPos - C3Vector(0.0f, 0.0f, 1760.0f);
     float tT = 1.0f, tO = 1.0f;
     CMapChunk* chunk = nullptr;
@@ -162,7 +169,9 @@ void CWorldMapObjs::LocateViewer(const C3Vector& camPos) {
     CMapObjDef* def = nullptr;
     uint32_t groups[2] = {0xFFFF, 0xFFFF};
     bool inside = CMapQuery::LocateViewerMapObjs(camPos, end, tO, def, groups);
-    if (!inside || (terrain && tT < tO)) return;
+    if (!inside || (terrain && tT < tO)) {
+        return;
+    }
     CMapObjGroup* group = def->mapObj ? def->mapObj->GetGroup(groups[0], 0) : nullptr;
     if (!group) {
         return;  // the camera's group is still loading: outside for this frame
@@ -171,11 +180,15 @@ void CWorldMapObjs::LocateViewer(const C3Vector& camPos) {
     camMapObj = def->mapObj;
     camMapObjGroup = group;
     for (const Added& a : s_added) {
-        if (a.def == def && a.bucket == 0) viewerMapObjDef = def;
+        if (a.def == def && a.bucket == 0) {
+            viewerMapObjDef = def;
+        }
     }
     if (viewerMapObjDef) {
         *viewerMapObjGroups.New() = groups[0];
-        if (groups[1] != 0xFFFF && groups[1] != groups[0]) *viewerMapObjGroups.New() = groups[1];
+        if (groups[1] != 0xFFFF && groups[1] != groups[0]) {
+            *viewerMapObjGroups.New() = groups[1];
+        }
     }
 }
 
@@ -220,9 +233,13 @@ void CWorldMapObjs::CullInterior() {
 /// (a culled one may still be taken through another view).
 void CWorldMapObjs::CullMapObjDefs(uint32_t bucket, const CRect& view) {
     for (Added& a : s_added) {
-        if (a.walked || a.bucket != int32_t(bucket)) continue;
+        if (a.walked || a.bucket != int32_t(bucket)) {
+            continue;
+        }
         CMapObjDef* def = a.def;
-        if (!def->mapObj || !def->mapObj->IsLoaded()) continue;
+        if (!def->mapObj || !def->mapObj->IsLoaded()) {
+            continue;
+        }
         if (CWorldScene::FrustumCull(def->aaBox) || CWorldScene::ClipBufferCull(def->aaBox, 0x1) != 0) {
             continue;
         }
@@ -254,35 +271,35 @@ void CWorldMapObjs::Render(const C3Vector& camPos) {
     GxXformPop(GxXform_World);
 }
 
-void CWorldMapObjs::EndFrame() {
-    s_added.clear();
-}
+void CWorldMapObjs::EndFrame() { s_added.clear(); }
 
-uint32_t CWorldMapObjs::ExtViewCount() {
-    return uint32_t(s_extViews.size());
-}
+uint32_t CWorldMapObjs::ExtViewCount() { return uint32_t(s_extViews.size()); }
 
-CRect CWorldMapObjs::ExtView(uint32_t i) {
-    return s_extViews.at(i);
-}
+CRect CWorldMapObjs::ExtView(uint32_t i) { return s_extViews.at(i); }
 
-bool CWorldMapObjs::InteriorSky() {
-    return s_interiorSky;
-}
+bool CWorldMapObjs::InteriorSky() { return s_interiorSky; }
 
-uint32_t CWorldMapObjs::VisibleCount() {
-    return uint32_t(s_visible.size());
-}
+uint32_t CWorldMapObjs::VisibleCount() { return uint32_t(s_visible.size()); }
 
 void CWorldMapObjs::Visible(uint32_t i, CMapObjDef** def, uint32_t* group, uint32_t* frusta) {
     const VisibleGroup& v = s_visible.at(i);
-    if (def) *def = v.def;
-    if (group) *group = v.group;
-    if (frusta) *frusta = uint32_t(v.frusta.size());
+    if (def) {
+        *def = v.def;
+    }
+    if (group) {
+        *group = v.group;
+    }
+    if (frusta) {
+        *frusta = uint32_t(v.frusta.size());
+    }
 }
 
 int CWorldMapObjs::QueryCameraFog(const C3Vector& camPos, SMOFog::Fogs& fogs, float& blend) {
-    if (!camMapObjDef || !camMapObj || !camMapObjGroup) return 0;
-    if ((camMapObjGroup->flags & SMOGroup_ExteriorLit) || camMapObjGroup->liquid != LIQUID_NONE) return 0;
+    if (!camMapObjDef || !camMapObj || !camMapObjGroup) {
+        return 0;
+    }
+    if ((camMapObjGroup->flags & SMOGroup_ExteriorLit) || camMapObjGroup->liquid != LIQUID_NONE) {
+        return 0;
+    }
     return camMapObj->QueryFog(camMapObjGroup->index, camPos * camMapObjDef->invMat, fogs, blend);
 }

@@ -33,9 +33,7 @@ void FreeLinks(CMapBaseObj* object) {
 }
 
 // Another reference on the game's model handle, or none.
-HMODEL__* DuplicateModel(HMODEL__* model) {
-    return model ? MapModelFuncs().ModelDuplicateHandle(model) : nullptr;
-}
+HMODEL__* DuplicateModel(HMODEL__* model) { return model ? MapModelFuncs().ModelDuplicateHandle(model) : nullptr; }
 
 }  // namespace
 
@@ -72,7 +70,9 @@ CMapBaseObj* CWorldObjects::ObjectCreate(const char* fileName, const C3Vector& p
 
 void CWorldObjects::ObjectUpdate(CMapBaseObj* object, C3Vector& position, float facing, int snap) {
     QASSERT(object);
-    if (snap) SnapBaseObjToSubChunk(object, position, facing);
+    if (snap) {
+        SnapBaseObjToSubChunk(object, position, facing);
+    }
     if (CMapObjDef* def = AsMapObjDef(object)) {
         def->Move(position, facing);
         return;
@@ -105,7 +105,9 @@ void CWorldObjects::ObjectEnableCollision(CMapBaseObj* object, int enable) {
 void CWorldObjects::ObjectGetExtents(CMapBaseObj* object, CAaBox& box) {
     CMapObjDef* def = AsMapObjDef(object);
     box = CAaBox();
-    if (def && def->mapObj) def->mapObj->GetBounds(box);
+    if (def && def->mapObj) {
+        def->mapObj->GetBounds(box);
+    }
 }
 
 bool CWorldObjects::ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point) {
@@ -128,10 +130,14 @@ void CWorldObjects::ObjectDelete(CMapBaseObj* object) {
 void CWorldObjects::SnapBaseObjToSubChunk(CMapBaseObj* object, C3Vector& position, float facing) {
     CAaBox box;
     if (CMapObjDef* def = AsMapObjDef(object)) {
-        if (!def->mapObj) return;
+        if (!def->mapObj) {
+            return;
+        }
         def->mapObj->GetBounds(box);
     } else if (CMapDoodadDef* doodad = AsDoodadDef(object)) {
-        if (doodad->model) MapModelFuncs().ModelGetExtents(doodad->model, &box);
+        if (doodad->model) {
+            MapModelFuncs().ModelGetExtents(doodad->model, &box);
+        }
     } else {
         return;
     }
@@ -155,8 +161,12 @@ CMapEntity* CWorldObjects::AddObject(uint64_t guid, uint32_t param, HMODEL__* mo
     entity->model = DuplicateModel(model);
     entity->position = C3Vector(1e7f, 1e7f, 1e7f);
     entity->scale = 1.0f;
-    if (flags & 0x1) entity->state0 |= 0x20;
-    if (!(flags & 0x2)) entity->state1 |= 0x80;
+    if (flags & 0x1) {
+        entity->state0 |= 0x20;
+    }
+    if (!(flags & 0x2)) {
+        entity->state1 |= 0x80;
+    }
     return entity;
 }
 
@@ -169,9 +179,15 @@ CMapDoodadDef* CWorldObjects::AddDoodad(const char*, HMODEL__* model, const C44M
     doodad->type |= CMapBaseObj::Type_WorldDoodad;
     doodad->model = DuplicateModel(model);
     doodad->flags = CMapBaseObj::Flag_LightsChanged;
-    if (flags & 0x1) doodad->state0 |= 0x20;
-    if (!(flags & 0x2)) doodad->state1 |= 0x80;
-    if (flags & 0x4) doodad->state0 |= 0x1;
+    if (flags & 0x1) {
+        doodad->state0 |= 0x20;
+    }
+    if (!(flags & 0x2)) {
+        doodad->state1 |= 0x80;
+    }
+    if (flags & 0x4) {
+        doodad->state0 |= 0x1;
+    }
     doodad->worldMat = m;
     doodad->scale = C3Vector(m.m00, m.m01, m.m02).Mag();
     doodad->position = C3Vector(m.m30, m.m31, m.m32);

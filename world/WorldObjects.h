@@ -23,21 +23,19 @@ public:
     // A map-object placement for a name containing ".wmo", a doodad for
     // any other; placed on the sub-chunk grid at once when placeNow is set.
     // The registry holds it until ObjectDelete.
-    static CMapBaseObj* ObjectCreate(const char* fileName, const NVeltrax::C3Vector& position,
-                                     float facing, const char** names, uint32_t nameCount, int wait,
-                                     int placeNow, uint64_t guid);
-    static void         ObjectUpdate(CMapBaseObj* object, NVeltrax::C3Vector& position, float facing,
-                                     int snap);
+    static CMapBaseObj* ObjectCreate(const char* fileName, const NVeltrax::C3Vector& position, float facing,
+                                     const char** names, uint32_t nameCount, int wait, int placeNow, uint64_t guid);
+    static void ObjectUpdate(CMapBaseObj* object, NVeltrax::C3Vector& position, float facing, int snap);
     // A map-object placement: its map object and every group loaded;
     // anything else: no model, or its model loaded.
-    static int          ObjectIsLoaded(CMapBaseObj* object);
-    static void         ObjectEnableCollision(CMapBaseObj* object, int enable);
-    static void         ObjectGetExtents(CMapBaseObj* object, NVeltrax::CAaBox& box);
-    static bool         ObjectTestConvexVolume(CMapBaseObj* object, const NVeltrax::C3Vector& point);
-    static void         ObjectDelete(CMapBaseObj* object);
+    static int ObjectIsLoaded(CMapBaseObj* object);
+    static void ObjectEnableCollision(CMapBaseObj* object, int enable);
+    static void ObjectGetExtents(CMapBaseObj* object, NVeltrax::CAaBox& box);
+    static bool ObjectTestConvexVolume(CMapBaseObj* object, const NVeltrax::C3Vector& point);
+    static void ObjectDelete(CMapBaseObj* object);
     // A game object's own model as a map entity, far away until its first
     // update (the entity holds its own reference on the model).
-    static CMapEntity*  AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags);
+    static CMapEntity* AddObject(uint64_t guid, uint32_t param, HMODEL__* model, uint32_t flags);
     // A doodad for the game's model (its own reference; null for none) at a
     // world matrix. Flags: 0x1 collides with game objects, 0x2 not drawn as
     // a scene object, 0x4 animates while not drawn. The file name is not
@@ -46,12 +44,11 @@ public:
                                     uint32_t flags);
     // Moves an entity by a world matrix (and a local box); relinked to the
     // ground when it moved 0.001 squared yards or more.
-    static void         UpdateObject(CMapBaseObj* object, const NVeltrax::C44Matrix& matrix,
-                                     const NVeltrax::CAaBox& localBox);
+    static void UpdateObject(CMapBaseObj* object, const NVeltrax::C44Matrix& matrix, const NVeltrax::CAaBox& localBox);
     // Removes an entity or a doodad the game added.
-    static void         RemoveObject(CMapBaseObj* object);
+    static void RemoveObject(CMapBaseObj* object);
     // Moves x and y so that the object's turned bounds end on the 25/6-yard grid.
-    static void         SnapBaseObjToSubChunk(CMapBaseObj* object, NVeltrax::C3Vector& position, float facing);
+    static void SnapBaseObjToSubChunk(CMapBaseObj* object, NVeltrax::C3Vector& position, float facing);
 };
 
 #endif

@@ -15,13 +15,9 @@ uint32_t CWorldParam::alphaLevel = 1;
 
 namespace {
 
-void Say(const char* text) {
-    ConsoleWrite(text, COLOR_T(0));
-}
+void Say(const char* text) { ConsoleWrite(text, COLOR_T(0)); }
 
-bool HasPixelShaders() {
-    return g_theGxDevicePtr != nullptr && GxCaps().m_pixelShaderTarget >= 0;
-}
+bool HasPixelShaders() { return g_theGxDevicePtr != nullptr && GxCaps().m_pixelShaderTarget >= 0; }
 
 // Sets or clears an enable bit with one of two messages.
 bool Toggle(const char* text, uint32_t bit, const char* on, const char* off) {
@@ -85,9 +81,7 @@ bool MapShadows(CVar*, const char*, const char* v, void*) {
     return Toggle(v, WORLD_ENABLE_MAP_SHADOWS, "Terrain shadows enabled.", "Terrain shadows disabled.");
 }
 
-bool LightMaps(CVar*, const char*, const char*, void*) {
-    return false;
-}
+bool LightMaps(CVar*, const char*, const char*, void*) { return false; }
 
 bool LodDist(CVar*, const char*, const char* v, void*) {
     float f = 0.0f;
@@ -339,8 +333,7 @@ bool HorizonFarClip(CVar*, const char*, const char* v, void*) {
     float lo = CWorld::farClip + 528.0f;
     if (!(f >= lo && f <= 2112.0f)) {
         char text[256];
-        std::snprintf(text, sizeof text, "HorizonFarClip must be in range %f - %f.", double(lo),
-                      2112.0);
+        std::snprintf(text, sizeof text, "HorizonFarClip must be in range %f - %f.", double(lo), 2112.0);
         Say(text);
         return false;
     }

@@ -23,8 +23,7 @@ constexpr uint32_t kEnableMapObjAreas = 0x100;
 
 }  // namespace
 
-bool CWorldQuery::Intersect(const C3Vector& start, const C3Vector& end, C3Vector* ip, float* dist,
-                            uint32_t flags) {
+bool CWorldQuery::Intersect(const C3Vector& start, const C3Vector& end, C3Vector* ip, float* dist, uint32_t flags) {
     if (!ip || !dist || !(*dist >= 0.0f && *dist <= 1.0f)) {
         return false;
     }
@@ -59,13 +58,16 @@ bool CWorldQuery::GetFacets(const CAaBox& box, CWFacetData* facets, uint32_t fla
     return ok;
 }
 
-bool CWorldQuery::GetFacets(const CWFrustum& frustum, CWFacetData* facets, uint32_t flags,
-                            uint32_t* resultFlags) {
+bool CWorldQuery::GetFacets(const CWFrustum& frustum, CWFacetData* facets, uint32_t flags, uint32_t* resultFlags) {
     QASSERT(facets);
     CMapObjFrustum f;
     f.planeCount = 6;
-    for (uint32_t i = 0; i < 6; ++i) f.planes[i] = frustum.planes[i];
-    for (uint32_t i = 0; i < 8; ++i) f.corners[i] = frustum.corners[i];
+    for (uint32_t i = 0; i < 6; ++i) {
+        f.planes[i] = frustum.planes[i];
+    }
+    for (uint32_t i = 0; i < 8; ++i) {
+        f.corners[i] = frustum.corners[i];
+    }
     return CMapQuery::GetFacets(f, facets, flags, resultFlags);
 }
 
@@ -96,9 +98,7 @@ uint32_t CWorldQuery::QueryAreaId(const C3Vector& p) {
     return uint32_t(AreaOfPosition(map, false, probe));
 }
 
-void CWorldQuery::SetIsGhostProc(ISGHOSTPROC proc) {
-    s_isGhost = proc;
-}
+void CWorldQuery::SetIsGhostProc(ISGHOSTPROC proc) { s_isGhost = proc; }
 
 bool CWorldQuery::QueryMapObjFog(const CMapEntity* entity, SMOFog::Fogs& fogs, float& value) {
     if (s_isGhost && s_isGhost()) {
@@ -163,8 +163,8 @@ int CWorldQuery::QueryMapObjSubzoneName(const CMapEntity* entity, const char*& n
         return 0;
     }
     if (!in.defGroup->subzoneName) {
-        const char* found = SDBWMOAreaTableLookup(int32_t(in.mapObj->rootId), in.def->nameSet,
-                                                  int32_t(in.group->groupId));
+        const char* found =
+            SDBWMOAreaTableLookup(int32_t(in.mapObj->rootId), in.def->nameSet, int32_t(in.group->groupId));
         in.defGroup->subzoneName = found ? found : "";
     }
     groupIndex = in.defGroup->groupIndex;
@@ -202,10 +202,14 @@ void CWorldQuery::QueryLiquidSounds(const CMapEntity* entity, float radius, int 
     if (entity->state0 & 0x80) {
         const auto& links = entity->parentLinkList;
         for (CMapBaseObjLink* link = links.Head(); link; link = links.Next(link)) {
-            if (!link->parent || !(link->parent->GetType() & CMapBaseObj::Type_MapObjDefGroup)) continue;
+            if (!link->parent || !(link->parent->GetType() & CMapBaseObj::Type_MapObjDefGroup)) {
+                continue;
+            }
             const CMapObjDefGroup* g = static_cast<const CMapObjDefGroup*>(link->parent);
             const CMapObjDef* def = g->owner;
-            if (!def || !def->mapObj) continue;
+            if (!def || !def->mapObj) {
+                continue;
+            }
             def->mapObj->QueryLiquidSounds(g->groupIndex, g->groupIndex, 0, leastExteriorDepth,
                                            entity->position * def->invMat, found, offsets, squared);
         }
@@ -257,7 +261,9 @@ void Classify(ClipPoint& cp) {
     cp.d[5] = 1.0f - v.z;
     cp.code = 0;
     for (int i = 0; i < 6; ++i) {
-        if (cp.d[i] < 0.0f) cp.code |= 1u << (31 - i);
+        if (cp.d[i] < 0.0f) {
+            cp.code |= 1u << (31 - i);
+        }
     }
 }
 
@@ -280,7 +286,9 @@ bool CWorldQuery::NDCClip(C3Vector* points, uint32_t count, C3Vector**& out, uin
         return false;
     }
     if (!any) {
-        for (uint32_t i = 0; i < count; ++i) s_out[i] = &points[i];
+        for (uint32_t i = 0; i < count; ++i) {
+            s_out[i] = &points[i];
+        }
         out = s_out;
         outCount = count;
         return true;
@@ -288,7 +296,9 @@ bool CWorldQuery::NDCClip(C3Vector* points, uint32_t count, C3Vector**& out, uin
     uint32_t used = 0, n = count, frame = 0;
     for (int plane = 0; plane < 6; ++plane) {
         uint32_t bit = 1u << (31 - plane);
-        if (!(any & bit)) continue;
+        if (!(any & bit)) {
+            continue;
+        }
         ClipPoint* src = s_frames[frame];
         ClipPoint* dst = s_frames[frame ^ 1];
         uint32_t m = 0;
@@ -297,7 +307,9 @@ bool CWorldQuery::NDCClip(C3Vector* points, uint32_t count, C3Vector**& out, uin
             const ClipPoint& cur = src[i];
             float g = prev->d[plane], f = cur.d[plane];
             if ((g < 0.0f) != (f < 0.0f)) {
-                if (used >= kPool || m >= kPool - 1) return false;  // more points than the tables hold
+                if (used >= kPool || m >= kPool - 1) {
+                    return false;  // more points than the tables hold
+                }
                 float div = g - f == 0.0f ? 0.0001f : g - f;
                 s_pool[used] = *prev->p + (*cur.p - *prev->p) * (g / div);
                 dst[m].p = &s_pool[used++];
@@ -305,18 +317,26 @@ bool CWorldQuery::NDCClip(C3Vector* points, uint32_t count, C3Vector**& out, uin
                 ++m;
             }
             if (f >= 0.0f) {
-                if (m >= kPool - 1) return false;
+                if (m >= kPool - 1) {
+                    return false;
+                }
                 dst[m++] = cur;
             }
             prev = &cur;
         }
         n = m;
         frame ^= 1;
-        if (n == 0) return false;
+        if (n == 0) {
+            return false;
+        }
         any = 0;
-        for (uint32_t i = 0; i < n; ++i) any |= s_frames[frame][i].code;
+        for (uint32_t i = 0; i < n; ++i) {
+            any |= s_frames[frame][i].code;
+        }
     }
-    for (uint32_t i = 0; i < n; ++i) s_out[i] = s_frames[frame][i].p;
+    for (uint32_t i = 0; i < n; ++i) {
+        s_out[i] = s_frames[frame][i].p;
+    }
     out = s_out;
     outCount = n;
     return true;

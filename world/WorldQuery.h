@@ -24,16 +24,13 @@ public:
 
     //                  interface
     // *dist must lie in [0, 1]; lowered to the nearest hit, ip set there.
-    static bool Intersect(const NVeltrax::C3Vector& start, const NVeltrax::C3Vector& end,
-                          NVeltrax::C3Vector* ip, float* dist, uint32_t flags);
-    static bool GetFacet(const NVeltrax::C3Segment& seg, float& dist, NVeltrax::C4Plane& plane,
-                         uint32_t flags);
+    static bool Intersect(const NVeltrax::C3Vector& start, const NVeltrax::C3Vector& end, NVeltrax::C3Vector* ip,
+                          float* dist, uint32_t flags);
+    static bool GetFacet(const NVeltrax::C3Segment& seg, float& dist, NVeltrax::C4Plane& plane, uint32_t flags);
     // With WQF_walkable only facets whose normal rises at least 50 degrees.
-    static bool GetFacets(const NVeltrax::CAaBox& box, CWFacetData* facets, uint32_t flags,
-                          uint32_t* resultFlags);
+    static bool GetFacets(const NVeltrax::CAaBox& box, CWFacetData* facets, uint32_t flags, uint32_t* resultFlags);
     // Facets in a view frustum (the camera's distance query).
-    static bool GetFacets(const CWFrustum& frustum, CWFacetData* facets, uint32_t flags,
-                          uint32_t* resultFlags);
+    static bool GetFacets(const CWFrustum& frustum, CWFacetData* facets, uint32_t flags, uint32_t* resultFlags);
     static bool GetTris(const NVeltrax::CAaBox& box, CWTriData& result, uint32_t flags);
     // The area id at a place: the map's own area on a one-building map,
     // else the building area of the nearer of a building floor and the
@@ -48,26 +45,23 @@ public:
     // the subzone of its group (looked up once per group placement) and
     // both area records. 0 outside a building or without a record.
     static bool QueryObjectInside(const CMapEntity* entity);
-    static int  QueryMapObjZoneName(const CMapEntity* entity, const char*& name);
-    static int  QueryMapObjSubzoneName(const CMapEntity* entity, const char*& name, uint32_t& groupIndex);
-    static int  QueryMapObjAreaTable(const CMapEntity* entity, const WMOAreaTableRec*& group,
-                                     const WMOAreaTableRec*& building);
+    static int QueryMapObjZoneName(const CMapEntity* entity, const char*& name);
+    static int QueryMapObjSubzoneName(const CMapEntity* entity, const char*& name, uint32_t& groupIndex);
+    static int QueryMapObjAreaTable(const CMapEntity* entity, const WMOAreaTableRec*& group,
+                                    const WMOAreaTableRec*& building);
     // The liquids a listener entity hears, per liquid kind: found flags,
     // offsets from the entity and their squared lengths (cleared first).
     // Inside a building its groups and their portal neighbours; the terrain
     // too unless the nearest exterior group is more than one portal away.
     static void QueryLiquidSounds(const CMapEntity* entity, float radius, int found[LIQUID_SOUND_KINDS],
-                                  NVeltrax::C3Vector offsets[LIQUID_SOUND_KINDS],
-                                  float squared[LIQUID_SOUND_KINDS]);
-    static bool QueryLiquidStatus(const NVeltrax::C3Vector& p, uint32_t& type, float& level,
-                                  NVeltrax::C3Vector& flow);
+                                  NVeltrax::C3Vector offsets[LIQUID_SOUND_KINDS], float squared[LIQUID_SOUND_KINDS]);
+    static bool QueryLiquidStatus(const NVeltrax::C3Vector& p, uint32_t& type, float& level, NVeltrax::C3Vector& flow);
     // The matrix taking the frustum's corner cell c0 (c3 - c0, c1 - c0,
     // c4 - c0) to the unit cube; false and a zero matrix when degenerate.
     static bool NDCXform(const NVeltrax::C3Vector corners[8], NVeltrax::C44Matrix& out, bool translate);
     // Clips a polygon (fewer than 32 points) to the unit cube; false when
     // nothing is left. The result points stay valid until the next call.
-    static bool NDCClip(NVeltrax::C3Vector* points, uint32_t count, NVeltrax::C3Vector**& out,
-                        uint32_t& outCount);
+    static bool NDCClip(NVeltrax::C3Vector* points, uint32_t count, NVeltrax::C3Vector**& out, uint32_t& outCount);
 };
 
 #endif

@@ -12,31 +12,29 @@
 #include "world/World.h"
 #include "world/WorldScene.h"
 
-C3Vector    CWorldScene::camPos, CWorldScene::camTarg, CWorldScene::camVec;
-C4Plane     CWorldScene::camPlaneXY;
-C44Matrix   CWorldScene::mv, CWorldScene::mp, CWorldScene::mvp;
-C3Vector    CWorldScene::camFrustumCorners[8];
-CAaBox      CWorldScene::camFrustumBounds;
-uint32_t    CWorldScene::chunkNearCornerIndex, CWorldScene::chunkFarCornerIndex;
-uint32_t    CWorldScene::camLiquid = 15;
+C3Vector CWorldScene::camPos, CWorldScene::camTarg, CWorldScene::camVec;
+C4Plane CWorldScene::camPlaneXY;
+C44Matrix CWorldScene::mv, CWorldScene::mp, CWorldScene::mvp;
+C3Vector CWorldScene::camFrustumCorners[8];
+CAaBox CWorldScene::camFrustumBounds;
+uint32_t CWorldScene::chunkNearCornerIndex, CWorldScene::chunkFarCornerIndex;
+uint32_t CWorldScene::camLiquid = 15;
 CMapEntity* CWorldScene::camTargEntity = nullptr;
-CSortTable  CWorldScene::sortTable;
-float       CWorldScene::clipBuffer[128];
-float       CWorldScene::cullSmallThreshold = 0.01f;
-float       CWorldScene::cullDistance = 500.0f;
-CWFrustum   CWorldScene::frustumStack[FRUSTUM_STACK];
-int32_t     CWorldScene::frustumIndex;
-uint32_t    CWorldScene::nChunksRendered, CWorldScene::nDoodadsRendered, CWorldScene::nObjectsRendered;
+CSortTable CWorldScene::sortTable;
+float CWorldScene::clipBuffer[128];
+float CWorldScene::cullSmallThreshold = 0.01f;
+float CWorldScene::cullDistance = 500.0f;
+CWFrustum CWorldScene::frustumStack[FRUSTUM_STACK];
+int32_t CWorldScene::frustumIndex;
+uint32_t CWorldScene::nChunksRendered, CWorldScene::nDoodadsRendered, CWorldScene::nObjectsRendered;
 SCENEOBJECTHANDLER CWorldScene::entityHandler = nullptr;
-void*       CWorldScene::entityHandlerParam = nullptr;
+void* CWorldScene::entityHandlerParam = nullptr;
 WORLDCAMERA CWorldScene::camera;
-void        (*CWorldScene::passObserver)(const char* pass);
+void (*CWorldScene::passObserver)(const char* pass);
 
 namespace {
 
-C4Vector Clip(const C3Vector& p) {
-    return C4Vector(p.x, p.y, p.z, 1.0f) * CWorldScene::mvp;
-}
+C4Vector Clip(const C3Vector& p) { return C4Vector(p.x, p.y, p.z, 1.0f) * CWorldScene::mvp; }
 
 void Pass(const char* name) {
     if (CWorldScene::passObserver != nullptr) {
@@ -44,13 +42,9 @@ void Pass(const char* name) {
     }
 }
 
-bool Enabled(uint32_t bit) {
-    return (MapWorldParams().enables & bit) != 0;
-}
+bool Enabled(uint32_t bit) { return (MapWorldParams().enables & bit) != 0; }
 
-int32_t Floor64(float v) {
-    return int32_t(std::floor(64.0f * v));
-}
+int32_t Floor64(float v) { return int32_t(std::floor(64.0f * v)); }
 
 // Whether some column of left..right lies below top.
 int ColumnsHide(float minX, float maxX, float top) {
@@ -90,12 +84,8 @@ void CWorldScene::Initialize() {
     camPlaneXY = C4Plane();
     frustumIndex = 0;
     static const MAPSCENEFUNCS kScene = {
-        &CWorldScene::AddMapChunk,
-        &CWorldScene::AddChunkLiquid,
-        &CWorldScene::AddDoodadDef,
-        &CWorldMapObjs::AddMapObjDef,
-        &CWorldScene::AddMapEntity,
-        &CWorldScene::ClipBufferUpdate,
+        &CWorldScene::AddMapChunk,       &CWorldScene::AddChunkLiquid, &CWorldScene::AddDoodadDef,
+        &CWorldMapObjs::AddMapObjDef,    &CWorldScene::AddMapEntity,   &CWorldScene::ClipBufferUpdate,
         &CWorldMapObjs::ForgetMapObjDef,
     };
     MapSetSceneFuncs(&kScene);
@@ -159,8 +149,8 @@ void CWorldScene::PrepareRenderLiquid() {
         uint32_t type = 15;
         float level = 0.0f;
         C3Vector flow;
-        if (CWorldMapObjs::camMapObjGroup->QueryLiquidStatus(q * CWorldMapObjs::camMapObjDef->invMat, type,
-                                                             level, flow)) {
+        if (CWorldMapObjs::camMapObjGroup->QueryLiquidStatus(q * CWorldMapObjs::camMapObjDef->invMat, type, level,
+                                                             flow)) {
             status = type;
         }
     } else {
@@ -213,9 +203,7 @@ void CWorldScene::AddChunkLiquid(CChunkLiquid* liquid, uint32_t kind) {
     }
 }
 
-float CWorldScene::SphereDistance(const CAaSphere& sphere) {
-    return camPlaneXY.DistSigned(sphere.c) - sphere.r;
-}
+float CWorldScene::SphereDistance(const CAaSphere& sphere) { return camPlaneXY.DistSigned(sphere.c) - sphere.r; }
 
 void CWorldScene::AddDoodadDef(CMapDoodadDef* d) {
     QASSERT(d);
@@ -285,8 +273,7 @@ void CulledDoodadClock(CMapDoodadDef* d) {
 bool TakeDoodad(CMapDoodadDef* d) {
     CAaSphere sphere;
     d->GetBounds(sphere);
-    if (CWorldScene::SphereInFrustum(sphere.c, sphere.r) &&
-        CWorldScene::ClipBufferCull(sphere.c, sphere.r, 0x5) == 0) {
+    if (CWorldScene::SphereInFrustum(sphere.c, sphere.r) && CWorldScene::ClipBufferCull(sphere.c, sphere.r, 0x5) == 0) {
         CWorldScene::sortTable.visDoodadList.LinkNode(d, LINK_BEFORE, nullptr);
         ++CWorldScene::nDoodadsRendered;
         return true;
@@ -348,10 +335,11 @@ void CWorldScene::CullDoodads(const MAPCHILDLIST& links) {
 void CWorldScene::CullGroupEntities(const MAPCHILDLIST& links) {
     for (CMapBaseObjLink* link = links.Head(); link; link = links.Next(link)) {
         CMapEntity* entity = static_cast<CMapEntity*>(link->owner);
-        if (entity->state0 & 0x40) continue;
+        if (entity->state0 & 0x40) {
+            continue;
+        }
         entity->camDistance = SphereDistance(entity->sphere);
-        if (entity->camDistance <= CWorld::unitDrawDist &&
-            SphereInFrustum(entity->sphere.c, entity->sphere.r)) {
+        if (entity->camDistance <= CWorld::unitDrawDist && SphereInFrustum(entity->sphere.c, entity->sphere.r)) {
             entity->state0 |= 0x40;
             sortTable.visEntityList.LinkNode(entity, LINK_BEFORE, nullptr);
         }
@@ -477,8 +465,8 @@ int CWorldScene::ClipBufferCull(const CAaBox& box, uint32_t flags) {
 }
 
 /// Raises the horizon line along a polyline of at most 9 points.
-void CWorldScene::ClipBufferUpdate(const C3Vector* vertices, const uint16_t* indices,
-                                   uint32_t count, const C3Vector& offset) {
+void CWorldScene::ClipBufferUpdate(const C3Vector* vertices, const uint16_t* indices, uint32_t count,
+                                   const C3Vector& offset) {
     if (!Enabled(WORLD_ENABLE_TERRAIN_CULL) || vertices == nullptr || indices == nullptr) {
         return;
     }
@@ -530,9 +518,7 @@ bool CWorldScene::FrustumPop() {
     return true;
 }
 
-void CWorldScene::FrustumSet(const C3Vector* corners) {
-    Frustum().CalcPlanesFromCorners(corners);
-}
+void CWorldScene::FrustumSet(const C3Vector* corners) { Frustum().CalcPlanesFromCorners(corners); }
 
 /// The part of the frustum behind a screen rectangle.
 void CWorldScene::FrustumSet(const C3Vector* c, const CRect& r) {
@@ -549,13 +535,9 @@ void CWorldScene::FrustumSet(const C3Vector* c, const CRect& r) {
     Frustum().CalcPlanesFromCorners(out);
 }
 
-void CWorldScene::FrustumSet(const CRect& r) {
-    FrustumSet(camFrustumCorners, r);
-}
+void CWorldScene::FrustumSet(const CRect& r) { FrustumSet(camFrustumCorners, r); }
 
-bool CWorldScene::FrustumCull(const CAaBox& box) {
-    return Frustum().Cull(box) == 0;
-}
+bool CWorldScene::FrustumCull(const CAaBox& box) { return Frustum().Cull(box) == 0; }
 
 /// The opaque world pass of a frame.
 void CWorldScene::Render() {
@@ -645,8 +627,7 @@ void CWorldScene::RenderDoodads() {
             models.ModelShowCollision(d->model, Enabled(WORLD_ENABLE_SHOW_COLLISION) ? 1 : 0);
         }
         if (models.ModelShowCollisionAaBox) {
-            models.ModelShowCollisionAaBox(d->model,
-                                           Enabled(WORLD_ENABLE_SHOW_COLLISION_BOX) ? 1 : 0);
+            models.ModelShowCollisionAaBox(d->model, Enabled(WORLD_ENABLE_SHOW_COLLISION_BOX) ? 1 : 0);
         }
         if (models.ModelShowModel) {
             models.ModelShowModel(d->model, show ? 1 : 0, 1);
@@ -818,8 +799,8 @@ void RenderLiquidList(SCENELIQUIDLIST& list, CGxTex* colorTex, float scale, bool
             GxRsSet(EGxRenderState(GxRs_Texture0 + 2), static_cast<void*>(CMap::skyTexid));
             GxRsSet(EGxRenderState(GxRs_TexGen0 + 2), int32_t(GxTexGen_ReflectionMap));
             GxRsSet(EGxRenderState(GxRs_TexTransform0 + 2), int32_t(GxTS_Transform));
-            C44Matrix sky(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.225f, 1.0f, 0.0f, 0.5f,
-                          0.5f, 0.0f, 1.0f);
+            C44Matrix sky(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.225f, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f,
+                          1.0f);
             GxXformPush(EGxXform(GxXform_Tex0 + 2), sky);
             skyPushed = true;
             program = CMap::psOcean0_sr;

@@ -24,10 +24,8 @@ const char kFontName[] = "Fonts\\DejaVuSans.ttf";
 struct PROGRESSRAMP {
     float startProgress, endProgress, start, end;
 };
-const PROGRESSRAMP s_critHeights[] = {
-    {0.0f, 0.1f, 0.1f, 2.0f}, {0.1f, 0.2f, 2.0f, 1.0f}, {0.2f, 1.0f, 1.0f, 1.0f}};
-const PROGRESSRAMP s_critFades[] = {
-    {0.0f, 0.1f, 0.0f, 1.0f}, {0.1f, 0.5f, 1.0f, 1.0f}, {0.5f, 1.0f, 1.0f, 0.0f}};
+const PROGRESSRAMP s_critHeights[] = {{0.0f, 0.1f, 0.1f, 2.0f}, {0.1f, 0.2f, 2.0f, 1.0f}, {0.2f, 1.0f, 1.0f, 1.0f}};
+const PROGRESSRAMP s_critFades[] = {{0.0f, 0.1f, 0.0f, 1.0f}, {0.1f, 0.5f, 1.0f, 1.0f}, {0.5f, 1.0f, 1.0f, 0.0f}};
 // The bounces of a bouncing rise: progress range and height factor. The
 // first starts below 0, so a new text begins near the top of its first bounce.
 struct RISEWINDOW {
@@ -74,8 +72,8 @@ float CalculateTextHeight(const WORLDTEXTSTRING& t) {
     } else if (persistent || time < p.shrinkTime || time >= t.totalTime) {
         height = p.fullHeight;
     } else {
-        height = p.startHeight + (float(t.totalTime - time) / float(t.totalTime - p.shrinkTime)) *
-                                     (p.fullHeight - p.startHeight);
+        height = p.startHeight +
+                 (float(t.totalTime - time) / float(t.totalTime - p.shrinkTime)) * (p.fullHeight - p.startHeight);
     }
     return height > 0.001f ? height : 0.001f;
 }
@@ -95,17 +93,14 @@ void RecreateString(WORLDTEXTSTRING& t) {
     GxuFontGetTextExtent(font, t.text, QStrLen(t.text), heightNdc, &extent, 0.0f, 0);
     t.width = extent * screen.x;
     t.height = GxuFontGetWrappedTextHeight(font, t.text, heightNdc, extent + 0.001f, 0.0f, 0) * screen.y;
-    GxuFontCreateString(font, t.text, heightNdc, C3Vector(0.0f, 0.0f, 0.0f), extent + 0.001f,
-                        t.height / screen.y, 0.0f, t.string, GxVJ_Middle, GxHJ_Left, 0, t.params.color,
-                        0.0f);
+    GxuFontCreateString(font, t.text, heightNdc, C3Vector(0.0f, 0.0f, 0.0f), extent + 0.001f, t.height / screen.y, 0.0f,
+                        t.string, GxVJ_Middle, GxHJ_Left, 0, t.params.color, 0.0f);
     if (t.string != nullptr && (t.params.shadowOffset.x != 0.0f || t.params.shadowOffset.y != 0.0f)) {
         GxuFontAddShadow(t.string, t.params.shadowColor, t.params.shadowOffset);
     }
 }
 
-uint8_t ColorChannel(uint8_t from, uint8_t to, float x) {
-    return uint8_t(float(from) + (float(to) - float(from)) * x);
-}
+uint8_t ColorChannel(uint8_t from, uint8_t to, float x) { return uint8_t(float(from) + (float(to) - float(from)) * x); }
 
 void CalculateNewColor(WORLDTEXTSTRING& t) {
     const WORLDTEXTCREATEPARAMS& p = t.params;
@@ -128,9 +123,8 @@ void CalculateNewColor(WORLDTEXTSTRING& t) {
     } else if (t.elapsed < p.fadeOutTime) {
         alpha = 255;
     } else {
-        const float d = t.totalTime == p.fadeOutTime
-                            ? 0.0f
-                            : float(t.elapsed - p.fadeOutTime) / float(t.totalTime - p.fadeOutTime);
+        const float d =
+            t.totalTime == p.fadeOutTime ? 0.0f : float(t.elapsed - p.fadeOutTime) / float(t.totalTime - p.fadeOutTime);
         alpha = int32_t(255.0f - std::clamp(255.0f * d, 0.0f, 255.0f));
         shadow = int32_t(float(shadow) - std::clamp(d * float(shadow), 0.0f, float(shadow)));
     }
@@ -233,16 +227,14 @@ void UpdatePosition(WORLDTEXTSTRING& t, const C44Matrix& matrix, const C3Vector*
     SmartScreenRectGridPos(SRECTGRID_WORLDTEXT, rect);
     t.screen = C2Vector((rect.minx + rect.maxx) * 0.5f, (rect.miny + rect.maxy) * 0.5f);
     if (t.string != nullptr) {
-        GxuFontSetStringPosition(t.string, C3Vector((t.screen.x - 0.5f * t.width) / screen.x,
-                                                    t.screen.y / screen.y, 0.0f));
+        GxuFontSetStringPosition(t.string,
+                                 C3Vector((t.screen.x - 0.5f * t.width) / screen.x, t.screen.y / screen.y, 0.0f));
     }
 }
 
 }  // namespace
 
-WORLDTEXTCREATEPARAMS::WORLDTEXTCREATEPARAMS() {
-    Defaults();
-}
+WORLDTEXTCREATEPARAMS::WORLDTEXTCREATEPARAMS() { Defaults(); }
 
 void WORLDTEXTCREATEPARAMS::Defaults() {
     riseDistance = 24.0f;
@@ -277,10 +269,10 @@ void WorldTextInitialize() {
     CVarValue("DamageFontOutline", "outline the damage text", "1");
     const uint32_t fadeIn = QStrToUnsigned(CVarValue("DamageFontFadeInTime", "Fadein time for damage text", "200"));
     uint32_t total3 = QStrToUnsigned(CVarValue("DamageFontTotalTime", "Total time to draw damage text", "1200"));
-    const float ascend = QStrToFloat(
-        CVarValue("DamageFontAscendDistance", "world inches to make the damage text rise", "7"));
-    const float spacing = QStrToFloat(
-        CVarValue("DamageFontCharSpacing", "character spacing for damage text", "-0.001"));
+    const float ascend =
+        QStrToFloat(CVarValue("DamageFontAscendDistance", "world inches to make the damage text rise", "7"));
+    const float spacing =
+        QStrToFloat(CVarValue("DamageFontCharSpacing", "character spacing for damage text", "-0.001"));
     CVarValue("DamageFontConeAngle", "", "0");
 
     // Values from the configuration file are outside input: a height that is
@@ -343,9 +335,7 @@ void WorldTextShutdown() {
     }
 }
 
-void WorldTextSetImports(const WORLDTEXTIMPORTS& imports) {
-    s_worldText.imports = imports;
-}
+void WorldTextSetImports(const WORLDTEXTIMPORTS& imports) { s_worldText.imports = imports; }
 
 bool WorldTextScreenCoordinates(const C3Vector& position, C2Vector& screen) {
     WORLDTEXTPROJECTFN project = s_worldText.imports.project ? s_worldText.imports.project : SceneProject;
@@ -353,8 +343,7 @@ bool WorldTextScreenCoordinates(const C3Vector& position, C2Vector& screen) {
 }
 
 /// A new world text of a kind, linked at the tail of the list.
-HWORLDTEXT__* WorldTextCreate(WORLDTEXTTYPE type, const char* text, uint64_t guid,
-                              const CImVector* color) {
+HWORLDTEXT__* WorldTextCreate(WORLDTEXTTYPE type, const char* text, uint64_t guid, const CImVector* color) {
     // A kind past the table would read beyond it: refused.
     if (type >= NUM_WORLDTEXTTYPES) {
         return nullptr;
@@ -417,8 +406,8 @@ int WorldTextIsTextDone(HWORLDTEXT__* handle) {
     if (t == nullptr) {
         return 1;
     }
-    return (t->elapsed > t->totalTime && !(t->params.flags & WORLDTEXT_PERSISTENT) &&
-            t->type != WORLDTEXT_NAME) ? 1 : 0;
+    return (t->elapsed > t->totalTime && !(t->params.flags & WORLDTEXT_PERSISTENT) && t->type != WORLDTEXT_NAME) ? 1
+                                                                                                                 : 0;
 }
 
 void WorldTextClearStrings() {
@@ -429,14 +418,10 @@ void WorldTextClearStrings() {
     }
 }
 
-WORLDTEXTLIST& WorldTextList() {
-    return s_worldText.texts;
-}
+WORLDTEXTLIST& WorldTextList() { return s_worldText.texts; }
 
 const WORLDTEXTCREATEPARAMS* WorldTextGetParams(WORLDTEXTTYPE type) {
     return type < NUM_WORLDTEXTTYPES ? &s_worldText.params[type] : nullptr;
 }
 
-CGxFont* WorldTextFont(WORLDTEXTTYPE type) {
-    return type < NUM_WORLDTEXTTYPES ? s_worldText.fonts[type] : nullptr;
-}
+CGxFont* WorldTextFont(WORLDTEXTTYPE type) { return type < NUM_WORLDTEXTTYPES ? s_worldText.fonts[type] : nullptr; }

@@ -20,9 +20,7 @@ void ZoneDebugInitialize() {
     ClientServices_SetMessageHandler(kZoneMapMsg, ReceiveZoneMap, nullptr);
 }
 
-void ZoneDebugDestroy() {
-    ClientServices_ClearMessageHandler(kZoneMapMsg);
-}
+void ZoneDebugDestroy() { ClientServices_ClearMessageHandler(kZoneMapMsg); }
 
 /// Fills the grid from its first cell; reads every pair of the message.
 int ReceiveZoneMap(void*, uint32_t, uint32_t, CDataStore* msg) {
@@ -46,9 +44,10 @@ int ReceiveZoneMap(void*, uint32_t, uint32_t, CDataStore* msg) {
         QOutputDebugString("ReceiveZoneMap: a run cut short at the message's end\n");
     }
     if (covered != uint64_t(ZONEDEBUG_CELLS) * ZONEDEBUG_CELLS) {
-        QOutputDebugString("ReceiveZoneMap: next == &s_zoneIDMap[256 - 1][256 - 1] + 1 failed "
-                           "(the runs cover %llu cells)\n",
-                           static_cast<unsigned long long>(covered));
+        QOutputDebugString(
+            "ReceiveZoneMap: next == &s_zoneIDMap[256 - 1][256 - 1] + 1 failed "
+            "(the runs cover %llu cells)\n",
+            static_cast<unsigned long long>(covered));
     }
     return 1;
 }
@@ -64,9 +63,7 @@ uint32_t ProxMapCellPos(float v) {
     return cell >= double(ZONEDEBUG_CELLS) ? ZONEDEBUG_CELLS - 1 : uint32_t(cell);
 }
 
-uint8_t ZoneDebugZoneAt(float x, float y) {
-    return s_zoneIDMap[ProxMapCellPos(x)][ProxMapCellPos(y)];
-}
+uint8_t ZoneDebugZoneAt(float x, float y) { return s_zoneIDMap[ProxMapCellPos(x)][ProxMapCellPos(y)]; }
 
 bool ZoneDebugIsInCurrentZone(float x, float y) {
     const C3Vector& player = DayNightGetInfo()->playerPos;

@@ -13,18 +13,18 @@ constexpr uint32_t ZONEDEBUG_CELLS = 256;
 
 //                      interface
 // Empties the grid and takes message 11; Destroy lets the message go.
-void        ZoneDebugInitialize();
-void        ZoneDebugDestroy();
+void ZoneDebugInitialize();
+void ZoneDebugDestroy();
 // Message 11: runs of (zone id u8, count u32) over the grid in row order.
 // Runs never write past the grid's end; runs that do not cover it exactly
 // are reported and the cells reached keep what was written.
-int         ReceiveZoneMap(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+int ReceiveZoneMap(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 // The cell of a world coordinate, (36 v + 614400) / 4800, kept on the grid
 // for positions off the map.
-uint32_t    ProxMapCellPos(float v);
+uint32_t ProxMapCellPos(float v);
 // The zone id of the cell under (x, y), and whether it is the zone of the
 // player's position.
-uint8_t     ZoneDebugZoneAt(float x, float y);
-bool        ZoneDebugIsInCurrentZone(float x, float y);
+uint8_t ZoneDebugZoneAt(float x, float y);
+bool ZoneDebugIsInCurrentZone(float x, float y);
 
 #endif

@@ -2,6 +2,4 @@
 
 #include "app/Client.h"
 
-int main(int argc, char** argv) {
-    return ClientMain(argc, argv);
-}
+int main(int argc, char** argv) { return ClientMain(argc, argv); }

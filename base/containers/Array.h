@@ -78,34 +78,34 @@ public:
     TQFixedArray(const TQFixedArray& source);
     TQFixedArray& operator=(const TQFixedArray& source);
     virtual ~TQFixedArray();
-    virtual const char*  MemFileName() const;
-    virtual int          MemLineNo() const;
-    void        Constructor();
-    void        Clear();
-    uint32_t    Count() const;
-    T*          Ptr();
-    const T*    Ptr() const;
-    T*          Top();
-    const T*    Top() const;
-    T&          operator[](uint32_t index);
-    const T&    operator[](uint32_t index) const;
-    void        CheckArrayBounds(uint32_t index) const;
-    void        SetCount(uint32_t count);
-    void        Set(uint32_t count, const T* source);
-    void        ReallocData(uint32_t capacity);
-    void        ReallocAndClearData(uint32_t capacity);
-    uint32_t    Capacity() const;
+    virtual const char* MemFileName() const;
+    virtual int MemLineNo() const;
+    void Constructor();
+    void Clear();
+    uint32_t Count() const;
+    T* Ptr();
+    const T* Ptr() const;
+    T* Top();
+    const T* Top() const;
+    T& operator[](uint32_t index);
+    const T& operator[](uint32_t index) const;
+    void CheckArrayBounds(uint32_t index) const;
+    void SetCount(uint32_t count);
+    void Set(uint32_t count, const T* source);
+    void ReallocData(uint32_t capacity);
+    void ReallocAndClearData(uint32_t capacity);
+    uint32_t Capacity() const;
 
 protected:
     // Destroys the live elements and frees the block under this array's label;
     // labelled arrays call it from their own destructor.
-    void        Release();
-    bool        Reallocate(uint32_t capacity);
+    void Release();
+    bool Reallocate(uint32_t capacity);
     [[gnu::cold, gnu::noinline]] T& OutOfRange(uint32_t index) const;
 
-    uint32_t    m_alloc;   // capacity of the block, in elements
-    uint32_t    m_count;   // live elements
-    T*          m_data;    // the block; null until the first allocation
+    uint32_t m_alloc;  // capacity of the block, in elements
+    uint32_t m_count;  // live elements
+    T* m_data;         // the block; null until the first allocation
 };
 
 template <class T>
@@ -118,52 +118,50 @@ public:
     TQGrowableArray();
     TQGrowableArray(const TQGrowableArray& source);
     TQGrowableArray& operator=(const TQGrowableArray& source);
-    void        Reserve(uint32_t count, int round);
-    void        SetCount(uint32_t count);
-    T*          New();
-    void        Add(uint32_t count, const T* source);
-    void        GrowToFit(uint32_t index, int zero);
-    uint32_t    CalcChunkSize(uint32_t count);
-    uint32_t    RoundToChunk(uint32_t count, uint32_t chunk) const;
-    uint32_t    Chunk() const;
+    void Reserve(uint32_t count, int round);
+    void SetCount(uint32_t count);
+    T* New();
+    void Add(uint32_t count, const T* source);
+    void GrowToFit(uint32_t index, int zero);
+    uint32_t CalcChunkSize(uint32_t count);
+    uint32_t RoundToChunk(uint32_t count, uint32_t chunk) const;
+    uint32_t Chunk() const;
 
 private:
-    uint32_t    GrowthTarget(uint32_t count);
+    uint32_t GrowthTarget(uint32_t count);
     [[gnu::noinline]] bool GrowFor(uint64_t wanted);
 
-    uint32_t    m_chunk;  // fixed growth chunk; 0 while computed per growth
+    uint32_t m_chunk;  // fixed growth chunk; 0 while computed per growth
 };
 
 // A fixed array whose blocks carry the owner tag and line number.
 template <class T, uint32_t tag, int line>
 class TQFixedArray_ : public TQFixedArray<T> {
 public:
-    static constexpr char s_name[8] = {char(tag >> 24), char(tag >> 16), char(tag >> 8),
-                                       char(tag), 0, 0, 0, 0};
+    static constexpr char s_name[8] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), 0, 0, 0, 0};
 
     //                  interface
     TQFixedArray_() = default;
     TQFixedArray_(const TQFixedArray_& source);
     TQFixedArray_& operator=(const TQFixedArray_& source) = default;
     ~TQFixedArray_() override;
-    const char*  MemFileName() const override;
-    int          MemLineNo() const override;
+    const char* MemFileName() const override;
+    int MemLineNo() const override;
 };
 
 // A growable array whose blocks carry the owner tag and line number.
 template <class T, uint32_t tag, int line>
 class TQGrowableArray_ : public TQGrowableArray<T> {
 public:
-    static constexpr char s_name[8] = {char(tag >> 24), char(tag >> 16), char(tag >> 8),
-                                       char(tag), 0, 0, 0, 0};
+    static constexpr char s_name[8] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), 0, 0, 0, 0};
 
     //                  interface
     TQGrowableArray_() = default;
     TQGrowableArray_(const TQGrowableArray_& source);
     TQGrowableArray_& operator=(const TQGrowableArray_& source) = default;
     ~TQGrowableArray_() override;
-    const char*  MemFileName() const override;
-    int          MemLineNo() const override;
+    const char* MemFileName() const override;
+    int MemLineNo() const override;
 };
 
 // N elements inside the object, all constructed with it, and a count of those
@@ -173,19 +171,19 @@ class TQCArray {
 public:
     //                  interface
     TQCArray();
-    uint32_t     Count() const;
-    void         SetCount(uint32_t count);
-    T*           Ptr();
-    const T*     Ptr() const;
-    T&           operator[](uint32_t index);
-    const T&     operator[](uint32_t index) const;
-    void         FatalArrayBounds(uint32_t index) const;
-    const char*  MemFileName() const;
-    int          MemLineNo() const;
+    uint32_t Count() const;
+    void SetCount(uint32_t count);
+    T* Ptr();
+    const T* Ptr() const;
+    T& operator[](uint32_t index);
+    const T& operator[](uint32_t index) const;
+    void FatalArrayBounds(uint32_t index) const;
+    const char* MemFileName() const;
+    int MemLineNo() const;
 
 private:
-    uint32_t    m_count;
-    T           m_elements[N];
+    uint32_t m_count;
+    T m_elements[N];
 };
 
 // A count over storage the owner supplies (typically a stack buffer); it never
@@ -195,18 +193,18 @@ class TQStackArray {
 public:
     //                  interface
     TQStackArray(T* storage, uint32_t capacity);
-    uint32_t    Count() const;
-    T*          Ptr();
-    const T*    Ptr() const;
-    T&          operator[](uint32_t index);
-    const T&    operator[](uint32_t index) const;
-    bool        Add(const T& element);
-    void        Clear();
+    uint32_t Count() const;
+    T* Ptr();
+    const T* Ptr() const;
+    T& operator[](uint32_t index);
+    const T& operator[](uint32_t index) const;
+    bool Add(const T& element);
+    void Clear();
 
 private:
-    uint32_t    m_alloc;
-    uint32_t    m_count;
-    T*          m_data;
+    uint32_t m_alloc;
+    uint32_t m_count;
+    T* m_data;
 };
 
 // ---------------------------------------------------------------------------
@@ -218,8 +216,7 @@ inline TQFixedArray<T>::TQFixedArray() : m_alloc(0), m_count(0), m_data(nullptr)
 
 // Creates a copy holding exactly the source's count.
 template <class T>
-TQFixedArray<T>::TQFixedArray(const TQFixedArray& source)
-    : m_alloc(0), m_count(0), m_data(nullptr) {
+TQFixedArray<T>::TQFixedArray(const TQFixedArray& source) : m_alloc(0), m_count(0), m_data(nullptr) {
     Set(source.m_count, source.m_data);
 }
 
@@ -473,8 +470,7 @@ inline TQGrowableArray<T>::TQGrowableArray() : m_chunk(0) {}
 
 // Creates a copy of exactly the source's count, with the source's chunk.
 template <class T>
-TQGrowableArray<T>::TQGrowableArray(const TQGrowableArray& source)
-    : TQFixedArray<T>(source), m_chunk(source.m_chunk) {}
+TQGrowableArray<T>::TQGrowableArray(const TQGrowableArray& source) : TQFixedArray<T>(source), m_chunk(source.m_chunk) {}
 
 // Copies the source's elements (unless it is this array) and its chunk.
 template <class T>
@@ -593,8 +589,7 @@ void TQGrowableArray<T>::GrowToFit(uint32_t index, int zero) {
         return;
     }
     if (zero != 0) {
-        std::memset(static_cast<void*>(this->m_data + this->m_count), 0,
-                    size_t(wanted - this->m_count) * sizeof(T));
+        std::memset(static_cast<void*>(this->m_data + this->m_count), 0, size_t(wanted - this->m_count) * sizeof(T));
     }
     this->m_count = static_cast<uint32_t>(wanted);
 }
@@ -677,8 +672,7 @@ int TQFixedArray_<T, tag, line>::MemLineNo() const {
 
 // Copies the source's elements and chunk under this array's label.
 template <class T, uint32_t tag, int line>
-TQGrowableArray_<T, tag, line>::TQGrowableArray_(const TQGrowableArray_& source)
-    : TQGrowableArray<T>() {
+TQGrowableArray_<T, tag, line>::TQGrowableArray_(const TQGrowableArray_& source) : TQGrowableArray<T>() {
     TQGrowableArray<T>::operator=(source);
 }
 
@@ -778,8 +772,7 @@ inline int TQCArray<T, N>::MemLineNo() const {
 
 // Counts over `capacity` elements of the owner's storage; none is in use.
 template <class T>
-inline TQStackArray<T>::TQStackArray(T* storage, uint32_t capacity)
-    : m_alloc(capacity), m_count(0), m_data(storage) {}
+inline TQStackArray<T>::TQStackArray(T* storage, uint32_t capacity) : m_alloc(capacity), m_count(0), m_data(storage) {}
 
 // Returns the number of elements in use.
 template <class T>

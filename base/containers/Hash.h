@@ -42,13 +42,13 @@ public:
     HASHKEY_STRI();
     HASHKEY_STRI(const HASHKEY_STRI& source);
     ~HASHKEY_STRI();
-    HASHKEY_STRI&  operator=(const char* text);
-    HASHKEY_STRI&  operator=(const HASHKEY_STRI& source);
-    bool           operator==(const char* text) const;
-    const char*    GetString() const;
+    HASHKEY_STRI& operator=(const char* text);
+    HASHKEY_STRI& operator=(const HASHKEY_STRI& source);
+    bool operator==(const char* text) const;
+    const char* GetString() const;
 
 private:
-    char*   m_str;
+    char* m_str;
 };
 
 // Its own copy of the key text, compared case-sensitively.
@@ -58,13 +58,13 @@ public:
     HASHKEY_STR();
     HASHKEY_STR(const HASHKEY_STR& source);
     ~HASHKEY_STR();
-    HASHKEY_STR&  operator=(const char* text);
-    HASHKEY_STR&  operator=(const HASHKEY_STR& source);
-    bool          operator==(const char* text) const;
-    const char*   GetString() const;
+    HASHKEY_STR& operator=(const char* text);
+    HASHKEY_STR& operator=(const HASHKEY_STR& source);
+    bool operator==(const char* text) const;
+    const char* GetString() const;
 
 private:
-    char*   m_str;
+    char* m_str;
 };
 
 // The caller's text pointer itself, which must outlive the node; compared by
@@ -73,12 +73,12 @@ class HASHKEY_CONSTSTRI {
 public:
     //                  interface
     HASHKEY_CONSTSTRI();
-    HASHKEY_CONSTSTRI&  operator=(const char* text);
-    bool                operator==(const char* text) const;
-    const char*         GetString() const;
+    HASHKEY_CONSTSTRI& operator=(const char* text);
+    bool operator==(const char* text) const;
+    const char* GetString() const;
 
 private:
-    const char*   m_str;
+    const char* m_str;
 };
 
 // A 32-bit value.
@@ -86,11 +86,11 @@ class HASHKEY_DWORD {
 public:
     //                  interface
     HASHKEY_DWORD(uint32_t value = 0);
-    bool      operator==(const HASHKEY_DWORD& other) const;
-    uint32_t  GetValue() const;
+    bool operator==(const HASHKEY_DWORD& other) const;
+    uint32_t GetValue() const;
 
 private:
-    uint32_t  m_value;
+    uint32_t m_value;
 };
 
 // A pointer.
@@ -98,11 +98,11 @@ class HASHKEY_PTR {
 public:
     //                  interface
     HASHKEY_PTR(void* pointer = nullptr);
-    bool   operator==(const HASHKEY_PTR& other) const;
-    void*  GetPtr() const;
+    bool operator==(const HASHKEY_PTR& other) const;
+    void* GetPtr() const;
 
 private:
-    void*  m_pointer;
+    void* m_pointer;
 };
 
 // One 64-bit GUID: equal when both 32-bit words are; its hash value is the
@@ -110,32 +110,30 @@ private:
 class CHashKeyGUID {
 public:
     //                  interface
-                    CHashKeyGUID() = default;
-    explicit        CHashKeyGUID(uint64_t guid)
-                        : m_low(static_cast<uint32_t>(guid)), m_high(static_cast<uint32_t>(guid >> 32)) {}
-    bool            operator==(const CHashKeyGUID& other) const {
-        return m_low == other.m_low && m_high == other.m_high;
-    }
-    uint64_t        GetGUID() const { return (static_cast<uint64_t>(m_high) << 32) | m_low; }
+    CHashKeyGUID() = default;
+    explicit CHashKeyGUID(uint64_t guid)
+        : m_low(static_cast<uint32_t>(guid)), m_high(static_cast<uint32_t>(guid >> 32)) {}
+    bool operator==(const CHashKeyGUID& other) const { return m_low == other.m_low && m_high == other.m_high; }
+    uint64_t GetGUID() const { return (static_cast<uint64_t>(m_high) << 32) | m_low; }
     static uint32_t GuidHash(uint64_t guid) { return static_cast<uint32_t>(guid); }
 
 private:
-    uint32_t        m_low = 0;
-    uint32_t        m_high = 0;
+    uint32_t m_low = 0;
+    uint32_t m_high = 0;
 };
 
 // Nothing: the integer id is the hash itself.
 class HASHKEY_INT {
 public:
     //                  interface
-    bool  operator==(const HASHKEY_INT&) const { return true; }
+    bool operator==(const HASHKEY_INT&) const { return true; }
 };
 
 // Nothing: the hash alone identifies the node.
 class HASHKEY_NONE {
 public:
     //                  interface
-    bool  operator==(const HASHKEY_NONE&) const { return true; }
+    bool operator==(const HASHKEY_NONE&) const { return true; }
 };
 
 // ---------------------------------------------------------------------------
@@ -148,12 +146,12 @@ public:
     //                  interface
     TQHashObject();
     ~TQHashObject();
-    KEY   GetKey() const;
+    KEY GetKey() const;
 
-    uint32_t    m_hash;      // the hash the node was inserted with
-    TQLink<T>   m_slotLink;  // its slot's list (a reuse table's recycle list)
-    TQLink<T>   m_nodeLink;  // the table's node list
-    KEY         m_key;
+    uint32_t m_hash;       // the hash the node was inserted with
+    TQLink<T> m_slotLink;  // its slot's list (a reuse table's recycle list)
+    TQLink<T> m_nodeLink;  // the table's node list
+    KEY m_key;
 };
 
 template <class T, class KEY>
@@ -168,45 +166,45 @@ public:
     TQHashTable(const TQHashTable&) = delete;
     TQHashTable& operator=(const TQHashTable&) = delete;
     virtual ~TQHashTable();
-    virtual void  InternalDelete(T* node);
-    virtual T*    InternalNew(SlotList* slot, uint32_t extrabytes, uint32_t flags);
-    virtual void  Destroy();
-    bool          Initialized() const;
-    void          Initialize();
-    uint32_t      ComputeSlot(uint32_t hash) const;
-    int32_t       GetLinkOffset() const;
+    virtual void InternalDelete(T* node);
+    virtual T* InternalNew(SlotList* slot, uint32_t extrabytes, uint32_t flags);
+    virtual void Destroy();
+    bool Initialized() const;
+    void Initialize();
+    uint32_t ComputeSlot(uint32_t hash) const;
+    int32_t GetLinkOffset() const;
     template <class K>
-    T*            New(uint32_t hash, const K& key, uint32_t extrabytes = 0, uint32_t flags = 0);
+    T* New(uint32_t hash, const K& key, uint32_t extrabytes = 0, uint32_t flags = 0);
     // Text forms: only for tables whose key holds a text.
-    T*            New(const char* text, uint32_t extrabytes = 0, uint32_t flags = 0);
-    T*            InternalNewNode(uint32_t hash, uint32_t extrabytes, uint32_t flags);
+    T* New(const char* text, uint32_t extrabytes = 0, uint32_t flags = 0);
+    T* InternalNewNode(uint32_t hash, uint32_t extrabytes, uint32_t flags);
     template <class K>
-    void          Insert(T* node, uint32_t hash, const K& key);
-    void          InternalLinkNode(T* node, uint32_t hash);
+    void Insert(T* node, uint32_t hash, const K& key);
+    void InternalLinkNode(T* node, uint32_t hash);
     template <class K>
-    T*            Ptr(uint32_t hash, const K& key) const;
-    T*            Ptr(const char* text) const;
-    void          Delete(T* node);
-    void          Clear();
-    void          InternalClear(uint32_t flag);
-    bool          MonitorFullness(uint32_t slot);
-    bool          MonitorCount();
-    uint32_t      GrowListArray(uint32_t count);
-    TQHashTable*  NonConst() const;
+    T* Ptr(uint32_t hash, const K& key) const;
+    T* Ptr(const char* text) const;
+    void Delete(T* node);
+    void Clear();
+    void InternalClear(uint32_t flag);
+    bool MonitorFullness(uint32_t slot);
+    bool MonitorCount();
+    uint32_t GrowListArray(uint32_t count);
+    TQHashTable* NonConst() const;
 
     // Iteration in insertion order, and the state the growth rule works on.
-    T*               Head() const;
-    T*               Next(const T* node) const;
-    const SlotList&  NodeList() const;
-    const SlotList&  Slot(uint32_t slot) const;
-    uint32_t         SlotCount() const;
-    uint32_t         Fullness() const;
+    T* Head() const;
+    T* Next(const T* node) const;
+    const SlotList& NodeList() const;
+    const SlotList& Slot(uint32_t slot) const;
+    uint32_t SlotCount() const;
+    uint32_t Fullness() const;
 
 protected:
     // The slot a hash lands in, setting the table up and growing it as the
     // fullness counter decides for one insertion.
-    SlotList*     PrepareInsert(uint32_t hash);
-    void          UnlinkEverything();
+    SlotList* PrepareInsert(uint32_t hash);
+    void UnlinkEverything();
     static int32_t NodeLinkOffset();
 
     // The fullness rule's last slot count, and the most slots the count rule
@@ -214,13 +212,13 @@ protected:
     static constexpr uint32_t kFullnessSlots = 8192;
     static constexpr uint32_t kMaxSlots = 1u << 26;
 
-    SlotList                   m_nodeList;   // every node, in insertion order
-    uint32_t                   m_fullness;
+    SlotList m_nodeList;  // every node, in insertion order
+    uint32_t m_fullness;
     // Nodes linked less nodes deleted since the last count: never fewer than
     // the nodes held, more when nodes unlinked themselves.
-    uint32_t                   m_count;
-    TQGrowableArray<SlotList>  m_slotArray;  // one list per slot
-    uint32_t                   m_slotMask;   // slots - 1; 0xFFFFFFFF before set-up
+    uint32_t m_count;
+    TQGrowableArray<SlotList> m_slotArray;  // one list per slot
+    uint32_t m_slotMask;                    // slots - 1; 0xFFFFFFFF before set-up
 };
 
 // A table that keeps deleted nodes on a recycle list, most recently deleted
@@ -233,13 +231,13 @@ public:
     //                  interface
     TQHashTableReuse();
     ~TQHashTableReuse() override;
-    void  InternalDelete(T* node) override;
-    T*    InternalNew(SlotList* slot, uint32_t extrabytes, uint32_t flags) override;
-    void  Destroy() override;
-    void  Destructor();
+    void InternalDelete(T* node) override;
+    T* InternalNew(SlotList* slot, uint32_t extrabytes, uint32_t flags) override;
+    void Destroy() override;
+    void Destructor();
 
 private:
-    SlotList   m_recycled;
+    SlotList m_recycled;
 };
 
 // ---------------------------------------------------------------------------
@@ -248,9 +246,7 @@ private:
 namespace QHashInternal {
 
 // A key's own copy of the text (null for null).
-inline char* CopyKeyText(const char* text) {
-    return text != nullptr ? QStrDupA(text, "stpl", 2184) : nullptr;
-}
+inline char* CopyKeyText(const char* text) { return text != nullptr ? QStrDupA(text, "stpl", 2184) : nullptr; }
 
 // Frees a key's copy (null does nothing).
 inline void FreeKeyText(char* text) {
@@ -276,13 +272,10 @@ inline void AssignKeyText(char** held, const char* text) {
 inline HASHKEY_STRI::HASHKEY_STRI() : m_str(nullptr) {}
 
 // Duplicates the source's text.
-inline HASHKEY_STRI::HASHKEY_STRI(const HASHKEY_STRI& source)
-    : m_str(QHashInternal::CopyKeyText(source.m_str)) {}
+inline HASHKEY_STRI::HASHKEY_STRI(const HASHKEY_STRI& source) : m_str(QHashInternal::CopyKeyText(source.m_str)) {}
 
 // Frees the copy.
-inline HASHKEY_STRI::~HASHKEY_STRI() {
-    QHashInternal::FreeKeyText(m_str);
-}
+inline HASHKEY_STRI::~HASHKEY_STRI() { QHashInternal::FreeKeyText(m_str); }
 
 // Holds a copy of the text; the very pointer already held changes nothing.
 inline HASHKEY_STRI& HASHKEY_STRI::operator=(const char* text) {
@@ -291,9 +284,7 @@ inline HASHKEY_STRI& HASHKEY_STRI::operator=(const char* text) {
 }
 
 // Holds a copy of the source's text.
-inline HASHKEY_STRI& HASHKEY_STRI::operator=(const HASHKEY_STRI& source) {
-    return operator=(source.m_str);
-}
+inline HASHKEY_STRI& HASHKEY_STRI::operator=(const HASHKEY_STRI& source) { return operator=(source.m_str); }
 
 namespace QHashInternal {
 
@@ -335,21 +326,16 @@ inline bool HASHKEY_STRI::operator==(const char* text) const {
 }
 
 // Returns the key's text (null while empty).
-inline const char* HASHKEY_STRI::GetString() const {
-    return m_str;
-}
+inline const char* HASHKEY_STRI::GetString() const { return m_str; }
 
 // Creates an empty key (a null text).
 inline HASHKEY_STR::HASHKEY_STR() : m_str(nullptr) {}
 
 // Duplicates the source's text.
-inline HASHKEY_STR::HASHKEY_STR(const HASHKEY_STR& source)
-    : m_str(QHashInternal::CopyKeyText(source.m_str)) {}
+inline HASHKEY_STR::HASHKEY_STR(const HASHKEY_STR& source) : m_str(QHashInternal::CopyKeyText(source.m_str)) {}
 
 // Frees the copy.
-inline HASHKEY_STR::~HASHKEY_STR() {
-    QHashInternal::FreeKeyText(m_str);
-}
+inline HASHKEY_STR::~HASHKEY_STR() { QHashInternal::FreeKeyText(m_str); }
 
 // Holds a copy of the text; the very pointer already held changes nothing.
 inline HASHKEY_STR& HASHKEY_STR::operator=(const char* text) {
@@ -358,19 +344,13 @@ inline HASHKEY_STR& HASHKEY_STR::operator=(const char* text) {
 }
 
 // Holds a copy of the source's text.
-inline HASHKEY_STR& HASHKEY_STR::operator=(const HASHKEY_STR& source) {
-    return operator=(source.m_str);
-}
+inline HASHKEY_STR& HASHKEY_STR::operator=(const HASHKEY_STR& source) { return operator=(source.m_str); }
 
 // True when the text equals the key exactly.
-inline bool HASHKEY_STR::operator==(const char* text) const {
-    return QStrCmp(m_str, text, QSTR_UNBOUNDED) == 0;
-}
+inline bool HASHKEY_STR::operator==(const char* text) const { return QStrCmp(m_str, text, QSTR_UNBOUNDED) == 0; }
 
 // Returns the key's text (null while empty).
-inline const char* HASHKEY_STR::GetString() const {
-    return m_str;
-}
+inline const char* HASHKEY_STR::GetString() const { return m_str; }
 
 // Creates an empty key (a null text).
 inline HASHKEY_CONSTSTRI::HASHKEY_CONSTSTRI() : m_str(nullptr) {}
@@ -393,35 +373,25 @@ inline bool HASHKEY_CONSTSTRI::operator==(const char* text) const {
 }
 
 // Returns the stored pointer.
-inline const char* HASHKEY_CONSTSTRI::GetString() const {
-    return m_str;
-}
+inline const char* HASHKEY_CONSTSTRI::GetString() const { return m_str; }
 
 // Creates a key of the value.
 inline HASHKEY_DWORD::HASHKEY_DWORD(uint32_t value) : m_value(value) {}
 
 // True when the values are equal.
-inline bool HASHKEY_DWORD::operator==(const HASHKEY_DWORD& other) const {
-    return m_value == other.m_value;
-}
+inline bool HASHKEY_DWORD::operator==(const HASHKEY_DWORD& other) const { return m_value == other.m_value; }
 
 // Returns the value.
-inline uint32_t HASHKEY_DWORD::GetValue() const {
-    return m_value;
-}
+inline uint32_t HASHKEY_DWORD::GetValue() const { return m_value; }
 
 // Creates a key of the pointer.
 inline HASHKEY_PTR::HASHKEY_PTR(void* pointer) : m_pointer(pointer) {}
 
 // True when the pointers are equal.
-inline bool HASHKEY_PTR::operator==(const HASHKEY_PTR& other) const {
-    return m_pointer == other.m_pointer;
-}
+inline bool HASHKEY_PTR::operator==(const HASHKEY_PTR& other) const { return m_pointer == other.m_pointer; }
 
 // Returns the pointer.
-inline void* HASHKEY_PTR::GetPtr() const {
-    return m_pointer;
-}
+inline void* HASHKEY_PTR::GetPtr() const { return m_pointer; }
 
 // ---------------------------------------------------------------------------
 // TQHashObject
@@ -469,8 +439,7 @@ void TQHashTable<T, KEY>::InternalDelete(T* node) {
 // at the head of the slot list; hash and key are the caller's to set.
 template <class T, class KEY>
 T* TQHashTable<T, KEY>::InternalNew(SlotList* slot, uint32_t extrabytes, uint32_t flags) {
-    void* memory = QMemAlloc(static_cast<uint32_t>(sizeof(T)) + extrabytes, "", -2,
-                             flags | QMEM_ZERO);
+    void* memory = QMemAlloc(static_cast<uint32_t>(sizeof(T)) + extrabytes, "", -2, flags | QMEM_ZERO);
     if (memory == nullptr) {
         return nullptr;
     }
@@ -735,8 +704,7 @@ inline const typename TQHashTable<T, KEY>::SlotList& TQHashTable<T, KEY>::NodeLi
 
 // Returns one slot's list (the index is checked as array indexes are).
 template <class T, class KEY>
-inline const typename TQHashTable<T, KEY>::SlotList& TQHashTable<T, KEY>::Slot(
-    uint32_t slot) const {
+inline const typename TQHashTable<T, KEY>::SlotList& TQHashTable<T, KEY>::Slot(uint32_t slot) const {
     return m_slotArray[slot];
 }
 

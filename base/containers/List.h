@@ -21,7 +21,7 @@
 
 // Placement of LinkNode and NewNode (0 leaves a NewNode unlinked).
 enum : uint32_t {
-    LINK_AFTER  = 1,  // right after `relative`; with no relative, at the head
+    LINK_AFTER = 1,   // right after `relative`; with no relative, at the head
     LINK_BEFORE = 2,  // right before `relative`; with no relative, at the tail
 };
 
@@ -35,30 +35,32 @@ inline bool LIST_IS_TERM(const T* p) {
     return p == nullptr || (reinterpret_cast<uintptr_t>(p) & 1u) != 0;
 }
 
-template <class T, class TGetLink> class TQList;
+template <class T, class TGetLink>
+class TQList;
 
 template <class T>
 class TQLink {
 public:
     //                  interface
     TQLink();
-    TQLink(const TQLink&);               // a copy starts unlinked
-    TQLink& operator=(const TQLink&);    // keeps this link's own place
+    TQLink(const TQLink&);             // a copy starts unlinked
+    TQLink& operator=(const TQLink&);  // keeps this link's own place
     ~TQLink();
-    TQLink*  Unlink();
-    bool     IsLinked() const;
-    T*       Next() const;
-    T*       RawNext() const;
-    TQLink*  NextLink(int32_t linkOffset) const;
-    TQLink*  PrevLink() const;
+    TQLink* Unlink();
+    bool IsLinked() const;
+    T* Next() const;
+    T* RawNext() const;
+    TQLink* NextLink(int32_t linkOffset) const;
+    TQLink* PrevLink() const;
 
 private:
-    template <class, class> friend class TQList;
+    template <class, class>
+    friend class TQList;
 
     static uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
-    TQLink*  m_prev;  // previous link (or the terminator); null while unlinked
-    T*       m_next;  // next node itself, or the end marker; null while unlinked
+    TQLink* m_prev;  // previous link (or the terminator); null while unlinked
+    T* m_next;       // next node itself, or the end marker; null while unlinked
 };
 
 // Base of a node whose link is its first member; lists of such nodes use the
@@ -67,9 +69,9 @@ template <class T>
 class TQLinkedNode {
 public:
     //                  interface
-    T*  Next() const;
+    T* Next() const;
 
-    TQLink<T>  m_link;
+    TQLink<T> m_link;
 };
 
 // Link policy of TQList: the link is the node's member `m_link` (a
@@ -98,33 +100,33 @@ class TQList {
 public:
     //                  interface
     TQList();
-    TQList(const TQList& source);        // an empty list with the same link offset
+    TQList(const TQList& source);  // an empty list with the same link offset
     TQList& operator=(const TQList&) = delete;
     ~TQList();
-    TQLink<T>*        Link(T* node);
-    const TQLink<T>*  Link(const T* node) const;
-    T*                Head() const;
-    T*                Tail() const;
-    T*                Next(const T* node) const;
-    T*                RawNext(const T* node) const;
-    void              LinkNode(T* node, uint32_t linktype, T* relative);
-    void              UnlinkNode(T* node);
-    T*                NewNode(uint32_t linktype, uint32_t extrabytes, uint32_t flags);
-    T*                DeleteNode(T* node);
-    void              UnlinkAll();
-    void              Clear();
-    void              ChangeLinkOffset(int32_t offset);
-    int32_t           LinkOffset() const;
+    TQLink<T>* Link(T* node);
+    const TQLink<T>* Link(const T* node) const;
+    T* Head() const;
+    T* Tail() const;
+    T* Next(const T* node) const;
+    T* RawNext(const T* node) const;
+    void LinkNode(T* node, uint32_t linktype, T* relative);
+    void UnlinkNode(T* node);
+    T* NewNode(uint32_t linktype, uint32_t extrabytes, uint32_t flags);
+    T* DeleteNode(T* node);
+    void UnlinkAll();
+    void Clear();
+    void ChangeLinkOffset(int32_t offset);
+    int32_t LinkOffset() const;
 
 protected:
     explicit TQList(int32_t linkOffset);
 
 private:
-    void    ResetTerminator();
-    T*      EndMarker() const;
+    void ResetTerminator();
+    T* EndMarker() const;
 
-    int32_t     m_linkOffset;
-    TQLink<T>   m_terminator;
+    int32_t m_linkOffset;
+    TQLink<T> m_terminator;
 };
 
 // A list of nodes linked through the link at `offset` bytes into the node;
@@ -330,8 +332,7 @@ inline void TQList<T, TGetLink>::UnlinkNode(T* node) {
 // at the head (1) or the tail (2), or not at all (0). Returns the node.
 template <class T, class TGetLink>
 T* TQList<T, TGetLink>::NewNode(uint32_t linktype, uint32_t extrabytes, uint32_t flags) {
-    void* memory = QMemAlloc(static_cast<uint32_t>(sizeof(T)) + extrabytes, "", -2,
-                             flags | QMEM_ZERO);
+    void* memory = QMemAlloc(static_cast<uint32_t>(sizeof(T)) + extrabytes, "", -2, flags | QMEM_ZERO);
     if (memory == nullptr) {
         return nullptr;
     }

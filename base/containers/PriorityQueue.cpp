@@ -10,9 +10,7 @@ CQBasePriority::CQBasePriority() : m_queue(nullptr), m_index(0) {}
 CQBasePriority::CQBasePriority(const CQBasePriority&) : m_queue(nullptr), m_index(0) {}
 
 // Assigning an entry keeps it where it is.
-CQBasePriority& CQBasePriority::operator=(const CQBasePriority&) {
-    return *this;
-}
+CQBasePriority& CQBasePriority::operator=(const CQBasePriority&) { return *this; }
 
 // Takes a queued entry's object out of its queue.
 CQBasePriority::~CQBasePriority() {
@@ -39,14 +37,10 @@ void CQBasePriority::Relink() {
 }
 
 // Returns the queue holding the entry, or null.
-CQBasePriorityQueue* CQBasePriority::Queue() const {
-    return m_queue;
-}
+CQBasePriorityQueue* CQBasePriority::Queue() const { return m_queue; }
 
 // Returns the position of the entry's object in its queue (0 when unqueued).
-uint32_t CQBasePriority::Index() const {
-    return m_index;
-}
+uint32_t CQBasePriority::Index() const { return m_index; }
 
 // ---------------------------------------------------------------------------
 // CQBasePriorityQueue

@@ -27,17 +27,17 @@ public:
     CQBasePriority& operator=(const CQBasePriority&);  // keeps this entry's place
     virtual ~CQBasePriority();
     // True when this entry must come out no later than `other`.
-    virtual bool           Compare(const CQBasePriority* other) const = 0;
-    void                   Unlink();
-    void                   Relink();
-    CQBasePriorityQueue*   Queue() const;
-    uint32_t               Index() const;
+    virtual bool Compare(const CQBasePriority* other) const = 0;
+    void Unlink();
+    void Relink();
+    CQBasePriorityQueue* Queue() const;
+    uint32_t Index() const;
 
 private:
     friend class CQBasePriorityQueue;
 
-    CQBasePriorityQueue*   m_queue;  // the queue holding the entry; null if none
-    uint32_t               m_index;  // position of the object in that queue
+    CQBasePriorityQueue* m_queue;  // the queue holding the entry; null if none
+    uint32_t m_index;              // position of the object in that queue
 };
 
 // An entry keyed by a due time on a wrapping clock: times compare by their
@@ -51,12 +51,12 @@ public:
     //                  interface
     TQTimerPriority();
     ~TQTimerPriority() override;
-    void   Set(T time);
-    bool   Compare(const CQBasePriority* other) const override;
-    T      Time() const;
+    void Set(T time);
+    bool Compare(const CQBasePriority* other) const override;
+    T Time() const;
 
 private:
-    T      m_time;  // due time
+    T m_time;  // due time
 };
 
 // The heap: element 0 is the object due first; the children of position i
@@ -68,22 +68,22 @@ public:
     CQBasePriorityQueue(const CQBasePriorityQueue&) = delete;
     CQBasePriorityQueue& operator=(const CQBasePriorityQueue&) = delete;
     ~CQBasePriorityQueue() override;
-    void             Enqueue(void* object);
-    void*            Dequeue();
-    void             Remove(uint32_t index);
-    CQBasePriority*  Link(const void* object) const;
-    CQBasePriority*  Link(uint32_t index) const;
-    bool             Compare(const CQBasePriority* a, const CQBasePriority* b) const;
-    uint32_t         Parent(uint32_t index) const;
-    uint32_t         Child(uint32_t index) const;
-    void             SetLink(uint32_t index);
-    void             UnsetLink(uint32_t index);
+    void Enqueue(void* object);
+    void* Dequeue();
+    void Remove(uint32_t index);
+    CQBasePriority* Link(const void* object) const;
+    CQBasePriority* Link(uint32_t index) const;
+    bool Compare(const CQBasePriority* a, const CQBasePriority* b) const;
+    uint32_t Parent(uint32_t index) const;
+    uint32_t Child(uint32_t index) const;
+    void SetLink(uint32_t index);
+    void UnsetLink(uint32_t index);
 
 private:
-    void             SiftUp(void* object, uint32_t index);
-    uint32_t         SiftDown(void* object, uint32_t index);
+    void SiftUp(void* object, uint32_t index);
+    uint32_t SiftDown(void* object, uint32_t index);
 
-    int32_t          m_linkOffset;  // place of the entry inside every object
+    int32_t m_linkOffset;  // place of the entry inside every object
 };
 
 // A queue of objects of type T.
@@ -92,8 +92,8 @@ class TQPriorityQueue : public CQBasePriorityQueue {
 public:
     //                  interface
     explicit TQPriorityQueue(int32_t linkOffset);
-    void   Enqueue(T* object);
-    T*     Dequeue();
+    void Enqueue(T* object);
+    T* Dequeue();
 };
 
 // ---------------------------------------------------------------------------
@@ -144,14 +144,11 @@ inline T TQTimerPriority<T>::Time() const {
 
 // Returns the entry inside an object.
 inline CQBasePriority* CQBasePriorityQueue::Link(const void* object) const {
-    return reinterpret_cast<CQBasePriority*>(
-        const_cast<char*>(static_cast<const char*>(object)) + m_linkOffset);
+    return reinterpret_cast<CQBasePriority*>(const_cast<char*>(static_cast<const char*>(object)) + m_linkOffset);
 }
 
 // Returns the entry of the object at a checked position.
-inline CQBasePriority* CQBasePriorityQueue::Link(uint32_t index) const {
-    return Link((*this)[index]);
-}
+inline CQBasePriority* CQBasePriorityQueue::Link(uint32_t index) const { return Link((*this)[index]); }
 
 // True when `a` must come out no later than `b`, by a's own comparison.
 inline bool CQBasePriorityQueue::Compare(const CQBasePriority* a, const CQBasePriority* b) const {
@@ -159,14 +156,10 @@ inline bool CQBasePriorityQueue::Compare(const CQBasePriority* a, const CQBasePr
 }
 
 // Returns the parent position.
-inline uint32_t CQBasePriorityQueue::Parent(uint32_t index) const {
-    return (index - 1) / 2;
-}
+inline uint32_t CQBasePriorityQueue::Parent(uint32_t index) const { return (index - 1) / 2; }
 
 // Returns the first child position.
-inline uint32_t CQBasePriorityQueue::Child(uint32_t index) const {
-    return 2 * index + 1;
-}
+inline uint32_t CQBasePriorityQueue::Child(uint32_t index) const { return 2 * index + 1; }
 
 // Records in the entry at a position that it sits there in this queue.
 inline void CQBasePriorityQueue::SetLink(uint32_t index) {

@@ -16,12 +16,12 @@ public:
     TRefCnt();
     TRefCnt(const TRefCnt&);             // a copy starts unreferenced
     TRefCnt& operator=(const TRefCnt&);  // keeps this object's own count
-    virtual void  DeleteSelf();
+    virtual void DeleteSelf();
     virtual ~TRefCnt();
 
     // References held; raised and lowered by TRefCntPtr and by derived
     // classes that manage their own references.
-    int32_t   m_refCount;
+    int32_t m_refCount;
 };
 
 template <class T>
@@ -32,15 +32,15 @@ public:
     TRefCntPtr(const TRefCntPtr& source);
     TRefCntPtr& operator=(const TRefCntPtr& source);
     ~TRefCntPtr();
-    T*    operator->() const;
-    T&    operator*() const;
-    T*    Ptr() const;
+    T* operator->() const;
+    T& operator*() const;
+    T* Ptr() const;
 
 private:
-    static void  AddRef(T* object);
-    static void  DropRef(T* object);
+    static void AddRef(T* object);
+    static void DropRef(T* object);
 
-    T*    m_ptr;
+    T* m_ptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -52,14 +52,10 @@ inline TRefCnt::TRefCnt() : m_refCount(0) {}
 inline TRefCnt::TRefCnt(const TRefCnt&) : m_refCount(0) {}
 
 // Assigning leaves the count alone: the references are to this object.
-inline TRefCnt& TRefCnt::operator=(const TRefCnt&) {
-    return *this;
-}
+inline TRefCnt& TRefCnt::operator=(const TRefCnt&) { return *this; }
 
 // Deletes the object through its virtual destructor.
-inline void TRefCnt::DeleteSelf() {
-    delete this;
-}
+inline void TRefCnt::DeleteSelf() { delete this; }
 
 // Nothing of its own.
 inline TRefCnt::~TRefCnt() {}

@@ -32,9 +32,7 @@ bool s_exePathSet = false;
 char s_commandLine[OS_PATH_CHARS];
 
 // An open file is a cursor unit; the handle type only hides it.
-IOCursorUnit* CursorOf(HOSFILE__* file) {
-    return reinterpret_cast<IOCursorUnit*>(file);
-}
+IOCursorUnit* CursorOf(HOSFILE__* file) { return reinterpret_cast<IOCursorUnit*>(file); }
 
 // Reports a misuse of the file layer (a fatal assertion).
 void FileAssert(const char* expression, int line) {
@@ -62,8 +60,7 @@ const char* InstallFolder() {
 }
 
 // Attributes of a native path from lstat or stat; false when missing.
-bool NativeAttributes(const char* native, bool followLinks, uint32_t* attributes,
-                      uint64_t* size) {
+bool NativeAttributes(const char* native, bool followLinks, uint32_t* attributes, uint64_t* size) {
     struct stat st;
     int rc = followLinks ? stat(native, &st) : lstat(native, &st);
     if (rc != 0) {
@@ -243,23 +240,18 @@ void OsSetExePath(const char* folder) {
 }
 
 /// The command-line text kept by program entry (empty until set).
-const char* OsGetCommandLine() {
-    return s_commandLine;
-}
+const char* OsGetCommandLine() { return s_commandLine; }
 
 /// Keeps the command-line text, cut at 1023 characters.
-void OsSetCommandLine(const char* text) {
-    QStrCopy(s_commandLine, text ? text : "", sizeof(s_commandLine));
-}
+void OsSetCommandLine(const char* text) { QStrCopy(s_commandLine, text ? text : "", sizeof(s_commandLine)); }
 
 // ---------------------------------------------------------------------------
 // Files
 
 /// Opens or creates a file as a cursor over a file unit; null on failure.
 /// The sixth argument is ignored. Share mode and flags are passed on.
-HOSFILE__* OsCreateFile(const char* fileName, uint32_t desiredAccess, uint32_t shareMode,
-                        uint32_t createDisposition, uint32_t flagsAndAttributes,
-                        uint32_t extendedFileType) {
+HOSFILE__* OsCreateFile(const char* fileName, uint32_t desiredAccess, uint32_t shareMode, uint32_t createDisposition,
+                        uint32_t flagsAndAttributes, uint32_t extendedFileType) {
     (void)extendedFileType;
     QARGCHECK(fileName != nullptr, kSource, __LINE__, "fileName", nullptr);
     if (desiredAccess == 0) {
@@ -278,17 +270,14 @@ HOSFILE__* OsCreateFile(const char* fileName, uint32_t desiredAccess, uint32_t s
             }
             createDisposition = OS_CREATE_ALWAYS;
             break;
-        case OS_OPEN_ALWAYS:
-            createDisposition = exists ? OS_OPEN_EXISTING : OS_CREATE_ALWAYS;
-            break;
+        case OS_OPEN_ALWAYS: createDisposition = exists ? OS_OPEN_EXISTING : OS_CREATE_ALWAYS; break;
         case OS_TRUNCATE_EXISTING:
             if (!exists) {
                 return nullptr;
             }
             createDisposition = OS_CREATE_ALWAYS;
             break;
-        default:
-            break;
+        default: break;
     }
     // The file unit picks the stdio mode ("wb+"/"wb" to create, "rb+"/"rb"
     // to open) from the mapped disposition and the access.
@@ -297,8 +286,7 @@ HOSFILE__* OsCreateFile(const char* fileName, uint32_t desiredAccess, uint32_t s
             return nullptr;
         }
     } else if (createDisposition != OS_CREATE_ALWAYS) {
-        FileAssert("(createDisposition == OS_CREATE_ALWAYS) || (createDisposition == OS_OPEN_EXISTING)",
-                   __LINE__);
+        FileAssert("(createDisposition == OS_CREATE_ALWAYS) || (createDisposition == OS_OPEN_EXISTING)", __LINE__);
         return nullptr;
     }
 
@@ -320,8 +308,7 @@ int OsReadFile(HOSFILE__* file, void* buffer, uint32_t bytesToRead, uint32_t* by
 }
 
 /// Writes at the file position; 1 when the bytes were written.
-int OsWriteFile(HOSFILE__* file, const void* buffer, uint32_t bytesToWrite,
-                uint32_t* bytesWritten) {
+int OsWriteFile(HOSFILE__* file, const void* buffer, uint32_t bytesToWrite, uint32_t* bytesWritten) {
     QARGCHECK(buffer != nullptr, kSource, __LINE__, "buffer", 0);
     QARGCHECK(bytesWritten != nullptr, kSource, __LINE__, "bytesWritten", 0);
     *bytesWritten = 0;
@@ -378,8 +365,7 @@ int OsMapFileReadOnly(const char* nativePath, OSFILEVIEW* view) {
     }
     struct stat st;
     void* data = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<uint64_t>(st.st_size) <= SIZE_MAX) {
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<uint64_t>(st.st_size) <= SIZE_MAX) {
         data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
     }
     close(fd);
@@ -421,8 +407,7 @@ int OsFileExists(const char* fileName) {
         return 0;
     }
     uint32_t attributes = OsGetFileAttributes(fileName);
-    return (attributes != OS_INVALID_FILE_ATTRIBUTES &&
-            (attributes & OS_FILE_ATTRIBUTE_DIRECTORY) == 0) ? 1 : 0;
+    return (attributes != OS_INVALID_FILE_ATTRIBUTES && (attributes & OS_FILE_ATTRIBUTE_DIRECTORY) == 0) ? 1 : 0;
 }
 
 /// 1 when the path exists and is a folder.
@@ -431,8 +416,7 @@ int OsDirectoryExists(const char* pathName) {
         return 0;
     }
     uint32_t attributes = OsGetFileAttributes(pathName);
-    return (attributes != OS_INVALID_FILE_ATTRIBUTES &&
-            (attributes & OS_FILE_ATTRIBUTE_DIRECTORY) != 0) ? 1 : 0;
+    return (attributes != OS_INVALID_FILE_ATTRIBUTES && (attributes & OS_FILE_ATTRIBUTE_DIRECTORY) != 0) ? 1 : 0;
 }
 
 /// Removes a file (or a link); 1 on success.
@@ -602,8 +586,7 @@ bool AddEntry(FoundEntries& found, const OS_FILE_DATA& data) {
 }
 
 int CompareEntryNames(const void* a, const void* b, void*) {
-    return std::strcmp(static_cast<const OS_FILE_DATA*>(a)->name,
-                       static_cast<const OS_FILE_DATA*>(b)->name);
+    return std::strcmp(static_cast<const OS_FILE_DATA*>(a)->name, static_cast<const OS_FILE_DATA*>(b)->name);
 }
 
 }  // namespace
@@ -613,8 +596,7 @@ int CompareEntryNames(const void* a, const void* b, void*) {
 /// name order, and calls back for each; 1 if a callback stopped the listing.
 /// The folder part is taken literally. Entries are looked at with lstat: a
 /// link is listed as what it is, never as the folder it points to.
-int OsFileListRaw(const char* patternPath, OSFILELISTCALLBACK callback, void* param,
-                  int includeHidden) {
+int OsFileListRaw(const char* patternPath, OSFILELISTCALLBACK callback, void* param, int includeHidden) {
     QARGCHECK(patternPath != nullptr, kSource, __LINE__, "pathName", 0);
     char native[OS_PATH_CHARS];
     build_native_path(patternPath, "r", native, sizeof(native));
@@ -690,8 +672,8 @@ int OsFileListRaw(const char* patternPath, OSFILELISTCALLBACK callback, void* pa
 }
 
 /// Lists `pattern` in the folder of `folderPath` (its file name stripped).
-int OsFileList(const char* folderPath, const char* pattern, OSFILELISTCALLBACK callback,
-               void* param, int includeHidden) {
+int OsFileList(const char* folderPath, const char* pattern, OSFILELISTCALLBACK callback, void* param,
+               int includeHidden) {
     QARGCHECK(folderPath != nullptr, kSource, __LINE__, "pathName", 0);
     QARGCHECK(pattern != nullptr, kSource, __LINE__, "fileName", 0);
     char path[OS_PATH_CHARS];
@@ -734,8 +716,7 @@ void SwapElements(char* a, char* b, uint32_t size) {
 /// Partitions of more than 8 elements split around their middle element
 /// (larger side stacked, smaller side next); smaller ones are sorted by
 /// moving their greatest element to the end.
-void quicksort(void* base, uint32_t count, uint32_t elementSize, OSSORTCOMPARE compare,
-               void* user) {
+void quicksort(void* base, uint32_t count, uint32_t elementSize, OSSORTCOMPARE compare, void* user) {
     if (base == nullptr || compare == nullptr || count < 2 || elementSize == 0) {
         return;
     }
@@ -834,8 +815,7 @@ bool IsSafeRelativePath(const char* path) {
         }
         if (c == 0 || c == '\\' || c == '/') {
             size_t len = static_cast<size_t>(p - component);
-            if ((len == 1 && component[0] == '.') ||
-                (len == 2 && component[0] == '.' && component[1] == '.')) {
+            if ((len == 1 && component[0] == '.') || (len == 2 && component[0] == '.' && component[1] == '.')) {
                 return false;
             }
             component = p + 1;
@@ -877,8 +857,7 @@ void SetTrailerDates(const char* native, uint32_t date, uint32_t time) {
 /// no meaning here and are ignored, and resource-fork data is not written
 /// (the data file is still created). The data go to a temporary file in the
 /// same folder that is renamed over the old file. Returns 0 or an error code.
-int32_t SaveFSSpecFromMem(const char* nativePath, const void* data, uint32_t size,
-                          int resourceFork, int useTrailer) {
+int32_t SaveFSSpecFromMem(const char* nativePath, const void* data, uint32_t size, int resourceFork, int useTrailer) {
     QARGCHECK(nativePath != nullptr, kSource, __LINE__, "fileName", OS_ERR_PARAM);
     QARGCHECK(data != nullptr || size == 0, kSource, __LINE__, "buffer", OS_ERR_PARAM);
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -962,8 +941,8 @@ int32_t SaveFSSpecFromMem(const char* nativePath, const void* data, uint32_t siz
 /// temporary folder), creating missing folders. The path comes from
 /// downloaded data, so a path that could leave its base folder is refused
 /// with OS_ERR_PARAM. Returns 0 or an error code.
-int32_t SaveFileFromMem(const char* path, const void* data, uint32_t size, int resourceFork,
-                        int tempFolder, int useTrailer) {
+int32_t SaveFileFromMem(const char* path, const void* data, uint32_t size, int resourceFork, int tempFolder,
+                        int useTrailer) {
     QARGCHECK(path != nullptr, kSource, __LINE__, "fileName", OS_ERR_PARAM);
     if (!IsSafeRelativePath(path)) {
         return OS_ERR_PARAM;
@@ -1068,8 +1047,8 @@ void* OsLoadGameFile(const char* name, uint32_t* size, uint32_t maxBytes) {
             return block;
         }
     }
-    HOSFILE__* file = OsCreateFile(name, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING,
-                                   OS_FILE_FLAG_SEQUENTIAL_SCAN, 0);
+    HOSFILE__* file =
+        OsCreateFile(name, OS_GENERIC_READ, OS_FILE_SHARE_READ, OS_OPEN_EXISTING, OS_FILE_FLAG_SEQUENTIAL_SCAN, 0);
     if (file == nullptr) {
         return nullptr;
     }
@@ -1081,8 +1060,7 @@ void* OsLoadGameFile(const char* name, uint32_t* size, uint32_t maxBytes) {
     const uint32_t bytes = static_cast<uint32_t>(length);
     char* block = TerminatedBlock(bytes);
     uint32_t read = 0;
-    const bool ok = block != nullptr &&
-                    (bytes == 0 || (OsReadFile(file, block, bytes, &read) && read == bytes));
+    const bool ok = block != nullptr && (bytes == 0 || (OsReadFile(file, block, bytes, &read) && read == bytes));
     OsCloseFile(file);
     if (!ok) {
         if (block != nullptr) {

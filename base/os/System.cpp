@@ -144,9 +144,7 @@ uint32_t OsGetProcessorCount() {
 }
 
 /// Feature flags: no processor here has the vector unit the flags describe.
-int OsGetProcessorFeatures() {
-    return 0;
-}
+int OsGetProcessorFeatures() { return 0; }
 
 /// Feature flags; the level is always 3.
 int OsGetProcessorFeaturesEx(int* level) {
@@ -157,14 +155,10 @@ int OsGetProcessorFeaturesEx(int* level) {
 }
 
 /// The processor code of the login request.
-uint32_t OsGetProcessorId() {
-    return OS_PROCESSOR_ID;
-}
+uint32_t OsGetProcessorId() { return OS_PROCESSOR_ID; }
 
 /// The system code of the login request.
-uint32_t OsGetOsId() {
-    return OS_OS_ID;
-}
+uint32_t OsGetOsId() { return OS_OS_ID; }
 
 /// Physical memory in bytes, saturated at 0xFFFFFFFF.
 uint32_t OsGetPhysicalMemory() {
@@ -220,19 +214,13 @@ void OsGuiSetWindowTitle(void* window, const char* title) {
 }
 
 /// Remembers the graphics window.
-void OsGuiSetGxWindow(void* window) {
-    s_gxWindow = window;
-}
+void OsGuiSetGxWindow(void* window) { s_gxWindow = window; }
 
 /// The graphics window remembered last.
-void* OsGuiGetWindow() {
-    return s_gxWindow;
-}
+void* OsGuiGetWindow() { return s_gxWindow; }
 
 /// Sets (or, with null, clears) the graphics device's default-rectangle callback.
-void OsSetDefaultWindowRectCallback(OSDEFAULTWINDOWRECTCALLBACK callback) {
-    s_defaultRectCallback = callback;
-}
+void OsSetDefaultWindowRectCallback(OSDEFAULTWINDOWRECTCALLBACK callback) { s_defaultRectCallback = callback; }
 
 /// The callback's rectangle and result; 0 (rectangle untouched) without one.
 int OsGetDefaultWindowRect(tagRECT* rect) {
@@ -324,9 +312,7 @@ int OsOpenJoystick(int joystick) {
 }
 
 /// Nothing to close.
-void OsCloseJoystick(int joystick) {
-    (void)joystick;
-}
+void OsCloseJoystick(int joystick) { (void)joystick; }
 
 /// No joystick buttons.
 int OsGetButtonState(int button) {
@@ -379,12 +365,9 @@ int OsLaunchURL(const char* url) {
 }
 
 /// Sets (or clears) the callback run before every URL launch.
-void OsLaunchURLSetCallback(OSLAUNCHURLCALLBACK callback) {
-    s_launchCallback = callback;
-}
+void OsLaunchURLSetCallback(OSLAUNCHURLCALLBACK callback) { s_launchCallback = callback; }
 
 /// Sets the opener program (a name looked up on PATH, or a path).
 void OsLaunchURLSetProgram(const char* path) {
-    QStrCopy(s_launchProgram, (path != nullptr && path[0] != '\0') ? path : "xdg-open",
-             sizeof(s_launchProgram));
+    QStrCopy(s_launchProgram, (path != nullptr && path[0] != '\0') ? path : "xdg-open", sizeof(s_launchProgram));
 }

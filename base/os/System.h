@@ -21,19 +21,19 @@ enum : int {
 // The four-character codes the login request carries.
 enum : uint32_t {
     OS_PROCESSOR_ID = 0x00505043u,  // "PPC" in the low three bytes, as the servers expect
-    OS_OS_ID        = 0x004F5358u,  // "OSX"
+    OS_OS_ID = 0x004F5358u,         // "OSX"
 };
 
 // Message-box kinds and results (0 always means OK or Yes).
 enum : int {
-    OS_MB_OK          = 0,
-    OS_MB_OKCANCEL    = 1,
-    OS_MB_YESNO       = 2,
+    OS_MB_OK = 0,
+    OS_MB_OKCANCEL = 1,
+    OS_MB_YESNO = 2,
     OS_MB_YESNOCANCEL = 3,
-    OS_MB_RESULT_OK     = 0,
-    OS_MB_RESULT_NO     = 1,
+    OS_MB_RESULT_OK = 0,
+    OS_MB_RESULT_NO = 1,
     OS_MB_RESULT_CANCEL = 2,
-    OS_MB_FAILED        = -1,  // no alert could be shown (no display)
+    OS_MB_FAILED = -1,  // no alert could be shown (no display)
 };
 
 // A window rectangle in pixels.
@@ -57,46 +57,46 @@ using OSLAUNCHURLCALLBACK = void (*)();
 
 //                      interface
 // Machine facts
-int      OsGetUserName(char* buffer, uint32_t* length);
-int      OsGetComputerName(char* buffer, uint32_t* length);
+int OsGetUserName(char* buffer, uint32_t* length);
+int OsGetComputerName(char* buffer, uint32_t* length);
 uint32_t OsGetProcessorCount();
-int      OsGetProcessorFeatures();
-int      OsGetProcessorFeaturesEx(int* level);
+int OsGetProcessorFeatures();
+int OsGetProcessorFeaturesEx(int* level);
 uint32_t OsGetProcessorId();
 uint32_t OsGetOsId();
 uint32_t OsGetPhysicalMemory();
 uint32_t OsGetVersionString(char* buffer, uint32_t size);
 
 // Windows and dialogs
-int      OsGuiMessageBox(void* parent, int kind, const char* text, const char* caption);
-void     OsGuiSetWindowTitle(void* window, const char* title);
-void     OsGuiSetGxWindow(void* window);
-void*    OsGuiGetWindow();
-void     OsSetDefaultWindowRectCallback(OSDEFAULTWINDOWRECTCALLBACK callback);
-int      OsGetDefaultWindowRect(tagRECT* rect);
+int OsGuiMessageBox(void* parent, int kind, const char* text, const char* caption);
+void OsGuiSetWindowTitle(void* window, const char* title);
+void OsGuiSetGxWindow(void* window);
+void* OsGuiGetWindow();
+void OsSetDefaultWindowRectCallback(OSDEFAULTWINDOWRECTCALLBACK callback);
+int OsGetDefaultWindowRect(tagRECT* rect);
 
 // Debug output (only when the registry value Internal/OutputDebugString is set)
-void     OsOutputDebugString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void OsOutputDebugString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Clipboard (bytes passed through unchanged)
-int      OsClipboardGetString(char* buffer, uint32_t size);
-char*    OsClipboardGetString();
-void     OsClipboardFreeString(char* buffer);
-int      OsClipboardPutString(const char* text);
+int OsClipboardGetString(char* buffer, uint32_t size);
+char* OsClipboardGetString();
+void OsClipboardFreeString(char* buffer);
+int OsClipboardPutString(const char* text);
 
 // Joysticks: none
-int      OsOpenJoystick(int joystick);
-void     OsCloseJoystick(int joystick);
-int      OsGetButtonState(int button);
-int      OsGetAxisState(int joystick, int axis);
+int OsOpenJoystick(int joystick);
+void OsCloseJoystick(int joystick);
+int OsGetButtonState(int button);
+int OsGetAxisState(int joystick, int axis);
 
 // Network address record
-void     OsNetAddrMake(uint32_t address, uint16_t port, NETADDR* addr);
+void OsNetAddrMake(uint32_t address, uint16_t port, NETADDR* addr);
 
 // Web pages: http and https URLs only
-int      OsLaunchURL(const char* url);
-void     OsLaunchURLSetCallback(OSLAUNCHURLCALLBACK callback);
+int OsLaunchURL(const char* url);
+void OsLaunchURLSetCallback(OSLAUNCHURLCALLBACK callback);
 // The program OsLaunchURL starts (xdg-open by default; tests use another).
-void     OsLaunchURLSetProgram(const char* path);
+void OsLaunchURLSetProgram(const char* path);
 
 #endif

@@ -28,7 +28,7 @@ int64_t SystemWallUs() {
 }
 
 OSMONOTONICSOURCE s_monotonic = nullptr;  // null: the system's clock
-OSWALLSOURCE      s_wall = nullptr;
+OSWALLSOURCE s_wall = nullptr;
 
 /// Seconds east of GMT of the system time zone at start-up.
 int64_t ReadTimeZoneOffset() {
@@ -47,11 +47,11 @@ const int64_t s_timeZoneOffset = ReadTimeZoneOffset();
 
 // Cached wall clock of OsGetTime.
 QInitCritSect s_timeCrit;
-uint32_t      s_cachedTime;
-uint32_t      s_cachedAtMs;
-bool          s_cacheValid;
+uint32_t s_cachedTime;
+uint32_t s_cachedAtMs;
+bool s_cacheValid;
 
-int      s_sleepInBackground = 1;
+int s_sleepInBackground = 1;
 uint32_t s_backgroundSleepMs = 0;
 
 uint64_t s_clocksPerSecond;  // 0 until first asked
@@ -136,49 +136,31 @@ uint64_t ReadProcessorHz() {
 }  // namespace
 
 /// The monotonic microsecond clock as two halves.
-void RawMicroseconds(uint32_t* hi, uint32_t* lo) {
-    Split(MonotonicUs(), hi, lo);
-}
+void RawMicroseconds(uint32_t* hi, uint32_t* lo) { Split(MonotonicUs(), hi, lo); }
 
 /// The monotonic millisecond clock (same source) as two halves.
-void RawMilliseconds(uint32_t* hi, uint32_t* lo) {
-    Split(MonotonicUs() / 1000ull, hi, lo);
-}
+void RawMilliseconds(uint32_t* hi, uint32_t* lo) { Split(MonotonicUs() / 1000ull, hi, lo); }
 
 /// The monotonic microsecond clock as two halves.
-void FastMicroseconds(uint32_t* hi, uint32_t* lo) {
-    RawMicroseconds(hi, lo);
-}
+void FastMicroseconds(uint32_t* hi, uint32_t* lo) { RawMicroseconds(hi, lo); }
 
 /// The monotonic millisecond clock as two halves.
-void FastMilliseconds(uint32_t* hi, uint32_t* lo) {
-    RawMilliseconds(hi, lo);
-}
+void FastMilliseconds(uint32_t* hi, uint32_t* lo) { RawMilliseconds(hi, lo); }
 
 /// The microsecond clock, high word first.
-void FPMicroseconds(UnsignedWide* out) {
-    FastMicroseconds(&out->hi, &out->lo);
-}
+void FPMicroseconds(UnsignedWide* out) { FastMicroseconds(&out->hi, &out->lo); }
 
 /// There is one timing source here, so there is nothing to choose; returns 1.
-int InitFastTiming() {
-    return 1;
-}
+int InitFastTiming() { return 1; }
 
 /// The low 32 bits of the millisecond clock; wraps after 2^32 ms.
-uint32_t OsGetAsyncTimeMsPrecise() {
-    return static_cast<uint32_t>(MonotonicUs() / 1000ull);
-}
+uint32_t OsGetAsyncTimeMsPrecise() { return static_cast<uint32_t>(MonotonicUs() / 1000ull); }
 
 /// The same reading as OsGetAsyncTimeMsPrecise.
-uint32_t OsGetAsyncTimeMs() {
-    return OsGetAsyncTimeMsPrecise();
-}
+uint32_t OsGetAsyncTimeMs() { return OsGetAsyncTimeMsPrecise(); }
 
 /// The microsecond clock.
-uint64_t OsGetAsyncTimeClocks() {
-    return MonotonicUs();
-}
+uint64_t OsGetAsyncTimeClocks() { return MonotonicUs(); }
 
 /// The processor clock rate in Hz (1,000,000 when the system does not tell),
 /// read once.
@@ -225,8 +207,8 @@ void OsGetSystemTime(OSSYSTEMTIME* sysTime) {
 /// The current local time, by the time-zone offset read at start-up.
 void OsGetLocalTime(OSSYSTEMTIME* localSysTime) {
     QARGCHECK(localSysTime != nullptr, "Time", __LINE__, "localSysTime", );
-    int64_t shifted = static_cast<int64_t>(WallFileTime()) +
-                      s_timeZoneOffset * static_cast<int64_t>(OSFILETIME_PER_SECOND);
+    int64_t shifted =
+        static_cast<int64_t>(WallFileTime()) + s_timeZoneOffset * static_cast<int64_t>(OSFILETIME_PER_SECOND);
     BreakDown(static_cast<OSFILETIME>(shifted), localSysTime);
 }
 
@@ -238,9 +220,7 @@ void OsFileTimeToSystemTime(const OSFILETIME* fileTime, OSSYSTEMTIME* sysTime) {
 }
 
 /// Minutes east of GMT at start-up.
-int32_t OsGetTimeZone() {
-    return static_cast<int32_t>(s_timeZoneOffset / 60);
-}
+int32_t OsGetTimeZone() { return static_cast<int32_t>(s_timeZoneOffset / 60); }
 
 /// The local time as "%m%d%y_%H%M%S"; returns the characters written (0 when
 /// the buffer is too small).
@@ -270,29 +250,19 @@ void OsSleep(uint32_t ms) {
 }
 
 /// Sets whether the program sleeps while it is not the front application.
-void OsSetSleepInBackground(int sleep) {
-    s_sleepInBackground = sleep;
-}
+void OsSetSleepInBackground(int sleep) { s_sleepInBackground = sleep; }
 
 /// Whether the program sleeps while in the background.
-int OsSleepInBackground() {
-    return s_sleepInBackground;
-}
+int OsSleepInBackground() { return s_sleepInBackground; }
 
 /// Sets the sleep per input pass while in the background.
-void OsSetBackgroundSleepMs(uint32_t ms) {
-    s_backgroundSleepMs = ms;
-}
+void OsSetBackgroundSleepMs(uint32_t ms) { s_backgroundSleepMs = ms; }
 
 /// The sleep per input pass while in the background.
-uint32_t OsGetBackgroundSleepMs() {
-    return s_backgroundSleepMs;
-}
+uint32_t OsGetBackgroundSleepMs() { return s_backgroundSleepMs; }
 
 /// Replaces the timing source (microseconds); null restores CLOCK_MONOTONIC.
-void OsTimeSetMonotonicSource(OSMONOTONICSOURCE source) {
-    __atomic_store_n(&s_monotonic, source, __ATOMIC_RELEASE);
-}
+void OsTimeSetMonotonicSource(OSMONOTONICSOURCE source) { __atomic_store_n(&s_monotonic, source, __ATOMIC_RELEASE); }
 
 /// Replaces the wall clock (microseconds since 1970); null restores the
 /// system's, and the OsGetTime cache is dropped either way.

@@ -56,8 +56,7 @@ const int s_referenceChild = [] {
     char error[256];
     PlatformGLWindow* window = PlatformGLWindowCreate(request, error, sizeof error);
     PlatformInputSink sink = {[](int32_t, int32_t, int32_t, int32_t, void*) {},
-                              [](const char*, int32_t, int32_t, void*) {},
-                              [](const char*, void*) {}, nullptr};
+                              [](const char*, int32_t, int32_t, void*) {}, [](const char*, void*) {}, nullptr};
     PlatformInputPump(0, sink);
     const char line[] = "polled\n";
     ssize_t written = write(STDOUT_FILENO, line, sizeof line - 1);
@@ -85,9 +84,9 @@ const int s_referenceChild = [] {
     auto vertex = reinterpret_cast<Float2Fn>(PlatformGLGetProcAddress("glVertex2f"));
     auto end = reinterpret_cast<VoidFn>(PlatformGLGetProcAddress("glEnd"));
     auto finish = reinterpret_cast<VoidFn>(PlatformGLGetProcAddress("glFinish"));
-    if (window != nullptr && clearColor != nullptr && clear != nullptr && enable != nullptr &&
-        genTextures != nullptr && bindTexture != nullptr && texImage != nullptr && texParam != nullptr &&
-        begin != nullptr && texCoord != nullptr && vertex != nullptr && end != nullptr && finish != nullptr) {
+    if (window != nullptr && clearColor != nullptr && clear != nullptr && enable != nullptr && genTextures != nullptr &&
+        bindTexture != nullptr && texImage != nullptr && texParam != nullptr && begin != nullptr &&
+        texCoord != nullptr && vertex != nullptr && end != nullptr && finish != nullptr) {
         clearColor(0.0f, 0.0f, 0.0f, 1.0f);
         clear(0x00004000u | 0x00000100u);  // colour and depth
         constexpr unsigned kTexture2d = 0x0DE1, kRgba = 0x1908, kUnsignedByte = 0x1401, kQuads = 0x0007;
@@ -104,10 +103,14 @@ const int s_referenceChild = [] {
         enable(kTexture2d);
         enable(kBlend);
         begin(kQuads);
-        texCoord(0.0f, 0.0f); vertex(-0.5f, -0.5f);
-        texCoord(1.0f, 0.0f); vertex(0.5f, -0.5f);
-        texCoord(1.0f, 1.0f); vertex(0.5f, 0.5f);
-        texCoord(0.0f, 1.0f); vertex(-0.5f, 0.5f);
+        texCoord(0.0f, 0.0f);
+        vertex(-0.5f, -0.5f);
+        texCoord(1.0f, 0.0f);
+        vertex(0.5f, -0.5f);
+        texCoord(1.0f, 1.0f);
+        vertex(0.5f, 0.5f);
+        texCoord(0.0f, 1.0f);
+        vertex(-0.5f, 0.5f);
         end();
         finish();
         PlatformGLSwap(window);
@@ -133,7 +136,7 @@ fs::path BuildDir() {
 struct Install {
     fs::path root;
     fs::path client;
-    bool     ready = false;
+    bool ready = false;
 
     Install() {
         (void)s_referenceChild;
@@ -170,9 +173,7 @@ Install& TheInstall() {
     return install;
 }
 
-bool Headless() {
-    return std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
-}
+bool Headless() { return std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr; }
 
 // The resident kilobytes of a running process, or -1.
 long ResidentKb(pid_t pid) {
@@ -294,8 +295,7 @@ void Resident(benchmark::State& state) {
         for (int i = 0; i < 3; ++i) {
             long a = -1, b = -1;
             if (!RunUntil(install.client, env, "ClientContext: first frame", &a) ||
-                !RunUntil(self, {std::string(kReferenceFlag) + "=1"}, "first frame", &b) || a <= 0 ||
-                b <= 0) {
+                !RunUntil(self, {std::string(kReferenceFlag) + "=1"}, "first frame", &b) || a <= 0 || b <= 0) {
                 state.SkipWithError("a program did not reach its first frame");
                 return;
             }
@@ -315,8 +315,7 @@ void Resident(benchmark::State& state) {
 
 const int s_note = [] {
     ClientBenchNote("app/startup", std::string("children ") +
-                                       (Headless() ? "on SDL's offscreen driver (no display)"
-                                                   : "on the display"));
+                                       (Headless() ? "on SDL's offscreen driver (no display)" : "on the display"));
     return 0;
 }();
 

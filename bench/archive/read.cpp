@@ -67,8 +67,8 @@ std::string Folder() {
 // Files of word-like text: compresses about 3:1 with zlib.
 void MakeSources(const std::string& dir, uint32_t files, uint32_t bytesEach) {
     fs::create_directories(dir);
-    static const char* words[] = {"sector", "archive", "texture", "model", "terrain", "sound", "interface",
-                                  "table", "spell", "creature", "item", "zone", "map", "object", "font", "shader"};
+    static const char* words[] = {"sector", "archive",  "texture", "model", "terrain", "sound",  "interface", "table",
+                                  "spell",  "creature", "item",    "zone",  "map",     "object", "font",      "shader"};
     uint32_t x = 12345;
     for (uint32_t f = 0; f < files; ++f) {
         std::string text;
@@ -231,8 +231,9 @@ struct AllocationNote {
                 }
                 uint64_t allocations = s_mallocs.load() - before;
                 QFile::Close(file);
-                ClientBenchNote(b == &Zlib() ? "archive/allocs_per_sector_zlib" : "archive/allocs_per_sector_bzip2",
-                                std::to_string(double(allocations) / sectors) + " heap allocations per sector (target 0)");
+                ClientBenchNote(
+                    b == &Zlib() ? "archive/allocs_per_sector_zlib" : "archive/allocs_per_sector_bzip2",
+                    std::to_string(double(allocations) / sectors) + " heap allocations per sector (target 0)");
             }
         })->Iterations(1);
     }

@@ -18,8 +18,9 @@ namespace {
 // 10,000 distinct game-style names of mixed case and slash style.
 const std::vector<std::string>& Keys() {
     static const std::vector<std::string> keys = [] {
-        const char* parts[] = {"Interface", "FrameXML", "world/maps", "Creature", "Textures",
-                               "Sound\\Ambience", "character/Human/Male", "Spells", "UI-Panel"};
+        const char* parts[] = {"Interface", "FrameXML",        "world/maps",           "Creature",
+                               "Textures",  "Sound\\Ambience", "character/Human/Male", "Spells",
+                               "UI-Panel"};
         std::vector<std::string> out;
         uint32_t seed = 2024;
         for (int i = 0; i < 10000; ++i) {

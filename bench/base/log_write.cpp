@@ -42,9 +42,8 @@ void Reference(benchmark::State& state) {
     int n = 0;
     char line[512];
     for (auto _ : state) {
-        int length = std::snprintf(line, sizeof line, "%s%s%d%s%s%s%d%s\r", "3/3 14:05:09.567  ",
-                                   "Unit ", n, " hits ", "Bristled Fen Hog", " for ", n % 97,
-                                   " damage");
+        int length = std::snprintf(line, sizeof line, "%s%s%d%s%s%s%d%s\r", "3/3 14:05:09.567  ", "Unit ", n, " hits ",
+                                   "Bristled Fen Hog", " for ", n % 97, " damage");
         std::fwrite(line, 1, static_cast<size_t>(length), file);
         ++n;
     }

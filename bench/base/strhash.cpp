@@ -13,8 +13,9 @@ namespace {
 // Game-style paths of mixed case and slash style, 10 to 90 characters.
 const std::vector<std::string>& Paths() {
     static const std::vector<std::string> paths = [] {
-        const char* parts[] = {"Interface", "FrameXML", "world/maps", "Creature", "Textures",
-                               "Sound\\Ambience", "character/Human/Male", "Spells", "UI-Panel"};
+        const char* parts[] = {"Interface", "FrameXML",        "world/maps",           "Creature",
+                               "Textures",  "Sound\\Ambience", "character/Human/Male", "Spells",
+                               "UI-Panel"};
         std::vector<std::string> out;
         uint32_t seed = 12345;
         for (int i = 0; i < 512; ++i) {

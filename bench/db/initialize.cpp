@@ -59,7 +59,7 @@ uint64_t WriteTable(const std::string& dir, const ClientDBDesc& desc, uint32_t r
 
 struct BenchSet {
     std::string dir;
-    uint64_t    totalBytes = 0;
+    uint64_t totalBytes = 0;
 };
 
 const BenchSet& Set() {
@@ -71,9 +71,8 @@ const BenchSet& Set() {
             const DBTABLE table = static_cast<DBTABLE>(t);
             const ClientDBDesc& desc = ClientDBGetDesc(table);
             if (table == DBTABLE_Resistances) {
-                s.totalBytes += WriteTable(s.dir, desc, 7, 0, [](uint32_t r, uint8_t* row) {
-                    QStoreU32(row + 4, r == 0 ? 1u : 0u);
-                });
+                s.totalBytes += WriteTable(s.dir, desc, 7, 0,
+                                           [](uint32_t r, uint8_t* row) { QStoreU32(row + 4, r == 0 ? 1u : 0u); });
             } else if (table == DBTABLE_ItemClass) {
                 s.totalBytes += WriteTable(s.dir, desc, 1, 0, [](uint32_t, uint8_t* row) {
                     QStoreU32(row, 2);
@@ -123,10 +122,9 @@ void Ours(benchmark::State& state) {
         const uint64_t before = Resident();
         ClientDBInitialize();
         const uint64_t after = Resident();
-        ClientBenchReport("db/resident_memory",
-                          static_cast<double>(after > before ? after - before : 0) /
-                              static_cast<double>(Set().totalBytes),
-                          1.6);
+        ClientBenchReport(
+            "db/resident_memory",
+            static_cast<double>(after > before ? after - before : 0) / static_cast<double>(Set().totalBytes), 1.6);
         FreeAll();
     }
     for (auto _ : state) {

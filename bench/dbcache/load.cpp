@@ -24,8 +24,8 @@ namespace {
 constexpr uint32_t kItems = 20000;
 
 const char* const kNames[] = {"Stitched Reedcloth Boots", "Heavy Fenbronze Gauntlet", "Notched Reed Blade",
-                              "Tonic of the Heron", "Reedcloth Bandage", "Lowmarsh Breastplate",
-                              "Staff of the Ferryman", "Marshguard Champion's Axe"};
+                              "Tonic of the Heron",       "Reedcloth Bandage",        "Lowmarsh Breastplate",
+                              "Staff of the Ferryman",    "Marshguard Champion's Axe"};
 
 // A packed item as the server sends it: one name, a description on every
 // fourth item, numbers that vary.
@@ -80,8 +80,8 @@ std::vector<uint8_t> ReadWhole(const std::string& path) {
 }
 
 struct PlainItem {
-    int32_t     key;
-    int32_t     numbers[2 + 15 + 20 + 15 + 7 + 3 + 30 + 1 + 9];
+    int32_t key;
+    int32_t numbers[2 + 15 + 20 + 15 + 7 + 3 + 30 + 1 + 9];
     std::string names[4];
     std::string description;
 };
@@ -113,9 +113,7 @@ void LoadAndClear(benchmark::State& state, uint32_t items) {
     state.SetItemsProcessed(int64_t(state.iterations()) * items);
 }
 
-void Ours(benchmark::State& state) {
-    LoadAndClear(state, kItems);
-}
+void Ours(benchmark::State& state) { LoadAndClear(state, kItems); }
 
 // The time per record at 5,000 and at 200,000 records, and their ratio: the
 // load stays linear in the records.
@@ -181,13 +179,11 @@ void PlainPerRecord(benchmark::State& state, uint32_t items, int which) {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     s_plainPerRecord[which] = seconds / double(state.iterations()) / double(items);
-    if (which == 1 && s_perRecord[0] > 0 && s_perRecord[1] > 0 && s_plainPerRecord[0] > 0 &&
-        s_plainPerRecord[1] > 0) {
+    if (which == 1 && s_perRecord[0] > 0 && s_perRecord[1] > 0 && s_plainPerRecord[0] > 0 && s_plainPerRecord[1] > 0) {
         char text[160];
         QStrPrintf(text, sizeof(text),
                    "%.0f ns per record at 5,000 records, %.0f ns at 200,000; the plain parser %.0f and %.0f ns",
-                   s_perRecord[0] * 1e9, s_perRecord[1] * 1e9, s_plainPerRecord[0] * 1e9,
-                   s_plainPerRecord[1] * 1e9);
+                   s_perRecord[0] * 1e9, s_perRecord[1] * 1e9, s_plainPerRecord[0] * 1e9, s_plainPerRecord[1] * 1e9);
         ClientBenchNote("dbcache/LoadItemCache_per_record", text);
         double ours = s_perRecord[1] / s_perRecord[0];
         double plain = s_plainPerRecord[1] / s_plainPerRecord[0];

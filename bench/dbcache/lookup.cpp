@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t kItems = 200000;
 
 struct Set {
-    std::vector<int32_t>                          order;
+    std::vector<int32_t> order;
     std::unordered_map<int32_t, const ItemStats_C*> map;
 };
 

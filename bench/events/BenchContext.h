@@ -14,8 +14,8 @@ inline EvtContext* StartCurrentContext(int interactive, HEVENTCONTEXT* handle) {
     EventInitialize(1, 0);
     *handle = EventCreateContextEx(interactive, nullptr, nullptr, 10, 0);
     int32_t token = INSTANCEID_NO_LOCK;
-    EvtContext* context = EvtContext::s_idTable.Lock(
-        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(*handle)), 0, &token);
+    EvtContext* context =
+        EvtContext::s_idTable.Lock(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(*handle)), 0, &token);
     EvtContext::s_idTable.Unlock(token);
     PropSelectContext(context->m_propContext);
     PropSet(PROPERTY_EVENTCONTEXT, *handle);

@@ -63,9 +63,7 @@ void Ours(benchmark::State& state) {
 
 void Reference(benchmark::State& state) {
     using Entry = std::pair<uint32_t, uint32_t>;  // due time, id
-    auto later = [](const Entry& a, const Entry& b) {
-        return static_cast<int32_t>(a.first - b.first) > 0;
-    };
+    auto later = [](const Entry& a, const Entry& b) { return static_cast<int32_t>(a.first - b.first) > 0; };
     std::priority_queue<Entry, std::vector<Entry>, decltype(later)> queue(later);
     const std::vector<uint32_t>& delays = Delays();
     uint32_t now = 0xFFFF0000u;

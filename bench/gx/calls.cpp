@@ -19,9 +19,9 @@ void CallsPerDraw(benchmark::State& state) {
     C2iVector size;
     size.x = 800;
     size.y = 600;
-    CGxDevice* device = GxDevCreate(GxApi_OpenGl, nullptr,
-                                    CGxFormat(true, size, CGxFormat::Fmt_ArgbX888,
-                                              CGxFormat::Fmt_Ds24X, 60, false, true, false));
+    CGxDevice* device =
+        GxDevCreate(GxApi_OpenGl, nullptr,
+                    CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false));
     if (device == nullptr) {
         state.SkipWithError("no device");
         return;

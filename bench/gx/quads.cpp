@@ -26,8 +26,8 @@ struct Vertex {
 
 uint32_t s_texels[64];
 
-void TexUpdate(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void*,
-               uint32_t& stride, const void*& pixels) {
+void TexUpdate(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
+               const void*& pixels) {
     if (command == GxTex_GetLevel) {
         stride = 8 * 4;
         pixels = s_texels;
@@ -66,16 +66,14 @@ void Ours(benchmark::State& state) {
     for (uint32_t& t : s_texels) {
         t = 0xFFFFFFFFu;
     }
-    CGxPool* vpool = GxPoolCreate(GxPoolTarget_Vertex, GxPoolUsage_Dynamic,
-                                  kQuads * 4 * sizeof(Vertex));
+    CGxPool* vpool = GxPoolCreate(GxPoolTarget_Vertex, GxPoolUsage_Dynamic, kQuads * 4 * sizeof(Vertex));
     CGxPool* ipool = GxPoolCreate(GxPoolTarget_Index, GxPoolUsage_Static, kQuads * 12);
     CGxBuf* vbuf = GxBufCreate(vpool, sizeof(Vertex), kQuads * 4, 0);
     CGxBuf* ibuf = GxBufCreate(ipool, 2, kQuads * 6, 0);
     std::vector<uint16_t> idx = QuadIndices(kQuads);
     GxBufData(ibuf, idx.data(), 0, 0);
     CGxTex* tex = nullptr;
-    GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 0), nullptr,
-                TexUpdate, tex);
+    GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 0), nullptr, TexUpdate, tex);
     GxRsSet(GxRs_Lighting, 0);
     GxRsSet(GxRs_Fogging, 0);
     GxRsSet(GxRs_DepthTest, 0);
@@ -124,8 +122,7 @@ void Reference(benchmark::State& state) {
     gl.GenBuffersARB(1, &vbo);
     gl.GenBuffersARB(1, &ibo);
     gl.BindBufferARB(GL_ARRAY_BUFFER, vbo);
-    gl.BufferDataARB(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), nullptr,
-                     GL_DYNAMIC_DRAW);
+    gl.BufferDataARB(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
     gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER, ibo);
     gl.BufferDataARB(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * 2), idx.data(), GL_STATIC_DRAW);
     gl.GenTextures(1, &tex);
@@ -152,9 +149,8 @@ void Reference(benchmark::State& state) {
         FillQuads(static_cast<Vertex*>(v), frame++);
         gl.UnmapBufferARB(GL_ARRAY_BUFFER);
         for (int b = 0; b < kQuads / kQuadsPerBatch; ++b) {
-            gl.DrawRangeElements(GL_TRIANGLES, GLuint(b * kQuadsPerBatch * 4),
-                                 GLuint((b + 1) * kQuadsPerBatch * 4 - 1), kQuadsPerBatch * 6,
-                                 GL_UNSIGNED_SHORT,
+            gl.DrawRangeElements(GL_TRIANGLES, GLuint(b * kQuadsPerBatch * 4), GLuint((b + 1) * kQuadsPerBatch * 4 - 1),
+                                 kQuadsPerBatch * 6, GL_UNSIGNED_SHORT,
                                  reinterpret_cast<void*>(uintptr_t(b * kQuadsPerBatch * 12)));
         }
         PlatformGLSwap(window);

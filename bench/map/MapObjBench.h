@@ -22,7 +22,9 @@ inline std::map<std::string, std::string>& Files() {
 
 inline bool Read(const char* name, std::vector<uint8_t>& out) {
     auto it = Files().find(name);
-    if (it == Files().end()) return false;
+    if (it == Files().end()) {
+        return false;
+    }
     out.assign(it->second.begin(), it->second.end());
     return true;
 }
@@ -37,7 +39,9 @@ inline CMapObj* Load(const WmoDesc& desc, const char* name) {
     }
     CMapObj::SetReadFile(Read);
     CMapObj* obj = CMapObj::Create(name);
-    for (uint32_t i = 0; i < obj->GroupCount(); ++i) obj->ReadGroup(i, 1);
+    for (uint32_t i = 0; i < obj->GroupCount(); ++i) {
+        obj->ReadGroup(i, 1);
+    }
     return obj;
 }
 
@@ -53,7 +57,9 @@ inline WmoDesc Soup(uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         WmoTri t;
         WmoVec c{x(rng), x(rng), z(rng)};
-        for (auto& p : t.p) p = WmoVec{c.x + off(rng), c.y + off(rng), c.z + off(rng)};
+        for (auto& p : t.p) {
+            p = WmoVec{c.x + off(rng), c.y + off(rng), c.z + off(rng)};
+        }
         g.tris.push_back(t);
     }
     d.groups.push_back(g);

@@ -58,7 +58,7 @@ struct DbvtScene {
 // Makes the facet of every leaf the box overlaps.
 struct CollectFacets : btDbvt::ICollide {
     const CMapObjGroup* group = nullptr;
-    CWFacetData*        facets = nullptr;
+    CWFacetData* facets = nullptr;
     void Process(const btDbvtNode* leaf) override {
         size_t f = reinterpret_cast<size_t>(leaf->data);
         const C3Vector& a = group->vertices[group->indices[3 * f]];
@@ -102,8 +102,8 @@ void Reference(benchmark::State& state) {
         uint32_t total = 0;
         for (const CAaBox& box : d.boxes) {
             facets.Empty();
-            btDbvtVolume volume = btDbvtVolume::FromMM(btVector3(box.b.x, box.b.y, box.b.z),
-                                                       btVector3(box.t.x, box.t.y, box.t.z));
+            btDbvtVolume volume =
+                btDbvtVolume::FromMM(btVector3(box.b.x, box.b.y, box.b.z), btVector3(box.t.x, box.t.y, box.t.z));
             s_scene.tree.collideTVNoStackAlloc(s_scene.tree.m_root, volume, stack, collect);
             facets.FillGuids(0);
             total += facets.facets.Count();

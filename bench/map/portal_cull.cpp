@@ -48,9 +48,9 @@ C44Matrix ToClip(const C3Vector& pos, C3Vector fwd) {
     C3Vector right = C3Vector::Cross(fwd, C3Vector(0, 0, 1));
     right.Normalize();
     C3Vector up = C3Vector::Cross(right, fwd);
-    return C44Matrix(right.x, up.x, fwd.x, fwd.x, right.y, up.y, fwd.y, fwd.y, right.z, up.z, fwd.z,
-                     fwd.z, -C3Vector::Dot(pos, right), -C3Vector::Dot(pos, up),
-                     -C3Vector::Dot(pos, fwd), -C3Vector::Dot(pos, fwd));
+    return C44Matrix(right.x, up.x, fwd.x, fwd.x, right.y, up.y, fwd.y, fwd.y, right.z, up.z, fwd.z, fwd.z,
+                     -C3Vector::Dot(pos, right), -C3Vector::Dot(pos, up), -C3Vector::Dot(pos, fwd),
+                     -C3Vector::Dot(pos, fwd));
 }
 
 struct Setup {
@@ -75,7 +75,10 @@ CRect g_stack[40];
 int g_top = 0;
 
 void Visible(uint32_t, void*, int) { ++g_visible; }
-void Push(void*) { g_stack[g_top + 1] = g_stack[g_top]; ++g_top; }
+void Push(void*) {
+    g_stack[g_top + 1] = g_stack[g_top];
+    ++g_top;
+}
 void Pop(void*) { --g_top; }
 void Narrow(void*, const CRect& r) { g_stack[g_top] = r; }
 
@@ -106,13 +109,15 @@ void Reference(benchmark::State& state) {
             const CAaBox& b = d.obj->groupInfo[g].bounds;
             uint32_t all = 0xF;
             for (int c = 0; c < 8; ++c) {
-                C4Vector v = C4Vector((c & 1) ? b.t.x : b.b.x, (c & 2) ? b.t.y : b.b.y,
-                                      (c & 4) ? b.t.z : b.b.z, 1.0f) * d.toClip;
-                uint32_t code = (v.x > v.w ? 1u : 0u) | (v.x < -v.w ? 2u : 0u) |
-                                (v.y > v.w ? 4u : 0u) | (v.y < -v.w ? 8u : 0u);
+                C4Vector v = C4Vector((c & 1) ? b.t.x : b.b.x, (c & 2) ? b.t.y : b.b.y, (c & 4) ? b.t.z : b.b.z, 1.0f) *
+                             d.toClip;
+                uint32_t code =
+                    (v.x > v.w ? 1u : 0u) | (v.x < -v.w ? 2u : 0u) | (v.y > v.w ? 4u : 0u) | (v.y < -v.w ? 8u : 0u);
                 all &= code;
             }
-            if (all == 0) Visible(g, nullptr, 0);
+            if (all == 0) {
+                Visible(g, nullptr, 0);
+            }
         }
         benchmark::DoNotOptimize(g_visible);
     }

@@ -123,7 +123,9 @@ void Reference(benchmark::State& state) {
     int64_t n = 0;
     for (auto _ : state) {
         float sum = 0.0f;
-        for (const C3Segment& seg : d.segments) sum += EmbreeFirstHit(scene, seg);
+        for (const C3Segment& seg : d.segments) {
+            sum += EmbreeFirstHit(scene, seg);
+        }
         benchmark::DoNotOptimize(sum);
         state.counters["hit_sum"] = double(sum);  // the same on both sides
         n += kSegments;
@@ -138,8 +140,7 @@ void Reference(benchmark::State& state) {
     }
     s_noted = true;
     char text[96];
-    std::snprintf(text, sizeof text, "%.0f queries/ms through the BSP, %.0f through Embree", g_oursPerMs,
-                  g_refPerMs);
+    std::snprintf(text, sizeof text, "%.0f queries/ms through the BSP, %.0f through Embree", g_oursPerMs, g_refPerMs);
     ClientBenchNote("map/segment_query", text);
 #else
     state.SkipWithError("built without Embree");

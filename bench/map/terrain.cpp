@@ -54,9 +54,7 @@ bool Setup() {
         // Doodads get no model: the model library needs a graphics device to
         // make one, and the terrain is what is measured here.
         static MAPMODELFUNCS s_noModels = MapModelFuncs();
-        s_noModels.ModelCreate = [](const char*, const CModelCreate*, CStatus*) -> HMODEL__* {
-            return nullptr;
-        };
+        s_noModels.ModelCreate = [](const char*, const CModelCreate*, CStatus*) -> HMODEL__* { return nullptr; };
         MapSetModelFuncs(&s_noModels);
         CMap::Initialize();
         s_ready = true;
@@ -81,7 +79,7 @@ void Ours(benchmark::State& state) {
     }
     LoadAll();
     CMap::Purge();
-    CMap::bPreload = 1;   // read synchronously, as a map load does
+    CMap::bPreload = 1;  // read synchronously, as a map load does
     for (auto _ : state) {
         for (int32_t y = 0; y < 2; ++y) {
             for (int32_t x = 0; x < 2; ++x) {
@@ -191,5 +189,5 @@ void Memory(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Memory)->Iterations(1);   // first, in a child that loads nothing before
+BENCHMARK(Memory)->Iterations(1);  // first, in a child that loads nothing before
 CLIENT_BENCH_PAIR("map/load", 1.3, Ours, Reference);

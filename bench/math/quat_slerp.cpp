@@ -62,8 +62,7 @@ C4Quaternion DirectSlerp(float t, const C4Quaternion& a, const C4Quaternion& b) 
     float s = std::sin(theta);
     float k0 = std::sin((1.0f - t) * theta) / s;
     float k1 = sign * std::sin(t * theta) / s;
-    return C4Quaternion(k0 * a.x + k1 * b.x, k0 * a.y + k1 * b.y, k0 * a.z + k1 * b.z,
-                        k0 * a.w + k1 * b.w);
+    return C4Quaternion(k0 * a.x + k1 * b.x, k0 * a.y + k1 * b.y, k0 * a.z + k1 * b.z, k0 * a.w + k1 * b.w);
 }
 
 void SlerpOurs(benchmark::State& state) {

@@ -30,15 +30,21 @@ extern "C" void* __libc_malloc(size_t);
 extern "C" void* __libc_calloc(size_t, size_t);
 extern "C" void* __libc_realloc(void*, size_t);
 extern "C" void* malloc(size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_blocks.fetch_add(1, std::memory_order_relaxed);
+    if (g_counting.load(std::memory_order_relaxed)) {
+        g_blocks.fetch_add(1, std::memory_order_relaxed);
+    }
     return __libc_malloc(n);
 }
 extern "C" void* calloc(size_t a, size_t b) {
-    if (g_counting.load(std::memory_order_relaxed)) g_blocks.fetch_add(1, std::memory_order_relaxed);
+    if (g_counting.load(std::memory_order_relaxed)) {
+        g_blocks.fetch_add(1, std::memory_order_relaxed);
+    }
     return __libc_calloc(a, b);
 }
 extern "C" void* realloc(void* p, size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) g_blocks.fetch_add(1, std::memory_order_relaxed);
+    if (g_counting.load(std::memory_order_relaxed)) {
+        g_blocks.fetch_add(1, std::memory_order_relaxed);
+    }
     return __libc_realloc(p, n);
 }
 
@@ -55,14 +61,18 @@ struct Bytes {
     }
     void Tag(const char* t) { b.insert(b.end(), t, t + 4); }
     void Zero(size_t n) { b.insert(b.end(), n, 0); }
-    void Chunk(const char* tag, const Bytes& p) { Tag(tag); U32(uint32_t(p.b.size())); b.insert(b.end(), p.b.begin(), p.b.end()); }
+    void Chunk(const char* tag, const Bytes& p) {
+        Tag(tag);
+        U32(uint32_t(p.b.size()));
+        b.insert(b.end(), p.b.begin(), p.b.end());
+    }
 };
 
 struct Shape {
     uint32_t geosets;
     uint32_t vertices;  // per geoset
     uint32_t bones;
-    uint32_t keys;      // per track
+    uint32_t keys;  // per track
 };
 
 // A complex model of the given shape: geosets of triangles, bones with a
@@ -76,7 +86,9 @@ std::vector<uint8_t> MakeFile(const Shape& s) {
     Bytes modl;
     modl.Zero(340);
     modl.F32(2.0f);
-    for (int i = 0; i < 6; ++i) modl.F32(i < 3 ? -1.0f : 1.0f);
+    for (int i = 0; i < 6; ++i) {
+        modl.F32(i < 3 ? -1.0f : 1.0f);
+    }
     modl.b.push_back(0);
     modl.U32(s.bones + 1);
     f.Chunk("MODL", modl);
@@ -158,7 +170,9 @@ std::vector<uint8_t> MakeFile(const Shape& s) {
     lite.Zero(44);
     f.Chunk("LITE", lite);
     Bytes pivt;
-    for (uint32_t i = 0; i < s.bones + 1; ++i) pivt.Zero(12);
+    for (uint32_t i = 0; i < s.bones + 1; ++i) {
+        pivt.Zero(12);
+    }
     f.Chunk("PIVT", pivt);
     return f.b;
 }
@@ -222,8 +236,8 @@ void BuildReference(benchmark::State& state) {
                 for (uint32_t k = 0; k < keys; ++k) {
                     if (rotation) {
                         uint64_t bits = QLoadU64(t + 4);
-                        NVeltrax::C4Quaternion q = NVeltrax::C4QuaternionCompressed(
-                            uint32_t(bits >> 32), uint32_t(bits));
+                        NVeltrax::C4Quaternion q =
+                            NVeltrax::C4QuaternionCompressed(uint32_t(bits >> 32), uint32_t(bits));
                         values.push_back(q.x);
                         values.push_back(q.w);
                         t += 12;
@@ -253,10 +267,14 @@ uint64_t BlocksPerDuplicate(const Shape& shape, const char* name) {
     copies.reserve(kCopies);
     g_blocks = 0;
     g_counting = true;
-    for (int i = 0; i < kCopies; ++i) copies.push_back(ModelDuplicate(handle, 0));
+    for (int i = 0; i < kCopies; ++i) {
+        copies.push_back(ModelDuplicate(handle, 0));
+    }
     g_counting = false;
     uint64_t blocks = g_blocks / kCopies;
-    for (HMODEL__* c : copies) HandleClose(reinterpret_cast<HOBJECT__*>(c));
+    for (HMODEL__* c : copies) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(c));
+    }
     HandleClose(reinterpret_cast<HOBJECT__*>(handle));
     ModelCacheFlush();
     return blocks;
@@ -269,11 +287,10 @@ void DuplicateAllocations(benchmark::State& state) {
         small = BlocksPerDuplicate({2, 30, 4, 4}, "small.mdx");
         large = BlocksPerDuplicate({2, 6000, 4, 400}, "large.mdx");
     }
-    ClientBenchReport("model/duplicate_allocations", small != 0 ? double(large) / double(small) : 0.0,
-                      1.0);
-    ClientBenchNote("model/duplicate_allocations",
-                    "small file " + std::to_string(small) + " blocks per copy, large file " +
-                        std::to_string(large) + " blocks per copy");
+    ClientBenchReport("model/duplicate_allocations", small != 0 ? double(large) / double(small) : 0.0, 1.0);
+    ClientBenchNote("model/duplicate_allocations", "small file " + std::to_string(small) +
+                                                       " blocks per copy, large file " + std::to_string(large) +
+                                                       " blocks per copy");
 }
 
 BENCHMARK(DuplicateAllocations)->Iterations(1);

@@ -93,11 +93,10 @@ void Reference(benchmark::State& state) {
             }
             const C3Vector& p = v.position;
             const C3Vector& n = v.normal;
-            out[i].p = C3Vector(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12],
-                                p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
-                                p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
-            out[i].n = C3Vector(n.x * m[0] + n.y * m[4] + n.z * m[8],
-                                n.x * m[1] + n.y * m[5] + n.z * m[9],
+            out[i].p =
+                C3Vector(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                         p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+            out[i].n = C3Vector(n.x * m[0] + n.y * m[4] + n.z * m[8], n.x * m[1] + n.y * m[5] + n.z * m[9],
                                 n.x * m[2] + n.y * m[6] + n.z * m[10]);
             out[i].t0 = v.texCoords[0];
         }
@@ -126,8 +125,7 @@ void Reference(benchmark::State& state) {
         double skin = std::chrono::duration<double>(t1 - t0).count();
         double copy = std::chrono::duration<double>(t2 - t1).count();
         char text[160];
-        std::snprintf(text, sizeof text,
-                      "%.1f M vertices/s skinned; memcpy of the same bytes %.1f M vertices/s",
+        std::snprintf(text, sizeof text, "%.1f M vertices/s skinned; memcpy of the same bytes %.1f M vertices/s",
                       reps * kVertices / skin / 1e6, reps * kVertices / copy / 1e6);
         ClientBenchNote("model/skinning_rate", text);
     }

@@ -24,9 +24,18 @@ std::vector<uint8_t> Bytes(uint32_t seed, size_t n) {
     return b;
 }
 
-const std::vector<uint8_t> kMod = [] { auto m = Bytes(1, 32); m[31] |= 0x80; m[0] |= 1; return m; }();
+const std::vector<uint8_t> kMod = [] {
+    auto m = Bytes(1, 32);
+    m[31] |= 0x80;
+    m[0] |= 1;
+    return m;
+}();
 const std::vector<uint8_t> kBase = Bytes(2, 32);
-const std::vector<uint8_t> kExp = [] { auto e = Bytes(3, 32); e[31] |= 0x80; return e; }();
+const std::vector<uint8_t> kExp = [] {
+    auto e = Bytes(3, 32);
+    e[31] |= 0x80;
+    return e;
+}();
 
 void OursPowMod(benchmark::State& state) {
     void* m = BigIntegerFromBytes(kMod.data(), 32);
@@ -37,7 +46,10 @@ void OursPowMod(benchmark::State& state) {
         BigIntegerModExp(r, b, e, m);
         benchmark::DoNotOptimize(r);
     }
-    BigIntegerFree(m); BigIntegerFree(b); BigIntegerFree(e); BigIntegerFree(r);
+    BigIntegerFree(m);
+    BigIntegerFree(b);
+    BigIntegerFree(e);
+    BigIntegerFree(r);
 }
 
 void ReferencePowMod(benchmark::State& state) {
@@ -50,14 +62,19 @@ void ReferencePowMod(benchmark::State& state) {
         BN_mod_exp(r, b, e, m, ctx);
         benchmark::DoNotOptimize(r);
     }
-    BN_free(m); BN_free(b); BN_free(e); BN_free(r);
+    BN_free(m);
+    BN_free(b);
+    BN_free(e);
+    BN_free(r);
     BN_CTX_free(ctx);
 }
 
 // The logon hashes: names, a colon and a password, 20-byte digests, 32-byte values.
 const std::vector<std::vector<uint8_t>> kSmall = [] {
     std::vector<std::vector<uint8_t>> v;
-    for (size_t n : {6, 13, 20, 32, 40, 52, 64, 72, 104, 136}) v.push_back(Bytes(uint32_t(n), n));
+    for (size_t n : {6, 13, 20, 32, 40, 52, 64, 72, 104, 136}) {
+        v.push_back(Bytes(uint32_t(n), n));
+    }
     return v;
 }();
 const std::vector<uint8_t> kBlock = Bytes(9, 65536);

@@ -13,18 +13,17 @@
 namespace {
 
 struct Record {
-    uint64_t    guid;
-    uint32_t    a, b, c, d, e;
-    int32_t     f, g;
-    uint16_t    h, i, j;
-    int16_t     k;
-    uint8_t     l, m, n, o;
-    float       p, q, r, s;
+    uint64_t guid;
+    uint32_t a, b, c, d, e;
+    int32_t f, g;
+    uint16_t h, i, j;
+    int16_t k;
+    uint8_t l, m, n, o;
+    float p, q, r, s;
 };
 
 Record Sample() {
-    return Record{0x1122334455667788ull, 1, 2, 3, 4, 5, -6, -7, 8, 9, 10, -11, 12, 13, 14, 15,
-                  1.5f, 2.5f, 3.5f, 4.5f};
+    return Record{0x1122334455667788ull, 1, 2, 3, 4, 5, -6, -7, 8, 9, 10, -11, 12, 13, 14, 15, 1.5f, 2.5f, 3.5f, 4.5f};
 }
 
 void Ours(benchmark::State& state) {
@@ -32,11 +31,11 @@ void Ours(benchmark::State& state) {
     CDataStore store;
     for (auto _ : state) {
         store.Reset();
-        store.Put(in.guid, in.a, in.b, in.c, in.d, in.e, in.f, in.g, in.h, in.i, in.j, in.k, in.l,
-                  in.m, in.n, in.o, in.p, in.q, in.r, in.s);
+        store.Put(in.guid, in.a, in.b, in.c, in.d, in.e, in.f, in.g, in.h, in.i, in.j, in.k, in.l, in.m, in.n, in.o,
+                  in.p, in.q, in.r, in.s);
         store.Finalize();
-        store.Get(out.guid, out.a, out.b, out.c, out.d, out.e, out.f, out.g, out.h, out.i, out.j,
-                  out.k, out.l, out.m, out.n, out.o, out.p, out.q, out.r, out.s);
+        store.Get(out.guid, out.a, out.b, out.c, out.d, out.e, out.f, out.g, out.h, out.i, out.j, out.k, out.l, out.m,
+                  out.n, out.o, out.p, out.q, out.r, out.s);
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
@@ -65,22 +64,52 @@ void Reference(benchmark::State& state) {
             state.SkipWithError("buffer too small");
             break;
         }
-        PutRaw(buf, w, in.guid); PutRaw(buf, w, in.a); PutRaw(buf, w, in.b); PutRaw(buf, w, in.c);
-        PutRaw(buf, w, in.d); PutRaw(buf, w, in.e); PutRaw(buf, w, in.f); PutRaw(buf, w, in.g);
-        PutRaw(buf, w, in.h); PutRaw(buf, w, in.i); PutRaw(buf, w, in.j); PutRaw(buf, w, in.k);
-        PutRaw(buf, w, in.l); PutRaw(buf, w, in.m); PutRaw(buf, w, in.n); PutRaw(buf, w, in.o);
-        PutRaw(buf, w, in.p); PutRaw(buf, w, in.q); PutRaw(buf, w, in.r); PutRaw(buf, w, in.s);
+        PutRaw(buf, w, in.guid);
+        PutRaw(buf, w, in.a);
+        PutRaw(buf, w, in.b);
+        PutRaw(buf, w, in.c);
+        PutRaw(buf, w, in.d);
+        PutRaw(buf, w, in.e);
+        PutRaw(buf, w, in.f);
+        PutRaw(buf, w, in.g);
+        PutRaw(buf, w, in.h);
+        PutRaw(buf, w, in.i);
+        PutRaw(buf, w, in.j);
+        PutRaw(buf, w, in.k);
+        PutRaw(buf, w, in.l);
+        PutRaw(buf, w, in.m);
+        PutRaw(buf, w, in.n);
+        PutRaw(buf, w, in.o);
+        PutRaw(buf, w, in.p);
+        PutRaw(buf, w, in.q);
+        PutRaw(buf, w, in.r);
+        PutRaw(buf, w, in.s);
         written = w;
         benchmark::ClobberMemory();
         if (r + kRecord > written) {
             state.SkipWithError("record not written");
             break;
         }
-        GetRaw(buf, r, out.guid); GetRaw(buf, r, out.a); GetRaw(buf, r, out.b); GetRaw(buf, r, out.c);
-        GetRaw(buf, r, out.d); GetRaw(buf, r, out.e); GetRaw(buf, r, out.f); GetRaw(buf, r, out.g);
-        GetRaw(buf, r, out.h); GetRaw(buf, r, out.i); GetRaw(buf, r, out.j); GetRaw(buf, r, out.k);
-        GetRaw(buf, r, out.l); GetRaw(buf, r, out.m); GetRaw(buf, r, out.n); GetRaw(buf, r, out.o);
-        GetRaw(buf, r, out.p); GetRaw(buf, r, out.q); GetRaw(buf, r, out.r); GetRaw(buf, r, out.s);
+        GetRaw(buf, r, out.guid);
+        GetRaw(buf, r, out.a);
+        GetRaw(buf, r, out.b);
+        GetRaw(buf, r, out.c);
+        GetRaw(buf, r, out.d);
+        GetRaw(buf, r, out.e);
+        GetRaw(buf, r, out.f);
+        GetRaw(buf, r, out.g);
+        GetRaw(buf, r, out.h);
+        GetRaw(buf, r, out.i);
+        GetRaw(buf, r, out.j);
+        GetRaw(buf, r, out.k);
+        GetRaw(buf, r, out.l);
+        GetRaw(buf, r, out.m);
+        GetRaw(buf, r, out.n);
+        GetRaw(buf, r, out.o);
+        GetRaw(buf, r, out.p);
+        GetRaw(buf, r, out.q);
+        GetRaw(buf, r, out.r);
+        GetRaw(buf, r, out.s);
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }

@@ -34,8 +34,7 @@ std::vector<uint8_t> Stream() {
     std::vector<uint8_t> b;
     b.reserve(kMessages * 8);
     for (uint32_t i = 0; i < kMessages; ++i) {
-        uint8_t f[8] = {0, 6, uint8_t(kId), uint8_t(kId >> 8), uint8_t(i), uint8_t(i >> 8),
-                        uint8_t(i >> 16), 0};
+        uint8_t f[8] = {0, 6, uint8_t(kId), uint8_t(kId >> 8), uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16), 0};
         b.insert(b.end(), f, f + 8);
     }
     return b;
@@ -70,9 +69,13 @@ public:
         m_stop = true;
         shutdown(m_listen, SHUT_RDWR);
         close(m_listen);
-        if (m_client >= 0) shutdown(m_client, SHUT_RDWR);
+        if (m_client >= 0) {
+            shutdown(m_client, SHUT_RDWR);
+        }
         m_thread.join();
-        if (m_client >= 0) close(m_client);
+        if (m_client >= 0) {
+            close(m_client);
+        }
     }
     uint16_t Port() const { return m_port; }
     size_t Bytes() const { return m_stream.size(); }
@@ -82,11 +85,15 @@ private:
         for (;;) {
             pollfd p = {m_listen, POLLIN, 0};
             if (poll(&p, 1, 50) <= 0) {
-                if (m_stop) return;
+                if (m_stop) {
+                    return;
+                }
                 continue;
             }
             int fd = accept(m_listen, nullptr, nullptr);
-            if (fd < 0) return;
+            if (fd < 0) {
+                return;
+            }
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             m_client = fd;
@@ -94,13 +101,17 @@ private:
             uint32_t pending = 0;
             for (;;) {
                 ssize_t n = recv(fd, buf, sizeof buf, 0);
-                if (n <= 0) break;
+                if (n <= 0) {
+                    break;
+                }
                 pending += uint32_t(n);
                 for (; pending >= kGoBytes; pending -= kGoBytes) {
                     size_t off = 0;
                     while (off < m_stream.size()) {
                         ssize_t w = send(fd, m_stream.data() + off, m_stream.size() - off, MSG_NOSIGNAL);
-                        if (w <= 0) return;
+                        if (w <= 0) {
+                            return;
+                        }
                         off += size_t(w);
                     }
                 }
@@ -108,12 +119,12 @@ private:
         }
     }
 
-    std::vector<uint8_t>    m_stream;
-    int                     m_listen = -1;
-    int                     m_client = -1;
-    uint16_t                m_port = 0;
-    std::atomic<bool>       m_stop{false};
-    std::thread             m_thread;
+    std::vector<uint8_t> m_stream;
+    int m_listen = -1;
+    int m_client = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 uint32_t s_handled = 0;
@@ -189,7 +200,7 @@ void Ours(benchmark::State& state) {
 struct PlainReader {
     const uint8_t* at;
     const uint8_t* end;
-    bool           overrun = false;
+    bool overrun = false;
     bool Get(uint32_t& v) {
         if (end - at < 4) {
             overrun = true;
@@ -222,8 +233,8 @@ size_t PlainDispatch(const uint8_t* bytes, size_t held, PlainHandler const* hand
         if (held - pos < header) {
             break;
         }
-        size_t length = header == 3 ? (size_t(f[0] & 0x7F) << 16 | size_t(f[1]) << 8 | f[2])
-                                    : (size_t(f[0] & 0x7F) << 8 | f[1]);
+        size_t length =
+            header == 3 ? (size_t(f[0] & 0x7F) << 16 | size_t(f[1]) << 8 | f[2]) : (size_t(f[0] & 0x7F) << 8 | f[1]);
         if (held - pos - header < length) {
             break;
         }
@@ -269,10 +280,12 @@ void Reference(benchmark::State& state) {
         size_t held = 0;
         while (s_plainHandled < kMessages) {
             ssize_t n = recv(fd, buf.data() + held, buf.size() - held, 0);
-            if (n <= 0) break;
+            if (n <= 0) {
+                break;
+            }
             held += size_t(n);
-            size_t used = PlainDispatch(buf.data(), held, handlers.data(), params.data(),
-                                        uint32_t(handlers.size()), unread);
+            size_t used =
+                PlainDispatch(buf.data(), held, handlers.data(), params.data(), uint32_t(handlers.size()), unread);
             std::memmove(buf.data(), buf.data() + used, held - used);
             held -= used;
         }

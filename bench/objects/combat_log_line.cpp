@@ -30,9 +30,7 @@ void Sink(const char* text, uint32_t, uint64_t, uint32_t, const char*) {
     ++s_lines;
 }
 
-const char* Text(const char* key) {
-    return std::strcmp(key, "COMBATHITABSORBSELFOTHER") == 0 ? kText : nullptr;
-}
+const char* Text(const char* key) { return std::strcmp(key, "COMBATHITABSORBSELFOTHER") == 0 ? kText : nullptr; }
 
 std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t mask) {
     std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);

@@ -14,8 +14,10 @@
 
 namespace {
 
-struct Section { int32_t x, y, w, h; };
-const Section kSections[10] = {{0, 0, 128, 64},   {0, 64, 128, 64},   {0, 128, 128, 32}, {128, 0, 128, 64},
+struct Section {
+    int32_t x, y, w, h;
+};
+const Section kSections[10] = {{0, 0, 128, 64},    {0, 64, 128, 64},   {0, 128, 128, 32},   {128, 0, 128, 64},
                                {128, 64, 128, 32}, {128, 96, 128, 64}, {128, 160, 128, 64}, {128, 224, 128, 32},
                                {0, 160, 128, 32},  {0, 192, 128, 64}};
 // Six items over sections AU, AL, TU, TL, LU and LL (two images each).
@@ -35,7 +37,11 @@ Chain MakeChain(uint32_t w, uint32_t h, PIXEL_FORMAT format, uint32_t seed) {
     for (size_t i = 0; first + i < c.block.data() + c.block.size(); ++i) {
         first[i] = uint8_t((i * 2654435761u + seed * 97) >> 7);
     }
-    c.info = {w, h, uint32_t(format), CalcLevelCount(w, h), format == PIXEL_RGB565 ? 1u : 0u,
+    c.info = {w,
+              h,
+              uint32_t(format),
+              CalcLevelCount(w, h),
+              format == PIXEL_RGB565 ? 1u : 0u,
               format == PIXEL_RGB565 ? 0u : 8u};
     return c;
 }

@@ -53,7 +53,8 @@ std::string Rig(const char* name, bool attachments, int32_t length, bool once) {
          "vertex 0 0 0 n=0,0,1 uv=0,0 b=0,0,0,0\nvertex 1 0 0 n=0,0,1 uv=1,0 b=0,0,0,0\n"
          "vertex 0 1 0 n=0,0,1 uv=0,1 b=0,0,0,0\nbatch 3 0 1 2\n"
          "bone Root geoset=0\npivot 0 0 0\ntrack rotation linear\nkey 0 0,0,0,1\n"
-         "key " + std::to_string(length / 2) + " 0.2,0,0,0.98\nkey " + std::to_string(length) + " 0,0,0,1\n";
+         "key " +
+         std::to_string(length / 2) + " 0.2,0,0,0.98\nkey " + std::to_string(length) + " 0,0,0,1\n";
     if (attachments) {
         for (uint32_t id : kLinks) {
             d += "attachment P" + std::to_string(id) + " parent=Root id=" + std::to_string(id) + "\npivot 0 0 1\n";
@@ -175,8 +176,7 @@ void AnimateUnits(const std::vector<HMODEL__*>& models) {
     const C3Vector up(0.0f, 0.0f, 1.0f);
     for (uint32_t i = 0; i < models.size(); ++i) {
         ModelAdvanceTime(models[i]);
-        ModelAnimate(models[i], UnitPlace(i) - kCamera, 0.0f, up, 1.0f, kCamera, kCameraTarget - kCamera,
-                     0xFFFFFFFFu);
+        ModelAnimate(models[i], UnitPlace(i) - kCamera, 0.0f, up, 1.0f, kCamera, kCameraTarget - kCamera, 0xFFFFFFFFu);
     }
 }
 
@@ -255,8 +255,7 @@ void FightOurs(benchmark::State& state) {
             ++launched;
         }
         if (OneShotDue()) {
-            PlayOneShotEffect(units[shots % kUnits], kSparkEffect, UNITEFFECTATTACHPPOINT(kAttach[shots % 4]), 0,
-                              true);
+            PlayOneShotEffect(units[shots % kUnits], kSparkEffect, UNITEFFECTATTACHPPOINT(kAttach[shots % 4]), 0, true);
             ++shots;
         }
         CWorldScene::camPos = kCamera;
@@ -278,9 +277,9 @@ void FightOurs(benchmark::State& state) {
 
 // One missile of the reference: its model and its straight line.
 struct FLIGHT {
-    HMODEL__*   model;
-    C3Vector    from, to;
-    uint32_t    launch, duration;
+    HMODEL__* model;
+    C3Vector from, to;
+    uint32_t launch, duration;
 };
 
 void FightReference(benchmark::State& state) {
@@ -313,8 +312,8 @@ void FightReference(benchmark::State& state) {
     struct SHOT {
         HMODEL__* model;
         HMODEL__* parent;
-        uint32_t  link;
-        uint32_t  end;
+        uint32_t link;
+        uint32_t end;
     };
     std::vector<SHOT> shots;
     std::vector<FLIGHT> flights;

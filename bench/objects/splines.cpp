@@ -18,9 +18,7 @@ constexpr uint32_t kPoints = 10;
 constexpr uint32_t kDuration = 600000;  // long enough that no path ends
 constexpr uint32_t kStep = 16;          // one frame of the pass
 
-uint64_t UnitGuid(uint32_t i) {
-    return 0xF130000000000000ull | uint32_t((i + 1) * 0x9E3779B1u);
-}
+uint64_t UnitGuid(uint32_t i) { return 0xF130000000000000ull | uint32_t((i + 1) * 0x9E3779B1u); }
 
 // A winding path of a unit: ten points about a yard and a half apart.
 std::vector<NVeltrax::C3Vector> Path(uint32_t i) {

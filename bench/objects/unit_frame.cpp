@@ -123,8 +123,8 @@ void AnimateAll(const std::vector<HMODEL__*>& models) {
     C3Vector camera(0.0f, -20.0f, 5.0f), view(0.0f, 1.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
     for (uint32_t i = 0; i < models.size(); ++i) {
         ModelAdvanceTime(models[i]);
-        ModelAnimate(models[i], C3Vector(float(i % 20), float(i / 20), 0.0f), 0.01f * float(i), up, 1.0f, camera,
-                     view, 0xFFFFFFFFu);
+        ModelAnimate(models[i], C3Vector(float(i % 20), float(i / 20), 0.0f), 0.01f * float(i), up, 1.0f, camera, view,
+                     0xFFFFFFFFu);
     }
 }
 

@@ -42,11 +42,11 @@ std::vector<objwrite::Field> UnitFields(uint64_t guid, uint32_t i) {
     f.push_back({"OBJECT_FIELD_TYPE", 9});
     f.push_back({"OBJECT_FIELD_ENTRY", 300 + i});
     f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    const char* names[] = {"UNIT_FIELD_HEALTH", "UNIT_FIELD_MAXHEALTH", "UNIT_FIELD_LEVEL",
-                           "UNIT_FIELD_FACTIONTEMPLATE", "UNIT_FIELD_FLAGS",
-                           "UNIT_FIELD_BYTES_0", "UNIT_FIELD_BYTES_1", "UNIT_NPC_FLAGS",
-                           "UNIT_FIELD_BASEATTACKTIME", "UNIT_FIELD_BOUNDINGRADIUS", "UNIT_FIELD_COMBATREACH",
-                           "UNIT_FIELD_MINDAMAGE", "UNIT_FIELD_MAXDAMAGE"};
+    const char* names[] = {"UNIT_FIELD_HEALTH",          "UNIT_FIELD_MAXHEALTH",   "UNIT_FIELD_LEVEL",
+                           "UNIT_FIELD_FACTIONTEMPLATE", "UNIT_FIELD_FLAGS",       "UNIT_FIELD_BYTES_0",
+                           "UNIT_FIELD_BYTES_1",         "UNIT_NPC_FLAGS",         "UNIT_FIELD_BASEATTACKTIME",
+                           "UNIT_FIELD_BOUNDINGRADIUS",  "UNIT_FIELD_COMBATREACH", "UNIT_FIELD_MINDAMAGE",
+                           "UNIT_FIELD_MAXDAMAGE"};
     uint32_t v = 10;
     for (const char* n : names) {
         f.push_back({n, v++ + i});
@@ -58,8 +58,8 @@ std::vector<objwrite::Field> UnitFields(uint64_t guid, uint32_t i) {
 // Ten changes; `round` moves every value, so each message changes them all.
 std::vector<objwrite::Field> Changes(uint32_t round) {
     return {
-        {"UNIT_FIELD_HEALTH", 5 + round},  {"UNIT_FIELD_POWER1", 6 + round},  {"UNIT_FIELD_POWER2", 7 + round},
-        {"UNIT_FIELD_LEVEL", 8 + round},   {"UNIT_FIELD_FLAGS", 9 + round},   {"UNIT_FIELD_AURA", 10 + round},
+        {"UNIT_FIELD_HEALTH", 5 + round},   {"UNIT_FIELD_POWER1", 6 + round},   {"UNIT_FIELD_POWER2", 7 + round},
+        {"UNIT_FIELD_LEVEL", 8 + round},    {"UNIT_FIELD_FLAGS", 9 + round},    {"UNIT_FIELD_AURA", 10 + round},
         {"UNIT_FIELD_BYTES_1", 11 + round}, {"UNIT_DYNAMIC_FLAGS", 12 + round}, {"UNIT_NPC_FLAGS", 13 + round},
         {"UNIT_FIELD_STAT0", 14 + round},
     };
@@ -130,9 +130,7 @@ struct Manager : BenchObjectManager {
     }
 };
 
-constexpr uint32_t Align8(uint32_t n) {
-    return (n + 7u) & ~7u;
-}
+constexpr uint32_t Align8(uint32_t n) { return (n + 7u) & ~7u; }
 
 // The plain object store of the references.
 struct Plain {

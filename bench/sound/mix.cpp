@@ -71,7 +71,8 @@ Scene& TheScene() {
         const float volume = 0.5f + 0.007f * static_cast<float>(v);
         const float angle = 0.3f * static_cast<float>(v);
         const float level = std::pow(10.0f, 10.0f * std::log2(volume) / 20.0f) / (0.9144f * std::sqrt(37.0f) * 0.25f);
-        const float pan = std::sin(-angle) * std::cos((90.0f - std::acos(1.0f / std::sqrt(37.0f)) * 57.29578f) / 57.29578f);
+        const float pan =
+            std::sin(-angle) * std::cos((90.0f - std::acos(1.0f / std::sqrt(37.0f)) * 57.29578f) / 57.29578f);
         const float theta = (pan + 1.0f) * 0.78539816f;
         scene.left.push_back(level * std::cos(theta));
         scene.right.push_back(level * std::sin(theta));
@@ -128,7 +129,8 @@ void MixReference(benchmark::State& state) {
         const double perBuffer = s_oursSeconds / static_cast<double>(s_oursBuffers);
         const double period = static_cast<double>(kFrames) / 44100.0;
         char text[160];
-        std::snprintf(text, sizeof text, "one buffer of 512 frames takes %.1f us of its %.0f us period: %.2f%% of one core",
+        std::snprintf(text, sizeof text,
+                      "one buffer of 512 frames takes %.1f us of its %.0f us period: %.2f%% of one core",
                       perBuffer * 1e6, period * 1e6, 100.0 * perBuffer / period);
         static bool s_noted = false;
         if (!s_noted && state.iterations() > 1000) {

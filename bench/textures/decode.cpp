@@ -40,9 +40,13 @@ Images& Data() {
         Images im;
         uint32_t seed = 7;
         im.dxt1.resize(kSide * kSide / 2);
-        for (auto& b : im.dxt1) b = uint8_t(Next(seed));
+        for (auto& b : im.dxt1) {
+            b = uint8_t(Next(seed));
+        }
         im.dxt35.resize(kSide * kSide);
-        for (auto& b : im.dxt35) b = uint8_t(Next(seed));
+        for (auto& b : im.dxt35) {
+            b = uint8_t(Next(seed));
+        }
         im.decoded.resize(kSide * kSide);
         // A palette file: header, palette, indices and an 8-bit alpha plane.
         uint32_t n = kSide * kSide;
@@ -56,7 +60,9 @@ Images& Data() {
         QStoreU32(im.ztx.data() + 16, kSide);
         QStoreU32(im.ztx.data() + 20, ZTX_HEADER_SIZE);
         QStoreU32(im.ztx.data() + 84, 2 * n);
-        for (uint32_t i = 148; i < ZTX_HEADER_SIZE + 2 * n; ++i) im.ztx[i] = uint8_t(Next(seed));
+        for (uint32_t i = 148; i < ZTX_HEADER_SIZE + 2 * n; ++i) {
+            im.ztx[i] = uint8_t(Next(seed));
+        }
         im.dithered.resize(n);
         im.copy.resize(kSide * kSide * 4);
         return im;

@@ -22,8 +22,8 @@ namespace {
 
 const std::string& Text() {
     static const std::string text = [] {
-        const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dogs", "while",
-                               "seven", "wizards", "quietly", "hex", "mixed", "jars"};
+        const char* words[] = {"the",   "quick", "brown",   "fox",     "jumps", "over",  "lazy", "dogs",
+                               "while", "seven", "wizards", "quietly", "hex",   "mixed", "jars"};
         std::string t;
         uint32_t seed = 11;
         while (t.size() < 1024) {

@@ -18,8 +18,7 @@ namespace {
 constexpr int kHandlers = 200;
 
 // A handler of a modest size: it reads its argument and keeps a tally.
-const char* kHandler =
-    "local n = arg1 or 1 local s = 0 for i = 1, 8 do s = s + i * n end tally = (tally or 0) + s";
+const char* kHandler = "local n = arg1 or 1 local s = 0 for i = 1, 8 do s = s + i * n end tally = (tally or 0) + s";
 
 class Subscriber : public FrameScript_Object {
 public:

@@ -75,10 +75,8 @@ void Ours(benchmark::State& state) {
         // Every frame moves, so the layout resolves all of them again.
         shift = shift == 0.0f ? 0.001f : 0.0f;
         for (int i = 0; i < kFrames; ++i) {
-            s.frames[size_t(i)]->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance,
-                                          FRAMEPOINT_BOTTOMLEFT,
-                                          float(i % kColumns) * 0.032f + shift,
-                                          float(i / kColumns) * 0.028f, 0);
+            s.frames[size_t(i)]->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT,
+                                          float(i % kColumns) * 0.032f + shift, float(i / kColumns) * 0.028f, 0);
         }
         CSimpleTop::s_instance->OnLayerUpdate(0.0f);
         CSimpleTop::s_instance->OnLayerRender();
@@ -115,8 +113,8 @@ void Reference(benchmark::State& state) {
         for (size_t i = 0; i < s.textures.size(); ++i) {
             GxRsSet(GxRs_Texture0, static_cast<void*>(textures[i]));
             GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
-            GxPrimLockVertexPtrs(4, s.textures[i]->m_position, 12, &kNormal, 0, nullptr, 0, nullptr,
-                                 0, s.textures[i]->m_texCoord, 8, nullptr, 0);
+            GxPrimLockVertexPtrs(4, s.textures[i]->m_position, 12, &kNormal, 0, nullptr, 0, nullptr, 0,
+                                 s.textures[i]->m_texCoord, 8, nullptr, 0);
             GxPrimDrawElements(GxPrim_TriangleStrip, 4, kIndices);
             GxPrimUnlockVertexPtrs();
         }

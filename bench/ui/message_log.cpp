@@ -49,8 +49,8 @@ Log& Data() {
         CLayoutFrame::ResizeAllPending();
         for (int i = 0; i < kTexts; ++i) {
             char text[96];
-            std::snprintf(text, sizeof text, "[Harbour] Deckhand %d: the tide turns at bell %d near pier %d", i,
-                          i % 8, (i * 7) % 31);
+            std::snprintf(text, sizeof text, "[Harbour] Deckhand %d: the tide turns at bell %d near pier %d", i, i % 8,
+                          (i * 7) % 31);
             l.texts.push_back(text);
         }
         for (int i = 0; i < kLines; ++i) {

@@ -19,14 +19,23 @@ std::string MakeDocument() {
     std::string doc = "<Ui>\n";
     for (int i = 0; doc.size() < (1u << 20) - 2048; ++i) {
         std::string n = std::to_string(i);
-        doc += "  <Frame name=\"Ledger" + n + "\" inherits=\"LedgerTemplate\" frameStrata=\"DIALOG\" hidden=\"true\">\n"
-               "    <Size><AbsDimension x=\"" + std::to_string(100 + i % 50) + "\" y=\"40\"/></Size>\n"
-               "    <Anchors><Anchor point=\"TOPLEFT\" relativeTo=\"Ledger" + std::to_string(i > 0 ? i - 1 : 0) +
-               "\" relativePoint=\"BOTTOMLEFT\"><Offset><AbsDimension x=\"0\" y=\"-4\"/></Offset></Anchor></Anchors>\n"
-               "    <Layers><Layer level=\"ARTWORK\"><FontString name=\"$parentText\" inherits=\"GameFontNormal\" text=\"Entry " + n + "\"/></Layer></Layers>\n"
-               "    <Scripts>\n      <OnLoad>\n        this:RegisterEvent(\"PLAYER_NAMED\")\n        this.count = " + n + "\n      </OnLoad>\n"
-               "      <OnEvent>if event == \"PLAYER_NAMED\" then this.count = this.count + 1 end</OnEvent>\n    </Scripts>\n"
-               "  </Frame>\n";
+        doc +=
+            "  <Frame name=\"Ledger" + n +
+            "\" inherits=\"LedgerTemplate\" frameStrata=\"DIALOG\" hidden=\"true\">\n"
+            "    <Size><AbsDimension x=\"" +
+            std::to_string(100 + i % 50) +
+            "\" y=\"40\"/></Size>\n"
+            "    <Anchors><Anchor point=\"TOPLEFT\" relativeTo=\"Ledger" +
+            std::to_string(i > 0 ? i - 1 : 0) +
+            "\" relativePoint=\"BOTTOMLEFT\"><Offset><AbsDimension x=\"0\" y=\"-4\"/></Offset></Anchor></Anchors>\n"
+            "    <Layers><Layer level=\"ARTWORK\"><FontString name=\"$parentText\" inherits=\"GameFontNormal\" text=\"Entry " +
+            n +
+            "\"/></Layer></Layers>\n"
+            "    <Scripts>\n      <OnLoad>\n        this:RegisterEvent(\"PLAYER_NAMED\")\n        this.count = " +
+            n +
+            "\n      </OnLoad>\n"
+            "      <OnEvent>if event == \"PLAYER_NAMED\" then this.count = this.count + 1 end</OnEvent>\n    </Scripts>\n"
+            "  </Frame>\n";
     }
     doc += "</Ui>\n";
     return doc;

@@ -30,14 +30,12 @@ LightGroup BenchLights() {
     for (float fogEnd : {250.0f, 400.0f, 600.0f, 350.0f}) {
         item.fogValues.push_back(C2Vector(fogEnd, 0.4f));
     }
-    item.skyDarkening = 1;   // as the fixture's light: the sky's band darkens
+    item.skyDarkening = 1;  // as the fixture's light: the sky's band darkens
     return group;
 }
 
 // The time of day of frame i: a day every 4096 frames.
-float DayAt(uint64_t i) {
-    return float(i & 4095u) / 4096.0f;
-}
+float DayAt(uint64_t i) { return float(i & 4095u) / 4096.0f; }
 
 // One track sampled plainly: the key segment around the time, linearly.
 uint32_t SampleTrack(const std::vector<LightKey>& keys, int32_t time) {

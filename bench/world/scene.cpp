@@ -44,8 +44,7 @@ bool World() {
     text << in.rdbuf();
     MapDesc desc;
     std::string error;
-    if (!MapDescParse(text.str(), desc, error) || !MapWriteAll(desc, dir) ||
-        !MapWriteTextures(desc, dir)) {
+    if (!MapDescParse(text.str(), desc, error) || !MapWriteAll(desc, dir) || !MapWriteTextures(desc, dir)) {
         return false;
     }
     QFile::SetBasePath(dir.c_str());
@@ -82,11 +81,10 @@ void MakeChunks() {
             c->gChunkX = 400 + col;
             c->gChunkY = 400 + row;
             c->chunkPos = C3Vector(MAP_CENTER - MAP_CHUNK_SIZE * float(c->gChunkY),
-                                   MAP_CENTER - MAP_CHUNK_SIZE * float(c->gChunkX),
-                                   float((row * 7 + col * 13) % 40));
+                                   MAP_CENTER - MAP_CHUNK_SIZE * float(c->gChunkX), float((row * 7 + col * 13) % 40));
             for (uint32_t i = 0; i < MAP_CHUNK_VERTS; ++i) {
-                c->vertices[i] = C3Vector(-float(i / 17) * 2.0f * MAP_CELL_SIZE,
-                                          -float(i % 17 % 9) * MAP_CELL_SIZE, float(i % 5));
+                c->vertices[i] =
+                    C3Vector(-float(i / 17) * 2.0f * MAP_CELL_SIZE, -float(i % 17 % 9) * MAP_CELL_SIZE, float(i % 5));
             }
             CAaBox local = CAaBox::Bounding(c->vertices, MAP_CHUNK_VERTS);
             c->aaBox = CAaBox(local.b + c->chunkPos, local.t + c->chunkPos);
@@ -98,8 +96,7 @@ void MakeChunks() {
     }
 }
 
-const C3Vector kCullEye(MAP_CENTER - MAP_CHUNK_SIZE * 472.0f, MAP_CENTER - MAP_CHUNK_SIZE * 472.0f,
-                        80.0f);
+const C3Vector kCullEye(MAP_CENTER - MAP_CHUNK_SIZE * 472.0f, MAP_CENTER - MAP_CHUNK_SIZE * 472.0f, 80.0f);
 
 // Both culls start from the same chunks and the same camera.
 bool PrepareCull(benchmark::State& state) {
@@ -149,8 +146,7 @@ void CullReference(benchmark::State& state) {
             bool inside = true;
             for (const C4Plane& p : frustum.planes) {
                 const CAaBox& b = c->aaBox;
-                C3Vector v(p.n.x < 0.0f ? b.b.x : b.t.x, p.n.y < 0.0f ? b.b.y : b.t.y,
-                           p.n.z < 0.0f ? b.b.z : b.t.z);
+                C3Vector v(p.n.x < 0.0f ? b.b.x : b.t.x, p.n.y < 0.0f ? b.b.y : b.t.y, p.n.z < 0.0f ? b.b.z : b.t.z);
                 if (p.DistSigned(v) < WFRUSTUM_TOLERANCE) {
                     inside = false;
                     break;
@@ -253,13 +249,13 @@ void FrameOurs(benchmark::State& state) {
 // A mesh in device buffers: positions and normals (or interleaved liquid
 // vertices) and 16-bit indices, drawn relative to the camera.
 struct RefMesh {
-    GLuint   vertices = 0;
-    GLuint   indices = 0;
-    GLsizei  indexCount = 0;
-    GLsizei  stride = 0;        // 0: separate normals after the positions
-    GLintptr normals = 0;       // offset of the normals
-    GLenum   primitive = GL_TRIANGLES;
-    C44Matrix world;            // placement relative to the camera
+    GLuint vertices = 0;
+    GLuint indices = 0;
+    GLsizei indexCount = 0;
+    GLsizei stride = 0;    // 0: separate normals after the positions
+    GLintptr normals = 0;  // offset of the normals
+    GLenum primitive = GL_TRIANGLES;
+    C44Matrix world;  // placement relative to the camera
     uint32_t layers = 1;
 };
 
@@ -427,8 +423,7 @@ void FrameReference(benchmark::State& state) {
     gl.GenTextures(1, &alphaTex);
     gl.BindTexture(GL_TEXTURE_2D, alphaTex);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA4, 64, 64, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                  alpha.data());
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA4, 64, 64, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, alpha.data());
     gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     // Coordinates generated from positions on both units, in cell units.
     const GLfloat planeS[4] = {0.0f, -0.24f, 0.0f, 0.0f}, planeT[4] = {-0.24f, 0.0f, 0.0f, 0.0f};
@@ -462,9 +457,7 @@ void FrameReference(benchmark::State& state) {
         gl.VertexPointer(3, GL_FLOAT, m.stride, nullptr);
         gl.NormalPointer(GL_FLOAT, m.stride, reinterpret_cast<const void*>(m.normals));
     };
-    auto draw = [&](const RefMesh& m) {
-        gl.DrawElements(m.primitive, m.indexCount, GL_UNSIGNED_SHORT, nullptr);
-    };
+    auto draw = [&](const RefMesh& m) { gl.DrawElements(m.primitive, m.indexCount, GL_UNSIGNED_SHORT, nullptr); };
     uint32_t now = 500;
     for (auto _ : state) {
         EmptyVisibleLists();

@@ -80,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             QFileCloseFile(file);
         }
         if (!list.empty()) {
-            for (char* line = std::strtok(list.data(), "\r\n"); line != nullptr;
-                 line = std::strtok(nullptr, "\r\n")) {
+            for (char* line = std::strtok(list.data(), "\r\n"); line != nullptr; line = std::strtok(nullptr, "\r\n")) {
                 ReadFile(archive, line);
             }
         }
@@ -92,12 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         struct Names {
             std::vector<std::string> all;
         } names;
-        ZipFileList(reinterpret_cast<unsigned long>(zip),
-                    [](const char* name, void* p) {
-                        static_cast<Names*>(p)->all.push_back(name);
-                        return 1;
-                    },
-                    &names);
+        ZipFileList(
+            reinterpret_cast<unsigned long>(zip),
+            [](const char* name, void* p) {
+                static_cast<Names*>(p)->all.push_back(name);
+                return 1;
+            },
+            &names);
         for (const std::string& name : names.all) {
             ZipFileFCB* fcb = ZipFileOpenFile(name.c_str(), reinterpret_cast<unsigned long>(zip));
             if (fcb == nullptr) {

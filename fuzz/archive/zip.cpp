@@ -27,12 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZipFileArchive* zip = ZipFileOpenArchive(path.c_str());
     if (zip != nullptr) {
         std::vector<std::string> names;
-        ZipFileList(reinterpret_cast<unsigned long>(zip),
-                    [](const char* name, void* p) {
-                        static_cast<std::vector<std::string>*>(p)->push_back(name);
-                        return 1;
-                    },
-                    &names);
+        ZipFileList(
+            reinterpret_cast<unsigned long>(zip),
+            [](const char* name, void* p) {
+                static_cast<std::vector<std::string>*>(p)->push_back(name);
+                return 1;
+            },
+            &names);
         for (const std::string& name : names) {
             ZipFileFCB* fcb = ZipFileOpenFile(name.c_str(), reinterpret_cast<unsigned long>(zip));
             if (fcb == nullptr) {

@@ -35,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
             at = end == std::string::npos ? text.size() : end + 1;
             if (line.size() > 2 && line[0] == '[') {
-                section = line.substr(1, line.find(']') == std::string::npos ? std::string::npos
-                                                                            : line.find(']') - 1);
+                section = line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1);
                 continue;
             }
             size_t eq = line.find('=');

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t bufferSize : {1u, 9u, 260u}) {
         char buffer[261];
         std::memset(buffer, 0x5A, sizeof buffer);
-        const int n = QStrFormatText(buffer, bufferSize, format.c_str(), "Ashen Wolf", -12, 3000000000u, 0.25,
-                                     "Den Mother");
+        const int n =
+            QStrFormatText(buffer, bufferSize, format.c_str(), "Ashen Wolf", -12, 3000000000u, 0.25, "Den Mother");
         if (n < 0 || uint32_t(n) >= bufferSize || buffer[n] != '\0' || std::strlen(buffer) != size_t(n) ||
             buffer[bufferSize] != 0x5A) {
             std::abort();

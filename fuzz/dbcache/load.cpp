@@ -19,7 +19,7 @@ namespace {
 
 struct Target {
     const char* file;
-    uint32_t    tag;
+    uint32_t tag;
     void (*load)();
     void (*save)();
     void (*clear)();
@@ -33,7 +33,7 @@ Target Make(C& cache) {
 
 const std::vector<Target>& Targets() {
     static const std::vector<Target> targets = {
-        Make(g_creatureDBCache), Make(g_gameObjectDBCache), Make(g_itemDBCache), Make(g_npcTextDBCache),
+        Make(g_creatureDBCache), Make(g_gameObjectDBCache), Make(g_itemDBCache),    Make(g_npcTextDBCache),
         Make(g_questDBCache),    Make(g_pageTextCache),     Make(g_itemTextDBCache)};
     return targets;
 }

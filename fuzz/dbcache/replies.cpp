@@ -18,9 +18,9 @@
 namespace {
 
 struct Handler {
-    uint32_t          id;
+    uint32_t id;
     DBCACHEMSGHANDLER fn;
-    void*             param;
+    void* param;
 };
 
 std::vector<Handler>& Handlers() {
@@ -29,13 +29,9 @@ std::vector<Handler>& Handlers() {
 }
 
 void Send(CDataStore*) {}
-void SetHandler(uint32_t id, DBCACHEMSGHANDLER fn, void* param) {
-    Handlers().push_back({id, fn, param});
-}
+void SetHandler(uint32_t id, DBCACHEMSGHANDLER fn, void* param) { Handlers().push_back({id, fn, param}); }
 void ClearHandler(uint32_t) {}
-bool Connected() {
-    return true;
-}
+bool Connected() { return true; }
 const DBCACHENET kNet = {Send, SetHandler, ClearHandler, Connected};
 
 int s_calls = 0;

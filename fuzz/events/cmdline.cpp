@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     size_t lineLength = strnlen(text, size);
     std::string line(text, lineLength);
-    std::string response = lineLength < size ? std::string(text + lineLength + 1, size - lineLength - 1)
-                                             : std::string();
+    std::string response =
+        lineLength < size ? std::string(text + lineLength + 1, size - lineLength - 1) : std::string();
     std::string path = Folder() + "r.rsp";
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) {

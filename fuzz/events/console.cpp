@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteConfig(first);
     const std::string second = RunSettings();
     if (second != first) {
-        std::fprintf(stderr, "settings changed on the second start:\n--- first\n%s--- second\n%s",
-                     first.c_str(), second.c_str());
+        std::fprintf(stderr, "settings changed on the second start:\n--- first\n%s--- second\n%s", first.c_str(),
+                     second.c_str());
         std::abort();
     }
 

@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const uint32_t magic = QLoadU32(data);
-    if ((magic != kGxPixelShaderMagic && magic != kGxVertexShaderMagic) ||
-        QLoadU32(data + 4) != kGxShaderVersion) {
+    if ((magic != kGxPixelShaderMagic && magic != kGxVertexShaderMagic) || QLoadU32(data + 4) != kGxShaderVersion) {
         return 0;
     }
     uint32_t permutations = QLoadU32(data + 8);

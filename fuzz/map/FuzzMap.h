@@ -43,9 +43,7 @@ inline bool Start(const char* sub) {
     AsyncFileReadInitialize();
     TextureInitialize();
     static MAPMODELFUNCS s_noModels = MapModelFuncs();
-    s_noModels.ModelCreate = [](const char*, const CModelCreate*, CStatus*) -> HMODEL__* {
-        return nullptr;
-    };
+    s_noModels.ModelCreate = [](const char*, const CModelCreate*, CStatus*) -> HMODEL__* { return nullptr; };
     MapSetModelFuncs(&s_noModels);
     CMap::Initialize();
     std::atexit([] {

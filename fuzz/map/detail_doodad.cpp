@@ -16,9 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDetailDoodadGeom geom;
     if (CDetailDoodad::ParseModel(data, uint32_t(size), texture, geom, error)) {
         for (uint16_t i : geom.indices) {
-            if (i >= geom.vertices.size()) std::abort();
+            if (i >= geom.vertices.size()) {
+                std::abort();
+            }
         }
-        if (texture.empty()) std::abort();
+        if (texture.empty()) {
+            std::abort();
+        }
     }
     return 0;
 }

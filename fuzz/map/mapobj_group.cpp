@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fr.planes[0] = C4Plane(C3Vector(1.0f, 0.0f, 0.0f), -box.b.x);
             fr.planes[1] = C4Plane(C3Vector(0.0f, 0.0f, -1.0f), box.t.z);
             for (int c = 0; c < 8; ++c) {
-                fr.corners[c] = C3Vector((c & 1) ? box.t.x : box.b.x, (c & 2) ? box.t.y : box.b.y,
-                                         (c & 4) ? box.t.z : box.b.z);
+                fr.corners[c] =
+                    C3Vector((c & 1) ? box.t.x : box.b.x, (c & 2) ? box.t.y : box.b.y, (c & 4) ? box.t.z : box.b.z);
             }
             CWTriData::Reset();
             group->GetTris(result, fr, nullptr, &identity, 0x80);

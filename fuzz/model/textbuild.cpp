@@ -39,8 +39,7 @@ bool Setup() {
     size.x = 64;
     size.y = 64;
     GxDevCreate(GxApi_OpenGl, nullptr,
-                CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true,
-                          false));
+                CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false));
     QFile::SetBasePath(Folder().c_str());
     AsyncFileReadInitialize();
     TextureInitialize();
@@ -86,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // them the particle geometry models they hold.
     for (int i = 0; i < 6; ++i) {
         ModelCacheFlush();
-        ParticleSystemManager::GetInstance()->UpdateEmitters(1.0f, NVeltrax::C3Vector(),
-                                                             NVeltrax::C3Vector());
+        ParticleSystemManager::GetInstance()->UpdateEmitters(1.0f, NVeltrax::C3Vector(), NVeltrax::C3Vector());
         RibbonManager::GetInstance()->UpdateEmitters(1.0f, NVeltrax::C3Vector(), NVeltrax::C3Vector());
     }
     return 0;

@@ -20,15 +20,11 @@
 
 namespace {
 
-uint32_t NoTimer(uint32_t, int32_t) {
-    return 0;
-}
+uint32_t NoTimer(uint32_t, int32_t) { return 0; }
 void NoKill(uint32_t) {}
 
 int s_loads = 0;
-void Reader(HOSFILE__*, HOSFILE__*, void*) {
-    ++s_loads;
-}
+void Reader(HOSFILE__*, HOSFILE__*, void*) { ++s_loads; }
 
 }  // namespace
 
@@ -74,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     if (id == SMSG_UPDATE_ACCOUNT_DATA && restLen >= 8) {
-        uint32_t replyKind = uint32_t(rest[0]) | uint32_t(rest[1]) << 8 | uint32_t(rest[2]) << 16 |
-                             uint32_t(rest[3]) << 24;
+        uint32_t replyKind =
+            uint32_t(rest[0]) | uint32_t(rest[1]) << 8 | uint32_t(rest[2]) << 16 | uint32_t(rest[3]) << 24;
         if (replyKind == uint32_t(kind) && (AccountDataIsPending(kind) || s_loads != 1)) {
             std::abort();  // a reply of the kind ends its wait
         }

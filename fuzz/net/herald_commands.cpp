@@ -17,7 +17,9 @@ public:
     void GetVersionProof(const uint8_t*) override {}
     void GetFileStatus(const char* name, uint64_t, const uint8_t*) override {
         // The parser only ever hands over a bare, terminated file name.
-        if (std::strchr(name, '/') || std::strstr(name, "..")) __builtin_trap();
+        if (std::strchr(name, '/') || std::strstr(name, "..")) {
+            __builtin_trap();
+        }
     }
     void LogonResult(uint8_t, const uint8_t*, uint32_t) override {}
     void FileData(const uint8_t*, uint32_t) override {}
@@ -41,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     static const Herald::ClientLink::State states[] = {
-        Herald::ClientLink::STATE_CONNECTED, Herald::ClientLink::STATE_AUTHENTICATING,
+        Herald::ClientLink::STATE_CONNECTED,       Herald::ClientLink::STATE_AUTHENTICATING,
         Herald::ClientLink::STATE_CONNECT_VERSION, Herald::ClientLink::STATE_RECONNECT_VERSION,
         Herald::ClientLink::STATE_AUTHENTICATED,
     };

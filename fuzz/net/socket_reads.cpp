@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     Collector collector;
-    ZynConnection* conn = ZynConnection::CreateOnSocketForTests(
-        &collector, framed ? ZYNC_TYPE_MESSAGE : ZYNC_TYPE_STREAM, fds[0]);
+    ZynConnection* conn =
+        ZynConnection::CreateOnSocketForTests(&collector, framed ? ZYNC_TYPE_MESSAGE : ZYNC_TYPE_STREAM, fds[0]);
     size_t sent = 0;
     while (sent < length) {
         size_t n = length - sent < piece ? length - sent : piece;
@@ -78,11 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (framed) {
         size_t pos = 0, count = 0;
         uint32_t headerLen = 0, payload = 0;
-        while (ZynFrameAt(stream + pos, uint32_t(length - pos), &headerLen, &payload) ==
-               ZYNFRAME_COMPLETE) {
+        while (ZynFrameAt(stream + pos, uint32_t(length - pos), &headerLen, &payload) == ZYNFRAME_COMPLETE) {
             if (count >= collector.frames.size() || collector.frames[count].size() != payload ||
-                (payload && std::memcmp(collector.frames[count].data(), stream + pos + headerLen,
-                                        payload) != 0)) {
+                (payload && std::memcmp(collector.frames[count].data(), stream + pos + headerLen, payload) != 0)) {
                 std::abort();
             }
             pos += headerLen + payload;
@@ -91,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (count != collector.frames.size()) {
             std::abort();
         }
-    } else if (collector.raw.size() != length ||
-               (length && std::memcmp(collector.raw.data(), stream, length) != 0)) {
+    } else if (collector.raw.size() != length || (length && std::memcmp(collector.raw.data(), stream, length) != 0)) {
         std::abort();
     }
     conn->SetResponse(nullptr);

@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t pos = 0;
     while (pos < size) {
         uint32_t headerLen = 0, payload = 0;
-        if (ZynFrameAt(data + pos, uint32_t(size - pos), &headerLen, &payload) !=
-            ZYNFRAME_COMPLETE) {
+        if (ZynFrameAt(data + pos, uint32_t(size - pos), &headerLen, &payload) != ZYNFRAME_COMPLETE) {
             break;
         }
         pos += headerLen + payload;

@@ -18,33 +18,47 @@ struct Reader {
     size_t n;
     bool Empty() const { return n == 0; }
     uint8_t U8() {
-        if (n == 0) return 0;
+        if (n == 0) {
+            return 0;
+        }
         --n;
         return *p++;
     }
     uint32_t U32() {
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
+        for (int i = 0; i < 4; ++i) {
+            v |= uint32_t(U8()) << (8 * i);
+        }
         return v;
     }
 };
 
 inline void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(uint8_t(v >> (8 * i)));
+    }
 }
 
 inline void Create(std::vector<uint8_t>& b, uint64_t guid, uint8_t type, uint32_t flags) {
     b.push_back(2);
-    for (int i = 0; i < 8; ++i) b.push_back(uint8_t(guid >> (8 * i)));
+    for (int i = 0; i < 8; ++i) {
+        b.push_back(uint8_t(guid >> (8 * i)));
+    }
     b.push_back(type);
     PutU32(b, 0);
     PutU32(b, 0);
-    for (int i = 0; i < 4; ++i) PutU32(b, 0);
-    for (int i = 0; i < 6; ++i) PutU32(b, 0x40000000);
+    for (int i = 0; i < 4; ++i) {
+        PutU32(b, 0);
+    }
+    for (int i = 0; i < 6; ++i) {
+        PutU32(b, 0x40000000);
+    }
     PutU32(b, flags);
     PutU32(b, 0);
     PutU32(b, 0);
-    for (int i = 0; i < 8; ++i) b.push_back(0);
+    for (int i = 0; i < 8; ++i) {
+        b.push_back(0);
+    }
     b.push_back(1);
     PutU32(b, 0x7);  // GUID and type words
     PutU32(b, uint32_t(guid));

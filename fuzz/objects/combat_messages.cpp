@@ -18,15 +18,15 @@ namespace {
 constexpr uint64_t kPlayer = 0x11;
 
 struct Handler {
-    uint16_t        id;
+    uint16_t id;
     MESSAGE_HANDLER handler;
 };
 const Handler kHandlers[] = {
-    {321, OnUnitCombatEvent}, {322, OnUnitCombatEvent}, {323, OnUnitCombatEvent}, {324, OnUnitCombatEvent},
-    {325, OnUnitCombatEvent}, {326, OnUnitCombatEvent}, {327, OnUnitCombatEvent}, {328, OnUnitCombatEvent},
-    {506, OnUnitCombatEvent}, {585, OnSpellMissLog}, {586, OnSpellExecuteLog}, {587, OnDebugAuraProcMsg},
-    {589, OnSpellDamageShield}, {590, OnSpellNonMeleeDamageLog}, {592, OnResurrectFailed},
-    {609, OnDamageImmunity}, {633, OnSpellDispelLog},
+    {321, OnUnitCombatEvent},   {322, OnUnitCombatEvent},        {323, OnUnitCombatEvent}, {324, OnUnitCombatEvent},
+    {325, OnUnitCombatEvent},   {326, OnUnitCombatEvent},        {327, OnUnitCombatEvent}, {328, OnUnitCombatEvent},
+    {506, OnUnitCombatEvent},   {585, OnSpellMissLog},           {586, OnSpellExecuteLog}, {587, OnDebugAuraProcMsg},
+    {589, OnSpellDamageShield}, {590, OnSpellNonMeleeDamageLog}, {592, OnResurrectFailed}, {609, OnDamageImmunity},
+    {633, OnSpellDispelLog},
 };
 constexpr size_t kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
 

@@ -45,7 +45,9 @@ void LoadTable(ZynClientDB<T>& table, const std::vector<uint32_t>& words, uint32
     Put32(image, columns);
     Put32(image, columns * 4);
     Put32(image, 1);
-    for (uint32_t w : words) Put32(image, w);
+    for (uint32_t w : words) {
+        Put32(image, w);
+    }
     image.push_back(0);
     char error[DB_ERROR_SIZE];
     table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
@@ -61,19 +63,30 @@ uint32_t FloatWord(float f) {
 void CreateGameObject(std::vector<uint8_t>& b, uint64_t guid, uint32_t type, uint32_t entry, uint32_t flags,
                       uint32_t state, float x, float y, float facing) {
     b.push_back(2);
-    for (int i = 0; i < 8; ++i) b.push_back(uint8_t(guid >> (8 * i)));
+    for (int i = 0; i < 8; ++i) {
+        b.push_back(uint8_t(guid >> (8 * i)));
+    }
     b.push_back(ID_GAMEOBJECT);
     Put32(b, 0);
     Put32(b, 0);
-    PutF(b, x); PutF(b, y); PutF(b, 0.0f); PutF(b, facing);
-    for (int i = 0; i < 6; ++i) PutF(b, 2.0f);
+    PutF(b, x);
+    PutF(b, y);
+    PutF(b, 0.0f);
+    PutF(b, facing);
+    for (int i = 0; i < 6; ++i) {
+        PutF(b, 2.0f);
+    }
     Put32(b, 0);
     Put32(b, 0);
     Put32(b, 0);
-    for (int i = 0; i < 8; ++i) b.push_back(0);
+    for (int i = 0; i < 8; ++i) {
+        b.push_back(0);
+    }
     const uint32_t words[] = {0, 1, 2, 3, 4, 6 + 1, 6 + 5, 6 + 6, 6 + 14};
     uint32_t mask = 0;
-    for (uint32_t w : words) mask |= 1u << w;
+    for (uint32_t w : words) {
+        mask |= 1u << w;
+    }
     b.push_back(1);
     Put32(b, mask);
     Put32(b, uint32_t(guid));
@@ -121,7 +134,9 @@ void Records(Reader& r) {
         std::vector<uint8_t> b;
         Put32(b, type);
         Put32(b, 0);
-        for (int i = 0; i < 4; ++i) b.insert(b.end(), {'G', 'o', 0});
+        for (int i = 0; i < 4; ++i) {
+            b.insert(b.end(), {'G', 'o', 0});
+        }
         for (uint32_t i = 0; i < GAMEOBJECT_NUM_DATA; ++i) {
             uint8_t v = r.U8();
             Put32(b, v >= 0xF0 ? 0xFFFFFF00u | v : uint32_t(v % 48));
@@ -133,18 +148,18 @@ void Records(Reader& r) {
     }
 }
 
-CGGameObject_C* Pick(Reader& r) {
-    return GameObjectPtr(ObjectGuid(r.U8() % kObjects));
-}
+CGGameObject_C* Pick(Reader& r) { return GameObjectPtr(ObjectGuid(r.U8() % kObjects)); }
 
 void Message(Reader& r) {
-    static int (*const handlers[4])(void*, uint32_t, uint32_t, CDataStore*) = {
-        PageTextHandler, SpawnAnimHandler, CustomAnimHandler, DespawnAnimHandler};
+    static int (*const handlers[4])(void*, uint32_t, uint32_t, CDataStore*) = {PageTextHandler, SpawnAnimHandler,
+                                                                               CustomAnimHandler, DespawnAnimHandler};
     uint8_t which = r.U8();
     uint8_t pick = r.U8();
     uint64_t guid = pick < 0xF0 ? ObjectGuid(pick % kObjects) : (pick == 0xF0 ? kPlayer : 0x1234);
     std::vector<uint8_t> b;
-    for (int i = 0; i < 8; ++i) b.push_back(uint8_t(guid >> (8 * i)));
+    for (int i = 0; i < 8; ++i) {
+        b.push_back(uint8_t(guid >> (8 * i)));
+    }
     Put32(b, r.U8() % 6);
     b.resize(b.size() - r.U8() % 13);
     CDataStore msg(b.data(), uint32_t(b.size()));
@@ -155,76 +170,94 @@ void Act(Reader& r, CGPlayer_C* player) {
     CGGameObject_C* o = Pick(r);
     uint8_t what = r.U8();
     switch (what % 13) {
-    case 0: {
-        std::vector<uint8_t> b;
-        b.push_back(0);
-        uint64_t guid = ObjectGuid(r.U8() % kObjects);
-        for (int i = 0; i < 8; ++i) b.push_back(uint8_t(guid >> (8 * i)));
-        uint32_t word = 6 + r.U8() % 16;
-        b.push_back(1);
-        Put32(b, 1u << word);
-        Put32(b, r.U8() % 4 == 0 ? r.U32() : r.U8() % 4);
-        Update(b, 1);
-        break;
-    }
-    case 1: MovementMoveTransports(r.U32(), float(r.U8()) / 16.0f); break;
-    case 2:
-        if (player != nullptr) player->m_move.ForceSetTransport(o != nullptr ? o->GetGUID() : 0x1234);
-        break;
-    case 3:
-        if (player != nullptr) player->m_move.SetTransport(0);
-        break;
-    case 4:
-        if (o != nullptr) { o->CanChangeCursor(); o->OnRightClick(); o->IsSolidSelectable(); }
-        break;
-    case 5:
-        if (o != nullptr) o->m_baseObj->HandleAnimFinished();
-        break;
-    case 6:
-        if (o != nullptr) {
-            if (auto* a = dynamic_cast<CGGameObject_C_TypeAnimated*>(o->m_baseObj)) {
-                a->m_animPresent = r.U8() | (uint32_t(r.U8()) << 8);
-                a->ActivateOneShotAnim(r.U8() % 16);
+        case 0: {
+            std::vector<uint8_t> b;
+            b.push_back(0);
+            uint64_t guid = ObjectGuid(r.U8() % kObjects);
+            for (int i = 0; i < 8; ++i) {
+                b.push_back(uint8_t(guid >> (8 * i)));
             }
+            uint32_t word = 6 + r.U8() % 16;
+            b.push_back(1);
+            Put32(b, 1u << word);
+            Put32(b, r.U8() % 4 == 0 ? r.U32() : r.U8() % 4);
+            Update(b, 1);
+            break;
         }
-        break;
-    case 7:
-        if (o != nullptr) { o->m_baseObj->ModelChanged(); o->m_baseObj->ModelJustLoaded(); }
-        break;
-    case 8:
-        if (o != nullptr) { o->StartInteraction(); o->CloseInteraction(); }
-        break;
-    case 9: {
-        std::vector<uint8_t> b;
-        b.push_back(r.U8() % 2 ? 3 : 4);  // out of range or back near
-        Put32(b, 1);
-        uint64_t guid = ObjectGuid(r.U8() % kObjects);
-        for (int i = 0; i < 8; ++i) b.push_back(uint8_t(guid >> (8 * i)));
-        Update(b, 1);
-        break;
-    }
-    case 10:
-        if (player != nullptr) {
-            player->m_move.m_position = NVeltrax::C3Vector(float(r.U8() % 32), float(r.U8() % 32), 0.0f);
+        case 1: MovementMoveTransports(r.U32(), float(r.U8()) / 16.0f); break;
+        case 2:
+            if (player != nullptr) {
+                player->m_move.ForceSetTransport(o != nullptr ? o->GetGUID() : 0x1234);
+            }
+            break;
+        case 3:
+            if (player != nullptr) {
+                player->m_move.SetTransport(0);
+            }
+            break;
+        case 4:
+            if (o != nullptr) {
+                o->CanChangeCursor();
+                o->OnRightClick();
+                o->IsSolidSelectable();
+            }
+            break;
+        case 5:
+            if (o != nullptr) {
+                o->m_baseObj->HandleAnimFinished();
+            }
+            break;
+        case 6:
+            if (o != nullptr) {
+                if (auto* a = dynamic_cast<CGGameObject_C_TypeAnimated*>(o->m_baseObj)) {
+                    a->m_animPresent = r.U8() | (uint32_t(r.U8()) << 8);
+                    a->ActivateOneShotAnim(r.U8() % 16);
+                }
+            }
+            break;
+        case 7:
+            if (o != nullptr) {
+                o->m_baseObj->ModelChanged();
+                o->m_baseObj->ModelJustLoaded();
+            }
+            break;
+        case 8:
+            if (o != nullptr) {
+                o->StartInteraction();
+                o->CloseInteraction();
+            }
+            break;
+        case 9: {
+            std::vector<uint8_t> b;
+            b.push_back(r.U8() % 2 ? 3 : 4);  // out of range or back near
+            Put32(b, 1);
+            uint64_t guid = ObjectGuid(r.U8() % kObjects);
+            for (int i = 0; i < 8; ++i) {
+                b.push_back(uint8_t(guid >> (8 * i)));
+            }
+            Update(b, 1);
+            break;
         }
-        break;
-    case 11:
-        if (player != nullptr) {
-            // A received record that may name a transport and a place in its frame.
-            CMovementStatus s;
-            s.time = r.U32();
-            s.flags = MOVEFLAG_ONTRANSPORT;
-            s.transport = o != nullptr ? o->GetGUID() : 0;
-            uint32_t x = r.U32();
-            std::memcpy(&s.transportPosition.x, &x, 4);
-            s.transportFacing = float(r.U8()) / 10.0f;
-            s.position = NVeltrax::C3Vector(float(r.U8()), 0.0f, 0.0f);
-            player->m_move.UpdateStatus(s.time, s);
-        }
-        break;
-    default:
-        Message(r);
-        break;
+        case 10:
+            if (player != nullptr) {
+                player->m_move.m_position = NVeltrax::C3Vector(float(r.U8() % 32), float(r.U8() % 32), 0.0f);
+            }
+            break;
+        case 11:
+            if (player != nullptr) {
+                // A received record that may name a transport and a place in its frame.
+                CMovementStatus s;
+                s.time = r.U32();
+                s.flags = MOVEFLAG_ONTRANSPORT;
+                s.transport = o != nullptr ? o->GetGUID() : 0;
+                uint32_t x = r.U32();
+                std::memcpy(&s.transportPosition.x, &x, 4);
+                s.transportFacing = float(r.U8()) / 10.0f;
+                s.position = NVeltrax::C3Vector(float(r.U8()), 0.0f, 0.0f);
+                player->m_move.UpdateStatus(s.time, s);
+            }
+            break;
+        default: Message(r); break;
     }
 }
 

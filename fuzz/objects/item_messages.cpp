@@ -60,8 +60,12 @@ void MakeItem(Reader& r) {
     std::vector<objwrite::Field> f = Guid("OBJECT_FIELD_GUID", ItemGuid(i));
     f.push_back({"OBJECT_FIELD_TYPE", bag ? 0x7u : 0x3u});
     f.push_back({"OBJECT_FIELD_ENTRY", uint32_t(kEntryBase) + r.U8() % 6});
-    for (const auto& o : Guid("ITEM_FIELD_OWNER", (r.U8() & 1) ? kPlayer : ItemGuid(r.U8()))) f.push_back(o);
-    for (const auto& o : Guid("ITEM_FIELD_CONTAINED", (r.U8() & 1) ? kPlayer : ItemGuid(r.U8()))) f.push_back(o);
+    for (const auto& o : Guid("ITEM_FIELD_OWNER", (r.U8() & 1) ? kPlayer : ItemGuid(r.U8()))) {
+        f.push_back(o);
+    }
+    for (const auto& o : Guid("ITEM_FIELD_CONTAINED", (r.U8() & 1) ? kPlayer : ItemGuid(r.U8()))) {
+        f.push_back(o);
+    }
     f.push_back({"ITEM_FIELD_STACK_COUNT", r.U32()});
     f.push_back({"ITEM_FIELD_SPELL_CHARGES", r.U32()});
     f.push_back({"ITEM_FIELD_FLAGS", r.U32()});
@@ -71,7 +75,9 @@ void MakeItem(Reader& r) {
         f.push_back({"CONTAINER_FIELD_NUM_SLOTS", r.U32()});
         const uint32_t filled = r.U8() % 20;
         for (uint32_t s = 0; s < filled; ++s) {
-            for (const auto& o : Guid("CONTAINER_FIELD_SLOT_1", ItemGuid(r.U8()), 2 * s)) f.push_back(o);
+            for (const auto& o : Guid("CONTAINER_FIELD_SLOT_1", ItemGuid(r.U8()), 2 * s)) {
+                f.push_back(o);
+            }
         }
     }
     objwrite::UpdateWriter w;
@@ -86,7 +92,7 @@ void ChangeItem(Reader& r) {
         return;
     }
     static const char* const kFields[] = {"ITEM_FIELD_STACK_COUNT", "ITEM_FIELD_SPELL_CHARGES", "ITEM_FIELD_FLAGS",
-                                          "ITEM_FIELD_ENCHANTMENT", "OBJECT_FIELD_ENTRY", "ITEM_FIELD_OWNER"};
+                                          "ITEM_FIELD_ENCHANTMENT", "OBJECT_FIELD_ENTRY",       "ITEM_FIELD_OWNER"};
     const char* name = kFields[r.U8() % 6];
     objwrite::UpdateWriter w;
     w.Values(item->GetTypeID(), guid, {{name, r.U32(), uint32_t(r.U8() % 3)}});
@@ -103,7 +109,9 @@ void SetSlot(Reader& r) {
 void TimeMessage(Reader& r) {
     std::vector<uint8_t> b;
     const uint32_t size = r.U8() % 24;
-    for (uint32_t k = 0; k < size; ++k) b.push_back(r.U8());
+    for (uint32_t k = 0; k < size; ++k) {
+        b.push_back(r.U8());
+    }
     if (b.size() >= 8 && (r.U8() & 1)) {
         const uint64_t guid = ItemGuid(r.U8());
         std::memcpy(b.data(), &guid, 8);
@@ -153,24 +161,25 @@ void UseAndMove(Reader& r) {
     CGPlayer_C* player = Player();
     CGItem_C* item = ItemObjectPtr(ItemGuid(r.U8()));
     switch (r.U8() % 5) {
-    case 0:
-        if (item != nullptr) item->Use(r.U8() & 1);
-        break;
-    case 1:
-        CGItem_C::ConfirmBindOnUse();
-        break;
-    case 2:
-        if (player != nullptr) {
-            player->SwapItems(ItemGuid(r.U8()), (r.U8() & 1) ? kPlayer : ItemGuid(r.U8()), int32_t(r.U32() % 300) - 10,
-                              (r.U8() & 1) ? kPlayer : ItemGuid(r.U8()), int32_t(r.U32() % 300) - 10, r.U8() & 1);
-        }
-        break;
-    case 3:
-        if (player != nullptr) player->AutoEquipCursorItem(r.U8() & 1);
-        break;
-    default:
-        CGPlayer_C::ClearPendingEquip(r.U8() % 4, r.U8() & 1);
-        break;
+        case 0:
+            if (item != nullptr) {
+                item->Use(r.U8() & 1);
+            }
+            break;
+        case 1: CGItem_C::ConfirmBindOnUse(); break;
+        case 2:
+            if (player != nullptr) {
+                player->SwapItems(ItemGuid(r.U8()), (r.U8() & 1) ? kPlayer : ItemGuid(r.U8()),
+                                  int32_t(r.U32() % 300) - 10, (r.U8() & 1) ? kPlayer : ItemGuid(r.U8()),
+                                  int32_t(r.U32() % 300) - 10, r.U8() & 1);
+            }
+            break;
+        case 3:
+            if (player != nullptr) {
+                player->AutoEquipCursorItem(r.U8() & 1);
+            }
+            break;
+        default: CGPlayer_C::ClearPendingEquip(r.U8() % 4, r.U8() & 1); break;
     }
 }
 
@@ -189,13 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Records(r);
     for (int step = 0; step < 64 && !r.Empty(); ++step) {
         switch (r.U8() % 7) {
-        case 0: MakeItem(r); break;
-        case 1: ChangeItem(r); break;
-        case 2: SetSlot(r); break;
-        case 3: TimeMessage(r); break;
-        case 4: Queries(r); break;
-        case 5: UseAndMove(r); break;
-        default: Destroy(r); break;
+            case 0: MakeItem(r); break;
+            case 1: ChangeItem(r); break;
+            case 2: SetSlot(r); break;
+            case 3: TimeMessage(r); break;
+            case 4: Queries(r); break;
+            case 5: UseAndMove(r); break;
+            default: Destroy(r); break;
         }
     }
     CGItem_C::Shutdown();

@@ -19,10 +19,18 @@ uint64_t s_party[5] = {0x11, 0x12, 0, 0x14, 0};
 uint32_t s_partyCount = 3;
 
 const char* Text(const char* key) {
-    if (std::strcmp(key, "RANDOM_ROLL_RESULT") == 0) return "%s rolled %d (%d-%d) %s %d";
-    if (std::strcmp(key, "LOOT_MONEY_SPLIT") == 0) return "%s %s %d";
-    if (std::strcmp(key, "GUILD_INFO_TEMPLATE") == 0) return "%d %d %d %d %d %d %s %n";
-    if (std::strcmp(key, "GUILD_NAME_TEMPLATE") == 0) return "%s %s";
+    if (std::strcmp(key, "RANDOM_ROLL_RESULT") == 0) {
+        return "%s rolled %d (%d-%d) %s %d";
+    }
+    if (std::strcmp(key, "LOOT_MONEY_SPLIT") == 0) {
+        return "%s %s %d";
+    }
+    if (std::strcmp(key, "GUILD_INFO_TEMPLATE") == 0) {
+        return "%d %d %d %d %d %d %s %n";
+    }
+    if (std::strcmp(key, "GUILD_NAME_TEMPLATE") == 0) {
+        return "%s %s";
+    }
     return nullptr;
 }
 
@@ -35,11 +43,15 @@ void InstallInterface() {
     imports.addPartyMember = [](uint64_t, int) { ++s_partyCount; };
     imports.setMerchant = [](uint64_t, const VendorItem* items, uint32_t count) {
         volatile uint32_t sum = 0;
-        for (uint32_t i = 0; i < count; ++i) sum = sum + items[i].slot;
+        for (uint32_t i = 0; i < count; ++i) {
+            sum = sum + items[i].slot;
+        }
     };
     imports.setSignatures = [](uint32_t count, const uint64_t* signers, const int32_t* values) {
         volatile uint64_t sum = 0;
-        for (uint32_t i = 0; i < count; ++i) sum = sum + signers[i] + uint64_t(values[i]);
+        for (uint32_t i = 0; i < count; ++i) {
+            sum = sum + signers[i] + uint64_t(values[i]);
+        }
     };
     GameUISetImports(&imports);
     PLAYERSERVICEHOOKS hooks;

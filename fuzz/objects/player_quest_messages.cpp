@@ -22,24 +22,28 @@ constexpr uint64_t kHero = 0x11;
 constexpr uint64_t kCreature = 0xF130000000000022ull;
 
 struct ROW {
-    uint32_t        id;
+    uint32_t id;
     MESSAGE_HANDLER handler;
 };
 const ROW kRows[] = {
-    {385, OnQuestGiverEvent}, {387, OnQuestGiverEvent}, {390, OnQuestGiverEvent}, {393, OnQuestGiverEvent},
-    {395, OnQuestGiverEvent}, {397, OnQuestGiverEvent}, {399, OnQuestGiverEvent}, {400, OnQuestGiverEvent},
-    {403, OnQuestGiverEvent}, {404, OnQuestUpdate},     {405, OnQuestUpdate},     {406, OnQuestUpdate},
-    {407, OnQuestUpdate},     {408, OnQuestUpdate},     {410, OnQuestConfirm},    {431, OnTrainerEvent},
-    {434, OnTrainerEvent},    {423, OnPlayerEvent},     {429, OnPlayerEvent},     {544, OnPlayerEvent},
-    {482, OnPlayerEvent},     {126, HandlePartyMemberStats}, {174, OnReadItemResult}, {175, OnReadItemResult},
-    {257, OnPlayEmote},       {275, OnInspectNotify},   {293, OnProficiency},
-    {345, OnResurrectRequest}, {471, OnMirrorTimerEvent}, {472, OnMirrorTimerEvent}, {473, OnMirrorTimerEvent},
+    {385, OnQuestGiverEvent},  {387, OnQuestGiverEvent},      {390, OnQuestGiverEvent},  {393, OnQuestGiverEvent},
+    {395, OnQuestGiverEvent},  {397, OnQuestGiverEvent},      {399, OnQuestGiverEvent},  {400, OnQuestGiverEvent},
+    {403, OnQuestGiverEvent},  {404, OnQuestUpdate},          {405, OnQuestUpdate},      {406, OnQuestUpdate},
+    {407, OnQuestUpdate},      {408, OnQuestUpdate},          {410, OnQuestConfirm},     {431, OnTrainerEvent},
+    {434, OnTrainerEvent},     {423, OnPlayerEvent},          {429, OnPlayerEvent},      {544, OnPlayerEvent},
+    {482, OnPlayerEvent},      {126, HandlePartyMemberStats}, {174, OnReadItemResult},   {175, OnReadItemResult},
+    {257, OnPlayEmote},        {275, OnInspectNotify},        {293, OnProficiency},      {345, OnResurrectRequest},
+    {471, OnMirrorTimerEvent}, {472, OnMirrorTimerEvent},     {473, OnMirrorTimerEvent},
 };
 constexpr uint32_t kRowCount = sizeof kRows / sizeof kRows[0];
 
 const char* Text(const char* key) {
-    if (std::strcmp(key, "GOLD") == 0) return "%s %d %n";
-    if (std::strcmp(key, "BREATH_LABEL") == 0) return "%s%s%s";
+    if (std::strcmp(key, "GOLD") == 0) {
+        return "%s %d %n";
+    }
+    if (std::strcmp(key, "BREATH_LABEL") == 0) {
+        return "%s%s%s";
+    }
     return nullptr;
 }
 

@@ -36,21 +36,21 @@ void LoadTables() {
         s.m_ID = id;
         spells.push_back(s);
     }
-    spells[1].m_Attributes = 0x20;         // 2: trade skill
-    spells[2].m_CastUIType = 2;            // 3: craft
-    spells[3].m_CastUIType = 40;           // 4: craft of no known kind
-    spells[4].m_Effect[0] = 47;            // 5: activator of kind 3
+    spells[1].m_Attributes = 0x20;  // 2: trade skill
+    spells[2].m_CastUIType = 2;     // 3: craft
+    spells[3].m_CastUIType = 40;    // 4: craft of no known kind
+    spells[4].m_Effect[0] = 47;     // 5: activator of kind 3
     spells[4].m_EffectMiscValue[0] = 3;
-    spells[5].m_Effect[0] = 47;            // 6: activator of no known kind
+    spells[5].m_Effect[0] = 47;  // 6: activator of no known kind
     spells[5].m_EffectMiscValue[0] = -8;
-    spells[6].m_Effect[2] = 60;            // 7: proficiency
+    spells[6].m_Effect[2] = 60;  // 7: proficiency
     spells[6].m_EquippedItemClass = 2;
     spells[6].m_EquippedItemSubclassMask = 1u << 4;
     spells[7].m_Effect[0] = 40;            // 8: dual wield
     spells[8].m_Attributes = 0x40 | 0x80;  // 9: passive weapon skill, silent
     spells[8].m_EquippedItemClass = 2;
     spells[8].m_EquippedItemSubclassMask = 1u << 4;
-    spells[9].m_Attributes = 0x40;         // 10: the defense spell
+    spells[9].m_Attributes = 0x40;  // 10: the defense spell
     spells[9].m_Effect[0] = 26;
     Load(g_spellDB, spells);
     SkillLineAbilityRec tan{};
@@ -80,11 +80,11 @@ void RunMessages(const uint8_t* data, size_t size, CGPlayer_C* player) {
         }
         CDataStore msg(data + at, uint32_t(length));
         switch (id) {
-        case 295: CGPlayer_C::OnActionButtons(nullptr, id, 0, &msg); break;
-        case 296: CGPlayer_C::OnInitialSpells(nullptr, id, 0, &msg); break;
-        case 297: CGPlayer_C::OnLearnedSpell(nullptr, id, 0, &msg); break;
-        case 298: CGPlayer_C::OnSupercededSpell(nullptr, id, 0, &msg); break;
-        default: CGPlayer_C::OnPetSpells(nullptr, id, 0, &msg); break;
+            case 295: CGPlayer_C::OnActionButtons(nullptr, id, 0, &msg); break;
+            case 296: CGPlayer_C::OnInitialSpells(nullptr, id, 0, &msg); break;
+            case 297: CGPlayer_C::OnLearnedSpell(nullptr, id, 0, &msg); break;
+            case 298: CGPlayer_C::OnSupercededSpell(nullptr, id, 0, &msg); break;
+            default: CGPlayer_C::OnPetSpells(nullptr, id, 0, &msg); break;
         }
         if (player != nullptr && length >= 2) {
             const int32_t spell = int32_t(data[at + length - 2]) | int32_t(data[at + length - 1]) << 8;

@@ -49,7 +49,8 @@ std::string Model(const char* name, const char* sequences, const char* links) {
            "geoset material=0 radius=1 min=-1,-1,0 max=1,1,2\n"
            "vertex 0 0 0 n=0,0,1 uv=0,0 b=0,0,0,0\nvertex 1 0 0 n=0,0,1 uv=1,0 b=0,0,0,0\n"
            "vertex 0 1 0 n=0,0,1 uv=0,1 b=0,0,0,0\nbatch 3 0 1 2\n"
-           "bone Root geoset=0\npivot 0 0 0\n" + links;
+           "bone Root geoset=0\npivot 0 0 0\n" +
+           links;
 }
 
 void SetupOnce() {
@@ -191,84 +192,84 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CLightningManager bolts;
     for (int step = 0; step < 64 && in.left > 0 && unit != nullptr; ++step) {
         switch (in.U8() % 12) {
-        case 0:
-        case 1: {
-            uint32_t slot = in.U8() % 60;   // a few past the aura words
-            uint32_t spell = (in.U8() & 3) == 0 ? 0 : 98 + in.U8() % 10;
-            objwrite::UpdateWriter w;
-            w.Values(3, kBoar, {{"UNIT_FIELD_AURA", spell, slot % 56}});
-            ApplyUpdate(w.Update());
-            break;
-        }
-        case 2: {
-            int32_t slot = int32_t(in.U8() % 60) - 1;
-            unit->AddSpellProcAuraEffect(slot, g_spellVisualKitDB.GetRecord(in.U8() % 6));
-            break;
-        }
-        case 3: unit->RemoveSpellProcAuraEffect(int32_t(in.U8() % 60) - 1); break;
-        case 4: {
-            const uint64_t guid = (in.U8() & 7) == 0 ? 0 : kBoar;
-            C3Vector at(in.Param(), in.Param(), in.Param());
-            UnitEffectOneShotByID(int32_t(in.U8() % 7), guid, (in.U8() & 1) ? &at : nullptr, in.Param(),
-                                  (in.U8() & 1) ? 1.0f : in.Param(), in.U8() & 1);
-            break;
-        }
-        case 5: {
-            C3Vector at(in.Param(), in.Param(), in.Param());
-            uint64_t targets[2] = {kBoar, in.U32()};
-            UnitEffectOneShot(g_spellVisualEffectNameDB.GetRecord(in.U8() % 6), at, targets, in.U8() % 3,
-                              in.Param(), in.Param());
-            break;
-        }
-        case 6:
-            PlayOneShotEffect(unit, int32_t(in.U8() % 7), UNITEFFECTATTACHPPOINT(in.U8() % 14), 100 + in.U8() % 3,
-                              in.U8() & 1);
-            UnitEffectClearSpellPrecast(kBoar, 100 + in.U8() % 3);
-            break;
-        case 7:
-            s_now += uint32_t(in.U8()) << (in.U8() % 16);
-            CGUnit_C::UpdateAllDisplays(s_now);
-            ModelAnimate(unit->m_model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0.0f, 1.0f, 0.0f), 0xFFFFFFFFu);
-            break;
-        case 8:
-            if (in.U8() & 1) {
-                unit->Disable();
-            } else {
-                unit->Reenable();
+            case 0:
+            case 1: {
+                uint32_t slot = in.U8() % 60;  // a few past the aura words
+                uint32_t spell = (in.U8() & 3) == 0 ? 0 : 98 + in.U8() % 10;
+                objwrite::UpdateWriter w;
+                w.Values(3, kBoar, {{"UNIT_FIELD_AURA", spell, slot % 56}});
+                ApplyUpdate(w.Update());
+                break;
             }
-            break;
-        case 9:
-            unit->m_combat.attackTarget = in.U8() & 1;
-            unit->m_unit[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY] = in.U8() & 1;
-            unit->m_unit[UNIT_VIRTUAL_ITEM_INFO] = in.U32();
-            unit->UpdateCombatStandAnim(in.U8() & 1);
-            UnitEffectOneShotByEffect(int32_t(in.U8() % 14) - 1, kBoar, nullptr, 0.0f, 1.0f, in.U8() & 1);
-            unit->m_unit[UNIT_FIELD_HEALTH] = in.U8() & 1;
-            unit->m_unit[UNIT_DYNAMIC_FLAGS] = in.U8();
-            unit->MaybeTriggerLootEffect(in.U8() & 1);
-            break;
-        case 10: {
-            C3Vector a(in.Param(), in.Param(), in.Param()), b(in.Param() * 8.0f, in.Param(), in.Param());
-            uint32_t id = bolts.Add(a, b, in.Param(), in.Param(), CImVector(in.U32()), in.Param(), in.Param(), 0.0f,
-                                    nullptr, nullptr, nullptr);
-            bolts.SetBoltVisible(id, in.U8() & 1);
-            break;
-        }
-        default: {
-            uint32_t id = in.U8() % 8;
-            C3Vector p(in.Param(), in.Param(), in.Param());
-            switch (in.U8() % 4) {
-            case 0: bolts.Move(id, &p, nullptr); break;
-            case 1: bolts.Move(id, nullptr, (in.U8() & 1) ? &p : nullptr); break;
-            case 2: bolts.Remove(id); break;
-            default: bolts.SetBoltVisible(id, true); break;
+            case 2: {
+                int32_t slot = int32_t(in.U8() % 60) - 1;
+                unit->AddSpellProcAuraEffect(slot, g_spellVisualKitDB.GetRecord(in.U8() % 6));
+                break;
             }
-            bolts.Update(in.Param());
-            if (CLightning* bolt = bolts.Bolt(id)) {
-                bolt->BuildRibbon(C44Matrix());
+            case 3: unit->RemoveSpellProcAuraEffect(int32_t(in.U8() % 60) - 1); break;
+            case 4: {
+                const uint64_t guid = (in.U8() & 7) == 0 ? 0 : kBoar;
+                C3Vector at(in.Param(), in.Param(), in.Param());
+                UnitEffectOneShotByID(int32_t(in.U8() % 7), guid, (in.U8() & 1) ? &at : nullptr, in.Param(),
+                                      (in.U8() & 1) ? 1.0f : in.Param(), in.U8() & 1);
+                break;
             }
-            break;
-        }
+            case 5: {
+                C3Vector at(in.Param(), in.Param(), in.Param());
+                uint64_t targets[2] = {kBoar, in.U32()};
+                UnitEffectOneShot(g_spellVisualEffectNameDB.GetRecord(in.U8() % 6), at, targets, in.U8() % 3,
+                                  in.Param(), in.Param());
+                break;
+            }
+            case 6:
+                PlayOneShotEffect(unit, int32_t(in.U8() % 7), UNITEFFECTATTACHPPOINT(in.U8() % 14), 100 + in.U8() % 3,
+                                  in.U8() & 1);
+                UnitEffectClearSpellPrecast(kBoar, 100 + in.U8() % 3);
+                break;
+            case 7:
+                s_now += uint32_t(in.U8()) << (in.U8() % 16);
+                CGUnit_C::UpdateAllDisplays(s_now);
+                ModelAnimate(unit->m_model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0.0f, 1.0f, 0.0f), 0xFFFFFFFFu);
+                break;
+            case 8:
+                if (in.U8() & 1) {
+                    unit->Disable();
+                } else {
+                    unit->Reenable();
+                }
+                break;
+            case 9:
+                unit->m_combat.attackTarget = in.U8() & 1;
+                unit->m_unit[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY] = in.U8() & 1;
+                unit->m_unit[UNIT_VIRTUAL_ITEM_INFO] = in.U32();
+                unit->UpdateCombatStandAnim(in.U8() & 1);
+                UnitEffectOneShotByEffect(int32_t(in.U8() % 14) - 1, kBoar, nullptr, 0.0f, 1.0f, in.U8() & 1);
+                unit->m_unit[UNIT_FIELD_HEALTH] = in.U8() & 1;
+                unit->m_unit[UNIT_DYNAMIC_FLAGS] = in.U8();
+                unit->MaybeTriggerLootEffect(in.U8() & 1);
+                break;
+            case 10: {
+                C3Vector a(in.Param(), in.Param(), in.Param()), b(in.Param() * 8.0f, in.Param(), in.Param());
+                uint32_t id = bolts.Add(a, b, in.Param(), in.Param(), CImVector(in.U32()), in.Param(), in.Param(), 0.0f,
+                                        nullptr, nullptr, nullptr);
+                bolts.SetBoltVisible(id, in.U8() & 1);
+                break;
+            }
+            default: {
+                uint32_t id = in.U8() % 8;
+                C3Vector p(in.Param(), in.Param(), in.Param());
+                switch (in.U8() % 4) {
+                    case 0: bolts.Move(id, &p, nullptr); break;
+                    case 1: bolts.Move(id, nullptr, (in.U8() & 1) ? &p : nullptr); break;
+                    case 2: bolts.Remove(id); break;
+                    default: bolts.SetBoltVisible(id, true); break;
+                }
+                bolts.Update(in.Param());
+                if (CLightning* bolt = bolts.Bolt(id)) {
+                    bolt->BuildRibbon(C44Matrix());
+                }
+                break;
+            }
         }
     }
     UnitEffectSetImports(nullptr);

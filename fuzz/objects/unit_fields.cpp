@@ -38,21 +38,32 @@ uint32_t s_now = 0xFFFFF000u;
 uint32_t Clock() { return s_now; }
 
 const char* const kFields[] = {
-    "UNIT_FIELD_HEALTH", "UNIT_FIELD_MAXHEALTH", "UNIT_FIELD_FLAGS", "UNIT_FIELD_BYTES_1",
-    "UNIT_FIELD_MOUNTDISPLAYID", "UNIT_NPC_FLAGS", "UNIT_NPC_EMOTESTATE", "UNIT_DYNAMIC_FLAGS",
-    "UNIT_CHANNEL_SPELL", "UNIT_FIELD_DISPLAYID", "OBJECT_FIELD_SCALE_X", "UNIT_FIELD_LEVEL",
-    "UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", "UNIT_VIRTUAL_ITEM_INFO",
+    "UNIT_FIELD_HEALTH",
+    "UNIT_FIELD_MAXHEALTH",
+    "UNIT_FIELD_FLAGS",
+    "UNIT_FIELD_BYTES_1",
+    "UNIT_FIELD_MOUNTDISPLAYID",
+    "UNIT_NPC_FLAGS",
+    "UNIT_NPC_EMOTESTATE",
+    "UNIT_DYNAMIC_FLAGS",
+    "UNIT_CHANNEL_SPELL",
+    "UNIT_FIELD_DISPLAYID",
+    "OBJECT_FIELD_SCALE_X",
+    "UNIT_FIELD_LEVEL",
+    "UNIT_VIRTUAL_ITEM_SLOT_DISPLAY",
+    "UNIT_VIRTUAL_ITEM_INFO",
 };
 
 std::string Rig() {
-    const char* seqs[][2] = {{"Stand", "0"}, {"Walk", "0"}, {"Run", "0"}, {"Death", "1"}, {"Dead", "0"},
-                             {"Swim", "0"}, {"AttackUnarmed", "1"}, {"EmoteTalk", "1"}, {"SitGroundDown", "1"},
-                             {"SitGround", "0"}, {"Mount", "0"}, {"BattleRoar", "1"}, {"MountSpecial", "1"}};
+    const char* seqs[][2] = {{"Stand", "0"},         {"Walk", "0"},      {"Run", "0"},           {"Death", "1"},
+                             {"Dead", "0"},          {"Swim", "0"},      {"AttackUnarmed", "1"}, {"EmoteTalk", "1"},
+                             {"SitGroundDown", "1"}, {"SitGround", "0"}, {"Mount", "0"},         {"BattleRoar", "1"},
+                             {"MountSpecial", "1"}};
     std::string d = "version 800\nmodel Split\nbounds 1.5 -1 -1 0 1 1 2\n";
     int at = 0;
     for (auto& s : seqs) {
-        d += std::string("sequence ") + s[0] + " " + std::to_string(at) + " " + std::to_string(at + 300) +
-             " speed=3" + (s[1][0] == '1' ? " flags=1" : "") + "\n";
+        d += std::string("sequence ") + s[0] + " " + std::to_string(at) + " " + std::to_string(at + 300) + " speed=3" +
+             (s[1][0] == '1' ? " flags=1" : "") + "\n";
         at += 400;
     }
     d += "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n"
@@ -90,10 +101,10 @@ void SetupOnce() {
         int32_t priority;
         uint32_t queue;
     };
-    const Row rows[] = {{0, 0x01, 1, 0},  {1, 0, 500, 0},   {4, 0x41, 1, 0},  {5, 0x41, 1, 0}, {6, 0, 500, 0},
-                        {16, 0x08, 10, 0}, {17, 0x02, 10, 0}, {18, 0x04, 10, 4}, {55, 0x20, 10, 0},
-                        {53, 0, 10, 0x08}, {60, 0x88, 5, 0}, {89, 0x02, 10, 0}, {91, 0, 1, 0},
-                        {94, 0x01, 30, 0}, {96, 0, 20, 0},  {97, 0, 1, 0},    {131, 0x100, 500, 0}};
+    const Row rows[] = {{0, 0x01, 1, 0},   {1, 0, 500, 0},      {4, 0x41, 1, 0},   {5, 0x41, 1, 0},   {6, 0, 500, 0},
+                        {16, 0x08, 10, 0}, {17, 0x02, 10, 0},   {18, 0x04, 10, 4}, {55, 0x20, 10, 0}, {53, 0, 10, 0x08},
+                        {60, 0x88, 5, 0},  {89, 0x02, 10, 0},   {91, 0, 1, 0},     {94, 0x01, 30, 0}, {96, 0, 20, 0},
+                        {97, 0, 1, 0},     {131, 0x100, 500, 0}};
     std::vector<AnimationDataRec> anims;
     for (int32_t id = 0; id <= 169; ++id) {
         AnimationDataRec r{};
@@ -156,49 +167,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size};
     for (int step = 0; step < 64 && in.left > 0 && unit != nullptr; ++step) {
         switch (in.U8() % 11) {
-        case 0: {
-            const char* field = kFields[in.U8() % (sizeof kFields / sizeof kFields[0])];
-            objwrite::UpdateWriter w;
-            w.Values(3, kBoar, {{field, in.U32()}});
-            ApplyUpdate(w.Update());
-            break;
-        }
-        case 1: {
-            uint32_t anim = in.U8();
-            unit->PlayAnimation(anim, int(in.U8() % 7) - 1);
-            break;
-        }
-        case 2: unit->GenericAnimEndHandler(in.U8()); break;
-        case 3:
-            unit->m_move.m_moveFlags = in.U32();
-            unit->m_move.m_runSpeed = float(in.U8());
-            unit->PlayMovementAnim();
-            break;
-        case 4:
-            s_now += uint32_t(in.U8()) << (in.U8() % 24);
-            unit->PreAnimate();
-            break;
-        case 5: {
-            QUESTGIVEREMOTENODE nodes[6];
-            uint32_t count = in.U8() % 7;
-            for (uint32_t i = 0; i < count; ++i) {
-                nodes[i].delay = in.U32() % 5000;
-                nodes[i].emote = in.U8() % 4;
+            case 0: {
+                const char* field = kFields[in.U8() % (sizeof kFields / sizeof kFields[0])];
+                objwrite::UpdateWriter w;
+                w.Values(3, kBoar, {{field, in.U32()}});
+                ApplyUpdate(w.Update());
+                break;
             }
-            unit->SetEmoteQueue(nodes, count);
-            break;
-        }
-        case 6: unit->ChangeStandState(in.U8()); break;
-        case 7: unit->UpdateInteractIcon(QUEST_GIVER_STATUS(in.U8())); break;
-        case 8: unit->RequestTalkEmote(in.U8() % 6); break;
-        case 9:
-            unit->StartSheathSeq();
-            unit->SetRangedWeaponPullAnim(in.U32());
-            break;
-        default:
-            unit->UpdateStandStateAnimation(in.U8());
-            unit->PlaySitStandStateAnim();
-            break;
+            case 1: {
+                uint32_t anim = in.U8();
+                unit->PlayAnimation(anim, int(in.U8() % 7) - 1);
+                break;
+            }
+            case 2: unit->GenericAnimEndHandler(in.U8()); break;
+            case 3:
+                unit->m_move.m_moveFlags = in.U32();
+                unit->m_move.m_runSpeed = float(in.U8());
+                unit->PlayMovementAnim();
+                break;
+            case 4:
+                s_now += uint32_t(in.U8()) << (in.U8() % 24);
+                unit->PreAnimate();
+                break;
+            case 5: {
+                QUESTGIVEREMOTENODE nodes[6];
+                uint32_t count = in.U8() % 7;
+                for (uint32_t i = 0; i < count; ++i) {
+                    nodes[i].delay = in.U32() % 5000;
+                    nodes[i].emote = in.U8() % 4;
+                }
+                unit->SetEmoteQueue(nodes, count);
+                break;
+            }
+            case 6: unit->ChangeStandState(in.U8()); break;
+            case 7: unit->UpdateInteractIcon(QUEST_GIVER_STATUS(in.U8())); break;
+            case 8: unit->RequestTalkEmote(in.U8() % 6); break;
+            case 9:
+                unit->StartSheathSeq();
+                unit->SetRangedWeaponPullAnim(in.U32());
+                break;
+            default:
+                unit->UpdateStandStateAnimation(in.U8());
+                unit->PlaySitStandStateAnim();
+                break;
         }
     }
     unitfuzz::StopUnits(mgr);

@@ -27,13 +27,17 @@ struct Reader {
     const uint8_t* p;
     size_t n;
     uint8_t Byte() {
-        if (n == 0) return 0;
+        if (n == 0) {
+            return 0;
+        }
         --n;
         return *p++;
     }
     uint32_t U32() {
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(Byte()) << (8 * i);
+        for (int i = 0; i < 4; ++i) {
+            v |= uint32_t(Byte()) << (8 * i);
+        }
         return v;
     }
 };
@@ -60,7 +64,9 @@ void LoadRows(ZynClientDB<T>& table, Reader& in, uint32_t rows) {
         }
     }
     table.Free();
-    if (rows == 0) return;
+    if (rows == 0) {
+        return;
+    }
     const std::vector<uint8_t> image = builder.Finish();
     char error[DB_ERROR_SIZE];
     table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
@@ -91,16 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t which = in.Byte() % 10;
         const uint32_t rows = in.Byte() % 8;
         switch (which) {
-        case 0: LoadRows(g_materialDB, in, rows); break;
-        case 1: LoadRows(g_weaponImpactSoundsDB, in, rows); break;
-        case 2: LoadRows(g_weaponSwingSounds2DB, in, rows); break;
-        case 3: LoadRows(g_sheatheSoundLookupsDB, in, rows); break;
-        case 4: LoadRows(g_terrainTypeSoundsDB, in, rows); break;
-        case 5: LoadRows(g_terrainTypeDB, in, rows); break;
-        case 6: LoadRows(g_footstepTerrainLookupDB, in, rows); break;
-        case 7: LoadRows(g_deathThudLookupsDB, in, rows); break;
-        case 8: LoadRows(g_itemClassDB, in, rows); break;
-        default: LoadRows(g_itemSubClassDB, in, rows); break;
+            case 0: LoadRows(g_materialDB, in, rows); break;
+            case 1: LoadRows(g_weaponImpactSoundsDB, in, rows); break;
+            case 2: LoadRows(g_weaponSwingSounds2DB, in, rows); break;
+            case 3: LoadRows(g_sheatheSoundLookupsDB, in, rows); break;
+            case 4: LoadRows(g_terrainTypeSoundsDB, in, rows); break;
+            case 5: LoadRows(g_terrainTypeDB, in, rows); break;
+            case 6: LoadRows(g_footstepTerrainLookupDB, in, rows); break;
+            case 7: LoadRows(g_deathThudLookupsDB, in, rows); break;
+            case 8: LoadRows(g_itemClassDB, in, rows); break;
+            default: LoadRows(g_itemSubClassDB, in, rows); break;
         }
     }
     // The client's start-up refuses item classes without one weapon class

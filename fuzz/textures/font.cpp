@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::fwrite(data, 1, size, out);
     std::fclose(out);
-    const uint32_t flags = data[size - 1] & (EGxFontFlags_Outline | EGxFontFlags_Monochrome |
-                                             EGxFontFlags_Filtered | EGxFontFlags_ThickOutline);
+    const uint32_t flags = data[size - 1] & (EGxFontFlags_Outline | EGxFontFlags_Monochrome | EGxFontFlags_Filtered |
+                                             EGxFontFlags_ThickOutline);
     CGxFont* font = nullptr;
     if (GxuFontCreateFont("in.ttf", 0.03f, font, flags) && font != nullptr) {
         for (uint32_t code = 32; code < 160; ++code) {

@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     CGxString* string = nullptr;
-    if (GxuFontCreateString(font, c, height, C3Vector(0.1f, 0.2f, 0.0f), width, 1.0f, 0.0f, string, GxVJ_Top,
-                            GxHJ_Left, flags & ~uint32_t(EGxStringFlags_Gradient), CImVector(0xFFFFFFFFu), 0.0f)) {
+    if (GxuFontCreateString(font, c, height, C3Vector(0.1f, 0.2f, 0.0f), width, 1.0f, 0.0f, string, GxVJ_Top, GxHJ_Left,
+                            flags & ~uint32_t(EGxStringFlags_Gradient), CImVector(0xFFFFFFFFu), 0.0f)) {
         GxuFontDestroyString(string);
     }
     return 0;

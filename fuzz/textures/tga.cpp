@@ -22,9 +22,7 @@ const std::string& Folder() {
         QFile::SetBasePath(path.c_str());
         // The folder hash and the font module live for the run; they go
         // before the leak check at exit.
-        std::atexit([] {
-            QFile::Destroy();
-        });
+        std::atexit([] { QFile::Destroy(); });
         return path;
     }();
     return folder;

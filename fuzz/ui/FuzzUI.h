@@ -22,19 +22,17 @@
 
 // The entry points of a target whose sessions start with `start`, for
 // inputs up to `limit` bytes.
-#define FUZZUI_TARGET(start, limit)                                             \
-    extern "C" const char* __asan_default_options() {                           \
-        return "poison_array_cookie=0";                                         \
-    }                                                                           \
-    extern "C" int LLVMFuzzerInitialize(int*, char***) {                        \
-        fuzzui::StartHeadless();                                                \
-        return 0;                                                               \
-    }                                                                           \
-    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {   \
-        if (size <= (limit)) {                                                  \
-            fuzzui::RunSession(start, data, size);                              \
-        }                                                                       \
-        return 0;                                                               \
+#define FUZZUI_TARGET(start, limit)                                                     \
+    extern "C" const char* __asan_default_options() { return "poison_array_cookie=0"; } \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                                \
+        fuzzui::StartHeadless();                                                        \
+        return 0;                                                                       \
+    }                                                                                   \
+    extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {           \
+        if (size <= (limit)) {                                                          \
+            fuzzui::RunSession(start, data, size);                                      \
+        }                                                                               \
+        return 0;                                                                       \
     }
 
 namespace fuzzui {
@@ -51,9 +49,15 @@ inline void StartHeadless() {
         QFile::Destroy();
         rmdir(FuzzFolder().c_str());
     });
-    static const OSINPUTSOURCE source = {
-        [](uint32_t, void*) { return false; }, nullptr, nullptr,
-        [](int* w, int* h, void*) { *w = 1024; *h = 768; }, nullptr, nullptr};
+    static const OSINPUTSOURCE source = {[](uint32_t, void*) { return false; },
+                                         nullptr,
+                                         nullptr,
+                                         [](int* w, int* h, void*) {
+                                             *w = 1024;
+                                             *h = 768;
+                                         },
+                                         nullptr,
+                                         nullptr};
     OsInputSetSource(&source);
     EventSetClock([] { return Now(); });
     EventSetWaitHook([](uint32_t ms) { Now() += ms == 0xFFFFFFFFu ? 1 : ms; });

@@ -49,85 +49,83 @@ int Start(const void*, void*) {
     box->Show();
     CSimpleEditBox::SetKeyboardFocus(box);
     Reader in;
-    static const KEY kKeys[] = {KEY_ESCAPE, KEY_ENTER, KEY_BACKSPACE, KEY_TAB, KEY_LEFT, KEY_UP, KEY_RIGHT,
-                                KEY_DOWN,   KEY_INSERT, KEY_DELETE,   KEY_HOME, KEY_END, KEY('A'), KEY('W'),
-                                KEY('K'),   KEY('U'),  KEY('D'),      KEY('X'), KEY('B'), KEY('F'), KEY('N'),
-                                KEY('P'),   KEY_PRINTSCREEN};
+    static const KEY kKeys[] = {KEY_ESCAPE, KEY_ENTER, KEY_BACKSPACE, KEY_TAB,    KEY_LEFT,       KEY_UP,
+                                KEY_RIGHT,  KEY_DOWN,  KEY_INSERT,    KEY_DELETE, KEY_HOME,       KEY_END,
+                                KEY('A'),   KEY('W'),  KEY('K'),      KEY('U'),   KEY('D'),       KEY('X'),
+                                KEY('B'),   KEY('F'),  KEY('N'),      KEY('P'),   KEY_PRINTSCREEN};
     for (int steps = 0; in.More() && steps < 400; ++steps) {
         uint8_t op = in.Byte();
         switch (op % 14) {
-        case 0:
-        case 1: {
-            CCharEvent event;
-            uint32_t c = in.Byte();
-            if (c >= 0xF0) {
-                c = (c << 16) | (uint32_t(in.Byte()) << 8) | in.Byte();
-            }
-            event.data.ch = int32_t(c);
-            box->OnLayerChar(event);
-            break;
-        }
-        case 2:
-        case 3: {
-            CKeyEvent event;
-            event.data.key = kKeys[in.Byte() % (sizeof kKeys / sizeof kKeys[0])];
-            event.data.metaKeyState = in.Byte() & 7u;
-            box->OnLayerKeyDown(event);
-            break;
-        }
-        case 4: box->SetText(in.Text().c_str()); break;
-        case 5: box->Insert(in.Text().c_str(), in.Byte() & 1, 0); break;
-        case 6: box->HighlightText(int8_t(in.Byte()), int8_t(in.Byte())); break;
-        case 7: box->SetMaxBytes(int8_t(in.Byte())); break;
-        case 8: box->SetMaxLetters(int8_t(in.Byte())); break;
-        case 9: {
-            uint8_t what = in.Byte();
-            if (what & 1) {
-                box->SetHistoryLines(int8_t(in.Byte()));
-            } else {
-                box->AddHistoryLine(in.Text().c_str());
-            }
-            break;
-        }
-        case 10: {
-            // Compositions as the input layer posts them: a change event
-            // names only texts that were posted.
-            CImeEvent event;
-            event.data.action = in.Byte() % 8;
-            uint8_t parts = in.Byte();
-            if (event.data.action == 2) {
-                OsIMEEnable(1);
-                std::string text = "k" + in.Text();
-                IOsIMETextEditing(text.c_str(), parts % 3, (parts >> 2) % 3);
-                event.data.param1 = int32_t(parts & (OS_IME_COMPOSE_STRING | OS_IME_COMPOSE_CURSOR));
-                if (parts & 0x80) {
-                    IOsIMETextInput(in.Text().c_str());
-                    event.data.param1 |= OS_IME_COMPOSE_RESULT;
+            case 0:
+            case 1: {
+                CCharEvent event;
+                uint32_t c = in.Byte();
+                if (c >= 0xF0) {
+                    c = (c << 16) | (uint32_t(in.Byte()) << 8) | in.Byte();
                 }
+                event.data.ch = int32_t(c);
+                box->OnLayerChar(event);
+                break;
             }
-            box->OnLayerIme(event);
-            break;
-        }
-        case 11: {
-            uint8_t mode = in.Byte();
-            box->SetMultiLine(mode & 1);
-            box->SetFlag(EDITBOX_NUMERIC, (mode >> 1) & 1);
-            box->SetFlag(EDITBOX_PASSWORD, (mode >> 2) & 1);
-            break;
-        }
-        case 12: {
-            CMouseEvent event;
-            event.data.button = MOUSE_BUTTON_LEFT;
-            event.data.x = float(in.Byte()) / 255.0f;
-            event.data.y = float(in.Byte()) / 255.0f;
-            box->OnLayerMouseDown(event);
-            box->OnLayerTrackUpdate(event);
-            box->OnLayerMouseUp(event);
-            break;
-        }
-        default:
-            box->SetEditTextInsets(float(in.Byte()) / 512.0f, float(in.Byte()) / 512.0f, 0.0f, 0.0f);
-            break;
+            case 2:
+            case 3: {
+                CKeyEvent event;
+                event.data.key = kKeys[in.Byte() % (sizeof kKeys / sizeof kKeys[0])];
+                event.data.metaKeyState = in.Byte() & 7u;
+                box->OnLayerKeyDown(event);
+                break;
+            }
+            case 4: box->SetText(in.Text().c_str()); break;
+            case 5: box->Insert(in.Text().c_str(), in.Byte() & 1, 0); break;
+            case 6: box->HighlightText(int8_t(in.Byte()), int8_t(in.Byte())); break;
+            case 7: box->SetMaxBytes(int8_t(in.Byte())); break;
+            case 8: box->SetMaxLetters(int8_t(in.Byte())); break;
+            case 9: {
+                uint8_t what = in.Byte();
+                if (what & 1) {
+                    box->SetHistoryLines(int8_t(in.Byte()));
+                } else {
+                    box->AddHistoryLine(in.Text().c_str());
+                }
+                break;
+            }
+            case 10: {
+                // Compositions as the input layer posts them: a change event
+                // names only texts that were posted.
+                CImeEvent event;
+                event.data.action = in.Byte() % 8;
+                uint8_t parts = in.Byte();
+                if (event.data.action == 2) {
+                    OsIMEEnable(1);
+                    std::string text = "k" + in.Text();
+                    IOsIMETextEditing(text.c_str(), parts % 3, (parts >> 2) % 3);
+                    event.data.param1 = int32_t(parts & (OS_IME_COMPOSE_STRING | OS_IME_COMPOSE_CURSOR));
+                    if (parts & 0x80) {
+                        IOsIMETextInput(in.Text().c_str());
+                        event.data.param1 |= OS_IME_COMPOSE_RESULT;
+                    }
+                }
+                box->OnLayerIme(event);
+                break;
+            }
+            case 11: {
+                uint8_t mode = in.Byte();
+                box->SetMultiLine(mode & 1);
+                box->SetFlag(EDITBOX_NUMERIC, (mode >> 1) & 1);
+                box->SetFlag(EDITBOX_PASSWORD, (mode >> 2) & 1);
+                break;
+            }
+            case 12: {
+                CMouseEvent event;
+                event.data.button = MOUSE_BUTTON_LEFT;
+                event.data.x = float(in.Byte()) / 255.0f;
+                event.data.y = float(in.Byte()) / 255.0f;
+                box->OnLayerMouseDown(event);
+                box->OnLayerTrackUpdate(event);
+                box->OnLayerMouseUp(event);
+                break;
+            }
+            default: box->SetEditTextInsets(float(in.Byte()) / 512.0f, float(in.Byte()) / 512.0f, 0.0f, 0.0f); break;
         }
         box->OnLayerUpdate(0.016f);
         Check(box);

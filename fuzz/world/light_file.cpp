@@ -80,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     std::abort();
                 }
             }
-            if (item.fogValues.size() != item.tracks[7].size() ||
-                item.sunValues.size() != item.tracks[9].size()) {
+            if (item.fogValues.size() != item.tracks[7].size() || item.sunValues.size() != item.tracks[9].size()) {
                 std::abort();
             }
             for (int32_t time : {0, 719, 1440, 2879}) {

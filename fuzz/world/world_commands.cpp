@@ -19,15 +19,15 @@
 namespace {
 
 const char* const kCommands[] = {
-    "showDetailDoodads", "maxLOD", "showCull", "setShadow", "waterMaxLOD", "waterWaves",
-    "waterSpecular", "waterRipples", "waterParticulates", "showShadow", "showLowDetail",
-    "showSimpleDoodads", "detailDoodadAlpha", "enumTextures", "enumTextureGxCache",
-    "SkyCloudLayers", "SkyCloudDensity", "SkySunGlare", "SkyShow", "SkyCloudLOD",
+    "showDetailDoodads", "maxLOD",       "showCull",           "setShadow",      "waterMaxLOD",     "waterWaves",
+    "waterSpecular",     "waterRipples", "waterParticulates",  "showShadow",     "showLowDetail",   "showSimpleDoodads",
+    "detailDoodadAlpha", "enumTextures", "enumTextureGxCache", "SkyCloudLayers", "SkyCloudDensity", "SkySunGlare",
+    "SkyShow",           "SkyCloudLOD",
 };
 
 bool Start() {
     OsSetExePath(FuzzFolder().c_str());
-    QLogInitialize();   // the reports' logs are closed and freed, as in the client
+    QLogInitialize();  // the reports' logs are closed and freed, as in the client
     ConsoleCommandInitialize();
     WorldRegisterConsoleCommands();
     DayNightInitialize(nullptr);
@@ -60,9 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ConsoleCommandExecute(line.c_str(), 0);
     const DNClouds& clouds = DayNightClouds();
-    bool inRange = CWorld::lodMax >= 2 && CWorld::lodMax <= 3 && CMap::ccWaterMaxLOD >= 0 &&
-                   CMap::ccWaterMaxLOD <= 4 && CWorld::detailDoodadAlphaRef <= 255 &&
-                   clouds.m_layers <= 1 && clouds.m_densityOverride >= 0.0f &&
+    bool inRange = CWorld::lodMax >= 2 && CWorld::lodMax <= 3 && CMap::ccWaterMaxLOD >= 0 && CMap::ccWaterMaxLOD <= 4 &&
+                   CWorld::detailDoodadAlphaRef <= 255 && clouds.m_layers <= 1 && clouds.m_densityOverride >= 0.0f &&
                    clouds.m_densityOverride <= 1.0f && (clouds.m_texSize == 128 || clouds.m_texSize == 256);
     if (!inRange) {
         std::abort();
@@ -70,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(FuzzFolder(), ec)) {
         if (entry.path().filename() != "Logs") {
-            std::abort();   // a report written beside the log folder
+            std::abort();  // a report written beside the log folder
         }
     }
     std::filesystem::remove_all(FuzzFolder() + "Logs", ec);

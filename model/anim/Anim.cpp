@@ -83,23 +83,21 @@ void CAnim::ResolveStatusPtrs() {
         if (o != nullptr) {
             uint32_t k = o->splitIndex;
             switch (o->type) {
-            case OBJ_TYPE_HELPER: s = k < helperStatus.Count() ? &helperStatus[k] : nullptr; break;
-            case OBJ_TYPE_LIGHT: s = k < lightStatus.Count() ? &lightStatus[k] : nullptr; break;
-            case OBJ_TYPE_MODEL: s = k < modelStatus.Count() ? &modelStatus[k] : nullptr; break;
-            case OBJ_TYPE_BONE: s = k < boneStatus.Count() ? &boneStatus[k] : nullptr; break;
-            case OBJ_TYPE_EMITTER2: s = k < emitterStatus.Count() ? &emitterStatus[k] : nullptr; break;
-            case OBJ_TYPE_RIBBON: s = k < ribbonStatus.Count() ? &ribbonStatus[k] : nullptr; break;
-            case OBJ_TYPE_EVENT: s = k < eventStatus.Count() ? &eventStatus[k] : nullptr; break;
-            default: break;
+                case OBJ_TYPE_HELPER: s = k < helperStatus.Count() ? &helperStatus[k] : nullptr; break;
+                case OBJ_TYPE_LIGHT: s = k < lightStatus.Count() ? &lightStatus[k] : nullptr; break;
+                case OBJ_TYPE_MODEL: s = k < modelStatus.Count() ? &modelStatus[k] : nullptr; break;
+                case OBJ_TYPE_BONE: s = k < boneStatus.Count() ? &boneStatus[k] : nullptr; break;
+                case OBJ_TYPE_EMITTER2: s = k < emitterStatus.Count() ? &emitterStatus[k] : nullptr; break;
+                case OBJ_TYPE_RIBBON: s = k < ribbonStatus.Count() ? &ribbonStatus[k] : nullptr; break;
+                case OBJ_TYPE_EVENT: s = k < eventStatus.Count() ? &eventStatus[k] : nullptr; break;
+                default: break;
             }
         }
         status[i] = s;
     }
 }
 
-HANIM__* AnimHandleCreate(CAnim* anim) {
-    return reinterpret_cast<HANIM__*>(HandleCreate(anim, "HANIM"));
-}
+HANIM__* AnimHandleCreate(CAnim* anim) { return reinterpret_cast<HANIM__*>(HandleCreate(anim, "HANIM")); }
 
 /// The flags byte of the instance's data.
 uint8_t AnimGetFlags(HANIM__* anim) {

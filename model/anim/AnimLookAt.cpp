@@ -76,8 +76,7 @@ int ApplyObjectLookAtType(HANIM__* anim, uint32_t objectId, const C3Vector& valu
         *unique->lookAtTarget.New() = value;
     }
     s->base.flags |= kind | STATUS_LOOKAT_CHANGED;
-    if ((unique->flags & ANIM_BLENDING) && (s->base.flags & STATUS_LOOKAT) &&
-        index < unique->blendStatus.Count()) {
+    if ((unique->flags & ANIM_BLENDING) && (s->base.flags & STATUS_LOOKAT) && index < unique->blendStatus.Count()) {
         unique->blendStatus[index].remaining = int32_t(BlendTimeOf(unique, s->base));
     }
     return 1;
@@ -109,8 +108,7 @@ int RemoveObjectLookAtType(HANIM__* anim, uint32_t objectId, uint8_t kind) {
         }
         unique->lookAtTarget.SetCount(count - 1);
     }
-    if ((unique->flags & ANIM_BLENDING) && kind == STATUS_LOOKAT &&
-        index < unique->blendStatus.Count()) {
+    if ((unique->flags & ANIM_BLENDING) && kind == STATUS_LOOKAT && index < unique->blendStatus.Count()) {
         unique->blendStatus[index].remaining = int32_t(BlendTimeOf(unique, s->base));
     }
     return 1;
@@ -164,8 +162,8 @@ bool LookAtPoint(const AnimInfo& info, const C3Vector& from, const C3Vector& to,
     if (sx == 0.0f || sy == 0.0f || sz == 0.0f) {
         return false;  // a zero-scale placement has no orientation to undo
     }
-    C33Matrix M(top.m00 * sx, top.m01 * sx, top.m02 * sx, top.m10 * sy, top.m11 * sy, top.m12 * sy,
-                top.m20 * sz, top.m21 * sz, top.m22 * sz);
+    C33Matrix M(top.m00 * sx, top.m01 * sx, top.m02 * sx, top.m10 * sy, top.m11 * sy, top.m12 * sy, top.m20 * sz,
+                top.m21 * sz, top.m22 * sz);
     C4Quaternion p;
     p.FromRotationMatrixInv(M);
     *q = p * basis;
@@ -197,9 +195,8 @@ int ApplyLookAt(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot) {
     if ((info.unique->flags & ANIM_BLENDING) && obj->objIndex < info.unique->blendStatus.Count()) {
         CAnimObjBlendStatus& b = info.unique->blendStatus[obj->objIndex];
         if (b.remaining > 0) {
-            uint32_t total = s->base.seqIndex < info.shared->seq.Count()
-                                 ? info.shared->seq[s->base.seqIndex].blendTime
-                                 : 150;
+            uint32_t total =
+                s->base.seqIndex < info.shared->seq.Count() ? info.shared->seq[s->base.seqIndex].blendTime : 150;
             Blend(b.fromRotation, &q, uint32_t(b.remaining), total);
         }
         b.rotation = q;
@@ -217,8 +214,7 @@ void ApplyFaceDir(const AnimInfo& info, CAnimObj* obj) {
         return;
     }
     s->base.flags &= uint8_t(~STATUS_LOOKAT_CHANGED);
-    if (!(s->base.flags & g_faceDirMask) ||
-        s->base.lookAtIndex >= info.unique->lookAtTarget.Count()) {
+    if (!(s->base.flags & g_faceDirMask) || s->base.lookAtIndex >= info.unique->lookAtTarget.Count()) {
         return;
     }
     C3Vector d = C44Matrix::mul3v33m_(info.unique->lookAtTarget[s->base.lookAtIndex], WorldMatrixTop());
@@ -233,48 +229,52 @@ void ApplyFaceDir(const AnimInfo& info, CAnimObj* obj) {
 
 /// The rows of the placement that stands a model of a ground-track kind on
 /// ground of normal N, facing `facing`; nothing for an unknown kind.
-bool IModelGetStandingBasis(uint32_t kind, const C3Vector& N, float facing, C3Vector* x,
-                            C3Vector* y, C3Vector* z) {
+bool IModelGetStandingBasis(uint32_t kind, const C3Vector& N, float facing, C3Vector* x, C3Vector* y, C3Vector* z) {
     C3Vector f(std::cos(facing), std::sin(facing), 0.0f);
     const float kSmall = 9.5367431640625e-07f;  // 2^-20
     switch (kind) {
-    case 0:
-        *x = f;
-        *y = C3Vector(-std::sin(facing), std::cos(facing), 0.0f);
-        *z = C3Vector(0.0f, 0.0f, 1.0f);
-        return true;
-    case 1: {
-        *y = C3Vector(-std::sin(facing), std::cos(facing), 0.0f);
-        C3Vector c = C3Vector::Cross(*y, N);
-        float len = std::sqrt(c.SquaredMag());
-        if (len < kSmall) {
-            *x = C3Vector(0.0f, 0.0f, 1.0f);
-            *z = f;
-        } else {
-            *x = c * (1.0f / len);
-            *z = C3Vector::Cross(*x, *y);
+        case 0:
+            *x = f;
+            *y = C3Vector(-std::sin(facing), std::cos(facing), 0.0f);
+            *z = C3Vector(0.0f, 0.0f, 1.0f);
+            return true;
+        case 1: {
+            *y = C3Vector(-std::sin(facing), std::cos(facing), 0.0f);
+            C3Vector c = C3Vector::Cross(*y, N);
+            float len = std::sqrt(c.SquaredMag());
+            if (len < kSmall) {
+                *x = C3Vector(0.0f, 0.0f, 1.0f);
+                *z = f;
+            } else {
+                *x = c * (1.0f / len);
+                *z = C3Vector::Cross(*x, *y);
+            }
+            return true;
         }
-        return true;
-    }
-    case 2: {
-        *z = N;
-        C3Vector c = C3Vector::Cross(N, f);
-        float len = std::sqrt(c.SquaredMag());
-        *y = len < kSmall ? C3Vector(0.0f, 0.0f, 1.0f) : c * (1.0f / len);
-        *x = C3Vector::Cross(*y, *z);
-        return true;
-    }
-    default:
-        return false;
+        case 2: {
+            *z = N;
+            C3Vector c = C3Vector::Cross(N, f);
+            float len = std::sqrt(c.SquaredMag());
+            *y = len < kSmall ? C3Vector(0.0f, 0.0f, 1.0f) : c * (1.0f / len);
+            *x = C3Vector::Cross(*y, *z);
+            return true;
+        }
+        default: return false;
     }
 }
 
 namespace {
 
 void SetRows(C44Matrix* out, const C3Vector& x, const C3Vector& y, const C3Vector& z) {
-    out->m00 = x.x; out->m01 = x.y; out->m02 = x.z;
-    out->m10 = y.x; out->m11 = y.y; out->m12 = y.z;
-    out->m20 = z.x; out->m21 = z.y; out->m22 = z.z;
+    out->m00 = x.x;
+    out->m01 = x.y;
+    out->m02 = x.z;
+    out->m10 = y.x;
+    out->m11 = y.y;
+    out->m12 = y.z;
+    out->m20 = z.x;
+    out->m21 = z.y;
+    out->m22 = z.z;
 }
 
 bool GroundTrackOf(HMODEL__* model, uint32_t* kind) {
@@ -289,8 +289,8 @@ bool GroundTrackOf(HMODEL__* model, uint32_t* kind) {
 
 }  // namespace
 
-int ModelGetStandingMatrix(HMODEL__* model, const C3Vector& position, const C3Vector& normal,
-                           float facing, float scale, C44Matrix* out) {
+int ModelGetStandingMatrix(HMODEL__* model, const C3Vector& position, const C3Vector& normal, float facing, float scale,
+                           C44Matrix* out) {
     uint32_t kind = 0;
     if (out == nullptr || !GroundTrackOf(model, &kind)) {
         return 0;
@@ -306,9 +306,8 @@ int ModelGetStandingMatrix(HMODEL__* model, const C3Vector& position, const C3Ve
     return 1;
 }
 
-int ModelForceStandingMatrix(HMODEL__* model, const C3Vector& position, const C3Vector& normal,
-                             float facing, float scale, uint32_t kind, float weight,
-                             C44Matrix* out) {
+int ModelForceStandingMatrix(HMODEL__* model, const C3Vector& position, const C3Vector& normal, float facing,
+                             float scale, uint32_t kind, float weight, C44Matrix* out) {
     uint32_t own = 0;
     if (out == nullptr || !GroundTrackOf(model, &own)) {
         return 0;

@@ -89,14 +89,10 @@ void SetSeqFrequencies(const CArray<CVariations>& variations, CArray<CAnimSequen
 
 }  // namespace
 
-void AnimSetRandomFunction(ANIMRANDFUNC func) {
-    s_randFunc = func;
-}
+void AnimSetRandomFunction(ANIMRANDFUNC func) { s_randFunc = func; }
 
 /// rand(), or the test's sequence.
-int AnimRand() {
-    return s_randFunc != nullptr ? s_randFunc() : std::rand();
-}
+int AnimRand() { return s_randFunc != nullptr ? s_randFunc() : std::rand(); }
 
 /// Sequence id n plays sequence index n; no variations.
 void AnimSetSequenceOrderingDefault(HANIM__* anim) {

@@ -21,17 +21,15 @@ using namespace NVeltrax;
 uint8_t g_lookAtMask = STATUS_LOOKAT;
 uint8_t g_faceDirMask = STATUS_FACEDIR;
 
-int  ApplyLookAt(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot);
+int ApplyLookAt(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot);
 void ApplyFaceDir(const AnimInfo& info, CAnimObj* obj);
 
 namespace {
 
 ANIMBONEPROJECTCALLBACK s_boneProject = nullptr;
-float                   s_boneProjectRange = 0.0f;
+float s_boneProjectRange = 0.0f;
 
-void ReportFatal(const char* text) {
-    QErrArgFatal("ModelAnim", __LINE__, text);
-}
+void ReportFatal(const char* text) { QErrArgFatal("ModelAnim", __LINE__, text); }
 
 /// Byte of a value already in 0..1 (or a product of such values).
 uint8_t ColorByte(float v) {
@@ -74,12 +72,10 @@ uint32_t BlendTime(const AnimInfo& info, const CBaseStatus& base) {
     return 150;
 }
 
-void WorldAxes(const AnimInfo& info) {
-    WorldMatrixBasis(info.worldX, info.worldY, info.worldZ);
-}
+void WorldAxes(const AnimInfo& info) { WorldMatrixBasis(info.worldX, info.worldY, info.worldZ); }
 
-void TranslateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st,
-                   CAnimObjBlendStatus* b, const C3Vector& pivot, const C3Vector& parentPivot) {
+void TranslateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAnimObjBlendStatus* b,
+                   const C3Vector& pivot, const C3Vector& parentPivot) {
     C3Vector t;
     obj->translation.InterpolateVolatile(info, st->base, &st->translation, C3Vector(), &t);
     if (b != nullptr) {
@@ -140,8 +136,7 @@ void ScaleView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAnimObj
         WorldAxes(info);
     }
     C3Vector s;
-    bool keyed =
-        obj->scaling.InterpolateVolatile(info, st->base, &st->scaling, C3Vector(1.0f, 1.0f, 1.0f), &s);
+    bool keyed = obj->scaling.InterpolateVolatile(info, st->base, &st->scaling, C3Vector(1.0f, 1.0f, 1.0f), &s);
     bool blending = false;
     if (b != nullptr) {
         if (b->remaining > 0) {
@@ -221,8 +216,7 @@ void RotateViewBillboarded(const AnimInfo& info) {
     WorldMatrixBasis(x, y, z);
 }
 
-void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot,
-                         const C3Vector& parentPivot) {
+void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot, const C3Vector& parentPivot) {
     CAnimObjStatus* st = StatusOf(info, obj);
     if (st == nullptr) {
         return;
@@ -249,8 +243,7 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
         C3Vector row3;
         WorldMatrixGetRow(3, &row3);
         C3Vector p = row3 + info.cameraPos;
-        C3Segment seg(C3Vector(p.x, p.y, p.z - s_boneProjectRange),
-                      C3Vector(p.x, p.y, p.z + s_boneProjectRange));
+        C3Segment seg(C3Vector(p.x, p.y, p.z - s_boneProjectRange), C3Vector(p.x, p.y, p.z + s_boneProjectRange));
         float h = 0.0f;
         if (s_boneProject(seg, h)) {
             WorldMatrixSetRow(3, C3Vector(p.x, p.y, h) - info.cameraPos);
@@ -261,25 +254,23 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
     bool looks = (st->base.flags & kLookFlags) != 0;
     if (!looks || !ApplyLookAt(info, obj, pivot)) {
         switch (obj->flags & OBJFLAG_BILLBOARD) {
-        case OBJFLAG_BILLBOARD_X:
-            RotateView(info, obj, st, b);
-            RotateViewLockedBillboard(info, 0);
-            break;
-        case OBJFLAG_BILLBOARD_Y:
-            RotateView(info, obj, st, b);
-            RotateViewLockedBillboard(info, 1);
-            break;
-        case OBJFLAG_BILLBOARD_Z:
-            RotateView(info, obj, st, b);
-            RotateViewLockedBillboard(info, 2);
-            break;
-        case OBJFLAG_BILLBOARD:
-            RotateViewBillboarded(info);
-            RotateView(info, obj, st, b);
-            break;
-        default:
-            RotateView(info, obj, st, b);
-            break;
+            case OBJFLAG_BILLBOARD_X:
+                RotateView(info, obj, st, b);
+                RotateViewLockedBillboard(info, 0);
+                break;
+            case OBJFLAG_BILLBOARD_Y:
+                RotateView(info, obj, st, b);
+                RotateViewLockedBillboard(info, 1);
+                break;
+            case OBJFLAG_BILLBOARD_Z:
+                RotateView(info, obj, st, b);
+                RotateViewLockedBillboard(info, 2);
+                break;
+            case OBJFLAG_BILLBOARD:
+                RotateViewBillboarded(info);
+                RotateView(info, obj, st, b);
+                break;
+            default: RotateView(info, obj, st, b); break;
         }
         if (looks) {
             ApplyFaceDir(info, obj);
@@ -320,9 +311,8 @@ void Hand(C* to, void (C::*set)(uint32_t), uint32_t v, ClampNone) {
 /// Hands a track's value to its setter while keys move it (or once after a
 /// restart).
 template <class T, class V, class To, class Set, class Clamp>
-void PassTrack(const AnimInfo& info, const CBaseStatus& b, const CKeyFrameTrack<T, V>& track,
-               CKeyTrackStatus* slot, const std::type_identity_t<V>& def, To* to, Set set,
-               Clamp clamp) {
+void PassTrack(const AnimInfo& info, const CBaseStatus& b, const CKeyFrameTrack<T, V>& track, CKeyTrackStatus* slot,
+               const std::type_identity_t<V>& def, To* to, Set set, Clamp clamp) {
     V v = def;
     if (track.InterpolateRetained(info, b, slot, def, &v)) {
         Hand(to, set, v, clamp);
@@ -340,7 +330,7 @@ void PassTrack(const AnimInfo&, const CBaseStatus&, const CKeyFrameTrack<T, V>&,
 // Every row of a kind's table but visibility, in the table's order, each with
 // its status slot; expanded where `obj`, `st`, `b`, `to` (what the values go
 // to) and `Setters` (the class the table's setters belong to) are in scope.
-#define PASS_ROW(tag, rec, anim, message, setter, def, clamp)                                     \
+#define PASS_ROW(tag, rec, anim, message, setter, def, clamp) \
     PassTrack(info, b, obj->anim, &st->tracks[slot++], def, to, &Setters::setter, clamp{});
 
 // The setters a light's table rows name, over the device's light.
@@ -417,11 +407,10 @@ void SetLightValues(const AnimInfo& info, CAnimLightObj* obj, const C3Vector& pi
 // squirts first.
 struct CSquirtingEmitter {
     CParticleEmitter2* e;
-    bool               squirt;
+    bool squirt;
 };
 void Hand(CSquirtingEmitter* to, void (CParticleEmitter2::*set)(float), float v, ClampNone) {
-    if (set == &CParticleEmitter2::SetEmissionRate && v > 0.0f && to->squirt &&
-        to->e->EmissionRate() == 0.0f) {
+    if (set == &CParticleEmitter2::SetEmissionRate && v > 0.0f && to->squirt && to->e->EmissionRate() == 0.0f) {
         to->e->Squirt();
     }
     (to->e->*set)(v);
@@ -429,8 +418,7 @@ void Hand(CSquirtingEmitter* to, void (CParticleEmitter2::*set)(float), float v,
 
 void SetEmitter2Values(const AnimInfo& info, CAnimEmitter2Obj* obj) {
     const TQFixedArray<CParticleEmitter2*>* list = info.data->emitters2;
-    if (list == nullptr || obj->splitIndex >= list->Count() ||
-        obj->splitIndex >= info.unique->emitterStatus.Count()) {
+    if (list == nullptr || obj->splitIndex >= list->Count() || obj->splitIndex >= info.unique->emitterStatus.Count()) {
         return;
     }
     CParticleEmitter2* e = (*list)[obj->splitIndex];
@@ -454,8 +442,7 @@ void SetEmitter2Values(const AnimInfo& info, CAnimEmitter2Obj* obj) {
 
 void SetRibbonValues(const AnimInfo& info, CAnimRibbonObj* obj) {
     const TQFixedArray<CRibbonEmitter*>* list = info.data->ribbons;
-    if (list == nullptr || obj->splitIndex >= list->Count() ||
-        obj->splitIndex >= info.unique->ribbonStatus.Count()) {
+    if (list == nullptr || obj->splitIndex >= list->Count() || obj->splitIndex >= info.unique->ribbonStatus.Count()) {
         return;
     }
     CRibbonEmitter* r = (*list)[obj->splitIndex];
@@ -485,13 +472,11 @@ void PlaceEventObject(const AnimInfo& info, CAnimEventObj* obj) {
     }
     C3Vector p = (*info.pivots)[obj->objIndex];
     WorldMatrixTransform(&p);
-    C44Matrix placement(info.worldX.x * info.worldScale.x, info.worldX.y * info.worldScale.x,
-                        info.worldX.z * info.worldScale.x, 0.0f,
-                        info.worldY.x * info.worldScale.y, info.worldY.y * info.worldScale.y,
-                        info.worldY.z * info.worldScale.y, 0.0f,
-                        info.worldZ.x * info.worldScale.z, info.worldZ.y * info.worldScale.z,
-                        info.worldZ.z * info.worldScale.z, 0.0f, info.worldTrans.x,
-                        info.worldTrans.y, info.worldTrans.z, 1.0f);
+    C44Matrix placement(
+        info.worldX.x * info.worldScale.x, info.worldX.y * info.worldScale.x, info.worldX.z * info.worldScale.x, 0.0f,
+        info.worldY.x * info.worldScale.y, info.worldY.y * info.worldScale.y, info.worldY.z * info.worldScale.y, 0.0f,
+        info.worldZ.x * info.worldScale.z, info.worldZ.y * info.worldScale.z, info.worldZ.z * info.worldScale.z, 0.0f,
+        info.worldTrans.x, info.worldTrans.y, info.worldTrans.z, 1.0f);
     float s = info.worldScale.x;
     if (!(s > CMath::kEpsilon)) {
         return;  // a placement of zero scale has no inverse
@@ -501,64 +486,62 @@ void PlaceEventObject(const AnimInfo& info, CAnimEventObj* obj) {
 
 void PlaceObject(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot) {
     switch (obj->type) {
-    case OBJ_TYPE_HELPER:
-        break;
-    case OBJ_TYPE_LIGHT:
-        WorldMatrixTranslate(-pivot);
-        SetLightValues(info, static_cast<CAnimLightObj*>(obj), pivot);
-        break;
-    case OBJ_TYPE_MODEL: {
-        CAnimModelObj* m = static_cast<CAnimModelObj*>(obj);
-        if (m->splitIndex < info.unique->modelStatus.Count()) {
-            CAnimModelObjStatus& st = info.unique->modelStatus[m->splitIndex];
-            m->visibility.InterpolateRetained(info, st.base, &st.visibilityKey, 1.0f, &st.visibility);
-        }
-        if (m->splitIndex < info.data->numAttached) {
-            WorldMatrixGet(&info.data->attachMtx[m->splitIndex]);
-        }
-        break;
-    }
-    case OBJ_TYPE_BONE:
-        WorldMatrixTranslate(-pivot);
-        if (obj->splitIndex < info.data->numBones) {
-            WorldMatrixGet(&info.data->boneMtx[obj->splitIndex]);
-        }
-        break;
-    case OBJ_TYPE_EMITTER2: {
-        CAnimEmitter2Obj* e = static_cast<CAnimEmitter2Obj*>(obj);
-        SetEmitter2Values(info, e);
-        const TQFixedArray<CParticleEmitter2*>* list = info.data->emitters2;
-        if (list != nullptr && e->splitIndex < list->Count() && (*list)[e->splitIndex] != nullptr &&
-            e->splitIndex < info.unique->emitterStatus.Count()) {
-            C44Matrix M = WorldMatrixTop();
-            M.Rotate(1.5707964f, C3Vector(0.0f, 0.0f, 1.0f), true);
-            (*list)[e->splitIndex]->Update(info.unique->emitterStatus[e->splitIndex].step, M,
-                                           info.cameraPos);
-        }
-        break;
-    }
-    case OBJ_TYPE_RIBBON: {
-        CAnimRibbonObj* r = static_cast<CAnimRibbonObj*>(obj);
-        SetRibbonValues(info, r);
-        const TQFixedArray<CRibbonEmitter*>* list = info.data->ribbons;
-        if (list != nullptr && r->splitIndex < list->Count() && (*list)[r->splitIndex] != nullptr &&
-            r->splitIndex < info.unique->ribbonStatus.Count()) {
-            CRibbonEmitter* ribbon = (*list)[r->splitIndex];
-            if (ribbon->m_initialized) {
-                ribbon->Update(info.unique->ribbonStatus[r->splitIndex].step, 0);
+        case OBJ_TYPE_HELPER: break;
+        case OBJ_TYPE_LIGHT:
+            WorldMatrixTranslate(-pivot);
+            SetLightValues(info, static_cast<CAnimLightObj*>(obj), pivot);
+            break;
+        case OBJ_TYPE_MODEL: {
+            CAnimModelObj* m = static_cast<CAnimModelObj*>(obj);
+            if (m->splitIndex < info.unique->modelStatus.Count()) {
+                CAnimModelObjStatus& st = info.unique->modelStatus[m->splitIndex];
+                m->visibility.InterpolateRetained(info, st.base, &st.visibilityKey, 1.0f, &st.visibility);
             }
+            if (m->splitIndex < info.data->numAttached) {
+                WorldMatrixGet(&info.data->attachMtx[m->splitIndex]);
+            }
+            break;
         }
-        break;
-    }
-    case OBJ_TYPE_EVENT:
-        WorldMatrixTranslate(-pivot);
-        PlaceEventObject(info, static_cast<CAnimEventObj*>(obj));
-        break;
-    default:
-        QErrPrepareAppFatal("ModelAnim", __LINE__);
-        QErrDisplayAppFatal("Unknown anim object type (%d)!", int(obj->type));
-        QErrSetLastError(QERR_INVALID_PARAM);
-        break;
+        case OBJ_TYPE_BONE:
+            WorldMatrixTranslate(-pivot);
+            if (obj->splitIndex < info.data->numBones) {
+                WorldMatrixGet(&info.data->boneMtx[obj->splitIndex]);
+            }
+            break;
+        case OBJ_TYPE_EMITTER2: {
+            CAnimEmitter2Obj* e = static_cast<CAnimEmitter2Obj*>(obj);
+            SetEmitter2Values(info, e);
+            const TQFixedArray<CParticleEmitter2*>* list = info.data->emitters2;
+            if (list != nullptr && e->splitIndex < list->Count() && (*list)[e->splitIndex] != nullptr &&
+                e->splitIndex < info.unique->emitterStatus.Count()) {
+                C44Matrix M = WorldMatrixTop();
+                M.Rotate(1.5707964f, C3Vector(0.0f, 0.0f, 1.0f), true);
+                (*list)[e->splitIndex]->Update(info.unique->emitterStatus[e->splitIndex].step, M, info.cameraPos);
+            }
+            break;
+        }
+        case OBJ_TYPE_RIBBON: {
+            CAnimRibbonObj* r = static_cast<CAnimRibbonObj*>(obj);
+            SetRibbonValues(info, r);
+            const TQFixedArray<CRibbonEmitter*>* list = info.data->ribbons;
+            if (list != nullptr && r->splitIndex < list->Count() && (*list)[r->splitIndex] != nullptr &&
+                r->splitIndex < info.unique->ribbonStatus.Count()) {
+                CRibbonEmitter* ribbon = (*list)[r->splitIndex];
+                if (ribbon->m_initialized) {
+                    ribbon->Update(info.unique->ribbonStatus[r->splitIndex].step, 0);
+                }
+            }
+            break;
+        }
+        case OBJ_TYPE_EVENT:
+            WorldMatrixTranslate(-pivot);
+            PlaceEventObject(info, static_cast<CAnimEventObj*>(obj));
+            break;
+        default:
+            QErrPrepareAppFatal("ModelAnim", __LINE__);
+            QErrDisplayAppFatal("Unknown anim object type (%d)!", int(obj->type));
+            QErrSetLastError(QERR_INVALID_PARAM);
+            break;
     }
 }
 
@@ -566,13 +549,11 @@ void PlaceObject(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot) {
 // means the data links objects in a cycle.
 constexpr uint32_t kMaxHierarchyDepth = 256;
 
-void PrepareObjectHierarchyViews(const AnimInfo& info, CAnimObj* obj, const C3Vector& parentPivot,
-                                 uint32_t depth) {
+void PrepareObjectHierarchyViews(const AnimInfo& info, CAnimObj* obj, const C3Vector& parentPivot, uint32_t depth) {
     if (obj == nullptr || depth > kMaxHierarchyDepth) {
         return;
     }
-    if (obj->type == OBJ_TYPE_BONE &&
-        !AnimBoneIsVisible(*static_cast<CAnimBoneObj*>(obj), *info.unique)) {
+    if (obj->type == OBJ_TYPE_BONE && !AnimBoneIsVisible(*static_cast<CAnimBoneObj*>(obj), *info.unique)) {
         return;
     }
     int32_t savedOverride = g_overrideSequence;
@@ -610,8 +591,7 @@ void AnimateTexture(const AnimInfo& info, CAnimTransform* t, CAnimObjStatus* st,
     }
 }
 
-void CalcGeosetColor(const InterpInfo& info, CAnimGeoset* geoset, CAnimGeosetObjStatus* st,
-                     CGeosetColor* color) {
+void CalcGeosetColor(const InterpInfo& info, CAnimGeoset* geoset, CAnimGeosetObjStatus* st, CGeosetColor* color) {
     float a = 0.0f;
     if (geoset->alpha.InterpolateRetained(info, st->base, &st->alpha, 1.0f, &a)) {
         a = Clamp01(a);
@@ -647,8 +627,7 @@ ANIMBONEPROJECTCALLBACK AnimGetBoneProjectCallback(float* range) {
 
 void GetWorldTransform(AnimInfo* info) {
     const C44Matrix& m = WorldMatrixTop();
-    C3Vector rows[3] = {C3Vector(m.m00, m.m01, m.m02), C3Vector(m.m10, m.m11, m.m12),
-                        C3Vector(m.m20, m.m21, m.m22)};
+    C3Vector rows[3] = {C3Vector(m.m00, m.m01, m.m02), C3Vector(m.m10, m.m11, m.m12), C3Vector(m.m20, m.m21, m.m22)};
     float len[3];
     for (int r = 0; r < 3; ++r) {
         len[r] = std::sqrt(rows[r].SquaredMag());
@@ -776,22 +755,18 @@ void IAnimAnimateModel(CAnim* unique, CAnimData* shared, const CAnimationData& d
 
 namespace {
 
-void AnimateCamera(const InterpInfo& info, CAnimCameraObj* object, CAnimCameraObjStatus* status,
-                   HCAMERA__* camera) {
-    object->visibility.InterpolateRetained(info, status->base, &status->visibilityKey, 1.0f,
-                                           &status->visibility);
+void AnimateCamera(const InterpInfo& info, CAnimCameraObj* object, CAnimCameraObjStatus* status, HCAMERA__* camera) {
+    object->visibility.InterpolateRetained(info, status->base, &status->visibilityKey, 1.0f, &status->visibility);
     if (status->visibility == 0.0f || camera == nullptr) {
         return;  // an invisible camera keeps its last values
     }
     C3Vector t;
-    object->translation.InterpolateVolatile(info, status->base, &status->translation, C3Vector(),
-                                            &t);
+    object->translation.InterpolateVolatile(info, status->base, &status->translation, C3Vector(), &t);
     C3Vector position = t + object->position;
     WorldMatrixTransform(&position);
     DataMgrSetCoord(camera, 7, position, 0);
     C3Vector tt;
-    object->targetTranslation.InterpolateVolatile(info, status->base, &status->targetTranslation,
-                                                  C3Vector(), &tt);
+    object->targetTranslation.InterpolateVolatile(info, status->base, &status->targetTranslation, C3Vector(), &tt);
     C3Vector target = tt + object->targetPosition;
     WorldMatrixTransform(&target);
     DataMgrSetCoord(camera, 8, target, 0);
@@ -825,9 +800,7 @@ void AnimAnimateCameras(HANIM__* anim, const TQFixedArray<HCAMERA__*>& cameras) 
     info.overrideStatus.seqIndex = 255;
     info.overrideStatus.flags = STATUS_RESTART;
     g_overrideSequence = 0;
-    for (uint32_t i = 0; i < cameras.Count() && i < shared->cameras.Count() &&
-                         i < unique->cameraStatus.Count();
-         ++i) {
+    for (uint32_t i = 0; i < cameras.Count() && i < shared->cameras.Count() && i < unique->cameraStatus.Count(); ++i) {
         AnimateCamera(info, &shared->cameras[i], &unique->cameraStatus[i], cameras[i]);
     }
 }

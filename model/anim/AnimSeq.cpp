@@ -11,12 +11,12 @@ using namespace NVeltrax;
 namespace {
 
 struct CSetArgs {
-    uint8_t     s;
-    uint8_t     from;      // the previous sequence (walks without reset)
-    uint32_t    blend;
-    bool        restart;
-    bool        wrapped;
-    bool        reset;
+    uint8_t s;
+    uint8_t from;  // the previous sequence (walks without reset)
+    uint32_t blend;
+    bool restart;
+    bool wrapped;
+    bool reset;
 };
 
 void MoveToSequence(CAnim* unique, CBaseStatus& base, uint8_t s) {
@@ -89,9 +89,7 @@ void SetObjectSequencesAll(CAnim* unique, CAnimData* shared, const CSetArgs& a) 
 }
 
 /// Rounds to the nearest integer, halves away from zero.
-int32_t RoundAway(float v) {
-    return int32_t(v < 0.0f ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f));
-}
+int32_t RoundAway(float v) { return int32_t(v < 0.0f ? -std::floor(-v + 0.5f) : std::floor(v + 0.5f)); }
 
 // Steps 1-3 shared by both set forms: false when the call stops there.
 bool SetPrologue(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t flags, bool* wrapped) {
@@ -109,8 +107,7 @@ bool SetPrologue(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t flags, bo
 }
 
 // Steps 8-10: the new time with footstep phase, replays, finished marks.
-void SetEpilogue(CAnim* unique, CAnimData* shared, uint8_t s, bool havePrev, uint8_t p,
-                 bool restart) {
+void SetEpilogue(CAnim* unique, CAnimData* shared, uint8_t s, bool havePrev, uint8_t p, bool restart) {
     const CAnimSequence& seq = shared->seq[s];
     CSeqInfo& info = unique->seqInfo[s];
     if (restart) {
@@ -171,8 +168,7 @@ void SetSequence(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t flags) {
     SetEpilogue(unique, shared, s, havePrev, p, a.restart);
 }
 
-void SetSplitBodySequence(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t objIndex,
-                          uint32_t flags) {
+void SetSplitBodySequence(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t objIndex, uint32_t flags) {
     bool wrapped = false;
     if (!SetPrologue(unique, shared, s, flags, &wrapped)) {
         return;
@@ -180,8 +176,8 @@ void SetSplitBodySequence(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t 
     if (!(unique->flags & ANIM_BLENDING)) {
         flags |= SEQ_SET_NO_BLEND;
     }
-    if (objIndex >= shared->obj.Count() || shared->obj[objIndex] == nullptr ||
-        objIndex >= unique->status.Count() || unique->status[objIndex] == nullptr) {
+    if (objIndex >= shared->obj.Count() || shared->obj[objIndex] == nullptr || objIndex >= unique->status.Count() ||
+        unique->status[objIndex] == nullptr) {
         return;
     }
     uint8_t p = unique->status[objIndex]->base.seqIndex;
@@ -245,8 +241,7 @@ int StartChosen(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t flags) {
 
 /// Starts the chosen sequence on one object and its children: 1, or 0 with
 /// last error 1 when no sequence was chosen and 2 when the id names no object.
-int StartChosenOnObject(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t objectId,
-                        uint32_t flags) {
+int StartChosenOnObject(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t objectId, uint32_t flags) {
     if (s == 255) {
         return Fail(1);
     }
@@ -310,8 +305,7 @@ int AnimSetSequence(HANIM__* anim, uint32_t seqId, uint32_t objectId, uint32_t f
 namespace {
 
 /// Variation 0 is the primary, n the n-th of the list; 255 when beyond it.
-uint8_t Variation(const CAnim& unique, const CAnimData& shared, uint32_t seqId,
-                  uint32_t variation) {
+uint8_t Variation(const CAnim& unique, const CAnimData& shared, uint32_t seqId, uint32_t variation) {
     const CSeqOrdering* order = AnimOrdering(unique, shared);
     if (order == nullptr || seqId >= order->variations.Count()) {
         return 255;
@@ -349,8 +343,7 @@ int AnimSetSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t variation, uin
     return StartChosen(unique, shared, s, flags);
 }
 
-int AnimSetSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t variation, uint32_t objectId,
-                          uint32_t flags) {
+int AnimSetSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t variation, uint32_t objectId, uint32_t flags) {
     CAnim* unique;
     CAnimData* shared;
     if (!AnimResolve(anim, &unique, &shared)) {
@@ -370,8 +363,7 @@ int AnimSetRandomSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t flags) {
     return StartChosen(unique, shared, s, flags);
 }
 
-int AnimSetRandomSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t objectId,
-                                uint32_t flags) {
+int AnimSetRandomSequenceFidget(HANIM__* anim, uint32_t seqId, uint32_t objectId, uint32_t flags) {
     CAnim* unique;
     CAnimData* shared;
     if (!AnimResolve(anim, &unique, &shared)) {
@@ -398,8 +390,7 @@ int AnimMatchSequence(HANIM__* anim, uint32_t sameAsObjectId, uint32_t flags) {
     return 1;
 }
 
-int AnimMatchSequence(HANIM__* anim, uint32_t objectId, uint32_t sameAsObjectId,
-                      uint32_t flags) {
+int AnimMatchSequence(HANIM__* anim, uint32_t objectId, uint32_t sameAsObjectId, uint32_t flags) {
     CAnim* unique;
     CAnimData* shared;
     if (!ResolveReported(anim, &unique, &shared)) {
@@ -413,8 +404,7 @@ int AnimMatchSequence(HANIM__* anim, uint32_t objectId, uint32_t sameAsObjectId,
     }
     uint32_t index = ObjectIndex(*shared, objectId);
     uint32_t same = ObjectIndex(*shared, sameAsObjectId);
-    if (index == 0xFFFFFFFFu || same == 0xFFFFFFFFu || same >= unique->status.Count() ||
-        !unique->status[same]) {
+    if (index == 0xFFFFFFFFu || same == 0xFFFFFFFFu || same >= unique->status.Count() || !unique->status[same]) {
         return Fail(2);
     }
     SetSplitBodySequence(unique, shared, unique->status[same]->base.seqIndex, index, flags);
@@ -578,16 +568,14 @@ void ISetSequenceUnchanged(CAnim* unique, CAnimData* shared) {
         return;
     }
     bool partial = false;
-    uint32_t n = shared->obj.Count() < unique->status.Count() ? shared->obj.Count()
-                                                               : unique->status.Count();
+    uint32_t n = shared->obj.Count() < unique->status.Count() ? shared->obj.Count() : unique->status.Count();
     for (uint32_t i = 0; i < n; ++i) {
         const CAnimObj* o = shared->obj[i];
         CAnimObjStatus* s = unique->status[i];
         if (o == nullptr || s == nullptr || o->type == OBJ_TYPE_EVENT) {
             continue;
         }
-        if (o->type == OBJ_TYPE_BONE &&
-            !AnimBoneIsVisible(*static_cast<const CAnimBoneObj*>(o), *unique)) {
+        if (o->type == OBJ_TYPE_BONE && !AnimBoneIsVisible(*static_cast<const CAnimBoneObj*>(o), *unique)) {
             partial = true;
             continue;
         }
@@ -684,8 +672,7 @@ int AnimGetPrimarySequenceId(HANIM__* anim, uint32_t* seqId) {
 float AnimGetPrimarySequenceCompletion(HANIM__* anim) {
     CAnim* unique;
     CAnimData* shared;
-    if (!AnimResolve(anim, &unique, &shared) || shared->seq.Count() == 0 ||
-        unique->primarySeq >= shared->seq.Count()) {
+    if (!AnimResolve(anim, &unique, &shared) || shared->seq.Count() == 0 || unique->primarySeq >= shared->seq.Count()) {
         return 0.0f;
     }
     const CAnimSequence& seq = shared->seq[unique->primarySeq];

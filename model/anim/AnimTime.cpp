@@ -11,18 +11,16 @@ using namespace NVeltrax;
 namespace {
 
 struct CAnimClock {
-    uint32_t    frameStamp = 0xFFFFFFFFu;
-    uint32_t    currentTime = 0;
-    int32_t     elapsed = 0;
+    uint32_t frameStamp = 0xFFFFFFFFu;
+    uint32_t currentTime = 0;
+    int32_t elapsed = 0;
 };
 
-CAnimClock      s_clock;
-ANIMCLOCKFUNC   s_clockFunc = nullptr;
-const float     s_globalTimeScale = 1.0f;
+CAnimClock s_clock;
+ANIMCLOCKFUNC s_clockFunc = nullptr;
+const float s_globalTimeScale = 1.0f;
 
-uint32_t ReadClock() {
-    return s_clockFunc != nullptr ? s_clockFunc() : OsGetAsyncTimeMsPrecise();
-}
+uint32_t ReadClock() { return s_clockFunc != nullptr ? s_clockFunc() : OsGetAsyncTimeMsPrecise(); }
 
 /// Nearest integer, halves away from zero.
 int32_t RoundAway(float v) {
@@ -61,17 +59,14 @@ int AdvanceTime(CAnim* unique, CAnimData* shared) {
                          : shared->globalSeqDuration.Count();
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t duration = shared->globalSeqDuration[i];
-            unique->globalSeqTime[i] =
-                duration == 0 ? 0 : (unique->globalSeqTime[i] + d) % duration;
+            unique->globalSeqTime[i] = duration == 0 ? 0 : (unique->globalSeqTime[i] + d) % duration;
         }
-        uint32_t count = unique->seqInfo.Count() < shared->seq.Count() ? unique->seqInfo.Count()
-                                                                        : shared->seq.Count();
+        uint32_t count = unique->seqInfo.Count() < shared->seq.Count() ? unique->seqInfo.Count() : shared->seq.Count();
         for (uint32_t s = 0; s < count; ++s) {
             CSeqInfo& info = unique->seqInfo[s];
             const CAnimSequence& seq = shared->seq[s];
             info.deltaTime = RoundAway(dt * info.timeScale);
-            if (!SetSequenceTime(unique, shared, s, seq, info,
-                                 info.time + info.deltaTime - seq.start, 0)) {
+            if (!SetSequenceTime(unique, shared, s, seq, info, info.time + info.deltaTime - seq.start, 0)) {
                 return 0;
             }
         }
@@ -107,8 +102,8 @@ void IProcessEvent(CAnim* unique, CAnimData* shared, const InterpInfo& info, uin
     track.SetAnimTime(status.base, &status.eventKey, info);
     const CSeqInfo& seqInfo = unique->seqInfo[s];
     const CAnimSequence& seq = shared->seq[s];
-    if (!track.JustPastKey(seqInfo, seq, s, (status.base.flags & STATUS_RESTART) != 0, before,
-                           status.eventKey, s_globalTimeScale)) {
+    if (!track.JustPastKey(seqInfo, seq, s, (status.base.flags & STATUS_RESTART) != 0, before, status.eventKey,
+                           s_globalTimeScale)) {
         return;
     }
     C3Vector world = status.position;
@@ -127,9 +122,7 @@ ANIMHASHTABLE& AnimCache() {
     return s_cache;
 }
 
-void AnimSetClockFunction(ANIMCLOCKFUNC func) {
-    s_clockFunc = func;
-}
+void AnimSetClockFunction(ANIMCLOCKFUNC func) { s_clockFunc = func; }
 
 /// Stamp 0xFFFFFFFF so that the first advance reads the clock.
 void AnimInitialize() {
@@ -150,17 +143,11 @@ void AnimDestroy() {
     cache.Clear();
 }
 
-uint32_t IAnimGetCurrTimeMs() {
-    return s_clock.currentTime;
-}
+uint32_t IAnimGetCurrTimeMs() { return s_clock.currentTime; }
 
-int32_t AnimGetElapsedTime() {
-    return s_clock.elapsed;
-}
+int32_t AnimGetElapsedTime() { return s_clock.elapsed; }
 
-float AnimGetGlobalTimeScale() {
-    return s_globalTimeScale;
-}
+float AnimGetGlobalTimeScale() { return s_globalTimeScale; }
 
 /// Reads the clock once per frame stamp, then advances the instance.
 int AnimAdvanceTime(HANIM__* anim, uint32_t frameStamp) {
@@ -180,8 +167,8 @@ int AnimAdvanceTime(HANIM__* anim, uint32_t frameStamp) {
 
 /// Sets one sequence's time relative to its start and handles its end;
 /// returns the finished handler's result, else 1.
-int SetSequenceTime(CAnim* unique, CAnimData* shared, uint32_t seqIndex, const CAnimSequence& seq,
-                    CSeqInfo& info, int32_t t, int suppress) {
+int SetSequenceTime(CAnim* unique, CAnimData* shared, uint32_t seqIndex, const CAnimSequence& seq, CSeqInfo& info,
+                    int32_t t, int suppress) {
     int32_t duration = seq.end - seq.start;
     float direction = info.timeScale * s_globalTimeScale;
     bool canReport = true;
@@ -307,7 +294,8 @@ int AnimSetObjectTimeScale(HANIM__* anim, uint32_t objectId, float scale) {
     if (!AnimResolve(anim, &unique, &shared)) {
         return 0;
     }
-    QARGCHECK(!(objectId >= shared->objectOrder.Count()), __FILE__, __LINE__, "objectId < shared->objectOrder.Count()", 0);
+    QARGCHECK(!(objectId >= shared->objectOrder.Count()), __FILE__, __LINE__, "objectId < shared->objectOrder.Count()",
+              0);
     uint32_t index = shared->objectOrder[objectId];
     if (index == 0xFFFFFFFFu || index >= unique->status.Count() || !unique->status[index]) {
         return 0;
@@ -353,8 +341,7 @@ void AnimSetSeqFinishedHandler(HANIM__* anim, SEQFINISHEDHANDLER handler, void* 
     unique->seqFinishedParam = handler != nullptr ? param : nullptr;
 }
 
-void AnimSetSeqFinishedHandler(HANIM__* anim, uint32_t seqId, SEQFINISHEDHANDLER handler,
-                               void* param) {
+void AnimSetSeqFinishedHandler(HANIM__* anim, uint32_t seqId, SEQFINISHEDHANDLER handler, void* param) {
     CAnim* unique = AnimFromHandle(anim);
     QASSERT(unique);
     if (unique == nullptr || unique->Data() == nullptr) {

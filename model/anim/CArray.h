@@ -15,20 +15,20 @@ template <class T>
 class CArray {
 public:
     //                  interface
-                CArray() : m_data(nullptr), m_count(0) {}
-                CArray(const CArray& other) : m_data(nullptr), m_count(0) { *this = other; }
-                ~CArray() { Clear(); }
-    CArray&     operator=(const CArray& other);
-    void        SetCount(uint32_t count);
-    void        Clear();
-    uint32_t    Count() const { return m_count; }
-    T*          Ptr() { return m_data; }
-    const T*    Ptr() const { return m_data; }
-    T&          operator[](uint32_t index);
-    const T&    operator[](uint32_t index) const;
+    CArray() : m_data(nullptr), m_count(0) {}
+    CArray(const CArray& other) : m_data(nullptr), m_count(0) { *this = other; }
+    ~CArray() { Clear(); }
+    CArray& operator=(const CArray& other);
+    void SetCount(uint32_t count);
+    void Clear();
+    uint32_t Count() const { return m_count; }
+    T* Ptr() { return m_data; }
+    const T* Ptr() const { return m_data; }
+    T& operator[](uint32_t index);
+    const T& operator[](uint32_t index) const;
 
-    T*          m_data;
-    uint32_t    m_count;
+    T* m_data;
+    uint32_t m_count;
 };
 
 // ---------------------------------------------------------------------------

@@ -10,19 +10,31 @@ using namespace NVeltrax;
 
 /// 1 when all three corners lie strictly beyond one face of the box.
 int TriangleIsClippedOut(const CAaBox& box, const C3Vector* c) {
-    if (c[0].x < box.b.x && c[1].x < box.b.x && c[2].x < box.b.x) return 1;
-    if (c[0].x > box.t.x && c[1].x > box.t.x && c[2].x > box.t.x) return 1;
-    if (c[0].y < box.b.y && c[1].y < box.b.y && c[2].y < box.b.y) return 1;
-    if (c[0].y > box.t.y && c[1].y > box.t.y && c[2].y > box.t.y) return 1;
-    if (c[0].z < box.b.z && c[1].z < box.b.z && c[2].z < box.b.z) return 1;
-    if (c[0].z > box.t.z && c[1].z > box.t.z && c[2].z > box.t.z) return 1;
+    if (c[0].x < box.b.x && c[1].x < box.b.x && c[2].x < box.b.x) {
+        return 1;
+    }
+    if (c[0].x > box.t.x && c[1].x > box.t.x && c[2].x > box.t.x) {
+        return 1;
+    }
+    if (c[0].y < box.b.y && c[1].y < box.b.y && c[2].y < box.b.y) {
+        return 1;
+    }
+    if (c[0].y > box.t.y && c[1].y > box.t.y && c[2].y > box.t.y) {
+        return 1;
+    }
+    if (c[0].z < box.b.z && c[1].z < box.b.z && c[2].z < box.b.z) {
+        return 1;
+    }
+    if (c[0].z > box.t.z && c[1].z > box.t.z && c[2].z > box.t.z) {
+        return 1;
+    }
     return 0;
 }
 
 /// Appends the facets of the triangles the box may touch, in their order.
 /// Triangles naming a vertex the data does not have are left out.
-void CollisionDataAddFacets(HCOLLISIONDATA__* collide, const C44Matrix& placement, float scale,
-                            const CAaBox& box, TQGrowableArray<CFacet>* facets) {
+void CollisionDataAddFacets(HCOLLISIONDATA__* collide, const C44Matrix& placement, float scale, const CAaBox& box,
+                            TQGrowableArray<CFacet>* facets) {
     auto* data = static_cast<CCollisionData*>(HandleObject(reinterpret_cast<HOBJECT__*>(collide)));
     if (data == nullptr || facets == nullptr) {
         QErrArgFatal("CollisionData", __LINE__, data == nullptr ? "collide" : "facets");
@@ -36,8 +48,7 @@ void CollisionDataAddFacets(HCOLLISIONDATA__* collide, const C44Matrix& placemen
     uint32_t used = 0;
     uint32_t vertexCount = data->m_vertices.Count();
     for (uint32_t i = 0; i < triangles; ++i) {
-        uint32_t i0 = data->m_triIndices[3 * i], i1 = data->m_triIndices[3 * i + 1],
-                 i2 = data->m_triIndices[3 * i + 2];
+        uint32_t i0 = data->m_triIndices[3 * i], i1 = data->m_triIndices[3 * i + 1], i2 = data->m_triIndices[3 * i + 2];
         if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
             continue;
         }
@@ -55,12 +66,12 @@ void CollisionDataAddFacets(HCOLLISIONDATA__* collide, const C44Matrix& placemen
     facets->SetCount(base + used);
 }
 
-int ModelAddCollisionFacets(HMODEL__* model, const C44Matrix& placement, float scale,
-                            const CAaBox& box, TQGrowableArray<CFacet>* facets) {
+int ModelAddCollisionFacets(HMODEL__* model, const C44Matrix& placement, float scale, const CAaBox& box,
+                            TQGrowableArray<CFacet>* facets) {
     CModelShared* shared = nullptr;
     CModelBase* data = nullptr;
-    if (model == nullptr || !IModelDerefHandle(model, &data, &shared) || data == nullptr ||
-        shared == nullptr || shared->m_collision == nullptr) {
+    if (model == nullptr || !IModelDerefHandle(model, &data, &shared) || data == nullptr || shared == nullptr ||
+        shared->m_collision == nullptr) {
         return 0;
     }
     CollisionDataAddFacets(shared->m_collision, placement, scale, box, facets);
@@ -74,11 +85,10 @@ void ModelGetCollisionExtents(HMODEL__* model, CAaBox* box) {
     *box = CAaBox();
     CModelShared* shared = nullptr;
     CModelBase* data = nullptr;
-    if (model == nullptr || !IModelDerefHandle(model, &data, &shared) || data == nullptr ||
-        shared == nullptr || shared->m_collision == nullptr) {
+    if (model == nullptr || !IModelDerefHandle(model, &data, &shared) || data == nullptr || shared == nullptr ||
+        shared->m_collision == nullptr) {
         return;
     }
-    auto* c = static_cast<CCollisionData*>(
-        HandleObject(reinterpret_cast<HOBJECT__*>(shared->m_collision)));
+    auto* c = static_cast<CCollisionData*>(HandleObject(reinterpret_cast<HOBJECT__*>(shared->m_collision)));
     *box = c->m_aaBox;
 }

@@ -155,8 +155,8 @@ uint32_t CKeyFrameTrackBase::FindKeyForTimeConstSeq(uint32_t hint, int32_t time)
 }
 
 /// Moves the key state to `time` within sequence `sequence`.
-void CKeyFrameTrackBase::ISetAnimTime(uint32_t sequence, bool restart, int32_t time,
-                                      int32_t wrapTime, CKeyTrackStatus* keyStat) const {
+void CKeyFrameTrackBase::ISetAnimTime(uint32_t sequence, bool restart, int32_t time, int32_t wrapTime,
+                                      CKeyTrackStatus* keyStat) const {
     QASSERT(SequenceChanges());
     const CKeyRange& range = m_indices[sequence];
     uint32_t first = range.first;
@@ -210,8 +210,7 @@ uint32_t CKeyFrameTrackBase::SetAnimTimeSearch(const CBaseStatus& status, CKeyTr
         }
         const CAnimSequence& seq = data->seq.m_data[s];
         length = seq.end - seq.start;
-        ISetAnimTime(s, (status.flags & STATUS_RESTART) != 0, info.unique->seqInfo.m_data[s].time,
-                     seq.end, keyStat);
+        ISetAnimTime(s, (status.flags & STATUS_RESTART) != 0, info.unique->seqInfo.m_data[s].time, seq.end, keyStat);
         return n;
     }
     if (m_numKeys == 0) {
@@ -263,9 +262,8 @@ int32_t CKeyFrameTrackBase::WrapLength(const CBaseStatus& status, const InterpIn
 }
 
 /// Whether this pass's time step carried the time over an event key.
-bool CKeyFrameTrackBase::JustPastKey(const CSeqInfo& seqState, const CAnimSequence& sequence,
-                                     uint32_t seqIndex, bool restart,
-                                     const CKeyTrackStatus& before, const CKeyTrackStatus& after,
+bool CKeyFrameTrackBase::JustPastKey(const CSeqInfo& seqState, const CAnimSequence& sequence, uint32_t seqIndex,
+                                     bool restart, const CKeyTrackStatus& before, const CKeyTrackStatus& after,
                                      float globalTimeScale) const {
     if (KeysInSequence(seqIndex) == 0) {
         return false;

@@ -28,21 +28,21 @@ struct CSeqInfo;
 
 enum : int32_t {
     TRACK_DONT_INTERP = 0,
-    TRACK_LINEAR      = 1,
-    TRACK_HERMITE     = 2,
-    TRACK_BEZIER      = 3,
-    NUM_TRACK_TYPES   = 4,
+    TRACK_LINEAR = 1,
+    TRACK_HERMITE = 2,
+    TRACK_BEZIER = 3,
+    NUM_TRACK_TYPES = 4,
 };
 
 // Status flags of an animated object (per instance).
 enum : uint8_t {
-    STATUS_VISIBLE        = 0x01,
-    STATUS_LOOKAT         = 0x02,
+    STATUS_VISIBLE = 0x01,
+    STATUS_LOOKAT = 0x02,
     STATUS_LOOKAT_CHANGED = 0x04,
-    STATUS_HAS_SEQ        = 0x08,
-    STATUS_RESTART        = 0x10,
-    STATUS_LOCKED         = 0x20,
-    STATUS_FACEDIR        = 0x40,
+    STATUS_HAS_SEQ = 0x08,
+    STATUS_RESTART = 0x10,
+    STATUS_LOCKED = 0x20,
+    STATUS_FACEDIR = 0x40,
 };
 
 struct CKeyFrame {
@@ -52,15 +52,15 @@ struct CKeyFrame {
 template <class T>
 struct CLinearKeyFrame {
     int32_t time;
-    T       value;
+    T value;
 };
 
 template <class T>
 struct CSplineKeyFrame {
     int32_t time;
-    T       value;
-    T       inTan;
-    T       outTan;
+    T value;
+    T inTan;
+    T outTan;
 };
 
 // Where one track stands for one instance.
@@ -85,8 +85,8 @@ struct CKeyRange {
 
 // What an evaluation needs to know about the pass it belongs to.
 struct InterpInfo {
-    CAnim*      unique = nullptr;
-    CAnimData*  shared = nullptr;
+    CAnim* unique = nullptr;
+    CAnimData* shared = nullptr;
     CBaseStatus overrideStatus;  // used for every track while g_overrideSequence is set
 };
 
@@ -96,50 +96,48 @@ extern int32_t g_overrideSequence;
 class CKeyFrameTrackBase {
 public:
     //                  interface
-                CKeyFrameTrackBase();
-                ~CKeyFrameTrackBase();
-                CKeyFrameTrackBase(const CKeyFrameTrackBase&) = delete;
+    CKeyFrameTrackBase();
+    ~CKeyFrameTrackBase();
+    CKeyFrameTrackBase(const CKeyFrameTrackBase&) = delete;
     CKeyFrameTrackBase& operator=(const CKeyFrameTrackBase&) = delete;
 
-    void        SetNumKeys(uint32_t count, uint32_t keySize);
-    void        AddKey(int32_t time);
-    void        SetSequenceIndices(const CArray<CAnimSequence>& sequences);
+    void SetNumKeys(uint32_t count, uint32_t keySize);
+    void AddKey(int32_t time);
+    void SetSequenceIndices(const CArray<CAnimSequence>& sequences);
 
-    uint32_t    TotalKeys() const { return m_numKeys; }
-    uint32_t    KeyFrameSize() const { return m_keyFrameSize; }
-    bool        SequenceChanges() const { return m_globalSeq == -1; }
+    uint32_t TotalKeys() const { return m_numKeys; }
+    uint32_t KeyFrameSize() const { return m_keyFrameSize; }
+    bool SequenceChanges() const { return m_globalSeq == -1; }
     const CKeyFrame* GetKeyFrame(uint32_t index) const {
         if (index >= m_numKeys) {
             BadKeyIndex();
         }
         return reinterpret_cast<const CKeyFrame*>(m_keys + size_t(index) * m_keyFrameSize);
     }
-    int32_t     KeyTime(uint32_t index) const {
+    int32_t KeyTime(uint32_t index) const {
         int32_t t;
         std::memcpy(&t, GetKeyFrame(index), sizeof t);
         return t;
     }
     static void BadKeyIndex();
     // Keys in play for the status's sequence (or the whole track for a global sequence).
-    uint32_t    KeysInSequence(uint32_t seqIndex) const;
+    uint32_t KeysInSequence(uint32_t seqIndex) const;
 
-    uint32_t    FindKeyForTime(uint32_t sequence, uint32_t hint, int32_t time) const;
-    uint32_t    FindKeyForTimeConstSeq(uint32_t hint, int32_t time) const;
+    uint32_t FindKeyForTime(uint32_t sequence, uint32_t hint, int32_t time) const;
+    uint32_t FindKeyForTimeConstSeq(uint32_t hint, int32_t time) const;
     // With `wrapLength`, also the length an interpolation wraps with. The
     // common case (a sequence track whose time is still between the same
     // two keys) is settled inline (Anim.h); the rest searches.
-    inline uint32_t SetAnimTime(const CBaseStatus& status, CKeyTrackStatus* keyStat,
-                                const InterpInfo& info, int32_t* wrapLength = nullptr) const;
-    uint32_t    SetAnimTimeSearch(const CBaseStatus& status, CKeyTrackStatus* keyStat,
-                                  const InterpInfo& info, int32_t* wrapLength) const;
-    void        ISetAnimTime(uint32_t sequence, bool restart, int32_t time, int32_t wrapTime,
-                             CKeyTrackStatus* keyStat) const;
+    inline uint32_t SetAnimTime(const CBaseStatus& status, CKeyTrackStatus* keyStat, const InterpInfo& info,
+                                int32_t* wrapLength = nullptr) const;
+    uint32_t SetAnimTimeSearch(const CBaseStatus& status, CKeyTrackStatus* keyStat, const InterpInfo& info,
+                               int32_t* wrapLength) const;
+    void ISetAnimTime(uint32_t sequence, bool restart, int32_t time, int32_t wrapTime, CKeyTrackStatus* keyStat) const;
     // The wrap length of an interpolation: the global duration for a
     // global-sequence track, else the length of the status's sequence.
-    int32_t     WrapLength(const CBaseStatus& status, const InterpInfo& info) const;
-    bool        JustPastKey(const CSeqInfo& seqState, const CAnimSequence& sequence,
-                            uint32_t seqIndex, bool restart, const CKeyTrackStatus& before,
-                            const CKeyTrackStatus& after, float globalTimeScale) const;
+    int32_t WrapLength(const CBaseStatus& status, const InterpInfo& info) const;
+    bool JustPastKey(const CSeqInfo& seqState, const CAnimSequence& sequence, uint32_t seqIndex, bool restart,
+                     const CKeyTrackStatus& before, const CKeyTrackStatus& after, float globalTimeScale) const;
     // Time of b minus time of a, wrapped by `length` when negative.
     static int32_t TimeDiff(const CKeyFrame* a, const CKeyFrame* b, int32_t length) {
         int32_t d = int32_t(uint32_t(b->time) - uint32_t(a->time));
@@ -149,12 +147,12 @@ public:
         return d;
     }
 
-    uint8_t*        m_keys;
-    uint32_t        m_numKeys;
-    uint32_t        m_keyFrameSize;
-    uint32_t        m_capacity;    // keys reserved by SetNumKeys
+    uint8_t* m_keys;
+    uint32_t m_numKeys;
+    uint32_t m_keyFrameSize;
+    uint32_t m_capacity;  // keys reserved by SetNumKeys
     CArray<CKeyRange> m_indices;
-    int32_t         m_globalSeq;   // -1: follows the object's sequence
+    int32_t m_globalSeq;  // -1: follows the object's sequence
 };
 
 // Value handling per stored type: how a value is stored, read back and mixed.
@@ -175,8 +173,7 @@ struct CTrackFloats {
         }
         std::memcpy(out, r, sizeof r);
     }
-    static void Cubic(const T& p0, const T& c0, const T& c1, const T& p1, float t,
-                      const float basis[4][4], T* out) {
+    static void Cubic(const T& p0, const T& c0, const T& c1, const T& p1, float t, const float basis[4][4], T* out) {
         float w[4];
         for (int r = 0; r < 4; ++r) {
             w[r] = ((basis[r][0] * t + basis[r][1]) * t + basis[r][2]) * t + basis[r][3];
@@ -200,8 +197,7 @@ template <>
 struct CTrackValue<float, float> : CTrackFloats<float, 1> {};
 template <>
 struct CTrackValue<NVeltrax::C3Vector, NVeltrax::C3Vector> : CTrackFloats<NVeltrax::C3Vector, 3> {
-    static void Lerp(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b, float t,
-                     NVeltrax::C3Vector* out) {
+    static void Lerp(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b, float t, NVeltrax::C3Vector* out) {
         float s = 1.0f - t;
         *out = NVeltrax::C3Vector(s * a.x + t * b.x, s * a.y + t * b.y, s * a.z + t * b.z);
     }
@@ -215,10 +211,7 @@ struct CTrackValue<uint32_t, uint32_t> {
     static uint32_t Store(uint32_t v) { return v; }
     static uint32_t Load(uint32_t v) { return v; }
     static void Lerp(uint32_t a, uint32_t, float, uint32_t* out) { *out = a; }
-    static void Cubic(uint32_t a, uint32_t, uint32_t, uint32_t, float, const float (*)[4],
-                      uint32_t* out) {
-        *out = a;
-    }
+    static void Cubic(uint32_t a, uint32_t, uint32_t, uint32_t, float, const float (*)[4], uint32_t* out) { *out = a; }
 };
 
 // Rotations are stored compressed; cubic rotation tracks use squad with the
@@ -228,19 +221,14 @@ struct CTrackValue<NVeltrax::C4QuaternionCompressed, NVeltrax::C4Quaternion> {
     static NVeltrax::C4QuaternionCompressed Store(const NVeltrax::C4Quaternion& v) {
         return NVeltrax::C4QuaternionCompressed(v);
     }
-    static NVeltrax::C4Quaternion Load(const NVeltrax::C4QuaternionCompressed& v) {
-        return NVeltrax::C4Quaternion(v);
-    }
-    static void Lerp(const NVeltrax::C4QuaternionCompressed& a,
-                     const NVeltrax::C4QuaternionCompressed& b, float t,
+    static NVeltrax::C4Quaternion Load(const NVeltrax::C4QuaternionCompressed& v) { return NVeltrax::C4Quaternion(v); }
+    static void Lerp(const NVeltrax::C4QuaternionCompressed& a, const NVeltrax::C4QuaternionCompressed& b, float t,
                      NVeltrax::C4Quaternion* out) {
         *out = NVeltrax::C4QuaternionCompressed::Slerp(t, a, b);
     }
-    static void Cubic(const NVeltrax::C4QuaternionCompressed& p0,
-                      const NVeltrax::C4QuaternionCompressed& c0,
-                      const NVeltrax::C4QuaternionCompressed& c1,
-                      const NVeltrax::C4QuaternionCompressed& p1, float t, const float (*)[4],
-                      NVeltrax::C4Quaternion* out) {
+    static void Cubic(const NVeltrax::C4QuaternionCompressed& p0, const NVeltrax::C4QuaternionCompressed& c0,
+                      const NVeltrax::C4QuaternionCompressed& c1, const NVeltrax::C4QuaternionCompressed& p1, float t,
+                      const float (*)[4], NVeltrax::C4Quaternion* out) {
         *out = NVeltrax::C4QuaternionCompressed::Squad(t, p0, c0, c1, p1);
     }
 };
@@ -251,24 +239,24 @@ public:
     using Value = CTrackValue<T, V>;
 
     //                  interface
-    void        SetNumKeys(uint32_t count);
-    void        AddKey(int32_t time, const V& value);
-    void        AddKey(int32_t time, const V& value, const V& inTan, const V& outTan);
-    V           KeyValue(uint32_t index) const;
-    bool        InterpolateVolatile(const InterpInfo& info, const CBaseStatus& status,
-                                    CKeyTrackStatus* keyStat, const V& def, V* out) const;
-    bool        InterpolateRetained(const InterpInfo& info, const CBaseStatus& status,
-                                    CKeyTrackStatus* keyStat, const V& def, V* out) const;
+    void SetNumKeys(uint32_t count);
+    void AddKey(int32_t time, const V& value);
+    void AddKey(int32_t time, const V& value, const V& inTan, const V& outTan);
+    V KeyValue(uint32_t index) const;
+    bool InterpolateVolatile(const InterpInfo& info, const CBaseStatus& status, CKeyTrackStatus* keyStat, const V& def,
+                             V* out) const;
+    bool InterpolateRetained(const InterpInfo& info, const CBaseStatus& status, CKeyTrackStatus* keyStat, const V& def,
+                             V* out) const;
     // The value between the key state's two keys; linear keys inline, the
     // rest through InterpolateAny.
-    void        Interpolate(const CKeyTrackStatus& keyStat, int32_t length, V* out) const {
+    void Interpolate(const CKeyTrackStatus& keyStat, int32_t length, V* out) const {
         uint32_t i0 = uint32_t(keyStat.currKey);
         uint32_t i1 = uint32_t(keyStat.nextKey);
         if (m_interpType == TRACK_LINEAR && i0 < m_numKeys && i1 < m_numKeys) {
             const auto* l0 = reinterpret_cast<const CLinearKeyFrame<T>*>(m_keys + size_t(i0) * m_keyFrameSize);
             const auto* l1 = reinterpret_cast<const CLinearKeyFrame<T>*>(m_keys + size_t(i1) * m_keyFrameSize);
-            int32_t span = TimeDiff(reinterpret_cast<const CKeyFrame*>(l0),
-                                    reinterpret_cast<const CKeyFrame*>(l1), length);
+            int32_t span =
+                TimeDiff(reinterpret_cast<const CKeyFrame*>(l0), reinterpret_cast<const CKeyFrame*>(l1), length);
             if (span != 0) {
                 Value::Lerp(l0->value, l1->value, float(keyStat.timeIntoKey) / float(span), out);
                 return;
@@ -276,12 +264,12 @@ public:
         }
         InterpolateAny(keyStat, length, out);
     }
-    void        InterpolateAny(const CKeyTrackStatus& keyStat, int32_t length, V* out) const;
+    void InterpolateAny(const CKeyTrackStatus& keyStat, int32_t length, V* out) const;
 
-    int32_t     m_interpType = TRACK_LINEAR;
+    int32_t m_interpType = TRACK_LINEAR;
 
 private:
-    bool        Spline() const { return m_keyFrameSize == sizeof(CSplineKeyFrame<T>); }
+    bool Spline() const { return m_keyFrameSize == sizeof(CSplineKeyFrame<T>); }
     const CLinearKeyFrame<T>* LinearKey(uint32_t i) const {
         return reinterpret_cast<const CLinearKeyFrame<T>*>(GetKeyFrame(i));
     }
@@ -297,10 +285,8 @@ using CUintTrack = CKeyFrameTrack<uint32_t, uint32_t>;
 using CRotationTrack = CKeyFrameTrack<NVeltrax::C4QuaternionCompressed, NVeltrax::C4Quaternion>;
 
 // Blending from the pose a sequence change started at: f = (total - remaining) / total.
-void Blend(const NVeltrax::C3Vector& from, NVeltrax::C3Vector* current, uint32_t remaining,
-           uint32_t total);
-void Blend(const NVeltrax::C4Quaternion& from, NVeltrax::C4Quaternion* current,
-           uint32_t remaining, uint32_t total);
+void Blend(const NVeltrax::C3Vector& from, NVeltrax::C3Vector* current, uint32_t remaining, uint32_t total);
+void Blend(const NVeltrax::C4Quaternion& from, NVeltrax::C4Quaternion* current, uint32_t remaining, uint32_t total);
 
 // ---------------------------------------------------------------------------
 
@@ -330,8 +316,7 @@ void CKeyFrameTrack<T, V>::AddKey(int32_t time, const V& value) {
 
 /// Appends a spline key; each quaternion is compressed on its own.
 template <class T, class V>
-void CKeyFrameTrack<T, V>::AddKey(int32_t time, const V& value, const V& inTan,
-                                  const V& outTan) {
+void CKeyFrameTrack<T, V>::AddKey(int32_t time, const V& value, const V& inTan, const V& outTan) {
     QASSERT(m_keyFrameSize == sizeof(CSplineKeyFrame<T>));
     if (m_numKeys >= m_capacity) {
         return;
@@ -353,8 +338,7 @@ V CKeyFrameTrack<T, V>::KeyValue(uint32_t index) const {
 
 /// Mixes key currKey toward nextKey by timeIntoKey over their span.
 template <class T, class V>
-void CKeyFrameTrack<T, V>::InterpolateAny(const CKeyTrackStatus& keyStat, int32_t length,
-                                          V* out) const {
+void CKeyFrameTrack<T, V>::InterpolateAny(const CKeyTrackStatus& keyStat, int32_t length, V* out) const {
     QASSERT(out);
     uint32_t i0 = uint32_t(keyStat.currKey);
     uint32_t i1 = uint32_t(keyStat.nextKey);
@@ -372,34 +356,28 @@ void CKeyFrameTrack<T, V>::InterpolateAny(const CKeyTrackStatus& keyStat, int32_
     const auto* l0 = reinterpret_cast<const CLinearKeyFrame<T>*>(a0);
     const auto* l1 = reinterpret_cast<const CLinearKeyFrame<T>*>(a1);
     switch (type) {
-    case TRACK_DONT_INTERP:
-        *out = Value::Load(l0->value);
-        break;
-    case TRACK_LINEAR:
-        Value::Lerp(l0->value, l1->value, t, out);
-        break;
-    case TRACK_HERMITE:
-    case TRACK_BEZIER: {
-        if (!Spline()) {
-            Value::Lerp(l0->value, l1->value, t, out);
+        case TRACK_DONT_INTERP: *out = Value::Load(l0->value); break;
+        case TRACK_LINEAR: Value::Lerp(l0->value, l1->value, t, out); break;
+        case TRACK_HERMITE:
+        case TRACK_BEZIER: {
+            if (!Spline()) {
+                Value::Lerp(l0->value, l1->value, t, out);
+                break;
+            }
+            const auto* s0 = reinterpret_cast<const CSplineKeyFrame<T>*>(a0);
+            const auto* s1 = reinterpret_cast<const CSplineKeyFrame<T>*>(a1);
+            Value::Cubic(s0->value, s0->outTan, s1->inTan, s1->value, t,
+                         type == TRACK_HERMITE ? s_hermiteBasis : s_bezierBasis, out);
             break;
         }
-        const auto* s0 = reinterpret_cast<const CSplineKeyFrame<T>*>(a0);
-        const auto* s1 = reinterpret_cast<const CSplineKeyFrame<T>*>(a1);
-        Value::Cubic(s0->value, s0->outTan, s1->inTan, s1->value, t,
-                     type == TRACK_HERMITE ? s_hermiteBasis : s_bezierBasis, out);
-        break;
-    }
-    default:
-        break;
+        default: break;
     }
 }
 
 /// The default when no key is in play, else the track's value at the time.
 template <class T, class V>
 bool CKeyFrameTrack<T, V>::InterpolateVolatile(const InterpInfo& info, const CBaseStatus& status,
-                                               CKeyTrackStatus* keyStat, const V& def,
-                                               V* out) const {
+                                               CKeyTrackStatus* keyStat, const V& def, V* out) const {
     QASSERT(out);
     QASSERT(keyStat);
     *out = def;
@@ -428,8 +406,7 @@ bool CKeyFrameTrack<T, V>::InterpolateVolatile(const InterpInfo& info, const CBa
 /// Writes only while keys move the value, or once after a restart.
 template <class T, class V>
 bool CKeyFrameTrack<T, V>::InterpolateRetained(const InterpInfo& info, const CBaseStatus& status,
-                                               CKeyTrackStatus* keyStat, const V& def,
-                                               V* out) const {
+                                               CKeyTrackStatus* keyStat, const V& def, V* out) const {
     QASSERT(out);
     QASSERT(keyStat);
     if (m_numKeys == 0) {

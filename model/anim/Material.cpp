@@ -4,9 +4,7 @@
 
 namespace {
 
-HOBJECT__* H(void* handle) {
-    return reinterpret_cast<HOBJECT__*>(handle);
-}
+HOBJECT__* H(void* handle) { return reinterpret_cast<HOBJECT__*>(handle); }
 
 }  // namespace
 

@@ -14,19 +14,14 @@ namespace {
 struct CStackCheck {
     ~CStackCheck() {
         if (g_worldMatrixStack.m_depth > 1) {
-            QErrDisplayError(QERR_ASSERTION, "MatrixStack", __LINE__, "m_stack.Count() == 1",
-                             false, 1);
+            QErrDisplayError(QERR_ASSERTION, "MatrixStack", __LINE__, "m_stack.Count() == 1", false, 1);
         }
     }
 } s_stackCheck;
 
-float* RowPtr(C44Matrix& m, uint32_t row) {
-    return &m.m00 + 4 * row;
-}
+float* RowPtr(C44Matrix& m, uint32_t row) { return &m.m00 + 4 * row; }
 
-C44Matrix& Top() {
-    return WorldMatrixTopRef();
-}
+C44Matrix& Top() { return WorldMatrixTopRef(); }
 
 }  // namespace
 
@@ -56,13 +51,9 @@ void WorldMatrixPop() {
     g_worldMatrixStack.m_depth = stackCount - 1;
 }
 
-void WorldMatrixLoad(const C44Matrix& m) {
-    Top() = m;
-}
+void WorldMatrixLoad(const C44Matrix& m) { Top() = m; }
 
-void WorldMatrixLoadIdentity() {
-    Top() = C44Matrix();
-}
+void WorldMatrixLoadIdentity() { Top() = C44Matrix(); }
 
 /// Rows 0 to 3; another index leaves the output as it was.
 void WorldMatrixGetRow(uint32_t row, C3Vector* v) {
@@ -83,9 +74,7 @@ void WorldMatrixSetRow(uint32_t row, const C3Vector& v) {
     r[2] = v.z;
 }
 
-void WorldMatrixScale(float s) {
-    Top().Scale(s);
-}
+void WorldMatrixScale(float s) { Top().Scale(s); }
 
 /// A zero-length axis skips the rotation; another length is normalised.
 void WorldMatrixRotate(float angle, const C3Vector& axis) {
@@ -97,17 +86,21 @@ void WorldMatrixRotate(float angle, const C3Vector& axis) {
     Top().Rotate(angle, axis, unit);
 }
 
-void WorldMatrixTransform(C3Vector* v) {
-    *v = *v * Top();
-}
+void WorldMatrixTransform(C3Vector* v) { *v = *v * Top(); }
 
 /// Rows 0-2 become a, b, c times the diagonal elements of the top.
 void WorldMatrixBasis(const C3Vector& a, const C3Vector& b, const C3Vector& c) {
     C44Matrix& m = Top();
     float d0 = m.m00, d1 = m.m11, d2 = m.m22;
-    m.m00 = a.x * d0; m.m01 = a.y * d0; m.m02 = a.z * d0;
-    m.m10 = b.x * d1; m.m11 = b.y * d1; m.m12 = b.z * d1;
-    m.m20 = c.x * d2; m.m21 = c.y * d2; m.m22 = c.z * d2;
+    m.m00 = a.x * d0;
+    m.m01 = a.y * d0;
+    m.m02 = a.z * d0;
+    m.m10 = b.x * d1;
+    m.m11 = b.y * d1;
+    m.m12 = b.z * d1;
+    m.m20 = c.x * d2;
+    m.m21 = c.y * d2;
+    m.m22 = c.z * d2;
 }
 
 void WorldMatrixRemove(uint32_t flags) {
@@ -126,6 +119,4 @@ void WorldMatrixRemove(uint32_t flags) {
     MatrixRemove(&m, flags);
 }
 
-uint32_t WorldMatrixDepth() {
-    return g_worldMatrixStack.m_depth == 0 ? 1 : g_worldMatrixStack.m_depth;
-}
+uint32_t WorldMatrixDepth() { return g_worldMatrixStack.m_depth == 0 ? 1 : g_worldMatrixStack.m_depth; }

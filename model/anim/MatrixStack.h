@@ -14,30 +14,29 @@
 
 // The stack's state (MatrixStack.cpp); reached through the functions below.
 struct CWorldMatrixStack {
-    NVeltrax::C44Matrix*    m_stack = nullptr;
-    uint32_t                m_capacity = 0;
-    uint32_t                m_depth = 0;
+    NVeltrax::C44Matrix* m_stack = nullptr;
+    uint32_t m_capacity = 0;
+    uint32_t m_depth = 0;
 
-    void                    Grow();
+    void Grow();
 };
 extern CWorldMatrixStack g_worldMatrixStack;
 
 //                      interface
-void        WorldMatrixPop();
-void        WorldMatrixLoad(const NVeltrax::C44Matrix& m);
-void        WorldMatrixLoadIdentity();
-void        WorldMatrixGetRow(uint32_t row, NVeltrax::C3Vector* v);
-void        WorldMatrixSetRow(uint32_t row, const NVeltrax::C3Vector& v);
-void        WorldMatrixScale(float s);
-void        WorldMatrixRotate(float angle, const NVeltrax::C3Vector& axis);
-void        WorldMatrixTransform(NVeltrax::C3Vector* v);
-void        WorldMatrixBasis(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b,
-                             const NVeltrax::C3Vector& c);
+void WorldMatrixPop();
+void WorldMatrixLoad(const NVeltrax::C44Matrix& m);
+void WorldMatrixLoadIdentity();
+void WorldMatrixGetRow(uint32_t row, NVeltrax::C3Vector* v);
+void WorldMatrixSetRow(uint32_t row, const NVeltrax::C3Vector& v);
+void WorldMatrixScale(float s);
+void WorldMatrixRotate(float angle, const NVeltrax::C3Vector& axis);
+void WorldMatrixTransform(NVeltrax::C3Vector* v);
+void WorldMatrixBasis(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b, const NVeltrax::C3Vector& c);
 // Takes parts out of the top: bit 0 the translation; (flags & 6) 2 the
 // scale, 4 the rotation, 6 both. A degenerate (zero-length) axis leaves the
 // 3 x 3 part as it is instead of dividing by zero.
-void        WorldMatrixRemove(uint32_t flags);
-uint32_t    WorldMatrixDepth();
+void WorldMatrixRemove(uint32_t flags);
+uint32_t WorldMatrixDepth();
 
 /// The current matrix.
 inline NVeltrax::C44Matrix& WorldMatrixTopRef() {
@@ -47,9 +46,7 @@ inline NVeltrax::C44Matrix& WorldMatrixTopRef() {
     return g_worldMatrixStack.m_stack[g_worldMatrixStack.m_depth - 1];
 }
 
-inline const NVeltrax::C44Matrix& WorldMatrixTop() {
-    return WorldMatrixTopRef();
-}
+inline const NVeltrax::C44Matrix& WorldMatrixTop() { return WorldMatrixTopRef(); }
 
 /// A new top holding a copy of the previous one.
 inline void WorldMatrixPush() {
@@ -62,23 +59,15 @@ inline void WorldMatrixPush() {
 }
 
 /// top.Translate(v): the translation applies before the current transform.
-inline void WorldMatrixTranslate(const NVeltrax::C3Vector& v) {
-    WorldMatrixTopRef().Translate(v);
-}
+inline void WorldMatrixTranslate(const NVeltrax::C3Vector& v) { WorldMatrixTopRef().Translate(v); }
 
 /// Copies the top out.
-inline void WorldMatrixGet(NVeltrax::C44Matrix* m) {
-    *m = WorldMatrixTopRef();
-}
+inline void WorldMatrixGet(NVeltrax::C44Matrix* m) { *m = WorldMatrixTopRef(); }
 
 /// Rows 0, 1, 2 times v.x, v.y, v.z.
-inline void WorldMatrixScale(const NVeltrax::C3Vector& v) {
-    WorldMatrixTopRef().Scale(v);
-}
+inline void WorldMatrixScale(const NVeltrax::C3Vector& v) { WorldMatrixTopRef().Scale(v); }
 
 /// top <- R(q) x top.
-inline void WorldMatrixRotate(const NVeltrax::C4Quaternion& q) {
-    WorldMatrixTopRef().Rotate(q);
-}
+inline void WorldMatrixRotate(const NVeltrax::C4Quaternion& q) { WorldMatrixTopRef().Rotate(q); }
 
 #endif

@@ -19,10 +19,10 @@ namespace {
 
 constexpr uint32_t kPoolMatrices = 0x10000;
 
-C44Matrix*      s_matrixPool = nullptr;
-uint32_t        s_nextMatrix = 0;
-uint32_t        s_matrixFrame = 0;
-MODELFRAMEFUNC  s_frameFunc = nullptr;
+C44Matrix* s_matrixPool = nullptr;
+uint32_t s_nextMatrix = 0;
+uint32_t s_matrixFrame = 0;
+MODELFRAMEFUNC s_frameFunc = nullptr;
 
 /// n matrices of this frame, or a stale handle with the valid bit cleared.
 uint32_t PoolAlloc(uint32_t n, CModelBase* data, uint32_t validBit) {
@@ -34,8 +34,8 @@ uint32_t PoolAlloc(uint32_t n, CModelBase* data, uint32_t validBit) {
     // The pool is made by the first request: a client that animates nothing
     // keeps none.
     if (s_matrixPool == nullptr && n > 0) {
-        s_matrixPool = static_cast<C44Matrix*>(
-            IModelAllocA16(kPoolMatrices * sizeof(C44Matrix) + 16, __FILE__, __LINE__));
+        s_matrixPool =
+            static_cast<C44Matrix*>(IModelAllocA16(kPoolMatrices * sizeof(C44Matrix) + 16, __FILE__, __LINE__));
     }
     if (s_matrixPool != nullptr && n > 0 && kPoolMatrices - s_nextMatrix >= n) {
         uint32_t handle = s_nextMatrix + ((c & 0xFFFFu) << 16);
@@ -53,21 +53,17 @@ C44Matrix* PoolDeref(uint32_t handle, uint32_t flags, uint32_t validBit) {
     }
     // A handle of an earlier frame is stale even before this frame's first
     // allocation moved the pool on.
-    if ((handle >> 16) != (ModelFrameCounter() & 0xFFFFu) ||
-        (handle >> 16) != (s_matrixFrame & 0xFFFFu)) {
+    if ((handle >> 16) != (ModelFrameCounter() & 0xFFFFu) || (handle >> 16) != (s_matrixFrame & 0xFFFFu)) {
         return nullptr;
     }
     return s_matrixPool + (handle & 0xFFFFu);
 }
 
-HOBJECT__* H(void* handle) {
-    return reinterpret_cast<HOBJECT__*>(handle);
-}
+HOBJECT__* H(void* handle) { return reinterpret_cast<HOBJECT__*>(handle); }
 
 void IUpdateFlippedTextures(CModelBase* data, const TQFixedArray<HMATERIAL__*>* /*unused*/,
-                            HMATERIAL__* const* materials, uint32_t numMaterials,
-                            CModelTexture* textures, uint32_t numTextures, const uint32_t* ids,
-                            uint32_t n) {
+                            HMATERIAL__* const* materials, uint32_t numMaterials, CModelTexture* textures,
+                            uint32_t numTextures, const uint32_t* ids, uint32_t n) {
     (void)data;
     if (n == 0) {
         return;
@@ -85,8 +81,7 @@ void IUpdateFlippedTextures(CModelBase* data, const TQFixedArray<HMATERIAL__*>* 
             }
             CTexLayer& layer = mat->m_layers[l];
             int32_t cur = layer.m_stages[0].m_textureIndex;
-            if (cur >= 0 && uint32_t(cur) < numTextures &&
-                textures[id].m_texture == textures[cur].m_texture) {
+            if (cur >= 0 && uint32_t(cur) < numTextures && textures[id].m_texture == textures[cur].m_texture) {
                 continue;
             }
             layer.m_stages[0].m_textureIndex = int32_t(id);
@@ -96,11 +91,11 @@ void IUpdateFlippedTextures(CModelBase* data, const TQFixedArray<HMATERIAL__*>* 
 
 struct CModelArrays {
     HMATERIAL__* const* materials = nullptr;
-    uint32_t            numMaterials = 0;
-    CModelTexture*      textures = nullptr;
-    uint32_t            numTextures = 0;
-    CGeosetColor*       colors = nullptr;
-    uint32_t            numColors = 0;
+    uint32_t numMaterials = 0;
+    CModelTexture* textures = nullptr;
+    uint32_t numTextures = 0;
+    CGeosetColor* colors = nullptr;
+    uint32_t numColors = 0;
 };
 
 CModelArrays Arrays(CModelBase* data) {
@@ -133,8 +128,7 @@ void UpdateEmitters(CModelComplex* complex, CModelShared* shared, const C3Vector
             continue;
         }
         C44Matrix M = complex->m_transform;
-        if (i < shared->m_emitterObjects.Count() &&
-            shared->m_emitterObjects[i] < shared->m_pivots.Count()) {
+        if (i < shared->m_emitterObjects.Count() && shared->m_emitterObjects[i] < shared->m_pivots.Count()) {
             M.Translate(shared->m_pivots[shared->m_emitterObjects[i]]);
         }
         M.Rotate(1.5707964f, C3Vector(0.0f, 0.0f, 1.0f), true);
@@ -155,12 +149,11 @@ void UpdateEmitters(CModelComplex* complex, CModelShared* shared, const C3Vector
 constexpr uint32_t kLocalLayers = 64;
 constexpr uint32_t kLocalAttachments = 64;
 
-void IModelAnimate(CModelBase* data, CModelShared* shared, const C3Vector& cameraPos,
-                   const C3Vector& cameraVector, uint32_t overrideSeqId);
+void IModelAnimate(CModelBase* data, CModelShared* shared, const C3Vector& cameraPos, const C3Vector& cameraVector,
+                   uint32_t overrideSeqId);
 
-void AnimateAttachments(CModelComplex* complex, const C44Matrix* attachMtx, uint32_t count,
-                        const C3Vector& cameraPos, const C3Vector& cameraVector,
-                        uint32_t overrideSeqId) {
+void AnimateAttachments(CModelComplex* complex, const C44Matrix* attachMtx, uint32_t count, const C3Vector& cameraPos,
+                        const C3Vector& cameraVector, uint32_t overrideSeqId) {
     CModelLinkSnapshot snap;
     ModelLinkSnapshotTake(complex, false, &snap);
     for (uint32_t i = 0; i < snap.models.Count(); ++i) {
@@ -176,8 +169,7 @@ void AnimateAttachments(CModelComplex* complex, const C44Matrix* attachMtx, uint
             WorldMatrixLoad(m);
             WorldMatrixScale(snap.scales[i]);
             WorldMatrixGet(&child->m_transform);
-            child->m_flags = (child->m_flags & ~MODEL_FLAG_SCALED) |
-                             (complex->m_flags & MODEL_FLAG_SCALED);
+            child->m_flags = (child->m_flags & ~MODEL_FLAG_SCALED) | (complex->m_flags & MODEL_FLAG_SCALED);
             IModelAnimate(child, childShared, cameraPos, cameraVector, overrideSeqId);
             WorldMatrixPop();
         }
@@ -194,8 +186,8 @@ void AnimateDisplayModel(HMODEL__* display) {
     }
 }
 
-void IModelAnimate(CModelBase* data, CModelShared* shared, const C3Vector& cameraPos,
-                   const C3Vector& cameraVector, uint32_t overrideSeqId) {
+void IModelAnimate(CModelBase* data, CModelShared* shared, const C3Vector& cameraPos, const C3Vector& cameraVector,
+                   uint32_t overrideSeqId) {
     CModelComplex* complex = data->IsComplex() ? static_cast<CModelComplex*>(data) : nullptr;
     uint32_t numAttach = complex != nullptr ? complex->m_attachments.Count() : 0;
     C44Matrix localAttach[kLocalAttachments];
@@ -282,8 +274,8 @@ void IModelAnimate(CModelBase* data, CModelShared* shared, const C3Vector& camer
                 complex->m_attachmentState[i] = 0;
             }
         }
-        IUpdateFlippedTextures(data, nullptr, arrays.materials, arrays.numMaterials,
-                               arrays.textures, arrays.numTextures, ids, n);
+        IUpdateFlippedTextures(data, nullptr, arrays.materials, arrays.numMaterials, arrays.textures,
+                               arrays.numTextures, ids, n);
         if (complex != nullptr && numHit != 0 && numHit <= numBones) {
             for (uint32_t i = 0; i < numHit; ++i) {
                 complex->m_hitTestMatrices[i] = bones[numBones - numHit + i];
@@ -337,9 +329,7 @@ void ModelAnimateDestroy() {
     }
 }
 
-void ModelSetFrameCounter(MODELFRAMEFUNC func) {
-    s_frameFunc = func;
-}
+void ModelSetFrameCounter(MODELFRAMEFUNC func) { s_frameFunc = func; }
 
 uint32_t ModelFrameCounter() {
     if (s_frameFunc != nullptr) {
@@ -348,9 +338,7 @@ uint32_t ModelFrameCounter() {
     return g_theGxDevicePtr != nullptr ? GxPerfCounter(GxPerf_FrameNumber) : 0;
 }
 
-uint32_t ModelMatrixPoolUsed() {
-    return s_nextMatrix;
-}
+uint32_t ModelMatrixPoolUsed() { return s_nextMatrix; }
 
 C44Matrix* MatrixDerefBones(CModelBase* data) {
     return PoolDeref(data->m_matrixRef, data->m_flags, MODEL_FLAG_BONE_MATRICES);
@@ -413,9 +401,8 @@ void ModelLinkSnapshotRelease(CModelLinkSnapshot* snapshot) {
 }
 
 /// Position form: translate, turn about the axis, scale.
-void ModelAnimate(HMODEL__* model, const C3Vector& position, float facing, const C3Vector& axis,
-                  float scale, const C3Vector& cameraPos, const C3Vector& cameraVector,
-                  uint32_t overrideSeqId) {
+void ModelAnimate(HMODEL__* model, const C3Vector& position, float facing, const C3Vector& axis, float scale,
+                  const C3Vector& cameraPos, const C3Vector& cameraVector, uint32_t overrideSeqId) {
     C44Matrix M;
     M.Translate(position - cameraPos);
     if (std::fabs(facing) >= CMath::kEqual && axis.SquaredMag() > CMath::kEqual) {
@@ -427,9 +414,8 @@ void ModelAnimate(HMODEL__* model, const C3Vector& position, float facing, const
 }
 
 /// The animation of one frame under a camera-relative placement.
-void ModelAnimate(HMODEL__* model, const C44Matrix& placement, float scale,
-                  const C3Vector& cameraPos, const C3Vector& cameraVector,
-                  uint32_t overrideSeqId) {
+void ModelAnimate(HMODEL__* model, const C44Matrix& placement, float scale, const C3Vector& cameraPos,
+                  const C3Vector& cameraVector, uint32_t overrideSeqId) {
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;
     if (!IModelDerefHandle(model, &data, &shared) || data == nullptr || shared == nullptr) {
@@ -483,8 +469,7 @@ int ModelGetObjectPosition(HMODEL__* model, uint32_t objectId, C3Vector* out) {
 /// The cameras of a loaded complex model with animation, under a placement.
 void ModelAnimateCameras(HMODEL__* model, const C44Matrix& placement) {
     CModelBase* data = nullptr;
-    if (!IModelDerefHandle(model, &data) || data == nullptr || !data->IsComplex() ||
-        data->m_anim == nullptr) {
+    if (!IModelDerefHandle(model, &data) || data == nullptr || !data->IsComplex() || data->m_anim == nullptr) {
         return;
     }
     WorldMatrixPush();

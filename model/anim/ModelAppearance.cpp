@@ -14,17 +14,15 @@ using namespace NVeltrax;
 
 namespace {
 
-HOBJECT__* H(void* handle) {
-    return reinterpret_cast<HOBJECT__*>(handle);
-}
+HOBJECT__* H(void* handle) { return reinterpret_cast<HOBJECT__*>(handle); }
 
 struct CSlots {
-    HMATERIAL__**   materials = nullptr;
-    uint32_t        numMaterials = 0;
-    CModelTexture*  textures = nullptr;
-    uint32_t        numTextures = 0;
-    CGeosetColor*   colors = nullptr;
-    uint32_t        numColors = 0;
+    HMATERIAL__** materials = nullptr;
+    uint32_t numMaterials = 0;
+    CModelTexture* textures = nullptr;
+    uint32_t numTextures = 0;
+    CGeosetColor* colors = nullptr;
+    uint32_t numColors = 0;
 };
 
 CSlots Slots(CModelBase* data) {
@@ -53,13 +51,9 @@ struct CBlendArgs {
     int32_t blend;
 };
 
-void BlendLink(HMODEL__* child, void* ctx) {
-    ModelSetBlendMode(child, static_cast<CBlendArgs*>(ctx)->blend, 1);
-}
+void BlendLink(HMODEL__* child, void* ctx) { ModelSetBlendMode(child, static_cast<CBlendArgs*>(ctx)->blend, 1); }
 
-void RestoreLink(HMODEL__* child, void*) {
-    ModelRestoreBlendMode(child, 1);
-}
+void RestoreLink(HMODEL__* child, void*) { ModelRestoreBlendMode(child, 1); }
 
 struct CReplaceArgs {
     uint32_t id;
@@ -72,28 +66,19 @@ void ReplaceLink(HMODEL__* child, void* ctx) {
     a->count += uint32_t(ModelReplaceTexture(child, a->id, a->texture, 1));
 }
 
-void ReplayBlend(HMODEL__* m, const CModelModArg* a) {
-    ModelSetBlendMode(m, int32_t(a[0].u), a[1].b);
-}
-void ReplayRestore(HMODEL__* m, const CModelModArg* a) {
-    ModelRestoreBlendMode(m, a[0].b);
-}
+void ReplayBlend(HMODEL__* m, const CModelModArg* a) { ModelSetBlendMode(m, int32_t(a[0].u), a[1].b); }
+void ReplayRestore(HMODEL__* m, const CModelModArg* a) { ModelRestoreBlendMode(m, a[0].b); }
 void ReplayReplace(HMODEL__* m, const CModelModArg* a) {
     ModelReplaceTexture(m, a[0].u, reinterpret_cast<HTEXTURE__*>(a[1].h), a[2].b);
 }
-void ReplayHide(HMODEL__* m, const CModelModArg* a) {
-    ModelHideGeosets(m, a[0].u, a[1].b);
-}
-void ReplayHideRange(HMODEL__* m, const CModelModArg* a) {
-    ModelHideGeosetsRange(m, a[0].u, a[1].u, a[2].b);
-}
+void ReplayHide(HMODEL__* m, const CModelModArg* a) { ModelHideGeosets(m, a[0].u, a[1].b); }
+void ReplayHideRange(HMODEL__* m, const CModelModArg* a) { ModelHideGeosetsRange(m, a[0].u, a[1].u, a[2].b); }
 
 }  // namespace
 
 void ModelSetBlendMode(HMODEL__* model, int32_t blend, int links) {
     CModelBase* data;
-    if (ModelDerefRecord(model, &data, MODQ_SET_BLEND_MODE, uint32_t(blend), links) !=
-        MODELREF_LOADED) {
+    if (ModelDerefRecord(model, &data, MODQ_SET_BLEND_MODE, uint32_t(blend), links) != MODELREF_LOADED) {
         return;
     }
     CSlots s = Slots(data);
@@ -139,8 +124,7 @@ void ModelRestoreBlendMode(HMODEL__* model, int links) {
 int ModelReplaceTexture(HMODEL__* model, uint32_t replaceableId, HTEXTURE__* texture, int links) {
     QARGCHECK(!(model != nullptr && replaceableId == 0), "ModelMisc", __LINE__, "replaceableId != 0", 0);
     CModelBase* data;
-    if (ModelRef ref =
-            ModelDerefRecord(model, &data, MODQ_REPLACE_TEXTURE, replaceableId, H(texture), links);
+    if (ModelRef ref = ModelDerefRecord(model, &data, MODQ_REPLACE_TEXTURE, replaceableId, H(texture), links);
         ref != MODELREF_LOADED) {
         return ref == MODELREF_LOADING ? 1 : 0;
     }
@@ -188,17 +172,15 @@ void ModelHideGeosets(HMODEL__* model, uint32_t geosetId, int hide) {
 void ModelHideGeosetsRange(HMODEL__* model, uint32_t first, uint32_t last, int hide) {
     CModelBase* data;
     switch (ModelDeref(model, &data)) {
-    case MODELREF_NULL:
-        return;
-    case MODELREF_LOADING:
-        if (first == last) {
-            EnqueueModelCommand(ModelObject(model), MODQ_HIDE_GEOSETS, first, hide);
-        } else {
-            EnqueueModelCommand(ModelObject(model), MODQ_HIDE_GEOSETS_RANGE, first, last, hide);
-        }
-        return;
-    default:
-        break;
+        case MODELREF_NULL: return;
+        case MODELREF_LOADING:
+            if (first == last) {
+                EnqueueModelCommand(ModelObject(model), MODQ_HIDE_GEOSETS, first, hide);
+            } else {
+                EnqueueModelCommand(ModelObject(model), MODQ_HIDE_GEOSETS_RANGE, first, last, hide);
+            }
+            return;
+        default: break;
     }
     CModelShared* shared = ModelFromHandle(model)->shared;
     CSlots s = Slots(data);
@@ -223,9 +205,7 @@ void ModelAppearanceInstallReplays() {
 
 namespace {
 
-void EmissiveLink(HMODEL__* child, void* ctx) {
-    ModelSetEmissiveColor(child, *static_cast<CImVector*>(ctx), 1);
-}
+void EmissiveLink(HMODEL__* child, void* ctx) { ModelSetEmissiveColor(child, *static_cast<CImVector*>(ctx), 1); }
 
 struct CDisableArgs {
     uint32_t off, on;
@@ -248,15 +228,9 @@ uint32_t LayerBits(uint32_t features) {
     return bits;
 }
 
-void ReplayEmissive(HMODEL__* m, const CModelModArg* a) {
-    ModelSetEmissiveColor(m, a[0].Color(), a[1].b);
-}
-void ReplayDisables(HMODEL__* m, const CModelModArg* a) {
-    ModelSetMaterialDisables(m, a[0].u, a[1].u, a[2].b);
-}
-void ReplayFullAlpha(HMODEL__* m, const CModelModArg* a) {
-    ModelEnableFullAlpha(m, a[0].b);
-}
+void ReplayEmissive(HMODEL__* m, const CModelModArg* a) { ModelSetEmissiveColor(m, a[0].Color(), a[1].b); }
+void ReplayDisables(HMODEL__* m, const CModelModArg* a) { ModelSetMaterialDisables(m, a[0].u, a[1].u, a[2].b); }
+void ReplayFullAlpha(HMODEL__* m, const CModelModArg* a) { ModelEnableFullAlpha(m, a[0].b); }
 
 }  // namespace
 
@@ -281,8 +255,7 @@ void ModelSetEmissiveColor(HMODEL__* model, CImVector color, int links) {
 /// materials change in place for every instance sharing them.
 void ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int links) {
     CModelBase* data;
-    if (ModelDerefRecord(model, &data, MODQ_SET_MATERIAL_DISABLES, off, on, links) !=
-        MODELREF_LOADED) {
+    if (ModelDerefRecord(model, &data, MODQ_SET_MATERIAL_DISABLES, off, on, links) != MODELREF_LOADED) {
         return;
     }
     uint32_t offBits = LayerBits(off), onBits = LayerBits(on);
@@ -302,18 +275,34 @@ void ModelSetMaterialDisables(HMODEL__* model, uint32_t off, uint32_t on, int li
     CModelComplex* c = static_cast<CModelComplex*>(data);
     for (uint32_t i = 0; i < c->m_emitters.Count(); ++i) {
         if (CParticleEmitter2* e = c->m_emitters[i]) {
-            if (off & 0x01) e->MaterialDisableLight(1);
-            if (on & 0x01) e->MaterialDisableLight(0);
-            if (off & 0x20) e->MaterialDisableFog(1);
-            if (on & 0x20) e->MaterialDisableFog(0);
+            if (off & 0x01) {
+                e->MaterialDisableLight(1);
+            }
+            if (on & 0x01) {
+                e->MaterialDisableLight(0);
+            }
+            if (off & 0x20) {
+                e->MaterialDisableFog(1);
+            }
+            if (on & 0x20) {
+                e->MaterialDisableFog(0);
+            }
         }
     }
     for (uint32_t i = 0; i < c->m_ribbons.Count(); ++i) {
         if (CRibbonEmitter* r = c->m_ribbons[i]) {
-            if (off & 0x01) r->MaterialDisableLight(1);
-            if (on & 0x01) r->MaterialDisableLight(0);
-            if (off & 0x20) r->MaterialDisableFog(1);
-            if (on & 0x20) r->MaterialDisableFog(0);
+            if (off & 0x01) {
+                r->MaterialDisableLight(1);
+            }
+            if (on & 0x01) {
+                r->MaterialDisableLight(0);
+            }
+            if (off & 0x20) {
+                r->MaterialDisableFog(1);
+            }
+            if (on & 0x20) {
+                r->MaterialDisableFog(0);
+            }
         }
     }
     CDisableArgs a{off, on};

@@ -14,18 +14,18 @@ enum ModelRef { MODELREF_NULL, MODELREF_LOADING, MODELREF_LOADED };
 
 //                      interface
 // A null handle is reported ("modelptr", last error 87).
-ModelRef    ModelDeref(HMODEL__* model, CModelBase** data);
-CModel*     ModelObject(HMODEL__* model);
-void        ModelForEachLink(CModelBase* data, bool all, void (*fn)(HMODEL__*, void*), void* ctx);
-void        ModelSequenceInstallReplays();
-void        ModelLinksInstallReplays();
-void        ModelGeosetsInstallReplays();
-void        ModelDebugInstallReplays();
+ModelRef ModelDeref(HMODEL__* model, CModelBase** data);
+CModel* ModelObject(HMODEL__* model);
+void ModelForEachLink(CModelBase* data, bool all, void (*fn)(HMODEL__*, void*), void* ctx);
+void ModelSequenceInstallReplays();
+void ModelLinksInstallReplays();
+void ModelGeosetsInstallReplays();
+void ModelDebugInstallReplays();
 // The bounds display built again for the sequence now playing.
-void        ModelRebuildBoundsDisplay(HMODEL__* model);
-void        ModelAppearanceInstallReplays();
+void ModelRebuildBoundsDisplay(HMODEL__* model);
+void ModelAppearanceInstallReplays();
 // Full-alpha mode of a built model's layers (ModelEnableFullAlpha without the queue).
-void        IModelEnableFullAlpha(CModelBase* data, int enable);
+void IModelEnableFullAlpha(CModelBase* data, int enable);
 
 /// ModelDeref that records the call (`kind` with `args`) while the model
 /// loads; the caller goes on only with MODELREF_LOADED.

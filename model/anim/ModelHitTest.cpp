@@ -18,13 +18,9 @@ using namespace NVeltrax;
 
 namespace {
 
-float Dot(const C3Vector& a, const C3Vector& b) {
-    return C3Vector::Dot(a, b);
-}
+float Dot(const C3Vector& a, const C3Vector& b) { return C3Vector::Dot(a, b); }
 
-float Dot(const C2Vector& a, const C2Vector& b) {
-    return a.x * b.x + a.y * b.y;
-}
+float Dot(const C2Vector& a, const C2Vector& b) { return a.x * b.x + a.y * b.y; }
 
 /// Squared distance of p from the segment a..b and the fraction of the
 /// closest point; a zero-length segment gives fraction 0.
@@ -49,8 +45,7 @@ float PointSegmentDistSq(const V& p, const V& a, const V& b, float* fraction) {
 }
 
 bool Deref(HMODEL__* model, CModelBase** data, CModelShared** shared) {
-    return model != nullptr && IModelDerefHandle(model, data, shared) && *data != nullptr &&
-           *shared != nullptr;
+    return model != nullptr && IModelDerefHandle(model, data, shared) && *data != nullptr && *shared != nullptr;
 }
 
 /// The current bounding sphere: the primary sequence's when the animation
@@ -58,9 +53,8 @@ bool Deref(HMODEL__* model, CModelBase** data, CModelShared** shared) {
 CAaSphere CurrentSphere(CModelBase* data, CModelShared* shared) {
     const CBoundsData* b = &shared->m_bounds;
     uint32_t primary = 0;
-    if (shared->m_sequenceBounds.Count() != 0 && data->m_anim != nullptr &&
-        AnimNeedsSequenceBounds(data->m_anim) && AnimGetPrimarySequence(data->m_anim, &primary) &&
-        primary < shared->m_sequenceBounds.Count()) {
+    if (shared->m_sequenceBounds.Count() != 0 && data->m_anim != nullptr && AnimNeedsSequenceBounds(data->m_anim) &&
+        AnimGetPrimarySequence(data->m_anim, &primary) && primary < shared->m_sequenceBounds.Count()) {
         b = &shared->m_sequenceBounds[primary];
     }
     CAaSphere s;
@@ -70,8 +64,7 @@ CAaSphere CurrentSphere(CModelBase* data, CModelShared* shared) {
 }
 
 /// The segment in the shape's frame: the inverse of its matrix with the scale.
-bool ShapeFrame(const C44Matrix& M, float scale, const C3Vector& start, const C3Vector& end,
-                C3Vector* s, C3Vector* e) {
+bool ShapeFrame(const C44Matrix& M, float scale, const C3Vector& start, const C3Vector& end, C3Vector* s, C3Vector* e) {
     if (!(std::fabs(scale) >= CMath::kEqual)) {
         return false;  // no frame to test in
     }
@@ -81,9 +74,8 @@ bool ShapeFrame(const C44Matrix& M, float scale, const C3Vector& start, const C3
     return true;
 }
 
-bool LineSegmentIntersectBox(const C44Matrix& M, float scale, const C3Vector& mn,
-                             const C3Vector& mx, const C3Vector& start, const C3Vector& end,
-                             float* fraction) {
+bool LineSegmentIntersectBox(const C44Matrix& M, float scale, const C3Vector& mn, const C3Vector& mx,
+                             const C3Vector& start, const C3Vector& end, float* fraction) {
     C3Vector s, e;
     if (!ShapeFrame(M, scale, start, end, &s, &e)) {
         return false;
@@ -117,9 +109,8 @@ bool LineSegmentIntersectBox(const C44Matrix& M, float scale, const C3Vector& mn
     return true;
 }
 
-bool LineSegmentIntersectCylinder(const C44Matrix& M, float scale, const C3Vector& base,
-                                  float height, float radius, const C3Vector& start,
-                                  const C3Vector& end, float* fraction) {
+bool LineSegmentIntersectCylinder(const C44Matrix& M, float scale, const C3Vector& base, float height, float radius,
+                                  const C3Vector& start, const C3Vector& end, float* fraction) {
     C3Vector s, e;
     if (!ShapeFrame(M, scale, start, end, &s, &e)) {
         return false;
@@ -137,8 +128,8 @@ bool LineSegmentIntersectCylinder(const C44Matrix& M, float scale, const C3Vecto
     return dsq <= radius * radius;
 }
 
-bool IModelTestCollisionVolumes(CModelComplex* complex, CModelShared* shared, float scale,
-                                const C3Vector& start, const C3Vector& end, float* fraction) {
+bool IModelTestCollisionVolumes(CModelComplex* complex, CModelShared* shared, float scale, const C3Vector& start,
+                                const C3Vector& end, float* fraction) {
     float best = 1.0f;
     bool hit = false;
     uint32_t shapes = shared->m_hitTests.Count();
@@ -150,22 +141,18 @@ bool IModelTestCollisionVolumes(CModelComplex* complex, CModelShared* shared, fl
         float t = 1.0f;
         bool met = false;
         switch (h.m_shapeType) {
-        case 0:
-            met = LineSegmentIntersectBox(M, scale, h.m_pointA + p, h.m_pointB + p, start, end, &t);
-            break;
-        case 1:
-            met = LineSegmentIntersectCylinder(M, scale, h.m_pointA + p,
-                                               h.m_pointB.z - h.m_pointA.z, h.m_radius, start,
-                                               end, &t);
-            break;
-        case 2: {
-            C3Vector c = h.m_pointA * M;
-            float r = h.m_radius * scale;
-            met = PointSegmentDistSq(c, start, end, &t) <= r * r;
-            break;
-        }
-        default:
-            break;  // planes have no segment test
+            case 0: met = LineSegmentIntersectBox(M, scale, h.m_pointA + p, h.m_pointB + p, start, end, &t); break;
+            case 1:
+                met = LineSegmentIntersectCylinder(M, scale, h.m_pointA + p, h.m_pointB.z - h.m_pointA.z, h.m_radius,
+                                                   start, end, &t);
+                break;
+            case 2: {
+                C3Vector c = h.m_pointA * M;
+                float r = h.m_radius * scale;
+                met = PointSegmentDistSq(c, start, end, &t) <= r * r;
+                break;
+            }
+            default: break;  // planes have no segment test
         }
         if (met) {
             hit = true;
@@ -210,8 +197,7 @@ int ModelGetSeqExtents(HMODEL__* model, uint32_t sequence, CAaBox* box) {
     if (box == nullptr || !Deref(model, &data, &shared)) {
         return 0;
     }
-    if (shared->m_sequenceBounds.Count() != 0 && data->m_anim != nullptr &&
-        AnimNeedsSequenceBounds(data->m_anim)) {
+    if (shared->m_sequenceBounds.Count() != 0 && data->m_anim != nullptr && AnimNeedsSequenceBounds(data->m_anim)) {
         if (sequence >= shared->m_sequenceBounds.Count()) {
             return 0;
         }
@@ -250,8 +236,8 @@ int ModelTestSphere(HMODEL__* model, const C44Matrix& matrix, float scale, int r
     return result;
 }
 
-int ModelTestSphere(HMODEL__* model, const C3Vector& position, float angle, const C3Vector& axis,
-                    float scale, int recurse) {
+int ModelTestSphere(HMODEL__* model, const C3Vector& position, float angle, const C3Vector& axis, float scale,
+                    int recurse) {
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;
     if (!Deref(model, &data, &shared)) {
@@ -290,8 +276,8 @@ int ModelTestSphere(HMODEL__* model, const C3Vector& position, float angle, cons
     return result;
 }
 
-int ModelHitTestSphere(HMODEL__* model, float scale, const C3Vector& start, const C3Vector& end,
-                       int recurse, float* distance) {
+int ModelHitTestSphere(HMODEL__* model, float scale, const C3Vector& start, const C3Vector& end, int recurse,
+                       float* distance) {
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;
     if (distance == nullptr || !Deref(model, &data, &shared)) {
@@ -326,8 +312,8 @@ int ModelHasHitTestVolumes(HMODEL__* model) {
     return Deref(model, &data, &shared) && shared->m_hitTests.Count() != 0 ? 1 : 0;
 }
 
-int ModelHitTestVolumes(HMODEL__* model, float scale, const C3Vector& start, const C3Vector& end,
-                        int recurse, float* distance) {
+int ModelHitTestVolumes(HMODEL__* model, float scale, const C3Vector& start, const C3Vector& end, int recurse,
+                        float* distance) {
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;
     if (distance == nullptr || !Deref(model, &data, &shared) || !data->IsComplex()) {
@@ -335,8 +321,7 @@ int ModelHitTestVolumes(HMODEL__* model, float scale, const C3Vector& start, con
     }
     float length = (end - start).Mag();
     float t = 1.0f;
-    if (IModelTestCollisionVolumes(static_cast<CModelComplex*>(data), shared, scale, start, end,
-                                   &t)) {
+    if (IModelTestCollisionVolumes(static_cast<CModelComplex*>(data), shared, scale, start, end, &t)) {
         *distance = t * length;
         return 1;
     }

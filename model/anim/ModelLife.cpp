@@ -17,9 +17,7 @@
 
 namespace {
 
-int StatusHandler() {
-    return AsyncModelStatusHandler();
-}
+int StatusHandler() { return AsyncModelStatusHandler(); }
 
 }  // namespace
 
@@ -104,10 +102,6 @@ MODELGROUNDPROJECTCALLBACK ModelGetParticleProjectCallback(float* distance) {
     return ParticleSystemManager::sm_projectCallback;
 }
 
-void ModelSetParticleDensity(float density) {
-    ParticleSystemManager::SetScaler(density);
-}
+void ModelSetParticleDensity(float density) { ParticleSystemManager::SetScaler(density); }
 
-float ModelGetParticleDensity() {
-    return ParticleSystemManager::GetScaler();
-}
+float ModelGetParticleDensity() { return ParticleSystemManager::GetScaler(); }

@@ -11,9 +11,7 @@ using namespace NVeltrax;
 
 namespace {
 
-HOBJECT__* H(void* handle) {
-    return reinterpret_cast<HOBJECT__*>(handle);
-}
+HOBJECT__* H(void* handle) { return reinterpret_cast<HOBJECT__*>(handle); }
 
 /// The attachment point of an id, or -1.
 int32_t LinkPoint(HMODEL__* model, CModelComplex* complex, uint32_t attachmentId) {
@@ -31,8 +29,7 @@ int32_t LinkPoint(HMODEL__* model, CModelComplex* complex, uint32_t attachmentId
 
 void RemoveLinkRecord(LINKLIST& list, LINKUNIQUE* link) {
     CModelBase* child = nullptr;
-    if (link->model != nullptr && IModelDerefHandle(link->model, &child) && child != nullptr &&
-        child->IsComplex()) {
+    if (link->model != nullptr && IModelDerefHandle(link->model, &child) && child != nullptr && child->IsComplex()) {
         CModelComplex* c = static_cast<CModelComplex*>(child);
         for (uint32_t i = 0; i < c->m_lights.Count(); ++i) {
             if (c->m_lights[i] != nullptr && GxuLightEnableSet != nullptr) {
@@ -55,8 +52,7 @@ bool LinkReaches(const CModel* root, const CModel* target, uint32_t level) {
     if (root == target || level > MODEL_MAX_LINK_DEPTH) {
         return true;
     }
-    if (root == nullptr || root->state != CMODEL_LOADED || root->data == nullptr ||
-        !root->data->IsComplex()) {
+    if (root == nullptr || root->state != CMODEL_LOADED || root->data == nullptr || !root->data->IsComplex()) {
         return false;
     }
     const auto* complex = static_cast<const CModelComplex*>(root->data);
@@ -79,13 +75,9 @@ void ReplayRemoveLink(HMODEL__* m, const CModelModArg* a) {
     ModelRemoveLink(m, a[0].u, reinterpret_cast<HMODEL__*>(a[1].h));
 }
 
-void ReplayClearLink(HMODEL__* m, const CModelModArg* a) {
-    ModelClearLink(m, a[0].u);
-}
+void ReplayClearLink(HMODEL__* m, const CModelModArg* a) { ModelClearLink(m, a[0].u); }
 
-void ReplayClearAllLinks(HMODEL__* m, const CModelModArg*) {
-    ModelClearAllLinks(m);
-}
+void ReplayClearAllLinks(HMODEL__* m, const CModelModArg*) { ModelClearAllLinks(m); }
 
 /// The loaded complex model's list at the point of an id, or null.
 LINKLIST* LoadedPointList(HMODEL__* model, uint32_t attachmentId) {
@@ -107,10 +99,10 @@ void ReplayVertexAlpha(HMODEL__* m, const CModelModArg* a) {
 }
 
 struct CGeosetRefs {
-    CGeosetColor*       colors = nullptr;
-    uint32_t            numColors = 0;
-    HMATERIAL__**       materials = nullptr;
-    uint32_t            numMaterials = 0;
+    CGeosetColor* colors = nullptr;
+    uint32_t numColors = 0;
+    HMATERIAL__** materials = nullptr;
+    uint32_t numMaterials = 0;
 };
 
 CGeosetRefs Refs(CModelBase* data) {
@@ -176,17 +168,16 @@ void AlphaLink(HMODEL__* child, void* ctx) {
 }  // namespace
 
 int ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float scale) {
-    if (model != nullptr && (linked == nullptr || !CMath::fnotequal_(scale, 0.0f) ||
-                             HandleObjectCompare(H(model), H(linked)) == 0)) {
-        QErrArgFatal("ModelMisc", __LINE__, linked == nullptr ? "childptr"
-                                  : !CMath::fnotequal_(scale, 0.0f)
-                                      ? "CMath::fnotequal_(scale,0.0f)"
-                                      : "HandleObjectCompare(parent,child) != 0");
+    if (model != nullptr &&
+        (linked == nullptr || !CMath::fnotequal_(scale, 0.0f) || HandleObjectCompare(H(model), H(linked)) == 0)) {
+        QErrArgFatal("ModelMisc", __LINE__,
+                     linked == nullptr                 ? "childptr"
+                     : !CMath::fnotequal_(scale, 0.0f) ? "CMath::fnotequal_(scale,0.0f)"
+                                                       : "HandleObjectCompare(parent,child) != 0");
         return 0;
     }
     CModelBase* data;
-    if (ModelRef ref =
-            ModelDerefRecord(model, &data, MODQ_ADD_LINK, attachmentId, H(linked), double(scale));
+    if (ModelRef ref = ModelDerefRecord(model, &data, MODQ_ADD_LINK, attachmentId, H(linked), double(scale));
         ref != MODELREF_LOADED) {
         return ref == MODELREF_LOADING ? 1 : 0;
     }
@@ -208,8 +199,8 @@ int ModelAddLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked, float
     link->model = reinterpret_cast<HMODEL__*>(HandleDuplicate(H(linked)));
     link->scale = scale;
     // The child lights itself as its parent does.
-    ModelSetLightSelectCallback(linked, reinterpret_cast<void*>(data->m_lightSelectCallback),
-                                data->m_lightSelectParam, 1);
+    ModelSetLightSelectCallback(linked, reinterpret_cast<void*>(data->m_lightSelectCallback), data->m_lightSelectParam,
+                                1);
     return 1;
 }
 
@@ -239,8 +230,7 @@ int ModelRemoveLink(HMODEL__* model, uint32_t attachmentId, HMODEL__* linked) {
 
 int ModelClearLink(HMODEL__* model, uint32_t attachmentId) {
     CModelBase* data;
-    if (ModelRef ref = ModelDerefRecord(model, &data, MODQ_CLEAR_LINK, attachmentId);
-        ref != MODELREF_LOADED) {
+    if (ModelRef ref = ModelDerefRecord(model, &data, MODQ_CLEAR_LINK, attachmentId); ref != MODELREF_LOADED) {
         return ref == MODELREF_LOADING ? 1 : 0;
     }
     if (!data->IsComplex()) {
@@ -260,8 +250,7 @@ int ModelClearLink(HMODEL__* model, uint32_t attachmentId) {
 
 void ModelClearAllLinks(HMODEL__* model) {
     CModelBase* data;
-    if (ModelDerefRecord(model, &data, MODQ_CLEAR_ALL_LINKS) != MODELREF_LOADED ||
-        !data->IsComplex()) {
+    if (ModelDerefRecord(model, &data, MODQ_CLEAR_ALL_LINKS) != MODELREF_LOADED || !data->IsComplex()) {
         return;
     }
     CModelComplex* complex = static_cast<CModelComplex*>(data);
@@ -273,8 +262,7 @@ void ModelClearAllLinks(HMODEL__* model) {
     }
 }
 
-int ModelGetLinkPoint(HMODEL__* model, uint32_t attachmentId, HMODEL__** modelList,
-                      uint32_t* entriesInOut) {
+int ModelGetLinkPoint(HMODEL__* model, uint32_t attachmentId, HMODEL__** modelList, uint32_t* entriesInOut) {
     const char* missing = modelList == nullptr      ? "modelList"
                           : entriesInOut == nullptr ? "entriesInOut"
                           : *entriesInOut == 0      ? "*entriesInOut > 0"
@@ -289,8 +277,7 @@ int ModelGetLinkPoint(HMODEL__* model, uint32_t attachmentId, HMODEL__** modelLi
         return 0;
     }
     uint32_t stored = 0;
-    for (LINKUNIQUE* link = list->Head(); link != nullptr && stored < *entriesInOut;
-         link = list->Next(link)) {
+    for (LINKUNIQUE* link = list->Head(); link != nullptr && stored < *entriesInOut; link = list->Next(link)) {
         modelList[stored++] = reinterpret_cast<HMODEL__*>(HandleDuplicate(H(link->model)));
     }
     *entriesInOut = stored;
@@ -324,8 +311,8 @@ int ModelGetNumLinkedAtPoint(HMODEL__* model, uint32_t attachmentId, uint32_t* n
 
 void ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t blue, int links) {
     CModelBase* data;
-    if (ModelDerefRecord(model, &data, MODQ_SET_VERTEX_COLOR, int(red), int(green), int(blue),
-                         links) != MODELREF_LOADED) {
+    if (ModelDerefRecord(model, &data, MODQ_SET_VERTEX_COLOR, int(red), int(green), int(blue), links) !=
+        MODELREF_LOADED) {
         return;
     }
     CModelShared* shared = ModelFromHandle(model)->shared;
@@ -356,8 +343,7 @@ void ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links)
     }
     uint8_t byte = AlphaByte(CMath::clamp_(alpha == alpha ? alpha : 0.0f, 0.0f, 1.0f));
     CModelBase* data;
-    if (ModelDerefRecord(model, &data, MODQ_SET_VERTEX_ALPHA, int(byte), uint32_t(blend), links) !=
-        MODELREF_LOADED) {
+    if (ModelDerefRecord(model, &data, MODQ_SET_VERTEX_ALPHA, int(byte), uint32_t(blend), links) != MODELREF_LOADED) {
         return;
     }
     float value = float(byte) / 255.0f;
@@ -465,8 +451,7 @@ CCustomGeoset* FindCustomGeoset(CModelBase* data, int32_t id, uint32_t* index) {
         return nullptr;
     }
     CModelSimple* s = static_cast<CModelSimple*>(data);
-    if (s->m_custGeosets.Count() != 0 && s->m_custGeosets[0].m_id == id &&
-        s->m_custGeosets[0].m_callback != nullptr) {
+    if (s->m_custGeosets.Count() != 0 && s->m_custGeosets[0].m_id == id && s->m_custGeosets[0].m_callback != nullptr) {
         *index = 0;
         return &s->m_custGeosets[0];
     }
@@ -478,8 +463,8 @@ CCustomGeoset* FindCustomGeoset(CModelBase* data, int32_t id, uint32_t* index) {
 /// A geoset drawn by a callback, on a loaded model only: a model still
 /// loading gets nothing and the caller's id is left as it was, so callers
 /// that need the id (weapon trails) learn that there is none.
-int ModelCustGeosetAdd(HMODEL__* model, const C3Vector& position, CUSTGEOSETCALLBACK callback,
-                       void* userData, int32_t* id) {
+int ModelCustGeosetAdd(HMODEL__* model, const C3Vector& position, CUSTGEOSETCALLBACK callback, void* userData,
+                       int32_t* id) {
     CModelBase* data;
     ModelRef ref = ModelDeref(model, &data);
     if (ref == MODELREF_LOADING) {
@@ -576,17 +561,14 @@ void LightSelectLink(HMODEL__* child, void* ctx) {
     ModelSetLightSelectCallback(child, reinterpret_cast<void*>(a->callback), a->param, 1);
 }
 
-void ReplayLightSelect(HMODEL__* m, const CModelModArg* a) {
-    ModelSetLightSelectCallback(m, a[0].p, a[1].p, a[2].b);
-}
+void ReplayLightSelect(HMODEL__* m, const CModelModArg* a) { ModelSetLightSelectCallback(m, a[0].p, a[1].p, a[2].b); }
 
 }  // namespace
 
 /// The callback that selects the lights a model's geosets draw with.
 void ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* param, int links) {
     CModelBase* data;
-    if (ModelDerefRecord(model, &data, MODQ_SET_LIGHT_SELECT_CALLBACK, callback, param, links) !=
-        MODELREF_LOADED) {
+    if (ModelDerefRecord(model, &data, MODQ_SET_LIGHT_SELECT_CALLBACK, callback, param, links) != MODELREF_LOADED) {
         return;
     }
     data->m_lightSelectCallback = reinterpret_cast<LIGHTSELECTCALLBACK>(callback);
@@ -597,9 +579,7 @@ void ModelSetLightSelectCallback(HMODEL__* model, void* callback, void* param, i
     }
 }
 
-void ModelLightsInstallReplays() {
-    ModelCommandSetReplay(MODQ_SET_LIGHT_SELECT_CALLBACK, ReplayLightSelect);
-}
+void ModelLightsInstallReplays() { ModelCommandSetReplay(MODQ_SET_LIGHT_SELECT_CALLBACK, ReplayLightSelect); }
 
 int ModelGetLightSelectCallback(HMODEL__* model, void** callback, void** param) {
     CModelBase* data;

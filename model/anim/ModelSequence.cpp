@@ -16,9 +16,7 @@ using namespace NVeltrax;
 
 namespace {
 
-HOBJECT__* H(void* handle) {
-    return reinterpret_cast<HOBJECT__*>(handle);
-}
+HOBJECT__* H(void* handle) { return reinterpret_cast<HOBJECT__*>(handle); }
 
 }  // namespace
 
@@ -33,9 +31,7 @@ ModelRef ModelDeref(HMODEL__* model, CModelBase** data) {
     return MODELREF_LOADED;
 }
 
-CModel* ModelObject(HMODEL__* model) {
-    return ModelFromHandle(model);
-}
+CModel* ModelObject(HMODEL__* model) { return ModelFromHandle(model); }
 
 /// Applies `fn` to the models at the visible attachment points (every point
 /// with `all`), each held by a reference of its own during the call.
@@ -76,8 +72,8 @@ int AnimCall(HMODEL__* model, NoAnimAnswer noAnim, Fn fn, uint32_t kind, const A
 
 int ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t flags) {
     int done = AnimCall(
-        model, NOANIM_ERROR, [&](HANIM__* anim) { return AnimSetSequence(anim, seqId, flags); },
-        MODQ_SET_SEQUENCE, seqId, flags);
+        model, NOANIM_ERROR, [&](HANIM__* anim) { return AnimSetSequence(anim, seqId, flags); }, MODQ_SET_SEQUENCE,
+        seqId, flags);
     if (done) {
         ModelRebuildBoundsDisplay(model);
     }
@@ -86,15 +82,13 @@ int ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t flags) {
 
 int ModelSetSequence(HMODEL__* model, uint32_t seqId, uint32_t objectId, uint32_t flags) {
     return AnimCall(
-        model, NOANIM_ERROR,
-        [&](HANIM__* anim) { return AnimSetSequence(anim, seqId, objectId, flags); },
+        model, NOANIM_ERROR, [&](HANIM__* anim) { return AnimSetSequence(anim, seqId, objectId, flags); },
         MODQ_SET_SEQUENCE_OBJECT, seqId, objectId, flags);
 }
 
 int ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation, uint32_t flags) {
     int done = AnimCall(
-        model, NOANIM_ERROR,
-        [&](HANIM__* anim) { return AnimSetSequenceFidget(anim, seqId, variation, flags); },
+        model, NOANIM_ERROR, [&](HANIM__* anim) { return AnimSetSequenceFidget(anim, seqId, variation, flags); },
         MODQ_SET_SEQUENCE_FIDGET, seqId, variation, flags);
     ModelRebuildBoundsDisplay(model);
     return done;
@@ -102,8 +96,7 @@ int ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation, 
 
 int ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t flags) {
     int done = AnimCall(
-        model, NOANIM_ERROR,
-        [&](HANIM__* anim) { return AnimSetRandomSequenceFidget(anim, seqId, flags); },
+        model, NOANIM_ERROR, [&](HANIM__* anim) { return AnimSetRandomSequenceFidget(anim, seqId, flags); },
         MODQ_SET_RANDOM_SEQUENCE_FIDGET, seqId, flags);
     ModelRebuildBoundsDisplay(model);
     return done;
@@ -111,15 +104,13 @@ int ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t flags
 
 int ModelMatchPrimarySequence(HMODEL__* model, uint32_t objectId, uint32_t flags) {
     return AnimCall(
-        model, NOANIM_ERROR,
-        [&](HANIM__* anim) { return AnimMatchPrimarySequence(anim, objectId, flags); },
+        model, NOANIM_ERROR, [&](HANIM__* anim) { return AnimMatchPrimarySequence(anim, objectId, flags); },
         MODQ_MATCH_PRIMARY_SEQUENCE, objectId, flags);
 }
 
 int ModelLockObjectSequence(HMODEL__* model, uint32_t objectId, int lock) {
     return AnimCall(
-        model, NOANIM_ZERO,
-        [&](HANIM__* anim) { return AnimLockObjectSequence(anim, objectId, lock); },
+        model, NOANIM_ZERO, [&](HANIM__* anim) { return AnimLockObjectSequence(anim, objectId, lock); },
         MODQ_LOCK_OBJECT_SEQUENCE, objectId, lock);
 }
 
@@ -139,17 +130,11 @@ struct CForceArgs {
     int32_t time;
 };
 
-void ForceLink(HMODEL__* child, void* ctx) {
-    ModelForceSequenceTime(child, 0, static_cast<CForceArgs*>(ctx)->time, 1);
-}
+void ForceLink(HMODEL__* child, void* ctx) { ModelForceSequenceTime(child, 0, static_cast<CForceArgs*>(ctx)->time, 1); }
 
-void TimeScaleLink(HMODEL__* child, void* ctx) {
-    ModelSetTimeScale(child, *static_cast<float*>(ctx), 1);
-}
+void TimeScaleLink(HMODEL__* child, void* ctx) { ModelSetTimeScale(child, *static_cast<float*>(ctx), 1); }
 
-void PauseLink(HMODEL__* child, void* ctx) {
-    ModelPauseTime(child, *static_cast<int*>(ctx), 0);
-}
+void PauseLink(HMODEL__* child, void* ctx) { ModelPauseTime(child, *static_cast<int*>(ctx), 0); }
 
 struct CEventArgs {
     MODELANIMEVENT callback;
@@ -161,16 +146,13 @@ void EventLink(HMODEL__* child, void* ctx) {
     ModelSetEventCallback(child, a->callback, a->param, 0);
 }
 
-void AdvanceLink(HMODEL__* child, void*) {
-    ModelAdvanceTime(child);
-}
+void AdvanceLink(HMODEL__* child, void*) { ModelAdvanceTime(child); }
 
 }  // namespace
 
 int ModelForceSequenceTime(HMODEL__* model, uint32_t seqId, int32_t time, int links) {
     CModelBase* data;
-    if (ModelRef ref =
-            ModelDerefRecord(model, &data, MODQ_FORCE_SEQUENCE_TIME, seqId, uint32_t(time), links);
+    if (ModelRef ref = ModelDerefRecord(model, &data, MODQ_FORCE_SEQUENCE_TIME, seqId, uint32_t(time), links);
         ref != MODELREF_LOADED) {
         return ref == MODELREF_LOADING ? 1 : 0;
     }
@@ -186,8 +168,7 @@ int ModelForceSequenceTime(HMODEL__* model, uint32_t seqId, int32_t time, int li
 
 void ModelSetTimeScale(HMODEL__* model, float scale, int links) {
     CModelBase* data;
-    if (ModelDerefRecord(model, &data, MODQ_SET_TIME_SCALE, double(scale), links) !=
-        MODELREF_LOADED) {
+    if (ModelDerefRecord(model, &data, MODQ_SET_TIME_SCALE, double(scale), links) != MODELREF_LOADED) {
         return;
     }
     if (data->m_anim != nullptr) {
@@ -213,8 +194,8 @@ void ModelPauseTime(HMODEL__* model, int pause, int links) {
 
 void ModelSetSeqFinishedHandler(HMODEL__* model, MODELSEQFINISHED handler, void* param) {
     CModelBase* data;
-    if (ModelDerefRecord(model, &data, MODQ_SET_SEQ_FINISHED_HANDLER,
-                         reinterpret_cast<void*>(handler), param) != MODELREF_LOADED) {
+    if (ModelDerefRecord(model, &data, MODQ_SET_SEQ_FINISHED_HANDLER, reinterpret_cast<void*>(handler), param) !=
+        MODELREF_LOADED) {
         return;
     }
     if (data->m_anim != nullptr) {
@@ -224,8 +205,8 @@ void ModelSetSeqFinishedHandler(HMODEL__* model, MODELSEQFINISHED handler, void*
 
 void ModelSetEventCallback(HMODEL__* model, MODELANIMEVENT callback, void* param, int links) {
     CModelBase* data;
-    if (ModelDerefRecord(model, &data, MODQ_SET_EVENT_CALLBACK, reinterpret_cast<void*>(callback),
-                         param, links) != MODELREF_LOADED) {
+    if (ModelDerefRecord(model, &data, MODQ_SET_EVENT_CALLBACK, reinterpret_cast<void*>(callback), param, links) !=
+        MODELREF_LOADED) {
         return;
     }
     if (data->m_anim != nullptr) {
@@ -302,8 +283,7 @@ float ModelGetPrimarySequenceCompletion(HMODEL__* model) {
 
 int ModelApplyObjectLookAt(HMODEL__* model, uint32_t objectId, const C3Vector& point) {
     return AnimCall(
-        model, NOANIM_ZERO,
-        [&](HANIM__* anim) { return AnimApplyObjectLookAt(anim, objectId, point); },
+        model, NOANIM_ZERO, [&](HANIM__* anim) { return AnimApplyObjectLookAt(anim, objectId, point); },
         MODQ_APPLY_OBJECT_LOOK_AT, objectId, point);
 }
 
@@ -345,48 +325,24 @@ void IModelProcessEvents(HMODEL__* model, uint32_t depth) {
 }
 
 // Replay of the recorded commands, one per kind.
-void ReplaySetSequence(HMODEL__* m, const CModelModArg* a) {
-    ModelSetSequence(m, a[0].u, a[1].u);
-}
-void ReplaySetSequenceObject(HMODEL__* m, const CModelModArg* a) {
-    ModelSetSequence(m, a[0].u, a[1].u, a[2].u);
-}
-void ReplaySetSequenceFidget(HMODEL__* m, const CModelModArg* a) {
-    ModelSetSequenceFidget(m, a[0].u, a[1].u, a[2].u);
-}
-void ReplayRandomFidget(HMODEL__* m, const CModelModArg* a) {
-    ModelSetRandomSequenceFidget(m, a[0].u, a[1].u);
-}
-void ReplayMatchPrimary(HMODEL__* m, const CModelModArg* a) {
-    ModelMatchPrimarySequence(m, a[0].u, a[1].u);
-}
-void ReplayLock(HMODEL__* m, const CModelModArg* a) {
-    ModelLockObjectSequence(m, a[0].u, a[1].b);
-}
-void ReplayBlending(HMODEL__* m, const CModelModArg* a) {
-    ModelEnableAnimBlending(m, a[0].b);
-}
-void ReplayForceTime(HMODEL__* m, const CModelModArg* a) {
-    ModelForceSequenceTime(m, a[0].u, int32_t(a[1].u), a[2].b);
-}
-void ReplayTimeScale(HMODEL__* m, const CModelModArg* a) {
-    ModelSetTimeScale(m, a[0].f, a[1].b);
-}
-void ReplayPause(HMODEL__* m, const CModelModArg* a) {
-    ModelPauseTime(m, a[0].b, a[1].b);
-}
+void ReplaySetSequence(HMODEL__* m, const CModelModArg* a) { ModelSetSequence(m, a[0].u, a[1].u); }
+void ReplaySetSequenceObject(HMODEL__* m, const CModelModArg* a) { ModelSetSequence(m, a[0].u, a[1].u, a[2].u); }
+void ReplaySetSequenceFidget(HMODEL__* m, const CModelModArg* a) { ModelSetSequenceFidget(m, a[0].u, a[1].u, a[2].u); }
+void ReplayRandomFidget(HMODEL__* m, const CModelModArg* a) { ModelSetRandomSequenceFidget(m, a[0].u, a[1].u); }
+void ReplayMatchPrimary(HMODEL__* m, const CModelModArg* a) { ModelMatchPrimarySequence(m, a[0].u, a[1].u); }
+void ReplayLock(HMODEL__* m, const CModelModArg* a) { ModelLockObjectSequence(m, a[0].u, a[1].b); }
+void ReplayBlending(HMODEL__* m, const CModelModArg* a) { ModelEnableAnimBlending(m, a[0].b); }
+void ReplayForceTime(HMODEL__* m, const CModelModArg* a) { ModelForceSequenceTime(m, a[0].u, int32_t(a[1].u), a[2].b); }
+void ReplayTimeScale(HMODEL__* m, const CModelModArg* a) { ModelSetTimeScale(m, a[0].f, a[1].b); }
+void ReplayPause(HMODEL__* m, const CModelModArg* a) { ModelPauseTime(m, a[0].b, a[1].b); }
 void ReplayFinished(HMODEL__* m, const CModelModArg* a) {
     ModelSetSeqFinishedHandler(m, reinterpret_cast<MODELSEQFINISHED>(a[0].p), a[1].p);
 }
 void ReplayEvent(HMODEL__* m, const CModelModArg* a) {
     ModelSetEventCallback(m, reinterpret_cast<MODELANIMEVENT>(a[0].p), a[1].p, a[2].b);
 }
-void ReplayLookAt(HMODEL__* m, const CModelModArg* a) {
-    ModelApplyObjectLookAt(m, a[0].u, a[1].Vector());
-}
-void ReplayRemoveLookAt(HMODEL__* m, const CModelModArg* a) {
-    ModelRemoveObjectLookAt(m, a[0].u);
-}
+void ReplayLookAt(HMODEL__* m, const CModelModArg* a) { ModelApplyObjectLookAt(m, a[0].u, a[1].Vector()); }
+void ReplayRemoveLookAt(HMODEL__* m, const CModelModArg* a) { ModelRemoveObjectLookAt(m, a[0].u); }
 
 }  // namespace
 
@@ -397,8 +353,7 @@ void ModelProcessEvents(HMODEL__* model, const C44Matrix& placement) {
     WorldMatrixPop();
 }
 
-void ModelProcessEvents(HMODEL__* model, const C3Vector& position, float angle, const C3Vector& axis,
-                        float scale) {
+void ModelProcessEvents(HMODEL__* model, const C3Vector& position, float angle, const C3Vector& axis, float scale) {
     WorldMatrixPush();
     WorldMatrixLoadIdentity();
     WorldMatrixTranslate(position);
@@ -452,20 +407,12 @@ void ObjectScaleLink(HMODEL__* child, void* ctx) {
     }
 }
 
-void RemoveCallbacksLink(HMODEL__* child, void*) {
-    ModelRemoveAllAnimCallbacks(child, 1);
-}
+void RemoveCallbacksLink(HMODEL__* child, void*) { ModelRemoveAllAnimCallbacks(child, 1); }
 
-void ResetGlobalLink(HMODEL__* child, void*) {
-    ModelResetGlobalSequenceTimes(child, 0);
-}
+void ResetGlobalLink(HMODEL__* child, void*) { ModelResetGlobalSequenceTimes(child, 0); }
 
-void ReplayMatch(HMODEL__* m, const CModelModArg* a) {
-    ModelMatchSequence(m, a[0].u, a[1].u);
-}
-void ReplayMatchObject(HMODEL__* m, const CModelModArg* a) {
-    ModelMatchSequence(m, a[0].u, a[1].u, a[2].u);
-}
+void ReplayMatch(HMODEL__* m, const CModelModArg* a) { ModelMatchSequence(m, a[0].u, a[1].u); }
+void ReplayMatchObject(HMODEL__* m, const CModelModArg* a) { ModelMatchSequence(m, a[0].u, a[1].u, a[2].u); }
 void ReplayRandomFidgetObject(HMODEL__* m, const CModelModArg* a) {
     ModelSetRandomSequenceFidget(m, a[0].u, a[1].u, a[2].u);
 }
@@ -475,64 +422,45 @@ void ReplayFidgetObject(HMODEL__* m, const CModelModArg* a) {
 void ReplayForceCurrent(HMODEL__* m, const CModelModArg* a) {
     ModelForceCurrentSequenceTime(m, int32_t(a[0].u), a[1].b);
 }
-void ReplayObjectScale(HMODEL__* m, const CModelModArg* a) {
-    ModelSetObjectTimeScale(m, a[0].u, a[1].f, a[2].b);
-}
-void ReplayRemoveCallbacks(HMODEL__* m, const CModelModArg* a) {
-    ModelRemoveAllAnimCallbacks(m, a[0].b);
-}
-void ReplayFootstep(HMODEL__* m, const CModelModArg* a) {
-    ModelMarkFootstepSequence(m, a[0].u);
-}
+void ReplayObjectScale(HMODEL__* m, const CModelModArg* a) { ModelSetObjectTimeScale(m, a[0].u, a[1].f, a[2].b); }
+void ReplayRemoveCallbacks(HMODEL__* m, const CModelModArg* a) { ModelRemoveAllAnimCallbacks(m, a[0].b); }
+void ReplayFootstep(HMODEL__* m, const CModelModArg* a) { ModelMarkFootstepSequence(m, a[0].u); }
 void ReplayFinishedSeq(HMODEL__* m, const CModelModArg* a) {
     ModelSetSeqFinishedHandler(m, a[0].u, reinterpret_cast<MODELSEQFINISHED>(a[1].p), a[2].p);
 }
-void ReplayFaceDir(HMODEL__* m, const CModelModArg* a) {
-    ModelApplyObjectFaceDir(m, a[0].u, a[1].Vector());
-}
-void ReplayRemoveFaceDir(HMODEL__* m, const CModelModArg* a) {
-    ModelRemoveObjectFaceDir(m, a[0].u);
-}
+void ReplayFaceDir(HMODEL__* m, const CModelModArg* a) { ModelApplyObjectFaceDir(m, a[0].u, a[1].Vector()); }
+void ReplayRemoveFaceDir(HMODEL__* m, const CModelModArg* a) { ModelRemoveObjectFaceDir(m, a[0].u); }
 
 }  // namespace
 
 int ModelMatchSequence(HMODEL__* model, uint32_t sameAsObjectId, uint32_t flags) {
     return AnimCall(
-        model, NOANIM_ERROR,
-        [&](HANIM__* anim) { return AnimMatchSequence(anim, sameAsObjectId, flags); },
+        model, NOANIM_ERROR, [&](HANIM__* anim) { return AnimMatchSequence(anim, sameAsObjectId, flags); },
         MODQ_MATCH_SEQUENCE, sameAsObjectId, flags);
 }
 
-int ModelMatchSequence(HMODEL__* model, uint32_t objectId, uint32_t sameAsObjectId,
-                       uint32_t flags) {
+int ModelMatchSequence(HMODEL__* model, uint32_t objectId, uint32_t sameAsObjectId, uint32_t flags) {
     return AnimCall(
-        model, NOANIM_ERROR,
-        [&](HANIM__* anim) { return AnimMatchSequence(anim, objectId, sameAsObjectId, flags); },
+        model, NOANIM_ERROR, [&](HANIM__* anim) { return AnimMatchSequence(anim, objectId, sameAsObjectId, flags); },
         MODQ_MATCH_SEQUENCE_OBJECT, objectId, sameAsObjectId, flags);
 }
 
-int ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t objectId,
-                                 uint32_t flags) {
+int ModelSetRandomSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t objectId, uint32_t flags) {
     return AnimCall(
-        model, NOANIM_ERROR,
-        [&](HANIM__* anim) { return AnimSetRandomSequenceFidget(anim, seqId, objectId, flags); },
+        model, NOANIM_ERROR, [&](HANIM__* anim) { return AnimSetRandomSequenceFidget(anim, seqId, objectId, flags); },
         MODQ_SET_RANDOM_SEQUENCE_FIDGET_OBJECT, seqId, objectId, flags);
 }
 
-int ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation, uint32_t objectId,
-                           uint32_t flags) {
+int ModelSetSequenceFidget(HMODEL__* model, uint32_t seqId, uint32_t variation, uint32_t objectId, uint32_t flags) {
     return AnimCall(
         model, NOANIM_ERROR,
-        [&](HANIM__* anim) {
-            return AnimSetSequenceFidget(anim, seqId, variation, objectId, flags);
-        },
+        [&](HANIM__* anim) { return AnimSetSequenceFidget(anim, seqId, variation, objectId, flags); },
         MODQ_SET_SEQUENCE_FIDGET_OBJECT, seqId, variation, objectId, flags);
 }
 
 int ModelForceCurrentSequenceTime(HMODEL__* model, int32_t time, int links) {
     CModelBase* data;
-    if (ModelRef ref =
-            ModelDerefRecord(model, &data, MODQ_FORCE_CURRENT_SEQUENCE_TIME, uint32_t(time), links);
+    if (ModelRef ref = ModelDerefRecord(model, &data, MODQ_FORCE_CURRENT_SEQUENCE_TIME, uint32_t(time), links);
         ref != MODELREF_LOADED) {
         return ref == MODELREF_LOADING ? 1 : 0;
     }
@@ -547,8 +475,7 @@ int ModelForceCurrentSequenceTime(HMODEL__* model, int32_t time, int links) {
 
 int ModelSetObjectTimeScale(HMODEL__* model, uint32_t objectId, float scale, int links) {
     CModelBase* data;
-    if (ModelRef ref = ModelDerefRecord(model, &data, MODQ_SET_OBJECT_TIME_SCALE, objectId,
-                                        double(scale), links);
+    if (ModelRef ref = ModelDerefRecord(model, &data, MODQ_SET_OBJECT_TIME_SCALE, objectId, double(scale), links);
         ref != MODELREF_LOADED) {
         return ref == MODELREF_LOADING ? 1 : 0;
     }
@@ -604,11 +531,10 @@ int ModelMarkFootstepSequence(HMODEL__* model, uint32_t seqId) {
         MODQ_MARK_FOOTSTEP_SEQUENCE, seqId);
 }
 
-void ModelSetSeqFinishedHandler(HMODEL__* model, uint32_t seqId, MODELSEQFINISHED handler,
-                                void* param) {
+void ModelSetSeqFinishedHandler(HMODEL__* model, uint32_t seqId, MODELSEQFINISHED handler, void* param) {
     CModelBase* data;
-    if (ModelDerefRecord(model, &data, MODQ_SET_SEQ_FINISHED_HANDLER_SEQ, seqId,
-                         reinterpret_cast<void*>(handler), param) != MODELREF_LOADED) {
+    if (ModelDerefRecord(model, &data, MODQ_SET_SEQ_FINISHED_HANDLER_SEQ, seqId, reinterpret_cast<void*>(handler),
+                         param) != MODELREF_LOADED) {
         return;
     }
     if (data->m_anim != nullptr) {
@@ -636,8 +562,7 @@ bool ModelIsSequenceNonLooping(HMODEL__* model, uint32_t seqId) {
 
 int ModelGetEventObjectPosition(HMODEL__* model, uint32_t objectId, int local, C3Vector* out) {
     CModelBase* data = nullptr;
-    if (out == nullptr || !IModelDerefHandle(model, &data) || data == nullptr ||
-        data->m_anim == nullptr) {
+    if (out == nullptr || !IModelDerefHandle(model, &data) || data == nullptr || data->m_anim == nullptr) {
         return 0;
     }
     C3Vector p;
@@ -650,8 +575,7 @@ int ModelGetEventObjectPosition(HMODEL__* model, uint32_t objectId, int local, C
 
 int ModelApplyObjectFaceDir(HMODEL__* model, uint32_t objectId, const C3Vector& direction) {
     return AnimCall(
-        model, NOANIM_ZERO,
-        [&](HANIM__* anim) { return AnimApplyObjectFaceDir(anim, objectId, direction); },
+        model, NOANIM_ZERO, [&](HANIM__* anim) { return AnimApplyObjectFaceDir(anim, objectId, direction); },
         MODQ_APPLY_OBJECT_FACE_DIR, objectId, direction);
 }
 

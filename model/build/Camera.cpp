@@ -5,10 +5,10 @@
 #include "model/build/ModelBuild.h"
 #include "model/build/ModelParts.h"
 
-using NVeltrax::CBaseManaged;
-using NVeltrax::TManaged;
 using NVeltrax::C2Vector;
+using NVeltrax::CBaseManaged;
 using NVeltrax::CRect;
+using NVeltrax::TManaged;
 
 CDataMgr::CDataMgr(uint32_t count) {
     m_managedArray.SetCount(count);
@@ -25,8 +25,7 @@ CDataMgr::~CDataMgr() {
 }
 
 bool CDataMgr::AddManaged(CBaseManaged* value, uint32_t fieldId, uint8_t flags, uint8_t dataTypeId) {
-    if (value == nullptr || fieldId >= m_managedArray.Count() ||
-        dataTypeId >= CBaseManaged::DATATYPEIDS) {
+    if (value == nullptr || fieldId >= m_managedArray.Count() || dataTypeId >= CBaseManaged::DATATYPEIDS) {
         return false;
     }
     value->m_flags = flags;
@@ -89,8 +88,7 @@ CDataMgr* Manager(HCAMERA__* handle) {
 CBaseManaged* Field(HCAMERA__* handle, uint32_t fieldId, uint8_t typeId) {
     CDataMgr* manager = Manager(handle);
     if (manager == nullptr || fieldId >= manager->m_managedArray.Count() ||
-        manager->m_managedArray[fieldId] == nullptr ||
-        manager->m_managedArray[fieldId]->m_dataTypeId != typeId) {
+        manager->m_managedArray[fieldId] == nullptr || manager->m_managedArray[fieldId]->m_dataTypeId != typeId) {
         QErrSetLastError(87);
         return nullptr;
     }
@@ -128,9 +126,7 @@ bool SetField(HCAMERA__* handle, uint32_t fieldId, uint8_t typeId, const T& v) {
     return true;
 }
 
-HCAMERA__* Publish(CCamera* camera) {
-    return reinterpret_cast<HCAMERA__*>(HandleCreate(camera, "HCAMERA"));
-}
+HCAMERA__* Publish(CCamera* camera) { return reinterpret_cast<HCAMERA__*>(HandleCreate(camera, "HCAMERA")); }
 
 void SetUp(HCAMERA__* camera, const C3Vector& position, float fov, float farClip, float nearClip,
            const C3Vector& target) {
@@ -144,9 +140,7 @@ void SetUp(HCAMERA__* camera, const C3Vector& position, float fov, float farClip
 
 }  // namespace
 
-HCAMERA__* CameraCreate() {
-    return Publish(new ("HCAMERA", 0) CCamera);
-}
+HCAMERA__* CameraCreate() { return Publish(new ("HCAMERA", 0) CCamera); }
 
 HCAMERA__* CameraDuplicate(HCAMERA__* source) {
     CCamera* from = static_cast<CCamera*>(Manager(source));
@@ -206,8 +200,7 @@ bool MdlReadCameras(const MDLDATA& data, CModelComplex* model, CStatus* status) 
     for (uint32_t i = 0; i < data.m_cameras.Count(); ++i) {
         const MDLCAMERASECTION& c = data.m_cameras[i];
         model->m_cameras[i] = CameraCreate();
-        SetUp(model->m_cameras[i], c.m_position, c.m_fieldOfView, c.m_farClip, c.m_nearClip,
-              c.m_target.m_position);
+        SetUp(model->m_cameras[i], c.m_position, c.m_fieldOfView, c.m_farClip, c.m_nearClip, c.m_target.m_position);
     }
     return true;
 }
@@ -235,8 +228,7 @@ void CameraSetupWorldProjection(HCAMERA__* camera, const CRect& rect, float unus
     float nearClip = c->m_nearClip.m_value;
     float farClip = c->m_farClip.m_value;
     C44Matrix projection;
-    if (fov > 0.0f && fov < 3.14159265f && aspect > 0.0f && nearClip > 0.0f &&
-        nearClip < farClip &&
+    if (fov > 0.0f && fov < 3.14159265f && aspect > 0.0f && nearClip > 0.0f && nearClip < farClip &&
         GxuXformCreateProjection(fov, aspect, nearClip, farClip, projection)) {
         GxXformSetProjection(projection);
     }
@@ -258,8 +250,8 @@ void CameraSetupScreenProjection(const CRect& rect, const C2Vector& centre, floa
     (void)unused;
     C2Vector mid((rect.minx + rect.maxx) * 0.5f, (rect.miny + rect.maxy) * 0.5f);
     C44Matrix projection;
-    GxuXformCreateOrtho(rect.minx - mid.x, rect.maxx - mid.x, rect.miny - mid.y, rect.maxy - mid.y,
-                        -500.0f, 500.0f, projection);
+    GxuXformCreateOrtho(rect.minx - mid.x, rect.maxx - mid.x, rect.miny - mid.y, rect.maxy - mid.y, -500.0f, 500.0f,
+                        projection);
     projection.Scale(C3Vector(1.0f, 1.0f, -1.0f));
     GxXformSetProjection(projection);
     C44Matrix view;

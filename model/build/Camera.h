@@ -16,42 +16,40 @@
 
 class CDataMgr : public CHandleObject {
 public:
-    explicit    CDataMgr(uint32_t count);
-                ~CDataMgr() override;
+    explicit CDataMgr(uint32_t count);
+    ~CDataMgr() override;
 
-    bool        AddManaged(NVeltrax::CBaseManaged* value, uint32_t fieldId, uint8_t flags,
-                           uint8_t dataTypeId);
-    void        LinkManaged(NVeltrax::CBaseManaged* value);
+    bool AddManaged(NVeltrax::CBaseManaged* value, uint32_t fieldId, uint8_t flags, uint8_t dataTypeId);
+    void LinkManaged(NVeltrax::CBaseManaged* value);
 
     TQFixedArray<NVeltrax::CBaseManaged*> m_managedArray;
-    NVeltrax::CManagedLink                m_head;
+    NVeltrax::CManagedLink m_head;
 };
 
 class CCamera : public CDataMgr {
 public:
-                CCamera();
+    CCamera();
     const char* GetObjectName() override { return "HCAMERA"; }
 
     NVeltrax::TManaged<C3Vector> m_position{C3Vector(100, 0, 0)};
     NVeltrax::TManaged<C3Vector> m_target{C3Vector(0, 0, 0)};
-    NVeltrax::TManaged<float>    m_field1{100.0f};
-    NVeltrax::TManaged<float>    m_farClip{5000.0f};
-    NVeltrax::TManaged<float>    m_nearClip{8.0f};
-    NVeltrax::CAngle             m_field0{0.0f};
-    NVeltrax::CAngle             m_fieldOfView{1.5707964f};
-    NVeltrax::CAngle             m_roll{0.0f};
-    NVeltrax::CAngle             m_heading{0.0f};
+    NVeltrax::TManaged<float> m_field1{100.0f};
+    NVeltrax::TManaged<float> m_farClip{5000.0f};
+    NVeltrax::TManaged<float> m_nearClip{8.0f};
+    NVeltrax::CAngle m_field0{0.0f};
+    NVeltrax::CAngle m_fieldOfView{1.5707964f};
+    NVeltrax::CAngle m_roll{0.0f};
+    NVeltrax::CAngle m_heading{0.0f};
 };
 
 constexpr uint8_t DATATYPE_COORD = 3;
 constexpr uint8_t DATATYPE_FLOAT = 6;
 
 //                      interface
-HCAMERA__*  CameraCreate();
-int         DataMgrGetCoord(HCAMERA__* manager, uint32_t fieldId, C3Vector* out);
-float       DataMgrGetFloat(HCAMERA__* manager, uint32_t fieldId);
-int         DataMgrSetCoord(HCAMERA__* manager, uint32_t fieldId, const C3Vector& value,
-                            uint32_t keepMask);
-int         DataMgrSetFloat(HCAMERA__* manager, uint32_t fieldId, float value);
+HCAMERA__* CameraCreate();
+int DataMgrGetCoord(HCAMERA__* manager, uint32_t fieldId, C3Vector* out);
+float DataMgrGetFloat(HCAMERA__* manager, uint32_t fieldId);
+int DataMgrSetCoord(HCAMERA__* manager, uint32_t fieldId, const C3Vector& value, uint32_t keepMask);
+int DataMgrSetFloat(HCAMERA__* manager, uint32_t fieldId, float value);
 
 #endif

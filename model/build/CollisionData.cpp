@@ -17,9 +17,8 @@ HCOLLISIONDATA__* Publish(CCollisionData* data) {
 }
 
 void ComputeBox(CCollisionData* data) {
-    data->m_aaBox = data->m_vertices.Count() != 0
-                        ? CAaBox::Bounding(data->m_vertices.Ptr(), data->m_vertices.Count())
-                        : CAaBox();
+    data->m_aaBox =
+        data->m_vertices.Count() != 0 ? CAaBox::Bounding(data->m_vertices.Ptr(), data->m_vertices.Count()) : CAaBox();
 }
 
 // The collision data of a record's arrays; indices that name no vertex keep
@@ -57,8 +56,7 @@ uint32_t CCollisionData::TriangleCount() const {
     return m_triIndices.Count() / 3 < count ? m_triIndices.Count() / 3 : count;
 }
 
-HCOLLISIONDATA__* CollisionDataCreate(const uint8_t* image, uint32_t size, CStatus* status,
-                                      bool* damaged) {
+HCOLLISIONDATA__* CollisionDataCreate(const uint8_t* image, uint32_t size, CStatus* status, bool* damaged) {
     *damaged = false;
     MDLBINCHUNK chunk;
     if (!MDLBinFindChunk(image, size, QFourCCLE("CLID"), &chunk)) {
@@ -90,8 +88,8 @@ HCOLLISIONDATA__* CollisionDataCreate(const CAaBox& box) {
     auto* data = new ("HCOLLISIONDATA", 0) CCollisionData;
     data->m_vertices.SetCount(8);
     for (uint32_t i = 0; i < 8; ++i) {
-        data->m_vertices[i] = C3Vector((i & 1) ? box.t.x : box.b.x, (i & 2) ? box.t.y : box.b.y,
-                                       (i & 4) ? box.t.z : box.b.z);
+        data->m_vertices[i] =
+            C3Vector((i & 1) ? box.t.x : box.b.x, (i & 2) ? box.t.y : box.b.y, (i & 4) ? box.t.z : box.b.z);
     }
     data->m_triIndices.SetCount(36);
     for (uint32_t i = 0; i < 36; ++i) {
@@ -117,8 +115,8 @@ void ComputeSurfaceNormals(CCollisionData* data, uint32_t triangleCount) {
     }
 }
 
-int CollisionDataVectorIntersect(HCOLLISIONDATA__* collide, const C44Matrix& placement,
-                                 const C3Vector& start, const C3Vector& end, float& fraction) {
+int CollisionDataVectorIntersect(HCOLLISIONDATA__* collide, const C44Matrix& placement, const C3Vector& start,
+                                 const C3Vector& end, float& fraction) {
     fraction = FLT_MAX;
     CCollisionData* data = CollisionFromHandle(collide);
     if (data == nullptr) {
@@ -148,8 +146,8 @@ int CollisionDataVectorIntersect(HCOLLISIONDATA__* collide, const C44Matrix& pla
     return fraction <= 1.0f ? 1 : 0;
 }
 
-int ModelCollisionVectorIntersect(HMODEL__* model, const C44Matrix& placement,
-                                  const C3Vector& start, const C3Vector& end, float& fraction) {
+int ModelCollisionVectorIntersect(HMODEL__* model, const C44Matrix& placement, const C3Vector& start,
+                                  const C3Vector& end, float& fraction) {
     fraction = FLT_MAX;
     CModelShared* shared = nullptr;
     if (!IModelDerefHandle(model, &shared) || shared->m_collision == nullptr) {

@@ -15,25 +15,23 @@ class CCollisionData : public CHandleObject {
 public:
     const char* GetObjectName() override { return "HCOLLISIONDATA"; }
 
-    TQFixedArray<C3Vector>  m_vertices;
-    TQFixedArray<uint16_t>  m_triIndices;
-    TQFixedArray<C3Vector>  m_normals;
-    CAaBox                  m_aaBox;
+    TQFixedArray<C3Vector> m_vertices;
+    TQFixedArray<uint16_t> m_triIndices;
+    TQFixedArray<C3Vector> m_normals;
+    CAaBox m_aaBox;
 
     // Triangles that may be walked: normals with three valid indices each.
-    uint32_t    TriangleCount() const;
+    uint32_t TriangleCount() const;
 };
 
 //                      interface
 inline CCollisionData* CollisionFromHandle(HCOLLISIONDATA__* handle) {
     return static_cast<CCollisionData*>(HandleObject(reinterpret_cast<HOBJECT__*>(handle)));
 }
-void        ComputeSurfaceNormals(CCollisionData* data, uint32_t triangleCount);
-int         CollisionDataVectorIntersect(HCOLLISIONDATA__* collide, const C44Matrix& placement,
-                                         const C3Vector& start, const C3Vector& end,
-                                         float& fraction);
-int         ModelCollisionVectorIntersect(HMODEL__* model, const C44Matrix& placement,
-                                          const C3Vector& start, const C3Vector& end,
-                                          float& fraction);
+void ComputeSurfaceNormals(CCollisionData* data, uint32_t triangleCount);
+int CollisionDataVectorIntersect(HCOLLISIONDATA__* collide, const C44Matrix& placement, const C3Vector& start,
+                                 const C3Vector& end, float& fraction);
+int ModelCollisionVectorIntersect(HMODEL__* model, const C44Matrix& placement, const C3Vector& start,
+                                  const C3Vector& end, float& fraction);
 
 #endif

@@ -15,15 +15,13 @@ namespace {
 // The box's 12 triangles over the vertices of BuildDisplayBox: the faces
 // x = min, y = min, z = min, y = max, x = max, z = max, each wound so that
 // its front faces outward.
-const uint16_t s_boxIndices[36] = {12, 18, 0,  0,  18, 6,  13, 1,  16, 16, 1,  4,
-                                   2,  8,  5,  5,  8,  11, 7,  19, 10, 10, 19, 22,
-                                   3,  9,  15, 15, 9,  21, 17, 23, 14, 14, 23, 20};
+const uint16_t s_boxIndices[36] = {12, 18, 0,  0,  18, 6,  13, 1, 16, 16, 1, 4,  2,  8,  5,  5,  8,  11,
+                                   7,  19, 10, 10, 19, 22, 3,  9, 15, 15, 9, 21, 17, 23, 14, 14, 23, 20};
 
 // The records of `model` for a show command: false when there are none to
 // change now, a null handle refused and a loading model's command `kind`
 // queued with `show` for when it has loaded.
-bool DerefForShow(HMODEL__* model, uint32_t kind, int show, CModelBase** data,
-                  CModelShared** shared) {
+bool DerefForShow(HMODEL__* model, uint32_t kind, int show, CModelBase** data, CModelShared** shared) {
     if (model == nullptr) {
         QErrSetLastError(87);
         return false;
@@ -72,8 +70,8 @@ int CreateCollisionDisplayNormals(const CCollisionData& data, HMODEL__* model) {
         }
     }
     HTEXTURE__* texture = TextureCreateSolid(CImVector(0xFFFF0000u), nullptr);
-    int added = ModelGeosetAdd(model, count, positions.Ptr(), normals.Ptr(), uvs.Ptr(), 1,
-                               indices.Ptr(), count, texture, 0, 1, CImVector(0xFFFFFFFFu), 0);
+    int added = ModelGeosetAdd(model, count, positions.Ptr(), normals.Ptr(), uvs.Ptr(), 1, indices.Ptr(), count,
+                               texture, 0, 1, CImVector(0xFFFFFFFFu), 0);
     if (texture != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(texture));
     }
@@ -103,9 +101,8 @@ HMODEL__* CollisionDataCreateModel(HCOLLISIONDATA__* collide) {
         indices[i] = uint16_t(i);
     }
     HTEXTURE__* texture = TextureCreateSolid(CImVector(0x7FFFFFFFu), nullptr);
-    HMODEL__* model = ModelCreateSimpleMesh("Collision Debug", m, positions.Ptr(), normals.Ptr(),
-                                            uvs.Ptr(), 3, indices.Ptr(), m, texture, 2, 0,
-                                            CImVector(0xFFFFFFFFu), 0);
+    HMODEL__* model = ModelCreateSimpleMesh("Collision Debug", m, positions.Ptr(), normals.Ptr(), uvs.Ptr(), 3,
+                                            indices.Ptr(), m, texture, 2, 0, CImVector(0xFFFFFFFFu), 0);
     if (texture != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(texture));
     }
@@ -141,12 +138,11 @@ void ModelShowCollision(HMODEL__* model, int show) {
 /// +z, −z): vertex 6e + 3s + c is end s of edge e once for each face through
 /// that corner (c = 0 its x face, 1 its y face, 2 its z face) with that
 /// face's normal; `indices` receives the box's 36 triangle indices.
-void BuildDisplayBox(const C3Vector (&edges)[4][2], const C3Vector (&faceNormals)[6],
-                     C3Vector (&positions)[24], C3Vector (&normals)[24], const uint16_t** indices) {
+void BuildDisplayBox(const C3Vector (&edges)[4][2], const C3Vector (&faceNormals)[6], C3Vector (&positions)[24],
+                     C3Vector (&normals)[24], const uint16_t** indices) {
     for (uint32_t e = 0; e < 4; ++e) {
         for (uint32_t s = 0; s < 2; ++s) {
-            const uint32_t faces[3] = {s != 0 ? 0u : 1u, (e & 1) != 0 ? 2u : 3u,
-                                       (e & 2) != 0 ? 4u : 5u};
+            const uint32_t faces[3] = {s != 0 ? 0u : 1u, (e & 1) != 0 ? 2u : 3u, (e & 2) != 0 ? 4u : 5u};
             for (uint32_t c = 0; c < 3; ++c) {
                 positions[6 * e + 3 * s + c] = edges[e][s];
                 normals[6 * e + 3 * s + c] = faceNormals[faces[c]];
@@ -180,8 +176,8 @@ void CollisionDataRenderAABox(const CAaBox& box, const C44Matrix& matrix) {
     GxRsSet(GxRs_MatDiffuse, CImVector(0x8000FFFFu));
     GxRsSet(GxRs_Fogging, int32_t(0));
     GxXformPush(GxXform_World, matrix);
-    GxPrimLockVertexPtrs(24, positions, sizeof(C3Vector), normals, sizeof(C3Vector), nullptr, 0,
-                         nullptr, 0, nullptr, 0, nullptr, 0);
+    GxPrimLockVertexPtrs(24, positions, sizeof(C3Vector), normals, sizeof(C3Vector), nullptr, 0, nullptr, 0, nullptr, 0,
+                         nullptr, 0);
     GxPrimDrawElements(GxPrim_Triangles, 36, indices);
     GxPrimUnlockVertexPtrs();
     GxXformPop(GxXform_World);
@@ -216,8 +212,7 @@ void ModelShowCollisionAaBox(HMODEL__* model, int show) {
     if (show) {
         if (data->m_collisionBoxGeosetId == 0xFFFFFFFFu) {
             int32_t id = -1;
-            ModelCustGeosetAdd(model, C3Vector(0.0f, 0.0f, 0.0f), CollisionDataAABoxRenderCallback,
-                               nullptr, &id);
+            ModelCustGeosetAdd(model, C3Vector(0.0f, 0.0f, 0.0f), CollisionDataAABoxRenderCallback, nullptr, &id);
             data->m_collisionBoxGeosetId = uint32_t(id);
         }
     } else if (data->m_collisionBoxGeosetId != 0xFFFFFFFFu) {
@@ -231,12 +226,10 @@ namespace {
 // The display commands replay through their own functions; the table is
 // constant-initialised, so registering at load time is safe.
 const bool s_replaysInstalled = [] {
-    ModelCommandSetReplay(MODQ_SHOW_COLLISION, [](HMODEL__* model, const CModelModArg* args) {
-        ModelShowCollision(model, args[0].b);
-    });
-    ModelCommandSetReplay(MODQ_SHOW_COLLISION_AABOX, [](HMODEL__* model, const CModelModArg* args) {
-        ModelShowCollisionAaBox(model, args[0].b);
-    });
+    ModelCommandSetReplay(MODQ_SHOW_COLLISION,
+                          [](HMODEL__* model, const CModelModArg* args) { ModelShowCollision(model, args[0].b); });
+    ModelCommandSetReplay(MODQ_SHOW_COLLISION_AABOX,
+                          [](HMODEL__* model, const CModelModArg* args) { ModelShowCollisionAaBox(model, args[0].b); });
     return true;
 }();
 

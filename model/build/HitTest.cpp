@@ -11,31 +11,28 @@ void FillShape(CHitTest& hit, uint32_t type, const float* v) {
     hit = CHitTest();
     hit.m_shapeType = type;
     switch (type) {
-    case 0:
-        hit.m_pointA = C3Vector(v[0], v[1], v[2]);
-        hit.m_pointB = C3Vector(v[3], v[4], v[5]);
-        break;
-    case 1:
-        hit.m_pointA = C3Vector(v[0], v[1], v[2]);
-        hit.m_pointB = C3Vector(v[0], v[1], v[2] + v[3]);
-        hit.m_radius = v[4];
-        break;
-    case 2:
-        hit.m_pointA = C3Vector(v[0], v[1], v[2]);
-        hit.m_radius = v[3];
-        break;
-    case 3:
-        hit.m_pointA = C3Vector(v[0], v[1], 0.0f);
-        break;
-    default:
-        break;
+        case 0:
+            hit.m_pointA = C3Vector(v[0], v[1], v[2]);
+            hit.m_pointB = C3Vector(v[3], v[4], v[5]);
+            break;
+        case 1:
+            hit.m_pointA = C3Vector(v[0], v[1], v[2]);
+            hit.m_pointB = C3Vector(v[0], v[1], v[2] + v[3]);
+            hit.m_radius = v[4];
+            break;
+        case 2:
+            hit.m_pointA = C3Vector(v[0], v[1], v[2]);
+            hit.m_radius = v[3];
+            break;
+        case 3: hit.m_pointA = C3Vector(v[0], v[1], 0.0f); break;
+        default: break;
     }
 }
 
 }  // namespace
 
-bool MdxReadHitTestData(const uint8_t* image, uint32_t size, CModelComplex* model,
-                        CModelShared* shared, CStatus* status) {
+bool MdxReadHitTestData(const uint8_t* image, uint32_t size, CModelComplex* model, CModelShared* shared,
+                        CStatus* status) {
     MDLDATA record;
     if (!MDLBinReadRecord(image, size, {QFourCCLE("HTST")}, &record, status)) {
         return false;

@@ -23,8 +23,8 @@ const CGeosetColor* ColorAt(CModelBase* data, uint32_t index) {
     return index < s->m_geosetColors.Count() ? &s->m_geosetColors[index] : nullptr;
 }
 
-bool TestSimple(CModelBase* data, CModelShared* shared, const C3Vector& start,
-                const C3Vector& direction, float* distance);
+bool TestSimple(CModelBase* data, CModelShared* shared, const C3Vector& start, const C3Vector& direction,
+                float* distance);
 
 }  // namespace
 
@@ -48,9 +48,9 @@ int GeosetTestRay(CModelBase* data, const CModelShared* shared, const CGeosetSha
             cursor + batch.m_indexCount <= geoset.numPrimitiveIndices) {
             float t = 0.0f;
             uint32_t triangle = 0;
-            if (GxuTestRayAndMesh(start, direction, base + 16, 48, base + 12, 48, bones, shared->m_numMatrices != 0 ? shared->m_numMatrices : 1,
-                                  geoset.numVertices, &geoset.vertices[0].position, 48,
-                                  EGxPrim(batch.m_primitiveType), batch.m_indexCount,
+            if (GxuTestRayAndMesh(start, direction, base + 16, 48, base + 12, 48, bones,
+                                  shared->m_numMatrices != 0 ? shared->m_numMatrices : 1, geoset.numVertices,
+                                  &geoset.vertices[0].position, 48, EGxPrim(batch.m_primitiveType), batch.m_indexCount,
                                   geoset.primitiveIndices + cursor, t, triangle) &&
                 t < *distance) {
                 *distance = t;
@@ -64,8 +64,8 @@ int GeosetTestRay(CModelBase* data, const CModelShared* shared, const CGeosetSha
 
 // A model's geosets (and, with `recurse`, its linked models) against a ray
 // of unit direction.
-int IModelTestRay(CModelBase* data, CModelShared* shared, const C3Vector& start,
-                  const C3Vector& direction, float* distance, int recurse) {
+int IModelTestRay(CModelBase* data, CModelShared* shared, const C3Vector& start, const C3Vector& direction,
+                  float* distance, int recurse) {
     if (!data->IsComplex()) {
         return TestSimple(data, shared, start, direction, distance) ? 1 : 0;
     }
@@ -109,8 +109,8 @@ int IModelTestRay(CModelBase* data, CModelShared* shared, const C3Vector& start,
 
 namespace {
 
-bool TestSimple(CModelBase* data, CModelShared* shared, const C3Vector& start,
-                const C3Vector& direction, float* distance) {
+bool TestSimple(CModelBase* data, CModelShared* shared, const C3Vector& start, const C3Vector& direction,
+                float* distance) {
     auto* simple = static_cast<CModelSimple*>(data);
     *distance = FLT_MAX;
     bool hit = false;
@@ -127,8 +127,8 @@ bool TestSimple(CModelBase* data, CModelShared* shared, const C3Vector& start,
 
 }  // namespace
 
-int ModelHitTestGeometry(HMODEL__* model, float scale, const C3Vector& start, const C3Vector& end,
-                         int recurse, float* distance) {
+int ModelHitTestGeometry(HMODEL__* model, float scale, const C3Vector& start, const C3Vector& end, int recurse,
+                         float* distance) {
     (void)scale;
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;

@@ -49,9 +49,7 @@ V Convert(const S& value) {
 
 // A key time relative to the first key of its global sequence, wrapping
 // as 32-bit times do.
-int32_t Rebase(int32_t time, int32_t base) {
-    return int32_t(uint32_t(time) - uint32_t(base));
-}
+int32_t Rebase(int32_t time, int32_t base) { return int32_t(uint32_t(time) - uint32_t(base)); }
 
 uint32_t LoadedType(uint32_t stored, uint32_t cap) {
     if (cap == 0) {
@@ -94,16 +92,15 @@ struct ImageValue<NVeltrax::C4QuaternionCompressed> {
     }
 };
 
-static_assert(sizeof(CLinearKeyFrame<NVeltrax::C4QuaternionCompressed>) == 12 &&
-                  sizeof(CSplineKeyFrame<C3Color>) == 40,
+static_assert(sizeof(CLinearKeyFrame<NVeltrax::C4QuaternionCompressed>) == 12 && sizeof(CSplineKeyFrame<C3Color>) == 40,
               "runtime keys are a 4-byte time followed by their values");
 
 // Decodes `count` keys stored in a binary image (a time and a value, two
 // tangents more when `fileSpline`) straight into the keys the track reserved;
 // `spline` keys keep the tangents, linear ones only the value.
 template <class T>
-void StoreImageKeys(CKeyFrameTrackBase& track, const uint8_t* in, uint32_t count, bool fileSpline,
-                    bool spline, int32_t base) {
+void StoreImageKeys(CKeyFrameTrackBase& track, const uint8_t* in, uint32_t count, bool fileSpline, bool spline,
+                    int32_t base) {
     if (track.m_capacity < count) {
         return;  // the track could not reserve its keys
     }
@@ -134,7 +131,7 @@ bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& sr
     }
     uint32_t type = LoadedType(src.m_interpolation, b.cap);
     track.m_globalSeq = src.m_globalSeqId;
-    int32_t base = src.m_globalSeqId == -1 ? 0
+    int32_t base = src.m_globalSeqId == -1  ? 0
                    : src.m_image != nullptr ? MDLBinKeyTime(src.m_image)
                                             : src.m_keys[0].m_time;
     track.m_interpType = int32_t(type);
@@ -148,8 +145,7 @@ bool LoadTrack(Builder& b, CKeyFrameTrack<T, V>& track, const MDLKEYTRACK<S>& sr
         const MDLKEYFRAME<S>& key = src.m_keys[i];
         int32_t time = Rebase(key.m_time, base);
         if (type >= 2) {
-            track.AddKey(time, Convert<S, V>(key.m_value), Convert<S, V>(key.m_inTan),
-                         Convert<S, V>(key.m_outTan));
+            track.AddKey(time, Convert<S, V>(key.m_value), Convert<S, V>(key.m_inTan), Convert<S, V>(key.m_outTan));
         } else {
             track.AddKey(time, Convert<S, V>(key.m_value));
         }
@@ -196,16 +192,13 @@ void LoadEventTrack(Builder& b, CKeyFrameTrackBase& track, const MDLSIMPLEKEYTRA
     int32_t base = SimpleBase(src);
     track.SetNumKeys(count, 4);
     for (uint32_t i = 0; i < count; ++i) {
-        track.AddKey(Rebase(src.m_image != nullptr ? MDLBinKeyTime(src.m_image + 4 * size_t(i))
-                                                   : src.m_keys[i].m_time,
-                            base));
+        track.AddKey(
+            Rebase(src.m_image != nullptr ? MDLBinKeyTime(src.m_image + 4 * size_t(i)) : src.m_keys[i].m_time, base));
     }
     track.SetSequenceIndices(b.data->seq);
 }
 
-void LoadTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINTKEY>& src) {
-    LoadUintTrack(b, track, src);
-}
+void LoadTrack(Builder& b, CUintTrack& track, const MDLSIMPLEKEYTRACK<MDLINTKEY>& src) { LoadUintTrack(b, track, src); }
 
 // One row of a kind's track table: the record's track into the object's
 // (`record` and `out` name them where it expands).
@@ -246,15 +239,13 @@ void SetNode(Builder& b, CAnimObj& node, const MDLGENOBJECT& src, uint8_t type, 
     node.name[n] = 0;
     uint32_t index = src.m_objectId < map.Count() ? map[src.m_objectId] : kNone;
     if (index >= b.data->obj.Count()) {
-        b.status->Add(STATUS_FATAL,
-                      "Object \"%s\" has an ID (%d) that exceeds the number of objects (%d)\n",
-                      node.name, int32_t(index), int32_t(b.data->obj.Count()));
+        b.status->Add(STATUS_FATAL, "Object \"%s\" has an ID (%d) that exceeds the number of objects (%d)\n", node.name,
+                      int32_t(index), int32_t(b.data->obj.Count()));
         b.ok = false;
         return;
     }
     if (b.data->obj[index] != nullptr) {
-        b.status->Add(STATUS_FATAL, "Object \"%s\" has a duplicate object ID %d\n", node.name,
-                      int32_t(index));
+        b.status->Add(STATUS_FATAL, "Object \"%s\" has a duplicate object ID %d\n", node.name, int32_t(index));
         b.ok = false;
         return;
     }
@@ -268,16 +259,20 @@ void SetNode(Builder& b, CAnimObj& node, const MDLGENOBJECT& src, uint8_t type, 
     }
 }
 
-bool Tracks(const Builder& b) {
-    return b.binary || b.data->seq.Count() != 0;
-}
+bool Tracks(const Builder& b) { return b.binary || b.data->seq.Count() != 0; }
 
 void ValidateInheritanceFlags(CAnimObj* node, uint32_t inherited) {
     node->flags &= uint8_t(~(~inherited & 7u));
     uint32_t handed = inherited & ~uint32_t(node->flags & 7u);
-    if (node->translation.TotalKeys()) handed |= 1;
-    if (node->rotation.TotalKeys()) handed |= 4;
-    if (node->scaling.TotalKeys()) handed |= 2;
+    if (node->translation.TotalKeys()) {
+        handed |= 1;
+    }
+    if (node->rotation.TotalKeys()) {
+        handed |= 4;
+    }
+    if (node->scaling.TotalKeys()) {
+        handed |= 2;
+    }
     for (uint32_t i = 0; i < node->children.Count(); ++i) {
         ValidateInheritanceFlags(node->children[i], handed);
     }
@@ -341,8 +336,7 @@ void MarkIds(const TQGrowableArray<T>& records, TQFixedArray<uint8_t>& dropped) 
 
 }  // namespace
 
-uint32_t MdlBuildObjectIdTranslation(const MDLDATA& d, uint32_t animFlags,
-                                     TQFixedArray<uint32_t>& map) {
+uint32_t MdlBuildObjectIdTranslation(const MDLDATA& d, uint32_t animFlags, TQFixedArray<uint32_t>& map) {
     TQFixedArray<uint8_t> dropped;
     dropped.SetCount(d.m_objects.Count());
     for (uint32_t i = 0; i < dropped.Count(); ++i) {
@@ -365,18 +359,13 @@ namespace {
 // The number of node objects of each kind the animation keeps.
 struct NodeCounts {
     uint32_t helpers, lights, attachments, bones, emitters, ribbons, events;
-    uint32_t Total() const {
-        return helpers + lights + attachments + bones + emitters + ribbons + events;
-    }
+    uint32_t Total() const { return helpers + lights + attachments + bones + emitters + ribbons + events; }
 };
 
 NodeCounts CountNodes(const MDLDATA& d, uint32_t flags) {
-    return {d.m_helpers.Count(),
-            (flags & 2) ? 0 : d.m_lights.Count(),
-            d.m_attachments.Count(),
-            d.m_bones.Count() + ((flags & 1) ? d.m_hitTestShapes.Count() : 0),
-            d.m_particleEmitters2.Count(),
-            d.m_ribbonEmitters.Count(),
+    return {d.m_helpers.Count(),           (flags & 2) ? 0 : d.m_lights.Count(),
+            d.m_attachments.Count(),       d.m_bones.Count() + ((flags & 1) ? d.m_hitTestShapes.Count() : 0),
+            d.m_particleEmitters2.Count(), d.m_ribbonEmitters.Count(),
             d.m_eventObjects.Count()};
 }
 
@@ -541,8 +530,8 @@ void BuildLayers(Builder& b) {
 
 // The `count` nodes of one kind: the generic part, then what `kind` adds.
 template <class Obj, class Record, class Kind>
-void BuildKind(Builder& b, CArray<Obj>& out, const TQGrowableArray<Record>& in, uint32_t count,
-               uint8_t type, const TQFixedArray<uint32_t>& map, Kind kind) {
+void BuildKind(Builder& b, CArray<Obj>& out, const TQGrowableArray<Record>& in, uint32_t count, uint8_t type,
+               const TQFixedArray<uint32_t>& map, Kind kind) {
     for (uint32_t i = 0; i < count; ++i) {
         SetNode(b, out[i], in[i], type, i, map);
         kind(out[i], in[i]);
@@ -573,14 +562,12 @@ void BuildNodes(Builder& b, const NodeCounts& c, uint32_t flags, const TQFixedAr
                       MDL_LIGHT_TRACKS(LOAD_ROW)
                   }
               });
-    BuildKind(b, data->helpers, d.m_helpers, c.helpers, OBJ_TYPE_HELPER, map,
-              [](CAnimObj&, const MDLGENOBJECT&) {});
+    BuildKind(b, data->helpers, d.m_helpers, c.helpers, OBJ_TYPE_HELPER, map, [](CAnimObj&, const MDLGENOBJECT&) {});
     BuildKind(b, data->modelObjs, d.m_attachments, c.attachments, OBJ_TYPE_MODEL, map,
               [&](CAnimModelObj& out, const MDLATTACHMENTSECTION& record) {
                   MDL_ATTACHMENT_TRACKS(LOAD_ROW)
                   // A binary record gives the index; a text one takes its bone's.
-                  out.visibleGeoset =
-                      b.binary ? record.m_geosetAnimIndex : AttachmentGeosetAnim(d, record);
+                  out.visibleGeoset = b.binary ? record.m_geosetAnimIndex : AttachmentGeosetAnim(d, record);
               });
     BuildKind(b, data->emitters, d.m_particleEmitters2, c.emitters, OBJ_TYPE_EMITTER2, map,
               [&](CAnimEmitter2Obj& out, const MDLPARTICLEEMITTER2& record) {
@@ -657,8 +644,12 @@ void Finish(CAnimData* data, CAnim* anim) {
     for (uint32_t i = 0; i < data->roots.Count(); ++i) {
         ValidateInheritanceFlags(data->roots[i], 0);
     }
-    if (!data->Animates()) data->flags |= FLAG_STATIC;
-    if (data->Moves()) data->flags |= FLAG_MOVES;
+    if (!data->Animates()) {
+        data->flags |= FLAG_STATIC;
+    }
+    if (data->Moves()) {
+        data->flags |= FLAG_MOVES;
+    }
     for (uint32_t i = 0; i < data->geosets.Count(); ++i) {
         if (data->geosets[i].alpha.TotalKeys() != 0) {
             data->flags |= FLAG_GEOSET_ALPHA;
@@ -673,8 +664,8 @@ void Finish(CAnimData* data, CAnim* anim) {
 // message in `status`).
 HANIM__* AnimCreate(const MDLDATA& d, uint32_t flags, CStatus* status, bool binary) {
     if (d.m_sequences.Count() > kMaxSequences || d.m_globalSequences.Count() > kMaxSequences) {
-        status->Add(STATUS_FATAL, "Too many sequences (%u) or global sequences (%u).\n",
-                    d.m_sequences.Count(), d.m_globalSequences.Count());
+        status->Add(STATUS_FATAL, "Too many sequences (%u) or global sequences (%u).\n", d.m_sequences.Count(),
+                    d.m_globalSequences.Count());
         return nullptr;
     }
     auto* data = new ("HANIMDATA", 0) CAnimData;
@@ -718,8 +709,8 @@ void KeepIfAnimated(CModelBase* model, HANIM__* anim) {
 
 }  // namespace
 
-bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
-                       CStatus* status, uint32_t depth) {
+bool MdxBuildAnimation(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model, CStatus* status,
+                       uint32_t depth) {
     (void)depth;  // a binary file names no animation file
     // A sequence chunk that is there must hold a sequence.
     MDLBINCHUNK seqs;
@@ -803,8 +794,7 @@ HANIM__* AnimCreate(const char* path, uint32_t flags, CStatus* status) {
     return anim;
 }
 
-bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
-                       CStatus* status, uint32_t depth) {
+bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* model, CStatus* status, uint32_t depth) {
     uint32_t flags = AnimFlagsFromLoadFlags(loadFlags);
     HANIM__* anim = nullptr;
     if (!data.m_model.m_animationFile.Empty()) {
@@ -813,8 +803,7 @@ bool MdlBuildAnimation(const MDLDATA& data, uint32_t loadFlags, CModelBase* mode
         const char* path = data.m_model.m_animationFile.Str();
         if (depth >= MODEL_MAX_DEPTH || QStrCmpI(path, data.m_fileName) == 0 ||
             !ModelPathAllowed(path, loadFlags, status)) {
-            status->Add(STATUS_ERROR, "Animation file %s refused: it names itself or lies too deep\n",
-                        path);
+            status->Add(STATUS_ERROR, "Animation file %s refused: it names itself or lies too deep\n", path);
             return false;
         }
         anim = AnimCreate(path, flags, status);
@@ -841,14 +830,13 @@ uint32_t MdxBuildObjectIdTranslation(const uint8_t* image, uint32_t size, uint32
     // order, record by record. Each node chunk begins with its count.
     static const struct {
         uint32_t tag;
-        uint32_t mask, want;   // dropped when (animFlags & mask) == want
+        uint32_t mask, want;  // dropped when (animFlags & mask) == want
     } s_nodes[] = {{QFourCCLE("BONE"), 0, 1}, {QFourCCLE("LITE"), 2, 2}, {QFourCCLE("HELP"), 0, 1},
                    {QFourCCLE("ATCH"), 0, 1}, {QFourCCLE("PREM"), 0, 0}, {QFourCCLE("PRE2"), 0, 1},
                    {QFourCCLE("EVTS"), 0, 1}, {QFourCCLE("HTST"), 1, 0}, {QFourCCLE("RIBB"), 0, 1}};
     MDLBINCHUNK chunk;
-    uint32_t pivotCount = MDLBinFindChunk(image, size, QFourCCLE("PIVT"), &chunk)
-                              ? chunk.size / MDL_BIN_PIVOT_BYTES
-                              : 0;
+    uint32_t pivotCount =
+        MDLBinFindChunk(image, size, QFourCCLE("PIVT"), &chunk) ? chunk.size / MDL_BIN_PIVOT_BYTES : 0;
     TQGrowableArray<uint8_t> dropped;
     CMdlChunkCursor cursor(image, size);
     while (cursor.Next(&chunk)) {

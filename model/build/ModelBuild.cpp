@@ -25,8 +25,8 @@ CBoundsData BoundsFrom(const C3Vector& lo, const C3Vector& hi, float radius) {
 
 // Extents step over sequence bounds given one at a time.
 template <class SeqBounds>
-void ApplyExtents(CModelBase* model, CModelShared* shared, const CBoundsData& modelBounds,
-                  uint32_t sequences, SeqBounds seqBounds) {
+void ApplyExtents(CModelBase* model, CModelShared* shared, const CBoundsData& modelBounds, uint32_t sequences,
+                  SeqBounds seqBounds) {
     shared->m_bounds = modelBounds;
     if (sequences == 0) {
         return;
@@ -51,23 +51,30 @@ void TranslateObjects(TQFixedArray<uint32_t>& objects, const TQFixedArray<uint32
 
 uint32_t AnimFlagsFromLoadFlags(uint32_t loadFlags) {
     uint32_t flags = 0;
-    if (loadFlags & MODEL_LOAD_HIT_TESTS) flags |= 1;
-    if (loadFlags & MODEL_LOAD_NO_LIGHTS) flags |= 2;
-    if (loadFlags & MODEL_LOAD_LINEAR_TRACKS) flags |= 4;
-    if (loadFlags & MODEL_LOAD_ANIM_BLENDING) flags |= 8;
+    if (loadFlags & MODEL_LOAD_HIT_TESTS) {
+        flags |= 1;
+    }
+    if (loadFlags & MODEL_LOAD_NO_LIGHTS) {
+        flags |= 2;
+    }
+    if (loadFlags & MODEL_LOAD_LINEAR_TRACKS) {
+        flags |= 4;
+    }
+    if (loadFlags & MODEL_LOAD_ANIM_BLENDING) {
+        flags |= 8;
+    }
     return flags;
 }
 
 bool MdxChooseComplex(const uint8_t* image, uint32_t size) {
     MDLBINCHUNK textures;
     if (MDLBinChunkCount(image, size, QFourCCLE("MTLS")) > 4 ||
-        (MDLBinFindChunk(image, size, QFourCCLE("TEXS"), &textures) &&
-         textures.size / MDL_BIN_TEXTURE_BYTES > 4) ||
+        (MDLBinFindChunk(image, size, QFourCCLE("TEXS"), &textures) && textures.size / MDL_BIN_TEXTURE_BYTES > 4) ||
         MDLBinChunkCount(image, size, QFourCCLE("GEOS")) > 5) {
         return true;
     }
-    for (uint32_t tag : {QFourCCLE("LITE"), QFourCCLE("ATCH"), QFourCCLE("PRE2"), QFourCCLE("RIBB"),
-                         QFourCCLE("CAMS"), QFourCCLE("HTST")}) {
+    for (uint32_t tag : {QFourCCLE("LITE"), QFourCCLE("ATCH"), QFourCCLE("PRE2"), QFourCCLE("RIBB"), QFourCCLE("CAMS"),
+                         QFourCCLE("HTST")}) {
         if (MDLBinChunkCount(image, size, tag) != 0) {
             return true;
         }
@@ -76,11 +83,9 @@ bool MdxChooseComplex(const uint8_t* image, uint32_t size) {
 }
 
 bool MdlChooseComplex(const MDLDATA& data) {
-    return data.m_materials.Count() > 4 || data.m_textures.Count() > 4 ||
-           data.m_geosets.Count() > 5 || data.m_lights.Count() != 0 ||
-           data.m_attachments.Count() != 0 || data.m_particleEmitters2.Count() != 0 ||
-           data.m_ribbonEmitters.Count() != 0 || data.m_cameras.Count() != 0 ||
-           data.m_hitTestShapes.Count() != 0;
+    return data.m_materials.Count() > 4 || data.m_textures.Count() > 4 || data.m_geosets.Count() > 5 ||
+           data.m_lights.Count() != 0 || data.m_attachments.Count() != 0 || data.m_particleEmitters2.Count() != 0 ||
+           data.m_ribbonEmitters.Count() != 0 || data.m_cameras.Count() != 0 || data.m_hitTestShapes.Count() != 0;
 }
 
 bool CheckBoneIndices(const CModelShared* shared, CStatus* status) {
@@ -91,8 +96,8 @@ bool CheckBoneIndices(const CModelShared* shared, CStatus* status) {
             const ModelVertex& vertex = geoset.vertices[v];
             for (int k = 0; k < 4; ++k) {
                 if (vertex.weights[k] != 0 && vertex.bones[k] >= limit) {
-                    status->Add(STATUS_FATAL, "Vertex %u of geoset %u names bone %u of %u.\n", v, g,
-                                vertex.bones[k], limit);
+                    status->Add(STATUS_FATAL, "Vertex %u of geoset %u names bone %u of %u.\n", v, g, vertex.bones[k],
+                                limit);
                     return false;
                 }
             }
@@ -115,8 +120,7 @@ void ApplyRecordExtents(const MDLDATA& data, CModelBase* model, CModelShared* sh
 
 // The record's pivot points at the animation's object indexes (`map`, with
 // `dropped` ids left out).
-void ApplyRecordPivots(const MDLDATA& data, const TQFixedArray<uint32_t>& map, uint32_t dropped,
-                       CModelShared* shared) {
+void ApplyRecordPivots(const MDLDATA& data, const TQFixedArray<uint32_t>& map, uint32_t dropped, CModelShared* shared) {
     uint32_t count = data.m_pivotPoints.Count();
     if (dropped == 0) {
         shared->m_pivots.SetCount(count);
@@ -143,11 +147,10 @@ void ApplyRecordPivots(const MDLDATA& data, const TQFixedArray<uint32_t>& map, u
 namespace {
 
 // The model chunk: the whole of it, or the load fails.
-bool MdxLoadGlobalProperties(const uint8_t* image, uint32_t size, uint32_t* loadFlags,
-                             CModelShared* shared, MDLDATA* record, CStatus* status) {
+bool MdxLoadGlobalProperties(const uint8_t* image, uint32_t size, uint32_t* loadFlags, CModelShared* shared,
+                             MDLDATA* record, CStatus* status) {
     MDLBINCHUNK chunk;
-    if (!MDLBinFindChunk(image, size, QFourCCLE("MODL"), &chunk) ||
-        chunk.size != MDL_BIN_MODEL_BYTES) {
+    if (!MDLBinFindChunk(image, size, QFourCCLE("MODL"), &chunk) || chunk.size != MDL_BIN_MODEL_BYTES) {
         status->Add(STATUS_FATAL, "Invalid MODL section detected in model.\n");
         return false;
     }
@@ -162,8 +165,7 @@ bool MdxLoadGlobalProperties(const uint8_t* image, uint32_t size, uint32_t* load
     return true;
 }
 
-void MdxReadNumMatrices(const uint8_t* image, uint32_t size, uint32_t loadFlags,
-                        CModelShared* shared) {
+void MdxReadNumMatrices(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelShared* shared) {
     MDLBINCHUNK chunk;
     if (!MDLBinFindChunk(image, size, QFourCCLE("BONE"), &chunk)) {
         shared->m_numMatrices = 0;
@@ -183,8 +185,8 @@ void MdxReadNumMatrices(const uint8_t* image, uint32_t size, uint32_t loadFlags,
 }
 
 // Bounds: the model chunk is in `record` already; the sequences' join it.
-bool MdxReadExtents(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared,
-                    MDLDATA* record, CStatus* status) {
+bool MdxReadExtents(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared, MDLDATA* record,
+                    CStatus* status) {
     if (!MDLBinReadRecord(image, size, {QFourCCLE("SEQS")}, record, status)) {
         return false;
     }
@@ -192,8 +194,7 @@ bool MdxReadExtents(const uint8_t* image, uint32_t size, CModelBase* model, CMod
     return true;
 }
 
-bool MdxReadPositions(const uint8_t* image, uint32_t size, uint32_t loadFlags,
-                      CModelShared* shared, CStatus* status) {
+bool MdxReadPositions(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelShared* shared, CStatus* status) {
     MDLBINCHUNK chunk;
     if (!MDLBinFindChunk(image, size, QFourCCLE("PIVT"), &chunk)) {
         return true;
@@ -211,9 +212,8 @@ bool MdxReadPositions(const uint8_t* image, uint32_t size, uint32_t loadFlags,
 
 }  // namespace
 
-bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* model,
-                           CModelShared* shared, uint32_t loadFlags, CStatus* status,
-                           uint32_t depth) {
+bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared,
+                           uint32_t loadFlags, CStatus* status, uint32_t depth) {
     if (image == nullptr || model == nullptr || shared == nullptr) {
         return false;
     }
@@ -228,20 +228,17 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
     }
     auto* complex = model->IsComplex() ? static_cast<CModelComplex*>(model) : nullptr;
     if (!(loadFlags & MODEL_LOAD_NO_ANIMATION)) {
-        if (complex != nullptr &&
-            !MdxReadAttachments(image, size, loadFlags, complex, shared, status, depth)) {
+        if (complex != nullptr && !MdxReadAttachments(image, size, loadFlags, complex, shared, status, depth)) {
             return false;
         }
         if (!MdxBuildAnimation(image, size, loadFlags, model, status, depth)) {
             return false;
         }
-        if (complex != nullptr &&
-            !MdxReadRibbonEmitters(image, size, loadFlags, complex, shared, status)) {
+        if (complex != nullptr && !MdxReadRibbonEmitters(image, size, loadFlags, complex, shared, status)) {
             return false;
         }
     }
-    if (complex != nullptr && !MdxReadEmitters2(image, size, loadFlags, complex, shared, status,
-                                                depth)) {
+    if (complex != nullptr && !MdxReadEmitters2(image, size, loadFlags, complex, shared, status, depth)) {
         return false;
     }
     MdxReadNumMatrices(image, size, loadFlags, shared);
@@ -250,8 +247,7 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
         return false;
     }
     ModelApplyFullAlpha(model, loadFlags);
-    if (complex != nullptr && !(loadFlags & MODEL_LOAD_NO_LIGHTS) &&
-        !MdxReadLights(image, size, complex, status)) {
+    if (complex != nullptr && !(loadFlags & MODEL_LOAD_NO_LIGHTS) && !MdxReadLights(image, size, complex, status)) {
         return false;
     }
     bool damaged = false;
@@ -260,8 +256,7 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
         return false;
     }
     if (!MdxReadExtents(image, size, model, shared, &record, status) ||
-        !MdxReadPositions(image, size, loadFlags, shared, status) ||
-        !CheckRibbonPivots(shared, status)) {
+        !MdxReadPositions(image, size, loadFlags, shared, status) || !CheckRibbonPivots(shared, status)) {
         return false;
     }
     if (complex != nullptr && !MdxReadCameras(image, size, complex, status)) {
@@ -273,8 +268,8 @@ bool BuildModelFromMdxData(const uint8_t* image, uint32_t size, CModelBase* mode
 // ---------------------------------------------------------------------------
 // Text path
 
-int BuildModelFromMdlData(const MDLDATA& data, CModelBase* model, CModelShared* shared,
-                          uint32_t loadFlags, CStatus* status, uint32_t depth) {
+int BuildModelFromMdlData(const MDLDATA& data, CModelBase* model, CModelShared* shared, uint32_t loadFlags,
+                          CStatus* status, uint32_t depth) {
     if (model == nullptr || shared == nullptr) {
         return 0;
     }
@@ -282,8 +277,7 @@ int BuildModelFromMdlData(const MDLDATA& data, CModelBase* model, CModelShared* 
     if (data.m_model.m_flags & 4) {
         loadFlags &= ~MODEL_LOAD_NO_ANIMATION;
     }
-    if (!MdlReadLoadTextures(data, loadFlags, model, status) ||
-        !MdlReadLoadMaterials(data, loadFlags, model, status) ||
+    if (!MdlReadLoadTextures(data, loadFlags, model, status) || !MdlReadLoadMaterials(data, loadFlags, model, status) ||
         !MdlReadLoadGeosets(data, model, shared, loadFlags, status)) {
         return 0;
     }
@@ -295,13 +289,11 @@ int BuildModelFromMdlData(const MDLDATA& data, CModelBase* model, CModelShared* 
         if (!MdlBuildAnimation(data, loadFlags, model, status, depth)) {
             return 0;
         }
-        if (complex != nullptr &&
-            !MdlReadLoadRibbonEmitters(data, loadFlags, complex, shared, status)) {
+        if (complex != nullptr && !MdlReadLoadRibbonEmitters(data, loadFlags, complex, shared, status)) {
             return 0;
         }
     }
-    if (complex != nullptr &&
-        !MdlReadLoadEmitters2(data, loadFlags, complex, shared, status, depth)) {
+    if (complex != nullptr && !MdlReadLoadEmitters2(data, loadFlags, complex, shared, status, depth)) {
         return 0;
     }
     if (loadFlags & MODEL_LOAD_NO_ANIMATION) {
@@ -314,13 +306,11 @@ int BuildModelFromMdlData(const MDLDATA& data, CModelBase* model, CModelShared* 
         }
         shared->m_numTexMatrices = data.m_textureAnims.Count();
     }
-    if (complex != nullptr && (loadFlags & MODEL_LOAD_HIT_TESTS) &&
-        !MdlReadLoadHitTestData(data, complex, shared)) {
+    if (complex != nullptr && (loadFlags & MODEL_LOAD_HIT_TESTS) && !MdlReadLoadHitTestData(data, complex, shared)) {
         return 0;
     }
     ModelApplyFullAlpha(model, loadFlags);
-    if (complex != nullptr && !(loadFlags & MODEL_LOAD_NO_LIGHTS) &&
-        !MdlReadLoadLights(data, complex, status)) {
+    if (complex != nullptr && !(loadFlags & MODEL_LOAD_NO_LIGHTS) && !MdlReadLoadLights(data, complex, status)) {
         return 0;
     }
     shared->m_collision = CollisionDataCreate(data);
@@ -330,25 +320,23 @@ int BuildModelFromMdlData(const MDLDATA& data, CModelBase* model, CModelShared* 
         uint32_t dropped = MdlBuildObjectIdTranslation(data, AnimFlagsFromLoadFlags(loadFlags), map);
         ApplyRecordPivots(data, map, dropped, shared);
     }
-    if (!CheckRibbonPivots(shared, status) ||
-        (complex != nullptr && !MdlReadCameras(data, complex, status))) {
+    if (!CheckRibbonPivots(shared, status) || (complex != nullptr && !MdlReadCameras(data, complex, status))) {
         return 0;
     }
     return CheckBoneIndices(shared, status) ? 1 : 0;
 }
 
 int MdlReadValidate(const MDLDATA& data, CStatus* status) {
-    if (data.m_geosets.Count() == 0 && data.m_lights.Count() == 0 &&
-        data.m_attachments.Count() == 0 && data.m_cameras.Count() == 0 &&
-        data.m_particleEmitters2.Count() == 0 && data.m_ribbonEmitters.Count() == 0) {
-        status->Add(STATUS_WARNING, "File contains no geosets, lights, sound emitters, attachments, "
-                                    "cameras, particle emitters, or ribbon emitters.\n");
+    if (data.m_geosets.Count() == 0 && data.m_lights.Count() == 0 && data.m_attachments.Count() == 0 &&
+        data.m_cameras.Count() == 0 && data.m_particleEmitters2.Count() == 0 && data.m_ribbonEmitters.Count() == 0) {
+        status->Add(STATUS_WARNING,
+                    "File contains no geosets, lights, sound emitters, attachments, "
+                    "cameras, particle emitters, or ribbon emitters.\n");
     }
     return 1;
 }
 
-HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* status,
-                      uint32_t depth) {
+HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* status, uint32_t depth) {
     if (status == nullptr || data.m_fileName[0] == 0) {
         QErrSetLastError(87);
         return nullptr;
@@ -361,9 +349,8 @@ HMODEL__* ModelCreate(const MDLDATA& data, const CModelCreate* create, CStatus* 
     if (!BuildModelFromMdlData(data, model, shared, loadFlags, status, depth)) {
         delete model;
         delete shared;
-        return (loadFlags & MODEL_LOAD_DEFAULT_MODEL)
-                   ? CreateDefaultModel(data.m_fileName, loadFlags, status)
-                   : nullptr;
+        return (loadFlags & MODEL_LOAD_DEFAULT_MODEL) ? CreateDefaultModel(data.m_fileName, loadFlags, status)
+                                                      : nullptr;
     }
     if (model->m_anim != nullptr) {
         ProcessAnimReorders(model, create);

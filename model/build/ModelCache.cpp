@@ -19,8 +19,7 @@ LRULIST& Lru() {
     static bool s_ready = false;
     if (!s_ready) {
         CModelHash probe;
-        s_list.ChangeLinkOffset(int32_t(reinterpret_cast<char*>(&probe.lruLink) -
-                                        reinterpret_cast<char*>(&probe)));
+        s_list.ChangeLinkOffset(int32_t(reinterpret_cast<char*>(&probe.lruLink) - reinterpret_cast<char*>(&probe)));
         s_ready = true;
     }
     return s_list;
@@ -77,8 +76,7 @@ HMODEL__* GetModel(const char* path, const CModelCreate* create, uint32_t depth)
     return copy;
 }
 
-HMODEL__* HashNewModel(const char* path, HMODEL__* model, uint32_t loadFlags, uint32_t size,
-                       CStatus* status) {
+HMODEL__* HashNewModel(const char* path, HMODEL__* model, uint32_t loadFlags, uint32_t size, CStatus* status) {
     uint32_t now = OsGetAsyncTimeMsPrecise();
     ModelCacheUpdate(now, size, status);
     char key[260];
@@ -99,14 +97,12 @@ int ModelCacheUpdate(uint32_t now, uint32_t size, CStatus* status) {
     // is met at most once per run.
     CModelHash* stop = nullptr;
     while (CModelHash* entry = Lru().Head()) {
-        if (entry == stop || flushed >= kCacheFlushPerRun ||
-            int32_t(now - entry->lastUse) < int32_t(kCacheIdleMs)) {
+        if (entry == stop || flushed >= kCacheFlushPerRun || int32_t(now - entry->lastUse) < int32_t(kCacheIdleMs)) {
             break;
         }
         Lru().UnlinkNode(entry);
         CModel* model = ModelFromHandle(entry->model);
-        if (model == nullptr || model->shared == nullptr || model->m_refcount > 1 ||
-            model->shared->m_refcount > 1) {
+        if (model == nullptr || model->shared == nullptr || model->m_refcount > 1 || model->shared->m_refcount > 1) {
             Lru().LinkNode(entry, LINK_BEFORE, nullptr);
             entry->lastUse = now;
             if (stop == nullptr) {
@@ -144,8 +140,7 @@ void ModelCacheFlush() {
 
 uint32_t ModelCacheCount() {
     uint32_t count = 0;
-    for (CModelHash* entry = Lru().Head(); entry != nullptr;
-         entry = Lru().Next(entry)) {
+    for (CModelHash* entry = Lru().Head(); entry != nullptr; entry = Lru().Next(entry)) {
         ++count;
     }
     return count;
@@ -194,21 +189,14 @@ void AsyncModelPollHandler() {
 
 int AsyncModelStatusHandler() {
     int count = 0;
-    for (CAsyncObject* object = s_asyncWaitList.Head(); object != nullptr;
-         object = s_asyncWaitList.Next(object)) {
+    for (CAsyncObject* object = s_asyncWaitList.Head(); object != nullptr; object = s_asyncWaitList.Next(object)) {
         ++count;
     }
     return count;
 }
 
-bool ModelAllLoaded() {
-    return s_asyncWaitList.Head() == nullptr;
-}
+bool ModelAllLoaded() { return s_asyncWaitList.Head() == nullptr; }
 
-uint32_t ModelAsyncBytesUsed() {
-    return s_asyncBytes;
-}
+uint32_t ModelAsyncBytesUsed() { return s_asyncBytes; }
 
-int32_t ModelAsyncPending() {
-    return s_asyncPending;
-}
+int32_t ModelAsyncPending() { return s_asyncPending; }

@@ -29,10 +29,10 @@ private:
 };
 
 struct CModelHash : TQHashObject<CModelHash, CHashKeyFilePath> {
-    HMODEL__*               model = nullptr;   // the cache's own instance
-    uint32_t                loadFlags = 0;
-    uint32_t                lastUse = 0;
-    TQLink<CModelHash>      lruLink;
+    HMODEL__* model = nullptr;  // the cache's own instance
+    uint32_t loadFlags = 0;
+    uint32_t lastUse = 0;
+    TQLink<CModelHash> lruLink;
 };
 
 // Size of the shared staging buffer of asynchronous model reads.
@@ -40,14 +40,14 @@ constexpr uint32_t MODEL_ASYNC_BUFFER_SIZE = 0x400000;
 
 //                      interface
 // The key of a path: copied into `key` (260 characters) and cut at its last '.'.
-void        ModelCacheKey(const char* path, char* key);
-HMODEL__*   GetModel(const char* path, const CModelCreate* create, uint32_t depth = 0);
+void ModelCacheKey(const char* path, char* key);
+HMODEL__* GetModel(const char* path, const CModelCreate* create, uint32_t depth = 0);
 // Hands a waiting read its place in the staging buffer, or queues it.
-void        ModelAsyncStart(CAsyncObject* object);
+void ModelAsyncStart(CAsyncObject* object);
 // Gives back a read's part of the budget once it finished or was dropped.
-void        ModelAsyncRelease(CAsyncObject* object);
-uint32_t    ModelAsyncBytesUsed();
-int32_t     ModelAsyncPending();
-uint32_t    ModelCacheCount();
+void ModelAsyncRelease(CAsyncObject* object);
+uint32_t ModelAsyncBytesUsed();
+int32_t ModelAsyncPending();
+uint32_t ModelCacheCount();
 
 #endif

@@ -9,53 +9,53 @@ namespace {
 
 // One row per kind: the argument codes in parameter order.
 constexpr uint8_t s_rows[MODQ_NUM_KINDS][4] = {
-    {MODARG_U32, MODARG_HANDLE, MODARG_FLOAT, MODARG_END},    // 0 add link
-    {MODARG_U32, MODARG_VECTOR, MODARG_END, MODARG_END},      // 1
-    {MODARG_U32, MODARG_VECTOR, MODARG_END, MODARG_END},      // 2
-    {MODARG_END, MODARG_END, MODARG_END, MODARG_END},         // 3
-    {MODARG_U32, MODARG_END, MODARG_END, MODARG_END},         // 4
-    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},        // 5
-    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},        // 6
-    {MODARG_HANDLE, MODARG_END, MODARG_END, MODARG_END},      // 7 duplicate
-    {MODARG_U32, MODARG_BOOL, MODARG_END, MODARG_END},        // 8
-    {MODARG_U32, MODARG_U32, MODARG_BOOL, MODARG_END},        // 9
-    {MODARG_END, MODARG_END, MODARG_END, MODARG_END},         // 10
-    {MODARG_U32, MODARG_BOOL, MODARG_END, MODARG_END},        // 11
-    {MODARG_U32, MODARG_U32, MODARG_BOOL, MODARG_END},        // 12
-    {MODARG_U32, MODARG_BOOL, MODARG_END, MODARG_END},        // 13
-    {MODARG_U32, MODARG_END, MODARG_END, MODARG_END},         // 14
-    {MODARG_U32, MODARG_U32, MODARG_END, MODARG_END},         // 15
-    {MODARG_U32, MODARG_U32, MODARG_U32, MODARG_END},         // 16
-    {MODARG_U32, MODARG_U32, MODARG_END, MODARG_END},         // 17
-    {MODARG_END, MODARG_END, MODARG_END, MODARG_END},         // 18
-    {MODARG_U32, MODARG_HANDLE, MODARG_END, MODARG_END},      // 19 remove link
-    {MODARG_U32, MODARG_END, MODARG_END, MODARG_END},         // 20
-    {MODARG_U32, MODARG_END, MODARG_END, MODARG_END},         // 21
-    {MODARG_U32, MODARG_HANDLE, MODARG_BOOL, MODARG_END},     // 22 replace texture
-    {MODARG_COLOR, MODARG_BOOL, MODARG_END, MODARG_END},      // 23
-    {MODARG_POINTER, MODARG_POINTER, MODARG_BOOL, MODARG_END}, // 24
-    {MODARG_POINTER, MODARG_POINTER, MODARG_BOOL, MODARG_END}, // 25
-    {MODARG_U32, MODARG_FLOAT, MODARG_BOOL, MODARG_END},      // 26
-    {MODARG_U32, MODARG_U32, MODARG_END, MODARG_END},         // 27
-    {MODARG_U32, MODARG_U32, MODARG_U32, MODARG_END},         // 28
-    {MODARG_POINTER, MODARG_POINTER, MODARG_END, MODARG_END}, // 29
-    {MODARG_U32, MODARG_POINTER, MODARG_POINTER, MODARG_END}, // 30
-    {MODARG_U32, MODARG_U32, MODARG_END, MODARG_END},         // 31
-    {MODARG_U32, MODARG_U32, MODARG_U32, MODARG_END},         // 32
-    {MODARG_U32, MODARG_U32, MODARG_U32, MODARG_END},         // 33
-    {MODARG_U32, MODARG_U32, MODARG_U32, MODARG_U32},         // 34
-    {MODARG_FLOAT, MODARG_BOOL, MODARG_END, MODARG_END},      // 35
-    {MODARG_BYTE, MODARG_U32, MODARG_BOOL, MODARG_END},       // 36
-    {MODARG_U32, MODARG_BOOL, MODARG_END, MODARG_END},        // 37
-    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},        // 38
-    {MODARG_BYTE, MODARG_BYTE, MODARG_BYTE, MODARG_BOOL},     // 39
-    {MODARG_END, MODARG_END, MODARG_END, MODARG_END},         // 40
-    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},        // 41
-    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},        // 42
-    {MODARG_BOOL, MODARG_BOOL, MODARG_END, MODARG_END},       // 43
-    {MODARG_BOOL, MODARG_BOOL, MODARG_END, MODARG_END},       // 44
-    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},        // 45
-    {MODARG_U32, MODARG_U32, MODARG_BOOL, MODARG_END},        // 46
+    {MODARG_U32, MODARG_HANDLE, MODARG_FLOAT, MODARG_END},      // 0 add link
+    {MODARG_U32, MODARG_VECTOR, MODARG_END, MODARG_END},        // 1
+    {MODARG_U32, MODARG_VECTOR, MODARG_END, MODARG_END},        // 2
+    {MODARG_END, MODARG_END, MODARG_END, MODARG_END},           // 3
+    {MODARG_U32, MODARG_END, MODARG_END, MODARG_END},           // 4
+    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},          // 5
+    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},          // 6
+    {MODARG_HANDLE, MODARG_END, MODARG_END, MODARG_END},        // 7 duplicate
+    {MODARG_U32, MODARG_BOOL, MODARG_END, MODARG_END},          // 8
+    {MODARG_U32, MODARG_U32, MODARG_BOOL, MODARG_END},          // 9
+    {MODARG_END, MODARG_END, MODARG_END, MODARG_END},           // 10
+    {MODARG_U32, MODARG_BOOL, MODARG_END, MODARG_END},          // 11
+    {MODARG_U32, MODARG_U32, MODARG_BOOL, MODARG_END},          // 12
+    {MODARG_U32, MODARG_BOOL, MODARG_END, MODARG_END},          // 13
+    {MODARG_U32, MODARG_END, MODARG_END, MODARG_END},           // 14
+    {MODARG_U32, MODARG_U32, MODARG_END, MODARG_END},           // 15
+    {MODARG_U32, MODARG_U32, MODARG_U32, MODARG_END},           // 16
+    {MODARG_U32, MODARG_U32, MODARG_END, MODARG_END},           // 17
+    {MODARG_END, MODARG_END, MODARG_END, MODARG_END},           // 18
+    {MODARG_U32, MODARG_HANDLE, MODARG_END, MODARG_END},        // 19 remove link
+    {MODARG_U32, MODARG_END, MODARG_END, MODARG_END},           // 20
+    {MODARG_U32, MODARG_END, MODARG_END, MODARG_END},           // 21
+    {MODARG_U32, MODARG_HANDLE, MODARG_BOOL, MODARG_END},       // 22 replace texture
+    {MODARG_COLOR, MODARG_BOOL, MODARG_END, MODARG_END},        // 23
+    {MODARG_POINTER, MODARG_POINTER, MODARG_BOOL, MODARG_END},  // 24
+    {MODARG_POINTER, MODARG_POINTER, MODARG_BOOL, MODARG_END},  // 25
+    {MODARG_U32, MODARG_FLOAT, MODARG_BOOL, MODARG_END},        // 26
+    {MODARG_U32, MODARG_U32, MODARG_END, MODARG_END},           // 27
+    {MODARG_U32, MODARG_U32, MODARG_U32, MODARG_END},           // 28
+    {MODARG_POINTER, MODARG_POINTER, MODARG_END, MODARG_END},   // 29
+    {MODARG_U32, MODARG_POINTER, MODARG_POINTER, MODARG_END},   // 30
+    {MODARG_U32, MODARG_U32, MODARG_END, MODARG_END},           // 31
+    {MODARG_U32, MODARG_U32, MODARG_U32, MODARG_END},           // 32
+    {MODARG_U32, MODARG_U32, MODARG_U32, MODARG_END},           // 33
+    {MODARG_U32, MODARG_U32, MODARG_U32, MODARG_U32},           // 34
+    {MODARG_FLOAT, MODARG_BOOL, MODARG_END, MODARG_END},        // 35
+    {MODARG_BYTE, MODARG_U32, MODARG_BOOL, MODARG_END},         // 36
+    {MODARG_U32, MODARG_BOOL, MODARG_END, MODARG_END},          // 37
+    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},          // 38
+    {MODARG_BYTE, MODARG_BYTE, MODARG_BYTE, MODARG_BOOL},       // 39
+    {MODARG_END, MODARG_END, MODARG_END, MODARG_END},           // 40
+    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},          // 41
+    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},          // 42
+    {MODARG_BOOL, MODARG_BOOL, MODARG_END, MODARG_END},         // 43
+    {MODARG_BOOL, MODARG_BOOL, MODARG_END, MODARG_END},         // 44
+    {MODARG_BOOL, MODARG_END, MODARG_END, MODARG_END},          // 45
+    {MODARG_U32, MODARG_U32, MODARG_BOOL, MODARG_END},          // 46
 };
 
 // How a C3Vector and a CImVector passed by value arrive in the argument
@@ -105,9 +105,7 @@ void CloseHandleArgs(CModelModItem* item) {
 
 }  // namespace
 
-const uint8_t* ModelCommandRow(uint32_t kind) {
-    return kind < MODQ_NUM_KINDS ? s_rows[kind] : nullptr;
-}
+const uint8_t* ModelCommandRow(uint32_t kind) { return kind < MODQ_NUM_KINDS ? s_rows[kind] : nullptr; }
 
 void ModelCommandSetReplay(uint32_t kind, MODELCOMMANDREPLAY replay) {
     if (kind < MODQ_NUM_KINDS && kind != MODQ_DUPLICATE) {
@@ -133,21 +131,24 @@ void EnqueueModelCommand(CModel* model, uint32_t kind, ...) {
             continue;
         }
         switch (row[i]) {
-        case MODARG_U32: arg.u = va_arg(ap, uint32_t); break;
-        case MODARG_HANDLE: arg.h = HandleDuplicate(va_arg(ap, HOBJECT__*)); break;
-        case MODARG_FLOAT: arg.f = float(va_arg(ap, double)); break;
-        case MODARG_VECTOR: {
-            VectorArg v = va_arg(ap, VectorArg);
-            arg.v[0] = v.x;
-            arg.v[1] = v.y;
-            arg.v[2] = v.z;
-            break;
-        }
-        case MODARG_BOOL:
-        case MODARG_BYTE: arg.u = 0; arg.b = uint8_t(va_arg(ap, int)); break;
-        case MODARG_COLOR: arg.u = va_arg(ap, ColorArg).value; break;
-        case MODARG_POINTER: arg.p = va_arg(ap, void*); break;
-        default: break;
+            case MODARG_U32: arg.u = va_arg(ap, uint32_t); break;
+            case MODARG_HANDLE: arg.h = HandleDuplicate(va_arg(ap, HOBJECT__*)); break;
+            case MODARG_FLOAT: arg.f = float(va_arg(ap, double)); break;
+            case MODARG_VECTOR: {
+                VectorArg v = va_arg(ap, VectorArg);
+                arg.v[0] = v.x;
+                arg.v[1] = v.y;
+                arg.v[2] = v.z;
+                break;
+            }
+            case MODARG_BOOL:
+            case MODARG_BYTE:
+                arg.u = 0;
+                arg.b = uint8_t(va_arg(ap, int));
+                break;
+            case MODARG_COLOR: arg.u = va_arg(ap, ColorArg).value; break;
+            case MODARG_POINTER: arg.p = va_arg(ap, void*); break;
+            default: break;
         }
     }
     va_end(ap);
@@ -205,9 +206,7 @@ void CModel::RemoveModelCommandsFromQueue() {
     }
 }
 
-uint32_t ModelCommandFreeCount() {
-    return s_freeCount;
-}
+uint32_t ModelCommandFreeCount() { return s_freeCount; }
 
 void ModelCommandsDestroy() {
     while (CModelModItem* item = s_freeCommands.Head()) {

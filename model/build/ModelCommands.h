@@ -75,32 +75,32 @@ enum EModelModQ : uint32_t {
 enum EModelModArg : uint8_t {
     MODARG_U32 = 0,
     MODARG_HANDLE = 1,
-    MODARG_FLOAT = 2,      // passed as a double
-    MODARG_VECTOR = 3,     // a C3Vector by value
-    MODARG_BOOL = 4,       // passed as an int, kept as its low byte
-    MODARG_COLOR = 5,      // a CImVector by value
+    MODARG_FLOAT = 2,   // passed as a double
+    MODARG_VECTOR = 3,  // a C3Vector by value
+    MODARG_BOOL = 4,    // passed as an int, kept as its low byte
+    MODARG_COLOR = 5,   // a CImVector by value
     MODARG_POINTER = 6,
-    MODARG_BYTE = 7,       // passed as an int, kept as its low byte
+    MODARG_BYTE = 7,  // passed as an int, kept as its low byte
     MODARG_END = 8,
 };
 
 // One recorded argument.
 struct CModelModArg {
     union {
-        uint32_t    u;
-        float       f;
-        uint8_t     b;
-        void*       p;
-        HOBJECT__*  h;
-        float       v[3];
+        uint32_t u;
+        float f;
+        uint8_t b;
+        void* p;
+        HOBJECT__* h;
+        float v[3];
     };
-    NVeltrax::C3Vector  Vector() const { return NVeltrax::C3Vector(v[0], v[1], v[2]); }
+    NVeltrax::C3Vector Vector() const { return NVeltrax::C3Vector(v[0], v[1], v[2]); }
     NVeltrax::CImVector Color() const { return NVeltrax::CImVector(u); }
 };
 
 struct CModelModItem : TQLinkedNode<CModelModItem> {
-    uint32_t        kind;
-    CModelModArg    args[4];
+    uint32_t kind;
+    CModelModArg args[4];
 };
 
 // Calls the model function of one kind with the recorded arguments.
@@ -108,12 +108,12 @@ using MODELCOMMANDREPLAY = void (*)(HMODEL__* model, const CModelModArg* args);
 
 //                      interface
 const uint8_t* ModelCommandRow(uint32_t kind);
-void        EnqueueModelCommand(CModel* model, uint32_t kind, ...);
-void        ExecuteQueuedActions(CModel* model);
-void        CancelQueuedActions(CModel* model);
-void        ModelCommandSetReplay(uint32_t kind, MODELCOMMANDREPLAY replay);
+void EnqueueModelCommand(CModel* model, uint32_t kind, ...);
+void ExecuteQueuedActions(CModel* model);
+void CancelQueuedActions(CModel* model);
+void ModelCommandSetReplay(uint32_t kind, MODELCOMMANDREPLAY replay);
 // Records on the free list, and all records ever made (for the shutdown).
-uint32_t    ModelCommandFreeCount();
-void        ModelCommandsDestroy();
+uint32_t ModelCommandFreeCount();
+void ModelCommandsDestroy();
 
 #endif

@@ -15,7 +15,7 @@
 
 // A copy of a caller's creation record whose name lists are kept ones.
 struct CModelCreateNode : TQLinkedNode<CModelCreateNode> {
-    CModelCreate    create;
+    CModelCreate create;
 };
 
 namespace {
@@ -34,9 +34,9 @@ TQList<CModelCreateNode> s_freeCreateNodes;
 // names, on whichever road and however late it completes, hands the
 // ordering code the same kept list.
 struct CKeptNames {
-    CKeptNames*     next;
-    uint32_t        count;
-    const char**    names;
+    CKeptNames* next;
+    uint32_t count;
+    const char** names;
 };
 CKeptNames* s_keptNames = nullptr;
 
@@ -99,8 +99,7 @@ CModelCreateNode* AllocCreateNode(const CModelCreate& create) {
     if (node != nullptr) {
         s_freeCreateNodes.UnlinkNode(node);
     } else {
-        node = new (QMemAlloc(sizeof(CModelCreateNode), __FILE__, __LINE__, QMEM_ZERO))
-            CModelCreateNode();
+        node = new (QMemAlloc(sizeof(CModelCreateNode), __FILE__, __LINE__, QMEM_ZERO)) CModelCreateNode();
     }
     node->create = KeptCreate(create);
     return node;
@@ -117,9 +116,7 @@ void FreeCreateNode(CModelCreateNode* node) {
     s_freeCreateNodes.LinkNode(node, LINK_BEFORE, nullptr);
 }
 
-const CModelCreate* CreateNodeRecord(const CModelCreateNode* node) {
-    return node != nullptr ? &node->create : nullptr;
-}
+const CModelCreate* CreateNodeRecord(const CModelCreateNode* node) { return node != nullptr ? &node->create : nullptr; }
 
 void ModelCreateNodesDestroy() {
     while (CModelCreateNode* node = s_freeCreateNodes.Head()) {
@@ -191,8 +188,8 @@ const CAaBox kDefaultBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 1.0f
 
 // The default box into fresh (or emptied) shared data.
 CModelSimple* CreateDefaultModelData(CModelShared* shared, uint32_t loadFlags, CStatus* status) {
-    HTEXTURE__* texture = LoadModelTexture("Textures\\DorenCube", loadFlags,
-                                           CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), status);
+    HTEXTURE__* texture =
+        LoadModelTexture("Textures\\DorenCube", loadFlags, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), status);
     CModelSimple* data = new (__FILE__, __LINE__) CModelSimple;
     FillBoxMesh(data, shared, kDefaultBox, texture, 0);
     if (texture != nullptr) {
@@ -234,16 +231,15 @@ CModelBase* NewModelData(bool complex) {
     return new (__FILE__, __LINE__) CModelSimple;
 }
 
-HMODEL__* IModelCreateBlocking(const char* path, const char* fileName, const CModelCreate* create,
-                               CStatus* status, uint32_t depth) {
+HMODEL__* IModelCreateBlocking(const char* path, const char* fileName, const CModelCreate* create, CStatus* status,
+                               uint32_t depth) {
     uint32_t loadFlags = create != nullptr ? create->loadFlags : 0;
     char name[260];
     QStrCopy(name, fileName, sizeof name);
     uint32_t size = 0;
     uint8_t* image = MDLFileBinaryLoad(name, &size, status);
     if (image == nullptr) {
-        return (loadFlags & MODEL_LOAD_DEFAULT_MODEL) ? CreateDefaultModel(path, loadFlags, status)
-                                                      : nullptr;
+        return (loadFlags & MODEL_LOAD_DEFAULT_MODEL) ? CreateDefaultModel(path, loadFlags, status) : nullptr;
     }
     CModelBase* data = NewModelData(MdxChooseComplex(image, size));
     CModelShared* shared = CreateSharedModelData();
@@ -252,8 +248,7 @@ HMODEL__* IModelCreateBlocking(const char* path, const char* fileName, const CMo
     if (!built) {
         delete data;
         delete shared;
-        return (loadFlags & MODEL_LOAD_DEFAULT_MODEL) ? CreateDefaultModel(path, loadFlags, status)
-                                                      : nullptr;
+        return (loadFlags & MODEL_LOAD_DEFAULT_MODEL) ? CreateDefaultModel(path, loadFlags, status) : nullptr;
     }
     if (data->m_anim != nullptr) {
         ProcessAnimReorders(data, create);
@@ -268,30 +263,27 @@ HMODEL__* IModelCreateBlocking(const char* path, const char* fileName, const CMo
     return handle;
 }
 
-HMODEL__* IModelCreate(const char* path, const char* fileName, const CModelCreate* create,
-                       CStatus* status, uint32_t depth) {
+HMODEL__* IModelCreate(const char* path, const char* fileName, const CModelCreate* create, CStatus* status,
+                       uint32_t depth) {
     uint32_t loadFlags = create != nullptr ? create->loadFlags : 0;
     if (loadFlags & MODEL_LOAD_BLOCKING) {
         return IModelCreateBlocking(path, fileName, create, status, depth);
     }
     QFile* file = nullptr;
     if (!QFile::Open(fileName, &file)) {
-        return (loadFlags & MODEL_LOAD_DEFAULT_MODEL) ? CreateDefaultModel(path, loadFlags, status)
-                                                      : nullptr;
+        return (loadFlags & MODEL_LOAD_DEFAULT_MODEL) ? CreateDefaultModel(path, loadFlags, status) : nullptr;
     }
     uint32_t size = QFile::GetFileSize(file, nullptr);
     if (size < 4 || size == UINT32_MAX) {
         QFile::Close(file);
         status->Add(STATUS_FATAL, "%s\nFile is not a binary model file.\n", fileName);
-        return (loadFlags & MODEL_LOAD_DEFAULT_MODEL) ? CreateDefaultModel(path, loadFlags, status)
-                                                      : nullptr;
+        return (loadFlags & MODEL_LOAD_DEFAULT_MODEL) ? CreateDefaultModel(path, loadFlags, status) : nullptr;
     }
     auto* model = new (__FILE__, __LINE__) CModel;
     model->state = CMODEL_ASYNC_WAIT;
     model->depth = depth;
     model->asyncObject = AsyncFileReadCreateObject();
-    model->shared = reinterpret_cast<CModelShared*>(HandleCreate(CreateSharedModelData(),
-                                                                 "HMODELSHARED"));
+    model->shared = reinterpret_cast<CModelShared*>(HandleCreate(CreateSharedModelData(), "HMODELSHARED"));
     if (create != nullptr) {
         model->createNode = AllocCreateNode(*create);
     }
@@ -338,9 +330,7 @@ void ReleaseRead(CModel* model) {
 
 }  // namespace
 
-void CModel::DeleteAsyncObj() {
-    ReleaseRead(this);
-}
+void CModel::DeleteAsyncObj() { ReleaseRead(this); }
 
 void AsnycModelPostLoadCallback(void* arg) {
     auto* model = static_cast<CModel*>(arg);
@@ -355,12 +345,10 @@ void AsnycModelPostLoadCallback(void* arg) {
     CStatus local;
     CModelBase* data = nullptr;
     // A short read or a file that is not a binary model fails the load.
-    bool ok = file != nullptr && object->bytesRead == size && size >= 4 &&
-              QLoadU32(file) == MDL_MAGIC;
+    bool ok = file != nullptr && object->bytesRead == size && size >= 4 && QLoadU32(file) == MDL_MAGIC;
     if (ok) {
         data = NewModelData(MdxChooseComplex(file + 4, size - 4));
-        ok = BuildModelFromMdxData(file + 4, size - 4, data, model->shared, loadFlags, &local,
-                                   model->depth);
+        ok = BuildModelFromMdxData(file + 4, size - 4, data, model->shared, loadFlags, &local, model->depth);
         if (!ok) {
             delete data;
             data = nullptr;
@@ -402,8 +390,7 @@ HMODEL__* ModelCreate(const char* path, const CModelCreate* create, CStatus* sta
     return ModelCreateAt(path, create, status, 0);
 }
 
-HMODEL__* ModelCreateAt(const char* path, const CModelCreate* create, CStatus* status,
-                        uint32_t depth) {
+HMODEL__* ModelCreateAt(const char* path, const CModelCreate* create, CStatus* status, uint32_t depth) {
     if (path == nullptr || *path == 0) {
         QErrSetLastError(87);
         return nullptr;
@@ -412,8 +399,7 @@ HMODEL__* ModelCreateAt(const char* path, const CModelCreate* create, CStatus* s
         status = &s_defaultStatus;
     }
     if (depth > MODEL_MAX_DEPTH) {
-        status->Add(STATUS_ERROR, "Model %s refused: it lies too deep in a chain of models naming models\n",
-                    path);
+        status->Add(STATUS_ERROR, "Model %s refused: it lies too deep in a chain of models naming models\n", path);
         return nullptr;
     }
     if (HMODEL__* hit = GetModel(path, create, depth)) {

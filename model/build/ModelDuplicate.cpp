@@ -8,8 +8,7 @@
 
 CModel::CModel(CModel& source, uint32_t copyDepth) : CModel() {
     depth = copyDepth;
-    shared = reinterpret_cast<CModelShared*>(
-        HandleDuplicate(reinterpret_cast<HOBJECT__*>(source.shared)));
+    shared = reinterpret_cast<CModelShared*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(source.shared)));
     if (source.state == CMODEL_LOADED) {
         state = CMODEL_LOADED;
         FinishDuplication(&source);
@@ -29,8 +28,7 @@ void CModel::FinishDuplication(CModel* source) {
     }
     CModelBase* copy;
     if (source->data->IsComplex()) {
-        copy = new (__FILE__, __LINE__) CModelComplex(*static_cast<CModelComplex*>(source->data),
-                                                      depth);
+        copy = new (__FILE__, __LINE__) CModelComplex(*static_cast<CModelComplex*>(source->data), depth);
     } else {
         copy = new (__FILE__, __LINE__) CModelSimple(*static_cast<CModelSimple*>(source->data));
     }

@@ -15,9 +15,7 @@
 
 namespace {
 
-bool PowerOfTwo(uint32_t v) {
-    return v != 0 && (v & (v - 1)) == 0;
-}
+bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // A particle or ribbon colour: alpha on top, then components 2, 1, 0.
 bool KeyColor(const C3Color& c, float alpha, CImVector* out) {
@@ -35,8 +33,7 @@ bool CheckEmitter(const MDLPARTICLEEMITTER2& e, uint32_t textures, CStatus* stat
         problem = "a cell repeat is below 1";
     } else if (e.m_textureId >= textures) {
         problem = "its texture id names no texture";
-    } else if (e.m_emitterType == 3 && e.m_splinePoints.Count() % 3 == 0 &&
-               e.m_splinePoints.Count() != 0) {
+    } else if (e.m_emitterType == 3 && e.m_splinePoints.Count() % 3 == 0 && e.m_splinePoints.Count() != 0) {
         problem = "its spline points are not 3n + 1 Bezier vertices";
     }
     if (problem != nullptr) {
@@ -51,8 +48,8 @@ CParticleEmitter2* CreateEmitter(const MDLPARTICLEEMITTER2& e, const TQGrowableA
 
 // The first (at most four) emitters of the file an emitter of a model at
 // `depth` names as its recursion model, added as its children.
-void CreateChildren(CParticleEmitter2* parent, const char* path, uint32_t loadFlags,
-                    CStatus* status, bool* ok, uint32_t depth) {
+void CreateChildren(CParticleEmitter2* parent, const char* path, uint32_t loadFlags, CStatus* status, bool* ok,
+                    uint32_t depth) {
     if (depth >= MODEL_MAX_DEPTH) {
         status->Add(STATUS_ERROR, "Particle recursion model %s lies too deep\n", path);
         return;
@@ -64,8 +61,8 @@ void CreateChildren(CParticleEmitter2* parent, const char* path, uint32_t loadFl
     if (MDLFileRead(path, record, nullptr)) {
         uint32_t count = record->m_particleEmitters2.Count();
         for (uint32_t i = 0; i < count && i < MAX_CHILD_EMITTERS && *ok; ++i) {
-            CParticleEmitter2* child = CreateEmitter(record->m_particleEmitters2[i], record->m_textures,
-                                                     loadFlags, status, ok, depth + 1);
+            CParticleEmitter2* child =
+                CreateEmitter(record->m_particleEmitters2[i], record->m_textures, loadFlags, status, ok, depth + 1);
             if (child != nullptr) {
                 parent->AddChildEmitter(child);
                 child->SetEnabled(1, 1);
@@ -75,14 +72,12 @@ void CreateChildren(CParticleEmitter2* parent, const char* path, uint32_t loadFl
     delete record;
 }
 
-CParticleEmitter2* CreateEmitter(const MDLPARTICLEEMITTER2& e,
-                                 const TQGrowableArray<MDLTEXTURESECTION>& textures,
+CParticleEmitter2* CreateEmitter(const MDLPARTICLEEMITTER2& e, const TQGrowableArray<MDLTEXTURESECTION>& textures,
                                  uint32_t loadFlags, CStatus* status, bool* ok, uint32_t depth) {
     CImVector colors[3];
     for (int i = 0; i < 3; ++i) {
         if (!KeyColor(e.m_segmentColor[i], float(e.m_alpha[i]) / 255.0f, &colors[i])) {
-            status->Add(STATUS_FATAL, "Particle emitter %.79s refused: a colour is out of range.\n",
-                        e.m_name.Str());
+            status->Add(STATUS_FATAL, "Particle emitter %.79s refused: a colour is out of range.\n", e.m_name.Str());
             *ok = false;
             return nullptr;
         }
@@ -113,27 +108,33 @@ CParticleEmitter2* CreateEmitter(const MDLPARTICLEEMITTER2& e,
     static const struct {
         uint32_t bit;
         uint32_t option;
-    } s_options[] = {{0x80000, CParticleEmitter2::OPT_MODELSPACE},
-                     {0x100000, CParticleEmitter2::OPT_INHERITSCALE},
-                     {0x200000, CParticleEmitter2::OPT_IVELLIN},
-                     {0x1000000, CParticleEmitter2::OPT_TUMBLER},
-                     {0x4000000, CParticleEmitter2::OPT_EXTRUDE},
-                     {0x8000000, CParticleEmitter2::OPT_XYQUADS},
-                     {0x10000000, CParticleEmitter2::OPT_PROJECT},
-                     {0x20000000, CParticleEmitter2::OPT_FOLLOW}};
+    } s_options[] = {{0x80000, CParticleEmitter2::OPT_MODELSPACE}, {0x100000, CParticleEmitter2::OPT_INHERITSCALE},
+                     {0x200000, CParticleEmitter2::OPT_IVELLIN},   {0x1000000, CParticleEmitter2::OPT_TUMBLER},
+                     {0x4000000, CParticleEmitter2::OPT_EXTRUDE},  {0x8000000, CParticleEmitter2::OPT_XYQUADS},
+                     {0x10000000, CParticleEmitter2::OPT_PROJECT}, {0x20000000, CParticleEmitter2::OPT_FOLLOW}};
     for (const auto& o : s_options) {
         if (f & o.bit) {
             emitter->SetOption(o.option, true);
         }
     }
     if (e.m_emitterType == 2) {
-        if (f & 0x400000) emitter->SetOption(CParticleEmitter2::OPT_0XKILL, true);
-        if (f & 0x800000) emitter->SetOption(CParticleEmitter2::OPT_ZVELONLY, true);
+        if (f & 0x400000) {
+            emitter->SetOption(CParticleEmitter2::OPT_0XKILL, true);
+        }
+        if (f & 0x800000) {
+            emitter->SetOption(CParticleEmitter2::OPT_ZVELONLY, true);
+        }
     }
     bool grows = (f & 0x2000000) != 0;
-    if (e.m_headOrTail == 0) emitter->SetParticleStyle(1, 0, e.m_tailLength, grows);
-    if (e.m_headOrTail == 1) emitter->SetParticleStyle(0, 1, e.m_tailLength, grows);
-    if (e.m_headOrTail == 2) emitter->SetParticleStyle(1, 1, e.m_tailLength, grows);
+    if (e.m_headOrTail == 0) {
+        emitter->SetParticleStyle(1, 0, e.m_tailLength, grows);
+    }
+    if (e.m_headOrTail == 1) {
+        emitter->SetParticleStyle(0, 1, e.m_tailLength, grows);
+    }
+    if (e.m_headOrTail == 2) {
+        emitter->SetParticleStyle(1, 1, e.m_tailLength, grows);
+    }
 
     CParticleKey keys[2];
     keys[0].SetSegment(0.0f, e.m_time);
@@ -162,9 +163,15 @@ CParticleEmitter2* CreateEmitter(const MDLPARTICLEEMITTER2& e,
             material.m_flags &= ~CParticleMat::DEPTHWRITE;
         }
     }
-    if (f & 0x8000) material.m_flags &= ~CParticleMat::LIT;
-    if (f & 0x40000) material.m_flags &= ~CParticleMat::FOGGED;
-    if (f & 0x10000) emitter->SetSortZ(1);
+    if (f & 0x8000) {
+        material.m_flags &= ~CParticleMat::LIT;
+    }
+    if (f & 0x40000) {
+        material.m_flags &= ~CParticleMat::FOGGED;
+    }
+    if (f & 0x10000) {
+        emitter->SetSortZ(1);
+    }
     const char* path = textures[e.m_textureId].m_image.Str();
     HTEXTURE__* texture = nullptr;
     if (path[0] == 0 || !ModelPathAllowed(path, loadFlags, status)) {
@@ -182,8 +189,7 @@ CParticleEmitter2* CreateEmitter(const MDLPARTICLEEMITTER2& e,
         CreateChildren(emitter, e.m_recursionModel.Str(), loadFlags, status, ok, depth);
     }
     if (!e.m_geometryModel.Empty() && ModelPathAllowed(e.m_geometryModel.Str(), loadFlags, status)) {
-        const CModelCreate create = {loadFlags & ~uint32_t(0x2 | 0x4 | 0x40), nullptr, 0, nullptr, 0,
-                                     nullptr, 0};
+        const CModelCreate create = {loadFlags & ~uint32_t(0x2 | 0x4 | 0x40), nullptr, 0, nullptr, 0, nullptr, 0};
         // The emitter keeps the reference.
         if (HMODEL__* model = ModelCreateAt(e.m_geometryModel.Str(), &create, status, depth + 1)) {
             emitter->SetModel(model);
@@ -206,17 +212,15 @@ CParticleEmitter2* CreateEmitter(const MDLPARTICLEEMITTER2& e,
     emitter->m_rotation = e.m_particleRotation;
     emitter->m_wind = e.m_wind;
     emitter->m_windTime = e.m_windParam;
-    emitter->SetFollowParams(e.m_followParams[0], e.m_followParams[1], e.m_followParams[2],
-                             e.m_followParams[3]);
+    emitter->SetFollowParams(e.m_followParams[0], e.m_followParams[1], e.m_followParams[2], e.m_followParams[3]);
     if (e.m_emitterType == 3 && e.m_splinePoints.Count() != 0) {
-        static_cast<CSplineParticleEmitter*>(emitter)->SetSpline(e.m_splinePoints.Ptr(),
-                                                                 e.m_splinePoints.Count());
+        static_cast<CSplineParticleEmitter*>(emitter)->SetSpline(e.m_splinePoints.Ptr(), e.m_splinePoints.Count());
     }
     return emitter;
 }
 
-bool LoadEmitters(const MDLDATA& d, uint32_t loadFlags, CModelComplex* model, CModelShared* shared,
-                  CStatus* status, uint32_t depth) {
+bool LoadEmitters(const MDLDATA& d, uint32_t loadFlags, CModelComplex* model, CModelShared* shared, CStatus* status,
+                  uint32_t depth) {
     uint32_t count = d.m_particleEmitters2.Count();
     model->m_emitters.SetCount(count);
     shared->m_emitterObjects.SetCount(count);
@@ -227,8 +231,7 @@ bool LoadEmitters(const MDLDATA& d, uint32_t loadFlags, CModelComplex* model, CM
     bool ok = true;
     for (uint32_t i = 0; i < count && ok; ++i) {
         shared->m_emitterObjects[i] = d.m_particleEmitters2[i].m_objectId;
-        model->m_emitters[i] =
-            CreateEmitter(d.m_particleEmitters2[i], d.m_textures, loadFlags, status, &ok, depth);
+        model->m_emitters[i] = CreateEmitter(d.m_particleEmitters2[i], d.m_textures, loadFlags, status, &ok, depth);
     }
     return ok;
 }
@@ -300,11 +303,21 @@ bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, C
             }
             CRibbonMat& mat = materials[l];
             mat.m_flags = 0;
-            if (!(layer.m_disables & LAYER_DISABLE_LIGHTING)) mat.m_flags |= CRibbonMat::LIT;
-            if (!(layer.m_disables & LAYER_DISABLE_FOG)) mat.m_flags |= CRibbonMat::FOGGED;
-            if (!(layer.m_disables & LAYER_DISABLE_DEPTHTEST)) mat.m_flags |= CRibbonMat::DEPTHTEST;
-            if (!(layer.m_disables & LAYER_DISABLE_DEPTHWRITE)) mat.m_flags |= CRibbonMat::DEPTHWRITE;
-            if (!(layer.m_disables & LAYER_DISABLE_CULLING)) mat.m_flags |= CRibbonMat::CULL;
+            if (!(layer.m_disables & LAYER_DISABLE_LIGHTING)) {
+                mat.m_flags |= CRibbonMat::LIT;
+            }
+            if (!(layer.m_disables & LAYER_DISABLE_FOG)) {
+                mat.m_flags |= CRibbonMat::FOGGED;
+            }
+            if (!(layer.m_disables & LAYER_DISABLE_DEPTHTEST)) {
+                mat.m_flags |= CRibbonMat::DEPTHTEST;
+            }
+            if (!(layer.m_disables & LAYER_DISABLE_DEPTHWRITE)) {
+                mat.m_flags |= CRibbonMat::DEPTHWRITE;
+            }
+            if (!(layer.m_disables & LAYER_DISABLE_CULLING)) {
+                mat.m_flags |= CRibbonMat::CULL;
+            }
             mat.m_blendMode = int32_t(layer.m_blendMode);
             textures[l] = model->m_textures[slot].m_texture;
             replaces[l] = model->m_textures[slot].m_replaceableId;
@@ -313,8 +326,8 @@ bool LoadRibbons(const MDLDATA& d, CModelComplex* model, CModelShared* shared, C
         model->m_ribbons[i] = ribbon;
         shared->m_ribbonObjects[i] = r.m_objectId;
         NVeltrax::CRect rect(0.0f, 0.0f, 1.0f, 1.0f);
-        ribbon->Initialize(float(r.m_emissionRate), r.m_lifeSpan, color, textures, materials, replaces,
-                           rect, r.m_rows, r.m_columns);
+        ribbon->Initialize(float(r.m_emissionRate), r.m_lifeSpan, color, textures, materials, replaces, rect, r.m_rows,
+                           r.m_columns);
         ribbon->SetAbove(r.m_heightAbove);
         ribbon->SetBelow(r.m_heightBelow);
         ribbon->SetTexSlot(r.m_textureSlot);
@@ -333,22 +346,22 @@ bool MdxReadEmitters2(const uint8_t* image, uint32_t size, uint32_t loadFlags, C
         return true;
     }
     auto* record = new MDLDATA;
-    bool ok = MDLBinReadRecord(image, size, record, status) &&
-              LoadEmitters(*record, loadFlags, model, shared, status, depth);
+    bool ok =
+        MDLBinReadRecord(image, size, record, status) && LoadEmitters(*record, loadFlags, model, shared, status, depth);
     delete record;
     return ok;
 }
 
-bool MdlReadLoadEmitters2(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
-                          CModelShared* shared, CStatus* status, uint32_t depth) {
+bool MdlReadLoadEmitters2(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model, CModelShared* shared,
+                          CStatus* status, uint32_t depth) {
     if (data.m_particleEmitters2.Count() == 0) {
         return true;
     }
     return LoadEmitters(data, loadFlags, model, shared, status, depth);
 }
 
-bool MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFlags,
-                           CModelComplex* model, CModelShared* shared, CStatus* status) {
+bool MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelComplex* model,
+                           CModelShared* shared, CStatus* status) {
     (void)loadFlags;
     MDLBINCHUNK chunk;
     if (!MDLBinFindChunk(image, size, QFourCCLE("RIBB"), &chunk)) {
@@ -360,8 +373,8 @@ bool MdxReadRibbonEmitters(const uint8_t* image, uint32_t size, uint32_t loadFla
     return ok;
 }
 
-bool MdlReadLoadRibbonEmitters(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
-                               CModelShared* shared, CStatus* status) {
+bool MdlReadLoadRibbonEmitters(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model, CModelShared* shared,
+                               CStatus* status) {
     (void)loadFlags;
     if (data.m_ribbonEmitters.Count() == 0) {
         return true;

@@ -12,15 +12,12 @@
 namespace {
 
 // Record area of a block of `count` geosets; data follows at this offset.
-uint32_t RecordBytes(uint32_t count) {
-    return count * uint32_t(sizeof(CGeosetShared));
-}
+uint32_t RecordBytes(uint32_t count) { return count * uint32_t(sizeof(CGeosetShared)); }
 
 // The shared block of `count` geoset records followed by `dataBytes` of
 // their arrays, owned by `shared`; the records are cleared, the arrays too
 // when `clearData`.
-CGeosetShared* NewGeosetBlock(CModelShared* shared, uint32_t count, uint32_t dataBytes,
-                              bool clearData) {
+CGeosetShared* NewGeosetBlock(CModelShared* shared, uint32_t count, uint32_t dataBytes, bool clearData) {
     uint32_t bytes = RecordBytes(count) + dataBytes;
     auto* block = static_cast<uint8_t*>(IModelAllocA16(bytes != 0 ? bytes : 16, __FILE__, __LINE__));
     std::memset(block, 0, clearData ? bytes : RecordBytes(count));
@@ -56,8 +53,8 @@ void BindToRoot(uint8_t* weights, uint8_t* bones) {
 bool CheckGeoset(const CGeosetShared& g, CStatus* status) {
     for (uint32_t b = 0; b < g.numBatches; ++b) {
         const MDLBATCH& batch = g.batches[b];
-        if (uint64_t(batch.m_firstIndex) + batch.m_indexCount > g.numPrimitiveIndices ||
-            batch.m_primitiveType < 0 || batch.m_primitiveType > 5) {
+        if (uint64_t(batch.m_firstIndex) + batch.m_indexCount > g.numPrimitiveIndices || batch.m_primitiveType < 0 ||
+            batch.m_primitiveType > 5) {
             status->Add(STATUS_FATAL, "Geoset batch %u lies outside its index list.\n", b);
             return false;
         }
@@ -83,8 +80,7 @@ bool GeosetColorFromFloats(float alpha, float r, float g, float b, CImVector* co
             return false;
         }
     }
-    color->value = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
-                   (uint32_t(bytes[2]) << 8) | bytes[3];
+    color->value = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
     return true;
 }
 
@@ -102,24 +98,21 @@ bool ModelFloatToByte(float x, uint8_t* out) {
 namespace {
 
 // The geoset colours of the geoset animations; `count` geosets.
-bool LoadGeosetColors(const TQGrowableArray<MDLGEOSETANIMSECTION>& anims, uint32_t count,
-                      CModelBase* model, CStatus* status) {
+bool LoadGeosetColors(const TQGrowableArray<MDLGEOSETANIMSECTION>& anims, uint32_t count, CModelBase* model,
+                      CStatus* status) {
     for (uint32_t a = 0; a < anims.Count(); ++a) {
         const MDLGEOSETANIMSECTION& anim = anims[a];
         if (anim.m_geosetId >= count) {
-            status->Add(STATUS_FATAL, "Geoset animation names geoset %u of %u.\n", anim.m_geosetId,
-                        count);
+            status->Add(STATUS_FATAL, "Geoset animation names geoset %u of %u.\n", anim.m_geosetId, count);
             return false;
         }
         CImVector color;
-        if (!GeosetColorFromFloats(anim.m_alpha, anim.m_color.c[2], anim.m_color.c[1],
-                                   anim.m_color.c[0], &color)) {
+        if (!GeosetColorFromFloats(anim.m_alpha, anim.m_color.c[2], anim.m_color.c[1], anim.m_color.c[0], &color)) {
             status->Add(STATUS_FATAL, "Geoset animation colour or alpha out of range.\n");
             return false;
         }
-        CGeosetColor& target = model->IsComplex()
-                                   ? static_cast<CModelComplex*>(model)->m_geosetColors[anim.m_geosetId]
-                                   : static_cast<CModelSimple*>(model)->m_geosetColors[anim.m_geosetId];
+        CGeosetColor& target = model->IsComplex() ? static_cast<CModelComplex*>(model)->m_geosetColors[anim.m_geosetId]
+                                                  : static_cast<CModelSimple*>(model)->m_geosetColors[anim.m_geosetId];
         target.m_color = color;
         target.m_animAlpha = anim.m_alpha;
     }
@@ -141,8 +134,7 @@ bool SizeGeosetColors(CModelBase* model, uint32_t count, CStatus* status) {
 }
 
 // One geoset of the image into its place in the block.
-void CopyGeoset(const MDLBINGEOSET& src, uint32_t loadFlags, CGeosetShared& geoset,
-                uint8_t*& cursor) {
+void CopyGeoset(const MDLBINGEOSET& src, uint32_t loadFlags, CGeosetShared& geoset, uint8_t*& cursor) {
     geoset.materialId = src.materialId;
     geoset.center = src.center;
     geoset.radius = src.radius;
@@ -180,8 +172,8 @@ void CopyGeoset(const MDLBINGEOSET& src, uint32_t loadFlags, CGeosetShared& geos
 
 }  // namespace
 
-bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared,
-                    uint32_t loadFlags, CStatus* status, const uint8_t** after) {
+bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CModelShared* shared, uint32_t loadFlags,
+                    CStatus* status, const uint8_t** after) {
     *after = nullptr;
     MDLBINCHUNK chunk;
     if (!MDLBinFindChunk(image, size, QFourCCLE("GEOS"), &chunk)) {
@@ -219,8 +211,7 @@ bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CMod
     MDLBINGEOSET src;
     for (uint32_t g = 0; geosets.Next(&src); ++g) {
         if (src.colorIndex >= count) {
-            status->Add(STATUS_FATAL, "Geoset %u names geoset colour %u of %u.\n", g,
-                        src.colorIndex, count);
+            status->Add(STATUS_FATAL, "Geoset %u names geoset colour %u of %u.\n", g, src.colorIndex, count);
             return false;
         }
         CopyGeoset(src, loadFlags, records[g], cursor);
@@ -247,8 +238,8 @@ bool LoadAllGeosets(const uint8_t* image, uint32_t size, CModelBase* model, CMod
     return true;
 }
 
-bool MdxReadGeosets(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
-                    CModelShared* shared, CStatus* status) {
+bool MdxReadGeosets(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model, CModelShared* shared,
+                    CStatus* status) {
     const uint8_t* after = nullptr;
     if (!LoadAllGeosets(image, size, model, shared, loadFlags, status, &after)) {
         return false;
@@ -270,8 +261,8 @@ bool MdxReadGeosets(const uint8_t* image, uint32_t size, uint32_t loadFlags, CMo
 
 namespace {
 
-void CreateGeoset(const MDLGEOSETSECTION& src, uint32_t index, uint32_t loadFlags,
-                  CGeosetShared& geoset, uint8_t*& cursor) {
+void CreateGeoset(const MDLGEOSETSECTION& src, uint32_t index, uint32_t loadFlags, CGeosetShared& geoset,
+                  uint8_t*& cursor) {
     geoset.numVertices = src.m_vertices.Count();
     geoset.numBatches = src.m_batches.Count();
     geoset.numPrimitiveIndices = src.m_indices.Count();
@@ -346,8 +337,8 @@ void AddNormalLines(MDLGEOSETSECTION& g) {
 
 }  // namespace
 
-bool MdlReadLoadGeosets(const MDLDATA& data, CModelBase* model, CModelShared* shared,
-                        uint32_t loadFlags, CStatus* status) {
+bool MdlReadLoadGeosets(const MDLDATA& data, CModelBase* model, CModelShared* shared, uint32_t loadFlags,
+                        CStatus* status) {
     uint32_t count = data.m_geosets.Count();
     bool lines = (loadFlags & 1) != 0;
     uint64_t bytes = RecordBytes(count);
@@ -393,8 +384,8 @@ bool MdlReadLoadGeosets(const MDLDATA& data, CModelBase* model, CModelShared* sh
 // Procedural geosets and bounds
 
 void BuildSimpleGeoset(uint32_t vertexCount, const C3Vector* positions, const C3Vector* normals,
-                       const C2Vector* texCoords, uint32_t primType, const uint16_t* indices,
-                       uint32_t indexCount, uint32_t materialId, CGeosetShared* geoset) {
+                       const C2Vector* texCoords, uint32_t primType, const uint16_t* indices, uint32_t indexCount,
+                       uint32_t materialId, CGeosetShared* geoset) {
     geoset->materialId = materialId;
     for (uint32_t v = 0; v < vertexCount; ++v) {
         ModelVertex& vertex = geoset->vertices[v];
@@ -416,8 +407,7 @@ void BuildSimpleGeoset(uint32_t vertexCount, const C3Vector* positions, const C3
     }
 }
 
-float ComputeBoundingRadius(const CGeosetShared* geosets, uint32_t count, const C3Vector& center,
-                            float* radius) {
+float ComputeBoundingRadius(const CGeosetShared* geosets, uint32_t count, const C3Vector& center, float* radius) {
     float best = 0.0f;
     for (uint32_t g = 0; g < count; ++g) {
         for (uint32_t v = 0; v < geosets[g].numVertices; ++v) {

@@ -14,14 +14,13 @@ bool SetColorBytes(CImVector& color, const C3Color& c) {
             return false;
         }
     }
-    color.value = (color.value & 0xFF000000u) | (uint32_t(bytes[2]) << 16) |
-                  (uint32_t(bytes[1]) << 8) | bytes[0];
+    color.value = (color.value & 0xFF000000u) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[1]) << 8) | bytes[0];
     return true;
 }
 
 // One light in the light list; false when a colour is out of range.
-bool CreateGxLight(uint32_t type, const C3Color& color, float intensity, const C3Color& ambColor,
-                   float ambIntensity, HGXULIGHT__** out) {
+bool CreateGxLight(uint32_t type, const C3Color& color, float intensity, const C3Color& ambColor, float ambIntensity,
+                   HGXULIGHT__** out) {
     *out = GxuLightCreate != nullptr ? GxuLightCreate() : nullptr;
     if (*out == nullptr) {
         return true;
@@ -42,8 +41,8 @@ bool CreateGxLight(uint32_t type, const C3Color& color, float intensity, const C
 // Links the model a record of a model at `depth` names to attachment point
 // `list`; a chain of them (or a file that attaches itself) stops at the
 // depth limit.
-void LinkNamedModel(const char* path, const char* name, uint32_t loadFlags, LINKLIST& list,
-                    CStatus* status, uint32_t depth) {
+void LinkNamedModel(const char* path, const char* name, uint32_t loadFlags, LINKLIST& list, CStatus* status,
+                    uint32_t depth) {
     if (path[0] == 0) {
         return;
     }
@@ -69,8 +68,7 @@ void LinkNamedModel(const char* path, const char* name, uint32_t loadFlags, LINK
 
 // Sizes the points, their states and the id table for `count` points whose
 // ids reach `largest`.
-bool SizeAttachments(CModelComplex* model, CModelShared* shared, uint32_t count, uint32_t largest,
-                     CStatus* status) {
+bool SizeAttachments(CModelComplex* model, CModelShared* shared, uint32_t count, uint32_t largest, CStatus* status) {
     if (largest >= 0x10000) {
         status->Add(STATUS_FATAL, "Attachment id %u is out of range.\n", largest);
         return false;
@@ -105,8 +103,7 @@ bool MdlReadLoadLights(const MDLDATA& data, CModelComplex* model, CStatus* statu
     for (uint32_t i = 0; i < data.m_lights.Count(); ++i) {
         const MDLLIGHTSECTION& l = data.m_lights[i];
         model->m_lights[i] = nullptr;
-        if (!CreateGxLight(l.m_type, l.m_color, l.m_intensity, l.m_ambColor, l.m_ambIntensity,
-                           &model->m_lights[i])) {
+        if (!CreateGxLight(l.m_type, l.m_color, l.m_intensity, l.m_ambColor, l.m_ambIntensity, &model->m_lights[i])) {
             status->Add(STATUS_FATAL, "Light colour out of range.\n");
             return false;
         }
@@ -114,9 +111,8 @@ bool MdlReadLoadLights(const MDLDATA& data, CModelComplex* model, CStatus* statu
     return true;
 }
 
-bool MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags,
-                        CModelComplex* model, CModelShared* shared, CStatus* status,
-                        uint32_t depth) {
+bool MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelComplex* model,
+                        CModelShared* shared, CStatus* status, uint32_t depth) {
     MDLDATA record;
     if (!MDLBinReadRecord(image, size, {QFourCCLE("ATCH")}, &record, status)) {
         return false;
@@ -124,16 +120,15 @@ bool MdxReadAttachments(const uint8_t* image, uint32_t size, uint32_t loadFlags,
     return MdlReadAttachments(record, loadFlags, model, shared, status, depth);
 }
 
-bool MdlReadAttachments(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model,
-                        CModelShared* shared, CStatus* status, uint32_t depth) {
+bool MdlReadAttachments(const MDLDATA& data, uint32_t loadFlags, CModelComplex* model, CModelShared* shared,
+                        CStatus* status, uint32_t depth) {
     uint32_t count = data.m_attachments.Count();
     if (count == 0) {
         return true;
     }
     uint32_t largest = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        largest = data.m_attachments[i].m_attachmentId > largest ? data.m_attachments[i].m_attachmentId
-                                                                 : largest;
+        largest = data.m_attachments[i].m_attachmentId > largest ? data.m_attachments[i].m_attachmentId : largest;
     }
     if (!SizeAttachments(model, shared, count, largest, status)) {
         return false;
@@ -141,8 +136,7 @@ bool MdlReadAttachments(const MDLDATA& data, uint32_t loadFlags, CModelComplex* 
     for (uint32_t i = 0; i < count; ++i) {
         const MDLATTACHMENTSECTION& a = data.m_attachments[i];
         shared->m_attachmentIds[a.m_attachmentId] = i;
-        LinkNamedModel(a.m_path.Str(), a.m_name.Str(), loadFlags, model->m_attachments[i], status,
-                       depth);
+        LinkNamedModel(a.m_path.Str(), a.m_name.Str(), loadFlags, model->m_attachments[i], status, depth);
     }
     return true;
 }

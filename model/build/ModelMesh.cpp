@@ -28,17 +28,15 @@ CModel* IModelCreateSimpleEmpty(const char* name) {
     return model;
 }
 
-void FillSimpleMesh(CModelSimple* data, CModelShared* shared, uint32_t vertexCount,
-                    const C3Vector* positions, const C3Vector* normals, const C2Vector* texCoords,
-                    uint32_t primType, const uint16_t* indices, uint32_t indexCount,
-                    HTEXTURE__* texture, uint32_t blend, uint32_t materialFlags, CImVector color,
+void FillSimpleMesh(CModelSimple* data, CModelShared* shared, uint32_t vertexCount, const C3Vector* positions,
+                    const C3Vector* normals, const C2Vector* texCoords, uint32_t primType, const uint16_t* indices,
+                    uint32_t indexCount, HTEXTURE__* texture, uint32_t blend, uint32_t materialFlags, CImVector color,
                     uint32_t replaceableId) {
     shared->m_numMatrices = 1;
     data->m_geosetColors.SetCount(1);
     data->m_materials.SetCount(1);
     data->m_textures.SetCount(1);
-    data->m_materials[0] =
-        BuildSimpleMaterial(data->m_textures[0], 0, texture, blend, materialFlags, replaceableId);
+    data->m_materials[0] = BuildSimpleMaterial(data->m_textures[0], 0, texture, blend, materialFlags, replaceableId);
     data->m_geosetColors[0] = CGeosetColor();
     data->m_geosetColors[0].m_color = color;
     uint32_t record = uint32_t(sizeof(CGeosetShared));
@@ -54,31 +52,26 @@ void FillSimpleMesh(CModelSimple* data, CModelShared* shared, uint32_t vertexCou
     geoset->primitiveIndices = reinterpret_cast<uint16_t*>(block + record + vertexCount * 48 + 16);
     shared->m_geosets = geoset;
     shared->m_numGeosets = 1;
-    BuildSimpleGeoset(vertexCount, positions, normals, texCoords, primType, indices, indexCount, 0,
-                      geoset);
+    BuildSimpleGeoset(vertexCount, positions, normals, texCoords, primType, indices, indexCount, 0, geoset);
     IModelComputeBounds(shared);
 }
 
 HMODEL__* ModelCreateSimpleMesh(const char* name, uint32_t vertexCount, const C3Vector* positions,
-                                const C3Vector* normals, const C2Vector* texCoords,
-                                uint32_t primType, const uint16_t* indices, uint32_t indexCount,
-                                HTEXTURE__* texture, uint32_t blend, uint32_t materialFlags,
-                                CImVector color, uint32_t replaceableId) {
+                                const C3Vector* normals, const C2Vector* texCoords, uint32_t primType,
+                                const uint16_t* indices, uint32_t indexCount, HTEXTURE__* texture, uint32_t blend,
+                                uint32_t materialFlags, CImVector color, uint32_t replaceableId) {
     CModel* model = IModelCreateSimpleEmpty(name);
-    FillSimpleMesh(static_cast<CModelSimple*>(model->data), model->shared, vertexCount, positions,
-                   normals, texCoords, primType, indices, indexCount, texture, blend, materialFlags,
-                   color, replaceableId);
+    FillSimpleMesh(static_cast<CModelSimple*>(model->data), model->shared, vertexCount, positions, normals, texCoords,
+                   primType, indices, indexCount, texture, blend, materialFlags, color, replaceableId);
     model->state = CMODEL_LOADED;
     return ModelHandleCreate(model);
 }
 
-void FillBoxMesh(CModelSimple* data, CModelShared* shared, const CAaBox& box, HTEXTURE__* texture,
-                 uint32_t blend) {
+void FillBoxMesh(CModelSimple* data, CModelShared* shared, const CAaBox& box, HTEXTURE__* texture, uint32_t blend) {
     // Four vertices per face, wound so the front faces outward.
     static const uint8_t s_faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1},
                                           {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-    static const float s_normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0},
-                                          {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
+    static const float s_normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
     C3Vector positions[24];
     C3Vector normals[24];
     C2Vector uvs[24];
@@ -87,24 +80,23 @@ void FillBoxMesh(CModelSimple* data, CModelShared* shared, const CAaBox& box, HT
     for (uint32_t f = 0; f < 6; ++f) {
         for (uint32_t k = 0; k < 4; ++k) {
             uint32_t c = s_faces[f][k];
-            positions[4 * f + k] = C3Vector((c & 1) ? box.t.x : box.b.x, (c & 2) ? box.t.y : box.b.y,
-                                            (c & 4) ? box.t.z : box.b.z);
+            positions[4 * f + k] =
+                C3Vector((c & 1) ? box.t.x : box.b.x, (c & 2) ? box.t.y : box.b.y, (c & 4) ? box.t.z : box.b.z);
             normals[4 * f + k] = C3Vector(s_normals[f][0], s_normals[f][1], s_normals[f][2]);
             uvs[4 * f + k] = C2Vector(s_uv[k][0], s_uv[k][1]);
         }
         const uint16_t base = uint16_t(4 * f);
-        const uint16_t tri[6] = {base, uint16_t(base + 2), uint16_t(base + 1), base,
-                                 uint16_t(base + 3), uint16_t(base + 2)};
+        const uint16_t tri[6] = {base, uint16_t(base + 2), uint16_t(base + 1),
+                                 base, uint16_t(base + 3), uint16_t(base + 2)};
         std::memcpy(indices + 6 * f, tri, sizeof tri);
     }
-    FillSimpleMesh(data, shared, 24, positions, normals, uvs, 3, indices, 36, texture, blend, 0,
-                   CImVector(0xFFFFFFFFu), 0);
+    FillSimpleMesh(data, shared, 24, positions, normals, uvs, 3, indices, 36, texture, blend, 0, CImVector(0xFFFFFFFFu),
+                   0);
 }
 
-int ModelGeosetAdd(HMODEL__* model, uint32_t vertexCount, const C3Vector* positions,
-                   const C3Vector* normals, const C2Vector* texCoords, uint32_t primType,
-                   const uint16_t* indices, uint32_t indexCount, HTEXTURE__* texture,
-                   uint32_t blend, uint32_t materialFlags, CImVector color,
+int ModelGeosetAdd(HMODEL__* model, uint32_t vertexCount, const C3Vector* positions, const C3Vector* normals,
+                   const C2Vector* texCoords, uint32_t primType, const uint16_t* indices, uint32_t indexCount,
+                   HTEXTURE__* texture, uint32_t blend, uint32_t materialFlags, CImVector color,
                    uint32_t replaceableId) {
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;
@@ -114,8 +106,7 @@ int ModelGeosetAdd(HMODEL__* model, uint32_t vertexCount, const C3Vector* positi
     auto* complex = static_cast<CModelComplex*>(data);
     CModelTexture* slot = complex->m_textures.New();
     uint32_t k = complex->m_textures.Count() - 1;
-    HMATERIAL__* material = BuildSimpleMaterial(*slot, k, texture, blend, materialFlags,
-                                                replaceableId);
+    HMATERIAL__* material = BuildSimpleMaterial(*slot, k, texture, blend, materialFlags, replaceableId);
     *complex->m_materials.New() = material;
     uint32_t j = complex->m_materials.Count() - 1;
     CGeosetShared* geoset = complex->m_instanceGeosets.New();
@@ -123,8 +114,7 @@ int ModelGeosetAdd(HMODEL__* model, uint32_t vertexCount, const C3Vector* positi
     geoset->numBatches = 1;
     geoset->numPrimitiveIndices = indexCount;
     geoset->Allocate();
-    BuildSimpleGeoset(vertexCount, positions, normals, texCoords, primType, indices, indexCount, j,
-                      geoset);
+    BuildSimpleGeoset(vertexCount, positions, normals, texCoords, primType, indices, indexCount, j, geoset);
     geoset->colorIndex = shared->m_numGeosets + complex->m_instanceGeosets.Count() - 1;
     CGeosetColor* colorRecord = complex->m_geosetColors.New();
     colorRecord->m_color = color;
@@ -242,9 +232,9 @@ HMODEL__* CreateModelBoundingSphere(const CAaSphere& sphere, HTEXTURE__* texture
     if (!CreateSphereGeometry(sphere, positions, normals, uvs, indices, batches)) {
         return nullptr;
     }
-    return ModelCreateSimpleMesh("Bounding Sphere", positions.Count(), positions.Ptr(), normals.Ptr(),
-                                 uvs.Ptr(), uint32_t(batches[0].m_primitiveType), indices.Ptr(),
-                                 indices.Count(), texture, blend, 0, CImVector(0xFFFFFFFFu), 0);
+    return ModelCreateSimpleMesh("Bounding Sphere", positions.Count(), positions.Ptr(), normals.Ptr(), uvs.Ptr(),
+                                 uint32_t(batches[0].m_primitiveType), indices.Ptr(), indices.Count(), texture, blend,
+                                 0, CImVector(0xFFFFFFFFu), 0);
 }
 
 HMODEL__* ModelCreateSolidSphere(float radius, HTEXTURE__* texture) {

@@ -11,9 +11,7 @@
 
 namespace {
 
-HOBJECT__* H(void* handle) {
-    return reinterpret_cast<HOBJECT__*>(handle);
-}
+HOBJECT__* H(void* handle) { return reinterpret_cast<HOBJECT__*>(handle); }
 
 void CloseIf(void* handle) {
     if (handle != nullptr) {
@@ -61,9 +59,14 @@ void CGeosetShared::Allocate() {
 }
 
 CGeosetShared::CGeosetShared(const CGeosetShared& other)
-    : materialId(other.materialId), center(other.center), radius(other.radius),
-      selectionGroup(other.selectionGroup), colorIndex(other.colorIndex), flags(other.flags),
-      numVertices(other.numVertices), numBatches(other.numBatches),
+    : materialId(other.materialId),
+      center(other.center),
+      radius(other.radius),
+      selectionGroup(other.selectionGroup),
+      colorIndex(other.colorIndex),
+      flags(other.flags),
+      numVertices(other.numVertices),
+      numBatches(other.numBatches),
       numPrimitiveIndices(other.numPrimitiveIndices) {
     Allocate();
     if (numVertices != 0) {
@@ -86,14 +89,12 @@ CGeosetShared::~CGeosetShared() {
 // ---------------------------------------------------------------------------
 // CModelBase and its two shapes
 
-CModelBase::CModelBase(uint32_t flags)
-    : m_lightSelectCallback(GxuLightSelectCallback), m_flags(flags) {}
+CModelBase::CModelBase(uint32_t flags) : m_lightSelectCallback(GxuLightSelectCallback), m_flags(flags) {}
 
 CModelBase::CModelBase(const CModelBase& source)
     : m_lightSelectCallback(source.m_lightSelectCallback),
       m_lightSelectParam(source.m_lightSelectParam),
-      m_flags(source.m_flags & ~(MODEL_FLAG_DUP_KEEPANIM | MODEL_FLAG_BONE_MATRICES |
-                                 MODEL_FLAG_TEX_MATRICES)) {
+      m_flags(source.m_flags & ~(MODEL_FLAG_DUP_KEEPANIM | MODEL_FLAG_BONE_MATRICES | MODEL_FLAG_TEX_MATRICES)) {
     // A copy has no custom geosets, so it has no collision box shown either:
     // keeping the source's id would make showing the box on the copy a no-op.
     m_collisionBoxGeosetId = 0xFFFFFFFFu;
@@ -202,17 +203,14 @@ void CModelComplex::CopyLights(const CModelComplex& source) {
     }
 }
 
-void CModelComplex::CopyEmitters(const CModelComplex& source) {
-    ModelCopyEmitters(*this, source, 0);
-}
+void CModelComplex::CopyEmitters(const CModelComplex& source) { ModelCopyEmitters(*this, source, 0); }
 
 CModelComplex::~CModelComplex() {
     for (uint32_t i = 0; i < m_attachments.Count(); ++i) {
         LINKLIST& list = m_attachments[i];
         while (LINKUNIQUE* link = list.Head()) {
             CModelBase* linked = nullptr;
-            if (link->model != nullptr && IModelDerefHandle(link->model, &linked) &&
-                linked->IsComplex()) {
+            if (link->model != nullptr && IModelDerefHandle(link->model, &linked) && linked->IsComplex()) {
                 auto* complex = static_cast<CModelComplex*>(linked);
                 for (uint32_t l = 0; l < complex->m_lights.Count(); ++l) {
                     if (complex->m_lights[l] != nullptr && GxuLightEnableSet != nullptr) {
@@ -256,9 +254,7 @@ CModelShared::~CModelShared() {
     }
 }
 
-CModelShared* CreateSharedModelData() {
-    return new (__FILE__, __LINE__) CModelShared;
-}
+CModelShared* CreateSharedModelData() { return new (__FILE__, __LINE__) CModelShared; }
 
 // ---------------------------------------------------------------------------
 // CModel
@@ -267,33 +263,26 @@ namespace {
 uint32_t s_liveModels = 0;
 }  // namespace
 
-uint32_t ModelLiveCount() {
-    return s_liveModels;
-}
+uint32_t ModelLiveCount() { return s_liveModels; }
 
-CModel::CModel() {
-    ++s_liveModels;
-}
+CModel::CModel() { ++s_liveModels; }
 
 CModel::~CModel() {
     --s_liveModels;
     RemoveModelCommandsFromQueue();
     switch (state) {
-    case CMODEL_LOADED:
-        delete data;
-        data = nullptr;
-        break;
-    case CMODEL_ASYNC_WAIT:
-        DeleteAsyncObj();
-        break;
-    case CMODEL_DUP_WAIT_CREATE:
-    case CMODEL_DUP_WAIT_KEEPANIM:
-    case CMODEL_DUP_WAIT:
-        CloseIf(sourceModel);
-        sourceModel = nullptr;
-        break;
-    default:
-        break;
+        case CMODEL_LOADED:
+            delete data;
+            data = nullptr;
+            break;
+        case CMODEL_ASYNC_WAIT: DeleteAsyncObj(); break;
+        case CMODEL_DUP_WAIT_CREATE:
+        case CMODEL_DUP_WAIT_KEEPANIM:
+        case CMODEL_DUP_WAIT:
+            CloseIf(sourceModel);
+            sourceModel = nullptr;
+            break;
+        default: break;
     }
     if (createNode != nullptr) {
         FreeCreateNode(createNode);
@@ -303,9 +292,7 @@ CModel::~CModel() {
     shared = nullptr;
 }
 
-HMODEL__* ModelHandleCreate(CModel* model) {
-    return reinterpret_cast<HMODEL__*>(HandleCreate(model, "HMODEL"));
-}
+HMODEL__* ModelHandleCreate(CModel* model) { return reinterpret_cast<HMODEL__*>(HandleCreate(model, "HMODEL")); }
 
 void ModelHandleClose(HMODEL__* model) {
     if (model != nullptr) {

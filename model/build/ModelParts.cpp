@@ -66,8 +66,7 @@ void ModelCopyEmitters(CModelComplex& to, const CModelComplex& from, uint32_t de
     to.m_emitters.SetCount(from.m_emitters.Count());
     for (uint32_t i = 0; i < from.m_emitters.Count(); ++i) {
         to.m_emitters[i] = from.m_emitters[i] != nullptr
-                               ? ParticleSystemManager::GetInstance()->DuplicateEmitter(
-                                     from.m_emitters[i], 0)
+                               ? ParticleSystemManager::GetInstance()->DuplicateEmitter(from.m_emitters[i], 0)
                                : nullptr;
         if (to.m_emitters[i] != nullptr) {
             CopyGeometryModels(to.m_emitters[i], depth, 0);
@@ -75,9 +74,8 @@ void ModelCopyEmitters(CModelComplex& to, const CModelComplex& from, uint32_t de
     }
     to.m_ribbons.SetCount(from.m_ribbons.Count());
     for (uint32_t i = 0; i < from.m_ribbons.Count(); ++i) {
-        to.m_ribbons[i] = from.m_ribbons[i] != nullptr
-                              ? RibbonManager::GetInstance()->DuplicateEmitter(from.m_ribbons[i])
-                              : nullptr;
+        to.m_ribbons[i] =
+            from.m_ribbons[i] != nullptr ? RibbonManager::GetInstance()->DuplicateEmitter(from.m_ribbons[i]) : nullptr;
     }
 }
 

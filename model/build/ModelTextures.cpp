@@ -10,13 +10,11 @@ namespace {
 // Folder put before relative texture paths with load flag 0x4000.
 constexpr char kDevelopmentRoot[] = "Development\\";
 
-HTEXTURE__* SolidTexture() {
-    return TextureCreateSolid(CImVector(0u), nullptr);
-}
+HTEXTURE__* SolidTexture() { return TextureCreateSolid(CImVector(0u), nullptr); }
 
 // Fills one slot from a texture record's id, path and wrap flags.
-void ProcessTexture(uint32_t replaceableId, const char* path, uint32_t flags, uint32_t loadFlags,
-                    CStatus* status, CModelTexture& slot) {
+void ProcessTexture(uint32_t replaceableId, const char* path, uint32_t flags, uint32_t loadFlags, CStatus* status,
+                    CModelTexture& slot) {
     slot.m_replaceableId = replaceableId;
     if (slot.m_texture != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(slot.m_texture));
@@ -47,18 +45,30 @@ uint32_t BlendFromFilter(uint32_t filterMode) {
 // Shading flags to a layer's render-feature disables.
 uint32_t DisablesFromShading(uint32_t shading) {
     uint32_t disables = 0;
-    if (shading & 0x1) disables |= LAYER_DISABLE_LIGHTING;
-    if (shading & 0x10) disables |= LAYER_DISABLE_CULLING;
-    if (shading & 0x20) disables |= LAYER_DISABLE_FOG;
-    if (shading & 0x40) disables |= LAYER_DISABLE_DEPTHTEST;
-    if (shading & 0x80) disables |= LAYER_DISABLE_DEPTHWRITE;
-    if (shading & 0x100) disables |= LAYER_DISABLE_FALLBACK;
+    if (shading & 0x1) {
+        disables |= LAYER_DISABLE_LIGHTING;
+    }
+    if (shading & 0x10) {
+        disables |= LAYER_DISABLE_CULLING;
+    }
+    if (shading & 0x20) {
+        disables |= LAYER_DISABLE_FOG;
+    }
+    if (shading & 0x40) {
+        disables |= LAYER_DISABLE_DEPTHTEST;
+    }
+    if (shading & 0x80) {
+        disables |= LAYER_DISABLE_DEPTHWRITE;
+    }
+    if (shading & 0x100) {
+        disables |= LAYER_DISABLE_FALLBACK;
+    }
     return disables;
 }
 
 // One layer pair from the layer's static values.
-void FillLayer(uint32_t filterMode, uint32_t shading, uint32_t textureId, uint32_t textureAnimId,
-               uint32_t coordId, uint32_t loadFlags, CTexLayer& layer, CTexLayerShared& shared) {
+void FillLayer(uint32_t filterMode, uint32_t shading, uint32_t textureId, uint32_t textureAnimId, uint32_t coordId,
+               uint32_t loadFlags, CTexLayer& layer, CTexLayerShared& shared) {
     uint32_t blend = BlendFromFilter(filterMode);
     layer.m_blendMode = blend;
     shared.m_blendMode = blend;
@@ -66,8 +76,7 @@ void FillLayer(uint32_t filterMode, uint32_t shading, uint32_t textureId, uint32
     shared.m_stages[0].m_coordId = int32_t(coordId);
     shared.m_stages[0].m_texTransform =
         (textureAnimId != 0xFFFFFFFFu && !(loadFlags & MODEL_LOAD_NO_ANIMATION)) ? 1 : 0;
-    shared.m_stages[0].m_coordFlags = ((shading & 0x2) ? 1u : 0u) |
-                                      ((loadFlags & MODEL_LOAD_LAYER_FLAG4) ? 2u : 0u);
+    shared.m_stages[0].m_coordFlags = ((shading & 0x2) ? 1u : 0u) | ((loadFlags & MODEL_LOAD_LAYER_FLAG4) ? 2u : 0u);
     layer.m_stages[0].m_textureIndex = int32_t(textureId);
     layer.m_stages[0].m_texBlend = 1;
     layer.m_vertexFormat = coordId == 0xFFFFFFFFu ? 1 : 3;
@@ -122,11 +131,9 @@ uint32_t TextureCount(const CModelBase* model) {
 
 }  // namespace
 
-HTEXTURE__* LoadModelTexture(const char* path, uint32_t loadFlags, CGxTexFlags flags,
-                             CStatus* status) {
+HTEXTURE__* LoadModelTexture(const char* path, uint32_t loadFlags, CGxTexFlags flags, CStatus* status) {
     char joined[260];
-    if ((loadFlags & MODEL_LOAD_DEV_TEXTURE_ROOT) && path[0] != '\\' &&
-        !(path[0] != 0 && path[1] == ':')) {
+    if ((loadFlags & MODEL_LOAD_DEV_TEXTURE_ROOT) && path[0] != '\\' && !(path[0] != 0 && path[1] == ':')) {
         QStrCopy(joined, kDevelopmentRoot, sizeof joined);
         QStrPack(joined, path, sizeof joined);
         path = joined;
@@ -134,8 +141,7 @@ HTEXTURE__* LoadModelTexture(const char* path, uint32_t loadFlags, CGxTexFlags f
     return TextureCreate(path, flags, status, 1);
 }
 
-bool MdxReadTextures(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
-                     CStatus* status) {
+bool MdxReadTextures(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model, CStatus* status) {
     MDLDATA record;
     if (!MDLBinReadRecord(image, size, {QFourCCLE("TEXS")}, &record, status)) {
         return false;
@@ -143,8 +149,7 @@ bool MdxReadTextures(const uint8_t* image, uint32_t size, uint32_t loadFlags, CM
     return MdlReadLoadTextures(record, loadFlags, model, status);
 }
 
-bool MdlReadLoadTextures(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
-                         CStatus* status) {
+bool MdlReadLoadTextures(const MDLDATA& data, uint32_t loadFlags, CModelBase* model, CStatus* status) {
     uint32_t count = data.m_textures.Count();
     CModelTexture* slots = SizeTextures(model, count, status);
     if (slots == nullptr && count != 0) {
@@ -157,8 +162,7 @@ bool MdlReadLoadTextures(const MDLDATA& data, uint32_t loadFlags, CModelBase* mo
     return true;
 }
 
-bool MdxReadMaterials(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model,
-                      CStatus* status) {
+bool MdxReadMaterials(const uint8_t* image, uint32_t size, uint32_t loadFlags, CModelBase* model, CStatus* status) {
     MDLDATA record;
     if (!MDLBinReadRecord(image, size, {QFourCCLE("MTLS")}, &record, status)) {
         return false;
@@ -166,8 +170,7 @@ bool MdxReadMaterials(const uint8_t* image, uint32_t size, uint32_t loadFlags, C
     return MdlReadLoadMaterials(record, loadFlags, model, status);
 }
 
-bool MdlReadLoadMaterials(const MDLDATA& data, uint32_t loadFlags, CModelBase* model,
-                          CStatus* status) {
+bool MdlReadLoadMaterials(const MDLDATA& data, uint32_t loadFlags, CModelBase* model, CStatus* status) {
     uint32_t count = data.m_materials.Count();
     HMATERIAL__** materials = SizeMaterials(model, count, status);
     if (materials == nullptr && count != 0) {
@@ -187,12 +190,11 @@ bool MdlReadLoadMaterials(const MDLDATA& data, uint32_t loadFlags, CModelBase* m
         for (uint32_t l = 0; l < layers; ++l) {
             const MDLTEXLAYER& layer = src.m_layers[l];
             if (layer.m_textureId >= textures) {
-                status->Add(STATUS_FATAL, "Texture layer names texture %u of %u.\n",
-                            layer.m_textureId, textures);
+                status->Add(STATUS_FATAL, "Texture layer names texture %u of %u.\n", layer.m_textureId, textures);
                 return false;
             }
-            FillLayer(layer.m_filterMode, layer.m_shading, layer.m_textureId, layer.m_textureAnimId,
-                      layer.m_coordId, loadFlags, material->m_layers[l], shared->m_layers[l]);
+            FillLayer(layer.m_filterMode, layer.m_shading, layer.m_textureId, layer.m_textureAnimId, layer.m_coordId,
+                      loadFlags, material->m_layers[l], shared->m_layers[l]);
             if (!ModelFloatToByte(layer.m_alpha * 255.0f, &material->m_layers[l].m_alpha)) {
                 status->Add(STATUS_FATAL, "Texture layer alpha out of range.\n");
                 return false;
@@ -202,8 +204,8 @@ bool MdlReadLoadMaterials(const MDLDATA& data, uint32_t loadFlags, CModelBase* m
     return true;
 }
 
-HMATERIAL__* BuildSimpleMaterial(CModelTexture& slot, uint32_t textureIndex, HTEXTURE__* texture,
-                                 uint32_t blend, uint32_t flags, uint32_t replaceableId) {
+HMATERIAL__* BuildSimpleMaterial(CModelTexture& slot, uint32_t textureIndex, HTEXTURE__* texture, uint32_t blend,
+                                 uint32_t flags, uint32_t replaceableId) {
     HTEXTURE__* own = reinterpret_cast<HTEXTURE__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(texture)));
     if (slot.m_texture != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(slot.m_texture));
@@ -221,11 +223,21 @@ HMATERIAL__* BuildSimpleMaterial(CModelTexture& slot, uint32_t textureIndex, HTE
     layer.m_stages[0].m_textureIndex = int32_t(textureIndex);
     layer.m_alpha = 255;
     uint32_t disables = 0;
-    if (flags & 0x1) disables |= LAYER_DISABLE_LIGHTING;
-    if (flags & 0x10) disables |= LAYER_DISABLE_CULLING;
-    if (flags & 0x20) disables |= LAYER_DISABLE_FOG;
-    if (flags & 0x40) disables |= LAYER_DISABLE_DEPTHTEST;
-    if (flags & 0x80) disables |= LAYER_DISABLE_DEPTHWRITE;
+    if (flags & 0x1) {
+        disables |= LAYER_DISABLE_LIGHTING;
+    }
+    if (flags & 0x10) {
+        disables |= LAYER_DISABLE_CULLING;
+    }
+    if (flags & 0x20) {
+        disables |= LAYER_DISABLE_FOG;
+    }
+    if (flags & 0x40) {
+        disables |= LAYER_DISABLE_DEPTHTEST;
+    }
+    if (flags & 0x80) {
+        disables |= LAYER_DISABLE_DEPTHWRITE;
+    }
     layer.m_disables = disables;
     shared->m_layers[0].m_blendMode = blend;
     shared->m_layers[0].m_stages[0].m_texAnimId = -1;

@@ -65,8 +65,7 @@ int MDL::ReadBinGeosets(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatu
 
 namespace {
 
-int IReadBinGeosetAnim(CMsgBuffer& buf, MDLGEOSETANIMSECTION& anim, uint32_t& count,
-                       CMDLStatus& status) {
+int IReadBinGeosetAnim(CMsgBuffer& buf, MDLGEOSETANIMSECTION& anim, uint32_t& count, CMDLStatus& status) {
     if (buf.Bytes() < 28) {
         buf.MarkOverrun();
         status.FatalOverran("GeosetAnim keys", -1);

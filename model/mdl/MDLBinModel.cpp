@@ -38,8 +38,7 @@ int ReadBinLayer(CMsgBuffer& buf, MDLTEXLAYER& layer, uint32_t& count, CMDLStatu
     return 1;
 }
 
-int ReadBinMaterial(CMsgBuffer& buf, MDLMATERIALSECTION& material, uint32_t& count,
-                    CMDLStatus& status) {
+int ReadBinMaterial(CMsgBuffer& buf, MDLMATERIALSECTION& material, uint32_t& count, CMDLStatus& status) {
     if (buf.Bytes() < 12) {
         buf.MarkOverrun();
         status.FatalOverran("Material", -1);
@@ -102,8 +101,7 @@ int MDL::ReadBinModelGlobals(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDL
 int MDL::ReadBinSequences(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
     uint32_t count = size >= 4 ? buf.GetUint() : 0;
     if (size < 4 || uint64_t(count) * 140 + 4 != size) {
-        status.Add(STATUS_ERROR,
-                   "Invalid SEQX section detected in model -- nonintegral number of sequences.\n");
+        status.Add(STATUS_ERROR, "Invalid SEQX section detected in model -- nonintegral number of sequences.\n");
         return 0;
     }
     data->m_sequences.SetCount(count);
@@ -125,11 +123,11 @@ int MDL::ReadBinSequences(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLSta
     return 1;
 }
 
-int MDL::ReadBinGlobalSequences(CMsgBuffer& buf, uint32_t size, MDLDATA* data,
-                                CMDLStatus& status) {
+int MDL::ReadBinGlobalSequences(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
     if (size % 4 != 0) {
-        status.Add(STATUS_ERROR, "Invalid GLBX section detected in model -- nonintegral number "
-                                 "of global sequences.\n");
+        status.Add(STATUS_ERROR,
+                   "Invalid GLBX section detected in model -- nonintegral number "
+                   "of global sequences.\n");
         return 0;
     }
     data->m_globalSequences.SetCount(size / 4);
@@ -141,8 +139,7 @@ int MDL::ReadBinGlobalSequences(CMsgBuffer& buf, uint32_t size, MDLDATA* data,
 
 int MDL::ReadBinTextures(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
     if (size % MDL_BIN_TEXTURE_BYTES != 0) {
-        status.Add(STATUS_ERROR,
-                   "Invalid TXTX section detected in model -- nonintegral number of textures.\n");
+        status.Add(STATUS_ERROR, "Invalid TXTX section detected in model -- nonintegral number of textures.\n");
         return 0;
     }
     data->m_textures.SetCount(size / MDL_BIN_TEXTURE_BYTES);
@@ -257,8 +254,8 @@ namespace {
 
 // One tagged sub-section of the collision chunk: tag, count, elements.
 template <class T, class Fill>
-int ReadCollisionPart(CMsgBuffer& buf, uint32_t tag, uint32_t elementSize,
-                      TQGrowableArray<T>& array, uint32_t& used, Fill fill) {
+int ReadCollisionPart(CMsgBuffer& buf, uint32_t tag, uint32_t elementSize, TQGrowableArray<T>& array, uint32_t& used,
+                      Fill fill) {
     if (buf.Bytes() < 8 || buf.GetDword() != tag) {
         return 0;
     }
@@ -283,8 +280,7 @@ int ReadCollisionPart(CMsgBuffer& buf, uint32_t tag, uint32_t elementSize,
 int MDL::ReadBinCollision(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
     uint32_t used = 0;
     while (used < size) {
-        if (!ReadCollisionPart(buf, QFourCCLE("VRTX"), 12, data->m_collisionVertices, used,
-                               GetVector)) {
+        if (!ReadCollisionPart(buf, QFourCCLE("VRTX"), 12, data->m_collisionVertices, used, GetVector)) {
             if (!buf.Overrun()) {
                 status.Sink()->Add(STATUS_ERROR, "Invalid %s section in Geoset.\n", "vertex");
             }
@@ -297,11 +293,9 @@ int MDL::ReadBinCollision(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLSta
             }
             return 0;
         }
-        if (!ReadCollisionPart(buf, QFourCCLE("NRMS"), 12, data->m_collisionNormals, used,
-                               GetVector)) {
+        if (!ReadCollisionPart(buf, QFourCCLE("NRMS"), 12, data->m_collisionNormals, used, GetVector)) {
             if (!buf.Overrun()) {
-                status.Sink()->Add(STATUS_ERROR, "Invalid %s section in Geoset.\n",
-                                   "facet normal");
+                status.Sink()->Add(STATUS_ERROR, "Invalid %s section in Geoset.\n", "facet normal");
             }
             return 0;
         }

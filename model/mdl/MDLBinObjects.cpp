@@ -19,15 +19,9 @@ C3Color GetColorReversed(CMsgBuffer& buf) {
 }
 
 // One keyed track of a record; the overloads pick the track's reader.
-int ReadKeys(MDLKEYTRACK<float>& t, CMsgBuffer& buf, uint32_t& used) {
-    return ReadBinFloatKeyFrames(t, buf, used);
-}
-int ReadKeys(MDLKEYTRACK<C3Vector>& t, CMsgBuffer& buf, uint32_t& used) {
-    return ReadBinFloatKeyFrames(t, buf, used);
-}
-int ReadKeys(MDLKEYTRACK<C3Color>& t, CMsgBuffer& buf, uint32_t& used) {
-    return ReadBinFloatKeyFrames(t, buf, used);
-}
+int ReadKeys(MDLKEYTRACK<float>& t, CMsgBuffer& buf, uint32_t& used) { return ReadBinFloatKeyFrames(t, buf, used); }
+int ReadKeys(MDLKEYTRACK<C3Vector>& t, CMsgBuffer& buf, uint32_t& used) { return ReadBinFloatKeyFrames(t, buf, used); }
+int ReadKeys(MDLKEYTRACK<C3Color>& t, CMsgBuffer& buf, uint32_t& used) { return ReadBinFloatKeyFrames(t, buf, used); }
 int ReadKeys(MDLKEYTRACK<C4Quaternion>& t, CMsgBuffer& buf, uint32_t& used) {
     return ReadBinQuatKeyFrames(t, buf, used);
 }
@@ -37,8 +31,7 @@ int ReadKeys(MDLSIMPLEKEYTRACK<MDLINTKEY>& t, CMsgBuffer& buf, uint32_t& used) {
 
 // Reads a track and reports `message` (when given) if it fails.
 template <class Track>
-int ReadTrack(Track& track, CMsgBuffer& buf, uint32_t& used, CMDLStatus& status,
-              const char* message) {
+int ReadTrack(Track& track, CMsgBuffer& buf, uint32_t& used, CMDLStatus& status, const char* message) {
     int r = ReadKeys(track, buf, used);
     if (!r && message != nullptr) {
         status.Add(STATUS_ERROR, message);
@@ -48,9 +41,9 @@ int ReadTrack(Track& track, CMsgBuffer& buf, uint32_t& used, CMDLStatus& status,
 
 // One row of a kind's track table, read when its tag is met (`record` and
 // `tag` name the record and the block's tag where it expands).
-#define MDL_READ_ROW(t, rec, anim, message, ...)                                                 \
-    if (tag == QFourCCLE(t)) {                                                                   \
-        return ReadTrack(record.rec, buf, used, status, message);                                \
+#define MDL_READ_ROW(t, rec, anim, message, ...)                  \
+    if (tag == QFourCCLE(t)) {                                    \
+        return ReadTrack(record.rec, buf, used, status, message); \
     }
 
 int ReadBinGenObject(MDLGENOBJECT& object, CMsgBuffer& buf, CMDLStatus& status, uint32_t& count) {
@@ -69,10 +62,13 @@ int ReadBinGenObject(MDLGENOBJECT& object, CMsgBuffer& buf, CMDLStatus& status, 
     object.m_flags = buf.GetUint();
     uint32_t used = 96;
     MDLGENOBJECT& record = object;
-    int ok = ReadBinBlocks(buf, inclusive, used, "Genobject keys", true, status, [&](uint32_t tag) {
-        MDL_GENOBJECT_TRACKS(MDL_READ_ROW)
-        return -1;
-    }, MDL_GENOBJECT_TRACKS(MDL_TRACK_TAG));
+    int ok = ReadBinBlocks(
+        buf, inclusive, used, "Genobject keys", true, status,
+        [&](uint32_t tag) {
+            MDL_GENOBJECT_TRACKS(MDL_READ_ROW)
+            return -1;
+        },
+        MDL_GENOBJECT_TRACKS(MDL_TRACK_TAG));
     if (!ok) {
         return 0;
     }
@@ -82,13 +78,13 @@ int ReadBinGenObject(MDLGENOBJECT& object, CMsgBuffer& buf, CMDLStatus& status, 
 
 // A float track entry of a record's block table.
 struct FloatTrackRow {
-    uint32_t             tag;
-    MDLKEYTRACK<float>*  track;
-    const char*          message;
+    uint32_t tag;
+    MDLKEYTRACK<float>* track;
+    const char* message;
 };
 
-int ReadFloatRows(uint32_t tag, CMsgBuffer& buf, uint32_t& used, CMDLStatus& status,
-                  const FloatTrackRow* rows, uint32_t count) {
+int ReadFloatRows(uint32_t tag, CMsgBuffer& buf, uint32_t& used, CMDLStatus& status, const FloatTrackRow* rows,
+                  uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         if (rows[i].tag == tag) {
             return ReadTrack(*rows[i].track, buf, used, status, rows[i].message);
@@ -98,8 +94,8 @@ int ReadFloatRows(uint32_t tag, CMsgBuffer& buf, uint32_t& used, CMDLStatus& sta
 }
 
 // Records that begin with an inclusive size and the generic part.
-int BeginRecord(CMsgBuffer& buf, MDLGENOBJECT& object, CMDLStatus& status, uint32_t& used,
-                uint32_t* inclusive, const char* genMessage) {
+int BeginRecord(CMsgBuffer& buf, MDLGENOBJECT& object, CMDLStatus& status, uint32_t& used, uint32_t* inclusive,
+                const char* genMessage) {
     if (buf.Bytes() < 4) {
         buf.MarkOverrun();
         return 0;
@@ -115,12 +111,10 @@ int BeginRecord(CMsgBuffer& buf, MDLGENOBJECT& object, CMDLStatus& status, uint3
     return 1;
 }
 
-int ReadBinLight(CMsgBuffer& buf, MDLLIGHTSECTION& light, CMDLStatus& status, uint32_t& count,
-                 uint32_t version) {
+int ReadBinLight(CMsgBuffer& buf, MDLLIGHTSECTION& light, CMDLStatus& status, uint32_t& count, uint32_t version) {
     uint32_t used = 0;
     uint32_t inclusive = 0;
-    if (!BeginRecord(buf, light, status, used, &inclusive,
-                     "Error reading gen object portion of light.\n")) {
+    if (!BeginRecord(buf, light, status, used, &inclusive, "Error reading gen object portion of light.\n")) {
         return 0;
     }
     uint32_t fixed = version >= 700 ? 44 : 28;
@@ -139,10 +133,13 @@ int ReadBinLight(CMsgBuffer& buf, MDLLIGHTSECTION& light, CMDLStatus& status, ui
     }
     used += fixed;
     MDLLIGHTSECTION& record = light;
-    int ok = ReadBinBlocks(buf, inclusive, used, "Lights", true, status, [&](uint32_t tag) {
-        MDL_LIGHT_TRACKS(MDL_READ_ROW)
-        return -1;
-    }, MDL_LIGHT_TRACKS(MDL_TRACK_TAG));
+    int ok = ReadBinBlocks(
+        buf, inclusive, used, "Lights", true, status,
+        [&](uint32_t tag) {
+            MDL_LIGHT_TRACKS(MDL_READ_ROW)
+            return -1;
+        },
+        MDL_LIGHT_TRACKS(MDL_TRACK_TAG));
     if (!ok) {
         return 0;
     }
@@ -150,12 +147,10 @@ int ReadBinLight(CMsgBuffer& buf, MDLLIGHTSECTION& light, CMDLStatus& status, ui
     return 1;
 }
 
-int ReadBinAttachment(CMsgBuffer& buf, MDLATTACHMENTSECTION& attachment, CMDLStatus& status,
-                      uint32_t& count) {
+int ReadBinAttachment(CMsgBuffer& buf, MDLATTACHMENTSECTION& attachment, CMDLStatus& status, uint32_t& count) {
     uint32_t used = 0;
     uint32_t inclusive = 0;
-    if (!BeginRecord(buf, attachment, status, used, &inclusive,
-                     "Error reading gen object portion of attachment.\n")) {
+    if (!BeginRecord(buf, attachment, status, used, &inclusive, "Error reading gen object portion of attachment.\n")) {
         return 0;
     }
     if (buf.Bytes() < 265) {
@@ -178,8 +173,7 @@ int ReadBinAttachment(CMsgBuffer& buf, MDLATTACHMENTSECTION& attachment, CMDLSta
     return 1;
 }
 
-int ReadBinParticleEmitter(CMsgBuffer& buf, MDLPARTICLEEMITTER& emitter, CMDLStatus& status,
-                           uint32_t& count) {
+int ReadBinParticleEmitter(CMsgBuffer& buf, MDLPARTICLEEMITTER& emitter, CMDLStatus& status, uint32_t& count) {
     uint32_t used = 0;
     uint32_t inclusive = 0;
     if (!BeginRecord(buf, emitter, status, used, &inclusive,
@@ -199,23 +193,18 @@ int ReadBinParticleEmitter(CMsgBuffer& buf, MDLPARTICLEEMITTER& emitter, CMDLSta
     emitter.m_particle.m_initVelocity = buf.GetFloat();
     used += 284;
     const FloatTrackRow rows[] = {
-        {QFourCCLE("KPEE"), &emitter.m_emissionRateKeys,
-         "Error reading emission rate portion of particle emitter.\n"},
+        {QFourCCLE("KPEE"), &emitter.m_emissionRateKeys, "Error reading emission rate portion of particle emitter.\n"},
         {QFourCCLE("KPEG"), &emitter.m_gravityKeys, "Error reading gravity portion of particle emitter.\n"},
-        {QFourCCLE("KPLN"), &emitter.m_longitudeKeys,
-         "Error reading longitude portion of particle emitter.\n"},
-        {QFourCCLE("KPLT"), &emitter.m_latitudeKeys,
-         "Error reading latitude portion of particle emitter.\n"},
+        {QFourCCLE("KPLN"), &emitter.m_longitudeKeys, "Error reading longitude portion of particle emitter.\n"},
+        {QFourCCLE("KPLT"), &emitter.m_latitudeKeys, "Error reading latitude portion of particle emitter.\n"},
         {QFourCCLE("KPEL"), &emitter.m_particle.m_lifeSpanKeys,
          "Error reading particle life portion of particle emitter.\n"},
         {QFourCCLE("KPES"), &emitter.m_particle.m_initVelocityKeys,
          "Error reading particle speed portion of particle emitter.\n"},
-        {QFourCCLE("KVIS"), &emitter.m_visibilityKeys,
-         "Error reading visibility keys portion of particle emitter.\n"},
+        {QFourCCLE("KVIS"), &emitter.m_visibilityKeys, "Error reading visibility keys portion of particle emitter.\n"},
     };
-    int ok = ReadBinBlocks(buf, inclusive, used, "ParticleEmitters", true, status, [&](uint32_t tag) {
-        return ReadFloatRows(tag, buf, used, status, rows, 7);
-    });
+    int ok = ReadBinBlocks(buf, inclusive, used, "ParticleEmitters", true, status,
+                           [&](uint32_t tag) { return ReadFloatRows(tag, buf, used, status, rows, 7); });
     if (!ok) {
         return 0;
     }
@@ -223,12 +212,10 @@ int ReadBinParticleEmitter(CMsgBuffer& buf, MDLPARTICLEEMITTER& emitter, CMDLSta
     return 1;
 }
 
-int ReadBinParticleEmitter2(CMsgBuffer& buf, MDLPARTICLEEMITTER2& e, CMDLStatus& status,
-                            uint32_t& count) {
+int ReadBinParticleEmitter2(CMsgBuffer& buf, MDLPARTICLEEMITTER2& e, CMDLStatus& status, uint32_t& count) {
     uint32_t used = 0;
     uint32_t inclusive = 0;
-    if (!BeginRecord(buf, e, status, used, &inclusive,
-                     "Error reading gen object portion of ParticleEmitter2.\n")) {
+    if (!BeginRecord(buf, e, status, used, &inclusive, "Error reading gen object portion of ParticleEmitter2.\n")) {
         return 0;
     }
     if (buf.Bytes() < 791) {
@@ -302,10 +289,13 @@ int ReadBinParticleEmitter2(CMsgBuffer& buf, MDLPARTICLEEMITTER2& e, CMDLStatus&
     e.m_squirt = buf.GetUint();
     used += points * 12 + 4;
     MDLPARTICLEEMITTER2& record = e;
-    int ok = ReadBinBlocks(buf, inclusive, used, "ParticleEmitters2", true, status, [&](uint32_t tag) {
-        MDL_EMITTER2_TRACKS(MDL_READ_ROW)
-        return -1;
-    }, MDL_EMITTER2_TRACKS(MDL_TRACK_TAG));
+    int ok = ReadBinBlocks(
+        buf, inclusive, used, "ParticleEmitters2", true, status,
+        [&](uint32_t tag) {
+            MDL_EMITTER2_TRACKS(MDL_READ_ROW)
+            return -1;
+        },
+        MDL_EMITTER2_TRACKS(MDL_TRACK_TAG));
     if (!ok) {
         return 0;
     }
@@ -327,10 +317,13 @@ int ReadBinCamera(CMsgBuffer& buf, MDLCAMERASECTION& camera, CMDLStatus& status,
     camera.m_target.m_position = GetVector(buf);
     uint32_t used = 120;
     MDLCAMERASECTION& record = camera;
-    int ok = ReadBinBlocks(buf, inclusive, used, "Camera", true, status, [&](uint32_t tag) {
-        MDL_CAMERA_TRACKS(MDL_READ_ROW)
-        return -1;
-    }, MDL_CAMERA_TRACKS(MDL_TRACK_TAG));
+    int ok = ReadBinBlocks(
+        buf, inclusive, used, "Camera", true, status,
+        [&](uint32_t tag) {
+            MDL_CAMERA_TRACKS(MDL_READ_ROW)
+            return -1;
+        },
+        MDL_CAMERA_TRACKS(MDL_TRACK_TAG));
     if (!ok) {
         return 0;
     }
@@ -341,8 +334,7 @@ int ReadBinCamera(CMsgBuffer& buf, MDLCAMERASECTION& camera, CMDLStatus& status,
 int ReadBinEvent(CMsgBuffer& buf, MDLEVENTSECTION& event, CMDLStatus& status, uint32_t& count) {
     uint32_t used = 0;
     uint32_t inclusive = 0;
-    if (!BeginRecord(buf, event, status, used, &inclusive,
-                     "Error reading gen object portion of event.\n")) {
+    if (!BeginRecord(buf, event, status, used, &inclusive, "Error reading gen object portion of event.\n")) {
         return 0;
     }
     // At most one block; what follows it is the next record.
@@ -395,8 +387,7 @@ int ReadBinHitTest(CMsgBuffer& buf, MDLHITTESTSHAPE& shape, CMDLStatus& status, 
 int ReadBinRibbon(CMsgBuffer& buf, MDLRIBBONEMITTER& ribbon, CMDLStatus& status, uint32_t& count) {
     uint32_t used = 0;
     uint32_t inclusive = 0;
-    if (!BeginRecord(buf, ribbon, status, used, &inclusive,
-                     "Error reading gen object portion of RibbonEmitter.\n")) {
+    if (!BeginRecord(buf, ribbon, status, used, &inclusive, "Error reading gen object portion of RibbonEmitter.\n")) {
         return 0;
     }
     if (buf.Bytes() < 56) {
@@ -417,10 +408,13 @@ int ReadBinRibbon(CMsgBuffer& buf, MDLRIBBONEMITTER& ribbon, CMDLStatus& status,
     ribbon.m_gravity = buf.GetFloat();
     used += 56;
     MDLRIBBONEMITTER& record = ribbon;
-    int ok = ReadBinBlocks(buf, inclusive, used, "RibbonEmitters", true, status, [&](uint32_t tag) {
-        MDL_RIBBON_TRACKS(MDL_READ_ROW)
-        return -1;
-    }, MDL_RIBBON_TRACKS(MDL_TRACK_TAG));
+    int ok = ReadBinBlocks(
+        buf, inclusive, used, "RibbonEmitters", true, status,
+        [&](uint32_t tag) {
+            MDL_RIBBON_TRACKS(MDL_READ_ROW)
+            return -1;
+        },
+        MDL_RIBBON_TRACKS(MDL_TRACK_TAG));
     if (!ok) {
         return 0;
     }
@@ -430,9 +424,9 @@ int ReadBinRibbon(CMsgBuffer& buf, MDLRIBBONEMITTER& ribbon, CMDLStatus& status,
 
 // The common shape of the ten node chunks.
 template <class T, class ReadRecord>
-int ReadNodeChunk(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status,
-                  TQGrowableArray<T>& array, uint32_t header, MDLOBJKIND kind, const char* name,
-                  const char* overrun, const char* message, ReadRecord read) {
+int ReadNodeChunk(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status, TQGrowableArray<T>& array,
+                  uint32_t header, MDLOBJKIND kind, const char* name, const char* overrun, const char* message,
+                  ReadRecord read) {
     if (size < header) {
         status.FatalOverran(overrun, -1);
         return 0;
@@ -471,8 +465,7 @@ int ReadNodeChunk(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& sta
 
 int MDL::ReadBinBone(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
     return ReadNodeChunk(buf, size, data, status, data->m_bones, 4, MDLKIND_BONE, "Bone", "Bone",
-                         "Error reading gen object portion of bone.\n",
-                         [&](MDLBONESECTION& bone, uint32_t& used) {
+                         "Error reading gen object portion of bone.\n", [&](MDLBONESECTION& bone, uint32_t& used) {
                              if (!ReadBinGenObject(bone, buf, status, used) || buf.Bytes() < 8) {
                                  return 0;
                              }
@@ -484,80 +477,61 @@ int MDL::ReadBinBone(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& 
 }
 
 int MDL::ReadBinHelpers(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
-    return ReadNodeChunk(buf, size, data, status, data->m_helpers, 4, MDLKIND_HELPER, "Helper",
-                         "Helper", "Error reading gen object portion of helper.\n",
-                         [&](MDLGENOBJECT& helper, uint32_t& used) {
+    return ReadNodeChunk(buf, size, data, status, data->m_helpers, 4, MDLKIND_HELPER, "Helper", "Helper",
+                         "Error reading gen object portion of helper.\n", [&](MDLGENOBJECT& helper, uint32_t& used) {
                              return ReadBinGenObject(helper, buf, status, used);
                          });
 }
 
 int MDL::ReadBinLights(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
     uint32_t version = data->m_formatVersion;
-    return ReadNodeChunk(buf, size, data, status, data->m_lights, 4, MDLKIND_LIGHT, "Light", "Light",
-                         "Error reading light section.\n",
-                         [&](MDLLIGHTSECTION& light, uint32_t& used) {
-                             return ReadBinLight(buf, light, status, used, version);
-                         });
+    return ReadNodeChunk(
+        buf, size, data, status, data->m_lights, 4, MDLKIND_LIGHT, "Light", "Light", "Error reading light section.\n",
+        [&](MDLLIGHTSECTION& light, uint32_t& used) { return ReadBinLight(buf, light, status, used, version); });
 }
 
 int MDL::ReadBinAttachments(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
-    return ReadNodeChunk(buf, size, data, status, data->m_attachments, 8, MDLKIND_ATTACHMENT,
-                         "Attachment", "Attachment", nullptr,
-                         [&](MDLATTACHMENTSECTION& a, uint32_t& used) {
-                             return ReadBinAttachment(buf, a, status, used);
-                         });
+    return ReadNodeChunk(
+        buf, size, data, status, data->m_attachments, 8, MDLKIND_ATTACHMENT, "Attachment", "Attachment", nullptr,
+        [&](MDLATTACHMENTSECTION& a, uint32_t& used) { return ReadBinAttachment(buf, a, status, used); });
 }
 
-int MDL::ReadBinParticleEmitters(CMsgBuffer& buf, uint32_t size, MDLDATA* data,
-                                 CMDLStatus& status) {
-    return ReadNodeChunk(buf, size, data, status, data->m_particleEmitters, 4, MDLKIND_EMITTER,
-                         "ParticleEmitter", "ParticleEmitter Section",
-                         "Error reading particle emitter.\n",
-                         [&](MDLPARTICLEEMITTER& e, uint32_t& used) {
-                             return ReadBinParticleEmitter(buf, e, status, used);
-                         });
+int MDL::ReadBinParticleEmitters(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
+    return ReadNodeChunk(
+        buf, size, data, status, data->m_particleEmitters, 4, MDLKIND_EMITTER, "ParticleEmitter",
+        "ParticleEmitter Section", "Error reading particle emitter.\n",
+        [&](MDLPARTICLEEMITTER& e, uint32_t& used) { return ReadBinParticleEmitter(buf, e, status, used); });
 }
 
-int MDL::ReadBinParticleEmitters2(CMsgBuffer& buf, uint32_t size, MDLDATA* data,
-                                  CMDLStatus& status) {
-    return ReadNodeChunk(buf, size, data, status, data->m_particleEmitters2, 4, MDLKIND_EMITTER2,
-                         "ParticleEmitter2", "ParticleEmitter2 Section",
-                         "Error reading ParticleEmitter2.\n",
-                         [&](MDLPARTICLEEMITTER2& e, uint32_t& used) {
-                             return ReadBinParticleEmitter2(buf, e, status, used);
-                         });
+int MDL::ReadBinParticleEmitters2(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
+    return ReadNodeChunk(
+        buf, size, data, status, data->m_particleEmitters2, 4, MDLKIND_EMITTER2, "ParticleEmitter2",
+        "ParticleEmitter2 Section", "Error reading ParticleEmitter2.\n",
+        [&](MDLPARTICLEEMITTER2& e, uint32_t& used) { return ReadBinParticleEmitter2(buf, e, status, used); });
 }
 
 int MDL::ReadBinCameras(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
-    return ReadNodeChunk(buf, size, data, status, data->m_cameras, 4, MDLOBJKIND(0), "Camera",
-                         "Camera", "Failure reading camera section.\n",
-                         [&](MDLCAMERASECTION& c, uint32_t& used) {
-                             return ReadBinCamera(buf, c, status, used);
-                         });
+    return ReadNodeChunk(buf, size, data, status, data->m_cameras, 4, MDLOBJKIND(0), "Camera", "Camera",
+                         "Failure reading camera section.\n",
+                         [&](MDLCAMERASECTION& c, uint32_t& used) { return ReadBinCamera(buf, c, status, used); });
 }
 
 int MDL::ReadBinEventObjects(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
-    return ReadNodeChunk(buf, size, data, status, data->m_eventObjects, 4, MDLKIND_EVENT,
-                         "EventObject", "EventObject", nullptr,
-                         [&](MDLEVENTSECTION& e, uint32_t& used) {
-                             return ReadBinEvent(buf, e, status, used);
-                         });
+    return ReadNodeChunk(buf, size, data, status, data->m_eventObjects, 4, MDLKIND_EVENT, "EventObject", "EventObject",
+                         nullptr,
+                         [&](MDLEVENTSECTION& e, uint32_t& used) { return ReadBinEvent(buf, e, status, used); });
 }
 
 int MDL::ReadBinHitTests(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
-    return ReadNodeChunk(buf, size, data, status, data->m_hitTestShapes, 4, MDLKIND_HITTEST,
-                         "Hit test", "Hit test", "Error reading gen object portion of hit test shape.\n",
-                         [&](MDLHITTESTSHAPE& h, uint32_t& used) {
-                             return ReadBinHitTest(buf, h, status, used);
-                         });
+    return ReadNodeChunk(buf, size, data, status, data->m_hitTestShapes, 4, MDLKIND_HITTEST, "Hit test", "Hit test",
+                         "Error reading gen object portion of hit test shape.\n",
+                         [&](MDLHITTESTSHAPE& h, uint32_t& used) { return ReadBinHitTest(buf, h, status, used); });
 }
 
 int MDL::ReadBinRibbonEmitters(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
-    return ReadNodeChunk(buf, size, data, status, data->m_ribbonEmitters, 4, MDLKIND_RIBBON,
-                         "RibbonEmitter", "RibbonEmitter Section", "Error reading RibbonEmitter.\n",
-                         [&](MDLRIBBONEMITTER& r, uint32_t& used) {
-                             return ReadBinRibbon(buf, r, status, used);
-                         });
+    return ReadNodeChunk(buf, size, data, status, data->m_ribbonEmitters, 4, MDLKIND_RIBBON, "RibbonEmitter",
+                         "RibbonEmitter Section", "Error reading RibbonEmitter.\n",
+                         [&](MDLRIBBONEMITTER& r, uint32_t& used) { return ReadBinRibbon(buf, r, status, used); });
 }
 
 // ---------------------------------------------------------------------------
@@ -570,8 +544,7 @@ void ReadBinObjectEnd(MDLDATA* data, MDLGENOBJECT* object, uint32_t index, MDLOB
     entry->object = nullptr;
 }
 
-bool ReadTextObjectEnd(MDLDATA* data, MDLGENOBJECT* object, uint32_t id, uint32_t index,
-                       MDLOBJKIND kind) {
+bool ReadTextObjectEnd(MDLDATA* data, MDLGENOBJECT* object, uint32_t id, uint32_t index, MDLOBJKIND kind) {
     // Ids far beyond any real model would only grow the table; the gap check
     // rejects them anyway.
     if (id >= 0x10000u) {
@@ -602,20 +575,19 @@ int ReadObjectPtrs(MDLDATA* data, CMDLStatus& status) {
         uint32_t index = entry.kindIndex & 0x0FFFFFFFu;
         MDLGENOBJECT* object = nullptr;
         switch (entry.kindIndex >> 28) {
-        case MDLKIND_HELPER: object = Entry(data->m_helpers, index); break;
-        case MDLKIND_LIGHT: object = Entry(data->m_lights, index); break;
-        case MDLKIND_BONE: object = Entry(data->m_bones, index); break;
-        case MDLKIND_ATTACHMENT: object = Entry(data->m_attachments, index); break;
-        case MDLKIND_EMITTER: object = Entry(data->m_particleEmitters, index); break;
-        case MDLKIND_EVENT: object = Entry(data->m_eventObjects, index); break;
-        case MDLKIND_EMITTER2: object = Entry(data->m_particleEmitters2, index); break;
-        case MDLKIND_HITTEST: object = Entry(data->m_hitTestShapes, index); break;
-        case MDLKIND_RIBBON: object = Entry(data->m_ribbonEmitters, index); break;
-        default: break;
+            case MDLKIND_HELPER: object = Entry(data->m_helpers, index); break;
+            case MDLKIND_LIGHT: object = Entry(data->m_lights, index); break;
+            case MDLKIND_BONE: object = Entry(data->m_bones, index); break;
+            case MDLKIND_ATTACHMENT: object = Entry(data->m_attachments, index); break;
+            case MDLKIND_EMITTER: object = Entry(data->m_particleEmitters, index); break;
+            case MDLKIND_EVENT: object = Entry(data->m_eventObjects, index); break;
+            case MDLKIND_EMITTER2: object = Entry(data->m_particleEmitters2, index); break;
+            case MDLKIND_HITTEST: object = Entry(data->m_hitTestShapes, index); break;
+            case MDLKIND_RIBBON: object = Entry(data->m_ribbonEmitters, index); break;
+            default: break;
         }
         if (object == nullptr) {
-            status.Add(STATUS_FATAL,
-                       "Found gaps in sequence of object ID's. Unable to fix up object pointers.\n");
+            status.Add(STATUS_FATAL, "Found gaps in sequence of object ID's. Unable to fix up object pointers.\n");
             return 0;
         }
         entry.object = object;

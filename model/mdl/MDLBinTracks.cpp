@@ -8,9 +8,7 @@
 
 namespace {
 
-void GetValue(CMsgBuffer& buf, float& v) {
-    v = buf.GetFloat();
-}
+void GetValue(CMsgBuffer& buf, float& v) { v = buf.GetFloat(); }
 void GetValue(CMsgBuffer& buf, C3Vector& v) {
     v.x = buf.GetFloat();
     v.y = buf.GetFloat();
@@ -21,14 +19,11 @@ void GetValue(CMsgBuffer& buf, C3Color& v) {
     v.c[1] = buf.GetFloat();
     v.c[2] = buf.GetFloat();
 }
-bool GetValue(CMsgBuffer& buf, C4Quaternion& q) {
-    return MDLDecompressQuat(buf.GetLongLong(), &q);
-}
+bool GetValue(CMsgBuffer& buf, C4Quaternion& q) { return MDLDecompressQuat(buf.GetLongLong(), &q); }
 
 // The 12-byte header of a value or integer track; false when it is short or
 // the key count is 0.
-bool GetHeader(CMsgBuffer& buf, uint32_t& count, uint32_t* keys, uint32_t* interpolation,
-               int32_t* globalSeq) {
+bool GetHeader(CMsgBuffer& buf, uint32_t& count, uint32_t* keys, uint32_t* interpolation, int32_t* globalSeq) {
     if (buf.Bytes() < 12) {
         return false;
     }
@@ -103,9 +98,7 @@ Unpacked Unpack(uint64_t bits) {
     return u;
 }
 
-bool UnitOrShorter(float s) {
-    return std::fabs(s - 1.0f) < 1.0f / 1048576.0f || s <= 1.0f;
-}
+bool UnitOrShorter(float s) { return std::fabs(s - 1.0f) < 1.0f / 1048576.0f || s <= 1.0f; }
 
 }  // namespace
 
@@ -119,9 +112,7 @@ bool MDLDecompressQuat(uint64_t bits, C4Quaternion* q) {
     return true;
 }
 
-bool MDLCheckQuat(uint64_t bits) {
-    return UnitOrShorter(Unpack(bits).s);
-}
+bool MDLCheckQuat(uint64_t bits) { return UnitOrShorter(Unpack(bits).s); }
 
 int ReadBinFloatKeyFrames(MDLKEYTRACK<float>& track, CMsgBuffer& buf, uint32_t& count) {
     return ReadValueTrack(track, buf, count, 4);
@@ -205,8 +196,7 @@ int ReadBinUintKeyFrames(MDLSIMPLEKEYTRACK<MDLINTKEY>& track, CMsgBuffer& buf, u
     return 1;
 }
 
-int ReadBinEventKeyFrames(MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track, CMsgBuffer& buf,
-                          uint32_t& count) {
+int ReadBinEventKeyFrames(MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track, CMsgBuffer& buf, uint32_t& count) {
     if (buf.Bytes() < 8) {
         return 0;
     }

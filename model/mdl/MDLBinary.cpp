@@ -36,15 +36,13 @@ uint32_t MDLBinChunkCount(const uint8_t* image, uint32_t size, uint32_t tag) {
     return MDLBinFindChunk(image, size, tag, &chunk) ? MDLBinChunkCount(chunk) : 0;
 }
 
-uint32_t MDLBinChunkCount(const MDLBINCHUNK& chunk) {
-    return chunk.size >= 4 ? QLoadU32(chunk.data) : 0;
-}
+uint32_t MDLBinChunkCount(const MDLBINCHUNK& chunk) { return chunk.size >= 4 ? QLoadU32(chunk.data) : 0; }
 
 // ---------------------------------------------------------------------------
 // Records
 
-bool MDLBinReadRecord(const uint8_t* image, uint32_t size, std::initializer_list<uint32_t> tags,
-                      MDLDATA* record, CStatus* status, bool* tracksInOrder) {
+bool MDLBinReadRecord(const uint8_t* image, uint32_t size, std::initializer_list<uint32_t> tags, MDLDATA* record,
+                      CStatus* status, bool* tracksInOrder) {
     auto wanted = [&](uint32_t tag) {
         for (uint32_t t : tags) {
             if (t == tag) {
@@ -77,8 +75,7 @@ bool MDLBinReadRecord(const uint8_t* image, uint32_t size, std::initializer_list
     ok = ok && ReadObjectPtrs(record, sink) != 0;
     if (!ok && status->GetHighestSeverity() < STATUS_FATAL) {
         // What the reader only warns of still fails a build.
-        const char t[5] = {char(chunk.tag), char(chunk.tag >> 8), char(chunk.tag >> 16),
-                           char(chunk.tag >> 24), 0};
+        const char t[5] = {char(chunk.tag), char(chunk.tag >> 8), char(chunk.tag >> 16), char(chunk.tag >> 24), 0};
         status->Add(STATUS_FATAL, "Damaged %s section.\n", t);
     }
     if (tracksInOrder != nullptr) {
@@ -87,16 +84,14 @@ bool MDLBinReadRecord(const uint8_t* image, uint32_t size, std::initializer_list
     return ok;
 }
 
-bool MDLBinReadRecord(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status,
-                      bool* tracksInOrder) {
-    return MDLBinReadRecord(image, size,
-                            {QFourCCLE("VERS"), QFourCCLE("MODL"), QFourCCLE("SEQS"),
-                             QFourCCLE("GLBS"), QFourCCLE("MTLS"), QFourCCLE("TEXS"),
-                             QFourCCLE("TXAN"), QFourCCLE("GEOA"), QFourCCLE("BONE"),
-                             QFourCCLE("LITE"), QFourCCLE("HELP"), QFourCCLE("ATCH"),
-                             QFourCCLE("PREM"), QFourCCLE("PRE2"), QFourCCLE("CAMS"),
-                             QFourCCLE("EVTS"), QFourCCLE("HTST"), QFourCCLE("RIBB")},
-                            record, status, tracksInOrder);
+bool MDLBinReadRecord(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status, bool* tracksInOrder) {
+    return MDLBinReadRecord(
+        image, size,
+        {QFourCCLE("VERS"), QFourCCLE("MODL"), QFourCCLE("SEQS"), QFourCCLE("GLBS"), QFourCCLE("MTLS"),
+         QFourCCLE("TEXS"), QFourCCLE("TXAN"), QFourCCLE("GEOA"), QFourCCLE("BONE"), QFourCCLE("LITE"),
+         QFourCCLE("HELP"), QFourCCLE("ATCH"), QFourCCLE("PREM"), QFourCCLE("PRE2"), QFourCCLE("CAMS"),
+         QFourCCLE("EVTS"), QFourCCLE("HTST"), QFourCCLE("RIBB")},
+        record, status, tracksInOrder);
 }
 
 // ---------------------------------------------------------------------------
@@ -113,9 +108,7 @@ uint64_t DataBlockSize(uint32_t vertices, uint32_t batches, uint32_t indices) {
            (uint64_t(indices) + 7) / 8 * 16;
 }
 
-C3Vector LoadVector(const uint8_t* p) {
-    return C3Vector(QLoadF32(p), QLoadF32(p + 4), QLoadF32(p + 8));
-}
+C3Vector LoadVector(const uint8_t* p) { return C3Vector(QLoadF32(p), QLoadF32(p + 4), QLoadF32(p + 8)); }
 
 }  // namespace
 
@@ -147,8 +140,7 @@ bool CMdlBinGeosets::Open(const uint8_t* payload, uint32_t size) {
     return true;
 }
 
-void CMdlBinGeosets::Counts(uint32_t g, uint32_t* vertices, uint32_t* batches,
-                            uint32_t* indices) const {
+void CMdlBinGeosets::Counts(uint32_t g, uint32_t* vertices, uint32_t* batches, uint32_t* indices) const {
     const uint8_t* h = m_headers + uint64_t(g) * kGeosetHeader;
     *vertices = QLoadU32(h + 36);
     *batches = QLoadU32(h + 44);

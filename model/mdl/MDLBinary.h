@@ -19,9 +19,9 @@ class CStatus;
 //                      interface: chunks
 // One chunk of an image: its tag, its payload and the payload's size.
 struct MDLBINCHUNK {
-    uint32_t        tag = 0;
-    const uint8_t*  data = nullptr;
-    uint32_t        size = 0;
+    uint32_t tag = 0;
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
 };
 
 // Walks the chunks of an image (after its magic) in file order; the walk
@@ -29,12 +29,12 @@ struct MDLBINCHUNK {
 class CMdlChunkCursor {
 public:
     CMdlChunkCursor(const uint8_t* image, uint32_t size) : m_image(image), m_size(size) {}
-    bool            Next(MDLBINCHUNK* chunk);
+    bool Next(MDLBINCHUNK* chunk);
 
 private:
-    const uint8_t*  m_image;
-    uint32_t        m_size;
-    uint64_t        m_at = 0;
+    const uint8_t* m_image;
+    uint32_t m_size;
+    uint64_t m_at = 0;
 };
 
 // Bytes of the model chunk, of one texture record and of one pivot point.
@@ -43,10 +43,10 @@ constexpr uint32_t MDL_BIN_TEXTURE_BYTES = 268;
 constexpr uint32_t MDL_BIN_PIVOT_BYTES = 12;
 
 // The first chunk of `tag`; false when the image has none.
-bool        MDLBinFindChunk(const uint8_t* image, uint32_t size, uint32_t tag, MDLBINCHUNK* chunk);
+bool MDLBinFindChunk(const uint8_t* image, uint32_t size, uint32_t tag, MDLBINCHUNK* chunk);
 // The count word a list chunk begins with; 0 when the chunk is missing or short.
-uint32_t    MDLBinChunkCount(const uint8_t* image, uint32_t size, uint32_t tag);
-uint32_t    MDLBinChunkCount(const MDLBINCHUNK& chunk);
+uint32_t MDLBinChunkCount(const uint8_t* image, uint32_t size, uint32_t tag);
+uint32_t MDLBinChunkCount(const MDLBINCHUNK& chunk);
 
 //                      interface: records
 // Reads the chunks of an image whose tags are listed (the version first,
@@ -57,18 +57,15 @@ uint32_t    MDLBinChunkCount(const MDLBINCHUNK& chunk);
 // count. A damaged chunk fails the read with a fatal report.
 // `tracksInOrder`, when given, tells whether every record held its key
 // tracks in their order.
-bool        MDLBinReadRecord(const uint8_t* image, uint32_t size,
-                             std::initializer_list<uint32_t> tags, MDLDATA* record,
-                             CStatus* status, bool* tracksInOrder = nullptr);
+bool MDLBinReadRecord(const uint8_t* image, uint32_t size, std::initializer_list<uint32_t> tags, MDLDATA* record,
+                      CStatus* status, bool* tracksInOrder = nullptr);
 // The same for every chunk but geosets and collision.
-bool        MDLBinReadRecord(const uint8_t* image, uint32_t size, MDLDATA* record,
-                             CStatus* status, bool* tracksInOrder = nullptr);
+bool MDLBinReadRecord(const uint8_t* image, uint32_t size, MDLDATA* record, CStatus* status,
+                      bool* tracksInOrder = nullptr);
 
 //                      interface: key tracks left in the image
 // A stored key: its time, then one value, or three with tangents.
-inline int32_t MDLBinKeyTime(const uint8_t* key) {
-    return QLoadI32(key);
-}
+inline int32_t MDLBinKeyTime(const uint8_t* key) { return QLoadI32(key); }
 // `count` floats of a stored value.
 inline void MDLBinKeyFloats(const uint8_t* value, float* out, uint32_t count) {
     for (uint32_t k = 0; k < count; ++k) {
@@ -81,9 +78,7 @@ inline void MDLBinKeyQuat(const uint8_t* value, uint32_t* low, uint32_t* high) {
     *high = QLoadU32(value + 4);
 }
 // A stored integer value.
-inline uint32_t MDLBinKeyUint(const uint8_t* value) {
-    return QLoadU32(value);
-}
+inline uint32_t MDLBinKeyUint(const uint8_t* value) { return QLoadU32(value); }
 
 //                      interface: geosets in place
 // Bytes of a stored vertex and of a stored batch.
@@ -92,29 +87,29 @@ constexpr uint32_t MDL_BIN_BATCH_BYTES = 16;
 
 // A vertex as the file keeps it.
 struct MDLBINVERTEX {
-    C3Vector        position;
-    uint8_t         weights[4];
-    uint8_t         bones[4];
-    C3Vector        normal;
-    C2Vector        texCoords[2];
+    C3Vector position;
+    uint8_t weights[4];
+    uint8_t bones[4];
+    C3Vector normal;
+    C2Vector texCoords[2];
 };
 
 // One geoset's header, with its data block still in the image.
 struct MDLBINGEOSET {
-    uint32_t        materialId = 0;
-    C3Vector        center;
-    float           radius = 0.0f;
-    uint32_t        selectionGroup = 0;
-    uint32_t        colorIndex = 0;
-    uint32_t        flags = 0;
-    uint32_t        numVertices = 0;
-    uint32_t        numBatches = 0;
-    uint32_t        numIndices = 0;
-    const uint8_t*  data = nullptr;
+    uint32_t materialId = 0;
+    C3Vector center;
+    float radius = 0.0f;
+    uint32_t selectionGroup = 0;
+    uint32_t colorIndex = 0;
+    uint32_t flags = 0;
+    uint32_t numVertices = 0;
+    uint32_t numBatches = 0;
+    uint32_t numIndices = 0;
+    const uint8_t* data = nullptr;
 
-    void            Vertex(uint32_t v, MDLBINVERTEX* out) const;
-    MDLBATCH        Batch(uint32_t b) const;
-    uint16_t        Index(uint32_t i) const;
+    void Vertex(uint32_t v, MDLBINVERTEX* out) const;
+    MDLBATCH Batch(uint32_t b) const;
+    uint16_t Index(uint32_t i) const;
 };
 
 // The geoset chunk: opened whole (every header's counts checked against the
@@ -142,29 +137,28 @@ inline MDLBATCH MDLBINGEOSET::Batch(uint32_t b) const {
 }
 
 inline uint16_t MDLBINGEOSET::Index(uint32_t i) const {
-    return QLoadU16(data + size_t(numVertices) * MDL_BIN_VERTEX_BYTES +
-                    size_t(numBatches) * MDL_BIN_BATCH_BYTES + size_t(i) * 2);
+    return QLoadU16(data + size_t(numVertices) * MDL_BIN_VERTEX_BYTES + size_t(numBatches) * MDL_BIN_BATCH_BYTES +
+                    size_t(i) * 2);
 }
 
 class CMdlBinGeosets {
 public:
     // False for a payload that cannot hold its geosets.
-    bool            Open(const uint8_t* payload, uint32_t size);
-    uint32_t        Count() const { return m_count; }
+    bool Open(const uint8_t* payload, uint32_t size);
+    uint32_t Count() const { return m_count; }
     // Bytes of the chunk the geosets take, headers and data blocks.
-    uint32_t        Used() const { return m_used; }
+    uint32_t Used() const { return m_used; }
     // Each header's counts in turn, before any data is read.
-    void            Counts(uint32_t g, uint32_t* vertices, uint32_t* batches,
-                           uint32_t* indices) const;
+    void Counts(uint32_t g, uint32_t* vertices, uint32_t* batches, uint32_t* indices) const;
     // The next geoset; false after the last.
-    bool            Next(MDLBINGEOSET* geoset);
+    bool Next(MDLBINGEOSET* geoset);
 
 private:
-    const uint8_t*  m_headers = nullptr;
-    const uint8_t*  m_data = nullptr;
-    uint32_t        m_count = 0;
-    uint32_t        m_used = 0;
-    uint32_t        m_next = 0;
+    const uint8_t* m_headers = nullptr;
+    const uint8_t* m_data = nullptr;
+    uint32_t m_count = 0;
+    uint32_t m_used = 0;
+    uint32_t m_next = 0;
 };
 
 #endif

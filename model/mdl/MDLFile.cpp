@@ -170,19 +170,15 @@ void CMDLStatus::FatalOverran(const char* section, int line) {
     if (line == -1) {
         m_sink->Add(STATUS_FATAL, "Error: Section %s overran remaining buffer.\n", section);
     } else {
-        m_sink->Add(STATUS_FATAL, "Error (line %d): Section %s overran remaining buffer.\n", line,
-                    section);
+        m_sink->Add(STATUS_FATAL, "Error (line %d): Section %s overran remaining buffer.\n", line, section);
     }
 }
 
 void CMDLStatus::FatalFlunked(const char* section, int line) {
     if (line == -1) {
-        m_sink->Add(STATUS_FATAL, "Error: Could not create new %s section (out of memory?)\n",
-                    section);
+        m_sink->Add(STATUS_FATAL, "Error: Could not create new %s section (out of memory?)\n", section);
     } else {
-        m_sink->Add(STATUS_FATAL,
-                    "Error (line %d): Could not create new %s section (out of memory?)\n", line,
-                    section);
+        m_sink->Add(STATUS_FATAL, "Error (line %d): Could not create new %s section (out of memory?)\n", line, section);
     }
 }
 
@@ -194,9 +190,7 @@ void CMDLStatus::FatalNotFound(uint32_t token, int line) {
     }
 }
 
-void CMDLStatus::Add(int severity, const char* text) {
-    m_sink->AddText(STATUS_TYPE(severity), text);
-}
+void CMDLStatus::Add(int severity, const char* text) { m_sink->AddText(STATUS_TYPE(severity), text); }
 
 // ---------------------------------------------------------------------------
 // Token texts
@@ -236,10 +230,9 @@ int MDL::BinToModelData(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatu
             if (chunk > buf.Bytes()) {
                 status.Add(STATUS_FATAL, "Section length was greater than bytes remaining in file.\n");
                 auto shown = [](uint8_t c) { return c == 0 ? ' ' : char(c); };
-                status.Sink()->Add(STATUS_FATAL,
-                                   "Section failed after section '%c%c%c%c' starting at offset %u\n",
-                                   shown(previousTag[0]), shown(previousTag[1]),
-                                   shown(previousTag[2]), shown(previousTag[3]), previousEnd);
+                status.Sink()->Add(STATUS_FATAL, "Section failed after section '%c%c%c%c' starting at offset %u\n",
+                                   shown(previousTag[0]), shown(previousTag[1]), shown(previousTag[2]),
+                                   shown(previousTag[3]), previousEnd);
                 return 0;
             }
             if (!CallBinReadHandler(tag, buf, chunk, data, status)) {
@@ -257,23 +250,22 @@ int MDL::BinToModelData(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatu
     return ReadObjectPtrs(data, status);
 }
 
-int MDL::CallBinReadHandler(uint32_t tag, CMsgBuffer& buf, uint32_t size, MDLDATA* data,
-                            CMDLStatus& status) {
+int MDL::CallBinReadHandler(uint32_t tag, CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status) {
     using Reader = int (*)(CMsgBuffer&, uint32_t, MDLDATA*, CMDLStatus&);
     static const struct {
         uint32_t tag;
-        Reader   reader;
+        Reader reader;
     } s_readers[] = {
-        {QFourCCLE("VERS"), ReadBinVersion},         {QFourCCLE("MODL"), ReadBinModelGlobals},
-        {QFourCCLE("SEQS"), ReadBinSequences},       {QFourCCLE("GLBS"), ReadBinGlobalSequences},
-        {QFourCCLE("MTLS"), ReadBinMaterials},       {QFourCCLE("TEXS"), ReadBinTextures},
-        {QFourCCLE("TXAN"), ReadBinTextureAnims},    {QFourCCLE("GEOS"), ReadBinGeosets},
-        {QFourCCLE("GEOA"), ReadBinGeosetAnim},      {QFourCCLE("BONE"), ReadBinBone},
-        {QFourCCLE("LITE"), ReadBinLights},          {QFourCCLE("HELP"), ReadBinHelpers},
-        {QFourCCLE("ATCH"), ReadBinAttachments},     {QFourCCLE("PIVT"), ReadBinPivotPoints},
+        {QFourCCLE("VERS"), ReadBinVersion},          {QFourCCLE("MODL"), ReadBinModelGlobals},
+        {QFourCCLE("SEQS"), ReadBinSequences},        {QFourCCLE("GLBS"), ReadBinGlobalSequences},
+        {QFourCCLE("MTLS"), ReadBinMaterials},        {QFourCCLE("TEXS"), ReadBinTextures},
+        {QFourCCLE("TXAN"), ReadBinTextureAnims},     {QFourCCLE("GEOS"), ReadBinGeosets},
+        {QFourCCLE("GEOA"), ReadBinGeosetAnim},       {QFourCCLE("BONE"), ReadBinBone},
+        {QFourCCLE("LITE"), ReadBinLights},           {QFourCCLE("HELP"), ReadBinHelpers},
+        {QFourCCLE("ATCH"), ReadBinAttachments},      {QFourCCLE("PIVT"), ReadBinPivotPoints},
         {QFourCCLE("PREM"), ReadBinParticleEmitters}, {QFourCCLE("PRE2"), ReadBinParticleEmitters2},
-        {QFourCCLE("CAMS"), ReadBinCameras},         {QFourCCLE("EVTS"), ReadBinEventObjects},
-        {QFourCCLE("HTST"), ReadBinHitTests},        {QFourCCLE("RIBB"), ReadBinRibbonEmitters},
+        {QFourCCLE("CAMS"), ReadBinCameras},          {QFourCCLE("EVTS"), ReadBinEventObjects},
+        {QFourCCLE("HTST"), ReadBinHitTests},         {QFourCCLE("RIBB"), ReadBinRibbonEmitters},
         {QFourCCLE("CLID"), ReadBinCollision},
     };
     for (const auto& entry : s_readers) {
@@ -296,9 +288,7 @@ int MDL::CallBinReadHandler(uint32_t tag, CMsgBuffer& buf, uint32_t size, MDLDAT
 // ---------------------------------------------------------------------------
 // Public entries
 
-void MDLFileInitialize() {
-    MDL::InitializeTokenText();
-}
+void MDLFileInitialize() { MDL::InitializeTokenText(); }
 
 void MDLFileDestroy() {
     MDL::DestroyTokenText();
@@ -307,9 +297,7 @@ void MDLFileDestroy() {
 
 const char* MDLTokenTextKeyword(uint32_t token);
 
-const char* MDL::TokenText(uint32_t token) {
-    return token < 256 ? s_tokenText[token] : MDLTokenTextKeyword(token);
-}
+const char* MDL::TokenText(uint32_t token) { return token < 256 ? s_tokenText[token] : MDLTokenTextKeyword(token); }
 
 int MDLFileRead(const char* path, MDLDATA* data, CStatus* status) {
     if (path == nullptr || *path == 0 || data == nullptr) {
@@ -328,8 +316,7 @@ int MDLFileRead(const char* path, MDLDATA* data, CStatus* status) {
     return 0;
 }
 
-int MDLFileReadMemory(const uint8_t* bytes, uint32_t size, int text, MDLDATA* data,
-                      CStatus* status) {
+int MDLFileReadMemory(const uint8_t* bytes, uint32_t size, int text, MDLDATA* data, CStatus* status) {
     if (bytes == nullptr || data == nullptr) {
         QErrSetLastError(87);
         return 0;

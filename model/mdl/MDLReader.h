@@ -16,19 +16,19 @@ class CMDLStatus {
 public:
     explicit CMDLStatus(CStatus* sink) : m_sink(sink) {}
 
-    void        FatalBadFileName(const char* path);
-    void        FatalOverran(const char* section, int line);
-    void        FatalFlunked(const char* section, int line);
-    void        FatalNotFound(uint32_t token, int line);
-    void        Add(int severity, const char* text);  // a fixed text
-    CStatus*    Sink() const { return m_sink; }
+    void FatalBadFileName(const char* path);
+    void FatalOverran(const char* section, int line);
+    void FatalFlunked(const char* section, int line);
+    void FatalNotFound(uint32_t token, int line);
+    void Add(int severity, const char* text);  // a fixed text
+    CStatus* Sink() const { return m_sink; }
 
     // Set when a binary record held its known key tracks out of their
     // order; the reader takes them in any order, the animation does not.
-    bool        tracksOutOfOrder = false;
+    bool tracksOutOfOrder = false;
 
 private:
-    CStatus*    m_sink;
+    CStatus* m_sink;
 };
 
 namespace MDL {
@@ -37,13 +37,12 @@ namespace MDL {
 // geometry models, attachments) followed while one model is built.
 constexpr uint32_t kMaxModelDepth = 8;
 
-void        InitializeTokenText();
-void        DestroyTokenText();
+void InitializeTokenText();
+void DestroyTokenText();
 const char* TokenText(uint32_t token);
 
-int         CallBinReadHandler(uint32_t tag, CMsgBuffer& buf, uint32_t size, MDLDATA* data,
-                               CMDLStatus& status);
-int         BinToModelData(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int CallBinReadHandler(uint32_t tag, CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int BinToModelData(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
 
 // Model-level chunks.
 int ReadBinVersion(CMsgBuffer& buf, uint32_t size, MDLDATA* data, CMDLStatus& status);
@@ -99,8 +98,8 @@ void SkipUnknown(CMsgBuffer& buf, uint32_t& count);
 // their order, four characters each; one met after a later one marks the
 // status (tracksOutOfOrder).
 template <class Block>
-int ReadBinBlocks(CMsgBuffer& buf, uint32_t inclusive, uint32_t& used, const char* overrun,
-                  bool reportShort, CMDLStatus& status, Block block, const char* order = nullptr) {
+int ReadBinBlocks(CMsgBuffer& buf, uint32_t inclusive, uint32_t& used, const char* overrun, bool reportShort,
+                  CMDLStatus& status, Block block, const char* order = nullptr) {
     size_t last = 0;
     while (used < inclusive) {
         if (buf.Bytes() < 4) {
@@ -137,13 +136,12 @@ int ReadBinBlocks(CMsgBuffer& buf, uint32_t inclusive, uint32_t& used, const cha
 }
 
 // Key tracks: each adds every byte it consumed to `count` and returns 1/0.
-int  ReadBinFloatKeyFrames(MDLKEYTRACK<float>& track, CMsgBuffer& buf, uint32_t& count);
-int  ReadBinFloatKeyFrames(MDLKEYTRACK<C3Vector>& track, CMsgBuffer& buf, uint32_t& count);
-int  ReadBinFloatKeyFrames(MDLKEYTRACK<C3Color>& track, CMsgBuffer& buf, uint32_t& count);
-int  ReadBinQuatKeyFrames(MDLKEYTRACK<C4Quaternion>& track, CMsgBuffer& buf, uint32_t& count);
-int  ReadBinUintKeyFrames(MDLSIMPLEKEYTRACK<MDLINTKEY>& track, CMsgBuffer& buf, uint32_t& count);
-int  ReadBinEventKeyFrames(MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track, CMsgBuffer& buf,
-                           uint32_t& count);
+int ReadBinFloatKeyFrames(MDLKEYTRACK<float>& track, CMsgBuffer& buf, uint32_t& count);
+int ReadBinFloatKeyFrames(MDLKEYTRACK<C3Vector>& track, CMsgBuffer& buf, uint32_t& count);
+int ReadBinFloatKeyFrames(MDLKEYTRACK<C3Color>& track, CMsgBuffer& buf, uint32_t& count);
+int ReadBinQuatKeyFrames(MDLKEYTRACK<C4Quaternion>& track, CMsgBuffer& buf, uint32_t& count);
+int ReadBinUintKeyFrames(MDLSIMPLEKEYTRACK<MDLINTKEY>& track, CMsgBuffer& buf, uint32_t& count);
+int ReadBinEventKeyFrames(MDLSIMPLEKEYTRACK<MDLEVENTKEY>& track, CMsgBuffer& buf, uint32_t& count);
 // Expands a compressed rotation; false when it has no valid fourth component.
 bool MDLDecompressQuat(uint64_t bits, C4Quaternion* q);
 // True when a compressed rotation has a valid fourth component.
@@ -152,11 +150,10 @@ bool MDLCheckQuat(uint64_t bits);
 // Object-id table.
 void ReadBinObjectEnd(MDLDATA* data, MDLGENOBJECT* object, uint32_t index, MDLOBJKIND kind);
 // Registers a text object under `id`; false when the id is too large to keep.
-bool ReadTextObjectEnd(MDLDATA* data, MDLGENOBJECT* object, uint32_t id, uint32_t index,
-                       MDLOBJKIND kind);
-int  ReadObjectPtrs(MDLDATA* data, CMDLStatus& status);
+bool ReadTextObjectEnd(MDLDATA* data, MDLGENOBJECT* object, uint32_t id, uint32_t index, MDLOBJKIND kind);
+int ReadObjectPtrs(MDLDATA* data, CMDLStatus& status);
 
 // The text reader: one whole text file (terminated by a zero byte).
-int  MDLTextRead(const char* text, uint32_t size, MDLDATA* data, CMDLStatus& status);
+int MDLTextRead(const char* text, uint32_t size, MDLDATA* data, CMDLStatus& status);
 
 #endif

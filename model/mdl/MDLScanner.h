@@ -24,235 +24,233 @@ inline constexpr int kTokString = 258;
 inline constexpr int kTokUnknown = 482;
 inline constexpr int kTokFatal = -2;
 
-inline const char* const s_tokentext[227] = {
-    "Literal Long",
-    "Literal Float",
-    "Literal String",
-    "Version",
-    "Model",
-    "Sequences",
-    "GlobalSequences",
-    "TextureAnims",
-    "Textures",
-    "Materials",
-    "Geoset",
-    "GeosetAnim",
-    "Bone",
-    "Mesh",
-    "Light",
-    "Helper",
-    "Attachment",
-    "PivotPoints",
-    "ParticleEmitter",
-    "ParticleEmitter2",
-    "Camera",
-    "EventObject",
-    "HitTestShape",
-    "CollisionShape",
-    "RibbonEmitter",
-    "Collision",
-    "Additive",
-    "AddAlpha",
-    "Alpha",
-    "AlphaKey",
-    "AlwaysAnimate",
-    "AmbColor",
-    "AmbIntensity",
-    "Ambient",
-    "Anim",
-    "AnimationFile",
-    "AttachmentID",
-    "Attenuation",
-    "AttenuationStart",
-    "AttenuationEnd",
-    "Batches",
-    "Bezier",
-    "Billboarded",
-    "BillboardedLockX",
-    "BillboardedLockY",
-    "BillboardedLockZ",
-    "Bitmap",
-    "Blend",
-    "BlendColors",
-    "BlendTime",
-    "BoneIndices",
-    "BoneWeights",
-    "Both",
-    "BoundsRadius",
-    "Box",
-    "Color",
-    "Columns",
-    "ComponentSkin",
-    "Connect",
-    "ConstantColor",
-    "CoordId",
-    "Cylinder",
-    "DecayUVAnim",
-    "Directional",
-    "DontInherit",
-    "DontInterp",
-    "Drag",
-    "Duplicates",
-    "Duration",
-    "EmissionRate",
-    "EmitterUsesMDL",
-    "EmitterUsesTGA",
-    "EventTrack",
-    "FarClip",
-    "FieldOfView",
-    "FilterMode",
-    "FormatVersion",
-    "FPS",
-    "Frequency",
-    "FullResolution",
-    "GeosetId",
-    "GeosetAnimId",
-    "GlobalSeqId",
-    "Gravity",
-    "GroundTrack",
-    "Group",
-    "Groups",
-    "Head",
-    "Height",
-    "HeightAbove",
-    "HeightBelow",
-    "Hermite",
-    "Image",
-    "InitVelocity",
-    "InTan",
-    "Intensity",
-    "Interval",
-    "Latitude",
-    "Longitude",
-    "Layer",
-    "Length",
-    "LifeSpan",
-    "LifeSpanUVAnim",
-    "Linear",
-    "Lines",
-    "LineEmitter",
-    "LineLoop",
-    "LineStrip",
-    "Material",
-    "MaterialID",
-    "Matrices",
-    "MaximumDistance",
-    "MaximumExtent",
-    "MinimumDistance",
-    "MinimumExtent",
-    "ModelSpace",
-    "Modulate",
-    "Modulate2x",
-    "MoveSpeed",
-    "Multiple",
-    "NearClip",
-    "NoDepthTest",
-    "NoDepthSet",
-    "NoFallback",
-    "None",
-    "NonLooping",
-    "Normals",
-    "NumAttachments",
-    "NumBones",
-    "NumEvents",
-    "NumGeosets",
-    "NumGeosetAnims",
-    "NumHelpers",
-    "NumLights",
-    "NumMeshes",
-    "NumParticleEmitters",
-    "NumParticleEmitters2",
-    "NumRibbonEmitters",
-    "ObjectId",
-    "Omnidirectional",
-    "Opacity",
-    "OutTan",
-    "Parent",
-    "Particle",
-    "Particle0XKill",
-    "ParticleExtrude",
-    "ParticleFollow",
-    "ParticleFollowParams",
-    "ParticleInheritScale",
-    "ParticleIVelLin",
-    "ParticleIVelScale",
-    "ParticleGeometryMdl",
-    "ParticleProject",
-    "ParticleRecursionMdl",
-    "ParticleRotation",
-    "ParticleScaling",
-    "ParticleTumble",
-    "ParticleTumbleR",
-    "ParticleTwinkleOnOff",
-    "ParticleTwinkleScale",
-    "ParticleXYQuads",
-    "ParticleZSource",
-    "ParticleZVelOnly",
-    "Path",
-    "Pitch",
-    "Plane",
-    "Points",
-    "Polygons",
-    "Position",
-    "PriorityPlane",
-    "Project",
-    "Project2D",
-    "Quads",
-    "QuadStrip",
-    "ReplaceableId",
-    "Replay",
-    "Roll",
-    "Rotation",
-    "Rows",
-    "Scaling",
-    "SegmentColor",
-    "SelectionGroup",
-    "ShaderSkin",
-    "Sphere",
-    "SphereEnvMap",
-    "Spline",
-    "SortPrimsFarZ",
-    "SortPrimsNearZ",
-    "Speed",
-    "Squirt",
-    "static",
-    "Tail",
-    "TailGrows",
-    "TailLength",
-    "TailDecayUVAnim",
-    "TailUVAnim",
-    "Target",
-    "TeamColor",
-    "TextureID",
-    "TextureSlot",
-    "TFaces",
-    "Time",
-    "Translation",
-    "Transparent",
-    "Triangles",
-    "TriangleFan",
-    "TriangleStrip",
-    "TVertexAnim",
-    "TVertexAnimId",
-    "TVertices",
-    "TwoSided",
-    "Type",
-    "Unfogged",
-    "Unselectable",
-    "Unshaded",
-    "Variation",
-    "Vertex",
-    "VertexCount",
-    "VertexGroup",
-    "Vertices",
-    "Visibility",
-    "Width",
-    "Wind",
-    "WrapHeight",
-    "WrapWidth",
-    "Yaw",
-    "Unknown"
-};
+inline const char* const s_tokentext[227] = {"Literal Long",
+                                             "Literal Float",
+                                             "Literal String",
+                                             "Version",
+                                             "Model",
+                                             "Sequences",
+                                             "GlobalSequences",
+                                             "TextureAnims",
+                                             "Textures",
+                                             "Materials",
+                                             "Geoset",
+                                             "GeosetAnim",
+                                             "Bone",
+                                             "Mesh",
+                                             "Light",
+                                             "Helper",
+                                             "Attachment",
+                                             "PivotPoints",
+                                             "ParticleEmitter",
+                                             "ParticleEmitter2",
+                                             "Camera",
+                                             "EventObject",
+                                             "HitTestShape",
+                                             "CollisionShape",
+                                             "RibbonEmitter",
+                                             "Collision",
+                                             "Additive",
+                                             "AddAlpha",
+                                             "Alpha",
+                                             "AlphaKey",
+                                             "AlwaysAnimate",
+                                             "AmbColor",
+                                             "AmbIntensity",
+                                             "Ambient",
+                                             "Anim",
+                                             "AnimationFile",
+                                             "AttachmentID",
+                                             "Attenuation",
+                                             "AttenuationStart",
+                                             "AttenuationEnd",
+                                             "Batches",
+                                             "Bezier",
+                                             "Billboarded",
+                                             "BillboardedLockX",
+                                             "BillboardedLockY",
+                                             "BillboardedLockZ",
+                                             "Bitmap",
+                                             "Blend",
+                                             "BlendColors",
+                                             "BlendTime",
+                                             "BoneIndices",
+                                             "BoneWeights",
+                                             "Both",
+                                             "BoundsRadius",
+                                             "Box",
+                                             "Color",
+                                             "Columns",
+                                             "ComponentSkin",
+                                             "Connect",
+                                             "ConstantColor",
+                                             "CoordId",
+                                             "Cylinder",
+                                             "DecayUVAnim",
+                                             "Directional",
+                                             "DontInherit",
+                                             "DontInterp",
+                                             "Drag",
+                                             "Duplicates",
+                                             "Duration",
+                                             "EmissionRate",
+                                             "EmitterUsesMDL",
+                                             "EmitterUsesTGA",
+                                             "EventTrack",
+                                             "FarClip",
+                                             "FieldOfView",
+                                             "FilterMode",
+                                             "FormatVersion",
+                                             "FPS",
+                                             "Frequency",
+                                             "FullResolution",
+                                             "GeosetId",
+                                             "GeosetAnimId",
+                                             "GlobalSeqId",
+                                             "Gravity",
+                                             "GroundTrack",
+                                             "Group",
+                                             "Groups",
+                                             "Head",
+                                             "Height",
+                                             "HeightAbove",
+                                             "HeightBelow",
+                                             "Hermite",
+                                             "Image",
+                                             "InitVelocity",
+                                             "InTan",
+                                             "Intensity",
+                                             "Interval",
+                                             "Latitude",
+                                             "Longitude",
+                                             "Layer",
+                                             "Length",
+                                             "LifeSpan",
+                                             "LifeSpanUVAnim",
+                                             "Linear",
+                                             "Lines",
+                                             "LineEmitter",
+                                             "LineLoop",
+                                             "LineStrip",
+                                             "Material",
+                                             "MaterialID",
+                                             "Matrices",
+                                             "MaximumDistance",
+                                             "MaximumExtent",
+                                             "MinimumDistance",
+                                             "MinimumExtent",
+                                             "ModelSpace",
+                                             "Modulate",
+                                             "Modulate2x",
+                                             "MoveSpeed",
+                                             "Multiple",
+                                             "NearClip",
+                                             "NoDepthTest",
+                                             "NoDepthSet",
+                                             "NoFallback",
+                                             "None",
+                                             "NonLooping",
+                                             "Normals",
+                                             "NumAttachments",
+                                             "NumBones",
+                                             "NumEvents",
+                                             "NumGeosets",
+                                             "NumGeosetAnims",
+                                             "NumHelpers",
+                                             "NumLights",
+                                             "NumMeshes",
+                                             "NumParticleEmitters",
+                                             "NumParticleEmitters2",
+                                             "NumRibbonEmitters",
+                                             "ObjectId",
+                                             "Omnidirectional",
+                                             "Opacity",
+                                             "OutTan",
+                                             "Parent",
+                                             "Particle",
+                                             "Particle0XKill",
+                                             "ParticleExtrude",
+                                             "ParticleFollow",
+                                             "ParticleFollowParams",
+                                             "ParticleInheritScale",
+                                             "ParticleIVelLin",
+                                             "ParticleIVelScale",
+                                             "ParticleGeometryMdl",
+                                             "ParticleProject",
+                                             "ParticleRecursionMdl",
+                                             "ParticleRotation",
+                                             "ParticleScaling",
+                                             "ParticleTumble",
+                                             "ParticleTumbleR",
+                                             "ParticleTwinkleOnOff",
+                                             "ParticleTwinkleScale",
+                                             "ParticleXYQuads",
+                                             "ParticleZSource",
+                                             "ParticleZVelOnly",
+                                             "Path",
+                                             "Pitch",
+                                             "Plane",
+                                             "Points",
+                                             "Polygons",
+                                             "Position",
+                                             "PriorityPlane",
+                                             "Project",
+                                             "Project2D",
+                                             "Quads",
+                                             "QuadStrip",
+                                             "ReplaceableId",
+                                             "Replay",
+                                             "Roll",
+                                             "Rotation",
+                                             "Rows",
+                                             "Scaling",
+                                             "SegmentColor",
+                                             "SelectionGroup",
+                                             "ShaderSkin",
+                                             "Sphere",
+                                             "SphereEnvMap",
+                                             "Spline",
+                                             "SortPrimsFarZ",
+                                             "SortPrimsNearZ",
+                                             "Speed",
+                                             "Squirt",
+                                             "static",
+                                             "Tail",
+                                             "TailGrows",
+                                             "TailLength",
+                                             "TailDecayUVAnim",
+                                             "TailUVAnim",
+                                             "Target",
+                                             "TeamColor",
+                                             "TextureID",
+                                             "TextureSlot",
+                                             "TFaces",
+                                             "Time",
+                                             "Translation",
+                                             "Transparent",
+                                             "Triangles",
+                                             "TriangleFan",
+                                             "TriangleStrip",
+                                             "TVertexAnim",
+                                             "TVertexAnimId",
+                                             "TVertices",
+                                             "TwoSided",
+                                             "Type",
+                                             "Unfogged",
+                                             "Unselectable",
+                                             "Unshaded",
+                                             "Variation",
+                                             "Vertex",
+                                             "VertexCount",
+                                             "VertexGroup",
+                                             "Vertices",
+                                             "Visibility",
+                                             "Width",
+                                             "Wind",
+                                             "WrapHeight",
+                                             "WrapWidth",
+                                             "Yaw",
+                                             "Unknown"};
 
 inline int Keyword(const char* word, uint32_t length) {
     for (int i = 3; i < 226; ++i) {
@@ -271,10 +269,10 @@ class Scanner {
 public:
     Scanner(const char* text, CMDLStatus& status) : m_p(text), m_status(status) {}
 
-    int         line = 1;
-    char        text[256];
-    int32_t     intValue = 0;
-    float       floatValue = 0.0f;
+    int line = 1;
+    char text[256];
+    int32_t intValue = 0;
+    float floatValue = 0.0f;
 
     // Every request is one pass of this loop per skipped character: input
     // length never drives recursion.
@@ -305,12 +303,16 @@ private:
                 if (uint32_t(m_p - blanks) >= kLongestMatch) {
                     return Overflow();
                 }
-                if (*m_p == '\n') ++line;
+                if (*m_p == '\n') {
+                    ++line;
+                }
                 ++m_p;
             }
             if (m_p[0] == '/' && m_p[1] == '/') {
                 while (*m_p != 0 && *m_p != '\r') {
-                    if (*m_p == '\n') ++line;
+                    if (*m_p == '\n') {
+                        ++line;
+                    }
                     ++m_p;
                 }
                 continue;
@@ -318,10 +320,14 @@ private:
             if (m_p[0] == '/' && m_p[1] == '*') {
                 m_p += 2;
                 while (*m_p != 0 && !(m_p[0] == '*' && m_p[1] == '/')) {
-                    if (*m_p == '\n') ++line;
+                    if (*m_p == '\n') {
+                        ++line;
+                    }
                     ++m_p;
                 }
-                if (*m_p != 0) m_p += 2;
+                if (*m_p != 0) {
+                    m_p += 2;
+                }
                 continue;
             }
             break;
@@ -341,7 +347,9 @@ private:
                 std::memcpy(text, m_p + 1, n);
                 text[n] = 0;
                 for (const char* q = m_p; q < close; ++q) {
-                    if (*q == '\n') ++m_pendingLines;
+                    if (*q == '\n') {
+                        ++m_pendingLines;
+                    }
                 }
                 m_p = close + 1;
                 return kTokString;
@@ -356,7 +364,9 @@ private:
             return Number(start, q);
         }
         if (IsAlpha(*m_p)) {
-            while (IsAlpha(*m_p) || IsDigit(*m_p)) ++m_p;
+            while (IsAlpha(*m_p) || IsDigit(*m_p)) {
+                ++m_p;
+            }
             uint32_t n = uint32_t(m_p - start);
             if (n > 254) {
                 return Overflow();
@@ -389,19 +399,26 @@ private:
         if (q[0] == '0' && (q[1] == 'x' || q[1] == 'X') && std::isxdigit(uint8_t(q[2]))) {
             base = 16;
             q += 2;
-            while (std::isxdigit(uint8_t(*q))) ++q;
+            while (std::isxdigit(uint8_t(*q))) {
+                ++q;
+            }
         } else {
-            while (IsDigit(*q)) ++q;
+            while (IsDigit(*q)) {
+                ++q;
+            }
             if (*q == '.') {
                 isFloat = true;
                 ++q;
-                while (IsDigit(*q)) ++q;
+                while (IsDigit(*q)) {
+                    ++q;
+                }
             }
-            if ((*q == 'e' || *q == 'E') &&
-                (IsDigit(q[1]) || ((q[1] == '+' || q[1] == '-') && IsDigit(q[2])))) {
+            if ((*q == 'e' || *q == 'E') && (IsDigit(q[1]) || ((q[1] == '+' || q[1] == '-') && IsDigit(q[2])))) {
                 isFloat = true;
                 q += 2;
-                while (IsDigit(*q)) ++q;
+                while (IsDigit(*q)) {
+                    ++q;
+                }
             }
             if (*q == 'f' || *q == 'F' || *q == 'd' || *q == 'D') {
                 isFloat = true;
@@ -409,10 +426,14 @@ private:
             } else if (!isFloat && digits[0] == '0') {
                 base = 8;
                 q = digits + 1;
-                while (*q >= '0' && *q <= '7') ++q;
+                while (*q >= '0' && *q <= '7') {
+                    ++q;
+                }
             }
         }
-        if (!isFloat && (*q == 'l' || *q == 'L')) ++q;
+        if (!isFloat && (*q == 'l' || *q == 'L')) {
+            ++q;
+        }
         uint32_t n = uint32_t(q - start);
         if (n > 254) {
             return Overflow();
@@ -427,7 +448,9 @@ private:
         if (base == 10) {
             // 32-bit wrap-around, no range check.
             uint32_t v = 0;
-            for (const char* d = digits; IsDigit(*d); ++d) v = v * 10u + uint32_t(*d - '0');
+            for (const char* d = digits; IsDigit(*d); ++d) {
+                v = v * 10u + uint32_t(*d - '0');
+            }
             intValue = int32_t(negative ? 0u - v : v);
         } else {
             long long v = std::strtoll(text, nullptr, base);
@@ -438,7 +461,7 @@ private:
 
     const char* m_p;
     CMDLStatus& m_status;
-    int         m_pendingLines = 0;
+    int m_pendingLines = 0;
 };
 
 }  // namespace MDLScan

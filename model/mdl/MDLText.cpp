@@ -28,9 +28,9 @@ class Parser {
 public:
     Parser(Scanner& s, MDLDATA* d, CMDLStatus& status) : data(d), m_s(s), m_status(status) {}
 
-    MDLDATA*    data;
-    bool        error = false;
-    int         tok = 0;
+    MDLDATA* data;
+    bool error = false;
+    int tok = 0;
 
     int Next() {
         if (m_eof) {
@@ -49,12 +49,13 @@ public:
     }
     const char* Found() const { return tok >= 259 && tok < 482 ? s_tokentext[tok - 256] : FoundText(); }
     const char* FoundText() const {
-        if (tok == kTokLong || tok == kTokFloat || tok == kTokString) return s_tokentext[tok - 256];
+        if (tok == kTokLong || tok == kTokFloat || tok == kTokString) {
+            return s_tokentext[tok - 256];
+        }
         return m_s.text;
     }
     void Expected(const char* what) {
-        Sink()->Add(STATUS_FATAL, "Error (line %d): Expected \"%s\", but found \"%s\"\n", m_s.line, what,
-                    FoundText());
+        Sink()->Add(STATUS_FATAL, "Error (line %d): Expected \"%s\", but found \"%s\"\n", m_s.line, what, FoundText());
         error = true;
     }
     void Unexpected() {
@@ -85,7 +86,9 @@ public:
         }
         return true;
     }
-    bool Is(const char* keyword) const { return tok > 258 && tok < 482 && std::strcmp(s_tokentext[tok - 256], keyword) == 0; }
+    bool Is(const char* keyword) const {
+        return tok > 258 && tok < 482 && std::strcmp(s_tokentext[tok - 256], keyword) == 0;
+    }
     int32_t Int() {
         Next();
         if (tok != kTokLong) {
@@ -96,7 +99,9 @@ public:
     }
     float Float() {
         Next();
-        if (tok == kTokLong) return float(m_s.intValue);
+        if (tok == kTokLong) {
+            return float(m_s.intValue);
+        }
         if (tok != kTokFloat) {
             Expected("Literal Float");
             return 0.0f;
@@ -117,7 +122,9 @@ public:
         Expect('{');
         for (int i = 0; i < n; ++i) {
             out[i] = Float();
-            if (i + 1 < n) Expect(',');
+            if (i + 1 < n) {
+                Expect(',');
+            }
         }
         Expect('}');
     }
@@ -130,7 +137,9 @@ public:
         Expect('{');
         for (int i = 0; i < n; ++i) {
             out[i] = Int();
-            if (i + 1 < n) Expect(',');
+            if (i + 1 < n) {
+                Expect(',');
+            }
         }
         Expect('}');
     }
@@ -146,8 +155,8 @@ public:
     }
     void Warn(const char* list, int32_t expected, uint32_t found) {
         if (expected >= 0 && uint32_t(expected) != found) {
-            Sink()->Add(STATUS_WARNING, "Warning (line %d): Expected %d \"%s\", but found %u\n", m_s.line,
-                        expected, list, found);
+            Sink()->Add(STATUS_WARNING, "Warning (line %d): Expected %d \"%s\", but found %u\n", m_s.line, expected,
+                        list, found);
         }
     }
     CStatus* Sink() { return m_status.Sink(); }
@@ -155,7 +164,9 @@ public:
     int Line() const { return m_s.line; }
     template <uint32_t N>
     void Text(CMdlString<N>& field) {
-        if (const char* s = String()) field.Set(s);
+        if (const char* s = String()) {
+            field.Set(s);
+        }
     }
 
 private:
@@ -172,9 +183,7 @@ class TSet {
 public:
     TSet& Single(std::initializer_list<const char*> keys) { return Add(keys, false, false); }
     TSet& Required(std::initializer_list<const char*> keys) { return Add(keys, true, false); }
-    TSet& RequiredRepeatable(std::initializer_list<const char*> keys) {
-        return Add(keys, true, true);
-    }
+    TSet& RequiredRepeatable(std::initializer_list<const char*> keys) { return Add(keys, true, true); }
     // Checks the entry key the parser stands on; reports a duplicate.
     void Check(Parser& p) {
         for (uint32_t i = 0; i < m_count; ++i) {
@@ -227,10 +236,17 @@ void KeywordList(Parser& p, std::initializer_list<const char*> keywords, Keyword
     p.Expect('{');
     for (p.Next(); !p.error; p.Next()) {
         keys.Check(p);
-        if (!keyword()) p.Unexpected();
+        if (!keyword()) {
+            p.Unexpected();
+        }
         p.Next();
-        if (p.tok == '}') break;
-        if (p.tok != ',') { p.Expected(","); break; }
+        if (p.tok == '}') {
+            break;
+        }
+        if (p.tok != ',') {
+            p.Expected(",");
+            break;
+        }
     }
 }
 
@@ -255,12 +271,19 @@ void Track(Parser& p, MDLKEYTRACK<T>& track) {
     }
     for (;;) {
         p.Next();
-        if (p.Is("DontInterp")) track.m_interpolation = 0;
-        else if (p.Is("Linear")) track.m_interpolation = 1;
-        else if (p.Is("Hermite")) track.m_interpolation = 2;
-        else if (p.Is("Bezier")) track.m_interpolation = 3;
-        else if (p.Is("GlobalSeqId")) track.m_globalSeqId = p.Int();
-        else break;
+        if (p.Is("DontInterp")) {
+            track.m_interpolation = 0;
+        } else if (p.Is("Linear")) {
+            track.m_interpolation = 1;
+        } else if (p.Is("Hermite")) {
+            track.m_interpolation = 2;
+        } else if (p.Is("Bezier")) {
+            track.m_interpolation = 3;
+        } else if (p.Is("GlobalSeqId")) {
+            track.m_globalSeqId = p.Int();
+        } else {
+            break;
+        }
         p.Comma();
     }
     uint32_t keys = 0;
@@ -271,18 +294,26 @@ void Track(Parser& p, MDLKEYTRACK<T>& track) {
         Value(p, key->m_value);
         p.Comma();
         if (track.m_interpolation >= 2) {
-            if (p.Next(), !p.Is("InTan")) p.Expected("InTan");
+            if (p.Next(), !p.Is("InTan")) {
+                p.Expected("InTan");
+            }
             Value(p, key->m_inTan);
             p.Comma();
-            if (p.Next(), !p.Is("OutTan")) p.Expected("OutTan");
+            if (p.Next(), !p.Is("OutTan")) {
+                p.Expected("OutTan");
+            }
             Value(p, key->m_outTan);
             p.Comma();
         }
         ++keys;
         p.Next();
-        if (p.error) break;
+        if (p.error) {
+            break;
+        }
     }
-    if (p.tok != '}') p.Expected("}");
+    if (p.tok != '}') {
+        p.Expected("}");
+    }
     p.Warn("key frames", count, keys);
 }
 
@@ -314,7 +345,9 @@ void SimpleTrack(Parser& p, MDLSIMPLEKEYTRACK<Key>& track, const char* what, Rea
         ++keys;
         p.Next();
     }
-    if (p.tok != '}') p.Expected("}");
+    if (p.tok != '}') {
+        p.Expected("}");
+    }
     p.Warn(what, count, keys);
 }
 
@@ -362,39 +395,82 @@ void Vectors(Parser& p, TQGrowableArray<C3Vector>& out, const char* name) {
         float v[3] = {0, 0, 0};
         for (int i = 0; i < 3; ++i) {
             v[i] = p.Float();
-            if (i < 2) p.Comma();
+            if (i < 2) {
+                p.Comma();
+            }
         }
         p.Expect('}');
         p.Comma();
         *out.New() = C3Vector(v[0], v[1], v[2]);
         ++n;
     }
-    if (p.tok != '}') p.Expected("}");
+    if (p.tok != '}') {
+        p.Expected("}");
+    }
     p.Warn(name, count, n);
 }
 
 // The object keys every node block takes; true when the entry was one.
 bool ObjectKey(Parser& p, MDLGENOBJECT& o) {
-    if (p.Is("ObjectId")) { o.m_objectId = uint32_t(p.Int()); p.Comma(); return true; }
-    if (p.Is("Parent")) { o.m_parentId = p.Int(); p.Comma(); return true; }
-    if (p.Is("Billboarded")) { o.m_flags |= 0x8; p.Comma(); return true; }
-    if (p.Is("BillboardedLockX")) { o.m_flags |= 0x10; p.Comma(); return true; }
-    if (p.Is("BillboardedLockY")) { o.m_flags |= 0x20; p.Comma(); return true; }
-    if (p.Is("BillboardedLockZ")) { o.m_flags |= 0x40; p.Comma(); return true; }
-    if (p.Is("Project")) { o.m_flags |= 0x4000; p.Comma(); return true; }
+    if (p.Is("ObjectId")) {
+        o.m_objectId = uint32_t(p.Int());
+        p.Comma();
+        return true;
+    }
+    if (p.Is("Parent")) {
+        o.m_parentId = p.Int();
+        p.Comma();
+        return true;
+    }
+    if (p.Is("Billboarded")) {
+        o.m_flags |= 0x8;
+        p.Comma();
+        return true;
+    }
+    if (p.Is("BillboardedLockX")) {
+        o.m_flags |= 0x10;
+        p.Comma();
+        return true;
+    }
+    if (p.Is("BillboardedLockY")) {
+        o.m_flags |= 0x20;
+        p.Comma();
+        return true;
+    }
+    if (p.Is("BillboardedLockZ")) {
+        o.m_flags |= 0x40;
+        p.Comma();
+        return true;
+    }
+    if (p.Is("Project")) {
+        o.m_flags |= 0x4000;
+        p.Comma();
+        return true;
+    }
     if (p.Is("DontInherit")) {
         KeywordList(p, {"Translation", "Scaling", "Rotation"}, [&] {
-            if (p.Is("Translation")) o.m_flags |= 1;
-            else if (p.Is("Scaling")) o.m_flags |= 2;
-            else if (p.Is("Rotation")) o.m_flags |= 4;
-            else return false;
+            if (p.Is("Translation")) {
+                o.m_flags |= 1;
+            } else if (p.Is("Scaling")) {
+                o.m_flags |= 2;
+            } else if (p.Is("Rotation")) {
+                o.m_flags |= 4;
+            } else {
+                return false;
+            }
             return true;
         });
         p.Comma();
         return true;
     }
-    if (p.Is("Translation")) { Track(p, o.m_translationKeys); return true; }
-    if (p.Is("Scaling")) { Track(p, o.m_scalingKeys); return true; }
+    if (p.Is("Translation")) {
+        Track(p, o.m_translationKeys);
+        return true;
+    }
+    if (p.Is("Scaling")) {
+        Track(p, o.m_scalingKeys);
+        return true;
+    }
     if (p.Is("Rotation")) {
         Track(p, o.m_rotationKeys);
         for (uint32_t i = 0; i < o.m_rotationKeys.m_keys.Count(); ++i) {
@@ -413,10 +489,9 @@ bool ObjectKey(Parser& p, MDLGENOBJECT& o) {
 // object afterwards, then reports the missing keys of `keys` (the block's
 // own, to which the object keys are added).
 template <class T, class Entry>
-bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot, TSet keys,
-               Entry entry) {
-    keys.Single({"ObjectId", "Parent", "Position", "Translation", "Rotation", "Scaling",
-                 "Billboarded", "BillboardedLockY", "BillboardedLockZ", "Project"});
+bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot, TSet keys, Entry entry) {
+    keys.Single({"ObjectId", "Parent", "Position", "Translation", "Rotation", "Scaling", "Billboarded",
+                 "BillboardedLockY", "BillboardedLockZ", "Project"});
     T* record = array.New();
     uint32_t index = array.Count() - 1;
     p.Text(record->m_name);
@@ -436,8 +511,12 @@ bool NodeBlock(Parser& p, TQGrowableArray<T>& array, MDLOBJKIND kind, bool pivot
         }
         T& r = array[index];
         keys.Check(p);
-        if (p.Is("ObjectId")) given = true;
-        if (!fixed && ObjectKey(p, r)) continue;
+        if (p.Is("ObjectId")) {
+            given = true;
+        }
+        if (!fixed && ObjectKey(p, r)) {
+            continue;
+        }
         if (pivot && p.data->m_formatVersion < 500 && p.Is("Position")) {
             pivotPoint = &p.data->m_pivotPoints[pivotIndex];
             *pivotPoint = p.Vector();
@@ -476,8 +555,7 @@ bool ReadVersion(Parser& p) {
     }
     keys.Complete(p);
     if (p.data->m_formatVersion > 1500) {
-        p.Sink()->Add(STATUS_FATAL,
-                      "Error: File version (%u) is newer than newest version (%u) supported by app\n",
+        p.Sink()->Add(STATUS_FATAL, "Error: File version (%u) is newer than newest version (%u) supported by app\n",
                       p.data->m_formatVersion, 1500u);
         return false;
     }
@@ -485,16 +563,19 @@ bool ReadVersion(Parser& p) {
 }
 
 void Bounds(Parser& p, CMdlBounds& b) {
-    if (p.Is("MinimumExtent")) b.m_minimumExtent = p.Vector();
-    else if (p.Is("MaximumExtent")) b.m_maximumExtent = p.Vector();
-    else if (p.Is("BoundsRadius")) b.m_boundsRadius = p.Float();
-    else { p.Unexpected(); }
+    if (p.Is("MinimumExtent")) {
+        b.m_minimumExtent = p.Vector();
+    } else if (p.Is("MaximumExtent")) {
+        b.m_maximumExtent = p.Vector();
+    } else if (p.Is("BoundsRadius")) {
+        b.m_boundsRadius = p.Float();
+    } else {
+        p.Unexpected();
+    }
     p.Comma();
 }
 
-bool IsBoundsKey(const Parser& p) {
-    return p.Is("MinimumExtent") || p.Is("MaximumExtent") || p.Is("BoundsRadius");
-}
+bool IsBoundsKey(const Parser& p) { return p.Is("MinimumExtent") || p.Is("MaximumExtent") || p.Is("BoundsRadius"); }
 
 // A bounds sub-block: "{", its three keys each at most once, "}".
 void BoundsBlock(Parser& p, CMdlBounds& b) {
@@ -510,23 +591,33 @@ void BoundsBlock(Parser& p, CMdlBounds& b) {
 bool ReadModel(Parser& p) {
     MDLMODELSECTION& m = p.data->m_model;
     TSet keys;
-    keys.Single({"BoundsRadius", "MinimumExtent", "MaximumExtent", "GroundTrack", "NumBones",
-                 "NumLights", "NumHelpers", "NumAttachments", "NumParticleEmitters",
-                 "NumParticleEmitters2", "NumRibbonEmitters", "NumEvents"});
+    keys.Single({"BoundsRadius", "MinimumExtent", "MaximumExtent", "GroundTrack", "NumBones", "NumLights", "NumHelpers",
+                 "NumAttachments", "NumParticleEmitters", "NumParticleEmitters2", "NumRibbonEmitters", "NumEvents"});
     p.Text(m.m_name);
     p.Expect('{');
     for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
-        if (p.Is("AnimationFile")) { p.Text(m.m_animationFile); p.Comma(); }
-        else if (p.Is("AlwaysAnimate")) { m.m_flags |= 4; p.Comma(); }
-        else if (p.Is("BlendTime")) { m.m_blendTime = uint32_t(p.Int()); p.Comma(); }
-        else if (IsBoundsKey(p)) Bounds(p, m.m_bounds);
-        else if (p.Is("GroundTrack")) {
+        if (p.Is("AnimationFile")) {
+            p.Text(m.m_animationFile);
+            p.Comma();
+        } else if (p.Is("AlwaysAnimate")) {
+            m.m_flags |= 4;
+            p.Comma();
+        } else if (p.Is("BlendTime")) {
+            m.m_blendTime = uint32_t(p.Int());
+            p.Comma();
+        } else if (IsBoundsKey(p)) {
+            Bounds(p, m.m_bounds);
+        } else if (p.Is("GroundTrack")) {
             bool pitch = false, roll = false;
             KeywordList(p, {"Pitch", "Yaw", "Roll"}, [&] {
-                if (p.Is("Pitch")) pitch = true;
-                else if (p.Is("Roll")) roll = true;
-                else if (!p.Is("Yaw")) return false;
+                if (p.Is("Pitch")) {
+                    pitch = true;
+                } else if (p.Is("Roll")) {
+                    roll = true;
+                } else if (!p.Is("Yaw")) {
+                    return false;
+                }
                 return true;
             });
             m.m_flags = uint8_t((m.m_flags & ~3u) | (roll ? 2u : pitch ? 1u : 0u));
@@ -549,7 +640,9 @@ bool ReadModel(Parser& p) {
                           {"NumEvents", &m.m_numEvents}};
             uint32_t* field = nullptr;
             for (const auto& c : counts) {
-                if (p.Is(c.key)) field = c.field;
+                if (p.Is(c.key)) {
+                    field = c.field;
+                }
             }
             if (field == nullptr) {
                 p.Unexpected();
@@ -571,13 +664,18 @@ bool ReadModel(Parser& p) {
 template <class ReadEntry>
 bool ReadEntries(Parser& p, const char* entry, const char* what, ReadEntry&& readEntry) {
     int32_t count = p.OptionalCount();
-    if (p.tok != '{') { p.Expected("{"); return false; }
+    if (p.tok != '{') {
+        p.Expected("{");
+        return false;
+    }
     uint32_t n = 0;
     for (p.Next(); p.Is(entry) && !p.error; p.Next()) {
         readEntry();
         ++n;
     }
-    if (p.tok != '}') p.Expected("}");
+    if (p.tok != '}') {
+        p.Expected("}");
+    }
     p.Warn(what, count, n);
     return !p.error;
 }
@@ -588,32 +686,59 @@ bool ReadSequences(Parser& p) {
         p.Text(s->m_name);
         bool blend = false;
         TSet keys;
-        keys.Required({"Interval"}).Single({"MoveSpeed", "NonLooping", "MinimumExtent",
-                                            "MaximumExtent", "BoundsRadius", "Frequency", "Replay",
-                                            "BlendTime"});
+        keys.Required({"Interval"})
+            .Single({"MoveSpeed", "NonLooping", "MinimumExtent", "MaximumExtent", "BoundsRadius", "Frequency", "Replay",
+                     "BlendTime"});
         p.Expect('{');
         for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
-            if (p.Is("Interval")) { int32_t v[2] = {0, 0}; p.Ints(v, 2); s->m_intervalStart = v[0]; s->m_intervalEnd = v[1]; p.Comma(); }
-            else if (p.Is("MoveSpeed")) { s->m_moveSpeed = p.Float(); p.Comma(); }
-            else if (p.Is("NonLooping")) { s->m_flags |= 1; p.Comma(); }
-            else if (IsBoundsKey(p)) Bounds(p, s->m_bounds);
-            else if (p.Is("Frequency")) { s->m_frequency = p.Float(); p.Comma(); }
-            else if (p.Is("Replay")) { int32_t v[2] = {0, 0}; p.Ints(v, 2); s->m_replayMin = v[0]; s->m_replayMax = v[1]; p.Comma(); }
-            else if (p.Is("BlendTime")) { s->m_blendTime = uint32_t(p.Int()); blend = true; p.Comma(); }
-            else if (p.Is("Geoset")) {
+            if (p.Is("Interval")) {
+                int32_t v[2] = {0, 0};
+                p.Ints(v, 2);
+                s->m_intervalStart = v[0];
+                s->m_intervalEnd = v[1];
+                p.Comma();
+            } else if (p.Is("MoveSpeed")) {
+                s->m_moveSpeed = p.Float();
+                p.Comma();
+            } else if (p.Is("NonLooping")) {
+                s->m_flags |= 1;
+                p.Comma();
+            } else if (IsBoundsKey(p)) {
+                Bounds(p, s->m_bounds);
+            } else if (p.Is("Frequency")) {
+                s->m_frequency = p.Float();
+                p.Comma();
+            } else if (p.Is("Replay")) {
+                int32_t v[2] = {0, 0};
+                p.Ints(v, 2);
+                s->m_replayMin = v[0];
+                s->m_replayMax = v[1];
+                p.Comma();
+            } else if (p.Is("BlendTime")) {
+                s->m_blendTime = uint32_t(p.Int());
+                blend = true;
+                p.Comma();
+            } else if (p.Is("Geoset")) {
                 CMdlBounds skip;
                 BoundsBlock(p, skip);
-            } else p.UnexpectedKey();
+            } else {
+                p.UnexpectedKey();
+            }
         }
         keys.Complete(p);
-        if (!blend && p.data->m_formatVersion < 900) s->m_blendTime = p.data->m_model.m_blendTime;
+        if (!blend && p.data->m_formatVersion < 900) {
+            s->m_blendTime = p.data->m_model.m_blendTime;
+        }
     });
 }
 
 bool ReadGlobalSequences(Parser& p) {
     int32_t count = p.OptionalCount();
-    if (p.tok != '{') { p.Expected("{"); return false; }
+    if (p.tok != '{') {
+        p.Expected("{");
+        return false;
+    }
     uint32_t n = 0;
     for (p.Next(); (p.Is("Duration") || p.Is("Interval")) && !p.error; p.Next()) {
         MDLGLOBALSEQSECTION* g = p.data->m_globalSequences.New();
@@ -627,7 +752,9 @@ bool ReadGlobalSequences(Parser& p) {
         p.Comma();
         ++n;
     }
-    if (p.tok != '}' || n == 0) p.Expected("}");
+    if (p.tok != '}' || n == 0) {
+        p.Expected("}");
+    }
     p.Warn("global sequences", count, n);
     return !p.error;
 }
@@ -640,11 +767,17 @@ bool ReadTextures(Parser& p) {
         p.Expect('{');
         for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
-            if (p.Is("Image")) p.Text(t->m_image);
-            else if (p.Is("ReplaceableId")) t->m_replaceableId = uint32_t(p.Int());
-            else if (p.Is("WrapWidth")) t->m_flags |= 1;
-            else if (p.Is("WrapHeight")) t->m_flags |= 2;
-            else p.Unexpected();
+            if (p.Is("Image")) {
+                p.Text(t->m_image);
+            } else if (p.Is("ReplaceableId")) {
+                t->m_replaceableId = uint32_t(p.Int());
+            } else if (p.Is("WrapWidth")) {
+                t->m_flags |= 1;
+            } else if (p.Is("WrapHeight")) {
+                t->m_flags |= 2;
+            } else {
+                p.Unexpected();
+            }
             p.Comma();
         }
         keys.Complete(p);
@@ -652,50 +785,65 @@ bool ReadTextures(Parser& p) {
 }
 
 bool ReadMaterials(Parser& p) {
-    static const char* const s_filters[] = {"None", "Transparent", "Blend", "Additive", "AddAlpha",
-                                            "Modulate", "Modulate2x"};
-    static const char* const s_shading[] = {"Unshaded", "SphereEnvMap", "WrapWidth", "WrapHeight",
-                                            "TwoSided", "Unfogged", "NoDepthTest", "NoDepthSet",
-                                            "NoFallback"};
+    static const char* const s_filters[] = {"None",     "Transparent", "Blend",     "Additive",
+                                            "AddAlpha", "Modulate",    "Modulate2x"};
+    static const char* const s_shading[] = {"Unshaded", "SphereEnvMap", "WrapWidth",  "WrapHeight", "TwoSided",
+                                            "Unfogged", "NoDepthTest",  "NoDepthSet", "NoFallback"};
     return ReadEntries(p, "Material", "materials", [&] {
         uint32_t materialIndex = p.data->m_materials.Count();
         p.data->m_materials.New();
         TSet keys;
-        keys.RequiredRepeatable({"Layer"}).Single({"PriorityPlane", "ConstantColor",
-                                                   "SortPrimsFarZ", "SortPrimsNearZ"});
+        keys.RequiredRepeatable({"Layer"}).Single(
+            {"PriorityPlane", "ConstantColor", "SortPrimsFarZ", "SortPrimsNearZ"});
         p.Expect('{');
         for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
             MDLMATERIALSECTION& mat = p.data->m_materials[materialIndex];
-            if (p.Is("PriorityPlane")) { mat.m_priorityPlane = p.Int(); p.Comma(); continue; }
-            if (p.Is("ConstantColor") || p.Is("SortPrimsFarZ") || p.Is("SortPrimsNearZ") ||
-                p.Is("FullResolution") || p.Is("TwoSided") || p.Is("Unfogged")) {
+            if (p.Is("PriorityPlane")) {
+                mat.m_priorityPlane = p.Int();
                 p.Comma();
                 continue;
             }
-            if (!p.Is("Layer")) { p.UnexpectedKey(); continue; }
+            if (p.Is("ConstantColor") || p.Is("SortPrimsFarZ") || p.Is("SortPrimsNearZ") || p.Is("FullResolution") ||
+                p.Is("TwoSided") || p.Is("Unfogged")) {
+                p.Comma();
+                continue;
+            }
+            if (!p.Is("Layer")) {
+                p.UnexpectedKey();
+                continue;
+            }
             MDLTEXLAYER* l = mat.m_layers.New();
             TSet layerKeys;
-            layerKeys.Required({"TextureID"}).Single({"FilterMode", "Unshaded", "SphereEnvMap",
-                                                      "TwoSided", "Unfogged", "NoDepthTest",
-                                                      "NoDepthSet", "NoFallback", "CoordId",
-                                                      "TVertexAnimId"});
+            layerKeys.Required({"TextureID"})
+                .Single({"FilterMode", "Unshaded", "SphereEnvMap", "TwoSided", "Unfogged", "NoDepthTest", "NoDepthSet",
+                         "NoFallback", "CoordId", "TVertexAnimId"});
             p.Expect('{');
             for (p.Next(); p.InBlock(); p.Next()) {
                 bool fixed = false;
-                if (p.Is("static")) { fixed = true; p.Next(); }
+                if (p.Is("static")) {
+                    fixed = true;
+                    p.Next();
+                }
                 layerKeys.Check(p);
                 // Only Alpha and TextureID take "static"; another key after
                 // it is reported, then read as usual.
-                if (fixed && !p.Is("Alpha") && !p.Is("TextureID")) p.Unexpected();
+                if (fixed && !p.Is("Alpha") && !p.Is("TextureID")) {
+                    p.Unexpected();
+                }
                 if (p.Is("FilterMode")) {
                     p.Next();
                     l->m_filterMode = 0;
                     bool known = false;
                     for (uint32_t f = 0; f < 7; ++f) {
-                        if (p.Is(s_filters[f])) { l->m_filterMode = f; known = true; }
+                        if (p.Is(s_filters[f])) {
+                            l->m_filterMode = f;
+                            known = true;
+                        }
                     }
-                    if (!known) p.Unexpected();
+                    if (!known) {
+                        p.Unexpected();
+                    }
                     p.Comma();
                     continue;
                 }
@@ -703,18 +851,34 @@ bool ReadMaterials(Parser& p) {
                 for (uint32_t b = 0; b < 9; ++b) {
                     if (p.Is(s_shading[b])) {
                         l->m_shading |= 1u << b;
-                        if (b == 1) l->m_coordId = 0xFFFFFFFFu;
+                        if (b == 1) {
+                            l->m_coordId = 0xFFFFFFFFu;
+                        }
                         shading = true;
                     }
                 }
-                if (shading) { p.Comma(); continue; }
-                if (p.Is("CoordId")) { l->m_coordId = uint32_t(p.Int()); p.Comma(); }
-                else if (p.Is("TVertexAnimId")) { l->m_textureAnimId = uint32_t(p.Int()); p.Comma(); }
-                else if (p.Is("TextureID")) {
-                    if (fixed || p.data->m_formatVersion < 800) { l->m_textureId = uint32_t(p.Int()); p.Comma(); }
-                    else IntTrack(p, l->m_textureIdKeys);
-                } else if (p.Is("Alpha")) Animated(p, fixed, l->m_alphaKeys, l->m_alpha);
-                else p.UnexpectedKey();
+                if (shading) {
+                    p.Comma();
+                    continue;
+                }
+                if (p.Is("CoordId")) {
+                    l->m_coordId = uint32_t(p.Int());
+                    p.Comma();
+                } else if (p.Is("TVertexAnimId")) {
+                    l->m_textureAnimId = uint32_t(p.Int());
+                    p.Comma();
+                } else if (p.Is("TextureID")) {
+                    if (fixed || p.data->m_formatVersion < 800) {
+                        l->m_textureId = uint32_t(p.Int());
+                        p.Comma();
+                    } else {
+                        IntTrack(p, l->m_textureIdKeys);
+                    }
+                } else if (p.Is("Alpha")) {
+                    Animated(p, fixed, l->m_alphaKeys, l->m_alpha);
+                } else {
+                    p.UnexpectedKey();
+                }
             }
             layerKeys.Complete(p);
         }
@@ -730,10 +894,15 @@ bool ReadTextureAnims(Parser& p) {
         p.Expect('{');
         for (p.Next(); p.InBlock(); p.Next()) {
             keys.Check(p);
-            if (p.Is("Translation")) Track(p, a->m_translationKeys);
-            else if (p.Is("Rotation")) Track(p, a->m_rotationKeys);
-            else if (p.Is("Scaling")) Track(p, a->m_scalingKeys);
-            else p.Unexpected();  // no comma follows here
+            if (p.Is("Translation")) {
+                Track(p, a->m_translationKeys);
+            } else if (p.Is("Rotation")) {
+                Track(p, a->m_rotationKeys);
+            } else if (p.Is("Scaling")) {
+                Track(p, a->m_scalingKeys);
+            } else {
+                p.Unexpected();  // no comma follows here
+            }
         }
     });
 }
@@ -765,12 +934,12 @@ void SetVertexGroupIndices(MDLGEOSETSECTION& g, const TQGrowableArray<uint32_t>&
 // The count rule of a vertex list of a primitive type, or null.
 const char* BrokenCountRule(int type, uint32_t entries) {
     switch (type) {
-    case 1: return entries % 2 != 0 ? "an even number of entries" : nullptr;
-    case 2: return entries < 2 ? "at least two entries" : nullptr;
-    case 3: return entries % 3 != 0 ? "a multiple of three entries" : nullptr;
-    case 4:
-    case 5: return entries < 3 ? "at least three entries" : nullptr;
-    default: return nullptr;
+        case 1: return entries % 2 != 0 ? "an even number of entries" : nullptr;
+        case 2: return entries < 2 ? "at least two entries" : nullptr;
+        case 3: return entries % 3 != 0 ? "a multiple of three entries" : nullptr;
+        case 4:
+        case 5: return entries < 3 ? "at least three entries" : nullptr;
+        default: return nullptr;
     }
 }
 
@@ -786,8 +955,7 @@ void TwoCounts(Parser& p, int32_t* first, int32_t* second) {
 }
 
 void ReadBatches(Parser& p, MDLGEOSETSECTION& g) {
-    static const char* const s_prims[] = {"Points", "Lines", "LineStrip", "Triangles",
-                                          "TriangleStrip", "TriangleFan"};
+    static const char* const s_prims[] = {"Points", "Lines", "LineStrip", "Triangles", "TriangleStrip", "TriangleFan"};
     int32_t primitives = -1, indices = -1;
     TwoCounts(p, &primitives, &indices);
     if (p.tok != '{') {
@@ -798,8 +966,15 @@ void ReadBatches(Parser& p, MDLGEOSETSECTION& g) {
     uint32_t firstIndex = g.m_indices.Count();
     for (p.Next(); p.InBlock(); p.Next()) {
         int type = -1;
-        for (int t = 0; t < 6; ++t) if (p.Is(s_prims[t])) type = t;
-        if (type < 0) { p.Unexpected(); continue; }
+        for (int t = 0; t < 6; ++t) {
+            if (p.Is(s_prims[t])) {
+                type = t;
+            }
+        }
+        if (type < 0) {
+            p.Unexpected();
+            continue;
+        }
         p.Expect('{');
         for (p.Next(); p.tok == '{' && !p.error; p.Next()) {
             MDLBATCH* b = g.m_batches.New();
@@ -813,9 +988,13 @@ void ReadBatches(Parser& p, MDLGEOSETSECTION& g) {
                 hi = index > hi ? index : hi;
                 ++count;
                 p.Next();
-                if (p.tok != ',' || p.error) break;
+                if (p.tok != ',' || p.error) {
+                    break;
+                }
             }
-            if (p.tok != '}') p.Expected("}");
+            if (p.tok != '}') {
+                p.Expected("}");
+            }
             p.Comma();
             b->m_indexCount = count;
             b->m_minVertex = lo;
@@ -824,7 +1003,9 @@ void ReadBatches(Parser& p, MDLGEOSETSECTION& g) {
                 p.NotFound(rule);
             }
         }
-        if (p.tok != '}') p.Expected("}");
+        if (p.tok != '}') {
+            p.Expected("}");
+        }
     }
     p.Warn("primitive vertices", indices, g.m_indices.Count() - firstIndex);
     p.Warn("primitives", primitives, g.m_batches.Count() - firstBatch);
@@ -846,9 +1027,13 @@ void ReadGroups(Parser& p, MDLGEOSETSECTION& g) {
             *g.m_matrixIndices.New() = uint32_t(p.Int());
             ++size;
             p.Next();
-            if (p.tok != ',' || p.error) break;
+            if (p.tok != ',' || p.error) {
+                break;
+            }
         }
-        if (p.tok != '}') p.Expected("}");
+        if (p.tok != '}') {
+            p.Expected("}");
+        }
         return size;
     };
     p.Next();
@@ -861,9 +1046,15 @@ void ReadGroups(Parser& p, MDLGEOSETSECTION& g) {
             p.Expect('{');
             for (p.Next(); p.InBlock(); p.Next()) {
                 keys.Check(p);
-                if (p.Is("VertexCount")) { vertexCount = uint32_t(p.Int()); p.Comma(); }
-                else if (p.Is("Matrices")) { size = matrixList(); p.Comma(); }
-                else p.UnexpectedKey();
+                if (p.Is("VertexCount")) {
+                    vertexCount = uint32_t(p.Int());
+                    p.Comma();
+                } else if (p.Is("Matrices")) {
+                    size = matrixList();
+                    p.Comma();
+                } else {
+                    p.UnexpectedKey();
+                }
             }
             keys.Complete(p);
             *g.m_matrixGroupSizes.New() = size;
@@ -876,7 +1067,9 @@ void ReadGroups(Parser& p, MDLGEOSETSECTION& g) {
             p.Comma();
         }
     }
-    if (p.tok != '}') p.Expected("}");
+    if (p.tok != '}') {
+        p.Expected("}");
+    }
     p.Warn("groups", groups, g.m_matrixGroupSizes.Count() - firstGroup);
     p.Warn("matrices", matrices, g.m_matrixIndices.Count() - firstMatrix);
 }
@@ -894,8 +1087,8 @@ bool ReadGeoset(Parser& p) {
     keys.Required({"Vertices"})
         .Single({"Normals"})
         .Required({"Batches", "Groups"})
-        .Single({"BoneIndices", "BoneWeights", "MinimumExtent", "MaximumExtent", "BoundsRadius",
-                 "MaterialID", "SelectionGroup", "Unselectable", "Project2D", "ShaderSkin"});
+        .Single({"BoneIndices", "BoneWeights", "MinimumExtent", "MaximumExtent", "BoundsRadius", "MaterialID",
+                 "SelectionGroup", "Unselectable", "Project2D", "ShaderSkin"});
     if (withAnim) {
         keys.Single({"Alpha", "Color", "GeosetId"});
     }
@@ -905,20 +1098,31 @@ bool ReadGeoset(Parser& p) {
         if (withAnim && p.Is("static")) {
             fixed = true;
             p.Next();
-            if (!p.Is("Alpha") && !p.Is("Color") && !p.Is("Opacity")) p.Unexpected();
+            if (!p.Is("Alpha") && !p.Is("Color") && !p.Is("Opacity")) {
+                p.Unexpected();
+            }
         }
         keys.Check(p);
         MDLGEOSETSECTION& g = p.data->m_geosets[gi];
         if (withAnim && (p.Is("Alpha") || p.Is("Opacity") || p.Is("Color"))) {
             MDLGEOSETANIMSECTION& a = p.data->m_geosetAnims[ai];
-            if (p.Is("Color")) { Animated(p, fixed, a.m_colorKeys, a.m_color); a.m_flags |= 1; }
-            else Animated(p, fixed, a.m_alphaKeys, a.m_alpha);
-        } else if (p.Is("Vertices")) Vectors(p, g.m_vertices, "vertices");
-        else if (p.Is("Normals")) Vectors(p, g.m_normals, "normals");
-        else if (p.Is("TVertices")) {
+            if (p.Is("Color")) {
+                Animated(p, fixed, a.m_colorKeys, a.m_color);
+                a.m_flags |= 1;
+            } else {
+                Animated(p, fixed, a.m_alphaKeys, a.m_alpha);
+            }
+        } else if (p.Is("Vertices")) {
+            Vectors(p, g.m_vertices, "vertices");
+        } else if (p.Is("Normals")) {
+            Vectors(p, g.m_normals, "normals");
+        } else if (p.Is("TVertices")) {
             TQGrowableArray<C2Vector>* set = g.m_texCoordSets.New();
             int32_t count = p.OptionalCount();
-            if (p.tok != '{') { p.Expected("{"); break; }
+            if (p.tok != '{') {
+                p.Expected("{");
+                break;
+            }
             uint32_t n = 0;
             for (p.Next(); p.tok == '{' && !p.error; p.Next()) {
                 float uv[2] = {0, 0};
@@ -930,7 +1134,9 @@ bool ReadGeoset(Parser& p) {
                 *set->New() = C2Vector(uv[0], uv[1]);
                 ++n;
             }
-            if (p.tok != '}') p.Expected("}");
+            if (p.tok != '}') {
+                p.Expected("}");
+            }
             p.Warn("vertices", count, n);
         } else if (p.Is("VertexGroup")) {
             p.Expect('{');
@@ -938,7 +1144,9 @@ bool ReadGeoset(Parser& p) {
                 *g.m_vertexGroups.New() = uint8_t(p.LastInt());
                 p.Comma();
             }
-            if (p.tok != '}') p.Expected("}");
+            if (p.tok != '}') {
+                p.Expected("}");
+            }
         } else if (p.Is("BoneIndices") || p.Is("BoneWeights")) {
             TQGrowableArray<uint32_t>& list = p.Is("BoneIndices") ? g.m_boneIndices : g.m_boneWeights;
             int32_t n = p.Int();
@@ -955,23 +1163,43 @@ bool ReadGeoset(Parser& p) {
         } else if (p.Is("Duplicates")) {
             // Read and discarded.
             p.OptionalCount();
-            if (p.tok != '{') { p.Expected("{"); break; }
+            if (p.tok != '{') {
+                p.Expected("{");
+                break;
+            }
             for (p.Next(); p.tok == kTokLong && !p.error; p.Next()) {
                 p.Comma();
             }
-            if (p.tok != '}') p.Expected("}");
+            if (p.tok != '}') {
+                p.Expected("}");
+            }
         } else if (p.Is("Anim")) {
             BoundsBlock(p, *g.m_sequenceBounds.New());
-        } else if (IsBoundsKey(p)) Bounds(p, g.m_bounds);
-        else if (p.Is("MaterialID")) { g.m_materialId = uint32_t(p.Int()); p.Comma(); }
-        else if (p.Is("SelectionGroup")) { g.m_selectionGroup = uint32_t(p.Int()); p.Comma(); }
-        else if (p.Is("Unselectable")) { g.m_flags |= 1; p.Comma(); }
-        else if (p.Is("Project2D")) { g.m_flags |= 0x10; p.Comma(); }
-        else if (p.Is("ShaderSkin")) { g.m_flags |= 0x20; p.Comma(); }
-        else p.UnexpectedKey();
+        } else if (IsBoundsKey(p)) {
+            Bounds(p, g.m_bounds);
+        } else if (p.Is("MaterialID")) {
+            g.m_materialId = uint32_t(p.Int());
+            p.Comma();
+        } else if (p.Is("SelectionGroup")) {
+            g.m_selectionGroup = uint32_t(p.Int());
+            p.Comma();
+        } else if (p.Is("Unselectable")) {
+            g.m_flags |= 1;
+            p.Comma();
+        } else if (p.Is("Project2D")) {
+            g.m_flags |= 0x10;
+            p.Comma();
+        } else if (p.Is("ShaderSkin")) {
+            g.m_flags |= 0x20;
+            p.Comma();
+        } else {
+            p.UnexpectedKey();
+        }
     }
     keys.Complete(p);
-    if (p.error) return false;
+    if (p.error) {
+        return false;
+    }
     const MDLGEOSETSECTION& g = p.data->m_geosets[gi];
     if (g.m_vertices.Count() != g.m_normals.Count() || g.m_vertices.Count() != g.m_vertexGroups.Count()) {
         p.Sink()->Add(STATUS_FATAL, "Error (line %d): Vertex count doesn't match normals and group indices\n",
@@ -980,8 +1208,7 @@ bool ReadGeoset(Parser& p) {
     }
     for (uint32_t s = 0; s < g.m_texCoordSets.Count(); ++s) {
         if (g.m_texCoordSets[s].Count() != g.m_vertices.Count()) {
-            p.Sink()->Add(STATUS_FATAL, "Error (line %d): Vertex count doesn't match texture coordinates\n",
-                          p.Line());
+            p.Sink()->Add(STATUS_FATAL, "Error (line %d): Vertex count doesn't match texture coordinates\n", p.Line());
             return false;
         }
     }
@@ -1000,13 +1227,22 @@ bool ReadGeosetAnim(Parser& p) {
         if (p.Is("static")) {
             fixed = true;
             p.Next();
-            if (!p.Is("Alpha") && !p.Is("Color") && !p.Is("Opacity")) p.Unexpected();
+            if (!p.Is("Alpha") && !p.Is("Color") && !p.Is("Opacity")) {
+                p.Unexpected();
+            }
         }
         keys.Check(p);
-        if (p.Is("Alpha") || p.Is("Opacity")) Animated(p, fixed, a.m_alphaKeys, a.m_alpha);
-        else if (p.Is("Color")) { Animated(p, fixed, a.m_colorKeys, a.m_color); a.m_flags |= 1; }
-        else if (p.Is("GeosetId")) { a.m_geosetId = uint32_t(p.Int()); p.Comma(); }
-        else p.UnexpectedKey();
+        if (p.Is("Alpha") || p.Is("Opacity")) {
+            Animated(p, fixed, a.m_alphaKeys, a.m_alpha);
+        } else if (p.Is("Color")) {
+            Animated(p, fixed, a.m_colorKeys, a.m_color);
+            a.m_flags |= 1;
+        } else if (p.Is("GeosetId")) {
+            a.m_geosetId = uint32_t(p.Int());
+            p.Comma();
+        } else {
+            p.UnexpectedKey();
+        }
     }
     keys.Complete(p);
     return !p.error;
@@ -1018,21 +1254,23 @@ bool ReadGeosetAnim(Parser& p) {
 bool ReadBone(Parser& p) {
     bool animGiven = false;
     uint32_t index = p.data->m_bones.Count();
-    bool ok = NodeBlock(p, p.data->m_bones, MDLKIND_BONE, true,
-                        TSet().Required({"GeosetId"}).Single({"GeosetAnimId"}),
+    bool ok = NodeBlock(p, p.data->m_bones, MDLKIND_BONE, true, TSet().Required({"GeosetId"}).Single({"GeosetAnimId"}),
                         [&](MDLBONESECTION& b, bool) {
-        if (p.Is("GeosetId") || p.Is("GeosetAnimId")) {
-            bool anim = p.Is("GeosetAnimId");
-            p.Next();
-            int32_t v = (p.Is("Multiple") || p.Is("None")) ? -1 : (p.tok == kTokLong ? p.LastInt() : 0);
-            if (p.tok != kTokLong && !p.Is("Multiple") && !p.Is("None")) p.Expected("Literal Long");
-            (anim ? b.m_geosetAnimId : b.m_geosetId) = v;
-            animGiven |= anim;
-            p.Comma();
-            return true;
-        }
-        return false;
-    });
+                            if (p.Is("GeosetId") || p.Is("GeosetAnimId")) {
+                                bool anim = p.Is("GeosetAnimId");
+                                p.Next();
+                                int32_t v =
+                                    (p.Is("Multiple") || p.Is("None")) ? -1 : (p.tok == kTokLong ? p.LastInt() : 0);
+                                if (p.tok != kTokLong && !p.Is("Multiple") && !p.Is("None")) {
+                                    p.Expected("Literal Long");
+                                }
+                                (anim ? b.m_geosetAnimId : b.m_geosetId) = v;
+                                animGiven |= anim;
+                                p.Comma();
+                                return true;
+                            }
+                            return false;
+                        });
     if (!animGiven && index < p.data->m_bones.Count()) {
         p.data->m_bones[index].m_geosetAnimId = p.data->m_bones[index].m_geosetId;
     }
@@ -1040,8 +1278,7 @@ bool ReadBone(Parser& p) {
 }
 
 bool ReadHelper(Parser& p) {
-    return NodeBlock(p, p.data->m_helpers, MDLKIND_HELPER, true, TSet(),
-                     [](MDLGENOBJECT&, bool) { return false; });
+    return NodeBlock(p, p.data->m_helpers, MDLKIND_HELPER, true, TSet(), [](MDLGENOBJECT&, bool) { return false; });
 }
 
 bool ReadLight(Parser& p) {
@@ -1051,21 +1288,40 @@ bool ReadLight(Parser& p) {
         .Single({"AmbColor", "AmbIntensity", "Visibility"});
     return NodeBlock(p, p.data->m_lights, MDLKIND_LIGHT, true, keys, [&](MDLLIGHTSECTION& l, bool fixed) {
         bool oldAmbient = p.data->m_formatVersion < 700 && l.m_type == 2;
-        if (p.Is("Omnidirectional")) { l.m_type = 0; p.Comma(); }
-        else if (p.Is("Directional")) { l.m_type = 1; p.Comma(); }
-        else if (p.Is("Ambient")) { l.m_type = 2; p.Comma(); }
-        else if (p.Is("AttenuationStart")) Animated(p, fixed, l.m_attenuationStartKeys, l.m_attenuationStart);
-        else if (p.Is("AttenuationEnd")) Animated(p, fixed, l.m_attenuationEndKeys, l.m_attenuationEnd);
-        else if (p.Is("Color")) {
-            if (oldAmbient) Animated(p, fixed, l.m_ambColorKeys, l.m_ambColor);
-            else Animated(p, fixed, l.m_colorKeys, l.m_color);
+        if (p.Is("Omnidirectional")) {
+            l.m_type = 0;
+            p.Comma();
+        } else if (p.Is("Directional")) {
+            l.m_type = 1;
+            p.Comma();
+        } else if (p.Is("Ambient")) {
+            l.m_type = 2;
+            p.Comma();
+        } else if (p.Is("AttenuationStart")) {
+            Animated(p, fixed, l.m_attenuationStartKeys, l.m_attenuationStart);
+        } else if (p.Is("AttenuationEnd")) {
+            Animated(p, fixed, l.m_attenuationEndKeys, l.m_attenuationEnd);
+        } else if (p.Is("Color")) {
+            if (oldAmbient) {
+                Animated(p, fixed, l.m_ambColorKeys, l.m_ambColor);
+            } else {
+                Animated(p, fixed, l.m_colorKeys, l.m_color);
+            }
         } else if (p.Is("Intensity")) {
-            if (oldAmbient) Animated(p, fixed, l.m_ambIntensityKeys, l.m_ambIntensity);
-            else Animated(p, fixed, l.m_intensityKeys, l.m_intensity);
-        } else if (p.Is("AmbColor")) Animated(p, fixed, l.m_ambColorKeys, l.m_ambColor);
-        else if (p.Is("AmbIntensity")) Animated(p, fixed, l.m_ambIntensityKeys, l.m_ambIntensity);
-        else if (p.Is("Visibility") && !fixed) Track(p, l.m_visibilityKeys);
-        else return false;
+            if (oldAmbient) {
+                Animated(p, fixed, l.m_ambIntensityKeys, l.m_ambIntensity);
+            } else {
+                Animated(p, fixed, l.m_intensityKeys, l.m_intensity);
+            }
+        } else if (p.Is("AmbColor")) {
+            Animated(p, fixed, l.m_ambColorKeys, l.m_ambColor);
+        } else if (p.Is("AmbIntensity")) {
+            Animated(p, fixed, l.m_ambIntensityKeys, l.m_ambIntensity);
+        } else if (p.Is("Visibility") && !fixed) {
+            Track(p, l.m_visibilityKeys);
+        } else {
+            return false;
+        }
         return true;
     });
 }
@@ -1073,16 +1329,26 @@ bool ReadLight(Parser& p) {
 bool ReadAttachment(Parser& p) {
     uint32_t index = p.data->m_attachments.Count();
     bool idGiven = false;
-    bool ok = NodeBlock(p, p.data->m_attachments, MDLKIND_ATTACHMENT, true,
-                        TSet().Single({"Path", "AttachmentID", "Visibility"}),
-                        [&](MDLATTACHMENTSECTION& a, bool fixed) {
-        if (fixed) return false;
-        if (p.Is("Path")) { p.Text(a.m_path); p.Comma(); }
-        else if (p.Is("AttachmentID")) { a.m_attachmentId = uint32_t(p.Int()); idGiven = true; p.Comma(); }
-        else if (p.Is("Visibility")) Track(p, a.m_visibilityKeys);
-        else return false;
-        return true;
-    });
+    bool ok =
+        NodeBlock(p, p.data->m_attachments, MDLKIND_ATTACHMENT, true,
+                  TSet().Single({"Path", "AttachmentID", "Visibility"}), [&](MDLATTACHMENTSECTION& a, bool fixed) {
+                      if (fixed) {
+                          return false;
+                      }
+                      if (p.Is("Path")) {
+                          p.Text(a.m_path);
+                          p.Comma();
+                      } else if (p.Is("AttachmentID")) {
+                          a.m_attachmentId = uint32_t(p.Int());
+                          idGiven = true;
+                          p.Comma();
+                      } else if (p.Is("Visibility")) {
+                          Track(p, a.m_visibilityKeys);
+                      } else {
+                          return false;
+                      }
+                      return true;
+                  });
     if (!idGiven && index < p.data->m_attachments.Count()) {
         p.data->m_attachments[index].m_attachmentId = index;
     }
@@ -1090,9 +1356,10 @@ bool ReadAttachment(Parser& p) {
 }
 
 bool ReadEventObject(Parser& p) {
-    return NodeBlock(p, p.data->m_eventObjects, MDLKIND_EVENT, false, TSet(),
-                     [&](MDLEVENTSECTION& e, bool fixed) {
-        if (fixed || !p.Is("EventTrack")) return false;
+    return NodeBlock(p, p.data->m_eventObjects, MDLKIND_EVENT, false, TSet(), [&](MDLEVENTSECTION& e, bool fixed) {
+        if (fixed || !p.Is("EventTrack")) {
+            return false;
+        }
         EventTrack(p, e.m_eventKeys);
         return true;
     });
@@ -1102,34 +1369,61 @@ bool ReadHitTest(Parser& p) {
     TQGrowableArray<C3Vector> vertices;
     float radius = 0.0f;
     uint32_t index = p.data->m_hitTestShapes.Count();
-    bool ok = NodeBlock(p, p.data->m_hitTestShapes, MDLKIND_HITTEST, false, TSet(),
-                        [&](MDLHITTESTSHAPE& h, bool fixed) {
-        if (fixed) return false;
-        if (p.Is("Box")) { h.m_shapeType = 0; p.Comma(); }
-        else if (p.Is("Cylinder")) { h.m_shapeType = 1; p.Comma(); }
-        else if (p.Is("Sphere")) { h.m_shapeType = 2; p.Comma(); }
-        else if (p.Is("Plane")) { h.m_shapeType = 3; p.Comma(); }
-        else if (p.Is("Vertices")) Vectors(p, vertices, "vertices");
-        else if (p.Is("BoundsRadius")) { radius = p.Float(); p.Comma(); }
-        else if (p.Is("Length")) { h.m_shape[0] = p.Float(); p.Comma(); }
-        else if (p.Is("Width")) { h.m_shape[1] = p.Float(); p.Comma(); }
-        else return false;
-        return true;
-    });
+    bool ok =
+        NodeBlock(p, p.data->m_hitTestShapes, MDLKIND_HITTEST, false, TSet(), [&](MDLHITTESTSHAPE& h, bool fixed) {
+            if (fixed) {
+                return false;
+            }
+            if (p.Is("Box")) {
+                h.m_shapeType = 0;
+                p.Comma();
+            } else if (p.Is("Cylinder")) {
+                h.m_shapeType = 1;
+                p.Comma();
+            } else if (p.Is("Sphere")) {
+                h.m_shapeType = 2;
+                p.Comma();
+            } else if (p.Is("Plane")) {
+                h.m_shapeType = 3;
+                p.Comma();
+            } else if (p.Is("Vertices")) {
+                Vectors(p, vertices, "vertices");
+            } else if (p.Is("BoundsRadius")) {
+                radius = p.Float();
+                p.Comma();
+            } else if (p.Is("Length")) {
+                h.m_shape[0] = p.Float();
+                p.Comma();
+            } else if (p.Is("Width")) {
+                h.m_shape[1] = p.Float();
+                p.Comma();
+            } else {
+                return false;
+            }
+            return true;
+        });
     if (index < p.data->m_hitTestShapes.Count()) {
         MDLHITTESTSHAPE& h = p.data->m_hitTestShapes[index];
         C3Vector a = vertices.Count() > 0 ? vertices[0] : C3Vector();
         C3Vector b = vertices.Count() > 1 ? vertices[1] : a;
-        if (h.m_shapeType == 0) { h.SetVec(0, a); h.SetVec(3, b); }
-        if (h.m_shapeType == 1) { h.SetVec(0, a); h.m_shape[3] = b.z - a.z; h.m_shape[4] = radius; }
-        if (h.m_shapeType == 2) { h.SetVec(0, a); h.m_shape[3] = radius; }
+        if (h.m_shapeType == 0) {
+            h.SetVec(0, a);
+            h.SetVec(3, b);
+        }
+        if (h.m_shapeType == 1) {
+            h.SetVec(0, a);
+            h.m_shape[3] = b.z - a.z;
+            h.m_shape[4] = radius;
+        }
+        if (h.m_shapeType == 2) {
+            h.SetVec(0, a);
+            h.m_shape[3] = radius;
+        }
     }
     return ok;
 }
 
-bool ReadPivotPoints(Parser& p) {
-    return Vectors(p, p.data->m_pivotPoints, "pivot points"), !p.error;
-}
+bool ReadPivotPoints(Parser& p) { return Vectors(p, p.data->m_pivotPoints, "pivot points"), !p.error; }
 
 bool ReadCamera(Parser& p) {
     uint32_t ci = p.data->m_cameras.Count();
@@ -1142,24 +1436,42 @@ bool ReadCamera(Parser& p) {
     for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
         MDLCAMERASECTION& c = p.data->m_cameras[ci];
-        if (p.Is("Position")) { c.m_position = p.Vector(); p.Comma(); }
-        else if (p.Is("Translation")) Track(p, c.m_translationKeys);
-        else if (p.Is("Rotation")) Track(p, c.m_rollKeys);
-        else if (p.Is("FieldOfView")) { c.m_fieldOfView = p.Float(); p.Comma(); }
-        else if (p.Is("FarClip")) { c.m_farClip = p.Float(); p.Comma(); }
-        else if (p.Is("NearClip")) { c.m_nearClip = p.Float(); p.Comma(); }
-        else if (p.Is("Visibility")) Track(p, c.m_visibilityKeys);
-        else if (p.Is("Target")) {
+        if (p.Is("Position")) {
+            c.m_position = p.Vector();
+            p.Comma();
+        } else if (p.Is("Translation")) {
+            Track(p, c.m_translationKeys);
+        } else if (p.Is("Rotation")) {
+            Track(p, c.m_rollKeys);
+        } else if (p.Is("FieldOfView")) {
+            c.m_fieldOfView = p.Float();
+            p.Comma();
+        } else if (p.Is("FarClip")) {
+            c.m_farClip = p.Float();
+            p.Comma();
+        } else if (p.Is("NearClip")) {
+            c.m_nearClip = p.Float();
+            p.Comma();
+        } else if (p.Is("Visibility")) {
+            Track(p, c.m_visibilityKeys);
+        } else if (p.Is("Target")) {
             TSet targetKeys;
             targetKeys.Single({"Position", "Translation"});
             p.Expect('{');
             for (p.Next(); p.InBlock(); p.Next()) {
                 targetKeys.Check(p);
-                if (p.Is("Position")) { c.m_target.m_position = p.Vector(); p.Comma(); }
-                else if (p.Is("Translation")) Track(p, c.m_target.m_translationKeys);
-                else p.UnexpectedKey();
+                if (p.Is("Position")) {
+                    c.m_target.m_position = p.Vector();
+                    p.Comma();
+                } else if (p.Is("Translation")) {
+                    Track(p, c.m_target.m_translationKeys);
+                } else {
+                    p.UnexpectedKey();
+                }
             }
-        } else p.UnexpectedKey();
+        } else {
+            p.UnexpectedKey();
+        }
     }
     keys.Complete(p);
     return !p.error;
@@ -1171,24 +1483,35 @@ bool ReadCollision(Parser& p) {
     p.Expect('{');
     for (p.Next(); p.InBlock(); p.Next()) {
         keys.Check(p);
-        if (p.Is("Vertices")) Vectors(p, p.data->m_collisionVertices, "vertices");
-        else if (p.Is("Normals")) Vectors(p, p.data->m_collisionNormals, "normals");
-        else if (p.Is("Triangles")) {
+        if (p.Is("Vertices")) {
+            Vectors(p, p.data->m_collisionVertices, "vertices");
+        } else if (p.Is("Normals")) {
+            Vectors(p, p.data->m_collisionNormals, "normals");
+        } else if (p.Is("Triangles")) {
             int32_t count = p.OptionalCount();
-            if (p.tok != '{') { p.Expected("{"); break; }
+            if (p.tok != '{') {
+                p.Expected("{");
+                break;
+            }
             uint32_t n = 0;
             for (p.Next(); p.tok == '{' && !p.error; p.Next()) {
                 for (int i = 0; i < 3; ++i) {
                     *p.data->m_collisionTriIndices.New() = uint16_t(p.Int());
-                    if (i < 2) p.Comma();
+                    if (i < 2) {
+                        p.Comma();
+                    }
                 }
                 p.Expect('}');
                 p.Comma();
                 ++n;
             }
-            if (p.tok != '}') p.Expected("}");
+            if (p.tok != '}') {
+                p.Expected("}");
+            }
             p.Warn("collision triangle indices", count, n);
-        } else p.UnexpectedKey();
+        } else {
+            p.UnexpectedKey();
+        }
     }
     keys.Complete(p);
     return !p.error;
@@ -1199,144 +1522,244 @@ bool ReadCollision(Parser& p) {
 
 bool ReadParticleEmitter(Parser& p) {
     TSet keys;
-    keys.Required({"EmissionRate", "Gravity", "Latitude", "Longitude"})
-        .Single({"Visibility"})
-        .Required({"Particle"});
+    keys.Required({"EmissionRate", "Gravity", "Latitude", "Longitude"}).Single({"Visibility"}).Required({"Particle"});
     return NodeBlock(p, p.data->m_particleEmitters, MDLKIND_EMITTER, false, keys,
                      [&](MDLPARTICLEEMITTER& e, bool fixed) {
-        if (p.Is("EmissionRate")) Animated(p, fixed, e.m_emissionRateKeys, e.m_emissionRate);
-        else if (p.Is("Gravity")) Animated(p, fixed, e.m_gravityKeys, e.m_gravity);
-        else if (p.Is("Longitude")) Animated(p, fixed, e.m_longitudeKeys, e.m_longitude);
-        else if (p.Is("Latitude")) Animated(p, fixed, e.m_latitudeKeys, e.m_latitude);
-        else if (p.Is("Visibility") && !fixed) Track(p, e.m_visibilityKeys);
-        else if (p.Is("EmitterUsesMDL")) { e.m_flags |= 0x8000; p.Comma(); }
-        else if (p.Is("EmitterUsesTGA")) { e.m_flags |= 0x10000; p.Comma(); }
-        else if (p.Is("Particle")) {
-            TSet particleKeys;
-            particleKeys.Required({"LifeSpan", "InitVelocity", "Path"});
-            p.Expect('{');
-            for (p.Next(); p.InBlock(); p.Next()) {
-                bool st = false;
-                if (p.Is("static")) { st = true; p.Next(); }
-                particleKeys.Check(p);
-                if (p.Is("LifeSpan")) Animated(p, st, e.m_particle.m_lifeSpanKeys, e.m_particle.m_lifeSpan);
-                else if (p.Is("InitVelocity")) Animated(p, st, e.m_particle.m_initVelocityKeys, e.m_particle.m_initVelocity);
-                else if (p.Is("Path")) { p.Text(e.m_particle.m_path); p.Comma(); }
-                else p.UnexpectedKey();
-            }
-            particleKeys.Complete(p);
-        } else return false;
-        return true;
-    });
+                         if (p.Is("EmissionRate")) {
+                             Animated(p, fixed, e.m_emissionRateKeys, e.m_emissionRate);
+                         } else if (p.Is("Gravity")) {
+                             Animated(p, fixed, e.m_gravityKeys, e.m_gravity);
+                         } else if (p.Is("Longitude")) {
+                             Animated(p, fixed, e.m_longitudeKeys, e.m_longitude);
+                         } else if (p.Is("Latitude")) {
+                             Animated(p, fixed, e.m_latitudeKeys, e.m_latitude);
+                         } else if (p.Is("Visibility") && !fixed) {
+                             Track(p, e.m_visibilityKeys);
+                         } else if (p.Is("EmitterUsesMDL")) {
+                             e.m_flags |= 0x8000;
+                             p.Comma();
+                         } else if (p.Is("EmitterUsesTGA")) {
+                             e.m_flags |= 0x10000;
+                             p.Comma();
+                         } else if (p.Is("Particle")) {
+                             TSet particleKeys;
+                             particleKeys.Required({"LifeSpan", "InitVelocity", "Path"});
+                             p.Expect('{');
+                             for (p.Next(); p.InBlock(); p.Next()) {
+                                 bool st = false;
+                                 if (p.Is("static")) {
+                                     st = true;
+                                     p.Next();
+                                 }
+                                 particleKeys.Check(p);
+                                 if (p.Is("LifeSpan")) {
+                                     Animated(p, st, e.m_particle.m_lifeSpanKeys, e.m_particle.m_lifeSpan);
+                                 } else if (p.Is("InitVelocity")) {
+                                     Animated(p, st, e.m_particle.m_initVelocityKeys, e.m_particle.m_initVelocity);
+                                 } else if (p.Is("Path")) {
+                                     p.Text(e.m_particle.m_path);
+                                     p.Comma();
+                                 } else {
+                                     p.UnexpectedKey();
+                                 }
+                             }
+                             particleKeys.Complete(p);
+                         } else {
+                             return false;
+                         }
+                         return true;
+                     });
 }
 
 bool ReadParticleEmitter2(Parser& p) {
-    static const char* const s_flags[] = {"Unshaded", "SortPrimsFarZ", "LineEmitter", "Unfogged",
-                                          "ModelSpace", "ParticleInheritScale", "ParticleIVelLin",
-                                          "Particle0XKill", "ParticleZVelOnly", "ParticleTumbleR",
-                                          "TailGrows", "ParticleExtrude", "ParticleXYQuads",
-                                          "ParticleProject", "ParticleFollow"};
+    static const char* const s_flags[] = {"Unshaded",        "SortPrimsFarZ",   "LineEmitter",
+                                          "Unfogged",        "ModelSpace",      "ParticleInheritScale",
+                                          "ParticleIVelLin", "Particle0XKill",  "ParticleZVelOnly",
+                                          "ParticleTumbleR", "TailGrows",       "ParticleExtrude",
+                                          "ParticleXYQuads", "ParticleProject", "ParticleFollow"};
     static const char* const s_blend[] = {"Blend", "Additive", "Modulate", "Modulate2x", "AlphaKey"};
     static const char* const s_head[] = {"Head", "Tail", "Both"};
     TSet keys;
     keys.Required({"EmissionRate", "Latitude", "TextureID", "Rows", "Columns", "Time"})
-        .Single({"Gravity", "Visibility", "SegmentColor", "ParticleScaling", "Alpha",
-                 "LifeSpanUVAnim", "DecayUVAnim", "TailDecayUVAnim", "TailUVAnim", "Width",
-                 "Height", "LineEmitter", "TailLength", "ReplaceableId", "Unfogged", "ModelSpace",
-                 "ParticleIVelLin", "ParticleIVelScale", "ParticleGeometryMdl",
-                 "ParticleRecursionMdl", "ParticleTumble", "ParticleTwinkleOnOff",
-                 "ParticleTwinkleScale", "ParticleRotation", "FPS", "Drag", "Wind", "Spline",
-                 "ParticleZSource", "ParticleProject", "ParticleFollow", "ParticleFollowParams"});
+        .Single({"Gravity",
+                 "Visibility",
+                 "SegmentColor",
+                 "ParticleScaling",
+                 "Alpha",
+                 "LifeSpanUVAnim",
+                 "DecayUVAnim",
+                 "TailDecayUVAnim",
+                 "TailUVAnim",
+                 "Width",
+                 "Height",
+                 "LineEmitter",
+                 "TailLength",
+                 "ReplaceableId",
+                 "Unfogged",
+                 "ModelSpace",
+                 "ParticleIVelLin",
+                 "ParticleIVelScale",
+                 "ParticleGeometryMdl",
+                 "ParticleRecursionMdl",
+                 "ParticleTumble",
+                 "ParticleTwinkleOnOff",
+                 "ParticleTwinkleScale",
+                 "ParticleRotation",
+                 "FPS",
+                 "Drag",
+                 "Wind",
+                 "Spline",
+                 "ParticleZSource",
+                 "ParticleProject",
+                 "ParticleFollow",
+                 "ParticleFollowParams"});
     return NodeBlock(p, p.data->m_particleEmitters2, MDLKIND_EMITTER2, false, keys,
                      [&](MDLPARTICLEEMITTER2& e, bool fixed) {
-        for (uint32_t b = 0; b < 15; ++b) {
-            if (p.Is(s_flags[b])) { e.m_flags |= 0x8000u << b; p.Comma(); return true; }
-        }
-        for (uint32_t b = 0; b < 5; ++b) {
-            if (p.Is(s_blend[b])) { e.m_blendMode = b; p.Comma(); return true; }
-        }
-        for (uint32_t b = 0; b < 3; ++b) {
-            if (p.Is(s_head[b])) { e.m_headOrTail = b; p.Comma(); return true; }
-        }
-        const struct {
-            const char* key;
-            MDLKEYTRACK<float>* track;
-            float* value;
-        } animated[] = {{"Speed", &e.m_speedKeys, &e.m_speed},
-                        {"Variation", &e.m_variationKeys, &e.m_variation},
-                        {"Latitude", &e.m_latitudeKeys, &e.m_latitude},
-                        {"Longitude", &e.m_longitudeKeys, &e.m_longitude},
-                        {"Gravity", &e.m_gravityKeys, &e.m_gravity},
-                        {"LifeSpan", &e.m_lifeSpanKeys, &e.m_lifeSpan},
-                        {"EmissionRate", &e.m_emissionRateKeys, &e.m_emissionRate},
-                        {"Width", &e.m_widthKeys, &e.m_width},
-                        {"Length", &e.m_lengthKeys, &e.m_length},
-                        {"ParticleZSource", &e.m_zSourceKeys, &e.m_zSource}};
-        for (const auto& a : animated) {
-            if (p.Is(a.key)) { Animated(p, fixed, *a.track, *a.value); return true; }
-        }
-        if (fixed) return false;
-        if (p.Is("Type")) { e.m_emitterType = uint32_t(p.Int()); p.Comma(); return true; }
-        if (p.Is("Visibility")) { Track(p, e.m_visibilityKeys); return true; }
-        if (p.Is("Alpha")) {
-            int32_t v[3] = {0, 0, 0};
-            p.Ints(v, 3);
-            for (int i = 0; i < 3; ++i) e.m_alpha[i] = uint8_t(v[i]);
-        } else if (p.Is("SegmentColor")) {
-            p.Expect('{');
-            for (int i = 0; i < 3; ++i) {
-                p.Next();
-                if (!p.Is("Color")) { p.Expected("Color"); break; }
-                p.Floats(e.m_segmentColor[i].c, 3);
-                p.Comma();
-            }
-            p.Expect('}');
-        } else if (p.Is("ParticleScaling")) p.Floats(e.m_particleScaling, 3);
-        else if (p.Is("LifeSpanUVAnim")) p.Ints(reinterpret_cast<int32_t*>(e.m_lifeSpanUVAnim), 3);
-        else if (p.Is("DecayUVAnim")) p.Ints(reinterpret_cast<int32_t*>(e.m_decayUVAnim), 3);
-        else if (p.Is("TailUVAnim")) p.Ints(reinterpret_cast<int32_t*>(e.m_tailUVAnim), 3);
-        else if (p.Is("TailDecayUVAnim")) p.Ints(reinterpret_cast<int32_t*>(e.m_tailDecayUVAnim), 3);
-        else if (p.Is("Rows")) e.m_rows = uint32_t(p.Int());
-        else if (p.Is("Columns")) e.m_columns = uint32_t(p.Int());
-        else if (p.Is("TextureID")) e.m_textureId = uint32_t(p.Int());
-        else if (p.Is("ReplaceableId")) e.m_replaceableId = uint32_t(p.Int());
-        else if (p.Is("PriorityPlane")) e.m_priorityPlane = p.Int();
-        else if (p.Is("Time")) e.m_time = p.Float();
-        else if (p.Is("TailLength")) e.m_tailLength = p.Float();
-        else if (p.Is("FPS")) e.m_fps = p.Float();
-        else if (p.Is("Drag")) e.m_drag = p.Float();
-        else if (p.Is("ParticleRotation")) e.m_particleRotation = p.Float();
-        else if (p.Is("ParticleIVelScale")) e.m_ivelScale = p.Float();
-        else if (p.Is("ParticleTwinkleOnOff")) e.m_twinkleOnOff = p.Float();
-        else if (p.Is("ParticleTwinkleScale")) {
-            float v[2] = {1, 1};
-            p.Floats(v, 2);
-            e.m_twinkleScaleMin = v[0];
-            e.m_twinkleScaleMax = v[1];
-        } else if (p.Is("ParticleTumble")) p.Floats(e.m_tumble, 6);
-        else if (p.Is("ParticleFollowParams")) p.Floats(e.m_followParams, 4);
-        else if (p.Is("Wind")) {
-            p.Expect('{');
-            e.m_wind = p.Vector();
-            p.Comma();
-            e.m_windParam = p.Float();
-            p.Expect('}');
-        } else if (p.Is("ParticleGeometryMdl")) p.Text(e.m_geometryModel);
-        else if (p.Is("ParticleRecursionMdl")) p.Text(e.m_recursionModel);
-        else if (p.Is("Squirt")) e.m_squirt = 1;
-        else if (p.Is("Spline")) {
-            p.Expect('{');
-            p.Next();
-            if (!p.Is("Bezier")) p.Expected("Bezier");
-            p.Next();
-            if (!p.Is("Vertices")) p.Expected("Vertices");
-            Vectors(p, e.m_splinePoints, "Vertices");
-            p.Expect('}');
-            return true;
-        } else return false;
-        p.Comma();
-        return true;
-    });
+                         for (uint32_t b = 0; b < 15; ++b) {
+                             if (p.Is(s_flags[b])) {
+                                 e.m_flags |= 0x8000u << b;
+                                 p.Comma();
+                                 return true;
+                             }
+                         }
+                         for (uint32_t b = 0; b < 5; ++b) {
+                             if (p.Is(s_blend[b])) {
+                                 e.m_blendMode = b;
+                                 p.Comma();
+                                 return true;
+                             }
+                         }
+                         for (uint32_t b = 0; b < 3; ++b) {
+                             if (p.Is(s_head[b])) {
+                                 e.m_headOrTail = b;
+                                 p.Comma();
+                                 return true;
+                             }
+                         }
+                         const struct {
+                             const char* key;
+                             MDLKEYTRACK<float>* track;
+                             float* value;
+                         } animated[] = {{"Speed", &e.m_speedKeys, &e.m_speed},
+                                         {"Variation", &e.m_variationKeys, &e.m_variation},
+                                         {"Latitude", &e.m_latitudeKeys, &e.m_latitude},
+                                         {"Longitude", &e.m_longitudeKeys, &e.m_longitude},
+                                         {"Gravity", &e.m_gravityKeys, &e.m_gravity},
+                                         {"LifeSpan", &e.m_lifeSpanKeys, &e.m_lifeSpan},
+                                         {"EmissionRate", &e.m_emissionRateKeys, &e.m_emissionRate},
+                                         {"Width", &e.m_widthKeys, &e.m_width},
+                                         {"Length", &e.m_lengthKeys, &e.m_length},
+                                         {"ParticleZSource", &e.m_zSourceKeys, &e.m_zSource}};
+                         for (const auto& a : animated) {
+                             if (p.Is(a.key)) {
+                                 Animated(p, fixed, *a.track, *a.value);
+                                 return true;
+                             }
+                         }
+                         if (fixed) {
+                             return false;
+                         }
+                         if (p.Is("Type")) {
+                             e.m_emitterType = uint32_t(p.Int());
+                             p.Comma();
+                             return true;
+                         }
+                         if (p.Is("Visibility")) {
+                             Track(p, e.m_visibilityKeys);
+                             return true;
+                         }
+                         if (p.Is("Alpha")) {
+                             int32_t v[3] = {0, 0, 0};
+                             p.Ints(v, 3);
+                             for (int i = 0; i < 3; ++i) {
+                                 e.m_alpha[i] = uint8_t(v[i]);
+                             }
+                         } else if (p.Is("SegmentColor")) {
+                             p.Expect('{');
+                             for (int i = 0; i < 3; ++i) {
+                                 p.Next();
+                                 if (!p.Is("Color")) {
+                                     p.Expected("Color");
+                                     break;
+                                 }
+                                 p.Floats(e.m_segmentColor[i].c, 3);
+                                 p.Comma();
+                             }
+                             p.Expect('}');
+                         } else if (p.Is("ParticleScaling")) {
+                             p.Floats(e.m_particleScaling, 3);
+                         } else if (p.Is("LifeSpanUVAnim")) {
+                             p.Ints(reinterpret_cast<int32_t*>(e.m_lifeSpanUVAnim), 3);
+                         } else if (p.Is("DecayUVAnim")) {
+                             p.Ints(reinterpret_cast<int32_t*>(e.m_decayUVAnim), 3);
+                         } else if (p.Is("TailUVAnim")) {
+                             p.Ints(reinterpret_cast<int32_t*>(e.m_tailUVAnim), 3);
+                         } else if (p.Is("TailDecayUVAnim")) {
+                             p.Ints(reinterpret_cast<int32_t*>(e.m_tailDecayUVAnim), 3);
+                         } else if (p.Is("Rows")) {
+                             e.m_rows = uint32_t(p.Int());
+                         } else if (p.Is("Columns")) {
+                             e.m_columns = uint32_t(p.Int());
+                         } else if (p.Is("TextureID")) {
+                             e.m_textureId = uint32_t(p.Int());
+                         } else if (p.Is("ReplaceableId")) {
+                             e.m_replaceableId = uint32_t(p.Int());
+                         } else if (p.Is("PriorityPlane")) {
+                             e.m_priorityPlane = p.Int();
+                         } else if (p.Is("Time")) {
+                             e.m_time = p.Float();
+                         } else if (p.Is("TailLength")) {
+                             e.m_tailLength = p.Float();
+                         } else if (p.Is("FPS")) {
+                             e.m_fps = p.Float();
+                         } else if (p.Is("Drag")) {
+                             e.m_drag = p.Float();
+                         } else if (p.Is("ParticleRotation")) {
+                             e.m_particleRotation = p.Float();
+                         } else if (p.Is("ParticleIVelScale")) {
+                             e.m_ivelScale = p.Float();
+                         } else if (p.Is("ParticleTwinkleOnOff")) {
+                             e.m_twinkleOnOff = p.Float();
+                         } else if (p.Is("ParticleTwinkleScale")) {
+                             float v[2] = {1, 1};
+                             p.Floats(v, 2);
+                             e.m_twinkleScaleMin = v[0];
+                             e.m_twinkleScaleMax = v[1];
+                         } else if (p.Is("ParticleTumble")) {
+                             p.Floats(e.m_tumble, 6);
+                         } else if (p.Is("ParticleFollowParams")) {
+                             p.Floats(e.m_followParams, 4);
+                         } else if (p.Is("Wind")) {
+                             p.Expect('{');
+                             e.m_wind = p.Vector();
+                             p.Comma();
+                             e.m_windParam = p.Float();
+                             p.Expect('}');
+                         } else if (p.Is("ParticleGeometryMdl")) {
+                             p.Text(e.m_geometryModel);
+                         } else if (p.Is("ParticleRecursionMdl")) {
+                             p.Text(e.m_recursionModel);
+                         } else if (p.Is("Squirt")) {
+                             e.m_squirt = 1;
+                         } else if (p.Is("Spline")) {
+                             p.Expect('{');
+                             p.Next();
+                             if (!p.Is("Bezier")) {
+                                 p.Expected("Bezier");
+                             }
+                             p.Next();
+                             if (!p.Is("Vertices")) {
+                                 p.Expected("Vertices");
+                             }
+                             Vectors(p, e.m_splinePoints, "Vertices");
+                             p.Expect('}');
+                             return true;
+                         } else {
+                             return false;
+                         }
+                         p.Comma();
+                         return true;
+                     });
 }
 
 bool ReadRibbonEmitter(Parser& p) {
@@ -1344,24 +1767,47 @@ bool ReadRibbonEmitter(Parser& p) {
     keys.Required({"HeightAbove", "HeightBelow", "Alpha", "Color", "TextureSlot"})
         .Single({"Visibility"})
         .Required({"EmissionRate", "LifeSpan", "Rows", "Columns", "MaterialID"});
-    return NodeBlock(p, p.data->m_ribbonEmitters, MDLKIND_RIBBON, false, keys,
-                     [&](MDLRIBBONEMITTER& r, bool fixed) {
-        if (p.Is("HeightAbove")) Animated(p, fixed, r.m_heightAboveKeys, r.m_heightAbove);
-        else if (p.Is("HeightBelow")) Animated(p, fixed, r.m_heightBelowKeys, r.m_heightBelow);
-        else if (p.Is("Alpha")) Animated(p, fixed, r.m_alphaKeys, r.m_alpha);
-        else if (p.Is("Color")) Animated(p, fixed, r.m_colorKeys, r.m_color);
-        else if (p.Is("TextureSlot")) {
-            if (fixed) { r.m_textureSlot = uint32_t(p.Int()); p.Comma(); }
-            else IntTrack(p, r.m_textureSlotKeys);
-        } else if (fixed) return false;
-        else if (p.Is("Visibility")) Track(p, r.m_visibilityKeys);
-        else if (p.Is("EmissionRate")) { r.m_emissionRate = uint32_t(p.Int()); p.Comma(); }
-        else if (p.Is("LifeSpan")) { r.m_lifeSpan = p.Float(); p.Comma(); }
-        else if (p.Is("Gravity")) { r.m_gravity = p.Float(); p.Comma(); }
-        else if (p.Is("Rows")) { r.m_rows = uint32_t(p.Int()); p.Comma(); }
-        else if (p.Is("Columns")) { r.m_columns = uint32_t(p.Int()); p.Comma(); }
-        else if (p.Is("MaterialID")) { r.m_materialId = uint32_t(p.Int()); p.Comma(); }
-        else return false;
+    return NodeBlock(p, p.data->m_ribbonEmitters, MDLKIND_RIBBON, false, keys, [&](MDLRIBBONEMITTER& r, bool fixed) {
+        if (p.Is("HeightAbove")) {
+            Animated(p, fixed, r.m_heightAboveKeys, r.m_heightAbove);
+        } else if (p.Is("HeightBelow")) {
+            Animated(p, fixed, r.m_heightBelowKeys, r.m_heightBelow);
+        } else if (p.Is("Alpha")) {
+            Animated(p, fixed, r.m_alphaKeys, r.m_alpha);
+        } else if (p.Is("Color")) {
+            Animated(p, fixed, r.m_colorKeys, r.m_color);
+        } else if (p.Is("TextureSlot")) {
+            if (fixed) {
+                r.m_textureSlot = uint32_t(p.Int());
+                p.Comma();
+            } else {
+                IntTrack(p, r.m_textureSlotKeys);
+            }
+        } else if (fixed) {
+            return false;
+        } else if (p.Is("Visibility")) {
+            Track(p, r.m_visibilityKeys);
+        } else if (p.Is("EmissionRate")) {
+            r.m_emissionRate = uint32_t(p.Int());
+            p.Comma();
+        } else if (p.Is("LifeSpan")) {
+            r.m_lifeSpan = p.Float();
+            p.Comma();
+        } else if (p.Is("Gravity")) {
+            r.m_gravity = p.Float();
+            p.Comma();
+        } else if (p.Is("Rows")) {
+            r.m_rows = uint32_t(p.Int());
+            p.Comma();
+        } else if (p.Is("Columns")) {
+            r.m_columns = uint32_t(p.Int());
+            p.Comma();
+        } else if (p.Is("MaterialID")) {
+            r.m_materialId = uint32_t(p.Int());
+            p.Comma();
+        } else {
+            return false;
+        }
         return true;
     });
 }
@@ -1380,17 +1826,28 @@ int MDLTextRead(const char* text, uint32_t size, MDLDATA* data, CMDLStatus& stat
         const char* keyword;
         Reader reader;
     } s_blocks[] = {
-        {"Version", ReadVersion},         {"Model", ReadModel},
-        {"Sequences", ReadSequences},     {"GlobalSequences", ReadGlobalSequences},
-        {"TextureAnims", ReadTextureAnims}, {"Textures", ReadTextures},
-        {"Materials", ReadMaterials},     {"Geoset", ReadGeoset},
-        {"GeosetAnim", ReadGeosetAnim},   {"Bone", ReadBone},
-        {"Light", ReadLight},             {"Helper", ReadHelper},
-        {"Attachment", ReadAttachment},   {"PivotPoints", ReadPivotPoints},
-        {"ParticleEmitter", ReadParticleEmitter}, {"ParticleEmitter2", ReadParticleEmitter2},
-        {"Camera", ReadCamera},           {"EventObject", ReadEventObject},
-        {"HitTestShape", ReadHitTest},    {"CollisionShape", ReadHitTest},
-        {"RibbonEmitter", ReadRibbonEmitter}, {"Collision", ReadCollision},
+        {"Version", ReadVersion},
+        {"Model", ReadModel},
+        {"Sequences", ReadSequences},
+        {"GlobalSequences", ReadGlobalSequences},
+        {"TextureAnims", ReadTextureAnims},
+        {"Textures", ReadTextures},
+        {"Materials", ReadMaterials},
+        {"Geoset", ReadGeoset},
+        {"GeosetAnim", ReadGeosetAnim},
+        {"Bone", ReadBone},
+        {"Light", ReadLight},
+        {"Helper", ReadHelper},
+        {"Attachment", ReadAttachment},
+        {"PivotPoints", ReadPivotPoints},
+        {"ParticleEmitter", ReadParticleEmitter},
+        {"ParticleEmitter2", ReadParticleEmitter2},
+        {"Camera", ReadCamera},
+        {"EventObject", ReadEventObject},
+        {"HitTestShape", ReadHitTest},
+        {"CollisionShape", ReadHitTest},
+        {"RibbonEmitter", ReadRibbonEmitter},
+        {"Collision", ReadCollision},
     };
     for (;;) {
         int tok = scanner.Next();
@@ -1401,7 +1858,9 @@ int MDLTextRead(const char* text, uint32_t size, MDLDATA* data, CMDLStatus& stat
         parser.tok = tok;
         Reader reader = nullptr;
         for (const auto& b : s_blocks) {
-            if (parser.Is(b.keyword)) reader = b.reader;
+            if (parser.Is(b.keyword)) {
+                reader = b.reader;
+            }
         }
         if (reader == nullptr) {
             parser.Unexpected();

@@ -17,26 +17,26 @@ public:
     //                  interface
     CMsgBuffer(const uint8_t* data, uint32_t size) : m_data(data), m_read(0), m_write(size) {}
 
-    uint32_t        Bytes() const { return m_write - m_read; }
-    uint32_t        Offset() const { return m_read; }
-    bool            Overrun() const { return m_overrun; }
-    void            MarkOverrun() { m_overrun = true; }
-    const uint8_t*  Here() const { return m_data + m_read; }
+    uint32_t Bytes() const { return m_write - m_read; }
+    uint32_t Offset() const { return m_read; }
+    bool Overrun() const { return m_overrun; }
+    void MarkOverrun() { m_overrun = true; }
+    const uint8_t* Here() const { return m_data + m_read; }
     // Key tracks read through this cursor are checked but left in the image
     // (see MDLKEYTRACK); the image must outlive what is read.
-    void            KeepKeysInImage() { m_keysInImage = true; }
-    bool            KeysInImage() const { return m_keysInImage; }
+    void KeepKeysInImage() { m_keysInImage = true; }
+    bool KeysInImage() const { return m_keysInImage; }
 
-    uint8_t         GetByte() { return Take(1) ? m_data[m_read - 1] : 0; }
-    uint16_t        GetWord() { return Take(2) ? QLoadU16(m_data + m_read - 2) : 0; }
-    int32_t         GetInt() { return Take(4) ? QLoadI32(m_data + m_read - 4) : 0; }
-    uint32_t        GetUint() { return Take(4) ? QLoadU32(m_data + m_read - 4) : 0; }
-    uint32_t        GetDword() { return GetUint(); }
-    float           GetFloat() { return Take(4) ? QLoadF32(m_data + m_read - 4) : 0.0f; }
-    uint64_t        GetLongLong() { return Take(8) ? QLoadU64(m_data + m_read - 8) : 0; }
+    uint8_t GetByte() { return Take(1) ? m_data[m_read - 1] : 0; }
+    uint16_t GetWord() { return Take(2) ? QLoadU16(m_data + m_read - 2) : 0; }
+    int32_t GetInt() { return Take(4) ? QLoadI32(m_data + m_read - 4) : 0; }
+    uint32_t GetUint() { return Take(4) ? QLoadU32(m_data + m_read - 4) : 0; }
+    uint32_t GetDword() { return GetUint(); }
+    float GetFloat() { return Take(4) ? QLoadF32(m_data + m_read - 4) : 0.0f; }
+    uint64_t GetLongLong() { return Take(8) ? QLoadU64(m_data + m_read - 8) : 0; }
     // n raw bytes; null (and nothing consumed) when fewer are left.
-    const uint8_t*  GetData(uint32_t n) { return Take(n) ? m_data + m_read - n : nullptr; }
-    bool            GetData(void* destination, uint32_t n) {
+    const uint8_t* GetData(uint32_t n) { return Take(n) ? m_data + m_read - n : nullptr; }
+    bool GetData(void* destination, uint32_t n) {
         const uint8_t* p = GetData(n);
         if (p != nullptr && n != 0) {
             std::memcpy(destination, p, n);
@@ -44,7 +44,7 @@ public:
         return p != nullptr;
     }
     // Skips up to n bytes, never past the end; returns the bytes skipped.
-    uint32_t        Skip(uint32_t n) {
+    uint32_t Skip(uint32_t n) {
         uint32_t k = n < Bytes() ? n : Bytes();
         m_read += k;
         return k;
@@ -60,11 +60,11 @@ private:
         return true;
     }
 
-    const uint8_t*  m_data;
-    uint32_t        m_read;
-    uint32_t        m_write;
-    bool            m_overrun = false;
-    bool            m_keysInImage = false;
+    const uint8_t* m_data;
+    uint32_t m_read;
+    uint32_t m_write;
+    bool m_overrun = false;
+    bool m_keysInImage = false;
 };
 
 #endif

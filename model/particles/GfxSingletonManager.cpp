@@ -9,10 +9,10 @@
 
 using namespace NVeltrax;
 
-ParticleSystemManager*  ParticleSystemManager::manager = nullptr;
-float                   ParticleSystemManager::scaler = 1.0f;
+ParticleSystemManager* ParticleSystemManager::manager = nullptr;
+float ParticleSystemManager::scaler = 1.0f;
 PARTICLEPROJECTCALLBACK ParticleSystemManager::sm_projectCallback = nullptr;
-float                   ParticleSystemManager::sm_projectDistance = 0.0f;
+float ParticleSystemManager::sm_projectDistance = 0.0f;
 
 namespace {
 
@@ -92,8 +92,7 @@ CParticleEmitter2* ParticleSystemManager::CreateSplineEmitter() {
     return Register(new (__FILE__, __LINE__) CSplineParticleEmitter);
 }
 
-CParticleEmitter2* ParticleSystemManager::DuplicateEmitter(const CParticleEmitter2* source,
-                                                           int copyParticles) {
+CParticleEmitter2* ParticleSystemManager::DuplicateEmitter(const CParticleEmitter2* source, int copyParticles) {
     QARGCHECK(source != nullptr, "GfxSingletonManager", __LINE__, "emitter != 0", nullptr);
     return Register(source->Clone(copyParticles));
 }
@@ -116,8 +115,7 @@ void ParticleSystemManager::DeleteEmitter2(CParticleEmitter2* emitter) {
 
 /// Catches up emitters their model did not update and ages the dying ones.
 /// Child emitters are stepped by their parent only, so they age once a frame.
-void ParticleSystemManager::UpdateEmitters(float elapsed, const C3Vector& cameraPos,
-                                           const C3Vector& cameraTarget) {
+void ParticleSystemManager::UpdateEmitters(float elapsed, const C3Vector& cameraPos, const C3Vector& cameraTarget) {
     (void)cameraTarget;
     for (uint32_t i = m_live.Count(); i-- > 0;) {
         CParticleEmitter2* e = m_live[i];

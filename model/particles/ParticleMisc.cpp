@@ -11,9 +11,7 @@ namespace {
 
 uint32_t s_vcState = 1;
 
-int32_t Byte(uint32_t value, int i) {
-    return int32_t((value >> (8 * i)) & 0xFF);
-}
+int32_t Byte(uint32_t value, int i) { return int32_t((value >> (8 * i)) & 0xFF); }
 
 /// Truncation of clamp(v, 0, 255.999).
 int32_t ClampByte(float v) {
@@ -43,9 +41,7 @@ int vc_rand() {
     return int((s_vcState >> 16) & 0x7FFF);
 }
 
-void vc_srand_for_tests(uint32_t state) {
-    s_vcState = state;
-}
+void vc_srand_for_tests(uint32_t state) { s_vcState = state; }
 
 void CParticleKey::SetColors(CImVector start, CImVector end) {
     m_startColor = start;
@@ -112,8 +108,7 @@ void CParticleKey::SetLifeSpan(float lifeSpan) {
 }
 
 /// Colour, cells and scale at an age within the segment.
-void CParticleKey::Interpolate(float age, CImVector& color, int32_t& headCell, int32_t& tailCell,
-                               float& scale) const {
+void CParticleKey::Interpolate(float age, CImVector& color, int32_t& headCell, int32_t& tailCell, float& scale) const {
     float t = 0.99f * ((age - m_segStart) * m_ooSegLength) + 0.005f;
     uint32_t c = 0;
     for (int i = 0; i < 4; ++i) {

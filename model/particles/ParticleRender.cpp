@@ -21,12 +21,12 @@ const float kCornerU[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 const float kCornerV[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 
 C44Matrix s_particleToView;
-C3Vector  s_quadVectors[4];
-uint32_t  s_maxParticles = 0;
+C3Vector s_quadVectors[4];
+uint32_t s_maxParticles = 0;
 
 struct CSortableParticleRecord {
-    float       depth;
-    uint32_t    slot;
+    float depth;
+    uint32_t slot;
 };
 
 // The depth-sort queue, reused by every draw (it only grows).
@@ -43,8 +43,7 @@ bool FartherFirst(const CSortableParticleRecord& a, const CSortableParticleRecor
     return a.slot < b.slot;
 }
 
-void WriteVertex(uint8_t*& cursor, uint32_t stride, bool lit, const C3Vector& pos,
-                 uint32_t color, float u, float v) {
+void WriteVertex(uint8_t*& cursor, uint32_t stride, bool lit, const C3Vector& pos, uint32_t color, float u, float v) {
     std::memcpy(cursor, &pos, 12);
     uint32_t offset = 12;
     if (lit) {
@@ -95,8 +94,8 @@ bool CParticleEmitter2::Twinkle(float age, uint32_t slot, uint32_t& index) const
 }
 
 /// One plain particle's quads; false when twinkle hides it this frame.
-bool CParticleEmitter2::RenderParticle(const CParticle2& p, uint32_t slot, uint8_t*& cursor,
-                                       uint32_t stride, bool lit, uint32_t& written) {
+bool CParticleEmitter2::RenderParticle(const CParticle2& p, uint32_t slot, uint8_t*& cursor, uint32_t stride, bool lit,
+                                       uint32_t& written) {
     uint32_t index;
     if (!Twinkle(p.age, slot, index)) {
         return false;
@@ -104,8 +103,7 @@ bool CParticleEmitter2::RenderParticle(const CParticle2& p, uint32_t slot, uint8
     CImVector color;
     int32_t headCell, tailCell;
     float scale;
-    m_particleKeys[p.keyIndex < 2 ? p.keyIndex : 1].Interpolate(p.age, color, headCell, tailCell,
-                                                                scale);
+    m_particleKeys[p.keyIndex < 2 ? p.keyIndex : 1].Interpolate(p.age, color, headCell, tailCell, scale);
     uint32_t c = GxDevFormatColor2(color).value;
     if (m_twinkleScaleRange != 0.0f) {
         scale *= m_twinkleScaleMin + m_twinkleScaleRange * m_rndTable[index];
@@ -136,8 +134,7 @@ bool CParticleEmitter2::RenderParticle(const CParticle2& p, uint32_t slot, uint8
                 C33Matrix r = C33Matrix::Rotation(a, m_xyQuadAxis, true);
                 pos = P + (s_quadVectors[i] * r) * scale;
             }
-            WriteVertex(cursor, stride, lit, pos, c, cu + kCornerU[i] * m_cellWidth,
-                        cv + kCornerV[i] * m_cellHeight);
+            WriteVertex(cursor, stride, lit, pos, c, cu + kCornerU[i] * m_cellWidth, cv + kCornerV[i] * m_cellHeight);
             ++written;
         }
     }
@@ -285,8 +282,7 @@ bool CParticleEmitter2::RenderModelParticle(const CParticle2_Model& p, uint32_t 
     CImVector color;
     int32_t headCell, tailCell;
     float scale;
-    m_particleKeys[p.keyIndex < 2 ? p.keyIndex : 1].Interpolate(p.age, color, headCell, tailCell,
-                                                                scale);
+    m_particleKeys[p.keyIndex < 2 ? p.keyIndex : 1].Interpolate(p.age, color, headCell, tailCell, scale);
     if (m_twinkleScaleRange != 0.0f) {
         scale *= m_twinkleScaleMin + m_twinkleScaleRange * m_rndTable[index];
     }
@@ -294,9 +290,8 @@ bool CParticleEmitter2::RenderModelParticle(const CParticle2_Model& p, uint32_t 
         scale *= m_transformScale;
     }
     C33Matrix r(p.orientation);
-    C44Matrix M(r.m00 * scale, r.m01 * scale, r.m02 * scale, 0.0f, r.m10 * scale, r.m11 * scale,
-                r.m12 * scale, 0.0f, r.m20 * scale, r.m21 * scale, r.m22 * scale, 0.0f,
-                p.position.x, p.position.y, p.position.z, 1.0f);
+    C44Matrix M(r.m00 * scale, r.m01 * scale, r.m02 * scale, 0.0f, r.m10 * scale, r.m11 * scale, r.m12 * scale, 0.0f,
+                r.m20 * scale, r.m21 * scale, r.m22 * scale, 0.0f, p.position.x, p.position.y, p.position.z, 1.0f);
     if (Option(OPT_MODELSPACE)) {
         M = M * m_worldTransform;
     }

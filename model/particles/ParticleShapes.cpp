@@ -20,9 +20,7 @@ C3Vector ScaledUnit(const C3Vector& v, float s) {
 
 }  // namespace
 
-CPlaneParticleEmitter::CPlaneParticleEmitter() {
-    m_type = 1;
-}
+CPlaneParticleEmitter::CPlaneParticleEmitter() { m_type = 1; }
 
 void CPlaneParticleEmitter::CreateParticle(CParticle2& p, float time, const C44Matrix& xf) {
     p.age = time * DrawU();
@@ -35,8 +33,7 @@ void CPlaneParticleEmitter::CreateParticle(CParticle2& p, float time, const C44M
     if (m_zSource == 0.0f) {
         float alpha = m_latitude * DrawV();
         float beta = m_longitude * DrawV();
-        dir = C3Vector(s * std::sin(alpha) * std::cos(beta), s * std::sin(alpha) * std::sin(beta),
-                       s * std::cos(alpha));
+        dir = C3Vector(s * std::sin(alpha) * std::cos(beta), s * std::sin(alpha) * std::sin(beta), s * std::cos(alpha));
     } else {
         dir = ScaledUnit(pos - C3Vector(0.0f, 0.0f, m_zSource), s);
     }
@@ -48,9 +45,7 @@ CParticleEmitter2* CPlaneParticleEmitter::Clone(int copyParticles) const {
     return e;
 }
 
-CSphereParticleEmitter::CSphereParticleEmitter() {
-    m_type = 2;
-}
+CSphereParticleEmitter::CSphereParticleEmitter() { m_type = 2; }
 
 void CSphereParticleEmitter::SetWidth(float v) {
     m_innerRadius = v;
@@ -68,8 +63,7 @@ void CSphereParticleEmitter::CreateParticle(CParticle2& p, float time, const C44
     float r = DrawU();
     float lambda = m_latitude * DrawV();
     float phi = m_longitude * DrawV();
-    C3Vector e(std::cos(lambda) * std::cos(phi), std::cos(lambda) * std::sin(phi),
-               std::sin(lambda));
+    C3Vector e(std::cos(lambda) * std::cos(phi), std::cos(lambda) * std::sin(phi), std::sin(lambda));
     C3Vector pos = e * (m_innerRadius + m_radiusRange * r);
     C3Vector dir;
     if (m_zSource == 0.0f) {
@@ -83,18 +77,13 @@ void CSphereParticleEmitter::CreateParticle(CParticle2& p, float time, const C44
 }
 
 CParticleEmitter2* CSphereParticleEmitter::Clone(int copyParticles) const {
-    CSphereParticleEmitter* e =
-        new (__FILE__, __LINE__) CSphereParticleEmitter(*this, copyParticles);
+    CSphereParticleEmitter* e = new (__FILE__, __LINE__) CSphereParticleEmitter(*this, copyParticles);
     return e;
 }
 
-CSplineParticleEmitter::CSplineParticleEmitter() {
-    m_type = 3;
-}
+CSplineParticleEmitter::CSplineParticleEmitter() { m_type = 3; }
 
-void CSplineParticleEmitter::SetWidth(float v) {
-    m_start = CMath::clamp_(v, 0.0f, 1.0f);
-}
+void CSplineParticleEmitter::SetWidth(float v) { m_start = CMath::clamp_(v, 0.0f, 1.0f); }
 
 void CSplineParticleEmitter::SetHeight(float v) {
     float end = CMath::clamp_(v, 0.0f, 1.0f);
@@ -110,9 +99,7 @@ void CSplineParticleEmitter::SetEmissionRate(float rate) {
     CParticleEmitter2::SetEmissionRate(rate * m_end);
 }
 
-void CSplineParticleEmitter::SetSpline(const C3Vector* points, uint32_t count) {
-    m_spline.SetPoints(points, count);
-}
+void CSplineParticleEmitter::SetSpline(const C3Vector* points, uint32_t count) { m_spline.SetPoints(points, count); }
 
 void CSplineParticleEmitter::CreateParticle(CParticle2& p, float time, const C44Matrix& xf) {
     p.age = time * DrawU();
@@ -152,7 +139,6 @@ void CSplineParticleEmitter::CreateParticle(CParticle2& p, float time, const C44
 }
 
 CParticleEmitter2* CSplineParticleEmitter::Clone(int copyParticles) const {
-    CSplineParticleEmitter* e =
-        new (__FILE__, __LINE__) CSplineParticleEmitter(*this, copyParticles);
+    CSplineParticleEmitter* e = new (__FILE__, __LINE__) CSplineParticleEmitter(*this, copyParticles);
     return e;
 }

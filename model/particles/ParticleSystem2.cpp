@@ -10,25 +10,19 @@
 
 using namespace NVeltrax;
 
-float    CParticleEmitter2::m_rndTable[128];
+float CParticleEmitter2::m_rndTable[128];
 CGxPool* CParticleEmitter2::indexPool = nullptr;
-CGxBuf*  CParticleEmitter2::index6Buf = nullptr;
-CGxBuf*  CParticleEmitter2::index12Buf = nullptr;
-float    CParticleEmitter2::s_viewDist = 0.0f;
+CGxBuf* CParticleEmitter2::index6Buf = nullptr;
+CGxBuf* CParticleEmitter2::index12Buf = nullptr;
+float CParticleEmitter2::s_viewDist = 0.0f;
 
 namespace {
 
-HOBJECT__* H(void* handle) {
-    return reinterpret_cast<HOBJECT__*>(handle);
-}
+HOBJECT__* H(void* handle) { return reinterpret_cast<HOBJECT__*>(handle); }
 
-float Clamp01(float v) {
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-}
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-inline float Tiny(float v) {
-    return std::fabs(v) < 1e-8f ? 0.0f : v;
-}
+inline float Tiny(float v) { return std::fabs(v) < 1e-8f ? 0.0f : v; }
 
 inline void ZeroTiny(C3Vector& v) {
     v.x = Tiny(v.x);
@@ -55,9 +49,7 @@ uint32_t CParticleStack::Top() const {
     return m_stackPointer != 0 ? m_stack[m_stackPointer - 1] : 0;
 }
 
-CParticleEmitter2::CParticleEmitter2() {
-    Reseed();
-}
+CParticleEmitter2::CParticleEmitter2() { Reseed(); }
 
 /// Seed = (b << 16) | (a & 0xFFFF) of two vc_rand draws.
 void CParticleEmitter2::Reseed() {
@@ -77,8 +69,7 @@ CParticleEmitter2::CParticleEmitter2(const CParticleEmitter2& source, int copyPa
     m_modelParticles = source.m_modelParticles;
     Reseed();
     for (uint32_t i = 0; i < source.m_numChildren; ++i) {
-        CParticleEmitter2* child =
-            ParticleSystemManager::GetInstance()->DuplicateEmitter(source.m_children[i], 0);
+        CParticleEmitter2* child = ParticleSystemManager::GetInstance()->DuplicateEmitter(source.m_children[i], 0);
         if (child != nullptr) {
             m_children[m_numChildren++] = child;
             child->m_parent = this;
@@ -171,9 +162,7 @@ void CParticleEmitter2::DecRef() {
     }
 }
 
-uint32_t CParticleEmitter2::PoolCount() const {
-    return m_modelParticles ? m_modelPool.Count() : m_pool.Count();
-}
+uint32_t CParticleEmitter2::PoolCount() const { return m_modelParticles ? m_modelPool.Count() : m_pool.Count(); }
 
 CParticle2& CParticleEmitter2::Slot(uint32_t slot) {
     if (m_modelParticles) {
@@ -190,9 +179,7 @@ const CParticle2& CParticleEmitter2::LiveParticle(uint32_t i) const {
     return m_pool[slot];
 }
 
-CParticleEmitter2* CParticleEmitter2::Child(uint32_t i) const {
-    return i < m_numChildren ? m_children[i] : nullptr;
-}
+CParticleEmitter2* CParticleEmitter2::Child(uint32_t i) const { return i < m_numChildren ? m_children[i] : nullptr; }
 
 void CParticleEmitter2::SetEnabled(int enabled, int second) {
     (void)second;
@@ -207,13 +194,9 @@ void CParticleEmitter2::SetOption(uint32_t flag, bool on) {
     }
 }
 
-void CParticleEmitter2::SetEmissionRate(float rate) {
-    m_emissionRate = rate > 0.0f ? rate : 0.0f;
-}
+void CParticleEmitter2::SetEmissionRate(float rate) { m_emissionRate = rate > 0.0f ? rate : 0.0f; }
 
-void CParticleEmitter2::SetZsource(float v) {
-    m_zSource = std::fabs(v) < 0.001f ? 0.0f : v;
-}
+void CParticleEmitter2::SetZsource(float v) { m_zSource = std::fabs(v) < 0.001f ? 0.0f : v; }
 
 void CParticleEmitter2::SetLifeSpan(float v) {
     m_lifeSpan = v;
@@ -259,16 +242,14 @@ void CParticleEmitter2::SetParticleStyle(int head, int tail, float tailLength, b
 
 void CParticleEmitter2::SetKey(uint32_t index, const CParticleKey& key) {
     if (index >= 2) {
-        QErrDisplayErrorFmt(QERR_INDEX_RANGE, __FILE__, __LINE__, false, 1,
-                            "index (0x%08X), array size (0x%08X)", index, 2u);
+        QErrDisplayErrorFmt(QERR_INDEX_RANGE, __FILE__, __LINE__, false, 1, "index (0x%08X), array size (0x%08X)",
+                            index, 2u);
         return;
     }
     m_particleKeys[index] = key;
 }
 
-void CParticleEmitter2::SetSortZ(int on) {
-    SetOption(OPT_SORTZ, (on & 1) != 0);
-}
+void CParticleEmitter2::SetSortZ(int on) { SetOption(OPT_SORTZ, (on & 1) != 0); }
 
 void CParticleEmitter2::SetMaterial(const CParticleMat& material, HTEXTURE__* texture) {
     SetTexture(texture);
@@ -326,8 +307,7 @@ void CParticleEmitter2::AddChildEmitter(CParticleEmitter2* child) {
     child->m_parent = this;
 }
 
-void CParticleEmitter2::SetFollowParams(float speed1, float factor1, float speed2,
-                                        float factor2) {
+void CParticleEmitter2::SetFollowParams(float speed1, float factor1, float speed2, float factor2) {
     if (std::fabs(speed2 - speed1) >= 2.384185791015625e-7f) {
         m_followSlope = (factor2 - factor1) / (speed2 - speed1);
         m_followIntercept = factor1 - m_followSlope * speed1;
@@ -337,21 +317,13 @@ void CParticleEmitter2::SetFollowParams(float speed1, float factor1, float speed
     }
 }
 
-float CParticleEmitter2::DrawU() {
-    return CRandom::float01_(m_seed);
-}
+float CParticleEmitter2::DrawU() { return CRandom::float01_(m_seed); }
 
-float CParticleEmitter2::DrawV() {
-    return CRandom::floatm11_(m_seed);
-}
+float CParticleEmitter2::DrawV() { return CRandom::floatm11_(m_seed); }
 
-float CParticleEmitter2::DrawB() {
-    return (m_seed.Next() & 1) ? 1.0f : -1.0f;
-}
+float CParticleEmitter2::DrawB() { return (m_seed.Next() & 1) ? 1.0f : -1.0f; }
 
-float CParticleEmitter2::CalcVelocity() {
-    return m_speed * (m_speedVariation * DrawV() + 1.0f);
-}
+float CParticleEmitter2::CalcVelocity() { return m_speed * (m_speedVariation * DrawV() + 1.0f); }
 
 void CParticleEmitter2::ProjectParticle(CParticle2& p) {
     if (ParticleSystemManager::sm_projectCallback == nullptr) {
@@ -365,15 +337,13 @@ void CParticleEmitter2::ProjectParticle(CParticle2& p) {
         CImVector color;
         int32_t head, tail;
         float scale;
-        m_particleKeys[p.keyIndex < 2 ? p.keyIndex : 0].Interpolate(p.age, color, head, tail,
-                                                                     scale);
+        m_particleKeys[p.keyIndex < 2 ? p.keyIndex : 0].Interpolate(p.age, color, head, tail, scale);
         p.position.z = h + scale;
     }
 }
 
 /// The common end of every shape: space, projection and inherited velocity.
-void CParticleEmitter2::FinishParticle(CParticle2& p, const C3Vector& pos, const C3Vector& dir,
-                                       const C44Matrix& xf) {
+void CParticleEmitter2::FinishParticle(CParticle2& p, const C3Vector& pos, const C3Vector& dir, const C44Matrix& xf) {
     if (Option(OPT_MODELSPACE)) {
         p.position = pos;
         p.velocity = dir;
@@ -409,9 +379,7 @@ void CParticleEmitter2::CreateParticle(CParticle2_Model& p, float time, const C4
     p.angularVelocity = C3Vector(x, y, z);
 }
 
-void CParticleEmitter2::DestroyParticle(CParticle2& p) {
-    (void)p;
-}
+void CParticleEmitter2::DestroyParticle(CParticle2& p) { (void)p; }
 
 /// The model's update of a top-level emitter.
 void CParticleEmitter2::Update(float elapsed, const C44Matrix& transform, const C3Vector& cameraPos) {
@@ -432,8 +400,7 @@ void CParticleEmitter2::Update(float elapsed, const C44Matrix& transform, const 
         m_options |= OPT_ZEROTIME;
         return;
     }
-    C3Vector d = C3Vector(m_worldTransform.m30, m_worldTransform.m31, m_worldTransform.m32) -
-                 m_prevTranslation;
+    C3Vector d = C3Vector(m_worldTransform.m30, m_worldTransform.m31, m_worldTransform.m32) - m_prevTranslation;
     if (Option(OPT_FOLLOW)) {
         float factor = Clamp01(d.Mag() / elapsed * m_followSlope + m_followIntercept);
         m_followDisplacement = d * factor;
@@ -443,8 +410,7 @@ void CParticleEmitter2::Update(float elapsed, const C44Matrix& transform, const 
         if (m_velTimer > VEL_UPDATE_TIME) {
             float q = m_velTimer / VEL_UPDATE_TIME;
             m_velTimer = 0.0f;
-            m_inheritedVelocity =
-                m_live.Count() == 0 ? C3Vector() : d * (1.0f / q) * m_ivelScale;
+            m_inheritedVelocity = m_live.Count() == 0 ? C3Vector() : d * (1.0f / q) * m_ivelScale;
         }
     }
     InternalUpdate(elapsed, 0);
@@ -452,8 +418,7 @@ void CParticleEmitter2::Update(float elapsed, const C44Matrix& transform, const 
 }
 
 /// The manager's catch-up for emitters their model did not update.
-void CParticleEmitter2::SingletonMgrUpdate(float elapsed, const C3Vector& cameraPos,
-                                           int noEmission) {
+void CParticleEmitter2::SingletonMgrUpdate(float elapsed, const C3Vector& cameraPos, int noEmission) {
     m_cameraPos = cameraPos;
     for (uint32_t i = 0; i < m_numChildren; ++i) {
         m_children[i]->m_cameraPos = cameraPos;
@@ -574,8 +539,7 @@ void CParticleEmitter2::StepGeneral(float dt) {
         if (!dies) {
             p.keyIndex = p.age <= m_particleKeys[0].m_segEnd ? 0 : 1;
             C3Vector before = p.position;
-            bool keep = m_modelParticles ? MoveParticle(static_cast<CParticle2_Model&>(p), dt)
-                                         : MoveParticle(p, dt);
+            bool keep = m_modelParticles ? MoveParticle(static_cast<CParticle2_Model&>(p), dt) : MoveParticle(p, dt);
             if (keep) {
                 for (uint32_t c = 0; c < m_numChildren; ++c) {
                     CParticleEmitter2* child = m_children[c];
@@ -753,8 +717,7 @@ bool CParticleEmitter2::MoveParticle(CParticle2_Model& p, float dt) {
     if (w > 0.0001f) {
         float h = w * dt * 0.5f;
         float s = std::sin(h) / w;
-        C4Quaternion spin(p.angularVelocity.x * s, p.angularVelocity.y * s,
-                          p.angularVelocity.z * s, std::cos(h));
+        C4Quaternion spin(p.angularVelocity.x * s, p.angularVelocity.y * s, p.angularVelocity.z * s, std::cos(h));
         p.orientation = p.orientation * spin;
     }
     return MoveParticle(static_cast<CParticle2&>(p), dt);

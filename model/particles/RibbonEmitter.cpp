@@ -14,9 +14,7 @@ RibbonManager* RibbonManager::s_instance = nullptr;
 
 namespace {
 
-HOBJECT__* H(void* handle) {
-    return reinterpret_cast<HOBJECT__*>(handle);
-}
+HOBJECT__* H(void* handle) { return reinterpret_cast<HOBJECT__*>(handle); }
 
 uint8_t NearestByte(float v) {
     float x = v * 255.0f + 0.5f;
@@ -44,20 +42,50 @@ void SwapRemove(TQGrowableArray<CRibbonEmitter*>& list, uint32_t i) {
 
 /// A copy with every value, the edge ring included; textures are duplicated.
 CRibbonEmitter::CRibbonEmitter(const CRibbonEmitter& s)
-    : m_refCount(1), m_edges(s.m_edges), m_writePos(s.m_writePos), m_readPos(s.m_readPos),
-      m_edgeFraction(s.m_edgeFraction), m_prevPos(s.m_prevPos), m_currPos(s.m_currPos),
-      m_prevUp(s.m_prevUp), m_currUp(s.m_currUp), m_prevTangent(s.m_prevTangent),
-      m_currTangent(s.m_currTangent), m_cameraPos(s.m_cameraPos), m_vertices(s.m_vertices),
-      m_indices(s.m_indices), m_ooLifeSpan(s.m_ooLifeSpan), m_cellWidth(s.m_cellWidth),
-      m_cellHeight(s.m_cellHeight), m_ooCellWidth(s.m_ooCellWidth),
-      m_ooCellHeight(s.m_ooCellHeight), m_umin(s.m_umin), m_vmin(s.m_vmin), m_umax(s.m_umax),
-      m_vmax(s.m_vmax), m_prevLower(s.m_prevLower), m_currLower(s.m_currLower),
-      m_prevUpper(s.m_prevUpper), m_currUpper(s.m_currUpper), m_prevTanScaled(s.m_prevTanScaled),
-      m_currTanScaled(s.m_currTanScaled), m_edgesPerSec(s.m_edgesPerSec),
-      m_lifeSpan(s.m_lifeSpan), m_materials(s.m_materials), m_replaces(s.m_replaces),
-      m_color(s.m_color), m_rect(s.m_rect), m_rows(s.m_rows), m_cols(s.m_cols),
-      m_texSlot(s.m_texSlot), m_initialized(s.m_initialized), m_enabled(s.m_enabled),
-      m_primed(s.m_primed), m_updated(false), m_above(s.m_above), m_below(s.m_below),
+    : m_refCount(1),
+      m_edges(s.m_edges),
+      m_writePos(s.m_writePos),
+      m_readPos(s.m_readPos),
+      m_edgeFraction(s.m_edgeFraction),
+      m_prevPos(s.m_prevPos),
+      m_currPos(s.m_currPos),
+      m_prevUp(s.m_prevUp),
+      m_currUp(s.m_currUp),
+      m_prevTangent(s.m_prevTangent),
+      m_currTangent(s.m_currTangent),
+      m_cameraPos(s.m_cameraPos),
+      m_vertices(s.m_vertices),
+      m_indices(s.m_indices),
+      m_ooLifeSpan(s.m_ooLifeSpan),
+      m_cellWidth(s.m_cellWidth),
+      m_cellHeight(s.m_cellHeight),
+      m_ooCellWidth(s.m_ooCellWidth),
+      m_ooCellHeight(s.m_ooCellHeight),
+      m_umin(s.m_umin),
+      m_vmin(s.m_vmin),
+      m_umax(s.m_umax),
+      m_vmax(s.m_vmax),
+      m_prevLower(s.m_prevLower),
+      m_currLower(s.m_currLower),
+      m_prevUpper(s.m_prevUpper),
+      m_currUpper(s.m_currUpper),
+      m_prevTanScaled(s.m_prevTanScaled),
+      m_currTanScaled(s.m_currTanScaled),
+      m_edgesPerSec(s.m_edgesPerSec),
+      m_lifeSpan(s.m_lifeSpan),
+      m_materials(s.m_materials),
+      m_replaces(s.m_replaces),
+      m_color(s.m_color),
+      m_rect(s.m_rect),
+      m_rows(s.m_rows),
+      m_cols(s.m_cols),
+      m_texSlot(s.m_texSlot),
+      m_initialized(s.m_initialized),
+      m_enabled(s.m_enabled),
+      m_primed(s.m_primed),
+      m_updated(false),
+      m_above(s.m_above),
+      m_below(s.m_below),
       m_gravity(s.m_gravity) {
     m_textures.SetCount(s.m_textures.Count());
     for (uint32_t i = 0; i < s.m_textures.Count(); ++i) {
@@ -87,9 +115,8 @@ void CRibbonEmitter::DecRef() {
 /// Sizes the rings once: N = ceil(E x L) + 2 slots.
 int CRibbonEmitter::Initialize(float edgesPerSec, float edgeLifeSpanInSec, CImVector color,
                                const TQGrowableArray<HTEXTURE__*>& textures,
-                               const TQGrowableArray<CRibbonMat>& materials,
-                               const TQGrowableArray<uint32_t>& replaces, const CRect& rect,
-                               uint32_t rows, uint32_t columns) {
+                               const TQGrowableArray<CRibbonMat>& materials, const TQGrowableArray<uint32_t>& replaces,
+                               const CRect& rect, uint32_t rows, uint32_t columns) {
     if (!Check(!m_initialized, "m_initialized == 0") ||
         !Check(edgesPerSec >= 1.0f && edgesPerSec < 1.0e4f, "edgesPerSec >= 1") ||
         !Check(edgeLifeSpanInSec > 0.0f && edgeLifeSpanInSec < 1.0e4f, "edgeLifeSpanInSec > 0") ||
@@ -189,9 +216,7 @@ void CRibbonEmitter::SetColor(float r, float g, float b) {
     m_color.b(NearestByte(b));
 }
 
-void CRibbonEmitter::SetAlpha(float a) {
-    m_color.a(NearestByte(a));
-}
+void CRibbonEmitter::SetAlpha(float a) { m_color.a(NearestByte(a)); }
 
 void CRibbonEmitter::SetPos(const C44Matrix& transform, const C3Vector& cameraPos) {
     if (!m_enabled) {
@@ -318,9 +343,8 @@ int CRibbonEmitter::Render() {
     world.m31 = -m_cameraPos.y;
     world.m32 = -m_cameraPos.z;
     GxXformPush(GxXform_World, world);
-    GxPrimLockVertexPtrs(2 * N, &m_vertices[0].position, sizeof(CRibbonVertex), nullptr, 0,
-                         &m_color, 0, nullptr, 0, &m_vertices[0].texCoord, sizeof(CRibbonVertex),
-                         nullptr, 0);
+    GxPrimLockVertexPtrs(2 * N, &m_vertices[0].position, sizeof(CRibbonVertex), nullptr, 0, &m_color, 0, nullptr, 0,
+                         &m_vertices[0].texCoord, sizeof(CRibbonVertex), nullptr, 0);
     GxPrimLockIndexPtr(GxPrim_TriangleStrip, StripCount(), &m_indices[StripStart()]);
     for (uint32_t i = 0; i < m_materials.Count(); ++i) {
         const CRibbonMat& mat = m_materials[i];

@@ -13,10 +13,10 @@ using namespace NVeltrax;
 
 namespace {
 
-int          s_enabled = 1;
+int s_enabled = 1;
 WTCAMERAFUNC s_camera = nullptr;
-WTTIMERSET   s_timerSet = nullptr;
-WTTIMERKILL  s_timerKill = nullptr;
+WTTIMERSET s_timerSet = nullptr;
+WTTIMERKILL s_timerKill = nullptr;
 
 // Vertex numbers are 16-bit: a swing keeps at most this many vertices.
 constexpr uint32_t kMaxSwingVertices = 0xFFFE;
@@ -55,8 +55,7 @@ void GeosetRenderFunction(HMODEL__* model, const C44Matrix& transform, void* par
 void TrimDead(SWING* s) {
     uint32_t n = s->vertices.Count();
     uint32_t first = 0;
-    while (first + 1 < n && s->vertices[first].color.a() == 0 &&
-           s->vertices[first + 1].color.a() == 0) {
+    while (first + 1 < n && s->vertices[first].color.a() == 0 && s->vertices[first + 1].color.a() == 0) {
         first += 2;
     }
     if (first == 0) {
@@ -77,8 +76,8 @@ void SWING::Recycle() {
     flags = 0;
 }
 
-void SWING::AddVerts(const C44Matrix& transform, const C3Vector& b, const C3Vector& t,
-                     CImVector color, uint32_t alpha, const C3Vector& cameraPos) {
+void SWING::AddVerts(const C44Matrix& transform, const C3Vector& b, const C3Vector& t, CImVector color, uint32_t alpha,
+                     const C3Vector& cameraPos) {
     C44Matrix M = transform;
     M.m30 += cameraPos.x;
     M.m31 += cameraPos.y;
@@ -117,9 +116,8 @@ void SWING::AddVerts(const C44Matrix& transform, const C3Vector& b, const C3Vect
     for (uint32_t i = 0; i < n; ++i) {
         float s = float(i) / float(n);
         C33Matrix r(C4Quaternion::Slerp(s, q0, q1));
-        C44Matrix pose(r.m00, r.m01, r.m02, 0, r.m10, r.m11, r.m12, 0, r.m20, r.m21, r.m22, 0,
-                       t0.x + float(i) * step.x, t0.y + float(i) * step.y,
-                       t0.z + float(i) * step.z, 1);
+        C44Matrix pose(r.m00, r.m01, r.m02, 0, r.m10, r.m11, r.m12, 0, r.m20, r.m21, r.m22, 0, t0.x + float(i) * step.x,
+                       t0.y + float(i) * step.y, t0.z + float(i) * step.z, 1);
         WTVERTEX* v = vertices.New();
         v->position = b * pose;
         v->color = half;
@@ -183,9 +181,8 @@ void WTOBJECT::RenderVerts(const C3Vector& cameraPos) {
         if (s->indices.Count() < 3 || s->vertices.Count() < 3) {
             continue;
         }
-        GxPrimLockVertexPtrs(s->vertices.Count(), &s->vertices[0].position, sizeof(WTVERTEX),
-                             nullptr, 0, &s->vertices[0].color, sizeof(WTVERTEX), nullptr, 0,
-                             nullptr, 0, nullptr, 0);
+        GxPrimLockVertexPtrs(s->vertices.Count(), &s->vertices[0].position, sizeof(WTVERTEX), nullptr, 0,
+                             &s->vertices[0].color, sizeof(WTVERTEX), nullptr, 0, nullptr, 0, nullptr, 0);
         GxPrimDrawElements(GxPrim_TriangleStrip, s->indices.Count(), s->indices.Ptr());
         GxPrimUnlockVertexPtrs();
     }
@@ -216,20 +213,15 @@ void WTOBJECT::FadeVerts() {
 }
 
 void WeaponTrailsInitialize() {
-    CVar::Register("weapontrails", "Toggles weapon trails on or off", 0, "1", ToggleCallback, 5,
-                   false, nullptr);
+    CVar::Register("weapontrails", "Toggles weapon trails on or off", 0, "1", ToggleCallback, 5, false, nullptr);
     s_enabled = 1;
 }
 
 void WeaponTrailsShutdown() {}
 
-int WeaponTrailsEnabled() {
-    return s_enabled;
-}
+int WeaponTrailsEnabled() { return s_enabled; }
 
-void WeaponTrailSetCameraFunction(WTCAMERAFUNC func) {
-    s_camera = func;
-}
+void WeaponTrailSetCameraFunction(WTCAMERAFUNC func) { s_camera = func; }
 
 void WeaponTrailSetTimerFunctions(WTTIMERSET set, WTTIMERKILL kill) {
     s_timerSet = set;

@@ -14,16 +14,15 @@ using namespace NVeltrax;
 namespace {
 
 constexpr uint32_t kTriangles = 3;
-constexpr uint32_t kMaxVertices = 65536;   // 16-bit indices
-constexpr uint32_t kMaxIndices = 65535;    // a batch's 16-bit index count
+constexpr uint32_t kMaxVertices = 65536;  // 16-bit indices
+constexpr uint32_t kMaxIndices = 65535;   // a batch's 16-bit index count
 
 /// A geoset that can join a composite: one triangle batch covering all its
 /// indices, drawn as triangles (not by the 2D projection, which takes quads).
 bool Mergeable(const CGeosetShared& g) {
-    return g.numBatches == 1 && g.batches != nullptr &&
-           uint32_t(g.batches[0].m_primitiveType) == kTriangles &&
-           g.batches[0].m_indexCount == g.numPrimitiveIndices && g.batches[0].m_firstIndex == 0 &&
-           !(g.flags & 0x10) && g.numVertices != 0 && g.vertices != nullptr;
+    return g.numBatches == 1 && g.batches != nullptr && uint32_t(g.batches[0].m_primitiveType) == kTriangles &&
+           g.batches[0].m_indexCount == g.numPrimitiveIndices && g.batches[0].m_firstIndex == 0 && !(g.flags & 0x10) &&
+           g.numVertices != 0 && g.vertices != nullptr;
 }
 
 struct CMaterialList {
@@ -34,9 +33,7 @@ struct CMaterialList {
 
 /// A rigid geoset is placed by the bone of its first vertex: rigid pieces of
 /// different bones only stay in place in a composite that is skinned.
-uint32_t RigidBone(const CGeosetShared& g) {
-    return g.vertices[0].bones[0];
-}
+uint32_t RigidBone(const CGeosetShared& g) { return g.vertices[0].bones[0]; }
 
 }  // namespace
 
@@ -108,8 +105,7 @@ void IModelOptimizeVisibleGeosets(CModelComplex* model, CModelShared* shared) {
             continue;
         }
         CMaterialList& list = lists[g.materialId];
-        if (list.vertices + g.numVertices > kMaxVertices ||
-            list.indices + g.numPrimitiveIndices > kMaxIndices) {
+        if (list.vertices + g.numVertices > kMaxVertices || list.indices + g.numPrimitiveIndices > kMaxIndices) {
             continue;
         }
         *list.geosets.New() = i;
@@ -154,7 +150,5 @@ int ModelOptimizeVisibleGeosets(HMODEL__* model) {
 
 void ModelGeosetsInstallReplays() {
     ModelCommandSetReplay(MODQ_OPTIMIZE_VISIBLE_GEOSETS,
-                          [](HMODEL__* model, const CModelModArg*) {
-                              ModelOptimizeVisibleGeosets(model);
-                          });
+                          [](HMODEL__* model, const CModelModArg*) { ModelOptimizeVisibleGeosets(model); });
 }

@@ -20,8 +20,7 @@ constexpr uint32_t kBoundsColor = 0x7F00FFFFu;   // half-transparent cyan
 constexpr uint32_t kHitTestColor = 0x7FFF0000u;  // half-transparent red
 
 bool Loaded(HMODEL__* model, CModelBase** data, CModelShared** shared) {
-    return model != nullptr && IModelDerefHandle(model, data, shared) && *data != nullptr &&
-           *shared != nullptr;
+    return model != nullptr && IModelDerefHandle(model, data, shared) && *data != nullptr && *shared != nullptr;
 }
 
 void CloseBoundsDisplay(CModelBase* data) {
@@ -35,26 +34,23 @@ void CloseBoundsDisplay(CModelBase* data) {
 /// sequence, else the model-wide ones.
 const CBoundsData& CurrentBounds(CModelBase* data, CModelShared* shared) {
     uint32_t primary = 0;
-    if (shared->m_sequenceBounds.Count() != 0 && data->m_anim != nullptr &&
-        AnimNeedsSequenceBounds(data->m_anim) && AnimGetPrimarySequence(data->m_anim, &primary) &&
-        primary < shared->m_sequenceBounds.Count()) {
+    if (shared->m_sequenceBounds.Count() != 0 && data->m_anim != nullptr && AnimNeedsSequenceBounds(data->m_anim) &&
+        AnimGetPrimarySequence(data->m_anim, &primary) && primary < shared->m_sequenceBounds.Count()) {
         return shared->m_sequenceBounds[primary];
     }
     return shared->m_bounds;
 }
 
-void ReleaseTexture(HTEXTURE__* texture) {
-    HandleClose(reinterpret_cast<HOBJECT__*>(texture));
-}
+void ReleaseTexture(HTEXTURE__* texture) { HandleClose(reinterpret_cast<HOBJECT__*>(texture)); }
 
 struct CGeosetArrays {
-    TQGrowableArray<C3Vector>   positions;
-    TQGrowableArray<C3Vector>   normals;
-    TQGrowableArray<C2Vector>   texCoords;
-    TQGrowableArray<uint16_t>   indices;
-    TQGrowableArray<uint32_t>   boneIndices;  // four 8-bit bone numbers per vertex
-    TQGrowableArray<uint32_t>   boneWeights;  // four 8-bit weights per vertex
-    TQGrowableArray<MDLBATCH>   batches;
+    TQGrowableArray<C3Vector> positions;
+    TQGrowableArray<C3Vector> normals;
+    TQGrowableArray<C2Vector> texCoords;
+    TQGrowableArray<uint16_t> indices;
+    TQGrowableArray<uint32_t> boneIndices;  // four 8-bit bone numbers per vertex
+    TQGrowableArray<uint32_t> boneWeights;  // four 8-bit weights per vertex
+    TQGrowableArray<MDLBATCH> batches;
 };
 
 }  // namespace
@@ -62,8 +58,8 @@ struct CGeosetArrays {
 /// Fills one geoset record from the arrays: a vertex per position with its
 /// normal, texture coordinate, bone numbers and weights (byte order of the
 /// vertex record), the batches and the indices.
-void BuildComplexGeoset(const CGeosetArrays& a, int skinned, uint32_t materialId,
-                        uint32_t colorIndex, CGeosetShared* target) {
+void BuildComplexGeoset(const CGeosetArrays& a, int skinned, uint32_t materialId, uint32_t colorIndex,
+                        CGeosetShared* target) {
     target->materialId = materialId;
     target->numVertices = a.positions.Count();
     target->numBatches = a.batches.Count();
@@ -80,10 +76,8 @@ void BuildComplexGeoset(const CGeosetArrays& a, int skinned, uint32_t materialId
         if (i == 0) {
             lo = hi = v.position;
         }
-        lo = C3Vector(std::fmin(lo.x, v.position.x), std::fmin(lo.y, v.position.y),
-                      std::fmin(lo.z, v.position.z));
-        hi = C3Vector(std::fmax(hi.x, v.position.x), std::fmax(hi.y, v.position.y),
-                      std::fmax(hi.z, v.position.z));
+        lo = C3Vector(std::fmin(lo.x, v.position.x), std::fmin(lo.y, v.position.y), std::fmin(lo.z, v.position.z));
+        hi = C3Vector(std::fmax(hi.x, v.position.x), std::fmax(hi.y, v.position.y), std::fmax(hi.z, v.position.z));
     }
     if (target->numBatches != 0) {
         std::memcpy(target->batches, a.batches.Ptr(), size_t(target->numBatches) * sizeof(MDLBATCH));
@@ -102,9 +96,8 @@ void BuildComplexGeoset(const CGeosetArrays& a, int skinned, uint32_t materialId
 /// Appends a texture slot, a material, a white colour record and a geoset
 /// of the instance's own built from the arrays; false when the material
 /// cannot be made (nothing is added then but the texture slot).
-bool IModelGeosetAdd(CModelComplex* model, CModelShared* shared, const CGeosetArrays& a,
-                     int skinned, HTEXTURE__* texture, uint32_t blend, uint32_t materialFlags,
-                     CImVector color) {
+bool IModelGeosetAdd(CModelComplex* model, CModelShared* shared, const CGeosetArrays& a, int skinned,
+                     HTEXTURE__* texture, uint32_t blend, uint32_t materialFlags, CImVector color) {
     CModelTexture* slot = model->m_textures.New();
     uint32_t t = model->m_textures.Count() - 1;
     HMATERIAL__* material = BuildSimpleMaterial(*slot, t, texture, blend, materialFlags, 0);
@@ -148,34 +141,33 @@ void AddHitTestGeometryGeoset(HMODEL__* model, HTEXTURE__* texture) {
         const uint32_t bone = shared->m_numMatrices - shapes + i;
         const uint32_t n = a.positions.Count();
         switch (h.m_shapeType) {
-        case 0: {
-            const uint32_t i0 = a.indices.Count();
-            uint32_t prim = 3;
-            CreateBoxGeometry(CAaBox(h.m_pointA + pivot, h.m_pointB + pivot), a.positions,
-                              a.normals, a.texCoords, a.indices, &prim);
-            MDLBATCH b;
-            b.m_primitiveType = int32_t(prim);
-            b.m_firstIndex = i0;
-            b.m_indexCount = uint16_t(a.indices.Count() - i0);
-            b.m_minVertex = uint16_t(n);
-            b.m_maxVertex = uint16_t(a.positions.Count() - 1);
-            *a.batches.New() = b;
-            break;
-        }
-        case 1:
-            CreateCylinderGeometry(h.m_pointA, h.m_pointB, h.m_radius, a.positions, a.normals,
-                                   a.texCoords, a.indices, a.batches);
-            break;
-        case 2:
-            CreateSphereGeometry(CAaSphere(h.m_pointA, h.m_radius), a.positions, a.normals,
-                                 a.texCoords, a.indices, a.batches);
-            break;
-        case 3:
-            CreatePlanarQuadGeometry(pivot, h.m_pointA.x, h.m_pointA.y, a.positions, a.normals,
-                                     a.texCoords, a.indices, a.batches);
-            break;
-        default:
-            break;
+            case 0: {
+                const uint32_t i0 = a.indices.Count();
+                uint32_t prim = 3;
+                CreateBoxGeometry(CAaBox(h.m_pointA + pivot, h.m_pointB + pivot), a.positions, a.normals, a.texCoords,
+                                  a.indices, &prim);
+                MDLBATCH b;
+                b.m_primitiveType = int32_t(prim);
+                b.m_firstIndex = i0;
+                b.m_indexCount = uint16_t(a.indices.Count() - i0);
+                b.m_minVertex = uint16_t(n);
+                b.m_maxVertex = uint16_t(a.positions.Count() - 1);
+                *a.batches.New() = b;
+                break;
+            }
+            case 1:
+                CreateCylinderGeometry(h.m_pointA, h.m_pointB, h.m_radius, a.positions, a.normals, a.texCoords,
+                                       a.indices, a.batches);
+                break;
+            case 2:
+                CreateSphereGeometry(CAaSphere(h.m_pointA, h.m_radius), a.positions, a.normals, a.texCoords, a.indices,
+                                     a.batches);
+                break;
+            case 3:
+                CreatePlanarQuadGeometry(pivot, h.m_pointA.x, h.m_pointA.y, a.positions, a.normals, a.texCoords,
+                                         a.indices, a.batches);
+                break;
+            default: break;
         }
         if (a.positions.Count() > 65536) {
             return;  // past what 16-bit indices reach: no display rather than a wrong one
@@ -195,8 +187,8 @@ void AddHitTestGeometryGeoset(HMODEL__* model, HTEXTURE__* texture) {
         a.boneWeights[k] = 255u;  // the full weight on the first bone
         a.texCoords[k] = C2Vector(0.0f, 0.0f);
     }
-    if (IModelGeosetAdd(static_cast<CModelComplex*>(data), shared, a, shapes > 1 ? 1 : 0, texture,
-                        GxBlend_Alpha, 0, CImVector(0xFFFFFFFFu))) {
+    if (IModelGeosetAdd(static_cast<CModelComplex*>(data), shared, a, shapes > 1 ? 1 : 0, texture, GxBlend_Alpha, 0,
+                        CImVector(0xFFFFFFFFu))) {
         data->m_flags |= MODEL_FLAG_HITTEST_SHOWN;
     }
 }
@@ -213,8 +205,7 @@ void ModelShowBoundingSphere(HMODEL__* model) {
     if (texture == nullptr) {
         return;
     }
-    data->m_boundsDisplayModel =
-        CreateModelBoundingSphere(CAaSphere(b.m_center, b.m_radius), texture, GxBlend_Alpha);
+    data->m_boundsDisplayModel = CreateModelBoundingSphere(CAaSphere(b.m_center, b.m_radius), texture, GxBlend_Alpha);
     data->m_flags |= MODEL_FLAG_BOUNDS_SPHERE;
     ReleaseTexture(texture);
 }
@@ -227,8 +218,7 @@ void ModelShowBoundingBox(HMODEL__* model) {
     }
     CloseBoundsDisplay(data);
     const CBoundsData& b = CurrentBounds(data, shared);
-    data->m_boundsDisplayModel = CreateModelBoundingBox(CAaBox(b.m_min, b.m_max), nullptr,
-                                                        GxBlend_Alpha);
+    data->m_boundsDisplayModel = CreateModelBoundingBox(CAaBox(b.m_min, b.m_max), nullptr, GxBlend_Alpha);
     data->m_flags &= ~MODEL_FLAG_BOUNDS_SPHERE;
 }
 
@@ -282,8 +272,7 @@ void ModelShowHitTestGeometry(HMODEL__* model) {
 void ModelHideHitTestGeometry(HMODEL__* model) {
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;
-    if (!Loaded(model, &data, &shared) || !data->IsComplex() ||
-        !(data->m_flags & MODEL_FLAG_HITTEST_SHOWN)) {
+    if (!Loaded(model, &data, &shared) || !data->IsComplex() || !(data->m_flags & MODEL_FLAG_HITTEST_SHOWN)) {
         return;
     }
     auto* complex = static_cast<CModelComplex*>(data);
@@ -303,10 +292,7 @@ int ModelIsShowingHitTestGeometry(HMODEL__* model) {
 }
 
 void ModelDebugInstallReplays() {
-    ModelCommandSetReplay(MODQ_SHOW_BOUNDING_SPHERE, [](HMODEL__* model, const CModelModArg*) {
-        ModelShowBoundingSphere(model);
-    });
-    ModelCommandSetReplay(MODQ_HIDE_BOUNDS, [](HMODEL__* model, const CModelModArg*) {
-        ModelHideBounds(model);
-    });
+    ModelCommandSetReplay(MODQ_SHOW_BOUNDING_SPHERE,
+                          [](HMODEL__* model, const CModelModArg*) { ModelShowBoundingSphere(model); });
+    ModelCommandSetReplay(MODQ_HIDE_BOUNDS, [](HMODEL__* model, const CModelModArg*) { ModelHideBounds(model); });
 }

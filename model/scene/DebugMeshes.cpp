@@ -19,20 +19,18 @@ constexpr float kEpsilon = 1.19209290e-07f;
 // Texture coordinates of the 24 box vertices: per corner its copies for the
 // x, y and z faces.
 constexpr float s_boxUv[8][3][2] = {
-    {{0, 1}, {0, 1}, {0, 0}}, {{0, 1}, {1, 1}, {0, 1}}, {{1, 1}, {1, 1}, {1, 0}},
-    {{1, 1}, {0, 1}, {1, 1}}, {{0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {1, 0}, {0, 1}},
-    {{1, 0}, {1, 0}, {1, 0}}, {{1, 0}, {0, 0}, {1, 1}},
+    {{0, 1}, {0, 1}, {0, 0}}, {{0, 1}, {1, 1}, {0, 1}}, {{1, 1}, {1, 1}, {1, 0}}, {{1, 1}, {0, 1}, {1, 1}},
+    {{0, 0}, {0, 0}, {0, 0}}, {{0, 0}, {1, 0}, {0, 1}}, {{1, 0}, {1, 0}, {1, 0}}, {{1, 0}, {0, 0}, {1, 1}},
 };
 
 // Two triangles per face: minimum x, minimum y, minimum z, maximum y,
 // maximum x, maximum z.
 constexpr uint16_t s_boxIndices[36] = {
-    12, 18, 0,  0,  18, 6,  13, 1,  16, 16, 1,  4,  2,  8,  5,  5,  8,  11,
-    7,  19, 10, 10, 19, 22, 3,  9,  15, 15, 9,  21, 17, 23, 14, 14, 23, 20,
+    12, 18, 0,  0,  18, 6,  13, 1, 16, 16, 1, 4,  2,  8,  5,  5,  8,  11,
+    7,  19, 10, 10, 19, 22, 3,  9, 15, 15, 9, 21, 17, 23, 14, 14, 23, 20,
 };
 
-MDLBATCH TriangleBatch(uint32_t firstIndex, uint32_t count, uint32_t minVertex,
-                       uint32_t maxVertex) {
+MDLBATCH TriangleBatch(uint32_t firstIndex, uint32_t count, uint32_t minVertex, uint32_t maxVertex) {
     MDLBATCH b;
     b.m_primitiveType = int32_t(kTriangles);
     b.m_firstIndex = firstIndex;
@@ -59,9 +57,8 @@ C3Vector Perpendicular(const C3Vector& axis) {
 
 }  // namespace
 
-void CreateBoxGeometry(const CAaBox& box, TQGrowableArray<C3Vector>& positions,
-                       TQGrowableArray<C3Vector>& normals, TQGrowableArray<C2Vector>& texCoords,
-                       TQGrowableArray<uint16_t>& indices, uint32_t* primType) {
+void CreateBoxGeometry(const CAaBox& box, TQGrowableArray<C3Vector>& positions, TQGrowableArray<C3Vector>& normals,
+                       TQGrowableArray<C2Vector>& texCoords, TQGrowableArray<uint16_t>& indices, uint32_t* primType) {
     const uint32_t v = positions.Count();
     const uint32_t i0 = indices.Count();
     positions.SetCount(v + 24);
@@ -69,8 +66,7 @@ void CreateBoxGeometry(const CAaBox& box, TQGrowableArray<C3Vector>& positions,
     texCoords.SetCount(v + 24);
     indices.SetCount(i0 + 36);
     for (uint32_t c = 0; c < 8; ++c) {
-        C3Vector corner((c & 1) ? box.t.x : box.b.x, (c & 2) ? box.t.y : box.b.y,
-                        (c & 4) ? box.t.z : box.b.z);
+        C3Vector corner((c & 1) ? box.t.x : box.b.x, (c & 2) ? box.t.y : box.b.y, (c & 4) ? box.t.z : box.b.z);
         for (uint32_t k = 0; k < 3; ++k) {
             uint32_t at = v + 3 * c + k;
             float sign = (c & (1u << k)) ? 1.0f : -1.0f;
@@ -88,8 +84,7 @@ void CreateBoxGeometry(const CAaBox& box, TQGrowableArray<C3Vector>& positions,
 }
 
 int GenerateCylinderVerts(const C3Vector& a, const C3Vector& b, float radius, uint32_t sides,
-                          TQGrowableArray<C3Vector>& positions,
-                          TQGrowableArray<C3Vector>& normals) {
+                          TQGrowableArray<C3Vector>& positions, TQGrowableArray<C3Vector>& normals) {
     C3Vector axis = b - a;
     float len = axis.Mag();
     if (!(len > kEpsilon) || sides == 0) {
@@ -122,10 +117,9 @@ int GenerateCylinderVerts(const C3Vector& a, const C3Vector& b, float radius, ui
     return 1;
 }
 
-int CreateCylinderGeometry(const C3Vector& a, const C3Vector& b, float radius,
-                           TQGrowableArray<C3Vector>& positions, TQGrowableArray<C3Vector>& normals,
-                           TQGrowableArray<C2Vector>& texCoords, TQGrowableArray<uint16_t>& indices,
-                           TQGrowableArray<MDLBATCH>& batches) {
+int CreateCylinderGeometry(const C3Vector& a, const C3Vector& b, float radius, TQGrowableArray<C3Vector>& positions,
+                           TQGrowableArray<C3Vector>& normals, TQGrowableArray<C2Vector>& texCoords,
+                           TQGrowableArray<uint16_t>& indices, TQGrowableArray<MDLBATCH>& batches) {
     const uint32_t v = positions.Count();
     const uint32_t i0 = indices.Count();
     if (!GenerateCylinderVerts(a, b, radius, 16, positions, normals)) {
@@ -154,12 +148,9 @@ int CreateCylinderGeometry(const C3Vector& a, const C3Vector& b, float radius,
     return 1;
 }
 
-void CreatePlanarQuadGeometry(const C3Vector& centre, float length, float width,
-                              TQGrowableArray<C3Vector>& positions,
-                              TQGrowableArray<C3Vector>& normals,
-                              TQGrowableArray<C2Vector>& texCoords,
-                              TQGrowableArray<uint16_t>& indices,
-                              TQGrowableArray<MDLBATCH>& batches) {
+void CreatePlanarQuadGeometry(const C3Vector& centre, float length, float width, TQGrowableArray<C3Vector>& positions,
+                              TQGrowableArray<C3Vector>& normals, TQGrowableArray<C2Vector>& texCoords,
+                              TQGrowableArray<uint16_t>& indices, TQGrowableArray<MDLBATCH>& batches) {
     const uint32_t v = positions.Count();
     const uint32_t i0 = indices.Count();
     texCoords.SetCount(texCoords.Count() + 4);
@@ -192,10 +183,9 @@ HMODEL__* CreateModelBoundingBox(const CAaBox& box, HTEXTURE__* texture, uint32_
         solid = TextureCreateSolid(CImVector(0x7F00FFFFu), nullptr);
         texture = solid;
     }
-    HMODEL__* model = ModelCreateSimpleMesh(
-        "BoundingBox", positions.Count(), positions.Ptr(), normals.Ptr(), uvs.Ptr(), prim,
-        indices.Ptr(), indices.Count(), texture, blend, blend == GxBlend_Alpha ? 0x10u : 0u,
-        CImVector(0xFFFFFFFFu), 0);
+    HMODEL__* model = ModelCreateSimpleMesh("BoundingBox", positions.Count(), positions.Ptr(), normals.Ptr(), uvs.Ptr(),
+                                            prim, indices.Ptr(), indices.Count(), texture, blend,
+                                            blend == GxBlend_Alpha ? 0x10u : 0u, CImVector(0xFFFFFFFFu), 0);
     if (solid != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(solid));
     }

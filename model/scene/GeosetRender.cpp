@@ -14,9 +14,9 @@ using namespace NVeltrax;
 namespace {
 
 struct CSavedFog {
-    int32_t     mode = 0;
-    float       start = 0.0f, end = 0.0f, density = 0.0f;
-    CImVector   color;
+    int32_t mode = 0;
+    float start = 0.0f, end = 0.0f, density = 0.0f;
+    CImVector color;
 };
 
 // Fog of the current call: each call keeps its own, so nested draws cannot
@@ -57,8 +57,8 @@ CImVector LayerColor(const CTexLayer& layer, const CGeosetColor* c) {
 }
 
 struct CLightScope {
-    bool        selected = false;
-    CSavedFog   fog;
+    bool selected = false;
+    CSavedFog fog;
 };
 
 void SelectLights(const CModelRenderData& rd, const CGeosetShared* geo, CLightScope* scope) {
@@ -69,8 +69,7 @@ void SelectLights(const CModelRenderData& rd, const CGeosetShared* geo, CLightSc
     SaveFog(&scope->fog);
     scope->selected = true;
     C3Vector cam = ModelSceneCameraPos();
-    data->m_lightSelectCallback(data->m_lightSelectParam, cam + geo->center * data->m_transform,
-                                cam, 4);
+    data->m_lightSelectCallback(data->m_lightSelectParam, cam + geo->center * data->m_transform, cam, 4);
 }
 
 void EndLights(const CLightScope& scope) {
@@ -115,8 +114,7 @@ bool StageInUse(const CTexLayer& layer, const CTexLayerShared& shared, int s) {
 }
 
 /// Texture matrices of the stages in use; returns a mask of pushed stacks.
-uint32_t PushTexTransforms(const CModelRenderData& rd, const CTexLayer& layer,
-                           const CTexLayerShared& shared) {
+uint32_t PushTexTransforms(const CModelRenderData& rd, const CTexLayer& layer, const CTexLayerShared& shared) {
     if (rd.flags & 0x2) {
         return 0;
     }
@@ -128,8 +126,7 @@ uint32_t PushTexTransforms(const CModelRenderData& rd, const CTexLayer& layer,
         }
         const CTexStageShared& st = shared.m_stages[s];
         int32_t id = st.m_texAnimId;
-        if (st.m_texTransform != 0 && tex != nullptr && id >= 0 &&
-            uint32_t(id) < rd.shared->m_numTexMatrices) {
+        if (st.m_texTransform != 0 && tex != nullptr && id >= 0 && uint32_t(id) < rd.shared->m_numTexMatrices) {
             GxRsSet(EGxRenderState(GxRs_TexTransform0 + s), int32_t(st.m_texTransform));
             GxXformPush(EGxXform(GxXform_Tex0 + s), tex[id]);
             pushed |= 1u << s;
@@ -157,10 +154,9 @@ void LockVertices(const CModelRenderData& rd, const CGeosetShared* geo, const CT
     bool t1 = StageInUse(layer, shared, 1);
     const ModelVertex* v = geo->vertices;
     if (!(geo->flags & 0x20)) {
-        GxPrimVertexPtr(geo->numVertices, &v->position, sizeof(ModelVertex), &v->normal,
-                        sizeof(ModelVertex), nullptr, 0, (t0 || t1) ? &v->texCoords[0] : nullptr,
-                        (t0 || t1) ? sizeof(ModelVertex) : 0, t1 ? &v->texCoords[1] : nullptr,
-                        t1 ? sizeof(ModelVertex) : 0);
+        GxPrimVertexPtr(geo->numVertices, &v->position, sizeof(ModelVertex), &v->normal, sizeof(ModelVertex), nullptr,
+                        0, (t0 || t1) ? &v->texCoords[0] : nullptr, (t0 || t1) ? sizeof(ModelVertex) : 0,
+                        t1 ? &v->texCoords[1] : nullptr, t1 ? sizeof(ModelVertex) : 0);
         return;
     }
     C44Matrix* bones = MatrixDerefBones(rd.model->data);
@@ -215,31 +211,25 @@ void DrawBatches(const CGeosetShared* geo) {
         if (b.m_indexCount == 0) {
             continue;
         }
-        CGxBatch batch(EGxPrim(b.m_primitiveType), b.m_firstIndex, b.m_indexCount, b.m_minVertex,
-                       b.m_maxVertex);
+        CGxBatch batch(EGxPrim(b.m_primitiveType), b.m_firstIndex, b.m_indexCount, b.m_minVertex, b.m_maxVertex);
         GxPrimRender(&batch, 1);
     }
 }
 
-bool Blended(const CTexLayer& l) {
-    return int32_t(l.m_blendMode) >= GxBlend_Alpha;
-}
+bool Blended(const CTexLayer& l) { return int32_t(l.m_blendMode) >= GxBlend_Alpha; }
 
 MODELPROJECT2DCALLBACK s_project2dCallback = nullptr;
 
 /// A geoset the world projects onto the ground instead of drawing it.
-bool Projected(const CGeosetShared* geo) {
-    return (geo->flags & 0x10) && s_project2dCallback != nullptr;
-}
+bool Projected(const CGeosetShared* geo) { return (geo->flags & 0x10) && s_project2dCallback != nullptr; }
 
 void SendColors(const CMaterial& mat, CImVector color) {
     GxRsSet(GxRs_MatDiffuse, color);
     GxRsSet(GxRs_MatEmissive, mat.m_emissive);
 }
 
-void RenderUniformLayers(const CModelRenderData& rd, const CGeosetShared* geo,
-                         const CMaterial& mat, const CMaterialShared& ms, CImVector color,
-                         CStatus* status) {
+void RenderUniformLayers(const CModelRenderData& rd, const CGeosetShared* geo, const CMaterial& mat,
+                         const CMaterialShared& ms, CImVector color, CStatus* status) {
     CModelBase* data = rd.model->data;
     bool normalize = (data->m_flags & MODEL_FLAG_SCALED) && !(rd.flags & 0x4);
     if (normalize) {
@@ -302,8 +292,7 @@ bool SingleUvMapping(const CMaterial& mat, const CMaterialShared& ms) {
         }
         if (uint32_t(first) < ms.m_layers.Count() && l < ms.m_layers.Count()) {
             for (int s = 0; s < 2; ++s) {
-                if (ms.m_layers[uint32_t(first)].m_stages[s].m_coordId !=
-                    ms.m_layers[l].m_stages[s].m_coordId) {
+                if (ms.m_layers[uint32_t(first)].m_stages[s].m_coordId != ms.m_layers[l].m_stages[s].m_coordId) {
                     return false;
                 }
             }
@@ -317,8 +306,8 @@ const CTexLayerShared& SharedLayer(const CMaterialShared& ms, uint32_t l) {
     return l < ms.m_layers.Count() ? ms.m_layers[l] : s_default;
 }
 
-void RenderOneUvMapping(const CModelRenderData& rd, CGeosetShared* geo, const CMaterial& mat,
-                        const CMaterialShared& ms, CStatus* status) {
+void RenderOneUvMapping(const CModelRenderData& rd, CGeosetShared* geo, const CMaterial& mat, const CMaterialShared& ms,
+                        CStatus* status) {
     int32_t first = -1;
     for (uint32_t l = 0; l < mat.m_layers.Count(); ++l) {
         if (mat.m_layers[l].m_alpha != 0) {
@@ -384,9 +373,7 @@ void RenderMultiUvMapping(const CModelRenderData& rd, CGeosetShared* geo, const 
 
 }  // namespace
 
-void ModelSetProject2dCallback(MODELPROJECT2DCALLBACK callback) {
-    s_project2dCallback = callback;
-}
+void ModelSetProject2dCallback(MODELPROJECT2DCALLBACK callback) { s_project2dCallback = callback; }
 
 /// Hands a 2D-projected quad to the world: its world box (widened by 3 in
 /// z), the colour, and the matrix that maps the quad's own extent onto
@@ -417,9 +404,15 @@ void Project2d(const CGeosetShared* geo, const CImVector& color) {
     if (std::fabs(q - 1.0f) >= 1.0f / 4194304.0f) {
         s = std::sqrt(q);
         float inv = 1.0f / s;
-        w.m00 *= inv; w.m01 *= inv; w.m02 *= inv;
-        w.m10 *= inv; w.m11 *= inv; w.m12 *= inv;
-        w.m20 *= inv; w.m21 *= inv; w.m22 *= inv;
+        w.m00 *= inv;
+        w.m01 *= inv;
+        w.m02 *= inv;
+        w.m10 *= inv;
+        w.m11 *= inv;
+        w.m12 *= inv;
+        w.m20 *= inv;
+        w.m21 *= inv;
+        w.m22 *= inv;
     }
     const C3Vector up(0.0f, 0.0f, 1.0f);
     const float halfPi = 1.5707964f;
@@ -427,8 +420,8 @@ void Project2d(const CGeosetShared* geo, const CImVector& color) {
     C44Matrix s1;
     s1.m00 = bounds.t.x - bounds.b.x;
     s1.m11 = bounds.t.y - bounds.b.y;
-    C44Matrix t(w.m00, w.m10, w.m20, 0.0f, w.m01, w.m11, w.m21, 0.0f, w.m02, w.m12, w.m22, 1.0f,
-                0.0f, 0.0f, 0.0f, 1.0f);
+    C44Matrix t(w.m00, w.m10, w.m20, 0.0f, w.m01, w.m11, w.m21, 0.0f, w.m02, w.m12, w.m22, 1.0f, 0.0f, 0.0f, 0.0f,
+                1.0f);
     C44Matrix s2;
     float lx = s * (own.t.x - own.b.x);
     float ly = s * (own.t.y - own.b.y);
@@ -559,8 +552,8 @@ void RenderGeosetCheckVis(CModelRenderData* rd, CGeosetShared* geo, CStatus* sta
     RenderGeosetWhole(rd, geo, status);
 }
 
-void RenderGeosetSingleLayer(CModelRenderData* rd, CGeosetShared* geo, uint32_t layerIndex,
-                             int statesChanged, int newGeoset, CStatus* status) {
+void RenderGeosetSingleLayer(CModelRenderData* rd, CGeosetShared* geo, uint32_t layerIndex, int statesChanged,
+                             int newGeoset, CStatus* status) {
     CMaterial* mat = MaterialAt(*rd, geo->materialId);
     CMaterialShared* ms = mat != nullptr ? mat->Shared() : nullptr;
     if (mat == nullptr || ms == nullptr || layerIndex >= mat->m_layers.Count()) {
@@ -606,8 +599,7 @@ void RenderGeosetSingleLayer(CModelRenderData* rd, CGeosetShared* geo, uint32_t 
     PopTexTransforms(pushedTex);
 }
 
-void RenderSortedGeoset(CModelRenderData* rd, CGeosetShared* geo, uint32_t layerIndex,
-                        int newGeoset, CStatus* status) {
+void RenderSortedGeoset(CModelRenderData* rd, CGeosetShared* geo, uint32_t layerIndex, int newGeoset, CStatus* status) {
     (void)layerIndex;
     (void)newGeoset;
     RenderGeosetWhole(rd, geo, status);

@@ -12,38 +12,37 @@
 class CStatus;
 
 struct CModelRenderData {
-    uint32_t        numGeosetColors = 0;
-    CGeosetColor*   geosetColors = nullptr;
-    uint32_t        numMaterials = 0;
-    HMATERIAL__**   materials = nullptr;
-    uint32_t        numTextures = 0;
-    CModelTexture*  textures = nullptr;
-    CModel*         model = nullptr;
-    CModelShared*   shared = nullptr;
-    uint32_t        flags = 0;
+    uint32_t numGeosetColors = 0;
+    CGeosetColor* geosetColors = nullptr;
+    uint32_t numMaterials = 0;
+    HMATERIAL__** materials = nullptr;
+    uint32_t numTextures = 0;
+    CModelTexture* textures = nullptr;
+    CModel* model = nullptr;
+    CModelShared* shared = nullptr;
+    uint32_t flags = 0;
 };
 
 //                      interface
-void        FillInRenderDataStruct(CModel* model, uint32_t flags, CModelRenderData* out);
+void FillInRenderDataStruct(CModel* model, uint32_t flags, CModelRenderData* out);
 // Whether every texture slot has its device texture (without waiting).
-bool        ModelCheckTextures(const CModelRenderData& rd);
+bool ModelCheckTextures(const CModelRenderData& rd);
 // The same for a model's instance data; with `wait`, each slot's pending
 // load is waited for first.
-bool        ModelCheckTextures(CModelBase* data, int wait);
-void        RenderGeosetWhole(CModelRenderData* rd, CGeosetShared* geo, CStatus* status);
-void        RenderGeosetCheckVis(CModelRenderData* rd, CGeosetShared* geo, CStatus* status);
-void        RenderGeosetSingleLayer(CModelRenderData* rd, CGeosetShared* geo, uint32_t layerIndex,
-                                    int statesChanged, int newGeoset, CStatus* status);
-void        RenderSortedGeoset(CModelRenderData* rd, CGeosetShared* geo, uint32_t layerIndex,
-                               int newGeoset, CStatus* status);
+bool ModelCheckTextures(CModelBase* data, int wait);
+void RenderGeosetWhole(CModelRenderData* rd, CGeosetShared* geo, CStatus* status);
+void RenderGeosetCheckVis(CModelRenderData* rd, CGeosetShared* geo, CStatus* status);
+void RenderGeosetSingleLayer(CModelRenderData* rd, CGeosetShared* geo, uint32_t layerIndex, int statesChanged,
+                             int newGeoset, CStatus* status);
+void RenderSortedGeoset(CModelRenderData* rd, CGeosetShared* geo, uint32_t layerIndex, int newGeoset, CStatus* status);
 // The render states of one layer (lighting, fog, depth, culling, blend, stages).
-void        SendLayerStates(const CModelRenderData& rd, const CTexLayer& layer, CStatus* status);
+void SendLayerStates(const CModelRenderData& rd, const CTexLayer& layer, CStatus* status);
 // The geoset of colour record i (shared first, then the instance's own).
 CGeosetShared* GeosetOfRecord(CModel* model, uint32_t i);
 NVeltrax::C3Vector ModelSceneCameraPos();
 // A 2D-projected geoset (flag 0x10, four vertices) handed to the world's
 // projection callback under the current world transform.
-void        Project2d(const CGeosetShared* geo, const CImVector& color);
-float       ModelSceneSharpness();
+void Project2d(const CGeosetShared* geo, const CImVector& color);
+float ModelSceneSharpness();
 
 #endif

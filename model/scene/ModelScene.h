@@ -17,13 +17,13 @@ using SCENECALLBACK = void (*)(void* userData, int param);
 // one space: a model's points are offsets from the camera (the placement
 // given to ModelAnimate has the camera position subtracted), a callback
 // object's world position has the scene camera subtracted here.
-void        ModelAddToScene(const NVeltrax::C3Vector& position, int32_t priorityPlane,
-                            SCENECALLBACK callback, void* userData, int param);
+void ModelAddToScene(const NVeltrax::C3Vector& position, int32_t priorityPlane, SCENECALLBACK callback, void* userData,
+                     int param);
 
-void        ModelSceneSetSharpness(float bias);
+void ModelSceneSetSharpness(float bias);
 const NVeltrax::C4Vector* ModelSceneFrustumPlanes();
-uint32_t    ModelSceneOpaqueCount();
-uint32_t    ModelSceneTransparentCount();
-void        ModelSceneDestroy();
+uint32_t ModelSceneOpaqueCount();
+uint32_t ModelSceneTransparentCount();
+void ModelSceneDestroy();
 
 #endif

@@ -20,9 +20,7 @@ using namespace NVeltrax;
 
 namespace {
 
-HOBJECT__* H(void* handle) {
-    return reinterpret_cast<HOBJECT__*>(handle);
-}
+HOBJECT__* H(void* handle) { return reinterpret_cast<HOBJECT__*>(handle); }
 
 enum SORTABLES : int32_t {
     SORT_GEOSET = 0,
@@ -33,35 +31,35 @@ enum SORTABLES : int32_t {
 };
 
 struct COpaqueLayer {
-    CGeosetShared*  geoShared = nullptr;
-    HMODEL__*       model = nullptr;  // one reference while queued
-    uint32_t        flags = 0;
-    uint32_t        layerIndex = 0;
-    uint32_t        passIndex = 0;
-    CTexLayer*      texLayer = nullptr;
-    float           distSq = 0.0f;
-    int64_t         distBucket = 0;   // distSq in steps of 0.1: a strict weak order
+    CGeosetShared* geoShared = nullptr;
+    HMODEL__* model = nullptr;  // one reference while queued
+    uint32_t flags = 0;
+    uint32_t layerIndex = 0;
+    uint32_t passIndex = 0;
+    CTexLayer* texLayer = nullptr;
+    float distSq = 0.0f;
+    int64_t distBucket = 0;  // distSq in steps of 0.1: a strict weak order
 };
 
 struct CTransparentObject {
-    int32_t         type = SORT_GEOSET;
-    int32_t         priorityPlane = 0;
-    float           distSq = 0.0f;
-    HMODEL__*       model = nullptr;  // kinds 0 to 3: one reference while queued
-    SCENECALLBACK   callback = nullptr;
-    void*           object = nullptr;
-    int             param = 0;
-    uint32_t        order = 0;        // queue order, which breaks ties
+    int32_t type = SORT_GEOSET;
+    int32_t priorityPlane = 0;
+    float distSq = 0.0f;
+    HMODEL__* model = nullptr;  // kinds 0 to 3: one reference while queued
+    SCENECALLBACK callback = nullptr;
+    void* object = nullptr;
+    int param = 0;
+    uint32_t order = 0;  // queue order, which breaks ties
 };
 
 struct CSceneState {
-    C3Vector    cameraPos;
-    C3Vector    cameraFacing;
-    C4Vector    frustumPlanes[6];
-    float       sharpness = -1.0f;
-    TQGrowableArray<COpaqueLayer>       opaque;
+    C3Vector cameraPos;
+    C3Vector cameraFacing;
+    C4Vector frustumPlanes[6];
+    float sharpness = -1.0f;
+    TQGrowableArray<COpaqueLayer> opaque;
     TQGrowableArray<CTransparentObject> transparent;
-    TQGrowableArray<uint32_t>           order;  // sort scratch
+    TQGrowableArray<uint32_t> order;  // sort scratch
 };
 
 CSceneState& Scene() {
@@ -92,12 +90,9 @@ void ReleaseTransparent() {
     s.transparent.SetCount(0);
 }
 
-float DistSqOfOffset(const C3Vector& p) {
-    return p.SquaredMag();
-}
+float DistSqOfOffset(const C3Vector& p) { return p.SquaredMag(); }
 
-CTransparentObject* NewTransparent(int32_t type, int32_t plane, float distSq, HMODEL__* model,
-                                   void* object) {
+CTransparentObject* NewTransparent(int32_t type, int32_t plane, float distSq, HMODEL__* model, void* object) {
     CSceneState& s = Scene();
     CTransparentObject* t = s.transparent.New();
     t->type = type;
@@ -188,11 +183,8 @@ bool TransparentBefore(const CTransparentObject& a, const CTransparentObject& b)
     return a.order < b.order;
 }
 
-void AddGeoset(HMODEL__* model, CModel* object, uint32_t flags, CGeosetShared* geo,
-               const CModelRenderData& rd) {
-    const CGeosetColor* own = geo->colorIndex < rd.numGeosetColors
-                                  ? &rd.geosetColors[geo->colorIndex]
-                                  : nullptr;
+void AddGeoset(HMODEL__* model, CModel* object, uint32_t flags, CGeosetShared* geo, const CModelRenderData& rd) {
+    const CGeosetColor* own = geo->colorIndex < rd.numGeosetColors ? &rd.geosetColors[geo->colorIndex] : nullptr;
     if (own != nullptr && own->m_color.a() == 0) {
         return;
     }
@@ -232,8 +224,7 @@ void AddGeoset(HMODEL__* model, CModel* object, uint32_t flags, CGeosetShared* g
                 p += Scene().cameraFacing * geo->radius;
             }
             CMaterialShared* ms = mat->Shared();
-            NewTransparent(SORT_GEOSET, ms != nullptr ? ms->m_priorityPlane : 0, DistSqOfOffset(p),
-                           model, geo);
+            NewTransparent(SORT_GEOSET, ms != nullptr ? ms->m_priorityPlane : 0, DistSqOfOffset(p), model, geo);
         }
         if (!((flags & 0x2) && !(flags & 0x1))) {
             return;
@@ -322,12 +313,10 @@ void AddEmitters(HMODEL__* model, CModelComplex* complex, CModelShared* shared) 
             continue;
         }
         C3Vector pivot;
-        if (i < shared->m_emitterObjects.Count() &&
-            shared->m_emitterObjects[i] < shared->m_pivots.Count()) {
+        if (i < shared->m_emitterObjects.Count() && shared->m_emitterObjects[i] < shared->m_pivots.Count()) {
             pivot = shared->m_pivots[shared->m_emitterObjects[i]];
         }
-        NewTransparent(SORT_EMITTER, e->m_priorityPlane,
-                       DistSqOfOffset(pivot * complex->m_transform), model, e);
+        NewTransparent(SORT_EMITTER, e->m_priorityPlane, DistSqOfOffset(pivot * complex->m_transform), model, e);
     }
     for (uint32_t i = 0; i < complex->m_ribbons.Count(); ++i) {
         CRibbonEmitter* r = complex->m_ribbons[i];
@@ -335,8 +324,7 @@ void AddEmitters(HMODEL__* model, CModelComplex* complex, CModelShared* shared) 
             continue;
         }
         C3Vector pivot;
-        if (i < shared->m_ribbonObjects.Count() &&
-            shared->m_ribbonObjects[i] < shared->m_pivots.Count()) {
+        if (i < shared->m_ribbonObjects.Count() && shared->m_ribbonObjects[i] < shared->m_pivots.Count()) {
             pivot = shared->m_pivots[shared->m_ribbonObjects[i]];
         }
         NewTransparent(SORT_RIBBON, 0, DistSqOfOffset(pivot * complex->m_transform), model, r);
@@ -403,18 +391,15 @@ void RenderOpaque(CStatus* status) {
         if (l.geoShared == nullptr || object == nullptr || object->data == nullptr) {
             continue;
         }
-        bool newGeoset = prev == nullptr || prev->geoShared != l.geoShared ||
-                         (l.flags & 0x1000) != 0;
+        bool newGeoset = prev == nullptr || prev->geoShared != l.geoShared || (l.flags & 0x1000) != 0;
         CModelRenderData rd;
         FillInRenderDataStruct(object, l.flags, &rd);
         if ((l.flags & 0x3000) == 0x3000) {
             RenderSortedGeoset(&rd, l.geoShared, l.layerIndex, newGeoset, status);
         } else {
-            bool changed = prev == nullptr || (prev->flags & 0x3000) == 0x3000 ||
-                           CompareStateKey(*prev, l) != 0 ||
+            bool changed = prev == nullptr || (prev->flags & 0x3000) == 0x3000 || CompareStateKey(*prev, l) != 0 ||
                            (prev->flags & 0xF) != (l.flags & 0xF);
-            RenderGeosetSingleLayer(&rd, l.geoShared, l.layerIndex, changed ? 1 : 0,
-                                    newGeoset ? 1 : 0, status);
+            RenderGeosetSingleLayer(&rd, l.geoShared, l.layerIndex, changed ? 1 : 0, newGeoset ? 1 : 0, status);
         }
         prev = &l;
     }
@@ -432,65 +417,61 @@ void RenderTransparent(CStatus* status) {
     for (uint32_t i = 0; i < s.order.Count(); ++i) {
         s.order[i] = i;
     }
-    std::sort(s.order.Ptr(), s.order.Ptr() + s.order.Count(), [&s](uint32_t a, uint32_t b) {
-        return TransparentBefore(s.transparent[a], s.transparent[b]);
-    });
+    std::sort(s.order.Ptr(), s.order.Ptr() + s.order.Count(),
+              [&s](uint32_t a, uint32_t b) { return TransparentBefore(s.transparent[a], s.transparent[b]); });
     for (uint32_t k = 0; k < s.order.Count(); ++k) {
         // Copy: a callback may add to the pool, which can move its records.
         CTransparentObject t = s.transparent[s.order[k]];
         CModel* object = t.type < SORT_CALLBACK ? ModelFromHandle(t.model) : nullptr;
         switch (t.type) {
-        case SORT_GEOSET: {
-            if (object == nullptr || object->data == nullptr) {
-                break;
-            }
-            GxRsPush();
-            CModelRenderData rd;
-            FillInRenderDataStruct(object, 0, &rd);
-            RenderGeosetWhole(&rd, static_cast<CGeosetShared*>(t.object), status);
-            GxRsPop();
-            break;
-        }
-        case SORT_EMITTER: {
-            if (object == nullptr || object->data == nullptr) {
-                break;
-            }
-            CModelBase* data = object->data;
-            if (data->m_lightSelectCallback != nullptr) {
+            case SORT_GEOSET: {
+                if (object == nullptr || object->data == nullptr) {
+                    break;
+                }
                 GxRsPush();
-                C3Vector at = C3Vector(data->m_transform.m30, data->m_transform.m31,
-                                       data->m_transform.m32) + s.cameraPos;
-                data->m_lightSelectCallback(data->m_lightSelectParam, at, s.cameraPos, 4);
-                static_cast<CParticleEmitter2*>(t.object)->Render();
+                CModelRenderData rd;
+                FillInRenderDataStruct(object, 0, &rd);
+                RenderGeosetWhole(&rd, static_cast<CGeosetShared*>(t.object), status);
                 GxRsPop();
-            } else {
-                static_cast<CParticleEmitter2*>(t.object)->Render();
-            }
-            break;
-        }
-        case SORT_RIBBON:
-            static_cast<CRibbonEmitter*>(t.object)->Render();
-            break;
-        case SORT_CUSTOM: {
-            if (object == nullptr || object->data == nullptr) {
                 break;
             }
-            CCustomGeoset* g = static_cast<CCustomGeoset*>(t.object);
-            C44Matrix m;
-            m.m30 = g->m_position.x;
-            m.m31 = g->m_position.y;
-            m.m32 = g->m_position.z;
-            m = m * object->data->m_transform;
-            g->m_callback(t.model, m, g->m_userData);
-            break;
-        }
-        case SORT_CALLBACK:
-            GxRsPush();
-            t.callback(t.object, t.param);
-            GxRsPop();
-            break;
-        default:
-            break;
+            case SORT_EMITTER: {
+                if (object == nullptr || object->data == nullptr) {
+                    break;
+                }
+                CModelBase* data = object->data;
+                if (data->m_lightSelectCallback != nullptr) {
+                    GxRsPush();
+                    C3Vector at =
+                        C3Vector(data->m_transform.m30, data->m_transform.m31, data->m_transform.m32) + s.cameraPos;
+                    data->m_lightSelectCallback(data->m_lightSelectParam, at, s.cameraPos, 4);
+                    static_cast<CParticleEmitter2*>(t.object)->Render();
+                    GxRsPop();
+                } else {
+                    static_cast<CParticleEmitter2*>(t.object)->Render();
+                }
+                break;
+            }
+            case SORT_RIBBON: static_cast<CRibbonEmitter*>(t.object)->Render(); break;
+            case SORT_CUSTOM: {
+                if (object == nullptr || object->data == nullptr) {
+                    break;
+                }
+                CCustomGeoset* g = static_cast<CCustomGeoset*>(t.object);
+                C44Matrix m;
+                m.m30 = g->m_position.x;
+                m.m31 = g->m_position.y;
+                m.m32 = g->m_position.z;
+                m = m * object->data->m_transform;
+                g->m_callback(t.model, m, g->m_userData);
+                break;
+            }
+            case SORT_CALLBACK:
+                GxRsPush();
+                t.callback(t.object, t.param);
+                GxRsPop();
+                break;
+            default: break;
         }
     }
     QASSERT(depth == GxRsStackOffset());
@@ -572,21 +553,13 @@ int RenderDirect(HMODEL__* model, CStatus* status, uint32_t flags, uint32_t dept
 
 }  // namespace
 
-C3Vector ModelSceneCameraPos() {
-    return Scene().cameraPos;
-}
+C3Vector ModelSceneCameraPos() { return Scene().cameraPos; }
 
-float ModelSceneSharpness() {
-    return Scene().sharpness;
-}
+float ModelSceneSharpness() { return Scene().sharpness; }
 
-const C4Vector* ModelSceneFrustumPlanes() {
-    return Scene().frustumPlanes;
-}
+const C4Vector* ModelSceneFrustumPlanes() { return Scene().frustumPlanes; }
 
-void ModelSceneSetSharpness(float bias) {
-    Scene().sharpness = CMath::clamp_(bias - 1.0f, -1.0f, 1.0f);
-}
+void ModelSceneSetSharpness(float bias) { Scene().sharpness = CMath::clamp_(bias - 1.0f, -1.0f, 1.0f); }
 
 /// Places the scene camera; a scene not rendered yet is dropped first.
 void ModelScenePlaceCamera(const C3Vector& position, const C3Vector& facing) {
@@ -610,14 +583,13 @@ int ModelAddToScene(HMODEL__* model, uint32_t flags) {
     return AddModel(model, flags, 0);
 }
 
-void ModelAddToScene(const C3Vector& position, int32_t priorityPlane, SCENECALLBACK callback,
-                     void* userData, int param) {
+void ModelAddToScene(const C3Vector& position, int32_t priorityPlane, SCENECALLBACK callback, void* userData,
+                     int param) {
     if (callback == nullptr) {
         return;
     }
-    CTransparentObject* t = NewTransparent(SORT_CALLBACK, priorityPlane,
-                                           (position - Scene().cameraPos).SquaredMag(), nullptr,
-                                           userData);
+    CTransparentObject* t =
+        NewTransparent(SORT_CALLBACK, priorityPlane, (position - Scene().cameraPos).SquaredMag(), nullptr, userData);
     t->callback = callback;
     t->param = param;
 }
@@ -637,13 +609,9 @@ void ModelRenderScene(CStatus* status) {
     ModelRenderSceneTransparent(status);
 }
 
-uint32_t ModelSceneOpaqueCount() {
-    return Scene().opaque.Count();
-}
+uint32_t ModelSceneOpaqueCount() { return Scene().opaque.Count(); }
 
-uint32_t ModelSceneTransparentCount() {
-    return Scene().transparent.Count();
-}
+uint32_t ModelSceneTransparentCount() { return Scene().transparent.Count(); }
 
 int ModelRender(HMODEL__* model, CStatus* status, uint32_t flags) {
     QARGCHECK(model != nullptr, "ModelRender", __LINE__, "modelptr", 0);

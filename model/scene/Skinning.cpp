@@ -56,8 +56,7 @@ void Skin(uint32_t count, const ModelVertex* v, const C44Matrix* bones, Out* out
         }
         const C3Vector& p = src.position;
         const C3Vector& n = src.normal;
-        C3Vector pp(p.x * m.m00 + p.y * m.m10 + p.z * m.m20 + m.m30,
-                    p.x * m.m01 + p.y * m.m11 + p.z * m.m21 + m.m31,
+        C3Vector pp(p.x * m.m00 + p.y * m.m10 + p.z * m.m20 + m.m30, p.x * m.m01 + p.y * m.m11 + p.z * m.m21 + m.m31,
                     p.x * m.m02 + p.y * m.m12 + p.z * m.m22 + m.m32);
         C3Vector nn(n.x * m.m00 + n.y * m.m10 + n.z * m.m20, n.x * m.m01 + n.y * m.m11 + n.z * m.m21,
                     n.x * m.m02 + n.y * m.m12 + n.z * m.m22);
@@ -67,36 +66,27 @@ void Skin(uint32_t count, const ModelVertex* v, const C44Matrix* bones, Out* out
 
 }  // namespace
 
-uint32_t SkinBoneLimit() {
-    return s_boneLimit;
-}
+uint32_t SkinBoneLimit() { return s_boneLimit; }
 
-void SkinSetBoneLimit(uint32_t count) {
-    s_boneLimit = count;
-}
+void SkinSetBoneLimit(uint32_t count) { s_boneLimit = count; }
 
 void SkinVerticesPN(uint32_t count, const ModelVertex* v, const C44Matrix* bones, CGxVertexPN* out) {
-    Skin(count, v, bones, out, [](CGxVertexPN& o, const C3Vector& p, const C3Vector& n,
-                                  const ModelVertex&) {
+    Skin(count, v, bones, out, [](CGxVertexPN& o, const C3Vector& p, const C3Vector& n, const ModelVertex&) {
         o.p = p;
         o.n = n;
     });
 }
 
-void SkinVerticesPNT0_cpp(uint32_t count, const ModelVertex* v, const C44Matrix* bones,
-                          CGxVertexPNT0* out) {
-    Skin(count, v, bones, out, [](CGxVertexPNT0& o, const C3Vector& p, const C3Vector& n,
-                                  const ModelVertex& s) {
+void SkinVerticesPNT0_cpp(uint32_t count, const ModelVertex* v, const C44Matrix* bones, CGxVertexPNT0* out) {
+    Skin(count, v, bones, out, [](CGxVertexPNT0& o, const C3Vector& p, const C3Vector& n, const ModelVertex& s) {
         o.p = p;
         o.n = n;
         o.t0 = s.texCoords[0];
     });
 }
 
-void SkinVerticesPNT0T1(uint32_t count, const ModelVertex* v, const C44Matrix* bones,
-                        CGxVertexPNT0T1* out) {
-    Skin(count, v, bones, out, [](CGxVertexPNT0T1& o, const C3Vector& p, const C3Vector& n,
-                                  const ModelVertex& s) {
+void SkinVerticesPNT0T1(uint32_t count, const ModelVertex* v, const C44Matrix* bones, CGxVertexPNT0T1* out) {
+    Skin(count, v, bones, out, [](CGxVertexPNT0T1& o, const C3Vector& p, const C3Vector& n, const ModelVertex& s) {
         o.p = p;
         o.n = n;
         o.t0 = s.texCoords[0];
@@ -106,10 +96,6 @@ void SkinVerticesPNT0T1(uint32_t count, const ModelVertex* v, const C44Matrix* b
 
 /// The vector-unit routine exists only on processors that have the unit;
 /// this target reports none, so the plain routine serves every layout.
-void ModelRenderInitialize() {
-    s_skinVerticesPNT0 = SkinVerticesPNT0_cpp;
-}
+void ModelRenderInitialize() { s_skinVerticesPNT0 = SkinVerticesPNT0_cpp; }
 
-void ModelRenderDestroy() {
-    ModelRenderSceneLogStop();
-}
+void ModelRenderDestroy() { ModelRenderSceneLogStop(); }

@@ -19,13 +19,11 @@ public:
 
 private:
     testsupport::TempFolder m_folder{"apptest-"};
-    std::filesystem::path   m_path{m_folder.Path()};
+    std::filesystem::path m_path{m_folder.Path()};
 };
 
 // The bytes of the file at PATH; empty when it cannot be opened.
-inline std::string ReadText(const std::filesystem::path& path) {
-    return testsupport::ReadBytes(path.string(), "");
-}
+inline std::string ReadText(const std::filesystem::path& path) { return testsupport::ReadBytes(path.string(), ""); }
 
 // Makes or replaces the file at PATH with TEXT, making its folders first.
 inline void WriteText(const std::filesystem::path& path, const std::string& text) {

@@ -43,7 +43,9 @@ protected:
         std::lock_guard<std::mutex> g(m_world->State().lock);
         std::vector<nettest::Bytes> out;
         for (const nettest::Bytes& p : m_world->State().received) {
-            if (p.size() >= 4 && nettest::GetU32(p.data()) == id) out.push_back(p);
+            if (p.size() >= 4 && nettest::GetU32(p.data()) == id) {
+                out.push_back(p);
+            }
         }
         return out;
     }

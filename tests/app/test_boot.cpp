@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct RunResult {
-    int         status = -1;  // exit code, or -1 when it did not exit normally
-    int         signal = 0;   // the signal that ended it, 0 if it exited
+    int status = -1;  // exit code, or -1 when it did not exit normally
+    int signal = 0;   // the signal that ended it, 0 if it exited
     std::string out;
     std::string err;
 };
@@ -44,8 +44,8 @@ struct RunResult {
 std::string DriverPreload() {
 #if defined(__SANITIZE_ADDRESS__)
     std::string preload;
-    for (const char* module : {"/usr/lib/x86_64-linux-gnu/libEGL_mesa.so.0",
-                               "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+    for (const char* module :
+         {"/usr/lib/x86_64-linux-gnu/libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
         if (fs::exists(module)) {
             preload += preload.empty() ? module : std::string(" ") + module;
         }
@@ -87,8 +87,7 @@ RunResult RunClient(const fs::path& program, const fs::path& home, const char* s
     bool stopped = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (stopAfter != nullptr && !stopped &&
-            apptest::ReadText(outPath).find(stopAfter) != std::string::npos) {
+        if (stopAfter != nullptr && !stopped && apptest::ReadText(outPath).find(stopAfter) != std::string::npos) {
             kill(pid, stopSignal);
             stopped = true;
         }
@@ -129,7 +128,7 @@ protected:
     }
 
     apptest::TempDir m_temp;
-    fs::path         m_install;
+    fs::path m_install;
 };
 
 TEST_F(BootTest, StartsAndStopsInOrder) {
@@ -242,8 +241,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
             ++at;
         }
     }
-    EXPECT_EQ(at, expected.size()) << "missing or out of order: "
-                                   << (at < expected.size() ? expected[at] : "") << "\n"
+    EXPECT_EQ(at, expected.size()) << "missing or out of order: " << (at < expected.size() ? expected[at] : "") << "\n"
                                    << run.out;
     // Each step once.
     for (const std::string& step : expected) {
@@ -262,12 +260,13 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     // zeros: 16-bit colour and depth, 60 Hz), runs the detection once, and
     // "-windowed" makes the device windowed.
     std::string config = apptest::ReadText(m_install / "XVR/Config.xvr");
-    EXPECT_TRUE(config.starts_with("SET zeta \"3\"\n"
-                                   "SET alpha \"2\"\n"
-                                   "SET realmName \"Realm With Blanks\"\n"
-                                   "SET widescreen \"1\"\n"
-                                   "SET gxColorBits \"16\"\n"
-                                   "SET gxDepthBits \"16\"\n"))
+    EXPECT_TRUE(
+        config.starts_with("SET zeta \"3\"\n"
+                           "SET alpha \"2\"\n"
+                           "SET realmName \"Realm With Blanks\"\n"
+                           "SET widescreen \"1\"\n"
+                           "SET gxColorBits \"16\"\n"
+                           "SET gxDepthBits \"16\"\n"))
         << config;
     for (const char* line : {"SET gxRefresh \"60\"\n", "SET gxWindow \"1\"\n"}) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
@@ -276,10 +275,12 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     // the sound settings register with the sound, after the tables.
     EXPECT_NE(config.find("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
                           "SET weapontrails \"1\"\nSET SoundBufferSize \"100\"\n"),
-              std::string::npos) << config;
+              std::string::npos)
+        << config;
     EXPECT_NE(config.find("SET MasterSoundEffects \"1\"\nSET EnableMusic \"1\"\n"
                           "SET realmList \"127.0.0.1\"\nSET lod \"1\"\n"),
-              std::string::npos) << config;
+              std::string::npos)
+        << config;
     // The sky's cloud detail registers with the day and night, then the
     // world texts' and the smart rectangles' variables come last.
     EXPECT_NE(config.find("SET triangleStrips \"1\"\nSET SkyCloudLOD \"0\"\nSET DamageFontHeight \"0.035\"\n"),
@@ -308,11 +309,9 @@ TEST_F(BootTest, WithoutFontsRunsOnAndSaysSo) {
     fs::remove_all(m_install / "Data2/Fonts");
     RunResult run = RunClient(m_install / "client", m_temp.Path());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("Console screen: cannot open the font Fonts\\DejaVuSansCondensed.ttf"),
-              std::string::npos)
+    EXPECT_NE(run.err.find("Console screen: cannot open the font Fonts\\DejaVuSansCondensed.ttf"), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("System messages: cannot open the font Fonts\\DejaVuSans.ttf"),
-              std::string::npos)
+    EXPECT_NE(run.err.find("System messages: cannot open the font Fonts\\DejaVuSans.ttf"), std::string::npos)
         << run.err;
     EXPECT_NE(run.out.find("CommonMain: QuarnDestroy\n"), std::string::npos) << run.out;
 }
@@ -337,10 +336,8 @@ void ExpectFatalReport(const RunResult& run, const fs::path& install, const std:
 TEST_F(BootTest, WithoutCommandLineFileTheInstallFolderIsTheBasePath) {
     fs::remove(m_install / "commandline.txt");
     RunResult run = RunClient(m_install / "client", m_temp.Path());
-    EXPECT_NE(run.out.find("CommonMain: base path " + m_install.string() + "/\n"), std::string::npos)
-        << run.out;
-    EXPECT_NE(run.err.find("No data archives in " + m_install.string() + "/Data"), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.out.find("CommonMain: base path " + m_install.string() + "/\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("No data archives in " + m_install.string() + "/Data"), std::string::npos) << run.err;
     // Without archives the hardware detection's table is missing, before the
     // graphics device comes up.
     EXPECT_NE(run.out.find("InitializeGlobal: ConsoleDeviceInitialize\n"), std::string::npos) << run.out;
@@ -356,9 +353,9 @@ TEST_F(BootTest, PresentsFramesUntilTerminated) {
     RunResult run = RunClient(m_install / "client", m_temp.Path(), "ClientContext: first frame\n");
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0) << run.err;
-    for (const char* step : {"ClientContext: first idle\n", "ClientContext: first frame\n",
-                             "DestroyHandlerPlayer: ScrnDestroy\n",
-                             "CommonMain: ConsoleDeviceDestroy\n", "CommonMain: QuarnDestroy\n"}) {
+    for (const char* step :
+         {"ClientContext: first idle\n", "ClientContext: first frame\n", "DestroyHandlerPlayer: ScrnDestroy\n",
+          "CommonMain: ConsoleDeviceDestroy\n", "CommonMain: QuarnDestroy\n"}) {
         EXPECT_NE(run.out.find(step), std::string::npos) << step << run.out;
     }
 }
@@ -366,8 +363,7 @@ TEST_F(BootTest, PresentsFramesUntilTerminated) {
 // An autoexec.xvr that runs itself three times would cost 3^16 runs: each
 // nested run of a running script is refused and the start-up goes on.
 TEST_F(BootTest, AutoexecThatRunsItselfRunsOnce) {
-    apptest::WriteText(m_install / "XVR/autoexec.xvr",
-                       "set alpha 2\nrun autoexec\nrun autoexec\nrun autoexec\nquit\n");
+    apptest::WriteText(m_install / "XVR/autoexec.xvr", "set alpha 2\nrun autoexec\nrun autoexec\nrun autoexec\nquit\n");
     auto start = std::chrono::steady_clock::now();
     RunResult run = RunClient(m_install / "client", m_temp.Path());
     EXPECT_EQ(run.status, 0) << run.err;
@@ -384,8 +380,8 @@ TEST_F(BootTest, InterruptDuringStartupStopsTheScripts) {
     }
     apptest::WriteText(m_install / "XVR/autoexec.xvr", script);
     auto start = std::chrono::steady_clock::now();
-    RunResult run = RunClient(m_install / "client", m_temp.Path(), "InitializeHandlerPlayer: run autoexec.xvr\n",
-                              SIGINT);
+    RunResult run =
+        RunClient(m_install / "client", m_temp.Path(), "InitializeHandlerPlayer: run autoexec.xvr\n", SIGINT);
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
@@ -396,8 +392,7 @@ TEST_F(BootTest, InterruptDuringStartupStopsTheScripts) {
 }
 
 // A table header: magic, rows, columns, row size, string block size.
-std::vector<uint8_t> TableHeader(uint32_t magic, uint32_t rows, uint32_t columns, uint32_t rowSize,
-                                 uint32_t strings) {
+std::vector<uint8_t> TableHeader(uint32_t magic, uint32_t rows, uint32_t columns, uint32_t rowSize, uint32_t strings) {
     std::vector<uint8_t> header(20);
     QStoreU32(header.data(), magic);
     QStoreU32(header.data() + 4, rows);
@@ -414,9 +409,9 @@ TEST_F(BootTest, BadMapTable) {
     std::vector<uint8_t> wrongColumns = TableHeader(kMagic, 1, 3, 12, 1);
     wrongColumns.resize(wrongColumns.size() + 13, 0);
     struct Case {
-        const char*          name;
+        const char* name;
         std::vector<uint8_t> file;
-        const char*          fatal;  // the report's message, null when the client goes on
+        const char* fatal;  // the report's message, null when the client goes on
     } cases[] = {
         {"wrong column count", wrongColumns,
          "DBFilesClient\\Map.dbc has wrong number of columns (found 3, expected 37)"},
@@ -432,8 +427,7 @@ TEST_F(BootTest, BadMapTable) {
         map.name = "DBFilesClient\\Map.dbc";
         map.data = c.file;
         std::string error;
-        ASSERT_TRUE(KafWriteArchive((m_install / "Data2/Data/patch.KAF").string(), {map},
-                                    KafWriteOptions(), &error))
+        ASSERT_TRUE(KafWriteArchive((m_install / "Data2/Data/patch.KAF").string(), {map}, KafWriteOptions(), &error))
             << error;
         RunResult run = RunClient(m_install / "client", m_temp.Path());
         if (c.fatal != nullptr) {
@@ -441,8 +435,7 @@ TEST_F(BootTest, BadMapTable) {
         } else {
             // Not a table file: the map table stays empty and the start-up goes on.
             EXPECT_EQ(run.status, 0) << run.err;
-            EXPECT_NE(run.out.find("ClientDBInitialize: 127 of 128 tables loaded\n"), std::string::npos)
-                << run.out;
+            EXPECT_NE(run.out.find("ClientDBInitialize: 127 of 128 tables loaded\n"), std::string::npos) << run.out;
             EXPECT_FALSE(fs::exists(m_install / "Errors"));
         }
     }

@@ -23,8 +23,8 @@ namespace {
 
 constexpr uint64_t kHero = 0x0000000000002C11ull;
 constexpr uint64_t kBoar = 0xF130000000002C22ull;
-constexpr uint32_t kFight = 602;     // our server answers with the boar's attack and a round
-constexpr uint32_t kStop = 603;      // ... with the boar's attack stop
+constexpr uint32_t kFight = 602;  // our server answers with the boar's attack and a round
+constexpr uint32_t kStop = 603;   // ... with the boar's attack stop
 
 std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t typeMask, uint32_t flags) {
     std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);

@@ -61,15 +61,14 @@ __attribute__((noinline)) uint32_t FaultOnThisThread(void* arg) {
 }
 
 struct ChildResult {
-    int         signal = 0;  // the signal that ended it, 0 if it exited
+    int signal = 0;  // the signal that ended it, 0 if it exited
     std::string err;
 };
 
 // Runs `body` in a child set up as the shell sets itself up for reports:
 // install folder `folder`, preferences below it, the client's header writer,
 // the reporter handler with `reporter`, and the crash handler.
-ChildResult RunInShellChild(const fs::path& folder, const fs::path& reporter,
-                            const std::function<void()>& body) {
+ChildResult RunInShellChild(const fs::path& folder, const fs::path& reporter, const std::function<void()>& body) {
     testsupport::ChildRun run = testsupport::RunInChild([&] {
         OsSetExePath(folder.c_str());
         QRegSetPreferencesDirectories((folder / "prefs").c_str(), (folder / "shared").c_str());
@@ -139,15 +138,14 @@ void ExpectThreadStacks(const std::string& report, bool crashedIsMain, const cha
 
 TEST(CrashReport, MemoryFaultOnAWorkerThread) {
     struct Case {
-        void        (*fault)(const char*);
-        int         signo;
+        void (*fault)(const char*);
+        int signo;
         const char* note;
         const char* exception;
     };
     const Case cases[] = {
         {TouchPastEndOfMapping, SIGBUS, "Fatal signal 7 (SIGBUS) at 0x", " Exception:   BusError\n"},
-        {WriteThroughBadPointer, SIGSEGV, "Fatal signal 11 (SIGSEGV) at 0x0000000000000010",
-         " Exception:   \n"},
+        {WriteThroughBadPointer, SIGSEGV, "Fatal signal 11 (SIGSEGV) at 0x0000000000000010", " Exception:   \n"},
     };
     for (const Case& c : cases) {
         apptest::TempDir temp;
@@ -173,8 +171,7 @@ TEST(CrashReport, MemoryFaultOnAWorkerThread) {
         EXPECT_NE(report.find("Exception Raised!\n"), std::string::npos);
         EXPECT_NE(report.find(c.exception), std::string::npos) << report;
         EXPECT_NE(report.find(" Error Code:  0x85100084\n"), std::string::npos);
-        EXPECT_NE(report.find(" Error:       signo: " + std::to_string(c.signo) + ", "),
-                  std::string::npos) << report;
+        EXPECT_NE(report.find(" Error:       signo: " + std::to_string(c.signo) + ", "), std::string::npos) << report;
         ExpectThreadStacks(report, false, "FaultOnThisThread");
         EXPECT_EQ(WaitForReported(folder), path.string() + "\n");
     }

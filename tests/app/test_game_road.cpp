@@ -20,9 +20,7 @@ constexpr uint64_t kLantern = 0xF110000000004C33ull;
 constexpr uint64_t kBuckle = 0x4000000000005D44ull;
 constexpr uint32_t kNext = 600;  // asks our server for the second part of the stream
 
-Bytes Frame169(const objwrite::UpdateWriter& w) {
-    return ServerMsg(169, w.Update());
-}
+Bytes Frame169(const objwrite::UpdateWriter& w) { return ServerMsg(169, w.Update()); }
 
 std::vector<objwrite::Field> Base(uint64_t guid, uint32_t typeMask, std::vector<objwrite::Field> more) {
     std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
@@ -52,25 +50,41 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 12}};
     objwrite::Movement heroAt;
-    heroAt.x = 100.0f; heroAt.y = 200.0f; heroAt.z = 30.0f; heroAt.facing = 1.0f;
+    heroAt.x = 100.0f;
+    heroAt.y = 200.0f;
+    heroAt.z = 30.0f;
+    heroAt.facing = 1.0f;
     objwrite::Movement boarAt;
-    boarAt.x = 110.0f; boarAt.y = 205.0f; boarAt.z = 31.0f;
+    boarAt.x = 110.0f;
+    boarAt.y = 205.0f;
+    boarAt.z = 31.0f;
     {
         objwrite::UpdateWriter w;
         w.Create(4, kHero, heroAt,
-                 Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 250}, {"UNIT_FIELD_MAXHEALTH", 300},
-                                  {"UNIT_FIELD_LEVEL", 12}, {"UNIT_FIELD_DISPLAYID", 4101},
-                                  {"PLAYER_FIELD_COINAGE", 1234}, {"PLAYER_XP", 77},
-                                  {"UNIT_FIELD_AURA", 9071}}),
+                 Base(kHero, 25,
+                      {{"UNIT_FIELD_HEALTH", 250},
+                       {"UNIT_FIELD_MAXHEALTH", 300},
+                       {"UNIT_FIELD_LEVEL", 12},
+                       {"UNIT_FIELD_DISPLAYID", 4101},
+                       {"PLAYER_FIELD_COINAGE", 1234},
+                       {"PLAYER_XP", 77},
+                       {"UNIT_FIELD_AURA", 9071}}),
                  1);
-        w.Create(3, kBoar, boarAt,
-                 Base(kBoar, 9, {{"UNIT_FIELD_HEALTH", 90}, {"UNIT_FIELD_MAXHEALTH", 90},
-                                 {"UNIT_FIELD_DISPLAYID", 5150}}));
-        w.Create(5, kLantern, [] { objwrite::Movement m; m.x = 104.0f; return m; }(),
-                 Base(kLantern, 33, {{"GAMEOBJECT_DISPLAYID", 61}, {"GAMEOBJECT_POS_X", objwrite::FloatBits(104.0f)},
-                                     {"GAMEOBJECT_STATE", 1}}));
-        w.Create(1, kBuckle, objwrite::Movement{},
-                 Base(kBuckle, 3, {{"ITEM_FIELD_STACK_COUNT", 3}}));
+        w.Create(
+            3, kBoar, boarAt,
+            Base(kBoar, 9, {{"UNIT_FIELD_HEALTH", 90}, {"UNIT_FIELD_MAXHEALTH", 90}, {"UNIT_FIELD_DISPLAYID", 5150}}));
+        w.Create(
+            5, kLantern,
+            [] {
+                objwrite::Movement m;
+                m.x = 104.0f;
+                return m;
+            }(),
+            Base(kLantern, 33,
+                 {{"GAMEOBJECT_DISPLAYID", 61},
+                  {"GAMEOBJECT_POS_X", objwrite::FloatBits(104.0f)},
+                  {"GAMEOBJECT_STATE", 1}}));
+        w.Create(1, kBuckle, objwrite::Movement{}, Base(kBuckle, 3, {{"ITEM_FIELD_STACK_COUNT", 3}}));
         // The client's own world messages: played time, a notification and a
         // new-world message with a byte too many (refused, nothing changes).
         Bytes played;
@@ -80,7 +94,9 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
         PutStr(note, "Storm over the harbour");
         Bytes badWorld;
         PutU32(badWorld, 1);
-        for (int i = 0; i < 4; ++i) PutU32(badWorld, 0);
+        for (int i = 0; i < 4; ++i) {
+            PutU32(badWorld, 0);
+        }
         PutU8(badWorld, 7);
         // The lantern (a door by its type id 0) starts to open, and a custom
         // animation waits for its model.
@@ -90,7 +106,7 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
         PutU32(custom, uint32_t(kLantern));
         PutU32(custom, uint32_t(kLantern >> 32));
         PutU32(custom, 1);
-        wc.replies[61] = {Frame169(w), Frame169(opens), ServerMsg(179, custom), ServerMsg(459, played),
+        wc.replies[61] = {Frame169(w),          Frame169(opens),        ServerMsg(179, custom), ServerMsg(459, played),
                           ServerMsg(457, note), ServerMsg(62, badWorld)};
     }
     {
@@ -123,8 +139,7 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     }
     EXPECT_NE(CVar::LookupRegistered("CombatLogRangeCreature"), nullptr);
     EXPECT_EQ(ClntObjMgrGetMapID(), hero->map);
-    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, HealthHandler, nullptr,
-                                   HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, HealthHandler, nullptr, HANDLER_PRIORITY_LOW);
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 4; }));
 
@@ -175,7 +190,9 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     }));
     EXPECT_EQ(report.rfind("My lantern floats\n\n\n", 0), 0u);
     EXPECT_NE(report.find("Account:\t"), std::string::npos);
-    EXPECT_NE(report.find("Character:\t" + std::string(player->GetUnitName()) + " (level 12 Unknown Male Unknown)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Character:\t" + std::string(player->GetUnitName()) + " (level 12 Unknown Male Unknown)\n"),
+              std::string::npos)
+        << report;
     EXPECT_NE(report.find("Map:\t\t" + std::to_string(hero->map)), std::string::npos);
     EXPECT_NE(report.find("Position:\t100.000000 200.000000 30.000000, 1.000000\n"), std::string::npos);
     EXPECT_NE(report.find("Auras:\n\tUNKNOWN(9071)\n"), std::string::npos) << report;
@@ -186,8 +203,8 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     next.Put(kNext);
     next.Finalize();
     ClientServices_Send(&next);
-    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 2 && !ClntObjMgrIsWaiting(kBuckle) &&
-                                 s_health.size() == 2; }));
+    ASSERT_TRUE(
+        Pump([] { return ClntObjMgrActiveCount() == 2 && !ClntObjMgrIsWaiting(kBuckle) && s_health.size() == 2; }));
     EXPECT_EQ(s_health[0].guid, kBoar);
     EXPECT_EQ(s_health[0].previous, 90u);
     EXPECT_EQ(s_health[1].guid, kHero);

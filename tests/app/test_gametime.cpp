@@ -33,8 +33,7 @@ ZynTime Date(int year, int month, int monthday, int weekday, int hour, int minut
 
 uint32_t Encode(const ZynTime& t) {
     uint32_t packed = 0;
-    ZynTime::ZynEncodeTime(packed, t.m_minute, t.m_hour, t.m_weekday, t.m_monthday, t.m_month,
-                           t.m_year, t.m_flags);
+    ZynTime::ZynEncodeTime(packed, t.m_minute, t.m_hour, t.m_weekday, t.m_monthday, t.m_month, t.m_year, t.m_flags);
     return packed;
 }
 
@@ -61,9 +60,7 @@ uint32_t FloatBits(float f) {
 }
 
 std::vector<std::string> s_console;
-void CaptureConsole(const char* text, COLOR_T) {
-    s_console.push_back(text);
-}
+void CaptureConsole(const char* text, COLOR_T) { s_console.push_back(text); }
 
 class GameTimeTest : public testing::Test {
 protected:
@@ -105,8 +102,7 @@ TEST(ZynTimeTest, PackedFormRoundTrips) {
     uint32_t packed = Encode(full);
     EXPECT_EQ(packed, 59u | 23u << 6 | 6u << 11 | 31u << 14 | 11u << 20 | 30u << 24 | 2u << 29);
     int fields[7];
-    ZynTime::ZynDecodeTime(packed, &fields[0], &fields[1], &fields[2], &fields[3], &fields[4],
-                           &fields[5], nullptr);
+    ZynTime::ZynDecodeTime(packed, &fields[0], &fields[1], &fields[2], &fields[3], &fields[4], &fields[5], nullptr);
     EXPECT_EQ(fields[0], 59);
     EXPECT_EQ(fields[3], 31);
     EXPECT_EQ(fields[5], 30);
@@ -135,14 +131,10 @@ TEST(ZynTimeTest, InRangeExcludesTheEndAndWrapsPastMidnight) {
         bool inside;
     };
     const Case cases[] = {
-        {Clock(5, 30), Clock(21, 0), Clock(5, 29), false},
-        {Clock(5, 30), Clock(21, 0), Clock(5, 30), true},
-        {Clock(5, 30), Clock(21, 0), Clock(20, 59), true},
-        {Clock(5, 30), Clock(21, 0), Clock(21, 0), false},
-        {Clock(21, 0), Clock(5, 30), Clock(23, 0), true},
-        {Clock(21, 0), Clock(5, 30), Clock(2, 0), true},
-        {Clock(21, 0), Clock(5, 30), Clock(12, 0), false},
-        {Clock(21, 0), Clock(5, 30), Clock(5, 30), false},
+        {Clock(5, 30), Clock(21, 0), Clock(5, 29), false}, {Clock(5, 30), Clock(21, 0), Clock(5, 30), true},
+        {Clock(5, 30), Clock(21, 0), Clock(20, 59), true}, {Clock(5, 30), Clock(21, 0), Clock(21, 0), false},
+        {Clock(21, 0), Clock(5, 30), Clock(23, 0), true},  {Clock(21, 0), Clock(5, 30), Clock(2, 0), true},
+        {Clock(21, 0), Clock(5, 30), Clock(12, 0), false}, {Clock(21, 0), Clock(5, 30), Clock(5, 30), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.time.InRange(c.start, c.end), c.inside)
@@ -268,8 +260,8 @@ TEST_F(GameTimeTest, CallbacksRunOnTheirMinute) {
     static int s_calls = 0;
     static int s_one = 1;
     s_calls = 0;
-    m_clock.AddCallback(10 * 60 + 1, [](CGameTime*, void* p) { s_calls += *static_cast<int*>(p); },
-                        &s_one);
+    m_clock.AddCallback(
+        10 * 60 + 1, [](CGameTime*, void* p) { s_calls += *static_cast<int*>(p); }, &s_one);
     m_clock.GameTimeSetTime(Clock(10, 0));
     EXPECT_EQ(s_calls, 0);
     m_clock.TickMinute();
@@ -283,11 +275,9 @@ TEST_F(GameTimeTest, CallbacksRunOnTheirMinute) {
 
 TEST_F(GameTimeTest, MessagesSetAndSyncTheClock) {
     DayNightInitialize(nullptr);
-    s_console.clear();   // what the sky's controls said
-    std::vector<uint8_t> set = Message(SMSG_NEW_TIME_SPEED, {Encode(Date(4, 2, 1, 2, 14, 5)),
-                                                             FloatBits(0.5f)});
-    EXPECT_EQ(ReceiveNewTimeSpeed(nullptr, SMSG_NEW_TIME_SPEED, 0, set.data(),
-                                  static_cast<uint32_t>(set.size())), 1);
+    s_console.clear();  // what the sky's controls said
+    std::vector<uint8_t> set = Message(SMSG_NEW_TIME_SPEED, {Encode(Date(4, 2, 1, 2, 14, 5)), FloatBits(0.5f)});
+    EXPECT_EQ(ReceiveNewTimeSpeed(nullptr, SMSG_NEW_TIME_SPEED, 0, set.data(), static_cast<uint32_t>(set.size())), 1);
     EXPECT_EQ(Text(g_gameTime.Time()), "3/2/2004 (Tue) 14:05");
     // The day and night follows at once: the time in its record, and the
     // sun's direction worked from it.
@@ -297,20 +287,20 @@ TEST_F(GameTimeTest, MessagesSetAndSyncTheClock) {
     EXPECT_EQ(dn->dayCount, float(g_gameTime.Time().GetDaysSinceEpoch()));
     EXPECT_NEAR(dn->sunDir.Mag(), 1.0f, 1e-4f);
     DayNightDestroy();
-    CVar::Destroy();   // the sky's controls
+    CVar::Destroy();  // the sky's controls
     ConsoleCommandDestroy();
     EXPECT_FLOAT_EQ(g_gameTime.MinutesPerSecond(), 0.5f);
     ASSERT_EQ(s_console.size(), 2u);
     EXPECT_EQ(s_console[0], "Time set to 3/2/2004 (Tue) 14:05");
 
     std::vector<uint8_t> update = Message(SMSG_GAME_TIME_UPDATE, {Encode(Date(4, 2, 1, 2, 14, 9))});
-    EXPECT_EQ(ReceiveGameTimeUpdate(nullptr, SMSG_GAME_TIME_UPDATE, 0, update.data(),
-                                    static_cast<uint32_t>(update.size())), 1);
+    EXPECT_EQ(
+        ReceiveGameTimeUpdate(nullptr, SMSG_GAME_TIME_UPDATE, 0, update.data(), static_cast<uint32_t>(update.size())),
+        1);
     EXPECT_EQ(g_gameTime.Time().GetHourAndMinutes(), 14 * 60 + 9);
 
     std::vector<uint8_t> server = Message(SMSG_SERVER_TIME, {Encode(Clock(1, 2))});
-    EXPECT_EQ(ReceiveServerTime(nullptr, SMSG_SERVER_TIME, 0, server.data(),
-                                static_cast<uint32_t>(server.size())), 1);
+    EXPECT_EQ(ReceiveServerTime(nullptr, SMSG_SERVER_TIME, 0, server.data(), static_cast<uint32_t>(server.size())), 1);
     EXPECT_EQ(s_console.back(), "Server game time is A/A/A (Any) 1:02");
     EXPECT_EQ(g_gameTime.Time().GetHourAndMinutes(), 14 * 60 + 9);
 }
@@ -356,8 +346,8 @@ TEST_F(GameTimeTest, MalformedMessagesAreDropped) {
             << "case " << i;
         ASSERT_EQ(s_console.size(), 1u) << "case " << i;
         char expected[128];
-        std::snprintf(expected, sizeof expected, "Malformed message recieved: Id = %u, Len = %zu, Read = %d\n",
-                      c.id, c.message.size(), c.read);
+        std::snprintf(expected, sizeof expected, "Malformed message recieved: Id = %u, Len = %zu, Read = %d\n", c.id,
+                      c.message.size(), c.read);
         EXPECT_EQ(s_console[0], expected) << "case " << i;
         EXPECT_EQ(g_gameTime.Time().GetHourAndMinutes(), 8 * 60) << "case " << i;
         EXPECT_EQ(g_gameTime.HoldMinutes(), 0u) << "case " << i;

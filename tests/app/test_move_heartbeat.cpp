@@ -51,7 +51,10 @@ TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Orrin", 9}};
     objwrite::Movement at;
-    at.x = 100.0f; at.y = 200.0f; at.z = 30.0f; at.facing = 1.0f;
+    at.x = 100.0f;
+    at.y = 200.0f;
+    at.z = 30.0f;
+    at.facing = 1.0f;
     // No map is loaded: without collision the hero moves as plotted and does
     // not fall.
     at.flags = MOVEFLAG_NO_COLLISION;

@@ -34,14 +34,20 @@ std::vector<objwrite::Field> Base(uint64_t guid, uint32_t typeMask, std::vector<
 
 objwrite::MoveStatus At(float x, float y, float z, uint32_t flags, float facing = 0.0f) {
     objwrite::MoveStatus s;
-    s.x = x; s.y = y; s.z = z; s.flags = flags; s.facing = facing;
+    s.x = x;
+    s.y = y;
+    s.z = z;
+    s.flags = flags;
+    s.facing = facing;
     return s;
 }
 
 Bytes GuidBody(uint64_t guid, std::vector<float> values = {}) {
     Bytes b;
     PutU64(b, guid);
-    for (float f : values) PutBytes(b, &f, 4);
+    for (float f : values) {
+        PutBytes(b, &f, 4);
+    }
     return b;
 }
 
@@ -66,7 +72,9 @@ protected:
         std::lock_guard<std::mutex> g(server.State().lock);
         std::vector<Bytes> out;
         for (const Bytes& p : server.State().received) {
-            if (p.size() >= 4 && GetU32(p.data()) == id) out.push_back(p);
+            if (p.size() >= 4 && GetU32(p.data()) == id) {
+                out.push_back(p);
+            }
         }
         return out;
     }
@@ -78,13 +86,19 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
     {
         objwrite::UpdateWriter w;
         objwrite::Movement heroAt;
-        heroAt.x = 100.0f; heroAt.y = 200.0f; heroAt.z = 30.0f;
+        heroAt.x = 100.0f;
+        heroAt.y = 200.0f;
+        heroAt.z = 30.0f;
         w.Create(4, kHero, heroAt, Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 300}}), 1);
         objwrite::Movement wolfAt;
-        wolfAt.x = 110.0f; wolfAt.y = 200.0f; wolfAt.z = 30.0f;
+        wolfAt.x = 110.0f;
+        wolfAt.y = 200.0f;
+        wolfAt.z = 30.0f;
         w.Create(3, kWolf, wolfAt, Base(kWolf, 9, {{"UNIT_FIELD_HEALTH", 80}}));
         objwrite::Movement hawkAt;
-        hawkAt.x = 120.0f; hawkAt.y = 200.0f; hawkAt.z = 40.0f;
+        hawkAt.x = 120.0f;
+        hawkAt.y = 200.0f;
+        hawkAt.z = 40.0f;
         hawkAt.speeds[1] = 6.0f;
         // The hawk flies: it must not settle toward the ground while it
         // waits for its path, however long the messages take.
@@ -98,7 +112,9 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
         // and given a new run speed.
         objwrite::MonsterMove path;
         path.guid = kHawk;
-        path.start[0] = 120.0f; path.start[1] = 200.0f; path.start[2] = 40.0f;
+        path.start[0] = 120.0f;
+        path.start[1] = 200.0f;
+        path.start[2] = 40.0f;
         path.flags = 0x200 | 0x100;
         path.duration = 2000;
         path.points = {130, 200, 40, 140, 200, 40};
@@ -151,7 +167,10 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
         EXPECT_NEAR(p2.y, 200.0f, 1e-3f) << round;
         EXPECT_NEAR(p2.z, 30.0f, 0.05f) << round;
     }
-    struct At { uint32_t ms; float x; };
+    struct At {
+        uint32_t ms;
+        float x;
+    };
 
     // The hawk follows its path: here, 10 yards on after a second, at the
     // end after two, stopping there.
@@ -188,7 +207,11 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
         std::lock_guard<std::mutex> g(road.world.State().lock);
         auto& r = road.world.State().received;
         auto pos = [&](uint32_t id) {
-            for (size_t i = 0; i < r.size(); ++i) if (r[i].size() >= 4 && GetU32(r[i].data()) == id) return i;
+            for (size_t i = 0; i < r.size(); ++i) {
+                if (r[i].size() >= 4 && GetU32(r[i].data()) == id) {
+                    return i;
+                }
+            }
             return r.size();
         };
         EXPECT_LT(pos(231), pos(233));

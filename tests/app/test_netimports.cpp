@@ -17,15 +17,15 @@ TEST(ClientNetImports, CharacterNamesFollowTheNameRules) {
     ASSERT_EQ(ClientServices_Initialize(nullptr), 1);
     struct Case {
         const char* name;
-        int         code;
+        int code;
     };
     const Case cases[] = {
-        {"Maerith", 63},          // CHAR_NAME_SUCCESS
-        {"", 55},                 // no name
-        {"A", 56},                // too short
-        {"Abcdefghijklm", 57},    // too long
-        {"Mae rith", 58},         // invalid character
-        {"Ab\xC3", 62},           // not UTF-8: the rules' failure
+        {"Maerith", 63},        // CHAR_NAME_SUCCESS
+        {"", 55},               // no name
+        {"A", 56},              // too short
+        {"Abcdefghijklm", 57},  // too long
+        {"Mae rith", 58},       // invalid character
+        {"Ab\xC3", 62},         // not UTF-8: the rules' failure
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ClientServices_CharacterValidateName(c.name), c.code) << c.name;

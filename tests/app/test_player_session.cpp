@@ -35,14 +35,18 @@ using objwrite::Field;
 Bytes Le(std::initializer_list<std::pair<uint64_t, int>> values) {
     Bytes b;
     for (auto [v, width] : values) {
-        for (int i = 0; i < width; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < width; ++i) {
+            b.push_back(uint8_t(v >> (8 * i)));
+        }
     }
     return b;
 }
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes b;
-    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+    for (const Bytes& p : parts) {
+        b.insert(b.end(), p.begin(), p.end());
+    }
     return b;
 }
 
@@ -102,23 +106,36 @@ void Answers(WorldServerConfig& wc) {
                           Le({{uint32_t(kQuest), 4}, {2, 4}, {5, 4}}), Str("Reed Toll"),
                           Le({{4102, 4}, {3, 4}, {6, 4}}), Str("Quiet Toll")});
     wc.replies[386] = {ServerMsg(387, greeting)};
-    Bytes details = Cat({Le({{kGiver, 8}, {uint32_t(kQuest), 4}}), Str("Reed Toll"), Str("Cut the reeds."),
-                         Str("Bring 5 reeds."), Le({{0, 4}}), ItemRecords({9101, 9102}), ItemRecords({9103}),
-                         Le({{75, 4}, {0, 4}, {0, 4}})});
+    Bytes details =
+        Cat({Le({{kGiver, 8}, {uint32_t(kQuest), 4}}), Str("Reed Toll"), Str("Cut the reeds."), Str("Bring 5 reeds."),
+             Le({{0, 4}}), ItemRecords({9101, 9102}), ItemRecords({9103}), Le({{75, 4}, {0, 4}, {0, 4}})});
     // A quest the ally shares while the giver talks: the client answers busy.
     Bytes shared = Cat({Le({{kAlly, 8}, {4102, 4}}), Str("Quiet Toll"), Str("Hush."), Str("Wait."), Le({{0, 4}}),
                         ItemRecords({}), ItemRecords({}), Le({{0, 4}, {0, 4}, {0, 4}})});
     wc.replies[388] = {ServerMsg(390, details), ServerMsg(390, shared)};
     wc.replies[391] = {ServerMsg(111, Str("Orlen"))};
-    Bytes progress = Cat({Le({{kGiver, 8}, {uint32_t(kQuest), 4}}), Str("Reed Toll"), Str("Any reeds?"),
-                          Le({{0, 4}, {0, 4}, {0, 4}, {0, 4}}), ItemRecords({8801}), Le({{1, 4}, {1, 4}, {1, 4}, {1, 4}})});
+    Bytes progress =
+        Cat({Le({{kGiver, 8}, {uint32_t(kQuest), 4}}), Str("Reed Toll"), Str("Any reeds?"),
+             Le({{0, 4}, {0, 4}, {0, 4}, {0, 4}}), ItemRecords({8801}), Le({{1, 4}, {1, 4}, {1, 4}, {1, 4}})});
     wc.replies[392] = {ServerMsg(393, progress)};
     Bytes reward = Cat({Le({{kGiver, 8}, {uint32_t(kQuest), 4}}), Str("Reed Toll"), Str("Well done."),
                         Le({{0, 4}, {0, 4}}), ItemRecords({9101, 9102}), ItemRecords({}), Le({{75, 4}, {0, 4}})});
     wc.replies[394] = {ServerMsg(395, reward)};
     wc.replies[396] = {ServerMsg(399, Le({{uint32_t(kQuest), 4}, {0, 4}, {180, 4}, {75, 4}, {0, 4}}))};
-    Bytes trainer = Cat({Le({{kTrainer, 8}, {0, 4}, {1, 4}, {6101, 4}, {0, 1}, {100, 4}, {0, 4}, {0, 4}, {4, 1},
-                             {0, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}}),
+    Bytes trainer = Cat({Le({{kTrainer, 8},
+                             {0, 4},
+                             {1, 4},
+                             {6101, 4},
+                             {0, 1},
+                             {100, 4},
+                             {0, 4},
+                             {0, 4},
+                             {4, 1},
+                             {0, 4},
+                             {0, 4},
+                             {0, 4},
+                             {0, 4},
+                             {0, 4}}),
                          Str("Study well.")});
     wc.replies[430] = {ServerMsg(431, trainer)};
     wc.replies[426] = {ServerMsg(423, Le({{1, 4}, {kFlightMaster, 8}, {3, 4}, {0x14, 8}, {0, 8}}))};
@@ -149,15 +166,14 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
         spells[1].m_ID = 1202;
         const std::vector<uint8_t> image = DBCImageOf(spells);
         char error[256];
-        ASSERT_EQ(g_spellDB.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error),
-                  DBLOAD_LOADED)
+        ASSERT_EQ(g_spellDB.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED)
             << error;
     }
     GameUIRecorder ui;
     ui.texts = {{"GOLD", "Gold"}, {"SILVER", "Silver"}, {"COPPER", "Copper"}};
     const CHARACTER_INFO* info = ClientServices_GetCurrent()->Character(0);
-    ASSERT_TRUE(ClientInitializeGame(info->map, NVeltrax::C3Vector(info->position[0], info->position[1],
-                                                                    info->position[2])));
+    ASSERT_TRUE(
+        ClientInitializeGame(info->map, NVeltrax::C3Vector(info->position[0], info->position[1], info->position[2])));
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([&] { return ui.Matching("book add").size() >= 2; }));
     CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
@@ -249,13 +265,13 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
 
     // The first service of an NPC's flags.
     struct Service {
-        uint32_t    flags;
-        int32_t     questStatus;
-        uint32_t    request;  // 0: none
+        uint32_t flags;
+        int32_t questStatus;
+        uint32_t request;  // 0: none
     } services[] = {
-        {0x1 | 0x4, 0, 377},  {0x2 | 0x4, 1, 412}, {0x2 | 0x4, 0, 412}, {0x2, 2, 386},   {0x8 | 0x10, 0, 426},
-        {0x10, 0, 430},       {0x40, 0, 435},      {0x80, 0, 437},      {0x300, 0, 441}, {0x400, 0, 570},
-        {0x800, 0, 595},      {0x2000, 0, 621},    {0x1000, 0, 0},      {0x20, 0, 0},
+        {0x1 | 0x4, 0, 377}, {0x2 | 0x4, 1, 412}, {0x2 | 0x4, 0, 412}, {0x2, 2, 386},   {0x8 | 0x10, 0, 426},
+        {0x10, 0, 430},      {0x40, 0, 435},      {0x80, 0, 437},      {0x300, 0, 441}, {0x400, 0, 570},
+        {0x800, 0, 595},     {0x2000, 0, 621},    {0x1000, 0, 0},      {0x20, 0, 0},
     };
     CGUnit_C* npc = unit(kNpc);
     for (const Service& s : services) {
@@ -279,10 +295,10 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     CGPlayer_C::InspectPlayer(kAlly);
     expected.push_back(RequestBytes(274, Le({{kAlly, 8}})));
     CGPlayer_C::AcceptResurrectRequest(1);  // no offer: nothing
-    hero->CreateGMTicket(2, "");  // no text: refused, nothing sent
+    hero->CreateGMTicket(2, "");            // no text: refused, nothing sent
     hero->CreateGMTicket(2, "The bridge is gone.");
-    expected.push_back(RequestBytes(515, Cat({{2}, Le({{0, 4}, {0, 4}, {0, 4}}), Str("The bridge is gone."),
-                                              Str("Reserved for future use")})));
+    expected.push_back(RequestBytes(
+        515, Cat({{2}, Le({{0, 4}, {0, 4}, {0, 4}}), Str("The bridge is gone."), Str("Reserved for future use")})));
     const std::string longText(700, 'w');
     CGPlayer_C::UpdateGMTicket(2, longText.c_str());
     expected.push_back(RequestBytes(517, Cat({{2}, Str(std::string(511, 'w'))})));
@@ -304,8 +320,8 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     hero->TalkToSpiritHealer(0);
     expected.push_back(RequestBytes(538, Le({{kNpc, 8}})));
 
-    const std::set<uint32_t> ids = {114, 274, 346, 347, 377, 386, 388, 391, 392, 394, 396, 402, 411, 412, 414,
-                                    424, 426, 427, 628, 430, 435, 437, 441, 515, 517, 527, 533, 538, 570, 595, 621};
+    const std::set<uint32_t> ids = {114, 274, 346, 347, 377, 386, 388, 391, 392, 394, 396, 402, 411, 412, 414, 424,
+                                    426, 427, 628, 430, 435, 437, 441, 515, 517, 527, 533, 538, 570, 595, 621};
     ASSERT_TRUE(Pump([&] { return road.Sent(ids).size() >= expected.size(); }));
     EXPECT_EQ(road.Sent(ids), expected);
     ClientDestroyGame(0, 0, 0);

@@ -103,8 +103,8 @@ TEST_F(Requirements, StringsAreCheckedTemplates) {
 // ring's close, full screen toggles "gxWindow" and restarts the device.
 TEST(MenuShortcuts, RunTheMenuCommands) {
     static int s_restarts = 0;
-    static const OSINPUTSOURCE s_none = {[](uint32_t, void*) { return false; }, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr};
+    static const OSINPUTSOURCE s_none = {
+        [](uint32_t, void*) { return false; }, nullptr, nullptr, nullptr, nullptr, nullptr};
     OsInputSetSource(&s_none);
     MacClient::InitializeMenus();
 
@@ -120,8 +120,8 @@ TEST(MenuShortcuts, RunTheMenuCommands) {
     EXPECT_FALSE(OsInputGet(&kind, &v[0], &v[1], &v[2], &v[3]));
 
     ConsoleCommandInitialize();
-    ConsoleCommandRegister("gxRestart", [](const char*, const char*) { return ++s_restarts, 1; },
-                           CATEGORY_GRAPHICS, nullptr);
+    ConsoleCommandRegister(
+        "gxRestart", [](const char*, const char*) { return ++s_restarts, 1; }, CATEGORY_GRAPHICS, nullptr);
     EVENT_DATA_KEY full = {KEY_ENTER, EVENT_MODIFIER_ALT, 0, 0};
     EXPECT_EQ(MacClient::MenuShortcutHandler(&full, nullptr), 0);  // no graphics settings: nothing
     EXPECT_EQ(s_restarts, 0);

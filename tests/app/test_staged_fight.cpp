@@ -23,7 +23,7 @@ constexpr uint64_t kHero = 0x0000000000002D11ull;
 constexpr uint64_t kBoar = 0xF130000000002D22ull;
 // What the client sends to have our server stage each part of the fight.
 constexpr uint32_t kSwing = 602, kBoltLands = 603, kCurse = 604, kCurseEnds = 605, kKill = 609;
-constexpr int32_t kCurseSpell = kBlessing;   // an aura in slot 33 (a harmful slot)
+constexpr int32_t kCurseSpell = kBlessing;  // an aura in slot 33 (a harmful slot)
 constexpr uint32_t kCurseSlot = 33;
 
 std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t typeMask, uint32_t flags) {
@@ -64,7 +64,7 @@ class StagedFight : public WorldRoad, protected FakeClockEngine {
 protected:
     void SetUp() override {
         NetFixture::SetUp();
-        Start(0xFFFFF000u);   // the fight crosses the clock's wrap
+        Start(0xFFFFF000u);  // the fight crosses the clock's wrap
         m_data = new testsupport::TempFolder("stagedfight");
         const std::string root = m_data->Path() + "/";
         WriteRigs(root);
@@ -72,7 +72,7 @@ protected:
         QFile::SetBasePath(root.c_str());
         QFile::RebuildHash();
         ModelInitialize();
-        AsyncFileReadInitialize();   // effect and missile models load in the background
+        AsyncFileReadInitialize();  // effect and missile models load in the background
     }
     void TearDown() override {
         AsyncFileReadWaitAll();
@@ -191,8 +191,9 @@ TEST_F(StagedFight, SwingBoltCurseAndKill) {
     // the boar when it arrives, not before.
     const SpellVisualRec* visual = g_spellVisualDB.GetRecord(kBoltVisual);
     hero->PlayCastVisual(false, kFrostBolt, g_spellVisualKitDB.GetRecord(kBoltCast));
-    ASSERT_NE(hero->StoreSpellMissileEffect(kBoar, boar->GetPosition(), 20.0f, 0, 0, visual, true, MISS_NONE,
-                                            kFrostBolt), nullptr);
+    ASSERT_NE(
+        hero->StoreSpellMissileEffect(kBoar, boar->GetPosition(), 20.0f, 0, 0, visual, true, MISS_NONE, kFrostBolt),
+        nullptr);
     s_effects.clear();
     hero->HandleCombatAnimEvent("$CAH", Code("$CAH"), hero->GetPosition(), 0);
     ASSERT_EQ(UnitEffectMissileCount(), 1u);
@@ -201,12 +202,14 @@ TEST_F(StagedFight, SwingBoltCurseAndKill) {
     for (const EFFECTASKED& e : s_effects) {
         EXPECT_NE(e.guid, kBoar) << "no impact while the bolt flies";
     }
-    s_now += 3000;   // 3 yards at 20 a second
+    s_now += 3000;  // 3 yards at 20 a second
     RenderMissiles(&camera, &target);
     EXPECT_EQ(UnitEffectMissileCount(), 0u);
     std::vector<EFFECTASKED> impact;
     for (const EFFECTASKED& e : s_effects) {
-        if (e.guid == kBoar) impact.push_back(e);
+        if (e.guid == kBoar) {
+            impact.push_back(e);
+        }
     }
     const std::vector<EFFECTASKED> expected = {
         {kBoar, kFxSpark, UNITEFFECT_ATTACHHEAD, 0, true, "Spells\\Frost_Spark.mdx"},

@@ -74,8 +74,8 @@ bool Dressed(uint64_t guid, int32_t chest) {
     if (c == nullptr) {
         return false;
     }
-    const ITEM_SLOT worn[] = {ITEMSLOT_SHIRT, ITEMSLOT_CHEST, ITEMSLOT_BELT, ITEMSLOT_PANTS, ITEMSLOT_BOOTS,
-                              ITEMSLOT_GLOVES};
+    const ITEM_SLOT worn[] = {ITEMSLOT_SHIRT, ITEMSLOT_CHEST, ITEMSLOT_BELT,
+                              ITEMSLOT_PANTS, ITEMSLOT_BOOTS, ITEMSLOT_GLOVES};
     for (ITEM_SLOT slot : worn) {
         if (c->ItemDisplay(slot) == nullptr) {
             return false;

@@ -13,9 +13,7 @@
 
 namespace archivetest {
 
-inline std::string Fixtures() {
-    return ARCHIVE_FIXTURES;
-}
+inline std::string Fixtures() { return ARCHIVE_FIXTURES; }
 
 // The bytes of the file at PATH; none when it cannot be opened.
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {

@@ -163,8 +163,8 @@ TEST(Decompress, MaskWalkAndRefusals) {
         size = uint32_t(out.size());
         EXPECT_EQ(QCompDecompress2(out.data(), &size, src, sizeof src, "t"), 0) << int(mask);
     }
-    for (uint8_t mask : {uint8_t(0x02), uint8_t(0x03), uint8_t(0x10), uint8_t(0x08), uint8_t(0x18),
-                         uint8_t(0x13), uint8_t(0x1B)}) {
+    for (uint8_t mask :
+         {uint8_t(0x02), uint8_t(0x03), uint8_t(0x10), uint8_t(0x08), uint8_t(0x18), uint8_t(0x13), uint8_t(0x1B)}) {
         std::vector<uint8_t> decoded;
         std::vector<uint8_t> enc = KafCompressSector(text.data(), text.size(), mask, 2, &decoded);
         ASSERT_LT(enc.size(), text.size()) << int(mask);

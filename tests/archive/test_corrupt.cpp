@@ -21,9 +21,7 @@ namespace {
 
 constexpr uint32_t kHeader = 1024;  // the base fixture's header offset
 
-std::vector<uint8_t> Base() {
-    return ReadBytes(Fixtures() + "/install/Data/base.KAF");
-}
+std::vector<uint8_t> Base() { return ReadBytes(Fixtures() + "/install/Data/base.KAF"); }
 
 // Opens a mutated copy of the base archive; returns the last error (0 when it opened).
 uint32_t OpenMutated(const std::function<void(std::vector<uint8_t>&)>& mutate) {
@@ -47,7 +45,11 @@ TEST(CorruptArchive, BadHeadersAndTablesAreNotArchives) {
         std::function<void(std::vector<uint8_t>&)> mutate;
     } cases[] = {
         {"truncated header", [](auto& b) { b.resize(kHeader + 20); }},
-        {"header is the whole file", [](auto& b) { b.erase(b.begin(), b.begin() + kHeader); b.resize(32); }},
+        {"header is the whole file",
+         [](auto& b) {
+             b.erase(b.begin(), b.begin() + kHeader);
+             b.resize(32);
+         }},
         {"hash count not a power of two", [](auto& b) { QStoreU32(&b[kHeader + 24], 48); }},
         {"hash count zero", [](auto& b) { QStoreU32(&b[kHeader + 24], 0); }},
         {"hash count above 65536", [](auto& b) { QStoreU32(&b[kHeader + 24], 65537); }},
@@ -55,7 +57,8 @@ TEST(CorruptArchive, BadHeadersAndTablesAreNotArchives) {
         {"sector size shift out of range", [](auto& b) { QStoreU16(&b[kHeader + 14], 40); }},
         {"hash table past the end", [](auto& b) { QStoreU32(&b[kHeader + 16], uint32_t(b.size())); }},
         {"block table cut short", [](auto& b) { b.resize(b.size() - 8); }},
-        {"more blocks than the table holds", [](auto& b) { QStoreU32(&b[kHeader + 28], QLoadU32(&b[kHeader + 28]) + 3); }},
+        {"more blocks than the table holds",
+         [](auto& b) { QStoreU32(&b[kHeader + 28], QLoadU32(&b[kHeader + 28]) + 3); }},
         {"header id wrong", [](auto& b) { b[kHeader] = 'X'; }},
     };
     for (const Case& c : cases) {
@@ -95,7 +98,7 @@ Located Locate(const std::string& path, const char* name) {
 
 // Reads a whole file of a mutated copy; returns {result, bytes, last error}.
 struct ReadResult {
-    int      ok;
+    int ok;
     uint32_t bytes;
     uint32_t error;
 };
@@ -199,7 +202,8 @@ TEST(CorruptZip, TruncatedOrMalformedZipsDoNotOpen) {
          }},
         {"central directory offset past the end",
          [](auto& z) { QStoreU32(&z[z.size() - 22 + 16], uint32_t(z.size() + 100)); }},
-        {"method 12", [](auto& z) {
+        {"method 12",
+         [](auto& z) {
              uint32_t cd = QLoadU32(&z[z.size() - 22 + 16]);
              QStoreU16(&z[cd + 10], 12);
          }},
@@ -276,8 +280,8 @@ TEST(CorruptZip, DeflatedReadsStopAtTheStatedSize) {
 TEST(CorruptArchive, DataCutShortIsRefusedAndDataUpToTheEndReads) {
     struct Case {
         const char* what;
-        uint32_t    flags;
-        uint32_t    keep;  // bytes of the last file's data left in the archive file
+        uint32_t flags;
+        uint32_t keep;  // bytes of the last file's data left in the archive file
     } cases[] = {
         {"sector file cut", 0, 10000},
         {"single-unit file cut", KAF_FILE_SINGLE_UNIT, 10000},

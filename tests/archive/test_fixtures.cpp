@@ -15,9 +15,7 @@ using archivetest::ReadBytes;
 
 namespace {
 
-std::string Install() {
-    return Fixtures() + "/install";
-}
+std::string Install() { return Fixtures() + "/install"; }
 
 class FixtureTest : public ::testing::Test {
 protected:

@@ -83,10 +83,10 @@ TEST(KafArchive, EqualPrioritiesSearchTheNewestFirstAndClosesUncover) {
 TEST(KafArchive, SeeksSectorBoundariesAndByteReads) {
     TempDir dir;
     std::vector<uint8_t> data = Pattern(4096 * 3 + 77, 5);
-    std::string path = Write(dir, "s.KAF",
-                             {File("Z.bin", data, KAF_FILE_COMPRESS, QCOMP_ZLIB), File("S.bin", data),
-                              File("E.bin", data, KAF_FILE_COMPRESS | KAF_FILE_ENCRYPTED | KAF_FILE_FIX_KEY,
-                                   QCOMP_BZIP2)});
+    std::string path =
+        Write(dir, "s.KAF",
+              {File("Z.bin", data, KAF_FILE_COMPRESS, QCOMP_ZLIB), File("S.bin", data),
+               File("E.bin", data, KAF_FILE_COMPRESS | KAF_FILE_ENCRYPTED | KAF_FILE_FIX_KEY, QCOMP_BZIP2)});
     HQARCHIVE archive;
     ASSERT_TRUE(QFileOpenArchive(path.c_str(), 0, 0, &archive));
     for (const char* name : {"Z.bin", "S.bin", "E.bin"}) {
@@ -176,9 +176,7 @@ TEST(KafArchive, DiskFilesAndSettings) {
 // archive, and the base archives follow it by index. A patch that does not
 // open leaves the base archives at the front and a null last element.
 TEST(KafArchive, StartupArchiveListPriorities) {
-    auto priority = [](QArchive* archive) {
-        return static_cast<Quarn::QFile::ARCHIVEREC*>(archive->handle)->priority;
-    };
+    auto priority = [](QArchive* archive) { return static_cast<Quarn::QFile::ARCHIVEREC*>(archive->handle)->priority; };
     TempDir dir;
     Write(dir, "Data/patch.KAF", {File("Which.txt", Pattern(8, 1))});
     Write(dir, "Data/PATCH-2.kaf", {File("Which.txt", Pattern(8, 2))});

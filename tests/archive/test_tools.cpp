@@ -14,9 +14,7 @@
 
 namespace {
 
-std::string Tool() {
-    return std::string(std::getenv("CLIENT_BINARY_DIR")) + "/tools/kaftool";
-}
+std::string Tool() { return std::string(std::getenv("CLIENT_BINARY_DIR")) + "/tools/kaftool"; }
 
 TEST(KafTool, ExtractsWhatItListsFromAZip) {
     archivetest::TempDir dir;
@@ -26,11 +24,10 @@ TEST(KafTool, ExtractsWhatItListsFromAZip) {
         SCOPED_TRACE(name);
         std::string command = "'" + Tool() + "' --archive '" + zip + "' extract '" + name + "' '" + out + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        std::string expected = std::string(name).find("Stored") != std::string::npos ? "zip_stored.txt"
-                                                                                       : "zip_deflated.txt";
-        EXPECT_EQ(archivetest::ReadBytes(out),
-                  archivetest::ReadBytes(std::string(std::getenv("CLIENT_SOURCE_DIR")) +
-                                         "/tests/archive/data/" + expected));
+        std::string expected =
+            std::string(name).find("Stored") != std::string::npos ? "zip_stored.txt" : "zip_deflated.txt";
+        EXPECT_EQ(archivetest::ReadBytes(out), archivetest::ReadBytes(std::string(std::getenv("CLIENT_SOURCE_DIR")) +
+                                                                      "/tests/archive/data/" + expected));
     }
     std::string missing = "'" + Tool() + "' --archive '" + zip + "' extract Nope.txt '" + out + "' 2>/dev/null";
     EXPECT_NE(std::system(missing.c_str()), 0);
@@ -63,8 +60,8 @@ TEST(Tools, EveryToolAnswersHelpAndRefusesBadInput) {
     }
     const std::string out = dir / "out";
     struct Case {
-        const char* path;   // below the build folder
-        std::string bad;    // arguments a tool must refuse
+        const char* path;  // below the build folder
+        std::string bad;   // arguments a tool must refuse
     };
     const Case cases[] = {
         {"tools/kaftool", "--archive '" + garbage + "' list"},

@@ -30,7 +30,7 @@ TEST(KafVectors, TableHashAndCipherMatchTheIndependentScript) {
 
     struct Case {
         const char* name;
-        uint32_t    hashes[4];  // bucket, first check, second check, key
+        uint32_t hashes[4];  // bucket, first check, second check, key
     } cases[] = {
         {"(hash index)", {0x7710f3ca, 0x8e52735b, 0x275a299c, 0xbe5a3f2c}},
         {"(block index)", {0x669f90e9, 0xee3cc96e, 0xcd0f55c3, 0xeeada9fb}},
@@ -128,17 +128,18 @@ TEST(KafVectorsDeathTest, DataOfAnotherMethodIsCorrupt) {
 TEST(KafVectors, BlockSizesTheArchiveCannotHoldAreRefused) {
     struct Case {
         const char* what;
-        uint32_t    flags;  // written with
+        uint32_t flags;  // written with
         void (*edit)(uint8_t* entry);
     } cases[] = {
-        {"compressed, decoded size near 4 GB", KAF_FILE_COMPRESS,
-         [](uint8_t* e) { QStoreU32(e + 8, 0xFFFFFF00u); }},
+        {"compressed, decoded size near 4 GB", KAF_FILE_COMPRESS, [](uint8_t* e) { QStoreU32(e + 8, 0xFFFFFF00u); }},
         {"single unit, decoded size near 4 GB", KAF_FILE_COMPRESS | KAF_FILE_SINGLE_UNIT,
          [](uint8_t* e) { QStoreU32(e + 8, 0xFFFFFF00u); }},
-        {"stored, larger than its stored bytes", 0u,
-         [](uint8_t* e) { QStoreU32(e + 8, QLoadU32(e + 4) + 1); }},
+        {"stored, larger than its stored bytes", 0u, [](uint8_t* e) { QStoreU32(e + 8, QLoadU32(e + 4) + 1); }},
         {"stored bytes past the end of the file", 0u,
-         [](uint8_t* e) { QStoreU32(e + 4, 0x7FFFFFF0u); QStoreU32(e + 8, 16); }},
+         [](uint8_t* e) {
+             QStoreU32(e + 4, 0x7FFFFFF0u);
+             QStoreU32(e + 8, 16);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

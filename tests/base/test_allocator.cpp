@@ -153,10 +153,10 @@ namespace {
 struct Record {
     explicit Record(int v) : value(v), firstByteAtConstruction(*reinterpret_cast<unsigned char*>(&spare)) {}
     ~Record() { ++s_destroyed; }
-    int           value;
+    int value;
     unsigned char firstByteAtConstruction;
-    uint32_t      spare;  // not set by the constructor
-    static int    s_destroyed;
+    uint32_t spare;  // not set by the constructor
+    static int s_destroyed;
 };
 int Record::s_destroyed = 0;
 

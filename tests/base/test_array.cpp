@@ -102,7 +102,7 @@ TEST(Array, ChunkIsFixedOnceGrowthReachesTheLimit) {
         a.New();
     }
     EXPECT_EQ(a.Chunk(), 0u);  // the last growth wanted 17 elements
-    a.New();  // wants 33 >= 21: chunk fixed at 21
+    a.New();                   // wants 33 >= 21: chunk fixed at 21
     EXPECT_EQ(a.Chunk(), 21u);
     EXPECT_EQ(a.Capacity(), 42u);
     a.Clear();  // clearing keeps the chunk
@@ -346,7 +346,7 @@ TEST_F(ArrayReport, FixedStorageArraysCheckTheirCount) {
     c.SetCount(2);
     c[1] = 5;
     testing::internal::CaptureStderr();
-    c[2] = 6;  // within N but past the count
+    c[2] = 6;       // within N but past the count
     c.SetCount(9);  // held at N
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("0x85100080"), std::string::npos) << err;

@@ -23,9 +23,17 @@ TEST(Bytes, LoadsAndStoresAreLittleEndianAtAnyOffset) {
 }
 
 TEST(Bytes, ShiftsOfTheWidthOrMoreGiveZero) {
-    struct Case { uint32_t count; uint32_t shl; uint32_t shr; };
-    const Case cases[] = {{0, 0x80000001u, 0x80000001u}, {1, 0x00000002u, 0x40000000u},
-                          {31, 0x80000000u, 1u}, {32, 0u, 0u}, {33, 0u, 0u}, {1000, 0u, 0u}};
+    struct Case {
+        uint32_t count;
+        uint32_t shl;
+        uint32_t shr;
+    };
+    const Case cases[] = {{0, 0x80000001u, 0x80000001u},
+                          {1, 0x00000002u, 0x40000000u},
+                          {31, 0x80000000u, 1u},
+                          {32, 0u, 0u},
+                          {33, 0u, 0u},
+                          {1000, 0u, 0u}};
     for (const Case& c : cases) {
         EXPECT_EQ(QShl32(0x80000001u, c.count), c.shl) << c.count;
         EXPECT_EQ(QShr32(0x80000001u, c.count), c.shr) << c.count;
@@ -64,9 +72,11 @@ TEST(Bytes, TagsOfNamesReadAtRunTimeMatchTheLiteralTags) {
     const Case cases[] = {
         {"$SHK", QFourCC("$SHK"), QFourCCLE("$SHK")},
         {"$SHKextra", QFourCC("$SHK"), QFourCCLE("$SHK")},  // only four count
-        {"$AH", 0x24414800u, 0x00484124u},                   // short: zero padded
+        {"$AH", 0x24414800u, 0x00484124u},                  // short: zero padded
         {"", 0u, 0u},
-        {"\xff\x01" "ab", 0xFF016162u, 0x626101FFu},          // bytes, not signed chars
+        {"\xff\x01"
+         "ab",
+         0xFF016162u, 0x626101FFu},  // bytes, not signed chars
     };
     for (const Case& c : cases) {
         EXPECT_EQ(QFourCCOf(c.name), c.high) << c.name;

@@ -85,8 +85,8 @@ protected:
             {QCMD_KIND_FLAG | QCMD_TYPE_BOOL | QCMD_CASE_SENSITIVE, ID_CASE, "Q", nullptr},
         };
         ASSERT_TRUE(QCmdRegisterArgList(rows, sizeof(rows) / sizeof(rows[0])));
-        ASSERT_TRUE(QCmdRegisterArgument(QCMD_KIND_FLAG | QCMD_TYPE_BOOL, ID_WINDOWED, "windowed",
-                                         &m_windowed, sizeof(m_windowed), 0x4, 0x4, nullptr));
+        ASSERT_TRUE(QCmdRegisterArgument(QCMD_KIND_FLAG | QCMD_TYPE_BOOL, ID_WINDOWED, "windowed", &m_windowed,
+                                         sizeof(m_windowed), 0x4, 0x4, nullptr));
     }
 
     uint32_t m_windowed;
@@ -127,8 +127,8 @@ TEST_F(CmdLineTest, BooleanFlagsWithPlusMinusAndCase) {
 }
 
 TEST_F(CmdLineTest, ValuesInTheTokenOrTheNext) {
-    const char* lines[] = {"-datadir:Data2", "-datadir=Data2", "-datadir Data2",
-                           "-datadir \"Data2\"", "prog -datadir=:Data2"};
+    const char* lines[] = {"-datadir:Data2", "-datadir=Data2", "-datadir Data2", "-datadir \"Data2\"",
+                           "prog -datadir=:Data2"};
     for (const char* line : lines) {
         Register();
         bool skip = std::string(line).rfind("prog", 0) == 0;
@@ -211,10 +211,9 @@ TEST_F(CmdLineTest, ErrorsStopTheParseWithTheirMessage) {
 
 TEST_F(CmdLineTest, PositionalArgumentsAndTheRequiredCheck) {
     char first[32] = {};
-    ASSERT_TRUE(QCmdRegisterArgument(QCMD_KIND_REQUIRED | QCMD_TYPE_STRING, ID_FIRST, "", first,
-                                     sizeof(first), 0, 0, nullptr));
-    ASSERT_TRUE(QCmdRegisterArgument(QCMD_KIND_OPTIONAL | QCMD_TYPE_NUMBER, ID_SECOND, "", nullptr,
-                                     0, 0, 0, nullptr));
+    ASSERT_TRUE(
+        QCmdRegisterArgument(QCMD_KIND_REQUIRED | QCMD_TYPE_STRING, ID_FIRST, "", first, sizeof(first), 0, 0, nullptr));
+    ASSERT_TRUE(QCmdRegisterArgument(QCMD_KIND_OPTIONAL | QCMD_TYPE_NUMBER, ID_SECOND, "", nullptr, 0, 0, 0, nullptr));
     EXPECT_TRUE(QCmdProcess("\"a file\" 42 -windowed", false, nullptr, OnError));
     EXPECT_EQ(Str(ID_FIRST), "a file");
     EXPECT_STREQ(first, "a file");
@@ -274,8 +273,7 @@ TEST_F(CmdLineTest, CallbacksSeeEachConversionAndCanRefuseIt) {
         seen.push_back(std::string(p->name) + "=" + text);
         return std::string(text) != "bad";
     };
-    ASSERT_TRUE(QCmdRegisterArgument(QCMD_KIND_FLAG | QCMD_TYPE_STRING, 50, "mode", nullptr, 0, 0,
-                                     0, callback));
+    ASSERT_TRUE(QCmdRegisterArgument(QCMD_KIND_FLAG | QCMD_TYPE_STRING, 50, "mode", nullptr, 0, 0, 0, callback));
     EXPECT_TRUE(QCmdProcess("-mode:good", false, nullptr, OnError));
     EXPECT_FALSE(QCmdProcess("-mode bad -windowed", false, nullptr, OnError));
     EXPECT_EQ(seen, (std::vector<std::string>{"mode=good", "mode=bad"}));
@@ -291,12 +289,10 @@ TEST_F(CmdLineTest, TheKeptCommandLineSkipsTheProgram) {
 }
 
 TEST_F(CmdLineTest, MisshapenDefinitionsAreFatal) {
-    EXPECT_DEATH(QCmdRegisterArgument(0, 60, "name-of-16-chars", nullptr, 0, 1, 1, nullptr),
-                 "namelength < 16");
+    EXPECT_DEATH(QCmdRegisterArgument(0, 60, "name-of-16-chars", nullptr, 0, 1, 1, nullptr), "namelength < 16");
     EXPECT_DEATH(QCmdRegisterArgument(0, 60, "", nullptr, 0, 1, 1, nullptr), "namelength > 0");
     uint16_t small = 0;
     EXPECT_DEATH(QCmdRegisterArgument(0, 60, "b", &small, 2, 1, 1, nullptr), "sizeof\\(DWORD\\)");
     ASSERT_TRUE(QCmdRegisterArgument(QCMD_KIND_OPTIONAL, 61, "", nullptr, 0, 0, 0, nullptr));
-    EXPECT_DEATH(QCmdRegisterArgument(QCMD_KIND_REQUIRED, 62, "", nullptr, 0, 0, 0, nullptr),
-                 "s_addedoptional");
+    EXPECT_DEATH(QCmdRegisterArgument(QCMD_KIND_REQUIRED, 62, "", nullptr, 0, 0, 0, nullptr), "s_addedoptional");
 }

@@ -50,8 +50,8 @@ const std::string kDashes(57, '-');
 // then whether the stack text and the closing rule follow.
 struct Block {
     std::vector<std::string> rows;
-    std::string              stack;
-    bool                     closed = false;
+    std::string stack;
+    bool closed = false;
 };
 
 Block ParseBlock(const std::string& text) {
@@ -74,8 +74,8 @@ Block ParseBlock(const std::string& text) {
     return block;
 }
 
-int HandlerTrace(const char* tag, int result, uint32_t code, const char* title, const char* file,
-                 int line, const char* message) {
+int HandlerTrace(const char* tag, int result, uint32_t code, const char* title, const char* file, int line,
+                 const char* message) {
     std::fprintf(stderr, "[%s %08X %s %s %d %s]\n", tag, code, title, file, line, message);
     return result;
 }
@@ -95,25 +95,36 @@ const std::regex kTimeRow(" Time:        [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\\.[
 
 TEST(ErrorReport, BlockRowsInOrderForEachForm) {
     struct Case {
-        uint32_t    code;
+        uint32_t code;
         const char* file;
-        int         line;
+        int line;
         const char* message;
         std::vector<std::string> rows;  // "TIME" stands for the time row
     };
     const std::string app = " App:         GenericKorvestaApp";
     const Case cases[] = {
-        {QERR_ASSERTION, "QMemMalloc", 312, "ptr",
-         {"", kEquals, "Assertion Failed!", "", app, " File:        QMemMalloc",
-          " Line:        312", "TIME", "", " Assertion:   ptr", ""}},
-        {QERR_APP_FATAL, "Source.cpp", 0, "Out of memory!",
-         {"", kEquals, "Assertion Failed!", "", app, " File:        Source.cpp",
-          " Line:        0", " Error Code:  0x85100084", "TIME", "", " Assertion:   Out of memory!",
-          ""}},
-        {QERR_APP_FATAL, "BusError", QERR_EXCEPTION_LINE, "signal 10",
-         {"", kEquals, "Exception Raised!", "", app, " Exception:   BusError",
-          " Error Code:  0x85100084", "TIME", "", " Error:       signal 10", ""}},
-        {QERR_INDEX_RANGE, nullptr, -1, nullptr,
+        {QERR_ASSERTION,
+         "QMemMalloc",
+         312,
+         "ptr",
+         {"", kEquals, "Assertion Failed!", "", app, " File:        QMemMalloc", " Line:        312", "TIME", "",
+          " Assertion:   ptr", ""}},
+        {QERR_APP_FATAL,
+         "Source.cpp",
+         0,
+         "Out of memory!",
+         {"", kEquals, "Assertion Failed!", "", app, " File:        Source.cpp", " Line:        0",
+          " Error Code:  0x85100084", "TIME", "", " Assertion:   Out of memory!", ""}},
+        {QERR_APP_FATAL,
+         "BusError",
+         QERR_EXCEPTION_LINE,
+         "signal 10",
+         {"", kEquals, "Exception Raised!", "", app, " Exception:   BusError", " Error Code:  0x85100084", "TIME", "",
+          " Error:       signal 10", ""}},
+        {QERR_INDEX_RANGE,
+         nullptr,
+         -1,
+         nullptr,
          {"", kEquals, "Assertion Failed!", "", app, " File:        (unknown)", " Line:        -1",
           " Error Code:  0x85100080", "TIME", "", " Assertion:   (unknown)", ""}},
     };
@@ -147,15 +158,15 @@ TEST(ErrorReport, StackRowHoldsEveryThreadWithTheReporterMarked) {
     ASSERT_TRUE(block.closed) << child.output;
     EXPECT_EQ(block.stack.rfind("\n\nThread 0 (Crashed)\n", 0), 0u) << block.stack;
     // The reporter walks itself: the crawl, its caller, then the report.
-    std::regex reportFrame("\n  3  0x[0-9a-f]{8,} QErrDisplayError\\(unsigned int, char const\\*, "
-                           "int, char const\\*, bool, unsigned int\\)\n");
+    std::regex reportFrame(
+        "\n  3  0x[0-9a-f]{8,} QErrDisplayError\\(unsigned int, char const\\*, "
+        "int, char const\\*, bool, unsigned int\\)\n");
     EXPECT_TRUE(std::regex_search(block.stack, reportFrame)) << block.stack;
 
     // A replaced crawl fills the row with its text, unchanged.
     ChildRun replaced = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
-        QErrSetStackCrawl([](char* buffer, uint32_t size, const char* prefix, const char* lineEnd,
-                             uint32_t frames) {
+        QErrSetStackCrawl([](char* buffer, uint32_t size, const char* prefix, const char* lineEnd, uint32_t frames) {
             std::snprintf(buffer, size, "[%s|%s|%u|%u]\n", prefix, lineEnd, frames, size);
         });
         QErrDisplayError(QERR_ASSERTION, "x", 1, "y", true, 1);
@@ -174,9 +185,7 @@ TEST(ErrorReport, ReportFileBesideTheProgramWithItsHeader) {
         QErrMacSetAssertOptions(QERR_OPT_STDERR | QERR_OPT_FILE | QERR_OPT_ABORT);
         char path[260];
         std::fprintf(stderr, "before %d\n", QErrGetLogLastPath(path, sizeof path) ? 1 : 0);
-        QErrSetLogCallback([](char* buffer, uint32_t size) {
-            std::snprintf(buffer, size, "ZynBuild: %d\r\n", size);
-        });
+        QErrSetLogCallback([](char* buffer, uint32_t size) { std::snprintf(buffer, size, "ZynBuild: %d\r\n", size); });
         QErrDisplayError(QERR_APP_FATAL, "File.cpp", 7, "m", true, 1);
         if (QErrGetLogLastPath(path, sizeof path)) {
             std::fprintf(stderr, "path %s\n", path);
@@ -331,8 +340,8 @@ TEST(ErrorReport, FatalReportsExitOrAbort) {
         uint32_t options;
         uint32_t exitCode;
     };
-    for (Case c : {Case{QERR_OPT_STDERR, 1}, Case{QERR_OPT_STDERR, 3}, Case{0, 5},
-                   Case{QERR_OPT_STDERR | QERR_OPT_ABORT, 1}}) {
+    for (Case c :
+         {Case{QERR_OPT_STDERR, 1}, Case{QERR_OPT_STDERR, 3}, Case{0, 5}, Case{QERR_OPT_STDERR | QERR_OPT_ABORT, 1}}) {
         ChildRun child = RunInChild([&] {
             QErrMacSetAssertOptions(c.options);
             QErrDisplayError(QERR_ASSERTION, "f", 1, "fatal", false, c.exitCode);
@@ -344,16 +353,14 @@ TEST(ErrorReport, FatalReportsExitOrAbort) {
         } else {
             EXPECT_TRUE(ExitedWith(child.status, static_cast<int>(c.exitCode))) << c.exitCode;
         }
-        EXPECT_EQ(child.output.find(" Assertion:   fatal\n") != std::string::npos,
-                  (c.options & QERR_OPT_STDERR) != 0);
+        EXPECT_EQ(child.output.find(" Assertion:   fatal\n") != std::string::npos, (c.options & QERR_OPT_STDERR) != 0);
     }
 }
 
 TEST(ErrorReport, PreparedLocationIsUsedOnceAndOnlyByItsProcess) {
     ChildRun child = RunInChild([] {
         QErrMacSetAssertOptions(QERR_OPT_STDERR);
-        QErrRegisterHandler([](uint32_t code, const char*, const char* file, int line,
-                               const char* message) {
+        QErrRegisterHandler([](uint32_t code, const char*, const char* file, int line, const char* message) {
             std::fprintf(stderr, "{%08X %s %d %s}\n", code, file, line, message);
             return 1;
         });
@@ -449,12 +456,11 @@ TEST(ErrorReport, LeaksArePrintedOnlyWithTheDebugSwitch) {
             QRegSaveValue("Internal", "Debug Memory", 0, 1 - debugMemory);  // read only once
             QErrReportResourceLeak("AGAIN");
         });
-        EXPECT_EQ(child.output, debugMemory == 0
-                                 ? ""
-                                 : "Quarn Error : handle never released -- HQLOG\n"
-                                   "Quarn Error : handle never released -- HFILE (Data\\x.kaf)\n"
-                                   "Quarn Error : handle never released -- HARCHIVE\n"
-                                   "Quarn Error : handle never released -- AGAIN\n");
+        EXPECT_EQ(child.output, debugMemory == 0 ? ""
+                                                 : "Quarn Error : handle never released -- HQLOG\n"
+                                                   "Quarn Error : handle never released -- HFILE (Data\\x.kaf)\n"
+                                                   "Quarn Error : handle never released -- HARCHIVE\n"
+                                                   "Quarn Error : handle never released -- AGAIN\n");
     }
 }
 

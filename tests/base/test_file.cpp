@@ -218,8 +218,7 @@ TEST_F(OsFileTest, CreateDispositions) {
         if (c.existsBefore) {
             WriteBytes(Path("f.bin"), "old");
         }
-        HOSFILE__* f = OsCreateFile("f.bin", c.access, OS_FILE_SHARE_READ, c.disposition,
-                                    OS_FILE_ATTRIBUTE_NORMAL, 0);
+        HOSFILE__* f = OsCreateFile("f.bin", c.access, OS_FILE_SHARE_READ, c.disposition, OS_FILE_ATTRIBUTE_NORMAL, 0);
         EXPECT_EQ(f != nullptr, c.opens) << "case " << i;
         OsCloseFile(f);
         EXPECT_EQ(ReadBytes(Path("f.bin")), c.after) << "case " << i;
@@ -229,8 +228,7 @@ TEST_F(OsFileTest, CreateDispositions) {
 TEST_F(OsFileTest, ReadWriteSeekAndSize) {
     // Conversion turns "Logs/../data.bin" into "Logs/.data.bin": ".." never
     // climbs, and here the folder Logs is missing.
-    HOSFILE__* f = OsCreateFile("Logs\\..\\data.bin", OS_GENERIC_READ | OS_GENERIC_WRITE, 0,
-                                OS_CREATE_ALWAYS, 0, 0);
+    HOSFILE__* f = OsCreateFile("Logs\\..\\data.bin", OS_GENERIC_READ | OS_GENERIC_WRITE, 0, OS_CREATE_ALWAYS, 0, 0);
     EXPECT_EQ(f, nullptr);
 
     f = OsCreateFile("data.bin", OS_GENERIC_READ | OS_GENERIC_WRITE, 0, OS_CREATE_ALWAYS, 0, 0);
@@ -264,7 +262,7 @@ TEST_F(OsFileTest, DirectoriesAreCreatedWithParentsAndMode0755) {
     EXPECT_EQ(OsCreateDirectory("A\\B\\C", 1), 1);
     EXPECT_TRUE(IsDir(Path("A/B/C")));
     EXPECT_EQ(OsCreateDirectory("A\\B\\C", 0), 1);  // already there
-    EXPECT_EQ(OsCreateDirectory("X\\Y\\", 1), 1);    // trailing separator
+    EXPECT_EQ(OsCreateDirectory("X\\Y\\", 1), 1);   // trailing separator
     EXPECT_TRUE(IsDir(Path("X/Y")));
     struct stat st;
     ASSERT_EQ(stat(Path("A/B").c_str(), &st), 0);
@@ -409,7 +407,7 @@ void CheckSort(uint32_t count, int direction, uint32_t seed) {
 
 TEST(OsQuicksort, SortsElementsOfAnySizeWithTheUserValue) {
     for (uint32_t count : {0u, 1u, 2u, 7u, 8u, 9u, 10u, 33u, 500u, 5000u}) {
-        CheckSort<1>(count, 1, count);      // 8-byte element
+        CheckSort<1>(count, 1, count);       // 8-byte element
         CheckSort<7>(count, -1, count + 1);  // 12 bytes: one 8-byte step and a tail
         CheckSort<13>(count, 1, count + 2);
     }
@@ -418,12 +416,12 @@ TEST(OsQuicksort, SortsElementsOfAnySizeWithTheUserValue) {
     };
     Tiny t[5] = {{{5, 0, 0}}, {{1, 1, 1}}, {{4, 0, 0}}, {{2, 0, 0}}, {{3, 0, 0}}};
     int up = 1;
-    quicksort(t, 5, sizeof(Tiny),
-              [](const void* a, const void* b, void* u) {
-                  return *static_cast<int*>(u) *
-                         (static_cast<const Tiny*>(a)->v[0] - static_cast<const Tiny*>(b)->v[0]);
-              },
-              &up);
+    quicksort(
+        t, 5, sizeof(Tiny),
+        [](const void* a, const void* b, void* u) {
+            return *static_cast<int*>(u) * (static_cast<const Tiny*>(a)->v[0] - static_cast<const Tiny*>(b)->v[0]);
+        },
+        &up);
     EXPECT_EQ(t[0].v[0], 1);
     EXPECT_EQ(t[0].v[2], 1);
     EXPECT_EQ(t[4].v[0], 5);
@@ -448,8 +446,7 @@ std::string Trailer(uint32_t flags, uint32_t date, uint32_t time) {
 
 TEST_F(OsFileTest, SaveFileFromMemStripsTheTrailerAndSetsTheDate) {
     // 9 March 2004, 14:05:07 local time.
-    std::string data = "payload" + Trailer(0x7, (104u << 16) | (3u << 8) | 9u,
-                                           (14u << 16) | (5u << 8) | 7u);
+    std::string data = "payload" + Trailer(0x7, (104u << 16) | (3u << 8) | 9u, (14u << 16) | (5u << 8) | 7u);
     EXPECT_EQ(SaveFileFromMem("Patch\\Sub\\file.dat", data.data(), data.size(), 0, 0, 1), 0);
     EXPECT_EQ(ReadBytes(Path("Patch/Sub/file.dat")), "payload");
     struct stat st;

@@ -52,8 +52,7 @@ TEST(Handle, CountsAreNeverCopied) {
 TEST(Handle, MisuseIsFatal) {
     int destroyed = 0;
     Counted unopened(&destroyed);
-    EXPECT_EXIT(HandleClose(reinterpret_cast<HOBJECT__*>(&unopened)), EndsFatally,
-                "m_refcount > 0");
+    EXPECT_EXIT(HandleClose(reinterpret_cast<HOBJECT__*>(&unopened)), EndsFatally, "m_refcount > 0");
     EXPECT_EXIT(HandleCreate(nullptr, "x"), EndsFatally, "ptr");
 }
 
@@ -67,8 +66,6 @@ TEST(Handle, CompareOrdersByAddress) {
     EXPECT_LT(HandleObjectCompare(lo, hi), 0);
     // Three bytes apart rounds toward zero.
     char bytes[8];
-    EXPECT_EQ(HandleObjectCompare(reinterpret_cast<HOBJECT__*>(bytes + 3),
-                                  reinterpret_cast<HOBJECT__*>(bytes)), 0);
-    EXPECT_EQ(HandleObjectCompare(reinterpret_cast<HOBJECT__*>(bytes),
-                                  reinterpret_cast<HOBJECT__*>(bytes + 7)), -1);
+    EXPECT_EQ(HandleObjectCompare(reinterpret_cast<HOBJECT__*>(bytes + 3), reinterpret_cast<HOBJECT__*>(bytes)), 0);
+    EXPECT_EQ(HandleObjectCompare(reinterpret_cast<HOBJECT__*>(bytes), reinterpret_cast<HOBJECT__*>(bytes + 7)), -1);
 }

@@ -89,9 +89,8 @@ TEST(Hash, NewTableHasNoSlotsUntilTheFirstInsertion) {
 
 TEST(Hash, OneHashRepeatedGrowsTheTableToItsLimit) {
     std::vector<uint32_t> counts = SlotCounts(std::vector<uint32_t>(30, 0x5A5A5A5Au));
-    std::map<uint32_t, uint32_t> expected = {{9, 8},     {11, 16},    {13, 32},   {15, 64},
-                                             {16, 128},  {17, 256},   {18, 512},  {19, 1024},
-                                             {20, 2048}, {21, 4096},  {22, 8192}};
+    std::map<uint32_t, uint32_t> expected = {{9, 8},    {11, 16},   {13, 32},   {15, 64},   {16, 128}, {17, 256},
+                                             {18, 512}, {19, 1024}, {20, 2048}, {21, 4096}, {22, 8192}};
     EXPECT_EQ(counts[0], 4u);
     EXPECT_EQ(counts[7], 4u);
     EXPECT_EQ(Changes(counts), expected);
@@ -149,8 +148,7 @@ TEST(Hash, GrowthKeepsOrderWithinSlotsAndInTheNodeList) {
     }
     ASSERT_EQ(table.SlotCount(), 4u);
     // New puts a node at the head of its slot: slot 1 holds 21, 17, ..., 1.
-    EXPECT_EQ((SlotValues<decltype(table), DwordNode>(table, 1)),
-              (std::vector<int>{21, 17, 13, 9, 5, 1}));
+    EXPECT_EQ((SlotValues<decltype(table), DwordNode>(table, 1)), (std::vector<int>{21, 17, 13, 9, 5, 1}));
     table.New(24u, 24u)->value = 24;
     ASSERT_EQ(table.SlotCount(), 8u);
     // Old slot 1 splits into slots 1 and 5, each keeping the old order.
@@ -205,12 +203,8 @@ TEST(Hash, StringKeyComparisons) {
         bool inExact;
         bool inFolded;
     } cases[] = {
-        {"Abc", true, true},
-        {"abc", false, true},
-        {"ABC", false, true},
-        {"a/b", true, true},
-        {"A/B", false, true},
-        {"a\\b", false, false},  // same hash and slot, different key
+        {"Abc", true, true},   {"abc", false, true}, {"ABC", false, true},
+        {"a/b", true, true},   {"A/B", false, true}, {"a\\b", false, false},  // same hash and slot, different key
         {"Abd", false, false},
     };
     for (const auto& c : cases) {
@@ -274,8 +268,7 @@ TEST(Hash, NodesAreZeroFilledAndDeletedThroughTheirDestructor) {
     TQHashTable<SharedNode, HASHKEY_STR> table;
     s_sharedDestroyed = 0;
     SharedNode* n = table.New("one", 8, 0);
-    EXPECT_EQ(table.GetLinkOffset(), int32_t(reinterpret_cast<char*>(&n->m_slotLink) -
-                                             reinterpret_cast<char*>(n)));
+    EXPECT_EQ(table.GetLinkOffset(), int32_t(reinterpret_cast<char*>(&n->m_slotLink) - reinterpret_cast<char*>(n)));
     EXPECT_GT(table.GetLinkOffset(), int32_t(sizeof(TRefCnt)));
     const unsigned char* extra = reinterpret_cast<const unsigned char*>(n + 1);
     for (int i = 0; i < 8; ++i) {

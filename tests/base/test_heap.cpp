@@ -24,8 +24,7 @@ uint32_t Alloc(uint32_t heap) {
 std::vector<std::string> Report(bool console) {
     std::vector<std::string> lines;
     ObjectHeapUsageReport(
-        console,
-        [](const char* line, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->push_back(line); },
+        console, [](const char* line, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->push_back(line); },
         &lines);
     return lines;
 }
@@ -113,15 +112,13 @@ TEST_F(ObjectHeapTest, UsageReportInBothForms) {
     std::vector<std::string> console = Report(true);
     ASSERT_EQ(console.size(), 4u);
     EXPECT_EQ(console[0], "2 Heaps in use:");
-    EXPECT_EQ(console[1],
-              "    \"Units\" 1 blocks, 4 objs per block (40 bytes per block): 3 objs allocated (75%)");
+    EXPECT_EQ(console[1], "    \"Units\" 1 blocks, 4 objs per block (40 bytes per block): 3 objs allocated (75%)");
     EXPECT_EQ(console[2],
               "    \"Empty\" 0 blocks, 1024 objs per block (6144 bytes per block): 0 objs "
               "allocated (0%)");
     EXPECT_EQ(console[3], "30 total object bytes used, 40 bytes allocated for heaps");
     std::vector<std::string> debug = Report(false);
-    EXPECT_EQ(debug[1],
-              "    \"Units\" 1 blocks, 4 objs per block (40 bytes per block): 3 objs allocated");
+    EXPECT_EQ(debug[1], "    \"Units\" 1 blocks, 4 objs per block (40 bytes per block): 3 objs allocated");
 }
 
 TEST_F(ObjectHeapTest, BadArgumentsAreFatal) {

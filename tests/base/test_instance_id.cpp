@@ -42,13 +42,13 @@ private:
         return 0;
     }
 
-    Table*           m_table;
-    uint32_t         m_id;
-    int              m_exclusive;
-    bool             m_started = false;
+    Table* m_table;
+    uint32_t m_id;
+    int m_exclusive;
+    bool m_started = false;
     volatile int32_t m_found = 0;
-    QEvent           m_done{1, 0};
-    QThread          m_thread;
+    QEvent m_done{1, 0};
+    QThread m_thread;
 };
 
 }  // namespace
@@ -82,7 +82,7 @@ TEST(InstanceId, SameStripeIdsAreFoundByTheirOwnIds) {
     EXPECT_EQ(token, 0);
     table.Unlock(token);
 
-    EXPECT_EQ(table.Lock(0, 1, &token), nullptr);   // id 0: nothing locked
+    EXPECT_EQ(table.Lock(0, 1, &token), nullptr);  // id 0: nothing locked
     EXPECT_EQ(token, -1);
     EXPECT_EQ(table.Lock(17, 0, &token), nullptr);  // never issued
     EXPECT_EQ(token, -1);

@@ -32,7 +32,10 @@ public:
     bool Read(void*, int64_t, uint32_t, uint32_t*) override { return false; }
     bool Write(const void*, int64_t, uint32_t) override { return false; }
     bool Flush() override { return true; }
-    bool GetFileSize(int64_t* size) override { *size = 0; return true; }
+    bool GetFileSize(int64_t* size) override {
+        *size = 0;
+        return true;
+    }
     bool SetFileSize(int64_t) override { return true; }
     uintptr_t Win32Handle() override { return 0; }
 
@@ -51,8 +54,7 @@ IOUnit* IOUnitMake(const TestParam& param, IOUnit* below) {
 
 TEST(IOUnitChain, ReleaseOfTheTopDeletesTheWholeChainTopFirst) {
     g_deleted.clear();
-    IOUnit* top = IOUnit_Create(TestParam{"top", false}, TestParam{"middle", false},
-                                TestParam{"bottom", false});
+    IOUnit* top = IOUnit_Create(TestParam{"top", false}, TestParam{"middle", false}, TestParam{"bottom", false});
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->RefCount(), 1);
     ASSERT_NE(top->NextUnit(), nullptr);
@@ -64,8 +66,7 @@ TEST(IOUnitChain, ReleaseOfTheTopDeletesTheWholeChainTopFirst) {
 
 TEST(IOUnitChain, AFailedUnitReleasesWhatWasBuiltBelowIt) {
     g_deleted.clear();
-    IOUnit* top = IOUnit_Create(TestParam{"top", false}, TestParam{"cipher", true},
-                                TestParam{"file", false});
+    IOUnit* top = IOUnit_Create(TestParam{"top", false}, TestParam{"cipher", true}, TestParam{"file", false});
     EXPECT_EQ(top, nullptr);
     EXPECT_EQ(g_deleted, (std::vector<std::string>{"file"}));
 
@@ -220,8 +221,8 @@ TEST_F(FileUnitTest, ReadsWithAndWithoutACount) {
 
 TEST_F(FileUnitTest, SwitchingBetweenReadAndWriteRepositions) {
     WriteBytes(Path("f"), "abcdefgh");
-    IOUnit* unit = IOUnit_Create(IOFileParam{Path("f").c_str(), IO_ACCESS_READ | IO_ACCESS_WRITE, 0,
-                                             IO_OPEN_EXISTING, 0});
+    IOUnit* unit =
+        IOUnit_Create(IOFileParam{Path("f").c_str(), IO_ACCESS_READ | IO_ACCESS_WRITE, 0, IO_OPEN_EXISTING, 0});
     ASSERT_NE(unit, nullptr);
     char buf[8] = {};
     EXPECT_TRUE(unit->Read(buf, 2, 2, nullptr));
@@ -237,9 +238,8 @@ TEST_F(FileUnitTest, SwitchingBetweenReadAndWriteRepositions) {
 
 TEST_F(FileUnitTest, CursorSeeksReadsAndWritesSequentially) {
     WriteBytes(Path("f"), std::string(100, 'q'));
-    IOCursorUnit* cursor = IOUnit_Create(IOCursorInterface{},
-                                         IOFileParam{Path("f").c_str(), IO_ACCESS_READ | IO_ACCESS_WRITE,
-                                                     0, IO_OPEN_EXISTING, 0});
+    IOCursorUnit* cursor = IOUnit_Create(
+        IOCursorInterface{}, IOFileParam{Path("f").c_str(), IO_ACCESS_READ | IO_ACCESS_WRITE, 0, IO_OPEN_EXISTING, 0});
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->Position(), 0);
     EXPECT_EQ(cursor->Seek(-10, IOCursorUnit::SEEK_END_OF_FILE), 90);
@@ -302,9 +302,7 @@ int Quarn::QFile::ReleaseArchivePtr(ARCHIVEREC* rec) {
     return 1;
 }
 
-void Quarn::QFile::LeaveArchiveLock(ARCHIVEREC* rec) {
-    rec->locked = 0;
-}
+void Quarn::QFile::LeaveArchiveLock(ARCHIVEREC* rec) { rec->locked = 0; }
 
 TEST(ArchivePtr, HoldsOneReferenceAndUnlocksWhatItLocked) {
     g_releases = 0;
@@ -326,5 +324,5 @@ TEST(ArchivePtr, HoldsOneReferenceAndUnlocksWhatItLocked) {
     }
     EXPECT_EQ(closed.refs, 1);
     EXPECT_EQ(closed.locked, 1);  // nothing to unlock without a record
-    EXPECT_EQ(g_releases, 2);      // the release accepts null
+    EXPECT_EQ(g_releases, 2);     // the release accepts null
 }

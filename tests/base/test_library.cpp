@@ -47,15 +47,24 @@ TEST(Options, SetAndGetFollowTheTable) {
         uint32_t id;
         uint32_t value;
         uint32_t size;
-        bool     stored;
+        bool stored;
         uint32_t readBack;  // when stored
     };
     const Case cases[] = {
-        {2, 3, 4, false, 0},  {2, 0, 4, false, 0},  {2, 4, 4, true, 4},
-        {10, 7, 4, true, 1},  {11, 0, 4, true, 0},  {9, 0x100, 4, true, 1},
-        {1, 0xDEADBEEF, 4, true, 0xDEADBEEF},       {7, 5, 4, true, 5},
-        {6, 9, 4, false, 0},  {6, 9, 8, true, 9},   {3, 1, 8, false, 0},
-        {8, 1, 4, false, 0},  {0, 1, 4, false, 0},  {12, 1, 4, false, 0},
+        {2, 3, 4, false, 0},
+        {2, 0, 4, false, 0},
+        {2, 4, 4, true, 4},
+        {10, 7, 4, true, 1},
+        {11, 0, 4, true, 0},
+        {9, 0x100, 4, true, 1},
+        {1, 0xDEADBEEF, 4, true, 0xDEADBEEF},
+        {7, 5, 4, true, 5},
+        {6, 9, 4, false, 0},
+        {6, 9, 8, true, 9},
+        {3, 1, 8, false, 0},
+        {8, 1, 4, false, 0},
+        {0, 1, 4, false, 0},
+        {12, 1, 4, false, 0},
     };
     for (const Case& c : cases) {
         QErrSetLastError(0);
@@ -136,37 +145,39 @@ TEST(Process, StartsOnlyAnExecutableFileByItsPath) {
 
 TEST(DebugOutput, SilentUnlessTheSwitchWasOnAtTheFirstCall) {
     TempFolder folder("err_library");
-    ChildRun off = RunInChild([&] {
-        QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
-        QOutputDebugString("first %d\n", 1);
-        QRegSaveValue("Internal", "OutputDebugString", 0, 1);  // read only once
-        QOutputDebugString("second %d\n", 2);
-        QOutputDebugStringText("third\n");
-    }, Capture::BothOutputs);
+    ChildRun off = RunInChild(
+        [&] {
+            QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
+            QOutputDebugString("first %d\n", 1);
+            QRegSaveValue("Internal", "OutputDebugString", 0, 1);  // read only once
+            QOutputDebugString("second %d\n", 2);
+            QOutputDebugStringText("third\n");
+        },
+        Capture::BothOutputs);
     EXPECT_EQ(off.output, "");
 
-    ChildRun on = RunInChild([&] {
-        QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
-        QRegSaveValue("Internal", "OutputDebugString", 0, 1);
-        QOutputDebugString("QFile read thread did not exit %s\n", "50%");
-        QOutputDebugStringText("%s%n literal\n");
-        std::string longText(400, 'z');
-        QOutputDebugStringText(longText.c_str());
-    }, Capture::BothOutputs);
+    ChildRun on = RunInChild(
+        [&] {
+            QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
+            QRegSaveValue("Internal", "OutputDebugString", 0, 1);
+            QOutputDebugString("QFile read thread did not exit %s\n", "50%");
+            QOutputDebugStringText("%s%n literal\n");
+            std::string longText(400, 'z');
+            QOutputDebugStringText(longText.c_str());
+        },
+        Capture::BothOutputs);
     EXPECT_EQ(on.output, "QFile read thread did not exit 50%\n%s%n literal\n" + std::string(255, 'z'));
 }
 
 namespace {
 std::string* s_shutdownTrace = nullptr;
-std::string  s_logPath;
+std::string s_logPath;
 void FirstHook() {
     std::string log = ReadBytes(s_logPath);
     bool written = log.size() > 8 && log.substr(log.size() - 8) == "pending\r";
     *s_shutdownTrace += written ? "first[log written]" : "first[log missing]";
 }
-void SecondHook() {
-    *s_shutdownTrace += "second";
-}
+void SecondHook() { *s_shutdownTrace += "second"; }
 int CountingHandler(uint32_t, const char*, const char*, int, const char*) {
     *s_shutdownTrace += "handler";
     return 1;
@@ -175,34 +186,34 @@ int CountingHandler(uint32_t, const char*, const char*, int, const char*) {
 
 TEST(Library, ShutdownRunsItsStepsInOrder) {
     TempFolder folder("err_library");
-    ChildRun child = RunInChild([&] {
-        std::string trace;
-        s_shutdownTrace = &trace;
-        s_logPath = folder.Path() + "/open.log";
-        OsSetExePath(folder.Path().c_str());
-        QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
-        QuarnInitialize();
-        QErrMacSetAssertOptions(0);
-        QErrRegisterHandler(CountingHandler);
-        QuarnRegisterShutdownHook(FirstHook);
-        QuarnRegisterShutdownHook(SecondHook);
-        QRegSaveValue("Internal", "Debug Memory", 0, 1);
-        QRegSaveValue("Client", "Kept", 0, 42);
-        HQLOG__* log = nullptr;
-        QLogCreate("open.log", 0, &log);
-        QLogWrite(log, "pending");
-        QuarnDestroy();
-        QErrDisplayError(QERR_ASSERTION, "after", 1, "shutdown", true, 1);  // no handler now
-        std::printf("trace %s\n", trace.c_str());
-    }, Capture::BothOutputs);
+    ChildRun child = RunInChild(
+        [&] {
+            std::string trace;
+            s_shutdownTrace = &trace;
+            s_logPath = folder.Path() + "/open.log";
+            OsSetExePath(folder.Path().c_str());
+            QRegSetPreferencesDirectories(folder.Path().c_str(), folder.Path().c_str());
+            QuarnInitialize();
+            QErrMacSetAssertOptions(0);
+            QErrRegisterHandler(CountingHandler);
+            QuarnRegisterShutdownHook(FirstHook);
+            QuarnRegisterShutdownHook(SecondHook);
+            QRegSaveValue("Internal", "Debug Memory", 0, 1);
+            QRegSaveValue("Client", "Kept", 0, 42);
+            HQLOG__* log = nullptr;
+            QLogCreate("open.log", 0, &log);
+            QLogWrite(log, "pending");
+            QuarnDestroy();
+            QErrDisplayError(QERR_ASSERTION, "after", 1, "shutdown", true, 1);  // no handler now
+            std::printf("trace %s\n", trace.c_str());
+        },
+        Capture::BothOutputs);
     ASSERT_TRUE(WIFEXITED(child.status)) << child.output;
     // The log was written and closed (a leak, reported since Debug Memory is
     // on) before the hooks ran, in their order.
-    EXPECT_NE(child.output.find("Quarn Error : handle never released -- HQLOG\n"), std::string::npos)
-        << child.output;
+    EXPECT_NE(child.output.find("Quarn Error : handle never released -- HQLOG\n"), std::string::npos) << child.output;
     EXPECT_NE(child.output.find("trace first[log written]second\n"), std::string::npos) << child.output;
     EXPECT_EQ(child.output.find("handler"), std::string::npos);
     // The preferences were written back.
-    EXPECT_NE(ReadBytes(folder.Path() + "/com.korvesta.Client.prefs").find("Kept\n42\n"),
-              std::string::npos);
+    EXPECT_NE(ReadBytes(folder.Path() + "/com.korvesta.Client.prefs").find("Kept\n42\n"), std::string::npos);
 }

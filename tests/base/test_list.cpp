@@ -87,10 +87,8 @@ TEST(List, LinkPlacement) {
         {{{1, LINK_BEFORE, -1}, {3, LINK_BEFORE, -1}, {2, LINK_BEFORE, 3}}, {1, 2, 3}},
         {{{2, LINK_BEFORE, -1}, {3, LINK_AFTER, 2}, {1, LINK_BEFORE, 2}}, {1, 2, 3}},
         // Linking a linked node moves it.
-        {{{1, LINK_BEFORE, -1}, {2, LINK_BEFORE, -1}, {3, LINK_BEFORE, -1}, {1, LINK_BEFORE, -1}},
-         {2, 3, 1}},
-        {{{1, LINK_BEFORE, -1}, {2, LINK_BEFORE, -1}, {3, LINK_BEFORE, -1}, {3, LINK_AFTER, 1}},
-         {1, 3, 2}},
+        {{{1, LINK_BEFORE, -1}, {2, LINK_BEFORE, -1}, {3, LINK_BEFORE, -1}, {1, LINK_BEFORE, -1}}, {2, 3, 1}},
+        {{{1, LINK_BEFORE, -1}, {2, LINK_BEFORE, -1}, {3, LINK_BEFORE, -1}, {3, LINK_AFTER, 1}}, {1, 3, 2}},
     };
     for (const Case& c : cases) {
         Node nodes[4];
@@ -105,8 +103,7 @@ TEST(List, LinkPlacement) {
         EXPECT_EQ(list.Tail()->value, c.order.back());
         // Walking backwards through the prev links gives the reverse order.
         std::vector<int> back;
-        for (TQLink<Node>* l = list.Link(nullptr)->PrevLink(); l != list.Link(nullptr);
-             l = l->PrevLink()) {
+        for (TQLink<Node>* l = list.Link(nullptr)->PrevLink(); l != list.Link(nullptr); l = l->PrevLink()) {
             back.insert(back.begin(), l->PrevLink()->RawNext()->value);
         }
         EXPECT_EQ(back, c.order);

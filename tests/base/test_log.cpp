@@ -25,10 +25,10 @@
 namespace {
 
 uint64_t s_monotonicUs = 0;
-int64_t  s_wallUs = 0;
+int64_t s_wallUs = 0;
 
 uint64_t TestMonotonic() { return s_monotonicUs; }
-int64_t  TestWall() { return s_wallUs; }
+int64_t TestWall() { return s_wallUs; }
 
 class LogTest : public testing::Test {
 protected:
@@ -96,8 +96,8 @@ TEST_F(LogTest, LinesHaveThePrefixAndEndWithACarriageReturn) {
     QLogWrite(log, "%s", "");
     EXPECT_EQ(Read("Logs/connection.log"), "");  // still pending
     QLogClose(log);
-    EXPECT_EQ(Read("Logs/connection.log"), std::string(kPrefix) + "state 4 ok\r" + kPrefix +
-                                               "100% %s%n literal\r" + "3/3 14:05:09.568  \r");
+    EXPECT_EQ(Read("Logs/connection.log"),
+              std::string(kPrefix) + "state 4 ok\r" + kPrefix + "100% %s%n literal\r" + "3/3 14:05:09.568  \r");
     QLogWrite(log, "after close");  // a closed handle does nothing
     QLogWriteText(reinterpret_cast<HQLOG__*>(uintptr_t{0x7FFFFFF}), "never made");
     QLogClose(nullptr);

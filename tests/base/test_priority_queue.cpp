@@ -55,12 +55,8 @@ TEST(PriorityQueue, TimerKeysCompareAcrossTheWrap) {
         uint32_t a, b;
         bool aFirst;
     } cases[] = {
-        {0xFFFFFFF0u, 0x00000010u, true},
-        {0x00000010u, 0xFFFFFFF0u, false},
-        {5, 5, true},
-        {0x7FFFFFFFu, 0x80000000u, true},
-        {0x80000000u, 0x7FFFFFFFu, false},
-        {0, 0x7FFFFFFFu, true},
+        {0xFFFFFFF0u, 0x00000010u, true}, {0x00000010u, 0xFFFFFFF0u, false}, {5, 5, true},
+        {0x7FFFFFFFu, 0x80000000u, true}, {0x80000000u, 0x7FFFFFFFu, false}, {0, 0x7FFFFFFFu, true},
         {0xFFFFFFFFu, 0, true},
     };
     for (const auto& c : cases) {
@@ -168,7 +164,7 @@ TEST(PriorityQueue, SetMovesAQueuedEntry) {
     t[3].entry.Set(t[3].entry.Time());  // same time: nothing
     EXPECT_EQ(t[3].entry.Index(), before);
 
-    t[4].entry.Set(5);    // now first
+    t[4].entry.Set(5);     // now first
     t[0].entry.Set(1000);  // now last
     ExpectHeap(q);
     EXPECT_EQ(q.At(0), &t[4]);
@@ -217,12 +213,8 @@ TEST(PriorityQueue, ShuffledOperationsKeepTheHeap) {
     for (int round = 0; round < 200; ++round) {
         Timer& t = timers[next() % timers.size()];
         switch (next() % 3) {
-            case 0:
-                t.entry.Set(base + next() % 0x20000u);
-                break;
-            case 1:
-                t.entry.Unlink();
-                break;
+            case 0: t.entry.Set(base + next() % 0x20000u); break;
+            case 1: t.entry.Unlink(); break;
             default:
                 if (t.entry.Queue() == nullptr) {
                     q.Enqueue(&t);

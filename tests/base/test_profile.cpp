@@ -54,7 +54,7 @@ TEST_F(ProfileTest, SectionsKeysAndComments) {
                                    "last=no newline");
     ASSERT_EQ(ProfileReadFile(m_profile, path.c_str()), 1);
     EXPECT_EQ(Text("Zyn Config", "Region"), "US");
-    EXPECT_EQ(Text("zyn config", "REGION"), "US");  // names ignore case
+    EXPECT_EQ(Text("zyn config", "REGION"), "US");    // names ignore case
     EXPECT_EQ(Text("Zyn Config", "key "), " value");  // nothing is trimmed
     EXPECT_EQ(Text("Zyn Config", "key"), "<missing>");
     EXPECT_EQ(Text("Zyn Config", "// a"), "<missing>");
@@ -92,9 +92,8 @@ TEST_F(ProfileTest, ListsAndIntegers) {
         int found;
         int32_t value;
     } cases[] = {
-        {"code", 0, 1, 0x5553}, {"code4", 0, 1, 0x656E5553}, {"number", 0, 1, 42},
-        {"number", 1, 0, 0}, {"negative", 0, 1, -7}, {"negative", 1, 1, 0x6162},
-        {"nothing", 0, 0, 0},
+        {"code", 0, 1, 0x5553}, {"code4", 0, 1, 0x656E5553}, {"number", 0, 1, 42}, {"number", 1, 0, 0},
+        {"negative", 0, 1, -7}, {"negative", 1, 1, 0x6162},  {"nothing", 0, 0, 0},
     };
     for (const Case& c : cases) {
         int32_t v = 12345;
@@ -144,12 +143,11 @@ TEST(ProfileDeathTest, NullArgumentsAreFatal) {
     int32_t v = 0;
     char buf[8];
     EXPECT_EXIT(ProfileReadFile(profile, nullptr), testing::ExitedWithCode(1), "Assertion: +path");
-    EXPECT_EXIT(ProfileGetValue(profile, nullptr, "k", &v, 0), testing::ExitedWithCode(1),
-                "Assertion: +section");
+    EXPECT_EXIT(ProfileGetValue(profile, nullptr, "k", &v, 0), testing::ExitedWithCode(1), "Assertion: +section");
     EXPECT_EXIT(ProfileGetValue(profile, "s", nullptr, buf, sizeof buf, 0), testing::ExitedWithCode(1),
                 "Assertion: +key");
-    EXPECT_EXIT(ProfileGetValue(profile, "s", "k", static_cast<int32_t*>(nullptr), 0),
-                testing::ExitedWithCode(1), "Assertion: +value");
+    EXPECT_EXIT(ProfileGetValue(profile, "s", "k", static_cast<int32_t*>(nullptr), 0), testing::ExitedWithCode(1),
+                "Assertion: +value");
     ProfileClose(profile);
     ProfileClose(nullptr);
 }

@@ -64,9 +64,7 @@ TEST(RefCount, CopiesHoldTheirOwnReference) {
 
 TEST(RefCount, DeleteSelfIsVirtual) {
     Pinned pinned;
-    {
-        TRefCntPtr<Pinned> p(&pinned);
-    }
+    { TRefCntPtr<Pinned> p(&pinned); }
     EXPECT_EQ(pinned.released, 1);
     EXPECT_EQ(pinned.m_refCount, 0);
 }

@@ -18,9 +18,7 @@ bool Same(const RECTF& a, const RECTF& b) {
     return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
 }
 
-void* P(uintptr_t v) {
-    return reinterpret_cast<void*>(v);
-}
+void* P(uintptr_t v) { return reinterpret_cast<void*>(v); }
 
 // A region and its sources, sorted so tests compare them as sets.
 class Rgn {
@@ -37,8 +35,12 @@ public:
         std::vector<QRGNSOURCE> s(QRgnGetSources(m_h, nullptr, 0));
         QRgnGetSources(m_h, s.data(), static_cast<uint32_t>(s.size()));
         std::sort(s.begin(), s.end(), [](const QRGNSOURCE& a, const QRGNSOURCE& b) {
-            if (a.rect.minY != b.rect.minY) return a.rect.minY < b.rect.minY;
-            if (a.rect.minX != b.rect.minX) return a.rect.minX < b.rect.minX;
+            if (a.rect.minY != b.rect.minY) {
+                return a.rect.minY < b.rect.minY;
+            }
+            if (a.rect.minX != b.rect.minX) {
+                return a.rect.minX < b.rect.minX;
+            }
             return a.sequence < b.sequence;
         });
         return s;
@@ -50,18 +52,17 @@ private:
 };
 
 struct Expected {
-    RECTF     rect;
+    RECTF rect;
     uintptr_t param;
-    int32_t   sequence;
+    int32_t sequence;
 };
 
 void ExpectSources(const Rgn& rgn, const std::vector<Expected>& want) {
     std::vector<QRGNSOURCE> got = rgn.Sources();
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {
-        EXPECT_TRUE(Same(got[i].rect, want[i].rect))
-            << i << ": " << got[i].rect.minX << "," << got[i].rect.minY << " - " << got[i].rect.maxX
-            << "," << got[i].rect.maxY;
+        EXPECT_TRUE(Same(got[i].rect, want[i].rect)) << i << ": " << got[i].rect.minX << "," << got[i].rect.minY
+                                                     << " - " << got[i].rect.maxX << "," << got[i].rect.maxY;
         EXPECT_EQ(got[i].param, P(want[i].param)) << i;
         EXPECT_EQ(got[i].sequence, want[i].sequence) << i;
         EXPECT_EQ(got[i].flags & 3u, 0u) << i;  // combine flags never outlive a combine
@@ -84,9 +85,9 @@ constexpr RECTF kMiddle = {1, 1, 2, 2};
 
 TEST(Region, EachCombineModeOnTwoOverlappingSquares) {
     struct Case {
-        uint32_t              mode;
+        uint32_t mode;
         std::vector<Expected> sources;
-        RECTF                 bounds;
+        RECTF bounds;
     };
     const Case cases[] = {
         {QRGN_AND, {{kMiddle, 1, 1}, {kMiddle, 2, 2}}, kMiddle},
@@ -124,10 +125,7 @@ TEST(Region, ASourceInsideTheRectangleAndTheRectangleInsideASource) {
     Rgn inner;
     inner.Combine({1, 1, 2, 2}, 1, QRGN_OR);
     inner.Combine({0, 0, 3, 3}, 2, QRGN_XOR);
-    ExpectSources(inner, {{{0, 0, 3, 1}, 2, 2},
-                          {{0, 1, 1, 2}, 2, 2},
-                          {{2, 1, 3, 2}, 2, 2},
-                          {{0, 2, 3, 3}, 2, 2}});
+    ExpectSources(inner, {{{0, 0, 3, 1}, 2, 2}, {{0, 1, 1, 2}, 2, 2}, {{2, 1, 3, 2}, 2, 2}, {{0, 2, 3, 3}, 2, 2}});
     // The paint handler's case: the screen minus a layer in its middle.
     Rgn screen;
     screen.Combine({0, 0, 1, 1}, 0, QRGN_OR);
@@ -227,14 +225,12 @@ struct HOBJ__;
 struct HLOCKEDOBJ__;
 using SyncTable = TQExportTableSyncReuse<Obj, HOBJ__*, HLOCKEDOBJ__*, CCritSect>;
 
-uint32_t Value(HOBJ__* h) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
-}
+uint32_t Value(HOBJ__* h) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h)); }
 
 // True when another thread can take the table's lock at once.
 bool LockIsFree(SyncTable& table) {
     struct Probe {
-        SyncTable*       table;
+        SyncTable* table;
         volatile int32_t done = 0;
     } probe{&table};
     auto run = [](void* arg) -> uint32_t {

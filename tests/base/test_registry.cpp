@@ -29,9 +29,7 @@ protected:
         QRegDestroy();
         QRegSetPreferencesDirectories(nullptr, nullptr);
     }
-    std::string UserFile(const char* word) const {
-        return m_user + "/com.korvesta." + word + ".prefs";
-    }
+    std::string UserFile(const char* word) const { return m_user + "/com.korvesta." + word + ".prefs"; }
 
     testsupport::TempFolder m_temp{"registry"};
     std::string m_user;
@@ -67,8 +65,12 @@ TEST_F(RegistryTest, StringsAreEscapedAndReadBackUnchanged) {
     };
     const Case cases[] = {
         {"50%\nrest", "50%%%0A%rest"},
-        {"\x01" "A\x02", "%014102%"},  // one plain byte between special ones stays in the run
-        {"\x01" "AB", "%01%AB"},
+        {"\x01"
+         "A\x02",
+         "%014102%"},  // one plain byte between special ones stays in the run
+        {"\x01"
+         "AB",
+         "%01%AB"},
         {"plain text ~", "plain text ~"},
         {"\xC3\xA9t\xC3\xA9", "%C3A974C3A9%"},
         {"", ""},
@@ -98,7 +100,7 @@ TEST_F(RegistryTest, StringsAreEscapedAndReadBackUnchanged) {
 TEST_F(RegistryTest, HandWrittenValueLines) {
     ASSERT_EQ(system(("mkdir -p '" + m_user + "'").c_str()), 0);
     WriteBytes(UserFile("K"),
-               "$Current User\\K\\Hex\n%4g%\n"       // an unrecognised digit counts as 0
+               "$Current User\\K\\Hex\n%4g%\n"  // an unrecognised digit counts as 0
                "$Current User\\K\\Pct\n%%a%%\n"
                "#Current User\\K\\Num\n-7\n"
                "@Current User\\K\\Raw\n%0001%zz\n"
@@ -128,8 +130,7 @@ TEST_F(RegistryTest, HandWrittenValueLines) {
 
 TEST_F(RegistryTest, MemoryWinsOverTheFileAndUnaskedValuesSurviveTheRewrite) {
     ASSERT_EQ(system(("mkdir -p '" + m_user + "'").c_str()), 0);
-    WriteBytes(UserFile("Game"),
-               "#Current User\\Game\\Level\n5\n$Current User\\Game\\Name\nold\n");
+    WriteBytes(UserFile("Game"), "#Current User\\Game\\Level\n5\n$Current User\\Game\\Name\nold\n");
     ASSERT_TRUE(QRegSaveValue("Game", "Level", 0, 9));
     ASSERT_TRUE(QRegSaveString("Game\\Sub", "New", 0, "n"));
     uint32_t v = 0;
@@ -186,8 +187,7 @@ TEST(RegistryFolders, FollowXdgVariables) {
     } else {
         EXPECT_EQ(user, std::string(std::getenv("HOME")) + "/.config/vaelmoor");
     }
-    EXPECT_EQ(shared.substr(shared.size() - std::string("/vaelmoor/Shared").size()),
-              "/vaelmoor/Shared");
+    EXPECT_EQ(shared.substr(shared.size() - std::string("/vaelmoor/Shared").size()), "/vaelmoor/Shared");
     char entry[1024];
     char path[1024];
     CreateKey("Vaelmoor\\Client", "SendErrorLogs", 0, entry, path);

@@ -29,8 +29,7 @@ Entries Contents(const CStatus& status) {
 class CountingStatus : public CStatus {
 public:
     using CStatus::Add;
-    void Add(STATUS_TYPE severity, const char* format, ...) override
-        __attribute__((format(printf, 3, 4))) {
+    void Add(STATUS_TYPE severity, const char* format, ...) override __attribute__((format(printf, 3, 4))) {
         ++m_adds;
         va_list args;
         va_start(args, format);
@@ -61,8 +60,7 @@ TEST(Status, EntriesStayOrderedBySeverity) {
     prepended.Add(STATUS_WARNING, "w");
     prepended.Prepend(STATUS_ERROR, "new");
     prepended.Prepend(STATUS_INFO, "info");
-    EXPECT_EQ(Contents(prepended),
-              (Entries{{3, "f"}, {2, "new"}, {2, "e"}, {1, "w"}, {0, "info"}}));
+    EXPECT_EQ(Contents(prepended), (Entries{{3, "f"}, {2, "new"}, {2, "e"}, {1, "w"}, {0, "info"}}));
 
     prepended.Clear();
     EXPECT_TRUE(prepended.IsEmpty());
@@ -79,16 +77,17 @@ TEST(Status, TextsAreCutDroppedWhenEmptyAndNeverFormattedTwice) {
     status.Add(STATUS_WARNING, "%s", longText.c_str());
     status.AddText(STATUS_ERROR, "100% %s%n");
     status.PrependText(STATUS_ERROR, "%d first");
-    EXPECT_EQ(Contents(status), (Entries{{2, "%d first"}, {2, "100% %s%n"},
-                                         {1, std::string(STATUS_TEXT_CHARS, 'x')}}));
+    EXPECT_EQ(Contents(status), (Entries{{2, "%d first"}, {2, "100% %s%n"}, {1, std::string(STATUS_TEXT_CHARS, 'x')}}));
 
     CStatus merged;
     merged.Add(STATUS_FATAL, "own fatal");
     merged.Add(STATUS_ERROR, "own error");
     merged.Add(status);
-    EXPECT_EQ(Contents(merged),
-              (Entries{{3, "own fatal"}, {2, "own error"}, {2, "%d first"}, {2, "100% %s%n"},
-                       {1, std::string(STATUS_TEXT_CHARS, 'x')}}));
+    EXPECT_EQ(Contents(merged), (Entries{{3, "own fatal"},
+                                         {2, "own error"},
+                                         {2, "%d first"},
+                                         {2, "100% %s%n"},
+                                         {1, std::string(STATUS_TEXT_CHARS, 'x')}}));
 }
 
 TEST(Status, MergeGoesThroughTheSinksOwnAdd) {
@@ -142,7 +141,10 @@ TEST(Status, ClientStatusWritesItsTextsLiterallyToItsLog) {
         status.Add(STATUS_WARNING, "warn %d\n", 1);
         status.AddText(STATUS_ERROR, "50% done %s\n");
     }
-    { CZYNClientStatus quiet; quiet.Add(STATUS_ERROR, "nowhere"); }
+    {
+        CZYNClientStatus quiet;
+        quiet.Add(STATUS_ERROR, "nowhere");
+    }
     std::string s = testsupport::ReadBytes(folder + "/FrameXML.log");
     size_t first = s.find("  50% done %s\n\r");
     size_t second = s.find("  warn 1\n\r");
@@ -158,6 +160,5 @@ TEST(StatusDeathTest, NullFormatAndBufferAreFatal) {
     CStatus status;
     const char* none = nullptr;
     EXPECT_EXIT(status.AddText(STATUS_ERROR, none), testing::ExitedWithCode(1), "Assertion:   text");
-    EXPECT_EXIT(status.GetErrorStr(nullptr, 4, STATUS_INFO), testing::ExitedWithCode(1),
-                "Assertion:   buffer");
+    EXPECT_EXIT(status.GetErrorStr(nullptr, 4, STATUS_INFO), testing::ExitedWithCode(1), "Assertion:   buffer");
 }

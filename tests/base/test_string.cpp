@@ -40,8 +40,7 @@ TEST(StrCopy, BoundsAtTheEdges) {
         const char* want;
         uint32_t ret;
     } cases[] = {
-        {4, "abc", 3}, {1, "", 0}, {6, "abcde", 5}, {7, "abcdef", 6}, {100, "abcdef", 6},
-        {QSTR_UNBOUNDED, "abcdef", 6},
+        {4, "abc", 3}, {1, "", 0}, {6, "abcde", 5}, {7, "abcdef", 6}, {100, "abcdef", 6}, {QSTR_UNBOUNDED, "abcdef", 6},
     };
     for (const Case& c : cases) {
         char buf[16];
@@ -63,8 +62,8 @@ TEST(StrPack, AppendsWithinTheWholeBuffer) {
         uint32_t ret;
     } cases[] = {
         {"abc", 5, "abcd", 4},
-        {"abc", 7, "abcdef", 6},   // exact fit
-        {"abc", 4, "abc", 3},      // already full
+        {"abc", 7, "abcdef", 6},     // exact fit
+        {"abc", 4, "abc", 3},        // already full
         {"abcdef", 3, "abcdef", 6},  // longer than size - 1: gains nothing
         {"", 1, "", 0},
         {"abc", QSTR_UNBOUNDED, "abcdef", 6},
@@ -190,8 +189,10 @@ TEST(StrNumbers, IntegersAreDecimalOnly) {
         const char* text;
         int32_t value;
     } cases[] = {
-        {"12abc", 12}, {"-7", -7}, {" 5", 0}, {"+5", 0}, {"010", 10}, {"0x1F", 0},
-        {"", 0}, {"-", 0}, {"-2147483648", INT32_MIN}, {"4294967297", 1},
+        {"12abc", 12},     {"-7", -7},  {" 5", 0},
+        {"+5", 0},         {"010", 10}, {"0x1F", 0},
+        {"", 0},           {"-", 0},    {"-2147483648", INT32_MIN},
+        {"4294967297", 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(QStrToInt(c.text), c.value) << c.text;
@@ -207,9 +208,10 @@ TEST(StrNumbers, Floats) {
         const char* text;
         float value;
     } cases[] = {
-        {"1.5e3", 1500.0f}, {"-.5", -0.5f}, {"abc", 0.0f}, {"1e+2", 100.0f},
-        {"2.5E-1", 0.25f}, {"12345678901", 12345678901.0f}, {"3.", 3.0f},
-        {"0.000000000000000000000015", 1.5e-23f},  // digits past the table's 20 places
+        {"1.5e3", 1500.0f}, {"-.5", -0.5f},
+        {"abc", 0.0f},      {"1e+2", 100.0f},
+        {"2.5E-1", 0.25f},  {"12345678901", 12345678901.0f},
+        {"3.", 3.0f},       {"0.000000000000000000000015", 1.5e-23f},  // digits past the table's 20 places
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(QStrToFloat(c.text), c.value) << c.text;
@@ -235,8 +237,7 @@ TEST(StrHash, BjhashMatchesLookup2) {
         {"The quick brown fox jumps over the lazy dog", 0, 0xFC1558DEu},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(bjhash(Bytes(c.key), static_cast<uint32_t>(std::strlen(c.key)), c.init), c.hash)
-            << c.key;
+        EXPECT_EQ(bjhash(Bytes(c.key), static_cast<uint32_t>(std::strlen(c.key)), c.init), c.hash) << c.key;
     }
 }
 
@@ -323,8 +324,7 @@ TEST(StrOwnFormatter, PositionalSizesAndPercent) {
     EXPECT_EQ(OwnStr("%2$s-%1$s", "a", "b"), "b-a");
     EXPECT_EQ(OwnStr("%1$s %s", "x", "y"), "x y");
     EXPECT_EQ(OwnStr("%I64u", static_cast<unsigned long long>(12345678901234ull)), "12345678901234");
-    EXPECT_EQ(OwnStr("%llu", static_cast<unsigned long long>(18446744073709551615ull)),
-              "18446744073709551615");
+    EXPECT_EQ(OwnStr("%llu", static_cast<unsigned long long>(18446744073709551615ull)), "18446744073709551615");
     EXPECT_EQ(OwnStr("%I64d|%d", -5000000000ll, 9), "-5000000000|9");
     EXPECT_EQ(OwnStr("100%%"), "100%");
     // Arguments of every class, fetched in index order whatever the order of use.
@@ -364,10 +364,10 @@ TEST(StrOwnFormatter, ConversionsItCannotPassOnWriteNothing) {
 TEST(StrFormat, PlainConversionsWriteWhatTheCLibraryWrites) {
     struct Case {
         const char* format;
-        int32_t     value;
+        int32_t value;
     } ints[] = {
-        {"[%d]", 0}, {"[%d]", -1}, {"[%i]", INT32_MIN}, {"[%d]", INT32_MAX}, {"[%u]", -1},
-        {"[%1$d]", 123456}, {"[%1$u]", INT32_MIN},
+        {"[%d]", 0},  {"[%d]", -1},       {"[%i]", INT32_MIN},   {"[%d]", INT32_MAX},
+        {"[%u]", -1}, {"[%1$d]", 123456}, {"[%1$u]", INT32_MIN},
     };
     for (const Case& c : ints) {
         for (uint32_t size = 1; size <= 16; ++size) {
@@ -375,9 +375,8 @@ TEST(StrFormat, PlainConversionsWriteWhatTheCLibraryWrites) {
             char libc[16];
             std::memset(ours, 'X', sizeof ours);
             std::memset(libc, 'X', sizeof libc);
-            const char* plainFormat = std::strstr(c.format, "1$") != nullptr
-                                          ? (std::strchr(c.format, 'u') ? "[%u]" : "[%d]")
-                                          : c.format;
+            const char* plainFormat =
+                std::strstr(c.format, "1$") != nullptr ? (std::strchr(c.format, 'u') ? "[%u]" : "[%d]") : c.format;
             int n = QStrFormatText(ours, size, c.format, c.value);
             int m = std::snprintf(libc, size, plainFormat, c.value);
             EXPECT_EQ(std::string(ours), std::string(libc)) << c.format << " " << c.value << " size " << size;
@@ -424,7 +423,7 @@ TEST(StrFormat, TextFormAllowsOnlyTextConversions) {
     } cases[] = {
         {"%s hits %s for %d (%i, %u) %.1f%%", "Wolf hits you for -12 (-12, 7) 0.5%"},
         {"<%x><%X><%c><%p><%e><%g>", "<><><><><><>"},
-        {"<%n>", "<"},   // %n is no conversion: the format ends inside it
+        {"<%n>", "<"},  // %n is no conversion: the format ends inside it
         {"%2$s of %1$s", "you of Wolf"},
         {"%5s|%-4d|", " Wolf|-12 |"},
     };

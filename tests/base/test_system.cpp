@@ -148,8 +148,8 @@ TEST(OsSystem, LaunchUrlPassesOnlyWebUrlsAsOneArgument) {
     std::string script = dir + "/opener.sh";
     FILE* f = std::fopen(script.c_str(), "w");
     ASSERT_NE(f, nullptr);
-    std::fprintf(f, "#!/bin/sh\nprintf '%%s|%%s' \"$#\" \"$1\" > '%s.tmp' && mv '%s.tmp' '%s'\n",
-                 out.c_str(), out.c_str(), out.c_str());
+    std::fprintf(f, "#!/bin/sh\nprintf '%%s|%%s' \"$#\" \"$1\" > '%s.tmp' && mv '%s.tmp' '%s'\n", out.c_str(),
+                 out.c_str(), out.c_str());
     std::fclose(f);
     ASSERT_EQ(chmod(script.c_str(), 0755), 0);
     OsLaunchURLSetProgram(script.c_str());
@@ -159,7 +159,7 @@ TEST(OsSystem, LaunchUrlPassesOnlyWebUrlsAsOneArgument) {
     EXPECT_EQ(OsLaunchURL(""), 0);
     EXPECT_EQ(OsLaunchURL(nullptr), 0);
     const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "ftp://host/x",
-                             "https://host/a b", "http://host/\nx", "-x"};
+                             "https://host/a b",   "http://host/\nx",     "-x"};
     for (const char* url : refused) {
         EXPECT_EQ(OsLaunchURL(url), 0) << url;
     }

@@ -21,9 +21,9 @@ using testsupport::EndsFatally;
 constexpr uint32_t kLong = 10000;
 
 struct Waiter {
-    QSyncObject*     object;
+    QSyncObject* object;
     volatile int32_t woken;
-    uint32_t         timeout;
+    uint32_t timeout;
 };
 
 uint32_t WaitProc(void* arg) {
@@ -55,9 +55,9 @@ TEST(Event, SettingAManualResetEventWakesEveryWaiter) {
     QEvent gate(1, 0);
     QSemaphore ready(0, 16);
     struct Arg {
-        QEvent*          gate;
-        QSemaphore*      ready;
-        uint32_t         timeout;
+        QEvent* gate;
+        QSemaphore* ready;
+        uint32_t timeout;
         volatile int32_t* woken;
     };
     volatile int32_t woken = 0;
@@ -119,7 +119,7 @@ TEST(Semaphore, CountsUpToItsMaximum) {
     EXPECT_EQ(sem.Signal(3), 0);
     EXPECT_EQ(sem.Wait(0), QWAIT_TIMEOUT);  // the refused Signal added nothing
     EXPECT_EQ(sem.Signal(2), 1);
-    EXPECT_EQ(sem.Signal(1), 0);            // full
+    EXPECT_EQ(sem.Signal(1), 0);  // full
     EXPECT_EQ(sem.Wait(0), QWAIT_OBJECT_0);
     EXPECT_EQ(sem.Wait(QINFINITE), QWAIT_OBJECT_0);
     EXPECT_EQ(sem.Wait(10), QWAIT_TIMEOUT);
@@ -158,11 +158,9 @@ TEST(SyncObject, WaitMultipleTakesExactlyOneObject) {
     EXPECT_EQ(WaitMultiplePtr(1, list, 1, 0), QWAIT_OBJECT_0);
     ev.Reset();
     EXPECT_EQ(WaitMultiplePtr(1, list, 0, 0), QWAIT_TIMEOUT);
-    EXPECT_EXIT(WaitMultiplePtr(2, list, 0, 0), EndsFatally,
-                "\"count <= 1\", count = 2 \\(0x00000002\\)");
+    EXPECT_EXIT(WaitMultiplePtr(2, list, 0, 0), EndsFatally, "\"count <= 1\", count = 2 \\(0x00000002\\)");
     // A count whose four bytes are printable is also shown as characters.
-    EXPECT_EXIT(WaitMultiplePtr(0x41424344u, list, 0, 0), EndsFatally,
-                "0x41424344, 'ABCD'");
+    EXPECT_EXIT(WaitMultiplePtr(0x41424344u, list, 0, 0), EndsFatally, "0x41424344, 'ABCD'");
 }
 
 namespace {
@@ -170,9 +168,7 @@ uint32_t HoldUntilSet(void* arg) {
     static_cast<QEvent*>(arg)->Wait(QINFINITE);
     return 0;
 }
-uint32_t Nothing(void*) {
-    return 7;
-}
+uint32_t Nothing(void*) { return 7; }
 }  // namespace
 
 TEST(ThreadTable, MainComesFirstAndNamesAreCutTo15Characters) {
@@ -253,7 +249,7 @@ TEST(ThreadTable, EveryStartedThreadHasASignalStackTheCrashReportFitsIn) {
     release.Reset();
     struct Probe {
         stack_t stack;
-        QEvent  done{1, 0};
+        QEvent done{1, 0};
     };
     std::vector<Probe> probes(3);
     std::vector<QThread> threads(probes.size());
@@ -297,8 +293,8 @@ TEST(ThreadTable, EveryStartedThreadHasASignalStackTheCrashReportFitsIn) {
         sigaltstack(nullptr, &during);
         PlatformDetachSignalStack(&attached);
         sigaltstack(nullptr, &after);
-        *ok = made && during.ss_size >= PlatformSignalStackSize() && during.ss_sp != small &&
-              after.ss_sp == small && after.ss_size == sizeof small && attached.base == nullptr;
+        *ok = made && during.ss_size >= PlatformSignalStackSize() && during.ss_sp != small && after.ss_sp == small &&
+              after.ss_size == sizeof small && attached.base == nullptr;
         sigaltstack(&given, nullptr);  // the thread's own stack, for its exit
         return nullptr;
     };

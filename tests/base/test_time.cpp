@@ -9,14 +9,10 @@ namespace {
 
 // A hand-driven clock for the timing source, in microseconds.
 uint64_t g_fakeUs;
-uint64_t FakeMonotonic() {
-    return g_fakeUs;
-}
+uint64_t FakeMonotonic() { return g_fakeUs; }
 
 int64_t g_fakeWallUs;
-int64_t FakeWall() {
-    return g_fakeWallUs;
-}
+int64_t FakeWall() { return g_fakeWallUs; }
 
 class FakeClocks : public testing::Test {
 protected:
@@ -36,7 +32,7 @@ TEST_F(FakeClocks, MillisecondCounterWrapsAndIsComparedByDifference) {
     g_fakeUs = (uint64_t(0xFFFFFFFFu) - 4) * 1000;  // 5 ms below the wrap
     uint32_t before = OsGetAsyncTimeMsPrecise();
     EXPECT_EQ(before, 0xFFFFFFFBu);
-    g_fakeUs += 10 * 1000 + 999;                       // 10.999 ms later
+    g_fakeUs += 10 * 1000 + 999;  // 10.999 ms later
     uint32_t after = OsGetAsyncTimeMsPrecise();
     EXPECT_EQ(after, 5u);
     EXPECT_EQ(OsGetAsyncTimeMs(), after);
@@ -71,14 +67,14 @@ TEST_F(FakeClocks, WallClockIsCachedFor500Ms) {
     EXPECT_EQ(out, 1000000000);
     g_fakeUs += 399 * 1000;  // 499 ms after the refresh
     EXPECT_EQ(OsGetTime(), 1000000000u);
-    g_fakeUs += 1000;        // 500 ms
+    g_fakeUs += 1000;  // 500 ms
     EXPECT_EQ(OsGetTime(), 1000000001u);
     EXPECT_EQ(OsGetTime(nullptr), 1000000001u);
 }
 
 TEST_F(FakeClocks, SystemTimeAtTheEpochAndLater) {
     struct Case {
-        int64_t  wallUs;
+        int64_t wallUs;
         uint16_t year, month, dayOfWeek, day, hour, minute, second, ms;
     };
     const Case cases[] = {

@@ -99,8 +99,7 @@ TEST(Utf16To8, LoneSurrogatesAndSourceEnd) {
     const uint16_t lone[] = {0xD800, 0x0041, 0xDC00, 0};
     uint8_t out[16];
     uint32_t written = 0, read = 0;
-    EXPECT_EQ(QUniConvertUTF16to8(reinterpret_cast<char*>(out), sizeof out, lone, QUNI_UNBOUNDED,
-                                  &written, &read), 0);
+    EXPECT_EQ(QUniConvertUTF16to8(reinterpret_cast<char*>(out), sizeof out, lone, QUNI_UNBOUNDED, &written, &read), 0);
     const uint8_t want[] = {0xED, 0xA0, 0x80, 0x41, 0xED, 0xB0, 0x80, 0x00};
     EXPECT_EQ(written, sizeof want);
     EXPECT_EQ(std::memcmp(out, want, sizeof want), 0);
@@ -112,8 +111,8 @@ TEST(Utf16To8, LoneSurrogatesAndSourceEnd) {
     EXPECT_EQ(QUniConvertUTF16to8(reinterpret_cast<char*>(out), sizeof out, high, 1, &written, &read), -1);
     // A high surrogate right before the terminator of an unbounded source.
     const uint16_t highEnd[] = {0xD834, 0};
-    EXPECT_EQ(QUniConvertUTF16to8(reinterpret_cast<char*>(out), sizeof out, highEnd, QUNI_UNBOUNDED,
-                                  &written, &read), 0);
+    EXPECT_EQ(QUniConvertUTF16to8(reinterpret_cast<char*>(out), sizeof out, highEnd, QUNI_UNBOUNDED, &written, &read),
+              0);
     EXPECT_EQ(written, 4u);
 }
 

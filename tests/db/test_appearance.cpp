@@ -22,13 +22,16 @@ class ConsoleCapture : public ::testing::Test {
 protected:
     void SetUp() override {
         s_console.clear();
-        ConsoleSetOutput([](const char* text, COLOR_T) { s_console += text; s_console += '\n'; });
+        ConsoleSetOutput([](const char* text, COLOR_T) {
+            s_console += text;
+            s_console += '\n';
+        });
     }
     void TearDown() override { ConsoleSetOutput(nullptr); }
 };
 
-CharSectionsRec Section(int32_t id, int32_t race, int32_t sex, int32_t section, int32_t variation,
-                        int32_t color, uint32_t flags = 0) {
+CharSectionsRec Section(int32_t id, int32_t race, int32_t sex, int32_t section, int32_t variation, int32_t color,
+                        uint32_t flags = 0) {
     CharSectionsRec r{};
     r.m_ID = id;
     r.m_RaceID = race;
@@ -86,16 +89,18 @@ TEST_F(CharSections, PlayerColoursFirstThenNonPlayerColours) {
 
 TEST_F(CharSections, KeysOutsideTheIndexFindNothing) {
     ASSERT_TRUE(Build({Section(10, 1, 0, CHARSECTION_SKIN, 0, 0), Section(11, 1, 0, CHARSECTION_SKIN, 0, 1)}));
-    struct Key { int32_t race, sex, section, variation, color; } keys[] = {
-        {-1, 0, 0, 0, 0}, {3, 0, 0, 0, 0}, {1000000, 0, 0, 0, 0},   // race
-        {1, 2, 0, 0, 0}, {1, -1, 0, 0, 0}, {0, 2, 0, 0, 0},         // sex 2 must not reach race 1
-        {1, 0, 5, 0, 0}, {1, 0, -1, 0, 0},                          // section
-        {1, 0, 0, 1, 0}, {1, 0, 0, -1, 0},                          // variation
-        {1, 0, 0, 0, 3}, {1, 0, 0, 0, -1}, {1, 0, 0, 0, 1 << 30},   // colour
+    struct Key {
+        int32_t race, sex, section, variation, color;
+    } keys[] = {
+        {-1, 0, 0, 0, 0}, {3, 0, 0, 0, 0},  {1000000, 0, 0, 0, 0},  // race
+        {1, 2, 0, 0, 0},  {1, -1, 0, 0, 0}, {0, 2, 0, 0, 0},        // sex 2 must not reach race 1
+        {1, 0, 5, 0, 0},  {1, 0, -1, 0, 0},                         // section
+        {1, 0, 0, 1, 0},  {1, 0, 0, -1, 0},                         // variation
+        {1, 0, 0, 0, 3},  {1, 0, 0, 0, -1}, {1, 0, 0, 0, 1 << 30},  // colour
     };
     for (const Key& k : keys) {
-        SCOPED_TRACE(testing::Message() << k.race << "/" << k.sex << "/" << k.section << "/" << k.variation
-                                        << "/" << k.color);
+        SCOPED_TRACE(testing::Message() << k.race << "/" << k.sex << "/" << k.section << "/" << k.variation << "/"
+                                        << k.color);
         EXPECT_EQ(index.GetSectionID(k.race, k.sex, k.section, k.variation, k.color), 0);
         EXPECT_EQ(index.GetSection(k.race, k.sex, k.section, k.variation, k.color), nullptr);
     }
@@ -188,8 +193,8 @@ TEST_F(CharSections, GeosetsOutfitsClassesAndRaceMasks) {
     bald.m_GeosetID = 0;
     Reload(g_charHairGeosetsDB, {hair, bald});
     EXPECT_EQ(CharHairGeoset(1, 0, 2), 5);
-    EXPECT_EQ(CharHairGeoset(1, 0, 3), 1);   // 0 or less means geoset 1
-    EXPECT_EQ(CharHairGeoset(1, 0, 9), 1);   // no row
+    EXPECT_EQ(CharHairGeoset(1, 0, 3), 1);  // 0 or less means geoset 1
+    EXPECT_EQ(CharHairGeoset(1, 0, 9), 1);  // no row
 
     CharacterFacialHairStylesRec beard{};
     beard.m_RaceID = 1;
@@ -201,12 +206,12 @@ TEST_F(CharSections, GeosetsOutfitsClassesAndRaceMasks) {
     int32_t geosets[3] = {-1, -1, -1};
     ASSERT_TRUE(CharFacialHairGeosets(1, 0, 1, geosets));
     EXPECT_EQ(geosets[0], 101);
-    EXPECT_EQ(geosets[1], 203);   // group 2 from column 9
-    EXPECT_EQ(geosets[2], 302);   // group 3 from column 8
+    EXPECT_EQ(geosets[1], 203);  // group 2 from column 9
+    EXPECT_EQ(geosets[2], 302);  // group 3 from column 8
     EXPECT_FALSE(CharFacialHairGeosets(1, 0, 0, geosets));
 
     HelmetGeosetVisDataRec helm{};
-    helm.m_HideGeoset[0] = 0x2;   // race 1 is bit 0x2 here
+    helm.m_HideGeoset[0] = 0x2;  // race 1 is bit 0x2 here
     EXPECT_TRUE(CharHelmHidesGeoset(helm, 1, 0));
     EXPECT_FALSE(CharHelmHidesGeoset(helm, 0, 0));
     for (auto [race, slot] : std::vector<std::pair<int32_t, int32_t>>{{32, 0}, {-1, 0}, {1, 5}, {1, -1}}) {
@@ -231,7 +236,7 @@ TEST_F(CharSections, GeosetsOutfitsClassesAndRaceMasks) {
     a.m_RaceID = 1;
     a.m_ClassID = 1;
     CharBaseInfoRec b = a;
-    b.m_ClassID = 9;   // no such class: a null entry
+    b.m_ClassID = 9;  // no such class: a null entry
     Reload(g_charBaseInfoDB, {a, b});
     const std::vector<const ChrClassesRec*> classes = CharClassesForRace(1);
     ASSERT_EQ(classes.size(), 2u);
@@ -243,7 +248,7 @@ TEST_F(CharSections, GeosetsOutfitsClassesAndRaceMasks) {
     hidden.m_Flags = 0x1;
     Reload(g_chrRacesDB, {Race(1, 49, 50), Race(2, 51, 52), hidden});
     EXPECT_TRUE(CharRaceMaskIsUnrestricted(0x3));
-    EXPECT_TRUE(CharRaceMaskIsUnrestricted(0x7));   // a non-playable bit too
+    EXPECT_TRUE(CharRaceMaskIsUnrestricted(0x7));  // a non-playable bit too
     EXPECT_FALSE(CharRaceMaskIsUnrestricted(0x1));
 }
 
@@ -273,9 +278,10 @@ class DisplayChain : public ConsoleCapture {
 protected:
     void SetUp() override {
         ConsoleCapture::SetUp();
-        Reload(g_creatureDisplayInfoDB, {Display(5, 1, 0, -1, 0), Display(6, 2, 3, 4, 7), Display(7, 9, 0, 5, 0),
-                                         Display(8, 1, 0, -1, 0)});
-        Reload(g_creatureModelDataDB, {Model(1, "Creature\\Wolf\\Wolf.mdx", 2, 3, 0), Model(2, "Creature\\Bear\\Bear.mdx", 1, 0, 8)});
+        Reload(g_creatureDisplayInfoDB,
+               {Display(5, 1, 0, -1, 0), Display(6, 2, 3, 4, 7), Display(7, 9, 0, 5, 0), Display(8, 1, 0, -1, 0)});
+        Reload(g_creatureModelDataDB,
+               {Model(1, "Creature\\Wolf\\Wolf.mdx", 2, 3, 0), Model(2, "Creature\\Bear\\Bear.mdx", 1, 0, 8)});
         CreatureSoundDataRec sound{};
         sound.m_ID = 3;
         Reload(g_creatureSoundDataDB, {sound});
@@ -304,10 +310,10 @@ TEST_F(DisplayChain, FallbacksOfTheChain) {
     ASSERT_TRUE(CreatureResolveDisplay(5, 100, "Wolf", &chain));
     EXPECT_EQ(chain.display->m_ID, 5);
     EXPECT_EQ(chain.model->m_ID, 1);
-    EXPECT_EQ(chain.sizeClass, 2);               // -1 takes the model's
+    EXPECT_EQ(chain.sizeClass, 2);  // -1 takes the model's
     ASSERT_NE(chain.sound, nullptr);
-    EXPECT_EQ(chain.sound->m_ID, 3);             // display names none: the model's
-    EXPECT_EQ(chain.blood->m_ID, 2);             // neither names one: the first row
+    EXPECT_EQ(chain.sound->m_ID, 3);  // display names none: the model's
+    EXPECT_EQ(chain.blood->m_ID, 2);  // neither names one: the first row
     EXPECT_EQ(chain.extra, nullptr);
 
     ASSERT_TRUE(CreatureResolveDisplay(6, 100, "Bear", &chain));
@@ -362,7 +368,7 @@ TEST_F(DisplayChain, BloodSpurtByViolenceSideAndHit) {
     EXPECT_EQ(CreatureBloodSpurt(chain, 0, true, false), 100);
     EXPECT_EQ(CreatureBloodSpurt(chain, 1, true, true), 101);
     EXPECT_EQ(CreatureBloodSpurt(chain, 2, false, false), 102);
-    EXPECT_EQ(CreatureBloodSpurt(chain, 9, false, true), 103);   // clamped violence level
+    EXPECT_EQ(CreatureBloodSpurt(chain, 9, false, true), 103);  // clamped violence level
     EXPECT_EQ(CreatureBloodSpurt(chain, -4, true, false), 100);
 }
 
@@ -372,14 +378,17 @@ TEST(PetScale, FamilyScaleBetweenLevelsAndGuardedSpan) {
     f.m_MinScaleLevel = 10;
     f.m_MaxScale = 1.0f;
     f.m_MaxScaleLevel = 60;
-    struct { int32_t level; float scale; } cases[] = {{35, 0.75f}, {70, 1.0f}, {5, 0.5f}, {10, 0.5f}, {60, 1.0f}};
+    struct {
+        int32_t level;
+        float scale;
+    } cases[] = {{35, 0.75f}, {70, 1.0f}, {5, 0.5f}, {10, 0.5f}, {60, 1.0f}};
     for (const auto& c : cases) {
         EXPECT_FLOAT_EQ(CreatureFamilyScale(f, c.level), c.scale) << c.level;
     }
     f.m_MaxScaleLevel = 10;  // no span: no division by zero
     EXPECT_FLOAT_EQ(CreatureFamilyScale(f, 9), 0.5f);
     EXPECT_FLOAT_EQ(CreatureFamilyScale(f, 10), 1.0f);
-    f.m_MaxScaleLevel = 0;   // reversed levels
+    f.m_MaxScaleLevel = 0;  // reversed levels
     EXPECT_FLOAT_EQ(CreatureFamilyScale(f, 5), 1.0f);
 }
 
@@ -395,7 +404,7 @@ TEST_F(DisplayChain, PetBesideACharacterTakesTheLargerScale) {
     ASSERT_TRUE(CharSelectPetScale(5, 1, 60, &scale));
     EXPECT_FLOAT_EQ(scale, 2.0f);
     ASSERT_TRUE(CharSelectPetScale(5, 1, 1, &scale));
-    EXPECT_FLOAT_EQ(scale, 1.0f);   // model scale 1 beats family 0.5
+    EXPECT_FLOAT_EQ(scale, 1.0f);  // model scale 1 beats family 0.5
     ASSERT_TRUE(CharSelectPetScale(5, 99, 1, &scale));
     EXPECT_FLOAT_EQ(scale, 1.0f);
     EXPECT_FALSE(CharSelectPetScale(7, 1, 1, &scale));  // no model record

@@ -15,8 +15,7 @@
 
 namespace {
 
-AreaTableRec Area(int32_t id, int32_t parent, uint32_t flags, int32_t provider, int32_t ambience,
-                  int32_t music) {
+AreaTableRec Area(int32_t id, int32_t parent, uint32_t flags, int32_t provider, int32_t ambience, int32_t music) {
     AreaTableRec a{};
     a.m_ID = id;
     a.m_ParentAreaID = parent;
@@ -76,10 +75,10 @@ TEST_F(Areas, SoundValuesFallBackToTheEnclosingRecord) {
     const AreaTableRec* zone = g_areaTableDB.GetRecord(12);
     const AreaTableRec* sub = g_areaTableDB.GetRecord(13);
     AreaSounds s = AreaChooseSounds(sub, zone);
-    EXPECT_EQ(s.providerPrefID, 1);   // sub-area has 0: the zone's
-    EXPECT_EQ(s.ambienceID, 9);       // the sub-area's own
+    EXPECT_EQ(s.providerPrefID, 1);  // sub-area has 0: the zone's
+    EXPECT_EQ(s.ambienceID, 9);      // the sub-area's own
     EXPECT_EQ(s.zoneMusicID, 4);
-    EXPECT_EQ(s.introMusicID, 0);     // 0 in both
+    EXPECT_EQ(s.introMusicID, 0);  // 0 in both
     s = AreaChooseSounds(nullptr, zone);
     EXPECT_EQ(s.ambienceID, 3);
 
@@ -92,26 +91,31 @@ TEST_F(Areas, SoundValuesFallBackToTheEnclosingRecord) {
 
 TEST_F(Areas, ZoneChangeRule) {
     AreaZoneState state;
-    EXPECT_TRUE(AreaZoneChanged(&state, 0, 12, false, -1));   // first update
+    EXPECT_TRUE(AreaZoneChanged(&state, 0, 12, false, -1));  // first update
     EXPECT_FALSE(AreaZoneChanged(&state, 0, 12, false, -1));
-    EXPECT_TRUE(AreaZoneChanged(&state, 0, 13, false, -1));   // sub-area changes
-    EXPECT_TRUE(AreaZoneChanged(&state, 0, 12, false, -1));   // back to the zone itself
-    EXPECT_TRUE(AreaZoneChanged(&state, 1, 12, false, -1));   // map changes
-    EXPECT_TRUE(AreaZoneChanged(&state, 1, 12, true, 2));     // into a building
-    EXPECT_FALSE(AreaZoneChanged(&state, 1, 13, true, 2));    // same group
-    EXPECT_TRUE(AreaZoneChanged(&state, 1, 13, true, 0));     // a group without a row
-    EXPECT_TRUE(AreaZoneChanged(&state, 1, 12, false, -1));   // out of the building, same zone
+    EXPECT_TRUE(AreaZoneChanged(&state, 0, 13, false, -1));  // sub-area changes
+    EXPECT_TRUE(AreaZoneChanged(&state, 0, 12, false, -1));  // back to the zone itself
+    EXPECT_TRUE(AreaZoneChanged(&state, 1, 12, false, -1));  // map changes
+    EXPECT_TRUE(AreaZoneChanged(&state, 1, 12, true, 2));    // into a building
+    EXPECT_FALSE(AreaZoneChanged(&state, 1, 13, true, 2));   // same group
+    EXPECT_TRUE(AreaZoneChanged(&state, 1, 13, true, 0));    // a group without a row
+    EXPECT_TRUE(AreaZoneChanged(&state, 1, 12, false, -1));  // out of the building, same zone
 }
 
 TEST(Explored, BitsAreRangeChecked) {
     uint8_t bits[AREA_EXPLORED_BYTES] = {};
-    bits[0] = 0x08;     // bit 3
-    bits[127] = 0x80;   // bit 1023
-    struct { int32_t bit; uint32_t bytes; bool explored; } cases[] = {
-        {3, 128, true}, {4, 128, false}, {1023, 128, true}, {1022, 128, false},
-        {1024, 128, true}, {0x7FFFFFFF, 128, true},   // beyond the field: explored
-        {-1, 128, false}, {-2147483647 - 1, 128, false},
-        {1023, 64, false},                              // field shorter than the bit
+    bits[0] = 0x08;    // bit 3
+    bits[127] = 0x80;  // bit 1023
+    struct {
+        int32_t bit;
+        uint32_t bytes;
+        bool explored;
+    } cases[] = {
+        {3, 128, true},    {4, 128, false},
+        {1023, 128, true}, {1022, 128, false},
+        {1024, 128, true}, {0x7FFFFFFF, 128, true},  // beyond the field: explored
+        {-1, 128, false},  {-2147483647 - 1, 128, false},
+        {1023, 64, false},  // field shorter than the bit
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AreaIsExplored(bits, c.bytes, c.bit), c.explored) << c.bit << " in " << c.bytes;
@@ -126,17 +130,17 @@ TEST(Explored, BitsAreRangeChecked) {
 
 TEST_F(Areas, Breath) {
     EXPECT_TRUE(AreaBreathOutdoors(12));
-    EXPECT_TRUE(AreaBreathOutdoors(13));   // the zone's flag
+    EXPECT_TRUE(AreaBreathOutdoors(13));  // the zone's flag
     EXPECT_FALSE(AreaBreathOutdoors(14));
     EXPECT_FALSE(AreaBreathOutdoors(15));  // parent without a row
     EXPECT_FALSE(AreaBreathOutdoors(999));
     WMOAreaTableRec group = Wmo(9, 1, 1, 0, 0x2, 0);
     WMOAreaTableRec root = Wmo(8, 1, -1, 0, 0x1, 0);
-    EXPECT_FALSE(AreaBreathIndoors(&group, &root));   // group decides with 0x2
+    EXPECT_FALSE(AreaBreathIndoors(&group, &root));  // group decides with 0x2
     group.m_Flags = 0x3;
     EXPECT_TRUE(AreaBreathIndoors(&group, &root));
     group.m_Flags = 0;
-    EXPECT_TRUE(AreaBreathIndoors(&group, &root));    // root decides
+    EXPECT_TRUE(AreaBreathIndoors(&group, &root));  // root decides
     EXPECT_FALSE(AreaBreathIndoors(&group, nullptr));
     EXPECT_FALSE(AreaBreathIndoors(nullptr, &root));
 }
@@ -149,15 +153,15 @@ TEST(WorldMap, ZoneAndWorldViewCoordinates) {
     zone.m_LocBottom = -1500.0f;
     float x = -1, y = -1;
     ASSERT_TRUE(WorldMapZonePosition(zone, 0.0f, 500.0f, &x, &y));
-    EXPECT_FLOAT_EQ(x, 0.25f);   // (1000 - 500) / 2000
-    EXPECT_FLOAT_EQ(y, 0.25f);   // (500 - 0) / 2000
+    EXPECT_FLOAT_EQ(x, 0.25f);  // (1000 - 500) / 2000
+    EXPECT_FLOAT_EQ(y, 0.25f);  // (500 - 0) / 2000
     EXPECT_FALSE(WorldMapZonePosition(zone, 0.0f, 1500.0f, &x, &y));
     EXPECT_EQ(x, 0.0f);
     EXPECT_EQ(y, 0.0f);
     EXPECT_FALSE(WorldMapZonePosition(zone, NAN, 0.0f, &x, &y));
     EXPECT_EQ(WorldMapZoneHeight(zone), 1002);
     WorldMapAreaRec flat = zone;
-    flat.m_LocRight = flat.m_LocLeft;   // empty rectangle: no division by zero
+    flat.m_LocRight = flat.m_LocLeft;  // empty rectangle: no division by zero
     EXPECT_FALSE(WorldMapZonePosition(flat, 0.0f, 0.0f, &x, &y));
     EXPECT_EQ(WorldMapZoneHeight(flat), 0);
 
@@ -169,11 +173,11 @@ TEST(WorldMap, ZoneAndWorldViewCoordinates) {
     EXPECT_NEAR(x, 0.5f + 0.1f + 0.1f, 1e-5);
     EXPECT_NEAR(y, 0.5f - 1.0f, 1e-5);
     c.m_LeftBoundary = 10;
-    c.m_RightBoundary = 19;   // width 10
+    c.m_RightBoundary = 19;  // width 10
     c.m_TopBoundary = 20;
     c.m_BottomBoundary = 24;  // height 5
     EXPECT_EQ(WorldMapContinentHeight(c), 501);
-    c.m_RightBoundary = 9;    // width 0
+    c.m_RightBoundary = 9;  // width 0
     EXPECT_EQ(WorldMapContinentHeight(c), 0);
 }
 
@@ -190,10 +194,10 @@ TEST_F(Areas, ZmpGridMapsAreasToZoneRowsOfTheContinent) {
     Reload(g_worldMapAreaDB, {continent, zone12, otherContinent});
 
     std::vector<uint8_t> file(ZMP_FILE_BYTES, 0);
-    QStoreU32(&file[(0 * 128 + 0) * 4], 13);     // sub-area of zone 12
-    QStoreU32(&file[(64 * 128 + 64) * 4], 12);   // the zone itself
-    QStoreU32(&file[(127 * 128 + 127) * 4], 14); // zone of another continent
-    QStoreU32(&file[(1 * 128 + 0) * 4], 555);    // area without a record
+    QStoreU32(&file[(0 * 128 + 0) * 4], 13);      // sub-area of zone 12
+    QStoreU32(&file[(64 * 128 + 64) * 4], 12);    // the zone itself
+    QStoreU32(&file[(127 * 128 + 127) * 4], 14);  // zone of another continent
+    QStoreU32(&file[(1 * 128 + 0) * 4], 555);     // area without a record
     WorldMapAreaGrid grid;
     ASSERT_TRUE(grid.Load(file.data(), static_cast<uint32_t>(file.size()), 0));
     EXPECT_EQ(grid.Cell(0, 0), 7);
@@ -205,8 +209,8 @@ TEST_F(Areas, ZmpGridMapsAreasToZoneRowsOfTheContinent) {
     // Row int(128 (0.5 - X / 34133.332)): X = 17000 is row 0, X = 0 row 64.
     EXPECT_EQ(grid.CellAt(17000.0f, 17000.0f), 7);
     EXPECT_EQ(grid.CellAt(0.0f, 0.0f), 7);
-    EXPECT_EQ(grid.CellAt(17100.0f, 0.0f), 0);    // north of the grid
-    EXPECT_EQ(grid.CellAt(-17100.0f, 0.0f), 0);   // south of the grid
+    EXPECT_EQ(grid.CellAt(17100.0f, 0.0f), 0);   // north of the grid
+    EXPECT_EQ(grid.CellAt(-17100.0f, 0.0f), 0);  // south of the grid
     EXPECT_EQ(grid.CellAt(NAN, 0.0f), 0);
     EXPECT_EQ(grid.CellAt(1e30f, -1e30f), 0);
 

@@ -33,9 +33,9 @@ uint32_t StringSize(const std::vector<uint8_t>& image) { return QLoadU32(&image[
 uint32_t RowsEnd(const std::vector<uint8_t>& image) { return 20 + QLoadU32(&image[4]) * 48; }
 
 struct MalformedCase {
-    const char*                                name;
+    const char* name;
     std::function<void(std::vector<uint8_t>&)> damage;
-    DBLOADRESULT                               result;
+    DBLOADRESULT result;
     std::function<std::string(const std::vector<uint8_t>&)> message;
 };
 
@@ -49,26 +49,23 @@ TEST(ClientDBMalformed, EachFaultIsRefusedWithItsMessage) {
          [](auto&) { return Msg(" has wrong row size (found 44, expected 48)"); }},
         {"truncated string block", [](auto& im) { im.resize(im.size() - 3); }, DBLOAD_FAILED,
          [](auto& im) {
-             return Msg(" is cut short inside its strings (" + std::to_string(StringSize(im)) +
-                        " bytes of strings)");
+             return Msg(" is cut short inside its strings (" + std::to_string(StringSize(im)) + " bytes of strings)");
          }},
-        {"string block far larger than the file", [](auto& im) { QStoreU32(&im[16], 963000000u); },
-         DBLOAD_FAILED, [](auto&) { return Msg(" is cut short inside its strings (963000000 bytes of strings)"); }},
+        {"string block far larger than the file", [](auto& im) { QStoreU32(&im[16], 963000000u); }, DBLOAD_FAILED,
+         [](auto&) { return Msg(" is cut short inside its strings (963000000 bytes of strings)"); }},
         {"string block without final zero", [](auto& im) { im.back() = 'x'; }, DBLOAD_FAILED,
          [](auto&) { return Msg(": string table does not end with a zero byte"); }},
-        {"string offset past the block",
-         [](auto& im) { QStoreU32(&im[20 + 48 + 12], StringSize(im) + 5); }, DBLOAD_FAILED,
+        {"string offset past the block", [](auto& im) { QStoreU32(&im[20 + 48 + 12], StringSize(im) + 5); },
+         DBLOAD_FAILED,
          [](auto& im) {
              return Msg(" has a string offset outside its string block (row 1, offset " +
-                        std::to_string(StringSize(im) + 5) + ", block " +
-                        std::to_string(StringSize(im)) + " bytes)");
+                        std::to_string(StringSize(im) + 5) + ", block " + std::to_string(StringSize(im)) + " bytes)");
          }},
         {"negative record count", [](auto& im) { QStoreU32(&im[4], 0xFFFFFFFFu); }, DBLOAD_FAILED,
          [](auto&) { return Msg(" has a negative record count (-1)"); }},
         {"count times size overflows", [](auto& im) { QStoreU32(&im[4], 0x7FFFFFFFu); }, DBLOAD_FAILED,
          [](auto& im) {
-             return Msg(" is too large (2147483647 rows, " + std::to_string(StringSize(im)) +
-                        " bytes of strings)");
+             return Msg(" is too large (2147483647 rows, " + std::to_string(StringSize(im)) + " bytes of strings)");
          }},
         {"rows cut short", [](auto& im) { QStoreU32(&im[4], 8); }, DBLOAD_FAILED,
          [](auto&) { return Msg(" is cut short inside its rows (8 rows of 48 bytes)"); }},
@@ -89,8 +86,7 @@ TEST(ClientDBMalformed, EachFaultIsRefusedWithItsMessage) {
         const std::string expected = c.message(image);
         ZynClientDB<ResistancesRec> table;
         char error[DB_ERROR_SIZE];
-        EXPECT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error,
-                                       sizeof error),
+        EXPECT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
                   c.result);
         EXPECT_EQ(std::string(error), expected);
         // A refused file leaves nothing behind: no rows, no index, not loaded.
@@ -125,10 +121,17 @@ TEST(ClientDBChecks, DamageClassTable) {
     const std::vector<Case> cases = {
         {"seven schools", [](auto&) {}, nullptr},
         {"an id gap", [](auto& r) { r[3].m_ID = 9; }, "Error, the DamageClass table isn't numbered consecutively!"},
-        {"two physical", [](auto& r) { r[5].m_Flags = 0x1; }, "Error, two physical damage types found in DamageClass table!"},
-        {"no physical", [](auto& r) { r[0].m_Flags = 0; }, "Error, no physical damage class found in DamageClass table!"},
+        {"two physical", [](auto& r) { r[5].m_Flags = 0x1; },
+         "Error, two physical damage types found in DamageClass table!"},
+        {"no physical", [](auto& r) { r[0].m_Flags = 0; },
+         "Error, no physical damage class found in DamageClass table!"},
         {"six rows", [](auto& r) { r.pop_back(); }, nullptr},
-        {"eighth row unchecked", [](auto& r) { r.push_back(r[0]); r.back().m_ID = 40; }, nullptr},
+        {"eighth row unchecked",
+         [](auto& r) {
+             r.push_back(r[0]);
+             r.back().m_ID = 40;
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,18 +172,29 @@ TEST(ClientDBChecks, WeaponAndItemSubclasses) {
     };
     const std::vector<Case> cases = {
         {"contiguous, one unarmed", {sub(2, 0, 0), sub(2, 1, 0x4), sub(2, 2, 0), sub(4, 3, 0)}, nullptr, nullptr},
-        {"two unarmed", {sub(2, 0, 0x4), sub(2, 1, 0x4)},
-         "!\"Error, only one weapon subclass can be unarmed!\"", nullptr},
-        {"no unarmed", {sub(2, 0, 0)},
-         "!\"Error, there has to be one weapon subclass that's marked as unarmed!\"", nullptr},
-        {"a gap", {sub(2, 0, 0x4), sub(2, 2, 0)},
-         "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"", nullptr},
+        {"two unarmed",
+         {sub(2, 0, 0x4), sub(2, 1, 0x4)},
+         "!\"Error, only one weapon subclass can be unarmed!\"",
+         nullptr},
+        {"no unarmed",
+         {sub(2, 0, 0)},
+         "!\"Error, there has to be one weapon subclass that's marked as unarmed!\"",
+         nullptr},
+        {"a gap",
+         {sub(2, 0, 0x4), sub(2, 2, 0)},
+         "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
+         nullptr},
         {"class 16", {sub(2, 0, 0x4), sub(16, 0, 0)}, nullptr, "rec->m_classID < NUM_ITEMCLASSES"},
-        {"negative subclass", {sub(2, 0, 0x4), sub(4, -1, 0)}, nullptr,
+        {"negative subclass",
+         {sub(2, 0, 0x4), sub(4, -1, 0)},
+         nullptr,
          "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
-        {"subclass near 2^31", {sub(2, 0, 0x4), sub(4, 0x7FFFFFF0, 0)}, nullptr,
+        {"subclass near 2^31",
+         {sub(2, 0, 0x4), sub(4, 0x7FFFFFF0, 0)},
+         nullptr,
          "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
-        {"weapon subclass INT_MAX", {sub(2, 0, 0x4), sub(2, 0x7FFFFFFF, 0)},
+        {"weapon subclass INT_MAX",
+         {sub(2, 0, 0x4), sub(2, 0x7FFFFFFF, 0)},
          "!\"Error, weapon subclasses in the ItemSubClass table have to be contiguous!\"",
          "s_itemSubClassList[rec->m_classID].Count() > (uint)rec->m_subClassID"},
     };

@@ -106,7 +106,7 @@ TEST(SoundEntry, HugeWeightsDoNotOverflowTheDraw) {
 TEST(SoundMusic, SilenceDayNightAndWater) {
     ZoneMusicRec m{};
     m.m_SilenceMin[0] = 1000;
-    m.m_SilenceMax[0] = 1000;   // span taken as 1
+    m.m_SilenceMax[0] = 1000;  // span taken as 1
     m.m_SilenceMin[1] = 100;
     m.m_SilenceMax[1] = 200;
     NVeltrax::CRndSeed seed(9);
@@ -129,8 +129,8 @@ TEST(SoundMusic, SilenceDayNightAndWater) {
         w.m_SoundID = sound;
         return w;
     };
-    Reload(g_soundWaterTypeDB, {water(1, 0, 0x4, 10), water(2, 0, 0x4, 11), water(3, 7, 0, 12),
-                                water(4, -1, 0, 13), water(5, 2, 0xC, 14), water(6, 3, 0x8, 15)});
+    Reload(g_soundWaterTypeDB, {water(1, 0, 0x4, 10), water(2, 0, 0x4, 11), water(3, 7, 0, 12), water(4, -1, 0, 13),
+                                water(5, 2, 0xC, 14), water(6, 3, 0x8, 15)});
     int32_t table[SOUND_NUM_LIQUIDS][SOUND_NUM_LIQUID_SLOTS];
     SoundBuildWaterTable(table);
     EXPECT_EQ(table[0][1], 10);  // the row nearest the top wins
@@ -149,7 +149,7 @@ TEST(SpellVisuals, AuraNameTable) {
     for (int32_t i = 0; i < NUM_SPELL_AURA_TYPES; ++i) {
         rows.push_back(AuraName(i));
     }
-    rows.push_back(AuraName(131));   // out of range: skipped
+    rows.push_back(AuraName(131));  // out of range: skipped
     rows.push_back(AuraName(-1));
     Reload(g_spellAuraNamesDB, rows);
     SpellAuraNameTable table;
@@ -179,14 +179,14 @@ TEST(SpellVisuals, ChainLightningPointsAndTimes) {
     r.m_ID = 3;
     r.m_BoltDuration = 500;
     r.m_BoltDelay = 100;
-    struct { float segment; float length; int32_t points; } cases[] = {
-        {10.0f, 25.0f, 5},     // floor(2 + 2.5) + 1
-        {10.0f, 0.0f, 3},
-        {0.0f, 25.0f, 4},      // zero segment length: one segment, no division
-        {-4.0f, 25.0f, 4},
-        {NAN, 25.0f, 4},
-        {1e-30f, 1e30f, SPELL_CHAIN_MAX_POINTS},
-        {10.0f, INFINITY, 3},
+    struct {
+        float segment;
+        float length;
+        int32_t points;
+    } cases[] = {
+        {10.0f, 25.0f, 5},                    // floor(2 + 2.5) + 1
+        {10.0f, 0.0f, 3},  {0.0f, 25.0f, 4},  // zero segment length: one segment, no division
+        {-4.0f, 25.0f, 4}, {NAN, 25.0f, 4},  {1e-30f, 1e30f, SPELL_CHAIN_MAX_POINTS}, {10.0f, INFINITY, 3},
     };
     for (const auto& c : cases) {
         r.m_SegmentLength = c.segment;
@@ -213,9 +213,9 @@ TEST(SpellVisuals, CameraShakesAndKitAnimations) {
     shake.m_Phase = 0.5f;
     float a = 0.0f;
     ASSERT_TRUE(CameraShakeAmplitude(shake, 5.0f, &a));
-    EXPECT_FLOAT_EQ(a, 1.0f);                    // within 9 yards: full (scaled) amplitude
+    EXPECT_FLOAT_EQ(a, 1.0f);  // within 9 yards: full (scaled) amplitude
     ASSERT_TRUE(CameraShakeAmplitude(shake, 18.0f, &a));
-    EXPECT_NEAR(a, 0.7f, 1e-6);                  // 0.7^((18 - 9) / 9)
+    EXPECT_NEAR(a, 0.7f, 1e-6);  // 0.7^((18 - 9) / 9)
     EXPECT_FALSE(CameraShakeAmplitude(shake, 80.0f, &a));
     EXPECT_FALSE(CameraShakeAmplitude(shake, NAN, &a));
     float o = 0.0f;
@@ -248,17 +248,16 @@ TEST(SpellValues, WeaponSkillSpellsBySubclass) {
         s.m_EquippedItemSubclassMask = mask;
         return s;
     };
-    Reload(g_spellDB, {spell(1, 0x40, 2, 0x1), spell(2, 0x40, 2, 0x1), spell(3, 0x40, 2, 0x6),
-                       spell(4, 0, 2, 0x8), spell(5, 0x40, 4, 0x10), spell(6, 0x40, 2, 0x4),
-                       spell(7, 0x40, 2, 0x80000000u)});
+    Reload(g_spellDB, {spell(1, 0x40, 2, 0x1), spell(2, 0x40, 2, 0x1), spell(3, 0x40, 2, 0x6), spell(4, 0, 2, 0x8),
+                       spell(5, 0x40, 4, 0x10), spell(6, 0x40, 2, 0x4), spell(7, 0x40, 2, 0x80000000u)});
     std::vector<const SpellRec*> table;
     SpellBuildWeaponSkillTable(5, &table);
     ASSERT_EQ(table.size(), 5u);
-    EXPECT_EQ(table[0]->m_ID, 1);    // the earliest row wins
-    EXPECT_EQ(table[1], nullptr);    // two bits: not a weapon skill spell
+    EXPECT_EQ(table[0]->m_ID, 1);  // the earliest row wins
+    EXPECT_EQ(table[1], nullptr);  // two bits: not a weapon skill spell
     EXPECT_EQ(table[2]->m_ID, 6);
-    EXPECT_EQ(table[3], nullptr);    // not passive
-    EXPECT_EQ(table[4], nullptr);    // not a weapon class; bit 31 is past the table
+    EXPECT_EQ(table[3], nullptr);  // not passive
+    EXPECT_EQ(table[4], nullptr);  // not a weapon class; bit 31 is past the table
 }
 
 ChatChannelsRec Channel(int32_t id, uint32_t flags, const char* pattern, const char* shortName) {
@@ -273,16 +272,15 @@ ChatChannelsRec Channel(int32_t id, uint32_t flags, const char* pattern, const c
 class ZoneChannels : public ::testing::Test {
 protected:
     void SetUp() override {
-        Reload(g_chatChannelsDB, {Channel(1, 0x10001, "General - %s", "General"),
-                                  Channel(2, 0x11, "Trade - %s", "Trade"),
-                                  Channel(3, 0x10002, "LocalDefense - %s", "LocalDefense"),
-                                  Channel(32, 0x1, "Bad %s", "Bad"),
-                                  Channel(5, 0, "%s%n%x %d %p", "Tricky")});
+        Reload(g_chatChannelsDB,
+               {Channel(1, 0x10001, "General - %s", "General"), Channel(2, 0x11, "Trade - %s", "Trade"),
+                Channel(3, 0x10002, "LocalDefense - %s", "LocalDefense"), Channel(32, 0x1, "Bad %s", "Bad"),
+                Channel(5, 0, "%s%n%x %d %p", "Tricky")});
     }
 };
 
 TEST_F(ZoneChannels, MaskNamesAndLookup) {
-    EXPECT_EQ(ChatDefaultZoneChannelMask(), 0x3u);   // id 32 cannot be a zone channel
+    EXPECT_EQ(ChatDefaultZoneChannelMask(), 0x3u);  // id 32 cannot be a zone channel
     char name[CHAT_CHANNEL_NAME_MAX + 1];
     ChatFormatChannelName(*g_chatChannelsDB.GetRecord(1), "Heronmere Vale", name, sizeof name);
     EXPECT_STREQ(name, "General - Heronmere Vale");
@@ -338,15 +336,15 @@ EmotesTextDataRec Wording(int32_t id, const char* text) {
 }
 
 TEST(TextEmotes, WordingCandidatesAndCheckedArguments) {
-    Reload(g_emotesTextDataDB, {Wording(1, "%s waves at %s."), Wording(2, "%s waves at you."),
-                                Wording(3, "You wave at %s."), Wording(4, "%s waves."),
-                                Wording(5, "You wave."), Wording(6, "You wave, lady-like."),
-                                Wording(7, ""), Wording(8, "%s %s %d %n %s waves.")});
+    Reload(g_emotesTextDataDB,
+           {Wording(1, "%s waves at %s."), Wording(2, "%s waves at you."), Wording(3, "You wave at %s."),
+            Wording(4, "%s waves."), Wording(5, "You wave."), Wording(6, "You wave, lady-like."), Wording(7, ""),
+            Wording(8, "%s %s %d %n %s waves.")});
     EmotesTextRec wave{};
     wave.m_ID = 101;
     wave.m_Name = "WAVE";
     wave.m_EmoteText[0] = 1;
-    wave.m_EmoteText[1] = 7;   // aimed at me: empty wording, falls back to variant 4
+    wave.m_EmoteText[1] = 7;  // aimed at me: empty wording, falls back to variant 4
     wave.m_EmoteText[2] = 3;
     wave.m_EmoteText[4] = 4;
     wave.m_EmoteText[6] = 5;
@@ -366,11 +364,11 @@ TEST(TextEmotes, WordingCandidatesAndCheckedArguments) {
         const char* expected;
     } cases[] = {
         {false, false, "Ana", "Bo", false, "Ana waves at Bo."},
-        {false, true, "Ana", "Me", false, "Ana waves."},            // empty wording: variant 4
+        {false, true, "Ana", "Me", false, "Ana waves."},  // empty wording: variant 4
         {true, false, "Me", "Bo", false, "You wave at Bo."},
-        {true, false, "Me", "", false, "You wave."},                 // column 10
-        {true, false, "Me", "", true, "You wave, lady-like."},       // column 18
-        {false, false, "Ana", "Bo", true, "Ana waves at Bo."},       // no female wording
+        {true, false, "Me", "", false, "You wave."},            // column 10
+        {true, false, "Me", "", true, "You wave, lady-like."},  // column 18
+        {false, false, "Ana", "Bo", true, "Ana waves at Bo."},  // no female wording
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -402,7 +400,7 @@ TEST(TextEmotes, TalkSlotsTakeTheEarliestRow) {
     const EmotesRec* slots[NUM_TALK_EMOTE_SLOTS];
     EmoteBuildTalkSlots(slots);
     EXPECT_EQ(slots[0]->m_ID, 1);
-    EXPECT_EQ(slots[1]->m_ID, 4);   // row 2 has 0x8 first, so only row 4 serves 0x10
+    EXPECT_EQ(slots[1]->m_ID, 4);  // row 2 has 0x8 first, so only row 4 serves 0x10
     EXPECT_EQ(slots[2], nullptr);
     EXPECT_EQ(slots[3], nullptr);
     EXPECT_EQ(slots[4]->m_ID, 3);
@@ -420,13 +418,21 @@ TEST(PetsAndRest, HappinessLevelsWithFallbackToRowOne) {
     p.m_HappinessFactor[0] = 0.1f;
     p.m_HappinessFactor[2] = 0.3f;
     Reload(g_petPersonalityDB, {p});
-    struct { int32_t happiness; int32_t level; float percent; float factor; } cases[] = {
-        {99, 0, 100.0f, 0.0f}, {100, 1, 50.0f, 0.1f}, {299, 2, 100.0f, 0.0f}, {300, 3, 125.0f, 0.3f},
+    struct {
+        int32_t happiness;
+        int32_t level;
+        float percent;
+        float factor;
+    } cases[] = {
+        {99, 0, 100.0f, 0.0f},
+        {100, 1, 50.0f, 0.1f},
+        {299, 2, 100.0f, 0.0f},
+        {300, 3, 125.0f, 0.3f},
         {-2147483647 - 1, 0, 100.0f, 0.0f},
     };
     for (const auto& c : cases) {
         PetHappiness h{};
-        ASSERT_TRUE(PetGetHappiness(7, c.happiness, &h));   // personality 7 has no row: row 1
+        ASSERT_TRUE(PetGetHappiness(7, c.happiness, &h));  // personality 7 has no row: row 1
         EXPECT_EQ(h.level, c.level) << c.happiness;
         EXPECT_FLOAT_EQ(h.percent, c.percent);
         EXPECT_FLOAT_EQ(h.factor, c.factor);
@@ -442,7 +448,7 @@ TEST(PetsAndRest, RestStatesAndKillLines) {
     EXPECT_TRUE(RestMultiplierShowsBonus(2.0f));
     EXPECT_TRUE(RestMultiplierShowsBonus(0.5f));
     EXPECT_STREQ(RestKillLineKey(2, true, true), "COMBATLOG_XPGAIN_EXHAUSTION2");
-    EXPECT_STREQ(RestKillLineKey(6, true, true), "COMBATLOG_XPGAIN_FIRSTPERSON");     // no sixth key
+    EXPECT_STREQ(RestKillLineKey(6, true, true), "COMBATLOG_XPGAIN_FIRSTPERSON");  // no sixth key
     EXPECT_STREQ(RestKillLineKey(0, true, false), "COMBATLOG_XPGAIN_FIRSTPERSON_UNNAMED");
     EXPECT_STREQ(RestKillLineKey(1, false, true), "COMBATLOG_XPGAIN_FIRSTPERSON");
 
@@ -458,7 +464,7 @@ TEST(PetsAndRest, RestStatesAndKillLines) {
     EXPECT_FLOAT_EQ(xp, 600.0f);
     EXPECT_FALSE(RestGetXPExhaustion(2, 300, &xp));
     RestStatePoses poses = RestFindPoses();
-    EXPECT_EQ(poses.largestID, 4);    // equal values: the later row stays
+    EXPECT_EQ(poses.largestID, 4);  // equal values: the later row stays
     EXPECT_EQ(poses.smallestID, 5);
     std::vector<ExhaustionRec> many;
     for (int32_t i = 0; i < 33; ++i) {
@@ -466,7 +472,7 @@ TEST(PetsAndRest, RestStatesAndKillLines) {
     }
     Reload(g_exhaustionDB, many);
     poses = RestFindPoses();
-    EXPECT_EQ(poses.largestID, -1);   // more than 32 rows: nothing
+    EXPECT_EQ(poses.largestID, -1);  // more than 32 rows: nothing
     EXPECT_EQ(poses.smallestID, -1);
 }
 

@@ -32,34 +32,49 @@ protected:
 
 TEST_F(NameRules, CharacterAndGuildNames) {
     struct Case {
-        int32_t     locale;
+        int32_t locale;
         const char* name;
-        int32_t     character;
-        int32_t     guild;
+        int32_t character;
+        int32_t guild;
     };
     const Case cases[] = {
         {0, "Ab", NAME_VALID, NAME_VALID},
         {0, "A", NAME_TOO_SHORT, NAME_TOO_SHORT},
         {0, "", NAME_EMPTY, NAME_EMPTY},
-        {0, "J\xC3\xBCrgen", NAME_VALID, NAME_VALID},            // u-umlaut is 252
+        {0, "J\xC3\xBCrgen", NAME_VALID, NAME_VALID},  // u-umlaut is 252
         {0, "Red Fox", NAME_INVALID_CHAR, NAME_VALID},
-        {0, "Abcdefghijklm", NAME_TOO_LONG, NAME_VALID},          // 13 letters
-        {0, "A\xC3\x97" "b", NAME_VALID, NAME_VALID},              // 215 counts as a letter
-        {0, "A\xC3\x9F" "b", NAME_INVALID_CHAR, NAME_INVALID_CHAR},// 223 does not
+        {0, "Abcdefghijklm", NAME_TOO_LONG, NAME_VALID},  // 13 letters
+        {0,
+         "A\xC3\x97"
+         "b",
+         NAME_VALID, NAME_VALID},  // 215 counts as a letter
+        {0,
+         "A\xC3\x9F"
+         "b",
+         NAME_INVALID_CHAR, NAME_INVALID_CHAR},  // 223 does not
         {0, "OVERLORD", NAME_RESERVED, NAME_RESERVED},
-        {0, "Overlords", NAME_VALID, NAME_VALID},                 // only contains it
+        {0, "Overlords", NAME_VALID, NAME_VALID},  // only contains it
         {0, "Mydarnname", NAME_PROFANE, NAME_PROFANE},
-        {0, "MYDARNNAME", NAME_PROFANE, NAME_PROFANE},            // case-insensitive
-        {0, "Abad", NAME_VALID, NAME_VALID},                      // anchored pattern
+        {0, "MYDARNNAME", NAME_PROFANE, NAME_PROFANE},  // case-insensitive
+        {0, "Abad", NAME_VALID, NAME_VALID},            // anchored pattern
         {0, "Badger", NAME_PROFANE, NAME_PROFANE},
         {1, "\xEA\xB0\x80\xEA\xB0\x81", NAME_VALID, NAME_VALID},  // two allowed syllables
         {0, "\xEA\xB0\x80\xEA\xB0\x81", NAME_INVALID_CHAR, NAME_INVALID_CHAR},
         {1, "A\xEA\xB0\x80", NAME_MIXED_CHARSETS, NAME_MIXED_CHARSETS},
         {1, "\xEA\xB0\x82\xEA\xB0\x80", NAME_INVALID_CHAR, NAME_INVALID_CHAR},  // U+AC02 not in the set
-        {0, "Ab\xC3", NAME_BAD_UTF8, NAME_BAD_UTF8},               // cut-off character
-        {0, "A\xC0\x81" "b", NAME_BAD_UTF8, NAME_BAD_UTF8},         // overlong form
-        {0, "A\xED\xA0\x80" "b", NAME_BAD_UTF8, NAME_BAD_UTF8},     // a surrogate
-        {0, "\x80" "Ab", NAME_BAD_UTF8, NAME_BAD_UTF8},             // stray continuation byte
+        {0, "Ab\xC3", NAME_BAD_UTF8, NAME_BAD_UTF8},                            // cut-off character
+        {0,
+         "A\xC0\x81"
+         "b",
+         NAME_BAD_UTF8, NAME_BAD_UTF8},  // overlong form
+        {0,
+         "A\xED\xA0\x80"
+         "b",
+         NAME_BAD_UTF8, NAME_BAD_UTF8},  // a surrogate
+        {0,
+         "\x80"
+         "Ab",
+         NAME_BAD_UTF8, NAME_BAD_UTF8},  // stray continuation byte
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ValidateCharacterName(c.locale, c.name), c.character) << c.name;
@@ -84,7 +99,9 @@ TEST_F(NameRules, ChatFilterResumesAfterMatchesAndEnds) {
     EXPECT_EQ(std::strlen(line), std::strlen("well darn it, darn"));
     EXPECT_EQ(std::string(line).substr(0, 5), "well ");
     // Matches next to a multibyte character leave it whole.
-    char utf[] = "\xC3\xBC" "darn\xC3\xBC";
+    char utf[] =
+        "\xC3\xBC"
+        "darn\xC3\xBC";
     ProfanityFilterLine(utf);
     EXPECT_EQ(std::string(utf).substr(0, 2), "\xC3\xBC");
     EXPECT_EQ(std::string(utf).substr(6), "\xC3\xBC");
@@ -115,7 +132,7 @@ TEST(ChatRules, ForeignSpeech) {
 
     ChatTranslateMessage("Abcdefghi, ok!", 7, 0, false, lists, out, sizeof out);
     const std::string s(out);
-    EXPECT_EQ(s.find(','), 4u);          // nine letters render as four
+    EXPECT_EQ(s.find(','), 4u);  // nine letters render as four
     EXPECT_EQ(s.substr(s.size() - 1), "!");
     ChatTranslateMessage("<tag> x", 7, 0, true, lists, out, sizeof out);
     EXPECT_EQ(std::string(out).substr(0, 6), "<tag> ");

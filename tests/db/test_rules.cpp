@@ -63,10 +63,10 @@ TEST_F(SpellRules, CostCastTimeDurationRange) {
     EXPECT_EQ(SpellGetCost(s, 20, 200, nullptr), 20);
 
     s.m_CastingTimeIndex = 3;
-    EXPECT_EQ(SpellGetCastTime(s, 5, nullptr), 2500);   // 3000 - 500 = 2500 = minimum
+    EXPECT_EQ(SpellGetCastTime(s, 5, nullptr), 2500);  // 3000 - 500 = 2500 = minimum
     EXPECT_EQ(SpellGetCastTime(s, 15, nullptr), 3500);
     s.m_CastingTimeIndex = 9;
-    EXPECT_EQ(SpellGetCastTime(s, 15, nullptr), 0);     // no row
+    EXPECT_EQ(SpellGetCastTime(s, 15, nullptr), 0);  // no row
 
     s.m_DurationIndex = 2;
     EXPECT_EQ(SpellGetDuration(s, 1, nullptr), -1);
@@ -97,10 +97,10 @@ TEST_F(SpellRules, ModifiersApplyToTheSpellsGroups) {
     std::memset(&mods, 0, sizeof mods);
     mods.flat[3][SPELLMOD_COST] = 10;
     mods.pct[3][SPELLMOD_COST] = 50;
-    mods.flat[4][SPELLMOD_COST] = 1000;  // a group the spell does not use
+    mods.flat[4][SPELLMOD_COST] = 1000;            // a group the spell does not use
     EXPECT_EQ(SpellGetCost(s, 0, 0, &mods), 195);  // (120 + 10) * 150 / 100
     mods.pct[3][SPELLMOD_COST] = -250;
-    EXPECT_EQ(SpellGetCost(s, 0, 0, &mods), 0);    // percentage floor at 0
+    EXPECT_EQ(SpellGetCost(s, 0, 0, &mods), 0);  // percentage floor at 0
     mods.flat[3][SPELLMOD_COST] = 0;
     mods.pct[3][SPELLMOD_COST] = 0;
     EXPECT_EQ(SpellGetCost(s, 0, 0, &mods), 120);
@@ -141,14 +141,14 @@ TEST_F(SpellRules, FormRules) {
     EXPECT_EQ(SpellCheckForm(s, 0), SPELLFORM_ONLY_SHAPESHIFT);
     s.m_AttributesExB = 0x80000;
     EXPECT_EQ(SpellCheckForm(s, 0), SPELLFORM_OK);
-    EXPECT_EQ(SpellCheckForm(s, 3), SPELLFORM_OK);             // a stance is no true form
-    EXPECT_EQ(SpellCheckForm(s, 2), SPELLFORM_ONLY_SHAPESHIFT); // true form not listed
+    EXPECT_EQ(SpellCheckForm(s, 3), SPELLFORM_OK);               // a stance is no true form
+    EXPECT_EQ(SpellCheckForm(s, 2), SPELLFORM_ONLY_SHAPESHIFT);  // true form not listed
     s = SpellRec{};
     s.m_Attributes = 0x10000;
     EXPECT_EQ(SpellCheckForm(s, 2), SPELLFORM_NOT_SHAPESHIFT);
     EXPECT_EQ(SpellCheckForm(s, 3), SPELLFORM_OK);
     EXPECT_EQ(SpellCheckForm(s, 0), SPELLFORM_OK);
-    s.m_ShapeshiftMask = QBit32(31);                           // form 32
+    s.m_ShapeshiftMask = QBit32(31);  // form 32
     s.m_Attributes = 0;
     EXPECT_EQ(SpellCheckForm(s, 32), SPELLFORM_OK);
     EXPECT_EQ(SpellCheckForm(s, 33), SPELLFORM_ONLY_SHAPESHIFT);
@@ -183,16 +183,16 @@ TEST_F(SpellRules, DescriptionTokens) {
         {"Hits for $s1.", "Hits for 12 to 22."},
         {"$m1-$M1", "12-22"},
         {"$/10;m1", "1.2"},
-        {"$/0;m1", "12"},            // a divisor of 0 leaves the value
+        {"$/0;m1", "12"},  // a divisor of 0 leaves the value
         {"$*2;M1", "44"},
-        {"$1m1", "12"},              // values of another row
-        {"$99m1.", "."},             // a row that does not exist prints nothing
+        {"$1m1", "12"},   // values of another row
+        {"$99m1.", "."},  // a row that does not exist prints nothing
         {"for $d", "for 10 sec"},
-        {"$q and $", "$q and $"},    // not a token
-        {"$o1", "24 to 44"},         // period 0 counts as 5000: x 10000 / 5000
+        {"$q and $", "$q and $"},  // not a token
+        {"$o1", "24 to 44"},       // period 0 counts as 5000: x 10000 / 5000
         {"$r yd", "30 yd"},
         {"$t1 s", "0 s"},
-        {"%s %n $n", "%s %n 0"},     // text is never a format
+        {"%s %n $n", "%s %n 0"},  // text is never a format
     };
     for (const Case& c : cases) {
         char out[256];
@@ -213,8 +213,8 @@ TEST_F(SpellRules, DescriptionTokens) {
     g_spellDB.Free();
 }
 
-FactionTemplateRec Template(int32_t id, int32_t faction, uint32_t group, uint32_t friends,
-                            uint32_t enemies, std::vector<int32_t> enemyList, std::vector<int32_t> friendList) {
+FactionTemplateRec Template(int32_t id, int32_t faction, uint32_t group, uint32_t friends, uint32_t enemies,
+                            std::vector<int32_t> enemyList, std::vector<int32_t> friendList) {
     FactionTemplateRec t{};
     t.m_ID = id;
     t.m_Faction = faction;
@@ -239,17 +239,13 @@ TEST(FactionRules, TemplateReaction) {
         int32_t yx;
     };
     const Case cases[] = {
-        {"x lists y's faction as enemy", Template(1, 10, 0, 0, 0, {20}, {}),
-         Template(2, 20, 0, 0, 0, {}, {}), 1, 3},
-        {"list ends at 0", Template(1, 10, 0, 0, 0, {5, 0, 7}, {}),
-         Template(2, 7, 0, 0, 0, {}, {}), 3, 3},
+        {"x lists y's faction as enemy", Template(1, 10, 0, 0, 0, {20}, {}), Template(2, 20, 0, 0, 0, {}, {}), 1, 3},
+        {"list ends at 0", Template(1, 10, 0, 0, 0, {5, 0, 7}, {}), Template(2, 7, 0, 0, 0, {}, {}), 3, 3},
         {"enemy group", Template(1, 10, 0x1, 0, 0x2, {}, {}), Template(2, 20, 0x2, 0, 0, {}, {}), 1, 3},
-        {"friend group from y's side", Template(1, 10, 0x1, 0, 0, {}, {}),
-         Template(2, 20, 0x2, 0x1, 0, {}, {}), 4, 4},
-        {"hostility wins over friendship", Template(1, 10, 0x1, 0x2, 0x2, {}, {}),
-         Template(2, 20, 0x2, 0, 0, {}, {}), 1, 4},  // y toward x: x's friend group holds y
-        {"y lists x's faction as friend", Template(1, 10, 0, 0, 0, {}, {}),
-         Template(2, 20, 0, 0, 0, {}, {10}), 4, 4},
+        {"friend group from y's side", Template(1, 10, 0x1, 0, 0, {}, {}), Template(2, 20, 0x2, 0x1, 0, {}, {}), 4, 4},
+        {"hostility wins over friendship", Template(1, 10, 0x1, 0x2, 0x2, {}, {}), Template(2, 20, 0x2, 0, 0, {}, {}),
+         1, 4},  // y toward x: x's friend group holds y
+        {"y lists x's faction as friend", Template(1, 10, 0, 0, 0, {}, {}), Template(2, 20, 0, 0, 0, {}, {10}), 4, 4},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FactionTemplateReaction(c.x, c.y), c.xy) << c.name;
@@ -258,8 +254,8 @@ TEST(FactionRules, TemplateReaction) {
 }
 
 TEST(FactionRules, StandingsMasksAndGroups) {
-    const int32_t standings[][2] = {{-601, 0}, {-600, 1}, {-301, 1}, {-300, 2}, {-1, 2}, {0, 3},
-                                    {299, 3}, {300, 4}, {899, 4}, {900, 5}, {2099, 5}, {2100, 6}};
+    const int32_t standings[][2] = {{-601, 0}, {-600, 1}, {-301, 1}, {-300, 2}, {-1, 2},   {0, 3},
+                                    {299, 3},  {300, 4},  {899, 4},  {900, 5},  {2099, 5}, {2100, 6}};
     for (const auto& s : standings) {
         EXPECT_EQ(FactionStandingReaction(s[0]), s[1]) << s[0];
     }
@@ -414,11 +410,9 @@ TEST(TaxiRules, RouteMatrixAndKeyFrames) {
     EXPECT_EQ(routes.Route(2, 4), nullptr);
     EXPECT_EQ(routes.Route(0, 3), nullptr);
 
-    Reload(g_transportAnimationDB, {{1, 5, 0, 0, 0, 0},
-                                    {2, 7, 0, 0, 0, 0},
-                                    {3, 7, 1000, 10, 0, 0},
-                                    {4, 7, 2000, 10, 10, 0},
-                                    {5, 9, 0, 1, 2, 3}});
+    Reload(
+        g_transportAnimationDB,
+        {{1, 5, 0, 0, 0, 0}, {2, 7, 0, 0, 0, 0}, {3, 7, 1000, 10, 0, 0}, {4, 7, 2000, 10, 10, 0}, {5, 9, 0, 1, 2, 3}});
     TransportKeyFrames frames;
     EXPECT_FALSE(TransportFindKeyFrames(6, &frames));
     ASSERT_TRUE(TransportFindKeyFrames(7, &frames));

@@ -97,7 +97,7 @@ TEST_F(ClientDBBoot, SampleLooksBuildTheTextureIndexAndDisplayChain) {
     char error[128] = "";
     ASSERT_TRUE(index.Build(error, sizeof error)) << error;
     EXPECT_EQ(index.NumPlayerColors(1, 0, CHARSECTION_SKIN, 0), 2);
-    EXPECT_EQ(index.GetSectionID(1, 0, CHARSECTION_SKIN, 0, 2), 3);   // the NPC colour after the player colours
+    EXPECT_EQ(index.GetSectionID(1, 0, CHARSECTION_SKIN, 0, 2), 3);  // the NPC colour after the player colours
     EXPECT_EQ(index.NumVariations(1, 0, CHARSECTION_FACE), 2);
     EXPECT_EQ(index.NumFacialHairStyles(1, 0), 2);
     EXPECT_EQ(index.GetSectionID(2, 0, CHARSECTION_SKIN, 0, 0), 8);
@@ -120,8 +120,7 @@ TEST(ClientDBWMOArea, ExtremeKeysCompareThreeWay) {
     const std::vector<uint8_t> image = DBCImageOf(rows);
     g_wMOAreaTableDB.Free();
     char error[DB_ERROR_SIZE];
-    ASSERT_EQ(g_wMOAreaTableDB.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()),
-                                              error, sizeof error),
+    ASSERT_EQ(g_wMOAreaTableDB.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
               DBLOAD_LOADED);
     const WMOAreaTableRec* rec = nullptr;
     for (int32_t key : {-2000000000, 0, 2000000000}) {
@@ -141,8 +140,7 @@ TEST(ClientDBTable, DuplicateIdsLaterRowWinsAndBothStayReachable) {
     const std::vector<uint8_t> image = DBCImageOf(rows);
     ZynClientDB<AreaTriggerRec> table;
     char error[DB_ERROR_SIZE];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error,
-                                   sizeof error),
+    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
               DBLOAD_LOADED)
         << error;
     EXPECT_FLOAT_EQ(table.GetRecord(5)->m_Radius, 2.0f);
@@ -158,8 +156,7 @@ TEST(ClientDBTable, OnlyIdZeroGivesAnIndexOfOne) {
     const std::vector<uint8_t> image = DBCImageOf(rows);
     ZynClientDB<SpellIconRec> table;
     char error[DB_ERROR_SIZE];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error,
-                                   sizeof error),
+    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
               DBLOAD_LOADED);
     EXPECT_EQ(table.GetMaxID(), 0);
     EXPECT_STREQ(table.GetRecord(0)->m_TextureFilename, "Interface\\Icons\\Fire");

@@ -23,15 +23,44 @@ namespace dbtest {
 // A message body under construction, little-endian.
 class Body {
 public:
-    Body& U8(uint8_t v) { ZdbPutU8(m_bytes, v); return *this; }
-    Body& I16(int16_t v) { ZdbPutU16(m_bytes, uint16_t(v)); return *this; }
-    Body& U32(uint32_t v) { ZdbPutU32(m_bytes, v); return *this; }
-    Body& I32(int32_t v) { ZdbPutU32(m_bytes, uint32_t(v)); return *this; }
-    Body& U64(uint64_t v) { ZdbPutU64(m_bytes, v); return *this; }
-    Body& F32(float v) { ZdbPutF32(m_bytes, v); return *this; }
-    Body& Str(const std::string& s) { ZdbPutString(m_bytes, s); return *this; }
-    Body& Raw(const std::string& s) { m_bytes.insert(m_bytes.end(), s.begin(), s.end()); return *this; }
-    Body& I32s(uint32_t n, int32_t v) { for (uint32_t i = 0; i < n; ++i) I32(v); return *this; }
+    Body& U8(uint8_t v) {
+        ZdbPutU8(m_bytes, v);
+        return *this;
+    }
+    Body& I16(int16_t v) {
+        ZdbPutU16(m_bytes, uint16_t(v));
+        return *this;
+    }
+    Body& U32(uint32_t v) {
+        ZdbPutU32(m_bytes, v);
+        return *this;
+    }
+    Body& I32(int32_t v) {
+        ZdbPutU32(m_bytes, uint32_t(v));
+        return *this;
+    }
+    Body& U64(uint64_t v) {
+        ZdbPutU64(m_bytes, v);
+        return *this;
+    }
+    Body& F32(float v) {
+        ZdbPutF32(m_bytes, v);
+        return *this;
+    }
+    Body& Str(const std::string& s) {
+        ZdbPutString(m_bytes, s);
+        return *this;
+    }
+    Body& Raw(const std::string& s) {
+        m_bytes.insert(m_bytes.end(), s.begin(), s.end());
+        return *this;
+    }
+    Body& I32s(uint32_t n, int32_t v) {
+        for (uint32_t i = 0; i < n; ++i) {
+            I32(v);
+        }
+        return *this;
+    }
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
 private:
@@ -40,7 +69,7 @@ private:
 
 // One query the caches sent: its id and the bytes after it.
 struct Sent {
-    uint32_t             id;
+    uint32_t id;
     std::vector<uint8_t> body;
 };
 
@@ -48,14 +77,12 @@ struct Sent {
 enum class Read { Exactly, Under, Over, NoHandler };
 
 std::vector<Sent>& Sends();
-Read                Deliver(uint32_t id, const Body& body);
-void                SetConnected(bool connected);
-void                ResetCaches();
+Read Deliver(uint32_t id, const Body& body);
+void SetConnected(bool connected);
+void ResetCaches();
 
 // The bytes a query body should hold.
-inline std::vector<uint8_t> QueryBody(uint32_t key, uint64_t guid) {
-    return Body().U32(key).U64(guid).Bytes();
-}
+inline std::vector<uint8_t> QueryBody(uint32_t key, uint64_t guid) { return Body().U32(key).U64(guid).Bytes(); }
 
 // ---------------------------------------------------------------------------
 // The caches' network table of these tests: one handler table and the
@@ -63,7 +90,7 @@ inline std::vector<uint8_t> QueryBody(uint32_t key, uint64_t guid) {
 
 namespace detail {
 inline MESSAGE_HANDLER s_handlers[NUM_MSG_TYPES];
-inline bool            s_connected = false;
+inline bool s_connected = false;
 
 inline void Send(CDataStore* msg) {
     if (!s_connected) {
@@ -74,15 +101,9 @@ inline void Send(CDataStore* msg) {
     msg->GetBufferParams(&data, &size, nullptr);
     Sends().push_back(Sent{QLoadU32(data), std::vector<uint8_t>(data + 4, data + size)});
 }
-inline void SetHandler(uint32_t msgId, MESSAGE_HANDLER handler, void*) {
-    s_handlers[msgId] = handler;
-}
-inline void ClearHandler(uint32_t msgId) {
-    s_handlers[msgId] = nullptr;
-}
-inline bool IsConnected() {
-    return s_connected;
-}
+inline void SetHandler(uint32_t msgId, MESSAGE_HANDLER handler, void*) { s_handlers[msgId] = handler; }
+inline void ClearHandler(uint32_t msgId) { s_handlers[msgId] = nullptr; }
+inline bool IsConnected() { return s_connected; }
 inline const DBCACHENET kNet = {Send, SetHandler, ClearHandler, IsConnected};
 }  // namespace detail
 
@@ -106,9 +127,7 @@ inline Read Deliver(uint32_t id, const Body& body) {
     return msg.IsRead() ? Read::Exactly : Read::Under;
 }
 
-inline void SetConnected(bool connected) {
-    detail::s_connected = connected;
-}
+inline void SetConnected(bool connected) { detail::s_connected = connected; }
 
 inline void ResetCaches() {
     g_creatureDBCache.Clear();
@@ -145,9 +164,7 @@ protected:
         OsSetExePath(nullptr);
     }
     std::string Path(const std::string& relative) const { return m_root.Path() + "/" + relative; }
-    std::string ReadFile(const std::string& relative) const {
-        return testsupport::ReadBytes(Path(relative));
-    }
+    std::string ReadFile(const std::string& relative) const { return testsupport::ReadBytes(Path(relative)); }
 
     testsupport::TempFolder m_root{"dbcache"};
 };

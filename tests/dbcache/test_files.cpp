@@ -17,21 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kFileCaches[] = {"creaturecache.zdb", "gameobjectcache.zdb", "itemcache.zdb",
-                                   "npccache.zdb",      "questcache.zdb",      "pagetextcache.zdb",
-                                   "itemtextcaxhe.zdb"};
-const char* const kNoFileCaches[] = {"namecache.zdb", "guildcache.zdb", "petnamecache.zdb",
-                                     "petitioncache.zdb"};
+const char* const kFileCaches[] = {"creaturecache.zdb", "gameobjectcache.zdb", "itemcache.zdb",    "npccache.zdb",
+                                   "questcache.zdb",    "pagetextcache.zdb",   "itemtextcaxhe.zdb"};
+const char* const kNoFileCaches[] = {"namecache.zdb", "guildcache.zdb", "petnamecache.zdb", "petitioncache.zdb"};
 
 std::vector<std::string> s_messages;
 
-void Capture(const char* text, SYSMSG_TYPE) {
-    s_messages.push_back(text);
-}
+void Capture(const char* text, SYSMSG_TYPE) { s_messages.push_back(text); }
 
-std::string Fixture(const char* name) {
-    return testsupport::ReadBytes(std::string(DBCACHE_FIXTURES) + "/" + name);
-}
+std::string Fixture(const char* name) { return testsupport::ReadBytes(std::string(DBCACHE_FIXTURES) + "/" + name); }
 
 class Files : public dbtest::CacheFixture {
 protected:
@@ -141,8 +135,17 @@ TEST_F(Files, DamagedOrMismatchingFilesLoadNothingAndAreRewritten) {
         ASSERT_EQ(mkdir(Path("ZDB").c_str(), 0755), 0);
         testsupport::WriteBytes(Path("ZDB/itemcache.zdb"), c.bytes);
         // A record the run already held before the file was read goes too.
-        Deliver(88, dbtest::Body().U32(5).I32(0).I32(0).Str("x").Str("").Str("").Str("")
-                        .I32s(15 + 20 + 15 + 7 + 3 + 30 + 1, 0).Str("").I32s(9, 0));
+        Deliver(88, dbtest::Body()
+                        .U32(5)
+                        .I32(0)
+                        .I32(0)
+                        .Str("x")
+                        .Str("")
+                        .Str("")
+                        .Str("")
+                        .I32s(15 + 20 + 15 + 7 + 3 + 30 + 1, 0)
+                        .Str("")
+                        .I32s(9, 0));
         DBCache_Initialize();
         EXPECT_EQ(g_itemDBCache.GetRecord(1207), nullptr);
         EXPECT_EQ(g_itemDBCache.GetRecord(3311), nullptr);
@@ -197,9 +200,9 @@ TEST_F(Files, AnInstallThatCannotBeWrittenKeepsItsFilesAndGoesOn) {
     EXPECT_EQ(ReadFile("ZDB/itemcache.zdb/keep"), "x");
     EXPECT_FALSE(testsupport::Exists(Path("ZDB/itemcache.zdb.tmp")));
     EXPECT_EQ(ReadFile("ZDB/questcache.zdb"), Fixture("questcache.zdb"));
-    EXPECT_EQ(s_messages, (std::vector<std::string>{
-                              "Cannot write the cache file ZDB/pagetextcache.zdb; it is left as it was.",
-                              "Cannot write the cache file ZDB/itemcache.zdb; it is left as it was."}));
+    EXPECT_EQ(s_messages,
+              (std::vector<std::string>{"Cannot write the cache file ZDB/pagetextcache.zdb; it is left as it was.",
+                                        "Cannot write the cache file ZDB/itemcache.zdb; it is left as it was."}));
 
     // Without a folder at all the caches still start empty and stop.
     dbtest::ResetCaches();

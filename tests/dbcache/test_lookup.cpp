@@ -16,19 +16,15 @@ using dbtest::Read;
 using dbtest::Sends;
 
 struct Call {
-    int32_t  id;
+    int32_t id;
     uint64_t guid;
-    void*    user;
-    bool     found;
-    bool operator==(const Call& o) const {
-        return id == o.id && guid == o.guid && user == o.user && found == o.found;
-    }
+    void* user;
+    bool found;
+    bool operator==(const Call& o) const { return id == o.id && guid == o.guid && user == o.user && found == o.found; }
 };
 std::vector<Call> s_calls;
 
-void Record(int32_t id, const uint64_t& guid, void* user, bool found) {
-    s_calls.push_back({id, guid, user, found});
-}
+void Record(int32_t id, const uint64_t& guid, void* user, bool found) { s_calls.push_back({id, guid, user, found}); }
 
 // A creature reply body: id, five strings, flags and five numbers.
 Body Creature(uint32_t id, const std::string& name) {
@@ -137,7 +133,7 @@ TEST_F(Lookup, NameDenialAndTemporaryGuids) {
 // A callback that withdraws the callbacks queued after it, one that drops
 // its own record, and one that asks again while it is denied.
 struct Actions {
-    int  calls = 0;
+    int calls = 0;
     bool cancel = false;
     bool invalidate = false;
     bool askAgain = false;
@@ -244,8 +240,23 @@ TEST_F(Lookup, PendingQueriesAreSentAgainAfterAReconnect) {
     dbtest::SetConnected(true);
     DBCache_Update();
     EXPECT_EQ(Sends().size(), 4u);
-    Deliver(93, Body().I32(1964).I32s(13, 0).I32s(20, 0).I32(0).F32(0).F32(0).I32(0)
-                      .Str("Lanterns on the Marsh").Str("").Str("").Str("").I32s(16, 0).Str("").Str("").Str("").Str(""));
+    Deliver(93, Body()
+                    .I32(1964)
+                    .I32s(13, 0)
+                    .I32s(20, 0)
+                    .I32(0)
+                    .F32(0)
+                    .F32(0)
+                    .I32(0)
+                    .Str("Lanterns on the Marsh")
+                    .Str("")
+                    .Str("")
+                    .Str("")
+                    .I32s(16, 0)
+                    .Str("")
+                    .Str("")
+                    .Str("")
+                    .Str(""));
     EXPECT_EQ(s_calls, (std::vector<Call>{{1964, 5, &user, true}, {1964, 7, &user, true}}));
 }
 

@@ -15,18 +15,12 @@ using dbtest::Body;
 int s_found = 0;
 int s_notFound = 0;
 
-void Count(int32_t, const uint64_t&, void*, bool found) {
-    ++(found ? s_found : s_notFound);
-}
+void Count(int32_t, const uint64_t&, void*, bool found) { ++(found ? s_found : s_notFound); }
 
-std::string Chars(size_t n) {
-    return std::string(n, 'x');
-}
+std::string Chars(size_t n) { return std::string(n, 'x'); }
 
 // The fields of an item after its names: all zero, no description.
-Body& ItemTail(Body& b) {
-    return b.I32s(15 + 20 + 15 + 7 + 3 + 30 + 1, 0).Str("").I32s(9, 0);
-}
+Body& ItemTail(Body& b) { return b.I32s(15 + 20 + 15 + 7 + 3 + 30 + 1, 0).Str("").I32s(9, 0); }
 
 Body Guild(uint32_t id, const std::string& name, const std::string& rank3) {
     Body b = Body().U32(id).Str(name);
@@ -37,8 +31,23 @@ Body Guild(uint32_t id, const std::string& name, const std::string& rank3) {
 }
 
 Body Quest(int32_t id, const std::string& title, const std::string& text1) {
-    return Body().I32(id).I32s(13, 0).I32s(20, 0).I32(0).F32(0).F32(0).I32(0).Str(title).Str(text1)
-        .Str("").Str("").I32s(16, 0).Str("").Str("").Str("").Str("");
+    return Body()
+        .I32(id)
+        .I32s(13, 0)
+        .I32s(20, 0)
+        .I32(0)
+        .F32(0)
+        .F32(0)
+        .I32(0)
+        .Str(title)
+        .Str(text1)
+        .Str("")
+        .Str("")
+        .I32s(16, 0)
+        .Str("")
+        .Str("")
+        .Str("")
+        .Str("");
 }
 
 Body Petition(int32_t id, int32_t count, int32_t strings) {
@@ -50,12 +59,12 @@ Body Petition(int32_t id, int32_t count, int32_t strings) {
 }
 
 struct Case {
-    const char*           what;
-    uint32_t              msgId;
-    std::function<void()> ask;      // the request waiting for the reply
-    Body                  reply;
-    std::function<bool()> stored;   // whether a valid record is there now
-    bool                  accepted; // the reply is good enough to keep
+    const char* what;
+    uint32_t msgId;
+    std::function<void()> ask;  // the request waiting for the reply
+    Body reply;
+    std::function<bool()> stored;  // whether a valid record is there now
+    bool accepted;                 // the reply is good enough to keep
 };
 
 using Malformed = dbtest::CacheFixture;
@@ -93,27 +102,28 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
         {"creature: a name without its end", 97, creature, Body().U32(7).Raw(Chars(300)), hasCreature, false},
         {"creature: cut inside the numbers", 97, creature,
          Body().U32(7).Str("Wolf").Str("").Str("").Str("").Str("").U32(0).I32(1), hasCreature, false},
-        {"creature: id 0 would end the file", 97, [] {}, Body().U32(0).Str("Zero").Str("").Str("").Str("")
-         .Str("").U32(0).I32s(5, 0), [] { return g_creatureDBCache.Count() != 0; }, false},
+        {"creature: id 0 would end the file", 97, [] {},
+         Body().U32(0).Str("Zero").Str("").Str("").Str("").Str("").U32(0).I32s(5, 0),
+         [] { return g_creatureDBCache.Count() != 0; }, false},
         {"game object: cut inside the values", 95, [] { g_gameObjectDBCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).I32(1).I32(2).Str("Door").Str("").Str("").Str("").I32s(4, 0),
          [] { return g_gameObjectDBCache.GetRecord(7) != nullptr; }, false},
         {"item: a name of 256 characters", 88, item,
          ItemTail(Body().U32(7).I32(0).I32(0).Str(Chars(256)).Str("").Str("").Str("")), hasItem, false},
         {"items: no count at all", 89, [] {}, Body(), hasItem, false},
-        {"items: count 2, the second group cut short", 89, [] {
+        {"items: count 2, the second group cut short", 89,
+         [] {
              g_itemDBCache.GetRecord(7, 1, Count, nullptr);
              g_itemDBCache.GetRecord(8, 1, Count, nullptr);
-         }, twoItems, [] { return g_itemDBCache.GetRecord(7) != nullptr && g_itemDBCache.GetRecord(8) == nullptr; },
-         true},
+         },
+         twoItems, [] { return g_itemDBCache.GetRecord(7) != nullptr && g_itemDBCache.GetRecord(8) == nullptr; }, true},
         {"items: count 200 with one group", 89, item, countTooLarge, hasItem, true},
         {"NPC text: a text of 1024 characters", 382, [] { g_npcTextDBCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).F32(1).Str(Chars(1024)), [] { return g_npcTextDBCache.GetRecord(7) != nullptr; }, false},
         {"page: 1024 characters without an end", 91, [] { g_pageTextCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).Raw(Chars(1024)).I32(0), [] { return g_pageTextCache.GetRecord(7) != nullptr; }, false},
-        {"item text: 2000 characters without an end", 578,
-         [] { g_itemTextDBCache.GetRecord(7, 1, Count, nullptr); }, Body().U32(7).Raw(Chars(2000)),
-         [] { return g_itemTextDBCache.GetRecord(7) != nullptr; }, false},
+        {"item text: 2000 characters without an end", 578, [] { g_itemTextDBCache.GetRecord(7, 1, Count, nullptr); },
+         Body().U32(7).Raw(Chars(2000)), [] { return g_itemTextDBCache.GetRecord(7) != nullptr; }, false},
         {"name: cut before the class", 81, name, Body().U64(7).Str("Maerith").U32(1).U32(1), hasName, false},
         {"name: race 0", 81, name, Body().U64(7).Str("Maerith").U32(0).U32(1).U32(1), hasName, false},
         {"name: sex 3", 81, name, Body().U64(7).Str("Maerith").U32(1).U32(3).U32(1), hasName, false},
@@ -122,8 +132,8 @@ TEST_F(Malformed, NothingCrashesAndNothingCorruptIsKept) {
         {"guild: a name of 96 characters", 85, guild, Guild(7, Chars(96), "Rank"), hasGuild, false},
         {"guild: cut before the tabard", 85, guild, Body().U32(7).Str("Wardens"), hasGuild, false},
         {"quest: a first text of 2048 characters", 93, quest, Quest(7, "Title", Chars(2048)), hasQuest, false},
-        {"quest: cut after the title", 93, quest, Body().I32(7).I32s(13, 0).I32s(20, 0).I32(0).F32(0).F32(0)
-         .I32(0).Str("Title"), hasQuest, false},
+        {"quest: cut after the title", 93, quest,
+         Body().I32(7).I32s(13, 0).I32s(20, 0).I32(0).F32(0).F32(0).I32(0).Str("Title"), hasQuest, false},
         {"pet name: no timestamp", 83, [] { g_petNameCache.GetRecord(7, 1, Count, nullptr); },
          Body().U32(7).Str("Fang"), [] { return g_petNameCache.GetRecord(7) != nullptr; }, false},
         {"petition: count 1000 with two strings", 453, petition, Petition(7, 1000, 2), hasPetition, false},

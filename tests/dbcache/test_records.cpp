@@ -27,10 +27,12 @@ TEST_F(Records, EmptyNameFormsRepeatTheFormBefore) {
     };
     for (const Case& c : cases) {
         dbtest::ResetCaches();
-        Deliver(97, Body().U32(4).Str(c.forms[0]).Str(c.forms[1]).Str(c.forms[2]).Str(c.forms[3]).Str("")
-                        .U32(0).I32s(5, 0));
-        Deliver(95, Body().U32(4).I32(0).I32(0).Str(c.forms[0]).Str(c.forms[1]).Str(c.forms[2])
-                        .Str(c.forms[3]).I32s(10, 0));
+        Deliver(
+            97,
+            Body().U32(4).Str(c.forms[0]).Str(c.forms[1]).Str(c.forms[2]).Str(c.forms[3]).Str("").U32(0).I32s(5, 0));
+        Deliver(
+            95,
+            Body().U32(4).I32(0).I32(0).Str(c.forms[0]).Str(c.forms[1]).Str(c.forms[2]).Str(c.forms[3]).I32s(10, 0));
         const CreatureStats_C* creature = g_creatureDBCache.GetRecord(4);
         const GameObjectStats_C* object = g_gameObjectDBCache.GetRecord(4);
         ASSERT_NE(creature, nullptr);
@@ -62,8 +64,7 @@ TEST_F(Records, QuestRewardsAreCompactedInTheFile) {
     DBCache_Initialize();
     quest = g_questDBCache.GetRecord(50);
     ASSERT_NE(quest, nullptr);
-    EXPECT_EQ(std::vector<int32_t>(quest->m_rewardItems, quest->m_rewardItems + 4),
-              (std::vector<int32_t>{7, 9, 0, 0}));
+    EXPECT_EQ(std::vector<int32_t>(quest->m_rewardItems, quest->m_rewardItems + 4), (std::vector<int32_t>{7, 9, 0, 0}));
     EXPECT_EQ(std::vector<int32_t>(quest->m_rewardItemCounts, quest->m_rewardItemCounts + 4),
               (std::vector<int32_t>{2, 3, 0, 0}));
     EXPECT_EQ(std::vector<int32_t>(quest->m_choiceItems, quest->m_choiceItems + 6),
@@ -99,7 +100,7 @@ TEST_F(Records, GuildRankNamesAndTabards) {
     ASSERT_NE(guild, nullptr);
     struct Case {
         int32_t rank;
-        bool    changed;
+        bool changed;
     } cases[] = {{-1, false}, {0, true}, {9, true}, {10, false}, {1000, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(guild->SetRankName(c.rank, std::string(80, 'n').c_str()), c.changed) << c.rank;
@@ -114,7 +115,8 @@ TEST_F(Records, GuildRankNamesAndTabards) {
     EXPECT_FALSE(GuildGetGuildTabard(0, 12, nullptr, values));
     EXPECT_EQ(std::vector<int32_t>(values, values + 5), (std::vector<int32_t>{-1, -1, -1, -1, -1}));
     // A guild not yet known asks with the caller's callback.
-    EXPECT_FALSE(GuildGetGuildTabard(5, 13, [](int32_t, const uint64_t&, void*, bool) {}, values));
+    EXPECT_FALSE(GuildGetGuildTabard(
+        5, 13, [](int32_t, const uint64_t&, void*, bool) {}, values));
     ASSERT_EQ(dbtest::Sends().size(), 1u);
     EXPECT_EQ(dbtest::Sends()[0].id, 84u);
     EXPECT_EQ(dbtest::Sends()[0].body, Body().U32(13).Bytes());
@@ -140,7 +142,7 @@ TEST_F(Records, APetitionNeverWritesMoreStringsThanItHolds) {
 TEST_F(Records, DamagePerSecondWithoutADelayIsZero) {
     struct Case {
         int32_t min, max, delay;
-        float   dps;
+        float dps;
     } cases[] = {{2, 4, 2000, 1.5f}, {2, 4, 0, 0.0f}, {2, 4, -100, 0.0f}, {10, 20, 1500, 10.0f}};
     for (const Case& c : cases) {
         ItemStats_C item;

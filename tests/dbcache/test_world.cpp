@@ -18,16 +18,14 @@ using dbtest::Body;
 using nettest::Bytes;
 
 struct Call {
-    int32_t  id;
+    int32_t id;
     uint64_t guid;
-    bool     found;
+    bool found;
     bool operator==(const Call& o) const { return id == o.id && guid == o.guid && found == o.found; }
 };
 std::vector<Call> s_calls;
 
-void Record(int32_t id, const uint64_t& guid, void*, bool found) {
-    s_calls.push_back({id, guid, found});
-}
+void Record(int32_t id, const uint64_t& guid, void*, bool found) { s_calls.push_back({id, guid, found}); }
 
 bool IsCacheQuery(uint32_t id) {
     for (uint32_t q : {80u, 82u, 84u, 86u, 90u, 92u, 94u, 96u, 381u, 452u, 577u}) {
@@ -100,14 +98,12 @@ protected:
         ASSERT_TRUE(Pump([&] { return m_fd.load() >= 0; }));
         ASSERT_TRUE(m_world->Send(m_fd, nettest::ServerMsg(id, Bytes(body.Bytes().begin(), body.Bytes().end()))));
     }
-    void ExpectReadExactly() {
-        EXPECT_FALSE(ConsoleSaid("Message ID"));
-    }
+    void ExpectReadExactly() { EXPECT_FALSE(ConsoleSaid("Message ID")); }
 
-    std::unique_ptr<nettest::WorldServer>    m_world;
+    std::unique_ptr<nettest::WorldServer> m_world;
     std::unique_ptr<nettest::RedirectServer> m_redirect;
-    std::unique_ptr<nettest::LoginServer>    m_login;
-    std::atomic<int>                         m_fd{-1};
+    std::unique_ptr<nettest::LoginServer> m_login;
+    std::atomic<int> m_fd{-1};
 };
 
 TEST_F(World, ThreeLookupsOfOneCreatureSendOneQueryAndTheReplyCallsAllThree) {
@@ -138,7 +134,8 @@ TEST_F(World, AFoundAndANotFoundGroupInOneItemReply) {
     g_itemDBCache.GetRecord(40, 1, Record, nullptr);
     g_itemDBCache.GetRecord(41, 2, Record, nullptr);
     ASSERT_TRUE(WaitQueries(2));
-    Body reply = Body().U8(2).U32(40u | 0x80000000u).U32(41).I32(4).I32(0).Str("Bolt of Reedcloth").Str("").Str("").Str("");
+    Body reply =
+        Body().U8(2).U32(40u | 0x80000000u).U32(41).I32(4).I32(0).Str("Bolt of Reedcloth").Str("").Str("").Str("");
     reply.I32s(15 + 20 + 15 + 7 + 3 + 30 + 1, 0).Str("").I32s(9, 0);
     Reply(89, reply);
     ASSERT_TRUE(Pump([] { return s_calls.size() == 2; }));
@@ -194,8 +191,7 @@ TEST_F(World, QuestRewardsAreCompactedInTheFileOfTheNextRun) {
     DBCache_Initialize();
     quest = g_questDBCache.GetRecord(60);
     ASSERT_NE(quest, nullptr);
-    EXPECT_EQ(std::vector<int32_t>(quest->m_rewardItems, quest->m_rewardItems + 4),
-              (std::vector<int32_t>{7, 9, 0, 0}));
+    EXPECT_EQ(std::vector<int32_t>(quest->m_rewardItems, quest->m_rewardItems + 4), (std::vector<int32_t>{7, 9, 0, 0}));
     EXPECT_EQ(std::vector<int32_t>(quest->m_rewardItemCounts, quest->m_rewardItemCounts + 4),
               (std::vector<int32_t>{2, 3, 0, 0}));
     EXPECT_FLOAT_EQ(quest->m_poiX, 2.5f);

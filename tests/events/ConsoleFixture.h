@@ -19,7 +19,7 @@ class ConsoleFixture : public testing::Test {
 protected:
     struct Line {
         std::string text;
-        COLOR_T     color;
+        COLOR_T color;
         bool operator==(const Line& other) const { return text == other.text && color == other.color; }
     };
     static inline std::vector<Line> s_lines;
@@ -42,9 +42,7 @@ protected:
     }
 
     // The bytes of a file of the install folder; empty when it is missing.
-    std::string Read(const std::string& relative) const {
-        return testsupport::ReadBytes(m_root + "/" + relative, "");
-    }
+    std::string Read(const std::string& relative) const { return testsupport::ReadBytes(m_root + "/" + relative, ""); }
 
     void Write(const std::string& relative, const std::string& bytes) const {
         testsupport::WriteBytes(m_root + "/" + relative, bytes);
@@ -60,7 +58,7 @@ protected:
     }
 
     testsupport::TempFolder m_folder{"evt-console-"};
-    std::string             m_root = m_folder.Path();
+    std::string m_root = m_folder.Path();
 };
 
 #endif

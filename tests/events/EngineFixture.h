@@ -56,7 +56,7 @@ struct FakeClockEngine {
     }
 
     HEVENTCONTEXT m_handle = nullptr;
-    EvtContext*   m_context = nullptr;
+    EvtContext* m_context = nullptr;
 };
 
 // The engine on the fake clock, starting just below the 32-bit wrap.

@@ -61,7 +61,7 @@ TEST_F(Console, OverwriteNeedsALowerCaseY) {
     struct Case {
         const char* answer;
         const char* message;
-        bool        recording;
+        bool recording;
     };
     const Case cases[] = {
         {"Y", "You must type 'y' to confirm overwrite. Process aborted!", false},
@@ -80,9 +80,8 @@ TEST_F(Console, OverwriteNeedsALowerCaseY) {
         ASSERT_EQ(s_lines.size(), 3u);
         EXPECT_EQ(s_lines[0].text, "File exists are you sure you want to Overwrite Y/N ?");
         EXPECT_EQ(s_lines[1].text, c.message);
-        EXPECT_EQ(s_lines[2].text,
-                  c.recording ? "File written successfully"
-                              : "You must type 'new' 'filename' to begin creating an Exec file");
+        EXPECT_EQ(s_lines[2].text, c.recording ? "File written successfully"
+                                               : "You must type 'new' 'filename' to begin creating an Exec file");
     }
     EXPECT_EQ(Read("XVR/x.xvr"), "new y\n");
 }
@@ -180,8 +179,8 @@ TEST_F(Console, CompletionWalksRegistrationOrderWithoutWrapping) {
     while (ConsoleCommandComplete("", &previous, 0)) {
         forwards.push_back(previous);
     }
-    EXPECT_EQ(forwards, (std::vector<std::string>{"help", "quit", "ver", "run", "new", "append",
-                                                  "end", "type", "dirxvr", "say"}));
+    EXPECT_EQ(forwards, (std::vector<std::string>{"help", "quit", "ver", "run", "new", "append", "end", "type",
+                                                  "dirxvr", "say"}));
     EXPECT_STREQ(previous, "say");  // unchanged at the end
 
     previous = nullptr;

@@ -10,13 +10,9 @@
 
 namespace {
 
-bool RefuseBig(CVar*, const char*, const char* value, void*) {
-    return QStrToInt(value) < 100;
-}
+bool RefuseBig(CVar*, const char*, const char* value, void*) { return QStrToInt(value) < 100; }
 
-bool RefuseAll(CVar*, const char*, const char*, void*) {
-    return false;
-}
+bool RefuseAll(CVar*, const char*, const char*, void*) { return false; }
 
 using CVars = ConsoleFixture;
 
@@ -35,8 +31,8 @@ TEST_F(CVars, ConfigValuesSurviveRegistrationAndComeBackIdentically) {
     EXPECT_STREQ(CVar::Lookup("plain")->GetString(), "first");
 
     // Code registers later: the value stays, the default and flags arrive.
-    CVar* reg = CVar::Register("gxColorBits", "colour depth", CVAR_LATCHED, "16", nullptr,
-                               CATEGORY_GRAPHICS, false, nullptr);
+    CVar* reg =
+        CVar::Register("gxColorBits", "colour depth", CVAR_LATCHED, "16", nullptr, CATEGORY_GRAPHICS, false, nullptr);
     EXPECT_EQ(reg, bits);
     EXPECT_EQ(CVar::LookupRegistered("gxColorBits"), bits);
     EXPECT_STREQ(bits->GetString(), "24");
@@ -111,9 +107,9 @@ TEST_F(CVars, ValuesThatWouldSplitAConfigLineAreRefused) {
     CVar::Initialize("Config.xvr");
     CVar* v = CVar::Register("realm", nullptr, 0, "home", nullptr, CATEGORY_NET, false, nullptr);
     const char* attempts[] = {
-        "x\" \nquit",     // a quote and a line feed through Set
-        "a\rrun evil",    // a carriage return
-        "tab\there",      // another control byte
+        "x\" \nquit",   // a quote and a line feed through Set
+        "a\rrun evil",  // a carriage return
+        "tab\there",    // another control byte
     };
     for (const char* value : attempts) {
         SCOPED_TRACE(value);
@@ -127,8 +123,7 @@ TEST_F(CVars, ValuesThatWouldSplitAConfigLineAreRefused) {
     EXPECT_STREQ(v->GetString(), "home");
     ConsoleCommandExecute("set realm \"a\x01b\"", 0);
     EXPECT_STREQ(v->GetString(), "home");
-    EXPECT_EQ(CVar::Register("bad", nullptr, 0, "x\ny", nullptr, 0, false, nullptr)->GetString(),
-              std::string(""));
+    EXPECT_EQ(CVar::Register("bad", nullptr, 0, "x\ny", nullptr, 0, false, nullptr)->GetString(), std::string(""));
     CVar::Destroy();
     // "bad" never took a value: no line, so its coded default stands.
     EXPECT_EQ(Read("XVR/Config.xvr"), "SET realm \"home\"\n");

@@ -45,10 +45,10 @@ TEST_F(Dispatch, HigherPriorityFirstNewestFirstAndZeroStops) {
 
 // A handler that changes the list while it runs, as the case says.
 struct MutationCase {
-    const char*              what;
+    const char* what;
     int (*first)(const void*, void*);
-    std::vector<std::string> expected;        // the dispatch that mutates
-    std::vector<std::string> expectedAfter;   // the next dispatch
+    std::vector<std::string> expected;       // the dispatch that mutates
+    std::vector<std::string> expectedAfter;  // the next dispatch
 };
 
 int UnregisterNext(const void*, void*) {
@@ -79,10 +79,14 @@ TEST_F(Dispatch, HandlersChangingTheListNeitherSkipNorRepeatAHandler) {
     const MutationCase cases[] = {
         {"unregister the next one", UnregisterNext, {"first", "third"}, {"first", "third"}},
         {"unregister itself", UnregisterSelf, {"first", "second", "third"}, {"second", "third"}},
-        {"register below itself", RegisterLower,
-         {"first", "other:lower", "second", "third"}, {"first", "other:lower", "second", "third"}},
-        {"register at its own priority", RegisterEqual,
-         {"first", "second", "third"}, {"other:equal", "first", "second", "third"}},
+        {"register below itself",
+         RegisterLower,
+         {"first", "other:lower", "second", "third"},
+         {"first", "other:lower", "second", "third"}},
+        {"register at its own priority",
+         RegisterEqual,
+         {"first", "second", "third"},
+         {"other:equal", "first", "second", "third"}},
     };
     for (const MutationCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -19,16 +19,16 @@ namespace {
 
 constexpr uint32_t kStart = 0xFFFFFFFFu - 1020;  // T = 1021 is clock value 0
 
-uint32_t                 g_now = kStart;
+uint32_t g_now = kStart;
 std::vector<std::string> g_trace;
-bool                     g_badWait = false;
+bool g_badWait = false;
 
 struct Batch {
-    uint32_t              at;  // ms since kStart
+    uint32_t at;  // ms since kStart
     std::function<void()> post;
 };
 std::vector<Batch> g_batches;
-size_t             g_nextBatch = 0;
+size_t g_nextBatch = 0;
 
 uint32_t T() { return g_now - kStart; }
 
@@ -92,49 +92,46 @@ int OnTimer(const void* data, void* param) {
 int OnEvent(const void* data, void* param) {
     EVENTID id = static_cast<EVENTID>(reinterpret_cast<uintptr_t>(param));
     switch (id) {
-    case EVENT_ID_CHAR: {
-        const EVENT_DATA_CHAR* d = static_cast<const EVENT_DATA_CHAR*>(data);
-        Trace("1 ch=%d mod=%u", d->ch, d->metaKeyState);
-        break;
-    }
-    case EVENT_ID_KEYDOWN: {
-        const EVENT_DATA_KEY* d = static_cast<const EVENT_DATA_KEY*>(data);
-        Trace("8 key=%d mod=%u t=%u held=%d", d->key, d->metaKeyState, d->time - kStart,
-              EventIsKeyDown(d->key));
-        break;
-    }
-    case EVENT_ID_MOUSEDOWN:
-    case EVENT_ID_MOUSEUP:
-    case EVENT_ID_MOUSEMOVE_RELATIVE:
-    case EVENT_ID_MOUSEMODE_CHANGED: {
-        const EVENT_DATA_MOUSE* d = static_cast<const EVENT_DATA_MOUSE*>(data);
-        Trace("%d mode=%u b=%u held=%u flags=%u x=%.5f y=%.5f", id, d->mode, d->button,
-              d->buttonState, d->flags, d->x, d->y);
-        if (id == EVENT_ID_MOUSEDOWN && d->button == MOUSE_BUTTON_RIGHT) {
-            EventSetMouseMode(MOUSE_MODE_RELATIVE, MOUSE_BUTTON_RIGHT);
+        case EVENT_ID_CHAR: {
+            const EVENT_DATA_CHAR* d = static_cast<const EVENT_DATA_CHAR*>(data);
+            Trace("1 ch=%d mod=%u", d->ch, d->metaKeyState);
+            break;
         }
-        break;
-    }
-    case EVENT_ID_IME: {
-        const EVENT_DATA_IME* d = static_cast<const EVENT_DATA_IME*>(data);
-        Trace("27 a=%d m=%d", d->action, d->param2);
-        break;
-    }
-    case EVENT_ID_IDLE: {
-        const EVENT_DATA_IDLE* d = static_cast<const EVENT_DATA_IDLE*>(data);
-        Trace("5 @%u dt=%.3f", T(), d->elapsedSec);
-        break;
-    }
-    case EVENT_ID_CLOSE: {
-        Trace("3 @%u", T());
-        int32_t token = INSTANCEID_NO_LOCK;
-        IEvtQueuePostMessage(LockCurrentContext(&token), 22, nullptr, 0);
-        UnlockContext(token);
-        break;
-    }
-    default:
-        Trace("%d @%u", id, T());
-        break;
+        case EVENT_ID_KEYDOWN: {
+            const EVENT_DATA_KEY* d = static_cast<const EVENT_DATA_KEY*>(data);
+            Trace("8 key=%d mod=%u t=%u held=%d", d->key, d->metaKeyState, d->time - kStart, EventIsKeyDown(d->key));
+            break;
+        }
+        case EVENT_ID_MOUSEDOWN:
+        case EVENT_ID_MOUSEUP:
+        case EVENT_ID_MOUSEMOVE_RELATIVE:
+        case EVENT_ID_MOUSEMODE_CHANGED: {
+            const EVENT_DATA_MOUSE* d = static_cast<const EVENT_DATA_MOUSE*>(data);
+            Trace("%d mode=%u b=%u held=%u flags=%u x=%.5f y=%.5f", id, d->mode, d->button, d->buttonState, d->flags,
+                  d->x, d->y);
+            if (id == EVENT_ID_MOUSEDOWN && d->button == MOUSE_BUTTON_RIGHT) {
+                EventSetMouseMode(MOUSE_MODE_RELATIVE, MOUSE_BUTTON_RIGHT);
+            }
+            break;
+        }
+        case EVENT_ID_IME: {
+            const EVENT_DATA_IME* d = static_cast<const EVENT_DATA_IME*>(data);
+            Trace("27 a=%d m=%d", d->action, d->param2);
+            break;
+        }
+        case EVENT_ID_IDLE: {
+            const EVENT_DATA_IDLE* d = static_cast<const EVENT_DATA_IDLE*>(data);
+            Trace("5 @%u dt=%.3f", T(), d->elapsedSec);
+            break;
+        }
+        case EVENT_ID_CLOSE: {
+            Trace("3 @%u", T());
+            int32_t token = INSTANCEID_NO_LOCK;
+            IEvtQueuePostMessage(LockCurrentContext(&token), 22, nullptr, 0);
+            UnlockContext(token);
+            break;
+        }
+        default: Trace("%d @%u", id, T()); break;
     }
     return 1;
 }
@@ -162,7 +159,8 @@ int OnDestroy(const void*, void*) {
 TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
     g_batches = {
         {1000, [] { OsInputPostEvent(OS_INPUT_KEY_DOWN, KEY_LSHIFT, 0, 0, 0); }},
-        {1000, [] {
+        {1000,
+         [] {
              OsInputPostEvent(OS_INPUT_KEY_DOWN, KEY_A, 0, 0, 0);
              OsInputPostEvent(OS_INPUT_CHAR, 'A', 1, 0, 0);
          }},
@@ -178,8 +176,7 @@ TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
     g_nextBatch = 0;
     g_trace.clear();
     g_now = kStart;
-    static const OSINPUTSOURCE source = {FakePump, FakeMouseMode, FakeWarp, FakeWindowSize,
-                                         nullptr, nullptr};
+    static const OSINPUTSOURCE source = {FakePump, FakeMouseMode, FakeWarp, FakeWindowSize, nullptr, nullptr};
     OsInputSetSource(&source);
     EventSetClock(FakeClock);
     EventSetWaitHook(FakeWait);

@@ -67,8 +67,8 @@ int DestroyBackground(const void*, void*) {
 }
 
 TEST(Scheduler, ExtraThreadsServeTheirSlotsUntilTheLastInteractiveContextCloses) {
-    static const OSINPUTSOURCE silent = {[](uint32_t, void*) { return false; }, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr};
+    static const OSINPUTSOURCE silent = {
+        [](uint32_t, void*) { return false; }, nullptr, nullptr, nullptr, nullptr, nullptr};
     OsInputSetSource(&silent);
     EventInitialize(3, 0);  // four slots, two extra threads
 
@@ -93,15 +93,15 @@ TEST(Scheduler, ExtraThreadsServeTheirSlotsUntilTheLastInteractiveContextCloses)
     EXPECT_EQ(g_interactive.destroy, 1);
     EXPECT_GT(g_interactive.idle, 3);
     EXPECT_GT(g_interactive.paint, 3);
-    EXPECT_EQ(g_background.destroy, 3);   // closed when their slots ended
+    EXPECT_EQ(g_background.destroy, 3);  // closed when their slots ended
     EXPECT_EQ(g_background.destroyBeforeInit, 0);
-    EXPECT_EQ(g_background.paint, 0);     // never painted: not interactive
+    EXPECT_EQ(g_background.paint, 0);  // never painted: not interactive
 }
 
 TEST(Scheduler, AContextCreatedWithoutSlotsIsDroppedAndAStoppedEngineLeavesAtOnce) {
     EXPECT_EQ(EventCreateContextEx(1, InitInteractive, nullptr, 10, 0), nullptr);
     EXPECT_EQ(EventGetCurrentContext(), nullptr);
-    EventPostClose();  // no current context: nothing
+    EventPostClose();                                                     // no current context: nothing
     EventPostCloseEx(reinterpret_cast<HEVENTCONTEXT>(uintptr_t(12345)));  // no such context
 
     EventInitialize(1, 0);

@@ -72,8 +72,8 @@ protected:
             OSINPUT kind;
             int32_t v1, v2, v3, v4;
             if (OsInputGet(&kind, &v1, &v2, &v3, &v4)) {
-                out.push_back(std::to_string(kind) + ":" + std::to_string(v1) + "," +
-                              std::to_string(v2) + "," + std::to_string(v3));
+                out.push_back(std::to_string(kind) + ":" + std::to_string(v1) + "," + std::to_string(v2) + "," +
+                              std::to_string(v3));
                 idle = 0;
             } else {
                 ++idle;
@@ -87,16 +87,16 @@ protected:
 
 TEST_F(SdlInput, KeysModifiersAndRepeat) {
     Key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT);
-    Key(SDL_KEYDOWN, SDL_SCANCODE_RSHIFT);   // Shift already down: nothing
-    Key(SDL_KEYUP, SDL_SCANCODE_LSHIFT);     // still down on the right
+    Key(SDL_KEYDOWN, SDL_SCANCODE_RSHIFT);  // Shift already down: nothing
+    Key(SDL_KEYUP, SDL_SCANCODE_LSHIFT);    // still down on the right
     Key(SDL_KEYDOWN, SDL_SCANCODE_A);
-    Key(SDL_KEYDOWN, SDL_SCANCODE_A, 1);     // auto-repeat: one more key down
+    Key(SDL_KEYDOWN, SDL_SCANCODE_A, 1);  // auto-repeat: one more key down
     Key(SDL_KEYUP, SDL_SCANCODE_A);
     Key(SDL_KEYUP, SDL_SCANCODE_RSHIFT);
     Key(SDL_KEYDOWN, SDL_SCANCODE_KP_ENTER);
     Key(SDL_KEYDOWN, SDL_SCANCODE_RCTRL);
-    Key(SDL_KEYDOWN, SDL_SCANCODE_LGUI);     // Command: no key of its own
-    Key(SDL_KEYDOWN, SDL_SCANCODE_F24);      // no key code: nothing
+    Key(SDL_KEYDOWN, SDL_SCANCODE_LGUI);  // Command: no key of its own
+    Key(SDL_KEYDOWN, SDL_SCANCODE_F24);   // no key code: nothing
     const std::vector<std::string> expected = {
         "7:0,0,0", "7:65,0,0", "7:65,0,0", "8:65,0,0", "8:0,0,0", "7:513,0,0", "7:1,0,0",
     };
@@ -110,17 +110,16 @@ TEST_F(SdlInput, ButtonsWheelAndCommandClick) {
     Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 5, 6);
     Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 5, 6);
     Key(SDL_KEYDOWN, SDL_SCANCODE_LGUI);
-    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 40);   // reported as right
+    Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 30, 40);  // reported as right
     Key(SDL_KEYUP, SDL_SCANCODE_LGUI);
-    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 31, 41);     // still right
+    Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 31, 41);  // still right
     SDL_Event wheel = {};
     wheel.type = SDL_MOUSEWHEEL;
     wheel.wheel.windowID = WindowId();
     wheel.wheel.y = -1;
     SDL_PushEvent(&wheel);
     const std::vector<std::string> expected = {
-        "9:1,10,20", "13:1,11,21", "9:2,5,6", "13:2,5,6", "9:4,30,40", "13:4,31,41",
-        "11:-120,31,41",
+        "9:1,10,20", "13:1,11,21", "9:2,5,6", "13:2,5,6", "9:4,30,40", "13:4,31,41", "11:-120,31,41",
     };
     EXPECT_EQ(Drain(), expected);
     int x = 0;
@@ -143,11 +142,11 @@ TEST_F(SdlInput, WindowEventsAndRelativeMoves) {
     motion.motion.yrel = -2;
     SDL_PushEvent(&motion);
     Window(SDL_WINDOWEVENT_FOCUS_LOST);  // relative mode ends, Alt is released
-    SDL_PushEvent(&motion);               // a normal move now
+    SDL_PushEvent(&motion);              // a normal move now
     Window(SDL_WINDOWEVENT_CLOSE);
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);                 // follows the close: not a second quit
+    SDL_PushEvent(&quit);  // follows the close: not a second quit
     const std::vector<std::string> expected = {
         "4:800,600,0", "7:2,0,0", "12:0,3,-2", "8:2,0,0", "0:0,0,0", "10:0,100,50", "5:0,0,0",
     };
@@ -193,15 +192,24 @@ TEST_F(SdlInput, TypedTextAndComposition) {
 TEST(SdlKeyTable, ScancodesMapToKeyCodes) {
     struct Case {
         SDL_Scancode scancode;
-        KEY          key;
+        KEY key;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_A, KEY_A}, {SDL_SCANCODE_Z, KEY_Z}, {SDL_SCANCODE_0, KEY_0},
-        {SDL_SCANCODE_9, KEY_9}, {SDL_SCANCODE_GRAVE, KEY_TILDE}, {SDL_SCANCODE_KP_0, KEY_NUMPAD0},
-        {SDL_SCANCODE_KP_9, KEY_NUMPAD9}, {SDL_SCANCODE_RETURN, KEY_ENTER},
-        {SDL_SCANCODE_F1, KEY_F1}, {SDL_SCANCODE_F12, KEY_F12}, {SDL_SCANCODE_EQUALS, KEY_PLUS},
-        {SDL_SCANCODE_PRINTSCREEN, KEY_PRINTSCREEN}, {SDL_SCANCODE_NUMLOCKCLEAR, KEY_NUMLOCK},
-        {SDL_SCANCODE_F24, KEY_NONE}, {SDL_SCANCODE_LSHIFT, KEY_NONE},
+        {SDL_SCANCODE_A, KEY_A},
+        {SDL_SCANCODE_Z, KEY_Z},
+        {SDL_SCANCODE_0, KEY_0},
+        {SDL_SCANCODE_9, KEY_9},
+        {SDL_SCANCODE_GRAVE, KEY_TILDE},
+        {SDL_SCANCODE_KP_0, KEY_NUMPAD0},
+        {SDL_SCANCODE_KP_9, KEY_NUMPAD9},
+        {SDL_SCANCODE_RETURN, KEY_ENTER},
+        {SDL_SCANCODE_F1, KEY_F1},
+        {SDL_SCANCODE_F12, KEY_F12},
+        {SDL_SCANCODE_EQUALS, KEY_PLUS},
+        {SDL_SCANCODE_PRINTSCREEN, KEY_PRINTSCREEN},
+        {SDL_SCANCODE_NUMLOCKCLEAR, KEY_NUMLOCK},
+        {SDL_SCANCODE_F24, KEY_NONE},
+        {SDL_SCANCODE_LSHIFT, KEY_NONE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PlatformKeyFromScancode(c.scancode), c.key) << SDL_GetScancodeName(c.scancode);
@@ -217,8 +225,8 @@ TEST(SdlKeyTable, ScancodesMapToKeyCodes) {
 }
 
 TEST(InputRing, SixteenPostsKeepTheLastFifteen) {
-    static const OSINPUTSOURCE silent = {[](uint32_t, void*) { return false; }, nullptr, nullptr,
-                                         nullptr, nullptr, nullptr};
+    static const OSINPUTSOURCE silent = {
+        [](uint32_t, void*) { return false; }, nullptr, nullptr, nullptr, nullptr, nullptr};
     OsInputSetSource(&silent);
     for (int32_t i = 0; i < 16; ++i) {
         OsInputPostEvent(OS_INPUT_CHAR, i, 1, 0, 0);

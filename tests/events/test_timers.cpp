@@ -12,8 +12,7 @@ std::vector<std::string> g_fired;
 
 int Fire(const void* data, void* param) {
     const EVENT_DATA_IDLE* d = static_cast<const EVENT_DATA_IDLE*>(data);
-    g_fired.push_back(std::string(static_cast<const char*>(param)) + "@" +
-                      std::to_string(d->time - 0xFFFFFFF0u));
+    g_fired.push_back(std::string(static_cast<const char*>(param)) + "@" + std::to_string(d->time - 0xFFFFFFF0u));
     return 1;
 }
 
@@ -79,7 +78,7 @@ TEST_F(Timers, KillingIsLazyAndRemainingTimeEndsAtZero) {
     EXPECT_EQ(EventGetRemainingTime(b), 0.0f);
     EXPECT_EQ(IEvtTimerGetNextTime(m_context, s_now), 0xFFFFFFFFu);
     EXPECT_EQ(EventSetTimer(7, Fire, Name("c")), a);  // a's id came free last
-    EventKillTimer(a, Fire, "Fire");  // at the front: leaves at once
+    EventKillTimer(a, Fire, "Fire");                  // at the front: leaves at once
     EXPECT_EQ(IEvtTimerGetNextTime(m_context, s_now), 0xFFFFFFFFu);
     EventKillTimer(0, Other, nullptr);  // id 0: nothing
     EventKillTimer(a, Other, nullptr);  // a dead timer: nothing, whatever the handler
@@ -165,8 +164,7 @@ using TimersDeathTest = EngineFixture;
 TEST_F(TimersDeathTest, KillingWithAnotherHandlerIsFatal) {
     QErrMacSetAssertOptions(QERR_OPT_STDERR);
     uint32_t id = EventSetTimer(10, Fire, Name("a"));
-    EXPECT_DEATH(EventKillTimer(id, Other, "Other"),
-                 "attempt to kill eventID 1 with mismatching handler \\(Other\\)");
+    EXPECT_DEATH(EventKillTimer(id, Other, "Other"), "attempt to kill eventID 1 with mismatching handler \\(Other\\)");
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ protected:
         C2iVector size;
         size.x = kWidth;
         size.y = kHeight;
-        return CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false,
-                         true, false);
+        return CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false);
     }
 
     static void SetUpTestSuite() {
@@ -34,9 +33,7 @@ protected:
         ASSERT_NE(g_theGxDevicePtr, nullptr);
     }
 
-    static void TearDownTestSuite() {
-        GxDevDestroy(g_theGxDevicePtr);
-    }
+    static void TearDownTestSuite() { GxDevDestroy(g_theGxDevicePtr); }
 
     void SetUp() override {
         ASSERT_NE(g_theGxDevicePtr, nullptr);
@@ -64,15 +61,13 @@ protected:
     }
 
     // A quad of window pixels (y upward) in one colour through the arrays.
-    static void DrawQuad(float x0, float y0, float x1, float y1, uint32_t color,
-                         const C2Vector* uv = nullptr) {
-        C3Vector pos[4] = {C3Vector(x0, y0, 0.5f), C3Vector(x1, y0, 0.5f),
-                           C3Vector(x1, y1, 0.5f), C3Vector(x0, y1, 0.5f)};
-        CImVector colors[4] = {CImVector(color), CImVector(color), CImVector(color),
-                               CImVector(color)};
+    static void DrawQuad(float x0, float y0, float x1, float y1, uint32_t color, const C2Vector* uv = nullptr) {
+        C3Vector pos[4] = {C3Vector(x0, y0, 0.5f), C3Vector(x1, y0, 0.5f), C3Vector(x1, y1, 0.5f),
+                           C3Vector(x0, y1, 0.5f)};
+        CImVector colors[4] = {CImVector(color), CImVector(color), CImVector(color), CImVector(color)};
         static const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-        GxPrimVertexPtr(4, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector), uv,
-                        uv ? sizeof(C2Vector) : 0, nullptr, 0);
+        GxPrimVertexPtr(4, pos, sizeof(C3Vector), nullptr, 0, colors, sizeof(CImVector), uv, uv ? sizeof(C2Vector) : 0,
+                        nullptr, 0);
         GxPrimIndexPtr(6, indices);
         CGxBatch batch(GxPrim_Triangles, 0, 6, 0, 3);
         GxPrimRender(&batch, 1);

@@ -12,8 +12,12 @@
 namespace gx_test {
 
 inline int KeepDriverLoaded() {
-    const char* modules[] = {"libEGL.so.1", "libEGL_mesa.so.0", "libGLX.so.0", "libGLX_mesa.so.0",
-                             "libGL.so.1", "libglapi.so.0",
+    const char* modules[] = {"libEGL.so.1",
+                             "libEGL_mesa.so.0",
+                             "libGLX.so.0",
+                             "libGLX_mesa.so.0",
+                             "libGL.so.1",
+                             "libglapi.so.0",
                              "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
                              "/usr/lib/x86_64-linux-gnu/dri/kms_swrast_dri.so"};
     for (const char* m : modules) {

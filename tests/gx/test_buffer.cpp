@@ -7,9 +7,7 @@
 
 namespace {
 
-CGxDeviceOpenGl* Gl() {
-    return static_cast<CGxDeviceOpenGl*>(g_theGxDevicePtr);
-}
+CGxDeviceOpenGl* Gl() { return static_cast<CGxDeviceOpenGl*>(g_theGxDevicePtr); }
 
 // The buffer object the broker bound for a lock of `bytes` in the stream pool.
 uint32_t LockStream(uint32_t bytes) {
@@ -96,15 +94,14 @@ TEST_F(GxDeviceTest, DrawFromAnInvalidBufferIsSkipped) {
 TEST_F(GxDeviceTest, ArrayFormsChooseTheFormatAndCountPrimitives) {
     C3Vector pos[3] = {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(0, 1, 0)};
     C2Vector uv[3];
-    EXPECT_DEATH(GxPrimVertexPtr(3, pos, 12, nullptr, 0, nullptr, 0, nullptr, 0, uv, 8),
-                 "unhandled vertex format");
+    EXPECT_DEATH(GxPrimVertexPtr(3, pos, 12, nullptr, 0, nullptr, 0, nullptr, 0, uv, 8), "unhandled vertex format");
     struct Case {
         EGxPrim prim;
         uint32_t indices;
         uint32_t primitives;
     };
-    const Case cases[] = {{GxPrim_TriangleStrip, 10, 8}, {GxPrim_Lines, 7, 3},
-                          {GxPrim_Triangles, 6, 2},      {GxPrim_LineStrip, 1, 0}};
+    const Case cases[] = {
+        {GxPrim_TriangleStrip, 10, 8}, {GxPrim_Lines, 7, 3}, {GxPrim_Triangles, 6, 2}, {GxPrim_LineStrip, 1, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(GxPrimCount(c.prim, c.indices), c.primitives);
     }

@@ -14,9 +14,7 @@ namespace {
 
 std::vector<std::string> s_lines;
 
-void Capture(const char* text, COLOR_T) {
-    s_lines.push_back(text);
-}
+void Capture(const char* text, COLOR_T) { s_lines.push_back(text); }
 
 C2iVector Size(int32_t w, int32_t h) {
     C2iVector s;
@@ -25,9 +23,7 @@ C2iVector Size(int32_t w, int32_t h) {
     return s;
 }
 
-CGxMonitorMode Mode(uint32_t w, uint32_t h, uint32_t bpp, uint32_t hz) {
-    return CGxMonitorMode{w, h, bpp, hz};
-}
+CGxMonitorMode Mode(uint32_t w, uint32_t h, uint32_t bpp, uint32_t hz) { return CGxMonitorMode{w, h, bpp, hz}; }
 
 }  // namespace
 
@@ -37,8 +33,7 @@ TEST(GxConsoleTest, RefusedFormatsStepDownToOneThatWorks) {
     // 30-bit colour is refused by this device: the ladder lowers the depth,
     // then the colour (with a 32-bit depth again), until 24-bit colour with
     // a 32-bit depth request, which the context meets with its best depth.
-    CGxFormat format(true, Size(800, 600), CGxFormat::Fmt_Argb2101010, CGxFormat::Fmt_Ds24X, 60,
-                     false, true, false);
+    CGxFormat format(true, Size(800, 600), CGxFormat::Fmt_Argb2101010, CGxFormat::Fmt_Ds24X, 60, false, true, false);
     CGxDevice* device = ConsoleDeviceCreate(format, format);
     CGxDevice::LogClose();
     ASSERT_NE(device, nullptr);
@@ -60,9 +55,8 @@ TEST(GxConsoleTest, RefusedFormatsStepDownToOneThatWorks) {
 
 TEST(GxConsoleTest, ValidateFormatFitsSizeAndRefreshToTheMonitor) {
     TQGrowableArray<CGxMonitorMode> modes;
-    const CGxMonitorMode raw[] = {Mode(640, 480, 8, 0), Mode(800, 600, 32, 75),
-                                  Mode(1024, 768, 32, 0), Mode(1280, 960, 32, 85),
-                                  Mode(1280, 960, 32, 70)};
+    const CGxMonitorMode raw[] = {Mode(640, 480, 8, 0), Mode(800, 600, 32, 75), Mode(1024, 768, 32, 0),
+                                  Mode(1280, 960, 32, 85), Mode(1280, 960, 32, 70)};
     GxAdapterFilterModes(raw, 5, modes);
     ASSERT_EQ(modes.Count(), 4u);
     EXPECT_EQ(modes[0].width, 800u);
@@ -142,8 +136,8 @@ TEST(GxConsoleTest, VariablesLatchAndGxRestartFallsBack) {
 TEST(GxConsoleTest, HardwareClassesAndDefaults) {
     EXPECT_EQ(HardwareProcessorIndex(1500000000ull), 0);
     EXPECT_EQ(HardwareProcessorIndex(1501000000ull), 1);
-    EXPECT_EQ(GxAdapterClassify(0x1E00000ull, 2000), 0);   // exactly 30 MiB: low
-    EXPECT_EQ(GxAdapterClassify(0x3E00000ull, 100), 1);    // exactly 62 MiB: medium
+    EXPECT_EQ(GxAdapterClassify(0x1E00000ull, 2000), 0);  // exactly 30 MiB: low
+    EXPECT_EQ(GxAdapterClassify(0x3E00000ull, 100), 1);   // exactly 62 MiB: medium
     EXPECT_EQ(GxAdapterClassify(67ull << 20, 1250), 1);
     EXPECT_EQ(GxAdapterClassify(67ull << 20, 1500), 2);
     // 1024 x 768 x 32 bits (3 MiB) plus 64 MiB of texture memory is 67 MiB;

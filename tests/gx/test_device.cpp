@@ -25,9 +25,7 @@ CGxFormat Windowed(CGxFormat::Format color) {
     return CGxFormat(true, Size(800, 600), color, CGxFormat::Fmt_Ds24X, 60, false, true, false);
 }
 
-bool NoEvents(uint32_t, void*) {
-    return false;
-}
+bool NoEvents(uint32_t, void*) { return false; }
 
 }  // namespace
 
@@ -77,8 +75,7 @@ TEST(GxDeviceLifeTest, TheLogWritesOnlyWhileOpenAndUpTo2MiB) {
     GxLog("closed %d", 1);
     std::string path = testing::TempDir() + "/gx_log.txt";
     CGxDevice::LogOpen(path.c_str());
-    CGxFormat full(false, Size(1024, 768), CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 75, true,
-                   true, false);
+    CGxFormat full(false, Size(1024, 768), CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 75, true, true, false);
     CGxDevice::Log(full);
     std::string line(1000, 'x');
     for (int i = 0; i < 2200; ++i) {
@@ -99,8 +96,7 @@ TEST(GxDeviceLifeTest, WindowSizesKeepTheAspectAndMinimum) {
     struct Case {
         int32_t w, h, expectW, expectH;
     };
-    const Case cases[] = {{1000, 600, 800, 600}, {900, 900, 900, 675}, {640, 480, 800, 600},
-                          {800, 600, 800, 600}};
+    const Case cases[] = {{1000, 600, 800, 600}, {900, 900, 900, 675}, {640, 480, 800, 600}, {800, 600, 800, 600}};
     for (const Case& c : cases) {
         int32_t w = c.w, h = c.h;
         GxConstrainWindowSize(&w, &h, 4.0f / 3.0f, 4.0f / 3.0f);
@@ -151,8 +147,7 @@ TEST(GxDeviceLifeTest, AdapterQueries) {
 }
 
 TEST(GxDeviceLifeTest, FullScreenTakesTheFormatsSizeAndWindowedTheSavedOne) {
-    CGxFormat full(false, Size(1024, 768), CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60,
-                   false, true, false);
+    CGxFormat full(false, Size(1024, 768), CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false);
     CGxDevice* device = GxDevCreate(GxApi_OpenGl, nullptr, full);
     ASSERT_NE(device, nullptr);
     CRect rect;

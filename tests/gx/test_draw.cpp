@@ -13,8 +13,8 @@ struct Checker {
     int unlocks = 0;
 };
 
-void CheckerUpdate(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void* arg,
-                   uint32_t& stride, const void*& pixels) {
+void CheckerUpdate(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void* arg, uint32_t& stride,
+                   const void*& pixels) {
     Checker* c = static_cast<Checker*>(arg);
     if (command == GxTex_Lock) {
         c->locks++;
@@ -84,9 +84,9 @@ TEST_F(GxDeviceTest, TexturedQuadSamplesTexelsModulatedByVertexColour) {
     }
     checker.pixels[0] = 0xFF804020u;  // top-left texel
     CGxTex* tex = nullptr;
-    ASSERT_EQ(GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0),
-                          &checker, CheckerUpdate, tex),
-              1);
+    ASSERT_EQ(
+        GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), &checker, CheckerUpdate, tex),
+        1);
     EXPECT_EQ(checker.locks, 0);  // nothing is fetched before the first bind
     GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
     // Texture row 0 (t = 0) is the image's top: map it to the window's top.
@@ -95,9 +95,9 @@ TEST_F(GxDeviceTest, TexturedQuadSamplesTexelsModulatedByVertexColour) {
     EXPECT_EQ(checker.locks, 1);
     EXPECT_EQ(checker.levels, 1);
     EXPECT_EQ(checker.unlocks, 1);
-    EXPECT_EQ(Pixel(50, 37), 0xFF804020u);   // texel (0, 0)
-    EXPECT_EQ(Pixel(150, 37), 0xFF00FF00u);  // texel (1, 0)
-    EXPECT_EQ(Pixel(150, 112), 0xFFFFFFFFu); // texel (1, 1)
+    EXPECT_EQ(Pixel(50, 37), 0xFF804020u);    // texel (0, 0)
+    EXPECT_EQ(Pixel(150, 37), 0xFF00FF00u);   // texel (1, 0)
+    EXPECT_EQ(Pixel(150, 112), 0xFFFFFFFFu);  // texel (1, 1)
     // Modulate: a grey vertex colour halves the white texel exactly.
     DrawQuad(0, 0, 800, 600, 0xFF808080u, uv);
     EXPECT_EQ(Pixel(150, 112), 0xFF808080u);
@@ -140,7 +140,7 @@ TEST_F(GxDeviceTest, AlphaKeyDiscardsFragmentsBelow224) {
     int32_t ref = 0;
     GxRsGet(GxRs_AlphaRef, ref);
     EXPECT_EQ(ref, 224);
-    DrawQuad(0, 0, 400, 600, 0xDFFF0000u);  // 223: discarded
+    DrawQuad(0, 0, 400, 600, 0xDFFF0000u);    // 223: discarded
     DrawQuad(400, 0, 800, 600, 0xE0FF0000u);  // 224: kept, blending off
     EXPECT_EQ(Pixel(100, 300), 0xFF000000u);
     EXPECT_EQ(Pixel(700, 300), 0xFFFF0000u);
@@ -191,8 +191,7 @@ TEST_F(GxDeviceTest, IndexedBatchesFromOwnBuffers) {
     EXPECT_TRUE(GxBufValid(vbuf));
     GxPrimVertexPtr(vbuf, GxVBF_PC);
     GxPrimIndexPtr(ibuf);
-    CGxBatch batches[2] = {CGxBatch(GxPrim_Triangles, 0, 6, 0, 3),
-                           CGxBatch(GxPrim_Triangles, 6, 6, 4, 7)};
+    CGxBatch batches[2] = {CGxBatch(GxPrim_Triangles, 0, 6, 0, 3), CGxBatch(GxPrim_Triangles, 6, 6, 4, 7)};
     GxPrimRender(batches, 2);
     EXPECT_EQ(Pixel(100, 100), 0xFF00FFFFu);
     EXPECT_EQ(Pixel(700, 500), 0xFFFFFF00u);
@@ -245,12 +244,9 @@ TEST_F(GxDeviceTest, LitQuadTakesTheLightsDiffuseColour) {
     GxLightSet(0, light, C3Vector(0, 0, 0), 1);
     // A quad facing the viewer (normal -z in the engine's space) with a
     // white material: lit by the directional light head-on.
-    C3Vector pos[4] = {C3Vector(0, 0, 0.5f), C3Vector(800, 0, 0.5f), C3Vector(800, 600, 0.5f),
-                       C3Vector(0, 600, 0.5f)};
-    C3Vector n[4] = {C3Vector(0, 0, -1), C3Vector(0, 0, -1), C3Vector(0, 0, -1),
-                     C3Vector(0, 0, -1)};
-    CImVector c[4] = {CImVector(0xFFFFFFFFu), CImVector(0xFFFFFFFFu), CImVector(0xFFFFFFFFu),
-                      CImVector(0xFFFFFFFFu)};
+    C3Vector pos[4] = {C3Vector(0, 0, 0.5f), C3Vector(800, 0, 0.5f), C3Vector(800, 600, 0.5f), C3Vector(0, 600, 0.5f)};
+    C3Vector n[4] = {C3Vector(0, 0, -1), C3Vector(0, 0, -1), C3Vector(0, 0, -1), C3Vector(0, 0, -1)};
+    CImVector c[4] = {CImVector(0xFFFFFFFFu), CImVector(0xFFFFFFFFu), CImVector(0xFFFFFFFFu), CImVector(0xFFFFFFFFu)};
     const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
     GxPrimVertexPtr(4, pos, 12, n, 12, c, 4, nullptr, 0, nullptr, 0);
     GxPrimIndexPtr(6, idx);

@@ -37,8 +37,7 @@ DefaultSettings DefaultsOf(const GxVideoHardwareRow& row, const int32_t* cpu) {
 }  // namespace
 
 TEST(GxHardwareTest, RowChoice) {
-    const GxVideoHardwareRow rows[4] = {Row(0, 0, 0), Row(1, 0xFFFF, 1), Row(2, 0x10DE, 0x0110),
-                                        Row(3, 0, 0)};
+    const GxVideoHardwareRow rows[4] = {Row(0, 0, 0), Row(1, 0xFFFF, 1), Row(2, 0x10DE, 0x0110), Row(3, 0, 0)};
     const GxVideoHardwareRow unmatched[2] = {Row(0, 5, 5), Row(1, 0xFFFF, 0)};
     struct Case {
         const GxVideoHardwareRow* rows;
@@ -50,20 +49,19 @@ TEST(GxHardwareTest, RowChoice) {
         int32_t expected;
     } cases[] = {
         {rows, 4, true, 0x10DE, 0x0110, true, 1, 2},
-        {rows, 4, true, 0, 0, true, 1, 3},    // ids 0/0 match before any class row
-        {rows, 4, true, 5, 5, true, 1, 1},    // no id row: the class row
+        {rows, 4, true, 0, 0, true, 1, 3},  // ids 0/0 match before any class row
+        {rows, 4, true, 5, 5, true, 1, 1},  // no id row: the class row
         {rows, 4, false, 0x10DE, 0x0110, true, 1, 1},
-        {rows, 4, true, 5, 5, true, 2, 0},    // nothing matches: row 0
+        {rows, 4, true, 5, 5, true, 2, 0},  // nothing matches: row 0
         {rows, 4, false, 0, 0, false, 1, 0},
-        {rows, 3, true, 0, 0, false, 0, 0},   // the (0, 0) row lies past the count
+        {rows, 3, true, 0, 0, false, 0, 0},       // the (0, 0) row lies past the count
         {unmatched, 2, true, 5, 5, false, 0, 0},  // row 0 is never matched
         {nullptr, 0, true, 0, 0, true, 1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.vendor << "/" << c.device << " class " << c.hwClass
-                                        << " count " << c.count);
-        EXPECT_EQ(HardwareChooseRow(c.rows, c.count, c.haveIds, c.vendor, c.device, c.haveClass,
-                                    c.hwClass),
+        SCOPED_TRACE(testing::Message() << c.vendor << "/" << c.device << " class " << c.hwClass << " count "
+                                        << c.count);
+        EXPECT_EQ(HardwareChooseRow(c.rows, c.count, c.haveIds, c.vendor, c.device, c.haveClass, c.hwClass),
                   c.expected);
     }
 }
@@ -153,11 +151,11 @@ TEST(GxHardwareTest, LevelsOutOfRangeAreClampedAndLogged) {
     ASSERT_NE(formatOnly.format, nullptr);
     EXPECT_EQ(formatOnly.format->size.y, 1200);
     const std::string text = testsupport::ReadBytes(log, "");
-    for (const char* line : {"VideoHardware row 9: far clip level 4 is out of range; using 3",
-                             "lod distance level -1 is out of range; using 0",
-                             "doodad animation level -2147483648 is out of range; using 0",
-                             "water lod level 2 is out of range; using 1",
-                             "display format 7 is out of range; using 6"}) {
+    for (const char* line :
+         {"VideoHardware row 9: far clip level 4 is out of range; using 3",
+          "lod distance level -1 is out of range; using 0",
+          "doodad animation level -2147483648 is out of range; using 0", "water lod level 2 is out of range; using 1",
+          "display format 7 is out of range; using 6"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
     EXPECT_EQ(text.find("shadow"), std::string::npos);  // in-range columns log nothing
@@ -175,10 +173,10 @@ TEST(GxHardwareTest, OverrideTexts) {
         {"5 7", {{5, 7}}},
         {"5 7 2 1", {{5, 7}, {2, 1}}},
         {" 1 , 9 ; 4,2 ", {{1, 9}, {4, 2}}},
-        {"3;4,5", {{4, 5}}},        // a pair without a value
+        {"3;4,5", {{4, 5}}},  // a pair without a value
         {"2,-1", {{2, 0xFFFFFFFFu}}},
         {",1;2,;6,1;-1,4;x,2;1,2", {{1, 2}}},
-        {"1x,2;3,4y;2,,1", {}},     // only whole numbers count
+        {"1x,2;3,4y;2,,1", {}},  // only whole numbers count
         {"", {}},
         {";;;", {}},
         {"   ", {}},

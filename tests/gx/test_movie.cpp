@@ -55,7 +55,7 @@ TEST(GxMovieTest, DecodesFramesAndRefusesOtherFiles) {
     }
     EXPECT_EQ(frames, 5);
     EXPECT_NEAR(last, 4.0 / 25.0, 1e-6);
-    EXPECT_LE(pixels[3 * 32 + 2] & 0xFFFFFFu, 0x030303u);  // black half
+    EXPECT_LE(pixels[3 * 32 + 2] & 0xFFFFFFu, 0x030303u);   // black half
     EXPECT_GE(pixels[3 * 32 + 29] & 0xFFFFFFu, 0xFCFCFCu);  // white half
     PlatformMovieClose(movie);
 

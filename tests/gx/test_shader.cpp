@@ -81,7 +81,7 @@ TEST_F(GxShaderTest, FragmentProgramDrawsItsParameter) {
     GxPixelShaderCreate(a, path.c_str());
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->m_valid, 1u);
-    EXPECT_EQ(a->m_apiObject, 0u);  // the driver compiles it at its first bind
+    EXPECT_EQ(a->m_apiObject, 0u);          // the driver compiles it at its first bind
     GxPixelShaderCreate(b, upper.c_str());  // same name in another case: shared
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->m_refCount, 2u);

@@ -12,8 +12,8 @@ namespace {
 struct QuadBuffers {
     CGxPool* vpool;
     CGxPool* ipool;
-    CGxBuf*  vbuf;
-    CGxBuf*  ibuf;
+    CGxBuf* vbuf;
+    CGxBuf* ibuf;
 };
 
 QuadBuffers MakeQuad() {

@@ -6,8 +6,7 @@
 
 namespace {
 
-void NoPixels(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
-              const void*& pixels) {
+void NoPixels(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride, const void*& pixels) {
     stride = 0;
     pixels = nullptr;
 }
@@ -16,9 +15,9 @@ void NoPixels(EGxTexCommand, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint
 
 TEST_F(GxDeviceTest, RenderTargetImageHasItsTopRowFirst) {
     CGxTex* target = nullptr;
-    ASSERT_EQ(GxTexCreate(64, 64, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 1, 0),
-                          nullptr, NoPixels, target),
-              1);
+    ASSERT_EQ(
+        GxTexCreate(64, 64, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 1, 0), nullptr, NoPixels, target),
+        1);
     GxDevSetRenderTarget(GxBuffer_Color, target, 0);
     CRect window;
     GxCapsWindowSize(window);

@@ -17,8 +17,8 @@ struct Source {
     int locks = 0;
 };
 
-void SourceUpdate(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t level,
-                  void* arg, uint32_t& stride, const void*& pixels) {
+void SourceUpdate(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t level, void* arg,
+                  uint32_t& stride, const void*& pixels) {
     Source* s = static_cast<Source*>(arg);
     if (command == GxTex_Lock) {
         s->locks++;
@@ -34,10 +34,9 @@ void SourceUpdate(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uin
 void DrawOneToOne(CGxTex* tex, float size, float uvMax = 1.0f) {
     GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
     float top = 600.0f;
-    C3Vector pos[4] = {C3Vector(0, top - size, 0.5f), C3Vector(size, top - size, 0.5f),
-                       C3Vector(size, top, 0.5f), C3Vector(0, top, 0.5f)};
-    C2Vector uv[4] = {C2Vector(0, uvMax), C2Vector(uvMax, uvMax), C2Vector(uvMax, 0),
-                      C2Vector(0, 0)};
+    C3Vector pos[4] = {C3Vector(0, top - size, 0.5f), C3Vector(size, top - size, 0.5f), C3Vector(size, top, 0.5f),
+                       C3Vector(0, top, 0.5f)};
+    C2Vector uv[4] = {C2Vector(0, uvMax), C2Vector(uvMax, uvMax), C2Vector(uvMax, 0), C2Vector(0, 0)};
     const uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
     GxPrimVertexPtr(4, pos, 12, nullptr, 0, nullptr, 0, uv, 8, nullptr, 0);
     GxPrimIndexPtr(6, idx);
@@ -51,8 +50,7 @@ TEST_F(GxDeviceTest, PartialUpdatesSendTheUnitedRectangle) {
     Source src;
     src.pixels.assign(32 * 32, 0xFF000080u);
     CGxTex* tex = nullptr;
-    GxTexCreate(32, 32, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), &src,
-                SourceUpdate, tex);
+    GxTexCreate(32, 32, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), &src, SourceUpdate, tex);
     DrawOneToOne(tex, 32);
     EXPECT_EQ(Pixel(5, 5), 0xFF000080u);
     // New pixels everywhere, but only two small rectangles marked dirty.
@@ -86,8 +84,7 @@ TEST_F(GxDeviceTest, BaseMipLevelChoosesTheLevelsAskedFor) {
         std::vector<std::pair<uint32_t, uint32_t>> expected;
     };
     const Case cases[] = {
-        {GxTex_LinearMipNearest, 0,
-         {{1, 128}, {2, 64}, {3, 32}, {4, 16}, {5, 8}, {6, 4}, {7, 2}, {8, 1}}},
+        {GxTex_LinearMipNearest, 0, {{1, 128}, {2, 64}, {3, 32}, {4, 16}, {5, 8}, {6, 4}, {7, 2}, {8, 1}}},
         {GxTex_Linear, 0, {{0, 256}}},
         {GxTex_Linear, 1, {{1, 128}}},
     };
@@ -96,8 +93,8 @@ TEST_F(GxDeviceTest, BaseMipLevelChoosesTheLevelsAskedFor) {
         Source src;
         src.pixels.assign(256 * 256, 0xFFFFFFFFu);
         CGxTex* tex = nullptr;
-        GxTexCreate(256, 256, GxTex_Argb8888, CGxTexFlags(c.filter, 0, 0, c.baseMipOnly, 0, 0, 0),
-                    &src, SourceUpdate, tex);
+        GxTexCreate(256, 256, GxTex_Argb8888, CGxTexFlags(c.filter, 0, 0, c.baseMipOnly, 0, 0, 0), &src, SourceUpdate,
+                    tex);
         GxTexUpdate(tex, 0, 0, 0, 0, 1);
         EXPECT_EQ(src.levels, c.expected) << "filter " << int(c.filter);
         GxTexDestroy(tex);
@@ -109,8 +106,7 @@ TEST_F(GxDeviceTest, ChangingTheBaseMipLevelRefetchesEveryTexture) {
     Source src;
     src.pixels.assign(32 * 32, 0xFFFFFFFFu);
     CGxTex* tex = nullptr;
-    GxTexCreate(32, 32, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 0), &src,
-                SourceUpdate, tex);
+    GxTexCreate(32, 32, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 0), &src, SourceUpdate, tex);
     GxTexUpdate(tex, 0, 0, 0, 0, 1);
     EXPECT_EQ(src.locks, 1);
     EXPECT_NE(tex->m_apiSpecificData, 0u);
@@ -133,8 +129,7 @@ TEST_F(GxDeviceTest, WrapAndFilterFlagsReachTheSampler) {
     }
     src.width = 8;
     CGxTex* tex = nullptr;
-    GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 1, 1, 0, 0, 0, 0), &src,
-                SourceUpdate, tex);
+    GxTexCreate(8, 8, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 1, 1, 0, 0, 0, 0), &src, SourceUpdate, tex);
     DrawOneToOne(tex, 64, 2.0f);
     EXPECT_EQ(Pixel(40, 10), 0xFFFF0000u);  // repeated: the left column again
     GxTexSetFlags(tex, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0));
@@ -159,8 +154,7 @@ TEST_F(GxDeviceTest, RenderTargetTexturesAreNeverUploaded) {
     Source src;
     src.pixels.assign(64 * 64, 0xFFFFFFFFu);
     CGxTex* tex = nullptr;
-    GxTexCreate(64, 64, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 1, 0), &src,
-                SourceUpdate, tex);
+    GxTexCreate(64, 64, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 1, 0), &src, SourceUpdate, tex);
     GxTexUpdate(tex, 0, 0, 0, 0, 1);
     EXPECT_EQ(src.locks, 1);
     EXPECT_EQ(src.levels.size(), 1u);
@@ -177,15 +171,11 @@ TEST_F(GxDeviceTest, TextureCreationChecks) {
     GxTexDestroy(tex);
     ASSERT_EQ(GxTexCreate(1024, 2048, GxTex_Argb8888, flags, &src, SourceUpdate, tex), 1);
     GxTexDestroy(tex);
-    EXPECT_DEATH(GxTexCreate(2048, 8, GxTex_Argb8888, flags, &src, SourceUpdate, tex),
-                 "Gx_MaxTexAspect");
-    EXPECT_DEATH(GxTexCreate(4, 4, GxTex_Argb8888, flags, &src, SourceUpdate, tex),
-                 "width >= Gx_MinTexWidth");
-    EXPECT_DEATH(GxTexCreate(2049, 2048, GxTex_Argb8888, flags, &src, SourceUpdate, tex),
-                 "width <= Gx_MaxTexWidth");
+    EXPECT_DEATH(GxTexCreate(2048, 8, GxTex_Argb8888, flags, &src, SourceUpdate, tex), "Gx_MaxTexAspect");
+    EXPECT_DEATH(GxTexCreate(4, 4, GxTex_Argb8888, flags, &src, SourceUpdate, tex), "width >= Gx_MinTexWidth");
+    EXPECT_DEATH(GxTexCreate(2049, 2048, GxTex_Argb8888, flags, &src, SourceUpdate, tex), "width <= Gx_MaxTexWidth");
     CGxTexFlags mips(GxTex_Linear, 0, 0, 0, 1, 0, 0);
     if (GxCaps().m_texFmtDxt) {
-        EXPECT_DEATH(GxTexCreate(64, 64, GxTex_Dxt1, mips, &src, SourceUpdate, tex),
-                     "m_generateMipMaps");
+        EXPECT_DEATH(GxTexCreate(64, 64, GxTex_Dxt1, mips, &src, SourceUpdate, tex), "m_generateMipMaps");
     }
 }

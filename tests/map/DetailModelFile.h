@@ -48,15 +48,15 @@ inline std::vector<uint8_t> DetailModel(uint32_t nv, uint32_t ni, uint32_t geose
     QStoreU32(&g[60], ni);
     for (uint32_t i = 0; i < nv; ++i) {
         std::vector<uint8_t> v;
-        PutF(v, float(i & 1));    // position at 0
+        PutF(v, float(i & 1));  // position at 0
         PutF(v, 0.0f);
         PutF(v, float(i >> 1));
-        PutF(v, 0.0f);            // bytes 12 to 19 are not read
+        PutF(v, 0.0f);  // bytes 12 to 19 are not read
         PutF(v, 0.0f);
-        PutF(v, 0.0f);            // normal at 20
+        PutF(v, 0.0f);  // normal at 20
         PutF(v, 0.0f);
         PutF(v, 1.0f);
-        PutF(v, float(i & 1));    // texture coordinates at 32
+        PutF(v, float(i & 1));  // texture coordinates at 32
         PutF(v, float(i >> 1));
         v.resize(48, 0);
         g.insert(g.end(), v.begin(), v.end());

@@ -87,8 +87,7 @@ protected:
         // only when a test turns the pixel-shader setting on.
         const char* src = std::getenv("CLIENT_SOURCE_DIR");
         std::string shaderError;
-        ASSERT_TRUE(ShaderWriteAll(ShaderSourceDir(src ? src : "."), s_data, shaderError))
-            << shaderError;
+        ASSERT_TRUE(ShaderWriteAll(ShaderSourceDir(src ? src : "."), s_data, shaderError)) << shaderError;
         StartDataFolder(s_data);
     }
     static void TearDownTestSuite() {

@@ -30,7 +30,9 @@ struct Hit {
 };
 
 void Tri(const CMapObjGroup& g, uint32_t f, C3Vector p[3]) {
-    for (int k = 0; k < 3; ++k) p[k] = g.vertices[g.indices[3 * f + k]];
+    for (int k = 0; k < 3; ++k) {
+        p[k] = g.vertices[g.indices[3 * f + k]];
+    }
 }
 
 bool BoxRejects(const CAaBox& box, const C3Vector p[3]) {
@@ -43,7 +45,9 @@ bool BoxRejects(const CAaBox& box, const C3Vector p[3]) {
             above += c > hi;
             below += c < lo;
         }
-        if (above == 3 || below == 3) return true;
+        if (above == 3 || below == 3) {
+            return true;
+        }
     }
     return false;
 }
@@ -54,7 +58,9 @@ std::set<Hit> QueryHits(uint32_t nBatches, CMapObj* obj) {
         const CWTriData::Batch& batch = CWTriData::GetBatch(b);
         uint32_t group = 0;
         for (uint32_t g = 0; g < obj->GroupCount(); ++g) {
-            if (obj->GetGroup(g, 1)->vertices.data() == batch.vertices) group = g;
+            if (obj->GetGroup(g, 1)->vertices.data() == batch.vertices) {
+                group = g;
+            }
         }
         for (uint32_t i = 0; i < batch.triCount; ++i) {
             EXPECT_TRUE(hits.insert({group, batch.triIndices[i]}).second) << "face reported twice";
@@ -67,11 +73,15 @@ std::set<Hit> BruteBox(CMapObj* obj, const CAaBox& box, uint32_t mask) {
     std::set<Hit> hits;
     for (uint32_t g = 0; g < obj->GroupCount(); ++g) {
         const CMapObjGroup* group = obj->GetGroup(g, 0);
-        if (!group || !obj->groupInfo[g].bounds.Overlaps(box)) continue;
+        if (!group || !obj->groupInfo[g].bounds.Overlaps(box)) {
+            continue;
+        }
         for (uint32_t f = 0; f < group->polyList.size(); ++f) {
             C3Vector p[3];
             Tri(*group, f, p);
-            if (!(group->polyList[f].flags & mask) && !BoxRejects(box, p)) hits.insert({g, f});
+            if (!(group->polyList[f].flags & mask) && !BoxRejects(box, p)) {
+                hits.insert({g, f});
+            }
         }
     }
     return hits;
@@ -89,10 +99,14 @@ float BruteSegment(CMapObj* obj, const C3Segment& seg, uint32_t mask, C3Vector* 
             continue;
         }
         for (uint32_t f = 0; f < group->polyList.size(); ++f) {
-            if (group->polyList[f].flags & mask) continue;
+            if (group->polyList[f].flags & mask) {
+                continue;
+            }
             C3Vector p[3];
             Tri(*group, f, p);
-            if (C3Vector::Cross(p[1] - p[0], p[2] - p[0]).Mag() <= 1.1920929e-07f) continue;
+            if (C3Vector::Cross(p[1] - p[0], p[2] - p[0]).Mag() <= 1.1920929e-07f) {
+                continue;
+            }
             CFacet facet;
             facet.Set(p[0], p[1], p[2]);
             float e;
@@ -117,7 +131,9 @@ WmoDesc Soup(uint32_t seed, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         WmoTri t;
         WmoVec c{pos(rng), pos(rng), pos(rng) * 0.25f};
-        for (auto& p : t.p) p = WmoVec{c.x + off(rng), c.y + off(rng), c.z + off(rng)};
+        for (auto& p : t.p) {
+            p = WmoVec{c.x + off(rng), c.y + off(rng), c.z + off(rng)};
+        }
         t.polyFlags = (i % 7 == 0) ? 0x04 : 0;
         g.tris.push_back(t);
     }
@@ -155,7 +171,9 @@ TEST_F(BspQueryTest, BoxesMatchTheBruteForceLoop) {
             EXPECT_EQ(QueryHits(CWTriData::nBatches, obj), BruteBox(obj, box, MapObjPolyMask(flags)))
                 << name << " box " << i;
             for (uint32_t g = 0; g < obj->GroupCount(); ++g) {
-                for (const SMOPoly& p : obj->GetGroup(g, 1)->polyList) ASSERT_FALSE(p.flags & 0x80);
+                for (const SMOPoly& p : obj->GetGroup(g, 1)->polyList) {
+                    ASSERT_FALSE(p.flags & 0x80);
+                }
             }
         }
         CMapObj::Delete(obj);
@@ -171,8 +189,7 @@ TEST_F(BspQueryTest, SegmentsMatchTheBruteForceLoop) {
         CMapObj* obj = LoadAll(name);
         int hits = 0;
         for (int i = 0; i < 400; ++i) {
-            C3Segment seg(C3Vector(pos(rng), pos(rng), pos(rng) * 0.2f),
-                          C3Vector(pos(rng), pos(rng), pos(rng) * 0.2f));
+            C3Segment seg(C3Vector(pos(rng), pos(rng), pos(rng) * 0.2f), C3Vector(pos(rng), pos(rng), pos(rng) * 0.2f));
             if (i % 5 == 0) {  // straight down, as the viewer location asks
                 seg.end = seg.start - C3Vector(0.0f, 0.0f, 30.0f);
             }
@@ -188,7 +205,9 @@ TEST_F(BspQueryTest, SegmentsMatchTheBruteForceLoop) {
                 ++hits;
                 const CWTriData::Batch& last = CWTriData::GetBatch(CWTriData::nBatches - 1);
                 C3Vector p[3];
-                for (int k = 0; k < 3; ++k) p[k] = last.vertices[last.vertexIndices[k]];
+                for (int k = 0; k < 3; ++k) {
+                    p[k] = last.vertices[last.vertexIndices[k]];
+                }
                 C3Vector n = C3Vector::Cross(p[1] - p[0], p[2] - p[0]);
                 n.Normalize();
                 EXPECT_NEAR(std::fabs(C3Vector::Dot(n, normal)), 1.0f, 1e-3f);
@@ -214,7 +233,9 @@ TEST_F(BspQueryTest, SegmentFaceBoundsFollowTheGroupData) {
     low.p[1] = WmoVec{2, -2, -5};
     low.p[2] = WmoVec{0, 3, -5};
     WmoTri aside = low;  // 20 yards off along x
-    for (auto& p : aside.p) p.x += 20.0f;
+    for (auto& p : aside.p) {
+        p.x += 20.0f;
+    }
     desc.tris = {low, aside};
     d.groups.push_back(desc);
     Install(d, "Pair.wmo");
@@ -277,8 +298,12 @@ TEST_F(BspQueryTest, FrustaMatchTheBruteForceLoop) {
         for (uint32_t f = 0; f < g->polyList.size(); ++f) {
             C3Vector p[3];
             Tri(*g, f, p);
-            if (g->polyList[f].flags & 0x80) continue;
-            if ((fr.Cull(p[0]) & fr.Cull(p[1]) & fr.Cull(p[2])) == 0) expect.insert({0, f});
+            if (g->polyList[f].flags & 0x80) {
+                continue;
+            }
+            if ((fr.Cull(p[0]) & fr.Cull(p[1]) & fr.Cull(p[2])) == 0) {
+                expect.insert({0, f});
+            }
         }
         CWTriData::Reset();
         CWTriData result;
@@ -461,7 +486,9 @@ TEST_F(BspQueryTest, FogAndLiquidSounds) {
     int found[16] = {};
     C3Vector offsets[16];
     float squared[16];
-    for (float& s : squared) s = 3.4028235e38f;
+    for (float& s : squared) {
+        s = 3.4028235e38f;
+    }
     uint32_t exterior = 9999;
     obj->QueryLiquidSounds(2, 2, 0, exterior, C3Vector(15, 5, 1), found, offsets, squared);
     EXPECT_EQ(found[0], 1);

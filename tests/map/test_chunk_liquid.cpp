@@ -16,9 +16,7 @@ using namespace terrain_test;
 
 namespace {
 
-void PutF(std::vector<uint8_t>& b, uint32_t at, float v) {
-    std::memcpy(b.data() + at, &v, 4);
-}
+void PutF(std::vector<uint8_t>& b, uint32_t at, float v) { std::memcpy(b.data() + at, &v, 4); }
 
 // A river record: heights h(r, c) = base + 0.5 c, every tile river (4)
 // unless `tiles` says otherwise, with the given flows.
@@ -67,8 +65,8 @@ TEST(ChunkLiquidTest, StripIndicesOpenAndCloseEachRun) {
     tiles[2 * 8 + 6] = 4;
     tiles[2 * 8 + 7] = 4;
     uint32_t n = CChunkLiquid::Render0I(tiles, 4, out);
-    const uint16_t expect[] = {0, 0, 9, 1, 10, 10,            // tile (0, 0)
-                               2, 2, 11, 3, 12, 12,           // tile (2, 0)
+    const uint16_t expect[] = {0,  0,  9,  1,  10, 10,           // tile (0, 0)
+                               2,  2,  11, 3,  12, 12,           // tile (2, 0)
                                24, 24, 33, 25, 34, 26, 35, 35};  // tiles (6, 2), (7, 2)
     ASSERT_EQ(n, sizeof expect / 2);
     EXPECT_EQ(std::vector<uint16_t>(out, out + n), std::vector<uint16_t>(expect, expect + n));
@@ -84,11 +82,11 @@ TEST(ChunkLiquidTest, TrianglesReachingTheBoxGoToTheCollector) {
     uint8_t tiles[64];
     std::memset(tiles, 4, sizeof tiles);
     tiles[1 * 8 + 1] = MAP_LIQUID_NONE;
-    Record rec(10.0f, tiles);   // local z = 0.5 c
+    Record rec(10.0f, tiles);  // local z = 0.5 c
     LiquidOf lq(rec);
     struct Case {
         float zmin, zmax;
-        CiRect rect;   // miny, minx, maxy, maxx
+        CiRect rect;  // miny, minx, maxy, maxx
         bool hit;
         uint32_t tris;
     } cases[] = {
@@ -132,8 +130,8 @@ TEST(ChunkLiquidTest, TrianglesReachingTheBoxGoToTheCollector) {
 
 TEST(ChunkLiquidTest, HeightAndFlowUnderTheSurface) {
     const C3Vector east(1.0f, 0.0f, 0.0f), north(0.0f, 1.0f, 0.0f);
-    const C3Vector at(95.0f, 195.0f, 0.0f);   // under the surface (z 10 and up)
-    const C3Vector centre(98.0f, 195.0f, 0.0f);   // 3 yards away
+    const C3Vector at(95.0f, 195.0f, 0.0f);      // under the surface (z 10 and up)
+    const C3Vector centre(98.0f, 195.0f, 0.0f);  // 3 yards away
     const float r = std::sqrt(0.5f);
     struct Case {
         uint32_t flows;
@@ -143,10 +141,10 @@ TEST(ChunkLiquidTest, HeightAndFlowUnderTheSurface) {
         {0, 100.0f, 100.0f, C3Vector(0, 0, 0)},
         {1, 100.0f, 100.0f, C3Vector(2, 0, 0)},
         {1, 1.0f, 100.0f, C3Vector(0, 0, 0)},
-        {2, 100.0f, 100.0f, C3Vector(3 * r, 3 * r, 0)},   // normalised sum, mean speed 3
+        {2, 100.0f, 100.0f, C3Vector(3 * r, 3 * r, 0)},  // normalised sum, mean speed 3
         {2, 1.0f, 100.0f, C3Vector(0, 4, 0)},
         {2, 1.0f, 1.0f, C3Vector(0, 0, 0)},
-        {3, 100.0f, 100.0f, C3Vector(0, 0, 0)},            // unreadable flows: none
+        {3, 100.0f, 100.0f, C3Vector(0, 0, 0)},  // unreadable flows: none
     };
     for (const Case& c : cases) {
         Record rec(10.0f);
@@ -177,7 +175,7 @@ protected:
         CMap::Initialize();
     }
     static void TearDownTestSuite() {
-        CMap::Destroy();   // checks that every buffer came back
+        CMap::Destroy();  // checks that every buffer came back
         TerrainSuite::TearDownTestSuite();
     }
 };

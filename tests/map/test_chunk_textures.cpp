@@ -77,10 +77,9 @@ TEST_F(ChunkTextures, CombinedTexelsFollowTheLayerAndShadowMaps) {
     struct Case {
         uint32_t layers;
         bool shadow;
-        uint32_t noAlpha;   // a layer whose alpha-map flag is clear (0: none)
+        uint32_t noAlpha;  // a layer whose alpha-map flag is clear (0: none)
         uint32_t mip;
-    } cases[] = {{4, true, 0, 0}, {3, true, 0, 0}, {2, false, 0, 0},
-                 {4, true, 2, 0}, {4, true, 0, 1}, {2, true, 0, 1}};
+    } cases[] = {{4, true, 0, 0}, {3, true, 0, 0}, {2, false, 0, 0}, {4, true, 2, 0}, {4, true, 0, 1}, {2, true, 0, 1}};
     for (const Case& c : cases) {
         Maps maps(c.layers, c.shadow, c.noAlpha);
         MapWorldParams().shadowMipLevel = c.mip;
@@ -88,8 +87,7 @@ TEST_F(ChunkTextures, CombinedTexelsFollowTheLayerAndShadowMaps) {
         uint32_t wrong = 0;
         for (uint32_t y = 0; y < size; ++y) {
             for (uint32_t x = 0; x < size; ++x) {
-                wrong += MapChunkCombinedTexel(&maps.chunk, x, y) !=
-                         maps.Expected(x, y, size, c.noAlpha);
+                wrong += MapChunkCombinedTexel(&maps.chunk, x, y) != maps.Expected(x, y, size, c.noAlpha);
             }
         }
         EXPECT_EQ(wrong, 0u) << c.layers << " layers, shadow " << c.shadow << ", mip " << c.mip;
@@ -140,7 +138,9 @@ TEST(ChunkStaticMesh, TheWalksMeshInFirstUseOrder) {
         for (uint32_t i = 0; i < n; ++i) {
             ASSERT_LT(indices[i], vertices);
             EXPECT_EQ(gridOf[indices[i]], walk[i]) << level << " index " << i;
-            if (indices[i] == next) ++next;            // a new vertex takes the next position
+            if (indices[i] == next) {
+                ++next;  // a new vertex takes the next position
+            }
             EXPECT_LT(indices[i], next) << "first use in order";
             if (!seen[walk[i]]) {
                 seen[walk[i]] = true;

@@ -59,7 +59,7 @@ TEST(DetailDoodadFade, RampCoordinateFromTheDepth) {
 
 TEST(DetailDoodadModel, RefusesDamagedFiles) {
     struct Case {
-        const char*          what;
+        const char* what;
         std::vector<uint8_t> file;
     };
     std::vector<Case> cases;
@@ -85,8 +85,7 @@ TEST(DetailDoodadModel, RefusesDamagedFiles) {
     for (const Case& c : cases) {
         std::string texture, error;
         CDetailDoodadGeom geom;
-        EXPECT_FALSE(CDetailDoodad::ParseModel(c.file.data(), uint32_t(c.file.size()), texture, geom, error))
-            << c.what;
+        EXPECT_FALSE(CDetailDoodad::ParseModel(c.file.data(), uint32_t(c.file.size()), texture, geom, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }
 }
@@ -135,7 +134,9 @@ protected:
     void SetUp() override {
         m_chunk = CMap::AllocChunk();
         for (uint32_t y = 0; y <= 8; ++y) {
-            for (uint32_t x = 0; x <= 8; ++x) m_chunk->vertices[17 * y + x] = At(-float(y) * kS, -float(x) * kS);
+            for (uint32_t x = 0; x <= 8; ++x) {
+                m_chunk->vertices[17 * y + x] = At(-float(y) * kS, -float(x) * kS);
+            }
         }
         for (uint32_t y = 0; y < 8; ++y) {
             for (uint32_t x = 0; x < 8; ++x) {
@@ -149,7 +150,9 @@ protected:
         CDetailDoodad::density = 16;
     }
     void TearDown() override {
-        if (m_chunk->detailDoodadInst) CDetailDoodad::FreeInst(m_chunk->detailDoodadInst);
+        if (m_chunk->detailDoodadInst) {
+            CDetailDoodad::FreeInst(m_chunk->detailDoodadInst);
+        }
         m_chunk->detailDoodadInst = nullptr;
         m_chunk->layerList[0] = nullptr;
         m_chunk->nLayers = 0;
@@ -158,11 +161,15 @@ protected:
     static C3Vector At(float x, float y) { return C3Vector(x, y, 0.1f * x); }
 
     std::vector<CDetailDoodadInstAdd> Scatter() {
-        if (m_chunk->detailDoodadInst) CDetailDoodad::FreeInst(m_chunk->detailDoodadInst);
+        if (m_chunk->detailDoodadInst) {
+            CDetailDoodad::FreeInst(m_chunk->detailDoodadInst);
+        }
         m_chunk->detailDoodadInst = nullptr;
         CDetailDoodad::CreateChunkDoodads(m_chunk);
         std::vector<CDetailDoodadInstAdd> all;
-        if (!m_chunk->detailDoodadInst) return all;
+        if (!m_chunk->detailDoodadInst) {
+            return all;
+        }
         for (const CDetailDoodadInstBatch& b : m_chunk->detailDoodadInst->batches) {
             all.insert(all.end(), b.adds.begin(), b.adds.end());
         }
@@ -183,7 +190,7 @@ TEST_F(DetailScatter, DoodadsStandOnTheirCellsGround) {
         EXPECT_NEAR(a.position.z, 0.1f * a.position.x, 1e-3f);
         EXPECT_LE(a.position.x, 0.0f);
         EXPECT_GE(a.position.x, -8.0f * kS - 1e-3f);
-        EXPECT_GT(a.plane.n.z, 0.0f);   // the ground faces up
+        EXPECT_GT(a.plane.n.z, 0.0f);  // the ground faces up
         EXPECT_EQ(a.shadowed, 0u);
         kinds.insert(a.kind);
     }
@@ -197,7 +204,7 @@ TEST_F(DetailScatter, DoodadsStandOnTheirCellsGround) {
 
 TEST_F(DetailScatter, SameFirstScatterFromTheSeedAndAnotherAfterARelease) {
     std::vector<CDetailDoodadInstAdd> first = Scatter();
-    std::vector<CDetailDoodadInstAdd> again = Scatter();   // the seed went on
+    std::vector<CDetailDoodadInstAdd> again = Scatter();  // the seed went on
     m_chunk->seed.SetSeed(77);
     std::vector<CDetailDoodadInstAdd> replay = Scatter();
     ASSERT_EQ(first.size(), replay.size());
@@ -207,7 +214,9 @@ TEST_F(DetailScatter, SameFirstScatterFromTheSeedAndAnotherAfterARelease) {
         EXPECT_EQ(first[i].kind, replay[i].kind);
     }
     bool moved = first.size() != again.size();
-    for (size_t i = 0; !moved && i < first.size(); ++i) moved = first[i].position.x != again[i].position.x;
+    for (size_t i = 0; !moved && i < first.size(); ++i) {
+        moved = first[i].position.x != again[i].position.x;
+    }
     EXPECT_TRUE(moved);
 }
 
@@ -242,5 +251,7 @@ TEST_F(DetailScatter, MasksHolesAndEffectsLeaveNothing) {
     std::vector<CDetailDoodadInstAdd> adds = Scatter();
     m_chunk->shadowMap = nullptr;
     ASSERT_FALSE(adds.empty());
-    for (const CDetailDoodadInstAdd& a : adds) EXPECT_EQ(a.shadowed, 1u);
+    for (const CDetailDoodadInstAdd& a : adds) {
+        EXPECT_EQ(a.shadowed, 1u);
+    }
 }

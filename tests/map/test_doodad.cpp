@@ -29,7 +29,7 @@ struct FakeModel {
 int g_created = 0, g_closed = 0;
 FakeModel g_models[16];
 
-std::vector<std::string> g_firstNames;   // each creation's first sequence name, and its count
+std::vector<std::string> g_firstNames;  // each creation's first sequence name, and its count
 std::vector<uint32_t> g_nameCounts;
 HMODEL__* Create(const char*, const CModelCreate* create, CStatus*) {
     g_firstNames.push_back(create && create->numSequenceNames ? create->sequenceNames[0] : "");
@@ -72,14 +72,20 @@ bool Collide(HMODEL__*, const C44Matrix& m, const C3Vector& p0, const C3Vector& 
     const float mn[3] = {-0.5f, -0.5f, 0.0f}, mx[3] = {0.5f, 0.5f, 1.0f};
     for (uint32_t k = 0; k < 3; ++k) {
         if (std::fabs(d[k]) < 1e-9f) {
-            if (a[k] < mn[k] || a[k] > mx[k]) return false;
+            if (a[k] < mn[k] || a[k] > mx[k]) {
+                return false;
+            }
             continue;
         }
         float t0 = (mn[k] - a[k]) / d[k], t1 = (mx[k] - a[k]) / d[k];
-        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > t1) {
+            std::swap(t0, t1);
+        }
         lo = std::max(lo, t0);
         hi = std::min(hi, t1);
-        if (lo > hi) return false;
+        if (lo > hi) {
+            return false;
+        }
     }
     f = lo;
     return true;
@@ -95,14 +101,20 @@ int Drawn(HMODEL__*, float, const C3Vector& start, const C3Vector& end, float* d
     float lo = 0.0f, hi = 1.0f;
     for (uint32_t k = 0; k < 3; ++k) {
         if (std::fabs(d[k]) < 1e-9f) {
-            if (a[k] < g_drawnCrate.b[k] || a[k] > g_drawnCrate.t[k]) return 0;
+            if (a[k] < g_drawnCrate.b[k] || a[k] > g_drawnCrate.t[k]) {
+                return 0;
+            }
             continue;
         }
         float t0 = (g_drawnCrate.b[k] - a[k]) / d[k], t1 = (g_drawnCrate.t[k] - a[k]) / d[k];
-        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > t1) {
+            std::swap(t0, t1);
+        }
         lo = std::max(lo, t0);
         hi = std::min(hi, t1);
-        if (lo > hi) return 0;
+        if (lo > hi) {
+            return 0;
+        }
     }
     *distance = lo * d.Mag();
     return 1;
@@ -112,7 +124,7 @@ int g_fullAlphaCalls = 0, g_fullAlphaOn = 0;
 std::vector<uint32_t> g_sequences;
 int Fidget(HMODEL__*, uint32_t sequence, uint32_t) {
     g_sequences.push_back(sequence);
-    if (sequence == 77) {   // a sequence the crate lacks
+    if (sequence == 77) {  // a sequence the crate lacks
         QErrSetLastError(1);
         return 0;
     }
@@ -221,7 +233,9 @@ TEST_F(DoodadTest, MovingAPlacementMovesItsDoodadsAndLights) {
     ASSERT_NE(crate, nullptr);
     CMapLight* lamp = nullptr;
     for (CMapLight* l = CMapLights::lightList.Head(); l; l = CMapLights::lightList.Next(l)) {
-        if (l->flag1) lamp = l;
+        if (l->flag1) {
+            lamp = l;
+        }
     }
     ASSERT_NE(lamp, nullptr) << "the hall's lamp";
     const float height = crate->aaBox.t.z - crate->aaBox.b.z;
@@ -287,7 +301,8 @@ TEST_F(DoodadTest, CratesCollideInFacetAndSegmentQueries) {
     ASSERT_TRUE(CMapQuery::GetFacets(box, &facets, 0x111, nullptr));
     uint32_t crateFacets = 0;
     for (uint32_t i = 0; i < facets.facets.Count(); ++i) {
-        crateFacets += facets.facets[i].vertices[0].z > crate.z + 0.5f || facets.facets[i].vertices[1].z > crate.z + 0.5f;
+        crateFacets +=
+            facets.facets[i].vertices[0].z > crate.z + 0.5f || facets.facets[i].vertices[1].z > crate.z + 0.5f;
     }
     EXPECT_GE(crateFacets, 8u);  // its top and sides
     ASSERT_TRUE(CMapQuery::GetFacets(box, &facets, 0x110, nullptr));

@@ -21,7 +21,7 @@ using namespace NVeltrax;
 namespace {
 
 struct Slot {
-    bool     set = false;
+    bool set = false;
     CGxLight light;
 };
 Slot g_slots[4];
@@ -36,7 +36,9 @@ const MAPLIGHTSINK kSink = {
     },
     [](uint32_t slot, int on) {
         ASSERT_LT(slot, 4u);
-        if (!on) g_slots[slot].set = false;
+        if (!on) {
+            g_slots[slot].set = false;
+        }
     },
 };
 
@@ -47,7 +49,9 @@ void Drop(CMapEntity* e) {
 }
 
 void ClearSlots() {
-    for (Slot& s : g_slots) s = Slot();
+    for (Slot& s : g_slots) {
+        s = Slot();
+    }
     g_sets = 0;
 }
 
@@ -70,7 +74,7 @@ protected:
     static void SetUpTestSuite() { CMap::Initialize(); }
     static void TearDownTestSuite() {
         CMap::Destroy();
-        QRegDestroy();   // the debug output reads its switch from the preferences
+        QRegDestroy();  // the debug output reads its switch from the preferences
     }
     void SetUp() override {
         CMapLights::SetSink(&kSink);
@@ -83,7 +87,9 @@ protected:
         m_chunk->aaBox = CAaBox(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(33.0f, 33.0f, 10.0f));
     }
     void TearDown() override {
-        while (CMapBaseObjLink* l = m_chunk->entityLinkList.Head()) CMap::FreeBaseObjLink(l);
+        while (CMapBaseObjLink* l = m_chunk->entityLinkList.Head()) {
+            CMap::FreeBaseObjLink(l);
+        }
         CMapLights::DestroyAll();
         CMap::FreeChunk(m_chunk);
         CMapLights::SetSink(nullptr);
@@ -108,7 +114,9 @@ protected:
 // order fill the slots, the rest are skipped (and reported once, when the
 // chunk took them); a disabled light takes no slot.
 TEST_F(MapLights, ChunkUsesTheSunAndItsFirstThreeLights) {
-    for (int i = 1; i <= 5; ++i) PointLight(C3Vector(10.0f + i, 10.0f, 5.0f), float(i), 1.0f, 8.0f);
+    for (int i = 1; i <= 5; ++i) {
+        PointLight(C3Vector(10.0f + i, 10.0f, 5.0f), float(i), 1.0f, 8.0f);
+    }
     const uint32_t reports = CMapLights::overflowReports;
     CMapLights::FindChunkLights(m_chunk);
     EXPECT_EQ(CMapLights::overflowReports, reports + 1);
@@ -130,7 +138,9 @@ TEST_F(MapLights, ChunkUsesTheSunAndItsFirstThreeLights) {
     EXPECT_FLOAT_EQ(g_slots[1].light.m_dirIntensity, 1.0f);
     EXPECT_FLOAT_EQ(g_slots[2].light.m_dirIntensity, 3.0f);
     EXPECT_FLOAT_EQ(g_slots[3].light.m_dirIntensity, 4.0f);
-    while (CMapBaseObjLink* l = m_chunk->lightLinkList.Head()) CMap::FreeBaseObjLink(l);
+    while (CMapBaseObjLink* l = m_chunk->lightLinkList.Head()) {
+        CMap::FreeBaseObjLink(l);
+    }
 }
 
 // Without a map's sun there is nothing to select: every slot goes off.
@@ -139,14 +149,20 @@ TEST_F(MapLights, NoSunSelectsNone) {
     CMapLights::FindChunkLights(m_chunk);
     CMapLights::DestroyLight(CMapLights::sunLight);
     ASSERT_EQ(CMapLights::sunLight, nullptr);
-    for (Slot& s : g_slots) s.set = true;
+    for (Slot& s : g_slots) {
+        s.set = true;
+    }
     CMapLights::SelectChunkLights(m_chunk);
     CMapEntity* e = EntityOnChunk(C3Vector(5.0f, 5.0f, 0.0f));
     CMapLights::SelectEntityLights(e, 0);
-    for (const Slot& s : g_slots) EXPECT_FALSE(s.set);
+    for (const Slot& s : g_slots) {
+        EXPECT_FALSE(s.set);
+    }
     EXPECT_EQ(g_sets, 0u);
     Drop(e);
-    while (CMapBaseObjLink* l = m_chunk->lightLinkList.Head()) CMap::FreeBaseObjLink(l);
+    while (CMapBaseObjLink* l = m_chunk->lightLinkList.Head()) {
+        CMap::FreeBaseObjLink(l);
+    }
 }
 
 // Cached lights of an entity on the chunk, by the distance from 1.1666666
@@ -157,11 +173,11 @@ TEST_F(MapLights, CachedLightsWeightedByDistance) {
     const C3Vector feet(5.0f, 5.0f, 0.0f);
     const C3Vector mid = feet + C3Vector(0.0f, 0.0f, 1.1666666f);
     struct Case {
-        float  distance;
-        bool   cached;
-        float  weight;
-    } cases[] = {{1.0f, true, 1.0f}, {2.0f, true, 1.0f}, {6.0f, true, 0.5f}, {10.0f, false, 0.0f},
-                 {12.0f, false, 0.0f}};
+        float distance;
+        bool cached;
+        float weight;
+    } cases[] = {
+        {1.0f, true, 1.0f}, {2.0f, true, 1.0f}, {6.0f, true, 0.5f}, {10.0f, false, 0.0f}, {12.0f, false, 0.0f}};
     for (const Case& c : cases) {
         CMapLight* l = PointLight(mid + C3Vector(c.distance, 0.0f, 0.0f), 7.0f, 2.0f, 10.0f);
         CMapLights::FindChunkLights(m_chunk);
@@ -176,7 +192,7 @@ TEST_F(MapLights, CachedLightsWeightedByDistance) {
             const CGxLight& got = g_slots[1].light;
             EXPECT_NEAR(got.m_dirIntensity, c.weight, 1e-5f) << c.distance;
             EXPECT_EQ(got.m_positional, 0);
-            EXPECT_NEAR(got.m_position.x, -1.0f, 1e-6f);   // from the light towards the entity
+            EXPECT_NEAR(got.m_position.x, -1.0f, 1e-6f);  // from the light towards the entity
             EXPECT_FLOAT_EQ(got.m_constantAttenuation, 1.0f);
             EXPECT_FLOAT_EQ(got.m_quadraticAttenuation, 0.0f);
         }
@@ -185,7 +201,9 @@ TEST_F(MapLights, CachedLightsWeightedByDistance) {
         e->FreeCacheLights();
         EXPECT_EQ(CMap::cacheLightHeap.InUse(), 0u);
         Drop(e);
-        while (CMapBaseObjLink* link = m_chunk->lightLinkList.Head()) CMap::FreeBaseObjLink(link);
+        while (CMapBaseObjLink* link = m_chunk->lightLinkList.Head()) {
+            CMap::FreeBaseObjLink(link);
+        }
         CMapLights::DestroyLight(l);
     }
     // No range: a 5-yard reach, copied unchanged with the device's attenuation.
@@ -201,11 +219,17 @@ TEST_F(MapLights, CachedLightsWeightedByDistance) {
     EXPECT_FLOAT_EQ(g_slots[1].light.m_position.x, mid.x + 3.0f);
     EXPECT_FLOAT_EQ(g_slots[1].light.m_linearAttenuation, 0.7f);
     // Beyond the fog end an entity sets no light at all.
-    for (Slot& s : g_slots) s.set = true;
+    for (Slot& s : g_slots) {
+        s.set = true;
+    }
     CMapLights::SelectEntityLights(e, 1);
-    for (const Slot& s : g_slots) EXPECT_FALSE(s.set);
+    for (const Slot& s : g_slots) {
+        EXPECT_FALSE(s.set);
+    }
     Drop(e);
-    while (CMapBaseObjLink* link = m_chunk->lightLinkList.Head()) CMap::FreeBaseObjLink(link);
+    while (CMapBaseObjLink* link = m_chunk->lightLinkList.Head()) {
+        CMap::FreeBaseObjLink(link);
+    }
 }
 
 // Inside a map object: the interior sun direction with the light-map
@@ -248,8 +272,8 @@ TEST_F(MapLights, LightInterfaceWithoutAMap) {
     }
     struct Case {
         uint32_t count;
-        int      enabled[3];
-        float    want[4];   // 0: the slot is off
+        int enabled[3];
+        float want[4];  // 0: the slot is off
     } cases[] = {
         {2, {1, 1, 1}, {1, 2, 0, 0}},
         {4, {0, 1, 1}, {2, 3, 0, 0}},
@@ -257,9 +281,13 @@ TEST_F(MapLights, LightInterfaceWithoutAMap) {
         {4, {0, 0, 0}, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        for (int i = 0; i < 3; ++i) GxuLightEnableSet(lights[i], c.enabled[i]);
+        for (int i = 0; i < 3; ++i) {
+            GxuLightEnableSet(lights[i], c.enabled[i]);
+        }
         EXPECT_EQ(GxuLightEnable(lights[0]), c.enabled[0]);
-        for (Slot& s : g_slots) s.set = true;
+        for (Slot& s : g_slots) {
+            s.set = true;
+        }
         GxuLightSelect(C3Vector(), C3Vector(), c.count);
         for (int s = 0; s < 4; ++s) {
             EXPECT_EQ(g_slots[s].set, c.want[s] != 0.0f) << c.count << " slot " << s;
@@ -269,7 +297,9 @@ TEST_F(MapLights, LightInterfaceWithoutAMap) {
         }
     }
     EXPECT_FLOAT_EQ(GxuLightBucketSize(), 33.33f);
-    for (HGXULIGHT l : lights) GxuLightDestroy(l);
+    for (HGXULIGHT l : lights) {
+        GxuLightDestroy(l);
+    }
     CMap::bActive = active;
 }
 
@@ -278,7 +308,7 @@ TEST_F(MapLights, LightInterfaceWithoutAMap) {
 // that one alive, and the creator's own free is its only one.
 TEST_F(MapLights, UnloadLeavesTheInterfaceLightsToTheirCreators) {
     CMapLights::SetLightFuncs();
-    const uint32_t inUse = CMap::lightHeap.InUse();   // the sun
+    const uint32_t inUse = CMap::lightHeap.InUse();  // the sun
     HGXULIGHT mine = GxuLightCreate();
     EXPECT_EQ(CMap::lightHeap.InUse(), inUse + 1) << "lights come from their heap";
     CGxLight* l = GxuLightLock(mine);
@@ -308,7 +338,7 @@ TEST_F(MapLights, UnloadLeavesTheInterfaceLightsToTheirCreators) {
 TEST(MapLightmap, AdjustLightmapSplitsTheColour) {
     struct Case {
         uint32_t color;
-        uint8_t  minDirect, maxAmbient;
+        uint8_t minDirect, maxAmbient;
         uint32_t direct, ambient;
     } cases[] = {
         // v = 64 < 168: value x 168 / 64 keeps the 4:2:1 ratio; 64 <= 96 keeps the ambient.

@@ -25,9 +25,10 @@ protected:
         TerrainSuite::SetUpTestSuite();
         MapDesc hall;
         std::string error;
-        ASSERT_TRUE(MapDescParse("map OneHall\ntiles 0 0 0 0\n"
-                                 "global World\\wmo\\Fixture\\Hall.wmo 100 200 30 90 4242 24\n",
-                                 hall, error))
+        ASSERT_TRUE(
+            MapDescParse("map OneHall\ntiles 0 0 0 0\n"
+                         "global World\\wmo\\Fixture\\Hall.wmo 100 200 30 90 4242 24\n",
+                         hall, error))
             << error;
         ASSERT_TRUE(MapWriteAll(hall, s_data));
         QFile::RebuildHash();
@@ -40,7 +41,9 @@ protected:
     }
     void TearDown() override {
         MapWorldParams().enables &= ~uint32_t(WORLD_ENABLE_PIXEL_SHADERS);
-        if (CMap::bActive) CMap::Unload();
+        if (CMap::bActive) {
+            CMap::Unload();
+        }
         MapChunkTexFreeLists();
         TerrainSuite::TearDown();
     }
@@ -48,7 +51,9 @@ protected:
     // The one placement the map owns, or null.
     static CMapObjDef* GlobalPlacement() {
         CMapBaseObjLink* link = CMap::mapObjDefLinkList.Head();
-        if (!link || CMap::mapObjDefLinkList.Next(link)) return nullptr;
+        if (!link || CMap::mapObjDefLinkList.Next(link)) {
+            return nullptr;
+        }
         return static_cast<CMapObjDef*>(link->owner);
     }
 };
@@ -89,15 +94,18 @@ TEST_F(MapLoad, TheOneBuildingMapPlacesItInWorldAxesUnderTheMapsOwnIds) {
 TEST_F(MapLoad, ADamagedPlacementIsRefusedWithAMessage) {
     MapDesc hall;
     std::string error;
-    ASSERT_TRUE(MapDescParse("map BadHall\ntiles 0 0 0 0\n"
-                             "global World\\wmo\\Fixture\\Hall.wmo 100 200 30 90 4242 24\n",
-                             hall, error))
+    ASSERT_TRUE(
+        MapDescParse("map BadHall\ntiles 0 0 0 0\n"
+                     "global World\\wmo\\Fixture\\Hall.wmo 100 200 30 90 4242 24\n",
+                     hall, error))
         << error;
     ASSERT_TRUE(MapWriteAll(hall, s_data));
     std::vector<uint8_t> wdt = MapWriteWdt(hall);
     size_t modf = 0;
     for (size_t i = 0; i + 4 <= wdt.size(); ++i) {
-        if (std::memcmp(&wdt[i], "FDOM", 4) == 0) modf = i + 8;
+        if (std::memcmp(&wdt[i], "FDOM", 4) == 0) {
+            modf = i + 8;
+        }
     }
     ASSERT_NE(modf, 0u);
     const float nan = std::nanf("");

@@ -37,7 +37,9 @@ TEST_F(VBBListTest, AnyOrderOfLendingAndReturningKeepsTheListTiled) {
         }
         ASSERT_TRUE(m_list.Validate()) << "step " << step;
     }
-    for (Block*& owner : owners) m_list.FreeVBB(owner);
+    for (Block*& owner : owners) {
+        m_list.FreeVBB(owner);
+    }
     EXPECT_EQ(m_list.BlockCount(), 1u);
     EXPECT_EQ(m_list.First()->size, 1000u);
 }

@@ -32,9 +32,7 @@ void Chunk(std::string& out, const char (&tag)[5], const std::string& body) {
     out += body;
 }
 
-std::string F32(float v) {
-    return std::string(reinterpret_cast<const char*>(&v), 4);
-}
+std::string F32(float v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
 }  // namespace
 

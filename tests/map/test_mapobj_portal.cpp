@@ -43,10 +43,8 @@ C44Matrix ToClip(const Camera& c) {
     const C3Vector& r = c.right;
     const C3Vector& u = c.up;
     const C3Vector& f = c.fwd;
-    return C44Matrix(kScale * r.x, kScale * u.x, f.x, f.x,
-                     kScale * r.y, kScale * u.y, f.y, f.y,
-                     kScale * r.z, kScale * u.z, f.z, f.z,
-                     -kScale * C3Vector::Dot(c.pos, r), -kScale * C3Vector::Dot(c.pos, u),
+    return C44Matrix(kScale * r.x, kScale * u.x, f.x, f.x, kScale * r.y, kScale * u.y, f.y, f.y, kScale * r.z,
+                     kScale * u.z, f.z, f.z, -kScale * C3Vector::Dot(c.pos, r), -kScale * C3Vector::Dot(c.pos, u),
                      -C3Vector::Dot(c.pos, f), -C3Vector::Dot(c.pos, f));
 }
 
@@ -80,8 +78,7 @@ bool PortalRect(const CMapObj& obj, const SMOPortal& portal, const Camera& cam, 
     }
     // The eye in the portal: in its plane and inside its polygon.
     if (std::fabs(portal.plane.DistSigned(cam.pos)) < 1e-4f &&
-        Intersect(cam.pos, &obj.portalVertices[portal.startVertex], portal.count,
-                  portal.plane.n.MajorAxis())) {
+        Intersect(cam.pos, &obj.portalVertices[portal.startVertex], portal.count, portal.plane.n.MajorAxis())) {
         out = CRect(-1.0f, -1.0f, 1.0f, 1.0f);
         return true;
     }
@@ -92,7 +89,9 @@ bool PortalRect(const CMapObj& obj, const SMOPortal& portal, const Camera& cam, 
             const View& b = poly[(i + 1) % poly.size()];
             float da = a.z - (ax * a.x + ay * a.y) * kScale;
             float db = b.z - (ax * b.x + ay * b.y) * kScale;
-            if (da >= 0.0f) next.push_back(a);
+            if (da >= 0.0f) {
+                next.push_back(a);
+            }
             if ((da >= 0.0f) != (db >= 0.0f)) {
                 float t = da / (da - db);
                 next.push_back(View{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t});
@@ -104,7 +103,9 @@ bool PortalRect(const CMapObj& obj, const SMOPortal& portal, const Camera& cam, 
     clip(-1, 0);
     clip(0, 1);
     clip(0, -1);
-    if (poly.empty()) return false;
+    if (poly.empty()) {
+        return false;
+    }
     out = CRect(1e30f, 1e30f, -1e30f, -1e30f);
     for (const View& v : poly) {
         float z = std::max(v.z, 1e-5f);
@@ -116,23 +117,35 @@ bool PortalRect(const CMapObj& obj, const SMOPortal& portal, const Camera& cam, 
     return true;
 }
 
-void BruteWalk(const CMapObj& obj, const Camera& cam, uint32_t g, uint32_t from, CRect rect,
-               uint32_t level, std::set<uint32_t>& seen, std::vector<CRect>& extViews, bool inside) {
-    if (level > 10) return;
+void BruteWalk(const CMapObj& obj, const Camera& cam, uint32_t g, uint32_t from, CRect rect, uint32_t level,
+               std::set<uint32_t>& seen, std::vector<CRect>& extViews, bool inside) {
+    if (level > 10) {
+        return;
+    }
     seen.insert(g);
     const CMapObjGroup* group = obj.GetGroup(g, 0);
     for (uint32_t r = 0; r < group->portalCount; ++r) {
         const SMOPortalRef& ref = obj.portalRefs[group->portalStart + r];
-        if (ref.groupIndex == 0xFFFF || ref.groupIndex == from) continue;
+        if (ref.groupIndex == 0xFFFF || ref.groupIndex == from) {
+            continue;
+        }
         const SMOPortal& portal = obj.portals[ref.portalIndex];
         float side = portal.plane.DistSigned(cam.pos) * (ref.side < 0 ? -1.0f : 1.0f);
-        if (side < 0.0f) continue;
+        if (side < 0.0f) {
+            continue;
+        }
         CRect e;
-        if (!PortalRect(obj, portal, cam, e)) continue;
+        if (!PortalRect(obj, portal, cam, e)) {
+            continue;
+        }
         CRect n(std::max(e.miny, rect.miny), std::max(e.minx, rect.minx), std::min(e.maxy, rect.maxy),
                 std::min(e.maxx, rect.maxx));
-        if (n.maxx - n.minx < 0.001f || n.maxy - n.miny < 0.001f) continue;
-        if (inside && (obj.groupInfo[ref.groupIndex].flags & SMOGroup_Exterior)) extViews.push_back(n);
+        if (n.maxx - n.minx < 0.001f || n.maxy - n.miny < 0.001f) {
+            continue;
+        }
+        if (inside && (obj.groupInfo[ref.groupIndex].flags & SMOGroup_Exterior)) {
+            extViews.push_back(n);
+        }
         BruteWalk(obj, cam, ref.groupIndex, g, n, level + 1, seen, extViews, inside);
     }
 }
@@ -177,7 +190,9 @@ std::set<uint32_t> Walk(CMapObj& obj, const Camera& cam, int inGroup) {
     }
     EXPECT_EQ(g_stack.size(), 1u) << "every push is popped";
     std::set<uint32_t> seen;
-    for (const auto& [g, rects] : g_arrivals) seen.insert(g);
+    for (const auto& [g, rects] : g_arrivals) {
+        seen.insert(g);
+    }
     return seen;
 }
 
@@ -281,7 +296,9 @@ TEST_F(PortalTest, PortalClipping) {
     C3Vector cut[4] = {{0, 0, 1}, {2, 0, 1}, {2, 0.5f, 1}, {0, 0.5f, 1}};
     uint32_t n = CMapObj::RClipPortal(cut, 4, &out);
     ASSERT_EQ(n, 4u);
-    for (uint32_t i = 0; i < n; ++i) EXPECT_LE(out[i].x, out[i].z + 1e-5f);
+    for (uint32_t i = 0; i < n; ++i) {
+        EXPECT_LE(out[i].x, out[i].z + 1e-5f);
+    }
 }
 
 // Minimap quads: side lengths from the group's extent, counts of 128-yard

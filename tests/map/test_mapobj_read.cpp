@@ -174,12 +174,11 @@ TEST_F(MapObjReadTest, GroupCountLimit) {
     std::string error;
     CMapObj obj;
     std::string bytes = WmoWriteRoot(many);
-    EXPECT_TRUE(MapObjParseRoot(obj, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                uint32_t(bytes.size()), error)) << error;
+    EXPECT_TRUE(MapObjParseRoot(obj, reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), error))
+        << error;
     many.groups.push_back(g);
     bytes = WmoWriteRoot(many);
-    EXPECT_FALSE(MapObjParseRoot(obj, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                 uint32_t(bytes.size()), error));
+    EXPECT_FALSE(MapObjParseRoot(obj, reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), error));
     EXPECT_NE(error.find("384"), std::string::npos);
 }
 
@@ -203,7 +202,8 @@ TEST_F(MapObjReadTest, BadRootFilesAreRefused) {
         {"doodad name", [](std::string& f) { Put32(f, ChunkData(f, "MODD"), 5000); }},
         {"texture name", [](std::string& f) { Put32(f, ChunkData(f, "MOMT") + 12, 5000); }},
         {"shader", [](std::string& f) { Put32(f, ChunkData(f, "MOMT") + 4, 9); }},
-        {"unterminated names", [](std::string& f) {
+        {"unterminated names",
+         [](std::string& f) {
              size_t at = ChunkData(f, "MOGN");
              f[at + QLoadU32(&f[at - 4]) - 1] = 'x';
          }},
@@ -213,8 +213,8 @@ TEST_F(MapObjReadTest, BadRootFilesAreRefused) {
         c.mutate(bad);
         CMapObj obj;
         std::string error;
-        EXPECT_FALSE(MapObjParseRoot(obj, reinterpret_cast<const uint8_t*>(bad.data()),
-                                     uint32_t(bad.size()), error)) << c.what;
+        EXPECT_FALSE(MapObjParseRoot(obj, reinterpret_cast<const uint8_t*>(bad.data()), uint32_t(bad.size()), error))
+            << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }
 }
@@ -243,7 +243,8 @@ TEST_F(MapObjReadTest, BadGroupFilesAreRefused) {
         {"liquid grid", [](std::string& f) { Put32(f, ChunkData(f, "MLIQ"), 40000); }},
         // Tile counts whose product passes 32 bits (the sanitizer build ends
         // on an overflow in the check itself).
-        {"liquid tile count", [](std::string& f) {
+        {"liquid tile count",
+         [](std::string& f) {
              Put32(f, ChunkData(f, "MLIQ") + 8, 0x10000);
              Put32(f, ChunkData(f, "MLIQ") + 12, 0x10000);
          }},
@@ -254,13 +255,14 @@ TEST_F(MapObjReadTest, BadGroupFilesAreRefused) {
         std::string bad = good;
         c.mutate(bad);
         std::string error;
-        EXPECT_FALSE(MapObjParseGroup(*obj, *g, reinterpret_cast<const uint8_t*>(bad.data()),
-                                      uint32_t(bad.size()), error)) << c.what;
+        EXPECT_FALSE(
+            MapObjParseGroup(*obj, *g, reinterpret_cast<const uint8_t*>(bad.data()), uint32_t(bad.size()), error))
+            << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }
     std::string error;
-    EXPECT_TRUE(MapObjParseGroup(*obj, *g, reinterpret_cast<const uint8_t*>(good.data()),
-                                 uint32_t(good.size()), error)) << error;
+    EXPECT_TRUE(MapObjParseGroup(*obj, *g, reinterpret_cast<const uint8_t*>(good.data()), uint32_t(good.size()), error))
+        << error;
     g->Clear();
 
     // Through the cache a bad group fails alone, with a message, and is not

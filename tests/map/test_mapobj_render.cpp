@@ -103,7 +103,9 @@ protected:
         }
         std::set<uint32_t> drawn;
         for (uint32_t g : g_groups) {
-            if (int(g) != skip && drawn.insert(g).second) CMapObjRenderGroup(m_obj, g, 1, &fr, 1);
+            if (int(g) != skip && drawn.insert(g).second) {
+                CMapObjRenderGroup(m_obj, g, 1, &fr, 1);
+            }
         }
     }
 
@@ -113,7 +115,9 @@ protected:
         TQGrowableArray<CImVector> px;
         GxDevReadPixels(rect, px);
         std::string out(size_t(kRefW) * kRefH * 3, '\0');
-        if (px.Count() != uint32_t(kWidth * kHeight)) return out;
+        if (px.Count() != uint32_t(kWidth * kHeight)) {
+            return out;
+        }
         for (int y = 0; y < kRefH; ++y) {
             for (int x = 0; x < kRefW; ++x) {
                 uint32_t sum[3] = {0, 0, 0};
@@ -125,7 +129,9 @@ protected:
                         sum[2] += c.b();
                     }
                 }
-                for (int k = 0; k < 3; ++k) out[size_t(y * kRefW + x) * 3 + size_t(k)] = char(sum[k] / 16);
+                for (int k = 0; k < 3; ++k) {
+                    out[size_t(y * kRefW + x) * 3 + size_t(k)] = char(sum[k] / 16);
+                }
             }
         }
         return out;
@@ -288,9 +294,7 @@ HTEXTURE__* LoadMaterialTexture(const char* name) {
     return TextureCreate(name, TextureDefaultFlags(), &status, 0);
 }
 
-void CloseMaterialTexture(HTEXTURE__* texture) {
-    HandleClose(reinterpret_cast<HOBJECT__*>(texture));
-}
+void CloseMaterialTexture(HTEXTURE__* texture) { HandleClose(reinterpret_cast<HOBJECT__*>(texture)); }
 
 class MapObjShaderTest : public MapObjRenderTest {
 protected:
@@ -369,8 +373,8 @@ testsupport::TempFolder* MapObjShaderTest::s_dir = nullptr;
 // without pixel shaders, specular and metal only with specular, overbright
 // only with its setting, and a program that failed keeps its pass off.
 TEST_F(MapObjShaderTest, SwitchesFollowTheSettingsAndThePrograms) {
-    for (CGxPixelShader* s : {CMapObj::psOverbright, CMapObj::psSpecular, CMapObj::psMetal,
-                              CMapObj::psExtWater0, CMapObj::psTransDiffuse, CMapObj::psTransSpecular}) {
+    for (CGxPixelShader* s : {CMapObj::psOverbright, CMapObj::psSpecular, CMapObj::psMetal, CMapObj::psExtWater0,
+                              CMapObj::psTransDiffuse, CMapObj::psTransSpecular}) {
         ASSERT_NE(s, nullptr);
         ASSERT_NE(s->m_valid, 0u) << "every map-object program compiles";
     }
@@ -378,16 +382,16 @@ TEST_F(MapObjShaderTest, SwitchesFollowTheSettingsAndThePrograms) {
         bool pixel, specular, overbright, metalFails;
         bool wantOverbright, wantSpecular, wantMetal, wantTrans;
     } cases[] = {
-        {false, true, true, false, false, false, false, false},
-        {true, false, true, false, true, false, false, true},
-        {true, true, true, false, true, true, true, true},
-        {true, true, false, false, false, true, true, true},
+        {false, true, true, false, false, false, false, false}, {true, false, true, false, true, false, false, true},
+        {true, true, true, false, true, true, true, true},      {true, true, false, false, false, true, true, true},
         {true, true, true, true, true, true, false, true},
     };
     for (const Case& c : cases) {
         CMapObj::rOverbright = c.overbright;
         uint32_t saved = CMapObj::psMetal->m_valid;
-        if (c.metalFails) CMapObj::psMetal->m_valid = 0;
+        if (c.metalFails) {
+            CMapObj::psMetal->m_valid = 0;
+        }
         MapObjSelectShaders(c.pixel, c.specular);
         CMapObj::psMetal->m_valid = saved;
         EXPECT_EQ(CMapObj::enableOverbright, c.wantOverbright);
@@ -403,7 +407,7 @@ TEST_F(MapObjShaderTest, SwitchesFollowTheSettingsAndThePrograms) {
 // exterior batches once.
 TEST_F(MapObjShaderTest, LightDetailDrawsInteriorBatchesTwice) {
     SettledFrame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1);
-    CMapObjFrustum wide;   // no planes: every batch is inside
+    CMapObjFrustum wide;  // no planes: every batch is inside
     CMapObjGroup* hall = m_obj->GetGroup(1, 0);
     ASSERT_NE(hall, nullptr);
     uint32_t trans = hall->transBatchCount, interior = hall->intBatchCount;
@@ -450,7 +454,9 @@ TEST_F(MapObjShaderTest, EachBuildingLiquidTakesItsOwnTexture) {
             MapGetLiquidTexture(kinds[k], &loaded);
             AsyncFileReadWaitAll();
             AsyncFileReadPollHandler(nullptr, nullptr);
-            if (loaded && TextureAllLoaded()) break;
+            if (loaded && TextureAllLoaded()) {
+                break;
+            }
             usleep(2000);
         }
         SettledFrame(C3Vector(2.0f, 3.0f, 1.8f), C3Vector(20.0f, 5.5f, 1.0f), 1);
@@ -460,7 +466,9 @@ TEST_F(MapObjShaderTest, EachBuildingLiquidTakesItsOwnTexture) {
     uint32_t pool = 0, green = 0, orange = 0;
     for (size_t i = 0; i + 2 < frames[0].size(); i += 3) {
         auto at = [&](int f, int c) { return int(uint8_t(frames[f][i + size_t(c)])); };
-        if (std::abs(at(0, 0) - at(1, 0)) + std::abs(at(0, 1) - at(1, 1)) < 40) continue;
+        if (std::abs(at(0, 0) - at(1, 0)) + std::abs(at(0, 1) - at(1, 1)) < 40) {
+            continue;
+        }
         ++pool;
         green += at(0, 1) > at(0, 0) + 20 ? 1 : 0;
         orange += at(1, 0) > at(1, 1) + 20 ? 1 : 0;

@@ -80,17 +80,22 @@ protected:
             for (int32_t col = 0; col < 1024; ++col) {
                 CMapArea* area = CMap::areaTable[(row >> 4) * 64 + (col >> 4)];
                 CMapChunk* chunk = area ? area->chunkTable[(row & 15) * 16 + (col & 15)] : nullptr;
-                if (!chunk) continue;
+                if (!chunk) {
+                    continue;
+                }
                 for (uint32_t r = 0; r < 8; ++r) {
                     for (uint32_t c = 0; c < 8; ++c) {
-                        if (chunk->holes & (1u << (((r >> 1) & 3) * 4 + ((c >> 1) & 3)))) continue;
+                        if (chunk->holes & (1u << (((r >> 1) & 3) * 4 + ((c >> 1) & 3)))) {
+                            continue;
+                        }
                         uint32_t b = 17 * r + c;
                         const uint32_t t[4][3] = {{17, 9, 0}, {9, 1, 0}, {9, 17, 18}, {9, 18, 1}};
                         for (const auto& k : t) {
                             Tri tri{{chunk->vertices[b + k[0]] + chunk->chunkPos,
                                      chunk->vertices[b + k[1]] + chunk->chunkPos,
                                      chunk->vertices[b + k[2]] + chunk->chunkPos},
-                                    false, 0};
+                                    false,
+                                    0};
                             tri.cellRow = row * 8 + int32_t(r);
                             tri.cellCol = col * 8 + int32_t(c);
                             out.push_back(tri);
@@ -104,7 +109,9 @@ protected:
             const CMapObjGroup* group = obj->GetGroup(g, 0);
             for (uint32_t f = 0; f < group->polyList.size(); ++f) {
                 Tri tri{{}, true, group->polyList[f].flags};
-                for (int k = 0; k < 3; ++k) tri.p[k] = group->vertices[group->indices[3 * f + k]] * s_def->mat;
+                for (int k = 0; k < 3; ++k) {
+                    tri.p[k] = group->vertices[group->indices[3 * f + k]] * s_def->mat;
+                }
                 out.push_back(tri);
             }
         }
@@ -122,8 +129,12 @@ float Brute(const std::vector<Tri>& tris, const C3Segment& seg, uint32_t mask, C
     float len = d.Mag();
     C3Ray ray(seg.start, d / len);
     for (const Tri& t : tris) {
-        if (t.building && (t.polyFlags & mask)) continue;
-        if (C3Vector::Cross(t.p[1] - t.p[0], t.p[2] - t.p[0]).Mag() <= 1e-6f) continue;
+        if (t.building && (t.polyFlags & mask)) {
+            continue;
+        }
+        if (C3Vector::Cross(t.p[1] - t.p[0], t.p[2] - t.p[0]).Mag() <= 1e-6f) {
+            continue;
+        }
         CFacet f;
         f.Set(t.p[0], t.p[1], t.p[2]);
         float e;
@@ -156,8 +167,7 @@ TEST_F(MapQueryTest, SegmentsMatchTheBruteForceLoop) {
     int buildingHits = 0;
     for (int i = 0; i < 200; ++i) {
         C3Vector a = kBuilding + C3Vector(off(rng), off(rng), h(rng));
-        C3Vector b = (i % 3 == 0) ? a - C3Vector(0.0f, 0.0f, 20.0f)
-                                  : kBuilding + C3Vector(off(rng), off(rng), h(rng));
+        C3Vector b = (i % 3 == 0) ? a - C3Vector(0.0f, 0.0f, 20.0f) : kBuilding + C3Vector(off(rng), off(rng), h(rng));
         C3Segment seg(a, b);
         C3Vector normal;
         float expect = Brute(tris, seg, MapObjPolyMask(0x111), &normal);
@@ -217,7 +227,9 @@ TEST_F(MapQueryTest, BoxFacetsMatchTheBruteForceLoop) {
                 }
             }
             ASSERT_NE(found, -1) << "box " << i << " facet " << k;
-            if (found == 0) terrainSeen = true;
+            if (found == 0) {
+                terrainSeen = true;
+            }
             if (found == 1) {
                 ++buildingFacets;
                 EXPECT_FALSE(terrainSeen) << "building facets come first";
@@ -239,7 +251,9 @@ TEST_F(MapQueryTest, BoxFacetsMatchTheBruteForceLoop) {
             }
             const CMapObjGroup* group = obj->GetGroup(g, 0);
             for (uint32_t f = 0; f < group->polyList.size(); ++f) {
-                if (group->polyList[f].flags & MapObjPolyMask(0x111)) continue;
+                if (group->polyList[f].flags & MapObjPolyMask(0x111)) {
+                    continue;
+                }
                 bool out = false;
                 for (uint32_t a = 0; a < 3 && !out; ++a) {
                     int above = 0, below = 0;
@@ -263,8 +277,12 @@ TEST_F(MapQueryTest, BoxFacetsMatchTheBruteForceLoop) {
         const int32_t minCol = cell(kCentre - box.t.y), maxCol = cell(kCentre - box.b.y);
         uint32_t expectTerrain = 0;
         for (const Tri& t : tris) {
-            if (t.building) continue;
-            if (t.cellRow < minRow || t.cellRow > maxRow || t.cellCol < minCol || t.cellCol > maxCol) continue;
+            if (t.building) {
+                continue;
+            }
+            if (t.cellRow < minRow || t.cellRow > maxRow || t.cellCol < minCol || t.cellCol > maxCol) {
+                continue;
+            }
             bool out = false;
             for (int a = 0; a < 3 && !out; ++a) {
                 int above = 0, below = 0;
@@ -332,16 +350,14 @@ TEST_F(MapQueryTest, ViewerLocationAndLiquidStatus) {
 // Area id, shadow and liquid at points inside, outside and on the boundary
 // of the building, against the chunk tables and the map's closed form.
 TEST_F(MapQueryTest, PositionQueriesAroundTheBuilding) {
-    const C3Vector local[] = {C3Vector(5, 5, 1), C3Vector(12, 2, 0.2f), C3Vector(-6, 5, 1),
-                              C3Vector(0, 5, 1), C3Vector(20, 10, 1), C3Vector(-40, -30, 1),
-                              C3Vector(60, 60, 1)};
+    const C3Vector local[] = {C3Vector(5, 5, 1),   C3Vector(12, 2, 0.2f), C3Vector(-6, 5, 1), C3Vector(0, 5, 1),
+                              C3Vector(20, 10, 1), C3Vector(-40, -30, 1), C3Vector(60, 60, 1)};
     for (const C3Vector& l : local) {
         C3Vector p = l * s_def->mat;
         CMapChunk* chunk = CMap::GetChunk(p.x, p.y);
         ASSERT_NE(chunk, nullptr);
         EXPECT_EQ(CMapQuery::QueryAreaId(p), chunk->areaId);
-        EXPECT_EQ(CMapQuery::QueryShadow(p), MapDescShadow(Desc(), p.x, p.y) ? 1 : 0)
-            << p.x << "," << p.y;
+        EXPECT_EQ(CMapQuery::QueryShadow(p), MapDescShadow(Desc(), p.x, p.y) ? 1 : 0) << p.x << "," << p.y;
         uint32_t type = 99, flag = 0;
         float level = 0.0f;
         C3Vector flow;
@@ -384,12 +400,18 @@ std::vector<LiquidTri> AllLiquidTris() {
         for (int32_t col = 0; col < 1024; ++col) {
             CMapArea* area = CMap::areaTable[(row >> 4) * 64 + (col >> 4)];
             CMapChunk* chunk = area ? area->chunkTable[(row & 15) * 16 + (col & 15)] : nullptr;
-            if (!chunk) continue;
+            if (!chunk) {
+                continue;
+            }
             for (const CChunkLiquid* liquid : chunk->liquids) {
-                if (!liquid) continue;
+                if (!liquid) {
+                    continue;
+                }
                 for (uint32_t r = 0; r < 8; ++r) {
                     for (uint32_t c = 0; c < 8; ++c) {
-                        if ((liquid->Tile(c, r) & 0x0F) == 15) continue;
+                        if ((liquid->Tile(c, r) & 0x0F) == 15) {
+                            continue;
+                        }
                         const uint32_t v = r * 9 + c;
                         const uint32_t tri[2][3] = {{v, v + 9, v + 10}, {v, v + 10, v + 1}};
                         for (const auto& k : tri) {
@@ -411,13 +433,13 @@ std::vector<LiquidTri> AllLiquidTris() {
     return out;
 }
 
-int32_t CellIndex(float m) {
-    return int32_t(std::lrint(m * 0.24f - 0.5f));
-}
+int32_t CellIndex(float m) { return int32_t(std::lrint(m * 0.24f - 0.5f)); }
 
 bool SamePoints(const C3Vector* a, const C3Vector* b) {
     for (int k = 0; k < 3; ++k) {
-        if ((a[k] - b[k]).Mag() > 1e-3f) return false;
+        if ((a[k] - b[k]).Mag() > 1e-3f) {
+            return false;
+        }
     }
     return true;
 }
@@ -429,13 +451,17 @@ std::vector<const LiquidTri*> LiquidInBox(const std::vector<LiquidTri>& all, con
     const int32_t minCol = CellIndex(kCentre - box.t.y), maxCol = CellIndex(kCentre - box.b.y);
     std::vector<const LiquidTri*> out;
     for (const LiquidTri& t : all) {
-        if (t.cellRow < minRow || t.cellRow > maxRow || t.cellCol < minCol || t.cellCol > maxCol) continue;
+        if (t.cellRow < minRow || t.cellRow > maxRow || t.cellCol < minCol || t.cellCol > maxCol) {
+            continue;
+        }
         int below = 0, above = 0;
         for (int k = 0; k < 3; ++k) {
             below += t.lz[k] - (box.b.z - t.oz) + 0.019444445f < 0.0f;
             above += (box.t.z - t.oz) - t.lz[k] + 0.019444445f < 0.0f;
         }
-        if (below < 3 && above < 3) out.push_back(&t);
+        if (below < 3 && above < 3) {
+            out.push_back(&t);
+        }
     }
     return out;
 }
@@ -470,9 +496,13 @@ TEST_F(MapQueryTest, LiquidTrianglesAndFacetsMatchTheBruteForceLoop) {
             const CWTriData::Batch& batch = CWTriData::batches[b];
             for (uint32_t k = 0; k + 2 < batch.indexCount; k += 3) {
                 C3Vector p[3];
-                for (int j = 0; j < 3; ++j) p[j] = batch.vertices[batch.vertexIndices[k + j]] * *batch.matrix;
+                for (int j = 0; j < 3; ++j) {
+                    p[j] = batch.vertices[batch.vertexIndices[k + j]] * *batch.matrix;
+                }
                 bool found = false;
-                for (const LiquidTri* t : expect) found = found || SamePoints(t->p, p);
+                for (const LiquidTri* t : expect) {
+                    found = found || SamePoints(t->p, p);
+                }
                 EXPECT_TRUE(found) << "box " << i << " triangle " << k / 3;
                 ++count;
             }
@@ -519,41 +549,49 @@ TEST_F(MapQueryTest, LiquidStatusFollowsTheSurface) {
             CMapChunk* chunk = area->chunkTable[(row & 15) * 16 + (col & 15)];
             ASSERT_NE(chunk, nullptr);
             uint32_t present = 0;
-            for (const CChunkLiquid* l : chunk->liquids) present += l != nullptr;
-            if (present != 1) continue;
-            const CChunkLiquid* liquid = nullptr;
-            for (const CChunkLiquid* l : chunk->liquids) liquid = l ? l : liquid;
-            for (uint32_t tile = uint32_t(row + col) % 5; tile < 64; tile += 5) {
-            const uint32_t r = tile / 8, c = tile % 8;
-            const uint32_t kind = liquid->Tile(c, r) & 0x0F;
-            if (kind == 15) continue;
-            const float fx = frac(rng), fy = frac(rng);
-            auto H = [&](uint32_t i) { return liquid->localVerts[i].z + chunk->chunkPos.z; };
-            const uint32_t v = r * 9 + c;
-            const float top = H(v) + (H(v + 1) - H(v)) * fx, bottom = H(v + 9) + (H(v + 10) - H(v + 9)) * fx;
-            const float h = top + (bottom - top) * fy;
-            const C3Vector at(chunk->chunkPos.x - MAP_CELL_SIZE * (float(r) + fy),
-                              chunk->chunkPos.y - MAP_CELL_SIZE * (float(c) + fx), h - 0.25f);
-            uint32_t type = 99, flag = 0;
-            float level = 0.0f;
-            C3Vector flow(5.0f, 5.0f, 5.0f);
-            const int in = CMapQuery::QueryLiquidStatus(at, type, level, flow, flag);
-            float rawLevel = 0.0f;
-            EXPECT_EQ(CMap::QueryLiquidStatus(at, &rawLevel), kind);
-            EXPECT_NEAR(rawLevel, h, 2e-3f);
-            if ((kind & 3) == 1) {
-                ++ocean;
-                EXPECT_EQ(in, at.z < 0.0f ? 1 : 0) << row << "," << col;
-            } else {
-                ++river;
-                ASSERT_EQ(in, 1) << row << "," << col;
-                EXPECT_EQ(type, kind & 3);
-                EXPECT_NEAR(level, h, 2e-3f);
+            for (const CChunkLiquid* l : chunk->liquids) {
+                present += l != nullptr;
             }
-            EXPECT_EQ(flow.SquaredMag(), 0.0f);  // the fixture's liquids have no flows
-            const C3Vector dry(at.x, at.y, h + 0.25f);
-            EXPECT_EQ(CMapQuery::QueryLiquidStatus(dry, type, level, flow, flag), 0);
-            EXPECT_EQ(CMap::QueryLiquidStatus(dry, nullptr), 15u);
+            if (present != 1) {
+                continue;
+            }
+            const CChunkLiquid* liquid = nullptr;
+            for (const CChunkLiquid* l : chunk->liquids) {
+                liquid = l ? l : liquid;
+            }
+            for (uint32_t tile = uint32_t(row + col) % 5; tile < 64; tile += 5) {
+                const uint32_t r = tile / 8, c = tile % 8;
+                const uint32_t kind = liquid->Tile(c, r) & 0x0F;
+                if (kind == 15) {
+                    continue;
+                }
+                const float fx = frac(rng), fy = frac(rng);
+                auto H = [&](uint32_t i) { return liquid->localVerts[i].z + chunk->chunkPos.z; };
+                const uint32_t v = r * 9 + c;
+                const float top = H(v) + (H(v + 1) - H(v)) * fx, bottom = H(v + 9) + (H(v + 10) - H(v + 9)) * fx;
+                const float h = top + (bottom - top) * fy;
+                const C3Vector at(chunk->chunkPos.x - MAP_CELL_SIZE * (float(r) + fy),
+                                  chunk->chunkPos.y - MAP_CELL_SIZE * (float(c) + fx), h - 0.25f);
+                uint32_t type = 99, flag = 0;
+                float level = 0.0f;
+                C3Vector flow(5.0f, 5.0f, 5.0f);
+                const int in = CMapQuery::QueryLiquidStatus(at, type, level, flow, flag);
+                float rawLevel = 0.0f;
+                EXPECT_EQ(CMap::QueryLiquidStatus(at, &rawLevel), kind);
+                EXPECT_NEAR(rawLevel, h, 2e-3f);
+                if ((kind & 3) == 1) {
+                    ++ocean;
+                    EXPECT_EQ(in, at.z < 0.0f ? 1 : 0) << row << "," << col;
+                } else {
+                    ++river;
+                    ASSERT_EQ(in, 1) << row << "," << col;
+                    EXPECT_EQ(type, kind & 3);
+                    EXPECT_NEAR(level, h, 2e-3f);
+                }
+                EXPECT_EQ(flow.SquaredMag(), 0.0f);  // the fixture's liquids have no flows
+                const C3Vector dry(at.x, at.y, h + 0.25f);
+                EXPECT_EQ(CMapQuery::QueryLiquidStatus(dry, type, level, flow, flag), 0);
+                EXPECT_EQ(CMap::QueryLiquidStatus(dry, nullptr), 15u);
             }
         }
     }
@@ -565,8 +603,8 @@ namespace {
 
 // A view frustum from an eye along a direction: near and far rectangles of
 // the given half sizes, planes facing inwards.
-CMapObjFrustum ViewFrustum(const C3Vector& eye, const C3Vector& dir, float nearDist, float farDist,
-                           float nearHalf, float farHalf) {
+CMapObjFrustum ViewFrustum(const C3Vector& eye, const C3Vector& dir, float nearDist, float farDist, float nearHalf,
+                           float farHalf) {
     C3Vector f = dir / dir.Mag();
     C3Vector side = C3Vector::Cross(f, C3Vector(0.0f, 0.0f, 1.0f));
     side = side / side.Mag();
@@ -581,7 +619,9 @@ CMapObjFrustum ViewFrustum(const C3Vector& eye, const C3Vector& dir, float nearD
         out.corners[4 * k + 3] = c + side * half[k] - up * half[k];
     }
     C3Vector centre;
-    for (const C3Vector& c : out.corners) centre = centre + c * 0.125f;
+    for (const C3Vector& c : out.corners) {
+        centre = centre + c * 0.125f;
+    }
     const int faces[6][3] = {{0, 1, 2}, {4, 6, 5}, {0, 4, 1}, {3, 2, 7}, {1, 5, 2}, {0, 3, 4}};
     out.planeCount = 6;
     for (int i = 0; i < 6; ++i) {
@@ -596,7 +636,9 @@ CMapObjFrustum ViewFrustum(const C3Vector& eye, const C3Vector& dir, float nearD
 
 uint32_t Code(const CMapObjFrustum& f, const C3Vector& p, float tolerance) {
     uint32_t code = 0;
-    for (uint32_t i = 0; i < f.planeCount; ++i) code |= (f.planes[i].DistSigned(p) < tolerance ? 1u : 0u) << i;
+    for (uint32_t i = 0; i < f.planeCount; ++i) {
+        code |= (f.planes[i].DistSigned(p) < tolerance ? 1u : 0u) << i;
+    }
     return code;
 }
 
@@ -645,9 +687,13 @@ TEST_F(MapQueryTest, FrustumFacetsMatchTheBruteForceLoop) {
             }
             const CMapObjGroup* group = obj->GetGroup(g, 0);
             for (uint32_t f = 0; f < group->polyList.size(); ++f) {
-                if (group->polyList[f].flags & mask) continue;
+                if (group->polyList[f].flags & mask) {
+                    continue;
+                }
                 C3Vector v[3];
-                for (int k = 0; k < 3; ++k) v[k] = group->vertices[group->indices[3 * f + k]];
+                for (int k = 0; k < 3; ++k) {
+                    v[k] = group->vertices[group->indices[3 * f + k]];
+                }
                 bool out = (Code(local, v[0], 0.0f) & Code(local, v[1], 0.0f) & Code(local, v[2], 0.0f)) != 0;
                 for (uint32_t ax = 0; ax < 3 && !out; ++ax) {
                     int above = 0, below = 0;
@@ -697,7 +743,9 @@ int GameObjFacets(HMODEL__*, const C44Matrix& m, float, const CAaBox&, TQGrowabl
 
 bool GameObjCollide(HMODEL__*, const C44Matrix& m, const C3Vector& p0, const C3Vector& p1, float& f) {
     const float z = m.m32 + 1.0f;
-    if ((p0.z - z) * (p1.z - z) > 0.0f || p0.z == p1.z) return false;
+    if ((p0.z - z) * (p1.z - z) > 0.0f || p0.z == p1.z) {
+        return false;
+    }
     f = (p0.z - z) / (p0.z - p1.z);
     return true;
 }
@@ -809,7 +857,9 @@ TEST_F(MapQueryTest, GameObjectsAnswerThroughTheCollisionHandler) {
 TEST_F(MapQueryTest, LinkingFindsTheNearestFloorBelow) {
     std::vector<Tri> building;
     for (const Tri& t : AllTris()) {
-        if (t.building) building.push_back(t);
+        if (t.building) {
+            building.push_back(t);
+        }
     }
     struct Case {
         const char* what;
@@ -817,8 +867,10 @@ TEST_F(MapQueryTest, LinkingFindsTheNearestFloorBelow) {
         uint32_t group;  // 0xFFFF: no floor below
     };
     const Case cases[] = {
-        {"hall", C3Vector(5, 5, 1.5f), 1},          {"side room", C3Vector(12, 7, 1.5f), 2},
-        {"porch", C3Vector(-6, 5, 1.5f), 0},        {"on the porch roof", C3Vector(5, 5, 9.0f), 0},
+        {"hall", C3Vector(5, 5, 1.5f), 1},
+        {"side room", C3Vector(12, 7, 1.5f), 2},
+        {"porch", C3Vector(-6, 5, 1.5f), 0},
+        {"on the porch roof", C3Vector(5, 5, 9.0f), 0},
         {"far outside", C3Vector(-40, -30, 3.0f), 0xFFFF},
     };
     for (const Case& c : cases) {
@@ -854,12 +906,17 @@ TEST_F(MapQueryTest, TerrainLiquidSoundsFindTheNearestTiles) {
     std::vector<Point> points;
     for (int32_t row = 0; row < 32; ++row) {
         for (int32_t col = 0; col < 32; ++col) {
-            const CMapChunk* chunk = CMap::areaTable[(row >> 4) * 64 + (col >> 4)]->chunkTable[(row & 15) * 16 + (col & 15)];
+            const CMapChunk* chunk =
+                CMap::areaTable[(row >> 4) * 64 + (col >> 4)]->chunkTable[(row & 15) * 16 + (col & 15)];
             for (const CChunkLiquid* l : chunk->liquids) {
-                if (!l) continue;
+                if (!l) {
+                    continue;
+                }
                 for (uint32_t j = 0; j < 8; ++j) {
                     for (uint32_t i = 0; i < 8; ++i) {
-                        if ((l->Tile(i, j) & 0x0F) == 15) continue;
+                        if ((l->Tile(i, j) & 0x0F) == 15) {
+                            continue;
+                        }
                         points.push_back({C3Vector(chunk->chunkPos.x - MAP_CELL_SIZE * float(j),
                                                    chunk->chunkPos.y - MAP_CELL_SIZE * float(i),
                                                    0.5f * (l->minHeight + l->maxHeight)),
@@ -875,7 +932,9 @@ TEST_F(MapQueryTest, TerrainLiquidSoundsFindTheNearestTiles) {
         int expectFound[16] = {};
         float expectSq[16];
         C3Vector expectOff[16];
-        for (float& v : expectSq) v = FLT_MAX;
+        for (float& v : expectSq) {
+            v = FLT_MAX;
+        }
         for (const Point& p : points) {
             const C3Vector off = p.at - at;
             expectFound[p.kind] = 1;
@@ -888,7 +947,9 @@ TEST_F(MapQueryTest, TerrainLiquidSoundsFindTheNearestTiles) {
             int found[16] = {};
             float sq[16];
             C3Vector off[16];
-            for (float& v : sq) v = FLT_MAX;
+            for (float& v : sq) {
+                v = FLT_MAX;
+            }
             CMapQuery::QueryLiquidSounds(at, radius, found, off, sq);
             const bool refused = radius > 1066.5f;
             for (uint32_t k = 0; k < 16; ++k) {
@@ -905,7 +966,11 @@ TEST_F(MapQueryTest, TerrainLiquidSoundsFindTheNearestTiles) {
     int found[16] = {};
     float sq[16];
     C3Vector off[16];
-    for (float& v : sq) v = FLT_MAX;
+    for (float& v : sq) {
+        v = FLT_MAX;
+    }
     CMapQuery::QueryLiquidSounds(kBuilding, 4.0f, found, off, sq);
-    for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(found[k], 0) << k;
+    for (uint32_t k = 0; k < 16; ++k) {
+        EXPECT_EQ(found[k], 0) << k;
+    }
 }

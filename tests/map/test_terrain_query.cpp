@@ -35,9 +35,7 @@ protected:
     }
 };
 
-void Store32(std::vector<uint8_t>& b, uint32_t at, uint32_t v) {
-    std::memcpy(b.data() + at, &v, 4);
-}
+void Store32(std::vector<uint8_t>& b, uint32_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
 }  // namespace
 
@@ -45,17 +43,17 @@ TEST_F(TerrainQuery, HeightsNormalsAndHolesFollowTheSurface) {
     ASSERT_TRUE(LoadAll());
     struct Point {
         float x, y;
-        float tolerance;   // interpolation error allowed at the point
+        float tolerance;  // interpolation error allowed at the point
         bool hole;
     } points[] = {
-        {17066.666f, 17066.666f, 0.001f, false},   // the map's corner vertex
-        {17000.0f, 17010.0f, 0.002f, false},       // plane, inside a chunk
-        {16800.0f, 16533.333f, 0.002f, false},     // plane, on a tile edge
-        {16533.333f, 16533.333f, 0.02f, false},    // hill top, the inner tile corner
-        {16560.0f, 16500.0f, 0.15f, false},        // hill flank across tiles
-        {16100.0f, 16050.0f, 0.002f, false},       // far tile
-        {16952.08f, 16885.416f, 0.0f, true},       // inside the fixture's hole
-        {16964.58f, 16897.9f, 0.002f, false},      // same chunk, outside the hole
+        {17066.666f, 17066.666f, 0.001f, false},  // the map's corner vertex
+        {17000.0f, 17010.0f, 0.002f, false},      // plane, inside a chunk
+        {16800.0f, 16533.333f, 0.002f, false},    // plane, on a tile edge
+        {16533.333f, 16533.333f, 0.02f, false},   // hill top, the inner tile corner
+        {16560.0f, 16500.0f, 0.15f, false},       // hill flank across tiles
+        {16100.0f, 16050.0f, 0.002f, false},      // far tile
+        {16952.08f, 16885.416f, 0.0f, true},      // inside the fixture's hole
+        {16964.58f, 16897.9f, 0.002f, false},     // same chunk, outside the hole
     };
     for (const Point& p : points) {
         SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
@@ -80,12 +78,9 @@ TEST_F(TerrainQuery, ChunkAndTileIndicesAtTheCornerAndAcrossTileEdges) {
         float x, y;
         int32_t column, row;
     } cases[] = {
-        {17066.666f, 17066.666f, 0, 0},
-        {17066.666f - 33.34f, 17066.666f - 0.01f, 0, 1},
-        {17066.666f - 533.3f, 17066.666f, 0, 15},
-        {17066.666f - 533.4f, 17066.666f, 0, 16},
-        {17066.666f, 17066.666f - 533.4f, 16, 0},
-        {17066.666f + 1.0f, 17066.666f + 1.0f, -1, -1},
+        {17066.666f, 17066.666f, 0, 0},           {17066.666f - 33.34f, 17066.666f - 0.01f, 0, 1},
+        {17066.666f - 533.3f, 17066.666f, 0, 15}, {17066.666f - 533.4f, 17066.666f, 0, 16},
+        {17066.666f, 17066.666f - 533.4f, 16, 0}, {17066.666f + 1.0f, 17066.666f + 1.0f, -1, -1},
     };
     for (const Case& c : cases) {
         int32_t column = 0, row = 0;
@@ -98,13 +93,13 @@ TEST_F(TerrainQuery, ChunkAndTileIndicesAtTheCornerAndAcrossTileEdges) {
     ASSERT_NE(corner, nullptr);
     EXPECT_EQ(corner->gChunkX, 0u);
     EXPECT_EQ(corner->gChunkY, 0u);
-    EXPECT_EQ(corner->neighbor[0], nullptr);   // the map's edge
+    EXPECT_EQ(corner->neighbor[0], nullptr);  // the map's edge
     EXPECT_EQ(corner->neighbor[3], nullptr);
     CMapChunk* edge = CMap::GetChunk(17066.666f - 533.3f, 17000.0f);
     CMapChunk* across = CMap::GetChunk(17066.666f - 533.4f, 17000.0f);
     ASSERT_NE(edge, nullptr);
     ASSERT_NE(across, nullptr);
-    EXPECT_EQ(edge->neighbor[2], across);     // linked across the tile edge, both ways
+    EXPECT_EQ(edge->neighbor[2], across);  // linked across the tile edge, both ways
     EXPECT_EQ(across->neighbor[0], edge);
     EXPECT_EQ(CMap::GetChunk(17070.0f, 17000.0f), nullptr);
     CMap::Unload();
@@ -115,14 +110,14 @@ TEST_F(TerrainQuery, UnloadLeavesNoRecordInThePools) {
     EXPECT_EQ(CMap::areaHeap.InUse(), 4u);
     EXPECT_EQ(CMap::chunkHeap.InUse(), 1024u);
     EXPECT_GT(CMap::chunkLiquidHeap.InUse(), 0u);
-    EXPECT_EQ(CMap::counts[3], 4096u);   // four layers per chunk
+    EXPECT_EQ(CMap::counts[3], 4096u);  // four layers per chunk
     CMap::Unload();
     EXPECT_EQ(CMap::areaHeap.InUse(), 0u);
     EXPECT_EQ(CMap::chunkHeap.InUse(), 0u);
     EXPECT_EQ(CMap::chunkLiquidHeap.InUse(), 0u);
     EXPECT_EQ(CMap::baseObjLinkHeap.InUse(), 0u);
     EXPECT_EQ(CMap::counts[3], 0u);
-    EXPECT_EQ(CMap::freeCounts[3], 4096u);   // layers are recycled, not freed
+    EXPECT_EQ(CMap::freeCounts[3], 4096u);  // layers are recycled, not freed
     EXPECT_EQ(CMap::areaList.Head(), nullptr);
     EXPECT_EQ(CMap::chunkList.Head(), nullptr);
 }
@@ -139,8 +134,7 @@ TEST_F(TerrainQuery, MalformedTileFilesAreRefusedAndSkipped) {
     } damages[] = {
         {"wrong first tag", [](std::vector<uint8_t>& b, uint32_t) { b[0] = 'X'; }},
         {"truncated", [](std::vector<uint8_t>& b, uint32_t) { b.resize(40); }},
-        {"MHDR offset past the end",
-         [](std::vector<uint8_t>& b, uint32_t) { Store32(b, 12 + 8 + 4, 0x7FFFFFF0u); }},
+        {"MHDR offset past the end", [](std::vector<uint8_t>& b, uint32_t) { Store32(b, 12 + 8 + 4, 0x7FFFFFF0u); }},
         {"MCIN entry past the end",
          [](std::vector<uint8_t>& b, uint32_t) {
              uint32_t mcin = 20 + *reinterpret_cast<uint32_t*>(b.data() + 24);
@@ -162,7 +156,7 @@ TEST_F(TerrainQuery, MalformedTileFilesAreRefusedAndSkipped) {
         {"sub-chunk offset", [](std::vector<uint8_t>& b, uint32_t h) { Store32(b, h + 20, 0xFFFF0000u); }},
         {"doodad reference",
          [](std::vector<uint8_t>& b, uint32_t h) {
-             Store32(b, h + 16, 1);   // one reference, pointing past MDDF
+             Store32(b, h + 16, 1);  // one reference, pointing past MDDF
              uint32_t mcnk = h - 8;
              uint32_t mcrf = mcnk + *reinterpret_cast<uint32_t*>(b.data() + h + 32);
              Store32(b, mcrf + 4, 4);
@@ -178,8 +172,7 @@ TEST_F(TerrainQuery, MalformedTileFilesAreRefusedAndSkipped) {
         SCOPED_TRACE(d.what);
         std::vector<uint8_t> bad = good;
         d.apply(bad, header);
-        testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture_0_0.adt"),
-                                std::string(bad.begin(), bad.end()));
+        testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture_0_0.adt"), std::string(bad.begin(), bad.end()));
         QFile::RebuildHash();
         CMap::ClearLastError();
         ASSERT_TRUE(LoadAll());
@@ -191,8 +184,7 @@ TEST_F(TerrainQuery, MalformedTileFilesAreRefusedAndSkipped) {
         EXPECT_EQ(CMap::chunkHeap.InUse(), 0u);
         EXPECT_EQ(CMap::baseObjLinkHeap.InUse(), 0u);
     }
-    testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture_0_0.adt"),
-                            std::string(good.begin(), good.end()));
+    testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture_0_0.adt"), std::string(good.begin(), good.end()));
     QFile::RebuildHash();
 }
 
@@ -216,8 +208,7 @@ TEST_F(TerrainQuery, MalformedWholeMapFilesLoadNoTerrain) {
         } else {
             Store32(bad, d.at, d.value);
         }
-        testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture.wdt"),
-                                std::string(bad.begin(), bad.end()));
+        testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture.wdt"), std::string(bad.begin(), bad.end()));
         QFile::RebuildHash();
         CMap::ClearLastError();
         EXPECT_FALSE(LoadAll());
@@ -225,8 +216,7 @@ TEST_F(TerrainQuery, MalformedWholeMapFilesLoadNoTerrain) {
         EXPECT_EQ(CMap::areaList.Head(), nullptr);
         CMap::Unload();
     }
-    testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture.wdt"),
-                            std::string(good.begin(), good.end()));
+    testsupport::WriteBytes(DataPath("World/Maps/Fixture/Fixture.wdt"), std::string(good.begin(), good.end()));
     QFile::RebuildHash();
     EXPECT_FALSE(CMap::Load("NoSuchMap", 1));
     CMap::Unload();
@@ -245,8 +235,7 @@ TEST_F(TerrainQuery, AlphaTexelsAndHorizonRecordsFollowTheFile) {
             float wx = chunk->chunkPos.x - (float(t) + 0.5f) * (33.333332f / 64.0f);
             float wy = chunk->chunkPos.y - (float(63 - t) + 0.5f) * (33.333332f / 64.0f);
             uint32_t expect = MapDescAlpha(Desc(), layer, wx, wy);
-            EXPECT_EQ(MapChunkAlphaTexel(chunk->layerList[layer], 63 - t, t),
-                      (expect << 28) | 0x00FFFFFFu);
+            EXPECT_EQ(MapChunkAlphaTexel(chunk->layerList[layer], 63 - t, t), (expect << 28) | 0x00FFFFFFu);
         }
         EXPECT_NE(chunk->layerList[layer]->gxTexture, nullptr);
     }

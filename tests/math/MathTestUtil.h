@@ -10,22 +10,20 @@
 namespace NVeltrax {
 
 inline testing::AssertionResult Near3(const C3Vector& a, const C3Vector& b, float tol) {
-    if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol &&
-        std::fabs(a.z - b.z) <= tol) {
+    if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z
-                                       << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
+    return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                       << ", " << b.z << ")";
 }
 
 inline testing::AssertionResult Near4(const C4Vector& a, const C4Vector& b, float tol) {
-    if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol &&
-        std::fabs(a.z - b.z) <= tol && std::fabs(a.w - b.w) <= tol) {
+    if (std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol && std::fabs(a.z - b.z) <= tol &&
+        std::fabs(a.w - b.w) <= tol) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", "
-                                       << a.w << ") vs (" << b.x << ", " << b.y << ", " << b.z
-                                       << ", " << b.w << ")";
+    return testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ", " << a.w << ") vs (" << b.x
+                                       << ", " << b.y << ", " << b.z << ", " << b.w << ")";
 }
 
 // Element by element over square matrices of `rows` rows stored row by row

@@ -52,9 +52,12 @@ TEST(IntersectRayFacet, HitInsideMissOutside) {
 
 TEST(IntersectPolygon, CrossingsTestAndEdgeRule) {
     const C3Vector square[] = {C3Vector(0, 0, 0), C3Vector(2, 0, 0), C3Vector(2, 2, 0), C3Vector(0, 2, 0)};
-    struct Case { C3Vector p; bool inside; };
+    struct Case {
+        C3Vector p;
+        bool inside;
+    };
     const Case cases[] = {
-        {C3Vector(1, 1, 7), true},   {C3Vector(3, 1, 0), false},  {C3Vector(-0.5f, 1, 0), false},
+        {C3Vector(1, 1, 7), true},     {C3Vector(3, 1, 0), false}, {C3Vector(-0.5f, 1, 0), false},
         {C3Vector(1, 0, 0), false},  // level with the bottom vertices: they count as above it
         {C3Vector(1, 2, 0), true},   // level with the top vertices
         {C3Vector(1, 2.5f, 0), false},
@@ -89,19 +92,20 @@ TEST(IntersectTriangle, MoellerTrumboreWithBothIndexWidths) {
     EXPECT_TRUE(Intersect(C3Ray(C3Vector(0.2f, 0.2f, -1), C3Vector(0, 0, -1)), verts, i32, &t, nullptr, 0));
     EXPECT_FLOAT_EQ(t, -1.0f);
 
-    struct Case { float x, y, eps; bool hit; };
+    struct Case {
+        float x, y, eps;
+        bool hit;
+    };
     const Case cases[] = {
-        {0.0f, 0.5f, 0.0f, true},     // u = 0 exactly on an edge
-        {-1e-6f, 0.5f, 0.0f, false},  // u = -tiny
-        {-1e-6f, 0.5f, 1e-5f, true},
-        {0.5f, 0.5f, 0.0f, true},     // on the hypotenuse
-        {0.5f, 0.5001f, 0.0f, false},
-        {0.5f, 0.5001f, 1e-3f, true},
-        {1.2f, 0.1f, 0.0f, false},
+        {0.0f, 0.5f, 0.0f, true},                                // u = 0 exactly on an edge
+        {-1e-6f, 0.5f, 0.0f, false},                             // u = -tiny
+        {-1e-6f, 0.5f, 1e-5f, true},  {0.5f, 0.5f, 0.0f, true},  // on the hypotenuse
+        {0.5f, 0.5001f, 0.0f, false}, {0.5f, 0.5001f, 1e-3f, true}, {1.2f, 0.1f, 0.0f, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Intersect(C3Ray(C3Vector(c.x, c.y, 1), C3Vector(0, 0, -1)), verts, i16, nullptr,
-                            nullptr, c.eps), c.hit) << c.x << " " << c.y << " " << c.eps;
+        EXPECT_EQ(Intersect(C3Ray(C3Vector(c.x, c.y, 1), C3Vector(0, 0, -1)), verts, i16, nullptr, nullptr, c.eps),
+                  c.hit)
+            << c.x << " " << c.y << " " << c.eps;
     }
     t = 7;
     EXPECT_FALSE(Intersect(C3Ray(C3Vector(0.2f, 0.2f, 1), C3Vector(1, 0, 0)), verts, i16, &t, &bary, 0.1f));
@@ -111,15 +115,19 @@ TEST(IntersectTriangle, MoellerTrumboreWithBothIndexWidths) {
 
 TEST(Intersect2d, FourSolidHollowModes) {
     const CAaBox box(C3Vector(0, 0, -1), C3Vector(10, 10, 1));
-    struct Case { C3Vector c; float r; bool modes[4]; };
+    struct Case {
+        C3Vector c;
+        float r;
+        bool modes[4];
+    };
     const Case cases[] = {
-        {C3Vector(5, 5, 0), 1, {false, false, true, true}},    // circle wholly inside the box
-        {C3Vector(5, 5, 0), 6, {true, true, true, true}},      // outlines cross
-        {C3Vector(5, 5, 0), 8, {false, true, false, true}},    // circle encloses the box
-        {C3Vector(15, 5, 0), 6, {true, true, true, true}},     // overlaps the right side
-        {C3Vector(15, 5, 0), 4, {false, false, false, false}}, // apart
-        {C3Vector(15, 5, 500), 6, {true, true, true, true}},   // z is ignored
-        {C3Vector(1, 5, 0), 2, {true, true, true, true}},      // inside, near the left side
+        {C3Vector(5, 5, 0), 1, {false, false, true, true}},     // circle wholly inside the box
+        {C3Vector(5, 5, 0), 6, {true, true, true, true}},       // outlines cross
+        {C3Vector(5, 5, 0), 8, {false, true, false, true}},     // circle encloses the box
+        {C3Vector(15, 5, 0), 6, {true, true, true, true}},      // overlaps the right side
+        {C3Vector(15, 5, 0), 4, {false, false, false, false}},  // apart
+        {C3Vector(15, 5, 500), 6, {true, true, true, true}},    // z is ignored
+        {C3Vector(1, 5, 0), 2, {true, true, true, true}},       // inside, near the left side
     };
     for (const Case& c : cases) {
         for (int mode = 0; mode < 4; ++mode) {
@@ -137,8 +145,7 @@ TEST(WorldMath, TransformAABoxMatchesTheEightCorners) {
     scaled.Translate(C3Vector(10, -20, 5));
     C44Matrix turned = C44Matrix::Rotation(2.2f, C3Vector(0, 0, 1), true);
     turned.Row3AsVec3() = C3Vector(1, 1, 1);
-    const C44Matrix cases[] = {C44Matrix(), scaled, turned,
-                               C44Matrix(-1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 7, 0, 0, 1)};
+    const C44Matrix cases[] = {C44Matrix(), scaled, turned, C44Matrix(-1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 7, 0, 0, 1)};
     for (const C44Matrix& m : cases) {
         C3Vector lo(1e30f), hi(-1e30f);
         for (int k = 0; k < 8; ++k) {
@@ -162,7 +169,10 @@ TEST(WorldMath, TransformAABoxMatchesTheEightCorners) {
 
 TEST(WorldMath, VectorIntersectAABox2) {
     const CAaBox box(C3Vector(0, 0, 0), C3Vector(1, 1, 1));
-    struct Case { C3Vector s, e; bool hit; };
+    struct Case {
+        C3Vector s, e;
+        bool hit;
+    };
     const Case cases[] = {
         {C3Vector(0.5f, 0.5f, 0.5f), C3Vector(5, 5, 5), true},        // starts inside
         {C3Vector(0, 0.5f, 0.5f), C3Vector(-5, -5, -5), true},        // starts on a face
@@ -180,5 +190,6 @@ TEST(WorldMath, VectorIntersectAABox2) {
             << c.s.x << " " << c.s.y << " " << c.s.z << " -> " << c.e.x << " " << c.e.y << " " << c.e.z;
     }
     // Within the 1e-5 tolerance on the other axes: the entry point at y = 1 + 5e-6.
-    EXPECT_TRUE(CWorldMath::VectorIntersectAABox2(box, C3Vector(-1, 0.5f, 0.5f), C3Vector(1, 1.000005f * 2 - 0.5f, 0.5f)));
+    EXPECT_TRUE(
+        CWorldMath::VectorIntersectAABox2(box, C3Vector(-1, 0.5f, 0.5f), C3Vector(1, 1.000005f * 2 - 0.5f, 0.5f)));
 }

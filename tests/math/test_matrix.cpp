@@ -14,9 +14,8 @@ const float kPi = 3.14159265358979f;
 const C3Vector kX(1, 0, 0), kY(0, 1, 0), kZ(0, 0, 1);
 
 C44Matrix Ints(float base) {
-    return C44Matrix(base + 0, base + 1, base + 2, base + 3, base + 4, base + 5, base + 6,
-                     base + 7, base + 8, base + 9, base + 10, base + 11, base + 12, base + 13,
-                     base + 14, base + 15);
+    return C44Matrix(base + 0, base + 1, base + 2, base + 3, base + 4, base + 5, base + 6, base + 7, base + 8, base + 9,
+                     base + 10, base + 11, base + 12, base + 13, base + 14, base + 15);
 }
 
 C44Matrix Affine(float angle, const C3Vector& axis, const C3Vector& t) {
@@ -33,8 +32,7 @@ TEST(Matrix44, ProductIsRowByColumnAndSelfProductWorks) {
     C44Matrix expect(1, 17, 0, 20, 9, 41, 0, 40, 17, 65, 0, 60, 25, 89, 0, 80);
     EXPECT_TRUE(Near44(a * b, expect, 0));
     a *= a;
-    EXPECT_TRUE(Near44(a, C44Matrix(90, 100, 110, 120, 202, 228, 254, 280, 314, 356, 398, 440,
-                                    426, 484, 542, 600), 0));
+    EXPECT_TRUE(Near44(a, C44Matrix(90, 100, 110, 120, 202, 228, 254, 280, 314, 356, 398, 440, 426, 484, 542, 600), 0));
     EXPECT_TRUE(Near44(2.0f * C44Matrix(), C44Matrix(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2), 0));
     C44Matrix sum = Ints(0);
     sum += Ints(1);
@@ -57,7 +55,11 @@ TEST(Matrix44, RotationIsRightHandedAndChecksItsAxis) {
     C44Matrix r = C44Matrix::Rotation(kPi / 2, kZ, true);
     EXPECT_TRUE(Near44(r, C44Matrix(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1), 1e-7f));
     EXPECT_TRUE(Near44(C44Matrix::Rotation(kPi / 2, C3Vector(0, 0, 2), false), r, 0));
-    struct Case { C3Vector axis; C3Vector from; C3Vector to; };
+    struct Case {
+        C3Vector axis;
+        C3Vector from;
+        C3Vector to;
+    };
     const Case cases[] = {{kZ, kX, kY}, {kX, kY, kZ}, {kY, kZ, kX}};
     for (const Case& c : cases) {
         EXPECT_TRUE(Near3(c.from * C44Matrix::Rotation(kPi / 2, c.axis, true), c.to, 1e-7f));
@@ -122,7 +124,9 @@ TEST(Matrix44, DeterminantAdjointAndInverse) {
     EXPECT_FLOAT_EQ(g.Determinant(), 6.0f);
     EXPECT_TRUE(Near44(g * g.Adjoint(), 6.0f * C44Matrix(), 1e-5f));
     const C44Matrix cases[] = {
-        d, g, Affine(0.7f, C3Vector(1, 2, 3), C3Vector(4, -5, 6)),
+        d,
+        g,
+        Affine(0.7f, C3Vector(1, 2, 3), C3Vector(4, -5, 6)),
         C44Matrix(1, 2, 0, 0, 0, 1, 3, 0, 0, 0, 1, 4, 5, 0, 0, 1),
     };
     for (const C44Matrix& m : cases) {
@@ -159,8 +163,7 @@ TEST(Matrix44, AffineInverseForms) {
     r.Scale(C3Vector(2, 3, 4));
     r.Row3AsVec3() = C3Vector(1, 0, 0);
     C44Matrix inv = r.AffineInverse(C3Vector(2, 3, 4));
-    EXPECT_TRUE(Near44(inv, C44Matrix(0, -0.5f, 0, 0, 1.0f / 3, 0, 0, 0, 0, 0, 0.25f, 0,
-                                      0, 0.5f, 0, 1), 1e-7f));
+    EXPECT_TRUE(Near44(inv, C44Matrix(0, -0.5f, 0, 0, 1.0f / 3, 0, 0, 0, 0, 0, 0.25f, 0, 0, 0.5f, 0, 1), 1e-7f));
     // Without rotation it is the inverse.
     C44Matrix diag(2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 8, 0, 3, 3, 3, 1);
     EXPECT_TRUE(Near44(diag * diag.AffineInverse(C3Vector(2, 4, 8)), C44Matrix(), 1e-6f));
@@ -171,7 +174,9 @@ TEST(Matrix44, MatrixRemove) {
     C44Matrix base = C44Matrix::Rotation(0.6f, C3Vector(1, 2, 2), false);
     base.Scale(C3Vector(2, 3, 4));
     base.Row3AsVec3() = C3Vector(7, 8, 9);
-    base.m03 = 0.25f; base.m13 = 0.5f; base.m23 = 0.75f;
+    base.m03 = 0.25f;
+    base.m13 = 0.5f;
+    base.m23 = 0.75f;
 
     C44Matrix m = base;
     MatrixRemove(&m, 1);
@@ -206,8 +211,8 @@ TEST(Matrix33, EulerAnglesMatchSingleAxisRotations) {
     EXPECT_TRUE(Near33(C33Matrix::FromEulerAnglesZYX(0, 0, c), C33Matrix::Rotation(c, kX, true), 0));
     // A point turns about x by c first, then about y by b, then about z by a.
     const C3Vector p(0.3f, -2, 5);
-    C3Vector stepwise = ((p * C33Matrix::Rotation(c, kX, true)) * C33Matrix::Rotation(b, kY, true)) *
-                        C33Matrix::Rotation(a, kZ, true);
+    C3Vector stepwise =
+        ((p * C33Matrix::Rotation(c, kX, true)) * C33Matrix::Rotation(b, kY, true)) * C33Matrix::Rotation(a, kZ, true);
     EXPECT_TRUE(Near3(p * C33Matrix::FromEulerAnglesZYX(a, b, c), stepwise, 1e-5f));
 }
 
@@ -217,8 +222,7 @@ TEST(Matrix33, AlgebraAndTwoDimensionalSteps) {
     EXPECT_TRUE(Near33(m * m.Inverse(), C33Matrix(), 1e-6f));
     EXPECT_TRUE(Near33(m * m.Adjoint(), C33Matrix() * 18.0f, 1e-5f));
     EXPECT_TRUE(Near33(m.Transpose(), C33Matrix(2, 1, 0, 1, 3, 1, 0, 1, 4), 0));  // symmetric
-    EXPECT_TRUE(Near33(C33Matrix(1, 2, 3, 4, 5, 6, 7, 8, 9).Transpose(),
-                       C33Matrix(1, 4, 7, 2, 5, 8, 3, 6, 9), 0));
+    EXPECT_TRUE(Near33(C33Matrix(1, 2, 3, 4, 5, 6, 7, 8, 9).Transpose(), C33Matrix(1, 4, 7, 2, 5, 8, 3, 6, 9), 0));
     EXPECT_TRUE(Near33(m / 2.0f, C33Matrix(1, 0.5f, 0, 0.5f, 1.5f, 0.5f, 0, 0.5f, 2), 0));
     EXPECT_TRUE(Near3(C3Vector(1, 0, 0) * C33Matrix(1, 2, 3, 4, 5, 6, 7, 8, 9), C3Vector(1, 2, 3), 0));
     EXPECT_TRUE(Near3(C33Matrix(1, 2, 3, 4, 5, 6, 7, 8, 9) * C3Vector(1, 0, 0), C3Vector(1, 4, 7), 0));
@@ -248,7 +252,7 @@ TEST(Matrix34, AffineProductTranslateAndRotate) {
     EXPECT_TRUE(Near3(C3Vector(b.m30, b.m31, b.m32), C3Vector(0, 0, 2), 1e-6f));
     C34Matrix c;
     c.Translate(C3Vector(1, 2, 3));
-    c.Rotate(kPi / 2, kZ, true);  // the rotation applies before the translation
+    c.Rotate(kPi / 2, kZ, true);                              // the rotation applies before the translation
     C3Vector p(c.m00 + c.m30, c.m01 + c.m31, c.m02 + c.m32);  // (1, 0, 0) transformed
     EXPECT_TRUE(Near3(p, C3Vector(1, 3, 3), 1e-6f));
 }

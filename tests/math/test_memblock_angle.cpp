@@ -61,7 +61,10 @@ TEST(MemBlock, ResizeKeepsHeaderAndDataAndZeroesTheRest) {
 }
 
 TEST(MemBlock, ByteAndWordFills) {
-    struct Case { uint32_t offset; uint32_t count; };
+    struct Case {
+        uint32_t offset;
+        uint32_t count;
+    };
     const Case cases[] = {{1, 7}, {0, 15}, {3, 16}, {1, 33}, {2, 200}, {0, 0}};
     for (const Case& c : cases) {
         alignas(16) char buf[256];
@@ -83,10 +86,13 @@ TEST(MemBlock, ByteAndWordFills) {
 }
 
 TEST(Angle, ClampTo2Pi) {
-    struct Case { float x; float expect; };
+    struct Case {
+        float x;
+        float expect;
+    };
     const Case cases[] = {
         {7.0f, 0.7168145f}, {-1.0f, 5.2831855f}, {-6.2831855f, 6.2831855f}, {0.0f, 0.0f},
-        {3.0f, 3.0f},       {20.0f, 1.1504440f},  {-13.0f, 5.8495574f},
+        {3.0f, 3.0f},       {20.0f, 1.1504440f}, {-13.0f, 5.8495574f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(CAngle::ClampTo2Pi(c.x), c.expect, 2e-6f) << c.x;

@@ -10,8 +10,8 @@ using namespace NVeltrax;
 namespace {
 
 struct Entry {
-    float       distance = 0.0f;
-    uint32_t    index = 0;
+    float distance = 0.0f;
+    uint32_t index = 0;
     bool operator<(const Entry& other) const { return distance < other.distance; }
 };
 
@@ -38,7 +38,9 @@ TEST(PriorityQ, PointersAndTheTableGrowth) {
     EXPECT_FALSE(q.Enqueue(&a));
     EXPECT_EQ(q.Dequeue(), &b);
     CDynTable<int> t(CDynParms{2, 5});
-    for (int i = 0; i < 3; ++i) t.Add(i);
+    for (int i = 0; i < 3; ++i) {
+        t.Add(i);
+    }
     EXPECT_EQ(t.Capacity(), 7u);  // grew by the step, not by one
 }
 

@@ -17,9 +17,7 @@ C4Quaternion Unit(float x, float y, float z, float w) {
     return C4Quaternion(x / n, y / n, z / n, w / n);
 }
 
-C4Quaternion Neg(const C4Quaternion& q) {
-    return C4Quaternion(-q.x, -q.y, -q.z, -q.w);
-}
+C4Quaternion Neg(const C4Quaternion& q) { return C4Quaternion(-q.x, -q.y, -q.z, -q.w); }
 
 // q or -q within the tolerance.
 testing::AssertionResult SameRotation(const C4Quaternion& a, const C4Quaternion& b, float tol) {
@@ -30,9 +28,15 @@ testing::AssertionResult SameRotation(const C4Quaternion& a, const C4Quaternion&
 }
 
 const C4Quaternion kSamples[] = {
-    Unit(0, 0, 0, 1),          Unit(0.2057f, 0, 0.2743f, 0.9394f), Unit(0, -0.9927f, 0, 0.1205f),
-    Unit(1, 2, 3, 4),          Unit(-0.7f, 0.1f, 0.1f, -0.7f),     Unit(0.3f, -0.9f, 0.2f, 0.05f),
-    Unit(0.5f, 0.5f, 0.5f, 0.5f), Unit(0, 0, 1, 0),                Unit(-0.1f, 0.6f, -0.75f, 0.2f),
+    Unit(0, 0, 0, 1),
+    Unit(0.2057f, 0, 0.2743f, 0.9394f),
+    Unit(0, -0.9927f, 0, 0.1205f),
+    Unit(1, 2, 3, 4),
+    Unit(-0.7f, 0.1f, 0.1f, -0.7f),
+    Unit(0.3f, -0.9f, 0.2f, 0.05f),
+    Unit(0.5f, 0.5f, 0.5f, 0.5f),
+    Unit(0, 0, 1, 0),
+    Unit(-0.1f, 0.6f, -0.75f, 0.2f),
 };
 
 }  // namespace
@@ -43,9 +47,12 @@ TEST(Quaternion, FromAngleAxisAndItsMatrix) {
     EXPECT_TRUE(Near4(C4Quaternion(), C4Vector(0, 0, 0, 1), 0));
     EXPECT_DEATH(C4Quaternion::FromAngleAxis(1.0f, C3Vector(0, 0, 2)), "CMath::fequal_\\(mag, 1.0f\\)");
 
-    struct Case { float angle; C3Vector axis; };
+    struct Case {
+        float angle;
+        C3Vector axis;
+    };
     const Case cases[] = {
-        {kPi / 2, C3Vector(0, 0, 1)}, {0.3f, C3Vector(1, 0, 0)}, {-1.2f, C3Vector(0, 1, 0)},
+        {kPi / 2, C3Vector(0, 0, 1)},         {0.3f, C3Vector(1, 0, 0)},        {-1.2f, C3Vector(0, 1, 0)},
         {2.9f, C3Vector(0.48f, 0.6f, 0.64f)}, {4.0f, C3Vector(-0.8f, 0, 0.6f)},
     };
     for (const Case& c : cases) {
@@ -84,8 +91,12 @@ TEST(Quaternion, FromRotationMatrixReturnsPlusOrMinusQWithTheSignRule) {
             EXPECT_GT(r.w, 0.0f);
         } else {
             float big = r.x;
-            if (std::fabs(r.y) > std::fabs(big)) big = r.y;
-            if (std::fabs(r.z) > std::fabs(big)) big = r.z;
+            if (std::fabs(r.y) > std::fabs(big)) {
+                big = r.y;
+            }
+            if (std::fabs(r.z) > std::fabs(big)) {
+                big = r.z;
+            }
             EXPECT_GT(big, 0.0f);
         }
         C4Quaternion inv;
@@ -129,14 +140,17 @@ TEST(QuaternionCompressed, BitLayoutAndEdges) {
     EXPECT_EQ(c.Low(), 0x001E0000u);
     EXPECT_TRUE(Near4(C4Quaternion(c), C4Vector(0.5f, 0.25f, -0.125f, 0.81967980f), 1e-6f));
 
-    struct Case { C4Quaternion in; C4Vector out; };
+    struct Case {
+        C4Quaternion in;
+        C4Vector out;
+    };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         {C4Quaternion(0, 1, 0, 0), C4Vector(0, -1, 0, 0)},  // 2^20 reads back as -2^20
         {C4Quaternion(1, 0, 0, 0), C4Vector(-1, 0, 0, 0)},
-        {C4Quaternion(0.6f, 0, 0, -0.8f), C4Vector(-0.6f, 0, 0, 0.8f)},  // stored negated
+        {C4Quaternion(0.6f, 0, 0, -0.8f), C4Vector(-0.6f, 0, 0, 0.8f)},             // stored negated
         {C4Quaternion(0.5f, 0.5f, 0.5f, -0.0f), C4Vector(0.5f, 0.5f, 0.5f, 0.5f)},  // -0 is >= 0
-        {C4Quaternion(0.5f, 0, 0, nan), C4Vector(-0.5f, 0, 0, 0.8660254f)},  // NaN w: sign -1
+        {C4Quaternion(0.5f, 0, 0, nan), C4Vector(-0.5f, 0, 0, 0.8660254f)},         // NaN w: sign -1
     };
     for (const Case& k : cases) {
         EXPECT_TRUE(Near4(C4Quaternion(C4QuaternionCompressed(k.in)), k.out, 2e-6f)) << k.in.x;
@@ -171,8 +185,8 @@ TEST(QuaternionCompressed, RoundTripStaysWithinThePackingPrecision) {
                       C4Quaternion::Slerp(0.4f, C4Quaternion(a), C4Quaternion(b)), 0));
     C4QuaternionCompressed c(kSamples[3]), d(kSamples[8]);
     EXPECT_TRUE(Near4(C4QuaternionCompressed::Squad(0.7f, a, b, c, d),
-                      C4Quaternion::Squad(0.7f, C4Quaternion(a), C4Quaternion(b), C4Quaternion(c),
-                                          C4Quaternion(d)), 0));
+                      C4Quaternion::Squad(0.7f, C4Quaternion(a), C4Quaternion(b), C4Quaternion(c), C4Quaternion(d)),
+                      0));
 }
 
 TEST(Quaternion, SlerpMatchesTheDoublePrecisionRecipe) {
@@ -189,16 +203,15 @@ TEST(Quaternion, SlerpMatchesTheDoublePrecisionRecipe) {
         float inv = 1.0f / sn;
         float k0 = float(std::sin(double(1.0f - t) * omega)) * inv;
         float k1 = sign * float(std::sin(double(t) * omega)) * inv;
-        return C4Quaternion(k0 * a.x + k1 * b.x, k0 * a.y + k1 * b.y, k0 * a.z + k1 * b.z,
-                            k0 * a.w + k1 * b.w);
+        return C4Quaternion(k0 * a.x + k1 * b.x, k0 * a.y + k1 * b.y, k0 * a.z + k1 * b.z, k0 * a.w + k1 * b.w);
     };
     CRndSeed seed(4242);
     int differing = 0;
     for (int i = 0; i < 20000; ++i) {
-        C4Quaternion a = Unit(CRandom::floatm11_(seed), CRandom::floatm11_(seed),
-                              CRandom::floatm11_(seed), CRandom::floatm11_(seed));
-        C4Quaternion b = Unit(CRandom::floatm11_(seed), CRandom::floatm11_(seed),
-                              CRandom::floatm11_(seed), CRandom::floatm11_(seed));
+        C4Quaternion a = Unit(CRandom::floatm11_(seed), CRandom::floatm11_(seed), CRandom::floatm11_(seed),
+                              CRandom::floatm11_(seed));
+        C4Quaternion b = Unit(CRandom::floatm11_(seed), CRandom::floatm11_(seed), CRandom::floatm11_(seed),
+                              CRandom::floatm11_(seed));
         if (i % 7 == 0) {
             b = Unit(a.x + 1e-3f, a.y, a.z - 1e-3f, a.w);  // nearly parallel
         }

@@ -21,7 +21,11 @@ TEST(RndSeed, SeededSequencesFollowTheTableWalk) {
     EXPECT_EQ(s.m_value, 0x3039u);
     EXPECT_EQ(s.m_tableIndices, 0x7CC4385Cu);
 
-    struct Case { uint32_t seed; uint32_t values[3]; uint32_t lanesAfter; };
+    struct Case {
+        uint32_t seed;
+        uint32_t values[3];
+        uint32_t lanesAfter;
+    };
     const Case cases[] = {
         {0, {0x16BE8AA9u, 0xBA39C860u, 0xB1DFD560u}, (44u << 26) | (44u << 18) | (41u << 10) | (40u << 2)},
         {12345, {0xA04D0406u, 0x3098DC7Du, 0xA3886C37u}, (28u << 26) | (40u << 18) | (55u << 10) | (2u << 2)},
@@ -116,10 +120,18 @@ TEST(Random, UnitVectors) {
 }
 
 TEST(FastMath, Exp2) {
-    struct Case { double x; double expect; };
+    struct Case {
+        double x;
+        double expect;
+    };
     const Case cases[] = {
-        {0, 1}, {10, 1024}, {-1, 0.5}, {0.5, 1.4142135623730951}, {-3.25, 0.10511205190671431},
-        {7.0078125, 128.69502734243875}, {-1020.5, 6.293459255965435e-308},
+        {0, 1},
+        {10, 1024},
+        {-1, 0.5},
+        {0.5, 1.4142135623730951},
+        {-3.25, 0.10511205190671431},
+        {7.0078125, 128.69502734243875},
+        {-1020.5, 6.293459255965435e-308},
         {1023.5, 1.2711610061536464e+308},
     };
     for (const Case& c : cases) {
@@ -133,9 +145,13 @@ TEST(FastMath, Exp2) {
 }
 
 TEST(FastMath, QuadraticsAndSmallHelpers) {
-    struct Case { float a, b, c; int roots; float r0, r1; };
+    struct Case {
+        float a, b, c;
+        int roots;
+        float r0, r1;
+    };
     const Case cases[] = {
-        {1, -3, 2, 1, 1, 2}, {1, 2, 1, 0, 0, 0}, {1, 0, 1, 0, 0, 0},
+        {1, -3, 2, 1, 1, 2},   {1, 2, 1, 0, 0, 0},   {1, 0, 1, 0, 0, 0},
         {2, 2, -12, 1, -3, 2}, {-1, 0, 4, 1, -2, 2}, {1, 1e4f, 1, 1, -1e4f, -1e-4f},
     };
     for (const Case& c : cases) {
@@ -164,7 +180,7 @@ TEST(FastMath, QuadraticsAndSmallHelpers) {
     // the argument's bits shifted right once and masked to 30 bits (so the
     // sign bit drops out); within 5% of the true value for positive x.
     struct RsqrtCase {
-        float    x;
+        float x;
         uint32_t bits;
     } rsqrt[] = {{1.0f, 0x3F7997BBu}, {4.0f, 0x3EF997BBu}, {0.25f, 0x3FF997BBu}, {-1.0f, 0x3F7997BBu}};
     for (const RsqrtCase& c : rsqrt) {

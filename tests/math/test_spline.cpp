@@ -7,7 +7,7 @@ using namespace NVeltrax;
 
 namespace {
 
-const C3Vector kBezier7[] = {C3Vector(0, 0, 0), C3Vector(1, 2, 0), C3Vector(3, 2, 1), C3Vector(4, 0, 1),
+const C3Vector kBezier7[] = {C3Vector(0, 0, 0),  C3Vector(1, 2, 0),  C3Vector(3, 2, 1), C3Vector(4, 0, 1),
                              C3Vector(5, -2, 1), C3Vector(7, -1, 0), C3Vector(8, 0, 0), C3Vector(99, 99, 99)};
 const C3Vector kCatmull5[] = {C3Vector(-1, 0, 0), C3Vector(0, 0, 0), C3Vector(2, 1, 0), C3Vector(3, 3, 1),
                               C3Vector(5, 3, 1)};
@@ -15,7 +15,11 @@ const C3Vector kCatmull5[] = {C3Vector(-1, 0, 0), C3Vector(0, 0, 0), C3Vector(2,
 }  // namespace
 
 TEST(SplineBezier, SegmentCountsAndKnots) {
-    struct Case { uint32_t count; uint32_t segments; uint32_t points; };
+    struct Case {
+        uint32_t count;
+        uint32_t segments;
+        uint32_t points;
+    };
     const Case cases[] = {{7, 2, 7}, {8, 2, 7}, {4, 1, 4}, {10, 3, 10}};
     for (const Case& c : cases) {
         C3Vector pts[10];

@@ -62,11 +62,15 @@ TEST(Vector, MinMaxTakeTheFirstOperandOnlyWhenStrictlyBetter) {
 }
 
 TEST(Vector, MajorAndMinorAxisTieRules) {
-    struct Case { C3Vector v; int major; int minor; };
+    struct Case {
+        C3Vector v;
+        int major;
+        int minor;
+    };
     const Case cases[] = {
-        {C3Vector(1, 1, 1), 2, 1},   {C3Vector(1, 1, 0), 1, 2},  {C3Vector(0, 0, 5), 2, 1},
-        {C3Vector(3, -4, 1), 1, 2},  {C3Vector(-5, 1, 1), 0, 1}, {C3Vector(1, 0, 1), 2, 1},
-        {C3Vector(1, 2, 3), 2, 0},   {C3Vector(1, 2, 1), 1, 2},  {C3Vector(2, 1, 1), 0, 1},
+        {C3Vector(1, 1, 1), 2, 1},  {C3Vector(1, 1, 0), 1, 2},  {C3Vector(0, 0, 5), 2, 1},
+        {C3Vector(3, -4, 1), 1, 2}, {C3Vector(-5, 1, 1), 0, 1}, {C3Vector(1, 0, 1), 2, 1},
+        {C3Vector(1, 2, 3), 2, 0},  {C3Vector(1, 2, 1), 1, 2},  {C3Vector(2, 1, 1), 0, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.v.MajorAxis(), c.major) << c.v.x << " " << c.v.y << " " << c.v.z;
@@ -113,10 +117,13 @@ TEST(CMathTolerance, EqualityBoundsAndFloatToByte) {
     EXPECT_FALSE(CMath::fequal8_(0.0f, 9.5367431640625e-07f));
     EXPECT_TRUE(CMath::fnotequal_(0.0f, 1e-6f));
 
-    struct Case { float x; int byte; };
+    struct Case {
+        float x;
+        int byte;
+    };
     const Case cases[] = {
-        {0.0f, 0},     {-0.4f, 0},     {127.5f, 127},   {254.9f, 254},   {255.999f, 255},
-        {256.4f, 255}, {2.9999f, 2},   {2.99998474f, 3}, // within 2^-15 below 3: carried up
+        {0.0f, 0},       {-0.4f, 0},    {127.5f, 127}, {254.9f, 254},
+        {255.999f, 255}, {256.4f, 255}, {2.9999f, 2},  {2.99998474f, 3},  // within 2^-15 below 3: carried up
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CMath::ftol_0_256_(c.x), c.byte) << c.x;
@@ -159,7 +166,10 @@ TEST(Color, FloatConversions) {
 TEST(Color, Blend255RGB) {
     CImVector a(255, 200, 10, 50);
     CImVector b(0, 100, 250, 50);
-    struct Case { uint8_t t; CImVector expect; };
+    struct Case {
+        uint8_t t;
+        CImVector expect;
+    };
     const Case cases[] = {
         {0, a},
         {128, CImVector(255, 150, 130, 50)},
@@ -174,16 +184,15 @@ TEST(Color, Blend255RGB) {
 }
 
 TEST(Color, RgbToHsvCases) {
-    struct Case { C3Vector rgb; C3Vector hsv; };
+    struct Case {
+        C3Vector rgb;
+        C3Vector hsv;
+    };
     const Case cases[] = {
-        {C3Vector(0, 0, 0), C3Vector(-1, 0, 0)},
-        {C3Vector(0.5f, 0.5f, 0.5f), C3Vector(-1, 0, 0.5f)},
-        {C3Vector(1, 0, 0), C3Vector(0, 1, 1)},
-        {C3Vector(0, 1, 0), C3Vector(120, 1, 1)},
-        {C3Vector(0, 0, 1), C3Vector(240, 1, 1)},
-        {C3Vector(1, 0, 1), C3Vector(300, 1, 1)},
-        {C3Vector(1, 1, 0), C3Vector(60, 1, 1)},
-        {C3Vector(0.4f, 0.8f, 0.4f), C3Vector(120, 0.5f, 0.8f)},
+        {C3Vector(0, 0, 0), C3Vector(-1, 0, 0)},      {C3Vector(0.5f, 0.5f, 0.5f), C3Vector(-1, 0, 0.5f)},
+        {C3Vector(1, 0, 0), C3Vector(0, 1, 1)},       {C3Vector(0, 1, 0), C3Vector(120, 1, 1)},
+        {C3Vector(0, 0, 1), C3Vector(240, 1, 1)},     {C3Vector(1, 0, 1), C3Vector(300, 1, 1)},
+        {C3Vector(1, 1, 0), C3Vector(60, 1, 1)},      {C3Vector(0.4f, 0.8f, 0.4f), C3Vector(120, 0.5f, 0.8f)},
         {C3Vector(1, 0, 0.25f), C3Vector(345, 1, 1)},
     };
     for (const Case& c : cases) {
@@ -194,7 +203,10 @@ TEST(Color, RgbToHsvCases) {
 }
 
 TEST(Color, HsvToRgbCasesAndRoundTrips) {
-    struct Case { C3Vector hsv; C3Vector rgb; };
+    struct Case {
+        C3Vector hsv;
+        C3Vector rgb;
+    };
     const Case cases[] = {
         {C3Vector(360, 1, 1), C3Vector(1, 0, 0)},
         {C3Vector(0, 1, 1), C3Vector(1, 0, 0)},
@@ -208,9 +220,8 @@ TEST(Color, HsvToRgbCasesAndRoundTrips) {
         HSVtoRGB(c.hsv, rgb);
         EXPECT_TRUE(Near3(rgb, c.rgb, 1e-6f)) << c.hsv.x;
     }
-    const C3Vector colours[] = {C3Vector(0.2f, 0.4f, 0.9f), C3Vector(0.9f, 0.1f, 0.3f),
-                                C3Vector(0.5f, 0.5f, 0.1f), C3Vector(0.3f, 0.3f, 0.3f),
-                                C3Vector(0.0f, 0.7f, 0.6f)};
+    const C3Vector colours[] = {C3Vector(0.2f, 0.4f, 0.9f), C3Vector(0.9f, 0.1f, 0.3f), C3Vector(0.5f, 0.5f, 0.1f),
+                                C3Vector(0.3f, 0.3f, 0.3f), C3Vector(0.0f, 0.7f, 0.6f)};
     for (const C3Vector& in : colours) {
         C3Vector hsv, out;
         RGBtoHSV(in, hsv);
@@ -222,7 +233,10 @@ TEST(Color, HsvToRgbCasesAndRoundTrips) {
 }
 
 TEST(Color, PackedWordsByTheirBitTables) {
-    struct Case { uint16_t got; uint16_t expect; };
+    struct Case {
+        uint16_t got;
+        uint16_t expect;
+    };
     const Case cases[] = {
         {CRgb565(31, 0, 0).value, 0xF800},      {CRgb565(0, 63, 0).value, 0x07E0},
         {CRgb565(0, 0, 31).value, 0x001F},      {CRgb565(0x3F, 0x7F, 0x3F).value, 0xFFFF},

@@ -27,11 +27,14 @@ TEST(Rect, IntersectionIsNotAdjustedAndEmptyRules) {
     EXPECT_EQ(i.minx, 2.0f);
     EXPECT_EQ(i.maxx, 1.0f);
     EXPECT_TRUE(i.Empty());
-    struct Case { CRect r; bool empty; };
+    struct Case {
+        CRect r;
+        bool empty;
+    };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {CRect(0, 0, 1, 1), false}, {CRect(0, 0, 1, 0), true},   {CRect(0, 0, 0, 1), true},
-        {CRect(), true},            {CRect(nan, 0, 1, 1), true}, {CRect(-2, -3, -1, 5), false},
+        {CRect(0, 0, 1, 1), false},  {CRect(0, 0, 1, 0), true},     {CRect(0, 0, 0, 1), true}, {CRect(), true},
+        {CRect(nan, 0, 1, 1), true}, {CRect(-2, -3, -1, 5), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.r.Empty(), c.empty) << c.r.miny << " " << c.r.minx << " " << c.r.maxy << " " << c.r.maxx;
@@ -106,12 +109,12 @@ TEST(Box, OverlapsOnEveryAxis) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         CAaBox other;
-        bool   overlaps;
+        bool overlaps;
     } cases[] = {
         {CAaBox(C3Vector(0.5f, 0.5f, 0.5f), C3Vector(2, 2, 2)), true},
         {CAaBox(C3Vector(0.2f, 0.2f, 0.2f), C3Vector(0.3f, 0.3f, 0.3f)), true},
-        {CAaBox(C3Vector(1, 0, 0), C3Vector(2, 1, 1)), true},   // a shared face
-        {CAaBox(C3Vector(1, 1, 1), C3Vector(2, 2, 2)), true},   // a shared corner
+        {CAaBox(C3Vector(1, 0, 0), C3Vector(2, 1, 1)), true},  // a shared face
+        {CAaBox(C3Vector(1, 1, 1), C3Vector(2, 2, 2)), true},  // a shared corner
         {CAaBox(C3Vector(1.01f, 0, 0), C3Vector(2, 1, 1)), false},
         {CAaBox(C3Vector(-2, 0, 0), C3Vector(-0.01f, 1, 1)), false},
         {CAaBox(C3Vector(0, 1.01f, 0), C3Vector(1, 2, 1)), false},
@@ -135,13 +138,17 @@ TEST(Plane, SignedDistanceAndFacets) {
     EXPECT_EQ(flat.plane.DistSigned(C3Vector(5, 5, 2)), 0.0f);
     EXPECT_TRUE(Near3(flat.vertices[1], C3Vector(2, 2, 2), 0));
 
-    struct Case { C3Vector p0, p1, p2; C3Vector n; float d; };
+    struct Case {
+        C3Vector p0, p1, p2;
+        C3Vector n;
+        float d;
+    };
     const Case cases[] = {
         {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1), 0},
         {C3Vector(0, 0, 0), C3Vector(0, 1, 0), C3Vector(1, 0, 0), C3Vector(0, 0, -1), 0},
         {C3Vector(0, 0, 5), C3Vector(0, 1, 5), C3Vector(0, 0, 6), C3Vector(1, 0, 0), 0},
-        {C3Vector(1, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1),
-         C3Vector(0.57735026f, 0.57735026f, 0.57735026f), -0.57735026f},
+        {C3Vector(1, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1), C3Vector(0.57735026f, 0.57735026f, 0.57735026f),
+         -0.57735026f},
     };
     for (const Case& c : cases) {
         CFacet f;

@@ -23,9 +23,9 @@ inline CAnimSequence Seq(int32_t start, int32_t end, uint32_t flags = 0, const c
 
 // An instance handle with its data; Close releases the handle.
 struct Rig {
-    HANIM__*    handle = nullptr;
-    CAnim*      unique = nullptr;
-    CAnimData*  data = nullptr;
+    HANIM__* handle = nullptr;
+    CAnim* unique = nullptr;
+    CAnimData* data = nullptr;
 
     void Close() {
         if (handle != nullptr) {
@@ -35,15 +35,12 @@ struct Rig {
     }
 };
 
-inline void IndexTrack(CKeyFrameTrackBase& t, const CAnimData& d) {
-    t.SetSequenceIndices(d.seq);
-}
+inline void IndexTrack(CKeyFrameTrackBase& t, const CAnimData& d) { t.SetSequenceIndices(d.seq); }
 
 // `bones` bones (index i has parent parents[i], -1 for a root), filled by
 // `fill` with tracks before the key ranges are computed.
 inline Rig MakeRig(const std::vector<CAnimSequence>& seqs, const std::vector<int>& parents,
-                   const std::function<void(CAnimData&)>& fill = nullptr,
-                   uint32_t numGeosets = 0) {
+                   const std::function<void(CAnimData&)>& fill = nullptr, uint32_t numGeosets = 0) {
     CAnimData* d = new CAnimData;
     d->seq.SetCount(uint32_t(seqs.size()));
     for (uint32_t i = 0; i < seqs.size(); ++i) {

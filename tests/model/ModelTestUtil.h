@@ -80,9 +80,7 @@ inline MDLDATA* Parse(const std::string& description) {
     return data;
 }
 
-inline std::string AsString(const std::vector<uint8_t>& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+inline std::string AsString(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // The texts of a status sink, in its order, joined.
 inline std::string Texts(const CStatus& status) {
@@ -117,8 +115,7 @@ protected:
     void AnimateAndRender(HMODEL__* model, const NVeltrax::C44Matrix& placement) {
         ++s_frame;
         ModelAdvanceTime(model);
-        ModelAnimate(model, placement, 1.0f, NVeltrax::C3Vector(), NVeltrax::C3Vector(0, 1, 0),
-                     0xFFFFFFFFu);
+        ModelAnimate(model, placement, 1.0f, NVeltrax::C3Vector(), NVeltrax::C3Vector(0, 1, 0), 0xFFFFFFFFu);
         m_device.draws.clear();
         ModelRender(model, nullptr, 0);
     }

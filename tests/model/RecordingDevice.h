@@ -12,13 +12,13 @@
 namespace modeltest {
 
 struct DrawRecord {
-    CGxBatch            batch;
-    uint32_t            stackDepth = 0;
-    int32_t             blend = 0;
-    int32_t             lighting = 0;
-    int32_t             depthWrite = 0;
-    C44Matrix           world;
-    uint32_t            vertexSize = 0;
+    CGxBatch batch;
+    uint32_t stackDepth = 0;
+    int32_t blend = 0;
+    int32_t lighting = 0;
+    int32_t depthWrite = 0;
+    C44Matrix world;
+    uint32_t vertexSize = 0;
     std::vector<uint8_t> vertices;
     std::vector<uint16_t> indices;
 };
@@ -37,24 +37,23 @@ public:
         g_theGxDevicePtr = m_previous;
     }
 
-    void    IRsSendToHw(EGxRenderState) override {}
-    void    ISetShaderParamList(CGxShader*, uint32_t, int) override {}
-    void*   DeviceWindow() override { return nullptr; }
-    void    DeviceReadPixels(CiRect&, TQGrowableArray<CImVector>&) override {}
-    void    DeviceReadDepths(CiRect&, TQGrowableArray<float>&) override {}
-    void    DeviceWM(uint32_t, long, long) override {}
-    void    CapsWindowSize(CRect& r) override { r = CRect(0.0f, 0.0f, 600.0f, 800.0f); }
-    void    CapsWindowSizeInScreenCoords(CRect& r) override { CapsWindowSize(r); }
-    int     CapsIsWindowVisible() override { return 1; }
-    void    PoolSizeSet(CGxPool* pool, uint32_t bytes) override { pool->m_size = bytes; }
-    int     DevicePlayMovie(const char*, void*) override { return 0; }
+    void IRsSendToHw(EGxRenderState) override {}
+    void ISetShaderParamList(CGxShader*, uint32_t, int) override {}
+    void* DeviceWindow() override { return nullptr; }
+    void DeviceReadPixels(CiRect&, TQGrowableArray<CImVector>&) override {}
+    void DeviceReadDepths(CiRect&, TQGrowableArray<float>&) override {}
+    void DeviceWM(uint32_t, long, long) override {}
+    void CapsWindowSize(CRect& r) override { r = CRect(0.0f, 0.0f, 600.0f, 800.0f); }
+    void CapsWindowSizeInScreenCoords(CRect& r) override { CapsWindowSize(r); }
+    int CapsIsWindowVisible() override { return 1; }
+    void PoolSizeSet(CGxPool* pool, uint32_t bytes) override { pool->m_size = bytes; }
+    int DevicePlayMovie(const char*, void*) override { return 0; }
 
     void* BufLock(CGxBuf* buf) override {
         CGxDevice::BufLock(buf);
         std::vector<uint8_t>& m = m_memory[buf];
-        uint32_t want = buf->m_size > buf->m_itemSize * buf->m_itemCount
-                            ? buf->m_size
-                            : buf->m_itemSize * buf->m_itemCount;
+        uint32_t want =
+            buf->m_size > buf->m_itemSize * buf->m_itemCount ? buf->m_size : buf->m_itemSize * buf->m_itemCount;
         if (m.size() < want) {
             m.resize(want);
         }

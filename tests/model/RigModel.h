@@ -15,11 +15,11 @@ namespace rigtest {
 using namespace NVeltrax;
 
 struct RigOptions {
-    int32_t     blend = GxBlend_Alpha;   // of the one layer
-    float       scale = 1.0f;            // of the triangle
-    bool        lit = false;
-    bool        fogged = false;
-    bool        emitter = false;         // a plane emitter under Root at pivot (0, 1, 0)
+    int32_t blend = GxBlend_Alpha;  // of the one layer
+    float scale = 1.0f;             // of the triangle
+    bool lit = false;
+    bool fogged = false;
+    bool emitter = false;  // a plane emitter under Root at pivot (0, 1, 0)
 };
 
 // The records model building makes for a small rig: one blended geoset of
@@ -160,8 +160,7 @@ inline void Finish(HMODEL__* handle, const RigOptions& opt) {
     mat->m_layers.SetCount(1);
     mat->m_layers[0].m_blendMode = uint32_t(opt.blend);
     mat->m_layers[0].m_disables = (opt.blend >= GxBlend_Alpha ? LAYER_DISABLE_DEPTHWRITE : 0u) |
-                                  (opt.lit ? 0u : LAYER_DISABLE_LIGHTING) |
-                                  (opt.fogged ? 0u : LAYER_DISABLE_FOG);
+                                  (opt.lit ? 0u : LAYER_DISABLE_LIGHTING) | (opt.fogged ? 0u : LAYER_DISABLE_FOG);
     mat->m_layers[0].m_vertexFormat = 3;
     *data->m_materials.New() = MaterialHandleCreate(mat);
     data->m_attachments.SetCount(1);

@@ -9,8 +9,8 @@
 
 using namespace NVeltrax;
 
-void CollisionDataAddFacets(HCOLLISIONDATA__* collide, const C44Matrix& placement, float scale,
-                            const CAaBox& box, TQGrowableArray<CFacet>* facets);
+void CollisionDataAddFacets(HCOLLISIONDATA__* collide, const C44Matrix& placement, float scale, const CAaBox& box,
+                            TQGrowableArray<CFacet>* facets);
 int TriangleIsClippedOut(const CAaBox& box, const C3Vector* c);
 
 TEST(AnimCollision, FacetsInsideTheQueryBoxScaledPlacement) {
@@ -21,9 +21,7 @@ TEST(AnimCollision, FacetsInsideTheQueryBoxScaledPlacement) {
     C44Matrix placement;
     placement.Translate(C3Vector(10, 0, 0));
     placement.Scale(2.0f);
-    CollisionDataAddFacets(box, placement, 2.0f, CAaBox(C3Vector(-100, -100, -100),
-                                                        C3Vector(100, 100, 100)),
-                           &facets);
+    CollisionDataAddFacets(box, placement, 2.0f, CAaBox(C3Vector(-100, -100, -100), C3Vector(100, 100, 100)), &facets);
     ASSERT_EQ(facets.Count(), 13u);
     for (uint32_t i = 1; i < facets.Count(); ++i) {
         const CFacet& f = facets[i];
@@ -35,12 +33,10 @@ TEST(AnimCollision, FacetsInsideTheQueryBoxScaledPlacement) {
         }
     }
     // A query box far away adds nothing.
-    CollisionDataAddFacets(box, placement, 2.0f, CAaBox(C3Vector(50, 50, 50), C3Vector(60, 60, 60)),
-                           &facets);
+    CollisionDataAddFacets(box, placement, 2.0f, CAaBox(C3Vector(50, 50, 50), C3Vector(60, 60, 60)), &facets);
     EXPECT_EQ(facets.Count(), 13u);
     // Corners on both sides of the box in x and y: not wholly beyond one face.
-    const C3Vector straddle[3] = {C3Vector(-5, 0.5f, 0.5f), C3Vector(5, -5, 0.5f),
-                                  C3Vector(5, 5, 0.5f)};
+    const C3Vector straddle[3] = {C3Vector(-5, 0.5f, 0.5f), C3Vector(5, -5, 0.5f), C3Vector(5, 5, 0.5f)};
     EXPECT_EQ(TriangleIsClippedOut(CAaBox(C3Vector(0, 0, 0), C3Vector(1, 1, 1)), straddle), 0);
     const C3Vector above[3] = {C3Vector(0, 0, 2), C3Vector(1, 0, 3), C3Vector(0, 1, 2)};
     EXPECT_EQ(TriangleIsClippedOut(CAaBox(C3Vector(0, 0, 0), C3Vector(1, 1, 1)), above), 1);

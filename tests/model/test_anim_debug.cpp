@@ -47,9 +47,7 @@ float FromAxis(const C3Vector& p, const C3Vector& a, const C3Vector& axis) {
 TEST_F(AnimDebugTest, GeneratorsAppendAfterWhatTheArraysHold) {
     Arrays a;
     const C3Vector bottom(1, 2, 3), top(1, 2, 7);
-    ASSERT_EQ(CreateCylinderGeometry(bottom, top, 0.5f, a.positions, a.normals, a.uvs, a.indices,
-                                     a.batches),
-              1);
+    ASSERT_EQ(CreateCylinderGeometry(bottom, top, 0.5f, a.positions, a.normals, a.uvs, a.indices, a.batches), 1);
     ASSERT_EQ(a.positions.Count(), 66u);
     ASSERT_EQ(a.normals.Count(), 66u);
     ASSERT_EQ(a.uvs.Count(), 66u);
@@ -104,8 +102,7 @@ TEST_F(AnimDebugTest, GeneratorsAppendAfterWhatTheArraysHold) {
         EXPECT_EQ(a.uvs[v].y, c.uv.y) << c.k;
     }
 
-    CreatePlanarQuadGeometry(C3Vector(0, 0, 1), 4.0f, 2.0f, a.positions, a.normals, a.uvs,
-                             a.indices, a.batches);
+    CreatePlanarQuadGeometry(C3Vector(0, 0, 1), 4.0f, 2.0f, a.positions, a.normals, a.uvs, a.indices, a.batches);
     ASSERT_EQ(a.positions.Count(), 94u);
     ASSERT_EQ(a.uvs.Count(), 94u);
     ASSERT_EQ(a.batches.Count(), 2u);
@@ -124,14 +121,14 @@ TEST_F(AnimDebugTest, GeneratorsAppendAfterWhatTheArraysHold) {
 // along the (1, 1, 1) diagonal still gets rings of the radius.
 TEST_F(AnimDebugTest, CylinderAxesThatNeedCare) {
     Arrays a;
-    EXPECT_EQ(CreateCylinderGeometry(C3Vector(1, 1, 1), C3Vector(1, 1, 1), 1.0f, a.positions,
-                                     a.normals, a.uvs, a.indices, a.batches),
+    EXPECT_EQ(CreateCylinderGeometry(C3Vector(1, 1, 1), C3Vector(1, 1, 1), 1.0f, a.positions, a.normals, a.uvs,
+                                     a.indices, a.batches),
               0);
     EXPECT_EQ(a.positions.Count(), 0u);
     EXPECT_EQ(a.indices.Count(), 0u);
     EXPECT_EQ(a.batches.Count(), 0u);
-    ASSERT_EQ(CreateCylinderGeometry(C3Vector(), C3Vector(2, 2, 2), 0.25f, a.positions, a.normals,
-                                     a.uvs, a.indices, a.batches),
+    ASSERT_EQ(CreateCylinderGeometry(C3Vector(), C3Vector(2, 2, 2), 0.25f, a.positions, a.normals, a.uvs, a.indices,
+                                     a.batches),
               1);
     const float k = 1.0f / std::sqrt(3.0f);
     for (uint32_t v = 1; v < 66; ++v) {
@@ -252,13 +249,11 @@ TEST_F(AnimDebugTest, HitTestDisplay) {
         bool skinned;
     } cases[] = {
         {"one cylinder", "", 66, false},
-        {"cylinder and plane", "hittest Plate parent=Root shape=3 values=2,1\npivot 0 0 1\n", 70,
-         true},
+        {"cylinder and plane", "hittest Plate parent=Root shape=3 values=2,1\npivot 0 0 1\n", 70, true},
     };
     const CModelCreate create = {MODEL_LOAD_HIT_TESTS, nullptr, 0, nullptr, 0, nullptr, 0};
     for (const Case& k : cases) {
-        std::unique_ptr<MDLDATA> parsed(
-            modeltest::Parse(modeltest::BoxDescription(true) + k.extra));
+        std::unique_ptr<MDLDATA> parsed(modeltest::Parse(modeltest::BoxDescription(true) + k.extra));
         QStrCopy(parsed->m_fileName, k.skinned ? "hit2.mdl" : "hit1.mdl", sizeof parsed->m_fileName);
         CStatus status;
         HMODEL__* model = ModelCreate(*parsed, &create, &status);
@@ -311,8 +306,7 @@ TEST_F(AnimDebugTest, HitTestDisplay) {
         if (!k.skinned) {
             const C44Matrix* bones = MatrixDerefBones(data);
             ASSERT_NE(bones, nullptr);
-            EXPECT_EQ(std::memcmp(&cylinder->world, &bones[firstBone], sizeof(C44Matrix)), 0)
-                << k.name;
+            EXPECT_EQ(std::memcmp(&cylinder->world, &bones[firstBone], sizeof(C44Matrix)), 0) << k.name;
         }
 
         ModelHideHitTestGeometry(model);

@@ -90,9 +90,7 @@ TEST_F(AnimGeosetsTest, CustomGeosetsOnlyOnALoadedModel) {
 
     int32_t ids[3] = {-1, -1, -1};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(ModelCustGeosetAdd(model, C3Vector(float(i + 1), 0, 0), DrawCustom, &tags[i],
-                                     &ids[i]),
-                  1);
+        EXPECT_EQ(ModelCustGeosetAdd(model, C3Vector(float(i + 1), 0, 0), DrawCustom, &tags[i], &ids[i]), 1);
     }
     EXPECT_GE(ids[0], 0);
     EXPECT_NE(ids[0], ids[1]);
@@ -166,19 +164,17 @@ namespace {
 
 struct GeosetSpec {
     uint32_t material;
-    uint32_t vertices;       // 3: one triangle; 4: two
+    uint32_t vertices;  // 3: one triangle; 4: two
     uint32_t flags = 0;
-    uint8_t  bone = 0;
-    int32_t  primType = 3;
+    uint8_t bone = 0;
+    int32_t primType = 3;
 };
 
 // A complex model still loading; FinishGeosets loads it with shared geosets
 // following `specs` (geoset i has selection group i, its centre at x = 10 i
 // and vertex k at x = 10 i + k), `materials` opaque materials and the rig's
 // animation, then replays what was recorded meanwhile.
-HMODEL__* NewGeosetModel() {
-    return rigtest::NewLoadingModel();
-}
+HMODEL__* NewGeosetModel() { return rigtest::NewLoadingModel(); }
 
 void FinishGeosets(HMODEL__* handle, const std::vector<GeosetSpec>& specs, uint32_t materials) {
     CModel* m = ModelFromHandle(handle);

@@ -82,8 +82,7 @@ void ExpectSameTransform(const C44Matrix& got, const M4& want, const char* what)
     const float* g = &got.m00;
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
-            EXPECT_NEAR(g[r * 4 + c], want.a[c * 4 + r], 2e-5) << what << " [" << r << "][" << c
-                                                                << "]";
+            EXPECT_NEAR(g[r * 4 + c], want.a[c * 4 + r], 2e-5) << what << " [" << r << "][" << c << "]";
         }
     }
 }
@@ -92,8 +91,7 @@ struct PassOutput {
     std::vector<C44Matrix> bones;
 };
 
-PassOutput RunPass(animtest::Rig& rig, const std::vector<C3Vector>& pivots,
-                   const C44Matrix& placement, int32_t time) {
+PassOutput RunPass(animtest::Rig& rig, const std::vector<C3Vector>& pivots, const C44Matrix& placement, int32_t time) {
     AnimSetSequence(rig.handle, 0, SEQ_SET_RESET);
     rig.unique->seqInfo[0].time = time;
     TQFixedArray<C3Vector> piv;
@@ -118,8 +116,8 @@ PassOutput RunPass(animtest::Rig& rig, const std::vector<C3Vector>& pivots,
 }
 
 M4 BoneFrame(const C3Vector& pivot, const C3Vector& t, const double q[4], const C3Vector& s) {
-    return M4::T(pivot.x + t.x, pivot.y + t.y, pivot.z + t.z) * M4::R(q[0], q[1], q[2], q[3]) *
-           M4::S(s.x, s.y, s.z) * M4::T(-pivot.x, -pivot.y, -pivot.z);
+    return M4::T(pivot.x + t.x, pivot.y + t.y, pivot.z + t.z) * M4::R(q[0], q[1], q[2], q[3]) * M4::S(s.x, s.y, s.z) *
+           M4::T(-pivot.x, -pivot.y, -pivot.z);
 }
 
 }  // namespace
@@ -159,8 +157,12 @@ TEST(AnimHierarchy, KeyedRigsMatchTheIndependentComposition) {
     rotZ.m30 = 3;
     RigCase cases[] = {
         {"A", {-1, 0}, {C3Vector(0, 0, 0), C3Vector(1, 0, 0)}, C44Matrix(), M4::Id(), 500},
-        {"B", {-1, 0, 1}, {C3Vector(0, 0, 1), C3Vector(0, 1, 1), C3Vector(0, 2, 1)}, rotZ,
-         M4::T(3, 0, 0) * M4::R(0, 0, h, h), 250},
+        {"B",
+         {-1, 0, 1},
+         {C3Vector(0, 0, 1), C3Vector(0, 1, 1), C3Vector(0, 2, 1)},
+         rotZ,
+         M4::T(3, 0, 0) * M4::R(0, 0, h, h),
+         250},
     };
     for (RigCase& c : cases) {
         bool isA = c.name[0] == 'A';
@@ -293,11 +295,9 @@ TEST(AnimHierarchy, StandingBasisByGroundTrackKind) {
         {1, C3Vector(0, 0, 1), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1)},
         {2, C3Vector(0, 0, 1), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 1, 0), C3Vector(0, 0, 1)},
         // The up axis along a sloped normal.
-        {2, C3Vector(0, 0.6f, 0.8f), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 0.8f, -0.6f),
-         C3Vector(0, 0.6f, 0.8f)},
+        {2, C3Vector(0, 0.6f, 0.8f), 0.0f, C3Vector(1, 0, 0), C3Vector(0, 0.8f, -0.6f), C3Vector(0, 0.6f, 0.8f)},
         // Upright whatever the slope, facing a quarter turn.
-        {0, C3Vector(0, 0.6f, 0.8f), float(M_PI / 2), C3Vector(0, 1, 0), C3Vector(-1, 0, 0),
-         C3Vector(0, 0, 1)},
+        {0, C3Vector(0, 0.6f, 0.8f), float(M_PI / 2), C3Vector(0, 1, 0), C3Vector(-1, 0, 0), C3Vector(0, 0, 1)},
     };
     for (const Case& c : cases) {
         C3Vector x, y, z;

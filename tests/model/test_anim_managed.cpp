@@ -15,8 +15,8 @@ namespace {
 struct CallbackLog {
     int calls = 0;
     float time = -1.0f;
-    float add = 0.0f;      // added to a float value
-    C3Vector shift;        // added to a vector value
+    float add = 0.0f;  // added to a float value
+    C3Vector shift;    // added to a vector value
 };
 
 void AddToFloat(CBaseManaged*, void* user, void* data, float time) {

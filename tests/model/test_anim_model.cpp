@@ -205,16 +205,14 @@ TEST_F(AnimModelTest, BlendModesTexturesAndHiddenGeosets) {
     EXPECT_EQ(ModelReplaceTexture(model, 11, nullptr, 0), 1);
     EXPECT_EQ(data->m_textures[0].m_texture, nullptr);
     ModelRestoreBlendMode(model, 0);
-    EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_layers[0].m_blendMode,
-              uint32_t(GxBlend_Alpha));
+    EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_layers[0].m_blendMode, uint32_t(GxBlend_Alpha));
 
     // A second holder of the material: the change goes to a private copy.
-    HMATERIAL__* shared = reinterpret_cast<HMATERIAL__*>(
-        HandleDuplicate(reinterpret_cast<HOBJECT__*>(data->m_materials[0])));
+    HMATERIAL__* shared =
+        reinterpret_cast<HMATERIAL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(data->m_materials[0])));
     ModelSetBlendMode(model, GxBlend_Mod, 0);
     EXPECT_EQ(MaterialFromHandle(shared)->m_layers[0].m_blendMode, uint32_t(GxBlend_Alpha));
-    EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_layers[0].m_blendMode,
-              uint32_t(GxBlend_Mod));
+    EXPECT_EQ(MaterialFromHandle(data->m_materials[0])->m_layers[0].m_blendMode, uint32_t(GxBlend_Mod));
     HandleClose(reinterpret_cast<HOBJECT__*>(shared));
 
     // A hidden geoset is not queued.
@@ -307,16 +305,15 @@ TEST_F(AnimModelTest, BinaryAndTextFilesAnimateAsTheRecordDoes) {
         {"box", modeltest::BoxDescription(true), 0},
         // A global sequence whose keys start late: their times are rebased.
         {"global",
-         std::string(kRigFile) +
-             "globalsequence 800\n"
-             "bone Spin parent=Root geoset=-1\n"
-             "pivot 0 0 1\n"
-             "track translation linear globalseq=0\n"
-             "key 200 0,0,0\n"
-             "key 700 1,2,3\n"
-             "track rotation linear globalseq=0\n"
-             "key 200 0,0,0,1\n"
-             "key 700 0,0,0.70710677,0.70710677\n",
+         std::string(kRigFile) + "globalsequence 800\n"
+                                 "bone Spin parent=Root geoset=-1\n"
+                                 "pivot 0 0 1\n"
+                                 "track translation linear globalseq=0\n"
+                                 "key 200 0,0,0\n"
+                                 "key 700 1,2,3\n"
+                                 "track rotation linear globalseq=0\n"
+                                 "key 200 0,0,0,1\n"
+                                 "key 700 0,0,0.70710677,0.70710677\n",
          0},
     };
     testsupport::TempFolder dir("animroads");
@@ -377,14 +374,15 @@ TEST_F(AnimModelTest, BinaryAndTextFilesAnimateAsTheRecordDoes) {
                 ASSERT_NE(matrices, nullptr) << c.name << r;
                 for (uint32_t i = 0; i < bones; ++i) {
                     EXPECT_EQ(std::memcmp(&matrices[i], &record[i], sizeof(C44Matrix)), 0)
-                        << c.name << ", " << roads[r] << ", bone " << i
-                        << " step " << t << ": z " << matrices[i].m32 << " against "
-                        << record[i].m32;
+                        << c.name << ", " << roads[r] << ", bone " << i << " step " << t << ": z " << matrices[i].m32
+                        << " against " << record[i].m32;
                 }
             }
         }
         EXPECT_TRUE(moved) << c.name << ": the record road itself animates";
-        for (HMODEL__* model : models) ModelHandleClose(model);
+        for (HMODEL__* model : models) {
+            ModelHandleClose(model);
+        }
         ModelCacheFlush();
     }
     EXPECT_EQ(ModelLiveCount(), 0u);
@@ -435,7 +433,7 @@ TEST_F(AnimModelTest, HitTestShapesAndBounds) {
         // Up through it: the fraction is the closest point on the axis seen
         // from above, which a vertical segment has at its start.
         {C3Vector(5.1f, 0, -1), C3Vector(5.1f, 0, 4), 1.0f, 1, 0.0f},
-        {C3Vector(-1, 0.5f, 0.5f), C3Vector(6, 0.5f, 0.5f), 0.0f, 0, 0.0f},    // no scale: no frame
+        {C3Vector(-1, 0.5f, 0.5f), C3Vector(6, 0.5f, 0.5f), 0.0f, 0, 0.0f},  // no scale: no frame
     };
     for (const Case& c : cases) {
         distance = -1.0f;
@@ -532,7 +530,7 @@ TEST_F(AnimModelTest, SpentMatrixPoolSkipsTheModelsFrame) {
     ModelScenePlaceCamera(cam, camVec);
     EXPECT_EQ(ModelAddToScene(small, 0), 1);
     EXPECT_EQ(ModelSceneTransparentCount(), 0u);  // no matrices: no geosets this frame
-    ++s_frame;  // the next frame serves it again
+    ++s_frame;                                    // the next frame serves it again
     ModelAnimate(small, placement, 1.0f, cam, camVec, 0xFFFFFFFFu);
     EXPECT_NE(MatrixDerefBones(smallData), nullptr);
     ModelRenderScene(nullptr);
@@ -577,8 +575,8 @@ TEST_F(AnimModelTest, CamerasFollowThePlacementUnlessInvisible) {
     cam.visibility.m_interpType = TRACK_DONT_INTERP;
     cam.visibility.SetNumKeys(1);
     cam.visibility.AddKey(1000, 0.0f);  // hidden during Attack
-    for (CKeyFrameTrackBase* t : std::initializer_list<CKeyFrameTrackBase*>{
-             &cam.visibility, &cam.translation, &cam.roll, &cam.targetTranslation}) {
+    for (CKeyFrameTrackBase* t : std::initializer_list<CKeyFrameTrackBase*>{&cam.visibility, &cam.translation,
+                                                                            &cam.roll, &cam.targetTranslation}) {
         t->SetSequenceIndices(shared->seq);
     }
     unique->cameraStatus.SetCount(1);
@@ -640,7 +638,9 @@ TEST_F(AnimModelTest, LinksNeverCloseACycleAndWalksStopAtTheirDepth) {
     ASSERT_EQ(ModelGetLightSelectCallback(b, &callback, &param), 1);
     EXPECT_EQ(param, nullptr);
     EXPECT_EQ(ModelAddLink(top, 0, chain[chain.size() - 2], 1.0f), 1);
-    for (HMODEL__* m : chain) ModelHandleClose(m);
+    for (HMODEL__* m : chain) {
+        ModelHandleClose(m);
+    }
     ModelHandleClose(a);
     ModelHandleClose(top);
     EXPECT_EQ(ModelLiveCount(), 0u);
@@ -700,7 +700,9 @@ TEST_F(AnimModelTest, LinkPointsQueriedClearedAndRecordedWhileLoading) {
     rigtest::Finish(other, rigtest::RigOptions());
     ModelGetNumLinkedAtPoint(other, 0, &count);
     EXPECT_EQ(count, 0u);
-    for (HMODEL__* m : {parent, a, b, other}) ModelHandleClose(m);
+    for (HMODEL__* m : {parent, a, b, other}) {
+        ModelHandleClose(m);
+    }
     EXPECT_EQ(ModelLiveCount(), 0u);
 }
 
@@ -748,8 +750,7 @@ TEST_F(AnimModelTest, PlacementFormsAndAppearanceQueries) {
             m.Rotate(angle, axis, true);
             m.Scale(2.0f);
             int byMatrix = ModelTestSphere(model, m, 2.0f, 0);
-            EXPECT_EQ(ModelTestSphere(model, C3Vector(x, 0, 0), angle, axis, 2.0f, 0), byMatrix)
-                << x << " " << angle;
+            EXPECT_EQ(ModelTestSphere(model, C3Vector(x, 0, 0), angle, axis, 2.0f, 0), byMatrix) << x << " " << angle;
             inside += byMatrix;
         }
     }

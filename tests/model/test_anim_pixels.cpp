@@ -169,7 +169,9 @@ protected:
         out << kWidth << " " << kHeight << "\n";
         for (size_t i = 0; i < f.size();) {
             size_t j = i;
-            while (j < f.size() && f[j] == f[i]) ++j;
+            while (j < f.size() && f[j] == f[i]) {
+                ++j;
+            }
             char hex[32];
             std::snprintf(hex, sizeof hex, "%zu %06X\n", j - i, f[i]);
             out << hex;

@@ -12,14 +12,10 @@ using animtest::Seq;
 namespace {
 
 int g_randValue = 0;
-int FixedRand() {
-    return g_randValue;
-}
+int FixedRand() { return g_randValue; }
 
 uint32_t g_now = 0xFFFFFF00u;  // just below the wrap
-uint32_t Now() {
-    return g_now;
-}
+uint32_t Now() { return g_now; }
 
 std::vector<uint32_t> g_finished;
 int OnFinished(uint32_t id, void*) {
@@ -30,10 +26,9 @@ int OnFinished(uint32_t id, void*) {
 }  // namespace
 
 TEST(AnimSequences, NamedOrderingGroupsVariationsAndSharesFrequencies) {
-    animtest::Rig rig = animtest::MakeRig(
-        {Seq(0, 100, 0, "Walk"), Seq(200, 300, 0, "Stand Variation 1"), Seq(400, 500, 0, "Stand"),
-         Seq(600, 700, 0, "Stand Variation 2")},
-        {-1});
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 100, 0, "Walk"), Seq(200, 300, 0, "Stand Variation 1"),
+                                           Seq(400, 500, 0, "Stand"), Seq(600, 700, 0, "Stand Variation 2")},
+                                          {-1});
     rig.data->seq[1].frequency = 0x20000000;
     static const char* const names[] = {"stand", "Walk", "Fly"};
     AnimSetSequenceOrdering(rig.handle, names, 3);
@@ -77,10 +72,9 @@ TEST(AnimSequences, NamedOrderingGroupsVariationsAndSharesFrequencies) {
 }
 
 TEST(AnimSequences, FootstepPhaseSplitBodiesLocksAndReplays) {
-    animtest::Rig rig = animtest::MakeRig(
-        {Seq(0, 1000, SEQ_FOOTSTEP, "Walk"), Seq(2000, 2500, SEQ_FOOTSTEP, "Run"),
-         Seq(3000, 3100, SEQ_NON_LOOPING, "Wave")},
-        {-1, 0, 1});
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000, SEQ_FOOTSTEP, "Walk"), Seq(2000, 2500, SEQ_FOOTSTEP, "Run"),
+                                           Seq(3000, 3100, SEQ_NON_LOOPING, "Wave")},
+                                          {-1, 0, 1});
     ASSERT_EQ(AnimSetSequence(rig.handle, 0, 0), 1);
     rig.unique->seqInfo[0].time = 400;  // 40 % of Walk
     ASSERT_EQ(AnimSetSequence(rig.handle, 1, 0), 1);
@@ -128,8 +122,7 @@ TEST(AnimSequences, FootstepPhaseSplitBodiesLocksAndReplays) {
 TEST(AnimSequences, AdvanceWrapsHoldsAndReportsOnce) {
     AnimSetClockFunction(Now);
     AnimInitialize();
-    animtest::Rig rig = animtest::MakeRig(
-        {Seq(0, 1000, 0, "Loop"), Seq(2000, 3000, SEQ_NON_LOOPING, "Once")}, {-1});
+    animtest::Rig rig = animtest::MakeRig({Seq(0, 1000, 0, "Loop"), Seq(2000, 3000, SEQ_NON_LOOPING, "Once")}, {-1});
     AnimSetSeqFinishedHandler(rig.handle, OnFinished, nullptr);
     struct Case {
         uint32_t seq;
@@ -139,9 +132,9 @@ TEST(AnimSequences, AdvanceWrapsHoldsAndReportsOnce) {
         int32_t after;
         size_t reports;
     } cases[] = {
-        {0, 900, 1.0f, 200, 100, 1},     // a loop wraps and reports
-        {0, 100, -1.0f, 200, 900, 1},    // backward through the start
-        {1, 2900, 1.0f, 200, 3000, 1},   // a one-shot holds its end
+        {0, 900, 1.0f, 200, 100, 1},    // a loop wraps and reports
+        {0, 100, -1.0f, 200, 900, 1},   // backward through the start
+        {1, 2900, 1.0f, 200, 3000, 1},  // a one-shot holds its end
     };
     uint32_t stamp = 10;
     for (const Case& c : cases) {
@@ -150,7 +143,7 @@ TEST(AnimSequences, AdvanceWrapsHoldsAndReportsOnce) {
         rig.unique->seqInfo[c.seq].time = c.start;
         AnimSetTimeScale(rig.handle, c.scale);
         AnimAdvanceTime(rig.handle, ++stamp);  // reads the clock: no time yet
-        g_now += c.step;  // across the 32-bit wrap on the first case
+        g_now += c.step;                       // across the 32-bit wrap on the first case
         AnimAdvanceTime(rig.handle, ++stamp);
         EXPECT_EQ(rig.unique->seqInfo[c.seq].time, c.after) << c.start;
         EXPECT_EQ(g_finished.size(), c.reports) << c.start;

@@ -17,9 +17,8 @@ struct TrackFixture {
     animtest::Rig rig;
     CFloatTrack* track = nullptr;
 
-    TrackFixture(const std::vector<CAnimSequence>& seqs,
-                 const std::vector<std::pair<int32_t, float>>& keys, int32_t type = TRACK_LINEAR,
-                 int32_t globalSeq = -1, std::vector<uint32_t> globalDurations = {}) {
+    TrackFixture(const std::vector<CAnimSequence>& seqs, const std::vector<std::pair<int32_t, float>>& keys,
+                 int32_t type = TRACK_LINEAR, int32_t globalSeq = -1, std::vector<uint32_t> globalDurations = {}) {
         rig = animtest::MakeRig(seqs, {-1}, [&](CAnimData& d) {
             d.globalSeqDuration.SetCount(uint32_t(globalDurations.size()));
             for (uint32_t i = 0; i < globalDurations.size(); ++i) {
@@ -78,7 +77,7 @@ TEST(AnimTracks, EvaluationTable) {
         int32_t curr, next, into;
         float value;
     } cases[] = {
-        {100, true, 0, 1, 0, 1.0f},    // exactly at a key
+        {100, true, 0, 1, 0, 1.0f},  // exactly at a key
         {300, false, 0, 1, 200, 3.0f},
         {500, false, 1, 2, 0, 5.0f},
         {700, false, 1, 2, 200, 7.0f},
@@ -107,8 +106,7 @@ TEST(AnimTracks, EvaluationTable) {
 }
 
 TEST(AnimTracks, EqualTimesTakeTheLaterKeyAndOneKeyIsConstant) {
-    TrackFixture f({Seq(0, 1000), Seq(2000, 3000)},
-                   {{0, 0.0f}, {500, 1.0f}, {500, 2.0f}, {1000, 3.0f}, {2500, 8.0f}});
+    TrackFixture f({Seq(0, 1000), Seq(2000, 3000)}, {{0, 0.0f}, {500, 1.0f}, {500, 2.0f}, {1000, 3.0f}, {2500, 8.0f}});
     CKeyTrackStatus ks;
     CBaseStatus st;
     st.flags = STATUS_RESTART;
@@ -128,8 +126,7 @@ TEST(AnimTracks, EqualTimesTakeTheLaterKeyAndOneKeyIsConstant) {
 
 TEST(AnimTracks, RetainedWritesOnceAfterRestartVolatileFallsBack) {
     // Sequence 1 holds no key of the track, sequence 2 one key.
-    TrackFixture f({Seq(0, 1000), Seq(2000, 3000), Seq(4000, 5000)},
-                   {{0, 1.0f}, {1000, 2.0f}, {4500, 7.0f}});
+    TrackFixture f({Seq(0, 1000), Seq(2000, 3000), Seq(4000, 5000)}, {{0, 1.0f}, {1000, 2.0f}, {4500, 7.0f}});
     InterpInfo info = f.Info();
     CKeyTrackStatus ks;
     CBaseStatus st;
@@ -179,7 +176,7 @@ TEST(AnimTracks, HermiteAndBezierFollowTheirBases) {
         CFloatTrack t;
         t.m_interpType = type;
         t.SetNumKeys(2);
-        t.AddKey(0, 1.0f, 0.0f, 2.0f);     // value, in, out
+        t.AddKey(0, 1.0f, 0.0f, 2.0f);  // value, in, out
         t.AddKey(1000, 3.0f, -1.0f, 0.0f);
         t.SetSequenceIndices(rig.data->seq);
         InterpInfo info;
@@ -193,8 +190,8 @@ TEST(AnimTracks, HermiteAndBezierFollowTheirBases) {
         t.InterpolateVolatile(info, st, &ks, 0.0f, &v);
         double u = 0.25, p0 = 1, c0 = 2, c1 = -1, p1 = 3, want;
         if (type == TRACK_HERMITE) {
-            want = (2 * u * u * u - 3 * u * u + 1) * p0 + (u * u * u - 2 * u * u + u) * c0 +
-                   (u * u * u - u * u) * c1 + (-2 * u * u * u + 3 * u * u) * p1;
+            want = (2 * u * u * u - 3 * u * u + 1) * p0 + (u * u * u - 2 * u * u + u) * c0 + (u * u * u - u * u) * c1 +
+                   (-2 * u * u * u + 3 * u * u) * p1;
         } else {
             double s = 1 - u;
             want = s * s * s * p0 + 3 * s * s * u * c0 + 3 * s * u * u * c1 + u * u * u * p1;

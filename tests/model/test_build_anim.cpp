@@ -29,17 +29,14 @@ protected:
     static void TearDownTestSuite() { QFile::Destroy(); }
 };
 
-CAnimData* Data(HANIM__* anim) {
-    return AnimFromHandle(anim)->Data();
-}
+CAnimData* Data(HANIM__* anim) { return AnimFromHandle(anim)->Data(); }
 
 TEST_F(BuildAnimTest, BothRoadsBuildTheSameAnimation) {
     std::unique_ptr<MDLDATA> written(Parse(modeltest::BoxDescription(true)));
     std::vector<uint8_t> file = MdlWriteBinary(*written);
     CStatus status;
     CModelComplex fast;
-    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), MODEL_LOAD_HIT_TESTS,
-                                  &fast, &status, 0))
+    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), MODEL_LOAD_HIT_TESTS, &fast, &status, 0))
         << Texts(status);
     std::unique_ptr<MDLDATA> read(new MDLDATA);
     ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, read.get(), &status), 1);
@@ -86,8 +83,7 @@ void ExpectSameTrack(const CKeyFrameTrackBase& a, const CKeyFrameTrackBase& b, c
     ASSERT_EQ(a.KeyFrameSize(), b.KeyFrameSize()) << what;
     EXPECT_EQ(a.m_globalSeq, b.m_globalSeq) << what;
     if (a.TotalKeys() != 0) {
-        EXPECT_EQ(std::memcmp(a.m_keys, b.m_keys, size_t(a.TotalKeys()) * a.KeyFrameSize()), 0)
-            << what;
+        EXPECT_EQ(std::memcmp(a.m_keys, b.m_keys, size_t(a.TotalKeys()) * a.KeyFrameSize()), 0) << what;
     }
     ASSERT_EQ(a.m_indices.Count(), b.m_indices.Count()) << what;
     for (uint32_t i = 0; i < a.m_indices.Count(); ++i) {
@@ -99,31 +95,30 @@ void ExpectSameTrack(const CKeyFrameTrackBase& a, const CKeyFrameTrackBase& b, c
 TEST_F(BuildAnimTest, KeysReadFromTheImageEqualTheDecodedOnes) {
     // Every stored encoding, cubic keys kept or cut to linear, and global
     // sequence tracks whose first key is not at 0 (their times are rebased).
-    std::unique_ptr<MDLDATA> written(Parse(
-        "version 800\nmodel K\n"
-        "sequence A 0 1000\nsequence B 1000 2000\nglobalsequence 900\n"
-        "texture 0 - 0\nmaterial 0\nlayer filter=2 texture=0\n"
-        "track alpha hermite\nkey 0 1 in=0.5 out=0.25\nkey 1500 0\n"
-        "track textureid none globalseq=0\nkey 300 2\nkey 600 5\n"
-        "geoset material=0\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
-        "geosetanim 0 alpha=1 color=1,1,1\ntrack color linear\nkey 10 1,0.5,0\n"
-        "bone Root geoset=0\npivot 0 0 0\n"
-        "track translation bezier\nkey 0 0,0,0 in=1,2,3 out=4,5,6\nkey 1200 0,0,1 in=0,0,1 out=0,0,0\n"
-        "track rotation hermite\nkey 0 0,0,0,1 in=0,0.6,0,0.8 out=0.6,0,0,0.8\n"
-        "key 1500 0,0,0.70710677,0.70710677 in=0,0,0,1 out=0,0,0,1\n"
-        "track scaling linear globalseq=0\nkey 250 1,1,1\nkey 700 2,2,2\n"
-        "bone Arm parent=Root\npivot 1 0 0\n"
-        "track rotation linear globalseq=0\nkey 400 0,0,0,1\nkey 800 0,0.6,0,0.8\n"
-        "event SndX parent=Arm times=100,1100,1900\npivot 0 0 0\n"
-        "event SndY times=50,70 globalseq=0\npivot 0 0 0\n"));
+    std::unique_ptr<MDLDATA> written(
+        Parse("version 800\nmodel K\n"
+              "sequence A 0 1000\nsequence B 1000 2000\nglobalsequence 900\n"
+              "texture 0 - 0\nmaterial 0\nlayer filter=2 texture=0\n"
+              "track alpha hermite\nkey 0 1 in=0.5 out=0.25\nkey 1500 0\n"
+              "track textureid none globalseq=0\nkey 300 2\nkey 600 5\n"
+              "geoset material=0\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 2\n"
+              "geosetanim 0 alpha=1 color=1,1,1\ntrack color linear\nkey 10 1,0.5,0\n"
+              "bone Root geoset=0\npivot 0 0 0\n"
+              "track translation bezier\nkey 0 0,0,0 in=1,2,3 out=4,5,6\nkey 1200 0,0,1 in=0,0,1 out=0,0,0\n"
+              "track rotation hermite\nkey 0 0,0,0,1 in=0,0.6,0,0.8 out=0.6,0,0,0.8\n"
+              "key 1500 0,0,0.70710677,0.70710677 in=0,0,0,1 out=0,0,0,1\n"
+              "track scaling linear globalseq=0\nkey 250 1,1,1\nkey 700 2,2,2\n"
+              "bone Arm parent=Root\npivot 1 0 0\n"
+              "track rotation linear globalseq=0\nkey 400 0,0,0,1\nkey 800 0,0.6,0,0.8\n"
+              "event SndX parent=Arm times=100,1100,1900\npivot 0 0 0\n"
+              "event SndY times=50,70 globalseq=0\npivot 0 0 0\n"));
     std::vector<uint8_t> file = MdlWriteBinary(*written);
     const uint32_t flagsTable[] = {0, MODEL_LOAD_LINEAR_TRACKS};
     for (uint32_t flags : flagsTable) {
         SCOPED_TRACE(flags);
         CStatus status;
         CModelComplex fast, text;
-        ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), flags, &fast,
-                                      &status, 0))
+        ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), flags, &fast, &status, 0))
             << Texts(status);
         std::unique_ptr<MDLDATA> read(new MDLDATA);
         ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, read.get(), &status), 1);
@@ -176,16 +171,26 @@ TEST_F(BuildAnimTest, DroppedObjectsRenumberTheRest) {
         e->object = &o;
         ++id;
     };
-    for (uint32_t i = 0; i < 2; ++i) put(d.m_bones[i], MDLKIND_BONE, i);
-    for (uint32_t i = 0; i < 2; ++i) put(d.m_lights[i], MDLKIND_LIGHT, i);
+    for (uint32_t i = 0; i < 2; ++i) {
+        put(d.m_bones[i], MDLKIND_BONE, i);
+    }
+    for (uint32_t i = 0; i < 2; ++i) {
+        put(d.m_lights[i], MDLKIND_LIGHT, i);
+    }
     put(d.m_helpers[0], MDLKIND_HELPER, 0);
-    for (uint32_t i = 0; i < 2; ++i) put(d.m_hitTestShapes[i], MDLKIND_HITTEST, i);
-    for (uint32_t i = 0; i < 3; ++i) put(d.m_eventObjects[i], MDLKIND_EVENT, i);
+    for (uint32_t i = 0; i < 2; ++i) {
+        put(d.m_hitTestShapes[i], MDLKIND_HITTEST, i);
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        put(d.m_eventObjects[i], MDLKIND_EVENT, i);
+    }
     TQFixedArray<uint32_t> map;
     EXPECT_EQ(MdlBuildObjectIdTranslation(d, 2, map), 4u);
     const uint32_t none = 0xFFFFFFFFu;
     const uint32_t expected[10] = {0, 1, none, none, 2, none, none, 3, 4, 5};
-    for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(map[i], expected[i]) << i;
+    for (uint32_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(map[i], expected[i]) << i;
+    }
     EXPECT_EQ(MdlBuildObjectIdTranslation(d, 1, map), 0u);
     CStatus status;
     HANIM__* anim = AnimCreate(d, 1, &status, true);
@@ -199,24 +204,23 @@ TEST_F(BuildAnimTest, DroppedObjectsRenumberTheRest) {
 TEST_F(BuildAnimTest, TranslationFollowsTheIdTableNotTheRecordOrder) {
     // Hit-test shapes at ids 0 and 2 around a bone at id 1 (a text file
     // gives its ids; a binary file's ids are its reading order).
-    std::unique_ptr<MDLDATA> written(Parse(
-        "version 800\nmodel T\nsequence S 0 100\n"
-        "bone Spine oid=1\npivot 0 0 3\ntrack translation linear\nkey 0 0,0,0\nkey 100 0,0,1\n"
-        "hittest Low oid=0 shape=2 values=0,0,0,1\npivot 0 0 1\n"
-        "hittest High oid=2 shape=2 values=0,0,0,1\npivot 0 0 5\n"));
+    std::unique_ptr<MDLDATA> written(
+        Parse("version 800\nmodel T\nsequence S 0 100\n"
+              "bone Spine oid=1\npivot 0 0 3\ntrack translation linear\nkey 0 0,0,0\nkey 100 0,0,1\n"
+              "hittest Low oid=0 shape=2 values=0,0,0,1\npivot 0 0 1\n"
+              "hittest High oid=2 shape=2 values=0,0,0,1\npivot 0 0 5\n"));
     ASSERT_EQ(written->m_bones[0].m_objectId, 1u);
     std::string text = MdlWriteText(*written);
     std::unique_ptr<MDLDATA> fromText(new MDLDATA);
     CStatus status;
-    ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1,
-                                fromText.get(), &status),
+    ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, fromText.get(),
+                                &status),
               1)
         << Texts(status);
     ASSERT_EQ(fromText->m_bones[0].m_objectId, 1u);
     std::vector<uint8_t> file = MdlWriteBinary(*written);
     std::unique_ptr<MDLDATA> fromBinary(new MDLDATA);
-    ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, fromBinary.get(), &status), 1)
-        << Texts(status);
+    ASSERT_EQ(MDLFileReadMemory(file.data(), uint32_t(file.size()), 0, fromBinary.get(), &status), 1) << Texts(status);
     const uint32_t none = 0xFFFFFFFFu;
     TQFixedArray<uint32_t> map;
     EXPECT_EQ(MdlBuildObjectIdTranslation(*fromText, 0, map), 2u);
@@ -229,7 +233,9 @@ TEST_F(BuildAnimTest, TranslationFollowsTheIdTableNotTheRecordOrder) {
     EXPECT_EQ(MdxBuildObjectIdTranslation(file.data() + 4, uint32_t(file.size() - 4), 0, fast), 2u);
     EXPECT_EQ(MdlBuildObjectIdTranslation(*fromBinary, 0, read), 2u);
     ASSERT_EQ(fast.Count(), read.Count());
-    for (uint32_t i = 0; i < fast.Count(); ++i) EXPECT_EQ(fast[i], read[i]) << i;
+    for (uint32_t i = 0; i < fast.Count(); ++i) {
+        EXPECT_EQ(fast[i], read[i]) << i;
+    }
     EXPECT_EQ(fast[fromBinary->m_bones[0].m_objectId], 0u);
     // Every road builds the animation with the bone.
     CModelComplex a, b, c;
@@ -244,19 +250,18 @@ TEST_F(BuildAnimTest, TranslationFollowsTheIdTableNotTheRecordOrder) {
 }
 
 TEST_F(BuildAnimTest, AttachmentsTakeTheirGeosetAnimationFromTheRecordOrTheirBone) {
-    std::unique_ptr<MDLDATA> written(Parse(
-        "version 800\nmodel A\nsequence S 0 10\nbone Root geoset=0 geosetanim=3\n"
-        "attachment Hand parent=Root id=0 geosetanim=7\n"));
+    std::unique_ptr<MDLDATA> written(
+        Parse("version 800\nmodel A\nsequence S 0 10\nbone Root geoset=0 geosetanim=3\n"
+              "attachment Hand parent=Root id=0 geosetanim=7\n"));
     std::vector<uint8_t> file = MdlWriteBinary(*written);
     std::string text = MdlWriteText(*written);
     CStatus status;
     CModelComplex fast, parsed;
-    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &fast, &status, 0))
-        << Texts(status);
+    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &fast, &status, 0)) << Texts(status);
     std::unique_ptr<MDLDATA> read(new MDLDATA);
-    ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1,
-                                read.get(), &status),
-              1)
+    ASSERT_EQ(
+        MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, read.get(), &status),
+        1)
         << Texts(status);
     ASSERT_TRUE(MdlBuildAnimation(*read, 0, &parsed, &status, 0)) << Texts(status);
     ASSERT_EQ(Data(fast.m_anim)->modelObjs.Count(), 1u);
@@ -266,16 +271,15 @@ TEST_F(BuildAnimTest, AttachmentsTakeTheirGeosetAnimationFromTheRecordOrTheirBon
 }
 
 TEST_F(BuildAnimTest, TracksOutOfTheirOrderAreRefusedByTheBinaryAnimation) {
-    std::unique_ptr<MDLDATA> written(Parse(
-        "version 800\nmodel O\nsequence S 0 100\nbone Root\n"
-        "track translation linear\nkey 0 0,0,0\nkey 100 0,0,1\n"
-        "track rotation linear\nkey 0 0,0,0,1\n"
-        "track scaling linear\nkey 0 1,1,1\n"));
+    std::unique_ptr<MDLDATA> written(
+        Parse("version 800\nmodel O\nsequence S 0 100\nbone Root\n"
+              "track translation linear\nkey 0 0,0,0\nkey 100 0,0,1\n"
+              "track rotation linear\nkey 0 0,0,0,1\n"
+              "track scaling linear\nkey 0 1,1,1\n"));
     std::vector<uint8_t> file = MdlWriteBinary(*written);
     CStatus status;
     CModelComplex good;
-    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &good, &status, 0))
-        << Texts(status);
+    ASSERT_TRUE(MdxBuildAnimation(file.data() + 4, uint32_t(file.size() - 4), 0, &good, &status, 0)) << Texts(status);
     // The rotation block before the translation block.
     auto find = [&](const char* tag) {
         return size_t(std::search(file.begin(), file.end(), tag, tag + 4) - file.begin());
@@ -290,8 +294,7 @@ TEST_F(BuildAnimTest, TracksOutOfTheirOrderAreRefusedByTheBinaryAnimation) {
     ASSERT_EQ(swapped.size(), file.size());
     // The reader takes the tracks in any order; the animation refuses them.
     std::unique_ptr<MDLDATA> read(new MDLDATA);
-    EXPECT_EQ(MDLFileReadMemory(swapped.data(), uint32_t(swapped.size()), 0, read.get(), &status), 1)
-        << Texts(status);
+    EXPECT_EQ(MDLFileReadMemory(swapped.data(), uint32_t(swapped.size()), 0, read.get(), &status), 1) << Texts(status);
     CModelComplex bad;
     status.Clear();
     EXPECT_FALSE(MdxBuildAnimation(swapped.data() + 4, uint32_t(swapped.size() - 4), 0, &bad, &status, 0));
@@ -299,13 +302,13 @@ TEST_F(BuildAnimTest, TracksOutOfTheirOrderAreRefusedByTheBinaryAnimation) {
 }
 
 TEST_F(BuildAnimTest, InheritanceFlagsSurviveOnlyBelowAnAnimatedAncestor) {
-    std::unique_ptr<MDLDATA> d(Parse(
-        "version 800\nmodel I\nsequence S 0 100\n"
-        "bone Root flags=1\n"          // a root never keeps a don't-inherit flag
-        "track translation linear\nkey 0 0,0,0\n"
-        "bone Mid parent=Root flags=0x9\n"   // billboarded, keeps its flag under Root
-        "bone Leaf parent=Mid flags=0x41\n"  // nothing above Mid animates past it
-        ));
+    std::unique_ptr<MDLDATA> d(
+        Parse("version 800\nmodel I\nsequence S 0 100\n"
+              "bone Root flags=1\n"  // a root never keeps a don't-inherit flag
+              "track translation linear\nkey 0 0,0,0\n"
+              "bone Mid parent=Root flags=0x9\n"   // billboarded, keeps its flag under Root
+              "bone Leaf parent=Mid flags=0x41\n"  // nothing above Mid animates past it
+              ));
     CStatus status;
     HANIM__* anim = AnimCreate(*d, 0, &status, false);
     ASSERT_NE(anim, nullptr) << Texts(status);
@@ -324,8 +327,7 @@ TEST_F(BuildAnimTest, DamagedAnimationsAreRefused) {
     } cases[] = {
         {"parent is itself", "version 800\nmodel M\nbone A parent=A\n",
          "Object's parent is missing from the animation.\n"},
-        {"unknown interpolation",
-         "version 800\nmodel M\nsequence S 0 10\nbone A\ntrack translation 7\nkey 0 0,0,0\n",
+        {"unknown interpolation", "version 800\nmodel M\nsequence S 0 10\nbone A\ntrack translation 7\nkey 0 0,0,0\n",
          "Key track with an unknown interpolation type.\n"},
     };
     for (const Case& c : cases) {
@@ -336,7 +338,9 @@ TEST_F(BuildAnimTest, DamagedAnimationsAreRefused) {
     }
     // 256 sequences are refused.
     std::string many = "version 800\nmodel M\nbone A\n";
-    for (int i = 0; i < 256; ++i) many += "sequence S" + std::to_string(i) + " 0 10\n";
+    for (int i = 0; i < 256; ++i) {
+        many += "sequence S" + std::to_string(i) + " 0 10\n";
+    }
     std::unique_ptr<MDLDATA> d(Parse(many));
     CStatus status;
     EXPECT_EQ(AnimCreate(*d, 0, &status, true), nullptr);
@@ -425,19 +429,19 @@ TEST_F(CameraProjectionTest, WorldProjectionFollowsTheCameraAndItsRoll) {
         float aspect;
         C3Vector up;
     } cases[] = {
-        {"level, twice as wide", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 1.0f,
-         NVeltrax::CRect(0, 0, 1, 2), true, true, 2.0f, C3Vector(0, 0, 1)},
+        {"level, twice as wide", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 1.0f, NVeltrax::CRect(0, 0, 1, 2),
+         true, true, 2.0f, C3Vector(0, 0, 1)},
         {"rolled a quarter turn", C3Vector(-5, 0, 1), C3Vector(0, 0, 1), 1.5707964f, 0.0f, 1.0f,
          NVeltrax::CRect(0, 0, 1, 1), true, true, 1.0f, C3Vector(0, -1, 0)},
-        {"rolled about a turned axis", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 1.5707964f,
-         1.5707964f, 1.0f, NVeltrax::CRect(2, 1, 5, 7), true, true, 2.0f, C3Vector(1, 0, 0)},
+        {"rolled about a turned axis", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 1.5707964f, 1.5707964f, 1.0f,
+         NVeltrax::CRect(2, 1, 5, 7), true, true, 2.0f, C3Vector(1, 0, 0)},
         // Values a file may hold that make no view or no projection.
         {"up along the view", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 1.5707964f, 0.0f, 1.0f,
          NVeltrax::CRect(0, 0, 1, 1), true, false, 1.0f, C3Vector()},
-        {"eye on the target", C3Vector(0, 0, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 1.0f,
-         NVeltrax::CRect(0, 0, 1, 1), true, false, 1.0f, C3Vector()},
-        {"near clip 0, no height", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 0.0f,
-         NVeltrax::CRect(0, 0, 0, 1), false, true, 0.0f, C3Vector(0, 0, 1)},
+        {"eye on the target", C3Vector(0, 0, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 1.0f, NVeltrax::CRect(0, 0, 1, 1), true,
+         false, 1.0f, C3Vector()},
+        {"near clip 0, no height", C3Vector(0, -5, 1), C3Vector(0, 0, 1), 0.0f, 0.0f, 0.0f, NVeltrax::CRect(0, 0, 0, 1),
+         false, true, 0.0f, C3Vector(0, 0, 1)},
     };
     for (const Case& c : cases) {
         HCAMERA__* camera = CameraCreate();
@@ -461,8 +465,7 @@ TEST_F(CameraProjectionTest, WorldProjectionFollowsTheCameraAndItsRoll) {
         }
         // The view looks from the origin: the scene is placed relative to the eye.
         if (c.viewed) {
-            ASSERT_TRUE(GxuXformCreateLookAtSgCompat(C3Vector(0, 0, 0), c.target - c.position, c.up,
-                                                     expectedView));
+            ASSERT_TRUE(GxuXformCreateLookAtSgCompat(C3Vector(0, 0, 0), c.target - c.position, c.up, expectedView));
         }
         ExpectMatrixNear(projection, expectedProjection, c.name);
         ExpectMatrixNear(view, expectedView, c.name);

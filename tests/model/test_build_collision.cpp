@@ -59,11 +59,11 @@ TEST_F(CollisionTest, BoxCollisionHasOutwardNormalsAndSegmentHitsAtTheirFraction
         int hit;
         float fraction;
     } cases[] = {
-        {C3Vector(-3, 0, 1), C3Vector(3, 0, 1), 1, 2.0f / 6.0f},    // enters the x = -1 face
-        {C3Vector(0, 0, 5), C3Vector(0, 0, 2), 1, 1.0f},            // hit exactly at the end
-        {C3Vector(0, 0, 5), C3Vector(0, 0, 4), 0, 3.0f},            // nearest hit past the end
-        {C3Vector(0, 0, 5), C3Vector(0, 0, 6), 0, FLT_MAX},         // pointing away
-        {C3Vector(5, 5, 5), C3Vector(5, 5, 5), 0, FLT_MAX},         // no length
+        {C3Vector(-3, 0, 1), C3Vector(3, 0, 1), 1, 2.0f / 6.0f},  // enters the x = -1 face
+        {C3Vector(0, 0, 5), C3Vector(0, 0, 2), 1, 1.0f},          // hit exactly at the end
+        {C3Vector(0, 0, 5), C3Vector(0, 0, 4), 0, 3.0f},          // nearest hit past the end
+        {C3Vector(0, 0, 5), C3Vector(0, 0, 6), 0, FLT_MAX},       // pointing away
+        {C3Vector(5, 5, 5), C3Vector(5, 5, 5), 0, FLT_MAX},       // no length
     };
     for (const Case& c : cases) {
         float fraction = 0.0f;
@@ -74,12 +74,8 @@ TEST_F(CollisionTest, BoxCollisionHasOutwardNormalsAndSegmentHitsAtTheirFraction
     C44Matrix moved;
     moved.Translate(C3Vector(10, 0, 0));
     float fraction = 0.0f;
-    EXPECT_EQ(CollisionDataVectorIntersect(handle, moved, C3Vector(-3, 0, 1), C3Vector(3, 0, 1),
-                                           fraction),
-              0);
-    EXPECT_EQ(CollisionDataVectorIntersect(handle, moved, C3Vector(7, 0, 1), C3Vector(13, 0, 1),
-                                           fraction),
-              1);
+    EXPECT_EQ(CollisionDataVectorIntersect(handle, moved, C3Vector(-3, 0, 1), C3Vector(3, 0, 1), fraction), 0);
+    EXPECT_EQ(CollisionDataVectorIntersect(handle, moved, C3Vector(7, 0, 1), C3Vector(13, 0, 1), fraction), 1);
     EXPECT_NEAR(fraction, 2.0f / 6.0f, 1e-5f);
     HandleClose(reinterpret_cast<HOBJECT__*>(handle));
 }
@@ -93,13 +89,12 @@ TEST_F(CollisionTest, ModelCollisionAndItsDebugDisplay) {
     float fraction = 0.0f;
     C44Matrix identity;
     // The file's one triangle lies in z = 0 over (0,0), (1,0), (0,1).
-    EXPECT_EQ(ModelCollisionVectorIntersect(model, identity, C3Vector(0.25f, 0.25f, 1),
-                                            C3Vector(0.25f, 0.25f, -1), fraction),
-              1);
+    EXPECT_EQ(
+        ModelCollisionVectorIntersect(model, identity, C3Vector(0.25f, 0.25f, 1), C3Vector(0.25f, 0.25f, -1), fraction),
+        1);
     EXPECT_NEAR(fraction, 0.5f, 1e-6f);
-    EXPECT_EQ(ModelCollisionVectorIntersect(model, identity, C3Vector(0.9f, 0.9f, 1),
-                                            C3Vector(0.9f, 0.9f, -1), fraction),
-              0);
+    EXPECT_EQ(
+        ModelCollisionVectorIntersect(model, identity, C3Vector(0.9f, 0.9f, 1), C3Vector(0.9f, 0.9f, -1), fraction), 0);
     ModelShowCollision(model, 1);
     CModelBase* data = nullptr;
     ASSERT_TRUE(IModelDerefHandle(model, &data));
@@ -144,9 +139,13 @@ TEST_F(CollisionTest, CollisionBoxFacesOutwardAndDrawsUnderTheModelMatrix) {
         EXPECT_FLOAT_EQ(C3Vector::Dot(b, n), side) << t;
         EXPECT_FLOAT_EQ(C3Vector::Dot(c, n), side) << t;
         EXPECT_GT(C3Vector::Dot(C3Vector::Cross(b - a, c - a), n), 0.0f) << t;
-        for (int f = 0; f < 6; ++f) perFace[f] += n == faceNormals[f];
+        for (int f = 0; f < 6; ++f) {
+            perFace[f] += n == faceNormals[f];
+        }
     }
-    for (int f = 0; f < 6; ++f) EXPECT_EQ(perFace[f], 2) << f;
+    for (int f = 0; f < 6; ++f) {
+        EXPECT_EQ(perFace[f], 2) << f;
+    }
 
     // Shown as the model's custom geoset, drawn half-transparent without
     // depth writes under the matrix it is given, states restored after.
@@ -205,8 +204,7 @@ TEST_F(CollisionTest, CollisionBoxFacesOutwardAndDrawsUnderTheModelMatrix) {
     const C3Vector n[3] = {C3Vector(0, 0, 1), C3Vector(0, 0, 1), C3Vector(0, 0, 1)};
     const C2Vector uv[3] = {C2Vector(0, 0), C2Vector(0, 0), C2Vector(0, 0)};
     const uint16_t tri[3] = {0, 1, 2};
-    HMODEL__* mesh = ModelCreateSimpleMesh("plain", 3, p, n, uv, 3, tri, 3, texture, 0, 0,
-                                           CImVector(0xFFFFFFFFu), 0);
+    HMODEL__* mesh = ModelCreateSimpleMesh("plain", 3, p, n, uv, 3, tri, 3, texture, 0, 0, CImVector(0xFFFFFFFFu), 0);
     HandleClose(reinterpret_cast<HOBJECT__*>(texture));
     ModelShowCollisionAaBox(mesh, 1);
     CModelBase* meshData = nullptr;
@@ -249,18 +247,18 @@ TEST_F(CollisionTest, CollisionNormalLinesGoOnlyToComplexModels) {
 }
 
 TEST_F(CollisionTest, HitTestShapesFromTheBinaryImage) {
-    std::string description = "version 800\nmodel H\nbone Root\n"
-                              "hittest Box parent=Root shape=0 values=-1,-2,-3,1,2,3\n"
-                              "hittest Cyl parent=Root shape=1 values=1,2,3,4,0.5\n"
-                              "hittest Ball parent=Root shape=2 values=1,2,3,4\n"
-                              "hittest Flat parent=Root shape=3 values=5,6\n";
+    std::string description =
+        "version 800\nmodel H\nbone Root\n"
+        "hittest Box parent=Root shape=0 values=-1,-2,-3,1,2,3\n"
+        "hittest Cyl parent=Root shape=1 values=1,2,3,4,0.5\n"
+        "hittest Ball parent=Root shape=2 values=1,2,3,4\n"
+        "hittest Flat parent=Root shape=3 values=5,6\n";
     std::unique_ptr<MDLDATA> record(Parse(description));
     std::vector<uint8_t> file = MdlWriteBinary(*record);
     CModelComplex model;
     CModelShared shared;
     CStatus status;
-    ASSERT_TRUE(MdxReadHitTestData(file.data() + 4, uint32_t(file.size() - 4), &model, &shared,
-                                   &status));
+    ASSERT_TRUE(MdxReadHitTestData(file.data() + 4, uint32_t(file.size() - 4), &model, &shared, &status));
     ASSERT_EQ(shared.m_hitTests.Count(), 4u);
     EXPECT_EQ(model.m_hitTestMatrices.Count(), 4u);
     EXPECT_FLOAT_EQ(shared.m_hitTests[0].m_pointA.y, -2.0f);
@@ -275,8 +273,7 @@ TEST_F(CollisionTest, HitTestShapesFromTheBinaryImage) {
     std::vector<uint8_t> bad = MdlWriteBinary(*record);
     CModelComplex model2;
     CModelShared shared2;
-    EXPECT_FALSE(MdxReadHitTestData(bad.data() + 4, uint32_t(bad.size() - 4), &model2, &shared2,
-                                    &status));
+    EXPECT_FALSE(MdxReadHitTestData(bad.data() + 4, uint32_t(bad.size() - 4), &model2, &shared2, &status));
     EXPECT_EQ(status.GetHighestSeverity(), STATUS_FATAL);
 }
 
@@ -295,11 +292,15 @@ TEST_F(CollisionTest, SphereMeshFollowsItsStrip) {
     EXPECT_NEAR(positions[1].y, 2 + 2 * s, 1e-5f);
     EXPECT_NEAR(positions[1].z, 3 + 2 * c, 1e-5f);
     EXPECT_NEAR(normals[1].y, s, 1e-6f);
-    const uint16_t head[38] = {1, 0, 2,  0, 3,  0, 4,  0, 5,  0, 6,  0, 7,  0, 8,  0, 9, 0, 10,
+    const uint16_t head[38] = {1, 0,  2, 0,  3, 0,  4, 0,  5, 0,  6, 0, 7, 0, 8, 0,  9, 0,  10,
                                0, 11, 0, 12, 0, 13, 0, 14, 0, 15, 0, 1, 0, 0, 0, 16, 1, 17, 2};
-    for (int i = 0; i < 38; ++i) EXPECT_EQ(indices[i], head[i]) << i;
+    for (int i = 0; i < 38; ++i) {
+        EXPECT_EQ(indices[i], head[i]) << i;
+    }
     const uint16_t tail[7] = {226, 224, 226, 225, 226, 211, 226};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(indices[520 + i], tail[i]) << i;
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(indices[520 + i], tail[i]) << i;
+    }
     EXPECT_EQ(batches[0].m_primitiveType, 4);
     EXPECT_EQ(batches[0].m_indexCount, 527);
     // A second sphere into the same arrays offsets its indices and batch.
@@ -322,8 +323,7 @@ TEST_F(CollisionTest, SphereMeshFollowsItsStrip) {
 TEST_F(CollisionTest, BoxMeshAndAddedGeosets) {
     CModelShared shared;
     CModelSimple data;
-    FillBoxMesh(&data, &shared, CAaBox(C3Vector(-0.5f, -0.5f, 0), C3Vector(0.5f, 0.5f, 1)),
-                nullptr, 0);
+    FillBoxMesh(&data, &shared, CAaBox(C3Vector(-0.5f, -0.5f, 0), C3Vector(0.5f, 0.5f, 1)), nullptr, 0);
     ASSERT_EQ(shared.m_numGeosets, 1u);
     const CGeosetShared& g = shared.m_geosets[0];
     EXPECT_EQ(g.numVertices, 24u);
@@ -342,9 +342,7 @@ TEST_F(CollisionTest, BoxMeshAndAddedGeosets) {
 }
 
 uint32_t g_frame = 1;
-uint32_t Frame() {
-    return g_frame;
-}
+uint32_t Frame() { return g_frame; }
 
 TEST_F(CollisionTest, GeometryRayTestsSkinTheAnimatedModel) {
     ModelAnimateInitialize();

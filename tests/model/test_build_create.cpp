@@ -102,8 +102,7 @@ protected:
         EXPECT_EQ(ModelAsyncPending(), 0);
     }
     // Writes a model file; `padding` bytes of an unknown chunk make it large.
-    static void Write(const std::string& name, const std::string& description,
-                      size_t padding = 0) {
+    static void Write(const std::string& name, const std::string& description, size_t padding = 0) {
         std::unique_ptr<MDLDATA> model(Parse(description));
         std::vector<uint8_t> bytes = MdlWriteBinary(*model);
         if (padding != 0) {
@@ -132,8 +131,7 @@ protected:
     static void FlushWithEmitters() {
         for (int i = 0; i < 8; ++i) {
             ModelCacheFlush();
-            ParticleSystemManager::GetInstance()->UpdateEmitters(1.0f, NVeltrax::C3Vector(),
-                                                                 NVeltrax::C3Vector());
+            ParticleSystemManager::GetInstance()->UpdateEmitters(1.0f, NVeltrax::C3Vector(), NVeltrax::C3Vector());
         }
     }
     static testsupport::TempFolder* s_dir;
@@ -228,18 +226,26 @@ TEST_F(BuildCreateTest, CompletionOrderIsTheReadersAndTheCacheAnswersAtOnce) {
     // A cache hit on a loaded model is loaded at once.
     HMODEL__* hit = ModelCreate("b.mdx", nullptr, nullptr);
     EXPECT_TRUE(ModelIsLoaded(hit, 0));
-    for (HMODEL__* h : {a, b, again, hit}) Close(h);
+    for (HMODEL__* h : {a, b, again, hit}) {
+        Close(h);
+    }
 }
 
 TEST_F(BuildCreateTest, StagingBufferBudgetIsFirstFitInRequestOrder) {
     const char* names[5] = {"m0.mdx", "m1.mdx", "m2.mdx", "m3.mdx", "m4.mdx"};
-    for (const char* name : names) Write(name, modeltest::BoxDescription(false), 1000000);
+    for (const char* name : names) {
+        Write(name, modeltest::BoxDescription(false), 1000000);
+    }
     HMODEL__* models[5];
-    for (int i = 0; i < 5; ++i) models[i] = ModelCreate(names[i], nullptr, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        models[i] = ModelCreate(names[i], nullptr, nullptr);
+    }
     EXPECT_EQ(ModelAsyncPending(), 4);
     EXPECT_EQ(AsyncModelStatusHandler(), 1);
     EXPECT_FALSE(ModelAllLoaded());
-    for (int i = 0; i < 3; ++i) Complete(models[i]);
+    for (int i = 0; i < 3; ++i) {
+        Complete(models[i]);
+    }
     AsyncModelPollHandler();  // one read still in flight: nothing starts
     EXPECT_EQ(AsyncModelStatusHandler(), 1);
     Complete(models[3]);
@@ -248,7 +254,9 @@ TEST_F(BuildCreateTest, StagingBufferBudgetIsFirstFitInRequestOrder) {
     EXPECT_EQ(ModelAsyncPending(), 1);
     Complete(models[4]);
     EXPECT_TRUE(ModelIsLoaded(models[4], 0));
-    for (HMODEL__* h : models) Close(h);
+    for (HMODEL__* h : models) {
+        Close(h);
+    }
 }
 
 TEST_F(BuildCreateTest, LargeFilesShortReadsAndBadImagesFailSafely) {
@@ -282,7 +290,9 @@ TEST_F(BuildCreateTest, LargeFilesShortReadsAndBadImagesFailSafely) {
     // Without the flag the handle stays valid and loaded, with nothing in it.
     HMODEL__* empty = ModelCreate("notmodel2.mdx", nullptr, nullptr);
     EXPECT_EQ(empty, nullptr);  // no such file
-    for (HMODEL__* h : {huge, cut, bad}) Close(h);
+    for (HMODEL__* h : {huge, cut, bad}) {
+        Close(h);
+    }
 }
 
 TEST_F(BuildCreateTest, MissingFilesGiveTheDefaultOnceAndThenTheCachedBox) {
@@ -310,8 +320,7 @@ TEST_F(BuildCreateTest, BothRoadsBuildEqualModels) {
     std::string description = modeltest::BoxDescription(true);
     Write("fast.mdx", description);
     Write("text.mdx", description);
-    const CModelCreate blocking = {MODEL_LOAD_BLOCKING | MODEL_LOAD_HIT_TESTS, nullptr, 0, nullptr,
-                                   0, nullptr, 0};
+    const CModelCreate blocking = {MODEL_LOAD_BLOCKING | MODEL_LOAD_HIT_TESTS, nullptr, 0, nullptr, 0, nullptr, 0};
     const CModelCreate parsed = {MODEL_LOAD_HIT_TESTS, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
     HMODEL__* fast = ModelCreate("fast.mdx", &blocking, &status);
@@ -386,20 +395,17 @@ TEST_F(BuildCreateTest, DamagedModelDataFailsTheLoad) {
         const char* name;
         std::string description;
     } cases[] = {
-        {"texture id out of range",
-         "version 800\nmodel M\ntexture 0 - 0\nmaterial 0\nlayer texture=3\n"},
+        {"texture id out of range", "version 800\nmodel M\ntexture 0 - 0\nmaterial 0\nlayer texture=3\n"},
         {"layer alpha out of range", "version 800\nmodel M\ntexture 0 - 0\nmaterial 0\nlayer alpha=2\n"},
         {"index past the vertices",
          "version 800\nmodel M\ngeoset\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nbatch 3 0 1 7\n"},
         {"geoset animation of a missing geoset", "version 800\nmodel M\ngeoset\ngeosetanim 4\n"},
         {"colour out of range", "version 800\nmodel M\ngeoset\ngeosetanim 0 color=2,0,0\n"},
-        {"bone index past the bones",
-         "version 800\nmodel M\ngeoset\nvertex 0 0 0 b=3,0,0,0\nbatch 0 0\nbone Root\n"},
+        {"bone index past the bones", "version 800\nmodel M\ngeoset\nvertex 0 0 0 b=3,0,0,0\nbatch 0 0\nbone Root\n"},
         {"collision index past the vertices",
          "version 800\nmodel M\ncollision-vertex 0 0 0\ncollision-tri 0 0 9\ncollision-normal 0 0 1\n"},
     };
-    const CModelCreate create = {MODEL_LOAD_DEFAULT_MODEL | MODEL_LOAD_BLOCKING, nullptr, 0,
-                                 nullptr, 0, nullptr, 0};
+    const CModelCreate create = {MODEL_LOAD_DEFAULT_MODEL | MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     int i = 0;
     for (const Case& c : cases) {
         std::string name = "bad" + std::to_string(i++) + ".mdx";
@@ -416,9 +422,7 @@ TEST_F(BuildCreateTest, DamagedModelDataFailsTheLoad) {
 // Arguments come back as they were given: vectors and colours by value,
 // bytes and flags as their low byte, floats as floats, pointers whole.
 CModelModArg g_args[4];
-void Keep(HMODEL__*, const CModelModArg* args) {
-    std::memcpy(g_args, args, sizeof g_args);
-}
+void Keep(HMODEL__*, const CModelModArg* args) { std::memcpy(g_args, args, sizeof g_args); }
 
 TEST_F(BuildCreateTest, RecordedArgumentsKeepTheirValues) {
     struct Row {
@@ -448,8 +452,7 @@ TEST_F(BuildCreateTest, RecordedArgumentsKeepTheirValues) {
                                  reinterpret_cast<void*>(uintptr_t(0x123456789ABCull)), nullptr);
          },
          [] { EXPECT_EQ(reinterpret_cast<uintptr_t>(g_args[1].p), uintptr_t(0x123456789ABCull)); }},
-        {MODQ_SET_OBJECT_TIME_SCALE,
-         [](CModel* m) { EnqueueModelCommand(m, MODQ_SET_OBJECT_TIME_SCALE, 2u, 0.25, 1); },
+        {MODQ_SET_OBJECT_TIME_SCALE, [](CModel* m) { EnqueueModelCommand(m, MODQ_SET_OBJECT_TIME_SCALE, 2u, 0.25, 1); },
          [] { EXPECT_FLOAT_EQ(g_args[1].f, 0.25f); }},
     };
     Write("args.mdx", modeltest::BoxDescription(false));
@@ -468,10 +471,11 @@ TEST_F(BuildCreateTest, RecordedArgumentsKeepTheirValues) {
 
 TEST_F(BuildCreateTest, AttachmentsByIdAndChainsThatStop) {
     // Ids 7, 0, 3 out of order; the table is sized from the largest.
-    Write("holder.mdx", "version 800\nmodel H\nbone Root\n"
-                        "attachment Hand parent=Root id=7 path=missing.mdx\n"
-                        "attachment Head parent=Root id=0\n"
-                        "attachment Back parent=Root id=3 path=holder.mdx\n");
+    Write("holder.mdx",
+          "version 800\nmodel H\nbone Root\n"
+          "attachment Hand parent=Root id=7 path=missing.mdx\n"
+          "attachment Head parent=Root id=0\n"
+          "attachment Back parent=Root id=3 path=holder.mdx\n");
     const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
     HMODEL__* model = ModelCreate("holder.mdx", &blocking, &status);
@@ -495,8 +499,7 @@ TEST_F(BuildCreateTest, AttachmentsByIdAndChainsThatStop) {
 }
 
 TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
-    std::string rig = testsupport::ReadBytes(std::string(getenv("CLIENT_SOURCE_DIR")) +
-                                             "/fuzz/model/rig.desc");
+    std::string rig = testsupport::ReadBytes(std::string(getenv("CLIENT_SOURCE_DIR")) + "/fuzz/model/rig.desc");
     Write("rig.mdx", rig);
     const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
@@ -537,7 +540,9 @@ TEST_F(BuildCreateTest, EmittersAndRibbonsFromBothRoadsAndTheirCopies) {
     IModelDerefHandle(copy, &b);
     EXPECT_NE(static_cast<CModelComplex*>(a)->m_emitters[0], static_cast<CModelComplex*>(b)->m_emitters[0]);
     EXPECT_NE(static_cast<CModelComplex*>(a)->m_ribbons[0], static_cast<CModelComplex*>(b)->m_ribbons[0]);
-    for (HMODEL__* h : {fast, text, copy}) Close(h);
+    for (HMODEL__* h : {fast, text, copy}) {
+        Close(h);
+    }
 }
 
 TEST_F(BuildCreateTest, ShowCommandsQueuedWhileLoadingTakeEffectAfter) {
@@ -586,8 +591,7 @@ TEST_F(BuildCreateTest, LoadFlagNoFullAlphaBuildsLayersWithTheAlphaKey) {
         uint32_t blend;
     } cases[] = {
         {"blocking", MODEL_LOAD_BLOCKING, false, GxBlend_Alpha},
-        {"blocking, no full alpha", MODEL_LOAD_BLOCKING | MODEL_LOAD_NO_FULL_ALPHA, false,
-         GxBlend_AlphaKey},
+        {"blocking, no full alpha", MODEL_LOAD_BLOCKING | MODEL_LOAD_NO_FULL_ALPHA, false, GxBlend_AlphaKey},
         {"parsed record", 0, true, GxBlend_Alpha},
         {"parsed record, no full alpha", MODEL_LOAD_NO_FULL_ALPHA, true, GxBlend_AlphaKey},
         {"asynchronous, no full alpha", MODEL_LOAD_NO_FULL_ALPHA, false, GxBlend_AlphaKey},
@@ -610,8 +614,7 @@ TEST_F(BuildCreateTest, LoadFlagNoFullAlphaBuildsLayersWithTheAlphaKey) {
         CModelBase* data = nullptr;
         IModelDerefHandle(model, &data);
         auto* simple = static_cast<CModelSimple*>(data);
-        EXPECT_EQ(MaterialFromHandle(simple->m_materials[0])->m_layers[0].m_blendMode, c.blend)
-            << c.name;
+        EXPECT_EQ(MaterialFromHandle(simple->m_materials[0])->m_layers[0].m_blendMode, c.blend) << c.name;
         Close(model);
         ModelCacheFlush();
     }
@@ -669,7 +672,8 @@ uint32_t GeometryNesting(HMODEL__* model) {
 std::string SelfGeometry(const std::string& path) {
     return "version 800\nmodel Loop\ntexture 0 - 0\nbone Root\n"
            "emitter2 Puff parent=Root rows=1 columns=1 time=0.5 lifeuv=0,0,1 decayuv=0,0,1 "
-           "texture=0 geometry=" + path + "\n";
+           "texture=0 geometry=" +
+           path + "\n";
 }
 
 }  // namespace
@@ -709,8 +713,9 @@ TEST_F(BuildCreateTest, ModelsNamingThemselvesStopAtTheDepthLimitOnEveryRoad) {
 }
 
 TEST_F(BuildCreateTest, AModelAttachingItselfLoadedAsynchronouslyStops) {
-    Write("mirror.mdx", "version 800\nmodel M\nbone Root\n"
-                        "attachment Face parent=Root id=0 path=mirror.mdx\n");
+    Write("mirror.mdx",
+          "version 800\nmodel M\nbone Root\n"
+          "attachment Face parent=Root id=0 path=mirror.mdx\n");
     HMODEL__* model = ModelCreate("mirror.mdx", nullptr, nullptr);
     HMODEL__* early = ModelCreate("mirror.mdx", nullptr, nullptr);  // a copy waiting for it
     Complete(model);
@@ -721,7 +726,9 @@ TEST_F(BuildCreateTest, AModelAttachingItselfLoadedAsynchronouslyStops) {
     EXPECT_LE(AttachmentNesting(early), MODEL_MAX_DEPTH + 1);
     HMODEL__* later = ModelCreate("mirror.mdx", nullptr, nullptr);
     EXPECT_LE(AttachmentNesting(later), MODEL_MAX_DEPTH + 1);
-    for (HMODEL__* h : {model, early, later}) Close(h);
+    for (HMODEL__* h : {model, early, later}) {
+        Close(h);
+    }
     FlushWithEmitters();
 }
 
@@ -750,11 +757,12 @@ TEST_F(BuildCreateTest, InstancesMadeWhileTheFileLoadsShareOneOrderingPerNameLis
     }
     // A model made later on the blocking road with equal names shares them.
     const char* again[2] = {"Walk", "Sit"};
-    const CModelCreate blocking = {MODEL_LOAD_SEQUENCE_NAMES | MODEL_LOAD_BLOCKING, again, 2,
-                                   nullptr, 0, nullptr, 0};
+    const CModelCreate blocking = {MODEL_LOAD_SEQUENCE_NAMES | MODEL_LOAD_BLOCKING, again, 2, nullptr, 0, nullptr, 0};
     models.push_back(ModelCreate("crowd.mdx", &blocking, nullptr));
     EXPECT_EQ(anim->seqOrder.Count(), 2u);
-    for (HMODEL__* m : models) Close(m);
+    for (HMODEL__* m : models) {
+        Close(m);
+    }
 }
 
 TEST_F(BuildCreateTest, CreationRecordsKeepEveryNameListAligned) {
@@ -763,8 +771,7 @@ TEST_F(BuildCreateTest, CreationRecordsKeepEveryNameListAligned) {
     const char* seq[1] = {"Sta"};
     const char* bones[2] = {"Root", "Arm"};
     const char* cams[1] = {"P"};
-    const CModelCreate create = {MODEL_LOAD_SEQUENCE_NAMES | MODEL_LOAD_BONE_NAMES, seq, 1, bones, 2,
-                                 cams, 1};
+    const CModelCreate create = {MODEL_LOAD_SEQUENCE_NAMES | MODEL_LOAD_BONE_NAMES, seq, 1, bones, 2, cams, 1};
     HMODEL__* model = ModelCreate("aligned.mdx", &create, nullptr);
     const CModelCreate* kept = CreateNodeRecord(ModelFromHandle(model)->createNode);
     ASSERT_NE(kept, nullptr);
@@ -781,7 +788,8 @@ TEST_F(BuildCreateTest, CreationRecordsKeepEveryNameListAligned) {
 TEST_F(BuildCreateTest, RibbonValuesTheRibbonCannotTakeAreRefusedOnBothRoads) {
     auto ribbon = [](const std::string& values, const std::string& pivot = "0 0 0") {
         return "version 800\nmodel R\ntexture 0 - 0\nmaterial 0\nlayer texture=0\nbone Root\n"
-               "ribbon Trail parent=Root material=0 color=1,1,1 " + values + "\npivot " + pivot + "\n";
+               "ribbon Trail parent=Root material=0 color=1,1,1 " +
+               values + "\npivot " + pivot + "\n";
     };
     const std::string good = "above=0.5 below=0.5 rate=20 life=0.5 rows=1 columns=1";
     // The text form has no spelling for a value that is not a number.
@@ -824,8 +832,9 @@ TEST_F(BuildCreateTest, RibbonValuesTheRibbonCannotTakeAreRefusedOnBothRoads) {
 }
 
 TEST_F(BuildCreateTest, WaitingForAModelLoadsItAndWhatItCarries) {
-    Write("waited.mdx", "version 800\nmodel W\nbone Root\n"
-                        "attachment Hand parent=Root id=0 path=carried.mdx\n");
+    Write("waited.mdx",
+          "version 800\nmodel W\nbone Root\n"
+          "attachment Hand parent=Root id=0 path=carried.mdx\n");
     Write("carried.mdx", modeltest::BoxDescription(false));
     AsyncFileReadHoldThreadForTest(0);  // the real reader serves this test
     HMODEL__* model = ModelCreate("waited.mdx", nullptr, nullptr);
@@ -846,8 +855,9 @@ TEST_F(BuildCreateTest, AnAnimationFileIsReadOnceThroughTheAnimationCache) {
         testsupport::WriteBytes(s_dir->Path() + "/" + name, MdlWriteText(*model));
         QFile::RebuildHash();
     };
-    writeText("reel.mdl", "version 800\nmodel Reel\nsequence Spin 0 500\nbone Root\npivot 0 0 0\n"
-                          "track translation linear\nkey 0 0,0,0\nkey 500 0,0,2\n");
+    writeText("reel.mdl",
+              "version 800\nmodel Reel\nsequence Spin 0 500\nbone Root\npivot 0 0 0\n"
+              "track translation linear\nkey 0 0,0,0\nkey 500 0,0,2\n");
     writeText("dancer.mdl", "version 800\nmodel Dancer\nanimationfile reel.mdl\nbone Root\npivot 0 0 0\n");
     writeText("piper.mdl", "version 800\nmodel Piper\nanimationfile reel.mdl\nbone Root\npivot 0 0 0\n");
     CStatus status;
@@ -877,13 +887,19 @@ TEST_F(BuildCreateTest, AnAnimationFileIsReadOnceThroughTheAnimationCache) {
 TEST_F(BuildCreateTest, GeometryModelsAndRecursionChildrenOfEmitters) {
     const std::string emitter = " parent=Root rows=1 columns=1 time=0.5 lifeuv=0,0,1 decayuv=0,0,1 texture=0";
     std::string sparks = "version 800\nmodel Sparks\ntexture 0 - 0\nbone Root\n";
-    for (int i = 0; i < 6; ++i) sparks += "emitter2 Spark" + std::to_string(i) + emitter + "\n";
+    for (int i = 0; i < 6; ++i) {
+        sparks += "emitter2 Spark" + std::to_string(i) + emitter + "\n";
+    }
     std::unique_ptr<MDLDATA> text(Parse(sparks));
     testsupport::WriteBytes(s_dir->Path() + "/sparks.mdl", MdlWriteText(*text));
     Write("pebble.mdx", modeltest::BoxDescription(false));
-    Write("fountain.mdx", "version 800\nmodel Fountain\ntexture 0 - 0\nbone Root\n"
-                          "emitter2 Jet" + emitter + " recursion=sparks.mdl geometry=pebble.mdx\n"
-                          "emitter2 Mist" + emitter + " recursion=nowhere.mdl\n");
+    Write("fountain.mdx",
+          "version 800\nmodel Fountain\ntexture 0 - 0\nbone Root\n"
+          "emitter2 Jet" +
+              emitter +
+              " recursion=sparks.mdl geometry=pebble.mdx\n"
+              "emitter2 Mist" +
+              emitter + " recursion=nowhere.mdl\n");
     const CModelCreate blocking = {MODEL_LOAD_BLOCKING, nullptr, 0, nullptr, 0, nullptr, 0};
     CStatus status;
     HMODEL__* model = ModelCreate("fountain.mdx", &blocking, &status);

@@ -139,15 +139,17 @@ TEST_F(MdlReaderTest, CompressedRotationEdges) {
 
 std::vector<uint8_t> Bytes(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out = {'M', 'D', 'L', 'X'};
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
     return out;
 }
-std::vector<uint8_t> U32(uint32_t v) {
-    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-}
+std::vector<uint8_t> U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
     return out;
 }
 std::vector<uint8_t> Zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
@@ -158,15 +160,13 @@ std::vector<uint8_t> Helper(uint32_t inclusive) {
 }
 
 TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
-    std::vector<uint8_t> good = MdlWriteBinary(*std::unique_ptr<MDLDATA>(
-        Parse(modeltest::BoxDescription(false))));
+    std::vector<uint8_t> good = MdlWriteBinary(*std::unique_ptr<MDLDATA>(Parse(modeltest::BoxDescription(false))));
     // A rotation track whose one key has no valid fourth component.
     uint64_t outside = (uint64_t((1u << 21) - 1) << 42) | (uint64_t((1u << 20) - 1) << 21);
-    std::vector<uint8_t> badKey = Join({U32(12 + 12), std::vector<uint8_t>{'K', 'G', 'R', 'T'},
-                                        U32(1), U32(1), U32(0xFFFFFFFFu), U32(0),
-                                        U32(uint32_t(outside)), U32(uint32_t(outside >> 32))});
-    std::vector<uint8_t> badRotation = Join({U32(96 + 4 + 12 + 12), Zeros(80), U32(0),
-                                             U32(0xFFFFFFFFu), U32(0)});
+    std::vector<uint8_t> badKey =
+        Join({U32(12 + 12), std::vector<uint8_t>{'K', 'G', 'R', 'T'}, U32(1), U32(1), U32(0xFFFFFFFFu), U32(0),
+              U32(uint32_t(outside)), U32(uint32_t(outside >> 32))});
+    std::vector<uint8_t> badRotation = Join({U32(96 + 4 + 12 + 12), Zeros(80), U32(0), U32(0xFFFFFFFFu), U32(0)});
     badRotation.insert(badRotation.end(), badKey.begin() + 4, badKey.end());
     struct Case {
         const char* name;
@@ -174,39 +174,35 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
         const char* text;
         int severity;
     } cases[] = {
-        {"truncated header", MdlDamageBinary(good, MdlDamage::TruncatedHeader),
-         "File ends inside a section header.\n", 3},
-        {"chunk past the end", Bytes({MdlChunk("VERS", U32(800)), MdlChunk("MODL", Zeros(373)),
-                                      U32(QFourCCLE("SEQS")), U32(1000)}),
+        {"truncated header", MdlDamageBinary(good, MdlDamage::TruncatedHeader), "File ends inside a section header.\n",
+         3},
+        {"chunk past the end",
+         Bytes({MdlChunk("VERS", U32(800)), MdlChunk("MODL", Zeros(373)), U32(QFourCCLE("SEQS")), U32(1000)}),
          "Section length was greater than bytes remaining in file.\n"
-         "Section failed after section 'MODL' starting at offset 397\n", 3},
-        {"bad magic", MdlDamageBinary(good, MdlDamage::BadMagic),
-         "File is not a binary model file.\n", 3},
-        {"version of 8 bytes", Bytes({MdlChunk("VERS", Zeros(8))}),
-         "Invalid VERX section detected in model.\n", 2},
+         "Section failed after section 'MODL' starting at offset 397\n",
+         3},
+        {"bad magic", MdlDamageBinary(good, MdlDamage::BadMagic), "File is not a binary model file.\n", 3},
+        {"version of 8 bytes", Bytes({MdlChunk("VERS", Zeros(8))}), "Invalid VERX section detected in model.\n", 2},
         {"model globals of 372 bytes", Bytes({MdlChunk("MODL", Zeros(372))}),
          "Invalid MODL section detected in model.\n", 2},
         {"overrun sequence records", Bytes({MdlChunk("SEQS", Join({U32(2), Zeros(281)}))}),
          "Invalid SEQX section detected in model -- nonintegral number of sequences.\n", 2},
-        {"overrun material", Bytes({MdlChunk("MTLS", Join({U32(1), U32(0), U32(8), U32(0),
-                                                           U32(0)}))}),
+        {"overrun material", Bytes({MdlChunk("MTLS", Join({U32(1), U32(0), U32(8), U32(0), U32(0)}))}),
          "Error: Section Material overran remaining buffer.\n", 3},
-        {"pivot of 25 bytes", Bytes({MdlChunk("PIVT", Zeros(25))}),
-         "Error: Section Pivot overran remaining buffer.\n", 3},
+        {"pivot of 25 bytes", Bytes({MdlChunk("PIVT", Zeros(25))}), "Error: Section Pivot overran remaining buffer.\n",
+         3},
         {"collision tagged wrongly",
          Bytes({MdlChunk("CLID", Join({std::vector<uint8_t>{'V', 'R', 'T', 'X'}, U32(0),
                                        std::vector<uint8_t>{'N', 'R', 'M', 'S'}, U32(0)}))}),
          "Invalid triangle index section.\n", 2},
-        {"geoset counts past the chunk",
-         Bytes({MdlChunk("GEOS", Join({U32(1), Zeros(36), U32(100000), Zeros(24)}))}),
+        {"geoset counts past the chunk", Bytes({MdlChunk("GEOS", Join({U32(1), Zeros(36), U32(100000), Zeros(24)}))}),
          "Error: Section Geoset overran remaining buffer.\n", 3},
-        {"rotation key outside the unit sphere",
-         Bytes({MdlChunk("HELP", Join({U32(1), badRotation}))}),
+        {"rotation key outside the unit sphere", Bytes({MdlChunk("HELP", Join({U32(1), badRotation}))}),
          "Could not read rot keys in gen object.\nError reading gen object portion of helper.\n", 2},
-        {"a second record cut short by the chunk",
-         Bytes({MdlChunk("HELP", Join({U32(1), Helper(96), Zeros(4)}))}),
+        {"a second record cut short by the chunk", Bytes({MdlChunk("HELP", Join({U32(1), Helper(96), Zeros(4)}))}),
          "Error: Section Genobject keys overran remaining buffer.\n"
-         "Error reading gen object portion of helper.\n", 3},
+         "Error reading gen object portion of helper.\n",
+         3},
     };
     for (const Case& c : cases) {
         MDLDATA data;
@@ -220,9 +216,8 @@ TEST_F(MdlReaderTest, DamagedFilesFailWithTheirMessage) {
 TEST_F(MdlReaderTest, UnknownAndEmptyChunks) {
     MDLDATA a;
     CStatus status;
-    EXPECT_EQ(Read(Bytes({MdlChunk("VERS", U32(800)), MdlChunk("XXXX", Zeros(4)),
-                          MdlChunk("MODL", Zeros(373))}),
-                   &a, &status),
+    EXPECT_EQ(Read(Bytes({MdlChunk("VERS", U32(800)), MdlChunk("XXXX", Zeros(4)), MdlChunk("MODL", Zeros(373))}), &a,
+                   &status),
               1);
     EXPECT_EQ(Texts(status), "Warning: Unknown section tag found. Skipping section.\n");
     MDLDATA b;
@@ -253,8 +248,7 @@ TEST_F(MdlReaderTest, ObjectIdTableByIdNotByOrder) {
     ReadTextObjectEnd(&gap, &gap.m_helpers[0], 0, 0, MDLKIND_HELPER);
     ReadTextObjectEnd(&gap, &gap.m_helpers[1], 2, 1, MDLKIND_HELPER);
     EXPECT_EQ(ReadObjectPtrs(&gap, sink), 0);
-    EXPECT_EQ(Texts(status),
-              "Found gaps in sequence of object ID's. Unable to fix up object pointers.\n");
+    EXPECT_EQ(Texts(status), "Found gaps in sequence of object ID's. Unable to fix up object pointers.\n");
 }
 
 // The writer's text twin of a model reads to the same record as its binary
@@ -267,8 +261,8 @@ TEST_F(MdlReaderTest, TextFileReadsLikeItsBinaryTwin) {
     std::unique_ptr<MDLDATA> b(new MDLDATA), t(new MDLDATA);
     CStatus bs, ts;
     ASSERT_EQ(MDLFileReadMemory(bin.data(), uint32_t(bin.size()), 0, b.get(), &bs), 1) << Texts(bs);
-    ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1,
-                                t.get(), &ts), 1)
+    ASSERT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, t.get(), &ts),
+              1)
         << Texts(ts);
     EXPECT_TRUE(ts.IsEmpty()) << Texts(ts);
     // Differences by design:
@@ -320,17 +314,14 @@ TEST_F(MdlReaderTest, DamagedTextFilesFailWithTheirMessage) {
     } cases[] = {
         {"version 1501", "Version { FormatVersion 1501, }",
          "Error: File version (1501) is newer than newest version (1500) supported by app\n"},
-        {"missing comma", "Version { FormatVersion 800 }",
-         "Error (line 1): Expected \",\", but found \"}\"\n"},
-        {"end inside a block", "Model \"M\" {\n BlendTime 300,\n",
-         "Error (line 3): Unexpected end of file\n"},
+        {"missing comma", "Version { FormatVersion 800 }", "Error (line 1): Expected \",\", but found \"}\"\n"},
+        {"end inside a block", "Model \"M\" {\n BlendTime 300,\n", "Error (line 3): Unexpected end of file\n"},
         {"unknown top-level word", "Mesh { }", "Error (line 1): Unexpected token \"Mesh\"\n"},
         {"object id gap", "Helper \"A\" { ObjectId 0, }\nHelper \"B\" { ObjectId 2, }",
          "Found gaps in sequence of object ID's. Unable to fix up object pointers.\n"},
         {"zero rotation", "Bone \"B\" { GeosetId 0, Rotation 1 { Linear, 0: { 0, 0, 0, 0 }, } }",
          "Error (line 1): Rotation key of zero length\n"},
-        {"vertex counts",
-         "Geoset { Vertices 2 { { 0, 0, 0 }, { 1, 0, 0 }, } Normals 1 { { 0, 0, 1 }, } }",
+        {"vertex counts", "Geoset { Vertices 2 { { 0, 0, 0 }, { 1, 0, 0 }, } Normals 1 { { 0, 0, 1 }, } }",
          "Error (line 1): Vertex count doesn't match normals and group indices\n"},
         // Key sets: a single key twice fails the block at its second line; a
         // missing required key is reported after the block, which still reads.
@@ -348,18 +339,19 @@ TEST_F(MdlReaderTest, DamagedTextFilesFailWithTheirMessage) {
         {"missing required key", "Version { }", "Error: Expected \"FormatVersion\"\n", 1},
         {"missing required keys in order", "Camera \"C\" { NearClip 1, }",
          "Error: Expected \"FieldOfView\"\nError: Expected \"FarClip\"\n", 1},
-        {"missing key of a node object", "Bone \"B\" { Parent -1, }",
-         "Error: Expected \"GeosetId\"\n", 1},
+        {"missing key of a node object", "Bone \"B\" { Parent -1, }", "Error: Expected \"GeosetId\"\n", 1},
         {"missing key of a layer", "Materials 1 { Material { Layer { FilterMode None, } } }",
          "Error: Expected \"TextureID\"\n", 1},
-        {"repeatable and unregistered keys", "Materials 1 { Material { FullResolution, FullResolution, "
-         "Layer { TextureID 0, } Layer { TextureID 0, WrapWidth, WrapWidth, } } }", "", 1},
+        {"repeatable and unregistered keys",
+         "Materials 1 { Material { FullResolution, FullResolution, "
+         "Layer { TextureID 0, } Layer { TextureID 0, WrapWidth, WrapWidth, } } }",
+         "", 1},
     };
     for (const Case& c : cases) {
         std::unique_ptr<MDLDATA> d(new MDLDATA);
         CStatus status;
-        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text), uint32_t(std::strlen(c.text)), 1,
-                                    d.get(), &status),
+        EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(c.text), uint32_t(std::strlen(c.text)), 1, d.get(),
+                                    &status),
                   c.result)
             << c.name;
         std::string texts = Texts(status);
@@ -374,16 +366,15 @@ TEST_F(MdlReaderTest, DamagedTextFilesFailWithTheirMessage) {
 TEST_F(MdlReaderTest, ScannerLimitsLinesAndSkippedText) {
     auto read = [](const std::string& text, CStatus* status) {
         std::unique_ptr<MDLDATA> d(new MDLDATA);
-        return MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1,
-                                 d.get(), status);
+        return MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), 1, d.get(),
+                                 status);
     };
     // A run of blanks is one match: 254 are read, 255 overflow.
     for (uint32_t blanks : {254u, 255u}) {
         CStatus status;
         int result = read("Version {" + std::string(blanks, ' ') + "FormatVersion 800, }", &status);
         EXPECT_EQ(result, blanks == 254 ? 1 : 0) << blanks;
-        EXPECT_EQ(Texts(status).find("Error (line 1): Token buffer overflow\n") != std::string::npos,
-                  blanks == 255)
+        EXPECT_EQ(Texts(status).find("Error (line 1): Token buffer overflow\n") != std::string::npos, blanks == 255)
             << blanks << Texts(status);
     }
     // A message about a string that spans lines names the line it begins on;
@@ -402,14 +393,13 @@ TEST_F(MdlReaderTest, ScannerLimitsLinesAndSkippedText) {
 TEST_F(MdlReaderTest, ABlockReadsOnAfterAnErrorAndReportsWhatIsStillMissing) {
     auto read = [](const char* text, CStatus* status) {
         std::unique_ptr<MDLDATA> d(new MDLDATA);
-        return MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)), 1,
-                                 d.get(), status);
+        return MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)), 1, d.get(),
+                                 status);
     };
     // The keys after the error are seen: only FarClip is missing.
     CStatus status;
     EXPECT_EQ(read("Camera \"C\" {\n Bogus,\n FieldOfView 0.5,\n NearClip 1,\n}", &status), 0);
-    EXPECT_EQ(Texts(status),
-              "Error (line 2): Unexpected token \"Bogus\"\nError: Expected \"FarClip\"\n");
+    EXPECT_EQ(Texts(status), "Error (line 2): Unexpected token \"Bogus\"\nError: Expected \"FarClip\"\n");
     // A duplicate after the first error is still found.
     status.Clear();
     EXPECT_EQ(read("Version {\n Bogus,\n FormatVersion 800,\n FormatVersion 900,\n}", &status), 0);
@@ -426,13 +416,19 @@ TEST_F(MdlReaderTest, ModelCountsAreKeptAndStaticTakesOnlyAnimatedLayerKeys) {
         "Materials 1 { Material { Layer { static TextureID 0, static Unshaded, } } }";
     std::unique_ptr<MDLDATA> d(new MDLDATA);
     CStatus status;
-    EXPECT_EQ(MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)), 1,
-                                d.get(), &status),
-              0);
+    EXPECT_EQ(
+        MDLFileReadMemory(reinterpret_cast<const uint8_t*>(text), uint32_t(std::strlen(text)), 1, d.get(), &status), 0);
     const MDLMODELSECTION& m = d->m_model;
-    const uint32_t got[] = {m.m_numGeosets, m.m_numGeosetAnims, m.m_numBones, m.m_numLights,
-                            m.m_numHelpers, m.m_numAttachments, m.m_numParticleEmitters,
-                            m.m_numParticleEmitters2, m.m_numRibbonEmitters, m.m_numEvents};
+    const uint32_t got[] = {m.m_numGeosets,
+                            m.m_numGeosetAnims,
+                            m.m_numBones,
+                            m.m_numLights,
+                            m.m_numHelpers,
+                            m.m_numAttachments,
+                            m.m_numParticleEmitters,
+                            m.m_numParticleEmitters2,
+                            m.m_numRibbonEmitters,
+                            m.m_numEvents};
     const uint32_t want[] = {3, 2, 5, 1, 4, 6, 7, 8, 9, 10};
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(got[i], want[i]) << i;
@@ -447,13 +443,16 @@ namespace {
 
 // A geoset of five vertices with `batches` and `groups` (and the vertex
 // groups unless the group form gives them), in a file of `version`.
-std::string FiveVertexGeoset(const std::string& batches, const std::string& groups,
-                             bool vertexGroups = true, int version = 800, const std::string& extra = "") {
-    std::string t = "Version { FormatVersion " + std::to_string(version) + ", }\n"
+std::string FiveVertexGeoset(const std::string& batches, const std::string& groups, bool vertexGroups = true,
+                             int version = 800, const std::string& extra = "") {
+    std::string t = "Version { FormatVersion " + std::to_string(version) +
+                    ", }\n"
                     "Geoset {\n"
                     " Vertices 5 { { 0, 0, 0 }, { 1, 0, 0 }, { 0, 1, 0 }, { 1, 1, 0 }, { 2, 2, 0 }, }\n"
                     " Normals 5 { { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, { 0, 0, 1 }, }\n";
-    if (vertexGroups) t += " VertexGroup { 0, 0, 0, 0, 0, }\n";
+    if (vertexGroups) {
+        t += " VertexGroup { 0, 0, 0, 0, 0, }\n";
+    }
     return t + " " + batches + "\n " + groups + "\n" + extra + "}\n";
 }
 
@@ -468,7 +467,8 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
         int result;
         const char* message;  // found in the messages ("" for none at all)
     } cases[] = {
-        {"two triangle lists", FiveVertexGeoset("Batches { Triangles { { 0, 1, 2 }, { 2, 1, 3, 3, 1, 4 }, } }", kOneGroup), 1, ""},
+        {"two triangle lists",
+         FiveVertexGeoset("Batches { Triangles { { 0, 1, 2 }, { 2, 1, 3, 3, 1, 4 }, } }", kOneGroup), 1, ""},
         {"triangles of four", FiveVertexGeoset("Batches { Triangles { { 0, 1, 2, 3 }, } }", kOneGroup), 0,
          "Error (line 6): Expected \"a multiple of three entries\"\n"},
         {"line strip of one", FiveVertexGeoset("Batches { LineStrip { { 0 }, } }", kOneGroup), 0,
@@ -478,18 +478,20 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
         {"fan of two", FiveVertexGeoset("Batches { TriangleFan { { 0, 1 }, } }", kOneGroup), 0,
          "Expected \"at least three entries\""},
         {"points of one", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup), 1, ""},
-        {"index count warned", FiveVertexGeoset("Batches 2 6 { Triangles { { 0, 1, 2 }, { 2, 1, 3, 3, 1, 4 }, } }", kOneGroup), 1,
+        {"index count warned",
+         FiveVertexGeoset("Batches 2 6 { Triangles { { 0, 1, 2 }, { 2, 1, 3, 3, 1, 4 }, } }", kOneGroup), 1,
          "Warning (line 6): Expected 6 \"primitive vertices\", but found 9\n"},
         {"group counts warned", FiveVertexGeoset("Batches { Points { { 4 }, } }", "Groups 2 3 { Matrices { 0 }, }"), 1,
          "Warning (line 7): Expected 2 \"groups\", but found 1\nWarning (line 7): Expected 3 \"matrices\", but found 1\n"},
-        {"duplicates discarded", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 800,
-                                                  " Duplicates 2 { 3, 4, }\n"), 1, ""},
+        {"duplicates discarded",
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 800, " Duplicates 2 { 3, 4, }\n"), 1, ""},
         {"quads are no primitive", FiveVertexGeoset("Batches { Quads { { 0, 1, 2, 3 }, } }", kOneGroup), 0,
          "Unexpected token \"Quads\""},
-        {"animation inside an older geoset", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500,
-                                                              " static Alpha 0.5,\n"), 1, ""},
-        {"no animation inside a newer geoset", FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 600,
-                                                                " static Alpha 0.5,\n"), 0, "Unexpected token \"static\""},
+        {"animation inside an older geoset",
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 500, " static Alpha 0.5,\n"), 1, ""},
+        {"no animation inside a newer geoset",
+         FiveVertexGeoset("Batches { Points { { 4 }, } }", kOneGroup, true, 600, " static Alpha 0.5,\n"), 0,
+         "Unexpected token \"static\""},
     };
     for (const Case& c : cases) {
         std::unique_ptr<MDLDATA> d(new MDLDATA);
@@ -523,9 +525,9 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
     const std::string groupForm =
         "Groups 3 3 { Group { VertexCount 2, Matrices { 0 }, } Group { VertexCount 0, Matrices { 1 }, } "
         "Group { VertexCount 3, Matrices { 2 }, } }";
-    for (const auto& [groups, want] :
-         {std::pair{groupForm, std::vector<int>{0, 0, 2, 2, 2}},
-          std::pair{std::string("Groups { Group { VertexCount 2, Matrices { 0, 1 }, } }"), std::vector<int>{0, 0, 0, 0, 0}}}) {
+    for (const auto& [groups, want] : {std::pair{groupForm, std::vector<int>{0, 0, 2, 2, 2}},
+                                       std::pair{std::string("Groups { Group { VertexCount 2, Matrices { 0, 1 }, } }"),
+                                                 std::vector<int>{0, 0, 0, 0, 0}}}) {
         std::string text = FiveVertexGeoset("Batches { Points { { 4 }, } }", groups, false);
         std::unique_ptr<MDLDATA> d(new MDLDATA);
         CStatus status;
@@ -535,15 +537,16 @@ TEST_F(MdlReaderTest, GeosetListsTheirCountRulesGroupsAndOlderAnimations) {
             << Texts(status);
         const MDLGEOSETSECTION& g = d->m_geosets[0];
         ASSERT_EQ(g.m_vertexGroups.Count(), 5u);
-        for (int v = 0; v < 5; ++v) EXPECT_EQ(g.m_vertexGroups[v], want[v]) << v;
+        for (int v = 0; v < 5; ++v) {
+            EXPECT_EQ(g.m_vertexGroups[v], want[v]) << v;
+        }
         EXPECT_GE(g.m_matrixGroupSizes.Count(), 1u);
     }
 }
 
 TEST_F(MdlReaderTest, FileEntryAndExtensionFallback) {
     testsupport::TempFolder dir("mdlfile");
-    std::vector<uint8_t> file = MdlWriteBinary(*std::unique_ptr<MDLDATA>(
-        Parse(modeltest::BoxDescription(false))));
+    std::vector<uint8_t> file = MdlWriteBinary(*std::unique_ptr<MDLDATA>(Parse(modeltest::BoxDescription(false))));
     testsupport::WriteBytes(dir.Path() + "/a.mdx", AsString(file));
     QFile::SetBasePath((dir.Path() + "/").c_str());
     QFile::RebuildHash();

@@ -23,8 +23,8 @@ protected:
         *textures.New() = nullptr;
         *mats.New() = CRibbonMat();
         *replaces.New() = 0;
-        EXPECT_TRUE(r->Initialize(rate, life, CImVector(0xFFFFFFFFu), textures, mats, replaces,
-                                  CRect(0, 0, 1, 1), 2, 4));
+        EXPECT_TRUE(
+            r->Initialize(rate, life, CImVector(0xFFFFFFFFu), textures, mats, replaces, CRect(0, 0, 1, 1), 2, 4));
         return r;
     }
     static C44Matrix At(float x) {
@@ -54,7 +54,7 @@ TEST_F(RibbonTest, RingSizeFromRateAndLife) {
 
 TEST_F(RibbonTest, EdgesLaidAgedAndDrawnAfterTheRingWraps) {
     CRibbonEmitter* r = Make(16.0f, 0.5f);  // E 16, L 0.5, N 10
-    r->SetTexSlot(5);  // 2 x 4 grid: row 1, column 1
+    r->SetTexSlot(5);                       // 2 x 4 grid: row 1, column 1
     EXPECT_FLOAT_EQ(r->m_umin, 0.25f);
     EXPECT_FLOAT_EQ(r->m_vmin, 0.5f);
     r->SetPos(At(0), C3Vector());

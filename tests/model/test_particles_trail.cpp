@@ -86,8 +86,7 @@ TEST(WeaponTrail, LongSwingDropsSpentPairsBeforeVertexNumbersWrap) {
     swing.flags = 1;
     C44Matrix turned;
     turned.Rotate(1.0f, C3Vector(0, 0, 1), true);  // many in-between poses
-    swing.AddVerts(turned, C3Vector(0, 0, 0), C3Vector(1, 0, 0), CImVector(0xFFFFFFFFu), 255,
-                   C3Vector());
+    swing.AddVerts(turned, C3Vector(0, 0, 0), C3Vector(1, 0, 0), CImVector(0xFFFFFFFFu), 255, C3Vector());
     ASSERT_LE(swing.vertices.Count(), 0xFFFEu);
     ASSERT_EQ(swing.indices.Count(), swing.vertices.Count());
     EXPECT_GT(swing.vertices.Count(), 10u);

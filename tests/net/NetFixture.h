@@ -25,8 +25,8 @@
 class NetFixture : public testing::Test {
 protected:
     struct Report {
-        int32_t     state;
-        int32_t     result;
+        int32_t state;
+        int32_t result;
         std::string text;
     };
     static inline std::mutex s_lock;
@@ -42,7 +42,11 @@ protected:
         s_console.push_back(text);
     }
     static bool FixedRandom(uint8_t* out, uint32_t count, void*) {
-        for (uint32_t i = 0; i < count; ++i) out[i] = uint8_t(0xA5 ^ (i * 29));
+        for (uint32_t i = 0; i < count; ++i) {
+            {
+                { out[i] = uint8_t(0xA5 ^ (i * 29)); }
+            }
+        }
         return true;
     }
 
@@ -99,7 +103,11 @@ protected:
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             ClientServices_PollEventQueue();
-            if (done()) return true;
+            if (done()) {
+                {
+                    { return true; }
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ClientServices_PollEventQueue();
@@ -109,20 +117,32 @@ protected:
     static bool Reported(int32_t state) {
         std::lock_guard<std::mutex> g(s_lock);
         for (const Report& r : s_reports) {
-            if (r.state == state) return true;
+            if (r.state == state) {
+                {
+                    { return true; }
+                }
+            }
         }
         return false;
     }
     static std::vector<int32_t> ReportedStates() {
         std::lock_guard<std::mutex> g(s_lock);
         std::vector<int32_t> out;
-        for (const Report& r : s_reports) out.push_back(r.state);
+        for (const Report& r : s_reports) {
+            {
+                { out.push_back(r.state); }
+            }
+        }
         return out;
     }
     static bool ConsoleSaid(const std::string& text) {
         std::lock_guard<std::mutex> g(s_lock);
         for (const std::string& line : s_console) {
-            if (line.find(text) != std::string::npos) return true;
+            if (line.find(text) != std::string::npos) {
+                {
+                    { return true; }
+                }
+            }
         }
         return false;
     }

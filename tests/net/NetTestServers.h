@@ -36,12 +36,23 @@ namespace nettest {
 using Bytes = std::vector<uint8_t>;
 
 inline void PutU8(Bytes& b, uint8_t v) { b.push_back(v); }
-inline void PutU16(Bytes& b, uint16_t v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
+inline void PutU16(Bytes& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
 inline void PutU32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i) {
+        {
+            { b.push_back(uint8_t(v >> (8 * i))); }
+        }
+    }
 }
 inline void PutU64(Bytes& b, uint64_t v) {
-    for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i) {
+        {
+            { b.push_back(uint8_t(v >> (8 * i))); }
+        }
+    }
 }
 inline void PutBytes(Bytes& b, const void* p, size_t n) {
     const uint8_t* s = static_cast<const uint8_t*>(p);
@@ -57,7 +68,11 @@ inline bool ReadExact(int fd, void* out, size_t n) {
     uint8_t* p = static_cast<uint8_t*>(out);
     while (n) {
         ssize_t r = recv(fd, p, n, 0);
-        if (r <= 0) return false;
+        if (r <= 0) {
+            {
+                { return false; }
+            }
+        }
         p += r;
         n -= size_t(r);
     }
@@ -72,7 +87,11 @@ inline bool WriteAll(int fd, const void* bytes, size_t n, bool oneByteAtATime = 
     while (n) {
         size_t chunk = single ? 1 : n;
         ssize_t w = send(fd, p, chunk, MSG_NOSIGNAL);
-        if (w <= 0) return false;
+        if (w <= 0) {
+            {
+                { return false; }
+            }
+        }
         if (single) {
             --single;
             std::this_thread::sleep_for(std::chrono::microseconds(300));
@@ -108,17 +127,33 @@ public:
     ~TcpServer() { Stop(); }
 
     void Stop() {
-        if (m_stopped.exchange(true)) return;
+        if (m_stopped.exchange(true)) {
+            {
+                { return; }
+            }
+        }
         shutdown(m_listen, SHUT_RDWR);
         close(m_listen);
         m_accept.join();
         {
             std::lock_guard<std::mutex> g(m_lock);
-            for (int fd : m_fds) shutdown(fd, SHUT_RDWR);
+            for (int fd : m_fds) {
+                {
+                    { shutdown(fd, SHUT_RDWR); }
+                }
+            }
         }
-        for (std::thread& t : m_threads) t.join();
+        for (std::thread& t : m_threads) {
+            {
+                { t.join(); }
+            }
+        }
         std::lock_guard<std::mutex> g(m_lock);
-        for (int fd : m_fds) close(fd);
+        for (int fd : m_fds) {
+            {
+                { close(fd); }
+            }
+        }
         m_fds.clear();
     }
     uint16_t Port() const { return m_port; }
@@ -129,27 +164,42 @@ private:
         for (;;) {
             pollfd p = {m_listen, POLLIN, 0};
             int rc = poll(&p, 1, 100);
-            if (m_stopped) return;
-            if (rc <= 0) continue;
+            if (m_stopped) {
+                {
+                    { return; }
+                }
+            }
+            if (rc <= 0) {
+                {
+                    { continue; }
+                }
+            }
             int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
+            if (fd < 0) {
+                {
+                    { continue; }
+                }
+            }
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             ++m_acceptedCount;
             std::lock_guard<std::mutex> g(m_lock);
             m_fds.push_back(fd);
-            m_threads.emplace_back([this, fd] { m_handler(fd); shutdown(fd, SHUT_RDWR); });
+            m_threads.emplace_back([this, fd] {
+                m_handler(fd);
+                shutdown(fd, SHUT_RDWR);
+            });
         }
     }
 
-    Handler                 m_handler;
-    int                     m_listen = -1;
-    uint16_t                m_port = 0;
-    std::atomic<bool>       m_stopped{false};
-    std::atomic<int>        m_acceptedCount{0};
-    std::thread             m_accept;
-    std::mutex              m_lock;
-    std::vector<int>        m_fds;
+    Handler m_handler;
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stopped{false};
+    std::atomic<int> m_acceptedCount{0};
+    std::thread m_accept;
+    std::mutex m_lock;
+    std::vector<int> m_fds;
     std::vector<std::thread> m_threads;
 };
 
@@ -168,14 +218,26 @@ inline Bytes Sha1(const Bytes& in) {
 }
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts) {
+        {
+            { out.insert(out.end(), p.begin(), p.end()); }
+        }
+    }
     return out;
 }
 inline Bytes Str(const std::string& s) { return Bytes(s.begin(), s.end()); }
 inline Bytes Interleave(Bytes s) {
     size_t off = 0;
-    while (off < s.size() && s[off] == 0) ++off;
-    if ((s.size() - off) & 1) ++off;
+    while (off < s.size() && s[off] == 0) {
+        {
+            { ++off; }
+        }
+    }
+    if ((s.size() - off) & 1) {
+        {
+            { ++off; }
+        }
+    }
     Bytes e, f;
     for (size_t i = off; i + 1 < s.size() + 1 && i < s.size(); i += 2) {
         e.push_back(s[i]);
@@ -192,55 +254,72 @@ inline Bytes Interleave(Bytes s) {
 // A 256-bit modulus of our own (top bit set) and the generator 7.
 inline Bytes ModulusLE() {
     Bytes n(32);
-    for (int i = 0; i < 32; ++i) n[i] = uint8_t(0x9D * (i + 3) + 0x41 * (i >> 2) + 1);
+    for (int i = 0; i < 32; ++i) {
+        {
+            { n[i] = uint8_t(0x9D * (i + 3) + 0x41 * (i >> 2) + 1); }
+        }
+    }
     n[31] |= 0x80;
     n[0] |= 1;
     return n;
 }
 
 struct LoginAccount {
-    std::string name = "PLAYER";     // upper case, as the client sends it
+    std::string name = "PLAYER";  // upper case, as the client sends it
     std::string password = "SECRET";
-    Bytes       salt = Bytes(32, 0x5A);
+    Bytes salt = Bytes(32, 0x5A);
 };
 
 // How the login server misbehaves, by command.
 enum class LoginFault {
-    None, TruncatedChallenge, BadZeroByte, ShortModulus, WrongProof, ProofOutOfState,
-    RealmCountLies, RealmNameTooLong, UnknownCommand, CloseMidCommand, PatchRequired,
-    PatchDotDot, ChallengeResult, RealmSizeLies, OversizedXfer, ReconnectResult,
+    None,
+    TruncatedChallenge,
+    BadZeroByte,
+    ShortModulus,
+    WrongProof,
+    ProofOutOfState,
+    RealmCountLies,
+    RealmNameTooLong,
+    UnknownCommand,
+    CloseMidCommand,
+    PatchRequired,
+    PatchDotDot,
+    ChallengeResult,
+    RealmSizeLies,
+    OversizedXfer,
+    ReconnectResult,
 };
 
 struct RealmEntry {
-    uint32_t    type = 1;
-    uint8_t     flags = 0;
+    uint32_t type = 1;
+    uint8_t flags = 0;
     std::string name;
     std::string address;
-    uint32_t    value = 0;
+    uint32_t value = 0;
 };
 
 struct LoginServerState {
-    std::mutex          lock;
-    Bytes               sessionKey;      // the K of the last logon
-    std::vector<Bytes>  received;        // every command as the client sent it
-    int                 logons = 0;
-    int                 reconnects = 0;
-    int                 realmLists = 0;
-    bool                m1Matched = false;
-    bool                r2Matched = false;
-    uint64_t            resumeOffset = ~uint64_t(0);
+    std::mutex lock;
+    Bytes sessionKey;             // the K of the last logon
+    std::vector<Bytes> received;  // every command as the client sent it
+    int logons = 0;
+    int reconnects = 0;
+    int realmLists = 0;
+    bool m1Matched = false;
+    bool r2Matched = false;
+    uint64_t resumeOffset = ~uint64_t(0);
 };
 
 struct LoginServerConfig {
-    LoginAccount            account;
+    LoginAccount account;
     std::vector<RealmEntry> realms;
-    LoginFault              fault = LoginFault::None;
-    uint8_t                 challengeResult = 0;
-    Bytes                   patch;           // the patch file offered on PatchRequired
-    std::string             patchName = "patch-1.kaf";
-    size_t                  cutAfter = 0;    // close the link after this many patch bytes (0: never)
-    uint32_t                proofValue = 0x1234ABCD;
-    Bytes                   b = Bytes(32, 0x33);  // the server's private value
+    LoginFault fault = LoginFault::None;
+    uint8_t challengeResult = 0;
+    Bytes patch;  // the patch file offered on PatchRequired
+    std::string patchName = "patch-1.kaf";
+    size_t cutAfter = 0;  // close the link after this many patch bytes (0: never)
+    uint32_t proofValue = 0x1234ABCD;
+    Bytes b = Bytes(32, 0x33);  // the server's private value
 };
 
 class LoginServer {
@@ -259,14 +338,26 @@ private:
 
     bool ReadLogonChallenge(int fd, uint8_t cmd, std::string* account) {
         uint8_t head[3];
-        if (!ReadExact(fd, head, 3)) return false;
+        if (!ReadExact(fd, head, 3)) {
+            {
+                { return false; }
+            }
+        }
         uint16_t size = GetU16(head + 1);
         Bytes body(size);
-        if (!ReadExact(fd, body.data(), size)) return false;
+        if (!ReadExact(fd, body.data(), size)) {
+            {
+                { return false; }
+            }
+        }
         Bytes whole = {cmd, head[0], head[1], head[2]};
         PutBytes(whole, body.data(), body.size());
         Record(whole);
-        if (size < 30) return false;
+        if (size < 30) {
+            {
+                { return false; }
+            }
+        }
         uint8_t n = body[29];
         account->assign(reinterpret_cast<const char*>(body.data() + 30), n);
         return true;
@@ -299,9 +390,17 @@ private:
         bool authed = false;
         for (;;) {
             uint8_t cmd;
-            if (!ReadExact(fd, &cmd, 1)) break;
+            if (!ReadExact(fd, &cmd, 1)) {
+                {
+                    { break; }
+                }
+            }
             if (cmd == 0x00 || cmd == 0x02) {
-                if (!ReadLogonChallenge(fd, cmd, &account)) break;
+                if (!ReadLogonChallenge(fd, cmd, &account)) {
+                    {
+                        { break; }
+                    }
+                }
                 if (cmd == 0x02) {
                     std::lock_guard<std::mutex> gl(m_state.lock);
                     ++m_state.reconnects;
@@ -322,7 +421,11 @@ private:
                     WriteAll(fd, reply);
                     continue;
                 }
-                if (c.fault == LoginFault::BadZeroByte) reply[1] = 0x07;
+                if (c.fault == LoginFault::BadZeroByte) {
+                    {
+                        { reply[1] = 0x07; }
+                    }
+                }
                 PutBytes(reply, ble.data(), 32);
                 PutU8(reply, 1);
                 PutU8(reply, 7);
@@ -346,14 +449,22 @@ private:
                     WriteAll(fd, reply);
                     break;
                 }
-                if (c.fault == LoginFault::UnknownCommand) reply = {0x20, 0, 0, 0};
+                if (c.fault == LoginFault::UnknownCommand) {
+                    {
+                        { reply = {0x20, 0, 0, 0}; }
+                    }
+                }
                 if (c.fault == LoginFault::ProofOutOfState) {
                     reply = {0x03, 0x00};  // a reconnect proof nobody asked for
                 }
                 WriteAll(fd, reply);
             } else if (cmd == 0x01) {
                 uint8_t body[72];
-                if (!ReadExact(fd, body, 72)) break;
+                if (!ReadExact(fd, body, 72)) {
+                    {
+                        { break; }
+                    }
+                }
                 Bytes whole = {0x01};
                 PutBytes(whole, body, 72);
                 Record(whole);
@@ -367,7 +478,11 @@ private:
                 BN_mod_exp(S, S, b, N, ctx);
                 K = Interleave(BnToLE(S, 32));
                 Bytes hn = Sha1(nle), hg = Sha1(Bytes{7}), t(20);
-                for (int i = 0; i < 20; ++i) t[i] = hn[i] ^ hg[i];
+                for (int i = 0; i < 20; ++i) {
+                    {
+                        { t[i] = hn[i] ^ hg[i]; }
+                    }
+                }
                 Bytes expectM1 = Sha1(Cat({t, Sha1(Str(account)), c.account.salt, A, ble, K}));
                 BN_free(bu);
                 BN_free(bA);
@@ -376,7 +491,11 @@ private:
                 {
                     std::lock_guard<std::mutex> gl(m_state.lock);
                     m_state.m1Matched = match;
-                    if (match) m_state.sessionKey = K;
+                    if (match) {
+                        {
+                            { m_state.sessionKey = K; }
+                        }
+                    }
                 }
                 if (c.fault == LoginFault::PatchRequired || c.fault == LoginFault::PatchDotDot) {
                     Bytes reply = {0x01, 0x0A, 0x30};
@@ -394,7 +513,11 @@ private:
                     continue;
                 }
                 Bytes M2 = Sha1(Cat({A, M1, K}));
-                if (c.fault == LoginFault::WrongProof) M2[0] ^= 1;
+                if (c.fault == LoginFault::WrongProof) {
+                    {
+                        { M2[0] ^= 1; }
+                    }
+                }
                 Bytes reply = {0x01, 0x00};
                 PutBytes(reply, M2.data(), 20);
                 PutU32(reply, c.proofValue);
@@ -402,7 +525,11 @@ private:
                 authed = true;
             } else if (cmd == 0x03) {
                 uint8_t body[56];
-                if (!ReadExact(fd, body, 56)) break;
+                if (!ReadExact(fd, body, 56)) {
+                    {
+                        { break; }
+                    }
+                }
                 Bytes whole = {0x03};
                 PutBytes(whole, body, 56);
                 Record(whole);
@@ -421,13 +548,21 @@ private:
                 authed = match;
             } else if (cmd == 0x10) {
                 uint8_t body[4];
-                if (!ReadExact(fd, body, 4)) break;
+                if (!ReadExact(fd, body, 4)) {
+                    {
+                        { break; }
+                    }
+                }
                 Record(Bytes{0x10, body[0], body[1], body[2], body[3]});
                 {
                     std::lock_guard<std::mutex> gl(m_state.lock);
                     ++m_state.realmLists;
                 }
-                if (!authed) break;
+                if (!authed) {
+                    {
+                        { break; }
+                    }
+                }
                 Bytes list;
                 PutU32(list, 0);
                 PutU8(list, uint8_t(c.realms.size() + (c.fault == LoginFault::RealmCountLies ? 3 : 0)));
@@ -441,14 +576,26 @@ private:
                 Bytes reply = {0x10};
                 PutU16(reply, uint16_t(list.size() + (c.fault == LoginFault::RealmSizeLies ? 5 : 0)));
                 PutBytes(reply, list.data(), list.size());
-                if (c.fault == LoginFault::RealmSizeLies) PutBytes(reply, "\0\0\0\0\0", 5);
+                if (c.fault == LoginFault::RealmSizeLies) {
+                    {
+                        { PutBytes(reply, "\0\0\0\0\0", 5); }
+                    }
+                }
                 WriteAll(fd, reply);
             } else if (cmd == 0x32 || cmd == 0x33) {
                 uint64_t offset = 0;
                 if (cmd == 0x33) {
                     uint8_t o[8];
-                    if (!ReadExact(fd, o, 8)) break;
-                    for (int i = 0; i < 8; ++i) offset |= uint64_t(o[i]) << (8 * i);
+                    if (!ReadExact(fd, o, 8)) {
+                        {
+                            { break; }
+                        }
+                    }
+                    for (int i = 0; i < 8; ++i) {
+                        {
+                            { offset |= uint64_t(o[i]) << (8 * i); }
+                        }
+                    }
                 }
                 {
                     std::lock_guard<std::mutex> gl(m_state.lock);
@@ -458,7 +605,11 @@ private:
                 bool cut = false;
                 for (size_t pos = offset; pos < c.patch.size();) {
                     size_t n = std::min<size_t>(4096, c.patch.size() - pos);
-                    if (c.fault == LoginFault::OversizedXfer) n = 4096;
+                    if (c.fault == LoginFault::OversizedXfer) {
+                        {
+                            { n = 4096; }
+                        }
+                    }
                     Bytes block = {0x31};
                     PutU16(block, uint16_t(n));
                     if (pos + n <= c.patch.size()) {
@@ -466,7 +617,11 @@ private:
                     } else {
                         block.resize(block.size() + n, 0xEE);
                     }
-                    if (!WriteAll(fd, block)) break;
+                    if (!WriteAll(fd, block)) {
+                        {
+                            { break; }
+                        }
+                    }
                     pos += n;
                     sent += n;
                     if (c.cutAfter && sent >= c.cutAfter && offset == 0) {
@@ -474,14 +629,24 @@ private:
                         break;
                     }
                 }
-                if (cut) break;
+                if (cut) {
+                    {
+                        { break; }
+                    }
+                }
             } else if (cmd == 0x34) {
                 Record(Bytes{0x34});
             } else {
                 break;
             }
         }
-        BN_free(N); BN_free(g); BN_free(x); BN_free(v); BN_free(b); BN_free(B); BN_free(gb);
+        BN_free(N);
+        BN_free(g);
+        BN_free(x);
+        BN_free(v);
+        BN_free(b);
+        BN_free(B);
+        BN_free(gb);
         BN_free(k3);
         BN_CTX_free(ctx);
     }
@@ -490,9 +655,9 @@ public:
     Bytes PatchMD5() const;
 
 private:
-    LoginServerConfig   m_config;
-    LoginServerState    m_state;
-    TcpServer           m_server;
+    LoginServerConfig m_config;
+    LoginServerState m_state;
+    TcpServer m_server;
 };
 
 // --- redirect and world servers ----------------------------------------------
@@ -507,7 +672,7 @@ public:
 
 private:
     std::string m_text;
-    TcpServer   m_server;
+    TcpServer m_server;
 };
 
 inline Bytes Frame(const Bytes& payload) {
@@ -530,37 +695,37 @@ inline Bytes ServerMsg(uint16_t id, const Bytes& fields = {}) {
 }
 
 struct WorldCharacter {
-    uint64_t    guid;
+    uint64_t guid;
     std::string name;
-    uint8_t     level = 1;
+    uint8_t level = 1;
 };
 
 struct WorldServerConfig {
-    std::string             account = "PLAYER";
-    LoginServerState*       keyFrom = nullptr;  // whose session key the 491 digest must use
-    uint32_t                serverSeed = 0xDEADBEEF;
-    uint32_t                queuePosition = 0;  // nonzero: 492 with 27 first
+    std::string account = "PLAYER";
+    LoginServerState* keyFrom = nullptr;  // whose session key the 491 digest must use
+    uint32_t serverSeed = 0xDEADBEEF;
+    uint32_t queuePosition = 0;  // nonzero: 492 with 27 first
     std::vector<WorldCharacter> characters;
-    uint8_t                 createResult = 40;
-    bool                    oneByteAtATime = false;
+    uint8_t createResult = 40;
+    bool oneByteAtATime = false;
     // Extra frames sent right after a successful authentication.
-    std::vector<Bytes>      afterAuth;
+    std::vector<Bytes> afterAuth;
     // Raw bytes sent right after the challenge.
-    std::vector<Bytes>      onConnect;
+    std::vector<Bytes> onConnect;
     // Sent as message 519 when the client enters the world (80 bytes).
-    Bytes                   accountDigests;
+    Bytes accountDigests;
     // Frames sent in order when the client sends a message of the id: the
     // world's objects after entering it (61), more on later requests.
     std::map<uint32_t, std::vector<Bytes>> replies;
 };
 
 struct WorldServerState {
-    std::mutex          lock;
-    std::vector<Bytes>  received;       // payloads of the client's frames
-    std::vector<Bytes>  headers;        // their length headers as sent
-    bool                digestMatched = false;
-    uint32_t            clientSeed = 0;
-    int                 pings = 0;
+    std::mutex lock;
+    std::vector<Bytes> received;  // payloads of the client's frames
+    std::vector<Bytes> headers;   // their length headers as sent
+    bool digestMatched = false;
+    uint32_t clientSeed = 0;
+    int pings = 0;
     std::function<bool(int fd, const Bytes& payload)> extra;  // more handlers (account data)
 };
 
@@ -574,17 +739,23 @@ public:
     // Set before a client connects.
     void SetKeyFrom(LoginServerState* state) { m_config.keyFrom = state; }
 
-    bool Send(int fd, const Bytes& payload) {
-        return WriteAll(fd, Frame(payload), m_config.oneByteAtATime);
-    }
+    bool Send(int fd, const Bytes& payload) { return WriteAll(fd, Frame(payload), m_config.oneByteAtATime); }
 
 private:
     bool ReadFrame(int fd, Bytes* payload) {
         uint8_t h[3];
-        if (!ReadExact(fd, h, 2)) return false;
+        if (!ReadExact(fd, h, 2)) {
+            {
+                { return false; }
+            }
+        }
         size_t n;
         if (h[0] & 0x80) {
-            if (!ReadExact(fd, h + 2, 1)) return false;
+            if (!ReadExact(fd, h + 2, 1)) {
+                {
+                    { return false; }
+                }
+            }
             n = size_t(h[0] & 0x7F) << 16 | size_t(h[1]) << 8 | h[2];
         } else {
             n = size_t(h[0]) << 8 | h[1];
@@ -599,8 +770,16 @@ private:
 
     void SendReplies(int fd, uint32_t id) {
         auto it = m_config.replies.find(id);
-        if (it == m_config.replies.end()) return;
-        for (const Bytes& frame : it->second) Send(fd, frame);
+        if (it == m_config.replies.end()) {
+            {
+                { return; }
+            }
+        }
+        for (const Bytes& frame : it->second) {
+            {
+                { Send(fd, frame); }
+            }
+        }
     }
 
     void Serve(int fd) {
@@ -608,19 +787,31 @@ private:
         Bytes seed;
         PutU32(seed, c.serverSeed);
         Send(fd, ServerMsg(490, seed));
-        for (const Bytes& raw : c.onConnect) WriteAll(fd, raw, c.oneByteAtATime);
+        for (const Bytes& raw : c.onConnect) {
+            {
+                { WriteAll(fd, raw, c.oneByteAtATime); }
+            }
+        }
         Bytes p;
         while (ReadFrame(fd, &p)) {
             {
                 std::lock_guard<std::mutex> g(m_state.lock);
                 m_state.received.push_back(p);
             }
-            if (p.size() < 4) break;
+            if (p.size() < 4) {
+                {
+                    { break; }
+                }
+            }
             uint32_t id = GetU32(p.data());
             if (id == 491 && p.size() >= 12) {
                 std::string account(reinterpret_cast<const char*>(p.data() + 12));
                 size_t at = 12 + account.size() + 1;
-                if (p.size() < at + 24) break;
+                if (p.size() < at + 24) {
+                    {
+                        { break; }
+                    }
+                }
                 uint32_t clientSeed = GetU32(p.data() + at);
                 Bytes digest(p.begin() + long(at) + 4, p.begin() + long(at) + 24);
                 Bytes seeds;
@@ -652,7 +843,11 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
                 Send(fd, ServerMsg(492, Bytes{12}));
-                for (const Bytes& extra : c.afterAuth) Send(fd, extra);
+                for (const Bytes& extra : c.afterAuth) {
+                    {
+                        { Send(fd, extra); }
+                    }
+                }
             } else if (id == 55) {
                 Bytes list = {uint8_t(c.characters.size())};
                 for (const WorldCharacter& ch : c.characters) {
@@ -660,14 +855,16 @@ private:
                     PutStr(list, ch.name);
                     Bytes looks = {1, 2, 0, 3, 4, 5, 6, 7, ch.level};
                     PutBytes(list, looks.data(), looks.size());
-                    PutU32(list, 12);    // zone
-                    PutU32(list, 1);     // map
+                    PutU32(list, 12);  // zone
+                    PutU32(list, 1);   // map
                     float pos[3] = {1.5f, -2.0f, 30.25f};
                     PutBytes(list, pos, 12);
-                    PutU32(list, 0);     // guild
-                    PutU32(list, 2);     // flags
-                    PutU8(list, 0);      // state
-                    PutU32(list, 0); PutU32(list, 0); PutU32(list, 0);
+                    PutU32(list, 0);  // guild
+                    PutU32(list, 2);  // flags
+                    PutU8(list, 0);   // state
+                    PutU32(list, 0);
+                    PutU32(list, 0);
+                    PutU32(list, 0);
                     for (int s = 0; s < 20; ++s) {
                         PutU32(list, uint32_t(s == 4 ? 777 : 0));
                         PutU8(list, uint8_t(s == 4 ? 5 : 0));
@@ -679,7 +876,11 @@ private:
             } else if (id == 56) {
                 Send(fd, ServerMsg(60, Bytes{0}));
             } else if (id == 61) {
-                if (!c.accountDigests.empty()) Send(fd, ServerMsg(519, c.accountDigests));
+                if (!c.accountDigests.empty()) {
+                    {
+                        { Send(fd, ServerMsg(519, c.accountDigests)); }
+                    }
+                }
                 SendReplies(fd, id);
             } else if (id == 75) {
                 Send(fd, ServerMsg(76, Bytes{1}));
@@ -696,14 +897,18 @@ private:
             } else if (c.replies.count(id)) {
                 SendReplies(fd, id);
             } else if (m_state.extra) {
-                if (!m_state.extra(fd, p)) break;
+                if (!m_state.extra(fd, p)) {
+                    {
+                        { break; }
+                    }
+                }
             }
         }
     }
 
-    WorldServerConfig   m_config;
-    WorldServerState    m_state;
-    TcpServer           m_server;
+    WorldServerConfig m_config;
+    WorldServerState m_state;
+    TcpServer m_server;
 };
 
 inline Bytes LoginServer::PatchMD5() const {

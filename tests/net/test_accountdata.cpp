@@ -28,13 +28,15 @@ struct FakeTimers {
     static void FireAll() {
         auto fired = live;
         live.clear();
-        for (const auto& t : fired) AccountDataSaveTimerFired(t.second);
+        for (const auto& t : fired) {
+            AccountDataSaveTimerFired(t.second);
+        }
     }
 };
 
 struct Loads {
     int calls = 0;
-    std::string cache;   // what the reader found in the cache file
+    std::string cache;  // what the reader found in the cache file
     bool cacheMissing = false;
 };
 
@@ -46,7 +48,9 @@ void Reader(HOSFILE__*, HOSFILE__* cache, void* user) {
     if (cache) {
         char buf[256];
         uint32_t n = 0;
-        while (OsReadFile(cache, buf, sizeof buf, &n) && n) l->cache.append(buf, n);
+        while (OsReadFile(cache, buf, sizeof buf, &n) && n) {
+            l->cache.append(buf, n);
+        }
     }
 }
 
@@ -88,9 +92,7 @@ protected:
         AccountDataSetTimerHooks(nullptr, nullptr);
         NetFixture::TearDown();
     }
-    std::string AccountFile(const std::string& name) const {
-        return m_root.Path() + "/XVR/Account/PLAYER/" + name;
-    }
+    std::string AccountFile(const std::string& name) const { return m_root.Path() + "/XVR/Account/PLAYER/" + name; }
     // Connects, lists the characters and enters the world; the server then
     // sends its digests. Handlers of 520 and 521 record what arrives.
     void Enter(Bytes digests) {
@@ -129,7 +131,9 @@ protected:
     }
     bool Settled() {
         for (int k = 0; k < NUM_ACCOUNT_DATA_TYPES; ++k) {
-            if (AccountDataIsPending(k)) return false;
+            if (AccountDataIsPending(k)) {
+                return false;
+            }
         }
         return true;
     }
@@ -193,12 +197,11 @@ TEST_F(AccountData, SavesUploadOnceAfterTheDelayAndOnlyWhenChanged) {
     FakeTimers::FireAll();
     ASSERT_TRUE(Pump([&] { return Uploads().size() == 1; }));
     EXPECT_EQ(Uploads()[0], (std::pair<uint32_t, std::string>{4, "chat 2"}));
-    EXPECT_EQ(testsupport::ReadBytes(m_root.Path() + "/XVR/Account/PLAYER/Hero/chat-cache.txt"),
-              "chat 2");
+    EXPECT_EQ(testsupport::ReadBytes(m_root.Path() + "/XVR/Account/PLAYER/Hero/chat-cache.txt"), "chat 2");
     SaveAccountData(4, Writer, &second);  // same contents
     FakeTimers::FireAll();
     SaveAccountData(1, Writer, &first);
-    AccountDataFlush();                   // a logout does what the timer would
+    AccountDataFlush();  // a logout does what the timer would
     EXPECT_TRUE(FakeTimers::live.empty());
     ASSERT_TRUE(Pump([&] { return Uploads().size() == 2; }));
     EXPECT_EQ(Uploads()[1].first, 1u);

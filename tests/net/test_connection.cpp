@@ -32,9 +32,7 @@ public:
         msg->GetArray(b.data(), uint32_t(b.size()));
         frames.push_back(b);
     }
-    void WCConnected(ZynConnection*, ZynConnection*, uint32_t, const NETCONNADDR*) override {
-        ++connected;
-    }
+    void WCConnected(ZynConnection*, ZynConnection*, uint32_t, const NETCONNADDR*) override { ++connected; }
     void WCCantConnect(ZynConnection*, uint32_t, const NETCONNADDR*) override { ++cantConnect; }
     void WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) override {
         disconnectThread = QGetCurrentThreadId();
@@ -49,7 +47,9 @@ public:
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
+        if (done()) {
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
@@ -106,7 +106,10 @@ TEST_F(Connection, EachEndIsReportedOnceFromTheWorker) {
     ASSERT_TRUE(WaitFor([&] { return m_rec.cantConnect == 2; }));
     EXPECT_EQ(m_conn->GetState(), ZYNC_CONNECT_FAILED);
     // Our own disconnect: reported by the worker, not the caller.
-    TcpServer quiet([](int fd) { uint8_t b; ReadExact(fd, &b, 1); });
+    TcpServer quiet([](int fd) {
+        uint8_t b;
+        ReadExact(fd, &b, 1);
+    });
     m_conn->Connect(Loopback(), quiet.Port(), -1);
     ASSERT_TRUE(WaitFor([&] { return m_conn->GetState() == ZYNC_CONNECTED; }));
     m_conn->Disconnect();
@@ -156,7 +159,9 @@ TEST_F(Connection, EachFrameGoesOutInOneWrite) {
     for (uint32_t size : {4u, 4097u, 32767u, 32768u, 99999u, 100000u, 150000u}) {
         SCOPED_TRACE(size);
         Bytes payload(size);
-        for (uint32_t i = 0; i < size; ++i) payload[i] = uint8_t(i * 7);
+        for (uint32_t i = 0; i < size; ++i) {
+            payload[i] = uint8_t(i * 7);
+        }
         CDataStore msg;
         msg.PutArray(payload.data(), size);
         msg.Finalize();
@@ -194,8 +199,7 @@ TEST_F(Connection, ConnectByNameTakesTheFirstAddress) {
 // connected link reported to its owner, which then talks on it both ways.
 TEST_F(Connection, AListenerAcceptsLinksThatCarryFrames) {
     struct Acceptor : Recorder {
-        void WCConnected(ZynConnection* listener, ZynConnection* conn, uint32_t,
-                         const NETCONNADDR*) override {
+        void WCConnected(ZynConnection* listener, ZynConnection* conn, uint32_t, const NETCONNADDR*) override {
             std::lock_guard<std::mutex> g(lock);
             if (conn != nullptr && listener != nullptr) {
                 links.push_back(conn);
@@ -246,7 +250,9 @@ TEST_F(Connection, AListenerAcceptsLinksThatCarryFrames) {
         c->SetResponse(nullptr);
         c->Release();
     }
-    for (int fd : peers) close(fd);
+    for (int fd : peers) {
+        close(fd);
+    }
 }
 
 TEST(ConnectionLimits, SocketThatCannotBeMadeIsACantConnect) {
@@ -260,14 +266,18 @@ TEST(ConnectionLimits, SocketThatCannotBeMadeIsACantConnect) {
         setrlimit(RLIMIT_NOFILE, &lim);
         for (;;) {
             int fd = dup(0);
-            if (fd < 0) break;
+            if (fd < 0) {
+                break;
+            }
             fds.push_back(fd);
         }
         ZynConnection* conn = ZynConnection::Create(&rec, __FILE__, __LINE__);
         conn->Connect(Loopback(), server.Port(), -1);  // the socket is made here, or not
-        for (int fd : fds) close(fd);
-        bool reported = WaitFor([&] { return rec.cantConnect == 1; }) &&
-                        conn->GetState() == ZYNC_CONNECT_FAILED && rec.connected == 0;
+        for (int fd : fds) {
+            close(fd);
+        }
+        bool reported = WaitFor([&] { return rec.cantConnect == 1; }) && conn->GetState() == ZYNC_CONNECT_FAILED &&
+                        rec.connected == 0;
         conn->SetResponse(nullptr);
         conn->Release();
         ZynConnection::DestroyOsNet();

@@ -20,45 +20,53 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Random(std::mt19937& rng, size_t n) {
     Bytes b(n);
-    for (uint8_t& x : b) x = uint8_t(rng());
+    for (uint8_t& x : b) {
+        x = uint8_t(rng());
+    }
     return b;
 }
 
 TEST(Sha1, MatchesOpenSslOnRandomInputsAndSplits) {
     std::mt19937 rng(7);
-    for (bool portable : {false, true})
-    for (size_t len : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 1000u, 4097u}) {
-        Bytes in = Random(rng, len);
-        uint8_t want[20], got[20];
-        SHA1(in.data(), in.size(), want);
-        SHA1_CONTEXT ctx;
-        SHA1_Init(&ctx);
-        size_t split = len ? rng() % len : 0;
-        SHA1_Update(&ctx, in.data(), uint32_t(split));
-        SHA1_Update(&ctx, in.data() + split, uint32_t(len - split));
-        SHA1_Final(got, &ctx);
-        SHA1_UsePortable(portable);
-        SHA1_CONTEXT again;
-        SHA1_Init(&again);
-        SHA1_Update(&again, in.data(), uint32_t(len));
-        uint8_t other[20];
-        SHA1_Final(other, &again);
-        SHA1_UsePortable(false);
-        EXPECT_EQ(Bytes(got, got + 20), Bytes(want, want + 20)) << len;
-        EXPECT_EQ(Bytes(other, other + 20), Bytes(want, want + 20)) << len << portable;
+    for (bool portable : {false, true}) {
+        for (size_t len : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 119u, 120u, 1000u, 4097u}) {
+            Bytes in = Random(rng, len);
+            uint8_t want[20], got[20];
+            SHA1(in.data(), in.size(), want);
+            SHA1_CONTEXT ctx;
+            SHA1_Init(&ctx);
+            size_t split = len ? rng() % len : 0;
+            SHA1_Update(&ctx, in.data(), uint32_t(split));
+            SHA1_Update(&ctx, in.data() + split, uint32_t(len - split));
+            SHA1_Final(got, &ctx);
+            SHA1_UsePortable(portable);
+            SHA1_CONTEXT again;
+            SHA1_Init(&again);
+            SHA1_Update(&again, in.data(), uint32_t(len));
+            uint8_t other[20];
+            SHA1_Final(other, &again);
+            SHA1_UsePortable(false);
+            EXPECT_EQ(Bytes(got, got + 20), Bytes(want, want + 20)) << len;
+            EXPECT_EQ(Bytes(other, other + 20), Bytes(want, want + 20)) << len << portable;
+        }
     }
 }
 
 struct Num {
     HBIG h = nullptr;
-    explicit Num(const Bytes& le) { QBigNew(&h); QBigFromBinary(h, le.data(), uint32_t(le.size())); }
+    explicit Num(const Bytes& le) {
+        QBigNew(&h);
+        QBigFromBinary(h, le.data(), uint32_t(le.size()));
+    }
     ~Num() { QBigDel(h); }
     Bytes Le() const {
         uint8_t out[256];
         uint32_t n = 0;
         QBigToBinaryBuffer(h, out, sizeof out, &n);
         // Zero digits left at the top give zero bytes; compare values.
-        while (n && out[n - 1] == 0) --n;
+        while (n && out[n - 1] == 0) {
+            --n;
+        }
         return Bytes(out, out + n);
     }
 };
@@ -107,7 +115,11 @@ TEST(QBig, ArithmeticMatchesOpenSsl) {
         uint32_t bits = 0;
         QBigBitLen(a.h, &bits);
         EXPECT_EQ(int(bits), BN_num_bits(A));
-        BN_free(A); BN_free(B); BN_free(M); BN_free(R); BN_free(E);
+        BN_free(A);
+        BN_free(B);
+        BN_free(M);
+        BN_free(R);
+        BN_free(E);
     }
     BN_CTX_free(ctx);
 }
@@ -142,7 +154,8 @@ TEST(QBig, EdgeCases) {
     BIGNUM* D = BN_lebin2bn(db.data(), int(db.size()), nullptr);
     BN_mod(A, A, D, ctx);
     EXPECT_EQ(a.Le(), BnLe(A));
-    BN_free(A); BN_free(D);
+    BN_free(A);
+    BN_free(D);
     BN_CTX_free(ctx);
     Num self(Bytes{5, 6, 7, 8, 9});
     QBigSub(self.h, self.h, self.h);
@@ -151,29 +164,30 @@ TEST(QBig, EdgeCases) {
 }
 
 bool Counting(uint8_t* out, uint32_t count, void*) {
-    for (uint32_t i = 0; i < count; ++i) out[i] = uint8_t(i + 1);
+    for (uint32_t i = 0; i < count; ++i) {
+        out[i] = uint8_t(i + 1);
+    }
     return true;
 }
 
 TEST(Srp6, ParameterChecksAndCaseOfThePassword) {
     SRP6_Client::SetRandomSource(Counting, nullptr);
     Bytes N(32, 0xF1), g = {7}, salt(32, 3), B(32, 0x10);
-    struct Case { Bytes n; Bytes b; int want; };
+    struct Case {
+        Bytes n;
+        Bytes b;
+        int want;
+    };
     Bytes lowTop = N;
     lowTop[31] = 0x7F;
     const Case cases[] = {
-        {N, B, 0},
-        {Bytes(31, 0xF1), B, -1},
-        {lowTop, B, -1},
-        {N, N, -2},
-        {N, Bytes(32, 0), -2},
-        {N, Bytes(30, 1), -1},
+        {N, B, 0}, {Bytes(31, 0xF1), B, -1}, {lowTop, B, -1}, {N, N, -2}, {N, Bytes(32, 0), -2}, {N, Bytes(30, 1), -1},
     };
     for (const Case& c : cases) {
         SRP6_Client srp;
         srp.BeginAuthentication("PLAYER", "SECRET");
-        EXPECT_EQ(srp.CalculateProof(c.n.data(), uint32_t(c.n.size()), g.data(), 1, salt.data(), 32,
-                                     c.b.data(), uint32_t(c.b.size())),
+        EXPECT_EQ(srp.CalculateProof(c.n.data(), uint32_t(c.n.size()), g.data(), 1, salt.data(), 32, c.b.data(),
+                                     uint32_t(c.b.size())),
                   c.want);
     }
     // The same upper-cased password gives the same K and M1.
@@ -191,7 +205,9 @@ TEST(Srp6, ParameterChecksAndCaseOfThePassword) {
 
 TEST(Srp6, InterleaveSkipsLeadingZerosAndAnOddByte) {
     Bytes w(32);
-    for (int i = 0; i < 32; ++i) w[i] = uint8_t(i * 7 + 1);
+    for (int i = 0; i < 32; ++i) {
+        w[i] = uint8_t(i * 7 + 1);
+    }
     w[0] = 0;  // 31 bytes left: one more is skipped, 15 in each half
     Bytes e, f;
     for (int i = 2; i < 32; i += 2) {

@@ -19,15 +19,26 @@ std::vector<uint8_t> Bytes(const CDataStore& s) {
 
 TEST(DataStore, PutsLittleEndianAndReadsBack) {
     CDataStore s;
-    s.Put(uint32_t(0x11223344)).Put(uint64_t(0x0102030405060708ull)).Put(uint8_t(0xAB))
-        .Put(uint16_t(0xBEEF)).Put(int16_t(-2)).Put(int32_t(-3)).Put(1.5f).PutString("hi");
-    std::vector<uint8_t> want = {0x44, 0x33, 0x22, 0x11, 8, 7, 6, 5, 4, 3, 2, 1, 0xAB, 0xEF, 0xBE,
-                                 0xFE, 0xFF, 0xFD, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0x3F,
-                                 'h', 'i', 0};
+    s.Put(uint32_t(0x11223344))
+        .Put(uint64_t(0x0102030405060708ull))
+        .Put(uint8_t(0xAB))
+        .Put(uint16_t(0xBEEF))
+        .Put(int16_t(-2))
+        .Put(int32_t(-3))
+        .Put(1.5f)
+        .PutString("hi");
+    std::vector<uint8_t> want = {0x44, 0x33, 0x22, 0x11, 8,    7,    6,    5,    4,    3,    2,    1,   0xAB, 0xEF,
+                                 0xBE, 0xFE, 0xFF, 0xFD, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xC0, 0x3F, 'h', 'i',  0};
     EXPECT_EQ(Bytes(s), want);
     s.Finalize();
-    uint32_t a = 0; uint64_t b = 0; uint8_t c = 0; uint16_t d = 0; int16_t e = 0; int32_t f = 0;
-    float g = 0; char text[8];
+    uint32_t a = 0;
+    uint64_t b = 0;
+    uint8_t c = 0;
+    uint16_t d = 0;
+    int16_t e = 0;
+    int32_t f = 0;
+    float g = 0;
+    char text[8];
     s.Get(a).Get(b).Get(c).Get(d).Get(e).Get(f).Get(g).GetString(text, sizeof text);
     EXPECT_EQ(a, 0x11223344u);
     EXPECT_EQ(b, 0x0102030405060708ull);
@@ -42,11 +53,18 @@ TEST(DataStore, PutsLittleEndianAndReadsBack) {
     // The several-at-once forms write and read the same bytes, also when the
     // run does not fit the buffer held so far.
     CDataStoreCache<4> m;
-    m.Put(uint32_t(0x11223344), uint64_t(0x0102030405060708ull), uint8_t(0xAB), uint16_t(0xBEEF),
-          int16_t(-2), int32_t(-3), 1.5f).PutString("hi");
+    m.Put(uint32_t(0x11223344), uint64_t(0x0102030405060708ull), uint8_t(0xAB), uint16_t(0xBEEF), int16_t(-2),
+          int32_t(-3), 1.5f)
+        .PutString("hi");
     EXPECT_EQ(Bytes(m), want);
     m.Finalize();
-    a = 0; b = 0; c = 0; d = 0; e = 0; f = 0; g = 0;
+    a = 0;
+    b = 0;
+    c = 0;
+    d = 0;
+    e = 0;
+    f = 0;
+    g = 0;
     m.Get(a, b, c, d, e, f, g).GetString(text, sizeof text);
     EXPECT_EQ(a, 0x11223344u);
     EXPECT_EQ(b, 0x0102030405060708ull);
@@ -97,11 +115,16 @@ TEST(DataStore, OverrunIsStickyAndLeavesTargets) {
 }
 
 TEST(DataStore, GetStringLimits) {
-    struct Case { std::string wire; uint32_t max; std::string want; bool overrun; };
+    struct Case {
+        std::string wire;
+        uint32_t max;
+        std::string want;
+        bool overrun;
+    };
     const Case cases[] = {
         {std::string("abcd\0", 5), 5, "abcd", false},
         {std::string("abcde\0", 6), 5, "", true},
-        {std::string("abc", 3), 8, "", true},   // cut off by the end
+        {std::string("abc", 3), 8, "", true},  // cut off by the end
         {std::string("\0", 1), 1, "", false},
     };
     for (const Case& c : cases) {
@@ -187,9 +210,27 @@ TEST(DataStore, SpaceResetDetach) {
 }
 
 TEST(DataStore, PhaseMistakesAreFatal) {
-    EXPECT_DEATH({ CDataStore s; s.Finalize(); s.Put(uint8_t(1)); }, "IsFinal");
-    EXPECT_DEATH({ CDataStore s; uint8_t b; s.Get(b); }, "IsFinal");
-    EXPECT_DEATH({ CDataStore s; s.Put(uint8_t(1)); s.Set(0, uint32_t(1)); }, "pos \\+ sizeof");
+    EXPECT_DEATH(
+        {
+            CDataStore s;
+            s.Finalize();
+            s.Put(uint8_t(1));
+        },
+        "IsFinal");
+    EXPECT_DEATH(
+        {
+            CDataStore s;
+            uint8_t b;
+            s.Get(b);
+        },
+        "IsFinal");
+    EXPECT_DEATH(
+        {
+            CDataStore s;
+            s.Put(uint8_t(1));
+            s.Set(0, uint32_t(1));
+        },
+        "pos \\+ sizeof");
 }
 
 }  // namespace

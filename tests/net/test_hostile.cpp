@@ -13,11 +13,11 @@ class Hostile : public NetFixture {};
 
 struct LoginCase {
     const char* name;
-    LoginFault  fault;
-    uint8_t     result;         // for ChallengeResult
-    int32_t     state;          // the report that must come
-    int32_t     reported;       // with this result
-    bool        staysConnected; // a failed step keeps the link open
+    LoginFault fault;
+    uint8_t result;       // for ChallengeResult
+    int32_t state;        // the report that must come
+    int32_t reported;     // with this result
+    bool staysConnected;  // a failed step keeps the link open
 };
 
 TEST_F(Hostile, LoginServerMisbehaves) {
@@ -64,14 +64,15 @@ TEST_F(Hostile, LoginServerMisbehaves) {
         // A failed proof computation sends no proof.
         if (c.fault == LoginFault::ShortModulus) {
             std::lock_guard<std::mutex> g(server.State().lock);
-            for (const Bytes& cmd : server.State().received) EXPECT_NE(cmd[0], 0x01);
+            for (const Bytes& cmd : server.State().received) {
+                EXPECT_NE(cmd[0], 0x01);
+            }
         }
     }
 }
 
 TEST_F(Hostile, RealmListsThatLie) {
-    const LoginFault faults[] = {LoginFault::RealmCountLies, LoginFault::RealmNameTooLong,
-                                 LoginFault::RealmSizeLies};
+    const LoginFault faults[] = {LoginFault::RealmCountLies, LoginFault::RealmNameTooLong, LoginFault::RealmSizeLies};
     for (LoginFault fault : faults) {
         LoginServerConfig lc;
         lc.realms = {RealmEntry{1, 0, "Test Realm", "127.0.0.1:1", 0}};
@@ -102,7 +103,10 @@ TEST_F(Hostile, RealmListsThatLie) {
 
 TEST_F(Hostile, RefusedReconnectEndsTheRealmQuery) {
     // Results 9 and 10 and a plain refusal each end the query once, with no retries.
-    struct Case { uint8_t result; uint32_t code; };
+    struct Case {
+        uint8_t result;
+        uint32_t code;
+    };
     for (Case k : {Case{9, 30}, Case{10, 30}, Case{11, 23}}) {
         LoginServerConfig lc;
         lc.fault = LoginFault::ReconnectResult;
@@ -118,16 +122,14 @@ TEST_F(Hostile, RefusedReconnectEndsTheRealmQuery) {
     }
 }
 
-Bytes Msg(uint16_t id, const Bytes& fields = {}) {
-    return ServerMsg(id, fields);
-}
+Bytes Msg(uint16_t id, const Bytes& fields = {}) { return ServerMsg(id, fields); }
 
 TEST_F(Hostile, WorldMessagesThatLie) {
     struct Case {
         const char* name;
-        ZYNCS_OPS   op;
-        Bytes       message;
-        uint32_t    code;
+        ZYNCS_OPS op;
+        Bytes message;
+        uint32_t code;
     };
     Bytes oneCharacter = {1};
     PutU64(oneCharacter, 5);
@@ -161,9 +163,9 @@ TEST_F(Hostile, WorldMessagesThatLie) {
 // kept as it came, polled with its number for a text.
 TEST_F(Hostile, StatusBytesBeyondTheTableAreKept) {
     struct Case {
-        ZYNCS_OPS   op;
-        Bytes       message;
-        uint32_t    code;
+        ZYNCS_OPS op;
+        Bytes message;
+        uint32_t code;
         const char* text;
     };
     const Case cases[] = {

@@ -9,9 +9,9 @@ using namespace nettest;
 
 namespace {
 
-int s_token = 0;             // stands for the game's object manager
-void* s_current = nullptr;   // the current manager as the imports keep it
-std::vector<void*> s_sets;   // every switch the network asked for
+int s_token = 0;            // stands for the game's object manager
+void* s_current = nullptr;  // the current manager as the imports keep it
+std::vector<void*> s_sets;  // every switch the network asked for
 void* s_atConnect = nullptr;
 void* s_atDisconnect = nullptr;
 bool s_disconnected = false;
@@ -28,7 +28,9 @@ TEST_F(ObjMgrSwitch, LinkEventsRunWithTheBoundManager) {
     imports.objMgrSetCurrent = [](void* mgr) {
         s_sets.push_back(mgr);
         s_current = mgr;
-        if (mgr == &s_token && !s_atConnect) s_atConnect = mgr;
+        if (mgr == &s_token && !s_atConnect) {
+            s_atConnect = mgr;
+        }
     };
     imports.netDisconnectHandler = [](ClientConnection* client) {
         s_atDisconnect = s_current;

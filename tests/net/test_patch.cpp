@@ -21,7 +21,9 @@ protected:
         NetFixture::SetUp();
         NETIMPORTS imports = NetImports();
         imports.patchDownloadFeed = [](const uint8_t* bytes, uint32_t count) {
-            if (s_download) s_download->Proceed(bytes, count);
+            if (s_download) {
+                s_download->Proceed(bytes, count);
+            }
         };
         NetSetImports(&imports);
     }
@@ -39,9 +41,7 @@ protected:
         MD5Final(out.data(), &ctx);
         return out;
     }
-    static bool PatchOffered() {
-        return ClientServices_GetPatchLength() != 0 && ClientServices_GetPatchFilename()[0];
-    }
+    static bool PatchOffered() { return ClientServices_GetPatchLength() != 0 && ClientServices_GetPatchFilename()[0]; }
     // Logs on, takes the offer and starts the download; the resume offset.
     uint64_t StartDownload(FileDownload& download, uint16_t port) {
         {
@@ -53,8 +53,7 @@ protected:
         EXPECT_TRUE(Pump([] { return Reported(LOGIN_STATE_PATCH_REQUIRED) && PatchOffered(); }));
         uint64_t offset = 99;
         bool send = download.Initialize(Folder().c_str(), ClientServices_GetPatchFilename(),
-                                        ClientServices_GetPatchChecksum(),
-                                        ClientServices_GetPatchLength(), &offset);
+                                        ClientServices_GetPatchChecksum(), ClientServices_GetPatchLength(), &offset);
         EXPECT_TRUE(send);
         s_download = &download;
         ClientServices_PatchAccept(send, offset);
@@ -67,7 +66,9 @@ TEST_F(Patch, DownloadCutHalfWayResumesAndIsRenamed) {
     LoginServerConfig lc;
     lc.fault = LoginFault::PatchRequired;
     lc.patch.resize(3 * 1024 * 1024);
-    for (uint8_t& b : lc.patch) b = uint8_t(rng());
+    for (uint8_t& b : lc.patch) {
+        b = uint8_t(rng());
+    }
     lc.cutAfter = lc.patch.size() / 2;
     LoginServer server(lc);
 

@@ -39,9 +39,8 @@ TEST_F(Road, LogonRealmsWorldCharactersAndLogout) {
 
     // Logon: the states in order, M1 and M2 checked, the 40-byte K agreed.
     LogOn(theLogin);
-    std::vector<int32_t> want = {LOGIN_STATE_CONNECTING, LOGIN_STATE_CONNECTED,
-                                 LOGIN_STATE_AUTHENTICATING, LOGIN_STATE_CHECKSUM,
-                                 LOGIN_STATE_AUTHENTICATED, LOGIN_STATE_DISCONNECTED};
+    std::vector<int32_t> want = {LOGIN_STATE_CONNECTING, LOGIN_STATE_CONNECTED,     LOGIN_STATE_AUTHENTICATING,
+                                 LOGIN_STATE_CHECKSUM,   LOGIN_STATE_AUTHENTICATED, LOGIN_STATE_DISCONNECTED};
     EXPECT_EQ(ReportedStates(), want);
     {
         std::lock_guard<std::mutex> g(theLogin.State().lock);
@@ -147,7 +146,9 @@ TEST_F(Road, LogonRealmsWorldCharactersAndLogout) {
     {
         std::lock_guard<std::mutex> g(theWorld.State().lock);
         std::vector<uint32_t> ids;
-        for (const Bytes& p : theWorld.State().received) ids.push_back(GetU32(p.data()));
+        for (const Bytes& p : theWorld.State().received) {
+            ids.push_back(GetU32(p.data()));
+        }
         EXPECT_EQ(ids, (std::vector<uint32_t>{491, 55, 54, 56, 61, 75}));
         Bytes create = theWorld.State().received.at(2);
         Bytes want;

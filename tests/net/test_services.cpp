@@ -10,9 +10,12 @@ namespace {
 class Services : public NetFixture {};
 
 TEST_F(Services, TokensAndPolling) {
-    struct Case { int code; const char* token; };
-    for (Case c : {Case{0, ""}, Case{40, "CHAR_CREATE_SUCCESS"}, Case{63, "CHAR_NAME_SUCCESS"},
-                   Case{64, ""}, Case{-1, ""}}) {
+    struct Case {
+        int code;
+        const char* token;
+    };
+    for (Case c :
+         {Case{0, ""}, Case{40, "CHAR_CREATE_SUCCESS"}, Case{63, "CHAR_NAME_SUCCESS"}, Case{64, ""}, Case{-1, ""}}) {
         EXPECT_STREQ(ClientServices_GetErrorToken(c.code), c.token) << c.code;
     }
     ClientConnection* c = ClientServices_GetCurrent();

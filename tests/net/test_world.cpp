@@ -37,15 +37,19 @@ protected:
     bool ConnectTo(WorldServer& world, const std::function<void()>& handlers = {}) {
         m_redirect = std::make_unique<RedirectServer>("127.0.0.1:" + std::to_string(world.Port()));
         EXPECT_EQ(m_client.Initialize(), 1);
-        if (handlers) handlers();
+        if (handlers) {
+            handlers();
+        }
         m_client.Connect(("127.0.0.1:" + std::to_string(m_redirect->Port())).c_str());
         return PumpClient([this] { return m_client.GetNetState() == NS_CONNECTED; });
     }
     bool PumpClient(const std::function<bool()>& done, int ms = 5000) {
-        return Pump([&] {
-            m_client.PollEventQueue();
-            return done();
-        }, ms);
+        return Pump(
+            [&] {
+                m_client.PollEventQueue();
+                return done();
+            },
+            ms);
     }
 
     NetClient m_client;
@@ -55,9 +59,14 @@ protected:
 TEST_F(World, FrameHeadersOfWhatTheClientSends) {
     WorldServer world(WorldServerConfig{});
     ASSERT_TRUE(ConnectTo(world));
-    struct Case { uint32_t payload; Bytes header; };
+    struct Case {
+        uint32_t payload;
+        Bytes header;
+    };
     const Case cases[] = {
-        {300, {0x01, 0x2C}}, {32767, {0x7F, 0xFF}}, {32768, {0x80, 0x80, 0x00}},
+        {300, {0x01, 0x2C}},
+        {32767, {0x7F, 0xFF}},
+        {32768, {0x80, 0x80, 0x00}},
         {40000, {0x80, 0x9C, 0x40}},
     };
     for (const Case& c : cases) {
@@ -90,7 +99,9 @@ TEST_F(World, OneByteAtATimeAndLargeFramesArriveWhole) {
     WorldServer world(wc);
     Seen seen;
     ASSERT_TRUE(ConnectTo(world, [&] {
-        for (uint32_t id : {7u, 8u, 33u}) m_client.SetMessageHandler(id, Record, &seen);
+        for (uint32_t id : {7u, 8u, 33u}) {
+            m_client.SetMessageHandler(id, Record, &seen);
+        }
     }));
     ASSERT_TRUE(PumpClient([&] { return seen.messages.size() == 3; }, 30000));
     EXPECT_EQ(seen.messages[0], (std::pair<uint32_t, Bytes>{7, Bytes{1, 2, 3}}));
@@ -101,10 +112,10 @@ TEST_F(World, OneByteAtATimeAndLargeFramesArriveWhole) {
 
 TEST_F(World, DispatchRules) {
     WorldServerConfig wc;
-    wc.onConnect = {Frame(ServerMsg(11, Bytes{1, 2, 3, 4})),  // no handler: dropped
-                    Frame(ServerMsg(634, Bytes{9})),         // out of range: reported
-                    Frame(ServerMsg(633, Bytes{5, 6, 7, 8})), // last id: dispatched, read short
-                    Frame(Bytes{0x01}),                      // no room for an id
+    wc.onConnect = {Frame(ServerMsg(11, Bytes{1, 2, 3, 4})),   // no handler: dropped
+                    Frame(ServerMsg(634, Bytes{9})),           // out of range: reported
+                    Frame(ServerMsg(633, Bytes{5, 6, 7, 8})),  // last id: dispatched, read short
+                    Frame(Bytes{0x01}),                        // no room for an id
                     Frame(ServerMsg(12, Bytes{1, 2}))};
     WorldServer world(wc);
     Seen seen, shortRead;
@@ -172,8 +183,8 @@ TEST_F(World, ARunIsDispatchedWithTheClientsObjectManagerBound) {
     m_client.SetObjMgr(&mine);
     m_client.ForceStateForTests(NS_CONNECTED);
     Bytes held;
-    for (const Bytes& f : {Frame(ServerMsg(12, Bytes{1})), Frame(ServerMsg(12, Bytes(40000, 7))),
-                           Frame(ServerMsg(12, Bytes{2, 3}))}) {
+    for (const Bytes& f :
+         {Frame(ServerMsg(12, Bytes{1})), Frame(ServerMsg(12, Bytes(40000, 7))), Frame(ServerMsg(12, Bytes{2, 3}))}) {
         held.insert(held.end(), f.begin(), f.end());
     }
     EXPECT_EQ(m_client.WCMessagesReady(nullptr, 0, held.data(), uint32_t(held.size())), held.size());
@@ -219,18 +230,17 @@ TEST_F(World, ConnectFailuresAreReportedAsCantConnect) {
     RedirectServer badPort("127.0.0.1:99999");
     RedirectServer toDead("127.0.0.1:" + std::to_string(deadPort));
     const std::string cases[] = {
-        "no-such-host.invalid:4000",                            // lookup fails
-        "127.0.0.1:" + std::to_string(deadPort),                 // refused
-        "127.0.0.1:" + std::to_string(noColon.Port()),           // redirect without a port
-        "127.0.0.1:" + std::to_string(badPort.Port()),           // port out of range
-        "127.0.0.1:" + std::to_string(toDead.Port()),            // world server refuses
+        "no-such-host.invalid:4000",                    // lookup fails
+        "127.0.0.1:" + std::to_string(deadPort),        // refused
+        "127.0.0.1:" + std::to_string(noColon.Port()),  // redirect without a port
+        "127.0.0.1:" + std::to_string(badPort.Port()),  // port out of range
+        "127.0.0.1:" + std::to_string(toDead.Port()),   // world server refuses
         "127.0.0.1:0",
     };
     ASSERT_EQ(m_client.Initialize(), 1);
     for (const std::string& host : cases) {
         m_client.Connect(host.c_str());
-        EXPECT_TRUE(PumpClient([&] { return m_client.GetNetState() == NS_INITIALIZED; }))
-            << host;
+        EXPECT_TRUE(PumpClient([&] { return m_client.GetNetState() == NS_INITIALIZED; })) << host;
     }
 }
 

@@ -23,10 +23,11 @@
 
 namespace chartest {
 
-constexpr int32_t kRace = 3;          // our race "Fenwalker"
+constexpr int32_t kRace = 3;  // our race "Fenwalker"
 constexpr int32_t kPlayerDisplay = 401, kMossback = 402, kMossbackPale = 403, kMossbackElder = 404,
                   kNoModelDisplay = 405, kKeeper = 406;
-constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706, kTunic = 707, kCap = 708, kTabard = 709;
+constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706, kTunic = 707,
+                  kCap = 708, kTabard = 709;
 
 // An image of size w x h whose colour follows the seed and whose alpha
 // cycles through 0, 1/3, 2/3 and 1 (when `alpha`) in bands.
@@ -104,7 +105,9 @@ inline std::string QuadModel(uint32_t replaceable) {
            "model Quad\n"
            "bounds 182 0 0 0 256 256 1\n"
            "sequence Stand 0 1000 radius=182 min=0,0,0 max=256,256,1\n"
-           "texture " + std::to_string(replaceable) + " - 0\n"
+           "texture " +
+           std::to_string(replaceable) +
+           " - 0\n"
            "material 0\n"
            "layer filter=0 shading=1 texture=0\n"
            "geoset material=0 group=0 radius=182 min=0,0,0 max=256,256,1\n"
@@ -160,7 +163,7 @@ protected:
         Put(d, "Char/ScalpLower.ztx", Image(128, 64, 5, true), 1);
         Put(d, "Char/UnderLegs.ztx", Image(128, 64, 6, false), 0);
         Put(d, "Char/UnderTorso.ztx", Image(128, 64, 7, false), 0);
-        const char* kFolders[8] = {"ArmUpperTexture", "ArmLowerTexture", "HandTexture", "TorsoUpperTexture",
+        const char* kFolders[8] = {"ArmUpperTexture",   "ArmLowerTexture", "HandTexture",     "TorsoUpperTexture",
                                    "TorsoLowerTexture", "LegUpperTexture", "LegLowerTexture", "FootTexture"};
         const int kH[8] = {64, 64, 32, 64, 32, 64, 64, 32};
         uint32_t seed = 10;
@@ -176,7 +179,8 @@ protected:
         std::string bones;
         for (int i = 1; i <= 6; ++i) {
             std::string name = i == 4 ? "SpineLow" : i == 6 ? "Head" : "Joint" + std::to_string(i);
-            bones += "bone " + name + " parent=Root geoset=0\npivot 0 0 0\n"
+            bones += "bone " + name +
+                     " parent=Root geoset=0\npivot 0 0 0\n"
                      "track rotation linear\nkey 0 0,0,0,1\n";
         }
         bones += "attachment Hand id=1 parent=Root\npivot 0 0 0\n";
@@ -220,8 +224,7 @@ protected:
         Reload(g_chrRacesDB, {race});
         // Skin colour 0 is offered to players; colour 1 (flag 0x1) is not.
         Reload(g_charSectionsDB,
-               {Section(1, 0, 0, 0, "Char\\Skin0.ztx", "", ""),
-                Section(2, 0, 0, 0, "Char\\Skin1.ztx", "", "", 0x1),
+               {Section(1, 0, 0, 0, "Char\\Skin0.ztx", "", ""), Section(2, 0, 0, 0, "Char\\Skin1.ztx", "", "", 0x1),
                 Section(3, 1, 0, 0, "Char\\FaceLower.ztx", "Char\\FaceUpper.ztx", ""),
                 Section(4, 3, 0, 0, "", "Char\\ScalpLower.ztx", ""),
                 Section(5, 4, 0, 0, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", "")});
@@ -255,12 +258,10 @@ protected:
             r.m_TextureVariation[2] = skin[0] ? "MossSkinC" : "";
             return r;
         };
-        Reload(g_creatureDisplayInfoDB, {display(kPlayerDisplay, 21, 0, 0, ""),
-                                         display(kMossback, 22, 0, 0, "MossSkinA"),
-                                         display(kMossbackPale, 22, 0, 0, "PaleSkin"),
-                                         display(kMossbackElder, 23, 0, 2, "MossSkinA"),
-                                         display(kNoModelDisplay, 99, 0, 0, ""),
-                                         display(kKeeper, 21, 501, 0, "")});
+        Reload(g_creatureDisplayInfoDB,
+               {display(kPlayerDisplay, 21, 0, 0, ""), display(kMossback, 22, 0, 0, "MossSkinA"),
+                display(kMossbackPale, 22, 0, 0, "PaleSkin"), display(kMossbackElder, 23, 0, 2, "MossSkinA"),
+                display(kNoModelDisplay, 99, 0, 0, ""), display(kKeeper, 21, 501, 0, "")});
         CreatureDisplayInfoExtraRec extra{};
         extra.m_ID = 501;
         extra.m_DisplayRaceID = kRace;
@@ -272,12 +273,10 @@ protected:
         blood2.m_ID = 2;
         Reload(g_unitBloodLevelsDB, {blood1, blood2});
         Reload(g_itemDisplayInfoDB,
-               {Item(kShirt, {"Shirt", "Shirt", "", "Shirt", "Shirt"}, 0, 2),
-                Item(kBelt, {"", "", "", "", "", "Belt"}),
+               {Item(kShirt, {"Shirt", "Shirt", "", "Shirt", "Shirt"}, 0, 2), Item(kBelt, {"", "", "", "", "", "Belt"}),
                 Item(kLegs, {"", "", "", "", "", "Legs", "Legs"}, 1, 2),
                 Item(kRobe, {"Robe", "Robe", "", "Robe", "Robe", "Robe", "Robe"}, 0, 0, 1),
-                Item(kGloves, {"", "Gloves", "Gloves"}, 2),
-                Item(kBoots, {"", "", "", "", "", "", "Boots", "Boots"}, 3),
+                Item(kGloves, {"", "Gloves", "Gloves"}, 2), Item(kBoots, {"", "", "", "", "", "", "Boots", "Boots"}, 3),
                 Item(kTunic, {"Tunic", "Tunic", "", "Tunic", "Tunic"}), Cap(), GuildTabard()});
         // Hair style 0 shows geoset 5; facial hair style 0 its groups 1 to 3;
         // the cap hides the hair and group 7 of our race.

@@ -160,8 +160,8 @@ inline double MeanRise(const std::vector<uint32_t>& a, const std::vector<uint32_
     int n = 0;
     for (int y = std::max(y0, 0); y < std::min(y1, 600); ++y) {
         for (int x = std::max(x0, 0); x < std::min(x1, 800); ++x) {
-            total += double(int((b[size_t(y * 800 + x)] >> shift) & 0xFF) -
-                            int((a[size_t(y * 800 + x)] >> shift) & 0xFF));
+            total +=
+                double(int((b[size_t(y * 800 + x)] >> shift) & 0xFF) - int((a[size_t(y * 800 + x)] >> shift) & 0xFF));
             ++n;
         }
     }
@@ -169,10 +169,10 @@ inline double MeanRise(const std::vector<uint32_t>& a, const std::vector<uint32_
 }
 
 // The mean rise over the three colour channels.
-inline double MeanRise(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x0, int y0, int x1,
-                       int y1) {
+inline double MeanRise(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x0, int y0, int x1, int y1) {
     return (MeanRise(a, b, 16, x0, y0, x1, y1) + MeanRise(a, b, 8, x0, y0, x1, y1) +
-            MeanRise(a, b, 0, x0, y0, x1, y1)) / 3.0;
+            MeanRise(a, b, 0, x0, y0, x1, y1)) /
+           3.0;
 }
 
 }  // namespace circle_test

@@ -24,11 +24,11 @@ using objwrite::Bytes;
 using objwrite::Field;
 
 constexpr uint64_t kHero = 0x0000000000000711ull;
-constexpr uint64_t kBoar = 0xF130000000000721ull;   // 4 yards east of the hero
-constexpr uint64_t kWolf = 0xF130000000000722ull;   // 20 yards north
-constexpr uint64_t kWard = 0xF130000000000723ull;   // may not be attacked by players
-constexpr uint64_t kPet = 0xF130000000000724ull;    // the hero's pet
-constexpr uint64_t kGone = 0xF130000000000799ull;   // names nothing
+constexpr uint64_t kBoar = 0xF130000000000721ull;  // 4 yards east of the hero
+constexpr uint64_t kWolf = 0xF130000000000722ull;  // 20 yards north
+constexpr uint64_t kWard = 0xF130000000000723ull;  // may not be attacked by players
+constexpr uint64_t kPet = 0xF130000000000724ull;   // the hero's pet
+constexpr uint64_t kGone = 0xF130000000000799ull;  // names nothing
 
 class CombatWorld : public EngineFixture {
 protected:
@@ -41,8 +41,8 @@ protected:
         ClntObjMgrSetCurrent(m_mgr);
         MovementInitialize("combattest_move.txt");
         CGPlayer_C::Initialize();
-        Make(kHero, 4, 0.0f, 0.0f, {{"UNIT_FIELD_FLAGS", 0x8}, {"UNIT_FIELD_POWER1", 100},
-                                    {"UNIT_FIELD_MAXPOWER1", 100}}, 1);
+        Make(kHero, 4, 0.0f, 0.0f,
+             {{"UNIT_FIELD_FLAGS", 0x8}, {"UNIT_FIELD_POWER1", 100}, {"UNIT_FIELD_MAXPOWER1", 100}}, 1);
         Make(kBoar, 3, 4.0f, 0.0f);
         Make(kWolf, 3, 0.0f, 20.0f);
         Make(kWard, 3, 2.0f, 2.0f, {{"UNIT_FIELD_FLAGS", 0x100}});

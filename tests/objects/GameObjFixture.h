@@ -54,7 +54,9 @@ protected:
 
     static bool Said(const std::string& text) {
         for (const std::string& m : s_messages) {
-            if (m.find(text) != std::string::npos) return true;
+            if (m.find(text) != std::string::npos) {
+                return true;
+            }
         }
         return false;
     }
@@ -62,7 +64,11 @@ protected:
     // A record of an entry in the cache: its type, name and data values.
     static void Record(int32_t entry, int32_t type, std::vector<int32_t> data, const char* name = "Thing") {
         std::vector<uint8_t> b;
-        auto u32 = [&b](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); };
+        auto u32 = [&b](uint32_t v) {
+            for (int i = 0; i < 4; ++i) {
+                b.push_back(uint8_t(v >> (8 * i)));
+            }
+        };
         u32(uint32_t(type));
         u32(0);
         for (int i = 0; i < 4; ++i) {
@@ -97,11 +103,13 @@ protected:
 
     // A game object of a type at a place, through a create block.
     static CGGameObject_C* Make(uint64_t guid, uint32_t type, uint32_t entry, float x, float y, float z,
-                                std::vector<objwrite::Field> more = {}, float facing = 0.0f,
-                                uint32_t createFlags = 0) {
+                                std::vector<objwrite::Field> more = {}, float facing = 0.0f, uint32_t createFlags = 0) {
         objwrite::UpdateWriter w;
         objwrite::Movement at;
-        at.x = x; at.y = y; at.z = z; at.facing = facing;
+        at.x = x;
+        at.y = y;
+        at.z = z;
+        at.facing = facing;
         w.Create(ID_GAMEOBJECT, guid, at, Fields(guid, type, entry, more), createFlags);
         Apply(w);
         return GameObjectPtr(guid);
@@ -117,7 +125,9 @@ protected:
     static CGPlayer_C* MakeHero(float x, float y, float z) {
         objwrite::UpdateWriter w;
         objwrite::Movement at;
-        at.x = x; at.y = y; at.z = z;
+        at.x = x;
+        at.y = y;
+        at.z = z;
         std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kHero);
         f.push_back({"OBJECT_FIELD_TYPE", 25});
         f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});

@@ -101,8 +101,8 @@ public:
         // "spellmiss <guid> <reason>", "envdmg <type> <damage>"
         imports.combatFeedback = [](uint64_t guid, int32_t amount, int32_t school, uint32_t flags) {
             char text[96];
-            std::snprintf(text, sizeof text, "feedback %llx %d %d 0x%x", static_cast<unsigned long long>(guid),
-                          amount, school, flags);
+            std::snprintf(text, sizeof text, "feedback %llx %d %d 0x%x", static_cast<unsigned long long>(guid), amount,
+                          school, flags);
             s_current->lines.push_back(text);
         };
         imports.healingFeedback = [](uint64_t guid, int32_t amount) {
@@ -260,8 +260,8 @@ public:
     bool hasControl = true;
     uint64_t itemTextItem = 0;
     std::map<std::string, std::string> genderTexts;  // "KEY/gender"
-    std::vector<uint64_t> partyMembers;               // isPartyMember
-    uint64_t cursorItem = 0;                          // an item on the cursor
+    std::vector<uint64_t> partyMembers;              // isPartyMember
+    uint64_t cursorItem = 0;                         // an item on the cursor
 
 private:
     static unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }
@@ -296,21 +296,21 @@ private:
             ++p;
             out += out.empty() ? " " : ",";
             switch (*p) {
-            case 's': {
-                const char* text = va_arg(*args, const char*);
-                out += text != nullptr ? text : "(null)";
-                break;
-            }
-            case 'd':
-            case 'i': out += std::to_string(va_arg(*args, int)); break;
-            case 'u': out += std::to_string(va_arg(*args, unsigned)); break;
-            case 'f': {
-                char number[32];
-                std::snprintf(number, sizeof number, "%g", va_arg(*args, double));
-                out += number;
-                break;
-            }
-            default: out += "?"; break;
+                case 's': {
+                    const char* text = va_arg(*args, const char*);
+                    out += text != nullptr ? text : "(null)";
+                    break;
+                }
+                case 'd':
+                case 'i': out += std::to_string(va_arg(*args, int)); break;
+                case 'u': out += std::to_string(va_arg(*args, unsigned)); break;
+                case 'f': {
+                    char number[32];
+                    std::snprintf(number, sizeof number, "%g", va_arg(*args, double));
+                    out += number;
+                    break;
+                }
+                default: out += "?"; break;
             }
         }
         return out;

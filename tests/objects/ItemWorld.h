@@ -86,8 +86,12 @@ protected:
         f.push_back({"OBJECT_FIELD_TYPE", slots >= 0 ? 0x7u : 0x3u});
         f.push_back({"OBJECT_FIELD_ENTRY", uint32_t(entry)});
         f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-        for (const objwrite::Field& o : objwrite::GuidField("ITEM_FIELD_OWNER", owner)) f.push_back(o);
-        for (const objwrite::Field& o : objwrite::GuidField("ITEM_FIELD_CONTAINED", container)) f.push_back(o);
+        for (const objwrite::Field& o : objwrite::GuidField("ITEM_FIELD_OWNER", owner)) {
+            f.push_back(o);
+        }
+        for (const objwrite::Field& o : objwrite::GuidField("ITEM_FIELD_CONTAINED", container)) {
+            f.push_back(o);
+        }
         f.push_back({"ITEM_FIELD_STACK_COUNT", 1});
         f.insert(f.end(), more.begin(), more.end());
         if (slots >= 0) {
@@ -102,7 +106,8 @@ protected:
     }
 
     // The active player (or another player) holding GUIDs in inventory slots.
-    static CGPlayer_C* WritePlayer(objwrite::UpdateWriter& w, uint64_t guid, std::vector<std::pair<int32_t, uint64_t>> slots,
+    static CGPlayer_C* WritePlayer(objwrite::UpdateWriter& w, uint64_t guid,
+                                   std::vector<std::pair<int32_t, uint64_t>> slots,
                                    std::vector<objwrite::Field> more = {}) {
         std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
         f.push_back({"OBJECT_FIELD_TYPE", 25});
@@ -110,7 +115,9 @@ protected:
         f.push_back({"UNIT_FIELD_HEALTH", 50});
         f.push_back({"UNIT_FIELD_LEVEL", 10});
         for (const auto& [slot, item] : slots) {
-            for (const objwrite::Field& s : SlotFields("PLAYER_FIELD_INV_SLOT_HEAD", slot, item)) f.push_back(s);
+            for (const objwrite::Field& s : SlotFields("PLAYER_FIELD_INV_SLOT_HEAD", slot, item)) {
+                f.push_back(s);
+            }
         }
         f.insert(f.end(), more.begin(), more.end());
         w.Create(ID_PLAYER, guid, objwrite::Movement{}, f, guid == kHero ? 1 : 0);
@@ -119,7 +126,6 @@ protected:
 
     static CGPlayer_C* Hero() { return static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__)); }
     static CGItem_C* Item(uint64_t guid) { return ItemObjectPtr(guid); }
-
 };
 
 }  // namespace itemtest

@@ -28,9 +28,7 @@ inline uint32_t& Now() {
     return s_now;
 }
 
-inline uint32_t Clock() {
-    return Now();
-}
+inline uint32_t Clock() { return Now(); }
 
 // A golden case's stored expectation at one time: a place (kAny leaves a
 // coordinate unchecked) within a tolerance, flags that must be set or clear.
@@ -183,7 +181,9 @@ protected:
         Place(c.start, c.facing);
         uint32_t t0 = Now();
         uint32_t end = 0;
-        for (const Sample& s : c.samples) end = std::max(end, s.at);
+        for (const Sample& s : c.samples) {
+            end = std::max(end, s.at);
+        }
         std::vector<NVeltrax::C3Vector> out;
         size_t nextStep = 0, nextSample = 0;
         for (uint32_t at = 0; at <= end; at += 10) {
@@ -206,8 +206,8 @@ protected:
     // The case against its samples with the world's query and the reference.
     void CheckCase(const MoveCase& c, MOVEFACETQUERY reference, float agree) {
         SCOPED_TRACE(c.name);
-        CheckAgainstReference(c.samples, [&](std::vector<uint32_t>* flags) { return RunCase(c, flags); }, reference,
-                              agree);
+        CheckAgainstReference(
+            c.samples, [&](std::vector<uint32_t>* flags) { return RunCase(c, flags); }, reference, agree);
     }
 
     ClntObjMgr* m_mgr = nullptr;

@@ -25,7 +25,10 @@ using movetest::Now;
 // A message body as a server writes it (little-endian).
 class Msg {
 public:
-    Msg& U8(uint8_t v) { bytes.push_back(v); return *this; }
+    Msg& U8(uint8_t v) {
+        bytes.push_back(v);
+        return *this;
+    }
     Msg& U16(uint16_t v) { return Raw(&v, 2); }
     Msg& U32(uint32_t v) { return Raw(&v, 4); }
     Msg& I32(int32_t v) { return Raw(&v, 4); }
@@ -42,9 +45,9 @@ public:
 
 // What a delivery did: the handler's result and how far it read.
 struct Delivery {
-    int         result = 0;
-    uint32_t    remaining = 0;
-    bool        overrun = false;
+    int result = 0;
+    uint32_t remaining = 0;
+    bool overrun = false;
 };
 
 class PlayerWorld : public movetest::MoveWorld {

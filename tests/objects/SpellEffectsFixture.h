@@ -22,14 +22,14 @@ constexpr uint64_t kTarget = 0xF130000000000502ull;
 constexpr int32_t kFrostBolt = 7101;
 constexpr int32_t kBlessing = 7102;
 constexpr int32_t kBearForm = 7103;
-constexpr int32_t kArcaneShot = 7104;   // the ranged weapon supplies its missile
+constexpr int32_t kArcaneShot = 7104;  // the ranged weapon supplies its missile
 // Visuals and kits.
 constexpr int32_t kBoltVisual = 81, kBlessVisual = 82, kBowVisual = 83;
 constexpr int32_t kBoltPrecast = 901, kBoltCast = 902, kBoltImpact = 903, kBlessKit = 904, kBoltChannel = 905,
                   kBowImpact = 906, kSpecialKit = 907;
 // Effect names (ids) and their model files.
-constexpr int32_t kFxHead = 41, kFxLeft = 42, kFxRight = 43, kFxBase = 44, kFxWorld = 45, kFxBreath = 46,
-                  kFxChest = 47, kFxSeven = 48, kFxEight = 49, kFxNine = 50, kFxBolt = 51, kFxSpark = 52;
+constexpr int32_t kFxHead = 41, kFxLeft = 42, kFxRight = 43, kFxBase = 44, kFxWorld = 45, kFxBreath = 46, kFxChest = 47,
+                  kFxSeven = 48, kFxEight = 49, kFxNine = 50, kFxBolt = 51, kFxSpark = 52;
 // Sounds: a looping precast hum and a once-only crack.
 constexpr int32_t kHumSound = 301, kCrackSound = 302, kWhistleSound = 303;
 
@@ -40,11 +40,11 @@ inline const char* EffectFile(int32_t id) {
 
 // What the units asked of the one-shot player.
 struct EFFECTASKED {
-    uint64_t    guid;
-    int32_t     effect;
-    uint32_t    point;
-    int32_t     spell;
-    bool        removeAtEnd;
+    uint64_t guid;
+    int32_t effect;
+    uint32_t point;
+    int32_t spell;
+    bool removeAtEnd;
     std::string model;
     bool operator==(const EFFECTASKED& o) const {
         return guid == o.guid && effect == o.effect && point == o.point && spell == o.spell &&
@@ -58,7 +58,7 @@ inline std::vector<int32_t> s_procKits;
 // What the units asked of the sound interface: (kind, sound id or handle).
 struct SOUNDASKED {
     std::string kind;
-    int32_t     id;
+    int32_t id;
     bool operator==(const SOUNDASKED& o) const { return kind == o.kind && id == o.id; }
 };
 inline std::vector<SOUNDASKED> s_sounds;
@@ -80,7 +80,9 @@ inline const UNITSOUNDCALLS kSoundRecorder = {
         s_sounds.push_back({"loop", id});
         return s_nextHandle++;
     },
-    [](int32_t handle) { s_sounds.push_back({"unloop", handle}); },
+    [](int32_t handle) {
+        s_sounds.push_back({"unloop", handle});
+    },
 };
 
 inline UNITEFFECTCALLS EffectRecorder() {
@@ -101,12 +103,21 @@ inline UNITEFFECTCALLS EffectRecorder() {
 inline void WriteCasterRig(const std::string& root) {
     ASSERT_EQ(std::system(("mkdir -p '" + root + "Creature/Caster' '" + root + "Spells'").c_str()), 0);
     std::string d = RigDescription("Caster",
-                                   {{"Stand", 1000, false}, {"Walk", 800, false}, {"Run", 600, false},
-                                    {"Death", 700, true}, {"SpellCast", 600, true}, {"SpellCastDirected", 600, true},
-                                    {"Special1H", 500, true}, {"Special2H", 500, true},
-                                    {"SpecialUnarmed", 500, true}, {"CombatWound", 300, true},
-                                    {"StandWound", 300, true}, {"Dodge", 300, true}, {"ShieldBlock", 300, true},
-                                    {"Parry1H", 300, true}, {"BattleRoar", 700, true},
+                                   {{"Stand", 1000, false},
+                                    {"Walk", 800, false},
+                                    {"Run", 600, false},
+                                    {"Death", 700, true},
+                                    {"SpellCast", 600, true},
+                                    {"SpellCastDirected", 600, true},
+                                    {"Special1H", 500, true},
+                                    {"Special2H", 500, true},
+                                    {"SpecialUnarmed", 500, true},
+                                    {"CombatWound", 300, true},
+                                    {"StandWound", 300, true},
+                                    {"Dodge", 300, true},
+                                    {"ShieldBlock", 300, true},
+                                    {"Parry1H", 300, true},
+                                    {"BattleRoar", 700, true},
                                     {"CombatCritical", 300, true}},
                                    false);
     d += "attachment Hand parent=Root id=1\npivot 0.3 0 1\n";
@@ -203,11 +214,11 @@ inline void LoadSpellTables() {
 
     std::vector<SpellVisualEffectNameRec> names;
     const std::pair<int32_t, const char*> files[] = {
-        {kFxHead, "Spells\\Frost_Head.mdx"},   {kFxLeft, "Spells\\Frost_HandL.mdx"},
-        {kFxRight, "Spells\\Frost_HandR.mdx"}, {kFxBase, "Spells\\Frost_Base.mdx"},
+        {kFxHead, "Spells\\Frost_Head.mdx"},    {kFxLeft, "Spells\\Frost_HandL.mdx"},
+        {kFxRight, "Spells\\Frost_HandR.mdx"},  {kFxBase, "Spells\\Frost_Base.mdx"},
         {kFxWorld, "Spells\\Frost_Ground.mdx"}, {kFxBreath, "Spells\\Frost_Breath.mdx"},
-        {kFxChest, "Spells\\Frost_Chest.mdx"}, {kFxSeven, "Spells\\Frost_Seven.mdx"},
-        {kFxEight, "Spells\\Frost_Eight.mdx"}, {kFxNine, "Spells\\Frost_Nine.mdx"},
+        {kFxChest, "Spells\\Frost_Chest.mdx"},  {kFxSeven, "Spells\\Frost_Seven.mdx"},
+        {kFxEight, "Spells\\Frost_Eight.mdx"},  {kFxNine, "Spells\\Frost_Nine.mdx"},
         {kFxBolt, "Spells\\Bolt.mdx"},          {kFxSpark, "Spells\\Frost_Spark.mdx"},
     };
     for (const auto& [id, file] : files) {

@@ -34,20 +34,20 @@ constexpr uint64_t kRider = 0x0000000000000404ull;
 // Our animation table: priority, body flags and queue flags of the ids the
 // tests use; every other id is a plain whole-body animation of priority 0.
 struct AnimRow {
-    int32_t  id;
+    int32_t id;
     uint32_t flags;
-    int32_t  priority;
+    int32_t priority;
     uint32_t queue;
 };
 inline const std::vector<AnimRow>& AnimRows() {
     static const std::vector<AnimRow> rows = {
         // Stand, walk and run are the mount's while mounted (body flag 0x01).
-        {0, 0x01, 1, 0},    {1, 0, 500, 0},     {3, 0, 1, 0},       {4, 0x41, 1, 0},    {5, 0x41, 1, 0},
-        {6, 0, 500, 0},     {13, 0x40, 1, 0},   {16, 0x08, 10, 0},  {17, 0x08, 10, 0},  {41, 0, 1, 0},
-        {42, 0x40, 1, 0},   {45, 0x40, 1, 0},   {53, 0, 10, 0x08},  {55, 0x20, 10, 0},  {60, 0x08, 5, 0},
-        {66, 0, 20, 0},     {89, 0x02, 10, 0},  {91, 0, 1, 0},      {94, 0x01, 30, 0},  {95, 0, 2, 0x04},
-        {96, 0, 20, 0},     {97, 0, 1, 0},      {98, 0, 20, 0},     {119, 0x40, 1, 0},  {120, 0, 1, 0},
-        {131, 0, 500, 0},   {132, 0, 500, 0},   {143, 0x40, 1, 0},
+        {0, 0x01, 1, 0},  {1, 0, 500, 0},    {3, 0, 1, 0},      {4, 0x41, 1, 0},   {5, 0x41, 1, 0},
+        {6, 0, 500, 0},   {13, 0x40, 1, 0},  {16, 0x08, 10, 0}, {17, 0x08, 10, 0}, {41, 0, 1, 0},
+        {42, 0x40, 1, 0}, {45, 0x40, 1, 0},  {53, 0, 10, 0x08}, {55, 0x20, 10, 0}, {60, 0x08, 5, 0},
+        {66, 0, 20, 0},   {89, 0x02, 10, 0}, {91, 0, 1, 0},     {94, 0x01, 30, 0}, {95, 0, 2, 0x04},
+        {96, 0, 20, 0},   {97, 0, 1, 0},     {98, 0, 20, 0},    {119, 0x40, 1, 0}, {120, 0, 1, 0},
+        {131, 0, 500, 0}, {132, 0, 500, 0},  {143, 0x40, 1, 0},
     };
     return rows;
 }
@@ -55,8 +55,8 @@ inline const std::vector<AnimRow>& AnimRows() {
 // Sequence lines of a rig: name, length and whether it loops.
 struct RigSequence {
     const char* name;
-    int32_t     length;
-    bool        once;
+    int32_t length;
+    bool once;
 };
 
 inline std::string RigDescription(const char* name, const std::vector<RigSequence>& sequences, bool split) {
@@ -96,28 +96,31 @@ void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
     table.Free();
     const std::vector<uint8_t> image = DBCImageOf(rows);
     char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED)
-        << error;
+    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
 }
 
 // The two rigs under a data folder.
 inline void WriteRigs(const std::string& root) {
     ASSERT_EQ(std::system(("mkdir -p '" + root + "Creature/Split' '" + root + "Creature/Whole'").c_str()), 0);
-    WriteModel(root + "Creature/Split/Split.mdx",
-               RigDescription("Split",
-                              {{"Stand", 1000, false}, {"Walk", 800, false}, {"Run", 600, false},
-                               {"Death", 700, true}, {"Dead", 500, false}, {"SwimIdle", 900, false},
-                               {"Swim", 900, false}, {"AttackUnarmed", 400, true}, {"EmoteTalk", 1200, true},
-                               {"SitGroundDown", 300, true}, {"SitGround", 900, false},
-                               {"SitGroundUp", 300, true}, {"Mount", 900, false}, {"BattleRoar", 700, true},
-                               {"SpellCastDirected", 500, true}, {"Kick", 300, true}, {"EmoteBow", 600, true},
-                               {"Sprint", 500, false}, {"Sheath", 300, true}, {"HipSheath", 300, true}},
-                              true));
-    WriteModel(root + "Creature/Whole/Whole.mdx",
-               RigDescription("Whole",
-                              {{"Stand", 1000, false}, {"Run", 600, false}, {"Death", 700, true},
-                               {"AttackUnarmed", 400, true}, {"Swim", 900, false}, {"MountSpecial", 800, true}},
-                              false));
+    WriteModel(
+        root + "Creature/Split/Split.mdx",
+        RigDescription("Split",
+                       {{"Stand", 1000, false},       {"Walk", 800, false},         {"Run", 600, false},
+                        {"Death", 700, true},         {"Dead", 500, false},         {"SwimIdle", 900, false},
+                        {"Swim", 900, false},         {"AttackUnarmed", 400, true}, {"EmoteTalk", 1200, true},
+                        {"SitGroundDown", 300, true}, {"SitGround", 900, false},    {"SitGroundUp", 300, true},
+                        {"Mount", 900, false},        {"BattleRoar", 700, true},    {"SpellCastDirected", 500, true},
+                        {"Kick", 300, true},          {"EmoteBow", 600, true},      {"Sprint", 500, false},
+                        {"Sheath", 300, true},        {"HipSheath", 300, true}},
+                       true));
+    WriteModel(root + "Creature/Whole/Whole.mdx", RigDescription("Whole",
+                                                                 {{"Stand", 1000, false},
+                                                                  {"Run", 600, false},
+                                                                  {"Death", 700, true},
+                                                                  {"AttackUnarmed", 400, true},
+                                                                  {"Swim", 900, false},
+                                                                  {"MountSpecial", 800, true}},
+                                                                 false));
 }
 
 // Our animation, emote, mount display, sound and form tables.
@@ -138,7 +141,10 @@ inline void LoadAnimTables() {
     }
     Reload(g_animationDataDB, anims);
     EmotesRec wave{}, talk{}, bow{}, busy{};
-    wave.m_ID = 3;  talk.m_ID = 1;  bow.m_ID = 2;  busy.m_ID = 7;
+    wave.m_ID = 3;
+    talk.m_ID = 1;
+    bow.m_ID = 2;
+    busy.m_ID = 7;
     talk.m_AnimID = 60;
     bow.m_AnimID = 66;
     wave.m_AnimID = 16;
@@ -230,9 +236,7 @@ protected:
         f.insert(f.end(), more.begin(), more.end());
         return f;
     }
-    CGUnit_C* Unit(uint64_t guid) {
-        return static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(guid, __FILE__, __LINE__));
-    }
+    CGUnit_C* Unit(uint64_t guid) { return static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(guid, __FILE__, __LINE__)); }
     // A unit (type 3) or player (type 4) wearing a rig, loaded at once.
     CGUnit_C* Make(uint64_t guid, uint32_t typeId, const char* rig, std::vector<Field> more = {}) {
         objwrite::UpdateWriter w;
@@ -250,7 +254,7 @@ protected:
     static inline testsupport::TempFolder* s_dir = nullptr;
     modeltest::RecordingDevice m_device;
     ClntObjMgr* m_mgr = nullptr;
-    PLAYER_TYPE m_playerType = PLAYER_BOT;   // a suite that needs the player's texts takes PLAYER_NORMAL
+    PLAYER_TYPE m_playerType = PLAYER_BOT;  // a suite that needs the player's texts takes PLAYER_NORMAL
 };
 
 inline std::vector<int32_t> Anims(const CGUnit_C* unit) {

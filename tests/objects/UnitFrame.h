@@ -29,7 +29,9 @@ namespace unitframe {
 // Window pixels (y from the top) of the body texture's texel (0, 0): the
 // quad is placed at x 272, y 172 from the bottom-left and is 256 texels a side.
 constexpr int kQuadX = 272, kQuadY = 172;
-struct Region { int x0, y0, x1, y1; };
+struct Region {
+    int x0, y0, x1, y1;
+};
 // Torso (upper and lower) and head sections of the body texture on screen.
 constexpr Region kTorso = {kQuadX + 128, kQuadY + 0, kQuadX + 256, kQuadY + 96};
 constexpr Region kHead = {kQuadX + 0, kQuadY + 160, kQuadX + 128, kQuadY + 256};
@@ -54,7 +56,11 @@ using Frame = std::vector<uint32_t>;  // 800 x 600, rows from the top
 // The dressed player: six worn items and a chest in the backpack.
 constexpr uint64_t kFirstItem = 0x4000000000000500ull;
 constexpr int32_t kFirstEntry = 9100;
-struct Worn { int32_t slot; int32_t display; int32_t inventoryType; };
+struct Worn {
+    int32_t slot;
+    int32_t display;
+    int32_t inventoryType;
+};
 inline const Worn kDressed[] = {{3, chartest::kShirt, 4}, {4, chartest::kRobe, 20}, {5, chartest::kBelt, 6},
                                 {6, chartest::kLegs, 7},  {7, chartest::kBoots, 8}, {9, chartest::kGloves, 10}};
 inline const Worn kBackpack = {23, chartest::kTunic, 5};
@@ -99,9 +105,13 @@ inline void WritePlayer(objwrite::UpdateWriter& w, uint64_t guid, bool dressed, 
     for (const Worn& item : items) {
         std::vector<objwrite::Field> f =
             chartest::Base(ItemGuid(item), 0x3, {{"OBJECT_FIELD_ENTRY", uint32_t(kFirstEntry + item.display)}});
-        for (const objwrite::Field& o : objwrite::GuidField("ITEM_FIELD_OWNER", guid)) f.push_back(o);
+        for (const objwrite::Field& o : objwrite::GuidField("ITEM_FIELD_OWNER", guid)) {
+            { f.push_back(o); }
+        }
         w.Create(1, ItemGuid(item), objwrite::Movement{}, f);
-        for (const objwrite::Field& s : SlotField(item.slot, ItemGuid(item))) fields.push_back(s);
+        for (const objwrite::Field& s : SlotField(item.slot, ItemGuid(item))) {
+            { fields.push_back(s); }
+        }
     }
     w.Create(4, guid, objwrite::Movement{}, chartest::Base(guid, 0x19, fields), createFlags);
 }
@@ -109,7 +119,9 @@ inline void WritePlayer(objwrite::UpdateWriter& w, uint64_t guid, bool dressed, 
 // The swap of the worn chest (slot 4) with the backpack's (slot 23).
 inline void WriteChestSwap(objwrite::UpdateWriter& w, uint64_t guid) {
     std::vector<objwrite::Field> fields = SlotField(4, ItemGuid(kBackpack));
-    for (const objwrite::Field& f : SlotField(23, ItemGuid(kDressed[1]))) fields.push_back(f);
+    for (const objwrite::Field& f : SlotField(23, ItemGuid(kDressed[1]))) {
+        { fields.push_back(f); }
+    }
     w.Values(4, guid, fields);
 }
 

@@ -69,7 +69,9 @@ protected:
         std::lock_guard<std::mutex> g(m_world->State().lock);
         std::vector<Bytes> out;
         for (const Bytes& p : m_world->State().received) {
-            if (p.size() >= 4 && ids.count(nettest::GetU32(p.data()))) out.push_back(p);
+            if (p.size() >= 4 && ids.count(nettest::GetU32(p.data()))) {
+                out.push_back(p);
+            }
         }
         return out;
     }

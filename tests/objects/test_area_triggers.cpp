@@ -34,8 +34,7 @@ void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
     table.Free();
     const std::vector<uint8_t> image = DBCImageOf(rows);
     char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED)
-        << error;
+    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
 }
 
 AreaTriggerRec Trigger(int32_t id, int32_t map, float x, float radius) {
@@ -128,16 +127,22 @@ protected:
         std::lock_guard<std::mutex> g(m_world->State().lock);
         std::vector<Bytes> out;
         for (const Bytes& p : m_world->State().received) {
-            if (p.size() < 4) continue;
+            if (p.size() < 4) {
+                continue;
+            }
             for (uint32_t id : ids) {
-                if (GetU32(p.data()) == id) out.push_back(p);
+                if (GetU32(p.data()) == id) {
+                    out.push_back(p);
+                }
             }
         }
         return out;
     }
     std::vector<uint32_t> Ids(std::initializer_list<uint32_t> ids) {
         std::vector<uint32_t> out;
-        for (const Bytes& p : Received(ids)) out.push_back(GetU32(p.data()));
+        for (const Bytes& p : Received(ids)) {
+            out.push_back(GetU32(p.data()));
+        }
         return out;
     }
     // Sends the mark and waits for it: every earlier message is in.
@@ -270,18 +275,33 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
     };
     const C3Vector outside(400, 400, 0), inHall(105, 105, 0.5f), inSideRoom(112, 107, 0.5f);
     const std::vector<Step> steps = {
-        {outside, false, {"zone 12 Vale|Ferny Dell|Vale|0", "minimap Ferny Dell"},
-         {"prefs 8,9", "music 6,7", "ambience 5"}, "a new outdoor zone: the subzone takes the zone's sounds"},
+        {outside,
+         false,
+         {"zone 12 Vale|Ferny Dell|Vale|0", "minimap Ferny Dell"},
+         {"prefs 8,9", "music 6,7", "ambience 5"},
+         "a new outdoor zone: the subzone takes the zone's sounds"},
         {outside, false, {}, {}, "the same place again"},
-        {outside, true, {"zone 12 Vale|Ferny Dell|Vale|0", "minimap Ferny Dell"},
-         {"prefs 8,9", "music 6,7", "ambience 5"}, "after the shutdown the same zone reports again"},
-        {inHall, false, {"zone 12 Vale|Great Hall|Vale|1", "minimap Great Hall"},
-         {"prefs 0,0", "music 21,0", "ambience 30"}, "a building: its zone and subzone names, the hall's music"},
+        {outside,
+         true,
+         {"zone 12 Vale|Ferny Dell|Vale|0", "minimap Ferny Dell"},
+         {"prefs 8,9", "music 6,7", "ambience 5"},
+         "after the shutdown the same zone reports again"},
+        {inHall,
+         false,
+         {"zone 12 Vale|Great Hall|Vale|1", "minimap Great Hall"},
+         {"prefs 0,0", "music 21,0", "ambience 30"},
+         "a building: its zone and subzone names, the hall's music"},
         {inHall, false, {}, {}, "the same hall"},
-        {inSideRoom, false, {"zone 12 Vale|-|Vale|1", "minimap Vale"}, {"prefs 0,0", "music 0,0", "ambience 0"},
+        {inSideRoom,
+         false,
+         {"zone 12 Vale|-|Vale|1", "minimap Vale"},
+         {"prefs 0,0", "music 0,0", "ambience 0"},
          "a room without a name drops the outdoor subzone name"},
-        {outside, false, {"zone 12 Vale|Ferny Dell|Vale|0", "minimap Ferny Dell"},
-         {"prefs 8,9", "music 6,7", "ambience 5"}, "out again"},
+        {outside,
+         false,
+         {"zone 12 Vale|Ferny Dell|Vale|0", "minimap Ferny Dell"},
+         {"prefs 8,9", "music 6,7", "ambience 5"},
+         "out again"},
     };
     for (const Step& s : steps) {
         if (s.shutdownFirst) {
@@ -304,7 +324,9 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
     entity.Update();
     {
         GameUIRecorder ui;
-        for (int i = 0; i < 9; ++i) Player_C_ZoneUpdateHandler();
+        for (int i = 0; i < 9; ++i) {
+            Player_C_ZoneUpdateHandler();
+        }
         EXPECT_TRUE(ui.lines.empty());
         Player_C_ZoneUpdateHandler();
         EXPECT_EQ(ui.Matching("zone"), std::vector<std::string>{"zone 12 Vale|Ferny Dell|Vale|0"});
@@ -313,7 +335,9 @@ TEST_F(PlayerPlace, ZoneChangesReportTheZoneStartItsSoundsAndNameBuildings) {
     Settle();
     std::vector<Bytes> zones = Received({498});
     ASSERT_EQ(zones.size(), 4u);  // outdoor reports only
-    for (const Bytes& z : zones) EXPECT_EQ(GetU32(z.data() + 4), 12u);
+    for (const Bytes& z : zones) {
+        EXPECT_EQ(GetU32(z.data() + 4), 12u);
+    }
 
     entity.Unlink();
     CMap::mapId = mapId;
@@ -359,7 +383,7 @@ TEST_F(PlayerPlace, TheGameStartWiresTheSpellMessagesAndTheTriggerCheck) {
     ClientServices_Send(&ask);
     ASSERT_TRUE(Pump([&] { return !ui.Matching("book replace").empty(); }));
     EXPECT_EQ(ui.Matching("book"), (std::vector<std::string>{"book clear", "book add 611,3,0", "book add 612,0,1",
-                                                            "book replace 612,613", "book del 612"}));
+                                                             "book replace 612,613", "book del 612"}));
     ASSERT_NE(m_hero->GetCraftSkills(2), nullptr);
     EXPECT_EQ(*m_hero->GetCraftSkills(2), std::vector<int32_t>{613});
     Leave();

@@ -24,8 +24,10 @@ using chartest::kRace;
 using chartest::kRobe;
 using chartest::kShirt;
 
-struct Rect { int x, y, w, h; };
-const Rect kSections[10] = {{0, 0, 128, 64},   {0, 64, 128, 64},   {0, 128, 128, 32}, {128, 0, 128, 64},
+struct Rect {
+    int x, y, w, h;
+};
+const Rect kSections[10] = {{0, 0, 128, 64},    {0, 64, 128, 64},   {0, 128, 128, 32},   {128, 0, 128, 64},
                             {128, 64, 128, 32}, {128, 96, 128, 64}, {128, 160, 128, 64}, {128, 224, 128, 32},
                             {0, 160, 128, 32},  {0, 192, 128, 64}};
 
@@ -94,10 +96,14 @@ struct Worn {
 };
 
 std::string ItemFile(int32_t item, int section) {
-    static const char* kFolders[8] = {"ArmUpperTexture", "ArmLowerTexture", "HandTexture", "TorsoUpperTexture",
+    static const char* kFolders[8] = {"ArmUpperTexture",   "ArmLowerTexture", "HandTexture",     "TorsoUpperTexture",
                                       "TorsoLowerTexture", "LegUpperTexture", "LegLowerTexture", "FootTexture"};
-    const char* name = item == kShirt ? "Shirt" : item == kBelt ? "Belt" : item == kLegs ? "Legs"
-                     : item == kRobe ? "Robe" : item == kGloves ? "Gloves" : "Boots";
+    const char* name = item == kShirt    ? "Shirt"
+                       : item == kBelt   ? "Belt"
+                       : item == kLegs   ? "Legs"
+                       : item == kRobe   ? "Robe"
+                       : item == kGloves ? "Gloves"
+                                         : "Boots";
     return std::string("Item\\TextureComponents\\") + kFolders[section] + "\\" + name + "_U.ztx";
 }
 
@@ -109,16 +115,20 @@ int Layer(int32_t item, int section) {
     }
     const int g1 = rec->m_GeosetGroup[0], g3 = rec->m_GeosetGroup[2];
     switch (item) {
-    case kShirt: return (section == 0 || section == 1 || section == 3 || section == 4) ? 0 : -1;
-    case kRobe:
-        if (section == 1) return g1 ? 5 : 1;
-        if (section == 6) return g3 ? 4 : 1;
-        return section <= 6 && section != 2 ? 1 : -1;
-    case kBelt: return section == 5 ? 2 : -1;
-    case kLegs: return section == 5 ? 0 : section == 6 ? (g3 ? 4 : 0) : -1;
-    case kBoots: return section == 6 ? (g1 ? 3 : 2) : section == 7 ? 0 : -1;
-    case kGloves: return section == 1 ? (g1 ? 6 : 3) : section == 2 ? 0 : -1;
-    default: return -1;
+        case kShirt: return (section == 0 || section == 1 || section == 3 || section == 4) ? 0 : -1;
+        case kRobe:
+            if (section == 1) {
+                return g1 ? 5 : 1;
+            }
+            if (section == 6) {
+                return g3 ? 4 : 1;
+            }
+            return section <= 6 && section != 2 ? 1 : -1;
+        case kBelt: return section == 5 ? 2 : -1;
+        case kLegs: return section == 5 ? 0 : section == 6 ? (g3 ? 4 : 0) : -1;
+        case kBoots: return section == 6 ? (g1 ? 3 : 2) : section == 7 ? 0 : -1;
+        case kGloves: return section == 1 ? (g1 ? 6 : 3) : section == 2 ? 0 : -1;
+        default: return -1;
     }
 }
 
@@ -164,7 +174,11 @@ class BodyTexture : public chartest::CharSuite {};
 // Each case dresses a character and composes it whole; every texel of the
 // two largest levels must equal the reference.
 TEST_F(BodyTexture, ComposedTexelsMatchThePlainCompositor) {
-    struct Case { const char* name; int skin; Worn worn; } cases[] = {
+    struct Case {
+        const char* name;
+        int skin;
+        Worn worn;
+    } cases[] = {
         {"bare, player skin", 0, {{}}},
         {"bare, creature skin (head shows the skin)", 1, {{}}},
         {"shirt hides the upper underwear", 0, {{kShirt}}},
@@ -174,8 +188,8 @@ TEST_F(BodyTexture, ComposedTexelsMatchThePlainCompositor) {
         {"gloves and boots with geosets take raised layers", 0, {{kGloves, kBoots, kShirt}}},
         {"creature skin with items", 1, {{kShirt, kBelt}}},
     };
-    static const ITEM_SLOT kSlotOf[] = {ITEMSLOT_SHIRT, ITEMSLOT_BELT, ITEMSLOT_PANTS, ITEMSLOT_CHEST,
-                                        ITEMSLOT_GLOVES, ITEMSLOT_BOOTS};
+    static const ITEM_SLOT kSlotOf[] = {ITEMSLOT_SHIRT, ITEMSLOT_BELT,   ITEMSLOT_PANTS,
+                                        ITEMSLOT_CHEST, ITEMSLOT_GLOVES, ITEMSLOT_BOOTS};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CCharacterComponent* component = CCharacterComponent::AllocComponent();
@@ -241,7 +255,11 @@ TEST_F(BodyTexture, AnItemChangeRepaintsOnlyItsSections) {
 // thirds, 3 replaces; one-bit pastes copy every texel with alpha.
 TEST(BodyPaste, BlendWeights) {
     CCharacterComponent::Initialize();  // the compose buffer, even without tables
-    struct Case { int mode; uint32_t alpha; uint16_t dst, src, want; } cases[] = {
+    struct Case {
+        int mode;
+        uint32_t alpha;
+        uint16_t dst, src, want;
+    } cases[] = {
         {2, 0, 0x0000, 0xFFFF, 0x0000},
         {2, 1, 0x0000, 0xFFFF, uint16_t((10 << 11) | (20 << 5) | 10)},
         {2, 2, 0x0000, 0xFFFF, uint16_t((20 << 11) | (41 << 5) | 20)},  // red 31 x 0xAAAA >> 16 = 20
@@ -260,12 +278,18 @@ TEST(BodyPaste, BlendWeights) {
         for (uint32_t level = 0; level < 3; ++level) {
             const uint32_t n = (4u >> level) * (4u >> level);
             uint8_t* texels = MipLevel(bits, level);
-            for (uint32_t i = 0; i < n; ++i) std::memcpy(texels + 2 * i, &c.src, 2);
+            for (uint32_t i = 0; i < n; ++i) {
+                std::memcpy(texels + 2 * i, &c.src, 2);
+            }
             std::memset(texels + 2 * n, int(c.alpha * 0x55), n < 4 ? 1 : n / 4);
         }
         TEXTUREINFO info{4, 4, PIXEL_ARGB2565, 3, 0, 8};
         uint16_t* dst = CCharacterComponent::ComposeLevel(0);
-        for (int y = 0; y < 4; ++y) for (int x = 0; x < 4; ++x) dst[(8 + y) * 256 + 8 + x] = c.dst;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                dst[(8 + y) * 256 + 8 + x] = c.dst;
+            }
+        }
         ASSERT_TRUE(CCharacterComponent::Paste(bits, c.mode, 8, 8, 0, 0, 4, 4, info));
         EXPECT_EQ(dst[9 * 256 + 9], c.want);
     }
@@ -277,13 +301,19 @@ TEST(BodyPaste, BlendWeights) {
 // are refused.
 TEST(BodyPaste, ImagesThatDoNotFitAreClippedOrRefused) {
     CCharacterComponent::Initialize();
-    struct Case { uint32_t w, h; PIXEL_FORMAT format; int mode, srcX; bool pasted; uint32_t wantChanged; } cases[] = {
-        {16, 8, PIXEL_RGB565, 0, 0, true, 16 * 8},       // a 16 x 8 image in a 128 x 64 section
+    struct Case {
+        uint32_t w, h;
+        PIXEL_FORMAT format;
+        int mode, srcX;
+        bool pasted;
+        uint32_t wantChanged;
+    } cases[] = {
+        {16, 8, PIXEL_RGB565, 0, 0, true, 16 * 8},  // a 16 x 8 image in a 128 x 64 section
         // Odd sides: the plane holds 15 / 4 bytes, so the last three texels
         // have no alpha and stay out.
         {3, 5, PIXEL_ARGB2565, 2, 0, true, 12},
-        {128, 64, PIXEL_ARGB2565, 2, 4, false, 0},        // transparent paste from inside
-        {128, 64, PIXEL_ARGB8888, 0, 0, false, 0},        // not a paste format
+        {128, 64, PIXEL_ARGB2565, 2, 4, false, 0},  // transparent paste from inside
+        {128, 64, PIXEL_ARGB8888, 0, 0, false, 0},  // not a paste format
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << c.format);
@@ -295,7 +325,9 @@ TEST(BodyPaste, ImagesThatDoNotFitAreClippedOrRefused) {
         std::memset(dst, 0, 256 * 256 * 2);
         EXPECT_EQ(CCharacterComponent::Paste(bits, c.mode, 128, 96, c.srcX, 0, 128, 64, info), c.pasted);
         uint32_t changed = 0;
-        for (int i = 0; i < 256 * 256; ++i) changed += dst[i] != 0;
+        for (int i = 0; i < 256 * 256; ++i) {
+            changed += dst[i] != 0;
+        }
         EXPECT_EQ(changed, c.wantChanged);
     }
 }
@@ -309,20 +341,28 @@ using chartest::kCap;
 // The visible geosets from one table: (items worn) -> geosets shown, over
 // hair style 0 (geoset 5) and facial hair style 0 (101, 202, 300).
 TEST_F(BodyTexture, GeosetRules) {
-    const std::vector<int32_t> kBare = {0, 5, 101, 202, 300, 401, 501, 601, 702, 801, 901, 1001, 1101, 1201, 1301, 1401, 1501};
+    const std::vector<int32_t> kBare = {0,   5,   101,  202,  300,  401,  501,  601, 702,
+                                        801, 901, 1001, 1101, 1201, 1301, 1401, 1501};
     auto with = [&kBare](std::vector<int32_t> drop, std::vector<int32_t> add) {
         std::vector<int32_t> out;
         for (int32_t id : kBare) {
-            if (std::find(drop.begin(), drop.end(), id) == drop.end()) out.push_back(id);
+            if (std::find(drop.begin(), drop.end(), id) == drop.end()) {
+                out.push_back(id);
+            }
         }
         out.insert(out.end(), add.begin(), add.end());
         std::sort(out.begin(), out.end());
         return out;
     };
-    struct Case { const char* name; std::vector<std::pair<ITEM_SLOT, int32_t>> items; std::vector<int32_t> want; } cases[] = {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<ITEM_SLOT, int32_t>> items;
+        std::vector<int32_t> want;
+    } cases[] = {
         {"bare", {}, kBare},
         {"gloves of group 2 replace the hands", {{ITEMSLOT_GLOVES, kGloves}}, with({401}, {403})},
-        {"a robe hides legs and boots and shows its skirt", {{ITEMSLOT_CHEST, kRobe}, {ITEMSLOT_PANTS, kLegs}},
+        {"a robe hides legs and boots and shows its skirt",
+         {{ITEMSLOT_CHEST, kRobe}, {ITEMSLOT_PANTS, kLegs}},
          with({501, 1101, 1301}, {1302})},
         {"boots of group 3", {{ITEMSLOT_BOOTS, kBoots}}, with({501}, {504})},
         {"legs of groups 1 and 2", {{ITEMSLOT_PANTS, kLegs}}, with({}, {903, 1102})},
@@ -357,7 +397,9 @@ namespace {
 // index nothing; the player model of a bad race or sex is none, with a
 // message, so the default model shows.
 TEST_F(BodyTexture, BadRaceSexOrSkinMakeNoAppearance) {
-    struct Case { int32_t race, sex, skin; } cases[] = {
+    struct Case {
+        int32_t race, sex, skin;
+    } cases[] = {
         {-1, 0, 0}, {99, 0, 0}, {1 << 30, 0, 0}, {kRace, 2, 0}, {kRace, -1, 0}, {kRace, 0, 7}, {kRace, 0, -3},
     };
     for (const Case& c : cases) {

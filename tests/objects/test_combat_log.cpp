@@ -29,25 +29,25 @@ namespace {
 
 using objwrite::Field;
 
-constexpr uint64_t kHero = 0x10;                          // the active player
-constexpr uint64_t kMate = 0x30;                          // in the hero's party
-constexpr uint64_t kRival = 0x40;                         // a hostile player
-constexpr uint64_t kPet = 0xF140000000000020ull;          // the hero's pet
+constexpr uint64_t kHero = 0x10;                  // the active player
+constexpr uint64_t kMate = 0x30;                  // in the hero's party
+constexpr uint64_t kRival = 0x40;                 // a hostile player
+constexpr uint64_t kPet = 0xF140000000000020ull;  // the hero's pet
 constexpr uint64_t kRivalPet = 0xF140000000000041ull;
 constexpr uint64_t kBoar = 0xF130000000000101ull;
 constexpr uint64_t kWolf = 0xF130000000000102ull;
-constexpr uint64_t kNameless = 0xF130000000000103ull;     // a creature whose name is empty
-constexpr uint64_t kGone = 0xF130000000000999ull;         // not in the world
+constexpr uint64_t kNameless = 0xF130000000000103ull;  // a creature whose name is empty
+constexpr uint64_t kGone = 0xF130000000000999ull;      // not in the world
 
 // Spells of the test's own.
 enum : int32_t {
-    kEmberDart = 501,     // harmful (implicit target 6)
-    kMendingDew = 502,    // helpful (target flag 0x100)
-    kTanning = 503,       // a trade skill
-    kHiddenWard = 504,    // never logged (attribute 0x100)
-    kQuillShot = 505,     // an ability: "perform"
-    kThornSkin = 506,     // an aura spell (effect 6), helpful
-    kSparkTouch = 507,    // helpful by implicit target 1
+    kEmberDart = 501,   // harmful (implicit target 6)
+    kMendingDew = 502,  // helpful (target flag 0x100)
+    kTanning = 503,     // a trade skill
+    kHiddenWard = 504,  // never logged (attribute 0x100)
+    kQuillShot = 505,   // an ability: "perform"
+    kThornSkin = 506,   // an aura spell (effect 6), helpful
+    kSparkTouch = 507,  // helpful by implicit target 1
 };
 
 std::map<uint64_t, int32_t> s_affiliations;
@@ -156,10 +156,10 @@ std::vector<Field> Base(uint64_t guid, uint32_t mask, std::vector<Field> more = 
 }
 
 struct Placed {
-    uint64_t    guid;
-    float       x;
+    uint64_t guid;
+    float x;
     const char* name;
-    int32_t     affiliation;
+    int32_t affiliation;
 };
 
 COMBATLOGROUND Round(uint64_t attacker, uint64_t victim, uint32_t hitInfo, uint32_t state, int32_t damage,
@@ -175,7 +175,7 @@ COMBATLOGROUND Round(uint64_t attacker, uint64_t victim, uint32_t hitInfo, uint3
         r.parts[i].value = absorbedParts[i];
     }
     if (absorbedParts.empty()) {
-        r.parts[0].school = 0;   // a part that absorbed nothing
+        r.parts[0].school = 0;  // a part that absorbed nothing
     }
     r.blocked = blocked;
     return r;
@@ -268,10 +268,12 @@ protected:
             at.x = u.x;
             std::vector<Field> more = {{"UNIT_FIELD_HEALTH", 100}};
             if (u.guid == kPet) {
-                for (const Field& f : objwrite::GuidField("UNIT_FIELD_CREATEDBY", kHero)) more.push_back(f);
+                for (const Field& f : objwrite::GuidField("UNIT_FIELD_CREATEDBY", kHero)) {
+                    more.push_back(f);
+                }
             }
             if (player) {
-                more.push_back({"PLAYER_BYTES_2", 0x02000000u});   // rest state 2
+                more.push_back({"PLAYER_BYTES_2", 0x02000000u});  // rest state 2
             }
             w.Create(player ? ID_PLAYER : ID_UNIT, u.guid, at, Base(u.guid, player ? 0x19u : 0x9u, more),
                      u.guid == kHero ? 1u : 0u);
@@ -329,9 +331,12 @@ protected:
 };
 
 const std::vector<Placed> kCast = {
-    {kPet, 3, "Bramble", AFFILIATION_PET},          {kMate, 40, "Corwin", AFFILIATION_PARTY},
-    {kRival, 10, "Vesk", AFFILIATION_HOSTILE_PLAYER}, {kRivalPet, 12, "Cinder", AFFILIATION_HOSTILE_PLAYER_PET},
-    {kBoar, 20, "Gravel Boar", AFFILIATION_CREATURE}, {kWolf, 25, "Ashen Wolf", AFFILIATION_CREATURE},
+    {kPet, 3, "Bramble", AFFILIATION_PET},
+    {kMate, 40, "Corwin", AFFILIATION_PARTY},
+    {kRival, 10, "Vesk", AFFILIATION_HOSTILE_PLAYER},
+    {kRivalPet, 12, "Cinder", AFFILIATION_HOSTILE_PLAYER_PET},
+    {kBoar, 20, "Gravel Boar", AFFILIATION_CREATURE},
+    {kWolf, 25, "Ashen Wolf", AFFILIATION_CREATURE},
     {kNameless, 5, "", AFFILIATION_CREATURE},
 };
 
@@ -342,45 +347,66 @@ const std::vector<Placed> kCast = {
 // decide whether anything is logged at all.
 TEST_F(CombatLogTest, MeleeRoundsChooseKeyChatTypeAndLine) {
     struct Case {
-        const char*                 name;
-        std::vector<Placed>         moved;   // placed after the cast, or moved there
-        COMBATLOGROUND              round;
-        std::vector<std::string>    lines;
+        const char* name;
+        std::vector<Placed> moved;  // placed after the cast, or moved there
+        COMBATLOGROUND round;
+        std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"the player hits a creature, 20 absorbed", {}, Round(kHero, kBoar, 0, 1, 100, {20}),
+        {"the player hits a creature, 20 absorbed",
+         {},
+         Round(kHero, kBoar, 0, 1, 100, {20}),
          {"chat 28 You hit Gravel Boar for 100. (20 absorbed)"}},
-        {"a creature's critical hit on the player", {}, Round(kBoar, kHero, 0x8, 1, 55),
+        {"a creature's critical hit on the player",
+         {},
+         Round(kBoar, kHero, 0x8, 1, 55),
          {"chat 37 Gravel Boar crits you for 55."}},
-        {"the pet dodges a creature", {}, Round(kBoar, kPet, 0, 2, 0),
+        {"the pet dodges a creature",
+         {},
+         Round(kBoar, kPet, 0, 2, 0),
          {"chat 38 Gravel Boar attacks. Bramble dodges."}},
         {"a creature hits the pet", {}, Round(kBoar, kPet, 0, 1, 9), {"chat 37 Gravel Boar hits Bramble for 9."}},
-        {"a creature hits a hostile player's pet", {}, Round(kBoar, kRivalPet, 0, 1, 4),
+        {"a creature hits a hostile player's pet",
+         {},
+         Round(kBoar, kRivalPet, 0, 1, 4),
          {"chat 41 Gravel Boar hits Cinder for 4."}},
         {"a hostile player hits the player", {}, Round(kRival, kHero, 0, 1, 12), {"chat 35 Vesk hits you for 12."}},
-        {"two creatures 20 and 25 away", {}, Round(kBoar, kWolf, 0, 1, 3),
+        {"two creatures 20 and 25 away",
+         {},
+         Round(kBoar, kWolf, 0, 1, 3),
          {"chat 41 Gravel Boar hits Ashen Wolf for 3."}},
-        {"two creatures 40 away", {{kBoar, 40, "Gravel Boar", 8}, {kWolf, 40, "Ashen Wolf", 8}},
-         Round(kBoar, kWolf, 0, 1, 3), {}},
-        {"a creature exactly at its range", {{kBoar, 30, "Gravel Boar", 8}, {kWolf, 30, "Ashen Wolf", 8}},
-         Round(kBoar, kWolf, 0, 1, 3), {}},
-        {"the player hits a creature 200 away", {{kBoar, 200, "Gravel Boar", 8}}, Round(kHero, kBoar, 0, 1, 7),
-         {"chat 27 You hit Gravel Boar for 7."}},
-        {"a party member fights a creature 40 away", {{kBoar, 40, "Gravel Boar", 8}}, Round(kMate, kBoar, 0, 1, 6),
+        {"two creatures 40 away",
+         {{kBoar, 40, "Gravel Boar", 8}, {kWolf, 40, "Ashen Wolf", 8}},
+         Round(kBoar, kWolf, 0, 1, 3),
          {}},
+        {"a creature exactly at its range",
+         {{kBoar, 30, "Gravel Boar", 8}, {kWolf, 30, "Ashen Wolf", 8}},
+         Round(kBoar, kWolf, 0, 1, 3),
+         {}},
+        {"the player hits a creature 200 away",
+         {{kBoar, 200, "Gravel Boar", 8}},
+         Round(kHero, kBoar, 0, 1, 7),
+         {"chat 27 You hit Gravel Boar for 7."}},
+        {"a party member fights a creature 40 away", {{kBoar, 40, "Gravel Boar", 8}}, Round(kMate, kBoar, 0, 1, 6), {}},
         {"a miss", {}, Round(kHero, kBoar, 0x1, 0, 0), {"chat 28 You miss Gravel Boar."}},
         {"an off-hand miss flagged 0x8000", {}, Round(kHero, kBoar, 0x1 | 0x200 | 0x8000, 0, 0), {}},
         {"a round flagged 0x4000", {}, Round(kHero, kBoar, 0x4000, 1, 10), {}},
         {"a block", {}, Round(kBoar, kHero, 0, 5, 0), {"chat 38 Gravel Boar attacks. You block."}},
-        {"a blow wholly absorbed", {}, Round(kBoar, kHero, 0x10000, 1, 0),
+        {"a blow wholly absorbed",
+         {},
+         Round(kBoar, kHero, 0x10000, 1, 0),
          {"chat 38 Gravel Boar attacks. You absorb all the damage."}},
-        {"a hit partly blocked", {}, Round(kBoar, kHero, 0, 1, 30, {}, 7),
+        {"a hit partly blocked",
+         {},
+         Round(kBoar, kHero, 0, 1, 30, {}, 7),
          {"chat 37 Gravel Boar hits you for 30. (7 blocked)"}},
         {"a parry", {}, Round(kHero, kBoar, 0, 3, 0), {"chat 28 You attack. Gravel Boar parries."}},
         {"an interrupt has no line", {}, Round(kHero, kBoar, 0, 4, 0), {}},
         {"the player against itself has no key", {}, Round(kHero, kHero, 0, 1, 5), {}},
         {"an attacker that is gone", {}, Round(kGone, kHero, 0x1, 0, 0), {}},
-        {"a missing text", {}, Round(kHero, kWolf, 0x8, 1, 5),
+        {"a missing text",
+         {},
+         Round(kHero, kWolf, 0x8, 1, 5),
          {"chat 24 Warning, string COMBATHITCRITSELFOTHER not found in stringfile."}},
     };
     for (const Case& c : cases) {
@@ -399,7 +425,7 @@ TEST_F(CombatLogTest, StateValuesSuppressRounds) {
     Place(kCast);
     struct Case {
         uint32_t state, second, third;
-        bool     logged;
+        bool logged;
     };
     const Case cases[] = {
         {1, 0, 0, true}, {1, 1, 1, false}, {1, 0, 1, true}, {2, 0, 1, false}, {1, 1, 0, false},
@@ -445,16 +471,28 @@ TEST_F(CombatLogTest, RangeVariablesDecide) {
 TEST_F(CombatLogTest, RoutingAndKeyForms) {
     struct Case {
         COMBATLOGROUTE route;
-        int32_t        actor, subject;
-        uint32_t       chatType;
+        int32_t actor, subject;
+        uint32_t chatType;
     };
     const Case cases[] = {
-        {ROUTE_HITS, 0, 8, 27},          {ROUTE_MISSES, 1, 0, 30},          {ROUTE_SPELL_DAMAGE, 3, 8, 49},
-        {ROUTE_SPELL_BUFF, 5, 8, 52},    {ROUTE_HITS, 7, 0, 35},            {ROUTE_HITS, 8, 1, 37},
-        {ROUTE_MISSES, 8, 2, 40},        {ROUTE_SPELL_DAMAGE, 8, 0, 55},    {ROUTE_SPELL_BUFF, 8, 8, 60},
-        {ROUTE_HITS, 8, 9, 79},          {ROUTE_HITS, 9, 0, 79},            {ROUTE_HITS, -1, 0, 79},
-        {ROUTE_PERIODIC_DAMAGE, 1, 0, 69}, {ROUTE_PERIODIC_BUFFS, 3, 0, 72}, {ROUTE_PERIODIC_DAMAGE, 6, 0, 75},
-        {ROUTE_PERIODIC_BUFFS, 8, 0, 78},  {ROUTE_PERIODIC_DAMAGE, 9, 0, 79}, {ROUTE_PERIODIC_BUFFS, 10, 0, 79},
+        {ROUTE_HITS, 0, 8, 27},
+        {ROUTE_MISSES, 1, 0, 30},
+        {ROUTE_SPELL_DAMAGE, 3, 8, 49},
+        {ROUTE_SPELL_BUFF, 5, 8, 52},
+        {ROUTE_HITS, 7, 0, 35},
+        {ROUTE_HITS, 8, 1, 37},
+        {ROUTE_MISSES, 8, 2, 40},
+        {ROUTE_SPELL_DAMAGE, 8, 0, 55},
+        {ROUTE_SPELL_BUFF, 8, 8, 60},
+        {ROUTE_HITS, 8, 9, 79},
+        {ROUTE_HITS, 9, 0, 79},
+        {ROUTE_HITS, -1, 0, 79},
+        {ROUTE_PERIODIC_DAMAGE, 1, 0, 69},
+        {ROUTE_PERIODIC_BUFFS, 3, 0, 72},
+        {ROUTE_PERIODIC_DAMAGE, 6, 0, 75},
+        {ROUTE_PERIODIC_BUFFS, 8, 0, 78},
+        {ROUTE_PERIODIC_DAMAGE, 9, 0, 79},
+        {ROUTE_PERIODIC_BUFFS, 10, 0, 79},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CombatLogChatType(c.route, c.actor, c.subject), c.chatType)
@@ -475,59 +513,79 @@ TEST_F(CombatLogTest, RoutingAndKeyForms) {
 // The spell combat log's producers.
 TEST_F(CombatLogTest, SpellLinesChooseKeyChatTypeAndLine) {
     struct Case {
-        const char*                 name;
-        void                        (*event)();
-        std::vector<std::string>    lines;
+        const char* name;
+        void (*event)();
+        std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"a trade skill of a player in range", [] { UnitCombatLogSpellCastSimple(kRival, kTanning); },
+        {"a trade skill of a player in range",
+         [] { UnitCombatLogSpellCastSimple(kRival, kTanning); },
          {"chat 61 Vesk performs Tanning."}},
-        {"a helpful cast of a creature", [] { UnitCombatLogSpellCastSimple(kBoar, kMendingDew); },
+        {"a helpful cast of a creature",
+         [] { UnitCombatLogSpellCastSimple(kBoar, kMendingDew); },
          {"chat 60 Gravel Boar casts Mending Dew."}},
-        {"the player's ability", [] { UnitCombatLogSpellCastSimple(kHero, kQuillShot); },
+        {"the player's ability",
+         [] { UnitCombatLogSpellCastSimple(kHero, kQuillShot); },
          {"chat 45 You perform Quill Shot."}},
         {"a spell never logged", [] { UnitCombatLogSpellCastSimple(kHero, kHiddenWard); }, {}},
-        {"a cast on a target", [] { UnitCombatLogSpellCastSimple(kHero, kBoar, kEmberDart); },
+        {"a cast on a target",
+         [] { UnitCombatLogSpellCastSimple(kHero, kBoar, kEmberDart); },
          {"chat 45 You cast Ember Dart on Gravel Boar."}},
-        {"an ability on the player", [] { UnitCombatLogSpellCastSimple(kRival, kHero, kQuillShot); },
+        {"an ability on the player",
+         [] { UnitCombatLogSpellCastSimple(kRival, kHero, kQuillShot); },
          {"chat 53 Vesk performs Quill Shot on you."}},
-        {"a finished cast with a target", [] { UnitCombatLogCastGo(kHero, kBoar, kEmberDart); },
+        {"a finished cast with a target",
+         [] { UnitCombatLogCastGo(kHero, kBoar, kEmberDart); },
          {"chat 45 You cast Ember Dart on Gravel Boar."}},
-        {"a heal of the player on itself", [] { UnitCombatLogHeal(kHero, kHero, kMendingDew, 40); },
+        {"a heal of the player on itself",
+         [] { UnitCombatLogHeal(kHero, kHero, kMendingDew, 40); },
          {"chat 46 Your Mending Dew heals you for 40."}},
-        {"a harmful spell still heals as a buff", [] { UnitCombatLogHeal(kBoar, kWolf, kEmberDart, 8); },
+        {"a harmful spell still heals as a buff",
+         [] { UnitCombatLogHeal(kBoar, kWolf, kEmberDart, 8); },
          {"chat 60 Gravel Boar's Ember Dart heals Ashen Wolf for 8."}},
-        {"a resisted spell of a creature", [] { UnitCombatLogSpellMissed(2, kEmberDart, kBoar, kHero); },
+        {"a resisted spell of a creature",
+         [] { UnitCombatLogSpellMissed(2, kEmberDart, kBoar, kHero); },
          {"chat 55 Gravel Boar's Ember Dart was resisted."}},
-        {"a helpful spell missing a creature", [] { UnitCombatLogSpellMissed(1, kSparkTouch, kBoar, kWolf); },
+        {"a helpful spell missing a creature",
+         [] { UnitCombatLogSpellMissed(1, kSparkTouch, kBoar, kWolf); },
          {"chat 60 Gravel Boar's Spark Touch missed Ashen Wolf."}},
         {"reason 0 is no miss", [] { UnitCombatLogSpellMissed(0, kEmberDart, kBoar, kHero); }, {}},
         {"a miss of a nameless creature", [] { UnitCombatLogSpellMissed(1, kEmberDart, kNameless, kWolf); }, {}},
-        {"an interrupt", [] { UnitCombatLogInterrupt(kHero, kBoar, kEmberDart); },
+        {"an interrupt",
+         [] { UnitCombatLogInterrupt(kHero, kBoar, kEmberDart); },
          {"chat 45 You interrupt Gravel Boar's Ember Dart."}},
         {"an interrupt of a spell without a record", [] { UnitCombatLogInterrupt(kHero, kBoar, 9999); }, {}},
-        {"the pet's damage shield", [] { UnitCombatLogDamageShield(kPet, kBoar, 5, 2); },
+        {"the pet's damage shield",
+         [] { UnitCombatLogDamageShield(kPet, kBoar, 5, 2); },
          {"chat 62 Bramble reflects 5 Fire damage to Gravel Boar."}},
-        {"a rival's damage shield", [] { UnitCombatLogDamageShield(kRival, kBoar, 5, 2); },
+        {"a rival's damage shield",
+         [] { UnitCombatLogDamageShield(kRival, kBoar, 5, 2); },
          {"chat 63 Vesk reflects 5 Fire damage to Gravel Boar."}},
         {"a shield of an unknown school", [] { UnitCombatLogDamageShield(kPet, kBoar, 5, 6); }, {}},
-        {"spell damage on the player", [] { UnitCombatLogSpellDamage(kHero, kBoar, kEmberDart, 25, 2, 0, 0, 0); },
+        {"spell damage on the player",
+         [] { UnitCombatLogSpellDamage(kHero, kBoar, kEmberDart, 25, 2, 0, 0, 0); },
          {"chat 55 Gravel Boar's Ember Dart hits you for 25."}},
-        {"a critical spell", [] { UnitCombatLogSpellDamage(kBoar, kHero, kEmberDart, 60, 2, 0, 0, 0x2); },
+        {"a critical spell",
+         [] { UnitCombatLogSpellDamage(kBoar, kHero, kEmberDart, 60, 2, 0, 0, 0x2); },
          {"chat 45 Your Ember Dart crits Gravel Boar for 60."}},
         {"spell damage absorbed and blocked",
          [] { UnitCombatLogSpellDamage(kBoar, kHero, kEmberDart, 30, 2, 10, 4, 0); },
          {"chat 45 Your Ember Dart hits Gravel Boar for 30. (10 absorbed) (4 blocked)"}},
-        {"a spell wholly blocked", [] { UnitCombatLogSpellDamage(kBoar, kHero, kEmberDart, 0, 2, 0, 9, 0); },
+        {"a spell wholly blocked",
+         [] { UnitCombatLogSpellDamage(kBoar, kHero, kEmberDart, 0, 2, 0, 9, 0); },
          {"chat 28 You attack. Gravel Boar blocks."}},
-        {"a nameless creature's spell", [] { UnitCombatLogSpellDamage(kHero, kNameless, kEmberDart, 3, 2, 0, 0, 0); },
+        {"a nameless creature's spell",
+         [] { UnitCombatLogSpellDamage(kHero, kNameless, kEmberDart, 3, 2, 0, 0, 0); },
          {"chat 55 UKNOWNOBJECT's Ember Dart hits you for 3."}},
-        {"a dispelled aura", [] { UnitCombatLogDispelled(kWolf, kThornSkin); },
+        {"a dispelled aura",
+         [] { UnitCombatLogDispelled(kWolf, kThornSkin); },
          {"chat 68 Ashen Wolf's Thorn Skin is removed."}},
-        {"an immunity names the target first", [] { UnitCombatLogSpellImmune(kBoar, kWolf, kEmberDart, false); },
+        {"an immunity names the target first",
+         [] { UnitCombatLogSpellImmune(kBoar, kWolf, kEmberDart, false); },
          {"chat 59 Ashen Wolf is immune to Gravel Boar's Ember Dart."}},
         {"a periodic immunity while periodic lines are off",
-         [] { UnitCombatLogSpellImmune(kBoar, kWolf, kEmberDart, true); }, {}},
+         [] { UnitCombatLogSpellImmune(kBoar, kWolf, kEmberDart, true); },
+         {}},
         {"rage in display units", [] { UnitCombatLogGenericPowerGain(kHero, 150, 1); }, {"chat 46 You gain 15 Rage."}},
         {"a power without a name", [] { UnitCombatLogGenericPowerGain(kHero, 150, 7); }, {}},
     };
@@ -544,53 +602,71 @@ TEST_F(CombatLogTest, SpellLinesChooseKeyChatTypeAndLine) {
 TEST_F(CombatLogTest, OtherLines) {
     Place(kCast);
     struct Case {
-        const char*                 name;
-        void                        (*event)();
-        std::vector<std::string>    lines;
+        const char* name;
+        void (*event)();
+        std::vector<std::string> lines;
     };
     const Case cases[] = {
         {"the player falls", [] { UnitCombatLog(kHero, 2, 44); }, {"chat 27 You fall and lose 44 health."}},
         {"a creature in lava", [] { UnitCombatLog(kBoar, 3, 12); }, {"chat 41 Gravel Boar loses 12 health to lava."}},
         {"an environmental type beyond 5", [] { UnitCombatLog(kHero, 6, 44); }, {}},
         {"no environmental damage", [] { UnitCombatLog(kHero, 2, 0); }, {}},
-        {"standing rises", [] { UnitCombatLogFactionChanged(77, 25); },
+        {"standing rises",
+         [] { UnitCombatLogFactionChanged(77, 25); },
          {"chat 27 Your standing with Brinecourt League rises by 25."}},
-        {"standing falls", [] { UnitCombatLogFactionChanged(77, -10); },
+        {"standing falls",
+         [] { UnitCombatLogFactionChanged(77, -10); },
          {"chat 27 Your standing with Brinecourt League falls by 10."}},
         {"an unknown faction", [] { UnitCombatLogFactionChanged(78, 5); }, {}},
-        {"a creature begins a cast", [] { UnitCombatLogCastStart(kEmberDart, kBoar); },
+        {"a creature begins a cast",
+         [] { UnitCombatLogCastStart(kEmberDart, kBoar); },
          {"chat 59 Gravel Boar begins to cast Ember Dart."}},
         {"the player's own non-aura cast", [] { UnitCombatLogCastStart(kQuillShot, kHero); }, {}},
-        {"the player's aura cast", [] { UnitCombatLogCastStart(kThornSkin, kHero); },
+        {"the player's aura cast",
+         [] { UnitCombatLogCastStart(kThornSkin, kHero); },
          {"chat 24 Warning, string SPELLCASTSELFSTART not found in stringfile."}},
-        {"the player fails", [] { UnitCombatLogSpellFail(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kHero, "", 0)),
-                                                         kEmberDart, "Out of range"); },
+        {"the player fails",
+         [] {
+             UnitCombatLogSpellFail(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kHero, "", 0)), kEmberDart,
+                                    "Out of range");
+         },
          {"chat 45 You fail to cast Ember Dart: Out of range."}},
         {"a creature fails without a reason",
-         [] { UnitCombatLogSpellFail(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kWolf, "", 0)), kMendingDew,
-                                     nullptr); },
+         [] {
+             UnitCombatLogSpellFail(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kWolf, "", 0)), kMendingDew, nullptr);
+         },
          {"chat 60 Ashen Wolf fails to cast Mending Dew: ."}},
         {"the player gains an aura",
-         [] { UnitCombatLogAuraAddedOrRemoved(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kHero, "", 0)), kThornSkin,
-                                              true, 3); },
+         [] {
+             UnitCombatLogAuraAddedOrRemoved(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kHero, "", 0)), kThornSkin,
+                                             true, 3);
+         },
          {"chat 46 You gain Thorn Skin."}},
-        {"a harmful slot", [] { UnitCombatLogAuraAddedOrRemoved(
-                                    static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kWolf, "", 0)), kEmberDart, true, 35); },
+        {"a harmful slot",
+         [] {
+             UnitCombatLogAuraAddedOrRemoved(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kWolf, "", 0)), kEmberDart,
+                                             true, 35);
+         },
          {"chat 59 Ashen Wolf is afflicted by Ember Dart."}},
         {"an aura fades from the pet",
-         [] { UnitCombatLogAuraAddedOrRemoved(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kPet, "", 0)), kThornSkin,
-                                              false, 3); },
+         [] {
+             UnitCombatLogAuraAddedOrRemoved(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kPet, "", 0)), kThornSkin,
+                                             false, 3);
+         },
          {"chat 64 Thorn Skin fades from Bramble."}},
         {"an aura fades from a rival",
-         [] { UnitCombatLogAuraAddedOrRemoved(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kRival, "", 0)),
-                                              kThornSkin, false, 3); },
+         [] {
+             UnitCombatLogAuraAddedOrRemoved(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kRival, "", 0)), kThornSkin,
+                                             false, 3);
+         },
          {"chat 66 Thorn Skin fades from Vesk."}},
         {"experience without a unit", [] { ShowXPGained(nullptr, 80, 1, 80); }, {"chat 27 You gain 80 experience."}},
         {"a kill while rested",
          [] { ShowXPGained(static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kBoar, "", 0)), 120, 0, 60); },
          {"chat 27 Gravel Boar dies, you gain 60 experience. (+60 exp Rested bonus)"}},
         {"pet loyalty", [] { UnitCombatLogPetLoyalty(true); }, {"chat 27 Your pet grows more loyal."}},
-        {"a missing loyalty text", [] { UnitCombatLogPetLoyalty(false); },
+        {"a missing loyalty text",
+         [] { UnitCombatLogPetLoyalty(false); },
          {"chat 24 Warning, string PET_LOYALTY_LOSS not found in stringfile."}},
     };
     for (const Case& c : cases) {
@@ -640,10 +716,14 @@ TEST_F(CombatLogTest, StartAndEnd) {
         const char* value;
     };
     const Var vars[] = {
-        {"CombatLogRangeParty", "0"},           {"CombatLogRangePartyPet", "0"},
-        {"CombatLogRangeFriendlyPlayers", "50"}, {"CombatLogRangeFriendlyPlayersPets", "50"},
-        {"CombatLogRangeHostilePlayers", "50"},  {"CombatLogRangeHostilePlayersPets", "50"},
-        {"CombatLogRangeCreature", "30"},        {"CombatDeathLogRange", "60"},
+        {"CombatLogRangeParty", "0"},
+        {"CombatLogRangePartyPet", "0"},
+        {"CombatLogRangeFriendlyPlayers", "50"},
+        {"CombatLogRangeFriendlyPlayersPets", "50"},
+        {"CombatLogRangeHostilePlayers", "50"},
+        {"CombatLogRangeHostilePlayersPets", "50"},
+        {"CombatLogRangeCreature", "30"},
+        {"CombatDeathLogRange", "60"},
         {"CombatLogPeriodicSpells", "0"},
     };
     for (const Var& v : vars) {
@@ -680,15 +760,17 @@ TEST_F(CombatLogTest, MessagesGiveTheirLines) {
     drain.Put(kBoar).Put(kHero).Put(int32_t(kEmberDart)).Put(int32_t(1));
     drain.Put(int32_t(89)).Put(int32_t(9)).Put(int32_t(2)).Put(int32_t(3));
     Message(PeriodicAuraLogHandler, 588, drain);
-    EXPECT_EQ(Lines(), std::vector<std::string>{"chat 69 Gravel Boar suffers 9 Fire damage from your Ember Dart. (3 absorbed)"});
+    EXPECT_EQ(Lines(),
+              std::vector<std::string>{"chat 69 Gravel Boar suffers 9 Fire damage from your Ember Dart. (3 absorbed)"});
     CDataStore mend;
     mend.Put(kHero).Put(kHero).Put(int32_t(kMendingDew)).Put(int32_t(2));
     mend.Put(int32_t(8)).Put(int32_t(11));
     mend.Put(int32_t(24)).Put(int32_t(0)).Put(int32_t(30));
     Message(PeriodicAuraLogHandler, 588, mend);
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"chat 70 You gain 11 health from Mending Dew.",
-                                                 "chat 70 You gain 30 Mana."}));
-    EXPECT_EQ(Take("feedback "), (std::vector<std::string>{"feedback 10 14 2 0x0", "feedback f130000000000101 9 2 0x10000"}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"chat 70 You gain 11 health from Mending Dew.", "chat 70 You gain 30 Mana."}));
+    EXPECT_EQ(Take("feedback "),
+              (std::vector<std::string>{"feedback 10 14 2 0x0", "feedback f130000000000101 9 2 0x10000"}));
     EXPECT_EQ(Take("heal "), std::vector<std::string>{"heal 10 11"});
 
     // With periodic lines off, a power entry before a damage entry still
@@ -744,8 +826,8 @@ TEST_F(CombatLogTest, MessagesGiveTheirLines) {
     // Truncated messages are dropped whole.
     CDataStore cut;
     cut.Put(kHero).Put(uint32_t(1));
-    for (MESSAGE_HANDLER handler : {PeriodicAuraLogHandler, PartyKillLogHandler, ProcResistHandler,
-                                    DispelFailedHandler, XPGainLogHandler, EnchantmentLogHandler}) {
+    for (MESSAGE_HANDLER handler : {PeriodicAuraLogHandler, PartyKillLogHandler, ProcResistHandler, DispelFailedHandler,
+                                    XPGainLogHandler, EnchantmentLogHandler}) {
         Message(handler, 0, cut);
     }
     EXPECT_TRUE(Lines().empty());
@@ -764,7 +846,8 @@ TEST_F(CombatLogTest, KillExperienceWaitsForTheDeath) {
     Unit(kWolf)->OnDeathAnimate();
     EXPECT_EQ(Lines(), std::vector<std::string>{"chat 44 Ashen Wolf dies."}) << "a death without experience";
     Unit(kBoar)->OnDeathAnimate();
-    EXPECT_EQ(Lines(), std::vector<std::string>{"chat 27 Gravel Boar dies, you gain 60 experience. (+60 exp Rested bonus)"});
+    EXPECT_EQ(Lines(),
+              std::vector<std::string>{"chat 27 Gravel Boar dies, you gain 60 experience. (+60 exp Rested bonus)"});
     Unit(kBoar)->OnDeathAnimate();
     EXPECT_TRUE(Lines().empty()) << "one line only";
     // A second gain for a unit whose death showed already goes out at once.
@@ -782,7 +865,7 @@ TEST_F(CombatLogTest, EnchantmentLinesWaitForTheItem) {
     };
     enchant(kHero, 4401, 31);
     enchant(0, 4401, 31);
-    enchant(kHero, 4401, 32);   // kept out of the log
+    enchant(kHero, 4401, 32);  // kept out of the log
     EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(CombatLogWaitingEnchantments(), 2u);
     ItemStats_C sword{};
@@ -819,10 +902,10 @@ TEST_F(CombatLogTest, FileLinesWhileSwitchedOn) {
     Script_ToggleCombatLogFileWrite();
     EXPECT_FALSE(CombatLogFileOpen());
     UnitCombatLog(Round(kHero, kBoar, 0, 1, 8));
-    EXPECT_EQ(Lines(), (std::vector<std::string>{
-                           "chat 27 You hit Gravel Boar for 5.", "chat 25 Combat being logged.",
-                           "chat 27 You hit Gravel Boar for 6.", "chat 37 Gravel Boar crits you for 7.",
-                           "chat 25 Combat log stopped.", "chat 27 You hit Gravel Boar for 8."}));
+    EXPECT_EQ(Lines(),
+              (std::vector<std::string>{"chat 27 You hit Gravel Boar for 5.", "chat 25 Combat being logged.",
+                                        "chat 27 You hit Gravel Boar for 6.", "chat 37 Gravel Boar crits you for 7.",
+                                        "chat 25 Combat log stopped.", "chat 27 You hit Gravel Boar for 8."}));
     std::string text = testsupport::ReadBytes(file);
     std::vector<std::string> lines;
     size_t start = 0;
@@ -850,8 +933,8 @@ TEST_F(CombatLogTest, ViolenceLevelWithinTheLanguageCap) {
     CVar::Register("violenceLevel", "Sets the violence level of the game", 0, "2", nullptr, 5, false, nullptr);
     struct Case {
         const char* level;
-        uint32_t    language;
-        int32_t     expected;
+        uint32_t language;
+        int32_t expected;
     };
     const Case cases[] = {
         {"2", 0, 2}, {"2", 3, 1}, {"2", 7, 1}, {"2", 8, 1}, {"2", 200, 1}, {"0", 0, 0}, {"-3", 0, 0}, {"5", 0, 2},

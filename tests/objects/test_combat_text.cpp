@@ -14,14 +14,14 @@ namespace {
 
 constexpr uint64_t kHero = 0x0000000000000A11ull;
 constexpr uint64_t kPet = 0xF130000000000A24ull;
-constexpr uint64_t kStranger = 0xF130000000000A25ull;   // nobody the player controls
+constexpr uint64_t kStranger = 0xF130000000000A25ull;  // nobody the player controls
 constexpr int32_t kBloodLevels = 61, kBloodMild = 62, kBloodFull = 63;
-constexpr int32_t kSpurtFront = 71, kSpurtBack = 72;   // the heavier columns name no effect
+constexpr int32_t kSpurtFront = 71, kSpurtBack = 72;  // the heavier columns name no effect
 
 struct TEXT {
-    uint32_t    type;
+    uint32_t type;
     std::string text;
-    uint32_t    color;
+    uint32_t color;
     bool operator==(const TEXT& o) const { return type == o.type && text == o.text && color == o.color; }
 };
 std::ostream& operator<<(std::ostream& os, const TEXT& t) {
@@ -31,7 +31,7 @@ std::ostream& operator<<(std::ostream& os, const TEXT& t) {
 class CombatText : public SpellEffectsSuite {
 protected:
     void SetUp() override {
-        m_playerType = PLAYER_NORMAL;   // floating texts are the normal client's
+        m_playerType = PLAYER_NORMAL;  // floating texts are the normal client's
         SpellEffectsSuite::SetUp();
         CGUnit_C::ClientInitialize();
         PlayerNameInitialize();
@@ -56,7 +56,7 @@ protected:
     void TearDown() override {
         PlayerNameShutdown();
         SpellEffectsSuite::TearDown();
-        UnitBloodShutdown();   // the splats the units gave back
+        UnitBloodShutdown();  // the splats the units gave back
     }
     // The texts rising over a unit, and their end.
     static std::vector<TEXT> Texts(CGUnit_C* unit) {
@@ -205,14 +205,14 @@ TEST_F(CombatText, BloodSpurtsOnTheSideStruckFrom) {
     LoadBloodTables();
     CVar::Register("violenceLevel", "", 0, "2", nullptr, 5, false, nullptr);
     m_target->m_bloodRec = g_unitBloodLevelsDB.GetRecord(kBloodLevels);
-    CGUnit_C* pet = Unit(kPet);   // 2 yards east of the target, which faces east
+    CGUnit_C* pet = Unit(kPet);  // 2 yards east of the target, which faces east
     struct Case {
         const char* what;
         float facing;
         const char* violence;
         int heavier;
         uint32_t attached, standalone, splats;
-        float splatX;   // the side of the target the splat lies on
+        float splatX;  // the side of the target the splat lies on
     };
     const Case cases[] = {
         {"struck from the front", 0.0f, "2", 0, 1, 0, 1, 1.0f},
@@ -261,7 +261,7 @@ TEST_F(CombatText, BloodSpurtsOnTheSideStruckFrom) {
 
     // The blood pool of a badly wounded unit: its next check 2 to 5 s on.
     for (int i = 0; i < 20; ++i) {
-        const uint32_t now = s_now + uint32_t(i) * 6000u;   // crosses the wrap
+        const uint32_t now = s_now + uint32_t(i) * 6000u;  // crosses the wrap
         m_target->HandleBloodPool(now);
         EXPECT_GE(m_target->m_bloodPool - now, 2000u);
         EXPECT_LT(m_target->m_bloodPool - now, 5000u);
@@ -290,9 +290,9 @@ TEST_F(CombatText, EnvironmentalDamagePlaysTheKitOfItsType) {
         std::vector<int32_t> effects;
     };
     const Case cases[] = {
-        {0, {kFxSpark, kFxChest, kFxBase, kFxWorld}},   // the impact kit
-        {1, {}},                                          // no row for drowning
-        {2, {}},                                          // a fall shows its landing, not a kit
+        {0, {kFxSpark, kFxChest, kFxBase, kFxWorld}},  // the impact kit
+        {1, {}},                                       // no row for drowning
+        {2, {}},                                       // a fall shows its landing, not a kit
         {3, {kFxBase}},
     };
     for (const Case& c : cases) {
@@ -312,14 +312,15 @@ TEST_F(CombatText, EnvironmentalDamagePlaysTheKitOfItsType) {
 }
 
 TEST_F(CombatText, PetLoyaltyShowsItsEffectsAndLine) {
-    CGUnit_C::Initialize();   // the field-change handlers and the hard-coded effect names
+    CGUnit_C::Initialize();  // the field-change handlers and the hard-coded effect names
     m_ui.texts["PET_LOYALTY_GAIN"] = "Your pet is more loyal.";
     m_ui.texts["PET_LOYALTY_LOSS"] = "Your pet is less loyal.";
     struct Case {
         uint32_t loyalty;
         std::string line;
     };
-    const Case cases[] = {{3, "chat 27 Your pet is more loyal."}, {5, "chat 27 Your pet is more loyal."},
+    const Case cases[] = {{3, "chat 27 Your pet is more loyal."},
+                          {5, "chat 27 Your pet is more loyal."},
                           {2, "chat 27 Your pet is less loyal."}};
     for (const Case& c : cases) {
         m_ui.lines.clear();

@@ -29,8 +29,8 @@ TEST_F(CorpseCircle, TheLockedTargetsCircleLiesUnderIt) {
     C3Vector target, eye;
     LoadHill(target, eye);
     // Bones (no appearance) whose bounding sphere has a radius of 4.
-    auto* body = static_cast<CGCorpse_C*>(
-        PlaceBox(ID_CORPSE, 0x81, kBody, target, {{"CORPSE_FIELD_FLAGS", CORPSE_CLAIMED}}));
+    auto* body =
+        static_cast<CGCorpse_C*>(PlaceBox(ID_CORPSE, 0x81, kBody, target, {{"CORPSE_FIELD_FLAGS", CORPSE_CLAIMED}}));
     ASSERT_NE(body, nullptr);
     EXPECT_NEAR(body->m_selectionRadius, 2.0f, 0.05f);
 
@@ -44,7 +44,12 @@ TEST_F(CorpseCircle, TheLockedTargetsCircleLiesUnderIt) {
     int fx = 0, fy = 0;
     ASSERT_TRUE(Pixel(target, fx, fy));
     ASSERT_TRUE(fx > 40 && fx < 760 && fy > 40 && fy < 560) << fx << "," << fy;
-    struct Case { const char* what; uint64_t locked; const char* cvar; bool circle; };
+    struct Case {
+        const char* what;
+        uint64_t locked;
+        const char* cvar;
+        bool circle;
+    };
     const Case cases[] = {{"the locked target", kBody, "1", true},
                           {"another target", 0xF000000000000C02ull, "1", false},
                           {"circles switched off", kBody, "0", false}};

@@ -23,8 +23,7 @@ using objwrite::Field;
 
 constexpr uint64_t kHero = 0x0000000000000511ull;
 constexpr uint64_t kOtherPlayer = 0x0000000000000512ull;
-constexpr uint64_t kBody = 0xF000000000000601ull, kBareBody = 0xF000000000000602ull,
-                   kOtherBody = 0xF000000000000603ull;
+constexpr uint64_t kBody = 0xF000000000000601ull, kBareBody = 0xF000000000000602ull, kOtherBody = 0xF000000000000603ull;
 constexpr uint64_t kPool = 0xF100000000000701ull, kSight = 0xF100000000000702ull;
 // The band at the body's far edge from its feet: the upright quad covers it,
 // the one laid on a slope of 0.8 leaves it.
@@ -130,8 +129,8 @@ TEST_F(Corpses, AClaimedBodyBecomesBonesOfItsRaceAndSex) {
     };
     GameUISetImports(&imports);
     objwrite::UpdateWriter w;
-    w.Values(ID_CORPSE, kBody, {{"CORPSE_FIELD_FLAGS", CORPSE_CLAIMED},
-                                {"CORPSE_FIELD_BYTES_1", uint32_t(kRace) << 8 | 1u << 16}});
+    w.Values(ID_CORPSE, kBody,
+             {{"CORPSE_FIELD_FLAGS", CORPSE_CLAIMED}, {"CORPSE_FIELD_BYTES_1", uint32_t(kRace) << 8 | 1u << 16}});
     Apply(w);
     EXPECT_EQ(body->m_charComponent, nullptr);
     EXPECT_FALSE(body->CanHighlight());
@@ -198,7 +197,8 @@ TEST_F(Corpses, AnEnchantedWeaponTellsTheInterfaceItsModelChanged) {
     std::vector<Field> item = objwrite::GuidField("ITEM_FIELD_OWNER", kHero);
     item.push_back({"OBJECT_FIELD_ENTRY", uint32_t(kBladeEntry)});
     w.Create(ID_ITEM, kBlade, objwrite::Movement{}, Base(kBlade, 0x3, item));
-    std::vector<Field> hero = {{"UNIT_FIELD_HEALTH", 10}, {"UNIT_FIELD_DISPLAYID", uint32_t(kMossback)},
+    std::vector<Field> hero = {{"UNIT_FIELD_HEALTH", 10},
+                               {"UNIT_FIELD_DISPLAYID", uint32_t(kMossback)},
                                {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBlade), 30},
                                {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBlade >> 32), 31}};
     w.Create(ID_PLAYER, kHero, objwrite::Movement{}, Base(kHero, 0x19, hero), 1);
@@ -289,8 +289,7 @@ protected:
         w.Create(ID_DYNAMICOBJECT, guid, at, Base(guid, 0x41, f));
         Apply(w);
         CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
-        return object != nullptr && object->IsA(TYPE_DYNAMICOBJECT) ? static_cast<CGDynamicObject_C*>(object)
-                                                                      : nullptr;
+        return object != nullptr && object->IsA(TYPE_DYNAMICOBJECT) ? static_cast<CGDynamicObject_C*>(object) : nullptr;
     }
 };
 
@@ -306,9 +305,14 @@ TEST_F(DynamicObjects, TheAreaModelCoversTheRadius) {
     };
     imports.destroyShardVisual = [](void*) { s_calls.push_back("shards gone"); };
     GameUISetImports(&imports);
-    struct Case { uint64_t guid; uint32_t kind; float radius; float scale; };
-    const Case cases[] = {{kPool, 0, 8.0f, 4.0f}, {kSight, 1, 8.0f, 1.0f}, {kPool + 5, 2, 8.0f, 1.0f},
-                          {kPool + 6, 0, 1.0f, 0.5f}};
+    struct Case {
+        uint64_t guid;
+        uint32_t kind;
+        float radius;
+        float scale;
+    };
+    const Case cases[] = {
+        {kPool, 0, 8.0f, 4.0f}, {kSight, 1, 8.0f, 1.0f}, {kPool + 5, 2, 8.0f, 1.0f}, {kPool + 6, 0, 1.0f, 0.5f}};
     for (const Case& c : cases) {
         CGDynamicObject_C* area = MakeArea(c.guid, 900, c.kind, c.radius, kOtherPlayer);
         ASSERT_NE(area, nullptr);
@@ -361,7 +365,9 @@ TEST_F(DynamicObjects, ASpellWithoutAnAreaEffectGetsThePlaceholder) {
     SysMsgSetCallback(nullptr);
     auto said = [&](const char* text) {
         for (const std::string& m : messages) {
-            if (m.find(text) != std::string::npos) return true;
+            if (m.find(text) != std::string::npos) {
+                return true;
+            }
         }
         return false;
     };

@@ -14,9 +14,9 @@ using nettest::Bytes;
 namespace {
 
 constexpr uint64_t kHero = 0x0000000000003A01ull;
-constexpr uint64_t kImp = 0xF130000000003A10ull;    // possessed by the hero
-constexpr uint64_t kEye = 0xF130000000003A11ull;    // seen through, not possessed
-constexpr uint64_t kLate = 0xF130000000003A12ull;   // comes into range later
+constexpr uint64_t kImp = 0xF130000000003A10ull;   // possessed by the hero
+constexpr uint64_t kEye = 0xF130000000003A11ull;   // seen through, not possessed
+constexpr uint64_t kLate = 0xF130000000003A12ull;  // comes into range later
 
 using objwrite::Field;
 
@@ -27,15 +27,21 @@ std::vector<Field> Unit(uint64_t guid, uint32_t type, uint32_t flags = 0, uint64
     f.push_back({"UNIT_FIELD_HEALTH", 100});
     f.push_back({"UNIT_FIELD_MAXHEALTH", 100});
     f.push_back({"UNIT_FIELD_FLAGS", flags});
-    for (const Field& c : objwrite::GuidField("UNIT_FIELD_CHARMEDBY", charmer)) f.push_back(c);
+    for (const Field& c : objwrite::GuidField("UNIT_FIELD_CHARMEDBY", charmer)) {
+        f.push_back(c);
+    }
     return f;
 }
 
 Bytes Le(uint32_t id, std::initializer_list<std::pair<uint64_t, int>> values) {
     Bytes b;
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(id >> (8 * i)));
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(uint8_t(id >> (8 * i)));
+    }
     for (auto [v, width] : values) {
-        for (int i = 0; i < width; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < width; ++i) {
+            b.push_back(uint8_t(v >> (8 * i)));
+        }
     }
     return b;
 }
@@ -125,9 +131,8 @@ TEST_F(FarSight, TheCameraAndTheMoverFollowTheFarSightField) {
     check({"the object arrives", kLate, 0, true});
 
     const std::vector<Bytes> want = {
-        Le(616, {{kImp, 8}}),  Le(632, {{1, 1}}),  Le(632, {{0, 1}}), Le(616, {{kHero, 8}}),
-        Le(616, {{0, 8}}),     Le(632, {{1, 1}}),  Le(632, {{0, 1}}), Le(616, {{kHero, 8}}),
-        Le(616, {{0, 8}}),     Le(632, {{1, 1}}),
+        Le(616, {{kImp, 8}}), Le(632, {{1, 1}}), Le(632, {{0, 1}}),     Le(616, {{kHero, 8}}), Le(616, {{0, 8}}),
+        Le(632, {{1, 1}}),    Le(632, {{0, 1}}), Le(616, {{kHero, 8}}), Le(616, {{0, 8}}),     Le(632, {{1, 1}}),
     };
     EXPECT_EQ(WaitSent({616, 632}, want.size()), want);
     StopGame();

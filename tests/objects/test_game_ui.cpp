@@ -21,7 +21,6 @@ TEST(GameUI, CallsReachTheInterfaceOnlyWhenItIsThere) {
     GameUITarget(0x51, 0);
     EXPECT_EQ(GameUILockedTarget(), 0x51u);
     EXPECT_EQ(recorder.lines, (std::vector<std::string>{"event 176 -3,4,player", "event 286", "error 283",
-                                                         "error 3 Thornwick", "chat 9 You feel rested.",
-                                                         "unit 2a 14"}));
+                                                        "error 3 Thornwick", "chat 9 You feel rested.", "unit 2a 14"}));
     EXPECT_EQ(recorder.Matching("error").size(), 2u);
 }

@@ -19,9 +19,11 @@ constexpr uint64_t kBoar = 0xF130000000005003ull;
 class GameObjTest : public GameObjWorld {};
 
 TEST_F(GameObjTest, PropertyPlacesOfTheTypes) {
-    struct Case { int type, prop, place; };
+    struct Case {
+        int type, prop, place;
+    };
     const Case cases[] = {
-        {0, 1, 0}, {0, 3, 2}, {3, 31, 9}, {7, 11, 0}, {15, 35, 0}, {15, 43, 2}, {21, 9, 1},
+        {0, 1, 0},  {0, 3, 2},   {3, 31, 9},  {7, 11, 0},  {15, 35, 0}, {15, 43, 2}, {21, 9, 1},
         {4, 4, -1}, {0, 11, -1}, {22, 1, -1}, {-1, 1, -1}, {0, 47, -1}, {0, -3, -1},
     };
     for (const Case& c : cases) {
@@ -30,7 +32,12 @@ TEST_F(GameObjTest, PropertyPlacesOfTheTypes) {
 }
 
 TEST_F(GameObjTest, EveryTypeGetsItsBehaviour) {
-    struct Case { uint32_t type; const std::type_info& cls; float range; int32_t lockedError; };
+    struct Case {
+        uint32_t type;
+        const std::type_info& cls;
+        float range;
+        int32_t lockedError;
+    };
     const Case cases[] = {
         {0, typeid(CGGameObject_C_Type_Door), 5.0f, GERR_DOOR_LOCKED},
         {1, typeid(CGGameObject_C_TypeAnimated), 5.0f, GERR_BUTTON_LOCKED},
@@ -113,9 +120,13 @@ TEST_F(GameObjTest, RecordArrivingLaterAndModelNames) {
     lantern.m_ModelName = "World\\Props\\SwampLantern.mdx";
     Reload(g_gameObjectDisplayInfoDB, {lantern});
     EXPECT_STREQ(chest->GetModelFileName(), "World\\Props\\SwampLantern.mdx");
-    struct Case { uint32_t type; uint32_t display; const char* name; };
-    const Case cases[] = {{11, 901, nullptr}, {14, 901, nullptr}, {15, 901, nullptr}, {3, 0, nullptr},
-                          {3, 902, "NoName"}};
+    struct Case {
+        uint32_t type;
+        uint32_t display;
+        const char* name;
+    };
+    const Case cases[] = {
+        {11, 901, nullptr}, {14, 901, nullptr}, {15, 901, nullptr}, {3, 0, nullptr}, {3, 902, "NoName"}};
     uint64_t guid = 0xF110000000005100ull;
     Record(5600, 3, {});
     for (const Case& c : cases) {
@@ -131,10 +142,12 @@ TEST_F(GameObjTest, RecordArrivingLaterAndModelNames) {
 }
 
 TEST_F(GameObjTest, StateChangesPickTheirAnimationState) {
-    struct Case { uint32_t from, to, state; };
+    struct Case {
+        uint32_t from, to, state;
+    };
     const Case cases[] = {
-        {1, 0, 2}, {0, 1, 4}, {2, 1, 7}, {1, 2, 5}, {0, 2, 6}, {2, 0, 3}, {1, 1, 1},
-        {0, 3, 3},  // not a state: the animation stays
+        {1, 0, 2}, {0, 1, 4}, {2, 1, 7}, {1, 2, 5},
+        {0, 2, 6}, {2, 0, 3}, {1, 1, 1}, {0, 3, 3},  // not a state: the animation stays
     };
     uint64_t guid = kChest;
     for (const Case& c : cases) {
@@ -184,10 +197,13 @@ TEST_F(GameObjTest, DoorOpensClosesAndBlocksOnlyWhileClosed) {
 }
 
 TEST_F(GameObjTest, ChairSeatsAlongItsLocalY) {
-    struct Case { int32_t slots; std::vector<float> y; };
+    struct Case {
+        int32_t slots;
+        std::vector<float> y;
+    };
     const std::vector<Case> cases = {
-        {3, {-1, 0, 1}}, {4, {-1.5f, -0.5f, 0.5f, 1.5f}}, {1, {0}},
-        {0, {0}}, {-4, {0}}, {9, {-2, -1, 0, 1, 2}},  // kept within 1 to 5 seats
+        {3, {-1, 0, 1}}, {4, {-1.5f, -0.5f, 0.5f, 1.5f}}, {1, {0}}, {0, {0}},
+        {-4, {0}},       {9, {-2, -1, 0, 1, 2}},  // kept within 1 to 5 seats
     };
     uint64_t guid = 0xF110000000005900ull;
     for (const Case& c : cases) {
@@ -214,12 +230,17 @@ TEST_F(GameObjTest, ChairSeatsAlongItsLocalY) {
 
 TEST_F(GameObjTest, UseRules) {
     Record(6100, 3, {});
-    Record(6101, 6, {});           // a trap without a lock
-    Record(6102, 17, {});          // a fishing bobber
-    Record(6103, 5, {0, 1});       // generic, highlighted
+    Record(6101, 6, {});                                                    // a trap without a lock
+    Record(6102, 17, {});                                                   // a fishing bobber
+    Record(6103, 5, {0, 1});                                                // generic, highlighted
     EXPECT_FALSE(Make(0xF110000000006100ull, 3, 6100, 0, 0, 0)->CanUse());  // no player yet
     MakeHero(0, 0, 0);
-    struct Case { uint64_t guid; uint32_t type, entry; std::vector<objwrite::Field> fields; bool canUse; };
+    struct Case {
+        uint64_t guid;
+        uint32_t type, entry;
+        std::vector<objwrite::Field> fields;
+        bool canUse;
+    };
     const std::vector<Case> cases = {
         {0xF110000000006101ull, 3, 6100, {}, true},
         {0xF110000000006102ull, 3, 6100, {{"GAMEOBJECT_FLAGS", 0x01}}, false},
@@ -261,11 +282,16 @@ TEST_F(GameObjTest, MessagesNamingOtherThingsAreIgnored) {
         w.Create(ID_UNIT, kBoar, at, f);
         Apply(w);
     }
-    auto send = [](int (*handler)(void*, uint32_t, uint32_t, CDataStore*), uint64_t guid, int32_t extra, uint32_t cut = 0) {
+    auto send = [](int (*handler)(void*, uint32_t, uint32_t, CDataStore*), uint64_t guid, int32_t extra,
+                   uint32_t cut = 0) {
         std::vector<uint8_t> b;
-        for (int i = 0; i < 8; ++i) b.push_back(uint8_t(guid >> (8 * i)));
+        for (int i = 0; i < 8; ++i) {
+            b.push_back(uint8_t(guid >> (8 * i)));
+        }
         if (extra >= 0) {
-            for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(extra) >> (8 * i)));
+            for (int i = 0; i < 4; ++i) {
+                b.push_back(uint8_t(uint32_t(extra) >> (8 * i)));
+            }
         }
         b.resize(b.size() - cut);
         CDataStore store(b.data(), uint32_t(b.size()));
@@ -370,16 +396,30 @@ TEST_F(GameObjTest, LoopSoundOfAnimationEvents) {
 namespace {
 
 TEST_F(GameObjTest, LocksOpenWithTheKeyInTheBags) {
-    struct ActionCase { int32_t action; uint32_t state; uint32_t flags; bool applies; };
+    struct ActionCase {
+        int32_t action;
+        uint32_t state;
+        uint32_t flags;
+        bool applies;
+    };
     const ActionCase actions[] = {
-        {0, 1, 0, true}, {0, 1, GO_FLAG_LOCKED, false}, {1, 1, GO_FLAG_LOCKED, true}, {1, 1, 0, false},
-        {2, 0, 0, true}, {2, 1, 0, false}, {3, 1, 0, true}, {4, 2, 0, true}, {4, 1, 0, false},
-        {9, 1, 0, true}, {9, 2, 0, false},
+        {0, 1, 0, true},
+        {0, 1, GO_FLAG_LOCKED, false},
+        {1, 1, GO_FLAG_LOCKED, true},
+        {1, 1, 0, false},
+        {2, 0, 0, true},
+        {2, 1, 0, false},
+        {3, 1, 0, true},
+        {4, 2, 0, true},
+        {4, 1, 0, false},
+        {9, 1, 0, true},
+        {9, 2, 0, false},
     };
     Record(6500, 0, {0, 33, 0});  // a door whose lock is row 33
     uint64_t guid = kDoor;
     for (const ActionCase& c : actions) {
-        CGGameObject_C* o = Make(++guid, 0, 6500, 0, 0, 0, {{"GAMEOBJECT_STATE", c.state}, {"GAMEOBJECT_FLAGS", c.flags}});
+        CGGameObject_C* o =
+            Make(++guid, 0, 6500, 0, 0, 0, {{"GAMEOBJECT_STATE", c.state}, {"GAMEOBJECT_FLAGS", c.flags}});
         EXPECT_EQ(o->IsValidOpenAction(c.action), c.applies) << c.action << " " << c.state << " " << c.flags;
     }
 
@@ -390,7 +430,8 @@ TEST_F(GameObjTest, LocksOpenWithTheKeyInTheBags) {
     lock.m_Action[0] = 3;
     Reload(g_lockDB, {lock});
     MakeHero(0, 0, 0);
-    CGGameObject_C* door = Make(kDoor, 0, 6500, 1, 0, 0, {{"GAMEOBJECT_FLAGS", GO_FLAG_LOCKED}, {"GAMEOBJECT_STATE", 1}});
+    CGGameObject_C* door =
+        Make(kDoor, 0, 6500, 1, 0, 0, {{"GAMEOBJECT_FLAGS", GO_FLAG_LOCKED}, {"GAMEOBJECT_STATE", 1}});
     ASSERT_NE(door->GetLockRec(), nullptr);
     EXPECT_TRUE(door->IsLocked());
     int32_t error = 0;
@@ -432,8 +473,8 @@ TEST_F(GameObjTest, LocksOpenByOpeningSpells) {
         r.m_RangeIndex = range;
         return r;
     };
-    Reload(g_spellDB, {spell(700, 33, 5, 40, 1), spell(701, 33, 5, 60, 2), spell(702, 33, 6, 300, 2),
-                       spell(703, 6, 5, 300, 2)});
+    Reload(g_spellDB,
+           {spell(700, 33, 5, 40, 1), spell(701, 33, 5, 60, 2), spell(702, 33, 6, 300, 2), spell(703, 6, 5, 300, 2)});
     SpellRangeRec near{}, far{};
     near.m_ID = 1;
     near.m_RangeMax = 5.0f;
@@ -471,8 +512,8 @@ TEST_F(GameObjTest, LocksOpenByOpeningSpells) {
     uint64_t guid = 0xF110000000006601ull;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CGGameObject_C* chest = Make(guid, 3, 6600, c.at, 0, 0,
-                                     {{"GAMEOBJECT_STATE", 1}, {"GAMEOBJECT_LEVEL", c.level}});
+        CGGameObject_C* chest =
+            Make(guid, 3, 6600, c.at, 0, 0, {{"GAMEOBJECT_STATE", 1}, {"GAMEOBJECT_LEVEL", c.level}});
         ASSERT_NE(chest, nullptr);
         ui.unlockSpells = c.known;
         CGGameObject_C::LOCKINFO info;

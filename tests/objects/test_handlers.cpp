@@ -107,8 +107,7 @@ TEST_F(Handlers, OrderByPriorityKindAndRegistration) {
     ClntObjMgrSetTypeMirrorHandler(ID_UNIT, at, 4, TypeHigh2, nullptr, HANDLER_PRIORITY_HIGH);
     ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, Level, nullptr, HANDLER_PRIORITY_LOW);
     Health(kWolf, 90, {{"UNIT_FIELD_LEVEL", 4}});
-    std::vector<std::string> want = {"type-high-2", "type-high-1", "type-low-1", "type-low-2", "obj-low",
-                                     "level"};
+    std::vector<std::string> want = {"type-high-2", "type-high-1", "type-low-1", "type-low-2", "obj-low", "level"};
     EXPECT_EQ(s_log, want);
     // The same values again: nothing changed, nothing is called.
     s_log.clear();
@@ -145,8 +144,7 @@ TEST_F(Handlers, UnsetAndClearWhileCalled) {
 }
 
 TEST_F(Handlers, OutOfRangeAskedDuringHandlersWaitsForThePassEnd) {
-    ClntObjMgrSetObjMirrorHandler(kWolf, ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, SendAway, nullptr,
-                                  HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetObjMirrorHandler(kWolf, ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, SendAway, nullptr, HANDLER_PRIORITY_LOW);
     objwrite::UpdateWriter w;
     w.Values(3, kWolf, {{"UNIT_FIELD_HEALTH", 10}});
     w.Values(3, kOwl, {{"UNIT_FIELD_HEALTH", 11}});
@@ -197,8 +195,11 @@ TEST_F(Handlers, OldestWaitingObjectOfItsTypeIsFreed) {
 
 TEST_F(Handlers, FieldWordsKeepTheirBytes) {
     objwrite::UpdateWriter w;
-    w.Values(3, kWolf, {{"UNIT_FIELD_TARGET", 0x04030201, 0}, {"UNIT_FIELD_TARGET", 0x08070605, 1},
-                        {"UNIT_TRAINING_POINTS", 0x04030201}, {"UNIT_FIELD_BYTES_0", 0x04030201}});
+    w.Values(3, kWolf,
+             {{"UNIT_FIELD_TARGET", 0x04030201, 0},
+              {"UNIT_FIELD_TARGET", 0x08070605, 1},
+              {"UNIT_TRAINING_POINTS", 0x04030201},
+              {"UNIT_FIELD_BYTES_0", 0x04030201}});
     Apply(w.Update());
     CGUnit_C* wolf = Unit(kWolf);
     EXPECT_EQ(wolf->GetUnitGUID(UNIT_FIELD_TARGET), 0x0807060504030201ull);
@@ -257,7 +258,13 @@ TEST_F(Handlers, VisibleListAndObjUsage) {
     ClntObjMgrEnumVisibleObjects(collect, nullptr);
     EXPECT_EQ(seen, (std::vector<uint64_t>{kOwl}));
     seen.clear();
-    EXPECT_EQ(ClntObjMgrEnumVisibleObjects([](uint64_t g, void*) { seen.push_back(g); return 0; }, nullptr), 0);
+    EXPECT_EQ(ClntObjMgrEnumVisibleObjects(
+                  [](uint64_t g, void*) {
+                      seen.push_back(g);
+                      return 0;
+                  },
+                  nullptr),
+              0);
     EXPECT_EQ(seen.size(), 1u);
     static std::vector<std::string> lines;
     lines.clear();

@@ -16,12 +16,10 @@ using nettest::Bytes;
 namespace {
 
 constexpr uint64_t kHero = 0x0000000000002B21ull;
-constexpr uint64_t kPouch = 0x4000000000000201ull, kGem = 0x4000000000000202ull,
-                   kSword = 0x4000000000000203ull, kArrows = 0x4000000000000204ull,
-                   kLoose = 0x4000000000000205ull, kBoots = 0x4000000000000206ull,
+constexpr uint64_t kPouch = 0x4000000000000201ull, kGem = 0x4000000000000202ull, kSword = 0x4000000000000203ull,
+                   kArrows = 0x4000000000000204ull, kLoose = 0x4000000000000205ull, kBoots = 0x4000000000000206ull,
                    kStrangeBag = 0x4000000000000299ull;
-constexpr int32_t kPouchEntry = 7101, kGemEntry = 7102, kSwordEntry = 7103, kArrowEntry = 7104,
-                  kBootsEntry = 7105;
+constexpr int32_t kPouchEntry = 7101, kGemEntry = 7102, kSwordEntry = 7103, kArrowEntry = 7104, kBootsEntry = 7105;
 
 std::vector<objwrite::Field> Guid(const char* name, uint64_t guid, uint32_t index = 0) {
     return {{name, uint32_t(guid), index}, {name, uint32_t(guid >> 32), index + 1}};
@@ -33,13 +31,19 @@ void WriteItem(objwrite::UpdateWriter& w, uint64_t guid, int32_t entry, uint64_t
     f.push_back({"OBJECT_FIELD_TYPE", slots >= 0 ? 0x7u : 0x3u});
     f.push_back({"OBJECT_FIELD_ENTRY", uint32_t(entry)});
     f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    for (const auto& o : Guid("ITEM_FIELD_OWNER", kHero)) f.push_back(o);
-    for (const auto& o : Guid("ITEM_FIELD_CONTAINED", container)) f.push_back(o);
+    for (const auto& o : Guid("ITEM_FIELD_OWNER", kHero)) {
+        f.push_back(o);
+    }
+    for (const auto& o : Guid("ITEM_FIELD_CONTAINED", container)) {
+        f.push_back(o);
+    }
     f.push_back({"ITEM_FIELD_STACK_COUNT", 1});
     if (slots >= 0) {
         f.push_back({"CONTAINER_FIELD_NUM_SLOTS", uint32_t(slots)});
         for (size_t i = 0; i < contents.size(); ++i) {
-            for (const auto& o : Guid("CONTAINER_FIELD_SLOT_1", contents[i], uint32_t(2 * i))) f.push_back(o);
+            for (const auto& o : Guid("CONTAINER_FIELD_SLOT_1", contents[i], uint32_t(2 * i))) {
+                f.push_back(o);
+            }
         }
     }
     w.Create(slots >= 0 ? ID_CONTAINER : ID_ITEM, guid, objwrite::Movement{}, f);
@@ -98,9 +102,11 @@ TEST_F(InventoryMoves, RequestsReachTheServerByteForByte) {
         f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
         f.push_back({"UNIT_FIELD_HEALTH", 50});
         f.push_back({"UNIT_FIELD_LEVEL", 10});
-        for (auto [slot, item] : std::vector<std::pair<uint32_t, uint64_t>>{{19, kPouch}, {23, kSword},
-                                                                           {24, kBoots}, {25, kArrows}}) {
-            for (const auto& o : Guid("PLAYER_FIELD_INV_SLOT_HEAD", item, 2 * slot)) f.push_back(o);
+        for (auto [slot, item] :
+             std::vector<std::pair<uint32_t, uint64_t>>{{19, kPouch}, {23, kSword}, {24, kBoots}, {25, kArrows}}) {
+            for (const auto& o : Guid("PLAYER_FIELD_INV_SLOT_HEAD", item, 2 * slot)) {
+                f.push_back(o);
+            }
         }
         w.Create(ID_PLAYER, kHero, objwrite::Movement{}, f, 1);
         Connect(kHero, "Tamsin", w.Update());
@@ -129,26 +135,26 @@ TEST_F(InventoryMoves, RequestsReachTheServerByteForByte) {
     auto cursor = [](uint64_t item, uint64_t container, int32_t slot) {
         s_cursor = Cursor{CURSOR_ITEM, item, container, slot, 0};
     };
-    hero->AutoEquipItem(kPouch, 0, 0);                   // 264: the gem from the pouch's slot 0
-    hero->AutoEquipItem(kPouch, 3, 0);                   // an empty slot: nothing
-    hero->AutoEquipItem(0x4000000000000277ull, 0, 0);    // an unknown container: nothing
+    hero->AutoEquipItem(kPouch, 0, 0);                 // 264: the gem from the pouch's slot 0
+    hero->AutoEquipItem(kPouch, 3, 0);                 // an empty slot: nothing
+    hero->AutoEquipItem(0x4000000000000277ull, 0, 0);  // an unknown container: nothing
     cursor(kGem, kPouch, 0);
-    hero->AutoEquipCursorItem(0);                        // 264: pouch in slot 19, its slot 0
+    hero->AutoEquipCursorItem(0);  // 264: pouch in slot 19, its slot 0
     cursor(kArrows, kHero, 25);
-    hero->AutoEquipCursorItem(0);                        // 614: ammunition by id
+    hero->AutoEquipCursorItem(0);  // 614: ammunition by id
     cursor(kLoose, 0, 0);
-    hero->AutoEquipCursorItem(0);                        // 260: no container
+    hero->AutoEquipCursorItem(0);  // 260: no container
     s_cursor = Cursor{CURSOR_VIRTUAL_ITEM, 0, 0, 0, 4242};
-    hero->AutoEquipCursorItem(0);                        // 614: a virtual item
+    hero->AutoEquipCursorItem(0);  // 614: a virtual item
     cursor(kSword, kHero, 15);
-    hero->AutoEquipCursorItem(0);                        // worn already: nothing
-    hero->SwapItems(kSword, kHero, 23, kHero, 15, 0);    // 267
-    hero->SwapItems(kGem, kPouch, 0, kHero, 26, 0);      // 266: backpack slot 26 of the player
-    hero->SwapItems(kLoose, 0, 0, kPouch, 1, 0);         // 269
-    hero->SwapItems(kGem, kPouch, 0, kStrangeBag, 2, 0); // a bag the player does not hold: nothing
-    hero->SwapItems(kBoots, kHero, 24, kHero, 7, 0);     // binds when equipped: asked first
+    hero->AutoEquipCursorItem(0);                         // worn already: nothing
+    hero->SwapItems(kSword, kHero, 23, kHero, 15, 0);     // 267
+    hero->SwapItems(kGem, kPouch, 0, kHero, 26, 0);       // 266: backpack slot 26 of the player
+    hero->SwapItems(kLoose, 0, 0, kPouch, 1, 0);          // 269
+    hero->SwapItems(kGem, kPouch, 0, kStrangeBag, 2, 0);  // a bag the player does not hold: nothing
+    hero->SwapItems(kBoots, kHero, 24, kHero, 7, 0);      // binds when equipped: asked first
     EXPECT_EQ(ui.Matching("event"), (std::vector<std::string>{"event 259 0"}));
-    CGPlayer_C::ClearPendingEquip(0, 1);                 // 267 once confirmed
+    CGPlayer_C::ClearPendingEquip(0, 1);                       // 267 once confirmed
     static_cast<CGItem_C*>(OBJECT_PTR(kGem))->OnRightClick();  // 261
     const std::vector<Bytes> want = {
         {0x08, 0x01, 0, 0, 19, 0},

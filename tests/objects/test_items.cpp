@@ -11,9 +11,8 @@ using namespace itemtest;
 
 namespace {
 
-constexpr uint64_t kSword = 0x4000000000000101ull, kPouch = 0x4000000000000102ull,
-                   kGem = 0x4000000000000103ull, kArrows = 0x4000000000000104ull,
-                   kBanked = 0x4000000000000105ull, kLoose = 0x4000000000000106ull,
+constexpr uint64_t kSword = 0x4000000000000101ull, kPouch = 0x4000000000000102ull, kGem = 0x4000000000000103ull,
+                   kArrows = 0x4000000000000104ull, kBanked = 0x4000000000000105ull, kLoose = 0x4000000000000106ull,
                    kArrowsInPouch = 0x4000000000000107ull;
 constexpr int32_t kSwordEntry = 7001, kPouchEntry = 7002, kGemEntry = 7003, kArrowEntry = 7004;
 
@@ -48,10 +47,19 @@ TEST_F(Items, BindingFollowsTheFlagsAndTheEnchantments) {
     plain.m_ID = 32;
     Reload(g_spellItemEnchantmentDB, {binds, plain});
     Record({kSwordEntry});
-    struct Case { uint32_t flags; uint32_t enchantment; bool bound; };
+    struct Case {
+        uint32_t flags;
+        uint32_t enchantment;
+        bool bound;
+    };
     const Case cases[] = {
-        {0, 0, false}, {ITEMFLAG_BOUND, 0, true}, {ITEMFLAG_BOUND | ITEMFLAG_NO_ENCHANT_BIND, 0, true},
-        {0, 31, true}, {ITEMFLAG_NO_ENCHANT_BIND, 31, false}, {0, 32, false}, {0, 99, false},
+        {0, 0, false},
+        {ITEMFLAG_BOUND, 0, true},
+        {ITEMFLAG_BOUND | ITEMFLAG_NO_ENCHANT_BIND, 0, true},
+        {0, 31, true},
+        {ITEMFLAG_NO_ENCHANT_BIND, 31, false},
+        {0, 32, false},
+        {0, 99, false},
     };
     uint64_t guid = 0x4000000000000900ull;
     for (const Case& c : cases) {
@@ -70,8 +78,12 @@ TEST_F(Items, FullNamesTakeTheSuffixThroughTheTemplate) {
     ItemRandomPropertiesRec marsh{}, blank{};
     marsh.m_ID = 5;
     blank.m_ID = 6;
-    for (auto& t : marsh.m_Suffix.m_text) t = "of the Marsh";
-    for (auto& t : blank.m_Suffix.m_text) t = "";
+    for (auto& t : marsh.m_Suffix.m_text) {
+        t = "of the Marsh";
+    }
+    for (auto& t : blank.m_Suffix.m_text) {
+        t = "";
+    }
     Reload(g_itemRandomPropertiesDB, {marsh, blank});
     GameUIRecorder ui;
     GAMEUIIMPORTS imports = GameUIImports();
@@ -79,10 +91,17 @@ TEST_F(Items, FullNamesTakeTheSuffixThroughTheTemplate) {
         return std::string(key) == "ITEM_SUFFIX_TEMPLATE" ? "%s %s %d" : key;
     };
     GameUISetImports(&imports);
-    struct Case { int32_t props; const char* name; uint32_t size; };
+    struct Case {
+        int32_t props;
+        const char* name;
+        uint32_t size;
+    };
     // A template that asks for more than it is given keeps its text safe.
-    const Case cases[] = {{0, "Glimmerfang", 64}, {6, "Glimmerfang", 64}, {99, "Glimmerfang", 64},
-                          {5, "Glimmerfang of the Marsh", 64}, {0, "Glim", 5}};
+    const Case cases[] = {{0, "Glimmerfang", 64},
+                          {6, "Glimmerfang", 64},
+                          {99, "Glimmerfang", 64},
+                          {5, "Glimmerfang of the Marsh", 64},
+                          {0, "Glim", 5}};
     for (const Case& c : cases) {
         char buffer[64] = "junk";
         CGItem_C::GetFullItemName(buffer, c.size, kSwordEntry, c.props);
@@ -176,17 +195,23 @@ TEST_F(Items, SearchesChooseTheirSlotsAndLookOneLevelIntoBags) {
     uint64_t where = 0;
     int32_t slot = -1;
     // Flags 0: equipment, bags and backpack, and into the bags; not the bank.
-    EXPECT_EQ(bag.FindItem([](const CGItem_C* i, void*) { return int(i->GetEntryID() == kGemEntry); }, nullptr,
-                           where, slot, 0),
+    EXPECT_EQ(bag.FindItem([](const CGItem_C* i, void*) { return int(i->GetEntryID() == kGemEntry); }, nullptr, where,
+                           slot, 0),
               Item(kGem));
     EXPECT_EQ(where, kPouch);
     EXPECT_EQ(slot, 0);
     EXPECT_EQ(bag.FindItemOfType(kGemEntry, BAGSEARCH_NO_CONTAINERS), nullptr);
     // The bank flag alone keeps the default ranges too.
     EXPECT_EQ(bag.FindItemOfType(kGemEntry, BAGSEARCH_BANK | BAGSEARCH_NO_CONTAINERS), Item(kBanked));
-    struct Count { int32_t id; uint32_t flags; int32_t count; };
-    const Count counts[] = {{kGemEntry, 0, 5},        {kGemEntry, BAGSEARCH_BANK, 8},
-                            {kGemEntry, 0x7 | BAGSEARCH_BANK, 8}, {-1, 0, 1 + 1 + 5 + 50 + 200},
+    struct Count {
+        int32_t id;
+        uint32_t flags;
+        int32_t count;
+    };
+    const Count counts[] = {{kGemEntry, 0, 5},
+                            {kGemEntry, BAGSEARCH_BANK, 8},
+                            {kGemEntry, 0x7 | BAGSEARCH_BANK, 8},
+                            {-1, 0, 1 + 1 + 5 + 50 + 200},
                             {kArrowEntry, BAGSEARCH_PACK | BAGSEARCH_NO_CONTAINERS, 200},
                             {-1, BAGSEARCH_EQUIPMENT, 1}};
     for (const Count& c : counts) {
@@ -195,7 +220,9 @@ TEST_F(Items, SearchesChooseTheirSlotsAndLookOneLevelIntoBags) {
     EXPECT_EQ(bag.FindItemOfClass(2, 1 << 7, 0), Item(kSword));
     EXPECT_EQ(bag.FindItemOfClass(2, 1 << 8, 0), nullptr);
     // Unlocking with the bank flag reaches the bank too.
-    for (uint64_t g : {kGem, kBanked}) Item(g)->SetLocked(true);
+    for (uint64_t g : {kGem, kBanked}) {
+        Item(g)->SetLocked(true);
+    }
     bag.UnlockItemsOfType(kGemEntry, 0);
     EXPECT_FALSE(Item(kGem)->IsLocked());
     EXPECT_TRUE(Item(kBanked)->IsLocked());
@@ -253,23 +280,31 @@ TEST_F(Items, CountsOfHugeStacksAndChargesStopAtTheLargestCount) {
 }
 
 TEST_F(Items, InventoryResultsShowTheirGameErrors) {
-    struct Case { uint32_t result; uint32_t error; };
+    struct Case {
+        uint32_t result;
+        uint32_t error;
+    };
     // 372 none; 6 ERR_BAG_FULL; 145 ERR_MUST_EQUIP_ITEM never comes from a result.
-    const Case cases[] = {{0, 372}, {1, 1},  {3, 5},  {4, 6},   {9, 3},   {12, 26}, {13, 147}, {22, 17},
-                          {24, 115}, {35, 25}, {39, 266}, {47, 281}, {48, 0}, {55, 328}, {56, 346},
-                          {57, 6},  {255, 6}, {0xFFFFFFFFu, 6}};
+    const Case cases[] = {{0, 372},  {1, 1},    {3, 5},    {4, 6},   {9, 3},    {12, 26},
+                          {13, 147}, {22, 17},  {24, 115}, {35, 25}, {39, 266}, {47, 281},
+                          {48, 0},   {55, 328}, {56, 346}, {57, 6},  {255, 6},  {0xFFFFFFFFu, 6}};
     for (const Case& c : cases) {
         EXPECT_EQ(CGBag_C::GetGameError(c.result), c.error) << c.result;
     }
 }
 
 TEST_F(Items, SlotsAnItemFits) {
-    struct Case { int32_t type; int32_t cls; uint32_t slot; bool fits; };
+    struct Case {
+        int32_t type;
+        int32_t cls;
+        uint32_t slot;
+        bool fits;
+    };
     const Case cases[] = {
-        {18, 1, 22, true},  {18, 1, 18, false}, {13, 2, 15, true}, {13, 2, 16, true}, {13, 2, 17, false},
-        {1, 4, 0, true},    {1, 4, 1, false},   {0, 4, 0, false},  {27, 4, 5, false}, {28, 4, 0, false},
-        {200, 4, 15, false}, {-3, 4, 2, false}, {5, 4, 30, true},  {0, 4, 23, true},
-        {24, 6, 0xFFFFFFFFu, true}, {24, 4, 0xFFFFFFFFu, false},
+        {18, 1, 22, true},  {18, 1, 18, false}, {13, 2, 15, true},          {13, 2, 16, true},
+        {13, 2, 17, false}, {1, 4, 0, true},    {1, 4, 1, false},           {0, 4, 0, false},
+        {27, 4, 5, false},  {28, 4, 0, false},  {200, 4, 15, false},        {-3, 4, 2, false},
+        {5, 4, 30, true},   {0, 4, 23, true},   {24, 6, 0xFFFFFFFFu, true}, {24, 4, 0xFFFFFFFFu, false},
     };
     uint64_t guid = 0x4000000000000A00ull;
     int32_t entry = 8000;
@@ -289,11 +324,15 @@ TEST_F(Items, TheSlotCheckKeepsFullBagsInBagSlots) {
     objwrite::UpdateWriter w;
     WriteItem(w, kEmptySack, kPouchEntry, kHero, kHero, {}, 4);
     Apply(w);
-    struct Case { uint64_t item; uint32_t slot; bool valid; };
+    struct Case {
+        uint64_t item;
+        uint32_t slot;
+        bool valid;
+    };
     const Case cases[] = {
-        {kPouch, 19, true},     {kPouch, 22, true},      {kPouch, 64, true},  {kPouch, 23, false},
-        {kPouch, 40, false},    {kEmptySack, 23, true},  {kEmptySack, 20, true}, {kEmptySack, 3, false},
-        {kSword, 15, true},     {kSword, 0, false},      {kSword, 30, true},  {0x4000000000000BFFull, 15, false},
+        {kPouch, 19, true},  {kPouch, 22, true},     {kPouch, 64, true},     {kPouch, 23, false},
+        {kPouch, 40, false}, {kEmptySack, 23, true}, {kEmptySack, 20, true}, {kEmptySack, 3, false},
+        {kSword, 15, true},  {kSword, 0, false},     {kSword, 30, true},     {0x4000000000000BFFull, 15, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Hero()->ValidateSlot(c.slot, c.item), c.valid) << std::hex << c.item << std::dec << " in " << c.slot;
@@ -313,17 +352,17 @@ TEST_F(Items, UsableItemsNeedTheLevelClassRaceProficiencyAndSkill) {
         uint32_t error;
     };
     const Case cases[] = {
-        {10, -1, -1, 2, 7, 0, 0, 0, 372},                // nothing asked
-        {11, -1, -1, 2, 7, 0, 0, 0, 1},                  // too low a level
-        {0, ~0x4, -1, 2, 7, 0, 0, 0, 3},                 // not for class 3
-        {0, -1, ~0x2, 2, 7, 0, 0, 0, 3},                 // not for race 2
-        {0, -1, -1, 2, 7, 0x10, 0, 0, 4},                // swords known, not this subclass
-        {0, -1, -1, 2, 7, 0x90, 0, 0, 372},              // the subclass is known
-        {0, -1, -1, 4, 40, 0x1, 0, 0, 4},                // a subclass beyond the mask's bits
-        {0, -1, -1, 16, 7, 0x10, 0, 0, 372},             // a class without a mask
-        {0, -1, -1, 2, 7, 0x90, 186, 45, 372},           // rank, modifier and bonus reach it
-        {0, -1, -1, 2, 7, 0x90, 186, 46, 144},           // one point short
-        {0, -1, -1, 2, 7, 0x90, 187, 1, 144},            // a skill the hero lacks
+        {10, -1, -1, 2, 7, 0, 0, 0, 372},       // nothing asked
+        {11, -1, -1, 2, 7, 0, 0, 0, 1},         // too low a level
+        {0, ~0x4, -1, 2, 7, 0, 0, 0, 3},        // not for class 3
+        {0, -1, ~0x2, 2, 7, 0, 0, 0, 3},        // not for race 2
+        {0, -1, -1, 2, 7, 0x10, 0, 0, 4},       // swords known, not this subclass
+        {0, -1, -1, 2, 7, 0x90, 0, 0, 372},     // the subclass is known
+        {0, -1, -1, 4, 40, 0x1, 0, 0, 4},       // a subclass beyond the mask's bits
+        {0, -1, -1, 16, 7, 0x10, 0, 0, 372},    // a class without a mask
+        {0, -1, -1, 2, 7, 0x90, 186, 45, 372},  // rank, modifier and bonus reach it
+        {0, -1, -1, 2, 7, 0x90, 186, 46, 144},  // one point short
+        {0, -1, -1, 2, 7, 0x90, 187, 1, 144},   // a skill the hero lacks
     };
     for (const Case& c : cases) {
         ItemStats_C rec{};
@@ -421,9 +460,17 @@ TEST_F(Items, UseHandsTextsLootAndGiftsOn) {
     actions.startGiftWrap = [](CGItem_C*) { s_casts.push_back("wrap"); };
     actions.queryQuest = [](uint64_t, int32_t quest) { s_casts.push_back("quest " + std::to_string(quest)); };
     ItemUseSetPlayerActions(&actions);
-    struct Case { int32_t flags; int32_t page; int32_t quest; uint32_t itemFlags; const char* action; };
-    const Case cases[] = {{0x4, 0, 0, 0, "loot"},         {0x200, 0, 0, 0, "wrap"},
-                          {0x200, 0, 0, ITEMFLAG_WRAPPED, "unwrap"}, {0x4, 12, 0, 0, "text 259"},
+    struct Case {
+        int32_t flags;
+        int32_t page;
+        int32_t quest;
+        uint32_t itemFlags;
+        const char* action;
+    };
+    const Case cases[] = {{0x4, 0, 0, 0, "loot"},
+                          {0x200, 0, 0, 0, "wrap"},
+                          {0x200, 0, 0, ITEMFLAG_WRAPPED, "unwrap"},
+                          {0x4, 12, 0, 0, "text 259"},
                           {0x4, 0, 77, 0, "quest 77"}};
     for (const Case& c : cases) {
         s_casts.clear();
@@ -443,15 +490,21 @@ TEST_F(Items, TimesBeforeTheirItemWaitAndAreAppliedOnce) {
     Apply(hero);
     auto send = [](uint32_t id, std::vector<uint32_t> words, uint64_t guid) {
         std::vector<uint8_t> b;
-        for (int i = 0; i < 8; ++i) b.push_back(uint8_t(guid >> (8 * i)));
-        for (uint32_t v : words) for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 8; ++i) {
+            b.push_back(uint8_t(guid >> (8 * i)));
+        }
+        for (uint32_t v : words) {
+            for (int i = 0; i < 4; ++i) {
+                b.push_back(uint8_t(v >> (8 * i)));
+            }
+        }
         CDataStore msg(b.data(), uint32_t(b.size()));
         return CGPlayer_C::OnItemEvent(nullptr, id, 0, &msg);
     };
     EXPECT_EQ(send(488, {90}, kGem), 1);
     EXPECT_EQ(send(489, {2, 45}, kGem), 1);
-    EXPECT_EQ(send(489, {7, 45}, kGem), 1);        // no slot 7
-    EXPECT_EQ(send(489, {3}, kGem), 1);            // short
+    EXPECT_EQ(send(489, {7, 45}, kGem), 1);  // no slot 7
+    EXPECT_EQ(send(489, {3}, kGem), 1);      // short
     ITEMEXPIRATION* node = CGPlayer_C::GetPendingItemExpirationNode(kGem);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->durationLeft, 90u);
@@ -495,7 +548,10 @@ TEST_F(Items, EquipsThatBindAskFirstAndCancellingUnlocks) {
         *slot = s_cursorSlot;
         return s_cursorItem != 0 ? CURSOR_ITEM : CURSOR_EMPTY;
     };
-    imports.clearCursor = [](int unlock) { s_ui.push_back("clear " + std::to_string(unlock)); s_cursorItem = 0; };
+    imports.clearCursor = [](int unlock) {
+        s_ui.push_back("clear " + std::to_string(unlock));
+        s_cursorItem = 0;
+    };
     imports.setCursorItem = [](uint64_t item, uint64_t container, int32_t slot) {
         s_cursorItem = item;
         s_cursorBag = container;

@@ -49,11 +49,12 @@ protected:
     // Arms the wolf: each hand's display id and item entry.
     void Arm(uint32_t mainDisplay, uint32_t mainItem, uint32_t offDisplay, uint32_t offItem, uint32_t flags = 0) {
         objwrite::UpdateWriter w;
-        w.Values(3, kWolf, {{"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", mainDisplay, 0},
-                            {"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", offDisplay, 1},
-                            {"UNIT_VIRTUAL_ITEM_INFO", mainItem, 0},
-                            {"UNIT_VIRTUAL_ITEM_INFO", offItem, 2},
-                            {"UNIT_FIELD_FLAGS", flags}});
+        w.Values(3, kWolf,
+                 {{"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", mainDisplay, 0},
+                  {"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", offDisplay, 1},
+                  {"UNIT_VIRTUAL_ITEM_INFO", mainItem, 0},
+                  {"UNIT_VIRTUAL_ITEM_INFO", offItem, 2},
+                  {"UNIT_FIELD_FLAGS", flags}});
         Apply(w.Update());
     }
     static int Send(uint32_t id, const Bytes& body) {

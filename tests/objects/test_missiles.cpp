@@ -54,7 +54,7 @@ TEST_F(Missiles, AMissileFliesStraightAtItsSpeedAndPlaysTheImpactOnArrival) {
     ASSERT_EQ(UnitEffectMissileCount(), 1u);
     EXPECT_EQ(m_mage->m_missiles.Count(), 0u);
     EXPECT_EQ(Missile().flightTime, 500u);  // 10 yards at 20 a second
-    EXPECT_NE(Missile().model, nullptr);     // the visual's own bolt model
+    EXPECT_NE(Missile().model, nullptr);    // the visual's own bolt model
     EXPECT_EQ(s_sounds, (std::vector<SOUNDASKED>{}));
     for (uint32_t t : {100u, 250u, 499u}) {
         SCOPED_TRACE(t);
@@ -68,11 +68,10 @@ TEST_F(Missiles, AMissileFliesStraightAtItsSpeedAndPlaysTheImpactOnArrival) {
     s_now += 1;
     Frame();
     EXPECT_EQ(UnitEffectMissileCount(), 0u);
-    std::vector<EFFECTASKED> impact = {
-        {kTarget, kFxSpark, UNITEFFECT_ATTACHHEAD, 0, true, EffectFile(kFxSpark)},
-        {kTarget, kFxChest, UNITEFFECT_ATTACHCHEST, 0, true, EffectFile(kFxChest)},
-        {kTarget, kFxBase, UNITEFFECT_ATTACHBASE, 0, true, EffectFile(kFxBase)},
-        {kTarget, kFxWorld, UNITEFFECT_ATTACHNONE, 0, true, EffectFile(kFxWorld)}};
+    std::vector<EFFECTASKED> impact = {{kTarget, kFxSpark, UNITEFFECT_ATTACHHEAD, 0, true, EffectFile(kFxSpark)},
+                                       {kTarget, kFxChest, UNITEFFECT_ATTACHCHEST, 0, true, EffectFile(kFxChest)},
+                                       {kTarget, kFxBase, UNITEFFECT_ATTACHBASE, 0, true, EffectFile(kFxBase)},
+                                       {kTarget, kFxWorld, UNITEFFECT_ATTACHNONE, 0, true, EffectFile(kFxWorld)}};
     EXPECT_EQ(s_effects, impact);
     EXPECT_EQ(m_target->m_currentAnims[0], 9);  // the kit's own CombatWound
 }
@@ -96,8 +95,8 @@ TEST_F(Missiles, AMissileHomesInOnATargetThatMovesAndClimbsWithItsPitch) {
 TEST_F(Missiles, WithoutSpeedOrDistanceAMissileArrivesAtOnce) {
     struct Case {
         const char* name;
-        float       speed;
-        C3Vector    start;
+        float speed;
+        C3Vector start;
     };
     const Case cases[] = {
         {"speed 0", 0.0f, C3Vector(0.0f, 0.0f, 0.0f)},
@@ -120,12 +119,12 @@ TEST_F(Missiles, WithoutSpeedOrDistanceAMissileArrivesAtOnce) {
 TEST_F(Missiles, AMissedMissileMakesItsTargetDodgeBlockOrNothing) {
     struct Case {
         const char* name;
-        bool        hit;
+        bool hit;
         MISS_REASON reason;
-        bool        offHand;
-        int32_t     visual;
-        int32_t     anim;     // the target's animation after the arrival
-        size_t      effects;  // impact effects played
+        bool offHand;
+        int32_t visual;
+        int32_t anim;    // the target's animation after the arrival
+        size_t effects;  // impact effects played
     };
     const Case cases[] = {
         {"dodged", false, MISS_DODGE, false, kBoltVisual, 30, 4},

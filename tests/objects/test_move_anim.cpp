@@ -29,15 +29,25 @@ void LoadMoveAnimTable() {
 
 void WriteMoverRig(const std::string& root) {
     ASSERT_EQ(std::system(("mkdir -p '" + root + "Creature/Mover'").c_str()), 0);
-    WriteModel(root + "Creature/Mover/Mover.mdx",
-               RigDescription("Mover",
-                              {{"Stand", 1000, false}, {"Stop", 300, true}, {"Walk", 800, false},
-                               {"Run", 600, false}, {"Walkbackwards", 800, false}, {"JumpStart", 300, true},
-                               {"JumpEnd", 300, true}, {"Fall", 500, false}, {"SwimIdle", 900, false},
-                               {"Swim", 900, false}, {"SwimLeft", 900, false}, {"SwimRight", 900, false},
-                               {"SwimBackwards", 900, false}, {"Death", 700, true}, {"Dead", 500, false},
-                               {"Drown", 700, true}, {"Sprint", 500, false}},
-                              false));
+    WriteModel(root + "Creature/Mover/Mover.mdx", RigDescription("Mover",
+                                                                 {{"Stand", 1000, false},
+                                                                  {"Stop", 300, true},
+                                                                  {"Walk", 800, false},
+                                                                  {"Run", 600, false},
+                                                                  {"Walkbackwards", 800, false},
+                                                                  {"JumpStart", 300, true},
+                                                                  {"JumpEnd", 300, true},
+                                                                  {"Fall", 500, false},
+                                                                  {"SwimIdle", 900, false},
+                                                                  {"Swim", 900, false},
+                                                                  {"SwimLeft", 900, false},
+                                                                  {"SwimRight", 900, false},
+                                                                  {"SwimBackwards", 900, false},
+                                                                  {"Death", 700, true},
+                                                                  {"Dead", 500, false},
+                                                                  {"Drown", 700, true},
+                                                                  {"Sprint", 500, false}},
+                                                                 false));
 }
 
 // What a case does to the unit.
@@ -45,16 +55,16 @@ enum Action { EVENT, FALL_FAR, LAND };
 
 struct Case {
     const char* name;
-    bool        self;        // the active player (its landings are predicted)
-    uint32_t    flags;       // movement flags when the action runs
-    uint32_t    health;
-    float       runSpeed;
-    Action      action;
-    uint32_t    id;          // EVENT: the message id
-    float       fallen;      // LAND: distance fallen
-    int         jumped;      // LAND: after a jump
-    uint32_t    want;        // the model's sequence afterwards
-    int32_t     queued;      // m_queuedAnim afterwards
+    bool self;       // the active player (its landings are predicted)
+    uint32_t flags;  // movement flags when the action runs
+    uint32_t health;
+    float runSpeed;
+    Action action;
+    uint32_t id;     // EVENT: the message id
+    float fallen;    // LAND: distance fallen
+    int jumped;      // LAND: after a jump
+    uint32_t want;   // the model's sequence afterwards
+    int32_t queued;  // m_queuedAnim afterwards
 };
 
 }  // namespace
@@ -137,7 +147,9 @@ TEST_F(MoveAnim, EventsFallsAndLandingsPlayOnTheModel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // One active player serves its cases, standing again for each.
-        CGUnit_C* unit = !c.self ? Make(guid++, 3, kMover) : self != nullptr ? self : (self = MakeSelf(kSelf, c.health));
+        CGUnit_C* unit = !c.self           ? Make(guid++, 3, kMover)
+                         : self != nullptr ? self
+                                           : (self = MakeSelf(kSelf, c.health));
         ASSERT_NE(unit, nullptr);
         unit->m_unit[UNIT_FIELD_HEALTH] = c.health;
         if (c.self) {
@@ -153,17 +165,13 @@ TEST_F(MoveAnim, EventsFallsAndLandingsPlayOnTheModel) {
         }
         unit->m_move.m_moveFlags = c.flags | MOVEFLAG_SPEED_DIRTY;
         switch (c.action) {
-        case EVENT:
-            unit->ProcessLocalMoveEvent(s_now, c.id, 0);
-            break;
-        case FALL_FAR:
-            unit->OnCollideFalling(s_now);
-            break;
-        case LAND:
-            unit->m_move.m_fallStartElevation = unit->m_move.m_position.z + c.fallen;
-            unit->m_move.m_jumpVelocity = 0.0f;
-            unit->OnCollideFallLand(s_now, MOVEFLAG_FALLING, c.jumped);
-            break;
+            case EVENT: unit->ProcessLocalMoveEvent(s_now, c.id, 0); break;
+            case FALL_FAR: unit->OnCollideFalling(s_now); break;
+            case LAND:
+                unit->m_move.m_fallStartElevation = unit->m_move.m_position.z + c.fallen;
+                unit->m_move.m_jumpVelocity = 0.0f;
+                unit->OnCollideFallLand(s_now, MOVEFLAG_FALLING, c.jumped);
+                break;
         }
         EXPECT_EQ(Playing(unit), c.want);
         EXPECT_EQ(unit->m_currentAnims[0], int32_t(c.want));
@@ -177,11 +185,11 @@ TEST_F(MoveAnim, EventsFallsAndLandingsPlayOnTheModel) {
 TEST_F(MoveAnim, RemoteMoveEventsPlayOnTheModel) {
     struct Remote {
         const char* name;
-        uint32_t    id;
-        uint32_t    flags;    // of the received status
+        uint32_t id;
+        uint32_t flags;  // of the received status
         std::vector<float> extra;
-        uint32_t    want;
-        bool        runFirst = false;
+        uint32_t want;
+        bool runFirst = false;
     };
     const Remote cases[] = {
         {"starts running", 181, MOVEFLAG_FORWARD, {}, 5},

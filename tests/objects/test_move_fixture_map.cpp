@@ -43,9 +43,12 @@ bool EveryFacet(const CAaBox& box, CWFacetData* out, uint32_t flags) {
     if (flags != 0x10000) {
         for (const CFacet& f : Solid()) {
             const C3Vector* v = f.vertices;
-            float minX = std::fmin(v[0].x, std::fmin(v[1].x, v[2].x)), maxX = std::fmax(v[0].x, std::fmax(v[1].x, v[2].x));
-            float minY = std::fmin(v[0].y, std::fmin(v[1].y, v[2].y)), maxY = std::fmax(v[0].y, std::fmax(v[1].y, v[2].y));
-            float minZ = std::fmin(v[0].z, std::fmin(v[1].z, v[2].z)), maxZ = std::fmax(v[0].z, std::fmax(v[1].z, v[2].z));
+            float minX = std::fmin(v[0].x, std::fmin(v[1].x, v[2].x)),
+                  maxX = std::fmax(v[0].x, std::fmax(v[1].x, v[2].x));
+            float minY = std::fmin(v[0].y, std::fmin(v[1].y, v[2].y)),
+                  maxY = std::fmax(v[0].y, std::fmax(v[1].y, v[2].y));
+            float minZ = std::fmin(v[0].z, std::fmin(v[1].z, v[2].z)),
+                  maxZ = std::fmax(v[0].z, std::fmax(v[1].z, v[2].z));
             if (maxX < box.b.x || minX > box.t.x || maxY < box.b.y || minY > box.t.y || maxZ < box.b.z ||
                 minZ > box.t.z) {
                 continue;
@@ -102,15 +105,20 @@ protected:
             for (int32_t col = 0; col < 1024; ++col) {
                 CMapArea* area = CMap::areaTable[(row >> 4) * 64 + (col >> 4)];
                 CMapChunk* chunk = area ? area->chunkTable[(row & 15) * 16 + (col & 15)] : nullptr;
-                if (!chunk) continue;
+                if (!chunk) {
+                    continue;
+                }
                 for (uint32_t r = 0; r < 8; ++r) {
                     for (uint32_t c = 0; c < 8; ++c) {
-                        if (chunk->holes & (1u << (((r >> 1) & 3) * 4 + ((c >> 1) & 3)))) continue;
+                        if (chunk->holes & (1u << (((r >> 1) & 3) * 4 + ((c >> 1) & 3)))) {
+                            continue;
+                        }
                         uint32_t b = 17 * r + c;
                         const uint32_t t[4][3] = {{17, 9, 0}, {9, 1, 0}, {9, 17, 18}, {9, 18, 1}};
                         for (const auto& k : t) {
                             CFacet f;
-                            f.Set(chunk->vertices[b + k[0]] + chunk->chunkPos, chunk->vertices[b + k[1]] + chunk->chunkPos,
+                            f.Set(chunk->vertices[b + k[0]] + chunk->chunkPos,
+                                  chunk->vertices[b + k[1]] + chunk->chunkPos,
                                   chunk->vertices[b + k[2]] + chunk->chunkPos);
                             if (NearACourse(f.vertices[0])) {
                                 Solid().push_back(f);
@@ -125,9 +133,13 @@ protected:
             const CMapObjGroup* group = obj->GetGroup(g, 0);
             for (uint32_t f = 0; f < group->polyList.size(); ++f) {
                 // The railing lets movers through.
-                if (group->polyList[f].flags & 0x04) continue;
+                if (group->polyList[f].flags & 0x04) {
+                    continue;
+                }
                 C3Vector p[3];
-                for (int k = 0; k < 3; ++k) p[k] = group->vertices[group->indices[3 * f + k]] * s_def->mat;
+                for (int k = 0; k < 3; ++k) {
+                    p[k] = group->vertices[group->indices[3 * f + k]] * s_def->mat;
+                }
                 CFacet facet;
                 facet.Set(p[0], p[1], p[2]);
                 Solid().push_back(facet);
@@ -163,14 +175,23 @@ TEST_F(MoveFixtureMap, ThroughTheBuildingsDoor) {
     // of the hall onto the porch; beside the door the front wall stops a
     // mover leaving the hall (its walls face into the rooms).
     const float floor = s_floor;
-    Case in{"in through the door", C3Vector(kHouseX - 6.0f, kHouseY + 5.0f, floor), 0.0f, {{0, MoveForward}, {2000, MoveStop}},
+    Case in{"in through the door",
+            C3Vector(kHouseX - 6.0f, kHouseY + 5.0f, floor),
+            0.0f,
+            {{0, MoveForward}, {2000, MoveStop}},
             {{1000, kHouseX + 1.0f, kHouseY + 5.0f, floor, 0.05f, MOVEFLAG_FORWARD},
              {2500, kHouseX + 8.0f, kHouseY + 5.0f, floor, 0.05f, 0, 0xF | MOVEFLAG_FALLING}}};
     Check(in);
-    Case out{"out through the door", C3Vector(kHouseX + 6.0f, kHouseY + 5.0f, floor), float(M_PI), {{0, MoveForward}, {1500, MoveStop}},
+    Case out{"out through the door",
+             C3Vector(kHouseX + 6.0f, kHouseY + 5.0f, floor),
+             float(M_PI),
+             {{0, MoveForward}, {1500, MoveStop}},
              {{1500, kHouseX - 4.5f, kHouseY + 5.0f, floor, 0.05f, 0, MOVEFLAG_FALLING}}};
     Check(out);
-    Case wall{"into the wall", C3Vector(kHouseX + 6.0f, kHouseY + 2.0f, floor), float(M_PI), {{0, MoveForward}},
+    Case wall{"into the wall",
+              C3Vector(kHouseX + 6.0f, kHouseY + 2.0f, floor),
+              float(M_PI),
+              {{0, MoveForward}},
               {{2000, kAny, kHouseY + 2.0f, floor, 0.05f, MOVEFLAG_FORWARD}}};
     Check(wall);
     std::vector<uint32_t> flags;
@@ -183,7 +204,10 @@ TEST_F(MoveFixtureMap, OffThePorchRoof) {
     // Along the roof (4 above the floor) toward the porch, over its edge at
     // the front wall, down onto the porch floor.
     const float floor = s_floor;
-    Case roof{"off the roof", C3Vector(kHouseX + 5.0f, kHouseY + 5.0f, floor + 4.0f), float(M_PI), {{0, MoveForward}},
+    Case roof{"off the roof",
+              C3Vector(kHouseX + 5.0f, kHouseY + 5.0f, floor + 4.0f),
+              float(M_PI),
+              {{0, MoveForward}},
               {{500, kHouseX + 1.5f, kHouseY + 5.0f, floor + 4.0f, 0.05f, MOVEFLAG_FORWARD, MOVEFLAG_FALLING},
                {1000, kAny, kHouseY + 5.0f, kAny, 0.05f, MOVEFLAG_FALLING},
                {2000, kAny, kHouseY + 5.0f, floor, 0.05f, MOVEFLAG_FORWARD, MOVEFLAG_FALLING}}};

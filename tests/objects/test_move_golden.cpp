@@ -111,15 +111,30 @@ CMapObjDef* MoveGolden::s_def = nullptr;
 TEST_F(MoveGolden, WalkingClimbingAndBlocked) {
     const float run = 7.0f;
     const Case cases[] = {
-        {"flat floor", C3Vector(-5, -5, 0), 0.0f, {{0, Forward}, {1000, Stop}},
+        {"flat floor",
+         C3Vector(-5, -5, 0),
+         0.0f,
+         {{0, Forward}, {1000, Stop}},
          {{500, -5 + 0.5f * run, -5, 0, 0.02f, MOVEFLAG_FORWARD}, {1200, -5 + run, -5, 0, 0.02f, 0, 0xF}}},
-        {"up the stairs", C3Vector(5, kWmoCourseStairsY, 0), 0.0f, {{0, Forward}, {1800, Stop}},
+        {"up the stairs",
+         C3Vector(5, kWmoCourseStairsY, 0),
+         0.0f,
+         {{0, Forward}, {1800, Stop}},
          {{300, 7.1f, kWmoCourseStairsY, 0, 0.05f}, {1900, kAny, kWmoCourseStairsY, 2.0f, 0.02f, 0, MOVEFLAG_FALLING}}},
-        {"up the walkable ramp", C3Vector(5, kWmoCourseRamp45Y, 0), 0.0f, {{0, Forward}, {2000, Stop}},
+        {"up the walkable ramp",
+         C3Vector(5, kWmoCourseRamp45Y, 0),
+         0.0f,
+         {{0, Forward}, {2000, Stop}},
          {{1000, 12.0f, kWmoCourseRamp45Y, 2.0f, 0.1f}, {2100, kAny, kWmoCourseRamp45Y, 5.0f, 0.02f}}},
-        {"the steep ramp stops the climb", C3Vector(5, kWmoCourseRamp55Y, 0), 0.0f, {{0, Forward}},
+        {"the steep ramp stops the climb",
+         C3Vector(5, kWmoCourseRamp55Y, 0),
+         0.0f,
+         {{0, Forward}},
          {{2000, kAny, kWmoCourseRamp55Y, kAny, 0.05f, MOVEFLAG_FORWARD}}},
-        {"off the ledge", C3Vector(14, kWmoCourseLedgeY, 5), 0.0f, {{0, Forward}, {1500, Stop}},
+        {"off the ledge",
+         C3Vector(14, kWmoCourseLedgeY, 5),
+         0.0f,
+         {{0, Forward}, {1500, Stop}},
          {{1000, kAny, kWmoCourseLedgeY, kAny, 0.05f, MOVEFLAG_FALLING},
           {2000, kAny, kWmoCourseLedgeY, 0.0f, 0.02f, 0, MOVEFLAG_FALLING | 0xF}}},
     };
@@ -166,7 +181,15 @@ TEST_F(MoveGolden, LandingsOffTheLedgesFollowTheDamageRule) {
 }
 
 TEST_F(MoveGolden, FallingFollowsTheClosedFormUntilTheFloor) {
-    Case c{"free fall", C3Vector(-5, -5, 40), 0.0f, {{0, [](CMovementData& m, uint32_t) { m.StartFalling(); m.JoinMovers(); }}}, {}};
+    Case c{"free fall",
+           C3Vector(-5, -5, 40),
+           0.0f,
+           {{0,
+             [](CMovementData& m, uint32_t) {
+                 m.StartFalling();
+                 m.JoinMovers();
+             }}},
+           {}};
     for (uint32_t t : {200u, 600u, 1000u, 1500u}) {
         float s = float(t) / 1000.0f;
         float drop = std::fmin(kGravity * s * s * 0.5f, 1e9f);
@@ -208,8 +231,11 @@ TEST_F(MoveGolden, JumpsRiseToTheirPeakOrToTheCeiling) {
 }
 
 TEST_F(MoveGolden, IntoTheRiverAndUpToItsSurface) {
-    Case c{"river", C3Vector(25, 10, 0), 0.0f,
-           {{0, Forward}, {1500, [](CMovementData& m, uint32_t t) { m.OnSetPitchLocal(t, -0.8f); }},
+    Case c{"river",
+           C3Vector(25, 10, 0),
+           0.0f,
+           {{0, Forward},
+            {1500, [](CMovementData& m, uint32_t t) { m.OnSetPitchLocal(t, -0.8f); }},
             {2200, [](CMovementData& m, uint32_t t) { m.OnSetPitchLocal(t, 1.2f); }}},
            {}};
     // Off the bank at x 30 into water three deep: swimming once three

@@ -105,7 +105,9 @@ TEST_F(MoveQueue, QueueAndPoolAreBoundedAndReuseEvents) {
             q->Enqueue(MoveEventAlloc());
         }
     }
-    for (CPlayerMoveQueue* q : {&a, &b, &c, &d, &e}) q->DiscardAll();
+    for (CPlayerMoveQueue* q : {&a, &b, &c, &d, &e}) {
+        q->DiscardAll();
+    }
     EXPECT_EQ(g->pooledEvents, MOVE_EVENT_POOL_MAX);
 }
 
@@ -289,7 +291,9 @@ TEST_F(MoveCollide, SweepsStopAtTheFacetsThatFaceTheMotion) {
     float down = m.DistanceToMove(f, C3Vector(0, 0, -1), 3.0f, &hit, touching, &count);
     EXPECT_NEAR(down, 1.0f, 1e-4f);
     EXPECT_EQ(count, 4u);
-    for (uint32_t i = 0; i < count; ++i) EXPECT_NEAR(touching[i].n.z, -0.4756366f, 1e-6f);
+    for (uint32_t i = 0; i < count; ++i) {
+        EXPECT_NEAR(touching[i].n.z, -0.4756366f, 1e-6f);
+    }
     // Toward the wall: the box's side reaches it at 2 - r.
     hit = f.facets.Count();
     float ahead = m.DistanceToMove(f, C3Vector(1, 0, 0), 5.0f, &hit, touching, &count);

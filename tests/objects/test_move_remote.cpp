@@ -53,13 +53,19 @@ protected:
         MovementInitialize((m_root.Path() + "/move.txt").c_str());
         objwrite::UpdateWriter w;
         objwrite::Movement heroAt;
-        heroAt.x = 10.0f; heroAt.y = 10.0f;
+        heroAt.x = 10.0f;
+        heroAt.y = 10.0f;
         w.Create(4, kHero, heroAt, Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 100}}), 1);
         objwrite::Movement wolfAt;
-        wolfAt.x = 20.0f; wolfAt.y = 10.0f; wolfAt.flags = MOVEFLAG_FORWARD;
+        wolfAt.x = 20.0f;
+        wolfAt.y = 10.0f;
+        wolfAt.flags = MOVEFLAG_FORWARD;
         w.Create(3, kWolf, wolfAt, Base(kWolf, 9, {{"UNIT_FIELD_HEALTH", 50}}));
         objwrite::Movement hawkAt;
-        hawkAt.x = 30.0f; hawkAt.y = 10.0f; hawkAt.z = 5.0f; hawkAt.flags = MOVEFLAG_FORWARD;
+        hawkAt.x = 30.0f;
+        hawkAt.y = 10.0f;
+        hawkAt.z = 5.0f;
+        hawkAt.flags = MOVEFLAG_FORWARD;
         w.Create(3, kHawk, hawkAt, Base(kHawk, 9, {{"UNIT_FIELD_HEALTH", 50}}));
         w.Create(5, kCrate, objwrite::Movement{}, Base(kCrate, 33));
         Bytes m = w.Update();
@@ -95,7 +101,11 @@ protected:
     }
     static objwrite::MoveStatus StatusAt(float x, float y, float z, uint32_t flags = 0, float facing = 0.0f) {
         objwrite::MoveStatus s;
-        s.x = x; s.y = y; s.z = z; s.flags = flags; s.facing = facing;
+        s.x = x;
+        s.y = y;
+        s.z = z;
+        s.flags = flags;
+        s.facing = facing;
         return s;
     }
 
@@ -107,7 +117,9 @@ protected:
 // behind and the copy of the last).
 std::vector<C3Vector> Straight() {
     std::vector<C3Vector> p;
-    for (int x = -1; x <= 10; ++x) p.push_back(C3Vector(float(x), 0, 0));
+    for (int x = -1; x <= 10; ++x) {
+        p.push_back(C3Vector(float(x), 0, 0));
+    }
     p.push_back(C3Vector(10, 0, 0));
     return p;
 }
@@ -125,7 +137,10 @@ TEST_F(MoveRemote, SplinePositionsOverTime) {
     EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_WALK_MODE);  // the run flag
     // The speed along the path is its length over its time.
     EXPECT_NEAR(m.GetCurrentSpeed(), 5.0f, 0.05f);
-    struct Case { int32_t at; float x; };
+    struct Case {
+        int32_t at;
+        float x;
+    };
     const Case cases[] = {{-300, 0.0f}, {0, 0.0f}, {500, 2.5f}, {1000, 5.0f}, {1500, 7.5f}};
     for (const Case& c : cases) {
         m.StepSplineMover(t0 + uint32_t(c.at));
@@ -145,7 +160,11 @@ TEST_F(MoveRemote, SplinePositionsOverTime) {
 
 TEST_F(MoveRemote, UnusablePathsAreRefused) {
     CMovementData& m = Unit(kHawk)->m_move;
-    struct Case { const char* name; std::vector<C3Vector> points; uint32_t duration; };
+    struct Case {
+        const char* name;
+        std::vector<C3Vector> points;
+        uint32_t duration;
+    };
     const Case cases[] = {
         {"three points", {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(2, 0, 0)}, 1000},
         {"no time", Straight(), 0},
@@ -166,7 +185,11 @@ TEST_F(MoveRemote, UnusablePathsAreRefused) {
 TEST_F(MoveRemote, MoversFarFromTheirPathArePutBackOnIt) {
     CMovementData& m = Unit(kWolf)->m_move;
     std::vector<C3Vector> path = Straight();
-    struct Case { float off; int result; float y; };
+    struct Case {
+        float off;
+        int result;
+        float y;
+    };
     const Case cases[] = {{2.9f, 1, 2.9f}, {3.1f, 0, 0.0f}};
     for (const Case& c : cases) {
         m.m_position = C3Vector(0, 0, 0);
@@ -286,8 +309,8 @@ TEST_F(MoveRemote, RemoteEventEdgeCases) {
     // A root while falling keeps the fall and turns the moves into pending stops.
     m.m_moveFlags |= MOVEFLAG_FORWARD | MOVEFLAG_STRAFE_LEFT | MOVEFLAG_TURN_LEFT;
     m.Root();
-    EXPECT_EQ(m.m_moveFlags & (MOVEFLAG_FALLING | MOVEFLAG_ROOT | MOVEFLAG_PENDING_STOP |
-                               MOVEFLAG_PENDING_STRAFE_STOP | MOVEFLAG_TURN_LEFT),
+    EXPECT_EQ(m.m_moveFlags & (MOVEFLAG_FALLING | MOVEFLAG_ROOT | MOVEFLAG_PENDING_STOP | MOVEFLAG_PENDING_STRAFE_STOP |
+                               MOVEFLAG_TURN_LEFT),
               uint32_t(MOVEFLAG_FALLING | MOVEFLAG_ROOT | MOVEFLAG_PENDING_STOP | MOVEFLAG_PENDING_STRAFE_STOP));
     // Standing, a root clears every motion and leaves the movers list.
     m.m_moveFlags = MOVEFLAG_FORWARD | MOVEFLAG_PENDING_STRAFE_LEFT;
@@ -299,7 +322,10 @@ TEST_F(MoveRemote, RemoteEventEdgeCases) {
 
 TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
     CMovementData& m = Unit(kWolf)->m_move;
-    struct Case { float run; float expect; };
+    struct Case {
+        float run;
+        float expect;
+    };
     // 500 ms late: at 8 yards a second 4 yards on; at 1000 only 30.
     const Case cases[] = {{8.0f, 4.0f}, {1000.0f, 30.0f}};
     for (const Case& c : cases) {
@@ -418,7 +444,9 @@ TEST_F(MoveRemote, MonsterMovesBecomePaths) {
     m.m_position = C3Vector(4, 6, 0);
     mm.points = {4.1f, 6, 0};
     mm.kind = 2;
-    mm.point[0] = 4; mm.point[1] = 10; mm.point[2] = 0;
+    mm.point[0] = 4;
+    mm.point[1] = 10;
+    mm.point[2] = 0;
     ASSERT_EQ(Dispatch(221, objwrite::MonsterMoveBytes(mm)), 1);
     EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD);
     EXPECT_NEAR(m.m_facing, 1.5707964f, 1e-5f);
@@ -442,13 +470,14 @@ struct Snapshot {
     bool spline;
     bool linked;
     static Snapshot Of(const CMovementData& m) {
-        return {m.m_position, m.m_facing, m.m_moveFlags & ~uint32_t(MOVEFLAG_SPEED_DIRTY), m.m_runSpeed,
-                m.m_swimSpeed, m.m_spline != nullptr, m.IsInMoversList()};
+        return {m.m_position,      m.m_facing,    m.m_moveFlags & ~uint32_t(MOVEFLAG_SPEED_DIRTY),
+                m.m_runSpeed,      m.m_swimSpeed, m.m_spline != nullptr,
+                m.IsInMoversList()};
     }
     bool operator==(const Snapshot& o) const {
         return position.x == o.position.x && position.y == o.position.y && position.z == o.position.z &&
-               facing == o.facing && flags == o.flags && run == o.run && swim == o.swim &&
-               spline == o.spline && linked == o.linked;
+               facing == o.facing && flags == o.flags && run == o.run && swim == o.swim && spline == o.spline &&
+               linked == o.linked;
     }
 };
 
@@ -470,14 +499,23 @@ TEST_F(MoveRemote, MalformedMovementMessagesChangeNothing) {
     pointsCut.resize(pointsCut.size() - 2);
     auto guidOnly = [](uint64_t guid, std::vector<float> extra) {
         Bytes b;
-        for (int i = 0; i < 8; ++i) b.push_back(uint8_t(guid >> (8 * i)));
+        for (int i = 0; i < 8; ++i) {
+            b.push_back(uint8_t(guid >> (8 * i)));
+        }
         for (float f : extra) {
             uint32_t v = objwrite::FloatBits(f);
-            for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+            for (int i = 0; i < 4; ++i) {
+                b.push_back(uint8_t(v >> (8 * i)));
+            }
         }
         return b;
     };
-    struct Case { const char* name; uint32_t id; Bytes body; uint64_t who; };
+    struct Case {
+        const char* name;
+        uint32_t id;
+        Bytes body;
+        uint64_t who;
+    };
     const Case cases[] = {
         {"status cut short", 181, cut, kWolf},
         {"bytes over", 181, over, kWolf},
@@ -489,17 +527,34 @@ TEST_F(MoveRemote, MalformedMovementMessagesChangeNothing) {
         {"swim speed not a number", 211, objwrite::MoveEvent(kWolf, StatusAt(60, 60, 0), {NAN}), kWolf},
         {"speed missing", 205, status, kWolf},
         {"launch cut short", 239, objwrite::MoveEvent(kWolf, StatusAt(60, 60, 0), {1, 0, 5}), kWolf},
-        {"collision of the local mover", 217, objwrite::MoveEvent(kHero, StatusAt(60, 60, 0, MOVEFLAG_NO_COLLISION)), kHero},
+        {"collision of the local mover", 217, objwrite::MoveEvent(kHero, StatusAt(60, 60, 0, MOVEFLAG_NO_COLLISION)),
+         kHero},
         {"unknown unit", 181, objwrite::MoveEvent(0xF13000000000FFFFull, StatusAt(60, 60, 0, MOVEFLAG_FORWARD)), kWolf},
         {"not a unit", 181, objwrite::MoveEvent(kCrate, StatusAt(60, 60, 0, MOVEFLAG_FORWARD)), kWolf},
         {"monster move of no points", 221, monster([](auto& c) { c.points.clear(); }), kWolf},
-        {"monster move of no whole points", 221, monster([](auto& c) { c.points.clear(); c.flags = 0x200; }), kWolf},
+        {"monster move of no whole points", 221, monster([](auto& c) {
+             c.points.clear();
+             c.flags = 0x200;
+         }),
+         kWolf},
         {"monster move count past the bytes", 221, monster([](auto& c) { c.countOverride = 3; }), kWolf},
         {"monster move count that wraps", 221, monster([](auto& c) { c.countOverride = 0x40000001; }), kWolf},
-        {"whole points past the bytes", 221, monster([](auto& c) { c.flags = 0x200; c.countOverride = 0x15555556; }), kWolf},
+        {"whole points past the bytes", 221, monster([](auto& c) {
+             c.flags = 0x200;
+             c.countOverride = 0x15555556;
+         }),
+         kWolf},
         {"monster move points cut", 221, pointsCut, kWolf},
-        {"monster move off the map", 221, monster([](auto& c) { c.points[0] = 3e20f; c.flags = 0x200; }), kWolf},
-        {"monster move face angle not a number", 221, monster([](auto& c) { c.kind = 4; c.angle = NAN; }), kWolf},
+        {"monster move off the map", 221, monster([](auto& c) {
+             c.points[0] = 3e20f;
+             c.flags = 0x200;
+         }),
+         kWolf},
+        {"monster move face angle not a number", 221, monster([](auto& c) {
+             c.kind = 4;
+             c.angle = NAN;
+         }),
+         kWolf},
         {"forced run speed 0", 226, guidOnly(kHero, {0.0f}), kHero},
         {"forced swim speed cut", 228, guidOnly(kHero, {}), kHero},
         {"forced root with bytes over", 230, guidOnly(kHero, {1.0f}), kHero},

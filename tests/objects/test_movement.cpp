@@ -17,8 +17,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void U32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
-void F32(Bytes& b, float f) { uint32_t v; std::memcpy(&v, &f, 4); U32(b, v); }
+void U32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(uint8_t(v >> (8 * i)));
+    }
+}
+void F32(Bytes& b, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    U32(b, v);
+}
 
 Bytes Status(uint32_t flags) {
     CMovementStatus s;
@@ -37,11 +45,17 @@ Bytes Status(uint32_t flags) {
 TEST(MovementRecords, OptionalGroupsAndSkipAgree) {
     EXPECT_EQ(Status(0).size(), 24u);
     EXPECT_EQ(Status(MOVEFLAG_ONTRANSPORT | MOVEFLAG_SWIMMING | MOVEFLAG_FALLING | MOVEFLAG_STEPPING_UP).size(), 76u);
-    const uint32_t cases[] = {0, MOVEFLAG_ONTRANSPORT, MOVEFLAG_SWIMMING, MOVEFLAG_FALLING,
-                              MOVEFLAG_STEPPING_UP, MOVEFLAG_ONTRANSPORT | MOVEFLAG_FALLING};
+    const uint32_t cases[] = {0,
+                              MOVEFLAG_ONTRANSPORT,
+                              MOVEFLAG_SWIMMING,
+                              MOVEFLAG_FALLING,
+                              MOVEFLAG_STEPPING_UP,
+                              MOVEFLAG_ONTRANSPORT | MOVEFLAG_FALLING};
     for (uint32_t flags : cases) {
         Bytes b = Status(flags);
-        for (int i = 0; i < 6; ++i) F32(b, 3.0f);
+        for (int i = 0; i < 6; ++i) {
+            F32(b, 3.0f);
+        }
         CDataStore read(b.data(), uint32_t(b.size()));
         CClientMoveUpdate u;
         read >> u;
@@ -62,13 +76,17 @@ TEST(MovementRecords, OptionalGroupsAndSkipAgree) {
 
 Bytes SplineBlock(const std::vector<float>& points, int32_t elapsed, uint32_t declared = 0) {
     Bytes b = Status(MOVEFLAG_SPLINE);
-    for (int i = 0; i < 6; ++i) F32(b, 3.0f);
+    for (int i = 0; i < 6; ++i) {
+        F32(b, 3.0f);
+    }
     U32(b, SPLINEFLAG_FACE_ANGLE);
     F32(b, 1.25f);
     U32(b, uint32_t(elapsed));
     U32(b, 900);
     U32(b, declared ? declared : uint32_t(points.size() / 3));
-    for (float f : points) F32(b, f);
+    for (float f : points) {
+        F32(b, f);
+    }
     return b;
 }
 
@@ -91,10 +109,10 @@ TEST(MovementRecords, SplineBlocks) {
     EXPECT_EQ(skip.Tell(), read.Tell());
     // Paths the spline cannot take are read over and dropped.
     const std::vector<std::vector<float>> unusable = {
-        {0, 0, 0, 1, 0, 0, 2, 0, 0},                          // three points
-        {0, 0, 0, 1, 0, 0, 1, 0, 0, 3, 0, 0},                 // two interior points in one place
-        {0, 0, 0, 1, 0, 0, NAN, 0, 0, 3, 0, 0},               // not a number
-        {0, 0, 0, 1, 0, 0, 3e30f, 0, 0, 4, 0, 0},             // far off any map
+        {0, 0, 0, 1, 0, 0, 2, 0, 0},               // three points
+        {0, 0, 0, 1, 0, 0, 1, 0, 0, 3, 0, 0},      // two interior points in one place
+        {0, 0, 0, 1, 0, 0, NAN, 0, 0, 3, 0, 0},    // not a number
+        {0, 0, 0, 1, 0, 0, 3e30f, 0, 0, 4, 0, 0},  // far off any map
     };
     for (const auto& points : unusable) {
         Bytes bad = SplineBlock(points, 0);
@@ -138,8 +156,7 @@ TEST(MovementData, UpdateInfoTakesSpeedsFlagsAndPlace) {
     EXPECT_FLOAT_EQ(move.m_position.x, 5.0f);
     EXPECT_FLOAT_EQ(move.m_anchorFacing, 1.0f);
     // Received flags are merged: root and falling are the client's own.
-    EXPECT_EQ(move.m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_ROOT | MOVEFLAG_FALLING),
-              uint32_t(MOVEFLAG_FORWARD));
+    EXPECT_EQ(move.m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_ROOT | MOVEFLAG_FALLING), uint32_t(MOVEFLAG_FORWARD));
     EXPECT_TRUE(move.m_moveFlags & MOVEFLAG_SPEED_DIRTY);
     // A spline update gives the record a path; one without takes it away.
     u.status.flags = MOVEFLAG_SPLINE;

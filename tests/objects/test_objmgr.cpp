@@ -21,27 +21,52 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 void U8(Bytes& b, uint8_t v) { b.push_back(v); }
-void U32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
-void U64(Bytes& b, uint64_t v) { for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i))); }
-void F32(Bytes& b, float f) { uint32_t v; std::memcpy(&v, &f, 4); U32(b, v); }
+void U32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(uint8_t(v >> (8 * i)));
+    }
+}
+void U64(Bytes& b, uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+        b.push_back(uint8_t(v >> (8 * i)));
+    }
+}
+void F32(Bytes& b, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    U32(b, v);
+}
 
 // A values part from (word, value) pairs in ascending word order.
 void Values(Bytes& b, const std::vector<std::pair<uint32_t, uint32_t>>& fields) {
     uint32_t words = 0;
-    for (auto& f : fields) words = std::max(words, f.first / 32 + 1);
+    for (auto& f : fields) {
+        words = std::max(words, f.first / 32 + 1);
+    }
     std::vector<uint32_t> mask(words, 0);
-    for (auto& f : fields) mask[f.first / 32] |= 1u << (f.first % 32);
+    for (auto& f : fields) {
+        mask[f.first / 32] |= 1u << (f.first % 32);
+    }
     U8(b, uint8_t(words));
-    for (uint32_t m : mask) U32(b, m);
-    for (auto& f : fields) U32(b, f.second);
+    for (uint32_t m : mask) {
+        U32(b, m);
+    }
+    for (auto& f : fields) {
+        U32(b, f.second);
+    }
 }
 
 // A movement record at a place, standing, with the six speeds.
 void Move(Bytes& b, float x, float y, float z, float facing, uint32_t flags = 0) {
     U32(b, flags);
     U32(b, 1000);
-    F32(b, x); F32(b, y); F32(b, z); F32(b, facing);
-    for (float s : {2.5f, 7.0f, 4.5f, 4.7f, 2.5f, 3.14f}) F32(b, s);
+    F32(b, x);
+    F32(b, y);
+    F32(b, z);
+    F32(b, facing);
+    for (float s : {2.5f, 7.0f, 4.5f, 4.7f, 2.5f, 3.14f}) {
+        F32(b, s);
+    }
 }
 
 Bytes Message(uint32_t blocks, const Bytes& body, uint8_t firstPass = 0) {
@@ -59,21 +84,22 @@ void CreateBlock(Bytes& b, uint64_t guid, uint8_t type, const std::vector<std::p
     U8(b, type);
     Move(b, x, 2.0f, 3.0f, 0.5f);
     U32(b, createFlags);
-    U32(b, 0); U32(b, 0);
+    U32(b, 0);
+    U32(b, 0);
     U64(b, 0);
     Values(b, fields);
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> GuidFields(uint64_t guid, uint32_t type,
                                                       std::vector<std::pair<uint32_t, uint32_t>> more = {}) {
-    std::vector<std::pair<uint32_t, uint32_t>> f = {{0, uint32_t(guid)}, {1, uint32_t(guid >> 32)},
-                                                    {2, type}, {4, 0x3F800000}};
+    std::vector<std::pair<uint32_t, uint32_t>> f = {
+        {0, uint32_t(guid)}, {1, uint32_t(guid >> 32)}, {2, type}, {4, 0x3F800000}};
     f.insert(f.end(), more.begin(), more.end());
     return f;
 }
 
 constexpr uint64_t kPlayer = 0x0000000000000101ull;
-constexpr uint64_t kBeast = 0xF130000000000A01ull;   // an ordinary creature GUID
+constexpr uint64_t kBeast = 0xF130000000000A01ull;  // an ordinary creature GUID
 constexpr uint64_t kChest = 0xF110000000000B02ull;
 constexpr uint64_t kRing = 0x4000000000000C03ull;
 constexpr uint32_t kHealth = 6 + UNIT_FIELD_HEALTH;
@@ -126,8 +152,10 @@ protected:
     // The player (active), a creature, a chest and a ring.
     void CreateWorld() {
         Bytes b;
-        CreateBlock(b, kPlayer, ID_PLAYER, GuidFields(kPlayer, 25, {{kHealth, 80}, {6 + UNIT_FIELD_MAXHEALTH, 100}}), 1);
-        CreateBlock(b, kBeast, ID_UNIT, GuidFields(kBeast, 9, {{kHealth, 40}, {6 + UNIT_FIELD_DISPLAYID, 77}}), 0, 9.0f);
+        CreateBlock(b, kPlayer, ID_PLAYER, GuidFields(kPlayer, 25, {{kHealth, 80}, {6 + UNIT_FIELD_MAXHEALTH, 100}}),
+                    1);
+        CreateBlock(b, kBeast, ID_UNIT, GuidFields(kBeast, 9, {{kHealth, 40}, {6 + UNIT_FIELD_DISPLAYID, 77}}), 0,
+                    9.0f);
         CreateBlock(b, kChest, ID_GAMEOBJECT, GuidFields(kChest, 33, {{6 + GAMEOBJECT_POS_X, 0x41200000}}), 0, 10.0f);
         CreateBlock(b, kRing, ID_ITEM, GuidFields(kRing, 3, {{6 + ITEM_FIELD_STACK_COUNT, 2}}));
         Send169(Message(4, b));
@@ -137,8 +165,13 @@ protected:
 };
 
 TEST_F(ObjMgrTest, FieldBlockLayouts) {
-    struct Row { uint32_t mask; uint32_t fields; uint32_t typeId; uint32_t saved; };
-    const Row rows[] = {{1, 6, 0, 3}, {3, 46, 1, 31}, {7, 88, 2, 71}, {9, 164, 3, 127},
+    struct Row {
+        uint32_t mask;
+        uint32_t fields;
+        uint32_t typeId;
+        uint32_t saved;
+    };
+    const Row rows[] = {{1, 6, 0, 3},     {3, 46, 1, 31},   {7, 88, 2, 71},  {9, 164, 3, 127},
                         {0x21, 22, 5, 5}, {0x41, 16, 6, 3}, {0x81, 36, 7, 5}};
     for (const Row& r : rows) {
         EXPECT_EQ(ObjectFieldCount(r.mask, false), r.fields) << r.mask;
@@ -317,7 +350,10 @@ TEST_F(ObjMgrTest, MalformedMessagesChangeNothing) {
         Values(b, {{kHealth, health}});
         return b;
     };
-    struct Case { const char* name; Bytes message; };
+    struct Case {
+        const char* name;
+        Bytes message;
+    };
     std::vector<Case> cases;
     {
         Bytes b = values(kBeast, 1);
@@ -369,7 +405,9 @@ TEST_F(ObjMgrTest, MalformedMessagesChangeNothing) {
         U64(b, kBeast);
         Move(b, 1, 1, 1, 1, MOVEFLAG_SPLINE);
         U32(b, 0);
-        U32(b, 0); U32(b, 0); U32(b, 0xFFFFFFF);  // spline points beyond the message
+        U32(b, 0);
+        U32(b, 0);
+        U32(b, 0xFFFFFFF);  // spline points beyond the message
         cases.push_back({"spline count", Message(1, b)});
     }
     {

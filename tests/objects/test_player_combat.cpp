@@ -203,8 +203,8 @@ TEST_F(PlayerCombat, RefusalsAndBlows) {
     };
     // Position and facing errors once per combat mode, not standing every time.
     Hero()->CombatModeEnter(kBoar);
-    const Case cases[] = {{323, "error 209"}, {323, nullptr}, {324, "error 208"}, {324, nullptr},
-                          {325, "error 223"}, {325, "error 223"}};
+    const Case cases[] = {{323, "error 209"}, {323, nullptr},     {324, "error 208"},
+                          {324, nullptr},     {325, "error 223"}, {325, "error 223"}};
     for (const Case& c : cases) {
         m_ui.lines.clear();
         Melee(c.id, objwrite::AttackPairBytes(kHero, kBoar));

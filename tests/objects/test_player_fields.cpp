@@ -38,8 +38,7 @@ void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
     table.Free();
     const std::vector<uint8_t> image = DBCImageOf(rows);
     char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED)
-        << error;
+    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
 }
 
 std::string Hex(uint64_t guid) {
@@ -129,7 +128,7 @@ protected:
         EventSetClock(nullptr);
         CGUnit_C::m_activeMover = 0;
         DayNightSetOverrideLight(nullptr);
-        DayNightDestroy();   // the override skies the ghost made
+        DayNightDestroy();  // the override skies the ghost made
     }
 
     static std::vector<Field> Player(uint64_t guid) {
@@ -159,7 +158,7 @@ protected:
     CGPlayer_C* Hero() { return static_cast<CGPlayer_C*>(OBJECT_PTR(kHero)); }
 
     ClntObjMgr* m_mgr = nullptr;
-    static inline uint32_t s_heroFlags = 0;   // the hero's player flags at its creation
+    static inline uint32_t s_heroFlags = 0;  // the hero's player flags at its creation
 };
 
 TEST_F(PlayerFields, ChangesOfTheActivePlayerReachItsHandlers) {
@@ -178,31 +177,49 @@ TEST_F(PlayerFields, ChangesOfTheActivePlayerReachItsHandlers) {
         uint32_t tradeMoney = 0;
     };
     const std::vector<Case> cases = {
-        {"a skill gained", 4, kHero,
+        {"a skill gained",
+         4,
+         kHero,
          {{"PLAYER_SKILL_INFO_1_1", 186, 0}, {"PLAYER_SKILL_INFO_1_1", 1 | (300u << 16), 1}},
-         {"event 302 player", "event 303 player", "refresh 4,0", "error 45 Stonecutting", "refresh 2,0",
-          "refresh 0,0", "refresh 4,0"}},
-        {"a skill raised, with its bonus", 4, kHero,
+         {"event 302 player", "event 303 player", "refresh 4,0", "error 45 Stonecutting", "refresh 2,0", "refresh 0,0",
+          "refresh 4,0"}},
+        {"a skill raised, with its bonus",
+         4,
+         kHero,
          {{"PLAYER_SKILL_INFO_1_1", 6 | (300u << 16), 1}, {"PLAYER_SKILL_INFO_1_1", 2u << 16, 2}},
          {"event 302 player", "event 303 player", "refresh 4,0", "error 46 Stonecutting,8", "refresh 2,0",
           "refresh 0,0", "refresh 4,0"}},
-        {"a skill whose rules keep it quiet", 4, kHero,
+        {"a skill whose rules keep it quiet",
+         4,
+         kHero,
          {{"PLAYER_SKILL_INFO_1_1", 187, 3}, {"PLAYER_SKILL_INFO_1_1", 1, 4}},
          {"event 302 player", "event 303 player", "refresh 4,0", "refresh 2,0", "refresh 0,0"}},
-        {"a skill modifier", 4, kHero, {{"PLAYER_SKILL_INFO_1_1", 0xFFFB, 5}},
+        {"a skill modifier",
+         4,
+         kHero,
+         {{"PLAYER_SKILL_INFO_1_1", 0xFFFB, 5}},
          {"event 302 player", "event 303 player", "refresh 4,0"}},
         {"a quest taken", 4, kHero, {{"PLAYER_QUEST_LOG_1_1", 77, 0}}, {"error 127 The Lost Lantern"}},
         {"the state bit set shows nothing", 4, kHero, {{"PLAYER_QUEST_LOG_1_1", 0x02000000, 1}}, {}},
-        {"the state bit cleared shows the quest again", 4, kHero, {{"PLAYER_QUEST_LOG_1_1", 0, 1}},
+        {"the state bit cleared shows the quest again",
+         4,
+         kHero,
+         {{"PLAYER_QUEST_LOG_1_1", 0, 1}},
          {"error 127 The Lost Lantern"}},
         {"a quest replaced clears the old one", 4, kHero, {{"PLAYER_QUEST_LOG_1_1", 78, 0}}, {"quest clear 77"}},
-        {"money above the trade offer", 4, kHero, {{"PLAYER_FIELD_COINAGE", 1000}}, {"refresh 2,0", "event 177"},
+        {"money above the trade offer", 4, kHero, {{"PLAYER_FIELD_COINAGE", 1000}}, {"refresh 2,0", "event 177"}, 500},
+        {"money below the trade offer lowers it",
+         4,
+         kHero,
+         {{"PLAYER_FIELD_COINAGE", 300}},
+         {"refresh 2,0", "event 177", "trade remove 200"},
          500},
-        {"money below the trade offer lowers it", 4, kHero, {{"PLAYER_FIELD_COINAGE", 300}},
-         {"refresh 2,0", "event 177", "trade remove 200"}, 500},
         {"rested", 4, kHero, {{"PLAYER_BYTES_2", 0x01000000}}, {"event 376", "error 330", "tutorial 25"}},
         {"normal", 4, kHero, {{"PLAYER_BYTES_2", 0}}, {"event 376"}},
-        {"away and resting", 4, kHero, {{"PLAYER_BYTES_2", 0x22}},
+        {"away and resting",
+         4,
+         kHero,
+         {{"PLAYER_BYTES_2", 0x22}},
          {"unit " + hero + " 377", "tutorial 29", "event 375"}},
         {"a ghost", 4, kHero, {{"PLAYER_BYTES_2", 0x32}}, {"unit " + hero + " 377", "tutorial 24", "refresh 9,0"}},
         {"resistance buffs", 4, kHero, {{"PLAYER_FIELD_RESISTANCEBUFFMODSPOSITIVE", 5, 2}}, {"event 149 player"}},
@@ -210,9 +227,15 @@ TEST_F(PlayerFields, ChangesOfTheActivePlayerReachItsHandlers) {
         {"combo points", 4, kHero, {{"PLAYER_FIELD_BYTES", 2}}, {"event 179 player"}},
         {"attack power mods", 4, kHero, {{"PLAYER_FIELD_ATTACKPOWERMODNEG", 9}}, {"event 156 player"}},
         {"rest experience", 4, kHero, {{"PLAYER_REST_STATE_EXPERIENCE", 400}}, {"event 376 player"}},
-        {"a pet summoned", 4, kHero, objwrite::GuidField("UNIT_FIELD_SUMMON", kWolf),
+        {"a pet summoned",
+         4,
+         kHero,
+         objwrite::GuidField("UNIT_FIELD_SUMMON", kWolf),
          {"script " + std::to_string(int64_t(kWolf)) + ",1", "event 173"}},
-        {"a bank bag", 4, kHero, objwrite::GuidField("PLAYER_FIELD_BANKBAG_SLOT_1", 0x4000000000000051ull),
+        {"a bank bag",
+         4,
+         kHero,
+         objwrite::GuidField("PLAYER_FIELD_BANKBAG_SLOT_1", 0x4000000000000051ull),
          {"unlock " + std::to_string(int64_t(0x4000000000000051ull)), "event 319"}},
         {"the guild rank of another player", 4, kRival, {{"PLAYER_GUILDRANK", 2}}, {"event 317"}},
         {"the flags of another player", 4, kRival, {{"PLAYER_BYTES_2", 0x10}}, {"unit " + Hex(kRival) + " 377"}},

@@ -15,15 +15,13 @@ constexpr uint64_t kRegistrar = 0xF130000000000901ull;
 constexpr uint64_t kCharter = 0x4000000000000902ull;
 constexpr int32_t kGuild = 31;
 
-Msg& Member(Msg& m, const char* name, uint64_t guid, uint8_t online) {
-    return m.Str(name).U64(guid).U8(online);
-}
+Msg& Member(Msg& m, const char* name, uint64_t guid, uint8_t online) { return m.Str(name).U64(guid).U8(online); }
 
 struct Case {
-    const char*              name;
-    MESSAGE_HANDLER          handler;
-    uint32_t                 id;
-    Msg                      body;
+    const char* name;
+    MESSAGE_HANDLER handler;
+    uint32_t id;
+    Msg body;
     std::vector<std::string> ui;
 };
 
@@ -60,8 +58,7 @@ TEST_F(PlayerGroup, GroupAnswersReachTheParty) {
         {"leader is me", OnGroupNewLeader, 121, Msg().Str("TAMSIN"), {"error 56"}},
         {"destroy, no party", OnGroupDestroy, 124, Msg(), {"removeMembers", "leader 0"}},
         {"invited", OnGroupCommandResult, 127, Msg().I32(0).Str("Orlen").I32(0), {"error 50 Orlen"}},
-        {"left", OnGroupCommandResult, 127, Msg().I32(2).Str("").I32(0),
-         {"removeMembers", "leader 0", "error 58"}},
+        {"left", OnGroupCommandResult, 127, Msg().I32(2).Str("").I32(0), {"removeMembers", "leader 0", "error 58"}},
         {"other op", OnGroupCommandResult, 127, Msg().I32(1).Str("Orlen").I32(0), {}},
         {"bad name", OnGroupCommandResult, 127, Msg().I32(0).Str("Xq").I32(1), {"error 63 Xq"}},
         {"full", OnGroupCommandResult, 127, Msg().I32(0).Str("Orlen").I32(3), {"error 66 Orlen"}},
@@ -79,8 +76,8 @@ TEST_F(PlayerGroup, GroupListTellsWhoJoinedAndWhoLeft) {
     Member(first, "Wenna", kBard, 0);
     first.U64(kAlly).U8(2).U64(kAlly);
     Deliver(OnGroupList, 125, first);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"removeMembers", "addMember 711 1", "addMember 712 0",
-                                                "leader 711", "lootMethod 2 711"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"removeMembers", "addMember 711 1", "addMember 712 0", "leader 711",
+                                                "lootMethod 2 711"}));
     // Wenna leaves, Brannoc joins.
     Msg second;
     second.U32(2);
@@ -89,8 +86,7 @@ TEST_F(PlayerGroup, GroupListTellsWhoJoinedAndWhoLeft) {
     second.U64(kAlly).U8(0).U64(0);
     Deliver(OnGroupList, 125, second);
     EXPECT_EQ(Take(), (std::vector<std::string>{"removeMembers", "addMember 711 1", "error 61 Brannoc",
-                                                "addMember 713 1", "leader 711", "error 57 Wenna",
-                                                "lootMethod 0 0"}));
+                                                "addMember 713 1", "leader 711", "error 57 Wenna", "lootMethod 0 0"}));
     Delivery d = Deliver(OnGroupList, 125, Msg().U32(0).U64(0));
     EXPECT_EQ(d.remaining, 0u);
     // Brannoc has no cached name: his leaving is told by nobody.
@@ -123,18 +119,30 @@ TEST_F(PlayerGroup, GuildAnswersShowTheirTexts) {
     m_ui->texts["GUILD_NAME_TEMPLATE"] = "Guild: %s";
     m_ui->texts["GUILD_INFO_TEMPLATE"] = "Made %d-%d-%d, %d members, %d accounts";
     const Case cases[] = {
-        {"invite", OnGuildInvite, 131, Msg().Str("Orlen").Str("Reed Wardens"),
+        {"invite",
+         OnGuildInvite,
+         131,
+         Msg().Str("Orlen").Str("Reed Wardens"),
          {"guildInvite Orlen Reed Wardens", "error 71 Orlen,Reed Wardens"}},
         {"decline", OnGuildDecline, 134, Msg().Str("Wenna"), {"error 77 Wenna"}},
-        {"info", OnGuildInfo, 136, Msg().Str("Reed Wardens").U32(5).U32(3).U32(2026).U32(12).U32(9),
+        {"info",
+         OnGuildInfo,
+         136,
+         Msg().Str("Reed Wardens").U32(5).U32(3).U32(2026).U32(12).U32(9),
          {"chat 9 Guild: Reed Wardens", "chat 9 Made 3-5-2026, 12 members, 9 accounts"}},
-        {"promote", OnGuildEvent, 146, Msg().U8(0).U8(3).Str("A").Str("B").Str("Officer"),
+        {"promote",
+         OnGuildEvent,
+         146,
+         Msg().U8(0).U8(3).Str("A").Str("B").Str("Officer"),
          {"error 81 A,B,Officer", "event 379"}},
         {"join", OnGuildEvent, 146, Msg().U8(3).U8(1).Str("Wenna"), {"error 79 Wenna", "event 379"}},
         {"disbanded", OnGuildEvent, 146, Msg().U8(8).U8(0), {"error 100", "event 379"}},
         {"internal", OnGuildEvent, 146, Msg().U8(9).U8(0), {"error 97", "event 379"}},
         {"unknown", OnGuildEvent, 146, Msg().U8(14).U8(1).Str("x"), {"error 97 x", "event 379"}},
-        {"four strings", OnGuildEvent, 146, Msg().U8(5).U8(4).Str("A").Str("B").Str("C").Str("D"),
+        {"four strings",
+         OnGuildEvent,
+         146,
+         Msg().U8(5).U8(4).Str("A").Str("B").Str("C").Str("D"),
          {"error 85 A,B,C", "event 379"}},
         {"motd", OnGuildEvent, 146, Msg().U8(2).U8(1).Str("Meet at dusk"), {"event 255 Meet at dusk", "event 379"}},
         {"empty motd", OnGuildEvent, 146, Msg().U8(2).U8(1).Str(""), {"event 379"}},
@@ -241,9 +249,15 @@ TEST_F(PlayerGroup, PetitionAnswersKeepTenOffersAndTenSigners) {
     EXPECT_TRUE(Take().empty());
 
     const Case cases[] = {
-        {"signed by other", OnNpcPetitionEvent, 447, Msg().U64(kCharter).U64(kAlly).I32(0),
+        {"signed by other",
+         OnNpcPetitionEvent,
+         447,
+         Msg().U64(kCharter).U64(kAlly).I32(0),
          {"error 312 Orlen", "addSignature 4000000000000902 711"}},
-        {"signed by unknown", OnNpcPetitionEvent, 447, Msg().U64(kCharter).U64(0x4444).I32(0),
+        {"signed by unknown",
+         OnNpcPetitionEvent,
+         447,
+         Msg().U64(kCharter).U64(0x4444).I32(0),
          {"addSignature 4000000000000902 4444"}},
         {"signed", OnNpcPetitionEvent, 447, Msg().U64(kCharter).U64(kHero).I32(0), {"error 311", "event 363"}},
         {"already", OnNpcPetitionEvent, 447, Msg().U64(kCharter).U64(kHero).I32(1), {"error 314"}},

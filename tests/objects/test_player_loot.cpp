@@ -106,16 +106,11 @@ TEST_F(PlayerLoot, QuantityAndBuyFailuresTouchOnlyTheCurrentList) {
         std::vector<std::string> ui;
     };
     const Failure failures[] = {
-        {kOtherVendor, 1, {"error 29"}},
-        {kVendor, 1, {"quantity f130000000000601 1 0", "error 29"}},
-        {kVendor, 7, {"error 29"}},
-        {kVendor, 2, {"error 31"}},
-        {kVendor, 4, {"error 28"}},
-        {kVendor, 5, {"error 30"}},
-        {kVendor, 8, {"error 12"}},
-        {kVendor, 6, {}},
-        {kVendor, 0, {"error 17"}},
-        {kVendor, 200, {"error 17"}},
+        {kOtherVendor, 1, {"error 29"}}, {kVendor, 1, {"quantity f130000000000601 1 0", "error 29"}},
+        {kVendor, 7, {"error 29"}},      {kVendor, 2, {"error 31"}},
+        {kVendor, 4, {"error 28"}},      {kVendor, 5, {"error 30"}},
+        {kVendor, 8, {"error 12"}},      {kVendor, 6, {}},
+        {kVendor, 0, {"error 17"}},      {kVendor, 200, {"error 17"}},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(int(f.reason));

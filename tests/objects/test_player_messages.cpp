@@ -19,8 +19,7 @@ void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
     table.Free();
     const std::vector<uint8_t> image = DBCImageOf(rows);
     char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED)
-        << error;
+    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
 }
 
 class PlayerMessages : public PlayerWorld {
@@ -60,7 +59,9 @@ TEST(PlayerMessageTable, HoldsEveryIdOnceInRisingOrder) {
     EXPECT_EQ(served, 40u);
     auto handlerOf = [&](uint32_t id) {
         for (uint32_t i = 0; i < count; ++i) {
-            if (rows[i].id == id) return rows[i].handler;
+            if (rows[i].id == id) {
+                return rows[i].handler;
+            }
         }
         return MESSAGE_HANDLER(nullptr);
     };
@@ -86,9 +87,9 @@ TEST(PlayerMessageTable, HoldsEveryIdOnceInRisingOrder) {
 }
 
 struct EventCase {
-    const char*              name;
-    uint32_t                 id;
-    Msg                      body;
+    const char* name;
+    uint32_t id;
+    Msg body;
     std::vector<std::string> ui;
 };
 
@@ -100,7 +101,9 @@ TEST_F(PlayerMessages, EachAnswerReachesTheInterface) {
         {"heal self", 334, Msg().I32(40), {"heal 3a01 40"}},
         {"heal other", 335, Msg().U64(kStranger).I32(7), {"heal 777 7"}},
         {"ignored pair", 341, Msg().I32(1).I32(2), {}},
-        {"item push", 356, Msg().U64(kHero).I32(1).I32(0).U8(255).I32(7011).I32(3).U32(5),
+        {"item push",
+         356,
+         Msg().U64(kHero).I32(1).I32(0).U8(255).I32(7011).I32(3).U32(5),
          {"itemPush 3a01 255 7011 3 5 1 0"}},
         {"mount 0", 364, Msg().U32(0), {"error 191"}},
         {"mount 9", 364, Msg().U32(9), {"error 282"}},
@@ -134,16 +137,18 @@ TEST_F(PlayerMessages, EachAnswerReachesTheInterface) {
         {"ticket delete failed", 534, Msg().I32(1), {"error 326"}},
         {"wrong faction", 535, Msg(), {"error 231"}},
         {"gm status", 537, Msg().I32(1), {"event 371 1"}},
-        {"level 3", 466,
+        {"level 3",
+         466,
          Msg().I32(3).I32(20).I32(5).I32(0).I32(0).I32(0).I32(0).I32(1).I32(2).I32(3).I32(4).I32(5),
          {"tutorial 12", "tutorial 22", "event 176 3,20,5,0,1,2,3,4,5"}},
-        {"level 9", 466,
+        {"level 9",
+         466,
          Msg().I32(9).I32(20).I32(5).I32(0).I32(0).I32(0).I32(0).I32(1).I32(0).I32(0).I32(0).I32(0),
          {"tutorial 12", "tutorial 22", "tutorial 13", "tutorial 2", "event 176 9,20,5,0,1,0,0,0,0"}},
-        {"level 10", 466,
+        {"level 10",
+         466,
          Msg().I32(10).I32(20).I32(5).I32(0).I32(0).I32(0).I32(0).I32(1).I32(0).I32(0).I32(0).I32(0),
-         {"tutorial 12", "tutorial 22", "tutorial 13", "tutorial 2", "tutorial 21",
-          "event 176 10,20,5,1,1,0,0,0,0"}},
+         {"tutorial 12", "tutorial 22", "tutorial 13", "tutorial 2", "tutorial 21", "event 176 10,20,5,1,1,0,0,0,0"}},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +247,7 @@ TEST_F(PlayerMessages, HooksServeTheCallsOfNeighbouringModules) {
     Deliver(OnPlayerEvent, 544, Msg().U64(0x55));
     Deliver(OnPlayerEvent, 482, Msg().U64(kHero).U16(4).U16(2));
     Deliver(OnPlayerEvent, 482, Msg().U64(kStranger).U16(4).U16(2));  // nobody there
-    Deliver(OnPlayerEvent, 523, Msg());  // not in far sight
+    Deliver(OnPlayerEvent, 523, Msg());                               // not in far sight
     Player()->m_playerFlags |= 0x2;
     Deliver(OnPlayerEvent, 523, Msg());
     EXPECT_EQ(Deliver(OnPlayerEvent, 513, Msg().U16(1337)).remaining, 0u);  // a spell not known
@@ -289,8 +294,9 @@ TEST_F(PlayerMessages, AWrongBagNamesTheBagsKind) {
         f.push_back({"CONTAINER_FIELD_NUM_SLOTS", 8});
         objwrite::UpdateWriter w;
         w.Create(2, kSatchel, objwrite::Movement{}, f);
-        w.Values(4, kHero, {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kSatchel), 40},
-                            {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kSatchel >> 32), 41}});
+        w.Values(4, kHero,
+                 {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kSatchel), 40},
+                  {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kSatchel >> 32), 41}});
         objwrite::Bytes body = w.Update();
         CDataStore store(body.data(), uint32_t(body.size()));
         ObjectUpdateHandler(nullptr, 169, Now(), &store);

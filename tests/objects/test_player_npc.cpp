@@ -21,8 +21,7 @@ void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
     table.Free();
     const std::vector<uint8_t> image = DBCImageOf(rows);
     char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED)
-        << error;
+    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
 }
 
 std::string Hex(uint64_t guid) {
@@ -72,17 +71,16 @@ TEST_F(PlayerNpc, TrainerListsAreTakenFromTheTrainerAskedOrTheGossipNpc) {
     EXPECT_EQ(Take(), std::vector<std::string>{"trainer 0 0"});
     struct Case {
         const char* name;
-        uint64_t    trainer;
-        uint64_t    gossip;
-        uint32_t    count, sent;
-        bool        taken;
-        uint32_t    stored;
+        uint64_t trainer;
+        uint64_t gossip;
+        uint32_t count, sent;
+        bool taken;
+        uint32_t stored;
     } cases[] = {
         {"asked", kTrainer, 0, 3, 3, true, 3},
         {"not asked", kOtherTrainer, 0, 2, 2, false, 3},
         {"the gossip npc", kOtherTrainer, kOtherTrainer, 2, 2, true, 2},
-        {"past the table", kTrainer, 0, MAX_TRAINER_SERVICES + 4, MAX_TRAINER_SERVICES + 4, true,
-         MAX_TRAINER_SERVICES},
+        {"past the table", kTrainer, 0, MAX_TRAINER_SERVICES + 4, MAX_TRAINER_SERVICES + 4, true, MAX_TRAINER_SERVICES},
         {"count past the message", kTrainer, 0, 1000, 2, false, MAX_TRAINER_SERVICES},
     };
     for (const Case& c : cases) {
@@ -106,7 +104,7 @@ TEST_F(PlayerNpc, TrainerListsAreTakenFromTheTrainerAskedOrTheGossipNpc) {
 
 TEST_F(PlayerNpc, TrainerResultsWriteTheConsole) {
     struct Case {
-        int32_t     result;
+        int32_t result;
         std::vector<std::string> console;
     } cases[] = {
         {0, {"Trainer service 6101 unavailable"}},
@@ -133,17 +131,24 @@ TEST_F(PlayerNpc, TaxiNodesOpenTheMapOrListTheKnownNodes) {
     }
     Reload(g_taxiNodesDB, nodes);
     struct Case {
-        const char*                 name;
-        Msg                         body;
-        std::vector<std::string>    lines;
-        std::vector<std::string>    console;
+        const char* name;
+        Msg body;
+        std::vector<std::string> lines;
+        std::vector<std::string> console;
     } cases[] = {
-        {"map", Msg().U32(1).U64(kFlightMaster).U32(3).U64(0x5).U64(0x1),
-         {"taxiMap " + Hex(kFlightMaster) + " 3 5 1"}, {}},
-        {"no nodes, map", Msg().U32(1).U64(kFlightMaster).U32(3).U64(0).U64(0), {"error " + std::to_string(ERR_TAXINOPATHS), "gossip 0"}, {}},
+        {"map",
+         Msg().U32(1).U64(kFlightMaster).U32(3).U64(0x5).U64(0x1),
+         {"taxiMap " + Hex(kFlightMaster) + " 3 5 1"},
+         {}},
+        {"no nodes, map",
+         Msg().U32(1).U64(kFlightMaster).U32(3).U64(0).U64(0),
+         {"error " + std::to_string(ERR_TAXINOPATHS), "gossip 0"},
+         {}},
         {"no nodes", Msg().U32(0).U64(0).U64(0), {"gossip 0"}, {"No taxi nodes for you!"}},
         // Bit 1 has no record; bit 63 is node 64.
-        {"listed", Msg().U32(0).U64(0x8000000000000007ull).U64(0), {},
+        {"listed",
+         Msg().U32(0).U64(0x8000000000000007ull).U64(0),
+         {},
          {"[01]: Fenwick Post", "[03]: Reed Landing", "[64]: Far Shoal"}},
         {"short", Msg().U32(1).U64(kFlightMaster), {}, {}},
     };

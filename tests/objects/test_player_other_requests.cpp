@@ -19,9 +19,7 @@ constexpr uint64_t kStranger = 0x0000000000000E02ull;
 constexpr uint64_t kScroll = 0x4000000000000E03ull;
 constexpr uint64_t kOtherScroll = 0x4000000000000E04ull;
 
-std::string E(uint32_t error) {
-    return "error " + std::to_string(error);
-}
+std::string E(uint32_t error) { return "error " + std::to_string(error); }
 
 Msg Stats(uint64_t guid, uint8_t powerType, int32_t maxPower, int32_t flags) {
     Msg m;
@@ -72,9 +70,9 @@ TEST_F(PlayerOther, PartyStatsAreKeptForMembersAndSignalWhatChanged) {
     m_ui->party = {kAlly};
     const std::string u = "unit e01 ";
     struct Case {
-        const char*                 name;
-        Msg                         body;
-        std::vector<std::string>    lines;
+        const char* name;
+        Msg body;
+        std::vector<std::string> lines;
     } cases[] = {
         {"first", Stats(kAlly, 0, 100, 0x1), {u + "14", u + "20", u + "15", u + "21", "event 195"}},
         {"same again", Stats(kAlly, 0, 100, 0x1), {u + "14", u + "20", u + "15", u + "21"}},
@@ -104,10 +102,10 @@ TEST_F(PlayerOther, ItemTextAnswersShowOrCloseTheText) {
     Create(1, kScroll, objwrite::GuidField("ITEM_FIELD_CONTAINED", playermsg::kHero));
     m_ui->itemTextItem = kScroll;
     struct Case {
-        const char*                 name;
-        uint32_t                    id;
-        Msg                         body;
-        std::vector<std::string>    lines;
+        const char* name;
+        uint32_t id;
+        Msg body;
+        std::vector<std::string> lines;
     } cases[] = {
         {"translated", 174, Msg().U64(kScroll), {"itemText 4000000000000e03 1"}},
         {"shown", 175, Msg().U64(kScroll).U8(0), {"itemText 4000000000000e03 1"}},
@@ -127,8 +125,8 @@ TEST_F(PlayerOther, ItemTextAnswersShowOrCloseTheText) {
 
 TEST_F(PlayerOther, ProficiencyMasksStayWithinTheItemClasses) {
     struct Case {
-        uint8_t     itemClass;
-        uint32_t    mask;
+        uint8_t itemClass;
+        uint32_t mask;
         std::vector<std::string> console;
     } cases[] = {
         {2, 0x00004A11u, {"Proficiency in item class 2 set to 00004a11"}},
@@ -170,8 +168,8 @@ TEST_F(PlayerOther, AResurrectionOfferOpensForTheDeadOnly) {
 TEST_F(PlayerOther, MirrorTimersNameTheirKind) {
     m_ui->texts["BREATH_LABEL"] = "Breath";
     struct Case {
-        uint32_t    id;
-        Msg         body;
+        uint32_t id;
+        Msg body;
         std::vector<std::string> lines;
     } cases[] = {
         {471, Msg().I32(1).I32(300).I32(300).I32(-1).U8(0).I32(0), {"event 335 BREATH,300,300,-1,0,Breath"}},
@@ -210,14 +208,17 @@ TEST_F(PlayerOther, VocalMacrosSpeakForThePlayerAndItsParty) {
     m_ui->genderTexts["VOICEMACRO_0_Fn_1/0"] = "Hail!";
     m_ui->genderTexts["VOICEMACRO_2_Fn_0/2"] = "Charge!";
     struct Case {
-        const char*                 name;
-        uint64_t                    speaker;
-        uint16_t                    category, variation;
-        std::vector<std::string>    lines;
+        const char* name;
+        uint64_t speaker;
+        uint16_t category, variation;
+        std::vector<std::string> lines;
     } cases[] = {
         {"gender 0 fallback", playermsg::kHero, 0, 1, {"chat 0 Hail!"}},
         {"the player's gender", playermsg::kHero, 2, 0, {"chat 0 Charge!"}},
-        {"missing", playermsg::kHero, 4, 2,
+        {"missing",
+         playermsg::kHero,
+         4,
+         2,
          {"chat 0 [MISSING VOICEMACRO STRING race 3 nativesex 0 category 4 variation 2]"}},
         {"a text emote", playermsg::kHero, 9, 0, {"textEmote 3a01 21"}},
         {"a text emote too", playermsg::kHero, 11, 0, {"textEmote 3a01 183"}},
@@ -243,13 +244,17 @@ TEST_F(AttackCommand, RefusalsComeInTheirOrder) {
     using combattest::kBoar;
     using combattest::kHero;
     struct Case {
-        const char*                 name;
+        const char* name;
         std::vector<objwrite::Field> hero;
         std::vector<objwrite::Field> boar;
-        uint64_t                    locked, nearest;
-        std::vector<std::string>    lines;
+        uint64_t locked, nearest;
+        std::vector<std::string> lines;
     } cases[] = {
-        {"dead and stunned", {{"UNIT_FIELD_HEALTH", 0}, {"UNIT_FIELD_FLAGS", 0x40008}}, {}, kBoar, 0,
+        {"dead and stunned",
+         {{"UNIT_FIELD_HEALTH", 0}, {"UNIT_FIELD_FLAGS", 0x40008}},
+         {},
+         kBoar,
+         0,
          {E(ERR_ATTACK_DEAD)}},
         {"stunned", {{"UNIT_FIELD_FLAGS", 0x40008}}, {}, kBoar, 0, {E(ERR_ATTACK_STUNNED)}},
         {"pacified", {{"UNIT_FIELD_FLAGS", 0x20008}}, {}, kBoar, 0, {E(ERR_ATTACK_PACIFIED)}},

@@ -33,8 +33,7 @@ void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
     table.Free();
     const std::vector<uint8_t> image = DBCImageOf(rows);
     char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED)
-        << error;
+    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
 }
 
 // Our spells: a melee strike, a capped one, two timed casts, and the
@@ -197,8 +196,7 @@ TEST_F(PlayerQueries, SkillSpellAndCastingRanks) {
     };
     for (const Spell& s : {Spell{kStrike, 80, "a melee spell averages its line (100) with the fists (60)"},
                            Spell{kCapped, 50, "level limit 10 caps at 50"}, Spell{kChant, 20, "the line's rank"},
-                           Spell{kVolley, 0, "a ranged spell without a ranged item"},
-                           Spell{999, 0, "no such spell"}}) {
+                           Spell{kVolley, 0, "a ranged spell without a ranged item"}, Spell{999, 0, "no such spell"}}) {
         EXPECT_EQ(hero->GetSpellRank(s.spell), s.rank) << s.why;
     }
     // 1500 + 100 x (20 / 5) = 1900, slowed by 10 %; the ranged cast without

@@ -23,9 +23,7 @@ std::string E(uint32_t error, const std::string& args = "") {
     return "error " + std::to_string(error) + (args.empty() ? "" : " " + args);
 }
 
-std::string Ev(uint32_t slot) {
-    return "event " + std::to_string(slot);
-}
+std::string Ev(uint32_t slot) { return "event " + std::to_string(slot); }
 
 std::string Hex(uint64_t guid) {
     char text[32];
@@ -143,15 +141,12 @@ protected:
 
 TEST_F(PlayerQuests, GiverStatusSetsTheIconOfQuestGiversOnly) {
     struct Case {
-        uint32_t    npcFlags;
-        int32_t     status;
-        int32_t     kept;
+        uint32_t npcFlags;
+        int32_t status;
+        int32_t kept;
     } cases[] = {
-        {0x2, 2, 2},
-        {0x2, 5, 5},
-        {0x2, 6, 0},   // past the statuses: not passed on
-        {0x2, -1, 0},
-        {0x4, 3, 0},   // a vendor that gives no quests
+        {0x2, 2, 2},  {0x2, 5, 5}, {0x2, 6, 0},  // past the statuses: not passed on
+        {0x2, -1, 0}, {0x4, 3, 0},               // a vendor that gives no quests
     };
     for (const Case& c : cases) {
         Giver()->m_questGiverStatus = 0;
@@ -164,11 +159,11 @@ TEST_F(PlayerQuests, GiverStatusSetsTheIconOfQuestGiversOnly) {
 
 TEST_F(PlayerQuests, GreetingFillsTheStatusListAndThePanelWithinTheirLimits) {
     struct Case {
-        uint32_t    count;
-        uint32_t    inProgressSent;
-        uint32_t    stored;
-        uint32_t    available;
-        uint32_t    inProgress;
+        uint32_t count;
+        uint32_t inProgressSent;
+        uint32_t stored;
+        uint32_t available;
+        uint32_t inProgress;
     } cases[] = {
         {3, 1, 3, 2, 1},
         {0, 0, 0, 0, 0},
@@ -203,12 +198,12 @@ TEST_F(PlayerQuests, GreetingFillsTheStatusListAndThePanelWithinTheirLimits) {
 
 TEST_F(PlayerQuests, OffersStoreTheirItemsWithinTheirLimits) {
     struct Case {
-        const char*     name;
-        uint32_t        id;
-        Msg             body;
-        std::string     event;
-        uint32_t        choices, rewards, required;
-        bool            completable;
+        const char* name;
+        uint32_t id;
+        Msg body;
+        std::string event;
+        uint32_t choices, rewards, required;
+        bool completable;
     } cases[] = {
         {"details", 390, Details(kGiver, {9001, 9002}, {9003}), Ev(271), 2, 1, 0, false},
         {"details past the limits", 390, Details(kGiver, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5}), Ev(271), 6, 4,
@@ -244,8 +239,8 @@ TEST_F(PlayerQuests, OffersStoreTheirItemsWithinTheirLimits) {
 TEST_F(PlayerQuests, MalformedOfferCountsOpenNothing) {
     struct Case {
         const char* name;
-        uint32_t    id;
-        Msg         body;
+        uint32_t id;
+        Msg body;
     } cases[] = {
         {"details choice count", 390,
          Msg().U64(kGiver).I32(kQuest).Str("T").Str("D").Str("O").I32(0).U32(0x40000000u).I32(1).I32(1).I32(1)},
@@ -281,11 +276,11 @@ TEST_F(PlayerQuests, EndingsShowTheirLinesAndCloseTheDialogue) {
     CacheQuest(kQuest, "Reed Toll");
     CacheItem(kCloakItem, "Fen Cloak", "Fen Cloaks");
     struct Case {
-        const char*                 name;
-        uint32_t                    id;
-        Msg                         body;
-        std::vector<std::string>    lines;
-        std::vector<std::string>    console;
+        const char* name;
+        uint32_t id;
+        Msg body;
+        std::vector<std::string> lines;
+        std::vector<std::string> console;
     } cases[] = {
         {"too low", 397, Msg().I32(1), {E(ERR_QUEST_FAILED_LOW_LEVEL), Ev(274)}, {}},
         {"wrong race", 397, Msg().I32(6), {E(ERR_QUEST_FAILED_WRONG_RACE), Ev(274)}, {}},
@@ -293,16 +288,27 @@ TEST_F(PlayerQuests, EndingsShowTheirLinesAndCloseTheDialogue) {
         {"missing items", 397, Msg().I32(19), {E(ERR_QUEST_FAILED_MISSING_ITEMS), Ev(274)}, {}},
         {"money", 397, Msg().I32(21), {E(ERR_QUEST_FAILED_NOT_ENOUGH_MONEY), Ev(274)}, {}},
         {"other reason", 397, Msg().I32(5), {Ev(274)}, {"Invalid quest!"}},
-        {"complete", 399, Msg().I32(kQuest).I32(0).I32(250).I32(10203).U32(1).I32(kCloakItem).I32(1),
+        {"complete",
+         399,
+         Msg().I32(kQuest).I32(0).I32(250).I32(10203).U32(1).I32(kCloakItem).I32(1),
          {E(ERR_QUEST_COMPLETE_S, "Reed Toll"), E(ERR_QUEST_REWARD_EXP_I, "250"),
           E(ERR_QUEST_REWARD_MONEY_S, "1 Gold, 2 Silver, 3 Copper"), E(ERR_QUEST_REWARD_ITEM_S, "Fen Cloak"), Ev(274)},
          {}},
-        {"complete without silver", 399, Msg().I32(kQuest).I32(0).I32(0).I32(10003).U32(0),
-         {E(ERR_QUEST_COMPLETE_S, "Reed Toll"), E(ERR_QUEST_REWARD_MONEY_S, "1 Gold, 3 Copper"), Ev(274)}, {}},
-        {"bag full", 400, Msg().I32(kQuest).I32(48), {E(ERR_QUEST_FAILED_BAG_FULL_S, "Reed Toll"), E(ERR_INV_FULL), Ev(274)},
+        {"complete without silver",
+         399,
+         Msg().I32(kQuest).I32(0).I32(0).I32(10003).U32(0),
+         {E(ERR_QUEST_COMPLETE_S, "Reed Toll"), E(ERR_QUEST_REWARD_MONEY_S, "1 Gold, 3 Copper"), Ev(274)},
          {}},
-        {"bag full too", 400, Msg().I32(kQuest).I32(4),
-         {E(ERR_QUEST_FAILED_BAG_FULL_S, "Reed Toll"), E(ERR_INV_FULL), Ev(274)}, {}},
+        {"bag full",
+         400,
+         Msg().I32(kQuest).I32(48),
+         {E(ERR_QUEST_FAILED_BAG_FULL_S, "Reed Toll"), E(ERR_INV_FULL), Ev(274)},
+         {}},
+        {"bag full too",
+         400,
+         Msg().I32(kQuest).I32(4),
+         {E(ERR_QUEST_FAILED_BAG_FULL_S, "Reed Toll"), E(ERR_INV_FULL), Ev(274)},
+         {}},
         {"max count", 400, Msg().I32(kQuest).I32(16), {E(ERR_QUEST_FAILED_MAX_COUNT_S, "Reed Toll"), Ev(274)}, {}},
         {"failed", 400, Msg().I32(kQuest).I32(2), {E(ERR_QUEST_FAILED_S, "Reed Toll"), Ev(274)}, {}},
         {"failed, record awaited", 400, Msg().I32(kLostQuest).I32(2), {Ev(274)}, {}},
@@ -349,25 +355,37 @@ TEST_F(PlayerQuests, UpdatesNameTheirObjectives) {
     const int32_t objective = int32_t(0x80000000u | uint32_t(kChestEntry));
     const int32_t otherObject = int32_t(0x80000000u | uint32_t(kChestEntry + 1));
     struct Case {
-        const char*                 name;
-        uint32_t                    id;
-        Msg                         body;
-        std::vector<std::string>    lines;
-        std::vector<std::string>    console;
+        const char* name;
+        uint32_t id;
+        Msg body;
+        std::vector<std::string> lines;
+        std::vector<std::string> console;
     } cases[] = {
         {"failed", 404, Msg().I32(kQuest), {E(ERR_QUEST_FAILED_S, "Reed Toll")}, {}},
         {"timed out", 405, Msg().I32(kQuest), {E(ERR_QUEST_FAILED_S, "Reed Toll")}, {}},
         {"unknown", 405, Msg().I32(kLostQuest), {}, {"Unkown questID (4999) in QuestUpdate"}},
         {"complete", 406, Msg().I32(kQuest), {E(ERR_QUEST_OBJECTIVE_COMPLETE_S, "The toll is paid.")}, {}},
         {"complete, no text", 406, Msg().I32(kQuest + 1), {E(ERR_QUEST_UNKNOWN_COMPLETE)}, {}},
-        {"kill", 407, Msg().I32(kQuest).I32(kBoarEntry).I32(3).I32(8).U64(0xF1),
-         {E(ERR_QUEST_ADD_KILL_SII, "Marsh Boars,3,8")}, {}},
-        {"kill of one", 407, Msg().I32(kQuest).I32(kBoarEntry).I32(1).I32(1).U64(0xF1),
-         {E(ERR_QUEST_ADD_KILL_SII, "Marsh Boar,1,1")}, {}},
-        {"objective object", 407, Msg().I32(kQuest).I32(objective).I32(1).I32(2).U64(0xF1),
-         {E(ERR_QUEST_ADD_FOUND_SII, "Reed chest opened,1,2")}, {}},
-        {"other object", 407, Msg().I32(kQuest).I32(otherObject).I32(2).I32(4).U64(0xF1),
-         {E(ERR_QUEST_ADD_FOUND_SII, "Sunken Crates,2,4")}, {}},
+        {"kill",
+         407,
+         Msg().I32(kQuest).I32(kBoarEntry).I32(3).I32(8).U64(0xF1),
+         {E(ERR_QUEST_ADD_KILL_SII, "Marsh Boars,3,8")},
+         {}},
+        {"kill of one",
+         407,
+         Msg().I32(kQuest).I32(kBoarEntry).I32(1).I32(1).U64(0xF1),
+         {E(ERR_QUEST_ADD_KILL_SII, "Marsh Boar,1,1")},
+         {}},
+        {"objective object",
+         407,
+         Msg().I32(kQuest).I32(objective).I32(1).I32(2).U64(0xF1),
+         {E(ERR_QUEST_ADD_FOUND_SII, "Reed chest opened,1,2")},
+         {}},
+        {"other object",
+         407,
+         Msg().I32(kQuest).I32(otherObject).I32(2).I32(4).U64(0xF1),
+         {E(ERR_QUEST_ADD_FOUND_SII, "Sunken Crates,2,4")},
+         {}},
         {"kill, short", 407, Msg().I32(kQuest).I32(kBoarEntry).I32(3), {}, {}},
     };
     for (Case& c : cases) {

@@ -31,9 +31,7 @@ std::vector<Field> Slot(const char* name, uint32_t slot, uint64_t guid) {
     return {{name, uint32_t(guid), 2 * slot}, {name, uint32_t(guid >> 32), 2 * slot + 1}};
 }
 
-void Append(std::vector<Field>& to, const std::vector<Field>& more) {
-    to.insert(to.end(), more.begin(), more.end());
-}
+void Append(std::vector<Field>& to, const std::vector<Field>& more) { to.insert(to.end(), more.begin(), more.end()); }
 
 std::vector<Field> Base(uint64_t guid, uint32_t type) {
     std::vector<Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
@@ -84,7 +82,9 @@ Bytes World() {
 Bytes Le(std::initializer_list<std::pair<uint64_t, int>> values) {
     Bytes b;
     for (auto [v, width] : values) {
-        for (int i = 0; i < width; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < width; ++i) {
+            b.push_back(uint8_t(v >> (8 * i)));
+        }
     }
     return b;
 }
@@ -207,11 +207,10 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     hero->AutoStoreItemInBag(kHero, 23, 0x4000000000009999ull);  // a bag not carried: nothing
     const std::set<uint32_t> loot = {347, 348, 349, 262, 263, 172, 465, 268, 265};
     ASSERT_GE(WaitSent(loot, 9).size(), 9u);
-    EXPECT_EQ(Sent(loot),
-              (std::vector<Bytes>{Request(347, Le({{kBoar, 8}})), Request(348), Request(262, {0}),
-                                  Request(263, {19, 1, 0}), Request(349, Le({{kBoar, 8}})), Request(172, {19, 2}),
-                                  Request(465, {255, 23, 19, 2}), Request(268, {19, 2, 19, 3, 4}),
-                                  Request(265, {255, 23, 19})}));
+    EXPECT_EQ(Sent(loot), (std::vector<Bytes>{Request(347, Le({{kBoar, 8}})), Request(348), Request(262, {0}),
+                                              Request(263, {19, 1, 0}), Request(349, Le({{kBoar, 8}})),
+                                              Request(172, {19, 2}), Request(465, {255, 23, 19, 2}),
+                                              Request(268, {19, 2, 19, 3, 4}), Request(265, {255, 23, 19})}));
     EXPECT_EQ(ui.Matching("lock"), std::vector<std::string>{"lock 4000000000002b20"});
     EXPECT_EQ(ui.Matching("cursorMode"), (std::vector<std::string>{"cursorMode 1", "cursorMode 0"}));
 
@@ -238,11 +237,10 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     const std::set<uint32_t> group = {110, 114, 115, 117, 118, 120, 122, 123, 132, 133, 444};
     ASSERT_GE(WaitSent(group, 11).size(), 11u);
     const Bytes orlen = {'O', 'r', 'l', 'e', 'n', 0};
-    EXPECT_EQ(Sent(group),
-              (std::vector<Bytes>{Request(110, orlen), Request(114), Request(115), Request(117, orlen),
-                                  Request(118, Le({{0x7777, 8}})), Request(120, orlen),
-                                  Request(122, Le({{2, 4}, {kAlly, 8}})), Request(123), Request(132), Request(133),
-                                  Request(444, Le({{kCharter, 8}}))}));
+    EXPECT_EQ(Sent(group), (std::vector<Bytes>{Request(110, orlen), Request(114), Request(115), Request(117, orlen),
+                                               Request(118, Le({{0x7777, 8}})), Request(120, orlen),
+                                               Request(122, Le({{2, 4}, {kAlly, 8}})), Request(123), Request(132),
+                                               Request(133), Request(444, Le({{kCharter, 8}}))}));
 
     // The charter: deferred until its record comes, then handed in; the
     // purchase carries the record's packed form.

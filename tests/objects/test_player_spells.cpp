@@ -43,8 +43,7 @@ void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
     table.Free();
     const std::vector<uint8_t> image = DBCImageOf(rows);
     char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED)
-        << error;
+    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
 }
 
 SpellRec Spell(int32_t id, uint32_t attributes = 0) {
@@ -57,8 +56,19 @@ SpellRec Spell(int32_t id, uint32_t attributes = 0) {
 // Our own spells: a plain one, a silent one, trade skills, crafts, an
 // activator, proficiencies, dual wield, and the passives of the weapon table.
 enum : int32_t {
-    kMend = 601, kQuiet = 602, kTan = 201, kCure = 202, kStitch = 301, kBadCraft = 303, kKiln = 302,
-    kSpearTraining = 401, kTwoBits = 402, kTwinBlades = 501, kSpearSkill = 701, kGuard = 702, kGuardLater = 703,
+    kMend = 601,
+    kQuiet = 602,
+    kTan = 201,
+    kCure = 202,
+    kStitch = 301,
+    kBadCraft = 303,
+    kKiln = 302,
+    kSpearTraining = 401,
+    kTwoBits = 402,
+    kTwinBlades = 501,
+    kSpearSkill = 701,
+    kGuard = 702,
+    kGuardLater = 703,
 };
 
 class PlayerSpells : public testing::Test {
@@ -216,20 +226,42 @@ TEST_F(PlayerSpells, MessagesBeforeThePlayerExistsFillTheLoginList) {
     U16(replaceMissing, 999);
     U16(replaceMissing, kTwinBlades);
     const std::vector<Case> cases = {
-        {"login list with a cooldown", CGPlayer_C::OnInitialSpells, 296, full,
-         {{kMend, 1}, {kTan, -3}}, {"cooldown 601,7,4,1500,3000,1,0"}},
-        {"a learned spell waits in the list", CGPlayer_C::OnLearnedSpell, 297, learned,
-         {{kMend, 1}, {kTan, -3}, {kKiln, 4}}, {}},
-        {"a superseded spell of the list is replaced in place", CGPlayer_C::OnSupercededSpell, 298, replaceTan,
-         {{kMend, 1}, {kCure, -3}, {kKiln, 4}}, {"bar replace 201,202", "book replace 201,202", "refresh 2,0",
-                                                   "refresh 3,0"}},
-        {"a superseded spell not in the list appends the new one", CGPlayer_C::OnSupercededSpell, 298,
-         replaceMissing, {{kMend, 1}, {kCure, -3}, {kKiln, 4}, {kTwinBlades, 0}},
+        {"login list with a cooldown",
+         CGPlayer_C::OnInitialSpells,
+         296,
+         full,
+         {{kMend, 1}, {kTan, -3}},
+         {"cooldown 601,7,4,1500,3000,1,0"}},
+        {"a learned spell waits in the list",
+         CGPlayer_C::OnLearnedSpell,
+         297,
+         learned,
+         {{kMend, 1}, {kTan, -3}, {kKiln, 4}},
+         {}},
+        {"a superseded spell of the list is replaced in place",
+         CGPlayer_C::OnSupercededSpell,
+         298,
+         replaceTan,
+         {{kMend, 1}, {kCure, -3}, {kKiln, 4}},
+         {"bar replace 201,202", "book replace 201,202", "refresh 2,0", "refresh 3,0"}},
+        {"a superseded spell not in the list appends the new one",
+         CGPlayer_C::OnSupercededSpell,
+         298,
+         replaceMissing,
+         {{kMend, 1}, {kCure, -3}, {kKiln, 4}, {kTwinBlades, 0}},
          {"bar replace 999,501", "book replace 999,501", "refresh 2,0", "refresh 3,0"}},
-        {"a learned message cut short changes nothing", CGPlayer_C::OnLearnedSpell, 297, Bytes{1, 2, 3},
-         {{kMend, 1}, {kCure, -3}, {kKiln, 4}, {kTwinBlades, 0}}, {}},
-        {"a count beyond the message keeps the entries sent", CGPlayer_C::OnInitialSpells, 296, overcounted,
-         {{kStitch, 2}}, {}},
+        {"a learned message cut short changes nothing",
+         CGPlayer_C::OnLearnedSpell,
+         297,
+         Bytes{1, 2, 3},
+         {{kMend, 1}, {kCure, -3}, {kKiln, 4}, {kTwinBlades, 0}},
+         {}},
+        {"a count beyond the message keeps the entries sent",
+         CGPlayer_C::OnInitialSpells,
+         296,
+         overcounted,
+         {{kStitch, 2}},
+         {}},
         {"an empty login message empties the list", CGPlayer_C::OnInitialSpells, 296, Bytes{}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -264,8 +296,7 @@ TEST_F(PlayerSpells, ThePlayersSetUpLearnsTheListAndPlacesTheKnownButtons) {
     GameUIRecorder ui;
     MakeHero();
     ASSERT_NE(Hero(), nullptr);
-    EXPECT_EQ(ui.Matching("book"),
-              (std::vector<std::string>{"book clear", "book add 601,5,0", "book add 301,0,0"}));
+    EXPECT_EQ(ui.Matching("book"), (std::vector<std::string>{"book clear", "book add 601,5,0", "book add 301,0,0"}));
     EXPECT_EQ(ui.Matching("bar"), (std::vector<std::string>{"bar set 0,601", "bar set 2,2147483666"}));
     ASSERT_NE(Hero()->GetCraftSkills(2), nullptr);
     EXPECT_EQ(*Hero()->GetCraftSkills(2), std::vector<int32_t>{kStitch});
@@ -319,8 +350,8 @@ TEST_F(PlayerSpells, LearningAndUnlearningKeepThePlayersTables) {
         std::vector<std::string> errors;
     };
     const Unlearn cases[] = {
-        {kTan, 0, {}}, {kStitch, 0, {}}, {kMend, 0, {"error 318 Bright Mend"}}, {kMend, 1, {}}, {kQuiet, 0, {}},
-        {kTwinBlades, 1, {}},
+        {kTan, 0, {}},  {kStitch, 0, {}}, {kMend, 0, {"error 318 Bright Mend"}},
+        {kMend, 1, {}}, {kQuiet, 0, {}},  {kTwinBlades, 1, {}},
     };
     for (const Unlearn& c : cases) {
         ui.lines.clear();
@@ -337,7 +368,7 @@ TEST_F(PlayerSpells, LearningAndUnlearningKeepThePlayersTables) {
 TEST_F(PlayerSpells, WeaponSubclassSpellsAndTheDefenseSpellComeFromThePassives) {
     EXPECT_EQ(CGPlayer_C::GetWeaponSubclassSpell(6), kSpearSkill);
     EXPECT_EQ(CGPlayer_C::GetWeaponSubclassSpell(7), 0);
-    EXPECT_EQ(CGPlayer_C::GetWeaponSubclassSpell(8), 0);  // beyond the largest weapon subclass
+    EXPECT_EQ(CGPlayer_C::GetWeaponSubclassSpell(8), 0);    // beyond the largest weapon subclass
     EXPECT_EQ(CGPlayer_C::GetDefenseSpell(), kGuardLater);  // the last such row in table order wins
     // Without weapon rows the table stays empty.
     CGPlayer_C::Shutdown();
@@ -363,7 +394,9 @@ TEST_F(PlayerSpells, PetSpellsReachTheBookAndThePetBar) {
     U64(pet, kWolf);
     U32(pet, 77);
     U32(pet, 0x0103);
-    for (uint32_t i = 0; i < 10; ++i) U32(pet, i == 0 ? 0x07000002u : 0);
+    for (uint32_t i = 0; i < 10; ++i) {
+        U32(pet, i == 0 ? 0x07000002u : 0);
+    }
     U8(pet, 2);
     U16(pet, 17);
     U16(pet, 18);
@@ -373,7 +406,9 @@ TEST_F(PlayerSpells, PetSpellsReachTheBookAndThePetBar) {
     U32(pet, 2500);
     U32(pet, 800);
     std::vector<std::string> petLines = {"pet clear", "pet mode 259", "pet action 0,117440514"};
-    for (uint32_t i = 1; i < 10; ++i) petLines.push_back("pet action " + std::to_string(i) + ",0");
+    for (uint32_t i = 1; i < 10; ++i) {
+        petLines.push_back("pet action " + std::to_string(i) + ",0");
+    }
     for (const char* line : {"book clear pet", "book pet 17", "book pet 18", "cooldown 17,0,5,2500,800,0,1",
                              "book knows pet 1", "refresh 5,0"}) {
         petLines.push_back(line);
@@ -410,8 +445,7 @@ TEST(FindFirstSetBit, LowestBitAndWhetherItIsTheOnlyOne) {
         int32_t index;
         bool single;
     };
-    for (const Case& c : {Case{0, -1, false}, Case{1, 0, true}, Case{0x80000000u, 31, true},
-                          Case{0x0C, 2, false}}) {
+    for (const Case& c : {Case{0, -1, false}, Case{1, 0, true}, Case{0x80000000u, 31, true}, Case{0x0C, 2, false}}) {
         int32_t index = 99;
         EXPECT_EQ(FindFirstSetBit(c.mask, &index), c.single) << c.mask;
         EXPECT_EQ(index, c.index) << c.mask;

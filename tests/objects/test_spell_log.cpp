@@ -32,8 +32,8 @@ protected:
         CombatWorld::SetUp();
         Reload(g_spellDB, {Spell(kLance, "Ember Lance", 0), Spell(kSwipe, "Cleaving Swipe", 0x400),
                            Spell(kBash, "Shoulder Bash", 0x4)});
-        m_periodic = CVar::Register("CombatLogPeriodicSpells", "periodic spell damage in the log", 0, "1",
-                                    nullptr, 4, false, nullptr);
+        m_periodic = CVar::Register("CombatLogPeriodicSpells", "periodic spell damage in the log", 0, "1", nullptr, 4,
+                                    false, nullptr);
         CVar::Register("CombatLogRangeCreature", "creatures' combat-log range", 0, "30", nullptr, 4, false, nullptr);
         SpellFeedbackInitialize();
         // Each combat-log line shows as its key.
@@ -79,7 +79,10 @@ TEST_F(SpellLog, MissesNowWithTheSwingOrLater) {
         {"a target that names nothing", Miss(kLance, kGone, kHero, 1, 0), {"spellmiss 711 1"}, 0, 0, 0},
         {"two debug entries",
          objwrite::SpellMissLogBytes(kLance, kBoar, false, true, {{kHero, 4, 0}, {kHero, 9, 0}}),
-         {"spellmiss 711 4", "spellmiss 711 9"}, 0, 0, 2},
+         {"spellmiss 711 4", "spellmiss 711 9"},
+         0,
+         0,
+         2},
     };
     for (const Case& c : cases) {
         SpellFeedbackShutdown();
@@ -295,16 +298,20 @@ TEST_F(SpellLog, OtherSpellLogMessages) {
     interrupt.U64(kBoar).I32(kLance);
     objwrite::Wire cast;
     cast.U64(kBoar);
-    Log(OnSpellExecuteLog,
-        objwrite::SpellExecuteLogBytes(kHero, kLance, {{10, 2, heal.Take()}, {30, 1, power.Take()},
-                                                      {68, 1, interrupt.Take()}, {1, 1, cast.Take()},
-                                                      {28, 3, {}}, {200, 0, {}}, {200, 0, {}}}));
+    Log(OnSpellExecuteLog, objwrite::SpellExecuteLogBytes(kHero, kLance,
+                                                          {{10, 2, heal.Take()},
+                                                           {30, 1, power.Take()},
+                                                           {68, 1, interrupt.Take()},
+                                                           {1, 1, cast.Take()},
+                                                           {28, 3, {}},
+                                                           {200, 0, {}},
+                                                           {200, 0, {}}}));
     // Each entry reaches its combat-log line; the two empty blocks write one.
-    EXPECT_EQ(m_ui.lines, (std::vector<std::string>{
-                              "heal 711 40", "chat 46 HEALEDSELFSELF", "chat 46 HEALEDSELFOTHER",
-                              "chat 46 GENERICPOWERGAIN_SELF", "chat 45 SPELLINTERRUPTSELFOTHER",
-                              "chat 46 SIMPLECASTSELFOTHER", "chat 46 SPELLTERSE_SELF", "chat 46 SPELLTERSE_SELF",
-                              "chat 46 SPELLTERSE_SELF", "chat 46 SPELLTERSE_SELF"}));
+    EXPECT_EQ(m_ui.lines,
+              (std::vector<std::string>{
+                  "heal 711 40", "chat 46 HEALEDSELFSELF", "chat 46 HEALEDSELFOTHER", "chat 46 GENERICPOWERGAIN_SELF",
+                  "chat 45 SPELLINTERRUPTSELFOTHER", "chat 46 SIMPLECASTSELFOTHER", "chat 46 SPELLTERSE_SELF",
+                  "chat 46 SPELLTERSE_SELF", "chat 46 SPELLTERSE_SELF", "chat 46 SPELLTERSE_SELF"}));
 
     // The resurrection failed: the interface refreshes the player.
     int refreshed = 0;

@@ -45,15 +45,13 @@ TransportAnimationRec Key(int32_t id, int32_t entry, int32_t time, float x, floa
 // points for a spline.
 std::vector<TaxiPathNodeRec> PathNodes() {
     return {
-        Node(1, 39, 3, 500, 500),
-        Node(2, 40, 3, 0, 0, 0x2, 9),   Node(3, 40, 3, 10, 0),          Node(4, 40, 3, 20, 0),
-        Node(5, 40, 3, 30, 0, 0x2, 5),  Node(6, 40, 3, 40, 0),          Node(7, 40, 3, 50, 0, 0x2, 7),
-        Node(8, 40, 4, 100, 0),         Node(9, 40, 4, 100, 10),        Node(10, 40, 4, 100, 20),
-        Node(11, 40, 4, 100, 30),
-        Node(12, 41, 3, 0, 0),          Node(13, 41, 3, 10, 0),         Node(14, 41, 3, 20, 0),
-        Node(15, 41, 3, 30, 0),         Node(16, 41, 3, 40, 0, 0x1),    Node(17, 41, 3, 50, 0),
-        Node(18, 41, 3, 60, 0),         Node(19, 41, 3, 70, 0),
-        Node(20, 42, 3, 0, 0),          Node(21, 42, 3, 5, 0),
+        Node(1, 39, 3, 500, 500),      Node(2, 40, 3, 0, 0, 0x2, 9),  Node(3, 40, 3, 10, 0),
+        Node(4, 40, 3, 20, 0),         Node(5, 40, 3, 30, 0, 0x2, 5), Node(6, 40, 3, 40, 0),
+        Node(7, 40, 3, 50, 0, 0x2, 7), Node(8, 40, 4, 100, 0),        Node(9, 40, 4, 100, 10),
+        Node(10, 40, 4, 100, 20),      Node(11, 40, 4, 100, 30),      Node(12, 41, 3, 0, 0),
+        Node(13, 41, 3, 10, 0),        Node(14, 41, 3, 20, 0),        Node(15, 41, 3, 30, 0),
+        Node(16, 41, 3, 40, 0, 0x1),   Node(17, 41, 3, 50, 0),        Node(18, 41, 3, 60, 0),
+        Node(19, 41, 3, 70, 0),        Node(20, 42, 3, 0, 0),         Node(21, 42, 3, 5, 0),
     };
 }
 
@@ -66,14 +64,19 @@ TEST_F(TransportTest, SegmentTimesAndDistancesWithAcceleration) {
     EXPECT_EQ(p.LegTimeAccelDecel(40.0f), 6000u);  // 2 x 2 + (40 - 20) / 10
     EXPECT_EQ(p.LegTimeAccelDecel(10.0f), 2828u);  // 2 x sqrt(2)
     EXPECT_EQ(p.LegTime(40.0f), 4000u);
-    EXPECT_EQ(p.LegTimeAccel(40.0f), 5000u);       // (40 - 10) / 10 + 2
-    EXPECT_EQ(p.LegTimeAccel(5.0f), 1414u);        // sqrt(2 x 5 / 5)
-    struct Case { float e, T; int fromRest, toRest; float distance; SHIP_MOVE_STATE state; };
+    EXPECT_EQ(p.LegTimeAccel(40.0f), 5000u);  // (40 - 10) / 10 + 2
+    EXPECT_EQ(p.LegTimeAccel(5.0f), 1414u);   // sqrt(2 x 5 / 5)
+    struct Case {
+        float e, T;
+        int fromRest, toRest;
+        float distance;
+        SHIP_MOVE_STATE state;
+    };
     const Case cases[] = {
-        {1, 6, 1, 1, 2.5f, SHIP_MOVE_ACCELERATING}, {3, 6, 1, 1, 20.0f, SHIP_MOVE_MOVING},
+        {1, 6, 1, 1, 2.5f, SHIP_MOVE_ACCELERATING},  {3, 6, 1, 1, 20.0f, SHIP_MOVE_MOVING},
         {5, 6, 1, 1, 37.5f, SHIP_MOVE_DECELERATING}, {6, 6, 1, 1, 40.0f, SHIP_MOVE_DECELERATING},
-        {1, 5, 1, 0, 2.5f, SHIP_MOVE_ACCELERATING}, {5, 5, 1, 0, 40.0f, SHIP_MOVE_MOVING},
-        {2, 5, 0, 1, 20.0f, SHIP_MOVE_MOVING}, {5, 5, 0, 1, 40.0f, SHIP_MOVE_DECELERATING},
+        {1, 5, 1, 0, 2.5f, SHIP_MOVE_ACCELERATING},  {5, 5, 1, 0, 40.0f, SHIP_MOVE_MOVING},
+        {2, 5, 0, 1, 20.0f, SHIP_MOVE_MOVING},       {5, 5, 0, 1, 40.0f, SHIP_MOVE_DECELERATING},
         {2, 4, 0, 0, 20.0f, SHIP_MOVE_MOVING},
     };
     for (const Case& c : cases) {
@@ -140,12 +143,11 @@ TEST_F(TransportTest, LegsSegmentsAndTheirTimes) {
 }
 
 TEST_F(TransportTest, LiftFollowsItsKeyFrames) {
-    Reload(g_transportAnimationDB, {Key(1, 7000, 0, 9, 9, 9), Key(2, 7000, 100, 0, 0, 0),
-                                    Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20),
-                                    Key(5, 7001, 8000, 0, 0, 0),
-                                    Key(6, 7005, 1000, 0, 0, 1), Key(7, 7005, 2000, 0, 0, 2),
-                                    Key(8, 7005, 3000, 0, 0, 3),
-                                    Key(9, 7006, 100, 0, 0, 4), Key(10, 7006, 0, 0, 0, 0)});
+    Reload(
+        g_transportAnimationDB,
+        {Key(1, 7000, 0, 9, 9, 9), Key(2, 7000, 100, 0, 0, 0), Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20),
+         Key(5, 7001, 8000, 0, 0, 0), Key(6, 7005, 1000, 0, 0, 1), Key(7, 7005, 2000, 0, 0, 2),
+         Key(8, 7005, 3000, 0, 0, 3), Key(9, 7006, 100, 0, 0, 4), Key(10, 7006, 0, 0, 0, 0)});
     Record(7001, 11, {});
     Record(7005, 11, {});
     Record(7009, 11, {});
@@ -156,7 +158,10 @@ TEST_F(TransportTest, LiftFollowsItsKeyFrames) {
     EXPECT_EQ(b->m_numKeys, 3u);
     EXPECT_TRUE(MovementIsTransportListed(lift));
     EXPECT_EQ(lift->GetModelFileName(), nullptr);
-    struct Case { uint32_t time; float z; };
+    struct Case {
+        uint32_t time;
+        float z;
+    };
     const Case cases[] = {{0, 5}, {1000, 10}, {4000, 25}, {6000, 15}, {7999, 5.005f}, {8000, 5}, {8000 * 7 + 2000, 15}};
     for (const Case& c : cases) {
         b->UpdateMovement(c.time, 0.5f);
@@ -221,8 +226,10 @@ TEST_F(TransportTest, LiftFollowsItsKeyFrames) {
     // stays on the map (0 for the component) and keeps moving.
     {
         objwrite::UpdateWriter w;
-        w.Values(ID_GAMEOBJECT, kTurnedLift, {{"GAMEOBJECT_POS_X", 0x7FC00000}, {"GAMEOBJECT_POS_Y", 0x7F800000},
-                                              {"GAMEOBJECT_ROTATION", 0x7FC00000, 1}});
+        w.Values(ID_GAMEOBJECT, kTurnedLift,
+                 {{"GAMEOBJECT_POS_X", 0x7FC00000},
+                  {"GAMEOBJECT_POS_Y", 0x7F800000},
+                  {"GAMEOBJECT_ROTATION", 0x7FC00000, 1}});
         Apply(w);
     }
     turned->m_baseObj->UpdateMovement(1000, 1.0f);
@@ -247,14 +254,18 @@ TEST_F(TransportTest, ShipFollowsItsTwoLegPath) {
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(b->m_path.m_totalTime, 11000u);
     EXPECT_TRUE(MovementIsTransportListed(ship));
-    struct Case { uint32_t time; float x; SHIP_MOVE_STATE state; };
+    struct Case {
+        uint32_t time;
+        float x;
+        SHIP_MOVE_STATE state;
+    };
     const Case cases[] = {
-        {0, 10.0f, SHIP_MOVE_MOVING},          // the first segment starts at cruising speed
+        {0, 10.0f, SHIP_MOVE_MOVING},  // the first segment starts at cruising speed
         {1000, 20.0f, SHIP_MOVE_MOVING},
         {2000, 27.5f, SHIP_MOVE_DECELERATING},
-        {3000, 30.0f, SHIP_MOVE_STOPPED},      // at the stop
+        {3000, 30.0f, SHIP_MOVE_STOPPED},  // at the stop
         {7999, 30.0f, SHIP_MOVE_STOPPED},
-        {9000, 32.5f, SHIP_MOVE_ACCELERATING}, // leaving the stop from rest
+        {9000, 32.5f, SHIP_MOVE_ACCELERATING},  // leaving the stop from rest
         {9999, 40.0f, SHIP_MOVE_ACCELERATING},  // the ramp ends at the leg's end
         {11000 + 1000, 20.0f, SHIP_MOVE_MOVING},
     };
@@ -305,8 +316,8 @@ TEST_F(TransportTest, ShipWithoutASchedule) {
 }
 
 TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
-    Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20),
-                                    Key(5, 7001, 8000, 0, 0, 0)});
+    Reload(g_transportAnimationDB,
+           {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20), Key(5, 7001, 8000, 0, 0, 0)});
     Record(7001, 11, {});
     Record(7100, 3, {});
     auto* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
@@ -334,7 +345,7 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
     EXPECT_NEAR(m.m_facing, 3 * kPi / 2, 1e-5f);
     EXPECT_NEAR(hero->GetPosition().x, 52.0f, 1e-4f);
     EXPECT_NEAR(hero->GetFacing(), 2 * kPi, 1e-5f);  // 3pi/2 + pi/2 stays 2pi
-    EXPECT_TRUE(m.IsAwaitingLoad());  // the lift's map object is not there
+    EXPECT_TRUE(m.IsAwaitingLoad());                 // the lift's map object is not there
     auto* b = static_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
     EXPECT_EQ(b->Passengers().Head(), &m);
     // The same transport again changes nothing.
@@ -420,8 +431,8 @@ TEST_F(TransportTest, TheMovementPassMovesTransportsAndDropsFallingPassengers) {
     EventSetClock([] { return s_clock; });
     CMovementGlobals* g = MovementGetGlobals();
     g->lastUpdateTime = g->currUpdateTime = s_clock - 500;
-    Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20),
-                                    Key(5, 7001, 8000, 0, 0, 0)});
+    Reload(g_transportAnimationDB,
+           {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20), Key(5, 7001, 8000, 0, 0, 0)});
     Record(7001, 11, {});
     CGGameObject_C* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
     // The pass moves the lift before anyone boards.

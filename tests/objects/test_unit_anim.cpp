@@ -17,18 +17,18 @@ constexpr int32_t kMovement = -1;
 constexpr int32_t kDeadPose = -2;
 
 struct Case {
-    const char*             name;
-    const char*             rig;
-    uint32_t                typeId;       // 3 creature, 4 player
-    uint32_t                moveFlags;
-    uint32_t                bytes1;       // stand state, loyalty, form, visibility
-    int32_t                 health;
-    uint32_t                emoteState;
-    bool                    runFirst;     // running before the request
-    int32_t                 request;      // an animation id, kMovement or kDeadPose
-    std::vector<int32_t>    want;         // m_currentAnims afterwards
-    int                     result;       // what PlayAnimation answered (-1 not asked)
-    int32_t                 queued;
+    const char* name;
+    const char* rig;
+    uint32_t typeId;  // 3 creature, 4 player
+    uint32_t moveFlags;
+    uint32_t bytes1;  // stand state, loyalty, form, visibility
+    int32_t health;
+    uint32_t emoteState;
+    bool runFirst;              // running before the request
+    int32_t request;            // an animation id, kMovement or kDeadPose
+    std::vector<int32_t> want;  // m_currentAnims afterwards
+    int result;                 // what PlayAnimation answered (-1 not asked)
+    int32_t queued;
 };
 
 }  // namespace
@@ -41,10 +41,32 @@ TEST_F(UnitAnim, StateSelectsAnimationBoneAndFallback) {
     const Case cases[] = {
         {"idle", kSplit, 3, 0, 0, 100, 0, false, kMovement, stand, -1, -1},
         {"running", kSplit, 3, MOVEFLAG_FORWARD, 0, 100, 0, false, kMovement, {5, 5, 5, 5}, -1, -1},
-        {"walking", kSplit, 3, MOVEFLAG_FORWARD | MOVEFLAG_WALK_MODE, 0, 100, 0, false, kMovement, {4, 4, 4, 4}, -1, -1},
+        {"walking",
+         kSplit,
+         3,
+         MOVEFLAG_FORWARD | MOVEFLAG_WALK_MODE,
+         0,
+         100,
+         0,
+         false,
+         kMovement,
+         {4, 4, 4, 4},
+         -1,
+         -1},
         {"fast runner sprints", kSplit, 3, MOVEFLAG_FORWARD, 0, 100, 0, false, kMovement, {143, 143, 143, 143}, -1, -1},
         {"swimming still", kSplit, 3, MOVEFLAG_SWIMMING, 0, 100, 0, false, kMovement, {41, 41, 41, 41}, -1, -1},
-        {"swimming on", kSplit, 3, MOVEFLAG_SWIMMING | MOVEFLAG_FORWARD, 0, 100, 0, false, kMovement, {42, 42, 42, 42}, -1, -1},
+        {"swimming on",
+         kSplit,
+         3,
+         MOVEFLAG_SWIMMING | MOVEFLAG_FORWARD,
+         0,
+         100,
+         0,
+         false,
+         kMovement,
+         {42, 42, 42, 42},
+         -1,
+         -1},
         // No "SwimBackwards" and no link onward: the request fails, nothing changes.
         {"swimming back", kSplit, 3, MOVEFLAG_SWIMMING | MOVEFLAG_BACKWARD, 0, 100, 0, false, kMovement, stand, -1, -1},
         // Stealth: "StealthStand" falls back to "Stand", "StealthWalk" to "Walk".
@@ -121,9 +143,9 @@ TEST_F(UnitAnim, StateSelectsAnimationBoneAndFallback) {
 // plays nothing; a hand already sheathing puts the item away at once.
 TEST_F(UnitAnim, SheathingPlaysEachHandsOwnArm) {
     struct Case {
-        const char*          name;
-        uint32_t             mainDisplay, offDisplay;
-        uint8_t              mainSheathe, offSheathe;
+        const char* name;
+        uint32_t mainDisplay, offDisplay;
+        uint8_t mainSheathe, offSheathe;
         std::vector<int32_t> want;
     } cases[] = {
         {"two weapons, back and hip", 501, 502, 1, 3, {0, 0, 89, 90}},

@@ -80,17 +80,17 @@ class BowString : public WorldSuite {
 protected:
     static void SetUpTestSuite() {
         WorldSuite::SetUpTestSuite();
-        ModelInitialize();   // the archer's stand-in model
+        ModelInitialize();  // the archer's stand-in model
         ObjectAllocInitialize();
     }
     static void TearDownTestSuite() {
-        CWorld::Destroy();   // its models go before the model library
+        CWorld::Destroy();  // its models go before the model library
         ModelDestroy();
         WorldSuite::TearDownTestSuite();
     }
     void SetUp() override {
         WorldSuite::SetUp();
-        s_now = 0xFFFFF000u;   // just below the wrap
+        s_now = 0xFFFFF000u;  // just below the wrap
         EventSetClock(Clock);
         ClntObjMgrInitializeShared();
         m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
@@ -140,7 +140,7 @@ TEST_F(BowString, TheUpperBodysAnimationChoosesTheString) {
         int32_t anim;
         uint32_t displayFlags;
         bool pull, hand;
-        uint32_t released;   // ms before now; BOWSTRING_NO_RELEASE none
+        uint32_t released;  // ms before now; BOWSTRING_NO_RELEASE none
         std::vector<uint16_t> indices;
         size_t vibrateVerts;
     } cases[] = {
@@ -193,7 +193,7 @@ TEST_F(BowString, TheUpperBodysAnimationChoosesTheString) {
 // is forgotten. The clock wraps in between.
 TEST_F(BowString, TheVibrationNarrowsOverASecond) {
     const BOWSTRINGPOINTS p = Points(true, false);
-    s_now += 0x1000 + 500;   // past the wrap
+    s_now += 0x1000 + 500;  // past the wrap
     m_unit->m_bowReleaseTime = s_now - 500;
     ASSERT_TRUE(m_unit->HandleBowStringVibrate(C44Matrix(), p.top, p.bottom, p.pull));
     const std::vector<BOWSTRINGVIBRATE>& v = BowVibrateVerts();
@@ -236,8 +236,8 @@ TEST_F(BowString, StringsDrawnInTheFrame) {
     CGUnit_C_RenderBowStrings(C3Vector());
     const std::vector<uint32_t> bent = ReadFrame();
     EXPECT_EQ(DarkPixels(bent, kCentre0, 290, kCentre1, 310, 200), 0) << "the middle is clear";
-    const int side = DarkPixels(bent, 0, 290, kCentre0 - 20, 310, 200) +
-                     DarkPixels(bent, kCentre1 + 20, 290, 800, 310, 200);
+    const int side =
+        DarkPixels(bent, 0, 290, kCentre0 - 20, 310, 200) + DarkPixels(bent, kCentre1 + 20, 290, 800, 310, 200);
     EXPECT_GE(side, 10) << "the string runs through the hand to the side";
 }
 

@@ -28,12 +28,12 @@ std::vector<EFFECTASKED> EffectsOf(uint64_t guid) {
 
 TEST_F(UnitCast, KitsPutTheirEffectsOnTheAttachPointsWithAnimationAndSound) {
     struct Case {
-        bool                        precast;
-        int32_t                     kit;
-        std::vector<EFFECTASKED>    effects;
-        std::vector<SOUNDASKED>     sounds;
-        int32_t                     anim;
-        int32_t                     castAnim;
+        bool precast;
+        int32_t kit;
+        std::vector<EFFECTASKED> effects;
+        std::vector<SOUNDASKED> sounds;
+        int32_t anim;
+        int32_t castAnim;
     };
     auto fx = [](int32_t id, uint32_t point, bool removeAtEnd) {
         return EFFECTASKED{kMage, id, point, kFrostBolt, removeAtEnd, EffectFile(id)};
@@ -41,7 +41,8 @@ TEST_F(UnitCast, KitsPutTheirEffectsOnTheAttachPointsWithAnimationAndSound) {
     const Case cases[] = {
         // The precast kit: every column in its order, staying until the cast ends;
         // the looping hum takes a shared slot.
-        {true, kBoltPrecast,
+        {true,
+         kBoltPrecast,
          {fx(kFxHead, UNITEFFECT_ATTACHHEAD, false), fx(kFxLeft, UNITEFFECT_ATTACHLEFTHAND, false),
           fx(kFxRight, UNITEFFECT_ATTACHRIGHTHAND, false), fx(kFxBase, UNITEFFECT_ATTACHBASE, false),
           fx(kFxWorld, UNITEFFECT_ATTACHNONE, false), fx(kFxBreath, UNITEFFECT_ATTACHBREATH, false),
@@ -78,7 +79,7 @@ TEST_F(UnitCast, TheEndOfACastTakesItsVisualsAwayUnlessItsAnimationMayFinish) {
     struct Case {
         int32_t spell;
         uint8_t reason;
-        bool    held;  // the cast animation keeps playing
+        bool held;  // the cast animation keeps playing
     };
     const Case cases[] = {
         {kFrostBolt, 0, true},   // completed, the spell lets it finish, its channel kit animates
@@ -141,7 +142,7 @@ TEST_F(UnitCast, ASecondCastEndsTheFirstAndTheFizzleTimerEndsACast) {
 TEST_F(UnitCast, TheLoopingSoundStopsOnlyForItsOwnSpellOrAnyWithMinusOne) {
     struct Case {
         int32_t killed;
-        bool    stops;
+        bool stops;
     };
     for (const Case& c : {Case{kFrostBolt, true}, Case{kBlessing, false}, Case{-1, true}}) {
         SCOPED_TRACE(c.killed);
@@ -165,10 +166,10 @@ TEST_F(UnitCast, TheSpecialSwingsFitTheWeaponInTheMainHand) {
     HMODEL__* sword = ObjectModelCreate("Creature\\Whole\\Whole.mdx", TYPE_UNIT, MODEL_LOAD_BLOCKING);
     ASSERT_NE(sword, nullptr);
     struct Case {
-        bool        item;
-        uint8_t     inventoryType;
-        bool        linked;
-        int32_t     anim;
+        bool item;
+        uint8_t inventoryType;
+        bool linked;
+        int32_t anim;
     };
     const Case cases[] = {
         {false, 0, false, 118},  // empty hands: SpecialUnarmed
@@ -323,7 +324,9 @@ class UnitSpellStorage : public SpellEffectsSuite {};
 TEST_F(UnitSpellStorage, HardcodedEffectsAreFoundByNameAndTheLaterRowWins) {
     std::vector<SpellVisualEffectNameRec> rows;
     const std::pair<int32_t, const char*> names[] = {
-        {60, "HARDCODED Loot Art"}, {61, "HARDCODED Unit Level Up"}, {62, "HARDCODED Loot Art"},
+        {60, "HARDCODED Loot Art"},
+        {61, "HARDCODED Unit Level Up"},
+        {62, "HARDCODED Loot Art"},
         {63, "hardcoded mount poof"},  // the match is exact
     };
     for (const auto& [id, name] : names) {
@@ -348,8 +351,8 @@ TEST_F(UnitSpellStorage, HardcodedEffectsAreFoundByNameAndTheLaterRowWins) {
 
 TEST_F(UnitSpellStorage, MissileRequestsCopyTheVisualAndStayBounded) {
     const SpellVisualRec* visual = g_spellVisualDB.GetRecord(kBoltVisual);
-    MISSILESTRUCT* m = m_mage->StoreSpellMissileEffect(kTarget, C3Vector(1.0f, 2.0f, 3.0f), 20.0f, 0, 0, visual,
-                                                       false, MISS_DODGE, kFrostBolt);
+    MISSILESTRUCT* m = m_mage->StoreSpellMissileEffect(kTarget, C3Vector(1.0f, 2.0f, 3.0f), 20.0f, 0, 0, visual, false,
+                                                       MISS_DODGE, kFrostBolt);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->source, m_mage);
     EXPECT_EQ(m->missileModel, kFxBolt);
@@ -358,8 +361,7 @@ TEST_F(UnitSpellStorage, MissileRequestsCopyTheVisualAndStayBounded) {
     EXPECT_EQ(m->missReason, MISS_DODGE);
     EXPECT_EQ(m->hit, 0);
     // Without a visual nothing is stored.
-    EXPECT_EQ(m_mage->StoreSpellMissileEffect(kTarget, C3Vector(), 20.0f, 0, 0, nullptr, true, MISS_NONE, 1),
-              nullptr);
+    EXPECT_EQ(m_mage->StoreSpellMissileEffect(kTarget, C3Vector(), 20.0f, 0, 0, nullptr, true, MISS_NONE, 1), nullptr);
     while (m_mage->StoreSpellMissileEffect(kTarget, C3Vector(), 20.0f, 0, 0, visual, true, MISS_NONE, 1)) {
     }
     EXPECT_EQ(m_mage->m_missiles.Count(), 256u);
@@ -425,7 +427,7 @@ TEST_F(UnitSpellStorage, APreloadFollowsTriggeredSpellsOnceEachAndFourLevelsAtMo
     spell(8300, 6, 22, 8000);  // another aura names nothing to follow
     Reload(g_spellDB, spells);
     struct Case {
-        int32_t  spell;
+        int32_t spell;
         uint32_t loaded;
     };
     for (const Case& c : {Case{8000, 4}, Case{8100, 2}, Case{8200, 1}, Case{8300, 1}, Case{9999, 0}}) {
@@ -491,19 +493,19 @@ protected:
 TEST_F(UnitVictim, TheVictimReactsAtTheAttackersImpactEventOnce) {
     struct Case {
         const char* name;
-        uint32_t    hitInfo;
-        uint32_t    state;
-        bool        inMelee;
-        const char* events;   // the attacker's events, in order
-        int32_t     anim;     // the victim's animation after them
+        uint32_t hitInfo;
+        uint32_t state;
+        bool inMelee;
+        const char* events;  // the attacker's events, in order
+        int32_t anim;        // the victim's animation after them
     };
     const Case cases[] = {
-        {"wound", 0x2, 1, false, "$CAH", 8},                 // StandWound
-        {"wound in melee", 0x2, 1, true, "$CAH", 9},        // CombatWound
-        {"critical", 0x2 | 0x8, 1, true, "$AH1", 10},       // CombatCritical
+        {"wound", 0x2, 1, false, "$CAH", 8},           // StandWound
+        {"wound in melee", 0x2, 1, true, "$CAH", 9},   // CombatWound
+        {"critical", 0x2 | 0x8, 1, true, "$AH1", 10},  // CombatCritical
         {"no reaction", 0x0, 1, true, "$CAH", 0},
-        {"dodge", 0x2, 2, true, "$CPP$CAH", 30},            // the dodge, and no wound after it
-        {"parry", 0x2, 3, true, "$CPP$CAH", 21},            // a one-handed sword parries
+        {"dodge", 0x2, 2, true, "$CPP$CAH", 30},  // the dodge, and no wound after it
+        {"parry", 0x2, 3, true, "$CPP$CAH", 21},  // a one-handed sword parries
         {"block", 0x2, 5, true, "$CPP$CAH", 24},
     };
     for (const Case& c : cases) {

@@ -32,9 +32,9 @@ TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
     C3Vector target, eye;
     LoadHill(target, eye);
     const float z = target.z;
-    auto* beast = static_cast<CGUnit_C*>(PlaceBox(ID_UNIT, 0x09, kBeast, target,
-                                                  {{"OBJECT_FIELD_ENTRY", 4417}, {"UNIT_FIELD_HEALTH", 80},
-                                                   {"UNIT_FIELD_MAXHEALTH", 80}}));
+    auto* beast = static_cast<CGUnit_C*>(
+        PlaceBox(ID_UNIT, 0x09, kBeast, target,
+                 {{"OBJECT_FIELD_ENTRY", 4417}, {"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}));
     ASSERT_NE(beast, nullptr);
     EXPECT_NEAR(beast->m_selectionRadius, 2.0f, 0.05f);
 
@@ -76,7 +76,10 @@ TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
         float scale = c.scale;
         std::memcpy(&beast->m_objectData[OBJECT_FIELD_SCALE_X], &scale, 4);
         const std::vector<uint32_t> frame = draw(c.locked);
-        const struct { int shift; bool lit; } channels[] = {{16, c.red}, {8, c.green}, {0, c.blue}};
+        const struct {
+            int shift;
+            bool lit;
+        } channels[] = {{16, c.red}, {8, c.green}, {0, c.blue}};
         for (const auto& ch : channels) {
             const double rise = MeanRise(bare, frame, ch.shift, fx - 12, fy - 6, fx + 12, fy + 6);
             if (ch.lit) {

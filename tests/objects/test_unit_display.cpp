@@ -49,7 +49,10 @@ protected:
     void SetUp() override {
         CharSuite::SetUp();
         s_console.clear();
-        ConsoleSetOutput([](const char* text, COLOR_T) { s_console += text; s_console += '\n'; });
+        ConsoleSetOutput([](const char* text, COLOR_T) {
+            s_console += text;
+            s_console += '\n';
+        });
         ObjectAllocInitialize();
         ClntObjMgrInitializeShared();
         m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
@@ -71,8 +74,11 @@ protected:
     CGUnit_C* MakeCreature(uint64_t guid, int32_t display, uint32_t health = 100) {
         objwrite::UpdateWriter w;
         w.Create(3, guid, objwrite::Movement{},
-                 Base(guid, 9, {{"OBJECT_FIELD_ENTRY", 77}, {"UNIT_FIELD_HEALTH", health},
-                                {"UNIT_FIELD_MAXHEALTH", 100}, {"UNIT_FIELD_DISPLAYID", uint32_t(display)}}));
+                 Base(guid, 9,
+                      {{"OBJECT_FIELD_ENTRY", 77},
+                       {"UNIT_FIELD_HEALTH", health},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_DISPLAYID", uint32_t(display)}}));
         Apply(w);
         return Unit(guid);
     }
@@ -101,8 +107,11 @@ TEST_F(UnitDisplay, ACreatureWearsTheSkinsOfItsDisplay) {
 TEST_F(UnitDisplay, APlayerGetsItsComposedBodyTexture) {
     objwrite::UpdateWriter w;
     w.Create(4, kHero, objwrite::Movement{},
-             Base(kHero, 0x19, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
-                                {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}, {"PLAYER_BYTES", 0}}));
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)},
+                   {"PLAYER_BYTES", 0}}));
     Apply(w);
     CGUnit_C* hero = Unit(kHero);
     ASSERT_NE(hero, nullptr);
@@ -132,8 +141,13 @@ TEST_F(UnitDisplay, AnExtraDisplayShowsItsBakedTexture) {
 // Server display ids without records, and records without theirs, fall
 // back with a message instead of ending the client.
 TEST_F(UnitDisplay, DisplayFallbacks) {
-    struct Case { int32_t display; int32_t wantDisplay, wantModel, wantBlood; const char* file; const char* line; } cases[] = {
-        {kMossback, kMossback, 22, 1, "Creature\\Mossback\\Mossback.mdx", nullptr},   // no blood: the first row
+    struct Case {
+        int32_t display;
+        int32_t wantDisplay, wantModel, wantBlood;
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {kMossback, kMossback, 22, 1, "Creature\\Mossback\\Mossback.mdx", nullptr},  // no blood: the first row
         {kMossbackElder, kMossbackElder, 23, 2, "Creature\\Mossback\\Mossback.mdx", nullptr},
         {0, kPlayerDisplay, 21, 1, "NoName", "Error, unit 77 has displayID 0!"},
         {9999, kPlayerDisplay, 21, 1, "NoName", "NOUNITDISPLAYID|9999|"},
@@ -191,12 +205,19 @@ TEST_F(UnitDisplay, ADisplayChangeRebuildsOnlyForAnotherModelOrSound) {
 // once.
 TEST_F(UnitDisplay, BodyFacingLagsByWhatTheSpineTurns) {
     constexpr float kDeg = 3.14159265f / 180.0f;
-    struct Case { const char* name; bool activeMover; uint32_t renderFlags; float delta; uint32_t stopTime, now;
-                  float turnRate; float wantLag; } cases[] = {
+    struct Case {
+        const char* name;
+        bool activeMover;
+        uint32_t renderFlags;
+        float delta;
+        uint32_t stopTime, now;
+        float turnRate;
+        float wantLag;
+    } cases[] = {
         {"the active mover turning in place by 30 degrees", true, 0x1, 30 * kDeg, 0, 5000, 3.14159265f, 30 * kDeg},
         {"by 50 degrees the spine stops at 40", true, 0x1, 50 * kDeg, 0, 5000, 3.14159265f, 40 * kDeg},
-        {"the turn stopped 100 ms ago: 36 degrees allowed, 14 left", true, 0, 50 * kDeg, 4900, 5000,
-         3.14159265f, 14 * kDeg},
+        {"the turn stopped 100 ms ago: 36 degrees allowed, 14 left", true, 0, 50 * kDeg, 4900, 5000, 3.14159265f,
+         14 * kDeg},
         {"another unit: the allowance covers the whole turn", false, 0, 50 * kDeg, 0, 5000, 3.14159265f, 0},
     };
     CGUnit_C* beast = MakeCreature(kBeast, kMossback);
@@ -227,7 +248,10 @@ TEST_F(UnitDisplay, FlashTintAndSelectionColours) {
     beast->m_flashStart = 1000;
     beast->m_flashDuration = 500;
     beast->m_flashColor = 0xFFFF0000u;
-    struct Step { uint32_t now; uint32_t want; } steps[] = {{1200, 0xFFFF0000u}, {1750, 0xFFFF7F7Fu}, {2100, 0xFFFFFFFFu}};
+    struct Step {
+        uint32_t now;
+        uint32_t want;
+    } steps[] = {{1200, 0xFFFF0000u}, {1750, 0xFFFF7F7Fu}, {2100, 0xFFFFFFFFu}};
     for (const Step& s : steps) {
         beast->UpdateVertexColor(s.now);
         EXPECT_EQ(beast->m_lastVertexColor & 0xFFFFFF, s.want & 0xFFFFFF) << s.now;
@@ -247,9 +271,12 @@ TEST_F(UnitDisplay, SaveTabardRefusals) {
     constexpr int32_t kGuild = 61;
     objwrite::UpdateWriter w;
     w.Create(4, kHero, objwrite::Movement{},
-             Base(kHero, 0x19, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
-                                {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}, {"PLAYER_GUILDID", uint32_t(kGuild)},
-                                {"PLAYER_GUILDRANK", 1}}));
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)},
+                   {"PLAYER_GUILDID", uint32_t(kGuild)},
+                   {"PLAYER_GUILDRANK", 1}}));
     Apply(w);
     auto* hero = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
     ASSERT_NE(hero, nullptr);
@@ -262,9 +289,12 @@ TEST_F(UnitDisplay, SaveTabardRefusals) {
         g_guildInfoCache.AddItem(std::move(rec), kGuild);
     };
     guild(4);
-    struct Case { int32_t values[5]; int32_t want; } cases[] = {
-        {{170, 0, 0, 0, 0}, 287}, {{0, 17, 0, 0, 0}, 287}, {{0, 0, 6, 0, 0}, 287}, {{0, 0, 0, 17, 0}, 287},
-        {{0, 0, 0, 0, 51}, 287}, {{-1, 0, 0, 0, 0}, 287}, {{169, 16, 5, 16, 50}, 289},
+    struct Case {
+        int32_t values[5];
+        int32_t want;
+    } cases[] = {
+        {{170, 0, 0, 0, 0}, 287}, {{0, 17, 0, 0, 0}, 287}, {{0, 0, 6, 0, 0}, 287},      {{0, 0, 0, 17, 0}, 287},
+        {{0, 0, 0, 0, 51}, 287},  {{-1, 0, 0, 0, 0}, 287}, {{169, 16, 5, 16, 50}, 289},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(hero->SaveTabard(c.values[0], c.values[1], c.values[2], c.values[3], c.values[4], 0), c.want);
@@ -274,7 +304,7 @@ TEST_F(UnitDisplay, SaveTabardRefusals) {
     objwrite::UpdateWriter rank;
     rank.Values(4, kHero, {{"PLAYER_GUILDRANK", 0}});
     Apply(rank);
-    EXPECT_EQ(hero->SaveTabard(1, 1, 1, 1, 1, 0), 31);   // not the active player: no money
+    EXPECT_EQ(hero->SaveTabard(1, 1, 1, 1, 1, 0), 31);  // not the active player: no money
     g_guildInfoCache.Clear();
 }
 

@@ -10,7 +10,7 @@ using namespace unitanim_test;
 
 namespace {
 
-constexpr const char* kRig = "Creature\\Fx\\Fx.mdx";          // link points 19, 20, 22, 34, 15
+constexpr const char* kRig = "Creature\\Fx\\Fx.mdx";            // link points 19, 20, 22, 34, 15
 constexpr const char* kNarrowRig = "Creature\\Fx\\Narrow.mdx";  // link point 15 only
 
 // Effect records: a glow with a decay, a spark without one, one with no file.
@@ -106,8 +106,11 @@ protected:
         // Each spell's visual n names state kit n; the kits' chest, head and ground effects.
         struct SpellRow {
             int32_t id, priority, chest, head, ground;
-        } rows[] = {{kWard, 5, kGlow, kSpark, 0}, {kBlaze, 9, kSpark, 0, 0}, {kMirror, 5, kSpark, 0, 0},
-                    {kHalo, -1, 0, kSpark, kGround}, {kCrown, 5, 0, kSpark, 0}};
+        } rows[] = {{kWard, 5, kGlow, kSpark, 0},
+                    {kBlaze, 9, kSpark, 0, 0},
+                    {kMirror, 5, kSpark, 0, 0},
+                    {kHalo, -1, 0, kSpark, kGround},
+                    {kCrown, 5, 0, kSpark, 0}};
         std::vector<SpellRec> spells;
         std::vector<SpellVisualRec> visuals;
         std::vector<SpellVisualKitRec> kits;
@@ -177,11 +180,11 @@ protected:
 // (undershoot) and goes; the product of the records stays in 0.75..2.0.
 TEST_F(UnitEffects, ScaleProcEasesAlongItsBezierWithinItsClamp) {
     struct Case {
-        const char*         name;
-        std::vector<float>  scales;     // one kit per record
-        int32_t             removeAt;   // ms after the start, -1 never
-        int32_t             at;         // ms after the start
-        float               want;
+        const char* name;
+        std::vector<float> scales;  // one kit per record
+        int32_t removeAt;           // ms after the start, -1 never
+        int32_t at;                 // ms after the start
+        float want;
     } cases[] = {
         {"fade-in starts at 1", {1.5f}, -1, 0, 1.0f},
         {"mid fade-in on the curve", {1.5f}, -1, 100, Ease(0.1f, 1.1f, 0.2f, 1.5f, 0.5f)},
@@ -219,8 +222,8 @@ TEST_F(UnitEffects, ScaleProcEasesAlongItsBezierWithinItsClamp) {
         unit->UpdateUnitEffects(s_now);
         EXPECT_NEAR(unit->m_scaleModifier, c.want, 1e-5f);
         EXPECT_NEAR(unit->GetCurrentRenderScale(), c.want, 1e-5f);
-        EXPECT_EQ(unit->m_spellProcEffects[SPELL_PROCEDURE_SCALE].Head() == nullptr, c.at >= c.removeAt + 401 &&
-                                                                                       c.removeAt >= 0);
+        EXPECT_EQ(unit->m_spellProcEffects[SPELL_PROCEDURE_SCALE].Head() == nullptr,
+                  c.at >= c.removeAt + 401 && c.removeAt >= 0);
     }
 }
 
@@ -233,12 +236,12 @@ TEST_F(UnitEffects, ColourAndGlowOverTime) {
     };
     struct Case {
         const char* name;
-        float       pulses;      // per second
-        float       fadeOut;     // seconds
-        int32_t     removeAt;    // -1 never
-        int32_t     at;
-        uint32_t    want;
-        bool        kept;        // the record is still in the list
+        float pulses;      // per second
+        float fadeOut;     // seconds
+        int32_t removeAt;  // -1 never
+        int32_t at;
+        uint32_t want;
+        bool kept;  // the record is still in the list
     } cases[] = {
         {"full at once", 0.0f, 0.5f, -1, 0, green.value, true},
         {"still full later", 0.0f, 0.5f, -1, 2000, green.value, true},
@@ -304,11 +307,11 @@ TEST_F(UnitEffects, OneShotEffectsOnAttachPointsWithACap) {
     ASSERT_NE(narrow, nullptr);
     const SpellVisualEffectNameRec* spark = g_spellVisualEffectNameDB.GetRecord(kSpark);
     struct Case {
-        const char*             name;
-        CGUnit_C*               unit;
-        UNITEFFECTATTACHPPOINT  attach;
-        uint32_t                link;       // where it must hang
-        bool                    plays;
+        const char* name;
+        CGUnit_C* unit;
+        UNITEFFECTATTACHPPOINT attach;
+        uint32_t link;  // where it must hang
+        bool plays;
     } cases[] = {
         {"head on 20", unit, UNITEFFECT_ATTACHHEAD, 20, true},
         {"base on 19", unit, UNITEFFECT_ATTACHBASE, 19, true},
@@ -380,9 +383,9 @@ TEST_F(UnitEffects, StandaloneLimitEvictsTheFarthest) {
     };
     ASSERT_EQ(distances(), (std::vector<float>{10.0f, 30.0f, 20.0f}));
     struct Case {
-        const char*         name;
-        float               distance;
-        std::vector<float>  after;
+        const char* name;
+        float distance;
+        std::vector<float> after;
     } cases[] = {
         {"farther than all: dropped", 40.0f, {10.0f, 30.0f, 20.0f}},
         {"as far as the farthest: dropped", 30.0f, {10.0f, 30.0f, 20.0f}},
@@ -415,14 +418,14 @@ TEST_F(UnitEffects, AurasShowByPriorityAndDecay) {
     const UNITATTACHMENT& head = unit->m_attachments[UNITEFFECT_ATTACHHEAD];
     struct Step {
         const char* name;
-        uint32_t    slot;
-        uint32_t    spell;
-        uint32_t    chestSpell;
-        uint32_t    headSpell;
-        uint32_t    chestLinks;   // models on link point 34 (decays included)
+        uint32_t slot;
+        uint32_t spell;
+        uint32_t chestSpell;
+        uint32_t headSpell;
+        uint32_t chestLinks;  // models on link point 34 (decays included)
     } steps[] = {
         {"ward: chest and head", 1, kWard, kWard, kWard, 1},
-        {"blaze outranks it at the chest", 2, kBlaze, kBlaze, kWard, 2},   // the ward's glow decays
+        {"blaze outranks it at the chest", 2, kBlaze, kBlaze, kWard, 2},  // the ward's glow decays
         {"a mirror of equal rank waits", 0, kMirror, kBlaze, kWard, 2},
         {"blaze ends: the earlier equal slot wins", 2, 0, kMirror, kWard, 2},
         {"an unknown spell is skipped", 5, 999, kMirror, kWard, 2},
@@ -501,9 +504,9 @@ TEST_F(UnitEffects, MeleeRequestsAndReadyPoses) {
 
     struct Case {
         const char* name;
-        bool        attacking;
-        uint32_t    itemWord;    // class, subclass, -, inventory type
-        int32_t     want;
+        bool attacking;
+        uint32_t itemWord;  // class, subclass, -, inventory type
+        int32_t want;
     } cases[] = {
         {"out of melee", false, 0x00000102u, -1},
         {"unarmed", true, 0, 25},

@@ -35,14 +35,27 @@ constexpr double kBandShare = 0.5;
 
 std::string Bar(uint32_t replaceable, float length, float width) {
     const std::string l = std::to_string(length), w = std::to_string(width);
-    return "version 800\nmodel Bar\nbounds 60 0 0 0 " + l + " " + w + " 1\n"
-           "sequence Stand 0 1000 radius=60 min=0,0,0 max=" + l + "," + w + ",1\n"
-           "texture " + std::to_string(replaceable) + " - 0\nmaterial 0\nlayer filter=0 shading=1 texture=0\n"
-           "geoset material=0 group=0 radius=60 min=0,0,0 max=" + l + "," + w + ",1\n"
+    return "version 800\nmodel Bar\nbounds 60 0 0 0 " + l + " " + w +
+           " 1\n"
+           "sequence Stand 0 1000 radius=60 min=0,0,0 max=" +
+           l + "," + w +
+           ",1\n"
+           "texture " +
+           std::to_string(replaceable) +
+           " - 0\nmaterial 0\nlayer filter=0 shading=1 texture=0\n"
+           "geoset material=0 group=0 radius=60 min=0,0,0 max=" +
+           l + "," + w +
+           ",1\n"
            "vertex 0 0 0 n=0,0,1 uv=0,1 w=255,0,0,0 b=0,0,0,0\n"
-           "vertex " + l + " 0 0 n=0,0,1 uv=1,1 w=255,0,0,0 b=0,0,0,0\n"
-           "vertex 0 " + w + " 0 n=0,0,1 uv=0,0 w=255,0,0,0 b=0,0,0,0\n"
-           "vertex " + l + " " + w + " 0 n=0,0,1 uv=1,0 w=255,0,0,0 b=0,0,0,0\n"
+           "vertex " +
+           l +
+           " 0 0 n=0,0,1 uv=1,1 w=255,0,0,0 b=0,0,0,0\n"
+           "vertex 0 " +
+           w +
+           " 0 n=0,0,1 uv=0,0 w=255,0,0,0 b=0,0,0,0\n"
+           "vertex " +
+           l + " " + w +
+           " 0 n=0,0,1 uv=1,0 w=255,0,0,0 b=0,0,0,0\n"
            "batch 3 0 1 2 2 1 3\nbone Root geoset=0\npivot 0 0 0\n";
 }
 
@@ -118,7 +131,9 @@ protected:
             std::vector<Field> f = objwrite::GuidField("ITEM_FIELD_OWNER", guid);
             f.push_back({"OBJECT_FIELD_ENTRY", uint32_t(entry)});
             w.Create(ID_ITEM, item, objwrite::Movement{}, Base(item, 0x3, f));
-            for (const Field& s : SlotField(slot, item)) fields.push_back(s);
+            for (const Field& s : SlotField(slot, item)) {
+                fields.push_back(s);
+            }
         }
         w.Create(ID_PLAYER, guid, objwrite::Movement{}, Base(guid, 0x19, fields));
         Apply(w);
@@ -139,7 +154,11 @@ protected:
 };
 
 TEST_F(UnitEquipment, ADrawnBowShowsTheQuiverWornInABagSlot) {
-    struct Case { int32_t anim; int32_t quiverSlot; bool shown; };
+    struct Case {
+        int32_t anim;
+        int32_t quiverSlot;
+        bool shown;
+    };
     const Case cases[] = {{109, 19, true}, {46, 22, true}, {105, 20, true}, {110, 19, false}, {109, 23, false}};
     uint64_t guid = 0x0000000000000A01ull;
     for (const Case& c : cases) {

@@ -26,12 +26,12 @@ constexpr uint64_t kHeron = 0xF130000000000301ull;
 // What the unit asked of the sound interface.
 struct ASKED {
     const char* kind;
-    int32_t     id;
-    int32_t     category;
-    C3Vector    position;
-    uint32_t    ground = 0;
-    bool        splashing = false;
-    bool        large = false;
+    int32_t id;
+    int32_t category;
+    C3Vector position;
+    uint32_t ground = 0;
+    bool splashing = false;
+    bool large = false;
 };
 std::vector<ASKED> s_asked;
 int32_t s_nextHandle = 0x10000;
@@ -45,7 +45,9 @@ const UNITSOUNDCALLS kRecorder = {
         s_asked.push_back({"sound", id, -1, p});
         return true;
     },
-    [](int32_t material, const C3Vector& p) { s_asked.push_back({"foley", material, -1, p}); },
+    [](int32_t material, const C3Vector& p) {
+        s_asked.push_back({"foley", material, -1, p});
+    },
     [](int32_t id, const C3Vector& p, uint32_t ground, bool splashing, bool large) {
         s_asked.push_back({"footstep", id, -1, p, ground, splashing, large});
     },
@@ -56,14 +58,16 @@ const UNITSOUNDCALLS kRecorder = {
         s_asked.push_back({"loop", id, -1, p});
         return s_nextHandle++;
     },
-    [](int32_t handle) { s_asked.push_back({"unloop", handle, -1, C3Vector()}); },
+    [](int32_t handle) {
+        s_asked.push_back({"unloop", handle, -1, C3Vector()});
+    },
 };
 
 // The one-shot effects asked for: (effect, by id, z).
 struct EFFECT {
     int32_t effect;
-    bool    byId;
-    float   z;
+    bool byId;
+    float z;
 };
 std::vector<EFFECT> s_effects;
 void RecordEffect(CGUnit_C*, int32_t effect, bool byId, const C3Vector* p, float, float, bool) {
@@ -78,8 +82,7 @@ void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
     table.Free();
     const std::vector<uint8_t> image = DBCImageOf(rows);
     char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED)
-        << error;
+    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
 }
 
 class UnitEvents : public WorldSuite {
@@ -140,7 +143,7 @@ protected:
         m_model = CreatureModelDataRec{};
         m_model.m_SizeClass = 1;
         m_model.m_FootprintTextureID = 2;
-        m_model.m_FootprintSizeX = 21.6f;   // 36ths of a yard
+        m_model.m_FootprintSizeX = 21.6f;  // 36ths of a yard
         m_model.m_FootprintSizeY = 43.2f;
         m_model.m_FootstepEffectScale = 1.0f;
         m_model.m_FoleySoundID = 4;
@@ -251,7 +254,7 @@ TEST_F(UnitEvents, AWalkingUnitLeavesFootprintsOnLandAndRipplesInTheRiver) {
     PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 0.3f), MOVEFLAG_FORWARD);
     m_unit->CreateRipple(0);
     ASSERT_EQ(MapRippleLiveCount(), 1u);
-    EXPECT_EQ(MapRippleRecord(32)->texIndex, 1u);          // a moving unit's wake
+    EXPECT_EQ(MapRippleRecord(32)->texIndex, 1u);  // a moving unit's wake
     EXPECT_NEAR(MapRippleRecord(32)->centre.z, m_level, 1e-3f);
     // Rate-limited: running at 7 the next ring comes 1000 x 0.25 x 2.5 / 7 ms later.
     m_unit->CreateRipple(0);
@@ -332,12 +335,11 @@ TEST_F(UnitEvents, SoundsFollowTheSoundTable) {
     PlaceAt(C3Vector(kLand.x, kLand.y, m_ground), 0);
     struct CASE {
         uint32_t type;
-        int32_t  id;
-        int32_t  category;
+        int32_t id;
+        int32_t category;
     } cases[] = {
-        {0, 101, 5}, {1, 102, 5}, {2, 103, 7}, {3, 104, 7}, {4, 106, 0}, {5, 107, 0}, {6, 108, 0}, {7, 0, 0},
-        {8, 0, 0},   {9, 110, 0}, {10, 111, 0}, {11, 113, 0}, {12, 105, 7}, {13, 112, 0}, {14, 125, 0},
-        {15, 126, 0},
+        {0, 101, 5}, {1, 102, 5}, {2, 103, 7},  {3, 104, 7},  {4, 106, 0},  {5, 107, 0},  {6, 108, 0},  {7, 0, 0},
+        {8, 0, 0},   {9, 110, 0}, {10, 111, 0}, {11, 113, 0}, {12, 105, 7}, {13, 112, 0}, {14, 125, 0}, {15, 126, 0},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.type);
@@ -429,7 +431,7 @@ TEST_F(UnitEvents, ARefusedSoundStillPushesItsCooldownBack) {
     s_now += 5000;
     EXPECT_FALSE(CheckUnitSoundTimer(6));
     s_now += 6000;
-    EXPECT_FALSE(CheckUnitSoundTimer(6));   // 11 s after the first, 6 s after the refused one
+    EXPECT_FALSE(CheckUnitSoundTimer(6));  // 11 s after the first, 6 s after the refused one
     s_now += 10001;
     EXPECT_TRUE(CheckUnitSoundTimer(6));
     // Across the wrap of the millisecond clock.

@@ -30,8 +30,8 @@ namespace {
 
 using objwrite::Field;
 
-constexpr uint64_t kHero = 0x0000000000000007ull;      // the active player
-constexpr uint64_t kOther = 0x0000000000000008ull;     // another player
+constexpr uint64_t kHero = 0x0000000000000007ull;   // the active player
+constexpr uint64_t kOther = 0x0000000000000008ull;  // another player
 constexpr uint64_t kWolf = 0xF130000000000101ull;
 constexpr uint64_t kOwl = 0xF130000000000202ull;
 constexpr uint64_t kPet = 0xF140000000000303ull;
@@ -61,9 +61,7 @@ uint64_t s_cameraTarget = kHero;
 uint64_t Locked() { return s_locked; }
 uint64_t CameraTarget() { return s_cameraTarget; }
 const char* s_titleText = nullptr;
-const char* GetText(const char* key) {
-    return std::strcmp(key, "UNITNAME_TITLE") == 0 ? s_titleText : nullptr;
-}
+const char* GetText(const char* key) { return std::strcmp(key, "UNITNAME_TITLE") == 0 ? s_titleText : nullptr; }
 
 class UnitNames : public GxDeviceTest {
 protected:
@@ -73,13 +71,13 @@ protected:
         ModelInitialize();
     }
     static void TearDownTestSuite() {
-        ModelDestroy();     // the box models the model cache keeps
+        ModelDestroy();  // the box models the model cache keeps
         CVar::Destroy();
         ConsoleCommandDestroy();
-        TextureDestroy();   // the box models' solid texture
-        QFile::Destroy();   // the file names the model lookups gathered
+        TextureDestroy();  // the box models' solid texture
+        QFile::Destroy();  // the file names the model lookups gathered
         GxDeviceTest::TearDownTestSuite();
-        QRegDestroy();   // the device reads its settings from the preferences
+        QRegDestroy();  // the device reads its settings from the preferences
     }
     void SetUp() override {
         GxDeviceTest::SetUp();
@@ -183,8 +181,7 @@ TEST_F(UnitNames, NamesComeFromTheirCaches) {
         uint64_t guid;
         const char* name;
     } cases[] = {
-        {kHero, "Ilsa"}, {kOther, "Unknown Being"}, {kWolf, "Ashen Wolf"}, {kOwl, "Unknown Being"},
-        {kPet, "Bramble"},
+        {kHero, "Ilsa"}, {kOther, "Unknown Being"}, {kWolf, "Ashen Wolf"}, {kOwl, "Unknown Being"}, {kPet, "Bramble"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(Unit(c.guid)->GetUnitName(), c.name) << std::hex << c.guid;
@@ -280,8 +277,12 @@ TEST_F(UnitNames, PlayerMarksLeadTheNameLine) {
         uint8_t flags;
         const char* text;
     } cases[] = {
-        {0x00, "Ilsa"}, {0x02, "<Away>Ilsa"}, {0x04, "<Busy>Ilsa"}, {0x08, "<Warden>Ilsa"},
-        {0x0E, "<Away><Busy><Warden>Ilsa"}, {0x10, "Ilsa"},
+        {0x00, "Ilsa"},
+        {0x02, "<Away>Ilsa"},
+        {0x04, "<Busy>Ilsa"},
+        {0x08, "<Warden>Ilsa"},
+        {0x0E, "<Away><Busy><Warden>Ilsa"},
+        {0x10, "Ilsa"},
     };
     CGPlayer_C* player = static_cast<CGPlayer_C*>(Unit(kHero));
     for (const Case& c : cases) {
@@ -302,8 +303,7 @@ TEST_F(UnitNames, PlayerMarksLeadTheNameLine) {
 // that changes nothing rebuilds none.
 TEST_F(UnitNames, MaskVariablesRebuildNames) {
     CGUnit_C* wolf = Creature(kWolf, 0, 0);
-    wolf->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)),
-                                        nullptr, 0));
+    wolf->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0));
     ASSERT_EQ(wolf->UpdateModelLoadStatus(), 1);
     ASSERT_NE(wolf->m_playerName, nullptr) << "the name record comes with the loaded model";
     PLAYERNAMEDESC* record = PlayerNameRecord(wolf->m_playerName);
@@ -334,8 +334,7 @@ TEST_F(UnitNames, MaskVariablesRebuildNames) {
 TEST_F(UnitNames, NameRecordsDrawAboveThePivot) {
     CGUnit_C* wolf = Creature(kWolf, 0, 0);
     wolf->m_creatureStats = Stats("Ashen Wolf", "Den Mother");
-    wolf->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)),
-                                        nullptr, 0));
+    wolf->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0));
     ASSERT_EQ(wolf->UpdateModelLoadStatus(), 1);
     PLAYERNAMEDESC* record = PlayerNameRecord(wolf->m_playerName);
     ASSERT_NE(record, nullptr);
@@ -386,12 +385,9 @@ TEST_F(UnitNames, NameShowsByMode) {
         uint64_t locked;
         bool modes[5];
     } cases[] = {
-        {kOther, 0, {false, false, true, true, false}},
-        {kOther, kOther, {false, true, true, true, false}},
-        {kWolf, 0, {false, false, false, true, false}},
-        {kWolf, kWolf, {false, true, true, true, false}},
-        {kOwl, 0, {false, false, false, false, false}},
-        {kOwl, kOwl, {true, true, true, true, true}},
+        {kOther, 0, {false, false, true, true, false}}, {kOther, kOther, {false, true, true, true, false}},
+        {kWolf, 0, {false, false, false, true, false}}, {kWolf, kWolf, {false, true, true, true, false}},
+        {kOwl, 0, {false, false, false, false, false}}, {kOwl, kOwl, {true, true, true, true, true}},
     };
     for (const Case& c : cases) {
         s_locked = c.locked;
@@ -414,7 +410,10 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
     s_framesMade = s_framesDestroyed = s_framesShown = 0;
     UNITNAMEIMPORTS imports = PlayerNameImports();
     imports.plateCreate = [] { return static_cast<void*>(new int(++s_framesMade)); };
-    imports.plateDestroy = [](void* frame) { ++s_framesDestroyed; delete static_cast<int*>(frame); };
+    imports.plateDestroy = [](void* frame) {
+        ++s_framesDestroyed;
+        delete static_cast<int*>(frame);
+    };
     imports.plateShow = [](void*, bool show) { s_framesShown += show ? 1 : -1; };
     PlayerNameSetImports(imports);
     constexpr uint64_t kA = 0xF130000000000A01ull, kB = 0xF130000000000A02ull, kC = 0xF130000000000A03ull;
@@ -422,8 +421,8 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
     Creature(kA, 50.0f, 30.0f);
     Creature(kB, 42.0f, 30.0f);
     Creature(kC, 40.0f, 32.0f);
-    Creature(kD, 40.0f, 10.0f);     // exactly 20 yards
-    Creature(kFar, 40.0f, 9.99f);   // 20.01
+    Creature(kD, 40.0f, 10.0f);    // exactly 20 yards
+    Creature(kFar, 40.0f, 9.99f);  // 20.01
     std::vector<Field> totem = objwrite::GuidField("UNIT_FIELD_CREATEDBY", kHero);
     Creature(kTotem, 41.0f, 31.0f, totem);
     for (uint64_t g : {kA, kB, kC, kD, kFar, kTotem}) {
@@ -566,15 +565,15 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
     CGUnit_C* vendor = Creature(kWolf, 0, 0, {{"UNIT_NPC_FLAGS", 0x80}});
     vendor->m_creatureStats = Stats("Mossy Trader", nullptr);
     CGUnit_C* ghostly = Creature(kOwl, 0, 0, {{"UNIT_NPC_FLAGS", 0x1000}});
-    CGUnit_C* corpse = Creature(kPet, 0, 0, {{"UNIT_FIELD_LEVEL", 15}, {"UNIT_DYNAMIC_FLAGS", 1},
-                                            {"UNIT_FIELD_FLAGS", 0x4000000}});
+    CGUnit_C* corpse =
+        Creature(kPet, 0, 0, {{"UNIT_FIELD_LEVEL", 15}, {"UNIT_DYNAMIC_FLAGS", 1}, {"UNIT_FIELD_FLAGS", 0x4000000}});
     objwrite::UpdateWriter w;
     w.Values(3, kPet, {{"UNIT_FIELD_HEALTH", 0}});
     Apply(w.Update());
     struct Case {
         const char* name;
         CGUnit_C* unit;
-        int32_t stand;       // the player's
+        int32_t stand;  // the player's
         bool ghost;
         int32_t reaction;
         bool attackable;
@@ -590,7 +589,14 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
         {"corpse before its death animation", corpse, 0, false, 4, false, 0, 50, {"skin"}},
         {"corpse looted", corpse, 0, false, 4, false, 0x8, 0, {"loot"}},
         {"corpse looted while sitting", corpse, 1, false, 4, false, 0x8, 0, {"ERR_LOOT_NOTSTANDING/123/0"}},
-        {"skinning below the level's skill", corpse, 0, false, 4, false, 0, 49,
+        {"skinning below the level's skill",
+         corpse,
+         0,
+         false,
+         4,
+         false,
+         0,
+         49,
          {"ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI/217/50"}},
     };
     for (const Case& c : cases) {

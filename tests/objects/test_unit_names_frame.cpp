@@ -32,7 +32,7 @@ constexpr int kScale = 4;
 constexpr int kRefW = 800 / kScale, kRefH = 600 / kScale;
 
 struct Image {
-    std::vector<uint8_t> rgb;   // kRefW x kRefH, top row first
+    std::vector<uint8_t> rgb;  // kRefW x kRefH, top row first
 };
 
 Image Capture() {
@@ -114,8 +114,7 @@ protected:
         std::filesystem::create_directories(DataPath("Textures"));
         std::filesystem::create_directories(DataPath("Fonts"));
         ASSERT_TRUE(WriteFileBytes(DataPath("Textures/ShadowBlob.ztx"), ZtxWrite(blob, options)));
-        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                   DataPath("Fonts/DejaVuSans.ttf"),
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", DataPath("Fonts/DejaVuSans.ttf"),
                                    std::filesystem::copy_options::overwrite_existing);
         QFile::RebuildHash();
         ASSERT_NE(GxuFontInitialize(), 0);
@@ -125,7 +124,7 @@ protected:
         ObjectAllocInitialize();
     }
     static void TearDownTestSuite() {
-        WorldTextShutdown();   // the texts' fonts go before the font library
+        WorldTextShutdown();  // the texts' fonts go before the font library
         GxuFontShutdown();
         WorldSuite::TearDownTestSuite();
     }
@@ -183,8 +182,7 @@ TEST_F(UnitFrame, NamesAboveAndShadowsBelow) {
     ASSERT_NE(units[0], nullptr);
     ASSERT_NE(units[1], nullptr);
     for (CGUnit_C* u : units) {
-        u->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.6f, -0.6f, 0.0f), C3Vector(0.6f, 0.6f, 1.8f)),
-                                         nullptr, 0));
+        u->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.6f, -0.6f, 0.0f), C3Vector(0.6f, 0.6f, 1.8f)), nullptr, 0));
         ASSERT_EQ(u->UpdateModelLoadStatus(), 1);
         ASSERT_NE(u->m_playerName, nullptr);
     }
@@ -256,8 +254,8 @@ TEST_F(UnitFrame, NamesAboveAndShadowsBelow) {
         const double shadow = RegionDiff(full, namesOnly, fx - 6, fy - 3, fx + 6, fy + 4);
         EXPECT_GT(name, 2.0) << std::hex << u->GetGUID() << ": the name above the head";
         EXPECT_GT(shadow, 3.0) << std::hex << u->GetGUID() << ": the shadow at the feet";
-        std::printf("unit %llx: head (%d, %d) name %.2f, feet (%d, %d) shadow %.2f\n",
-                    (unsigned long long)u->GetGUID(), hx, hy, name, fx, fy, shadow);
+        std::printf("unit %llx: head (%d, %d) name %.2f, feet (%d, %d) shadow %.2f\n", (unsigned long long)u->GetGUID(),
+                    hx, hy, name, fx, fy, shadow);
     }
     {
         HWORLDTEXT__* text = PlayerNameRecord(units[1]->m_playerName)->m_worldText[0];

@@ -14,8 +14,16 @@ constexpr uint64_t kMage = 0xF130000000000701ull;
 constexpr uint64_t kCub = 0xF130000000000702ull;
 constexpr uint64_t kRanger = 0x0000000000000703ull;
 
-enum : int32_t { kBolt = 900, kCapped = 901, kSlow = 902, kShot = 903, kNegative = 904, kNoTimes = 905,
-                 kBite = 910, kClaw = 911 };
+enum : int32_t {
+    kBolt = 900,
+    kCapped = 901,
+    kSlow = 902,
+    kShot = 903,
+    kNegative = 904,
+    kNoTimes = 905,
+    kBite = 910,
+    kClaw = 911
+};
 
 void LoadSpellTables() {
     auto spell = [](int32_t id, int32_t times, int32_t maxLevel, uint32_t attributes) {
@@ -26,9 +34,9 @@ void LoadSpellTables() {
         r.m_Attributes = attributes;
         return r;
     };
-    Reload(g_spellDB, {spell(kBolt, 1, 0, 0), spell(kCapped, 1, 10, 0), spell(kSlow, 1, 20, 0),
-                       spell(kShot, 1, 0, 0x2), spell(kNegative, 2, 0, 0), spell(kNoTimes, 9, 0, 0),
-                       spell(kBite, 1, 0, 0), spell(kClaw, 1, 0, 0)});
+    Reload(g_spellDB,
+           {spell(kBolt, 1, 0, 0), spell(kCapped, 1, 10, 0), spell(kSlow, 1, 20, 0), spell(kShot, 1, 0, 0x2),
+            spell(kNegative, 2, 0, 0), spell(kNoTimes, 9, 0, 0), spell(kBite, 1, 0, 0), spell(kClaw, 1, 0, 0)});
     SpellCastTimesRec normal{}, negative{};
     normal.m_ID = 1;
     normal.m_Base = 1500;

@@ -30,8 +30,14 @@ constexpr int32_t kSettlers = 804, kRaiders = 803, kWardens = 801, kLeague = 802
 
 // Faction templates.
 enum : uint32_t {
-    kTplSettler = 31, kTplRaider = 32, kTplWarden = 33, kTplLeague = 34, kTplGrudge = 35,
-    kTplEmptyList = 36, kTplOutcast = 39, kTplMissing = 999,
+    kTplSettler = 31,
+    kTplRaider = 32,
+    kTplWarden = 33,
+    kTplLeague = 34,
+    kTplGrudge = 35,
+    kTplEmptyList = 36,
+    kTplOutcast = 39,
+    kTplMissing = 999,
 };
 
 FactionTemplateRec Template(uint32_t id, int32_t faction, uint32_t group, uint32_t friends, uint32_t enemies,
@@ -55,9 +61,9 @@ FactionRec Faction(int32_t id, int32_t reputationIndex) {
     return f;
 }
 
-constexpr uint64_t kHero = 0x10;      // the active player
-constexpr uint64_t kFriend = 0x20;    // another settler
-constexpr uint64_t kOutlaw = 0x30;    // a player of the other side
+constexpr uint64_t kHero = 0x10;    // the active player
+constexpr uint64_t kFriend = 0x20;  // another settler
+constexpr uint64_t kOutlaw = 0x30;  // a player of the other side
 constexpr uint64_t kArbiter = 0xF110000000000901ull;
 constexpr uint64_t kOtherArbiter = 0xF110000000000902ull;
 constexpr uint64_t kRaider = 0xF130000000000101ull;
@@ -65,9 +71,9 @@ constexpr uint64_t kWarden = 0xF130000000000102ull;
 constexpr uint64_t kBroker = 0xF130000000000103ull;  // a league merchant
 constexpr uint64_t kGrudge = 0xF130000000000104ull;
 constexpr uint64_t kDrifter = 0xF130000000000105ull;
-constexpr uint64_t kStray = 0xF130000000000106ull;   // a template without a row
+constexpr uint64_t kStray = 0xF130000000000106ull;  // a template without a row
 constexpr uint64_t kPet = 0xF140000000000107ull;
-constexpr uint64_t kGone = 0x99;                     // an owner out of range
+constexpr uint64_t kGone = 0x99;  // an owner out of range
 
 struct UnitSpec {
     uint64_t guid;
@@ -78,14 +84,14 @@ struct UnitSpec {
     uint64_t createdBy = 0;
     uint64_t arbiter = 0;
     uint32_t team = 0;
-    uint8_t  bytes2 = 0;
+    uint8_t bytes2 = 0;
 };
 
 bool IsPlayerGuid(uint64_t guid) { return (guid >> 32) == 0; }
 
 struct Outlook {
     int32_t reaction = 3;
-    bool    atWar = false;
+    bool atWar = false;
     uint64_t partyMember = 0;
 };
 Outlook s_outlook;
@@ -98,8 +104,8 @@ class UnitReactionTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ObjectAllocInitialize();
-        Reload(g_factionDB, {Faction(kSettlers, -1), Faction(kRaiders, -1), Faction(kWardens, -1),
-                             Faction(kLeague, 5), Faction(kOutcasts, -1)});
+        Reload(g_factionDB, {Faction(kSettlers, -1), Faction(kRaiders, -1), Faction(kWardens, -1), Faction(kLeague, 5),
+                             Faction(kOutcasts, -1)});
         Reload(g_factionTemplateDB,
                {Template(kTplSettler, kSettlers, 0x1, 0x3, 0x18), Template(kTplRaider, kRaiders, 0x8, 0, 0x3),
                 Template(kTplWarden, kWardens, 0x2, 0x1, 0), Template(kTplLeague, kLeague, 0, 0, 0),
@@ -153,15 +159,20 @@ protected:
             f.push_back({"UNIT_FIELD_FACTIONTEMPLATE", u.tpl});
             f.push_back({"UNIT_FIELD_FLAGS", u.flags});
             f.push_back({"UNIT_NPC_FLAGS", u.npc});
-            for (const Field& g : objwrite::GuidField("UNIT_FIELD_CHARMEDBY", u.charmedBy)) f.push_back(g);
-            for (const Field& g : objwrite::GuidField("UNIT_FIELD_CREATEDBY", u.createdBy)) f.push_back(g);
+            for (const Field& g : objwrite::GuidField("UNIT_FIELD_CHARMEDBY", u.charmedBy)) {
+                f.push_back(g);
+            }
+            for (const Field& g : objwrite::GuidField("UNIT_FIELD_CREATEDBY", u.createdBy)) {
+                f.push_back(g);
+            }
             if (player) {
-                for (const Field& g : objwrite::GuidField("PLAYER_DUEL_ARBITER", u.arbiter)) f.push_back(g);
+                for (const Field& g : objwrite::GuidField("PLAYER_DUEL_ARBITER", u.arbiter)) {
+                    f.push_back(g);
+                }
                 f.push_back({"PLAYER_DUEL_TEAM", u.team});
                 f.push_back({"PLAYER_BYTES_2", u.bytes2});
             }
-            w.Create(player ? ID_PLAYER : ID_UNIT, u.guid, objwrite::Movement{}, f,
-                     u.guid == kHero ? 1u : 0u);
+            w.Create(player ? ID_PLAYER : ID_UNIT, u.guid, objwrite::Movement{}, f, u.guid == kHero ? 1u : 0u);
         }
         Apply(w.Update());
     }
@@ -196,95 +207,226 @@ UnitSpec Dueling(UnitSpec u, uint64_t arbiter, uint32_t team) {
 }
 
 struct Relation {
-    int32_t reaction;      // a toward b
-    int32_t reactionBack;  // b toward a
-    bool    attack, assist, cooperate, interact, group;  // a toward b
+    int32_t reaction;                                 // a toward b
+    int32_t reactionBack;                             // b toward a
+    bool attack, assist, cooperate, interact, group;  // a toward b
 };
 
 struct Case {
-    const char*           name;
+    const char* name;
     std::vector<UnitSpec> world;
-    uint64_t              a, b;
-    Outlook               outlook;
-    Relation              expect;
+    uint64_t a, b;
+    Outlook outlook;
+    Relation expect;
 };
 
 TEST_F(UnitReactionTest, RelationsBetweenTwoUnits) {
     const Outlook none;
     const Case cases[] = {
         {"a unit toward itself", {kHeroSpec}, kHero, kHero, none, {4, 4, false, true, false, false, true}},
-        {"raider and player hostile by groups", {kHeroSpec, kRaiderSpec}, kHero, kRaider, none,
+        {"raider and player hostile by groups",
+         {kHeroSpec, kRaiderSpec},
+         kHero,
+         kRaider,
+         none,
          {1, 1, true, false, false, false, false}},
-        {"warden friendly and serving", {kHeroSpec, kWardenSpec}, kHero, kWarden, none,
+        {"warden friendly and serving",
+         {kHeroSpec, kWardenSpec},
+         kHero,
+         kWarden,
+         none,
          {4, 4, false, false, false, true, false}},
-        {"an unselectable warden neither fights nor talks", {kHeroSpec, With(kWardenSpec, 0x2000000)}, kHero,
-         kWarden, none, {4, 4, false, false, false, false, false}},
-        {"npc bit 12 alone offers nothing", {kHeroSpec, With(kWardenSpec, 0, 0x1000)}, kHero, kWarden, none,
+        {"an unselectable warden neither fights nor talks",
+         {kHeroSpec, With(kWardenSpec, 0x2000000)},
+         kHero,
+         kWarden,
+         none,
          {4, 4, false, false, false, false, false}},
-        {"npc bit 13 offers", {kHeroSpec, With(kWardenSpec, 0, 0x2000)}, kHero, kWarden, none,
+        {"npc bit 12 alone offers nothing",
+         {kHeroSpec, With(kWardenSpec, 0, 0x1000)},
+         kHero,
+         kWarden,
+         none,
+         {4, 4, false, false, false, false, false}},
+        {"npc bit 13 offers",
+         {kHeroSpec, With(kWardenSpec, 0, 0x2000)},
+         kHero,
+         kWarden,
+         none,
          {4, 4, false, false, false, true, false}},
-        {"a player flagged for pvp may assist creatures", {With(kHeroSpec, 0x1008), kWardenSpec}, kHero, kWarden,
-         none, {4, 4, false, true, false, true, false}},
-        {"a creature listing the player's faction as enemy", {kHeroSpec, {kGrudge, kTplGrudge}}, kGrudge, kHero,
-         none, {1, 3, true, false, false, false, false}},
-        {"an enemy list starting with 0 is empty", {kHeroSpec, {kDrifter, kTplEmptyList}}, kDrifter, kHero, none,
+        {"a player flagged for pvp may assist creatures",
+         {With(kHeroSpec, 0x1008), kWardenSpec},
+         kHero,
+         kWarden,
+         none,
+         {4, 4, false, true, false, true, false}},
+        {"a creature listing the player's faction as enemy",
+         {kHeroSpec, {kGrudge, kTplGrudge}},
+         kGrudge,
+         kHero,
+         none,
+         {1, 3, true, false, false, false, false}},
+        {"an enemy list starting with 0 is empty",
+         {kHeroSpec, {kDrifter, kTplEmptyList}},
+         kDrifter,
+         kHero,
+         none,
          {3, 3, true, true, false, false, false}},
-        {"a template without a row is neutral", {kHeroSpec, {kStray, kTplMissing}}, kHero, kStray, none,
+        {"a template without a row is neutral",
+         {kHeroSpec, {kStray, kTplMissing}},
+         kHero,
+         kStray,
+         none,
          {3, 3, true, false, false, false, false}},
-        {"league standing -300 toward the player", {kHeroSpec, kBrokerSpec}, kBroker, kHero, {2, false, 0},
+        {"league standing -300 toward the player",
+         {kHeroSpec, kBrokerSpec},
+         kBroker,
+         kHero,
+         {2, false, 0},
          {2, 4, true, true, false, false, false}},
-        {"the player cannot talk to a league that dislikes it", {kHeroSpec, kBrokerSpec}, kHero, kBroker,
-         {2, false, 0}, {4, 2, false, false, false, false, false}},
-        {"the player at war with the league", {kHeroSpec, kBrokerSpec}, kHero, kBroker, {2, true, 0},
+        {"the player cannot talk to a league that dislikes it",
+         {kHeroSpec, kBrokerSpec},
+         kHero,
+         kBroker,
+         {2, false, 0},
+         {4, 2, false, false, false, false, false}},
+        {"the player at war with the league",
+         {kHeroSpec, kBrokerSpec},
+         kHero,
+         kBroker,
+         {2, true, 0},
          {1, 2, true, false, false, false, false}},
-        {"the league honours the player", {kHeroSpec, kBrokerSpec}, kHero, kBroker, {5, false, 0},
+        {"the league honours the player",
+         {kHeroSpec, kBrokerSpec},
+         kHero,
+         kBroker,
+         {5, false, 0},
          {4, 5, false, false, false, true, false}},
         {"a duel on opposite teams",
-         {Dueling(kHeroSpec, kArbiter, 1), Dueling(kFriendSpec, kArbiter, 2)}, kHero, kFriend, none,
+         {Dueling(kHeroSpec, kArbiter, 1), Dueling(kFriendSpec, kArbiter, 2)},
+         kHero,
+         kFriend,
+         none,
          {1, 1, true, false, true, false, false}},
-        {"a duel on one team", {Dueling(kHeroSpec, kArbiter, 1), Dueling(kFriendSpec, kArbiter, 1)}, kHero, kFriend,
-         none, {4, 4, false, true, true, false, false}},
+        {"a duel on one team",
+         {Dueling(kHeroSpec, kArbiter, 1), Dueling(kFriendSpec, kArbiter, 1)},
+         kHero,
+         kFriend,
+         none,
+         {4, 4, false, true, true, false, false}},
         {"duels under different arbiters bar assistance",
-         {Dueling(kHeroSpec, kArbiter, 1), Dueling(kFriendSpec, kOtherArbiter, 2)}, kHero, kFriend, none,
+         {Dueling(kHeroSpec, kArbiter, 1), Dueling(kFriendSpec, kOtherArbiter, 2)},
+         kHero,
+         kFriend,
+         none,
          {4, 4, false, false, true, false, false}},
-        {"an enemy player not flagged for pvp", {kHeroSpec, {kOutlaw, kTplOutcast, 0x8}}, kHero, kOutlaw, none,
+        {"an enemy player not flagged for pvp",
+         {kHeroSpec, {kOutlaw, kTplOutcast, 0x8}},
+         kHero,
+         kOutlaw,
+         none,
          {1, 1, false, false, false, false, false}},
-        {"an enemy player flagged for pvp", {kHeroSpec, {kOutlaw, kTplOutcast, 0x1008}}, kHero, kOutlaw, none,
+        {"an enemy player flagged for pvp",
+         {kHeroSpec, {kOutlaw, kTplOutcast, 0x1008}},
+         kHero,
+         kOutlaw,
+         none,
          {1, 1, true, false, false, false, false}},
-        {"an enemy player in the party", {kHeroSpec, {kOutlaw, kTplOutcast, 0x8}}, kOutlaw, kHero,
-         {3, false, kOutlaw}, {4, 4, false, true, false, false, true}},
-        {"a pet whose owner is out of range", {kFriendSpec, {kPet, kTplSettler, 0x8, 0, 0, kGone}}, kPet, kFriend,
-         none, {4, 4, false, true, true, false, true}},
+        {"an enemy player in the party",
+         {kHeroSpec, {kOutlaw, kTplOutcast, 0x8}},
+         kOutlaw,
+         kHero,
+         {3, false, kOutlaw},
+         {4, 4, false, true, false, false, true}},
+        {"a pet whose owner is out of range",
+         {kFriendSpec, {kPet, kTplSettler, 0x8, 0, 0, kGone}},
+         kPet,
+         kFriend,
+         none,
+         {4, 4, false, true, true, false, true}},
         {"a charmed raider takes its charmer's template",
-         {kHeroSpec, kFriendSpec, {kRaider, kTplRaider, 0x8, 0, kHero}}, kRaider, kFriend, none,
+         {kHeroSpec, kFriendSpec, {kRaider, kTplRaider, 0x8, 0, kHero}},
+         kRaider,
+         kFriend,
+         none,
          {4, 4, false, true, true, false, false}},
         {"a charmed raider assists when its charmer is flagged",
-         {With(kHeroSpec, 0x1008), kWardenSpec, {kRaider, kTplRaider, 0x8, 0, kHero}}, kRaider, kWarden, none,
+         {With(kHeroSpec, 0x1008), kWardenSpec, {kRaider, kTplRaider, 0x8, 0, kHero}},
+         kRaider,
+         kWarden,
+         none,
          {4, 4, false, true, false, true, false}},
         {"a pet barred from players cannot assist creatures",
-         {With(kHeroSpec, 0x1008), kWardenSpec, {kPet, kTplSettler, 0x108, 0, 0, kHero}}, kPet, kWarden, none,
+         {With(kHeroSpec, 0x1008), kWardenSpec, {kPet, kTplSettler, 0x108, 0, 0, kHero}},
+         kPet,
+         kWarden,
+         none,
          {4, 4, false, false, false, true, false}},
-        {"raider and warden both hostile", {kRaiderSpec, kWardenSpec}, kRaider, kWarden, none,
+        {"raider and warden both hostile",
+         {kRaiderSpec, kWardenSpec},
+         kRaider,
+         kWarden,
+         none,
          {1, 3, true, false, false, false, false}},
-        {"a raider that fights only players spares wardens", {With(kRaiderSpec, 0x200), kWardenSpec}, kRaider,
-         kWarden, none, {1, 3, false, false, false, false, false}},
-        {"a raider that fights only players attacks them", {kHeroSpec, With(kRaiderSpec, 0x200)}, kRaider, kHero,
-         none, {1, 1, true, false, false, false, false}},
-        {"a raider that spares players", {kHeroSpec, With(kRaiderSpec, 0x100)}, kRaider, kHero, none,
+        {"a raider that fights only players spares wardens",
+         {With(kRaiderSpec, 0x200), kWardenSpec},
+         kRaider,
+         kWarden,
+         none,
+         {1, 3, false, false, false, false, false}},
+        {"a raider that fights only players attacks them",
+         {kHeroSpec, With(kRaiderSpec, 0x200)},
+         kRaider,
+         kHero,
+         none,
+         {1, 1, true, false, false, false, false}},
+        {"a raider that spares players",
+         {kHeroSpec, With(kRaiderSpec, 0x100)},
+         kRaider,
+         kHero,
+         none,
          {1, 1, false, false, false, false, false}},
-        {"a raider players may not attack", {kHeroSpec, With(kRaiderSpec, 0x100)}, kHero, kRaider, none,
+        {"a raider players may not attack",
+         {kHeroSpec, With(kRaiderSpec, 0x100)},
+         kHero,
+         kRaider,
+         none,
          {1, 1, false, false, false, false, false}},
-        {"a raider creatures may not attack", {With(kRaiderSpec, 0, 0), {kWarden, kTplWarden, 0x200}}, kRaider,
-         kWarden, none, {1, 3, false, false, false, false, false}},
-        {"a raider not attackable (0x2)", {kHeroSpec, With(kRaiderSpec, 0x2)}, kHero, kRaider, none,
+        {"a raider creatures may not attack",
+         {With(kRaiderSpec, 0, 0), {kWarden, kTplWarden, 0x200}},
+         kRaider,
+         kWarden,
+         none,
+         {1, 3, false, false, false, false, false}},
+        {"a raider not attackable (0x2)",
+         {kHeroSpec, With(kRaiderSpec, 0x2)},
+         kHero,
+         kRaider,
+         none,
          {1, 1, false, false, false, false, false}},
-        {"a raider not attackable (0x80)", {kHeroSpec, With(kRaiderSpec, 0x80)}, kHero, kRaider, none,
+        {"a raider not attackable (0x80)",
+         {kHeroSpec, With(kRaiderSpec, 0x80)},
+         kHero,
+         kRaider,
+         none,
          {1, 1, false, false, false, false, false}},
-        {"a raider not attackable (0x100000)", {kHeroSpec, With(kRaiderSpec, 0x100000)}, kHero, kRaider, none,
+        {"a raider not attackable (0x100000)",
+         {kHeroSpec, With(kRaiderSpec, 0x100000)},
+         kHero,
+         kRaider,
+         none,
          {1, 1, false, false, false, false, false}},
-        {"two settlers cooperate", {kHeroSpec, kFriendSpec}, kHero, kFriend, none,
+        {"two settlers cooperate",
+         {kHeroSpec, kFriendSpec},
+         kHero,
+         kFriend,
+         none,
          {4, 4, false, true, true, false, false}},
-        {"two settlers in one party", {kHeroSpec, kFriendSpec}, kHero, kFriend, {3, false, kFriend},
+        {"two settlers in one party",
+         {kHeroSpec, kFriendSpec},
+         kHero,
+         kFriend,
+         {3, false, kFriend},
          {4, 4, false, true, true, false, true}},
     };
     for (const Case& c : cases) {
@@ -312,9 +454,13 @@ TEST_F(UnitReactionTest, TemplatesCorpsesAndGhosts) {
     const CGUnit_C* hero = Unit(kHero);
     ASSERT_NE(hero, nullptr);
     s_outlook.reaction = 2;
-    const struct { int32_t tpl; int32_t reaction; } rows[] = {
-        {int32_t(kTplWarden), 4}, {int32_t(kTplRaider), 1}, {int32_t(kTplLeague), 2},
-        {0, 3}, {int32_t(kTplMissing), 3}, {-1, 3},
+    const struct {
+        int32_t tpl;
+        int32_t reaction;
+    } rows[] = {
+        {int32_t(kTplWarden), 4},  {int32_t(kTplRaider), 1},
+        {int32_t(kTplLeague), 2},  {0, 3},
+        {int32_t(kTplMissing), 3}, {-1, 3},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(CGUnit_C::UnitReaction(r.tpl, hero, -1), r.reaction) << r.tpl;

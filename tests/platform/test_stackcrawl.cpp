@@ -19,11 +19,11 @@
 // Threads parked in a function of this test, so that their stacks have a
 // name the crawl must find.
 struct ParkingLot {
-    std::mutex              mutex;
+    std::mutex mutex;
     std::condition_variable cond;
-    bool                    release = false;
-    std::atomic<int>        parked{0};
-    std::atomic<pid_t>      lastTid{0};
+    bool release = false;
+    std::atomic<int> parked{0};
+    std::atomic<pid_t> lastTid{0};
 };
 
 __attribute__((noinline)) void StackCrawlTestParkedThread(ParkingLot* lot) {
@@ -61,13 +61,11 @@ public:
     pid_t LastTid() const { return m_lot.lastTid; }
 
 private:
-    ParkingLot               m_lot;
+    ParkingLot m_lot;
     std::vector<std::thread> m_threads;
 };
 
-int ThreadCount() {
-    return static_cast<int>(testsupport::ListNames("/proc/self/task").size());
-}
+int ThreadCount() { return static_cast<int>(testsupport::ListNames("/proc/self/task").size()); }
 
 // The sections of a crawl, split at the thread headers.
 std::vector<std::string> Sections(const std::string& text) {
@@ -88,9 +86,7 @@ TEST(StackCrawl, OneStackPerThreadWithTheCallerMarked) {
     int threads = ThreadCount();
     ASSERT_GE(threads, 4);
     std::vector<char> buffer(1 << 16);
-    ASSERT_EQ(StackCrawl_AllThreads(buffer.data(), static_cast<int32_t>(buffer.size()), "",
-                                    "\n", 40),
-              0);
+    ASSERT_EQ(StackCrawl_AllThreads(buffer.data(), static_cast<int32_t>(buffer.size()), "", "\n", 40), 0);
     std::string text(buffer.data());
     std::vector<std::string> sections = Sections(text);
     ASSERT_EQ(static_cast<int>(sections.size()), threads);
@@ -136,8 +132,7 @@ TEST(StackCrawl, OneStackPerThreadWithTheCallerMarked) {
 TEST(StackCrawl, OneOtherThreadAndSkippedFrames) {
     Parked parked(1);
     char buffer[8192];
-    uint32_t found = StackCrawl_GenerateCrawlEx(buffer, sizeof buffer, "> ", "|\n", 0, 40,
-                                                parked.LastTid());
+    uint32_t found = StackCrawl_GenerateCrawlEx(buffer, sizeof buffer, "> ", "|\n", 0, 40, parked.LastTid());
     ASSERT_GT(found, 2u);
     std::string text(buffer);
     EXPECT_NE(text.find("StackCrawlTestParkedThread"), std::string::npos) << text;

@@ -42,8 +42,8 @@ protected:
         s_root = testing::TempDir() + "console_fonts_" + std::to_string(getpid()) + "/";
         std::filesystem::create_directories(s_root + "Fonts");
         for (const char* f : {"DejaVuSansCondensed.ttf", "DejaVuSansMono.ttf"}) {
-            std::filesystem::copy_file(std::string(kSystemFontFolder) + f,
-                                       s_root + "Fonts/" + f, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(std::string(kSystemFontFolder) + f, s_root + "Fonts/" + f,
+                                       std::filesystem::copy_options::overwrite_existing);
         }
     }
     static void TearDownTestSuite() {

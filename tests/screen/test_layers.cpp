@@ -90,8 +90,8 @@ TEST_F(GxDeviceTest, ScreenLayersPaintBackToFrontPastOpaqueLayers) {
     HLAYER world = ScrnLayerCreate(&full, 1, 4, const_cast<char*>("world"), PaintNamed, nullptr);
     HLAYER a = ScrnLayerCreate(&left, 8, 0, const_cast<char*>("a"), PaintNamed, nullptr);
     HLAYER b = ScrnLayerCreate(&left, 8, 0, const_cast<char*>("b"), PaintNamed, nullptr);
-    HLAYER glass = ScrnLayerCreate(nullptr, 10, SCRN_LAYER_TRANSPARENT,
-                                   const_cast<char*>("glass"), PaintNamed, nullptr);
+    HLAYER glass =
+        ScrnLayerCreate(nullptr, 10, SCRN_LAYER_TRANSPARENT, const_cast<char*>("glass"), PaintNamed, nullptr);
     ScrnPaint();
     // b, created after a at the same depth, is in front: a is hidden by it.
     const std::vector<std::string> first = {"world", "b", "glass"};

@@ -13,13 +13,9 @@ namespace {
 alignas(8) char s_fontA[8];
 alignas(8) char s_fontB[8];
 
-CGxFont* FontA() {
-    return reinterpret_cast<CGxFont*>(s_fontA);
-}
+CGxFont* FontA() { return reinterpret_cast<CGxFont*>(s_fontA); }
 
-CGxFont* FontB() {
-    return reinterpret_cast<CGxFont*>(s_fontB);
-}
+CGxFont* FontB() { return reinterpret_cast<CGxFont*>(s_fontB); }
 
 }  // namespace
 

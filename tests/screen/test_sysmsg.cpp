@@ -21,9 +21,7 @@ namespace {
 
 std::vector<std::pair<std::string, SYSMSG_TYPE>> s_seen;
 
-void Capture(const char* text, SYSMSG_TYPE severity) {
-    s_seen.emplace_back(text, severity);
-}
+void Capture(const char* text, SYSMSG_TYPE severity) { s_seen.emplace_back(text, severity); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -197,9 +195,7 @@ TEST_F(SysMsgTest, MessagesFromOtherThreadsAllArrive) {
 }
 
 std::vector<std::string> s_console;
-void ConsoleCapture(const char* text, COLOR_T) {
-    s_console.push_back(text);
-}
+void ConsoleCapture(const char* text, COLOR_T) { s_console.push_back(text); }
 
 TEST_F(SysMsgTest, ConsoleVariablesDriveTheChannel) {
     ConsoleCommandInitialize();
@@ -237,9 +233,7 @@ TEST_F(SysMsgTest, ConsoleVariablesDriveTheChannel) {
 }
 
 uint32_t s_now = 0;
-uint32_t FakeClock() {
-    return s_now;
-}
+uint32_t FakeClock() { return s_now; }
 
 class SysMsgScreenTest : public TexDeviceSuite {
 protected:

@@ -21,7 +21,7 @@ SoundEntriesRec Entry(int32_t id) {
     names.push_back("e" + std::to_string(id) + ".wav");
     SoundEntriesRec e{};
     e.m_ID = id;
-    e.m_Name = id == 90 ? "(DONOTRENAME)ShieldWoodImpact"
+    e.m_Name = id == 90   ? "(DONOTRENAME)ShieldWoodImpact"
                : id == 91 ? "(DONOTRENAME)AbsorbGetHit"
                : id == 92 ? "(DONOTRENAME)WrappedItemPickup"
                : id == 93 ? "(DONOTRENAME)WrappedItemDrop"
@@ -36,10 +36,10 @@ SoundEntriesRec Entry(int32_t id) {
 
 // What one play started: the entry (0 none), its category, position and volume.
 struct PLAYED {
-    int32_t  id = 0;
-    int32_t  category = -1;
+    int32_t id = 0;
+    int32_t category = -1;
     C3Vector position;
-    float    volume = 0.0f;
+    float volume = 0.0f;
 };
 
 class CombatSoundsTest : public SoundTest {
@@ -106,9 +106,9 @@ protected:
                                         WeaponSwingSounds2Rec{3, 3, 0, 3}, WeaponSwingSounds2Rec{4, 0, 2, 3}});
         // Sheaths of weapons: every material 72/73 from the first row, then
         // the later leather-only row loses to it; armour: leather only 74/75.
-        Reload(g_sheatheSoundLookupsDB, {SheatheSoundLookupsRec{1, 2, 0, 0, 0, 72, 73},
-                                         SheatheSoundLookupsRec{2, 2, 0, 2, 1, 4, 4},
-                                         SheatheSoundLookupsRec{3, 4, 0, 2, 1, 74, 75}});
+        Reload(g_sheatheSoundLookupsDB,
+               {SheatheSoundLookupsRec{1, 2, 0, 0, 0, 72, 73}, SheatheSoundLookupsRec{2, 2, 0, 2, 1, 4, 4},
+                SheatheSoundLookupsRec{3, 4, 0, 2, 1, 74, 75}});
         // Terrain sounds 0 to 2; terrain types 0 grass (sound 1), 1 mud (sound 2).
         Reload(g_terrainTypeSoundsDB, {TerrainTypeSoundsRec{0}, TerrainTypeSoundsRec{1}, TerrainTypeSoundsRec{2}});
         TerrainTypeRec grass{}, mud{};
@@ -181,22 +181,21 @@ TEST_F(CombatSoundsTest, EachPlayStartsItsTableCellWhereAndHowItShould) {
                           leatherShield = Item(4, 6, 2), sword = Item(2, 2, 3), leatherArmour = Item(4, 0, 2),
                           leatherSword = Item(2, 2, 2);
     struct CASE {
-        const char*           what;
+        const char* what;
         std::function<void()> play;
-        int32_t               id;
-        int32_t               category;
-        C3Vector              position;
-        float                 volume;
+        int32_t id;
+        int32_t category;
+        C3Vector position;
+        float volume;
     } cases[] = {
         {"hit, earlier row wins", [&] { SndInterfacePlayHitSound(&axe, 4, false, at); }, 14, 10, at, 1.0f},
         {"critical hit", [&] { SndInterfacePlayHitSound(&axe, 9, true, at); }, 29, 10, at, 1.0f},
         {"metal weapon", [&] { SndInterfacePlayHitSound(&metalAxe, 2, false, at); }, 52, 10, at, 1.0f},
-        {"no weapon: unarmed, not metal", [&] { SndInterfacePlayHitSound(nullptr, 6, false, at); }, 36, 10, at,
-         1.0f},
+        {"no weapon: unarmed, not metal", [&] { SndInterfacePlayHitSound(nullptr, 6, false, at); }, 36, 10, at, 1.0f},
         {"subclass without sounds", [&] { SndInterfacePlayHitSound(&sword, 0, false, at); }, 0, -1, at, 0.0f},
         {"impact kind past the table", [&] { SndInterfacePlayHitSound(&axe, 10, false, at); }, 0, -1, at, 0.0f},
-        {"parry by a metal shield", [&] { SndInterfacePlayParrySound(&axe, &metalShield, false, at); }, 13, 10,
-         raised, 1.0f},
+        {"parry by a metal shield", [&] { SndInterfacePlayParrySound(&axe, &metalShield, false, at); }, 13, 10, raised,
+         1.0f},
         {"parry by leather armour", [&] { SndInterfacePlayParrySound(&axe, &leatherShield, false, at); }, 14, 10,
          raised, 1.0f},
         {"parry by a metal weapon", [&] { SndInterfacePlayParrySound(&axe, &metalAxe, true, at); }, 25, 10, raised,
@@ -208,8 +207,8 @@ TEST_F(CombatSoundsTest, EachPlayStartsItsTableCellWhereAndHowItShould) {
         {"swing", [&] { SndInterfacePlayWeaponSwooshSound(1, false, at, false); }, 70, 6, at, 1.0f},
         {"soft critical swing", [&] { SndInterfacePlayWeaponSwooshSound(1, true, at, true); }, 71, 6, at, 0.5f},
         {"swing kind 3", [&] { SndInterfacePlayWeaponSwooshSound(3, false, at, false); }, 0, -1, at, 0.0f},
-        {"footstep on grass, earlier row wins", [&] { SndInterfacePlayFootstepSound(7, at, 0, false, false); }, 80,
-         9, at, 1.0f},
+        {"footstep on grass, earlier row wins", [&] { SndInterfacePlayFootstepSound(7, at, 0, false, false); }, 80, 9,
+         at, 1.0f},
         {"splashing footstep", [&] { SndInterfacePlayFootstepSound(7, at, 0, true, false); }, 81, 9, at, 1.0f},
         {"footstep on mud", [&] { SndInterfacePlayFootstepSound(7, at, 1, false, false); }, 82, 9, at, 1.0f},
         {"unknown footstep set", [&] { SndInterfacePlayFootstepSound(8, at, 0, false, false); }, 0, -1, at, 0.0f},
@@ -225,8 +224,7 @@ TEST_F(CombatSoundsTest, EachPlayStartsItsTableCellWhereAndHowItShould) {
         {"weapon drawn", [&] { SndInterfacePlaySheatheSound(&sword, false, at); }, 73, 0, raised, 1.0f},
         {"armour of its material", [&] { SndInterfacePlaySheatheSound(&leatherArmour, false, at); }, 75, 0, raised,
          1.0f},
-        {"armour of another material", [&] { SndInterfacePlaySheatheSound(&metalShield, false, at); }, 0, -1, at,
-         0.0f},
+        {"armour of another material", [&] { SndInterfacePlaySheatheSound(&metalShield, false, at); }, 0, -1, at, 0.0f},
         {"foley of leather", [&] { SndInterfacePlayFoleySound(2, at); }, 40, 0, raised, 1.0f},
         {"foley of cloth (none)", [&] { SndInterfacePlayFoleySound(3, at); }, 0, -1, at, 0.0f},
         {"splash", [&] { SndInterfacePlaySplashSound(41, at); }, 41, 2, at, 1.0f},
@@ -273,8 +271,8 @@ TEST_F(CombatSoundsTest, TablesOutsideTheirLimitsAreClampedNotFatal) {
     deep.m_TerrainSoundID = 30;
     far.m_TerrainSoundID = 35;
     Reload(g_terrainTypeDB, {deep, far});
-    Reload(g_footstepTerrainLookupDB, {FootstepTerrainLookupRec{1, 7, 30, 80, 81},
-                                       FootstepTerrainLookupRec{2, 7, 35, 82, 83}});
+    Reload(g_footstepTerrainLookupDB,
+           {FootstepTerrainLookupRec{1, 7, 30, 80, 81}, FootstepTerrainLookupRec{2, 7, 35, 82, 83}});
     // A weapon material of 2 is left out.
     WeaponImpactSoundsRec odd{};
     odd.m_ID = 1;

@@ -12,8 +12,8 @@ using soundtest::SoundTest;
 
 namespace {
 
-SoundEntriesRec Entry(int32_t id, const char* name, std::vector<const char*> files,
-                      std::vector<int32_t> weights = {}, uint32_t flags = 0, int32_t type = 0) {
+SoundEntriesRec Entry(int32_t id, const char* name, std::vector<const char*> files, std::vector<int32_t> weights = {},
+                      uint32_t flags = 0, int32_t type = 0) {
     SoundEntriesRec e{};
     e.m_ID = id;
     e.m_SoundType = type;

@@ -53,8 +53,8 @@ protected:
         for (int i = 1; i <= 6; ++i) {
             PutWav("loop" + std::to_string(i) + ".wav", form);
         }
-        static const char* const kFiles[6] = {"loop1.wav", "loop2.wav", "loop3.wav", "loop4.wav", "loop5.wav",
-                                              "loop6.wav"};
+        static const char* const kFiles[6] = {"loop1.wav", "loop2.wav", "loop3.wav",
+                                              "loop4.wav", "loop5.wav", "loop6.wav"};
         for (int i = 0; i < 6; ++i) {
             rows.push_back(Entry(i + 1, kFiles[i]));
         }

@@ -12,12 +12,12 @@ namespace {
 
 struct MIXCASE {
     const char* name;
-    uint16_t    channels;
-    bool        is3D;
-    C3Vector    position;
-    float       volume;
-    float       fadeSeconds;   // > 0: a fade-in to `volume` over this time
-    int         pitchFactor2;  // frequency = rate x pitchFactor2 / 2 (2: unchanged)
+    uint16_t channels;
+    bool is3D;
+    C3Vector position;
+    float volume;
+    float fadeSeconds;  // > 0: a fade-in to `volume` over this time
+    int pitchFactor2;   // frequency = rate x pitchFactor2 / 2 (2: unchanged)
 };
 
 const MIXCASE kCases[] = {
@@ -44,7 +44,8 @@ TEST_F(MixerTableTest, EachRowMatchesThePlainReferenceMix) {
         form.frames = 3 * 44100;
         form.amplitude = 0.6f;
         const std::vector<uint8_t> samples = WavSamples(form);
-        const std::string file = Put(std::string("mix") + std::to_string(&c - kCases) + ".wav", WavFileOf(form, samples));
+        const std::string file =
+            Put(std::string("mix") + std::to_string(&c - kCases) + ".wav", WavFileOf(form, samples));
 
         Sound* sound = c.is3D ? Sound::Play3D(SOUNDCATEGORY_0, file.c_str(), 0, true)
                               : Sound::Play2D(SOUNDCATEGORY_0, file.c_str(), 0, true);

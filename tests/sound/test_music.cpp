@@ -61,18 +61,19 @@ protected:
         for (const char* f : {"day1.wav", "day2.wav", "night1.wav", "ghost1.wav", "other1.wav"}) {
             PutWav(std::string("Music/") + f, track);
         }
-        for (const char* f : {"dayloop.wav", "nightloop.wav", "ghostloop.wav", "waterloop.wav", "script.wav",
-                              "glue.wav"}) {
+        for (const char* f :
+             {"dayloop.wav", "nightloop.wav", "ghostloop.wav", "waterloop.wav", "script.wav", "glue.wav"}) {
             PutWav(std::string("Music/") + f, loop);
         }
-        Reload(g_soundEntriesDB, {Entry(1, "DayMusic", {"day1.wav", "day2.wav"}), Entry(2, "NightMusic", {"night1.wav"}),
-                                  Entry(3, "GhostSet", {"ghost1.wav"}), Entry(4, "Other", {"other1.wav"}),
-                                  Entry(10, "DayLoop", {"dayloop.wav"}), Entry(11, "NightLoop", {"nightloop.wav"}),
-                                  Entry(12, "Ghost (DONOTRENAME)", {"ghostloop.wav"}),
-                                  Entry(13, "Underwater (DONOTRENAME)", {"waterloop.wav"})});
-        Reload(g_zoneMusicDB, {Zone(1, "Meadow", 2000, 4000, 1, 2), Zone(2, "MeadowToo", 5000, 5000, 1, 2),
-                               Zone(3, "Elsewhere", 1000, 1000, 4, 4),
-                               Zone(9, "GhostMusic (DONOTRENAME)", 1000, 1000, 3, 3)});
+        Reload(g_soundEntriesDB,
+               {Entry(1, "DayMusic", {"day1.wav", "day2.wav"}), Entry(2, "NightMusic", {"night1.wav"}),
+                Entry(3, "GhostSet", {"ghost1.wav"}), Entry(4, "Other", {"other1.wav"}),
+                Entry(10, "DayLoop", {"dayloop.wav"}), Entry(11, "NightLoop", {"nightloop.wav"}),
+                Entry(12, "Ghost (DONOTRENAME)", {"ghostloop.wav"}),
+                Entry(13, "Underwater (DONOTRENAME)", {"waterloop.wav"})});
+        Reload(g_zoneMusicDB,
+               {Zone(1, "Meadow", 2000, 4000, 1, 2), Zone(2, "MeadowToo", 5000, 5000, 1, 2),
+                Zone(3, "Elsewhere", 1000, 1000, 4, 4), Zone(9, "GhostMusic (DONOTRENAME)", 1000, 1000, 3, 3)});
         SoundAmbienceRec amb{};
         amb.m_ID = 1;
         amb.m_DaySoundID = 10;
@@ -245,7 +246,7 @@ TEST_F(MusicTest, ScriptMusicReplacesTheZoneMusic) {
     Second();
     Second();
     EXPECT_EQ(SndInterfaceZoneMusicSound(), nullptr);  // no zone track while script music plays
-    SndInterfacePlayLUAMusic("");  // stops it
+    SndInterfacePlayLUAMusic("");                      // stops it
     EXPECT_EQ(SndInterfaceScriptMusicSound(), nullptr);
     EXPECT_GE(TrackWithin(100, "Sound\\Music\\night1.wav"), 59);  // at least 6 seconds
 }

@@ -176,8 +176,8 @@ TEST_F(ObjectsTest, VolumeFactorsReachThePlayers) {
     EXPECT_NEAR(gainOf(effect), 0.0f, 1e-4f);
     Sound::SetMasterVolume(0.5f);
     Advance(51);
-    EXPECT_NEAR(gainOf(effect), -10.0f, 1e-3f);   // half the volume is -10 dB
-    EXPECT_NEAR(gainOf(nomaster), 0.0f, 1e-3f);   // the master is divided out again
+    EXPECT_NEAR(gainOf(effect), -10.0f, 1e-3f);  // half the volume is -10 dB
+    EXPECT_NEAR(gainOf(nomaster), 0.0f, 1e-3f);  // the master is divided out again
     Sound::MuteSFX(true);
     Advance(51);
     EXPECT_TRUE(std::isinf(gainOf(effect)));

@@ -19,8 +19,8 @@ struct SOURCE {
     std::vector<uint8_t> samples;
     uint32_t channels = 1;
     uint32_t frames = 0;
-    bool     loops = false;
-    int32_t  startStep = -1;
+    bool loops = false;
+    int32_t startStep = -1;
 };
 
 float SourceSample(const SOURCE& s, uint64_t frame, uint32_t channel) {

@@ -13,11 +13,23 @@
 namespace {
 
 const char* const kSettings[17][2] = {
-    {"SoundBufferSize", "100"}, {"SoundOutputSystem", "-1"}, {"SoundDriver", "-1"}, {"SoundMixer", "-1"},
-    {"SoundMinHardwareChannels", "-1"}, {"SoundMaxHardwareChannels", "12"}, {"SoundMixRate", "44100"},
-    {"SoundSoftwareChannels", "12"}, {"SoundInitFlags", "128"}, {"SoundMemoryCache", "4"},
-    {"SoundRolloffFactor", "4"}, {"SoundSpeakerMode", "0"}, {"MusicVolume", "0.6"}, {"SoundVolume", "1.0"},
-    {"MasterVolume", "1.0"}, {"MasterSoundEffects", "1"}, {"EnableMusic", "1"},
+    {"SoundBufferSize", "100"},
+    {"SoundOutputSystem", "-1"},
+    {"SoundDriver", "-1"},
+    {"SoundMixer", "-1"},
+    {"SoundMinHardwareChannels", "-1"},
+    {"SoundMaxHardwareChannels", "12"},
+    {"SoundMixRate", "44100"},
+    {"SoundSoftwareChannels", "12"},
+    {"SoundInitFlags", "128"},
+    {"SoundMemoryCache", "4"},
+    {"SoundRolloffFactor", "4"},
+    {"SoundSpeakerMode", "0"},
+    {"MusicVolume", "0.6"},
+    {"SoundVolume", "1.0"},
+    {"MasterVolume", "1.0"},
+    {"MasterSoundEffects", "1"},
+    {"EnableMusic", "1"},
 };
 
 void CommandLine(const char* line) {

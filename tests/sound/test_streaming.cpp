@@ -102,9 +102,9 @@ TEST_F(CacheTest, ExpiryFreesTheOldestUnheldChunksDownToTheLimit) {
     g_streamingCache->Expire(StreamingCache::kLimit);
     EXPECT_LE(g_streamingCache->TotalBytes(), StreamingCache::kLimit);
     EXPECT_GT(g_streamingCache->TotalBytes(), StreamingCache::kLimit - chunk);
-    EXPECT_TRUE(g_streamingCache->ChunkLoaded(name.c_str(), 0));    // held
-    EXPECT_FALSE(g_streamingCache->ChunkLoaded(name.c_str(), 1));   // the oldest unheld
-    EXPECT_TRUE(g_streamingCache->ChunkLoaded(name.c_str(), 47));   // the newest
+    EXPECT_TRUE(g_streamingCache->ChunkLoaded(name.c_str(), 0));   // held
+    EXPECT_FALSE(g_streamingCache->ChunkLoaded(name.c_str(), 1));  // the oldest unheld
+    EXPECT_TRUE(g_streamingCache->ChunkLoaded(name.c_str(), 47));  // the newest
     // Within the same second: loading past the limit frees nothing.
     for (uint32_t i = 1; i < 8; ++i) {
         g_streamingCache->Load(item, i, nullptr);

@@ -46,8 +46,8 @@ TEST(WavReader, RefusesDamagedImagesWithoutReadingPastThem) {
         uint32_t offset = 0;
         uint32_t size = 0;
         tWAVEFORMATEX format;
-        const bool found = WAV::sfx_find_data(image.data(), header, static_cast<uint32_t>(file.size()), &offset, &size,
-                                              &format);
+        const bool found =
+            WAV::sfx_find_data(image.data(), header, static_cast<uint32_t>(file.size()), &offset, &size, &format);
         const bool playable = found && size != 0 && (format.wBitsPerSample == 8 || format.wBitsPerSample == 16) &&
                               (format.nChannels == 1 || format.nChannels == 2) && format.nSamplesPerSec >= 1000;
         EXPECT_FALSE(playable);
@@ -60,7 +60,7 @@ class WavPlayerTest : public SoundTest {};
 // the file.
 TEST_F(WavPlayerTest, DamagedFilesAreRefusedWithAMessage) {
     struct EXPECTATION {
-        WAVDAMAGE   damage;
+        WAVDAMAGE damage;
         const char* text;
     };
     const EXPECTATION kCases[] = {
@@ -94,7 +94,8 @@ TEST_F(WavPlayerTest, DamagedFilesAreRefusedWithAMessage) {
     ASSERT_NE(missing, nullptr);
     testing::internal::CaptureStdout();
     SoundRunLoaderPass();
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("WAVPlayer::SetWAVSourceImmediate: Failed to open [Sound\\none.wav]"),
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "WAVPlayer::SetWAVSourceImmediate: Failed to open [Sound\\none.wav]"),
               std::string::npos);
 }
 

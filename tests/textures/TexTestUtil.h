@@ -29,8 +29,7 @@ public:
         QRegDestroy();
     }
 };
-inline ::testing::Environment* const g_texTestEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TexTestEnvironment);
+inline ::testing::Environment* const g_texTestEnvironment = ::testing::AddGlobalTestEnvironment(new TexTestEnvironment);
 
 // Tests run in their build folder, where the fixtures are made.
 inline std::string FixtureDir() {
@@ -73,9 +72,13 @@ inline void RefDecodeBlock(const uint8_t* b, uint32_t format, uint32_t out[16]) 
         uint32_t a0 = b[0], a1 = b[1];
         alphas[0] = a0;
         alphas[1] = a1;
-        for (uint32_t i = 1; i < 7 && a0 > a1; ++i) alphas[i + 1] = ((7 - i) * a0 + i * a1) / 7;
+        for (uint32_t i = 1; i < 7 && a0 > a1; ++i) {
+            { alphas[i + 1] = ((7 - i) * a0 + i * a1) / 7; }
+        }
         if (a0 <= a1) {
-            for (uint32_t i = 1; i < 5; ++i) alphas[i + 1] = ((5 - i) * a0 + i * a1) / 5;
+            for (uint32_t i = 1; i < 5; ++i) {
+                { alphas[i + 1] = ((5 - i) * a0 + i * a1) / 5; }
+            }
             alphas[6] = 0;
             alphas[7] = 255;
         }
@@ -95,7 +98,9 @@ inline void RefDecodeBlock(const uint8_t* b, uint32_t format, uint32_t out[16]) 
             a = ((row >> (4 * x)) & 15) * 16;
         } else {
             uint64_t bits = 0;
-            for (int i = 0; i < 6; ++i) bits |= uint64_t(b[2 + i]) << (8 * i);
+            for (int i = 0; i < 6; ++i) {
+                { bits |= uint64_t(b[2 + i]) << (8 * i); }
+            }
             a = alphas[(bits >> (3 * p)) & 7];
         }
         out[p] = a << 24 | rgb;
@@ -113,7 +118,9 @@ inline std::vector<uint32_t> RefDecodeDxt(const uint8_t* data, uint32_t format, 
             RefDecodeBlock(data + (size_t(by) * bw + bx) * blockBytes, format, px);
             for (int p = 0; p < 16; ++p) {
                 uint32_t x = bx * 4 + p % 4, y = by * 4 + p / 4;
-                if (x < w && y < h) image[size_t(y) * w + x] = px[p];
+                if (x < w && y < h) {
+                    { image[size_t(y) * w + x] = px[p]; }
+                }
             }
         }
     }

@@ -52,7 +52,9 @@ protected:
     void TearDown() override {
         AsyncFileReadHoldThreadForTest(0);
         AsyncFileReadWaitAll();
-        for (QFile* f : m_files) QFile::Close(f);
+        for (QFile* f : m_files) {
+            QFile::Close(f);
+        }
         m_files.clear();
     }
     CAsyncObject* Make(Read& r, int id) {
@@ -76,7 +78,9 @@ testsupport::TempFolder* AsyncTest::s_dir = nullptr;
 TEST_F(AsyncTest, QueueOrderAndBytes) {
     AsyncFileReadHoldThreadForTest(1);
     Read r[3];
-    for (int i = 0; i < 3; ++i) AsyncFileReadObject(Make(r[i], i));
+    for (int i = 0; i < 3; ++i) {
+        AsyncFileReadObject(Make(r[i], i));
+    }
     EXPECT_EQ(AsyncFileReadIsReading(), 1);
     while (AsyncFileReadStepForTest()) {
         AsyncFileReadPollHandler(nullptr, nullptr);
@@ -89,10 +93,14 @@ TEST_F(AsyncTest, QueueOrderAndBytes) {
 TEST_F(AsyncTest, WaitMovesTheObjectAhead) {
     AsyncFileReadHoldThreadForTest(1);
     Read r[3];
-    for (int i = 0; i < 3; ++i) AsyncFileReadObject(Make(r[i], i));
+    for (int i = 0; i < 3; ++i) {
+        AsyncFileReadObject(Make(r[i], i));
+    }
     CAsyncObject* awaited = r[2].object;
     std::thread release([] {
-        while (!AsyncFileReadWaitObjectForTest()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!AsyncFileReadWaitObjectForTest()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         AsyncFileReadHoldThreadForTest(0);
     });
     AsyncFileReadWait(awaited);
@@ -172,7 +180,9 @@ TEST_F(AsyncTest, ParkedObjectHandlersAndProgress) {
     AsyncFileReadProgressCallback(Progress, nullptr);
     AsyncFileReadWaitAll();
     ASSERT_FALSE(g_progress.empty());
-    for (float f : g_progress) EXPECT_EQ(f, 1.0f);
+    for (float f : g_progress) {
+        EXPECT_EQ(f, 1.0f);
+    }
     // With one load counted, progress stays in 0 ... 1.
     AsyncFileReadAddStatusHandler(OnePending);
     AsyncFileReadAddStatusHandler(OnePending);

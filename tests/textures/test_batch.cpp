@@ -163,8 +163,8 @@ TEST_F(BatchTest, InternalBatchEmptiesAfterRenderAndScratchStrings) {
     GxuFontDestroyString(s);
     // Scratch strings: an empty text succeeds and draws nothing.
     uint32_t live = GxuFontStringCount();
-    EXPECT_EQ(GxuFontRenderString(m_font, "", kFont, C3Vector(0.1f, 0.1f, 0), CImVector(0xFFFFFFFFu), 1, 1,
-                                  GxVJ_Bottom, GxHJ_Left, 0, 0, 0),
+    EXPECT_EQ(GxuFontRenderString(m_font, "", kFont, C3Vector(0.1f, 0.1f, 0), CImVector(0xFFFFFFFFu), 1, 1, GxVJ_Bottom,
+                                  GxHJ_Left, 0, 0, 0),
               1);
     EXPECT_FALSE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
     EXPECT_EQ(GxuFontRenderString(m_font, kBlock, kFont, C3Vector(0.1f, 0.1f, 0), CImVector(0xFFFFFFFFu), 1, 1,
@@ -173,8 +173,7 @@ TEST_F(BatchTest, InternalBatchEmptiesAfterRenderAndScratchStrings) {
     EXPECT_TRUE(Bounds(Pixels(), 0xFFFFFF, x0, y0, x1, y1));
     EXPECT_NEAR(x0, 80, 2);
     EXPECT_EQ(GxuFontStringCount(), live);
-    EXPECT_DEATH(GxuFontRenderString(nullptr, "a", kFont, C3Vector(), CImVector(), 1, 1, GxVJ_Top, GxHJ_Left, 0,
-                                     0, 0),
+    EXPECT_DEATH(GxuFontRenderString(nullptr, "a", kFont, C3Vector(), CImVector(), 1, 1, GxVJ_Top, GxHJ_Left, 0, 0, 0),
                  "font");
 }
 

@@ -55,7 +55,9 @@ TEST(Blit, StridesCopiesAndMissingPairs) {
     EXPECT_EQ(CalcRowStride(BlitFormat_Rgb565, 5), 10u);
     // DXT copies ignore strides and count sides below 5 as 4.
     uint8_t src[64], dst[64];
-    for (int i = 0; i < 64; ++i) src[i] = uint8_t(i + 1);
+    for (int i = 0; i < 64; ++i) {
+        src[i] = uint8_t(i + 1);
+    }
     std::memset(dst, 0, sizeof dst);
     Blit(Size(2, 2), BlitAlpha_None, src, 0, BlitFormat_Dxt1, dst, 0, BlitFormat_Dxt1);
     EXPECT_EQ(0, std::memcmp(src, dst, 8));
@@ -104,9 +106,13 @@ TEST(Mips, AlphaWeightedShrink) {
     // Generated levels all come from the last level not generated.
     MipBits* chain = MippedImgAllocA(PIXEL_ARGB8888, 4, 4, __FILE__, __LINE__);
     auto* l0 = reinterpret_cast<uint32_t*>(MipLevel(chain, 0));
-    for (int i = 0; i < 16; ++i) l0[i] = 0xFF000000u | uint32_t(i * 16);
+    for (int i = 0; i < 16; ++i) {
+        l0[i] = 0xFF000000u | uint32_t(i * 16);
+    }
     auto* l1 = reinterpret_cast<uint32_t*>(MipLevel(chain, 1));
-    for (int i = 0; i < 4; ++i) l1[i] = 0xFF0000FF;  // a predrawn level 1
+    for (int i = 0; i < 4; ++i) {
+        l1[i] = 0xFF0000FF;  // a predrawn level 1
+    }
     TextureGenerateMips(4, 4, 2, 3, chain);
     EXPECT_EQ(*reinterpret_cast<uint32_t*>(MipLevel(chain, 2)), 0xFF0000FFu);
     TextureGenerateMips(4, 4, 1, 3, chain);
@@ -150,18 +156,21 @@ TEST(Dxt, WorkedBlocks) {
 TEST(Dxt, ImagesAgainstReferenceDecoder) {
     // Every decoder, aligned and unaligned sizes (8 x 2 uses partial blocks;
     // 1 x 1 writes the block's top-left texel only).
-    struct Case { uint32_t format, w, h; BlitFormat blit; } cases[] = {
+    struct Case {
+        uint32_t format, w, h;
+        BlitFormat blit;
+    } cases[] = {
         {0, 16, 8, BlitFormat_Dxt1}, {0, 8, 2, BlitFormat_Dxt1}, {0, 1, 1, BlitFormat_Dxt1},
-        {1, 16, 8, BlitFormat_Dxt3}, {1, 2, 2, BlitFormat_Dxt3},
-        {7, 16, 8, BlitFormat_Dxt5}, {7, 4, 1, BlitFormat_Dxt5},
+        {1, 16, 8, BlitFormat_Dxt3}, {1, 2, 2, BlitFormat_Dxt3}, {7, 16, 8, BlitFormat_Dxt5},
+        {7, 4, 1, BlitFormat_Dxt5},
     };
     for (const Case& c : cases) {
         ZtxImage image = PatternImage(c.w, c.h);
         std::vector<uint8_t> blocks = ZtxEncodeDxt(image, uint8_t(c.format), true);
         std::vector<uint32_t> expected = RefDecodeDxt(blocks.data(), c.format, c.w, c.h);
         std::vector<uint32_t> got(size_t(c.w) * c.h + 1, 0xDEADBEEF);
-        Blit(Size(int32_t(c.w), int32_t(c.h)), BlitAlpha_None, blocks.data(), CalcRowStride(c.blit, c.w),
-             c.blit, got.data(), c.w * 4, BlitFormat_Argb8888);
+        Blit(Size(int32_t(c.w), int32_t(c.h)), BlitAlpha_None, blocks.data(), CalcRowStride(c.blit, c.w), c.blit,
+             got.data(), c.w * 4, BlitFormat_Argb8888);
         EXPECT_EQ(got.back(), 0xDEADBEEFu) << "wrote past the image";
         got.pop_back();
         EXPECT_EQ(got, expected) << "format " << c.format << " " << c.w << "x" << c.h;

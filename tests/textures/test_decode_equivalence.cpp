@@ -39,7 +39,7 @@ const DxtTables s_tables;
 // One colour of a table in 5/6/5 channels, or the transparent entry.
 struct Rgb {
     uint32_t r, g, b;
-    bool     transparent;
+    bool transparent;
 };
 
 // The four colours of a colour block; `allowThree` selects DXT1's rule.
@@ -52,11 +52,9 @@ void MakeColorTable(const uint8_t* block, bool allowThree, Rgb out[4]) {
     out[1] = {r1, g1, b1, false};
     if (!allowThree || c0 > c1) {
         const DxtTables& t = s_tables;
-        out[2] = {uint32_t(t.twoThirds5[r0] + t.oneThird5[r1]) >> 8,
-                  uint32_t(t.twoThirds6[g0] + t.oneThird6[g1]) >> 8,
+        out[2] = {uint32_t(t.twoThirds5[r0] + t.oneThird5[r1]) >> 8, uint32_t(t.twoThirds6[g0] + t.oneThird6[g1]) >> 8,
                   uint32_t(t.twoThirds5[b0] + t.oneThird5[b1]) >> 8, false};
-        out[3] = {uint32_t(t.oneThird5[r0] + t.twoThirds5[r1]) >> 8,
-                  uint32_t(t.oneThird6[g0] + t.twoThirds6[g1]) >> 8,
+        out[3] = {uint32_t(t.oneThird5[r0] + t.twoThirds5[r1]) >> 8, uint32_t(t.oneThird6[g0] + t.twoThirds6[g1]) >> 8,
                   uint32_t(t.oneThird5[b0] + t.twoThirds5[b1]) >> 8, false};
     } else {
         out[2] = {(r0 + r1) / 2, (g0 + g1) / 2, (b0 + b1) / 2, false};
@@ -68,9 +66,7 @@ void MakeColorTable(const uint8_t* block, bool allowThree, Rgb out[4]) {
 // and DXT5 only) into its word.
 struct To565 {
     using Pixel = uint16_t;
-    static Pixel FromColor(const Rgb& c) {
-        return c.transparent ? 0 : Pixel((c.r << 11) | (c.g << 5) | c.b);
-    }
+    static Pixel FromColor(const Rgb& c) { return c.transparent ? 0 : Pixel((c.r << 11) | (c.g << 5) | c.b); }
 };
 struct To1555 {
     using Pixel = uint16_t;
@@ -83,9 +79,7 @@ struct To8888 {
     static Pixel FromColor(const Rgb& c) {
         return c.transparent ? 0 : (0xFF000000u | (c.r << 19) | (c.g << 10) | (c.b << 3));
     }
-    static Pixel WithAlpha(const Rgb& c, uint32_t a8) {
-        return (a8 << 24) | (c.r << 19) | (c.g << 10) | (c.b << 3);
-    }
+    static Pixel WithAlpha(const Rgb& c, uint32_t a8) { return (a8 << 24) | (c.r << 19) | (c.g << 10) | (c.b << 3); }
 };
 struct To4444 {
     using Pixel = uint16_t;
@@ -172,8 +166,7 @@ struct Dxt5Block {
 // Walks the blocks of an image; blocks at the right and bottom edges write
 // only the columns and rows that lie inside it (small mip levels).
 template <class Block, class Pixel>
-void BlitDxtBlocks(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-                   uint32_t dstStride) {
+void BlitDxtBlocks(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     if (size.x <= 0 || size.y <= 0) {
         return;
     }
@@ -201,8 +194,7 @@ void BlitDxtBlocks(const C2iVector& size, const void* src, uint32_t srcStride, v
 
 
 template <class Block, class Pixel>
-void Decode(const C2iVector& size, const void* src, uint32_t srcStride, void* dst,
-            uint32_t dstStride) {
+void Decode(const C2iVector& size, const void* src, uint32_t srcStride, void* dst, uint32_t dstStride) {
     BlitDxtBlocks<Block, Pixel>(size, src, srcStride, dst, dstStride);
 }
 
@@ -210,10 +202,10 @@ void Decode(const C2iVector& size, const void* src, uint32_t srcStride, void* ds
 // raw bit or nibble for 1 and 4).
 uint32_t PlaneAlpha(const uint8_t* plane, uint32_t depth, uint32_t k) {
     switch (depth) {
-    case 1: return (plane[k >> 3] >> (k & 7)) & 1;
-    case 4: return (plane[k >> 1] >> ((k & 1) * 4)) & 0xF;
-    case 8: return plane[k];
-    default: return 0;
+        case 1: return (plane[k >> 3] >> (k & 7)) & 1;
+        case 4: return (plane[k >> 1] >> ((k & 1) * 4)) & 0xF;
+        case 8: return plane[k];
+        default: return 0;
     }
 }
 
@@ -225,12 +217,12 @@ struct DitherTarget {
 
 // Error-diffusion quantisation of palette colours into 16-bit words (7, 5,
 // 3, 1 sixteenths right, below-left, below, below-right), alpha bits left 0.
-void DitherPalette(uint16_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width,
-                   uint32_t height, const DitherTarget& t) {
+void DitherPalette(uint16_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width, uint32_t height,
+                   const DitherTarget& t) {
     static int32_t rows[2][kDitherMaxWidth + 2][3];
     std::memset(rows, 0, sizeof rows);
-    int32_t (*cur)[3] = rows[0];
-    int32_t (*next)[3] = rows[1];
+    int32_t(*cur)[3] = rows[0];
+    int32_t(*next)[3] = rows[1];
     const uint32_t bits[3] = {t.rBits, t.gBits, t.bBits};
     const uint32_t shifts[3] = {t.rShift, t.gShift, t.bShift};
     for (uint32_t y = 0; y < height; ++y) {
@@ -261,17 +253,17 @@ void DitherPalette(uint16_t* dst, const uint8_t* indices, const uint8_t* palette
 
 
 // The palette decode of one level to a dithered format, as it was.
-bool DecompPalDither(PIXEL_FORMAT format, uint32_t w, uint32_t h, uint32_t depth,
-                     const uint8_t* m_palette, const uint8_t* levelBits, void* dst) {
+bool DecompPalDither(PIXEL_FORMAT format, uint32_t w, uint32_t h, uint32_t depth, const uint8_t* m_palette,
+                     const uint8_t* levelBits, void* dst) {
     uint32_t n = w * h;
     const uint8_t* plane = levelBits + n;
     DitherTarget target;
     switch (format) {
-    case PIXEL_ARGB4444: target = {4, 4, 4, 8, 4, 0}; break;
-    case PIXEL_ARGB1555: target = {5, 5, 5, 10, 5, 0}; break;
-    case PIXEL_RGB565:
-    case PIXEL_ARGB2565: target = {5, 6, 5, 11, 5, 0}; break;
-    default: return false;
+        case PIXEL_ARGB4444: target = {4, 4, 4, 8, 4, 0}; break;
+        case PIXEL_ARGB1555: target = {5, 5, 5, 10, 5, 0}; break;
+        case PIXEL_RGB565:
+        case PIXEL_ARGB2565: target = {5, 6, 5, 11, 5, 0}; break;
+        default: return false;
     }
     // The error rows are sized for the widest texture the client decodes.
     if (w > kDitherMaxWidth) {
@@ -282,8 +274,7 @@ bool DecompPalDither(PIXEL_FORMAT format, uint32_t w, uint32_t h, uint32_t depth
     if (format == PIXEL_ARGB4444 && depth) {
         for (uint32_t k = 0; k < n; ++k) {
             uint32_t a = PlaneAlpha(plane, depth, k);
-            uint16_t bits = depth == 1 ? s_oneBitAlphaShort[a]
-                                       : uint16_t((depth == 4 ? a : a >> 4) << 12);
+            uint16_t bits = depth == 1 ? s_oneBitAlphaShort[a] : uint16_t((depth == 4 ? a : a >> 4) << 12);
             words[k] = uint16_t(words[k] | bits);
         }
     } else if (format == PIXEL_ARGB1555 && depth) {
@@ -372,8 +363,7 @@ std::vector<uint8_t> PaletteFile(uint32_t w, uint32_t h, uint32_t depth, uint32_
 TEST(DecodeEquivalence, DxtBlocksAgainstPreviousDecoders) {
     // Whole-block images, partial edge blocks (small mip levels and sides
     // that are not multiples of 4) and destination rows padded past the image.
-    const uint32_t sizes[][2] = {{4, 4}, {16, 8}, {64, 64}, {8, 2}, {2, 2}, {1, 1}, {4, 1},
-                                 {2, 16}, {12, 6}, {1, 8}};
+    const uint32_t sizes[][2] = {{4, 4}, {16, 8}, {64, 64}, {8, 2}, {2, 2}, {1, 1}, {4, 1}, {2, 16}, {12, 6}, {1, 8}};
     uint32_t seed = 99;
     for (const DxtPair& pair : kDxtPairs) {
         for (const auto& wh : sizes) {
@@ -407,8 +397,8 @@ TEST(DecodeEquivalence, DxtBlocksAgainstPreviousDecoders) {
 TEST(DecodeEquivalence, DitheredPaletteAgainstPreviousDecoder) {
     const PIXEL_FORMAT formats[] = {PIXEL_ARGB4444, PIXEL_ARGB1555, PIXEL_RGB565, PIXEL_ARGB2565};
     // Rows below eight and bands of eight, bands one or two pixels wide.
-    const uint32_t sizes[][2] = {{1, 1}, {2, 1}, {1, 4}, {2, 2}, {8, 2}, {64, 32}, {1024, 4},
-                                 {1, 8}, {2, 16}, {4, 64}, {128, 8}, {1024, 16}};
+    const uint32_t sizes[][2] = {{1, 1},    {2, 1}, {1, 4},  {2, 2},  {8, 2},   {64, 32},
+                                 {1024, 4}, {1, 8}, {2, 16}, {4, 64}, {128, 8}, {1024, 16}};
     uint32_t seed = 5;
     for (PIXEL_FORMAT format : formats) {
         for (uint32_t depth : {0u, 1u, 4u, 8u}) {

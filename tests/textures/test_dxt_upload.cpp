@@ -33,8 +33,8 @@ struct DxtSource {
     }
 };
 
-void Update(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void* arg,
-            uint32_t& stride, const void*& pixels) {
+void Update(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void* arg, uint32_t& stride,
+            const void*& pixels) {
     if (command == GxTex_GetLevel) {
         stride = 8 * 8;
         pixels = static_cast<DxtSource*>(arg)->blocks.data();
@@ -58,8 +58,7 @@ TEST_F(DxtUpload, DxtDataFillsUncompressedStorage) {
     ASSERT_EQ(GxCaps().m_texFmtDxt, 0u);
     DxtSource source(0xF800, 0x001F);  // red, blue
     CGxTex* tex = nullptr;
-    GxTexCreate(32, 32, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), &source, Update,
-                tex);
+    GxTexCreate(32, 32, GxTex_Argb8888, CGxTexFlags(GxTex_Nearest, 0, 0, 0, 0, 0, 0), &source, Update, tex);
     ASSERT_NE(tex, nullptr);
     GxTexSetDataFormat(tex, GxTex_Dxt1);
     GxRsSet(GxRs_Texture0, static_cast<void*>(tex));

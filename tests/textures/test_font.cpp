@@ -69,7 +69,12 @@ TEST_F(FontTest, CreationChecksMetricsAndSharedFaces) {
 }
 
 TEST_F(FontTest, EscapeCodes) {
-    struct Case { const char* text; uint32_t flags; uint32_t remaining; uint32_t kind, bytes, code; } cases[] = {
+    struct Case {
+        const char* text;
+        uint32_t flags;
+        uint32_t remaining;
+        uint32_t kind, bytes, code;
+    } cases[] = {
         {"|cFF102030x", 0, 11, CODE_COLORSTART, 10, 'c'},
         {"|c00102030x", 0, 11, CODE_COLORSTART, 10, 'c'},
         {"|cFF10203Gx", 0, 11, CODE_INVALIDCODE, 1, '|'},
@@ -121,10 +126,13 @@ TEST_F(FontTest, MeasuringCodesAndLines) {
     // Nothing fits a width below the first character.
     float extent = -1;
     uint32_t used = 99;
-    EXPECT_EQ(InternalGetMaxCharsWithinWidth(m_font, "Wide", 0, Fraction(1), 4, &extent, 0, &used, nullptr, nullptr), 0u);
+    EXPECT_EQ(InternalGetMaxCharsWithinWidth(m_font, "Wide", 0, Fraction(1), 4, &extent, 0, &used, nullptr, nullptr),
+              0u);
     EXPECT_EQ(used, 0u);
     // A hyperlink code longer than the caller's byte count ends the walk cleanly.
-    EXPECT_EQ(InternalGetMaxCharsWithinWidth(m_font, "a|Hlong:target|hx|h", 0, 1.0f, 3, &extent, 0, &used, nullptr, nullptr), 1u);
+    EXPECT_EQ(
+        InternalGetMaxCharsWithinWidth(m_font, "a|Hlong:target|hx|h", 0, 1.0f, 3, &extent, 0, &used, nullptr, nullptr),
+        1u);
     EXPECT_LE(used, 19u);
 }
 
@@ -132,7 +140,11 @@ TEST_F(FontTest, WrappingHeightAndProgress) {
     float h = 16.0f / 480.0f;
     float wide = 1.0f;
     uint32_t starts[8];
-    struct Case { const char* text; uint32_t flags; std::vector<uint32_t> starts; } cases[] = {
+    struct Case {
+        const char* text;
+        uint32_t flags;
+        std::vector<uint32_t> starts;
+    } cases[] = {
         {"abc\n", 0, {0, 4}},
         {"\n", 0, {0, 1}},
         {"\nabc", 0, {0, 1}},
@@ -183,7 +195,11 @@ TEST_F(FontTest, CountFromEndAndStripping) {
     EXPECT_EQ(extent, 0.0f);
     EXPECT_EQ(GxuFontGetMaxCharsWithinWidthFromEnd(m_font, "ab|cFF00FF00c|r", 0, 1.0f, 15, &extent, 0, 0), 3u);
     char buffer[64];
-    struct Case { const char* text; uint32_t mask; const char* expected; } cases[] = {
+    struct Case {
+        const char* text;
+        uint32_t mask;
+        const char* expected;
+    } cases[] = {
         {"|cFF00FF00word|r", 0x500, "word"},
         {"|Hitem:1|h[Name]|h", 0x500, "[Name]"},
         {"a||b", 0x500, "a|b"},

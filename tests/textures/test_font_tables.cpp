@@ -52,7 +52,9 @@ protected:
     CGxFont* m_font = nullptr;
 };
 
-const char* const kText = "AVATAR Wave, To: fly! \xC3\xA9t\xC3\xA9 \xE2\x82\xAC" "5";
+const char* const kText =
+    "AVATAR Wave, To: fly! \xC3\xA9t\xC3\xA9 \xE2\x82\xAC"
+    "5";
 
 }  // namespace
 

@@ -17,12 +17,16 @@ constexpr float kPi = 3.14159265358979f;
 
 TEST(GxuRay, TriangleHitsBothFacesAndBehind) {
     C3Vector a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
-    struct Case { C3Vector origin, dir; int hit; float distance; } cases[] = {
+    struct Case {
+        C3Vector origin, dir;
+        int hit;
+        float distance;
+    } cases[] = {
         {C3Vector(0.25f, 0.25f, 1), C3Vector(0, 0, -1), 1, 1.0f},
-        {C3Vector(0.25f, 0.25f, -2), C3Vector(0, 0, 1), 1, 2.0f},   // back face
-        {C3Vector(0.25f, 0.25f, -1), C3Vector(0, 0, -1), 1, -1.0f}, // behind the origin
-        {C3Vector(2, 2, 1), C3Vector(0, 0, -1), 0, INFINITY},       // outside
-        {C3Vector(0, 0, 1), C3Vector(1, 0, 0), 0, INFINITY},        // parallel
+        {C3Vector(0.25f, 0.25f, -2), C3Vector(0, 0, 1), 1, 2.0f},    // back face
+        {C3Vector(0.25f, 0.25f, -1), C3Vector(0, 0, -1), 1, -1.0f},  // behind the origin
+        {C3Vector(2, 2, 1), C3Vector(0, 0, -1), 0, INFINITY},        // outside
+        {C3Vector(0, 0, 1), C3Vector(1, 0, 0), 0, INFINITY},         // parallel
     };
     for (const Case& k : cases) {
         float d = 0;
@@ -40,20 +44,17 @@ TEST(GxuRay, MeshIgnoresHitsBehindAndBadBones) {
     float d = 0;
     uint32_t tri = 9;
     // The triangle at z = 2 is behind a ray from z = 1 going down: no hit.
-    EXPECT_EQ(GxuTestRayAndMesh(C3Vector(0.25f, 0.25f, 1), C3Vector(0, 0, -1), bones, 4, weights, 4,
-                                &identity, 1, 3, pos, sizeof(C3Vector), GxPrim_Triangles, 3,
-                                behind, d, tri),
+    EXPECT_EQ(GxuTestRayAndMesh(C3Vector(0.25f, 0.25f, 1), C3Vector(0, 0, -1), bones, 4, weights, 4, &identity, 1, 3,
+                                pos, sizeof(C3Vector), GxPrim_Triangles, 3, behind, d, tri),
               0);
     // A bone number beyond the palette adds nothing instead of reading past it.
     uint8_t badBones[16] = {7, 0, 0, 0, 7, 0, 0, 0, 7, 0, 0, 0, 7, 0, 0, 0};
     C3Vector front[3] = {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(0, 1, 0)};
-    EXPECT_EQ(GxuTestRayAndMesh(C3Vector(0.25f, 0.25f, 1), C3Vector(0, 0, -1), badBones, 4,
-                                weights, 4, &identity, 1, 3, front, sizeof(C3Vector),
-                                GxPrim_Triangles, 3, behind, d, tri),
+    EXPECT_EQ(GxuTestRayAndMesh(C3Vector(0.25f, 0.25f, 1), C3Vector(0, 0, -1), badBones, 4, weights, 4, &identity, 1, 3,
+                                front, sizeof(C3Vector), GxPrim_Triangles, 3, behind, d, tri),
               0);
-    EXPECT_EQ(GxuTestRayAndMesh(C3Vector(0.25f, 0.25f, 1), C3Vector(0, 0, -1), bones, 4, weights, 4,
-                                &identity, 1, 3, front, sizeof(C3Vector), GxPrim_Triangles, 3,
-                                behind, d, tri),
+    EXPECT_EQ(GxuTestRayAndMesh(C3Vector(0.25f, 0.25f, 1), C3Vector(0, 0, -1), bones, 4, weights, 4, &identity, 1, 3,
+                                front, sizeof(C3Vector), GxPrim_Triangles, 3, behind, d, tri),
               1);
     EXPECT_NEAR(d, 1.0f, 1e-5f);
 }
@@ -70,9 +71,11 @@ TEST(GxuProjection, DepthRangeMapsToMinusOneAndOne) {
 }
 
 TEST(GxuProjection, RefusedArgumentsLeaveTheMatrix) {
-    struct Case { float fovy, aspect, n, f; } cases[] = {
-        {0, 1, 1, 10}, {kPi, 1, 1, 10}, {1, 0, 1, 10}, {1, 1, 10, 1},
-        {1, 1, 0, 10},  // a near plane of 0 would give NaN scales
+    struct Case {
+        float fovy, aspect, n, f;
+    } cases[] = {
+        {0, 1, 1, 10}, {kPi, 1, 1, 10}, {1, 0, 1, 10},
+        {1, 1, 10, 1}, {1, 1, 0, 10},  // a near plane of 0 would give NaN scales
     };
     for (const Case& k : cases) {
         const int status = testsupport::RunInChild([&k] {
@@ -88,9 +91,7 @@ TEST(GxuProjection, RefusedArgumentsLeaveTheMatrix) {
 
 TEST(GxuFrustum, LookAtCornersPlanesAndSphere) {
     C44Matrix view;
-    ASSERT_EQ(GxuXformCreateLookAtSgCompat(C3Vector(0, 0, 5), C3Vector(0, 0, 0), C3Vector(0, 1, 0),
-                                           view),
-              1);
+    ASSERT_EQ(GxuXformCreateLookAtSgCompat(C3Vector(0, 0, 5), C3Vector(0, 0, 0), C3Vector(0, 1, 0), view), 1);
     C3Vector eyeInView = C3Vector(0, 0, 5) * view;
     EXPECT_NEAR(eyeInView.x, 0, 1e-5f);
     EXPECT_NEAR(eyeInView.z, 0, 1e-5f);
@@ -106,11 +107,15 @@ TEST(GxuFrustum, LookAtCornersPlanesAndSphere) {
     }
     C4Vector planes[6];
     GxuXformCalcFrustumPlanes(view * proj, planes);
-    struct Case { C3Vector c; float r; int inside; } cases[] = {
-        {C3Vector(0, 0, 0), 0.1f, 1},     // in the middle
-        {C3Vector(0, 0, 20), 1.0f, 0},    // behind the eye
-        {C3Vector(0, 0, -30), 1.0f, 0},   // past the far plane
-        {C3Vector(0, 0, -6), 1.0f, 1},    // touching the far plane from outside
+    struct Case {
+        C3Vector c;
+        float r;
+        int inside;
+    } cases[] = {
+        {C3Vector(0, 0, 0), 0.1f, 1},    // in the middle
+        {C3Vector(0, 0, 20), 1.0f, 0},   // behind the eye
+        {C3Vector(0, 0, -30), 1.0f, 0},  // past the far plane
+        {C3Vector(0, 0, -6), 1.0f, 1},   // touching the far plane from outside
     };
     for (const Case& k : cases) {
         EXPECT_EQ(GxuTestSphereAndFrustumPlanes(k.c, k.r, planes), k.inside) << k.c.z;
@@ -148,7 +153,10 @@ protected:
 };
 
 TEST_F(GxuLightTest, BucketIndexAndReach) {
-    struct Case { float v; int32_t index; } cases[] = {
+    struct Case {
+        float v;
+        int32_t index;
+    } cases[] = {
         {0.0f, 0}, {1023.0f, 0}, {1024.0f, 0}, {1536.0f, 1}, {2048.0f, 2}, {-1.0f, -1},
     };
     for (const Case& k : cases) {

@@ -34,8 +34,8 @@ protected:
     CGxString* Make(const char* text, uint32_t flags = 0, float blockWidth = 1.0f, float blockHeight = 1.0f,
                     EGxFontHJusts h = GxHJ_Left, uint32_t color = 0xFFFFFFFF, float height = kH) {
         CGxString* s = nullptr;
-        EXPECT_TRUE(GxuFontCreateString(m_font, text, height, C3Vector(0.1f, 0.2f, 0.5f), blockWidth, blockHeight,
-                                        0.0f, s, GxVJ_Top, h, flags, CImVector(color), 0.0f));
+        EXPECT_TRUE(GxuFontCreateString(m_font, text, height, C3Vector(0.1f, 0.2f, 0.5f), blockWidth, blockHeight, 0.0f,
+                                        s, GxVJ_Top, h, flags, CImVector(color), 0.0f));
         m_made.push_back(s);
         return s;
     }

@@ -75,10 +75,13 @@ TEST_F(TextureTest, SharedByNameIgnoringCaseAndSlash) {
 }
 
 TEST_F(TextureTest, UnloadableFilesGiveTheDefaultTextureAndOneMessage) {
-    struct Case { const char* name; bool asyncMessage; } cases[] = {
+    struct Case {
+        const char* name;
+        bool asyncMessage;
+    } cases[] = {
         {"missing.tga", false},
-        {"empty.ztx", false},    // an empty file cannot be read: as if missing
-        {"bad.ztx", true},       // opens, then fails to decode
+        {"empty.ztx", false},  // an empty file cannot be read: as if missing
+        {"bad.ztx", true},     // opens, then fails to decode
     };
     for (const Case& k : cases) {
         CStatus status;
@@ -92,8 +95,8 @@ TEST_F(TextureTest, UnloadableFilesGiveTheDefaultTextureAndOneMessage) {
         const CStatus::STATUSENTRY* e = status.First();
         ASSERT_NE(e, nullptr) << k.name;
         EXPECT_EQ(status.Next(e), nullptr) << k.name;
-        EXPECT_NE(std::string(e->text).find(k.asyncMessage ? "Texture failure" : "Error loading"),
-                  std::string::npos) << e->text;
+        EXPECT_NE(std::string(e->text).find(k.asyncMessage ? "Texture failure" : "Error loading"), std::string::npos)
+            << e->text;
         Close(t);
     }
 }
@@ -127,8 +130,7 @@ TEST_F(TextureTest, ImageCacheSharesEntriesAndPurgesLeastRecent) {
     // 33 entries no caller holds exceed the budget; the next request purges the oldest.
     CACHEOBJECT* cache = TextureCacheGlobal();
     for (int i = 0; i < 33; ++i) {
-        HMIPPEDTEXTURE__* h = TextureCacheCreateTexture(("img" + std::to_string(i) + ".ztx").c_str(),
-                                                        PIXEL_ARGB4444);
+        HMIPPEDTEXTURE__* h = TextureCacheCreateTexture(("img" + std::to_string(i) + ".ztx").c_str(), PIXEL_ARGB4444);
         ASSERT_NE(h, nullptr);
         HandleClose(reinterpret_cast<HOBJECT__*>(h));
     }
@@ -149,7 +151,7 @@ TEST_F(TextureTest, ImageCacheSharesEntriesAndPurgesLeastRecent) {
 TEST_F(TextureTest, ImageInfoWithoutWaitingNeedsADecodedChain) {
     struct Case {
         const char* name;
-        bool        decodes;
+        bool decodes;
     } cases[] = {{"Sub/rock", true}, {"bad", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,10 +35,24 @@ std::string WriteTemp(const char* name, const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> TgaBytes(uint8_t type, uint16_t w, uint16_t h, uint8_t depth, uint8_t desc,
                               std::vector<uint8_t> body, uint8_t mapType = 0, uint16_t mapFirst = 0,
                               uint16_t mapLength = 0) {
-    std::vector<uint8_t> b = {0, mapType, type, uint8_t(mapFirst), uint8_t(mapFirst >> 8),
-                              uint8_t(mapLength), uint8_t(mapLength >> 8), uint8_t(mapType ? 24 : 0),
-                              0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
-                              depth, desc};
+    std::vector<uint8_t> b = {0,
+                              mapType,
+                              type,
+                              uint8_t(mapFirst),
+                              uint8_t(mapFirst >> 8),
+                              uint8_t(mapLength),
+                              uint8_t(mapLength >> 8),
+                              uint8_t(mapType ? 24 : 0),
+                              0,
+                              0,
+                              0,
+                              0,
+                              uint8_t(w),
+                              uint8_t(w >> 8),
+                              uint8_t(h),
+                              uint8_t(h >> 8),
+                              depth,
+                              desc};
     for (uint8_t x : body) {
         b.push_back(x);
     }
@@ -87,7 +101,8 @@ TEST(Tga, ConversionsAndOptions) {
     EXPECT_EQ(QErrGetLastError(), TGA_INFO_ALPHA_CLEARED);
     EXPECT_EQ(tga.AlphaBits(), 0u);
     // A run packet 0x83 gives four equal pixels; a raw header 0x02 three more.
-    std::string rle = WriteTemp("rle.tga", TgaBytes(10, 7, 1, 24, 0, {0x83, 1, 2, 3, 0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    std::string rle =
+        WriteTemp("rle.tga", TgaBytes(10, 7, 1, 24, 0, {0x83, 1, 2, 3, 0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     ASSERT_TRUE(tga.Open(rle.c_str()));
     ASSERT_TRUE(tga.LoadImageData(0));
     EXPECT_EQ(tga.ImageType(), 2u);
@@ -102,7 +117,12 @@ TEST(Tga, ConversionsAndOptions) {
 }
 
 TEST(Tga, DamagedFilesFail) {
-    struct Case { const char* name; std::vector<uint8_t> bytes; uint32_t options; uint32_t error; } cases[] = {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        uint32_t options;
+        uint32_t error;
+    } cases[] = {
         {"short.tga", {0, 0, 2, 0}, 0, TGA_ERR_SHORT_READ},
         {"rawshort.tga", TgaBytes(2, 4, 4, 24, 0, {1, 2, 3}), 0, TGA_ERR_SHORT_READ},
         {"overrun.tga", TgaBytes(10, 2, 1, 24, 0, {0x85, 1, 2, 3}), 0, TGA_ERR_RLE_OVERRUN},
@@ -132,8 +152,8 @@ TEST(Tga, DamagedFilesFail) {
 TEST(Tga, ImageLoadRefusesSidesThatAreNotPowersOfTwo) {
     struct Case {
         const char* name;
-        uint16_t    w, h;
-        bool        loads;
+        uint16_t w, h;
+        bool loads;
     } cases[] = {{"pot.tga", 4, 2, true}, {"npot.tga", 3, 2, false}, {"npoth.tga", 4, 6, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

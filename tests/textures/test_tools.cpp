@@ -14,7 +14,7 @@
 namespace {
 
 struct ToolRun {
-    int         status = -1;  // exit code, -1 when it did not exit
+    int status = -1;  // exit code, -1 when it did not exit
     std::string err;
 };
 

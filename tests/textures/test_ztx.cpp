@@ -17,10 +17,10 @@ namespace {
 uint32_t ExpectedPalettePixel(uint32_t p, uint32_t depth) {
     uint32_t a = p >> 24;
     switch (depth) {
-    case 0: a = 255; break;
-    case 1: a = (a >> 7) ? 255 : 0; break;
-    case 4: a = (a >> 4) * 17; break;
-    default: break;
+        case 0: a = 255; break;
+        case 1: a = (a >> 7) ? 255 : 0; break;
+        case 4: a = (a >> 4) * 17; break;
+        default: break;
     }
     return a << 24 | (p & 0xFFFFFF);
 }
@@ -43,7 +43,9 @@ TEST(Ztx, PaletteAlphaDepthsToArgb8888AllLevels) {
         std::vector<ZtxImage> mips = ZtxBuildMips(image);
         for (uint32_t level = 0; level < 4; ++level) {
             std::vector<uint32_t> expected;
-            for (uint32_t p : mips[level].argb) expected.push_back(ExpectedPalettePixel(p, depth));
+            for (uint32_t p : mips[level].argb) {
+                expected.push_back(ExpectedPalettePixel(p, depth));
+            }
             EXPECT_EQ(DecodeLevel(ztx, level), expected) << "depth " << int(depth) << " level " << level;
         }
     }
@@ -85,7 +87,9 @@ TEST(Ztx, DitheredPaletteDecodes) {
     ZtxImage flat;
     flat.width = 4;
     flat.height = 2;
-    for (uint32_t i = 0; i < 8; ++i) flat.argb.push_back((i * 0x22) << 24 | (i * 0x10) << 16 | 0x3000 | 0xF0);
+    for (uint32_t i = 0; i < 8; ++i) {
+        flat.argb.push_back((i * 0x22) << 24 | (i * 0x10) << 16 | 0x3000 | 0xF0);
+    }
     std::vector<uint8_t> f4 = ZtxWrite(flat, {1, 8, 8, false});
     ASSERT_TRUE(ztx.Source(f4.data(), uint32_t(f4.size())));
     uint16_t words[8];
@@ -111,15 +115,16 @@ TEST(Ztx, DitheredPaletteDecodes) {
 
 TEST(Ztx, DirectFormatsAgainstReference) {
     ZtxImage image = PatternImage(16, 8);
-    struct Case { uint8_t format, alpha; } cases[] = {{0, 0}, {0, 1}, {1, 8}, {7, 8}};
+    struct Case {
+        uint8_t format, alpha;
+    } cases[] = {{0, 0}, {0, 1}, {1, 8}, {7, 8}};
     for (const Case& c : cases) {
         std::vector<uint8_t> file = ZtxWrite(image, {2, c.alpha, c.format, true});
         CZTXFile ztx;
         ASSERT_TRUE(ztx.Source(file.data(), uint32_t(file.size())));
         for (uint32_t level = 0; level < ztx.m_levelCount; ++level) {
-            std::vector<uint32_t> expected =
-                RefDecodeDxt(file.data() + ztx.m_mipOffsets[level], c.format, ztx.LevelWidth(level),
-                             ztx.LevelHeight(level));
+            std::vector<uint32_t> expected = RefDecodeDxt(file.data() + ztx.m_mipOffsets[level], c.format,
+                                                          ztx.LevelWidth(level), ztx.LevelHeight(level));
             EXPECT_EQ(DecodeLevel(ztx, level), expected) << int(c.format) << " level " << level;
         }
     }
@@ -137,7 +142,12 @@ TEST(Ztx, DirectFormatsAgainstReference) {
 }
 
 TEST(Ztx, FormatChoice) {
-    struct Case { uint32_t file, alpha; bool dxt; PIXEL_FORMAT pf; BlitFormat df; } cases[] = {
+    struct Case {
+        uint32_t file, alpha;
+        bool dxt;
+        PIXEL_FORMAT pf;
+        BlitFormat df;
+    } cases[] = {
         {0, 0, true, PIXEL_DXT1, BlitFormat_Dxt1},
         {0, 0, false, PIXEL_RGB565, BlitFormat_Rgb565},
         {0, 1, false, PIXEL_ARGB1555, BlitFormat_Argb1555},
@@ -221,12 +231,14 @@ TEST(Ztx, DxtSoftwarePathAndInPlaceChains) {
 
 TEST(Ztx, DamagedFilesFailCleanly) {
     std::vector<uint8_t> good = ZtxWrite(PatternImage(8, 8), {1, 8, 8, true});
-    struct Case { ZtxDamage damage; bool headerParses; } cases[] = {
-        {ZtxDamage::BadMagic, false},     {ZtxDamage::BadType, false},
-        {ZtxDamage::HeaderOnly, false},   {ZtxDamage::HugeWidth, false},
-        {ZtxDamage::NotPowerOfTwo, false}, {ZtxDamage::Truncated, true},
-        {ZtxDamage::OffsetPastEnd, true}, {ZtxDamage::LevelSizeZero, true},
-        {ZtxDamage::BadCompression, true}, {ZtxDamage::SmallLevelSize, true},
+    struct Case {
+        ZtxDamage damage;
+        bool headerParses;
+    } cases[] = {
+        {ZtxDamage::BadMagic, false},      {ZtxDamage::BadType, false},       {ZtxDamage::HeaderOnly, false},
+        {ZtxDamage::HugeWidth, false},     {ZtxDamage::NotPowerOfTwo, false}, {ZtxDamage::Truncated, true},
+        {ZtxDamage::OffsetPastEnd, true},  {ZtxDamage::LevelSizeZero, true},  {ZtxDamage::BadCompression, true},
+        {ZtxDamage::SmallLevelSize, true},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = ZtxDamageFile(good, c.damage);
@@ -241,8 +253,7 @@ TEST(Ztx, DamagedFilesFailCleanly) {
         QFREE(chain);
     }
     // The direct DXT path checks the same bounds when levels stay in place.
-    std::vector<uint8_t> dxt = ZtxDamageFile(ZtxWrite(PatternImage(8, 8), {2, 0, 0, true}),
-                                             ZtxDamage::Truncated);
+    std::vector<uint8_t> dxt = ZtxDamageFile(ZtxWrite(PatternImage(8, 8), {2, 0, 0, true}), ZtxDamage::Truncated);
     CZTXFile ztx;
     ASSERT_TRUE(ztx.Source(dxt.data(), uint32_t(dxt.size())));
     MipBits* chain = MippedImgAllocA(PIXEL_DXT1, 8, 8, __FILE__, __LINE__);

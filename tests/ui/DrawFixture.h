@@ -27,8 +27,7 @@ protected:
         C2iVector size;
         size.x = 800;
         size.y = 600;
-        CGxFormat format(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false,
-                         true, false);
+        CGxFormat format(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false);
         if (!g_theGxDevicePtr) {
             GxDevCreate(GxApi_OpenGl, nullptr, format);
         }
@@ -57,8 +56,7 @@ protected:
 // Runs `body` in a UI session with the region readers and the Frame kind
 // installed; `finish` (optional) runs after the
 // input that `body` posted.
-inline void RunDrawSession(const std::function<void()>& body,
-                           const std::function<void()>& finish = nullptr) {
+inline void RunDrawSession(const std::function<void()>& body, const std::function<void()>& finish = nullptr) {
     static std::function<void()> s_body;
     static std::function<void()> s_finish;
     s_body = body;

@@ -44,8 +44,7 @@ inline void StartScripts() {
     Log().clear();
     FrameScript_Initialize();
     FrameScript_RegisterFunction("Log", Script_Log);
-    FrameScript_Execute("errors = {} function _ERRORMESSAGE(m) table.insert(errors, m) Log('error', m) end",
-                        "harness");
+    FrameScript_Execute("errors = {} function _ERRORMESSAGE(m) table.insert(errors, m) Log('error', m) end", "harness");
     RegisterSimpleFrameScriptMethods();
 }
 
@@ -149,9 +148,15 @@ inline void RunUISession(const UISession& session) {
     static const UISession* s_current = nullptr;
     s_current = &session;
     FakeNow() = 0xFFFFFF00u;
-    static const OSINPUTSOURCE source = {
-        [](uint32_t, void*) { return false; }, nullptr, nullptr,
-        [](int* w, int* h, void*) { *w = 1024; *h = 768; }, nullptr, nullptr};
+    static const OSINPUTSOURCE source = {[](uint32_t, void*) { return false; },
+                                         nullptr,
+                                         nullptr,
+                                         [](int* w, int* h, void*) {
+                                             *w = 1024;
+                                             *h = 768;
+                                         },
+                                         nullptr,
+                                         nullptr};
     OsInputSetSource(&source);
     EventSetClock([] { return FakeNow(); });
     EventSetWaitHook([](uint32_t ms) {

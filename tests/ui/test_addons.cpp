@@ -26,7 +26,7 @@ using testsupport::TempFolder;
 struct TagCase {
     const char* toc;
     const char* locale;
-    uint32_t    interfaceVersion;
+    uint32_t interfaceVersion;
     const char* title;
     const char* notes;  // null: none
     std::vector<std::string> deps;
@@ -105,9 +105,7 @@ protected:
         s_loaded.push_back(path);
         return 1;
     }
-    static void RecordBindings(const char* path, CStatus*) {
-        s_loaded.push_back(std::string("bindings ") + path);
-    }
+    static void RecordBindings(const char* path, CStatus*) { s_loaded.push_back(std::string("bindings ") + path); }
     static std::vector<std::string> s_loaded;
     TempFolder m_root{"addons"};
 };
@@ -190,8 +188,7 @@ TEST_F(AddOnTest, AnAccountNameUnfitForAPathUsesTheDefaultFolder) {
     Start();
     SetAddOnDisabled("Alpha", true);
     ShutdownAddOns(true);
-    EXPECT_EQ(testsupport::ReadBytes(m_root.Path() + "/XVR/Account/MARINER/DisabledAddOns.txt"),
-              "Alpha\r\n");
+    EXPECT_EQ(testsupport::ReadBytes(m_root.Path() + "/XVR/Account/MARINER/DisabledAddOns.txt"), "Alpha\r\n");
     ClientServices_SetAccountName("..");
 }
 
@@ -254,14 +251,12 @@ TEST_F(AddOnTest, LoadingGoesDependenciesFirstAndEndsOnCycles) {
     CStatus status;
     LoadAddOns(&status);
     const std::vector<std::string> expected = {
-        "Interface\\AddOns\\Base\\Base.toc",
-        "bindings Interface\\AddOns\\Base\\Bindings.xml",
-        "Interface\\AddOns\\Aft\\Aft.toc",
-        "Interface\\AddOns\\Stern\\Stern.toc",
+        "Interface\\AddOns\\Base\\Base.toc", "bindings Interface\\AddOns\\Base\\Bindings.xml",
+        "Interface\\AddOns\\Aft\\Aft.toc",   "Interface\\AddOns\\Stern\\Stern.toc",
         "Interface\\AddOns\\Bow\\Bow.toc",
     };
     EXPECT_EQ(s_loaded, expected);
-    EXPECT_TRUE(LoadAddOn("Bow", &status));   // loaded before: at once
+    EXPECT_TRUE(LoadAddOn("Bow", &status));  // loaded before: at once
     EXPECT_FALSE(LoadAddOn("Old", &status));
     EXPECT_FALSE(LoadAddOn("OnOff", &status));
     EXPECT_EQ(AddOnFind("OnOff")->loaded, 0);
@@ -282,8 +277,7 @@ TEST_F(AddOnTest, DeletingRemovesOnlyTheAddOnFolderAndNeverFollowsLinks) {
     std::string link = m_root.Path() + "/Interface/AddOns/Keep";
     ASSERT_EQ(symlink(outside.Path().c_str(), link.c_str()), 0);
     // A link inside an add-on folder points outside too.
-    ASSERT_EQ(symlink(outside.Path().c_str(),
-                      (m_root.Path() + "/Interface/AddOns/Linked/inner").c_str()), 0);
+    ASSERT_EQ(symlink(outside.Path().c_str(), (m_root.Path() + "/Interface/AddOns/Linked/inner").c_str()), 0);
     Start();
     EXPECT_EQ(AddOnFind("Keep"), nullptr);
     EXPECT_FALSE(DeleteAddOn("Keep"));
@@ -308,15 +302,13 @@ TEST_F(AddOnTest, TheDataVersionIsReadAgainAfterTheInterfaceFilesGo) {
     EXPECT_EQ(GetCodeInterfaceVersion(), 26u);
     mkdir((m_root.Path() + "/Interface").c_str(), 0755);
     mkdir((m_root.Path() + "/Interface/FrameXML").c_str(), 0755);
-    testsupport::WriteBytes(m_root.Path() + "/Interface/FrameXML/FrameXML.toc",
-                            "## Interface: 26\nFrames.xml\n");
+    testsupport::WriteBytes(m_root.Path() + "/Interface/FrameXML/FrameXML.toc", "## Interface: 26\nFrames.xml\n");
     QFile::RebuildHash();
     EXPECT_EQ(GetDataInterfaceVersion(), 26u);
     DeleteInterfaceFiles();
     EXPECT_FALSE(testsupport::Exists(m_root.Path() + "/Interface/FrameXML"));
     mkdir((m_root.Path() + "/Interface/FrameXML").c_str(), 0755);
-    testsupport::WriteBytes(m_root.Path() + "/Interface/FrameXML/FrameXML.toc",
-                            "## Interface: 27\n");
+    testsupport::WriteBytes(m_root.Path() + "/Interface/FrameXML/FrameXML.toc", "## Interface: 27\n");
     QFile::RebuildHash();
     EXPECT_EQ(GetDataInterfaceVersion(), 27u);
     DeleteInterfaceFiles();

@@ -69,8 +69,7 @@ TEST_F(BatchTest, ColouredQuadsBlendAndCallbacksComeLast) {
         auto* frame = new SamplingFrame(nullptr);
         frame->SetWidth(0.2f);
         frame->SetHeight(0.2f);
-        frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.1f,
-                        0.1f, 1);
+        frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.1f, 0.1f, 1);
         // Layer 0: an opaque blue quad; layer 1: an opaque green one on the
         // left half only, over it.
         auto* back = new CSimpleTexture(frame, DRAWLAYER_BACKGROUND, 1);
@@ -132,8 +131,7 @@ TEST_F(BatchTest, TextDrawsOverTheQuadsOfItsLayer) {
         auto* frame = new CSimpleFrame(nullptr);
         frame->SetWidth(0.3f);
         frame->SetHeight(0.1f);
-        frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.1f,
-                        0.1f, 1);
+        frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.1f, 0.1f, 1);
         auto* string = new CSimpleFontString(frame, DRAWLAYER_ARTWORK, 1);
         string->SetFont("Fonts\\DejaVuSans.ttf", 0.08f, 0);
         string->SetAllPoints(frame, 1);

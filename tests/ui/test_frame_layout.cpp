@@ -20,8 +20,7 @@ public:
         QRegDestroy();
     }
 };
-::testing::Environment* const g_layoutEnvironment =
-    ::testing::AddGlobalTestEnvironment(new LayoutEnvironment);
+::testing::Environment* const g_layoutEnvironment = ::testing::AddGlobalTestEnvironment(new LayoutEnvironment);
 
 CSimpleFrame* Named(const char* name, uint32_t flags, float left, float top, float w, float h) {
     auto* frame = new CSimpleFrame(nullptr);
@@ -35,8 +34,7 @@ CSimpleFrame* Named(const char* name, uint32_t flags, float left, float top, flo
 
 // Writes the root's placed frames into a file and returns its text.
 std::string Save(const std::string& path) {
-    HOSFILE__* file = OsCreateFile(path.c_str(), OS_GENERIC_WRITE, 0, OS_CREATE_ALWAYS,
-                                   OS_FILE_ATTRIBUTE_NORMAL, 0);
+    HOSFILE__* file = OsCreateFile(path.c_str(), OS_GENERIC_WRITE, 0, OS_CREATE_ALWAYS, OS_FILE_ATTRIBUTE_NORMAL, 0);
     EXPECT_NE(file, nullptr);
     SavePlacedFrames(nullptr, file, CSimpleTop::s_instance);
     OsCloseFile(file);
@@ -56,7 +54,7 @@ TEST(FrameLayout, PlacedFramesAreWrittenInInterfaceUnits) {
         Named("Chart", placed | FRAME_FLAG_MOVABLE, 0.4f, 0.15f, 0.2f, 0.1f);
         Named("Sails", placed | FRAME_FLAG_MOVABLE | FRAME_FLAG_RESIZABLE, 0.0f, 0.0f, 0.25f, 0.125f);
         Named("Rope", placed | FRAME_FLAG_RESIZABLE, 0.1f, 0.1f, 0.1f, 0.05f);
-        Named("Anchor", placed, 0.1f, 0.1f, 0.1f, 0.1f);  // neither movable nor resizable
+        Named("Anchor", placed, 0.1f, 0.1f, 0.1f, 0.1f);            // neither movable nor resizable
         Named("Buoy", FRAME_FLAG_MOVABLE, 0.1f, 0.1f, 0.1f, 0.1f);  // not placed by the user
         auto* unnamed = new CSimpleFrame(nullptr);
         unnamed->SetFrameFlag(placed | FRAME_FLAG_MOVABLE, 1);
@@ -78,8 +76,7 @@ TEST(FrameLayout, AScaledFrameIsWrittenWithoutItsScale) {
     static testsupport::TempFolder folder("layout");
     uitest::UISession session;
     session.start = [] {
-        CSimpleFrame* frame = Named("Helm", FRAME_FLAG_USER_PLACED | FRAME_FLAG_RESIZABLE, 0.0f,
-                                    0.0f, 0.1f, 0.1f);
+        CSimpleFrame* frame = Named("Helm", FRAME_FLAG_USER_PLACED | FRAME_FLAG_RESIZABLE, 0.0f, 0.0f, 0.1f, 0.1f);
         frame->SetLayoutScale(2.0f, true);
         CLayoutFrame::ResizeAllPending();
         text = Save(folder.Path() + "/layout-cache.txt");
@@ -100,8 +97,7 @@ TEST(FrameLayout, TheReaderPlacesTheFramesItNames) {
     static Seen seen;
     uitest::UISession session;
     session.start = [] {
-        CSimpleFrame* frame = Named("Compass", FRAME_FLAG_MOVABLE | FRAME_FLAG_RESIZABLE, 0.1f,
-                                    0.1f, 0.1f, 0.1f);
+        CSimpleFrame* frame = Named("Compass", FRAME_FLAG_MOVABLE | FRAME_FLAG_RESIZABLE, 0.1f, 0.1f, 0.1f, 0.1f);
         Named("Locked", 0, 0.1f, 0.1f, 0.1f, 0.1f);
         const char file[] =
             "Frame: Compass\nFrameLevel: 3\nX: 512\nY: -192\nW: 320\nH: 160\n"

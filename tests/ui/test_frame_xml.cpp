@@ -31,17 +31,11 @@ bool HasMessage(const CStatus& status, const std::string& text) {
     return false;
 }
 
-XMLTree* Parse(const std::string& text) {
-    return XMLTree_Load(text.data(), uint32_t(text.size()));
-}
+XMLTree* Parse(const std::string& text) { return XMLTree_Load(text.data(), uint32_t(text.size())); }
 
-CSimpleFrame* Frame(const char* name) {
-    return SimpleFrameRegistryGetEntry(name, 0);
-}
+CSimpleFrame* Frame(const char* name) { return SimpleFrameRegistryGetEntry(name, 0); }
 
-float Px(float pixels) {
-    return PixelsToDDC(pixels);
-}
+float Px(float pixels) { return PixelsToDDC(pixels); }
 
 }  // namespace
 
@@ -169,9 +163,9 @@ TEST(XMLTree, ValueReaders) {
 namespace {
 
 struct DOCUMENTCASE {
-    const char*                         name;
-    std::map<std::string, std::string>  files;
-    const char*                         toc;   // loaded with FrameXML_CreateFrames
+    const char* name;
+    std::map<std::string, std::string> files;
+    const char* toc;  // loaded with FrameXML_CreateFrames
     std::function<void(const CStatus&)> check;
 };
 
@@ -340,8 +334,9 @@ TEST(FrameXML, ParseErrorsIncludesAndScripts) {
                    "<Script>error('line one')</Script><Frame name='Good'/></Ui>"},
                   {"Interface\\first.lua", "first = 'ran'"},
                   {"Interface\\Bad.xml", "<Ui>\n<Frame name='Half'>\n</Ui>"},
-                  {"Interface\\Cycle.xml", "<Ui><Include file='Back.xml'/><Include file='..\\x.xml'/>"
-                                           "<Include/><Frame name='AfterCycle'/></Ui>"},
+                  {"Interface\\Cycle.xml",
+                   "<Ui><Include file='Back.xml'/><Include file='..\\x.xml'/>"
+                   "<Include/><Frame name='AfterCycle'/></Ui>"},
                   {"Interface\\Back.xml", "<Ui><Include file='Cycle.xml'/><Frame name='Back'/></Ui>"}},
                  "Interface\\Main.toc",
                  [](const CStatus& status) {
@@ -357,8 +352,8 @@ TEST(FrameXML, ParseErrorsIncludesAndScripts) {
                      EXPECT_NE(Frame("AfterCycle"), nullptr);
                      ASSERT_GE(Log().size(), 2u);
                      EXPECT_EQ(Log()[0], "body ran");
-                     EXPECT_NE(Log()[1].find("Interface\\Good.xml:<Scripts>\"]:1: line one"),
-                               std::string::npos) << Log()[1];
+                     EXPECT_NE(Log()[1].find("Interface\\Good.xml:<Scripts>\"]:1: line one"), std::string::npos)
+                         << Log()[1];
                  }});
 }
 

@@ -45,26 +45,21 @@ void FreeTrees() {
 
 uint32_t s_time = 1000;
 
-void Move(int x, int y) {
-    uitest::Post(OS_INPUT_MOUSE_MOVE, 0, x, y, int32_t(s_time++));
-}
+void Move(int x, int y) { uitest::Post(OS_INPUT_MOUSE_MOVE, 0, x, y, int32_t(s_time++)); }
 void Down(uint32_t button, int x, int y) {
     uitest::Post(OS_INPUT_MOUSE_DOWN, int32_t(button), x, y, int32_t(s_time++));
 }
-void Up(uint32_t button, int x, int y) {
-    uitest::Post(OS_INPUT_MOUSE_UP, int32_t(button), x, y, int32_t(s_time++));
-}
-void Key(bool down, KEY key) {
-    uitest::Post(down ? OS_INPUT_KEY_DOWN : OS_INPUT_KEY_UP, key, 0, 0, int32_t(s_time++));
-}
+void Up(uint32_t button, int x, int y) { uitest::Post(OS_INPUT_MOUSE_UP, int32_t(button), x, y, int32_t(s_time++)); }
+void Key(bool down, KEY key) { uitest::Post(down ? OS_INPUT_KEY_DOWN : OS_INPUT_KEY_UP, key, 0, 0, int32_t(s_time++)); }
 
 // A top frame of 200 x 200 interface pixels at (x, y) pixels from the
 // window's top-left corner, with the given attributes and handlers.
 std::string Box(const char* name, int x, int y, const char* attributes, const char* scripts) {
     return std::string("<Frame name='") + name + "' " + attributes +
            "><Size><AbsDimension x='200' y='200'/></Size><Anchors><Anchor point='TOPLEFT'>"
-           "<Offset><AbsDimension x='" + std::to_string(x) + "' y='" + std::to_string(-y) +
-           "'/></Offset></Anchor></Anchors><Scripts>" + scripts + "</Scripts></Frame>";
+           "<Offset><AbsDimension x='" +
+           std::to_string(x) + "' y='" + std::to_string(-y) + "'/></Offset></Anchor></Anchors><Scripts>" + scripts +
+           "</Scripts></Frame>";
 }
 
 const char* kLogging =
@@ -108,7 +103,8 @@ TEST(Input, HandlersRunInOrderWithFocusCaptureAndKeyOwners) {
     uitest::RunUISession(session);
     std::vector<std::string> expected = {
         "enter Low",
-        "leave Low", "enter High",
+        "leave Low",
+        "enter High",
         "down High LeftButton",
         "leave High",
         // The capture holds while a button is down, wherever the mouse is.
@@ -116,7 +112,8 @@ TEST(Input, HandlersRunInOrderWithFocusCaptureAndKeyOwners) {
         "up High LeftButton",
         "up High RightButton",
         // The higher frame takes the keys; its release goes to the same frame.
-        "key down High A", "key up High A",
+        "key down High A",
+        "key up High A",
         // Hiding drops the frame's keys: B's release goes on to the world.
         "key down High B",
         "key down Low C",
@@ -151,9 +148,11 @@ TEST(Input, DragsStartPastOneHundredthOfAUnit) {
     session.finish = [] { FreeTrees(); };
     uitest::RunUISession(session);
     std::vector<std::string> expected = {
-        "down", "up",
-        "down", "drag start LeftButton", "drag stop", "received Crate",
-        "down", "drag start LeftButton", "drag stop",
+        "down",      "up",
+        "down",      "drag start LeftButton",
+        "drag stop", "received Crate",
+        "down",      "drag start LeftButton",
+        "drag stop",
     };
     EXPECT_EQ(Log(), expected);
 }
@@ -170,14 +169,15 @@ TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
                    "</Anchors></TitleRegion></Frame></Ui>");
         CSimpleTop::s_instance->m_layoutMode = 1;
         // A probe ahead of the root's release handler sees the dragged point.
-        EventRegisterEx(EVENT_ID_MOUSEUP,
-                        [](const void*, void*) {
-                            if (CSimpleTop::s_instance->GetMoveResizeFrame() != nullptr) {
-                                s_points.push_back(CSimpleTop::s_instance->GetMoveResizePoint());
-                            }
-                            return 1;
-                        },
-                        nullptr, 2.0f);
+        EventRegisterEx(
+            EVENT_ID_MOUSEUP,
+            [](const void*, void*) {
+                if (CSimpleTop::s_instance->GetMoveResizeFrame() != nullptr) {
+                    s_points.push_back(CSimpleTop::s_instance->GetMoveResizePoint());
+                }
+                return 1;
+            },
+            nullptr, 2.0f);
         Key(true, KEY_LCONTROL);
         // Panel: pixels 200..400 on both axes; quarters at 250 and 350.
         const int xs[] = {210, 300, 390};
@@ -220,9 +220,15 @@ TEST(Input, ModifierClicksSizeByTheGrabZoneAndTitlesMove) {
     };
     uitest::RunUISession(session);
     std::vector<FRAMEPOINT> expected = {
-        FRAMEPOINT_BOTTOMLEFT, FRAMEPOINT_BOTTOM, FRAMEPOINT_BOTTOMRIGHT,
-        FRAMEPOINT_LEFT,       FRAMEPOINT_CENTER, FRAMEPOINT_RIGHT,
-        FRAMEPOINT_TOPLEFT,    FRAMEPOINT_TOP,    FRAMEPOINT_TOPRIGHT,
+        FRAMEPOINT_BOTTOMLEFT,
+        FRAMEPOINT_BOTTOM,
+        FRAMEPOINT_BOTTOMRIGHT,
+        FRAMEPOINT_LEFT,
+        FRAMEPOINT_CENTER,
+        FRAMEPOINT_RIGHT,
+        FRAMEPOINT_TOPLEFT,
+        FRAMEPOINT_TOP,
+        FRAMEPOINT_TOPRIGHT,
         FRAMEPOINT_BOTTOMLEFT,
         // The title drag moves by the centre.
         FRAMEPOINT_CENTER,
@@ -261,7 +267,6 @@ TEST(Input, WheelFilterAndThePrintScreenRelease) {
         FreeTrees();
     };
     uitest::RunUISession(session);
-    std::vector<std::string> expected = {"wheel Below -1", "wheel Below 1", "down LeftButton",
-                                         "key down PRINTSCREEN"};
+    std::vector<std::string> expected = {"wheel Below -1", "wheel Below 1", "down LeftButton", "key down PRINTSCREEN"};
     EXPECT_EQ(Log(), expected);
 }

@@ -50,9 +50,7 @@ Pixels ReadFrame() {
     return p;
 }
 
-int Channel(uint32_t c, int shift) {
-    return int((c >> shift) & 0xFF);
-}
+int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
 
 bool Near(uint32_t c, uint32_t want, int tolerance = 10) {
     for (int shift : {16, 8, 0}) {
@@ -102,13 +100,9 @@ int CountPixels(const Pixels& p, const PixelRect& r, bool (*match)(uint32_t)) {
     return n;
 }
 
-bool IsWhite(uint32_t c) {
-    return Channel(c, 16) > 200 && Channel(c, 8) > 200 && Channel(c, 0) > 200;
-}
+bool IsWhite(uint32_t c) { return Channel(c, 16) > 200 && Channel(c, 8) > 200 && Channel(c, 0) > 200; }
 
-bool IsYellow(uint32_t c) {
-    return Channel(c, 16) > 180 && Channel(c, 8) > 180 && Channel(c, 0) < 100;
-}
+bool IsYellow(uint32_t c) { return Channel(c, 16) > 180 && Channel(c, 8) > 180 && Channel(c, 0) < 100; }
 
 // The frame averaged over cells, as text lines of hexadecimal colours.
 std::vector<uint32_t> Cells(const Pixels& p) {
@@ -131,9 +125,7 @@ std::vector<uint32_t> Cells(const Pixels& p) {
     return cells;
 }
 
-std::string ReferencePath() {
-    return std::string(UI_TEST_SOURCE) + "/data/interface_reference.txt";
-}
+std::string ReferencePath() { return std::string(UI_TEST_SOURCE) + "/data/interface_reference.txt"; }
 
 void WriteReference(const std::vector<uint32_t>& cells) {
     std::string text;
@@ -173,8 +165,8 @@ struct Observed {
     std::string chartLink;
 };
 
-const char* const kWidgets[] = {"HarbourTick",  "HarbourEntry", "HarbourTide",    "HarbourHull",
-                                "HarbourNotices", "HarbourLog", "HarbourChart",   "HarbourHold",
+const char* const kWidgets[] = {"HarbourTick",    "HarbourEntry",      "HarbourTide",  "HarbourHull",
+                                "HarbourNotices", "HarbourLog",        "HarbourChart", "HarbourHold",
                                 "HarbourPalette", "HarbourFigurehead", "HarbourVoyage"};
 
 void Render() {
@@ -192,77 +184,79 @@ class InterfaceTest : public uitest::DrawTest {};
 
 TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
     static Observed seen;
-    uitest::RunDrawSession([] {
-        CStatus status;
-        seen.loaded = FrameXML_CreateFrames("Interface\\FrameXML\\FrameXML.toc", &status) != 0;
-        ADDONIMPORTS imports = {};
-        imports.createFrames = FrameXML_CreateFrames;
-        AddOnSetImports(&imports);
-        InitializeAddOns();
-        LoadAddOns(&status);
-        ShutdownAddOns(false);
-        AddOnSetImports(nullptr);
-        char text[4096];
-        status.GetErrorStr(text, sizeof(text), STATUS_INFO);
-        seen.statusText = text;
+    uitest::RunDrawSession(
+        [] {
+            CStatus status;
+            seen.loaded = FrameXML_CreateFrames("Interface\\FrameXML\\FrameXML.toc", &status) != 0;
+            ADDONIMPORTS imports = {};
+            imports.createFrames = FrameXML_CreateFrames;
+            AddOnSetImports(&imports);
+            InitializeAddOns();
+            LoadAddOns(&status);
+            ShutdownAddOns(false);
+            AddOnSetImports(nullptr);
+            char text[4096];
+            status.GetErrorStr(text, sizeof(text), STATUS_INFO);
+            seen.statusText = text;
 
-        Render();
-        seen.first = ReadFrame();
-        CSimpleFrame* window = SimpleFrameRegistryGetEntry("HarbourWindow", 0);
-        CSimpleFrame* counter = SimpleFrameRegistryGetEntry("HarbourCounter", 0);
-        CSimpleRegion* title = SimpleFontStringRegistryGetEntry("HarbourWindowTitle", 0);
-        CSimpleRegion* emblem = SimpleTextureRegistryGetEntry("HarbourWindowEmblem", 0);
-        CSimpleRegion* body = SimpleFontStringRegistryGetEntry("HarbourWindowBody", 0);
-        if (!window || !counter || !title || !emblem || !body) {
-            return;
-        }
-        for (const char* name : kWidgets) {
-            if (CSimpleFrame* frame = SimpleFrameRegistryGetEntry(name, 0)) {
-                seen.widgets.emplace_back(name, RectOf(frame));
+            Render();
+            seen.first = ReadFrame();
+            CSimpleFrame* window = SimpleFrameRegistryGetEntry("HarbourWindow", 0);
+            CSimpleFrame* counter = SimpleFrameRegistryGetEntry("HarbourCounter", 0);
+            CSimpleRegion* title = SimpleFontStringRegistryGetEntry("HarbourWindowTitle", 0);
+            CSimpleRegion* emblem = SimpleTextureRegistryGetEntry("HarbourWindowEmblem", 0);
+            CSimpleRegion* body = SimpleFontStringRegistryGetEntry("HarbourWindowBody", 0);
+            if (!window || !counter || !title || !emblem || !body) {
+                return;
             }
-        }
-        if (auto* chart = dynamic_cast<CSimpleHTML*>(SimpleFrameRegistryGetEntry("HarbourChart", 0))) {
-            seen.chartLinks = chart->ActiveHyperlinks().size();
-            seen.chartLink = seen.chartLinks ? chart->ActiveHyperlinks()[0]->GetLink() : "";
-        }
-        seen.window = RectOf(window);
-        seen.counter = RectOf(counter);
-        seen.title = RectOf(title);
-        seen.emblem = RectOf(emblem);
-        seen.body = RectOf(body);
-        auto* bodyString = static_cast<CSimpleFontString*>(body);
-        uint32_t starts[8] = {};
-        seen.bodyLines = bodyString->WrapText(bodyString->GetText(), bodyString->GetWidth(), starts, 8);
+            for (const char* name : kWidgets) {
+                if (CSimpleFrame* frame = SimpleFrameRegistryGetEntry(name, 0)) {
+                    seen.widgets.emplace_back(name, RectOf(frame));
+                }
+            }
+            if (auto* chart = dynamic_cast<CSimpleHTML*>(SimpleFrameRegistryGetEntry("HarbourChart", 0))) {
+                seen.chartLinks = chart->ActiveHyperlinks().size();
+                seen.chartLink = seen.chartLinks ? chart->ActiveHyperlinks()[0]->GetLink() : "";
+            }
+            seen.window = RectOf(window);
+            seen.counter = RectOf(counter);
+            seen.title = RectOf(title);
+            seen.emblem = RectOf(emblem);
+            seen.body = RectOf(body);
+            auto* bodyString = static_cast<CSimpleFontString*>(body);
+            uint32_t starts[8] = {};
+            seen.bodyLines = bodyString->WrapText(bodyString->GetText(), bodyString->GetWidth(), starts, 8);
 
-        // Three clicks in the middle of the counter, a key for the window.
-        int32_t cx = 0;
-        int32_t cy = 0;
-        InputCenter(counter, &cx, &cy);
-        int32_t wx = 0;
-        int32_t wy = 0;
-        uitest::ToPixels(0.05f, 0.55f, &wx, &wy);
-        OsInputPostEvent(OS_INPUT_MOUSE_MOVE, 0, cx, cy, 0);
-        for (int i = 0; i < 3; ++i) {
-            OsInputPostEvent(OS_INPUT_MOUSE_DOWN, 1, cx, cy, 0);
-            OsInputPostEvent(OS_INPUT_MOUSE_UP, 1, cx, cy, 0);
-        }
-        // A press outside the counter counts nothing.
-        OsInputPostEvent(OS_INPUT_MOUSE_MOVE, 0, wx, wy, 0);
-        OsInputPostEvent(OS_INPUT_MOUSE_DOWN, 1, wx, wy, 0);
-        OsInputPostEvent(OS_INPUT_MOUSE_UP, 1, wx, wy, 0);
-        OsInputPostEvent(OS_INPUT_KEY_DOWN, 0x5A, 0, 0, 0);
-        OsInputPostEvent(OS_INPUT_KEY_UP, 0x5A, 0, 0, 0);
-    }, [] {
-        seen.clicks = uitest::Global("HarbourClicks");
-        seen.lastKey = uitest::Global("HarbourLastKey");
-        seen.addOnSaw = uitest::Global("TideLogSawWindow");
-        seen.addOnLoads = uitest::Global("TideLogLoads");
-        if (CSimpleRegion* text = SimpleFontStringRegistryGetEntry("HarbourCounterText", 0)) {
-            seen.counterText = static_cast<CSimpleFontString*>(text)->GetText();
-        }
-        Render();
-        seen.afterClicks = ReadFrame();
-    });
+            // Three clicks in the middle of the counter, a key for the window.
+            int32_t cx = 0;
+            int32_t cy = 0;
+            InputCenter(counter, &cx, &cy);
+            int32_t wx = 0;
+            int32_t wy = 0;
+            uitest::ToPixels(0.05f, 0.55f, &wx, &wy);
+            OsInputPostEvent(OS_INPUT_MOUSE_MOVE, 0, cx, cy, 0);
+            for (int i = 0; i < 3; ++i) {
+                OsInputPostEvent(OS_INPUT_MOUSE_DOWN, 1, cx, cy, 0);
+                OsInputPostEvent(OS_INPUT_MOUSE_UP, 1, cx, cy, 0);
+            }
+            // A press outside the counter counts nothing.
+            OsInputPostEvent(OS_INPUT_MOUSE_MOVE, 0, wx, wy, 0);
+            OsInputPostEvent(OS_INPUT_MOUSE_DOWN, 1, wx, wy, 0);
+            OsInputPostEvent(OS_INPUT_MOUSE_UP, 1, wx, wy, 0);
+            OsInputPostEvent(OS_INPUT_KEY_DOWN, 0x5A, 0, 0, 0);
+            OsInputPostEvent(OS_INPUT_KEY_UP, 0x5A, 0, 0, 0);
+        },
+        [] {
+            seen.clicks = uitest::Global("HarbourClicks");
+            seen.lastKey = uitest::Global("HarbourLastKey");
+            seen.addOnSaw = uitest::Global("TideLogSawWindow");
+            seen.addOnLoads = uitest::Global("TideLogLoads");
+            if (CSimpleRegion* text = SimpleFontStringRegistryGetEntry("HarbourCounterText", 0)) {
+                seen.counterText = static_cast<CSimpleFontString*>(text)->GetText();
+            }
+            Render();
+            seen.afterClicks = ReadFrame();
+        });
 
     ASSERT_TRUE(seen.loaded) << seen.statusText;
     ASSERT_GT(seen.window.right, seen.window.left) << seen.statusText;
@@ -278,7 +272,8 @@ TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
     // Backdrop: the gold border along the edges, the blue tiled background
     // inside the insets; outside the window the clear colour stays black.
     const PixelRect& w = seen.window;
-    EXPECT_TRUE(Near(p.At(w.left + 6, (w.top + w.bottom) / 2), 0xD0A020)) << std::hex << p.At(w.left + 6, (w.top + w.bottom) / 2);
+    EXPECT_TRUE(Near(p.At(w.left + 6, (w.top + w.bottom) / 2), 0xD0A020))
+        << std::hex << p.At(w.left + 6, (w.top + w.bottom) / 2);
     EXPECT_TRUE(Near(p.At((w.left + w.right) / 2, w.top + 3), 0xD0A020));
     EXPECT_TRUE(Near(p.At(w.left + 2, w.top + 2), 0xD0A020));  // a corner piece
     EXPECT_TRUE(Near(p.At(w.left + 24, w.bottom - 24), 0x203080)) << std::hex << p.At(w.left + 24, w.bottom - 24);
@@ -290,8 +285,7 @@ TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
 
     // Emblem: the green image fills its 64 x 64 rectangle.
     EXPECT_NEAR(seen.emblem.right - seen.emblem.left, 64 * kHeight / 768, 2);
-    PixelRect inner{seen.emblem.left + 2, seen.emblem.top + 2, seen.emblem.right - 2,
-                    seen.emblem.bottom - 2};
+    PixelRect inner{seen.emblem.left + 2, seen.emblem.top + 2, seen.emblem.right - 2, seen.emblem.bottom - 2};
     EXPECT_EQ(CountPixels(p, inner, [](uint32_t c) { return Near(c, 0x20C040); }),
               (inner.right - inner.left) * (inner.bottom - inner.top));
 
@@ -301,8 +295,7 @@ TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
     EXPECT_GE(seen.bodyLines, 2u);
     const int line = 16 * kHeight / 768;
     PixelRect line1{seen.body.left, seen.body.top, seen.body.right, seen.body.top + line};
-    PixelRect line2{seen.body.left, seen.body.top + line + 1, seen.body.right,
-                    seen.body.top + 2 * line + 4};
+    PixelRect line2{seen.body.left, seen.body.top + line + 1, seen.body.right, seen.body.top + 2 * line + 4};
     EXPECT_GT(CountPixels(p, line1, IsYellow), 40);
     EXPECT_GT(CountPixels(p, line2, IsYellow), 40);
     PixelRect beside{w.left + 8, seen.body.top, seen.emblem.left - 2, seen.body.top + 2 * line};
@@ -354,8 +347,7 @@ TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
     // bottom, one to a row.
     PixelRect log = widget("HarbourLog");
     for (int row = 0; row < 5; ++row) {
-        EXPECT_GT(CountPixels(p, part(log, 0.0f, 0.2f * float(row), 1.0f, 0.2f * float(row + 1)), IsYellow), 20)
-            << row;
+        EXPECT_GT(CountPixels(p, part(log, 0.0f, 0.2f * float(row), 1.0f, 0.2f * float(row + 1)), IsYellow), 20) << row;
     }
     // SimpleHTML: the header with its link at the top left, the right-aligned
     // paragraph at the right, one hyperlink button carrying the link.
@@ -380,7 +372,8 @@ TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
     EXPECT_TRUE(Channel(left, 16) > 200 && Channel(left, 8) < 90 && Channel(left, 0) < 90) << std::hex << left;
     EXPECT_TRUE(Channel(right, 16) < 90 && Channel(right, 8) > 200 && Channel(right, 0) > 200) << std::hex << right;
     EXPECT_EQ(CountPixels(p, PixelRect{palette.left, palette.top, palette.left + 8, palette.top + 8}, lit), 0);
-    EXPECT_TRUE(IsWhite(p.At(palette.right - 6, palette.top + 2))) << std::hex << p.At(palette.right - 6, palette.top + 2);
+    EXPECT_TRUE(IsWhite(p.At(palette.right - 6, palette.top + 2)))
+        << std::hex << p.At(palette.right - 6, palette.top + 2);
     EXPECT_LT(Channel(p.At(palette.right - 6, palette.bottom - 2), 16), 30);
     // A model frame whose file is missing and a movie frame draw nothing.
     EXPECT_EQ(CountPixels(p, widget("HarbourFigurehead"), lit), 0);
@@ -430,9 +423,11 @@ TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
     EXPECT_EQ(seen.addOnLoads, "1");
     EXPECT_NE(seen.statusText.find("Loading add-on TideLog"), std::string::npos);
     EXPECT_NE(seen.statusText.find("Refused file name outside its folder: ..\\..\\..\\Data\\Escape.lua"),
-              std::string::npos) << seen.statusText;
+              std::string::npos)
+        << seen.statusText;
     EXPECT_NE(seen.statusText.find("Refused file name outside its folder: Interface\\FrameXML\\HarbourWindow.lua"),
-              std::string::npos) << seen.statusText;
+              std::string::npos)
+        << seen.statusText;
 }
 
 }  // namespace

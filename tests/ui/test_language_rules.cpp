@@ -16,23 +16,23 @@ struct RuleCase {
 };
 
 const RuleCase kCases[] = {
-    {"\xEA\xB0\x80|1X;Y;", "\xEA\xB0\x80Y"},     // syllable without final consonant
-    {"\xEA\xB0\x81|1X;Y;", "\xEA\xB0\x81X"},     // syllable with one
-    {"3|1X;Y;", "3X"},                           // digit 3: consonant
-    {"2|1X;Y;", "2Y"},                           // digit 2: vowel
+    {"\xEA\xB0\x80|1X;Y;", "\xEA\xB0\x80Y"},  // syllable without final consonant
+    {"\xEA\xB0\x81|1X;Y;", "\xEA\xB0\x81X"},  // syllable with one
+    {"3|1X;Y;", "3X"},                        // digit 3: consonant
+    {"2|1X;Y;", "2Y"},                        // digit 2: vowel
     {"9|1X;Y; 0|1X;Y;", "9Y 0X"},
-    {"m |1X;Y;", "m X"},                         // the space decides nothing
+    {"m |1X;Y;", "m X"},  // the space decides nothing
     {"Ma|1X;Y;", "MaY"},
-    {"K|1X;Y;", "KX"},                           // upper-case letters compare lowered
-    {"|1X;Y;", "Y"},                             // nothing before it: vowel
-    {"||1X;Y;", "||1X;Y;"},                      // a literal bar, then a 1
-    {"a|12X;Y;", "a|12X;Y;"},                    // rule 12 is not rule 1
-    {"a|2X;Y;", "a|2X;Y;"},                      // no rule 2
-    {"n|1X;Y; and |", "nX and |"},               // a final bar stays last
-    {"n|1a;b; |1X;Y;", "na Y"},                  // the chosen 'a' decides the second
+    {"K|1X;Y;", "KX"},              // upper-case letters compare lowered
+    {"|1X;Y;", "Y"},                // nothing before it: vowel
+    {"||1X;Y;", "||1X;Y;"},         // a literal bar, then a 1
+    {"a|12X;Y;", "a|12X;Y;"},       // rule 12 is not rule 1
+    {"a|2X;Y;", "a|2X;Y;"},         // no rule 2
+    {"n|1X;Y; and |", "nX and |"},  // a final bar stays last
+    {"n|1a;b; |1X;Y;", "na Y"},     // the chosen 'a' decides the second
     {"n|1p;o; |1X;Y;", "np X"},
-    {"n|1X", "nX"},                              // unterminated forms end the text
-    {"|cFF00FF00n|r|1X;Y;", "|cFF00FF00n|rY"},   // codes pass; 'r' is a vowel here
+    {"n|1X", "nX"},                             // unterminated forms end the text
+    {"|cFF00FF00n|r|1X;Y;", "|cFF00FF00n|rY"},  // codes pass; 'r' is a vowel here
 };
 
 TEST(LanguageRules, MarkersChooseTheFormByThePrecedingSound) {

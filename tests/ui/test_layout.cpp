@@ -15,25 +15,25 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 struct ANCHOR {
-    FRAMEPOINT  point;
-    int         relative;       // index of an earlier frame, -1 for the screen
-    FRAMEPOINT  relativePoint;
-    float       x;
-    float       y;
+    FRAMEPOINT point;
+    int relative;  // index of an earlier frame, -1 for the screen
+    FRAMEPOINT relativePoint;
+    float x;
+    float y;
 };
 
 struct FRAMEDEF {
-    float               width;
-    float               height;
-    float               scale;
+    float width;
+    float height;
+    float scale;
     std::vector<ANCHOR> anchors;
 };
 
 struct LAYOUTCASE {
-    const char*             name;
-    std::vector<FRAMEDEF>   frames;
-    bool                    valid;      // the last frame's rectangle
-    CRect                   expected;   // bottom, left, top, right
+    const char* name;
+    std::vector<FRAMEDEF> frames;
+    bool valid;      // the last frame's rectangle
+    CRect expected;  // bottom, left, top, right
 };
 
 // The screen: a layout frame of the 4:3 window's rectangle.
@@ -55,34 +55,45 @@ void Drain() {
 TEST(Layout, AnchorsSizesAndScalesResolveToRectangles) {
     const LAYOUTCASE cases[] = {
         {"two corners need no size",
-         {{0, 0, 1, {{FRAMEPOINT_TOPLEFT, -1, FRAMEPOINT_TOPLEFT, 0.1f, -0.1f},
-                     {FRAMEPOINT_BOTTOMRIGHT, -1, FRAMEPOINT_BOTTOMRIGHT, -0.2f, 0.05f}}}},
-         true, CRect(0.05f, 0.1f, 0.5f, 0.6f)},
+         {{0,
+           0,
+           1,
+           {{FRAMEPOINT_TOPLEFT, -1, FRAMEPOINT_TOPLEFT, 0.1f, -0.1f},
+            {FRAMEPOINT_BOTTOMRIGHT, -1, FRAMEPOINT_BOTTOMRIGHT, -0.2f, 0.05f}}}},
+         true,
+         CRect(0.05f, 0.1f, 0.5f, 0.6f)},
         {"centre and a width",
          {{0.1f, 0.2f, 1, {{FRAMEPOINT_CENTER, -1, FRAMEPOINT_CENTER, 0, 0}}}},
-         true, CRect(0.2f, 0.35f, 0.4f, 0.45f)},
-        {"centre without a width",
-         {{0, 0.2f, 1, {{FRAMEPOINT_CENTER, -1, FRAMEPOINT_CENTER, 0, 0}}}}, false, CRect()},
+         true,
+         CRect(0.2f, 0.35f, 0.4f, 0.45f)},
+        {"centre without a width", {{0, 0.2f, 1, {{FRAMEPOINT_CENTER, -1, FRAMEPOINT_CENTER, 0, 0}}}}, false, CRect()},
         {"top-left with a size at scale 2, offsets scaled too",
          {{0.1f, 0.05f, 2, {{FRAMEPOINT_TOPLEFT, -1, FRAMEPOINT_TOPLEFT, 0.05f, -0.05f}}}},
-         true, CRect(0.4f, 0.1f, 0.5f, 0.3f)},
+         true,
+         CRect(0.4f, 0.1f, 0.5f, 0.3f)},
         {"top and bottom without a width",
          {{0, 0, 1, {{FRAMEPOINT_TOP, -1, FRAMEPOINT_TOP, 0, 0}, {FRAMEPOINT_BOTTOM, -1, FRAMEPOINT_BOTTOM, 0, 0}}}},
-         false, CRect()},
+         false,
+         CRect()},
         {"a chain of three",
          {{0.2f, 0.1f, 1, {{FRAMEPOINT_TOPLEFT, -1, FRAMEPOINT_TOPLEFT, 0, 0}}},
           {0.2f, 0.1f, 1, {{FRAMEPOINT_TOPLEFT, 0, FRAMEPOINT_BOTTOMRIGHT, 0, 0}}},
           {0.1f, 0.1f, 1, {{FRAMEPOINT_TOP, 1, FRAMEPOINT_BOTTOM, 0, 0}}}},
-         true, CRect(0.3f, 0.25f, 0.4f, 0.35f)},
+         true,
+         CRect(0.3f, 0.25f, 0.4f, 0.35f)},
         {"an anchor to an unresolved frame counts as absent",
          {{0, 0, 1, {{FRAMEPOINT_CENTER, -1, FRAMEPOINT_CENTER, 0, 0}}},
-          {0.1f, 0.1f, 1, {{FRAMEPOINT_TOPLEFT, 0, FRAMEPOINT_TOPLEFT, 0, 0},
-                           {FRAMEPOINT_LEFT, -1, FRAMEPOINT_LEFT, 0, 0}}}},
-         true, CRect(0.25f, 0.0f, 0.35f, 0.1f)},
+          {0.1f,
+           0.1f,
+           1,
+           {{FRAMEPOINT_TOPLEFT, 0, FRAMEPOINT_TOPLEFT, 0, 0}, {FRAMEPOINT_LEFT, -1, FRAMEPOINT_LEFT, 0, 0}}}},
+         true,
+         CRect(0.25f, 0.0f, 0.35f, 0.1f)},
         {"a parent's scale reaches anchor offsets",
          {{0.4f, 0.4f, 1, {{FRAMEPOINT_BOTTOMLEFT, -1, FRAMEPOINT_BOTTOMLEFT, 0, 0}}},
           {0.1f, 0.1f, 0.5f, {{FRAMEPOINT_BOTTOMLEFT, 0, FRAMEPOINT_TOPRIGHT, 0.2f, 0.2f}}}},
-         true, CRect(0.5f, 0.5f, 0.55f, 0.55f)},
+         true,
+         CRect(0.5f, 0.5f, 0.55f, 0.55f)},
     };
     for (const LAYOUTCASE& c : cases) {
         Screen screen;
@@ -93,8 +104,8 @@ TEST(Layout, AnchorsSizesAndScalesResolveToRectangles) {
             frame->SetWidth(def.width);
             frame->SetHeight(def.height);
             for (const ANCHOR& a : def.anchors) {
-                CLayoutFrame* relative = a.relative < 0 ? static_cast<CLayoutFrame*>(&screen)
-                                                        : frames[size_t(a.relative)].get();
+                CLayoutFrame* relative =
+                    a.relative < 0 ? static_cast<CLayoutFrame*>(&screen) : frames[size_t(a.relative)].get();
                 frame->SetPoint(a.point, relative, a.relativePoint, a.x, a.y, 1);
             }
             frames.push_back(std::move(frame));
@@ -138,7 +149,7 @@ TEST(Layout, OneDrainResolvesARelativeBeforeItsDependents) {
 }
 
 TEST(Layout, AnUnresolvedFrameIsDroppedAfterItsSixthPass) {
-    CLayoutFrame never;   // no anchors, no size: never resolves
+    CLayoutFrame never;  // no anchors, no size: never resolves
     CLayoutFrame waiting;
     waiting.SetWidth(0.1f);
     waiting.SetHeight(0.1f);

@@ -188,8 +188,7 @@ TEST_F(RegionTest, TexturesKeepTheirImageCoordinatesAndQuad) {
         // A null handle shows opaque green and says so.
         EXPECT_FALSE(t->SetTexture(static_cast<HTEXTURE__*>(nullptr)));
         ASSERT_NE(t->GetTextureHandle(), nullptr);
-        EXPECT_EQ(std::string(TextureObject(t->GetTextureHandle())->name).find("HarbourEmblem"),
-                  std::string::npos);
+        EXPECT_EQ(std::string(TextureObject(t->GetTextureHandle())->name).find("HarbourEmblem"), std::string::npos);
         // Quads of one texture are drawn next to each other.
         auto* u = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
         auto* v = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
@@ -318,10 +317,11 @@ TEST_F(RegionTest, BackdropsRepeatWholeTilesAlongTheirEdges) {
 }
 
 TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
-    uitest::RunDrawSession([] {
-        FrameScript_Execute("HARBOUR_GREETING = 'Fair winds'", "test");
-        CStatus status;
-        const char* doc = R"(<Ui>
+    uitest::RunDrawSession(
+        [] {
+            FrameScript_Execute("HARBOUR_GREETING = 'Fair winds'", "test");
+            CStatus status;
+            const char* doc = R"(<Ui>
   <Texture name="WrappedTemplate" virtual="true">
     <TexCoords left="-1" right="2"/>
   </Texture>
@@ -353,65 +353,65 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
     </Layers>
   </Frame>
 </Ui>)";
-        std::vector<CSimpleFrame*> frames = Load(doc, status);
-        ASSERT_EQ(frames.size(), 1u) << Messages(status);
-        CSimpleFrame* quay = frames[0];
-        auto* icon = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayIcon", 0));
-        ASSERT_NE(icon, nullptr);
-        EXPECT_EQ(icon->GetFrame(), quay);
-        EXPECT_EQ(icon->GetDrawLayer(), DRAWLAYER_BORDER);
-        EXPECT_EQ(icon->m_blend, GxBlend_Add);
-        // Without anchors the texture covers its frame.
-        CRect frameRect, iconRect;
-        ASSERT_TRUE(quay->GetRect(&frameRect));
-        ASSERT_TRUE(icon->GetRect(&iconRect));
-        EXPECT_FLOAT_EQ(iconRect.minx, frameRect.minx);
-        EXPECT_FLOAT_EQ(iconRect.maxy, frameRect.maxy);
-        // A second texture of that name stays unnamed with a warning.
-        std::string messages = Messages(status);
-        EXPECT_NE(messages.find("Texture named 'QuayIcon' already registered"), std::string::npos);
-        // TexCoords outside 0..1 on the element load the file wrapping; on
-        // the template only, the element's file loads without.
-        auto* wrapped = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayWrapped", 0));
-        auto* inherited = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayInherited", 0));
-        ASSERT_NE(wrapped, nullptr);
-        ASSERT_NE(inherited, nullptr);
-        EXPECT_EQ(TextureObject(wrapped->m_texture)->gxTexFlags.WrapU(), 1u);
-        EXPECT_EQ(TextureObject(inherited->m_texture)->gxTexFlags.WrapU(), 0u);
-        EXPECT_FLOAT_EQ(inherited->m_texCoord[0].x, -1.0f);
-        EXPECT_EQ(inherited->m_blend, GxBlend_Alpha);  // MULTIPLY is no mode
-        CRect wrappedRect;
-        ASSERT_TRUE(wrapped->GetRect(&wrappedRect));
-        EXPECT_FLOAT_EQ(wrappedRect.minx, frameRect.minx);
-        EXPECT_LT(wrappedRect.maxx, frameRect.maxx);
-        // Font strings: the localised text, thick outline with monochrome,
-        // a right anchor from the justification, the default shadow.
-        auto* greeting =
-            static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayGreeting", 0));
-        ASSERT_NE(greeting, nullptr);
-        EXPECT_STREQ(greeting->GetText(), "Fair winds");
-        EXPECT_EQ(TextBlockGetFontFlags(greeting->GetFont()), 7u);
-        EXPECT_EQ(greeting->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0x4u);
-        ASSERT_NE(greeting->GetPoint(FRAMEPOINT_RIGHT), nullptr);
-        EXPECT_TRUE(greeting->GetStringFlags() & FONTSTRING_SHADOW);
-        EXPECT_FLOAT_EQ(greeting->m_shadowOffset.x, 0.001f);
-        EXPECT_EQ(greeting->m_shadowColor.value, 0xFF000000u);
-        auto* plain = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayPlain", 0));
-        ASSERT_NE(plain, nullptr);
-        EXPECT_STREQ(plain->GetText(), "NO_SUCH_KEY");
-        EXPECT_EQ(plain->GetStringFlags() & FONTSTRING_JUSTIFYV_MASK, 0x20u);
-        ASSERT_NE(plain->GetPoint(FRAMEPOINT_CENTER), nullptr);
-        // A font without its height reports it and keeps neither text nor
-        // justification.
-        auto* broken = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayBroken", 0));
-        ASSERT_NE(broken, nullptr);
-        EXPECT_STREQ(broken->GetText(), "");
-        EXPECT_EQ(broken->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0x2u);
-        EXPECT_NE(messages.find("Missing font height in FontString element"), std::string::npos);
-        // Script methods of font strings reach their object.
-        FrameScript_Execute("QuayPlain:SetText('Ebb') QuayText = QuayPlain:GetText()", "test");
-        EXPECT_EQ(uitest::Global("QuayText"), "Ebb");
-    }, FreeTrees);
+            std::vector<CSimpleFrame*> frames = Load(doc, status);
+            ASSERT_EQ(frames.size(), 1u) << Messages(status);
+            CSimpleFrame* quay = frames[0];
+            auto* icon = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayIcon", 0));
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(icon->GetFrame(), quay);
+            EXPECT_EQ(icon->GetDrawLayer(), DRAWLAYER_BORDER);
+            EXPECT_EQ(icon->m_blend, GxBlend_Add);
+            // Without anchors the texture covers its frame.
+            CRect frameRect, iconRect;
+            ASSERT_TRUE(quay->GetRect(&frameRect));
+            ASSERT_TRUE(icon->GetRect(&iconRect));
+            EXPECT_FLOAT_EQ(iconRect.minx, frameRect.minx);
+            EXPECT_FLOAT_EQ(iconRect.maxy, frameRect.maxy);
+            // A second texture of that name stays unnamed with a warning.
+            std::string messages = Messages(status);
+            EXPECT_NE(messages.find("Texture named 'QuayIcon' already registered"), std::string::npos);
+            // TexCoords outside 0..1 on the element load the file wrapping; on
+            // the template only, the element's file loads without.
+            auto* wrapped = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayWrapped", 0));
+            auto* inherited = static_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry("QuayInherited", 0));
+            ASSERT_NE(wrapped, nullptr);
+            ASSERT_NE(inherited, nullptr);
+            EXPECT_EQ(TextureObject(wrapped->m_texture)->gxTexFlags.WrapU(), 1u);
+            EXPECT_EQ(TextureObject(inherited->m_texture)->gxTexFlags.WrapU(), 0u);
+            EXPECT_FLOAT_EQ(inherited->m_texCoord[0].x, -1.0f);
+            EXPECT_EQ(inherited->m_blend, GxBlend_Alpha);  // MULTIPLY is no mode
+            CRect wrappedRect;
+            ASSERT_TRUE(wrapped->GetRect(&wrappedRect));
+            EXPECT_FLOAT_EQ(wrappedRect.minx, frameRect.minx);
+            EXPECT_LT(wrappedRect.maxx, frameRect.maxx);
+            // Font strings: the localised text, thick outline with monochrome,
+            // a right anchor from the justification, the default shadow.
+            auto* greeting = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayGreeting", 0));
+            ASSERT_NE(greeting, nullptr);
+            EXPECT_STREQ(greeting->GetText(), "Fair winds");
+            EXPECT_EQ(TextBlockGetFontFlags(greeting->GetFont()), 7u);
+            EXPECT_EQ(greeting->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0x4u);
+            ASSERT_NE(greeting->GetPoint(FRAMEPOINT_RIGHT), nullptr);
+            EXPECT_TRUE(greeting->GetStringFlags() & FONTSTRING_SHADOW);
+            EXPECT_FLOAT_EQ(greeting->m_shadowOffset.x, 0.001f);
+            EXPECT_EQ(greeting->m_shadowColor.value, 0xFF000000u);
+            auto* plain = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayPlain", 0));
+            ASSERT_NE(plain, nullptr);
+            EXPECT_STREQ(plain->GetText(), "NO_SUCH_KEY");
+            EXPECT_EQ(plain->GetStringFlags() & FONTSTRING_JUSTIFYV_MASK, 0x20u);
+            ASSERT_NE(plain->GetPoint(FRAMEPOINT_CENTER), nullptr);
+            // A font without its height reports it and keeps neither text nor
+            // justification.
+            auto* broken = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry("QuayBroken", 0));
+            ASSERT_NE(broken, nullptr);
+            EXPECT_STREQ(broken->GetText(), "");
+            EXPECT_EQ(broken->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0x2u);
+            EXPECT_NE(messages.find("Missing font height in FontString element"), std::string::npos);
+            // Script methods of font strings reach their object.
+            FrameScript_Execute("QuayPlain:SetText('Ebb') QuayText = QuayPlain:GetText()", "test");
+            EXPECT_EQ(uitest::Global("QuayText"), "Ebb");
+        },
+        FreeTrees);
 }
 
 }  // namespace

@@ -144,7 +144,8 @@ TEST_F(ScriptHost, ThisAndArgumentsAreBoundOnlyDuringARun) {
     Probe outer;
     Probe inner;
     int innerRef = FrameScript_CompileFunction("Log('inner', type(this), arg1, arg2) this.mark = 'in'", "inner");
-    int outerRef = FrameScript_CompileFunction("Log('outer', type(this)) RunInnerNow() Log('outer again', this.mark)", "outer");
+    int outerRef =
+        FrameScript_CompileFunction("Log('outer', type(this)) RunInnerNow() Log('outer again', this.mark)", "outer");
     static int s_innerRef = 0;
     static Probe* s_inner = nullptr;
     s_innerRef = innerRef;
@@ -155,8 +156,7 @@ TEST_F(ScriptHost, ThisAndArgumentsAreBoundOnlyDuringARun) {
     });
     FrameScript_Execute(outerRef, &outer);
     FrameScript_Execute("Log('after', tostring(this), tostring(arg1))", "after");
-    std::vector<std::string> expected = {"outer table", "inner table 5 nil", "outer again nil",
-                                         "after nil nil"};
+    std::vector<std::string> expected = {"outer table", "inner table 5 nil", "outer again nil", "after nil nil"};
     EXPECT_EQ(Log(), expected);
     EXPECT_EQ(outer.lua_registered, 0);
     EXPECT_EQ(inner.lua_registered, 0);
@@ -200,10 +200,8 @@ TEST_F(ScriptHost, MethodsFindOnlyLiveObjectsOfTheirKind) {
     FrameScript_Execute("kept:Poke()", "stale");
     FrameScript_Execute("poke(kept)", "stale");
     const char* expected[] = {
-        "no live object",
-        "Attempt to find 'this' in non-table object (used '.' instead of ':' ?)",
-        "another kind",
-        "attempt to call method 'Poke'",
+        "no live object", "Attempt to find 'this' in non-table object (used '.' instead of ':' ?)",
+        "another kind",   "attempt to call method 'Poke'",
         "no live object",
     };
     ASSERT_EQ(Log().size(), 5u);
@@ -234,10 +232,9 @@ TEST_F(ScriptHost, EventsReachSubscribersInOrderWithTheirOwnArguments) {
     FrameScript_SignalEvent(0, "%s%d", "Thornwick", 7);
     FrameScript_SignalEvent(3, "%s%d", "Marrowdale", 8);
     FrameScript_Execute("Log('after', tostring(event), tostring(arg1))", "after");
-    std::vector<std::string> expected = {
-        "a UNIT_AURA Thornwick 7", "b UNIT_AURA Thornwick 7",
-        // b took a off the first slot only.
-        "a UNIT_AURA Marrowdale 8", "b UNIT_AURA Marrowdale 8", "after nil nil"};
+    std::vector<std::string> expected = {"a UNIT_AURA Thornwick 7", "b UNIT_AURA Thornwick 7",
+                                         // b took a off the first slot only.
+                                         "a UNIT_AURA Marrowdale 8", "b UNIT_AURA Marrowdale 8", "after nil nil"};
     EXPECT_EQ(Log(), expected);
     a.UnregisterAllScriptEvents();
     b.UnregisterAllScriptEvents();
@@ -246,11 +243,12 @@ TEST_F(ScriptHost, EventsReachSubscribersInOrderWithTheirOwnArguments) {
 }
 
 TEST_F(ScriptHost, LocalisedTextThroughGlobalsAndScriptFunctions) {
-    FrameScript_Execute("GREETING = 'Well met' COUNT = 12"
-                        " function GetText(k, g, o) return k .. ':' .. tostring(g) .. ':' .. tostring(o) end"
-                        " function GetPluralIndex(n) if n == 1 then return 2 elseif n == 2 then return 1.9"
-                        " else return 'many' end end",
-                        "texts");
+    FrameScript_Execute(
+        "GREETING = 'Well met' COUNT = 12"
+        " function GetText(k, g, o) return k .. ':' .. tostring(g) .. ':' .. tostring(o) end"
+        " function GetPluralIndex(n) if n == 1 then return 2 elseif n == 2 then return 1.9"
+        " else return 'many' end end",
+        "texts");
     EXPECT_STREQ(FrameScript_GetText("GREETING", -1, FRAMESCRIPT_GENDER_NONE), "Well met");
     EXPECT_STREQ(FrameScript_GetText("COUNT", -1, FRAMESCRIPT_GENDER_NONE), "12");
     EXPECT_STREQ(FrameScript_GetText("MISSING_KEY", -1, FRAMESCRIPT_GENDER_NONE), "");
@@ -281,8 +279,10 @@ TEST_F(ScriptHost, ThePoolServesBlocksByClassAndPacesCollection) {
     FrameScript_MemoryCleanup(0);
     FRAMESCRIPTPOOLSTATS off;
     FrameScript_GetPoolStats(off);
-    FrameScript_Execute("keep = {} for i = 1, 20000 do keep[i] = {i} end keep = nil"
-                        " for i = 1, 20000 do local t = {i} end", "more");
+    FrameScript_Execute(
+        "keep = {} for i = 1, 20000 do keep[i] = {i} end keep = nil"
+        " for i = 1, 20000 do local t = {i} end",
+        "more");
     FRAMESCRIPTPOOLSTATS still;
     FrameScript_GetPoolStats(still);
     EXPECT_EQ(still.collections, off.collections);

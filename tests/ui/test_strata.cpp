@@ -58,7 +58,12 @@ TEST(Strata, LevelsRaisingWalksAndDeletion) {
         EXPECT_EQ(top->RaiseFrame(b, 1), 0);
         // The walk stops at the first callback that answers 0.
         int calls = 0;
-        top->EnumerateFrames([](CSimpleFrame*, void* n) { ++*static_cast<int*>(n); return 0; }, &calls);
+        top->EnumerateFrames(
+            [](CSimpleFrame*, void* n) {
+                ++*static_cast<int*>(n);
+                return 0;
+            },
+            &calls);
         EXPECT_EQ(calls, 1);
         // A delayed deletion frees the name at once and destroys once.
         b->DelayedDelete();

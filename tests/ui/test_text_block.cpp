@@ -77,17 +77,17 @@ TEST(TextBlockFlags, JustificationsAndStringFlagsMapAsDocumented) {
         uint32_t flags, vert, horz;
     };
     const JustCase cases[] = {
-        {0x0, 1, 1},  {0x1, 1, 0},  {0x2, 1, 1},  {0x4, 1, 2},  {0x5, 1, 2},   // left + right: right
-        {0x3, 1, 1},  {0x8, 0, 1},  {0x20, 2, 1}, {0x28, 0, 1}, {0x10, 1, 1},  // top + bottom: top
+        {0x0, 1, 1}, {0x1, 1, 0}, {0x2, 1, 1},  {0x4, 1, 2},  {0x5, 1, 2},   // left + right: right
+        {0x3, 1, 1}, {0x8, 0, 1}, {0x20, 2, 1}, {0x28, 0, 1}, {0x10, 1, 1},  // top + bottom: top
     };
     for (const JustCase& c : cases) {
         EXPECT_EQ(TextBlockVertJustification(c.flags), c.vert) << c.flags;
         EXPECT_EQ(TextBlockHorzJustification(c.flags), c.horz) << c.flags;
     }
     const uint32_t pairs[][2] = {
-        {0x40, 0x2},     {0x80, 0x20},    {0x100, 0x1},    {0x200, 0x4},
-        {0x400, 0x8},    {0x800, 0x10},   {0x1000, 0x40},  {0x2000, 0x100},
-        {0x4000, 0x200}, {0x8000, 0x400}, {0x10000, 0x800}, {0x3F, 0}, {0x20000, 0},
+        {0x40, 0x2},      {0x80, 0x20},   {0x100, 0x1},    {0x200, 0x4},    {0x400, 0x8},
+        {0x800, 0x10},    {0x1000, 0x40}, {0x2000, 0x100}, {0x4000, 0x200}, {0x8000, 0x400},
+        {0x10000, 0x800}, {0x3F, 0},      {0x20000, 0},
     };
     for (const auto& p : pairs) {
         EXPECT_EQ(TextBlockStringFlags(p[0]), p[1]) << p[0];
@@ -123,15 +123,15 @@ TEST_F(TextBlockTest, MeasuresComeBackInScreenUnits) {
     ASSERT_EQ(again, lines);
     EXPECT_EQ(last[lines - 1], std::strlen(para));
     float height = TextBlockGetWrappedTextHeight(font, para, 0.03f, width / 3.0f, 0.0f, 0);
-    EXPECT_FLOAT_EQ(height, GxuFontGetWrappedTextHeight(gx, para, 0.05f, width / 3.0f / 0.8f,
-                                                       0.0f, 0) * 0.6f);
+    EXPECT_FLOAT_EQ(height, GxuFontGetWrappedTextHeight(gx, para, 0.05f, width / 3.0f / 0.8f, 0.0f, 0) * 0.6f);
     float used = 0.0f;
-    uint32_t fit = TextBlockGetMaxCharsWithinWidth(font, text, 0.03f, ours / 2.0f, uint32_t(std::strlen(text)), &used, 0, 0);
+    uint32_t fit =
+        TextBlockGetMaxCharsWithinWidth(font, text, 0.03f, ours / 2.0f, uint32_t(std::strlen(text)), &used, 0, 0);
     EXPECT_GT(fit, 0u);
     EXPECT_LT(fit, std::strlen(text));
     EXPECT_LE(used, ours / 2.0f + 1e-6f);
-    uint32_t fromEnd =
-        TextBlockGetMaxCharsWithinWidthFromEnd(font, text, 0.03f, ours / 2.0f, uint32_t(std::strlen(text)), &used, 0, 0);
+    uint32_t fromEnd = TextBlockGetMaxCharsWithinWidthFromEnd(font, text, 0.03f, ours / 2.0f,
+                                                              uint32_t(std::strlen(text)), &used, 0, 0);
     EXPECT_GT(fromEnd, 0u);
     EXPECT_LT(fromEnd, std::strlen(text));
     TextBlockClose(font);
@@ -140,9 +140,8 @@ TEST_F(TextBlockTest, MeasuresComeBackInScreenUnits) {
 TEST_F(TextBlockTest, BlocksTakeTheirPositionInWindowFractions) {
     HTEXTFONT__* font = TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.03f);
     ASSERT_NE(font, nullptr);
-    HTEXTBLOCK__* block = TextBlockCreate(font, "Tide", CImVector(0xFFFFFFFFu),
-                                          C3Vector(0.4f, 0.3f, 0.0f), 0.03f, 0.2f, 0.1f,
-                                          0x1 | 0x8, 0.0f, 0.0f);
+    HTEXTBLOCK__* block = TextBlockCreate(font, "Tide", CImVector(0xFFFFFFFFu), C3Vector(0.4f, 0.3f, 0.0f), 0.03f, 0.2f,
+                                          0.1f, 0x1 | 0x8, 0.0f, 0.0f);
     ASSERT_NE(block, nullptr);
     CGxString* s = TextBlockGetStringPtr(block);
     ASSERT_NE(s, nullptr);
@@ -154,9 +153,9 @@ TEST_F(TextBlockTest, BlocksTakeTheirPositionInWindowFractions) {
     EXPECT_FLOAT_EQ(s->m_position.x, 0.1f);
     EXPECT_FLOAT_EQ(s->m_position.y, 0.1f);
     // A zero block width is refused by the font engine: no block.
-    EXPECT_EQ(TextBlockCreate(font, "Tide", CImVector(0xFFFFFFFFu), C3Vector(0, 0, 0), 0.03f,
-                              0.0f, 0.1f, 0, 0.0f, 0.0f),
-              nullptr);
+    EXPECT_EQ(
+        TextBlockCreate(font, "Tide", CImVector(0xFFFFFFFFu), C3Vector(0, 0, 0), 0.03f, 0.0f, 0.1f, 0, 0.0f, 0.0f),
+        nullptr);
     TextBlockClose(block);
     TextBlockClose(font);
 }

@@ -208,15 +208,15 @@ namespace {
 struct EDITCASE {
     const char* name;
     const char* start;
-    int32_t     maxBytes;
-    int32_t     maxLetters;
+    int32_t maxBytes;
+    int32_t maxLetters;
     const char* flags;  // letters: n numeric, m multi-line, p password, h history of 3
     const char* input;
     const char* text;
-    int32_t     cursor;
-    int32_t     highlightStart;
-    int32_t     highlightEnd;
-    int32_t     changed;  // OnTextChanged runs after the input's update
+    int32_t cursor;
+    int32_t highlightStart;
+    int32_t highlightEnd;
+    int32_t changed;  // OnTextChanged runs after the input's update
 };
 
 void Feed(CSimpleEditBox* box, const char* input) {
@@ -291,12 +291,12 @@ const EDITCASE kEditCases[] = {
     {"ctrl-k to the end", "abcdef", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{C-K}", "ab", 2, 0, 0, 1},
     {"ctrl-u to the start", "abcdef", 0, 0, "", "{HOME}{RIGHT}{RIGHT}{C-U}", "cdef", 0, 0, 0, 1},
     {"ctrl-left word start", "one two", 0, 0, "", "{END}{C-LEFT}", "one two", 4, 0, 0, 0},
-        // Each key first brings the display up to date: one OnTextChanged per recall.
+    // Each key first brings the display up to date: one OnTextChanged per recall.
     {"history up up up up", "", 0, 0, "h", "{UP}{UP}{UP}{UP}", "C", 1, 0, 0, 4},
     {"history up up down", "", 0, 0, "h", "{UP}{UP}{DOWN}", "C", 1, 0, 0, 3},
     {"composition stays highlighted", "ab", 0, 0, "", "{IME:\xe3\x81\x8b}", "ab\xe3\x81\x8b", 5, 2, 5, 1},
-    {"composition result replaces it", "ab", 0, 0, "", "{IME:\xe3\x81\x8b}{IME=\xe5\xb7\x9d}",
-     "ab\xe5\xb7\x9d", 5, 0, 0, 1},
+    {"composition result replaces it", "ab", 0, 0, "", "{IME:\xe3\x81\x8b}{IME=\xe5\xb7\x9d}", "ab\xe5\xb7\x9d", 5, 0,
+     0, 1},
     {"no change, no handler", "abc", 0, 0, "", "{LEFT}", "abc", 2, 0, 0, 0},
 };
 

@@ -82,7 +82,7 @@ TEST_F(Widget2Test, MessageFrameRowsHoldAndFade) {
         float row = notices->DefaultAttributes().m_textHeight;
         ASSERT_GT(row, 0.0f);
         const struct {
-            float   height;
+            float height;
             int32_t rows;
         } sizes[] = {{5 * row, 5}, {5 * row * (1.0f - 1e-7f), 5}, {4.99f * row, 4}, {0.5f * row, 0}};
         for (const auto& size : sizes) {
@@ -108,8 +108,8 @@ TEST_F(Widget2Test, MessageFrameRowsHoldAndFade) {
         EXPECT_STREQ(kept.string->GetText(), "Harbour open");
         EXPECT_STREQ(fading.string->GetText(), "Tide turning");
         struct STEP {
-            float    elapsed;
-            bool     visible;
+            float elapsed;
+            bool visible;
             uint32_t alpha;
         };
         const STEP steps[] = {
@@ -475,7 +475,8 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
             {"Palette:SetColorRGB(1, 0, 0) Log(Palette:GetColorHSV())", "select 255 0 0 0 1 1"},
             {"Palette:SetColorRGB(0.5, 0.5, 0.5) local h, s, v = Palette:GetColorHSV() Log(h, s, math.floor(v * 255 + 0.5))",
              "select 128 128 128 -1 0 128"},
-            {"local r, g, b = Palette:GetColorRGB() Log(tostring(r * 255 - 128 < 1e-9), tostring(g == r), tostring(b == r))", "true true true"},
+            {"local r, g, b = Palette:GetColorRGB() Log(tostring(r * 255 - 128 < 1e-9), tostring(g == r), tostring(b == r))",
+             "true true true"},
             {"Palette:SetColorHSV(90, 1, 0.5)", "select 64 128 0"},
             {"Palette:SetColorHSV(720, 2, 'x') Log(Palette:GetColorHSV())", "select 0 0 0 0 1 0"},
             {"Palette:SetColorHSV()", "select 0 0 0"},
@@ -484,7 +485,8 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
             {"Figurehead:SetPosition(1, 'x', 3) Figurehead:SetFacing(1.5) Figurehead:SetScale(2) "
              "Log(Figurehead:GetPosition()) Log(Figurehead:GetFacing(), Figurehead:GetScale())",
              "1 0 3 1.5 2"},
-            {"Figurehead:SetModel('World\\\\Missing\\\\Bowsprit.mdx')", "error Invalid model file: World\\Missing\\Bowsprit.mdx"},
+            {"Figurehead:SetModel('World\\\\Missing\\\\Bowsprit.mdx')",
+             "error Invalid model file: World\\Missing\\Bowsprit.mdx"},
             {"Figurehead:SetModel(7)", "error Usage: SetModel(\"file\")"},
             {"Figurehead:SetFacing()", "error Usage: SetFacing(facing)"},
             {"Figurehead:SetSequence('run')", "error Usage: SetSequence(sequence)"},
@@ -516,9 +518,9 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
         EXPECT_NE(figurehead->GetModelFlags() & CSimpleModel::MODELFRAME_FOG, 0u);
 
         // A model frame without a size takes the model's once it has loaded.
-        HMODEL__* box = ModelCreateBox(NVeltrax::CAaBox(NVeltrax::C3Vector(-0.05f, -0.02f, 0.0f),
-                                                        NVeltrax::C3Vector(0.05f, 0.02f, 0.1f)),
-                                       nullptr, 0);
+        HMODEL__* box = ModelCreateBox(
+            NVeltrax::CAaBox(NVeltrax::C3Vector(-0.05f, -0.02f, 0.0f), NVeltrax::C3Vector(0.05f, 0.02f, 0.1f)), nullptr,
+            0);
         ASSERT_NE(box, nullptr);
         figurehead->SetModel(box);
         HandleClose(reinterpret_cast<HOBJECT__*>(box));
@@ -560,9 +562,8 @@ TEST_F(Widget2Test, ColorSelectMovieAndModelKindsFromXMLAndTheirMethods) {
         // The value bar: a press a quarter up sets the value.
         CRect valueRect;
         ASSERT_TRUE(palette->GetValueTexture()->GetRect(&valueRect));
-        palette->OnLayerMouseDown(
-            Mouse(MOUSE_BUTTON_LEFT, (valueRect.minx + valueRect.maxx) / 2,
-                  valueRect.miny + (valueRect.maxy - valueRect.miny) / 4));
+        palette->OnLayerMouseDown(Mouse(MOUSE_BUTTON_LEFT, (valueRect.minx + valueRect.maxx) / 2,
+                                        valueRect.miny + (valueRect.maxy - valueRect.miny) / 4));
         palette->GetColorHSV(h, s, v);
         EXPECT_NEAR(v, 0.25f, 1e-4f);
         palette->OnLayerHide();
@@ -617,7 +618,7 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
     // the warnings it gives.
     struct DOC {
         const char* text;
-        int         result;
+        int result;
         const char* regions;
         const char* warning;
     };
@@ -627,8 +628,8 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
         {"<Chart><P>x</P></Chart>", 0, "<Chart><P>x</P></Chart>", "Unknown element type: Chart (expected HTML)"},
         {"<html><body><h1>Tides</h1><p align=\"CENTER\">High water</p></body></html>", 1, "Tides/High water", nullptr},
         {"<html><body><p>one<br/>two</p></body></html>", 1, "one\ntwo", nullptr},
-        {"<html><body><p>Click <a href=\"chart:7\">here</a> now</p></body></html>", 1,
-         "Click |Hchart:7|hhere|hnow", nullptr},
+        {"<html><body><p>Click <a href=\"chart:7\">here</a> now</p></body></html>", 1, "Click |Hchart:7|hhere|hnow",
+         nullptr},
         {"<html><body><p>Click <a>here</a> now</p></body></html>", 1, "Click now", nullptr},
         {"<html><body><p>Click <a href=\"a|h|cffff0000\">he|re</a> now</p></body></html>", 1,
          "Click |Hahcffff0000|hhe||re|hnow", nullptr},
@@ -778,7 +779,8 @@ TEST_F(Widget2Test, FrameTextureAndFontStringMethods) {
         {"Buoy:SetPoint('TOPLEFT', 'Dock', 'BOTTOMRIGHT', 10, -20) Layout() Log(math.floor(Buoy:GetLeft() - Dock:GetRight() + "
          "0.5), math.floor(Dock:GetBottom() - Buoy:GetTop() + 0.5))",
          "10 20"},
-        {"DockPost:SetPoint('CENTER', '$parent') Layout() Log(math.floor(DockPost:GetLeft() - Dock:GetLeft() + 0.5))", "95"},
+        {"DockPost:SetPoint('CENTER', '$parent') Layout() Log(math.floor(DockPost:GetLeft() - Dock:GetLeft() + 0.5))",
+         "95"},
         {"Buoy:ClearAllPoints() Layout() Log(Buoy:GetLeft())", "nil"},
         {"Buoy:SetAllPoints('Dock') Log(math.floor(Buoy:GetWidth() + 0.5))", "20"},
         {"Buoy:SetAllPoints(3)", "error Usage: SetAllPoints(\"frame\")"},

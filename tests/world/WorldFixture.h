@@ -31,12 +31,11 @@ protected:
         GxRsSet(GxRs_DepthWrite, 1);
     }
     // View and projection of a camera at `eye` looking at `target`.
-    static void SetCamera(const C3Vector& eye, const C3Vector& target, float fovRadians = 1.2f,
-                          float nearDist = 0.5f, float farDist = 600.0f) {
+    static void SetCamera(const C3Vector& eye, const C3Vector& target, float fovRadians = 1.2f, float nearDist = 0.5f,
+                          float farDist = 600.0f) {
         C44Matrix view, proj;
         GxuXformCreateLookAtSgCompat(C3Vector(), target - eye, C3Vector(0.0f, 0.0f, 1.0f), view);
-        GxuXformCreateProjection(fovRadians, float(kWidth) / float(kHeight), nearDist, farDist,
-                                 proj);
+        GxuXformCreateProjection(fovRadians, float(kWidth) / float(kHeight), nearDist, farDist, proj);
         GxXformSetView(view);
         GxXformSetProjection(proj);
         CWorldScene::camera.nearDist = nearDist;

@@ -31,8 +31,7 @@ protected:
     }
     // Writes `bytes` as the test's light file and loads it into `group`.
     int Load(const std::vector<uint8_t>& bytes, LightGroup& group) {
-        testsupport::WriteBytes(m_dir->Path() + "/lights.lit",
-                                std::string(bytes.begin(), bytes.end()));
+        testsupport::WriteBytes(m_dir->Path() + "/lights.lit", std::string(bytes.begin(), bytes.end()));
         QFile::RebuildHash();
         return LoadLightsAndFog("lights.lit", group);
     }
@@ -85,7 +84,12 @@ TEST_F(LightFile, DamagedFilesAreRefusedAndLeaveTheGroupEmpty) {
         size_t lights;
     } cases[] = {
         {"whole file", [](std::vector<uint8_t>&) {}, 1, 2},
-        {"no lights", [](std::vector<uint8_t>& b) { b.resize(8); PutU32(b, 4, 0); }, 1, 0},
+        {"no lights",
+         [](std::vector<uint8_t>& b) {
+             b.resize(8);
+             PutU32(b, 4, 0);
+         },
+         1, 0},
         {"wrong version", [](std::vector<uint8_t>& b) { PutU32(b, 0, 0x80000003u); }, 0, 0},
         {"empty file", [](std::vector<uint8_t>& b) { b.clear(); }, 0, 0},
         {"header cut", [](std::vector<uint8_t>& b) { b.resize(6); }, 0, 0},
@@ -95,10 +99,8 @@ TEST_F(LightFile, DamagedFilesAreRefusedAndLeaveTheGroupEmpty) {
         {"count above the file", [](std::vector<uint8_t>& b) { PutU32(b, 4, 3); }, 0, 0},
         // A count no file could hold: refused from the size before anything is made.
         {"huge count", [](std::vector<uint8_t>& b) { PutU32(b, 4, 0xFFFFFFFFu); }, 0, 0},
-        {"33 keys in a track",
-         [](std::vector<uint8_t>& b) { PutU32(b, LitBlockOffset(2, 1, 2) + 4 * 5, 33); }, 0, 0},
-        {"32 keys in a track",
-         [](std::vector<uint8_t>& b) { PutU32(b, LitBlockOffset(2, 1, 2) + 4 * 5, 32); }, 1, 2},
+        {"33 keys in a track", [](std::vector<uint8_t>& b) { PutU32(b, LitBlockOffset(2, 1, 2) + 4 * 5, 33); }, 0, 0},
+        {"32 keys in a track", [](std::vector<uint8_t>& b) { PutU32(b, LitBlockOffset(2, 1, 2) + 4 * 5, 32); }, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +208,7 @@ TEST(LightTrack, SamplingFollowsTheKeysAcrossMidnight) {
         const char* name;
         std::vector<std::pair<int32_t, uint8_t>> keys;
         int32_t time;
-        int red;   // -1: the field is left as it was
+        int red;  // -1: the field is left as it was
     } cases[] = {
         {"single key anywhere", {{0, 80}}, 2000, 80},
         {"single key late", {{1440, 80}}, 100, 80},

@@ -15,8 +15,8 @@ namespace {
 
 uint32_t PointsOf(float length, float segment) {
     CLightningManager mgr;
-    uint32_t id = mgr.Add(C3Vector(), C3Vector(length, 0.0f, 0.0f), segment, 1.0f, CImVector(0xFFFFFFFFu), 0.1f,
-                          0.0f, 0.0f, nullptr, nullptr, nullptr);
+    uint32_t id = mgr.Add(C3Vector(), C3Vector(length, 0.0f, 0.0f), segment, 1.0f, CImVector(0xFFFFFFFFu), 0.1f, 0.0f,
+                          0.0f, nullptr, nullptr, nullptr);
     mgr.SetBoltVisible(id, true);
     mgr.Update(0.016f);
     return mgr.Bolt(id)->PointCount();
@@ -27,9 +27,9 @@ uint32_t PointsOf(float length, float segment) {
 TEST(Lightning, PointCountFollowsLengthWithinBounds) {
     struct Case {
         const char* name;
-        float       length;
-        float       segment;
-        uint32_t    points;
+        float length;
+        float segment;
+        uint32_t points;
     } cases[] = {
         {"length 0: source, one middle point, destination", 0.0f, 1.0f, 3},
         {"10 yards of 1-yard segments", 10.0f, 1.0f, 13},
@@ -99,12 +99,12 @@ TEST(Lightning, FreedIdsAreReusedAndBadIdsRefused) {
     CLightning* third = mgr.Bolt(3);
     EXPECT_TRUE(mgr.Remove(3));
     EXPECT_EQ(mgr.Bolt(3), nullptr);
-    EXPECT_FALSE(mgr.Remove(3));                       // twice
+    EXPECT_FALSE(mgr.Remove(3));  // twice
     EXPECT_FALSE(mgr.Remove(CLightningManager::BADBOLT));
     EXPECT_FALSE(mgr.Remove(99));
     const C3Vector p(1.0f, 1.0f, 1.0f);
     EXPECT_FALSE(mgr.Move(3, &p, nullptr));
-    mgr.SetBoltVisible(3, true);                       // ignored
+    mgr.SetBoltVisible(3, true);  // ignored
     mgr.SetBoltVisible(CLightningManager::BADBOLT, true);
     // The slot's object is reused as it was: the same bolt, the same id.
     EXPECT_EQ(mgr.Add(C3Vector(), p, 1.0f, 1.0f, CImVector(), 0.0f, 0.0f, 0.0f, nullptr, nullptr, nullptr), 3u);
@@ -115,7 +115,7 @@ TEST(Lightning, FreedIdsAreReusedAndBadIdsRefused) {
 class LightningFrame : public GxDeviceTest {
 protected:
     static void TearDownTestSuite() {
-        QRegDestroy();   // the device reads its settings from the preferences
+        QRegDestroy();  // the device reads its settings from the preferences
         GxDeviceTest::TearDownTestSuite();
     }
 };
@@ -123,9 +123,7 @@ protected:
 namespace {
 
 // The callback moves the far end before each render.
-void PullEnd(void* param, uint32_t, C3Vector*, C3Vector* destination) {
-    *destination = *static_cast<C3Vector*>(param);
-}
+void PullEnd(void* param, uint32_t, C3Vector*, C3Vector* destination) { *destination = *static_cast<C3Vector*>(param); }
 
 // Lit pixels of the row band around y = 300 (from the top).
 int LitPixels() {
@@ -148,11 +146,11 @@ int LitPixels() {
 TEST_F(LightningFrame, BoltIsDrawnAcrossTheFrame) {
     LightningSeed(0);
     C3Vector end(700.0f, 300.0f, 0.5f);
-    uint32_t id = LightningManager().Add(C3Vector(100.0f, 300.0f, 0.5f), end, 20.0f, 4.0f,
-                                         CImVector(0xFFFFFFFFu), 0.0f, 0.0f, 0.0f, nullptr, PullEnd, &end);
+    uint32_t id = LightningManager().Add(C3Vector(100.0f, 300.0f, 0.5f), end, 20.0f, 4.0f, CImVector(0xFFFFFFFFu), 0.0f,
+                                         0.0f, 0.0f, nullptr, PullEnd, &end);
     LightningUpdate(0.016f);
     LightningRender(C3Vector());
-    EXPECT_EQ(LitPixels(), 0);   // hidden
+    EXPECT_EQ(LitPixels(), 0);  // hidden
     GxSceneClear(3);
     LightningManager().SetBoltVisible(id, true);
     LightningUpdate(0.016f);

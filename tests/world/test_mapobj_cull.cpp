@@ -53,7 +53,9 @@ protected:
         GxXformSetProjection(proj);
         GxXformSetView(view);
         CWorldScene::Update(cam, at);
-        if (added) CWorldMapObjs::AddMapObjDef(s_def);
+        if (added) {
+            CWorldMapObjs::AddMapObjDef(s_def);
+        }
         CWorldMapObjs::LocateViewer(cam);
         CWorldScene::FrustumSet(CWorldScene::camFrustumCorners);
         CWorldMapObjs::Cull();
@@ -118,10 +120,12 @@ TEST_F(MapObjCullTest, ExteriorPlacementHiddenBehindTheHorizonLine) {
     params.enables |= WORLD_ENABLE_TERRAIN_CULL;
     struct Case {
         float line;
-        bool  walked;
+        bool walked;
     } cases[] = {{-1.0f, true}, {1.0f, false}};
     for (const Case& c : cases) {
-        for (float& v : CWorldScene::clipBuffer) v = c.line;
+        for (float& v : CWorldScene::clipBuffer) {
+            v = c.line;
+        }
         std::set<uint32_t> seen = Frame(C3Vector(-100, 5, 1.6f), C3Vector(5, 5, 1.2f), true);
         EXPECT_EQ(!seen.empty(), c.walked) << c.line;
         CWorldMapObjs::EndFrame();

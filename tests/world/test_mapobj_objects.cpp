@@ -22,7 +22,9 @@ uint32_t FloorFacets(const C3Vector& at, uint64_t guid) {
     CAaBox box(at - C3Vector(0.5f, 0.5f, 0.2f), at + C3Vector(0.5f, 0.5f, 0.2f));
     EXPECT_TRUE(CMapQuery::GetFacets(box, &facets, 0x111, nullptr));
     uint32_t n = 0;
-    for (uint32_t i = 0; i < facets.facets.Count(); ++i) n += facets.guids[i] == guid;
+    for (uint32_t i = 0; i < facets.facets.Count(); ++i) {
+        n += facets.guids[i] == guid;
+    }
     return n;
 }
 
@@ -31,7 +33,8 @@ uint32_t FloorFacets(const C3Vector& at, uint64_t guid) {
 TEST(MapObjRegistry, GameObjectPlacementsLiveAndGo) {
     mapobjtest::OpenBuildingsMap();
     // Any other name makes a doodad, loaded at once without a model.
-    CMapBaseObj* crate = CWorldObjects::ObjectCreate("World\\Doodads\\Crate.mdx", C3Vector(), 0.0f, nullptr, 0, 1, 0, 1);
+    CMapBaseObj* crate =
+        CWorldObjects::ObjectCreate("World\\Doodads\\Crate.mdx", C3Vector(), 0.0f, nullptr, 0, 1, 0, 1);
     ASSERT_NE(crate, nullptr);
     EXPECT_EQ(crate->GetType() & (CMapBaseObj::Type_DoodadDef | CMapBaseObj::Type_MapObjDef),
               CMapBaseObj::Type_DoodadDef);
@@ -107,8 +110,7 @@ TEST(MapObjRegistry, EntitiesFollowTheirMatrices) {
         return 1;
     };
     CMapDoodadDef::SetModelFuncs(&funcs);
-    CMapQuery::entityCollisionHandler = [](uint64_t guid, uint32_t param, WorldObjCollisionHandlerData* d,
-                                           uint32_t) {
+    CMapQuery::entityCollisionHandler = [](uint64_t guid, uint32_t param, WorldObjCollisionHandlerData* d, uint32_t) {
         static int s_model = 0;
         d->model = reinterpret_cast<HMODEL__*>(&s_model);
         d->bounds = CAaBox(C3Vector(104, 104, 0), C3Vector(106, 106, 2));

@@ -49,11 +49,11 @@ TEST_F(Sky, DomeRingsAndStrips) {
     const float h = std::cos(3.1415927f * 0.25f);
     ASSERT_EQ(sky.m_numVerts, 122u);
     ASSERT_EQ(sky.m_numIndices, 300u);
-    EXPECT_NEAR(sky.m_verts[0].z, 1.0f - h, 1e-5f);               // the zenith
+    EXPECT_NEAR(sky.m_verts[0].z, 1.0f - h, 1e-5f);  // the zenith
     for (uint32_t i = DNSky::RingStart(5); i < DNSky::RingStart(6); ++i) {
-        EXPECT_NEAR(sky.m_verts[i].z, 0.0f, 1e-5f) << i;           // the horizon ring
+        EXPECT_NEAR(sky.m_verts[i].z, 0.0f, 1e-5f) << i;  // the horizon ring
     }
-    EXPECT_NEAR(sky.m_verts[121].z, -1.0f - h, 1e-5f);             // the nadir
+    EXPECT_NEAR(sky.m_verts[121].z, -1.0f - h, 1e-5f);  // the nadir
     // Segment 6 of a ring is a quarter turn: x = sin b, y = cos b.
     const C3Vector& q = sky.m_verts[DNSky::RingStart(5) + 6];
     EXPECT_NEAR(q.x, std::sin(3.1415927f * 0.25f), 1e-5f);
@@ -61,17 +61,17 @@ TEST_F(Sky, DomeRingsAndStrips) {
     const std::vector<uint16_t> head(sky.m_indices.begin(), sky.m_indices.begin() + 6);
     EXPECT_EQ(head, (std::vector<uint16_t>{0, 1, 0, 2, 0, 3}));
     EXPECT_EQ(sky.m_indices[48], 0u);
-    EXPECT_EQ(sky.m_indices[49], 1u);   // the first strip closes its ring
-    EXPECT_EQ(sky.m_indices[299], 121u);   // the last strip ends at the nadir
+    EXPECT_EQ(sky.m_indices[49], 1u);     // the first strip closes its ring
+    EXPECT_EQ(sky.m_indices[299], 121u);  // the last strip ends at the nadir
 }
 
 TEST_F(Sky, CloudDomeAndAlphaCurve) {
     const DNClouds& clouds = DayNightClouds();
     EXPECT_EQ(clouds.m_numVerts, 177u);
     EXPECT_EQ(clouds.m_numIndices, 374u);
-    EXPECT_EQ(clouds.m_colors[1 + 8 * 16].value >> 24, 128u);   // ring 9
-    EXPECT_EQ(clouds.m_colors[1 + 9 * 16].value >> 24, 0u);     // ring 10
-    EXPECT_EQ(clouds.m_colors[1 + 10 * 16].value >> 24, 0u);    // ring 11
+    EXPECT_EQ(clouds.m_colors[1 + 8 * 16].value >> 24, 128u);  // ring 9
+    EXPECT_EQ(clouds.m_colors[1 + 9 * 16].value >> 24, 0u);    // ring 10
+    EXPECT_EQ(clouds.m_colors[1 + 10 * 16].value >> 24, 0u);   // ring 11
     for (uint32_t s = 0; s < 16; ++s) {
         const C2Vector& t = clouds.m_texCoords[1 + 10 * 16 + s];
         EXPECT_NEAR(std::hypot(t.x - 0.5f, t.y - 0.5f), 0.5f, 1e-5f) << s;
@@ -113,8 +113,8 @@ TEST_F(Sky, CloudLevelOfDetailFromItsVariable) {
     // A second map load keeps the variable and the commands (registered once).
     DayNightInitialize(nullptr);
     EXPECT_EQ(std::string(CVar::Lookup("SkyCloudLOD")->GetString()), "0");
-    EXPECT_EQ(ConsoleCommandRegister("SkyShow", [](const char*, const char*) { return 1; },
-                                     CATEGORY_GRAPHICS, nullptr),
+    EXPECT_EQ(ConsoleCommandRegister(
+                  "SkyShow", [](const char*, const char*) { return 1; }, CATEGORY_GRAPHICS, nullptr),
               0);
 }
 
@@ -147,7 +147,7 @@ TEST_F(Sky, ConsoleControls) {
             EXPECT_EQ(clouds.m_coverage, 0u);
         }
         if (std::string(c.line) == "SkyCloudLayers 2") {
-            EXPECT_EQ(clouds.m_layers, 1u);   // unchanged
+            EXPECT_EQ(clouds.m_layers, 1u);  // unchanged
         }
         if (std::string(c.line) == "SkySunGlare") {
             EXPECT_EQ(DayNightSunGlare().m_enabled, 0);
@@ -158,7 +158,7 @@ TEST_F(Sky, ConsoleControls) {
         }
     }
     EXPECT_EQ(clouds.m_layers, 0u);
-    EXPECT_FLOAT_EQ(clouds.m_densityOverride, 0.25f);   // the refusals kept it
+    EXPECT_FLOAT_EQ(clouds.m_densityOverride, 0.25f);  // the refusals kept it
     EXPECT_EQ(dn->skyShown, 1);
     EXPECT_EQ(Run("SkyCloudDensity 0"), "SkyCloudDensity set from data");
     EXPECT_FLOAT_EQ(clouds.m_densityOverride, 0.0f);
@@ -186,7 +186,7 @@ TEST_F(Sky, GlaresFadeByTimeCloudsAndAim) {
     EXPECT_FLOAT_EQ(moon.GetCloudDensityFade(), 0.0f);
     clouds.m_density[texel] = 128;
     EXPECT_NEAR(moon.GetCloudDensityFade(), 1.0f, 0.01f);
-    clouds.m_layers = 0;   // hidden clouds let the sun through
+    clouds.m_layers = 0;  // hidden clouds let the sun through
     EXPECT_FLOAT_EQ(sun.GetCloudDensityFade(), 1.0f);
     clouds.m_layers = 1;
     clouds.m_density[texel] = 0;
@@ -194,13 +194,13 @@ TEST_F(Sky, GlaresFadeByTimeCloudsAndAim) {
     // Time of day: the sun's factor is 1 at noon and 0 at midnight.
     struct Case {
         float day;
-        float aim;          // cosine between the camera and the glare
-        float size;         // expected m_size after a long update
-        uint32_t alpha;     // expected alpha byte
+        float aim;       // cosine between the camera and the glare
+        float size;      // expected m_size after a long update
+        uint32_t alpha;  // expected alpha byte
     } cases[] = {
-        {0.5f, 1.0f, 6.0f, 255},     // looked at: the largest, full alpha
-        {0.5f, 0.6f, 0.5f, 127},     // looked away: the smallest, half alpha
-        {0.0f, 1.0f, 6.0f, 0},       // midnight: no sun glare
+        {0.5f, 1.0f, 6.0f, 255},  // looked at: the largest, full alpha
+        {0.5f, 0.6f, 0.5f, 127},  // looked away: the smallest, half alpha
+        {0.0f, 1.0f, 6.0f, 0},    // midnight: no sun glare
     };
     for (const Case& c : cases) {
         dn->dayProgression = c.day;
@@ -211,7 +211,7 @@ TEST_F(Sky, GlaresFadeByTimeCloudsAndAim) {
         C3Vector side = C3Vector::Cross(toGlare, C3Vector(0.0f, 1.0f, 0.0f));
         dn->cameraDir = toGlare * c.aim + side * s;
         sun.m_intensity = 0.0f;
-        sun.Update(10.0f);   // long enough to reach the target
+        sun.Update(10.0f);  // long enough to reach the target
         EXPECT_NEAR(sun.m_size, c.size, 1e-4f) << c.day << " " << c.aim;
         EXPECT_EQ(sun.m_color.value >> 24, c.alpha) << c.day << " " << c.aim;
     }
@@ -224,7 +224,7 @@ TEST_F(Sky, GlaresFadeByTimeCloudsAndAim) {
     EXPECT_GT(moon.m_intensity, 0.99f);
     dn->dayProgression = 0.5f;
     moon.Update(0.25f);
-    EXPECT_NEAR(moon.m_intensity, 1.0f - 1.0f / 255.0f - 0.25f, 1e-4f);   // down by its fade speed
+    EXPECT_NEAR(moon.m_intensity, 1.0f - 1.0f / 255.0f - 0.25f, 1e-4f);  // down by its fade speed
     // Switched off: the target is 0 and nothing is drawn.
     clouds.m_density[texel] = 0;
     dn->dayProgression = 0.5f;
@@ -235,7 +235,7 @@ TEST_F(Sky, GlaresFadeByTimeCloudsAndAim) {
     EXPECT_FALSE(sun.IsVisible());
     sun.m_enabled = 1;
     sun.Update(0.25f);
-    EXPECT_FLOAT_EQ(sun.m_intensity, 0.75f);   // back up by its fade speed
+    EXPECT_FLOAT_EQ(sun.m_intensity, 0.75f);  // back up by its fade speed
     // A glare at the camera itself neither crashes nor shows.
     sun.m_position = dn->cameraPos;
     sun.Update(0.1f);
@@ -247,8 +247,8 @@ TEST_F(Sky, StarsFadeOverTheNight) {
     struct Case {
         float day;
         uint32_t alpha;
-    } cases[] = {{0.0f, 255}, {0.125f, 255}, {0.15625f, 128}, {0.1875f, 1}, {0.5f, 1},
-                 {0.9375f, 1}, {0.96875f, 128}, {1.0f, 255}};
+    } cases[] = {{0.0f, 255}, {0.125f, 255}, {0.15625f, 128}, {0.1875f, 1},
+                 {0.5f, 1},   {0.9375f, 1},  {0.96875f, 128}, {1.0f, 255}};
     for (const Case& c : cases) {
         dn->dayProgression = c.day;
         DayNightUpdateLighting();

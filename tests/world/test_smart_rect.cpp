@@ -17,9 +17,7 @@ using namespace NVeltrax;
 namespace {
 
 // A rectangle by its top, left, bottom and right.
-CRect TLBR(float t, float l, float b, float r) {
-    return CRect(b, l, t, r);
-}
+CRect TLBR(float t, float l, float b, float r) { return CRect(b, l, t, r); }
 
 bool Overlap(const CRect& a, const CRect& b) {
     constexpr float e = 1e-5f;
@@ -52,19 +50,27 @@ TEST_F(SmartRectTest, LabelsMoveToTheNearestFreePlaceInTheirBordersPattern) {
         CRect expected;
     } cases[] = {
         {"empty grid: where asked", {}, TLBR(0.3f, 0.3f, 0.28f, 0.4f), TLBR(0.3f, 0.3f, 0.28f, 0.4f)},
-        {"identical label moves up by its height", {TLBR(0.3f, 0.3f, 0.28f, 0.4f)},
-         TLBR(0.3f, 0.3f, 0.28f, 0.4f), TLBR(0.32f, 0.3f, 0.30f, 0.4f)},
-        {"up blocked too: right comes next", {TLBR(0.3f, 0.3f, 0.28f, 0.4f), TLBR(0.32f, 0.3f, 0.3f, 0.4f)},
-         TLBR(0.3f, 0.3f, 0.28f, 0.4f), TLBR(0.3f, 0.4f, 0.28f, 0.5f)},
-        {"touching the bottom: left first, never down", {TLBR(0.02f, 0.3f, 0.0f, 0.4f)},
-         TLBR(0.02f, 0.3f, 0.0f, 0.4f), TLBR(0.03875f, 0.2f, 0.01875f, 0.3f)},
-        {"touching the top: left, then down", {TLBR(0.5625f, 0.3f, 0.5425f, 0.4f)},
-         TLBR(0.59f, 0.3f, 0.57f, 0.4f), TLBR(0.5625f, 0.2f, 0.5425f, 0.3f)},
+        {"identical label moves up by its height",
+         {TLBR(0.3f, 0.3f, 0.28f, 0.4f)},
+         TLBR(0.3f, 0.3f, 0.28f, 0.4f),
+         TLBR(0.32f, 0.3f, 0.30f, 0.4f)},
+        {"up blocked too: right comes next",
+         {TLBR(0.3f, 0.3f, 0.28f, 0.4f), TLBR(0.32f, 0.3f, 0.3f, 0.4f)},
+         TLBR(0.3f, 0.3f, 0.28f, 0.4f),
+         TLBR(0.3f, 0.4f, 0.28f, 0.5f)},
+        {"touching the bottom: left first, never down",
+         {TLBR(0.02f, 0.3f, 0.0f, 0.4f)},
+         TLBR(0.02f, 0.3f, 0.0f, 0.4f),
+         TLBR(0.03875f, 0.2f, 0.01875f, 0.3f)},
+        {"touching the top: left, then down",
+         {TLBR(0.5625f, 0.3f, 0.5425f, 0.4f)},
+         TLBR(0.59f, 0.3f, 0.57f, 0.4f),
+         TLBR(0.5625f, 0.2f, 0.5425f, 0.3f)},
         {"past the right edge: clipped, then up, right (off the screen, not tested), down",
          {TLBR(0.3f, 0.7f, 0.28f, 0.8f), TLBR(0.32f, 0.7f, 0.3f, 0.8f)},
-         TLBR(0.3f, 0.75f, 0.28f, 0.85f), TLBR(0.28f, 0.7f, 0.26f, 0.8f)},
-        {"off the left edge: pulled inside", {}, TLBR(0.3f, -0.05f, 0.28f, 0.05f),
-         TLBR(0.3f, 0.0f, 0.28f, 0.1f)},
+         TLBR(0.3f, 0.75f, 0.28f, 0.85f),
+         TLBR(0.28f, 0.7f, 0.26f, 0.8f)},
+        {"off the left edge: pulled inside", {}, TLBR(0.3f, -0.05f, 0.28f, 0.05f), TLBR(0.3f, 0.0f, 0.28f, 0.1f)},
     };
     for (const Case& c : cases) {
         SmartScreenRectClearAllGrids();
@@ -179,8 +185,8 @@ TEST_F(SmartRectTest, ViewableSizeFollowsTheWindow) {
     g_widthPixels = 1600;
     g_heightPixels = 900;
     EXPECT_NEAR(SmartScreenRectViewableSize().x, float(16.0 / std::sqrt(16.0 * 16.0 + 81.0)), 1e-5f);
-    EXPECT_NEAR(SmartScreenRectViewableSize().y,
-                float(9.0 / std::sqrt(16.0 * 16.0 + 81.0)) - 0.0375f - 0.01875f, 1e-5f);
+    EXPECT_NEAR(SmartScreenRectViewableSize().y, float(9.0 / std::sqrt(16.0 * 16.0 + 81.0)) - 0.0375f - 0.01875f,
+                1e-5f);
     rect = wide;
     EXPECT_TRUE(SmartScreenRectGridPos(1, rect));
     EXPECT_EQ(SmartScreenRectGrid(1).Count(), 1u);

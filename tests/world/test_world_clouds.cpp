@@ -20,7 +20,7 @@ TEST(Clouds, DensityThresholdAndAlphaCurve) {
         uint8_t threshold;
     } cases[] = {{0.0f, 255}, {1.0f, 0}, {0.25f, 191}};
     for (const Case& c : cases) {
-        clouds.m_densityOverride = 1.0f;   // the curve of density 1: exponent i x 255 / 256
+        clouds.m_densityOverride = 1.0f;  // the curve of density 1: exponent i x 255 / 256
         clouds.ComputeAlphaCurve();
         float e = 10.0f * 255.0f / 256.0f;
         EXPECT_EQ(clouds.m_alphaCurve[10], uint8_t(255.0f * (1.0f - std::pow(0.96f, e))));
@@ -28,7 +28,7 @@ TEST(Clouds, DensityThresholdAndAlphaCurve) {
         DayNightGetInfo()->light.skyValues[1] = c.density;
         clouds.Update(true);
         EXPECT_EQ(clouds.m_coverage, c.threshold) << c.density;
-        --clouds.m_noiseTime;   // the full pass wrapped and stepped the noise on
+        --clouds.m_noiseTime;  // the full pass wrapped and stepped the noise on
         uint32_t clear = 0;
         for (uint32_t row = 0; row < clouds.m_texSize; row += 5) {
             for (uint32_t col = 0; col < clouds.m_texSize; col += 3) {
@@ -58,11 +58,11 @@ TEST(Clouds, BandsFollowTheTimerAndTheNoiseStepsOnAtTheWrap) {
     ASSERT_EQ(clouds.m_texSize, 128u);
     EXPECT_EQ(clouds.m_updateRow, 0u);
     dn->frameSeconds = 0.05f;
-    clouds.Update(false);   // the timer starts out spent: the first band
+    clouds.Update(false);  // the timer starts out spent: the first band
     EXPECT_EQ(clouds.m_updateRow, 32u);
-    clouds.Update(false);   // 0.05 s later: nothing
+    clouds.Update(false);  // 0.05 s later: nothing
     EXPECT_EQ(clouds.m_updateRow, 32u);
-    clouds.Update(false);   // 0.1 s: the next band
+    clouds.Update(false);  // 0.1 s: the next band
     EXPECT_EQ(clouds.m_updateRow, 64u);
     uint16_t time = clouds.m_noiseTime;
     dn->frameSeconds = 0.2f;
@@ -87,10 +87,10 @@ TEST(Clouds, DomeRayAndTexel) {
     for (uint32_t i = 0; i < clouds.m_numVerts; ++i) {
         C3Vector p = clouds.m_verts[i];
         EXPECT_NEAR(p.x * p.x + p.y * p.y + (p.z + c45) * (p.z + c45), 1.0f, 1e-5f);
-        EXPECT_GE(p.z, -1e-5f);   // above the horizon
+        EXPECT_GE(p.z, -1e-5f);  // above the horizon
     }
-    EXPECT_EQ(clouds.m_colors[1 + 8 * 16].value >> 24, 128u);   // ring 9
-    EXPECT_EQ(clouds.m_colors[1 + 9 * 16].value >> 24, 0u);     // ring 10
+    EXPECT_EQ(clouds.m_colors[1 + 8 * 16].value >> 24, 128u);  // ring 9
+    EXPECT_EQ(clouds.m_colors[1 + 9 * 16].value >> 24, 0u);    // ring 10
     EXPECT_FLOAT_EQ(clouds.m_texCoords[1 + 10 * 16].y, 0.5f + 11.0f / 22.0f);
 
     DayNightGetInfo()->cameraPos = C3Vector(100.0f, 200.0f, 30.0f);

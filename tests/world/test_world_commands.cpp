@@ -59,8 +59,8 @@ TEST_F(WorldCommands, StartValues) {
     EXPECT_EQ(stride, 32u);
     EXPECT_EQ(pixels, CWorld::shadowModColor);
     // A second registration does nothing: the commands exist once.
-    EXPECT_EQ(ConsoleCommandRegister("maxLOD", [](const char*, const char*) { return 1; },
-                                     CATEGORY_GRAPHICS, nullptr),
+    EXPECT_EQ(ConsoleCommandRegister(
+                  "maxLOD", [](const char*, const char*) { return 1; }, CATEGORY_GRAPHICS, nullptr),
               0);
 }
 
@@ -69,16 +69,16 @@ TEST_F(WorldCommands, SettingsFromCommandLines) {
         const char* line;
         int result;
         const char* said;
-        uint32_t lodMax;            // the value after the line (0: not checked)
-        int32_t waterMaxLOD;        // likewise (-1: not checked)
-        uint32_t alphaRef;          // likewise (0: not checked)
-        uint32_t shadow;            // the shadow colour after the line
+        uint32_t lodMax;      // the value after the line (0: not checked)
+        int32_t waterMaxLOD;  // likewise (-1: not checked)
+        uint32_t alphaRef;    // likewise (0: not checked)
+        uint32_t shadow;      // the shadow colour after the line
     } cases[] = {
         {"maxLOD 7", 1, "", 3, -1, 0, 0xFFFFFFFFu},
         {"maxLOD 1", 1, "", 2, -1, 0, 0xFFFFFFFFu},
         {"maxLOD -1", 1, "", 3, -1, 0, 0xFFFFFFFFu},
         {"maxLOD 2", 1, "", 2, -1, 0, 0xFFFFFFFFu},
-        {"maxLOD", 1, "", 2, -1, 0, 0xFFFFFFFFu},          // no number: kept
+        {"maxLOD", 1, "", 2, -1, 0, 0xFFFFFFFFu},  // no number: kept
         {"maxLOD three", 1, "", 2, -1, 0, 0xFFFFFFFFu},
         {"waterMaxLOD -3", 1, "", 0, 0, 0, 0xFFFFFFFFu},
         {"waterMaxLOD 9", 1, "", 0, 4, 0, 0xFFFFFFFFu},
@@ -129,7 +129,7 @@ TEST_F(WorldCommands, SettingsFromCommandLines) {
 TEST_F(WorldCommands, TogglesSayWhichWayTheyWent) {
     struct Case {
         const char* command;
-        uint32_t bit;                   // 0: the simple-doodad switch
+        uint32_t bit;  // 0: the simple-doodad switch
         const char* disabled;
         const char* enabled;
     } cases[] = {
@@ -155,7 +155,7 @@ TEST_F(WorldCommands, TogglesSayWhichWayTheyWent) {
 
 TEST_F(WorldCommands, TextureReportsGoToTheLogFolderOnly) {
     testsupport::TempFolder dir("worldcmd");
-    OsSetExePath(dir.Path().c_str());   // the install folder the log folder lies in
+    OsSetExePath(dir.Path().c_str());  // the install folder the log folder lies in
     QLogInitialize();
     struct Case {
         const char* line;
@@ -192,5 +192,5 @@ TEST_F(WorldCommands, TextureReportsGoToTheLogFolderOnly) {
     EXPECT_EQ(texLog.substr(texLog.size() - 4), ".log");
     std::string text = testsupport::ReadBytes(dir.Path() + "/Logs/" + texLog);
     EXPECT_NE(text.find("Terrain Texture in Mbytes:\t\t"), std::string::npos) << text;
-    EXPECT_EQ(testsupport::ListNames(dir.Path()).size(), 1u);   // nothing beside the log folder
+    EXPECT_EQ(testsupport::ListNames(dir.Path()).size(), 1u);  // nothing beside the log folder
 }

@@ -24,7 +24,7 @@ TEST_F(WorldCull, VisibleChunksMatchABruteForceFrustumTestInBucketOrder) {
         {C3Vector(16300.0f, 16900.0f, 300.0f), C3Vector(16350.0f, 16850.0f, 0.0f)},
     };
     uint32_t saved = CWorld::enables;
-    CWorld::enables &= ~WORLD_ENABLE_TERRAIN_CULL;   // the frustum alone decides here
+    CWorld::enables &= ~WORLD_ENABLE_TERRAIN_CULL;  // the frustum alone decides here
     for (const Camera& cam : cameras) {
         ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, cam.target, nullptr));
         Frame(cam.eye, cam.target, 0.0f, 1000);
@@ -35,8 +35,7 @@ TEST_F(WorldCull, VisibleChunksMatchABruteForceFrustumTestInBucketOrder) {
             const CiRect& gb = CWorld::gbChunkRect;
             bool inBand = int32_t(c->gChunkY) >= gb.miny && int32_t(c->gChunkY) <= gb.maxy &&
                           int32_t(c->gChunkX) >= gb.minx && int32_t(c->gChunkX) <= gb.maxx;
-            C3Vector far = c->vertices[CMapChunk::cornerVertexIndex[CWorldScene::chunkFarCornerIndex]] +
-                           c->chunkPos;
+            C3Vector far = c->vertices[CMapChunk::cornerVertexIndex[CWorldScene::chunkFarCornerIndex]] + c->chunkPos;
             bool inTable = CWorldScene::Bucket(CWorldScene::camPlaneXY.DistSigned(far)) >= 0;
             const CAaBox& fb = CWorldScene::camFrustumBounds;
             bool nearBounds = c->aaBox.Overlaps(fb);
@@ -51,10 +50,9 @@ TEST_F(WorldCull, VisibleChunksMatchABruteForceFrustumTestInBucketOrder) {
         for (CMapChunk* c = CWorldScene::sortTable.visChunkList.Head(); c;
              c = CWorldScene::sortTable.visChunkList.Next(c)) {
             got.insert(c);
-            C3Vector far = c->vertices[CMapChunk::cornerVertexIndex[CWorldScene::chunkFarCornerIndex]] +
-                           c->chunkPos;
+            C3Vector far = c->vertices[CMapChunk::cornerVertexIndex[CWorldScene::chunkFarCornerIndex]] + c->chunkPos;
             int32_t bucket = CWorldScene::Bucket(CWorldScene::camPlaneXY.DistSigned(far));
-            EXPECT_GE(bucket, lastBucket);   // nearest bucket first
+            EXPECT_GE(bucket, lastBucket);  // nearest bucket first
             lastBucket = bucket;
         }
         EXPECT_FALSE(expect.empty());
@@ -97,13 +95,13 @@ TEST_F(WorldCull, BucketsAndTheHorizonLine) {
 }
 
 TEST_F(WorldCull, FrustumTestsAndStack) {
-    CWFrustum f(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(10.0f, 0.0f, 0.0f), C3Vector(0.0f, 0.0f, 1.0f),
-                90.0f, 1.0f, 1.0f, 100.0f);
+    CWFrustum f(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(10.0f, 0.0f, 0.0f), C3Vector(0.0f, 0.0f, 1.0f), 90.0f, 1.0f, 1.0f,
+                100.0f);
     uint32_t mask = 0;
     f.Cull(C3Vector(50.0f, 0.0f, 0.0f), mask);
     EXPECT_EQ(mask, 0u);
     f.Cull(C3Vector(-5.0f, 0.0f, 0.0f), mask);
-    EXPECT_NE(mask & (1u << 5), 0u);   // behind the camera: outside the near plane
+    EXPECT_NE(mask & (1u << 5), 0u);  // behind the camera: outside the near plane
     EXPECT_EQ(f.Cull(CAaBox(C3Vector(40.0f, -1.0f, -1.0f), C3Vector(42.0f, 1.0f, 1.0f))), 3);
     EXPECT_EQ(f.Cull(CAaBox(C3Vector(-40.0f, -1.0f, -1.0f), C3Vector(-38.0f, 1.0f, 1.0f))), 0);
     EXPECT_EQ(f.Cull(CAaBox(C3Vector(200.0f, -1.0f, -1.0f), C3Vector(210.0f, 1.0f, 1.0f))), 0);

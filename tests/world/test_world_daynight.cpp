@@ -22,16 +22,14 @@ LightGroup TwoKeyLight() {
         item.tracks[t].push_back(LightKey{2160, CImVector(0xFFC08040u | (t * 10u))});
     }
     item.tracks[1] = {LightKey{720, CImVector(0xFF303030u)}, LightKey{2160, CImVector(0xFF909090u)}};
-    item.tracks[8] = {LightKey{1440, CImVector(0xFF990000u)}};   // one key: constant
-    item.fogValues = {C2Vector(100.0f, 0.5f), C2Vector(300.0f, 0.25f)};   // at the keys of track 7
+    item.tracks[8] = {LightKey{1440, CImVector(0xFF990000u)}};           // one key: constant
+    item.fogValues = {C2Vector(100.0f, 0.5f), C2Vector(300.0f, 0.25f)};  // at the keys of track 7
     item.skyDarkening = 0;
     group.lights[0].items[2] = item;
     return group;
 }
 
-uint32_t Ch(CImVector c, int shift) {
-    return (c.value >> shift) & 0xFF;
-}
+uint32_t Ch(CImVector c, int shift) { return (c.value >> shift) & 0xFF; }
 
 }  // namespace
 
@@ -43,16 +41,16 @@ TEST(DayNight, ColoursAtChosenTimesFollowTheTracks) {
     DayNightSetCameraLiquid(15);
     struct Case {
         float progression;
-        uint32_t directRed;    // 0xC0 * d / span of track 0's red channel
-        uint32_t ambient;      // track 1, every channel
+        uint32_t directRed;  // 0xC0 * d / span of track 0's red channel
+        uint32_t ambient;    // track 1, every channel
         float fogEnd;
         float nightFactor;
     } cases[] = {
-        {0.25f, 0x00, 0x30, 100.0f, 1.0f},                  // 6:00, the first key
-        {0.5f, 0x60, 0x60, 200.0f, 0.0f},                   // noon, halfway
-        {0.75f, 0xC0, 0x90, 300.0f, 0.0f},                  // 18:00, the second key
-        {0.0f, 0x60, 0x60, 200.0f, 1.0f},                   // midnight, halfway through the wrap
-        {1.0f, 0x60, 0x60, 200.0f, 1.0f},                   // index 2880 wraps as well
+        {0.25f, 0x00, 0x30, 100.0f, 1.0f},  // 6:00, the first key
+        {0.5f, 0x60, 0x60, 200.0f, 0.0f},   // noon, halfway
+        {0.75f, 0xC0, 0x90, 300.0f, 0.0f},  // 18:00, the second key
+        {0.0f, 0x60, 0x60, 200.0f, 1.0f},   // midnight, halfway through the wrap
+        {1.0f, 0x60, 0x60, 200.0f, 1.0f},   // index 2880 wraps as well
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.progression);
@@ -142,8 +140,7 @@ TEST(DayNight, OceanDepthEclipseAndNoLight) {
 }
 
 TEST(DayNight, InterpolationTablesAndBlends) {
-    const C2Vector table[4] = {{0.25f, 1.0f}, {7.0f / 24.0f, 0.0f}, {20.5f / 24.0f, 0.0f},
-                               {21.5f / 24.0f, 1.0f}};
+    const C2Vector table[4] = {{0.25f, 1.0f}, {7.0f / 24.0f, 0.0f}, {20.5f / 24.0f, 0.0f}, {21.5f / 24.0f, 1.0f}};
     struct Case {
         float t, value;
     } cases[] = {{0.25f, 1.0f}, {0.5f, 0.0f}, {0.0f, 1.0f}, {0.27083333f, 0.5f}, {0.875f, 0.5f}};
@@ -165,7 +162,7 @@ TEST(DayNight, SunAndMoonPositions) {
     struct Case {
         float progression;
         uint32_t planet;
-        float height;   // above the camera
+        float height;  // above the camera
     } cases[] = {
         {0.5f, 0, 12.0f * std::cos(5.0f * 3.1415927f / 180.0f)},
         {0.8958333f, 0, 12.0f * std::cos(100.0f * 3.1415927f / 180.0f)},

@@ -26,17 +26,21 @@ protected:
         std::vector<GroundEffectTextureRec> effects(2);
         std::memset(effects.data(), 0, sizeof(GroundEffectTextureRec) * effects.size());
         effects[0].m_ID = 5;
-        for (int32_t& k : effects[0].m_DoodadIdTags) k = 0;
+        for (int32_t& k : effects[0].m_DoodadIdTags) {
+            k = 0;
+        }
         effects[0].m_Density = 3;
         effects[1].m_ID = 6;
-        for (int32_t& k : effects[1].m_DoodadIdTags) k = 1;
+        for (int32_t& k : effects[1].m_DoodadIdTags) {
+            k = 1;
+        }
         std::vector<uint8_t> image = DBCImageOf(effects);
         char error[256];
         ASSERT_EQ(g_groundEffectTextureDB.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error),
                   DBLOAD_LOADED);
         std::vector<GroundEffectDoodadRec> doodads(2);
         doodads[0] = {1, 0, "Grass.mdl"};
-        doodads[1] = {2, 1, "Flower.mdl"};   // no such file
+        doodads[1] = {2, 1, "Flower.mdl"};  // no such file
         image = DBCImageOf(doodads);
         ASSERT_EQ(g_groundEffectDoodadDB.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error),
                   DBLOAD_LOADED);
@@ -48,7 +52,7 @@ protected:
         ASSERT_EQ(std::fwrite(model.data(), 1, model.size(), f), model.size());
         std::fclose(f);
         QFile::RebuildHash();
-        CDetailDoodad::Initialize();   // the table was empty when the map started
+        CDetailDoodad::Initialize();  // the table was empty when the map started
     }
     static void TearDownTestSuite() {
         g_groundEffectTextureDB.Free();
@@ -66,7 +70,9 @@ protected:
     }
     static void Effect(uint16_t id) {
         for (CMapChunk* c = CMap::chunkList.Head(); c; c = CMap::chunkList.Next(c)) {
-            for (uint32_t i = 0; i < c->nLayers; ++i) c->layerList[i]->effectId = id;
+            for (uint32_t i = 0; i < c->nLayers; ++i) {
+                c->layerList[i]->effectId = id;
+            }
         }
     }
     // Frames until the models have been read; the last one drawn fully.
@@ -87,10 +93,14 @@ protected:
     static Count Survey() {
         Count n;
         for (CMapChunk* c = CMap::chunkList.Head(); c; c = CMap::chunkList.Next(c)) {
-            if (!c->detailDoodadInst) continue;
+            if (!c->detailDoodadInst) {
+                continue;
+            }
             ++n.withInst;
             n.far += c->camDistance >= CDetailDoodad::distance ? 1 : 0;
-            for (const CDetailDoodadInstBatch& b : c->detailDoodadInst->batches) n.drawn += b.vertexBuf ? 1 : 0;
+            for (const CDetailDoodadInstBatch& b : c->detailDoodadInst->batches) {
+                n.drawn += b.vertexBuf ? 1 : 0;
+            }
         }
         return n;
     }
@@ -107,7 +117,7 @@ TEST_F(WorldDetails, ScatteredNearTheCameraAndDrawnInTheAlphaPass) {
     Count n = Survey();
     EXPECT_GT(n.withInst, 3u);
     EXPECT_EQ(n.far, 0u);
-    EXPECT_GT(n.drawn, 0u);   // baked into buffers by the alpha pass
+    EXPECT_GT(n.drawn, 0u);  // baked into buffers by the alpha pass
     EXPECT_EQ(CWorldScene::sortTable.alphaChunkList.Head(), nullptr);
 
     // A new density frees every chunk's doodads; they come back when drawn.

@@ -20,10 +20,10 @@ using namespace world_test;
 namespace {
 
 struct ModelCall {
-    std::string what;      // "collision", "box", "show", "advance", "animate", "events", "scene"
-    HMODEL__*   model;
-    C44Matrix   matrix;
-    uint32_t    flags;
+    std::string what;  // "collision", "box", "show", "advance", "animate", "events", "scene"
+    HMODEL__* model;
+    C44Matrix matrix;
+    uint32_t flags;
 };
 
 struct FakeModel {
@@ -33,12 +33,12 @@ struct FakeModel {
 std::vector<ModelCall> g_calls;
 // The animation event callbacks installed, by model.
 struct EventHook {
-    HMODEL__*      model;
+    HMODEL__* model;
     MODELANIMEVENT callback;
-    void*          param;
+    void* param;
 };
 std::vector<EventHook> g_eventHooks;
-bool g_modelsPending = false;   // every model still loading
+bool g_modelsPending = false;  // every model still loading
 std::vector<std::string> g_passes;
 std::vector<FakeModel*> g_models;
 
@@ -46,9 +46,7 @@ HMODEL__* Create(const char* path, const CModelCreate*, CStatus*) {
     g_models.push_back(new FakeModel{path});
     return reinterpret_cast<HMODEL__*>(g_models.back());
 }
-std::string NameOf(HMODEL__* m) {
-    return reinterpret_cast<FakeModel*>(m)->name;
-}
+std::string NameOf(HMODEL__* m) { return reinterpret_cast<FakeModel*>(m)->name; }
 
 // Every fake model is a 2-yard cube standing on its origin.
 int Extents(HMODEL__*, CAaBox* box) {
@@ -77,9 +75,7 @@ MAPMODELFUNCS Recording() {
         return 1;
     };
     f.ModelSetLightSelectCallback = [](HMODEL__*, void*, void*, int) {};
-    f.ModelSetEventCallback = [](HMODEL__* m, MODELANIMEVENT cb, void* p, int) {
-        g_eventHooks.push_back({m, cb, p});
-    };
+    f.ModelSetEventCallback = [](HMODEL__* m, MODELANIMEVENT cb, void* p, int) { g_eventHooks.push_back({m, cb, p}); };
     f.ModelSetRandomSequenceFidget = [](HMODEL__*, uint32_t, uint32_t) { return 1; };
     f.ModelSetSeqFinishedHandler = [](HMODEL__*, MODELSEQFINISHED, void*) {};
     f.ModelSetSequence = [](HMODEL__*, uint32_t, uint32_t) { return 1; };
@@ -101,7 +97,7 @@ MAPMODELFUNCS Recording() {
 
 // What a selection sets: slot by slot, with the enables switched off.
 struct Slot {
-    bool     set = false;
+    bool set = false;
     CGxLight light;
 };
 Slot g_slots[4];
@@ -113,15 +109,19 @@ void RecordSlots() {
             g_slots[slot].light = l;
         },
         [](uint32_t slot, int on) {
-            if (!on) g_slots[slot].set = false;
+            if (!on) {
+                g_slots[slot].set = false;
+            }
         },
     };
-    for (Slot& s : g_slots) s = Slot();
+    for (Slot& s : g_slots) {
+        s = Slot();
+    }
     CMapLights::SetSink(&sink);
 }
 
-const C3Vector kRock(16900.0f, 16950.0f, 15.6f);   // the tile doodad of Fixture.map
-constexpr uint32_t kHallId = 9001;                  // the building, 750 yards west
+const C3Vector kRock(16900.0f, 16950.0f, 15.6f);  // the tile doodad of Fixture.map
+constexpr uint32_t kHallId = 9001;                // the building, 750 yards west
 const C3Vector kHallArea(16154.0f, 16995.0f, 41.0f);
 
 class WorldDoodads : public WorldSuite {
@@ -130,7 +130,7 @@ protected:
     static void SetUpTestSuite() {
         s_funcs = Recording();
         MapSetModelFuncs(&s_funcs);
-        static const MAPDOODADMODELFUNCS kNoCollision;   // the fakes have none
+        static const MAPDOODADMODELFUNCS kNoCollision;  // the fakes have none
         CMapDoodadDef::SetModelFuncs(&kNoCollision);
         WorldSuite::SetUpTestSuite();
     }
@@ -138,7 +138,9 @@ protected:
         WorldSuite::TearDownTestSuite();
         CMapDoodadDef::SetModelFuncs(nullptr);
         MapSetModelFuncs(nullptr);
-        for (FakeModel* m : g_models) delete m;
+        for (FakeModel* m : g_models) {
+            delete m;
+        }
         g_models.clear();
     }
     void SetUp() override {
@@ -161,7 +163,7 @@ protected:
             CWorld::Render();
         }
         Frame(eye, at, 0.1f, now);
-        CWorld::farFog = 1000.0f;   // the fixture has no light file: no fog end of its own
+        CWorld::farFog = 1000.0f;  // the fixture has no light file: no fog end of its own
         g_calls.clear();
         g_passes.clear();
         CWorldScene::passObserver = [](const char* pass) { g_passes.push_back(pass); };
@@ -177,7 +179,9 @@ protected:
         for (CMapChunk* c = CMap::chunkList.Head(); c; c = CMap::chunkList.Next(c)) {
             for (CMapBaseObjLink* l = c->doodadDefLinkList.Head(); l; l = c->doodadDefLinkList.Next(l)) {
                 CMapDoodadDef* d = static_cast<CMapDoodadDef*>(l->owner);
-                if (NameOf(d->model).find("Rock") != std::string::npos) return d;
+                if (NameOf(d->model).find("Rock") != std::string::npos) {
+                    return d;
+                }
             }
         }
         return nullptr;
@@ -185,7 +189,9 @@ protected:
     static std::vector<ModelCall> CallsOf(HMODEL__* m) {
         std::vector<ModelCall> out;
         for (const ModelCall& c : g_calls) {
-            if (c.model == m) out.push_back(c);
+            if (c.model == m) {
+                out.push_back(c);
+            }
         }
         return out;
     }
@@ -198,7 +204,9 @@ bool Near(const C44Matrix& a, const C44Matrix& b, float tol) {
     const float* x = &a.m00;
     const float* y = &b.m00;
     for (int i = 0; i < 16; ++i) {
-        if (std::fabs(x[i] - y[i]) > tol) return false;
+        if (std::fabs(x[i] - y[i]) > tol) {
+            return false;
+        }
     }
     return true;
 }
@@ -218,10 +226,12 @@ TEST_F(WorldDoodads, TileDoodadDrawnAfterTheOpaqueWorld) {
     std::vector<ModelCall> calls = CallsOf(rock->model);
     ASSERT_EQ(calls.size(), 7u);
     const char* const kinds[] = {"collision", "box", "show", "advance", "animate", "events", "scene"};
-    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].what, kinds[i]) << i;
-    EXPECT_EQ(calls[0].flags, 0u);   // collision mesh hidden
-    EXPECT_EQ(calls[1].flags, 0u);   // collision box hidden
-    EXPECT_EQ(calls[2].flags, 3u);   // shown, with its linked models
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].what, kinds[i]) << i;
+    }
+    EXPECT_EQ(calls[0].flags, 0u);  // collision mesh hidden
+    EXPECT_EQ(calls[1].flags, 0u);  // collision box hidden
+    EXPECT_EQ(calls[2].flags, 3u);  // shown, with its linked models
     EXPECT_EQ(calls[6].flags, 0u);
     C44Matrix relative = rock->worldMat;
     relative.m30 -= eye.x;
@@ -229,8 +239,8 @@ TEST_F(WorldDoodads, TileDoodadDrawnAfterTheOpaqueWorld) {
     relative.m32 -= eye.z;
     EXPECT_TRUE(Near(calls[4].matrix, relative, 1e-3f));
     EXPECT_TRUE(Near(calls[5].matrix, rock->worldMat, 1e-3f));
-    const std::vector<std::string> order = {"cull", "sky", "horizon", "chunks", "mapobjs", "magma",
-                                            "doodads", "objects"};
+    const std::vector<std::string> order = {"cull",    "sky",   "horizon", "chunks",
+                                            "mapobjs", "magma", "doodads", "objects"};
     EXPECT_EQ(g_passes, order);
     EXPECT_GE(CWorldScene::nDoodadsRendered, 1u);
     EXPECT_EQ(CWorldScene::sortTable.visDoodadList.Head(), nullptr);
@@ -298,7 +308,7 @@ TEST_F(WorldDoodads, GameDoodadDrawnByTheDoodadPass) {
     EXPECT_EQ(calls.back().what, "scene");
 
     LoadAt(kRock);
-    EXPECT_EQ(d->model, barrel);   // the game's doodad outlives the map
+    EXPECT_EQ(d->model, barrel);  // the game's doodad outlives the map
 
     CWorld::RemoveObject(d);
     Draw(eye, kRock);
@@ -326,7 +336,9 @@ TEST_F(WorldDoodads, CulledDoodadKeepsItsClockOnlyWhenAsked) {
         CWorld::Render();
         std::vector<ModelCall> calls = CallsOf(rock->model);
         ASSERT_EQ(calls.size(), c.advances) << int(c.state);
-        for (const ModelCall& call : calls) EXPECT_EQ(call.what, "advance");
+        for (const ModelCall& call : calls) {
+            EXPECT_EQ(call.what, "advance");
+        }
     }
     rock->state0 = 0;
     rock->flags |= CMapBaseObj::Flag_Hidden;
@@ -347,10 +359,12 @@ TEST_F(WorldDoodads, BuildingDoodadsThroughThePortalWalk) {
     ASSERT_EQ(CWorldMapObjs::viewerMapObjDef, hall);
     std::multiset<std::string> drawn;
     for (const ModelCall& c : g_calls) {
-        if (c.what == "scene") drawn.insert(NameOf(c.model));
+        if (c.what == "scene") {
+            drawn.insert(NameOf(c.model));
+        }
     }
     EXPECT_EQ(drawn.count("World\\Doodads\\Crate.mdx"), 1u);
-    EXPECT_EQ(drawn.count("World\\Doodads\\Fixture\\Rock.mdx"), 0u);   // outdoors, no window
+    EXPECT_EQ(drawn.count("World\\Doodads\\Fixture\\Rock.mdx"), 0u);  // outdoors, no window
     EXPECT_EQ(CWorldScene::sortTable.visDoodadList.Head(), nullptr);
 }
 
@@ -398,7 +412,7 @@ TEST_F(WorldDoodads, EntitiesReachTheGameHandler) {
     EXPECT_EQ(seen->ambientColor.value, 0xFF333333u);
     CWorld::SetUpdateTime(0.0001f, 5100);
     CWorld::TickObject(seen);
-    EXPECT_EQ(seen->ambientColor.value, 0xFF343434u);   // a step never rounds to 0
+    EXPECT_EQ(seen->ambientColor.value, 0xFF343434u);  // a step never rounds to 0
     seen->shadowFactor = 1.0f;
     seen->targetShadowFactor = 0.5f;
     CWorld::SetUpdateTime(0.1f, 5200);
@@ -427,7 +441,9 @@ TEST_F(WorldDoodads, InteriorDoodadLitByTheHallLamp) {
         CMapObjDefGroup* g = static_cast<CMapObjDefGroup*>(gl->owner);
         for (CMapBaseObjLink* l = g->doodadDefLinkList.Head(); l; l = g->doodadDefLinkList.Next(l)) {
             CMapDoodadDef* d = static_cast<CMapDoodadDef*>(l->owner);
-            if (NameOf(d->model) == "World\\Doodads\\Crate.mdx") crate = d;
+            if (NameOf(d->model) == "World\\Doodads\\Crate.mdx") {
+                crate = d;
+            }
         }
     }
     ASSERT_NE(crate, nullptr);
@@ -502,7 +518,9 @@ TEST_F(WorldDoodads, DoodadSoundEventsRegisterOneLoopAndFreeItWithTheDoodad) {
     ASSERT_NE(rock, nullptr);
     const EventHook* hook = nullptr;
     for (const EventHook& h : g_eventHooks) {
-        if (h.model == rock->model) hook = &h;
+        if (h.model == rock->model) {
+            hook = &h;
+        }
     }
     ASSERT_NE(hook, nullptr);
     ASSERT_EQ(hook->param, rock);
@@ -510,7 +528,7 @@ TEST_F(WorldDoodads, DoodadSoundEventsRegisterOneLoopAndFreeItWithTheDoodad) {
         hook->callback(bad, C3Vector(), hook->param, 0);
     }
     EXPECT_EQ(rock->soundHandle, 0);
-    hook->callback("$DSO31", kRock, hook->param, 0);   // a one-shot keeps no handle
+    hook->callback("$DSO31", kRock, hook->param, 0);  // a one-shot keeps no handle
     EXPECT_EQ(rock->soundHandle, 0);
     hook->callback("$DSL12", C3Vector(1.0f, 2.0f, 3.0f), hook->param, 0);
     const int32_t handle = rock->soundHandle;

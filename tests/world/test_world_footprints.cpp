@@ -14,18 +14,14 @@ using namespace world_test;
 namespace {
 
 uint32_t s_now = 100000;
-uint32_t FakeClock() {
-    return s_now;
-}
+uint32_t FakeClock() { return s_now; }
 
 template <class T>
 void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
     table.Free();
     const std::vector<uint8_t> image = DBCImageOf(rows);
     char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error),
-              DBLOAD_LOADED)
-        << error;
+    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
 }
 
 class WorldFootprints : public WorldSuite {
@@ -67,8 +63,8 @@ protected:
         WorldSuite::TearDown();
     }
     void Print(float dx, int player, uint32_t texture = 2, int32_t terrain = -1, float dz = 0.0f) {
-        CMap::NewFootprint(texture, C2Vector(0.6f, 1.2f), C3Vector(kAt.x + dx, kAt.y, m_ground + dz),
-                           0.3f, 0, terrain < 0 ? m_grass : uint32_t(terrain), player);
+        CMap::NewFootprint(texture, C2Vector(0.6f, 1.2f), C3Vector(kAt.x + dx, kAt.y, m_ground + dz), 0.3f, 0,
+                           terrain < 0 ? m_grass : uint32_t(terrain), player);
     }
     uint32_t m_grass = 100, m_water = 100;
     static inline const C3Vector kAt = C3Vector(16850.0f, 16870.0f, 0.0f);
@@ -76,10 +72,10 @@ protected:
 };
 
 TEST_F(WorldFootprints, RefusalsUseNoSlotAndTheRingsWrap) {
-    Print(0.0f, 1, 7);          // no such texture
-    Print(0.0f, 1, 2, 9);       // no such terrain type
-    Print(0.0f, 1, 2, int32_t(m_water));   // a terrain type without prints
-    Print(0.0f, 1, 2, -1, 40.0f);   // in the air: no ground facets
+    Print(0.0f, 1, 7);                    // no such texture
+    Print(0.0f, 1, 2, 9);                 // no such terrain type
+    Print(0.0f, 1, 2, int32_t(m_water));  // a terrain type without prints
+    Print(0.0f, 1, 2, -1, 40.0f);         // in the air: no ground facets
     CMap::NewFootprint(2, C2Vector(0.6f, 1.2f), C3Vector(1.0e9f, 0.0f, 0.0f), 0.0f, 0, m_grass, 1);
     CMap::NewFootprint(2, C2Vector(NAN, 1.2f), kAt, 0.0f, 0, m_grass, 1);
     for (uint32_t i = 0; i < MAP_FOOTPRINTS; ++i) {
@@ -88,14 +84,14 @@ TEST_F(WorldFootprints, RefusalsUseNoSlotAndTheRingsWrap) {
     for (uint32_t i = 0; i < 65; ++i) {
         Print(0.01f * float(i), 1);
     }
-    EXPECT_FLOAT_EQ(MapFootprintSlot(0)->position.x, kAt.x + 0.64f);   // the 65th
+    EXPECT_FLOAT_EQ(MapFootprintSlot(0)->position.x, kAt.x + 0.64f);  // the 65th
     EXPECT_FLOAT_EQ(MapFootprintSlot(1)->position.x, kAt.x + 0.01f);
     EXPECT_EQ(MapFootprintSlot(0)->vertices.Count() % 3, 0u);
     EXPECT_GT(MapFootprintSlot(0)->vertices.Count(), 0u);
     for (uint32_t i = 0; i < 513; ++i) {
         Print(-0.01f * float(i), 0);
     }
-    EXPECT_FLOAT_EQ(MapFootprintSlot(64)->position.x, kAt.x - 5.12f);   // the 513th
+    EXPECT_FLOAT_EQ(MapFootprintSlot(64)->position.x, kAt.x - 5.12f);  // the 513th
     EXPECT_EQ(MapFootprintSlot(64)->textureId, 2u);
     // The print's texture spans its box: the corner texels lie within 0..1.
     for (uint32_t v = 0; v < MapFootprintSlot(64)->vertices.Count(); ++v) {

@@ -18,8 +18,8 @@ using namespace world_test;
 
 namespace {
 
-constexpr uint32_t kHallId = 9001;                     // its unique id in Fixture.map
-const C3Vector kEye(16154.0f, 16950.0f, 50.0f);        // outside, south of the porch
+constexpr uint32_t kHallId = 9001;               // its unique id in Fixture.map
+const C3Vector kEye(16154.0f, 16950.0f, 50.0f);  // outside, south of the porch
 const C3Vector kTarget(16154.0f, 16995.0f, 41.0f);
 
 class WorldMapObj : public WorldSuite {
@@ -58,7 +58,7 @@ TEST_F(WorldMapObj, TheTileBuildingIsCulledAndDrawnInTheFrame) {
 
     g_mapObjBatchesDrawn = 0;
     std::vector<CImVector> with = DrawFrame();
-    EXPECT_EQ(CWorldMapObjs::camMapObjDef, nullptr);   // the camera stands outside
+    EXPECT_EQ(CWorldMapObjs::camMapObjDef, nullptr);  // the camera stands outside
     uint32_t groups = 0;
     for (uint32_t i = 0; i < CWorldMapObjs::VisibleCount(); ++i) {
         CMapObjDef* def = nullptr;
@@ -73,7 +73,7 @@ TEST_F(WorldMapObj, TheTileBuildingIsCulledAndDrawnInTheFrame) {
     g_mapObjBatchesDrawn = 0;
     std::vector<CImVector> without = DrawFrame();
     CWorld::enables = saved;
-    EXPECT_EQ(g_mapObjBatchesDrawn, 0u);   // culled still, but not drawn
+    EXPECT_EQ(g_mapObjBatchesDrawn, 0u);  // culled still, but not drawn
 
     ASSERT_EQ(with.size(), without.size());
     ASSERT_FALSE(with.empty());
@@ -103,8 +103,7 @@ TEST_F(WorldMapObj, InsideFacingAWallNothingOutdoorsIsDrawn) {
     EXPECT_EQ(CWorldMapObjs::ExtViewCount(), 0u);
     EXPECT_EQ(CWorldScene::nChunksRendered, 0u);
     EXPECT_GT(g_mapObjBatchesDrawn, 0u);
-    const std::vector<std::string> order = {"cull", "chunks", "mapobjs", "magma", "doodads",
-                                            "objects"};
+    const std::vector<std::string> order = {"cull", "chunks", "mapobjs", "magma", "doodads", "objects"};
     EXPECT_EQ(passes, order);
 }
 
@@ -160,8 +159,8 @@ TEST_F(WorldMapObj, GroundProjectionsOfBonesAndParticles) {
     EXPECT_FLOAT_EQ(range, 20.0f);
     EXPECT_EQ(ModelGetParticleProjectCallback(&distance), &CWorld::ParticleProjectCallback);
     EXPECT_FLOAT_EQ(distance, 20.0f);
-    for (MODELGROUNDPROJECTCALLBACK project : {AnimGetBoneProjectCallback(nullptr),
-                                               ModelGetParticleProjectCallback(nullptr)}) {
+    for (MODELGROUNDPROJECTCALLBACK project :
+         {AnimGetBoneProjectCallback(nullptr), ModelGetParticleProjectCallback(nullptr)}) {
         ASSERT_NE(project, nullptr);
         float height = 0.0f;
         NVeltrax::C3Segment roof(C3Vector(16160.0f, 16995.0f, 60.0f), C3Vector(16160.0f, 16995.0f, 20.0f));
@@ -199,9 +198,9 @@ TEST_F(WorldMapObj, TheSideRoomsFogAndWaterReachTheCamera) {
     const DNInfo* dn = DayNightGetInfo();
     EXPECT_EQ(dn->inMapObjFog, 1);
     EXPECT_TRUE(MapView().insideMapObjFog);
-    EXPECT_NEAR(dn->mapObjFogEnd, 20.0f, 0.01f);   // the steam's own fog, fully in
+    EXPECT_NEAR(dn->mapObjFogEnd, 20.0f, 0.01f);  // the steam's own fog, fully in
     EXPECT_EQ(dn->mapObjFogColor.value & 0xFFFFFFu, 0xC0C0C0u);
-    EXPECT_EQ(CWorldScene::camLiquid, 15u);         // above the pool
+    EXPECT_EQ(CWorldScene::camLiquid, 15u);  // above the pool
     EXPECT_GT(g_mapObjFoggedGroups, 0u) << "the building's groups draw with its fog";
     // A fog effect closes the building's fog in as it does the world's.
     const float end = dn->mapObjFogEnd, worldEnd = dn->worldFogEnd;

@@ -36,23 +36,21 @@ TEST_F(WorldParam, RangesRefuseAndApply) {
         const char* value;
         bool accepted;
     } cases[] = {
-        {"farclip", "176", false},       {"farclip", "777", true},
-        {"horizonfarclip", "800", false}, {"horizonfarclip", "1400", true},
-        {"anisotropic", "17", false},     {"anisotropic", "1", true},
-        {"shadowLevel", "2", false},      {"shadowLevel", "-1", false},
-        {"shadowLevel", "0", true},       {"waterLOD", "1", false},
-        {"MaxLights", "5", false},        {"MaxLights", "2", true},
-        {"SmallCull", "3", false},        {"SmallCull", "0.5", true},
-        {"lightMaps", "0", false},        {"lodDist", "300", true},
+        {"farclip", "176", false},        {"farclip", "777", true},     {"horizonfarclip", "800", false},
+        {"horizonfarclip", "1400", true}, {"anisotropic", "17", false}, {"anisotropic", "1", true},
+        {"shadowLevel", "2", false},      {"shadowLevel", "-1", false}, {"shadowLevel", "0", true},
+        {"waterLOD", "1", false},         {"MaxLights", "5", false},    {"MaxLights", "2", true},
+        {"SmallCull", "3", false},        {"SmallCull", "0.5", true},   {"lightMaps", "0", false},
+        {"lodDist", "300", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Set(c.name, c.value), c.accepted) << c.name << " " << c.value;
     }
-    EXPECT_EQ(CWorld::chunkAoiSize[0], 24);             // (777 / 33.333332) + 1
+    EXPECT_EQ(CWorld::chunkAoiSize[0], 24);  // (777 / 33.333332) + 1
     EXPECT_FLOAT_EQ(CWorld::horizonFarClip, 1400.0f);
     EXPECT_EQ(CWorld::texMaxAnisotropyLog2, 0u);
     EXPECT_EQ(CWorld::enables & 0x80000000u, 0u);
-    EXPECT_FLOAT_EQ(CWorld::lodDist, 77.0f);             // out of range: the fallback
+    EXPECT_FLOAT_EQ(CWorld::lodDist, 77.0f);  // out of range: the fallback
     EXPECT_EQ(CWorld::maxLights, 2u);
     EXPECT_FLOAT_EQ(CWorldScene::cullSmallThreshold, 0.5f);
     EXPECT_EQ(CWorldParam::shadowLevel, 0u);
@@ -74,8 +72,10 @@ TEST_F(WorldParam, MapObjectSettingsReachTheMapObjects) {
         const char* name;
         const char* value;
         bool accepted;
-    } cases[] = {{"mapObjLightLOD", "3", false}, {"mapObjLightLOD", "-1", false},
-                 {"mapObjLightLOD", "1", true},  {"mapObjOverbright", "0", true}};
+    } cases[] = {{"mapObjLightLOD", "3", false},
+                 {"mapObjLightLOD", "-1", false},
+                 {"mapObjLightLOD", "1", true},
+                 {"mapObjOverbright", "0", true}};
     for (const Case& c : cases) {
         EXPECT_EQ(Set(c.name, c.value), c.accepted) << c.name << " " << c.value;
     }
@@ -83,7 +83,7 @@ TEST_F(WorldParam, MapObjectSettingsReachTheMapObjects) {
     EXPECT_FALSE(CMapObj::rOverbright);
     Set("mapObjLightLOD", "0");
     EXPECT_EQ(CMapObj::lightLOD, 0);
-    if (Set("mapObjOverbright", "1")) {   // accepted only where the device has pixel shaders
+    if (Set("mapObjOverbright", "1")) {  // accepted only where the device has pixel shaders
         EXPECT_TRUE(CMapObj::rOverbright);
     }
 }

@@ -10,7 +10,7 @@
 TEST(Particulate, FollowsTheCameraWrapsAndDrifts) {
     Particulate p(1.0f / 36.0f, 30.0f, nullptr);
     p.active = 1;
-    p.kind = 3;   // slime: no drift of its own, so camera motion alone moves the specks
+    p.kind = 3;  // slime: no drift of its own, so camera motion alone moves the specks
     p.Update(C3Vector(0.0f, 0.0f, 0.0f), 0.0f);
     Particulate::Particle before = p.particles[7];
     p.particles[8] = {14.9f, 0.0f, 0.0f, 0.1f};
@@ -20,7 +20,7 @@ TEST(Particulate, FollowsTheCameraWrapsAndDrifts) {
     EXPECT_EQ(p.particles[7].y, before.y);
     EXPECT_NEAR(p.particles[8].x, 4.9f, 1e-4f);
     p.particles[8] = {14.9f, 0.0f, 0.0f, 0.1f};
-    p.Update(C3Vector(9.8f, 0.0f, 0.0f), 0.016f);   // the camera backs off 0.2 yards
+    p.Update(C3Vector(9.8f, 0.0f, 0.0f), 0.016f);  // the camera backs off 0.2 yards
     EXPECT_NEAR(p.particles[8].x, -14.9f, 1e-4f);
     // A jump of more than a side re-seeds instead of moving.
     p.particles[9] = {1.0f, 2.0f, 3.0f, 0.5f};

@@ -33,13 +33,17 @@ TEST(WorldQuery, NDCClipAndTransform) {
                           C3Vector(0.2f, 0.8f, 0.5f)};
     ASSERT_TRUE(CWorldQuery::NDCClip(square, 4, out, n));
     EXPECT_EQ(n, 5u);
-    for (uint32_t i = 0; i < n; ++i) EXPECT_GE(out[i]->x, -1e-6f);
+    for (uint32_t i = 0; i < n; ++i) {
+        EXPECT_GE(out[i]->x, -1e-6f);
+    }
     C3Vector many[40];
     EXPECT_FALSE(CWorldQuery::NDCClip(many, 40, out, n));  // refused, never written past
 
     // A unit cell from corners: c0 at (10, 20, 30), edges along the axes.
     C3Vector c[8];
-    for (int i = 0; i < 8; ++i) c[i] = C3Vector(10.0f, 20.0f, 30.0f);
+    for (int i = 0; i < 8; ++i) {
+        c[i] = C3Vector(10.0f, 20.0f, 30.0f);
+    }
     c[3] = c[3] + C3Vector(2, 0, 0);
     c[1] = c[1] + C3Vector(0, 3, 0);
     c[4] = c[4] + C3Vector(0, 0, 4);
@@ -68,7 +72,9 @@ TEST(WorldQuery, WalkableFacetsOnly) {
     EXPECT_LT(facets.facets.Count(), every);
     EXPECT_GT(facets.facets.Count(), 0u);
     EXPECT_EQ(facets.guids.Count(), facets.facets.Count());
-    for (uint32_t i = 0; i < facets.facets.Count(); ++i) EXPECT_GE(facets.facets[i].plane.n.z, 0.64278764f);
+    for (uint32_t i = 0; i < facets.facets.Count(); ++i) {
+        EXPECT_GE(facets.facets[i].plane.n.z, 0.64278764f);
+    }
     mapobjtest::CloseBuildingMap(def);
 }
 
@@ -118,9 +124,7 @@ protected:
     uint32_t enables = 0;
 };
 
-bool IsGhost() {
-    return true;
-}
+bool IsGhost() { return true; }
 
 }  // namespace
 
@@ -229,14 +233,16 @@ TEST_F(WorldBuilding, LiquidSoundsOfTheBuilding) {
     EXPECT_NEAR(squared[0], 2.09f, 1e-4f);
     StandAt(C3Vector(-6, 5, 0.5f));
     CWorld::QueryLiquidSounds(&entity, 30.0f, found, offsets, squared);
-    for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(found[k], 0) << k;
+    for (uint32_t k = 0; k < 16; ++k) {
+        EXPECT_EQ(found[k], 0) << k;
+    }
 }
 
 // Facets in a view frustum through the world: the hall's faces the frustum
 // looks at.
 TEST_F(WorldBuilding, FrustumFacetsThroughTheWorld) {
-    const CWFrustum frustum(C3Vector(105, 105, 1.5f), C3Vector(108, 108, 0.5f), C3Vector(0, 0, 1), 60.0f, 1.0f,
-                            0.1f, 10.0f);
+    const CWFrustum frustum(C3Vector(105, 105, 1.5f), C3Vector(108, 108, 0.5f), C3Vector(0, 0, 1), 60.0f, 1.0f, 0.1f,
+                            10.0f);
     CWFacetData facets;
     EXPECT_TRUE(CWorld::GetFacets(frustum, &facets, 0x161, nullptr));
     EXPECT_GT(facets.facets.Count(), 0u);
@@ -244,8 +250,7 @@ TEST_F(WorldBuilding, FrustumFacetsThroughTheWorld) {
         EXPECT_NEAR(facets.facets[i].plane.n.Mag(), 1.0f, 1e-4f);
     }
     // Looking away from the building into the empty map: nothing.
-    const CWFrustum away(C3Vector(80, 80, 1.5f), C3Vector(70, 70, 1.5f), C3Vector(0, 0, 1), 60.0f, 1.0f, 0.1f,
-                         5.0f);
+    const CWFrustum away(C3Vector(80, 80, 1.5f), C3Vector(70, 70, 1.5f), C3Vector(0, 0, 1), 60.0f, 1.0f, 0.1f, 5.0f);
     EXPECT_FALSE(CWorld::GetFacets(away, &facets, 0x161, nullptr));
 }
 
@@ -317,14 +322,20 @@ TEST(WorldQuery, FramerateFromTheFrameTimes) {
         float rate;
     } cases[] = {{0.005f, 100.0f}, {0.02f, 50.0f}, {0.01f, 100.0f}, {0.04f, 25.0f}};
     for (const auto& c : cases) {
-        for (float& t : CWorld::frameTimes) t = c.frameTime;
+        for (float& t : CWorld::frameTimes) {
+            t = c.frameTime;
+        }
         EXPECT_NEAR(CWorld::GetFramerate(), c.rate, 1e-3f) << c.frameTime;
     }
     // Half the frames slow: the mean decides, wherever the ring stands.
-    for (uint32_t i = 0; i < 30; ++i) CWorld::frameTimes[i] = i < 15 ? 0.01f : 0.03f;
+    for (uint32_t i = 0; i < 30; ++i) {
+        CWorld::frameTimes[i] = i < 15 ? 0.01f : 0.03f;
+    }
     CWorld::frameTimePos = 7;
     EXPECT_NEAR(CWorld::GetFramerate(), 50.0f, 1e-3f);
-    for (float& t : CWorld::frameTimes) t = 0.0f;
+    for (float& t : CWorld::frameTimes) {
+        t = 0.0f;
+    }
     CWorld::frameTimePos = 0;
 }
 

@@ -37,12 +37,8 @@ FakeModel g_models[8];
 int g_created = 0;
 bool g_createLoaded = true;
 
-FakeModel* Fake(HMODEL__* m) {
-    return reinterpret_cast<FakeModel*>(m);
-}
-HMODEL__* Handle(FakeModel& m) {
-    return reinterpret_cast<HMODEL__*>(&m);
-}
+FakeModel* Fake(HMODEL__* m) { return reinterpret_cast<FakeModel*>(m); }
+HMODEL__* Handle(FakeModel& m) { return reinterpret_cast<HMODEL__*>(&m); }
 
 class WorldRegistry : public testing::Test {
 protected:
@@ -138,13 +134,17 @@ CMapObjDefGroup* LinkedGroup(CMapBaseObj* object) {
 
 int Links(const CMapBaseObj* object) {
     int n = 0;
-    for (CMapBaseObjLink* l = object->parentLinkList.Head(); l; l = object->parentLinkList.Next(l)) ++n;
+    for (CMapBaseObjLink* l = object->parentLinkList.Head(); l; l = object->parentLinkList.Next(l)) {
+        ++n;
+    }
     return n;
 }
 
 bool InList(const MAPCHILDLIST& list, const CMapBaseObj* owner) {
     for (CMapBaseObjLink* l = list.Head(); l; l = list.Next(l)) {
-        if (l->owner == owner) return true;
+        if (l->owner == owner) {
+            return true;
+        }
     }
     return false;
 }
@@ -157,8 +157,7 @@ TEST_F(WorldRegistry, AddDoodadTakesTheStateBitsOfItsPlacementFlags) {
     struct Case {
         uint32_t flags;
         uint8_t state0, state1;
-    } cases[] = {{0x0, 0x00, 0x80}, {0x1, 0x20, 0x80}, {0x2, 0x00, 0x00},
-                 {0x4, 0x01, 0x80}, {0x7, 0x21, 0x00}};
+    } cases[] = {{0x0, 0x00, 0x80}, {0x1, 0x20, 0x80}, {0x2, 0x00, 0x00}, {0x4, 0x01, 0x80}, {0x7, 0x21, 0x00}};
     for (const Case& c : cases) {
         FakeModel model;
         CMapDoodadDef* d = CWorldObjects::AddDoodad("unused", Handle(model), At(C3Vector(105, 105, 0.5f)), c.flags);
@@ -348,5 +347,5 @@ TEST_F(WorldRegistry, TheCameraTargetIsAnEntityAndGoesWithIt) {
     CWorldObjects::RemoveObject(doodad);
     CWorldObjects::RemoveObject(entity);
     EXPECT_EQ(CWorldScene::camTargEntity, nullptr);
-    QRegDestroy();   // the refusal's debug output read its switch from the preferences
+    QRegDestroy();  // the refusal's debug output read its switch from the preferences
 }

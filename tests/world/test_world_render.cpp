@@ -24,9 +24,9 @@ using namespace world_test;
 
 namespace {
 
-bool g_modelsUp = false;    // the model library, started by the rock's frame
+bool g_modelsUp = false;  // the model library, started by the rock's frame
 
-constexpr int kScale = 4;   // references are stored at a quarter of the window
+constexpr int kScale = 4;  // references are stored at a quarter of the window
 constexpr int kRefW = 800 / kScale, kRefH = 600 / kScale;
 constexpr uint32_t kFrameSeed = 0x5EA5EED;
 
@@ -39,15 +39,15 @@ LightGroup FixtureLights() {
     struct Track {
         uint32_t colors[4];
     } tracks[18] = {
-        {{0xFF202040u, 0xFFC08060u, 0xFFFFFFF0u, 0xFFD07050u}},   // direct
-        {{0xFF101830u, 0xFF504040u, 0xFF707070u, 0xFF503830u}},   // ambient
-        {{0xFF000010u, 0xFF304880u, 0xFF2060C0u, 0xFF302860u}},   // sky top
+        {{0xFF202040u, 0xFFC08060u, 0xFFFFFFF0u, 0xFFD07050u}},  // direct
+        {{0xFF101830u, 0xFF504040u, 0xFF707070u, 0xFF503830u}},  // ambient
+        {{0xFF000010u, 0xFF304880u, 0xFF2060C0u, 0xFF302860u}},  // sky top
         {{0xFF000018u, 0xFF5070A0u, 0xFF4080D0u, 0xFF503870u}},
         {{0xFF000020u, 0xFF8090B0u, 0xFF60A0E0u, 0xFF804880u}},
         {{0xFF080828u, 0xFFB0A0A0u, 0xFF80B8E8u, 0xFFC06070u}},
-        {{0xFF101030u, 0xFFD0B090u, 0xFFA0C8F0u, 0xFFE08060u}},   // horizon band
-        {{0xFF101028u, 0xFFC0B0A0u, 0xFFB0C8E0u, 0xFFD07860u}},   // fog
-        {{0xFF606060u, 0xFF808080u, 0xFFA0A0A0u, 0xFF808080u}},   // shadow
+        {{0xFF101030u, 0xFFD0B090u, 0xFFA0C8F0u, 0xFFE08060u}},  // horizon band
+        {{0xFF101028u, 0xFFC0B0A0u, 0xFFB0C8E0u, 0xFFD07860u}},  // fog
+        {{0xFF606060u, 0xFF808080u, 0xFFA0A0A0u, 0xFF808080u}},  // shadow
     };
     for (uint32_t t = 0; t < 18; ++t) {
         for (uint32_t k = 0; k < 4; ++k) {
@@ -78,7 +78,7 @@ LightGroup FixtureLights() {
 }
 
 struct Image {
-    std::vector<uint8_t> rgb;   // kRefW x kRefH, top row first
+    std::vector<uint8_t> rgb;  // kRefW x kRefH, top row first
 };
 
 Image Capture() {
@@ -123,7 +123,7 @@ protected:
     static void TearDownTestSuite() {
         delete s_lights;
         if (g_modelsUp) {
-            CWorld::Destroy();   // its models go before the model library
+            CWorld::Destroy();  // its models go before the model library
             ModelDestroy();
             g_modelsUp = false;
         }
@@ -134,9 +134,8 @@ protected:
     static inline uint32_t s_liquidBufsLent = 0;
     // `before` runs ahead of the captured frame, which then lasts `tick`.
     // `midway` runs between the captured frame's update and its drawing.
-    static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression,
-                      void (*before)() = nullptr, float tick = 0.0f,
-                      void (*after)() = nullptr, void (*midway)() = nullptr) {
+    static Image Draw(const C3Vector& eye, const C3Vector& target, float dayProgression, void (*before)() = nullptr,
+                      float tick = 0.0f, void (*after)() = nullptr, void (*midway)() = nullptr) {
         // The specks under water are placed by the game's generator.
         g_rndSeed.SetSeed(kFrameSeed);
         EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, target, s_lights));
@@ -202,8 +201,8 @@ protected:
         // A copy for looking at the frame.
         std::vector<uint32_t> argb;
         for (size_t i = 0; i < image.rgb.size(); i += 3) {
-            argb.push_back(0xFF000000u | uint32_t(image.rgb[i]) << 16 |
-                           uint32_t(image.rgb[i + 1]) << 8 | image.rgb[i + 2]);
+            argb.push_back(0xFF000000u | uint32_t(image.rgb[i]) << 16 | uint32_t(image.rgb[i + 1]) << 8 |
+                           image.rgb[i + 2]);
         }
         if (const char* dir = std::getenv("WORLD_RENDER_OUT")) {
             WriteFileBytes(std::string(dir) + "/" + name + ".png", PngEncode(kRefW, kRefH, argb));
@@ -211,8 +210,7 @@ protected:
         const char* update = std::getenv("WORLD_UPDATE_REFERENCES");
         if (update != nullptr && update[0] == '1') {
             std::ofstream out(RefPath(name), std::ios::binary);
-            out.write(reinterpret_cast<const char*>(image.rgb.data()),
-                      std::streamsize(image.rgb.size()));
+            out.write(reinterpret_cast<const char*>(image.rgb.data()), std::streamsize(image.rgb.size()));
             return;
         }
         std::vector<uint8_t> ref;
@@ -299,19 +297,16 @@ bool WorldRender::s_balanced = true;
 }  // namespace
 
 TEST_F(WorldRender, NoonOverTheHill) {
-    Image image = Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f),
-                       0.5f);
+    Image image = Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f), 0.5f);
     Compare("noon_hill", image);
-    const std::vector<std::string> order = {"cull",    "sky",     "horizon", "chunks",
-                                            "mapobjs", "magma",   "doodads", "objects",
-                                            "details", "ocean",   "river"};
+    const std::vector<std::string> order = {"cull",    "sky",     "horizon", "chunks", "mapobjs", "magma",
+                                            "doodads", "objects", "details", "ocean",  "river"};
     EXPECT_EQ(s_passes, order);
     EXPECT_GT(CWorldScene::nChunksRendered, 20u);
 }
 
 TEST_F(WorldRender, DuskOverTheWater) {
-    Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
-                       0.79f);
+    Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f), 0.79f);
     // The river and ocean in view draw from the pooled liquid buffers.
     EXPECT_GT(s_liquidBufsLent, 0u);
     Compare("dusk_water", image);
@@ -320,8 +315,7 @@ TEST_F(WorldRender, DuskOverTheWater) {
 // Ripples of both textures on the ocean in front of the dusk camera: drawn
 // after the water, additive, over the ocean's triangles only.
 TEST_F(WorldRender, RipplesOnTheOcean) {
-    static const C3Vector kAt[3] = {C3Vector(16990.0f, 16800.0f, 0.0f),
-                                    C3Vector(17000.0f, 16770.0f, 0.0f),
+    static const C3Vector kAt[3] = {C3Vector(16990.0f, 16800.0f, 0.0f), C3Vector(17000.0f, 16770.0f, 0.0f),
                                     C3Vector(17010.0f, 16830.0f, 0.0f)};
     Image image = Draw(
         C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f), 0.79f,
@@ -332,18 +326,17 @@ TEST_F(WorldRender, RipplesOnTheOcean) {
                 p.z = -1000.0f;
                 ASSERT_NE(CMap::QueryLiquidStatus(p, &level), 15u);
                 p.z = level;
-                CWorld::WaterRipple(p, 0.3f * float(i), 6.0f + 2.0f * float(i), 4.0f, 1.0f, 1.0f,
-                                    0.0f, int32_t(i == 2), int32_t(i == 0));
+                CWorld::WaterRipple(p, 0.3f * float(i), 6.0f + 2.0f * float(i), 4.0f, 1.0f, 1.0f, 0.0f, int32_t(i == 2),
+                                    int32_t(i == 0));
             }
             EXPECT_EQ(MapRippleLiveCount(), 3u);
         },
         0.5f);
     Compare("ripples_ocean", image);
-    EXPECT_EQ(MapRippleLiveCount(), 0u);   // the unload cleared them
+    EXPECT_EQ(MapRippleLiveCount(), 0u);  // the unload cleared them
     // The same frame without ripples: the band of ocean where they lie must
     // be lighter by a clear amount (they are added to the water).
-    Image plain = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
-                       0.79f, nullptr, 0.5f);
+    Image plain = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f), 0.79f, nullptr, 0.5f);
     const Region ripples{45, 74, 150, 88};
     EXPECT_GT(RegionBrightness(image, ripples) - RegionBrightness(plain, ripples), 25.0);
 }
@@ -351,15 +344,14 @@ TEST_F(WorldRender, RipplesOnTheOcean) {
 // Half cloud cover over the water at noon: the dome cap drawn after the
 // sun and moons, fading into the sky toward the horizon.
 TEST_F(WorldRender, CloudsAtNoon) {
-    Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 40.0f),
-                       0.5f, [] {
-                           DayNightClouds().m_densityOverride = 0.5f;
-                           // The noise's clock steps on over every frame drawn
-                           // before: this frame starts from one fixed step.
-                           DayNightClouds().m_noiseTime = 5;
-                           DayNightForceFullUpdate();
-                       });
-    DayNightClouds().m_densityOverride = 0.0f;   // the clouds follow the light data again
+    Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 40.0f), 0.5f, [] {
+        DayNightClouds().m_densityOverride = 0.5f;
+        // The noise's clock steps on over every frame drawn
+        // before: this frame starts from one fixed step.
+        DayNightClouds().m_noiseTime = 5;
+        DayNightForceFullUpdate();
+    });
+    DayNightClouds().m_densityOverride = 0.0f;  // the clouds follow the light data again
     Compare("clouds_noon", image);
 }
 
@@ -388,11 +380,13 @@ TEST_F(WorldRender, StarsFadeInAtNightThroughTheModelImports) {
         EXPECT_EQ(blend, int32_t(GxBlend_Alpha));
         s_alphas.push_back(uint32_t(std::lrint(a * 255.0f)));
     };
-    funcs.ModelRender = [](HMODEL__*, CStatus*, uint32_t) { ++s_renders; return 1; };
+    funcs.ModelRender = [](HMODEL__*, CStatus*, uint32_t) {
+        ++s_renders;
+        return 1;
+    };
     funcs.ModelSetSequence = [](HMODEL__*, uint32_t, uint32_t) { return 1; };
     funcs.ModelAdvanceTime = [](HMODEL__*) { return 1; };
-    funcs.ModelAnimate = [](HMODEL__*, const C44Matrix&, float, const C3Vector&, const C3Vector&,
-                            uint32_t) {};
+    funcs.ModelAnimate = [](HMODEL__*, const C44Matrix&, float, const C3Vector&, const C3Vector&, uint32_t) {};
     funcs.ModelClose = [](HMODEL__* m) { s_closed += m == kStars ? 1 : 0; };
     MapSetModelFuncs(&funcs);
     DayNightDestroy();
@@ -441,17 +435,21 @@ TEST_F(WorldRender, OverrideSkyAndTheBlackClear) {
     MAPMODELFUNCS funcs = MapModelFuncs();
     funcs.ModelCreate = [](const char* path, const CModelCreate*, CStatus*) {
         if (std::string(path) != "Environments\\Sky\\Bubble.mdx") {
-            return kOther;   // the stars
+            return kOther;  // the stars
         }
         ++s_created;
         return kBubble;
     };
     funcs.ModelSetSequence = [](HMODEL__* m, uint32_t seq, uint32_t) {
-        if (m == kBubble) s_sequence = seq;
+        if (m == kBubble) {
+            s_sequence = seq;
+        }
         return 1;
     };
     funcs.ModelSetMaterialDisables = [](HMODEL__* m, uint32_t off, uint32_t, int) {
-        if (m == kBubble) s_disables = off;
+        if (m == kBubble) {
+            s_disables = off;
+        }
     };
     funcs.ModelAdvanceTime = [](HMODEL__*) { return s_advance; };
     funcs.ModelAnimate = [](HMODEL__*, const C44Matrix&, float, const C3Vector&, const C3Vector&, uint32_t) {};
@@ -494,7 +492,7 @@ TEST_F(WorldRender, OverrideSkyAndTheBlackClear) {
     GxMasterEnableSet(GxMasterEnable_PolygonFill, 1);
     EXPECT_EQ(centre(), 0x000000u) << "switch 9 off: cleared to black first";
 
-    s_advance = 0;   // the sky's clock has ended
+    s_advance = 0;  // the sky's clock has ended
     DayNightRenderSky();
     EXPECT_EQ(DayNightGetInfo()->overrideSky, nullptr);
     s_advance = 1;
@@ -513,33 +511,28 @@ TEST_F(WorldRender, OverrideSkyAndTheBlackClear) {
 // box's top and bottom, the states and transforms as they were; a box over
 // empty air draws nothing.
 TEST_F(WorldRender, DecalOnTheHill) {
-    Image image = Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f),
-                       0.5f, nullptr, 0.0f, [] {
-                           CStatus status;
-                           HTEXTURE__* tex = TextureCreate(
-                               "Textures\\sunCenter.ztx", TextureDefaultFlags(), &status, 0);
-                           uint32_t depth = GxRsStackOffset();
-                           GxRsPush();
-                           GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
-                           GxRsSet(GxRs_Lighting, 0);
-                           GxRsSet(GxRs_DepthWrite, 0);
-                           GxRsSet(GxRs_Texture0,
-                                   static_cast<void*>(TextureGetGxTex(tex, 1, nullptr)));
-                           float z = 0.0f;
-                           ASSERT_TRUE(CMap::GetTerrainHeight(C3Vector(16600.0f, 16600.0f, 0.0f),
-                                                              &z, nullptr));
-                           CAaBox box(C3Vector(16580.0f, 16580.0f, z - 15.0f),
-                                      C3Vector(16620.0f, 16620.0f, z + 15.0f));
-                           ProjectTex2d(box, CImVector(0xFFFF4040u), nullptr, 0.5f, 0x100);
-                           EXPECT_GT(ProjectTexLastBatches(), 0u);
-                           CAaBox air(C3Vector(16580.0f, 16580.0f, z + 500.0f),
-                                      C3Vector(16620.0f, 16620.0f, z + 520.0f));
-                           ProjectTex2d(air, CImVector(0xFFFF4040u), nullptr, 0.5f, 0x100);
-                           EXPECT_EQ(ProjectTexLastBatches(), 0u);
-                           GxRsPop();
-                           EXPECT_EQ(GxRsStackOffset(), depth);
-                           HandleClose(reinterpret_cast<HOBJECT__*>(tex));
-                       });
+    Image image =
+        Draw(C3Vector(16700.0f, 16690.0f, 140.0f), C3Vector(16533.0f, 16533.0f, 60.0f), 0.5f, nullptr, 0.0f, [] {
+            CStatus status;
+            HTEXTURE__* tex = TextureCreate("Textures\\sunCenter.ztx", TextureDefaultFlags(), &status, 0);
+            uint32_t depth = GxRsStackOffset();
+            GxRsPush();
+            GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+            GxRsSet(GxRs_Lighting, 0);
+            GxRsSet(GxRs_DepthWrite, 0);
+            GxRsSet(GxRs_Texture0, static_cast<void*>(TextureGetGxTex(tex, 1, nullptr)));
+            float z = 0.0f;
+            ASSERT_TRUE(CMap::GetTerrainHeight(C3Vector(16600.0f, 16600.0f, 0.0f), &z, nullptr));
+            CAaBox box(C3Vector(16580.0f, 16580.0f, z - 15.0f), C3Vector(16620.0f, 16620.0f, z + 15.0f));
+            ProjectTex2d(box, CImVector(0xFFFF4040u), nullptr, 0.5f, 0x100);
+            EXPECT_GT(ProjectTexLastBatches(), 0u);
+            CAaBox air(C3Vector(16580.0f, 16580.0f, z + 500.0f), C3Vector(16620.0f, 16620.0f, z + 520.0f));
+            ProjectTex2d(air, CImVector(0xFFFF4040u), nullptr, 0.5f, 0x100);
+            EXPECT_EQ(ProjectTexLastBatches(), 0u);
+            GxRsPop();
+            EXPECT_EQ(GxRsStackOffset(), depth);
+            HandleClose(reinterpret_cast<HOBJECT__*>(tex));
+        });
     Compare("decal_hill", image);
 }
 
@@ -549,11 +542,11 @@ TEST_F(WorldRender, DecalOnTheHill) {
 // fog is a pale blue ending at 600 yards, under which the floor stays green).
 TEST_F(WorldRender, UnderTheOcean) {
     static CImVector s_fog;
-    Image image = Draw(C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(17150.0f, 16800.0f, 11.0f),
-                       0.5f, [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f,
-                       [] { s_fog = DayNightGetInfo()->worldFogColor; });
+    Image image = Draw(
+        C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(17150.0f, 16800.0f, 11.0f), 0.5f,
+        [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f, [] { s_fog = DayNightGetInfo()->worldFogColor; });
     GxRsSet(GxRs_Lighting, 0);
-    EXPECT_EQ(CWorldScene::camLiquid & 3u, 1u);   // in the ocean
+    EXPECT_EQ(CWorldScene::camLiquid & 3u, 1u);  // in the ocean
     Compare("under_water", image);
     // Murky teal: blue and green well above red.
     EXPECT_GT(int(s_fog.b()), int(s_fog.r()) + 40);
@@ -670,8 +663,7 @@ TEST_F(WorldRender, NoonOverTheHillWithPixelShaders) {
     }
     Compare("noon_hill_shader", perLayer);
     SetVar("pixelShaders", "0");
-    Image fixed = Draw(kHillEye, kHillTarget, 0.5f, nullptr, 0.0f,
-                       [] { ExpectChunkTextures(false); });
+    Image fixed = Draw(kHillEye, kHillTarget, 0.5f, nullptr, 0.0f, [] { ExpectChunkTextures(false); });
     Compare("noon_hill", fixed);
     EXPECT_LT(MeanDiff(onePass, fixed), 12.0);
 }
@@ -686,10 +678,12 @@ TEST_F(WorldRender, NoonOverTheHillWithSpecularTerrain) {
     const C3Vector eye(16400.0f, 16400.0f, 120.0f);
     SetVar("pixelShaders", "1");
     SetVar("specular", "1");
-    Image specular = Draw(eye, kHillTarget, 0.5f, [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f, [] {
-        EXPECT_EQ(CMap::enableSpecularTerrain, 1);
-        ExpectChunkTextures(true);
-    });
+    Image specular = Draw(
+        eye, kHillTarget, 0.5f, [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f,
+        [] {
+            EXPECT_EQ(CMap::enableSpecularTerrain, 1);
+            ExpectChunkTextures(true);
+        });
     SetVar("specular", "0");
     Image plain = Draw(eye, kHillTarget, 0.5f, [] { GxRsSet(GxRs_Lighting, 1); });
     SetVar("pixelShaders", "0");
@@ -715,15 +709,14 @@ TEST_F(WorldRender, DuskOverTheWaterWithTheOceanProgram) {
     ASSERT_NE(CMap::psOcean0_s->m_valid, 0u);
     SetVar("pixelShaders", "1");
     SetVar("specular", "1");
-    Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
-                       0.79f, nullptr, 0.0f, [] { EXPECT_EQ(CMap::enableSpecularWater, 1); });
+    Image image = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f), 0.79f, nullptr, 0.0f,
+                       [] { EXPECT_EQ(CMap::enableSpecularWater, 1); });
     SetVar("specular", "0");
     SetVar("pixelShaders", "0");
     Compare("dusk_water_shader", image);
     // The fixed-path frame of the same view: the ocean program must change
     // the band of water by a clear amount.
-    Image fixed = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f),
-                       0.79f);
+    Image fixed = Draw(C3Vector(16880.0f, 16880.0f, 45.0f), C3Vector(17040.0f, 16780.0f, 12.0f), 0.79f);
     const Region water{0, 70, 200, 90};
     EXPECT_GT(RegionDiff(image, fixed, water), 8.0);
 }
@@ -760,8 +753,8 @@ std::string RockDescription() {
             p[v] = (k & 2) ? 1.0f : -1.0f;
             n[axis] = float(sign);
             char line[160];
-            std::snprintf(line, sizeof line, "vertex %g %g %g n=%g,%g,%g uv=%d,%d b=0,0,0,0\n", p[0], p[1],
-                          p[2] + 1.0f, n[0], n[1], n[2], k & 1, (k >> 1) & 1);
+            std::snprintf(line, sizeof line, "vertex %g %g %g n=%g,%g,%g uv=%d,%d b=0,0,0,0\n", p[0], p[1], p[2] + 1.0f,
+                          n[0], n[1], n[2], k & 1, (k >> 1) & 1);
             d += line;
         }
         int b = 4 * f;
@@ -795,9 +788,7 @@ TEST_F(WorldRender, RockOnTheSlope) {
     // placed at the camera before (doodads are posed relative to it), and
     // drawn after.
     auto placeCamera = [] { ModelScenePlaceCamera(C3Vector(), kAt - kEye); };
-    auto modelPass = [] {
-        ModelRenderSceneOpaque(nullptr);
-    };
+    auto modelPass = [] { ModelRenderSceneOpaque(nullptr); };
     Image with = Draw(kEye, kAt, 0.5f, placeCamera, 0.0f, modelPass);
     EXPECT_GE(CWorldScene::nDoodadsRendered, 1u);
     CWorld::enables &= ~uint32_t(WORLD_ENABLE_DOODADS);
@@ -809,7 +800,9 @@ TEST_F(WorldRender, RockOnTheSlope) {
         for (int x = 0; x < kRefW; ++x) {
             size_t i = size_t(y * kRefW + x) * 3;
             int d = 0;
-            for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(with.rgb[i + c]) - int(without.rgb[i + c])));
+            for (int c = 0; c < 3; ++c) {
+                d = std::max(d, std::abs(int(with.rgb[i + c]) - int(without.rgb[i + c])));
+            }
             if (d > 24) {
                 ++changed;
                 changedMiddle += (std::abs(x - kRefW / 2) < kRefW / 4 && std::abs(y - kRefH / 2) < kRefH / 4) ? 1 : 0;
@@ -929,18 +922,18 @@ TEST_F(WorldRender, FourTimesOfDayFromTheFixturesLightFile) {
     ASSERT_TRUE(LitWriteFile(path, LitWrite(file)));
     QFile::RebuildHash();
     LightGroup* given = s_lights;
-    s_lights = nullptr;   // the map's own file
+    s_lights = nullptr;  // the map's own file
 
     // Dawn: the dome's band, warm at the horizon and blue above, is the sky
     // itself: hidden, the same frame shows the clear colour there.
     Image dawn = Draw(kShore, Toward(8.0f), 0.27f);
     Compare("dawn_shore", dawn);
-    Image dawnNoSky = Draw(kShore, Toward(8.0f), 0.27f, nullptr, 0.0f, nullptr,
-                           [] { DayNightGetInfo()->skyShown = 0; });
+    Image dawnNoSky =
+        Draw(kShore, Toward(8.0f), 0.27f, nullptr, 0.0f, nullptr, [] { DayNightGetInfo()->skyShown = 0; });
     const Region top{0, 0, 200, 12}, band{0, 84, 70, 96};
     auto warmth = [](const Image& image, Region r) { return RegionMean(image, r, 0) - RegionMean(image, r, 2); };
-    EXPECT_LT(warmth(dawn, top), -20.0);                    // blue above
-    EXPECT_GT(warmth(dawn, band) - warmth(dawn, top), 40.0);   // warmer toward the horizon
+    EXPECT_LT(warmth(dawn, top), -20.0);                      // blue above
+    EXPECT_GT(warmth(dawn, band) - warmth(dawn, top), 40.0);  // warmer toward the horizon
     EXPECT_GT(RegionDiff(dawn, dawnNoSky, top), 30.0);
 
     // Noon: the fog closes over the far ground; without it (its end pushed
@@ -995,13 +988,14 @@ TEST_F(WorldRender, LiquidsSwitchedOffStillEmptyTheirLists) {
     static bool s_emptied = false;
     const C3Vector eye(16880.0f, 16880.0f, 45.0f), at(17040.0f, 16780.0f, 12.0f);
     Image water = Draw(eye, at, 0.79f);
-    Image dry = Draw(eye, at, 0.79f, nullptr, 0.0f,
-                     [] {
-                         s_emptied = CWorldScene::sortTable.visLiquids[LQ_OCEAN].Head() == nullptr &&
-                                     CWorldScene::sortTable.visLiquids[LQ_RIVER].Head() == nullptr;
-                         CWorld::enables |= 0x01000000u;
-                     },
-                     [] { CWorld::enables &= ~0x01000000u; });
+    Image dry = Draw(
+        eye, at, 0.79f, nullptr, 0.0f,
+        [] {
+            s_emptied = CWorldScene::sortTable.visLiquids[LQ_OCEAN].Head() == nullptr &&
+                        CWorldScene::sortTable.visLiquids[LQ_RIVER].Head() == nullptr;
+            CWorld::enables |= 0x01000000u;
+        },
+        [] { CWorld::enables &= ~0x01000000u; });
     EXPECT_TRUE(s_emptied);
     const Region sea{40, 70, 160, 100};
     EXPECT_GT(RegionDiff(water, dry, sea), 10.0);

@@ -37,14 +37,14 @@ TEST_F(WorldRipples, RecordsAreReusedInTurnAndDryGroundStartsNone) {
         CWorld::WaterRipple(p, 0.0f, 2.0f, 3.0f, 1.0f, 0.5f, 0.0f, 0, 1);
     }
     EXPECT_EQ(MapRippleLiveCount(), 32u);
-    EXPECT_FLOAT_EQ(MapRippleRecord(0)->centre.y, m_water.y - 3.2f);   // the 33rd
+    EXPECT_FLOAT_EQ(MapRippleRecord(0)->centre.y, m_water.y - 3.2f);  // the 33rd
     EXPECT_FLOAT_EQ(MapRippleRecord(1)->centre.y, m_water.y - 0.1f);
     for (uint32_t i = 0; i < 97; ++i) {
         C3Vector p = m_water + C3Vector(-0.1f * float(i), 0.0f, 0.0f);
         CWorld::WaterRipple(p, 0.0f, 2.0f, 3.0f, 1.0f, 0.5f, 0.0f, 1, 0);
     }
     EXPECT_EQ(MapRippleLiveCount(), 128u);
-    EXPECT_FLOAT_EQ(MapRippleRecord(32)->centre.x, m_water.x - 9.6f);   // the 97th
+    EXPECT_FLOAT_EQ(MapRippleRecord(32)->centre.x, m_water.x - 9.6f);  // the 97th
     EXPECT_EQ(MapRippleRecord(32)->texIndex, 1u);
     EXPECT_GT(MapRippleRecord(32)->pointCount, 0u);
     EXPECT_EQ(MapRippleRecord(32)->pointCount % 3, 0u);
@@ -62,8 +62,7 @@ TEST_F(WorldRipples, RecordsAreReusedInTurnAndDryGroundStartsNone) {
             float ground = 0.0f;
             bool dry = true;
             for (float o : {-30.0f, 0.0f, 30.0f}) {
-                dry = dry && CMap::QueryLiquidStatus(C3Vector(p.x + o, p.y + o, -1000.0f),
-                                                     nullptr) == 15u &&
+                dry = dry && CMap::QueryLiquidStatus(C3Vector(p.x + o, p.y + o, -1000.0f), nullptr) == 15u &&
                       CMap::QueryLiquidStatus(C3Vector(p.x - o, p.y + o, -1000.0f), nullptr) == 15u;
             }
             if (dry && CMap::GetTerrainHeight(p, &ground, nullptr)) {
@@ -78,7 +77,7 @@ TEST_F(WorldRipples, RecordsAreReusedInTurnAndDryGroundStartsNone) {
     CWorld::WaterRipple(hill, 0.0f, 2.0f, 3.0f, 1.0f, 0.5f, 0.0f, 0, 0);
     CWorld::WaterRipple(C3Vector(1.0e9f, 0.0f, 0.0f), 0.0f, 2.0f, 3.0f, 1.0f, 0.5f, 0.0f, 0, 0);
     CWorld::WaterRipple(m_water, 0.0f, 2.0f, -1.0f, 1.0f, 0.5f, 0.0f, 0, 0);
-    CWorld::WaterRipple(m_water, 0.0f, 2.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0, 0);   // no life at all
+    CWorld::WaterRipple(m_water, 0.0f, 2.0f, 0.0f, 1.0f, 0.5f, 0.0f, 0, 0);  // no life at all
     CWorld::WaterRipple(m_water, 0.0f, 2.0f, NAN, 1.0f, 0.5f, 0.0f, 0, 0);
     CWorld::WaterRipple(m_water, NAN, 2.0f, 3.0f, 1.0f, 0.5f, 0.0f, 0, 0);
     CMap::ccWaterRipples = 0;
@@ -144,8 +143,7 @@ TEST(ProjectTexMatrices, BoxMapsToTheTextureSquareAndFadeRange) {
     // A box without width leaves both matrices untouched.
     C44Matrix a, b;
     a.m30 = 7.0f;
-    ProjectTex2dMakeMatrices(a, b, CAaBox(C3Vector(1, 1, 1), C3Vector(1.0005f, 3, 3)), nullptr,
-                             0.5f, 1);
+    ProjectTex2dMakeMatrices(a, b, CAaBox(C3Vector(1, 1, 1), C3Vector(1.0005f, 3, 3)), nullptr, 0.5f, 1);
     EXPECT_FLOAT_EQ(a.m30, 7.0f);
     EXPECT_FLOAT_EQ(b.m30, 0.0f);
 }

@@ -26,7 +26,7 @@ TEST_F(SampleMap, LoadsFromTheInstallsArchive) {
     EXPECT_TRUE(CWorld::LoadMap("Fixture", 1, at, nullptr));
     float z = 0.0f;
     EXPECT_TRUE(CMap::GetTerrainHeight(at, &z, nullptr));
-    EXPECT_GT(z, 50.0f);   // the hill top
+    EXPECT_GT(z, 50.0f);  // the hill top
     EXPECT_NE(CMap::areaLowTable[0], nullptr);
     CWorld::UnloadMap();
     CWorld::Destroy();
@@ -48,12 +48,11 @@ TEST_F(SampleMap, ShipsThePixelProgramsInItsArchive) {
     QFile::SetBasePath(base.c_str());
     QArchive* archive = nullptr;
     ASSERT_TRUE(QFile::OpenArchive((base + "Data/misc.KAF").c_str(), 0, 0, &archive));
-    const char* const names[] = {
-        "terrain1",          "terrain2",       "terrain3",         "terrain4",
-        "terrain1_s",        "terrain2_s",     "terrain3_s",       "terrain4_s",
-        "terrainp",          "terrainp_s",     "terrainp_u",       "terrainp_us",
-        "ocean0_s",          "MapObjOverbright", "MapObjSpecular", "MapObjMetal",
-        "MapObjExtWater0",   "MapObjTransDiffuse", "MapObjTransSpecular"};
+    const char* const names[] = {"terrain1",        "terrain2",           "terrain3",           "terrain4",
+                                 "terrain1_s",      "terrain2_s",         "terrain3_s",         "terrain4_s",
+                                 "terrainp",        "terrainp_s",         "terrainp_u",         "terrainp_us",
+                                 "ocean0_s",        "MapObjOverbright",   "MapObjSpecular",     "MapObjMetal",
+                                 "MapObjExtWater0", "MapObjTransDiffuse", "MapObjTransSpecular"};
     for (const char* name : names) {
         std::string path = std::string("Shaders\\Pixel\\") + name + ".zsd";
         CGxPixelShader* shader = nullptr;

@@ -19,7 +19,7 @@ protected:
         for (int32_t row = r.miny; row <= r.maxy; ++row) {
             for (int32_t col = r.minx; col <= r.maxx; ++col) {
                 if (row > 31 || col > 31) {
-                    continue;   // beyond the fixture's 2 x 2 tiles
+                    continue;  // beyond the fixture's 2 x 2 tiles
                 }
                 CMapArea* area = CMap::areaTable[(row >> 4) * 64 + (col >> 4)];
                 if (area == nullptr || area->chunkTable[(row & 15) * 16 + (col & 15)] == nullptr) {
@@ -48,7 +48,7 @@ TEST_F(WorldStream, ScriptedCameraStreamsAndPurgesAroundTheTarget) {
     ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, start, nullptr));
     EXPECT_TRUE(AllLoaded(CWorld::chunkRect));
 
-    uint32_t now = 0xFFFFF000u;   // the millisecond clock wraps during the flight
+    uint32_t now = 0xFFFFF000u;  // the millisecond clock wraps during the flight
     uint32_t frames = 0;
     for (float d = 0.0f; d <= 1000.0f; d += 12.5f, ++frames) {
         C3Vector eye(17040.0f - d, 17040.0f - 0.6f * d, 60.0f);
@@ -96,7 +96,7 @@ TEST_F(WorldStream, AreaOfInterestIsClampedAtAndBeyondTheMapEdge) {
         {C3Vector(17066.666f, 17066.666f, 0.0f), CiRect(0, 0, 11, 11)},
         {C3Vector(99999.0f, 1.0e30f, 0.0f), CiRect(0, 0, 11, 11)},
         {C3Vector(-99999.0f, -99999.0f, 0.0f), CiRect(1012, 1012, 1023, 1023)},
-        {C3Vector(0.0f, 0.0f, 0.0f), CiRect(500, 500, 522, 522)},   // 0.03 x 17066.666 lies below 512
+        {C3Vector(0.0f, 0.0f, 0.0f), CiRect(500, 500, 522, 522)},  // 0.03 x 17066.666 lies below 512
     };
     for (const Case& c : cases) {
         C3Vector p = c.center;
@@ -121,9 +121,9 @@ TEST_F(WorldStream, TextureScrollFollowsTheElapsedTime) {
                        C3Vector(16990.0f, 16990.0f, 45.0f));
     }
     const C4Vector* v = MapWorldParams().texVect;
-    EXPECT_NEAR(v[4].x, 25.0f, 1e-3f);           // +1 per second for 25 s
-    EXPECT_NEAR(v[0].x, 64.0f - 25.0f, 1e-3f);   // -1 per second, wrapped
-    CWorld::gameTimeSec = 1.0e6f + 3.0f;          // about 11.6 days
+    EXPECT_NEAR(v[4].x, 25.0f, 1e-3f);          // +1 per second for 25 s
+    EXPECT_NEAR(v[0].x, 64.0f - 25.0f, 1e-3f);  // -1 per second, wrapped
+    CWorld::gameTimeSec = 1.0e6f + 3.0f;        // about 11.6 days
     CWorld::SetUpdateTime(0.0f, 0);
     CWorld::Update(C3Vector(17000.0f, 17000.0f, 50.0f), C3Vector(16990.0f, 16990.0f, 45.0f),
                    C3Vector(16990.0f, 16990.0f, 45.0f));

@@ -37,7 +37,7 @@ protected:
         ConsoleCommandDestroy();
         GxuFontShutdown();
         QFile::Destroy();
-        QRegDestroy();   // the device reads its settings from the preferences
+        QRegDestroy();  // the device reads its settings from the preferences
         delete s_dir;
         GxDeviceTest::TearDownTestSuite();
     }
@@ -138,8 +138,7 @@ TextState TextAfter(WORLDTEXTTYPE type, uint32_t ms) {
     const C3Vector base(10.0f, 20.0f, 5.0f);
     WorldTextUpdate(h, float(ms) / 1000.0f, C44Matrix(), &base);
     WORLDTEXTSTRING* t = WorldTextObject(h);
-    TextState state{t->position.z - 5.0f - t->params.heightOffset, t->currentHeight, t->alpha,
-                    WorldTextIsTextDone(h)};
+    TextState state{t->position.z - 5.0f - t->params.heightOffset, t->currentHeight, t->alpha, WorldTextIsTextDone(h)};
     HandleClose(reinterpret_cast<HOBJECT__*>(h));
     return state;
 }
@@ -157,20 +156,23 @@ TEST_F(WorldTextTest, TextsRiseAndFadeOverTheirTime) {
         WORLDTEXTTYPE type;
         uint32_t ms;
         float rise;
-        float height;   // of the kind's full height
+        float height;  // of the kind's full height
         int alpha;
         int done;
     } cases[] = {
         {"damage bounces: 16% in the first window", WORLDTEXT_DAMAGE, 128, bounce, 1.0f, 255, 0},
-        {"damage: the second window's small bounce", WORLDTEXT_DAMAGE, 332, 0.2f * a * std::pow(std::sin(3.14159265f * (0.415f - 0.33f) / 0.17f), 3.0f), 1.0f, 255, 0},
-        {"damage keeps its alpha: back down at the end of the second bounce", WORLDTEXT_DAMAGE, 400, 0.0f, 1.0f, 255, 0},
+        {"damage: the second window's small bounce", WORLDTEXT_DAMAGE, 332,
+         0.2f * a * std::pow(std::sin(3.14159265f * (0.415f - 0.33f) / 0.17f), 3.0f), 1.0f, 255, 0},
+        {"damage keeps its alpha: back down at the end of the second bounce", WORLDTEXT_DAMAGE, 400, 0.0f, 1.0f, 255,
+         0},
         {"critical starts at a tenth of its size", WORLDTEXT_CRITICAL, 0, 0.0f, 0.1f * 1.5f, 0, 0},
         {"critical twice its size at 10%", WORLDTEXT_CRITICAL, 80, 0.0f, 2.0f * 1.5f, 255, 0},
         {"critical full size from 20%", WORLDTEXT_CRITICAL, 160, 0.0f, 1.5f, 255, 0},
         {"critical half faded at 75%", WORLDTEXT_CRITICAL, 600, 0.0f, 1.5f, 127, 0},
         {"critical gone at its end", WORLDTEXT_CRITICAL, 800, 0.0f, 1.5f, 0, 0},
         {"critical done past its end", WORLDTEXT_CRITICAL, 801, 0.0f, 0.0f, -1, 1},
-        {"experience fades in with the life's progress", WORLDTEXT_EXPERIENCE, 499, 2.0f * a * 499.0f / 6000.0f, 1.0f, 21, 0},
+        {"experience fades in with the life's progress", WORLDTEXT_EXPERIENCE, 499, 2.0f * a * 499.0f / 6000.0f, 1.0f,
+         21, 0},
         {"experience already fading out at 500", WORLDTEXT_EXPERIENCE, 500, 2.0f * a * 500.0f / 6000.0f, 1.0f, 250, 0},
         {"experience rises linearly", WORLDTEXT_EXPERIENCE, 3200, 2.0f * a * 3200.0f / 6000.0f, 1.0f, 127, 0},
         {"experience gone at its end", WORLDTEXT_EXPERIENCE, 6000, 2.0f * a, 1.0f, 0, 0},

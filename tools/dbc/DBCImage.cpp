@@ -45,9 +45,7 @@ void DBCImageBuilder::SetByte(uint32_t column, uint8_t value) {
     }
 }
 
-void DBCImageBuilder::SetString(uint32_t column, const char* text) {
-    SetU32(column, AddString(text));
-}
+void DBCImageBuilder::SetString(uint32_t column, const char* text) { SetU32(column, AddString(text)); }
 
 // Offset of a text in the string block, adding it once.
 uint32_t DBCImageBuilder::AddString(const char* text) {
@@ -78,8 +76,7 @@ std::vector<uint8_t> DBCImageBuilder::Finish() const {
 }
 
 // Writes records back into rows, column by column in the kinds' layout.
-std::vector<uint8_t> DBCImageFromRecords(const ClientDBDesc& desc, const void* records,
-                                         uint32_t count) {
+std::vector<uint8_t> DBCImageFromRecords(const ClientDBDesc& desc, const void* records, uint32_t count) {
     DBCImageBuilder builder(desc);
     const uint8_t* base = static_cast<const uint8_t*>(records);
     for (uint32_t r = 0; r < count; ++r) {
@@ -93,9 +90,7 @@ std::vector<uint8_t> DBCImageFromRecords(const ClientDBDesc& desc, const void* r
             for (uint32_t c = 0; c < run.count; ++c) {
                 const uint8_t* field = rec + mem + c * DBColMemBytes(run.kind);
                 switch (run.kind) {
-                    case DBCOL_BYTE:
-                        builder.SetByte(col++, *field);
-                        break;
+                    case DBCOL_BYTE: builder.SetByte(col++, *field); break;
                     case DBCOL_STRING: {
                         const char* text;
                         std::memcpy(&text, field, sizeof text);
@@ -111,9 +106,7 @@ std::vector<uint8_t> DBCImageFromRecords(const ClientDBDesc& desc, const void* r
                         builder.SetU32(col++, QLoadU32(field + 8 * sizeof(const char*)));
                         break;
                     }
-                    default:
-                        builder.SetU32(col++, QLoadU32(field));
-                        break;
+                    default: builder.SetU32(col++, QLoadU32(field)); break;
                 }
             }
             mem += DBColMemBytes(run.kind) * run.count;
@@ -168,8 +161,8 @@ void SkipBlanks(const char*& p) {
 }
 
 // Parses one row line into the builder's current row.
-bool ParseRow(const std::string& line, const std::vector<char>& kinds, uint32_t idShift,
-              bool shiftId, DBCImageBuilder* builder, std::string* error) {
+bool ParseRow(const std::string& line, const std::vector<char>& kinds, uint32_t idShift, bool shiftId,
+              DBCImageBuilder* builder, std::string* error) {
     const char* p = line.c_str();
     uint32_t col = 1;
     const uint32_t last = static_cast<uint32_t>(kinds.size()) - 1;
@@ -311,8 +304,7 @@ bool DBCParseSource(const std::string& text, std::vector<DBCTableSource>* tables
     return true;
 }
 
-bool DBCBuildTable(const DBCTableSource& table, uint32_t repeat, std::vector<uint8_t>* image,
-                   std::string* error) {
+bool DBCBuildTable(const DBCTableSource& table, uint32_t repeat, std::vector<uint8_t>* image, std::string* error) {
     const std::vector<char> kinds = ColumnKinds(*table.desc);
     DBCImageBuilder builder(*table.desc);
     // First pass finds the largest id, by which copies are shifted.
@@ -325,10 +317,8 @@ bool DBCBuildTable(const DBCTableSource& table, uint32_t repeat, std::vector<uin
         for (size_t r = 0; r < table.rows.size(); ++r) {
             builder.BeginRow();
             std::string why;
-            if (!ParseRow(table.rows[r], kinds, copy * (maxID + 1), !table.desc->idAssigned,
-                          &builder, &why)) {
-                *error = std::string(table.desc->recordName) + " row " + std::to_string(r + 1) +
-                         ": " + why;
+            if (!ParseRow(table.rows[r], kinds, copy * (maxID + 1), !table.desc->idAssigned, &builder, &why)) {
+                *error = std::string(table.desc->recordName) + " row " + std::to_string(r + 1) + ": " + why;
                 return false;
             }
         }

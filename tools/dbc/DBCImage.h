@@ -25,50 +25,47 @@
 // Rows of file columns and a string block with shared texts.
 class DBCImageBuilder {
 public:
-    explicit             DBCImageBuilder(const ClientDBDesc& desc);
+    explicit DBCImageBuilder(const ClientDBDesc& desc);
     // Starts a new row of zero columns.
-    void                 BeginRow();
+    void BeginRow();
     // Sets a 4-byte column (1-based file column) of the current row.
-    void                 SetU32(uint32_t column, uint32_t value);
-    void                 SetByte(uint32_t column, uint8_t value);
-    void                 SetString(uint32_t column, const char* text);
+    void SetU32(uint32_t column, uint32_t value);
+    void SetByte(uint32_t column, uint8_t value);
+    void SetString(uint32_t column, const char* text);
     // The file image: header, rows, string block.
     std::vector<uint8_t> Finish() const;
 
 private:
-    uint32_t             FileOffset(uint32_t column) const;
-    uint32_t             AddString(const char* text);
+    uint32_t FileOffset(uint32_t column) const;
+    uint32_t AddString(const char* text);
 
-    const ClientDBDesc&  m_desc;
+    const ClientDBDesc& m_desc;
     std::vector<uint8_t> m_rows;
-    std::string          m_strings;
+    std::string m_strings;
     std::map<std::string, uint32_t> m_offsets;
-    uint32_t             m_numRows = 0;
+    uint32_t m_numRows = 0;
 };
 
 // Image of `count` in-memory records of `desc` (null texts are empty).
-std::vector<uint8_t> DBCImageFromRecords(const ClientDBDesc& desc, const void* records,
-                                         uint32_t count);
+std::vector<uint8_t> DBCImageFromRecords(const ClientDBDesc& desc, const void* records, uint32_t count);
 
 template <class T>
 std::vector<uint8_t> DBCImageOf(const std::vector<T>& records) {
-    return DBCImageFromRecords(ClientDBGetDesc(T::kTable), records.data(),
-                               static_cast<uint32_t>(records.size()));
+    return DBCImageFromRecords(ClientDBGetDesc(T::kTable), records.data(), static_cast<uint32_t>(records.size()));
 }
 
 // One parsed table section of a text source.
 struct DBCTableSource {
-    const ClientDBDesc*      desc = nullptr;
+    const ClientDBDesc* desc = nullptr;
     std::vector<std::string> rows;  // the row lines, unparsed
-    int                      line = 0;
-    bool                     fixed = false;  // "[Name fixed]": never repeated
+    int line = 0;
+    bool fixed = false;  // "[Name fixed]": never repeated
 };
 
 // Splits a text source into table sections; false with `error` on a bad header.
 bool DBCParseSource(const std::string& text, std::vector<DBCTableSource>* tables, std::string* error);
 // Builds one table's image, each row repeated `repeat` times (copies shift
 // the ids of tables with ids in the file by the largest id + 1).
-bool DBCBuildTable(const DBCTableSource& table, uint32_t repeat, std::vector<uint8_t>* image,
-                   std::string* error);
+bool DBCBuildTable(const DBCTableSource& table, uint32_t repeat, std::vector<uint8_t>* image, std::string* error);
 
 #endif

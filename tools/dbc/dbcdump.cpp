@@ -30,8 +30,9 @@ void PrintText(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (ToolAnswersHelp(argc, argv, "dbcdump FILE [--as NAME]",
-                        "Prints a client database table file, one row a line (NAME: the table, by default the file's name).")) {
+    if (ToolAnswersHelp(
+            argc, argv, "dbcdump FILE [--as NAME]",
+            "Prints a client database table file, one row a line (NAME: the table, by default the file's name).")) {
         return 0;
     }
     if (argc < 2) {
@@ -92,18 +93,10 @@ int main(int argc, char** argv) {
                     first = false;
                     const char* text = nullptr;
                     switch (run.kind) {
-                        case DBCOL_BYTE:
-                            std::printf("%u", *field);
-                            break;
-                        case DBCOL_FLOAT:
-                            std::printf("%g", static_cast<double>(QLoadF32(field)));
-                            break;
-                        case DBCOL_FLAGS:
-                            std::printf("0x%X", QLoadU32(field));
-                            break;
-                        case DBCOL_INT:
-                            std::printf("%d", QLoadI32(field));
-                            break;
+                        case DBCOL_BYTE: std::printf("%u", *field); break;
+                        case DBCOL_FLOAT: std::printf("%g", static_cast<double>(QLoadF32(field))); break;
+                        case DBCOL_FLAGS: std::printf("0x%X", QLoadU32(field)); break;
+                        case DBCOL_INT: std::printf("%d", QLoadI32(field)); break;
                         case DBCOL_STRING:
                             std::memcpy(&text, field, sizeof text);
                             PrintText(text);

@@ -32,8 +32,10 @@ int PrintName(const char* name, void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (ToolAnswersHelp(argc, argv, "kaftool [--base DIR] [--startup] [--archive PATH [PRIORITY]]... list [N] | cat NAME | extract NAME OUT",
-                        "Lists, prints or extracts the files of KAF archives, zip files and loose files as the client finds them.")) {
+    if (ToolAnswersHelp(
+            argc, argv,
+            "kaftool [--base DIR] [--startup] [--archive PATH [PRIORITY]]... list [N] | cat NAME | extract NAME OUT",
+            "Lists, prints or extracts the files of KAF archives, zip files and loose files as the client finds them.")) {
         return 0;
     }
     std::vector<QArchive*> archives;

@@ -26,7 +26,7 @@ public:
 
 private:
     std::vector<uint8_t> m_out;
-    uint32_t             m_count = 0;
+    uint32_t m_count = 0;
 };
 
 // The Huffman model driven by the encoder exactly as the decoder drives it.
@@ -46,7 +46,7 @@ public:
 
 struct CanonicalCode {
     uint16_t code[256];
-    uint8_t  length[256];
+    uint8_t length[256];
 };
 
 CanonicalCode MakeCode(const uint8_t* compact, size_t bytes) {
@@ -144,7 +144,8 @@ std::vector<uint8_t> KafImplode(const uint8_t* data, size_t size, bool codedLite
         if (bestLen >= 2) {
             w.Put(1, 1);
             uint32_t s = 15;
-            while (g_implodeLengthBase[s] > bestLen || bestLen >= g_implodeLengthBase[s] + (1u << g_implodeLengthExtra[s])) {
+            while (g_implodeLengthBase[s] > bestLen ||
+                   bestLen >= g_implodeLengthBase[s] + (1u << g_implodeLengthExtra[s])) {
                 --s;
             }
             PutCode(&w, len, s);

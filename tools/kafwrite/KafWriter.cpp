@@ -13,8 +13,8 @@
 namespace {
 
 struct Encoded {
-    std::vector<uint8_t> bytes;     // what goes into the archive (before the cipher)
-    std::vector<uint8_t> expected;  // what the reader delivers
+    std::vector<uint8_t> bytes;           // what goes into the archive (before the cipher)
+    std::vector<uint8_t> expected;        // what the reader delivers
     std::vector<uint32_t> sectorOffsets;  // compressed sector files: the offset table
 };
 
@@ -143,8 +143,8 @@ std::vector<uint8_t> KafExpectedContents(const KafWriteFile& file, const KafWrit
     return EncodeFile(file, 512u << options.sectorShift).expected;
 }
 
-bool KafWriteArchive(const std::string& path, const std::vector<KafWriteFile>& input,
-                     const KafWriteOptions& options, std::string* error) {
+bool KafWriteArchive(const std::string& path, const std::vector<KafWriteFile>& input, const KafWriteOptions& options,
+                     std::string* error) {
     using namespace Quarn::QFile;
     if (options.prefix % 512 != 0) {
         *error = "the prefix must be a multiple of 512";

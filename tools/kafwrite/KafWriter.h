@@ -14,27 +14,27 @@
 #include <vector>
 
 struct KafWriteFile {
-    std::string          name;           // game name, backslashes
+    std::string name;  // game name, backslashes
     std::vector<uint8_t> data;
-    uint32_t             flags = 0;      // KAF_FILE_* (compression, cipher, single unit)
-    uint8_t              methods = 0;    // method mask for KAF_FILE_COMPRESS
-    uint8_t              huffmanType = 0;
-    bool                 deleted = false;  // a deletion marker instead of a file
-    bool                 badCrc = false;   // write a wrong CRC into "(attributes)"
+    uint32_t flags = 0;   // KAF_FILE_* (compression, cipher, single unit)
+    uint8_t methods = 0;  // method mask for KAF_FILE_COMPRESS
+    uint8_t huffmanType = 0;
+    bool deleted = false;  // a deletion marker instead of a file
+    bool badCrc = false;   // write a wrong CRC into "(attributes)"
 };
 
 struct KafWriteOptions {
-    uint32_t sectorShift = 3;      // sector size 512 << shift
-    uint32_t prefix = 0;           // bytes before the header (a multiple of 512)
-    uint32_t hashCount = 0;        // 0: chosen from the file count
-    bool     listfile = true;
-    bool     attributes = true;
+    uint32_t sectorShift = 3;  // sector size 512 << shift
+    uint32_t prefix = 0;       // bytes before the header (a multiple of 512)
+    uint32_t hashCount = 0;    // 0: chosen from the file count
+    bool listfile = true;
+    bool attributes = true;
 };
 
 //                      interface
 // Writes the archive; false with a message on failure.
-bool KafWriteArchive(const std::string& path, const std::vector<KafWriteFile>& files,
-                     const KafWriteOptions& options, std::string* error);
+bool KafWriteArchive(const std::string& path, const std::vector<KafWriteFile>& files, const KafWriteOptions& options,
+                     std::string* error);
 // What the reader will deliver for a file (differs from the data only for
 // the lossy ADPCM methods).
 std::vector<uint8_t> KafExpectedContents(const KafWriteFile& file, const KafWriteOptions& options);
@@ -48,8 +48,7 @@ std::vector<uint8_t> KafHuffmanEncode(const uint8_t* data, size_t size, uint8_t 
 std::vector<uint8_t> KafImplode(const uint8_t* data, size_t size, bool codedLiterals, uint32_t dictBits);
 // Encodes 16-bit little-endian samples; `decoded` gets what the decoder will
 // produce. Empty when the size is not a whole number of sample frames.
-std::vector<uint8_t> KafAdpcmEncode(const uint8_t* data, size_t size, uint32_t channels,
-                                    std::vector<uint8_t>* decoded);
+std::vector<uint8_t> KafAdpcmEncode(const uint8_t* data, size_t size, uint32_t channels, std::vector<uint8_t>* decoded);
 // One sector through the methods of `mask` (mask byte first); `decoded` gets
 // the sector as the reader will decode it.
 std::vector<uint8_t> KafCompressSector(const uint8_t* data, size_t size, uint8_t mask, uint8_t huffmanType,

@@ -39,11 +39,14 @@ int Fail(const std::string& message) {
 bool ApplyMethod(const std::string& word, KafWriteFile* f) {
     struct Named {
         const char* name;
-        uint8_t     mask;
+        uint8_t mask;
     };
-    static const Named named[] = {{"zlib", QCOMP_ZLIB},          {"bzip2", QCOMP_BZIP2},
-                                  {"huffman", QCOMP_HUFFMAN},    {"adpcm-mono", QCOMP_ADPCM_MONO},
-                                  {"adpcm-stereo", QCOMP_ADPCM_STEREO}, {"pkware", QCOMP_PKWARE}};
+    static const Named named[] = {{"zlib", QCOMP_ZLIB},
+                                  {"bzip2", QCOMP_BZIP2},
+                                  {"huffman", QCOMP_HUFFMAN},
+                                  {"adpcm-mono", QCOMP_ADPCM_MONO},
+                                  {"adpcm-stereo", QCOMP_ADPCM_STEREO},
+                                  {"pkware", QCOMP_PKWARE}};
     if (word == "stored") {
         return true;
     }
@@ -163,8 +166,10 @@ bool CollectFolder(const fs::path& folder, const std::string& method, std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (ToolAnswersHelp(argc, argv, "kafwrite OUT.KAF --list MANIFEST [--expected DIR] | OUT.KAF --dir FOLDER [--method NAME] [--sector N] [--prefix N] | --bz OUT SOURCE",
-                        "Writes a KAF archive from a manifest or a folder, or one bzip2-packed file.")) {
+    if (ToolAnswersHelp(
+            argc, argv,
+            "kafwrite OUT.KAF --list MANIFEST [--expected DIR] | OUT.KAF --dir FOLDER [--method NAME] [--sector N] [--prefix N] | --bz OUT SOURCE",
+            "Writes a KAF archive from a manifest or a folder, or one bzip2-packed file.")) {
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "--bz") == 0) {
@@ -176,8 +181,9 @@ int main(int argc, char** argv) {
         return KafWriteBz(argv[2], data, &error) ? 0 : Fail(error);
     }
     if (argc < 4) {
-        return Fail("usage: kafwrite OUT.KAF --list MANIFEST [--expected DIR] | "
-                    "OUT.KAF --dir FOLDER [--method NAME] [--sector N] [--prefix N] | --bz OUT SOURCE");
+        return Fail(
+            "usage: kafwrite OUT.KAF --list MANIFEST [--expected DIR] | "
+            "OUT.KAF --dir FOLDER [--method NAME] [--sector N] [--prefix N] | --bz OUT SOURCE");
     }
     std::string out = argv[1];
     std::vector<KafWriteFile> files;

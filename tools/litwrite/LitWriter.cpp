@@ -99,8 +99,8 @@ bool LitParse(const std::string& text, std::vector<LitLight>& lights, std::strin
         }
         if (word == "light") {
             LitLight l;
-            if (!(words >> l.name >> l.position[0] >> l.position[1] >> l.position[2] >>
-                  l.innerRadius >> l.outerRadius)) {
+            if (!(words >> l.name >> l.position[0] >> l.position[1] >> l.position[2] >> l.innerRadius >>
+                  l.outerRadius)) {
                 return fail("light NAME X Y Z INNER OUTER");
             }
             lights.push_back(l);

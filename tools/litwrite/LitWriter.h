@@ -31,25 +31,25 @@ constexpr uint32_t LIT_TRACKS = 18;
 constexpr uint32_t LIT_MAX_KEYS = 32;
 
 struct LitKey {
-    uint32_t time = 0;    // half-minutes since midnight
-    uint32_t color = 0;   // 0x00RRGGBB
+    uint32_t time = 0;   // half-minutes since midnight
+    uint32_t color = 0;  // 0x00RRGGBB
 };
 
 struct LitBlock {
     std::vector<LitKey> tracks[LIT_TRACKS];
-    std::vector<float>  fogEnd, fogStartScalar;   // one per fog key
-    std::vector<float>  sky[4];                   // one per sky key in each set
-    int32_t             skyDarkening = 0;
-    uint32_t            reserved = 0;
+    std::vector<float> fogEnd, fogStartScalar;  // one per fog key
+    std::vector<float> sky[4];                  // one per sky key in each set
+    int32_t skyDarkening = 0;
+    uint32_t reserved = 0;
 };
 
 struct LitLight {
-    int32_t     cell[2] = {0, 0};
-    uint32_t    lightId = 0;
-    float       position[3] = {0.0f, 0.0f, 0.0f};
-    float       innerRadius = 0.0f, outerRadius = 0.0f;
-    std::string name;     // at most 31 bytes are kept
-    LitBlock    blocks[4];
+    int32_t cell[2] = {0, 0};
+    uint32_t lightId = 0;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float innerRadius = 0.0f, outerRadius = 0.0f;
+    std::string name;  // at most 31 bytes are kept
+    LitBlock blocks[4];
 };
 
 bool LitParse(const std::string& text, std::vector<LitLight>& lights, std::string& error);

@@ -23,9 +23,19 @@ struct Out {
     std::vector<uint8_t> b;
     uint32_t Pos() const { return uint32_t(b.size()); }
     void U8(uint8_t v) { b.push_back(v); }
-    void U16(uint16_t v) { U8(uint8_t(v)); U8(uint8_t(v >> 8)); }
-    void U32(uint32_t v) { U16(uint16_t(v)); U16(uint16_t(v >> 16)); }
-    void F32(float f) { uint32_t v; std::memcpy(&v, &f, 4); U32(v); }
+    void U16(uint16_t v) {
+        U8(uint8_t(v));
+        U8(uint8_t(v >> 8));
+    }
+    void U32(uint32_t v) {
+        U16(uint16_t(v));
+        U16(uint16_t(v >> 16));
+    }
+    void F32(float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        U32(v);
+    }
     void Bytes(const void* p, size_t n) {
         const uint8_t* c = static_cast<const uint8_t*>(p);
         b.insert(b.end(), c, c + n);
@@ -64,8 +74,7 @@ bool ChunkHasHole(const MapDesc& d, int32_t tx, int32_t ty, int32_t cx, int32_t 
 // Liquid of a chunk (global column, row) of one kind.
 const MapWater* ChunkWater(const MapDesc& d, int32_t col, int32_t row, bool ocean) {
     for (const MapWater& w : d.waters) {
-        if (w.ocean == ocean && col >= w.minCol && col <= w.maxCol && row >= w.minRow &&
-            row <= w.maxRow) {
+        if (w.ocean == ocean && col >= w.minCol && col <= w.maxCol && row >= w.minRow && row <= w.maxRow) {
             return &w;
         }
     }
@@ -254,8 +263,7 @@ template <class T>
 std::vector<const T*> InTile(const std::vector<T>& all, float cornerX, float cornerY) {
     std::vector<const T*> inside;
     for (const T& p : all) {
-        if (p.x <= cornerX && p.x > cornerX - 16 * kChunk && p.y <= cornerY &&
-            p.y > cornerY - 16 * kChunk) {
+        if (p.x <= cornerX && p.x > cornerX - 16 * kChunk && p.y <= cornerY && p.y > cornerY - 16 * kChunk) {
             inside.push_back(&p);
         }
     }
@@ -310,20 +318,19 @@ void MapDescNormal(const MapDesc& d, float x, float y, float out[3]) {
 uint32_t MapDescAlpha(const MapDesc& d, uint32_t layer, float x, float y) {
     float z = MapDescHeight(d, x, y) - d.base;
     switch (layer) {
-    case 1: {  // rock on the hill's upper part
-        float t = std::clamp((z - 10.0f) / 20.0f, 0.0f, 1.0f);
-        return uint32_t(std::lround(t * 15.0f));
-    }
-    case 2: {  // broad diagonal bands
-        float s = std::sin((x + y) * 0.02f);
-        return s > 0.6f ? 15u : s > 0.2f ? 8u : 0u;
-    }
-    case 3: {  // dirt patches on a 40-yard checker
-        int32_t cx = int32_t(std::floor(x / 40.0f)), cy = int32_t(std::floor(y / 40.0f));
-        return ((cx + cy) & 3) == 0 ? 12u : 0u;
-    }
-    default:
-        return 15u;
+        case 1: {  // rock on the hill's upper part
+            float t = std::clamp((z - 10.0f) / 20.0f, 0.0f, 1.0f);
+            return uint32_t(std::lround(t * 15.0f));
+        }
+        case 2: {  // broad diagonal bands
+            float s = std::sin((x + y) * 0.02f);
+            return s > 0.6f ? 15u : s > 0.2f ? 8u : 0u;
+        }
+        case 3: {  // dirt patches on a 40-yard checker
+            int32_t cx = int32_t(std::floor(x / 40.0f)), cy = int32_t(std::floor(y / 40.0f));
+            return ((cx + cy) & 3) == 0 ? 12u : 0u;
+        }
+        default: return 15u;
     }
 }
 
@@ -363,7 +370,9 @@ std::vector<uint8_t> MapWriteWdt(const MapDesc& d) {
     if (d.hasGlobal) {
         const MapMapObj& g = d.global;
         c = o.Begin("MWMO");
-        for (char ch : g.name) o.U8(uint8_t(ch));
+        for (char ch : g.name) {
+            o.U8(uint8_t(ch));
+        }
         o.U8(0);
         o.End(c);
         // The placement in world axes: a = -Y, b = Z, c = -X.
@@ -515,8 +524,8 @@ std::vector<uint8_t> MapWriteAdt(const MapDesc& d, int32_t tx, int32_t ty) {
             uint32_t nMapObjRefs = 0;
             for (uint32_t i = 0; i < mapObjs.size(); ++i) {
                 const MapMapObj& mo = *mapObjs[i];
-                if (mo.x - mo.radius <= px && mo.x + mo.radius > px - kChunk &&
-                    mo.y - mo.radius <= py && mo.y + mo.radius > py - kChunk) {
+                if (mo.x - mo.radius <= px && mo.x + mo.radius > px - kChunk && mo.y - mo.radius <= py &&
+                    mo.y + mo.radius > py - kChunk) {
                     refs.push_back(i);
                     ++nMapObjRefs;
                 }
@@ -536,8 +545,8 @@ std::vector<uint8_t> MapWriteAdtSeed(const MapDesc& d, int32_t tx, int32_t ty) {
     uint32_t first = MapAdtChunkOffset(adt, 0);
     uint32_t size = MapAdtChunkOffset(adt, 1) - first;
     adt.resize(first + size);
-    uint32_t mcin = 20 + (uint32_t(adt[24]) | uint32_t(adt[25]) << 8 | uint32_t(adt[26]) << 16 |
-                          uint32_t(adt[27]) << 24);
+    uint32_t mcin =
+        20 + (uint32_t(adt[24]) | uint32_t(adt[25]) << 8 | uint32_t(adt[26]) << 16 | uint32_t(adt[27]) << 24);
     for (uint32_t i = 0; i < 256; ++i) {
         for (int b = 0; b < 4; ++b) {
             adt[mcin + 8 + 16 * i + b] = uint8_t(first >> (8 * b));
@@ -606,13 +615,11 @@ bool MapDescParse(const std::string& text, MapDesc& d, std::string& error) {
             d.doodads.push_back(dd);
         } else if (key == "mapobj") {
             MapMapObj mo;
-            ok = bool(ls >> mo.name >> mo.x >> mo.y >> mo.z >> mo.yaw >> mo.uniqueId >> mo.radius) &&
-                 mo.radius > 0.0f;
+            ok = bool(ls >> mo.name >> mo.x >> mo.y >> mo.z >> mo.yaw >> mo.uniqueId >> mo.radius) && mo.radius > 0.0f;
             d.mapObjs.push_back(mo);
         } else if (key == "global") {
             MapMapObj& g = d.global;
-            ok = bool(ls >> g.name >> g.x >> g.y >> g.z >> g.yaw >> g.uniqueId >> g.radius) &&
-                 g.radius > 0.0f;
+            ok = bool(ls >> g.name >> g.x >> g.y >> g.z >> g.yaw >> g.uniqueId >> g.radius) && g.radius > 0.0f;
             d.hasGlobal = ok;
         } else if (key == "sounds") {
             ok = bool(ls >> d.soundEmitters);
@@ -643,8 +650,7 @@ bool MapWriteAll(const MapDesc& d, const std::string& outDir) {
         f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return bool(f);
     };
-    if (!write(dir / (d.name + ".wdt"), MapWriteWdt(d)) ||
-        !write(dir / (d.name + ".wdl"), MapWriteWdl(d))) {
+    if (!write(dir / (d.name + ".wdt"), MapWriteWdt(d)) || !write(dir / (d.name + ".wdl"), MapWriteWdl(d))) {
         return false;
     }
     for (int32_t y = d.tileY0; y <= d.tileY1; ++y) {
@@ -722,18 +728,15 @@ bool WriteDisc(const std::string& path, uint32_t rgb) {
 }
 
 bool MapWriteTextures(const MapDesc& desc, const std::string& outDir) {
-    static const uint32_t kLayerColors[4][2] = {{0xFF3C8C2Cu, 0xFF347A26u},
-                                                {0xFF808080u, 0xFF707070u},
-                                                {0xFFD8C890u, 0xFFC8B880u},
-                                                {0xFF6E4E30u, 0xFF604428u}};
+    static const uint32_t kLayerColors[4][2] = {
+        {0xFF3C8C2Cu, 0xFF347A26u}, {0xFF808080u, 0xFF707070u}, {0xFFD8C890u, 0xFFC8B880u}, {0xFF6E4E30u, 0xFF604428u}};
     bool ok = true;
     const std::string& out = outDir;
     // The specular terrain reads "<name>_s<ext>": the same colours with the
     // layer's gloss in alpha.
     static const uint32_t kLayerGloss[4] = {0x40u, 0xC0u, 0x80u, 0x20u};
     for (size_t i = 0; i < desc.textures.size(); ++i) {
-        ok = ok && WriteTexture(DiskPath(out, desc.textures[i]), kLayerColors[i % 4][0],
-                                kLayerColors[i % 4][1]);
+        ok = ok && WriteTexture(DiskPath(out, desc.textures[i]), kLayerColors[i % 4][0], kLayerColors[i % 4][1]);
         std::string glossy = desc.textures[i];
         size_t dot = glossy.rfind('.');
         glossy.insert(dot == std::string::npos ? glossy.size() : dot, "_s");

@@ -53,7 +53,7 @@ struct MapDesc {
     // Plane: z = base + slopeX (17066.666 - X) + slopeY (17066.666 - Y).
     float base = 0.0f, slopeX = 0.0f, slopeY = 0.0f;
     std::vector<MapHill> hills;
-    std::vector<std::string> textures;   // up to four, layer i uses texture i
+    std::vector<std::string> textures;  // up to four, layer i uses texture i
     std::vector<MapHole> holes;
     std::vector<MapWater> waters;
     std::vector<MapDoodad> doodads;
@@ -62,7 +62,7 @@ struct MapDesc {
     // (in world axes) and the map has no tiles.
     bool hasGlobal = false;
     MapMapObj global;
-    uint32_t soundEmitters = 0;          // per chunk
+    uint32_t soundEmitters = 0;  // per chunk
     bool shadows = true;
     uint32_t areaId = 1;
 };
@@ -71,11 +71,11 @@ struct MapDesc {
 bool MapDescParse(const std::string& text, MapDesc& desc, std::string& error);
 // The surface in closed form.
 float MapDescHeight(const MapDesc& desc, float x, float y);
-void  MapDescNormal(const MapDesc& desc, float x, float y, float out[3]);
+void MapDescNormal(const MapDesc& desc, float x, float y, float out[3]);
 // Layer alpha (0 to 15) of layer 1 to 3 at a world point; shadow at a point.
 uint32_t MapDescAlpha(const MapDesc& desc, uint32_t layer, float x, float y);
-bool  MapDescShadow(const MapDesc& desc, float x, float y);
-bool  MapDescTileExists(const MapDesc& desc, int32_t tx, int32_t ty);
+bool MapDescShadow(const MapDesc& desc, float x, float y);
+bool MapDescTileExists(const MapDesc& desc, int32_t tx, int32_t ty);
 
 std::vector<uint8_t> MapWriteWdt(const MapDesc& desc);
 std::vector<uint8_t> MapWriteWdl(const MapDesc& desc);

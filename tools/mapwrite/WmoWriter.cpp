@@ -20,16 +20,26 @@ namespace {
 class Bytes {
 public:
     void U8(uint8_t v) { m_data.push_back(char(v)); }
-    void U16(uint16_t v) { U8(uint8_t(v)); U8(uint8_t(v >> 8)); }
+    void U16(uint16_t v) {
+        U8(uint8_t(v));
+        U8(uint8_t(v >> 8));
+    }
     void I16(int16_t v) { U16(uint16_t(v)); }
-    void U32(uint32_t v) { U16(uint16_t(v)); U16(uint16_t(v >> 16)); }
+    void U32(uint32_t v) {
+        U16(uint16_t(v));
+        U16(uint16_t(v >> 16));
+    }
     void I32(int32_t v) { U32(uint32_t(v)); }
     void F32(float v) {
         uint32_t bits;
         std::memcpy(&bits, &v, 4);
         U32(bits);
     }
-    void Vec(const WmoVec& v) { F32(v.x); F32(v.y); F32(v.z); }
+    void Vec(const WmoVec& v) {
+        F32(v.x);
+        F32(v.y);
+        F32(v.z);
+    }
     void Raw(const void* p, size_t n) { m_data.append(static_cast<const char*>(p), n); }
     void Zero(size_t n) { m_data.append(n, '\0'); }
     size_t Size() const { return m_data.size(); }
@@ -51,29 +61,31 @@ struct Box {
     WmoVec lo{1e30f, 1e30f, 1e30f};
     WmoVec hi{-1e30f, -1e30f, -1e30f};
     void Add(const WmoVec& p) {
-        lo.x = std::min(lo.x, p.x); lo.y = std::min(lo.y, p.y); lo.z = std::min(lo.z, p.z);
-        hi.x = std::max(hi.x, p.x); hi.y = std::max(hi.y, p.y); hi.z = std::max(hi.z, p.z);
+        lo.x = std::min(lo.x, p.x);
+        lo.y = std::min(lo.y, p.y);
+        lo.z = std::min(lo.z, p.z);
+        hi.x = std::max(hi.x, p.x);
+        hi.y = std::max(hi.y, p.y);
+        hi.z = std::max(hi.z, p.z);
     }
 };
 
-float Axis(const WmoVec& v, int a) {
-    return a == 0 ? v.x : (a == 1 ? v.y : v.z);
-}
+float Axis(const WmoVec& v, int a) { return a == 0 ? v.x : (a == 1 ? v.y : v.z); }
 
-void SetAxis(WmoVec& v, int a, float f) {
-    (a == 0 ? v.x : (a == 1 ? v.y : v.z)) = f;
-}
+void SetAxis(WmoVec& v, int a, float f) { (a == 0 ? v.x : (a == 1 ? v.y : v.z)) = f; }
 
 Box GroupBox(const WmoGroupDesc& g) {
     Box box;
     for (const WmoTri& t : g.tris) {
-        for (const WmoVec& p : t.p) box.Add(p);
+        for (const WmoVec& p : t.p) {
+            box.Add(p);
+        }
     }
     if (g.hasLiquid) {
         const float kTile = 25.0f / 6.0f;
         box.Add(WmoVec{g.liquid.corner.x, g.liquid.corner.y, g.liquid.height});
-        box.Add(WmoVec{g.liquid.corner.x + kTile * g.liquid.tilesX,
-                       g.liquid.corner.y + kTile * g.liquid.tilesY, g.liquid.height});
+        box.Add(WmoVec{g.liquid.corner.x + kTile * g.liquid.tilesX, g.liquid.corner.y + kTile * g.liquid.tilesY,
+                       g.liquid.height});
     }
     return box;
 }
@@ -82,7 +94,9 @@ Box GroupBox(const WmoGroupDesc& g) {
 std::vector<WmoTri> Ordered(const WmoGroupDesc& g) {
     std::vector<WmoTri> tris = g.tris;
     std::stable_sort(tris.begin(), tris.end(), [](const WmoTri& a, const WmoTri& b) {
-        if (a.kind != b.kind) return a.kind < b.kind;
+        if (a.kind != b.kind) {
+            return a.kind < b.kind;
+        }
         return a.material < b.material;
     });
     return tris;
@@ -94,7 +108,7 @@ struct Node {
     uint16_t pos = 0xFFFF;
     uint16_t nFaces = 0;
     uint32_t faceStart = 0;
-    float    dist = 0.0f;
+    float dist = 0.0f;
 };
 
 struct BspBuilder {
@@ -125,11 +139,14 @@ struct BspBuilder {
                 above = above || c > p;
                 on = on && c == p;
             }
-            if (below || on) lo.push_back(f);
-            if (above || on) hi.push_back(f);
+            if (below || on) {
+                lo.push_back(f);
+            }
+            if (above || on) {
+                hi.push_back(f);
+            }
         }
-        bool split = list.size() > leafFaces && depth < 24 && lo.size() < list.size() &&
-                     hi.size() < list.size();
+        bool split = list.size() > leafFaces && depth < 24 && lo.size() < list.size() && hi.size() < list.size();
         if (!split) {
             Node& leaf = nodes[index];
             leaf.flags = 0x4;
@@ -168,8 +185,7 @@ Plane PortalPlane(const WmoDesc& desc, const WmoPortalDesc& portal) {
     Plane plane{n, -(n.x * a.x + n.y * a.y + n.z * a.z)};
     // The front group lies on the positive side.
     Box front = GroupBox(desc.groups[portal.front]);
-    WmoVec centre{0.5f * (front.lo.x + front.hi.x), 0.5f * (front.lo.y + front.hi.y),
-                  0.5f * (front.lo.z + front.hi.z)};
+    WmoVec centre{0.5f * (front.lo.x + front.hi.x), 0.5f * (front.lo.y + front.hi.y), 0.5f * (front.lo.z + front.hi.z)};
     if (plane.n.x * centre.x + plane.n.y * centre.y + plane.n.z * centre.z + plane.d < 0.0f) {
         plane.n = WmoVec{-n.x, -n.y, -n.z};
         plane.d = -plane.d;
@@ -186,8 +202,12 @@ std::vector<PortalRef> GroupRefs(const WmoDesc& desc, uint32_t g) {
     std::vector<PortalRef> refs;
     for (size_t i = 0; i < desc.portals.size(); ++i) {
         const WmoPortalDesc& p = desc.portals[i];
-        if (p.front == g) refs.push_back({uint16_t(i), p.back, 1});
-        if (p.back == g) refs.push_back({uint16_t(i), p.front, -1});
+        if (p.front == g) {
+            refs.push_back({uint16_t(i), p.back, 1});
+        }
+        if (p.back == g) {
+            refs.push_back({uint16_t(i), p.front, -1});
+        }
     }
     return refs;
 }
@@ -201,11 +221,21 @@ void StringBlock(Bytes& out, const std::vector<std::string>& names, std::vector<
 
 uint32_t GroupFlags(const WmoGroupDesc& g) {
     uint32_t flags = g.flags | 0x1;
-    if (!g.lightRefs.empty()) flags |= 0x200;
-    if (!g.doodadRefs.empty()) flags |= 0x800;
-    if (g.hasLiquid) flags |= 0x1000;
-    if (g.strips) flags |= 0x20000;
-    if (!(flags & 0x48)) flags |= 0x4;  // interior groups carry vertex colours
+    if (!g.lightRefs.empty()) {
+        flags |= 0x200;
+    }
+    if (!g.doodadRefs.empty()) {
+        flags |= 0x800;
+    }
+    if (g.hasLiquid) {
+        flags |= 0x1000;
+    }
+    if (g.strips) {
+        flags |= 0x20000;
+    }
+    if (!(flags & 0x48)) {
+        flags |= 0x4;  // interior groups carry vertex colours
+    }
     return flags;
 }
 
@@ -268,7 +298,9 @@ std::string WmoWriteRoot(const WmoDesc& desc) {
     std::vector<std::string> names;
     std::vector<uint32_t> nameOffsets;
     names.push_back("");
-    for (const WmoGroupDesc& g : desc.groups) names.push_back(g.name);
+    for (const WmoGroupDesc& g : desc.groups) {
+        names.push_back(g.name);
+    }
     StringBlock(mogn, names, nameOffsets);
     file.Chunk("MOGN", mogn);
 
@@ -289,7 +321,9 @@ std::string WmoWriteRoot(const WmoDesc& desc) {
     Bytes mopv, mopt;
     uint16_t vertex = 0;
     for (const WmoPortalDesc& p : desc.portals) {
-        for (const WmoVec& v : p.vertices) mopv.Vec(v);
+        for (const WmoVec& v : p.vertices) {
+            mopv.Vec(v);
+        }
         Plane plane = PortalPlane(desc, p);
         mopt.U16(vertex);
         mopt.U16(uint16_t(p.vertices.size()));
@@ -342,7 +376,9 @@ std::string WmoWriteRoot(const WmoDesc& desc) {
     Bytes modn;
     std::vector<std::string> models;
     std::vector<uint32_t> modelOffsets;
-    for (const WmoDoodadDesc& d : desc.doodads) models.push_back(d.model);
+    for (const WmoDoodadDesc& d : desc.doodads) {
+        models.push_back(d.model);
+    }
     StringBlock(modn, models, modelOffsets);
     file.Chunk("MODN", modn);
 
@@ -351,7 +387,9 @@ std::string WmoWriteRoot(const WmoDesc& desc) {
         const WmoDoodadDesc& d = desc.doodads[i];
         modd.U32(modelOffsets[i]);
         modd.Vec(d.position);
-        for (float q : d.rotation) modd.F32(q);
+        for (float q : d.rotation) {
+            modd.F32(q);
+        }
         modd.F32(d.scale);
         modd.U32(d.color);
     }
@@ -373,7 +411,9 @@ std::string WmoWriteRoot(const WmoDesc& desc) {
 
     if (!desc.convexPlanes.empty()) {
         Bytes mcvp;
-        for (float v : desc.convexPlanes) mcvp.F32(v);
+        for (float v : desc.convexPlanes) {
+            mcvp.F32(v);
+        }
         file.Chunk("MCVP", mcvp);
     }
     return file.Data();
@@ -393,22 +433,27 @@ std::string WmoWriteGroup(const WmoDesc& desc, uint32_t index) {
     };
     std::vector<Run> runs;
     for (uint32_t i = 0; i < tris.size(); ++i) {
-        if (runs.empty() || runs.back().kind != tris[i].kind ||
-            runs.back().material != tris[i].material) {
+        if (runs.empty() || runs.back().kind != tris[i].kind || runs.back().material != tris[i].material) {
             runs.push_back({tris[i].kind, tris[i].material, i, 0});
         }
         ++runs.back().count;
     }
     uint16_t counts[3] = {0, 0, 0};
-    for (const Run& r : runs) ++counts[r.kind];
+    for (const Run& r : runs) {
+        ++counts[r.kind];
+    }
 
     Bytes body;  // MOGP's data
     std::vector<std::string> names;
     uint32_t nameOffset = 1;
-    for (uint32_t i = 0; i < index; ++i) nameOffset += uint32_t(desc.groups[i].name.size() + 1);
+    for (uint32_t i = 0; i < index; ++i) {
+        nameOffset += uint32_t(desc.groups[i].name.size() + 1);
+    }
     Box box = GroupBox(g);
     uint32_t portalStart = 0;
-    for (uint32_t i = 0; i < index; ++i) portalStart += uint32_t(GroupRefs(desc, i).size());
+    for (uint32_t i = 0; i < index; ++i) {
+        portalStart += uint32_t(GroupRefs(desc, i).size());
+    }
     body.U32(nameOffset);
     body.U32(0);
     body.U32(flags);
@@ -420,7 +465,9 @@ std::string WmoWriteGroup(const WmoDesc& desc, uint32_t index) {
     body.U16(counts[1]);
     body.U16(counts[2]);
     body.U16(0);
-    for (uint8_t f : g.fogs) body.U8(f);
+    for (uint8_t f : g.fogs) {
+        body.U8(f);
+    }
     body.U32(g.wholeLiquid);
     body.U32(g.groupId);
     body.Zero(8);
@@ -434,7 +481,9 @@ std::string WmoWriteGroup(const WmoDesc& desc, uint32_t index) {
         WmoVec v{t.p[2].x - t.p[0].x, t.p[2].y - t.p[0].y, t.p[2].z - t.p[0].z};
         WmoVec n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
         float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        if (len > 0.0f) n = WmoVec{n.x / len, n.y / len, n.z / len};
+        if (len > 0.0f) {
+            n = WmoVec{n.x / len, n.y / len, n.z / len};
+        }
         for (int k = 0; k < 3; ++k) {
             movi.U16(uint16_t(3 * i + k));
             movt.Vec(t.p[k]);
@@ -448,7 +497,9 @@ std::string WmoWriteGroup(const WmoDesc& desc, uint32_t index) {
     for (const Run& r : runs) {
         Box b;
         for (uint32_t i = r.first; i < r.first + r.count; ++i) {
-            for (const WmoVec& p : tris[i].p) b.Add(p);
+            for (const WmoVec& p : tris[i].p) {
+                b.Add(p);
+            }
         }
         moba.I16(int16_t(std::floor(b.lo.x)));
         moba.I16(int16_t(std::floor(b.lo.y)));
@@ -471,17 +522,23 @@ std::string WmoWriteGroup(const WmoDesc& desc, uint32_t index) {
     body.Chunk("MOBA", moba);
     if (flags & 0x200) {
         Bytes molr;
-        for (uint16_t l : g.lightRefs) molr.U16(l);
+        for (uint16_t l : g.lightRefs) {
+            molr.U16(l);
+        }
         body.Chunk("MOLR", molr);
     }
     if (flags & 0x800) {
         Bytes modr;
-        for (uint16_t d : g.doodadRefs) modr.U16(d);
+        for (uint16_t d : g.doodadRefs) {
+            modr.U16(d);
+        }
         body.Chunk("MODR", modr);
     }
     {
         std::vector<uint16_t> all(tris.size());
-        for (uint32_t i = 0; i < tris.size(); ++i) all[i] = uint16_t(i);
+        for (uint32_t i = 0; i < tris.size(); ++i) {
+            all[i] = uint16_t(i);
+        }
         BspBuilder builder{tris, g.leafFaces, {}, {}};
         builder.Build(all, box, 0);
         Bytes mobn, mobr;
@@ -493,11 +550,15 @@ std::string WmoWriteGroup(const WmoDesc& desc, uint32_t index) {
             mobn.U32(n.faceStart);
             mobn.F32(n.dist);
         }
-        for (uint16_t f : builder.faces) mobr.U16(f);
+        for (uint16_t f : builder.faces) {
+            mobr.U16(f);
+        }
         body.Chunk("MOBN", mobn);
         body.Chunk("MOBR", mobr);
     }
-    if (flags & 0x4) body.Chunk("MOCV", mocv);
+    if (flags & 0x4) {
+        body.Chunk("MOCV", mocv);
+    }
     if (flags & 0x1000) {
         const WmoLiquidDesc& l = g.liquid;
         Bytes mliq;
@@ -523,7 +584,9 @@ std::string WmoWriteGroup(const WmoDesc& desc, uint32_t index) {
     }
     if (flags & 0x20000) {
         Bytes mori, morb;
-        for (uint32_t i = 0; i < 3 * tris.size(); ++i) mori.U16(uint16_t(i));
+        for (uint32_t i = 0; i < 3 * tris.size(); ++i) {
+            mori.U16(uint16_t(i));
+        }
         for (const Run& r : runs) {
             morb.U32(3 * r.first);
             morb.U16(uint16_t(3 * r.count));
@@ -544,24 +607,28 @@ std::string WmoWriteGroup(const WmoDesc& desc, uint32_t index) {
 
 namespace {
 
-void Quad(WmoGroupDesc& g, WmoVec a, WmoVec b, WmoVec c, WmoVec d, uint8_t material,
-          WmoBatchKind kind, uint32_t color, uint8_t polyFlags = 0) {
+void Quad(WmoGroupDesc& g, WmoVec a, WmoVec b, WmoVec c, WmoVec d, uint8_t material, WmoBatchKind kind, uint32_t color,
+          uint8_t polyFlags = 0) {
     WmoTri t1;
-    t1.p[0] = a; t1.p[1] = b; t1.p[2] = c;
+    t1.p[0] = a;
+    t1.p[1] = b;
+    t1.p[2] = c;
     t1.material = material;
     t1.kind = kind;
     t1.color = color;
     t1.polyFlags = polyFlags;
     WmoTri t2 = t1;
-    t2.p[0] = a; t2.p[1] = c; t2.p[2] = d;
+    t2.p[0] = a;
+    t2.p[1] = c;
+    t2.p[2] = d;
     g.tris.push_back(t1);
     g.tris.push_back(t2);
 }
 
 // A wall in the plane x = x0 from y0 to y1, z 0 to h, with a door from
 // yd0 to yd1 and height hd when hd > 0.
-void WallX(WmoGroupDesc& g, float x0, float y0, float y1, float h, float yd0, float yd1, float hd,
-           uint8_t mat, WmoBatchKind kind, uint32_t color) {
+void WallX(WmoGroupDesc& g, float x0, float y0, float y1, float h, float yd0, float yd1, float hd, uint8_t mat,
+           WmoBatchKind kind, uint32_t color) {
     auto q = [&](float ya, float yb, float za, float zb) {
         Quad(g, {x0, ya, za}, {x0, yb, za}, {x0, yb, zb}, {x0, ya, zb}, mat, kind, color);
     };
@@ -574,8 +641,7 @@ void WallX(WmoGroupDesc& g, float x0, float y0, float y1, float h, float yd0, fl
     q(yd0, yd1, hd, h);
 }
 
-void WallY(WmoGroupDesc& g, float y0, float x0, float x1, float h, uint8_t mat, WmoBatchKind kind,
-           uint32_t color) {
+void WallY(WmoGroupDesc& g, float y0, float x0, float x1, float h, uint8_t mat, WmoBatchKind kind, uint32_t color) {
     Quad(g, {x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y0, h}, {x0, y0, h}, mat, kind, color);
 }
 
@@ -795,7 +861,9 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 
 std::string DiskPath(const std::string& dataDir, std::string name) {
     for (char& c : name) {
-        if (c == '\\') c = '/';
+        if (c == '\\') {
+            c = '/';
+        }
     }
     return dataDir + name;
 }

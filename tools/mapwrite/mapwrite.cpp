@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(out);
         std::vector<uint8_t> wdt = MapWriteWdt(desc), wdl = MapWriteWdl(desc);
         std::vector<uint8_t> both(4);
-        for (int i = 0; i < 4; ++i) both[i] = uint8_t(wdt.size() >> (8 * i));
+        for (int i = 0; i < 4; ++i) {
+            both[i] = uint8_t(wdt.size() >> (8 * i));
+        }
         both.insert(both.end(), wdt.begin(), wdt.end());
         both.insert(both.end(), wdl.begin(), wdl.end());
         std::ofstream f(out + "/" + desc.name + ".bin", std::ios::binary);

@@ -20,8 +20,16 @@ public:
     void F32(float v) { Raw(&v, 4); }
     void U64(uint64_t v) { Raw(&v, 8); }
     void Tag(const char* t) { Raw(t, 4); }
-    void Vec(const C3Vector& v) { F32(v.x); F32(v.y); F32(v.z); }
-    void ColorReversed(const C3Color& c) { F32(c.c[2]); F32(c.c[1]); F32(c.c[0]); }
+    void Vec(const C3Vector& v) {
+        F32(v.x);
+        F32(v.y);
+        F32(v.z);
+    }
+    void ColorReversed(const C3Color& c) {
+        F32(c.c[2]);
+        F32(c.c[1]);
+        F32(c.c[0]);
+    }
     void Text(const char* s, uint32_t width) {
         size_t n = std::strlen(s);
         for (uint32_t i = 0; i < width; ++i) {
@@ -40,7 +48,11 @@ public:
 
 void Value(Out& o, float v) { o.F32(v); }
 void Value(Out& o, const C3Vector& v) { o.Vec(v); }
-void Value(Out& o, const C3Color& v) { o.F32(v.c[0]); o.F32(v.c[1]); o.F32(v.c[2]); }
+void Value(Out& o, const C3Color& v) {
+    o.F32(v.c[0]);
+    o.F32(v.c[1]);
+    o.F32(v.c[2]);
+}
 void Value(Out& o, const C4Quaternion& q) { o.U64(MdlCompressQuat(q)); }
 
 template <class T>
@@ -363,17 +375,15 @@ std::vector<uint8_t> MdlWriteBinary(const MDLDATA& m) {
         });
     });
     NodeChunk(f, "HELP", m.m_helpers, [](Out& p, const MDLGENOBJECT& h) { GenObject(p, h); });
-    NodeChunk(
-        f, "ATCH", m.m_attachments,
-        [](Out& p, const MDLATTACHMENTSECTION& a) {
-            Inclusive(p, [&](Out& r) {
-                GenObject(r, a);
-                r.U32(a.m_attachmentId);
-                r.U8(a.m_geosetAnimIndex);
-                r.Text(a.m_path.Str(), 260);
-                Track(r, "KVIS", a.m_visibilityKeys);
-            });
+    NodeChunk(f, "ATCH", m.m_attachments, [](Out& p, const MDLATTACHMENTSECTION& a) {
+        Inclusive(p, [&](Out& r) {
+            GenObject(r, a);
+            r.U32(a.m_attachmentId);
+            r.U8(a.m_geosetAnimIndex);
+            r.Text(a.m_path.Str(), 260);
+            Track(r, "KVIS", a.m_visibilityKeys);
         });
+    });
     NodeChunk(f, "PREM", m.m_particleEmitters, [](Out& p, const MDLPARTICLEEMITTER& e) {
         Inclusive(p, [&](Out& r) {
             GenObject(r, e);
@@ -422,8 +432,7 @@ std::vector<uint8_t> MdlWriteBinary(const MDLDATA& m) {
             for (float s : e.m_particleScaling) {
                 r.F32(s);
             }
-            for (const uint32_t* run : {e.m_lifeSpanUVAnim, e.m_decayUVAnim, e.m_tailUVAnim,
-                                        e.m_tailDecayUVAnim}) {
+            for (const uint32_t* run : {e.m_lifeSpanUVAnim, e.m_decayUVAnim, e.m_tailUVAnim, e.m_tailDecayUVAnim}) {
                 for (int i = 0; i < 3; ++i) {
                     r.U32(run[i]);
                 }
@@ -552,21 +561,19 @@ std::vector<uint8_t> MdlWriteBinary(const MDLDATA& m) {
 std::vector<uint8_t> MdlDamageBinary(const std::vector<uint8_t>& file, MdlDamage damage) {
     std::vector<uint8_t> out = file;
     switch (damage) {
-    case MdlDamage::TruncatedHeader:
-        out.resize(out.size() >= 10 ? 10 : out.size());
-        break;
-    case MdlDamage::ChunkPastEnd:
-        if (out.size() >= 12) {
-            // The size word of the first chunk grows past the end.
-            uint32_t size = uint32_t(out.size());
-            std::memcpy(&out[8], &size, 4);
-        }
-        break;
-    case MdlDamage::BadMagic:
-        if (!out.empty()) {
-            out[0] = 'X';
-        }
-        break;
+        case MdlDamage::TruncatedHeader: out.resize(out.size() >= 10 ? 10 : out.size()); break;
+        case MdlDamage::ChunkPastEnd:
+            if (out.size() >= 12) {
+                // The size word of the first chunk grows past the end.
+                uint32_t size = uint32_t(out.size());
+                std::memcpy(&out[8], &size, 4);
+            }
+            break;
+        case MdlDamage::BadMagic:
+            if (!out.empty()) {
+                out[0] = 'X';
+            }
+            break;
     }
     return out;
 }

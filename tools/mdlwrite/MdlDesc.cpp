@@ -30,8 +30,26 @@
 
 namespace {
 
-enum class Kind { None, Model, Sequence, Material, Layer, TexAnim, Geoset, GeosetAnim, Bone,
-                  Light, Helper, Attachment, Prem, Emitter2, Event, HitTest, Ribbon, Camera };
+enum class Kind {
+    None,
+    Model,
+    Sequence,
+    Material,
+    Layer,
+    TexAnim,
+    Geoset,
+    GeosetAnim,
+    Bone,
+    Light,
+    Helper,
+    Attachment,
+    Prem,
+    Emitter2,
+    Event,
+    HitTest,
+    Ribbon,
+    Camera
+};
 
 struct Parser {
     MDLDATA* m;
@@ -43,7 +61,7 @@ struct Parser {
     using Key = std::pair<int, uint32_t>;
     Key objectKey{0, 0};
     std::map<Key, C3Vector> pivots;
-    std::map<Key, uint32_t> explicitIds;   // "oid=" of an object
+    std::map<Key, uint32_t> explicitIds;  // "oid=" of an object
     std::map<Key, std::string> parents;
     // The current track, one of these.
     MDLKEYTRACK<float>* fTrack = nullptr;
@@ -87,9 +105,7 @@ struct Args {
         return it == values.end() ? std::string() : it->second;
     }
     float W(size_t i) const { return i < words.size() ? std::strtof(words[i].c_str(), nullptr) : 0.0f; }
-    int64_t WI(size_t i) const {
-        return i < words.size() ? std::strtoll(words[i].c_str(), nullptr, 0) : 0;
-    }
+    int64_t WI(size_t i) const { return i < words.size() ? std::strtoll(words[i].c_str(), nullptr, 0) : 0; }
 };
 
 C3Vector Vec(const std::vector<float>& v, C3Vector fallback = C3Vector()) {
@@ -146,103 +162,182 @@ void ClearTrack(Parser& p) {
 // Chooses the track a "track" line names in the current record.
 bool SelectTrack(Parser& p, const std::string& name) {
     ClearTrack(p);
-    if (p.object != nullptr && (p.kind == Kind::Bone || p.kind == Kind::Helper ||
-                                p.kind == Kind::Light || p.kind == Kind::Attachment ||
-                                p.kind == Kind::Prem || p.kind == Kind::Emitter2 ||
-                                p.kind == Kind::Event || p.kind == Kind::HitTest ||
-                                p.kind == Kind::Ribbon)) {
-        if (name == "translation") { p.vTrack = &p.object->m_translationKeys; return true; }
-        if (name == "rotation") { p.qTrack = &p.object->m_rotationKeys; return true; }
-        if (name == "scaling") { p.vTrack = &p.object->m_scalingKeys; return true; }
+    if (p.object != nullptr && (p.kind == Kind::Bone || p.kind == Kind::Helper || p.kind == Kind::Light ||
+                                p.kind == Kind::Attachment || p.kind == Kind::Prem || p.kind == Kind::Emitter2 ||
+                                p.kind == Kind::Event || p.kind == Kind::HitTest || p.kind == Kind::Ribbon)) {
+        if (name == "translation") {
+            p.vTrack = &p.object->m_translationKeys;
+            return true;
+        }
+        if (name == "rotation") {
+            p.qTrack = &p.object->m_rotationKeys;
+            return true;
+        }
+        if (name == "scaling") {
+            p.vTrack = &p.object->m_scalingKeys;
+            return true;
+        }
     }
     switch (p.kind) {
-    case Kind::Layer: {
-        auto* l = static_cast<MDLTEXLAYER*>(p.record);
-        if (name == "alpha") p.fTrack = &l->m_alphaKeys;
-        if (name == "textureid") p.iTrack = &l->m_textureIdKeys;
-        break;
-    }
-    case Kind::TexAnim: {
-        auto* t = static_cast<MDLTEXANIMSECTION*>(p.record);
-        if (name == "translation") p.vTrack = &t->m_translationKeys;
-        if (name == "rotation") p.qTrack = &t->m_rotationKeys;
-        if (name == "scaling") p.vTrack = &t->m_scalingKeys;
-        break;
-    }
-    case Kind::GeosetAnim: {
-        auto* g = static_cast<MDLGEOSETANIMSECTION*>(p.record);
-        if (name == "alpha") p.fTrack = &g->m_alphaKeys;
-        if (name == "color") { p.cTrack = &g->m_colorKeys; g->m_flags |= 1; }
-        break;
-    }
-    case Kind::Light: {
-        auto* l = static_cast<MDLLIGHTSECTION*>(p.record);
-        if (name == "attstart") p.fTrack = &l->m_attenuationStartKeys;
-        if (name == "attend") p.fTrack = &l->m_attenuationEndKeys;
-        if (name == "color") p.cTrack = &l->m_colorKeys;
-        if (name == "intensity") p.fTrack = &l->m_intensityKeys;
-        if (name == "ambcolor") p.cTrack = &l->m_ambColorKeys;
-        if (name == "ambintensity") p.fTrack = &l->m_ambIntensityKeys;
-        if (name == "visibility") p.fTrack = &l->m_visibilityKeys;
-        break;
-    }
-    case Kind::Attachment:
-        if (name == "visibility") p.fTrack = &static_cast<MDLATTACHMENTSECTION*>(p.record)->m_visibilityKeys;
-        break;
-    case Kind::Prem: {
-        auto* e = static_cast<MDLPARTICLEEMITTER*>(p.record);
-        if (name == "rate") p.fTrack = &e->m_emissionRateKeys;
-        if (name == "gravity") p.fTrack = &e->m_gravityKeys;
-        if (name == "lon") p.fTrack = &e->m_longitudeKeys;
-        if (name == "lat") p.fTrack = &e->m_latitudeKeys;
-        if (name == "life") p.fTrack = &e->m_particle.m_lifeSpanKeys;
-        if (name == "velocity") p.fTrack = &e->m_particle.m_initVelocityKeys;
-        if (name == "visibility") p.fTrack = &e->m_visibilityKeys;
-        break;
-    }
-    case Kind::Emitter2: {
-        auto* e = static_cast<MDLPARTICLEEMITTER2*>(p.record);
-        const std::pair<const char*, MDLKEYTRACK<float>*> rows[] = {
-            {"speed", &e->m_speedKeys}, {"variation", &e->m_variationKeys},
-            {"lat", &e->m_latitudeKeys}, {"lon", &e->m_longitudeKeys},
-            {"gravity", &e->m_gravityKeys}, {"life", &e->m_lifeSpanKeys},
-            {"rate", &e->m_emissionRateKeys}, {"width", &e->m_widthKeys},
-            {"length", &e->m_lengthKeys}, {"zsource", &e->m_zSourceKeys},
-            {"visibility", &e->m_visibilityKeys}};
-        for (const auto& row : rows) {
-            if (name == row.first) p.fTrack = row.second;
+        case Kind::Layer: {
+            auto* l = static_cast<MDLTEXLAYER*>(p.record);
+            if (name == "alpha") {
+                p.fTrack = &l->m_alphaKeys;
+            }
+            if (name == "textureid") {
+                p.iTrack = &l->m_textureIdKeys;
+            }
+            break;
         }
-        break;
-    }
-    case Kind::Ribbon: {
-        auto* e = static_cast<MDLRIBBONEMITTER*>(p.record);
-        if (name == "above") p.fTrack = &e->m_heightAboveKeys;
-        if (name == "below") p.fTrack = &e->m_heightBelowKeys;
-        if (name == "alpha") p.fTrack = &e->m_alphaKeys;
-        if (name == "color") p.cTrack = &e->m_colorKeys;
-        if (name == "slot") p.iTrack = &e->m_textureSlotKeys;
-        if (name == "visibility") p.fTrack = &e->m_visibilityKeys;
-        break;
-    }
-    case Kind::Camera: {
-        auto* c = static_cast<MDLCAMERASECTION*>(p.record);
-        if (name == "translation") p.vTrack = &c->m_translationKeys;
-        if (name == "roll") p.fTrack = &c->m_rollKeys;
-        if (name == "target") p.vTrack = &c->m_target.m_translationKeys;
-        if (name == "visibility") p.fTrack = &c->m_visibilityKeys;
-        break;
-    }
-    default:
-        break;
+        case Kind::TexAnim: {
+            auto* t = static_cast<MDLTEXANIMSECTION*>(p.record);
+            if (name == "translation") {
+                p.vTrack = &t->m_translationKeys;
+            }
+            if (name == "rotation") {
+                p.qTrack = &t->m_rotationKeys;
+            }
+            if (name == "scaling") {
+                p.vTrack = &t->m_scalingKeys;
+            }
+            break;
+        }
+        case Kind::GeosetAnim: {
+            auto* g = static_cast<MDLGEOSETANIMSECTION*>(p.record);
+            if (name == "alpha") {
+                p.fTrack = &g->m_alphaKeys;
+            }
+            if (name == "color") {
+                p.cTrack = &g->m_colorKeys;
+                g->m_flags |= 1;
+            }
+            break;
+        }
+        case Kind::Light: {
+            auto* l = static_cast<MDLLIGHTSECTION*>(p.record);
+            if (name == "attstart") {
+                p.fTrack = &l->m_attenuationStartKeys;
+            }
+            if (name == "attend") {
+                p.fTrack = &l->m_attenuationEndKeys;
+            }
+            if (name == "color") {
+                p.cTrack = &l->m_colorKeys;
+            }
+            if (name == "intensity") {
+                p.fTrack = &l->m_intensityKeys;
+            }
+            if (name == "ambcolor") {
+                p.cTrack = &l->m_ambColorKeys;
+            }
+            if (name == "ambintensity") {
+                p.fTrack = &l->m_ambIntensityKeys;
+            }
+            if (name == "visibility") {
+                p.fTrack = &l->m_visibilityKeys;
+            }
+            break;
+        }
+        case Kind::Attachment:
+            if (name == "visibility") {
+                p.fTrack = &static_cast<MDLATTACHMENTSECTION*>(p.record)->m_visibilityKeys;
+            }
+            break;
+        case Kind::Prem: {
+            auto* e = static_cast<MDLPARTICLEEMITTER*>(p.record);
+            if (name == "rate") {
+                p.fTrack = &e->m_emissionRateKeys;
+            }
+            if (name == "gravity") {
+                p.fTrack = &e->m_gravityKeys;
+            }
+            if (name == "lon") {
+                p.fTrack = &e->m_longitudeKeys;
+            }
+            if (name == "lat") {
+                p.fTrack = &e->m_latitudeKeys;
+            }
+            if (name == "life") {
+                p.fTrack = &e->m_particle.m_lifeSpanKeys;
+            }
+            if (name == "velocity") {
+                p.fTrack = &e->m_particle.m_initVelocityKeys;
+            }
+            if (name == "visibility") {
+                p.fTrack = &e->m_visibilityKeys;
+            }
+            break;
+        }
+        case Kind::Emitter2: {
+            auto* e = static_cast<MDLPARTICLEEMITTER2*>(p.record);
+            const std::pair<const char*, MDLKEYTRACK<float>*> rows[] = {
+                {"speed", &e->m_speedKeys},       {"variation", &e->m_variationKeys},  {"lat", &e->m_latitudeKeys},
+                {"lon", &e->m_longitudeKeys},     {"gravity", &e->m_gravityKeys},      {"life", &e->m_lifeSpanKeys},
+                {"rate", &e->m_emissionRateKeys}, {"width", &e->m_widthKeys},          {"length", &e->m_lengthKeys},
+                {"zsource", &e->m_zSourceKeys},   {"visibility", &e->m_visibilityKeys}};
+            for (const auto& row : rows) {
+                if (name == row.first) {
+                    p.fTrack = row.second;
+                }
+            }
+            break;
+        }
+        case Kind::Ribbon: {
+            auto* e = static_cast<MDLRIBBONEMITTER*>(p.record);
+            if (name == "above") {
+                p.fTrack = &e->m_heightAboveKeys;
+            }
+            if (name == "below") {
+                p.fTrack = &e->m_heightBelowKeys;
+            }
+            if (name == "alpha") {
+                p.fTrack = &e->m_alphaKeys;
+            }
+            if (name == "color") {
+                p.cTrack = &e->m_colorKeys;
+            }
+            if (name == "slot") {
+                p.iTrack = &e->m_textureSlotKeys;
+            }
+            if (name == "visibility") {
+                p.fTrack = &e->m_visibilityKeys;
+            }
+            break;
+        }
+        case Kind::Camera: {
+            auto* c = static_cast<MDLCAMERASECTION*>(p.record);
+            if (name == "translation") {
+                p.vTrack = &c->m_translationKeys;
+            }
+            if (name == "roll") {
+                p.fTrack = &c->m_rollKeys;
+            }
+            if (name == "target") {
+                p.vTrack = &c->m_target.m_translationKeys;
+            }
+            if (name == "visibility") {
+                p.fTrack = &c->m_visibilityKeys;
+            }
+            break;
+        }
+        default: break;
     }
     return p.fTrack || p.vTrack || p.cTrack || p.qTrack || p.iTrack;
 }
 
 uint32_t InterpFrom(const std::string& word) {
-    if (word == "none") return 0;
-    if (word == "linear") return 1;
-    if (word == "hermite") return 2;
-    if (word == "bezier") return 3;
+    if (word == "none") {
+        return 0;
+    }
+    if (word == "linear") {
+        return 1;
+    }
+    if (word == "hermite") {
+        return 2;
+    }
+    if (word == "bezier") {
+        return 3;
+    }
     return uint32_t(std::strtoul(word.c_str(), nullptr, 0));
 }
 
@@ -251,8 +346,12 @@ void AddKey(MDLKEYTRACK<T>* track, const Args& a, Make make) {
     MDLKEYFRAME<T>* key = track->m_keys.New();
     key->m_time = int32_t(a.WI(1));
     key->m_value = make(a.words.size() > 2 ? Numbers(a.words[2]) : std::vector<float>());
-    if (a.Has("in")) key->m_inTan = make(a.V("in"));
-    if (a.Has("out")) key->m_outTan = make(a.V("out"));
+    if (a.Has("in")) {
+        key->m_inTan = make(a.V("in"));
+    }
+    if (a.Has("out")) {
+        key->m_outTan = make(a.V("out"));
+    }
 }
 
 bool Line(Parser& p, const Args& a) {
@@ -424,16 +523,22 @@ bool Line(Parser& p, const Args& a) {
             e->m_segmentColor[i] = Col(a.V(key.c_str()), e->m_segmentColor[i]);
         }
         std::vector<float> alpha = a.V("alpha");
-        for (size_t i = 0; i < 3 && i < alpha.size(); ++i) e->m_alpha[i] = uint8_t(alpha[i]);
+        for (size_t i = 0; i < 3 && i < alpha.size(); ++i) {
+            e->m_alpha[i] = uint8_t(alpha[i]);
+        }
         std::vector<float> scaling = a.V("scaling");
-        for (size_t i = 0; i < 3 && i < scaling.size(); ++i) e->m_particleScaling[i] = scaling[i];
+        for (size_t i = 0; i < 3 && i < scaling.size(); ++i) {
+            e->m_particleScaling[i] = scaling[i];
+        }
         const std::pair<const char*, uint32_t*> runs[] = {{"lifeuv", e->m_lifeSpanUVAnim},
                                                           {"decayuv", e->m_decayUVAnim},
                                                           {"tailuv", e->m_tailUVAnim},
                                                           {"taildecayuv", e->m_tailDecayUVAnim}};
         for (const auto& run : runs) {
             std::vector<float> v = a.V(run.first);
-            for (size_t i = 0; i < 3 && i < v.size(); ++i) run.second[i] = uint32_t(v[i]);
+            for (size_t i = 0; i < 3 && i < v.size(); ++i) {
+                run.second[i] = uint32_t(v[i]);
+            }
         }
         e->m_blendMode = uint32_t(a.I("blend", 0));
         e->m_textureId = uint32_t(a.I("texture", 0));
@@ -444,32 +549,45 @@ bool Line(Parser& p, const Args& a) {
         e->m_fps = a.F("fps", 10.0f);
         e->m_twinkleOnOff = a.F("twinkle", 1.0f);
         std::vector<float> ts = a.V("twinklescale");
-        if (ts.size() >= 2) { e->m_twinkleScaleMin = ts[0]; e->m_twinkleScaleMax = ts[1]; }
+        if (ts.size() >= 2) {
+            e->m_twinkleScaleMin = ts[0];
+            e->m_twinkleScaleMax = ts[1];
+        }
         e->m_ivelScale = a.F("ivelscale", 1.0f);
         std::vector<float> tumble = a.V("tumble");
-        for (size_t i = 0; i < 6 && i < tumble.size(); ++i) e->m_tumble[i] = tumble[i];
+        for (size_t i = 0; i < 6 && i < tumble.size(); ++i) {
+            e->m_tumble[i] = tumble[i];
+        }
         e->m_drag = a.F("drag", 0);
         e->m_particleRotation = a.F("rotation", 0);
         std::vector<float> wind = a.V("wind");
-        if (wind.size() >= 4) { e->m_wind = C3Vector(wind[0], wind[1], wind[2]); e->m_windParam = wind[3]; }
+        if (wind.size() >= 4) {
+            e->m_wind = C3Vector(wind[0], wind[1], wind[2]);
+            e->m_windParam = wind[3];
+        }
         std::vector<float> follow = a.V("follow");
-        for (size_t i = 0; i < 4 && i < follow.size(); ++i) e->m_followParams[i] = follow[i];
+        for (size_t i = 0; i < 4 && i < follow.size(); ++i) {
+            e->m_followParams[i] = follow[i];
+        }
         e->m_squirt = uint32_t(a.I("squirt", 0));
     } else if (k == "spline") {
         if (p.kind != Kind::Emitter2) {
             return false;
         }
-        *static_cast<MDLPARTICLEEMITTER2*>(p.record)->m_splinePoints.New() =
-            C3Vector(a.W(1), a.W(2), a.W(3));
+        *static_cast<MDLPARTICLEEMITTER2*>(p.record)->m_splinePoints.New() = C3Vector(a.W(1), a.W(2), a.W(3));
     } else if (k == "event") {
         MDLEVENTSECTION* e = NewObject(p, m.m_eventObjects, a, Kind::Event);
-        for (float t : a.V("times")) e->m_eventKeys.m_keys.New()->m_time = int32_t(t);
+        for (float t : a.V("times")) {
+            e->m_eventKeys.m_keys.New()->m_time = int32_t(t);
+        }
         e->m_eventKeys.m_globalSeqId = int32_t(a.I("globalseq", -1));
     } else if (k == "hittest") {
         MDLHITTESTSHAPE* h = NewObject(p, m.m_hitTestShapes, a, Kind::HitTest);
         h->m_shapeType = uint32_t(a.I("shape", 0));
         std::vector<float> v = a.V("values");
-        for (size_t i = 0; i < 6 && i < v.size(); ++i) h->m_shape[i] = v[i];
+        for (size_t i = 0; i < 6 && i < v.size(); ++i) {
+            h->m_shape[i] = v[i];
+        }
     } else if (k == "ribbon") {
         MDLRIBBONEMITTER* e = NewObject(p, m.m_ribbonEmitters, a, Kind::Ribbon);
         e->m_heightAbove = a.F("above", 0);
@@ -502,7 +620,9 @@ bool Line(Parser& p, const Args& a) {
     } else if (k == "collision-vertex") {
         *m.m_collisionVertices.New() = C3Vector(a.W(1), a.W(2), a.W(3));
     } else if (k == "collision-tri") {
-        for (int i = 1; i <= 3; ++i) *m.m_collisionTriIndices.New() = uint16_t(a.WI(i));
+        for (int i = 1; i <= 3; ++i) {
+            *m.m_collisionTriIndices.New() = uint16_t(a.WI(i));
+        }
     } else if (k == "collision-normal") {
         *m.m_collisionNormals.New() = C3Vector(a.W(1), a.W(2), a.W(3));
     } else if (k == "track") {
@@ -511,11 +631,25 @@ bool Line(Parser& p, const Args& a) {
         }
         uint32_t interp = a.words.size() > 2 ? InterpFrom(a.words[2]) : 1;
         int32_t global = int32_t(a.I("globalseq", -1));
-        if (p.fTrack) { p.fTrack->m_interpolation = interp; p.fTrack->m_globalSeqId = global; }
-        if (p.vTrack) { p.vTrack->m_interpolation = interp; p.vTrack->m_globalSeqId = global; }
-        if (p.cTrack) { p.cTrack->m_interpolation = interp; p.cTrack->m_globalSeqId = global; }
-        if (p.qTrack) { p.qTrack->m_interpolation = interp; p.qTrack->m_globalSeqId = global; }
-        if (p.iTrack) { p.iTrack->m_globalSeqId = global; }
+        if (p.fTrack) {
+            p.fTrack->m_interpolation = interp;
+            p.fTrack->m_globalSeqId = global;
+        }
+        if (p.vTrack) {
+            p.vTrack->m_interpolation = interp;
+            p.vTrack->m_globalSeqId = global;
+        }
+        if (p.cTrack) {
+            p.cTrack->m_interpolation = interp;
+            p.cTrack->m_globalSeqId = global;
+        }
+        if (p.qTrack) {
+            p.qTrack->m_interpolation = interp;
+            p.qTrack->m_globalSeqId = global;
+        }
+        if (p.iTrack) {
+            p.iTrack->m_globalSeqId = global;
+        }
     } else if (k == "key") {
         if (p.fTrack) {
             AddKey(p.fTrack, a, [](const std::vector<float>& v) { return v.empty() ? 0.0f : v[0]; });
@@ -575,8 +709,12 @@ void Finish(Parser& p) {
         }
         size_t next = 0;
         for (size_t k = 0; k < order.size(); ++k) {
-            if (placed[k]) continue;
-            while (slot[next] >= 0) ++next;
+            if (placed[k]) {
+                continue;
+            }
+            while (slot[next] >= 0) {
+                ++next;
+            }
             slot[next] = int(k);
         }
         auto oldOrder = order;

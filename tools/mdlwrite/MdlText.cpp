@@ -34,8 +34,7 @@ public:
 
 private:
     // One indented line ending in `end`.
-    void Write(const char* format, va_list ap, const char* end)
-        __attribute__((format(printf, 2, 0))) {
+    void Write(const char* format, va_list ap, const char* end) __attribute__((format(printf, 2, 0))) {
         for (int i = 0; i < depth; ++i) {
             s += '\t';
         }
@@ -58,17 +57,11 @@ std::string F(float v) {
     return out;
 }
 
-std::string V(const C3Vector& v) {
-    return "{ " + F(v.x) + ", " + F(v.y) + ", " + F(v.z) + " }";
-}
+std::string V(const C3Vector& v) { return "{ " + F(v.x) + ", " + F(v.y) + ", " + F(v.z) + " }"; }
 
 std::string V(float v) { return F(v); }
-std::string V(const C3Color& c) {
-    return "{ " + F(c.c[0]) + ", " + F(c.c[1]) + ", " + F(c.c[2]) + " }";
-}
-std::string V(const C4Quaternion& q) {
-    return "{ " + F(q.x) + ", " + F(q.y) + ", " + F(q.z) + ", " + F(q.w) + " }";
-}
+std::string V(const C3Color& c) { return "{ " + F(c.c[0]) + ", " + F(c.c[1]) + ", " + F(c.c[2]) + " }"; }
+std::string V(const C4Quaternion& q) { return "{ " + F(q.x) + ", " + F(q.y) + ", " + F(q.z) + ", " + F(q.w) + " }"; }
 
 const char* Interp(uint32_t type) {
     static const char* s_names[4] = {"DontInterp", "Linear", "Hermite", "Bezier"};
@@ -124,8 +117,11 @@ void Object(Text& t, const MDLGENOBJECT& g) {
     static const struct {
         uint32_t bit;
         const char* name;
-    } s_flags[] = {{0x8, "Billboarded"}, {0x10, "BillboardedLockX"}, {0x20, "BillboardedLockY"},
-                   {0x40, "BillboardedLockZ"}, {0x4000, "Project"}};
+    } s_flags[] = {{0x8, "Billboarded"},
+                   {0x10, "BillboardedLockX"},
+                   {0x20, "BillboardedLockY"},
+                   {0x40, "BillboardedLockZ"},
+                   {0x4000, "Project"}};
     for (const auto& f : s_flags) {
         if (g.m_flags & f.bit) {
             t.Line("%s,", f.name);
@@ -133,14 +129,26 @@ void Object(Text& t, const MDLGENOBJECT& g) {
     }
     if (g.m_flags & 7) {
         std::string list;
-        if (g.m_flags & 1) list += "Translation";
-        if (g.m_flags & 2) list += std::string(list.empty() ? "" : ", ") + "Scaling";
-        if (g.m_flags & 4) list += std::string(list.empty() ? "" : ", ") + "Rotation";
+        if (g.m_flags & 1) {
+            list += "Translation";
+        }
+        if (g.m_flags & 2) {
+            list += std::string(list.empty() ? "" : ", ") + "Scaling";
+        }
+        if (g.m_flags & 4) {
+            list += std::string(list.empty() ? "" : ", ") + "Rotation";
+        }
         t.Line("DontInherit { %s },", list.c_str());
     }
-    if (!g.m_translationKeys.Empty()) Track(t, "Translation", g.m_translationKeys);
-    if (!g.m_rotationKeys.Empty()) Track(t, "Rotation", g.m_rotationKeys);
-    if (!g.m_scalingKeys.Empty()) Track(t, "Scaling", g.m_scalingKeys);
+    if (!g.m_translationKeys.Empty()) {
+        Track(t, "Translation", g.m_translationKeys);
+    }
+    if (!g.m_rotationKeys.Empty()) {
+        Track(t, "Rotation", g.m_rotationKeys);
+    }
+    if (!g.m_scalingKeys.Empty()) {
+        Track(t, "Scaling", g.m_scalingKeys);
+    }
 }
 
 void Bounds(Text& t, const CMdlBounds& b) {
@@ -149,9 +157,7 @@ void Bounds(Text& t, const CMdlBounds& b) {
     t.Line("BoundsRadius %s,", F(b.m_boundsRadius).c_str());
 }
 
-std::string Quote(const char* s) {
-    return std::string("\"") + s + "\"";
-}
+std::string Quote(const char* s) { return std::string("\"") + s + "\""; }
 
 }  // namespace
 
@@ -205,19 +211,22 @@ std::string MdlWriteText(const MDLDATA& m) {
             t.Open("Bitmap");
             t.Line("Image %s,", Quote(x.m_image.Str()).c_str());
             t.Line("ReplaceableId %u,", x.m_replaceableId);
-            if (x.m_flags & 1) t.Line("WrapWidth,");
-            if (x.m_flags & 2) t.Line("WrapHeight,");
+            if (x.m_flags & 1) {
+                t.Line("WrapWidth,");
+            }
+            if (x.m_flags & 2) {
+                t.Line("WrapHeight,");
+            }
             t.Close();
         }
         t.Close();
     }
     if (m.m_materials.Count() != 0) {
         t.Open("Materials %u", m.m_materials.Count());
-        static const char* s_filters[7] = {"None", "Transparent", "Blend", "Additive",
-                                           "AddAlpha", "Modulate", "Modulate2x"};
-        static const char* s_shading[9] = {"Unshaded", "SphereEnvMap", "WrapWidth",
-                                           "WrapHeight", "TwoSided", "Unfogged",
-                                           "NoDepthTest", "NoDepthSet", "NoFallback"};
+        static const char* s_filters[7] = {"None",     "Transparent", "Blend",     "Additive",
+                                           "AddAlpha", "Modulate",    "Modulate2x"};
+        static const char* s_shading[9] = {"Unshaded", "SphereEnvMap", "WrapWidth",  "WrapHeight", "TwoSided",
+                                           "Unfogged", "NoDepthTest",  "NoDepthSet", "NoFallback"};
         for (uint32_t i = 0; i < m.m_materials.Count(); ++i) {
             const MDLMATERIALSECTION& mat = m.m_materials[i];
             t.Open("Material");
@@ -250,21 +259,28 @@ std::string MdlWriteText(const MDLDATA& m) {
         for (uint32_t i = 0; i < m.m_textureAnims.Count(); ++i) {
             const MDLTEXANIMSECTION& a = m.m_textureAnims[i];
             t.Open("TVertexAnim");
-            if (!a.m_translationKeys.Empty()) Track(t, "Translation", a.m_translationKeys);
-            if (!a.m_rotationKeys.Empty()) Track(t, "Rotation", a.m_rotationKeys);
-            if (!a.m_scalingKeys.Empty()) Track(t, "Scaling", a.m_scalingKeys);
+            if (!a.m_translationKeys.Empty()) {
+                Track(t, "Translation", a.m_translationKeys);
+            }
+            if (!a.m_rotationKeys.Empty()) {
+                Track(t, "Rotation", a.m_rotationKeys);
+            }
+            if (!a.m_scalingKeys.Empty()) {
+                Track(t, "Scaling", a.m_scalingKeys);
+            }
             t.Close();
         }
         t.Close();
     }
-    static const char* s_prims[6] = {"Points", "Lines", "LineStrip", "Triangles", "TriangleStrip",
-                                     "TriangleFan"};
+    static const char* s_prims[6] = {"Points", "Lines", "LineStrip", "Triangles", "TriangleStrip", "TriangleFan"};
     for (uint32_t i = 0; i < m.m_geosets.Count(); ++i) {
         const MDLGEOSETSECTION& g = m.m_geosets[i];
         uint32_t n = g.m_vertices.Count();
         t.Open("Geoset");
         t.Open("Vertices %u", n);
-        for (uint32_t v = 0; v < n; ++v) t.Line("%s,", V(g.m_vertices[v]).c_str());
+        for (uint32_t v = 0; v < n; ++v) {
+            t.Line("%s,", V(g.m_vertices[v]).c_str());
+        }
         t.Close();
         t.Open("Normals %u", n);
         for (uint32_t v = 0; v < n; ++v) {
@@ -280,7 +296,9 @@ std::string MdlWriteText(const MDLDATA& m) {
             t.Close();
         }
         t.Open("VertexGroup");
-        for (uint32_t v = 0; v < n; ++v) t.Line("0,");
+        for (uint32_t v = 0; v < n; ++v) {
+            t.Line("0,");
+        }
         t.Close();
         t.Open("BoneIndices %u", n);
         for (uint32_t v = 0; v < n; ++v) {
@@ -297,8 +315,7 @@ std::string MdlWriteText(const MDLDATA& m) {
         t.Open("Batches %u %u", g.m_batches.Count(), g.m_indices.Count());
         for (uint32_t b = 0; b < g.m_batches.Count(); ++b) {
             const MDLBATCH& batch = g.m_batches[b];
-            t.Open("%s", s_prims[batch.m_primitiveType >= 0 && batch.m_primitiveType < 6
-                                      ? batch.m_primitiveType : 3]);
+            t.Open("%s", s_prims[batch.m_primitiveType >= 0 && batch.m_primitiveType < 6 ? batch.m_primitiveType : 3]);
             std::string list = "{ ";
             for (uint32_t k = 0; k < batch.m_indexCount; ++k) {
                 uint32_t at = batch.m_firstIndex + k;
@@ -320,9 +337,15 @@ std::string MdlWriteText(const MDLDATA& m) {
         }
         t.Line("MaterialID %u,", g.m_materialId);
         t.Line("SelectionGroup %u,", g.m_selectionGroup);
-        if (g.m_flags & 1) t.Line("Unselectable,");
-        if (g.m_flags & 0x10) t.Line("Project2D,");
-        if (g.m_flags & 0x20) t.Line("ShaderSkin,");
+        if (g.m_flags & 1) {
+            t.Line("Unselectable,");
+        }
+        if (g.m_flags & 0x10) {
+            t.Line("Project2D,");
+        }
+        if (g.m_flags & 0x20) {
+            t.Line("ShaderSkin,");
+        }
         t.Close();
     }
     for (uint32_t i = 0; i < m.m_geosetAnims.Count(); ++i) {
@@ -339,8 +362,16 @@ std::string MdlWriteText(const MDLDATA& m) {
         const MDLBONESECTION& b = m.m_bones[i];
         t.Open("Bone %s", Quote(b.m_name.Str()).c_str());
         Object(t, b);
-        if (b.m_geosetId == -1) t.Line("GeosetId Multiple,"); else t.Line("GeosetId %d,", b.m_geosetId);
-        if (b.m_geosetAnimId == -1) t.Line("GeosetAnimId None,"); else t.Line("GeosetAnimId %d,", b.m_geosetAnimId);
+        if (b.m_geosetId == -1) {
+            t.Line("GeosetId Multiple,");
+        } else {
+            t.Line("GeosetId %d,", b.m_geosetId);
+        }
+        if (b.m_geosetAnimId == -1) {
+            t.Line("GeosetAnimId None,");
+        } else {
+            t.Line("GeosetAnimId %d,", b.m_geosetAnimId);
+        }
         t.Close();
     }
     for (uint32_t i = 0; i < m.m_lights.Count(); ++i) {
@@ -355,7 +386,9 @@ std::string MdlWriteText(const MDLDATA& m) {
         Animated(t, "Intensity", l.m_intensityKeys, l.m_intensity);
         Animated(t, "AmbColor", l.m_ambColorKeys, l.m_ambColor);
         Animated(t, "AmbIntensity", l.m_ambIntensityKeys, l.m_ambIntensity);
-        if (!l.m_visibilityKeys.Empty()) Track(t, "Visibility", l.m_visibilityKeys);
+        if (!l.m_visibilityKeys.Empty()) {
+            Track(t, "Visibility", l.m_visibilityKeys);
+        }
         t.Close();
     }
     for (uint32_t i = 0; i < m.m_helpers.Count(); ++i) {
@@ -368,21 +401,31 @@ std::string MdlWriteText(const MDLDATA& m) {
         t.Open("Attachment %s", Quote(a.m_name.Str()).c_str());
         Object(t, a);
         t.Line("AttachmentID %u,", a.m_attachmentId);
-        if (!a.m_path.Empty()) t.Line("Path %s,", Quote(a.m_path.Str()).c_str());
-        if (!a.m_visibilityKeys.Empty()) Track(t, "Visibility", a.m_visibilityKeys);
+        if (!a.m_path.Empty()) {
+            t.Line("Path %s,", Quote(a.m_path.Str()).c_str());
+        }
+        if (!a.m_visibilityKeys.Empty()) {
+            Track(t, "Visibility", a.m_visibilityKeys);
+        }
         t.Close();
     }
     for (uint32_t i = 0; i < m.m_particleEmitters.Count(); ++i) {
         const MDLPARTICLEEMITTER& e = m.m_particleEmitters[i];
         t.Open("ParticleEmitter %s", Quote(e.m_name.Str()).c_str());
         Object(t, e);
-        if (e.m_flags & 0x8000) t.Line("EmitterUsesMDL,");
-        if (e.m_flags & 0x10000) t.Line("EmitterUsesTGA,");
+        if (e.m_flags & 0x8000) {
+            t.Line("EmitterUsesMDL,");
+        }
+        if (e.m_flags & 0x10000) {
+            t.Line("EmitterUsesTGA,");
+        }
         Animated(t, "EmissionRate", e.m_emissionRateKeys, e.m_emissionRate);
         Animated(t, "Gravity", e.m_gravityKeys, e.m_gravity);
         Animated(t, "Longitude", e.m_longitudeKeys, e.m_longitude);
         Animated(t, "Latitude", e.m_latitudeKeys, e.m_latitude);
-        if (!e.m_visibilityKeys.Empty()) Track(t, "Visibility", e.m_visibilityKeys);
+        if (!e.m_visibilityKeys.Empty()) {
+            Track(t, "Visibility", e.m_visibilityKeys);
+        }
         t.Open("Particle");
         Animated(t, "LifeSpan", e.m_particle.m_lifeSpanKeys, e.m_particle.m_lifeSpan);
         Animated(t, "InitVelocity", e.m_particle.m_initVelocityKeys, e.m_particle.m_initVelocity);
@@ -394,13 +437,15 @@ std::string MdlWriteText(const MDLDATA& m) {
         const MDLPARTICLEEMITTER2& e = m.m_particleEmitters2[i];
         t.Open("ParticleEmitter2 %s", Quote(e.m_name.Str()).c_str());
         Object(t, e);
-        static const char* s_flags[15] = {"Unshaded", "SortPrimsFarZ", "LineEmitter", "Unfogged",
-                                          "ModelSpace", "ParticleInheritScale", "ParticleIVelLin",
-                                          "Particle0XKill", "ParticleZVelOnly", "ParticleTumbleR",
-                                          "TailGrows", "ParticleExtrude", "ParticleXYQuads",
-                                          "ParticleProject", "ParticleFollow"};
+        static const char* s_flags[15] = {"Unshaded",        "SortPrimsFarZ",   "LineEmitter",
+                                          "Unfogged",        "ModelSpace",      "ParticleInheritScale",
+                                          "ParticleIVelLin", "Particle0XKill",  "ParticleZVelOnly",
+                                          "ParticleTumbleR", "TailGrows",       "ParticleExtrude",
+                                          "ParticleXYQuads", "ParticleProject", "ParticleFollow"};
         for (uint32_t b = 0; b < 15; ++b) {
-            if (e.m_flags & (0x8000u << b)) t.Line("%s,", s_flags[b]);
+            if (e.m_flags & (0x8000u << b)) {
+                t.Line("%s,", s_flags[b]);
+            }
         }
         t.Line("Type %u,", e.m_emitterType);
         static const char* s_blend[5] = {"Blend", "Additive", "Modulate", "Modulate2x", "AlphaKey"};
@@ -417,16 +462,19 @@ std::string MdlWriteText(const MDLDATA& m) {
         Animated(t, "Width", e.m_widthKeys, e.m_width);
         Animated(t, "Length", e.m_lengthKeys, e.m_length);
         Animated(t, "ParticleZSource", e.m_zSourceKeys, e.m_zSource);
-        if (!e.m_visibilityKeys.Empty()) Track(t, "Visibility", e.m_visibilityKeys);
+        if (!e.m_visibilityKeys.Empty()) {
+            Track(t, "Visibility", e.m_visibilityKeys);
+        }
         t.Open("SegmentColor");
-        for (const C3Color& c : e.m_segmentColor) t.Line("Color %s,", V(c).c_str());
+        for (const C3Color& c : e.m_segmentColor) {
+            t.Line("Color %s,", V(c).c_str());
+        }
         t.Close();
         t.Line(",");
         t.Line("Alpha { %u, %u, %u },", e.m_alpha[0], e.m_alpha[1], e.m_alpha[2]);
-        t.Line("ParticleScaling { %s, %s, %s },", F(e.m_particleScaling[0]).c_str(),
-               F(e.m_particleScaling[1]).c_str(), F(e.m_particleScaling[2]).c_str());
-        const uint32_t* runs[4] = {e.m_lifeSpanUVAnim, e.m_decayUVAnim, e.m_tailUVAnim,
-                                   e.m_tailDecayUVAnim};
+        t.Line("ParticleScaling { %s, %s, %s },", F(e.m_particleScaling[0]).c_str(), F(e.m_particleScaling[1]).c_str(),
+               F(e.m_particleScaling[2]).c_str());
+        const uint32_t* runs[4] = {e.m_lifeSpanUVAnim, e.m_decayUVAnim, e.m_tailUVAnim, e.m_tailDecayUVAnim};
         const char* runNames[4] = {"LifeSpanUVAnim", "DecayUVAnim", "TailUVAnim", "TailDecayUVAnim"};
         for (int r = 0; r < 4; ++r) {
             t.Line("%s { %u, %u, %u },", runNames[r], runs[r][0], runs[r][1], runs[r][2]);
@@ -443,23 +491,31 @@ std::string MdlWriteText(const MDLDATA& m) {
         t.Line("ParticleRotation %s,", F(e.m_particleRotation).c_str());
         t.Line("ParticleIVelScale %s,", F(e.m_ivelScale).c_str());
         t.Line("ParticleTwinkleOnOff %s,", F(e.m_twinkleOnOff).c_str());
-        t.Line("ParticleTwinkleScale { %s, %s },", F(e.m_twinkleScaleMin).c_str(),
-               F(e.m_twinkleScaleMax).c_str());
+        t.Line("ParticleTwinkleScale { %s, %s },", F(e.m_twinkleScaleMin).c_str(), F(e.m_twinkleScaleMax).c_str());
         std::string tumble;
-        for (int k = 0; k < 6; ++k) tumble += F(e.m_tumble[k]) + (k < 5 ? ", " : "");
+        for (int k = 0; k < 6; ++k) {
+            tumble += F(e.m_tumble[k]) + (k < 5 ? ", " : "");
+        }
         t.Line("ParticleTumble { %s },", tumble.c_str());
         t.Line("ParticleFollowParams { %s, %s, %s, %s },", F(e.m_followParams[0]).c_str(),
-               F(e.m_followParams[1]).c_str(), F(e.m_followParams[2]).c_str(),
-               F(e.m_followParams[3]).c_str());
+               F(e.m_followParams[1]).c_str(), F(e.m_followParams[2]).c_str(), F(e.m_followParams[3]).c_str());
         t.Line("Wind { %s, %s },", V(e.m_wind).c_str(), F(e.m_windParam).c_str());
-        if (!e.m_geometryModel.Empty()) t.Line("ParticleGeometryMdl %s,", Quote(e.m_geometryModel.Str()).c_str());
-        if (!e.m_recursionModel.Empty()) t.Line("ParticleRecursionMdl %s,", Quote(e.m_recursionModel.Str()).c_str());
-        if (e.m_squirt) t.Line("Squirt,");
+        if (!e.m_geometryModel.Empty()) {
+            t.Line("ParticleGeometryMdl %s,", Quote(e.m_geometryModel.Str()).c_str());
+        }
+        if (!e.m_recursionModel.Empty()) {
+            t.Line("ParticleRecursionMdl %s,", Quote(e.m_recursionModel.Str()).c_str());
+        }
+        if (e.m_squirt) {
+            t.Line("Squirt,");
+        }
         if (e.m_splinePoints.Count() != 0) {
             t.Open("Spline");
             t.Line("Bezier");
             t.Open("Vertices %u", e.m_splinePoints.Count());
-            for (uint32_t k = 0; k < e.m_splinePoints.Count(); ++k) t.Line("%s,", V(e.m_splinePoints[k]).c_str());
+            for (uint32_t k = 0; k < e.m_splinePoints.Count(); ++k) {
+                t.Line("%s,", V(e.m_splinePoints[k]).c_str());
+            }
             t.Close();
             t.Close();
         }
@@ -469,16 +525,24 @@ std::string MdlWriteText(const MDLDATA& m) {
         const MDLCAMERASECTION& c = m.m_cameras[i];
         t.Open("Camera %s", Quote(c.m_name.Str()).c_str());
         t.Line("Position %s,", V(c.m_position).c_str());
-        if (!c.m_translationKeys.Empty()) Track(t, "Translation", c.m_translationKeys);
-        if (!c.m_rollKeys.Empty()) Track(t, "Rotation", c.m_rollKeys);
+        if (!c.m_translationKeys.Empty()) {
+            Track(t, "Translation", c.m_translationKeys);
+        }
+        if (!c.m_rollKeys.Empty()) {
+            Track(t, "Rotation", c.m_rollKeys);
+        }
         t.Line("FieldOfView %s,", F(c.m_fieldOfView).c_str());
         t.Line("FarClip %s,", F(c.m_farClip).c_str());
         t.Line("NearClip %s,", F(c.m_nearClip).c_str());
         t.Open("Target");
         t.Line("Position %s,", V(c.m_target.m_position).c_str());
-        if (!c.m_target.m_translationKeys.Empty()) Track(t, "Translation", c.m_target.m_translationKeys);
+        if (!c.m_target.m_translationKeys.Empty()) {
+            Track(t, "Translation", c.m_target.m_translationKeys);
+        }
         t.Close();
-        if (!c.m_visibilityKeys.Empty()) Track(t, "Visibility", c.m_visibilityKeys);
+        if (!c.m_visibilityKeys.Empty()) {
+            Track(t, "Visibility", c.m_visibilityKeys);
+        }
         t.Close();
     }
     for (uint32_t i = 0; i < m.m_eventObjects.Count(); ++i) {
@@ -487,8 +551,12 @@ std::string MdlWriteText(const MDLDATA& m) {
         Object(t, e);
         if (e.m_eventKeys.m_keys.Count() != 0) {
             t.Open("EventTrack %u", e.m_eventKeys.m_keys.Count());
-            if (e.m_eventKeys.m_globalSeqId != -1) t.Line("GlobalSeqId %d,", e.m_eventKeys.m_globalSeqId);
-            for (uint32_t k = 0; k < e.m_eventKeys.m_keys.Count(); ++k) t.Line("%d,", e.m_eventKeys.m_keys[k].m_time);
+            if (e.m_eventKeys.m_globalSeqId != -1) {
+                t.Line("GlobalSeqId %d,", e.m_eventKeys.m_globalSeqId);
+            }
+            for (uint32_t k = 0; k < e.m_eventKeys.m_keys.Count(); ++k) {
+                t.Line("%d,", e.m_eventKeys.m_keys[k].m_time);
+            }
             t.Close();
         }
         t.Close();
@@ -499,33 +567,33 @@ std::string MdlWriteText(const MDLDATA& m) {
         Object(t, h);
         const float* s = h.m_shape;
         switch (h.m_shapeType) {
-        case MDLSHAPE_BOX:
-            t.Line("Box,");
-            t.Open("Vertices 2");
-            t.Line("%s,", V(h.Vec(0)).c_str());
-            t.Line("%s,", V(h.Vec(3)).c_str());
-            t.Close();
-            break;
-        case MDLSHAPE_CYLINDER:
-            t.Line("Cylinder,");
-            t.Open("Vertices 2");
-            t.Line("%s,", V(h.Vec(0)).c_str());
-            t.Line("%s,", V(C3Vector(s[0], s[1], s[2] + s[3])).c_str());
-            t.Close();
-            t.Line("BoundsRadius %s,", F(s[4]).c_str());
-            break;
-        case MDLSHAPE_SPHERE:
-            t.Line("Sphere,");
-            t.Open("Vertices 1");
-            t.Line("%s,", V(h.Vec(0)).c_str());
-            t.Close();
-            t.Line("BoundsRadius %s,", F(s[3]).c_str());
-            break;
-        default:
-            t.Line("Plane,");
-            t.Line("Length %s,", F(s[0]).c_str());
-            t.Line("Width %s,", F(s[1]).c_str());
-            break;
+            case MDLSHAPE_BOX:
+                t.Line("Box,");
+                t.Open("Vertices 2");
+                t.Line("%s,", V(h.Vec(0)).c_str());
+                t.Line("%s,", V(h.Vec(3)).c_str());
+                t.Close();
+                break;
+            case MDLSHAPE_CYLINDER:
+                t.Line("Cylinder,");
+                t.Open("Vertices 2");
+                t.Line("%s,", V(h.Vec(0)).c_str());
+                t.Line("%s,", V(C3Vector(s[0], s[1], s[2] + s[3])).c_str());
+                t.Close();
+                t.Line("BoundsRadius %s,", F(s[4]).c_str());
+                break;
+            case MDLSHAPE_SPHERE:
+                t.Line("Sphere,");
+                t.Open("Vertices 1");
+                t.Line("%s,", V(h.Vec(0)).c_str());
+                t.Close();
+                t.Line("BoundsRadius %s,", F(s[3]).c_str());
+                break;
+            default:
+                t.Line("Plane,");
+                t.Line("Length %s,", F(s[0]).c_str());
+                t.Line("Width %s,", F(s[1]).c_str());
+                break;
         }
         t.Close();
     }
@@ -542,7 +610,9 @@ std::string MdlWriteText(const MDLDATA& m) {
         } else {
             t.Line("static TextureSlot %u,", e.m_textureSlot);
         }
-        if (!e.m_visibilityKeys.Empty()) Track(t, "Visibility", e.m_visibilityKeys);
+        if (!e.m_visibilityKeys.Empty()) {
+            Track(t, "Visibility", e.m_visibilityKeys);
+        }
         t.Line("EmissionRate %u,", e.m_emissionRate);
         t.Line("LifeSpan %s,", F(e.m_lifeSpan).c_str());
         t.Line("Gravity %s,", F(e.m_gravity).c_str());
@@ -553,16 +623,22 @@ std::string MdlWriteText(const MDLDATA& m) {
     }
     if (m.m_pivotPoints.Count() != 0) {
         t.Open("PivotPoints %u", m.m_pivotPoints.Count());
-        for (uint32_t i = 0; i < m.m_pivotPoints.Count(); ++i) t.Line("%s,", V(m.m_pivotPoints[i]).c_str());
+        for (uint32_t i = 0; i < m.m_pivotPoints.Count(); ++i) {
+            t.Line("%s,", V(m.m_pivotPoints[i]).c_str());
+        }
         t.Close();
     }
     if (m.m_collisionVertices.Count() != 0) {
         t.Open("Collision");
         t.Open("Vertices %u", m.m_collisionVertices.Count());
-        for (uint32_t i = 0; i < m.m_collisionVertices.Count(); ++i) t.Line("%s,", V(m.m_collisionVertices[i]).c_str());
+        for (uint32_t i = 0; i < m.m_collisionVertices.Count(); ++i) {
+            t.Line("%s,", V(m.m_collisionVertices[i]).c_str());
+        }
         t.Close();
         t.Open("Normals %u", m.m_collisionNormals.Count());
-        for (uint32_t i = 0; i < m.m_collisionNormals.Count(); ++i) t.Line("%s,", V(m.m_collisionNormals[i]).c_str());
+        for (uint32_t i = 0; i < m.m_collisionNormals.Count(); ++i) {
+            t.Line("%s,", V(m.m_collisionNormals[i]).c_str());
+        }
         t.Close();
         t.Open("Triangles %u", m.m_collisionTriIndices.Count() / 3);
         for (uint32_t i = 0; i + 2 < m.m_collisionTriIndices.Count(); i += 3) {

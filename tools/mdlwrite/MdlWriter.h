@@ -20,21 +20,21 @@
 
 // Damaged variants of a binary file, for the readers' tests.
 enum class MdlDamage {
-    TruncatedHeader,   // the file ends inside the first chunk header
-    ChunkPastEnd,      // the last chunk announces more bytes than the file has
+    TruncatedHeader,  // the file ends inside the first chunk header
+    ChunkPastEnd,     // the last chunk announces more bytes than the file has
     BadMagic,
 };
 
 //                      interface
 // Parses a description into `model`; false with a message naming the line.
-bool        MdlDescParse(const std::string& text, MDLDATA* model, std::string* error);
+bool MdlDescParse(const std::string& text, MDLDATA* model, std::string* error);
 std::vector<uint8_t> MdlWriteBinary(const MDLDATA& model);
 std::string MdlWriteText(const MDLDATA& model);
 // A chunk as the binary file holds it: tag, size, payload.
 std::vector<uint8_t> MdlChunk(const char (&tag)[5], const std::vector<uint8_t>& payload);
 std::vector<uint8_t> MdlDamageBinary(const std::vector<uint8_t>& file, MdlDamage damage);
 // The 64-bit form of a unit rotation.
-uint64_t    MdlCompressQuat(const C4Quaternion& q);
-bool        MdlWriteFile(const std::string& path, const void* bytes, size_t size);
+uint64_t MdlCompressQuat(const C4Quaternion& q);
+bool MdlWriteFile(const std::string& path, const void* bytes, size_t size);
 
 #endif

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     int status = 0;
     for (int i = 2; i < argc; ++i) {
         std::string path = argv[i];
-        bool isText = path.size() > 4 && (path.compare(path.size() - 4, 4, ".mdl") == 0 ||
-                                          path.compare(path.size() - 4, 4, ".MDL") == 0);
+        bool isText = path.size() > 4 &&
+                      (path.compare(path.size() - 4, 4, ".mdl") == 0 || path.compare(path.size() - 4, 4, ".MDL") == 0);
         bool ok;
         if (isText) {
             std::string out = MdlWriteText(*model);

@@ -48,9 +48,7 @@ Bytes AttackRoundBytes(const AttackRound& r) {
     return w.Take();
 }
 
-Bytes AttackPairBytes(uint64_t attacker, uint64_t victim) {
-    return Wire().U64(attacker).U64(victim).Take();
-}
+Bytes AttackPairBytes(uint64_t attacker, uint64_t victim) { return Wire().U64(attacker).U64(victim).Take(); }
 
 Bytes AttackStopBytes(uint64_t attacker, uint64_t victim, uint32_t turn) {
     return Wire().U64(attacker).U64(victim).U32(turn).Take();
@@ -115,8 +113,8 @@ Bytes DispelLogBytes(uint64_t unit, const std::vector<int32_t>& spells) {
     return w.Take();
 }
 
-Bytes AuraProcBytes(uint64_t caster, uint64_t target, uint32_t kind, int32_t aura, int32_t rolled,
-                    int32_t needed, bool hit) {
+Bytes AuraProcBytes(uint64_t caster, uint64_t target, uint32_t kind, int32_t aura, int32_t rolled, int32_t needed,
+                    bool hit) {
     return Wire().U64(caster).U64(target).U32(kind).I32(aura).I32(rolled).I32(needed).U8(hit ? 1 : 0).Take();
 }
 

@@ -13,10 +13,10 @@ namespace objwrite {
 namespace {
 
 struct Row {
-    uint32_t    block;
+    uint32_t block;
     const char* name;
-    uint32_t    index;  // first word within the block
-    uint32_t    words;
+    uint32_t index;  // first word within the block
+    uint32_t words;
 };
 
 // Every field of every block, with its first word in its block.
@@ -191,8 +191,16 @@ const uint32_t kBlockStart[8] = {0, 6, 46, 6, 164, 6, 6, 6};
 const std::vector<uint32_t> kTypeBlocks[8] = {{0}, {0, 1}, {0, 1, 2}, {0, 3}, {0, 3, 4}, {0, 5}, {0, 6}, {0, 7}};
 
 void U8(Bytes& b, uint8_t v) { b.push_back(v); }
-void U32(Bytes& b, uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i))); }
-void U64(Bytes& b, uint64_t v) { for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i))); }
+void U32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(uint8_t(v >> (8 * i)));
+    }
+}
+void U64(Bytes& b, uint64_t v) {
+    for (int i = 0; i < 8; ++i) {
+        b.push_back(uint8_t(v >> (8 * i)));
+    }
+}
 void F32(Bytes& b, float f) { U32(b, FloatBits(f)); }
 
 }  // namespace
@@ -235,23 +243,34 @@ void UpdateWriter::ValuesPart(uint32_t typeId, const std::vector<Field>& fields)
         mask[w / 32] |= 1u << (w % 32);
     }
     U8(m_body, uint8_t(count));
-    for (uint32_t m : mask) U32(m_body, m);
-    for (auto& [w, v] : words) U32(m_body, v);
+    for (uint32_t m : mask) {
+        U32(m_body, m);
+    }
+    for (auto& [w, v] : words) {
+        U32(m_body, v);
+    }
 }
 
 void UpdateWriter::MovementRecord(const Movement& m) {
     uint32_t flags = m.flags | (m.splinePoints.empty() ? 0u : 0x200000u);
     U32(m_body, flags);
     U32(m_body, m.time);
-    F32(m_body, m.x); F32(m_body, m.y); F32(m_body, m.z); F32(m_body, m.facing);
-    for (float s : m.speeds) F32(m_body, s);
+    F32(m_body, m.x);
+    F32(m_body, m.y);
+    F32(m_body, m.z);
+    F32(m_body, m.facing);
+    for (float s : m.speeds) {
+        F32(m_body, s);
+    }
     if (!m.splinePoints.empty()) {
         U32(m_body, 0);  // spline flags: no face data
         U32(m_body, uint32_t(m.splineElapsed));
         U32(m_body, m.splineDuration);
         U32(m_body, uint32_t(m.splinePoints.size() / 3));
         for (size_t i = 0; i + 2 < m.splinePoints.size(); i += 3) {
-            F32(m_body, m.splinePoints[i]); F32(m_body, m.splinePoints[i + 1]); F32(m_body, m.splinePoints[i + 2]);
+            F32(m_body, m.splinePoints[i]);
+            F32(m_body, m.splinePoints[i + 1]);
+            F32(m_body, m.splinePoints[i + 2]);
         }
     }
 }
@@ -290,14 +309,18 @@ void UpdateWriter::Move(uint64_t guid, const Movement& move) {
 void UpdateWriter::OutOfRange(const std::vector<uint64_t>& guids) {
     U8(m_body, 3);
     U32(m_body, uint32_t(guids.size()));
-    for (uint64_t g : guids) U64(m_body, g);
+    for (uint64_t g : guids) {
+        U64(m_body, g);
+    }
     ++m_blocks;
 }
 
 void UpdateWriter::Near(const std::vector<uint64_t>& guids) {
     U8(m_body, 4);
     U32(m_body, uint32_t(guids.size()));
-    for (uint64_t g : guids) U64(m_body, g);
+    for (uint64_t g : guids) {
+        U64(m_body, g);
+    }
     ++m_blocks;
 }
 
@@ -331,25 +354,41 @@ Bytes StatusBytes(const MoveStatus& s) {
     Bytes b;
     U32(b, s.flags);
     U32(b, s.time);
-    F32(b, s.x); F32(b, s.y); F32(b, s.z); F32(b, s.facing);
+    F32(b, s.x);
+    F32(b, s.y);
+    F32(b, s.z);
+    F32(b, s.facing);
     if (s.flags & 0x1000000u) {
         U64(b, s.transport);
-        F32(b, s.tx); F32(b, s.ty); F32(b, s.tz); F32(b, s.tfacing);
+        F32(b, s.tx);
+        F32(b, s.ty);
+        F32(b, s.tz);
+        F32(b, s.tfacing);
     }
-    if (s.flags & 0x100000u) F32(b, s.pitch);
+    if (s.flags & 0x100000u) {
+        F32(b, s.pitch);
+    }
     if (s.flags & 0x1000u) {
         U32(b, s.timeFallen);
-        for (float f : s.fall) F32(b, f);
+        for (float f : s.fall) {
+            F32(b, f);
+        }
     }
-    if (s.flags & 0x2000000u) F32(b, s.stepUp);
+    if (s.flags & 0x2000000u) {
+        F32(b, s.stepUp);
+    }
     return b;
 }
 
 Bytes MoveEvent(uint64_t guid, const MoveStatus& s, const std::vector<float>& extra) {
     Bytes b;
     U64(b, guid);
-    for (uint8_t c : StatusBytes(s)) b.push_back(c);
-    for (float f : extra) F32(b, f);
+    for (uint8_t c : StatusBytes(s)) {
+        b.push_back(c);
+    }
+    for (float f : extra) {
+        F32(b, f);
+    }
     return b;
 }
 
@@ -364,24 +403,42 @@ uint32_t PackOffset(float dx, float dy, float dz) {
 Bytes MonsterMoveBytes(const MonsterMove& m) {
     Bytes b;
     U64(b, m.guid);
-    for (float f : m.start) F32(b, f);
+    for (float f : m.start) {
+        F32(b, f);
+    }
     U32(b, m.unknown);
     U8(b, m.kind);
-    if (m.kind == 1) return b;
-    if (m.kind == 2) for (float f : m.point) F32(b, f);
-    if (m.kind == 3) U64(b, m.target);
-    if (m.kind == 4) F32(b, m.angle);
+    if (m.kind == 1) {
+        return b;
+    }
+    if (m.kind == 2) {
+        for (float f : m.point) {
+            F32(b, f);
+        }
+    }
+    if (m.kind == 3) {
+        U64(b, m.target);
+    }
+    if (m.kind == 4) {
+        F32(b, m.angle);
+    }
     U32(b, m.flags);
     U32(b, m.duration);
     uint32_t n = uint32_t(m.points.size() / 3);
     U32(b, m.countOverride >= 0 ? uint32_t(m.countOverride) : n);
-    if (n == 0) return b;
+    if (n == 0) {
+        return b;
+    }
     if (m.flags & 0x200u) {
-        for (float f : m.points) F32(b, f);
+        for (float f : m.points) {
+            F32(b, f);
+        }
         return b;
     }
     const float* dest = &m.points[3 * (n - 1)];
-    F32(b, dest[0]); F32(b, dest[1]); F32(b, dest[2]);
+    F32(b, dest[0]);
+    F32(b, dest[1]);
+    F32(b, dest[2]);
     for (uint32_t i = 0; i + 1 < n; ++i) {
         const float* p = &m.points[3 * i];
         U32(b, PackOffset(dest[0] - p[0], dest[1] - p[1], dest[2] - p[2]));

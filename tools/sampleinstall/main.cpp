@@ -44,8 +44,8 @@ bool IsArchiveFolder(const fs::path& path) {
 bool WriteArchive(const fs::path& folder, const fs::path& out, std::string* error) {
     std::vector<KafWriteFile> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
         if (!it->is_regular_file()) {
             continue;
         }
@@ -94,13 +94,11 @@ bool CopyFile(const fs::path& from, const fs::path& to, std::string* error) {
 
 bool Lay(const fs::path& source, const fs::path& dest, std::string* error) {
     std::error_code ec;
-    for (auto it = fs::directory_iterator(source, ec); !ec && it != fs::directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::directory_iterator(source, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& path = it->path();
         fs::path target = dest / path.filename();
         if (it->is_directory()) {
-            bool ok = IsArchiveFolder(path) ? WriteArchive(path, target, error)
-                                            : Lay(path, target, error);
+            bool ok = IsArchiveFolder(path) ? WriteArchive(path, target, error) : Lay(path, target, error);
             if (!ok) {
                 return false;
             }
@@ -118,8 +116,7 @@ bool Lay(const fs::path& source, const fs::path& dest, std::string* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (ToolAnswersHelp(argc, argv, "sampleinstall SOURCE DEST",
-                        "Lays out the sample install from its sources.")) {
+    if (ToolAnswersHelp(argc, argv, "sampleinstall SOURCE DEST", "Lays out the sample install from its sources.")) {
         return 0;
     }
     if (argc != 3) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kMagic = 0x47585053u;     // the pixel-shader file tag
+constexpr uint32_t kMagic = 0x47585053u;  // the pixel-shader file tag
 constexpr uint32_t kVersion = 0x00010003u;
 constexpr uint32_t kTargets = 12;
 constexpr uint32_t kArbFragmentTarget = 10;
@@ -28,8 +28,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 std::vector<ShaderParamDesc> ShaderScanParams(const std::string& code) {
     static const std::regex decl(R"(PARAM\s+([A-Za-z_][A-Za-z0-9_]*)\s*=\s*program\.local\[(\d+)\])");
     std::vector<ShaderParamDesc> out;
-    for (auto it = std::sregex_iterator(code.begin(), code.end(), decl); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), decl); it != std::sregex_iterator(); ++it) {
         ShaderParamDesc p;
         p.name = (*it)[1].str().substr(0, 63);
         p.reg = uint32_t(std::stoul((*it)[2].str()));
@@ -47,7 +46,7 @@ std::vector<uint8_t> ShaderFileBytes(const std::string& code) {
     for (uint32_t t = 0; t < kTargets; ++t) {
         Put32(f, t == kArbFragmentTarget ? kHeaderBytes : 0);
     }
-    Put32(f, 0);   // the first list holds the device's own constants: none
+    Put32(f, 0);  // the first list holds the device's own constants: none
     std::vector<ShaderParamDesc> params = ShaderScanParams(code);
     Put32(f, uint32_t(params.size()));
     for (const ShaderParamDesc& p : params) {
@@ -58,11 +57,11 @@ std::vector<uint8_t> ShaderFileBytes(const std::string& code) {
         for (int k = 0; k < 16; ++k) {
             Put32(f, 0);
         }
-        Put32(f, 0);   // a four-float vector
+        Put32(f, 0);  // a four-float vector
         Put32(f, 0);
         Put32(f, 0);
     }
-    Put32(f, 0);   // kept bytes
+    Put32(f, 0);  // kept bytes
     Put32(f, uint32_t(code.size()));
     f.insert(f.end(), code.begin(), code.end());
     while (f.size() % 4 != 0) {
@@ -72,9 +71,7 @@ std::vector<uint8_t> ShaderFileBytes(const std::string& code) {
     return f;
 }
 
-std::string ShaderSourceDir(const std::string& sourceTree) {
-    return sourceTree + "/tools/shaderwrite/pixel";
-}
+std::string ShaderSourceDir(const std::string& sourceTree) { return sourceTree + "/tools/shaderwrite/pixel"; }
 
 /// Writes every program source of a folder as a shader file.
 bool ShaderWriteAll(const std::string& srcDir, const std::string& outDir, std::string& error) {

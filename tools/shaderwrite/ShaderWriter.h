@@ -12,7 +12,7 @@
 
 struct ShaderParamDesc {
     std::string name;
-    uint32_t    reg = 0;
+    uint32_t reg = 0;
 };
 
 //                      interface
@@ -23,7 +23,7 @@ std::vector<ShaderParamDesc> ShaderScanParams(const std::string& code);
 std::vector<uint8_t> ShaderFileBytes(const std::string& code);
 // Writes every "<name>.fp" of `srcDir` as "<outDir>/Shaders/Pixel/<name>.zsd";
 // false (with `error` set) when a source cannot be read or written.
-bool        ShaderWriteAll(const std::string& srcDir, const std::string& outDir, std::string& error);
+bool ShaderWriteAll(const std::string& srcDir, const std::string& outDir, std::string& error);
 // The folder of the pixel-program sources in a source tree.
 std::string ShaderSourceDir(const std::string& sourceTree);
 

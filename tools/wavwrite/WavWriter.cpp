@@ -51,8 +51,8 @@ struct FMT {
     uint32_t fmtLength = 16;
 };
 
-std::vector<uint8_t> Build(const FMT& fmt, const std::vector<uint8_t>& samples, uint32_t padBytes,
-                           bool withFmt, bool withData) {
+std::vector<uint8_t> Build(const FMT& fmt, const std::vector<uint8_t>& samples, uint32_t padBytes, bool withFmt,
+                           bool withData) {
     std::vector<uint8_t> out;
     PutId(out, "RIFF");
     Put32(out, 0);
@@ -97,20 +97,14 @@ std::vector<uint8_t> WavSamples(const WAVFORM& form) {
         for (uint32_t c = 0; c < form.channels; ++c) {
             double v = 0.0;
             switch (form.wave) {
-            case WAVFORM::TONE: {
-                const double hz = c == 0 ? form.frequency : form.frequency * 1.5;
-                v = std::sin(twoPi * hz * f / form.rate);
-                break;
-            }
-            case WAVFORM::NOISE:
-                v = (static_cast<double>(NextNoise(noise) & 0xFFFF) / 32767.5) - 1.0;
-                break;
-            case WAVFORM::RAMP:
-                v = 2.0 * static_cast<double>(f % 256) / 255.0 - 1.0;
-                break;
-            case WAVFORM::SILENCE:
-                v = 0.0;
-                break;
+                case WAVFORM::TONE: {
+                    const double hz = c == 0 ? form.frequency : form.frequency * 1.5;
+                    v = std::sin(twoPi * hz * f / form.rate);
+                    break;
+                }
+                case WAVFORM::NOISE: v = (static_cast<double>(NextNoise(noise) & 0xFFFF) / 32767.5) - 1.0; break;
+                case WAVFORM::RAMP: v = 2.0 * static_cast<double>(f % 256) / 255.0 - 1.0; break;
+                case WAVFORM::SILENCE: v = 0.0; break;
             }
             v *= form.amplitude;
             if (bytes == 1) {
@@ -133,9 +127,7 @@ std::vector<uint8_t> WavFileOf(const WAVFORM& form, const std::vector<uint8_t>& 
     return Build(fmt, samples, form.padBytes, true, true);
 }
 
-std::vector<uint8_t> WavFile(const WAVFORM& form) {
-    return WavFileOf(form, WavSamples(form));
-}
+std::vector<uint8_t> WavFile(const WAVFORM& form) { return WavFileOf(form, WavSamples(form)); }
 
 std::vector<uint8_t> WavDamaged(WAVDAMAGE damage) {
     WAVFORM form;
@@ -143,62 +135,51 @@ std::vector<uint8_t> WavDamaged(WAVDAMAGE damage) {
     std::vector<uint8_t> samples = WavSamples(form);
     FMT fmt;
     switch (damage) {
-    case WAVDAMAGE_NOT_RIFF: {
-        std::vector<uint8_t> out = Build(fmt, samples, 0, true, true);
-        out[3] = 'X';
-        return out;
-    }
-    case WAVDAMAGE_NO_FMT:
-        return Build(fmt, samples, 0, false, true);
-    case WAVDAMAGE_SHORT_FMT:
-        fmt.fmtLength = 12;
-        return Build(fmt, samples, 0, true, true);
-    case WAVDAMAGE_NO_DATA: {
-        std::vector<uint8_t> out = Build(fmt, samples, 0, true, false);
-        out.resize(out.size() + 2000, 0);
-        return out;
-    }
-    case WAVDAMAGE_DATA_TOO_LONG: {
-        std::vector<uint8_t> out = Build(fmt, samples, 0, true, true);
-        Set32(out, 40, static_cast<uint32_t>(samples.size() + 100));
-        return out;
-    }
-    case WAVDAMAGE_HUGE_CHUNK: {
-        std::vector<uint8_t> out = Build(fmt, samples, 16, true, true);
-        Set32(out, 16, 0xFFFFFFF0u);
-        return out;
-    }
-    case WAVDAMAGE_FMT_BEYOND_1K:
-        return Build(fmt, samples, 2000, true, true);
-    case WAVDAMAGE_24BIT:
-        fmt.bits = 24;
-        return Build(fmt, samples, 0, true, true);
-    case WAVDAMAGE_3CHANNEL:
-        fmt.channels = 3;
-        return Build(fmt, samples, 0, true, true);
-    case WAVDAMAGE_ZERO_RATE:
-        fmt.rate = 0;
-        return Build(fmt, samples, 0, true, true);
-    case WAVDAMAGE_EMPTY_DATA: {
-        std::vector<uint8_t> out = Build(fmt, {}, 0, true, true);
-        out.resize(out.size() + 2000, 0);
-        return out;
-    }
-    case WAVDAMAGE_TRUNCATED: {
-        std::vector<uint8_t> out = Build(fmt, samples, 0, true, true);
-        out.resize(30);
-        return out;
-    }
-    case NUM_WAVDAMAGES:
-        break;
+        case WAVDAMAGE_NOT_RIFF: {
+            std::vector<uint8_t> out = Build(fmt, samples, 0, true, true);
+            out[3] = 'X';
+            return out;
+        }
+        case WAVDAMAGE_NO_FMT: return Build(fmt, samples, 0, false, true);
+        case WAVDAMAGE_SHORT_FMT: fmt.fmtLength = 12; return Build(fmt, samples, 0, true, true);
+        case WAVDAMAGE_NO_DATA: {
+            std::vector<uint8_t> out = Build(fmt, samples, 0, true, false);
+            out.resize(out.size() + 2000, 0);
+            return out;
+        }
+        case WAVDAMAGE_DATA_TOO_LONG: {
+            std::vector<uint8_t> out = Build(fmt, samples, 0, true, true);
+            Set32(out, 40, static_cast<uint32_t>(samples.size() + 100));
+            return out;
+        }
+        case WAVDAMAGE_HUGE_CHUNK: {
+            std::vector<uint8_t> out = Build(fmt, samples, 16, true, true);
+            Set32(out, 16, 0xFFFFFFF0u);
+            return out;
+        }
+        case WAVDAMAGE_FMT_BEYOND_1K: return Build(fmt, samples, 2000, true, true);
+        case WAVDAMAGE_24BIT: fmt.bits = 24; return Build(fmt, samples, 0, true, true);
+        case WAVDAMAGE_3CHANNEL: fmt.channels = 3; return Build(fmt, samples, 0, true, true);
+        case WAVDAMAGE_ZERO_RATE: fmt.rate = 0; return Build(fmt, samples, 0, true, true);
+        case WAVDAMAGE_EMPTY_DATA: {
+            std::vector<uint8_t> out = Build(fmt, {}, 0, true, true);
+            out.resize(out.size() + 2000, 0);
+            return out;
+        }
+        case WAVDAMAGE_TRUNCATED: {
+            std::vector<uint8_t> out = Build(fmt, samples, 0, true, true);
+            out.resize(30);
+            return out;
+        }
+        case NUM_WAVDAMAGES: break;
     }
     return {};
 }
 
 const char* WavDamageName(WAVDAMAGE damage) {
-    static const char* const kNames[NUM_WAVDAMAGES] = {
-        "notriff", "nofmt", "shortfmt", "nodata", "datatoolong", "hugechunk",
-        "fmtbeyond1k", "24bit", "3channel", "zerorate", "emptydata", "truncated"};
+    static const char* const kNames[NUM_WAVDAMAGES] = {"notriff",     "nofmt",     "shortfmt",    "nodata",
+                                                       "datatoolong", "hugechunk", "fmtbeyond1k", "24bit",
+                                                       "3channel",    "zerorate",  "emptydata",   "truncated"};
     return damage < NUM_WAVDAMAGES ? kNames[damage] : "";
 }
 

@@ -11,15 +11,15 @@
 
 struct WAVFORM {
     enum Wave { TONE, NOISE, RAMP, SILENCE };
-    Wave     wave = TONE;
+    Wave wave = TONE;
     uint32_t rate = 44100;
-    uint16_t bits = 16;        // 8 (unsigned) or 16 (signed)
-    uint16_t channels = 1;     // 1 or 2; the second channel of a tone is a fifth above
+    uint16_t bits = 16;     // 8 (unsigned) or 16 (signed)
+    uint16_t channels = 1;  // 1 or 2; the second channel of a tone is a fifth above
     uint32_t frames = 44100;
-    float    frequency = 440.0f;
-    float    amplitude = 0.5f;  // of full scale
-    uint32_t seed = 1;         // noise
-    uint32_t padBytes = 0;     // an extra "junk" chunk of this size before "fmt "
+    float frequency = 440.0f;
+    float amplitude = 0.5f;  // of full scale
+    uint32_t seed = 1;       // noise
+    uint32_t padBytes = 0;   // an extra "junk" chunk of this size before "fmt "
 };
 
 // The kinds of damage WavDamaged makes from a good file.
@@ -46,7 +46,7 @@ std::vector<uint8_t> WavSamples(const WAVFORM& form);
 std::vector<uint8_t> WavFile(const WAVFORM& form);
 std::vector<uint8_t> WavFileOf(const WAVFORM& form, const std::vector<uint8_t>& samples);
 std::vector<uint8_t> WavDamaged(WAVDAMAGE damage);
-const char*          WavDamageName(WAVDAMAGE damage);
-bool                 WavWriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+const char* WavDamageName(WAVDAMAGE damage);
+bool WavWriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 #endif

@@ -53,9 +53,7 @@ bool ParseNumber(const std::string& text, long long& signedValue, unsigned long 
 
 }  // namespace
 
-void ZdbPutU8(std::vector<uint8_t>& out, uint8_t v) {
-    out.push_back(v);
-}
+void ZdbPutU8(std::vector<uint8_t>& out, uint8_t v) { out.push_back(v); }
 
 void ZdbPutU16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(uint8_t(v));
@@ -85,8 +83,8 @@ void ZdbPutString(std::vector<uint8_t>& out, const std::string& text) {
 }
 
 uint32_t ZdbTag(const char* text) {
-    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
-           (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) | (uint32_t(uint8_t(text[2])) << 8) |
+           uint32_t(uint8_t(text[3]));
 }
 
 std::vector<uint8_t> ZdbImage(const ZdbFile& file) {

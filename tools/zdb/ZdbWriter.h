@@ -20,17 +20,17 @@
 #include <vector>
 
 struct ZdbRecord {
-    uint64_t              key = 0;
-    std::vector<uint8_t>  bytes;
+    uint64_t key = 0;
+    std::vector<uint8_t> bytes;
 };
 
 struct ZdbFile {
-    std::string             name;
-    uint32_t                tag = 0;         // first character most significant
-    uint32_t                recordSize = 0;
-    uint32_t                version = 0;
-    bool                    guidKey = false;
-    std::vector<ZdbRecord>  records;
+    std::string name;
+    uint32_t tag = 0;  // first character most significant
+    uint32_t recordSize = 0;
+    uint32_t version = 0;
+    bool guidKey = false;
+    std::vector<ZdbRecord> records;
 };
 
 // Little-endian field encoders for record bytes.
@@ -42,13 +42,12 @@ void ZdbPutF32(std::vector<uint8_t>& out, float v);
 void ZdbPutString(std::vector<uint8_t>& out, const std::string& text);
 
 // A tag from its four characters.
-uint32_t             ZdbTag(const char* text);
+uint32_t ZdbTag(const char* text);
 // The whole file image.
 std::vector<uint8_t> ZdbImage(const ZdbFile& file);
 // Parses source text; false with a message naming the line.
-bool                 ZdbParseSource(const std::string& text, std::vector<ZdbFile>& files,
-                                    std::string* error);
+bool ZdbParseSource(const std::string& text, std::vector<ZdbFile>& files, std::string* error);
 // Writes the image to a path; false when it cannot.
-bool                 ZdbWriteFile(const std::string& path, const ZdbFile& file);
+bool ZdbWriteFile(const std::string& path, const ZdbFile& file);
 
 #endif

@@ -10,8 +10,7 @@
 
 
 int main(int argc, char** argv) {
-    if (ToolAnswersHelp(argc, argv, "zdbwrite SOURCE OUTDIR",
-                        "Writes the cache files a cache description names.")) {
+    if (ToolAnswersHelp(argc, argv, "zdbwrite SOURCE OUTDIR", "Writes the cache files a cache description names.")) {
         return 0;
     }
     if (argc != 3) {

@@ -11,18 +11,14 @@
 
 namespace {
 
-uint32_t Channel(uint32_t p, int shift) {
-    return (p >> shift) & 0xFF;
-}
+uint32_t Channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
 
 uint16_t To565(uint32_t p) {
     return uint16_t(((Channel(p, 16) >> 3) << 11) | ((Channel(p, 8) >> 2) << 5) | (Channel(p, 0) >> 3));
 }
 
 // Colour of a 565 word widened the way the client's decoder does it.
-uint32_t From565(uint32_t c) {
-    return (((c >> 11) & 0x1F) << 19) | (((c >> 5) & 0x3F) << 10) | ((c & 0x1F) << 3);
-}
+uint32_t From565(uint32_t c) { return (((c >> 11) & 0x1F) << 19) | (((c >> 5) & 0x3F) << 10) | ((c & 0x1F) << 3); }
 
 uint32_t Distance(uint32_t a, uint32_t b) {
     uint32_t d = 0;
@@ -48,8 +44,14 @@ void EncodeColorBlock(const uint32_t px[16], bool dxt1Alpha, uint8_t out[8]) {
             continue;
         }
         uint32_t l = Channel(px[i], 16) * 3 + Channel(px[i], 8) * 6 + Channel(px[i], 0);
-        if (l <= lo) { lo = l; cLo = px[i]; }
-        if (l >= hi) { hi = l; cHi = px[i]; }
+        if (l <= lo) {
+            lo = l;
+            cLo = px[i];
+        }
+        if (l >= hi) {
+            hi = l;
+            cHi = px[i];
+        }
     }
     uint16_t c0 = To565(cHi), c1 = To565(cLo);
     bool threeColour = dxt1Alpha;
@@ -85,7 +87,10 @@ void EncodeColorBlock(const uint32_t px[16], bool dxt1Alpha, uint8_t out[8]) {
             } else {
                 for (uint32_t i = 0; i < (fourColour ? 4u : 3u); ++i) {
                     uint32_t d = Distance(p, table[i]);
-                    if (d < bestD) { bestD = d; best = i; }
+                    if (d < bestD) {
+                        bestD = d;
+                        best = i;
+                    }
                 }
             }
             bits = uint8_t(bits | (best << (2 * x)));
@@ -102,9 +107,13 @@ void EncodeDxt5Alpha(const uint32_t px[16], uint8_t out[8]) {
     }
     uint32_t alphas[8] = {a0, a1};
     if (a0 > a1) {
-        for (uint32_t i = 1; i < 7; ++i) alphas[i + 1] = ((7 - i) * a0 + i * a1) / 7;
+        for (uint32_t i = 1; i < 7; ++i) {
+            alphas[i + 1] = ((7 - i) * a0 + i * a1) / 7;
+        }
     } else {
-        for (uint32_t i = 1; i < 5; ++i) alphas[i + 1] = ((5 - i) * a0 + i * a1) / 5;
+        for (uint32_t i = 1; i < 5; ++i) {
+            alphas[i + 1] = ((5 - i) * a0 + i * a1) / 5;
+        }
         alphas[6] = 0;
         alphas[7] = 255;
     }
@@ -113,18 +122,21 @@ void EncodeDxt5Alpha(const uint32_t px[16], uint8_t out[8]) {
         uint32_t a = px[i] >> 24, best = 0, bestD = 0xFFFFFFFF;
         for (uint32_t k = 0; k < 8; ++k) {
             uint32_t d = a > alphas[k] ? a - alphas[k] : alphas[k] - a;
-            if (d < bestD) { bestD = d; best = k; }
+            if (d < bestD) {
+                bestD = d;
+                best = k;
+            }
         }
         indices |= uint64_t(best) << (3 * i);
     }
     out[0] = uint8_t(a0);
     out[1] = uint8_t(a1);
-    for (int i = 0; i < 6; ++i) out[2 + i] = uint8_t(indices >> (8 * i));
+    for (int i = 0; i < 6; ++i) {
+        out[2 + i] = uint8_t(indices >> (8 * i));
+    }
 }
 
-void PutU32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    QStoreU32(v.data() + at, x);
-}
+void PutU32(std::vector<uint8_t>& v, size_t at, uint32_t x) { QStoreU32(v.data() + at, x); }
 
 }  // namespace
 
@@ -143,12 +155,16 @@ std::vector<ZtxImage> ZtxBuildMips(const ZtxImage& image) {
                 for (uint32_t dy = 0; dy < (up.height > 1 ? 2u : 1u); ++dy) {
                     for (uint32_t dx = 0; dx < (up.width > 1 ? 2u : 1u); ++dx) {
                         uint32_t p = Pixel(up, x * 2 + dx, y * 2 + dy);
-                        for (int c = 0; c < 4; ++c) sum[c] += Channel(p, 8 * c);
+                        for (int c = 0; c < 4; ++c) {
+                            sum[c] += Channel(p, 8 * c);
+                        }
                         ++n;
                     }
                 }
                 uint32_t p = 0;
-                for (int c = 0; c < 4; ++c) p |= (sum[c] / n) << (8 * c);
+                for (int c = 0; c < 4; ++c) {
+                    p |= (sum[c] / n) << (8 * c);
+                }
                 next.argb[size_t(y) * next.width + x] = p;
             }
         }
@@ -163,7 +179,9 @@ std::vector<uint8_t> ZtxEncodeDxt(const ZtxImage& image, uint8_t pixelFormat, bo
     for (uint32_t by = 0; by < image.height; by += 4) {
         for (uint32_t bx = 0; bx < image.width; bx += 4) {
             uint32_t px[16];
-            for (uint32_t i = 0; i < 16; ++i) px[i] = Pixel(image, bx + i % 4, by + i / 4);
+            for (uint32_t i = 0; i < 16; ++i) {
+                px[i] = Pixel(image, bx + i % 4, by + i / 4);
+            }
             uint8_t block[16] = {};
             if (pixelFormat == 0) {
                 EncodeColorBlock(px, alpha, block);
@@ -173,7 +191,9 @@ std::vector<uint8_t> ZtxEncodeDxt(const ZtxImage& image, uint8_t pixelFormat, bo
             if (pixelFormat == 1) {
                 for (int y = 0; y < 4; ++y) {
                     uint32_t row = 0;
-                    for (int x = 0; x < 4; ++x) row |= (px[y * 4 + x] >> 28) << (4 * x);
+                    for (int x = 0; x < 4; ++x) {
+                        row |= (px[y * 4 + x] >> 28) << (4 * x);
+                    }
                     QStoreU16(block + 2 * y, uint16_t(row));
                 }
             } else {
@@ -224,13 +244,19 @@ std::vector<uint8_t> ZtxWrite(const ZtxImage& image, const ZtxWriteOptions& opti
                 data.push_back(it == index.end() ? 0 : it->second);
             }
             if (options.alphaDepth == 8) {
-                for (uint32_t p : level.argb) data.push_back(uint8_t(p >> 24));
+                for (uint32_t p : level.argb) {
+                    data.push_back(uint8_t(p >> 24));
+                }
             } else if (options.alphaDepth == 4) {
                 data.resize(n + (n + 1) / 2, 0);
-                for (size_t k = 0; k < n; ++k) data[n + k / 2] |= uint8_t((level.argb[k] >> 28) << (4 * (k & 1)));
+                for (size_t k = 0; k < n; ++k) {
+                    data[n + k / 2] |= uint8_t((level.argb[k] >> 28) << (4 * (k & 1)));
+                }
             } else if (options.alphaDepth == 1) {
                 data.resize(n + (n + 7) / 8, 0);
-                for (size_t k = 0; k < n; ++k) data[n + k / 8] |= uint8_t(((level.argb[k] >> 31) & 1) << (k & 7));
+                for (size_t k = 0; k < n; ++k) {
+                    data[n + k / 8] |= uint8_t(((level.argb[k] >> 31) & 1) << (k & 7));
+                }
             }
         } else if (options.pixelFormat == 0 || options.pixelFormat == 1 || options.pixelFormat == 7) {
             data = ZtxEncodeDxt(level, options.pixelFormat, options.alphaDepth != 0);
@@ -239,10 +265,13 @@ std::vector<uint8_t> ZtxWrite(const ZtxImage& image, const ZtxWriteOptions& opti
                 uint32_t a = p >> 24, r = Channel(p, 16), g = Channel(p, 8), b = Channel(p, 0);
                 uint8_t w[4];
                 switch (options.pixelFormat) {
-                case 2: QStoreU32(w, p); data.insert(data.end(), w, w + 4); continue;
-                case 3: QStoreU16(w, uint16_t((a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3)); break;
-                case 4: QStoreU16(w, uint16_t((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4)); break;
-                default: QStoreU16(w, To565(p)); break;
+                    case 2:
+                        QStoreU32(w, p);
+                        data.insert(data.end(), w, w + 4);
+                        continue;
+                    case 3: QStoreU16(w, uint16_t((a >> 7) << 15 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3)); break;
+                    case 4: QStoreU16(w, uint16_t((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4)); break;
+                    default: QStoreU16(w, To565(p)); break;
                 }
                 data.insert(data.end(), w, w + 2);
             }
@@ -259,16 +288,16 @@ std::vector<uint8_t> ZtxDamageFile(std::vector<uint8_t> file, ZtxDamage damage) 
     uint32_t offset0 = QLoadU32(file.data() + 20);
     uint32_t size0 = QLoadU32(file.data() + 84);
     switch (damage) {
-    case ZtxDamage::BadMagic: file[0] = 'X'; break;
-    case ZtxDamage::BadType: PutU32(file, 4, 2); break;
-    case ZtxDamage::Truncated: file.resize(offset0 + size0 / 2); break;
-    case ZtxDamage::HeaderOnly: file.resize(1000); break;
-    case ZtxDamage::OffsetPastEnd: PutU32(file, 20, uint32_t(file.size()) + 4096); break;
-    case ZtxDamage::LevelSizeZero: PutU32(file, 84, 0); break;
-    case ZtxDamage::HugeWidth: PutU32(file, 12, 65536); break;
-    case ZtxDamage::NotPowerOfTwo: PutU32(file, 12, 12); break;
-    case ZtxDamage::BadCompression: file[8] = 0; break;
-    case ZtxDamage::SmallLevelSize: PutU32(file, 84, 1); break;
+        case ZtxDamage::BadMagic: file[0] = 'X'; break;
+        case ZtxDamage::BadType: PutU32(file, 4, 2); break;
+        case ZtxDamage::Truncated: file.resize(offset0 + size0 / 2); break;
+        case ZtxDamage::HeaderOnly: file.resize(1000); break;
+        case ZtxDamage::OffsetPastEnd: PutU32(file, 20, uint32_t(file.size()) + 4096); break;
+        case ZtxDamage::LevelSizeZero: PutU32(file, 84, 0); break;
+        case ZtxDamage::HugeWidth: PutU32(file, 12, 65536); break;
+        case ZtxDamage::NotPowerOfTwo: PutU32(file, 12, 12); break;
+        case ZtxDamage::BadCompression: file[8] = 0; break;
+        case ZtxDamage::SmallLevelSize: PutU32(file, 84, 1); break;
     }
     return file;
 }
@@ -293,8 +322,8 @@ std::vector<uint8_t> PngEncode(uint32_t width, uint32_t height, const std::vecto
     packed.resize(packedSize);
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     auto chunk = [&png](const char* type, const std::vector<uint8_t>& body) {
-        uint8_t len[4] = {uint8_t(body.size() >> 24), uint8_t(body.size() >> 16),
-                          uint8_t(body.size() >> 8), uint8_t(body.size())};
+        uint8_t len[4] = {uint8_t(body.size() >> 24), uint8_t(body.size() >> 16), uint8_t(body.size() >> 8),
+                          uint8_t(body.size())};
         png.insert(png.end(), len, len + 4);
         size_t start = png.size();
         png.insert(png.end(), type, type + 4);
@@ -303,9 +332,19 @@ std::vector<uint8_t> PngEncode(uint32_t width, uint32_t height, const std::vecto
         uint8_t c[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)};
         png.insert(png.end(), c, c + 4);
     };
-    std::vector<uint8_t> ihdr = {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8),
-                                 uint8_t(width), uint8_t(height >> 24), uint8_t(height >> 16),
-                                 uint8_t(height >> 8), uint8_t(height), 8, 6, 0, 0, 0};
+    std::vector<uint8_t> ihdr = {uint8_t(width >> 24),
+                                 uint8_t(width >> 16),
+                                 uint8_t(width >> 8),
+                                 uint8_t(width),
+                                 uint8_t(height >> 24),
+                                 uint8_t(height >> 16),
+                                 uint8_t(height >> 8),
+                                 uint8_t(height),
+                                 8,
+                                 6,
+                                 0,
+                                 0,
+                                 0};
     chunk("IHDR", ihdr);
     chunk("IDAT", packed);
     chunk("IEND", {});

@@ -23,14 +23,13 @@ namespace {
 uint32_t Widen(uint32_t format, uint16_t w) {
     auto up = [](uint32_t v, uint32_t bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); };
     switch (format) {
-    case PIXEL_ARGB1555:
-        return ((w >> 15) ? 0xFF000000u : 0) | up((w >> 10) & 31, 5) << 16 | up((w >> 5) & 31, 5) << 8 |
-               up(w & 31, 5);
-    case PIXEL_ARGB4444:
-        return (((w >> 12) & 15) * 17u) << 24 | (((w >> 8) & 15) * 17u) << 16 | (((w >> 4) & 15) * 17u) << 8 |
-               (w & 15) * 17u;
-    default:
-        return 0xFF000000u | up(w >> 11, 5) << 16 | up((w >> 5) & 63, 6) << 8 | up(w & 31, 5);
+        case PIXEL_ARGB1555:
+            return ((w >> 15) ? 0xFF000000u : 0) | up((w >> 10) & 31, 5) << 16 | up((w >> 5) & 31, 5) << 8 |
+                   up(w & 31, 5);
+        case PIXEL_ARGB4444:
+            return (((w >> 12) & 15) * 17u) << 24 | (((w >> 8) & 15) * 17u) << 16 | (((w >> 4) & 15) * 17u) << 8 |
+                   (w & 15) * 17u;
+        default: return 0xFF000000u | up(w >> 11, 5) << 16 | up((w >> 5) & 63, 6) << 8 | up(w & 31, 5);
     }
 }
 
@@ -50,7 +49,9 @@ int DecodeZtx(const std::vector<uint8_t>& bytes, uint32_t level, uint32_t& w, ui
     if (ztx.m_compression == ZTX_COMPRESSION_DIRECT && ztx.m_pixelFormat >= 3 && ztx.m_pixelFormat <= 5) {
         std::vector<uint16_t> words(pixels.size());
         if (ztx.Lock2(PIXEL_FORMAT(ztx.m_pixelFormat), level, words.data(), uint32_t(words.size() * 2))) {
-            for (size_t i = 0; i < words.size(); ++i) pixels[i] = Widen(ztx.m_pixelFormat, words[i]);
+            for (size_t i = 0; i < words.size(); ++i) {
+                pixels[i] = Widen(ztx.m_pixelFormat, words[i]);
+            }
             return 1;
         }
     }
@@ -83,8 +84,8 @@ int DecodeTga(const char* path, uint32_t& w, uint32_t& h, std::vector<uint32_t>&
     pixels.resize(size_t(w) * h);
     const uint8_t* p = tga.ImageTGA32Pixel();
     for (size_t i = 0; i < pixels.size(); ++i) {
-        pixels[i] = uint32_t(p[4 * i + 3]) << 24 | uint32_t(p[4 * i + 2]) << 16 | uint32_t(p[4 * i + 1]) << 8 |
-                    p[4 * i];
+        pixels[i] =
+            uint32_t(p[4 * i + 3]) << 24 | uint32_t(p[4 * i + 2]) << 16 | uint32_t(p[4 * i + 1]) << 8 | p[4 * i];
     }
     return 1;
 }
@@ -102,8 +103,8 @@ int main(int argc, char** argv) {
     }
     uint32_t level = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;
     std::string in = argv[1];
-    bool isTga = in.size() > 4 && (in.compare(in.size() - 4, 4, ".tga") == 0 ||
-                                   in.compare(in.size() - 4, 4, ".TGA") == 0);
+    bool isTga =
+        in.size() > 4 && (in.compare(in.size() - 4, 4, ".tga") == 0 || in.compare(in.size() - 4, 4, ".TGA") == 0);
     uint32_t w = 0, h = 0;
     std::vector<uint32_t> pixels;
     int ok;

@@ -36,10 +36,13 @@ int main(int argc, char** argv) {
             image.argb.push_back(a << 24 | r << 16 | g << 8 | b);
         }
     }
-    struct Kind { const char* name; ZtxWriteOptions options; } kinds[] = {
-        {"pal0", {1, 0, 8, true}}, {"pal1", {1, 1, 8, true}}, {"pal4", {1, 4, 8, true}},
-        {"pal8", {1, 8, 8, true}}, {"dxt1", {2, 0, 0, true}}, {"dxt1a", {2, 1, 0, true}},
-        {"dxt3", {2, 8, 1, true}}, {"dxt5", {2, 8, 7, true}}, {"argb8888", {2, 8, 2, true}},
+    struct Kind {
+        const char* name;
+        ZtxWriteOptions options;
+    } kinds[] = {
+        {"pal0", {1, 0, 8, true}},     {"pal1", {1, 1, 8, true}},     {"pal4", {1, 4, 8, true}},
+        {"pal8", {1, 8, 8, true}},     {"dxt1", {2, 0, 0, true}},     {"dxt1a", {2, 1, 0, true}},
+        {"dxt3", {2, 8, 1, true}},     {"dxt5", {2, 8, 7, true}},     {"argb8888", {2, 8, 2, true}},
         {"argb1555", {2, 1, 3, true}}, {"argb4444", {2, 4, 4, true}}, {"rgb565", {2, 0, 5, true}},
     };
     for (const Kind& kind : kinds) {

@@ -12,13 +12,9 @@
 
 namespace {
 
-CSimpleButton* This(lua_State* L) {
-    return FrameScript_GetObjectThis<CSimpleButton>(L);
-}
+CSimpleButton* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleButton>(L); }
 
-CSimpleCheckbox* Check(lua_State* L) {
-    return FrameScript_GetObjectThis<CSimpleCheckbox>(L);
-}
+CSimpleCheckbox* Check(lua_State* L) { return FrameScript_GetObjectThis<CSimpleCheckbox>(L); }
 
 // A boolean of a script: numbers by their value, strings by the text rule.
 int ScriptFlag(lua_State* L, int index) {
@@ -31,9 +27,7 @@ int ScriptFlag(lua_State* L, int index) {
     return 0;
 }
 
-float ToInterfaceUnits(float length) {
-    return DDCToNDCWidth(length * 1024.0f * CoordinateGetAspectCompensation());
-}
+float ToInterfaceUnits(float length) { return DDCToNDCWidth(length * 1024.0f * CoordinateGetAspectCompensation()); }
 
 const char* const kStateNames[NUM_BUTTONSTATES] = {"DISABLED", "NORMAL", "PUSHED"};
 
@@ -107,17 +101,11 @@ int SetTextureOfState(lua_State* L, CSimpleButtonState state) {
     return 0;
 }
 
-int Button_SetNormalTexture(lua_State* L) {
-    return SetTextureOfState(L, BUTTONSTATE_NORMAL);
-}
+int Button_SetNormalTexture(lua_State* L) { return SetTextureOfState(L, BUTTONSTATE_NORMAL); }
 
-int Button_SetPushedTexture(lua_State* L) {
-    return SetTextureOfState(L, BUTTONSTATE_PUSHED);
-}
+int Button_SetPushedTexture(lua_State* L) { return SetTextureOfState(L, BUTTONSTATE_PUSHED); }
 
-int Button_SetDisabledTexture(lua_State* L) {
-    return SetTextureOfState(L, BUTTONSTATE_DISABLED);
-}
+int Button_SetDisabledTexture(lua_State* L) { return SetTextureOfState(L, BUTTONSTATE_DISABLED); }
 
 int Button_SetHighlightTexture(lua_State* L) {
     CSimpleButton* button = This(L);
@@ -160,14 +148,13 @@ int Button_GetTextHeight(lua_State* L) {
 
 struct CLICKNAME {
     const char* name;
-    uint32_t    mask;
+    uint32_t mask;
 };
 
 const CLICKNAME kClickNames[] = {
-    {"LeftButtonDown", 0x1},    {"LeftButtonUp", 0x100},   {"MiddleButtonDown", 0x2},
-    {"MiddleButtonUp", 0x200},  {"RightButtonDown", 0x4},  {"RightButtonUp", 0x400},
-    {"Button4Down", 0x8},       {"Button4Up", 0x800},      {"Button5Down", 0x10},
-    {"Button5Up", 0x1000},
+    {"LeftButtonDown", 0x1},  {"LeftButtonUp", 0x100},  {"MiddleButtonDown", 0x2}, {"MiddleButtonUp", 0x200},
+    {"RightButtonDown", 0x4}, {"RightButtonUp", 0x400}, {"Button4Down", 0x8},      {"Button4Up", 0x800},
+    {"Button5Down", 0x10},    {"Button5Up", 0x1000},
 };
 
 int Button_RegisterForClicks(lua_State* L) {
@@ -288,15 +275,11 @@ void CSimpleButton::RegisterScriptMethods() {
                                               s_scriptMethods);
 }
 
-void CSimpleButton::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleButton::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }
 
 void CSimpleCheckbox::RegisterScriptMethods() {
     FrameScript_Object::FillScriptMethodTable(kCheckMethods, int(sizeof kCheckMethods / sizeof kCheckMethods[0]),
                                               s_scriptMethods);
 }
 
-void CSimpleCheckbox::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleCheckbox::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

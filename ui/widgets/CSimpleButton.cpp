@@ -58,9 +58,7 @@ CImVector WidgetScriptColor(lua_State* L, int first) {
                      (uint32_t(ColorByte(L, first + 1)) << 8) | ColorByte(L, first + 2));
 }
 
-bool WidgetCanDraw() {
-    return g_theGxDevicePtr != nullptr;
-}
+bool WidgetCanDraw() { return g_theGxDevicePtr != nullptr; }
 
 CSimpleRegion* WidgetLoadTexture(const XMLNode* node, CSimpleFrame* frame, CStatus* status) {
     return WidgetCanDraw() ? LoadXML_Texture(node, frame, status) : nullptr;
@@ -79,9 +77,7 @@ void WidgetSetTextureFile(CSimpleTexture* texture, const char* file) {
 // ---------------------------------------------------------------------------
 // The button
 
-CSimpleFrame* Create_SimpleButton(CSimpleFrame* parent) {
-    return new CSimpleButton(parent);
-}
+CSimpleFrame* Create_SimpleButton(CSimpleFrame* parent) { return new CSimpleButton(parent); }
 
 CSimpleButton::CSimpleButton(CSimpleFrame* parent) : CSimpleFrame(parent) {
     Enable(1);
@@ -408,9 +404,7 @@ void CSimpleButton::SetStateTexture(CSimpleButtonState state, CSimpleTexture* te
 // ---------------------------------------------------------------------------
 // The check button
 
-CSimpleFrame* Create_SimpleCheckButton(CSimpleFrame* parent) {
-    return new CSimpleCheckbox(parent);
-}
+CSimpleFrame* Create_SimpleCheckButton(CSimpleFrame* parent) { return new CSimpleCheckbox(parent); }
 
 CSimpleCheckbox::CSimpleCheckbox(CSimpleFrame* parent) : CSimpleButton(parent) {}
 
@@ -487,9 +481,7 @@ int CSimpleCheckbox::SetCheckTexture(CSimpleTexture*& slot, const char* file) {
     return 1;
 }
 
-int CSimpleCheckbox::SetCheckedTexture(const char* file) {
-    return SetCheckTexture(m_checkedTexture, file);
-}
+int CSimpleCheckbox::SetCheckedTexture(const char* file) { return SetCheckTexture(m_checkedTexture, file); }
 
 int CSimpleCheckbox::SetDisabledCheckedTexture(const char* file) {
     return SetCheckTexture(m_disabledCheckedTexture, file);

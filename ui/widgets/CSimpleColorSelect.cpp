@@ -35,13 +35,10 @@ uint8_t ToByte(float x) {
 CImVector HSVColor(float hue, float saturation, float value) {
     C3Vector rgb;
     NVeltrax::HSVtoRGB(C3Vector(hue < 0.0f ? 0.0f : hue, saturation, value), rgb);
-    return CImVector(0xFF000000u | (uint32_t(ToByte(rgb.x)) << 16) | (uint32_t(ToByte(rgb.y)) << 8) |
-                     ToByte(rgb.z));
+    return CImVector(0xFF000000u | (uint32_t(ToByte(rgb.x)) << 16) | (uint32_t(ToByte(rgb.y)) << 8) | ToByte(rgb.z));
 }
 
-float Limit01(float x) {
-    return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f);
-}
+float Limit01(float x) { return x > 1.0f ? 1.0f : (x > 0.0f ? x : 0.0f); }
 
 void WheelPixels(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
                  const void*& pixels) {
@@ -51,9 +48,7 @@ void WheelPixels(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint
     }
 }
 
-CGxTexFlags WidgetTexFlags() {
-    return CGxTexFlags(EGxTexFilter(1), 0, 0, 0, 0, 0, 1);
-}
+CGxTexFlags WidgetTexFlags() { return CGxTexFlags(EGxTexFilter(1), 0, 0, 0, 0, 0, 1); }
 
 }  // namespace
 
@@ -80,9 +75,7 @@ const uint32_t* CSimpleColorSelect::WheelImage() {
     return s_wheel.data();
 }
 
-CSimpleFrame* Create_SimpleColorSelect(CSimpleFrame* parent) {
-    return new CSimpleColorSelect(parent);
-}
+CSimpleFrame* Create_SimpleColorSelect(CSimpleFrame* parent) { return new CSimpleColorSelect(parent); }
 
 CSimpleColorSelect::CSimpleColorSelect(CSimpleFrame* parent) : CSimpleFrame(parent) {
     EnableEvent(SIMPLE_EVENT_MOUSE, FRAME_PRIORITY_LEVEL);
@@ -163,8 +156,8 @@ void CSimpleColorSelect::SetColorValueTexture(CSimpleTexture* texture) {
         return;
     }
     if (WidgetCanDraw()) {
-        HTEXTURE__* image = TextureCreate(8, 8, GxTex_Argb8888, PIXEL_ARGB8888, WidgetTexFlags(), this,
-                                          ValuePixels, "ValueTexture", 0);
+        HTEXTURE__* image =
+            TextureCreate(8, 8, GxTex_Argb8888, PIXEL_ARGB8888, WidgetTexFlags(), this, ValuePixels, "ValueTexture", 0);
         texture->SetTexture(image);
         HandleClose(reinterpret_cast<HOBJECT__*>(image));
     }
@@ -205,8 +198,8 @@ void CSimpleColorSelect::SetColorValueThumbTexture(CSimpleTexture* texture) {
     }
 }
 
-void CSimpleColorSelect::ValuePixels(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t,
-                                     void* userArg, uint32_t& stride, const void*& pixels) {
+void CSimpleColorSelect::ValuePixels(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void* userArg,
+                                     uint32_t& stride, const void*& pixels) {
     if (command == GxTex_GetLevel) {
         auto* select = static_cast<CSimpleColorSelect*>(userArg);
         for (uint32_t& pixel : select->m_valuePixels) {
@@ -226,8 +219,8 @@ void CSimpleColorSelect::PlaceThumbs() {
     }
     if (m_value != nullptr && m_valueThumb != nullptr) {
         m_valueThumb->ClearAllPoints(0);
-        m_valueThumb->SetPoint(FRAMEPOINT_CENTER, m_value, FRAMEPOINT_BOTTOM, 0.0f,
-                               m_brightness * m_value->GetHeight(), 1);
+        m_valueThumb->SetPoint(FRAMEPOINT_CENTER, m_value, FRAMEPOINT_BOTTOM, 0.0f, m_brightness * m_value->GetHeight(),
+                               1);
     }
 }
 
@@ -267,8 +260,7 @@ void CSimpleColorSelect::SetColorHSV(float hue, float saturation, float value) {
 
 void CSimpleColorSelect::SetColorRGB(const CImVector& color) {
     C3Vector hsv;
-    NVeltrax::RGBtoHSV(C3Vector(float(color.r()) / 255.0f, float(color.g()) / 255.0f, float(color.b()) / 255.0f),
-                       hsv);
+    NVeltrax::RGBtoHSV(C3Vector(float(color.r()) / 255.0f, float(color.g()) / 255.0f, float(color.b()) / 255.0f), hsv);
     SetColorHSV(hsv.x, hsv.y, hsv.z);
 }
 
@@ -278,9 +270,7 @@ void CSimpleColorSelect::GetColorHSV(float& hue, float& saturation, float& value
     value = m_brightness;
 }
 
-CImVector CSimpleColorSelect::GetColorRGB() const {
-    return HSVColor(m_hue, m_saturation, m_brightness);
-}
+CImVector CSimpleColorSelect::GetColorRGB() const { return HSVColor(m_hue, m_saturation, m_brightness); }
 
 int CSimpleColorSelect::OnLayerMouseDown(const CMouseEvent& event) {
     C2Vector point(event.data.x, event.data.y);
@@ -333,13 +323,9 @@ void CSimpleColorSelect::OnLayerHide() {
 
 namespace {
 
-CSimpleColorSelect* This(lua_State* L) {
-    return FrameScript_GetObjectThis<CSimpleColorSelect>(L);
-}
+CSimpleColorSelect* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleColorSelect>(L); }
 
-float Number(lua_State* L, int index) {
-    return lua_isnumber(L, index) ? float(lua_tonumber(L, index)) : 0.0f;
-}
+float Number(lua_State* L, int index) { return lua_isnumber(L, index) ? float(lua_tonumber(L, index)) : 0.0f; }
 
 int Color_SetColorHSV(lua_State* L) {
     This(L)->SetColorHSV(Number(L, 2), Number(L, 3), Number(L, 4));
@@ -382,6 +368,4 @@ void CSimpleColorSelect::RegisterScriptMethods() {
                                               s_scriptMethods);
 }
 
-void CSimpleColorSelect::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleColorSelect::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

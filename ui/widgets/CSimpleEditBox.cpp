@@ -29,13 +29,9 @@ namespace {
 constexpr uint32_t kInLink = 0x80000000u;
 constexpr float kTiny = 1.0f / 4194304.0f;  // 2^-22
 
-uint32_t CodeOf(uint32_t word) {
-    return (word >> 16) & 0xFFu;
-}
+uint32_t CodeOf(uint32_t word) { return (word >> 16) & 0xFFu; }
 
-uint32_t AdvanceOf(uint32_t word) {
-    return word & 0xFFFFu;
-}
+uint32_t AdvanceOf(uint32_t word) { return word & 0xFFFFu; }
 
 bool IsCharacter(uint32_t word) {
     uint32_t code = CodeOf(word);
@@ -53,7 +49,7 @@ uint32_t SequenceLength(const char* text, uint32_t remaining) {
 }
 
 const char* const kHandlerNames[NUM_EDITBOXHANDLERS] = {
-    "OnEnterPressed", "OnEscapePressed", "OnSpacePressed", "OnTabPressed",
+    "OnEnterPressed", "OnEscapePressed", "OnSpacePressed",    "OnTabPressed",
     "OnTextChanged",  "OnTextSet",       "OnEditFocusGained", "OnEditFocusLost",
 };
 const char* const kChunkNames[NUM_EDITBOXHANDLERS] = {
@@ -72,9 +68,7 @@ void EditBoxSolidColor(CSimpleTexture* texture, const CImVector& color) {
     }
 }
 
-CSimpleFrame* Create_SimpleEditBox(CSimpleFrame* parent) {
-    return new CSimpleEditBox(parent);
-}
+CSimpleFrame* Create_SimpleEditBox(CSimpleFrame* parent) { return new CSimpleEditBox(parent); }
 
 CSimpleEditBox::CSimpleEditBox(CSimpleFrame* parent) : CSimpleFrame(parent) {
     m_info.assign(32, 0u);
@@ -130,9 +124,12 @@ void CSimpleEditBox::LoadXML(const XMLNode* node, CStatus* status) {
     }
     const struct {
         const char* name;
-        uint32_t    flag;
-    } flags[] = {{"autoFocus", EDITBOX_AUTOFOCUS}, {"multiLine", EDITBOX_MULTILINE}, {"numeric", EDITBOX_NUMERIC},
-                 {"password", EDITBOX_PASSWORD},   {"ignoreArrows", EDITBOX_IGNOREARROWS}};
+        uint32_t flag;
+    } flags[] = {{"autoFocus", EDITBOX_AUTOFOCUS},
+                 {"multiLine", EDITBOX_MULTILINE},
+                 {"numeric", EDITBOX_NUMERIC},
+                 {"password", EDITBOX_PASSWORD},
+                 {"ignoreArrows", EDITBOX_IGNOREARROWS}};
     for (const auto& f : flags) {
         if (const char* value = node->GetAttributeByName(f.name); present(value)) {
             if (f.flag == EDITBOX_MULTILINE) {
@@ -452,9 +449,7 @@ void CSimpleEditBox::HighlightText(int32_t start, int32_t end) {
     m_dirty |= EDITBOX_DIRTY_HIGHLIGHT;
 }
 
-void CSimpleEditBox::SetMaxBytes(int32_t bytes) {
-    m_maxBytes = bytes > 0 ? bytes : 0;
-}
+void CSimpleEditBox::SetMaxBytes(int32_t bytes) { m_maxBytes = bytes > 0 ? bytes : 0; }
 
 void CSimpleEditBox::SetFlag(uint32_t flag, int on) {
     if (on) {
@@ -729,103 +724,161 @@ int CSimpleEditBox::HandleKey(const CKeyEvent& event) {
     const int32_t length = GetTextLength();
     if (ctrl && letter >= 'A' && letter <= 'Z') {
         switch (letter) {
-        case 'A': HighlightText(0, -1); break;
-        case 'B': if (m_cursorPos > 0) Move(-1, shift); break;
-        case 'C': Copy(); break;
-        case 'X': if (Highlighted()) { Copy(); DeleteHighlight(); } break;
-        case 'D': if (Highlighted()) DeleteHighlight(); else DeleteAfter(); break;
-        case 'F': if (m_cursorPos < length) Move(1, shift); break;
-        case 'K': {
-            int32_t n = GetLenToNum(m_cursorPos, length - m_cursorPos);
-            if (n > 0) {
-                DeleteSubstring(m_cursorPos, m_cursorPos + GetNumToLen(m_cursorPos, n, true));
+            case 'A': HighlightText(0, -1); break;
+            case 'B':
+                if (m_cursorPos > 0) {
+                    Move(-1, shift);
+                }
+                break;
+            case 'C': Copy(); break;
+            case 'X':
+                if (Highlighted()) {
+                    Copy();
+                    DeleteHighlight();
+                }
+                break;
+            case 'D':
+                if (Highlighted()) {
+                    DeleteHighlight();
+                } else {
+                    DeleteAfter();
+                }
+                break;
+            case 'F':
+                if (m_cursorPos < length) {
+                    Move(1, shift);
+                }
+                break;
+            case 'K': {
+                int32_t n = GetLenToNum(m_cursorPos, length - m_cursorPos);
+                if (n > 0) {
+                    DeleteSubstring(m_cursorPos, m_cursorPos + GetNumToLen(m_cursorPos, n, true));
+                }
+                break;
             }
-            break;
-        }
-        case 'N': RecallHistory(1); break;
-        case 'P': RecallHistory(-1); break;
-        case 'U': {
-            int32_t n = GetLenToNum(0, m_cursorPos);
-            if (n > 0) {
-                DeleteSubstring(m_cursorPos - GetNumToLen(m_cursorPos, -n, true), m_cursorPos);
+            case 'N': RecallHistory(1); break;
+            case 'P': RecallHistory(-1); break;
+            case 'U': {
+                int32_t n = GetLenToNum(0, m_cursorPos);
+                if (n > 0) {
+                    DeleteSubstring(m_cursorPos - GetNumToLen(m_cursorPos, -n, true), m_cursorPos);
+                }
+                break;
             }
-            break;
-        }
-        case 'V': Paste(); break;
-        case 'W':
-            if (Highlighted()) {
-                DeleteHighlight();
-            } else {
-                while (m_cursorPos > 0 && SpaceAt(PreviousElement(m_cursorPos))) DeleteBefore();
-                while (m_cursorPos > 0 && !SpaceAt(PreviousElement(m_cursorPos))) DeleteBefore();
-            }
-            break;
-        default: break;
+            case 'V': Paste(); break;
+            case 'W':
+                if (Highlighted()) {
+                    DeleteHighlight();
+                } else {
+                    while (m_cursorPos > 0 && SpaceAt(PreviousElement(m_cursorPos))) {
+                        DeleteBefore();
+                    }
+                    while (m_cursorPos > 0 && !SpaceAt(PreviousElement(m_cursorPos))) {
+                        DeleteBefore();
+                    }
+                }
+                break;
+            default: break;
         }
         return 1;
     }
     switch (key) {
-    case KEY_ESCAPE: RunEditHandler(EDITBOX_ONESCAPEPRESSED); break;
-    case KEY_ENTER:
-        if (m_flags & EDITBOX_MULTILINE) {
-            Insert("\n", 1, 0);
-        } else {
-            RunEditHandler(EDITBOX_ONENTERPRESSED);
-        }
-        break;
-    case KEY_BACKSPACE:
-        if (ctrl) {
-            CKeyEvent w = event;
-            w.data.key = KEY('W');
-            return HandleKey(w);
-        }
-        if (Highlighted()) DeleteHighlight(); else DeleteBefore();
-        break;
-    case KEY_TAB: RunEditHandler(EDITBOX_ONTABPRESSED); break;
-    case KEY_LEFT:
-        if (ctrl) {
-            while (m_cursorPos > 0 && SpaceAt(PreviousElement(m_cursorPos))) Move(-1, shift);
-            while (m_cursorPos > 0 && !SpaceAt(PreviousElement(m_cursorPos))) Move(-1, shift);
-        } else if (m_cursorPos > 0) {
-            Move(-1, shift);
-        }
-        break;
-    case KEY_RIGHT:
-        if (ctrl) {
-            while (m_cursorPos < length && !SpaceAt(m_cursorPos)) Move(1, shift);
-            while (m_cursorPos < length && SpaceAt(m_cursorPos)) Move(1, shift);
-        } else if (m_cursorPos < length) {
-            Move(1, shift);
-        }
-        break;
-    case KEY_UP:
-        if (m_flags & EDITBOX_MULTILINE) MoveLine(-1, shift); else RecallHistory(-1);
-        break;
-    case KEY_DOWN:
-        if (m_flags & EDITBOX_MULTILINE) MoveLine(1, shift); else RecallHistory(1);
-        break;
-    case KEY_INSERT:
-        if (ctrl) Copy(); else if (shift) Paste();
-        break;
-    case KEY_DELETE:
-        if (shift) {
-            if (Highlighted()) { Copy(); DeleteHighlight(); }
-        } else if (Highlighted()) {
-            DeleteHighlight();
-        } else if (ctrl) {
-            while (m_cursorPos < GetTextLength() && SpaceAt(m_cursorPos)) DeleteAfter();
-            while (m_cursorPos < GetTextLength() && !SpaceAt(m_cursorPos)) DeleteAfter();
-        } else {
-            DeleteAfter();
-        }
-        break;
-    case KEY_HOME:
-        while (m_cursorPos > 0) Move(-1, shift);
-        break;
-    case KEY_END:
-        while (m_cursorPos < GetTextLength()) Move(1, shift);
-        break;
-    default: break;
+        case KEY_ESCAPE: RunEditHandler(EDITBOX_ONESCAPEPRESSED); break;
+        case KEY_ENTER:
+            if (m_flags & EDITBOX_MULTILINE) {
+                Insert("\n", 1, 0);
+            } else {
+                RunEditHandler(EDITBOX_ONENTERPRESSED);
+            }
+            break;
+        case KEY_BACKSPACE:
+            if (ctrl) {
+                CKeyEvent w = event;
+                w.data.key = KEY('W');
+                return HandleKey(w);
+            }
+            if (Highlighted()) {
+                DeleteHighlight();
+            } else {
+                DeleteBefore();
+            }
+            break;
+        case KEY_TAB: RunEditHandler(EDITBOX_ONTABPRESSED); break;
+        case KEY_LEFT:
+            if (ctrl) {
+                while (m_cursorPos > 0 && SpaceAt(PreviousElement(m_cursorPos))) {
+                    Move(-1, shift);
+                }
+                while (m_cursorPos > 0 && !SpaceAt(PreviousElement(m_cursorPos))) {
+                    Move(-1, shift);
+                }
+            } else if (m_cursorPos > 0) {
+                Move(-1, shift);
+            }
+            break;
+        case KEY_RIGHT:
+            if (ctrl) {
+                while (m_cursorPos < length && !SpaceAt(m_cursorPos)) {
+                    Move(1, shift);
+                }
+                while (m_cursorPos < length && SpaceAt(m_cursorPos)) {
+                    Move(1, shift);
+                }
+            } else if (m_cursorPos < length) {
+                Move(1, shift);
+            }
+            break;
+        case KEY_UP:
+            if (m_flags & EDITBOX_MULTILINE) {
+                MoveLine(-1, shift);
+            } else {
+                RecallHistory(-1);
+            }
+            break;
+        case KEY_DOWN:
+            if (m_flags & EDITBOX_MULTILINE) {
+                MoveLine(1, shift);
+            } else {
+                RecallHistory(1);
+            }
+            break;
+        case KEY_INSERT:
+            if (ctrl) {
+                Copy();
+            } else if (shift) {
+                Paste();
+            }
+            break;
+        case KEY_DELETE:
+            if (shift) {
+                if (Highlighted()) {
+                    Copy();
+                    DeleteHighlight();
+                }
+            } else if (Highlighted()) {
+                DeleteHighlight();
+            } else if (ctrl) {
+                while (m_cursorPos < GetTextLength() && SpaceAt(m_cursorPos)) {
+                    DeleteAfter();
+                }
+                while (m_cursorPos < GetTextLength() && !SpaceAt(m_cursorPos)) {
+                    DeleteAfter();
+                }
+            } else {
+                DeleteAfter();
+            }
+            break;
+        case KEY_HOME:
+            while (m_cursorPos > 0) {
+                Move(-1, shift);
+            }
+            break;
+        case KEY_END:
+            while (m_cursorPos < GetTextLength()) {
+                Move(1, shift);
+            }
+            break;
+        default: break;
     }
     return 1;
 }
@@ -846,13 +899,9 @@ int CSimpleEditBox::OnLayerKeyDown(const CKeyEvent& event) {
     return HandleKey(event);
 }
 
-int CSimpleEditBox::OnLayerKeyDownRepeat(const CKeyEvent& event) {
-    return OnLayerKeyDown(event);
-}
+int CSimpleEditBox::OnLayerKeyDownRepeat(const CKeyEvent& event) { return OnLayerKeyDown(event); }
 
-int CSimpleEditBox::OnLayerKeyUp(const CKeyEvent& /*event*/) {
-    return Gate();
-}
+int CSimpleEditBox::OnLayerKeyUp(const CKeyEvent& /*event*/) { return Gate(); }
 
 int CSimpleEditBox::OnLayerChar(const CCharEvent& event) {
     if (!Gate()) {
@@ -876,48 +925,47 @@ int CSimpleEditBox::OnLayerIme(const CImeEvent& event) {
     }
     char buffer[512];
     switch (event.data.action) {
-    case 1:
-        m_imeInputMode = 1;
-        m_dragging = 0;
-        break;
-    case 2: {
-        uint32_t flags = uint32_t(event.data.param1);
-        if (flags & OS_IME_COMPOSE_RESULT) {
-            buffer[0] = '\0';
-            OsIMEGetCompositionResult(buffer, sizeof buffer);
-            buffer[sizeof buffer - 1] = '\0';
-            Insert(buffer, 1, 0);
-        }
-        if (flags & OS_IME_COMPOSE_STRING) {
-            buffer[0] = '\0';
-            OsIMEGetCompositionString(buffer, sizeof buffer);
-            buffer[sizeof buffer - 1] = '\0';
-            Insert(buffer, 0, 1);
-        }
-        uint32_t clauseStart = 0;
-        uint32_t clauseEnd = 0;
-        uint32_t cursor = 0;
-        if ((flags & OS_IME_COMPOSE_CURSOR) && OsIMEGetClauseInfo(&clauseStart, &clauseEnd, &cursor)) {
-            if (m_composition == nullptr) {
-                m_composition = new CSimpleTexture(this, DRAWLAYER_OVERLAY, 1);
-                EditBoxSolidColor(m_composition, CImVector(0xFF202010u));
-                m_composition->SetBlendMode(GxBlend_Add);
-                m_composition->SetHeight(m_string->GetTextHeight());
+        case 1:
+            m_imeInputMode = 1;
+            m_dragging = 0;
+            break;
+        case 2: {
+            uint32_t flags = uint32_t(event.data.param1);
+            if (flags & OS_IME_COMPOSE_RESULT) {
+                buffer[0] = '\0';
+                OsIMEGetCompositionResult(buffer, sizeof buffer);
+                buffer[sizeof buffer - 1] = '\0';
+                Insert(buffer, 1, 0);
             }
-            int32_t base = m_highlightStart;
-            m_compositionStart = base + GetNumToLen(base, int32_t(clauseStart), false);
-            m_compositionEnd = base + GetNumToLen(base, int32_t(clauseEnd), false);
-            m_cursorPos = base + GetNumToLen(base, int32_t(cursor), false);
-            m_dirty |= EDITBOX_DIRTY_HIGHLIGHT | EDITBOX_DIRTY_CURSOR;
+            if (flags & OS_IME_COMPOSE_STRING) {
+                buffer[0] = '\0';
+                OsIMEGetCompositionString(buffer, sizeof buffer);
+                buffer[sizeof buffer - 1] = '\0';
+                Insert(buffer, 0, 1);
+            }
+            uint32_t clauseStart = 0;
+            uint32_t clauseEnd = 0;
+            uint32_t cursor = 0;
+            if ((flags & OS_IME_COMPOSE_CURSOR) && OsIMEGetClauseInfo(&clauseStart, &clauseEnd, &cursor)) {
+                if (m_composition == nullptr) {
+                    m_composition = new CSimpleTexture(this, DRAWLAYER_OVERLAY, 1);
+                    EditBoxSolidColor(m_composition, CImVector(0xFF202010u));
+                    m_composition->SetBlendMode(GxBlend_Add);
+                    m_composition->SetHeight(m_string->GetTextHeight());
+                }
+                int32_t base = m_highlightStart;
+                m_compositionStart = base + GetNumToLen(base, int32_t(clauseStart), false);
+                m_compositionEnd = base + GetNumToLen(base, int32_t(clauseEnd), false);
+                m_cursorPos = base + GetNumToLen(base, int32_t(cursor), false);
+                m_dirty |= EDITBOX_DIRTY_HIGHLIGHT | EDITBOX_DIRTY_CURSOR;
+            }
+            break;
         }
-        break;
-    }
-    case 6:
-        m_imeInputMode = 0;
-        m_dirty |= EDITBOX_DIRTY_HIGHLIGHT;
-        break;
-    default:
-        break;
+        case 6:
+            m_imeInputMode = 0;
+            m_dirty |= EDITBOX_DIRTY_HIGHLIGHT;
+            break;
+        default: break;
     }
     return 1;
 }

@@ -54,15 +54,11 @@ std::string LinkText(const char* text) {
 
 }  // namespace
 
-CSimpleFrame* Create_SimpleHTML(CSimpleFrame* parent) {
-    return new CSimpleHTML(parent);
-}
+CSimpleFrame* Create_SimpleHTML(CSimpleFrame* parent) { return new CSimpleHTML(parent); }
 
 CSimpleHTML::CSimpleHTML(CSimpleFrame* parent) : CSimpleHyperlinkedFrame(parent) {}
 
-CSimpleHTML::~CSimpleHTML() {
-    ClearContent();
-}
+CSimpleHTML::~CSimpleHTML() { ClearContent(); }
 
 int CSimpleHTML::LookupScriptMethod(lua_State* L, const char* name) {
     if (FrameScript_Object::LookupScriptMethod(L, name, s_scriptMethods)) {
@@ -73,8 +69,7 @@ int CSimpleHTML::LookupScriptMethod(lua_State* L, const char* name) {
 
 void CSimpleHTML::LoadXML(const XMLNode* node, CStatus* status) {
     CSimpleFrame::LoadXML(node, status);
-    static const char* const kStyles[] = {"FontString", "FontStringHeader1", "FontStringHeader2",
-                                          "FontStringHeader3"};
+    static const char* const kStyles[] = {"FontString", "FontStringHeader1", "FontStringHeader2", "FontStringHeader3"};
     for (const XMLNode* child = node->GetChild(); child != nullptr; child = child->GetSibling()) {
         for (uint32_t type = 0; type < NUM_HTML_TEXT_TYPES; ++type) {
             if (QStrCmpI(child->GetName(), kStyles[type]) != 0) {
@@ -263,8 +258,8 @@ void CSimpleHTML::ParseIMG(const XMLNode* node, CStatus*) {
         texture->SetPoint(FRAMEPOINT_TOPLEFT, relative, below ? FRAMEPOINT_BOTTOMLEFT : FRAMEPOINT_TOPLEFT, 0.0f,
                           m_pendingOffset, 0);
     } else if (align == 2) {
-        texture->SetPoint(FRAMEPOINT_TOP, relative, below ? FRAMEPOINT_BOTTOM : FRAMEPOINT_TOP, 0.0f,
-                          m_pendingOffset, 0);
+        texture->SetPoint(FRAMEPOINT_TOP, relative, below ? FRAMEPOINT_BOTTOM : FRAMEPOINT_TOP, 0.0f, m_pendingOffset,
+                          0);
     } else if (align == 4) {
         texture->SetPoint(FRAMEPOINT_TOPRIGHT, relative, below ? FRAMEPOINT_BOTTOMRIGHT : FRAMEPOINT_TOPRIGHT, 0.0f,
                           m_pendingOffset, 0);
@@ -288,9 +283,7 @@ void CSimpleHTML::SetTextColor(const CImVector& color) {
 
 namespace {
 
-CSimpleHTML* This(lua_State* L) {
-    return FrameScript_GetObjectThis<CSimpleHTML>(L);
-}
+CSimpleHTML* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleHTML>(L); }
 
 // A number counts as its text; any other value empties the frame.
 int HTML_SetText(lua_State* L) {
@@ -320,6 +313,4 @@ void CSimpleHTML::RegisterScriptMethods() {
                                               s_scriptMethods);
 }
 
-void CSimpleHTML::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleHTML::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

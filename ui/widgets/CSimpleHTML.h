@@ -25,35 +25,35 @@ enum HTML_TEXT_TYPE : uint32_t {
 class CSimpleHTML : public CSimpleHyperlinkedFrame {
 public:
     //                  interface
-    explicit            CSimpleHTML(CSimpleFrame* parent);
-                        ~CSimpleHTML() override;
-    int                 LookupScriptMethod(lua_State* L, const char* name) override;
-    void                LoadXML(const XMLNode* node, CStatus* status) override;
-    void                OnLayerUpdate(float elapsedSec) override;
+    explicit CSimpleHTML(CSimpleFrame* parent);
+    ~CSimpleHTML() override;
+    int LookupScriptMethod(lua_State* L, const char* name) override;
+    void LoadXML(const XMLNode* node, CStatus* status) override;
+    void OnLayerUpdate(float elapsedSec) override;
 
     // 1 when the text was a document with an HTML root.
-    int                 SetText(const char* text, CStatus* status);
-    void                ClearContent();
-    void                AddText(const char* text, CSimpleFontStringAttributes& attributes);
-    void                ParseBODY(const XMLNode* node, CStatus* status);
-    void                ParseP(const XMLNode* node, HTML_TEXT_TYPE type, CStatus* status);
-    void                ParseIMG(const XMLNode* node, CStatus* status);
-    void                SetTextColor(const NVeltrax::CImVector& color);
+    int SetText(const char* text, CStatus* status);
+    void ClearContent();
+    void AddText(const char* text, CSimpleFontStringAttributes& attributes);
+    void ParseBODY(const XMLNode* node, CStatus* status);
+    void ParseP(const XMLNode* node, HTML_TEXT_TYPE type, CStatus* status);
+    void ParseIMG(const XMLNode* node, CStatus* status);
+    void SetTextColor(const NVeltrax::CImVector& color);
     CSimpleFontStringAttributes& Style(HTML_TEXT_TYPE type) { return m_styles[type]; }
     // The regions of the document in document order.
     const std::vector<CSimpleRegion*>& Content() const { return m_content; }
 
-    static void         RegisterScriptMethods();
-    static void         UnregisterScriptMethods();
+    static void RegisterScriptMethods();
+    static void UnregisterScriptMethods();
     static FRAMESCRIPTMETHODTABLE s_scriptMethods;
 
 private:
     std::vector<CSimpleRegion*> m_content;
-    CSimpleFontString*  m_lastText = nullptr;
-    float               m_pendingOffset = 0.0f;
+    CSimpleFontString* m_lastText = nullptr;
+    float m_pendingOffset = 0.0f;
     // Text regions with hyperlinks that had no layout yet when added: their
     // buttons are made at the first update that finds them laid out.
-    int32_t             m_linksPending = 0;
+    int32_t m_linksPending = 0;
     CSimpleFontStringAttributes m_styles[NUM_HTML_TEXT_TYPES];
 };
 

@@ -35,16 +35,11 @@ void WidgetReleaseHandlers(int32_t* const* slots, uint32_t count) {
 // ---------------------------------------------------------------------------
 // The button
 
-CSimpleHyperlinkButton::CSimpleHyperlinkButton(CSimpleHyperlinkedFrame* frame)
-    : CSimpleButton(frame), m_owner(frame) {}
+CSimpleHyperlinkButton::CSimpleHyperlinkButton(CSimpleHyperlinkedFrame* frame) : CSimpleButton(frame), m_owner(frame) {}
 
-void CSimpleHyperlinkButton::OnLayerCursorEnter() {
-    m_owner->OnHyperlinkEnter(m_link.c_str());
-}
+void CSimpleHyperlinkButton::OnLayerCursorEnter() { m_owner->OnHyperlinkEnter(m_link.c_str()); }
 
-void CSimpleHyperlinkButton::OnLayerCursorExit(int /*reason*/) {
-    m_owner->OnHyperlinkLeave(m_link.c_str());
-}
+void CSimpleHyperlinkButton::OnLayerCursorExit(int /*reason*/) { m_owner->OnHyperlinkLeave(m_link.c_str()); }
 
 void CSimpleHyperlinkButton::OnClick(uint32_t button, int /*fromScript*/) {
     m_owner->OnHyperlinkClick(m_link.c_str(), button);

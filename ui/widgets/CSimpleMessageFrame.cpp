@@ -29,12 +29,9 @@ CSimpleMessageFrame::Node::Node() {
     string->SetStringFlags(string->GetStringFlags() | kSingleLine);
 }
 
-CSimpleMessageFrame::Node::~Node() {
-    delete string;
-}
+CSimpleMessageFrame::Node::~Node() { delete string; }
 
-bool WidgetReadFontString(const XMLNode* node, CSimpleFrame* frame, CSimpleFontStringAttributes& out,
-                          CStatus* status) {
+bool WidgetReadFontString(const XMLNode* node, CSimpleFrame* frame, CSimpleFontStringAttributes& out, CStatus* status) {
     CSimpleRegion* region = WidgetLoadString(node, frame, status);
     if (region == nullptr) {
         return false;
@@ -56,9 +53,7 @@ bool WidgetReadTextInsets(const XMLNode* node, float insets[4], CStatus* status)
     return true;
 }
 
-CSimpleFrame* Create_SimpleMessageFrame(CSimpleFrame* parent) {
-    return new CSimpleMessageFrame(parent);
-}
+CSimpleFrame* Create_SimpleMessageFrame(CSimpleFrame* parent) { return new CSimpleMessageFrame(parent); }
 
 CSimpleMessageFrame::CSimpleMessageFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {}
 
@@ -310,6 +305,4 @@ void CSimpleMessageFrame::RegisterScriptMethods() {
         kMessageFrameMethods, int(sizeof kMessageFrameMethods / sizeof kMessageFrameMethods[0]), s_scriptMethods);
 }
 
-void CSimpleMessageFrame::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleMessageFrame::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

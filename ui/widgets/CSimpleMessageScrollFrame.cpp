@@ -24,9 +24,7 @@ namespace {
 constexpr uint32_t kSingleLine = 0x4000;
 constexpr float kEpsilon = 1.0f / 4194304.0f;
 
-void WithAlpha(CImVector& color, uint32_t alpha) {
-    color.value = (color.value & 0x00FFFFFFu) | (alpha << 24);
-}
+void WithAlpha(CImVector& color, uint32_t alpha) { color.value = (color.value & 0x00FFFFFFu) | (alpha << 24); }
 
 }  // namespace
 
@@ -35,13 +33,9 @@ CSimpleMessageScrollFrame::DisplayNode::DisplayNode() {
     string->SetStringFlags(string->GetStringFlags() | kSingleLine);
 }
 
-CSimpleMessageScrollFrame::DisplayNode::~DisplayNode() {
-    delete string;
-}
+CSimpleMessageScrollFrame::DisplayNode::~DisplayNode() { delete string; }
 
-CSimpleFrame* Create_SimpleScrollingMessageFrame(CSimpleFrame* parent) {
-    return new CSimpleMessageScrollFrame(parent);
-}
+CSimpleFrame* Create_SimpleScrollingMessageFrame(CSimpleFrame* parent) { return new CSimpleMessageScrollFrame(parent); }
 
 CSimpleMessageScrollFrame::CSimpleMessageScrollFrame(CSimpleFrame* parent) : CSimpleHyperlinkedFrame(parent) {
     m_lines = std::make_unique<Line[]>(size_t(m_maxLines));
@@ -491,9 +485,7 @@ void CSimpleMessageScrollFrame::RefreshHyperlinks() {
 
 namespace {
 
-CSimpleMessageScrollFrame* This(lua_State* L) {
-    return FrameScript_GetObjectThis<CSimpleMessageScrollFrame>(L);
-}
+CSimpleMessageScrollFrame* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleMessageScrollFrame>(L); }
 
 uint8_t Byte(lua_State* L, int index) {
     double x = lua_tonumber(L, index);
@@ -538,12 +530,30 @@ int SMF_AddMessage(lua_State* L) {
     return 0;
 }
 
-int SMF_ScrollUp(lua_State* L) { This(L)->ScrollUp(); return 0; }
-int SMF_ScrollDown(lua_State* L) { This(L)->ScrollDown(); return 0; }
-int SMF_PageUp(lua_State* L) { This(L)->PageUp(); return 0; }
-int SMF_PageDown(lua_State* L) { This(L)->PageDown(); return 0; }
-int SMF_ScrollToTop(lua_State* L) { This(L)->ScrollToTop(); return 0; }
-int SMF_ScrollToBottom(lua_State* L) { This(L)->ScrollToBottom(); return 0; }
+int SMF_ScrollUp(lua_State* L) {
+    This(L)->ScrollUp();
+    return 0;
+}
+int SMF_ScrollDown(lua_State* L) {
+    This(L)->ScrollDown();
+    return 0;
+}
+int SMF_PageUp(lua_State* L) {
+    This(L)->PageUp();
+    return 0;
+}
+int SMF_PageDown(lua_State* L) {
+    This(L)->PageDown();
+    return 0;
+}
+int SMF_ScrollToTop(lua_State* L) {
+    This(L)->ScrollToTop();
+    return 0;
+}
+int SMF_ScrollToBottom(lua_State* L) {
+    This(L)->ScrollToBottom();
+    return 0;
+}
 
 int SMF_SetScrollFromBottom(lua_State* L) {
     CSimpleMessageScrollFrame* frame = This(L);

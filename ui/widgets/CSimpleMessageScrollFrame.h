@@ -16,66 +16,66 @@
 class CSimpleMessageScrollFrame : public CSimpleHyperlinkedFrame {
 public:
     struct Line {
-        char*           text = nullptr;
+        char* text = nullptr;
         CSimpleFontStringAttributes attributes;
-        int32_t         visible = 0;
-        float           displayTime = 0.0f;
-        float           fadeTime = 0.0f;
-        int32_t         id = 0;
+        int32_t visible = 0;
+        float displayTime = 0.0f;
+        float fadeTime = 0.0f;
+        int32_t id = 0;
         // The text's height as last measured, and the layout it was
         // measured for.
-        float           height = 0.0f;
-        uint32_t        heightLayout = 0;
-        bool            hasLink = false;
+        float height = 0.0f;
+        uint32_t heightLayout = 0;
+        bool hasLink = false;
     };
     struct DisplayNode {
-                        DisplayNode();
-        virtual         ~DisplayNode();
+        DisplayNode();
+        virtual ~DisplayNode();
         CSimpleFontString* string = nullptr;
-        Line*           line = nullptr;
+        Line* line = nullptr;
         CSimpleFontStringAttributes attributes;
     };
 
     //                  interface
-    explicit            CSimpleMessageScrollFrame(CSimpleFrame* parent);
-                        ~CSimpleMessageScrollFrame() override;
-    int                 LookupScriptMethod(lua_State* L, const char* name) override;
-    void                LoadXML(const XMLNode* node, CStatus* status) override;
-    void                LoadXML_Scripts(const XMLNode* node, CStatus* status) override;
-    void                OnLayerUpdate(float elapsedSec) override;
-    void                OnFrameSizeChanged(const CRect& rect) override;
+    explicit CSimpleMessageScrollFrame(CSimpleFrame* parent);
+    ~CSimpleMessageScrollFrame() override;
+    int LookupScriptMethod(lua_State* L, const char* name) override;
+    void LoadXML(const XMLNode* node, CStatus* status) override;
+    void LoadXML_Scripts(const XMLNode* node, CStatus* status) override;
+    void OnLayerUpdate(float elapsedSec) override;
+    void OnFrameSizeChanged(const CRect& rect) override;
     using CSimpleFrame::OnFrameSizeChanged;
 
-    void                AddMessage(const char* text, const CSimpleFontStringAttributes* attributes, int32_t id);
-    void                SetMaxLines(int32_t count);
-    void                ScrollMessages(int32_t slot);
-    int                 ScrollUp();
-    int                 ScrollDown();
-    void                PageUp();
-    void                PageDown();
-    void                ScrollToTop();
-    void                ScrollToBottom();
-    void                SetScrollFromBottom(int32_t offset);
-    void                UpdateColorByID(int32_t id, const NVeltrax::CImVector& color);
-    void                SetFontHeight(float height);
-    int32_t             GetCurrentScroll() const;
-    void                RefreshHyperlinks();
+    void AddMessage(const char* text, const CSimpleFontStringAttributes* attributes, int32_t id);
+    void SetMaxLines(int32_t count);
+    void ScrollMessages(int32_t slot);
+    int ScrollUp();
+    int ScrollDown();
+    void PageUp();
+    void PageDown();
+    void ScrollToTop();
+    void ScrollToBottom();
+    void SetScrollFromBottom(int32_t offset);
+    void UpdateColorByID(int32_t id, const NVeltrax::CImVector& color);
+    void SetFontHeight(float height);
+    int32_t GetCurrentScroll() const;
+    void RefreshHyperlinks();
 
-    int32_t             GetNumMessages() const { return m_numMessages; }
-    int32_t             GetNumDisplayed() {
+    int32_t GetNumMessages() const { return m_numMessages; }
+    int32_t GetNumDisplayed() {
         FlushLayout();
         return m_numDisplayed;
     }
-    int32_t             GetNewest() const { return m_newest; }
-    int32_t             GetCurrent() const { return m_current; }
-    int32_t             GetMaxLines() const { return m_maxLines; }
-    bool                AtTop() {
+    int32_t GetNewest() const { return m_newest; }
+    int32_t GetCurrent() const { return m_current; }
+    int32_t GetMaxLines() const { return m_maxLines; }
+    bool AtTop() {
         FlushLayout();
         return m_atTop != 0;
     }
-    bool                AtBottom() const { return m_atBottom != 0; }
+    bool AtBottom() const { return m_atBottom != 0; }
     CSimpleFontStringAttributes& DefaultAttributes() { return m_attributes; }
-    const Line&         GetLine(int32_t slot) const { return m_lines[size_t(slot)]; }
+    const Line& GetLine(int32_t slot) const { return m_lines[size_t(slot)]; }
     // The displayed rows, bottom first.
     const std::vector<std::unique_ptr<DisplayNode>>& DisplayNodes() {
         FlushLayout();
@@ -86,37 +86,37 @@ public:
         return CSimpleHyperlinkedFrame::ActiveHyperlinks();
     }
     // Runs the re-layout that messages added at the bottom left for later.
-    void                FlushLayout();
+    void FlushLayout();
 
-    static void         RegisterScriptMethods();
-    static void         UnregisterScriptMethods();
+    static void RegisterScriptMethods();
+    static void UnregisterScriptMethods();
     static FRAMESCRIPTMETHODTABLE s_scriptMethods;
 
 private:
-    void                FreeLines();
-    void                Refresh();
+    void FreeLines();
+    void Refresh();
 
-    int32_t             m_numMessages = 0;
-    int32_t             m_maxLines = 8;
-    int32_t             m_newest = -1;
-    int32_t             m_current = 0;
-    int32_t             m_numDisplayed = 0;
-    int32_t             m_atTop = 0;
-    int32_t             m_atBottom = 1;
+    int32_t m_numMessages = 0;
+    int32_t m_maxLines = 8;
+    int32_t m_newest = -1;
+    int32_t m_current = 0;
+    int32_t m_numDisplayed = 0;
+    int32_t m_atTop = 0;
+    int32_t m_atBottom = 1;
     CSimpleFontStringAttributes m_attributes;
-    float               m_fadeDuration = 3.0f;
-    float               m_displayDuration = 10.0f;
-    CRect               m_textRect;
-    float               m_insets[4] = {};  // bottom, left, top, right
+    float m_fadeDuration = 3.0f;
+    float m_displayDuration = 10.0f;
+    CRect m_textRect;
+    float m_insets[4] = {};  // bottom, left, top, right
     std::unique_ptr<Line[]> m_lines;
     // Changes whenever the rows' width or the font height changes, so every
     // measured height is taken again.
-    uint32_t            m_layout = 1;
+    uint32_t m_layout = 1;
     // Messages added while the view rests at the bottom re-lay the rows out
     // once, at the next update or the next question that needs the rows.
-    int32_t             m_layoutPending = 0;
+    int32_t m_layoutPending = 0;
     std::vector<std::unique_ptr<DisplayNode>> m_nodes;
-    int32_t             m_onMessageScrollChanged = FRAMESCRIPT_NOHANDLER;
+    int32_t m_onMessageScrollChanged = FRAMESCRIPT_NOHANDLER;
 };
 
 CSimpleFrame* Create_SimpleScrollingMessageFrame(CSimpleFrame* parent);

@@ -26,9 +26,7 @@ namespace {
 
 constexpr float kEpsilon = 1.0f / 4194304.0f;
 
-HOBJECT__* AsObject(void* handle) {
-    return reinterpret_cast<HOBJECT__*>(handle);
-}
+HOBJECT__* AsObject(void* handle) { return reinterpret_cast<HOBJECT__*>(handle); }
 
 CGxLight DefaultLight() {
     CGxLight light;
@@ -44,9 +42,7 @@ CGxLight DefaultLight() {
 
 }  // namespace
 
-CSimpleFrame* Create_SimpleModel(CSimpleFrame* parent) {
-    return new CSimpleModel(parent);
-}
+CSimpleFrame* Create_SimpleModel(CSimpleFrame* parent) { return new CSimpleModel(parent); }
 
 CSimpleModel::CSimpleModel(CSimpleFrame* parent) : CSimpleFrame(parent), m_light(DefaultLight()) {}
 
@@ -159,9 +155,7 @@ int CSimpleModel::SetSequenceTime(uint32_t sequence, int32_t time) {
     return m_model != nullptr ? ModelForceSequenceTime(m_model, sequence, time, 0) : 1;
 }
 
-int CSimpleModel::AdvanceTime() {
-    return m_model != nullptr ? ModelAdvanceTime(m_model) : 1;
-}
+int CSimpleModel::AdvanceTime() { return m_model != nullptr ? ModelAdvanceTime(m_model) : 1; }
 
 void CSimpleModel::ReplaceTexture(uint32_t slot, const char* file) {
     if (m_model == nullptr || !WidgetCanDraw()) {
@@ -402,13 +396,9 @@ void CSimpleModel::RenderModel(void* param) {
 
 namespace {
 
-CSimpleModel* This(lua_State* L) {
-    return FrameScript_GetObjectThis<CSimpleModel>(L);
-}
+CSimpleModel* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleModel>(L); }
 
-float Number(lua_State* L, int index) {
-    return lua_isnumber(L, index) ? float(lua_tonumber(L, index)) : 0.0f;
-}
+float Number(lua_State* L, int index) { return lua_isnumber(L, index) ? float(lua_tonumber(L, index)) : 0.0f; }
 
 // An integer of a script number (0 for one that is no finite 32-bit value).
 int64_t Whole(lua_State* L, int index) {
@@ -516,8 +506,8 @@ int Model_SetLight(lua_State* L) {
     C3Vector dir(Number(L, 4), Number(L, 5), Number(L, 6));
     float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
     // A zero direction keeps the default one, straight down the z axis.
-    light.m_position = length >= kEpsilon ? C3Vector(dir.x / length, dir.y / length, dir.z / length)
-                                          : C3Vector(0.0f, 0.0f, 1.0f);
+    light.m_position =
+        length >= kEpsilon ? C3Vector(dir.x / length, dir.y / length, dir.z / length) : C3Vector(0.0f, 0.0f, 1.0f);
     light.m_ambIntensity = Number(L, 7);
     int next = 8;
     if (std::fabs(light.m_ambIntensity) >= kEpsilon && lua_isnumber(L, 8) && lua_isnumber(L, 9) &&
@@ -626,6 +616,4 @@ void CSimpleModel::RegisterScriptMethods() {
                                               s_scriptMethods);
 }
 
-void CSimpleModel::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleModel::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

@@ -12,9 +12,7 @@
 
 FRAMESCRIPTMETHODTABLE CSimpleMovieFrame::s_scriptMethods;
 
-CSimpleFrame* Create_SimpleMovieFrame(CSimpleFrame* parent) {
-    return new CSimpleMovieFrame(parent);
-}
+CSimpleFrame* Create_SimpleMovieFrame(CSimpleFrame* parent) { return new CSimpleMovieFrame(parent); }
 
 CSimpleMovieFrame::CSimpleMovieFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {}
 
@@ -75,6 +73,4 @@ void CSimpleMovieFrame::RegisterScriptMethods() {
                                               s_scriptMethods);
 }
 
-void CSimpleMovieFrame::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleMovieFrame::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

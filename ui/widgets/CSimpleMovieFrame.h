@@ -17,26 +17,26 @@ class TQGrowableArray;
 class CSimpleMovieFrame : public CSimpleFrame {
 public:
     //                  interface
-    explicit            CSimpleMovieFrame(CSimpleFrame* parent);
-                        ~CSimpleMovieFrame() override;
-    int                 LookupScriptMethod(lua_State* L, const char* name) override;
-    void                LoadXML_Scripts(const XMLNode* node, CStatus* status) override;
-    void                OnLayerUpdate(float elapsedSec) override;
-    void                OnFrameRender(CRenderBatch* batch, uint32_t layer) override;
+    explicit CSimpleMovieFrame(CSimpleFrame* parent);
+    ~CSimpleMovieFrame() override;
+    int LookupScriptMethod(lua_State* L, const char* name) override;
+    void LoadXML_Scripts(const XMLNode* node, CStatus* status) override;
+    void OnLayerUpdate(float elapsedSec) override;
+    void OnFrameRender(CRenderBatch* batch, uint32_t layer) override;
     using CSimpleFrame::OnFrameRender;
 
     // Plays the file until it ends or is stopped, then runs OnMovieFinished.
-    int                 StartMovie(const char* file, const TQGrowableArray<MOVIECAPTION>* captions, uint32_t);
-    void                StopMovie();
+    int StartMovie(const char* file, const TQGrowableArray<MOVIECAPTION>* captions, uint32_t);
+    void StopMovie();
 
-    static void         RegisterScriptMethods();
-    static void         UnregisterScriptMethods();
+    static void RegisterScriptMethods();
+    static void UnregisterScriptMethods();
     static FRAMESCRIPTMETHODTABLE s_scriptMethods;
 
 private:
-    int32_t             m_onMovieFinished = FRAMESCRIPT_NOHANDLER;
-    int32_t             m_onMovieShowSubtitle = FRAMESCRIPT_NOHANDLER;
-    int32_t             m_onMovieHideSubtitle = FRAMESCRIPT_NOHANDLER;
+    int32_t m_onMovieFinished = FRAMESCRIPT_NOHANDLER;
+    int32_t m_onMovieShowSubtitle = FRAMESCRIPT_NOHANDLER;
+    int32_t m_onMovieHideSubtitle = FRAMESCRIPT_NOHANDLER;
 };
 
 CSimpleFrame* Create_SimpleMovieFrame(CSimpleFrame* parent);

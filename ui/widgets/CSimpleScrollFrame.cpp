@@ -59,9 +59,7 @@ void GetScrollChildRect(CSimpleFrame* child, CRect& extent) {
 
 }  // namespace
 
-CSimpleFrame* Create_SimpleScrollFrame(CSimpleFrame* parent) {
-    return new CSimpleScrollFrame(parent);
-}
+CSimpleFrame* Create_SimpleScrollFrame(CSimpleFrame* parent) { return new CSimpleScrollFrame(parent); }
 
 CSimpleScrollFrame::CSimpleScrollFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {}
 
@@ -222,9 +220,7 @@ void CSimpleScrollFrame::RenderScrollChild(void* param) {
 
 namespace {
 
-CSimpleScrollFrame* This(lua_State* L) {
-    return FrameScript_GetObjectThis<CSimpleScrollFrame>(L);
-}
+CSimpleScrollFrame* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleScrollFrame>(L); }
 
 int Scroll_SetHorizontalScroll(lua_State* L) {
     CSimpleScrollFrame* frame = This(L);
@@ -286,6 +282,4 @@ void CSimpleScrollFrame::RegisterScriptMethods() {
                                               s_scriptMethods);
 }
 
-void CSimpleScrollFrame::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleScrollFrame::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

@@ -18,9 +18,7 @@ FRAMESCRIPTMETHODTABLE CSimpleStatusBar::s_scriptMethods;
 
 namespace {
 
-bool Present(const char* value) {
-    return value != nullptr && *value != '\0';
-}
+bool Present(const char* value) { return value != nullptr && *value != '\0'; }
 
 void CompileValueChanged(const CSimpleFrame* frame, const XMLNode* node, int32_t& slot) {
     for (const XMLNode* child = node->GetChild(); child != nullptr; child = child->GetSibling()) {
@@ -38,9 +36,7 @@ void CompileValueChanged(const CSimpleFrame* frame, const XMLNode* node, int32_t
 // ---------------------------------------------------------------------------
 // The slider
 
-CSimpleFrame* Create_SimpleSlider(CSimpleFrame* parent) {
-    return new CSimpleSlider(parent);
-}
+CSimpleFrame* Create_SimpleSlider(CSimpleFrame* parent) { return new CSimpleSlider(parent); }
 
 CSimpleSlider::CSimpleSlider(CSimpleFrame* parent) : CSimpleFrame(parent) {
     EnableEvent(SIMPLE_EVENT_MOUSE, FRAME_PRIORITY_LEVEL);
@@ -235,9 +231,7 @@ void CSimpleSlider::OnFrameSizeChanged(const CRect& rect) {
 // ---------------------------------------------------------------------------
 // The status bar
 
-CSimpleFrame* Create_SimpleStatusBar(CSimpleFrame* parent) {
-    return new CSimpleStatusBar(parent);
-}
+CSimpleFrame* Create_SimpleStatusBar(CSimpleFrame* parent) { return new CSimpleStatusBar(parent); }
 
 CSimpleStatusBar::CSimpleStatusBar(CSimpleFrame* parent) : CSimpleFrame(parent) {}
 
@@ -423,8 +417,8 @@ const FrameScript_Method kSliderMethods[] = {
 };
 
 const FrameScript_Method kStatusBarMethods[] = {
-    {"SetMinMaxValues", SetMinMax<CSimpleStatusBar>}, {"GetMinMaxValues", GetMinMax<CSimpleStatusBar>},
-    {"SetValue", SetValueOf<CSimpleStatusBar>},       {"GetValue", GetValueOf<CSimpleStatusBar>},
+    {"SetMinMaxValues", SetMinMax<CSimpleStatusBar>},   {"GetMinMaxValues", GetMinMax<CSimpleStatusBar>},
+    {"SetValue", SetValueOf<CSimpleStatusBar>},         {"GetValue", GetValueOf<CSimpleStatusBar>},
     {"SetStatusBarColor", StatusBar_SetStatusBarColor},
 };
 
@@ -435,15 +429,11 @@ void CSimpleSlider::RegisterScriptMethods() {
                                               s_scriptMethods);
 }
 
-void CSimpleSlider::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleSlider::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }
 
 void CSimpleStatusBar::RegisterScriptMethods() {
     FrameScript_Object::FillScriptMethodTable(
         kStatusBarMethods, int(sizeof kStatusBarMethods / sizeof kStatusBarMethods[0]), s_scriptMethods);
 }
 
-void CSimpleStatusBar::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleStatusBar::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

@@ -178,8 +178,7 @@ void CSimpleEditBox::PlaceAt(CSimpleTexture* texture, int32_t position, float* x
     const std::string& shown = Shown();
     uint32_t i = LineOf(position);
     int32_t start = int32_t(m_lines[i]);
-    *x = position <= start ? 0.0f
-                           : m_string->GetTextWidth(shown.c_str() + start, uint32_t(position - start));
+    *x = position <= start ? 0.0f : m_string->GetTextWidth(shown.c_str() + start, uint32_t(position - start));
     *y = -float(i) * (m_string->GetTextHeight() + m_string->m_spacing);
     *line = i;
     texture->ClearAllPoints(0);
@@ -203,8 +202,8 @@ void CSimpleEditBox::UpdateHighlightArea(CSimpleTexture* texture, int32_t a, int
     PlaceAt(texture, a, &x, &y, &line);
     float width = 0.0f;
     if (b > a) {
-        width = b == lineEnd ? m_string->GetStringWidth() - x
-                             : m_string->GetTextWidth(shown.c_str() + a, uint32_t(b - a));
+        width =
+            b == lineEnd ? m_string->GetStringWidth() - x : m_string->GetTextWidth(shown.c_str() + a, uint32_t(b - a));
     }
     if (b > a && width >= 1.0f / 4194304.0f) {
         texture->SetWidth(width);
@@ -263,8 +262,7 @@ void CSimpleEditBox::UpdateDirtyBits() {
         return;  // no place yet (or insets wider than the box)
     }
     uint32_t before = m_dirty;
-    if ((m_dirty & EDITBOX_DIRTY_CURSOR) &&
-        (m_cursorPos < m_visiblePos || m_cursorPos > m_visiblePos + m_visibleLen)) {
+    if ((m_dirty & EDITBOX_DIRTY_CURSOR) && (m_cursorPos < m_visiblePos || m_cursorPos > m_visiblePos + m_visibleLen)) {
         m_dirty |= EDITBOX_DIRTY_TEXT;
     }
     if (m_imeInputMode && m_composition != nullptr && m_compositionEnd > m_visiblePos + m_visibleLen) {

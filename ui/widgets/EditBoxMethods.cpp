@@ -10,9 +10,7 @@
 
 namespace {
 
-CSimpleEditBox* This(lua_State* L) {
-    return FrameScript_GetObjectThis<CSimpleEditBox>(L);
-}
+CSimpleEditBox* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleEditBox>(L); }
 
 float ToLayoutUnits(double length) {
     return NDCToDDCWidth(float(length)) / (1024.0f * CoordinateGetAspectCompensation());
@@ -131,11 +129,8 @@ const FrameScript_Method kEditBoxMethods[] = {
 }  // namespace
 
 void CSimpleEditBox::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(kEditBoxMethods,
-                                              int(sizeof kEditBoxMethods / sizeof kEditBoxMethods[0]),
+    FrameScript_Object::FillScriptMethodTable(kEditBoxMethods, int(sizeof kEditBoxMethods / sizeof kEditBoxMethods[0]),
                                               s_scriptMethods);
 }
 
-void CSimpleEditBox::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleEditBox::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

@@ -18,9 +18,7 @@
 
 namespace {
 
-CSimpleFrame* This(lua_State* L) {
-    return FrameScript_GetObjectThis<CSimpleFrame>(L);
-}
+CSimpleFrame* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleFrame>(L); }
 
 void PushYes(lua_State* L, bool yes) {
     if (yes) {
@@ -53,9 +51,7 @@ bool ScriptBool(lua_State* L, int index, bool& ok) {
     return false;
 }
 
-const char* NameOf(const CSimpleFrame* frame) {
-    return frame->GetName() != nullptr ? frame->GetName() : "";
-}
+const char* NameOf(const CSimpleFrame* frame) { return frame->GetName() != nullptr ? frame->GetName() : ""; }
 
 int Frame_GetParent(lua_State* L) {
     CSimpleFrame* parent = This(L)->GetParent();
@@ -321,21 +317,13 @@ int Frame_GetBottom(lua_State* L) {
     return PushEdge(L, [](const CRect& r) { return r.miny; });
 }
 
-int Frame_GetWidth(lua_State* L) {
-    return WidgetScriptGetWidth(L, This(L));
-}
+int Frame_GetWidth(lua_State* L) { return WidgetScriptGetWidth(L, This(L)); }
 
-int Frame_SetWidth(lua_State* L) {
-    return WidgetScriptSetWidth(L, This(L), "Usage: SetWidth(width)");
-}
+int Frame_SetWidth(lua_State* L) { return WidgetScriptSetWidth(L, This(L), "Usage: SetWidth(width)"); }
 
-int Frame_GetHeight(lua_State* L) {
-    return WidgetScriptGetHeight(L, This(L));
-}
+int Frame_GetHeight(lua_State* L) { return WidgetScriptGetHeight(L, This(L)); }
 
-int Frame_SetHeight(lua_State* L) {
-    return WidgetScriptSetHeight(L, This(L), "Usage: SetHeight(height)");
-}
+int Frame_SetHeight(lua_State* L) { return WidgetScriptSetHeight(L, This(L), "Usage: SetHeight(height)"); }
 
 int Frame_SetPoint(lua_State* L) {
     CSimpleFrame* frame = This(L);
@@ -545,6 +533,4 @@ void CSimpleFrame::RegisterScriptMethods() {
                                               s_scriptMethods);
 }
 
-void CSimpleFrame::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleFrame::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

@@ -73,8 +73,7 @@ int Region_SetAlpha(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: SetAlpha(alpha)");
     }
     double scaled = 255.0 * lua_tonumber(L, 2);
-    uint32_t alpha = std::isfinite(scaled) ? uint32_t(int64_t(std::fmod(std::trunc(scaled), 4294967296.0))) & 0xFF
-                                           : 0u;
+    uint32_t alpha = std::isfinite(scaled) ? uint32_t(int64_t(std::fmod(std::trunc(scaled), 4294967296.0))) & 0xFF : 0u;
     CImVector color;
     region->GetVertexColor(color);
     color.value = (color.value & 0x00FFFFFFu) | (alpha << 24);
@@ -131,8 +130,9 @@ int Gradient(lua_State* L, bool withAlpha) {
     ORIENTATION orientation = ORIENTATION_HORIZONTAL;
     if (lua_type(L, 2) != LUA_TSTRING || !StringToOrientation(lua_tostring(L, 2), orientation)) {
         if (withAlpha) {
-            FrameScript_DisplayError(L, "Usage: SetGradientAlpha(\"orientation\", minR, minG, minB, minA, maxR, "
-                                        "maxG, maxB, maxA)");
+            FrameScript_DisplayError(L,
+                                     "Usage: SetGradientAlpha(\"orientation\", minR, minG, minB, minA, maxR, "
+                                     "maxG, maxB, maxA)");
         }
         FrameScript_DisplayError(L, "Usage: SetGradient(\"orientation\", minR, minG, minB, maxR, maxG, maxB)");
     }
@@ -142,13 +142,9 @@ int Gradient(lua_State* L, bool withAlpha) {
     return 0;
 }
 
-int Texture_SetGradient(lua_State* L) {
-    return Gradient(L, false);
-}
+int Texture_SetGradient(lua_State* L) { return Gradient(L, false); }
 
-int Texture_SetGradientAlpha(lua_State* L) {
-    return Gradient(L, true);
-}
+int Texture_SetGradientAlpha(lua_State* L) { return Gradient(L, true); }
 
 int Texture_SetTexture(lua_State* L) {
     auto* texture = This<CSimpleTexture>(L);
@@ -175,17 +171,13 @@ int Texture_SetTexCoord(lua_State* L) {
     return 0;
 }
 
-int Texture_GetWidth(lua_State* L) {
-    return WidgetScriptGetWidth(L, This<CSimpleTexture>(L));
-}
+int Texture_GetWidth(lua_State* L) { return WidgetScriptGetWidth(L, This<CSimpleTexture>(L)); }
 
 int Texture_SetWidth(lua_State* L) {
     return WidgetScriptSetWidth(L, This<CSimpleTexture>(L), "Usage: SetWidth(width)");
 }
 
-int Texture_GetHeight(lua_State* L) {
-    return WidgetScriptGetHeight(L, This<CSimpleTexture>(L));
-}
+int Texture_GetHeight(lua_State* L) { return WidgetScriptGetHeight(L, This<CSimpleTexture>(L)); }
 
 int Texture_SetHeight(lua_State* L) {
     return WidgetScriptSetHeight(L, This<CSimpleTexture>(L), "Usage: SetHeight(height)");
@@ -331,19 +323,15 @@ const FrameScript_Method kFontStringMethods[] = {
 }  // namespace
 
 void CSimpleTexture::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(
-        kTextureMethods, int(sizeof kTextureMethods / sizeof kTextureMethods[0]), s_scriptMethods);
+    FrameScript_Object::FillScriptMethodTable(kTextureMethods, int(sizeof kTextureMethods / sizeof kTextureMethods[0]),
+                                              s_scriptMethods);
 }
 
-void CSimpleTexture::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleTexture::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }
 
 void CSimpleFontString::RegisterScriptMethods() {
     FrameScript_Object::FillScriptMethodTable(
         kFontStringMethods, int(sizeof kFontStringMethods / sizeof kFontStringMethods[0]), s_scriptMethods);
 }
 
-void CSimpleFontString::UnregisterScriptMethods() {
-    FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods);
-}
+void CSimpleFontString::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

@@ -20,10 +20,10 @@
 //                      interface
 // Registers the widget kinds with the frame loader, in their order around
 // the plain frame: the kinds before "Frame", then those after it.
-void    SimpleWidgetsRegisterFactoriesBeforeFrame();
-void    SimpleWidgetsRegisterFactoriesAfterFrame();
+void SimpleWidgetsRegisterFactoriesBeforeFrame();
+void SimpleWidgetsRegisterFactoriesAfterFrame();
 // The widgets' method tables, filled and emptied with the frame's.
-void    RegisterSimpleWidgetScriptMethods();
-void    UnregisterSimpleWidgetScriptMethods();
+void RegisterSimpleWidgetScriptMethods();
+void UnregisterSimpleWidgetScriptMethods();
 
 #endif

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
             wave += static_cast<char>((s >> 8) & 0xFF);
         }
     }
-    bool ok = Write(dir + "/text.txt", text) && Write(dir + "/noise.bin", noise) &&
-              Write(dir + "/wave.pcm", wave) && Write(dir + "/empty.bin", "");
+    bool ok = Write(dir + "/text.txt", text) && Write(dir + "/noise.bin", noise) && Write(dir + "/wave.pcm", wave) &&
+              Write(dir + "/empty.bin", "");
     return ok ? 0 : 1;
 }
