@@ -34,15 +34,16 @@ inline void* RawAlloc(uint32_t size, const char* file, int line, uint32_t flags)
     return block;
 }
 
-uint32_t OperatorSize(size_t size, const char* label) {
+}  // namespace
+
+/// The size a global operator asks of QMemAlloc; beyond 4 GB, a fatal report.
+uint32_t QMemOperatorSize(size_t size, const char* label) {
     if (size > UINT32_MAX) {
         ReportOutOfMemory(UINT32_MAX, label, -1);
         std::abort();
     }
     return static_cast<uint32_t>(size);
 }
-
-}  // namespace
 
 /// Allocates a block of `size` bytes; fatal report when the heap is exhausted.
 void* QMemAlloc(uint32_t size, const char* file, int line, uint32_t flags) { return RawAlloc(size, file, line, flags); }
@@ -87,50 +88,12 @@ void QMemSetDebugFlags(uint32_t /*flags*/) {}
 
 size_t QMemBlockSize(const void* ptr) { return ptr ? malloc_usable_size(const_cast<void*>(ptr)) : 0; }
 
-// The global operators route through the tagged allocator.
-void* operator new(size_t size) { return QMemAlloc(OperatorSize(size, "new"), "new", -1, 0); }
-void* operator new[](size_t size) { return QMemAlloc(OperatorSize(size, "new[]"), "new[]", -1, 0); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return QMemAlloc(OperatorSize(size, "new"), "new", -1, 0);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return QMemAlloc(OperatorSize(size, "new[]"), "new[]", -1, 0);
-}
+// The tagged forms of new and delete that the allocation macros use.
 void* operator new(size_t size, const char* file, int line) {
-    return QMemAlloc(OperatorSize(size, file), file, line, 0);
+    return QMemAlloc(QMemOperatorSize(size, file), file, line, 0);
 }
 void* operator new[](size_t size, const char* file, int line) {
-    return QMemAlloc(OperatorSize(size, file), file, line, 0);
-}
-void operator delete(void* ptr) noexcept {
-    if (ptr) {
-        QMemFree(ptr, "delete", -1, 0);
-    }
-}
-void operator delete[](void* ptr) noexcept {
-    if (ptr) {
-        QMemFree(ptr, "delete[]", -1, 0);
-    }
-}
-void operator delete(void* ptr, size_t) noexcept {
-    if (ptr) {
-        QMemFree(ptr, "delete", -1, 0);
-    }
-}
-void operator delete[](void* ptr, size_t) noexcept {
-    if (ptr) {
-        QMemFree(ptr, "delete[]", -1, 0);
-    }
-}
-void operator delete(void* ptr, const std::nothrow_t&) noexcept {
-    if (ptr) {
-        QMemFree(ptr, "delete", -1, 0);
-    }
-}
-void operator delete[](void* ptr, const std::nothrow_t&) noexcept {
-    if (ptr) {
-        QMemFree(ptr, "delete[]", -1, 0);
-    }
+    return QMemAlloc(QMemOperatorSize(size, file), file, line, 0);
 }
 void operator delete(void* ptr, const char*, int) noexcept {
     if (ptr) {

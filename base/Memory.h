@@ -22,6 +22,8 @@ int QMemIsValidPointer(const void* ptr, uint32_t size);
 void QMemSetDebugFlags(uint32_t flags);
 // Usable size of a block of QMemAlloc, as the heap reports it.
 size_t QMemBlockSize(const void* ptr);
+// The size a global operator new asks for; beyond 4 GB, a fatal report.
+uint32_t QMemOperatorSize(size_t size, const char* label);
 
 #define QALLOC(size)        QMemAlloc((size), __FILE__, __LINE__, 0)
 #define QALLOCZERO(size)    QMemAlloc((size), __FILE__, __LINE__, QMEM_ZERO)

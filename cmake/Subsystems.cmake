@@ -1,6 +1,7 @@
 # The client is a stack of libraries, one per folder, in a fixed order.
-# client_library() makes a folder's static library and refuses, at configure
-# time, any link to a folder that is not below it in the stack.
+# client_library() makes a folder's library (static, or shared with
+# CLIENT_SHARED_LAYERS) and refuses, at configure time, any link to a folder
+# that is not below it in the stack.
 
 set(CLIENT_LAYERS
   platform base events math archive gx textures screen db sound net dbcache
@@ -31,7 +32,11 @@ function(client_library name)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
-  add_library(${name} STATIC ${sources})
+  if(CLIENT_SHARED_LAYERS)
+    add_library(${name} SHARED ${sources})
+  else()
+    add_library(${name} STATIC ${sources})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS})
   if(ARG_FLAGS)
