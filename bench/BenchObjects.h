@@ -47,10 +47,7 @@ struct BenchObjectManager {
 // Replaces a client table's rows with ours, through the table's own loader.
 template <class T>
 void BenchReloadTable(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
+    DBCReloadTable(table, rows);
 }
 
 // Writes a model file from its description; false when either step fails.

@@ -30,12 +30,4 @@ struct Reader {
     }
 };
 
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
-}
-
 }  // namespace unitfuzz

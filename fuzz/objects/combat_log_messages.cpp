@@ -72,14 +72,6 @@ SpellRec Spell(int32_t id, uint32_t attributes, uint32_t targets, int32_t implic
     return s;
 }
 
-template <class T>
-void Load(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[DB_ERROR_SIZE];
-    table.Free();
-    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
-}
-
 void SetUpOnce() {
     static bool once = [] {
         ClientServices_Initialize(nullptr);
@@ -90,20 +82,20 @@ void SetUpOnce() {
             ClientServices_Destroy();
             CVar::Destroy();
         });
-        Load(g_spellDB,
-             {Spell(1, 0, 0, 6, 0), Spell(2, 0x10, 0x100, 0, 6), Spell(3, 0x20, 0, 1, 0), Spell(4, 0x100, 0, 0, 36)});
+        DBCReloadTable(g_spellDB, {Spell(1, 0, 0, 6, 0), Spell(2, 0x10, 0x100, 0, 6), Spell(3, 0x20, 0, 1, 0),
+                                   Spell(4, 0x100, 0, 0, 36)});
         ResistancesRec school{};
         school.m_ID = 2;
         school.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Fire";
-        Load(g_resistancesDB, {school});
+        DBCReloadTable(g_resistancesDB, {school});
         FactionRec faction{};
         faction.m_ID = 5;
         faction.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Fuzzers";
-        Load(g_factionDB, {faction});
+        DBCReloadTable(g_factionDB, {faction});
         SpellItemEnchantmentRec enchantment{};
         enchantment.m_ID = 7;
         enchantment.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Edge";
-        Load(g_spellItemEnchantmentDB, {enchantment});
+        DBCReloadTable(g_spellItemEnchantmentDB, {enchantment});
         GAMEUIIMPORTS imports;
         imports.getText = Text;
         GameUISetImports(&imports);

@@ -21,14 +21,6 @@ namespace {
 const uint16_t kIds[] = {295, 296, 297, 298, 375};
 constexpr size_t kIdCount = sizeof kIds / sizeof kIds[0];
 
-template <class T>
-void Load(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error);
-}
-
 void LoadTables() {
     std::vector<SpellRec> spells;
     for (int32_t id = 1; id <= 12; ++id) {
@@ -52,20 +44,20 @@ void LoadTables() {
     spells[8].m_EquippedItemSubclassMask = 1u << 4;
     spells[9].m_Attributes = 0x40;  // 10: the defense spell
     spells[9].m_Effect[0] = 26;
-    Load(g_spellDB, spells);
+    DBCReloadTable(g_spellDB, spells);
     SkillLineAbilityRec tan{};
     tan.m_ID = 1;
     tan.m_SkillLine = 164;
     tan.m_Spell = 2;
-    Load(g_skillLineAbilityDB, {tan});
+    DBCReloadTable(g_skillLineAbilityDB, {tan});
     SkillLineRec line{};
     line.m_ID = 164;
-    Load(g_skillLineDB, {line});
+    DBCReloadTable(g_skillLineDB, {line});
     ItemSubClassRec blades{};
     blades.m_classID = 2;
     blades.m_subClassID = 4;
     blades.m_ProficiencySubClassID = 3;
-    Load(g_itemSubClassDB, {blades});
+    DBCReloadTable(g_itemSubClassDB, {blades});
 }
 
 /// A run of messages; with a player, an unlearn after each.

@@ -34,7 +34,6 @@
 namespace {
 
 using unitfuzz::ApplyUpdate;
-using unitfuzz::Reload;
 using unitfuzz::WriteModel;
 
 constexpr uint64_t kBoar = 0xF130000000000301ull;
@@ -127,7 +126,7 @@ void LoadTables(Reader& in) {
         effects[i].m_AttachPoint = int32_t(in.U8()) - 8;
     }
     effects[4].m_Name = "HARDCODED Loot Art";
-    Reload(g_spellVisualEffectNameDB, effects);
+    DBCReloadTable(g_spellVisualEffectNameDB, effects);
     std::vector<SpellVisualKitRec> kits(4);
     for (int k = 0; k < 4; ++k) {
         SpellVisualKitRec& kit = kits[k];
@@ -147,7 +146,7 @@ void LoadTables(Reader& in) {
             kit.m_charParamThree[i] = in.Param();
         }
     }
-    Reload(g_spellVisualKitDB, kits);
+    DBCReloadTable(g_spellVisualKitDB, kits);
     std::vector<SpellVisualRec> visuals(4);
     std::vector<SpellRec> spells(6);
     for (int v = 0; v < 4; ++v) {
@@ -156,7 +155,7 @@ void LoadTables(Reader& in) {
         visuals[v].m_HasMissile = in.U8() & 1;
         visuals[v].m_MissileModel = in.U8() % 6;
     }
-    Reload(g_spellVisualDB, visuals);
+    DBCReloadTable(g_spellVisualDB, visuals);
     for (int s = 0; s < 6; ++s) {
         spells[s].m_ID = 100 + s;
         spells[s].m_SpellVisualID = in.U8() % 6;
@@ -169,7 +168,7 @@ void LoadTables(Reader& in) {
             spells[s].m_EffectTriggerSpell[e] = 100 + in.U8() % 7;
         }
     }
-    Reload(g_spellDB, spells);
+    DBCReloadTable(g_spellDB, spells);
 }
 
 }  // namespace

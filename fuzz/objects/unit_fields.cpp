@@ -29,7 +29,6 @@ namespace {
 
 using unitfuzz::ApplyUpdate;
 using unitfuzz::Reader;
-using unitfuzz::Reload;
 
 constexpr uint64_t kBoar = 0xF130000000000301ull;
 constexpr const char* kRig = "Creature\\Split\\Split.mdx";
@@ -118,20 +117,20 @@ void SetupOnce() {
         }
         anims.push_back(r);
     }
-    Reload(g_animationDataDB, anims);
+    DBCReloadTable(g_animationDataDB, anims);
     EmotesRec talk{}, odd{};
     talk.m_ID = 1;
     talk.m_AnimID = 60;
     talk.m_Flags = 0x8;
     odd.m_ID = 2;
     odd.m_AnimID = 999;  // an animation id no table has
-    Reload(g_emotesDB, {talk, odd});
+    DBCReloadTable(g_emotesDB, {talk, odd});
     CreatureModelDataRec whole{}, empty{};
     whole.m_ID = 11;
     whole.m_ModelName = kRig;
     empty.m_ID = 12;
     empty.m_ModelName = "";
-    Reload(g_creatureModelDataDB, {whole, empty});
+    DBCReloadTable(g_creatureModelDataDB, {whole, empty});
     CreatureDisplayInfoRec strider{}, hollow{}, lost{};
     strider.m_ID = 21;
     strider.m_ModelID = 11;
@@ -139,10 +138,10 @@ void SetupOnce() {
     hollow.m_ModelID = 12;
     lost.m_ID = 23;
     lost.m_ModelID = 77;
-    Reload(g_creatureDisplayInfoDB, {strider, hollow, lost});
+    DBCReloadTable(g_creatureDisplayInfoDB, {strider, hollow, lost});
     SpellShapeshiftFormRec cat{};
     cat.m_ID = 1;
-    Reload(g_spellShapeshiftFormDB, {cat});
+    DBCReloadTable(g_spellShapeshiftFormDB, {cat});
     // The rig stays in the cache while inputs run; everything the harness
     // made goes at exit, so only real leaks show.
     static HMODEL__* cached = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/Quarn.h"
@@ -14,19 +14,11 @@
 #include "tools/dbc/DBCImage.h"
 
 // Frees TABLE and loads ROWS into it from their file image; the load must
-// succeed. A table without rows stays empty (an image of no rows is not a
-// loadable table).
+// succeed. A table without rows stays empty.
 template <class T>
 void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    if (rows.empty()) {
-        return;
-    }
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[DB_ERROR_SIZE];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
-              DBLOAD_LOADED)
-        << error;
+    std::string error;
+    ASSERT_TRUE(DBCReloadTable(table, rows, &error)) << error;
 }
 
 #endif

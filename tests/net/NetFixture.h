@@ -43,9 +43,7 @@ protected:
     }
     static bool FixedRandom(uint8_t* out, uint32_t count, void*) {
         for (uint32_t i = 0; i < count; ++i) {
-            {
-                { out[i] = uint8_t(0xA5 ^ (i * 29)); }
-            }
+            out[i] = uint8_t(0xA5 ^ (i * 29));
         }
         return true;
     }
@@ -104,9 +102,7 @@ protected:
         while (std::chrono::steady_clock::now() < end) {
             ClientServices_PollEventQueue();
             if (done()) {
-                {
-                    { return true; }
-                }
+                return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -118,9 +114,7 @@ protected:
         std::lock_guard<std::mutex> g(s_lock);
         for (const Report& r : s_reports) {
             if (r.state == state) {
-                {
-                    { return true; }
-                }
+                return true;
             }
         }
         return false;
@@ -129,9 +123,7 @@ protected:
         std::lock_guard<std::mutex> g(s_lock);
         std::vector<int32_t> out;
         for (const Report& r : s_reports) {
-            {
-                { out.push_back(r.state); }
-            }
+            out.push_back(r.state);
         }
         return out;
     }
@@ -139,9 +131,7 @@ protected:
         std::lock_guard<std::mutex> g(s_lock);
         for (const std::string& line : s_console) {
             if (line.find(text) != std::string::npos) {
-                {
-                    { return true; }
-                }
+                return true;
             }
         }
         return false;

@@ -42,16 +42,12 @@ inline void PutU16(Bytes& b, uint16_t v) {
 }
 inline void PutU32(Bytes& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
-        {
-            { b.push_back(uint8_t(v >> (8 * i))); }
-        }
+        b.push_back(uint8_t(v >> (8 * i)));
     }
 }
 inline void PutU64(Bytes& b, uint64_t v) {
     for (int i = 0; i < 8; ++i) {
-        {
-            { b.push_back(uint8_t(v >> (8 * i))); }
-        }
+        b.push_back(uint8_t(v >> (8 * i)));
     }
 }
 inline void PutBytes(Bytes& b, const void* p, size_t n) {
@@ -69,9 +65,7 @@ inline bool ReadExact(int fd, void* out, size_t n) {
     while (n) {
         ssize_t r = recv(fd, p, n, 0);
         if (r <= 0) {
-            {
-                { return false; }
-            }
+            return false;
         }
         p += r;
         n -= size_t(r);
@@ -88,9 +82,7 @@ inline bool WriteAll(int fd, const void* bytes, size_t n, bool oneByteAtATime = 
         size_t chunk = single ? 1 : n;
         ssize_t w = send(fd, p, chunk, MSG_NOSIGNAL);
         if (w <= 0) {
-            {
-                { return false; }
-            }
+            return false;
         }
         if (single) {
             --single;
@@ -128,9 +120,7 @@ public:
 
     void Stop() {
         if (m_stopped.exchange(true)) {
-            {
-                { return; }
-            }
+            return;
         }
         shutdown(m_listen, SHUT_RDWR);
         close(m_listen);
@@ -138,21 +128,15 @@ public:
         {
             std::lock_guard<std::mutex> g(m_lock);
             for (int fd : m_fds) {
-                {
-                    { shutdown(fd, SHUT_RDWR); }
-                }
+                shutdown(fd, SHUT_RDWR);
             }
         }
         for (std::thread& t : m_threads) {
-            {
-                { t.join(); }
-            }
+            t.join();
         }
         std::lock_guard<std::mutex> g(m_lock);
         for (int fd : m_fds) {
-            {
-                { close(fd); }
-            }
+            close(fd);
         }
         m_fds.clear();
     }
@@ -165,20 +149,14 @@ private:
             pollfd p = {m_listen, POLLIN, 0};
             int rc = poll(&p, 1, 100);
             if (m_stopped) {
-                {
-                    { return; }
-                }
+                return;
             }
             if (rc <= 0) {
-                {
-                    { continue; }
-                }
+                continue;
             }
             int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) {
-                {
-                    { continue; }
-                }
+                continue;
             }
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -219,9 +197,7 @@ inline Bytes Sha1(const Bytes& in) {
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& p : parts) {
-        {
-            { out.insert(out.end(), p.begin(), p.end()); }
-        }
+        out.insert(out.end(), p.begin(), p.end());
     }
     return out;
 }
@@ -229,14 +205,10 @@ inline Bytes Str(const std::string& s) { return Bytes(s.begin(), s.end()); }
 inline Bytes Interleave(Bytes s) {
     size_t off = 0;
     while (off < s.size() && s[off] == 0) {
-        {
-            { ++off; }
-        }
+        ++off;
     }
     if ((s.size() - off) & 1) {
-        {
-            { ++off; }
-        }
+        ++off;
     }
     Bytes e, f;
     for (size_t i = off; i + 1 < s.size() + 1 && i < s.size(); i += 2) {
@@ -255,9 +227,7 @@ inline Bytes Interleave(Bytes s) {
 inline Bytes ModulusLE() {
     Bytes n(32);
     for (int i = 0; i < 32; ++i) {
-        {
-            { n[i] = uint8_t(0x9D * (i + 3) + 0x41 * (i >> 2) + 1); }
-        }
+        n[i] = uint8_t(0x9D * (i + 3) + 0x41 * (i >> 2) + 1);
     }
     n[31] |= 0x80;
     n[0] |= 1;
@@ -339,24 +309,18 @@ private:
     bool ReadLogonChallenge(int fd, uint8_t cmd, std::string* account) {
         uint8_t head[3];
         if (!ReadExact(fd, head, 3)) {
-            {
-                { return false; }
-            }
+            return false;
         }
         uint16_t size = GetU16(head + 1);
         Bytes body(size);
         if (!ReadExact(fd, body.data(), size)) {
-            {
-                { return false; }
-            }
+            return false;
         }
         Bytes whole = {cmd, head[0], head[1], head[2]};
         PutBytes(whole, body.data(), body.size());
         Record(whole);
         if (size < 30) {
-            {
-                { return false; }
-            }
+            return false;
         }
         uint8_t n = body[29];
         account->assign(reinterpret_cast<const char*>(body.data() + 30), n);
@@ -391,15 +355,11 @@ private:
         for (;;) {
             uint8_t cmd;
             if (!ReadExact(fd, &cmd, 1)) {
-                {
-                    { break; }
-                }
+                break;
             }
             if (cmd == 0x00 || cmd == 0x02) {
                 if (!ReadLogonChallenge(fd, cmd, &account)) {
-                    {
-                        { break; }
-                    }
+                    break;
                 }
                 if (cmd == 0x02) {
                     std::lock_guard<std::mutex> gl(m_state.lock);
@@ -422,9 +382,7 @@ private:
                     continue;
                 }
                 if (c.fault == LoginFault::BadZeroByte) {
-                    {
-                        { reply[1] = 0x07; }
-                    }
+                    reply[1] = 0x07;
                 }
                 PutBytes(reply, ble.data(), 32);
                 PutU8(reply, 1);
@@ -450,9 +408,7 @@ private:
                     break;
                 }
                 if (c.fault == LoginFault::UnknownCommand) {
-                    {
-                        { reply = {0x20, 0, 0, 0}; }
-                    }
+                    reply = {0x20, 0, 0, 0};
                 }
                 if (c.fault == LoginFault::ProofOutOfState) {
                     reply = {0x03, 0x00};  // a reconnect proof nobody asked for
@@ -461,9 +417,7 @@ private:
             } else if (cmd == 0x01) {
                 uint8_t body[72];
                 if (!ReadExact(fd, body, 72)) {
-                    {
-                        { break; }
-                    }
+                    break;
                 }
                 Bytes whole = {0x01};
                 PutBytes(whole, body, 72);
@@ -479,9 +433,7 @@ private:
                 K = Interleave(BnToLE(S, 32));
                 Bytes hn = Sha1(nle), hg = Sha1(Bytes{7}), t(20);
                 for (int i = 0; i < 20; ++i) {
-                    {
-                        { t[i] = hn[i] ^ hg[i]; }
-                    }
+                    t[i] = hn[i] ^ hg[i];
                 }
                 Bytes expectM1 = Sha1(Cat({t, Sha1(Str(account)), c.account.salt, A, ble, K}));
                 BN_free(bu);
@@ -492,9 +444,7 @@ private:
                     std::lock_guard<std::mutex> gl(m_state.lock);
                     m_state.m1Matched = match;
                     if (match) {
-                        {
-                            { m_state.sessionKey = K; }
-                        }
+                        m_state.sessionKey = K;
                     }
                 }
                 if (c.fault == LoginFault::PatchRequired || c.fault == LoginFault::PatchDotDot) {
@@ -514,9 +464,7 @@ private:
                 }
                 Bytes M2 = Sha1(Cat({A, M1, K}));
                 if (c.fault == LoginFault::WrongProof) {
-                    {
-                        { M2[0] ^= 1; }
-                    }
+                    M2[0] ^= 1;
                 }
                 Bytes reply = {0x01, 0x00};
                 PutBytes(reply, M2.data(), 20);
@@ -526,9 +474,7 @@ private:
             } else if (cmd == 0x03) {
                 uint8_t body[56];
                 if (!ReadExact(fd, body, 56)) {
-                    {
-                        { break; }
-                    }
+                    break;
                 }
                 Bytes whole = {0x03};
                 PutBytes(whole, body, 56);
@@ -549,9 +495,7 @@ private:
             } else if (cmd == 0x10) {
                 uint8_t body[4];
                 if (!ReadExact(fd, body, 4)) {
-                    {
-                        { break; }
-                    }
+                    break;
                 }
                 Record(Bytes{0x10, body[0], body[1], body[2], body[3]});
                 {
@@ -559,9 +503,7 @@ private:
                     ++m_state.realmLists;
                 }
                 if (!authed) {
-                    {
-                        { break; }
-                    }
+                    break;
                 }
                 Bytes list;
                 PutU32(list, 0);
@@ -577,9 +519,7 @@ private:
                 PutU16(reply, uint16_t(list.size() + (c.fault == LoginFault::RealmSizeLies ? 5 : 0)));
                 PutBytes(reply, list.data(), list.size());
                 if (c.fault == LoginFault::RealmSizeLies) {
-                    {
-                        { PutBytes(reply, "\0\0\0\0\0", 5); }
-                    }
+                    PutBytes(reply, "\0\0\0\0\0", 5);
                 }
                 WriteAll(fd, reply);
             } else if (cmd == 0x32 || cmd == 0x33) {
@@ -587,14 +527,10 @@ private:
                 if (cmd == 0x33) {
                     uint8_t o[8];
                     if (!ReadExact(fd, o, 8)) {
-                        {
-                            { break; }
-                        }
+                        break;
                     }
                     for (int i = 0; i < 8; ++i) {
-                        {
-                            { offset |= uint64_t(o[i]) << (8 * i); }
-                        }
+                        offset |= uint64_t(o[i]) << (8 * i);
                     }
                 }
                 {
@@ -606,9 +542,7 @@ private:
                 for (size_t pos = offset; pos < c.patch.size();) {
                     size_t n = std::min<size_t>(4096, c.patch.size() - pos);
                     if (c.fault == LoginFault::OversizedXfer) {
-                        {
-                            { n = 4096; }
-                        }
+                        n = 4096;
                     }
                     Bytes block = {0x31};
                     PutU16(block, uint16_t(n));
@@ -618,9 +552,7 @@ private:
                         block.resize(block.size() + n, 0xEE);
                     }
                     if (!WriteAll(fd, block)) {
-                        {
-                            { break; }
-                        }
+                        break;
                     }
                     pos += n;
                     sent += n;
@@ -630,9 +562,7 @@ private:
                     }
                 }
                 if (cut) {
-                    {
-                        { break; }
-                    }
+                    break;
                 }
             } else if (cmd == 0x34) {
                 Record(Bytes{0x34});
@@ -745,16 +675,12 @@ private:
     bool ReadFrame(int fd, Bytes* payload) {
         uint8_t h[3];
         if (!ReadExact(fd, h, 2)) {
-            {
-                { return false; }
-            }
+            return false;
         }
         size_t n;
         if (h[0] & 0x80) {
             if (!ReadExact(fd, h + 2, 1)) {
-                {
-                    { return false; }
-                }
+                return false;
             }
             n = size_t(h[0] & 0x7F) << 16 | size_t(h[1]) << 8 | h[2];
         } else {
@@ -771,14 +697,10 @@ private:
     void SendReplies(int fd, uint32_t id) {
         auto it = m_config.replies.find(id);
         if (it == m_config.replies.end()) {
-            {
-                { return; }
-            }
+            return;
         }
         for (const Bytes& frame : it->second) {
-            {
-                { Send(fd, frame); }
-            }
+            Send(fd, frame);
         }
     }
 
@@ -788,9 +710,7 @@ private:
         PutU32(seed, c.serverSeed);
         Send(fd, ServerMsg(490, seed));
         for (const Bytes& raw : c.onConnect) {
-            {
-                { WriteAll(fd, raw, c.oneByteAtATime); }
-            }
+            WriteAll(fd, raw, c.oneByteAtATime);
         }
         Bytes p;
         while (ReadFrame(fd, &p)) {
@@ -799,18 +719,14 @@ private:
                 m_state.received.push_back(p);
             }
             if (p.size() < 4) {
-                {
-                    { break; }
-                }
+                break;
             }
             uint32_t id = GetU32(p.data());
             if (id == 491 && p.size() >= 12) {
                 std::string account(reinterpret_cast<const char*>(p.data() + 12));
                 size_t at = 12 + account.size() + 1;
                 if (p.size() < at + 24) {
-                    {
-                        { break; }
-                    }
+                    break;
                 }
                 uint32_t clientSeed = GetU32(p.data() + at);
                 Bytes digest(p.begin() + long(at) + 4, p.begin() + long(at) + 24);
@@ -844,9 +760,7 @@ private:
                 }
                 Send(fd, ServerMsg(492, Bytes{12}));
                 for (const Bytes& extra : c.afterAuth) {
-                    {
-                        { Send(fd, extra); }
-                    }
+                    Send(fd, extra);
                 }
             } else if (id == 55) {
                 Bytes list = {uint8_t(c.characters.size())};
@@ -877,9 +791,7 @@ private:
                 Send(fd, ServerMsg(60, Bytes{0}));
             } else if (id == 61) {
                 if (!c.accountDigests.empty()) {
-                    {
-                        { Send(fd, ServerMsg(519, c.accountDigests)); }
-                    }
+                    Send(fd, ServerMsg(519, c.accountDigests));
                 }
                 SendReplies(fd, id);
             } else if (id == 75) {
@@ -898,9 +810,7 @@ private:
                 SendReplies(fd, id);
             } else if (m_state.extra) {
                 if (!m_state.extra(fd, p)) {
-                    {
-                        { break; }
-                    }
+                    break;
                 }
             }
         }

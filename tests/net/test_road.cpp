@@ -17,8 +17,14 @@ const std::string kLongName = std::string(47, 'q');
 
 class Road : public NetFixture {
 protected:
-    // A first logon of "player"/"secret" typed in lower case.
+    // A first logon of "player"/"secret" typed in lower case. The reports of
+    // an earlier logon are dropped first, or its end would pass for this one's
+    // and the realm list would be asked with the old session key.
     void LogOn(LoginServer& login) {
+        {
+            std::lock_guard<std::mutex> g(s_lock);
+            s_reports.clear();
+        }
         Herald::ClientLink::SetPortForTests(login.Port());
         ClientServices_Logon("player", "secret");
         ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED); }));

@@ -20,6 +20,7 @@
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "tools/dbc/DBCImage.h"
+#include "db/DbTestUtil.h"
 #include "tools/mdlwrite/MdlWriter.h"
 #include "tools/objwrite/ObjWriter.h"
 
@@ -89,14 +90,6 @@ inline void WriteModel(const std::string& path, const std::string& description) 
     ASSERT_TRUE(MdlDescParse(description, &model, &error)) << error;
     std::vector<uint8_t> bytes = MdlWriteBinary(model);
     ASSERT_TRUE(MdlWriteFile(path, bytes.data(), bytes.size()));
-}
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
 }
 
 // The two rigs under a data folder.

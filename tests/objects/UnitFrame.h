@@ -106,11 +106,11 @@ inline void WritePlayer(objwrite::UpdateWriter& w, uint64_t guid, bool dressed, 
         std::vector<objwrite::Field> f =
             chartest::Base(ItemGuid(item), 0x3, {{"OBJECT_FIELD_ENTRY", uint32_t(kFirstEntry + item.display)}});
         for (const objwrite::Field& o : objwrite::GuidField("ITEM_FIELD_OWNER", guid)) {
-            { f.push_back(o); }
+            f.push_back(o);
         }
         w.Create(1, ItemGuid(item), objwrite::Movement{}, f);
         for (const objwrite::Field& s : SlotField(item.slot, ItemGuid(item))) {
-            { fields.push_back(s); }
+            fields.push_back(s);
         }
     }
     w.Create(4, guid, objwrite::Movement{}, chartest::Base(guid, 0x19, fields), createFlags);
@@ -120,7 +120,7 @@ inline void WritePlayer(objwrite::UpdateWriter& w, uint64_t guid, bool dressed, 
 inline void WriteChestSwap(objwrite::UpdateWriter& w, uint64_t guid) {
     std::vector<objwrite::Field> fields = SlotField(4, ItemGuid(kBackpack));
     for (const objwrite::Field& f : SlotField(23, ItemGuid(kDressed[1]))) {
-        { fields.push_back(f); }
+        fields.push_back(f);
     }
     w.Values(4, guid, fields);
 }

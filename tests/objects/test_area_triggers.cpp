@@ -19,6 +19,7 @@
 #include "tests/map/MapObjFiles.h"
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/dbc/DBCImage.h"
+#include "db/DbTestUtil.h"
 #include "tools/objwrite/ObjWriter.h"
 
 using namespace nettest;
@@ -28,14 +29,6 @@ namespace {
 
 constexpr uint64_t kHero = 0x0000000000005D21ull;
 constexpr uint32_t kMark = 601;  // a message our server ignores: everything before it has arrived
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
-}
 
 AreaTriggerRec Trigger(int32_t id, int32_t map, float x, float radius) {
     AreaTriggerRec t{};

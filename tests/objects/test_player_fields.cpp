@@ -18,6 +18,7 @@
 #include "objects/Objects.h"
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/dbc/DBCImage.h"
+#include "db/DbTestUtil.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "map/MapModel.h"
 #include "world/World.h"
@@ -32,14 +33,6 @@ constexpr uint64_t kWolf = 0xF140000000000B01ull;
 
 uint32_t s_now = 0;
 uint32_t Clock() { return s_now; }
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
-}
 
 std::string Hex(uint64_t guid) {
     char text[32];

@@ -6,6 +6,7 @@
 
 #include "PlayerMsgFixture.h"
 #include "tools/dbc/DBCImage.h"
+#include "db/DbTestUtil.h"
 
 using namespace playermsg;
 
@@ -13,14 +14,6 @@ namespace {
 
 constexpr uint64_t kFlightMaster = 0xF130000000000501ull;
 constexpr uint64_t kStranger = 0x0000000000000777ull;
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
-}
 
 class PlayerMessages : public PlayerWorld {
 protected:

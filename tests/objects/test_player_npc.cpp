@@ -5,6 +5,7 @@
 
 #include "PlayerMsgFixture.h"
 #include "tools/dbc/DBCImage.h"
+#include "db/DbTestUtil.h"
 
 using namespace playermsg;
 using namespace gameerror;
@@ -15,14 +16,6 @@ constexpr uint64_t kTrainer = 0xF130000000000D01ull;
 constexpr uint64_t kOtherTrainer = 0xF130000000000D02ull;
 constexpr uint64_t kFlightMaster = 0xF130000000000D03ull;
 constexpr uint64_t kHealer = 0xF130000000000D04ull;
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
-}
 
 std::string Hex(uint64_t guid) {
     char text[32];

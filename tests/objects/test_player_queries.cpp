@@ -16,6 +16,7 @@
 #include "objects/Objects.h"
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/dbc/DBCImage.h"
+#include "db/DbTestUtil.h"
 #include "tools/objwrite/ObjWriter.h"
 
 using objwrite::Field;
@@ -27,14 +28,6 @@ constexpr uint64_t kRival = 0x0000000000006D02ull;
 constexpr uint64_t kWolf = 0xF140000000000C01ull;
 constexpr uint64_t kBoar = 0xF130000000000C02ull;
 constexpr uint64_t kSatchel = 0x4000000000000C03ull;
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
-}
 
 // Our spells: a melee strike, a capped one, two timed casts, and the
 // passives (fist training for the unarmed subclass, the defense spell).

@@ -15,6 +15,7 @@
 #include "objects/Objects.h"
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/dbc/DBCImage.h"
+#include "db/DbTestUtil.h"
 #include "tools/objwrite/ObjWriter.h"
 
 namespace {
@@ -36,14 +37,6 @@ void U32(Bytes& b, uint32_t v) {
 void U64(Bytes& b, uint64_t v) {
     U32(b, uint32_t(v));
     U32(b, uint32_t(v >> 32));
-}
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
 }
 
 SpellRec Spell(int32_t id, uint32_t attributes = 0) {

@@ -10,7 +10,6 @@
 #include "UnitAnimFixture.h"
 
 using namespace combattest;
-using unitanim_test::Reload;
 
 namespace {
 

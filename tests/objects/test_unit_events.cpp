@@ -13,6 +13,7 @@
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "tools/dbc/DBCImage.h"
+#include "db/DbTestUtil.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "world/WorldFixture.h"
 
@@ -76,14 +77,6 @@ void RecordEffect(CGUnit_C*, int32_t effect, bool byId, const C3Vector* p, float
 
 uint32_t s_now = 50000;
 uint32_t Clock() { return s_now; }
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
-}
 
 class UnitEvents : public WorldSuite {
 protected:

@@ -73,11 +73,11 @@ inline void RefDecodeBlock(const uint8_t* b, uint32_t format, uint32_t out[16]) 
         alphas[0] = a0;
         alphas[1] = a1;
         for (uint32_t i = 1; i < 7 && a0 > a1; ++i) {
-            { alphas[i + 1] = ((7 - i) * a0 + i * a1) / 7; }
+            alphas[i + 1] = ((7 - i) * a0 + i * a1) / 7;
         }
         if (a0 <= a1) {
             for (uint32_t i = 1; i < 5; ++i) {
-                { alphas[i + 1] = ((5 - i) * a0 + i * a1) / 5; }
+                alphas[i + 1] = ((5 - i) * a0 + i * a1) / 5;
             }
             alphas[6] = 0;
             alphas[7] = 255;
@@ -99,7 +99,7 @@ inline void RefDecodeBlock(const uint8_t* b, uint32_t format, uint32_t out[16]) 
         } else {
             uint64_t bits = 0;
             for (int i = 0; i < 6; ++i) {
-                { bits |= uint64_t(b[2 + i]) << (8 * i); }
+                bits |= uint64_t(b[2 + i]) << (8 * i);
             }
             a = alphas[(bits >> (3 * p)) & 7];
         }
@@ -119,7 +119,7 @@ inline std::vector<uint32_t> RefDecodeDxt(const uint8_t* data, uint32_t format, 
             for (int p = 0; p < 16; ++p) {
                 uint32_t x = bx * 4 + p % 4, y = by * 4 + p / 4;
                 if (x < w && y < h) {
-                    { image[size_t(y) * w + x] = px[p]; }
+                    image[size_t(y) * w + x] = px[p];
                 }
             }
         }

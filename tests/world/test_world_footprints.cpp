@@ -8,6 +8,7 @@
 #include "WorldFixture.h"
 #include "db/ClientDB.h"
 #include "tools/dbc/DBCImage.h"
+#include "db/DbTestUtil.h"
 
 using namespace world_test;
 
@@ -15,14 +16,6 @@ namespace {
 
 uint32_t s_now = 100000;
 uint32_t FakeClock() { return s_now; }
-
-template <class T>
-void Reload(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    table.Free();
-    const std::vector<uint8_t> image = DBCImageOf(rows);
-    char error[256];
-    ASSERT_EQ(table.LoadFromMemory(image.data(), uint32_t(image.size()), error, sizeof error), DBLOAD_LOADED) << error;
-}
 
 class WorldFootprints : public WorldSuite {
 protected:

@@ -54,6 +54,27 @@ std::vector<uint8_t> DBCImageOf(const std::vector<T>& records) {
     return DBCImageFromRecords(ClientDBGetDesc(T::kTable), records.data(), static_cast<uint32_t>(records.size()));
 }
 
+// Frees `table` and loads `rows` into it from their file image; false, with
+// the loader's reason in `error`, when the image does not load. A table
+// without rows stays empty (an image of no rows is not a loadable table).
+template <class T>
+bool DBCReloadTable(ZynClientDB<T>& table, const std::vector<T>& rows, std::string* error = nullptr) {
+    table.Free();
+    if (rows.empty()) {
+        return true;
+    }
+    const std::vector<uint8_t> image = DBCImageOf(rows);
+    char reason[DB_ERROR_SIZE] = {};
+    if (table.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), reason, sizeof reason) ==
+        DBLOAD_LOADED) {
+        return true;
+    }
+    if (error) {
+        *error = reason;
+    }
+    return false;
+}
+
 // One parsed table section of a text source.
 struct DBCTableSource {
     const ClientDBDesc* desc = nullptr;
