@@ -1,11 +1,14 @@
 // The printf family: the C library's engine and the library's own formatter
 // with positional arguments ("%2$s") and the "I64" size prefix.
 //
-// The own formatter parses the whole format first, fetches every argument by
-// the class its conversions name, then formats conversion by conversion with
-// the C library. Each conversion is rebuilt from the parts the formatter
-// understands (flags, width, precision, one conversion character), so what
-// reaches the C library always consumes exactly the one value passed with it.
+// The own formatter scans the format once for the class of each argument
+// index and fetches the arguments by it; the checked formatter has its
+// arguments already. Both then write the format in one pass, reading each
+// conversion where it stands: the plain conversions of displayed lines ("%s",
+// "%d", "%i", "%u") are written directly, every other is rebuilt from the
+// parts the formatter understands (flags, width, precision, one conversion
+// character) and handed to the C library, so what reaches it always consumes
+// exactly the one value passed with it.
 
 #include <cstdio>
 #include <cstring>
@@ -30,30 +33,22 @@ struct Conversion {
     ArgumentSize size;
 };
 
-struct ParsedFormat {
-    Conversion conv[kMaxConversions];
-    uint32_t count;
+// The class of each argument index a format names, for fetching them.
+struct FormatSlots {
     ArgumentSize slotSize[kMaxArguments];
     uint32_t slotCount;  // highest index used + 1
 };
 
-// Scans the whole format, recording each conversion and the class of each
-// argument index.
-void ParseFormat(const char* format, ParsedFormat* pf) {
-    pf->count = 0;
+// Scans the whole format for the class of each argument index.
+void ParseFormat(const char* format, FormatSlots* pf) {
     pf->slotCount = 0;
     uint32_t running = 0;
     const char* p = format;
-    while (*p) {
-        if (*p != '%') {
-            ++p;
-            continue;
-        }
-        const char* start = p++;
+    while ((p = std::strchr(p, '%')) != nullptr) {
+        ++p;
         ArgumentSize size = ARGSIZE_NONE;
         uint32_t index = running;
-        const bool takesArg = ParseFormatSpecifier(&p, &size, &index);
-        if (takesArg) {
+        if (ParseFormatSpecifier(&p, &size, &index)) {
             running = index + 1;
             if (index < kMaxArguments) {
                 // Indexes no conversion names are fetched as ints.
@@ -63,14 +58,26 @@ void ParseFormat(const char* format, ParsedFormat* pf) {
                 pf->slotSize[index] = size;
             }
         }
-        if (pf->count < kMaxConversions) {
-            Conversion& c = pf->conv[pf->count++];
-            c.start = start;
-            c.length = static_cast<uint32_t>(p - start);
-            c.argIndex = takesArg ? index : kMaxArguments;
-            c.size = size;
-        }
     }
+}
+
+// Reads the conversion whose '%' is at p, the `ordinal`-th of the format
+// counting from 0; `running` is the index the next conversion without a
+// position takes. Only the first kMaxConversions conversions take arguments.
+Conversion ReadConversion(const char* p, uint32_t ordinal, uint32_t* running) {
+    const char* q = p + 1;
+    ArgumentSize size = ARGSIZE_NONE;
+    uint32_t index = *running;
+    const bool takesArg = ParseFormatSpecifier(&q, &size, &index);
+    if (takesArg) {
+        *running = index + 1;
+    }
+    Conversion c;
+    c.start = p;
+    c.length = static_cast<uint32_t>(q - p);
+    c.argIndex = takesArg && ordinal < kMaxConversions ? index : kMaxArguments;
+    c.size = size;
+    return c;
 }
 
 // The printf specification rebuilt from one conversion's text, or false when
@@ -155,12 +162,40 @@ bool BuildSpec(const Conversion& c, char* spec, size_t specSize, char* convChar,
     return true;
 }
 
-// Copies what snprintf would write of `text` (length bytes) into room bytes.
-int CopyCut(char* dest, size_t room, const char* text, size_t length) {
-    size_t n = length < room ? length : room - 1;
-    std::memcpy(dest, text, n);
-    dest[n] = 0;
-    return static_cast<int>(length);
+// Writes text at dest + *written, up to limit; false when it is cut there.
+// The text is measured only one past the room: a longer one is cut all the same.
+inline bool WriteText(char* dest, uint32_t limit, uint32_t* written, const char* text) {
+    const size_t room = limit - *written;
+    const size_t length = strnlen(text, room + 1);
+    const size_t n = length <= room ? length : room;
+    std::memcpy(dest + *written, text, n);
+    *written += static_cast<uint32_t>(n);
+    return length <= room;
+}
+
+// Writes a 32-bit number in decimal, signed for 'd' and 'i', unsigned for
+// 'u', at dest + *written, up to limit; false when it is cut there.
+inline bool WriteNumber(char* dest, uint32_t limit, uint32_t* written, char conv, int32_t value) {
+    char digits[12];
+    char* const digitsEnd = digits + sizeof digits;
+    char* q = digitsEnd;
+    const bool negative = conv != 'u' && value < 0;
+    uint32_t v = static_cast<uint32_t>(value);
+    if (negative) {
+        v = 0u - v;
+    }
+    do {
+        *--q = static_cast<char>('0' + v % 10u);
+        v /= 10u;
+    } while (v != 0);
+    if (negative) {
+        *--q = '-';
+    }
+    const uint32_t length = static_cast<uint32_t>(digitsEnd - q);
+    const uint32_t n = length <= limit - *written ? length : limit - *written;
+    std::memcpy(dest + *written, q, n);
+    *written += n;
+    return n == length;
 }
 
 // The plain conversions of a line ("%s", "%d", "%i", "%u", with or without
@@ -182,29 +217,16 @@ bool FormatPlain(char* dest, size_t room, const Conversion& c, const QSTRARG& a,
         if (c.size != ARGSIZE_POINTER || a.size != ARGSIZE_POINTER || a.ptr == nullptr) {
             return false;
         }
-        const char* text = static_cast<const char*>(a.ptr);
-        *result = CopyCut(dest, room, text, std::strlen(text));
-        return true;
-    }
-    if ((conv != 'd' && conv != 'i' && conv != 'u') || c.size != ARGSIZE_INT32 || a.size != ARGSIZE_INT32) {
+    } else if ((conv != 'd' && conv != 'i' && conv != 'u') || c.size != ARGSIZE_INT32 || a.size != ARGSIZE_INT32) {
         return false;
     }
-    char digits[12];
-    char* end = digits + sizeof digits;
-    char* p = end;
-    const bool negative = conv != 'u' && a.i32 < 0;
-    uint32_t v = static_cast<uint32_t>(a.i32);
-    if (negative) {
-        v = 0u - v;
-    }
-    do {
-        *--p = static_cast<char>('0' + v % 10u);
-        v /= 10u;
-    } while (v != 0);
-    if (negative) {
-        *--p = '-';
-    }
-    *result = CopyCut(dest, room, p, static_cast<size_t>(end - p));
+    uint32_t written = 0;
+    const uint32_t limit = static_cast<uint32_t>(room - 1);
+    const bool whole = conv == 's' ? WriteText(dest, limit, &written, static_cast<const char*>(a.ptr))
+                                   : WriteNumber(dest, limit, &written, conv, a.i32);
+    dest[written] = 0;
+    // What snprintf returns for a cut text is at least the room.
+    *result = whole ? static_cast<int>(written) : static_cast<int>(room);
     return true;
 }
 
@@ -270,21 +292,22 @@ int FormatOne(char* dest, size_t room, const Conversion& c, const QSTRARG* slots
     }
 }
 
-// Writes the parsed format with the argument values into dest, at most
-// size - 1 characters; returns the count written.
-int WriteFormatted(char* dest, int size, const char* format, const ParsedFormat& pf, const QSTRARG* slots,
-                   uint32_t slotCount, bool textOnly = false) {
+// Writes the format with the argument values into dest, at most size - 1
+// characters, in one pass; returns the count written.
+int WriteFormatted(char* dest, int size, const char* format, const QSTRARG* slots, uint32_t slotCount,
+                   bool textOnly = false) {
     if (size <= 0) {
         return 0;
     }
     const uint32_t limit = static_cast<uint32_t>(size) - 1;
     uint32_t written = 0;
-    uint32_t next = 0;
+    uint32_t running = 0;
+    uint32_t ordinal = 0;
     const char* p = format;
     while (*p && written < limit) {
         if (*p != '%') {
             // The literal run up to the next conversion, cut to the room left.
-            size_t run = std::strcspn(p, "%");
+            size_t run = static_cast<size_t>(strchrnul(p, '%') - p);
             if (run > limit - written) {
                 run = limit - written;
             }
@@ -293,29 +316,39 @@ int WriteFormatted(char* dest, int size, const char* format, const ParsedFormat&
             p += run;
             continue;
         }
-        Conversion unrecorded;
-        const Conversion* c = nullptr;
-        if (next < pf.count) {
-            c = &pf.conv[next++];
+        Conversion c;
+        const char ch = p[1];
+        const bool plain = ch == 's' || ch == 'd' || ch == 'i' || ch == 'u';
+        if (plain) {
+            // The common two-character conversions, read without the scan.
+            c.start = p;
+            c.length = 2;
+            c.argIndex = ordinal < kMaxConversions ? running : kMaxArguments;
+            c.size = ch == 's' ? ARGSIZE_POINTER : ARGSIZE_INT32;
+            ++running;
         } else {
-            // Past the table of conversions: it gets no argument.
-            const char* q = p + 1;
-            ArgumentSize size2 = ARGSIZE_NONE;
-            uint32_t index = 0;
-            ParseFormatSpecifier(&q, &size2, &index);
-            unrecorded = {p, static_cast<uint32_t>(q - p), kMaxArguments, size2};
-            c = &unrecorded;
+            c = ReadConversion(p, ordinal, &running);
         }
-        p = c->start + c->length;
-        if (c->size == ARGSIZE_NONE) {
-            if (c->length < 2 || c->start[c->length - 1] != '%') {
+        ++ordinal;
+        p = c.start + c.length;
+        if (plain && c.argIndex < slotCount && slots[c.argIndex].size == c.size &&
+            (ch != 's' || slots[c.argIndex].ptr != nullptr)) {
+            const QSTRARG& a = slots[c.argIndex];
+            if (!(ch == 's' ? WriteText(dest, limit, &written, static_cast<const char*>(a.ptr))
+                            : WriteNumber(dest, limit, &written, ch, a.i32))) {
+                break;  // cut at the end of the destination
+            }
+            continue;
+        }
+        if (c.size == ARGSIZE_NONE) {
+            if (c.length < 2 || c.start[c.length - 1] != '%') {
                 break;  // the format ended inside the conversion
             }
             dest[written++] = '%';
             continue;
         }
         const size_t room = limit - written + 1;
-        const int n = FormatOne(dest + written, room, *c, slots, slotCount, textOnly);
+        const int n = FormatOne(dest + written, room, c, slots, slotCount, textOnly);
         if (n < 0) {
             continue;
         }
@@ -451,7 +484,7 @@ int vsnoprintf(char* dest, int size, const char* format, va_list args) {
     if (!dest || !format || size <= 0) {
         return 0;
     }
-    ParsedFormat pf;
+    FormatSlots pf;
     ParseFormat(format, &pf);
     QSTRARG slots[kMaxArguments];
     for (uint32_t i = 0; i < pf.slotCount; ++i) {
@@ -466,7 +499,7 @@ int vsnoprintf(char* dest, int size, const char* format, va_list args) {
                 break;
         }
     }
-    return WriteFormatted(dest, size, format, pf, slots, pf.slotCount);
+    return WriteFormatted(dest, size, format, slots, pf.slotCount);
 }
 
 // The own formatter with its bound for "unbounded" output.
@@ -484,7 +517,5 @@ int QStrFormatArgs(char* dest, uint32_t size, const char* format, const QSTRARG*
         return 0;
     }
     const uint32_t bound = (size == QSTR_UNBOUNDED) ? kUnboundedLimit : size;
-    ParsedFormat pf;
-    ParseFormat(format, &pf);
-    return WriteFormatted(dest, static_cast<int>(bound), format, pf, args, argCount, (flags & QSTRFORMAT_TEXT) != 0);
+    return WriteFormatted(dest, static_cast<int>(bound), format, args, argCount, (flags & QSTRFORMAT_TEXT) != 0);
 }

@@ -104,11 +104,12 @@ private:
 int ClientBenchPair(const std::string& name, double target, std::function<void(benchmark::State&)> ours,
                     std::function<void(benchmark::State&)> reference, int repetitions) {
     Pairs().push_back({name, target});
-    auto* a = benchmark::RegisterBenchmark((name + "/ours").c_str(), ours)->Unit(benchmark::kMicrosecond);
-    auto* b = benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)->Unit(benchmark::kMicrosecond);
-    if (repetitions > 1) {
-        a->Repetitions(repetitions);
-        b->Repetitions(repetitions);
+    // Repeated runs alternate between the two sides, so that a machine whose
+    // load changes during the runs weighs on both alike.
+    const int runs = repetitions > 1 ? repetitions : 1;
+    for (int run = 0; run < runs; ++run) {
+        benchmark::RegisterBenchmark((name + "/ours").c_str(), ours)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)->Unit(benchmark::kMicrosecond);
     }
     return 0;
 }

@@ -80,13 +80,15 @@ CGUnit_C* AsUnit(CGObject_C* object) {
     return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
 }
 
-float DistanceSquared(const CGObject_C* a, const CGObject_C* b) {
-    NVeltrax::C3Vector pa = a->GetPosition();
-    NVeltrax::C3Vector pb = b->GetPosition();
+float DistanceSquared(const NVeltrax::C3Vector& pa, const NVeltrax::C3Vector& pb) {
     float dx = pa.x - pb.x;
     float dy = pa.y - pb.y;
     float dz = pa.z - pb.z;
     return dx * dx + dy * dy + dz * dz;
+}
+
+float DistanceSquared(const CGObject_C* a, const CGObject_C* b) {
+    return DistanceSquared(a->GetPosition(), b->GetPosition());
 }
 
 // The default classification of a GUID and its object: the player, what
@@ -176,14 +178,20 @@ bool ShouldLog(uint64_t actor, int32_t* actorAff, CGObject_C** actorObj, CGUnit_
     if (*subjectObj == nullptr) {
         return false;
     }
-    CGObject_C* player = Object(ClntObjMgrGetActivePlayer());
+    // The player is often one of the two: its object is not looked up twice.
+    const uint64_t active = ClntObjMgrGetActivePlayer();
+    CGObject_C* player = active == subject ? *subjectObj : active == actor ? *actorObj : Object(active);
     if (player == nullptr) {
         return false;
     }
     float r1 = CombatLogRange(*actorAff);
     float r2 = CombatLogRange(*subjectAff);
-    float d1 = DistanceSquared(player, *actorObj != nullptr ? *actorObj : *subjectObj);
-    float d2 = DistanceSquared(player, *subjectObj);
+    const NVeltrax::C3Vector at = player->GetPosition();
+    const NVeltrax::C3Vector subjectAt = *subjectObj == player ? at : (*subjectObj)->GetPosition();
+    const CGObject_C* first = *actorObj != nullptr ? *actorObj : *subjectObj;
+    const NVeltrax::C3Vector firstAt = first == *subjectObj ? subjectAt : first == player ? at : first->GetPosition();
+    float d1 = DistanceSquared(at, firstAt);
+    float d2 = DistanceSquared(at, subjectAt);
     return d1 < r1 * r1 || d2 < r2 * r2;
 }
 

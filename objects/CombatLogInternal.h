@@ -23,7 +23,8 @@ private:
     }
 
     static constexpr uint32_t kMax = 8;
-    QSTRARG m_args[kMax] = {};
+    // Only the first m_count entries are ever read: the rest stay unset.
+    QSTRARG m_args[kMax];
     uint32_t m_count = 0;
 };
 
