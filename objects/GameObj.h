@@ -92,7 +92,8 @@ enum : int32_t {
     GERR_USE_TOO_FAR = 218,
     GERR_USE_OBJECT_MOVING = 220,
     GERR_USE_DESTROYED = 222,
-    // opening spells
+    // keys and opening spells
+    GERR_USE_LOCKED_WITH_ITEM = 215,
     GERR_USE_LOCKED_WITH_SPELL = 216,
     GERR_USE_LOCKED_WITH_SPELL_KNOWN = 217,
     GERR_USE_CANT_IMMUNE = 345,

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
 #include "model/IModel.h"
 #include "net/NetClient.h"
 #include "objects/GameObjTransport.h"
@@ -213,7 +214,12 @@ void CGGameObject_C_TypeBase::TellWhyLocked(const CGGameObject_C::LOCKINFO& info
     }
     switch (lock->m_Type[0]) {
         case 1:
-            // The key's name waits for the item cache, which the objects do not ask.
+            // The key's name once the item cache has its record; asking for
+            // a missing one sends its query, and nothing is shown meanwhile.
+            if (const ItemStats_C* key =
+                    g_itemDBCache.GetRecord(lock->m_Index[0], ClntObjMgrGetActivePlayer(), nullptr, nullptr)) {
+                GameUIDisplayError(GERR_USE_LOCKED_WITH_ITEM, "%s", key->m_name[0] != nullptr ? key->m_name[0] : "");
+            }
             break;
         case 2: {
             const LockTypeRec* type = g_lockTypeDB.GetRecord(lock->m_Index[0]);

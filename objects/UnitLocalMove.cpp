@@ -406,8 +406,19 @@ void CGUnit_C::UpdateMovementAnimation(uint32_t id) {
     if (id == MSG_MOVE_START_SWIM) {
         UpdateStrafeRotation();
     }
-    if ((id >= MSG_MOVE_START_FORWARD && id <= MSG_MOVE_STOP_STRAFE) || id == MSG_MOVE_STOP_TURN ||
-        id == MSG_MOVE_START_SWIM || id == MSG_MOVE_STOP_SWIM || id == MSG_FORCE_SWIM_SPEED_ACK) {
+    // A swimmer that goes neither forward nor backward plays its stored
+    // one-shot animation on a swim speed change, once; its follow-up waits
+    // for its end.
+    const bool oneShot = m_oneShotAnim >= 0 && m_oneShotAnim <= int32_t(MAXID_ANIMATIONDATAENUM) &&
+                         m_oneShotAnimEnd != 0 && !(m_move.m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD));
+    if (id == MSG_FORCE_SWIM_SPEED_ACK && oneShot) {
+        PlayAnimation(uint32_t(m_oneShotAnim), ANIMBONE_ANY);
+        m_oneShotAnimEnd = 0;
+        if (m_oneShotFollowAnim >= 0 && m_oneShotFollowAnim <= int32_t(MAXID_ANIMATIONDATAENUM)) {
+            m_queuedAnim = m_oneShotFollowAnim;
+        }
+    } else if ((id >= MSG_MOVE_START_FORWARD && id <= MSG_MOVE_STOP_STRAFE) || id == MSG_MOVE_STOP_TURN ||
+               id == MSG_MOVE_START_SWIM || id == MSG_MOVE_STOP_SWIM || id == MSG_FORCE_SWIM_SPEED_ACK) {
         PlayAnimation(SwimAnim(m_move), ANIMBONE_ANY);
     } else if (id == MSG_MOVE_KNOCK_BACK_ACK) {
         PlayAnimation(ANIM_FALL, ANIMBONE_ANY);

@@ -738,6 +738,10 @@ public:
     int32_t m_creatureLoopSound = 0;
     uint32_t m_nextRippleTime = 0;
     uint32_t m_bowReleaseTime = 0;
+    // movement animations (UnitLocalMove.cpp): a stored one-shot animation
+    int32_t m_oneShotAnim = -1;        // -1 none
+    uint32_t m_oneShotAnimEnd = 0;     // its end time; 0 once it has played
+    int32_t m_oneShotFollowAnim = -1;  // what plays after it, -1 none
 
     // ---- unit sounds and animation events (UnitSound.cpp, UnitAnimEvents.cpp) ----
     // The model callback of a unit's models (user data: the unit).

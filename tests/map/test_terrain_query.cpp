@@ -54,6 +54,7 @@ TEST_F(TerrainQuery, HeightsNormalsAndHolesFollowTheSurface) {
         {16100.0f, 16050.0f, 0.002f, false},      // far tile
         {16952.08f, 16885.416f, 0.0f, true},      // inside the fixture's hole
         {16964.58f, 16897.9f, 0.002f, false},     // same chunk, outside the hole
+        {16743.75f, 16318.75f, 0.15f, false},     // the river channel's bank
     };
     for (const Point& p : points) {
         SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);

@@ -1,13 +1,15 @@
 // Game objects made through the object manager from our own records and
 // tables: the behaviour of each type, records arriving late, model names,
 // the door and the animation states of GAMEOBJECT_STATE, chair seats, the
-// use rules, the four game-object messages and the one-shot lock.
+// use rules (with the key a lock names), the four game-object messages and
+// the one-shot lock.
 
 #include "GameObjFixture.h"
 #include "GameUIRecorder.h"
 
 #include <typeinfo>
 
+#include "dbcache/DBCacheRecord.h"
 #include "sound/Sound.h"
 
 namespace {
@@ -545,6 +547,36 @@ TEST_F(GameObjTest, LocksOpenByOpeningSpells) {
     EXPECT_FALSE(chest->IsValidTargetForSpell(999, 0));
     g_spellDB.Free();
     g_spellRangeDB.Free();
+}
+
+// A lock that wants a key the player lacks names the key (error 215) once
+// the item cache knows it; until then nothing is said.
+TEST_F(GameObjTest, KeyLocksNameTheirKey) {
+    GameUIRecorder ui;
+    constexpr int32_t kKey = 7703;
+    LockRec lock = {};
+    lock.m_ID = 35;
+    lock.m_Type[0] = 1;
+    lock.m_Index[0] = kKey;
+    lock.m_Action[0] = 3;
+    Reload(g_lockDB, {lock});
+    Record(6602, 3, {35});  // a chest whose lock is row 35
+    MakeHero(0, 0, 0);
+    g_itemDBCache.Clear();
+    const uint64_t guid = 0xF110000000006602ull;
+    CGGameObject_C* chest = Make(guid, 3, 6602, 2, 0, 0, {{"GAMEOBJECT_STATE", 1}});
+    ASSERT_NE(chest, nullptr);
+    EXPECT_TRUE(chest->IsLocked());
+    ui.lines.clear();
+    EXPECT_FALSE(chest->m_baseObj->Use(kHero));
+    EXPECT_EQ(ui.lines, std::vector<std::string>{});
+    ItemStats_C key{};
+    key.m_name[0] = DBCacheDupString("Tarnished Sluice Key");
+    g_itemDBCache.AddItem(std::move(key), kKey);
+    EXPECT_FALSE(chest->m_baseObj->Use(kHero));
+    EXPECT_EQ(ui.lines, std::vector<std::string>{"error 215 Tarnished Sluice Key"});
+    OutOfRange(guid);
+    g_itemDBCache.Clear();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Movement animations seen on the model: the applied move events, the falls
 // and the landings of a unit wearing a rig that has every movement sequence
-// (and one that lacks the sprint); what the model plays afterwards is read
-// back from the model itself.
+// (and one that lacks the sprint), and a swimmer's stored one-shot
+// animation; what the model plays afterwards is read back from the model
+// itself.
 
 #include "UnitAnimFixture.h"
 
@@ -46,7 +47,8 @@ void WriteMoverRig(const std::string& root) {
                                                                   {"Death", 700, true},
                                                                   {"Dead", 500, false},
                                                                   {"Drown", 700, true},
-                                                                  {"Sprint", 500, false}},
+                                                                  {"Sprint", 500, false},
+                                                                  {"EmoteWave", 400, true}},
                                                                  false));
 }
 
@@ -178,6 +180,62 @@ TEST_F(MoveAnim, EventsFallsAndLandingsPlayOnTheModel) {
         EXPECT_EQ(unit->m_queuedAnim, c.queued);
         CGUnit_C::m_activeMover = 0;
     }
+}
+
+// A swim speed change (229) plays the swimmer's stored one-shot animation
+// once, queueing its follow-up, unless the swimmer goes forward or
+// backward; otherwise, or with none stored, the swim animation.
+TEST_F(MoveAnim, SwimSpeedChangePlaysTheStoredOneShot) {
+    const uint32_t swim = MOVEFLAG_SWIMMING;
+    constexpr int32_t kWave = 67, kStand = 0;
+    struct OneShotCase {
+        const char* name;
+        uint32_t flags;
+        int32_t anim;
+        uint32_t end;
+        int32_t follow;
+        uint32_t want;     // the model's sequence afterwards
+        uint32_t endLeft;  // the stored end time afterwards
+        int32_t queued;
+    };
+    const OneShotCase cases[] = {
+        {"floating", swim, kWave, 5000, kStand, 67, 0, kStand},
+        {"floating, no follow-up", swim, kWave, 5000, -1, 67, 0, -1},
+        {"strafing", swim | MOVEFLAG_STRAFE_LEFT, kWave, 5000, kStand, 67, 0, kStand},
+        {"swimming on", swim | MOVEFLAG_FORWARD, kWave, 5000, kStand, 42, 5000, -1},
+        {"swimming back", swim | MOVEFLAG_BACKWARD, kWave, 5000, kStand, 45, 5000, -1},
+        {"already played", swim, kWave, 0, kStand, 41, 0, -1},
+        {"none stored", swim, -1, 5000, kStand, 41, 5000, -1},
+        {"not an animation", swim, 170, 5000, kStand, 41, 5000, -1},
+    };
+    uint64_t guid = kWalker;
+    for (const OneShotCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGUnit_C* unit = Make(guid++, 3, kMover);
+        ASSERT_NE(unit, nullptr);
+        unit->m_move.m_moveFlags = c.flags;
+        unit->m_oneShotAnim = c.anim;
+        unit->m_oneShotAnimEnd = c.end;
+        unit->m_oneShotFollowAnim = c.follow;
+        unit->ProcessLocalMoveEvent(s_now, MSG_FORCE_SWIM_SPEED_ACK, 0);
+        EXPECT_EQ(Playing(unit), c.want);
+        EXPECT_EQ(unit->m_oneShotAnimEnd, c.endLeft);
+        EXPECT_EQ(unit->m_queuedAnim, c.queued);
+    }
+    // Once played, the next change swims on; the follow-up comes when the
+    // one-shot ends.
+    CGUnit_C* unit = Make(guid++, 3, kMover);
+    ASSERT_NE(unit, nullptr);
+    unit->m_move.m_moveFlags = swim;
+    unit->m_oneShotAnim = kWave;
+    unit->m_oneShotAnimEnd = 5000;
+    unit->m_oneShotFollowAnim = kStand;
+    unit->ProcessLocalMoveEvent(s_now, MSG_FORCE_SWIM_SPEED_ACK, 0);
+    ASSERT_EQ(Playing(unit), 67u);
+    unit->GenericAnimEndHandler(67);
+    EXPECT_EQ(unit->m_queuedAnim, -1);
+    unit->ProcessLocalMoveEvent(s_now, MSG_FORCE_SWIM_SPEED_ACK, 0);
+    EXPECT_EQ(Playing(unit), 41u);
 }
 
 // Remote units play what their received move events say: the server's

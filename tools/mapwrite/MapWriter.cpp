@@ -61,6 +61,17 @@ float Gauss(const MapHill& h, float x, float y) {
     return h.height * std::exp(-(dx * dx + dy * dy) / (h.radius * h.radius));
 }
 
+// A channel's sink at a point, and the vector from the segment's nearest
+// point to it.
+float Channel(const MapChannel& c, float x, float y, float* dx, float* dy) {
+    float sx = c.x1 - c.x0, sy = c.y1 - c.y0;
+    float len2 = sx * sx + sy * sy;
+    float t = len2 > 0.0f ? std::clamp(((x - c.x0) * sx + (y - c.y0) * sy) / len2, 0.0f, 1.0f) : 0.0f;
+    *dx = x - (c.x0 + t * sx);
+    *dy = y - (c.y0 + t * sy);
+    return c.depth * std::exp(-(*dx * *dx + *dy * *dy) / (c.width * c.width));
+}
+
 bool ChunkHasHole(const MapDesc& d, int32_t tx, int32_t ty, int32_t cx, int32_t cy, uint16_t* mask) {
     for (const MapHole& h : d.holes) {
         if (h.tileX == tx && h.tileY == ty && h.chunkX == cx && h.chunkY == cy) {
@@ -299,6 +310,10 @@ float MapDescHeight(const MapDesc& d, float x, float y) {
     for (const MapHill& h : d.hills) {
         z += Gauss(h, x, y);
     }
+    for (const MapChannel& c : d.channels) {
+        float dx = 0.0f, dy = 0.0f;
+        z -= Channel(c, x, y, &dx, &dy);
+    }
     return z;
 }
 
@@ -308,6 +323,14 @@ void MapDescNormal(const MapDesc& d, float x, float y, float out[3]) {
         float g = Gauss(h, x, y);
         dzdx += g * (-2.0f * (x - h.x) / (h.radius * h.radius));
         dzdy += g * (-2.0f * (y - h.y) / (h.radius * h.radius));
+    }
+    // The squared distance from a segment grows by 2 (p - q) whichever
+    // point q of it is nearest.
+    for (const MapChannel& c : d.channels) {
+        float dx = 0.0f, dy = 0.0f;
+        float g = Channel(c, x, y, &dx, &dy);
+        dzdx += g * (2.0f * dx / (c.width * c.width));
+        dzdy += g * (2.0f * dy / (c.width * c.width));
     }
     float len = std::sqrt(dzdx * dzdx + dzdy * dzdy + 1.0f);
     out[0] = -dzdx / len;
@@ -594,6 +617,10 @@ bool MapDescParse(const std::string& text, MapDesc& d, std::string& error) {
             MapHill h;
             ok = bool(ls >> h.x >> h.y >> h.height >> h.radius) && h.radius > 0.0f;
             d.hills.push_back(h);
+        } else if (key == "channel") {
+            MapChannel c;
+            ok = bool(ls >> c.x0 >> c.y0 >> c.x1 >> c.y1 >> c.depth >> c.width) && c.width > 0.0f;
+            d.channels.push_back(c);
         } else if (key == "texture") {
             std::string t;
             ok = bool(ls >> t) && d.textures.size() < 4;

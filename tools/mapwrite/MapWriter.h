@@ -3,8 +3,8 @@
 
 // Writer of terrain maps from a compact description: the whole-map file,
 // the low-resolution file and one tile file per tile of an analytic surface
-// (a plane and Gaussian hills, whose heights and normals have a closed
-// form), with four texture layers (alpha maps from simple rules), shadow
+// (a plane, Gaussian hills and channels, whose heights and normals have a
+// closed form), with four texture layers (alpha maps from simple rules), shadow
 // maps, holes, rivers and oceans, sound emitters and doodad placements.
 // Tests compute their expected values from the same closed form.
 
@@ -14,6 +14,12 @@
 
 struct MapHill {
     float x = 0.0f, y = 0.0f, height = 0.0f, radius = 1.0f;
+};
+
+// A channel dug along a segment: the ground sinks by depth x
+// exp(-(d / width)^2), d being the distance from the segment.
+struct MapChannel {
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f, depth = 0.0f, width = 1.0f;
 };
 
 struct MapHole {
@@ -53,6 +59,7 @@ struct MapDesc {
     // Plane: z = base + slopeX (17066.666 - X) + slopeY (17066.666 - Y).
     float base = 0.0f, slopeX = 0.0f, slopeY = 0.0f;
     std::vector<MapHill> hills;
+    std::vector<MapChannel> channels;
     std::vector<std::string> textures;  // up to four, layer i uses texture i
     std::vector<MapHole> holes;
     std::vector<MapWater> waters;

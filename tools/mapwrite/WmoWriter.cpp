@@ -645,12 +645,28 @@ void WallY(WmoGroupDesc& g, float y0, float x0, float x1, float h, uint8_t mat, 
     Quad(g, {x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y0, h}, {x0, y0, h}, mat, kind, color);
 }
 
+// Stairs over y0..y1 rising along +x from a foot at x0: `steps` steps of
+// `rise`, each `depth` deep, then a landing one rise higher up to x1; each
+// riser, tread and side faces out (the landing's end stands against a wall).
+void Stairs(WmoGroupDesc& g, float x0, float y0, float y1, int steps, float depth, float rise, float x1, uint8_t mat,
+            WmoBatchKind kind, uint32_t color) {
+    for (int i = 0; i <= steps; ++i) {
+        float xa = x0 + depth * float(i), xb = i == steps ? x1 : xa + depth;
+        float low = rise * float(i), top = rise * float(i + 1);
+        Quad(g, {xa, y0, low}, {xa, y0, top}, {xa, y1, top}, {xa, y1, low}, mat, kind, color);
+        Quad(g, {xa, y0, top}, {xb, y0, top}, {xb, y1, top}, {xa, y1, top}, mat, kind, color);
+        Quad(g, {xb, y0, 0.0f}, {xb, y0, top}, {xa, y0, top}, {xa, y0, 0.0f}, mat, kind, color);
+        Quad(g, {xa, y1, 0.0f}, {xa, y1, top}, {xb, y1, top}, {xb, y1, 0.0f}, mat, kind, color);
+    }
+}
+
 }  // namespace
 
 /// An exterior porch (x -12 to 0) in front of two rooms, the hall (x 0 to
 /// 10) and the side room (x 10 to 20), all 10 yards deep (y 0 to 10) and 4
 /// high; doors 2 wide and 3 high at y 4 to 6 join porch and hall and hall
-/// and side room. The side room holds a pool.
+/// and side room. The hall holds stairs up to a gallery, the side room a
+/// pool.
 WmoDesc WmoFixtureBuilding() {
     WmoDesc d;
     d.rootId = 7001;
@@ -695,6 +711,9 @@ WmoDesc WmoFixtureBuilding() {
     WallY(hall, 10.0f, 0.0f, 10.0f, 4.0f, 0, WmoBatch_Ext, warm);
     // A window pane (transparent batch).
     Quad(hall, {3, 9.9f, 1.5f}, {7, 9.9f, 1.5f}, {7, 9.9f, 3.0f}, {3, 9.9f, 3.0f}, 2, WmoBatch_Trans, warm);
+    // Stairs up to a gallery along the window wall.
+    Stairs(hall, kWmoFixtureStairsX, kWmoFixtureStairsY0, kWmoFixtureStairsY1, kWmoFixtureSteps, kWmoFixtureStepDepth,
+           kWmoFixtureStepRise, 10.0f, 1, WmoBatch_Int, warm);
     hall.lightRefs = {0};
     hall.doodadRefs = {0, 1};
     hall.strips = true;

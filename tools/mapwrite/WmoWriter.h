@@ -6,7 +6,8 @@
 // and vertex colour), portals between groups, lights, doodad sets, fogs and
 // one optional liquid per group. The writer builds each group's batches and
 // its axis-aligned BSP tree itself. WmoFixtureBuilding describes the test
-// building: an exterior porch and two interior rooms joined by doors.
+// building: an exterior porch and two interior rooms joined by doors, stairs
+// up to a gallery in the first.
 
 #include <cstdint>
 #include <string>
@@ -120,6 +121,15 @@ std::string WmoWriteGroup(const WmoDesc& desc, uint32_t index);
 WmoDesc WmoFixtureBuilding();
 // Its root file's name in the data folder, and the group files beside it.
 inline constexpr const char kWmoFixtureName[] = "World\\wmo\\Fixture\\Hall.wmo";
+// The hall's stairs (local axes): over y 7 to 9.6, three steps of 0.4,
+// each 1.4 deep, from a foot at x = 2, then the gallery 1.6 high from
+// x = 6.2 to the inner wall at x = 10.
+inline constexpr float kWmoFixtureStairsX = 2.0f;
+inline constexpr float kWmoFixtureStairsY0 = 7.0f;
+inline constexpr float kWmoFixtureStairsY1 = 9.6f;
+inline constexpr int kWmoFixtureSteps = 3;
+inline constexpr float kWmoFixtureStepDepth = 1.4f;
+inline constexpr float kWmoFixtureStepRise = 0.4f;
 // The movement course: one exterior group on a floor at z = 0 with lanes
 // along +X (stairs, a 45 and a 55 degree ramp, a ledge, a high ledge, a low
 // ceiling) and a river; its layout in kWmoCourse* below (local axes).
