@@ -15,6 +15,11 @@ constexpr float kMoveSpeedEpsilon = 2.3841858e-07f;
 // The fastest a late record may be caught up, in yards per second.
 constexpr float kMoveCatchUpLimit = 60.0f;
 
+// Movement log files open in the process. With none, a log line costs one
+// test: the hot paths ask MoveLogging() before they build a line's values.
+extern int g_moveOpenLogs;
+inline bool MoveLogging() { return g_moveOpenLogs != 0; }
+
 // Wraps once into [0, 2 pi] (a facing a little out of range).
 float MoveWrapFacing(float facing);
 // Any finite angle into [0, 2 pi); 0 for one that is not a number.
