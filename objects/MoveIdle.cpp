@@ -154,7 +154,7 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
             break;
         }
     }
-    OnMoveUpdate(m_owner, now);
+    MovementUnitMoved(MovementOwnerUnit(*this), now);
     if (std::isnan(m_position.x) || std::isnan(m_position.y) || std::isnan(m_position.z)) {
         MovementFixOutOfBoundsUnit(m_owner);
     }
