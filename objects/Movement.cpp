@@ -36,7 +36,6 @@ float MoveAngle(float angle) {
     return std::fabs(angle) > kTwoPi ? std::fmod(angle, kTwoPi) : angle;
 }
 
-
 // Writes one line unless the log has reached its size; the line that
 // reaches it says so, and nothing follows.
 void WriteLog(FILE* file, uint32_t& written, uint32_t cap, const char* format, va_list args) {
@@ -62,6 +61,7 @@ void WriteLog(FILE* file, uint32_t& written, uint32_t cap, const char* format, v
 
 }  // namespace
 
+// Movement log files open in the process: with none, a log line costs one test.
 int g_moveOpenLogs = 0;
 
 // ---------------------------------------------------------------------------
