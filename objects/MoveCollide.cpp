@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "objects/MoveInternal.h"
 #include "objects/Movement.h"
 
 using namespace NVeltrax;
@@ -162,7 +163,7 @@ int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_
                        uint32_t* hitFacet, const CAaBox* bounds) {
     int found = 0;
     const CFacet* all = facets.facets.Ptr();
-    CClippedTriangle poly;
+    CClippedTriangle work[2];
     for (uint32_t k = 0; k < amongCount; ++k) {
         uint32_t i = among != nullptr ? among[k] : k;
         const CFacet& f = all[i];
@@ -190,17 +191,8 @@ int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_
                 continue;
             }
         }
-        poly.count = 3;
-        for (uint32_t k = 0; k < 3; ++k) {
-            poly.vertices[k] = f.vertices[k];
-            poly.source[k] = kNoSource;
-        }
-        bool left = true;
-        for (uint32_t j = 0; j < clipCount && left; ++j) {
-            ClipPolygonToPlane(clipPlanes[j], &poly, j);
-            left = poly.count != 0;
-        }
-        if (left && CollideWithSingleClippedFacet(poly, direction, facePlane, distance)) {
+        const CClippedTriangle* left = ClipFacetByPlanes(f, clipPlanes, clipCount, work);
+        if (left != nullptr && CollideWithSingleClippedFacet(*left, direction, facePlane, distance)) {
             *hitFacet = i;
             found = 1;
         }
@@ -208,62 +200,51 @@ int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_
     return found;
 }
 
-/// Keeps the part behind the plane (points within 1/720 in front count as
-/// on it); the deepest penetration of the input, 0 when nothing is left.
-float ClipPolygonToPlane(const C4Plane& plane, CClippedTriangle* poly, uint32_t planeIndex) {
-    if (poly == nullptr || poly->count == 0) {
-        return 0.0f;
+/// Keeps the part of `in` behind the plane (points within 1/720 in front
+/// count as on it): CLIP_NONE when nothing is left, CLIP_KEPT when `in` lies
+/// wholly behind and stays as it is, CLIP_CUT when `out` holds the part
+/// behind. `in` and `out` are different polygons.
+ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, CClippedTriangle& out,
+                              uint32_t planeIndex) {
+    if (in.count == 0) {
+        return CLIP_NONE;
     }
     // The signed distances once; a polygon wholly behind the plane stays
     // as it is, one wholly in front beyond the skin is gone.
     float dist[9];
     bool allBehind = true, allAhead = true;
     float deepestIn = 0.0f;
-    for (uint32_t k = 0; k < poly->count; ++k) {
-        dist[k] = plane.DistSigned(poly->vertices[k]);
+    for (uint32_t k = 0; k < in.count; ++k) {
+        dist[k] = plane.DistSigned(in.vertices[k]);
         allBehind = allBehind && dist[k] <= 0.0f;
         allAhead = allAhead && dist[k] > kSkin;
         deepestIn = -dist[k] > deepestIn ? -dist[k] : deepestIn;
     }
     if (allAhead) {
-        poly->count = 0;
-        return 0.0f;
+        return CLIP_NONE;
     }
     if (allBehind) {
-        if (poly->count < 3 || deepestIn < kSkin) {
-            poly->count = 0;
-            return 0.0f;
-        }
-        return deepestIn;
+        return in.count < 3 || deepestIn < kSkin ? CLIP_NONE : CLIP_KEPT;
     }
-    const uint32_t inCount = poly->count;
-    C3Vector inV[9];
-    uint32_t inS[9];
-    for (uint32_t k = 0; k < inCount; ++k) {
-        inV[k] = poly->vertices[k];
-        inS[k] = poly->source[k];
-    }
-    poly->count = 0;
-    auto append = [poly](const C3Vector& v, uint32_t source) {
-        if (poly->count < 9) {
-            poly->vertices[poly->count] = v;
-            poly->source[poly->count] = source;
-            ++poly->count;
+    out.count = 0;
+    auto append = [&out](const C3Vector& v, uint32_t source) {
+        if (out.count < 9) {
+            out.vertices[out.count] = v;
+            out.source[out.count] = source;
+            ++out.count;
         }
     };
-    auto isLast = [poly](const C3Vector& v) { return poly->count > 0 && poly->vertices[poly->count - 1] == v; };
+    auto isLast = [&out](const C3Vector& v) { return out.count > 0 && out.vertices[out.count - 1] == v; };
     bool behind = false;
-    float deepest = 0.0f;
-    uint32_t n = inCount;
+    uint32_t n = in.count;
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t j = i + 1 == n ? 0 : i + 1;
-        const C3Vector& vi = inV[i];
-        const C3Vector& vj = inV[j];
+        const C3Vector& vi = in.vertices[i];
+        const C3Vector& vj = in.vertices[j];
         float di = dist[i];
         float dj = dist[j];
         if (di <= -kSkin) {
             behind = true;
-            deepest = -di > deepest ? -di : deepest;
         }
         if ((di >= 0.0f && dj > kSkin) || (di > kSkin && dj >= 0.0f)) {
             continue;
@@ -276,28 +257,49 @@ float ClipPolygonToPlane(const C4Plane& plane, CClippedTriangle* poly, uint32_t 
             if (di > 0.0f) {
                 append(x, planeIndex);
                 if (j != 0) {
-                    append(vj, inS[j]);
+                    append(vj, in.source[j]);
                 }
             } else {
                 if (!isLast(vi)) {
-                    append(vi, inS[i]);
+                    append(vi, in.source[i]);
                 }
                 append(x, planeIndex);
             }
         } else {
             if (!isLast(vi)) {
-                append(vi, inS[i]);
+                append(vi, in.source[i]);
             }
-            if (!(j == 0 && poly->count > 0 && poly->vertices[0] == vj)) {
-                append(vj, inS[j]);
+            if (!(j == 0 && out.count > 0 && out.vertices[0] == vj)) {
+                append(vj, in.source[j]);
             }
         }
     }
-    if (poly->count < 3 || !behind) {
-        poly->count = 0;
-        return 0.0f;
+    return out.count < 3 || !behind ? CLIP_NONE : CLIP_CUT;
+}
+
+/// A facet clipped by planes in turn, in two polygons used in turn; the
+/// part left, or null when nothing is.
+const CClippedTriangle* ClipFacetByPlanes(const CFacet& f, const C4Plane* planes, uint32_t count,
+                                          CClippedTriangle work[2]) {
+    CClippedTriangle* poly = &work[0];
+    CClippedTriangle* other = &work[1];
+    poly->count = 3;
+    for (uint32_t k = 0; k < 3; ++k) {
+        poly->vertices[k] = f.vertices[k];
+        poly->source[k] = kNoSource;
     }
-    return deepest;
+    for (uint32_t j = 0; j < count; ++j) {
+        ClipResult r = ClipPolygonToPlane(planes[j], *poly, *other, j);
+        if (r == CLIP_NONE) {
+            return nullptr;
+        }
+        if (r == CLIP_CUT) {
+            CClippedTriangle* t = poly;
+            poly = other;
+            other = t;
+        }
+    }
+    return poly;
 }
 
 /// The distance the face moves along the direction before it meets the
@@ -312,7 +314,8 @@ int CollideWithSingleClippedFacet(const CClippedTriangle& poly, const C3Vector& 
         if (std::fabs(g) >= kEps22) {
             t /= g;
         }
-        best = std::fmin(best, t);
+        // A contact that is not a number never becomes the nearest.
+        best = t < best ? t : best;
         ahead = ahead || t > -kEps20;
     }
     if (!ahead || best >= *distance) {
@@ -494,15 +497,19 @@ bool CMovement::GetMoveFacets(float distance, uint32_t time, uint32_t simTime, C
     if ((m_moveFlags & MOVEFLAG_WATER_WALK) && !swimming && m_pitch > kWaterWalkSinkPitch) {
         flags |= 0x10000;
     }
-    MovementLogWrite("0x%016llX: Requesting facets in b:(%g,%g,%g) t:(%g,%g,%g) AA box\n", (unsigned long long)m_owner,
-                     double(box.b.x), double(box.b.y), double(box.b.z), double(box.t.x), double(box.t.y),
-                     double(box.t.z));
+    if (MoveLogging()) {
+        MovementLogWrite("0x%016llX: Requesting facets in b:(%g,%g,%g) t:(%g,%g,%g) AA box\n",
+                         (unsigned long long)m_owner, double(box.b.x), double(box.b.y), double(box.b.z),
+                         double(box.t.x), double(box.t.y), double(box.t.z));
+    }
     if (!QueryFacets(box, &s_moveFacets, flags)) {
         MovementLogWrite("0x%016llX: CWorld::GetFacets() bombed out\n", (unsigned long long)m_owner);
         return false;
     }
-    MovementLogWrite("0x%016llX: Found %d facets in requested box\n", (unsigned long long)m_owner,
-                     int(s_moveFacets.facets.Count()));
+    if (MoveLogging()) {
+        MovementLogWrite("0x%016llX: Found %d facets in requested box\n", (unsigned long long)m_owner,
+                         int(s_moveFacets.facets.Count()));
+    }
     return true;
 }
 

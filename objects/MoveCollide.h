@@ -48,7 +48,12 @@ int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_
                        const NVeltrax::C3Vector& direction, const NVeltrax::C4Plane* clipPlanes, uint32_t clipCount,
                        const NVeltrax::C4Plane& facePlane, float* distance, uint32_t* hitFacet,
                        const NVeltrax::CAaBox* bounds);
-float ClipPolygonToPlane(const NVeltrax::C4Plane& plane, CClippedTriangle* poly, uint32_t planeIndex);
+// What clipping a polygon by a plane left.
+enum ClipResult { CLIP_NONE, CLIP_KEPT, CLIP_CUT };
+ClipResult ClipPolygonToPlane(const NVeltrax::C4Plane& plane, const CClippedTriangle& in, CClippedTriangle& out,
+                              uint32_t planeIndex);
+const CClippedTriangle* ClipFacetByPlanes(const NVeltrax::CFacet& f, const NVeltrax::C4Plane* planes, uint32_t count,
+                                          CClippedTriangle work[2]);
 int CollideWithSingleClippedFacet(const CClippedTriangle& poly, const NVeltrax::C3Vector& direction,
                                   const NVeltrax::C4Plane& facePlane, float* distance);
 NVeltrax::C3Vector Intersect(const NVeltrax::C4Plane& a, const NVeltrax::C4Plane& b, const NVeltrax::C4Plane& c);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "objects/MoveCollide.h"
+#include "objects/MoveInternal.h"
 #include "objects/Movement.h"
 
 using namespace NVeltrax;
@@ -163,10 +164,12 @@ void CMovement::RequestMove(uint32_t simTime, const C3Vector& offset) {
 /// The move as sub-moves, each a swim, a fall or a ground move by the state
 /// it starts in.
 void CMovement::CollideRequestMove(uint32_t time, uint32_t elapsed, const C3Vector& request) {
-    MovementFallLogWrite(
-        "0x%016llX: ****| Received new move request: elapsed (%u), requested vector "
-        "(%g,%g,%g)\n",
-        MoveLogGuid(m_owner), elapsed, double(request.x), double(request.y), double(request.z));
+    if (MoveLogging()) {
+        MovementFallLogWrite(
+            "0x%016llX: ****| Received new move request: elapsed (%u), requested vector "
+            "(%g,%g,%g)\n",
+            MoveLogGuid(m_owner), elapsed, double(request.x), double(request.y), double(request.z));
+    }
     if (elapsed == 0) {
         return;
     }
@@ -188,7 +191,9 @@ void CMovement::CollideRequestMove(uint32_t time, uint32_t elapsed, const C3Vect
         } else {
             consumed = TraceSurface(time + used, remaining, distance, C2Vector(direction.x, direction.y));
         }
-        MovementFallLogWrite("0x%016llX: move consumed (%d) ms\n", MoveLogGuid(m_owner), int(consumed));
+        if (MoveLogging()) {
+            MovementFallLogWrite("0x%016llX: move consumed (%d) ms\n", MoveLogGuid(m_owner), int(consumed));
+        }
         used += consumed;
     }
     SetOrientation();
@@ -237,11 +242,13 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
         StartFalling();
         return 0;
     }
-    MovementFallLogWrite(
-        "0x%016llX: ====| Starting new move: from (%.7g,%.7g,%.7g), want to move (%g) in (%g,%g) "
-        "direction, for (%u) ms\n",
-        MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z), double(distance),
-        double(direction.x), double(direction.y), simTime);
+    if (MoveLogging()) {
+        MovementFallLogWrite(
+            "0x%016llX: ====| Starting new move: from (%.7g,%.7g,%.7g), want to move (%g) in (%g,%g) "
+            "direction, for (%u) ms\n",
+            MoveLogGuid(m_owner), double(m_position.x), double(m_position.y), double(m_position.z), double(distance),
+            double(direction.x), double(direction.y), simTime);
+    }
     C3Vector dir(direction.x, direction.y, 0.0f);
     float remaining = distance, used = 0.0f;
     uint32_t bumps = 0, hit = 0, count = 0;
@@ -310,8 +317,10 @@ uint32_t CMovement::TraceSurface(uint32_t, uint32_t simTime, float distance, con
             }
         }
     }
-    MovementFallLogWrite("0x%016llX: ====| Moved (%g) ms to (%g,%g,%g)\n", MoveLogGuid(m_owner), double(used),
-                         double(m_position.x), double(m_position.y), double(m_position.z));
+    if (MoveLogging()) {
+        MovementFallLogWrite("0x%016llX: ====| Moved (%g) ms to (%g,%g,%g)\n", MoveLogGuid(m_owner), double(used),
+                             double(m_position.x), double(m_position.y), double(m_position.z));
+    }
     if (freeMove || fall) {
         StartFalling();
         return simTime;
@@ -434,7 +443,7 @@ void CMovement::SetOrientation() {
     CWFacetData& facets = MovementMoveFacets();
     C3Vector sum(0.0f, 0.0f, 0.0f);
     uint32_t counted = 0;
-    CClippedTriangle poly;
+    CClippedTriangle work[2];
     for (uint32_t i = 0; i < facets.facets.Count(); ++i) {
         const CFacet& f = facets.facets[i];
         if (f.plane.n.z <= 0.017452406f) {
@@ -444,15 +453,7 @@ void CMovement::SetOrientation() {
         if (!FacetMeetsBox(f, boxBounds, kSkin)) {
             continue;
         }
-        poly.count = 3;
-        for (uint32_t k = 0; k < 3; ++k) {
-            poly.vertices[k] = f.vertices[k];
-            poly.source[k] = 0xFFFFFFFFu;
-        }
-        for (uint32_t j = 0; j < 6 && poly.count != 0; ++j) {
-            ClipPolygonToPlane(box[j], &poly, j);
-        }
-        if (poly.count != 0) {
+        if (ClipFacetByPlanes(f, box, 6, work) != nullptr) {
             sum += f.plane.n;
             ++counted;
         }

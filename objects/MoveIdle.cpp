@@ -29,6 +29,11 @@ bool BogusPosition(const C3Vector& p) {
            p.y + kWorldMargin > kWorldExtent || p.z < kLowestZ;
 }
 
+/// A server path that is still running, and one whose mover banks along it
+/// (the member questions, asked here without a call on every step).
+bool SplineRunning(const CMovementData& m) { return m.m_spline != nullptr && !(m.m_spline->flags & 0x4); }
+bool SplineBanking(const CMovementData& m) { return m.m_spline != nullptr && (m.m_spline->flags & 0x204) == 0x200; }
+
 /// Whether the unit of a GUID is the active mover and moved by a player.
 bool IsActivePlayerControlled(const CMovementData& m) {
     return m.m_owner != 0 && m.m_owner == CGUnit_C::m_activeMover && m.IsPlayerControlled();
@@ -121,8 +126,10 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
     if (g == nullptr || elapsed == 0) {
         return 0;
     }
-    MovementFallLogWrite("0x%016llX: current time(0x%08X) last update(0x%08X) time elapsed(%u)\n", MoveLogGuid(m_owner),
-                         now, last, elapsed);
+    if (MoveLogging()) {
+        MovementFallLogWrite("0x%016llX: current time(0x%08X) last update(0x%08X) time elapsed(%u)\n",
+                             MoveLogGuid(m_owner), now, last, elapsed);
+    }
     uint32_t t = last, used = 0;
     while (used < elapsed) {
         uint32_t step = elapsed - used;
@@ -138,12 +145,16 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
         }
         used += step;
         t = last + used;
-        if (!UpdatePlayerMovement(t)) {
-            MovementFallLogWrite("0x%016llX: No more movement and player not in motion\n", MoveLogGuid(m_owner));
+        // With nothing queued only the motion keeps the mover going.
+        bool more = m_moveQueue.HasEntries() ? UpdatePlayerMovement(t) != 0 : (m_moveFlags & MOVEFLAG_MOTION_MASK) != 0;
+        if (!more) {
+            if (MoveLogging()) {
+                MovementFallLogWrite("0x%016llX: No more movement and player not in motion\n", MoveLogGuid(m_owner));
+            }
             break;
         }
     }
-    OnMoveUpdate(m_owner, now);
+    MovementUnitMoved(MovementOwnerUnit(*this), now);
     if (std::isnan(m_position.x) || std::isnan(m_position.y) || std::isnan(m_position.z)) {
         MovementFixOutOfBoundsUnit(m_owner);
     }
@@ -163,18 +174,26 @@ void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
     }
     m_timeMoved += ms;
     C3Vector target(0.0f, 0.0f, 0.0f);
-    // A server path moves its mover along the path's own plot.
-    bool onSpline = IsSplineActive();
+    // A server path moves its mover along the path's own plot; its plot is
+    // never refused as too fast.
+    bool onSpline = SplineRunning(*this);
     if (onSpline ? !PlotUnitSplineMovement(time, &target) : !PlotUnitMovement(m_timeMoved, &target)) {
         return;
     }
     C3Vector expected = m_anchorPosition + target;
-    if (!CheckInvalidMove(target, m_timeMoved)) {
+    if (!onSpline && !CheckInvalidMove(target, m_timeMoved)) {
         return;
     }
     uint32_t before = m_moveFlags;
     int hadJump = m_jumpVelocity != 0.0f;
-    RequestMove(ms, target);
+    CMovementGlobals* g = MovementGetGlobals();
+    if (g != nullptr && !hadJump && SplineBanking(*this)) {
+        // A banking path neither collides nor climbs: the mover is where
+        // the path puts it (RequestMove's own answer for it).
+        m_position = expected;
+    } else {
+        RequestMove(ms, target);
+    }
     if (BogusPosition(m_position)) {
         MovementBothLogWrite("0x%016llX: Bogus position (%g,%g,%g), teleporting\n", MoveLogGuid(m_owner),
                              double(m_position.x), double(m_position.y), double(m_position.z));
@@ -190,11 +209,15 @@ void CMovement::ApplyMovement(uint32_t time, uint32_t ms) {
                              double((m_position - expected).Mag()), double(expected.x), double(expected.y),
                              double(expected.z));
     }
-    CMovementGlobals* g = MovementGetGlobals();
-    CallMoveEventHandlers(g != nullptr ? g->currUpdateTime : 0u, before, hadJump);
-    MovementLogWrite("0x%016llX: Moving for %u ms to (%g,%g,%g)\n", MoveLogGuid(m_owner), ms, double(m_position.x),
-                     double(m_position.y), double(m_position.z));
-    if (IsBankingSpline()) {
+    // Only a changed state or a path that has run out has anything to report.
+    if (m_moveFlags != before || (m_spline != nullptr && (m_spline->flags & 0x1))) {
+        CallMoveEventHandlers(g != nullptr ? g->currUpdateTime : 0u, before, hadJump);
+    }
+    if (MoveLogging()) {
+        MovementLogWrite("0x%016llX: Moving for %u ms to (%g,%g,%g)\n", MoveLogGuid(m_owner), ms, double(m_position.x),
+                         double(m_position.y), double(m_position.z));
+    }
+    if (SplineBanking(*this)) {
         UpdateAnchors();
     }
 }

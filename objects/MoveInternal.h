@@ -9,11 +9,18 @@
 
 #include "objects/Movement.h"
 
+class CGUnit_C;
+
 constexpr float kMoveTwoPi = 6.2831855f;
 constexpr float kMoveFacingEpsilon = 9.5367431e-07f;
 constexpr float kMoveSpeedEpsilon = 2.3841858e-07f;
 // The fastest a late record may be caught up, in yards per second.
 constexpr float kMoveCatchUpLimit = 60.0f;
+
+// Movement log files open in the process. With none, a log line costs one
+// test: the hot paths ask MoveLogging() before they build a line's values.
+extern int g_moveOpenLogs;
+inline bool MoveLogging() { return g_moveOpenLogs != 0; }
 
 // Wraps once into [0, 2 pi] (a facing a little out of range).
 float MoveWrapFacing(float facing);
@@ -34,6 +41,11 @@ bool MovementTransportFrame(uint64_t transport, NVeltrax::C44Matrix& frame, floa
 float MovementTransportFacing(uint64_t transport);
 // The top of the mover is within 1/36 of the liquid surface, or above it.
 bool MovementCloseToWaterSurface(const CMovementData& m);
+// The unit whose movement the record is (null for a record of no unit),
+// looked up by its GUID the first time and kept: the record lives inside it.
+CGUnit_C* MovementOwnerUnit(CMovementData& m);
+// The end of a unit's part of the pass (OnMoveUpdate for a unit in hand).
+void MovementUnitMoved(CGUnit_C* unit, uint32_t time);
 // Keeps a position on the map.
 void MovementClampToMap(NVeltrax::C3Vector& position);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "objects/MoveInternal.h"
 #include "objects/Movement.h"
 #include "objects/ObjMgr.h"
 #include "objects/Unit_C.h"
@@ -32,9 +33,11 @@ void CMovement::UpdateAnchors() {
     m_anchorFacing = m_facing;
     m_anchorPitch = m_pitch;
     m_timeMoved = 0;
-    MovementFallLogWrite("0x%016llX: setting move start time\n", MoveLogGuid(m_owner));
-    MovementLogWrite("0x%016llX: Updating Anchors, position(%g,%g) facing(%g degrees)\n", MoveLogGuid(m_owner),
-                     double(m_anchorPosition.x), double(m_anchorPosition.y), double(m_anchorFacing * kRadToDeg));
+    if (MoveLogging()) {
+        MovementFallLogWrite("0x%016llX: setting move start time\n", MoveLogGuid(m_owner));
+        MovementLogWrite("0x%016llX: Updating Anchors, position(%g,%g) facing(%g degrees)\n", MoveLogGuid(m_owner),
+                         double(m_anchorPosition.x), double(m_anchorPosition.y), double(m_anchorFacing * kRadToDeg));
+    }
     CalcDirection();
 }
 

@@ -153,31 +153,36 @@ int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
         float ahead =
             s.duration == 0 ? 1.0f : CMath::clamp_((float(elapsed) + 1000.0f) / float(s.duration), 0.0f, 1.0f);
         C3Vector next = PathPosition(s.path, ahead);
-        C2Vector a(tangent.x, tangent.y);
-        C2Vector b(next.x - m_position.x, next.y - m_position.y);
+        // The turn between the heading and the way to that place: its
+        // cosine and signed sine from one square root of both lengths.
+        float ax = tangent.x, ay = tangent.y;
+        float bx = next.x - m_position.x, by = next.y - m_position.y;
+        float la2 = ax * ax + ay * ay;
+        float lb2 = bx * bx + by * by;
         float cosBank = 1.0f;
         float sinBank = 0.0f;
-        float la = std::sqrt(a.x * a.x + a.y * a.y);
-        float lb = std::sqrt(b.x * b.x + b.y * b.y);
-        if (la > kMoveFacingEpsilon && lb > kMoveFacingEpsilon) {
-            a = a * (1.0f / la);
-            b = b * (1.0f / lb);
-            float c = CMath::clamp_(a.x * b.x + a.y * b.y, -1.0f, 1.0f);
+        constexpr float kEps2 = kMoveFacingEpsilon * kMoveFacingEpsilon;
+        if (la2 > kEps2 && lb2 > kEps2) {
+            float inv = 1.0f / std::sqrt(la2 * lb2);
+            float c = CMath::clamp_((ax * bx + ay * by) * inv, -1.0f, 1.0f);
+            float cross = (ax * by - ay * bx) * inv;
             // A left turn (b to the left of a) banks by a negative angle.
-            float sign = (a.x * b.y - a.y * b.x >= 0.0f) ? -1.0f : 1.0f;
+            float sign = cross >= 0.0f ? -1.0f : 1.0f;
             if (c < kCosEighthTurn) {
                 cosBank = 0.0f;
                 sinBank = sign;
             } else {
                 cosBank = 2.0f * c * c - 1.0f;
-                sinBank = sign * 2.0f * c * std::sqrt(std::fmax(0.0f, 1.0f - c * c));
+                float sine = std::fabs(cross);
+                sinBank = sign * 2.0f * c * (sine < 1.0f ? sine : 1.0f);
             }
         }
         C3Vector up(frame.m20, frame.m21, frame.m22);
-        float len = tangent.Mag();
-        if (len > kMoveFacingEpsilon) {
-            // The up vector turned about the direction (Rodrigues).
-            C3Vector k = tangent * (1.0f / len);
+        float len2 = tangent.SquaredMag();
+        if (len2 > kEps2) {
+            // The up vector turned about the direction (Rodrigues). The
+            // frame's heading is already of unit length but for rounding.
+            C3Vector k = std::fabs(len2 - 1.0f) < 1e-6f ? tangent : tangent * (1.0f / std::sqrt(len2));
             m_groundNormal =
                 up * cosBank + C3Vector::Cross(k, up) * sinBank + k * (C3Vector::Dot(k, up) * (1.0f - cosBank));
         } else {

@@ -36,9 +36,6 @@ float MoveAngle(float angle) {
     return std::fabs(angle) > kTwoPi ? std::fmod(angle, kTwoPi) : angle;
 }
 
-// Movement log files open in the process: with none, a log line costs one test.
-int s_openLogs = 0;
-
 // Writes one line unless the log has reached its size; the line that
 // reaches it says so, and nothing follows.
 void WriteLog(FILE* file, uint32_t& written, uint32_t cap, const char* format, va_list args) {
@@ -63,6 +60,9 @@ void WriteLog(FILE* file, uint32_t& written, uint32_t cap, const char* format, v
 }
 
 }  // namespace
+
+// Movement log files open in the process: with none, a log line costs one test.
+int g_moveOpenLogs = 0;
 
 // ---------------------------------------------------------------------------
 // Wire records
@@ -441,7 +441,7 @@ void MovementDestroy() {
     for (FILE* f : {g->moveLog, g->fallLog}) {
         if (f != nullptr) {
             std::fclose(f);
-            --s_openLogs;
+            --g_moveOpenLogs;
         }
     }
     g->movers.UnlinkAll();
@@ -458,11 +458,11 @@ int MovementToggleLogging() {
     if (g->moveLog != nullptr) {
         std::fclose(g->moveLog);
         g->moveLog = nullptr;
-        --s_openLogs;
+        --g_moveOpenLogs;
     } else {
         g->moveLog = std::fopen(g->logFileName, "wt");
         g->moveLogBytes = 0;
-        s_openLogs += g->moveLog != nullptr;
+        g_moveOpenLogs += g->moveLog != nullptr;
     }
     return g->moveLog != nullptr;
 }
@@ -475,19 +475,19 @@ int MovementToggleFallLogging() {
     if (g->fallLog != nullptr) {
         std::fclose(g->fallLog);
         g->fallLog = nullptr;
-        --s_openLogs;
+        --g_moveOpenLogs;
     } else {
         char name[272];
         MovementFallLogName(g->logFileName, name, sizeof name);
         g->fallLog = std::fopen(name, "wt");
         g->fallLogBytes = 0;
-        s_openLogs += g->fallLog != nullptr;
+        g_moveOpenLogs += g->fallLog != nullptr;
     }
     return g->fallLog != nullptr;
 }
 
 void MovementLogWrite(const char* format, ...) {
-    if (s_openLogs == 0) {
+    if (g_moveOpenLogs == 0) {
         return;
     }
     CMovementGlobals* g = MovementGetGlobals();
@@ -501,7 +501,7 @@ void MovementLogWrite(const char* format, ...) {
 }
 
 void MovementFallLogWrite(const char* format, ...) {
-    if (s_openLogs == 0) {
+    if (g_moveOpenLogs == 0) {
         return;
     }
     CMovementGlobals* g = MovementGetGlobals();
@@ -515,7 +515,7 @@ void MovementFallLogWrite(const char* format, ...) {
 }
 
 void MovementBothLogWrite(const char* format, ...) {
-    if (s_openLogs == 0) {
+    if (g_moveOpenLogs == 0) {
         return;
     }
     CMovementGlobals* g = MovementGetGlobals();

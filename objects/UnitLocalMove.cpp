@@ -9,6 +9,7 @@
 #include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
+#include "objects/MoveInternal.h"
 #include "objects/Movement.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
@@ -658,14 +659,15 @@ void OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int j
 /// The end of a mover's part of the pass: its world entity follows, and the
 /// active mover (and the units that swim by themselves) start and stop
 /// swimming by the liquid depth.
-void OnMoveUpdate(uint64_t guid, uint32_t time) {
-    CGUnit_C* u = UnitOf(guid);
+void OnMoveUpdate(uint64_t guid, uint32_t time) { MovementUnitMoved(UnitOf(guid), time); }
+
+void MovementUnitMoved(CGUnit_C* u, uint32_t time) {
     if (u == nullptr) {
         return;
     }
     u->UpdateWorldObject();
     // Only the movers that swim by themselves need the liquid's depth.
-    if (guid != CGUnit_C::m_activeMover && !(u->GetUnitField(UNIT_NPC_FLAGS) & 0x1000)) {
+    if (u->GetGUID() != CGUnit_C::m_activeMover && !(u->GetUnitField(UNIT_NPC_FLAGS) & 0x1000)) {
         return;
     }
     uint32_t type = 0;
@@ -674,4 +676,15 @@ void OnMoveUpdate(uint64_t guid, uint32_t time) {
     bool inLiquid = CWorld::QueryLiquidStatus(u->m_move.m_position, type, level, flow);
     float depth = inLiquid ? level - u->m_move.m_position.z : 0.0f;
     u->UpdateSwimmingStatus(time, inLiquid, depth);
+}
+
+CGUnit_C* MovementOwnerUnit(CMovementData& m) {
+    if (m.m_ownerUnit == nullptr) {
+        CGUnit_C* u = UnitOf(m.m_owner);
+        if (u != nullptr && &u->m_move == &m) {
+            m.m_ownerUnit = u;
+        }
+        return u;
+    }
+    return m.m_ownerUnit;
 }

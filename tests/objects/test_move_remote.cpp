@@ -238,6 +238,79 @@ TEST_F(MoveRemote, FlyersBankIntoTheirTurnsAtMostAQuarterTurn) {
     EXPECT_LT(tilt[0] * tilt[1], 0.0f);  // left and right bank opposite ways
 }
 
+// Paths flown by the movement pass itself, a pass every 100 ms: on the path
+// at each pass, then stopped at the destination, facing as asked, and out of
+// the movers list.
+TEST_F(MoveRemote, ThePassFliesPathsToTheirEnd) {
+    // The hawk starts at (30,10,5): east along y = 10, or a quarter circle
+    // of radius 10 to the left (its centre at (30,20,5)).
+    auto straight = [] {
+        std::vector<C3Vector> p;
+        for (int x = 29; x <= 40; ++x) {
+            p.push_back(C3Vector(float(x), 10, 5));
+        }
+        p.push_back(p.back());
+        return p;
+    };
+    auto arc = [] {
+        std::vector<C3Vector> p = {C3Vector(29, 10, 5)};
+        for (int i = 0; i <= 8; ++i) {
+            float a = 1.5707964f * float(i) / 8.0f;
+            p.push_back(C3Vector(30.0f + 10.0f * std::sin(a), 20.0f - 10.0f * std::cos(a), 5));
+        }
+        p.push_back(p.back());
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::vector<C3Vector> path;
+        uint32_t flags;
+        C3Vector end;
+        bool banks;  // leans into its turn on the way
+    };
+    const Case cases[] = {
+        {"straight flyer", straight(), 0x200, C3Vector(40, 10, 5), false},
+        {"turning flyer", arc(), 0x200, C3Vector(40, 20, 5), true},
+    };
+    CMovementGlobals* g = MovementGetGlobals();
+    for (const Case& c : cases) {
+        CMovementData& m = Unit(kHawk)->m_move;
+        m.m_position = C3Vector(30, 10, 5);
+        uint32_t t = g->lastUpdateTime;
+        ASSERT_TRUE(m.OnSpline(t, c.path.data(), uint32_t(c.path.size()), 2000, c.flags | SPLINEFLAG_FACE_ANGLE))
+            << c.name;
+        m.OnSplineDoneFace(2.5f);
+        ASSERT_TRUE(m.IsInMoversList()) << c.name;
+        bool leaned = false;
+        for (uint32_t pass = 1; pass <= 19; ++pass) {
+            CMovement::MoveUnits(t + 100, t);
+            t += 100;
+            g->currUpdateTime = g->lastUpdateTime = t;
+            ASSERT_TRUE(m.m_moveFlags & MOVEFLAG_FORWARD) << c.name << " pass " << pass;
+            if (c.banks) {
+                EXPECT_NEAR((m.m_position - C3Vector(30, 20, 5)).Mag(), 10.0f, 0.2f) << c.name << " pass " << pass;
+                leaned = leaned || m.m_groundNormal.z < 0.99f;
+            } else {
+                EXPECT_NEAR(m.m_position.x, 30.0f + 0.5f * float(pass), 0.1f) << c.name << " pass " << pass;
+                EXPECT_NEAR(m.m_position.y, 10.0f, 1e-3f) << c.name;
+                EXPECT_NEAR(m.m_facing, 0.0f, 1e-3f) << c.name;
+                EXPECT_NEAR(m.m_groundNormal.z, 1.0f, 1e-3f) << c.name;
+            }
+            EXPECT_NEAR(m.m_position.z, 5.0f, 1e-3f) << c.name;
+        }
+        EXPECT_EQ(leaned, c.banks) << c.name;
+        // The pass that reaches the end of the path ends it.
+        CMovement::MoveUnits(t + 200, t);
+        t += 200;
+        g->currUpdateTime = g->lastUpdateTime = t;
+        EXPECT_NEAR((m.m_position - c.end).Mag(), 0.0f, 0.01f) << c.name;
+        EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FORWARD) << c.name;
+        EXPECT_FLOAT_EQ(m.m_facing, 2.5f) << c.name;
+        EXPECT_FALSE(m.IsSplineActive()) << c.name;
+        EXPECT_FALSE(m.IsInMoversList()) << c.name;
+    }
+}
+
 TEST_F(MoveRemote, EventKindsThatEndAPath) {
     CMovementData& m = Unit(kWolf)->m_move;
     std::vector<C3Vector> path = Straight();
