@@ -224,7 +224,7 @@ public:
     float m_collisionHeight = 2.0f;
     float m_collisionScale = 1.0f;
     CPlayerMoveQueue m_moveQueue;
-    // movebench: the unit whose movement this record is, once found by its GUID
+    // The unit whose movement this record is, once found by its GUID
     class CGUnit_C* m_ownerUnit = nullptr;
 
 public:
