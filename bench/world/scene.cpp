@@ -830,4 +830,6 @@ void FrameReference(benchmark::State& state) {
 }  // namespace
 
 CLIENT_BENCH_PAIR("world/cull", 1.5, CullOurs, CullReference);
-CLIENT_BENCH_PAIR("world/frame", 1.3, FrameOurs, FrameReference);
+// Frames on a shared software renderer move with the machine's load: the
+// median of five runs of each side.
+CLIENT_BENCH_PAIR_MEDIAN("world/frame", 1.3, 5, FrameOurs, FrameReference);
