@@ -298,7 +298,7 @@ C44Matrix Placed(const C3Vector& offset) {
 // from the client's context, with the filter, wraps and anisotropy its
 // flags select, to be made again in the reference's context.
 struct RefTexImage {
-    EGxTexFormat format = GxTex_Unknown;
+    GLint internalFormat = GL_RGBA8;  // the client's storage
     CGxTexFlags flags;
     std::vector<std::pair<C2iVector, std::vector<uint32_t>>> levels;
     GLuint name = 0;  // in the reference's context
@@ -312,13 +312,18 @@ bool Mipmapped(const CGxTexFlags& flags) {
 // the unit-0 binding is restored).
 RefTexImage ReadTexture(GxGlFunctions& gl, CGxTex* tex) {
     RefTexImage image;
-    image.format = tex->m_format;
+    using GetLevelParameter = void (*)(GLenum, GLint, GLenum, GLint*);
+    static auto s_getLevelParameter =
+        reinterpret_cast<GetLevelParameter>(PlatformGLGetProcAddress("glGetTexLevelParameteriv"));
     image.flags = tex->m_flags;
     GLint active = 0, bound = 0;
     gl.GetIntegerv(GL_ACTIVE_TEXTURE, &active);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     gl.BindTexture(GL_TEXTURE_2D, tex->m_apiSpecificData);
+    if (s_getLevelParameter != nullptr) {
+        s_getLevelParameter(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &image.internalFormat);
+    }
     uint32_t first = Mipmapped(tex->m_flags) ? g_theGxDevicePtr->BaseMipLevel() : 0;
     uint32_t w = std::max(tex->m_width >> first, 1u), h = std::max(tex->m_height >> first, 1u);
     for (uint32_t level = 0;; ++level) {
@@ -342,14 +347,6 @@ RefTexImage ReadTexture(GxGlFunctions& gl, CGxTex* tex) {
 // Makes the copy in the current (reference) context with the client's
 // storage format and sampling.
 void MakeTexture(GxGlFunctions& gl, RefTexImage& image) {
-    static const GLenum kInternal[] = {GL_RGBA8,
-                                       GL_RGBA8,
-                                       GL_RGBA4,
-                                       GL_RGB5_A1,
-                                       GL_RGB5,
-                                       GL_COMPRESSED_RGBA_S3TC_DXT1_EXT,
-                                       GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
-                                       GL_COMPRESSED_RGBA_S3TC_DXT5_EXT};
     static const GLint kMinFilter[] = {GL_NEAREST,
                                        GL_LINEAR,
                                        GL_NEAREST_MIPMAP_NEAREST,
@@ -364,12 +361,29 @@ void MakeTexture(GxGlFunctions& gl, RefTexImage& image) {
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, image.flags.WrapU() ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, image.flags.WrapV() ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, float(std::max(image.flags.MaxAnisotropy(), 1u)));
-    GLenum internal = kInternal[std::min<uint32_t>(image.format, 7)];
     for (size_t level = 0; level < image.levels.size(); ++level) {
         const auto& [size, texels] = image.levels[level];
-        gl.TexImage2D(GL_TEXTURE_2D, GLint(level), GLint(internal), size.x, size.y, 0, GL_BGRA,
+        gl.TexImage2D(GL_TEXTURE_2D, GLint(level), image.internalFormat, size.x, size.y, 0, GL_BGRA,
                       GL_UNSIGNED_INT_8_8_8_8_REV, texels.data());
     }
+}
+
+// A dome's vertices around the camera as the client draws them: positions
+// ten times the unit dome, then the colours, then the texture coordinates
+// when there are any.
+std::vector<uint8_t> DomeVertices(const C3Vector* verts, const CImVector* colors, const C2Vector* coords,
+                                  uint32_t count) {
+    std::vector<uint8_t> v(size_t(count) * (coords != nullptr ? 24 : 16));
+    for (uint32_t i = 0; i < count; ++i) {
+        C3Vector p = verts[i] * 10.0f;
+        std::memcpy(&v[12 * i], &p, 12);
+        uint32_t c = GxDevFormatColor2(colors[i]).value;
+        std::memcpy(&v[12 * count + 4 * i], &c, 4);
+        if (coords != nullptr) {
+            std::memcpy(&v[16 * count + 8 * i], &coords[i], 8);
+        }
+    }
+    return v;
 }
 
 // One blended pass of a chunk: its texture on unit 0, a coverage map on
@@ -598,25 +612,12 @@ void FrameReference(benchmark::State& state) {
     GLintptr skyColors = 0, cloudColors = 0, cloudCoords = 0;
     bool skyShown = dome.m_numVerts != 0 && dome.m_numIndices == DNSky::NUM_INDICES;
     if (skyShown) {
-        std::vector<uint8_t> v(size_t(dome.m_numVerts) * 16);
-        for (uint32_t i = 0; i < dome.m_numVerts; ++i) {
-            C3Vector p = dome.m_verts[i] * 10.0f;
-            std::memcpy(&v[12 * i], &p, 12);
-            uint32_t c = GxDevFormatColor2(dome.m_colors[i]).value;
-            std::memcpy(&v[12 * dome.m_numVerts + 4 * i], &c, 4);
-        }
+        std::vector<uint8_t> v = DomeVertices(dome.m_verts.data(), dome.m_colors.data(), nullptr, dome.m_numVerts);
         skyColors = GLintptr(12 * dome.m_numVerts);
         sky = UploadMesh(gl, v.data(), v.size(), dome.m_indices.data(), dome.m_numIndices);
     }
     if (cloudTex != nullptr) {
-        std::vector<uint8_t> v(size_t(clouds.m_numVerts) * 24);
-        for (uint32_t i = 0; i < clouds.m_numVerts; ++i) {
-            C3Vector p = clouds.m_verts[i] * 10.0f;
-            std::memcpy(&v[12 * i], &p, 12);
-            uint32_t c = GxDevFormatColor2(clouds.m_colors[i]).value;
-            std::memcpy(&v[12 * clouds.m_numVerts + 4 * i], &c, 4);
-            std::memcpy(&v[16 * clouds.m_numVerts + 8 * i], &clouds.m_texCoords[i], 8);
-        }
+        std::vector<uint8_t> v = DomeVertices(clouds.m_verts, clouds.m_colors, clouds.m_texCoords, clouds.m_numVerts);
         cloudColors = GLintptr(12 * clouds.m_numVerts);
         cloudCoords = GLintptr(16 * clouds.m_numVerts);
         cloudDome = UploadMesh(gl, v.data(), v.size(), clouds.m_indices, clouds.m_numIndices);
@@ -675,6 +676,20 @@ void FrameReference(benchmark::State& state) {
             gl.Enable(GL_TEXTURE_2D);
         } else {
             gl.Disable(GL_TEXTURE_2D);
+        }
+        gl.ActiveTexture(GL_TEXTURE0);
+    };
+    // Coordinates generated on both units, or on neither.
+    auto texGen = [&](bool on) {
+        for (GLenum unit = 0; unit < 2; ++unit) {
+            gl.ActiveTexture(GL_TEXTURE0 + unit);
+            for (GLenum coord : {GLenum(GL_TEXTURE_GEN_S), GLenum(GL_TEXTURE_GEN_T)}) {
+                if (on) {
+                    gl.Enable(coord);
+                } else {
+                    gl.Disable(coord);
+                }
+            }
         }
         gl.ActiveTexture(GL_TEXTURE0);
     };
@@ -740,12 +755,7 @@ void FrameReference(benchmark::State& state) {
         gl.Enable(GL_LIGHTING);
         gl.Lightfv(GL_LIGHT0, GL_POSITION, lightDir);
         gl.EnableClientState(GL_NORMAL_ARRAY);
-        for (GLenum unit = 0; unit < 2; ++unit) {
-            gl.ActiveTexture(GL_TEXTURE0 + unit);
-            gl.Enable(GL_TEXTURE_GEN_S);
-            gl.Enable(GL_TEXTURE_GEN_T);
-        }
-        gl.ActiveTexture(GL_TEXTURE0);
+        texGen(true);
         for (const RefChunk& c : chunks) {
             bind(c.mesh);
             if (c.passes.empty()) {
@@ -774,12 +784,7 @@ void FrameReference(benchmark::State& state) {
         unit1(0);
         gl.Disable(GL_TEXTURE_2D);
         gl.Disable(GL_BLEND);
-        for (GLenum unit = 0; unit < 2; ++unit) {
-            gl.ActiveTexture(GL_TEXTURE0 + unit);
-            gl.Disable(GL_TEXTURE_GEN_S);
-            gl.Disable(GL_TEXTURE_GEN_T);
-        }
-        gl.ActiveTexture(GL_TEXTURE0);
+        texGen(false);
         for (const RefMesh& g : groups) {
             bind(g);
             draw(g);
