@@ -10,8 +10,8 @@
 // its fog, depth and blend states, issued directly to OpenGL in a context of
 // its own. The draw calls per frame are printed.
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
