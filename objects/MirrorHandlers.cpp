@@ -2,6 +2,7 @@
 // previous values before a values part is applied, and calling the handlers
 // of the ranges that changed.
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -89,18 +90,42 @@ void CheckRange(uint32_t block, uint32_t offset, uint32_t length) {
 
 uint32_t BlockOfType(uint32_t typeId) { return typeId < NUM_CLIENT_OBJECT_TYPES ? typeId : ID_OBJECT; }
 
-// The bytes of an object's saved area.
+// The bytes of an object's saved area; every type id's but the active
+// player's read once.
 uint32_t SavedBytes(const CGObject_C* object) {
-    bool active = object->GetTypeID() == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
-    return 4 * ObjectSavedCount(object->GetTypeID(), active);
+    static const auto bytes = [] {
+        std::array<uint32_t, NUM_CLIENT_OBJECT_TYPES> b{};
+        for (uint32_t t = 0; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
+            b[t] = 4 * ObjectSavedCount(t, false);
+        }
+        return b;
+    }();
+    uint32_t typeId = object->GetTypeID();
+    if (typeId >= NUM_CLIENT_OBJECT_TYPES ||
+        (typeId == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer())) {
+        return 4 * ObjectSavedCount(typeId, typeId == ID_PLAYER);
+    }
+    return bytes[typeId];
 }
 
 // Whether a record's saved copy lies inside a saved area of `savedBytes`.
 bool SavedFits(uint32_t savedBytes, const CMirrorHandler* r) { return r->savedOffset + r->length <= savedBytes; }
 
 bool ObjectFieldCountOf(const CGObject_C* object, uint32_t& count) {
-    bool active = object->GetTypeID() == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
-    count = ObjectFieldCount(object->GetType(), active);
+    static const auto counts = [] {
+        std::array<uint32_t, NUM_CLIENT_OBJECT_TYPES> c{};
+        for (uint32_t t = 0; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
+            c[t] = ObjectFieldCount(ObjectTypeMask(t), false);
+        }
+        return c;
+    }();
+    uint32_t typeId = object->GetTypeID();
+    if (typeId >= NUM_CLIENT_OBJECT_TYPES ||
+        (typeId == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer())) {
+        count = ObjectFieldCount(object->GetType(), typeId == ID_PLAYER);
+    } else {
+        count = counts[typeId];
+    }
     return count != 0;
 }
 
@@ -328,6 +353,53 @@ const std::vector<uint16_t>& TypeStartWords(uint32_t typeId) {
     return starts.words;
 }
 
+// A type's handlers as one table in the order a walk puts them on the
+// running list (ascending first word, each word's list in registration
+// order), with what saving and comparing need copied out of the records.
+struct PlanEntry {
+    CMirrorHandler* record;
+    uint32_t dataOffset;
+    uint32_t savedOffset;
+    uint32_t length;
+    uint32_t blockStartByte;  // of the block holding the first word
+    uint16_t start;           // first word in the whole field block
+    uint16_t span;            // words the range touches
+    uint16_t position;        // in its word's list
+    bool high;
+};
+struct TypePlan {
+    std::vector<PlanEntry> entries;
+    uint32_t generation = ~0u;
+};
+TypePlan s_plans[NUM_CLIENT_OBJECT_TYPES];
+
+uint32_t RecordSpan(const CMirrorHandler* r) { return ((r->dataOffset % 4) + r->length + 3) / 4; }
+
+const TypePlan& PlanOf(uint32_t typeId) {
+    TypePlan& plan = s_plans[typeId];
+    if (plan.generation != s_typeGeneration) {
+        plan.entries.clear();
+        uint32_t mask = ObjectTypeMask(typeId);
+        for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
+            uint32_t first = BlockStartWord(block);
+            for (uint16_t i : TypeWords(block)) {
+                MIRRORHANDLERLIST& list = s_typeHandlers[block][i];
+                uint16_t position = 0;
+                for (CMirrorHandler* r = list.Head(); r != nullptr; r = list.Next(r)) {
+                    plan.entries.push_back(PlanEntry{r, r->dataOffset, r->savedOffset, r->length, 4 * first,
+                                                     uint16_t(first + i), uint16_t(RecordSpan(r)), position,
+                                                     r->priority == HANDLER_PRIORITY_HIGH});
+                    if (position < 0x7FFF) {
+                        ++position;
+                    }
+                }
+            }
+        }
+        plan.generation = s_typeGeneration;
+    }
+    return plan;
+}
+
 // The first word at or after `from` whose mask bit is set, or `end`.
 uint32_t NextSetWord(const uint32_t* mask, uint32_t maskWords, uint32_t from, uint32_t end) {
     if (mask == nullptr) {
@@ -346,6 +418,174 @@ uint32_t NextSetWord(const uint32_t* mask, uint32_t maskWords, uint32_t from, ui
     return end;
 }
 
+// A record a partial walk will consider: at the first word of its range
+// the mask names, in running-list order there.
+struct Pending {
+    CMirrorHandler* record;
+    uint64_t key;
+    uint32_t word;
+    uint32_t dataOffset;
+    uint32_t savedOffset;
+    uint32_t length;
+    uint32_t blockStartByte;
+};
+// The pending records of the walks under way, each walk a segment at the
+// end (a handler may apply another message); kept between walks.
+std::vector<Pending> s_pending;
+
+bool MaskBit(const uint32_t* mask, uint32_t maskWords, uint32_t j) {
+    return j / 32 < maskWords && ((mask[j / 32] >> (j % 32)) & 1u) != 0;
+}
+
+// Priority 1 first, the one put on the list last first; then priority 0 in
+// the order put on the list. `join` grows with the order records join.
+uint64_t RunKey(uint32_t word, bool high, uint32_t join) {
+    uint64_t order = high ? uint64_t(0xFFFFFFFFu - join) : (uint64_t(1) << 32) | join;
+    return (uint64_t(word) << 33) | order;
+}
+
+uint32_t JoinOrder(uint32_t start, bool objectList, uint32_t position) {
+    return (start << 16) | (objectList ? 0x8000u : 0u) | (position & 0x7FFFu);
+}
+
+// The start byte of the block of the object's field block holding a word.
+uint32_t BlockStartByteOf(uint32_t typeMask, uint32_t word) {
+    for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(typeMask, block)) {
+        if (word < BlockStartWord(block) + BlockWords(block)) {
+            return 4 * BlockStartWord(block);
+        }
+    }
+    return 0;
+}
+
+void SortPending(size_t from, size_t to) {
+    for (size_t i = from + 1; i < to; ++i) {
+        if (s_pending[i - 1].key <= s_pending[i].key) {
+            continue;
+        }
+        Pending p = s_pending[i];
+        size_t j = i;
+        while (j > from && s_pending[j - 1].key > p.key) {
+            s_pending[j] = s_pending[j - 1];
+            --j;
+        }
+        s_pending[j] = p;
+    }
+}
+
+// Adds a record to the walk when the mask names a word of its range below
+// the field count.
+void AddPending(CMirrorHandler* r, uint32_t start, uint32_t span, uint32_t blockStartByte, bool high, uint32_t join,
+                const uint32_t* mask, uint32_t maskWords, uint32_t fieldCount) {
+    uint32_t end = start + span < fieldCount ? start + span : fieldCount;
+    for (uint32_t w = start; w < end; ++w) {
+        if (MaskBit(mask, maskWords, w)) {
+            ++r->inCall;
+            s_pending.push_back(
+                Pending{r, RunKey(w, high, join), w, r->dataOffset, r->savedOffset, r->length, blockStartByte});
+            return;
+        }
+    }
+}
+
+// After a handler changed the registrations: the records still to call keep
+// their place, and records whose first word is still ahead join the walk.
+void RebuildPending(CGObject_C* object, size_t from, uint32_t word, const uint32_t* mask, uint32_t maskWords,
+                    uint32_t fieldCount) {
+    const size_t waiting = s_pending.size();
+    auto findWaiting = [&](const CMirrorHandler* r) -> Pending* {
+        for (size_t k = from; k < waiting; ++k) {
+            if (s_pending[k].record == r) {
+                return &s_pending[k];
+            }
+        }
+        return nullptr;
+    };
+    const uint32_t typeMask = object->GetType();
+    for (const PlanEntry& e : PlanOf(object->GetTypeID() & 7).entries) {
+        uint32_t join = JoinOrder(e.start, false, e.position);
+        if (Pending* p = findWaiting(e.record)) {
+            p->key = RunKey(p->word, e.high, join);
+        } else if (e.start > word && e.start < fieldCount) {
+            AddPending(e.record, e.start, e.span, e.blockStartByte, e.high, join, mask, maskWords, fieldCount);
+        }
+    }
+    if (object->m_objHandlerCount != 0) {
+        for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(typeMask, block)) {
+            uint32_t first = BlockStartWord(block);
+            for (uint32_t i = 0; i < BlockWords(block) && first + i < fieldCount; ++i) {
+                MIRRORHANDLERLIST* list = object->GetMirrorHandlers(block, i);
+                uint32_t position = 0;
+                for (CMirrorHandler* r = list != nullptr ? list->Head() : nullptr; r != nullptr; r = list->Next(r)) {
+                    bool high = r->priority == HANDLER_PRIORITY_HIGH;
+                    uint32_t join = JoinOrder(first + i, true, position++);
+                    if (Pending* p = findWaiting(r)) {
+                        p->key = RunKey(p->word, high, join);
+                    } else if (first + i > word) {
+                        AddPending(r, first + i, RecordSpan(r), 4 * first, high, join, mask, maskWords, fieldCount);
+                    }
+                }
+            }
+        }
+    }
+    SortPending(from, s_pending.size());
+}
+
+// The walk of a values part for an object with type handlers alone: the
+// same calls in the same order as the running list gives, from the type's
+// table. The records to call are marked in-call from the start, so one a
+// handler unsets is only marked and freed once the walk has passed it.
+void CallTypeHandlers(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, uint32_t fieldCount,
+                      uint32_t savedBytes) {
+    const TypePlan& plan = PlanOf(object->GetTypeID() & 7);
+    const size_t base = s_pending.size();
+    for (const PlanEntry& e : plan.entries) {
+        if (e.start >= fieldCount) {
+            break;
+        }
+        if (e.span == 1) {
+            if (MaskBit(mask, maskWords, e.start)) {
+                ++e.record->inCall;
+                s_pending.push_back(Pending{e.record, RunKey(e.start, e.high, JoinOrder(e.start, false, e.position)),
+                                            e.start, e.dataOffset, e.savedOffset, e.length, e.blockStartByte});
+            }
+        } else {
+            AddPending(e.record, e.start, e.span, e.blockStartByte, e.high, JoinOrder(e.start, false, e.position), mask,
+                       maskWords, fieldCount);
+        }
+    }
+    if (s_pending.size() == base) {
+        return;
+    }
+    SortPending(base, s_pending.size());
+    const uint64_t guid = object->GetGUID();
+    const uint32_t typeMask = object->GetType();
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
+    const uint8_t* saved = reinterpret_cast<const uint8_t*>(object->m_savedData);
+    uint32_t generation = s_typeGeneration;
+    uint32_t ownCount = object->m_objHandlerCount;
+    for (size_t k = base; k < s_pending.size(); ++k) {
+        const Pending p = s_pending[k];
+        CMirrorHandler* r = p.record;
+        if (!r->removeMark && p.savedOffset + p.length <= savedBytes &&
+            RangeChanged(data + p.dataOffset, saved + p.savedOffset, p.length) && r->handler) {
+            uint32_t blockStart = p.word == p.dataOffset / 4 ? p.blockStartByte : BlockStartByteOf(typeMask, p.word);
+            r->handler(guid, p.dataOffset - blockStart, p.length, saved + p.savedOffset, r->param);
+        }
+        if (--r->inCall == 0 && r->removeMark) {
+            r->m_link.Unlink();
+            r->m_runLink.Unlink();
+            delete r;
+        }
+        if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
+            RebuildPending(object, k + 1, p.word, mask, maskWords, fieldCount);
+            generation = s_typeGeneration;
+            ownCount = object->m_objHandlerCount;
+        }
+    }
+    s_pending.resize(base);
+}
+
 }  // namespace
 
 /// Saves the previous value of every watched range of the object, type
@@ -354,22 +594,21 @@ void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
     const uint32_t savedBytes = SavedBytes(object);
     uint32_t mask = object->GetType();
     if (object->m_objHandlerCount == 0) {
-        // Type handlers alone: the words where their ranges start.
-        const std::vector<uint16_t>& starts = TypeStartWords(object->GetTypeID() & 7);
-        uint32_t block = ID_OBJECT;
-        uint32_t blockEnd = BlockWords(ID_OBJECT);
-        for (uint16_t w : starts) {
-            if (w >= fieldCount) {
+        // Type handlers alone: the type's table holds their ranges.
+        const TypePlan& plan = PlanOf(object->GetTypeID() & 7);
+        uint8_t* data = reinterpret_cast<uint8_t*>(object->m_objectData);
+        uint8_t* saved = reinterpret_cast<uint8_t*>(object->m_savedData);
+        for (const PlanEntry& e : plan.entries) {
+            if (e.start >= fieldCount) {
                 break;
             }
-            while (w >= blockEnd && block < NUM_CLIENT_OBJECT_TYPES) {
-                block = IncTypeId(mask, block);
-                blockEnd = BlockStartWord(block) + BlockWords(block);
+            if (e.savedOffset + e.length <= savedBytes && e.dataOffset + e.length <= 4 * MAX_FIELD_COUNT) {
+                if (e.length == 4) {
+                    QStoreU32(saved + e.savedOffset, QLoadU32(data + e.dataOffset));
+                } else {
+                    std::memmove(saved + e.savedOffset, data + e.dataOffset, e.length);
+                }
             }
-            if (block >= NUM_CLIENT_OBJECT_TYPES) {
-                break;
-            }
-            SaveList(object, &s_typeHandlers[block][w - BlockStartWord(block)], savedBytes);
         }
         return;
     }
@@ -407,6 +646,10 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
     const uint32_t savedBytes = SavedBytes(object);
     // An object with handlers of its own may start a range at any word.
     const bool own = object->m_objHandlerCount != 0;
+    if (!own && !fullUpdate && mask != nullptr) {
+        CallTypeHandlers(object, mask, maskWords, fieldCount, savedBytes);
+        return;
+    }
     const std::vector<uint16_t>& starts = TypeStartWords(object->GetTypeID() & 7);
     size_t nextStart = 0;
     RUNNINGLIST running;
@@ -465,19 +708,17 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
         bool isSet = fullUpdate || (w / 32 < maskWords && mask != nullptr && (mask[w / 32] >> (w % 32)) & 1u);
         uint32_t blockStartByte = 4 * BlockStartWord(block);
         for (CMirrorHandler* r = isSet ? running.Head() : nullptr; r != nullptr;) {
-            r->inCall = 1;
+            ++r->inCall;
             r->wordsToWalk = 1;
             if (SavedFits(savedBytes, r) && RangeChanged(data + r->dataOffset, saved + r->savedOffset, r->length) &&
                 r->handler) {
                 r->handler(guid, r->dataOffset - blockStartByte, r->length, saved + r->savedOffset, r->param);
             }
             CMirrorHandler* next = running.Next(r);
-            if (r->removeMark) {
+            if (--r->inCall == 0 && r->removeMark) {
                 r->m_link.Unlink();
                 r->m_runLink.Unlink();
                 delete r;
-            } else {
-                r->inCall = 0;
             }
             r = next;
         }

@@ -24,6 +24,9 @@ public:
     void Insert(uint64_t guid, CGObject_C* object);
     void Remove(uint64_t guid);
     void Clear();
+    // Grows with every removal: an object found while it stays the same is
+    // still active.
+    uint32_t Removals() const { return m_removals; }
 
 private:
     struct Slot {
@@ -37,6 +40,7 @@ private:
     uint32_t m_count = 0;
     uint32_t m_mask = 0;
     uint32_t m_shift = 64;
+    uint32_t m_removals = 0;
 };
 using OBJECTLIST = TQExplicitList<CGObject_C, QLIST_OFFSET_UNSET>;
 
