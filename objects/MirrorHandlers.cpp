@@ -2,6 +2,7 @@
 // previous values before a values part is applied, and calling the handlers
 // of the ranges that changed.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -353,6 +354,17 @@ const std::vector<uint16_t>& TypeStartWords(uint32_t typeId) {
     return starts.words;
 }
 
+// Priority 1 first, the one put on the list last first; then priority 0 in
+// the order put on the list. `join` grows with the order records join.
+uint64_t RunKey(uint32_t word, bool high, uint32_t join) {
+    uint64_t order = high ? uint64_t(0xFFFFFFFFu - join) : (uint64_t(1) << 32) | join;
+    return (uint64_t(word) << 33) | order;
+}
+
+uint32_t JoinOrder(uint32_t start, bool objectList, uint32_t position) {
+    return (start << 16) | (objectList ? 0x8000u : 0u) | (position & 0x7FFFu);
+}
+
 // A type's handlers as one table in the order a walk puts them on the
 // running list (ascending first word, each word's list in registration
 // order), with what saving and comparing need copied out of the records.
@@ -369,15 +381,20 @@ struct PlanEntry {
 };
 struct TypePlan {
     std::vector<PlanEntry> entries;
+    // With every range one word long: the entries in the order a walk calls
+    // them (by word; on one word priority 1 last registered first, then
+    // priority 0 in registration order).
+    bool singleWords = true;
+    std::vector<uint16_t> order;
     uint32_t generation = ~0u;
 };
 TypePlan s_plans[NUM_CLIENT_OBJECT_TYPES];
 
 uint32_t RecordSpan(const CMirrorHandler* r) { return ((r->dataOffset % 4) + r->length + 3) / 4; }
 
-const TypePlan& PlanOf(uint32_t typeId) {
+void BuildPlan(uint32_t typeId) {
     TypePlan& plan = s_plans[typeId];
-    if (plan.generation != s_typeGeneration) {
+    {
         plan.entries.clear();
         uint32_t mask = ObjectTypeMask(typeId);
         for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
@@ -395,9 +412,29 @@ const TypePlan& PlanOf(uint32_t typeId) {
                 }
             }
         }
+        plan.singleWords = plan.entries.size() <= 0xFFFF;
+        plan.order.clear();
+        for (size_t i = 0; i < plan.entries.size() && plan.singleWords; ++i) {
+            plan.singleWords = plan.entries[i].span == 1;
+            plan.order.push_back(uint16_t(i));
+        }
+        if (plan.singleWords) {
+            auto key = [&](uint16_t i) {
+                const PlanEntry& e = plan.entries[i];
+                return RunKey(e.start, e.high, JoinOrder(e.start, false, e.position));
+            };
+            std::stable_sort(plan.order.begin(), plan.order.end(),
+                             [&](uint16_t a, uint16_t b) { return key(a) < key(b); });
+        }
         plan.generation = s_typeGeneration;
     }
-    return plan;
+}
+
+inline const TypePlan& PlanOf(uint32_t typeId) {
+    if (s_plans[typeId].generation != s_typeGeneration) {
+        BuildPlan(typeId);
+    }
+    return s_plans[typeId];
 }
 
 // The first word at or after `from` whose mask bit is set, or `end`.
@@ -435,17 +472,6 @@ std::vector<Pending> s_pending;
 
 bool MaskBit(const uint32_t* mask, uint32_t maskWords, uint32_t j) {
     return j / 32 < maskWords && ((mask[j / 32] >> (j % 32)) & 1u) != 0;
-}
-
-// Priority 1 first, the one put on the list last first; then priority 0 in
-// the order put on the list. `join` grows with the order records join.
-uint64_t RunKey(uint32_t word, bool high, uint32_t join) {
-    uint64_t order = high ? uint64_t(0xFFFFFFFFu - join) : (uint64_t(1) << 32) | join;
-    return (uint64_t(word) << 33) | order;
-}
-
-uint32_t JoinOrder(uint32_t start, bool objectList, uint32_t position) {
-    return (start << 16) | (objectList ? 0x8000u : 0u) | (position & 0x7FFFu);
 }
 
 // The start byte of the block of the object's field block holding a word.
@@ -531,33 +557,25 @@ void RebuildPending(CGObject_C* object, size_t from, uint32_t word, const uint32
     SortPending(from, s_pending.size());
 }
 
-// The walk of a values part for an object with type handlers alone: the
-// same calls in the same order as the running list gives, from the type's
-// table. The records to call are marked in-call from the start, so one a
-// handler unsets is only marked and freed once the walk has passed it.
-void CallTypeHandlers(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, uint32_t fieldCount,
-                      uint32_t savedBytes) {
-    const TypePlan& plan = PlanOf(object->GetTypeID() & 7);
-    const size_t base = s_pending.size();
-    for (const PlanEntry& e : plan.entries) {
-        if (e.start >= fieldCount) {
-            break;
-        }
-        if (e.span == 1) {
-            if (MaskBit(mask, maskWords, e.start)) {
-                ++e.record->inCall;
-                s_pending.push_back(Pending{e.record, RunKey(e.start, e.high, JoinOrder(e.start, false, e.position)),
-                                            e.start, e.dataOffset, e.savedOffset, e.length, e.blockStartByte});
-            }
-        } else {
-            AddPending(e.record, e.start, e.span, e.blockStartByte, e.high, JoinOrder(e.start, false, e.position), mask,
-                       maskWords, fieldCount);
-        }
+// Considers one record of a walk that holds it in-call: calls its handler
+// when its bytes changed, then lets it go (freed when it was unset).
+inline void Consider(CMirrorHandler* r, uint64_t guid, const uint8_t* data, const uint8_t* saved, uint32_t savedBytes,
+                     uint32_t dataOffset, uint32_t savedOffset, uint32_t length, uint32_t blockStart) {
+    if (!r->removeMark && savedOffset + length <= savedBytes &&
+        RangeChanged(data + dataOffset, saved + savedOffset, length) && r->handler) {
+        r->handler(guid, dataOffset - blockStart, length, saved + savedOffset, r->param);
     }
-    if (s_pending.size() == base) {
-        return;
+    if (--r->inCall == 0 && r->removeMark) {
+        r->m_link.Unlink();
+        r->m_runLink.Unlink();
+        delete r;
     }
-    SortPending(base, s_pending.size());
+}
+
+// Calls the pending records from `base` on, in order; a handler that
+// changes the registrations has the rest rebuilt.
+void RunPending(CGObject_C* object, size_t base, const uint32_t* mask, uint32_t maskWords, uint32_t fieldCount,
+                uint32_t savedBytes) {
     const uint64_t guid = object->GetGUID();
     const uint32_t typeMask = object->GetType();
     const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
@@ -566,17 +584,8 @@ void CallTypeHandlers(CGObject_C* object, const uint32_t* mask, uint32_t maskWor
     uint32_t ownCount = object->m_objHandlerCount;
     for (size_t k = base; k < s_pending.size(); ++k) {
         const Pending p = s_pending[k];
-        CMirrorHandler* r = p.record;
-        if (!r->removeMark && p.savedOffset + p.length <= savedBytes &&
-            RangeChanged(data + p.dataOffset, saved + p.savedOffset, p.length) && r->handler) {
-            uint32_t blockStart = p.word == p.dataOffset / 4 ? p.blockStartByte : BlockStartByteOf(typeMask, p.word);
-            r->handler(guid, p.dataOffset - blockStart, p.length, saved + p.savedOffset, r->param);
-        }
-        if (--r->inCall == 0 && r->removeMark) {
-            r->m_link.Unlink();
-            r->m_runLink.Unlink();
-            delete r;
-        }
+        uint32_t blockStart = p.word == p.dataOffset / 4 ? p.blockStartByte : BlockStartByteOf(typeMask, p.word);
+        Consider(p.record, guid, data, saved, savedBytes, p.dataOffset, p.savedOffset, p.length, blockStart);
         if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
             RebuildPending(object, k + 1, p.word, mask, maskWords, fieldCount);
             generation = s_typeGeneration;
@@ -584,6 +593,84 @@ void CallTypeHandlers(CGObject_C* object, const uint32_t* mask, uint32_t maskWor
         }
     }
     s_pending.resize(base);
+}
+
+// The walk of a values part for an object with type handlers alone: the
+// same calls in the same order as the running list gives, from the type's
+// table. The records to call are marked in-call from the start, so one a
+// handler unsets is only marked and freed once the walk has passed it.
+// Ranges of one word each (the common table) are called in the table's
+// call order from a small local list.
+void CallTypeHandlers(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, uint32_t fieldCount,
+                      uint32_t savedBytes) {
+    const TypePlan& plan = PlanOf(object->GetTypeID() & 7);
+    const size_t base = s_pending.size();
+    if (plan.singleWords) {
+        // The records themselves stay (held in-call); the table may be
+        // rebuilt by a handler, so only they are read after the first call.
+        struct Call {
+            CMirrorHandler* record;
+            uint32_t offset;  // in the block of its word
+        };
+        constexpr uint32_t kLocal = 32;
+        Call calls[kLocal];
+        uint32_t n = 0;
+        bool fits = true;
+        for (uint16_t i : plan.order) {
+            const PlanEntry& e = plan.entries[i];
+            if (e.start >= fieldCount) {
+                break;
+            }
+            if (MaskBit(mask, maskWords, e.start)) {
+                if (n == kLocal) {
+                    fits = false;
+                    break;
+                }
+                calls[n++] = Call{e.record, e.dataOffset - e.blockStartByte};
+            }
+        }
+        if (fits) {
+            for (uint32_t k = 0; k < n; ++k) {
+                ++calls[k].record->inCall;
+            }
+            const uint64_t guid = object->GetGUID();
+            const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
+            const uint8_t* saved = reinterpret_cast<const uint8_t*>(object->m_savedData);
+            const uint32_t generation = s_typeGeneration;
+            const uint32_t ownCount = object->m_objHandlerCount;
+            for (uint32_t k = 0; k < n; ++k) {
+                // Read before the call: the record may be freed by it.
+                CMirrorHandler* r = calls[k].record;
+                const uint32_t word = r->dataOffset / 4;
+                Consider(r, guid, data, saved, savedBytes, r->dataOffset, r->savedOffset, r->length,
+                         r->dataOffset - calls[k].offset);
+                if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
+                    // The rest goes the general way (keyed again by the rebuild).
+                    for (uint32_t rest = k + 1; rest < n; ++rest) {
+                        CMirrorHandler* q = calls[rest].record;
+                        s_pending.push_back(Pending{q, 0, q->dataOffset / 4, q->dataOffset, q->savedOffset, q->length,
+                                                    q->dataOffset - calls[rest].offset});
+                    }
+                    RebuildPending(object, base, word, mask, maskWords, fieldCount);
+                    RunPending(object, base, mask, maskWords, fieldCount, savedBytes);
+                    return;
+                }
+            }
+            return;
+        }
+    }
+    for (const PlanEntry& e : plan.entries) {
+        if (e.start >= fieldCount) {
+            break;
+        }
+        AddPending(e.record, e.start, e.span, e.blockStartByte, e.high, JoinOrder(e.start, false, e.position), mask,
+                   maskWords, fieldCount);
+    }
+    if (s_pending.size() == base) {
+        return;
+    }
+    SortPending(base, s_pending.size());
+    RunPending(object, base, mask, maskWords, fieldCount, savedBytes);
 }
 
 }  // namespace

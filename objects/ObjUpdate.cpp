@@ -287,22 +287,24 @@ bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
         std::memset(fields, 0, 4 * size_t(fieldCount));
     }
     const uint8_t* value = c.p;
-    const uint8_t* const end = c.end;
+    size_t room = c.Left() / 4;  // values the message still holds
     uint32_t changed = 0;
     for (uint32_t w = 0; w < count; ++w) {
         uint32_t bits = QLoadU32(mask + 4 * w);
-        while (bits != 0) {
-            if (end - value < 4) {
+        const uint32_t first = 32 * w;
+        const uint32_t limit = fieldCount > 32 * w ? fieldCount - 32 * w : 0;
+        for (; bits != 0; bits &= bits - 1) {
+            if (room == 0) {
                 w = count;
                 break;
             }
-            uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
-            bits &= bits - 1;
+            --room;
+            uint32_t j = uint32_t(__builtin_ctz(bits));
             uint32_t v = QLoadU32(value);
             value += 4;
-            if (j < fieldCount) {
-                changed |= fields[j] ^ v;
-                fields[j] = v;
+            if (j < limit) {
+                changed |= fields[first + j] ^ v;
+                fields[first + j] = v;
             }
         }
     }
