@@ -112,24 +112,6 @@ uint32_t SavedBytes(const CGObject_C* object) {
 // Whether a record's saved copy lies inside a saved area of `savedBytes`.
 bool SavedFits(uint32_t savedBytes, const CMirrorHandler* r) { return r->savedOffset + r->length <= savedBytes; }
 
-bool ObjectFieldCountOf(const CGObject_C* object, uint32_t& count) {
-    static const auto counts = [] {
-        std::array<uint32_t, NUM_CLIENT_OBJECT_TYPES> c{};
-        for (uint32_t t = 0; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
-            c[t] = ObjectFieldCount(ObjectTypeMask(t), false);
-        }
-        return c;
-    }();
-    uint32_t typeId = object->GetTypeID();
-    if (typeId >= NUM_CLIENT_OBJECT_TYPES ||
-        (typeId == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer())) {
-        count = ObjectFieldCount(object->GetType(), typeId == ID_PLAYER);
-    } else {
-        count = counts[typeId];
-    }
-    return count != 0;
-}
-
 // Whether a watched range's bytes differ from its saved copy; one word, the
 // common case, without a call.
 bool RangeChanged(const uint8_t* data, const uint8_t* saved, uint32_t length) {
@@ -157,6 +139,23 @@ void SaveList(CGObject_C* object, MIRRORHANDLERLIST* list, uint32_t savedBytes) 
 }
 
 }  // namespace
+
+/// The field count of every type id but the active player's is read once.
+uint32_t ObjectFieldCountOf(const CGObject_C* object) {
+    static const auto counts = [] {
+        std::array<uint32_t, NUM_CLIENT_OBJECT_TYPES> c{};
+        for (uint32_t t = 0; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
+            c[t] = ObjectFieldCount(ObjectTypeMask(t), false);
+        }
+        return c;
+    }();
+    uint32_t typeId = object->GetTypeID();
+    if (typeId >= NUM_CLIENT_OBJECT_TYPES ||
+        (typeId == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer())) {
+        return ObjectFieldCount(object->GetType(), typeId == ID_PLAYER);
+    }
+    return counts[typeId];
+}
 
 /// The handler list of one word of one of an object's blocks, or null.
 MIRRORHANDLERLIST* CGObject_C::GetMirrorHandlers(uint32_t block, uint32_t index) {
@@ -724,8 +723,8 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
     if (!ObjectHasMirrorHandlers(object)) {
         return;
     }
-    uint32_t fieldCount = 0;
-    if (!ObjectFieldCountOf(object, fieldCount)) {
+    const uint32_t fieldCount = ObjectFieldCountOf(object);
+    if (fieldCount == 0) {
         return;
     }
     uint64_t guid = object->GetGUID();

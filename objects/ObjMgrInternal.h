@@ -87,6 +87,9 @@ void RunPostInit(CGObject_C* object, uint32_t time, const CClientObjCreate& crea
 void CreateMessage(uint32_t typeId);
 void InRangeMessage(uint64_t guid);
 
+// The field count of an object's block (the active player's is the longest).
+uint32_t ObjectFieldCountOf(const CGObject_C* object);
+
 // Field-change handlers.
 // Saves the previous values of every watched range of an object (before a
 // values part that is not a creation is applied).

@@ -4,7 +4,6 @@
 // anything is applied. Then a leading out-of-range block, up to three passes
 // over the blocks, and the objects that came back get PostReenable.
 
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -247,23 +246,6 @@ const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock) {
 
 bool IsActiveMover(uint64_t guid) { return guid != 0 && guid == CGUnit_C::m_activeMover; }
 
-// The field count of every type id but the active player's, read once.
-uint32_t FieldCountOf(const CGObject_C* object) {
-    static const auto counts = [] {
-        std::array<uint32_t, NUM_CLIENT_OBJECT_TYPES> c{};
-        for (uint32_t t = 0; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
-            c[t] = ObjectFieldCount(ObjectTypeMask(t), false);
-        }
-        return c;
-    }();
-    uint32_t typeId = object->GetTypeID();
-    if (typeId >= NUM_CLIENT_OBJECT_TYPES ||
-        (typeId == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer())) {
-        return ObjectFieldCount(object->GetType(), typeId == ID_PLAYER);
-    }
-    return counts[typeId];
-}
-
 enum class Apply { Creation, Update, UpdateClearAbsent };
 
 // Applies a values part to a field block: every set bit consumes one word,
@@ -357,7 +339,7 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
         return;
     }
     bool changed =
-        ApplyValues(c, object->m_objectData, FieldCountOf(object), object->GetTypeID(), Apply::Update, object);
+        ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::Update, object);
     if (s_notes != nullptr && block < s_notes->size()) {
         (*s_notes)[block] = BlockNote{object, object->GetSaved(), mgr->activeIndex.Removals(), changed};
     }
@@ -419,7 +401,7 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time) {
         } else {
             SkipCreateRest(c);
         }
-        ApplyValues(c, object->m_objectData, FieldCountOf(object), object->GetTypeID(), Apply::UpdateClearAbsent,
+        ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::UpdateClearAbsent,
                     object);
         if (cameBack) {
             object->Reenable();
