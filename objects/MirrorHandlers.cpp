@@ -55,10 +55,11 @@ CMirrorHandler* Assign(MIRRORHANDLERLIST* list, uint32_t dataOffset, uint32_t sa
 }
 
 // Removes the first record with the handler and parameter; one being
-// called is only marked and goes after its call.
+// called is only marked and goes after its call. A marked record is no
+// longer registered: a second unset finds the next one.
 bool Unassign(MIRRORHANDLERLIST* list, MIRRORHANDLER handler, void* param) {
     for (CMirrorHandler* r = list->Head(); r != nullptr; r = list->Next(r)) {
-        if (r->handler == handler && r->param == param) {
+        if (r->handler == handler && r->param == param && !r->removeMark) {
             if (r->inCall) {
                 r->removeMark = 1;
             } else {
@@ -393,40 +394,37 @@ uint32_t RecordSpan(const CMirrorHandler* r) { return ((r->dataOffset % 4) + r->
 
 void BuildPlan(uint32_t typeId) {
     TypePlan& plan = s_plans[typeId];
-    {
-        plan.entries.clear();
-        uint32_t mask = ObjectTypeMask(typeId);
-        for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
-            uint32_t first = BlockStartWord(block);
-            for (uint16_t i : TypeWords(block)) {
-                MIRRORHANDLERLIST& list = s_typeHandlers[block][i];
-                uint16_t position = 0;
-                for (CMirrorHandler* r = list.Head(); r != nullptr; r = list.Next(r)) {
-                    plan.entries.push_back(PlanEntry{r, r->dataOffset, r->savedOffset, r->length, 4 * first,
-                                                     uint16_t(first + i), uint16_t(RecordSpan(r)), position,
-                                                     r->priority == HANDLER_PRIORITY_HIGH});
-                    if (position < 0x7FFF) {
-                        ++position;
-                    }
+    plan.entries.clear();
+    uint32_t mask = ObjectTypeMask(typeId);
+    for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
+        uint32_t first = BlockStartWord(block);
+        for (uint16_t i : TypeWords(block)) {
+            MIRRORHANDLERLIST& list = s_typeHandlers[block][i];
+            uint16_t position = 0;
+            for (CMirrorHandler* r = list.Head(); r != nullptr; r = list.Next(r)) {
+                plan.entries.push_back(PlanEntry{r, r->dataOffset, r->savedOffset, r->length, 4 * first,
+                                                 uint16_t(first + i), uint16_t(RecordSpan(r)), position,
+                                                 r->priority == HANDLER_PRIORITY_HIGH});
+                if (position < 0x7FFF) {
+                    ++position;
                 }
             }
         }
-        plan.singleWords = plan.entries.size() <= 0xFFFF;
-        plan.order.clear();
-        for (size_t i = 0; i < plan.entries.size() && plan.singleWords; ++i) {
-            plan.singleWords = plan.entries[i].span == 1;
-            plan.order.push_back(uint16_t(i));
-        }
-        if (plan.singleWords) {
-            auto key = [&](uint16_t i) {
-                const PlanEntry& e = plan.entries[i];
-                return RunKey(e.start, e.high, JoinOrder(e.start, false, e.position));
-            };
-            std::stable_sort(plan.order.begin(), plan.order.end(),
-                             [&](uint16_t a, uint16_t b) { return key(a) < key(b); });
-        }
-        plan.generation = s_typeGeneration;
     }
+    plan.singleWords = plan.entries.size() <= 0xFFFF;
+    plan.order.clear();
+    for (size_t i = 0; i < plan.entries.size() && plan.singleWords; ++i) {
+        plan.singleWords = plan.entries[i].span == 1;
+        plan.order.push_back(uint16_t(i));
+    }
+    if (plan.singleWords) {
+        auto key = [&](uint16_t i) {
+            const PlanEntry& e = plan.entries[i];
+            return RunKey(e.start, e.high, JoinOrder(e.start, false, e.position));
+        };
+        std::stable_sort(plan.order.begin(), plan.order.end(), [&](uint16_t a, uint16_t b) { return key(a) < key(b); });
+    }
+    plan.generation = s_typeGeneration;
 }
 
 inline const TypePlan& PlanOf(uint32_t typeId) {

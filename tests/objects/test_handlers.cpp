@@ -296,6 +296,27 @@ TEST_F(Handlers, RegistrationsChangedWhileCalled) {
     }
 }
 
+// Unsets both registrations of the level handler.
+int UnsetLevelTwice(uint64_t, uint32_t, uint32_t, const void*, void*) {
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, Level, nullptr);
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, Level, nullptr);
+    return Named("unset-level");
+}
+
+// Two unsets of the same handler and parameter remove its two records, also
+// while the walk holds the first one for its call.
+TEST_F(Handlers, SecondUnsetWhileCalledRemovesTheSecondRecord) {
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, UnsetLevelTwice, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, Level, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, Level, nullptr, HANDLER_PRIORITY_LOW);
+    Health(kOwl, 21, {{"UNIT_FIELD_LEVEL", 9}});
+    EXPECT_EQ(s_log, (std::vector<std::string>{"unset-level"}));
+    s_log.clear();
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, UnsetLevelTwice, nullptr);
+    Health(kOwl, 22, {{"UNIT_FIELD_LEVEL", 10}});
+    EXPECT_TRUE(s_log.empty());
+}
+
 TEST_F(Handlers, VisibleListAndObjUsage) {
     static std::vector<uint64_t> seen;
     seen.clear();
