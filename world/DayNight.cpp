@@ -141,7 +141,15 @@ bool FindIncreasingSegment(const std::vector<LightKey>& keys, int64_t time, uint
             *hint = uint32_t(i);
         }
     }
-    return SegmentHolds(keys, i, time, seg);
+    // SegmentHolds' segment, which holds the time without its tests.
+    const int64_t t0 = keys[i].time;
+    if (i + 1 < n) {
+        *seg = KeySegment{i, i + 1, time - t0, int64_t(keys[i + 1].time) - t0};
+    } else {
+        *seg =
+            KeySegment{i, 0, (time < t0 ? time + DN_DAY_STEPS : time) - t0, int64_t(keys[0].time) + DN_DAY_STEPS - t0};
+    }
+    return true;
 }
 
 // Division by a segment's length as a multiply and a shift, exact for
@@ -390,11 +398,13 @@ void SetSkyColors() {
         band[k] = LerpColor(sky[k + 1], sky[1], dark);
     }
     float weight[DNSky::SEGMENTS];
-    bool unitWeights = true;
+    int32_t outside = 0;  // a weight out of 0..1 (or NaN), without a branch a segment
     for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
-        weight[s] = s_gain[s] * dark;
-        unitWeights = unitWeights && weight[s] >= 0.0f && weight[s] <= 1.0f;
+        const float w = s_gain[s] * dark;
+        weight[s] = w;
+        outside |= int32_t(!(w >= 0.0f)) | int32_t(!(w <= 1.0f));
     }
+    const bool unitWeights = outside == 0;
     for (uint32_t r = 1; r <= 4; ++r) {
         uint16_t start = DNSky::RingStart(r);
         // The colour toward which the fade below zero goes, once per ring.
@@ -1006,30 +1016,6 @@ void DayNightFogFX(float duration, CImVector color) {
         s_fogFxEndTime = s_fogFxStartTime + duration;
         s_fogFxColor = color;
     }
-}
-
-float InterpTable(const C2Vector* table, uint32_t count, float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    uint32_t i = 0;
-    while (i < count && table[i].x < t) {
-        ++i;
-    }
-    if (i == count) {
-        i = 0;
-    }
-    uint32_t prev = i == 0 ? count - 1 : i - 1;
-    if (std::fabs(table[i].x - table[prev].x) < 0.001f) {
-        return table[prev].y;
-    }
-    float span = table[i].x - table[prev].x;
-    if (span < 0.0f) {
-        span += 1.0f;
-    }
-    float u = t - table[prev].x;
-    if (u < 0.0f) {
-        u += 1.0f;
-    }
-    return table[prev].y + (table[i].y - table[prev].y) * u / span;
 }
 
 CImVector InterpColor(CImVector a, CImVector b, float t) { return LerpColor(a, b, t); }
