@@ -513,20 +513,38 @@ constexpr float kDeg = 3.1415927f / 180.0f;
 // A sky body's last angles and direction: a body holds its height for
 // hours of the day.
 struct DirectionMemo {
-    bool known = false;
-    uint32_t phi = 0, theta = 0;  // the bits of the angles
+    struct Angle {
+        bool known = false;
+        uint32_t bits = 0;
+        float sin = 0.0f, cos = 0.0f;
+    };
+    Angle phi, theta;
+    bool known = false;  // d is of the angles' last values
     C3Vector d;
 };
 
-C3Vector Direction(float phi, float theta, DirectionMemo* memo) {
-    const uint32_t phiBits = std::bit_cast<uint32_t>(phi), thetaBits = std::bit_cast<uint32_t>(theta);
-    if (memo->known && phiBits == memo->phi && thetaBits == memo->theta) {
-        return memo->d;
+// An angle's sine and cosine, worked again only when it moves: the second
+// moon's heading moves every frame while its height holds.
+void SinCos(float a, DirectionMemo::Angle* memo, bool* moved) {
+    const uint32_t bits = std::bit_cast<uint32_t>(a);
+    if (memo->known && memo->bits == bits) {
+        return;
     }
-    C3Vector d(std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi));
-    d.Normalize();
-    *memo = DirectionMemo{true, phiBits, thetaBits, d};
-    return d;
+    *memo = DirectionMemo::Angle{true, bits, std::sin(a), std::cos(a)};
+    *moved = true;
+}
+
+C3Vector Direction(float phi, float theta, DirectionMemo* memo) {
+    bool moved = !memo->known;
+    SinCos(phi, &memo->phi, &moved);
+    SinCos(theta, &memo->theta, &moved);
+    if (moved) {
+        const DirectionMemo::Angle &p = memo->phi, &t = memo->theta;
+        memo->d = C3Vector(p.sin * t.cos, p.sin * t.sin, p.cos);
+        memo->d.Normalize();
+        memo->known = true;
+    }
+    return memo->d;
 }
 
 // The sun, the moon and the second moon.
@@ -789,7 +807,16 @@ void SetColors() {
              ab = (Ch(cl.directColor, 0) + Ch(amb, 0)) / 2;
     s_info.averageColor = Make(0, ar, ag, ab);
     s_info.brightColor = Make(255, std::min(255u, ar + 16), std::min(255u, ag + 16), std::min(255u, ab + 16));
-    AmbientFloat(amb, s_info.ambientFloat);
+    // Its float form changes only with the colour.
+    static bool s_ambientKnown = false;
+    static CImVector s_ambient;
+    static float s_ambientFloat[4];
+    if (!s_ambientKnown || s_ambient.value != amb.value) {
+        AmbientFloat(amb, s_ambientFloat);
+        s_ambient = amb;
+        s_ambientKnown = true;
+    }
+    std::memcpy(s_info.ambientFloat, s_ambientFloat, sizeof s_ambientFloat);
     // Fog.
     s_info.worldFogEnd = std::min(cl.fogEnd, s_info.farClip > 0.0f ? s_info.farClip : cl.fogEnd);
     s_info.worldFogStart = s_info.worldFogEnd * cl.fogStartScalar;

@@ -312,3 +312,29 @@ TEST(DayNight, KeptSkyColoursMatchColoursMadeAnew) {
     }
     DayNightDestroy();
 }
+
+// The second moon's heading follows its phase over the days (between 135
+// and 165 degrees) while its height holds; it stays 12 yards out.
+TEST(DayNight, TheSecondMoonTurnsWithItsPhase) {
+    DayNightInitialize(nullptr);
+    DNInfo* dn = DayNightGetInfo();
+    dn->cameraPos = C3Vector(-50.0f, 20.0f, 5.0f);
+    dn->dayProgression = 0.5f;
+    std::vector<float> headings;
+    for (float days : {0.0f, 1.5f, 3.0f, 4.5f}) {
+        SCOPED_TRACE(days);
+        dn->dayCount = days;
+        DayNightUpdateLighting();
+        float size = 0.0f;
+        C3Vector d = DayNightPlanetPosition(2, &size) - dn->cameraPos;
+        EXPECT_NEAR(d.Mag(), 12.0f, 1e-3f);
+        float heading = std::atan2(d.y, d.x) * 180.0f / 3.1415927f;
+        EXPECT_GE(heading, 135.0f - 1e-3f);
+        EXPECT_LE(heading, 165.0f + 1e-3f);
+        for (float h : headings) {
+            EXPECT_GT(std::fabs(heading - h), 0.01f);
+        }
+        headings.push_back(heading);
+    }
+    DayNightDestroy();
+}
