@@ -177,12 +177,16 @@ CImVector SegmentColor(const std::vector<LightKey>& keys, const KeySegment& seg,
     if (span == 0 || a == b) {
         return CImVector(a | 0xFF000000u);
     }
-    if (divisor != nullptr && span > 0 && span <= INT32_MAX / 256 && d >= 0 && d <= span) {
+    // Inside a segment of at most 2^23 steps d x 255 stays below 2^31. Key
+    // times from the file can put the time outside its segment (a
+    // wrapping segment of a negative length): those take 64 bits, clamped.
+    const bool inside = span > 0 && span <= INT32_MAX / 256 && d >= 0 && d <= span;
+    if (inside && divisor != nullptr) {
         if (divisor->span != span) {
             divisor->Set(span);
         }
-        // d x 255 stays below 2^31; the quotient of a negative difference
-        // is truncated toward zero as the division's.
+        // The quotient of a negative difference is truncated toward zero
+        // as the division's.
         auto ch = [&](int shift) {
             int32_t c0 = int32_t((a >> shift) & 0xFF), c1 = int32_t((b >> shift) & 0xFF);
             int32_t q = int32_t(divisor->Quotient(uint32_t(d) * uint32_t(c1 >= c0 ? c1 - c0 : c0 - c1)));
@@ -190,8 +194,7 @@ CImVector SegmentColor(const std::vector<LightKey>& keys, const KeySegment& seg,
         };
         return Make(255, ch(16), ch(8), ch(0));
     }
-    if (span <= INT32_MAX / 256) {
-        // The common case in 32 bits: d x 255 cannot overflow.
+    if (inside) {
         int32_t di = int32_t(d), si = int32_t(span);
         auto ch = [&](int shift) {
             int32_t c0 = int32_t((a >> shift) & 0xFF), c1 = int32_t((b >> shift) & 0xFF);

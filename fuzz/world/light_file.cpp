@@ -3,6 +3,8 @@
 // one before), converted to world units and sampled. A refused file leaves
 // the group empty; a read one holds the file's lights with at most 32 keys
 // a track and one fog key per key of track 7, one sky key per key of track 9.
+// The read lights then light a day of frames, forward and back, through
+// the segments and samples the lighting keeps between frames.
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "archive/Archive.h"
 #include "fuzz/FuzzFolder.h"
@@ -31,6 +34,7 @@ bool Start() {
     }
     QFile::SetBasePath(Folder().c_str());
     std::atexit([] {
+        DayNightDestroy();
         DayNightAreaLights() = LightGroup();
         QFile::Destroy();
         QRegDestroy();
@@ -89,5 +93,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    // The lighting takes a copy and clears the group when it ends: the
+    // group stays for the next input.
+    LightGroup kept = group;
+    DayNightInitialize(&kept);
+    DNInfo* dn = DayNightGetInfo();
+    dn->farClip = 500.0f;
+    dn->cameraPos = group.lights.empty() ? C3Vector() : group.lights.back().position;
+    for (float p : {0.0f, 0.1f, 0.1f, 0.2501f, 0.5f, 0.75f, 0.999f, 0.3f, 1.0f}) {
+        dn->dayProgression = p;
+        DayNightUpdateLighting();
+    }
+    DayNightDestroy();
+    group = std::move(kept);
     return 0;
 }

@@ -225,6 +225,9 @@ TEST(LightTrack, SamplingFollowsTheKeysAcrossMidnight) {
         // neither overflow nor leave the colour range.
         {"time far outside the day", {{INT32_MIN, 10}, {0, 20}}, 0, 20},
         {"time far past the day", {{0, 10}, {INT32_MAX, 250}}, 1440, 10},
+        // A key far along: the wrap back to the first key has a negative
+        // length, and the first key's own time still gives its colour.
+        {"on a key, the other far along", {{0, 10}, {INT32_MAX / 2, 250}}, 0, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
