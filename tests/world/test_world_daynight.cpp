@@ -31,14 +31,20 @@ LightGroup TwoKeyLight() {
 
 uint32_t Ch(CImVector c, int shift) { return (c.value >> shift) & 0xFF; }
 
+// The lighting started with a map's lights, the camera in the open air.
+DNInfo* StartLighting(const LightGroup& lights, float farClip) {
+    DayNightInitialize(&lights);
+    DNInfo* dn = DayNightGetInfo();
+    dn->farClip = farClip;
+    DayNightSetCameraLiquid(15);
+    return dn;
+}
+
 }  // namespace
 
 TEST(DayNight, ColoursAtChosenTimesFollowTheTracks) {
     LightGroup lights = TwoKeyLight();
-    DayNightInitialize(&lights);
-    DNInfo* dn = DayNightGetInfo();
-    dn->farClip = 1000.0f;
-    DayNightSetCameraLiquid(15);
+    DNInfo* dn = StartLighting(lights, 1000.0f);
     struct Case {
         float progression;
         uint32_t directRed;  // 0xC0 * d / span of track 0's red channel
@@ -223,10 +229,7 @@ LightGroup AssortedTracks() {
 // search of the keys gives.
 TEST(DayNight, KeptSegmentsGiveWhatAFullSearchGives) {
     LightGroup lights = AssortedTracks();
-    DayNightInitialize(&lights);
-    DNInfo* dn = DayNightGetInfo();
-    dn->farClip = 1e6f;
-    DayNightSetCameraLiquid(15);
+    DNInfo* dn = StartLighting(lights, 1e6f);
     const LightDataItem& item = lights.lights[0].items[0];
     std::vector<float> days;
     for (int32_t t = 0; t < DN_DAY_STEPS; t += 7) {
@@ -269,10 +272,7 @@ TEST(DayNight, KeptSkyColoursMatchColoursMadeAnew) {
     }
     item.fogValues = {C2Vector(300.0f, 0.3f), C2Vector(500.0f, 0.6f)};
     item.skyDarkening = 1;
-    DayNightInitialize(&lights);
-    DNInfo* dn = DayNightGetInfo();
-    dn->farClip = 1000.0f;
-    DayNightSetCameraLiquid(15);
+    DNInfo* dn = StartLighting(lights, 1000.0f);
     const C3Vector east(1.0f, 0.0f, 0.0f), north(0.0f, 1.0f, 0.0f);
     struct Frame {
         float progression;
