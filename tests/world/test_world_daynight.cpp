@@ -232,8 +232,9 @@ TEST(DayNight, KeptSegmentsGiveWhatAFullSearchGives) {
     DNInfo* dn = StartLighting(lights, 1e6f);
     const LightDataItem& item = lights.lights[0].items[0];
     std::vector<float> days;
-    for (int32_t t = 0; t < DN_DAY_STEPS; t += 7) {
-        days.push_back(float(t) / float(DN_DAY_STEPS));
+    // A step a frame for the first half of the day, seven after.
+    for (int32_t t = 0; t < DN_DAY_STEPS; t += t < DN_DAY_STEPS / 2 ? 1 : 7) {
+        days.push_back((float(t) + 0.5f) / float(DN_DAY_STEPS));
     }
     for (int32_t t : {0, 1, 2, 100, 200, 300, 500, 720, 900, 1000, 1300, 1440, 2160, 2500, 2600, 2879}) {
         days.push_back((float(t) + 0.5f) / float(DN_DAY_STEPS));  // on each key
@@ -242,6 +243,9 @@ TEST(DayNight, KeptSegmentsGiveWhatAFullSearchGives) {
     for (float p : {0.9f, 0.1f, 0.99f, 0.0f, 0.5f, 0.2f, 1.0f, 0.3f}) {
         days.push_back(p);  // jumps both ways
     }
+    // From one segment of track 0 to the next, one step further into it.
+    days.push_back(100.5f / float(DN_DAY_STEPS));
+    days.push_back(821.5f / float(DN_DAY_STEPS));
     for (float p : days) {
         const int32_t time = int32_t(p * float(DN_DAY_STEPS));
         SCOPED_TRACE(time);
