@@ -704,7 +704,13 @@ void DoAreaLights(bool underwater) {
     static LightQueue queue;  // empty between frames; keeps its storage
     for (uint32_t i = 1; i < s_lights.lights.size(); ++i) {
         const LightData& l = s_lights.lights[i];
-        float d = (s_info.cameraPos - l.position).Mag();
+        // A place that is not a number (a damaged file, a lost camera) is
+        // near nothing.
+        const C3Vector delta = s_info.cameraPos - l.position;
+        if (!(delta.SquaredMag() >= 0.0f)) {
+            continue;
+        }
+        const float d = delta.Mag();
         if (d < l.outerRadius) {
             queue.Enqueue(LightQE{d, int32_t(i)});
         }

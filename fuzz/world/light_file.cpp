@@ -6,6 +6,7 @@
 // The read lights then light a day of frames, forward and back, through
 // the segments and samples the lighting keeps between frames.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "archive/Archive.h"
+#include "events/Events.h"
 #include "fuzz/FuzzFolder.h"
 #include "world/World.h"
 
@@ -35,6 +37,8 @@ bool Start() {
     QFile::SetBasePath(Folder().c_str());
     std::atexit([] {
         DayNightDestroy();
+        CVar::Destroy();  // the sky controls the lighting registered
+        ConsoleCommandDestroy();
         DayNightAreaLights() = LightGroup();
         QFile::Destroy();
         QRegDestroy();
@@ -99,7 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DayNightInitialize(&kept);
     DNInfo* dn = DayNightGetInfo();
     dn->farClip = 500.0f;
-    dn->cameraPos = group.lights.empty() ? C3Vector() : group.lights.back().position;
+    // The camera at the last light, where the file's place is one a camera
+    // can have (the camera's place never comes from the file).
+    if (!group.lights.empty()) {
+        const C3Vector& p = group.lights.back().position;
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+            dn->cameraPos = p;
+        }
+    }
     for (float p : {0.0f, 0.1f, 0.1f, 0.2501f, 0.5f, 0.75f, 0.999f, 0.3f, 1.0f}) {
         dn->dayProgression = p;
         DayNightUpdateLighting();

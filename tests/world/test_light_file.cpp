@@ -291,6 +291,19 @@ TEST(LightQueue, LargestFirstAndTheLaterOfATieFirst) {
     DayNightUpdateLighting();
     EXPECT_EQ(dn->light.directColor.value, 0xFFFF0000u);
     DayNightDestroy();
+
+    // A light at a place that is not a number (a damaged file) is near
+    // nothing: the frame goes on without it.
+    group.lights.push_back(group.lights[2]);
+    group.lights.back().position = C3Vector(std::nanf(""), 200.0f, 10.0f);
+    group.lights.back().outerRadius = 1e30f;
+    DayNightInitialize(&group);
+    dn->farClip = 1000.0f;
+    dn->cameraPos = C3Vector(103.0f, 200.0f, 10.0f);
+    dn->dayProgression = 0.5f;
+    DayNightUpdateLighting();
+    EXPECT_EQ(dn->light.directColor.value, 0xFFFF0000u);
+    DayNightDestroy();
 }
 
 // The ghost's light: constant over the day in every block, a short blue
