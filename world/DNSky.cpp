@@ -72,6 +72,7 @@ void DNSky::GenSphere(float r) {
     }
     m_numVerts = uint16_t(n);
     m_numIndices = uint16_t(i);
+    ++m_generation;
 }
 
 // ---------------------------------------------------------------------------

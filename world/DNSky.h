@@ -25,6 +25,8 @@ public:
     uint32_t m_segments = SEGMENTS;
     uint16_t m_numVerts = 0;
     uint16_t m_numIndices = 0;
+    // Counts the builds: the sky pass keeps its colours while it holds.
+    uint32_t m_generation = 0;
 
     // The rings' polar angles as fractions of pi.
     static const float m_stripSizes[RINGS];

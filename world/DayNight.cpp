@@ -3,6 +3,7 @@
 // direction, and the sky dome.
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cctype>
@@ -64,6 +65,254 @@ inline CImVector LerpColor(CImVector a, CImVector b, float t) {
     return Make(255, ch(16), ch(8), ch(0));
 }
 
+// The key segment of a track that holds a time: key `first` to key `next`
+// (the last key wraps to the first), the time's offset into it and its
+// length in half-minutes, the day's wrap added.
+struct KeySegment {
+    size_t first = 0;
+    size_t next = 0;
+    int64_t offset = 0;
+    int64_t span = 0;
+};
+
+// Whether the segment from key i holds the time. Key times come from the
+// map's file unchecked: the arithmetic is in 64 bits so that no stored time
+// can overflow it.
+bool SegmentHolds(const std::vector<LightKey>& keys, size_t i, int64_t time, KeySegment* seg) {
+    const size_t n = keys.size();
+    const size_t j = i + 1 < n ? i + 1 : 0;
+    int64_t t0 = keys[i].time, t1 = keys[j].time, T = time;
+    if (t1 > t0) {
+        if (T < t0 || T > t1) {
+            return false;
+        }
+    } else {
+        if (t1 < T && T < t0) {
+            return false;
+        }
+        t1 += DN_DAY_STEPS;
+        if (T < t0) {
+            T += DN_DAY_STEPS;
+        }
+    }
+    *seg = KeySegment{i, j, T - t0, t1 - t0};
+    return true;
+}
+
+// Of two segments that hold the time (it falls on a key) the later one's
+// value stands: searched from the end, the first match is it.
+bool FindSegment(const std::vector<LightKey>& keys, int64_t time, KeySegment* seg) {
+    for (size_t i = keys.size(); i-- > 0;) {
+        if (SegmentHolds(keys, i, time, seg)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the keys' times strictly increase: their segments then meet
+// only at the keys, and the day's wrap is the last one's.
+bool KeysIncrease(const std::vector<LightKey>& keys) {
+    for (size_t i = 1; i < keys.size(); ++i) {
+        if (keys[i].time <= keys[i - 1].time) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// FindSegment's answer for keys of increasing times: the wrapping segment
+// at or outside the first and last keys, else the last key at or before the
+// time. `hint` is the segment found last: the time moves forward, so it
+// mostly still holds.
+bool FindIncreasingSegment(const std::vector<LightKey>& keys, int64_t time, uint32_t* hint, KeySegment* seg) {
+    const size_t n = keys.size();
+    if (n == 0) {
+        return false;
+    }
+    size_t i = n - 1;
+    if (time > keys[0].time && time < keys[n - 1].time) {
+        i = *hint;
+        if (i >= n - 1 || time < keys[i].time || time >= keys[i + 1].time) {
+            i = 0;
+            while (keys[i + 1].time <= time) {
+                ++i;
+            }
+            *hint = uint32_t(i);
+        }
+    }
+    // SegmentHolds' segment, which holds the time without its tests.
+    const int64_t t0 = keys[i].time;
+    if (i + 1 < n) {
+        *seg = KeySegment{i, i + 1, time - t0, int64_t(keys[i + 1].time) - t0};
+    } else {
+        *seg =
+            KeySegment{i, 0, (time < t0 ? time + DN_DAY_STEPS : time) - t0, int64_t(keys[0].time) + DN_DAY_STEPS - t0};
+    }
+    return true;
+}
+
+// Division by a segment's length as a multiply and a shift, exact for
+// every numerator below 2^31: with l = ceil(log2 span) and
+// m = ceil(2^(31 + l) / span), floor(x / span) = (x m) >> (31 + l).
+struct SpanDivisor {
+    int64_t span = 0;  // none yet
+    uint64_t magic = 0;
+    uint32_t shift = 0;
+
+    void Set(int64_t s) {
+        span = s;
+        shift = 31 + uint32_t(std::bit_width(uint64_t(s - 1)));
+        magic = ((uint64_t(1) << shift) + uint64_t(s) - 1) / uint64_t(s);
+    }
+    uint32_t Quotient(uint32_t x) const { return uint32_t((uint64_t(x) * magic) >> shift); }
+};
+
+// The colour at the segment's offset. With a divisor (a track the lighting
+// keeps) an offset inside the segment takes its multiply in place of the
+// three divisions.
+CImVector SegmentColor(const std::vector<LightKey>& keys, const KeySegment& seg, SpanDivisor* divisor) {
+    const uint32_t a = keys[seg.first].color.value, b = keys[seg.next].color.value;
+    const int64_t d = seg.offset, span = seg.span;
+    if (span == 0 || a == b) {
+        return CImVector(a | 0xFF000000u);
+    }
+    // Inside a segment of at most 2^23 steps d x 255 stays below 2^31. Key
+    // times from the file can put the time outside its segment (a
+    // wrapping segment of a negative length): those take 64 bits, clamped.
+    const bool inside = span > 0 && span <= INT32_MAX / 256 && d >= 0 && d <= span;
+    if (inside && divisor != nullptr) {
+        if (divisor->span != span) {
+            divisor->Set(span);
+        }
+        // The quotient of a negative difference is truncated toward zero
+        // as the division's.
+        auto ch = [&](int shift) {
+            int32_t c0 = int32_t((a >> shift) & 0xFF), c1 = int32_t((b >> shift) & 0xFF);
+            int32_t q = int32_t(divisor->Quotient(uint32_t(d) * uint32_t(c1 >= c0 ? c1 - c0 : c0 - c1)));
+            return uint32_t(c1 >= c0 ? c0 + q : c0 - q);
+        };
+        return Make(255, ch(16), ch(8), ch(0));
+    }
+    if (inside) {
+        int32_t di = int32_t(d), si = int32_t(span);
+        auto ch = [&](int shift) {
+            int32_t c0 = int32_t((a >> shift) & 0xFF), c1 = int32_t((b >> shift) & 0xFF);
+            return uint32_t(c0 + di * (c1 - c0) / si);
+        };
+        return Make(255, ch(16), ch(8), ch(0));
+    }
+    auto ch = [&](int shift) {
+        int64_t c0 = int64_t((a >> shift) & 0xFF), c1 = int64_t((b >> shift) & 0xFF);
+        return uint32_t(std::clamp<int64_t>(c0 + d * (c1 - c0) / span, 0, 255));
+    };
+    return Make(255, ch(16), ch(8), ch(0));
+}
+
+// Rows 18 and 19 (fog end and start) at the key times of track 7, rows 20
+// to 23 (the sun values) at those of track 9; 0 without the values.
+float SegmentValue(const LightDataItem& item, uint32_t row, const KeySegment& seg) {
+    const size_t i = seg.first, j = seg.next;
+    float a0 = 0.0f, a1 = 0.0f;
+    if (row < 20 && i < item.fogValues.size() && j < item.fogValues.size()) {
+        a0 = row == 18 ? item.fogValues[i].x : item.fogValues[i].y;
+        a1 = row == 18 ? item.fogValues[j].x : item.fogValues[j].y;
+    } else if (row >= 20 && row <= 23 && i < item.sunValues.size() && j < item.sunValues.size()) {
+        const float* v0 = &item.sunValues[i].x;
+        const float* v1 = &item.sunValues[j].x;
+        a0 = v0[row - 20];
+        a1 = v1[row - 20];
+    }
+    return seg.span != 0 ? a0 + float(seg.offset) * (a1 - a0) / float(seg.span) : a0;
+}
+
+// What the lighting keeps of a light block of the map's group between
+// frames (the group does not change while it is the map's): whether each
+// track's key times increase, its last segment, and the values sampled at
+// the last time, which most frames share.
+struct TrackPlan {
+    bool increasing[DN_TRACKS] = {};
+    uint32_t hint[DN_TRACKS] = {};
+    SpanDivisor divisor[DN_TRACKS];
+    int64_t time = INT64_MIN;    // of the values below; none yet
+    bool found[DN_TRACKS] = {};  // a track without keys leaves its colour
+    CImVector color[DN_TRACKS];
+    float fogEnd = 0.0f, fogStartScalar = 0.0f, cloudDensity = 0.0f;
+};
+// Four blocks a light, in the order of s_lights.
+std::vector<TrackPlan> s_plans;
+
+void PlanTracks() {
+    s_plans.assign(s_lights.lights.size() * 4, TrackPlan());
+    for (size_t l = 0; l < s_lights.lights.size(); ++l) {
+        for (size_t b = 0; b < 4; ++b) {
+            for (uint32_t t = 0; t < DN_TRACKS; ++t) {
+                s_plans[l * 4 + b].increasing[t] = KeysIncrease(s_lights.lights[l].items[b].tracks[t]);
+            }
+        }
+    }
+}
+
+// The plan of block b of light l of the map's group.
+TrackPlan* PlanOf(size_t l, size_t b) { return l * 4 + b < s_plans.size() ? &s_plans[l * 4 + b] : nullptr; }
+
+// CalcLightColors, each track searched once: the fog rows take track 7's
+// segment and the cloud density track 9's. A block of the map's group has
+// its plan; other lights (an override) are searched in full.
+void SampleLight(int32_t time, CurrentLight& out, const LightDataItem& item, TrackPlan* plan) {
+    CImVector* const color[DN_TRACKS] = {
+        &out.directColor,        &out.ambientColor,      &out.skyColors[0],      &out.skyColors[1],
+        &out.skyColors[2],       &out.skyColors[3],      &out.skyColors[4],      &out.skyColors[5],
+        &out.shadowOpacityColor, &out.sunCloudColors[0], &out.sunCloudColors[1], &out.sunCloudColors[2],
+        &out.sunCloudColors[3],  &out.sunCloudColors[4], &out.waterColors[0],    &out.waterColors[1],
+        &out.waterColors[2],     &out.waterColors[3],
+    };
+    out.skyDarkening = float(item.skyDarkening);
+    if (plan != nullptr && plan->time == time) {
+        for (uint32_t t = 0; t < DN_TRACKS; ++t) {
+            if (plan->found[t]) {
+                *color[t] = plan->color[t];
+            }
+        }
+        if (plan->found[7]) {
+            out.fogEnd = plan->fogEnd;
+            out.fogStartScalar = plan->fogStartScalar;
+        }
+        if (plan->found[9]) {
+            out.skyValues[1] = plan->cloudDensity;
+        }
+        return;
+    }
+    for (uint32_t t = 0; t < DN_TRACKS; ++t) {
+        const std::vector<LightKey>& keys = item.tracks[t];
+        KeySegment seg;
+        bool found = plan != nullptr && plan->increasing[t] ? FindIncreasingSegment(keys, time, &plan->hint[t], &seg)
+                                                            : FindSegment(keys, time, &seg);
+        if (plan != nullptr) {
+            plan->found[t] = found;
+        }
+        if (!found) {
+            continue;
+        }
+        *color[t] = SegmentColor(keys, seg, plan != nullptr ? &plan->divisor[t] : nullptr);
+        if (t == 7) {
+            out.fogEnd = SegmentValue(item, 18, seg);
+            out.fogStartScalar = SegmentValue(item, 19, seg);
+        } else if (t == 9) {
+            out.skyValues[1] = SegmentValue(item, 21, seg);
+        }
+    }
+    if (plan != nullptr) {
+        plan->time = time;
+        for (uint32_t t = 0; t < DN_TRACKS; ++t) {
+            plan->color[t] = *color[t];
+        }
+        plan->fogEnd = out.fogEnd;
+        plan->fogStartScalar = out.fogStartScalar;
+        plan->cloudDensity = out.skyValues[1];
+    }
+}
+
 // The sky dome's colours: the zenith from the top colour, rings 1 to 4
 // between their own colour and a darkened band by the fade around the dome
 // (brightest a quarter turn from the camera's heading), the horizon ring
@@ -85,39 +334,80 @@ void SetSkyColors() {
     for (uint32_t i = 0; i < 6; ++i) {
         sky[i] = cl.Track(i + 2);
     }
-    CImVector band[5];
-    for (uint32_t k = 0; k < 5; ++k) {
-        band[k] = LerpColor(sky[k + 1], sky[1], dark);
-    }
-    auto eclipse = [](CImVector c) {
-        return s_info.eclipseAmount != 0 ? DNBlend8(c, s_info.eclipseColor, s_info.eclipseAmount) : c;
+    // Read once: stores into the dome's colours may alias the record.
+    const uint8_t eclipseAmount = s_info.eclipseAmount;
+    const CImVector eclipseColor = s_info.eclipseColor;
+    auto eclipse = [eclipseAmount, eclipseColor](CImVector c) {
+        return eclipseAmount != 0 ? DNBlend8(c, eclipseColor, eclipseAmount) : c;
     };
-    dome.m_colors[0] = DarkenColor(sky[0], 1.0f);
     // Segment s of every ring lies a quarter turn less s / 24 of a turn
     // from the dome's +x axis (x = sin b, y = cos b): its fraction of a
     // turn from the camera's heading is the same on every ring, and the
     // fades change only when the heading does.
-    static float s_fade[DNSky::SEGMENTS];
+    // Each segment's side of the fade (1: past the band, toward the ring's
+    // dark colour; 0: toward the band from the ring's own colour) and its
+    // gain, which the darkening makes its weight.
+    static float s_past[DNSky::SEGMENTS];
+    static float s_gain[DNSky::SEGMENTS];
     static float s_fadeYaw = -1.0f;
+    static bool s_fadeFinite = true;
     if (s_info.cameraYaw != s_fadeYaw) {
         s_fadeYaw = s_info.cameraYaw;
+        s_fadeFinite = true;
         for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
             float e = s_info.cameraYaw / 6.2831855f + float(s) / float(DNSky::SEGMENTS);
             e -= std::floor(e);
-            s_fade[s] = InterpTable(DNSky::m_fadeTable, 6, e);
+            const float f = InterpTable(DNSky::m_fadeTable, 6, e);
+            s_fadeFinite = s_fadeFinite && std::isfinite(f);
+            const bool past = !(f >= 0.0f);
+            s_past[s] = past ? 1.0f : 0.0f;
+            s_gain[s] = past ? -f : 1.0f - f;
         }
     }
-    // Each segment's weight and side of the fade: toward the band from the
-    // ring's own colour, or past the band toward the ring's dark colour.
-    float weight[DNSky::SEGMENTS];
-    uint8_t past[DNSky::SEGMENTS];
-    bool unitWeights = true;
-    for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
-        const float f = s_fade[s];
-        past[s] = !(f >= 0.0f) ? 1 : 0;
-        weight[s] = past[s] ? -f * dark : (1.0f - f) * dark;
-        unitWeights = unitWeights && weight[s] >= 0.0f && weight[s] <= 1.0f;
+    // Without darkening every weight below is 0 and each ring takes its
+    // own colour, whatever the heading.
+    const bool flat = dark == 0.0f && s_fadeFinite;
+    // The colours hold while what they are made of does: most frames move
+    // the time by less than a key's step, and the darkening is 0 for most
+    // of the day.
+    static uint32_t s_made[11];
+    static bool s_madeValid = false;
+    uint32_t made[11];
+    for (uint32_t i = 0; i < 6; ++i) {
+        made[i] = sky[i].value;
     }
+    made[6] = flat ? 0u : std::bit_cast<uint32_t>(dark);
+    made[7] = flat ? 0u : std::bit_cast<uint32_t>(s_info.cameraYaw);
+    made[8] = eclipseAmount;
+    made[9] = eclipseAmount != 0 ? eclipseColor.value : 0u;
+    made[10] = dome.m_generation;
+    if (s_madeValid && std::memcmp(made, s_made, sizeof made) == 0) {
+        return;
+    }
+    std::memcpy(s_made, made, sizeof made);
+    s_madeValid = true;
+    dome.m_colors[0] = DarkenColor(sky[0], 1.0f);
+    const CImVector horizon = eclipse(cl.Track(7));
+    std::fill(dome.m_colors.begin() + DNSky::RingStart(5), dome.m_colors.begin() + dome.m_numVerts, horizon);
+    if (flat) {
+        for (uint32_t r = 1; r <= 4; ++r) {
+            auto ring = dome.m_colors.begin() + DNSky::RingStart(r);
+            std::fill(ring, ring + DNSky::SEGMENTS, eclipse(CImVector(sky[r].value | 0xFF000000u)));
+        }
+        return;
+    }
+    CImVector band[5];
+    for (uint32_t k = 0; k < 5; ++k) {
+        band[k] = LerpColor(sky[k + 1], sky[1], dark);
+    }
+    float weight[DNSky::SEGMENTS];
+    int32_t outside = 0;  // a weight out of 0..1 (or NaN), without a branch a segment
+    for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+        const float w = s_gain[s] * dark;
+        weight[s] = w;
+        outside |= int32_t(!(w >= 0.0f)) | int32_t(!(w <= 1.0f));
+    }
+    const bool unitWeights = outside == 0;
     for (uint32_t r = 1; r <= 4; ++r) {
         uint16_t start = DNSky::RingStart(r);
         // The colour toward which the fade below zero goes, once per ring.
@@ -136,12 +426,16 @@ void SetSkyColors() {
         // (0..255), so the clamp of LerpColor can go; other weights (a
         // light file's odd darkening, NaN) take it. The loops are plain
         // arrays of the segments, for the compiler's vector code.
+        // A segment's start and step are its side's, picked by the side's
+        // 0 or 1: the channel values are whole numbers, so the picks are
+        // exact.
         int32_t q[3][DNSky::SEGMENTS];
         for (int c = 0; c < 3; ++c) {
+            const float fromStep = from[1][c] - from[0][c], deltaStep = delta[1][c] - delta[0][c];
             float start[DNSky::SEGMENTS], step[DNSky::SEGMENTS];
             for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
-                start[s] = past[s] ? from[1][c] : from[0][c];
-                step[s] = past[s] ? delta[1][c] : delta[0][c];
+                start[s] = from[0][c] + s_past[s] * fromStep;
+                step[s] = delta[0][c] + s_past[s] * deltaStep;
             }
             if (unitWeights) {
                 for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
@@ -154,13 +448,16 @@ void SetSkyColors() {
                 }
             }
         }
+        CImVector* ring = dome.m_colors.data() + start;
         for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
-            const uint32_t rgb = 0xFF000000u | uint32_t(q[0][s]) << 16 | uint32_t(q[1][s]) << 8 | uint32_t(q[2][s]);
-            dome.m_colors[start + s] = eclipse(CImVector(rgb));
+            ring[s].value = 0xFF000000u | uint32_t(q[0][s]) << 16 | uint32_t(q[1][s]) << 8 | uint32_t(q[2][s]);
+        }
+        if (eclipseAmount != 0) {
+            for (uint32_t s = 0; s < DNSky::SEGMENTS; ++s) {
+                ring[s] = eclipse(ring[s]);
+            }
         }
     }
-    const CImVector horizon = eclipse(cl.Track(7));
-    std::fill(dome.m_colors.begin() + DNSky::RingStart(5), dome.m_colors.begin() + dome.m_numVerts, horizon);
 }
 
 std::vector<DNOverrideSky*>& OverrideSkies() {
@@ -216,11 +513,45 @@ void RenderStars() {
 }
 constexpr float kDeg = 3.1415927f / 180.0f;
 
-C3Vector Direction(float phi, float theta) {
-    C3Vector d(std::sin(phi) * std::cos(theta), std::sin(phi) * std::sin(theta), std::cos(phi));
-    d.Normalize();
-    return d;
+// A sky body's last angles and direction: a body holds its height for
+// hours of the day.
+struct DirectionMemo {
+    struct Angle {
+        bool known = false;
+        uint32_t bits = 0;
+        float sin = 0.0f, cos = 0.0f;
+    };
+    Angle phi, theta;
+    bool known = false;  // d is of the angles' last values
+    C3Vector d;
+};
+
+// An angle's sine and cosine, worked again only when it moves: the second
+// moon's heading moves every frame while its height holds.
+void SinCos(float a, DirectionMemo::Angle* memo, bool* moved) {
+    const uint32_t bits = std::bit_cast<uint32_t>(a);
+    if (memo->known && memo->bits == bits) {
+        return;
+    }
+    *memo = DirectionMemo::Angle{true, bits, std::sin(a), std::cos(a)};
+    *moved = true;
 }
+
+C3Vector Direction(float phi, float theta, DirectionMemo* memo) {
+    bool moved = !memo->known;
+    SinCos(phi, &memo->phi, &moved);
+    SinCos(theta, &memo->theta, &moved);
+    if (moved) {
+        const DirectionMemo::Angle &p = memo->phi, &t = memo->theta;
+        memo->d = C3Vector(p.sin * t.cos, p.sin * t.sin, p.cos);
+        memo->d.Normalize();
+        memo->known = true;
+    }
+    return memo->d;
+}
+
+// The sun, the moon and the second moon.
+DirectionMemo s_bodyDirection[3];
 
 void SetPlanets() {
     float p = s_info.dayProgression;
@@ -233,10 +564,12 @@ void SetPlanets() {
     const C2Vector moonSize[4] = {{0.0416667f, 1.0f}, {0.1666667f, 1.5f}, {0.9166667f, 1.5f}, {0.9993056f, 1.0f}};
     const C2Vector moon2Theta[3] = {{0.0f, 135.0f}, {1.0f / 6.0f, 150.0f}, {11.0f / 12.0f, 165.0f}};
     DNPlanet& sun = DayNightPlanets()[0];
-    sun.m_position = s_info.cameraPos + Direction(InterpTable(sunPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
+    sun.m_position =
+        s_info.cameraPos + Direction(InterpTable(sunPhi, 5, p) * kDeg, 45.0f * kDeg, &s_bodyDirection[0]) * 12.0f;
     sun.m_size = s_info.skyObjectScale * sun.m_baseSize * InterpTable(sunSize, 4, p);
     DNPlanet& moon = DayNightPlanets()[1];
-    moon.m_position = s_info.cameraPos + Direction(InterpTable(moonPhi, 5, p) * kDeg, 45.0f * kDeg) * 12.0f;
+    moon.m_position =
+        s_info.cameraPos + Direction(InterpTable(moonPhi, 5, p) * kDeg, 45.0f * kDeg, &s_bodyDirection[1]) * 12.0f;
     moon.m_size = s_info.skyObjectScale * moon.m_baseSize * InterpTable(moonSize, 4, p);
     // The second moon's phase in steps of 1/65536 day.
     DNPlanet& moon2 = DayNightPlanets()[2];
@@ -246,7 +579,8 @@ void SetPlanets() {
     float h = float((n - std::min(m, n)) / 65536.0 / moon2.m_cycleDays);
     h -= std::floor(h);
     moon2.m_position =
-        s_info.cameraPos + Direction(InterpTable(moonPhi, 5, h) * kDeg, InterpTable(moon2Theta, 3, h) * kDeg) * 12.0f;
+        s_info.cameraPos +
+        Direction(InterpTable(moonPhi, 5, h) * kDeg, InterpTable(moon2Theta, 3, h) * kDeg, &s_bodyDirection[2]) * 12.0f;
     moon2.m_size = s_info.skyObjectScale * moon2.m_baseSize * InterpTable(moonSize, 4, h);
     for (uint32_t i = 0; i < 3; ++i) {
         DayNightPlanets()[i].m_color = s_info.light.sunCloudColors[0];
@@ -370,7 +704,13 @@ void DoAreaLights(bool underwater) {
     static LightQueue queue;  // empty between frames; keeps its storage
     for (uint32_t i = 1; i < s_lights.lights.size(); ++i) {
         const LightData& l = s_lights.lights[i];
-        float d = (s_info.cameraPos - l.position).Mag();
+        // A place that is not a number (a damaged file, a lost camera) is
+        // near nothing.
+        const C3Vector delta = s_info.cameraPos - l.position;
+        if (!(delta.SquaredMag() >= 0.0f)) {
+            continue;
+        }
+        const float d = delta.Mag();
         if (d < l.outerRadius) {
             queue.Enqueue(LightQE{d, int32_t(i)});
         }
@@ -381,7 +721,7 @@ void DoAreaLights(bool underwater) {
         LightQE q = queue.Dequeue();
         const LightData& l = s_lights.lights[size_t(q.index)];
         CurrentLight tmp = s_info.light;
-        CalcLightColors(t, tmp, l.items[underwater ? 2 : 0]);
+        SampleLight(t, tmp, l.items[underwater ? 2 : 0], PlanOf(size_t(q.index), underwater ? 2 : 0));
         float w =
             q.distance <= l.innerRadius ? 1.0f : 1.0f - (q.distance - l.innerRadius) / (l.outerRadius - l.innerRadius);
         CurrentLight& cur = s_info.light;
@@ -456,7 +796,8 @@ void SetColors() {
         cl.skyDarkening = cl.skyValues[0] = cl.skyValues[1] = cl.skyValues[2] = cl.skyValues[3] = 0.0f;
     } else if (status == 15 || underwater) {
         int32_t t = int32_t(s_info.dayProgression * float(DN_DAY_STEPS));
-        CalcLightColors(t, cl, light->items[underwater ? 2 : 0]);
+        TrackPlan* plan = s_info.overrideLight == nullptr ? PlanOf(0, underwater ? 2 : 0) : nullptr;
+        SampleLight(t, cl, light->items[underwater ? 2 : 0], plan);
         if (s_info.overrideLight == nullptr) {
             DoAreaLights(underwater);
         }
@@ -475,7 +816,16 @@ void SetColors() {
              ab = (Ch(cl.directColor, 0) + Ch(amb, 0)) / 2;
     s_info.averageColor = Make(0, ar, ag, ab);
     s_info.brightColor = Make(255, std::min(255u, ar + 16), std::min(255u, ag + 16), std::min(255u, ab + 16));
-    AmbientFloat(amb, s_info.ambientFloat);
+    // Its float form changes only with the colour.
+    static bool s_ambientKnown = false;
+    static CImVector s_ambient;
+    static float s_ambientFloat[4];
+    if (!s_ambientKnown || s_ambient.value != amb.value) {
+        AmbientFloat(amb, s_ambientFloat);
+        s_ambient = amb;
+        s_ambientKnown = true;
+    }
+    std::memcpy(s_info.ambientFloat, s_ambientFloat, sizeof s_ambientFloat);
     // Fog.
     s_info.worldFogEnd = std::min(cl.fogEnd, s_info.farClip > 0.0f ? s_info.farClip : cl.fogEnd);
     s_info.worldFogStart = s_info.worldFogEnd * cl.fogStartScalar;
@@ -527,6 +877,7 @@ DNInfo* DayNightGetInfo() { return &s_info; }
 void DayNightInitialize(const LightGroup* lights) {
     s_info = DNInfo();
     s_lights = lights != nullptr ? *lights : LightGroup();
+    PlanTracks();
     s_camLiquid = 15;
     // The controls exist from the first map on; later loads find them
     // registered, and the variable's callback runs again with its value
@@ -572,6 +923,7 @@ void DayNightDestroy() {
     OverrideSkies().clear();
     s_info.overrideSky = nullptr;
     s_lights = LightGroup();
+    s_plans.clear();
     DayNightAreaLights() = LightGroup();
     if (!s_initialized) {
         return;
@@ -632,12 +984,23 @@ void DayNightUpdateLighting() {
     if (!s_initialized) {
         return;
     }
+    // The heading of the last direction, kept while the camera does not turn.
+    static bool s_dirKnown = false;
+    static uint32_t s_dirBits[3] = {};
+    static float s_heading = 0.0f;
     const C3Vector& f = s_info.cameraDir;
-    float heading = f.x * f.x + f.y * f.y > 0.0001f ? std::atan2(f.y, f.x) : std::atan2(f.z, f.x);
-    if (heading < 0.0f) {
-        heading += 6.2831855f;
+    const uint32_t dirBits[3] = {std::bit_cast<uint32_t>(f.x), std::bit_cast<uint32_t>(f.y),
+                                 std::bit_cast<uint32_t>(f.z)};
+    if (!s_dirKnown || std::memcmp(dirBits, s_dirBits, sizeof dirBits) != 0) {
+        float heading = f.x * f.x + f.y * f.y > 0.0001f ? std::atan2(f.y, f.x) : std::atan2(f.z, f.x);
+        if (heading < 0.0f) {
+            heading += 6.2831855f;
+        }
+        s_heading = heading;
+        std::memcpy(s_dirBits, dirBits, sizeof dirBits);
+        s_dirKnown = true;
     }
-    s_info.cameraYaw = heading;
+    s_info.cameraYaw = s_heading;
     SetColors();
     SetDirection();
     SetPlanets();
@@ -691,30 +1054,6 @@ void DayNightFogFX(float duration, CImVector color) {
     }
 }
 
-float InterpTable(const C2Vector* table, uint32_t count, float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    uint32_t i = 0;
-    while (i < count && table[i].x < t) {
-        ++i;
-    }
-    if (i == count) {
-        i = 0;
-    }
-    uint32_t prev = i == 0 ? count - 1 : i - 1;
-    if (std::fabs(table[i].x - table[prev].x) < 0.001f) {
-        return table[prev].y;
-    }
-    float span = table[i].x - table[prev].x;
-    if (span < 0.0f) {
-        span += 1.0f;
-    }
-    float u = t - table[prev].x;
-    if (u < 0.0f) {
-        u += 1.0f;
-    }
-    return table[prev].y + (table[i].y - table[prev].y) * u / span;
-}
-
 CImVector InterpColor(CImVector a, CImVector b, float t) { return LerpColor(a, b, t); }
 
 CImVector DarkenColor(CImVector c, float factor) {
@@ -744,76 +1083,21 @@ CImVector DNBlend8(CImVector c, CImVector target, uint32_t a) {
 
 void CalcIndividualLightColor(int32_t time, uint32_t row, const LightDataItem& item, CImVector* color, float* value) {
     uint32_t trackNo = row < 18 ? row : (row < 20 ? 7 : 9);
-    const std::vector<LightKey>& keys = item.tracks[trackNo];
-    size_t n = keys.size();
-    // Of two segments that hold the time (it falls on a key) the later
-    // one's value stands: searched from the end, the first match is it.
-    for (size_t i = n; i-- > 0;) {
-        size_t j = i + 1 < n ? i + 1 : 0;
-        // Key times come from the map's file unchecked: work in 64 bits so
-        // that no stored time can overflow the segment's arithmetic.
-        int64_t t0 = keys[i].time, t1 = keys[j].time, T = time;
-        if (t1 > t0) {
-            if (T < t0 || T > t1) {
-                continue;
-            }
-        } else {
-            if (t1 < T && T < t0) {
-                continue;
-            }
-            t1 += DN_DAY_STEPS;
-            if (T < t0) {
-                T += DN_DAY_STEPS;
-            }
-        }
-        int64_t d = T - t0, span = t1 - t0;
-        if (row < 18) {
-            if (color == nullptr) {
-                return;
-            }
-            uint32_t a = keys[i].color.value, b = keys[j].color.value;
-            if (span == 0 || a == b) {
-                *color = CImVector(a | 0xFF000000u);
-            } else if (span <= INT32_MAX / 256) {
-                // The common case in 32 bits: d x 255 cannot overflow.
-                int32_t di = int32_t(d), si = int32_t(span);
-                auto ch = [&](int shift) {
-                    int32_t c0 = int32_t((a >> shift) & 0xFF), c1 = int32_t((b >> shift) & 0xFF);
-                    return uint32_t(c0 + di * (c1 - c0) / si);
-                };
-                *color = Make(255, ch(16), ch(8), ch(0));
-            } else {
-                auto ch = [&](int shift) {
-                    int64_t c0 = int64_t((a >> shift) & 0xFF), c1 = int64_t((b >> shift) & 0xFF);
-                    return uint32_t(std::clamp<int64_t>(c0 + d * (c1 - c0) / span, 0, 255));
-                };
-                *color = Make(255, ch(16), ch(8), ch(0));
-            }
-        } else if (value != nullptr) {
-            float a0 = 0.0f, a1 = 0.0f;
-            if (row < 20 && i < item.fogValues.size() && j < item.fogValues.size()) {
-                a0 = row == 18 ? item.fogValues[i].x : item.fogValues[i].y;
-                a1 = row == 18 ? item.fogValues[j].x : item.fogValues[j].y;
-            } else if (row >= 20 && row <= 23 && i < item.sunValues.size() && j < item.sunValues.size()) {
-                const float* v0 = &item.sunValues[i].x;
-                const float* v1 = &item.sunValues[j].x;
-                a0 = v0[row - 20];
-                a1 = v1[row - 20];
-            }
-            *value = span != 0 ? a0 + float(d) * (a1 - a0) / float(span) : a0;
-        }
+    KeySegment seg;
+    if (!FindSegment(item.tracks[trackNo], time, &seg)) {
         return;
+    }
+    if (row < 18) {
+        if (color != nullptr) {
+            *color = SegmentColor(item.tracks[trackNo], seg, nullptr);
+        }
+    } else if (value != nullptr) {
+        *value = SegmentValue(item, row, seg);
     }
 }
 
 void CalcLightColors(int32_t time, CurrentLight& out, const LightDataItem& item) {
-    for (uint32_t row = 0; row < DN_TRACKS; ++row) {
-        CalcIndividualLightColor(time, row, item, &out.Track(row), nullptr);
-    }
-    CalcIndividualLightColor(time, 18, item, nullptr, &out.fogEnd);
-    CalcIndividualLightColor(time, 19, item, nullptr, &out.fogStartScalar);
-    CalcIndividualLightColor(time, 21, item, nullptr, &out.skyValues[1]);
-    out.skyDarkening = float(item.skyDarkening);
+    SampleLight(time, out, item, nullptr);
 }
 
 void DayNightRenderSky() {

@@ -7,6 +7,8 @@
 // water; fixed lights in magma and slime), written into DNInfo. Also the
 // sky dome drawn behind everything.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -176,8 +178,32 @@ void DayNightFogFX(float duration, CImVector color);
 bool DayNightFogFxLerp(float* lerp);
 // The stars' alpha after the last lighting update (drawn from 2 up).
 uint8_t DayNightStarAlpha();
-// Cyclic linear lookup of (x, value) pairs sorted by x.
-float InterpTable(const C2Vector* table, uint32_t count, float x);
+// Cyclic linear lookup of (x, value) pairs sorted by x. Inline: the frame
+// looks up a dozen small tables whose sizes the compiler then knows.
+inline float InterpTable(const C2Vector* table, uint32_t count, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    uint32_t i = 0;
+    while (i < count && table[i].x < t) {
+        ++i;
+    }
+    if (i == count) {
+        i = 0;
+    }
+    uint32_t prev = i == 0 ? count - 1 : i - 1;
+    if (std::fabs(table[i].x - table[prev].x) < 0.001f) {
+        return table[prev].y;
+    }
+    float span = table[i].x - table[prev].x;
+    if (span < 0.0f) {
+        span += 1.0f;
+    }
+    float u = t - table[prev].x;
+    if (u < 0.0f) {
+        u += 1.0f;
+    }
+    return table[prev].y + (table[i].y - table[prev].y) * u / span;
+}
+
 CImVector InterpColor(CImVector a, CImVector b, float t);
 CImVector DarkenColor(CImVector color, float factor);
 // The 8-bit blend: red, green and blue move toward the target by amount.

@@ -3,15 +3,20 @@
 // one before), converted to world units and sampled. A refused file leaves
 // the group empty; a read one holds the file's lights with at most 32 keys
 // a track and one fog key per key of track 7, one sky key per key of track 9.
+// The read lights then light a day of frames, forward and back, through
+// the segments and samples the lighting keeps between frames.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "archive/Archive.h"
+#include "events/Events.h"
 #include "fuzz/FuzzFolder.h"
 #include "world/World.h"
 
@@ -31,6 +36,9 @@ bool Start() {
     }
     QFile::SetBasePath(Folder().c_str());
     std::atexit([] {
+        DayNightDestroy();
+        CVar::Destroy();  // the sky controls the lighting registered
+        ConsoleCommandDestroy();
         DayNightAreaLights() = LightGroup();
         QFile::Destroy();
         QRegDestroy();
@@ -89,5 +97,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    // The lighting takes a copy and clears the group when it ends: the
+    // group stays for the next input.
+    LightGroup kept = group;
+    DayNightInitialize(&kept);
+    DNInfo* dn = DayNightGetInfo();
+    dn->farClip = 500.0f;
+    // The camera at the last light, where the file's place is one a camera
+    // can have (the camera's place never comes from the file).
+    if (!group.lights.empty()) {
+        const C3Vector& p = group.lights.back().position;
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) {
+            dn->cameraPos = p;
+        }
+    }
+    for (float p : {0.0f, 0.1f, 0.1f, 0.2501f, 0.5f, 0.75f, 0.999f, 0.3f, 1.0f}) {
+        dn->dayProgression = p;
+        DayNightUpdateLighting();
+    }
+    DayNightDestroy();
+    group = std::move(kept);
     return 0;
 }

@@ -225,6 +225,9 @@ TEST(LightTrack, SamplingFollowsTheKeysAcrossMidnight) {
         // neither overflow nor leave the colour range.
         {"time far outside the day", {{INT32_MIN, 10}, {0, 20}}, 0, 20},
         {"time far past the day", {{0, 10}, {INT32_MAX, 250}}, 1440, 10},
+        // A key far along: the wrap back to the first key has a negative
+        // length, and the first key's own time still gives its colour.
+        {"on a key, the other far along", {{0, 10}, {INT32_MAX / 2, 250}}, 0, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,6 +288,19 @@ TEST(LightQueue, LargestFirstAndTheLaterOfATieFirst) {
     dn->cameraPos = C3Vector(103.0f, 200.0f, 10.0f);
     dn->dayProgression = 0.5f;
     DayNightSetCameraLiquid(15);
+    DayNightUpdateLighting();
+    EXPECT_EQ(dn->light.directColor.value, 0xFFFF0000u);
+    DayNightDestroy();
+
+    // A light at a place that is not a number (a damaged file) is near
+    // nothing: the frame goes on without it.
+    group.lights.push_back(group.lights[2]);
+    group.lights.back().position = C3Vector(std::nanf(""), 200.0f, 10.0f);
+    group.lights.back().outerRadius = 1e30f;
+    DayNightInitialize(&group);
+    dn->farClip = 1000.0f;
+    dn->cameraPos = C3Vector(103.0f, 200.0f, 10.0f);
+    dn->dayProgression = 0.5f;
     DayNightUpdateLighting();
     EXPECT_EQ(dn->light.directColor.value, 0xFFFF0000u);
     DayNightDestroy();

@@ -31,14 +31,20 @@ LightGroup TwoKeyLight() {
 
 uint32_t Ch(CImVector c, int shift) { return (c.value >> shift) & 0xFF; }
 
+// The lighting started with a map's lights, the camera in the open air.
+DNInfo* StartLighting(const LightGroup& lights, float farClip) {
+    DayNightInitialize(&lights);
+    DNInfo* dn = DayNightGetInfo();
+    dn->farClip = farClip;
+    DayNightSetCameraLiquid(15);
+    return dn;
+}
+
 }  // namespace
 
 TEST(DayNight, ColoursAtChosenTimesFollowTheTracks) {
     LightGroup lights = TwoKeyLight();
-    DayNightInitialize(&lights);
-    DNInfo* dn = DayNightGetInfo();
-    dn->farClip = 1000.0f;
-    DayNightSetCameraLiquid(15);
+    DNInfo* dn = StartLighting(lights, 1000.0f);
     struct Case {
         float progression;
         uint32_t directRed;  // 0xC0 * d / span of track 0's red channel
@@ -177,4 +183,162 @@ TEST(DayNight, SunAndMoonPositions) {
         EXPECT_NEAR((p - dn->cameraPos).Mag(), 12.0f, 1e-3f);
         EXPECT_GT(size, 0.0f);
     }
+}
+
+namespace {
+
+// Tracks of every shape a light file may hold, for the lighting's kept
+// segments against a full search of the keys.
+LightGroup AssortedTracks() {
+    LightGroup group;
+    group.lights.resize(1);
+    LightDataItem& item = group.lights[0].items[0];
+    auto keys = [](std::initializer_list<std::pair<int32_t, uint32_t>> list) {
+        std::vector<LightKey> out;
+        for (const auto& [time, rgb] : list) {
+            out.push_back(LightKey{time, CImVector(0xFF000000u | rgb)});
+        }
+        return out;
+    };
+    item.tracks[0] = keys({{0, 0x102030}, {720, 0xF0E0D0}, {1440, 0x00FF00}, {2160, 0x0000FF}});
+    item.tracks[1] = keys({{300, 0xFF0000}, {1000, 0x00FF80}, {2500, 0x8080FF}});   // wraps from 2500 to 300
+    item.tracks[2] = keys({{1200, 0x445566}});                                      // one key: constant
+    item.tracks[3] = keys({{2000, 0xFF00FF}, {100, 0x00FFFF}, {900, 0x112233}});    // out of order
+    item.tracks[4] = keys({{500, 0x202020}, {500, 0xE0E0E0}, {1800, 0x606060}});    // two keys at one time
+    item.tracks[5] = keys({{-100, 0x000000}, {1000, 0xFFFFFF}, {3000, 0x808080}});  // times off the day
+    // tracks[6] has no keys: its colour stays what it was.
+    item.tracks[7] = keys({{200, 0x0A141E}, {1300, 0xC8B4A0}, {2600, 0x5A6E82}});
+    item.tracks[8] = keys({{0, 0x000000}, {5000000, 0xFFFFFF}});               // a long segment
+    item.tracks[9] = keys({{0, 0xFFFFFF}, {INT32_MAX / 2, 0x000000}});         // longer than 32-bit arithmetic
+    item.tracks[10] = keys({{0, 0x123456}, {1, 0xFEDCBA}, {2879, 0x00FF00}});  // one-step segment
+    item.tracks[11] = keys({{0, 0x000000}, {3, 0x030303}, {1500, 0xFFFFFF}});  // thirds of whole steps
+    for (uint32_t t = 12; t < DN_TRACKS; ++t) {
+        item.tracks[t] = keys({{400 + 60 * int32_t(t), 0x010101u * t}, {2000 + 20 * int32_t(t), 0xFFFFFFu - t}});
+    }
+    // Values whose blends round: a key's value from either side of it differs.
+    item.fogValues = {C2Vector(700.7f, 0.123f), C2Vector(100.3f, 0.789f), C2Vector(0.7f, 0.456f)};
+    item.sunValues = {NVeltrax::C4Vector(1.0f, 0.2f, 0.0f, 1.0f), NVeltrax::C4Vector(1.0f, 0.9f, 0.0f, 1.0f)};
+    return group;
+}
+
+}  // namespace
+
+// The lighting keeps each track's segment and the samples of an unchanged
+// time between frames; whatever the times do (forward step by step, on a
+// key, the same time again, back, across midnight) it gives what a full
+// search of the keys gives.
+TEST(DayNight, KeptSegmentsGiveWhatAFullSearchGives) {
+    LightGroup lights = AssortedTracks();
+    DNInfo* dn = StartLighting(lights, 1e6f);
+    const LightDataItem& item = lights.lights[0].items[0];
+    std::vector<float> days;
+    // A step a frame for the first half of the day, seven after.
+    for (int32_t t = 0; t < DN_DAY_STEPS; t += t < DN_DAY_STEPS / 2 ? 1 : 7) {
+        days.push_back((float(t) + 0.5f) / float(DN_DAY_STEPS));
+    }
+    for (int32_t t : {0, 1, 2, 100, 200, 300, 500, 720, 900, 1000, 1300, 1440, 2160, 2500, 2600, 2879}) {
+        days.push_back((float(t) + 0.5f) / float(DN_DAY_STEPS));  // on each key
+        days.push_back((float(t) + 0.5f) / float(DN_DAY_STEPS));  // and again
+    }
+    for (float p : {0.9f, 0.1f, 0.99f, 0.0f, 0.5f, 0.2f, 1.0f, 0.3f}) {
+        days.push_back(p);  // jumps both ways
+    }
+    // From one segment of track 0 to the next, one step further into it.
+    days.push_back(100.5f / float(DN_DAY_STEPS));
+    days.push_back(821.5f / float(DN_DAY_STEPS));
+    for (float p : days) {
+        const int32_t time = int32_t(p * float(DN_DAY_STEPS));
+        SCOPED_TRACE(time);
+        CurrentLight expected = dn->light;
+        CalcLightColors(time, expected, item);
+        dn->dayProgression = p;
+        DayNightUpdateLighting();
+        for (uint32_t t = 0; t < DN_TRACKS; ++t) {
+            EXPECT_EQ(dn->light.Track(t).value, expected.Track(t).value) << "track " << t;
+        }
+        EXPECT_EQ(dn->light.fogEnd, expected.fogEnd);
+        EXPECT_EQ(dn->light.fogStartScalar, expected.fogStartScalar);
+        EXPECT_EQ(dn->light.skyValues[1], expected.skyValues[1]);
+    }
+    DayNightDestroy();
+}
+
+// The sky dome keeps its colours while what they are made of holds; a
+// turn of the camera at dawn, an eclipse, a new time or a dome built again
+// each make them anew, as a dome coloured for the first time would be.
+TEST(DayNight, KeptSkyColoursMatchColoursMadeAnew) {
+    LightGroup lights;
+    lights.lights.resize(1);
+    LightDataItem& item = lights.lights[0].items[0];
+    for (uint32_t t = 0; t < DN_TRACKS; ++t) {
+        item.tracks[t] = {LightKey{0, CImVector(0xFF000000u | (0x3A1F07u * (t + 1) & 0xFFFFFFu))},
+                          LightKey{1440, CImVector(0xFF000000u | (0x0B52C9u * (t + 3) & 0xFFFFFFu))}};
+    }
+    item.fogValues = {C2Vector(300.0f, 0.3f), C2Vector(500.0f, 0.6f)};
+    item.skyDarkening = 1;
+    DNInfo* dn = StartLighting(lights, 1000.0f);
+    const C3Vector east(1.0f, 0.0f, 0.0f), north(0.0f, 1.0f, 0.0f);
+    struct Frame {
+        float progression;
+        C3Vector facing;
+        float eclipse;
+        bool changes;  // the dome differs from the frame before
+    } frames[] = {
+        {0.2f, east, 0.0f, true},   // dawn: the sky darkens in its band
+        {0.2f, east, 0.0f, false},  // the same frame again
+        {0.2f, north, 0.0f, true},  // only the camera turns
+        {0.2f, north, 0.6f, true},  // only an eclipse begins
+        {0.2f, north, 0.0f, true},  // and ends
+        {0.5f, north, 0.0f, true},  // noon: no darkening
+        {0.5f, east, 0.0f, false},  // a turn at noon changes nothing
+        {0.9f, east, 0.0f, true},   // dusk
+        {0.2f, east, 0.0f, true},   // back to the first frame
+    };
+    std::vector<CImVector> before;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.progression);
+        dn->dayProgression = f.progression;
+        dn->cameraDir = f.facing;
+        DayNightSetEclipse(CImVector(0xFF204080u), f.eclipse);
+        DayNightUpdateLighting();
+        const std::vector<CImVector> kept = DayNightSky().m_colors;
+        if (!before.empty()) {
+            EXPECT_EQ(kept != before, f.changes);
+        }
+        before = kept;
+        DayNightSky().GenSphere(1.0f);  // a dome without colours
+        DayNightUpdateLighting();
+        const std::vector<CImVector>& made = DayNightSky().m_colors;
+        ASSERT_EQ(kept.size(), made.size());
+        for (size_t i = 0; i < made.size(); ++i) {
+            ASSERT_EQ(kept[i].value, made[i].value) << "vertex " << i;
+        }
+    }
+    DayNightDestroy();
+}
+
+// The second moon's heading follows its phase over the days (between 135
+// and 165 degrees) while its height holds; it stays 12 yards out.
+TEST(DayNight, TheSecondMoonTurnsWithItsPhase) {
+    DayNightInitialize(nullptr);
+    DNInfo* dn = DayNightGetInfo();
+    dn->cameraPos = C3Vector(-50.0f, 20.0f, 5.0f);
+    dn->dayProgression = 0.5f;
+    std::vector<float> headings;
+    for (float days : {0.0f, 1.5f, 3.0f, 4.5f}) {
+        SCOPED_TRACE(days);
+        dn->dayCount = days;
+        DayNightUpdateLighting();
+        float size = 0.0f;
+        C3Vector d = DayNightPlanetPosition(2, &size) - dn->cameraPos;
+        EXPECT_NEAR(d.Mag(), 12.0f, 1e-3f);
+        float heading = std::atan2(d.y, d.x) * 180.0f / 3.1415927f;
+        EXPECT_GE(heading, 135.0f - 1e-3f);
+        EXPECT_LE(heading, 165.0f + 1e-3f);
+        for (float h : headings) {
+            EXPECT_GT(std::fabs(heading - h), 0.01f);
+        }
+        headings.push_back(heading);
+    }
+    DayNightDestroy();
 }
