@@ -93,13 +93,8 @@ public:
     virtual bool IsRead() const { return m_read == m_size; }
     // Back to an empty write phase; a wrapper lets go of the bytes it viewed.
     virtual void Reset() {
-        if (IsReadOnly()) {
-            m_data = nullptr;
-            m_alloc = 0;
-            m_base = 0;
-        }
-        if (m_base > 0) [[unlikely]] {
-            RebaseForReset();
+        if ((m_alloc == NONE) | (m_base != 0)) [[unlikely]] {
+            ResetWindow();
         }
         m_size = 0;
         m_read = NONE;
@@ -147,7 +142,25 @@ protected:
     void FetchWrite(uint32_t pos, uint32_t bytes, const char* file, int line);
     bool FetchRead(uint32_t pos, uint32_t bytes);
     void MarkOverrun() { m_read = m_size + 1; }
+    // Whether [pos, pos + bytes) lies outside the window [m_base, m_base +
+    // m_alloc), for bytes >= 1, in one compare: every window lies inside the
+    // 32-bit stream, so a position before the window wraps the offset past
+    // any window's end.
+    bool OutsideWindow(uint32_t pos, uint32_t bytes) const {
+        return uint64_t(uint32_t(pos - m_base)) + bytes > m_alloc;
+    }
     void RebaseForReset();
+    // A wrapper lets go of its bytes; a window away from the start moves back to it.
+    void ResetWindow() {
+        if (IsReadOnly()) {
+            m_data = nullptr;
+            m_alloc = 0;
+            m_base = 0;
+        }
+        if (m_base > 0) {
+            RebaseForReset();
+        }
+    }
 
     template <typename T>
     CDataStore& PutValue(T val);
@@ -239,13 +252,16 @@ inline CDataStore& CDataStore::PutValue(T val) {
         CDataStoreAssertPhase(false, "!IsFinal()", __FILE__, __LINE__);
     }
     uint32_t size = m_size;
-    if (size < m_base || uint64_t(size) + n > uint64_t(m_base) + m_alloc) [[unlikely]] {
+    if (OutsideWindow(size, n)) [[unlikely]] {
         FetchWrite(size, n, nullptr, 0);
     }
-    // The buffer never overlaps the store's own members.
+    // The buffer never overlaps the store's own members. The new size is
+    // stored before the bytes: then nothing stands between it and the
+    // previous store of the size (a reset's, or the last put's), which the
+    // compiler drops when the calls are inlined together.
     uint8_t* __restrict dst = m_data + (size - m_base);
-    std::memcpy(dst, &val, n);
     m_size = size + n;
+    std::memcpy(dst, &val, n);
     return *this;
 }
 
@@ -253,22 +269,26 @@ template <typename T>
 inline CDataStore& CDataStore::GetValue(T& val) {
     constexpr uint32_t n = sizeof(T);
     uint32_t read = m_read;
-    if (read == NONE) [[unlikely]] {
-        CDataStoreAssertPhase(false, "IsFinal()", __FILE__, __LINE__);
-    }
+    // The write phase's NONE also fails the size check.
     if (uint64_t(read) + n > m_size) [[unlikely]] {
+        if (read == NONE) {
+            CDataStoreAssertPhase(false, "IsFinal()", __FILE__, __LINE__);
+        }
         MarkOverrun();
         return *this;
     }
-    if (read < m_base || uint64_t(read) + n > uint64_t(m_base) + m_alloc) [[unlikely]] {
+    if (OutsideWindow(read, n)) [[unlikely]] {
         if (!FetchRead(read, n)) {
             MarkOverrun();
             return *this;
         }
     }
-    T v;
-    std::memcpy(&v, m_data + (read - m_base), n);
+    // The position moves before the bytes are loaded, for the same reason
+    // as the size in PutValue.
+    const uint8_t* src = m_data + (read - m_base);
     m_read = read + n;
+    T v;
+    std::memcpy(&v, src, n);
     val = v;
     return *this;
 }
@@ -279,6 +299,15 @@ template <typename T>
 inline constexpr bool kWire = std::is_same_v<T, uint8_t> || std::is_same_v<T, uint16_t> || std::is_same_v<T, int16_t> ||
                               std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, float> ||
                               std::is_same_v<T, uint64_t> || std::is_same_v<T, int64_t>;
+
+// The destination never overlaps the store's own members: said through the
+// restrict pointer, the store's size, position and window stay in registers
+// across the run's bytes instead of being reloaded after them.
+template <typename... Ts>
+inline void StoreFields(uint8_t* __restrict dst, Ts... vals) {
+    uint32_t off = 0;
+    ((std::memcpy(dst + off, &vals, sizeof vals), off += uint32_t(sizeof vals)), ...);
+}
 
 template <typename... Ts>
 inline void LoadFields(const uint8_t* __restrict src, Ts&... vals) {
@@ -298,21 +327,13 @@ inline CDataStore& CDataStore::Put(T1 v1, T2 v2, Ts... rest) {
         CDataStoreAssertPhase(false, "!IsFinal()", __FILE__, __LINE__);
     }
     uint32_t size = m_size;
-    if (size < m_base || uint64_t(size) + n > uint64_t(m_base) + m_alloc) [[unlikely]] {
+    if (OutsideWindow(size, n)) [[unlikely]] {
         FetchWrite(size, n, nullptr, 0);
     }
-    // The position lives in a local for the whole run: the byte stores could
-    // otherwise alias the store's own members and force a reload after each.
+    // The new size is stored first, as in PutValue.
     uint8_t* dst = m_data + (size - m_base);
-    uint32_t off = 0;
-    auto put = [&](auto v) {
-        std::memcpy(dst + off, &v, sizeof v);
-        off += uint32_t(sizeof v);
-    };
-    put(v1);
-    put(v2);
-    (put(rest), ...);
     m_size = size + n;
+    cdatastore_detail::StoreFields(dst, v1, v2, rest...);
     return *this;
 }
 
@@ -322,8 +343,8 @@ inline CDataStore& CDataStore::Get(T1& v1, T2& v2, Ts&... rest) {
                   "not a wire value type");
     constexpr uint32_t n = uint32_t(sizeof(T1) + sizeof(T2) + (sizeof(Ts) + ... + 0));
     uint32_t read = m_read;
-    if (read == NONE || uint64_t(read) + n > m_size || read < m_base || uint64_t(read) + n > uint64_t(m_base) + m_alloc)
-        [[unlikely]] {
+    // The write phase's NONE fails the size check too.
+    if (uint64_t(read) + n > m_size || OutsideWindow(read, n)) [[unlikely]] {
         GetValue(v1);
         GetValue(v2);
         (GetValue(rest), ...);
@@ -331,8 +352,9 @@ inline CDataStore& CDataStore::Get(T1& v1, T2& v2, Ts&... rest) {
     }
     // The destinations never overlap the buffer: said through the restrict
     // source, it lets adjacent fields be copied as wider words.
-    cdatastore_detail::LoadFields(m_data + (read - m_base), v1, v2, rest...);
-    m_read = read + n;
+    const uint8_t* src = m_data + (read - m_base);
+    m_read = read + n;  // before the loads, as in GetValue
+    cdatastore_detail::LoadFields(src, v1, v2, rest...);
     return *this;
 }
 

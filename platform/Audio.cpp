@@ -2,10 +2,30 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
+
+// The silent output: when no driver opens a device, a thread of our own
+// pulls the render function at the pace of the device it stands in for and
+// drops the samples. Falling back to SDL's own silent driver would first
+// shut the failed driver down, which waits for its device watcher (up to a
+// tenth of a second, on the start-up's path).
+struct SILENTOUTPUT {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;               // under lock
+    std::atomic<bool> paused{true};  // SDL devices also open paused
+};
 
 struct AUDIOSTATE {
     SDL_AudioDeviceID device = 0;
@@ -13,9 +33,62 @@ struct AUDIOSTATE {
     void* user = nullptr;
     uint32_t channels = 0;
     bool ownsSubsystem = false;
+    SILENTOUTPUT* silent = nullptr;
 };
 
 AUDIOSTATE s_audio;
+
+void SilentRun(SILENTOUTPUT* out, uint32_t rate, uint32_t bufferFrames, uint32_t channels) {
+    std::vector<float> buffer(size_t(bufferFrames) * channels);
+    const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(double(bufferFrames) / double(rate)));
+    auto next = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> locked(out->lock);
+    while (!out->stop) {
+        if (!out->paused.load(std::memory_order_acquire) && s_audio.render != nullptr) {
+            locked.unlock();
+            s_audio.render(s_audio.user, buffer.data(), bufferFrames, channels);
+            locked.lock();
+        }
+        next += period;
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now) {
+            next = now;  // a stalled machine does not make it catch up in a burst
+        }
+        out->wake.wait_until(locked, next, [out] { return out->stop; });
+    }
+}
+
+// Starts the silent output; false when its thread cannot start.
+bool SilentOpen(uint32_t rate, uint32_t channels, uint32_t bufferFrames) {
+    if (rate == 0 || channels == 0 || bufferFrames == 0) {
+        return false;
+    }
+    auto* out = new SILENTOUTPUT;
+    try {
+        out->thread = std::thread(SilentRun, out, rate, bufferFrames, channels);
+    } catch (const std::system_error&) {
+        delete out;
+        return false;
+    }
+    s_audio.silent = out;
+    return true;
+}
+
+void SilentClose() {
+    SILENTOUTPUT* out = s_audio.silent;
+    if (out == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> locked(out->lock);
+        out->stop = true;
+    }
+    out->wake.notify_all();
+    out->thread.join();
+    delete out;
+    s_audio.silent = nullptr;
+}
 
 void SDLCALL DeviceCallback(void* /*userdata*/, Uint8* stream, int len) {
     const uint32_t frameBytes = s_audio.channels * sizeof(float);
@@ -42,31 +115,38 @@ SDL_AudioDeviceID OpenDevice(uint32_t rate, uint32_t channels, uint32_t bufferFr
 
 }  // namespace
 
-// Opens the device (the silent driver when no other opens); false on failure.
+// Opens the device (the silent output when no driver opens one); false on
+// failure.
 bool PlatformAudioOpen(uint32_t rate, uint32_t channels, uint32_t bufferFrames, PLATFORMAUDIORENDER render, void* user,
                        PLATFORMAUDIOFORMAT* format) {
     PlatformAudioClose();
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 && SDL_AudioInit("dummy") != 0) {
-            std::printf("[Audio] No audio driver: %s\n", SDL_GetError());
-            return false;
-        }
-        s_audio.ownsSubsystem = true;
+    bool driver = SDL_WasInit(SDL_INIT_AUDIO) != 0;
+    if (!driver) {
+        driver = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        s_audio.ownsSubsystem = driver;
     }
     s_audio.render = render;
     s_audio.user = user;
     SDL_AudioSpec got = {};
-    SDL_AudioDeviceID device = OpenDevice(rate, channels, bufferFrames, &got);
+    SDL_AudioDeviceID device = driver ? OpenDevice(rate, channels, bufferFrames, &got) : 0;
     if (device == 0) {
-        std::printf("[Audio] No audio device (%s); using the silent driver.\n", SDL_GetError());
-        SDL_AudioQuit();
-        if (SDL_AudioInit("dummy") == 0) {
-            device = OpenDevice(rate, channels, bufferFrames, &got);
+        std::printf("[Audio] No audio device (%s); using the silent driver.\n",
+                    driver ? SDL_GetError() : "no audio driver");
+        // The failed driver stays initialized until the close: shutting it
+        // down now would wait for its device watcher.
+        if (!SilentOpen(rate, channels, bufferFrames)) {
+            PlatformAudioClose();
+            return false;
         }
-    }
-    if (device == 0) {
-        s_audio.render = nullptr;
-        return false;
+        s_audio.channels = channels;
+        if (format != nullptr) {
+            format->rate = rate;
+            format->channels = channels;
+            format->bufferFrames = bufferFrames;
+            std::snprintf(format->driver, sizeof format->driver, "%s", "silent");
+        }
+        s_audio.silent->paused.store(false, std::memory_order_release);
+        return true;
     }
     s_audio.device = device;
     s_audio.channels = got.channels;
@@ -74,8 +154,8 @@ bool PlatformAudioOpen(uint32_t rate, uint32_t channels, uint32_t bufferFrames, 
         format->rate = static_cast<uint32_t>(got.freq);
         format->channels = got.channels;
         format->bufferFrames = got.samples;
-        const char* driver = SDL_GetCurrentAudioDriver();
-        std::snprintf(format->driver, sizeof format->driver, "%s", driver != nullptr ? driver : "");
+        const char* name = SDL_GetCurrentAudioDriver();
+        std::snprintf(format->driver, sizeof format->driver, "%s", name != nullptr ? name : "");
     }
     SDL_PauseAudioDevice(device, 0);
     return true;
@@ -87,6 +167,7 @@ void PlatformAudioClose() {
         SDL_CloseAudioDevice(s_audio.device);
         s_audio.device = 0;
     }
+    SilentClose();
     s_audio.render = nullptr;
     s_audio.user = nullptr;
     s_audio.channels = 0;
@@ -96,10 +177,13 @@ void PlatformAudioClose() {
     }
 }
 
-bool PlatformAudioIsOpen() { return s_audio.device != 0; }
+bool PlatformAudioIsOpen() { return s_audio.device != 0 || s_audio.silent != nullptr; }
 
 void PlatformAudioPause(bool paused) {
     if (s_audio.device != 0) {
         SDL_PauseAudioDevice(s_audio.device, paused ? 1 : 0);
+    }
+    if (s_audio.silent != nullptr) {
+        s_audio.silent->paused.store(paused, std::memory_order_release);
     }
 }

@@ -14,14 +14,15 @@ struct PLATFORMAUDIOFORMAT {
     uint32_t rate;          // frames per second
     uint32_t channels;      // channels per frame
     uint32_t bufferFrames;  // frames per device buffer
-    char driver[32];        // the driver SDL picked ("pulseaudio", "dummy", ...)
+    char driver[32];        // the driver SDL picked ("pulseaudio", "alsa", ...), "silent" for the silent output
 };
 
 //                      interface
 // Opens the output with `channels` channels at `rate`; when no real device
-// can be opened the silent driver stands in, so the render function still
-// runs at the device's pace. False (with no device) only when even that
-// fails. `*format` receives what the device gave, which may have fewer
+// can be opened the silent output stands in (a thread calling the render
+// function at the device's pace and dropping the samples, at once, without
+// shutting the failed driver down first). False (with no device) only when
+// even that fails. `*format` receives what the device gave, which may have fewer
 // channels than asked.
 bool PlatformAudioOpen(uint32_t rate, uint32_t channels, uint32_t bufferFrames, PLATFORMAUDIORENDER render, void* user,
                        PLATFORMAUDIOFORMAT* format);

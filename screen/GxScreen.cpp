@@ -2,11 +2,13 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <sys/stat.h>
+#include <mutex>
 
 #include "events/Events.h"
 #include "gx/Gx.h"
@@ -270,39 +272,104 @@ void ScrnPerfToggleDisplayedValues() {}
 
 void ScrnPerfResetTimePeaks() {}
 
+namespace {
+
+// Cairo is opened when the first screenshot is written: linked to the
+// program, it and the libraries it brings (pixman, fontconfig, the X
+// rendering extensions) were loaded and bound at every start.
+struct CairoPdf {
+    bool ok = false;
+    decltype(&::cairo_image_surface_create) image_surface_create = nullptr;
+    decltype(&::cairo_surface_status) surface_status = nullptr;
+    decltype(&::cairo_surface_destroy) surface_destroy = nullptr;
+    decltype(&::cairo_surface_flush) surface_flush = nullptr;
+    decltype(&::cairo_image_surface_get_data) image_surface_get_data = nullptr;
+    decltype(&::cairo_image_surface_get_stride) image_surface_get_stride = nullptr;
+    decltype(&::cairo_surface_mark_dirty) surface_mark_dirty = nullptr;
+    decltype(&::cairo_pdf_surface_create) pdf_surface_create = nullptr;
+    decltype(&::cairo_create) create = nullptr;
+    decltype(&::cairo_set_source_surface) set_source_surface = nullptr;
+    decltype(&::cairo_pattern_set_filter) pattern_set_filter = nullptr;
+    decltype(&::cairo_get_source) get_source = nullptr;
+    decltype(&::cairo_paint) paint = nullptr;
+    decltype(&::cairo_show_page) show_page = nullptr;
+    decltype(&::cairo_destroy) destroy = nullptr;
+    decltype(&::cairo_surface_finish) surface_finish = nullptr;
+};
+
+template <class F>
+bool ResolveCairo(void* library, const char* name, F& function) {
+    function = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+    return function != nullptr;
+}
+
+const CairoPdf& Cairo() {
+    static CairoPdf s_cairo;
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        CairoPdf& c = s_cairo;
+        void* library = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
+        bool ok = true;
+        ok = ResolveCairo(library, "cairo_image_surface_create", c.image_surface_create) && ok;
+        ok = ResolveCairo(library, "cairo_surface_status", c.surface_status) && ok;
+        ok = ResolveCairo(library, "cairo_surface_destroy", c.surface_destroy) && ok;
+        ok = ResolveCairo(library, "cairo_surface_flush", c.surface_flush) && ok;
+        ok = ResolveCairo(library, "cairo_image_surface_get_data", c.image_surface_get_data) && ok;
+        ok = ResolveCairo(library, "cairo_image_surface_get_stride", c.image_surface_get_stride) && ok;
+        ok = ResolveCairo(library, "cairo_surface_mark_dirty", c.surface_mark_dirty) && ok;
+        ok = ResolveCairo(library, "cairo_pdf_surface_create", c.pdf_surface_create) && ok;
+        ok = ResolveCairo(library, "cairo_create", c.create) && ok;
+        ok = ResolveCairo(library, "cairo_set_source_surface", c.set_source_surface) && ok;
+        ok = ResolveCairo(library, "cairo_pattern_set_filter", c.pattern_set_filter) && ok;
+        ok = ResolveCairo(library, "cairo_get_source", c.get_source) && ok;
+        ok = ResolveCairo(library, "cairo_paint", c.paint) && ok;
+        ok = ResolveCairo(library, "cairo_show_page", c.show_page) && ok;
+        ok = ResolveCairo(library, "cairo_destroy", c.destroy) && ok;
+        ok = ResolveCairo(library, "cairo_surface_finish", c.surface_finish) && ok;
+        c.ok = ok;
+    });
+    return s_cairo;
+}
+
+}  // namespace
+
 /// One page, one point per pixel, showing the image; written to a temporary
-/// file and renamed over the path.
+/// file and renamed over the path. False when cairo cannot be opened.
 bool GxScreenshotWritePdf(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height) {
     SCRN_APPCHECK_R(pixels != nullptr, "pImg", false);
     if (width == 0 || height == 0 || width > 16384 || height > 16384) {
         return false;
     }
-    // Cairo's RGB24 image is the same 32-bit word, 0x??RRGGBB, per pixel.
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(width), int(height));
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
+    const CairoPdf& c = Cairo();
+    if (!c.ok) {
         return false;
     }
-    cairo_surface_flush(image);
-    unsigned char* data = cairo_image_surface_get_data(image);
-    int stride = cairo_image_surface_get_stride(image);
+    // Cairo's RGB24 image is the same 32-bit word, 0x??RRGGBB, per pixel.
+    cairo_surface_t* image = c.image_surface_create(CAIRO_FORMAT_RGB24, int(width), int(height));
+    if (c.surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        c.surface_destroy(image);
+        return false;
+    }
+    c.surface_flush(image);
+    unsigned char* data = c.image_surface_get_data(image);
+    int stride = c.image_surface_get_stride(image);
     for (uint32_t y = 0; y < height; ++y) {
         std::memcpy(data + size_t(y) * stride, pixels + size_t(y) * width, size_t(width) * 4);
     }
-    cairo_surface_mark_dirty(image);
+    c.surface_mark_dirty(image);
     char temp[1024];
     QStrPrintf(temp, sizeof(temp), "%s.tmp", path);
-    cairo_surface_t* pdf = cairo_pdf_surface_create(temp, double(width), double(height));
-    cairo_t* cr = cairo_create(pdf);
-    cairo_set_source_surface(cr, image, 0.0, 0.0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_show_page(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(pdf);
-    bool ok = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(pdf);
-    cairo_surface_destroy(image);
+    cairo_surface_t* pdf = c.pdf_surface_create(temp, double(width), double(height));
+    cairo_t* cr = c.create(pdf);
+    c.set_source_surface(cr, image, 0.0, 0.0);
+    c.pattern_set_filter(c.get_source(cr), CAIRO_FILTER_NEAREST);
+    c.paint(cr);
+    c.show_page(cr);
+    c.destroy(cr);
+    c.surface_finish(pdf);
+    bool ok = c.surface_status(pdf) == CAIRO_STATUS_SUCCESS;
+    c.surface_destroy(pdf);
+    c.surface_destroy(image);
     if (!ok || std::rename(temp, path) != 0) {
         std::remove(temp);
         return false;

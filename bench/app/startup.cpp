@@ -321,5 +321,7 @@ const int s_note = [] {
 
 }  // namespace
 
-CLIENT_BENCH_PAIR("app/startup", 1.5, Client, BareSdl);
+// Single starts swing by a factor of two on a loaded machine: the line is
+// the ratio of the median of five runs of each side.
+CLIENT_BENCH_PAIR_MEDIAN("app/startup", 1.5, 5, Client, BareSdl);
 BENCHMARK(Resident)->Iterations(1)->Unit(benchmark::kMillisecond);

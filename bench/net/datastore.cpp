@@ -2,7 +2,8 @@
 // buffer, against the same fields copied one by one with memcpy into and out
 // of a preallocated buffer, with the checks any message buffer must make and
 // ours makes once per run of fields: the run fits the buffer before it is
-// written, and the bytes were written before they are read.
+// written, and the bytes were written before they are read, against the
+// buffer's capacity and written size as they stand in the buffer.
 
 #include <cstdint>
 #include <cstring>
@@ -52,64 +53,89 @@ inline void GetRaw(const uint8_t* buf, uint32_t& pos, T& v) {
     pos += sizeof v;
 }
 
+// The fields one by one; the bytes never overlap the record (said with
+// restrict, as ours says it, so that adjacent fields move as wider words).
+inline void PutRecord(uint8_t* __restrict buf, uint32_t& w, const Record& in) {
+    PutRaw(buf, w, in.guid);
+    PutRaw(buf, w, in.a);
+    PutRaw(buf, w, in.b);
+    PutRaw(buf, w, in.c);
+    PutRaw(buf, w, in.d);
+    PutRaw(buf, w, in.e);
+    PutRaw(buf, w, in.f);
+    PutRaw(buf, w, in.g);
+    PutRaw(buf, w, in.h);
+    PutRaw(buf, w, in.i);
+    PutRaw(buf, w, in.j);
+    PutRaw(buf, w, in.k);
+    PutRaw(buf, w, in.l);
+    PutRaw(buf, w, in.m);
+    PutRaw(buf, w, in.n);
+    PutRaw(buf, w, in.o);
+    PutRaw(buf, w, in.p);
+    PutRaw(buf, w, in.q);
+    PutRaw(buf, w, in.r);
+    PutRaw(buf, w, in.s);
+}
+inline void GetRecord(const uint8_t* __restrict buf, uint32_t& r, Record& out) {
+    GetRaw(buf, r, out.guid);
+    GetRaw(buf, r, out.a);
+    GetRaw(buf, r, out.b);
+    GetRaw(buf, r, out.c);
+    GetRaw(buf, r, out.d);
+    GetRaw(buf, r, out.e);
+    GetRaw(buf, r, out.f);
+    GetRaw(buf, r, out.g);
+    GetRaw(buf, r, out.h);
+    GetRaw(buf, r, out.i);
+    GetRaw(buf, r, out.j);
+    GetRaw(buf, r, out.k);
+    GetRaw(buf, r, out.l);
+    GetRaw(buf, r, out.m);
+    GetRaw(buf, r, out.n);
+    GetRaw(buf, r, out.o);
+    GetRaw(buf, r, out.p);
+    GetRaw(buf, r, out.q);
+    GetRaw(buf, r, out.r);
+    GetRaw(buf, r, out.s);
+}
+
+// The least state any reused message buffer keeps between messages: its
+// bytes, their capacity, how many were written and the read position. It
+// lives in memory across iterations as a buffer object does (otherwise the
+// compiler folds the checks away, the capacity and the written size being
+// constants of the loop).
+struct RawBuffer {
+    uint8_t* data;
+    uint32_t capacity;
+    uint32_t written;
+    uint32_t read;
+};
+
 void Reference(benchmark::State& state) {
     Record in = Sample(), out = {};
-    static uint8_t buf[256];
-    uint32_t capacity = sizeof buf, written = 0;
-    benchmark::DoNotOptimize(capacity);
+    static uint8_t bytes[256];
+    RawBuffer buffer = {bytes, sizeof bytes, 0, 0};
+    benchmark::DoNotOptimize(buffer);
     constexpr uint32_t kRecord = 8 + 7 * 4 + 4 * 2 + 4 + 4 * 4;
     for (auto _ : state) {
-        uint32_t w = 0, r = 0;
-        if (w + kRecord > capacity) {
+        buffer.written = 0;
+        uint32_t w = buffer.written;
+        if (w + kRecord > buffer.capacity) {
             state.SkipWithError("buffer too small");
             break;
         }
-        PutRaw(buf, w, in.guid);
-        PutRaw(buf, w, in.a);
-        PutRaw(buf, w, in.b);
-        PutRaw(buf, w, in.c);
-        PutRaw(buf, w, in.d);
-        PutRaw(buf, w, in.e);
-        PutRaw(buf, w, in.f);
-        PutRaw(buf, w, in.g);
-        PutRaw(buf, w, in.h);
-        PutRaw(buf, w, in.i);
-        PutRaw(buf, w, in.j);
-        PutRaw(buf, w, in.k);
-        PutRaw(buf, w, in.l);
-        PutRaw(buf, w, in.m);
-        PutRaw(buf, w, in.n);
-        PutRaw(buf, w, in.o);
-        PutRaw(buf, w, in.p);
-        PutRaw(buf, w, in.q);
-        PutRaw(buf, w, in.r);
-        PutRaw(buf, w, in.s);
-        written = w;
+        PutRecord(buffer.data, w, in);
+        buffer.written = w;
         benchmark::ClobberMemory();
-        if (r + kRecord > written) {
+        buffer.read = 0;
+        uint32_t r = buffer.read;
+        if (r + kRecord > buffer.written) {
             state.SkipWithError("record not written");
             break;
         }
-        GetRaw(buf, r, out.guid);
-        GetRaw(buf, r, out.a);
-        GetRaw(buf, r, out.b);
-        GetRaw(buf, r, out.c);
-        GetRaw(buf, r, out.d);
-        GetRaw(buf, r, out.e);
-        GetRaw(buf, r, out.f);
-        GetRaw(buf, r, out.g);
-        GetRaw(buf, r, out.h);
-        GetRaw(buf, r, out.i);
-        GetRaw(buf, r, out.j);
-        GetRaw(buf, r, out.k);
-        GetRaw(buf, r, out.l);
-        GetRaw(buf, r, out.m);
-        GetRaw(buf, r, out.n);
-        GetRaw(buf, r, out.o);
-        GetRaw(buf, r, out.p);
-        GetRaw(buf, r, out.q);
-        GetRaw(buf, r, out.r);
-        GetRaw(buf, r, out.s);
+        GetRecord(buffer.data, r, out);
+        buffer.read = r;
         benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
