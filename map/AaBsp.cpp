@@ -11,9 +11,14 @@
 // vertex indices lie inside the group's arrays, so the walks index freely.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "map/AaBspDigest.h"
 #include "map/CMapObj.h"
@@ -240,20 +245,37 @@ bool ChooseSplit(const CMapObjGroup& g, uint32_t first, uint32_t count, const Tr
     return found;
 }
 
-uint32_t BuildTree(CMapObjGroup& g, uint32_t first, uint32_t count, uint32_t depth) {
-    const uint32_t at = uint32_t(g.bspFaceTree.size());
+// A node of the binary tree the four-wide tree is gathered from: the box of
+// its faces; a leaf (count > 0) holds the faces first..first + count - 1 of
+// the tree's face boxes, an inner node its two children at this node + 1
+// and at `first`.
+struct BinaryNode {
+    float lo[3];
+    float hi[3];
+    uint32_t first;
+    uint32_t count;
+
+    float Area() const {
+        TreeBounds b;
+        b.Add(lo, hi);
+        return b.Area();
+    }
+};
+
+uint32_t BuildTree(CMapObjGroup& g, std::vector<BinaryNode>& tree, uint32_t first, uint32_t count, uint32_t depth) {
+    const uint32_t at = uint32_t(tree.size());
     TreeBounds box;
     for (uint32_t i = first; i < first + count; ++i) {
         box.Add(g.bspFaceTreeBoxes[i].lo, g.bspFaceTreeBoxes[i].hi);
     }
-    CAaBspFaceTreeNode node;
+    BinaryNode node;
     for (uint32_t k = 0; k < 3; ++k) {
         node.lo[k] = box.lo[k];
         node.hi[k] = box.hi[k];
     }
     node.first = first;
     node.count = count;
-    g.bspFaceTree.push_back(node);
+    tree.push_back(node);
     if (count <= kTreeLeafFaces || depth >= kTreeDepth) {
         return at;
     }
@@ -275,10 +297,60 @@ uint32_t BuildTree(CMapObjGroup& g, uint32_t first, uint32_t count, uint32_t dep
         std::nth_element(begin, begin + half, begin + count,
                          [](const CAaBspFaceBox& a, const CAaBspFaceBox& b) { return Centre(a, 0) < Centre(b, 0); });
     }
-    BuildTree(g, first, half, depth + 1);
-    const uint32_t right = BuildTree(g, first + half, count - half, depth + 1);
-    g.bspFaceTree[at].first = right;
-    g.bspFaceTree[at].count = 0;
+    BuildTree(g, tree, first, half, depth + 1);
+    const uint32_t right = BuildTree(g, tree, first + half, count - half, depth + 1);
+    tree[at].first = right;
+    tree[at].count = 0;
+    return at;
+}
+
+// The four-wide node over the binary node `b` (an inner node, or the root
+// leaf): its two children, then the child of most area opened in place of
+// itself while there is room, each a leaf or the node gathered under it.
+// Each level goes down at least one binary level, so the recursion is as
+// deep as the binary tree.
+uint32_t Gather(const std::vector<BinaryNode>& bin, uint32_t b, std::vector<CAaBspFaceTreeNode>& out) {
+    const uint32_t at = uint32_t(out.size());
+    out.emplace_back();
+    uint32_t kids[4] = {b};
+    uint32_t n = 1;
+    if (bin[b].count == 0) {
+        kids[0] = b + 1;
+        kids[1] = bin[b].first;
+        n = 2;
+    }
+    while (n < 4) {
+        uint32_t open = 4;
+        float most = -1.0f;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (bin[kids[i]].count == 0 && bin[kids[i]].Area() > most) {
+                most = bin[kids[i]].Area();
+                open = i;
+            }
+        }
+        if (open == 4) {
+            break;
+        }
+        const uint32_t inner = kids[open];
+        kids[open] = inner + 1;
+        kids[n++] = bin[inner].first;
+    }
+    CAaBspFaceTreeNode node;
+    for (uint32_t i = 0; i < 4; ++i) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            node.lo[k][i] = i < n ? bin[kids[i]].lo[k] : INFINITY;
+            node.hi[k][i] = i < n ? bin[kids[i]].hi[k] : -INFINITY;
+        }
+        node.child[i] = CAaBspFaceTreeNode::kNoChild;
+        node.count[i] = 0;
+        if (i < n && bin[kids[i]].count != 0) {
+            node.child[i] = bin[kids[i]].first;
+            node.count[i] = bin[kids[i]].count;
+        } else if (i < n) {
+            node.child[i] = Gather(bin, kids[i], out);
+        }
+    }
+    out[at] = node;
     return at;
 }
 
@@ -294,7 +366,9 @@ void MakeFaceTree(CMapObjGroup& g) {
     }
     g.bspFaceTree.clear();
     if (!g.bspFaceTreeBoxes.empty()) {
-        BuildTree(g, 0, uint32_t(g.bspFaceTreeBoxes.size()), 0);
+        std::vector<BinaryNode> binary;
+        BuildTree(g, binary, 0, uint32_t(g.bspFaceTreeBoxes.size()), 0);
+        Gather(binary, 0, g.bspFaceTree);
     }
     g.bspFaceTreeTris.resize(3 * g.bspFaceTreeBoxes.size());
     for (size_t i = 0; i < g.bspFaceTreeBoxes.size(); ++i) {
@@ -350,36 +424,65 @@ const CAaBspFaceBox* FaceBoxes(CMapObjGroup& g) {
 
 // The ray as the tree walk reads it: its origin, the reciprocal of each
 // direction component (of a tiny one in place of 0, so that the slab of an
-// axis the ray runs parallel to is entered everywhere or nowhere) and which
-// components are negative.
+// axis the ray runs parallel to is entered everywhere or nowhere), and per
+// axis the offsets in a node of the boxes' near and far faces (the high
+// face first for a negative component) with the sign their growth takes.
 struct TreeRay {
     float o[3];
     float inv[3];
-    uint32_t neg[3];
+    uint32_t nearAt[3];
+    uint32_t farAt[3];
+    float nearSign[3];
 };
 
-// Where the ray enters the node's box grown by `grow`, within the query's
-// reach (from -grow to maxDist + grow); INFINITY when it does not.
-inline float TreeEntry(const TreeRay& r, const CAaBspFaceTreeNode& n, float grow, float reach) {
-    float near = -grow;
-    float far = reach + grow;
+// Which of the node's four boxes, grown by `grow`, the ray enters within
+// the query's reach (from -grow to reach + grow): one bit per box, and
+// where it enters each.
+#if defined(__SSE2__)
+inline uint32_t TreeEntries(const TreeRay& r, const CAaBspFaceTreeNode& n, float grow, float reach, float entry[4]) {
+    const float* base = &n.lo[0][0];
+    const __m128 g = _mm_set1_ps(grow);
+    __m128 near = _mm_set1_ps(-grow);
+    __m128 far = _mm_set1_ps(reach + grow);
     for (uint32_t k = 0; k < 3; ++k) {
-        const float lo = n.lo[k] - grow;
-        const float hi = n.hi[k] + grow;
-        const float a = ((r.neg[k] ? hi : lo) - r.o[k]) * r.inv[k];
-        const float b = ((r.neg[k] ? lo : hi) - r.o[k]) * r.inv[k];
-        near = a > near ? a : near;
-        far = b < far ? b : far;
+        const __m128 sg = _mm_mul_ps(g, _mm_set1_ps(r.nearSign[k]));
+        const __m128 o = _mm_set1_ps(r.o[k]);
+        const __m128 inv = _mm_set1_ps(r.inv[k]);
+        const __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_load_ps(base + r.nearAt[k]), sg), o), inv);
+        const __m128 b = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_load_ps(base + r.farAt[k]), sg), o), inv);
+        near = _mm_max_ps(a, near);
+        far = _mm_min_ps(b, far);
     }
-    return near <= far ? near : INFINITY;
+    _mm_storeu_ps(entry, near);
+    return uint32_t(_mm_movemask_ps(_mm_cmple_ps(near, far)));
 }
+#else
+inline uint32_t TreeEntries(const TreeRay& r, const CAaBspFaceTreeNode& n, float grow, float reach, float entry[4]) {
+    const float* base = &n.lo[0][0];
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < 4; ++i) {
+        float near = -grow;
+        float far = reach + grow;
+        for (uint32_t k = 0; k < 3; ++k) {
+            const float sg = grow * r.nearSign[k];
+            const float a = ((base[r.nearAt[k] + i] + sg) - r.o[k]) * r.inv[k];
+            const float b = ((base[r.farAt[k] + i] - sg) - r.o[k]) * r.inv[k];
+            near = a > near ? a : near;
+            far = b < far ? b : far;
+        }
+        entry[i] = near;
+        bits |= near <= far ? 1u << i : 0u;
+    }
+    return bits;
+}
+#endif
 
 // A leaf's faces. A triangle out of reach (its box wholly beyond one face of
 // the reach box, so all three vertices are) is passed over before its
 // face's flags are read.
-void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeNode& node) {
+void SegmentTreeLeaf(SegmentQuery& q, uint32_t first, uint32_t count) {
     CMapObjGroup& g = *q.group;
-    for (uint32_t i = node.first; i < node.first + node.count; ++i) {
+    for (uint32_t i = first; i < first + count; ++i) {
         const CAaBspFaceBox& fb = g.bspFaceTreeBoxes[i];
         const CAaBox& r = q.reach;
         if ((fb.hi[0] < r.b.x) | (fb.lo[0] > r.t.x) | (fb.hi[1] < r.b.y) | (fb.lo[1] > r.t.y) | (fb.hi[2] < r.b.z) |
@@ -399,8 +502,8 @@ void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeNode& node) {
 // the nearest hit so far (with the margin the facet test's tolerances need,
 // twice over for rounding) holds no nearer hit and is passed over.
 void SegmentTreeWalk(SegmentQuery& q) {
-    const std::vector<CAaBspFaceTreeNode>& tree = q.group->bspFaceTree;
-    if (tree.empty()) {
+    const CAaBspFaceTreeNode* tree = q.group->bspFaceTree.data();
+    if (q.group->bspFaceTree.empty()) {
         return;
     }
     TreeRay ray;
@@ -408,35 +511,50 @@ void SegmentTreeWalk(SegmentQuery& q) {
         const float d = Axis(q.ray.dir, k);
         ray.o[k] = Axis(q.ray.origin, k);
         ray.inv[k] = 1.0f / (d != 0.0f ? d : 1e-30f);
-        ray.neg[k] = d < 0.0f ? 1 : 0;
+        const bool neg = d < 0.0f;
+        ray.nearAt[k] = (neg ? 12 : 0) + 4 * k;
+        ray.farAt[k] = (neg ? 0 : 12) + 4 * k;
+        ray.nearSign[k] = neg ? 1.0f : -1.0f;
     }
+    // A node or a run of faces, and where the ray enters its box.
     struct Pending {
-        uint32_t node;
+        uint32_t child;
+        uint32_t count;
         float entry;
     };
-    Pending stack[kTreeDepth + 2];
+    // Each node on the way down leaves at most three boxes behind, and the
+    // tree is at most kTreeDepth nodes deep.
+    Pending stack[3 * kTreeDepth + 4];
     uint32_t depth = 0;
-    uint32_t index = 0;
-    if (TreeEntry(ray, tree[0], 2.0f * q.margin, q.maxDist) == INFINITY) {
-        return;
-    }
+    uint32_t child = 0, count = 0;
     for (;;) {
-        const CAaBspFaceTreeNode& node = tree[index];
-        if (node.count != 0) {
-            SegmentTreeLeaf(q, node);
+        if (count != 0) {
+            SegmentTreeLeaf(q, child, count);
         } else {
-            const float grow = 2.0f * q.margin;
-            const uint32_t a = index + 1, b = node.first;
-            const float ea = TreeEntry(ray, tree[a], grow, q.maxDist);
-            const float eb = TreeEntry(ray, tree[b], grow, q.maxDist);
-            if (ea != INFINITY && eb != INFINITY) {
-                const bool aFirst = ea <= eb;
-                stack[depth++] = Pending{aFirst ? b : a, aFirst ? eb : ea};
-                index = aFirst ? a : b;
-                continue;
+            const CAaBspFaceTreeNode& node = tree[child];
+            float entry[4];
+            uint32_t bits = TreeEntries(ray, node, 2.0f * q.margin, q.maxDist, entry);
+            // The boxes entered, farthest first, pushed; the nearest taken.
+            Pending hits[4];
+            uint32_t n = 0;
+            for (; bits != 0; bits &= bits - 1) {
+                const uint32_t i = uint32_t(std::countr_zero(bits));
+                if (node.child[i] == CAaBspFaceTreeNode::kNoChild) {
+                    continue;
+                }
+                Pending p{node.child[i], node.count[i], entry[i]};
+                uint32_t j = n++;
+                for (; j > 0 && !(hits[j - 1].entry > p.entry); --j) {
+                    hits[j] = hits[j - 1];
+                }
+                hits[j] = p;
             }
-            if (ea != INFINITY || eb != INFINITY) {
-                index = ea != INFINITY ? a : b;
+            if (n != 0) {
+                for (uint32_t i = 0; i + 1 < n; ++i) {
+                    stack[depth++] = hits[i];
+                }
+                child = hits[n - 1].child;
+                count = hits[n - 1].count;
                 continue;
             }
         }
@@ -447,7 +565,8 @@ void SegmentTreeWalk(SegmentQuery& q) {
             }
             const Pending& p = stack[--depth];
             if (p.entry <= q.maxDist + 2.0f * q.margin) {
-                index = p.node;
+                child = p.child;
+                count = p.count;
                 break;
             }
         }

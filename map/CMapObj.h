@@ -177,14 +177,17 @@ struct CAaBspFaceBox {
 };
 
 // A node of the tree over a group's distinct BSP faces that segment queries
-// walk front to back: the box of its faces; a leaf (count > 0) holds the
-// faces first..first + count - 1 of the tree's face boxes, an inner node
-// its two children at this node + 1 and at `first`.
-struct CAaBspFaceTreeNode {
-    float lo[3];
-    float hi[3];
-    uint32_t first;
-    uint32_t count;
+// walk front to back: the boxes of up to four children, laid out axis by
+// axis so that the four are tested at once. A child is a run of faces
+// (count > 0: the tree's face boxes child..child + count - 1), another node
+// (count 0, child its index) or nothing (count 0, child kNoChild, a box no
+// ray enters).
+struct alignas(64) CAaBspFaceTreeNode {
+    enum : uint32_t { kNoChild = 0xFFFFFFFFu };
+    float lo[3][4];
+    float hi[3][4];
+    uint32_t child[4];
+    uint32_t count[4];
 };
 
 // One vertex of a group liquid: either two signed 16-bit texture coordinates
