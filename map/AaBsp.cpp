@@ -156,7 +156,7 @@ void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vecto
 // faces where the surface-area cost (faces times box area on each side,
 // over 16 bins of the faces' centres per axis) is least, and stays a leaf
 // when no split is cheaper than testing its faces; the depth is bounded.
-constexpr uint32_t kTreeLeafFaces = 2;
+constexpr uint32_t kTreeLeafFaces = 1;
 constexpr uint32_t kTreeMaxLeafFaces = 16;
 constexpr uint32_t kTreeDepth = 48;
 constexpr uint32_t kTreeBins = 16;
@@ -189,13 +189,13 @@ struct TreeBounds {
 
 // The best split of the faces [first, first + count): its axis and the
 // bin boundary; false when testing the faces costs less than any split.
-bool ChooseSplit(const CMapObjGroup& g, uint32_t first, uint32_t count, const TreeBounds& box, uint32_t& axis,
-                 float& at) {
+bool ChooseSplit(const std::vector<CAaBspFaceBox>& boxes, uint32_t first, uint32_t count, const TreeBounds& box,
+                 uint32_t& axis, float& at) {
     TreeBounds centres;
     for (uint32_t i = first; i < first + count; ++i) {
         float c[3];
         for (uint32_t k = 0; k < 3; ++k) {
-            c[k] = Centre(g.bspFaceTreeBoxes[i], k);
+            c[k] = Centre(boxes[i], k);
         }
         centres.Add(c, c);
     }
@@ -210,7 +210,7 @@ bool ChooseSplit(const CMapObjGroup& g, uint32_t first, uint32_t count, const Tr
         uint32_t counts[kTreeBins] = {};
         const float scale = float(kTreeBins) / extent;
         for (uint32_t i = first; i < first + count; ++i) {
-            const CAaBspFaceBox& b = g.bspFaceTreeBoxes[i];
+            const CAaBspFaceBox& b = boxes[i];
             uint32_t bin = std::min(kTreeBins - 1, uint32_t(std::max(0.0f, (Centre(b, k) - lo) * scale)));
             bins[bin].Add(b.lo, b.hi);
             ++counts[bin];
@@ -262,11 +262,12 @@ struct BinaryNode {
     }
 };
 
-uint32_t BuildTree(CMapObjGroup& g, std::vector<BinaryNode>& tree, uint32_t first, uint32_t count, uint32_t depth) {
+uint32_t BuildTree(std::vector<CAaBspFaceBox>& boxes, std::vector<BinaryNode>& tree, uint32_t first, uint32_t count,
+                   uint32_t depth) {
     const uint32_t at = uint32_t(tree.size());
     TreeBounds box;
     for (uint32_t i = first; i < first + count; ++i) {
-        box.Add(g.bspFaceTreeBoxes[i].lo, g.bspFaceTreeBoxes[i].hi);
+        box.Add(boxes[i].lo, boxes[i].hi);
     }
     BinaryNode node;
     for (uint32_t k = 0; k < 3; ++k) {
@@ -282,8 +283,8 @@ uint32_t BuildTree(CMapObjGroup& g, std::vector<BinaryNode>& tree, uint32_t firs
     uint32_t axis = 0;
     float plane = 0.0f;
     uint32_t half = 0;
-    auto begin = g.bspFaceTreeBoxes.begin() + first;
-    if (ChooseSplit(g, first, count, box, axis, plane)) {
+    auto begin = boxes.begin() + first;
+    if (ChooseSplit(boxes, first, count, box, axis, plane)) {
         auto mid = std::partition(begin, begin + count,
                                   [axis, plane](const CAaBspFaceBox& b) { return Centre(b, axis) < plane; });
         half = uint32_t(mid - begin);
@@ -297,8 +298,8 @@ uint32_t BuildTree(CMapObjGroup& g, std::vector<BinaryNode>& tree, uint32_t firs
         std::nth_element(begin, begin + half, begin + count,
                          [](const CAaBspFaceBox& a, const CAaBspFaceBox& b) { return Centre(a, 0) < Centre(b, 0); });
     }
-    BuildTree(g, tree, first, half, depth + 1);
-    const uint32_t right = BuildTree(g, tree, first + half, count - half, depth + 1);
+    BuildTree(boxes, tree, first, half, depth + 1);
+    const uint32_t right = BuildTree(boxes, tree, first + half, count - half, depth + 1);
     tree[at].first = right;
     tree[at].count = 0;
     return at;
@@ -354,27 +355,34 @@ uint32_t Gather(const std::vector<BinaryNode>& bin, uint32_t b, std::vector<CAaB
     return at;
 }
 
-// Each face of the face list once, the tree over them and their corners.
+// Each face of the face list once, the tree over them and, in the tree's
+// order, their bounds and corners.
 void MakeFaceTree(CMapObjGroup& g) {
     std::vector<bool> seen(g.polyList.size());
-    g.bspFaceTreeBoxes.clear();
+    std::vector<CAaBspFaceBox> boxes;
     for (const CAaBspFaceBox& b : g.bspFaceBoxes) {
         if (!seen[b.face]) {
             seen[b.face] = true;
-            g.bspFaceTreeBoxes.push_back(b);
+            boxes.push_back(b);
         }
     }
     g.bspFaceTree.clear();
-    if (!g.bspFaceTreeBoxes.empty()) {
+    if (!boxes.empty()) {
         std::vector<BinaryNode> binary;
-        BuildTree(g, binary, 0, uint32_t(g.bspFaceTreeBoxes.size()), 0);
+        BuildTree(boxes, binary, 0, uint32_t(boxes.size()), 0);
         Gather(binary, 0, g.bspFaceTree);
     }
-    g.bspFaceTreeTris.resize(3 * g.bspFaceTreeBoxes.size());
-    for (size_t i = 0; i < g.bspFaceTreeBoxes.size(); ++i) {
-        const uint16_t* idx = &g.indices[3 * g.bspFaceTreeBoxes[i].face];
+    g.bspFaceTreeFaces.resize(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        CAaBspFaceTreeFace& f = g.bspFaceTreeFaces[i];
         for (uint32_t k = 0; k < 3; ++k) {
-            g.bspFaceTreeTris[3 * i + k] = g.vertices[idx[k]];
+            f.lo[k] = boxes[i].lo[k];
+            f.hi[k] = boxes[i].hi[k];
+        }
+        f.face = boxes[i].face;
+        const uint16_t* idx = &g.indices[3 * f.face];
+        for (uint32_t k = 0; k < 3; ++k) {
+            f.tri[k] = g.vertices[idx[k]];
         }
     }
 }
@@ -422,68 +430,112 @@ const CAaBspFaceBox* FaceBoxes(CMapObjGroup& g) {
     return g.bspFaceBoxes.data();
 }
 
-// The ray as the tree walk reads it: its origin, the reciprocal of each
-// direction component (of a tiny one in place of 0, so that the slab of an
-// axis the ray runs parallel to is entered everywhere or nowhere), and per
-// axis the offsets in a node of the boxes' near and far faces (the high
-// face first for a negative component) with the sign their growth takes.
+// The ray as the tree walk reads it: the reciprocal of each direction
+// component (of a tiny one in place of 0, so that the slab of an axis the
+// ray runs parallel to is entered everywhere or nowhere) and per axis the
+// offsets in a node of the boxes' near and far faces (the high face first
+// for a negative component) with the sign their growth takes; then, for the
+// current growth of the boxes and reach of the query, the values each
+// node's test starts from: a face at x grown by g is crossed at
+// x * inv - (o - g) * inv.
 struct TreeRay {
-    float o[3];
-    float inv[3];
     uint32_t nearAt[3];
     uint32_t farAt[3];
     float nearSign[3];
-};
-
-// Which of the node's four boxes, grown by `grow`, the ray enters within
-// the query's reach (from -grow to reach + grow): one bit per box, and
-// where it enters each.
+    float origin[3];
+    float inverse[3];
 #if defined(__SSE2__)
-inline uint32_t TreeEntries(const TreeRay& r, const CAaBspFaceTreeNode& n, float grow, float reach, float entry[4]) {
-    const float* base = &n.lo[0][0];
-    const __m128 g = _mm_set1_ps(grow);
-    __m128 near = _mm_set1_ps(-grow);
-    __m128 far = _mm_set1_ps(reach + grow);
-    for (uint32_t k = 0; k < 3; ++k) {
-        const __m128 sg = _mm_mul_ps(g, _mm_set1_ps(r.nearSign[k]));
-        const __m128 o = _mm_set1_ps(r.o[k]);
-        const __m128 inv = _mm_set1_ps(r.inv[k]);
-        const __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_load_ps(base + r.nearAt[k]), sg), o), inv);
-        const __m128 b = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_load_ps(base + r.farAt[k]), sg), o), inv);
-        near = _mm_max_ps(a, near);
-        far = _mm_min_ps(b, far);
-    }
-    _mm_storeu_ps(entry, near);
-    return uint32_t(_mm_movemask_ps(_mm_cmple_ps(near, far)));
-}
+    __m128 inv[3];
+    __m128 nearOff[3];
+    __m128 farOff[3];
+    __m128 near0, far0;
 #else
-inline uint32_t TreeEntries(const TreeRay& r, const CAaBspFaceTreeNode& n, float grow, float reach, float entry[4]) {
-    const float* base = &n.lo[0][0];
-    uint32_t bits = 0;
-    for (uint32_t i = 0; i < 4; ++i) {
-        float near = -grow;
-        float far = reach + grow;
-        for (uint32_t k = 0; k < 3; ++k) {
-            const float sg = grow * r.nearSign[k];
-            const float a = ((base[r.nearAt[k] + i] + sg) - r.o[k]) * r.inv[k];
-            const float b = ((base[r.farAt[k] + i] - sg) - r.o[k]) * r.inv[k];
-            near = a > near ? a : near;
-            far = b < far ? b : far;
-        }
-        entry[i] = near;
-        bits |= near <= far ? 1u << i : 0u;
-    }
-    return bits;
-}
+    float nearOff[3];
+    float farOff[3];
+    float near0, far0;
 #endif
+
+    void Start(const C3Ray& ray) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            const float d = Axis(ray.dir, k);
+            const bool neg = d < 0.0f;
+            nearAt[k] = (neg ? 12 : 0) + 4 * k;
+            farAt[k] = (neg ? 0 : 12) + 4 * k;
+            nearSign[k] = neg ? 1.0f : -1.0f;
+            origin[k] = Axis(ray.origin, k);
+            inverse[k] = 1.0f / (d != 0.0f ? d : 1e-30f);
+#if defined(__SSE2__)
+            inv[k] = _mm_set1_ps(inverse[k]);
+#endif
+        }
+    }
+
+    // Boxes grown by `grow`, entered from -grow to reach + grow.
+    void Reach(float grow, float reach) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            const float g = grow * nearSign[k];
+            const float nearAt0 = (origin[k] - g) * inverse[k];
+            const float farAt0 = (origin[k] + g) * inverse[k];
+#if defined(__SSE2__)
+            nearOff[k] = _mm_set1_ps(nearAt0);
+            farOff[k] = _mm_set1_ps(farAt0);
+#else
+            nearOff[k] = nearAt0;
+            farOff[k] = farAt0;
+#endif
+        }
+#if defined(__SSE2__)
+        near0 = _mm_set1_ps(-grow);
+        far0 = _mm_set1_ps(reach + grow);
+#else
+        near0 = -grow;
+        far0 = reach + grow;
+#endif
+    }
+
+    // Which of the node's boxes the ray enters: one bit per box (none for
+    // a child that is nothing), and where it enters each.
+    uint32_t Entries(const CAaBspFaceTreeNode& n, float entry[4]) const {
+        const float* base = &n.lo[0][0];
+#if defined(__SSE2__)
+        __m128 near = near0;
+        __m128 far = far0;
+        for (uint32_t k = 0; k < 3; ++k) {
+            const __m128 a = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(base + nearAt[k]), inv[k]), nearOff[k]);
+            const __m128 b = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(base + farAt[k]), inv[k]), farOff[k]);
+            near = _mm_max_ps(a, near);
+            far = _mm_min_ps(b, far);
+        }
+        _mm_storeu_ps(entry, near);
+        // A child that is nothing has an empty box (low above high).
+        const __m128 some = _mm_cmple_ps(_mm_load_ps(n.lo[0]), _mm_load_ps(n.hi[0]));
+        return uint32_t(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(near, far), some)));
+#else
+        uint32_t bits = 0;
+        for (uint32_t i = 0; i < 4; ++i) {
+            float near = near0;
+            float far = far0;
+            for (uint32_t k = 0; k < 3; ++k) {
+                const float a = base[nearAt[k] + i] * inverse[k] - nearOff[k];
+                const float b = base[farAt[k] + i] * inverse[k] - farOff[k];
+                near = a > near ? a : near;
+                far = b < far ? b : far;
+            }
+            entry[i] = near;
+            bits |= near <= far && n.lo[0][i] <= n.hi[0][i] ? 1u << i : 0u;
+        }
+        return bits;
+#endif
+    }
+};
 
 // A leaf's faces. A triangle out of reach (its box wholly beyond one face of
 // the reach box, so all three vertices are) is passed over before its
 // face's flags are read.
-void SegmentTreeLeaf(SegmentQuery& q, uint32_t first, uint32_t count) {
+void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeFace* faces, uint32_t first, uint32_t count) {
     CMapObjGroup& g = *q.group;
     for (uint32_t i = first; i < first + count; ++i) {
-        const CAaBspFaceBox& fb = g.bspFaceTreeBoxes[i];
+        const CAaBspFaceTreeFace& fb = faces[i];
         const CAaBox& r = q.reach;
         if ((fb.hi[0] < r.b.x) | (fb.lo[0] > r.t.x) | (fb.hi[1] < r.b.y) | (fb.lo[1] > r.t.y) | (fb.hi[2] < r.b.z) |
             (fb.lo[2] > r.t.z)) {
@@ -493,8 +545,7 @@ void SegmentTreeLeaf(SegmentQuery& q, uint32_t first, uint32_t count) {
         if (Excluded(g, face, q.mask)) {
             continue;
         }
-        const C3Vector* tri = &g.bspFaceTreeTris[3 * i];
-        SegmentHit(q, face, tri[0], tri[1], tri[2]);
+        SegmentHit(q, face, fb.tri[0], fb.tri[1], fb.tri[2]);
     }
 }
 
@@ -506,16 +557,12 @@ void SegmentTreeWalk(SegmentQuery& q) {
     if (q.group->bspFaceTree.empty()) {
         return;
     }
+    const CAaBspFaceTreeFace* faces = q.group->bspFaceTreeFaces.data();
     TreeRay ray;
-    for (uint32_t k = 0; k < 3; ++k) {
-        const float d = Axis(q.ray.dir, k);
-        ray.o[k] = Axis(q.ray.origin, k);
-        ray.inv[k] = 1.0f / (d != 0.0f ? d : 1e-30f);
-        const bool neg = d < 0.0f;
-        ray.nearAt[k] = (neg ? 12 : 0) + 4 * k;
-        ray.farAt[k] = (neg ? 0 : 12) + 4 * k;
-        ray.nearSign[k] = neg ? 1.0f : -1.0f;
-    }
+    ray.Start(q.ray);
+    float reachOf = q.maxDist;  // the reach the ray's values were set for
+    ray.Reach(2.0f * q.margin, q.maxDist);
+    float limit = q.maxDist + 2.0f * q.margin;  // boxes entered beyond it are passed over
     // A node or a run of faces, and where the ray enters its box.
     struct Pending {
         uint32_t child;
@@ -529,32 +576,38 @@ void SegmentTreeWalk(SegmentQuery& q) {
     uint32_t child = 0, count = 0;
     for (;;) {
         if (count != 0) {
-            SegmentTreeLeaf(q, child, count);
+            SegmentTreeLeaf(q, faces, child, count);
+            if (q.maxDist != reachOf) {
+                reachOf = q.maxDist;
+                ray.Reach(2.0f * q.margin, q.maxDist);
+                limit = q.maxDist + 2.0f * q.margin;
+            }
         } else {
             const CAaBspFaceTreeNode& node = tree[child];
             float entry[4];
-            uint32_t bits = TreeEntries(ray, node, 2.0f * q.margin, q.maxDist, entry);
-            // The boxes entered, farthest first, pushed; the nearest taken.
-            Pending hits[4];
-            uint32_t n = 0;
-            for (; bits != 0; bits &= bits - 1) {
-                const uint32_t i = uint32_t(std::countr_zero(bits));
-                if (node.child[i] == CAaBspFaceTreeNode::kNoChild) {
-                    continue;
+            uint32_t bits = ray.Entries(node, entry);
+            if (bits != 0) {
+                // The nearest box entered is taken, the others pushed
+                // farthest first (the lower of two at the same distance
+                // taken first).
+                uint32_t i = uint32_t(std::countr_zero(bits));
+                bits &= bits - 1;
+                Pending near{node.child[i], node.count[i], entry[i]};
+                const uint32_t base = depth;
+                for (; bits != 0; bits &= bits - 1) {
+                    i = uint32_t(std::countr_zero(bits));
+                    Pending p{node.child[i], node.count[i], entry[i]};
+                    if (p.entry < near.entry) {
+                        std::swap(p, near);
+                    }
+                    uint32_t j = depth++;
+                    for (; j > base && !(stack[j - 1].entry > p.entry); --j) {
+                        stack[j] = stack[j - 1];
+                    }
+                    stack[j] = p;
                 }
-                Pending p{node.child[i], node.count[i], entry[i]};
-                uint32_t j = n++;
-                for (; j > 0 && !(hits[j - 1].entry > p.entry); --j) {
-                    hits[j] = hits[j - 1];
-                }
-                hits[j] = p;
-            }
-            if (n != 0) {
-                for (uint32_t i = 0; i + 1 < n; ++i) {
-                    stack[depth++] = hits[i];
-                }
-                child = hits[n - 1].child;
-                count = hits[n - 1].count;
+                child = near.child;
+                count = near.count;
                 continue;
             }
         }
@@ -564,7 +617,7 @@ void SegmentTreeWalk(SegmentQuery& q) {
                 return;
             }
             const Pending& p = stack[--depth];
-            if (p.entry <= q.maxDist + 2.0f * q.margin) {
+            if (p.entry <= limit) {
                 child = p.child;
                 count = p.count;
                 break;
