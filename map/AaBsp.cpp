@@ -68,13 +68,16 @@ struct SegmentQuery {
 // 0.01 of the plane as a hit at 0, and a hit point lies in the triangle's
 // projection, so it is never farther from the triangle's box than that
 // (over the major axis's cosine, at least 1/sqrt(3)) plus rounding.
+// std::fmax, written out so that it is made inline: the larger, a NaN
+// giving way to the other.
+inline float Larger(float a, float b) { return (a > b || b != b) ? a : b; }
+
 void SetReach(SegmentQuery& q) {
     C3Vector end = q.ray.origin + q.ray.dir * q.maxDist;
     C3Vector lo = C3Vector::Min(q.ray.origin, end);
     C3Vector hi = C3Vector::Max(q.ray.origin, end);
-    float size =
-        std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
-                  std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)), std::fmax(std::fabs(lo.z), std::fabs(hi.z))));
+    float size = Larger(Larger(std::fabs(lo.x), std::fabs(hi.x)),
+                        Larger(Larger(std::fabs(lo.y), std::fabs(hi.y)), Larger(std::fabs(lo.z), std::fabs(hi.z))));
     float margin = 0.05f + 1e-4f * size;
     C3Vector m(margin, margin, margin);
     q.reach = CAaBox(lo - m, hi + m);
