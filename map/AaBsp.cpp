@@ -442,8 +442,7 @@ const CAaBspFaceBox* FaceBoxes(CMapObjGroup& g) {
 // node's test starts from: a face at x grown by g is crossed at
 // x * inv - (o - g) * inv.
 struct TreeRay {
-    uint32_t nearAt[3];
-    uint32_t farAt[3];
+    uint32_t signs;  // bit k: the direction's component k is negative
     float nearSign[3];
     float origin[3];
     float inverse[3];
@@ -459,11 +458,11 @@ struct TreeRay {
 #endif
 
     void Start(const C3Ray& ray) {
+        signs = 0;
         for (uint32_t k = 0; k < 3; ++k) {
             const float d = Axis(ray.dir, k);
             const bool neg = d < 0.0f;
-            nearAt[k] = (neg ? 12 : 0) + 4 * k;
-            farAt[k] = (neg ? 0 : 12) + 4 * k;
+            signs |= neg ? 1u << k : 0u;
             nearSign[k] = neg ? 1.0f : -1.0f;
             origin[k] = Axis(ray.origin, k);
             inverse[k] = 1.0f / (d != 0.0f ? d : 1e-30f);
@@ -497,9 +496,13 @@ struct TreeRay {
     }
 
     // Which of the node's boxes the ray enters: one bit per box (none for
-    // a child that is nothing), and where it enters each.
+    // a child that is nothing), and where it enters each; `Signs` is
+    // `signs`, fixed for the walk.
+    template <uint32_t Signs>
     uint32_t Entries(const CAaBspFaceTreeNode& n, float entry[4]) const {
         const float* base = &n.lo[0][0];
+        constexpr uint32_t nearAt[3] = {(Signs & 1 ? 12 : 0), (Signs & 2 ? 12 : 0) + 4, (Signs & 4 ? 12 : 0) + 8};
+        constexpr uint32_t farAt[3] = {(Signs & 1 ? 0 : 12), (Signs & 2 ? 0 : 12) + 4, (Signs & 4 ? 0 : 12) + 8};
 #if defined(__SSE2__)
         __m128 near = near0;
         __m128 far = far0;
@@ -555,14 +558,11 @@ void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeFace* faces, uint32_t 
 // The faces along the ray, nearest boxes first: a box the ray enters beyond
 // the nearest hit so far (with the margin the facet test's tolerances need,
 // twice over for rounding) holds no nearer hit and is passed over.
-void SegmentTreeWalk(SegmentQuery& q) {
+template <uint32_t Signs>
+void SegmentTreeWalkSigned(SegmentQuery& q, const TreeRay& start) {
+    TreeRay ray = start;
     const CAaBspFaceTreeNode* tree = q.group->bspFaceTree.data();
-    if (q.group->bspFaceTree.empty()) {
-        return;
-    }
     const CAaBspFaceTreeFace* faces = q.group->bspFaceTreeFaces.data();
-    TreeRay ray;
-    ray.Start(q.ray);
     float reachOf = q.maxDist;  // the reach the ray's values were set for
     ray.Reach(2.0f * q.margin, q.maxDist);
     float limit = q.maxDist + 2.0f * q.margin;  // boxes entered beyond it are passed over
@@ -588,7 +588,7 @@ void SegmentTreeWalk(SegmentQuery& q) {
         } else {
             const CAaBspFaceTreeNode& node = tree[child];
             float entry[4];
-            uint32_t bits = ray.Entries(node, entry);
+            uint32_t bits = ray.Entries<Signs>(node, entry);
             if (bits != 0) {
                 // The nearest box entered is taken, the others pushed
                 // farthest first (the lower of two at the same distance
@@ -626,6 +626,26 @@ void SegmentTreeWalk(SegmentQuery& q) {
                 break;
             }
         }
+    }
+}
+
+// The walk made for the signs of the ray's direction, which fix the near
+// and far face of every box.
+void SegmentTreeWalk(SegmentQuery& q) {
+    if (q.group->bspFaceTree.empty()) {
+        return;
+    }
+    TreeRay ray;
+    ray.Start(q.ray);
+    switch (ray.signs) {
+        case 0: SegmentTreeWalkSigned<0>(q, ray); break;
+        case 1: SegmentTreeWalkSigned<1>(q, ray); break;
+        case 2: SegmentTreeWalkSigned<2>(q, ray); break;
+        case 3: SegmentTreeWalkSigned<3>(q, ray); break;
+        case 4: SegmentTreeWalkSigned<4>(q, ray); break;
+        case 5: SegmentTreeWalkSigned<5>(q, ray); break;
+        case 6: SegmentTreeWalkSigned<6>(q, ray); break;
+        default: SegmentTreeWalkSigned<7>(q, ray); break;
     }
 }
 
