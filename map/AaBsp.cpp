@@ -214,7 +214,10 @@ bool ChooseSplit(const std::vector<CAaBspFaceBox>& boxes, uint32_t first, uint32
         const float scale = float(kTreeBins) / extent;
         for (uint32_t i = first; i < first + count; ++i) {
             const CAaBspFaceBox& b = boxes[i];
-            uint32_t bin = std::min(kTreeBins - 1, uint32_t(std::max(0.0f, (Centre(b, k) - lo) * scale)));
+            // Clamped before it is made a whole number: coordinates near the
+            // float range overflow to infinity (or, times a zero scale, NaN).
+            const float f = (Centre(b, k) - lo) * scale;
+            const uint32_t bin = f >= float(kTreeBins - 1) ? kTreeBins - 1 : (f > 0.0f ? uint32_t(f) : 0);
             bins[bin].Add(b.lo, b.hi);
             ++counts[bin];
         }
