@@ -63,15 +63,15 @@ struct SegmentQuery {
     uint32_t mask;
 };
 
+// std::fmax, written out so that it is made inline: the larger, a NaN
+// giving way to the other.
+inline float Larger(float a, float b) { return (a > b || b != b) ? a : b; }
+
 // The box of the ray from its origin to maxDist, grown by a margin wider
 // than the facet test's tolerances: the plane test takes an origin within
 // 0.01 of the plane as a hit at 0, and a hit point lies in the triangle's
 // projection, so it is never farther from the triangle's box than that
 // (over the major axis's cosine, at least 1/sqrt(3)) plus rounding.
-// std::fmax, written out so that it is made inline: the larger, a NaN
-// giving way to the other.
-inline float Larger(float a, float b) { return (a > b || b != b) ? a : b; }
-
 void SetReach(SegmentQuery& q) {
     C3Vector end = q.ray.origin + q.ray.dir * q.maxDist;
     C3Vector lo = C3Vector::Min(q.ray.origin, end);
@@ -436,14 +436,13 @@ const CAaBspFaceBox* FaceBoxes(CMapObjGroup& g) {
     return g.bspFaceBoxes.data();
 }
 
-// The ray as the tree walk reads it: the reciprocal of each direction
-// component (of a tiny one in place of 0, so that the slab of an axis the
-// ray runs parallel to is entered everywhere or nowhere) and per axis the
-// offsets in a node of the boxes' near and far faces (the high face first
-// for a negative component) with the sign their growth takes; then, for the
-// current growth of the boxes and reach of the query, the values each
-// node's test starts from: a face at x grown by g is crossed at
-// x * inv - (o - g) * inv.
+// The ray as the tree walk reads it: which direction components are
+// negative (for those a box's high face is met first), the reciprocal of
+// each component (of a tiny one in place of 0, so that the slab of an axis
+// the ray runs parallel to is entered everywhere or nowhere) and the sign
+// the growth of each axis's near face takes; then, for the current growth
+// of the boxes and reach of the query, the values each node's test starts
+// from: a face at x grown by g is crossed at x * inv - (o - g) * inv.
 struct TreeRay {
     uint32_t signs;  // bit k: the direction's component k is negative
     float nearSign[3];
