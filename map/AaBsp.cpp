@@ -11,9 +11,14 @@
 // vertex indices lie inside the group's arrays, so the walks index freely.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "map/AaBspDigest.h"
 #include "map/CMapObj.h"
@@ -58,6 +63,10 @@ struct SegmentQuery {
     uint32_t mask;
 };
 
+// std::fmax, written out so that it is made inline: the larger, a NaN
+// giving way to the other.
+inline float Larger(float a, float b) { return (a > b || b != b) ? a : b; }
+
 // The box of the ray from its origin to maxDist, grown by a margin wider
 // than the facet test's tolerances: the plane test takes an origin within
 // 0.01 of the plane as a hit at 0, and a hit point lies in the triangle's
@@ -67,9 +76,8 @@ void SetReach(SegmentQuery& q) {
     C3Vector end = q.ray.origin + q.ray.dir * q.maxDist;
     C3Vector lo = C3Vector::Min(q.ray.origin, end);
     C3Vector hi = C3Vector::Max(q.ray.origin, end);
-    float size =
-        std::fmax(std::fmax(std::fabs(lo.x), std::fabs(hi.x)),
-                  std::fmax(std::fmax(std::fabs(lo.y), std::fabs(hi.y)), std::fmax(std::fabs(lo.z), std::fabs(hi.z))));
+    float size = Larger(Larger(std::fabs(lo.x), std::fabs(hi.x)),
+                        Larger(Larger(std::fabs(lo.y), std::fabs(hi.y)), Larger(std::fabs(lo.z), std::fabs(hi.z))));
     float margin = 0.05f + 1e-4f * size;
     C3Vector m(margin, margin, margin);
     q.reach = CAaBox(lo - m, hi + m);
@@ -151,7 +159,7 @@ void SegmentHit(SegmentQuery& q, uint16_t face, const C3Vector& a, const C3Vecto
 // faces where the surface-area cost (faces times box area on each side,
 // over 16 bins of the faces' centres per axis) is least, and stays a leaf
 // when no split is cheaper than testing its faces; the depth is bounded.
-constexpr uint32_t kTreeLeafFaces = 2;
+constexpr uint32_t kTreeLeafFaces = 1;
 constexpr uint32_t kTreeMaxLeafFaces = 16;
 constexpr uint32_t kTreeDepth = 48;
 constexpr uint32_t kTreeBins = 16;
@@ -184,13 +192,13 @@ struct TreeBounds {
 
 // The best split of the faces [first, first + count): its axis and the
 // bin boundary; false when testing the faces costs less than any split.
-bool ChooseSplit(const CMapObjGroup& g, uint32_t first, uint32_t count, const TreeBounds& box, uint32_t& axis,
-                 float& at) {
+bool ChooseSplit(const std::vector<CAaBspFaceBox>& boxes, uint32_t first, uint32_t count, const TreeBounds& box,
+                 uint32_t& axis, float& at) {
     TreeBounds centres;
     for (uint32_t i = first; i < first + count; ++i) {
         float c[3];
         for (uint32_t k = 0; k < 3; ++k) {
-            c[k] = Centre(g.bspFaceTreeBoxes[i], k);
+            c[k] = Centre(boxes[i], k);
         }
         centres.Add(c, c);
     }
@@ -205,8 +213,11 @@ bool ChooseSplit(const CMapObjGroup& g, uint32_t first, uint32_t count, const Tr
         uint32_t counts[kTreeBins] = {};
         const float scale = float(kTreeBins) / extent;
         for (uint32_t i = first; i < first + count; ++i) {
-            const CAaBspFaceBox& b = g.bspFaceTreeBoxes[i];
-            uint32_t bin = std::min(kTreeBins - 1, uint32_t(std::max(0.0f, (Centre(b, k) - lo) * scale)));
+            const CAaBspFaceBox& b = boxes[i];
+            // Clamped before it is made a whole number: coordinates near the
+            // float range overflow to infinity (or, times a zero scale, NaN).
+            const float f = (Centre(b, k) - lo) * scale;
+            const uint32_t bin = f >= float(kTreeBins - 1) ? kTreeBins - 1 : (f > 0.0f ? uint32_t(f) : 0);
             bins[bin].Add(b.lo, b.hi);
             ++counts[bin];
         }
@@ -240,28 +251,46 @@ bool ChooseSplit(const CMapObjGroup& g, uint32_t first, uint32_t count, const Tr
     return found;
 }
 
-uint32_t BuildTree(CMapObjGroup& g, uint32_t first, uint32_t count, uint32_t depth) {
-    const uint32_t at = uint32_t(g.bspFaceTree.size());
+// A node of the binary tree the four-wide tree is gathered from: the box of
+// its faces; a leaf (count > 0) holds the faces first..first + count - 1 of
+// the tree's face boxes, an inner node its two children at this node + 1
+// and at `first`.
+struct BinaryNode {
+    float lo[3];
+    float hi[3];
+    uint32_t first;
+    uint32_t count;
+
+    float Area() const {
+        TreeBounds b;
+        b.Add(lo, hi);
+        return b.Area();
+    }
+};
+
+uint32_t BuildTree(std::vector<CAaBspFaceBox>& boxes, std::vector<BinaryNode>& tree, uint32_t first, uint32_t count,
+                   uint32_t depth) {
+    const uint32_t at = uint32_t(tree.size());
     TreeBounds box;
     for (uint32_t i = first; i < first + count; ++i) {
-        box.Add(g.bspFaceTreeBoxes[i].lo, g.bspFaceTreeBoxes[i].hi);
+        box.Add(boxes[i].lo, boxes[i].hi);
     }
-    CAaBspFaceTreeNode node;
+    BinaryNode node;
     for (uint32_t k = 0; k < 3; ++k) {
         node.lo[k] = box.lo[k];
         node.hi[k] = box.hi[k];
     }
     node.first = first;
     node.count = count;
-    g.bspFaceTree.push_back(node);
+    tree.push_back(node);
     if (count <= kTreeLeafFaces || depth >= kTreeDepth) {
         return at;
     }
     uint32_t axis = 0;
     float plane = 0.0f;
     uint32_t half = 0;
-    auto begin = g.bspFaceTreeBoxes.begin() + first;
-    if (ChooseSplit(g, first, count, box, axis, plane)) {
+    auto begin = boxes.begin() + first;
+    if (ChooseSplit(boxes, first, count, box, axis, plane)) {
         auto mid = std::partition(begin, begin + count,
                                   [axis, plane](const CAaBspFaceBox& b) { return Centre(b, axis) < plane; });
         half = uint32_t(mid - begin);
@@ -275,32 +304,91 @@ uint32_t BuildTree(CMapObjGroup& g, uint32_t first, uint32_t count, uint32_t dep
         std::nth_element(begin, begin + half, begin + count,
                          [](const CAaBspFaceBox& a, const CAaBspFaceBox& b) { return Centre(a, 0) < Centre(b, 0); });
     }
-    BuildTree(g, first, half, depth + 1);
-    const uint32_t right = BuildTree(g, first + half, count - half, depth + 1);
-    g.bspFaceTree[at].first = right;
-    g.bspFaceTree[at].count = 0;
+    BuildTree(boxes, tree, first, half, depth + 1);
+    const uint32_t right = BuildTree(boxes, tree, first + half, count - half, depth + 1);
+    tree[at].first = right;
+    tree[at].count = 0;
     return at;
 }
 
-// Each face of the face list once, the tree over them and their corners.
+// The four-wide node over the binary node `b` (an inner node, or the root
+// leaf): its two children, then the child of most area opened in place of
+// itself while there is room, each a leaf or the node gathered under it.
+// Each level goes down at least one binary level, so the recursion is as
+// deep as the binary tree.
+uint32_t Gather(const std::vector<BinaryNode>& bin, uint32_t b, std::vector<CAaBspFaceTreeNode>& out) {
+    const uint32_t at = uint32_t(out.size());
+    out.emplace_back();
+    uint32_t kids[4] = {b};
+    uint32_t n = 1;
+    if (bin[b].count == 0) {
+        kids[0] = b + 1;
+        kids[1] = bin[b].first;
+        n = 2;
+    }
+    while (n < 4) {
+        uint32_t open = 4;
+        float most = -1.0f;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (bin[kids[i]].count == 0 && bin[kids[i]].Area() > most) {
+                most = bin[kids[i]].Area();
+                open = i;
+            }
+        }
+        if (open == 4) {
+            break;
+        }
+        const uint32_t inner = kids[open];
+        kids[open] = inner + 1;
+        kids[n++] = bin[inner].first;
+    }
+    CAaBspFaceTreeNode node;
+    for (uint32_t i = 0; i < 4; ++i) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            node.lo[k][i] = i < n ? bin[kids[i]].lo[k] : INFINITY;
+            node.hi[k][i] = i < n ? bin[kids[i]].hi[k] : -INFINITY;
+        }
+        node.child[i] = CAaBspFaceTreeNode::kNoChild;
+        node.count[i] = 0;
+        if (i < n && bin[kids[i]].count != 0) {
+            node.child[i] = bin[kids[i]].first;
+            node.count[i] = bin[kids[i]].count;
+        } else if (i < n) {
+            node.child[i] = Gather(bin, kids[i], out);
+        }
+    }
+    out[at] = node;
+    return at;
+}
+
+// Each face of the face list once, the tree over them and, in the tree's
+// order, their bounds and corners.
 void MakeFaceTree(CMapObjGroup& g) {
     std::vector<bool> seen(g.polyList.size());
-    g.bspFaceTreeBoxes.clear();
+    std::vector<CAaBspFaceBox> boxes;
     for (const CAaBspFaceBox& b : g.bspFaceBoxes) {
         if (!seen[b.face]) {
             seen[b.face] = true;
-            g.bspFaceTreeBoxes.push_back(b);
+            boxes.push_back(b);
         }
     }
     g.bspFaceTree.clear();
-    if (!g.bspFaceTreeBoxes.empty()) {
-        BuildTree(g, 0, uint32_t(g.bspFaceTreeBoxes.size()), 0);
+    if (!boxes.empty()) {
+        std::vector<BinaryNode> binary;
+        BuildTree(boxes, binary, 0, uint32_t(boxes.size()), 0);
+        Gather(binary, 0, g.bspFaceTree);
     }
-    g.bspFaceTreeTris.resize(3 * g.bspFaceTreeBoxes.size());
-    for (size_t i = 0; i < g.bspFaceTreeBoxes.size(); ++i) {
-        const uint16_t* idx = &g.indices[3 * g.bspFaceTreeBoxes[i].face];
+    g.bspFaceTreeFaces.resize(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        CAaBspFaceTreeFace& f = g.bspFaceTreeFaces[i];
         for (uint32_t k = 0; k < 3; ++k) {
-            g.bspFaceTreeTris[3 * i + k] = g.vertices[idx[k]];
+            f.lo[k] = boxes[i].lo[k];
+            f.hi[k] = boxes[i].hi[k];
+        }
+        f.face = boxes[i].face;
+        const uint16_t* idx = &g.indices[3 * f.face];
+        for (uint32_t k = 0; k < 3; ++k) {
+            f.tri[k] = g.vertices[idx[k]];
         }
     }
 }
@@ -348,39 +436,114 @@ const CAaBspFaceBox* FaceBoxes(CMapObjGroup& g) {
     return g.bspFaceBoxes.data();
 }
 
-// The ray as the tree walk reads it: its origin, the reciprocal of each
-// direction component (of a tiny one in place of 0, so that the slab of an
-// axis the ray runs parallel to is entered everywhere or nowhere) and which
-// components are negative.
+// The ray as the tree walk reads it: which direction components are
+// negative (for those a box's high face is met first), the reciprocal of
+// each component (of a tiny one in place of 0, so that the slab of an axis
+// the ray runs parallel to is entered everywhere or nowhere) and the sign
+// the growth of each axis's near face takes; then, for the current growth
+// of the boxes and reach of the query, the values each node's test starts
+// from: a face at x grown by g is crossed at x * inv - (o - g) * inv.
 struct TreeRay {
-    float o[3];
-    float inv[3];
-    uint32_t neg[3];
-};
+    uint32_t signs;  // bit k: the direction's component k is negative
+    float nearSign[3];
+    float origin[3];
+    float inverse[3];
+#if defined(__SSE2__)
+    __m128 inv[3];
+    __m128 nearOff[3];
+    __m128 farOff[3];
+    __m128 near0, far0;
+#else
+    float nearOff[3];
+    float farOff[3];
+    float near0, far0;
+#endif
 
-// Where the ray enters the node's box grown by `grow`, within the query's
-// reach (from -grow to maxDist + grow); INFINITY when it does not.
-inline float TreeEntry(const TreeRay& r, const CAaBspFaceTreeNode& n, float grow, float reach) {
-    float near = -grow;
-    float far = reach + grow;
-    for (uint32_t k = 0; k < 3; ++k) {
-        const float lo = n.lo[k] - grow;
-        const float hi = n.hi[k] + grow;
-        const float a = ((r.neg[k] ? hi : lo) - r.o[k]) * r.inv[k];
-        const float b = ((r.neg[k] ? lo : hi) - r.o[k]) * r.inv[k];
-        near = a > near ? a : near;
-        far = b < far ? b : far;
+    void Start(const C3Ray& ray) {
+        signs = 0;
+        for (uint32_t k = 0; k < 3; ++k) {
+            const float d = Axis(ray.dir, k);
+            const bool neg = d < 0.0f;
+            signs |= neg ? 1u << k : 0u;
+            nearSign[k] = neg ? 1.0f : -1.0f;
+            origin[k] = Axis(ray.origin, k);
+            inverse[k] = 1.0f / (d != 0.0f ? d : 1e-30f);
+#if defined(__SSE2__)
+            inv[k] = _mm_set1_ps(inverse[k]);
+#endif
+        }
     }
-    return near <= far ? near : INFINITY;
-}
+
+    // Boxes grown by `grow`, entered from -grow to reach + grow.
+    void Reach(float grow, float reach) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            const float g = grow * nearSign[k];
+            const float nearAt0 = (origin[k] - g) * inverse[k];
+            const float farAt0 = (origin[k] + g) * inverse[k];
+#if defined(__SSE2__)
+            nearOff[k] = _mm_set1_ps(nearAt0);
+            farOff[k] = _mm_set1_ps(farAt0);
+#else
+            nearOff[k] = nearAt0;
+            farOff[k] = farAt0;
+#endif
+        }
+#if defined(__SSE2__)
+        near0 = _mm_set1_ps(-grow);
+        far0 = _mm_set1_ps(reach + grow);
+#else
+        near0 = -grow;
+        far0 = reach + grow;
+#endif
+    }
+
+    // Which of the node's boxes the ray enters: one bit per box (none for
+    // a child that is nothing), and where it enters each; `Signs` is
+    // `signs`, fixed for the walk.
+    template <uint32_t Signs>
+    uint32_t Entries(const CAaBspFaceTreeNode& n, float entry[4]) const {
+        const float* base = &n.lo[0][0];
+        constexpr uint32_t nearAt[3] = {(Signs & 1 ? 12 : 0), (Signs & 2 ? 12 : 0) + 4, (Signs & 4 ? 12 : 0) + 8};
+        constexpr uint32_t farAt[3] = {(Signs & 1 ? 0 : 12), (Signs & 2 ? 0 : 12) + 4, (Signs & 4 ? 0 : 12) + 8};
+#if defined(__SSE2__)
+        __m128 near = near0;
+        __m128 far = far0;
+        for (uint32_t k = 0; k < 3; ++k) {
+            const __m128 a = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(base + nearAt[k]), inv[k]), nearOff[k]);
+            const __m128 b = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(base + farAt[k]), inv[k]), farOff[k]);
+            near = _mm_max_ps(a, near);
+            far = _mm_min_ps(b, far);
+        }
+        _mm_storeu_ps(entry, near);
+        // A child that is nothing has an empty box (low above high).
+        const __m128 some = _mm_cmple_ps(_mm_load_ps(n.lo[0]), _mm_load_ps(n.hi[0]));
+        return uint32_t(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(near, far), some)));
+#else
+        uint32_t bits = 0;
+        for (uint32_t i = 0; i < 4; ++i) {
+            float near = near0;
+            float far = far0;
+            for (uint32_t k = 0; k < 3; ++k) {
+                const float a = base[nearAt[k] + i] * inverse[k] - nearOff[k];
+                const float b = base[farAt[k] + i] * inverse[k] - farOff[k];
+                near = a > near ? a : near;
+                far = b < far ? b : far;
+            }
+            entry[i] = near;
+            bits |= near <= far && n.lo[0][i] <= n.hi[0][i] ? 1u << i : 0u;
+        }
+        return bits;
+#endif
+    }
+};
 
 // A leaf's faces. A triangle out of reach (its box wholly beyond one face of
 // the reach box, so all three vertices are) is passed over before its
 // face's flags are read.
-void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeNode& node) {
+void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeFace* faces, uint32_t first, uint32_t count) {
     CMapObjGroup& g = *q.group;
-    for (uint32_t i = node.first; i < node.first + node.count; ++i) {
-        const CAaBspFaceBox& fb = g.bspFaceTreeBoxes[i];
+    for (uint32_t i = first; i < first + count; ++i) {
+        const CAaBspFaceTreeFace& fb = faces[i];
         const CAaBox& r = q.reach;
         if ((fb.hi[0] < r.b.x) | (fb.lo[0] > r.t.x) | (fb.hi[1] < r.b.y) | (fb.lo[1] > r.t.y) | (fb.hi[2] < r.b.z) |
             (fb.lo[2] > r.t.z)) {
@@ -390,53 +553,66 @@ void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeNode& node) {
         if (Excluded(g, face, q.mask)) {
             continue;
         }
-        const C3Vector* tri = &g.bspFaceTreeTris[3 * i];
-        SegmentHit(q, face, tri[0], tri[1], tri[2]);
+        SegmentHit(q, face, fb.tri[0], fb.tri[1], fb.tri[2]);
     }
 }
 
 // The faces along the ray, nearest boxes first: a box the ray enters beyond
 // the nearest hit so far (with the margin the facet test's tolerances need,
 // twice over for rounding) holds no nearer hit and is passed over.
-void SegmentTreeWalk(SegmentQuery& q) {
-    const std::vector<CAaBspFaceTreeNode>& tree = q.group->bspFaceTree;
-    if (tree.empty()) {
-        return;
-    }
-    TreeRay ray;
-    for (uint32_t k = 0; k < 3; ++k) {
-        const float d = Axis(q.ray.dir, k);
-        ray.o[k] = Axis(q.ray.origin, k);
-        ray.inv[k] = 1.0f / (d != 0.0f ? d : 1e-30f);
-        ray.neg[k] = d < 0.0f ? 1 : 0;
-    }
+template <uint32_t Signs>
+void SegmentTreeWalkSigned(SegmentQuery& q, const TreeRay& start) {
+    TreeRay ray = start;
+    const CAaBspFaceTreeNode* tree = q.group->bspFaceTree.data();
+    const CAaBspFaceTreeFace* faces = q.group->bspFaceTreeFaces.data();
+    float reachOf = q.maxDist;  // the reach the ray's values were set for
+    ray.Reach(2.0f * q.margin, q.maxDist);
+    float limit = q.maxDist + 2.0f * q.margin;  // boxes entered beyond it are passed over
+    // A node or a run of faces, and where the ray enters its box.
     struct Pending {
-        uint32_t node;
+        uint32_t child;
+        uint32_t count;
         float entry;
     };
-    Pending stack[kTreeDepth + 2];
+    // Each node on the way down leaves at most three boxes behind, and the
+    // tree is at most kTreeDepth nodes deep.
+    Pending stack[3 * kTreeDepth + 4];
     uint32_t depth = 0;
-    uint32_t index = 0;
-    if (TreeEntry(ray, tree[0], 2.0f * q.margin, q.maxDist) == INFINITY) {
-        return;
-    }
+    uint32_t child = 0, count = 0;
     for (;;) {
-        const CAaBspFaceTreeNode& node = tree[index];
-        if (node.count != 0) {
-            SegmentTreeLeaf(q, node);
-        } else {
-            const float grow = 2.0f * q.margin;
-            const uint32_t a = index + 1, b = node.first;
-            const float ea = TreeEntry(ray, tree[a], grow, q.maxDist);
-            const float eb = TreeEntry(ray, tree[b], grow, q.maxDist);
-            if (ea != INFINITY && eb != INFINITY) {
-                const bool aFirst = ea <= eb;
-                stack[depth++] = Pending{aFirst ? b : a, aFirst ? eb : ea};
-                index = aFirst ? a : b;
-                continue;
+        if (count != 0) {
+            SegmentTreeLeaf(q, faces, child, count);
+            if (q.maxDist != reachOf) {
+                reachOf = q.maxDist;
+                ray.Reach(2.0f * q.margin, q.maxDist);
+                limit = q.maxDist + 2.0f * q.margin;
             }
-            if (ea != INFINITY || eb != INFINITY) {
-                index = ea != INFINITY ? a : b;
+        } else {
+            const CAaBspFaceTreeNode& node = tree[child];
+            float entry[4];
+            uint32_t bits = ray.Entries<Signs>(node, entry);
+            if (bits != 0) {
+                // The nearest box entered is taken, the others pushed
+                // farthest first (the lower of two at the same distance
+                // taken first).
+                uint32_t i = uint32_t(std::countr_zero(bits));
+                bits &= bits - 1;
+                Pending near{node.child[i], node.count[i], entry[i]};
+                const uint32_t base = depth;
+                for (; bits != 0; bits &= bits - 1) {
+                    i = uint32_t(std::countr_zero(bits));
+                    Pending p{node.child[i], node.count[i], entry[i]};
+                    if (p.entry < near.entry) {
+                        std::swap(p, near);
+                    }
+                    uint32_t j = depth++;
+                    for (; j > base && !(stack[j - 1].entry > p.entry); --j) {
+                        stack[j] = stack[j - 1];
+                    }
+                    stack[j] = p;
+                }
+                child = near.child;
+                count = near.count;
                 continue;
             }
         }
@@ -446,11 +622,32 @@ void SegmentTreeWalk(SegmentQuery& q) {
                 return;
             }
             const Pending& p = stack[--depth];
-            if (p.entry <= q.maxDist + 2.0f * q.margin) {
-                index = p.node;
+            if (p.entry <= limit) {
+                child = p.child;
+                count = p.count;
                 break;
             }
         }
+    }
+}
+
+// The walk made for the signs of the ray's direction, which fix the near
+// and far face of every box.
+void SegmentTreeWalk(SegmentQuery& q) {
+    if (q.group->bspFaceTree.empty()) {
+        return;
+    }
+    TreeRay ray;
+    ray.Start(q.ray);
+    switch (ray.signs) {
+        case 0: SegmentTreeWalkSigned<0>(q, ray); break;
+        case 1: SegmentTreeWalkSigned<1>(q, ray); break;
+        case 2: SegmentTreeWalkSigned<2>(q, ray); break;
+        case 3: SegmentTreeWalkSigned<3>(q, ray); break;
+        case 4: SegmentTreeWalkSigned<4>(q, ray); break;
+        case 5: SegmentTreeWalkSigned<5>(q, ray); break;
+        case 6: SegmentTreeWalkSigned<6>(q, ray); break;
+        default: SegmentTreeWalkSigned<7>(q, ray); break;
     }
 }
 

@@ -177,15 +177,28 @@ struct CAaBspFaceBox {
 };
 
 // A node of the tree over a group's distinct BSP faces that segment queries
-// walk front to back: the box of its faces; a leaf (count > 0) holds the
-// faces first..first + count - 1 of the tree's face boxes, an inner node
-// its two children at this node + 1 and at `first`.
-struct CAaBspFaceTreeNode {
+// walk front to back: the boxes of up to four children, laid out axis by
+// axis so that the four are tested at once. A child is a run of faces
+// (count > 0: the tree's faces child..child + count - 1), another node
+// (count 0, child its index) or nothing (count 0, child kNoChild, a box no
+// ray enters).
+struct alignas(64) CAaBspFaceTreeNode {
+    enum : uint32_t { kNoChild = 0xFFFFFFFFu };
+    float lo[3][4];
+    float hi[3][4];
+    uint32_t child[4];
+    uint32_t count[4];
+};
+
+// A face of that tree: its bounds, its index and its corners, in one line
+// of memory.
+struct alignas(64) CAaBspFaceTreeFace {
     float lo[3];
     float hi[3];
-    uint32_t first;
-    uint32_t count;
+    uint32_t face;
+    NVeltrax::C3Vector tri[3];
 };
+static_assert(sizeof(CAaBspFaceTreeFace) == 64);
 
 // One vertex of a group liquid: either two signed 16-bit texture coordinates
 // (units of 1/256) or four bytes read by the renderer (byte 0 the depth),
@@ -316,11 +329,10 @@ public:
     std::vector<uint16_t> bspFaces;
     std::vector<NVeltrax::CImVector> colors;
     CAaBsp bsp;
-    std::vector<CAaBspFaceBox> bspFaceBoxes;          // made by the first segment query
-    uint32_t bspFaceBoxesStamp = 0;                   // the dataStamp they were made from
-    std::vector<CAaBspFaceTreeNode> bspFaceTree;      // made with bspFaceBoxes
-    std::vector<CAaBspFaceBox> bspFaceTreeBoxes;      // each distinct face once, in tree order
-    std::vector<NVeltrax::C3Vector> bspFaceTreeTris;  // their corners, three per face
+    std::vector<CAaBspFaceBox> bspFaceBoxes;           // made by the first segment query
+    uint32_t bspFaceBoxesStamp = 0;                    // the dataStamp they were made from
+    std::vector<CAaBspFaceTreeNode> bspFaceTree;       // made with bspFaceBoxes
+    std::vector<CAaBspFaceTreeFace> bspFaceTreeFaces;  // each distinct face once, in tree order
 
     // liquid
     NVeltrax::C2iVector liquidVerts;

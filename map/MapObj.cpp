@@ -544,8 +544,7 @@ void CMapObjGroup::Clear() {
     bspFaceBoxes.shrink_to_fit();
     bspFaceBoxesStamp = 0;
     bspFaceTree = {};
-    bspFaceTreeBoxes = {};
-    bspFaceTreeTris = {};
+    bspFaceTreeFaces = {};
 }
 
 /// The kind of the first tile that holds liquid, LIQUID_NONE when none does.

@@ -63,9 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             CWTriData::Reset();
             group->GetTris(result, fr, nullptr, &identity, 0x80);
+            // The segment through the BSP (unstamped data), then through the
+            // tree made over the faces of stamped data.
+            for (uint32_t stamp : {0u, 1u}) {
+                group->dataStamp = stamp;
+                float t = 1.0f;
+                CWTriData::Reset();
+                group->GetTris(result, C3Segment(box.b, box.t), t, nullptr, &identity, 0x80);
+            }
             float t = 1.0f;
-            CWTriData::Reset();
-            group->GetTris(result, C3Segment(box.b, box.t), t, nullptr, &identity, 0x80);
             uint32_t type = 0;
             float level = 0.0f;
             C3Vector flow;

@@ -273,6 +273,53 @@ TEST_F(BspQueryTest, SegmentFaceBoundsFollowTheGroupData) {
     CMapObj::Delete(obj);
 }
 
+// Faces whose centres lie a denormal apart (their spread's reciprocal is
+// infinite) or at both ends of the float range (their spread is): the tree
+// over them is made without a centre's bin overflowing, and the face among
+// them under the segment is still found.
+TEST_F(BspQueryTest, SegmentTreeTakesFacesOfAnyCentreSpread) {
+    struct Case {
+        const char* name;
+        float apart;  // the x of the faces beside the one under the segment
+    };
+    const Case cases[] = {{"a denormal", 2.8e-45f}, {"the float range", 3.0e38f}};
+    for (const Case& c : cases) {
+        WmoDesc d;
+        d.materials.resize(1);
+        WmoGroupDesc desc;
+        desc.name = "Spread";
+        desc.leafFaces = 64;
+        WmoTri mid;  // at z = -5 under the origin, its centre at x = 0
+        mid.p[0] = WmoVec{-2, -2, -5};
+        mid.p[1] = WmoVec{2, -2, -5};
+        mid.p[2] = WmoVec{0, 3, -5};
+        WmoTri upright;  // standing in the plane x = 0, off the segment
+        upright.p[0] = WmoVec{0, 10, 0};
+        upright.p[1] = WmoVec{0, 12, 0};
+        upright.p[2] = WmoVec{0, 11, 2};
+        WmoTri west = upright, east = upright;
+        for (int k = 0; k < 3; ++k) {
+            west.p[k].x = -c.apart;
+            west.p[k].y += 10.0f;
+            east.p[k].x = c.apart;
+            east.p[k].y += 20.0f;
+        }
+        desc.tris = {west, mid, upright, east};
+        d.groups.push_back(desc);
+        Install(d, "Spread.wmo");
+        CMapObj* obj = LoadAll("Spread.wmo");
+        ASSERT_NE(obj->GetGroup(0, 0), nullptr) << c.name;
+        CWTriData::Reset();
+        CWTriData result;
+        float t = 1.0f;
+        EXPECT_TRUE(obj->GetTris(result, C3Segment(C3Vector(0.0f, 0.0f, 10.0f), C3Vector(0.0f, 0.0f, -10.0f)), t,
+                                 nullptr, &kIdentity, 0x100))
+            << c.name;
+        EXPECT_NEAR(t, 0.75f, 1e-5f) << c.name;
+        CMapObj::Delete(obj);
+    }
+}
+
 TEST_F(BspQueryTest, FrustaMatchTheBruteForceLoop) {
     Install(Soup(9, 500), "Soup.wmo");
     CMapObj* obj = LoadAll("Soup.wmo");
