@@ -1,8 +1,9 @@
 // The replacements of the global operators new and delete, which route every
 // allocation of the program through the tagged allocator. They stand in a
-// file of their own because, when the layers are shared libraries, they must
-// be linked into each program: a sanitizer's runtime, loaded first, would
-// otherwise take the program's operators in their place.
+// file of their own, compiled into each program: in a library, a sanitizer's
+// runtime would take their place (its own operators are loaded first when
+// the layers are shared, and linked before an archive member is looked for
+// when they are static).
 #include <new>
 
 #include "base/Memory.h"

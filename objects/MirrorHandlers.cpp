@@ -2,6 +2,8 @@
 // previous values before a values part is applied, and calling the handlers
 // of the ranges that changed.
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -53,10 +55,11 @@ CMirrorHandler* Assign(MIRRORHANDLERLIST* list, uint32_t dataOffset, uint32_t sa
 }
 
 // Removes the first record with the handler and parameter; one being
-// called is only marked and goes after its call.
+// called is only marked and goes after its call. A marked record is no
+// longer registered: a second unset finds the next one.
 bool Unassign(MIRRORHANDLERLIST* list, MIRRORHANDLER handler, void* param) {
     for (CMirrorHandler* r = list->Head(); r != nullptr; r = list->Next(r)) {
-        if (r->handler == handler && r->param == param) {
+        if (r->handler == handler && r->param == param && !r->removeMark) {
             if (r->inCall) {
                 r->removeMark = 1;
             } else {
@@ -89,20 +92,26 @@ void CheckRange(uint32_t block, uint32_t offset, uint32_t length) {
 
 uint32_t BlockOfType(uint32_t typeId) { return typeId < NUM_CLIENT_OBJECT_TYPES ? typeId : ID_OBJECT; }
 
-// The bytes of an object's saved area.
+// The bytes of an object's saved area; every type id's but the active
+// player's read once.
 uint32_t SavedBytes(const CGObject_C* object) {
-    bool active = object->GetTypeID() == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
-    return 4 * ObjectSavedCount(object->GetTypeID(), active);
+    static const auto bytes = [] {
+        std::array<uint32_t, NUM_CLIENT_OBJECT_TYPES> b{};
+        for (uint32_t t = 0; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
+            b[t] = 4 * ObjectSavedCount(t, false);
+        }
+        return b;
+    }();
+    uint32_t typeId = object->GetTypeID();
+    if (typeId >= NUM_CLIENT_OBJECT_TYPES ||
+        (typeId == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer())) {
+        return 4 * ObjectSavedCount(typeId, typeId == ID_PLAYER);
+    }
+    return bytes[typeId];
 }
 
 // Whether a record's saved copy lies inside a saved area of `savedBytes`.
 bool SavedFits(uint32_t savedBytes, const CMirrorHandler* r) { return r->savedOffset + r->length <= savedBytes; }
-
-bool ObjectFieldCountOf(const CGObject_C* object, uint32_t& count) {
-    bool active = object->GetTypeID() == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
-    count = ObjectFieldCount(object->GetType(), active);
-    return count != 0;
-}
 
 // Whether a watched range's bytes differ from its saved copy; one word, the
 // common case, without a call.
@@ -131,6 +140,23 @@ void SaveList(CGObject_C* object, MIRRORHANDLERLIST* list, uint32_t savedBytes) 
 }
 
 }  // namespace
+
+/// The field count of every type id but the active player's is read once.
+uint32_t ObjectFieldCountOf(const CGObject_C* object) {
+    static const auto counts = [] {
+        std::array<uint32_t, NUM_CLIENT_OBJECT_TYPES> c{};
+        for (uint32_t t = 0; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
+            c[t] = ObjectFieldCount(ObjectTypeMask(t), false);
+        }
+        return c;
+    }();
+    uint32_t typeId = object->GetTypeID();
+    if (typeId >= NUM_CLIENT_OBJECT_TYPES ||
+        (typeId == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer())) {
+        return ObjectFieldCount(object->GetType(), typeId == ID_PLAYER);
+    }
+    return counts[typeId];
+}
 
 /// The handler list of one word of one of an object's blocks, or null.
 MIRRORHANDLERLIST* CGObject_C::GetMirrorHandlers(uint32_t block, uint32_t index) {
@@ -328,6 +354,86 @@ const std::vector<uint16_t>& TypeStartWords(uint32_t typeId) {
     return starts.words;
 }
 
+// Priority 1 first, the one put on the list last first; then priority 0 in
+// the order put on the list. `join` grows with the order records join.
+uint64_t RunKey(uint32_t word, bool high, uint32_t join) {
+    uint64_t order = high ? uint64_t(0xFFFFFFFFu - join) : (uint64_t(1) << 32) | join;
+    return (uint64_t(word) << 33) | order;
+}
+
+uint32_t JoinOrder(uint32_t start, bool objectList, uint32_t position) {
+    return (start << 16) | (objectList ? 0x8000u : 0u) | (position & 0x7FFFu);
+}
+
+// A type's handlers as one table in the order a walk puts them on the
+// running list (ascending first word, each word's list in registration
+// order), with what saving and comparing need copied out of the records.
+struct PlanEntry {
+    CMirrorHandler* record;
+    uint32_t dataOffset;
+    uint32_t savedOffset;
+    uint32_t length;
+    uint32_t blockStartByte;  // of the block holding the first word
+    uint16_t start;           // first word in the whole field block
+    uint16_t span;            // words the range touches
+    uint16_t position;        // in its word's list
+    bool high;
+};
+struct TypePlan {
+    std::vector<PlanEntry> entries;
+    // With every range one word long: the entries in the order a walk calls
+    // them (by word; on one word priority 1 last registered first, then
+    // priority 0 in registration order).
+    bool singleWords = true;
+    std::vector<uint16_t> order;
+    uint32_t generation = ~0u;
+};
+TypePlan s_plans[NUM_CLIENT_OBJECT_TYPES];
+
+uint32_t RecordSpan(const CMirrorHandler* r) { return ((r->dataOffset % 4) + r->length + 3) / 4; }
+
+void BuildPlan(uint32_t typeId) {
+    TypePlan& plan = s_plans[typeId];
+    plan.entries.clear();
+    uint32_t mask = ObjectTypeMask(typeId);
+    for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(mask, block)) {
+        uint32_t first = BlockStartWord(block);
+        for (uint16_t i : TypeWords(block)) {
+            MIRRORHANDLERLIST& list = s_typeHandlers[block][i];
+            uint16_t position = 0;
+            for (CMirrorHandler* r = list.Head(); r != nullptr; r = list.Next(r)) {
+                plan.entries.push_back(PlanEntry{r, r->dataOffset, r->savedOffset, r->length, 4 * first,
+                                                 uint16_t(first + i), uint16_t(RecordSpan(r)), position,
+                                                 r->priority == HANDLER_PRIORITY_HIGH});
+                if (position < 0x7FFF) {
+                    ++position;
+                }
+            }
+        }
+    }
+    plan.singleWords = plan.entries.size() <= 0xFFFF;
+    plan.order.clear();
+    for (size_t i = 0; i < plan.entries.size() && plan.singleWords; ++i) {
+        plan.singleWords = plan.entries[i].span == 1;
+        plan.order.push_back(uint16_t(i));
+    }
+    if (plan.singleWords) {
+        auto key = [&](uint16_t i) {
+            const PlanEntry& e = plan.entries[i];
+            return RunKey(e.start, e.high, JoinOrder(e.start, false, e.position));
+        };
+        std::stable_sort(plan.order.begin(), plan.order.end(), [&](uint16_t a, uint16_t b) { return key(a) < key(b); });
+    }
+    plan.generation = s_typeGeneration;
+}
+
+inline const TypePlan& PlanOf(uint32_t typeId) {
+    if (s_plans[typeId].generation != s_typeGeneration) {
+        BuildPlan(typeId);
+    }
+    return s_plans[typeId];
+}
+
 // The first word at or after `from` whose mask bit is set, or `end`.
 uint32_t NextSetWord(const uint32_t* mask, uint32_t maskWords, uint32_t from, uint32_t end) {
     if (mask == nullptr) {
@@ -346,6 +452,224 @@ uint32_t NextSetWord(const uint32_t* mask, uint32_t maskWords, uint32_t from, ui
     return end;
 }
 
+// A record a partial walk will consider: at the first word of its range
+// the mask names, in running-list order there.
+struct Pending {
+    CMirrorHandler* record;
+    uint64_t key;
+    uint32_t word;
+    uint32_t dataOffset;
+    uint32_t savedOffset;
+    uint32_t length;
+    uint32_t blockStartByte;
+};
+// The pending records of the walks under way, each walk a segment at the
+// end (a handler may apply another message); kept between walks.
+std::vector<Pending> s_pending;
+
+bool MaskBit(const uint32_t* mask, uint32_t maskWords, uint32_t j) {
+    return j / 32 < maskWords && ((mask[j / 32] >> (j % 32)) & 1u) != 0;
+}
+
+// The start byte of the block of the object's field block holding a word.
+uint32_t BlockStartByteOf(uint32_t typeMask, uint32_t word) {
+    for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(typeMask, block)) {
+        if (word < BlockStartWord(block) + BlockWords(block)) {
+            return 4 * BlockStartWord(block);
+        }
+    }
+    return 0;
+}
+
+void SortPending(size_t from, size_t to) {
+    for (size_t i = from + 1; i < to; ++i) {
+        if (s_pending[i - 1].key <= s_pending[i].key) {
+            continue;
+        }
+        Pending p = s_pending[i];
+        size_t j = i;
+        while (j > from && s_pending[j - 1].key > p.key) {
+            s_pending[j] = s_pending[j - 1];
+            --j;
+        }
+        s_pending[j] = p;
+    }
+}
+
+// Adds a record to the walk when the mask names a word of its range below
+// the field count.
+void AddPending(CMirrorHandler* r, uint32_t start, uint32_t span, uint32_t blockStartByte, bool high, uint32_t join,
+                const uint32_t* mask, uint32_t maskWords, uint32_t fieldCount) {
+    uint32_t end = start + span < fieldCount ? start + span : fieldCount;
+    for (uint32_t w = start; w < end; ++w) {
+        if (MaskBit(mask, maskWords, w)) {
+            ++r->inCall;
+            s_pending.push_back(
+                Pending{r, RunKey(w, high, join), w, r->dataOffset, r->savedOffset, r->length, blockStartByte});
+            return;
+        }
+    }
+}
+
+// After a handler changed the registrations: the records still to call keep
+// their place, and records whose first word is still ahead join the walk.
+void RebuildPending(CGObject_C* object, size_t from, uint32_t word, const uint32_t* mask, uint32_t maskWords,
+                    uint32_t fieldCount) {
+    const size_t waiting = s_pending.size();
+    auto findWaiting = [&](const CMirrorHandler* r) -> Pending* {
+        for (size_t k = from; k < waiting; ++k) {
+            if (s_pending[k].record == r) {
+                return &s_pending[k];
+            }
+        }
+        return nullptr;
+    };
+    const uint32_t typeMask = object->GetType();
+    for (const PlanEntry& e : PlanOf(object->GetTypeID() & 7).entries) {
+        uint32_t join = JoinOrder(e.start, false, e.position);
+        if (Pending* p = findWaiting(e.record)) {
+            p->key = RunKey(p->word, e.high, join);
+        } else if (e.start > word && e.start < fieldCount) {
+            AddPending(e.record, e.start, e.span, e.blockStartByte, e.high, join, mask, maskWords, fieldCount);
+        }
+    }
+    if (object->m_objHandlerCount != 0) {
+        for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(typeMask, block)) {
+            uint32_t first = BlockStartWord(block);
+            for (uint32_t i = 0; i < BlockWords(block) && first + i < fieldCount; ++i) {
+                MIRRORHANDLERLIST* list = object->GetMirrorHandlers(block, i);
+                uint32_t position = 0;
+                for (CMirrorHandler* r = list != nullptr ? list->Head() : nullptr; r != nullptr; r = list->Next(r)) {
+                    bool high = r->priority == HANDLER_PRIORITY_HIGH;
+                    uint32_t join = JoinOrder(first + i, true, position++);
+                    if (Pending* p = findWaiting(r)) {
+                        p->key = RunKey(p->word, high, join);
+                    } else if (first + i > word) {
+                        AddPending(r, first + i, RecordSpan(r), 4 * first, high, join, mask, maskWords, fieldCount);
+                    }
+                }
+            }
+        }
+    }
+    SortPending(from, s_pending.size());
+}
+
+// Considers one record of a walk that holds it in-call: calls its handler
+// when its bytes changed, then lets it go (freed when it was unset).
+inline void Consider(CMirrorHandler* r, uint64_t guid, const uint8_t* data, const uint8_t* saved, uint32_t savedBytes,
+                     uint32_t dataOffset, uint32_t savedOffset, uint32_t length, uint32_t blockStart) {
+    if (!r->removeMark && savedOffset + length <= savedBytes &&
+        RangeChanged(data + dataOffset, saved + savedOffset, length) && r->handler) {
+        r->handler(guid, dataOffset - blockStart, length, saved + savedOffset, r->param);
+    }
+    if (--r->inCall == 0 && r->removeMark) {
+        r->m_link.Unlink();
+        r->m_runLink.Unlink();
+        delete r;
+    }
+}
+
+// Calls the pending records from `base` on, in order; a handler that
+// changes the registrations has the rest rebuilt.
+void RunPending(CGObject_C* object, size_t base, const uint32_t* mask, uint32_t maskWords, uint32_t fieldCount,
+                uint32_t savedBytes) {
+    const uint64_t guid = object->GetGUID();
+    const uint32_t typeMask = object->GetType();
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
+    const uint8_t* saved = reinterpret_cast<const uint8_t*>(object->m_savedData);
+    uint32_t generation = s_typeGeneration;
+    uint32_t ownCount = object->m_objHandlerCount;
+    for (size_t k = base; k < s_pending.size(); ++k) {
+        const Pending p = s_pending[k];
+        uint32_t blockStart = p.word == p.dataOffset / 4 ? p.blockStartByte : BlockStartByteOf(typeMask, p.word);
+        Consider(p.record, guid, data, saved, savedBytes, p.dataOffset, p.savedOffset, p.length, blockStart);
+        if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
+            RebuildPending(object, k + 1, p.word, mask, maskWords, fieldCount);
+            generation = s_typeGeneration;
+            ownCount = object->m_objHandlerCount;
+        }
+    }
+    s_pending.resize(base);
+}
+
+// The walk of a values part for an object with type handlers alone: the
+// same calls in the same order as the running list gives, from the type's
+// table. The records to call are marked in-call from the start, so one a
+// handler unsets is only marked and freed once the walk has passed it.
+// Ranges of one word each (the common table) are called in the table's
+// call order from a small local list.
+void CallTypeHandlers(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, uint32_t fieldCount,
+                      uint32_t savedBytes) {
+    const TypePlan& plan = PlanOf(object->GetTypeID() & 7);
+    const size_t base = s_pending.size();
+    if (plan.singleWords) {
+        // The records themselves stay (held in-call); the table may be
+        // rebuilt by a handler, so only they are read after the first call.
+        struct Call {
+            CMirrorHandler* record;
+            uint32_t offset;  // in the block of its word
+        };
+        constexpr uint32_t kLocal = 32;
+        Call calls[kLocal];
+        uint32_t n = 0;
+        bool fits = true;
+        for (uint16_t i : plan.order) {
+            const PlanEntry& e = plan.entries[i];
+            if (e.start >= fieldCount) {
+                break;
+            }
+            if (MaskBit(mask, maskWords, e.start)) {
+                if (n == kLocal) {
+                    fits = false;
+                    break;
+                }
+                calls[n++] = Call{e.record, e.dataOffset - e.blockStartByte};
+            }
+        }
+        if (fits) {
+            for (uint32_t k = 0; k < n; ++k) {
+                ++calls[k].record->inCall;
+            }
+            const uint64_t guid = object->GetGUID();
+            const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
+            const uint8_t* saved = reinterpret_cast<const uint8_t*>(object->m_savedData);
+            const uint32_t generation = s_typeGeneration;
+            const uint32_t ownCount = object->m_objHandlerCount;
+            for (uint32_t k = 0; k < n; ++k) {
+                // Read before the call: the record may be freed by it.
+                CMirrorHandler* r = calls[k].record;
+                const uint32_t word = r->dataOffset / 4;
+                Consider(r, guid, data, saved, savedBytes, r->dataOffset, r->savedOffset, r->length,
+                         r->dataOffset - calls[k].offset);
+                if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
+                    // The rest goes the general way (keyed again by the rebuild).
+                    for (uint32_t rest = k + 1; rest < n; ++rest) {
+                        CMirrorHandler* q = calls[rest].record;
+                        s_pending.push_back(Pending{q, 0, q->dataOffset / 4, q->dataOffset, q->savedOffset, q->length,
+                                                    q->dataOffset - calls[rest].offset});
+                    }
+                    RebuildPending(object, base, word, mask, maskWords, fieldCount);
+                    RunPending(object, base, mask, maskWords, fieldCount, savedBytes);
+                    return;
+                }
+            }
+            return;
+        }
+    }
+    for (const PlanEntry& e : plan.entries) {
+        if (e.start >= fieldCount) {
+            break;
+        }
+        AddPending(e.record, e.start, e.span, e.blockStartByte, e.high, JoinOrder(e.start, false, e.position), mask,
+                   maskWords, fieldCount);
+    }
+    if (s_pending.size() == base) {
+        return;
+    }
+    SortPending(base, s_pending.size());
+    RunPending(object, base, mask, maskWords, fieldCount, savedBytes);
+}
+
 }  // namespace
 
 /// Saves the previous value of every watched range of the object, type
@@ -354,22 +678,21 @@ void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
     const uint32_t savedBytes = SavedBytes(object);
     uint32_t mask = object->GetType();
     if (object->m_objHandlerCount == 0) {
-        // Type handlers alone: the words where their ranges start.
-        const std::vector<uint16_t>& starts = TypeStartWords(object->GetTypeID() & 7);
-        uint32_t block = ID_OBJECT;
-        uint32_t blockEnd = BlockWords(ID_OBJECT);
-        for (uint16_t w : starts) {
-            if (w >= fieldCount) {
+        // Type handlers alone: the type's table holds their ranges.
+        const TypePlan& plan = PlanOf(object->GetTypeID() & 7);
+        uint8_t* data = reinterpret_cast<uint8_t*>(object->m_objectData);
+        uint8_t* saved = reinterpret_cast<uint8_t*>(object->m_savedData);
+        for (const PlanEntry& e : plan.entries) {
+            if (e.start >= fieldCount) {
                 break;
             }
-            while (w >= blockEnd && block < NUM_CLIENT_OBJECT_TYPES) {
-                block = IncTypeId(mask, block);
-                blockEnd = BlockStartWord(block) + BlockWords(block);
+            if (e.savedOffset + e.length <= savedBytes && e.dataOffset + e.length <= 4 * MAX_FIELD_COUNT) {
+                if (e.length == 4) {
+                    QStoreU32(saved + e.savedOffset, QLoadU32(data + e.dataOffset));
+                } else {
+                    std::memmove(saved + e.savedOffset, data + e.dataOffset, e.length);
+                }
             }
-            if (block >= NUM_CLIENT_OBJECT_TYPES) {
-                break;
-            }
-            SaveList(object, &s_typeHandlers[block][w - BlockStartWord(block)], savedBytes);
         }
         return;
     }
@@ -398,8 +721,8 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
     if (!ObjectHasMirrorHandlers(object)) {
         return;
     }
-    uint32_t fieldCount = 0;
-    if (!ObjectFieldCountOf(object, fieldCount)) {
+    const uint32_t fieldCount = ObjectFieldCountOf(object);
+    if (fieldCount == 0) {
         return;
     }
     uint64_t guid = object->GetGUID();
@@ -407,6 +730,10 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
     const uint32_t savedBytes = SavedBytes(object);
     // An object with handlers of its own may start a range at any word.
     const bool own = object->m_objHandlerCount != 0;
+    if (!own && !fullUpdate && mask != nullptr) {
+        CallTypeHandlers(object, mask, maskWords, fieldCount, savedBytes);
+        return;
+    }
     const std::vector<uint16_t>& starts = TypeStartWords(object->GetTypeID() & 7);
     size_t nextStart = 0;
     RUNNINGLIST running;
@@ -465,19 +792,17 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
         bool isSet = fullUpdate || (w / 32 < maskWords && mask != nullptr && (mask[w / 32] >> (w % 32)) & 1u);
         uint32_t blockStartByte = 4 * BlockStartWord(block);
         for (CMirrorHandler* r = isSet ? running.Head() : nullptr; r != nullptr;) {
-            r->inCall = 1;
+            ++r->inCall;
             r->wordsToWalk = 1;
             if (SavedFits(savedBytes, r) && RangeChanged(data + r->dataOffset, saved + r->savedOffset, r->length) &&
                 r->handler) {
                 r->handler(guid, r->dataOffset - blockStartByte, r->length, saved + r->savedOffset, r->param);
             }
             CMirrorHandler* next = running.Next(r);
-            if (r->removeMark) {
+            if (--r->inCall == 0 && r->removeMark) {
                 r->m_link.Unlink();
                 r->m_runLink.Unlink();
                 delete r;
-            } else {
-                r->inCall = 0;
             }
             r = next;
         }

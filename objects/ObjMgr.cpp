@@ -292,6 +292,7 @@ void CActiveIndex::Remove(uint64_t guid) {
         i = (i + 1) & m_mask;
     }
     --m_count;
+    ++m_removals;
     for (uint32_t j = (i + 1) & m_mask; m_slots[j].guid != 0; j = (j + 1) & m_mask) {
         uint32_t home = Home(m_slots[j].guid);
         // Move j into the hole at i when its home does not lie in (i, j].
@@ -305,6 +306,7 @@ void CActiveIndex::Remove(uint64_t guid) {
 }
 
 void CActiveIndex::Clear() {
+    ++m_removals;
     m_slots.clear();
     m_count = 0;
     m_mask = 0;

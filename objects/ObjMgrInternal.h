@@ -24,6 +24,9 @@ public:
     void Insert(uint64_t guid, CGObject_C* object);
     void Remove(uint64_t guid);
     void Clear();
+    // Grows with every removal: an object found while it stays the same is
+    // still active.
+    uint32_t Removals() const { return m_removals; }
 
 private:
     struct Slot {
@@ -37,6 +40,7 @@ private:
     uint32_t m_count = 0;
     uint32_t m_mask = 0;
     uint32_t m_shift = 64;
+    uint32_t m_removals = 0;
 };
 using OBJECTLIST = TQExplicitList<CGObject_C, QLIST_OFFSET_UNSET>;
 
@@ -82,6 +86,9 @@ void DestroyObject(CGObject_C* object);
 void RunPostInit(CGObject_C* object, uint32_t time, const CClientObjCreate& create);
 void CreateMessage(uint32_t typeId);
 void InRangeMessage(uint64_t guid);
+
+// The field count of an object's block (the active player's is the longest).
+uint32_t ObjectFieldCountOf(const CGObject_C* object);
 
 // Field-change handlers.
 // Saves the previous values of every watched range of an object (before a

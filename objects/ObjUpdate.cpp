@@ -76,24 +76,42 @@ bool ReadMask(Cursor& c, Mask& m) {
     }
     m.count = c.U8();
     if (m.count > MAX_UPDATE_MASK_WORDS || !c.Has(4 * size_t(m.count))) {
+        m.count = 0;
         return false;
     }
-    m.bits = 0;
     for (uint32_t i = 0; i < m.count; ++i) {
-        m.words[i] = QLoadU32(c.p + 4 * i);
-        m.bits += BitCount(m.words[i]);
+        uint32_t word = QLoadU32(c.p + 4 * i);
+        m.words[i] = word;
+        if (word != 0) {
+            m.bits += BitCount(word);
+        }
     }
     c.Skip(4 * size_t(m.count));
     return true;
 }
 
-// Passes over a values part: every set bit carries one word.
+// Passes over a values part: every set bit carries one word. The mask is
+// counted where it lies.
 bool SkipValues(Cursor& c) {
-    Mask m;
-    if (!ReadMask(c, m) || !c.Has(4 * size_t(m.bits))) {
+    if (!c.Has(1)) {
         return false;
     }
-    c.Skip(4 * size_t(m.bits));
+    uint32_t count = *c.p;
+    if (count > MAX_UPDATE_MASK_WORDS || !c.Has(1 + 4 * size_t(count))) {
+        return false;
+    }
+    const uint8_t* words = c.p + 1;
+    uint32_t bits = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (uint32_t word = QLoadU32(words + 4 * i)) {
+            bits += BitCount(word);
+        }
+    }
+    c.Skip(1 + 4 * size_t(count));
+    if (!c.Has(4 * size_t(bits))) {
+        return false;
+    }
+    c.Skip(4 * size_t(bits));
     return true;
 }
 
@@ -228,39 +246,51 @@ const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock) {
 
 bool IsActiveMover(uint64_t guid) { return guid != 0 && guid == CGUnit_C::m_activeMover; }
 
-uint32_t FieldCountOf(const CGObject_C* object) {
-    bool active = object->GetTypeID() == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer();
-    return ObjectFieldCount(object->GetType(), active);
-}
-
 enum class Apply { Creation, Update, UpdateClearAbsent };
 
 // Applies a values part to a field block: every set bit consumes one word,
 // and only words below the field count are stored. The type word always
 // keeps the object's own type.
 // Returns whether a word below the field count took a new value.
+// The mask and the values are read where they lie; the reads stop at the
+// message's end.
 bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode, CGObject_C* object) {
-    Mask m;
-    ReadMask(c, m);
+    uint32_t count = c.Has(1) ? *c.p : 0;
+    if (count > MAX_UPDATE_MASK_WORDS || !c.Has(1 + 4 * size_t(count))) {
+        count = 0;
+    }
+    c.Skip(1);
+    const uint8_t* mask = c.p;
+    c.Skip(4 * size_t(count));
     if (mode != Apply::Creation && object != nullptr && ObjectHasMirrorHandlers(object)) {
         SavePreviousValues(object, fieldCount);
     }
     if (mode == Apply::UpdateClearAbsent) {
         std::memset(fields, 0, 4 * size_t(fieldCount));
     }
+    const uint8_t* value = c.p;
+    size_t room = c.Left() / 4;  // values the message still holds
     uint32_t changed = 0;
-    for (uint32_t w = 0; w < m.count; ++w) {
-        uint32_t bits = m.words[w];
-        while (bits != 0) {
-            uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
-            bits &= bits - 1;
-            uint32_t value = c.U32();
-            if (j < fieldCount) {
-                changed |= fields[j] ^ value;
-                fields[j] = value;
+    for (uint32_t w = 0; w < count; ++w) {
+        uint32_t bits = QLoadU32(mask + 4 * w);
+        const uint32_t first = 32 * w;
+        const uint32_t limit = fieldCount > 32 * w ? fieldCount - 32 * w : 0;
+        for (; bits != 0; bits &= bits - 1) {
+            if (room == 0) {
+                w = count;
+                break;
+            }
+            --room;
+            uint32_t j = uint32_t(__builtin_ctz(bits));
+            uint32_t v = QLoadU32(value);
+            value += 4;
+            if (j < limit) {
+                changed |= fields[first + j] ^ v;
+                fields[first + j] = v;
             }
         }
     }
+    c.p = value;
     CGObject_C::SetTypeID(fields, typeId);
     return changed != 0;
 }
@@ -270,9 +300,12 @@ bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
 // read through the note) and whether a word took a new value. Without a
 // new value no watched range can differ from its saved copy, so pass 3 has
 // nothing to call for it.
+// The object is used in pass 3 only while the active table has lost no
+// object since the note was made; otherwise it is looked up again.
 struct BlockNote {
-    const CGObject_C* object;
+    CGObject_C* object;
     const uint32_t* saved;
+    uint32_t removals;
     bool changed;
 };
 
@@ -306,9 +339,9 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
         return;
     }
     bool changed =
-        ApplyValues(c, object->m_objectData, FieldCountOf(object), object->GetTypeID(), Apply::Update, object);
+        ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::Update, object);
     if (s_notes != nullptr && block < s_notes->size()) {
-        (*s_notes)[block] = BlockNote{object, object->GetSaved(), changed};
+        (*s_notes)[block] = BlockNote{object, object->GetSaved(), mgr->activeIndex.Removals(), changed};
     }
     if (cameBack) {
         object->Reenable();
@@ -368,7 +401,7 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time) {
         } else {
             SkipCreateRest(c);
         }
-        ApplyValues(c, object->m_objectData, FieldCountOf(object), object->GetTypeID(), Apply::UpdateClearAbsent,
+        ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::UpdateClearAbsent,
                     object);
         if (cameBack) {
             object->Reenable();
@@ -450,7 +483,11 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
                 if (note != nullptr && note->object != nullptr && !note->changed) {
                     break;
                 }
-                if (CGObject_C* object = ObjMgrFind(mgr, guid)) {
+                CGObject_C* object =
+                    note != nullptr && note->object != nullptr && note->removals == mgr->activeIndex.Removals()
+                        ? note->object
+                        : ObjMgrFind(mgr, guid);
+                if (object != nullptr) {
                     CallMirrorHandlersForObject(object, m.words, m.count, false);
                 }
                 break;
@@ -556,7 +593,7 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     std::vector<BlockNote>* outer = s_notes;
     s_notes = depth == 0 && blockCount <= 65536 ? &notes : nullptr;
     if (s_notes != nullptr) {
-        s_notes->assign(blockCount, BlockNote{nullptr, nullptr, false});
+        s_notes->assign(blockCount, BlockNote{nullptr, nullptr, 0, false});
     }
     ++depth;
     if (firstPassFlag != 0) {

@@ -63,8 +63,18 @@ struct SysMsgState {
     bool hidden = false;
     bool newMessage = false;
     uint32_t (*clock)() = nullptr;
+    // Whether a message can reach anyone (enabled, with a log or a
+    // callback); kept under the lock, read without it by SysMsgAdd, so a
+    // message nobody would see costs no lock.
+    std::atomic<bool> heard{false};
 };
 SysMsgState s_sysMsg;
+
+// Called under the lock after the enable flag, the log or the callback changed.
+void UpdateHeard() {
+    s_sysMsg.heard.store(s_sysMsg.enabled && (s_sysMsg.log != nullptr || s_sysMsg.callback != nullptr),
+                         std::memory_order_release);
+}
 
 class Locked {
 public:
@@ -91,6 +101,7 @@ void SysMsgInitialize() {
     s_sysMsg.minLevel = SYSMSG_INFO;
     s_sysMsg.maxLevel = SYSMSG_FATAL;
     s_sysMsg.filter = SYSMSG_CAT_ALL;
+    UpdateHeard();
 }
 
 /// Disabled, the log closed.
@@ -98,12 +109,16 @@ void SysMsgShutdown() {
     SysMsgDisableFileLog();
     Locked lock;
     s_sysMsg.enabled = 0;
+    UpdateHeard();
 }
 
 /// 1 for valid arguments (whether or not the message passed), else 0.
 int SysMsgAdd(const char* text, SYSMSG_TYPE severity, uint32_t categories) {
     QARGCHECK(text, "SysMessage", __LINE__, "msg", 0);
     QARGCHECK(uint32_t(severity) < SYSMSG_NUMTYPES, "SysMessage", __LINE__, "severity < SYSMSG_NUMTYPES", 0);
+    if (!s_sysMsg.heard.load(std::memory_order_acquire)) {
+        return 1;
+    }
     SYSMSGCALLBACK callback = nullptr;
     {
         Locked lock;
@@ -172,6 +187,7 @@ int SysMsgPrintf(SYSMSG_TYPE severity, const char* format, ...) {
 void SysMsgEnable(int enable) {
     Locked lock;
     s_sysMsg.enabled = enable;
+    UpdateHeard();
 }
 
 /// Sets the minimum level, raising the maximum to it when needed.
@@ -223,6 +239,7 @@ uint32_t SysMsgGetFilter() {
 void SysMsgSetCallback(SYSMSGCALLBACK callback) {
     Locked lock;
     s_sysMsg.callback = callback;
+    UpdateHeard();
 }
 
 void SysMsgGetSeverityColor(SYSMSG_TYPE severity, float* red, float* green, float* blue) {
@@ -256,6 +273,7 @@ void SysMsgEnableFileLog(const char* folder) {
         if (file) {
             Locked lock;
             s_sysMsg.log = file;
+            UpdateHeard();
         }
         return;
     }
@@ -267,6 +285,7 @@ void SysMsgDisableFileLog() {
         Locked lock;
         file = s_sysMsg.log;
         s_sysMsg.log = nullptr;
+        UpdateHeard();
     }
     if (file) {
         OsCloseFile(file);

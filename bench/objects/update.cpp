@@ -283,6 +283,7 @@ void CreateReference(benchmark::State& state) {
 void ChangeOurs(benchmark::State& state) {
     Manager manager;
     manager.Apply(Creates(), kTime);
+    ChangeRound(0);  // both messages made before the timing starts
     uint32_t round = 0;
     s_handled = 0;
     for (auto _ : state) {
@@ -297,6 +298,7 @@ void ChangeReference(benchmark::State& state) {
     Manager manager;
     Plain plain;
     plain.Create(Creates());
+    ChangeRound(0);
     uint32_t round = 0;
     s_handled = 0;
     for (auto _ : state) {

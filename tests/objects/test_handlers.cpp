@@ -242,6 +242,81 @@ TEST_F(Handlers, TwoWordRangeCalledOnceForAnyOfItsWords) {
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, Level, nullptr);
 }
 
+int Flags(uint64_t, uint32_t, uint32_t, const void*, void*) { return Named("flags"); }
+int Charm(uint64_t, uint32_t, uint32_t, const void*, void*) { return Named("charm"); }
+
+// Unsets itself and the flags handler, and registers one on a word still
+// ahead (level) and one on a word already passed (charm).
+int Rearrange(uint64_t, uint32_t, uint32_t, const void*, void*) {
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, Rearrange, nullptr);
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_FLAGS, Flags, nullptr);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, Level, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_CHARM, 8, Charm, nullptr, HANDLER_PRIORITY_LOW);
+    return Named("rearrange");
+}
+
+// A handler that changes the type registrations while it is called: the
+// record it unsets is not called, the one it adds ahead is, the one it adds
+// behind waits for the next values part. An object with type handlers
+// alone and one with a handler of its own are walked alike.
+TEST_F(Handlers, RegistrationsChangedWhileCalled) {
+    struct Case {
+        const char* what;
+        bool ownHandler;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"type handlers alone", false, {"rearrange", "level"}},
+        {"with a handler of its own", true, {"rearrange", "obj-low", "level"}},
+    };
+    uint32_t round = 0;
+    for (const Case& c : cases) {
+        ++round;
+        ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, Rearrange, nullptr, HANDLER_PRIORITY_LOW);
+        ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_FLAGS, 4, Flags, nullptr, HANDLER_PRIORITY_LOW);
+        if (c.ownHandler) {
+            ClntObjMgrSetObjMirrorHandler(kOwl, ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, ObjLow, nullptr,
+                                          HANDLER_PRIORITY_LOW);
+        }
+        s_log.clear();
+        Health(kOwl, 20 + round,
+               {{"UNIT_FIELD_CHARM", round, 0}, {"UNIT_FIELD_LEVEL", 30 + round}, {"UNIT_FIELD_FLAGS", round}});
+        EXPECT_EQ(s_log, c.calls) << c.what;
+        // Next time the charm handler saw its range saved and is called.
+        s_log.clear();
+        objwrite::UpdateWriter w;
+        w.Values(3, kOwl, {{"UNIT_FIELD_CHARM", 10 + round, 0}});
+        Apply(w.Update());
+        EXPECT_EQ(s_log, (std::vector<std::string>{"charm"})) << c.what;
+        ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, Level, nullptr);
+        ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_CHARM, Charm, nullptr);
+        if (c.ownHandler) {
+            ClntObjMgrUnsetObjMirrorHandler(kOwl, ID_UNIT, 4 * UNIT_FIELD_HEALTH, ObjLow, nullptr);
+        }
+    }
+}
+
+// Unsets both registrations of the level handler.
+int UnsetLevelTwice(uint64_t, uint32_t, uint32_t, const void*, void*) {
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, Level, nullptr);
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, Level, nullptr);
+    return Named("unset-level");
+}
+
+// Two unsets of the same handler and parameter remove its two records, also
+// while the walk holds the first one for its call.
+TEST_F(Handlers, SecondUnsetWhileCalledRemovesTheSecondRecord) {
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, UnsetLevelTwice, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, Level, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, Level, nullptr, HANDLER_PRIORITY_LOW);
+    Health(kOwl, 21, {{"UNIT_FIELD_LEVEL", 9}});
+    EXPECT_EQ(s_log, (std::vector<std::string>{"unset-level"}));
+    s_log.clear();
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, UnsetLevelTwice, nullptr);
+    Health(kOwl, 22, {{"UNIT_FIELD_LEVEL", 10}});
+    EXPECT_TRUE(s_log.empty());
+}
+
 TEST_F(Handlers, VisibleListAndObjUsage) {
     static std::vector<uint64_t> seen;
     seen.clear();
