@@ -11,7 +11,12 @@
 // hands on (lights, emitters, ribbons) also carry, for the pass alone, the
 // setter that takes the value, the track's default and the clamp put on the
 // value first:
-//   X(tag, record track, animation track, reader's report, setter, default, clamp)
+//   X(tag, record track, animation track, reader's report, setter, default, clamp,
+//     text keyword, record's fixed value)
+// The text keyword names the track in a text model, and the fixed value is the
+// record's member a "static" block sets in place of the track; a row with no
+// fixed value is a track only, and a null keyword is a row the text reader
+// reads by a rule of its own.
 // A visibility row's setter is the one the pass calls by that kind's own rule,
 // before the other rows.
 
@@ -25,55 +30,58 @@
 // those two tracks alone.
 #define MDL_LIGHT_TRACKS(X)                                                                                           \
     X("KLAS", m_attenuationStartKeys, attenuationStart, "Error reading light attenstart keys.\n", Unanimated, 0.0f,   \
-      ClampNone)                                                                                                      \
+      ClampNone, "AttenuationStart", m_attenuationStart)                                                              \
     X("KLAE", m_attenuationEndKeys, attenuationEnd, "Error reading light attenend keys.\n", Unanimated, 0.0f,         \
-      ClampNone)                                                                                                      \
+      ClampNone, "AttenuationEnd", m_attenuationEnd)                                                                  \
     X("KLAC", m_colorKeys, color, "Error reading light color keys.\n", SetDirColor, C3Color(0.0f, 0.0f, 0.0f),        \
-      ClampUnit)                                                                                                      \
-    X("KLAI", m_intensityKeys, intensity, "Error reading light intensity keys.\n", SetDirIntensity, 0.0f, ClampFloor) \
+      ClampUnit, "Color", m_color)                                                                                    \
+    X("KLAI", m_intensityKeys, intensity, "Error reading light intensity keys.\n", SetDirIntensity, 0.0f, ClampFloor, \
+      "Intensity", m_intensity)                                                                                       \
     X("KLBC", m_ambColorKeys, ambientColor, "Error reading light color keys.\n", SetAmbColor,                         \
-      C3Color(0.0f, 0.0f, 0.0f), ClampUnit)                                                                           \
+      C3Color(0.0f, 0.0f, 0.0f), ClampUnit, "AmbColor", m_ambColor)                                                   \
     X("KLBI", m_ambIntensityKeys, ambientIntensity, "Error reading light intensity keys.\n", SetAmbIntensity, 0.0f,   \
-      ClampFloor)                                                                                                     \
-    X("KVIS", m_visibilityKeys, visibility, nullptr, SetEnabled, 1.0f, ClampNone)
+      ClampFloor, "AmbIntensity", m_ambIntensity)                                                                     \
+    X("KVIS", m_visibilityKeys, visibility, nullptr, SetEnabled, 1.0f, ClampNone, "Visibility")
 
 #define MDL_ATTACHMENT_TRACKS(X) \
     X("KVIS", m_visibilityKeys, visibility, "Error reading visibility keys in attachment.\n")
 
 #define MDL_EMITTER2_TRACKS(X)                                                                                        \
     X("KP2E", m_emissionRateKeys, emissionRate, "Error reading emission rate portion of ParticleEmitter2.\n",         \
-      SetEmissionRate, 0.0f, ClampNone)                                                                               \
+      SetEmissionRate, 0.0f, ClampNone, "EmissionRate", m_emissionRate)                                               \
     X("KP2G", m_gravityKeys, gravity, "Error reading gravity portion of ParticleEmitter2.\n", SetAcceleration, 0.0f,  \
-      ClampNone)                                                                                                      \
+      ClampNone, "Gravity", m_gravity)                                                                                \
     X("KPLN", m_longitudeKeys, longitude, "Error reading longitude portion of ParticleEmitter2.\n", SetLongitude,     \
-      0.0f, ClampNone)                                                                                                \
+      0.0f, ClampNone, "Longitude", m_longitude)                                                                      \
     X("KP2L", m_latitudeKeys, latitude, "Error reading latitude portion of ParticleEmitter2.\n", SetLatitude, 0.0f,   \
-      ClampNone)                                                                                                      \
-    X("KP2S", m_speedKeys, speed, "Error reading speed portion of ParticleEmitter2.\n", SetVelocity, 0.0f, ClampNone) \
+      ClampNone, "Latitude", m_latitude)                                                                              \
+    X("KP2S", m_speedKeys, speed, "Error reading speed portion of ParticleEmitter2.\n", SetVelocity, 0.0f, ClampNone, \
+      "Speed", m_speed)                                                                                               \
     X("KP2R", m_variationKeys, variation, "Error reading variation portion of ParticleEmitter2.\n",                   \
-      SetVelocityVariation, 0.0f, ClampNone)                                                                          \
+      SetVelocityVariation, 0.0f, ClampNone, "Variation", m_variation)                                                \
     X("KP2N", m_lengthKeys, length, "Error reading length keys portion of ParticleEmitter2.\n", SetHeight, 0.0f,      \
-      ClampNone)                                                                                                      \
+      ClampNone, "Length", m_length)                                                                                  \
     X("KP2W", m_widthKeys, width, "Error reading width keys portion of ParticleEmitter2.\n", SetWidth, 0.0f,          \
-      ClampNone)                                                                                                      \
+      ClampNone, "Width", m_width)                                                                                    \
     X("KP2Z", m_zSourceKeys, zSource, "Error reading zsource keys portion of ParticleEmitter2.\n", SetZsource, 0.0f,  \
-      ClampNone)                                                                                                      \
+      ClampNone, "ParticleZSource", m_zSource)                                                                        \
     X("KVIS", m_visibilityKeys, visibility, "Error reading visibility keys portion of ParticleEmitter2.\n",           \
-      SetEnabled, 1.0f, ClampNone)                                                                                    \
-    X("KLIF", m_lifeSpanKeys, lifeSpan, nullptr, SetLifeSpan, 1.0f, ClampNone)
+      SetEnabled, 1.0f, ClampNone, "Visibility")                                                                      \
+    X("KLIF", m_lifeSpanKeys, lifeSpan, nullptr, SetLifeSpan, 1.0f, ClampNone, "LifeSpan", m_lifeSpan)
 
 #define MDL_RIBBON_TRACKS(X)                                                                                         \
     X("KRHA", m_heightAboveKeys, heightAbove, "Error reading height above portion of RibbonEmitter.\n", SetAbove,    \
-      0.0f, ClampPositive)                                                                                           \
+      0.0f, ClampPositive, "HeightAbove", m_heightAbove)                                                             \
     X("KRHB", m_heightBelowKeys, heightBelow, "Error reading height below of RibbonEmitter.\n", SetBelow, 0.0f,      \
-      ClampPositive)                                                                                                 \
-    X("KRAL", m_alphaKeys, alpha, "Error reading alpha portion of RibbonEmitter.\n", SetAlpha, 0.0f, ClampUnit)      \
+      ClampPositive, "HeightBelow", m_heightBelow)                                                                   \
+    X("KRAL", m_alphaKeys, alpha, "Error reading alpha portion of RibbonEmitter.\n", SetAlpha, 0.0f, ClampUnit,      \
+      "Alpha", m_alpha)                                                                                              \
     X("KRCO", m_colorKeys, color, "Error reading color portion of RibbonEmitter.\n", SetColor,                       \
-      C3Color(0.0f, 0.0f, 0.0f), ClampUnit)                                                                          \
+      C3Color(0.0f, 0.0f, 0.0f), ClampUnit, "Color", m_color)                                                        \
     X("KRTX", m_textureSlotKeys, texSlot, "Error reading texture slot keys portion of RibbonEmitter.\n", SetTexSlot, \
-      0u, ClampNone)                                                                                                 \
+      0u, ClampNone, nullptr)                                                                                        \
     X("KVIS", m_visibilityKeys, visibility, "Error reading visibility keys portion of RibbonEmitter.\n", SetEnabled, \
-      1.0f, ClampNone)
+      1.0f, ClampNone, "Visibility")
 
 #define MDL_CAMERA_TRACKS(X)                                                                         \
     X("KCTR", m_translationKeys, translation, "Error reading translation keys in camera section.\n") \

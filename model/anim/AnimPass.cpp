@@ -330,7 +330,7 @@ void PassTrack(const AnimInfo&, const CBaseStatus&, const CKeyFrameTrack<T, V>&,
 // Every row of a kind's table but visibility, in the table's order, each with
 // its status slot; expanded where `obj`, `st`, `b`, `to` (what the values go
 // to) and `Setters` (the class the table's setters belong to) are in scope.
-#define PASS_ROW(tag, rec, anim, message, setter, def, clamp) \
+#define PASS_ROW(tag, rec, anim, message, setter, def, clamp, ...) \
     PassTrack(info, b, obj->anim, &st->tracks[slot++], def, to, &Setters::setter, clamp{});
 
 // The setters a light's table rows name, over the device's light.

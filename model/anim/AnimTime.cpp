@@ -388,10 +388,7 @@ void AnimProcessEvents(HANIM__* anim, const TQFixedArray<C3Vector>& pivots) {
         return;
     }
     QASSERT(shared->flags & FLAG_INITIALIZED);
-    if (shared->flags & FLAG_STATIC) {
-        QErrArgFatal(__FILE__, __LINE__, "(animptr->flags & 0x04) == 0");
-        return;
-    }
+    QARGCHECK(!(shared->flags & FLAG_STATIC), __FILE__, __LINE__, "(animptr->flags & 0x04) == 0", );
     InterpInfo info;
     info.unique = unique;
     info.shared = shared;

@@ -36,10 +36,8 @@ int TriangleIsClippedOut(const CAaBox& box, const C3Vector* c) {
 void CollisionDataAddFacets(HCOLLISIONDATA__* collide, const C44Matrix& placement, float scale, const CAaBox& box,
                             TQGrowableArray<CFacet>* facets) {
     auto* data = static_cast<CCollisionData*>(HandleObject(reinterpret_cast<HOBJECT__*>(collide)));
-    if (data == nullptr || facets == nullptr) {
-        QErrArgFatal("CollisionData", __LINE__, data == nullptr ? "collide" : "facets");
-        return;
-    }
+    QARGCHECK(data != nullptr && facets != nullptr, "CollisionData", __LINE__,
+              data == nullptr ? "collide" : "facets", );
     float inv = scale != 0.0f ? 1.0f / scale : 0.0f;
     C33Matrix normalMatrix = C33Matrix(placement) * inv;
     uint32_t triangles = data->TriangleCount();

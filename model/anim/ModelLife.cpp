@@ -58,10 +58,7 @@ void ModelDestroy() {
 /// with `attached`, for the models linked to it.
 void ModelWaitForLoad(HMODEL__* model, int attached) {
     CModel* object = ModelFromHandle(model);
-    if (object == nullptr) {
-        QErrArgFatal("ModelMisc", __LINE__, "model");
-        return;
-    }
+    QARGCHECK(object != nullptr, "ModelMisc", __LINE__, "model", );
     if (object->state == CMODEL_UNINITIALIZED) {
         return;
     }

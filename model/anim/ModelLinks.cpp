@@ -267,10 +267,7 @@ int ModelGetLinkPoint(HMODEL__* model, uint32_t attachmentId, HMODEL__** modelLi
                           : entriesInOut == nullptr ? "entriesInOut"
                           : *entriesInOut == 0      ? "*entriesInOut > 0"
                                                     : nullptr;
-    if (missing != nullptr) {
-        QErrArgFatal("ModelMisc", __LINE__, missing);
-        return 0;
-    }
+    QARGCHECK(missing == nullptr, "ModelMisc", __LINE__, missing, 0);
     LINKLIST* list = model != nullptr ? LoadedPointList(model, attachmentId) : nullptr;
     if (list == nullptr) {
         *entriesInOut = 0;

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "base/Quarn.h"
 #include "model/mdl/MDLReader.h"
 #include "model/mdl/MDLScanner.h"
+#include "model/MDLTracks.h"
 
 namespace {
 
@@ -382,6 +384,37 @@ void Animated(Parser& p, bool fixed, MDLKEYTRACK<T>& track, V& value) {
         Track(p, track);
     }
 }
+
+// One row of a node kind's track table: its keyword read as a track, or in a
+// "static" block as the record's fixed value. A row with no fixed value is a
+// track only; a row without a keyword is read by the node's own rule.
+template <class T, class V>
+bool TextTrack(Parser& p, bool fixed, const char* keyword, MDLKEYTRACK<T>& track, V& value) {
+    if (!p.Is(keyword)) {
+        return false;
+    }
+    Animated(p, fixed, track, value);
+    return true;
+}
+
+template <class T>
+bool TextTrack(Parser& p, bool fixed, const char* keyword, MDLKEYTRACK<T>& track) {
+    if (fixed || !p.Is(keyword)) {
+        return false;
+    }
+    Track(p, track);
+    return true;
+}
+
+template <class T>
+bool TextTrack(Parser&, bool, std::nullptr_t, T&) {
+    return false;
+}
+
+#define MDL_TEXT_ROW(tag, rec, anim, message, setter, def, clamp, keyword, ...)      \
+    if (TextTrack(p, fixed, keyword, record.rec __VA_OPT__(, record.__VA_ARGS__))) { \
+        return true;                                                                 \
+    }
 
 // A vector list: optional count, "{", vectors each followed by ",", "}".
 void Vectors(Parser& p, TQGrowableArray<C3Vector>& out, const char* name) {
@@ -1286,42 +1319,25 @@ bool ReadLight(Parser& p) {
     keys.Single({"Omnidirectional", "Directional", "Ambient"})
         .Required({"AttenuationStart", "AttenuationEnd", "Color", "Intensity"})
         .Single({"AmbColor", "AmbIntensity", "Visibility"});
-    return NodeBlock(p, p.data->m_lights, MDLKIND_LIGHT, true, keys, [&](MDLLIGHTSECTION& l, bool fixed) {
-        bool oldAmbient = p.data->m_formatVersion < 700 && l.m_type == 2;
+    return NodeBlock(p, p.data->m_lights, MDLKIND_LIGHT, true, keys, [&](MDLLIGHTSECTION& record, bool fixed) {
         if (p.Is("Omnidirectional")) {
-            l.m_type = 0;
-            p.Comma();
+            record.m_type = 0;
         } else if (p.Is("Directional")) {
-            l.m_type = 1;
-            p.Comma();
+            record.m_type = 1;
         } else if (p.Is("Ambient")) {
-            l.m_type = 2;
-            p.Comma();
-        } else if (p.Is("AttenuationStart")) {
-            Animated(p, fixed, l.m_attenuationStartKeys, l.m_attenuationStart);
-        } else if (p.Is("AttenuationEnd")) {
-            Animated(p, fixed, l.m_attenuationEndKeys, l.m_attenuationEnd);
-        } else if (p.Is("Color")) {
-            if (oldAmbient) {
-                Animated(p, fixed, l.m_ambColorKeys, l.m_ambColor);
-            } else {
-                Animated(p, fixed, l.m_colorKeys, l.m_color);
-            }
-        } else if (p.Is("Intensity")) {
-            if (oldAmbient) {
-                Animated(p, fixed, l.m_ambIntensityKeys, l.m_ambIntensity);
-            } else {
-                Animated(p, fixed, l.m_intensityKeys, l.m_intensity);
-            }
-        } else if (p.Is("AmbColor")) {
-            Animated(p, fixed, l.m_ambColorKeys, l.m_ambColor);
-        } else if (p.Is("AmbIntensity")) {
-            Animated(p, fixed, l.m_ambIntensityKeys, l.m_ambIntensity);
-        } else if (p.Is("Visibility") && !fixed) {
-            Track(p, l.m_visibilityKeys);
+            record.m_type = 2;
         } else {
+            // Before version 700 an ambient light's colour and intensity are
+            // its ambient pair.
+            if (p.data->m_formatVersion < 700 && record.m_type == 2 &&
+                (TextTrack(p, fixed, "Color", record.m_ambColorKeys, record.m_ambColor) ||
+                 TextTrack(p, fixed, "Intensity", record.m_ambIntensityKeys, record.m_ambIntensity))) {
+                return true;
+            }
+            MDL_LIGHT_TRACKS(MDL_TEXT_ROW)
             return false;
         }
+        p.Comma();
         return true;
     });
 }
@@ -1636,36 +1652,14 @@ bool ReadParticleEmitter2(Parser& p) {
                                  return true;
                              }
                          }
-                         const struct {
-                             const char* key;
-                             MDLKEYTRACK<float>* track;
-                             float* value;
-                         } animated[] = {{"Speed", &e.m_speedKeys, &e.m_speed},
-                                         {"Variation", &e.m_variationKeys, &e.m_variation},
-                                         {"Latitude", &e.m_latitudeKeys, &e.m_latitude},
-                                         {"Longitude", &e.m_longitudeKeys, &e.m_longitude},
-                                         {"Gravity", &e.m_gravityKeys, &e.m_gravity},
-                                         {"LifeSpan", &e.m_lifeSpanKeys, &e.m_lifeSpan},
-                                         {"EmissionRate", &e.m_emissionRateKeys, &e.m_emissionRate},
-                                         {"Width", &e.m_widthKeys, &e.m_width},
-                                         {"Length", &e.m_lengthKeys, &e.m_length},
-                                         {"ParticleZSource", &e.m_zSourceKeys, &e.m_zSource}};
-                         for (const auto& a : animated) {
-                             if (p.Is(a.key)) {
-                                 Animated(p, fixed, *a.track, *a.value);
-                                 return true;
-                             }
-                         }
+                         MDLPARTICLEEMITTER2& record = e;
+                         MDL_EMITTER2_TRACKS(MDL_TEXT_ROW)
                          if (fixed) {
                              return false;
                          }
                          if (p.Is("Type")) {
                              e.m_emitterType = uint32_t(p.Int());
                              p.Comma();
-                             return true;
-                         }
-                         if (p.Is("Visibility")) {
-                             Track(p, e.m_visibilityKeys);
                              return true;
                          }
                          if (p.Is("Alpha")) {
@@ -1768,15 +1762,9 @@ bool ReadRibbonEmitter(Parser& p) {
         .Single({"Visibility"})
         .Required({"EmissionRate", "LifeSpan", "Rows", "Columns", "MaterialID"});
     return NodeBlock(p, p.data->m_ribbonEmitters, MDLKIND_RIBBON, false, keys, [&](MDLRIBBONEMITTER& r, bool fixed) {
-        if (p.Is("HeightAbove")) {
-            Animated(p, fixed, r.m_heightAboveKeys, r.m_heightAbove);
-        } else if (p.Is("HeightBelow")) {
-            Animated(p, fixed, r.m_heightBelowKeys, r.m_heightBelow);
-        } else if (p.Is("Alpha")) {
-            Animated(p, fixed, r.m_alphaKeys, r.m_alpha);
-        } else if (p.Is("Color")) {
-            Animated(p, fixed, r.m_colorKeys, r.m_color);
-        } else if (p.Is("TextureSlot")) {
+        MDLRIBBONEMITTER& record = r;
+        MDL_RIBBON_TRACKS(MDL_TEXT_ROW)
+        if (p.Is("TextureSlot")) {
             if (fixed) {
                 r.m_textureSlot = uint32_t(p.Int());
                 p.Comma();
@@ -1785,8 +1773,6 @@ bool ReadRibbonEmitter(Parser& p) {
             }
         } else if (fixed) {
             return false;
-        } else if (p.Is("Visibility")) {
-            Track(p, r.m_visibilityKeys);
         } else if (p.Is("EmissionRate")) {
             r.m_emissionRate = uint32_t(p.Int());
             p.Comma();

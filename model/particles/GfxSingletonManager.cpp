@@ -99,10 +99,7 @@ CParticleEmitter2* ParticleSystemManager::DuplicateEmitter(const CParticleEmitte
 
 /// The holder's release: the list's reference moves to the dying list.
 void ParticleSystemManager::DeleteEmitter2(CParticleEmitter2* emitter) {
-    if (emitter == nullptr) {
-        QErrArgFatal("GfxSingletonManager", __LINE__, "emitter != 0");
-        return;
-    }
+    QARGCHECK(emitter != nullptr, "GfxSingletonManager", __LINE__, "emitter != 0", );
     emitter->DecRef();
     for (uint32_t i = m_live.Count(); i-- > 0;) {
         if (m_live[i] == emitter) {

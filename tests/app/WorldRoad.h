@@ -38,6 +38,15 @@ protected:
         EXPECT_TRUE(started);
         return started ? character : nullptr;
     }
+    // Logs the character out with the game's own leave wired, and waits for
+    // the game to be gone.
+    static void LeaveGame() {
+        NETIMPORTS imports = NetImports();
+        imports.destroyGame = ClientDestroyGame;
+        NetSetImports(&imports);
+        ClientServices_CharacterLogout(false);
+        ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    }
     // The payloads the world server received with an id.
     std::vector<nettest::Bytes> Received(uint32_t id) {
         std::lock_guard<std::mutex> g(m_world->State().lock);

@@ -22,13 +22,7 @@ constexpr uint32_t kNext = 600;  // asks our server for the second part of the s
 
 Bytes Frame169(const objwrite::UpdateWriter& w) { return ServerMsg(169, w.Update()); }
 
-std::vector<objwrite::Field> Base(uint64_t guid, uint32_t typeMask, std::vector<objwrite::Field> more) {
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", typeMask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.insert(f.end(), more.begin(), more.end());
-    return f;
-}
+using objwrite::Base;
 
 struct Seen {
     uint64_t guid;
@@ -224,11 +218,8 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     // the game from inside its dispatch; nothing is left alive (the
     // sanitizer build checks).
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, HealthHandler, nullptr);
-    NETIMPORTS imports = NetImports();
-    imports.destroyGame = ClientDestroyGame;
-    NetSetImports(&imports);
-    ClientServices_CharacterLogout(false);
-    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    LeaveGame();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(ClntObjMgrGetCurrent(), nullptr);
     EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
     ClientDestroyGame(0, 0, 0);  // a second leave does nothing

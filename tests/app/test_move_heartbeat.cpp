@@ -59,14 +59,11 @@ TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
     // not fall.
     at.flags = MOVEFLAG_NO_COLLISION;
     {
-        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kHero);
-        f.push_back({"OBJECT_FIELD_TYPE", 25});
-        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-        f.push_back({"UNIT_FIELD_HEALTH", 200});
-        f.push_back({"UNIT_FIELD_MAXHEALTH", 200});
-        f.push_back({"UNIT_FIELD_FLAGS", 0x8});
         objwrite::UpdateWriter w;
-        w.Create(4, kHero, at, f, 1);
+        w.Create(4, kHero, at,
+                 objwrite::Base(kHero, 25,
+                                {{"UNIT_FIELD_HEALTH", 200}, {"UNIT_FIELD_MAXHEALTH", 200}, {"UNIT_FIELD_FLAGS", 0x8}}),
+                 1);
         wc.replies[61] = {ServerMsg(169, w.Update())};
     }
     RoadServers road(wc);

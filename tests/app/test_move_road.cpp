@@ -24,13 +24,7 @@ constexpr uint64_t kWolf = 0xF130000000003C22ull;
 constexpr uint64_t kHawk = 0xF130000000003C23ull;
 constexpr uint32_t kNext = 600;  // asks our server for the movement stream
 
-std::vector<objwrite::Field> Base(uint64_t guid, uint32_t typeMask, std::vector<objwrite::Field> more) {
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", typeMask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.insert(f.end(), more.begin(), more.end());
-    return f;
-}
+using objwrite::Base;
 
 objwrite::MoveStatus At(float x, float y, float z, uint32_t flags, float facing = 0.0f) {
     objwrite::MoveStatus s;
@@ -227,11 +221,8 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
     EXPECT_FLOAT_EQ(me->m_move.m_runSpeed, 8.5f);
     EXPECT_NEAR(me->m_move.m_position.x, 150.0f, 1e-3f);  // the teleport, applied by the pass
 
-    NETIMPORTS imports = NetImports();
-    imports.destroyGame = ClientDestroyGame;
-    NetSetImports(&imports);
-    ClientServices_CharacterLogout(false);
-    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    LeaveGame();
+    ASSERT_FALSE(HasFatalFailure());
     ClientServices_Disconnect();
 }
 

@@ -120,11 +120,8 @@ TEST_F(UnitRoad, TheWorldServersDressedPlayerAndTheChestSwap) {
     EXPECT_GE(Differing(swapped, dressed, kTorso), uint32_t(kTorsoShare * kTorsoPixels));
     EXPECT_EQ(Differing(swapped, dressed, kHead), 0u);
 
-    NETIMPORTS imports = NetImports();
-    imports.destroyGame = ClientDestroyGame;
-    NetSetImports(&imports);
-    ClientServices_CharacterLogout(false);
-    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    LeaveGame();
+    ASSERT_FALSE(HasFatalFailure());
     ClientServices_Disconnect();
 }
 

@@ -89,14 +89,7 @@ inline ItemDisplayInfoRec Item(int32_t id, std::vector<const char*> textures, in
     return r;
 }
 
-// The object fields every create block starts with, then `more`.
-inline std::vector<objwrite::Field> Base(uint64_t guid, uint32_t mask, std::vector<objwrite::Field> more) {
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", mask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.insert(f.end(), more.begin(), more.end());
-    return f;
-}
+using objwrite::Base;
 
 // A flat 256 x 256 quad in the x-y plane (window pixels) drawn with one
 // replaceable texture; attachment points 1, 2 and 11 for hand items and helms.

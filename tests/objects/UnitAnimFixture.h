@@ -221,9 +221,7 @@ protected:
         ObjectUpdateHandler(nullptr, 169, 1000, &store);
     }
     static std::vector<Field> Base(uint64_t guid, uint32_t mask, std::vector<Field> more = {}) {
-        std::vector<Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-        f.push_back({"OBJECT_FIELD_TYPE", mask});
-        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        std::vector<Field> f = objwrite::Base(guid, mask);
         f.push_back({"UNIT_FIELD_HEALTH", 100});
         f.push_back({"UNIT_FIELD_MAXHEALTH", 100});
         f.insert(f.end(), more.begin(), more.end());

@@ -147,13 +147,7 @@ SpellRec Spell(int32_t id, const char* name, uint32_t attributes = 0, uint32_t t
     return s;
 }
 
-std::vector<Field> Base(uint64_t guid, uint32_t mask, std::vector<Field> more = {}) {
-    std::vector<Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", mask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.insert(f.end(), more.begin(), more.end());
-    return f;
-}
+using objwrite::Base;
 
 struct Placed {
     uint64_t guid;

@@ -26,13 +26,7 @@ constexpr uint64_t kOwl = 0xF130000000000202ull;
 
 std::vector<std::string> s_log;
 
-std::vector<Field> Base(uint64_t guid, uint32_t mask, std::vector<Field> more = {}) {
-    std::vector<Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", mask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.insert(f.end(), more.begin(), more.end());
-    return f;
-}
+using objwrite::Base;
 
 int Named(const char* name) {
     s_log.push_back(name);

@@ -32,13 +32,7 @@ constexpr uint64_t kHawk = 0xF130000000000D02ull;
 constexpr uint64_t kCrate = 0xF110000000000E01ull;
 constexpr uint32_t kNow = 5000;
 
-std::vector<objwrite::Field> Base(uint64_t guid, uint32_t typeMask, std::vector<objwrite::Field> more = {}) {
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", typeMask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.insert(f.end(), more.begin(), more.end());
-    return f;
-}
+using objwrite::Base;
 
 // A manager with the active player, two creatures and a crate.
 class MoveRemote : public testing::Test {

@@ -33,12 +33,7 @@ std::vector<Field> Slot(const char* name, uint32_t slot, uint64_t guid) {
 
 void Append(std::vector<Field>& to, const std::vector<Field>& more) { to.insert(to.end(), more.begin(), more.end()); }
 
-std::vector<Field> Base(uint64_t guid, uint32_t type) {
-    std::vector<Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", type});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    return f;
-}
+using objwrite::Base;
 
 std::vector<Field> Item(uint64_t guid, uint64_t holder, uint32_t type = 3, std::vector<Field> more = {}) {
     std::vector<Field> f = Base(guid, type);

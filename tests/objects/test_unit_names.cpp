@@ -36,13 +36,7 @@ constexpr uint64_t kWolf = 0xF130000000000101ull;
 constexpr uint64_t kOwl = 0xF130000000000202ull;
 constexpr uint64_t kPet = 0xF140000000000303ull;
 
-std::vector<Field> Base(uint64_t guid, uint32_t mask, std::vector<Field> more = {}) {
-    std::vector<Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", mask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.insert(f.end(), more.begin(), more.end());
-    return f;
-}
+using objwrite::Base;
 
 std::vector<Field> With(std::vector<Field> a, const std::vector<Field>& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -85,13 +85,7 @@ std::string RefPath(const std::string& name) {
     return std::string(src ? src : ".") + "/tests/objects/data/" + name + ".rgb";
 }
 
-std::vector<objwrite::Field> Base(uint64_t guid, uint32_t mask, std::vector<objwrite::Field> more) {
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", mask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.insert(f.end(), more.begin(), more.end());
-    return f;
-}
+using objwrite::Base;
 
 class UnitFrame : public WorldSuite {
 protected:

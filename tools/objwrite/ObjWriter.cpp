@@ -229,6 +229,14 @@ std::vector<Field> GuidField(const std::string& name, uint64_t guid) {
     return {{name, uint32_t(guid), 0}, {name, uint32_t(guid >> 32), 1}};
 }
 
+std::vector<Field> Base(uint64_t guid, uint32_t typeMask, std::vector<Field> more) {
+    std::vector<Field> f = GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", typeMask});
+    f.push_back({"OBJECT_FIELD_SCALE_X", FloatBits(1.0f)});
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+}
+
 void UpdateWriter::ValuesPart(uint32_t typeId, const std::vector<Field>& fields) {
     std::map<uint32_t, uint32_t> words;
     for (const Field& f : fields) {

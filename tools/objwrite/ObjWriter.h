@@ -38,6 +38,9 @@ int32_t FieldWord(uint32_t typeId, const std::string& name);
 // A GUID field's two words.
 std::vector<Field> GuidField(const std::string& name, uint64_t guid);
 uint32_t FloatBits(float f);
+// The fields every create block starts with (the GUID, the type mask, a scale
+// of 1), then `more`.
+std::vector<Field> Base(uint64_t guid, uint32_t typeMask, std::vector<Field> more = {});
 
 class UpdateWriter {
 public:
