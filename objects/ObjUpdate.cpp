@@ -67,8 +67,10 @@ inline uint32_t BitCount(uint32_t v) {
     return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
 }
 
-// Reads a mask; false for more than 27 words or a cut-off mask.
-bool ReadMask(Cursor& c, Mask& m) {
+// Reads a mask; false for more than 27 words or a cut-off mask. With
+// `knownBits` (the set bits the whole-message check counted) the words are
+// not counted again.
+bool ReadMask(Cursor& c, Mask& m, const uint32_t* knownBits) {
     m.count = 0;
     m.bits = 0;
     if (!c.Has(1)) {
@@ -79,11 +81,18 @@ bool ReadMask(Cursor& c, Mask& m) {
         m.count = 0;
         return false;
     }
-    for (uint32_t i = 0; i < m.count; ++i) {
-        uint32_t word = QLoadU32(c.p + 4 * i);
-        m.words[i] = word;
-        if (word != 0) {
-            m.bits += BitCount(word);
+    if (knownBits != nullptr) {
+        for (uint32_t i = 0; i < m.count; ++i) {
+            m.words[i] = QLoadU32(c.p + 4 * i);
+        }
+        m.bits = *knownBits;
+    } else {
+        for (uint32_t i = 0; i < m.count; ++i) {
+            uint32_t word = QLoadU32(c.p + 4 * i);
+            m.words[i] = word;
+            if (word != 0) {
+                m.bits += BitCount(word);
+            }
         }
     }
     c.Skip(4 * size_t(m.count));
@@ -91,8 +100,8 @@ bool ReadMask(Cursor& c, Mask& m) {
 }
 
 // Passes over a values part: every set bit carries one word. The mask is
-// counted where it lies.
-bool SkipValues(Cursor& c) {
+// counted where it lies; `bitsOut`, when given, receives the count.
+bool SkipValues(Cursor& c, uint32_t* bitsOut = nullptr) {
     if (!c.Has(1)) {
         return false;
     }
@@ -112,7 +121,16 @@ bool SkipValues(Cursor& c) {
         return false;
     }
     c.Skip(4 * size_t(bits));
+    if (bitsOut != nullptr) {
+        *bitsOut = bits;
+    }
     return true;
+}
+
+// Passes over a values part of a checked message whose set bits are known.
+void SkipCountedValues(Cursor& c, uint32_t bits) {
+    uint32_t count = c.Has(1) ? *c.p : 0;
+    c.Skip(1 + 4 * size_t(count) + 4 * size_t(bits));
 }
 
 bool SkipMove(Cursor& c) {
@@ -177,10 +195,46 @@ bool SkipGuidList(Cursor& c) {
     return true;
 }
 
+// What passes 1 and 2 found for a values block, for pass 3: the object the
+// values went to, where its saved values lie (only fetched ahead, never
+// read through the note) and whether a word took a new value. Without a
+// new value no watched range can differ from its saved copy, so pass 3 has
+// nothing to call for it.
+// The object is used in pass 3 only while the active table has lost no
+// object since the note was made; otherwise it is looked up again.
+// `bits` is the number of set bits in the block's mask (values and create
+// blocks), counted once by the whole-message check, so the later passes
+// step over the values without counting the mask again.
+struct BlockNote {
+    CGObject_C* object;
+    const uint32_t* saved;
+    uint32_t removals;
+    uint32_t bits;
+    bool changed;
+};
+
+// The notes of the message being applied, by block number; null when a
+// message is applied from inside another one's handlers.
+std::vector<BlockNote>* s_notes = nullptr;
+
+BlockNote* NoteOf(uint32_t block) {
+    return s_notes != nullptr && block < s_notes->size() ? &(*s_notes)[block] : nullptr;
+}
+
+// Steps over block `block`'s values part, by its note's count when it has one.
+void SkipBlockValues(Cursor& c, uint32_t block) {
+    if (const BlockNote* note = NoteOf(block)) {
+        SkipCountedValues(c, note->bits);
+    } else {
+        SkipValues(c);
+    }
+}
+
 // The whole-message check: every block's length by the skip readers, known
 // block types, type ids 1 to 7, an out-of-range block only first, non-empty
 // GUID lists. Returns null when the message holds together, else why not.
-const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock) {
+// With `notes` (one per block), each values part's set bits are kept there.
+const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock, std::vector<BlockNote>* notes) {
     for (uint32_t i = 0; i < blockCount; ++i) {
         *badBlock = i;
         if (!c.Has(1)) {
@@ -193,7 +247,7 @@ const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock) {
                     return "cut-off block";
                 }
                 c.Skip(8);
-                if (!SkipValues(c)) {
+                if (!SkipValues(c, notes != nullptr ? &(*notes)[i].bits : nullptr)) {
                     return "bad values part";
                 }
                 break;
@@ -220,7 +274,7 @@ const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock) {
                 if (!SkipCreateRest(c)) {
                     return "bad create record";
                 }
-                if (!SkipValues(c)) {
+                if (!SkipValues(c, notes != nullptr ? &(*notes)[i].bits : nullptr)) {
                     return "bad values part";
                 }
                 break;
@@ -295,24 +349,6 @@ bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
     return changed != 0;
 }
 
-// What passes 1 and 2 found for a values block, for pass 3: the object the
-// values went to, where its saved values lie (only fetched ahead, never
-// read through the note) and whether a word took a new value. Without a
-// new value no watched range can differ from its saved copy, so pass 3 has
-// nothing to call for it.
-// The object is used in pass 3 only while the active table has lost no
-// object since the note was made; otherwise it is looked up again.
-struct BlockNote {
-    CGObject_C* object;
-    const uint32_t* saved;
-    uint32_t removals;
-    bool changed;
-};
-
-// The notes of the message being applied, by block number; null when a
-// message is applied from inside another one's handlers.
-std::vector<BlockNote>* s_notes = nullptr;
-
 void Warn(const char* what, uint64_t guid) {
     ConsoleWriteA("%s (0x%016llX); block skipped", COLOR_T(3), what, (unsigned long long)guid);
 }
@@ -323,7 +359,7 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
     ClntObjMgr* mgr = s_curMgr;
     uint64_t guid = c.U64();
     if (OtherPass(guid, firstPass)) {
-        SkipValues(c);
+        SkipBlockValues(c, block);
         return;
     }
     SysMsgAdd("Updating unit data", SYSMSG_INFO, SYSMSG_CAT_OBJECTS);
@@ -334,14 +370,17 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
     bool cameBack = false;
     CGObject_C* object = GetUpdateObject(guid, &cameBack);
     if (object == nullptr) {
-        SkipValues(c);
+        SkipBlockValues(c, block);
         Warn("Failed to update object data: object unknown to client", guid);
         return;
     }
     bool changed =
         ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::Update, object);
-    if (s_notes != nullptr && block < s_notes->size()) {
-        (*s_notes)[block] = BlockNote{object, object->GetSaved(), mgr->activeIndex.Removals(), changed};
+    if (BlockNote* note = NoteOf(block)) {
+        note->object = object;
+        note->saved = object->GetSaved();
+        note->removals = mgr->activeIndex.Removals();
+        note->changed = changed;
     }
     if (cameBack) {
         object->Reenable();
@@ -379,13 +418,13 @@ void UpdateMovementBlock(Cursor& c, bool firstPass, uint32_t time) {
     }
 }
 
-void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time) {
+void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time, uint32_t block) {
     ClntObjMgr* mgr = s_curMgr;
     uint64_t guid = c.U64();
     uint8_t typeId = c.U8();
     if (OtherPass(guid, firstPass)) {
         SkipCreateRest(c);
-        SkipValues(c);
+        SkipBlockValues(c, block);
         return;
     }
     mgr->updatingGuid = guid;
@@ -417,7 +456,7 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time) {
     NEWOBJECTRECORD rec;
     rec.storage.guid = guid;
     if (!AllocateNewObject(guid, typeId, rec)) {
-        SkipValues(c);
+        SkipBlockValues(c, block);
         Warn("No memory for a new object", guid);
         if (mgr->activePlayer == guid) {
             mgr->activePlayer = 0;
@@ -453,7 +492,7 @@ void RunPass(Cursor c, uint32_t first, uint32_t blockCount, bool firstPass, uint
         switch (c.U8()) {
             case UPDATETYPE_VALUES: UpdateObjectBlock(c, firstPass, i); break;
             case UPDATETYPE_MOVEMENT: UpdateMovementBlock(c, firstPass, time); break;
-            case UPDATETYPE_CREATE: CreateObjectBlock(c, firstPass, time); break;
+            case UPDATETYPE_CREATE: CreateObjectBlock(c, firstPass, time, i); break;
             case UPDATETYPE_NEAR_OBJECTS: NearObjectsBlock(c, firstPass); break;
             default: SkipGuidList(c); break;
         }
@@ -476,13 +515,14 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
         switch (c.U8()) {
             case UPDATETYPE_VALUES: {
                 uint64_t guid = c.U64();
-                Mask m;
-                ReadMask(c, m);
-                c.Skip(4 * size_t(m.bits));
                 const BlockNote* note = notes != nullptr && i < notes->size() ? &(*notes)[i] : nullptr;
                 if (note != nullptr && note->object != nullptr && !note->changed) {
+                    SkipCountedValues(c, note->bits);
                     break;
                 }
+                Mask m;
+                ReadMask(c, m, note != nullptr ? &note->bits : nullptr);
+                c.Skip(4 * size_t(m.bits));
                 CGObject_C* object =
                     note != nullptr && note->object != nullptr && note->removals == mgr->activeIndex.Removals()
                         ? note->object
@@ -501,7 +541,11 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
                 c.Skip(1);
                 CClientObjCreate create;
                 ReadCreate(c, create);
-                SkipValues(c);
+                if (notes != nullptr && i < notes->size()) {
+                    SkipCountedValues(c, (*notes)[i].bits);
+                } else {
+                    SkipValues(c);
+                }
                 // Not built in this message (its pass did not run): nothing to do.
                 CGObject_C* object = ObjMgrFind(mgr, guid);
                 if (object == nullptr) {
@@ -569,14 +613,26 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     }
     uint32_t blockCount = c.U32();
     uint8_t firstPassFlag = c.U8();
+    // Only the outermost message keeps notes (a handler may apply another),
+    // and only for a message of at most 65,536 blocks (and no more blocks
+    // than bytes).
+    static std::vector<BlockNote> notes;
+    static uint32_t depth = 0;
+    std::vector<BlockNote>* mine = depth == 0 && blockCount <= 65536 && blockCount <= c.Left() ? &notes : nullptr;
+    if (mine != nullptr) {
+        mine->assign(blockCount, BlockNote{nullptr, nullptr, 0, 0, false});
+    }
     uint32_t badBlock = 0;
-    if (const char* why = CheckMessage(c, blockCount, &badBlock)) {
+    if (const char* why = CheckMessage(c, blockCount, &badBlock, mine)) {
         Refuse(msgId, why, badBlock);
         return;
     }
     if (blockCount == 0) {
         return;
     }
+    std::vector<BlockNote>* outer = s_notes;
+    s_notes = mine;
+    ++depth;
     Cursor blocks = c;
     uint32_t start = 0;
     if (*c.p == UPDATETYPE_OUT_OF_RANGE) {
@@ -586,16 +642,6 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     }
     s_localPlayerUpdates = 0;
     uint64_t activePlayer = mgr->activePlayer;
-    // Only the outermost message keeps notes (a handler may apply another),
-    // and only for a message of at most 65,536 blocks.
-    static std::vector<BlockNote> notes;
-    static uint32_t depth = 0;
-    std::vector<BlockNote>* outer = s_notes;
-    s_notes = depth == 0 && blockCount <= 65536 ? &notes : nullptr;
-    if (s_notes != nullptr) {
-        s_notes->assign(blockCount, BlockNote{nullptr, nullptr, 0, false});
-    }
-    ++depth;
     if (firstPassFlag != 0) {
         RunPass(c, start, blockCount, true, time);
     }
