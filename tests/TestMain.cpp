@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+
+#include "TestSupport.h"
 
 int main(int argc, char** argv) {
     // Headless by default: windows and GL contexts on SDL's offscreen driver,
@@ -14,5 +17,18 @@ int main(int argc, char** argv) {
     setenv("CLIENT_SOURCE_DIR", CLIENT_SOURCE_DIR_FOR_TESTS, 0);
     setenv("CLIENT_BINARY_DIR", CLIENT_BINARY_DIR_FOR_TESTS, 0);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // Each run of a program gets a temporary folder of its own, removed with
+    // all it holds when the run ends: the same program runs many times at
+    // once (one test per process, several builds), so a fixed file name in
+    // the temporary folder is never shared, and what a death test's child
+    // leaves (it ends without running destructors) goes with its parent's
+    // folder.
+    auto own = std::make_unique<testsupport::TempFolder>("run");
+    if (!own->Path().empty()) {
+        setenv("TMPDIR", own->Path().c_str(), 1);
+        setenv("TEST_TMPDIR", own->Path().c_str(), 1);
+    }
+    int result = RUN_ALL_TESTS();
+    own.reset();
+    return result;
 }

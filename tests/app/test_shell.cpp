@@ -103,6 +103,7 @@ TEST_F(Requirements, StringsAreCheckedTemplates) {
 // ring's close, full screen toggles "gxWindow" and restarts the device.
 TEST(MenuShortcuts, RunTheMenuCommands) {
     static int s_restarts = 0;
+    s_restarts = 0;  // a repeated run counts from none again
     static const OSINPUTSOURCE s_none = {
         [](uint32_t, void*) { return false; }, nullptr, nullptr, nullptr, nullptr, nullptr};
     OsInputSetSource(&s_none);

@@ -109,6 +109,7 @@ TEST(DataRecycler, ConcurrentPutsLoseNoBlock) {
         CountingRecycler rec{3, 200};  // small chunks: many chunk allocations race
     };
     static Shared s;
+    s.rec.freed = 0;  // a repeated run counts again from none
     auto put = [](void*) -> uint32_t {
         for (int i = 0; i < 100; ++i) {
             s.rec.PutData(QMemAlloc(16, __FILE__, __LINE__, 0), 16, __FILE__, __LINE__);
@@ -163,6 +164,7 @@ int Record::s_destroyed = 0;
 }  // namespace
 
 TEST(InstanceAllocator, FillsBeforeConstructionAndAfterDestruction) {
+    Record::s_destroyed = 0;  // other tests of this program destroy records too
     TInstanceAllocator<Record> alloc(4);
     Record* r = alloc.New(7);
     EXPECT_EQ(r->value, 7);

@@ -171,4 +171,7 @@ TEST(Time, BackgroundSleepSettings) {
     OsSetBackgroundSleepMs(25);
     EXPECT_EQ(OsSleepInBackground(), 0);
     EXPECT_EQ(OsGetBackgroundSleepMs(), 25u);
+    // Back to the defaults, for the tests after this one in the same run.
+    OsSetSleepInBackground(1);
+    OsSetBackgroundSleepMs(0);
 }

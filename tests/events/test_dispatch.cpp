@@ -148,6 +148,7 @@ int KeyTrace(const void* data, void* param) {
 }
 
 TEST_F(Dispatch, AKeyAlreadyHeldRepeatsUntilReleasedOrFocusChanges) {
+    g_keys.clear();  // a repeated run traces afresh
     for (EVENTID id : {EVENT_ID_KEYDOWN, EVENT_ID_KEYUP, EVENT_ID_KEYDOWN_REPEAT}) {
         EventRegisterEx(id, KeyTrace, reinterpret_cast<void*>(static_cast<uintptr_t>(id)), 0.0f);
     }
