@@ -33,12 +33,6 @@ struct CairoLibrary {
     decltype(&::cairo_surface_destroy) surface_destroy = nullptr;
 };
 
-template <class F>
-bool Resolve(void* library, const char* name, F& function) {
-    function = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-    return function != nullptr;
-}
-
 const CairoLibrary& Cairo() {
     static CairoLibrary s_cairo;
     static std::once_flag s_once;
@@ -46,20 +40,20 @@ const CairoLibrary& Cairo() {
         CairoLibrary& c = s_cairo;
         void* library = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
         bool ok = true;
-        ok = Resolve(library, "cairo_text_extents", c.text_extents) && ok;
-        ok = Resolve(library, "cairo_image_surface_create_for_data", c.image_surface_create_for_data) && ok;
-        ok = Resolve(library, "cairo_create", c.create) && ok;
-        ok = Resolve(library, "cairo_select_font_face", c.select_font_face) && ok;
-        ok = Resolve(library, "cairo_set_font_size", c.set_font_size) && ok;
-        ok = Resolve(library, "cairo_font_extents", c.font_extents) && ok;
-        ok = Resolve(library, "cairo_set_source_rgba", c.set_source_rgba) && ok;
-        ok = Resolve(library, "cairo_rectangle", c.rectangle) && ok;
-        ok = Resolve(library, "cairo_fill", c.fill) && ok;
-        ok = Resolve(library, "cairo_move_to", c.move_to) && ok;
-        ok = Resolve(library, "cairo_show_text", c.show_text) && ok;
-        ok = Resolve(library, "cairo_destroy", c.destroy) && ok;
-        ok = Resolve(library, "cairo_surface_flush", c.surface_flush) && ok;
-        ok = Resolve(library, "cairo_surface_destroy", c.surface_destroy) && ok;
+        ok = PlatformResolve(library, "cairo_text_extents", c.text_extents) && ok;
+        ok = PlatformResolve(library, "cairo_image_surface_create_for_data", c.image_surface_create_for_data) && ok;
+        ok = PlatformResolve(library, "cairo_create", c.create) && ok;
+        ok = PlatformResolve(library, "cairo_select_font_face", c.select_font_face) && ok;
+        ok = PlatformResolve(library, "cairo_set_font_size", c.set_font_size) && ok;
+        ok = PlatformResolve(library, "cairo_font_extents", c.font_extents) && ok;
+        ok = PlatformResolve(library, "cairo_set_source_rgba", c.set_source_rgba) && ok;
+        ok = PlatformResolve(library, "cairo_rectangle", c.rectangle) && ok;
+        ok = PlatformResolve(library, "cairo_fill", c.fill) && ok;
+        ok = PlatformResolve(library, "cairo_move_to", c.move_to) && ok;
+        ok = PlatformResolve(library, "cairo_show_text", c.show_text) && ok;
+        ok = PlatformResolve(library, "cairo_destroy", c.destroy) && ok;
+        ok = PlatformResolve(library, "cairo_surface_flush", c.surface_flush) && ok;
+        ok = PlatformResolve(library, "cairo_surface_destroy", c.surface_destroy) && ok;
         c.ok = ok;
     });
     return s_cairo;

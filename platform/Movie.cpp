@@ -14,6 +14,8 @@ extern "C" {
 #include <mutex>
 #include <vector>
 
+#include "platform/Platform.h"
+
 namespace {
 
 std::atomic<PLATFORMMOVIEAUDIO> s_audioSink{nullptr};
@@ -54,12 +56,6 @@ struct MovieLibraries {
 #undef MOVIE_FUNCTION
 };
 
-template <class F>
-bool Resolve(void* library, const char* name, F& function) {
-    function = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-    return function != nullptr;
-}
-
 // Opens the libraries once; every later call returns the same table. The
 // libraries stay loaded for the rest of the process.
 const MovieLibraries& Libraries() {
@@ -72,7 +68,7 @@ const MovieLibraries& Libraries() {
         void* format = dlopen(MOVIE_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
         void* scale = dlopen(MOVIE_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
         bool ok = true;
-#define MOVIE_RESOLVE(library, name) ok = Resolve(library, #name, l.name) && ok;
+#define MOVIE_RESOLVE(library, name) ok = PlatformResolve(library, #name, l.name) && ok;
         MOVIE_RESOLVE(format, av_find_best_stream)
         MOVIE_RESOLVE(util, av_frame_alloc)
         MOVIE_RESOLVE(util, av_frame_free)

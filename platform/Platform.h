@@ -27,4 +27,15 @@
 // Full path of the running program (from /proc/self/exe); false if unknown.
 bool PlatformExecutablePath(char* buffer, size_t size);
 
+// A symbol of a library opened with dlopen; null when the library is null
+// (it did not open) or lacks the symbol.
+void* PlatformLibrarySymbol(void* library, const char* name);
+
+// Stores the symbol `name` of `library` in `function`; false when missing.
+template <class F>
+bool PlatformResolve(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(PlatformLibrarySymbol(library, name));
+    return function != nullptr;
+}
+
 #endif

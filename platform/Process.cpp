@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 /// Reads the link /proc/self/exe into `buffer`, zero-terminated.
@@ -14,4 +15,8 @@ bool PlatformExecutablePath(char* buffer, size_t size) {
     }
     buffer[n] = '\0';
     return true;
+}
+
+void* PlatformLibrarySymbol(void* library, const char* name) {
+    return library != nullptr ? dlsym(library, name) : nullptr;
 }

@@ -12,6 +12,7 @@
 
 #include "events/Events.h"
 #include "gx/Gx.h"
+#include "platform/Platform.h"
 #include "textures/Textures.h"
 
 // A failed argument check is a fatal application error naming the check;
@@ -297,12 +298,6 @@ struct CairoPdf {
     decltype(&::cairo_surface_finish) surface_finish = nullptr;
 };
 
-template <class F>
-bool ResolveCairo(void* library, const char* name, F& function) {
-    function = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
-    return function != nullptr;
-}
-
 const CairoPdf& Cairo() {
     static CairoPdf s_cairo;
     static std::once_flag s_once;
@@ -310,22 +305,22 @@ const CairoPdf& Cairo() {
         CairoPdf& c = s_cairo;
         void* library = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
         bool ok = true;
-        ok = ResolveCairo(library, "cairo_image_surface_create", c.image_surface_create) && ok;
-        ok = ResolveCairo(library, "cairo_surface_status", c.surface_status) && ok;
-        ok = ResolveCairo(library, "cairo_surface_destroy", c.surface_destroy) && ok;
-        ok = ResolveCairo(library, "cairo_surface_flush", c.surface_flush) && ok;
-        ok = ResolveCairo(library, "cairo_image_surface_get_data", c.image_surface_get_data) && ok;
-        ok = ResolveCairo(library, "cairo_image_surface_get_stride", c.image_surface_get_stride) && ok;
-        ok = ResolveCairo(library, "cairo_surface_mark_dirty", c.surface_mark_dirty) && ok;
-        ok = ResolveCairo(library, "cairo_pdf_surface_create", c.pdf_surface_create) && ok;
-        ok = ResolveCairo(library, "cairo_create", c.create) && ok;
-        ok = ResolveCairo(library, "cairo_set_source_surface", c.set_source_surface) && ok;
-        ok = ResolveCairo(library, "cairo_pattern_set_filter", c.pattern_set_filter) && ok;
-        ok = ResolveCairo(library, "cairo_get_source", c.get_source) && ok;
-        ok = ResolveCairo(library, "cairo_paint", c.paint) && ok;
-        ok = ResolveCairo(library, "cairo_show_page", c.show_page) && ok;
-        ok = ResolveCairo(library, "cairo_destroy", c.destroy) && ok;
-        ok = ResolveCairo(library, "cairo_surface_finish", c.surface_finish) && ok;
+        ok = PlatformResolve(library, "cairo_image_surface_create", c.image_surface_create) && ok;
+        ok = PlatformResolve(library, "cairo_surface_status", c.surface_status) && ok;
+        ok = PlatformResolve(library, "cairo_surface_destroy", c.surface_destroy) && ok;
+        ok = PlatformResolve(library, "cairo_surface_flush", c.surface_flush) && ok;
+        ok = PlatformResolve(library, "cairo_image_surface_get_data", c.image_surface_get_data) && ok;
+        ok = PlatformResolve(library, "cairo_image_surface_get_stride", c.image_surface_get_stride) && ok;
+        ok = PlatformResolve(library, "cairo_surface_mark_dirty", c.surface_mark_dirty) && ok;
+        ok = PlatformResolve(library, "cairo_pdf_surface_create", c.pdf_surface_create) && ok;
+        ok = PlatformResolve(library, "cairo_create", c.create) && ok;
+        ok = PlatformResolve(library, "cairo_set_source_surface", c.set_source_surface) && ok;
+        ok = PlatformResolve(library, "cairo_pattern_set_filter", c.pattern_set_filter) && ok;
+        ok = PlatformResolve(library, "cairo_get_source", c.get_source) && ok;
+        ok = PlatformResolve(library, "cairo_paint", c.paint) && ok;
+        ok = PlatformResolve(library, "cairo_show_page", c.show_page) && ok;
+        ok = PlatformResolve(library, "cairo_destroy", c.destroy) && ok;
+        ok = PlatformResolve(library, "cairo_surface_finish", c.surface_finish) && ok;
         c.ok = ok;
     });
     return s_cairo;
