@@ -248,7 +248,8 @@ void CGxString::CreateGeometry() {
     // measures, wraps and looks each glyph up once (see CalcPlainWrapPoint).
     const uint32_t textLength = uint32_t(std::strlen(m_text));
     const bool plain = GxuTextIsPlain(m_text, textLength, m_flags);
-    thread_local std::vector<CHARCODEDESC*> s_places;
+    // Initial-exec: the library is linked at start, never opened later.
+    __attribute__((tls_model("initial-exec"))) thread_local std::vector<CHARCODEDESC*> s_places;
     while (text && *text && used < m_blockHeight) {
         used += lineStep;
         uint32_t bytes = 0, code = 0;
