@@ -136,11 +136,7 @@ void PlatSocketClose(int fd) {
 }
 
 int PlatPoll(PLATPOLLFD* fds, uint32_t count, int timeoutMs) {
-    // Initial-exec, as every thread-local of the client: the layers are
-    // linked at start (never opened later), so their slots sit in the static
-    // block and no lookup runs per access (nor, under the sanitizers, per
-    // thread's dynamic block).
-    static __attribute__((tls_model("initial-exec"))) thread_local std::vector<pollfd> set;
+    static thread_local std::vector<pollfd> set;
     set.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         set[i].fd = fds[i].fd;

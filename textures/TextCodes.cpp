@@ -528,11 +528,8 @@ bool GxuTextIsPlain(const char* text, uint32_t length, uint32_t flags) {
 /// the place of each of the line's characters (null where there is none).
 void CalcPlainWrapPoint(CGxFont* font, const char* text, uint32_t length, float h, float maxWidth, uint32_t* lineBytes,
                         float* lineWidth, const char** next, uint32_t flags, std::vector<CHARCODEDESC*>& descs) {
-    // The steps summed up to each character, and each one's advance (-1
-    // without a place). Initial-exec: the library is linked at start, never
-    // opened later, so the slots sit in the static block.
-    __attribute__((tls_model("initial-exec"))) thread_local std::vector<float> s_sums;
-    __attribute__((tls_model("initial-exec"))) thread_local std::vector<float> s_advances;
+    thread_local std::vector<float> s_sums;      // steps summed up to each character
+    thread_local std::vector<float> s_advances;  // its advance; -1 without a place
     descs.clear();
     s_sums.clear();
     s_advances.clear();

@@ -248,8 +248,7 @@ void CGxString::CreateGeometry() {
     // measures, wraps and looks each glyph up once (see CalcPlainWrapPoint).
     const uint32_t textLength = uint32_t(std::strlen(m_text));
     const bool plain = GxuTextIsPlain(m_text, textLength, m_flags);
-    // Initial-exec: the library is linked at start, never opened later.
-    __attribute__((tls_model("initial-exec"))) thread_local std::vector<CHARCODEDESC*> s_places;
+    thread_local std::vector<CHARCODEDESC*> s_places;
     while (text && *text && used < m_blockHeight) {
         used += lineStep;
         uint32_t bytes = 0, code = 0;
