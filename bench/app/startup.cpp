@@ -197,14 +197,32 @@ bool RunUntil(const fs::path& program, const std::vector<std::string>& extraEnv,
     if (pipe2(out, O_CLOEXEC) != 0) {
         return false;
     }
+    // The children's own variables replace inherited ones of the same name
+    // (the first of two entries is the one a program reads). Each child gets
+    // a temporary folder of ours, removed at exit: the sound libraries leave
+    // their runtime folders there.
+    static const std::string s_childTemp = ClientBenchTempFolder("appbench-tmp");
+    std::vector<std::string> added = extraEnv;
+    added.push_back("TMPDIR=" + s_childTemp);
+    if (Headless()) {
+        added.push_back("SDL_VIDEODRIVER=offscreen");
+    }
+    auto replaced = [&added](const char* entry) {
+        for (const std::string& a : added) {
+            size_t name = a.find('=');
+            if (std::strncmp(entry, a.c_str(), name + 1) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        env.push_back(*e);
+        if (!replaced(*e)) {
+            env.push_back(*e);
+        }
     }
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    if (Headless()) {
-        env.push_back("SDL_VIDEODRIVER=offscreen");
-    }
+    env.insert(env.end(), added.begin(), added.end());
     std::vector<char*> envp;
     for (std::string& e : env) {
         envp.push_back(e.data());
