@@ -203,6 +203,6 @@ void Reference(benchmark::State& state) {
     }
 }
 
-CLIENT_BENCH_PAIR("model/anim_pass", 1.5, Ours, Reference);
+CLIENT_BENCH_PAIR_MEDIAN("model/anim_pass", 1.5, 5, Ours, Reference);
 
 }  // namespace

@@ -140,6 +140,6 @@ void MixReference(benchmark::State& state) {
     }
 }
 
-CLIENT_BENCH_PAIR("sound/mix_64_voices", 1.5, MixOurs, MixReference);
+CLIENT_BENCH_PAIR_MEDIAN("sound/mix_64_voices", 1.5, 5, MixOurs, MixReference);
 
 }  // namespace

@@ -182,4 +182,4 @@ CLIENT_BENCH_PAIR(
 CLIENT_BENCH_PAIR(
     "textures/dxt5_peer", 1.0, [](benchmark::State& s) { DxtFormatOurs(s, BlitFormat_Dxt5); },
     [](benchmark::State& s) { DxtFormatSquish(s, BlitFormat_Dxt5); });
-CLIENT_BENCH_PAIR("textures/palette_dither", 3.0, PaletteOurs, PaletteLookup);
+CLIENT_BENCH_PAIR_MEDIAN("textures/palette_dither", 3.0, 5, PaletteOurs, PaletteLookup);

@@ -834,7 +834,7 @@ void FrameReference(benchmark::State& state) {
 
 }  // namespace
 
-CLIENT_BENCH_PAIR("world/cull", 1.5, CullOurs, CullReference);
+CLIENT_BENCH_PAIR_MEDIAN("world/cull", 1.5, 5, CullOurs, CullReference);
 // Frames on a shared software renderer move with the machine's load: the
 // median of five runs of each side.
 CLIENT_BENCH_PAIR_MEDIAN("world/frame", 1.3, 5, FrameOurs, FrameReference);
