@@ -62,6 +62,10 @@ protected:
         m_hero = MakeHero(52, 60, 5);
         ASSERT_NE(m_hero, nullptr);
     }
+    void TearDown() override {
+        FarSightReset();
+        GameObjWorld::TearDown();
+    }
 
     // A creature at a place, or on the lift at a place in its frame.
     static CGUnit_C* MakeCreature(uint64_t guid, float x, float y, float z, bool onLift = false) {
@@ -215,6 +219,15 @@ TEST_F(CameraYaw, FarSightMovesTheCameraAndItsTurning) {
               Lines{"camera target 0"});
     EXPECT_EQ(CGPlayer_C::GetCameraTarget(), kHero);
     EXPECT_EQ(CameraCalls([&] { m_hero->m_move.ForceSetTransport(0); }), Lines{Relative(0)});
+}
+
+TEST_F(CameraYaw, FarSightOntoAUnitMadeOnTheLiftInTheSameMessage) {
+    // The far-sight field comes first: the camera takes the wolf as its
+    // target before the wolf's set-up, which turns the camera with the lift.
+    objwrite::UpdateWriter w;
+    w.Values(ID_PLAYER, kHero, objwrite::GuidField("PLAYER_FARSIGHT", kWolf));
+    w.Create(ID_UNIT, kWolf, Place(51, 61, 5, true), CreatureFields(kWolf));
+    EXPECT_EQ(CameraCalls([&] { Apply(w); }), (Lines{"camera target f130000000007202", Relative(kLift)}));
 }
 
 TEST_F(CameraYaw, WithoutACameraNothingTurns) {
