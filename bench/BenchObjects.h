@@ -3,17 +3,15 @@
 
 // An object manager for the object benchmarks: the object layer started
 // once per process, a bot manager made current with its movement log, and
-// update messages applied through the client's own handler; and the client
-// tables and model files the unit benchmarks make from their own records.
+// update messages applied through the client's own handler; and the model
+// files the unit benchmarks write from their own descriptions.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "db/ClientDB.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
-#include "tools/dbc/DBCImage.h"
 #include "tools/mdlwrite/MdlWriter.h"
 
 struct BenchObjectManager {
@@ -43,12 +41,6 @@ struct BenchObjectManager {
         ObjectUpdateHandler(nullptr, 169, time, &store);
     }
 };
-
-// Replaces a client table's rows with ours, through the table's own loader.
-template <class T>
-void BenchReloadTable(ZynClientDB<T>& table, const std::vector<T>& rows) {
-    DBCReloadTable(table, rows);
-}
 
 // Writes a model file from its description; false when either step fails.
 inline bool BenchWriteModel(const std::string& path, const std::string& description) {

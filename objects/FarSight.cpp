@@ -3,6 +3,7 @@
 // player's far-sight field; the server is told when far sight starts and
 // ends, and a possessed creature becomes the unit this client moves.
 
+#include "objects/GameUI.h"
 #include "objects/PlayerInternal.h"
 
 using namespace playerinternal;
@@ -29,8 +30,16 @@ uint64_t ControllerOf(const CGUnit_C& unit) {
 
 }  // namespace
 
-/// The GUID the camera follows: the far-sight object, else the active player.
-uint64_t CGPlayer_C::GetCameraTarget() { return s_cameraTarget != 0 ? s_cameraTarget : ClntObjMgrGetActivePlayer(); }
+/// The GUID the camera follows: the active camera's target, else (no camera,
+/// or one that follows nothing yet) the far-sight object, else the active
+/// player.
+uint64_t CGPlayer_C::GetCameraTarget() {
+    uint64_t followed = 0;
+    if (GameUIActiveCamera(&followed) && followed != 0) {
+        return followed;
+    }
+    return s_cameraTarget != 0 ? s_cameraTarget : ClntObjMgrGetActivePlayer();
+}
 
 /// Far sight is on while the object the field names exists and the camera
 /// does not follow it yet; otherwise it goes off.
@@ -50,6 +59,7 @@ void CGPlayer_C::ToggleFarSight() {
             m_playerFlags |= kFarSightOn;
         }
         s_cameraTarget = guid;
+        GameUISetCameraTarget(guid);
         return;
     }
     if (m_playerFlags & kFarSightOn) {
@@ -57,6 +67,7 @@ void CGPlayer_C::ToggleFarSight() {
         SendFarSight(0);
     }
     s_cameraTarget = 0;
+    GameUISetCameraTarget(0);
     SetActiveMover(GetGUID());
 }
 

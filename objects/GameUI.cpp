@@ -615,3 +615,28 @@ void GameUISpellTargetObject(uint64_t object) {
         s_imports.spellTargetObject(object);
     }
 }
+
+// camera yaw on transports
+
+bool GameUIActiveCamera(uint64_t* target) {
+    uint64_t followed = 0;
+    if (s_imports.activeCamera == nullptr || !s_imports.activeCamera(&followed)) {
+        return false;
+    }
+    if (target != nullptr) {
+        *target = followed;
+    }
+    return true;
+}
+
+void GameUISetCameraTarget(uint64_t guid) {
+    if (s_imports.setCameraTarget != nullptr && GameUIActiveCamera(nullptr)) {
+        s_imports.setCameraTarget(guid);
+    }
+}
+
+void GameUICameraMakeRelativeTo(uint64_t transport) {
+    if (s_imports.cameraMakeRelativeTo != nullptr) {
+        s_imports.cameraMakeRelativeTo(transport);
+    }
+}

@@ -200,6 +200,14 @@ struct GAMEUIIMPORTS {
     int32_t (*spellMinPoints)(int32_t spell, uint32_t effect) = nullptr;
     float (*spellMaxRange)(int32_t spell) = nullptr;
     void (*spellTargetObject)(uint64_t object) = nullptr;
+    // camera yaw on transports (Passenger.cpp, FarSight.cpp): the world
+    // frame's active camera. Whether there is one, with the GUID of the
+    // object it follows (0: none yet); null: there is no camera.
+    bool (*activeCamera)(uint64_t* target) = nullptr;
+    // The camera follows an object (0: the active player again).
+    void (*setCameraTarget)(uint64_t guid) = nullptr;
+    // The camera turns with a transport's frame (0: absolute again).
+    void (*cameraMakeRelativeTo)(uint64_t transport) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -369,5 +377,11 @@ const int32_t* GameUIUnlockSpells(uint32_t* count);
 int32_t GameUISpellMinPoints(int32_t spell, uint32_t effect);
 float GameUISpellMaxRange(int32_t spell);
 void GameUISpellTargetObject(uint64_t object);
+// camera yaw on transports: whether there is an active camera (false with a
+// null entry), with the GUID it follows; a new target, which does nothing
+// while there is no active camera; turning with a transport.
+bool GameUIActiveCamera(uint64_t* target);
+void GameUISetCameraTarget(uint64_t guid);
+void GameUICameraMakeRelativeTo(uint64_t transport);
 
 #endif

@@ -431,6 +431,7 @@ void CMovement::Teleport(const C3Vector& position, float facing) {
     if (StartFallIfPossible() && !(g != nullptr && g->ignoreObstacles)) {
         JoinMovers();
     }
+    MovementUpdateCameraYaw(m_owner, 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -285,6 +285,7 @@ void CMovementData::SetUpdateInfo(uint32_t /*time*/, const CClientMoveUpdate& u,
             OnFall();
         }
     }
+    MovementUpdateCameraYaw(m_owner, m_transport);
     LogUpdateInfo(u);
 }
 

@@ -505,6 +505,9 @@ uint32_t MovementTransportCount();
 void MovementMoveTransports(uint32_t time, float seconds);
 // The frame of a place and facing (translate, then turn about the up axis).
 NVeltrax::C44Matrix MovementTransportFrame(const NVeltrax::C3Vector& position, float facing);
+// The camera turns with the mover's transport (0: absolute again) when it
+// follows that mover; nothing without an active camera.
+void MovementUpdateCameraYaw(uint64_t mover, uint64_t transport);
 //                      interface: local movement (movelocal)
 // The idle handler of the movement pass (idle event, priority 2.0): moves
 // every mover of the movers list from the previous pass to now.

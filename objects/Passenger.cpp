@@ -1,13 +1,16 @@
 // Transports and passengers: the transport frame, the queries on a
 // transport by GUID, attaching to and detaching from a transport with the
 // conversion of every frame-bound field of the movement record, the list of
-// transports the movement pass moves, and the wait for a transport's model.
+// transports the movement pass moves, the wait for a transport's model, and
+// the camera turning with the transport its target rides.
 
 #include <cmath>
 
 #include "objects/GameObjTransport.h"
+#include "objects/GameUI.h"
 #include "objects/Movement.h"
 #include "objects/ObjMgr.h"
+#include "objects/Player_C.h"
 #include "objects/Unit_C.h"
 
 using namespace NVeltrax;
@@ -113,6 +116,18 @@ void MovementMoveTransports(uint32_t time, float seconds) {
     }
 }
 
+/// The view turns with the transport the camera's target rides. There is no
+/// active camera before the world frame is up (and after it goes): then no
+/// view turns, and a server message that moves a unit changes nothing here.
+void MovementUpdateCameraYaw(uint64_t mover, uint64_t transport) {
+    if (mover == 0 || !GameUIActiveCamera(nullptr)) {
+        return;
+    }
+    if (CGPlayer_C::GetCameraTarget() == mover) {
+        GameUICameraMakeRelativeTo(transport);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // CMovementData
 
@@ -207,6 +222,7 @@ int CMovementData::ForceSetTransport(uint64_t transport) {
         MovementFallLogWrite("TP(%g,%g,%g)\n", double(m_position.x), double(m_position.y), double(m_position.z));
     }
     m_transport = transport;
+    MovementUpdateCameraYaw(m_owner, transport);
     // The active mover tells the server at once (a heartbeat with the new status).
     if (m_owner == CGUnit_C::m_activeMover && m_owner != 0) {
         CMovementGlobals* g = MovementGetGlobals();

@@ -40,8 +40,8 @@ struct UNITNAMEIMPORTS {
     void (*summonedByString)(const CGUnit_C* unit, char* buffer, uint32_t size) = nullptr;
     // The colour of a unit's name (default: the record's colour as it is).
     bool (*selectionColor)(const CGUnit_C* unit, NVeltrax::CImVector& color) = nullptr;
-    // The GUID of the object the active camera follows (default: the
-    // active player).
+    // The GUID of the object the active camera follows (default:
+    // CGPlayer_C::GetCameraTarget).
     uint64_t (*cameraTarget)() = nullptr;
     // Normalised screen coordinates of a world position through the world
     // frame's camera (default: the scene camera's projection).

@@ -396,8 +396,8 @@ public:
     void SetFarSightFocus(CGObject_C* object);
     static int FarsightChangeHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous,
                                      void* param);
-    // What the world frame's camera follows: the far-sight object, else the
-    // active player.
+    // What the world frame's camera follows: the active camera's target while
+    // it has one, else the far-sight object, else the active player.
     static uint64_t GetCameraTarget();
     //                  quest givers and quests (objects/PlayerQuests.cpp)
     static void TalkToGossip(uint64_t giver);

@@ -8,6 +8,7 @@
 
 #include "db/ClientDB.h"
 #include "objects/ObjMgr.h"
+#include "objects/Player_C.h"
 #include "objects/Unit_C.h"
 #include "screen/Screen.h"
 #include "world/World.h"
@@ -104,6 +105,7 @@ void CGGameObject_C_Type_Moving::DropPassengers() {
     while (mover != nullptr) {
         CMovementData* next = m_passengers.Next(mover);
         mover->LeaveTransport(frame, facing);
+        MovementUpdateCameraYaw(mover->Owner(), 0);
         mover = next;
     }
 }
@@ -408,10 +410,17 @@ void CGGameObject_C_Type_MapObjTransport::UpdateMovement(uint32_t time, float) {
     MovePassengers(m_handlerSet);
     if (legIndex != m_lastLeg) {
         m_lastLeg = legIndex;
-        CGUnit_C* player = GameObjectActivePlayer();
-        if (player != nullptr && player->m_move.m_transport == m_owner->GetGUID() && prior != 4) {
+        // The world loads ahead around the unit the camera follows, when it
+        // rides this ship.
+        const uint64_t followed = CGPlayer_C::GetCameraTarget();
+        const CMovementData* mover = m_passengers.Head();
+        while (mover != nullptr && (followed == 0 || mover->Owner() != followed)) {
+            mover = m_passengers.Next(mover);
+        }
+        CGObject_C* rider = mover != nullptr ? ClntObjMgrObjectPtr(followed, __FILE__, __LINE__) : nullptr;
+        if (rider != nullptr && prior != 4) {
             ++m_legPreloads;
-            CWorld::Preload(player->GetPosition());
+            CWorld::Preload(rider->GetPosition());
             CGObject_C::UpdateAllWorldObjects();
         }
     }

@@ -63,7 +63,7 @@ void InsertSortedNamePlate(NAMEPLATE* plate) {
 
 uint64_t CameraTarget() {
     const UNITNAMEIMPORTS& imports = PlayerNameImports();
-    return imports.cameraTarget != nullptr ? imports.cameraTarget() : ClntObjMgrGetActivePlayer();
+    return imports.cameraTarget != nullptr ? imports.cameraTarget() : CGPlayer_C::GetCameraTarget();
 }
 
 uint64_t LockedTarget() {

@@ -115,6 +115,7 @@ CGUnit_C::~CGUnit_C() {
 /// Third pass of the message that created the unit.
 void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGObject_C::PostInit(time, create);
+    MovementUpdateCameraYaw(GetGUID(), m_move.m_transport);
     RefreshDataPointers();
     CCharacterComponent::ReplaceMonsterSkin(m_model, m_displayInfo, m_modelData);
     // Stealthed or invisible units fade in to a third of their display's opacity.
@@ -186,6 +187,8 @@ void CGUnit_C::Disable() {
     ClearWeaponTrail(1);
     m_objectFlags &= ~uint32_t(OBJFLAG_ATTACHMENTS_LOADED);
     m_move.Disable();
+    // A camera that follows the unit no longer turns with its transport.
+    MovementUpdateCameraYaw(GetGUID(), 0);
 }
 
 uint64_t CGUnit_C::GetOwnerGUID() const {

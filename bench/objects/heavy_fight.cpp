@@ -73,7 +73,7 @@ void LoadTables() {
         r.m_ID = id;
         anims.push_back(r);
     }
-    BenchReloadTable(g_animationDataDB, anims);
+    DBCReloadTable(g_animationDataDB, anims);
     std::vector<SpellVisualKitRec> kits;
     std::vector<SpellVisualRec> visuals;
     std::vector<SpellRec> spells;
@@ -123,9 +123,9 @@ void LoadTables() {
     boltSpell.m_ID = kBoltSpell;
     boltSpell.m_SpellVisualID = bolt.m_ID;
     spells.push_back(boltSpell);
-    BenchReloadTable(g_spellVisualKitDB, kits);
-    BenchReloadTable(g_spellVisualDB, visuals);
-    BenchReloadTable(g_spellDB, spells);
+    DBCReloadTable(g_spellVisualKitDB, kits);
+    DBCReloadTable(g_spellVisualDB, visuals);
+    DBCReloadTable(g_spellDB, spells);
     std::vector<SpellVisualEffectNameRec> names;
     const std::pair<int32_t, const char*> files[] = {
         {kAuraEffect, "Spells\\Aura.mdx"}, {kSparkEffect, "Spells\\Spark.mdx"}, {kBoltEffect, "Spells\\Bolt.mdx"}};
@@ -136,7 +136,7 @@ void LoadTables() {
         r.m_FileName = file;
         names.push_back(r);
     }
-    BenchReloadTable(g_spellVisualEffectNameDB, names);
+    DBCReloadTable(g_spellVisualEffectNameDB, names);
 }
 
 bool Setup() {

@@ -108,7 +108,7 @@ bool Setup() {
             r.m_Flags = (id == 4 || id == 5) ? 0x40 : 0;
             anims.push_back(r);
         }
-        BenchReloadTable(g_animationDataDB, anims);
+        DBCReloadTable(g_animationDataDB, anims);
         ObjectAllocInitialize();
         ClntObjMgrInitializeShared();
         return true;

@@ -22,6 +22,7 @@
 #include "db/ClientDB.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
+#include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
 
 namespace {
@@ -93,7 +94,7 @@ void LoadDisplays() {
         CreatureModelDataRec model{};
         model.m_ID = 1;
         model.m_ModelName = "";
-        BenchReloadTable(g_creatureModelDataDB, {model});
+        DBCReloadTable(g_creatureModelDataDB, {model});
         std::vector<CreatureDisplayInfoRec> displays;
         for (uint32_t d = 0; d < kDisplays; ++d) {
             CreatureDisplayInfoRec r{};
@@ -103,7 +104,7 @@ void LoadDisplays() {
             r.m_CreatureModelAlpha = 255;
             displays.push_back(r);
         }
-        BenchReloadTable(g_creatureDisplayInfoDB, displays);
+        DBCReloadTable(g_creatureDisplayInfoDB, displays);
         return true;
     }();
     (void)once;

@@ -221,6 +221,19 @@ public:
             return s_current->castStarts;
         };
         imports.spellTargetObject = [](uint64_t object) { Line("spell target %llx", U(object)); };
+        // camera yaw on transports: an active camera while `camera` is set;
+        // "camera target <guid>", "camera relative <transport>"
+        imports.activeCamera = [](uint64_t* target) {
+            if (s_current->camera) {
+                *target = s_current->cameraTarget;
+            }
+            return s_current->camera;
+        };
+        imports.setCameraTarget = [](uint64_t g) {
+            s_current->cameraTarget = g;
+            Line("camera target %llx", U(g));
+        };
+        imports.cameraMakeRelativeTo = [](uint64_t t) { Line("camera relative %llx", U(t)); };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {
@@ -262,6 +275,10 @@ public:
     std::map<std::string, std::string> genderTexts;  // "KEY/gender"
     std::vector<uint64_t> partyMembers;              // isPartyMember
     uint64_t cursorItem = 0;                         // an item on the cursor
+    // camera yaw on transports: whether there is an active camera, and the
+    // object it follows (0: none yet)
+    bool camera = false;
+    uint64_t cameraTarget = 0;
 
 private:
     static unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }

@@ -3,6 +3,7 @@
 // frame, made through the object manager from our own tables and records.
 
 #include "GameObjFixture.h"
+#include "GameUIRecorder.h"
 
 #include <cmath>
 
@@ -300,6 +301,18 @@ TEST_F(TransportTest, ShipFollowsItsTwoLegPath) {
     b->UpdateMovement(10500, 0.1f);
     b->UpdateMovement(11000 + 500, 0.1f);
     EXPECT_EQ(b->m_legPreloads, 1u);
+    // The world loads around the unit the camera follows: with a camera on
+    // another unit, the player aboard loads nothing; followed, it does.
+    GameUIRecorder ui;
+    ui.camera = true;
+    ui.cameraTarget = kCrate;
+    ASSERT_EQ(hero->m_move.ForceSetTransport(kShip), 1);
+    for (uint64_t followed : {kCrate, kHero}) {
+        ui.cameraTarget = followed;
+        b->UpdateMovement(10500, 0.1f);
+        b->UpdateMovement(11000 + 500, 0.1f);
+    }
+    EXPECT_EQ(b->m_legPreloads, 2u);
 }
 
 TEST_F(TransportTest, ShipWithoutASchedule) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GameUIRecorder.h"
 #include "archive/Archive.h"
 #include "base/Quarn.h"
 #include "dbcache/DBCache.h"
@@ -477,6 +478,22 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
     EXPECT_EQ(s_framesMade, 5);
     EXPECT_EQ(s_framesDestroyed, s_framesMade);
     EXPECT_EQ(s_framesShown, 0);
+}
+
+// Without a target of their own the plates gather around what the game
+// camera follows: a creature far from the hero, and one near it.
+TEST_F(UnitNames, PlatesGatherAroundWhatTheGameCameraFollows) {
+    UNITNAMEIMPORTS imports = PlayerNameImports();
+    imports.cameraTarget = nullptr;
+    PlayerNameSetImports(imports);
+    GameUIRecorder ui;
+    ui.camera = true;
+    constexpr uint64_t kEye = 0xF130000000000A11ull, kNear = 0xF130000000000A12ull;
+    Creature(kEye, 40.0f, -100.0f);
+    Creature(kNear, 40.0f, -95.0f);  // 125 yards from the hero
+    ui.cameraTarget = kEye;
+    Unit(kNear)->NamePlateUpdate();
+    EXPECT_NE(Unit(kNear)->GetNamePlate(), nullptr);
 }
 
 // The blob's volume: the model's larger horizontal extent around its

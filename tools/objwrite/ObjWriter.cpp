@@ -267,6 +267,13 @@ void UpdateWriter::MovementRecord(const Movement& m) {
     F32(m_body, m.y);
     F32(m_body, m.z);
     F32(m_body, m.facing);
+    if (flags & 0x1000000u) {
+        U64(m_body, m.transport);
+        F32(m_body, m.tx);
+        F32(m_body, m.ty);
+        F32(m_body, m.tz);
+        F32(m_body, m.tfacing);
+    }
     for (float s : m.speeds) {
         F32(m_body, s);
     }

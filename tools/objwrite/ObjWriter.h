@@ -27,6 +27,10 @@ struct Movement {
     uint32_t time = 0;
     float x = 0.0f, y = 0.0f, z = 0.0f, facing = 0.0f;
     float speeds[6] = {2.5f, 7.0f, 4.5f, 4.72f, 2.5f, 3.14159f};
+    // With the transport flag (0x1000000): the transport and the place and
+    // facing in its frame.
+    uint64_t transport = 0;
+    float tx = 0.0f, ty = 0.0f, tz = 0.0f, tfacing = 0.0f;
     // A spline block is written when points are given (flags gain 0x200000).
     std::vector<float> splinePoints;  // x, y, z per point
     uint32_t splineDuration = 1000;
