@@ -377,9 +377,11 @@ protected:
         MapGetLiquidTexture(6, &magma);
         return TextureAllLoaded() && MaterialTexturesIn() && water && magma;
     }
-    // Frames until one was drawn with every texture already in (textures
-    // cached by an earlier test of the suite are in at once, the building's
-    // own come in during its first frame), then the frame to compare.
+    // Frames until one was drawn whole, with every texture already in, then
+    // the frame to compare. A frame takes over the light it finds (with no
+    // world to set it, the exterior groups are lit by the sun as the last
+    // frame's window batches left it), so the first whole frame of a test
+    // depends on what ran before and only the next one is settled.
     void SettledFrame(const C3Vector& eye, const C3Vector& target, int inGroup) {
         bool settled = false;
         for (int i = 0; i < 500 && !settled; ++i) {
