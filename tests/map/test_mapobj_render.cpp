@@ -305,7 +305,10 @@ HTEXTURE__* LoadMaterialTexture(const char* name) {
 }
 
 void CloseMaterialTexture(HTEXTURE__* texture) {
-    g_materialTextures.erase(std::find(g_materialTextures.begin(), g_materialTextures.end(), texture));
+    auto at = std::find(g_materialTextures.begin(), g_materialTextures.end(), texture);
+    if (at != g_materialTextures.end()) {
+        g_materialTextures.erase(at);
+    }
     HandleClose(reinterpret_cast<HOBJECT__*>(texture));
 }
 
