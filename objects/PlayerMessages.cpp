@@ -483,6 +483,9 @@ void PlayerClientShutdown() {
     PlayerShutdownSounds();
     CGUnit_C::s_trackActions.loot = nullptr;
     CGUnit_C::s_trackActions.interact = nullptr;
+    // The console variables may go before the next start: hold none of them.
+    s_player.unitNameRenderOwn = nullptr;
+    s_player.guildMemberNotify = nullptr;
     AreaTriggersShutdown();
     for (PENDINGROLL& roll : s_player.rolls) {
         roll.used = false;

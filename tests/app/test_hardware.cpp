@@ -46,10 +46,15 @@ TEST(VideoHardwareRows, EveryColumnReachesItsField) {
         {0xFFFF, 2, 3, 2, 1, 0, 1, 1, 1, 8, 1, 1, 3, 3, 3, 0xFFFFFFFFu, 0, 0, 9},
     };
     std::vector<uint8_t> image = TableImage(rows, strings);
-    char error[DB_ERROR_SIZE] = "";
-    ASSERT_EQ(g_videoHardwareDB.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
-              DBLOAD_LOADED)
-        << error;
+    // The rows (and the table they come from) live until the process ends:
+    // a repeated run finds this image's rows loaded already.
+    if (!g_videoHardwareDB.IsLoaded()) {
+        char error[DB_ERROR_SIZE] = "";
+        ASSERT_EQ(
+            g_videoHardwareDB.LoadFromMemory(image.data(), static_cast<uint32_t>(image.size()), error, sizeof error),
+            DBLOAD_LOADED)
+            << error;
+    }
 
     const GxVideoHardwareRow* out = nullptr;
     uint32_t count = 0;

@@ -29,15 +29,26 @@ float F32At(const Bytes& b, size_t at) {
 class MoveHeartbeat : public WorldRoad, protected FakeClockEngine {
 protected:
     // An event context on a fake clock, so that timers fire when the test
-    // dispatches them.
+    // dispatches them. Like the client's own clock it never runs back within
+    // the process: the send-time guard keeps the last time sent for the
+    // whole client, so a repeated run starts after the previous run's end.
     void SetUp() override {
         NetFixture::SetUp();
-        Start(OsGetAsyncTimeMsPrecise() + 100000u);
+        uint32_t start = OsGetAsyncTimeMsPrecise() + 100000u;
+        if (s_ended && static_cast<int32_t>(start - s_end) < 0) {
+            start = s_end + 1000u;
+        }
+        Start(start);
     }
     void TearDown() override {
+        s_end = s_now;
+        s_ended = true;
         Stop();
         WorldRoad::TearDown();
     }
+
+    static inline uint32_t s_end = 0;
+    static inline bool s_ended = false;
 
     // An idle pass and a timer dispatch `ms` later.
     void Advance(uint32_t ms) {

@@ -18,7 +18,15 @@ protected:
         QFile::SetBasePath(DB_FIXTURES);
         ClientDBInitialize();
     }
-    static void TearDownTestSuite() { QFile::Destroy(); }
+    // The start-up loads every table once per process; a repeated run of
+    // this suite starts again from empty tables.
+    static void TearDownTestSuite() {
+#define FREE_TABLE(name, object, cols, row, assigned) g_##object##DB.Free();
+        CLIENTDB_CATALOGUE(FREE_TABLE)
+#undef FREE_TABLE
+        ClientDBShutdown();
+        QFile::Destroy();
+    }
 };
 
 TEST_F(ClientDBBoot, LoadsTheSampleSetAndAnswersAtTheEdges) {

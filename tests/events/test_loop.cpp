@@ -181,10 +181,14 @@ TEST(EventLoop, OneInteractiveContextRunsItsWholeLifeInOrder) {
     EventSetClock(FakeClock);
     EventSetWaitHook(FakeWait);
 
+    // Start-up order: the input method after the engine. Its pending mask is
+    // the start-up's to clear (this trace leaves every flag unread).
     EventInitialize(1, 0);
+    OsIMEInitialize();
     HEVENTCONTEXT context = EventCreateContextEx(1, OnInitialize, OnDestroy, 1000, 0);
     ASSERT_NE(context, nullptr);
     EventDoMessageLoop();
+    OsIMEDestroy();
     EventDestroy();
 
     EventSetWaitHook(nullptr);

@@ -24,6 +24,14 @@ struct Counts {
 Counts g_interactive;
 Counts g_background;
 
+void Reset(Counts& counts) {
+    counts.initialise = 0;
+    counts.idle = 0;
+    counts.paint = 0;
+    counts.destroy = 0;
+    counts.destroyBeforeInit = 0;
+}
+
 Counts& Of(void* param) { return param != nullptr ? g_interactive : g_background; }
 
 int OnIdle(const void*, void* param) {
@@ -67,6 +75,8 @@ int DestroyBackground(const void*, void*) {
 }
 
 TEST(Scheduler, ExtraThreadsServeTheirSlotsUntilTheLastInteractiveContextCloses) {
+    Reset(g_interactive);
+    Reset(g_background);
     static const OSINPUTSOURCE silent = {
         [](uint32_t, void*) { return false; }, nullptr, nullptr, nullptr, nullptr, nullptr};
     OsInputSetSource(&silent);

@@ -128,6 +128,8 @@ protected:
     }
     static void TearDownTestSuite() {
         CMap::Destroy();
+        g_groundEffectTextureDB.Free();
+        g_groundEffectDoodadDB.Free();
         QRegDestroy();     // the reports read their switches from the preferences
         QFileClearHash();  // the models were looked for (and not found)
     }

@@ -61,6 +61,10 @@ protected:
 }  // namespace
 
 TEST_F(MapLoad, TheOneBuildingMapPlacesItInWorldAxesUnderTheMapsOwnIds) {
+    // The ids count from the map's start-up, and the other tests of the
+    // suite load maps too: start the map again so this load is the first.
+    CMap::Destroy();
+    CMap::Initialize();
     SetAreaOfInterest(100.0f, 200.0f, 1);
     ASSERT_TRUE(CMap::Load("OneHall", 2));
     EXPECT_EQ(CMap::bDungeon, 1);

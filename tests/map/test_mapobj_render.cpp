@@ -5,6 +5,7 @@
 // one draw per batch however many frusta reach a group, and the device
 // pools' lending; and the same on the pixel-shader path.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "textures/Textures.h"
 #include "archive/Archive.h"
 #include "map/MapDefs.h"
+#include "map/MapInternal.h"
 #include "map/MapObjHooks.h"
 #include "tools/mapwrite/MapWriter.h"
 #include "tools/shaderwrite/ShaderWriter.h"
@@ -289,12 +291,35 @@ WmoDesc ShaderBuilding() {
 }
 constexpr char kShaderBuildingName[] = "World\\wmo\\Fixture\\Shaded.wmo";
 
+// The material textures the building holds open, so that a frame can wait
+// for their images.
+std::vector<HTEXTURE__*> g_materialTextures;
+
 HTEXTURE__* LoadMaterialTexture(const char* name) {
     CStatus status;
-    return TextureCreate(name, TextureDefaultFlags(), &status, 0);
+    HTEXTURE__* texture = TextureCreate(name, TextureDefaultFlags(), &status, 0);
+    if (texture != nullptr) {
+        g_materialTextures.push_back(texture);
+    }
+    return texture;
 }
 
-void CloseMaterialTexture(HTEXTURE__* texture) { HandleClose(reinterpret_cast<HOBJECT__*>(texture)); }
+void CloseMaterialTexture(HTEXTURE__* texture) {
+    auto at = std::find(g_materialTextures.begin(), g_materialTextures.end(), texture);
+    if (at != g_materialTextures.end()) {
+        g_materialTextures.erase(at);
+    }
+    HandleClose(reinterpret_cast<HOBJECT__*>(texture));
+}
+
+bool MaterialTexturesIn() {
+    for (HTEXTURE__* texture : g_materialTextures) {
+        if (TextureGetGxTex(texture, 0, nullptr) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
 
 class MapObjShaderTest : public MapObjRenderTest {
 protected:
@@ -308,6 +333,9 @@ protected:
         terrain_test::StartDataFolder(s_dir->Path() + "/");
     }
     static void TearDownTestSuite() {
+        // The liquid textures the frames asked the map for are the map's
+        // until its shutdown: close them before the textures stop.
+        MapWaterDestroy();
         terrain_test::StopDataFolder();
         delete s_dir;
         MapObjRenderTest::TearDownTestSuite();
@@ -345,21 +373,31 @@ protected:
         MapObjSetTextureFuncs(nullptr);
         MapObjSetLighting(MAPOBJLIGHTING());
     }
-    // Frames until every texture the building and its liquids use is in.
+    // Every texture the building and its liquids use is in.
+    static bool TexturesIn() {
+        bool water = false, magma = false;
+        MapGetLiquidTexture(4, &water);
+        MapGetLiquidTexture(6, &magma);
+        return TextureAllLoaded() && MaterialTexturesIn() && water && magma;
+    }
+    // Frames until one was drawn whole, with every texture already in, then
+    // the frame to compare. A frame takes over the light it finds (with no
+    // world to set it, the exterior groups are lit by the sun as the last
+    // frame's window batches left it), so the first whole frame of a test
+    // depends on what ran before and only the next one is settled.
     void SettledFrame(const C3Vector& eye, const C3Vector& target, int inGroup) {
-        for (int i = 0; i < 500; ++i) {
+        bool settled = false;
+        for (int i = 0; i < 500 && !settled; ++i) {
+            const bool inBefore = TexturesIn();
             Frame(eye, target, inGroup);
             AsyncFileReadWaitAll();
             AsyncFileReadPollHandler(nullptr, nullptr);
-            bool water = false, magma = false;
-            MapGetLiquidTexture(4, &water);
-            MapGetLiquidTexture(6, &magma);
-            if (TextureAllLoaded() && water && magma) {
-                break;
+            settled = inBefore && TexturesIn();
+            if (!settled) {
+                usleep(2000);
             }
-            usleep(2000);
         }
-        ASSERT_TRUE(TextureAllLoaded());
+        ASSERT_TRUE(settled);
         Frame(eye, target, inGroup);
     }
     static testsupport::TempFolder* s_dir;

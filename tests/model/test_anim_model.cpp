@@ -43,7 +43,11 @@ int OnFinished(uint32_t seqId, void*) {
 // The clock starts just below the wrap.
 class AnimModelTest : public modeltest::ModelSystemTest {
 protected:
-    AnimModelTest() : ModelSystemTest(0xFFFFF000u, 100) {}
+    AnimModelTest() : ModelSystemTest(0xFFFFF000u, 100) {
+        g_events = 0;
+        g_eventName.clear();
+        g_finished.clear();
+    }
     static void Advance(HMODEL__* model, uint32_t ms) {
         s_clock += ms;
         ++s_frame;

@@ -95,6 +95,10 @@ protected:
         GxDeviceTest::SetUp();
         g_replayed.clear();
         AsyncFileReadHoldThreadForTest(1);
+        // The staging buffer counts a finished batch's bytes until the next
+        // poll empties it: every test starts from the empty buffer.
+        AsyncModelPollHandler();
+        ASSERT_EQ(ModelAsyncBytesUsed(), 0u);
     }
     void TearDown() override {
         ModelCacheFlush();

@@ -19,6 +19,11 @@ bool s_disconnected = false;
 class ObjMgrSwitch : public NetFixture {};
 
 TEST_F(ObjMgrSwitch, LinkEventsRunWithTheBoundManager) {
+    s_current = nullptr;
+    s_sets.clear();
+    s_atConnect = nullptr;
+    s_atDisconnect = nullptr;
+    s_disconnected = false;
     WorldServer theWorld(WorldServerConfig{});
     RedirectServer theRedirect("127.0.0.1:" + std::to_string(theWorld.Port()));
     ClientConnection* c = ClientServices_GetCurrent();

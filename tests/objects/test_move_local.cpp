@@ -399,9 +399,20 @@ TEST_F(MoveUnit, SwimmingStartsAndStopsAtThreeQuartersOfTheHeight) {
     EXPECT_FALSE(m.m_moveQueue.HasEntries());
 }
 
+// Brings the send-time guard to `t`. The guard keeps the last time sent for
+// the whole client (the other tests of this program send too), so a time it
+// holds for earlier is first passed by steps of a quarter of the clock.
+void SetGuardTo(uint32_t t) {
+    uint32_t last = CGUnit_C::GuardMoveSendTime(t);
+    for (int step = 0; step < 4 && last != t; ++step) {
+        CGUnit_C::GuardMoveSendTime(last + 0x40000000u);
+        last = CGUnit_C::GuardMoveSendTime(t);
+    }
+    ASSERT_EQ(last, t);
+}
+
 TEST_F(MoveUnit, MovementMessagesNeverGoBackInTime) {
-    uint32_t first = CGUnit_C::GuardMoveSendTime(1000);
-    EXPECT_EQ(first, 1000u);
+    SetGuardTo(1000);
     EXPECT_EQ(CGUnit_C::GuardMoveSendTime(990), 1000u);
     EXPECT_EQ(CGUnit_C::GuardMoveSendTime(1200), 1200u);
     // A time just before the wrap is earlier than one just after it.

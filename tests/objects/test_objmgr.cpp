@@ -335,10 +335,11 @@ TEST_F(ObjMgrTest, EveryMaskBitConsumesAWord) {
     U8(b, 0);
     U64(b, kBeast);
     Values(b, {{kHealth, 33}});
+    const uint32_t refused = ClntObjMgrRefusedMessages();  // counts for the whole process
     Send169(Message(2, b));
     EXPECT_EQ(static_cast<CGGameObject_C*>(Obj(kChest))->m_block[GAMEOBJECT_STATE], 1u);
     EXPECT_EQ(static_cast<CGUnit_C*>(Obj(kBeast))->GetUnitField(UNIT_FIELD_HEALTH), 33u);
-    EXPECT_EQ(ClntObjMgrRefusedMessages(), 0u);
+    EXPECT_EQ(ClntObjMgrRefusedMessages(), refused);
 }
 
 TEST_F(ObjMgrTest, MalformedMessagesChangeNothing) {

@@ -179,7 +179,11 @@ TEST_F(PlayerGroup, MemberNoticesFollowTheSetting) {
     CVar::Lookup("guildMemberNotify")->Set("1", true, false, false);
     Deliver(OnGuildEvent, 146, Msg().U8(12).U8(1).Str("Orlen"));
     EXPECT_EQ(Take(), std::vector<std::string>{"error 252 Orlen"});
+    // A stopped module keeps no hold on the setting (the console variables
+    // may be destroyed before the next start): it answers the default.
+    CVar::Lookup("guildMemberNotify")->Set("0", true, false, false);
     PlayerClientShutdown();
+    EXPECT_EQ(PlayerGuildMemberNotify(), 1);
 }
 
 TEST_F(PlayerGroup, RankNamesLandInTheGuildRecordWithinItsTen) {

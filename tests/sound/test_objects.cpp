@@ -221,7 +221,8 @@ TEST_F(ObjectsTest, ThreeDPlacementFollowsTheListener) {
 
 TEST_F(ObjectsTest, AFollowedSoundMovesWithItsObject) {
     const std::string file = Tone("follow.wav", 44100 * 2);
-    static C3Vector s_object(5.0f, 0.0f, 0.0f);
+    static C3Vector s_object;
+    s_object = C3Vector(5.0f, 0.0f, 0.0f);
     Sound::SetPositionUpdateCallback([](uint64_t handle, C3Vector& p) {
         if (handle != 77) {
             return false;

@@ -44,9 +44,9 @@ std::string Save(const std::string& path) {
 TEST(FrameLayout, PlacedFramesAreWrittenInInterfaceUnits) {
     static std::string text;
     static std::string empty;
-    static testsupport::TempFolder folder("layout");
+    testsupport::TempFolder folder("layout");
     uitest::UISession session;
-    session.start = [] {
+    session.start = [&folder] {
         const std::string path = folder.Path() + "/layout-cache.txt";
         empty = Save(path);
         const uint32_t placed = FRAME_FLAG_USER_PLACED;
@@ -73,9 +73,9 @@ TEST(FrameLayout, PlacedFramesAreWrittenInInterfaceUnits) {
 
 TEST(FrameLayout, AScaledFrameIsWrittenWithoutItsScale) {
     static std::string text;
-    static testsupport::TempFolder folder("layout");
+    testsupport::TempFolder folder("layout");
     uitest::UISession session;
-    session.start = [] {
+    session.start = [&folder] {
         CSimpleFrame* frame = Named("Helm", FRAME_FLAG_USER_PLACED | FRAME_FLAG_RESIZABLE, 0.0f, 0.0f, 0.1f, 0.1f);
         frame->SetLayoutScale(2.0f, true);
         CLayoutFrame::ResizeAllPending();
@@ -95,6 +95,7 @@ TEST(FrameLayout, TheReaderPlacesTheFramesItNames) {
         std::string names;
     };
     static Seen seen;
+    seen = Seen();
     uitest::UISession session;
     session.start = [] {
         CSimpleFrame* frame = Named("Compass", FRAME_FLAG_MOVABLE | FRAME_FLAG_RESIZABLE, 0.1f, 0.1f, 0.1f, 0.1f);

@@ -184,6 +184,7 @@ class InterfaceTest : public uitest::DrawTest {};
 
 TEST_F(InterfaceTest, TheTestInterfaceLoadsDrawsAndAnswersInput) {
     static Observed seen;
+    seen = Observed();
     uitest::RunDrawSession(
         [] {
             CStatus status;
