@@ -169,6 +169,8 @@ void PlayerNameInitialize() {
 
 void PlayerNameShutdown() {
     WorldTextSetImports({});
+    // The variable goes with the console; the next start looks it up again.
+    s_names.unitShowMode = nullptr;
     if (s_names.font != nullptr) {
         GxuFontDestroyFont(s_names.font);
     }
