@@ -35,8 +35,7 @@ Scene& TheScene() {
     if (scene.ready) {
         return scene;
     }
-    char templ[] = "/tmp/benchmixXXXXXX";
-    const std::string dir = mkdtemp(templ);
+    const std::string dir = ClientBenchTempFolder("benchmix");
     mkdir((dir + "/Sound").c_str(), 0755);
     QFile::SetBasePath((dir + "/").c_str());
     SoundUseOutputDevice(false);

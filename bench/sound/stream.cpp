@@ -21,8 +21,7 @@ constexpr uint32_t kChunk = 44100;  // 250 ms of 16-bit stereo at 44.1 kHz
 const std::string& File() {
     static std::string name;
     if (name.empty()) {
-        char templ[] = "/tmp/benchstreamXXXXXX";
-        const std::string dir = mkdtemp(templ);
+        const std::string dir = ClientBenchTempFolder("benchstream");
         mkdir((dir + "/Sound").c_str(), 0755);
         QFile::SetBasePath((dir + "/").c_str());
         WAVFORM form;
