@@ -696,6 +696,10 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
     CAaBox swept = CAaBox::Bounding(v, 9);
     swept.Unite(CAaBox(swept.b + sweep, swept.t + sweep));
     uint32_t among = CollectCandidates(facets, swept, direction);
+    if (among == 0) {
+        // Nothing can stop it (most moves along open ground).
+        return std::fmax(distance, 0.0f);
+    }
     // A vertical sweep goes through its own search: it extrudes a face only
     // when a facet needs clipping (a face whose extrusion fails meets
     // nothing either way).
