@@ -22,7 +22,6 @@ constexpr float kMapCentre = 17066.666f;
 constexpr float kMapSize = 34133.332f;
 constexpr float kRoot2 = 1.4142135f;
 constexpr float kWaterWalkSinkPitch = -0.6457718f;
-constexpr uint32_t kNoSource = 0xFFFFFFFFu;
 
 // The facets of the current move; every sub-move replaces them.
 CWFacetData s_moveFacets;
@@ -45,8 +44,16 @@ inline float Min3(float a, float b, float c) {
     return m < c ? m : c;
 }
 
-// The facets one sweep tests (indices into its list); grows only.
+/// Whether a facet's bounds miss the box grown by pad (as FacetMeetsBox).
+inline bool BoundsMiss(const CAaBox& f, const CAaBox& box, float pad) {
+    return f.t.x < box.b.x - pad || f.b.x > box.t.x + pad || f.t.y < box.b.y - pad || f.b.y > box.t.y + pad ||
+           f.t.z < box.b.z - pad || f.b.z > box.t.z + pad;
+}
+
+// The facets one sweep tests (indices into its list) and their bounds;
+// grow only.
 std::vector<uint32_t> s_candidates;
+std::vector<CAaBox> s_candidateBounds;
 
 /// Gathers into s_candidates the facets facing against the direction whose
 /// bounds meet the box (padded by twice the skin); their count.
@@ -55,6 +62,7 @@ uint32_t CollectCandidates(const CWFacetData& facets, const CAaBox& box, const C
     uint32_t count = facets.facets.Count();
     if (s_candidates.size() < count) {
         s_candidates.resize(count);
+        s_candidateBounds.resize(count);
     }
     const float pad = 2.0f * kSkin;
     uint32_t n = 0;
@@ -63,9 +71,15 @@ uint32_t CollectCandidates(const CWFacetData& facets, const CAaBox& box, const C
         if (C3Vector::Dot(f.plane.n, direction) > -kEps20) {
             continue;
         }
-        if (!movecollide::FacetMeetsBox(f, box, pad)) {
+        const C3Vector& a = f.vertices[0];
+        const C3Vector& b = f.vertices[1];
+        const C3Vector& c = f.vertices[2];
+        CAaBox bounds(C3Vector(Min3(a.x, b.x, c.x), Min3(a.y, b.y, c.y), Min3(a.z, b.z, c.z)),
+                      C3Vector(Max3(a.x, b.x, c.x), Max3(a.y, b.y, c.y), Max3(a.z, b.z, c.z)));
+        if (BoundsMiss(bounds, box, pad)) {
             continue;
         }
+        s_candidateBounds[n] = bounds;
         s_candidates[n++] = i;
     }
     return n;
@@ -98,6 +112,162 @@ bool EdgePlane(const C3Vector& a, const C3Vector& b, const C3Vector& c, const C3
     }
     out = C4Plane(n, d);
     return true;
+}
+
+/// Whether the facet can give a contact nearer than the distance (g is the
+/// face's normal along the motion). Clipping keeps a part of the triangle,
+/// and the contact distance is affine over it: a triangle whose corners all
+/// lie beyond the distance, or all wholly behind the face, gives no nearer
+/// contact.
+inline bool MayComeNearer(const CFacet& f, const C4Plane& facePlane, float g, float distance) {
+    float lo = 3.4e38f, hi = -3.4e38f;
+    for (uint32_t c = 0; c < 3; ++c) {
+        float t = facePlane.DistSigned(f.vertices[c]);
+        if (std::fabs(g) >= kEps22) {
+            t /= g;
+        }
+        lo = t < lo ? t : lo;
+        hi = t > hi ? t : hi;
+    }
+    return !(lo >= distance || hi <= -kEps20);
+}
+
+// ---------------------------------------------------------------------------
+// Sweeps straight up or down
+//
+// The probe under every ground move and most falls sweep the volume
+// vertically. The faces that meet such a sweep (the pyramid's four going
+// down, the top going up) have vertical side planes, so what clipping a
+// facet by them leaves is where the face's footprint and the facet's
+// triangle meet, seen from above. A triangle with an edge that has every
+// corner of the footprint well outside it (by several skins, more than the
+// clipping's rounding) leaves nothing, and needs no clipping.
+
+// Which corners of the volume lie well outside each edge of a facet's
+// triangle, for one vertical sweep: made on first use, shared by the faces.
+struct CFootprint {
+    uint32_t sweep = 0;
+    uint16_t outside[3] = {};
+};
+
+std::vector<CFootprint> s_footprints;
+uint32_t s_sweep = 0;
+uint32_t s_sweepCorners = 0;  // the corners the faces of this sweep use
+
+/// Starts a vertical sweep over `count` facets using these volume corners.
+void BeginVerticalSweep(uint32_t count, uint32_t corners) {
+    if (s_footprints.size() < count) {
+        s_footprints.resize(count);
+    }
+    if (++s_sweep == 0) {
+        for (CFootprint& fp : s_footprints) {
+            fp.sweep = 0;
+        }
+        s_sweep = 1;
+    }
+    s_sweepCorners = corners;
+}
+
+inline float MaxAbs(const C3Vector& v) {
+    float m = std::fabs(v.x) > std::fabs(v.y) ? std::fabs(v.x) : std::fabs(v.y);
+    return std::fabs(v.z) > m ? std::fabs(v.z) : m;
+}
+
+/// The footprint of facet i against the corners of the current vertical
+/// sweep.
+const CFootprint& Footprint(const CFacet& f, uint32_t i, const C3Vector* volume) {
+    CFootprint& fp = s_footprints[i];
+    if (fp.sweep == s_sweep) {
+        return fp;
+    }
+    fp.sweep = s_sweep;
+    fp.outside[0] = fp.outside[1] = fp.outside[2] = 0;
+    float reach = MaxAbs(f.vertices[0]);
+    reach = MaxAbs(f.vertices[1]) > reach ? MaxAbs(f.vertices[1]) : reach;
+    reach = MaxAbs(f.vertices[2]) > reach ? MaxAbs(f.vertices[2]) : reach;
+    reach += MaxAbs(volume[0]);
+    // Several skins, and far more than the rounding of the coordinates.
+    const float margin = 8.0f * kSkin + reach * 1.5258789e-05f;  // 2^-16
+    for (uint32_t e = 0; e < 3; ++e) {
+        const C3Vector& a = f.vertices[e];
+        const C3Vector& b = f.vertices[e == 2 ? 0 : e + 1];
+        const C3Vector& c = f.vertices[e == 0 ? 2 : e - 1];
+        float ex = b.x - a.x, ey = b.y - a.y;
+        float len = std::sqrt(ex * ex + ey * ey);
+        float side = ex * (c.y - a.y) - ey * (c.x - a.x);
+        // A triangle seen nearly edge-on from above has no side to trust.
+        if (!(len >= kEps20) || !(std::fabs(side) >= margin * len) || !std::isfinite(side)) {
+            fp.outside[0] = fp.outside[1] = fp.outside[2] = 0;
+            return fp;
+        }
+        // Outside is the side away from the third corner.
+        float limit = (side > 0.0f ? -margin : margin) * len;
+        uint16_t out = 0;
+        for (uint32_t q = 0; q < 9; ++q) {
+            if (s_sweepCorners & (1u << q)) {
+                float w = ex * (volume[q].y - a.y) - ey * (volume[q].x - a.x);
+                out |= uint16_t(uint32_t(side > 0.0f ? w <= limit : w >= limit) << q);
+            }
+        }
+        fp.outside[e] = out;
+    }
+    return fp;
+}
+
+// One face of a vertical sweep, extruded when first clipped against.
+struct CVerticalFace {
+    const C3Vector* volume;
+    const uint8_t* idx;
+    uint32_t corners;
+    uint16_t mask;  // its corners
+    const C4Plane* plane;
+    C3Vector sweep;
+    C3Vector direction;
+    C4Plane sides[5];
+    int extruded;  // 0 not yet, 1 done, -1 failed
+};
+
+bool ExtrudeVerticalFace(CVerticalFace& vf) {
+    if (vf.extruded == 0) {
+        int ok = vf.corners == 3 ? ExtrudeTriangle(vf.volume, vf.idx, *vf.plane, vf.sweep, vf.sides)
+                                 : ExtrudeQuad(vf.volume, vf.idx, *vf.plane, vf.sweep, vf.sides);
+        vf.extruded = ok ? 1 : -1;
+    }
+    return vf.extruded == 1;
+}
+
+/// FindObstaclesAmong for a face of a vertical sweep (the same answers).
+int VerticalObstacles(const CWFacetData& facets, const uint32_t* among, uint32_t amongCount, CVerticalFace& vf,
+                      float* distance, uint32_t* hitFacet, const CAaBox* bounds) {
+    int found = 0;
+    const CFacet* all = facets.facets.Ptr();
+    const C4Plane& facePlane = *vf.plane;
+    const float g = C3Vector::Dot(facePlane.n, vf.direction);
+    const uint16_t m = vf.mask;
+    CClippedTriangle work[2];
+    for (uint32_t k = 0; k < amongCount; ++k) {
+        uint32_t i = among[k];
+        const CFacet& f = all[i];
+        if (bounds != nullptr && !FacetMeetsBox(f, *bounds, 2.0f * kSkin)) {
+            continue;
+        }
+        if (!MayComeNearer(f, facePlane, g, *distance)) {
+            continue;
+        }
+        const CFootprint& fp = Footprint(f, i, vf.volume);
+        if ((fp.outside[0] & m) == m || (fp.outside[1] & m) == m || (fp.outside[2] & m) == m) {
+            continue;
+        }
+        if (!ExtrudeVerticalFace(vf)) {
+            return 0;
+        }
+        const CClippedTriangle* left = ClipFacetByPlanes(f, vf.sides, vf.corners, work);
+        if (left != nullptr && CollideWithSingleClippedFacet(*left, vf.direction, facePlane, distance)) {
+            *hitFacet = i;
+            found = 1;
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -173,23 +343,8 @@ int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_
         if (bounds != nullptr && !FacetMeetsBox(f, *bounds, 2.0f * kSkin)) {
             continue;
         }
-        // Clipping keeps a part of the triangle, and the contact distance is
-        // affine over it: a triangle whose corners all lie beyond the
-        // distance, or all wholly behind the face, gives no nearer contact.
-        {
-            float g = C3Vector::Dot(facePlane.n, direction);
-            float lo = 3.4e38f, hi = -3.4e38f;
-            for (uint32_t c = 0; c < 3; ++c) {
-                float t = facePlane.DistSigned(f.vertices[c]);
-                if (std::fabs(g) >= kEps22) {
-                    t /= g;
-                }
-                lo = t < lo ? t : lo;
-                hi = t > hi ? t : hi;
-            }
-            if (lo >= *distance || hi <= -kEps20) {
-                continue;
-            }
+        if (!MayComeNearer(f, facePlane, C3Vector::Dot(facePlane.n, direction), *distance)) {
+            continue;
         }
         const CClippedTriangle* left = ClipFacetByPlanes(f, clipPlanes, clipCount, work);
         if (left != nullptr && CollideWithSingleClippedFacet(*left, direction, facePlane, distance)) {
@@ -204,77 +359,79 @@ int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_
 /// count as on it): CLIP_NONE when nothing is left, CLIP_KEPT when `in` lies
 /// wholly behind and stays as it is, CLIP_CUT when `out` holds the part
 /// behind. `in` and `out` are different polygons.
-ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, CClippedTriangle& out,
-                              uint32_t planeIndex) {
-    if (in.count == 0) {
-        return CLIP_NONE;
-    }
-    // The signed distances once; a polygon wholly behind the plane stays
-    // as it is, one wholly in front beyond the skin is gone.
+ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, CClippedTriangle& out) {
+    const uint32_t n = in.count < 9 ? in.count : 9;
+    // The signed distances once (by coordinate, so they are worked out
+    // side by side), and which vertices lie where.
     float dist[9];
-    bool allBehind = true, allAhead = true;
-    float deepestIn = 0.0f;
-    for (uint32_t k = 0; k < in.count; ++k) {
-        dist[k] = plane.DistSigned(in.vertices[k]);
-        allBehind = allBehind && dist[k] <= 0.0f;
-        allAhead = allAhead && dist[k] > kSkin;
-        deepestIn = -dist[k] > deepestIn ? -dist[k] : deepestIn;
+    const float nx = plane.n.x, ny = plane.n.y, nz = plane.n.z, d = plane.d;
+    for (uint32_t k = 0; k < n; ++k) {
+        dist[k] = nx * in.x[k] + ny * in.y[k] + nz * in.z[k] + d;
     }
-    if (allAhead) {
+    uint32_t ahead = 0, onOrBehind = 0, deep = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        ahead |= uint32_t(dist[k] > kSkin) << k;
+        onOrBehind |= uint32_t(dist[k] <= 0.0f) << k;
+        deep |= uint32_t(dist[k] <= -kSkin) << k;
+    }
+    const uint32_t all = (1u << n) - 1;
+    // One wholly in front beyond the skin is gone, and so is any without a
+    // vertex clearly behind; one wholly behind stays as it is.
+    if (ahead == all || deep == 0) {
         return CLIP_NONE;
     }
-    if (allBehind) {
-        return in.count < 3 || deepestIn < kSkin ? CLIP_NONE : CLIP_KEPT;
+    if (onOrBehind == all) {
+        return n < 3 ? CLIP_NONE : CLIP_KEPT;
     }
-    out.count = 0;
-    auto append = [&out](const C3Vector& v, uint32_t source) {
-        if (out.count < 9) {
-            out.vertices[out.count] = v;
-            out.source[out.count] = source;
-            ++out.count;
+    uint32_t c = 0;
+    auto append = [&out, &c](float x, float y, float z) {
+        if (c < 9) {
+            out.x[c] = x;
+            out.y[c] = y;
+            out.z[c] = z;
+            ++c;
         }
     };
-    auto isLast = [&out](const C3Vector& v) { return out.count > 0 && out.vertices[out.count - 1] == v; };
-    bool behind = false;
-    uint32_t n = in.count;
+    auto isLast = [&out, &c](float x, float y, float z) {
+        return c > 0 && out.x[c - 1] == x && out.y[c - 1] == y && out.z[c - 1] == z;
+    };
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t j = i + 1 == n ? 0 : i + 1;
-        const C3Vector& vi = in.vertices[i];
-        const C3Vector& vj = in.vertices[j];
         float di = dist[i];
         float dj = dist[j];
-        if (di <= -kSkin) {
-            behind = true;
-        }
         if ((di >= 0.0f && dj > kSkin) || (di > kSkin && dj >= 0.0f)) {
             continue;
         }
+        const float xi = in.x[i], yi = in.y[i], zi = in.z[i];
+        const float xj = in.x[j], yj = in.y[j], zj = in.z[j];
         if (di > kSkin || dj > kSkin) {
             // The edge crosses from one side beyond the skin to the other
             // side: di - dj is at least the skin, and the crossing lies
             // inside the edge.
-            C3Vector x = vi + (vj - vi) * (di / (di - dj));
+            float s = di / (di - dj);
+            float xx = xi + (xj - xi) * s, xy = yi + (yj - yi) * s, xz = zi + (zj - zi) * s;
             if (di > 0.0f) {
-                append(x, planeIndex);
+                append(xx, xy, xz);
                 if (j != 0) {
-                    append(vj, in.source[j]);
+                    append(xj, yj, zj);
                 }
             } else {
-                if (!isLast(vi)) {
-                    append(vi, in.source[i]);
+                if (!isLast(xi, yi, zi)) {
+                    append(xi, yi, zi);
                 }
-                append(x, planeIndex);
+                append(xx, xy, xz);
             }
         } else {
-            if (!isLast(vi)) {
-                append(vi, in.source[i]);
+            if (!isLast(xi, yi, zi)) {
+                append(xi, yi, zi);
             }
-            if (!(j == 0 && out.count > 0 && out.vertices[0] == vj)) {
-                append(vj, in.source[j]);
+            if (!(j == 0 && c > 0 && out.x[0] == xj && out.y[0] == yj && out.z[0] == zj)) {
+                append(xj, yj, zj);
             }
         }
     }
-    return out.count < 3 || !behind ? CLIP_NONE : CLIP_CUT;
+    out.count = c;
+    return c < 3 ? CLIP_NONE : CLIP_CUT;
 }
 
 /// A facet clipped by planes in turn, in two polygons used in turn; the
@@ -285,11 +442,12 @@ const CClippedTriangle* ClipFacetByPlanes(const CFacet& f, const C4Plane* planes
     CClippedTriangle* other = &work[1];
     poly->count = 3;
     for (uint32_t k = 0; k < 3; ++k) {
-        poly->vertices[k] = f.vertices[k];
-        poly->source[k] = kNoSource;
+        poly->x[k] = f.vertices[k].x;
+        poly->y[k] = f.vertices[k].y;
+        poly->z[k] = f.vertices[k].z;
     }
     for (uint32_t j = 0; j < count; ++j) {
-        ClipResult r = ClipPolygonToPlane(planes[j], *poly, *other, j);
+        ClipResult r = ClipPolygonToPlane(planes[j], *poly, *other);
         if (r == CLIP_NONE) {
             return nullptr;
         }
@@ -307,11 +465,13 @@ const CClippedTriangle* ClipFacetByPlanes(const CFacet& f, const C4Plane* planes
 int CollideWithSingleClippedFacet(const CClippedTriangle& poly, const C3Vector& direction, const C4Plane& facePlane,
                                   float* distance) {
     float g = C3Vector::Dot(facePlane.n, direction);
+    const bool divide = std::fabs(g) >= kEps22;
+    const float nx = facePlane.n.x, ny = facePlane.n.y, nz = facePlane.n.z, d = facePlane.d;
     float best = FLT_MAX;
     bool ahead = false;
     for (uint32_t i = 0; i < poly.count; ++i) {
-        float t = facePlane.DistSigned(poly.vertices[i]);
-        if (std::fabs(g) >= kEps22) {
+        float t = nx * poly.x[i] + ny * poly.y[i] + nz * poly.z[i] + d;
+        if (divide) {
             t /= g;
         }
         // A contact that is not a number never becomes the nearest.
@@ -536,6 +696,24 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
     CAaBox swept = CAaBox::Bounding(v, 9);
     swept.Unite(CAaBox(swept.b + sweep, swept.t + sweep));
     uint32_t among = CollectCandidates(facets, swept, direction);
+    if (among == 0) {
+        // Nothing can stop it (most moves along open ground).
+        return std::fmax(distance, 0.0f);
+    }
+    // A vertical sweep goes through its own search: it extrudes a face only
+    // when a facet needs clipping (a face whose extrusion fails meets
+    // nothing either way).
+    const bool vertical = direction.x == 0.0f && direction.y == 0.0f && std::fabs(direction.z) == 1.0f;
+    if (vertical) {
+        uint32_t used = 0;
+        for (uint32_t face = 0; face < 9; ++face) {
+            if (C3Vector::Dot(sweep, planes[face].n) > 0.0f) {
+                used |= face < 4 ? (1u << faces[3 * face]) | (1u << faces[3 * face + 1]) | (1u << faces[3 * face + 2])
+                                 : 0x1E0u;
+            }
+        }
+        BeginVerticalSweep(facets.facets.Count(), used);
+    }
     C4Plane sides[5];
     for (uint32_t face = 0; face < 9; ++face) {
         if (C3Vector::Dot(sweep, planes[face].n) <= 0.0f) {
@@ -555,7 +733,7 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
         uint32_t nearCount = 0;
         bool overflow = false;
         for (uint32_t k = 0; k < among; ++k) {
-            if (FacetMeetsBox(facets.facets.Ptr()[s_candidates[k]], faceBox, 2.0f * kSkin)) {
+            if (!BoundsMiss(s_candidateBounds[k], faceBox, 2.0f * kSkin)) {
                 if (nearCount == 64) {
                     overflow = true;
                     break;
@@ -566,16 +744,34 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
         if (nearCount == 0) {
             continue;
         }
-        int ok =
-            tri ? ExtrudeTriangle(v, idx, planes[face], sweep, sides) : ExtrudeQuad(v, idx, planes[face], sweep, sides);
-        if (!ok) {
-            continue;
-        }
         float found = distance;
-        bool hit = overflow ? FindObstaclesAmong(facets, s_candidates.data(), among, direction, sides, corners,
-                                                 planes[face], &found, hitFacet, &faceBox)
-                            : FindObstaclesAmong(facets, near, nearCount, direction, sides, corners, planes[face],
-                                                 &found, hitFacet, nullptr);
+        bool hit;
+        if (vertical) {
+            CVerticalFace vf;
+            vf.volume = v;
+            vf.idx = idx;
+            vf.corners = corners;
+            vf.mask = 0;
+            vf.plane = &planes[face];
+            vf.sweep = sweep;
+            vf.direction = direction;
+            for (uint32_t k = 0; k < corners; ++k) {
+                vf.mask |= uint16_t(1u << idx[k]);
+            }
+            vf.extruded = 0;
+            hit = overflow ? VerticalObstacles(facets, s_candidates.data(), among, vf, &found, hitFacet, &faceBox)
+                           : VerticalObstacles(facets, near, nearCount, vf, &found, hitFacet, nullptr);
+        } else {
+            int ok = tri ? ExtrudeTriangle(v, idx, planes[face], sweep, sides)
+                         : ExtrudeQuad(v, idx, planes[face], sweep, sides);
+            if (!ok) {
+                continue;
+            }
+            hit = overflow ? FindObstaclesAmong(facets, s_candidates.data(), among, direction, sides, corners,
+                                                planes[face], &found, hitFacet, &faceBox)
+                           : FindObstaclesAmong(facets, near, nearCount, direction, sides, corners, planes[face],
+                                                &found, hitFacet, nullptr);
+        }
         if (!hit) {
             continue;
         }

@@ -24,11 +24,11 @@ constexpr float kGravity = 19.291103f;
 constexpr float kTerminalVelocity = 60.148003f;
 constexpr float kFeatherFallVelocity = 7.0f;
 
-// A polygon being clipped: at most 9 vertices, each with the plane that
-// made it (0xFFFFFFFF for a corner of the triangle).
+// A polygon being clipped: at most 9 vertices, kept by coordinate.
 struct CClippedTriangle {
-    NVeltrax::C3Vector vertices[9];
-    uint32_t source[9] = {};
+    float x[9];
+    float y[9];
+    float z[9];
     uint32_t count = 0;
 };
 
@@ -50,8 +50,7 @@ int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_
                        const NVeltrax::CAaBox* bounds);
 // What clipping a polygon by a plane left.
 enum ClipResult { CLIP_NONE, CLIP_KEPT, CLIP_CUT };
-ClipResult ClipPolygonToPlane(const NVeltrax::C4Plane& plane, const CClippedTriangle& in, CClippedTriangle& out,
-                              uint32_t planeIndex);
+ClipResult ClipPolygonToPlane(const NVeltrax::C4Plane& plane, const CClippedTriangle& in, CClippedTriangle& out);
 const CClippedTriangle* ClipFacetByPlanes(const NVeltrax::CFacet& f, const NVeltrax::C4Plane* planes, uint32_t count,
                                           CClippedTriangle work[2]);
 int CollideWithSingleClippedFacet(const CClippedTriangle& poly, const NVeltrax::C3Vector& direction,

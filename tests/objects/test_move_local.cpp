@@ -322,6 +322,60 @@ TEST_F(MoveCollide, SweepsStopAtTheFacetsThatFaceTheMotion) {
 
 using MoveUnit = MoveWorld;
 
+// Straight down or up, a facet stops the volume only where it lies under
+// or over the volume's footprint: a floor triangle beside the footprint
+// (even just beside it) lets it pass; one reaching a little way under it
+// stops it where the pyramid's slope meets the floor.
+TEST_F(MoveCollide, VerticalSweepsMeetOnlyWhatLiesUnderTheFootprint) {
+    CMovementData& m = Move();
+    Place(C3Vector(0, 0, 1), 0.0f);
+    ASSERT_NEAR(m.m_collisionRadius, 0.5f, 1e-6f);
+    // The pyramid's surface over the floor at z = 0: 1 + 1.849399 max(|u|, |v|).
+    auto over = [](float reach) { return 1.0f + 1.849399f * reach; };
+    struct Case {
+        const char* name;
+        C3Vector a, b, c;  // counter-clockwise from above (facing up), or clockwise (facing down)
+        C3Vector direction;
+        float limit, expected;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"floor under it all", {-5, -5, 0}, {5, -5, 0}, {0, 5, 0}, {0, 0, -1}, 3.0f, 1.0f, true},
+        {"floor far beside", {2, -5, 0}, {12, 0, 0}, {2, 5, 0}, {0, 0, -1}, 3.0f, 3.0f, false},
+        {"floor just beside +x", {0.52f, -5, 0}, {10.52f, 0, 0}, {0.52f, 5, 0}, {0, 0, -1}, 3.0f, 3.0f, false},
+        {"floor just beside -y", {5, -0.52f, 0}, {-5, -0.52f, 0}, {0, -10.52f, 0}, {0, 0, -1}, 3.0f, 3.0f, false},
+        {"floor under the +x edge", {0.45f, -5, 0}, {10.45f, 0, 0}, {0.45f, 5, 0}, {0, 0, -1}, 3.0f, over(0.45f), true},
+        {"floor barely under +x", {0.49f, -5, 0}, {10.49f, 0, 0}, {0.49f, 5, 0}, {0, 0, -1}, 3.0f, over(0.49f), true},
+        {"floor under the -x edge",
+         {-0.45f, 5, 0},
+         {-10.45f, 0, 0},
+         {-0.45f, -5, 0},
+         {0, 0, -1},
+         3.0f,
+         over(0.45f),
+         true},
+        {"floor under the +y edge", {-5, 0.45f, 0}, {5, 0.45f, 0}, {0, 10.45f, 0}, {0, 0, -1}, 3.0f, over(0.45f), true},
+        {"floor under the apex", {-0.3f, -5, 0}, {9.7f, 0, 0}, {-0.3f, 5, 0}, {0, 0, -1}, 3.0f, 1.0f, true},
+        {"floor across a corner", {5.6f, -5, 0}, {10, 10, 0}, {-4.4f, 5, 0}, {0, 0, -1}, 3.0f, over(0.3f), true},
+        {"roof over it all", {-5, -5, 4}, {0, 5, 4}, {5, -5, 4}, {0, 0, 1}, 5.0f, 1.0f, true},
+        {"roof just beside", {0.52f, -5, 4}, {0.52f, 5, 4}, {10.52f, 0, 4}, {0, 0, 1}, 5.0f, 5.0f, false},
+        {"roof over the +x edge", {0.45f, -5, 4}, {0.45f, 5, 4}, {10.45f, 0, 4}, {0, 0, 1}, 5.0f, 1.0f, true},
+    };
+    CWFacetData& f = MovementMoveFacets();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.Empty();
+        ASSERT_TRUE(f.AddFacet(c.a, c.b, c.c));
+        f.FillGuids(0);
+        C4Plane touching[7];
+        uint32_t count = 0, hit = f.facets.Count();
+        EXPECT_NEAR(m.DistanceToMove(f, c.direction, c.limit, &hit, touching, &count), c.expected, 1e-4f);
+        EXPECT_EQ(hit == 0, c.hit);
+        EXPECT_EQ(count != 0, c.hit);
+    }
+    f.Empty();
+}
+
 TEST_F(MoveUnit, LandingPredictionFollowsTheDamageRule) {
     CGUnit_C* u = Hero();
     struct Landing {
