@@ -18,11 +18,11 @@ namespace {
 
 // Runs the probe in MODE with the leak check on; its exit status and output.
 testsupport::ChildRun RunProbe(const char* mode) {
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    std::string options = inherited != nullptr ? inherited : "";
+    options += options.empty() ? "detect_leaks=1" : ":detect_leaks=1";
     return testsupport::RunInChild(
-        [mode] {
-            const char* inherited = std::getenv("ASAN_OPTIONS");
-            std::string options = inherited != nullptr ? inherited : "";
-            options += options.empty() ? "detect_leaks=1" : ":detect_leaks=1";
+        [mode, &options] {
             setenv("ASAN_OPTIONS", options.c_str(), 1);
             execl(TLS_PROBE, TLS_PROBE, TLS_PROBE_MODULE, mode, static_cast<char*>(nullptr));
             _exit(127);
