@@ -7,7 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "SanitizerOptions.h"
 #include "TestSupport.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Read by the sanitizer runtime before main; ASAN_OPTIONS adds to it.
+extern "C" const char* __asan_default_options() { return testsupport::kSanitizerOptions; }
+#endif
 
 int main(int argc, char** argv) {
     // Headless by default: windows and GL contexts on SDL's offscreen driver,

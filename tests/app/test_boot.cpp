@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AppTestUtil.h"
+#include "SanitizerOptions.h"
 #include "base/Quarn.h"
 #include "tools/kafwrite/KafWriter.h"
 
@@ -64,6 +65,7 @@ RunResult RunClient(const fs::path& program, const fs::path& home, const char* s
     fs::path outPath = home / "stdout.txt";
     fs::path errPath = home / "stderr.txt";
     const std::string preload = DriverPreload();
+    const std::string options = std::string("verify_asan_link_order=0:") + testsupport::kSanitizerOptions;
     pid_t pid = fork();
     if (pid == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -75,8 +77,9 @@ RunResult RunClient(const fs::path& program, const fs::path& home, const char* s
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         if (!preload.empty()) {
             setenv("LD_PRELOAD", preload.c_str(), 1);
-            // The sanitizer runtime need not be the first module then.
-            setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+            // The sanitizer runtime need not be the first module then; the
+            // rest are the test programs' own settings.
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
         }
         struct rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);  // fatal reports end in abort
