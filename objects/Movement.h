@@ -143,7 +143,7 @@ struct CMoveSpline {
         float start = 0.0f;    // the path's length before it, as the arc-length search sums it
         float end = 0.0f;      // start + length, the same sum
         float length = 0.0f;
-        NVeltrax::C3Vector chord;  // of unit length (but a chord of length 0)
+        NVeltrax::C3Vector chord;  // from its second point to its third, of unit length unless about 0
         // its four points: x, y, z and a pad of 0, for four-wide arithmetic
         using Points = float[4][4];
         Points points = {};
