@@ -38,6 +38,8 @@ public:
     uint32_t PointCount() const { return m_points.Count(); }
     const C3Vector& Point(uint32_t i) const { return m_points[i]; }
     uint32_t SegmentCount() const { return cachedSegLength.Count(); }
+    // The measured length of segment i (below SegmentCount()).
+    float SegmentLength(uint32_t i) const { return cachedSegLength[i]; }
 
 protected:
     virtual float ILength() const;

@@ -23,10 +23,11 @@ constexpr float kWorldExtent = 17066.666f;
 constexpr float kWorldMargin = 2.0f;
 constexpr float kLowestZ = -500.0f;
 
+/// A coordinate that is not a number, or outside the map's margin (or below
+/// its floor): each comparison below fails for a value that is not a number.
 bool BogusPosition(const C3Vector& p) {
-    return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z) || p.x - kWorldMargin < -kWorldExtent ||
-           p.x + kWorldMargin > kWorldExtent || p.y - kWorldMargin < -kWorldExtent ||
-           p.y + kWorldMargin > kWorldExtent || p.z < kLowestZ;
+    return !(p.x - kWorldMargin >= -kWorldExtent && p.x + kWorldMargin <= kWorldExtent &&
+             p.y - kWorldMargin >= -kWorldExtent && p.y + kWorldMargin <= kWorldExtent && p.z >= kLowestZ);
 }
 
 /// A server path that is still running, and one whose mover banks along it

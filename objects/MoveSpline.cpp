@@ -4,6 +4,7 @@
 // it, and the two arc plots of swimmers that pitch while they move.
 
 #include <cmath>
+#include <cstring>
 
 #include "objects/MoveInternal.h"
 #include "objects/ObjMgr.h"
@@ -24,9 +25,170 @@ constexpr float kCosEighthTurn = 0.70710677f;
 
 float Degrees(float radians) { return radians * 57.29578f; }
 
-// The place on the path at arc-length fraction t, as the frame gives it: the
-// first and last control points only shape the ends.
-C3Vector PathPosition(const C3Spline& path, float t) {
+// ---------------------------------------------------------------------------
+// The path evaluated from the segment kept between passes. The arithmetic is
+// the curve's own, operation for operation (the same sums in the same order,
+// the same weights), so every place, heading and up vector is the one the
+// curve's own frame and position give; what is kept is only what depends on
+// the segment alone: where it starts and ends along the path, its unit chord
+// and its four points.
+
+// Four floats side by side, as the compiler's vector type: each lane gets
+// the IEEE operation it would get alone, so four at once give the results of
+// one at a time.
+typedef float Lanes __attribute__((vector_size(16)));
+
+// The points of a segment blended by four weights, summed from point 0 to 3
+// as the curve sums them; x, y and z at once.
+C3Vector Blend(const CMoveSpline::Segment::Points& p, Lanes w) {
+    Lanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (uint32_t k = 0; k < 4; ++k) {
+        Lanes point;
+        std::memcpy(&point, p[k], sizeof point);
+        sum = sum + point * w[k];
+    }
+    return C3Vector(sum[0], sum[1], sum[2]);
+}
+
+// The Catmull-Rom weights of a segment's four points at u (lane k the weight
+// of point k, by row k of the curve's basis), four at once, and the curve
+// point they give; then the same for the first derivative.
+C3Vector CurvePoint(const CMoveSpline::Segment::Points& p, float u) {
+    const Lanes r0 = {-0.5f, 1.5f, -1.5f, 0.5f};
+    const Lanes r1 = {1.0f, -2.5f, 2.0f, -0.5f};
+    const Lanes r2 = {-0.5f, 0.0f, 0.5f, 0.0f};
+    const Lanes r3 = {0.0f, 1.0f, 0.0f, 0.0f};
+    return Blend(p, ((r0 * u + r1) * u + r2) * u + r3);
+}
+
+C3Vector CurveDer1(const CMoveSpline::Segment::Points& p, float u) {
+    const Lanes r0 = {-1.5f, 4.5f, -4.5f, 1.5f};
+    const Lanes r1 = {2.0f, -5.0f, 4.0f, -1.0f};
+    const Lanes r2 = {-0.5f, 0.0f, 0.5f, 0.0f};
+    return Blend(p, (r0 * u + r1) * u + r2);
+}
+
+/// A segment's four points from the path (x, y, z and a pad of 0).
+void LoadPoints(const C3Spline& path, uint32_t first, CMoveSpline::Segment::Points& out) {
+    for (uint32_t k = 0; k < 4; ++k) {
+        const C3Vector& q = path.Point(first + k);
+        out[k][0] = q.x;
+        out[k][1] = q.y;
+        out[k][2] = q.z;
+        out[k][3] = 0.0f;
+    }
+}
+
+/// Whether the kept segment can serve this path: a curved path of at least
+/// two segments (a single one is evaluated by its parameter directly).
+bool SegmentsUsable(const C3Spline_CatmullRom& path) { return path.m_curved != 0 && path.SegmentCount() > 1; }
+
+/// The segment at path length `target`: the first whose end lies beyond it
+/// (at most the last), with the path length before it. The search starts at
+/// the kept segment when the target is not before it, which the search from
+/// the path's start would only have walked past, summing the same lengths.
+void LocateSegmentFrom(const C3Spline& path, const CMoveSpline::Segment& kept, float target, uint32_t& index,
+                       float& start) {
+    uint32_t n = path.SegmentCount();
+    uint32_t i = 0;
+    float acc = 0.0f;
+    if (kept.index < n && !(target < kept.start)) {
+        i = kept.index;
+        acc = kept.start;
+    }
+    while (i < n - 1 && !(target < acc + path.SegmentLength(i))) {
+        acc += path.SegmentLength(i);
+        ++i;
+    }
+    index = i;
+    start = acc;
+}
+
+/// The same, answered at once while the target stays on the kept segment.
+inline void LocateSegment(const C3Spline& path, const CMoveSpline::Segment& kept, float target, uint32_t& index,
+                          float& start) {
+    uint32_t n = path.SegmentCount();
+    if (kept.index < n && !(target < kept.start) && (target < kept.end || kept.index == n - 1)) {
+        index = kept.index;
+        start = kept.start;
+        return;
+    }
+    LocateSegmentFrom(path, kept, target, index, start);
+}
+
+/// Keeps segment i, starting at `start` along the path.
+void KeepSegment(const C3Spline& path, CMoveSpline::Segment& kept, uint32_t i, float start) {
+    kept.index = i;
+    kept.start = start;
+    kept.length = path.SegmentLength(i);
+    kept.end = start + kept.length;
+    LoadPoints(path, i, kept.points);
+    C3Vector chord = path.Point(i + 2) - path.Point(i + 1);
+    float chordLen = chord.Mag();
+    if (CMath::fnotequal_(chordLen, 0.0f)) {
+        chord *= 1.0f / chordLen;
+    }
+    kept.chord = chord;
+}
+
+// What the pass takes of the path's frame: the heading (row 0) and the place.
+struct PathFrame {
+    C3Vector heading;
+    C3Vector at;
+};
+
+/// The frame's up vector (row 2) from its heading, as the frame completes
+/// it: the cross product with the horizontal side vector at right angles to
+/// the heading (none for vertical travel).
+C3Vector PathUp(const C3Vector& heading) {
+    C3Vector side(-heading.y, heading.x, 0.0f);
+    float len = side.Mag();
+    if (CMath::fnotequal_(len, 0.0f)) {
+        side *= 1.0f / len;
+    }
+    return C3Vector::Cross(heading, side);
+}
+
+/// The path's frame at arc-length fraction u in [0, 1], row 0 seeded with
+/// `seed` (kept when the curve's velocity is too short to give a heading).
+PathFrame PathFrameAt(CMoveSpline& s, float u, const C3Vector& seed) {
+    const C3Spline_CatmullRom& path = s.path;
+    CMoveSpline::Segment& kept = s.segment;
+    float target = u * path.Length();
+    if (SegmentsUsable(path)) {
+        uint32_t index = 0;
+        float start = 0.0f;
+        LocateSegment(path, kept, target, index, start);
+        if (index != kept.index) {
+            KeepSegment(path, kept, index, start);
+        }
+    }
+    if (!SegmentsUsable(path) || !(kept.length > 0.0f)) {
+        C44Matrix m;
+        m.m00 = seed.x;
+        m.m01 = seed.y;
+        m.m02 = seed.z;
+        path.Frame(u, m, C3Spline::Eval_Arclength);
+        return {C3Vector(m.m00, m.m01, m.m02), C3Vector(m.m30, m.m31, m.m32)};
+    }
+    float v = (target - kept.start) / kept.length;
+    PathFrame f;
+    f.at = CurvePoint(kept.points, v);
+    C3Vector heading = seed;
+    C3Vector vel = CurveDer1(kept.points, v);
+    float len = vel.Mag();
+    if (len >= 0.01f) {
+        vel *= 1.0f / len;
+        heading = C3Vector::Dot(kept.chord, vel) < 0.5f ? kept.chord : vel;
+    }
+    f.heading = heading;
+    return f;
+}
+
+/// The place on the path at arc-length fraction t, as the frame gives it: the
+/// first and last control points only shape the ends.
+C3Vector PathPosition(const CMoveSpline& s, float t) {
+    const C3Spline_CatmullRom& path = s.path;
     uint32_t n = path.PointCount();
     if (t <= 0.0f) {
         return path.Point(1);
@@ -35,8 +197,27 @@ C3Vector PathPosition(const C3Spline& path, float t) {
         return path.Point(n - 2);
     }
     C3Vector p;
-    path.Pos(t, p, C3Spline::Eval_Arclength);
-    return p;
+    const CMoveSpline::Segment& kept = s.segment;
+    if (!SegmentsUsable(path)) {
+        path.Pos(t, p, C3Spline::Eval_Arclength);
+        return p;
+    }
+    float target = t * path.Length();
+    uint32_t index = 0;
+    float start = 0.0f;
+    LocateSegment(path, kept, target, index, start);
+    float length = path.SegmentLength(index);
+    if (!(length > 0.0f)) {
+        path.Pos(t, p, C3Spline::Eval_Arclength);
+        return p;
+    }
+    float v = (target - start) / length;
+    if (index == kept.index) {
+        return CurvePoint(kept.points, v);
+    }
+    CMoveSpline::Segment::Points q;
+    LoadPoints(path, index, q);
+    return CurvePoint(q, v);
 }
 
 }  // namespace
@@ -57,6 +238,7 @@ bool CMovementData::OnSpline(uint32_t startTime, const C3Vector* points, uint32_
     m_spline->startTime = startTime;
     m_spline->duration = duration;
     m_spline->path.SetPoints(points, count);
+    m_spline->PathChanged();
     if (m_transport != 0) {
         C44Matrix toTransport;
         float transportFacing = 0.0f;
@@ -132,13 +314,9 @@ int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
     if (s.path.PointCount() < 4) {
         return 0;
     }
-    C44Matrix frame;
-    frame.m00 = m_direction.x;
-    frame.m01 = m_direction.y;
-    frame.m02 = m_direction.z;
-    s.path.Frame(u, frame, C3Spline::Eval_Arclength);
-    C3Vector tangent(frame.m00, frame.m01, frame.m02);
-    C3Vector at(frame.m30, frame.m31, frame.m32);
+    PathFrame frame = PathFrameAt(s, u, m_direction);
+    const C3Vector tangent = frame.heading;
+    const C3Vector at = frame.at;
     float facing = std::atan2(tangent.y, tangent.x);
     if (facing < 0.0f) {
         facing += kMoveTwoPi;
@@ -152,7 +330,7 @@ int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
         // turn angle, at most a quarter turn, taken from its cosine.
         float ahead =
             s.duration == 0 ? 1.0f : CMath::clamp_((float(elapsed) + 1000.0f) / float(s.duration), 0.0f, 1.0f);
-        C3Vector next = PathPosition(s.path, ahead);
+        C3Vector next = PathPosition(s, ahead);
         // The turn between the heading and the way to that place: its
         // cosine and signed sine from one square root of both lengths.
         float ax = tangent.x, ay = tangent.y;
@@ -177,7 +355,7 @@ int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
                 sinBank = sign * 2.0f * c * (sine < 1.0f ? sine : 1.0f);
             }
         }
-        C3Vector up(frame.m20, frame.m21, frame.m22);
+        C3Vector up = PathUp(tangent);
         float len2 = tangent.SquaredMag();
         if (len2 > kEps2) {
             // The up vector turned about the direction (Rodrigues). The
@@ -296,6 +474,7 @@ void CMovementData::TransformSpline(const C44Matrix& m, float angle) {
     }
     if (count >= 4 && MoveSplinePathUsable(&points[0], count)) {
         s.path.SetPoints(&points[0], count);
+        s.PathChanged();
     }
 }
 

@@ -268,6 +268,7 @@ void CMovementData::SetUpdateInfo(uint32_t /*time*/, const CClientMoveUpdate& u,
         m_spline->startTime = u.splineStartTime;
         m_spline->duration = u.splineTime;
         m_spline->path = u.spline;
+        m_spline->PathChanged();
     } else if (m_spline != nullptr) {
         m_moveFlags |= MOVEFLAG_SPEED_DIRTY;
         delete m_spline;

@@ -135,6 +135,21 @@ struct CMoveSpline {
     uint32_t startTime = 0;
     uint32_t duration = 0;
     NVeltrax::C3Spline_CatmullRom path;
+    // Server paths (movespline): the segment of the path the mover was last
+    // on and what depends only on it, kept between passes; whoever sets the
+    // path's points calls PathChanged.
+    struct Segment {
+        uint32_t index = ~0u;  // none found yet
+        float start = 0.0f;    // the path's length before it, as the arc-length search sums it
+        float end = 0.0f;      // start + length, the same sum
+        float length = 0.0f;
+        NVeltrax::C3Vector chord;  // from its second point to its third, of unit length unless about 0
+        // its four points: x, y, z and a pad of 0, for four-wide arithmetic
+        using Points = float[4][4];
+        Points points = {};
+    };
+    Segment segment;
+    void PathChanged() { segment.index = ~0u; }
 };
 
 struct CMovementGlobals;

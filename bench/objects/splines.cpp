@@ -1,7 +1,8 @@
 // The movement pass over 300 units flying server paths, against a plain
-// loop that evaluates the same splines: each unit's frame at its time and
-// the place a second ahead that its banking needs.
+// loop that evaluates the same splines: each unit's frame at its time, the
+// facing along it and the place a second ahead that its banking needs.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -81,7 +82,15 @@ void PassReference(benchmark::State& state) {
         std::vector<NVeltrax::C3Vector> p = Path(i);
         splines[i].SetPoints(p.data(), kPoints);
     }
-    std::vector<NVeltrax::C3Vector> at(kUnits);
+    // What a loop moving units along their paths produces of each: its
+    // place, its facing along the path (every path mover faces its way) and
+    // the place a second ahead that a banking flyer looks at.
+    struct Placed {
+        NVeltrax::C3Vector at;
+        float facing;
+        NVeltrax::C3Vector ahead;
+    };
+    std::vector<Placed> at(kUnits);
     uint32_t t = 0;
     for (auto _ : state) {
         t += kStep;
@@ -92,10 +101,11 @@ void PassReference(benchmark::State& state) {
         float ahead = float(t + 1000) / float(kDuration);
         for (uint32_t i = 0; i < kUnits; ++i) {
             NVeltrax::C44Matrix frame;
-            NVeltrax::C3Vector next;
             splines[i].Frame(u, frame, NVeltrax::C3Spline::Eval_Arclength);
-            splines[i].Pos(ahead, next, NVeltrax::C3Spline::Eval_Arclength);
-            at[i] = NVeltrax::C3Vector(frame.m30 + next.x, frame.m31, frame.m32);
+            splines[i].Pos(ahead, at[i].ahead, NVeltrax::C3Spline::Eval_Arclength);
+            at[i].at = NVeltrax::C3Vector(frame.m30, frame.m31, frame.m32);
+            float facing = std::atan2(frame.m01, frame.m00);
+            at[i].facing = facing < 0.0f ? facing + 6.2831855f : facing;
         }
         benchmark::DoNotOptimize(at.data());
         benchmark::ClobberMemory();

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,152 @@ TEST_F(MoveRemote, ThePassFliesPathsToTheirEnd) {
         EXPECT_FLOAT_EQ(m.m_facing, 2.5f) << c.name;
         EXPECT_FALSE(m.IsSplineActive()) << c.name;
         EXPECT_FALSE(m.IsInMoversList()) << c.name;
+    }
+}
+
+// The pass keeps the segment a mover was last on between passes. Whatever
+// order the times come in and however the path was given, the place,
+// heading and facing are bit for bit those of the path's own frame at that
+// time, and a flyer banks toward the path's own place a second ahead.
+TEST_F(MoveRemote, PathsAreFollowedExactlyAsTheirCurveGivesThem) {
+    auto bits = [](const C3Vector& v) {
+        uint32_t b[3];
+        std::memcpy(b, &v.x, sizeof(b));
+        return std::vector<uint32_t>(b, b + 3);
+    };
+    // Ten points winding a yard and a half apart; segments of very unequal
+    // lengths; a sharp zigzag (the heading falls back on the chord); a
+    // vertical climb (no side vector); a single segment.
+    std::vector<C3Vector> winding;
+    for (int k = 0; k < 10; ++k) {
+        winding.push_back(
+            C3Vector(40.0f + 1.5f * float(k), 40.0f + float((k * 7 + 3) % 5) * 0.5f, 20.0f + float(k % 3)));
+    }
+    const std::vector<C3Vector> uneven = {C3Vector(0, 0, 1),  C3Vector(1, 0, 1),     C3Vector(1.2f, 0, 1),
+                                          C3Vector(30, 2, 1), C3Vector(30.5f, 3, 1), C3Vector(31, 3, 1),
+                                          C3Vector(60, 9, 4), C3Vector(61, 9, 4)};
+    const std::vector<C3Vector> zigzag = {C3Vector(0, 0, 0), C3Vector(1, 0, 0), C3Vector(2, 3, 0), C3Vector(3, 0, 0),
+                                          C3Vector(4, 3, 0), C3Vector(5, 0, 0), C3Vector(6, 0, 0)};
+    const std::vector<C3Vector> climb = {C3Vector(5, 5, 0), C3Vector(5, 5, 1), C3Vector(5, 5, 4),
+                                         C3Vector(5, 5, 8), C3Vector(5, 5, 9), C3Vector(5, 5, 10)};
+    const std::vector<C3Vector> single = {C3Vector(0, 0, 2), C3Vector(1, 1, 2), C3Vector(4, 2, 2), C3Vector(6, 6, 2)};
+    struct Case {
+        const char* name;
+        const std::vector<C3Vector>* path;
+    };
+    const Case cases[] = {
+        {"winding", &winding}, {"uneven", &uneven}, {"zigzag", &zigzag}, {"climb", &climb}, {"single", &single}};
+    // Forward a frame at a time, back to the start, jumps over several
+    // segments both ways, and both ends.
+    std::vector<int32_t> times;
+    for (int32_t at = 0; at <= 8000; at += 16) {
+        times.push_back(at);
+    }
+    for (int32_t at : {100, 7900, 2500, 2400, 6000, 0, 8000, 9000, -50, 4000}) {
+        times.push_back(at);
+    }
+    // The bank the path asks for, worked out from the curve's own frame and
+    // look-ahead place: twice the turn toward that place, at most a quarter
+    // turn, the frame's up vector turned that much about the heading.
+    auto bankedUp = [](const NVeltrax::C3Spline& path, const NVeltrax::C44Matrix& frame, float ahead,
+                       const C3Vector& from) {
+        C3Vector next;
+        path.Pos(ahead, next, NVeltrax::C3Spline::Eval_Arclength);
+        if (ahead <= 0.0f || ahead >= 1.0f) {
+            next = path.Point(ahead <= 0.0f ? 1 : path.PointCount() - 2);
+        }
+        double ax = frame.m00, ay = frame.m01, bx = next.x - from.x, by = next.y - from.y;
+        double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+        double bank = 0.0;
+        if (la > 1e-6 && lb > 1e-6) {
+            double c = std::fmax(-1.0, std::fmin(1.0, (ax * bx + ay * by) / (la * lb)));
+            double turn = (ax * by - ay * bx >= 0.0 ? -1.0 : 1.0) * std::acos(c);
+            bank = std::fmax(-1.5707964, std::fmin(1.5707964, 2.0 * turn));
+        }
+        double k[3] = {frame.m00, frame.m01, frame.m02}, up[3] = {frame.m20, frame.m21, frame.m22};
+        double kl = std::sqrt(k[0] * k[0] + k[1] * k[1] + k[2] * k[2]);
+        for (double& e : k) {
+            e /= kl;
+        }
+        double kxu[3] = {k[1] * up[2] - k[2] * up[1], k[2] * up[0] - k[0] * up[2], k[0] * up[1] - k[1] * up[0]};
+        double kdu = k[0] * up[0] + k[1] * up[1] + k[2] * up[2];
+        double n[3];
+        for (int i = 0; i < 3; ++i) {
+            n[i] = up[i] * std::cos(bank) + kxu[i] * std::sin(bank) + k[i] * kdu * (1.0 - std::cos(bank));
+        }
+        return C3Vector(float(n[0]), float(n[1]), float(n[2]));
+    };
+    // Each path is first given moved aside (the same segment lengths) and
+    // flown into, then given as it is: by a monster move, by a move update,
+    // or carried back into place as into a transport's frame.
+    enum class Given { Move, Update, Carried };
+    for (Given given : {Given::Move, Given::Update, Given::Carried}) {
+        for (uint32_t flyer : {0u, 0x200u}) {
+            for (const Case& c : cases) {
+                std::string name = std::string(c.name) + (flyer ? " flyer" : " walker") +
+                                   (given == Given::Update    ? " by update"
+                                    : given == Given::Carried ? " carried"
+                                                              : " by move");
+                CMovementData& m = Unit(flyer ? kHawk : kWolf)->m_move;
+                const std::vector<C3Vector>& p = *c.path;
+                std::vector<C3Vector> aside = p;
+                for (C3Vector& q : aside) {
+                    q += C3Vector(2.5f, -1.5f, 0.75f);
+                }
+                m.m_position = aside[1];
+                ASSERT_TRUE(m.OnSpline(kNow, aside.data(), uint32_t(aside.size()), 8000, flyer | 0x100)) << name;
+                C3Vector offset;
+                m.PlotUnitSplineMovement(kNow + 4000, &offset);
+                m.m_position = p[1];
+                if (given == Given::Move) {
+                    ASSERT_TRUE(m.OnSpline(kNow, p.data(), uint32_t(p.size()), 8000, flyer | 0x100)) << name;
+                } else if (given == Given::Carried) {
+                    NVeltrax::C44Matrix back;
+                    back.m30 = -2.5f;
+                    back.m31 = 1.5f;
+                    back.m32 = -0.75f;
+                    m.TransformSpline(back, 0.0f);
+                } else {
+                    CClientMoveUpdate u;
+                    u.status.flags = MOVEFLAG_SPLINE | MOVEFLAG_FORWARD;
+                    u.status.position = p[1];
+                    u.runSpeed = 7.0f;
+                    u.splineFlags = flyer | 0x100;
+                    u.splineStartTime = kNow;
+                    u.splineTime = 8000;
+                    u.spline.SetPoints(p.data(), uint32_t(p.size()));
+                    m.SetUpdateInfo(kNow, u, false);
+                    ASSERT_NE(m.m_spline, nullptr) << name;
+                }
+                std::vector<int32_t> order = {4000};
+                order.insert(order.end(), times.begin(), times.end());
+                for (int32_t at : order) {
+                    const NVeltrax::C3Spline& path = m.m_spline->path;
+                    float u = at <= 0 ? 0.0f : at >= 8000 ? 1.0f : float(at) / 8000.0f;
+                    NVeltrax::C44Matrix frame;
+                    frame.m00 = m.m_direction.x;
+                    frame.m01 = m.m_direction.y;
+                    frame.m02 = m.m_direction.z;
+                    path.Frame(u, frame, NVeltrax::C3Spline::Eval_Arclength);
+                    C3Vector heading(frame.m00, frame.m01, frame.m02);
+                    C3Vector place(frame.m30, frame.m31, frame.m32);
+                    float facing = std::atan2(heading.y, heading.x);
+                    if (facing < 0.0f) {
+                        facing += 6.2831855f;
+                    }
+                    float ahead = std::fmin(1.0f, std::fmax(0.0f, (float(at) + 1000.0f) / 8000.0f));
+                    C3Vector up = bankedUp(path, frame, ahead, m.m_position);
+                    m.PlotUnitSplineMovement(kNow + uint32_t(at), &offset);
+                    ASSERT_EQ(bits(m.m_direction), bits(heading)) << name << " at " << at;
+                    ASSERT_EQ(bits(offset), bits(place - m.m_anchorPosition)) << name << " at " << at;
+                    ASSERT_EQ(std::memcmp(&m.m_facing, &facing, sizeof(float)), 0) << name << " at " << at;
+                    if (flyer) {
+                        ASSERT_NEAR((m.m_groundNormal - up).Mag(), 0.0f, 1e-4f) << name << " at " << at;
+                    }
+                    m.m_position = m.m_anchorPosition + offset;
+                }
+            }
+        }
     }
 }
 
