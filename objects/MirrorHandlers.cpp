@@ -92,6 +92,14 @@ void CheckRange(uint32_t block, uint32_t offset, uint32_t length) {
 
 uint32_t BlockOfType(uint32_t typeId) { return typeId < NUM_CLIENT_OBJECT_TYPES ? typeId : ID_OBJECT; }
 
+// Whether an object's field count and saved area are not those of its type
+// id's table: the active player's, or a type id outside the table.
+bool OutsideTypeTable(const CGObject_C* object) {
+    uint32_t typeId = object->GetTypeID();
+    return typeId >= NUM_CLIENT_OBJECT_TYPES ||
+           (typeId == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer());
+}
+
 // The bytes of an object's saved area; every type id's but the active
 // player's read once.
 uint32_t SavedBytes(const CGObject_C* object) {
@@ -379,6 +387,18 @@ struct PlanEntry {
     uint16_t position;        // in its word's list
     bool high;
 };
+// A previous-value copy of an object of the type that is not the active
+// player, its bounds checked when the plan was made.
+struct SaveCopy {
+    uint32_t dataOffset;
+    uint32_t savedOffset;
+    uint32_t length;
+};
+// A record a walk calls, with its data offset in the block of its word.
+struct PlanCall {
+    CMirrorHandler* record;
+    uint32_t offset;
+};
 struct TypePlan {
     std::vector<PlanEntry> entries;
     // With every range one word long: the entries in the order a walk calls
@@ -386,6 +406,18 @@ struct TypePlan {
     // priority 0 in registration order).
     bool singleWords = true;
     std::vector<uint16_t> order;
+    // With every range one word long: the words where a range starts, as a
+    // mask like an update's, the entries' calls in call order, and for word
+    // j its calls calls[first[j]] to calls[first[j + 1] - 1] (the words up
+    // to the last watched one).
+    uint32_t watch[MAX_UPDATE_MASK_WORDS] = {};
+    std::vector<PlanCall> calls;
+    std::vector<uint16_t> first;
+    // The field count and saved bytes of an object of the type id that is
+    // not the active player, and the copies that save its watched ranges.
+    uint32_t fieldCount = 0;
+    uint32_t savedBytes = 0;
+    std::vector<SaveCopy> copies;
     uint32_t generation = ~0u;
 };
 TypePlan s_plans[NUM_CLIENT_OBJECT_TYPES];
@@ -423,6 +455,35 @@ void BuildPlan(uint32_t typeId) {
             return RunKey(e.start, e.high, JoinOrder(e.start, false, e.position));
         };
         std::stable_sort(plan.order.begin(), plan.order.end(), [&](uint16_t a, uint16_t b) { return key(a) < key(b); });
+    }
+    std::memset(plan.watch, 0, sizeof plan.watch);
+    plan.calls.clear();
+    plan.first.clear();
+    if (plan.singleWords) {
+        // `order` is sorted by word: each word's entries are one run of it.
+        for (uint16_t i : plan.order) {
+            const PlanEntry& e = plan.entries[i];
+            if (e.start >= 32 * MAX_UPDATE_MASK_WORDS) {
+                break;  // no mask names it
+            }
+            plan.watch[e.start / 32] |= 1u << (e.start % 32);
+            while (plan.first.size() <= e.start) {
+                plan.first.push_back(uint16_t(plan.calls.size()));
+            }
+            plan.calls.push_back(PlanCall{e.record, e.dataOffset - e.blockStartByte});
+        }
+        plan.first.push_back(uint16_t(plan.calls.size()));
+    }
+    plan.fieldCount = ObjectFieldCount(ObjectTypeMask(typeId), false);
+    plan.savedBytes = 4 * ObjectSavedCount(typeId, false);
+    plan.copies.clear();
+    for (const PlanEntry& e : plan.entries) {
+        if (e.start >= plan.fieldCount) {
+            break;
+        }
+        if (e.savedOffset + e.length <= plan.savedBytes && e.dataOffset + e.length <= 4 * MAX_FIELD_COUNT) {
+            plan.copies.push_back(SaveCopy{e.dataOffset, e.savedOffset, e.length});
+        }
     }
     plan.generation = s_typeGeneration;
 }
@@ -592,70 +653,75 @@ void RunPending(CGObject_C* object, size_t base, const uint32_t* mask, uint32_t 
     s_pending.resize(base);
 }
 
+// The walk of an object with type handlers alone whose ranges are one word
+// each: the records of the mask's watched words, taken in the table's call
+// order into a small local list. False, with nothing called, when they are
+// more than the list holds.
+bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, const uint32_t* mask, uint32_t maskWords,
+                            uint32_t fieldCount, uint32_t savedBytes) {
+    // The records themselves stay (held in-call); the table may be rebuilt
+    // by a handler, so only they are read after the first call.
+    constexpr uint32_t kLocal = 32;
+    PlanCall calls[kLocal];
+    uint32_t n = 0;
+    const uint16_t* first = plan.first.data();
+    const PlanCall* all = plan.calls.data();
+    const uint32_t words = maskWords < MAX_UPDATE_MASK_WORDS ? maskWords : uint32_t(MAX_UPDATE_MASK_WORDS);
+    for (uint32_t w = 0; w < words; ++w) {
+        for (uint32_t bits = mask[w] & plan.watch[w]; bits != 0; bits &= bits - 1) {
+            const uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
+            if (j >= fieldCount) {
+                w = words;
+                break;
+            }
+            for (uint32_t k = first[j]; k < first[j + 1]; ++k) {
+                if (n == kLocal) {
+                    return false;
+                }
+                calls[n++] = all[k];
+            }
+        }
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        ++calls[k].record->inCall;
+    }
+    const uint64_t guid = object->GetGUID();
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
+    const uint8_t* saved = reinterpret_cast<const uint8_t*>(object->m_savedData);
+    const uint32_t generation = s_typeGeneration;
+    const uint32_t ownCount = object->m_objHandlerCount;
+    for (uint32_t k = 0; k < n; ++k) {
+        // Read before the call: the record may be freed by it.
+        CMirrorHandler* r = calls[k].record;
+        const uint32_t word = r->dataOffset / 4;
+        Consider(r, guid, data, saved, savedBytes, r->dataOffset, r->savedOffset, r->length,
+                 r->dataOffset - calls[k].offset);
+        if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
+            // The rest goes the general way (keyed again by the rebuild).
+            const size_t base = s_pending.size();
+            for (uint32_t rest = k + 1; rest < n; ++rest) {
+                CMirrorHandler* q = calls[rest].record;
+                s_pending.push_back(Pending{q, 0, q->dataOffset / 4, q->dataOffset, q->savedOffset, q->length,
+                                            q->dataOffset - calls[rest].offset});
+            }
+            RebuildPending(object, base, word, mask, maskWords, fieldCount);
+            RunPending(object, base, mask, maskWords, fieldCount, savedBytes);
+            return true;
+        }
+    }
+    return true;
+}
+
 // The walk of a values part for an object with type handlers alone: the
 // same calls in the same order as the running list gives, from the type's
 // table. The records to call are marked in-call from the start, so one a
 // handler unsets is only marked and freed once the walk has passed it.
-// Ranges of one word each (the common table) are called in the table's
-// call order from a small local list.
-void CallTypeHandlers(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, uint32_t fieldCount,
-                      uint32_t savedBytes) {
-    const TypePlan& plan = PlanOf(object->GetTypeID() & 7);
-    const size_t base = s_pending.size();
-    if (plan.singleWords) {
-        // The records themselves stay (held in-call); the table may be
-        // rebuilt by a handler, so only they are read after the first call.
-        struct Call {
-            CMirrorHandler* record;
-            uint32_t offset;  // in the block of its word
-        };
-        constexpr uint32_t kLocal = 32;
-        Call calls[kLocal];
-        uint32_t n = 0;
-        bool fits = true;
-        for (uint16_t i : plan.order) {
-            const PlanEntry& e = plan.entries[i];
-            if (e.start >= fieldCount) {
-                break;
-            }
-            if (MaskBit(mask, maskWords, e.start)) {
-                if (n == kLocal) {
-                    fits = false;
-                    break;
-                }
-                calls[n++] = Call{e.record, e.dataOffset - e.blockStartByte};
-            }
-        }
-        if (fits) {
-            for (uint32_t k = 0; k < n; ++k) {
-                ++calls[k].record->inCall;
-            }
-            const uint64_t guid = object->GetGUID();
-            const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
-            const uint8_t* saved = reinterpret_cast<const uint8_t*>(object->m_savedData);
-            const uint32_t generation = s_typeGeneration;
-            const uint32_t ownCount = object->m_objHandlerCount;
-            for (uint32_t k = 0; k < n; ++k) {
-                // Read before the call: the record may be freed by it.
-                CMirrorHandler* r = calls[k].record;
-                const uint32_t word = r->dataOffset / 4;
-                Consider(r, guid, data, saved, savedBytes, r->dataOffset, r->savedOffset, r->length,
-                         r->dataOffset - calls[k].offset);
-                if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
-                    // The rest goes the general way (keyed again by the rebuild).
-                    for (uint32_t rest = k + 1; rest < n; ++rest) {
-                        CMirrorHandler* q = calls[rest].record;
-                        s_pending.push_back(Pending{q, 0, q->dataOffset / 4, q->dataOffset, q->savedOffset, q->length,
-                                                    q->dataOffset - calls[rest].offset});
-                    }
-                    RebuildPending(object, base, word, mask, maskWords, fieldCount);
-                    RunPending(object, base, mask, maskWords, fieldCount, savedBytes);
-                    return;
-                }
-            }
-            return;
-        }
+void CallTypeHandlers(CGObject_C* object, const TypePlan& plan, const uint32_t* mask, uint32_t maskWords,
+                      uint32_t fieldCount, uint32_t savedBytes) {
+    if (plan.singleWords && CallSingleWordHandlers(object, plan, mask, maskWords, fieldCount, savedBytes)) {
+        return;
     }
+    const size_t base = s_pending.size();
     for (const PlanEntry& e : plan.entries) {
         if (e.start >= fieldCount) {
             break;
@@ -675,6 +741,20 @@ void CallTypeHandlers(CGObject_C* object, const uint32_t* mask, uint32_t maskWor
 /// Saves the previous value of every watched range of the object, type
 /// handlers first, then its own.
 void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
+    if (object->m_objHandlerCount == 0 && !OutsideTypeTable(object)) {
+        // The type's copies, checked for its field count and saved bytes.
+        const TypePlan& plan = PlanOf(object->GetTypeID());
+        uint8_t* data = reinterpret_cast<uint8_t*>(object->m_objectData);
+        uint8_t* saved = reinterpret_cast<uint8_t*>(object->m_savedData);
+        for (const SaveCopy& copy : plan.copies) {
+            if (copy.length == 4) {
+                QStoreU32(saved + copy.savedOffset, QLoadU32(data + copy.dataOffset));
+            } else {
+                std::memmove(saved + copy.savedOffset, data + copy.dataOffset, copy.length);
+            }
+        }
+        return;
+    }
     const uint32_t savedBytes = SavedBytes(object);
     uint32_t mask = object->GetType();
     if (object->m_objHandlerCount == 0) {
@@ -718,6 +798,19 @@ void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
 /// anything, so the walk visits those alone; a record's words left to walk
 /// count down by the words passed since the last visit.
 void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate) {
+    if (!fullUpdate && mask != nullptr && object->m_objHandlerCount == 0 && !OutsideTypeTable(object)) {
+        // Type handlers alone on an object with its type id's field count.
+        const uint32_t typeId = object->GetTypeID();
+        if (s_typeHasHandlers[typeId]) {
+            const TypePlan& plan = PlanOf(typeId);
+            if (plan.fieldCount != 0 &&
+                !(plan.singleWords &&
+                  CallSingleWordHandlers(object, plan, mask, maskWords, plan.fieldCount, plan.savedBytes))) {
+                CallTypeHandlers(object, plan, mask, maskWords, plan.fieldCount, plan.savedBytes);
+            }
+        }
+        return;
+    }
     if (!ObjectHasMirrorHandlers(object)) {
         return;
     }
@@ -731,7 +824,7 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
     // An object with handlers of its own may start a range at any word.
     const bool own = object->m_objHandlerCount != 0;
     if (!own && !fullUpdate && mask != nullptr) {
-        CallTypeHandlers(object, mask, maskWords, fieldCount, savedBytes);
+        CallTypeHandlers(object, PlanOf(object->GetTypeID() & 7), mask, maskWords, fieldCount, savedBytes);
         return;
     }
     const std::vector<uint16_t>& starts = TypeStartWords(object->GetTypeID() & 7);

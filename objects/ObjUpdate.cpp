@@ -221,6 +221,13 @@ BlockNote* NoteOf(uint32_t block) {
     return s_notes != nullptr && block < s_notes->size() ? &(*s_notes)[block] : nullptr;
 }
 
+// The set bits of block `block`'s mask when the whole-message check counted
+// them, else more than any message holds.
+uint32_t KnownBits(uint32_t block) {
+    const BlockNote* note = NoteOf(block);
+    return note != nullptr ? note->bits : ~0u;
+}
+
 // Steps over block `block`'s values part, by its note's count when it has one.
 void SkipBlockValues(Cursor& c, uint32_t block) {
     if (const BlockNote* note = NoteOf(block)) {
@@ -307,8 +314,10 @@ enum class Apply { Creation, Update, UpdateClearAbsent };
 // keeps the object's own type.
 // Returns whether a word below the field count took a new value.
 // The mask and the values are read where they lie; the reads stop at the
-// message's end.
-bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode, CGObject_C* object) {
+// message's end. `knownBits`, the mask's set bits when the whole-message
+// check counted them, spares the check at every value when they fit.
+bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode, CGObject_C* object,
+                 uint32_t knownBits = ~0u) {
     uint32_t count = c.Has(1) ? *c.p : 0;
     if (count > MAX_UPDATE_MASK_WORDS || !c.Has(1 + 4 * size_t(count))) {
         count = 0;
@@ -325,6 +334,36 @@ bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
     const uint8_t* value = c.p;
     size_t room = c.Left() / 4;  // values the message still holds
     uint32_t changed = 0;
+    if (knownBits <= room) {
+        // Every value is there: whole mask words below the field count
+        // without a check per value.
+        for (uint32_t w = 0; w < count; ++w) {
+            uint32_t bits = QLoadU32(mask + 4 * w);
+            uint32_t* block = fields + 32 * w;
+            if (32 * w + 32 <= fieldCount) {
+                for (; bits != 0; bits &= bits - 1) {
+                    uint32_t j = uint32_t(__builtin_ctz(bits));
+                    uint32_t v = QLoadU32(value);
+                    value += 4;
+                    changed |= block[j] ^ v;
+                    block[j] = v;
+                }
+            } else {
+                for (; bits != 0; bits &= bits - 1) {
+                    uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
+                    uint32_t v = QLoadU32(value);
+                    value += 4;
+                    if (j < fieldCount) {
+                        changed |= fields[j] ^ v;
+                        fields[j] = v;
+                    }
+                }
+            }
+        }
+        c.p = value;
+        CGObject_C::SetTypeID(fields, typeId);
+        return changed != 0;
+    }
     for (uint32_t w = 0; w < count; ++w) {
         uint32_t bits = QLoadU32(mask + 4 * w);
         const uint32_t first = 32 * w;
@@ -374,9 +413,10 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
         Warn("Failed to update object data: object unknown to client", guid);
         return;
     }
-    bool changed =
-        ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::Update, object);
-    if (BlockNote* note = NoteOf(block)) {
+    BlockNote* note = NoteOf(block);
+    bool changed = ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::Update,
+                               object, KnownBits(block));
+    if (note != nullptr) {
         note->object = object;
         note->saved = object->GetSaved();
         note->removals = mgr->activeIndex.Removals();
@@ -441,7 +481,7 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time, uint32_t block)
             SkipCreateRest(c);
         }
         ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::UpdateClearAbsent,
-                    object);
+                    object, KnownBits(block));
         if (cameBack) {
             object->Reenable();
         }
@@ -463,7 +503,7 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time, uint32_t block)
         }
         return;
     }
-    ApplyValues(c, rec.storage.fields, rec.fieldCount, typeId, Apply::Creation, nullptr);
+    ApplyValues(c, rec.storage.fields, rec.fieldCount, typeId, Apply::Creation, nullptr, KnownBits(block));
     object = InitObject(time, rec, create);
     InsertActive(object);
     CreateMessage(typeId);
