@@ -738,23 +738,36 @@ void CallTypeHandlers(CGObject_C* object, const TypePlan& plan, const uint32_t* 
 
 }  // namespace
 
+/// Before a values part that is not a creation: saves the previous values
+/// of the object's watched ranges when it has handlers; returns its field
+/// count.
+uint32_t PrepareForValues(CGObject_C* object) {
+    if (object->m_objHandlerCount == 0 && !OutsideTypeTable(object)) {
+        const uint32_t typeId = object->GetTypeID();
+        const TypePlan& plan = PlanOf(typeId);
+        if (s_typeHasHandlers[typeId]) {
+            uint8_t* data = reinterpret_cast<uint8_t*>(object->m_objectData);
+            uint8_t* saved = reinterpret_cast<uint8_t*>(object->m_savedData);
+            for (const SaveCopy& copy : plan.copies) {
+                if (copy.length == 4) {
+                    QStoreU32(saved + copy.savedOffset, QLoadU32(data + copy.dataOffset));
+                } else {
+                    std::memmove(saved + copy.savedOffset, data + copy.dataOffset, copy.length);
+                }
+            }
+        }
+        return plan.fieldCount;
+    }
+    const uint32_t fieldCount = ObjectFieldCountOf(object);
+    if (ObjectHasMirrorHandlers(object)) {
+        SavePreviousValues(object, fieldCount);
+    }
+    return fieldCount;
+}
+
 /// Saves the previous value of every watched range of the object, type
 /// handlers first, then its own.
 void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
-    if (object->m_objHandlerCount == 0 && !OutsideTypeTable(object)) {
-        // The type's copies, checked for its field count and saved bytes.
-        const TypePlan& plan = PlanOf(object->GetTypeID());
-        uint8_t* data = reinterpret_cast<uint8_t*>(object->m_objectData);
-        uint8_t* saved = reinterpret_cast<uint8_t*>(object->m_savedData);
-        for (const SaveCopy& copy : plan.copies) {
-            if (copy.length == 4) {
-                QStoreU32(saved + copy.savedOffset, QLoadU32(data + copy.dataOffset));
-            } else {
-                std::memmove(saved + copy.savedOffset, data + copy.dataOffset, copy.length);
-            }
-        }
-        return;
-    }
     const uint32_t savedBytes = SavedBytes(object);
     uint32_t mask = object->GetType();
     if (object->m_objHandlerCount == 0) {
@@ -790,6 +803,13 @@ void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
 }
 
 
+namespace {
+
+// The walk word by word (see CallMirrorHandlersForObject).
+void CallWordByWord(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate);
+
+}  // namespace
+
 /// Calls the handlers whose watched bytes changed, each at most once: a
 /// record joins the running list at its first word (priority 1 at the
 /// front) and stays for the words its range touches; the list is called at
@@ -811,6 +831,12 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
         }
         return;
     }
+    CallWordByWord(object, mask, maskWords, fullUpdate);
+}
+
+namespace {
+
+void CallWordByWord(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate) {
     if (!ObjectHasMirrorHandlers(object)) {
         return;
     }
@@ -911,3 +937,5 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
     }
     running.UnlinkAll();
 }
+
+}  // namespace

@@ -123,6 +123,9 @@ uint32_t ObjectFieldCountOf(const CGObject_C* object);
 // Saves the previous values of every watched range of an object (before a
 // values part that is not a creation is applied).
 void SavePreviousValues(CGObject_C* object, uint32_t fieldCount);
+// The same for any object, with the check whether it has handlers; returns
+// the object's field count.
+uint32_t PrepareForValues(CGObject_C* object);
 // Calls the handlers of the watched ranges touched by a mask (or all of
 // them for a full update); mask may be null for a full update.
 void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate);

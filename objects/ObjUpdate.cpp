@@ -67,10 +67,8 @@ inline uint32_t BitCount(uint32_t v) {
     return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
 }
 
-// Reads a mask; false for more than 27 words or a cut-off mask. With
-// `knownBits` (the set bits the whole-message check counted) the words are
-// not counted again.
-bool ReadMask(Cursor& c, Mask& m, const uint32_t* knownBits) {
+// Reads a mask; false for more than 27 words or a cut-off mask.
+bool ReadMask(Cursor& c, Mask& m) {
     m.count = 0;
     m.bits = 0;
     if (!c.Has(1)) {
@@ -81,18 +79,11 @@ bool ReadMask(Cursor& c, Mask& m, const uint32_t* knownBits) {
         m.count = 0;
         return false;
     }
-    if (knownBits != nullptr) {
-        for (uint32_t i = 0; i < m.count; ++i) {
-            m.words[i] = QLoadU32(c.p + 4 * i);
-        }
-        m.bits = *knownBits;
-    } else {
-        for (uint32_t i = 0; i < m.count; ++i) {
-            uint32_t word = QLoadU32(c.p + 4 * i);
-            m.words[i] = word;
-            if (word != 0) {
-                m.bits += BitCount(word);
-            }
+    for (uint32_t i = 0; i < m.count; ++i) {
+        uint32_t word = QLoadU32(c.p + 4 * i);
+        m.words[i] = word;
+        if (word != 0) {
+            m.bits += BitCount(word);
         }
     }
     c.Skip(4 * size_t(m.count));
@@ -249,15 +240,36 @@ const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock, std:
         }
         uint8_t type = c.U8();
         switch (type) {
-            case UPDATETYPE_VALUES:
+            case UPDATETYPE_VALUES: {
+                // The common block, walked in place: the GUID, the mask
+                // count and words, then a word per set bit.
                 if (!c.Has(8)) {
                     return "cut-off block";
                 }
-                c.Skip(8);
-                if (!SkipValues(c, notes != nullptr ? &(*notes)[i].bits : nullptr)) {
+                const uint8_t* p = c.p + 8;
+                const size_t left = size_t(c.end - p);
+                const uint32_t count = left != 0 ? *p : 0;
+                if (left == 0 || count > MAX_UPDATE_MASK_WORDS || left - 1 < 4 * size_t(count)) {
                     return "bad values part";
                 }
+                ++p;
+                uint32_t bits = 0;
+                for (uint32_t w = 0; w < count; ++w) {
+                    // Masks are sparse: a step per set bit.
+                    for (uint32_t word = QLoadU32(p + 4 * w); word != 0; word &= word - 1) {
+                        ++bits;
+                    }
+                }
+                p += 4 * size_t(count);
+                if (size_t(c.end - p) / 4 < bits) {
+                    return "bad values part";
+                }
+                c.p = p + 4 * size_t(bits);
+                if (notes != nullptr) {
+                    (*notes)[i].bits = bits;
+                }
                 break;
+            }
             case UPDATETYPE_MOVEMENT:
                 if (!c.Has(8)) {
                     return "cut-off block";
@@ -311,13 +323,14 @@ enum class Apply { Creation, Update, UpdateClearAbsent };
 
 // Applies a values part to a field block: every set bit consumes one word,
 // and only words below the field count are stored. The type word always
-// keeps the object's own type.
+// keeps the object's own type. For an update the previous values of the
+// watched ranges are saved first (PrepareForValues, which gives the field
+// count).
 // Returns whether a word below the field count took a new value.
 // The mask and the values are read where they lie; the reads stop at the
 // message's end. `knownBits`, the mask's set bits when the whole-message
 // check counted them, spares the check at every value when they fit.
-bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode, CGObject_C* object,
-                 uint32_t knownBits = ~0u) {
+bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode, uint32_t knownBits) {
     uint32_t count = c.Has(1) ? *c.p : 0;
     if (count > MAX_UPDATE_MASK_WORDS || !c.Has(1 + 4 * size_t(count))) {
         count = 0;
@@ -325,9 +338,6 @@ bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
     c.Skip(1);
     const uint8_t* mask = c.p;
     c.Skip(4 * size_t(count));
-    if (mode != Apply::Creation && object != nullptr && ObjectHasMirrorHandlers(object)) {
-        SavePreviousValues(object, fieldCount);
-    }
     if (mode == Apply::UpdateClearAbsent) {
         std::memset(fields, 0, 4 * size_t(fieldCount));
     }
@@ -414,8 +424,8 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
         return;
     }
     BlockNote* note = NoteOf(block);
-    bool changed = ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::Update,
-                               object, KnownBits(block));
+    bool changed = ApplyValues(c, object->m_objectData, PrepareForValues(object), object->GetTypeID(), Apply::Update,
+                               KnownBits(block));
     if (note != nullptr) {
         note->object = object;
         note->saved = object->GetSaved();
@@ -480,8 +490,8 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time, uint32_t block)
         } else {
             SkipCreateRest(c);
         }
-        ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::UpdateClearAbsent,
-                    object, KnownBits(block));
+        ApplyValues(c, object->m_objectData, PrepareForValues(object), object->GetTypeID(), Apply::UpdateClearAbsent,
+                    KnownBits(block));
         if (cameBack) {
             object->Reenable();
         }
@@ -503,7 +513,7 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time, uint32_t block)
         }
         return;
     }
-    ApplyValues(c, rec.storage.fields, rec.fieldCount, typeId, Apply::Creation, nullptr, KnownBits(block));
+    ApplyValues(c, rec.storage.fields, rec.fieldCount, typeId, Apply::Creation, KnownBits(block));
     object = InitObject(time, rec, create);
     InsertActive(object);
     CreateMessage(typeId);
@@ -561,8 +571,17 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
                     break;
                 }
                 Mask m;
-                ReadMask(c, m, note != nullptr ? &note->bits : nullptr);
-                c.Skip(4 * size_t(m.bits));
+                if (note != nullptr) {
+                    // Checked: the mask and its values lie in the message.
+                    m.count = *c.p;
+                    for (uint32_t w = 0; w < m.count; ++w) {
+                        m.words[w] = QLoadU32(c.p + 1 + 4 * w);
+                    }
+                    c.Skip(1 + 4 * size_t(m.count) + 4 * size_t(note->bits));
+                } else {
+                    ReadMask(c, m);
+                    c.Skip(4 * size_t(m.bits));
+                }
                 CGObject_C* object =
                     note != nullptr && note->object != nullptr && note->removals == mgr->activeIndex.Removals()
                         ? note->object
