@@ -118,6 +118,11 @@ uint32_t SavedBytes(const CGObject_C* object) {
     return bytes[typeId];
 }
 
+// A saved copy of a range that is not one whole word (off the common path).
+[[gnu::noinline]] void SaveBytes(uint8_t* saved, const uint8_t* data, uint32_t length) {
+    std::memmove(saved, data, length);
+}
+
 // Whether a record's saved copy lies inside a saved area of `savedBytes`.
 bool SavedFits(uint32_t savedBytes, const CMirrorHandler* r) { return r->savedOffset + r->length <= savedBytes; }
 
@@ -418,6 +423,9 @@ struct TypePlan {
     uint32_t fieldCount = 0;
     uint32_t savedBytes = 0;
     std::vector<SaveCopy> copies;
+    // With every range one word long: whether each is a whole word whose
+    // saved copy lies in those saved bytes.
+    bool wholeWords = false;
     uint32_t generation = ~0u;
 };
 TypePlan s_plans[NUM_CLIENT_OBJECT_TYPES];
@@ -476,6 +484,11 @@ void BuildPlan(uint32_t typeId) {
     }
     plan.fieldCount = ObjectFieldCount(ObjectTypeMask(typeId), false);
     plan.savedBytes = 4 * ObjectSavedCount(typeId, false);
+    plan.wholeWords = plan.singleWords;
+    for (const PlanEntry& e : plan.entries) {
+        plan.wholeWords =
+            plan.wholeWords && e.length == 4 && e.dataOffset % 4 == 0 && e.savedOffset + 4 <= plan.savedBytes;
+    }
     plan.copies.clear();
     for (const PlanEntry& e : plan.entries) {
         if (e.start >= plan.fieldCount) {
@@ -617,17 +630,22 @@ void RebuildPending(CGObject_C* object, size_t from, uint32_t word, const uint32
 
 // Considers one record of a walk that holds it in-call: calls its handler
 // when its bytes changed, then lets it go (freed when it was unset).
+// Lets go of a record a walk held in-call (freed when it was unset).
+inline void Release(CMirrorHandler* r) {
+    if (--r->inCall == 0 && r->removeMark) {
+        r->m_link.Unlink();
+        r->m_runLink.Unlink();
+        delete r;
+    }
+}
+
 inline void Consider(CMirrorHandler* r, uint64_t guid, const uint8_t* data, const uint8_t* saved, uint32_t savedBytes,
                      uint32_t dataOffset, uint32_t savedOffset, uint32_t length, uint32_t blockStart) {
     if (!r->removeMark && savedOffset + length <= savedBytes &&
         RangeChanged(data + dataOffset, saved + savedOffset, length) && r->handler) {
         r->handler(guid, dataOffset - blockStart, length, saved + savedOffset, r->param);
     }
-    if (--r->inCall == 0 && r->removeMark) {
-        r->m_link.Unlink();
-        r->m_runLink.Unlink();
-        delete r;
-    }
+    Release(r);
 }
 
 // Calls the pending records from `base` on, in order; a handler that
@@ -657,6 +675,9 @@ void RunPending(CGObject_C* object, size_t base, const uint32_t* mask, uint32_t 
 // each: the records of the mask's watched words, taken in the table's call
 // order into a small local list. False, with nothing called, when they are
 // more than the list holds.
+// With `kWords`, every range is one whole word whose saved copy lies in the
+// saved area (the plan checked it), and the comparison is one of words.
+template <bool kWords>
 bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, const uint32_t* mask, uint32_t maskWords,
                             uint32_t fieldCount, uint32_t savedBytes) {
     // The records themselves stay (held in-call); the table may be rebuilt
@@ -676,14 +697,16 @@ bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, const uint
             }
             for (uint32_t k = first[j]; k < first[j + 1]; ++k) {
                 if (n == kLocal) {
+                    // Let go of those taken: the general walk takes them all.
+                    for (uint32_t q = 0; q < n; ++q) {
+                        --calls[q].record->inCall;
+                    }
                     return false;
                 }
-                calls[n++] = all[k];
+                calls[n] = all[k];
+                ++calls[n++].record->inCall;
             }
         }
-    }
-    for (uint32_t k = 0; k < n; ++k) {
-        ++calls[k].record->inCall;
     }
     const uint64_t guid = object->GetGUID();
     const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
@@ -694,8 +717,15 @@ bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, const uint
         // Read before the call: the record may be freed by it.
         CMirrorHandler* r = calls[k].record;
         const uint32_t word = r->dataOffset / 4;
-        Consider(r, guid, data, saved, savedBytes, r->dataOffset, r->savedOffset, r->length,
-                 r->dataOffset - calls[k].offset);
+        if (kWords) {
+            if (!r->removeMark && QLoadU32(data + r->dataOffset) != QLoadU32(saved + r->savedOffset) && r->handler) {
+                r->handler(guid, calls[k].offset, 4, saved + r->savedOffset, r->param);
+            }
+            Release(r);
+        } else {
+            Consider(r, guid, data, saved, savedBytes, r->dataOffset, r->savedOffset, r->length,
+                     r->dataOffset - calls[k].offset);
+        }
         if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
             // The rest goes the general way (keyed again by the rebuild).
             const size_t base = s_pending.size();
@@ -718,7 +748,7 @@ bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, const uint
 // handler unsets is only marked and freed once the walk has passed it.
 void CallTypeHandlers(CGObject_C* object, const TypePlan& plan, const uint32_t* mask, uint32_t maskWords,
                       uint32_t fieldCount, uint32_t savedBytes) {
-    if (plan.singleWords && CallSingleWordHandlers(object, plan, mask, maskWords, fieldCount, savedBytes)) {
+    if (plan.singleWords && CallSingleWordHandlers<false>(object, plan, mask, maskWords, fieldCount, savedBytes)) {
         return;
     }
     const size_t base = s_pending.size();
@@ -752,7 +782,7 @@ uint32_t PrepareForValues(CGObject_C* object) {
                 if (copy.length == 4) {
                     QStoreU32(saved + copy.savedOffset, QLoadU32(data + copy.dataOffset));
                 } else {
-                    std::memmove(saved + copy.savedOffset, data + copy.dataOffset, copy.length);
+                    SaveBytes(saved + copy.savedOffset, data + copy.dataOffset, copy.length);
                 }
             }
         }
@@ -805,8 +835,9 @@ void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
 
 namespace {
 
-// The walk word by word (see CallMirrorHandlersForObject).
-void CallWordByWord(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate);
+// The walk word by word (see CallMirrorHandlersForObject); apart, so the
+// common walk of type handlers alone stays small.
+[[gnu::noinline]] void CallWordByWord(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate);
 
 }  // namespace
 
@@ -823,9 +854,12 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
         const uint32_t typeId = object->GetTypeID();
         if (s_typeHasHandlers[typeId]) {
             const TypePlan& plan = PlanOf(typeId);
-            if (plan.fieldCount != 0 &&
-                !(plan.singleWords &&
-                  CallSingleWordHandlers(object, plan, mask, maskWords, plan.fieldCount, plan.savedBytes))) {
+            const bool called =
+                plan.singleWords &&
+                (plan.wholeWords
+                     ? CallSingleWordHandlers<true>(object, plan, mask, maskWords, plan.fieldCount, plan.savedBytes)
+                     : CallSingleWordHandlers<false>(object, plan, mask, maskWords, plan.fieldCount, plan.savedBytes));
+            if (plan.fieldCount != 0 && !called) {
                 CallTypeHandlers(object, plan, mask, maskWords, plan.fieldCount, plan.savedBytes);
             }
         }

@@ -398,6 +398,47 @@ bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
     return changed != 0;
 }
 
+// The update of a values part of a checked message, whose mask count and
+// `bits` values lie in the message (the same stores as ApplyValues).
+inline bool ApplyCheckedValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, uint32_t bits) {
+    const uint32_t count = *c.p;
+    const uint8_t* mask = c.p + 1;
+    const uint8_t* value = mask + 4 * size_t(count);
+    if (count > MAX_UPDATE_MASK_WORDS || value > c.end || size_t(c.end - value) / 4 < bits) {
+        return ApplyValues(c, fields, fieldCount, typeId, Apply::Update, ~0u);
+    }
+    uint32_t changed = 0;
+    for (uint32_t w = 0; w < count; ++w) {
+        uint32_t word = QLoadU32(mask + 4 * w);
+        if (word == 0) {
+            continue;
+        }
+        if (32 * w + 32 <= fieldCount) {
+            uint32_t* block = fields + 32 * w;
+            for (; word != 0; word &= word - 1) {
+                const uint32_t j = uint32_t(__builtin_ctz(word));
+                const uint32_t v = QLoadU32(value);
+                value += 4;
+                changed |= block[j] ^ v;
+                block[j] = v;
+            }
+        } else {
+            for (; word != 0; word &= word - 1) {
+                const uint32_t j = 32 * w + uint32_t(__builtin_ctz(word));
+                const uint32_t v = QLoadU32(value);
+                value += 4;
+                if (j < fieldCount) {
+                    changed |= fields[j] ^ v;
+                    fields[j] = v;
+                }
+            }
+        }
+    }
+    c.p = value;
+    CGObject_C::SetTypeID(fields, typeId);
+    return changed != 0;
+}
+
 void Warn(const char* what, uint64_t guid) {
     ConsoleWriteA("%s (0x%016llX); block skipped", COLOR_T(3), what, (unsigned long long)guid);
 }
@@ -424,8 +465,10 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
         return;
     }
     BlockNote* note = NoteOf(block);
-    bool changed = ApplyValues(c, object->m_objectData, PrepareForValues(object), object->GetTypeID(), Apply::Update,
-                               KnownBits(block));
+    const uint32_t fieldCount = PrepareForValues(object);
+    bool changed = note != nullptr && c.Has(1)
+                       ? ApplyCheckedValues(c, object->m_objectData, fieldCount, object->GetTypeID(), note->bits)
+                       : ApplyValues(c, object->m_objectData, fieldCount, object->GetTypeID(), Apply::Update, ~0u);
     if (note != nullptr) {
         note->object = object;
         note->saved = object->GetSaved();
