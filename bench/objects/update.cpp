@@ -430,7 +430,9 @@ void LookupReference(benchmark::State& state) {
 }
 
 CLIENT_BENCH_PAIR("objects/create_1000_units", 2.0, CreateOurs, CreateReference);
-CLIENT_BENCH_PAIR("objects/change_ten_fields_1000_units", 2.0, ChangeOurs, ChangeReference);
+// The two sides take turns, five times each, and the medians are compared:
+// one run of each moved the ratio by half on a loaded machine.
+CLIENT_BENCH_PAIR_MEDIAN("objects/change_ten_fields_1000_units", 2.0, 5, ChangeOurs, ChangeReference);
 CLIENT_BENCH_PAIR("objects/lookup_10000", 1.0, LookupOurs, LookupReference);
 
 }  // namespace
