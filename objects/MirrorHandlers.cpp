@@ -424,8 +424,10 @@ struct TypePlan {
     uint32_t savedBytes = 0;
     std::vector<SaveCopy> copies;
     // With every range one word long: whether each is a whole word whose
-    // saved copy lies in those saved bytes.
+    // saved copy lies in those saved bytes, and whether each watched word
+    // has one record.
     bool wholeWords = false;
+    bool oneEach = false;
     uint32_t generation = ~0u;
 };
 TypePlan s_plans[NUM_CLIENT_OBJECT_TYPES];
@@ -481,6 +483,11 @@ void BuildPlan(uint32_t typeId) {
             plan.calls.push_back(PlanCall{e.record, e.dataOffset - e.blockStartByte});
         }
         plan.first.push_back(uint16_t(plan.calls.size()));
+    }
+    plan.oneEach = plan.singleWords;
+    for (size_t j = 0; j + 1 < plan.first.size(); ++j) {
+        const bool watched = (plan.watch[j / 32] >> (j % 32)) & 1u;
+        plan.oneEach = plan.oneEach && (!watched || plan.first[j + 1] - plan.first[j] == 1);
     }
     plan.fieldCount = ObjectFieldCount(ObjectTypeMask(typeId), false);
     plan.savedBytes = 4 * ObjectSavedCount(typeId, false);
@@ -694,6 +701,11 @@ bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, const uint
             if (j >= fieldCount) {
                 w = words;
                 break;
+            }
+            if (plan.oneEach && n < kLocal) {
+                calls[n] = all[first[j]];
+                ++calls[n++].record->inCall;
+                continue;
             }
             for (uint32_t k = first[j]; k < first[j + 1]; ++k) {
                 if (n == kLocal) {
