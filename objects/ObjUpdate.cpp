@@ -321,6 +321,43 @@ bool IsActiveMover(uint64_t guid) { return guid != 0 && guid == CGUnit_C::m_acti
 
 enum class Apply { Creation, Update, UpdateClearAbsent };
 
+// Copies the values of a mask of `count` words whose values all lie at
+// `value` (moved past them) into a field block, words below the field count
+// only; the bits of the words that took a new value.
+inline uint32_t CopyValues(const uint8_t* mask, uint32_t count, const uint8_t*& value, uint32_t* fields,
+                           uint32_t fieldCount) {
+    uint32_t changed = 0;
+    const uint8_t* v = value;
+    for (uint32_t w = 0; w < count; ++w) {
+        uint32_t bits = QLoadU32(mask + 4 * w);
+        if (bits == 0) {
+            continue;
+        }
+        if (32 * w + 32 <= fieldCount) {
+            uint32_t* block = fields + 32 * w;
+            for (; bits != 0; bits &= bits - 1) {
+                const uint32_t j = uint32_t(__builtin_ctz(bits));
+                const uint32_t word = QLoadU32(v);
+                v += 4;
+                changed |= block[j] ^ word;
+                block[j] = word;
+            }
+        } else {
+            for (; bits != 0; bits &= bits - 1) {
+                const uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
+                const uint32_t word = QLoadU32(v);
+                v += 4;
+                if (j < fieldCount) {
+                    changed |= fields[j] ^ word;
+                    fields[j] = word;
+                }
+            }
+        }
+    }
+    value = v;
+    return changed;
+}
+
 // Applies a values part to a field block: every set bit consumes one word,
 // and only words below the field count are stored. The type word always
 // keeps the object's own type. For an update the previous values of the
@@ -345,32 +382,9 @@ bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
     size_t room = c.Left() / 4;  // values the message still holds
     uint32_t changed = 0;
     if (knownBits <= room) {
-        // Every value is there: whole mask words below the field count
-        // without a check per value.
-        for (uint32_t w = 0; w < count; ++w) {
-            uint32_t bits = QLoadU32(mask + 4 * w);
-            uint32_t* block = fields + 32 * w;
-            if (32 * w + 32 <= fieldCount) {
-                for (; bits != 0; bits &= bits - 1) {
-                    uint32_t j = uint32_t(__builtin_ctz(bits));
-                    uint32_t v = QLoadU32(value);
-                    value += 4;
-                    changed |= block[j] ^ v;
-                    block[j] = v;
-                }
-            } else {
-                for (; bits != 0; bits &= bits - 1) {
-                    uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
-                    uint32_t v = QLoadU32(value);
-                    value += 4;
-                    if (j < fieldCount) {
-                        changed |= fields[j] ^ v;
-                        fields[j] = v;
-                    }
-                }
-            }
-        }
+        // Every value is there: no check per value.
         c.p = value;
+        changed = CopyValues(mask, count, c.p, fields, fieldCount);
         CGObject_C::SetTypeID(fields, typeId);
         return changed != 0;
     }
@@ -407,34 +421,8 @@ inline bool ApplyCheckedValues(Cursor& c, uint32_t* fields, uint32_t fieldCount,
     if (count > MAX_UPDATE_MASK_WORDS || value > c.end || size_t(c.end - value) / 4 < bits) {
         return ApplyValues(c, fields, fieldCount, typeId, Apply::Update, ~0u);
     }
-    uint32_t changed = 0;
-    for (uint32_t w = 0; w < count; ++w) {
-        uint32_t word = QLoadU32(mask + 4 * w);
-        if (word == 0) {
-            continue;
-        }
-        if (32 * w + 32 <= fieldCount) {
-            uint32_t* block = fields + 32 * w;
-            for (; word != 0; word &= word - 1) {
-                const uint32_t j = uint32_t(__builtin_ctz(word));
-                const uint32_t v = QLoadU32(value);
-                value += 4;
-                changed |= block[j] ^ v;
-                block[j] = v;
-            }
-        } else {
-            for (; word != 0; word &= word - 1) {
-                const uint32_t j = 32 * w + uint32_t(__builtin_ctz(word));
-                const uint32_t v = QLoadU32(value);
-                value += 4;
-                if (j < fieldCount) {
-                    changed |= fields[j] ^ v;
-                    fields[j] = v;
-                }
-            }
-        }
-    }
     c.p = value;
+    const uint32_t changed = CopyValues(mask, count, c.p, fields, fieldCount);
     CGObject_C::SetTypeID(fields, typeId);
     return changed != 0;
 }
@@ -616,7 +604,7 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
                 Mask m;
                 if (note != nullptr) {
                     // Checked: the mask and its values lie in the message.
-                    m.count = *c.p;
+                    m.count = *c.p < MAX_UPDATE_MASK_WORDS ? *c.p : uint32_t(MAX_UPDATE_MASK_WORDS);
                     for (uint32_t w = 0; w < m.count; ++w) {
                         m.words[w] = QLoadU32(c.p + 1 + 4 * w);
                     }
