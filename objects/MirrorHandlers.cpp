@@ -684,8 +684,26 @@ void RunPending(CGObject_C* object, size_t base, const uint32_t* mask, uint32_t 
 // more than the list holds.
 // With `kWords`, every range is one whole word whose saved copy lies in the
 // saved area (the plan checked it), and the comparison is one of words.
-template <bool kWords>
-bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, const uint32_t* mask, uint32_t maskWords,
+// A mask given as words, or as the bytes of a message (read where they lie;
+// copied out only for a walk that goes the general way).
+struct WordMask {
+    const uint32_t* words;
+    uint32_t Word(uint32_t w) const { return words[w]; }
+    const uint32_t* Words(uint32_t*, uint32_t) const { return words; }
+};
+struct ByteMask {
+    const uint8_t* bytes;
+    uint32_t Word(uint32_t w) const { return QLoadU32(bytes + 4 * w); }
+    const uint32_t* Words(uint32_t* out, uint32_t count) const {
+        for (uint32_t w = 0; w < count; ++w) {
+            out[w] = Word(w);
+        }
+        return out;
+    }
+};
+
+template <bool kWords, typename Mask>
+bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, Mask maskIn, uint32_t maskWords,
                             uint32_t fieldCount, uint32_t savedBytes) {
     // The records themselves stay (held in-call); the table may be rebuilt
     // by a handler, so only they are read after the first call.
@@ -696,7 +714,7 @@ bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, const uint
     const PlanCall* all = plan.calls.data();
     const uint32_t words = maskWords < MAX_UPDATE_MASK_WORDS ? maskWords : uint32_t(MAX_UPDATE_MASK_WORDS);
     for (uint32_t w = 0; w < words; ++w) {
-        for (uint32_t bits = mask[w] & plan.watch[w]; bits != 0; bits &= bits - 1) {
+        for (uint32_t bits = maskIn.Word(w) & plan.watch[w]; bits != 0; bits &= bits - 1) {
             const uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
             if (j >= fieldCount) {
                 w = words;
@@ -740,6 +758,8 @@ bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, const uint
         }
         if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
             // The rest goes the general way (keyed again by the rebuild).
+            uint32_t copied[MAX_UPDATE_MASK_WORDS];
+            const uint32_t* mask = maskIn.Words(copied, words);
             const size_t base = s_pending.size();
             for (uint32_t rest = k + 1; rest < n; ++rest) {
                 CMirrorHandler* q = calls[rest].record;
@@ -760,7 +780,8 @@ bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, const uint
 // handler unsets is only marked and freed once the walk has passed it.
 void CallTypeHandlers(CGObject_C* object, const TypePlan& plan, const uint32_t* mask, uint32_t maskWords,
                       uint32_t fieldCount, uint32_t savedBytes) {
-    if (plan.singleWords && CallSingleWordHandlers<false>(object, plan, mask, maskWords, fieldCount, savedBytes)) {
+    if (plan.singleWords &&
+        CallSingleWordHandlers<false>(object, plan, WordMask{mask}, maskWords, fieldCount, savedBytes)) {
         return;
     }
     const size_t base = s_pending.size();
@@ -868,9 +889,10 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
             const TypePlan& plan = PlanOf(typeId);
             const bool called =
                 plan.singleWords &&
-                (plan.wholeWords
-                     ? CallSingleWordHandlers<true>(object, plan, mask, maskWords, plan.fieldCount, plan.savedBytes)
-                     : CallSingleWordHandlers<false>(object, plan, mask, maskWords, plan.fieldCount, plan.savedBytes));
+                (plan.wholeWords ? CallSingleWordHandlers<true>(object, plan, WordMask{mask}, maskWords,
+                                                                plan.fieldCount, plan.savedBytes)
+                                 : CallSingleWordHandlers<false>(object, plan, WordMask{mask}, maskWords,
+                                                                 plan.fieldCount, plan.savedBytes));
             if (plan.fieldCount != 0 && !called) {
                 CallTypeHandlers(object, plan, mask, maskWords, plan.fieldCount, plan.savedBytes);
             }
@@ -878,6 +900,26 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
         return;
     }
     CallWordByWord(object, mask, maskWords, fullUpdate);
+}
+
+/// The same for a checked values part's mask of at most 27 words, read
+/// where it lies in the message.
+void CallMirrorHandlersForMaskBytes(CGObject_C* object, const uint8_t* maskBytes, uint32_t maskWords) {
+    if (object->m_objHandlerCount == 0 && !OutsideTypeTable(object)) {
+        const uint32_t typeId = object->GetTypeID();
+        if (!s_typeHasHandlers[typeId]) {
+            return;
+        }
+        const TypePlan& plan = PlanOf(typeId);
+        if (plan.fieldCount != 0 && plan.wholeWords &&
+            CallSingleWordHandlers<true>(object, plan, ByteMask{maskBytes}, maskWords, plan.fieldCount,
+                                         plan.savedBytes)) {
+            return;
+        }
+    }
+    uint32_t words[MAX_UPDATE_MASK_WORDS];
+    const uint32_t count = maskWords < MAX_UPDATE_MASK_WORDS ? maskWords : uint32_t(MAX_UPDATE_MASK_WORDS);
+    CallMirrorHandlersForObject(object, ByteMask{maskBytes}.Words(words, count), count, false);
 }
 
 namespace {

@@ -129,6 +129,9 @@ uint32_t PrepareForValues(CGObject_C* object);
 // Calls the handlers of the watched ranges touched by a mask (or all of
 // them for a full update); mask may be null for a full update.
 void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate);
+// The same for a values part of a checked message, its mask of at most 27
+// words read where it lies.
+void CallMirrorHandlersForMaskBytes(CGObject_C* object, const uint8_t* maskBytes, uint32_t maskWords);
 // Whether an object has any handler that could see a change.
 bool ObjectHasMirrorHandlers(const CGObject_C* object);
 void DestroyTypeMirrorHandlers();

@@ -601,23 +601,23 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
                     SkipCountedValues(c, note->bits);
                     break;
                 }
-                Mask m;
                 if (note != nullptr) {
                     // Checked: the mask and its values lie in the message.
-                    m.count = *c.p < MAX_UPDATE_MASK_WORDS ? *c.p : uint32_t(MAX_UPDATE_MASK_WORDS);
-                    for (uint32_t w = 0; w < m.count; ++w) {
-                        m.words[w] = QLoadU32(c.p + 1 + 4 * w);
+                    const uint8_t* mask = c.p + 1;
+                    const uint32_t count = *c.p < MAX_UPDATE_MASK_WORDS ? *c.p : uint32_t(MAX_UPDATE_MASK_WORDS);
+                    c.Skip(1 + 4 * size_t(count) + 4 * size_t(note->bits));
+                    CGObject_C* object = note->object != nullptr && note->removals == mgr->activeIndex.Removals()
+                                             ? note->object
+                                             : ObjMgrFind(mgr, guid);
+                    if (object != nullptr) {
+                        CallMirrorHandlersForMaskBytes(object, mask, count);
                     }
-                    c.Skip(1 + 4 * size_t(m.count) + 4 * size_t(note->bits));
-                } else {
-                    ReadMask(c, m);
-                    c.Skip(4 * size_t(m.bits));
+                    break;
                 }
-                CGObject_C* object =
-                    note != nullptr && note->object != nullptr && note->removals == mgr->activeIndex.Removals()
-                        ? note->object
-                        : ObjMgrFind(mgr, guid);
-                if (object != nullptr) {
+                Mask m;
+                ReadMask(c, m);
+                c.Skip(4 * size_t(m.bits));
+                if (CGObject_C* object = ObjMgrFind(mgr, guid)) {
                     CallMirrorHandlersForObject(object, m.words, m.count, false);
                 }
                 break;
