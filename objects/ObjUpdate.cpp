@@ -589,7 +589,12 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
         if (notes != nullptr && i + kAhead < notes->size()) {
             const BlockNote& ahead = (*notes)[i + kAhead];
             if (ahead.object != nullptr) {
-                __builtin_prefetch(ahead.object);
+                // The object's first lines hold what the walk reads of it
+                // (GUID, field and saved pointers, type, handler count).
+                const char* at = reinterpret_cast<const char*>(ahead.object);
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + 64);
+                __builtin_prefetch(at + 128);
                 __builtin_prefetch(ahead.saved);
             }
         }
