@@ -589,12 +589,11 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
         if (notes != nullptr && i + kAhead < notes->size()) {
             const BlockNote& ahead = (*notes)[i + kAhead];
             if (ahead.object != nullptr) {
-                // The object's first lines hold what the walk reads of it
-                // (GUID, field and saved pointers, type, handler count).
-                const char* at = reinterpret_cast<const char*>(ahead.object);
-                __builtin_prefetch(at);
-                __builtin_prefetch(at + 64);
-                __builtin_prefetch(at + 128);
+                // What the walk reads of it: the GUID, the field and saved
+                // pointers with the type, the handler count.
+                __builtin_prefetch(&ahead.object->m_guid);
+                __builtin_prefetch(&ahead.object->m_typeID);
+                __builtin_prefetch(&ahead.object->m_objHandlerCount);
                 __builtin_prefetch(ahead.saved);
             }
         }
