@@ -92,6 +92,14 @@ void CheckRange(uint32_t block, uint32_t offset, uint32_t length) {
 
 uint32_t BlockOfType(uint32_t typeId) { return typeId < NUM_CLIENT_OBJECT_TYPES ? typeId : ID_OBJECT; }
 
+// Whether an object's field count and saved area are not those of its type
+// id's table: the active player's, or a type id outside the table.
+bool OutsideTypeTable(const CGObject_C* object) {
+    uint32_t typeId = object->GetTypeID();
+    return typeId >= NUM_CLIENT_OBJECT_TYPES ||
+           (typeId == ID_PLAYER && static_cast<const CGPlayer_C*>(object)->IsActivePlayer());
+}
+
 // The bytes of an object's saved area; every type id's but the active
 // player's read once.
 uint32_t SavedBytes(const CGObject_C* object) {
@@ -108,6 +116,11 @@ uint32_t SavedBytes(const CGObject_C* object) {
         return 4 * ObjectSavedCount(typeId, typeId == ID_PLAYER);
     }
     return bytes[typeId];
+}
+
+// A saved copy of a range that is not one whole word (off the common path).
+[[gnu::noinline]] void SaveBytes(uint8_t* saved, const uint8_t* data, uint32_t length) {
+    std::memmove(saved, data, length);
 }
 
 // Whether a record's saved copy lies inside a saved area of `savedBytes`.
@@ -379,6 +392,18 @@ struct PlanEntry {
     uint16_t position;        // in its word's list
     bool high;
 };
+// A previous-value copy of an object of the type that is not the active
+// player, its bounds checked when the plan was made.
+struct SaveCopy {
+    uint32_t dataOffset;
+    uint32_t savedOffset;
+    uint32_t length;
+};
+// A record a walk calls, with its data offset in the block of its word.
+struct PlanCall {
+    CMirrorHandler* record;
+    uint32_t offset;
+};
 struct TypePlan {
     std::vector<PlanEntry> entries;
     // With every range one word long: the entries in the order a walk calls
@@ -386,6 +411,23 @@ struct TypePlan {
     // priority 0 in registration order).
     bool singleWords = true;
     std::vector<uint16_t> order;
+    // With every range one word long: the words where a range starts, as a
+    // mask like an update's, the entries' calls in call order, and for word
+    // j its calls calls[first[j]] to calls[first[j + 1] - 1] (the words up
+    // to the last watched one).
+    uint32_t watch[MAX_UPDATE_MASK_WORDS] = {};
+    std::vector<PlanCall> calls;
+    std::vector<uint16_t> first;
+    // The field count and saved bytes of an object of the type id that is
+    // not the active player, and the copies that save its watched ranges.
+    uint32_t fieldCount = 0;
+    uint32_t savedBytes = 0;
+    std::vector<SaveCopy> copies;
+    // With every range one word long: whether each is a whole word whose
+    // saved copy lies in those saved bytes, and whether each watched word
+    // has one record.
+    bool wholeWords = false;
+    bool oneEach = false;
     uint32_t generation = ~0u;
 };
 TypePlan s_plans[NUM_CLIENT_OBJECT_TYPES];
@@ -423,6 +465,45 @@ void BuildPlan(uint32_t typeId) {
             return RunKey(e.start, e.high, JoinOrder(e.start, false, e.position));
         };
         std::stable_sort(plan.order.begin(), plan.order.end(), [&](uint16_t a, uint16_t b) { return key(a) < key(b); });
+    }
+    std::memset(plan.watch, 0, sizeof plan.watch);
+    plan.calls.clear();
+    plan.first.clear();
+    if (plan.singleWords) {
+        // `order` is sorted by word: each word's entries are one run of it.
+        for (uint16_t i : plan.order) {
+            const PlanEntry& e = plan.entries[i];
+            if (e.start >= 32 * MAX_UPDATE_MASK_WORDS) {
+                break;  // no mask names it
+            }
+            plan.watch[e.start / 32] |= 1u << (e.start % 32);
+            while (plan.first.size() <= e.start) {
+                plan.first.push_back(uint16_t(plan.calls.size()));
+            }
+            plan.calls.push_back(PlanCall{e.record, e.dataOffset - e.blockStartByte});
+        }
+        plan.first.push_back(uint16_t(plan.calls.size()));
+    }
+    plan.oneEach = plan.singleWords;
+    for (size_t j = 0; j + 1 < plan.first.size(); ++j) {
+        const bool watched = (plan.watch[j / 32] >> (j % 32)) & 1u;
+        plan.oneEach = plan.oneEach && (!watched || plan.first[j + 1] - plan.first[j] == 1);
+    }
+    plan.fieldCount = ObjectFieldCount(ObjectTypeMask(typeId), false);
+    plan.savedBytes = 4 * ObjectSavedCount(typeId, false);
+    plan.wholeWords = plan.singleWords;
+    for (const PlanEntry& e : plan.entries) {
+        plan.wholeWords =
+            plan.wholeWords && e.length == 4 && e.dataOffset % 4 == 0 && e.savedOffset + 4 <= plan.savedBytes;
+    }
+    plan.copies.clear();
+    for (const PlanEntry& e : plan.entries) {
+        if (e.start >= plan.fieldCount) {
+            break;
+        }
+        if (e.savedOffset + e.length <= plan.savedBytes && e.dataOffset + e.length <= 4 * MAX_FIELD_COUNT) {
+            plan.copies.push_back(SaveCopy{e.dataOffset, e.savedOffset, e.length});
+        }
     }
     plan.generation = s_typeGeneration;
 }
@@ -556,17 +637,22 @@ void RebuildPending(CGObject_C* object, size_t from, uint32_t word, const uint32
 
 // Considers one record of a walk that holds it in-call: calls its handler
 // when its bytes changed, then lets it go (freed when it was unset).
+// Lets go of a record a walk held in-call (freed when it was unset).
+inline void Release(CMirrorHandler* r) {
+    if (--r->inCall == 0 && r->removeMark) {
+        r->m_link.Unlink();
+        r->m_runLink.Unlink();
+        delete r;
+    }
+}
+
 inline void Consider(CMirrorHandler* r, uint64_t guid, const uint8_t* data, const uint8_t* saved, uint32_t savedBytes,
                      uint32_t dataOffset, uint32_t savedOffset, uint32_t length, uint32_t blockStart) {
     if (!r->removeMark && savedOffset + length <= savedBytes &&
         RangeChanged(data + dataOffset, saved + savedOffset, length) && r->handler) {
         r->handler(guid, dataOffset - blockStart, length, saved + savedOffset, r->param);
     }
-    if (--r->inCall == 0 && r->removeMark) {
-        r->m_link.Unlink();
-        r->m_runLink.Unlink();
-        delete r;
-    }
+    Release(r);
 }
 
 // Calls the pending records from `base` on, in order; a handler that
@@ -592,70 +678,113 @@ void RunPending(CGObject_C* object, size_t base, const uint32_t* mask, uint32_t 
     s_pending.resize(base);
 }
 
+// The walk of an object with type handlers alone whose ranges are one word
+// each: the records of the mask's watched words, taken in the table's call
+// order into a small local list. False, with nothing called, when they are
+// more than the list holds.
+// With `kWords`, every range is one whole word whose saved copy lies in the
+// saved area (the plan checked it), and the comparison is one of words.
+// A mask given as words, or as the bytes of a message (read where they lie;
+// copied out only for a walk that goes the general way).
+struct WordMask {
+    const uint32_t* words;
+    uint32_t Word(uint32_t w) const { return words[w]; }
+    const uint32_t* Words(uint32_t*, uint32_t) const { return words; }
+};
+struct ByteMask {
+    const uint8_t* bytes;
+    uint32_t Word(uint32_t w) const { return QLoadU32(bytes + 4 * w); }
+    const uint32_t* Words(uint32_t* out, uint32_t count) const {
+        for (uint32_t w = 0; w < count; ++w) {
+            out[w] = Word(w);
+        }
+        return out;
+    }
+};
+
+template <bool kWords, typename Mask>
+bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, Mask maskIn, uint32_t maskWords,
+                            uint32_t fieldCount, uint32_t savedBytes) {
+    // The records themselves stay (held in-call); the table may be rebuilt
+    // by a handler, so only they are read after the first call.
+    constexpr uint32_t kLocal = 32;
+    PlanCall calls[kLocal];
+    uint32_t n = 0;
+    const uint16_t* first = plan.first.data();
+    const PlanCall* all = plan.calls.data();
+    const uint32_t words = maskWords < MAX_UPDATE_MASK_WORDS ? maskWords : uint32_t(MAX_UPDATE_MASK_WORDS);
+    for (uint32_t w = 0; w < words; ++w) {
+        for (uint32_t bits = maskIn.Word(w) & plan.watch[w]; bits != 0; bits &= bits - 1) {
+            const uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
+            if (j >= fieldCount) {
+                w = words;
+                break;
+            }
+            if (plan.oneEach && n < kLocal) {
+                calls[n] = all[first[j]];
+                ++calls[n++].record->inCall;
+                continue;
+            }
+            for (uint32_t k = first[j]; k < first[j + 1]; ++k) {
+                if (n == kLocal) {
+                    // Let go of those taken: the general walk takes them all.
+                    for (uint32_t q = 0; q < n; ++q) {
+                        --calls[q].record->inCall;
+                    }
+                    return false;
+                }
+                calls[n] = all[k];
+                ++calls[n++].record->inCall;
+            }
+        }
+    }
+    const uint64_t guid = object->GetGUID();
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
+    const uint8_t* saved = reinterpret_cast<const uint8_t*>(object->m_savedData);
+    const uint32_t generation = s_typeGeneration;
+    const uint32_t ownCount = object->m_objHandlerCount;
+    for (uint32_t k = 0; k < n; ++k) {
+        // Read before the call: the record may be freed by it.
+        CMirrorHandler* r = calls[k].record;
+        const uint32_t word = r->dataOffset / 4;
+        if (kWords) {
+            if (!r->removeMark && QLoadU32(data + r->dataOffset) != QLoadU32(saved + r->savedOffset) && r->handler) {
+                r->handler(guid, calls[k].offset, 4, saved + r->savedOffset, r->param);
+            }
+            Release(r);
+        } else {
+            Consider(r, guid, data, saved, savedBytes, r->dataOffset, r->savedOffset, r->length,
+                     r->dataOffset - calls[k].offset);
+        }
+        if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
+            // The rest goes the general way (keyed again by the rebuild).
+            uint32_t copied[MAX_UPDATE_MASK_WORDS];
+            const uint32_t* mask = maskIn.Words(copied, words);
+            const size_t base = s_pending.size();
+            for (uint32_t rest = k + 1; rest < n; ++rest) {
+                CMirrorHandler* q = calls[rest].record;
+                s_pending.push_back(Pending{q, 0, q->dataOffset / 4, q->dataOffset, q->savedOffset, q->length,
+                                            q->dataOffset - calls[rest].offset});
+            }
+            RebuildPending(object, base, word, mask, maskWords, fieldCount);
+            RunPending(object, base, mask, maskWords, fieldCount, savedBytes);
+            return true;
+        }
+    }
+    return true;
+}
+
 // The walk of a values part for an object with type handlers alone: the
 // same calls in the same order as the running list gives, from the type's
 // table. The records to call are marked in-call from the start, so one a
 // handler unsets is only marked and freed once the walk has passed it.
-// Ranges of one word each (the common table) are called in the table's
-// call order from a small local list.
-void CallTypeHandlers(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, uint32_t fieldCount,
-                      uint32_t savedBytes) {
-    const TypePlan& plan = PlanOf(object->GetTypeID() & 7);
-    const size_t base = s_pending.size();
-    if (plan.singleWords) {
-        // The records themselves stay (held in-call); the table may be
-        // rebuilt by a handler, so only they are read after the first call.
-        struct Call {
-            CMirrorHandler* record;
-            uint32_t offset;  // in the block of its word
-        };
-        constexpr uint32_t kLocal = 32;
-        Call calls[kLocal];
-        uint32_t n = 0;
-        bool fits = true;
-        for (uint16_t i : plan.order) {
-            const PlanEntry& e = plan.entries[i];
-            if (e.start >= fieldCount) {
-                break;
-            }
-            if (MaskBit(mask, maskWords, e.start)) {
-                if (n == kLocal) {
-                    fits = false;
-                    break;
-                }
-                calls[n++] = Call{e.record, e.dataOffset - e.blockStartByte};
-            }
-        }
-        if (fits) {
-            for (uint32_t k = 0; k < n; ++k) {
-                ++calls[k].record->inCall;
-            }
-            const uint64_t guid = object->GetGUID();
-            const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
-            const uint8_t* saved = reinterpret_cast<const uint8_t*>(object->m_savedData);
-            const uint32_t generation = s_typeGeneration;
-            const uint32_t ownCount = object->m_objHandlerCount;
-            for (uint32_t k = 0; k < n; ++k) {
-                // Read before the call: the record may be freed by it.
-                CMirrorHandler* r = calls[k].record;
-                const uint32_t word = r->dataOffset / 4;
-                Consider(r, guid, data, saved, savedBytes, r->dataOffset, r->savedOffset, r->length,
-                         r->dataOffset - calls[k].offset);
-                if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
-                    // The rest goes the general way (keyed again by the rebuild).
-                    for (uint32_t rest = k + 1; rest < n; ++rest) {
-                        CMirrorHandler* q = calls[rest].record;
-                        s_pending.push_back(Pending{q, 0, q->dataOffset / 4, q->dataOffset, q->savedOffset, q->length,
-                                                    q->dataOffset - calls[rest].offset});
-                    }
-                    RebuildPending(object, base, word, mask, maskWords, fieldCount);
-                    RunPending(object, base, mask, maskWords, fieldCount, savedBytes);
-                    return;
-                }
-            }
-            return;
-        }
+void CallTypeHandlers(CGObject_C* object, const TypePlan& plan, const uint32_t* mask, uint32_t maskWords,
+                      uint32_t fieldCount, uint32_t savedBytes) {
+    if (plan.singleWords &&
+        CallSingleWordHandlers<false>(object, plan, WordMask{mask}, maskWords, fieldCount, savedBytes)) {
+        return;
     }
+    const size_t base = s_pending.size();
     for (const PlanEntry& e : plan.entries) {
         if (e.start >= fieldCount) {
             break;
@@ -671,6 +800,33 @@ void CallTypeHandlers(CGObject_C* object, const uint32_t* mask, uint32_t maskWor
 }
 
 }  // namespace
+
+/// Before a values part that is not a creation: saves the previous values
+/// of the object's watched ranges when it has handlers; returns its field
+/// count.
+uint32_t PrepareForValues(CGObject_C* object) {
+    if (object->m_objHandlerCount == 0 && !OutsideTypeTable(object)) {
+        const uint32_t typeId = object->GetTypeID();
+        const TypePlan& plan = PlanOf(typeId);
+        if (s_typeHasHandlers[typeId]) {
+            uint8_t* data = reinterpret_cast<uint8_t*>(object->m_objectData);
+            uint8_t* saved = reinterpret_cast<uint8_t*>(object->m_savedData);
+            for (const SaveCopy& copy : plan.copies) {
+                if (copy.length == 4) {
+                    QStoreU32(saved + copy.savedOffset, QLoadU32(data + copy.dataOffset));
+                } else {
+                    SaveBytes(saved + copy.savedOffset, data + copy.dataOffset, copy.length);
+                }
+            }
+        }
+        return plan.fieldCount;
+    }
+    const uint32_t fieldCount = ObjectFieldCountOf(object);
+    if (ObjectHasMirrorHandlers(object)) {
+        SavePreviousValues(object, fieldCount);
+    }
+    return fieldCount;
+}
 
 /// Saves the previous value of every watched range of the object, type
 /// handlers first, then its own.
@@ -710,6 +866,14 @@ void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
 }
 
 
+namespace {
+
+// The walk word by word (see CallMirrorHandlersForObject); apart, so the
+// common walk of type handlers alone stays small.
+[[gnu::noinline]] void CallWordByWord(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate);
+
+}  // namespace
+
 /// Calls the handlers whose watched bytes changed, each at most once: a
 /// record joins the running list at its first word (priority 1 at the
 /// front) and stays for the words its range touches; the list is called at
@@ -718,6 +882,49 @@ void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
 /// anything, so the walk visits those alone; a record's words left to walk
 /// count down by the words passed since the last visit.
 void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate) {
+    if (!fullUpdate && mask != nullptr && object->m_objHandlerCount == 0 && !OutsideTypeTable(object)) {
+        // Type handlers alone on an object with its type id's field count.
+        const uint32_t typeId = object->GetTypeID();
+        if (s_typeHasHandlers[typeId]) {
+            const TypePlan& plan = PlanOf(typeId);
+            const bool called =
+                plan.singleWords &&
+                (plan.wholeWords ? CallSingleWordHandlers<true>(object, plan, WordMask{mask}, maskWords,
+                                                                plan.fieldCount, plan.savedBytes)
+                                 : CallSingleWordHandlers<false>(object, plan, WordMask{mask}, maskWords,
+                                                                 plan.fieldCount, plan.savedBytes));
+            if (plan.fieldCount != 0 && !called) {
+                CallTypeHandlers(object, plan, mask, maskWords, plan.fieldCount, plan.savedBytes);
+            }
+        }
+        return;
+    }
+    CallWordByWord(object, mask, maskWords, fullUpdate);
+}
+
+/// The same for a checked values part's mask of at most 27 words, read
+/// where it lies in the message.
+void CallMirrorHandlersForMaskBytes(CGObject_C* object, const uint8_t* maskBytes, uint32_t maskWords) {
+    if (object->m_objHandlerCount == 0 && !OutsideTypeTable(object)) {
+        const uint32_t typeId = object->GetTypeID();
+        if (!s_typeHasHandlers[typeId]) {
+            return;
+        }
+        const TypePlan& plan = PlanOf(typeId);
+        if (plan.fieldCount != 0 && plan.wholeWords &&
+            CallSingleWordHandlers<true>(object, plan, ByteMask{maskBytes}, maskWords, plan.fieldCount,
+                                         plan.savedBytes)) {
+            return;
+        }
+    }
+    uint32_t words[MAX_UPDATE_MASK_WORDS];
+    const uint32_t count = maskWords < MAX_UPDATE_MASK_WORDS ? maskWords : uint32_t(MAX_UPDATE_MASK_WORDS);
+    CallMirrorHandlersForObject(object, ByteMask{maskBytes}.Words(words, count), count, false);
+}
+
+namespace {
+
+void CallWordByWord(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate) {
     if (!ObjectHasMirrorHandlers(object)) {
         return;
     }
@@ -731,7 +938,7 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
     // An object with handlers of its own may start a range at any word.
     const bool own = object->m_objHandlerCount != 0;
     if (!own && !fullUpdate && mask != nullptr) {
-        CallTypeHandlers(object, mask, maskWords, fieldCount, savedBytes);
+        CallTypeHandlers(object, PlanOf(object->GetTypeID() & 7), mask, maskWords, fieldCount, savedBytes);
         return;
     }
     const std::vector<uint16_t>& starts = TypeStartWords(object->GetTypeID() & 7);
@@ -818,3 +1025,5 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
     }
     running.UnlinkAll();
 }
+
+}  // namespace

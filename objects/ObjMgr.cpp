@@ -231,23 +231,6 @@ bool ClntObjMgrIsFirstPass(uint64_t guid) {
 // ---------------------------------------------------------------------------
 // The flat index of the active table
 
-uint32_t CActiveIndex::Home(uint64_t guid) const { return uint32_t((guid * 0x9E3779B97F4A7C15ull) >> m_shift); }
-
-CGObject_C* CActiveIndex::Find(uint64_t guid) const {
-    if (m_count == 0 || guid == 0) {
-        return nullptr;
-    }
-    for (uint32_t i = Home(guid);; i = (i + 1) & m_mask) {
-        const Slot& slot = m_slots[i];
-        if (slot.guid == guid) {
-            return slot.object;
-        }
-        if (slot.guid == 0) {
-            return nullptr;
-        }
-    }
-}
-
 void CActiveIndex::Grow() {
     std::vector<Slot> old = std::move(m_slots);
     uint32_t size = old.empty() ? 64 : uint32_t(old.size()) * 2;
@@ -313,7 +296,6 @@ void CActiveIndex::Clear() {
     m_shift = 64;
 }
 
-CGObject_C* ObjMgrFind(ClntObjMgr* mgr, uint64_t guid) { return mgr->activeIndex.Find(guid); }
 
 CGObject_C* ObjMgrFindWaiting(ClntObjMgr* mgr, uint64_t guid) {
     return mgr->waiting.Ptr(CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid));
@@ -609,15 +591,10 @@ void RunPostInit(CGObject_C* object, uint32_t time, const CClientObjCreate& crea
     }
 }
 
-/// The object of a GUID for an update: an active one, or a waiting one
+/// The object of a GUID for an update that is not active: a waiting one
 /// brought back (shown again and queued for PostReenable).
-CGObject_C* GetUpdateObject(uint64_t guid, bool* cameBack) {
+CGObject_C* GetWaitingUpdateObject(uint64_t guid, bool* cameBack) {
     ClntObjMgr* mgr = s_curMgr;
-    *cameBack = false;
-    if (CGObject_C* object = ObjMgrFind(mgr, guid)) {
-        object->SetDisablePending(false);
-        return object;
-    }
     CGObject_C* object = ObjMgrFindWaiting(mgr, guid);
     if (object == nullptr) {
         return nullptr;

@@ -42,6 +42,25 @@ private:
     uint32_t m_shift = 64;
     uint32_t m_removals = 0;
 };
+
+// The lookup is on every block's path: here, to be inlined there.
+inline uint32_t CActiveIndex::Home(uint64_t guid) const { return uint32_t((guid * 0x9E3779B97F4A7C15ull) >> m_shift); }
+
+inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
+    if (m_count == 0 || guid == 0) {
+        return nullptr;
+    }
+    for (uint32_t i = Home(guid);; i = (i + 1) & m_mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.guid == guid) {
+            return slot.object;
+        }
+        if (slot.guid == 0) {
+            return nullptr;
+        }
+    }
+}
+
 using OBJECTLIST = TQExplicitList<CGObject_C, QLIST_OFFSET_UNSET>;
 
 struct ClntObjMgr {
@@ -66,9 +85,19 @@ struct ClntObjMgr {
 extern ClntObjMgr* s_curMgr;
 
 // Lifetime steps.
-CGObject_C* ObjMgrFind(ClntObjMgr* mgr, uint64_t guid);
+inline CGObject_C* ObjMgrFind(ClntObjMgr* mgr, uint64_t guid) { return mgr->activeIndex.Find(guid); }
 CGObject_C* ObjMgrFindWaiting(ClntObjMgr* mgr, uint64_t guid);
-CGObject_C* GetUpdateObject(uint64_t guid, bool* cameBack);
+// The object an update block names: active (no longer disable pending), or
+// brought back from the waiting table (`cameBack`); null when neither.
+CGObject_C* GetWaitingUpdateObject(uint64_t guid, bool* cameBack);
+inline CGObject_C* GetUpdateObject(uint64_t guid, bool* cameBack) {
+    *cameBack = false;
+    if (CGObject_C* object = ObjMgrFind(s_curMgr, guid)) {
+        object->SetDisablePending(false);
+        return object;
+    }
+    return GetWaitingUpdateObject(guid, cameBack);
+}
 // A record allocated for a new object, before its class is built.
 struct NEWOBJECTRECORD {
     uint8_t* record = nullptr;
@@ -94,9 +123,15 @@ uint32_t ObjectFieldCountOf(const CGObject_C* object);
 // Saves the previous values of every watched range of an object (before a
 // values part that is not a creation is applied).
 void SavePreviousValues(CGObject_C* object, uint32_t fieldCount);
+// The same for any object, with the check whether it has handlers; returns
+// the object's field count.
+uint32_t PrepareForValues(CGObject_C* object);
 // Calls the handlers of the watched ranges touched by a mask (or all of
 // them for a full update); mask may be null for a full update.
 void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate);
+// The same for a values part of a checked message, its mask of at most 27
+// words read where it lies.
+void CallMirrorHandlersForMaskBytes(CGObject_C* object, const uint8_t* maskBytes, uint32_t maskWords);
 // Whether an object has any handler that could see a change.
 bool ObjectHasMirrorHandlers(const CGObject_C* object);
 void DestroyTypeMirrorHandlers();

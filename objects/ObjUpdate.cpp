@@ -67,10 +67,8 @@ inline uint32_t BitCount(uint32_t v) {
     return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
 }
 
-// Reads a mask; false for more than 27 words or a cut-off mask. With
-// `knownBits` (the set bits the whole-message check counted) the words are
-// not counted again.
-bool ReadMask(Cursor& c, Mask& m, const uint32_t* knownBits) {
+// Reads a mask; false for more than 27 words or a cut-off mask.
+bool ReadMask(Cursor& c, Mask& m) {
     m.count = 0;
     m.bits = 0;
     if (!c.Has(1)) {
@@ -81,18 +79,11 @@ bool ReadMask(Cursor& c, Mask& m, const uint32_t* knownBits) {
         m.count = 0;
         return false;
     }
-    if (knownBits != nullptr) {
-        for (uint32_t i = 0; i < m.count; ++i) {
-            m.words[i] = QLoadU32(c.p + 4 * i);
-        }
-        m.bits = *knownBits;
-    } else {
-        for (uint32_t i = 0; i < m.count; ++i) {
-            uint32_t word = QLoadU32(c.p + 4 * i);
-            m.words[i] = word;
-            if (word != 0) {
-                m.bits += BitCount(word);
-            }
+    for (uint32_t i = 0; i < m.count; ++i) {
+        uint32_t word = QLoadU32(c.p + 4 * i);
+        m.words[i] = word;
+        if (word != 0) {
+            m.bits += BitCount(word);
         }
     }
     c.Skip(4 * size_t(m.count));
@@ -221,6 +212,13 @@ BlockNote* NoteOf(uint32_t block) {
     return s_notes != nullptr && block < s_notes->size() ? &(*s_notes)[block] : nullptr;
 }
 
+// The set bits of block `block`'s mask when the whole-message check counted
+// them, else more than any message holds.
+uint32_t KnownBits(uint32_t block) {
+    const BlockNote* note = NoteOf(block);
+    return note != nullptr ? note->bits : ~0u;
+}
+
 // Steps over block `block`'s values part, by its note's count when it has one.
 void SkipBlockValues(Cursor& c, uint32_t block) {
     if (const BlockNote* note = NoteOf(block)) {
@@ -242,15 +240,36 @@ const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock, std:
         }
         uint8_t type = c.U8();
         switch (type) {
-            case UPDATETYPE_VALUES:
+            case UPDATETYPE_VALUES: {
+                // The common block, walked in place: the GUID, the mask
+                // count and words, then a word per set bit.
                 if (!c.Has(8)) {
                     return "cut-off block";
                 }
-                c.Skip(8);
-                if (!SkipValues(c, notes != nullptr ? &(*notes)[i].bits : nullptr)) {
+                const uint8_t* p = c.p + 8;
+                const size_t left = size_t(c.end - p);
+                const uint32_t count = left != 0 ? *p : 0;
+                if (left == 0 || count > MAX_UPDATE_MASK_WORDS || left - 1 < 4 * size_t(count)) {
                     return "bad values part";
                 }
+                ++p;
+                uint32_t bits = 0;
+                for (uint32_t w = 0; w < count; ++w) {
+                    // Masks are sparse: a step per set bit.
+                    for (uint32_t word = QLoadU32(p + 4 * w); word != 0; word &= word - 1) {
+                        ++bits;
+                    }
+                }
+                p += 4 * size_t(count);
+                if (size_t(c.end - p) / 4 < bits) {
+                    return "bad values part";
+                }
+                c.p = p + 4 * size_t(bits);
+                if (notes != nullptr) {
+                    (*notes)[i].bits = bits;
+                }
                 break;
+            }
             case UPDATETYPE_MOVEMENT:
                 if (!c.Has(8)) {
                     return "cut-off block";
@@ -302,13 +321,53 @@ bool IsActiveMover(uint64_t guid) { return guid != 0 && guid == CGUnit_C::m_acti
 
 enum class Apply { Creation, Update, UpdateClearAbsent };
 
+// Copies the values of a mask of `count` words whose values all lie at
+// `value` (moved past them) into a field block, words below the field count
+// only; the bits of the words that took a new value.
+inline uint32_t CopyValues(const uint8_t* mask, uint32_t count, const uint8_t*& value, uint32_t* fields,
+                           uint32_t fieldCount) {
+    uint32_t changed = 0;
+    const uint8_t* v = value;
+    for (uint32_t w = 0; w < count; ++w) {
+        uint32_t bits = QLoadU32(mask + 4 * w);
+        if (bits == 0) {
+            continue;
+        }
+        if (32 * w + 32 <= fieldCount) {
+            uint32_t* block = fields + 32 * w;
+            for (; bits != 0; bits &= bits - 1) {
+                const uint32_t j = uint32_t(__builtin_ctz(bits));
+                const uint32_t word = QLoadU32(v);
+                v += 4;
+                changed |= block[j] ^ word;
+                block[j] = word;
+            }
+        } else {
+            for (; bits != 0; bits &= bits - 1) {
+                const uint32_t j = 32 * w + uint32_t(__builtin_ctz(bits));
+                const uint32_t word = QLoadU32(v);
+                v += 4;
+                if (j < fieldCount) {
+                    changed |= fields[j] ^ word;
+                    fields[j] = word;
+                }
+            }
+        }
+    }
+    value = v;
+    return changed;
+}
+
 // Applies a values part to a field block: every set bit consumes one word,
 // and only words below the field count are stored. The type word always
-// keeps the object's own type.
+// keeps the object's own type. For an update the previous values of the
+// watched ranges are saved first (PrepareForValues, which gives the field
+// count).
 // Returns whether a word below the field count took a new value.
 // The mask and the values are read where they lie; the reads stop at the
-// message's end.
-bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode, CGObject_C* object) {
+// message's end. `knownBits`, the mask's set bits when the whole-message
+// check counted them, spares the check at every value when they fit.
+bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, Apply mode, uint32_t knownBits) {
     uint32_t count = c.Has(1) ? *c.p : 0;
     if (count > MAX_UPDATE_MASK_WORDS || !c.Has(1 + 4 * size_t(count))) {
         count = 0;
@@ -316,15 +375,19 @@ bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
     c.Skip(1);
     const uint8_t* mask = c.p;
     c.Skip(4 * size_t(count));
-    if (mode != Apply::Creation && object != nullptr && ObjectHasMirrorHandlers(object)) {
-        SavePreviousValues(object, fieldCount);
-    }
     if (mode == Apply::UpdateClearAbsent) {
         std::memset(fields, 0, 4 * size_t(fieldCount));
     }
     const uint8_t* value = c.p;
     size_t room = c.Left() / 4;  // values the message still holds
     uint32_t changed = 0;
+    if (knownBits <= room) {
+        // Every value is there: no check per value.
+        c.p = value;
+        changed = CopyValues(mask, count, c.p, fields, fieldCount);
+        CGObject_C::SetTypeID(fields, typeId);
+        return changed != 0;
+    }
     for (uint32_t w = 0; w < count; ++w) {
         uint32_t bits = QLoadU32(mask + 4 * w);
         const uint32_t first = 32 * w;
@@ -345,6 +408,21 @@ bool ApplyValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t type
         }
     }
     c.p = value;
+    CGObject_C::SetTypeID(fields, typeId);
+    return changed != 0;
+}
+
+// The update of a values part of a checked message, whose mask count and
+// `bits` values lie in the message (the same stores as ApplyValues).
+inline bool ApplyCheckedValues(Cursor& c, uint32_t* fields, uint32_t fieldCount, uint32_t typeId, uint32_t bits) {
+    const uint32_t count = *c.p;
+    const uint8_t* mask = c.p + 1;
+    const uint8_t* value = mask + 4 * size_t(count);
+    if (count > MAX_UPDATE_MASK_WORDS || value > c.end || size_t(c.end - value) / 4 < bits) {
+        return ApplyValues(c, fields, fieldCount, typeId, Apply::Update, ~0u);
+    }
+    c.p = value;
+    const uint32_t changed = CopyValues(mask, count, c.p, fields, fieldCount);
     CGObject_C::SetTypeID(fields, typeId);
     return changed != 0;
 }
@@ -374,9 +452,12 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
         Warn("Failed to update object data: object unknown to client", guid);
         return;
     }
-    bool changed =
-        ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::Update, object);
-    if (BlockNote* note = NoteOf(block)) {
+    BlockNote* note = NoteOf(block);
+    const uint32_t fieldCount = PrepareForValues(object);
+    bool changed = note != nullptr && c.Has(1)
+                       ? ApplyCheckedValues(c, object->m_objectData, fieldCount, object->GetTypeID(), note->bits)
+                       : ApplyValues(c, object->m_objectData, fieldCount, object->GetTypeID(), Apply::Update, ~0u);
+    if (note != nullptr) {
         note->object = object;
         note->saved = object->GetSaved();
         note->removals = mgr->activeIndex.Removals();
@@ -440,8 +521,8 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time, uint32_t block)
         } else {
             SkipCreateRest(c);
         }
-        ApplyValues(c, object->m_objectData, ObjectFieldCountOf(object), object->GetTypeID(), Apply::UpdateClearAbsent,
-                    object);
+        ApplyValues(c, object->m_objectData, PrepareForValues(object), object->GetTypeID(), Apply::UpdateClearAbsent,
+                    KnownBits(block));
         if (cameBack) {
             object->Reenable();
         }
@@ -463,7 +544,7 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time, uint32_t block)
         }
         return;
     }
-    ApplyValues(c, rec.storage.fields, rec.fieldCount, typeId, Apply::Creation, nullptr);
+    ApplyValues(c, rec.storage.fields, rec.fieldCount, typeId, Apply::Creation, KnownBits(block));
     object = InitObject(time, rec, create);
     InsertActive(object);
     CreateMessage(typeId);
@@ -508,7 +589,11 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
         if (notes != nullptr && i + kAhead < notes->size()) {
             const BlockNote& ahead = (*notes)[i + kAhead];
             if (ahead.object != nullptr) {
-                __builtin_prefetch(ahead.object);
+                // What the walk reads of it: the GUID, the field and saved
+                // pointers with the type, the handler count.
+                __builtin_prefetch(&ahead.object->m_guid);
+                __builtin_prefetch(&ahead.object->m_typeID);
+                __builtin_prefetch(&ahead.object->m_objHandlerCount);
                 __builtin_prefetch(ahead.saved);
             }
         }
@@ -520,14 +605,23 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
                     SkipCountedValues(c, note->bits);
                     break;
                 }
+                if (note != nullptr) {
+                    // Checked: the mask and its values lie in the message.
+                    const uint8_t* mask = c.p + 1;
+                    const uint32_t count = *c.p < MAX_UPDATE_MASK_WORDS ? *c.p : uint32_t(MAX_UPDATE_MASK_WORDS);
+                    c.Skip(1 + 4 * size_t(count) + 4 * size_t(note->bits));
+                    CGObject_C* object = note->object != nullptr && note->removals == mgr->activeIndex.Removals()
+                                             ? note->object
+                                             : ObjMgrFind(mgr, guid);
+                    if (object != nullptr) {
+                        CallMirrorHandlersForMaskBytes(object, mask, count);
+                    }
+                    break;
+                }
                 Mask m;
-                ReadMask(c, m, note != nullptr ? &note->bits : nullptr);
+                ReadMask(c, m);
                 c.Skip(4 * size_t(m.bits));
-                CGObject_C* object =
-                    note != nullptr && note->object != nullptr && note->removals == mgr->activeIndex.Removals()
-                        ? note->object
-                        : ObjMgrFind(mgr, guid);
-                if (object != nullptr) {
+                if (CGObject_C* object = ObjMgrFind(mgr, guid)) {
                     CallMirrorHandlersForObject(object, m.words, m.count, false);
                 }
                 break;

@@ -5,11 +5,16 @@
 // The references do the work of a plain object store: the creation reads
 // the same blocks, allocates each record (class, field block, saved
 // values), copies the words, builds the same unit class in it, files it in
-// a standard hash map and runs each unit's PostInit; the change looks each
-// object up there, keeps the previous values of the watched fields, copies
-// the words and calls the same field-change handler for every watched
-// field whose value changed. The units' displays have records, so neither
-// side writes a console line per unit.
+// a standard hash map and runs each unit's PostInit; the change does what
+// every apply of a change message must: it checks the whole message before
+// it changes anything (a message from the server that does not hold
+// together changes nothing), then looks each object up there, keeps the
+// previous values of the watched fields and copies the words, and only
+// once the whole message is applied (a handler may read any object the
+// message changed) calls, through its registration, the field-change
+// handler of every watched field of each block's mask whose value changed.
+// The units' displays have records, so neither side writes a console line
+// per unit.
 
 #include <cstdint>
 #include <cstring>
@@ -222,27 +227,95 @@ struct Plain {
         }
     }
 
+    // The registered field-change handlers: a word of the field block, its
+    // saved slot, and the handler with its parameter.
+    struct Watch {
+        uint32_t word;
+        uint32_t slot;
+        MIRRORHANDLER handler;
+        void* param;
+    };
+    std::vector<Watch> watches;
+    // Per values block of the message being applied: its object and mask.
+    struct Applied {
+        uint64_t guid;
+        Record* record;
+        const uint8_t* mask;
+    };
+    std::vector<Applied> applied;
+
+    void AddWatch(uint32_t field, MIRRORHANDLER handler) {
+        const uint32_t word = BlockStartWord(ID_UNIT) + field;
+        watches.push_back({word, GetSavedDataOffset(ID_UNIT, 4 * word) / 4, handler, nullptr});
+    }
+
+    // Set bits of a mask word, inline (the library's count is a call on the
+    // baseline processor the build targets).
+    static uint32_t Bits(uint32_t v) {
+        v = v - ((v >> 1) & 0x55555555u);
+        v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+        return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+    }
+
+    // The whole-message check: every block of the message within its bytes.
+    static bool Check(const std::vector<uint8_t>& m) {
+        const uint8_t* p = m.data();
+        const uint8_t* end = p + m.size();
+        if (end - p < 5) {
+            return false;
+        }
+        uint32_t count = U32(p);
+        ++p;
+        for (uint32_t i = 0; i < count; ++i) {
+            if (end - p < 10 || *p != 0) {
+                return false;  // cut off, or not a values block
+            }
+            p += 9;
+            uint32_t words = *p++;
+            if (words > 27 || size_t(end - p) < 4 * size_t(words)) {
+                return false;
+            }
+            uint32_t bits = 0;
+            for (uint32_t w = 0; w < words; ++w) {
+                bits += Bits(U32(p));
+            }
+            if (size_t(end - p) < 4 * size_t(bits)) {
+                return false;
+            }
+            p += 4 * size_t(bits);
+        }
+        return true;
+    }
+
     void Change(const std::vector<uint8_t>& m) {
+        if (!Check(m)) {
+            return;
+        }
         const uint8_t* p = m.data();
         uint32_t count = U32(p);
         ++p;
-        const uint32_t unitStart = BlockStartWord(ID_UNIT);
+        applied.clear();
         for (uint32_t i = 0; i < count; ++i) {
             ++p;
             uint64_t guid = U64(p);
             auto it = objects.find(guid);
             if (it == objects.end()) {
+                Copy(p, nullptr, 0);
                 continue;
             }
             Record& r = it->second;
-            uint32_t previous[std::size(kWatched)];
-            for (size_t k = 0; k < std::size(kWatched); ++k) {
-                previous[k] = r.fields[unitStart + kWatched[k]];
+            for (const Watch& w : watches) {
+                r.saved[w.slot] = r.fields[w.word];
             }
+            applied.push_back({guid, &r, p});
             Copy(p, r.fields, fieldCount);
-            for (size_t k = 0; k < std::size(kWatched); ++k) {
-                if (r.fields[unitStart + kWatched[k]] != previous[k]) {
-                    CountChange(guid, 4 * kWatched[k], 4, &previous[k], nullptr);
+        }
+        for (const Applied& a : applied) {
+            const uint32_t words = *a.mask;
+            for (const Watch& w : watches) {
+                if (w.word / 32 < words && (QLoadU32(a.mask + 1 + 4 * (w.word / 32)) >> (w.word % 32) & 1u) &&
+                    a.record->fields[w.word] != a.record->saved[w.slot]) {
+                    w.handler(a.guid, 4 * (w.word - BlockStartWord(ID_UNIT)), 4, &a.record->saved[w.slot], w.param);
                 }
             }
         }
@@ -298,6 +371,10 @@ void ChangeOurs(benchmark::State& state) {
 void ChangeReference(benchmark::State& state) {
     Manager manager;
     Plain plain;
+    for (uint32_t field : kWatched) {
+        plain.AddWatch(field, CountChange);
+    }
+    plain.applied.reserve(kUnits);
     plain.Create(Creates());
     ChangeRound(0);
     uint32_t round = 0;
@@ -354,7 +431,9 @@ void LookupReference(benchmark::State& state) {
 }
 
 CLIENT_BENCH_PAIR("objects/create_1000_units", 2.0, CreateOurs, CreateReference);
-CLIENT_BENCH_PAIR("objects/change_ten_fields_1000_units", 2.0, ChangeOurs, ChangeReference);
+// The two sides take turns, five times each, and the medians are compared:
+// one run of each moved the ratio by half on a loaded machine.
+CLIENT_BENCH_PAIR_MEDIAN("objects/change_ten_fields_1000_units", 2.0, 5, ChangeOurs, ChangeReference);
 CLIENT_BENCH_PAIR("objects/lookup_10000", 1.0, LookupOurs, LookupReference);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -309,6 +310,67 @@ TEST_F(Handlers, SecondUnsetWhileCalledRemovesTheSecondRecord) {
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, UnsetLevelTwice, nullptr);
     Health(kOwl, 22, {{"UNIT_FIELD_LEVEL", 10}});
     EXPECT_TRUE(s_log.empty());
+}
+
+// Logs its name (the parameter) and the previous value it was given.
+int Previous(uint64_t, uint32_t, uint32_t, const void* saved, void* param) {
+    uint32_t before;
+    std::memcpy(&before, saved, 4);
+    return Named((std::string(static_cast<const char*>(param)) + " " + std::to_string(before)).c_str());
+}
+
+// Type handlers alone: only the watched words the mask names are compared,
+// wherever they lie in the mask, and only the changed ones are called, in
+// word order, with their previous values.
+TEST_F(Handlers, TypeHandlersSeeTheMasksWatchedWordsAlone) {
+    static char health[] = "health", flags[] = "flags", dynamic[] = "dynamic";
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_DYNAMIC_FLAGS, 4, Previous, dynamic, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_FLAGS, 4, Previous, flags, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, Previous, health, HANDLER_PRIORITY_LOW);
+    struct Case {
+        const char* what;
+        std::vector<Field> fields;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"first and last mask word, an unwatched word between",
+         {{"UNIT_FIELD_HEALTH", 40}, {"UNIT_FIELD_POWER1", 7}, {"UNIT_DYNAMIC_FLAGS", 3}},
+         {"health 50", "dynamic 0"}},
+        {"unwatched words alone", {{"UNIT_FIELD_POWER1", 8}, {"UNIT_FIELD_STAT0", 9}}, {}},
+        {"a watched word given its own value", {{"UNIT_FIELD_FLAGS", 0}, {"UNIT_DYNAMIC_FLAGS", 4}}, {"dynamic 3"}},
+        {"every watched word",
+         {{"UNIT_DYNAMIC_FLAGS", 5}, {"UNIT_FIELD_FLAGS", 6}, {"UNIT_FIELD_HEALTH", 41}},
+         {"health 40", "flags 0", "dynamic 4"}},
+    };
+    for (const Case& c : cases) {
+        s_log.clear();
+        objwrite::UpdateWriter w;
+        w.Values(3, kOwl, c.fields);
+        Apply(w.Update());
+        EXPECT_EQ(s_log, c.calls) << c.what;
+    }
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_DYNAMIC_FLAGS, Previous, dynamic);
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_FLAGS, Previous, flags);
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, Previous, health);
+}
+
+// More type handlers on one word than a walk keeps at hand: every one is
+// called, in registration order.
+TEST_F(Handlers, ManyTypeHandlersOnOneWord) {
+    static char names[40][4];
+    for (uint32_t i = 0; i < 40; ++i) {
+        std::snprintf(names[i], sizeof names[i], "%u", i);
+        ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, Previous, names[i], HANDLER_PRIORITY_LOW);
+    }
+    Health(kOwl, 44);
+    std::vector<std::string> want;
+    for (uint32_t i = 0; i < 40; ++i) {
+        want.push_back(std::to_string(i) + " 50");
+    }
+    EXPECT_EQ(s_log, want);
+    for (uint32_t i = 0; i < 40; ++i) {
+        ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, Previous, names[i]);
+    }
 }
 
 TEST_F(Handlers, VisibleListAndObjUsage) {
