@@ -177,17 +177,17 @@ struct CAaBspFaceBox {
 };
 
 // A node of the tree over a group's distinct BSP faces that segment queries
-// walk front to back: the boxes of up to four children, laid out axis by
-// axis so that the four are tested at once. A child is a run of faces
+// walk front to back: the boxes of up to eight children, laid out axis by
+// axis so that they are tested at once. A child is a run of faces
 // (count > 0: the tree's faces child..child + count - 1), another node
 // (count 0, child its index) or nothing (count 0, child kNoChild, a box no
 // ray enters).
 struct alignas(64) CAaBspFaceTreeNode {
-    enum : uint32_t { kNoChild = 0xFFFFFFFFu };
-    float lo[3][4];
-    float hi[3][4];
-    uint32_t child[4];
-    uint32_t count[4];
+    enum : uint32_t { kWidth = 8, kNoChild = 0xFFFFFFFFu };
+    float lo[3][kWidth];
+    float hi[3][kWidth];
+    uint32_t child[kWidth];
+    uint32_t count[kWidth];
 };
 
 // A face of that tree: its bounds, its index and its corners, in one line
@@ -640,5 +640,9 @@ void BspQuerySegment(CMapObjGroup& group, const NVeltrax::C3Segment& seg, float&
 void BspQueryBox(CMapObjGroup& group, const NVeltrax::CAaBox& box, uint32_t mask, uint32_t* flagWord);
 void BspQueryFrustum(CMapObjGroup& group, const CMapObjFrustum& frustum, uint32_t mask, uint32_t* flagWord);
 void BspClearMarks(CMapObjGroup& group);
+// Whether segment queries may test eight boxes at once where the processor
+// can (the default); off, they test four at a time as every processor does.
+// The answers are the same either way.
+void BspSetWideNodeTest(bool allowed);
 
 #endif
