@@ -690,26 +690,30 @@ struct TreeStack {
     Pending items[(CAaBspFaceTreeNode::kWidth - 1) * kTreeDepth + CAaBspFaceTreeNode::kWidth];
     uint32_t depth = 0;
 
-    // The nearest box entered is returned, the others pushed farthest first
-    // (the lower of two at the same distance taken first).
+    // The nearest box entered is returned (the lowest of those at the same
+    // distance), the others pushed. They are not sorted: a segment that
+    // meets nothing visits every box it enters in any order, and after a
+    // hit each is still passed over when it is taken, if it lies beyond.
     Pending Enter(const CAaBspFaceTreeNode& node, uint32_t bits, const float* entry) {
         uint32_t i = uint32_t(std::countr_zero(bits));
         bits &= bits - 1;
-        Pending near{node.child[i], node.count[i], entry[i]};
-        const uint32_t base = depth;
+        uint32_t nearChild = node.child[i], nearCount = node.count[i];
+        float nearEntry = entry[i];
         for (; bits != 0; bits &= bits - 1) {
             i = uint32_t(std::countr_zero(bits));
-            Pending p{node.child[i], node.count[i], entry[i]};
-            if (p.entry < near.entry) {
-                std::swap(p, near);
-            }
-            uint32_t j = depth++;
-            for (; j > base && !(items[j - 1].entry > p.entry); --j) {
-                items[j] = items[j - 1];
-            }
-            items[j] = p;
+            const uint32_t c = node.child[i], n = node.count[i];
+            const float e = entry[i];
+            // Without branches: which one is nearer predicts badly.
+            const bool nearer = e < nearEntry;
+            Pending& p = items[depth++];
+            p.child = nearer ? nearChild : c;
+            p.count = nearer ? nearCount : n;
+            p.entry = nearer ? nearEntry : e;
+            nearChild = nearer ? c : nearChild;
+            nearCount = nearer ? n : nearCount;
+            nearEntry = nearer ? e : nearEntry;
         }
-        return near;
+        return Pending{nearChild, nearCount, nearEntry};
     }
 
     // The next pending box entered within the limit; false when none is.
@@ -756,6 +760,20 @@ inline __attribute__((always_inline)) void SegmentTreeWalkWith(SegmentQuery& q, 
             alignas(32) float entry[CAaBspFaceTreeNode::kWidth];
             const uint32_t bits = test.template Entries<Signs>(node, entry);
             if (bits != 0) {
+                // A segment that meets nothing visits every box it enters:
+                // their loads are started now, behind the nearest one's.
+                for (uint32_t b = bits; b != 0; b &= b - 1) {
+                    const uint32_t i = uint32_t(std::countr_zero(b));
+                    if (node.count[i] != 0) {
+                        __builtin_prefetch(&faces[node.child[i]]);
+                    } else {
+                        const char* at = reinterpret_cast<const char*>(&tree[node.child[i]]);
+                        __builtin_prefetch(at);
+                        __builtin_prefetch(at + 64);
+                        __builtin_prefetch(at + 128);
+                        __builtin_prefetch(at + 192);
+                    }
+                }
                 const TreeStack::Pending near = stack.Enter(node, bits, entry);
                 child = near.child;
                 count = near.count;
