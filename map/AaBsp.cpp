@@ -659,8 +659,9 @@ struct NodeTestAvx2 {
 
 // A leaf's faces. A triangle out of reach (its box wholly beyond one face of
 // the reach box, so all three vertices are) is passed over before its
-// face's flags are read.
-void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeFace* faces, uint32_t first, uint32_t count) {
+// face's flags are read. Made inline into each walk.
+inline __attribute__((always_inline)) void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeFace* faces,
+                                                           uint32_t first, uint32_t count) {
     CMapObjGroup& g = *q.group;
     for (uint32_t i = first; i < first + count; ++i) {
         const CAaBspFaceTreeFace& fb = faces[i];

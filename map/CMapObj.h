@@ -417,7 +417,15 @@ public:
 
     int ReadGroup(uint32_t index, int synchronous);
     void WaitLoadGroup(uint32_t index);
-    CMapObjGroup* GetGroup(uint32_t index, int anyState) const;
+    // The group when its data is loaded (or in any state with `anyState`);
+    // null while the root is not loaded or for an index past the groups.
+    CMapObjGroup* GetGroup(uint32_t index, int anyState) const {
+        if (!loaded || index >= groupPtrList.size()) {
+            return nullptr;
+        }
+        CMapObjGroup* group = groupPtrList[index];
+        return (anyState || group->loaded) ? group : nullptr;
+    }
     bool IsGroupLoaded(uint32_t index) const;
     const char* GetGroupName(uint32_t index) const;
     bool IsAllLoaded() const;
@@ -615,7 +623,19 @@ public:
 void TriDataToFacetData(const CWTriData& tris, CWFacetData& facets, uint64_t guid);
 
 // The exclusion mask of the map-object triangle queries for query flags.
-uint32_t MapObjPolyMask(uint32_t queryFlags);
+inline uint32_t MapObjPolyMask(uint32_t queryFlags) {
+    uint32_t mask = 0x80;
+    if (queryFlags & 0x10) {
+        mask |= 0x04;
+    }
+    if (queryFlags & 0x20) {
+        mask |= 0x08;
+    }
+    if (queryFlags & 0x40) {
+        mask |= 0x02;
+    }
+    return mask;
+}
 
 // Scratch of one group query (AaBsp.cpp).
 struct BspQuery {
