@@ -65,16 +65,10 @@ struct SegmentQuery {
     uint32_t mask;
 };
 
-// std::fmax, written out so that it is made inline and without branches
-// (the compares of random segments predict badly): the larger, a NaN giving
-// way to the other.
-inline float Larger(float a, float b) {
-    const float m = a > b ? a : b;
-    return b != b ? a : m;
-}
-
+// std::fmax of each lane, written out so that it is made inline and without
+// branches (the compares of random segments predict badly): the larger, a
+// NaN giving way to the other.
 #if defined(__SSE2__)
-// The same for four lanes at once.
 inline __m128 Larger(__m128 a, __m128 b) {
     const __m128 nan = _mm_cmpunord_ps(b, b);
     return _mm_or_ps(_mm_and_ps(nan, a), _mm_andnot_ps(nan, _mm_max_ps(a, b)));
@@ -86,6 +80,11 @@ inline C3Vector Store3(__m128 v) {
     alignas(16) float f[4];
     _mm_store_ps(f, v);
     return C3Vector(f[0], f[1], f[2]);
+}
+#else
+inline float Larger(float a, float b) {
+    const float m = a > b ? a : b;
+    return b != b ? a : m;
 }
 #endif
 
