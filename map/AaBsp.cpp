@@ -796,6 +796,7 @@ template <uint32_t Signs>
 TREE_AVX2 void SegmentTreeWalkAvx2(SegmentQuery& q, const TreeRay& ray) {
     SegmentTreeWalkWith<Signs, NodeTestAvx2>(q, ray);
 }
+#undef TREE_AVX2
 
 bool HasAvx2() {
     __builtin_cpu_init();
