@@ -5,7 +5,8 @@
 // BspClearMarks takes the marks off again from that list. For data the
 // loader stamped, the segment query walks a tree over the bounds of the
 // group's distinct BSP faces instead (made from the loaded data on first
-// use), nearest boxes first, and stops at boxes beyond the nearest hit.
+// use), the nearest box of each node first, and passes over boxes beyond
+// the nearest hit.
 //
 // The reader guarantees a proper tree of bounded depth whose face lists and
 // vertex indices lie inside the group's arrays, so the walks index freely.
@@ -677,9 +678,9 @@ inline __attribute__((always_inline)) void SegmentTreeLeaf(SegmentQuery& q, cons
     }
 }
 
-// The boxes the walk has entered and not yet visited, nearest on top. Each
-// node on the way down leaves at most all but one of its boxes behind, and
-// the tree is at most kTreeDepth nodes deep.
+// The boxes the walk has entered and not yet visited. Each node on the way
+// down leaves at most all but one of its boxes behind, and the tree is at
+// most kTreeDepth nodes deep.
 struct TreeStack {
     // A node or a run of faces, and where the ray enters its box.
     struct Pending {
@@ -730,10 +731,10 @@ struct TreeStack {
     }
 };
 
-// The faces along the ray, nearest boxes first: a box the ray enters beyond
-// the nearest hit so far (with the margin the facet test's tolerances need,
-// twice over for rounding) holds no nearer hit and is passed over. Made
-// inline into the walk of each node test.
+// The faces along the ray, the nearest box of each node first: a box the
+// ray enters beyond the nearest hit so far (with the margin the facet
+// test's tolerances need, twice over for rounding) holds no nearer hit and
+// is passed over. Made inline into the walk of each node test.
 template <uint32_t Signs, class Test>
 inline __attribute__((always_inline)) void SegmentTreeWalkWith(SegmentQuery& q, const TreeRay& start) {
     TreeRay ray = start;
