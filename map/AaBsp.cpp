@@ -5,7 +5,8 @@
 // BspClearMarks takes the marks off again from that list. For data the
 // loader stamped, the segment query walks a tree over the bounds of the
 // group's distinct BSP faces instead (made from the loaded data on first
-// use), nearest boxes first, and stops at boxes beyond the nearest hit.
+// use), the nearest box of each node first, and passes over boxes beyond
+// the nearest hit.
 //
 // The reader guarantees a proper tree of bounded depth whose face lists and
 // vertex indices lie inside the group's arrays, so the walks index freely.
@@ -16,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -63,16 +66,52 @@ struct SegmentQuery {
     uint32_t mask;
 };
 
-// std::fmax, written out so that it is made inline: the larger, a NaN
-// giving way to the other.
-inline float Larger(float a, float b) { return (a > b || b != b) ? a : b; }
+// std::fmax of each lane, written out so that it is made inline and without
+// branches (the compares of random segments predict badly): the larger, a
+// NaN giving way to the other.
+#if defined(__SSE2__)
+inline __m128 Larger(__m128 a, __m128 b) {
+    const __m128 nan = _mm_cmpunord_ps(b, b);
+    return _mm_or_ps(_mm_and_ps(nan, a), _mm_andnot_ps(nan, _mm_max_ps(a, b)));
+}
+
+inline __m128 Load3(const C3Vector& v, float w) { return _mm_setr_ps(v.x, v.y, v.z, w); }
+
+inline C3Vector Store3(__m128 v) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return C3Vector(f[0], f[1], f[2]);
+}
+#else
+inline float Larger(float a, float b) {
+    const float m = a > b ? a : b;
+    return b != b ? a : m;
+}
+#endif
 
 // The box of the ray from its origin to maxDist, grown by a margin wider
 // than the facet test's tolerances: the plane test takes an origin within
 // 0.01 of the plane as a hit at 0, and a hit point lies in the triangle's
 // projection, so it is never farther from the triangle's box than that
-// (over the major axis's cosine, at least 1/sqrt(3)) plus rounding.
+// (over the major axis's cosine, at least 1/sqrt(3)) plus rounding. The
+// margin grows with the largest coordinate of the box.
 void SetReach(SegmentQuery& q) {
+#if defined(__SSE2__)
+    // The fourth lane is not a number, so that it never is the largest.
+    const __m128 o = Load3(q.ray.origin, NAN);
+    const __m128 end = _mm_add_ps(o, _mm_mul_ps(Load3(q.ray.dir, 0.0f), _mm_set1_ps(q.maxDist)));
+    const __m128 lo = _mm_min_ps(o, end);
+    const __m128 hi = _mm_max_ps(o, end);
+    const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 large = Larger(_mm_and_ps(lo, abs), _mm_and_ps(hi, abs));
+    large = Larger(large, _mm_movehl_ps(large, large));
+    large = Larger(large, _mm_shuffle_ps(large, large, 1));
+    const float size = _mm_cvtss_f32(large);
+    const float margin = 0.05f + 1e-4f * size;
+    const __m128 m = _mm_set1_ps(margin);
+    q.reach = CAaBox(Store3(_mm_sub_ps(lo, m)), Store3(_mm_add_ps(hi, m)));
+    q.reachEnd = Store3(end);
+#else
     C3Vector end = q.ray.origin + q.ray.dir * q.maxDist;
     C3Vector lo = C3Vector::Min(q.ray.origin, end);
     C3Vector hi = C3Vector::Max(q.ray.origin, end);
@@ -82,6 +121,7 @@ void SetReach(SegmentQuery& q) {
     C3Vector m(margin, margin, margin);
     q.reach = CAaBox(lo - m, hi + m);
     q.reachEnd = end;
+#endif
     q.planeSlack = 0.02f + 1e-5f * size;
     q.margin = margin;
 }
@@ -311,23 +351,24 @@ uint32_t BuildTree(std::vector<CAaBspFaceBox>& boxes, std::vector<BinaryNode>& t
     return at;
 }
 
-// The four-wide node over the binary node `b` (an inner node, or the root
-// leaf): its two children, then the child of most area opened in place of
-// itself while there is room, each a leaf or the node gathered under it.
+// The wide node over the binary node `b` (an inner node, or the root leaf):
+// its two children, then the child of most area opened in place of itself
+// while there is room, each a leaf or the node gathered under it.
 // Each level goes down at least one binary level, so the recursion is as
 // deep as the binary tree.
 uint32_t Gather(const std::vector<BinaryNode>& bin, uint32_t b, std::vector<CAaBspFaceTreeNode>& out) {
     const uint32_t at = uint32_t(out.size());
     out.emplace_back();
-    uint32_t kids[4] = {b};
+    constexpr uint32_t kWidth = CAaBspFaceTreeNode::kWidth;
+    uint32_t kids[kWidth] = {b};
     uint32_t n = 1;
     if (bin[b].count == 0) {
         kids[0] = b + 1;
         kids[1] = bin[b].first;
         n = 2;
     }
-    while (n < 4) {
-        uint32_t open = 4;
+    while (n < kWidth) {
+        uint32_t open = kWidth;
         float most = -1.0f;
         for (uint32_t i = 0; i < n; ++i) {
             if (bin[kids[i]].count == 0 && bin[kids[i]].Area() > most) {
@@ -335,7 +376,7 @@ uint32_t Gather(const std::vector<BinaryNode>& bin, uint32_t b, std::vector<CAaB
                 open = i;
             }
         }
-        if (open == 4) {
+        if (open == kWidth) {
             break;
         }
         const uint32_t inner = kids[open];
@@ -343,7 +384,7 @@ uint32_t Gather(const std::vector<BinaryNode>& bin, uint32_t b, std::vector<CAaB
         kids[n++] = bin[inner].first;
     }
     CAaBspFaceTreeNode node;
-    for (uint32_t i = 0; i < 4; ++i) {
+    for (uint32_t i = 0; i < kWidth; ++i) {
         for (uint32_t k = 0; k < 3; ++k) {
             node.lo[k][i] = i < n ? bin[kids[i]].lo[k] : INFINITY;
             node.hi[k][i] = i < n ? bin[kids[i]].hi[k] : -INFINITY;
@@ -445,21 +486,25 @@ const CAaBspFaceBox* FaceBoxes(CMapObjGroup& g) {
 // from: a face at x grown by g is crossed at x * inv - (o - g) * inv.
 struct TreeRay {
     uint32_t signs;  // bit k: the direction's component k is negative
-    float nearSign[3];
-    float origin[3];
-    float inverse[3];
-#if defined(__SSE2__)
-    __m128 inv[3];
-    __m128 nearOff[3];
-    __m128 farOff[3];
-    __m128 near0, far0;
-#else
-    float nearOff[3];
-    float farOff[3];
+    alignas(16) float nearSign[4];
+    alignas(16) float origin[4];
+    alignas(16) float inverse[4];
+    alignas(16) float nearOff[4];
+    alignas(16) float farOff[4];
     float near0, far0;
-#endif
 
+    // Without branches: the signs of random directions predict badly.
     void Start(const C3Ray& ray) {
+#if defined(__SSE2__)
+        const __m128 d = Load3(ray.dir, 1.0f);
+        const __m128 neg = _mm_cmplt_ps(d, _mm_setzero_ps());
+        signs = uint32_t(_mm_movemask_ps(neg)) & 7u;
+        _mm_store_ps(nearSign, _mm_or_ps(_mm_and_ps(neg, _mm_set1_ps(1.0f)), _mm_andnot_ps(neg, _mm_set1_ps(-1.0f))));
+        _mm_store_ps(origin, Load3(ray.origin, 0.0f));
+        const __m128 zero = _mm_cmpeq_ps(d, _mm_setzero_ps());
+        const __m128 safe = _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(1e-30f)), _mm_andnot_ps(zero, d));
+        _mm_store_ps(inverse, _mm_div_ps(_mm_set1_ps(1.0f), safe));
+#else
         signs = 0;
         for (uint32_t k = 0; k < 3; ++k) {
             const float d = Axis(ray.dir, k);
@@ -468,79 +513,155 @@ struct TreeRay {
             nearSign[k] = neg ? 1.0f : -1.0f;
             origin[k] = Axis(ray.origin, k);
             inverse[k] = 1.0f / (d != 0.0f ? d : 1e-30f);
-#if defined(__SSE2__)
-            inv[k] = _mm_set1_ps(inverse[k]);
-#endif
         }
+#endif
     }
 
     // Boxes grown by `grow`, entered from -grow to reach + grow.
     void Reach(float grow, float reach) {
+#if defined(__SSE2__)
+        const __m128 g = _mm_mul_ps(_mm_set1_ps(grow), _mm_load_ps(nearSign));
+        const __m128 o = _mm_load_ps(origin);
+        const __m128 inv = _mm_load_ps(inverse);
+        _mm_store_ps(nearOff, _mm_mul_ps(_mm_sub_ps(o, g), inv));
+        _mm_store_ps(farOff, _mm_mul_ps(_mm_add_ps(o, g), inv));
+#else
         for (uint32_t k = 0; k < 3; ++k) {
             const float g = grow * nearSign[k];
-            const float nearAt0 = (origin[k] - g) * inverse[k];
-            const float farAt0 = (origin[k] + g) * inverse[k];
-#if defined(__SSE2__)
-            nearOff[k] = _mm_set1_ps(nearAt0);
-            farOff[k] = _mm_set1_ps(farAt0);
-#else
-            nearOff[k] = nearAt0;
-            farOff[k] = farAt0;
-#endif
+            nearOff[k] = (origin[k] - g) * inverse[k];
+            farOff[k] = (origin[k] + g) * inverse[k];
         }
-#if defined(__SSE2__)
-        near0 = _mm_set1_ps(-grow);
-        far0 = _mm_set1_ps(reach + grow);
-#else
+#endif
         near0 = -grow;
         far0 = reach + grow;
+    }
+};
+
+// Where the children's faces lie in a node, for the signs of the ray's
+// direction: the near and the far face on each axis, counted in floats
+// from the node's start.
+template <uint32_t Signs>
+struct NodeFaces {
+    static constexpr uint32_t kWidth = CAaBspFaceTreeNode::kWidth;
+    static constexpr uint32_t kHi = 3 * kWidth;
+    static constexpr uint32_t nearAt[3] = {(Signs & 1 ? kHi : 0), (Signs & 2 ? kHi : 0) + kWidth,
+                                           (Signs & 4 ? kHi : 0) + 2 * kWidth};
+    static constexpr uint32_t farAt[3] = {(Signs & 1 ? 0 : kHi), (Signs & 2 ? 0 : kHi) + kWidth,
+                                          (Signs & 4 ? 0 : kHi) + 2 * kWidth};
+};
+
+// The node test four children at a time with SSE2, one at a time without:
+// which of the node's boxes the ray enters (one bit per box, none for a
+// child that is nothing) and where it enters each.
+struct NodeTest {
+#if defined(__SSE2__)
+    __m128 inv[3];
+    __m128 nearOff[3];
+    __m128 farOff[3];
+    __m128 near0, far0;
+#else
+    TreeRay ray;
+#endif
+
+    void Load(const TreeRay& r) {
+#if defined(__SSE2__)
+        for (uint32_t k = 0; k < 3; ++k) {
+            inv[k] = _mm_set1_ps(r.inverse[k]);
+            nearOff[k] = _mm_set1_ps(r.nearOff[k]);
+            farOff[k] = _mm_set1_ps(r.farOff[k]);
+        }
+        near0 = _mm_set1_ps(r.near0);
+        far0 = _mm_set1_ps(r.far0);
+#else
+        ray = r;
 #endif
     }
 
-    // Which of the node's boxes the ray enters: one bit per box (none for
-    // a child that is nothing), and where it enters each; `Signs` is
-    // `signs`, fixed for the walk.
     template <uint32_t Signs>
-    uint32_t Entries(const CAaBspFaceTreeNode& n, float entry[4]) const {
+    uint32_t Entries(const CAaBspFaceTreeNode& n, float entry[CAaBspFaceTreeNode::kWidth]) const {
+        using F = NodeFaces<Signs>;
         const float* base = &n.lo[0][0];
-        constexpr uint32_t nearAt[3] = {(Signs & 1 ? 12 : 0), (Signs & 2 ? 12 : 0) + 4, (Signs & 4 ? 12 : 0) + 8};
-        constexpr uint32_t farAt[3] = {(Signs & 1 ? 0 : 12), (Signs & 2 ? 0 : 12) + 4, (Signs & 4 ? 0 : 12) + 8};
-#if defined(__SSE2__)
-        __m128 near = near0;
-        __m128 far = far0;
-        for (uint32_t k = 0; k < 3; ++k) {
-            const __m128 a = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(base + nearAt[k]), inv[k]), nearOff[k]);
-            const __m128 b = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(base + farAt[k]), inv[k]), farOff[k]);
-            near = _mm_max_ps(a, near);
-            far = _mm_min_ps(b, far);
-        }
-        _mm_storeu_ps(entry, near);
-        // A child that is nothing has an empty box (low above high).
-        const __m128 some = _mm_cmple_ps(_mm_load_ps(n.lo[0]), _mm_load_ps(n.hi[0]));
-        return uint32_t(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(near, far), some)));
-#else
         uint32_t bits = 0;
-        for (uint32_t i = 0; i < 4; ++i) {
-            float near = near0;
-            float far = far0;
+#if defined(__SSE2__)
+        for (uint32_t h = 0; h < F::kWidth; h += 4) {
+            __m128 near = near0;
+            __m128 far = far0;
             for (uint32_t k = 0; k < 3; ++k) {
-                const float a = base[nearAt[k] + i] * inverse[k] - nearOff[k];
-                const float b = base[farAt[k] + i] * inverse[k] - farOff[k];
+                const __m128 a = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(base + F::nearAt[k] + h), inv[k]), nearOff[k]);
+                const __m128 b = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(base + F::farAt[k] + h), inv[k]), farOff[k]);
+                near = _mm_max_ps(a, near);
+                far = _mm_min_ps(b, far);
+            }
+            _mm_storeu_ps(entry + h, near);
+            // A child that is nothing has an empty box (low above high).
+            const __m128 some = _mm_cmple_ps(_mm_load_ps(n.lo[0] + h), _mm_load_ps(n.hi[0] + h));
+            bits |= uint32_t(_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(near, far), some))) << h;
+        }
+#else
+        for (uint32_t i = 0; i < F::kWidth; ++i) {
+            float near = ray.near0;
+            float far = ray.far0;
+            for (uint32_t k = 0; k < 3; ++k) {
+                const float a = base[F::nearAt[k] + i] * ray.inverse[k] - ray.nearOff[k];
+                const float b = base[F::farAt[k] + i] * ray.inverse[k] - ray.farOff[k];
                 near = a > near ? a : near;
                 far = b < far ? b : far;
             }
             entry[i] = near;
             bits |= near <= far && n.lo[0][i] <= n.hi[0][i] ? 1u << i : 0u;
         }
-        return bits;
 #endif
+        return bits;
     }
 };
 
+#if defined(__x86_64__)
+#define TREE_AVX2 __attribute__((target("avx2")))
+
+// The same test of all eight children at once with AVX2, on processors
+// that have it (the same multiplies and subtracts, never fused, so the
+// same entries).
+struct NodeTestAvx2 {
+    __m256 inv[3];
+    __m256 nearOff[3];
+    __m256 farOff[3];
+    __m256 near0, far0;
+
+    TREE_AVX2 void Load(const TreeRay& r) {
+        for (uint32_t k = 0; k < 3; ++k) {
+            inv[k] = _mm256_set1_ps(r.inverse[k]);
+            nearOff[k] = _mm256_set1_ps(r.nearOff[k]);
+            farOff[k] = _mm256_set1_ps(r.farOff[k]);
+        }
+        near0 = _mm256_set1_ps(r.near0);
+        far0 = _mm256_set1_ps(r.far0);
+    }
+
+    template <uint32_t Signs>
+    TREE_AVX2 uint32_t Entries(const CAaBspFaceTreeNode& n, float entry[CAaBspFaceTreeNode::kWidth]) const {
+        static_assert(CAaBspFaceTreeNode::kWidth == 8);
+        using F = NodeFaces<Signs>;
+        const float* base = &n.lo[0][0];
+        __m256 near = near0;
+        __m256 far = far0;
+        for (uint32_t k = 0; k < 3; ++k) {
+            const __m256 a = _mm256_sub_ps(_mm256_mul_ps(_mm256_load_ps(base + F::nearAt[k]), inv[k]), nearOff[k]);
+            const __m256 b = _mm256_sub_ps(_mm256_mul_ps(_mm256_load_ps(base + F::farAt[k]), inv[k]), farOff[k]);
+            near = _mm256_max_ps(a, near);
+            far = _mm256_min_ps(b, far);
+        }
+        _mm256_storeu_ps(entry, near);
+        const __m256 some = _mm256_cmp_ps(_mm256_load_ps(n.lo[0]), _mm256_load_ps(n.hi[0]), _CMP_LE_OQ);
+        return uint32_t(_mm256_movemask_ps(_mm256_and_ps(_mm256_cmp_ps(near, far, _CMP_LE_OQ), some)));
+    }
+};
+#endif
+
 // A leaf's faces. A triangle out of reach (its box wholly beyond one face of
 // the reach box, so all three vertices are) is passed over before its
-// face's flags are read.
-void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeFace* faces, uint32_t first, uint32_t count) {
+// face's flags are read. Made inline into each walk.
+inline __attribute__((always_inline)) void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeFace* faces,
+                                                           uint32_t first, uint32_t count) {
     CMapObjGroup& g = *q.group;
     for (uint32_t i = first; i < first + count; ++i) {
         const CAaBspFaceTreeFace& fb = faces[i];
@@ -557,27 +678,74 @@ void SegmentTreeLeaf(SegmentQuery& q, const CAaBspFaceTreeFace* faces, uint32_t 
     }
 }
 
-// The faces along the ray, nearest boxes first: a box the ray enters beyond
-// the nearest hit so far (with the margin the facet test's tolerances need,
-// twice over for rounding) holds no nearer hit and is passed over.
-template <uint32_t Signs>
-void SegmentTreeWalkSigned(SegmentQuery& q, const TreeRay& start) {
-    TreeRay ray = start;
-    const CAaBspFaceTreeNode* tree = q.group->bspFaceTree.data();
-    const CAaBspFaceTreeFace* faces = q.group->bspFaceTreeFaces.data();
-    float reachOf = q.maxDist;  // the reach the ray's values were set for
-    ray.Reach(2.0f * q.margin, q.maxDist);
-    float limit = q.maxDist + 2.0f * q.margin;  // boxes entered beyond it are passed over
+// The boxes the walk has entered and not yet visited. Each node on the way
+// down leaves at most all but one of its boxes behind, and the tree is at
+// most kTreeDepth nodes deep.
+struct TreeStack {
     // A node or a run of faces, and where the ray enters its box.
     struct Pending {
         uint32_t child;
         uint32_t count;
         float entry;
     };
-    // Each node on the way down leaves at most three boxes behind, and the
-    // tree is at most kTreeDepth nodes deep.
-    Pending stack[3 * kTreeDepth + 4];
+    Pending items[(CAaBspFaceTreeNode::kWidth - 1) * kTreeDepth + CAaBspFaceTreeNode::kWidth];
     uint32_t depth = 0;
+
+    // The nearest box entered is returned (the lowest of those at the same
+    // distance), the others pushed. They are not sorted: a segment that
+    // meets nothing visits every box it enters in any order, and after a
+    // hit each is still passed over when it is taken, if it lies beyond.
+    Pending Enter(const CAaBspFaceTreeNode& node, uint32_t bits, const float* entry) {
+        uint32_t i = uint32_t(std::countr_zero(bits));
+        bits &= bits - 1;
+        uint32_t nearChild = node.child[i], nearCount = node.count[i];
+        float nearEntry = entry[i];
+        for (; bits != 0; bits &= bits - 1) {
+            i = uint32_t(std::countr_zero(bits));
+            const uint32_t c = node.child[i], n = node.count[i];
+            const float e = entry[i];
+            // Without branches: which one is nearer predicts badly.
+            const bool nearer = e < nearEntry;
+            Pending& p = items[depth++];
+            p.child = nearer ? nearChild : c;
+            p.count = nearer ? nearCount : n;
+            p.entry = nearer ? nearEntry : e;
+            nearChild = nearer ? c : nearChild;
+            nearCount = nearer ? n : nearCount;
+            nearEntry = nearer ? e : nearEntry;
+        }
+        return Pending{nearChild, nearCount, nearEntry};
+    }
+
+    // The next pending box entered within the limit; false when none is.
+    bool Next(float limit, uint32_t& child, uint32_t& count) {
+        while (depth != 0) {
+            const Pending& p = items[--depth];
+            if (p.entry <= limit) {
+                child = p.child;
+                count = p.count;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// The faces along the ray, the nearest box of each node first: a box the
+// ray enters beyond the nearest hit so far (with the margin the facet
+// test's tolerances need, twice over for rounding) holds no nearer hit and
+// is passed over. Made inline into the walk of each node test.
+template <uint32_t Signs, class Test>
+inline __attribute__((always_inline)) void SegmentTreeWalkWith(SegmentQuery& q, const TreeRay& start) {
+    TreeRay ray = start;
+    const CAaBspFaceTreeNode* tree = q.group->bspFaceTree.data();
+    const CAaBspFaceTreeFace* faces = q.group->bspFaceTreeFaces.data();
+    float reachOf = q.maxDist;  // the reach the ray's values were set for
+    ray.Reach(2.0f * q.margin, q.maxDist);
+    Test test;
+    test.Load(ray);
+    float limit = q.maxDist + 2.0f * q.margin;  // boxes entered beyond it are passed over
+    TreeStack stack;
     uint32_t child = 0, count = 0;
     for (;;) {
         if (count != 0) {
@@ -585,70 +753,84 @@ void SegmentTreeWalkSigned(SegmentQuery& q, const TreeRay& start) {
             if (q.maxDist != reachOf) {
                 reachOf = q.maxDist;
                 ray.Reach(2.0f * q.margin, q.maxDist);
+                test.Load(ray);
                 limit = q.maxDist + 2.0f * q.margin;
             }
         } else {
             const CAaBspFaceTreeNode& node = tree[child];
-            float entry[4];
-            uint32_t bits = ray.Entries<Signs>(node, entry);
+            alignas(32) float entry[CAaBspFaceTreeNode::kWidth];
+            const uint32_t bits = test.template Entries<Signs>(node, entry);
             if (bits != 0) {
-                // The nearest box entered is taken, the others pushed
-                // farthest first (the lower of two at the same distance
-                // taken first).
-                uint32_t i = uint32_t(std::countr_zero(bits));
-                bits &= bits - 1;
-                Pending near{node.child[i], node.count[i], entry[i]};
-                const uint32_t base = depth;
-                for (; bits != 0; bits &= bits - 1) {
-                    i = uint32_t(std::countr_zero(bits));
-                    Pending p{node.child[i], node.count[i], entry[i]};
-                    if (p.entry < near.entry) {
-                        std::swap(p, near);
+                // A segment that meets nothing visits every box it enters:
+                // their loads are started now, behind the nearest one's.
+                for (uint32_t b = bits; b != 0; b &= b - 1) {
+                    const uint32_t i = uint32_t(std::countr_zero(b));
+                    if (node.count[i] != 0) {
+                        __builtin_prefetch(&faces[node.child[i]]);
+                    } else {
+                        const char* at = reinterpret_cast<const char*>(&tree[node.child[i]]);
+                        __builtin_prefetch(at);
+                        __builtin_prefetch(at + 64);
+                        __builtin_prefetch(at + 128);
+                        __builtin_prefetch(at + 192);
                     }
-                    uint32_t j = depth++;
-                    for (; j > base && !(stack[j - 1].entry > p.entry); --j) {
-                        stack[j] = stack[j - 1];
-                    }
-                    stack[j] = p;
                 }
+                const TreeStack::Pending near = stack.Enter(node, bits, entry);
                 child = near.child;
                 count = near.count;
                 continue;
             }
         }
-        // The next pending box still within reach.
-        for (;;) {
-            if (depth == 0) {
-                return;
-            }
-            const Pending& p = stack[--depth];
-            if (p.entry <= limit) {
-                child = p.child;
-                count = p.count;
-                break;
-            }
+        if (!stack.Next(limit, child, count)) {
+            return;
         }
     }
 }
 
+template <uint32_t Signs>
+void SegmentTreeWalkSigned(SegmentQuery& q, const TreeRay& ray) {
+    SegmentTreeWalkWith<Signs, NodeTest>(q, ray);
+}
+
+#if defined(__x86_64__)
+template <uint32_t Signs>
+TREE_AVX2 void SegmentTreeWalkAvx2(SegmentQuery& q, const TreeRay& ray) {
+    SegmentTreeWalkWith<Signs, NodeTestAvx2>(q, ray);
+}
+#undef TREE_AVX2
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// Whether the walk takes the eight-wide test, asked of the processor once.
+bool s_wideNodeTest = HasAvx2();
+#endif
+
 // The walk made for the signs of the ray's direction, which fix the near
-// and far face of every box.
+// and far face of every box, and for the widest node test the processor
+// has.
 void SegmentTreeWalk(SegmentQuery& q) {
     if (q.group->bspFaceTree.empty()) {
         return;
     }
     TreeRay ray;
     ray.Start(q.ray);
-    switch (ray.signs) {
-        case 0: SegmentTreeWalkSigned<0>(q, ray); break;
-        case 1: SegmentTreeWalkSigned<1>(q, ray); break;
-        case 2: SegmentTreeWalkSigned<2>(q, ray); break;
-        case 3: SegmentTreeWalkSigned<3>(q, ray); break;
-        case 4: SegmentTreeWalkSigned<4>(q, ray); break;
-        case 5: SegmentTreeWalkSigned<5>(q, ray); break;
-        case 6: SegmentTreeWalkSigned<6>(q, ray); break;
-        default: SegmentTreeWalkSigned<7>(q, ray); break;
+    using WalkFn = void (*)(SegmentQuery&, const TreeRay&);
+#if defined(__x86_64__)
+    static constexpr WalkFn kAvx2[8] = {SegmentTreeWalkAvx2<0>, SegmentTreeWalkAvx2<1>, SegmentTreeWalkAvx2<2>,
+                                        SegmentTreeWalkAvx2<3>, SegmentTreeWalkAvx2<4>, SegmentTreeWalkAvx2<5>,
+                                        SegmentTreeWalkAvx2<6>, SegmentTreeWalkAvx2<7>};
+    if (s_wideNodeTest) {
+        kAvx2[ray.signs](q, ray);
+        return;
     }
+#endif
+    static constexpr WalkFn kWalks[8] = {SegmentTreeWalkSigned<0>, SegmentTreeWalkSigned<1>, SegmentTreeWalkSigned<2>,
+                                         SegmentTreeWalkSigned<3>, SegmentTreeWalkSigned<4>, SegmentTreeWalkSigned<5>,
+                                         SegmentTreeWalkSigned<6>, SegmentTreeWalkSigned<7>};
+    kWalks[ray.signs](q, ray);
 }
 
 void SegmentFace(SegmentQuery& q, uint16_t face) {
@@ -927,18 +1109,28 @@ void BspQuerySegment(CMapObjGroup& group, const C3Segment& seg, float& t, uint32
     q.invLength = 1.0f / length;
     q.maxDist = length * t;
     q.mask = mask | 0x80;
-    q.whole = CAaBox(C3Vector::Min(seg.start, seg.end), C3Vector::Max(seg.start, seg.end));
     SetReach(q);
     q.faceBoxes = FaceBoxes(group);
     if (q.faceBoxes) {
         SegmentTreeWalk(q);
         return;
     }
+    q.whole = CAaBox(C3Vector::Min(seg.start, seg.end), C3Vector::Max(seg.start, seg.end));
     const CAaBox& root = group.bsp.box;
     const WalkPoint s{{seg.start.x, seg.start.y, seg.start.z}};
     const WalkPoint e{{seg.end.x, seg.end.y, seg.end.z}};
     const WalkBox box{{root.b.x, root.b.y, root.b.z}, {root.t.x, root.t.y, root.t.z}};
     SegmentWalk(q, 0, s, e, box);
+}
+
+/// Lets segment queries take the widest node test the processor has (the
+/// default) or keeps them to the one every processor runs.
+void BspSetWideNodeTest(bool allowed) {
+#if defined(__x86_64__)
+    s_wideNodeTest = allowed && HasAvx2();
+#else
+    (void)allowed;
+#endif
 }
 
 /// Every face that touches the box.

@@ -177,17 +177,17 @@ struct CAaBspFaceBox {
 };
 
 // A node of the tree over a group's distinct BSP faces that segment queries
-// walk front to back: the boxes of up to four children, laid out axis by
-// axis so that the four are tested at once. A child is a run of faces
+// walk front to back: the boxes of up to eight children, laid out axis by
+// axis so that they are tested at once. A child is a run of faces
 // (count > 0: the tree's faces child..child + count - 1), another node
 // (count 0, child its index) or nothing (count 0, child kNoChild, a box no
 // ray enters).
 struct alignas(64) CAaBspFaceTreeNode {
-    enum : uint32_t { kNoChild = 0xFFFFFFFFu };
-    float lo[3][4];
-    float hi[3][4];
-    uint32_t child[4];
-    uint32_t count[4];
+    enum : uint32_t { kWidth = 8, kNoChild = 0xFFFFFFFFu };
+    float lo[3][kWidth];
+    float hi[3][kWidth];
+    uint32_t child[kWidth];
+    uint32_t count[kWidth];
 };
 
 // A face of that tree: its bounds, its index and its corners, in one line
@@ -417,7 +417,15 @@ public:
 
     int ReadGroup(uint32_t index, int synchronous);
     void WaitLoadGroup(uint32_t index);
-    CMapObjGroup* GetGroup(uint32_t index, int anyState) const;
+    // The group when its data is loaded (or in any state with `anyState`);
+    // null while the root is not loaded or for an index past the groups.
+    CMapObjGroup* GetGroup(uint32_t index, int anyState) const {
+        if (!loaded || index >= groupPtrList.size()) {
+            return nullptr;
+        }
+        CMapObjGroup* group = groupPtrList[index];
+        return (anyState || group->loaded) ? group : nullptr;
+    }
     bool IsGroupLoaded(uint32_t index) const;
     const char* GetGroupName(uint32_t index) const;
     bool IsAllLoaded() const;
@@ -615,7 +623,19 @@ public:
 void TriDataToFacetData(const CWTriData& tris, CWFacetData& facets, uint64_t guid);
 
 // The exclusion mask of the map-object triangle queries for query flags.
-uint32_t MapObjPolyMask(uint32_t queryFlags);
+inline uint32_t MapObjPolyMask(uint32_t queryFlags) {
+    uint32_t mask = 0x80;
+    if (queryFlags & 0x10) {
+        mask |= 0x04;
+    }
+    if (queryFlags & 0x20) {
+        mask |= 0x08;
+    }
+    if (queryFlags & 0x40) {
+        mask |= 0x02;
+    }
+    return mask;
+}
 
 // Scratch of one group query (AaBsp.cpp).
 struct BspQuery {
@@ -640,5 +660,9 @@ void BspQuerySegment(CMapObjGroup& group, const NVeltrax::C3Segment& seg, float&
 void BspQueryBox(CMapObjGroup& group, const NVeltrax::CAaBox& box, uint32_t mask, uint32_t* flagWord);
 void BspQueryFrustum(CMapObjGroup& group, const CMapObjFrustum& frustum, uint32_t mask, uint32_t* flagWord);
 void BspClearMarks(CMapObjGroup& group);
+// Whether segment queries may test eight boxes at once where the processor
+// can (the default); off, they test four at a time as every processor does.
+// The answers are the same either way.
+void BspSetWideNodeTest(bool allowed);
 
 #endif

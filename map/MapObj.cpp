@@ -474,16 +474,6 @@ void CMapObj::WaitLoadGroup(uint32_t index) {
     }
 }
 
-/// The group when its data is loaded (or in any state with `anyState`);
-/// null while the root is not loaded or for an index past the groups.
-CMapObjGroup* CMapObj::GetGroup(uint32_t index, int anyState) const {
-    if (!loaded || index >= groupPtrList.size()) {
-        return nullptr;
-    }
-    CMapObjGroup* group = groupPtrList[index];
-    return (anyState || group->loaded) ? group : nullptr;
-}
-
 bool CMapObj::IsGroupLoaded(uint32_t index) const { return GetGroup(index, 0) != nullptr; }
 
 const char* CMapObj::GetGroupName(uint32_t index) const {

@@ -91,20 +91,6 @@ void TriDataToFacetData(const CWTriData&, CWFacetData& facets, uint64_t guid) {
     }
 }
 
-uint32_t MapObjPolyMask(uint32_t queryFlags) {
-    uint32_t mask = 0x80;
-    if (queryFlags & 0x10) {
-        mask |= 0x04;
-    }
-    if (queryFlags & 0x20) {
-        mask |= 0x08;
-    }
-    if (queryFlags & 0x40) {
-        mask |= 0x02;
-    }
-    return mask;
-}
-
 namespace {}  // namespace
 
 // ---------------------------------------------------------------------------
@@ -189,8 +175,10 @@ bool CMapObjGroup::GetTris(CWTriData& result, const C3Segment& seg, float& t, co
                            const C44Matrix* matrix, uint32_t mask) {
     BspQuery query(nullptr);
     BspQuerySegment(*this, seg, t, mask);
-    GetTrisFromQuery(result, query, owner, matrix, 0);
     bool hit = BspQuery::hitFaceSub > 0;
+    if (hit) {
+        GetTrisFromQuery(result, query, owner, matrix, 0);
+    }
     BspClearMarks(*this);
     return hit;
 }

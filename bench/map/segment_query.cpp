@@ -147,6 +147,8 @@ void Reference(benchmark::State& state) {
 #endif
 }
 
-CLIENT_BENCH_PAIR("map/segment_query", 2.0, Ours, Reference);
+// Five runs a side, taking turns: the line follows the medians, so that the
+// load of a shared machine weighs on both sides alike.
+CLIENT_BENCH_PAIR_MEDIAN("map/segment_query", 2.0, 5, Ours, Reference);
 
 }  // namespace

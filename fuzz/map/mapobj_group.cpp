@@ -64,13 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             CWTriData::Reset();
             group->GetTris(result, fr, nullptr, &identity, 0x80);
             // The segment through the BSP (unstamped data), then through the
-            // tree made over the faces of stamped data.
-            for (uint32_t stamp : {0u, 1u}) {
-                group->dataStamp = stamp;
+            // tree made over the faces of stamped data, with the widest node
+            // test and with the four-wide one.
+            for (int pass = 0; pass < 3; ++pass) {
+                group->dataStamp = pass == 0 ? 0 : 1;
+                BspSetWideNodeTest(pass != 2);
                 float t = 1.0f;
                 CWTriData::Reset();
                 group->GetTris(result, C3Segment(box.b, box.t), t, nullptr, &identity, 0x80);
             }
+            BspSetWideNodeTest(true);
             float t = 1.0f;
             uint32_t type = 0;
             float level = 0.0f;

@@ -149,7 +149,10 @@ WmoDesc Soup(uint32_t seed, uint32_t count) {
 
 class BspQueryTest : public testing::Test {
 protected:
-    void TearDown() override { CMapObj::ClearCache(0); }
+    void TearDown() override {
+        BspSetWideNodeTest(true);
+        CMapObj::ClearCache(0);
+    }
 };
 
 }  // namespace
@@ -180,41 +183,48 @@ TEST_F(BspQueryTest, BoxesMatchTheBruteForceLoop) {
     }
 }
 
+// With the widest node test the processor has and with the four-wide one
+// every processor runs.
 TEST_F(BspQueryTest, SegmentsMatchTheBruteForceLoop) {
     Install(WmoFixtureBuilding(), kWmoFixtureName);
     Install(Soup(3, 600), "Soup.wmo");
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> pos(-45.0f, 45.0f);
-    for (const char* name : {kWmoFixtureName, "Soup.wmo"}) {
-        CMapObj* obj = LoadAll(name);
-        int hits = 0;
-        for (int i = 0; i < 400; ++i) {
-            C3Segment seg(C3Vector(pos(rng), pos(rng), pos(rng) * 0.2f), C3Vector(pos(rng), pos(rng), pos(rng) * 0.2f));
-            if (i % 5 == 0) {  // straight down, as the viewer location asks
-                seg.end = seg.start - C3Vector(0.0f, 0.0f, 30.0f);
-            }
-            CWTriData::Reset();
-            CWTriData result;
-            float t = 1.0f;
-            bool hit = obj->GetTris(result, seg, t, nullptr, &kIdentity, 0x111);
-            C3Vector normal;
-            float expect = BruteSegment(obj, seg, MapObjPolyMask(0x111), &normal);
-            ASSERT_EQ(hit, expect < 1.0f) << name << " segment " << i;
-            EXPECT_NEAR(t, expect, 1e-5f) << name << " segment " << i;
-            if (hit && expect < 1.0f) {
-                ++hits;
-                const CWTriData::Batch& last = CWTriData::GetBatch(CWTriData::nBatches - 1);
-                C3Vector p[3];
-                for (int k = 0; k < 3; ++k) {
-                    p[k] = last.vertices[last.vertexIndices[k]];
+    for (bool wide : {true, false}) {
+        BspSetWideNodeTest(wide);
+        for (const char* name : {kWmoFixtureName, "Soup.wmo"}) {
+            SCOPED_TRACE(wide ? "wide node test" : "four-wide node test");
+            CMapObj* obj = LoadAll(name);
+            int hits = 0;
+            for (int i = 0; i < 400; ++i) {
+                C3Segment seg(C3Vector(pos(rng), pos(rng), pos(rng) * 0.2f),
+                              C3Vector(pos(rng), pos(rng), pos(rng) * 0.2f));
+                if (i % 5 == 0) {  // straight down, as the viewer location asks
+                    seg.end = seg.start - C3Vector(0.0f, 0.0f, 30.0f);
                 }
-                C3Vector n = C3Vector::Cross(p[1] - p[0], p[2] - p[0]);
-                n.Normalize();
-                EXPECT_NEAR(std::fabs(C3Vector::Dot(n, normal)), 1.0f, 1e-3f);
+                CWTriData::Reset();
+                CWTriData result;
+                float t = 1.0f;
+                bool hit = obj->GetTris(result, seg, t, nullptr, &kIdentity, 0x111);
+                C3Vector normal;
+                float expect = BruteSegment(obj, seg, MapObjPolyMask(0x111), &normal);
+                ASSERT_EQ(hit, expect < 1.0f) << name << " segment " << i;
+                EXPECT_NEAR(t, expect, 1e-5f) << name << " segment " << i;
+                if (hit && expect < 1.0f) {
+                    ++hits;
+                    const CWTriData::Batch& last = CWTriData::GetBatch(CWTriData::nBatches - 1);
+                    C3Vector p[3];
+                    for (int k = 0; k < 3; ++k) {
+                        p[k] = last.vertices[last.vertexIndices[k]];
+                    }
+                    C3Vector n = C3Vector::Cross(p[1] - p[0], p[2] - p[0]);
+                    n.Normalize();
+                    EXPECT_NEAR(std::fabs(C3Vector::Dot(n, normal)), 1.0f, 1e-3f);
+                }
             }
+            EXPECT_GT(hits, 20) << name;
+            CMapObj::Delete(obj);
         }
-        EXPECT_GT(hits, 20) << name;
-        CMapObj::Delete(obj);
     }
 }
 
