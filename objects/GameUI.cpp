@@ -615,3 +615,16 @@ void GameUISpellTargetObject(uint64_t object) {
         s_imports.spellTargetObject(object);
     }
 }
+
+// unit field handlers
+void GameUISetRepopTimeLeft(uint32_t milliseconds) {
+    if (s_imports.setRepopTimeLeft != nullptr) {
+        s_imports.setRepopTimeLeft(milliseconds);
+    }
+}
+
+void GameUINamePlateUpdateLevel(uint64_t guid) {
+    if (s_imports.namePlateUpdateLevel != nullptr) {
+        s_imports.namePlateUpdateLevel(guid);
+    }
+}

@@ -200,6 +200,10 @@ struct GAMEUIIMPORTS {
     int32_t (*spellMinPoints)(int32_t spell, uint32_t effect) = nullptr;
     float (*spellMaxRange)(int32_t spell) = nullptr;
     void (*spellTargetObject)(uint64_t object) = nullptr;
+    // unit field handlers: the time left before a dead player may release
+    // its spirit; the level shown on a unit's name plate (default nothing)
+    void (*setRepopTimeLeft)(uint32_t milliseconds) = nullptr;
+    void (*namePlateUpdateLevel)(uint64_t guid) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -369,5 +373,8 @@ const int32_t* GameUIUnlockSpells(uint32_t* count);
 int32_t GameUISpellMinPoints(int32_t spell, uint32_t effect);
 float GameUISpellMaxRange(int32_t spell);
 void GameUISpellTargetObject(uint64_t object);
+// unit field handlers
+void GameUISetRepopTimeLeft(uint32_t milliseconds);
+void GameUINamePlateUpdateLevel(uint64_t guid);
 
 #endif

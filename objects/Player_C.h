@@ -434,6 +434,11 @@ public:
     int OnAttackIconPressed();
     void PlayVocalMacro(uint32_t category, uint32_t variation);
     void GetVoiceMacroString(uint32_t category, uint32_t variation, char* buffer, uint32_t size) const;
+
+    //                  death reaction (objects/PlayerQueries.cpp)
+    // The player's health fell to 0: a party member's death is told; the
+    // active player's target, loot and spell go, its release timer starts.
+    void OnDeath();
 };
 
 // Combat mode's start and end with the player module: the unit module's

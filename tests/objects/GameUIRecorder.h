@@ -221,6 +221,9 @@ public:
             return s_current->castStarts;
         };
         imports.spellTargetObject = [](uint64_t object) { Line("spell target %llx", U(object)); };
+        // unit field handlers: "repop <ms>", "plateLevel <guid>"
+        imports.setRepopTimeLeft = [](uint32_t ms) { Line("repop %u", ms); };
+        imports.namePlateUpdateLevel = [](uint64_t g) { Line("plateLevel %llx", U(g)); };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {

@@ -174,6 +174,33 @@ TEST_F(UnitEquipment, ADrawnBowShowsTheQuiverWornInABagSlot) {
     }
 }
 
+TEST_F(UnitEquipment, ASheathedItemWhoseTypeHasNoSheathStaysInTheHand) {
+    CGPlayer_C* hero = MakePlayer(0x0000000000000C01ull, {});
+    ASSERT_NE(hero, nullptr);
+    const ItemDisplayInfoRec* blade = g_itemDisplayInfoDB.GetRecord(kBladeDisplay);
+    ASSERT_NE(blade, nullptr);
+    struct Case {
+        int32_t slot, sheathe;
+        bool sheathed;
+        int32_t link;
+    };
+    const Case cases[] = {
+        {INVSLOT_MAINHAND, 1, true, 26},
+        {INVSLOT_MAINHAND, 2, true, 30},
+        {INVSLOT_MAINHAND, 1, false, LINK_HAND_RIGHT},
+        {INVSLOT_MAINHAND, 0, true, LINK_HAND_RIGHT},  // no sheath for the type
+        {INVSLOT_MAINHAND, 9, true, LINK_HAND_RIGHT},  // a type past the table
+        {INVSLOT_OFFHAND, 0, true, LINK_HAND_LEFT},
+        {INVSLOT_OFFHAND, 1, true, 27},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CCharacterComponent::AddHandItem(hero->m_model, blade, c.slot, c.sheathe, c.sheathed, false, false),
+                  c.link)
+            << "slot " << c.slot << " sheathe " << c.sheathe << " sheathed " << c.sheathed;
+        CCharacterComponent::RemoveHandItem(hero->m_model, c.slot, c.sheathe, false);
+    }
+}
+
 TEST_F(UnitEquipment, TheHeldWeaponGetsATrailThatIsDrawn) {
     constexpr uint64_t kHero = 0x0000000000000B01ull;
     CGPlayer_C* hero = MakePlayer(kHero, {{15, kBladeEntry}});
