@@ -342,6 +342,20 @@ void CGPlayer_C::OnDeath() {
     }
 }
 
+void CGPlayer_C::OnStandStateChanged(uint32_t, uint32_t now) {
+    if (!IsActivePlayer() || now == 0) {
+        return;
+    }
+    if (m_lootSource != 0) {
+        GameUICloseLoot(1, 1);
+    }
+    if (IsInCombatMode()) {
+        CombatModeLeave();
+    }
+}
+
+void CGPlayer_C::ToggleSheathe() { SetSheathed(m_sheathed == 0); }
+
 void CGPlayer_C::UpdateQuestStatusAll() {
     if (CGPlayer_C* player = ActivePlayer()) {
         ClntObjMgrEnumVisibleObjects(QuestUpdateProc, player);
