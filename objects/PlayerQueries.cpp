@@ -356,6 +356,12 @@ void CGPlayer_C::OnStandStateChanged(uint32_t, uint32_t now) {
 
 void CGPlayer_C::ToggleSheathe() { SetSheathed(m_sheathed == 0); }
 
+void CGPlayer_C::OnDeathShown() {
+    if (GetGUID() == ClntObjMgrGetActivePlayer() && !(m_move.m_moveFlags & MOVEFLAG_FALLING)) {
+        GameUIUpdateActivePlayer();
+    }
+}
+
 void CGPlayer_C::UpdateQuestStatusAll() {
     if (CGPlayer_C* player = ActivePlayer()) {
         ClntObjMgrEnumVisibleObjects(QuestUpdateProc, player);

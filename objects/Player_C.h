@@ -444,6 +444,9 @@ public:
     void OnStandStateChanged(uint32_t previous, uint32_t now);
     // Draws the weapons when sheathed, sheathes them when drawn.
     void ToggleSheathe();
+    // The player's own step when its death shows: the interface redraws the
+    // active player unless it is falling.
+    void OnDeathShown();
 };
 
 // Combat mode's start and end with the player module: the unit module's

@@ -258,6 +258,9 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
     if (active && (changed & 0x20000)) {
         RefreshUsability();
     }
+    if (changed & 0x200000) {
+        OnDisarmChanged();
+    }
     if (changed & 0x4000) {
         GameUISendUnitSignal(GetGUID(), EVENT_UNIT_HEALTH);
         if (flags & 0x4000) {
@@ -273,6 +276,9 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
             if (!UnitAnimIsDeathPose(UnitRootAnim(*this))) {
                 PlayAnimation((m_move.m_moveFlags & MOVEFLAG_SWIMMING) ? 131 : 1);
                 m_queuedAnim = -1;
+            }
+            if (IsA(TYPE_PLAYER)) {
+                static_cast<CGPlayer_C*>(this)->OnDeathShown();
             }
         } else if (alive) {
             StartCreatureLoopSound();
@@ -312,6 +318,9 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
     }
     if (changed & 0x8000000) {
         GameUISendUnitSignal(GetGUID(), EVENT_UNIT_AURA);
+    }
+    if (changed & 0x40000000) {
+        OnSheatheChanged();
     }
 }
 

@@ -161,9 +161,15 @@ void CGUnit_C::OnDeathAnimate() {
         return;
     }
     m_renderFlags |= UNITRENDER_DEATH_ANIM_PLAYED;
-    PlayDeathAnim();
     UnitCombatLogUnitDead(GetGUID());
     MaybeShowPlayerXPGained();
+    KillSpellLoopedSound(-1);
+    PlayDeathAnim();
+    PlayUnitSound(4, 0);
+    KillCreatureLoopSound();
+    if (IsA(TYPE_PLAYER)) {
+        static_cast<CGPlayer_C*>(this)->OnDeathShown();
+    }
 }
 
 /// Mounts the unit on its mount display: the mount's model becomes the

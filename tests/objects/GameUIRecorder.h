@@ -224,6 +224,7 @@ public:
         // unit field handlers: "repop <ms>", "plateLevel <guid>"
         imports.setRepopTimeLeft = [](uint32_t ms) { Line("repop %u", ms); };
         imports.namePlateUpdateLevel = [](uint64_t g) { Line("plateLevel %llx", U(g)); };
+        imports.updateActivePlayer = [] { Line("updateActivePlayer"); };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {

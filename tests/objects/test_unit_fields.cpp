@@ -210,9 +210,20 @@ TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
         {"aura flag", kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x8000000}}, {UnitLine(kBoar, 39)}},
         {"in combat", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0x80000}}, {"event 167"}},
         {"out of combat", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0}}, {"event 168"}},
-        {"hero dies", kActiveHero, 4, {{"UNIT_FIELD_HEALTH", 0}}, {"repop 300000", "closeLoot 1 0"}},
+        {"hero dies",
+         kActiveHero,
+         4,
+         {{"UNIT_FIELD_HEALTH", 0}},
+         {"repop 300000", "closeLoot 1 0", "updateActivePlayer"}},
         {"hero lives", kActiveHero, 4, {{"UNIT_FIELD_HEALTH", 50}}, {"event 244"}},
+        {"hero feigns death",
+         kActiveHero,
+         4,
+         {{"UNIT_FIELD_FLAGS", 0x4000}},
+         {UnitLine(kActiveHero, 14), "updateActivePlayer"}},
     };
+    // The hero stands on the ground: a falling player's death is not redrawn.
+    Unit(kActiveHero)->m_move.m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING);
     for (const Case& c : cases) {
         m_ui.lines.clear();
         Change(c.guid, c.typeId, c.fields);
