@@ -36,7 +36,6 @@ enum : uint32_t {
     EVENT_PET_ATTACK_STOP = 305,
 };
 constexpr uint32_t kTutorialPvP = 31;
-constexpr int32_t kSpellFailedTargetDied = 81;
 
 bool IsActive(const CGUnit_C& unit) { return unit.GetGUID() == ClntObjMgrGetActivePlayer(); }
 
@@ -213,7 +212,6 @@ int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
             unit->SetCastingSpell(0, false);
         }
         if (guid == GameUILockedTarget()) {
-            GameUICancelSpell(1, 0, kSpellFailedTargetDied);
             GameUITarget(0, 0);
         }
         unit->ClearTrackingTarget(false, false);
