@@ -208,6 +208,10 @@ struct GAMEUIIMPORTS {
     void (*setCameraTarget)(uint64_t guid) = nullptr;
     // The camera turns with a transport's frame (0: absolute again).
     void (*cameraMakeRelativeTo)(uint64_t transport) = nullptr;
+    // unit field handlers: the time left before a dead player may release
+    // its spirit; the level shown on a unit's name plate (default nothing)
+    void (*setRepopTimeLeft)(uint32_t milliseconds) = nullptr;
+    void (*namePlateUpdateLevel)(uint64_t guid) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -383,5 +387,8 @@ void GameUISpellTargetObject(uint64_t object);
 bool GameUIActiveCamera(uint64_t* target);
 void GameUISetCameraTarget(uint64_t guid);
 void GameUICameraMakeRelativeTo(uint64_t transport);
+// unit field handlers
+void GameUISetRepopTimeLeft(uint32_t milliseconds);
+void GameUINamePlateUpdateLevel(uint64_t guid);
 
 #endif

@@ -8,6 +8,7 @@
 #include "db/ClientDB.h"
 #include "db/DBSkill.h"
 #include "net/NetClient.h"
+#include "objects/GameErrors.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
@@ -313,6 +314,52 @@ void CGPlayer_C::HandleRepopRequest() const {
     msg.Put(uint32_t(CMSG_REPOP_REQUEST));
     msg.Finalize();
     ClientServices_Send(&msg);
+}
+
+namespace {
+
+constexpr uint32_t kRepopTime = 300000;        // ms before the spirit may be released
+constexpr int32_t kSpellFailedDied = 19;       // the cast a death ends
+constexpr uint32_t kReleaseAtOnce = 0x100000;  // unit flag: the spirit goes at death
+
+}  // namespace
+
+void CGPlayer_C::OnDeath() {
+    if (!IsActivePlayer()) {
+        if (GameUIIsPartyMember(GetGUID())) {
+            GameUIDisplayError(gameerror::ERR_PLAYER_DIED_S, "%s", GetUnitName());
+        }
+        return;
+    }
+    GameUISetRepopTimeLeft(kRepopTime);
+    GameUITarget(0, 0);
+    GameUIClearInteractTarget(GameUIInteractTarget());
+    GameUICloseLoot(1, 0);
+    UpdateQuestStatusAll();
+    GameUICancelSpell(1, 1, kSpellFailedDied);
+    if ((GetUnitFlags() & kReleaseAtOnce) && int32_t(GetUnitField(UNIT_FIELD_HEALTH)) <= 0) {
+        HandleRepopRequest();
+    }
+}
+
+void CGPlayer_C::OnStandStateChanged(uint32_t, uint32_t now) {
+    if (!IsActivePlayer() || now == 0) {
+        return;
+    }
+    if (m_lootSource != 0) {
+        GameUICloseLoot(1, 1);
+    }
+    if (IsInCombatMode()) {
+        CombatModeLeave();
+    }
+}
+
+void CGPlayer_C::ToggleSheathe() { SetSheathed(m_sheathed == 0); }
+
+void CGPlayer_C::OnDeathShown() {
+    if (GetGUID() == ClntObjMgrGetActivePlayer() && !(m_move.m_moveFlags & MOVEFLAG_FALLING)) {
+        GameUIUpdateActivePlayer();
+    }
 }
 
 void CGPlayer_C::UpdateQuestStatusAll() {

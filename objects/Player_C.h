@@ -434,6 +434,19 @@ public:
     int OnAttackIconPressed();
     void PlayVocalMacro(uint32_t category, uint32_t variation);
     void GetVoiceMacroString(uint32_t category, uint32_t variation, char* buffer, uint32_t size) const;
+
+    //                  death and stance reactions (objects/PlayerQueries.cpp)
+    // The player's health fell to 0: a party member's death is told; the
+    // active player's target, loot and spell go, its release timer starts.
+    void OnDeath();
+    // The active player's stand state changed: sitting down closes the loot
+    // window and leaves combat mode.
+    void OnStandStateChanged(uint32_t previous, uint32_t now);
+    // Draws the weapons when sheathed, sheathes them when drawn.
+    void ToggleSheathe();
+    // The player's own step when its death shows: the interface redraws the
+    // active player unless it is falling.
+    void OnDeathShown();
 };
 
 // Combat mode's start and end with the player module: the unit module's

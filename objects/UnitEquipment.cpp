@@ -326,6 +326,42 @@ void CGUnit_C::OnVirtualItemChanged(uint32_t slot) {
     CloseModel(model);
 }
 
+void CGUnit_C::OnDisarmChanged() {
+    HMODEL__* model = GetCharacterModel();
+    if (model == nullptr) {
+        return;
+    }
+    const bool disarmed = (GetUnitFlags() & kDisarmed) != 0;
+    const uint32_t* main = GetVirtualItem(0, true);
+    const bool mainWeapon = main != nullptr && EntryClass(main) == 2;
+    const uint32_t* off = GetVirtualItem(1, true);
+    const bool offWeapon = off != nullptr && EntryClass(off) == 2;
+    const bool hidden[2] = {disarmed, disarmed && !mainWeapon};
+    const uint32_t* entries[2] = {main, off};
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        if (!(slot == 0 ? mainWeapon : offWeapon)) {
+            continue;
+        }
+        if (!hidden[slot] || m_sheathed != 0) {
+            CCharacterComponent::AddHandItem(model, GetVirtualItemDisplayRec(slot), kHandSlots[slot],
+                                             int32_t(EntrySheathe(entries[slot])), m_sheathed != 0,
+                                             EntryInvType(entries[slot]) == 14, false);
+        } else {
+            CCharacterComponent::RemoveHandItem(model, kHandSlots[slot], int32_t(EntrySheathe(entries[slot])), false);
+        }
+    }
+    CloseModel(model);
+}
+
+void CGUnit_C::OnSheatheChanged() {
+    const uint8_t sheathed = (GetUnitFlags() & 0x40000000u) ? 1 : 0;
+    if (sheathed == m_sheathed) {
+        return;
+    }
+    m_sheathed = sheathed;
+    StartSheathSeq();
+}
+
 /// A new ammunition display; the same id again changes nothing.
 void CGUnit_C::SetAmmoDisplay(int32_t displayId, uint32_t kind) {
     if (uint32_t(displayId) == m_ammoDisplay) {

@@ -8,14 +8,75 @@
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
+#include "dbcache/DBCache.h"
 #include "objects/CombatLog.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/Player_C.h"
+#include "objects/PlayerNames.h"
 #include "objects/Unit_C.h"
 #include "objects/UnitAnim.h"
 
 namespace {
 
 constexpr float kLowHealth = 0.2f;
+
+// Script events the handlers raise, by slot; the unit ones for every unit
+// token naming the unit.
+enum : uint32_t {
+    EVENT_UNIT_HEALTH = 14,
+    EVENT_UNIT_FACTION = 27,
+    EVENT_UNIT_AURA = 39,
+    EVENT_UNIT_PVP_UPDATE = 160,
+    EVENT_PLAYER_REGEN_DISABLED = 167,
+    EVENT_PLAYER_REGEN_ENABLED = 168,
+    EVENT_PLAYER_ALIVE = 244,
+    EVENT_LOCALPLAYER_PET_RENAMED = 301,
+    EVENT_PET_ATTACK_START = 304,
+    EVENT_PET_ATTACK_STOP = 305,
+};
+constexpr uint32_t kTutorialPvP = 31;
+
+bool IsActive(const CGUnit_C& unit) { return unit.GetGUID() == ClntObjMgrGetActivePlayer(); }
+
+// The action bar and the spell book check again which spells may be cast.
+void RefreshUsability() {
+    GameUIRefresh(GAMEUIREFRESH_ACTIONBAR_SELECTION);
+    GameUIRefresh(GAMEUIREFRESH_SPELLBOOK_SELECTION);
+}
+
+// Whether the active player controls the unit: its charmer, or its summoner
+// while nobody charms it.
+bool ControlledByActivePlayer(const CGUnit_C& unit) {
+    uint64_t controller = unit.GetUnitGUID(UNIT_FIELD_CHARMEDBY);
+    if (controller == 0) {
+        controller = unit.GetUnitGUID(UNIT_FIELD_SUMMONEDBY);
+    }
+    return controller != 0 && controller == ClntObjMgrGetActivePlayer();
+}
+
+// The name colour and the faction event of the unit's summon and charm.
+void RefreshControlledFactions(const CGUnit_C& unit) {
+    for (uint32_t field : {uint32_t(UNIT_FIELD_SUMMON), uint32_t(UNIT_FIELD_CHARM)}) {
+        const uint64_t guid = unit.GetUnitGUID(field);
+        if (guid == 0) {
+            continue;
+        }
+        if (CGUnit_C* other = UnitFromGUID(guid)) {
+            other->UpdateUnitNameColor();
+        }
+        GameUISendUnitSignal(guid, EVENT_UNIT_FACTION);
+    }
+}
+
+// Visible-object walker: the name colour of every other player's unit.
+int PVPStatusUpdateProc(uint64_t guid, void* param) {
+    CGUnit_C* unit = UnitFromGUID(guid);
+    if (unit != nullptr && unit != param && unit->IsPlayerControlled()) {
+        unit->UpdateUnitNameColor();
+    }
+    return 1;
+}
 
 uint32_t Previous32(const void* previous) {
     uint32_t v = 0;
@@ -134,19 +195,39 @@ int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
     }
     int32_t before = int32_t(Previous32(previous));
     int32_t now = int32_t(unit->m_unit[UNIT_FIELD_HEALTH]);
+    unit->UpdateUnitNameColor();
     UnitUpdateLowHealth(*unit);
     unit->m_displayedHealth = now;
+    GameUISendUnitSignal(guid, EVENT_UNIT_HEALTH);
+    if (now < before) {
+        unit->TriggerDamageFeedback();
+    }
     if (now <= 0 && before > 0) {
+        if (unit->IsA(TYPE_PLAYER)) {
+            static_cast<CGPlayer_C*>(unit)->OnDeath();
+        }
         unit->m_combat.attackTarget = 0;
         unit->OnDeathAnimate();
+        if (unit->m_castingSpell != 0) {
+            unit->SetCastingSpell(0, false);
+        }
+        if (guid == GameUILockedTarget()) {
+            GameUITarget(0, 0);
+        }
+        unit->ClearTrackingTarget(false, false);
     } else if (now > 0 && before <= 0) {
         unit->m_displayFlags &= ~uint32_t(UNITSTATE_TURN_TO_VICTIM);
         unit->m_renderFlags &= ~uint32_t(UNITRENDER_DEATH_ANIM_PLAYED | UNITRENDER_DEATH_ANIM_ENDED);
+        unit->StartCreatureLoopSound();
         unit->m_queuedAnim = -1;
         for (int i = 0; i < 4; ++i) {
             unit->m_currentAnims[i] = 0;
         }
         unit->PlayMovementAnim();
+        if (IsActive(*unit)) {
+            CGPlayer_C::UpdateQuestStatusAll();
+            GameUISignalEvent(EVENT_PLAYER_ALIVE);
+        }
     }
     return 1;
 }
@@ -168,13 +249,34 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
             }
         }
     }
+    const bool active = IsActive(*this);
+    if (active && (changed & (0x4 | 0x400000 | 0x800000))) {
+        GameUIOnClientControlChanged(IsClientControlled() ? 1 : 0);
+    }
+    if (active && (changed & 0x20000)) {
+        RefreshUsability();
+    }
+    if (changed & 0x200000) {
+        OnDisarmChanged();
+    }
     if (changed & 0x4000) {
+        GameUISendUnitSignal(GetGUID(), EVENT_UNIT_HEALTH);
         if (flags & 0x4000) {
+            if (GetGUID() == GameUILockedTarget() && CGPlayer_C::IsInCombatMode()) {
+                CGUnit_C* player = UnitFromGUID(ClntObjMgrGetActivePlayer());
+                if (player != nullptr && player->IsA(TYPE_PLAYER)) {
+                    static_cast<CGPlayer_C*>(player)->CombatModeLeave();
+                }
+            }
             KillCreatureLoopSound();
+            KillSpellLoopedSound(-1);
             PlayUnitSound(4, 0);
             if (!UnitAnimIsDeathPose(UnitRootAnim(*this))) {
                 PlayAnimation((m_move.m_moveFlags & MOVEFLAG_SWIMMING) ? 131 : 1);
                 m_queuedAnim = -1;
+            }
+            if (IsA(TYPE_PLAYER)) {
+                static_cast<CGPlayer_C*>(this)->OnDeathShown();
             }
         } else if (alive) {
             StartCreatureLoopSound();
@@ -185,6 +287,38 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
             }
             PlayMovementAnim();
         }
+    }
+    if (changed & 0x80) {
+        UpdateUnitNameColor();
+        GameUISendUnitSignal(GetGUID(), EVENT_UNIT_FACTION);
+    }
+    if (changed & 0x1000) {
+        UpdateUnitNameColor();
+        GameUISendUnitSignal(GetGUID(), EVENT_UNIT_PVP_UPDATE);
+        GameUISendUnitSignal(GetGUID(), EVENT_UNIT_FACTION);
+        RefreshControlledFactions(*this);
+        if (active) {
+            if (flags & 0x1000) {
+                GameUITriggerTutorial(kTutorialPvP);
+            }
+            ClntObjMgrEnumVisibleObjects(PVPStatusUpdateProc, this);
+        }
+    }
+    if (active && (changed & 0x80000)) {
+        RefreshUsability();
+        GameUISignalEvent((flags & 0x80000) ? EVENT_PLAYER_REGEN_DISABLED : EVENT_PLAYER_REGEN_ENABLED);
+    }
+    if ((changed & 0x800) && ControlledByActivePlayer(*this)) {
+        GameUISignalEvent((flags & 0x800) ? EVENT_PET_ATTACK_START : EVENT_PET_ATTACK_STOP);
+    }
+    if (active && (changed & 0x100000) && (flags & 0x100000)) {
+        ClearTrackingTarget(false, false);
+    }
+    if (changed & 0x8000000) {
+        GameUISendUnitSignal(GetGUID(), EVENT_UNIT_AURA);
+    }
+    if (changed & 0x40000000) {
+        OnSheatheChanged();
     }
 }
 
@@ -206,6 +340,10 @@ int UnitVisFlagUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* prev
     }
     if (changed & 0x3) {
         unit->DoFade(unit->GetDisplayOpacity(), 1000);
+        unit->UpdateUnitNameText();
+    }
+    if ((changed & 0x2) && IsActive(*unit)) {
+        RefreshUsability();
     }
     return 1;
 }
@@ -340,21 +478,105 @@ void UnitInstallAnimEnd(CGUnit_C& unit) {
     }
 }
 
+/// Entry s of the virtual item displays changed: the unit wears the item.
+int VirtualItemMirrorHandler(uint64_t guid, uint32_t offset, uint32_t, const void*, void*) {
+    CGUnit_C* unit = UnitFromGUID(guid);
+    if (unit != nullptr && offset >= 4 * UNIT_VIRTUAL_ITEM_SLOT_DISPLAY) {
+        unit->OnVirtualItemChanged((offset - 4 * UNIT_VIRTUAL_ITEM_SLOT_DISPLAY) / 4);
+    }
+    return 1;
+}
+
+/// A new level: the level-up effect, the player's own reaction and the
+/// name plate's level.
+int UnitLevelUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {
+    CGUnit_C* unit = UnitFromGUID(guid);
+    if (unit == nullptr || previous == nullptr || Previous32(previous) == unit->m_unit[UNIT_FIELD_LEVEL]) {
+        return 1;
+    }
+    UnitEffectOneShotByEffect(UNITEFFECT_LEVEL_UP, guid, nullptr, 0.0f, 1.0f, false);
+    if (unit->IsA(TYPE_PLAYER)) {
+        static_cast<CGPlayer_C*>(unit)->OnLevelChange();
+    }
+    GameUINamePlateUpdateLevel(guid);
+    return 1;
+}
+
+/// A creature's entry changed: its record (and so its name) is asked for.
+int UnitModeUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void*, void*) {
+    CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
+    if (object == nullptr || object->GetType() != (TYPE_OBJECT | TYPE_UNIT)) {
+        return 1;
+    }
+    auto* unit = static_cast<CGUnit_C*>(object);
+    const int32_t entry = int32_t(unit->m_objectData[OBJECT_FIELD_ENTRY]);
+    if (CreatureStats_C* stats = g_creatureDBCache.GetRecord(entry, guid, CGUnit_C::CreatureQueryCallback, nullptr)) {
+        unit->m_creatureStats = stats;
+        unit->UpdateUnitNameText();
+        if (PlayerNameImports().unitNameUpdate != nullptr) {
+            PlayerNameImports().unitNameUpdate(guid);
+        }
+    }
+    return 1;
+}
+
+/// A new faction: the name colours of the unit, its summon and its charm.
+int UnitFactionUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void*, void*) {
+    if (CGUnit_C* unit = UnitFromGUID(guid)) {
+        unit->UpdateUnitNameColor();
+        RefreshControlledFactions(*unit);
+    }
+    return 1;
+}
+
+/// A new charmer or summoner: the name is made again in its new colour.
+int UnitCharmedUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void*, void*) {
+    if (CGUnit_C* unit = UnitFromGUID(guid)) {
+        unit->UpdateUnitNameText();
+        unit->UpdateUnitNameColor();
+        GameUISendUnitSignal(guid, EVENT_UNIT_FACTION);
+    }
+    return 1;
+}
+
+/// A pet was renamed: its cached name goes and is asked for again.
+int PetNameChangeHandler(uint64_t guid, uint32_t, uint32_t, const void*, void*) {
+    CGUnit_C* unit = UnitFromGUID(guid);
+    if (unit == nullptr) {
+        return 1;
+    }
+    if (const uint32_t petNumber = unit->m_unit[UNIT_FIELD_PETNUMBER]; petNumber != 0) {
+        g_petNameCache.Invalidate(int32_t(petNumber));
+    }
+    unit->GetUnitName();
+    if (ControlledByActivePlayer(*unit)) {
+        GameUISignalEvent(EVENT_LOCALPLAYER_PET_RENAMED);
+    }
+    return 1;
+}
+
 namespace {
 
-// Every unit's handlers, in registration order; the target, virtual item,
-// aura, level, entry, faction, charm and pet-name ranges are
-// watched by the modules that own those fields.
+// Every unit's handlers, in registration order; the target range is left
+// to the head and strafe turn, which units do not make yet.
 const UnitHandlerRow kUnitHandlers[] = {
+    {ID_UNIT, 4 * UNIT_VIRTUAL_ITEM_SLOT_DISPLAY, 4, VirtualItemMirrorHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * (UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + 1), 4, VirtualItemMirrorHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * (UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + 2), 4, VirtualItemMirrorHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, UnitLevelUpdateHandler, HANDLER_PRIORITY_LOW},
+    {ID_OBJECT, 4 * OBJECT_FIELD_ENTRY, 4, UnitModeUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, UnitHealthUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_FLAGS, 4, UnitFlagUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_BYTES_1 + 3, 1, UnitVisFlagUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_BYTES_1 + 1, 1, PetLoyaltyUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_MOUNTDISPLAYID, 4, MountDisplayIDUpdateHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_FIELD_FACTIONTEMPLATE, 4, UnitFactionUpdateHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_FIELD_CHARMEDBY, 16, UnitCharmedUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_FIELD_DISPLAYID, 4, DisplayIDUpdateHandler, HANDLER_PRIORITY_HIGH},
     {ID_UNIT, 4 * UNIT_FIELD_BYTES_1, 1, StandStateUpdateHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_NPC_FLAGS, 4, NPCFlagsHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_NPC_EMOTESTATE, 4, EmoteStateHandler, HANDLER_PRIORITY_LOW},
+    {ID_UNIT, 4 * UNIT_FIELD_PET_NAME_TIMESTAMP, 4, PetNameChangeHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_DYNAMIC_FLAGS, 4, DynamicFlagsChangeHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_CHANNEL_SPELL, 4, ChannelSpellChangeHandler, HANDLER_PRIORITY_LOW},
 };

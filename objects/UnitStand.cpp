@@ -161,9 +161,15 @@ void CGUnit_C::OnDeathAnimate() {
         return;
     }
     m_renderFlags |= UNITRENDER_DEATH_ANIM_PLAYED;
-    PlayDeathAnim();
     UnitCombatLogUnitDead(GetGUID());
     MaybeShowPlayerXPGained();
+    KillSpellLoopedSound(-1);
+    PlayDeathAnim();
+    PlayUnitSound(4, 0);
+    KillCreatureLoopSound();
+    if (IsA(TYPE_PLAYER)) {
+        static_cast<CGPlayer_C*>(this)->OnDeathShown();
+    }
 }
 
 /// Mounts the unit on its mount display: the mount's model becomes the
@@ -401,6 +407,11 @@ int StandStateUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
     }
     uint8_t old;
     std::memcpy(&old, previous, 1);
+    const uint32_t field = FieldByte(unit->m_unit, UNIT_FIELD_BYTES_1, 0);
+    if (unit->IsA(TYPE_PLAYER) && unit->GetGUID() == ClntObjMgrGetActivePlayer() && field != old) {
+        const uint32_t now = unit->m_localStandState != -1 ? uint32_t(unit->m_localStandState) : field;
+        static_cast<CGPlayer_C*>(unit)->OnStandStateChanged(old, now);
+    }
     if (unit->m_localStandState == -1) {
         unit->UpdateStandStateAnimation(old);
     } else if (FieldByte(unit->m_unit, UNIT_FIELD_BYTES_1, 0) == uint32_t(unit->m_localStandState)) {

@@ -1067,6 +1067,13 @@ public:
     // A released string's vibration for one second; false when none is due.
     bool HandleBowStringVibrate(const NVeltrax::C44Matrix& world, const NVeltrax::C3Vector& top,
                                 const NVeltrax::C3Vector& bottom, const NVeltrax::C3Vector& pull);
+    //                  disarm and sheathe changes of the unit flags (UnitEquipment.cpp)
+    // The disarm flag changed: a disarmed unit's weapon leaves the hand (one
+    // worn on the back stays there).
+    void OnDisarmChanged();
+    // The sheathe flag changed: the weapons go to their sheaths or come out,
+    // through the sheathe animation where the model has one.
+    void OnSheatheChanged();
 };
 
 // bow strings: the shot string's release time when none is running.

@@ -234,6 +234,10 @@ public:
             Line("camera target %llx", U(g));
         };
         imports.cameraMakeRelativeTo = [](uint64_t t) { Line("camera relative %llx", U(t)); };
+        // unit field handlers: "repop <ms>", "plateLevel <guid>"
+        imports.setRepopTimeLeft = [](uint32_t ms) { Line("repop %u", ms); };
+        imports.namePlateUpdateLevel = [](uint64_t g) { Line("plateLevel %llx", U(g)); };
+        imports.updateActivePlayer = [] { Line("updateActivePlayer"); };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {

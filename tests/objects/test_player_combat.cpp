@@ -3,7 +3,8 @@
 // that fires at once, leaving with its tutorials, sheathing; the attack
 // break that stops the auto-attack once a swing was reported and the
 // target is out of reach; the refusals shown as game errors, once per
-// combat mode or every time.
+// combat mode or every time; sitting down, which leaves combat mode and the
+// loot window.
 
 #include "CombatWorld.h"
 #include "objects/PlayerServices.h"
@@ -158,6 +159,30 @@ TEST_F(PlayerCombat, SheathingAndCombatMode) {
     Hero()->m_castingSpell = 0;
     Hero()->SetSheathed(false);
     EXPECT_EQ(Hero()->m_sheathed, 0);
+}
+
+TEST_F(PlayerCombat, SittingDownLeavesCombatModeAndTheLoot) {
+    MirrorHandlerInitialize();
+    Hero()->CombatModeEnter(kBoar);
+    ASSERT_TRUE(CGPlayer_C::IsInCombatMode());
+    Hero()->m_lootSource = kBoar;
+    m_ui.lines.clear();
+    Change(kHero, 4, {{"UNIT_FIELD_BYTES_1", 1}});
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(m_ui.Matching("closeLoot 1 1").size(), 1u);
+    // Standing up again changes neither.
+    Hero()->m_lootSource = 0;
+    Hero()->CombatModeEnter(kBoar);
+    m_ui.lines.clear();
+    Change(kHero, 4, {{"UNIT_FIELD_BYTES_1", 0}});
+    EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
+    EXPECT_TRUE(m_ui.Matching("closeLoot").empty());
+    // The sheathe toggle draws and sheathes in turn.
+    Hero()->ToggleSheathe();
+    EXPECT_EQ(Hero()->m_sheathed, 1);
+    Hero()->ToggleSheathe();
+    EXPECT_EQ(Hero()->m_sheathed, 0);
+    MirrorHandlerShutdown();
 }
 
 TEST_F(PlayerCombat, AttackBreakAfterTheFirstSwing) {

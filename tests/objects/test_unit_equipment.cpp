@@ -5,7 +5,9 @@
 // item and with the player leaving range, and a spell kit's trail
 // procedure makes it paint the band the weapon swept between two frames (a
 // stated share of the band's pixels must differ from the same frames
-// without the kit).
+// without the kit). A creature's blade goes to its back and out with the
+// sheathe flag and leaves the hand with the disarm flag unless it is on the
+// back; a sheathed item whose type has no sheath stays in the hand.
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,75 @@ TEST_F(UnitEquipment, ADrawnBowShowsTheQuiverWornInABagSlot) {
         hero->ClearRangedEquipment();
         EXPECT_EQ(Linked(hero->m_model, LINK_QUIVER), 0u) << c.anim;
     }
+}
+
+TEST_F(UnitEquipment, ASheathedItemWhoseTypeHasNoSheathStaysInTheHand) {
+    CGPlayer_C* hero = MakePlayer(0x0000000000000C01ull, {});
+    ASSERT_NE(hero, nullptr);
+    const ItemDisplayInfoRec* blade = g_itemDisplayInfoDB.GetRecord(kBladeDisplay);
+    ASSERT_NE(blade, nullptr);
+    struct Case {
+        int32_t slot, sheathe;
+        bool sheathed;
+        int32_t link;
+    };
+    const Case cases[] = {
+        {INVSLOT_MAINHAND, 1, true, 26},
+        {INVSLOT_MAINHAND, 2, true, 30},
+        {INVSLOT_MAINHAND, 1, false, LINK_HAND_RIGHT},
+        {INVSLOT_MAINHAND, 0, true, LINK_HAND_RIGHT},  // no sheath for the type
+        {INVSLOT_MAINHAND, 9, true, LINK_HAND_RIGHT},  // a type past the table
+        {INVSLOT_OFFHAND, 0, true, LINK_HAND_LEFT},
+        {INVSLOT_OFFHAND, 1, true, 27},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CCharacterComponent::AddHandItem(hero->m_model, blade, c.slot, c.sheathe, c.sheathed, false, false),
+                  c.link)
+            << "slot " << c.slot << " sheathe " << c.sheathe << " sheathed " << c.sheathed;
+        CCharacterComponent::RemoveHandItem(hero->m_model, c.slot, c.sheathe, false);
+    }
+}
+
+TEST_F(UnitEquipment, ACreaturesBladeFollowsItsSheatheAndDisarmFlags) {
+    constexpr uint64_t kGuard = 0xF130000000000D01ull;
+    MirrorHandlerInitialize();
+    objwrite::UpdateWriter w;
+    w.Create(ID_UNIT, kGuard, objwrite::Movement{},
+             Base(kGuard, 0x9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
+    Apply(w);
+    CGUnit_C* guard = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kGuard, __FILE__, __LINE__));
+    ASSERT_NE(guard, nullptr);
+    ASSERT_NE(guard->m_model, nullptr);
+    ModelWaitForLoad(guard->m_model, 1);
+    auto change = [&](std::vector<Field> fields) {
+        objwrite::UpdateWriter u;
+        u.Values(ID_UNIT, kGuard, fields);
+        Apply(u);
+    };
+    auto where = [&] { return std::pair{Linked(guard->m_model, LINK_HAND_RIGHT), Linked(guard->m_model, 26)}; };
+    // A one-handed blade (class 2, subclass 7, inventory type 13) worn at
+    // the back (sheathe type 1) when sheathed.
+    change({{"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", uint32_t(kBladeDisplay), 0},
+            {"UNIT_VIRTUAL_ITEM_INFO", 0x0D000702u, 0},
+            {"UNIT_VIRTUAL_ITEM_INFO", 1, 1}});
+    EXPECT_EQ(where(), std::pair(1u, 0u)) << "drawn";
+    // The sheathe flag starts the sheathe animation, whose event moves the
+    // blade (the event is played here).
+    change({{"UNIT_FIELD_FLAGS", 0x40000000u}});
+    EXPECT_EQ(guard->m_sheathed, 1);
+    guard->UpdateHandItem(0, true);
+    EXPECT_EQ(where(), std::pair(0u, 1u)) << "sheathed";
+    change({{"UNIT_FIELD_FLAGS", 0x40000000u | 0x200000u}});
+    EXPECT_EQ(where(), std::pair(0u, 1u)) << "disarmed while sheathed: still on the back";
+    change({{"UNIT_FIELD_FLAGS", 0}});
+    EXPECT_EQ(guard->m_sheathed, 0);
+    guard->UpdateHandItem(0, true);
+    EXPECT_EQ(where(), std::pair(1u, 0u)) << "drawn again";
+    change({{"UNIT_FIELD_FLAGS", 0x200000u}});
+    EXPECT_EQ(where(), std::pair(0u, 0u)) << "disarmed";
+    change({{"UNIT_FIELD_FLAGS", 0}});
+    EXPECT_EQ(where(), std::pair(1u, 0u)) << "armed again";
+    MirrorHandlerShutdown();
 }
 
 TEST_F(UnitEquipment, TheHeldWeaponGetsATrailThatIsDrawn) {

@@ -2,7 +2,11 @@
 // handlers: health to 0 plays the death, back above 0 the revival; the
 // feign-death flag; the stand state; the mount display creates and then
 // destroys the mount; a mount display without a model file mounts nothing.
+// Field changes tell the interface what it shows: health, level, faction,
+// charm, pet name, the unit flags' events, the active player's death and
+// revival, and the ranged item a creature holds.
 
+#include "GameUIRecorder.h"
 #include "WorldGameFixture.h"
 #include "UnitAnimFixture.h"
 
@@ -139,6 +143,107 @@ TEST_F(UnitFields, ServerChangesReachTheUnitsHandlers) {
     HandleClose(reinterpret_cast<HOBJECT__*>(cached));
     StopGame();
     ClientServices_Disconnect();
+}
+
+constexpr uint64_t kPet = 0xF140000000000A01ull;
+constexpr uint64_t kActiveHero = 0x0000000000000A02ull;
+
+// The unit module's handlers over units made by update messages, with the
+// interface recorded.
+class UnitFieldEvents : public UnitAnimSuite {
+protected:
+    void SetUp() override {
+        UnitAnimSuite::SetUp();
+        MirrorHandlerInitialize();
+        objwrite::UpdateWriter w;
+        w.Create(4, kActiveHero, objwrite::Movement{}, Base(kActiveHero, 25), 1);
+        Apply(w.Update());
+        std::vector<Field> pet = objwrite::GuidField("UNIT_FIELD_CHARMEDBY", kActiveHero);
+        ASSERT_NE(Make(kPet, 3, kSplit, pet), nullptr);
+        ASSERT_NE(Make(kBoar, 3, kSplit, objwrite::GuidField("UNIT_FIELD_SUMMON", kPet)), nullptr);
+        ASSERT_NE(Unit(kActiveHero), nullptr);
+    }
+    void TearDown() override {
+        MirrorHandlerShutdown();
+        UnitAnimSuite::TearDown();
+    }
+    void Change(uint64_t guid, uint32_t typeId, std::vector<Field> fields) {
+        objwrite::UpdateWriter w;
+        w.Values(typeId, guid, fields);
+        Apply(w.Update());
+    }
+    static std::string UnitLine(uint64_t guid, uint32_t slot) {
+        char text[64];
+        std::snprintf(text, sizeof text, "unit %llx %u", static_cast<unsigned long long>(guid), slot);
+        return text;
+    }
+    static std::string GuidLine(const char* what, uint64_t guid) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s %llx", what, static_cast<unsigned long long>(guid));
+        return text;
+    }
+
+    GameUIRecorder m_ui;
+};
+
+TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
+    struct Case {
+        const char* what;
+        uint64_t guid;
+        uint32_t typeId;
+        std::vector<Field> fields;
+        std::vector<std::string> lines;  // each among the lines recorded
+    };
+    const Case cases[] = {
+        {"health lost", kBoar, 3, {{"UNIT_FIELD_HEALTH", 60}}, {UnitLine(kBoar, 14)}},
+        {"level", kBoar, 3, {{"UNIT_FIELD_LEVEL", 4}}, {GuidLine("plateLevel", kBoar)}},
+        {"faction", kBoar, 3, {{"UNIT_FIELD_FACTIONTEMPLATE", 7}}, {UnitLine(kPet, 27)}},
+        {"charmer", kBoar, 3, objwrite::GuidField("UNIT_FIELD_CHARMEDBY", kPet), {UnitLine(kBoar, 27)}},
+        {"pet renamed", kPet, 3, {{"UNIT_FIELD_PET_NAME_TIMESTAMP", 9}}, {"event 301"}},
+        {"pet attacks", kPet, 3, {{"UNIT_FIELD_FLAGS", 0x800}}, {"event 304"}},
+        {"pet stops", kPet, 3, {{"UNIT_FIELD_FLAGS", 0}}, {"event 305"}},
+        {"pvp",
+         kBoar,
+         3,
+         {{"UNIT_FIELD_FLAGS", 0x1000}},
+         {UnitLine(kBoar, 160), UnitLine(kBoar, 27), UnitLine(kPet, 27)}},
+        {"aura flag", kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x8000000}}, {UnitLine(kBoar, 39)}},
+        {"in combat", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0x80000}}, {"event 167"}},
+        {"out of combat", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0}}, {"event 168"}},
+        {"hero dies",
+         kActiveHero,
+         4,
+         {{"UNIT_FIELD_HEALTH", 0}},
+         {"repop 300000", "closeLoot 1 0", "updateActivePlayer"}},
+        {"hero lives", kActiveHero, 4, {{"UNIT_FIELD_HEALTH", 50}}, {"event 244"}},
+        {"hero feigns death",
+         kActiveHero,
+         4,
+         {{"UNIT_FIELD_FLAGS", 0x4000}},
+         {UnitLine(kActiveHero, 14), "updateActivePlayer"}},
+    };
+    // The hero stands on the ground: a falling player's death is not redrawn.
+    Unit(kActiveHero)->m_move.m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING);
+    for (const Case& c : cases) {
+        m_ui.lines.clear();
+        Change(c.guid, c.typeId, c.fields);
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(std::find(m_ui.lines.begin(), m_ui.lines.end(), line), m_ui.lines.end())
+                << c.what << ": no \"" << line << "\"";
+        }
+    }
+    // A pet's attack flag belongs to its master: the boar, nobody's pet, raises none.
+    m_ui.lines.clear();
+    Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x800}});
+    EXPECT_EQ(std::find(m_ui.lines.begin(), m_ui.lines.end(), "event 304"), m_ui.lines.end());
+}
+
+TEST_F(UnitFieldEvents, TheRangedItemFollowsItsDisplayField) {
+    CGUnit_C* boar = Unit(kBoar);
+    Change(kBoar, 3, {{"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", 555, 2}, {"UNIT_VIRTUAL_ITEM_INFO", 0x0F000202u, 4}});
+    EXPECT_EQ(boar->m_ammoDisplay, 555u);
+    Change(kBoar, 3, {{"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", 0, 2}});
+    EXPECT_EQ(boar->m_ammoDisplay, 0u);
 }
 
 }  // namespace
