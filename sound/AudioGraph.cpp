@@ -43,6 +43,10 @@ struct SPEAKER {
 };
 const SPEAKER kSurround[5] = {{2, 0.0f}, {1, 30.0f}, {5, 110.0f}, {4, 250.0f}, {0, 330.0f}};
 
+// Samples a node hands over in place lie in the byte buffers the file was
+// read into: they are read through a type that may alias any other.
+typedef int16_t __attribute__((__may_alias__)) PCM16ALIAS;
+
 }  // namespace
 
 // Reports a failed status as a fatal assertion naming the expression.
@@ -358,7 +362,7 @@ void Mixer::Render(float* out, uint32_t frames, uint32_t channels) {
                 // 16-bit samples converted while they are added.
                 if (direct > 0) {
                     float* __restrict dst = out + static_cast<size_t>(done) * channels;
-                    const int16_t* __restrict src = pcm;
+                    const PCM16ALIAS* __restrict src = reinterpret_cast<const PCM16ALIAS*>(pcm);
                     const float k = 1.0f / 32768.0f;
                     if (srcChannels == 1) {
                         const float gl = gain[0][0] * k;
