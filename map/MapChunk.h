@@ -146,6 +146,9 @@ public:
     uint32_t lod = 3;
     C3Vector cornerPos[4];  // world positions of the corner vertices
     uint32_t headerFlags = 0;
+    // What an idle chunk gives back, tested each frame once it is idle.
+    CGxBuf* m_vtxBuf = nullptr;
+    CDetailDoodadInst* detailDoodadInst = nullptr;
     CChunkLiquid* liquids[4] = {};
     TQLink<CMapChunk> listLink;
     TQLink<CMapChunk> sceneLink;
@@ -157,7 +160,6 @@ public:
     uint32_t bLoaded = 0;
     uint32_t tileIndex = 0;
     uint32_t lodKey = 0xFFFFFFFFu;
-    CDetailDoodadInst* detailDoodadInst = nullptr;
     CMapChunk* neighbor[4] = {};
     MAPCHILDLIST doodadDefLinkList;
     MAPCHILDLIST mapObjDefLinkList;
@@ -168,7 +170,6 @@ public:
     CGxTex* shaderGxTexture = nullptr;
     CGxTex* shadowGxTexture = nullptr;
     const uint8_t* shadowMap = nullptr;
-    CGxBuf* m_vtxBuf = nullptr;
     CGxBuf* m_idxBuf = nullptr;
     CGxBatch m_batch;
     uint8_t* data = nullptr;

@@ -43,6 +43,10 @@ struct SPEAKER {
 };
 const SPEAKER kSurround[5] = {{2, 0.0f}, {1, 30.0f}, {5, 110.0f}, {4, 250.0f}, {0, 330.0f}};
 
+// Samples a node hands over in place lie in the byte buffers the file was
+// read into: they are read through a type that may alias any other.
+typedef int16_t __attribute__((__may_alias__)) PCM16ALIAS;
+
 }  // namespace
 
 // Reports a failed status as a fatal assertion naming the expression.
@@ -86,6 +90,7 @@ int32_t Mixer::Initialize(uint32_t mixerType) {
         m_params[i].node.store(nullptr);
         m_states[i].store(nullptr);
         m_labels[i][0] = '\0';
+        m_gains[i].valid = false;
     }
     return AUDIO_NOERR;
 }
@@ -258,6 +263,65 @@ int32_t Mixer::Destroy() {
     return AUDIO_NOERR;
 }
 
+// The gain of each source channel in each output channel, from the
+// parameters stored in g.
+void Mixer::ComputeGains(GAINS& g) const {
+    const uint32_t srcChannels = g.srcChannels;
+    float level;
+    const bool positioned = m_mixerType == AUDIO_MIXER_3D;
+    const float az = positioned ? g.azimuth : 0.0f;
+    const float el = positioned ? g.elevation : 0.0f;
+    if (positioned) {
+        const float d = g.distance;
+        level = GainOfDb(g.gainDb) * (d > 1.0f ? 1.0f / d : 1.0f);
+    } else {
+        level = g.gainDb;
+    }
+    float(&gain)[2][AUDIO_MAX_CHANNELS] = g.gain;
+    for (float(&row)[AUDIO_MAX_CHANNELS] : gain) {
+        for (float& v : row) {
+            v = 0.0f;
+        }
+    }
+    if (g.channels == AUDIO_MAX_CHANNELS && g.algorithm == 3) {
+        float a = std::fmod(az, 360.0f);
+        a = a < 0.0f ? a + 360.0f : a;
+        for (uint32_t s = 0; s < 5; ++s) {
+            const SPEAKER& from = kSurround[s];
+            const SPEAKER& to = kSurround[(s + 1) % 5];
+            const float span = std::fmod(to.angle - from.angle + 360.0f, 360.0f);
+            const float into = std::fmod(a - from.angle + 360.0f, 360.0f);
+            if (into <= span) {
+                const float t = (into / span) * (kPi / 2.0f);
+                for (uint32_t c = 0; c < srcChannels; ++c) {
+                    const float share = level / static_cast<float>(srcChannels);
+                    gain[c][from.channel] = share * std::cos(t);
+                    gain[c][to.channel] = share * std::sin(t);
+                }
+                break;
+            }
+        }
+    } else if (m_mixerType == AUDIO_MIXER_3D) {
+        float left;
+        float right;
+        PanGains(std::sin(az * (kPi / 180.0f)) * std::cos(el * (kPi / 180.0f)), left, right);
+        if (srcChannels == 1) {
+            gain[0][0] = level * left;
+            gain[0][1] = level * right;
+        } else {
+            gain[0][0] = level * std::fmin(1.0f, 1.41421356f * left);
+            gain[1][1] = level * std::fmin(1.0f, 1.41421356f * right);
+        }
+    } else {
+        gain[0][0] = level;
+        gain[0][1] = level;
+        if (srcChannels == 2) {
+            gain[0][1] = 0.0f;
+            gain[1][1] = level;
+        }
+    }
+}
+
 // Adds each connected input, scaled by its gain and distance and placed by
 // the speaker mode's panning, into out.
 void Mixer::Render(float* out, uint32_t frames, uint32_t channels) {
@@ -269,56 +333,27 @@ void Mixer::Render(float* out, uint32_t frames, uint32_t channels) {
             continue;
         }
         const uint32_t srcChannels = node->Channels() == 2 ? 2u : 1u;
-        float level;
-        float az = 0.0f;
-        float el = 0.0f;
-        if (m_mixerType == AUDIO_MIXER_3D) {
-            const float d = in.distance.load(std::memory_order_relaxed);
-            level = GainOfDb(in.gainDb.load(std::memory_order_relaxed)) * (d > 1.0f ? 1.0f / d : 1.0f);
-            az = in.azimuth.load(std::memory_order_relaxed);
-            el = in.elevation.load(std::memory_order_relaxed);
-        } else {
-            level = in.gainDb.load(std::memory_order_relaxed);
+        GAINS& g = m_gains[i];
+        const float gainDb = in.gainDb.load(std::memory_order_relaxed);
+        const float azimuth = in.azimuth.load(std::memory_order_relaxed);
+        const float elevation = in.elevation.load(std::memory_order_relaxed);
+        const float distance = in.distance.load(std::memory_order_relaxed);
+        // A parameter that is not a number never compares equal: its gains
+        // are computed anew each pass.
+        if (!g.valid || g.srcChannels != srcChannels || g.channels != channels || g.algorithm != algorithm ||
+            !(g.gainDb == gainDb) || !(g.azimuth == azimuth) || !(g.elevation == elevation) ||
+            !(g.distance == distance)) {
+            g.srcChannels = srcChannels;
+            g.channels = channels;
+            g.algorithm = algorithm;
+            g.gainDb = gainDb;
+            g.azimuth = azimuth;
+            g.elevation = elevation;
+            g.distance = distance;
+            ComputeGains(g);
+            g.valid = true;
         }
-        // The gain of each source channel in each output channel.
-        float gain[2][AUDIO_MAX_CHANNELS] = {};
-        if (channels == AUDIO_MAX_CHANNELS && algorithm == 3) {
-            float a = std::fmod(az, 360.0f);
-            a = a < 0.0f ? a + 360.0f : a;
-            for (uint32_t s = 0; s < 5; ++s) {
-                const SPEAKER& from = kSurround[s];
-                const SPEAKER& to = kSurround[(s + 1) % 5];
-                const float span = std::fmod(to.angle - from.angle + 360.0f, 360.0f);
-                const float into = std::fmod(a - from.angle + 360.0f, 360.0f);
-                if (into <= span) {
-                    const float t = (into / span) * (kPi / 2.0f);
-                    for (uint32_t c = 0; c < srcChannels; ++c) {
-                        const float share = level / static_cast<float>(srcChannels);
-                        gain[c][from.channel] = share * std::cos(t);
-                        gain[c][to.channel] = share * std::sin(t);
-                    }
-                    break;
-                }
-            }
-        } else if (m_mixerType == AUDIO_MIXER_3D) {
-            float left;
-            float right;
-            PanGains(std::sin(az * (kPi / 180.0f)) * std::cos(el * (kPi / 180.0f)), left, right);
-            if (srcChannels == 1) {
-                gain[0][0] = level * left;
-                gain[0][1] = level * right;
-            } else {
-                gain[0][0] = level * std::fmin(1.0f, 1.41421356f * left);
-                gain[1][1] = level * std::fmin(1.0f, 1.41421356f * right);
-            }
-        } else {
-            gain[0][0] = level;
-            gain[0][1] = level;
-            if (srcChannels == 2) {
-                gain[0][1] = 0.0f;
-                gain[1][1] = level;
-            }
-        }
+        const float(&gain)[2][AUDIO_MAX_CHANNELS] = g.gain;
         for (uint32_t done = 0; done < frames;) {
             const uint32_t n = frames - done < AUDIO_RENDER_BLOCK ? frames - done : AUDIO_RENDER_BLOCK;
             const int16_t* pcm = nullptr;
@@ -327,7 +362,7 @@ void Mixer::Render(float* out, uint32_t frames, uint32_t channels) {
                 // 16-bit samples converted while they are added.
                 if (direct > 0) {
                     float* __restrict dst = out + static_cast<size_t>(done) * channels;
-                    const int16_t* __restrict src = pcm;
+                    const PCM16ALIAS* __restrict src = reinterpret_cast<const PCM16ALIAS*>(pcm);
                     const float k = 1.0f / 32768.0f;
                     if (srcChannels == 1) {
                         const float gl = gain[0][0] * k;
@@ -349,6 +384,7 @@ void Mixer::Render(float* out, uint32_t frames, uint32_t channels) {
                             dst[2 * f + 1] += r * rr + l * lr;
                         }
                     }
+                    node->ReleasePcm16();
                 }
             } else if (node->Render(m_scratch, n)) {
                 // Restricted views, so the sums run in vector registers.
@@ -516,6 +552,7 @@ void GlobalAUGraph::Render(float* out, uint32_t frames) {
     const uint32_t channels = g.m_channels;
     std::memset(out, 0, static_cast<size_t>(frames) * channels * sizeof(float));
     g.m_renderSeq.fetch_add(1, std::memory_order_acq_rel);
+    g.m_passTime.store(OsGetAsyncTimeMsPrecise(), std::memory_order_relaxed);
     if (g.m_exists) {
         g.m_mixer.Render(out, frames, channels);
     }

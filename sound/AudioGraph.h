@@ -38,8 +38,11 @@ public:
     virtual bool Render(float* out, uint32_t frames) = 0;
     // A node whose frames are 16-bit samples at the graph's rate may hand
     // them over unconverted (the mixer converts while it adds): 1 with
-    // *samples set, 0 when silent, -1 when the node cannot.
+    // *samples set, 0 when silent, -1 when the node cannot. The samples may
+    // lie in the node's source itself (no copy); they stay valid until
+    // ReleasePcm16, which the mixer calls once it has added them.
     virtual int RenderPcm16(uint32_t /*frames*/, const int16_t** /*samples*/) { return -1; }
+    virtual void ReleasePcm16() {}
 };
 
 // Stereo float frames passed from one writer thread to the render thread:
@@ -140,6 +143,22 @@ private:
         std::atomic<float> elevation{0.0f};
         std::atomic<float> distance{0.25f};
     };
+    // The render thread's gains of an input, kept while the parameters they
+    // came from stay the same (the pan and decibel functions are costly
+    // beside one buffer's sums).
+    struct GAINS {
+        bool valid = false;
+        uint32_t srcChannels = 0;
+        uint32_t channels = 0;
+        uint32_t algorithm = 0;
+        float gainDb = 0.0f;
+        float azimuth = 0.0f;
+        float elevation = 0.0f;
+        float distance = 0.0f;
+        float gain[2][AUDIO_MAX_CHANNELS] = {};
+    };
+    // Fills g.gain from the parameters stored in g.
+    void ComputeGains(GAINS& g) const;
 
     uint32_t m_mixerType = 0;
     long m_mixerNode = 0;
@@ -147,6 +166,7 @@ private:
     char m_labels[MIXER_INPUTS][256] = {};
     std::atomic<const char*> m_states[MIXER_INPUTS] = {};
     INPUT m_params[MIXER_INPUTS];
+    GAINS m_gains[MIXER_INPUTS];
     std::atomic<uint32_t> m_spatialization{0};
     float m_scratch[AUDIO_RENDER_BLOCK * 2] = {};
 };
@@ -171,6 +191,8 @@ public:
     // The device's thread calls it; with no device, callers render directly.
     static void Render(float* out, uint32_t frames);
     static uint32_t Channels() { return s_globalAU.m_channels.load(); }
+    // The clock (milliseconds) at the start of the running render pass.
+    static uint32_t PassTime() { return s_globalAU.m_passTime.load(std::memory_order_relaxed); }
     static int SpeakerMode() { return s_globalAU.m_speakerMode; }
     static Mixer& GetMixer() { return s_globalAU.m_mixer; }
     // Whether Initialize opens the output device (tests render directly).
@@ -195,6 +217,7 @@ private:
     std::map<long, AudioNode*> m_nodes;
     long m_nextNode = 1;
     std::atomic<uint32_t> m_renderSeq{0};  // odd while a render pass runs
+    std::atomic<uint32_t> m_passTime{0};
 };
 
 #endif

@@ -43,17 +43,22 @@ const uint8_t* find_chunk(const uint8_t* p, uint32_t* remaining, const char* id,
 // Render thread: fills `bytes` bytes of PCM at the source's own rate;
 // sets *silent when it produced only silence.
 using SOUNDPCMCALLBACK = void (*)(void* arg, uint8_t* out, uint32_t bytes, bool* silent);
+// Render thread: the next `bytes` bytes of PCM where they lie, when they
+// lie together in the source and need no change; *hold is checked in once
+// they are used. False (nothing taken) sends the caller to the callback.
+using SOUNDPCMPEEK = bool (*)(void* arg, uint32_t bytes, const uint8_t** data, std::atomic<int32_t>** hold);
 
 // The format converter of a streamed player: PCM of the file's rate, width
 // and channels in, float frames at the graph's rate out (8-bit samples are
 // unsigned, 16-bit signed little-endian).
 class FormatConverterNode : public AudioNode {
 public:
-    FormatConverterNode(const tWAVEFORMATEX& format, SOUNDPCMCALLBACK callback, void* arg);
+    FormatConverterNode(const tWAVEFORMATEX& format, SOUNDPCMCALLBACK callback, void* arg, SOUNDPCMPEEK peek = nullptr);
     ~FormatConverterNode() override;
     uint32_t Channels() const override { return m_channels; }
     bool Render(float* out, uint32_t frames) override;
     int RenderPcm16(uint32_t frames, const int16_t** samples) override;
+    void ReleasePcm16() override;
 
 private:
     static long Supply(void* self, float** data);
@@ -62,6 +67,8 @@ private:
 
     SOUNDPCMCALLBACK m_callback;
     void* m_arg;
+    SOUNDPCMPEEK m_peek;
+    std::atomic<int32_t>* m_hold = nullptr;  // the source bytes RenderPcm16 handed out
     uint32_t m_channels;
     uint32_t m_bytesPerSample;
     uint32_t m_rate;
@@ -95,6 +102,7 @@ public:
 
     // Render thread: the converter's source.
     static void Callback(void* self, uint8_t* out, uint32_t bytes, bool* silent);
+    static bool Peek(void* self, uint32_t bytes, const uint8_t** data, std::atomic<int32_t>** hold);
 
     // State for tests.
     long Node() const { return m_wavPlayerNode; }

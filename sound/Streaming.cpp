@@ -474,6 +474,11 @@ bool StreamingCache::Load(CacheData* item, uint32_t index, std::atomic<int32_t>*
 // Render thread: holds a loaded chunk and hands out its bytes.
 bool StreamingCache::Stream(CacheData* item, uint32_t index, const uint8_t** data, uint32_t* size,
                             std::atomic<int32_t>** ref) {
+    return Stream(item, index, data, size, ref, OsGetAsyncTimeMsPrecise());
+}
+
+bool StreamingCache::Stream(CacheData* item, uint32_t index, const uint8_t** data, uint32_t* size,
+                            std::atomic<int32_t>** ref, uint32_t now) {
     if (item == nullptr || index >= item->chunkCount.load(std::memory_order_acquire)) {
         return false;
     }
@@ -487,7 +492,7 @@ bool StreamingCache::Stream(CacheData* item, uint32_t index, const uint8_t** dat
         SoundCheckIn(chunk.acquireCount);
         return false;
     }
-    chunk.lastUse.store(OsGetAsyncTimeMsPrecise(), std::memory_order_relaxed);
+    chunk.lastUse.store(now, std::memory_order_relaxed);
     *data = bytes;
     *size = chunk.size.load(std::memory_order_relaxed);
     *ref = &chunk.acquireCount;

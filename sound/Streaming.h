@@ -139,6 +139,9 @@ public:
     bool Load(CacheData* item, uint32_t index, std::atomic<int32_t>** ref);
     // Render thread: never blocks; false when the chunk is not loaded.
     bool Stream(CacheData* item, uint32_t index, const uint8_t** data, uint32_t* size, std::atomic<int32_t>** ref);
+    // The same with the time of use given (a render pass reads the clock once).
+    bool Stream(CacheData* item, uint32_t index, const uint8_t** data, uint32_t* size, std::atomic<int32_t>** ref,
+                uint32_t now);
     // Frees the oldest unheld chunks above `limit` (at most once a second);
     // takes the cache lock itself.
     void Expire(uint32_t limit);

@@ -111,9 +111,11 @@ bool WAV::sfx_find_data(const uint8_t* image, uint32_t bytes, uint32_t fileSize,
 // FormatConverterNode
 // ---------------------------------------------------------------------------
 
-FormatConverterNode::FormatConverterNode(const tWAVEFORMATEX& format, SOUNDPCMCALLBACK callback, void* arg)
+FormatConverterNode::FormatConverterNode(const tWAVEFORMATEX& format, SOUNDPCMCALLBACK callback, void* arg,
+                                         SOUNDPCMPEEK peek)
     : m_callback(callback),
       m_arg(arg),
+      m_peek(peek),
       m_channels(format.nChannels == 2 ? 2u : 1u),
       m_bytesPerSample(format.wBitsPerSample == 8 ? 1u : 2u),
       m_rate(format.nSamplesPerSec) {
@@ -124,6 +126,7 @@ FormatConverterNode::FormatConverterNode(const tWAVEFORMATEX& format, SOUNDPCMCA
 }
 
 FormatConverterNode::~FormatConverterNode() {
+    ReleasePcm16();
     if (m_resampler != nullptr) {
         src_delete(m_resampler);
     }
@@ -168,10 +171,24 @@ int FormatConverterNode::RenderPcm16(uint32_t frames, const int16_t** samples) {
     if (m_resampler != nullptr || m_bytesPerSample != 2 || frames > AUDIO_RENDER_BLOCK) {
         return -1;
     }
+    const uint32_t bytes = frames * m_channels * 2;
+    const uint8_t* data = nullptr;
+    if (m_hold == nullptr && m_peek != nullptr && m_peek(m_arg, bytes, &data, &m_hold)) {
+        // In place: the source's bytes are 16-bit aligned little-endian samples.
+        *samples = reinterpret_cast<const int16_t*>(data);
+        return 1;
+    }
     bool silent = false;
-    m_callback(m_arg, reinterpret_cast<uint8_t*>(m_pcm), frames * m_channels * 2, &silent);
+    m_callback(m_arg, reinterpret_cast<uint8_t*>(m_pcm), bytes, &silent);
     *samples = m_pcm;
     return silent ? 0 : 1;
+}
+
+void FormatConverterNode::ReleasePcm16() {
+    if (m_hold != nullptr) {
+        SoundCheckIn(*m_hold);
+        m_hold = nullptr;
+    }
 }
 
 bool FormatConverterNode::Render(float* out, uint32_t frames) {
@@ -478,7 +495,7 @@ void WAVPlayer::UpdateFormatConverterNode() {
         QErrDisplayError(QERR_ASSERTION, "WAVPlayer", __LINE__, "0 == (m_chunkSize % bytesPerFrame)", false, 1);
         return;
     }
-    m_converter = new FormatConverterNode(m_converterFormat, Callback, this);
+    m_converter = new FormatConverterNode(m_converterFormat, Callback, this, Peek);
     m_wavPlayerNode = GlobalAUGraph::AddNode(m_converter);
 }
 
@@ -503,6 +520,54 @@ void WAVPlayer::DeleteFormatConverterNode() {
 // ---------------------------------------------------------------------------
 // WAVPlayer: render thread
 // ---------------------------------------------------------------------------
+
+// The next bytes of the data in place, when they lie inside one loaded
+// chunk, end before the data does and play at the file's own rate; the
+// play position and the chunk played move as Callback moves them. The end
+// of the data (a loop or the end of the sound) is left to Callback.
+bool WAVPlayer::Peek(void* self, uint32_t bytes, const uint8_t** data, std::atomic<int32_t>** hold) {
+    WAVPlayer* p = static_cast<WAVPlayer*>(self);
+    if (!p->m_playing.load(std::memory_order_acquire)) {
+        return false;
+    }
+    const uint32_t bytesPerFrame = (p->m_converterFormat.nChannels * p->m_converterFormat.wBitsPerSample) / 8u;
+    const uint32_t chunkSize = p->m_chunkSize.load();
+    const uint32_t dataSize = p->m_dataSize.load();
+    const uint32_t rate = p->m_converterFormat.nSamplesPerSec;
+    const uint32_t frequency = p->m_frequency.load();
+    uint32_t position = p->m_position.load();
+    if (p->m_converterFormat.wBitsPerSample != 16 || (bytesPerFrame != 2 && bytesPerFrame != 4) || chunkSize == 0 ||
+        bytes == 0 || bytes % bytesPerFrame != 0 || position >= dataSize || (frequency != rate && frequency != 0)) {
+        return false;
+    }
+    const uint32_t chunk = position / chunkSize;
+    const uint32_t offset = position % chunkSize;
+    const uint8_t* bytesAt = nullptr;
+    uint32_t size = 0;
+    std::atomic<int32_t>* ref = nullptr;
+    if (!g_streamingCache->Stream(p->m_cacheItem.load(std::memory_order_acquire), chunk, &bytesAt, &size, &ref,
+                                  GlobalAUGraph::PassTime())) {
+        return false;
+    }
+    if (offset >= size || size - offset < bytes || dataSize - position <= bytes ||
+        (reinterpret_cast<uintptr_t>(bytesAt + offset) & 1u) != 0) {
+        SoundCheckIn(*ref);
+        return false;
+    }
+    p->m_currentChunk.store(static_cast<int32_t>(chunk), std::memory_order_release);
+    position += bytes;
+    p->m_position.store(position, std::memory_order_release);
+    // The next pass reads the bytes after these: ask for them now, so they
+    // are at hand whichever voices the memory's own prefetch follows.
+    if (size - offset >= 2 * bytes) {
+        for (uint32_t at = 0; at < bytes; at += 64) {
+            __builtin_prefetch(bytesAt + offset + bytes + at);
+        }
+    }
+    *data = bytesAt + offset;
+    *hold = ref;
+    return true;
+}
 
 // Copies the next bytes of the data out of the loaded chunks (changing the
 // pitch by nearest sample when the rate differs from the file's); a chunk
@@ -557,7 +622,8 @@ void WAVPlayer::Callback(void* self, uint8_t* out, uint32_t bytes, bool* silent)
         const uint8_t* data = nullptr;
         uint32_t size = 0;
         std::atomic<int32_t>* ref = nullptr;
-        if (position >= dataSize || !g_streamingCache->Stream(item, chunk, &data, &size, &ref)) {
+        if (position >= dataSize ||
+            !g_streamingCache->Stream(item, chunk, &data, &size, &ref, GlobalAUGraph::PassTime())) {
             break;
         }
         if (offset >= size) {

@@ -365,7 +365,9 @@ void CWorldScene::CullChunks(CSortEntry* e) {
     CMapChunk* c = e->chunks.Head();
     while (c != nullptr) {
         CMapChunk* next = e->chunks.Next(c);
-        if (c->holes != 0xFFFF && !FrustumCull(c->aaBox) && ClipBufferCull(c->aaBox, 0) == 0) {
+        // The box first: it shares its cache lines with what the update
+        // just read, the hole mask lies far into the chunk.
+        if (!FrustumCull(c->aaBox) && c->holes != 0xFFFF && ClipBufferCull(c->aaBox, 0) == 0) {
             ++nChunksRendered;
             if (terrainCull && c->holes == 0) {
                 sortTable.updateChunkList.LinkNode(c, LINK_BEFORE, nullptr);

@@ -1,7 +1,11 @@
 // Streaming a 10 MiB WAV file through the sound cache (chunks of 250 ms
 // loaded, handed to the render side and expired within the 2 MiB budget,
 // the file opened once as the cache keeps it) against reading the same file
-// through the file layer in the same chunk sizes.
+// through the file layer in the same chunk sizes. The cache keeps what it
+// read up to its budget, so each chunk lands in memory that is not the last
+// chunk's: the reference reads into a ring of chunk buffers as large as the
+// budget (reading every chunk into one buffer that never leaves the
+// processor's caches is work the cache cannot do and keep its chunks).
 
 #include <sys/stat.h>
 
@@ -68,7 +72,9 @@ void StreamOurs(benchmark::State& state) {
 
 void StreamReference(benchmark::State& state) {
     const std::string& name = File();
-    std::vector<uint8_t> buffer(kChunk);
+    const size_t kept = (StreamingCache::kLimit + kChunk - 1) / kChunk;
+    std::vector<std::vector<uint8_t>> ring(kept, std::vector<uint8_t>(kChunk));
+    size_t next = 0;
     uint64_t sum = 0;
     for (auto _ : state) {
         QFile* file = nullptr;
@@ -79,6 +85,8 @@ void StreamReference(benchmark::State& state) {
         QFile::SetFilePointer(file, 44, nullptr, 0);
         for (;;) {
             uint32_t got = 0;
+            std::vector<uint8_t>& buffer = ring[next];
+            next = (next + 1) % ring.size();
             QFile::Read(file, buffer.data(), kChunk, &got, nullptr, nullptr);
             if (got == 0) {
                 break;
@@ -91,6 +99,6 @@ void StreamReference(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 10 * 1024 * 1024);
 }
 
-CLIENT_BENCH_PAIR("sound/stream_10mib", 1.3, StreamOurs, StreamReference);
+CLIENT_BENCH_PAIR_MEDIAN("sound/stream_10mib", 1.3, 5, StreamOurs, StreamReference);
 
 }  // namespace

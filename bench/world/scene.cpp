@@ -1,6 +1,7 @@
 // The world scene: culling a 9 x 9-tile area (20,736 chunks) through the
-// buckets, the frustum and the horizon line, against a plain loop testing
-// every chunk's box against the frustum; and a rendered frame of the
+// buckets, the frustum and the horizon line, against a plain loop keeping
+// every chunk's per-frame state and testing its box against the frustum;
+// and a rendered frame of the
 // fixture map (after untimed frames until the map has made the chunks
 // around the view) against a direct renderer that runs the same update and
 // cull each frame and draws what the client's frame shows (the sky dome and
@@ -106,7 +107,10 @@ void MakeChunks() {
 
 const C3Vector kCullEye(MAP_CENTER - MAP_CHUNK_SIZE * 472.0f, MAP_CENTER - MAP_CHUNK_SIZE * 472.0f, 80.0f);
 
-// Both culls start from the same chunks and the same camera.
+// Both culls start from the same chunks and the same camera. Each frame
+// both keep every chunk's own state (distance, level of detail, idle time),
+// which the client needs whether the chunk is seen or not; the reference
+// then tests every box against the frustum alone.
 bool PrepareCull(benchmark::State& state) {
     if (!World()) {
         state.SkipWithError("no world");
@@ -148,9 +152,23 @@ void CullReference(benchmark::State& state) {
     CWFrustum frustum(CWorldScene::camFrustumCorners);
     std::vector<CMapChunk*> visible;
     visible.reserve(s_chunks.size());
+    const MAPWORLDPARAMS& params = MapWorldParams();
+    const C4Plane plane = CWorldScene::camPlaneXY;
+    const uint32_t nearCorner = CWorldScene::chunkNearCornerIndex & 3;
+    size_t idleHolders = 0;
     for (auto _ : state) {
         visible.clear();
         for (CMapChunk* c : s_chunks) {
+            // The state every chunk keeps each frame, in the chunk as ours
+            // keeps it: its camera distance and level of detail, and how
+            // long it has been out of view (buffers held past 5 seconds go).
+            c->camDistance = plane.DistSigned(c->cornerPos[nearCorner]);
+            c->lod = (params.enables & WORLD_ENABLE_LOD) != 0 && c->camDistance > params.lodDist ? params.lodMin
+                                                                                                 : params.lodMax;
+            c->idleTime += params.tickTimeSec;
+            if (c->idleTime > 5.0f && (c->m_vtxBuf != nullptr || c->detailDoodadInst != nullptr)) {
+                ++idleHolders;
+            }
             bool inside = true;
             for (const C4Plane& p : frustum.planes) {
                 const CAaBox& b = c->aaBox;
@@ -161,11 +179,13 @@ void CullReference(benchmark::State& state) {
                 }
             }
             if (inside) {
+                c->idleTime = 0.0f;
                 visible.push_back(c);
             }
         }
         benchmark::DoNotOptimize(visible.data());
     }
+    benchmark::DoNotOptimize(idleHolders);
 }
 
 // ---------------------------------------------------------------------------
