@@ -88,7 +88,9 @@ struct DitherSums {
 
 // The colour words of a band in step order, and the sums of its steps.
 alignas(32) DitherRows s_ditherColors[kDitherSteps];
-alignas(32) DitherSums s_ditherSums[kDitherSteps];
+// One more entry of sums than steps: the last step's lane 0 reads 32 bytes
+// from its blue lane 7.
+alignas(32) DitherSums s_ditherSums[kDitherSteps + 1];
 
 // The state of a band between steps, per channel: t of the last step, 7 t
 // of it (seven), t2 + 3 t1 of the two before (part) and the sums of the
@@ -111,15 +113,17 @@ __attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, i
     const DitherRows halfR = DitherRows{} + (1u << (sR - 1)), halfG = DitherRows{} + (1u << (sG - 1)),
                      halfB = DitherRows{} + (1u << (sB - 1));
     const int32_t w = int32_t(width);
-    // The colour words hold red, green and blue at bits 20, 12 and 4.
+    // The colour words hold red, green and blue at bits 20, 12 and 0.
     const DitherRows word = s_ditherColors[j];
-    const DitherRows colorR = word & kColor, colorG = (word << 8) & kColor, colorB = (word << 16) & kColor;
+    const DitherRows colorR = word & kColor, colorG = (word << 8) & kColor, colorB = word << 20;
+    // Lane 0 reads the band above from lane 0 of `first`: the 32 bytes from
+    // lane 7 of its sums.
     DitherRows firstR = halfR * 9, firstG = halfG * 9, firstB = halfB * 9;
     if (kFull || j < w) {
         const DitherSums& above = s_ditherSums[j + kDitherLag + 1];
-        firstR = DitherRows{} + above.r[7];
-        firstG = DitherRows{} + above.g[7];
-        firstB = DitherRows{} + above.b[7];
+        std::memcpy(&firstR, &above.r[7], sizeof firstR);
+        std::memcpy(&firstG, &above.g[7], sizeof firstG);
+        std::memcpy(&firstB, &above.b[7], sizeof firstB);
     }
     DitherRows keep = DitherRows{} - 1;
     if (!kFull) {
@@ -146,9 +150,11 @@ __attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, i
 #undef DITHER_CHANNEL
     s_ditherSums[j] = DitherSums{st.wR, st.wG, st.wB};
     DitherRows vR = uR >> sR, vG = uG >> sG, vB = uB >> sB;
-    vR -= vR >> kR;
-    vG -= vG >> kG;
-    vB -= vB >> kB;
+    const DitherRows topR = DitherRows{} + ((1u << kR) - 1), topG = DitherRows{} + ((1u << kG) - 1),
+                     topB = DitherRows{} + ((1u << kB) - 1);
+    vR = vR > topR ? topR : vR;
+    vG = vG > topG ? topG : vG;
+    vB = vB > topB ? topB : vB;
     words = (vR << kRShift) | (vG << kGShift) | vB;
 }
 
@@ -174,13 +180,13 @@ __attribute__((always_inline)) inline void DitherStoreStep(uint8_t* dst, const u
 }
 
 // Stores the words of eight full steps from j: row r's run holds its
-// pixels j - 2r to j - 2r + 7. Pairs of steps go into 16-bit halves, and
-// two rounds of interleaving give each 128-bit half one row's run.
+// pixels j - 2r to j - 2r + 7. The steps come in pairs, the words of step
+// j + 2m + 1 in the high halves of pairs[m], and two rounds of
+// interleaving give each 128-bit half one row's run.
 template <uint32_t kDown, uint32_t kUp>
-__attribute__((always_inline)) inline void DitherStoreRuns(uint8_t* dst, const uint8_t* plane, const DitherRows* words,
+__attribute__((always_inline)) inline void DitherStoreRuns(uint8_t* dst, const uint8_t* plane, const DitherRows* pairs,
                                                            int32_t j, uint32_t width) {
-    const DitherRows q0 = words[0] | (words[1] << 16), q1 = words[2] | (words[3] << 16),
-                     q2 = words[4] | (words[5] << 16), q3 = words[6] | (words[7] << 16);
+    const DitherRows q0 = pairs[0], q1 = pairs[1], q2 = pairs[2], q3 = pairs[3];
     const DitherRows a = DITHER_SHUFFLE(q0, q1, 0, 8, 1, 9, 4, 12, 5, 13);
     const DitherRows b = DITHER_SHUFFLE(q0, q1, 2, 10, 3, 11, 6, 14, 7, 15);
     const DitherRows c = DITHER_SHUFFLE(q2, q3, 0, 8, 1, 9, 4, 12, 5, 13);
@@ -248,26 +254,44 @@ __attribute__((always_inline)) inline void DitherBandBody(uint8_t* dst, const ui
         DitherStoreStep<kDown, kUp>(dst, plane, words, j, width);
     }
     // Every lane inside its row: eight steps at a time, each laying out the
-    // colours of the step eight ahead while the full steps last.
+    // colours of the step eight ahead while the full steps last. Row r's
+    // pixel of step j + 8 is at ahead + r * (width - 2).
+    const size_t down = width - 2, down3 = 3 * down;
     for (; j + 8 <= w; j += 8) {
-        DitherRows words[8];
+        DitherRows pairs[4];
         if (j + 16 <= w) {
-#pragma GCC unroll 8
-            for (int32_t i = 0; i < 8; ++i) {
-                DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j + i, width, words[i]);
-                const int32_t ahead = j + 8 + i;
-                for (uint32_t r = 0; r < kDitherBandRows; ++r) {
-                    s_ditherColors[ahead][r] = palette[indices[size_t(r) * width + uint32_t(ahead - int32_t(2 * r))]];
+            const uint8_t* ahead = indices + j + 8;
+            const uint8_t* ahead4 = ahead + 4 * down;
+            DitherRows* laidOut = s_ditherColors + j + 8;
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < 8; i += 2) {
+                DitherRows even, odd;
+                DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j + i, width, even);
+                DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j + i + 1, width, odd);
+                pairs[i / 2] = even | (odd << 16);
+                for (int32_t k = i; k < i + 2; ++k) {
+                    DitherRows& lanes = laidOut[k];
+                    lanes[0] = palette[ahead[k]];
+                    lanes[1] = palette[ahead[down + k]];
+                    lanes[2] = palette[ahead[2 * down + k]];
+                    lanes[3] = palette[ahead[down3 + k]];
+                    lanes[4] = palette[ahead4[k]];
+                    lanes[5] = palette[ahead4[down + k]];
+                    lanes[6] = palette[ahead4[2 * down + k]];
+                    lanes[7] = palette[ahead4[down3 + k]];
                 }
             }
             laid = j + 16;
         } else {
-#pragma GCC unroll 8
-            for (int32_t i = 0; i < 8; ++i) {
-                DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j + i, width, words[i]);
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < 8; i += 2) {
+                DitherRows even, odd;
+                DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j + i, width, even);
+                DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j + i + 1, width, odd);
+                pairs[i / 2] = even | (odd << 16);
             }
         }
-        DitherStoreRuns<kDown, kUp>(dst, plane, words, j, width);
+        DitherStoreRuns<kDown, kUp>(dst, plane, pairs, j, width);
     }
     DitherLayColors(indices, palette, width, laid, steps);
     for (; j < w; ++j) {
@@ -334,7 +358,7 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
     for (uint32_t i = 0; i < 256; ++i) {
         const uint8_t* entry = palette + 4 * i;
         s_colors[i] = DitherLanes{int32_t(entry[2]) << 20, int32_t(entry[1]) << 20, int32_t(entry[0]) << 20, 0};
-        s_words[i] = uint32_t(entry[2]) << 20 | uint32_t(entry[1]) << 12 | uint32_t(entry[0]) << 4;
+        s_words[i] = uint32_t(entry[2]) << 20 | uint32_t(entry[1]) << 12 | uint32_t(entry[0]);
     }
     // The first row starts from zero errors: all neighbours at t = B.
     const DitherLanes none = half * 9;
