@@ -121,9 +121,10 @@ __attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, i
     DitherRows firstR = halfR * 9, firstG = halfG * 9, firstB = halfB * 9;
     if (kFull || j < w) {
         const DitherSums& above = s_ditherSums[j + kDitherLag + 1];
-        std::memcpy(&firstR, &above.r[7], sizeof firstR);
-        std::memcpy(&firstG, &above.g[7], sizeof firstG);
-        std::memcpy(&firstB, &above.b[7], sizeof firstB);
+        constexpr size_t kLast = 4 * (kDitherBandRows - 1);
+        std::memcpy(&firstR, reinterpret_cast<const uint8_t*>(&above.r) + kLast, sizeof firstR);
+        std::memcpy(&firstG, reinterpret_cast<const uint8_t*>(&above.g) + kLast, sizeof firstG);
+        std::memcpy(&firstB, reinterpret_cast<const uint8_t*>(&above.b) + kLast, sizeof firstB);
     }
     DitherRows keep = DitherRows{} - 1;
     if (!kFull) {
