@@ -419,19 +419,15 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
     }
 }
 
-// ORs the alpha plane into dithered words: `bits(a)` of each pixel's raw
-// plane value (bit, nibble or byte by depth).
+// ORs a 1- or 4-bit alpha plane into dithered words: `bits(a)` of each
+// pixel's raw plane value (8-bit planes go in as the words are stored).
 template <class Bits>
 void OrAlphaPlane(uint8_t* words, const uint8_t* plane, uint32_t depth, uint32_t n, Bits bits) {
     auto orWord = [words](uint32_t k, uint32_t value) {
         uint8_t* at = words + 2 * size_t(k);
         QStoreU16(at, uint16_t(QLoadU16(at) | value));
     };
-    if (depth == 8) {
-        for (uint32_t k = 0; k < n; ++k) {
-            orWord(k, bits(plane[k]));
-        }
-    } else if (depth == 4) {
+    if (depth == 4) {
         for (uint32_t k = 0; k < n; ++k) {
             orWord(k, bits((plane[k >> 1] >> ((k & 1) * 4)) & 0xF));
         }
@@ -702,12 +698,10 @@ int CZTXFile::DecompPalDither(PIXEL_FORMAT format, uint32_t level, void* dst, co
         default: return 0;
     }
     if (format == PIXEL_ARGB4444 && depth) {
-        OrAlphaPlane(words, plane, depth, n, [depth](uint32_t a) {
-            return depth == 1 ? s_oneBitAlphaShort[a] : uint32_t((depth == 4 ? a : a >> 4) << 12);
-        });
-    } else if (format == PIXEL_ARGB1555 && depth) {
         OrAlphaPlane(words, plane, depth, n,
-                     [depth](uint32_t a) { return (depth == 1 ? a : (depth == 4 ? a >> 3 : a >> 7)) << 15; });
+                     [depth](uint32_t a) { return depth == 1 ? s_oneBitAlphaShort[a] : uint32_t(a << 12); });
+    } else if (format == PIXEL_ARGB1555 && depth) {
+        OrAlphaPlane(words, plane, depth, n, [depth](uint32_t a) { return (depth == 1 ? a : a >> 3) << 15; });
     } else if (format == PIXEL_ARGB2565 && depth) {
         uint8_t* out = words + 2 * size_t(n);
         std::memset(out, 0, n / 4 ? n / 4 : 1);
