@@ -44,8 +44,9 @@ uint32_t PlaneAlpha(const uint8_t* plane, uint32_t depth, uint32_t k) {
 // u = v + B = (colour * 2^20 + S + 7 t_left) >> 4, where S = t_belowRight' +
 // 3 t_below' + 5 t_belowLeft' of the row above (missing neighbours count as
 // t = B, e = 0). Then t = u & (2^s - 1), the channel value is u >> s, at most
-// 2^k, so the clamp is value - (value >> k). The three channels run side by
-// side in the lanes of one vector, and S overwrites its row in place.
+// 2^k, so the clamp is value - (value >> k), a minimum with 2^k - 1. The
+// three channels run side by side in the lanes of one vector, and S
+// overwrites its row in place.
 using DitherLanes = int32_t __attribute__((vector_size(16)));  // red, green, blue, unused
 
 //
@@ -58,11 +59,11 @@ using DitherLanes = int32_t __attribute__((vector_size(16)));  // red, green, bl
 // sums the band above kept step by step. Neighbours outside the image count
 // as t = B, as in the row loop, which takes the rows that do not fill a band.
 //
-// Only the arithmetic runs step by step: the band's colours are first laid
-// out in the wavefront's order (step j's vector holds pixel j - 2r of row
-// r), and the words of eight steps are turned back into one run of eight
-// pixels per row, the alpha plane's bits ORed in, and stored a run at a
-// time. The words go to byte addresses: a level of a 2565 chain follows a
+// Only the arithmetic runs step by step: the band's colours are laid out
+// in the wavefront's order (step j's vector holds pixel j - 2r of row r)
+// a block of eight steps ahead, and the words of eight steps are turned
+// back into one run of eight pixels per row, the alpha plane's bits ORed
+// in, and stored a run at a time. The words go to byte addresses: a level of a 2565 chain follows a
 // level of 2 n + n / 4 bytes and may start at an odd address.
 using DitherRows = uint32_t __attribute__((vector_size(32)));  // one channel of eight rows
 using DitherMask = int32_t __attribute__((vector_size(32)));
@@ -99,10 +100,10 @@ struct DitherBandState {
     DitherRows t1R, t1G, t1B, sevenR, sevenG, sevenB, partR, partG, partB, wR, wG, wB;
 };
 
-// One step j of a band: lane r works on pixel x = j - 2r of its row and
-// the step's eight words come back in `words`, one per lane. With kFull every lane is
-// inside its row (14 <= j < width), so no lane needs its neighbours forced
-// to B.
+// One step j of a band: lane r works on pixel x = j - 2r of its row, and
+// the step's eight words come back in `words`, one per lane. With kFull
+// every lane is inside its row (14 <= j < width), so no lane needs its
+// neighbours forced to B.
 template <bool kFull, int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
 __attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, int32_t j, uint32_t width,
                                                           DitherRows& words) {
@@ -325,6 +326,7 @@ __attribute__((target("avx2"))) void DitherBandAvx2(uint8_t* dst, const uint8_t*
 
 #endif
 
+// Whether the bands run the AVX2 loop.
 bool& DitherWide() {
 #if defined(__x86_64__)
     static bool s_wide = __builtin_cpu_supports("avx2");
