@@ -44,8 +44,9 @@ uint32_t PlaneAlpha(const uint8_t* plane, uint32_t depth, uint32_t k) {
 // u = v + B = (colour * 2^20 + S + 7 t_left) >> 4, where S = t_belowRight' +
 // 3 t_below' + 5 t_belowLeft' of the row above (missing neighbours count as
 // t = B, e = 0). Then t = u & (2^s - 1), the channel value is u >> s, at most
-// 2^k, so the clamp is value - (value >> k). The three channels run side by
-// side in the lanes of one vector, and S overwrites its row in place.
+// 2^k, so the clamp is value - (value >> k), a minimum with 2^k - 1. The
+// three channels run side by side in the lanes of one vector, and S
+// overwrites its row in place.
 using DitherLanes = int32_t __attribute__((vector_size(16)));  // red, green, blue, unused
 
 //
@@ -54,37 +55,58 @@ using DitherLanes = int32_t __attribute__((vector_size(16)));  // red, green, bl
 // sums are complete when it needs them (pixel x of a row needs x + 1 of the
 // row above). One vector holds one channel of the eight rows; the sums of a
 // row are the lane above's t values of the last three steps, shifted down
-// one lane, and lane 0 reads the rows above the band from the sums array,
-// which lane 7 fills for the next band. Each step packs the eight words in
-// vectors. Neighbours outside the image count as t = B, as in the row loop,
-// which takes the rows that do not fill a band.
+// one lane, and lane 0 reads the rows above the band from lane 7 of the
+// sums the band above kept step by step. Neighbours outside the image count
+// as t = B, as in the row loop, which takes the rows that do not fill a band.
 //
-// The words go to byte addresses: a level of a 2565 chain follows a level
-// of 2 n + n / 4 bytes and may start at an odd address.
+// Only the arithmetic runs step by step: the band's colours are laid out
+// in the wavefront's order (step j's vector holds pixel j - 2r of row r)
+// a block of eight steps ahead, and the words of eight steps are turned
+// back into one run of eight pixels per row, the alpha plane's bits ORed
+// in, and stored a run at a time. The words go to byte addresses: a level of a 2565 chain follows a
+// level of 2 n + n / 4 bytes and may start at an odd address.
 using DitherRows = uint32_t __attribute__((vector_size(32)));  // one channel of eight rows
 using DitherMask = int32_t __attribute__((vector_size(32)));
+using DitherRun = uint16_t __attribute__((vector_size(16)));     // eight words of one row
+using DitherRunAlpha = uint8_t __attribute__((vector_size(8)));  // their 8-bit alpha values
 
 #if defined(__clang__)
-#define DITHER_SHIFT_DOWN(v, first) __builtin_shufflevector(v, first, 8, 0, 1, 2, 3, 4, 5, 6)
+#define DITHER_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
 #else
-#define DITHER_SHIFT_DOWN(v, first) __builtin_shuffle(v, first, DitherMask{8, 0, 1, 2, 3, 4, 5, 6})
+#define DITHER_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, DitherMask{__VA_ARGS__})
 #endif
 
 constexpr uint32_t kDitherBandRows = 8;
+// Steps of a band: lane 7 runs 14 pixels behind lane 0.
+constexpr int32_t kDitherLag = 2 * (kDitherBandRows - 1);
+constexpr uint32_t kDitherSteps = kDitherMaxWidth + kDitherLag + 1;
 
-// The state of a band between steps: t of the last two steps (t1 the
-// latest) and the sums they give the next lanes, per channel.
-struct DitherBandState {
-    DitherRows t1R, t1G, t1B, t2R, t2G, t2B, wR, wG, wB;
+// The sums each step of a band gives the lanes below, per channel; lane 7's
+// are the next band's, which reads step j + 15's at its step j.
+struct DitherSums {
+    DitherRows r, g, b;
 };
 
-// One step j of a band: lane r works on pixel x = j - 2r of its row. With
-// kFull every lane is inside its row (14 <= j < width), so no lane needs
-// its neighbours forced to B and every lane's word is stored.
+// The colour words of a band in step order, and the sums of its steps.
+alignas(32) DitherRows s_ditherColors[kDitherSteps];
+// One more entry of sums than steps: the last step's lane 0 reads 32 bytes
+// from its blue lane 7.
+alignas(32) DitherSums s_ditherSums[kDitherSteps + 1];
+
+// The state of a band between steps, per channel: t of the last step, 7 t
+// of it (seven), t2 + 3 t1 of the two before (part) and the sums of the
+// last step (w).
+struct DitherBandState {
+    DitherRows t1R, t1G, t1B, sevenR, sevenG, sevenB, partR, partG, partB, wR, wG, wB;
+};
+
+// One step j of a band: lane r works on pixel x = j - 2r of its row, and
+// the step's eight words come back in `words`, one per lane. With kFull
+// every lane is inside its row (14 <= j < width), so no lane needs its
+// neighbours forced to B.
 template <bool kFull, int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
-__attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, int32_t j, uint8_t* dst,
-                                                          const uint8_t* indices, const uint32_t* palette,
-                                                          uint32_t width, DitherLanes* sums) {
+__attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, int32_t j, uint32_t width,
+                                                          DitherRows& words) {
     constexpr uint32_t sR = 24 - kR, sG = 24 - kG, sB = 24 - kB;
     constexpr uint32_t kColor = 0x0FF00000u;
     const DitherRows lowR = DitherRows{} + ((1u << sR) - 1), lowG = DitherRows{} + ((1u << sG) - 1),
@@ -92,22 +114,18 @@ __attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, i
     const DitherRows halfR = DitherRows{} + (1u << (sR - 1)), halfG = DitherRows{} + (1u << (sG - 1)),
                      halfB = DitherRows{} + (1u << (sB - 1));
     const int32_t w = int32_t(width);
-    // Pixel x_r of row r, clamped into the row for the lanes outside it.
-    auto at = [&](uint32_t r) -> uint32_t {
-        int32_t x = j - int32_t(2 * r);
-        if (!kFull) {
-            x = x < 0 ? 0 : (x >= w ? w - 1 : x);
-        }
-        return uint32_t(x) + r * width;
-    };
-    const DitherRows word = {palette[indices[at(0)]], palette[indices[at(1)]], palette[indices[at(2)]],
-                             palette[indices[at(3)]], palette[indices[at(4)]], palette[indices[at(5)]],
-                             palette[indices[at(6)]], palette[indices[at(7)]]};
+    // The colour words hold red, green and blue at bits 20, 12 and 0.
+    const DitherRows word = s_ditherColors[j];
+    const DitherRows colorR = word & kColor, colorG = (word << 8) & kColor, colorB = word << 20;
+    // Lane 0 reads the band above from lane 0 of `first`: the 32 bytes from
+    // lane 7 of its sums.
     DitherRows firstR = halfR * 9, firstG = halfG * 9, firstB = halfB * 9;
     if (kFull || j < w) {
-        firstR[0] = uint32_t(sums[j][0]);
-        firstG[0] = uint32_t(sums[j][1]);
-        firstB[0] = uint32_t(sums[j][2]);
+        const DitherSums& above = s_ditherSums[j + kDitherLag + 1];
+        constexpr size_t kLast = 4 * (kDitherBandRows - 1);
+        std::memcpy(&firstR, reinterpret_cast<const uint8_t*>(&above.r) + kLast, sizeof firstR);
+        std::memcpy(&firstG, reinterpret_cast<const uint8_t*>(&above.g) + kLast, sizeof firstG);
+        std::memcpy(&firstB, reinterpret_cast<const uint8_t*>(&above.b) + kLast, sizeof firstB);
     }
     DitherRows keep = DitherRows{} - 1;
     if (!kFull) {
@@ -115,94 +133,225 @@ __attribute__((always_inline)) inline void DitherBandStep(DitherBandState& st, i
         const DitherMask x = j - lag;
         keep = DitherRows((x >= 0) & (x < w));
     }
-    // u = (colour + S + 7 t_left) >> 4; t = u's low bits (B off the image).
-#define DITHER_CHANNEL(c, colorShift)                                                                                 \
-    const DitherRows u##c =                                                                                           \
-        (((word << colorShift) & kColor) + DITHER_SHIFT_DOWN(st.w##c, first##c) + ((st.t1##c << 3) - st.t1##c)) >> 4; \
-    DitherRows t##c = u##c & low##c;                                                                                  \
-    if (!kFull) {                                                                                                     \
-        t##c = (t##c & keep) | (half##c & ~keep);                                                                     \
-    }                                                                                                                 \
-    st.w##c = st.t2##c + (st.t1##c << 1) + st.t1##c + (t##c << 2) + t##c;                                             \
-    st.t2##c = st.t1##c;                                                                                              \
+    // u = (colour + 7 t_left + S) >> 4; t = u's low bits (B off the image).
+#define DITHER_CHANNEL(c)                                                                            \
+    const DitherRows u##c =                                                                          \
+        ((color##c + st.seven##c) + DITHER_SHUFFLE(st.w##c, first##c, 8, 0, 1, 2, 3, 4, 5, 6)) >> 4; \
+    DitherRows t##c = u##c & low##c;                                                                 \
+    if (!kFull) {                                                                                    \
+        t##c = (t##c & keep) | (half##c & ~keep);                                                    \
+    }                                                                                                \
+    const DitherRows two##c = t##c << 1, three##c = t##c + two##c, five##c = three##c + two##c;      \
+    st.w##c = st.part##c + five##c;                                                                  \
+    st.part##c = st.t1##c + three##c;                                                                \
+    st.seven##c = five##c + two##c;                                                                  \
     st.t1##c = t##c;
-    DITHER_CHANNEL(R, 4)
-    DITHER_CHANNEL(G, 12)
-    DITHER_CHANNEL(B, 20)
+    DITHER_CHANNEL(R)
+    DITHER_CHANNEL(G)
+    DITHER_CHANNEL(B)
 #undef DITHER_CHANNEL
+    s_ditherSums[j] = DitherSums{st.wR, st.wG, st.wB};
     DitherRows vR = uR >> sR, vG = uG >> sG, vB = uB >> sB;
-    vR -= vR >> kR;
-    vG -= vG >> kG;
-    vB -= vB >> kB;
-    const DitherRows packed = (vR << kRShift) | (vG << kGShift) | vB;
+    const DitherRows topR = DitherRows{} + ((1u << kR) - 1), topG = DitherRows{} + ((1u << kG) - 1),
+                     topB = DitherRows{} + ((1u << kB) - 1);
+    vR = vR > topR ? topR : vR;
+    vG = vG > topG ? topG : vG;
+    vB = vB > topB ? topB : vB;
+    words = (vR << kRShift) | (vG << kGShift) | vB;
+}
+
+// The alpha bits of one word from an 8-bit alpha plane: (a >> kDown) << kUp.
+template <uint32_t kDown, uint32_t kUp>
+inline uint32_t DitherAlphaBits(uint32_t a) {
+    return (a >> kDown) << kUp;
+}
+
+// Stores the words of one step that lie inside their rows, with their
+// alpha bits when there is a plane.
+template <uint32_t kDown, uint32_t kUp>
+__attribute__((always_inline)) inline void DitherStoreStep(uint8_t* dst, const uint8_t* plane, DitherRows words,
+                                                           int32_t j, uint32_t width) {
     for (uint32_t r = 0; r < kDitherBandRows; ++r) {
-        int32_t x = j - int32_t(2 * r);
-        if (kFull || (x >= 0 && x < w)) {
-            QStoreU16(dst + 2 * (size_t(r) * width + uint32_t(x)), uint16_t(packed[r]));
+        const int32_t x = j - int32_t(2 * r);
+        if (x >= 0 && x < int32_t(width)) {
+            const size_t k = size_t(r) * width + uint32_t(x);
+            const uint32_t alpha = plane ? DitherAlphaBits<kDown, kUp>(plane[k]) : 0;
+            QStoreU16(dst + 2 * k, uint16_t(words[r] | alpha));
         }
-    }
-    // Lane 7 has finished pixel j - 14: the sums of pixel j - 15 of the row
-    // below the band are complete.
-    if (j >= 15) {
-        sums[j - 15] = DitherLanes{int32_t(st.wR[7]), int32_t(st.wG[7]), int32_t(st.wB[7]), 0};
     }
 }
 
-template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
-__attribute__((always_inline)) inline void DitherBandBody(uint8_t* dst, const uint8_t* indices, const uint32_t* palette,
-                                                          uint32_t width, DitherLanes* sums) {
+// Stores the words of eight full steps from j: row r's run holds its
+// pixels j - 2r to j - 2r + 7. The steps come in pairs, the words of step
+// j + 2m + 1 in the high halves of pairs[m], and two rounds of
+// interleaving give each 128-bit half one row's run.
+template <uint32_t kDown, uint32_t kUp>
+__attribute__((always_inline)) inline void DitherStoreRuns(uint8_t* dst, const uint8_t* plane, const DitherRows* pairs,
+                                                           int32_t j, uint32_t width) {
+    const DitherRows q0 = pairs[0], q1 = pairs[1], q2 = pairs[2], q3 = pairs[3];
+    const DitherRows a = DITHER_SHUFFLE(q0, q1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const DitherRows b = DITHER_SHUFFLE(q0, q1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const DitherRows c = DITHER_SHUFFLE(q2, q3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const DitherRows d = DITHER_SHUFFLE(q2, q3, 2, 10, 3, 11, 6, 14, 7, 15);
+    const DitherRows runs[4] = {
+        DITHER_SHUFFLE(a, c, 0, 1, 8, 9, 4, 5, 12, 13),    // rows 0 and 4
+        DITHER_SHUFFLE(a, c, 2, 3, 10, 11, 6, 7, 14, 15),  // rows 1 and 5
+        DITHER_SHUFFLE(b, d, 0, 1, 8, 9, 4, 5, 12, 13),    // rows 2 and 6
+        DITHER_SHUFFLE(b, d, 2, 3, 10, 11, 6, 7, 14, 15),  // rows 3 and 7
+    };
+    for (uint32_t r = 0; r < kDitherBandRows; ++r) {
+        DitherRun run;
+        std::memcpy(&run, reinterpret_cast<const uint8_t*>(&runs[r & 3]) + 16 * (r >> 2), sizeof run);
+        const size_t k = size_t(r) * width + uint32_t(j - int32_t(2 * r));
+        if (plane) {
+            DitherRunAlpha alpha;
+            std::memcpy(&alpha, plane + k, sizeof alpha);
+            run |= (__builtin_convertvector(alpha, DitherRun) >> kDown) << kUp;
+        }
+        std::memcpy(dst + 2 * k, &run, sizeof run);
+    }
+}
+
+// Lays out the colour words of steps [from, to): step j's lane r is pixel
+// j - 2r of row r, where that pixel is in its row (the other lanes are
+// masked in the steps).
+__attribute__((always_inline)) inline void DitherLayColors(const uint8_t* indices, const uint32_t* palette,
+                                                           uint32_t width, int32_t from, int32_t to) {
+    for (uint32_t r = 0; r < kDitherBandRows; ++r) {
+        const uint8_t* row = indices + size_t(r) * width;
+        const int32_t lag = int32_t(2 * r);
+        const int32_t begin = from - lag < 0 ? 0 : from - lag;
+        const int32_t end = to - lag > int32_t(width) ? int32_t(width) : to - lag;
+        for (int32_t x = begin; x < end; ++x) {
+            s_ditherColors[x + lag][r] = palette[row[x]];
+        }
+    }
+}
+
+template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift, uint32_t kDown, uint32_t kUp>
+__attribute__((always_inline)) inline void DitherBandBody(uint8_t* dst, const uint8_t* indices, const uint8_t* plane,
+                                                          const uint32_t* palette, uint32_t width) {
+    const int32_t w = int32_t(width);
+    const int32_t steps = w + kDitherLag + 1;
     constexpr uint32_t hR = 1u << (23 - kR), hG = 1u << (23 - kG), hB = 1u << (23 - kB);
     DitherBandState st;
-    st.t1R = st.t2R = DitherRows{} + hR;
-    st.t1G = st.t2G = DitherRows{} + hG;
-    st.t1B = st.t2B = DitherRows{} + hB;
-    st.wR = DitherRows{} + 9 * hR;
-    st.wG = DitherRows{} + 9 * hG;
-    st.wB = DitherRows{} + 9 * hB;
-    const int32_t w = int32_t(width);
+    st.t1R = DitherRows{} + hR;
+    st.t1G = DitherRows{} + hG;
+    st.t1B = DitherRows{} + hB;
+    st.sevenR = st.t1R * 7;
+    st.sevenG = st.t1G * 7;
+    st.sevenB = st.t1B * 7;
+    st.partR = st.t1R * 4;
+    st.partG = st.t1G * 4;
+    st.partB = st.t1B * 4;
+    st.wR = st.t1R * 9;
+    st.wG = st.t1G * 9;
+    st.wB = st.t1B * 9;
+    int32_t laid = steps < kDitherLag + 8 ? steps : kDitherLag + 8;
+    DitherLayColors(indices, palette, width, 0, laid);
     int32_t j = 0;
-    const int32_t fullFrom = 14, fullTo = w;  // every lane inside its row
-    for (; j < fullFrom && j < w + 15; ++j) {
-        DitherBandStep<false, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums);
+    for (; j < kDitherLag && j < steps; ++j) {
+        DitherRows words;
+        DitherBandStep<false, kR, kG, kB, kRShift, kGShift>(st, j, width, words);
+        DitherStoreStep<kDown, kUp>(dst, plane, words, j, width);
     }
-    for (; j < fullTo; ++j) {
-        DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums);
+    // Every lane inside its row: eight steps at a time, each laying out the
+    // colours of the step eight ahead while the full steps last. Row r's
+    // pixel of step j + 8 is at ahead + r * (width - 2).
+    const size_t down = width - 2, down3 = 3 * down;
+    for (; j + 8 <= w; j += 8) {
+        DitherRows pairs[4];
+        if (j + 16 <= w) {
+            const uint8_t* ahead = indices + j + 8;
+            const uint8_t* ahead4 = ahead + 4 * down;
+            DitherRows* laidOut = s_ditherColors + j + 8;
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < 8; i += 2) {
+                DitherRows even, odd;
+                DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j + i, width, even);
+                DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j + i + 1, width, odd);
+                pairs[i / 2] = even | (odd << 16);
+                for (int32_t k = i; k < i + 2; ++k) {
+                    DitherRows& lanes = laidOut[k];
+                    lanes[0] = palette[ahead[k]];
+                    lanes[1] = palette[ahead[down + k]];
+                    lanes[2] = palette[ahead[2 * down + k]];
+                    lanes[3] = palette[ahead[down3 + k]];
+                    lanes[4] = palette[ahead4[k]];
+                    lanes[5] = palette[ahead4[down + k]];
+                    lanes[6] = palette[ahead4[2 * down + k]];
+                    lanes[7] = palette[ahead4[down3 + k]];
+                }
+            }
+            laid = j + 16;
+        } else {
+#pragma GCC unroll 4
+            for (int32_t i = 0; i < 8; i += 2) {
+                DitherRows even, odd;
+                DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j + i, width, even);
+                DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j + i + 1, width, odd);
+                pairs[i / 2] = even | (odd << 16);
+            }
+        }
+        DitherStoreRuns<kDown, kUp>(dst, plane, pairs, j, width);
     }
-    for (; j < w + 15; ++j) {
-        DitherBandStep<false, kR, kG, kB, kRShift, kGShift>(st, j, dst, indices, palette, width, sums);
+    DitherLayColors(indices, palette, width, laid, steps);
+    for (; j < w; ++j) {
+        DitherRows words;
+        DitherBandStep<true, kR, kG, kB, kRShift, kGShift>(st, j, width, words);
+        DitherStoreStep<kDown, kUp>(dst, plane, words, j, width);
+    }
+    for (; j < steps; ++j) {
+        DitherRows words;
+        DitherBandStep<false, kR, kG, kB, kRShift, kGShift>(st, j, width, words);
+        DitherStoreStep<kDown, kUp>(dst, plane, words, j, width);
     }
 }
 
 // The band loop built for the baseline instruction set and for AVX2, whose
-// 256-bit registers hold a whole vector; the choice is made once.
-template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
-void DitherBandBaseline(uint8_t* dst, const uint8_t* indices, const uint32_t* palette, uint32_t width,
-                        DitherLanes* sums) {
-    DitherBandBody<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
+// 256-bit registers hold a whole vector; the choice is made once, and tests
+// may turn the wide loop off.
+template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift, uint32_t kDown, uint32_t kUp>
+void DitherBandBaseline(uint8_t* dst, const uint8_t* indices, const uint8_t* plane, const uint32_t* palette,
+                        uint32_t width) {
+    DitherBandBody<kR, kG, kB, kRShift, kGShift, kDown, kUp>(dst, indices, plane, palette, width);
 }
 
 #if defined(__x86_64__)
-template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
-__attribute__((target("avx2"))) void DitherBandAvx2(uint8_t* dst, const uint8_t* indices, const uint32_t* palette,
-                                                    uint32_t width, DitherLanes* sums) {
-    DitherBandBody<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
+template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift, uint32_t kDown, uint32_t kUp>
+__attribute__((target("avx2"))) void DitherBandAvx2(uint8_t* dst, const uint8_t* indices, const uint8_t* plane,
+                                                    const uint32_t* palette, uint32_t width) {
+    DitherBandBody<kR, kG, kB, kRShift, kGShift, kDown, kUp>(dst, indices, plane, palette, width);
 }
+
 #endif
 
-template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
-void DitherBand(uint8_t* dst, const uint8_t* indices, const uint32_t* palette, uint32_t width, DitherLanes* sums) {
+// Whether the bands run the AVX2 loop.
+bool& DitherWide() {
 #if defined(__x86_64__)
-    static const bool s_avx2 = __builtin_cpu_supports("avx2");
-    if (s_avx2) {
-        DitherBandAvx2<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
+    static bool s_wide = __builtin_cpu_supports("avx2");
+#else
+    static bool s_wide = false;
+#endif
+    return s_wide;
+}
+
+template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift, uint32_t kDown, uint32_t kUp>
+void DitherBand(uint8_t* dst, const uint8_t* indices, const uint8_t* plane, const uint32_t* palette, uint32_t width) {
+#if defined(__x86_64__)
+    if (DitherWide()) {
+        DitherBandAvx2<kR, kG, kB, kRShift, kGShift, kDown, kUp>(dst, indices, plane, palette, width);
         return;
     }
 #endif
-    DitherBandBaseline<kR, kG, kB, kRShift, kGShift>(dst, indices, palette, width, sums);
+    DitherBandBaseline<kR, kG, kB, kRShift, kGShift, kDown, kUp>(dst, indices, plane, palette, width);
 }
 
-template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift>
-void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width, uint32_t height) {
+// Dithers a palette image into 16-bit words; with an 8-bit alpha plane each
+// word gets (a >> kDown) << kUp ORed in as it is stored.
+template <int32_t kR, int32_t kG, int32_t kB, uint32_t kRShift, uint32_t kGShift, uint32_t kDown = 0, uint32_t kUp = 0>
+void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette, uint32_t width, uint32_t height,
+                   const uint8_t* plane = nullptr) {
     constexpr int32_t sR = 24 - kR, sG = 24 - kG, sB = 24 - kB;
     static DitherLanes s_colors[256];
     static DitherLanes s_sums[kDitherMaxWidth];
@@ -212,12 +361,30 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
     for (uint32_t i = 0; i < 256; ++i) {
         const uint8_t* entry = palette + 4 * i;
         s_colors[i] = DitherLanes{int32_t(entry[2]) << 20, int32_t(entry[1]) << 20, int32_t(entry[0]) << 20, 0};
-        s_words[i] = QLoadU32(entry);
+        s_words[i] = uint32_t(entry[2]) << 20 | uint32_t(entry[1]) << 12 | uint32_t(entry[0]);
     }
     // The first row starts from zero errors: all neighbours at t = B.
     const DitherLanes none = half * 9;
-    for (uint32_t x = 0; x < width; ++x) {
-        s_sums[x] = none;
+    uint32_t y = 0;
+    if (height >= kDitherBandRows) {
+        const DitherSums noSums = {DitherRows{} + uint32_t(none[0]), DitherRows{} + uint32_t(none[1]),
+                                   DitherRows{} + uint32_t(none[2])};
+        for (uint32_t x = 0; x < width; ++x) {
+            s_ditherSums[x + kDitherLag + 1] = noSums;
+        }
+        for (; y + kDitherBandRows <= height; y += kDitherBandRows) {
+            const size_t at = size_t(y) * width;
+            DitherBand<kR, kG, kB, kRShift, kGShift, kDown, kUp>(dst + 2 * at, indices + at,
+                                                                 plane ? plane + at : nullptr, s_words, width);
+        }
+        for (uint32_t x = 0; x < width; ++x) {
+            const DitherSums& above = s_ditherSums[x + kDitherLag + 1];
+            s_sums[x] = DitherLanes{int32_t(above.r[7]), int32_t(above.g[7]), int32_t(above.b[7]), 0};
+        }
+    } else {
+        for (uint32_t x = 0; x < width; ++x) {
+            s_sums[x] = none;
+        }
     }
     auto pack = [](DitherLanes u) {
         uint32_t r = uint32_t(u[0]) >> sR;
@@ -226,19 +393,18 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
         r -= r >> kR;
         g -= g >> kG;
         b -= b >> kB;
-        return uint16_t((r << kRShift) | (g << kGShift) | b);
+        return uint32_t((r << kRShift) | (g << kGShift) | b);
     };
-    uint32_t y = 0;
-    for (; y + kDitherBandRows <= height; y += kDitherBandRows) {
-        DitherBand<kR, kG, kB, kRShift, kGShift>(dst + 2 * size_t(y) * width, indices + size_t(y) * width, s_words,
-                                                 width, s_sums);
-    }
+    auto store = [plane](uint8_t* out, size_t k, uint32_t word) {
+        const uint32_t alpha = plane ? DitherAlphaBits<kDown, kUp>(plane[k]) : 0;
+        QStoreU16(out + 2 * k, uint16_t(word | alpha));
+    };
     for (; y < height; ++y) {
-        const uint8_t* row = indices + size_t(y) * width;
-        uint8_t* out = dst + 2 * size_t(y) * width;
+        const size_t at = size_t(y) * width;
+        const uint8_t* row = indices + at;
         // Pixel 0 has no left neighbour (t = B cancels the constant terms).
         DitherLanes prev = (s_colors[row[0]] + s_sums[0] + half * 7) >> 4;
-        QStoreU16(out, pack(prev));
+        store(dst, at, pack(prev));
         prev &= low;
         DitherLanes prev2 = half;
         for (uint32_t x = 1; x < width; ++x) {
@@ -247,7 +413,7 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
             DitherLanes u = ((base - prev) + (prev << 3)) >> 4;
             DitherLanes t = u & low;
             s_sums[x - 1] = prev2 + prev + (prev << 1) + t + (t << 2);
-            QStoreU16(out + 2 * size_t(x), pack(u));
+            store(dst, at + x, pack(u));
             prev2 = prev;
             prev = t;
         }
@@ -255,19 +421,15 @@ void DitherPalette(uint8_t* dst, const uint8_t* indices, const uint8_t* palette,
     }
 }
 
-// ORs the alpha plane into dithered words: `bits(a)` of each pixel's raw
-// plane value (bit, nibble or byte by depth).
+// ORs a 1- or 4-bit alpha plane into dithered words: `bits(a)` of each
+// pixel's raw plane value (8-bit planes go in as the words are stored).
 template <class Bits>
 void OrAlphaPlane(uint8_t* words, const uint8_t* plane, uint32_t depth, uint32_t n, Bits bits) {
     auto orWord = [words](uint32_t k, uint32_t value) {
         uint8_t* at = words + 2 * size_t(k);
         QStoreU16(at, uint16_t(QLoadU16(at) | value));
     };
-    if (depth == 8) {
-        for (uint32_t k = 0; k < n; ++k) {
-            orWord(k, bits(plane[k]));
-        }
-    } else if (depth == 4) {
+    if (depth == 4) {
         for (uint32_t k = 0; k < n; ++k) {
             orWord(k, bits((plane[k >> 1] >> ((k & 1) * 4)) & 0xF));
         }
@@ -279,6 +441,15 @@ void OrAlphaPlane(uint8_t* words, const uint8_t* plane, uint32_t depth, uint32_t
 }
 
 }  // namespace
+
+/// Turns the 256-bit dithering loop on (where the processor has AVX2) or off.
+void ZTXSetWideDither(bool on) {
+#if defined(__x86_64__)
+    DitherWide() = on && __builtin_cpu_supports("avx2");
+#else
+    (void)on;
+#endif
+}
 
 CZTXFile::CZTXFile()
     : m_magic{'Z', 'T', 'X', '2'},
@@ -509,19 +680,30 @@ int CZTXFile::DecompPalDither(PIXEL_FORMAT format, uint32_t level, void* dst, co
     }
     auto* words = static_cast<uint8_t*>(dst);
     switch (format) {
-        case PIXEL_ARGB4444: DitherPalette<4, 4, 4, 8, 4>(words, levelBits, m_palette, w, h); break;
-        case PIXEL_ARGB1555: DitherPalette<5, 5, 5, 10, 5>(words, levelBits, m_palette, w, h); break;
+        // An 8-bit alpha plane goes into the words as they are stored.
+        case PIXEL_ARGB4444:
+            if (depth == 8) {
+                DitherPalette<4, 4, 4, 8, 4, 4, 12>(words, levelBits, m_palette, w, h, plane);
+                return 1;
+            }
+            DitherPalette<4, 4, 4, 8, 4>(words, levelBits, m_palette, w, h);
+            break;
+        case PIXEL_ARGB1555:
+            if (depth == 8) {
+                DitherPalette<5, 5, 5, 10, 5, 7, 15>(words, levelBits, m_palette, w, h, plane);
+                return 1;
+            }
+            DitherPalette<5, 5, 5, 10, 5>(words, levelBits, m_palette, w, h);
+            break;
         case PIXEL_RGB565:
         case PIXEL_ARGB2565: DitherPalette<5, 6, 5, 11, 5>(words, levelBits, m_palette, w, h); break;
         default: return 0;
     }
     if (format == PIXEL_ARGB4444 && depth) {
-        OrAlphaPlane(words, plane, depth, n, [depth](uint32_t a) {
-            return depth == 1 ? s_oneBitAlphaShort[a] : uint32_t((depth == 4 ? a : a >> 4) << 12);
-        });
-    } else if (format == PIXEL_ARGB1555 && depth) {
         OrAlphaPlane(words, plane, depth, n,
-                     [depth](uint32_t a) { return (depth == 1 ? a : (depth == 4 ? a >> 3 : a >> 7)) << 15; });
+                     [depth](uint32_t a) { return depth == 1 ? s_oneBitAlphaShort[a] : uint32_t(a << 12); });
+    } else if (format == PIXEL_ARGB1555 && depth) {
+        OrAlphaPlane(words, plane, depth, n, [depth](uint32_t a) { return (depth == 1 ? a : a >> 3) << 15; });
     } else if (format == PIXEL_ARGB2565 && depth) {
         uint8_t* out = words + 2 * size_t(n);
         std::memset(out, 0, n / 4 ? n / 4 : 1);

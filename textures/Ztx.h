@@ -24,6 +24,11 @@ enum : uint8_t {
     ZTX_COMPRESSION_DIRECT = 2,
 };
 
+// Dithering runs a 256-bit loop where the processor has AVX2 and the
+// baseline loop elsewhere; both give the same words, which tests check by
+// turning the wide loop off (on again takes it only where it exists).
+void ZTXSetWideDither(bool on);
+
 class CZTXFile {
 public:
     //                  interface

@@ -396,26 +396,33 @@ TEST(DecodeEquivalence, DxtBlocksAgainstPreviousDecoders) {
 
 TEST(DecodeEquivalence, DitheredPaletteAgainstPreviousDecoder) {
     const PIXEL_FORMAT formats[] = {PIXEL_ARGB4444, PIXEL_ARGB1555, PIXEL_RGB565, PIXEL_ARGB2565};
-    // Rows below eight and bands of eight, bands one or two pixels wide.
-    const uint32_t sizes[][2] = {{1, 1},    {2, 1}, {1, 4},  {2, 2},  {8, 2},   {64, 32},
-                                 {1024, 4}, {1, 8}, {2, 16}, {4, 64}, {128, 8}, {1024, 16}};
-    uint32_t seed = 5;
-    for (PIXEL_FORMAT format : formats) {
-        for (uint32_t depth : {0u, 1u, 4u, 8u}) {
-            for (const auto& wh : sizes) {
-                uint32_t w = wh[0], h = wh[1];
-                std::vector<uint8_t> file = PaletteFile(w, h, depth, seed);
-                CZTXFile ztx;
-                ASSERT_EQ(ztx.Source(file.data(), uint32_t(file.size())), 1);
-                uint32_t bytes = 0, stride = 0;
-                ASSERT_EQ(ztx.GetFormatSize(format, 0, &bytes, &stride), 1);
-                std::vector<uint8_t> now(bytes, 0x5A);
-                std::vector<uint8_t> before(bytes, 0x5A);
-                ASSERT_EQ(ztx.Lock2(format, 0, now.data(), bytes), 1);
-                ASSERT_TRUE(previous::DecompPalDither(format, w, h, depth, file.data() + 148,
-                                                      file.data() + ZTX_HEADER_SIZE, before.data()));
-                EXPECT_EQ(now, before) << "format " << format << " depth " << depth << " " << w << "x" << h;
+    // Rows below eight and bands of eight, bands one or two pixels wide,
+    // too narrow for a run of eight pixels, or with a single run.
+    const uint32_t sizes[][2] = {{1, 1}, {2, 1},  {1, 4},  {2, 2},   {8, 2},  {64, 32}, {1024, 4},
+                                 {1, 8}, {2, 16}, {4, 64}, {128, 8}, {16, 8}, {32, 16}, {1024, 16}};
+    // The wide loop where the processor has it, then the baseline loop.
+    for (bool wide : {true, false}) {
+        ZTXSetWideDither(wide);
+        uint32_t seed = 5;
+        for (PIXEL_FORMAT format : formats) {
+            for (uint32_t depth : {0u, 1u, 4u, 8u}) {
+                for (const auto& wh : sizes) {
+                    uint32_t w = wh[0], h = wh[1];
+                    std::vector<uint8_t> file = PaletteFile(w, h, depth, seed);
+                    CZTXFile ztx;
+                    ASSERT_EQ(ztx.Source(file.data(), uint32_t(file.size())), 1);
+                    uint32_t bytes = 0, stride = 0;
+                    ASSERT_EQ(ztx.GetFormatSize(format, 0, &bytes, &stride), 1);
+                    std::vector<uint8_t> now(bytes, 0x5A);
+                    std::vector<uint8_t> before(bytes, 0x5A);
+                    ASSERT_EQ(ztx.Lock2(format, 0, now.data(), bytes), 1);
+                    ASSERT_TRUE(previous::DecompPalDither(format, w, h, depth, file.data() + 148,
+                                                          file.data() + ZTX_HEADER_SIZE, before.data()));
+                    EXPECT_EQ(now, before) << "format " << format << " depth " << depth << " " << w << "x" << h
+                                           << (wide ? " wide" : " baseline");
+                }
             }
         }
     }
+    ZTXSetWideDither(true);
 }
