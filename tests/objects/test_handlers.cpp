@@ -81,6 +81,21 @@ protected:
         CDataStore store(m.data(), uint32_t(m.size()));
         ObjectUpdateHandler(nullptr, 169, 1000, &store);
     }
+    // Field changes sent to one object, and the handler calls each must make.
+    struct FieldCase {
+        const char* what;
+        std::vector<Field> fields;
+        std::vector<std::string> calls;
+    };
+    void ExpectCalls(uint64_t guid, const std::vector<FieldCase>& cases) {
+        for (const FieldCase& c : cases) {
+            s_log.clear();
+            objwrite::UpdateWriter w;
+            w.Values(3, guid, c.fields);
+            Apply(w.Update());
+            EXPECT_EQ(s_log, c.calls) << c.what;
+        }
+    }
     void Health(uint64_t guid, uint32_t value, std::vector<Field> more = {}) {
         objwrite::UpdateWriter w;
         std::vector<Field> f = {{"UNIT_FIELD_HEALTH", value}};
@@ -213,26 +228,16 @@ int Target(uint64_t, uint32_t, uint32_t, const void*, void*) { return Named("tar
 TEST_F(Handlers, TwoWordRangeCalledOnceForAnyOfItsWords) {
     ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_TARGET, 8, Target, nullptr, HANDLER_PRIORITY_LOW);
     ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, Level, nullptr, HANDLER_PRIORITY_LOW);
-    struct Case {
-        const char* what;
-        std::vector<Field> fields;
-        std::vector<std::string> calls;
-    };
-    const Case cases[] = {
-        {"low word", {{"UNIT_FIELD_TARGET", 7, 0}}, {"target"}},
-        {"high word", {{"UNIT_FIELD_TARGET", 9, 1}}, {"target"}},
-        {"both words", {{"UNIT_FIELD_TARGET", 8, 0}, {"UNIT_FIELD_TARGET", 10, 1}}, {"target"}},
-        {"same values", {{"UNIT_FIELD_TARGET", 8, 0}, {"UNIT_FIELD_TARGET", 10, 1}}, {}},
-        {"with a later range", {{"UNIT_FIELD_TARGET", 11, 1}, {"UNIT_FIELD_LEVEL", 40}}, {"target", "level"}},
-        {"a word past the range", {{"UNIT_FIELD_HEALTH", 70}}, {}},
-    };
-    for (const Case& c : cases) {
-        s_log.clear();
-        objwrite::UpdateWriter w;
-        w.Values(3, kWolf, c.fields);
-        Apply(w.Update());
-        EXPECT_EQ(s_log, c.calls) << c.what;
-    }
+    ExpectCalls(
+        kWolf,
+        {
+            {"low word", {{"UNIT_FIELD_TARGET", 7, 0}}, {"target"}},
+            {"high word", {{"UNIT_FIELD_TARGET", 9, 1}}, {"target"}},
+            {"both words", {{"UNIT_FIELD_TARGET", 8, 0}, {"UNIT_FIELD_TARGET", 10, 1}}, {"target"}},
+            {"same values", {{"UNIT_FIELD_TARGET", 8, 0}, {"UNIT_FIELD_TARGET", 10, 1}}, {}},
+            {"with a later range", {{"UNIT_FIELD_TARGET", 11, 1}, {"UNIT_FIELD_LEVEL", 40}}, {"target", "level"}},
+            {"a word past the range", {{"UNIT_FIELD_HEALTH", 70}}, {}},
+        });
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_TARGET, Target, nullptr);
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_LEVEL, Level, nullptr);
 }
@@ -327,28 +332,18 @@ TEST_F(Handlers, TypeHandlersSeeTheMasksWatchedWordsAlone) {
     ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_DYNAMIC_FLAGS, 4, Previous, dynamic, HANDLER_PRIORITY_LOW);
     ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_FLAGS, 4, Previous, flags, HANDLER_PRIORITY_LOW);
     ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, Previous, health, HANDLER_PRIORITY_LOW);
-    struct Case {
-        const char* what;
-        std::vector<Field> fields;
-        std::vector<std::string> calls;
-    };
-    const Case cases[] = {
-        {"first and last mask word, an unwatched word between",
-         {{"UNIT_FIELD_HEALTH", 40}, {"UNIT_FIELD_POWER1", 7}, {"UNIT_DYNAMIC_FLAGS", 3}},
-         {"health 50", "dynamic 0"}},
-        {"unwatched words alone", {{"UNIT_FIELD_POWER1", 8}, {"UNIT_FIELD_STAT0", 9}}, {}},
-        {"a watched word given its own value", {{"UNIT_FIELD_FLAGS", 0}, {"UNIT_DYNAMIC_FLAGS", 4}}, {"dynamic 3"}},
-        {"every watched word",
-         {{"UNIT_DYNAMIC_FLAGS", 5}, {"UNIT_FIELD_FLAGS", 6}, {"UNIT_FIELD_HEALTH", 41}},
-         {"health 40", "flags 0", "dynamic 4"}},
-    };
-    for (const Case& c : cases) {
-        s_log.clear();
-        objwrite::UpdateWriter w;
-        w.Values(3, kOwl, c.fields);
-        Apply(w.Update());
-        EXPECT_EQ(s_log, c.calls) << c.what;
-    }
+    ExpectCalls(
+        kOwl,
+        {
+            {"first and last mask word, an unwatched word between",
+             {{"UNIT_FIELD_HEALTH", 40}, {"UNIT_FIELD_POWER1", 7}, {"UNIT_DYNAMIC_FLAGS", 3}},
+             {"health 50", "dynamic 0"}},
+            {"unwatched words alone", {{"UNIT_FIELD_POWER1", 8}, {"UNIT_FIELD_STAT0", 9}}, {}},
+            {"a watched word given its own value", {{"UNIT_FIELD_FLAGS", 0}, {"UNIT_DYNAMIC_FLAGS", 4}}, {"dynamic 3"}},
+            {"every watched word",
+             {{"UNIT_DYNAMIC_FLAGS", 5}, {"UNIT_FIELD_FLAGS", 6}, {"UNIT_FIELD_HEALTH", 41}},
+             {"health 40", "flags 0", "dynamic 4"}},
+        });
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_DYNAMIC_FLAGS, Previous, dynamic);
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_FLAGS, Previous, flags);
     ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, Previous, health);
