@@ -654,3 +654,18 @@ void GameUINamePlateUpdateLevel(uint64_t guid) {
         s_imports.namePlateUpdateLevel(guid);
     }
 }
+
+void GameUIDeleteCursorItem() {
+    if (s_imports.deleteCursorItem != nullptr) {
+        s_imports.deleteCursorItem();
+    }
+}
+
+const int32_t* GameUILanguageSpells(uint32_t* count) {
+    *count = 0;
+    const int32_t* spells = s_imports.languageSpells != nullptr ? s_imports.languageSpells(count) : nullptr;
+    if (spells == nullptr) {
+        *count = 0;
+    }
+    return spells;
+}

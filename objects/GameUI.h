@@ -212,6 +212,10 @@ struct GAMEUIIMPORTS {
     // its spirit; the level shown on a unit's name plate (default nothing)
     void (*setRepopTimeLeft)(uint32_t milliseconds) = nullptr;
     void (*namePlateUpdateLevel)(uint64_t guid) = nullptr;
+    // player queries: deleting the cursor's item; the spell book's language
+    // spell per language index (default none)
+    void (*deleteCursorItem)() = nullptr;
+    const int32_t* (*languageSpells)(uint32_t* count) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -390,5 +394,8 @@ void GameUICameraMakeRelativeTo(uint64_t transport);
 // unit field handlers
 void GameUISetRepopTimeLeft(uint32_t milliseconds);
 void GameUINamePlateUpdateLevel(uint64_t guid);
+// player queries
+void GameUIDeleteCursorItem();
+const int32_t* GameUILanguageSpells(uint32_t* count);
 
 #endif

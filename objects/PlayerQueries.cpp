@@ -1,7 +1,8 @@
 // What the player answers about itself: skill, spell and casting ranks from
 // its skill fields, resistances, the relation of a GUID to the active
 // player, trivial levels, reach and loot rules, the inventory slot of an
-// item, the away texts, and the quest-giver and taxi status requests.
+// item, the away texts, the quest-giver and taxi status requests, mounting,
+// language ranks, ground clicks and the sound of a cast's visual.
 
 #include <algorithm>
 
@@ -13,7 +14,9 @@
 #include "objects/ObjMgr.h"
 #include "objects/Player_C.h"
 #include "objects/PlayerInternal.h"
+#include "screen/Screen.h"
 #include "sound/Sound.h"
+#include "world/World.h"
 
 using playerinternal::AbilityOf;
 using playerinternal::ActivePlayer;
@@ -468,4 +471,85 @@ void CGPlayer_C::OnLevelChange() {
     GameUIRefresh(GAMEUIREFRESH_CLASS_TRAINER);
     UpdateQuestStatusAll();
     CGUnit_C::NamePlateUpdateLevels(true);
+}
+
+int CGPlayer_C::CanBeMounted() const { return CWorld::QueryMountAllowed(m_worldObject); }
+
+void CGPlayer_C::OnMount() {
+    if (CGUnit_C* target = UnitOf(GameUILockedTarget())) {
+        target->UpdatePlayerName();
+    }
+}
+
+void CGPlayer_C::OnDismount() { OnMount(); }
+
+/// The language's spell from the spell book, its skill line's entry with
+/// bonus and modifier. The index comes from chat and scripts: one past the
+/// table is refused like an unlearned language.
+int CGPlayer_C::GetLanguageSkill(uint32_t index, int32_t* rank) const {
+    *rank = 0;
+    if (!IsActivePlayer()) {
+        return 0;
+    }
+    uint32_t count = 0;
+    const int32_t* spells = GameUILanguageSpells(&count);
+    const int32_t spell = index < count ? spells[index] : 0;
+    const SkillLineAbilityRec* ability = spell != 0 ? AbilityOf(*this, spell) : nullptr;
+    if (ability == nullptr || g_skillLineDB.GetRecord(ability->m_SkillLine) == nullptr) {
+        return 0;
+    }
+    const int32_t k = GetSkillIndex(ability->m_SkillLine);
+    if (k < 0) {
+        return 0;
+    }
+    const uint32_t base = PLAYER_SKILL_INFO_1_1 + 3 * uint32_t(k);
+    *rank = int32_t(GetPlayerField(base + 1) & 0xFFFF) + int32_t(GetPlayerField(base + 2) >> 16) +
+            int16_t(GetPlayerField(base + 2) & 0xFFFF);
+    return 1;
+}
+
+/// The sound of the visual the player's cast shows, a little above it.
+void CGPlayer_C::HandleSpellEventSound() {
+    const int32_t spell = m_castingSpell;
+    if (spell == 0) {
+        return;
+    }
+    const SpellRec* rec = g_spellDB.GetRecord(spell);
+    if (rec == nullptr) {
+        SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_WORLD, "NOSPELLIDFOUND|%d", spell);
+        return;
+    }
+    SpellVisualRec merged{};
+    const SpellVisualRec* visual = GetAppropriateSpellVisual(rec, merged);
+    if (visual == nullptr) {
+        SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_WORLD, "SPELLVISUALIDNOTFOUND|%d", rec->m_SpellVisualID);
+        return;
+    }
+    if (visual->m_Column15 != 0) {
+        NVeltrax::C3Vector position = GetPosition();
+        position.z += 1.0f;
+        SndInterfacePlaySound(visual->m_Column15, position, -1, 1.0f);
+    }
+}
+
+int CGPlayer_C::OnTerrainClick(const CTerrainClickEvent& event) {
+    CGPlayer_C* player = ActivePlayer();
+    if (player == nullptr) {
+        return 0;
+    }
+    if (event.kind == CTerrainClickEvent::KIND_TRACK) {
+        player->SetTrackingPosition(event.point);
+        return 1;
+    }
+    uint64_t item = 0;
+    uint64_t container = 0;
+    int32_t slot = 0;
+    int32_t itemId = 0;
+    GameUIGetCursorItem(&item, &container, &slot, &itemId);
+    if (item != 0 && container != 0) {
+        GameUIDeleteCursorItem();
+    } else {
+        GameUITarget(0, 0);
+    }
+    return 1;
 }

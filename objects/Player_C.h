@@ -18,6 +18,7 @@ class QuestCache;
 class CGItem_C;
 class ItemStats_C;
 class CDataStore;
+struct CTerrainClickEvent;
 
 // Inventory moves: one equip awaiting an item record or a bind confirmation
 // (a source container of 0 marks a free entry), and the times that came for
@@ -447,6 +448,28 @@ public:
     // The player's own step when its death shows: the interface redraws the
     // active player unless it is falling.
     void OnDeathShown();
+
+    //                  mount, languages, tracking and spell sounds (objects/PlayerQueries.cpp)
+    // Whether the world lets the player mount where it stands.
+    int CanBeMounted() const;
+    // The locked target's name line follows the player's mount.
+    void OnMount();
+    void OnDismount();
+    // 1 with the rank (bonus and modifier added) of a language the active
+    // player has learned, else 0; an index past the spell book's table is 0.
+    int GetLanguageSkill(uint32_t index, int32_t* rank) const;
+    // The sound of the unit's current spell-event spell's visual.
+    void HandleSpellEventSound();
+    // A click on the ground: kind 4 tracks the point, any other drops the
+    // cursor's item or clears the target; 1, or 0 without an active player.
+    static int OnTerrainClick(const CTerrainClickEvent& event);
+};
+
+// A click on the world's ground the world frame hands to the player.
+struct CTerrainClickEvent {
+    enum : uint32_t { KIND_TRACK = 4 };
+    uint32_t kind = 0;
+    NVeltrax::C3Vector point;
 };
 
 // Combat mode's start and end with the player module: the unit module's

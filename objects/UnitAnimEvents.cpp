@@ -120,7 +120,9 @@ void CGUnit_C::HandleAnimEvent(const char* name, const C3Vector& position, uint3
         case Code("$WNG"): PlayUnitSound(UNITSOUND_WING, 0); return;
         case Code("$WGG"): PlayUnitSound(UNITSOUND_WING_GLIDE, 0); return;
         case Code("$TRD"):
-            // The player's spell event sound belongs to the player.
+            if (IsA(TYPE_PLAYER)) {
+                static_cast<CGPlayer_C*>(this)->HandleSpellEventSound();
+            }
             return;
         default: break;
     }

@@ -451,5 +451,13 @@ int MountDisplayIDUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* p
     if (unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] != 0) {
         unit->CreateUnitMount();
     }
+    if (unit->IsA(TYPE_PLAYER)) {
+        CGPlayer_C* player = static_cast<CGPlayer_C*>(unit);
+        if (unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] != 0) {
+            player->OnMount();
+        } else {
+            player->OnDismount();
+        }
+    }
     return 1;
 }

@@ -238,6 +238,18 @@ public:
         imports.setRepopTimeLeft = [](uint32_t ms) { Line("repop %u", ms); };
         imports.namePlateUpdateLevel = [](uint64_t g) { Line("plateLevel %llx", U(g)); };
         imports.updateActivePlayer = [] { Line("updateActivePlayer"); };
+        // player queries: the cursor item's container, "deleteCursorItem",
+        // the language spells
+        imports.getCursorItem = [](uint64_t* item, uint64_t* container, int32_t*, int32_t*) -> uint32_t {
+            *item = s_current->cursorItem;
+            *container = s_current->cursorContainer;
+            return s_current->cursorItem != 0 ? CURSOR_ITEM : CURSOR_EMPTY;
+        };
+        imports.deleteCursorItem = [] { Line("deleteCursorItem"); };
+        imports.languageSpells = [](uint32_t* count) -> const int32_t* {
+            *count = uint32_t(s_current->languageSpells.size());
+            return s_current->languageSpells.data();
+        };
         GameUISetImports(&imports);
     }
     ~GameUIRecorder() {
@@ -283,6 +295,10 @@ public:
     // object it follows (0: none yet)
     bool camera = false;
     uint64_t cameraTarget = 0;
+    // player queries: the container of the cursor's item, the spell book's
+    // language spells by language index
+    uint64_t cursorContainer = 0;
+    std::vector<int32_t> languageSpells;
 
 private:
     static unsigned long long U(uint64_t v) { return static_cast<unsigned long long>(v); }

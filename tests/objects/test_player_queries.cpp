@@ -14,6 +14,7 @@
 #include "db/ClientDB.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
+#include "screen/Screen.h"
 #include "tests/objects/GameUIRecorder.h"
 #include "tools/dbc/DBCImage.h"
 #include "db/DbTestUtil.h"
@@ -107,6 +108,8 @@ protected:
         Skill(hero, 2, 45, 20, 0, 0);
         Skill(hero, 3, 46, 5, -9, 0);
         Skill(hero, 4, 95, 40, 2, 3);
+        Skill(hero, 5, 98, 250, -5, 10);  // a language: 250 + 10 - 5
+        Skill(hero, 6, 99, 300, 0, 0);    // a line the skill table lacks
         hero.push_back({"UNIT_MOD_CAST_SPEED", 10});
         hero.push_back({"UNIT_FIELD_RESISTANCES", 15, 2});
         hero.push_back({"PLAYER_FIELD_RESISTANCEBUFFMODSPOSITIVE", 5, 2});
@@ -327,6 +330,114 @@ TEST_F(PlayerQueries, LootTrackingRaceAndQuestGivers) {
     GameUIRecorder ui;
     hero->OnLevelChange();
     EXPECT_EQ(ui.lines, (std::vector<std::string>{"refresh 5,0", "refresh 2,0"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Our tongues: one learned on a known line, one whose line has no record.
+enum : int32_t { kTongue = 811, kMumble = 812 };
+
+TEST_F(PlayerQueries, LanguageSkillFromTheSpellBook) {
+    SpellRec tongue{};
+    tongue.m_ID = kTongue;
+    SpellRec mumble{};
+    mumble.m_ID = kMumble;
+    Reload(g_spellDB, {tongue, mumble});
+    Reload(g_skillLineAbilityDB, {Ability(7, 98, kTongue), Ability(8, 99, kMumble)});
+    SkillLineRec line{};
+    line.m_ID = 98;
+    Reload(g_skillLineDB, {line});
+    GameUIRecorder ui;
+    ui.languageSpells = {0, kTongue, kMumble, 999};
+    struct Case {
+        CGPlayer_C* player;
+        uint32_t index;
+        int result;
+        int32_t rank;
+        const char* why;
+    };
+    for (const Case& c :
+         {Case{Hero(), 1, 1, 255, "learned: rank, bonus and the signed modifier"}, Case{Hero(), 0, 0, 0, "not learned"},
+          Case{Hero(), 2, 0, 0, "its skill line has no record"}, Case{Hero(), 3, 0, 0, "a spell without an ability"},
+          Case{Hero(), 4, 0, 0, "an index past the table (from chat or a script)"},
+          Case{Hero(), 0xFFFFFFFFu, 0, 0, "a far index"}, Case{Rival(), 1, 0, 0, "only the active player answers"}}) {
+        int32_t rank = -1;
+        EXPECT_EQ(c.player->GetLanguageSkill(c.index, &rank), c.result) << c.why;
+        EXPECT_EQ(rank, c.rank) << c.why;
+    }
+    g_skillLineDB.Free();
+}
+
+TEST_F(PlayerQueries, GroundClickDropsTheCursorItemOrTheTarget) {
+    struct Case {
+        uint32_t kind;
+        uint64_t item, container;
+        std::vector<std::string> lines;
+        uint64_t locked;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {1, kSatchel, kHero, {"deleteCursorItem"}, kBoar, "an item from a container on the cursor"},
+        {1, kSatchel, 0, {}, 0, "an item of no container: the target goes"},
+        {1, 0, 0, {}, 0, "an empty cursor: the target goes"},
+        {CTerrainClickEvent::KIND_TRACK, kSatchel, kHero, {}, kBoar, "tracking leaves cursor and target"},
+    };
+    for (const Case& c : cases) {
+        GameUIRecorder ui;
+        ui.locked = kBoar;
+        ui.cursorItem = c.item;
+        ui.cursorContainer = c.container;
+        CTerrainClickEvent click;
+        click.kind = c.kind;
+        click.point = NVeltrax::C3Vector(3.0f, 4.0f, 0.0f);
+        EXPECT_EQ(CGPlayer_C::OnTerrainClick(click), 1) << c.why;
+        EXPECT_EQ(ui.lines, c.lines) << c.why;
+        EXPECT_EQ(ui.locked, c.locked) << c.why;
+    }
+}
+
+TEST_F(PlayerQueries, SpellEventSoundWarnsOfMissingRecords) {
+    SpellRec known{};
+    known.m_ID = kTongue;
+    known.m_SpellVisualID = 951;
+    SpellRec blank{};
+    blank.m_ID = kMumble;
+    blank.m_SpellVisualID = 950;
+    Reload(g_spellDB, {known, blank});
+    SpellVisualRec visual{};
+    visual.m_ID = 951;
+    visual.m_Column15 = 77;
+    Reload(g_spellVisualDB, {visual});
+    static std::vector<std::string> s_messages;
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages.push_back(text); });
+    struct Case {
+        int32_t spell;
+        std::vector<std::string> messages;
+    };
+    for (const Case& c : {Case{0, {}}, Case{kTongue, {}}, Case{999, {"NOSPELLIDFOUND|999"}},
+                          Case{kMumble, {"SPELLVISUALIDNOTFOUND|950"}}}) {
+        s_messages.clear();
+        Hero()->m_castingSpell = c.spell;
+        Hero()->HandleSpellEventSound();
+        EXPECT_EQ(s_messages.size(), c.messages.size()) << c.spell;
+        for (size_t k = 0; k < c.messages.size() && k < s_messages.size(); ++k) {
+            EXPECT_NE(s_messages[k].find(c.messages[k]), std::string::npos) << s_messages[k];
+        }
+    }
+    // The player's cast event reaches it through the model's event.
+    s_messages.clear();
+    Hero()->m_castingSpell = 999;
+    Hero()->HandleAnimEvent("$TRD", NVeltrax::C3Vector(), 0);
+    EXPECT_EQ(s_messages.size(), 1u);
+    SysMsgSetCallback(nullptr);
+    Hero()->m_castingSpell = 0;
+    g_spellVisualDB.Free();
 }
 
 }  // namespace
