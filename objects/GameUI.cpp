@@ -638,6 +638,9 @@ void GameUISetCameraTarget(uint64_t guid) {
 void GameUICameraMakeRelativeTo(uint64_t transport) {
     if (s_imports.cameraMakeRelativeTo != nullptr) {
         s_imports.cameraMakeRelativeTo(transport);
+    }
+}
+
 // unit field handlers
 void GameUISetRepopTimeLeft(uint32_t milliseconds) {
     if (s_imports.setRepopTimeLeft != nullptr) {
