@@ -642,6 +642,7 @@ void GameUICameraMakeRelativeTo(uint64_t transport) {
 }
 
 // unit field handlers
+
 void GameUISetRepopTimeLeft(uint32_t milliseconds) {
     if (s_imports.setRepopTimeLeft != nullptr) {
         s_imports.setRepopTimeLeft(milliseconds);
