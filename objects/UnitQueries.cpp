@@ -70,26 +70,8 @@ int32_t CGUnit_C::GetSpellCastingTime(int32_t spell) const {
 /// A creature finds the spell among its family's two skill lines; a unit
 /// without a creature record by its race and class.
 int32_t CGUnit_C::GetSpellSkillLine(int32_t spell) const {
-    if (m_creatureStats == nullptr) {
-        const SkillLineAbilityRec* ability = playerinternal::AbilityOf(*this, spell);
-        return ability != nullptr ? ability->m_SkillLine : 0;
-    }
-    const CreatureFamilyRec* family = g_creatureFamilyDB.GetRecord(GetCreatureFamily());
-    if (family == nullptr) {
-        return 0;
-    }
-    for (int32_t line : family->m_SkillLine) {
-        if (line == 0) {
-            continue;
-        }
-        for (int32_t row = 0; row < g_skillLineAbilityDB.GetNumRecords(); ++row) {
-            const SkillLineAbilityRec* rec = g_skillLineAbilityDB.GetRecordByIndex(row);
-            if (rec != nullptr && rec->m_SkillLine == line && rec->m_Spell == spell) {
-                return rec->m_SkillLine;
-            }
-        }
-    }
-    return 0;
+    const SkillLineAbilityRec* ability = LookupAbility(spell);
+    return ability != nullptr ? ability->m_SkillLine : 0;
 }
 
 int32_t CGUnit_C::GetCreatureClassification() const {

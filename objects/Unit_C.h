@@ -14,6 +14,8 @@
 #include "sound/Sound.h"
 
 struct CreatureStats_C;
+struct SkillLineAbilityRec;
+class CGItem_C;
 struct HPLAYERNAME__;
 struct NAMEPLATE;
 struct CreatureDisplayInfoRec;
@@ -1074,6 +1076,20 @@ public:
     // The sheathe flag changed: the weapons go to their sheaths or come out,
     // through the sheathe animation where the model has one.
     void OnSheatheChanged();
+    //                  spell usability checks (UnitSpellChecks.cpp)
+    // True when the unit may cast the spell now (from the item when given);
+    // otherwise the first failed condition has been reported and false.
+    bool CheckAndReportSpellInhibitFlags(const SpellRec* spell, CGItem_C* item);
+    // True when the unit's shapeshift form allows the spell; else false with
+    // the reason.
+    bool CheckShapeshiftRules(const SpellRec* spell, uint32_t* reason) const;
+    // The active player by its known-spell bits, the player's pet by its
+    // spell list; any other unit knows nothing.
+    bool IsSpellKnown(int32_t spell) const;
+    // The ability row of a spell for this unit, or null.
+    const SkillLineAbilityRec* LookupAbility(int32_t spell) const;
+    // Whether the unit knows a higher rank that replaces the spell.
+    bool IsSpellSuperceded(int32_t spell) const;
 };
 
 // bow strings: the shot string's release time when none is running.
@@ -1238,5 +1254,46 @@ const std::vector<uint16_t>& BowVibrateIndices();
 // Sends message 319 (attack) or 320 (stop).
 void UnitSendAttack(uint64_t target);
 void UnitSendAttackStop();
+
+// ---- spell usability checks: what they need of the spells module and the game clock ----
+// What the cancels test is asked about.
+enum SPELLCANCELKIND : uint32_t {
+    SPELLCANCEL_STUN = 0,
+    SPELLCANCEL_SILENCE = 1,
+    SPELLCANCEL_PACIFY = 2,
+    SPELLCANCEL_FEAR = 3,
+    SPELLCANCEL_CONFUSION = 4,
+};
+// Every entry may be null: no cooldown, cost 0, cancels nothing, reporting
+// does nothing, no pet, nothing known, mounts allowed, no game clock (the
+// day and night rules then refuse nothing).
+struct UNITSPELLIMPORTS {
+    // Whether a spell (of the player, pet 0, or of the pet, 1) or an item
+    // (by its entry) is cooling down.
+    bool (*spellOnCooldown)(int32_t spell, int pet) = nullptr;
+    bool (*itemOnCooldown)(int32_t itemEntry) = nullptr;
+    // The spell's cost in the power it uses (pet 0 or 1).
+    int32_t (*manaCost)(const SpellRec* spell, int pet) = nullptr;
+    // Reports a failed cast of a spell with its reason.
+    void (*spellFailed)(int32_t spell, uint32_t reason, int32_t a, int32_t b) = nullptr;
+    // Reports a failed taming with its reason.
+    void (*petTameFailure)(uint32_t reason) = nullptr;
+    // Whether the spell cancels (so may be cast under) a stun, silence...
+    bool (*cancels)(const SpellRec* spell, SPELLCANCELKIND kind) = nullptr;
+    // The player's pet (0 none).
+    uint64_t (*playerPet)() = nullptr;
+    // The spell book's known-spell bits (bit n of byte n / 8 is spell n) and
+    // their number of bits; the pet's 1024 spell list entries.
+    const uint8_t* (*knownSpellBits)(uint32_t* bitCount) = nullptr;
+    const int32_t* (*petSpells)() = nullptr;
+    // Whether the player could mount where it stands.
+    bool (*canBeMounted)(const CGUnit_C* player) = nullptr;
+    // The game clock's hour and minute as minutes of the day (0-1439).
+    bool (*gameMinutesOfDay)(int32_t* minutes) = nullptr;
+};
+constexpr uint32_t UNIT_PET_SPELL_SLOTS = 1024;
+// Copies the table; null clears it.
+void UnitSpellSetImports(const UNITSPELLIMPORTS* imports);
+const UNITSPELLIMPORTS& UnitSpellImports();
 
 #endif
