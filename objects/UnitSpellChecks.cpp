@@ -262,7 +262,8 @@ bool CGUnit_C::CheckAndReportSpellInhibitFlags(const SpellRec* spell, CGItem_C* 
     if (IsA(TYPE_PLAYER)) {
         for (uint32_t e = 0; e < 3; ++e) {
             if (spell->m_Effect[e] == SPELLEFFECT_APPLY_AURA && spell->m_EffectAura[e] == SPELLAURA_MOUNTED &&
-                s_imports.canBeMounted != nullptr && !s_imports.canBeMounted(this)) {
+                !(s_imports.canBeMounted != nullptr ? s_imports.canBeMounted(this)
+                                                    : static_cast<const CGPlayer_C*>(this)->CanBeMounted() != 0)) {
                 return fail(SPELL_FAILED_NO_MOUNTS_ALLOWED);
             }
         }

@@ -1286,7 +1286,8 @@ struct UNITSPELLIMPORTS {
     // their number of bits; the pet's 1024 spell list entries.
     const uint8_t* (*knownSpellBits)(uint32_t* bitCount) = nullptr;
     const int32_t* (*petSpells)() = nullptr;
-    // Whether the player could mount where it stands.
+    // Whether the player could mount where it stands; null: the player's
+    // own answer from the world (`CGPlayer_C::CanBeMounted`).
     bool (*canBeMounted)(const CGUnit_C* player) = nullptr;
     // The game clock's hour and minute as minutes of the day (0-1439).
     bool (*gameMinutesOfDay)(int32_t* minutes) = nullptr;
