@@ -169,6 +169,7 @@ struct CFootprint {
     float margin = 0.0f;       // how near to an edge is too near to decide
     float area = 0.0f;         // twice the triangle's signed area from above
     float w[3][9] = {};        // twice the signed area of each edge with each corner
+    float t[9] = {};           // for the corners inside: the contact distance there
 };
 
 std::vector<CFootprint> s_footprints;
@@ -177,9 +178,10 @@ uint32_t s_sweepCorners = 0;  // the corners the faces of this sweep use
 uint32_t s_sweepCornerList[9];
 uint32_t s_sweepCornerCount = 0;
 float s_sweepReach = 0.0f;  // how far the volume reaches from the mover
+float s_sweepUp = 1.0f;     // 1 up, -1 down
 
 /// Starts a vertical sweep over `count` facets using these volume corners.
-void BeginVerticalSweep(uint32_t count, uint32_t corners, float reach) {
+void BeginVerticalSweep(uint32_t count, uint32_t corners, float reach, float up) {
     if (s_footprints.size() < count) {
         s_footprints.resize(count);
     }
@@ -197,6 +199,7 @@ void BeginVerticalSweep(uint32_t count, uint32_t corners, float reach) {
         }
     }
     s_sweepReach = reach;
+    s_sweepUp = up;
 }
 
 inline float MaxAbs(const C3Vector& v) {
@@ -256,6 +259,15 @@ const CFootprint& Footprint(const CFacet& f, uint32_t k, const C3Vector* volume)
     }
     fp.inside = uint16_t(inside);
     fp.clear = uint16_t(clear);
+    // A corner inside the triangle meets the facet straight over or under
+    // it (by the triangle's barycentrics), whichever face it belongs to.
+    for (uint32_t c = 0; c < s_sweepCornerCount; ++c) {
+        const uint32_t q = s_sweepCornerList[c];
+        if (inside & (1u << q)) {
+            float z = (fp.w[1][q] * p0.z + fp.w[2][q] * p1.z + fp.w[0][q] * p2.z) / area;
+            fp.t[q] = (z - volume[q].z) * s_sweepUp;
+        }
+    }
     return fp;
 }
 
@@ -272,6 +284,7 @@ struct CVerticalFace {
     float g;  // the face's normal along the motion
     C4Plane sides[5];
     int extruded;  // 0 not yet, 1 done, -1 failed
+    bool thin;     // a volume so narrow that its extrusion may fail
     // The footprint's edges from above: a point's distance outside edge j
     // is ex[j] x + ey[j] y + ec[j].
     float ex[4], ey[4], ec[4];
@@ -364,8 +377,7 @@ CornerContact ContactFromCorners(const CFacet& f, const CFootprint& fp, const CV
     for (uint32_t j = 0; j < N; ++j) {
         const uint32_t q = vf.idx[j];
         if (fp.inside & (1u << q)) {
-            // The facet over the corner, by the triangle's barycentrics.
-            take((fp.w[1][q] * t[0] + fp.w[2][q] * t[1] + fp.w[0][q] * t[2]) / fp.area);
+            take(fp.t[q]);
         }
     }
     // The triangle's edges that cross a footprint edge's line (one end
@@ -401,11 +413,36 @@ int VerticalObstacles(const uint32_t* among, uint32_t amongCount, CVerticalFace&
     const float g = vf.g;
     const bool divide = std::fabs(g) >= kEps22;
     const uint16_t m = vf.mask;
+    // A face whose extrusion fails meets nothing.
+    if (vf.thin && !ExtrudeVerticalFace(vf)) {
+        return 0;
+    }
     CClippedTriangle work[2];
     for (uint32_t c = 0; c < amongCount; ++c) {
         uint32_t k = among != nullptr ? among[c] : c;
         const CFacet& f = rel[k];
         if (bounds != nullptr && BoundsMiss(s_candidateBounds[k], *bounds, 2.0f * kSkin)) {
+            continue;
+        }
+        const CFootprint& fp = Footprint(f, k, vf.volume);
+        if ((fp.outside[0] & m) == m || (fp.outside[1] & m) == m || (fp.outside[2] & m) == m) {
+            continue;
+        }
+        if ((fp.inside & m) == m) {
+            // The footprint lies wholly inside the triangle (and the
+            // triangle's corners outside it): the contact is at one of
+            // its corners.
+            float lo = FLT_MAX, hi = -FLT_MAX;
+            for (uint32_t j = 0; j < vf.corners; ++j) {
+                const float v = fp.t[vf.idx[j]];
+                lo = v < lo ? v : lo;
+                hi = v > hi ? v : hi;
+            }
+            if (hi > -kEps20 && lo < *distance) {
+                *distance = lo;
+                *hitFacet = s_candidates[k];
+                found = 1;
+            }
             continue;
         }
         // The contact distance at the corners: a triangle whose corners all
@@ -423,10 +460,6 @@ int VerticalObstacles(const uint32_t* among, uint32_t amongCount, CVerticalFace&
             hi = v > hi ? v : hi;
         }
         if (lo >= *distance || hi <= -kEps20) {
-            continue;
-        }
-        const CFootprint& fp = Footprint(f, k, vf.volume);
-        if ((fp.outside[0] & m) == m || (fp.outside[1] & m) == m || (fp.outside[2] & m) == m) {
             continue;
         }
         float nearest = 0.0f, farthest = 0.0f;
@@ -904,7 +937,7 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
                                  : 0x1E0u;
             }
         }
-        BeginVerticalSweep(among, used, Max3(std::fabs(r), std::fabs(top), std::fabs(roof)));
+        BeginVerticalSweep(among, used, Max3(std::fabs(r), std::fabs(top), std::fabs(roof)), direction.z);
     }
     C4Plane sides[5];
     for (uint32_t face = 0; face < 9; ++face) {
@@ -953,6 +986,8 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
             }
             vf.extruded = 0;
             vf.edged = 0;
+            // Every edge of a footprint is at least r long from above.
+            vf.thin = !(r * r * C3Vector::Dot(sweep, sweep) >= 4.0f * kEps20);
             hit = overflow ? VerticalObstacles(nullptr, among, vf, &found, hitFacet, &faceBox)
                            : VerticalObstacles(near, nearCount, vf, &found, hitFacet, nullptr);
         } else {
