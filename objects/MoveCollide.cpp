@@ -4,6 +4,7 @@
 
 #include "objects/MoveCollide.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <vector>
@@ -385,7 +386,7 @@ CornerContact ContactFromCorners(const CFacet& f, const CFootprint& fp, const CV
     // either side of the triangle's edge.
     const uint32_t rotated = ((inside >> 4) & 0xFFu) | ((inside & 0xFu) << 8);
     for (uint32_t cross = (inside ^ rotated) & 0xFFFu; cross != 0; cross &= cross - 1) {
-        const uint32_t bit = uint32_t(__builtin_ctz(cross));
+        const uint32_t bit = uint32_t(std::countr_zero(cross));
         const uint32_t k = bit >> 2, j = bit & 3u;
         const uint32_t k1 = k == 2 ? 0 : k + 1;
         const uint32_t a = vf.idx[j], b = vf.idx[j + 1 == N ? 0 : j + 1];
