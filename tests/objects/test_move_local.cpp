@@ -470,6 +470,7 @@ TEST_F(MoveCollide, SweepsAgreeWithClippingTheFaces) {
                     p = C3Vector(p.x * 0.3f + 1.5f * mo.direction.x, p.y, p.z * 3.0f + 0.8f);
                 }
             }
+            // Both windings: one of the two faces against the motion.
             f.Empty();
             ASSERT_TRUE(f.AddFacet(place.at + c[0], place.at + c[1], place.at + c[2]));
             ASSERT_TRUE(f.AddFacet(place.at + c[0], place.at + c[2], place.at + c[1]));
