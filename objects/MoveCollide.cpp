@@ -1022,7 +1022,7 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
             }
         }
     }
-    if (*touchingCount != 0) {
+    if (*touchingCount != 0 && MoveLogging()) {
         MovementFallLogWrite("0x%016llX: Obstacle hit (%d) sides of box, (%g) away\n", (unsigned long long)m_owner,
                              int(*touchingCount), double(best));
     }
