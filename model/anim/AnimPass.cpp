@@ -484,6 +484,13 @@ void PlaceEventObject(const AnimInfo& info, CAnimEventObj* obj) {
     info.unique->eventStatus[obj->splitIndex].position = p * placement.AffineInverse(s);
 }
 
+__attribute__((always_inline)) inline void PlaceBone(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot) {
+    WorldMatrixTranslate(-pivot);
+    if (obj->splitIndex < info.data->numBones) {
+        WorldMatrixGet(&info.data->boneMtx[obj->splitIndex]);
+    }
+}
+
 void PlaceObject(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot) {
     switch (obj->type) {
         case OBJ_TYPE_HELPER: break;
@@ -502,12 +509,7 @@ void PlaceObject(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot) {
             }
             break;
         }
-        case OBJ_TYPE_BONE:
-            WorldMatrixTranslate(-pivot);
-            if (obj->splitIndex < info.data->numBones) {
-                WorldMatrixGet(&info.data->boneMtx[obj->splitIndex]);
-            }
-            break;
+        case OBJ_TYPE_BONE: PlaceBone(info, obj, pivot); break;
         case OBJ_TYPE_EMITTER2: {
             CAnimEmitter2Obj* e = static_cast<CAnimEmitter2Obj*>(obj);
             SetEmitter2Values(info, e);
@@ -566,7 +568,12 @@ void PrepareObjectHierarchyViews(const AnimInfo& info, CAnimObj* obj, const C3Ve
     for (uint32_t i = 0; i < obj->children.Count(); ++i) {
         PrepareObjectHierarchyViews(info, obj->children[i], pivot, depth + 1);
     }
-    PlaceObject(info, obj, pivot);
+    // Bones, nearly every object of a rig, are placed without the type switch.
+    if (obj->type == OBJ_TYPE_BONE) {
+        PlaceBone(info, obj, pivot);
+    } else {
+        PlaceObject(info, obj, pivot);
+    }
     g_overrideSequence = savedOverride;
     WorldMatrixPop();
 }
