@@ -378,31 +378,34 @@ bool AnimResolve(HANIM__* anim, CAnim** unique, CAnimData** shared);
 HANIM__* AnimHandleCreate(CAnim* anim);
 uint8_t AnimGetFlags(HANIM__* anim);
 
-// A track's time between the same two keys as on the last pass: the key
-// state moves on without a search, as the search would leave it.
+// The sequence clock of an object's tracks under `status` in this pass.
+inline CTrackClock TrackClockOf(const InterpInfo& info, const CBaseStatus& status) {
+    CTrackClock clock;
+    uint32_t s = status.seqIndex;
+    if (!g_overrideSequence && !(status.flags & STATUS_RESTART) && s < info.shared->seq.Count() &&
+        s < info.unique->seqInfo.Count()) {
+        const CAnimSequence& seq = info.shared->seq.m_data[s];
+        clock.seqIndex = s;
+        clock.time = info.unique->seqInfo.m_data[s].time;
+        clock.length = seq.end - seq.start;
+        clock.quick = true;
+    }
+    return clock;
+}
+
+// A track's time between the same two keys as on the last pass, or between
+// the next two: the key state moves on without a search, as the search
+// would leave it.
 inline uint32_t CKeyFrameTrackBase::SetAnimTime(const CBaseStatus& status, CKeyTrackStatus* keyStat,
                                                 const InterpInfo& info, int32_t* wrapLength) const {
     uint32_t s = status.seqIndex;
-    if (SequenceChanges() && !(status.flags & STATUS_RESTART) && s < m_indices.Count() &&
-        s < info.shared->seq.Count() && s < info.unique->seqInfo.Count()) {
-        const CKeyRange& range = m_indices.m_data[s];
-        uint32_t k = uint32_t(keyStat->currKey);
-        if (k >= range.first && k + 1 < range.first + range.count) {
-            int32_t time = info.unique->seqInfo.m_data[s].time;
-            const uint8_t* key = m_keys + size_t(k) * m_keyFrameSize;
-            int32_t t0 = 0, t1 = 0;
-            std::memcpy(&t0, key, sizeof t0);
-            std::memcpy(&t1, key + m_keyFrameSize, sizeof t1);
-            if (t0 <= time && t1 > time) {
-                keyStat->timeIntoKey = time - t0;
-                keyStat->nextKey = int32_t(k + 1);
-                if (wrapLength != nullptr) {
-                    const CAnimSequence& seq = info.shared->seq.m_data[s];
-                    *wrapLength = seq.end - seq.start;
-                }
-                return range.count;
-            }
+    if (!(status.flags & STATUS_RESTART) && s < info.shared->seq.Count() && s < info.unique->seqInfo.Count() &&
+        QuickStep(s, info.unique->seqInfo.m_data[s].time, keyStat) != nullptr) {
+        if (wrapLength != nullptr) {
+            const CAnimSequence& seq = info.shared->seq.m_data[s];
+            *wrapLength = seq.end - seq.start;
         }
+        return m_indices.m_data[s].count;
     }
     return SetAnimTimeSearch(status, keyStat, info, wrapLength);
 }

@@ -44,7 +44,12 @@ bool AnimNeedsSequenceBounds(HANIM__* anim);
 bool AnimIsAttachmentEnabled(HANIM__* anim, uint32_t index);
 void AnimResetAnimationStatus(HANIM__* anim, int callbacksOnly);
 void ISetSequenceUnchanged(CAnim* unique, CAnimData* shared);
-int AnimBoneIsVisible(const CAnimBoneObj& bone, const CAnim& unique);
+inline int AnimBoneIsVisible(const CAnimBoneObj& bone, const CAnim& unique) {
+    if (bone.visibleGeoset == 255 || bone.visibleGeoset >= unique.geosetStatus.Count()) {
+        return 1;
+    }
+    return (unique.geosetStatus.m_data[bone.visibleGeoset].base.flags & STATUS_VISIBLE) ? 1 : 0;
+}
 // The primary of an id in the instance's ordering (255 for none).
 uint8_t AnimPrimaryForId(const CAnim& unique, const CAnimData& shared, uint32_t seqId);
 const CSeqOrdering* AnimOrdering(const CAnim& unique, const CAnimData& shared);

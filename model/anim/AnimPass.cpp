@@ -74,10 +74,10 @@ uint32_t BlendTime(const AnimInfo& info, const CBaseStatus& base) {
 
 void WorldAxes(const AnimInfo& info) { WorldMatrixBasis(info.worldX, info.worldY, info.worldZ); }
 
-void TranslateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAnimObjBlendStatus* b,
-                   const C3Vector& pivot, const C3Vector& parentPivot) {
+void TranslateView(const AnimInfo& info, const CTrackClock& clock, CAnimObj* obj, CAnimObjStatus* st,
+                   CAnimObjBlendStatus* b, const C3Vector& pivot, const C3Vector& parentPivot) {
     C3Vector t;
-    obj->translation.InterpolateVolatile(info, st->base, &st->translation, C3Vector(), &t);
+    obj->translation.InterpolateVolatile(clock, info, st->base, &st->translation, C3Vector(), &t);
     if (b != nullptr) {
         if (b->remaining > 0) {
             Blend(b->fromTranslation, &t, uint32_t(b->remaining), BlendTime(info, st->base));
@@ -105,13 +105,14 @@ void TranslateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAni
     WorldMatrixTranslate(t);
 }
 
-void RotateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAnimObjBlendStatus* b) {
+void RotateView(const AnimInfo& info, const CTrackClock& clock, CAnimObj* obj, CAnimObjStatus* st,
+                CAnimObjBlendStatus* b) {
     if ((obj->flags & 7) == 4) {
         WorldMatrixRemove(4);
         WorldAxes(info);
     }
     C4Quaternion q;
-    bool keyed = obj->rotation.InterpolateVolatile(info, st->base, &st->rotation, C4Quaternion(), &q);
+    bool keyed = obj->rotation.InterpolateVolatile(clock, info, st->base, &st->rotation, C4Quaternion(), &q);
     bool blending = false;
     if (b != nullptr) {
         if (b->remaining > 0) {
@@ -125,7 +126,8 @@ void RotateView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAnimOb
     }
 }
 
-void ScaleView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAnimObjBlendStatus* b) {
+void ScaleView(const AnimInfo& info, const CTrackClock& clock, CAnimObj* obj, CAnimObjStatus* st,
+               CAnimObjBlendStatus* b) {
     uint32_t inherit = obj->flags & 7;
     if (inherit == 2) {
         WorldMatrixRemove(2);
@@ -136,7 +138,7 @@ void ScaleView(const AnimInfo& info, CAnimObj* obj, CAnimObjStatus* st, CAnimObj
         WorldAxes(info);
     }
     C3Vector s;
-    bool keyed = obj->scaling.InterpolateVolatile(info, st->base, &st->scaling, C3Vector(1.0f, 1.0f, 1.0f), &s);
+    bool keyed = obj->scaling.InterpolateVolatile(clock, info, st->base, &st->scaling, C3Vector(1.0f, 1.0f, 1.0f), &s);
     bool blending = false;
     if (b != nullptr) {
         if (b->remaining > 0) {
@@ -238,7 +240,10 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
     if (g_overrideSequence && (st->base.flags & STATUS_LOCKED)) {
         g_overrideSequence = 0;
     }
-    TranslateView(info, obj, st, b, pivot, parentPivot);
+    // Read once for the object's three tracks (after the override may have
+    // been lifted for a locked object).
+    CTrackClock clock = TrackClockOf(info, st->base);
+    TranslateView(info, clock, obj, st, b, pivot, parentPivot);
     if ((obj->flags & OBJFLAG_FILE_4000) && s_boneProject != nullptr) {
         C3Vector row3;
         WorldMatrixGetRow(3, &row3);
@@ -253,30 +258,25 @@ void TransformObjectView(const AnimInfo& info, CAnimObj* obj, const C3Vector& pi
     const uint8_t kLookFlags = STATUS_LOOKAT | STATUS_FACEDIR | STATUS_LOOKAT_CHANGED;
     bool looks = (st->base.flags & kLookFlags) != 0;
     if (!looks || !ApplyLookAt(info, obj, pivot)) {
-        switch (obj->flags & OBJFLAG_BILLBOARD) {
-            case OBJFLAG_BILLBOARD_X:
-                RotateView(info, obj, st, b);
-                RotateViewLockedBillboard(info, 0);
-                break;
-            case OBJFLAG_BILLBOARD_Y:
-                RotateView(info, obj, st, b);
-                RotateViewLockedBillboard(info, 1);
-                break;
-            case OBJFLAG_BILLBOARD_Z:
-                RotateView(info, obj, st, b);
-                RotateViewLockedBillboard(info, 2);
-                break;
-            case OBJFLAG_BILLBOARD:
-                RotateViewBillboarded(info);
-                RotateView(info, obj, st, b);
-                break;
-            default: RotateView(info, obj, st, b); break;
+        // One call of RotateView for every kind: a full billboard turns to
+        // the camera before the keyed rotation, a locked axis after it.
+        uint32_t billboard = obj->flags & OBJFLAG_BILLBOARD;
+        if (billboard == OBJFLAG_BILLBOARD) {
+            RotateViewBillboarded(info);
+        }
+        RotateView(info, clock, obj, st, b);
+        if (billboard == OBJFLAG_BILLBOARD_X) {
+            RotateViewLockedBillboard(info, 0);
+        } else if (billboard == OBJFLAG_BILLBOARD_Y) {
+            RotateViewLockedBillboard(info, 1);
+        } else if (billboard == OBJFLAG_BILLBOARD_Z) {
+            RotateViewLockedBillboard(info, 2);
         }
         if (looks) {
             ApplyFaceDir(info, obj);
         }
     }
-    ScaleView(info, obj, st, b);
+    ScaleView(info, clock, obj, st, b);
 }
 
 // The clamps a track's value gets before its setter takes it, one per row of
@@ -484,6 +484,13 @@ void PlaceEventObject(const AnimInfo& info, CAnimEventObj* obj) {
     info.unique->eventStatus[obj->splitIndex].position = p * placement.AffineInverse(s);
 }
 
+__attribute__((always_inline)) inline void PlaceBone(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot) {
+    WorldMatrixTranslate(-pivot);
+    if (obj->splitIndex < info.data->numBones) {
+        WorldMatrixGet(&info.data->boneMtx[obj->splitIndex]);
+    }
+}
+
 void PlaceObject(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot) {
     switch (obj->type) {
         case OBJ_TYPE_HELPER: break;
@@ -502,12 +509,7 @@ void PlaceObject(const AnimInfo& info, CAnimObj* obj, const C3Vector& pivot) {
             }
             break;
         }
-        case OBJ_TYPE_BONE:
-            WorldMatrixTranslate(-pivot);
-            if (obj->splitIndex < info.data->numBones) {
-                WorldMatrixGet(&info.data->boneMtx[obj->splitIndex]);
-            }
-            break;
+        case OBJ_TYPE_BONE: PlaceBone(info, obj, pivot); break;
         case OBJ_TYPE_EMITTER2: {
             CAnimEmitter2Obj* e = static_cast<CAnimEmitter2Obj*>(obj);
             SetEmitter2Values(info, e);
@@ -566,7 +568,12 @@ void PrepareObjectHierarchyViews(const AnimInfo& info, CAnimObj* obj, const C3Ve
     for (uint32_t i = 0; i < obj->children.Count(); ++i) {
         PrepareObjectHierarchyViews(info, obj->children[i], pivot, depth + 1);
     }
-    PlaceObject(info, obj, pivot);
+    // Bones, nearly every object of a rig, are placed without the type switch.
+    if (obj->type == OBJ_TYPE_BONE) {
+        PlaceBone(info, obj, pivot);
+    } else {
+        PlaceObject(info, obj, pivot);
+    }
     g_overrideSequence = savedOverride;
     WorldMatrixPop();
 }

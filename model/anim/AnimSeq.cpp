@@ -255,16 +255,6 @@ int StartChosenOnObject(CAnim* unique, CAnimData* shared, uint8_t s, uint32_t ob
 
 }  // namespace
 
-int AnimBoneIsVisible(const CAnimBoneObj& bone, const CAnim& unique) {
-    if (bone.visibleGeoset == 255) {
-        return 1;
-    }
-    if (bone.visibleGeoset >= unique.geosetStatus.Count()) {
-        return 1;
-    }
-    return (unique.geosetStatus[bone.visibleGeoset].base.flags & STATUS_VISIBLE) ? 1 : 0;
-}
-
 int AnimSetSequence(HANIM__* anim, uint32_t seqId, uint32_t flags) {
     CAnim* unique;
     CAnimData* shared;

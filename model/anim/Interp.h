@@ -93,6 +93,18 @@ struct InterpInfo {
 // Set while an animation pass forces the whole model onto one sequence.
 extern int32_t g_overrideSequence;
 
+// The sequence clock of one object's tracks in one pass, read once for all
+// of them (TrackClockOf, Anim.h). `quick` is set when the object's status
+// plays a sequence that both the data and the instance have, without a
+// restart and without the override: then a track's key state may step on
+// without a search.
+struct CTrackClock {
+    uint32_t seqIndex = 0;
+    int32_t time = 0;    // the sequence's time
+    int32_t length = 0;  // its end minus its start: the wrap length
+    bool quick = false;
+};
+
 class CKeyFrameTrackBase {
 public:
     //                  interface
@@ -132,6 +144,49 @@ public:
                                 int32_t* wrapLength = nullptr) const;
     uint32_t SetAnimTimeSearch(const CBaseStatus& status, CKeyTrackStatus* keyStat, const InterpInfo& info,
                                int32_t* wrapLength) const;
+    // Without a restart, a sequence track's time still between the key
+    // state's two keys, or between the next two (neither being the range's
+    // last key), is where the search would end: the key state moves there
+    // and the key at or before the time is returned. Null in every other
+    // case, the key state untouched.
+    const uint8_t* QuickStep(uint32_t seqIndex, int32_t time, CKeyTrackStatus* keyStat) const {
+        if (!SequenceChanges() || seqIndex >= m_indices.Count()) {
+            return nullptr;
+        }
+        const CKeyRange& range = m_indices.m_data[seqIndex];
+        uint32_t end = range.first + range.count;
+        if (end > m_numKeys) {
+            end = m_numKeys;
+        }
+        uint32_t k = uint32_t(keyStat->currKey);
+        if (end < 2 || k < range.first || k > end - 2) {
+            return nullptr;
+        }
+        const uint8_t* key = m_keys + size_t(k) * m_keyFrameSize;
+        int32_t t0 = 0, t1 = 0;
+        std::memcpy(&t0, key, sizeof t0);
+        std::memcpy(&t1, key + m_keyFrameSize, sizeof t1);
+        if (t0 > time) {
+            return nullptr;
+        }
+        if (t1 <= time) {
+            int32_t t2 = 0;
+            if (k + 2 >= end) {
+                return nullptr;
+            }
+            std::memcpy(&t2, key + 2 * size_t(m_keyFrameSize), sizeof t2);
+            if (t2 <= time) {
+                return nullptr;
+            }
+            key += m_keyFrameSize;
+            t0 = t1;
+            ++k;
+            keyStat->currKey = int32_t(k);
+        }
+        keyStat->timeIntoKey = time - t0;
+        keyStat->nextKey = int32_t(k + 1);
+        return key;
+    }
     void ISetAnimTime(uint32_t sequence, bool restart, int32_t time, int32_t wrapTime, CKeyTrackStatus* keyStat) const;
     // The wrap length of an interpolation: the global duration for a
     // global-sequence track, else the length of the status's sequence.
@@ -247,6 +302,25 @@ public:
                              V* out) const;
     bool InterpolateRetained(const InterpInfo& info, const CBaseStatus& status, CKeyTrackStatus* keyStat, const V& def,
                              V* out) const;
+    // InterpolateVolatile for a track of an object whose sequence clock the
+    // caller read once: a linear track whose key state steps on quickly is
+    // interpolated inline, every other case as InterpolateVolatile does.
+    bool InterpolateVolatile(const CTrackClock& clock, const InterpInfo& info, const CBaseStatus& status,
+                             CKeyTrackStatus* keyStat, const V& def, V* out) const {
+        if (clock.quick && m_interpType == TRACK_LINEAR) {
+            if (const uint8_t* key = QuickStep(clock.seqIndex, clock.time, keyStat)) {
+                const auto* l0 = reinterpret_cast<const CLinearKeyFrame<T>*>(key);
+                const auto* l1 = reinterpret_cast<const CLinearKeyFrame<T>*>(key + m_keyFrameSize);
+                int32_t span = TimeDiff(reinterpret_cast<const CKeyFrame*>(l0), reinterpret_cast<const CKeyFrame*>(l1),
+                                        clock.length);
+                if (span != 0) {
+                    Value::Lerp(l0->value, l1->value, float(keyStat->timeIntoKey) / float(span), out);
+                    return true;
+                }
+            }
+        }
+        return InterpolateVolatile(info, status, keyStat, def, out);
+    }
     // The value between the key state's two keys; linear keys inline, the
     // rest through InterpolateAny.
     void Interpolate(const CKeyTrackStatus& keyStat, int32_t length, V* out) const {

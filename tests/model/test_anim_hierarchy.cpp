@@ -91,8 +91,13 @@ struct PassOutput {
     std::vector<C44Matrix> bones;
 };
 
-PassOutput RunPass(animtest::Rig& rig, const std::vector<C3Vector>& pivots, const C44Matrix& placement, int32_t time) {
-    AnimSetSequence(rig.handle, 0, SEQ_SET_RESET);
+// One pass at `time`; with `restart` the sequence is set again first, so
+// every track searches its keys afresh.
+PassOutput RunPass(animtest::Rig& rig, const std::vector<C3Vector>& pivots, const C44Matrix& placement, int32_t time,
+                   bool restart = true) {
+    if (restart) {
+        AnimSetSequence(rig.handle, 0, SEQ_SET_RESET);
+    }
     rig.unique->seqInfo[0].time = time;
     TQFixedArray<C3Vector> piv;
     piv.SetCount(uint32_t(pivots.size()));
@@ -216,6 +221,52 @@ TEST(AnimHierarchy, KeyedRigsMatchTheIndependentComposition) {
         }
         rig.Close();
     }
+}
+
+TEST(AnimHierarchy, PassesCarryingKeyStatesMatchFreshPasses) {
+    // A chain of three keyed bones and a second root. One instance plays on
+    // from pass to pass, the other starts its sequence again before each
+    // pass: their bones must be the same to the bit, whatever the step.
+    auto fill = [](CAnimData& d) {
+        const int32_t times[] = {0, 120, 120, 121, 400, 650, 1000};
+        for (uint32_t b = 0; b < 4; ++b) {
+            CAnimBoneObj& bone = d.bones[b];
+            uint32_t n = 7 - b;
+            bone.translation.SetNumKeys(n);
+            bone.rotation.SetNumKeys(n);
+            bone.scaling.SetNumKeys(n);
+            for (uint32_t k = 0; k < n; ++k) {
+                float f = float(k + b);
+                C3Vector axis(0.3f * f, 1.0f, 0.5f);
+                axis.Normalize();
+                bone.translation.AddKey(times[k], C3Vector(f, -0.5f * f, 0.25f));
+                bone.rotation.AddKey(times[k], C4Quaternion::FromAngleAxis(0.4f * f, axis));
+                bone.scaling.AddKey(times[k], C3Vector(1.0f + 0.1f * f, 1.0f, 1.0f - 0.05f * f));
+            }
+        }
+    };
+    std::vector<int> parents = {-1, 0, 1, -1};
+    animtest::Rig playing = animtest::MakeRig({Seq(0, 1000)}, parents, fill);
+    animtest::Rig fresh = animtest::MakeRig({Seq(0, 1000)}, parents, fill);
+    std::vector<C3Vector> pivots = {C3Vector(0, 0, 1), C3Vector(0, 1, 1), C3Vector(1, 2, 0), C3Vector(2, 0, 0)};
+    C44Matrix placement;
+    placement.Translate(C3Vector(4, -3, 2));
+    AnimSetSequence(playing.handle, 0, SEQ_SET_RESET);
+    for (int32_t step : {16, 1, 333, 7}) {
+        for (int32_t time = 0; time <= 1000; time += step) {
+            PassOutput a = RunPass(playing, pivots, placement, time, false);
+            PassOutput b = RunPass(fresh, pivots, placement, time);
+            for (size_t i = 0; i < pivots.size(); ++i) {
+                const float* x = &a.bones[i].m00;
+                const float* y = &b.bones[i].m00;
+                for (int e = 0; e < 16; ++e) {
+                    ASSERT_EQ(x[e], y[e]) << "step " << step << " time " << time << " bone " << i << " element " << e;
+                }
+            }
+        }
+    }
+    playing.Close();
+    fresh.Close();
 }
 
 TEST(AnimHierarchy, InvisibleBoneSkipsItsSubtree) {

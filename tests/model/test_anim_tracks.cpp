@@ -124,6 +124,52 @@ TEST(AnimTracks, EqualTimesTakeTheLaterKeyAndOneKeyIsConstant) {
     }
 }
 
+TEST(AnimTracks, KeyStatesCarriedFromPassToPassMatchAFreshSearch) {
+    // The second sequence's keys hold two at one time and three a
+    // millisecond apart; steps of every size land on keys, between them,
+    // across one or several, before the first key and past the last, and
+    // each new step size starts by running back.
+    TrackFixture f({Seq(0, 1000), Seq(2000, 3000)}, {{0, 0.0f},
+                                                     {1000, 1.0f},
+                                                     {2100, 2.0f},
+                                                     {2300, 3.0f},
+                                                     {2300, 4.0f},
+                                                     {2301, 5.0f},
+                                                     {2302, 6.0f},
+                                                     {2600, 7.0f},
+                                                     {2900, 8.0f}});
+    InterpInfo info = f.Info();
+    CBaseStatus st;
+    st.seqIndex = 1;
+    CBaseStatus restart = st;
+    restart.flags = STATUS_RESTART;
+    // One carried key state per way in: under the object's clock, plain
+    // volatile, retained.
+    CKeyTrackStatus carried[3];
+    for (int32_t step : {1, 7, 16, 150, 301}) {
+        for (int32_t time = 2000; time <= 3000; time += step) {
+            f.rig.unique->seqInfo[1].time = time;
+            CKeyTrackStatus fresh;
+            float want = -1.0f;
+            ASSERT_TRUE(f.track->InterpolateVolatile(info, restart, &fresh, 0.0f, &want));
+            float got[3] = {-2.0f, -2.0f, -2.0f};
+            bool keyed[3] = {
+                f.track->InterpolateVolatile(TrackClockOf(info, st), info, st, &carried[0], 0.0f, &got[0]),
+                f.track->InterpolateVolatile(info, st, &carried[1], 0.0f, &got[1]),
+                f.track->InterpolateRetained(info, st, &carried[2], 0.0f, &got[2]),
+            };
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE(testing::Message() << "step " << step << " time " << time << " way " << i);
+                EXPECT_TRUE(keyed[i]);
+                EXPECT_EQ(carried[i].currKey, fresh.currKey);
+                EXPECT_EQ(carried[i].nextKey, fresh.nextKey);
+                EXPECT_EQ(carried[i].timeIntoKey, fresh.timeIntoKey);
+                EXPECT_EQ(got[i], want);
+            }
+        }
+    }
+}
+
 TEST(AnimTracks, RetainedWritesOnceAfterRestartVolatileFallsBack) {
     // Sequence 1 holds no key of the track, sequence 2 one key.
     TrackFixture f({Seq(0, 1000), Seq(2000, 3000), Seq(4000, 5000)}, {{0, 1.0f}, {1000, 2.0f}, {4500, 7.0f}});
