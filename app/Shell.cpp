@@ -17,6 +17,7 @@
 #include "gx/Gx.h"
 #include "math/Math.h"
 #include "platform/Platform.h"
+#include "sound/Sound.h"
 
 namespace {
 
@@ -140,7 +141,13 @@ const CLIENTSTEP kGlobalStart[] = {
     {"ConsoleCommandInitialize", [] { ConsoleCommandInitialize(); }},
     {"CVar::Initialize", [] { CVar::Initialize("Config.xvr"); }},
     {"GxHardwareSetVideoTable", [] { GxHardwareSetVideoTable(ClientVideoHardwareRows); }},
-    {"ConsoleDeviceInitialize", [] { ConsoleDeviceInitialize("Vaelmoor", true); }},
+    {"ConsoleDeviceInitialize",
+     [] {
+         // The audio driver starts while the window and its context are
+         // made; the sound's start opens its device.
+         SoundPrepareOutput();
+         ConsoleDeviceInitialize("Vaelmoor", true);
+     }},
     {"BaseInitializeGlobal", [] { BaseInitializeGlobal(); }},
     {"EventInitialize", [] { EventInitialize(1, 0); }},
     {"OsIMEInitialize", [] { OsIMEInitialize(); }},
