@@ -141,19 +141,19 @@ const CLIENTSTEP kGlobalStart[] = {
     {"ConsoleCommandInitialize", [] { ConsoleCommandInitialize(); }},
     {"CVar::Initialize", [] { CVar::Initialize("Config.xvr"); }},
     {"GxHardwareSetVideoTable", [] { GxHardwareSetVideoTable(ClientVideoHardwareRows); }},
-    {"ConsoleDeviceInitialize",
-     [] {
-         // The audio driver starts while the window and its context are
-         // made; the sound's start opens its device.
-         SoundPrepareOutput();
-         ConsoleDeviceInitialize("Vaelmoor", true);
-     }},
+    {"ConsoleDeviceInitialize", [] { ConsoleDeviceInitialize("Vaelmoor", true); }},
     {"BaseInitializeGlobal", [] { BaseInitializeGlobal(); }},
     {"EventInitialize", [] { EventInitialize(1, 0); }},
     {"OsIMEInitialize", [] { OsIMEInitialize(); }},
     {"SetSeed", [] { g_rndSeed.SetSeed(OsGetAsyncTimeMsPrecise()); }},
     {"EventCreateContextEx",
-     [] { g_clientEventContext = EventCreateContextEx(1, InitializeHandlerPlayer, DestroyHandlerPlayer, 10, 0); }},
+     [] {
+         g_clientEventContext = EventCreateContextEx(1, InitializeHandlerPlayer, DestroyHandlerPlayer, 10, 0);
+         // The audio driver starts while the loop waits for the context's
+         // first pass (an idle period); the sound's start opens its device
+         // on it.
+         SoundPrepareOutput();
+     }},
 };
 
 // The process-global stop after the main loop. The device goes before
