@@ -17,6 +17,7 @@
 #include "gx/Gx.h"
 #include "math/Math.h"
 #include "platform/Platform.h"
+#include "sound/Sound.h"
 
 namespace {
 
@@ -146,7 +147,13 @@ const CLIENTSTEP kGlobalStart[] = {
     {"OsIMEInitialize", [] { OsIMEInitialize(); }},
     {"SetSeed", [] { g_rndSeed.SetSeed(OsGetAsyncTimeMsPrecise()); }},
     {"EventCreateContextEx",
-     [] { g_clientEventContext = EventCreateContextEx(1, InitializeHandlerPlayer, DestroyHandlerPlayer, 10, 0); }},
+     [] {
+         g_clientEventContext = EventCreateContextEx(1, InitializeHandlerPlayer, DestroyHandlerPlayer, 10, 0);
+         // The audio driver starts while the loop waits for the context's
+         // first pass (an idle period); the sound's start opens its device
+         // on it.
+         SoundPrepareOutput();
+     }},
 };
 
 // The process-global stop after the main loop. The device goes before

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "map/CMapObj.h"
 #include "map/MapInternal.h"
@@ -23,12 +24,20 @@ constexpr uint32_t kRipples = 128;
 const char* const kRippleName[2] = {"XTextures\\splash\\splash.ztx", "XTextures\\splash\\wake.ztx"};
 
 // The live list first: the records, destroyed before it at exit, unlink
-// from a list that still exists.
+// from a list that still exists. The records (600 KB) are made when the
+// first ripple starts or is looked at, not with the program.
 RIPPLELIST s_live;
-Water0Ripple s_ripples[kRipples];
+std::unique_ptr<Water0Ripple[]> s_ripples;
 HTEXTURE__* s_rippleTex[2];
 uint32_t s_nextPlayer = 0;
 uint32_t s_nextUnit = 32;
+
+Water0Ripple* Records() {
+    if (s_ripples == nullptr) {
+        s_ripples.reset(new Water0Ripple[kRipples]);
+    }
+    return s_ripples.get();
+}
 
 }  // namespace
 
@@ -98,7 +107,7 @@ uint32_t Water0Ripple::Init(const C3Vector& pos, float rippleAngle, float ripple
     return pointCount;
 }
 
-Water0Ripple* MapRippleRecord(uint32_t index) { return index < kRipples ? &s_ripples[index] : nullptr; }
+Water0Ripple* MapRippleRecord(uint32_t index) { return index < kRipples ? &Records()[index] : nullptr; }
 
 uint32_t MapRippleLiveCount() {
     uint32_t n = 0;
@@ -170,7 +179,7 @@ void CMap::WaterRipple(const C3Vector& pos, float angle, float size, float life,
         index = s_nextUnit;
         s_nextUnit = s_nextUnit >= 127 ? 32 : s_nextUnit + 1;
     }
-    Water0Ripple& r = s_ripples[index];
+    Water0Ripple& r = Records()[index];
     r.drawLink.Unlink();
     r = probe;
     s_live.LinkNode(&r, LINK_BEFORE, nullptr);

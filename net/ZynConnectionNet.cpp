@@ -127,9 +127,12 @@ bool ZynConnectionNet::Start() {
     m_resolverStop = false;
     QThread::Create(ResolverThreadProc, this, &m_resolverThread, "Net Resolver");
     m_ready = 0;
+    m_readyEvent.Reset();
     QThread::Create(PollThreadProc, this, &m_pollThread, "Network");
+    // The poll thread is ready far sooner than a sleep's tick: its event
+    // ends the wait the moment it is.
     while (!m_ready) {
-        OsSleep(1);
+        m_readyEvent.Wait(100);
     }
     return true;
 }
@@ -221,6 +224,7 @@ void ZynConnectionNet::RunPoll() {
     std::vector<ZynConnection*> taken;
     std::vector<PLATPOLLFD> fds;
     m_ready = 1;
+    m_readyEvent.Set();
     while (!m_stop) {
         taken.clear();
         fds.clear();

@@ -77,6 +77,7 @@ private:
     QSemaphore* m_freeWorkers;
     ZYNTHREADSTART m_threadStart;
     volatile int32_t m_ready;
+    QEvent m_readyEvent{1, 0};  // set with m_ready, for Start to wait on
     int m_pipe[2];
 
     QThread m_resolverThread;

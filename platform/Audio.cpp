@@ -33,10 +33,52 @@ struct AUDIOSTATE {
     void* user = nullptr;
     uint32_t channels = 0;
     bool ownsSubsystem = false;
+    bool ownsDriver = false;  // started by the driver thread: shut down with SDL_AudioQuit
     SILENTOUTPUT* silent = nullptr;
 };
 
 AUDIOSTATE s_audio;
+
+// The driver thread: SDL's audio driver start (which reads the sound
+// system's configuration and lists its devices) runs beside the caller's
+// work. It calls SDL_AudioInit, not SDL_InitSubSystem, so that it never
+// touches the subsystem counts the calling thread's video calls change.
+// Only this file calls SDL's audio functions, and it joins the thread
+// before any of them. An SDL thread, so that SDL frees what it keeps per
+// thread (its error text) when it ends.
+struct DRIVERTHREAD {
+    SDL_Thread* thread = nullptr;
+    int started = 0;  // the driver came up (read after the join)
+
+    ~DRIVERTHREAD() {
+        if (thread != nullptr) {
+            SDL_WaitThread(thread, nullptr);  // a start still under way at exit
+        }
+    }
+};
+
+DRIVERTHREAD s_driverThread;
+
+int SDLCALL DriverThreadRun(void* /*unused*/) {
+    s_driverThread.started = SDL_AudioInit(nullptr) == 0 ? 1 : 0;
+    return 0;
+}
+
+// Waits for a driver start under way; true when it brought a driver up,
+// which is then this file's to shut down.
+bool JoinDriverThread() {
+    if (s_driverThread.thread == nullptr) {
+        return false;
+    }
+    SDL_WaitThread(s_driverThread.thread, nullptr);
+    s_driverThread.thread = nullptr;
+    if (s_driverThread.started != 0) {
+        s_driverThread.started = 0;
+        s_audio.ownsDriver = true;
+        return true;
+    }
+    return false;
+}
 
 void SilentRun(SILENTOUTPUT* out, uint32_t rate, uint32_t bufferFrames, uint32_t channels) {
     std::vector<float> buffer(size_t(bufferFrames) * channels);
@@ -119,9 +161,14 @@ SDL_AudioDeviceID OpenDevice(uint32_t rate, uint32_t channels, uint32_t bufferFr
 // failure.
 bool PlatformAudioOpen(uint32_t rate, uint32_t channels, uint32_t bufferFrames, PLATFORMAUDIORENDER render, void* user,
                        PLATFORMAUDIOFORMAT* format) {
-    PlatformAudioClose();
-    bool driver = SDL_WasInit(SDL_INIT_AUDIO) != 0;
-    if (!driver) {
+    const bool prepared = s_driverThread.thread != nullptr;
+    if (prepared) {
+        JoinDriverThread();
+    } else {
+        PlatformAudioClose();
+    }
+    bool driver = SDL_WasInit(SDL_INIT_AUDIO) != 0 || s_audio.ownsDriver;
+    if (!driver && !prepared) {
         driver = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         s_audio.ownsSubsystem = driver;
     }
@@ -161,8 +208,21 @@ bool PlatformAudioOpen(uint32_t rate, uint32_t channels, uint32_t bufferFrames, 
     return true;
 }
 
+/// Starts the audio driver on a thread of its own; the next open waits for
+/// it. Nothing happens while a driver is up or a start is under way.
+void PlatformAudioPrepare() {
+    if (s_driverThread.thread != nullptr || s_audio.ownsDriver || s_audio.ownsSubsystem ||
+        SDL_WasInit(SDL_INIT_AUDIO) != 0) {
+        return;
+    }
+    s_driverThread.started = 0;
+    // Without a thread the open starts the driver itself.
+    s_driverThread.thread = SDL_CreateThread(DriverThreadRun, "AudioDriver", nullptr);
+}
+
 // Closes the device; SDL's close waits for a running callback to end.
 void PlatformAudioClose() {
+    JoinDriverThread();
     if (s_audio.device != 0) {
         SDL_CloseAudioDevice(s_audio.device);
         s_audio.device = 0;
@@ -174,6 +234,10 @@ void PlatformAudioClose() {
     if (s_audio.ownsSubsystem) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         s_audio.ownsSubsystem = false;
+    }
+    if (s_audio.ownsDriver) {
+        SDL_AudioQuit();
+        s_audio.ownsDriver = false;
     }
 }
 

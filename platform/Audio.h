@@ -18,6 +18,11 @@ struct PLATFORMAUDIOFORMAT {
 };
 
 //                      interface
+// Starts the audio driver on a thread of its own, so that its start (which
+// can take milliseconds: the sound system's configuration is read and its
+// devices listed) runs beside the caller's work; the next open or close
+// waits for it. Nothing happens while a driver is up or already starting.
+void PlatformAudioPrepare();
 // Opens the output with `channels` channels at `rate`; when no real device
 // can be opened the silent output stands in (a thread calling the render
 // function at the device's pace and dropping the samples, at once, without

@@ -197,6 +197,7 @@ public:
     static Mixer& GetMixer() { return s_globalAU.m_mixer; }
     // Whether Initialize opens the output device (tests render directly).
     static void SetUseDevice(bool use) { s_globalAU.m_useDevice = use; }
+    static bool UsesDevice() { return s_globalAU.m_useDevice; }
     static bool DeviceOpen() { return s_globalAU.m_deviceOpen; }
     static uint32_t BufferFrames() { return s_globalAU.m_bufferFrames; }
 

@@ -181,6 +181,10 @@ bool SndInterfaceEnabled();
 // Where the mixer's output goes: the audio device (the default) or nowhere,
 // for callers that render it themselves with SoundRenderOutput.
 void SoundUseOutputDevice(bool use);
+// Starts the audio driver ahead of the sound's start, beside the caller's
+// work (the start opens the device on it); nothing with `nosound` or without
+// the output device.
+void SoundPrepareOutput();
 // Renders the mixer's next frames (interleaved, SoundOutputChannels() each)
 // when no device pulls them.
 void SoundRenderOutput(float* out, uint32_t frames);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "events/Events.h"
+#include "platform/Platform.h"
 #include "sound/AudioGraph.h"
 #include "sound/Players.h"
 #include "sound/Sound.h"
@@ -495,6 +496,12 @@ void SoundUseLoaderThread(bool use) { s_sound.useLoaderThread = use; }
 void SoundRunLoaderPass() { LoaderThread::RunPass(); }
 
 void SoundUseOutputDevice(bool use) { GlobalAUGraph::SetUseDevice(use); }
+
+void SoundPrepareOutput() {
+    if (GlobalAUGraph::UsesDevice() && CmdLineGetBool(CMD_NO_SOUND) == 0) {
+        PlatformAudioPrepare();
+    }
+}
 
 void SoundRenderOutput(float* out, uint32_t frames) { GlobalAUGraph::Render(out, frames); }
 

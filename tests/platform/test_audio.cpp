@@ -102,3 +102,44 @@ TEST(PlatformAudio, SilentOutputStandsInAtTheDevicesPace) {
         unsetenv("SDL_DISKAUDIOFILE");
     }
 }
+
+// The driver started ahead on a thread of its own: the open uses it and
+// the close shuts it down, whether or not a device was opened on it; it
+// never changes SDL's subsystem counts, which the video calls of the
+// thread that asked for it change meanwhile.
+TEST(PlatformAudio, PreparedDriverServesTheNextOpen) {
+    struct Case {
+        const char* name;
+        const char* driver;  // SDL_AUDIODRIVER
+        bool open;           // an open follows the start
+        const char* output;  // the output the open gives
+    };
+    const Case kCases[] = {
+        {"a driver with a device", "dummy", true, "dummy"},
+        {"a driver that cannot start", "no-such-driver", true, "silent"},
+        {"a start no open follows", "dummy", false, nullptr},
+    };
+    constexpr uint32_t kRate = 48000, kFrames = 256;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        PlatformAudioPrepare();
+        PlatformAudioPrepare();  // a second start while one is under way does nothing
+        if (c.open) {
+            PLATFORMAUDIOFORMAT format = {};
+            ASSERT_TRUE(PlatformAudioOpen(kRate, 2, kFrames, CountingRender, &s_calls, &format));
+            EXPECT_STREQ(format.driver, c.output);
+            EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+            ASSERT_TRUE(WaitForCalls(s_calls.load(), 2));
+            // A driver already up: nothing more starts, the device stays.
+            PlatformAudioPrepare();
+            EXPECT_TRUE(PlatformAudioIsOpen());
+            ASSERT_TRUE(WaitForCalls(s_calls.load(), 2));
+        }
+        PlatformAudioClose();
+        EXPECT_FALSE(PlatformAudioIsOpen());
+        EXPECT_EQ(SDL_GetCurrentAudioDriver(), nullptr);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    }
+    unsetenv("SDL_AUDIODRIVER");
+}
