@@ -118,17 +118,23 @@ bool EdgePlane(const C3Vector& a, const C3Vector& b, const C3Vector& c, const C3
 /// face's normal along the motion). Clipping keeps a part of the triangle,
 /// and the contact distance is affine over it: a triangle whose corners all
 /// lie beyond the distance, or all wholly behind the face, gives no nearer
-/// contact.
+/// contact. Dividing is monotone, so the nearest and farthest corners are
+/// found first and only they are divided (a corner that is not a number
+/// counts for neither).
 inline bool MayComeNearer(const CFacet& f, const C4Plane& facePlane, float g, float distance) {
-    float lo = 3.4e38f, hi = -3.4e38f;
+    float tlo = INFINITY, thi = -INFINITY;
     for (uint32_t c = 0; c < 3; ++c) {
         float t = facePlane.DistSigned(f.vertices[c]);
-        if (std::fabs(g) >= kEps22) {
-            t /= g;
-        }
-        lo = t < lo ? t : lo;
-        hi = t > hi ? t : hi;
+        tlo = t < tlo ? t : tlo;
+        thi = t > thi ? t : thi;
     }
+    if (std::fabs(g) >= kEps22) {
+        const float a = tlo / g, b = thi / g;
+        tlo = g > 0.0f ? a : b;
+        thi = g > 0.0f ? b : a;
+    }
+    const float lo = tlo < 3.4e38f ? tlo : 3.4e38f;
+    const float hi = thi > -3.4e38f ? thi : -3.4e38f;
     return !(lo >= distance || hi <= -kEps20);
 }
 
@@ -202,14 +208,14 @@ const CFootprint& Footprint(const CFacet& f, uint32_t i, const C3Vector* volume)
         }
         // Outside is the side away from the third corner.
         float limit = (side > 0.0f ? -margin : margin) * len;
-        uint16_t out = 0;
-        for (uint32_t q = 0; q < 9; ++q) {
-            if (s_sweepCorners & (1u << q)) {
-                float w = ex * (volume[q].y - a.y) - ey * (volume[q].x - a.x);
-                out |= uint16_t(uint32_t(side > 0.0f ? w <= limit : w >= limit) << q);
-            }
+        uint32_t out = 0;
+        const bool left = side > 0.0f;
+        for (uint32_t bits = s_sweepCorners; bits != 0; bits &= bits - 1) {
+            const uint32_t q = uint32_t(__builtin_ctz(bits));
+            float w = ex * (volume[q].y - a.y) - ey * (volume[q].x - a.x);
+            out |= uint32_t(left ? w <= limit : w >= limit) << q;
         }
-        fp.outside[e] = out;
+        fp.outside[e] = uint16_t(out);
     }
     return fp;
 }
@@ -355,24 +361,40 @@ int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_
     return found;
 }
 
-/// Keeps the part of `in` behind the plane (points within 1/720 in front
-/// count as on it): CLIP_NONE when nothing is left, CLIP_KEPT when `in` lies
-/// wholly behind and stays as it is, CLIP_CUT when `out` holds the part
-/// behind. `in` and `out` are different polygons.
-ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, CClippedTriangle& out) {
-    const uint32_t n = in.count < 9 ? in.count : 9;
-    // The signed distances once (by coordinate, so they are worked out
-    // side by side), and which vertices lie where.
+namespace {
+
+// The corners of a polygon being clipped, read where they are: a clipped
+// polygon by coordinate, or a facet's own triangle.
+struct CPolygonCorners {
+    const CClippedTriangle& p;
+    float X(uint32_t k) const { return p.x[k]; }
+    float Y(uint32_t k) const { return p.y[k]; }
+    float Z(uint32_t k) const { return p.z[k]; }
+};
+
+struct CFacetCorners {
+    const C3Vector* v;
+    float X(uint32_t k) const { return v[k].x; }
+    float Y(uint32_t k) const { return v[k].y; }
+    float Z(uint32_t k) const { return v[k].z; }
+};
+
+/// ClipPolygonToPlane over n corners (N when it is known, 0 for any count
+/// up to 9). A polygon of at most four corners gives at most eight, so only
+/// longer ones need the bound on the output.
+template <uint32_t N, class Corners>
+inline ClipResult ClipCorners(const C4Plane& plane, const Corners& in, uint32_t count, CClippedTriangle& out) {
+    const uint32_t n = N != 0 ? N : (count < 9 ? count : 9);
+    // The signed distances once, and which vertices lie where.
     float dist[9];
     const float nx = plane.n.x, ny = plane.n.y, nz = plane.n.z, d = plane.d;
-    for (uint32_t k = 0; k < n; ++k) {
-        dist[k] = nx * in.x[k] + ny * in.y[k] + nz * in.z[k] + d;
-    }
     uint32_t ahead = 0, onOrBehind = 0, deep = 0;
     for (uint32_t k = 0; k < n; ++k) {
-        ahead |= uint32_t(dist[k] > kSkin) << k;
-        onOrBehind |= uint32_t(dist[k] <= 0.0f) << k;
-        deep |= uint32_t(dist[k] <= -kSkin) << k;
+        const float t = nx * in.X(k) + ny * in.Y(k) + nz * in.Z(k) + d;
+        dist[k] = t;
+        ahead |= uint32_t(t > kSkin) << k;
+        onOrBehind |= uint32_t(t <= 0.0f) << k;
+        deep |= uint32_t(t <= -kSkin) << k;
     }
     const uint32_t all = (1u << n) - 1;
     // One wholly in front beyond the skin is gone, and so is any without a
@@ -383,9 +405,10 @@ ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, 
     if (onOrBehind == all) {
         return n < 3 ? CLIP_NONE : CLIP_KEPT;
     }
+    constexpr bool kBounded = N != 0 && N <= 4;
     uint32_t c = 0;
     auto append = [&out, &c](float x, float y, float z) {
-        if (c < 9) {
+        if (kBounded || c < 9) {
             out.x[c] = x;
             out.y[c] = y;
             out.z[c] = z;
@@ -396,14 +419,14 @@ ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, 
         return c > 0 && out.x[c - 1] == x && out.y[c - 1] == y && out.z[c - 1] == z;
     };
     for (uint32_t i = 0; i < n; ++i) {
-        uint32_t j = i + 1 == n ? 0 : i + 1;
-        float di = dist[i];
-        float dj = dist[j];
+        const uint32_t j = i + 1 == n ? 0 : i + 1;
+        const float di = dist[i];
+        const float dj = dist[j];
         if ((di >= 0.0f && dj > kSkin) || (di > kSkin && dj >= 0.0f)) {
             continue;
         }
-        const float xi = in.x[i], yi = in.y[i], zi = in.z[i];
-        const float xj = in.x[j], yj = in.y[j], zj = in.z[j];
+        const float xi = in.X(i), yi = in.Y(i), zi = in.Z(i);
+        const float xj = in.X(j), yj = in.Y(j), zj = in.Z(j);
         if (di > kSkin || dj > kSkin) {
             // The edge crosses from one side beyond the skin to the other
             // side: di - dj is at least the skin, and the crossing lies
@@ -434,19 +457,49 @@ ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, 
     return c < 3 ? CLIP_NONE : CLIP_CUT;
 }
 
+}  // namespace
+
+/// Keeps the part of `in` behind the plane (points within 1/720 in front
+/// count as on it): CLIP_NONE when nothing is left, CLIP_KEPT when `in` lies
+/// wholly behind and stays as it is, CLIP_CUT when `out` holds the part
+/// behind. `in` and `out` are different polygons.
+ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, CClippedTriangle& out) {
+    const CPolygonCorners corners{in};
+    switch (in.count) {
+        case 3: return ClipCorners<3>(plane, corners, 3, out);
+        case 4: return ClipCorners<4>(plane, corners, 4, out);
+        default: return ClipCorners<0>(plane, corners, in.count, out);
+    }
+}
+
 /// A facet clipped by planes in turn, in two polygons used in turn; the
-/// part left, or null when nothing is.
+/// part left, or null when nothing is. The first plane reads the facet's
+/// triangle where it is; it is copied only when that plane keeps it whole.
 const CClippedTriangle* ClipFacetByPlanes(const CFacet& f, const C4Plane* planes, uint32_t count,
                                           CClippedTriangle work[2]) {
     CClippedTriangle* poly = &work[0];
     CClippedTriangle* other = &work[1];
-    poly->count = 3;
-    for (uint32_t k = 0; k < 3; ++k) {
-        poly->x[k] = f.vertices[k].x;
-        poly->y[k] = f.vertices[k].y;
-        poly->z[k] = f.vertices[k].z;
+    uint32_t j = 0;
+    if (count != 0) {
+        ClipResult r = ClipCorners<3>(planes[0], CFacetCorners{f.vertices}, 3, *other);
+        if (r == CLIP_NONE) {
+            return nullptr;
+        }
+        if (r == CLIP_CUT) {
+            poly = &work[1];
+            other = &work[0];
+        }
+        j = 1;
     }
-    for (uint32_t j = 0; j < count; ++j) {
+    if (poly == &work[0]) {
+        poly->count = 3;
+        for (uint32_t k = 0; k < 3; ++k) {
+            poly->x[k] = f.vertices[k].x;
+            poly->y[k] = f.vertices[k].y;
+            poly->z[k] = f.vertices[k].z;
+        }
+    }
+    for (; j < count; ++j) {
         ClipResult r = ClipPolygonToPlane(planes[j], *poly, *other);
         if (r == CLIP_NONE) {
             return nullptr;
@@ -790,7 +843,7 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
             }
         }
     }
-    if (*touchingCount != 0) {
+    if (*touchingCount != 0 && MoveLogging()) {
         MovementFallLogWrite("0x%016llX: Obstacle hit (%d) sides of box, (%g) away\n", (unsigned long long)m_owner,
                              int(*touchingCount), double(best));
     }
