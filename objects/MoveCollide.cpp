@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "objects/MoveInternal.h"
@@ -365,11 +366,34 @@ namespace {
 
 // The corners of a polygon being clipped, read where they are: a clipped
 // polygon by coordinate, or a facet's own triangle.
+// Four floats side by side, as the compiler's vector type: each lane gets
+// the IEEE operation it would get alone, so four corners at once give the
+// distances of one at a time.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t LaneMasks __attribute__((vector_size(16)));
+
+/// Bit k set where lane k of a comparison holds.
+inline uint32_t LaneBits(LaneMasks m) {
+#if defined(__SSE__)
+    return uint32_t(__builtin_ia32_movmskps(Lanes(m)));
+#else
+    return uint32_t(m[0] & 1) | uint32_t(m[1] & 2) | uint32_t(m[2] & 4) | uint32_t(m[3] & 8);
+#endif
+}
+
+inline Lanes FirstLanes(const float* v, uint32_t n) {
+    Lanes l = {v[0], v[1], v[2], n == 4 ? v[3] : 0.0f};
+    return l;
+}
+
 struct CPolygonCorners {
     const CClippedTriangle& p;
     float X(uint32_t k) const { return p.x[k]; }
     float Y(uint32_t k) const { return p.y[k]; }
     float Z(uint32_t k) const { return p.z[k]; }
+    Lanes XLanes(uint32_t n) const { return FirstLanes(p.x, n); }
+    Lanes YLanes(uint32_t n) const { return FirstLanes(p.y, n); }
+    Lanes ZLanes(uint32_t n) const { return FirstLanes(p.z, n); }
 };
 
 struct CFacetCorners {
@@ -377,6 +401,18 @@ struct CFacetCorners {
     float X(uint32_t k) const { return v[k].x; }
     float Y(uint32_t k) const { return v[k].y; }
     float Z(uint32_t k) const { return v[k].z; }
+    Lanes XLanes(uint32_t) const {
+        Lanes l = {v[0].x, v[1].x, v[2].x, 0.0f};
+        return l;
+    }
+    Lanes YLanes(uint32_t) const {
+        Lanes l = {v[0].y, v[1].y, v[2].y, 0.0f};
+        return l;
+    }
+    Lanes ZLanes(uint32_t) const {
+        Lanes l = {v[0].z, v[1].z, v[2].z, 0.0f};
+        return l;
+    }
 };
 
 /// ClipPolygonToPlane over n corners (N when it is known, 0 for any count
@@ -389,14 +425,30 @@ inline ClipResult ClipCorners(const C4Plane& plane, const Corners& in, uint32_t 
     float dist[9];
     const float nx = plane.n.x, ny = plane.n.y, nz = plane.n.z, d = plane.d;
     uint32_t ahead = 0, onOrBehind = 0, deep = 0;
-    for (uint32_t k = 0; k < n; ++k) {
-        const float t = nx * in.X(k) + ny * in.Y(k) + nz * in.Z(k) + d;
-        dist[k] = t;
-        ahead |= uint32_t(t > kSkin) << k;
-        onOrBehind |= uint32_t(t <= 0.0f) << k;
-        deep |= uint32_t(t <= -kSkin) << k;
+    if constexpr (N == 3 || N == 4) {
+        // Up to four corners side by side (a missing fourth is 0 and its
+        // bits are dropped).
+        const Lanes x = in.XLanes(N), y = in.YLanes(N), z = in.ZLanes(N);
+        const Lanes t = nx * x + ny * y + nz * z + d;
+        std::memcpy(dist, &t, sizeof t);
+        const Lanes skin = {kSkin, kSkin, kSkin, kSkin};
+        const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        ahead = LaneBits(t > skin);
+        onOrBehind = LaneBits(t <= zero);
+        deep = LaneBits(t <= -skin);
+    } else {
+        for (uint32_t k = 0; k < n; ++k) {
+            const float t = nx * in.X(k) + ny * in.Y(k) + nz * in.Z(k) + d;
+            dist[k] = t;
+            ahead |= uint32_t(t > kSkin) << k;
+            onOrBehind |= uint32_t(t <= 0.0f) << k;
+            deep |= uint32_t(t <= -kSkin) << k;
+        }
     }
     const uint32_t all = (1u << n) - 1;
+    ahead &= all;
+    onOrBehind &= all;
+    deep &= all;
     // One wholly in front beyond the skin is gone, and so is any without a
     // vertex clearly behind; one wholly behind stays as it is.
     if (ahead == all || deep == 0) {
@@ -746,7 +798,13 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
     float best = distance;
     // Only facets that reach into the box the volume sweeps through, and
     // face against the motion, can stop it.
-    CAaBox swept = CAaBox::Bounding(v, 9);
+    // (The volume's corners take three values on each axis, all found
+    // among these five.)
+    CAaBox swept(v[0], v[0]);
+    for (uint32_t k : {1u, 3u, 5u, 7u}) {
+        swept.b = C3Vector::Min(swept.b, v[k]);
+        swept.t = C3Vector::Max(swept.t, v[k]);
+    }
     swept.Unite(CAaBox(swept.b + sweep, swept.t + sweep));
     uint32_t among = CollectCandidates(facets, swept, direction);
     if (among == 0) {
@@ -768,6 +826,7 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
         BeginVerticalSweep(facets.facets.Count(), used);
     }
     C4Plane sides[5];
+    CVerticalFace vf;
     for (uint32_t face = 0; face < 9; ++face) {
         if (C3Vector::Dot(sweep, planes[face].n) <= 0.0f) {
             continue;
@@ -800,7 +859,6 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
         float found = distance;
         bool hit;
         if (vertical) {
-            CVerticalFace vf;
             vf.volume = v;
             vf.idx = idx;
             vf.corners = corners;
