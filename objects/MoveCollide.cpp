@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "objects/MoveInternal.h"
@@ -34,6 +35,21 @@ bool s_playerControlled = false;
 
 const uint8_t kFaces[32] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 2, 6, 5,
                             2, 3, 7, 6, 3, 4, 8, 7, 4, 1, 5, 8, 5, 6, 7, 8};
+
+// Four floats side by side, as the compiler's vector type: each lane gets
+// the IEEE operation it would get alone, so four corners at once give the
+// distances of one at a time.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t LaneMasks __attribute__((vector_size(16)));
+
+/// Bit k set where lane k of a comparison holds.
+inline uint32_t LaneBits(LaneMasks m) {
+#if defined(__SSE__)
+    return uint32_t(__builtin_ia32_movmskps(Lanes(m)));
+#else
+    return uint32_t(m[0] & 1) | uint32_t(m[1] & 2) | uint32_t(m[2] & 4) | uint32_t(m[3] & 8);
+#endif
+}
 
 inline float Max3(float a, float b, float c) {
     float m = a > b ? a : b;
@@ -160,9 +176,20 @@ struct CFootprint {
 std::vector<CFootprint> s_footprints;
 uint32_t s_sweep = 0;
 uint32_t s_sweepCorners = 0;  // the corners the faces of this sweep use
+// The volume's corners of this sweep side by side, four to a group (the
+// last three lanes unused).
+Lanes s_cornerX[3], s_cornerY[3];
 
-/// Starts a vertical sweep over `count` facets using these volume corners.
-void BeginVerticalSweep(uint32_t count, uint32_t corners) {
+/// Starts a vertical sweep over `count` facets using these corners of the
+/// volume.
+void BeginVerticalSweep(uint32_t count, uint32_t corners, const C3Vector* volume) {
+    for (uint32_t g = 0; g < 3; ++g) {
+        for (uint32_t l = 0; l < 4; ++l) {
+            const uint32_t q = 4 * g + l;
+            s_cornerX[g][l] = q < 9 ? volume[q].x : 0.0f;
+            s_cornerY[g][l] = q < 9 ? volume[q].y : 0.0f;
+        }
+    }
     if (s_footprints.size() < count) {
         s_footprints.resize(count);
     }
@@ -211,12 +238,15 @@ const CFootprint& Footprint(const CFacet& f, uint32_t i, const C3Vector* volume)
         float limit = (side > 0.0f ? -margin : margin) * len;
         uint32_t out = 0;
         const bool left = side > 0.0f;
-        for (uint32_t bits = s_sweepCorners; bits != 0; bits &= bits - 1) {
-            const uint32_t q = uint32_t(__builtin_ctz(bits));
-            float w = ex * (volume[q].y - a.y) - ey * (volume[q].x - a.x);
-            out |= uint32_t(left ? w <= limit : w >= limit) << q;
+        const Lanes lim = {limit, limit, limit, limit};
+        for (uint32_t g = 0; g < 3; ++g) {
+            if (((s_sweepCorners >> (4 * g)) & 0xF) == 0) {
+                continue;
+            }
+            const Lanes w = ex * (s_cornerY[g] - a.y) - ey * (s_cornerX[g] - a.x);
+            out |= (left ? LaneBits(w <= lim) : LaneBits(w >= lim)) << (4 * g);
         }
-        fp.outside[e] = uint16_t(out);
+        fp.outside[e] = uint16_t(out & s_sweepCorners);
     }
     return fp;
 }
@@ -366,21 +396,6 @@ namespace {
 
 // The corners of a polygon being clipped, read where they are: a clipped
 // polygon by coordinate, or a facet's own triangle.
-// Four floats side by side, as the compiler's vector type: each lane gets
-// the IEEE operation it would get alone, so four corners at once give the
-// distances of one at a time.
-typedef float Lanes __attribute__((vector_size(16)));
-typedef int32_t LaneMasks __attribute__((vector_size(16)));
-
-/// Bit k set where lane k of a comparison holds.
-inline uint32_t LaneBits(LaneMasks m) {
-#if defined(__SSE__)
-    return uint32_t(__builtin_ia32_movmskps(Lanes(m)));
-#else
-    return uint32_t(m[0] & 1) | uint32_t(m[1] & 2) | uint32_t(m[2] & 4) | uint32_t(m[3] & 8);
-#endif
-}
-
 inline Lanes FirstLanes(const float* v, uint32_t n) {
     Lanes l = {v[0], v[1], v[2], n == 4 ? v[3] : 0.0f};
     return l;
@@ -470,12 +485,12 @@ inline ClipResult ClipCorners(const C4Plane& plane, const Corners& in, uint32_t 
     auto isLast = [&out, &c](float x, float y, float z) {
         return c > 0 && out.x[c - 1] == x && out.y[c - 1] == y && out.z[c - 1] == z;
     };
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t j = i + 1 == n ? 0 : i + 1;
+    // Each edge in turn, from corner i to the next one, j.
+    auto edge = [&](uint32_t i, uint32_t j) {
         const float di = dist[i];
         const float dj = dist[j];
         if ((di >= 0.0f && dj > kSkin) || (di > kSkin && dj >= 0.0f)) {
-            continue;
+            return;
         }
         const float xi = in.X(i), yi = in.Y(i), zi = in.Z(i);
         const float xj = in.X(j), yj = in.Y(j), zj = in.Z(j);
@@ -503,6 +518,15 @@ inline ClipResult ClipCorners(const C4Plane& plane, const Corners& in, uint32_t 
             if (!(j == 0 && c > 0 && out.x[0] == xj && out.y[0] == yj && out.z[0] == zj)) {
                 append(xj, yj, zj);
             }
+        }
+    };
+    if constexpr (N != 0) {
+        // A known count: the edges written out one after another.
+        [&]<uint32_t... I>(std::integer_sequence<uint32_t, I...>) { (edge(I, I + 1 == N ? 0 : I + 1), ...); }
+        (std::make_integer_sequence<uint32_t, N>{});
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            edge(i, i + 1 == n ? 0 : i + 1);
         }
     }
     out.count = c;
@@ -823,7 +847,7 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
                                  : 0x1E0u;
             }
         }
-        BeginVerticalSweep(facets.facets.Count(), used);
+        BeginVerticalSweep(facets.facets.Count(), used, v);
     }
     C4Plane sides[5];
     CVerticalFace vf;
