@@ -396,8 +396,15 @@ namespace {
 
 // The corners of a polygon being clipped, read where they are: a clipped
 // polygon by coordinate, or a facet's own triangle.
+/// The first four of a polygon's nine coordinates (of three, the fourth
+/// lane is 0).
 inline Lanes FirstLanes(const float* v, uint32_t n) {
-    Lanes l = {v[0], v[1], v[2], n == 4 ? v[3] : 0.0f};
+    Lanes l;
+    std::memcpy(&l, v, sizeof l);
+    if (n == 3) {
+        const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        l = __builtin_shufflevector(l, zero, 0, 1, 2, 4);
+    }
     return l;
 }
 
@@ -594,19 +601,22 @@ const CClippedTriangle* ClipFacetByPlanes(const CFacet& f, const C4Plane* planes
 int CollideWithSingleClippedFacet(const CClippedTriangle& poly, const C3Vector& direction, const C4Plane& facePlane,
                                   float* distance) {
     float g = C3Vector::Dot(facePlane.n, direction);
-    const bool divide = std::fabs(g) >= kEps22;
     const float nx = facePlane.n.x, ny = facePlane.n.y, nz = facePlane.n.z, d = facePlane.d;
-    float best = FLT_MAX;
-    bool ahead = false;
+    // The nearest and farthest corners before dividing (dividing is
+    // monotone); a contact that is not a number never counts.
+    float lo = INFINITY, hi = -INFINITY;
     for (uint32_t i = 0; i < poly.count; ++i) {
         float t = nx * poly.x[i] + ny * poly.y[i] + nz * poly.z[i] + d;
-        if (divide) {
-            t /= g;
-        }
-        // A contact that is not a number never becomes the nearest.
-        best = t < best ? t : best;
-        ahead = ahead || t > -kEps20;
+        lo = t < lo ? t : lo;
+        hi = t > hi ? t : hi;
     }
+    if (std::fabs(g) >= kEps22) {
+        const float a = lo / g, b = hi / g;
+        lo = g > 0.0f ? a : b;
+        hi = g > 0.0f ? b : a;
+    }
+    const float best = lo < FLT_MAX ? lo : FLT_MAX;
+    const bool ahead = hi > -kEps20;
     if (!ahead || best >= *distance) {
         return 0;
     }
@@ -839,10 +849,15 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
     // when a facet needs clipping (a face whose extrusion fails meets
     // nothing either way).
     const bool vertical = direction.x == 0.0f && direction.y == 0.0f && std::fabs(direction.z) == 1.0f;
+    // The faces that lead the sweep.
+    uint32_t leading = 0;
+    for (uint32_t face = 0; face < 9; ++face) {
+        leading |= uint32_t(C3Vector::Dot(sweep, planes[face].n) > 0.0f) << face;
+    }
     if (vertical) {
         uint32_t used = 0;
         for (uint32_t face = 0; face < 9; ++face) {
-            if (C3Vector::Dot(sweep, planes[face].n) > 0.0f) {
+            if (leading & (1u << face)) {
                 used |= face < 4 ? (1u << faces[3 * face]) | (1u << faces[3 * face + 1]) | (1u << faces[3 * face + 2])
                                  : 0x1E0u;
             }
@@ -852,7 +867,7 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
     C4Plane sides[5];
     CVerticalFace vf;
     for (uint32_t face = 0; face < 9; ++face) {
-        if (C3Vector::Dot(sweep, planes[face].n) <= 0.0f) {
+        if (!(leading & (1u << face))) {
             continue;
         }
         bool tri = face < 4;
