@@ -394,8 +394,7 @@ int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_
 
 namespace {
 
-// The corners of a polygon being clipped, read where they are: a clipped
-// polygon by coordinate, or a facet's own triangle.
+// The corners of a clipped polygon, read where they are.
 /// The first four of a polygon's nine coordinates (of three, the fourth
 /// lane is 0).
 inline Lanes FirstLanes(const float* v, uint32_t n) {
@@ -418,24 +417,6 @@ struct CPolygonCorners {
     Lanes ZLanes(uint32_t n) const { return FirstLanes(p.z, n); }
 };
 
-struct CFacetCorners {
-    const C3Vector* v;
-    float X(uint32_t k) const { return v[k].x; }
-    float Y(uint32_t k) const { return v[k].y; }
-    float Z(uint32_t k) const { return v[k].z; }
-    Lanes XLanes(uint32_t) const {
-        Lanes l = {v[0].x, v[1].x, v[2].x, 0.0f};
-        return l;
-    }
-    Lanes YLanes(uint32_t) const {
-        Lanes l = {v[0].y, v[1].y, v[2].y, 0.0f};
-        return l;
-    }
-    Lanes ZLanes(uint32_t) const {
-        Lanes l = {v[0].z, v[1].z, v[2].z, 0.0f};
-        return l;
-    }
-};
 
 /// ClipPolygonToPlane over n corners (N when it is known, 0 for any count
 /// up to 9). A polygon of at most four corners gives at most eight, so only
@@ -556,33 +537,18 @@ ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, 
 }
 
 /// A facet clipped by planes in turn, in two polygons used in turn; the
-/// part left, or null when nothing is. The first plane reads the facet's
-/// triangle where it is; it is copied only when that plane keeps it whole.
+/// part left, or null when nothing is.
 const CClippedTriangle* ClipFacetByPlanes(const CFacet& f, const C4Plane* planes, uint32_t count,
                                           CClippedTriangle work[2]) {
     CClippedTriangle* poly = &work[0];
     CClippedTriangle* other = &work[1];
-    uint32_t j = 0;
-    if (count != 0) {
-        ClipResult r = ClipCorners<3>(planes[0], CFacetCorners{f.vertices}, 3, *other);
-        if (r == CLIP_NONE) {
-            return nullptr;
-        }
-        if (r == CLIP_CUT) {
-            poly = &work[1];
-            other = &work[0];
-        }
-        j = 1;
+    poly->count = 3;
+    for (uint32_t k = 0; k < 3; ++k) {
+        poly->x[k] = f.vertices[k].x;
+        poly->y[k] = f.vertices[k].y;
+        poly->z[k] = f.vertices[k].z;
     }
-    if (poly == &work[0]) {
-        poly->count = 3;
-        for (uint32_t k = 0; k < 3; ++k) {
-            poly->x[k] = f.vertices[k].x;
-            poly->y[k] = f.vertices[k].y;
-            poly->z[k] = f.vertices[k].z;
-        }
-    }
-    for (; j < count; ++j) {
+    for (uint32_t j = 0; j < count; ++j) {
         ClipResult r = ClipPolygonToPlane(planes[j], *poly, *other);
         if (r == CLIP_NONE) {
             return nullptr;

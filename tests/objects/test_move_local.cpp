@@ -552,9 +552,10 @@ TEST(MoveClip, KeepsThePartBehindThePlane) {
     }
 }
 
-// A facet clipped by a set of planes leaves exactly what clipping a copy of
-// its triangle plane by plane leaves (the first plane reads the facet where
-// it lies): the same corners, bit for bit, or nothing in both.
+// A facet clipped by a set of planes (its two polygons used in turn, a
+// plane that keeps all of it changing nothing) leaves exactly what clipping
+// its triangle plane by plane into fresh polygons leaves: the same corners,
+// bit for bit, or nothing in both.
 TEST(MoveClip, AFacetClipsAsItsTrianglePlaneByPlane) {
     using movecollide::CClippedTriangle;
     const float r = 0.5f;
