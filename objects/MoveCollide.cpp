@@ -657,9 +657,11 @@ int WalkableFacetEnclosesPoint(uint32_t facet, const C3Vector& point) {
 // ---------------------------------------------------------------------------
 // The volume
 
-void CMovement::BuildCollisionVolume(float height, C4Plane planes[9], C3Vector v[9], uint8_t faces[32]) const {
-    const C3Vector& p = m_position;
-    float r = m_collisionRadius;
+namespace {
+
+/// The volume's corners: the apex at the position, the pyramid's base and
+/// the box's top.
+void VolumeCorners(const C3Vector& p, float r, float height, C3Vector v[9]) {
     float k = kPyramidSlope * r;
     v[0] = p;
     v[1] = p + C3Vector(-r, -r, k);
@@ -670,6 +672,11 @@ void CMovement::BuildCollisionVolume(float height, C4Plane planes[9], C3Vector v
     v[6] = p + C3Vector(-r, r, height);
     v[7] = p + C3Vector(r, r, height);
     v[8] = p + C3Vector(r, -r, height);
+}
+
+/// The planes of the volume's faces: the pyramid's four, the box's sides
+/// and its top.
+void VolumePlanes(const C3Vector& p, float r, float height, C4Plane planes[9]) {
     const C3Vector n[4] = {C3Vector(-0.8796419f, 0.0f, kPyramidNormalZ), C3Vector(0.0f, 0.8796419f, kPyramidNormalZ),
                            C3Vector(0.8796419f, 0.0f, kPyramidNormalZ), C3Vector(0.0f, -0.8796419f, kPyramidNormalZ)};
     for (uint32_t i = 0; i < 4; ++i) {
@@ -680,6 +687,13 @@ void CMovement::BuildCollisionVolume(float height, C4Plane planes[9], C3Vector v
     planes[6] = C4Plane(C3Vector(1.0f, 0.0f, 0.0f), -p.x - r);
     planes[7] = C4Plane(C3Vector(0.0f, -1.0f, 0.0f), p.y - r);
     planes[8] = C4Plane(C3Vector(0.0f, 0.0f, 1.0f), -p.z - height);
+}
+
+}  // namespace
+
+void CMovement::BuildCollisionVolume(float height, C4Plane planes[9], C3Vector v[9], uint8_t faces[32]) const {
+    VolumeCorners(m_position, m_collisionRadius, height, v);
+    VolumePlanes(m_position, m_collisionRadius, height, planes);
     for (uint32_t i = 0; i < 32; ++i) {
         faces[i] = kFaces[i];
     }
@@ -790,10 +804,10 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
     if ((m_moveFlags & MOVEFLAG_SWIMMING) && &facets == &s_liquidFacets) {
         height *= 0.75f;
     }
-    C4Plane planes[9];
+    // The corners first: the planes are needed only when some facet may
+    // stop the volume.
     C3Vector v[9];
-    uint8_t faces[32];
-    BuildCollisionVolume(height, planes, v, faces);
+    VolumeCorners(m_position, m_collisionRadius, height, v);
     C3Vector sweep = direction * std::fmax(distance, kShortestSweep);
     float best = distance;
     // Only facets that reach into the box the volume sweeps through, and
@@ -811,6 +825,9 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
         // Nothing can stop it (most moves along open ground).
         return std::fmax(distance, 0.0f);
     }
+    C4Plane planes[9];
+    VolumePlanes(m_position, m_collisionRadius, height, planes);
+    const uint8_t* faces = kFaces;
     // A vertical sweep goes through its own search: it extrudes a face only
     // when a facet needs clipping (a face whose extrusion fails meets
     // nothing either way).
