@@ -288,11 +288,13 @@ int VerticalObstacles(const CWFacetData& facets, const uint32_t* among, uint32_t
         if (bounds != nullptr && !FacetMeetsBox(f, *bounds, 2.0f * kSkin)) {
             continue;
         }
-        if (!MayComeNearer(f, facePlane, g, *distance)) {
-            continue;
-        }
+        // The footprint first: made once per sweep, it turns away more
+        // facets than the contact pre-test does.
         const CFootprint& fp = Footprint(f, i, vf.volume);
         if ((fp.outside[0] & m) == m || (fp.outside[1] & m) == m || (fp.outside[2] & m) == m) {
+            continue;
+        }
+        if (!MayComeNearer(f, facePlane, g, *distance)) {
             continue;
         }
         if (!ExtrudeVerticalFace(vf)) {
