@@ -26,6 +26,9 @@ std::vector<Pair>& Pairs() {
 
 bool s_failed = false;
 
+// The runs of each side of a comparison, at the least.
+constexpr int kDefaultRuns = 5;
+
 // The folders ClientBenchTempFolder made. Never destroyed: the exit handler
 // that removes them may run after other static objects are gone.
 std::vector<std::string>& TempFolders() {
@@ -106,7 +109,7 @@ int ClientBenchPair(const std::string& name, double target, std::function<void(b
     Pairs().push_back({name, target});
     // Repeated runs alternate between the two sides, so that a machine whose
     // load changes during the runs weighs on both alike.
-    const int runs = repetitions > 1 ? repetitions : 1;
+    const int runs = repetitions > kDefaultRuns ? repetitions : kDefaultRuns;
     for (int run = 0; run < runs; ++run) {
         benchmark::RegisterBenchmark((name + "/ours").c_str(), ours)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)->Unit(benchmark::kMicrosecond);

@@ -13,9 +13,10 @@
 
 //                      interface
 // Registers "NAME/ours" and "NAME/reference"; the ratio of their time per
-// iteration is printed after the run. With `repetitions`, each side runs
-// that many times, the two sides taking turns, and the ratio is of the
-// median times: for comparisons that a loaded machine moves from run to run.
+// iteration is printed after the run. Each side runs `repetitions` times
+// (five unless more are asked for), the two sides taking turns, and the
+// ratio is of the median times: a loaded machine moves single runs far more
+// than their medians.
 int ClientBenchPair(const std::string& name, double target, std::function<void(benchmark::State&)> ours,
                     std::function<void(benchmark::State&)> reference, int repetitions = 0);
 // Prints "NAME: ratio R (target T)" for a figure computed by the benchmark.

@@ -4,6 +4,7 @@
 
 #include "objects/MoveCollide.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -67,18 +68,23 @@ inline bool BoundsMiss(const CAaBox& f, const CAaBox& box, float pad) {
            f.t.z < box.b.z - pad || f.b.z > box.t.z + pad;
 }
 
-// The facets one sweep tests (indices into its list) and their bounds;
-// grow only.
+// The facets one sweep tests: their indices into its list, the facets
+// themselves taken relative to the mover, and their bounds; grow only.
 std::vector<uint32_t> s_candidates;
+std::vector<CFacet> s_candidateFacets;
 std::vector<CAaBox> s_candidateBounds;
 
-/// Gathers into s_candidates the facets facing against the direction whose
-/// bounds meet the box (padded by twice the skin); their count.
-uint32_t CollectCandidates(const CWFacetData& facets, const CAaBox& box, const C3Vector& direction) {
+/// Gathers the facets facing against the direction whose bounds, relative
+/// to the origin, meet the box (padded by twice the skin); their count.
+/// Near the mover a facet's corners less its position are exact, so the
+/// geometry after works in small numbers.
+uint32_t CollectCandidates(const CWFacetData& facets, const CAaBox& box, const C3Vector& direction,
+                           const C3Vector& origin) {
     const CFacet* all = facets.facets.Ptr();
     uint32_t count = facets.facets.Count();
     if (s_candidates.size() < count) {
         s_candidates.resize(count);
+        s_candidateFacets.resize(count);
         s_candidateBounds.resize(count);
     }
     const float pad = 2.0f * kSkin;
@@ -88,14 +94,19 @@ uint32_t CollectCandidates(const CWFacetData& facets, const CAaBox& box, const C
         if (C3Vector::Dot(f.plane.n, direction) > -kEps20) {
             continue;
         }
-        const C3Vector& a = f.vertices[0];
-        const C3Vector& b = f.vertices[1];
-        const C3Vector& c = f.vertices[2];
+        const C3Vector a = f.vertices[0] - origin;
+        const C3Vector b = f.vertices[1] - origin;
+        const C3Vector c = f.vertices[2] - origin;
         CAaBox bounds(C3Vector(Min3(a.x, b.x, c.x), Min3(a.y, b.y, c.y), Min3(a.z, b.z, c.z)),
                       C3Vector(Max3(a.x, b.x, c.x), Max3(a.y, b.y, c.y), Max3(a.z, b.z, c.z)));
         if (BoundsMiss(bounds, box, pad)) {
             continue;
         }
+        CFacet& rel = s_candidateFacets[n];
+        rel.vertices[0] = a;
+        rel.vertices[1] = b;
+        rel.vertices[2] = c;
+        rel.plane = C4Plane(f.plane.n, -C3Vector::Dot(f.plane.n, a));
         s_candidateBounds[n] = bounds;
         s_candidates[n++] = i;
     }
@@ -162,34 +173,39 @@ inline bool MayComeNearer(const CFacet& f, const C4Plane& facePlane, float g, fl
 // vertically. The faces that meet such a sweep (the pyramid's four going
 // down, the top going up) have vertical side planes, so what clipping a
 // facet by them leaves is where the face's footprint and the facet's
-// triangle meet, seen from above. A triangle with an edge that has every
-// corner of the footprint well outside it (by several skins, more than the
-// clipping's rounding) leaves nothing, and needs no clipping.
+// triangle meet, seen from above: two convex polygons. The contact distance
+// is affine over that overlap, so its nearest and farthest values are at
+// the overlap's corners: the triangle's corners inside the footprint, the
+// footprint's corners inside the triangle, and the crossings of their
+// edges. Where every corner of each lies clearly inside or outside every
+// edge of the other (by more than the clipping's skin and rounding), those
+// corners give the contact without clipping; otherwise the facet is
+// clipped.
 
-// Which corners of the volume lie well outside each edge of a facet's
-// triangle, for one vertical sweep: made on first use, shared by the faces.
+// Which corners of the volume lie well inside or outside each edge of a
+// facet's triangle, for one vertical sweep: made on first use, shared by
+// the faces.
 struct CFootprint {
     uint32_t sweep = 0;
-    uint16_t outside[3] = {};
+    uint16_t outside[3] = {};  // corners well outside each edge
+    uint16_t inside = 0;       // corners well inside every edge
+    uint16_t clear = 0;        // corners well to one side of every edge
+    float margin = 0.0f;       // how near to an edge is too near to decide
+    float area = 0.0f;         // twice the triangle's signed area from above
+    float w[3][9] = {};        // twice the signed area of each edge with each corner
+    float t[9] = {};           // for the corners inside: the contact distance there
 };
 
 std::vector<CFootprint> s_footprints;
 uint32_t s_sweep = 0;
 uint32_t s_sweepCorners = 0;  // the corners the faces of this sweep use
-// The volume's corners of this sweep side by side, four to a group (the
-// last three lanes unused).
-Lanes s_cornerX[3], s_cornerY[3];
+uint32_t s_sweepCornerList[9];
+uint32_t s_sweepCornerCount = 0;
+float s_sweepReach = 0.0f;  // how far the volume reaches from the mover
+float s_sweepUp = 1.0f;     // 1 up, -1 down
 
-/// Starts a vertical sweep over `count` facets using these corners of the
-/// volume.
-void BeginVerticalSweep(uint32_t count, uint32_t corners, const C3Vector* volume) {
-    for (uint32_t g = 0; g < 3; ++g) {
-        for (uint32_t l = 0; l < 4; ++l) {
-            const uint32_t q = 4 * g + l;
-            s_cornerX[g][l] = q < 9 ? volume[q].x : 0.0f;
-            s_cornerY[g][l] = q < 9 ? volume[q].y : 0.0f;
-        }
-    }
+/// Starts a vertical sweep over `count` facets using these volume corners.
+void BeginVerticalSweep(uint32_t count, uint32_t corners, float reach, float up) {
     if (s_footprints.size() < count) {
         s_footprints.resize(count);
     }
@@ -200,6 +216,14 @@ void BeginVerticalSweep(uint32_t count, uint32_t corners, const C3Vector* volume
         s_sweep = 1;
     }
     s_sweepCorners = corners;
+    s_sweepCornerCount = 0;
+    for (uint32_t q = 0; q < 9; ++q) {
+        if (corners & (1u << q)) {
+            s_sweepCornerList[s_sweepCornerCount++] = q;
+        }
+    }
+    s_sweepReach = reach;
+    s_sweepUp = up;
 }
 
 inline float MaxAbs(const C3Vector& v) {
@@ -207,51 +231,72 @@ inline float MaxAbs(const C3Vector& v) {
     return std::fabs(v.z) > m ? std::fabs(v.z) : m;
 }
 
-/// The footprint of facet i against the corners of the current vertical
-/// sweep.
-const CFootprint& Footprint(const CFacet& f, uint32_t i, const C3Vector* volume) {
-    CFootprint& fp = s_footprints[i];
+/// The footprint of candidate k (relative to the mover) against the corners
+/// of the current vertical sweep.
+const CFootprint& Footprint(const CFacet& f, uint32_t k, const C3Vector* volume) {
+    CFootprint& fp = s_footprints[k];
     if (fp.sweep == s_sweep) {
         return fp;
     }
     fp.sweep = s_sweep;
     fp.outside[0] = fp.outside[1] = fp.outside[2] = 0;
-    float reach = MaxAbs(f.vertices[0]);
-    reach = MaxAbs(f.vertices[1]) > reach ? MaxAbs(f.vertices[1]) : reach;
-    reach = MaxAbs(f.vertices[2]) > reach ? MaxAbs(f.vertices[2]) : reach;
-    reach += MaxAbs(volume[0]);
-    // Several skins, and far more than the rounding of the coordinates.
-    const float margin = 8.0f * kSkin + reach * 1.5258789e-05f;  // 2^-16
+    fp.inside = fp.clear = 0;
+    float reach = Max3(MaxAbs(f.vertices[0]), MaxAbs(f.vertices[1]), MaxAbs(f.vertices[2])) + s_sweepReach;
+    // Three skins (clipping counts points within a skin in front of a plane
+    // as on it, which reaches 2.6 skins beyond a 45-degree corner of a
+    // footprint), and far more than the rounding of coordinates reaching
+    // this far.
+    const float margin = 3.0f * kSkin + reach * 3.8146973e-06f;  // 2^-18
+    fp.margin = margin;
+    const C3Vector& p0 = f.vertices[0];
+    const C3Vector& p1 = f.vertices[1];
+    const C3Vector& p2 = f.vertices[2];
+    const float area = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+    fp.area = area;
+    const float sign = area > 0.0f ? 1.0f : -1.0f;
+    uint32_t inside = s_sweepCorners, clear = s_sweepCorners;
     for (uint32_t e = 0; e < 3; ++e) {
-        const C3Vector& a = f.vertices[e];
-        const C3Vector& b = f.vertices[e == 2 ? 0 : e + 1];
-        const C3Vector& c = f.vertices[e == 0 ? 2 : e - 1];
+        const C3Vector& a = e == 0 ? p0 : e == 1 ? p1 : p2;
+        const C3Vector& b = e == 0 ? p1 : e == 1 ? p2 : p0;
         float ex = b.x - a.x, ey = b.y - a.y;
         float len = std::sqrt(ex * ex + ey * ey);
-        float side = ex * (c.y - a.y) - ey * (c.x - a.x);
         // A triangle seen nearly edge-on from above has no side to trust.
-        if (!(len >= kEps20) || !(std::fabs(side) >= margin * len) || !std::isfinite(side)) {
+        if (!(len >= kEps20) || !(std::fabs(area) >= margin * len) || !std::isfinite(area)) {
             fp.outside[0] = fp.outside[1] = fp.outside[2] = 0;
+            fp.inside = fp.clear = 0;
             return fp;
         }
-        // Outside is the side away from the third corner.
-        float limit = (side > 0.0f ? -margin : margin) * len;
-        uint32_t out = 0;
-        const bool left = side > 0.0f;
-        const Lanes lim = {limit, limit, limit, limit};
-        for (uint32_t g = 0; g < 3; ++g) {
-            if (((s_sweepCorners >> (4 * g)) & 0xF) == 0) {
-                continue;
-            }
-            const Lanes w = ex * (s_cornerY[g] - a.y) - ey * (s_cornerX[g] - a.x);
-            out |= (left ? LaneBits(w <= lim) : LaneBits(w >= lim)) << (4 * g);
+        // Inside is the third corner's side.
+        const float limit = margin * len;
+        uint32_t out = 0, in = 0;
+        for (uint32_t c = 0; c < s_sweepCornerCount; ++c) {
+            const uint32_t q = s_sweepCornerList[c];
+            float w = ex * (volume[q].y - a.y) - ey * (volume[q].x - a.x);
+            fp.w[e][q] = w;
+            w *= sign;
+            out |= uint32_t(w <= -limit) << q;
+            in |= uint32_t(w >= limit) << q;
         }
-        fp.outside[e] = uint16_t(out & s_sweepCorners);
+        fp.outside[e] = uint16_t(out);
+        inside &= in;
+        clear &= in | out;
+    }
+    fp.inside = uint16_t(inside);
+    fp.clear = uint16_t(clear);
+    // A corner inside the triangle meets the facet straight over or under
+    // it (by the triangle's barycentrics), whichever face it belongs to.
+    for (uint32_t c = 0; c < s_sweepCornerCount; ++c) {
+        const uint32_t q = s_sweepCornerList[c];
+        if (inside & (1u << q)) {
+            float z = (fp.w[1][q] * p0.z + fp.w[2][q] * p1.z + fp.w[0][q] * p2.z) / area;
+            fp.t[q] = (z - volume[q].z) * s_sweepUp;
+        }
     }
     return fp;
 }
 
-// One face of a vertical sweep, extruded when first clipped against.
+// One face of a vertical sweep: its footprint's edges, and its side planes
+// when a facet needs clipping, both made when first needed.
 struct CVerticalFace {
     const C3Vector* volume;
     const uint8_t* idx;
@@ -260,8 +305,14 @@ struct CVerticalFace {
     const C4Plane* plane;
     C3Vector sweep;
     C3Vector direction;
+    float g;  // the face's normal along the motion
     C4Plane sides[5];
     int extruded;  // 0 not yet, 1 done, -1 failed
+    bool thin;     // a volume so narrow that its extrusion may fail
+    // The footprint's edges from above: a point's distance outside edge j
+    // is ex[j] x + ey[j] y + ec[j].
+    float ex[4], ey[4], ec[4];
+    int edged;  // 0 not yet, 1 done, -1 an edge has no length
 };
 
 bool ExtrudeVerticalFace(CVerticalFace& vf) {
@@ -273,28 +324,183 @@ bool ExtrudeVerticalFace(CVerticalFace& vf) {
     return vf.extruded == 1;
 }
 
-/// FindObstaclesAmong for a face of a vertical sweep (the same answers).
-int VerticalObstacles(const CWFacetData& facets, const uint32_t* among, uint32_t amongCount, CVerticalFace& vf,
-                      float* distance, uint32_t* hitFacet, const CAaBox* bounds) {
-    int found = 0;
-    const CFacet* all = facets.facets.Ptr();
-    const C4Plane& facePlane = *vf.plane;
-    const float g = C3Vector::Dot(facePlane.n, vf.direction);
-    const uint16_t m = vf.mask;
-    CClippedTriangle work[2];
-    for (uint32_t k = 0; k < amongCount; ++k) {
-        uint32_t i = among[k];
-        const CFacet& f = all[i];
-        if (bounds != nullptr && !FacetMeetsBox(f, *bounds, 2.0f * kSkin)) {
+bool FootprintEdges(CVerticalFace& vf) {
+    if (vf.edged != 0) {
+        return vf.edged == 1;
+    }
+    vf.edged = 1;
+    const uint32_t m = vf.corners;
+    for (uint32_t j = 0; j < m; ++j) {
+        const C3Vector& a = vf.volume[vf.idx[j]];
+        const C3Vector& b = vf.volume[vf.idx[j + 1 == m ? 0 : j + 1]];
+        const C3Vector& c = vf.volume[vf.idx[j + 2 >= m ? j + 2 - m : j + 2]];
+        float nx = b.y - a.y, ny = a.x - b.x;
+        float len = std::sqrt(nx * nx + ny * ny);
+        if (!(len >= kEps20)) {
+            vf.edged = -1;
+            return false;
+        }
+        nx /= len;
+        ny /= len;
+        float off = -(nx * a.x + ny * a.y);
+        if (nx * c.x + ny * c.y + off > 0.0f) {
+            nx = -nx;
+            ny = -ny;
+            off = -off;
+        }
+        vf.ex[j] = nx;
+        vf.ey[j] = ny;
+        vf.ec[j] = off;
+    }
+    return true;
+}
+
+// What the corners tell of a facet and a vertical face.
+enum CornerContact { CORNERS_MISS, CORNERS_MEET, CORNERS_CLOSE };
+
+/// The nearest and farthest contact distance over where the footprint of a
+/// face with N corners and the facet's triangle meet from above, from the
+/// corners of that overlap; t holds the contact distance at the triangle's
+/// corners. CORNERS_CLOSE when a corner lies too near an edge of the other
+/// polygon to decide.
+template <uint32_t N>
+CornerContact ContactFromCorners(const CFacet& f, const CFootprint& fp, const CVerticalFace& vf, const float t[3],
+                                 float* nearest, float* farthest) {
+    // Each triangle corner's distance outside each footprint edge; bit
+    // 4 k + j of the masks: corner k well outside or inside edge j.
+    const float margin = fp.margin;
+    float d[3][N];
+    uint32_t outside = 0, inside = 0;
+    for (uint32_t k = 0; k < 3; ++k) {
+        const float px = f.vertices[k].x, py = f.vertices[k].y;
+        for (uint32_t j = 0; j < N; ++j) {
+            float dist = vf.ex[j] * px + vf.ey[j] * py + vf.ec[j];
+            d[k][j] = dist;
+            outside |= uint32_t(dist >= margin) << (4 * k + j);
+            inside |= uint32_t(dist <= -margin) << (4 * k + j);
+        }
+    }
+    constexpr uint32_t edges = (1u << N) - 1;
+    if ((outside | inside) != (edges | edges << 4 | edges << 8)) {
+        return CORNERS_CLOSE;
+    }
+    // A footprint edge with the whole triangle outside it leaves nothing.
+    if ((outside & (outside >> 4) & (outside >> 8) & edges) != 0) {
+        return CORNERS_MISS;
+    }
+    float lo = FLT_MAX, hi = -FLT_MAX;
+    auto take = [&lo, &hi](float v) {
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    };
+    for (uint32_t k = 0; k < 3; ++k) {
+        if (((inside >> (4 * k)) & edges) == edges) {
+            take(t[k]);
+        }
+    }
+    for (uint32_t j = 0; j < N; ++j) {
+        const uint32_t q = vf.idx[j];
+        if (fp.inside & (1u << q)) {
+            take(fp.t[q]);
+        }
+    }
+    // The triangle's edges that cross a footprint edge's line (one end
+    // inside, one outside); they meet the edge itself when its ends lie on
+    // either side of the triangle's edge.
+    const uint32_t rotated = ((inside >> 4) & 0xFFu) | ((inside & 0xFu) << 8);
+    for (uint32_t cross = (inside ^ rotated) & 0xFFFu; cross != 0; cross &= cross - 1) {
+        const uint32_t bit = uint32_t(std::countr_zero(cross));
+        const uint32_t k = bit >> 2, j = bit & 3u;
+        const uint32_t k1 = k == 2 ? 0 : k + 1;
+        const uint32_t a = vf.idx[j], b = vf.idx[j + 1 == N ? 0 : j + 1];
+        if (((fp.outside[k] >> a) & 1u) == ((fp.outside[k] >> b) & 1u)) {
             continue;
         }
-        // The footprint first: made once per sweep, it turns away more
-        // facets than the contact pre-test does.
-        const CFootprint& fp = Footprint(f, i, vf.volume);
+        float s = d[k][j] / (d[k][j] - d[k1][j]);
+        take(t[k] + (t[k1] - t[k]) * s);
+    }
+    if (lo == FLT_MAX) {
+        return CORNERS_MISS;
+    }
+    *nearest = lo;
+    *farthest = hi;
+    return CORNERS_MEET;
+}
+
+/// The nearest contact of a face of a vertical sweep among candidates (the
+/// answers of clipping, within its rounding).
+int VerticalObstacles(const uint32_t* among, uint32_t amongCount, CVerticalFace& vf, float* distance,
+                      uint32_t* hitFacet, const CAaBox* bounds) {
+    int found = 0;
+    const CFacet* rel = s_candidateFacets.data();
+    const C4Plane& facePlane = *vf.plane;
+    const float g = vf.g;
+    const bool divide = std::fabs(g) >= kEps22;
+    const uint16_t m = vf.mask;
+    // A face whose extrusion fails meets nothing.
+    if (vf.thin && !ExtrudeVerticalFace(vf)) {
+        return 0;
+    }
+    CClippedTriangle work[2];
+    for (uint32_t c = 0; c < amongCount; ++c) {
+        uint32_t k = among != nullptr ? among[c] : c;
+        const CFacet& f = rel[k];
+        if (bounds != nullptr && BoundsMiss(s_candidateBounds[k], *bounds, 2.0f * kSkin)) {
+            continue;
+        }
+        const CFootprint& fp = Footprint(f, k, vf.volume);
         if ((fp.outside[0] & m) == m || (fp.outside[1] & m) == m || (fp.outside[2] & m) == m) {
             continue;
         }
-        if (!MayComeNearer(f, facePlane, g, *distance)) {
+        if ((fp.inside & m) == m) {
+            // The footprint lies wholly inside the triangle (and the
+            // triangle's corners outside it): the contact is at one of
+            // its corners.
+            float lo = FLT_MAX, hi = -FLT_MAX;
+            for (uint32_t j = 0; j < vf.corners; ++j) {
+                const float v = fp.t[vf.idx[j]];
+                lo = v < lo ? v : lo;
+                hi = v > hi ? v : hi;
+            }
+            if (hi > -kEps20 && lo < *distance) {
+                *distance = lo;
+                *hitFacet = s_candidates[k];
+                found = 1;
+            }
+            continue;
+        }
+        // The contact distance at the corners: a triangle whose corners all
+        // lie beyond the distance, or all wholly behind the face, gives no
+        // nearer contact.
+        float t[3];
+        float lo = FLT_MAX, hi = -FLT_MAX;
+        for (uint32_t q = 0; q < 3; ++q) {
+            float v = facePlane.DistSigned(f.vertices[q]);
+            if (divide) {
+                v /= g;
+            }
+            t[q] = v;
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        if (lo >= *distance || hi <= -kEps20) {
+            continue;
+        }
+        float nearest = 0.0f, farthest = 0.0f;
+        CornerContact cc = CORNERS_CLOSE;
+        if ((fp.clear & m) == m && FootprintEdges(vf)) {
+            cc = vf.corners == 3 ? ContactFromCorners<3>(f, fp, vf, t, &nearest, &farthest)
+                                 : ContactFromCorners<4>(f, fp, vf, t, &nearest, &farthest);
+        }
+        if (cc == CORNERS_MISS) {
+            continue;
+        }
+        if (cc == CORNERS_MEET) {
+            if (farthest > -kEps20 && nearest < *distance) {
+                *distance = nearest;
+                *hitFacet = s_candidates[k];
+                found = 1;
+            }
             continue;
         }
         if (!ExtrudeVerticalFace(vf)) {
@@ -302,7 +508,33 @@ int VerticalObstacles(const CWFacetData& facets, const uint32_t* among, uint32_t
         }
         const CClippedTriangle* left = ClipFacetByPlanes(f, vf.sides, vf.corners, work);
         if (left != nullptr && CollideWithSingleClippedFacet(*left, vf.direction, facePlane, distance)) {
-            *hitFacet = i;
+            *hitFacet = s_candidates[k];
+            found = 1;
+        }
+    }
+    return found;
+}
+
+/// The nearest contact of an extruded face among candidates, by clipping.
+int ClippedObstacles(const uint32_t* among, uint32_t amongCount, const C3Vector& direction, const C4Plane* clipPlanes,
+                     uint32_t clipCount, const C4Plane& facePlane, float* distance, uint32_t* hitFacet,
+                     const CAaBox* bounds) {
+    int found = 0;
+    const CFacet* rel = s_candidateFacets.data();
+    const float g = C3Vector::Dot(facePlane.n, direction);
+    CClippedTriangle work[2];
+    for (uint32_t c = 0; c < amongCount; ++c) {
+        uint32_t k = among != nullptr ? among[c] : c;
+        const CFacet& f = rel[k];
+        if (bounds != nullptr && BoundsMiss(s_candidateBounds[k], *bounds, 2.0f * kSkin)) {
+            continue;
+        }
+        if (!MayComeNearer(f, facePlane, g, *distance)) {
+            continue;
+        }
+        const CClippedTriangle* left = ClipFacetByPlanes(f, clipPlanes, clipCount, work);
+        if (left != nullptr && CollideWithSingleClippedFacet(*left, direction, facePlane, distance)) {
+            *hitFacet = s_candidates[k];
             found = 1;
         }
     }
@@ -357,41 +589,6 @@ int ExtrudeQuad(const C3Vector* v, const uint8_t* face, const C4Plane& facePlane
     }
     out[4] = C4Plane(facePlane.n, -C3Vector::Dot(facePlane.n, v[face[0]] + sweep));
     return 1;
-}
-
-/// The nearest facet facing against the motion inside the swept face.
-int FindObstacles(const CWFacetData& facets, const C3Vector& direction, const C4Plane* clipPlanes, uint32_t clipCount,
-                  const C4Plane& facePlane, float* distance, uint32_t* hitFacet) {
-    return FindObstaclesAmong(facets, nullptr, facets.facets.Count(), direction, clipPlanes, clipCount, facePlane,
-                              distance, hitFacet, nullptr);
-}
-
-/// FindObstacles over some of the facets (all of them without a list).
-int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_t amongCount, const C3Vector& direction,
-                       const C4Plane* clipPlanes, uint32_t clipCount, const C4Plane& facePlane, float* distance,
-                       uint32_t* hitFacet, const CAaBox* bounds) {
-    int found = 0;
-    const CFacet* all = facets.facets.Ptr();
-    CClippedTriangle work[2];
-    for (uint32_t k = 0; k < amongCount; ++k) {
-        uint32_t i = among != nullptr ? among[k] : k;
-        const CFacet& f = all[i];
-        if (C3Vector::Dot(f.plane.n, direction) > -kEps20) {
-            continue;
-        }
-        if (bounds != nullptr && !FacetMeetsBox(f, *bounds, 2.0f * kSkin)) {
-            continue;
-        }
-        if (!MayComeNearer(f, facePlane, C3Vector::Dot(facePlane.n, direction), *distance)) {
-            continue;
-        }
-        const CClippedTriangle* left = ClipFacetByPlanes(f, clipPlanes, clipCount, work);
-        if (left != nullptr && CollideWithSingleClippedFacet(*left, direction, facePlane, distance)) {
-            *hitFacet = i;
-            found = 1;
-        }
-    }
-    return found;
 }
 
 namespace {
@@ -661,8 +858,7 @@ int WalkableFacetEnclosesPoint(uint32_t facet, const C3Vector& point) {
 
 namespace {
 
-/// The volume's corners: the apex at the position, the pyramid's base and
-/// the box's top.
+/// The volume's corners with its apex at p.
 void VolumeCorners(const C3Vector& p, float r, float height, C3Vector v[9]) {
     float k = kPyramidSlope * r;
     v[0] = p;
@@ -676,8 +872,8 @@ void VolumeCorners(const C3Vector& p, float r, float height, C3Vector v[9]) {
     v[8] = p + C3Vector(r, -r, height);
 }
 
-/// The planes of the volume's faces: the pyramid's four, the box's sides
-/// and its top.
+/// The planes of the volume's faces there: the pyramid's four, the box's
+/// sides and its top.
 void VolumePlanes(const C3Vector& p, float r, float height, C4Plane planes[9]) {
     const C3Vector n[4] = {C3Vector(-0.8796419f, 0.0f, kPyramidNormalZ), C3Vector(0.0f, 0.8796419f, kPyramidNormalZ),
                            C3Vector(0.8796419f, 0.0f, kPyramidNormalZ), C3Vector(0.0f, -0.8796419f, kPyramidNormalZ)};
@@ -691,11 +887,16 @@ void VolumePlanes(const C3Vector& p, float r, float height, C4Plane planes[9]) {
     planes[8] = C4Plane(C3Vector(0.0f, 0.0f, 1.0f), -p.z - height);
 }
 
+/// The volume's corners and face planes with its apex at p.
+void VolumeAt(const C3Vector& p, float r, float height, C4Plane planes[9], C3Vector v[9]) {
+    VolumeCorners(p, r, height, v);
+    VolumePlanes(p, r, height, planes);
+}
+
 }  // namespace
 
 void CMovement::BuildCollisionVolume(float height, C4Plane planes[9], C3Vector v[9], uint8_t faces[32]) const {
-    VolumeCorners(m_position, m_collisionRadius, height, v);
-    VolumePlanes(m_position, m_collisionRadius, height, planes);
+    VolumeAt(m_position, m_collisionRadius, height, planes, v);
     for (uint32_t i = 0; i < 32; ++i) {
         faces[i] = kFaces[i];
     }
@@ -806,53 +1007,47 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
     if ((m_moveFlags & MOVEFLAG_SWIMMING) && &facets == &s_liquidFacets) {
         height *= 0.75f;
     }
+    // The geometry works relative to the mover (its apex at the origin);
+    // the touching planes are handed out where the mover stands.
+    const C3Vector& p = m_position;
+    const float r = m_collisionRadius;
     // The corners first: the planes are needed only when some facet may
     // stop the volume.
-    C3Vector v[9];
-    VolumeCorners(m_position, m_collisionRadius, height, v);
+    C3Vector lv[9];
+    VolumeCorners(C3Vector(0.0f, 0.0f, 0.0f), r, height, lv);
+    const uint8_t* faces = kFaces;
     C3Vector sweep = direction * std::fmax(distance, kShortestSweep);
     float best = distance;
     // Only facets that reach into the box the volume sweeps through, and
     // face against the motion, can stop it.
-    // (The volume's corners take three values on each axis, all found
-    // among these five.)
-    CAaBox swept(v[0], v[0]);
-    for (uint32_t k : {1u, 3u, 5u, 7u}) {
-        swept.b = C3Vector::Min(swept.b, v[k]);
-        swept.t = C3Vector::Max(swept.t, v[k]);
-    }
+    const float top = lv[1].z, roof = lv[5].z;
+    CAaBox swept(C3Vector(-r, -r, Min3(0.0f, top, roof)), C3Vector(r, r, Max3(0.0f, top, roof)));
     swept.Unite(CAaBox(swept.b + sweep, swept.t + sweep));
-    uint32_t among = CollectCandidates(facets, swept, direction);
+    uint32_t among = CollectCandidates(facets, swept, direction, m_position);
     if (among == 0) {
         // Nothing can stop it (most moves along open ground).
         return std::fmax(distance, 0.0f);
     }
-    C4Plane planes[9];
-    VolumePlanes(m_position, m_collisionRadius, height, planes);
-    const uint8_t* faces = kFaces;
-    // A vertical sweep goes through its own search: it extrudes a face only
-    // when a facet needs clipping (a face whose extrusion fails meets
-    // nothing either way).
+    C4Plane local[9];
+    VolumePlanes(C3Vector(0.0f, 0.0f, 0.0f), r, height, local);
+    // A vertical sweep goes through its own search: the contact mostly
+    // comes from the corners, and a face is extruded only when a facet
+    // needs clipping (a face whose extrusion fails meets nothing either
+    // way).
     const bool vertical = direction.x == 0.0f && direction.y == 0.0f && std::fabs(direction.z) == 1.0f;
-    // The faces that lead the sweep.
-    uint32_t leading = 0;
-    for (uint32_t face = 0; face < 9; ++face) {
-        leading |= uint32_t(C3Vector::Dot(sweep, planes[face].n) > 0.0f) << face;
-    }
     if (vertical) {
         uint32_t used = 0;
         for (uint32_t face = 0; face < 9; ++face) {
-            if (leading & (1u << face)) {
+            if (C3Vector::Dot(sweep, local[face].n) > 0.0f) {
                 used |= face < 4 ? (1u << faces[3 * face]) | (1u << faces[3 * face + 1]) | (1u << faces[3 * face + 2])
                                  : 0x1E0u;
             }
         }
-        BeginVerticalSweep(facets.facets.Count(), used, v);
+        BeginVerticalSweep(among, used, Max3(std::fabs(r), std::fabs(top), std::fabs(roof)), direction.z);
     }
     C4Plane sides[5];
-    CVerticalFace vf;
     for (uint32_t face = 0; face < 9; ++face) {
-        if (!(leading & (1u << face))) {
+        if (C3Vector::Dot(sweep, local[face].n) <= 0.0f) {
             continue;
         }
         bool tri = face < 4;
@@ -860,9 +1055,9 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
         // The facets that reach into what this face sweeps through; a face
         // that meets none needs no extrusion.
         uint32_t corners = tri ? 3 : 4;
-        CAaBox faceBox(v[idx[0]], v[idx[0]]);
+        CAaBox faceBox(lv[idx[0]], lv[idx[0]]);
         for (uint32_t k = 1; k < corners; ++k) {
-            faceBox.Unite(CAaBox(v[idx[k]], v[idx[k]]));
+            faceBox.Unite(CAaBox(lv[idx[k]], lv[idx[k]]));
         }
         faceBox.Unite(CAaBox(faceBox.b + sweep, faceBox.t + sweep));
         uint32_t near[64];
@@ -874,7 +1069,7 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
                     overflow = true;
                     break;
                 }
-                near[nearCount++] = s_candidates[k];
+                near[nearCount++] = k;
             }
         }
         if (nearCount == 0) {
@@ -883,38 +1078,45 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
         float found = distance;
         bool hit;
         if (vertical) {
-            vf.volume = v;
+            CVerticalFace vf;
+            vf.volume = lv;
             vf.idx = idx;
             vf.corners = corners;
             vf.mask = 0;
-            vf.plane = &planes[face];
+            vf.plane = &local[face];
             vf.sweep = sweep;
             vf.direction = direction;
+            vf.g = C3Vector::Dot(local[face].n, direction);
             for (uint32_t k = 0; k < corners; ++k) {
                 vf.mask |= uint16_t(1u << idx[k]);
             }
             vf.extruded = 0;
-            hit = overflow ? VerticalObstacles(facets, s_candidates.data(), among, vf, &found, hitFacet, &faceBox)
-                           : VerticalObstacles(facets, near, nearCount, vf, &found, hitFacet, nullptr);
+            vf.edged = 0;
+            // Every edge of a footprint is at least r long from above.
+            vf.thin = !(r * r * C3Vector::Dot(sweep, sweep) >= 4.0f * kEps20);
+            hit = overflow ? VerticalObstacles(nullptr, among, vf, &found, hitFacet, &faceBox)
+                           : VerticalObstacles(near, nearCount, vf, &found, hitFacet, nullptr);
         } else {
-            int ok = tri ? ExtrudeTriangle(v, idx, planes[face], sweep, sides)
-                         : ExtrudeQuad(v, idx, planes[face], sweep, sides);
+            int ok = tri ? ExtrudeTriangle(lv, idx, local[face], sweep, sides)
+                         : ExtrudeQuad(lv, idx, local[face], sweep, sides);
             if (!ok) {
                 continue;
             }
-            hit = overflow ? FindObstaclesAmong(facets, s_candidates.data(), among, direction, sides, corners,
-                                                planes[face], &found, hitFacet, &faceBox)
-                           : FindObstaclesAmong(facets, near, nearCount, direction, sides, corners, planes[face],
-                                                &found, hitFacet, nullptr);
+            hit = overflow ? ClippedObstacles(nullptr, among, direction, sides, corners, local[face], &found, hitFacet,
+                                              &faceBox)
+                           : ClippedObstacles(near, nearCount, direction, sides, corners, local[face], &found, hitFacet,
+                                              nullptr);
         }
         if (!hit) {
             continue;
         }
+        // The face's plane where the mover stands.
+        const C4Plane there(local[face].n, local[face].d - C3Vector::Dot(local[face].n, p));
         if (found < best - kSkin) {
-            touching[0] = planes[face];
+            touching[0] = there;
             *touchingCount = 1;
         } else if (found < best + kSkin && *touchingCount < 6) {
-            touching[(*touchingCount)++] = planes[face];
+            touching[(*touchingCount)++] = there;
         }
         if (found < best) {
             best = found;

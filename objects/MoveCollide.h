@@ -42,12 +42,6 @@ int ExtrudeTriangle(const NVeltrax::C3Vector* vertices, const uint8_t* face, con
                     const NVeltrax::C3Vector& sweep, NVeltrax::C4Plane out[4]);
 int ExtrudeQuad(const NVeltrax::C3Vector* vertices, const uint8_t* face, const NVeltrax::C4Plane& facePlane,
                 const NVeltrax::C3Vector& sweep, NVeltrax::C4Plane out[5]);
-int FindObstacles(const CWFacetData& facets, const NVeltrax::C3Vector& direction, const NVeltrax::C4Plane* clipPlanes,
-                  uint32_t clipCount, const NVeltrax::C4Plane& facePlane, float* distance, uint32_t* hitFacet);
-int FindObstaclesAmong(const CWFacetData& facets, const uint32_t* among, uint32_t amongCount,
-                       const NVeltrax::C3Vector& direction, const NVeltrax::C4Plane* clipPlanes, uint32_t clipCount,
-                       const NVeltrax::C4Plane& facePlane, float* distance, uint32_t* hitFacet,
-                       const NVeltrax::CAaBox* bounds);
 // What clipping a polygon by a plane left.
 enum ClipResult { CLIP_NONE, CLIP_KEPT, CLIP_CUT };
 ClipResult ClipPolygonToPlane(const NVeltrax::C4Plane& plane, const CClippedTriangle& in, CClippedTriangle& out);

@@ -1,6 +1,10 @@
 // QMemAlloc + QMemFree (with their 0xCD and 0xDD fills) against malloc,
-// a 0xCD fill, a 0xDD fill of the released block and free of the same
-// sizes: the price of the allocator's checks and calls over the bare heap.
+// a 0xCD fill of the requested size, a 0xDD fill of the released block's
+// whole usable size (as the heap reports it, as QMemFree must fill it) and
+// free of the same sizes: the price of the allocator's checks and calls
+// over the bare heap.
+
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -52,7 +56,7 @@ void Reference(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
         for (size_t i = 0; i < sizes.size(); ++i) {
-            std::memset(blocks[i], 0xDD, sizes[i]);
+            std::memset(blocks[i], 0xDD, malloc_usable_size(blocks[i]));
             benchmark::DoNotOptimize(blocks[i]);
             std::free(blocks[i]);
         }

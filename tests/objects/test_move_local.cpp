@@ -379,6 +379,122 @@ TEST_F(MoveCollide, VerticalSweepsMeetOnlyWhatLiesUnderTheFootprint) {
     f.Empty();
 }
 
+// The slow reference of a sweep: every face the motion leads with,
+// extruded and clipped against every facet, with the volume and the facets
+// taken relative to `origin` first (at world coordinates a float's step is
+// near the skin, so the reference works where numbers are small).
+float ClippedSweep(CMovementData& m, const CWFacetData& facets, const C3Vector& dir, float limit,
+                   const C3Vector& origin) {
+    const C3Vector at = m.m_position;
+    m.m_position = at - origin;
+    C4Plane planes[9];
+    C3Vector v[9];
+    uint8_t faces[32];
+    m.BuildCollisionVolume(m.m_collisionHeight, planes, v, faces);
+    m.m_position = at;
+    const C3Vector sweep = dir * std::fmax(limit, 1.0f / 36.0f);
+    float best = limit;
+    for (uint32_t face = 0; face < 9; ++face) {
+        if (C3Vector::Dot(sweep, planes[face].n) <= 0.0f) {
+            continue;
+        }
+        C4Plane sides[5];
+        const bool tri = face < 4;
+        const uint8_t* idx = tri ? faces + 3 * face : faces + 12 + 4 * (face - 4);
+        if (!(tri ? movecollide::ExtrudeTriangle(v, idx, planes[face], sweep, sides)
+                  : movecollide::ExtrudeQuad(v, idx, planes[face], sweep, sides))) {
+            continue;
+        }
+        for (uint32_t i = 0; i < facets.facets.Count(); ++i) {
+            CFacet f = facets.facets[i];
+            if (C3Vector::Dot(f.plane.n, dir) > -movecollide::kEps20) {
+                continue;
+            }
+            for (C3Vector& c : f.vertices) {
+                c = c - origin;
+            }
+            movecollide::CClippedTriangle work[2];
+            const movecollide::CClippedTriangle* left = movecollide::ClipFacetByPlanes(f, sides, tri ? 3 : 4, work);
+            if (left != nullptr) {
+                movecollide::CollideWithSingleClippedFacet(*left, dir, planes[face], &best);
+            }
+        }
+    }
+    return std::fmax(best, 0.0f);
+}
+
+// A sweep meets a facet where clipping the swept faces says, within the
+// clipping's rounding: straight down and up (where the contact comes from
+// the corners of the overlap seen from above: the triangle's corners under
+// the footprint, the footprint's corners over the triangle, the crossings
+// of their edges) and sideways, near the origin and at world coordinates,
+// over triangles of every size, tilt and place about the mover.
+TEST_F(MoveCollide, SweepsAgreeWithClippingTheFaces) {
+    CMovementData& m = Move();
+    struct Where {
+        const char* name;
+        C3Vector at;
+    };
+    struct Motion {
+        C3Vector direction;
+        float limit;
+    };
+    const Where places[] = {{"near the origin", {1.25f, -0.75f, 0.5f}}, {"far out", {16700.3f, 16650.7f, 12.5f}}};
+    const Motion motions[] = {{{0, 0, -1}, 3.0f}, {{0, 0, 1}, 4.0f}, {{1, 0, 0}, 2.5f}, {{0.6f, -0.8f, 0}, 2.5f}};
+    uint32_t seed = 12345u;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * float(seed >> 8) / 16777216.0f;
+    };
+    CWFacetData& f = MovementMoveFacets();
+    for (const Where& place : places) {
+        SCOPED_TRACE(place.name);
+        Place(place.at, 0.0f);
+        const float r = m.m_collisionRadius, h = m.m_collisionHeight;
+        uint32_t hits[4] = {};
+        for (uint32_t n = 0; n < 600; ++n) {
+            const Motion& mo = motions[n % 4];
+            // A triangle about the footprint: small or large, flat or
+            // steep, beside, under or across its corners and edges, below
+            // the volume (down), above it (up) or ahead of it.
+            const float size = n % 3 == 0 ? next(0.2f, 1.2f) : next(1.0f, 6.0f);
+            const C3Vector centre(next(-1.6f, 1.6f) * r * 2.0f, next(-1.6f, 1.6f) * r * 2.0f, 0.0f);
+            C3Vector c[3];
+            for (uint32_t k = 0; k < 3; ++k) {
+                const float a = next(0.0f, 6.2831855f);
+                c[k] = C3Vector(centre.x + size * std::cos(a), centre.y + size * std::sin(a), next(-0.6f, 0.6f));
+            }
+            for (C3Vector& p : c) {
+                if (mo.direction.z < 0.0f) {
+                    p.z -= 1.2f;
+                } else if (mo.direction.z > 0.0f) {
+                    p.z += h + 1.2f;
+                } else {
+                    p = C3Vector(p.x * 0.3f + 1.5f * mo.direction.x, p.y, p.z * 3.0f + 0.8f);
+                }
+            }
+            // Both windings: one of the two faces against the motion.
+            f.Empty();
+            ASSERT_TRUE(f.AddFacet(place.at + c[0], place.at + c[1], place.at + c[2]));
+            ASSERT_TRUE(f.AddFacet(place.at + c[0], place.at + c[2], place.at + c[1]));
+            f.FillGuids(0);
+            C4Plane touching[7];
+            uint32_t count = 0, hit = f.facets.Count();
+            const float got = m.DistanceToMove(f, mo.direction, mo.limit, &hit, touching, &count);
+            const float want = ClippedSweep(m, f, mo.direction, mo.limit, place.at);
+            EXPECT_NEAR(got, want, 1e-4f)
+                << "case " << n << " (" << c[0].x << "," << c[0].y << "," << c[0].z << ") (" << c[1].x << "," << c[1].y
+                << "," << c[1].z << ") (" << c[2].x << "," << c[2].y << "," << c[2].z << ")";
+            hits[n % 4] += want < mo.limit;
+        }
+        // Every motion met many of its triangles.
+        for (uint32_t k = 0; k < 4; ++k) {
+            EXPECT_GT(hits[k], 40u) << k;
+        }
+    }
+    f.Empty();
+}
+
 TEST_F(MoveUnit, LandingPredictionFollowsTheDamageRule) {
     CGUnit_C* u = Hero();
     struct Landing {
