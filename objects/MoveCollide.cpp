@@ -203,9 +203,19 @@ uint32_t s_sweepCornerList[9];
 uint32_t s_sweepCornerCount = 0;
 float s_sweepReach = 0.0f;  // how far the volume reaches from the mover
 float s_sweepUp = 1.0f;     // 1 up, -1 down
+// The volume's corners of this sweep side by side, four to a group (the
+// last three lanes unused).
+Lanes s_cornerX[3], s_cornerY[3];
 
 /// Starts a vertical sweep over `count` facets using these volume corners.
-void BeginVerticalSweep(uint32_t count, uint32_t corners, float reach, float up) {
+void BeginVerticalSweep(uint32_t count, uint32_t corners, float reach, float up, const C3Vector* volume) {
+    for (uint32_t g = 0; g < 3; ++g) {
+        for (uint32_t l = 0; l < 4; ++l) {
+            const uint32_t q = 4 * g + l;
+            s_cornerX[g][l] = q < 9 ? volume[q].x : 0.0f;
+            s_cornerY[g][l] = q < 9 ? volume[q].y : 0.0f;
+        }
+    }
     if (s_footprints.size() < count) {
         s_footprints.resize(count);
     }
@@ -268,15 +278,26 @@ const CFootprint& Footprint(const CFacet& f, uint32_t k, const C3Vector* volume)
         }
         // Inside is the third corner's side.
         const float limit = margin * len;
+        // The corners four at a time (the lanes of corners this sweep does
+        // not use are worked out too, and dropped).
         uint32_t out = 0, in = 0;
-        for (uint32_t c = 0; c < s_sweepCornerCount; ++c) {
-            const uint32_t q = s_sweepCornerList[c];
-            float w = ex * (volume[q].y - a.y) - ey * (volume[q].x - a.x);
-            fp.w[e][q] = w;
-            w *= sign;
-            out |= uint32_t(w <= -limit) << q;
-            in |= uint32_t(w >= limit) << q;
+        const Lanes lim = {limit, limit, limit, limit};
+        for (uint32_t g = 0; g < 3; ++g) {
+            if (((s_sweepCorners >> (4 * g)) & 0xF) == 0) {
+                continue;
+            }
+            Lanes w = ex * (s_cornerY[g] - a.y) - ey * (s_cornerX[g] - a.x);
+            float lanes[4];
+            std::memcpy(lanes, &w, sizeof w);
+            for (uint32_t l = 0; l < 4 && 4 * g + l < 9; ++l) {
+                fp.w[e][4 * g + l] = lanes[l];
+            }
+            w = w * sign;
+            out |= LaneBits(w <= -lim) << (4 * g);
+            in |= LaneBits(w >= lim) << (4 * g);
         }
+        out &= s_sweepCorners;
+        in &= s_sweepCorners;
         fp.outside[e] = uint16_t(out);
         inside &= in;
         clear &= in | out;
@@ -1043,7 +1064,7 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
                                  : 0x1E0u;
             }
         }
-        BeginVerticalSweep(among, used, Max3(std::fabs(r), std::fabs(top), std::fabs(roof)), direction.z);
+        BeginVerticalSweep(among, used, Max3(std::fabs(r), std::fabs(top), std::fabs(roof)), direction.z, lv);
     }
     C4Plane sides[5];
     for (uint32_t face = 0; face < 9; ++face) {
