@@ -614,7 +614,6 @@ int ExtrudeQuad(const C3Vector* v, const uint8_t* face, const C4Plane& facePlane
 
 namespace {
 
-// The corners of a clipped polygon, read where they are.
 /// The first four of a polygon's nine coordinates (of three, the fourth
 /// lane is 0).
 inline Lanes FirstLanes(const float* v, uint32_t n) {
@@ -627,6 +626,7 @@ inline Lanes FirstLanes(const float* v, uint32_t n) {
     return l;
 }
 
+// The corners of a clipped polygon, read where they are.
 struct CPolygonCorners {
     const CClippedTriangle& p;
     float X(uint32_t k) const { return p.x[k]; }
@@ -636,7 +636,6 @@ struct CPolygonCorners {
     Lanes YLanes(uint32_t n) const { return FirstLanes(p.y, n); }
     Lanes ZLanes(uint32_t n) const { return FirstLanes(p.z, n); }
 };
-
 
 /// ClipPolygonToPlane over n corners (N when it is known, 0 for any count
 /// up to 9). A polygon of at most four corners gives at most eight, so only
