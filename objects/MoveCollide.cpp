@@ -7,6 +7,8 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "objects/MoveInternal.h"
@@ -34,6 +36,21 @@ bool s_playerControlled = false;
 
 const uint8_t kFaces[32] = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 2, 6, 5,
                             2, 3, 7, 6, 3, 4, 8, 7, 4, 1, 5, 8, 5, 6, 7, 8};
+
+// Four floats side by side, as the compiler's vector type: each lane gets
+// the IEEE operation it would get alone, so four corners at once give the
+// distances of one at a time.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t LaneMasks __attribute__((vector_size(16)));
+
+/// Bit k set where lane k of a comparison holds.
+inline uint32_t LaneBits(LaneMasks m) {
+#if defined(__SSE__)
+    return uint32_t(__builtin_ia32_movmskps(Lanes(m)));
+#else
+    return uint32_t(m[0] & 1) | uint32_t(m[1] & 2) | uint32_t(m[2] & 4) | uint32_t(m[3] & 8);
+#endif
+}
 
 inline float Max3(float a, float b, float c) {
     float m = a > b ? a : b;
@@ -129,17 +146,23 @@ bool EdgePlane(const C3Vector& a, const C3Vector& b, const C3Vector& c, const C3
 /// face's normal along the motion). Clipping keeps a part of the triangle,
 /// and the contact distance is affine over it: a triangle whose corners all
 /// lie beyond the distance, or all wholly behind the face, gives no nearer
-/// contact.
+/// contact. Dividing is monotone, so the nearest and farthest corners are
+/// found first and only they are divided (a corner that is not a number
+/// counts for neither).
 inline bool MayComeNearer(const CFacet& f, const C4Plane& facePlane, float g, float distance) {
-    float lo = 3.4e38f, hi = -3.4e38f;
+    float tlo = INFINITY, thi = -INFINITY;
     for (uint32_t c = 0; c < 3; ++c) {
         float t = facePlane.DistSigned(f.vertices[c]);
-        if (std::fabs(g) >= kEps22) {
-            t /= g;
-        }
-        lo = t < lo ? t : lo;
-        hi = t > hi ? t : hi;
+        tlo = t < tlo ? t : tlo;
+        thi = t > thi ? t : thi;
     }
+    if (std::fabs(g) >= kEps22) {
+        const float a = tlo / g, b = thi / g;
+        tlo = g > 0.0f ? a : b;
+        thi = g > 0.0f ? b : a;
+    }
+    const float lo = tlo < 3.4e38f ? tlo : 3.4e38f;
+    const float hi = thi > -3.4e38f ? thi : -3.4e38f;
     return !(lo >= distance || hi <= -kEps20);
 }
 
@@ -180,9 +203,19 @@ uint32_t s_sweepCornerList[9];
 uint32_t s_sweepCornerCount = 0;
 float s_sweepReach = 0.0f;  // how far the volume reaches from the mover
 float s_sweepUp = 1.0f;     // 1 up, -1 down
+// The volume's corners of this sweep side by side, four to a group (the
+// last three lanes unused).
+Lanes s_cornerX[3], s_cornerY[3];
 
 /// Starts a vertical sweep over `count` facets using these volume corners.
-void BeginVerticalSweep(uint32_t count, uint32_t corners, float reach, float up) {
+void BeginVerticalSweep(uint32_t count, uint32_t corners, float reach, float up, const C3Vector* volume) {
+    for (uint32_t g = 0; g < 3; ++g) {
+        for (uint32_t l = 0; l < 4; ++l) {
+            const uint32_t q = 4 * g + l;
+            s_cornerX[g][l] = q < 9 ? volume[q].x : 0.0f;
+            s_cornerY[g][l] = q < 9 ? volume[q].y : 0.0f;
+        }
+    }
     if (s_footprints.size() < count) {
         s_footprints.resize(count);
     }
@@ -245,15 +278,26 @@ const CFootprint& Footprint(const CFacet& f, uint32_t k, const C3Vector* volume)
         }
         // Inside is the third corner's side.
         const float limit = margin * len;
+        // The corners four at a time (the lanes of corners this sweep does
+        // not use are worked out too, and dropped).
         uint32_t out = 0, in = 0;
-        for (uint32_t c = 0; c < s_sweepCornerCount; ++c) {
-            const uint32_t q = s_sweepCornerList[c];
-            float w = ex * (volume[q].y - a.y) - ey * (volume[q].x - a.x);
-            fp.w[e][q] = w;
-            w *= sign;
-            out |= uint32_t(w <= -limit) << q;
-            in |= uint32_t(w >= limit) << q;
+        const Lanes lim = {limit, limit, limit, limit};
+        for (uint32_t g = 0; g < 3; ++g) {
+            if (((s_sweepCorners >> (4 * g)) & 0xF) == 0) {
+                continue;
+            }
+            Lanes w = ex * (s_cornerY[g] - a.y) - ey * (s_cornerX[g] - a.x);
+            float lanes[4];
+            std::memcpy(lanes, &w, sizeof w);
+            for (uint32_t l = 0; l < 4 && 4 * g + l < 9; ++l) {
+                fp.w[e][4 * g + l] = lanes[l];
+            }
+            w = w * sign;
+            out |= LaneBits(w <= -lim) << (4 * g);
+            in |= LaneBits(w >= lim) << (4 * g);
         }
+        out &= s_sweepCorners;
+        in &= s_sweepCorners;
         fp.outside[e] = uint16_t(out);
         inside &= in;
         clear &= in | out;
@@ -568,26 +612,65 @@ int ExtrudeQuad(const C3Vector* v, const uint8_t* face, const C4Plane& facePlane
     return 1;
 }
 
-/// Keeps the part of `in` behind the plane (points within 1/720 in front
-/// count as on it): CLIP_NONE when nothing is left, CLIP_KEPT when `in` lies
-/// wholly behind and stays as it is, CLIP_CUT when `out` holds the part
-/// behind. `in` and `out` are different polygons.
-ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, CClippedTriangle& out) {
-    const uint32_t n = in.count < 9 ? in.count : 9;
-    // The signed distances once (by coordinate, so they are worked out
-    // side by side), and which vertices lie where.
+namespace {
+
+/// The first four of a polygon's nine coordinates (of three, the fourth
+/// lane is 0).
+inline Lanes FirstLanes(const float* v, uint32_t n) {
+    Lanes l;
+    std::memcpy(&l, v, sizeof l);
+    if (n == 3) {
+        const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        l = __builtin_shufflevector(l, zero, 0, 1, 2, 4);
+    }
+    return l;
+}
+
+// The corners of a clipped polygon, read where they are.
+struct CPolygonCorners {
+    const CClippedTriangle& p;
+    float X(uint32_t k) const { return p.x[k]; }
+    float Y(uint32_t k) const { return p.y[k]; }
+    float Z(uint32_t k) const { return p.z[k]; }
+    Lanes XLanes(uint32_t n) const { return FirstLanes(p.x, n); }
+    Lanes YLanes(uint32_t n) const { return FirstLanes(p.y, n); }
+    Lanes ZLanes(uint32_t n) const { return FirstLanes(p.z, n); }
+};
+
+/// ClipPolygonToPlane over n corners (N when it is known, 0 for any count
+/// up to 9). A polygon of at most four corners gives at most eight, so only
+/// longer ones need the bound on the output.
+template <uint32_t N, class Corners>
+inline ClipResult ClipCorners(const C4Plane& plane, const Corners& in, uint32_t count, CClippedTriangle& out) {
+    const uint32_t n = N != 0 ? N : (count < 9 ? count : 9);
+    // The signed distances once, and which vertices lie where.
     float dist[9];
     const float nx = plane.n.x, ny = plane.n.y, nz = plane.n.z, d = plane.d;
-    for (uint32_t k = 0; k < n; ++k) {
-        dist[k] = nx * in.x[k] + ny * in.y[k] + nz * in.z[k] + d;
-    }
     uint32_t ahead = 0, onOrBehind = 0, deep = 0;
-    for (uint32_t k = 0; k < n; ++k) {
-        ahead |= uint32_t(dist[k] > kSkin) << k;
-        onOrBehind |= uint32_t(dist[k] <= 0.0f) << k;
-        deep |= uint32_t(dist[k] <= -kSkin) << k;
+    if constexpr (N == 3 || N == 4) {
+        // Up to four corners side by side (a missing fourth is 0 and its
+        // bits are dropped).
+        const Lanes x = in.XLanes(N), y = in.YLanes(N), z = in.ZLanes(N);
+        const Lanes t = nx * x + ny * y + nz * z + d;
+        std::memcpy(dist, &t, sizeof t);
+        const Lanes skin = {kSkin, kSkin, kSkin, kSkin};
+        const Lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        ahead = LaneBits(t > skin);
+        onOrBehind = LaneBits(t <= zero);
+        deep = LaneBits(t <= -skin);
+    } else {
+        for (uint32_t k = 0; k < n; ++k) {
+            const float t = nx * in.X(k) + ny * in.Y(k) + nz * in.Z(k) + d;
+            dist[k] = t;
+            ahead |= uint32_t(t > kSkin) << k;
+            onOrBehind |= uint32_t(t <= 0.0f) << k;
+            deep |= uint32_t(t <= -kSkin) << k;
+        }
     }
     const uint32_t all = (1u << n) - 1;
+    ahead &= all;
+    onOrBehind &= all;
+    deep &= all;
     // One wholly in front beyond the skin is gone, and so is any without a
     // vertex clearly behind; one wholly behind stays as it is.
     if (ahead == all || deep == 0) {
@@ -596,9 +679,10 @@ ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, 
     if (onOrBehind == all) {
         return n < 3 ? CLIP_NONE : CLIP_KEPT;
     }
+    constexpr bool kBounded = N != 0 && N <= 4;
     uint32_t c = 0;
     auto append = [&out, &c](float x, float y, float z) {
-        if (c < 9) {
+        if (kBounded || c < 9) {
             out.x[c] = x;
             out.y[c] = y;
             out.z[c] = z;
@@ -608,15 +692,15 @@ ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, 
     auto isLast = [&out, &c](float x, float y, float z) {
         return c > 0 && out.x[c - 1] == x && out.y[c - 1] == y && out.z[c - 1] == z;
     };
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t j = i + 1 == n ? 0 : i + 1;
-        float di = dist[i];
-        float dj = dist[j];
+    // Each edge in turn, from corner i to the next one, j.
+    auto edge = [&](uint32_t i, uint32_t j) {
+        const float di = dist[i];
+        const float dj = dist[j];
         if ((di >= 0.0f && dj > kSkin) || (di > kSkin && dj >= 0.0f)) {
-            continue;
+            return;
         }
-        const float xi = in.x[i], yi = in.y[i], zi = in.z[i];
-        const float xj = in.x[j], yj = in.y[j], zj = in.z[j];
+        const float xi = in.X(i), yi = in.Y(i), zi = in.Z(i);
+        const float xj = in.X(j), yj = in.Y(j), zj = in.Z(j);
         if (di > kSkin || dj > kSkin) {
             // The edge crosses from one side beyond the skin to the other
             // side: di - dj is at least the skin, and the crossing lies
@@ -642,9 +726,33 @@ ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, 
                 append(xj, yj, zj);
             }
         }
+    };
+    if constexpr (N != 0) {
+        // A known count: the edges written out one after another.
+        [&]<uint32_t... I>(std::integer_sequence<uint32_t, I...>) { (edge(I, I + 1 == N ? 0 : I + 1), ...); }
+        (std::make_integer_sequence<uint32_t, N>{});
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            edge(i, i + 1 == n ? 0 : i + 1);
+        }
     }
     out.count = c;
     return c < 3 ? CLIP_NONE : CLIP_CUT;
+}
+
+}  // namespace
+
+/// Keeps the part of `in` behind the plane (points within 1/720 in front
+/// count as on it): CLIP_NONE when nothing is left, CLIP_KEPT when `in` lies
+/// wholly behind and stays as it is, CLIP_CUT when `out` holds the part
+/// behind. `in` and `out` are different polygons.
+ClipResult ClipPolygonToPlane(const C4Plane& plane, const CClippedTriangle& in, CClippedTriangle& out) {
+    const CPolygonCorners corners{in};
+    switch (in.count) {
+        case 3: return ClipCorners<3>(plane, corners, 3, out);
+        case 4: return ClipCorners<4>(plane, corners, 4, out);
+        default: return ClipCorners<0>(plane, corners, in.count, out);
+    }
 }
 
 /// A facet clipped by planes in turn, in two polygons used in turn; the
@@ -678,19 +786,22 @@ const CClippedTriangle* ClipFacetByPlanes(const CFacet& f, const C4Plane* planes
 int CollideWithSingleClippedFacet(const CClippedTriangle& poly, const C3Vector& direction, const C4Plane& facePlane,
                                   float* distance) {
     float g = C3Vector::Dot(facePlane.n, direction);
-    const bool divide = std::fabs(g) >= kEps22;
     const float nx = facePlane.n.x, ny = facePlane.n.y, nz = facePlane.n.z, d = facePlane.d;
-    float best = FLT_MAX;
-    bool ahead = false;
+    // The nearest and farthest corners before dividing (dividing is
+    // monotone); a contact that is not a number never counts.
+    float lo = INFINITY, hi = -INFINITY;
     for (uint32_t i = 0; i < poly.count; ++i) {
         float t = nx * poly.x[i] + ny * poly.y[i] + nz * poly.z[i] + d;
-        if (divide) {
-            t /= g;
-        }
-        // A contact that is not a number never becomes the nearest.
-        best = t < best ? t : best;
-        ahead = ahead || t > -kEps20;
+        lo = t < lo ? t : lo;
+        hi = t > hi ? t : hi;
     }
+    if (std::fabs(g) >= kEps22) {
+        const float a = lo / g, b = hi / g;
+        lo = g > 0.0f ? a : b;
+        hi = g > 0.0f ? b : a;
+    }
+    const float best = lo < FLT_MAX ? lo : FLT_MAX;
+    const bool ahead = hi > -kEps20;
     if (!ahead || best >= *distance) {
         return 0;
     }
@@ -767,8 +878,8 @@ int WalkableFacetEnclosesPoint(uint32_t facet, const C3Vector& point) {
 
 namespace {
 
-/// The volume's corners and face planes with its apex at p.
-void VolumeAt(const C3Vector& p, float r, float height, C4Plane planes[9], C3Vector v[9]) {
+/// The volume's corners with its apex at p.
+void VolumeCorners(const C3Vector& p, float r, float height, C3Vector v[9]) {
     float k = kPyramidSlope * r;
     v[0] = p;
     v[1] = p + C3Vector(-r, -r, k);
@@ -779,6 +890,11 @@ void VolumeAt(const C3Vector& p, float r, float height, C4Plane planes[9], C3Vec
     v[6] = p + C3Vector(-r, r, height);
     v[7] = p + C3Vector(r, r, height);
     v[8] = p + C3Vector(r, -r, height);
+}
+
+/// The planes of the volume's faces there: the pyramid's four, the box's
+/// sides and its top.
+void VolumePlanes(const C3Vector& p, float r, float height, C4Plane planes[9]) {
     const C3Vector n[4] = {C3Vector(-0.8796419f, 0.0f, kPyramidNormalZ), C3Vector(0.0f, 0.8796419f, kPyramidNormalZ),
                            C3Vector(0.8796419f, 0.0f, kPyramidNormalZ), C3Vector(0.0f, -0.8796419f, kPyramidNormalZ)};
     for (uint32_t i = 0; i < 4; ++i) {
@@ -789,6 +905,12 @@ void VolumeAt(const C3Vector& p, float r, float height, C4Plane planes[9], C3Vec
     planes[6] = C4Plane(C3Vector(1.0f, 0.0f, 0.0f), -p.x - r);
     planes[7] = C4Plane(C3Vector(0.0f, -1.0f, 0.0f), p.y - r);
     planes[8] = C4Plane(C3Vector(0.0f, 0.0f, 1.0f), -p.z - height);
+}
+
+/// The volume's corners and face planes with its apex at p.
+void VolumeAt(const C3Vector& p, float r, float height, C4Plane planes[9], C3Vector v[9]) {
+    VolumeCorners(p, r, height, v);
+    VolumePlanes(p, r, height, planes);
 }
 
 }  // namespace
@@ -909,9 +1031,10 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
     // the touching planes are handed out where the mover stands.
     const C3Vector& p = m_position;
     const float r = m_collisionRadius;
-    C4Plane local[9];
+    // The corners first: the planes are needed only when some facet may
+    // stop the volume.
     C3Vector lv[9];
-    VolumeAt(C3Vector(0.0f, 0.0f, 0.0f), r, height, local, lv);
+    VolumeCorners(C3Vector(0.0f, 0.0f, 0.0f), r, height, lv);
     const uint8_t* faces = kFaces;
     C3Vector sweep = direction * std::fmax(distance, kShortestSweep);
     float best = distance;
@@ -925,6 +1048,8 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
         // Nothing can stop it (most moves along open ground).
         return std::fmax(distance, 0.0f);
     }
+    C4Plane local[9];
+    VolumePlanes(C3Vector(0.0f, 0.0f, 0.0f), r, height, local);
     // A vertical sweep goes through its own search: the contact mostly
     // comes from the corners, and a face is extruded only when a facet
     // needs clipping (a face whose extrusion fails meets nothing either
@@ -938,7 +1063,7 @@ float CMovement::DistanceToMove(const CWFacetData& facets, const C3Vector& direc
                                  : 0x1E0u;
             }
         }
-        BeginVerticalSweep(among, used, Max3(std::fabs(r), std::fabs(top), std::fabs(roof)), direction.z);
+        BeginVerticalSweep(among, used, Max3(std::fabs(r), std::fabs(top), std::fabs(roof)), direction.z, lv);
     }
     C4Plane sides[5];
     for (uint32_t face = 0; face < 9; ++face) {

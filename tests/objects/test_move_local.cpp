@@ -4,6 +4,9 @@
 // and the send-time guard.
 
 #include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "objects/MoveCollide.h"
 #include "tests/objects/MoveTestWorld.h"
@@ -590,3 +593,142 @@ TEST_F(MoveUnit, MovementMessagesNeverGoBackInTime) {
 }
 
 }  // namespace
+
+// One clip by the plane z = 0 (a corner's z is its distance): the part
+// behind is kept, corners within the skin in front count as on the plane,
+// and a crossing lies where the edge meets the plane. Three, four and more
+// corners take their own paths through the clipping.
+TEST(MoveClip, KeepsThePartBehindThePlane) {
+    using movecollide::CClippedTriangle;
+    struct Case {
+        const char* name;
+        std::vector<C3Vector> in;
+        movecollide::ClipResult result;
+        std::vector<C3Vector> out;  // for a cut
+    };
+    const float s = 0.001f;  // within the skin
+    const Case cases[] = {
+        {"triangle wholly behind", {{0, 0, -1}, {1, 0, -1}, {0, 1, -2}}, movecollide::CLIP_KEPT, {}},
+        {"triangle wholly in front", {{0, 0, 1}, {1, 0, 1}, {0, 1, 2}}, movecollide::CLIP_NONE, {}},
+        {"triangle only within the skin", {{0, 0, s}, {1, 0, s}, {0, 1, 0}}, movecollide::CLIP_NONE, {}},
+        {"triangle with a front corner between",
+         {{0, 0, -1}, {1, 0, 1}, {0, 1, -1}},
+         movecollide::CLIP_CUT,
+         {{0, 0, -1}, {0.5f, 0, 0}, {0.5f, 0.5f, 0}, {0, 1, -1}}},
+        {"triangle with a front corner last",
+         {{0, 0, -1}, {1, 0, -1}, {0, 1, 1}},
+         movecollide::CLIP_CUT,
+         {{0, 0, -1}, {1, 0, -1}, {0.5f, 0.5f, 0}, {0, 0.5f, 0}}},
+        {"triangle with a corner within the skin",
+         {{0, 0, -1}, {1, 0, s}, {0, 1, -1}},
+         movecollide::CLIP_CUT,
+         {{0, 0, -1}, {1, 0, s}, {0, 1, -1}}},
+        {"triangle from a corner on the plane",
+         {{0, 0, 0}, {1, 0, 1}, {0, 1, -1}},
+         movecollide::CLIP_CUT,
+         {{0.5f, 0.5f, 0}, {0, 1, -1}, {0, 0, 0}}},
+        {"quad with two front corners",
+         {{0, 0, -1}, {1, 0, 1}, {1, 1, 1}, {0, 1, -1}},
+         movecollide::CLIP_CUT,
+         {{0, 0, -1}, {0.5f, 0, 0}, {0.5f, 1, 0}, {0, 1, -1}}},
+        {"quad with the first and last in front",
+         {{0, 0, 1}, {1, 0, -1}, {1, 1, -1}, {0, 1, 1}},
+         movecollide::CLIP_CUT,
+         {{0.5f, 0, 0}, {1, 0, -1}, {1, 1, -1}, {0.5f, 1, 0}}},
+        {"quad wholly behind", {{0, 0, -1}, {1, 0, -1}, {1, 1, 0}, {0, 1, -1}}, movecollide::CLIP_KEPT, {}},
+        {"pentagon with two front corners",
+         {{0, 0, -1}, {1, 0, -1}, {2, 1, 1}, {1, 2, 1}, {0, 1, -1}},
+         movecollide::CLIP_CUT,
+         {{0, 0, -1}, {1, 0, -1}, {1.5f, 0.5f, 0}, {0.5f, 1.5f, 0}, {0, 1, -1}}},
+        {"pentagon wholly in front",
+         {{0, 0, 1}, {1, 0, 1}, {2, 1, 1}, {1, 2, 1}, {0, 1, 1}},
+         movecollide::CLIP_NONE,
+         {}},
+    };
+    const C4Plane plane(C3Vector(0, 0, 1), 0.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CClippedTriangle in, out;
+        in.count = uint32_t(c.in.size());
+        for (uint32_t k = 0; k < in.count; ++k) {
+            in.x[k] = c.in[k].x;
+            in.y[k] = c.in[k].y;
+            in.z[k] = c.in[k].z;
+        }
+        ASSERT_EQ(movecollide::ClipPolygonToPlane(plane, in, out), c.result);
+        if (c.result != movecollide::CLIP_CUT) {
+            continue;
+        }
+        ASSERT_EQ(out.count, c.out.size());
+        for (uint32_t k = 0; k < out.count; ++k) {
+            EXPECT_EQ(out.x[k], c.out[k].x) << k;
+            EXPECT_EQ(out.y[k], c.out[k].y) << k;
+            EXPECT_EQ(out.z[k], c.out[k].z) << k;
+        }
+    }
+}
+
+// A facet clipped by a set of planes (its two polygons used in turn, a
+// plane that keeps all of it changing nothing) leaves exactly what clipping
+// its triangle plane by plane into fresh polygons leaves: the same corners,
+// bit for bit, or nothing in both.
+TEST(MoveClip, AFacetClipsAsItsTrianglePlaneByPlane) {
+    using movecollide::CClippedTriangle;
+    const float r = 0.5f;
+    const C3Vector p(3.25f, -1.75f, 0.125f);
+    // The box around a mover and the sides of a sloping face.
+    const C4Plane box[6] = {C4Plane(C3Vector(0, 0, -1), p.z),     C4Plane(C3Vector(0, 0, 1), -p.z - 2.0f),
+                            C4Plane(C3Vector(1, 0, 0), -p.x - r), C4Plane(C3Vector(-1, 0, 0), p.x - r),
+                            C4Plane(C3Vector(0, 1, 0), -p.y - r), C4Plane(C3Vector(0, -1, 0), p.y - r)};
+    const C4Plane slanted[3] = {C4Plane(C3Vector(0.6f, 0.8f, 0), -1.1f), C4Plane(C3Vector(-0.8f, 0.6f, 0), 0.3f),
+                                C4Plane(C3Vector(0, -0.28f, 0.96f), -0.7f)};
+    struct Set {
+        const C4Plane* planes;
+        uint32_t count;
+    };
+    const Set sets[] = {{box, 6}, {box + 2, 4}, {slanted, 3}, {slanted, 1}, {box, 0}};
+    const C3Vector corners[][3] = {
+        {{-10, -10, 0.5f}, {10, -10, 0.5f}, {0, 10, 0.5f}},               // a floor under the whole box
+        {{3.0f, -2.0f, 0.3f}, {3.5f, -2.0f, 0.4f}, {3.2f, -1.5f, 1.0f}},  // inside it
+        {{3.6f, -3, 0.2f}, {5, -1, 0.2f}, {3.6f, 0, 0.9f}},               // across one side
+        {{2.5f, -2.5f, 0.125f}, {4, -2.5f, 0.125f}, {3, -1, 0.125f}},     // on the bottom
+        {{-1, 1, 5}, {0, 2, 5}, {-1, 2, 6}},                              // far away
+        {{2.0f, -1.9f, 1.0f}, {3.75f, -1.76f, 1.2f}, {3.0f, 0.3f, -0.4f}},
+        {{0.1f, 0.2f, -0.3f}, {1.9f, 1.1f, 0.4f}, {-0.5f, 2.2f, 0.1f}},
+    };
+    for (const auto& tri : corners) {
+        CFacet f;
+        f.Set(tri[0], tri[1], tri[2]);
+        for (const Set& set : sets) {
+            CClippedTriangle work[2], chain[2];
+            const CClippedTriangle* got = movecollide::ClipFacetByPlanes(f, set.planes, set.count, work);
+            CClippedTriangle* poly = &chain[0];
+            CClippedTriangle* other = &chain[1];
+            poly->count = 3;
+            for (uint32_t k = 0; k < 3; ++k) {
+                poly->x[k] = tri[k].x;
+                poly->y[k] = tri[k].y;
+                poly->z[k] = tri[k].z;
+            }
+            bool left = true;
+            for (uint32_t j = 0; j < set.count && left; ++j) {
+                movecollide::ClipResult res = movecollide::ClipPolygonToPlane(set.planes[j], *poly, *other);
+                left = res != movecollide::CLIP_NONE;
+                if (res == movecollide::CLIP_CUT) {
+                    std::swap(poly, other);
+                }
+            }
+            SCOPED_TRACE(testing::Message() << "facet at " << tri[0].x << ", planes " << set.count);
+            ASSERT_EQ(got != nullptr, left);
+            if (got == nullptr) {
+                continue;
+            }
+            ASSERT_EQ(got->count, poly->count);
+            for (uint32_t k = 0; k < got->count; ++k) {
+                EXPECT_EQ(std::memcmp(&got->x[k], &poly->x[k], 4), 0) << k;
+                EXPECT_EQ(std::memcmp(&got->y[k], &poly->y[k], 4), 0) << k;
+                EXPECT_EQ(std::memcmp(&got->z[k], &poly->z[k], 4), 0) << k;
+            }
+        }
+    }
+}
