@@ -23,6 +23,13 @@ bool s_typeWordsDirty[NUM_CLIENT_OBJECT_TYPES];
 // Grows with every change of the type registrations.
 uint32_t s_typeGeneration = 0;
 uint32_t s_typeHandlerCount[NUM_CLIENT_OBJECT_TYPES];
+// How many objects hold handlers of their own, and a count that grows with
+// every change of those registrations: while none holds any, a walk of type
+// handlers need not read the object's own count.
+uint32_t s_ownHandlerObjects = 0;
+uint32_t s_ownGeneration = 0;
+
+bool HasOwnHandlers(const CGObject_C* object) { return s_ownHandlerObjects != 0 && object->m_objHandlerCount != 0; }
 
 using RUNNINGLIST = TQExplicitList<CMirrorHandler, QLIST_OFFSET_UNSET>;
 
@@ -255,7 +262,10 @@ void ClntObjMgrSetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offs
     uint32_t dataOffset = offset + 4 * BlockStartWord(block);
     CheckRange(block, offset, length);
     Assign(list, dataOffset, GetSavedDataOffset(object->GetTypeID(), dataOffset), length, handler, param, priority);
-    ++object->m_objHandlerCount;
+    if (object->m_objHandlerCount++ == 0) {
+        ++s_ownHandlerObjects;
+    }
+    ++s_ownGeneration;
 }
 
 void ClntObjMgrUnsetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offset, MIRRORHANDLER handler,
@@ -270,7 +280,10 @@ void ClntObjMgrUnsetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t of
     uint32_t block = BlockOfType(typeId);
     MIRRORHANDLERLIST* list = object->GetMirrorHandlers(block, offset / 4);
     if (list != nullptr && Unassign(list, handler, param) && object->m_objHandlerCount > 0) {
-        --object->m_objHandlerCount;
+        if (--object->m_objHandlerCount == 0) {
+            --s_ownHandlerObjects;
+        }
+        ++s_ownGeneration;
     }
 }
 
@@ -300,6 +313,8 @@ void ClearObjectMirrorHandlers(CGObject_C* object) {
         }
     }
     object->m_objHandlerCount = 0;
+    --s_ownHandlerObjects;
+    ++s_ownGeneration;
 }
 
 /// Frees every type handler (shared shutdown).
@@ -339,7 +354,7 @@ void UpdateTypeHasHandlers() {
 }  // namespace
 
 bool ObjectHasMirrorHandlers(const CGObject_C* object) {
-    return object->m_objHandlerCount != 0 || s_typeHasHandlers[object->GetTypeID() & 7];
+    return HasOwnHandlers(object) || s_typeHasHandlers[object->GetTypeID() & 7];
 }
 
 namespace {
@@ -614,7 +629,7 @@ void RebuildPending(CGObject_C* object, size_t from, uint32_t word, const uint32
             AddPending(e.record, e.start, e.span, e.blockStartByte, e.high, join, mask, maskWords, fieldCount);
         }
     }
-    if (object->m_objHandlerCount != 0) {
+    if (HasOwnHandlers(object)) {
         for (uint32_t block = ID_OBJECT; block < NUM_CLIENT_OBJECT_TYPES; block = IncTypeId(typeMask, block)) {
             uint32_t first = BlockStartWord(block);
             for (uint32_t i = 0; i < BlockWords(block) && first + i < fieldCount; ++i) {
@@ -702,8 +717,22 @@ struct ByteMask {
     }
 };
 
+// The object's GUID and areas are given apart, so a walk whose caller kept
+// them does not read the object; it is read again only when a handler
+// changes the registrations.
+struct Holder {
+    CGObject_C* object;
+    uint64_t guid;
+    const uint32_t* fields;
+    const uint32_t* saved;
+};
+
+Holder HolderOf(CGObject_C* object) {
+    return Holder{object, object->GetGUID(), object->m_objectData, object->m_savedData};
+}
+
 template <bool kWords, typename Mask>
-bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, Mask maskIn, uint32_t maskWords,
+bool CallSingleWordHandlers(const Holder& holder, const TypePlan& plan, Mask maskIn, uint32_t maskWords,
                             uint32_t fieldCount, uint32_t savedBytes) {
     // The records themselves stay (held in-call); the table may be rebuilt
     // by a handler, so only they are read after the first call.
@@ -738,11 +767,11 @@ bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, Mask maskI
             }
         }
     }
-    const uint64_t guid = object->GetGUID();
-    const uint8_t* data = reinterpret_cast<const uint8_t*>(object->m_objectData);
-    const uint8_t* saved = reinterpret_cast<const uint8_t*>(object->m_savedData);
+    const uint64_t guid = holder.guid;
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(holder.fields);
+    const uint8_t* saved = reinterpret_cast<const uint8_t*>(holder.saved);
     const uint32_t generation = s_typeGeneration;
-    const uint32_t ownCount = object->m_objHandlerCount;
+    const uint32_t ownGeneration = s_ownGeneration;
     for (uint32_t k = 0; k < n; ++k) {
         // Read before the call: the record may be freed by it.
         CMirrorHandler* r = calls[k].record;
@@ -756,8 +785,9 @@ bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, Mask maskI
             Consider(r, guid, data, saved, savedBytes, r->dataOffset, r->savedOffset, r->length,
                      r->dataOffset - calls[k].offset);
         }
-        if (s_typeGeneration != generation || object->m_objHandlerCount != ownCount) {
+        if (s_typeGeneration != generation || s_ownGeneration != ownGeneration) {
             // The rest goes the general way (keyed again by the rebuild).
+            CGObject_C* object = holder.object;
             uint32_t copied[MAX_UPDATE_MASK_WORDS];
             const uint32_t* mask = maskIn.Words(copied, words);
             const size_t base = s_pending.size();
@@ -781,7 +811,7 @@ bool CallSingleWordHandlers(CGObject_C* object, const TypePlan& plan, Mask maskI
 void CallTypeHandlers(CGObject_C* object, const TypePlan& plan, const uint32_t* mask, uint32_t maskWords,
                       uint32_t fieldCount, uint32_t savedBytes) {
     if (plan.singleWords &&
-        CallSingleWordHandlers<false>(object, plan, WordMask{mask}, maskWords, fieldCount, savedBytes)) {
+        CallSingleWordHandlers<false>(HolderOf(object), plan, WordMask{mask}, maskWords, fieldCount, savedBytes)) {
         return;
     }
     const size_t base = s_pending.size();
@@ -804,9 +834,12 @@ void CallTypeHandlers(CGObject_C* object, const TypePlan& plan, const uint32_t* 
 /// Before a values part that is not a creation: saves the previous values
 /// of the object's watched ranges when it has handlers; returns its field
 /// count.
-uint32_t PrepareForValues(CGObject_C* object) {
-    if (object->m_objHandlerCount == 0 && !OutsideTypeTable(object)) {
+uint32_t PrepareForValues(CGObject_C* object, uint32_t* planType) {
+    if (!HasOwnHandlers(object) && !OutsideTypeTable(object)) {
         const uint32_t typeId = object->GetTypeID();
+        if (planType != nullptr) {
+            *planType = typeId;
+        }
         const TypePlan& plan = PlanOf(typeId);
         if (s_typeHasHandlers[typeId]) {
             uint8_t* data = reinterpret_cast<uint8_t*>(object->m_objectData);
@@ -821,6 +854,9 @@ uint32_t PrepareForValues(CGObject_C* object) {
         }
         return plan.fieldCount;
     }
+    if (planType != nullptr) {
+        *planType = NUM_CLIENT_OBJECT_TYPES;
+    }
     const uint32_t fieldCount = ObjectFieldCountOf(object);
     if (ObjectHasMirrorHandlers(object)) {
         SavePreviousValues(object, fieldCount);
@@ -833,7 +869,7 @@ uint32_t PrepareForValues(CGObject_C* object) {
 void SavePreviousValues(CGObject_C* object, uint32_t fieldCount) {
     const uint32_t savedBytes = SavedBytes(object);
     uint32_t mask = object->GetType();
-    if (object->m_objHandlerCount == 0) {
+    if (!HasOwnHandlers(object)) {
         // Type handlers alone: the type's table holds their ranges.
         const TypePlan& plan = PlanOf(object->GetTypeID() & 7);
         uint8_t* data = reinterpret_cast<uint8_t*>(object->m_objectData);
@@ -882,16 +918,16 @@ namespace {
 /// anything, so the walk visits those alone; a record's words left to walk
 /// count down by the words passed since the last visit.
 void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate) {
-    if (!fullUpdate && mask != nullptr && object->m_objHandlerCount == 0 && !OutsideTypeTable(object)) {
+    if (!fullUpdate && mask != nullptr && !HasOwnHandlers(object) && !OutsideTypeTable(object)) {
         // Type handlers alone on an object with its type id's field count.
         const uint32_t typeId = object->GetTypeID();
         if (s_typeHasHandlers[typeId]) {
             const TypePlan& plan = PlanOf(typeId);
             const bool called =
                 plan.singleWords &&
-                (plan.wholeWords ? CallSingleWordHandlers<true>(object, plan, WordMask{mask}, maskWords,
+                (plan.wholeWords ? CallSingleWordHandlers<true>(HolderOf(object), plan, WordMask{mask}, maskWords,
                                                                 plan.fieldCount, plan.savedBytes)
-                                 : CallSingleWordHandlers<false>(object, plan, WordMask{mask}, maskWords,
+                                 : CallSingleWordHandlers<false>(HolderOf(object), plan, WordMask{mask}, maskWords,
                                                                  plan.fieldCount, plan.savedBytes));
             if (plan.fieldCount != 0 && !called) {
                 CallTypeHandlers(object, plan, mask, maskWords, plan.fieldCount, plan.savedBytes);
@@ -905,14 +941,14 @@ void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint3
 /// The same for a checked values part's mask of at most 27 words, read
 /// where it lies in the message.
 void CallMirrorHandlersForMaskBytes(CGObject_C* object, const uint8_t* maskBytes, uint32_t maskWords) {
-    if (object->m_objHandlerCount == 0 && !OutsideTypeTable(object)) {
+    if (!HasOwnHandlers(object) && !OutsideTypeTable(object)) {
         const uint32_t typeId = object->GetTypeID();
         if (!s_typeHasHandlers[typeId]) {
             return;
         }
         const TypePlan& plan = PlanOf(typeId);
         if (plan.fieldCount != 0 && plan.wholeWords &&
-            CallSingleWordHandlers<true>(object, plan, ByteMask{maskBytes}, maskWords, plan.fieldCount,
+            CallSingleWordHandlers<true>(HolderOf(object), plan, ByteMask{maskBytes}, maskWords, plan.fieldCount,
                                          plan.savedBytes)) {
             return;
         }
@@ -920,6 +956,24 @@ void CallMirrorHandlersForMaskBytes(CGObject_C* object, const uint8_t* maskBytes
     uint32_t words[MAX_UPDATE_MASK_WORDS];
     const uint32_t count = maskWords < MAX_UPDATE_MASK_WORDS ? maskWords : uint32_t(MAX_UPDATE_MASK_WORDS);
     CallMirrorHandlersForObject(object, ByteMask{maskBytes}.Words(words, count), count, false);
+}
+
+/// The same from what pass 2 kept of an object of its type's table: while no
+/// object holds handlers of its own, the walk reads only its areas.
+void CallMirrorHandlersForNote(CGObject_C* object, uint64_t guid, uint32_t planType, const uint32_t* fields,
+                               const uint32_t* saved, const uint8_t* maskBytes, uint32_t maskWords) {
+    if (s_ownHandlerObjects == 0 && planType < NUM_CLIENT_OBJECT_TYPES) {
+        if (!s_typeHasHandlers[planType]) {
+            return;
+        }
+        const TypePlan& plan = PlanOf(planType);
+        if (plan.fieldCount != 0 && plan.wholeWords &&
+            CallSingleWordHandlers<true>(Holder{object, guid, fields, saved}, plan, ByteMask{maskBytes}, maskWords,
+                                         plan.fieldCount, plan.savedBytes)) {
+            return;
+        }
+    }
+    CallMirrorHandlersForMaskBytes(object, maskBytes, maskWords);
 }
 
 namespace {
@@ -936,7 +990,7 @@ void CallWordByWord(CGObject_C* object, const uint32_t* mask, uint32_t maskWords
     uint32_t typeMask = object->GetType();
     const uint32_t savedBytes = SavedBytes(object);
     // An object with handlers of its own may start a range at any word.
-    const bool own = object->m_objHandlerCount != 0;
+    const bool own = HasOwnHandlers(object);
     if (!own && !fullUpdate && mask != nullptr) {
         CallTypeHandlers(object, PlanOf(object->GetTypeID() & 7), mask, maskWords, fieldCount, savedBytes);
         return;

@@ -4,6 +4,7 @@
 
 #include "objects/ObjMgrInternal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -50,6 +51,50 @@ uint32_t RecordSize(uint32_t typeId, bool activePlayer) {
         size += PLAYER_LOCAL_WORDS * sizeof(MIRRORHANDLERLIST);
     }
     return size;
+}
+
+// A heap block holds its records and a word per record after them in one
+// allocation, which the allocator maps whole pages at a time, each block
+// below the one before. With an unlucky record size the records of
+// successive blocks start at only a few lines of the cache's set period
+// (64 KB for a 1 MB 16-way cache): the same fields of objects of different
+// blocks then fall into the same sets, and an update of many objects misses
+// far more than its bytes call for. The record size grows by 8-byte steps,
+// by at most two pages a block, to the one whose first blocks spread their
+// record starts most evenly over the period.
+constexpr uint64_t kPage = 4096;
+constexpr uint64_t kSetPeriod = 65536;
+constexpr uint32_t kCacheLine = 64;
+
+// The most records of a heap's first 16 blocks that start on one line of
+// the set period.
+uint32_t RecordCrowding(uint32_t size, uint32_t perBlock) {
+    constexpr uint64_t kAllocHeader = 16;
+    const uint64_t bytes = uint64_t(size) * perBlock + 4u * uint64_t(perBlock) + kAllocHeader;
+    const uint64_t span = (bytes + kPage - 1) / kPage * kPage;
+    std::vector<uint16_t> counts(kSetPeriod / kCacheLine, 0);
+    uint32_t worst = 0;
+    for (uint64_t block = 0; block < 16; ++block) {
+        const uint64_t base = kSetPeriod - block * span % kSetPeriod;
+        for (uint64_t i = 0; i < perBlock; ++i) {
+            const uint64_t line = (base + i * size) % kSetPeriod / kCacheLine;
+            worst = std::max<uint32_t>(worst, ++counts[line]);
+        }
+    }
+    return worst;
+}
+
+uint32_t SpreadRecordSize(uint32_t size, uint32_t perBlock) {
+    uint32_t best = size;
+    uint32_t bestCrowding = RecordCrowding(size, perBlock);
+    for (uint32_t padded = size + 8; padded <= size + 2 * kPage / perBlock; padded += 8) {
+        const uint32_t crowding = RecordCrowding(padded, perBlock);
+        if (crowding < bestCrowding) {
+            best = padded;
+            bestCrowding = crowding;
+        }
+    }
+    return best;
 }
 
 // The system messages of creating, remembering and forgetting, by type id.
@@ -116,7 +161,8 @@ void ClntObjMgrInitializeShared() {
             "CGPlayer_C", "CGGameObject_C", "CGDynamicObject_C", "CGCorpse_C"};
         static const uint32_t kPerBlock[NUM_CLIENT_OBJECT_TYPES] = {0, 256, 32, 64, 64, 64, 32, 32};
         for (uint32_t t = ID_ITEM; t < NUM_CLIENT_OBJECT_TYPES; ++t) {
-            s_heaps[t] = ObjectAllocAddHeap(RecordSize(t, false), kPerBlock[t], kHeapNames[t]);
+            s_heaps[t] =
+                ObjectAllocAddHeap(SpreadRecordSize(RecordSize(t, false), kPerBlock[t]), kPerBlock[t], kHeapNames[t]);
         }
         s_heapsMade = true;
     }
@@ -396,6 +442,9 @@ void ClntObjMgrUnlockObject(uint64_t guid) {
     object->SetObjectLocked(false);
     if (object->IsDisablePending()) {
         object->SetDisablePending(false);
+        if (s_curMgr->disablePending != 0) {
+            --s_curMgr->disablePending;
+        }
         ClntObjMgrObjectOutOfRange(guid);
     }
 }
@@ -622,7 +671,10 @@ void ClntObjMgrObjectOutOfRange(uint64_t guid) {
         return;
     }
     if (object->IsObjectLocked()) {
-        object->SetDisablePending(true);
+        if (!object->IsDisablePending()) {
+            object->SetDisablePending(true);
+            ++mgr->disablePending;
+        }
         return;
     }
     if (mgr->inPass3) {

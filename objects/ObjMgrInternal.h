@@ -80,6 +80,9 @@ struct ClntObjMgr {
     // Out-of-range requests made while pass 3 runs wait for its end.
     TQGrowableArray<uint64_t> deferredOutOfRange;
     bool inPass3 = false;
+    // Active objects waiting as disable pending: while there are none, a
+    // lookup for an update need not touch the object's flags.
+    uint32_t disablePending = 0;
 };
 
 extern ClntObjMgr* s_curMgr;
@@ -90,10 +93,17 @@ CGObject_C* ObjMgrFindWaiting(ClntObjMgr* mgr, uint64_t guid);
 // The object an update block names: active (no longer disable pending), or
 // brought back from the waiting table (`cameBack`); null when neither.
 CGObject_C* GetWaitingUpdateObject(uint64_t guid, bool* cameBack);
+// Clears an active object's disable pending mark.
+inline void ClearDisablePending(ClntObjMgr* mgr, CGObject_C* object) {
+    if (mgr->disablePending != 0 && object->IsDisablePending()) {
+        object->SetDisablePending(false);
+        --mgr->disablePending;
+    }
+}
 inline CGObject_C* GetUpdateObject(uint64_t guid, bool* cameBack) {
     *cameBack = false;
     if (CGObject_C* object = ObjMgrFind(s_curMgr, guid)) {
-        object->SetDisablePending(false);
+        ClearDisablePending(s_curMgr, object);
         return object;
     }
     return GetWaitingUpdateObject(guid, cameBack);
@@ -124,14 +134,22 @@ uint32_t ObjectFieldCountOf(const CGObject_C* object);
 // values part that is not a creation is applied).
 void SavePreviousValues(CGObject_C* object, uint32_t fieldCount);
 // The same for any object, with the check whether it has handlers; returns
-// the object's field count.
-uint32_t PrepareForValues(CGObject_C* object);
+// the object's field count. `planType`, when given, receives the type id
+// when the object has its type's field count and no handlers of its own,
+// else NUM_CLIENT_OBJECT_TYPES.
+uint32_t PrepareForValues(CGObject_C* object, uint32_t* planType = nullptr);
 // Calls the handlers of the watched ranges touched by a mask (or all of
 // them for a full update); mask may be null for a full update.
 void CallMirrorHandlersForObject(CGObject_C* object, const uint32_t* mask, uint32_t maskWords, bool fullUpdate);
 // The same for a values part of a checked message, its mask of at most 27
 // words read where it lies.
 void CallMirrorHandlersForMaskBytes(CGObject_C* object, const uint8_t* maskBytes, uint32_t maskWords);
+// The same for an object pass 2 applied (its GUID, the type id PrepareForValues
+// gave and its field and saved areas kept since); the object is read only
+// when some object holds handlers of its own or a handler changes the
+// registrations.
+void CallMirrorHandlersForNote(CGObject_C* object, uint64_t guid, uint32_t planType, const uint32_t* fields,
+                               const uint32_t* saved, const uint8_t* maskBytes, uint32_t maskWords);
 // Whether an object has any handler that could see a change.
 bool ObjectHasMirrorHandlers(const CGObject_C* object);
 void DestroyTypeMirrorHandlers();

@@ -187,10 +187,11 @@ bool SkipGuidList(Cursor& c) {
 }
 
 // What passes 1 and 2 found for a values block, for pass 3: the object the
-// values went to, where its saved values lie (only fetched ahead, never
-// read through the note) and whether a word took a new value. Without a
-// new value no watched range can differ from its saved copy, so pass 3 has
-// nothing to call for it.
+// values went to, its field and saved areas, the type id whose handler
+// table serves it (NUM_CLIENT_OBJECT_TYPES when its own handlers or field
+// count call for the general walk) and whether a word took a new value.
+// Without a new value no watched range can differ from its saved copy, so
+// pass 3 has nothing to call for it.
 // The object is used in pass 3 only while the active table has lost no
 // object since the note was made; otherwise it is looked up again.
 // `bits` is the number of set bits in the block's mask (values and create
@@ -198,9 +199,11 @@ bool SkipGuidList(Cursor& c) {
 // step over the values without counting the mask again.
 struct BlockNote {
     CGObject_C* object;
+    const uint32_t* fields;
     const uint32_t* saved;
     uint32_t removals;
     uint32_t bits;
+    uint8_t planType;
     bool changed;
 };
 
@@ -423,7 +426,11 @@ inline bool ApplyCheckedValues(Cursor& c, uint32_t* fields, uint32_t fieldCount,
     }
     c.p = value;
     const uint32_t changed = CopyValues(mask, count, c.p, fields, fieldCount);
-    CGObject_C::SetTypeID(fields, typeId);
+    // Absent words keep their values: the type word needs restoring only
+    // when the mask names it.
+    if (count != 0 && (QLoadU32(mask) >> OBJECT_FIELD_TYPE & 1u) != 0) {
+        CGObject_C::SetTypeID(fields, typeId);
+    }
     return changed != 0;
 }
 
@@ -453,13 +460,16 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
         return;
     }
     BlockNote* note = NoteOf(block);
-    const uint32_t fieldCount = PrepareForValues(object);
+    uint32_t planType = NUM_CLIENT_OBJECT_TYPES;
+    const uint32_t fieldCount = PrepareForValues(object, &planType);
     bool changed = note != nullptr && c.Has(1)
                        ? ApplyCheckedValues(c, object->m_objectData, fieldCount, object->GetTypeID(), note->bits)
                        : ApplyValues(c, object->m_objectData, fieldCount, object->GetTypeID(), Apply::Update, ~0u);
     if (note != nullptr) {
         note->object = object;
+        note->fields = object->m_objectData;
         note->saved = object->GetSaved();
+        note->planType = uint8_t(planType);
         note->removals = mgr->activeIndex.Removals();
         note->changed = changed;
     }
@@ -589,11 +599,6 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
         if (notes != nullptr && i + kAhead < notes->size()) {
             const BlockNote& ahead = (*notes)[i + kAhead];
             if (ahead.object != nullptr) {
-                // What the walk reads of it: the GUID, the field and saved
-                // pointers with the type, the handler count.
-                __builtin_prefetch(&ahead.object->m_guid);
-                __builtin_prefetch(&ahead.object->m_typeID);
-                __builtin_prefetch(&ahead.object->m_objHandlerCount);
                 __builtin_prefetch(ahead.saved);
             }
         }
@@ -610,10 +615,10 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
                     const uint8_t* mask = c.p + 1;
                     const uint32_t count = *c.p < MAX_UPDATE_MASK_WORDS ? *c.p : uint32_t(MAX_UPDATE_MASK_WORDS);
                     c.Skip(1 + 4 * size_t(count) + 4 * size_t(note->bits));
-                    CGObject_C* object = note->object != nullptr && note->removals == mgr->activeIndex.Removals()
-                                             ? note->object
-                                             : ObjMgrFind(mgr, guid);
-                    if (object != nullptr) {
+                    if (note->object != nullptr && note->removals == mgr->activeIndex.Removals()) {
+                        CallMirrorHandlersForNote(note->object, guid, note->planType, note->fields, note->saved, mask,
+                                                  count);
+                    } else if (CGObject_C* object = ObjMgrFind(mgr, guid)) {
                         CallMirrorHandlersForMaskBytes(object, mask, count);
                     }
                     break;
@@ -714,7 +719,7 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     static uint32_t depth = 0;
     std::vector<BlockNote>* mine = depth == 0 && blockCount <= 65536 && blockCount <= c.Left() ? &notes : nullptr;
     if (mine != nullptr) {
-        mine->assign(blockCount, BlockNote{nullptr, nullptr, 0, 0, false});
+        mine->assign(blockCount, BlockNote{nullptr, nullptr, nullptr, 0, 0, NUM_CLIENT_OBJECT_TYPES, false});
     }
     uint32_t badBlock = 0;
     if (const char* why = CheckMessage(c, blockCount, &badBlock, mine)) {

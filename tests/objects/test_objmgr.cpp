@@ -342,6 +342,66 @@ TEST_F(ObjMgrTest, EveryMaskBitConsumesAWord) {
     EXPECT_EQ(ClntObjMgrRefusedMessages(), refused);
 }
 
+// The type word keeps the object's own type mask, whatever an update sends
+// for it and whether or not the mask names it.
+TEST_F(ObjMgrTest, UpdatesKeepTheTypeWord) {
+    CreateWorld();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, uint32_t>> fields;
+        uint32_t health;
+    };
+    const Case cases[] = {
+        {"type word sent with health", {{OBJECT_FIELD_TYPE, 0x7F}, {kHealth, 31}}, 31},
+        {"type word sent alone", {{OBJECT_FIELD_TYPE, 0}}, 31},
+        {"type word not named", {{kHealth, 32}}, 32},
+    };
+    for (const Case& c : cases) {
+        Bytes b;
+        U8(b, 0);
+        U64(b, kBeast);
+        Values(b, c.fields);
+        Send169(Message(1, b));
+        auto* beast = static_cast<CGUnit_C*>(Obj(kBeast));
+        ASSERT_NE(beast, nullptr) << c.what;
+        EXPECT_EQ(beast->GetFields()[OBJECT_FIELD_TYPE], 9u) << c.what;
+        EXPECT_EQ(beast->GetUnitField(UNIT_FIELD_HEALTH), c.health) << c.what;
+    }
+}
+
+// A locked object asked out of range waits as disable pending; a block of
+// the server naming it before it is unlocked keeps it in range, each time.
+TEST_F(ObjMgrTest, UpdateOfALockedObjectKeepsItInRange) {
+    CreateWorld();
+    struct Case {
+        const char* what;
+        bool updated;
+        bool staysActive;
+    };
+    const Case cases[] = {
+        {"updated while pending", true, true},
+        {"updated while pending again", true, true},
+        {"not updated", false, false},
+    };
+    for (const Case& c : cases) {
+        ClntObjMgrLockObject(kChest);
+        Destroy(kChest);
+        ASSERT_NE(Obj(kChest), nullptr) << c.what;
+        EXPECT_TRUE(Obj(kChest)->IsDisablePending()) << c.what;
+        if (c.updated) {
+            Bytes b;
+            U8(b, 0);
+            U64(b, kChest);
+            Values(b, {{6 + GAMEOBJECT_STATE, 1}});
+            Send169(Message(1, b));
+            EXPECT_FALSE(Obj(kChest)->IsDisablePending()) << c.what;
+        }
+        ClntObjMgrUnlockObject(kChest);
+        EXPECT_EQ(Obj(kChest) != nullptr, c.staysActive) << c.what;
+        EXPECT_EQ(ClntObjMgrIsWaiting(kChest), !c.staysActive) << c.what;
+    }
+}
+
 TEST_F(ObjMgrTest, MalformedMessagesChangeNothing) {
     CreateWorld();
     auto values = [](uint64_t guid, uint32_t health) {
