@@ -142,6 +142,18 @@ bool EdgePlane(const C3Vector& a, const C3Vector& b, const C3Vector& c, const C3
     return true;
 }
 
+/// The contact distances lo..hi of a polygon's corners along the motion: the
+/// signed distances divided by g (the face's normal along the motion) when g
+/// is not near zero. Dividing is monotone, so the nearest and farthest
+/// corners stay so, swapped when g is negative.
+inline void DivideRange(float g, float& lo, float& hi) {
+    if (std::fabs(g) >= kEps22) {
+        const float a = lo / g, b = hi / g;
+        lo = g > 0.0f ? a : b;
+        hi = g > 0.0f ? b : a;
+    }
+}
+
 /// Whether the facet can give a contact nearer than the distance (g is the
 /// face's normal along the motion). Clipping keeps a part of the triangle,
 /// and the contact distance is affine over it: a triangle whose corners all
@@ -156,11 +168,7 @@ inline bool MayComeNearer(const CFacet& f, const C4Plane& facePlane, float g, fl
         tlo = t < tlo ? t : tlo;
         thi = t > thi ? t : thi;
     }
-    if (std::fabs(g) >= kEps22) {
-        const float a = tlo / g, b = thi / g;
-        tlo = g > 0.0f ? a : b;
-        thi = g > 0.0f ? b : a;
-    }
+    DivideRange(g, tlo, thi);
     const float lo = tlo < 3.4e38f ? tlo : 3.4e38f;
     const float hi = thi > -3.4e38f ? thi : -3.4e38f;
     return !(lo >= distance || hi <= -kEps20);
@@ -795,11 +803,7 @@ int CollideWithSingleClippedFacet(const CClippedTriangle& poly, const C3Vector& 
         lo = t < lo ? t : lo;
         hi = t > hi ? t : hi;
     }
-    if (std::fabs(g) >= kEps22) {
-        const float a = lo / g, b = hi / g;
-        lo = g > 0.0f ? a : b;
-        hi = g > 0.0f ? b : a;
-    }
+    DivideRange(g, lo, hi);
     const float best = lo < FLT_MAX ? lo : FLT_MAX;
     const bool ahead = hi > -kEps20;
     if (!ahead || best >= *distance) {
