@@ -124,16 +124,12 @@ int ClientBenchPair(const std::string& name, double target, std::function<void(b
 }
 
 int ClientBenchInterleavedPair(const std::string& name, double target, int steps, int passes,
-                               std::function<void(int)> ours, std::function<void(int)> reference,
-                               std::function<void()> setup) {
+                               std::function<void(int)> ours, std::function<void(int)> reference) {
     const size_t index = Pairs().size();
     Pairs().push_back({name, target});
     Pairs().back().interleaved = true;
     auto run = [=](benchmark::State& state) {
         using Clock = std::chrono::steady_clock;
-        if (setup) {
-            setup();
-        }
         // Untimed: lazy preparation, cold caches and pages.
         for (int step = 0; step < steps; ++step) {
             ours(step);
