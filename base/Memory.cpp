@@ -8,77 +8,55 @@
 
 #include "base/Error.h"
 
-namespace {
-
-// The out-of-memory path: a fatal report naming the caller. Returns only
-// while another report is being shown, and then the caller gets null.
-__attribute__((noinline, cold)) void* ReportOutOfMemory(uint32_t size, const char* file, int line) {
+/// The out-of-memory path: a fatal report naming the caller. Returns only
+/// while another report is being shown, and then the caller gets null.
+__attribute__((noinline, cold)) void* QMemOutOfMemory(uint32_t size, const char* file, int line) {
     QErrPrepareAppFatal(file, line);
     QErrDisplayAppFatal("Out of memory! Trying to allocate %u bytes.", size);
     return nullptr;
 }
 
-inline void* RawAlloc(uint32_t size, const char* file, int line, uint32_t flags) {
-    if (flags & QMEM_ZERO) {
-        void* block = std::calloc(1, size);
-        if (__builtin_expect(block == nullptr && size != 0, 0)) {
-            return ReportOutOfMemory(size, file, line);
-        }
-        return block;
+/// An allocation with QMEM_ZERO: a zero-filled block from the heap.
+void* QMemAllocZeroed(uint32_t size, const char* file, int line) {
+    void* block = std::calloc(1, size);
+    if (__builtin_expect(block == nullptr && size != 0, 0)) {
+        return QMemOutOfMemory(size, file, line);
     }
-    void* block = std::malloc(size);
-    if (__builtin_expect(block == nullptr, 0)) {
-        return size != 0 ? ReportOutOfMemory(size, file, line) : nullptr;
-    }
-    std::memset(block, 0xCD, size);
     return block;
 }
 
-}  // namespace
+/// Releasing null is a failed assertion.
+__attribute__((noinline, cold)) int QMemFreeNull() {
+    QErrDisplayError(QERR_ASSERTION, "QMemMalloc", 312, "ptr", false, 1);
+    return 1;
+}
 
 /// The size a global operator asks of QMemAlloc; beyond 4 GB, a fatal report.
 uint32_t QMemOperatorSize(size_t size, const char* label) {
     if (size > UINT32_MAX) {
-        ReportOutOfMemory(UINT32_MAX, label, -1);
+        QMemOutOfMemory(UINT32_MAX, label, -1);
         std::abort();
     }
     return static_cast<uint32_t>(size);
 }
 
-/// Allocates a block of `size` bytes; fatal report when the heap is exhausted.
-void* QMemAlloc(uint32_t size, const char* file, int line, uint32_t flags) { return RawAlloc(size, file, line, flags); }
-
 /// Moves a block to a new one of `size` bytes, keeping the shorter contents.
 /// A block never grows in place; QMEM_NOMOVE therefore always fails.
 void* QMemReAlloc(void* ptr, uint32_t size, const char* file, int line, uint32_t flags) {
     if (ptr == nullptr) {
-        return RawAlloc(size, file, line, flags);
+        return QMemAlloc(size, file, line, flags);
     }
     size_t oldSize = malloc_usable_size(ptr);
     if (flags & QMEM_NOMOVE) {
         return nullptr;
     }
-    void* block = RawAlloc(size, file, line, flags);
+    void* block = QMemAlloc(size, file, line, flags);
     if (block == nullptr) {
         return nullptr;
     }
     std::memcpy(block, ptr, oldSize < size ? oldSize : size);
     QMemFree(ptr, nullptr, 0, 0);
     return block;
-}
-
-/// Returns a block to the heap after filling its usable size with 0xDD.
-int QMemFree(void* ptr, const char* /*file*/, int /*line*/, uint32_t /*flags*/) {
-    if (__builtin_expect(ptr == nullptr, 0)) {
-        QErrDisplayError(QERR_ASSERTION, "QMemMalloc", 312, "ptr", false, 1);
-        return 1;
-    }
-    std::memset(ptr, 0xDD, malloc_usable_size(ptr));
-    // The fill is a store to memory about to be freed, which the compiler
-    // would otherwise drop; the barrier makes it happen.
-    asm volatile("" : : "r"(ptr) : "memory");
-    std::free(ptr);
-    return 1;
 }
 
 /// There is no block table, so every pointer is taken as valid.

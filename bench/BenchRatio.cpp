@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +18,8 @@ struct Pair {
     double target;  // negative: a note without a target
     double ours = -1;
     double reference = -1;
+    bool interleaved = false;
+    std::vector<double> stepRatios = {};  // interleaved pairs: ours / reference per step
 };
 
 std::vector<Pair>& Pairs() {
@@ -53,6 +56,12 @@ std::vector<std::string>& Notes() {
     return notes;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // Keeps the time per iteration of every run, by benchmark name (without
 // the repetition count, so that the runs of a repeated benchmark gather).
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -74,10 +83,7 @@ public:
         if (it == m_times.end() || it->second.empty()) {
             return -1;
         }
-        std::vector<double> times = it->second;
-        std::sort(times.begin(), times.end());
-        size_t n = times.size();
-        return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+        return Median(it->second);
     }
     // Why a benchmark produced no time: its own error, or that it never ran.
     std::string Error(const std::string& name) const {
@@ -114,6 +120,42 @@ int ClientBenchPair(const std::string& name, double target, std::function<void(b
         benchmark::RegisterBenchmark((name + "/ours").c_str(), ours)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((name + "/reference").c_str(), reference)->Unit(benchmark::kMicrosecond);
     }
+    return 0;
+}
+
+int ClientBenchInterleavedPair(const std::string& name, double target, int steps, int passes,
+                               std::function<void(int)> ours, std::function<void(int)> reference) {
+    const size_t index = Pairs().size();
+    Pairs().push_back({name, target});
+    Pairs().back().interleaved = true;
+    auto run = [=](benchmark::State& state) {
+        using Clock = std::chrono::steady_clock;
+        // Untimed: lazy preparation, cold caches and pages.
+        for (int step = 0; step < steps; ++step) {
+            ours(step);
+            reference(step);
+        }
+        std::vector<double>& ratios = Pairs()[index].stepRatios;
+        ratios.clear();
+        uint64_t turn = 0;
+        for (auto _ : state) {
+            for (int step = 0; step < steps; ++step, ++turn) {
+                double took[2];
+                for (int k = 0; k < 2; ++k) {
+                    const int side = static_cast<int>((turn + k) % 2);
+                    auto start = Clock::now();
+                    (side == 0 ? ours : reference)(step);
+                    took[side] = std::chrono::duration<double>(Clock::now() - start).count();
+                }
+                if (took[1] > 0) {
+                    ratios.push_back(took[0] / took[1]);
+                }
+            }
+        }
+    };
+    benchmark::RegisterBenchmark((name + "/interleaved").c_str(), run)
+        ->Iterations(passes > 0 ? passes : 1)
+        ->Unit(benchmark::kMillisecond);
     return 0;
 }
 
@@ -162,6 +204,18 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     RemoveTempFolders();
     for (Pair& pair : Pairs()) {
+        if (pair.interleaved) {
+            const std::vector<double>& ratios = pair.stepRatios;
+            if (ratios.empty()) {
+                if (reporter.Ran(pair.name + "/interleaved")) {
+                    std::string why = reporter.Error(pair.name + "/interleaved");
+                    ClientBenchFailed(pair.name, pair.target, why.empty() ? "no step measured" : why);
+                }
+                continue;
+            }
+            ClientBenchReport(pair.name, Median(ratios), pair.target);
+            continue;
+        }
         double ours = reporter.Time(pair.name + "/ours");
         double reference = reporter.Time(pair.name + "/reference");
         if (ours >= 0 && reference > 0 && pair.target < 0) {

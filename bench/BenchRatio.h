@@ -19,6 +19,15 @@
 // than their medians.
 int ClientBenchPair(const std::string& name, double target, std::function<void(benchmark::State&)> ours,
                     std::function<void(benchmark::State&)> reference, int repetitions = 0);
+// Registers "NAME/interleaved": each iteration runs the steps 0..steps-1 of
+// both sides, the two sides taking turns at every step (which goes first
+// alternates) and each step timed on its own; `passes` iterations (at least
+// one) run after one untimed warm-up pass. The ratio printed is the median
+// over all steps of ours / reference. For work whose passes are long against
+// the changes of a machine's load: both sides of a step meet the same load,
+// and a step cut by another process is an outlier the median leaves out.
+int ClientBenchInterleavedPair(const std::string& name, double target, int steps, int passes,
+                               std::function<void(int)> ours, std::function<void(int)> reference);
 // Prints "NAME: ratio R (target T)" for a figure computed by the benchmark.
 void ClientBenchReport(const std::string& name, double ratio, double target);
 // Prints "NAME: ratio failed (target T): WHY" for a comparison that could not
@@ -43,6 +52,9 @@ std::string ClientBenchTempFolder(const std::string& prefix);
 #define CLIENT_BENCH_PAIR_MEDIAN(name, target, repetitions, ours, reference) \
     static int CLIENT_BENCH_CONCAT(s_clientBenchPair, __LINE__) =            \
         ClientBenchPair(name, target, ours, reference, repetitions)
+#define CLIENT_BENCH_PAIR_INTERLEAVED(name, target, steps, passes, ours, reference) \
+    static int CLIENT_BENCH_CONCAT(s_clientBenchPair, __LINE__) =                   \
+        ClientBenchInterleavedPair(name, target, steps, passes, ours, reference)
 #define CLIENT_BENCH_NOTE_PAIR(name, ours, reference) \
     static int CLIENT_BENCH_CONCAT(s_clientBenchPair, __LINE__) = ClientBenchNotePair(name, ours, reference)
 

@@ -15,11 +15,11 @@
 
 namespace {
 
-char* Copy(const char* text, size_t length) {
-    char* copy = static_cast<char*>(QMemAlloc(uint32_t(length + 1), __FILE__, __LINE__, 0));
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
+// Copies a text with its terminator to `at`; returns the byte after it.
+char* CopyTo(char* at, const char* text) {
+    size_t length = std::strlen(text) + 1;
+    std::memcpy(at, text, length);
+    return at + length;
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -32,51 +32,61 @@ struct PARSE {
 void XMLCALL begin_element(void* user, const XML_Char* name, const XML_Char** attributes) {
     PARSE* parse = static_cast<PARSE*>(user);
     XMLTree* tree = parse->tree;
-    if (tree->depth >= kXMLMaxDepth) {
-        XML_StopParser(parse->parser, XML_FALSE);
-        return;
-    }
-    XMLNode* node = new XMLNode();
-    node->m_parent = tree->current;
-    node->m_name = Copy(name, std::strlen(name));
     XMLNode* parent = tree->current;
-    if (parent != nullptr) {
-        node->m_bodyOffset = parent->m_body != nullptr ? int32_t(std::strlen(parent->m_body)) : 0;
-        if (parent->m_child == nullptr) {
-            parent->m_child = node;
-        } else {
-            XMLNode* last = parent->m_child;
-            while (last->m_next != nullptr) {
-                last = last->m_next;
-            }
-            last->m_next = node;
-        }
-    } else if (tree->root == nullptr) {
-        tree->root = node;
-    } else {
-        delete node;
+    if (tree->depth >= kXMLMaxDepth || (parent == nullptr && tree->root != nullptr)) {
         XML_StopParser(parse->parser, XML_FALSE);
         return;
     }
-    tree->current = node;
-    ++tree->depth;
+    // The name, the attribute pairs and their texts share one block: the
+    // pair array first, then the name, then each name and value in order.
     int32_t count = 0;
+    size_t bytes = std::strlen(name) + 1;
     while (attributes[count * 2] != nullptr) {
+        bytes += std::strlen(attributes[count * 2]) + std::strlen(attributes[count * 2 + 1]) + 2;
         ++count;
     }
+    size_t pairs = size_t(count) * sizeof(XMLNode::ATTRIBUTE);
+    if (bytes + pairs > UINT32_MAX) {
+        XML_StopParser(parse->parser, XML_FALSE);
+        return;
+    }
+    char* block = static_cast<char*>(QMemAlloc(uint32_t(bytes + pairs), __FILE__, __LINE__, 0));
+    XMLNode* node = new XMLNode();
+    node->m_parent = parent;
+    char* text = block + pairs;
+    node->m_name = text;
+    text = CopyTo(text, name);
     if (count > 0) {
-        node->m_attributes = new XMLNode::ATTRIBUTE[size_t(count)];
+        node->m_attributes = reinterpret_cast<XMLNode::ATTRIBUTE*>(block);
         for (int32_t i = 0; i < count; ++i) {
-            node->m_attributes[i].name = Copy(attributes[i * 2], std::strlen(attributes[i * 2]));
-            node->m_attributes[i].value = Copy(attributes[i * 2 + 1], std::strlen(attributes[i * 2 + 1]));
+            node->m_attributes[i].name = text;
+            text = CopyTo(text, attributes[i * 2]);
+            node->m_attributes[i].value = text;
+            text = CopyTo(text, attributes[i * 2 + 1]);
         }
         node->m_attributeCount = count;
     }
+    if (parent == nullptr) {
+        tree->root = node;
+    } else {
+        node->m_bodyOffset = parent->m_body != nullptr ? int32_t(std::strlen(parent->m_body)) : 0;
+        // The parent's last child is kept, so an element with many children
+        // appends each one without walking its siblings.
+        if (tree->lastChild == nullptr) {
+            parent->m_child = node;
+        } else {
+            tree->lastChild->m_next = node;
+        }
+    }
+    tree->current = node;
+    tree->lastChild = nullptr;
+    ++tree->depth;
 }
 
 void XMLCALL end_element(void* user, const XML_Char* /*name*/) {
     XMLTree* tree = static_cast<PARSE*>(user)->tree;
     if (tree->current != nullptr) {
+        tree->lastChild = tree->current;
         tree->current = tree->current->m_parent;
         --tree->depth;
     }
@@ -229,17 +239,15 @@ XMLNode::~XMLNode() {
         node->m_next = nullptr;
         delete node;
     }
-    if (m_name != nullptr) {
-        QFREE(m_name);
+    // The name and the attributes live in one block, which starts with the
+    // pair array when there are attributes.
+    void* block = m_attributes != nullptr ? static_cast<void*>(m_attributes) : static_cast<void*>(m_name);
+    if (block != nullptr) {
+        QFREE(block);
     }
     if (m_body != nullptr) {
         QFREE(m_body);
     }
-    for (int32_t i = 0; i < m_attributeCount; ++i) {
-        QFREE(m_attributes[i].name);
-        QFREE(m_attributes[i].value);
-    }
-    delete[] m_attributes;
 }
 
 const char* XMLNode::GetAttributeByName(const char* name) const {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -136,77 +137,75 @@ Bench& Stored() {
     return b;
 }
 
-void ReadAllOurs(benchmark::State& state, Bench& b) {
-    std::vector<uint8_t> buffer(1u << 20);
-    for (auto _ : state) {
-        for (size_t i = 0; i < b.names.size(); ++i) {
-            QFile* file = nullptr;
-            QFile::OpenEx(b.archive, b.names[i].c_str(), 0, &file);
-            uint32_t got = 0;
-            QFile::Read(file, buffer.data(), b.sizes[i], &got, nullptr, nullptr);
-            QFile::Close(file);
-        }
-        benchmark::DoNotOptimize(buffer.data());
-    }
+// The destination of every read, one file's worth.
+std::vector<uint8_t>& Buffer() {
+    static std::vector<uint8_t> buffer(1u << 20);
+    return buffer;
 }
 
-// Decodes the sector payloads of every file straight from the mapped
-// archive with the library, then copies each sector to the destination.
+// Reads file `i` of the archive through the file layer.
+void ReadOurs(Bench& b, int i) {
+    uint8_t* buffer = Buffer().data();
+    QFile* file = nullptr;
+    QFile::OpenEx(b.archive, b.names[size_t(i)].c_str(), 0, &file);
+    uint32_t got = 0;
+    QFile::Read(file, buffer, b.sizes[size_t(i)], &got, nullptr, nullptr);
+    QFile::Close(file);
+    benchmark::DoNotOptimize(buffer);
+}
+
+// Decodes the sector payloads of file `i` straight from the mapped archive
+// with the library, then copies each sector to the destination.
 template <class Decode>
-void ReadAllReference(benchmark::State& state, Bench& b, Decode decode) {
-    std::vector<uint8_t> buffer(1u << 20);
-    std::vector<uint8_t> sector(kSector);
-    for (auto _ : state) {
-        for (size_t i = 0; i < b.names.size(); ++i) {
-            const uint8_t* base = b.map + b.offsets[i];
-            uint32_t count = (b.sizes[i] + kSector - 1) / kSector;
-            for (uint32_t s = 0; s < count; ++s) {
-                uint32_t from = QLoadU32(base + s * 4);
-                uint32_t to = QLoadU32(base + s * 4 + 4);
-                uint32_t want = std::min(kSector, b.sizes[i] - s * kSector);
-                if (to - from >= want) {
-                    std::memcpy(buffer.data() + s * kSector, base + from, want);
-                    continue;
-                }
-                unsigned int n = want;
-                decode(sector.data(), &n, base + from + 1, to - from - 1);
-                std::memcpy(buffer.data() + s * kSector, sector.data(), n);
-            }
+void ReadReference(Bench& b, int i, Decode decode) {
+    static std::vector<uint8_t> sector(kSector);
+    uint8_t* buffer = Buffer().data();
+    const uint8_t* base = b.map + b.offsets[size_t(i)];
+    const uint32_t size = b.sizes[size_t(i)];
+    uint32_t count = (size + kSector - 1) / kSector;
+    for (uint32_t s = 0; s < count; ++s) {
+        uint32_t from = QLoadU32(base + s * 4);
+        uint32_t to = QLoadU32(base + s * 4 + 4);
+        uint32_t want = std::min(kSector, size - s * kSector);
+        if (to - from >= want) {
+            std::memcpy(buffer + s * kSector, base + from, want);
+            continue;
         }
-        benchmark::DoNotOptimize(buffer.data());
+        unsigned int n = want;
+        decode(sector.data(), &n, base + from + 1, to - from - 1);
+        std::memcpy(buffer + s * kSector, sector.data(), n);
     }
+    benchmark::DoNotOptimize(buffer);
 }
 
-CLIENT_BENCH_PAIR_MEDIAN(
-    "archive/read_zlib", 1.15, 5, [](benchmark::State& s) { ReadAllOurs(s, Zlib()); },
-    [](benchmark::State& s) {
-        ReadAllReference(s, Zlib(), [](uint8_t* out, unsigned int* n, const uint8_t* in, uint32_t len) {
+// A step is one file (1 MiB decoded): a whole pass takes about a second per
+// side, long enough for the machine's load to change between two passes, so
+// the sides take turns file by file.
+CLIENT_BENCH_PAIR_INTERLEAVED(
+    "archive/read_zlib", 1.15, 64, 3, [](int i) { ReadOurs(Zlib(), i); },
+    [](int i) {
+        ReadReference(Zlib(), i, [](uint8_t* out, unsigned int* n, const uint8_t* in, uint32_t len) {
             uLongf size = *n;
             uncompress(out, &size, in, len);
             *n = unsigned(size);
         });
     });
 
-CLIENT_BENCH_PAIR(
-    "archive/read_bzip2", 1.1, [](benchmark::State& s) { ReadAllOurs(s, Bzip2()); },
-    [](benchmark::State& s) {
-        ReadAllReference(s, Bzip2(), [](uint8_t* out, unsigned int* n, const uint8_t* in, uint32_t len) {
+CLIENT_BENCH_PAIR_INTERLEAVED(
+    "archive/read_bzip2", 1.1, 16, 4, [](int i) { ReadOurs(Bzip2(), i); },
+    [](int i) {
+        ReadReference(Bzip2(), i, [](uint8_t* out, unsigned int* n, const uint8_t* in, uint32_t len) {
             BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out), n,
                                        const_cast<char*>(reinterpret_cast<const char*>(in)), len, 0, 0);
         });
     });
 
-CLIENT_BENCH_PAIR(
-    "archive/read_stored", 1.3, [](benchmark::State& s) { ReadAllOurs(s, Stored()); },
-    [](benchmark::State& s) {
+CLIENT_BENCH_PAIR_INTERLEAVED(
+    "archive/read_stored", 1.3, 64, 20, [](int i) { ReadOurs(Stored(), i); },
+    [](int i) {
         Bench& b = Stored();
-        std::vector<uint8_t> buffer(1u << 20);
-        for (auto _ : s) {
-            for (size_t i = 0; i < b.names.size(); ++i) {
-                std::memcpy(buffer.data(), b.map + b.offsets[i], b.sizes[i]);
-            }
-            benchmark::DoNotOptimize(buffer.data());
-        }
+        std::memcpy(Buffer().data(), b.map + b.offsets[size_t(i)], b.sizes[size_t(i)]);
+        benchmark::DoNotOptimize(Buffer().data());
     });
 
 // Heap allocations per sector read of a warm file (zlib and bzip2).

@@ -32,37 +32,42 @@ const std::vector<uint32_t>& Sizes() {
     return sizes;
 }
 
-void Ours(benchmark::State& state) {
+// The blocks of one step.
+std::vector<void*>& Blocks() {
+    static std::vector<void*> blocks(Sizes().size());
+    return blocks;
+}
+
+// One step: every size allocated, then every block freed.
+void Ours(int) {
     const auto& sizes = Sizes();
-    std::vector<void*> blocks(sizes.size());
-    for (auto _ : state) {
-        for (size_t i = 0; i < sizes.size(); ++i) {
-            blocks[i] = QMemAlloc(sizes[i], __FILE__, __LINE__, 0);
-        }
-        benchmark::ClobberMemory();
-        for (void* block : blocks) {
-            QMemFree(block, __FILE__, __LINE__, 0);
-        }
+    std::vector<void*>& blocks = Blocks();
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        blocks[i] = QMemAlloc(sizes[i], __FILE__, __LINE__, 0);
+    }
+    benchmark::ClobberMemory();
+    for (void* block : blocks) {
+        QMemFree(block, __FILE__, __LINE__, 0);
     }
 }
 
-void Reference(benchmark::State& state) {
+void Reference(int) {
     const auto& sizes = Sizes();
-    std::vector<void*> blocks(sizes.size());
-    for (auto _ : state) {
-        for (size_t i = 0; i < sizes.size(); ++i) {
-            blocks[i] = std::malloc(sizes[i]);
-            std::memset(blocks[i], 0xCD, sizes[i]);
-        }
-        benchmark::ClobberMemory();
-        for (size_t i = 0; i < sizes.size(); ++i) {
-            std::memset(blocks[i], 0xDD, malloc_usable_size(blocks[i]));
-            benchmark::DoNotOptimize(blocks[i]);
-            std::free(blocks[i]);
-        }
+    std::vector<void*>& blocks = Blocks();
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        blocks[i] = std::malloc(sizes[i]);
+        std::memset(blocks[i], 0xCD, sizes[i]);
+    }
+    benchmark::ClobberMemory();
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        std::memset(blocks[i], 0xDD, malloc_usable_size(blocks[i]));
+        benchmark::DoNotOptimize(blocks[i]);
+        std::free(blocks[i]);
     }
 }
 
 }  // namespace
 
-CLIENT_BENCH_PAIR("base/mem_alloc_free", 1.2, Ours, Reference);
+// A step is some 20-40 us: the two sides take turns step by step, so that a
+// load that comes and goes (other builds on the machine) weighs on both.
+CLIENT_BENCH_PAIR_INTERLEAVED("base/mem_alloc_free", 1.2, 2000, 4, Ours, Reference);

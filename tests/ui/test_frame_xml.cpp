@@ -79,6 +79,56 @@ TEST(XMLTree, BodiesAttributesAndOffsets) {
     EXPECT_EQ(Parse(deep), nullptr);
 }
 
+// Children keep document order at every level, also after a nested element
+// ends and its parent takes more children; attributes keep theirs.
+TEST(XMLTree, ChildrenAndAttributesInDocumentOrder) {
+    XMLTree* tree = Parse(
+        "<Ui>"
+        "<A><A1/><A2><Deep/></A2><A3/></A>"
+        "<B/>"
+        "<C k1='v1' k2='' k3='third value'><C1 only='1'/></C>"
+        "<D/>"
+        "</Ui>");
+    ASSERT_NE(tree, nullptr);
+    // Each element as NAME(children), walked by first child and next sibling.
+    std::string shape;
+    std::vector<const XMLNode*> stack = {XMLTree_GetRoot(tree)};
+    std::vector<const XMLNode*> parents = {nullptr};
+    while (!stack.empty()) {
+        const XMLNode* node = stack.back();
+        stack.pop_back();
+        if (node == nullptr) {
+            shape += ")";
+            continue;
+        }
+        EXPECT_EQ(node->GetParent(), parents.back());
+        parents.pop_back();
+        shape += std::string(shape.empty() || shape.back() == '(' ? "" : " ") + node->GetName() + "(";
+        stack.push_back(nullptr);
+        std::vector<const XMLNode*> children;
+        for (const XMLNode* child = node->GetChild(); child != nullptr; child = child->GetSibling()) {
+            children.push_back(child);
+        }
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            stack.push_back(*it);
+            parents.push_back(node);
+        }
+    }
+    EXPECT_EQ(shape, "Ui(A(A1() A2(Deep()) A3()) B() C(C1()) D())");
+
+    const XMLNode* c = XMLTree_GetRoot(tree)->GetChildByName("C");
+    ASSERT_EQ(c->GetAttributeCount(), 3);
+    const char* expected[][2] = {{"k1", "v1"}, {"k2", ""}, {"k3", "third value"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(c->GetAttribute(i).name, expected[i][0]);
+        EXPECT_STREQ(c->GetAttribute(i).value, expected[i][1]);
+    }
+    EXPECT_STREQ(c->GetName(), "C");
+    EXPECT_STREQ(c->GetChild()->GetAttributeByName("ONLY"), "1");
+    EXPECT_EQ(XMLTree_GetRoot(tree)->GetChildByName("D")->GetAttributeCount(), 0);
+    XMLTree_Free(tree);
+}
+
 TEST(XMLTree, ValueReaders) {
     CoordinateSetAspectRatio(4.0f / 3.0f);
     XMLTree* tree = Parse(
