@@ -610,14 +610,14 @@ void DestroyObject(CGObject_C* object) {
     uint32_t handle = object->m_heapHandle;
     bool general = object->m_generalHeap;
     switch (typeId) {
-        case ID_ITEM: static_cast<CGItem_C*>(object)->~CGItem_C(); break;
-        case ID_CONTAINER: static_cast<CGContainer_C*>(object)->~CGContainer_C(); break;
-        case ID_UNIT: static_cast<CGUnit_C*>(object)->~CGUnit_C(); break;
-        case ID_PLAYER: static_cast<CGPlayer_C*>(object)->~CGPlayer_C(); break;
-        case ID_GAMEOBJECT: static_cast<CGGameObject_C*>(object)->~CGGameObject_C(); break;
-        case ID_DYNAMICOBJECT: static_cast<CGDynamicObject_C*>(object)->~CGDynamicObject_C(); break;
-        case ID_CORPSE: static_cast<CGCorpse_C*>(object)->~CGCorpse_C(); break;
-        default: object->~CGObject_C(); break;
+        case ID_ITEM: static_cast<CGItem_C*>(object)->CGItem_C::~CGItem_C(); break;
+        case ID_CONTAINER: static_cast<CGContainer_C*>(object)->CGContainer_C::~CGContainer_C(); break;
+        case ID_UNIT: static_cast<CGUnit_C*>(object)->CGUnit_C::~CGUnit_C(); break;
+        case ID_PLAYER: static_cast<CGPlayer_C*>(object)->CGPlayer_C::~CGPlayer_C(); break;
+        case ID_GAMEOBJECT: static_cast<CGGameObject_C*>(object)->CGGameObject_C::~CGGameObject_C(); break;
+        case ID_DYNAMICOBJECT: static_cast<CGDynamicObject_C*>(object)->CGDynamicObject_C::~CGDynamicObject_C(); break;
+        case ID_CORPSE: static_cast<CGCorpse_C*>(object)->CGCorpse_C::~CGCorpse_C(); break;
+        default: object->CGObject_C::~CGObject_C(); break;
     }
     if (general) {
         QMemFree(object, "ObjMgr", __LINE__, 0);

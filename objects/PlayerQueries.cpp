@@ -34,7 +34,6 @@ constexpr uint32_t NUM_DAMAGE_CLASSES = 7;
 constexpr uint32_t kSkillEntries = 128;
 // Spell attributes that fold a weapon skill into the spell's rank.
 enum : uint32_t { SPELLATTR_RANGED = 0x2, SPELLATTR_MELEE = 0x4, SPELLATTR_WEAPON = 0x400 };
-constexpr uint32_t kRangedSlot = 17;
 constexpr uint8_t kTrivialThresholds[20] = {4, 4, 5, 5, 6, 6, 7, 7, 8, 9, 10, 11, 12, 12, 12, 12, 12, 12, 12, 12};
 
 CGUnit_C* UnitOf(uint64_t guid) { return playerinternal::ObjectOf<CGUnit_C>(guid, TYPE_UNIT); }

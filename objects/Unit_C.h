@@ -13,7 +13,7 @@
 #include "objects/Object_C.h"
 #include "sound/Sound.h"
 
-struct CreatureStats_C;
+class CreatureStats_C;
 struct SkillLineAbilityRec;
 class CGItem_C;
 struct HPLAYERNAME__;

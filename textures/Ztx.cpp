@@ -169,7 +169,7 @@ inline uint32_t DitherAlphaBits(uint32_t a) {
 // Stores the words of one step that lie inside their rows, with their
 // alpha bits when there is a plane.
 template <uint32_t kDown, uint32_t kUp>
-__attribute__((always_inline)) inline void DitherStoreStep(uint8_t* dst, const uint8_t* plane, DitherRows words,
+__attribute__((always_inline)) inline void DitherStoreStep(uint8_t* dst, const uint8_t* plane, const DitherRows& words,
                                                            int32_t j, uint32_t width) {
     for (uint32_t r = 0; r < kDitherBandRows; ++r) {
         const int32_t x = j - int32_t(2 * r);

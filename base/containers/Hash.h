@@ -431,7 +431,7 @@ TQHashTable<T, KEY>::~TQHashTable() {
 // Destroys and frees one node.
 template <class T, class KEY>
 void TQHashTable<T, KEY>::InternalDelete(T* node) {
-    node->~T();
+    node->T::~T();
     QMemFree(node, "", -2, 0);
 }
 
@@ -806,7 +806,7 @@ void TQHashTableReuse<T, KEY>::Destroy() {
 template <class T, class KEY>
 void TQHashTableReuse<T, KEY>::Destructor() {
     while (T* node = m_recycled.Head()) {
-        node->~T();
+        node->T::~T();
         QMemFree(node, "", -2, 0);
     }
 }

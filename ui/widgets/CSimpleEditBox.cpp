@@ -27,7 +27,6 @@ CSimpleEditBox* CSimpleEditBox::s_currentFocus = nullptr;
 namespace {
 
 constexpr uint32_t kInLink = 0x80000000u;
-constexpr float kTiny = 1.0f / 4194304.0f;  // 2^-22
 
 uint32_t CodeOf(uint32_t word) { return (word >> 16) & 0xFFu; }
 
