@@ -5,7 +5,7 @@
 
 set(CLIENT_LAYERS
   platform base events math archive gx textures screen db sound net dbcache
-  model map world objects ui gameui glue app)
+  model map world objects spells ui worldframe gameui glue app)
 
 function(client_layer_rank name out)
   list(FIND CLIENT_LAYERS ${name} rank)
