@@ -1,0 +1,157 @@
+// samplerealm: the sample realm the newcomer's client logs in to, a login
+// server and a world server of our own on loopback.
+//
+//   samplerealm --port PORT --characters FILE [--host ADDRESS]
+//
+// The login server listens on ADDRESS:PORT (ADDRESS a loopback address,
+// 127.0.0.1 by default; PORT 0 takes a free one); its one realm, "Sample
+// Realm", redirects to a world server on a free port of 127.0.0.1. The one
+// account is "newcomer" with the password "welcome". The realm's characters
+// live in FILE, written again after every change. Once it serves it prints
+// "samplerealm: ready on ADDRESS:PORT"; it stops on SIGINT, SIGTERM or
+// SIGHUP, and when the process that started it ends. Exit status: 0 after a
+// stop, 1 for a bad command line or character file, 2 when the address is
+// in use.
+
+#include <arpa/inet.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "tests/net/RoadServers.h"
+#include "tools/ToolHelp.h"
+#include "tools/samplerealm/RealmStore.h"
+
+namespace {
+
+constexpr const char* kUsage = "samplerealm --port PORT --characters FILE [--host ADDRESS]";
+constexpr const char* kRealmName = "Sample Realm";
+constexpr const char* kAccount = "NEWCOMER";  // upper case, as the client sends it
+constexpr const char* kPassword = "WELCOME";
+
+struct Options {
+    long port = -1;
+    std::string characters;
+    std::string host = "127.0.0.1";
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "samplerealm: %s\n", message.c_str());
+    return 1;
+}
+
+bool ReadOptions(int argc, char** argv, Options* options, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        if (i + 1 >= argc) {
+            *error = "no value after " + word;
+            return false;
+        }
+        std::string value = argv[++i];
+        if (word == "--port") {
+            char* end = nullptr;
+            options->port = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != 0 || options->port < 0 || options->port > 65535) {
+                *error = "not a port: " + value;
+                return false;
+            }
+        } else if (word == "--characters") {
+            options->characters = value;
+        } else if (word == "--host") {
+            options->host = value;
+        } else {
+            *error = "unknown option " + word;
+            return false;
+        }
+    }
+    if (options->port < 0 || options->characters.empty()) {
+        *error = std::string("usage: ") + kUsage;
+        return false;
+    }
+    return true;
+}
+
+// The signals that stop the realm wait, blocked, for the main thread alone:
+// the servers' threads inherit the mask.
+sigset_t StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (ToolAnswersHelp(argc, argv, kUsage,
+                        "Serves the sample realm (login and world server) on loopback until stopped.")) {
+        return 0;
+    }
+    Options options;
+    std::string error;
+    if (!ReadOptions(argc, argv, &options, &error)) {
+        return Fail(error);
+    }
+    in_addr address = {};
+    if (inet_pton(AF_INET, options.host.c_str(), &address) != 1 || (ntohl(address.s_addr) >> 24) != 127) {
+        return Fail("not a loopback address: " + options.host);
+    }
+
+    std::vector<nettest::WorldCharacter> characters;
+    std::vector<std::string> problems;
+    if (!samplerealm::LoadCharacters(options.characters, &characters, &problems, &error)) {
+        return Fail(error);
+    }
+    for (const std::string& problem : problems) {
+        std::fprintf(stderr, "samplerealm: %s: %s\n", options.characters.c_str(), problem.c_str());
+    }
+
+    const pid_t parent = getppid();
+    sigset_t stop = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+
+    nettest::WorldServerConfig world;
+    world.account = kAccount;
+    world.characters = characters;
+    world.keepCharacters = true;
+    const std::string path = options.characters;
+    world.charactersChanged = [path](const std::vector<nettest::WorldCharacter>& list) {
+        std::string why;
+        if (!samplerealm::SaveCharacters(path, list, &why)) {
+            std::fprintf(stderr, "samplerealm: %s\n", why.c_str());
+        }
+    };
+    nettest::LoginServerConfig login;
+    login.account.name = kAccount;
+    login.account.password = kPassword;
+    login.port = uint16_t(options.port);
+    login.host = ntohl(address.s_addr);
+    nettest::RoadServers realm(world, kRealmName, login);
+    if (!realm.login.Listening()) {
+        std::fprintf(stderr, "samplerealm: %s:%ld is in use\n", options.host.c_str(), options.port);
+        return 2;
+    }
+    std::printf("samplerealm: ready on %s:%u\n", options.host.c_str(), unsigned(realm.login.Port()));
+    std::fflush(stdout);
+
+    // The parent's end shows as a new parent, should the death signal have
+    // been asked for after it.
+    const timespec tick = {0, 200 * 1000 * 1000};
+    while (getppid() == parent) {
+        int got = sigtimedwait(&stop, nullptr, &tick);
+        if (got > 0) {
+            break;
+        }
+    }
+    return 0;
+}
