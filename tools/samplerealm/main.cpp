@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "samplerealm: %s: %s\n", options.characters.c_str(), problem.c_str());
     }
 
+    // A shell without job control starts its background commands with
+    // SIGINT ignored; an ignored signal is dropped even while blocked.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
     const pid_t parent = getppid();
     sigset_t stop = StopSignals();
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
