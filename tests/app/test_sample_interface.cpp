@@ -92,6 +92,11 @@ enum {
     OPEN_REALM_LIST = 8
 };
 
+// The event table goes once a session's frames are gone: names left in it
+// would be freed only by the program's exit, after the memory they came
+// from.
+void ClearEvents() { FrameScript_CreateEvents(nullptr, 0); }
+
 class SampleInterface : public uitest::DrawTest {};
 
 TEST_F(SampleInterface, GlueScreensLoadAndAnswerTheLogInRoad) {
@@ -145,6 +150,7 @@ TEST_F(SampleInterface, GlueScreensLoadAndAnswerTheLogInRoad) {
                   "CreateCharacter Wren");
         EXPECT_EQ(ScriptErrors(), "");
     });
+    ClearEvents();
 }
 
 // Script stand-ins for the game's unit and chat functions: the player
@@ -237,6 +243,7 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
                   "SendChatMessage by the river WHISPER Brindlenil");
         EXPECT_EQ(ScriptErrors(), "");
     });
+    ClearEvents();
 }
 
 }  // namespace
