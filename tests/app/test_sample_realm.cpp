@@ -1,7 +1,8 @@
 // The sample realm program scripts/run starts beside the client: the client
 // services log its account on, list its realm, enter it and list, create and
-// delete its characters, which its file keeps across runs; the program stops
-// on a signal and when the process that started it ends. Its character file
+// delete its characters, which its file keeps across runs, and enter the
+// world as one of them; the program stops on a signal and when the process
+// that started it ends. Its character file
 // reader keeps good records and skips the rest.
 
 #include <arpa/inet.h>
@@ -19,6 +20,8 @@
 #include <vector>
 
 #include "../net/NetFixture.h"
+#include "app/ClientGame.h"
+#include "objects/Objects.h"
 #include "tools/samplerealm/RealmStore.h"
 
 extern char** environ;
@@ -221,6 +224,45 @@ TEST_F(SampleRealm, StopsWhenItsParentEnds) {
     if (!closed) {
         kill(realm.Realm(), SIGKILL);  // still serving, so still alive
     }
+}
+
+class SampleRealmWorld : public SampleRealm {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    // The movement log name is kept in the registry, which ends with the test.
+    void TearDown() override {
+        SampleRealm::TearDown();
+        QRegDestroy();
+    }
+};
+
+TEST_F(SampleRealmWorld, EntersTheWorldAsTheChosenCharacter) {
+    testsupport::WriteBytes(CharacterFile(),
+                            "character 7 Brindle 3 1 1 1 4 5 6 7 8 12 1 10.5 -4 31.25\n"
+                            "character 9 Wren 5 2 3 0 0 0 0 0 0 12 1 -20 6 2\n");
+    RealmProgram realm(CharacterFile());
+    ASSERT_NE(realm.Port(), 0);
+    EnterRealm(realm.Port());
+    const CHARACTER_INFO* wren = ClientServices_GetCurrent()->Character(1);
+    ASSERT_EQ(std::string(wren->name), "Wren");
+    ASSERT_TRUE(
+        ClientInitializeGame(wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
+    ClientServices_CharacterLogin(9, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrGetActivePlayer() == 9; }));
+    EXPECT_TRUE(ClientServices_CharacterIsInGame());
+    auto* player = static_cast<CGPlayer_C*>(OBJECT_PTR(9));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetUnitField(UNIT_FIELD_LEVEL), 5u);
+    EXPECT_EQ(player->GetUnitField(UNIT_FIELD_HEALTH), 100u);
+    EXPECT_EQ(player->GetUnitField(UNIT_FIELD_DISPLAYID), 51u);
+    EXPECT_FLOAT_EQ(player->GetPosition().x, -20.0f);
+
+    NETIMPORTS imports = NetImports();
+    imports.destroyGame = ClientDestroyGame;
+    NetSetImports(&imports);
+    ClientServices_CharacterLogout(false);
+    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    Leave();
 }
 
 TEST(RealmStore, KeepsGoodRecordsAndSkipsTheRest) {

@@ -702,6 +702,9 @@ struct WorldServerConfig {
     std::vector<Bytes> onConnect;
     // Sent as message 519 when the client enters the world (80 bytes).
     Bytes accountDigests;
+    // Frames sent when the client enters the world with the character of
+    // the GUID (message 61), before the replies to 61.
+    std::function<std::vector<Bytes>(uint64_t guid)> enterWorld;
     // Frames sent in order when the client sends a message of the id: the
     // world's objects after entering it (61), more on later requests.
     std::map<uint32_t, std::vector<Bytes>> replies;
@@ -892,6 +895,12 @@ private:
             } else if (id == 61) {
                 if (!c.accountDigests.empty()) {
                     Send(fd, ServerMsg(519, c.accountDigests));
+                }
+                if (c.enterWorld && p.size() >= 12) {
+                    uint64_t guid = uint64_t(GetU32(p.data() + 4)) | uint64_t(GetU32(p.data() + 8)) << 32;
+                    for (const Bytes& frame : c.enterWorld(guid)) {
+                        Send(fd, frame);
+                    }
                 }
                 SendReplies(fd, id);
             } else if (id == 75) {
