@@ -19,6 +19,8 @@
 #include <openssl/bn.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -97,23 +99,26 @@ inline bool WriteAll(int fd, const Bytes& b, bool oneByteAtATime = false) {
     return WriteAll(fd, b.data(), b.size(), oneByteAtATime);
 }
 
-// A listening socket on 127.0.0.1 and one thread per accepted connection.
+// A listening socket on 127.0.0.1 (or another loopback address) and one
+// thread per accepted connection. Port 0 takes an ephemeral port.
 class TcpServer {
 public:
     using Handler = std::function<void(int fd)>;
 
-    explicit TcpServer(Handler handler) : m_handler(std::move(handler)) {
+    explicit TcpServer(Handler handler, uint16_t port = 0, uint32_t host = INADDR_LOOPBACK)
+        : m_handler(std::move(handler)) {
         m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int one = 1;
         setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in sin = {};
         sin.sin_family = AF_INET;
-        sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
-        listen(m_listen, 16);
+        sin.sin_addr.s_addr = htonl(host);
+        sin.sin_port = htons(port);
+        m_listening = m_listen >= 0 && bind(m_listen, reinterpret_cast<sockaddr*>(&sin), sizeof sin) == 0 &&
+                      listen(m_listen, 16) == 0;
         socklen_t len = sizeof sin;
         getsockname(m_listen, reinterpret_cast<sockaddr*>(&sin), &len);
-        m_port = ntohs(sin.sin_port);
+        m_port = m_listening ? ntohs(sin.sin_port) : 0;
         m_accept = std::thread([this] { AcceptLoop(); });
     }
     ~TcpServer() { Stop(); }
@@ -141,6 +146,8 @@ public:
         m_fds.clear();
     }
     uint16_t Port() const { return m_port; }
+    // False when the address could not be bound (a fixed port in use).
+    bool Listening() const { return m_listening; }
     int Accepted() const { return m_acceptedCount.load(); }
 
 private:
@@ -148,7 +155,7 @@ private:
         for (;;) {
             pollfd p = {m_listen, POLLIN, 0};
             int rc = poll(&p, 1, 100);
-            if (m_stopped) {
+            if (m_stopped || !m_listening) {
                 return;
             }
             if (rc <= 0) {
@@ -173,6 +180,7 @@ private:
     Handler m_handler;
     int m_listen = -1;
     uint16_t m_port = 0;
+    bool m_listening = false;
     std::atomic<bool> m_stopped{false};
     std::atomic<int> m_acceptedCount{0};
     std::thread m_accept;
@@ -289,14 +297,17 @@ struct LoginServerConfig {
     std::string patchName = "patch-1.kaf";
     size_t cutAfter = 0;  // close the link after this many patch bytes (0: never)
     uint32_t proofValue = 0x1234ABCD;
-    Bytes b = Bytes(32, 0x33);  // the server's private value
+    Bytes b = Bytes(32, 0x33);        // the server's private value
+    uint16_t port = 0;                // 0: an ephemeral port
+    uint32_t host = INADDR_LOOPBACK;  // a loopback address, host byte order
 };
 
 class LoginServer {
 public:
     explicit LoginServer(LoginServerConfig config)
-        : m_config(std::move(config)), m_server([this](int fd) { Serve(fd); }) {}
+        : m_config(std::move(config)), m_server([this](int fd) { Serve(fd); }, m_config.port, m_config.host) {}
     uint16_t Port() const { return m_server.Port(); }
+    bool Listening() const { return m_server.Listening(); }
     LoginServerState& State() { return m_state; }
     void Stop() { m_server.Stop(); }
 
@@ -628,7 +639,49 @@ struct WorldCharacter {
     uint64_t guid;
     std::string name;
     uint8_t level = 1;
+    // Race, class, sex, skin, face, hair style, hair colour, facial hair.
+    std::array<uint8_t, 8> looks = {1, 2, 0, 3, 4, 5, 6, 7};
+    uint32_t zone = 12;
+    uint32_t map = 1;
+    std::array<float, 3> position = {1.5f, -2.0f, 30.25f};
 };
+
+// A name a world server that keeps its characters takes: 2 to 12 letters.
+inline bool CharacterNameValid(const std::string& name) {
+    if (name.size() < 2 || name.size() > 12) {
+        return false;
+    }
+    for (char ch : name) {
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The answer of a world server that keeps its characters to a create
+// request: 40 made, 41 a name CharacterNameValid refuses, 42 the list full
+// (`most` characters), 43 the name in use (whatever its case).
+inline uint8_t AddCharacter(std::vector<WorldCharacter>* list, const std::string& name,
+                            const std::array<uint8_t, 8>& looks, size_t most = 10) {
+    if (!CharacterNameValid(name)) {
+        return 41;
+    }
+    uint64_t guid = 1;
+    for (const WorldCharacter& other : *list) {
+        if (strcasecmp(other.name.c_str(), name.c_str()) == 0) {
+            return 43;
+        }
+        guid = std::max(guid, other.guid + 1);
+    }
+    if (list->size() >= most) {
+        return 42;
+    }
+    WorldCharacter made{guid, name};
+    made.looks = looks;
+    list->push_back(made);
+    return 40;
+}
 
 struct WorldServerConfig {
     std::string account = "PLAYER";
@@ -637,6 +690,11 @@ struct WorldServerConfig {
     uint32_t queuePosition = 0;  // nonzero: 492 with 27 first
     std::vector<WorldCharacter> characters;
     uint8_t createResult = 40;
+    // Keeps the characters: a create request adds one (AddCharacter's
+    // answer in place of createResult), a delete request removes it; each
+    // change is handed to charactersChanged, under the server's lock.
+    bool keepCharacters = false;
+    std::function<void(const std::vector<WorldCharacter>&)> charactersChanged;
     bool oneByteAtATime = false;
     // Extra frames sent right after a successful authentication.
     std::vector<Bytes> afterAuth;
@@ -644,6 +702,9 @@ struct WorldServerConfig {
     std::vector<Bytes> onConnect;
     // Sent as message 519 when the client enters the world (80 bytes).
     Bytes accountDigests;
+    // Frames sent when the client enters the world with the character of
+    // the GUID (message 61), before the replies to 61.
+    std::function<std::vector<Bytes>(uint64_t guid)> enterWorld;
     // Frames sent in order when the client sends a message of the id: the
     // world's objects after entering it (61), more on later requests.
     std::map<uint32_t, std::vector<Bytes>> replies;
@@ -702,6 +763,43 @@ private:
         for (const Bytes& frame : it->second) {
             Send(fd, frame);
         }
+    }
+
+    // Message 54: the name, then race, class, sex and the five looks (a
+    // ninth byte follows).
+    uint8_t CreateCharacter(const Bytes& p) {
+        const uint8_t* end = static_cast<const uint8_t*>(std::memchr(p.data() + 4, 0, p.size() - 4));
+        if (end == nullptr || size_t(p.data() + p.size() - end) < 1 + 8) {
+            return 41;
+        }
+        std::string name(reinterpret_cast<const char*>(p.data() + 4), size_t(end - (p.data() + 4)));
+        std::array<uint8_t, 8> looks;
+        std::memcpy(looks.data(), end + 1, 8);
+        std::lock_guard<std::mutex> g(m_state.lock);
+        uint8_t result = AddCharacter(&m_config.characters, name, looks);
+        if (result == 40 && m_config.charactersChanged) {
+            m_config.charactersChanged(m_config.characters);
+        }
+        return result;
+    }
+
+    // Message 56: the GUID; 0 when it was removed.
+    uint8_t DeleteCharacter(const Bytes& p) {
+        if (p.size() < 12) {
+            return 1;
+        }
+        uint64_t guid = uint64_t(GetU32(p.data() + 4)) | uint64_t(GetU32(p.data() + 8)) << 32;
+        std::lock_guard<std::mutex> g(m_state.lock);
+        std::vector<WorldCharacter>& list = m_config.characters;
+        auto it = std::find_if(list.begin(), list.end(), [guid](const WorldCharacter& ch) { return ch.guid == guid; });
+        if (it == list.end()) {
+            return 1;
+        }
+        list.erase(it);
+        if (m_config.charactersChanged) {
+            m_config.charactersChanged(list);
+        }
+        return 0;
     }
 
     void Serve(int fd) {
@@ -763,16 +861,16 @@ private:
                     Send(fd, extra);
                 }
             } else if (id == 55) {
-                Bytes list = {uint8_t(c.characters.size())};
-                for (const WorldCharacter& ch : c.characters) {
+                std::unique_lock<std::mutex> held(m_state.lock);
+                Bytes list = {uint8_t(m_config.characters.size())};
+                for (const WorldCharacter& ch : m_config.characters) {
                     PutU64(list, ch.guid);
                     PutStr(list, ch.name);
-                    Bytes looks = {1, 2, 0, 3, 4, 5, 6, 7, ch.level};
-                    PutBytes(list, looks.data(), looks.size());
-                    PutU32(list, 12);  // zone
-                    PutU32(list, 1);   // map
-                    float pos[3] = {1.5f, -2.0f, 30.25f};
-                    PutBytes(list, pos, 12);
+                    PutBytes(list, ch.looks.data(), ch.looks.size());
+                    PutU8(list, ch.level);
+                    PutU32(list, ch.zone);
+                    PutU32(list, ch.map);
+                    PutBytes(list, ch.position.data(), 12);
                     PutU32(list, 0);  // guild
                     PutU32(list, 2);  // flags
                     PutU8(list, 0);   // state
@@ -784,14 +882,25 @@ private:
                         PutU8(list, uint8_t(s == 4 ? 5 : 0));
                     }
                 }
+                held.unlock();
                 Send(fd, ServerMsg(59, list));
+            } else if (id == 54 && c.keepCharacters) {
+                Send(fd, ServerMsg(58, Bytes{CreateCharacter(p)}));
             } else if (id == 54) {
                 Send(fd, ServerMsg(58, Bytes{c.createResult}));
+            } else if (id == 56 && c.keepCharacters) {
+                Send(fd, ServerMsg(60, Bytes{DeleteCharacter(p)}));
             } else if (id == 56) {
                 Send(fd, ServerMsg(60, Bytes{0}));
             } else if (id == 61) {
                 if (!c.accountDigests.empty()) {
                     Send(fd, ServerMsg(519, c.accountDigests));
+                }
+                if (c.enterWorld && p.size() >= 12) {
+                    uint64_t guid = uint64_t(GetU32(p.data() + 4)) | uint64_t(GetU32(p.data() + 8)) << 32;
+                    for (const Bytes& frame : c.enterWorld(guid)) {
+                        Send(fd, frame);
+                    }
                 }
                 SendReplies(fd, id);
             } else if (id == 75) {

@@ -1,0 +1,312 @@
+// The sample realm program scripts/run starts beside the client: the client
+// services log its account on, list its realm, enter it and list, create and
+// delete its characters, which its file keeps across runs, and enter the
+// world as one of them; the program stops on a signal and when the process
+// that started it ends. Its character file
+// reader keeps good records and skips the rest.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../net/NetFixture.h"
+#include "app/ClientGame.h"
+#include "objects/Objects.h"
+#include "tools/samplerealm/RealmStore.h"
+
+extern char** environ;
+
+namespace {
+
+// One run of the realm program on a free loopback port, its standard
+// output read until it says it is ready.
+class RealmProgram {
+public:
+    // Runs `shell` (a /bin/sh command line; "$REALM" is the program) so that
+    // the realm's parent can be a process other than the test.
+    RealmProgram(const std::string& characters, const std::string& shell = "exec \"$REALM\" \"$@\"") {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        setenv("REALM", SAMPLEREALM_PROGRAM, 1);
+        std::vector<std::string> words = {"/bin/sh", "-c", shell, "sh", "--port", "0", "--characters", characters};
+        std::vector<char*> argv;
+        for (std::string& w : words) {
+            argv.push_back(w.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, "/bin/sh", &actions, nullptr, argv.data(), environ) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // A shell that starts the realm says "pid N" first or after it.
+        const std::string ready = "samplerealm: ready on 127.0.0.1:";
+        for (int line = 0; line < 2 && m_port == 0; ++line) {
+            std::string said;
+            char c = 0;
+            while (read(out[0], &c, 1) == 1 && c != '\n') {
+                said += c;
+            }
+            if (said.rfind(ready, 0) == 0) {
+                m_port = uint16_t(std::stoi(said.substr(ready.size())));
+            } else if (said.rfind("pid ", 0) == 0) {
+                m_realm = pid_t(std::stoi(said.substr(4)));
+            }
+        }
+        close(out[0]);
+    }
+    ~RealmProgram() { Stop(); }
+
+    uint16_t Port() const { return m_port; }
+    pid_t Pid() const { return m_pid; }
+    // The realm's own process, when a shell started it and said so.
+    pid_t Realm() const { return m_realm; }
+
+    // Stops it with SIGTERM; its wait status.
+    int Stop() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+        }
+        return Wait();
+    }
+    // Waits for it to end; its wait status.
+    int Wait() {
+        if (m_pid > 0) {
+            waitpid(m_pid, &m_status, 0);
+            m_pid = -1;
+        }
+        return m_status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    pid_t m_realm = -1;
+    uint16_t m_port = 0;
+    int m_status = -1;
+};
+
+bool Accepts(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sin = {};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sin.sin_port = htons(port);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) == 0;
+    close(fd);
+    return ok;
+}
+
+class SampleRealm : public NetFixture {
+protected:
+    // Logs "newcomer" on as a newcomer types it, enters "Sample Realm" and
+    // lists the characters.
+    void EnterRealm(uint16_t port) {
+        {
+            std::lock_guard<std::mutex> g(s_lock);
+            s_reports.clear();
+        }
+        Herald::ClientLink::SetPortForTests(port);
+        ClientServices_Logon("newcomer", "welcome");
+        ASSERT_TRUE(Pump([] { return Reported(LOGIN_STATE_DISCONNECTED) || Reported(LOGIN_STATE_FAILED); }));
+        ASSERT_TRUE(Reported(LOGIN_STATE_AUTHENTICATED));
+        ClientServices_SelectRealm("Sample Realm", 0);
+        ClientServices_Connect();
+        ASSERT_TRUE(Pump([] { return OpDone(COP_CONNECT); }));
+        ASSERT_EQ(ClientServices_GetCurrent()->StatusCode(), 5u);
+        ASSERT_EQ(ClientServices_GetRealmListCount(), 1);
+        EXPECT_STREQ(ClientServices_GetSelectedRealm()->name, "Sample Realm");
+        ClientServices_AccountLogin("newcomer", "", 0, 0);
+        ASSERT_TRUE(Pump([] { return OpDone(COP_AUTHENTICATE); }));
+        ASSERT_EQ(ClientServices_GetCurrent()->StatusCode(), 12u);
+        ListCharacters();
+    }
+    static void ListCharacters() {
+        ClientServices_GetCharacterList();
+        ASSERT_TRUE(Pump([] { return OpDone(COP_GET_CHARACTERS); }));
+        ASSERT_EQ(ClientServices_GetCurrent()->StatusCode(), 37u);
+    }
+    static std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        ClientConnection* c = ClientServices_GetCurrent();
+        for (uint32_t i = 0; i < c->CharacterCount(); ++i) {
+            names.push_back(c->Character(i)->name);
+        }
+        return names;
+    }
+    static uint32_t Create(const char* name) {
+        CHARACTER_CREATE_INFO info = {};
+        QStrCopy(info.name, name, sizeof info.name);
+        info.race = 4;
+        info.classId = 3;
+        info.sex = 1;
+        info.hairStyle = 6;
+        ClientServices_CharacterCreate(info);
+        EXPECT_TRUE(Pump([] { return OpDone(COP_CREATE_CHARACTER); }));
+        return ClientServices_GetCurrent()->StatusCode();
+    }
+    void Leave() {
+        ClientServices_Disconnect();
+        ASSERT_TRUE(Pump([] { return !ClientServices_IsConnected(); }));
+    }
+
+    std::string CharacterFile() const { return m_root.Path() + "/characters.txt"; }
+};
+
+TEST_F(SampleRealm, KeepsItsCharactersAcrossRuns) {
+    testsupport::WriteBytes(CharacterFile(), "# ours\ncharacter 7 Brindle 3 2 1 0 4 5 6 7 8 12 1 10.5 -4 31.25\n");
+    {
+        RealmProgram realm(CharacterFile());
+        ASSERT_NE(realm.Port(), 0);
+        EnterRealm(realm.Port());
+        ASSERT_EQ(Names(), std::vector<std::string>{"Brindle"});
+        const CHARACTER_INFO* first = ClientServices_GetCurrent()->Character(0);
+        EXPECT_EQ(first->guid, 7u);
+        EXPECT_EQ(first->level, 3);
+        EXPECT_EQ(first->race, 2);
+        EXPECT_EQ(first->hairColor, 7);
+        EXPECT_FLOAT_EQ(first->position[0], 10.5f);
+
+        // Refused names leave the list as it was; a made character is listed.
+        EXPECT_EQ(Create("brindle"), 43u);
+        EXPECT_EQ(Create("X"), 41u);
+        EXPECT_EQ(Create("Wren"), 40u);
+        ListCharacters();
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Brindle", "Wren"}));
+        EXPECT_NE(testsupport::ReadBytes(CharacterFile()).find("character 8 Wren 1 4 3 1 0 0 6 0 0 "),
+                  std::string::npos);
+        EXPECT_FALSE(testsupport::Exists(CharacterFile() + ".tmp"));
+        Leave();
+        EXPECT_TRUE(testsupport::ExitedWith(realm.Stop(), 0));
+    }
+
+    // The next run serves what the last one kept, and a deletion is kept too.
+    RealmProgram again(CharacterFile());
+    ASSERT_NE(again.Port(), 0);
+    EnterRealm(again.Port());
+    ASSERT_EQ(Names(), (std::vector<std::string>{"Brindle", "Wren"}));
+    ClientServices_CharacterDelete(7);
+    ASSERT_TRUE(Pump([] { return OpDone(COP_DELETE_CHARACTER); }));
+    EXPECT_EQ(ClientServices_GetCurrent()->StatusCode(), 46u);
+    ListCharacters();
+    EXPECT_EQ(Names(), std::vector<std::string>{"Wren"});
+    EXPECT_EQ(testsupport::ReadBytes(CharacterFile()).find("Brindle"), std::string::npos);
+    Leave();
+}
+
+// The realm ends with the process that started it, whoever that is.
+TEST_F(SampleRealm, StopsWhenItsParentEnds) {
+    RealmProgram realm(CharacterFile(), "\"$REALM\" \"$@\" & echo \"pid $!\"; sleep 0.5");
+    ASSERT_NE(realm.Port(), 0);
+    ASSERT_GT(realm.Realm(), 0);
+    EXPECT_TRUE(Accepts(realm.Port()));
+    EXPECT_TRUE(testsupport::ExitedWith(realm.Wait(), 0));  // the shell
+    bool closed = false;
+    for (int i = 0; i < 300 && !closed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        closed = !Accepts(realm.Port());
+    }
+    EXPECT_TRUE(closed);
+    if (!closed) {
+        kill(realm.Realm(), SIGKILL);  // still serving, so still alive
+    }
+}
+
+class SampleRealmWorld : public SampleRealm {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    // The movement log name is kept in the registry, which ends with the test.
+    void TearDown() override {
+        SampleRealm::TearDown();
+        QRegDestroy();
+    }
+};
+
+TEST_F(SampleRealmWorld, EntersTheWorldAsTheChosenCharacter) {
+    testsupport::WriteBytes(CharacterFile(),
+                            "character 7 Brindle 3 1 1 1 4 5 6 7 8 12 1 10.5 -4 31.25\n"
+                            "character 9 Wren 5 2 3 0 0 0 0 0 0 12 1 -20 6 2\n");
+    RealmProgram realm(CharacterFile());
+    ASSERT_NE(realm.Port(), 0);
+    EnterRealm(realm.Port());
+    const CHARACTER_INFO* wren = ClientServices_GetCurrent()->Character(1);
+    ASSERT_EQ(std::string(wren->name), "Wren");
+    ASSERT_TRUE(
+        ClientInitializeGame(wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
+    ClientServices_CharacterLogin(9, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrGetActivePlayer() == 9; }));
+    EXPECT_TRUE(ClientServices_CharacterIsInGame());
+    auto* player = static_cast<CGPlayer_C*>(OBJECT_PTR(9));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetUnitField(UNIT_FIELD_LEVEL), 5u);
+    EXPECT_EQ(player->GetUnitField(UNIT_FIELD_HEALTH), 100u);
+    EXPECT_EQ(player->GetUnitField(UNIT_FIELD_DISPLAYID), 51u);
+    EXPECT_FLOAT_EQ(player->GetPosition().x, -20.0f);
+
+    NETIMPORTS imports = NetImports();
+    imports.destroyGame = ClientDestroyGame;
+    NetSetImports(&imports);
+    ClientServices_CharacterLogout(false);
+    ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    Leave();
+}
+
+TEST(RealmStore, KeepsGoodRecordsAndSkipsTheRest) {
+    const std::string text =
+        "character 1 Alder 5 1 2 0 3 4 5 6 7 12 1 1.5 -2 30.25\n"
+        "\n   # a comment\n"
+        "character 2 Birch 300 1 2 0 3 4 5 6 7 12 1 0 0 0\n"  // level too high
+        "character 3 Ce1t 1 1 2 0 3 4 5 6 7 12 1 0 0 0\n"     // not a name
+        "character 4 Dell 1 1 2 0 3 4 5 6 7 12 1 0 0 nan\n"   // not a place
+        "character 5 Elm 1 1 2 0 3 4 5 6 7 12 1 0 0\n"        // a field short
+        "character 6 alder 1 1 2 0 3 4 5 6 7 12 1 0 0 0\n"    // a name read before
+        "character 1 Fir 1 1 2 0 3 4 5 6 7 12 1 0 0 0\n"      // a GUID read before
+        "character 0 Gale 1 1 2 0 3 4 5 6 7 12 1 0 0 0\n"     // no GUID
+        "character 9 Hazel 2 8 7 6 5 4 3 2 1 40 0 -7.125 8 9\r\n";
+    std::vector<std::string> problems;
+    std::vector<nettest::WorldCharacter> list = samplerealm::ParseCharacters(text, &problems);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, "Alder");
+    EXPECT_EQ(list[1].name, "Hazel");
+    EXPECT_EQ(list[1].looks, (std::array<uint8_t, 8>{8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(list[1].zone, 40u);
+    EXPECT_FLOAT_EQ(list[1].position[0], -7.125f);
+    EXPECT_EQ(problems.size(), 7u);
+    EXPECT_EQ(problems.at(0), "line 4: not a character record; skipped");
+
+    // What it writes it reads back whole.
+    std::vector<std::string> none;
+    std::vector<nettest::WorldCharacter> back =
+        samplerealm::ParseCharacters(samplerealm::FormatCharacters(list), &none);
+    EXPECT_TRUE(none.empty());
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].guid, 9u);
+    EXPECT_EQ(back[1].looks, list[1].looks);
+    EXPECT_EQ(back[1].position, list[1].position);
+
+    // No more characters than the realm keeps.
+    std::string many;
+    for (int i = 0; i < 12; ++i) {
+        many += "character " + std::to_string(i + 1) + " Name" + std::string(1, char('a' + i)) +
+                " 1 1 1 1 1 1 1 1 1 1 1 0 0 0\n";
+    }
+    problems.clear();
+    EXPECT_EQ(samplerealm::ParseCharacters(many, &problems).size(), samplerealm::kMostCharacters);
+    EXPECT_EQ(problems.size(), 2u);
+}
+
+}  // namespace
