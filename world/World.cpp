@@ -283,7 +283,7 @@ void CWorld::SetFarClip(float value) {
 void CWorld::SetNearClip(float value) { nearClip = value; }
 
 int32_t CWorld::SetLodDist(float value) {
-    if (value < 50.0f || value > 250.0f) {
+    if (!(value >= 50.0f && value <= 250.0f)) {
         return 0;
     }
     lodDist = value;
@@ -311,7 +311,7 @@ void CWorld::SetTexAnisotropy(uint32_t value) {
 }
 
 int32_t CWorld::SetTextureLodDist(float value) {
-    if (value < 80.0f || value > 777.0f) {
+    if (!(value >= 80.0f && value <= 777.0f)) {
         return 0;
     }
     textureLodDist = value;
