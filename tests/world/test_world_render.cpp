@@ -562,6 +562,22 @@ TEST_F(WorldRender, UnderTheOcean) {
         }
     }
     EXPECT_LT(far / (3.0 * n), 6.0);
+
+    // The specks: the same frame with them hidden just before the drawing
+    // (so nothing else of the frame changes) is darker where they float.
+    Image bare = Draw(
+        C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(17150.0f, 16800.0f, 11.0f), 0.5f,
+        [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f, nullptr, [] { CWorld::particulate->active = 0; });
+    GxRsSet(GxRs_Lighting, 0);
+    int brighter = 0;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) {
+            d += int(image.rgb[i + c]) - int(bare.rgb[i + c]);
+        }
+        brighter += d > 30 ? 1 : 0;
+    }
+    EXPECT_GT(brighter, 10);
 }
 
 // The fixture's hole in the terrain (the middle of chunk 5, 3 of the first
