@@ -113,9 +113,11 @@ bool CWorld::LoadMap(const char* mapName, int32_t mapId, const C3Vector& positio
     return ok;
 }
 
+/// The map and, with it, the day and night built for it.
 void CWorld::UnloadMap() {
     CWorldMapObjs::EndFrame();  // placements added by an update not yet drawn
     CMap::Unload();
+    DayNightDestroy();
 }
 
 void CWorld::SetUpdateTime(float tick, uint32_t now) {

@@ -835,6 +835,8 @@ TEST_F(WorldRender, RockOnTheSlope) {
 // makes from the fixture's source: the world reads it where the map loads
 // when no light group is given. A second file whose sun and ambient light
 // are red must redden the lit ground by a clear amount.
+static size_t s_areaLightCount = 0;
+
 TEST_F(WorldRender, NoonLitFromTheMapsLightFile) {
     using namespace shader_test;
     const char* src = std::getenv("CLIENT_SOURCE_DIR");
@@ -850,8 +852,11 @@ TEST_F(WorldRender, NoonLitFromTheMapsLightFile) {
         QFile::RebuildHash();
         LightGroup* given = s_lights;
         s_lights = nullptr;
-        // Drawn lit, as the client draws the world.
-        Image image = Draw(kHillEye, kHillTarget, 0.5f, [] { GxRsSet(GxRs_Lighting, 1); });
+        // Drawn lit, as the client draws the world; the map's lights are
+        // counted before the map (and its day and night) unloads.
+        Image image = Draw(
+            kHillEye, kHillTarget, 0.5f, [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f,
+            [] { s_areaLightCount = DayNightAreaLights().lights.size(); });
         GxRsSet(GxRs_Lighting, 0);
         s_lights = given;
         return image;
@@ -860,7 +865,7 @@ TEST_F(WorldRender, NoonLitFromTheMapsLightFile) {
     // The noon keys of the file's direct and fog tracks.
     EXPECT_EQ(DayNightGetInfo()->light.directColor.value, 0xFFFFFFF0u);
     EXPECT_EQ(DayNightGetInfo()->light.skyColors[5].value, 0xFFB0C8E0u);
-    ASSERT_EQ(DayNightAreaLights().lights.size(), 2u);
+    ASSERT_EQ(s_areaLightCount, 2u);
     for (uint32_t block : {0u, 1u}) {
         lights[0].blocks[block].tracks[0] = {{0, 0xFF3010}};
         lights[0].blocks[block].tracks[1] = {{0, 0x601000}};

@@ -47,6 +47,7 @@ TEST_F(WorldStream, ScriptedCameraStreamsAndPurgesAroundTheTarget) {
     C3Vector start(17040.0f, 17040.0f, 60.0f);
     ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, start, nullptr));
     EXPECT_TRUE(AllLoaded(CWorld::chunkRect));
+    EXPECT_TRUE(DayNightIsInitialized());
 
     uint32_t now = 0xFFFFF000u;  // the millisecond clock wraps during the flight
     uint32_t frames = 0;
@@ -79,6 +80,7 @@ TEST_F(WorldStream, ScriptedCameraStreamsAndPurgesAroundTheTarget) {
 
     CWorld::UnloadMap();
     AsyncFileReadWaitAll();
+    EXPECT_FALSE(DayNightIsInitialized());  // the day and night go with their map
     EXPECT_EQ(CMap::areaHeap.InUse(), 0u);
     EXPECT_EQ(CMap::chunkHeap.InUse(), 0u);
     EXPECT_EQ(CMap::chunkLiquidHeap.InUse(), 0u);
