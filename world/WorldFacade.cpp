@@ -152,8 +152,16 @@ int CWorld::ObjectSetSequence(CMapBaseObj* object, uint32_t sequence, uint32_t f
 }
 
 void CWorld::ObjectSetSequenceFinishedHandler(CMapBaseObj* object, MODELSEQFINISHED handler, void* param) {
-    if (object != nullptr && (object->GetType() & CMapBaseObj::Type_MapObjDef)) {
+    if (object == nullptr) {
+        return;
+    }
+    if (object->GetType() & CMapBaseObj::Type_MapObjDef) {
         static_cast<CMapObjDef*>(object)->SetSequenceFinishedHandler(handler, param);
+        return;
+    }
+    HMODEL__* model = static_cast<CMapStaticEntity*>(object)->model;
+    if (model != nullptr && MapModelFuncs().ModelSetSeqFinishedHandler != nullptr) {
+        MapModelFuncs().ModelSetSeqFinishedHandler(model, handler, param != nullptr ? param : model);
     }
 }
 
@@ -256,6 +264,8 @@ void CWorld::ObjectGetExtents(CMapBaseObj* object, CAaBox& box) { CWorldObjects:
 bool CWorld::ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point) {
     return CWorldObjects::ObjectTestConvexVolume(object, point);
 }
+
+HMODEL__* CWorld::GetModel(CMapBaseObj* object) { return CWorldObjects::GetModel(object); }
 
 void CWorld::ObjectDelete(CMapBaseObj* object) { CWorldObjects::ObjectDelete(object); }
 
