@@ -135,6 +135,11 @@ void BspDigestCacheEnable(bool on) {
     }
 }
 
+void BspDigestCacheDestroy() {
+    delete g_BspDigestCache;
+    g_BspDigestCache = nullptr;
+}
+
 CAaBspDigestCache* BspDigestCacheGet() {
     if (!g_BspDigestCache && s_digestCacheOn) {
         g_BspDigestCache = new CAaBspDigestCache;

@@ -51,5 +51,7 @@ extern CAaBspDigestCache* g_BspDigestCache;
 // Switches the cache on (made, or emptied when on already) or off (freed).
 void BspDigestCacheEnable(bool on);
 CAaBspDigestCache* BspDigestCacheGet();
+// Frees the cache at the world's end; the setting stays as it was.
+void BspDigestCacheDestroy();
 
 #endif

@@ -64,6 +64,7 @@ struct SMOMaterial {
     NVeltrax::CImVector emissive;   // run time: the night glow of flag 0x10
     uint32_t texture2;              // offset in MOTX
     NVeltrax::CImVector diffColor;  // its red, green and blue tint interior water
+    uint32_t groundType;            // the ground type (a TerrainType row) of what stands on it
     HTEXTURE__* tex1;               // run time: filled by the first group that uses it
     HTEXTURE__* tex2;
 };

@@ -190,6 +190,7 @@ bool MapObjParseRoot(CMapObj& obj, const uint8_t* data, uint32_t size, std::stri
         m.emissive = CImVector(QLoadU32(q + 20));
         m.texture2 = QLoadU32(q + 24);
         m.diffColor = CImVector(QLoadU32(q + 28));
+        m.groundType = QLoadU32(q + 32);
         m.tex1 = nullptr;
         m.tex2 = nullptr;
     });

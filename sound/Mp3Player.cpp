@@ -173,7 +173,7 @@ void MP3Player::Reset() {
     m_ring.Clear();
 }
 
-int32_t MP3Player::MovieVolume() const { return static_cast<int16_t>(256.0f * m_volume.load()); }
+int32_t MP3Player::MovieVolume() const { return QSaturate<int16_t>(256.0 * static_cast<double>(m_volume.load())); }
 
 void MP3Player::SetVolume(float volume) {
     m_volume.store(volume);

@@ -279,7 +279,7 @@ void SOUNDDEFINITION::SetFrequencyAndVolume(Sound* sound, float volumeScale, boo
         volume = m_volume + 0.01f * static_cast<float>(n - 15);
     }
     volume *= volumeScale;
-    sound->SetVolume(Clamp(volume, 0.0f, 1.0f));
+    sound->SetVolume(SoundUnitVolume(volume));
     if ((m_flags & SOUNDENTRY_FLAG_RANDOM_PITCH) != 0) {
         const int32_t n = static_cast<int32_t>(NVeltrax::CRandom::dice_(31, g_rndSeed));
         sound->SetFrequency(22050 * (85 + n) / 100);

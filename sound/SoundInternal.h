@@ -10,6 +10,10 @@
 
 struct SoundEntriesRec;
 
+// A volume as the mixer takes it: 0 to 1, and silence for a value that is
+// not a number (settings, scripts and table rows can hold anything).
+inline float SoundUnitVolume(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
+
 constexpr uint32_t SOUND_ENTRY_MAX_FILES = 10;
 constexpr uint32_t SOUNDENTRY_FLAG_UNIQUE = 0x20;
 constexpr uint32_t SOUNDENTRY_FLAG_LOOPING = 0x200;

@@ -178,7 +178,7 @@ bool Sound::IsActive(const Sound* sound) {
 // ---------------------------------------------------------------------------
 
 void Sound::SetVolume(float volume) {
-    m_volume = volume;
+    m_volume = SoundUnitVolume(volume);
     m_flags |= SOUNDFLAG_DIRTY;
     UpdateAllVolumes(Now());
 }
@@ -188,7 +188,7 @@ void Sound::SetFadeIn(float seconds, float target) {
     m_fadeStart = Now();
     m_fadeDuration = 1000.0f * seconds;
     m_fadeStartVolume = 0.0f;
-    m_fadeTargetVolume = target;
+    m_fadeTargetVolume = SoundUnitVolume(target);
 }
 
 // Brings volume and position up to date first; a sound whose stopping fade
@@ -347,6 +347,7 @@ void Sound::UpdateVolumesOnFlaggedSounds(uint32_t mask, bool want) {
 }
 
 void Sound::SetMasterVolume(float v) {
+    v = SoundUnitVolume(v);
     if (v != s_sound.masterVolume) {
         s_sound.masterVolume = v;
         UpdateVolumesOnFlaggedSounds(0, false);
@@ -354,6 +355,7 @@ void Sound::SetMasterVolume(float v) {
 }
 
 void Sound::SetMusicVolume(float v) {
+    v = SoundUnitVolume(v);
     if (v != s_sound.musicVolume) {
         s_sound.musicVolume = v;
         UpdateVolumesOnFlaggedSounds(SOUNDFLAG_MUSIC, true);
@@ -361,6 +363,7 @@ void Sound::SetMusicVolume(float v) {
 }
 
 void Sound::SetSoundVolume(float v) {
+    v = SoundUnitVolume(v);
     if (v != s_sound.soundVolume) {
         s_sound.soundVolume = v;
         UpdateVolumesOnFlaggedSounds(SOUNDFLAG_MUSIC, false);
@@ -368,8 +371,9 @@ void Sound::SetSoundVolume(float v) {
 }
 
 void Sound::SetAmbienceVolume(float v) {
+    v = SoundUnitVolume(v);
     if (v != s_sound.ambienceVolume) {
-        s_sound.ambienceVolume = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        s_sound.ambienceVolume = v;
         UpdateVolumesOnFlaggedSounds(SOUNDFLAG_AMBIENCE, true);
     }
 }

@@ -420,6 +420,11 @@ bool WAVPlayer::SetWAVSourceImmediate(const char* name) {
         std::printf("WAVPlayer::SetWAVSourceImmediate: [%s] says it is %d-channel, which we don't support.\n", name,
                     static_cast<int>(format.nChannels));
         ok = false;
+    } else if (dataSize < static_cast<uint32_t>(format.nChannels) * (format.wBitsPerSample / 8u)) {
+        // Less than one sample frame: nothing to play, and a loop over it
+        // would never fill a buffer.
+        std::printf("WAVPlayer::SetWAVSourceImmediate: [%s] holds less than one sample frame.\n", name);
+        ok = false;
     } else if (format.nSamplesPerSec < 1000 || format.nSamplesPerSec > 192000) {
         // A rate the converter cannot take (a chunk of 0 frames or a huge one).
         std::printf("WAVPlayer::SetWAVSourceImmediate: [%s] says it plays at %u Hz, which we don't support.\n", name,
@@ -615,6 +620,10 @@ void WAVPlayer::Callback(void* self, uint8_t* out, uint32_t bytes, bool* silent)
     const uint32_t frequency = p->m_frequency.load();
     uint8_t* dst = out;
     uint32_t wanted = bytes - bytes % bytesPerFrame;
+    // A pass over the data that copies nothing (a partial frame, a pitch
+    // step that rounds to 0) ends the buffer in silence rather than looping
+    // on the spot for ever.
+    bool copiedThisPass = false;
     while (wanted > 0) {
         const uint32_t chunk = position / chunkSize;
         const uint32_t offset = position % chunkSize;
@@ -641,6 +650,7 @@ void WAVPlayer::Callback(void* self, uint8_t* out, uint32_t bytes, bool* silent)
                 position += n;
                 dst += n;
                 wanted -= n;
+                copiedThisPass = true;
             }
         } else {
             // Nearest sample in 16.16 steps; the fraction carries over to
@@ -666,6 +676,7 @@ void WAVPlayer::Callback(void* self, uint8_t* out, uint32_t bytes, bool* silent)
                     phase += step;
                 }
                 wanted -= static_cast<uint32_t>(count) * bytesPerFrame;
+                copiedThisPass = copiedThisPass || count != 0;
                 position += static_cast<uint32_t>(phase >> 16) * bytesPerFrame;
                 p->m_phase.store(static_cast<uint32_t>(phase & 0xFFFFu));
             }
@@ -673,6 +684,10 @@ void WAVPlayer::Callback(void* self, uint8_t* out, uint32_t bytes, bool* silent)
         SoundCheckIn(*ref);
         const uint32_t loops = p->m_loopCount.load();
         if (position >= dataSize && loops != 1) {
+            if (!copiedThisPass) {
+                break;
+            }
+            copiedThisPass = false;
             mixer.SetNodeState(p->m_wavPlayerNode, kLoop);
             p->m_currentChunk.store(0);
             position = 0;

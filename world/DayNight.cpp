@@ -724,6 +724,12 @@ void DoAreaLights(bool underwater) {
         SampleLight(t, tmp, l.items[underwater ? 2 : 0], PlanOf(size_t(q.index), underwater ? 2 : 0));
         float w =
             q.distance <= l.innerRadius ? 1.0f : 1.0f - (q.distance - l.innerRadius) / (l.outerRadius - l.innerRadius);
+        // An inner radius that is not a number (a damaged file) gives no
+        // weight, not a blend that blackens every colour.
+        if (!(w >= 0.0f)) {
+            continue;
+        }
+        w = std::min(w, 1.0f);
         CurrentLight& cur = s_info.light;
         for (uint32_t i = 0; i < DN_TRACKS; ++i) {
             cur.Track(i) = InterpColor(cur.Track(i), tmp.Track(i), w);

@@ -32,8 +32,16 @@ float Signed() {
 
 const C3Vector kCorners[4] = {C3Vector(-0.5f, 0.5f, 0.0f), C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 0.0f),
                               C3Vector(0.5f, -0.5f, 0.0f)};
+// The atlas tiles (column, row) of the speck texture, each 0.19921875 of
+// its side.
 const uint32_t kCells[13][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1},
                                 {3, 1}, {4, 0}, {0, 2}, {1, 2}, {2, 2}, {3, 2}};
+constexpr float kTileSize = 0.19921875f;
+
+// The tiles of eight successive specks by liquid kind (water, ocean, magma,
+// slime); the first speck of all takes tile 8.
+const uint8_t kKindTiles[4][8] = {
+    {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {9, 10, 11, 12, 9, 10, 11, 12}, {0, 0, 0, 0, 0, 0, 0, 0}};
 
 }  // namespace
 
@@ -118,7 +126,10 @@ void Particulate::InitMovement() {
     driftAmplitude = 0.005f + 0.005f * Uniform();
 }
 
-/// Camera-facing quads of the specks in the square view cone, at most 666.
+uint32_t Particulate::TileOf(uint32_t i) const { return i == 0 ? 8u : kKindTiles[kind & 3][(i - 1) % 8]; }
+
+/// Quads of the specks inside the 90-degree view cone, built in view space
+/// (the specks are kept relative to the camera), at most 666.
 uint32_t Particulate::Render(const C3Vector& camPos, const C44Matrix& view) {
     (void)camPos;
     if (!active) {
@@ -128,27 +139,27 @@ uint32_t Particulate::Render(const C3Vector& camPos, const C44Matrix& view) {
     static C2Vector uv[kMaxQuads * 4];
     static CImVector col[kMaxQuads * 4];
     static uint16_t idx[kMaxQuads * 6];
-    // The view's right and up vectors (its columns) turn the quads to the camera.
-    C3Vector right(view.m00, view.m10, view.m20), up(view.m01, view.m11, view.m21);
     uint32_t quads = 0;
     CImVector white = GxDevFormatColor2(CImVector(0xFFFFFFFFu));
     for (uint32_t i = 0; i < count && quads < kMaxQuads; ++i) {
         const Particle& p = particles[i];
-        C3Vector v(p.x, p.y, p.z);
-        C3Vector e = v * view;  // view space, depth along +z
-        if (!(e.z > 0.0f) || std::fabs(e.x) >= e.z || std::fabs(e.y) >= e.z) {
+        // The view's rotation only: the speck is already relative to the eye.
+        const C3Vector q(p.x * view.m00 + p.y * view.m10 + p.z * view.m20,
+                         p.x * view.m01 + p.y * view.m11 + p.z * view.m21,
+                         p.x * view.m02 + p.y * view.m12 + p.z * view.m22);
+        if (!(q.z > 0.0f) || !(std::fabs(q.x) < q.z) || !(std::fabs(q.y) < q.z)) {
             continue;
         }
-        const uint32_t* cell = kCells[(i + kind * 3) % 13];
-        float u0 = float(cell[0]) * 0.19921875f, v0 = float(cell[1]) * 0.19921875f;
+        const uint32_t tile = TileOf(i);
+        const float u0 = float(kCells[tile][0]) * kTileSize, v0 = float(kCells[tile][1]) * kTileSize;
         for (uint32_t k = 0; k < 4; ++k) {
-            pos[quads * 4 + k] = v + (right * kCorners[k].x + up * kCorners[k].y) * p.size;
-            uv[quads * 4 + k] = C2Vector(u0 + (k >= 2 ? 0.19921875f : 0.0f), v0 + ((k & 1) != 0 ? 0.19921875f : 0.0f));
+            pos[quads * 4 + k] = C3Vector(q.x + p.size * kCorners[k].x, q.y + p.size * kCorners[k].y, q.z);
+            uv[quads * 4 + k] = C2Vector(u0 + (k >= 2 ? kTileSize : 0.0f), v0 + ((k & 1) != 0 ? kTileSize : 0.0f));
             col[quads * 4 + k] = white;
         }
         uint16_t b = uint16_t(quads * 4);
         const uint16_t tri[6] = {
-            b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 2), uint16_t(b + 1), uint16_t(b + 3)};
+            b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3), uint16_t(b + 2), uint16_t(b + 1)};
         std::memcpy(idx + quads * 6, tri, sizeof tri);
         ++quads;
     }
@@ -156,14 +167,17 @@ uint32_t Particulate::Render(const C3Vector& camPos, const C44Matrix& view) {
         return 0;
     }
     CGxTex* tex = texture != nullptr ? TextureGetGxTex(texture, 0, nullptr) : nullptr;
+    C44Matrix saved;
+    GxXformView(saved);
+    GxXformSetView(C44Matrix());
     GxRsPush();
     GxXformPush(GxXform_World, C44Matrix());
-    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
-    GxRsSet(GxRs_Lighting, 0);
-    GxRsSet(GxRs_DepthWrite, 0);
-    GxRsSet(GxRs_Fogging, kind == 2 ? 1 : 0);
-    GxRsSet(GxRs_Culling, 0);
     GxRsSet(GxRs_Texture0, static_cast<void*>(tex));
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+    GxRsSet(GxRs_Fogging, kind == 2 ? 1 : 0);
+    GxRsSet(GxRs_DepthWrite, 0);
+    GxRsSet(GxRs_Lighting, 0);
+    GxRsSet(GxRs_Culling, 0);
     GxPrimVertexPtr(quads * 4, pos, sizeof(C3Vector), nullptr, 0, col, sizeof(CImVector), uv, sizeof(C2Vector), nullptr,
                     0);
     GxPrimIndexPtr(quads * 6, idx);
@@ -171,5 +185,6 @@ uint32_t Particulate::Render(const C3Vector& camPos, const C44Matrix& view) {
     GxPrimRender(&batch, 1);
     GxXformPop(GxXform_World);
     GxRsPop();
+    GxXformSetView(saved);
     return quads;
 }

@@ -28,6 +28,9 @@ public:
     void Update(const NVeltrax::C3Vector& camPos, float tick);
     NVeltrax::C3Vector ComputeMovement(float dt);
     void InitMovement();
+    // The atlas tile of speck i: tile 8 for the first, then eight tiles a
+    // liquid kind cycles through (magma's are 9 to 12).
+    uint32_t TileOf(uint32_t i) const;
     // Draws the specks in front of the camera; returns the quads drawn.
     uint32_t Render(const NVeltrax::C3Vector& camPos, const NVeltrax::C44Matrix& view);
 

@@ -113,9 +113,11 @@ bool CWorld::LoadMap(const char* mapName, int32_t mapId, const C3Vector& positio
     return ok;
 }
 
+/// The map and, with it, the day and night built for it.
 void CWorld::UnloadMap() {
     CWorldMapObjs::EndFrame();  // placements added by an update not yet drawn
     CMap::Unload();
+    DayNightDestroy();
 }
 
 void CWorld::SetUpdateTime(float tick, uint32_t now) {
@@ -283,7 +285,7 @@ void CWorld::SetFarClip(float value) {
 void CWorld::SetNearClip(float value) { nearClip = value; }
 
 int32_t CWorld::SetLodDist(float value) {
-    if (value < 50.0f || value > 250.0f) {
+    if (!(value >= 50.0f && value <= 250.0f)) {
         return 0;
     }
     lodDist = value;
@@ -311,7 +313,7 @@ void CWorld::SetTexAnisotropy(uint32_t value) {
 }
 
 int32_t CWorld::SetTextureLodDist(float value) {
-    if (value < 80.0f || value > 777.0f) {
+    if (!(value >= 80.0f && value <= 777.0f)) {
         return 0;
     }
     textureLodDist = value;

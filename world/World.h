@@ -140,12 +140,16 @@ public:
     static void ObjectEnableCollision(CMapBaseObj* object, int enable);
     static void ObjectGetExtents(CMapBaseObj* object, CAaBox& box);
     static bool ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point);
+    // The model of a placed doodad (spell and aura effects ask for it); not
+    // duplicated.
+    static HMODEL__* GetModel(CMapBaseObj* object);
     static void ObjectDelete(CMapBaseObj* object);
     // Plays a sequence on a placement's model; a sequence the model lacks
     // falls back to sequence 0. 0 when it failed, or without a model.
     static int ObjectSetSequence(CMapBaseObj* object, uint32_t sequence, uint32_t flags);
     // The finished handler of every model of a map-object placement (a
-    // ship's doodads); the parameter is each model when none is given.
+    // ship's doodads), or of a doodad's or entity's model; the parameter is
+    // each model when none is given.
     static void ObjectSetSequenceFinishedHandler(CMapBaseObj* object, MODELSEQFINISHED handler, void* param);
     // Loads the map around a position at once (a ship crossing into a new
     // leg); false without a loaded map.

@@ -152,8 +152,16 @@ int CWorld::ObjectSetSequence(CMapBaseObj* object, uint32_t sequence, uint32_t f
 }
 
 void CWorld::ObjectSetSequenceFinishedHandler(CMapBaseObj* object, MODELSEQFINISHED handler, void* param) {
-    if (object != nullptr && (object->GetType() & CMapBaseObj::Type_MapObjDef)) {
+    if (object == nullptr) {
+        return;
+    }
+    if (object->GetType() & CMapBaseObj::Type_MapObjDef) {
         static_cast<CMapObjDef*>(object)->SetSequenceFinishedHandler(handler, param);
+        return;
+    }
+    HMODEL__* model = static_cast<CMapStaticEntity*>(object)->model;
+    if (model != nullptr && MapModelFuncs().ModelSetSeqFinishedHandler != nullptr) {
+        MapModelFuncs().ModelSetSeqFinishedHandler(model, handler, param != nullptr ? param : model);
     }
 }
 
@@ -161,21 +169,65 @@ bool CWorld::Preload(const C3Vector& position) {
     if (!CMap::bActive) {
         return false;
     }
+    // As a map load does: the rectangle left behind is the old one.
+    gbChunkRectOld = gbChunkRect;
     PrepareAreaOfInterest(position);
     CMap::Preload();
     return true;
 }
 
+namespace {
+
+// The ground type of a polygon's material, when the building has that
+// material.
+int MaterialGroundType(const CMapObj* mapObj, const SMOPoly& poly, uint32_t& groundType) {
+    if (mapObj == nullptr || poly.materialId >= mapObj->materials.size()) {
+        return 0;
+    }
+    groundType = mapObj->materials[poly.materialId].groundType;
+    return 1;
+}
+
+}  // namespace
+
+/// The ground under an entity, from a probe a third of a yard above and
+/// below it: inside a building the floor of its group; outside the floor of
+/// any building's exterior under it, else the terrain's texture layer.
 int CWorld::QueryGroundType(CMapEntity* entity, uint32_t& groundType) {
     if (entity == nullptr) {
         return 0;
     }
+    const C3Vector d(0.0f, 0.0f, 0.33333334f);
+    const C3Vector top = entity->position + d;
+    const C3Vector bottom = entity->position - d;
     CMapObjDef* def = nullptr;
     CMapObj* mapObj = nullptr;
     CMapObjDefGroup* defGroup = nullptr;
     CMapObjGroup* group = nullptr;
     if (entity->GetMapObjAndGroup(def, mapObj, defGroup, group)) {
-        return 0;
+        if (def == nullptr || group == nullptr || !group->IsLoaded()) {
+            return 0;
+        }
+        CWTriData::Reset();
+        CWTriData tris;
+        float t = 1.0f;
+        if (!group->GetTris(tris, NVeltrax::C3Segment(top * def->invMat, bottom * def->invMat), t, def, &def->mat, 8) ||
+            CWTriData::nBatches == 0) {
+            return 0;
+        }
+        const CWTriData::Batch& b = CWTriData::GetBatch(0);
+        if (b.triIndices == nullptr || b.triCount == 0 || b.triIndices[0] >= group->polyList.size()) {
+            return 0;
+        }
+        return MaterialGroundType(mapObj, group->polyList[b.triIndices[0]], groundType);
+    }
+    float t = 1.0f;
+    SMOPoly poly{};
+    CMapObj* hitObj = nullptr;
+    if (CMapQuery::VectorIntersectMapObjs(top, bottom, 32, 0x2000, &t, &poly, &hitObj, nullptr)) {
+        if (MaterialGroundType(hitObj, poly, groundType) != 0) {
+            return 1;
+        }
     }
     return CMapQuery::QueryGroundType(entity->position, groundType);
 }
@@ -212,6 +264,8 @@ void CWorld::ObjectGetExtents(CMapBaseObj* object, CAaBox& box) { CWorldObjects:
 bool CWorld::ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point) {
     return CWorldObjects::ObjectTestConvexVolume(object, point);
 }
+
+HMODEL__* CWorld::GetModel(CMapBaseObj* object) { return CWorldObjects::GetModel(object); }
 
 void CWorld::ObjectDelete(CMapBaseObj* object) { CWorldObjects::ObjectDelete(object); }
 

@@ -12,6 +12,7 @@
 #include "base/Quarn.h"
 #include "events/Events.h"
 #include "gx/Gx.h"
+#include "map/AaBspDigest.h"
 #include "map/MapObjHooks.h"
 #include "textures/Textures.h"
 #include "world/World.h"
@@ -389,6 +390,7 @@ void CWorld::Destroy() {
     ModelSetProject2dCallback(nullptr);
     AnimSetBoneProjectCallback(nullptr, 0.0f);
     ModelSetParticleProjectCallback(nullptr, 0.0f);
+    BspDigestCacheDestroy();
     delete particulate;
     particulate = nullptr;
     WorldTextClearStrings();

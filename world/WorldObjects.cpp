@@ -102,17 +102,44 @@ void CWorldObjects::ObjectEnableCollision(CMapBaseObj* object, int enable) {
     }
 }
 
+/// A map object's bounds, or the box of a doodad's or entity's model.
 void CWorldObjects::ObjectGetExtents(CMapBaseObj* object, CAaBox& box) {
-    CMapObjDef* def = AsMapObjDef(object);
     box = CAaBox();
-    if (def && def->mapObj) {
-        def->mapObj->GetBounds(box);
+    if (CMapObjDef* def = AsMapObjDef(object)) {
+        if (def->mapObj) {
+            def->mapObj->GetBounds(box);
+        }
+        return;
+    }
+    HMODEL__* model = static_cast<CMapStaticEntity*>(object)->model;
+    if (model != nullptr && MapModelFuncs().ModelGetExtents != nullptr) {
+        MapModelFuncs().ModelGetExtents(model, &box);
     }
 }
 
+/// A map object asks its convex volume; a doodad's or entity's loaded model
+/// its collision box, the point taken in the model's space and the box's
+/// faces counting as inside.
 bool CWorldObjects::ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& point) {
-    CMapObjDef* def = AsMapObjDef(object);
-    return def && def->mapObj && def->mapObj->TestConvexVolume(point);
+    if (CMapObjDef* def = AsMapObjDef(object)) {
+        return def->mapObj && def->mapObj->TestConvexVolume(point);
+    }
+    HMODEL__* model = static_cast<CMapStaticEntity*>(object)->model;
+    const MAPDOODADMODELFUNCS& funcs = CMapDoodadDef::ModelFuncs();
+    CAaBox box;
+    if (model == nullptr || !MapModelFuncs().ModelIsLoaded(model, 1) || funcs.GetCollisionExtents == nullptr ||
+        funcs.GetCollisionExtents(model, box) == 0) {
+        return false;
+    }
+    return point.x >= box.b.x && point.x <= box.t.x && point.y >= box.b.y && point.y <= box.t.y && point.z >= box.b.z &&
+           point.z <= box.t.z;
+}
+
+/// A placed doodad's model (the caller does not own a reference).
+HMODEL__* CWorldObjects::GetModel(CMapBaseObj* object) {
+    CMapDoodadDef* doodad = AsDoodadDef(object);
+    QASSERT(doodad);
+    return doodad->model;
 }
 
 /// Releases the registry's hold; the placement goes once nothing holds it.

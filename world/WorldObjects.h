@@ -32,6 +32,7 @@ public:
     static void ObjectEnableCollision(CMapBaseObj* object, int enable);
     static void ObjectGetExtents(CMapBaseObj* object, NVeltrax::CAaBox& box);
     static bool ObjectTestConvexVolume(CMapBaseObj* object, const NVeltrax::C3Vector& point);
+    static HMODEL__* GetModel(CMapBaseObj* object);
     static void ObjectDelete(CMapBaseObj* object);
     // A game object's own model as a map entity, far away until its first
     // update (the entity holds its own reference on the model).

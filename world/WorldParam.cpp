@@ -85,7 +85,7 @@ bool LightMaps(CVar*, const char*, const char*, void*) { return false; }
 
 bool LodDist(CVar*, const char*, const char* v, void*) {
     float f = 0.0f;
-    if (std::sscanf(v, "%f", &f) != 1 || f < 50.0f || f > 250.0f) {
+    if (std::sscanf(v, "%f", &f) != 1 || !(f >= 50.0f && f <= 250.0f)) {
         Say("Lod distance must be in range 50.0f - 250.0f.");
         f = 77.0f;
     }
@@ -321,7 +321,7 @@ bool Anisotropic(CVar*, const char*, const char* v, void*) {
 
 bool TextureLodDist(CVar*, const char*, const char* v, void*) {
     float f = 0.0f;
-    if (std::sscanf(v, "%f", &f) != 1 || f < 80.0f || f > 777.0f) {
+    if (std::sscanf(v, "%f", &f) != 1 || !(f >= 80.0f && f <= 777.0f)) {
         Say("Texure Lod distance must be in range 80.0f - 777.0f.");
         f = 80.0f;
     }

@@ -3,6 +3,7 @@
 // (SDL's silent driver here) pulls the mixer on its own thread.
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "SoundTestUtil.h"
@@ -71,8 +72,28 @@ TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {
     EXPECT_EQ(SoundOutputChannels(), 2u);
     EXPECT_FLOAT_EQ(Sound::MusicVolume(), 0.6f);
 
-    CVar::Lookup("MusicVolume")->Set("1.5", true, false, false);
-    EXPECT_FLOAT_EQ(Sound::MusicVolume(), 1.5f);  // passed on unclamped
+    // The volumes are 0 to 1, as their help says: anything else from the
+    // settings file or the console is brought into range (not a number is
+    // silence), so no mixed sample becomes infinite.
+    struct VOLUMECASE {
+        const char* name;
+        const char* value;
+        float expected;
+        float (*read)();
+    };
+    const VOLUMECASE kVolumes[] = {
+        {"MusicVolume", "1.5", 1.0f, Sound::MusicVolume},  {"MusicVolume", "inf", 1.0f, Sound::MusicVolume},
+        {"MusicVolume", "nan", 0.0f, Sound::MusicVolume},  {"MasterVolume", "1e30", 1.0f, Sound::MasterVolume},
+        {"MasterVolume", "-2", 0.0f, Sound::MasterVolume}, {"SoundVolume", "nan", 0.0f, Sound::SoundVolume},
+        {"MasterVolume", "1", 1.0f, Sound::MasterVolume},  {"SoundVolume", "1", 1.0f, Sound::SoundVolume},
+    };
+    for (const VOLUMECASE& c : kVolumes) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.value);
+        CVar::Lookup(c.name)->Set(c.value, true, false, false);
+        EXPECT_EQ(c.read(), c.expected);
+    }
+    Sound::SetAmbienceVolume(std::nanf(""));
+    EXPECT_EQ(Sound::AmbienceVolume(), 0.0f);
     CVar::Lookup("MasterSoundEffects")->Set("0", true, false, false);
     EXPECT_FLOAT_EQ(Sound::SoundVolume(), 0.0f);
     CVar::Lookup("MasterSoundEffects")->Set("1", true, false, false);
@@ -86,6 +107,11 @@ TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {
     ASSERT_TRUE(WavWriteFile(dir.Path() + "/Sound/dev.wav", WavFile(form)));
     Sound* sound = Sound::Play2D(SOUNDCATEGORY_0, "Sound\\dev.wav", 0, false);
     ASSERT_NE(sound, nullptr);
+    // A sound's own volume is held to the same range (a table row's volume
+    // can be anything).
+    sound->SetVolume(std::nanf(""));
+    EXPECT_EQ(sound->GetVolume(), 0.0f);
+    sound->SetVolume(1.0f);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Sound::ActiveCount() != 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -162,4 +162,33 @@ TEST_F(WavPlayerTest, ChunksAndLoops) {
     EXPECT_FALSE(Sound::IsActive(sound));
 }
 
+// Endless loops over data that cannot fill a buffer: a file of less than
+// one sample frame is refused when it opens, and a pitch whose 16.16 step
+// rounds to 0 plays silence; neither keeps the mixer pass going for ever.
+TEST_F(WavPlayerTest, LoopsThatCannotFillABufferEndInSilence) {
+    WAVFORM half;
+    half.channels = 2;
+    const std::string crumb = Put("crumb.wav", WavFileOf(half, std::vector<uint8_t>(2, 0x40)));
+    Sound* refused = Sound::Play2DLooped(SOUNDCATEGORY_0, crumb.c_str(), 0, 0, false);
+    ASSERT_NE(refused, nullptr);
+    testing::internal::CaptureStdout();
+    SoundRunLoaderPass();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("holds less than one sample frame"), std::string::npos) << out;
+    EXPECT_FALSE(refused->GetPlayer()->IsPlaying());
+    EXPECT_EQ(soundtest::Energy(Render(256), 0, 256, 2, 0), 0.0);
+    Sound::KillSound(refused);
+
+    WAVFORM fast;
+    fast.rate = 96000;
+    fast.frames = 100;
+    const std::string name = PutWav("fast.wav", fast);
+    Sound* sound = Sound::Play2DLooped(SOUNDCATEGORY_0, name.c_str(), 0, 0, false);
+    SoundRunLoaderPass();
+    sound->SetFrequency(1);
+    const std::vector<float> silent = Render(1024);
+    EXPECT_EQ(soundtest::Energy(silent, 0, 1024, 2, 0), 0.0);
+    EXPECT_TRUE(Sound::IsActive(sound));
+}
+
 }  // namespace

@@ -304,6 +304,20 @@ TEST(LightQueue, LargestFirstAndTheLaterOfATieFirst) {
     DayNightUpdateLighting();
     EXPECT_EQ(dn->light.directColor.value, 0xFFFF0000u);
     DayNightDestroy();
+
+    // Nor does a light whose inner radius is not a number: it blends with
+    // no weight instead of turning every colour and the fog into nothing.
+    group.lights.back() = group.lights[2];
+    group.lights.back().innerRadius = std::nanf("");
+    group.lights.back().outerRadius = 1e30f;
+    DayNightInitialize(&group);
+    dn->farClip = 1000.0f;
+    dn->cameraPos = C3Vector(103.0f, 200.0f, 10.0f);
+    dn->dayProgression = 0.5f;
+    DayNightUpdateLighting();
+    EXPECT_EQ(dn->light.directColor.value, 0xFFFF0000u);
+    EXPECT_TRUE(std::isfinite(dn->light.fogEnd));
+    DayNightDestroy();
 }
 
 // The ghost's light: constant over the day in every block, a short blue

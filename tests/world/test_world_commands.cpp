@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "WorldFixture.h"
+#include "map/AaBspDigest.h"
 
 using namespace world_test;
 
@@ -39,6 +40,18 @@ protected:
 };
 
 }  // namespace
+
+// The world's end frees the BSP digest cache a query made, and a new start
+// finds none.
+TEST_F(WorldCommands, TheEndFreesTheDigestCache) {
+    BspDigestCacheEnable(true);
+    ASSERT_NE(BspDigestCacheGet(), nullptr);
+    CWorld::Destroy();
+    EXPECT_EQ(g_BspDigestCache, nullptr);
+    CWorld::Initialize();
+    BspDigestCacheEnable(false);
+    EXPECT_NE(CWorld::particulate, nullptr);
+}
 
 TEST_F(WorldCommands, StartValues) {
     EXPECT_EQ(CWorld::enables & 0x07100B73u, 0x07100B73u);

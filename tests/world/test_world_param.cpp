@@ -62,6 +62,14 @@ TEST_F(WorldParam, RangesRefuseAndApply) {
     EXPECT_EQ(CWorld::enables & WORLD_ENABLE_LOD, 0u);
     Set("farclip", "350");
     EXPECT_EQ(CWorld::chunkAoiSize[0], 11);
+    // Not a number is out of range too: the fallbacks, never the value.
+    Set("lodDist", "120");
+    Set("lodDist", "nan");
+    EXPECT_FLOAT_EQ(CWorld::lodDist, 77.0f);
+    Set("textureLodDist", "nan");
+    EXPECT_FLOAT_EQ(CWorld::textureLodDist, 80.0f);
+    EXPECT_EQ(CWorld::SetLodDist(std::nanf("")), 0);
+    EXPECT_EQ(CWorld::SetTextureLodDist(std::nanf("")), 0);
 }
 
 // The map-object settings reach the map objects: the overbright setting is

@@ -49,3 +49,21 @@ TEST(Particulate, FollowsTheCameraWrapsAndDrifts) {
     EXPECT_EQ(p.driftTime, 0.0f);   // renewed
     EXPECT_GE(p.driftDir.z, 0.0f);  // never downward
 }
+
+// The atlas tiles: the first speck takes tile 8, the rest cycle through
+// eight tiles of their liquid: water and ocean 0 to 7, magma 9 to 12 twice,
+// slime tile 0.
+TEST(Particulate, TilesByLiquid) {
+    Particulate p(1.0f / 36.0f, 30.0f, nullptr);
+    const uint32_t kTiles[4][9] = {{8, 0, 1, 2, 3, 4, 5, 6, 7},
+                                   {8, 0, 1, 2, 3, 4, 5, 6, 7},
+                                   {8, 9, 10, 11, 12, 9, 10, 11, 12},
+                                   {8, 0, 0, 0, 0, 0, 0, 0, 0}};
+    for (uint32_t kind = 0; kind < 4; ++kind) {
+        p.InitParticles(kind);
+        for (uint32_t i = 0; i < 9; ++i) {
+            EXPECT_EQ(p.TileOf(i), kTiles[kind][i]) << "kind " << kind << " speck " << i;
+        }
+        EXPECT_EQ(p.TileOf(3999), kTiles[kind][1 + 3998 % 8]);
+    }
+}

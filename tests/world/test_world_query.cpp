@@ -254,6 +254,32 @@ TEST_F(WorldBuilding, FrustumFacetsThroughTheWorld) {
     EXPECT_FALSE(CWorld::GetFacets(away, &facets, 0x161, nullptr));
 }
 
+// The ground under an entity from a third of a yard above and below it:
+// inside, the floor of its group (stone floors, wooden stairs); on the
+// porch, outside, the floor of the building's exterior; on this map of
+// buildings only, no terrain answers beside them.
+TEST_F(WorldBuilding, GroundTypeFromTheFloorsMaterial) {
+    struct Case {
+        const char* what;
+        C3Vector local;
+        int found;
+        uint32_t ground;
+    };
+    const Case cases[] = {
+        {"the hall's floor", C3Vector(5, 5, 0.1f), 1, kWmoFixtureStoneGround},
+        {"the first step of the stairs", C3Vector(kWmoFixtureStairsX + 0.7f, 8.0f, 0.45f), 1, kWmoFixtureWoodGround},
+        {"high in the hall", C3Vector(5, 5, 2.0f), 0, 0},
+        {"the porch", C3Vector(-6, 5, 0.1f), 1, kWmoFixtureStoneGround},
+        {"beside the building", C3Vector(-30, 5, 0.1f), 0, 0},
+    };
+    for (const Case& c : cases) {
+        StandAt(c.local);
+        uint32_t ground = 0;
+        EXPECT_EQ(CWorld::QueryGroundType(&entity, ground), c.found) << c.what;
+        EXPECT_EQ(ground, c.ground) << c.what;
+    }
+}
+
 // What the world tells of the building an entity stands in: ids, the
 // placement's matrices, the file name, whether mounts are allowed there,
 // and the liquid the map found at the entity.

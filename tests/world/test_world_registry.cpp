@@ -316,6 +316,68 @@ TEST_F(WorldRegistry, GameObjectDoodadsFromAFileName) {
     EXPECT_EQ(Fake(model)->closes, 1);
 }
 
+// A doodad made for a game object answers for its model: the model itself,
+// its box, its collision box as a volume (faces inside, nothing while the
+// model loads) and the finished handler, given the model when no parameter
+// is.
+TEST_F(WorldRegistry, DoodadsAnswerForTheirModels) {
+    static void* s_param = nullptr;
+    static int s_handlers = 0;
+    MAPMODELFUNCS funcs = s_funcs;
+    funcs.ModelSetSeqFinishedHandler = [](HMODEL__*, MODELSEQFINISHED, void* param) {
+        s_param = param;
+        ++s_handlers;
+    };
+    MapSetModelFuncs(&funcs);
+    MAPDOODADMODELFUNCS collision;
+    collision.GetCollisionExtents = [](HMODEL__*, CAaBox& box) {
+        box = CAaBox(C3Vector(-1.0f, -1.0f, 0.0f), C3Vector(1.0f, 1.0f, 2.0f));
+        return 1;
+    };
+    CMapDoodadDef::SetModelFuncs(&collision);
+
+    CMapBaseObj* obj = CWorldObjects::ObjectCreate("World\\Doodads\\Crate.mdx", C3Vector(105.3f, 105.3f, 0.5f), 0.0f,
+                                                   nullptr, 0, 1, 1, 0x9A);
+    ASSERT_NE(obj, nullptr);
+    HMODEL__* model = static_cast<CMapDoodadDef*>(obj)->model;
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(CWorld::GetModel(obj), model);
+    CAaBox box;
+    CWorld::ObjectGetExtents(obj, box);
+    EXPECT_EQ(box.b.x, -0.5f);
+    EXPECT_EQ(box.t.z, 1.0f);
+    struct Case {
+        C3Vector point;
+        bool inside;
+    };
+    const Case cases[] = {
+        {C3Vector(0.0f, 0.0f, 1.0f), true},   {C3Vector(1.0f, -1.0f, 2.0f), true},  // on the faces
+        {C3Vector(1.01f, 0.0f, 1.0f), false}, {C3Vector(0.0f, 0.0f, -0.01f), false},
+        {C3Vector(0.0f, 0.0f, 2.5f), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CWorld::ObjectTestConvexVolume(obj, c.point), c.inside) << c.point.x << " " << c.point.z;
+    }
+    Fake(model)->loaded = false;
+    EXPECT_FALSE(CWorld::ObjectTestConvexVolume(obj, C3Vector(0.0f, 0.0f, 1.0f)));
+    Fake(model)->loaded = true;
+
+    const int handlersBefore = s_handlers;
+    CWorld::ObjectSetSequenceFinishedHandler(
+        obj, [](uint32_t, void*) { return 1; }, nullptr);
+    EXPECT_EQ(s_handlers, handlersBefore + 1);
+    EXPECT_EQ(s_param, model);
+    int mine = 0;
+    CWorld::ObjectSetSequenceFinishedHandler(
+        obj, [](uint32_t, void*) { return 1; }, &mine);
+    EXPECT_EQ(s_param, &mine);
+
+    CWorldObjects::ObjectDelete(obj);
+    const MAPDOODADMODELFUNCS noCollision;
+    CMapDoodadDef::SetModelFuncs(&noCollision);
+    MapSetModelFuncs(&s_funcs);
+}
+
 // A game object's entity holds its own reference on the model; removing
 // it gives that back. An entity without a model has loaded.
 TEST_F(WorldRegistry, EntitiesHoldAndReleaseTheirModel) {

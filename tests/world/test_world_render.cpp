@@ -562,6 +562,22 @@ TEST_F(WorldRender, UnderTheOcean) {
         }
     }
     EXPECT_LT(far / (3.0 * n), 6.0);
+
+    // The specks: the same frame with them hidden just before the drawing
+    // (so nothing else of the frame changes) is darker where they float.
+    Image bare = Draw(
+        C3Vector(17050.0f, 16800.0f, 12.9f), C3Vector(17150.0f, 16800.0f, 11.0f), 0.5f,
+        [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f, nullptr, [] { CWorld::particulate->active = 0; });
+    GxRsSet(GxRs_Lighting, 0);
+    int brighter = 0;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) {
+            d += int(image.rgb[i + c]) - int(bare.rgb[i + c]);
+        }
+        brighter += d > 30 ? 1 : 0;
+    }
+    EXPECT_GT(brighter, 10);
 }
 
 // The fixture's hole in the terrain (the middle of chunk 5, 3 of the first
@@ -819,6 +835,8 @@ TEST_F(WorldRender, RockOnTheSlope) {
 // makes from the fixture's source: the world reads it where the map loads
 // when no light group is given. A second file whose sun and ambient light
 // are red must redden the lit ground by a clear amount.
+static size_t s_areaLightCount = 0;
+
 TEST_F(WorldRender, NoonLitFromTheMapsLightFile) {
     using namespace shader_test;
     const char* src = std::getenv("CLIENT_SOURCE_DIR");
@@ -834,8 +852,11 @@ TEST_F(WorldRender, NoonLitFromTheMapsLightFile) {
         QFile::RebuildHash();
         LightGroup* given = s_lights;
         s_lights = nullptr;
-        // Drawn lit, as the client draws the world.
-        Image image = Draw(kHillEye, kHillTarget, 0.5f, [] { GxRsSet(GxRs_Lighting, 1); });
+        // Drawn lit, as the client draws the world; the map's lights are
+        // counted before the map (and its day and night) unloads.
+        Image image = Draw(
+            kHillEye, kHillTarget, 0.5f, [] { GxRsSet(GxRs_Lighting, 1); }, 0.0f,
+            [] { s_areaLightCount = DayNightAreaLights().lights.size(); });
         GxRsSet(GxRs_Lighting, 0);
         s_lights = given;
         return image;
@@ -844,7 +865,7 @@ TEST_F(WorldRender, NoonLitFromTheMapsLightFile) {
     // The noon keys of the file's direct and fog tracks.
     EXPECT_EQ(DayNightGetInfo()->light.directColor.value, 0xFFFFFFF0u);
     EXPECT_EQ(DayNightGetInfo()->light.skyColors[5].value, 0xFFB0C8E0u);
-    ASSERT_EQ(DayNightAreaLights().lights.size(), 2u);
+    ASSERT_EQ(s_areaLightCount, 2u);
     for (uint32_t block : {0u, 1u}) {
         lights[0].blocks[block].tracks[0] = {{0, 0xFF3010}};
         lights[0].blocks[block].tracks[1] = {{0, 0x601000}};

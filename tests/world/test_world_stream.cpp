@@ -47,6 +47,7 @@ TEST_F(WorldStream, ScriptedCameraStreamsAndPurgesAroundTheTarget) {
     C3Vector start(17040.0f, 17040.0f, 60.0f);
     ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, start, nullptr));
     EXPECT_TRUE(AllLoaded(CWorld::chunkRect));
+    EXPECT_TRUE(DayNightIsInitialized());
 
     uint32_t now = 0xFFFFF000u;  // the millisecond clock wraps during the flight
     uint32_t frames = 0;
@@ -79,11 +80,32 @@ TEST_F(WorldStream, ScriptedCameraStreamsAndPurgesAroundTheTarget) {
 
     CWorld::UnloadMap();
     AsyncFileReadWaitAll();
+    EXPECT_FALSE(DayNightIsInitialized());  // the day and night go with their map
     EXPECT_EQ(CMap::areaHeap.InUse(), 0u);
     EXPECT_EQ(CMap::chunkHeap.InUse(), 0u);
     EXPECT_EQ(CMap::chunkLiquidHeap.InUse(), 0u);
     EXPECT_EQ(CMap::baseObjLinkHeap.InUse(), 0u);
     EXPECT_EQ(CMap::counts[3], 0u);
+}
+
+// A preload at a new place, as a teleport does: the old guard band is kept
+// as the rectangle left behind, and the new place's chunks are loaded when
+// it returns, without a frame.
+TEST_F(WorldStream, PreloadKeepsTheOldRectangleAndLoadsTheNewPlace) {
+    C3Vector start(17040.0f, 17040.0f, 60.0f);
+    ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, start, nullptr));
+    Frame(start, start + C3Vector(-30.0f, -18.0f, -20.0f), 1.0f / 30.0f, 1000);
+    const CiRect before = CWorld::gbChunkRect;
+    const C3Vector away(16200.0f, 16500.0f, 60.0f);
+    ASSERT_TRUE(CWorld::Preload(away));
+    EXPECT_EQ(CWorld::gbChunkRectOld.minx, before.minx);
+    EXPECT_EQ(CWorld::gbChunkRectOld.miny, before.miny);
+    EXPECT_EQ(CWorld::gbChunkRectOld.maxx, before.maxx);
+    EXPECT_EQ(CWorld::gbChunkRectOld.maxy, before.maxy);
+    EXPECT_NE(CWorld::gbChunkRect.minx, before.minx);
+    EXPECT_TRUE(AllLoaded(CWorld::chunkRect));
+    CWorld::UnloadMap();
+    AsyncFileReadWaitAll();
 }
 
 // The area of interest at the map's corner and off the map: rectangles stay

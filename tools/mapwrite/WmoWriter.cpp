@@ -290,7 +290,8 @@ std::string WmoWriteRoot(const WmoDesc& desc) {
         momt.U32(0);
         momt.U32(m.texture2.empty() ? 0 : texOffsets[2 + 2 * i]);
         momt.U32(m.diffColor);
-        momt.Zero(64 - 32);
+        momt.U32(m.groundType);
+        momt.Zero(64 - 36);
     }
     file.Chunk("MOMT", momt);
 
@@ -675,9 +676,11 @@ WmoDesc WmoFixtureBuilding() {
     WmoMaterialDesc stone;
     stone.flags = 0x04;
     stone.color = 0xFFA0A0A0;
+    stone.groundType = kWmoFixtureStoneGround;
     WmoMaterialDesc wood;
     wood.flags = 0x04;
     wood.color = 0xFF806040;
+    wood.groundType = kWmoFixtureWoodGround;
     WmoMaterialDesc glass;
     glass.blend = 2;
     glass.color = 0x80A0C0FF;

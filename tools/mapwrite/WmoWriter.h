@@ -65,6 +65,7 @@ struct WmoMaterialDesc {
     std::string texture2;
     uint32_t color = 0xFFFFFFFF;
     uint32_t diffColor = 0xFF3060A0;
+    uint32_t groundType = 0;  // a TerrainType row: the footsteps of what stands on it
 };
 
 struct WmoLightDesc {
@@ -130,6 +131,9 @@ inline constexpr float kWmoFixtureStairsY1 = 9.6f;
 inline constexpr int kWmoFixtureSteps = 3;
 inline constexpr float kWmoFixtureStepDepth = 1.4f;
 inline constexpr float kWmoFixtureStepRise = 0.4f;
+// The ground types (TerrainType rows) of its stone floors and wooden stairs.
+inline constexpr uint32_t kWmoFixtureStoneGround = 4;
+inline constexpr uint32_t kWmoFixtureWoodGround = 6;
 // The movement course: one exterior group on a floor at z = 0 with lanes
 // along +X (stairs, a 45 and a 55 degree ramp, a ledge, a high ledge, a low
 // ceiling) and a river; its layout in kWmoCourse* below (local axes).
