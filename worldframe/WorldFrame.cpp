@@ -98,14 +98,20 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
     EnableEvent(SIMPLE_EVENT_MOUSE, ~0u);
     EnableEvent(SIMPLE_EVENT_MOUSEWHEEL, ~0u);
     m_camera = new CGCamera();
-    CVar::Register("PlayerFadeMouseOver", "Controls fading of the local player when mousing over", 0, "0", nullptr,
-                   CATEGORY_DEFAULT, true, nullptr);
-    CVar::Register("PlayerFadeInRate", "fade in rate for player mouseover", 0, "4096", nullptr, CATEGORY_DEFAULT, true,
-                   nullptr);
-    CVar::Register("PlayerFadeOutRate", "fade out rate for player mouseover", 0, "4096", nullptr, CATEGORY_DEFAULT,
-                   true, nullptr);
-    CVar::Register("PlayerFadeOutAlpha", "min fade out alpha for player mouseover", 0, "128", nullptr, CATEGORY_DEFAULT,
-                   true, nullptr);
+    struct FADESETTING {
+        const char* name;
+        const char* help;
+        const char* value;
+    };
+    static const FADESETTING kFade[] = {
+        {"PlayerFadeMouseOver", "Controls fading of the local player when mousing over", "0"},
+        {"PlayerFadeInRate", "fade in rate for player mouseover", "4096"},
+        {"PlayerFadeOutRate", "fade out rate for player mouseover", "4096"},
+        {"PlayerFadeOutAlpha", "min fade out alpha for player mouseover", "128"},
+    };
+    for (const FADESETTING& s : kFade) {
+        CVar::Register(s.name, s.help, 0, s.value, nullptr, CATEGORY_DEFAULT, false, nullptr);
+    }
     EventRegister(EVENT_ID_FOCUS, OnFocus);
     s_spellShadowIndex = 3;
 }

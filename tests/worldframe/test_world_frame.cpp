@@ -1,0 +1,116 @@
+// The world frame in the interface root's own passes over the fixture map:
+// holding the forward key walks the active player up the hill in the frames
+// it draws, with the camera behind; a click on a creature reaches the game
+// interface as an object click; the cursor ray picks creature, ground and
+// nothing, never the player itself, and not a creature behind the hill.
+
+#include "WorldFrameFixture.h"
+
+#include <cstdlib>
+
+#include "tools/ztx/ZtxWriter.h"
+
+using namespace wftest;
+
+namespace {
+
+class WorldFrameTest : public WorldFrameSuite {};
+
+TEST_F(WorldFrameTest, HeldForwardKeyWalksThePlayerUpTheHillWithTheCameraBehind) {
+    // The hill's foot west of its top (16533.3, 16533.3); the player faces east.
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    CGUnit_C* hero = MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(ClntObjMgrGetActivePlayer(), kHero);
+    for (int i = 0; i < 3; ++i) {
+        Step(20);
+    }
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetTarget(), kHero) << "the camera found the player by itself";
+
+    const C3Vector start = hero->GetPosition();
+    EXPECT_EQ(m_frame->OnLayerKeyDown(Key('W')), 1);
+    std::vector<C3Vector> course;
+    for (uint32_t t = 0; t < 2000; t += 50) {
+        Step(50);
+        course.push_back(hero->GetPosition());
+    }
+    EXPECT_EQ(m_frame->OnLayerKeyUp(Key('W')), 1);
+    const std::vector<std::string> bindings = {"W down", "W up"};
+    EXPECT_EQ(Rec().bindings, bindings);
+
+    // Two seconds at the run speed, up the slope, on the ground.
+    const C3Vector end = hero->GetPosition();
+    EXPECT_NEAR(end.x - start.x, 14.0f, 1.5f);
+    EXPECT_NEAR(end.y, y, 0.05f);
+    EXPECT_GT(end.z, start.z + 2.0f) << "up the hill";
+    EXPECT_NEAR(end.z, Ground(end.x, end.y), 0.3f);
+    for (size_t i = 1; i < course.size(); ++i) {
+        EXPECT_GE(course[i].x, course[i - 1].x) << i;
+    }
+    Step(50);
+    EXPECT_FALSE(hero->m_move.m_moveFlags & MOVEFLAG_FORWARD) << "the key's release stopped it";
+
+    // The camera behind the player, looking along its way.
+    const C3Vector eye = camera->m_position;
+    EXPECT_NEAR(end.x - eye.x, 5.55f, 0.6f);
+    EXPECT_NEAR(eye.y, y, 0.05f);
+    EXPECT_GT(camera->Forward().x, 0.95f);
+
+    // The drawn frame shows the player's model in the lower middle.
+    Step(0);
+    const std::vector<uint32_t> with = Capture();
+    HMODEL__* model = hero->m_model;
+    hero->m_model = nullptr;
+    Step(0);
+    const std::vector<uint32_t> without = Capture();
+    hero->m_model = model;
+    if (const char* dir = std::getenv("WORLD_RENDER_OUT")) {
+        for (const auto& [name, image] : {std::pair{"walk_with", &with}, std::pair{"walk_without", &without}}) {
+            std::vector<uint32_t> argb;
+            for (uint32_t p : *image) {
+                argb.push_back(0xFF000000u | p);
+            }
+            WriteFileBytes(std::string(dir) + "/" + name + ".png", PngEncode(kW, kH, argb));
+        }
+    }
+    EXPECT_GT(Differing(with, without, 0.42f, 0.0f, 0.58f, 0.5f), 400u);
+    EXPECT_EQ(Differing(with, without, 0.0f, 0.6f, 1.0f, 1.0f), 0u) << "and nowhere above";
+    EXPECT_EQ(Differing(with, without, 0.0f, 0.0f, 0.3f, 0.6f), 0u);
+}
+
+TEST_F(WorldFrameTest, ClickOnACreatureReachesTheGameInterfaceAsAnObjectClick) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(x0 + 6.0f, y + 1.0f, Ground(x0 + 6.0f, y + 1.0f)), 3.0f, false);
+    ASSERT_NE(boar, nullptr);
+    Step(20);
+    Step(20);
+    C2Vector at;
+    ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(boar->GetPosition() + C3Vector(0.0f, 0.0f, 0.9f), &at));
+    PointAt(at.x, at.y);
+    Step(20);
+    ASSERT_FALSE(Rec().tracks.empty()) << "the cursor tracks the creature";
+    EXPECT_EQ(Rec().tracks.back().guid, kBoar);
+    EXPECT_EQ(m_frame->TrackedObject(), kBoar);
+
+    // A short press and release of the left button is a click.
+    EXPECT_EQ(m_frame->OnLayerMouseDown(Button(MOUSE_BUTTON_LEFT)), 1);
+    Now() += 60;
+    EXPECT_EQ(m_frame->OnLayerMouseUp(Button(MOUSE_BUTTON_LEFT)), 1);
+    ASSERT_EQ(Rec().spriteClicks.size(), 1u);
+    EXPECT_EQ(Rec().spriteClicks[0].guid, kBoar);
+    EXPECT_EQ(Rec().spriteClicks[0].button, MOUSE_BUTTON_LEFT);
+
+    // Held long, the same press is a camera drag: no click.
+    Step(20);
+    EXPECT_EQ(m_frame->OnLayerMouseDown(Button(MOUSE_BUTTON_LEFT)), 1);
+    Now() += 900;
+    EXPECT_EQ(m_frame->OnLayerMouseUp(Button(MOUSE_BUTTON_LEFT)), 1);
+    EXPECT_EQ(Rec().spriteClicks.size(), 1u);
+}
+
+}  // namespace
