@@ -76,8 +76,10 @@ void CGCamera::UpdateMotion(uint32_t now) {
         if (!((m_motionBits >> (2 * m)) & 1u)) {
             continue;
         }
+        // A zoom moves its units however long the frame: it stops at its
+        // scheduled time, not at the frame's.
         if (m_motionScheduledStop[m] != 0 && int32_t(now - m_motionScheduledStop[m]) >= 0) {
-            m_motionStop[m] = now;
+            m_motionStop[m] = m_motionScheduledStop[m];
             m_motionBits |= 2u << (2 * m);
         }
         int32_t dt;

@@ -82,6 +82,9 @@ const WORLDFRAMEIMPORTS& WorldFrameImports() { return s_imports; }
 /// A second world frame while one exists is refused: the first stays the
 /// world frame, and the loader gets no frame for the second declaration.
 CSimpleFrame* CGWorldFrame::Create(CSimpleFrame* parent) {
+    if (CSimpleTop::s_instance == nullptr) {
+        return nullptr;  // a frame lives under the interface root
+    }
     if (s_currentWorldFrame != nullptr) {
         SysMsgPrintf(SYSMSG_ERROR, 4, "Error, why is there more than one world frame being created?");
         return nullptr;

@@ -113,4 +113,57 @@ TEST_F(WorldFrameTest, ClickOnACreatureReachesTheGameInterfaceAsAnObjectClick) {
     EXPECT_EQ(Rec().spriteClicks.size(), 1u);
 }
 
+struct Pick {
+    const char* name;
+    C3Vector at;      // the world point under the cursor (or kSky)
+    bool groundOnly;  // a spell waiting for a ground target
+    uint32_t result;  // 0 nothing, 1 terrain, 2 object
+    uint64_t guid;    // for an object
+};
+
+TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    const C3Vector boarAt(x0 + 7.0f, y + 1.5f, Ground(x0 + 7.0f, y + 1.5f));
+    ASSERT_NE(MakeUnit(kBoar, boarAt, 3.0f, false), nullptr);
+    // A second creature beyond the hill's top, hidden by it.
+    const uint64_t kHidden = kBoar + 1;
+    const C3Vector hiddenAt(16600.0f, y, Ground(16600.0f, y));
+    ASSERT_NE(MakeUnit(kHidden, hiddenAt, 0.0f, false), nullptr);
+    const C3Vector kSky(x0 + 40.0f, y, Ground(x0, y) + 200.0f);
+    const C3Vector ground(x0 + 9.0f, y - 2.5f, Ground(x0 + 9.0f, y - 2.5f));
+    const Pick cases[] = {
+        {"the creature", boarAt + C3Vector(0.0f, 0.0f, 0.9f), false, 2, kBoar},
+        {"the ground beside it", ground, false, 1, 0},
+        {"the sky", kSky, false, 0, 0},
+        {"the player itself: the ground behind", C3Vector(x0, y, Ground(x0, y) + 1.0f), false, 1, 0},
+        {"a creature behind the hill", hiddenAt + C3Vector(0.0f, 0.0f, 0.9f), false, 1, 0},
+        {"the creature while a ground spell waits", boarAt + C3Vector(0.0f, 0.0f, 0.9f), true, 1, 0},
+    };
+    static bool s_groundOnly = false;
+    m_imports.spellIsTargeting = [] { return s_groundOnly; };
+    m_imports.spellCanTargetTerrain = [] { return s_groundOnly; };
+    WorldFrameSetImports(&m_imports);
+    for (const Pick& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_groundOnly = c.groundOnly;
+        Step(0);
+        C2Vector screen;
+        ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(c.at, &screen));
+        float x = 0.0f, yy = 0.0f;
+        NDCToDDC(screen.x, screen.y, &x, &yy);
+        HitTestResult result;
+        EXPECT_EQ(m_frame->HitTestPoint(x, yy, &result), c.result);
+        EXPECT_EQ(result.guid, c.guid);
+        if (c.result == 1) {
+            EXPECT_NEAR(result.point.z, Ground(result.point.x, result.point.y), 0.1f) << "on the ground";
+        }
+        if (c.result == 2) {
+            EXPECT_NEAR(result.distance, (c.at - CGWorldFrame::GetActiveCamera()->m_position).Mag(), 1.0f);
+        }
+    }
+    s_groundOnly = false;
+}
+
 }  // namespace
