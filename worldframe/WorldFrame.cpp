@@ -214,6 +214,15 @@ bool CGWorldFrame::GetScreenCoordinates(const C3Vector& position, C2Vector* out)
     return true;
 }
 
+bool WorldFrameScreenCoordinates(const C3Vector& position, C2Vector& out) {
+    return CGWorldFrame::GetScreenCoordinates(position, &out);
+}
+
+uint64_t WorldFrameCameraTarget() {
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    return camera != nullptr ? camera->GetTarget() : 0;
+}
+
 bool WorldFrameActiveCamera(uint64_t* target) {
     CGCamera* camera = CGWorldFrame::GetActiveCamera();
     if (camera == nullptr) {

@@ -244,6 +244,11 @@ void WorldFrameRegisterFactory();
 // deletes only the frame made here.
 void WorldFrameEnterGame();
 void WorldFrameLeaveGame();
+// The unit names' entries (UNITNAMEIMPORTS' screenCoordinates and
+// cameraTarget): a world position on the screen through the world frame's
+// camera, and the GUID the camera follows (0 without a camera).
+bool WorldFrameScreenCoordinates(const NVeltrax::C3Vector& position, NVeltrax::C2Vector& out);
+uint64_t WorldFrameCameraTarget();
 // Whether there is an active camera, and the GUID it follows (0: none yet).
 bool WorldFrameActiveCamera(uint64_t* target);
 // The camera follows an object (0: the active player again).

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -109,6 +110,19 @@ inline std::vector<uint32_t> Capture() {
     return out;
 }
 
+// With WORLD_RENDER_OUT set, the frame as a picture in that folder.
+inline void Dump(const char* name, const std::vector<uint32_t>& image) {
+    const char* dir = std::getenv("WORLD_RENDER_OUT");
+    if (dir == nullptr) {
+        return;
+    }
+    std::vector<uint32_t> argb;
+    for (uint32_t p : image) {
+        argb.push_back(0xFF000000u | p);
+    }
+    WriteFileBytes(std::string(dir) + "/" + name + ".png", PngEncode(kW, kH, argb));
+}
+
 // Pixels that differ by at least 48 in their channel sum inside a box of
 // screen fractions (x0, y0 bottom left).
 inline uint32_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, float x0, float y0, float x1,
@@ -146,10 +160,22 @@ protected:
         options.alphaDepth = 8;
         options.pixelFormat = 8;
         std::filesystem::create_directories(DataPath("Textures"));
+        std::filesystem::create_directories(DataPath("Fonts"));
         ASSERT_TRUE(WriteFileBytes(DataPath("Textures/ShadowBlob.ztx"), ZtxWrite(blob, options)));
+        std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", DataPath("Fonts/DejaVuSans.ttf"),
+                                   std::filesystem::copy_options::overwrite_existing);
         QFile::RebuildHash();
+        ASSERT_NE(GxuFontInitialize(), 0);
+        // The world started before the fonts: its texts take their fonts now.
+        WorldTextShutdown();
+        WorldTextInitialize();
         ObjectAllocInitialize();
         CameraInitialize();
+    }
+    static void TearDownTestSuite() {
+        WorldTextShutdown();  // the texts' fonts go before the font library
+        GxuFontShutdown();
+        WorldSuite::TearDownTestSuite();
     }
 
     void SetUp() override {

@@ -7,6 +7,7 @@
 #include "WorldFrameFixture.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "tools/ztx/ZtxWriter.h"
 
@@ -67,15 +68,7 @@ TEST_F(WorldFrameTest, HeldForwardKeyWalksThePlayerUpTheHillWithTheCameraBehind)
     Step(0);
     const std::vector<uint32_t> without = Capture();
     hero->m_model = model;
-    if (const char* dir = std::getenv("WORLD_RENDER_OUT")) {
-        for (const auto& [name, image] : {std::pair{"walk_with", &with}, std::pair{"walk_without", &without}}) {
-            std::vector<uint32_t> argb;
-            for (uint32_t p : *image) {
-                argb.push_back(0xFF000000u | p);
-            }
-            WriteFileBytes(std::string(dir) + "/" + name + ".png", PngEncode(kW, kH, argb));
-        }
-    }
+    Dump("walk", with);
     EXPECT_GT(Differing(with, without, 0.42f, 0.0f, 0.58f, 0.5f), 400u);
     EXPECT_EQ(Differing(with, without, 0.0f, 0.6f, 1.0f, 1.0f), 0u) << "and nowhere above";
     EXPECT_EQ(Differing(with, without, 0.0f, 0.0f, 0.3f, 0.6f), 0u);
@@ -164,6 +157,78 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         }
     }
     s_groundOnly = false;
+}
+
+TEST_F(WorldFrameTest, NameDamageTextAndShadowAreDrawnInTheirRegions) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    NameCache name{};
+    std::strcpy(name.m_name, "Ilsa");
+    name.m_guid = kHero;
+    g_nameDBCache.AddItem(name, kHero);
+    CVar::Lookup("UnitNameRenderMode")->Set("3", true, false, false);
+    CGUnit_C* hero = MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true);
+    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(x0 + 8.0f, y - 2.0f, Ground(x0 + 8.0f, y - 2.0f)), 3.0f, false);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(boar, nullptr);
+    ASSERT_NE(hero->m_playerName, nullptr);
+    for (int i = 0; i < 500 && !TextureAllLoaded(); ++i) {
+        Step(0);
+        AsyncFileReadWaitAll();
+    }
+    for (int i = 0; i < 20; ++i) {
+        Step(100);  // the units have faded in
+    }
+    auto screen = [](const C3Vector& p) {
+        C2Vector s;
+        EXPECT_TRUE(CGWorldFrame::GetScreenCoordinates(p, &s));
+        return s;
+    };
+    auto around = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, C2Vector c, float w, float h) {
+        return Differing(a, b, c.x - w, c.y - h, c.x + w, c.y + h);
+    };
+    Step(0);
+    const std::vector<uint32_t> full = Capture();
+
+    // The name: at the creature's name pivot (a box has none: at its feet),
+    // gone with the names switched off.
+    CVar::Lookup("UnitNameRenderMode")->Set("0", true, false, false);
+    Step(0);
+    Step(0);
+    const std::vector<uint32_t> nameless = Capture();
+    CVar::Lookup("UnitNameRenderMode")->Set("3", true, false, false);
+    const C2Vector pivot = screen(boar->GetPosition());
+    EXPECT_GT(around(full, nameless, pivot, 0.08f, 0.03f), 4u) << "the name at its pivot";
+    EXPECT_EQ(around(full, nameless, C2Vector(0.1f, 0.1f), 0.09f, 0.09f), 0u);
+
+    // The shadow: under the creature's feet, gone with its model.
+    const C2Vector feet = screen(boar->GetPosition() + C3Vector(-0.9f, 0.0f, 0.0f));
+    HMODEL__* model = boar->m_model;
+    boar->m_model = nullptr;
+    Step(0);
+    const std::vector<uint32_t> bare = Capture();
+    boar->m_model = model;
+    EXPECT_GT(around(full, bare, feet, 0.02f, 0.015f), 20u) << "the shadow at the feet";
+
+    // The damage number of the player's blow rises over the creature.
+    Step(0);
+    const std::vector<uint32_t> before = Capture();
+    ATTACKROUNDINFO round;
+    round.attacker = kHero;
+    round.victim = kBoar;
+    round.hitInfo = 0x2;
+    round.totalDamage = 57;
+    round.newVictimState = VICTIMSTATE_HIT;
+    boar->ShowWorldText(&round);
+    Step(0);
+    const std::vector<uint32_t> struck = Capture();
+    Dump("names_full", full);
+    Dump("names_nameless", nameless);
+    Dump("names_struck", struck);
+    const C2Vector over = screen(boar->GetPosition() + C3Vector(0.0f, 0.0f, 1.8f));
+    EXPECT_GT(around(struck, before, over, 0.06f, 0.1f), 20u) << "the number over the creature";
+    EXPECT_EQ(Differing(struck, before, 0.0f, 0.0f, 0.35f, 0.35f), 0u) << "and not elsewhere";
+    g_nameDBCache.Clear();
 }
 
 }  // namespace
