@@ -365,11 +365,8 @@ void CGCamera::CalcThirdPerson(CGObject_C* target, uint32_t now) {
     }
     Ease(m_distanceEase, m_distance, now, false);
     if (!IsFreeLook()) {
-        const bool settled = m_pitchEase.start == 0;
         Ease(m_pitchEase, m_pitch, now, true);
-        if (!settled && m_pitchEase.start == 0) {
-            m_flags |= CAMERA_PITCH_SETTLED;
-        } else if (std::fabs(m_pitchEase.goal - m_pitch) < kCameraEpsilon) {
+        if (std::fabs(m_pitchEase.goal - m_pitch) < kCameraEpsilon) {
             m_flags |= CAMERA_PITCH_SETTLED;
         }
         Ease(m_yawOffsetEase, m_yawOffset, now, true);

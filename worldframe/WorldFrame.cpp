@@ -437,13 +437,19 @@ void CGWorldFrame::UpdateDayNightInfo(float elapsed) {
     }
 }
 
-/// The camera's closeness fades the local player's model.
+/// The camera's closeness fades the local player: at no distance at all
+/// (first person) the player is not drawn.
 void CGWorldFrame::UpdatePlayerAlpha() {
     const int32_t alpha = m_camera->m_playerFade;
-    if (alpha != m_playerCameraAlpha) {
-        m_playerCameraAlpha = alpha;
-        m_playerAlphaDirty = 1;
+    if (alpha == m_playerCameraAlpha) {
+        return;
     }
+    if (m_camera->GetTarget() != 0 && m_camera->GetTarget() == ClntObjMgrGetActivePlayer() &&
+        (alpha != 0) != (m_playerCameraAlpha != 0)) {
+        Player_C_SetPlayerRender(alpha != 0 ? 1 : 0);
+    }
+    m_playerCameraAlpha = alpha;
+    m_playerAlphaDirty = 1;
 }
 
 void CGWorldFrame::UnitUpdate() {

@@ -17,6 +17,7 @@ class CameraTest : public WorldFrameSuite {
 protected:
     void TearDown() override {
         CGCamera::s_clipCamera = 1;
+        Player_C_SetPlayerRender(1);
         WorldFrameSuite::TearDown();
     }
     // Lets every ease of the camera run out, then one frame.
@@ -66,6 +67,7 @@ TEST_F(CameraTest, PlacementFromTheTargetAndTheViewGivesTheViewMatrix) {
         const C3Vector eye = hero->GetPosition() + C3Vector(0.0f, 0.0f, camera->m_eyeHeight);
         const C3Vector want = eye - forward * c.distance;
         EXPECT_NEAR(camera->m_eyeHeight, 1.98f, 1e-3f) << "0.99 of the unit's collision height";
+        EXPECT_EQ(Player_C_GetPlayerRender() != 0, c.view != 0) << "in first person the player is not drawn";
         EXPECT_NEAR(camera->m_position.x, want.x, 0.02f);
         EXPECT_NEAR(camera->m_position.y, want.y, 0.02f);
         EXPECT_NEAR(camera->m_position.z, want.z, 0.02f);
