@@ -152,6 +152,7 @@ CGCamera::CGCamera() : CSimpleCamera(0.1f, 350.0f, kCameraDefaultFov) {
 
 CGCamera::~CGCamera() {
     SetTarget(nullptr);
+    ClearModelCamera();
     ConsoleCommandUnregister("cameraClip");
     FreeShakes();
 }
@@ -263,7 +264,9 @@ int CGCamera::UpdateCallback(const void*, void* param) {
     camera->m_nearZ = nearZ > 0.0f ? nearZ : 0.1f;
     camera->m_farZ = farZ > camera->m_nearZ ? farZ : 350.0f;
     const uint32_t now = Now();
-    if (CGObject_C* target = Lookup(camera->m_target)) {
+    if (camera->HasModelCamera()) {
+        camera->CalcModelCamera(now);
+    } else if (CGObject_C* target = Lookup(camera->m_target)) {
         if (camera->m_flags & CAMERA_TELESCOPE) {
             camera->m_playerFade = 0;
             camera->CalcFirstPerson(target, now);

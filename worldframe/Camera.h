@@ -14,6 +14,8 @@
 #include "math/Math.h"
 
 class CGObject_C;
+struct HMODEL__;
+struct HCAMERA__;
 
 class CSimpleCamera {
 public:
@@ -137,6 +139,20 @@ public:
     static int CCommand_CameraClip(const char* command, const char* arguments);
     static int32_t s_clipCamera;
 
+    //                  interface: model cameras (cinematics)
+    // The camera flies with camera 0 of a model placed at a position and
+    // facing; `finished` runs when the model's sequence 0 ends. 1 when the
+    // model camera is ready; 0 (no model camera) when the model cannot be
+    // made, has no camera, or does not load within the wait's bound.
+    int SetModelCamera(const char* modelPath, const NVeltrax::C3Vector& position, float facing,
+                       int (*finished)(uint32_t sequence, void* parameter), void* parameter);
+    void ClearModelCamera();
+    void ResetModelCamera();
+    int FinishLoadingModel();
+    int CalcModelCamera(uint32_t now);
+    bool HasModelCamera() const { return m_modelCameraModel != nullptr; }
+    static uint32_t s_modelCameraWaitMs;
+
     //                  state read by the world frame, the scripts and the tests
     struct VIEW {
         float distance;
@@ -151,6 +167,9 @@ public:
     };
     struct SHAKE;
 
+    HMODEL__* m_modelCameraModel = nullptr;
+    HCAMERA__* m_modelCamera = nullptr;
+    NVeltrax::C44Matrix m_modelCameraTransform;
     uint64_t m_target = 0;
     float m_eyeHeight = 2.0f;
     uint32_t m_flags = 0x11;

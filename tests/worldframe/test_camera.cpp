@@ -7,6 +7,8 @@
 
 #include "WorldFrameFixture.h"
 
+#include "tools/mdlwrite/MdlWriter.h"
+
 using namespace wftest;
 
 namespace {
@@ -151,6 +153,65 @@ TEST_F(CameraTest, SettingsOutOfRangeAreRefusedOrClamped) {
     for (const char* name : {"cameraDistanceA", "cameraAngleB", "cameraSmoothingRate", "cameraLinearSpeed"}) {
         CVar::Lookup(name)->Default();
     }
+}
+
+// A cinematic's model: camera 0 flies from 5 behind and 2 above the model's
+// origin to 10 behind over its sequence, looking at a point 1 above it;
+// with `still` its position is its target.
+void WriteCinematic(const std::string& path, bool still) {
+    std::string desc =
+        "version 800\nmodel Fly\nbounds 1 -1 -1 0 1 1 1\nsequence Fly 0 1000\n"
+        "camera Path pos=0,-5,2 fov=0.7 far=50 near=0.5 target=0,0,1\n"
+        "track translation linear\nkey 0 0,0,0\nkey 1000 0,-5,0\n"
+        "track target linear\nkey 0 0,0,1\n";
+    if (still) {
+        desc =
+            "version 800\nmodel Still\nbounds 1 -1 -1 0 1 1 1\nsequence Hold 0 1000\n"
+            "camera Path pos=0,0,1 fov=0.7 far=50 near=0.5 target=0,0,1\n";
+    }
+    MDLDATA model;
+    std::string error;
+    ASSERT_TRUE(MdlDescParse(desc, &model, &error)) << error;
+    const std::vector<uint8_t> bytes = MdlWriteBinary(model);
+    ASSERT_TRUE(MdlWriteFile(path, bytes.data(), bytes.size()));
+}
+
+TEST_F(CameraTest, AModelCameraFliesWithItsModelAndGivesTheCameraBack) {
+    const C3Vector at(16440.0f, 16533.333f, 0.0f);
+    LoadAround(at);
+    CGUnit_C* hero = MakeUnit(kHero, C3Vector(at.x, at.y, Ground(at.x, at.y)), 0.0f, true);
+    ASSERT_NE(hero, nullptr);
+    std::filesystem::create_directories(DataPath("Cinematics"));
+    WriteCinematic(DataPath("Cinematics/Fly.mdx"), false);
+    WriteCinematic(DataPath("Cinematics/Still.mdx"), true);
+    QFile::RebuildHash();
+    Step(20);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    const C3Vector origin(at.x + 20.0f, at.y, Ground(at.x, at.y) + 10.0f);
+    static int s_finished = 0;
+    ASSERT_EQ(camera->SetModelCamera(
+                  "Cinematics\\Fly.mdx", origin, 0.0f, [](uint32_t, void*) { return ++s_finished; }, nullptr),
+              1);
+    Step(20);
+    EXPECT_NEAR(camera->m_position.x, origin.x, 0.05f);
+    EXPECT_LT(camera->m_position.y, origin.y - 4.9f) << "behind the model's origin";
+    EXPECT_NEAR(camera->m_position.z, origin.z + 2.0f, 0.05f);
+    EXPECT_GT(camera->Forward().y, 0.9f) << "looking at it";
+
+    // A camera at its own target keeps the facing it had.
+    const C3Vector before = camera->Forward();
+    ASSERT_EQ(camera->SetModelCamera("Cinematics\\Still.mdx", origin, 0.0f, nullptr, nullptr), 1);
+    Step(20);
+    EXPECT_NEAR(camera->Forward().x, before.x, 1e-5f);
+    EXPECT_NEAR(camera->Forward().y, before.y, 1e-5f);
+    EXPECT_NEAR(camera->Forward().z, before.z, 1e-5f);
+
+    camera->ClearModelCamera();
+    EXPECT_FALSE(camera->HasModelCamera());
+    Step(20);
+    EXPECT_LT((camera->m_position - hero->GetPosition()).Mag(), 7.0f) << "back on the player";
+    camera->ResetModelCamera();  // without a model: nothing
+    ModelCacheFlush();           // the cinematics' cached models go with the test
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <lua.hpp>
 
+#include "archive/Archive.h"
 #include "events/Events.h"
 #include "objects/Objects.h"
 #include "worldframe/WorldFrame.h"
@@ -19,6 +20,10 @@ uint32_t s_now = 0;
 class CameraMotion : public testing::Test {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    static void TearDownTestSuite() {
+        CVar::Destroy();
+        ConsoleCommandDestroy();
+    }
     void SetUp() override {
         s_now = 0xFFFFF000u;
         EventSetClock([] { return s_now; });
@@ -37,6 +42,7 @@ protected:
         CameraUnregisterScriptFunctions();
         InputControlDestroy();
         FrameScript_Destroy();
+        QFile::Destroy();
         EventSetClock(nullptr);
     }
     static void Run(const std::string& script) { FrameScript_Execute(script.c_str(), "camera"); }

@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include "app/ClientGame.h"
+#include "archive/Archive.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "worldframe/WorldFrame.h"
@@ -45,6 +46,7 @@ protected:
         InputControlDestroy();
         FrameScript_Destroy();
         WorldRoad::TearDown();
+        QFile::Destroy();
     }
     // The kinds of the player's queued move events.
     static std::vector<int32_t> Queued(const CGUnit_C* hero) {

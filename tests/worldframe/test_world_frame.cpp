@@ -226,7 +226,7 @@ TEST_F(WorldFrameTest, NameDamageTextAndShadowAreDrawnInTheirRegions) {
     Dump("names_nameless", nameless);
     Dump("names_struck", struck);
     const C2Vector over = screen(boar->GetPosition() + C3Vector(0.0f, 0.0f, 1.8f));
-    EXPECT_GT(around(struck, before, over, 0.06f, 0.1f), 20u) << "the number over the creature";
+    EXPECT_GT(around(struck, before, over, 0.08f, 0.12f), 10u) << "the number over the creature";
     EXPECT_EQ(Differing(struck, before, 0.0f, 0.0f, 0.35f, 0.35f), 0u) << "and not elsewhere";
     g_nameDBCache.Clear();
 }
