@@ -43,7 +43,6 @@ int CGCamera::SetModelCamera(const char* modelPath, const C3Vector& position, fl
         return 0;
     }
     m_modelCameraModel = model;
-    ModelSetSeqFinishedHandler(model, 0, finished, parameter);
     m_modelCameraTransform = C44Matrix();
     m_modelCameraTransform.Translate(position);
     m_modelCameraTransform.Rotate(facing, C3Vector(0.0f, 0.0f, 1.0f), true);
@@ -61,6 +60,7 @@ int CGCamera::SetModelCamera(const char* modelPath, const C3Vector& position, fl
     if (!FinishLoadingModel()) {
         return 0;
     }
+    ModelSetSeqFinishedHandler(model, 0, finished, parameter);
     ModelSetSequence(model, 0, 8);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sound/Sound.h"
 #include "tools/ztx/ZtxWriter.h"
 
 using namespace wftest;
@@ -59,6 +60,12 @@ TEST_F(WorldFrameTest, HeldForwardKeyWalksThePlayerUpTheHillWithTheCameraBehind)
     EXPECT_NEAR(end.x - eye.x, 5.55f, 0.6f);
     EXPECT_NEAR(eye.y, y, 0.05f);
     EXPECT_GT(camera->Forward().x, 0.95f);
+    // The sound's listener follows the camera.
+    C3Vector listener;
+    Sound::GetListenerPosition(listener);
+    EXPECT_NEAR(listener.x, eye.x, 1e-3f);
+    EXPECT_NEAR(listener.y, eye.y, 1e-3f);
+    EXPECT_NEAR(listener.z, eye.z, 1e-3f);
 
     // The drawn frame shows the player's model in the lower middle.
     Step(0);
