@@ -56,6 +56,23 @@ TEST_F(CameraMotion, ASecondWorldFrameIsRefusedAndTheFirstStays) {
     EXPECT_EQ(CGWorldFrame::s_currentWorldFrame, m_frame);
 }
 
+TEST_F(CameraMotion, TheInterfaceDeclaresTheWorldFrameByItsFrameKind) {
+    delete m_frame;
+    m_frame = nullptr;
+    WorldFrameRegisterFactory();
+    const std::string first = "<Ui><WorldFrame name=\"WorldFrame\"/></Ui>";
+    const std::string second = "<Ui><WorldFrame name=\"SecondWorld\"/></Ui>";
+    CStatus status;
+    FrameXML_ProcessBuffer("Interface\\FrameXML\\World.xml", first.c_str(), uint32_t(first.size()), &status);
+    ASSERT_NE(CGWorldFrame::s_currentWorldFrame, nullptr);
+    m_frame = CGWorldFrame::s_currentWorldFrame;
+    EXPECT_STREQ(m_frame->GetName(), "WorldFrame");
+    EXPECT_NE(CGWorldFrame::GetActiveCamera(), nullptr);
+    FrameXML_ProcessBuffer("Interface\\FrameXML\\Again.xml", second.c_str(), uint32_t(second.size()), &status);
+    EXPECT_EQ(CGWorldFrame::s_currentWorldFrame, m_frame) << "the first stays the world frame";
+    FrameXML_ClearFactories();
+}
+
 TEST_F(CameraMotion, ViewScriptsStayInsideTheFiveViews) {
     EXPECT_EQ(m_camera->GetView(), 1u) << "a fresh camera is in view A";
     EXPECT_NEAR(m_camera->m_distance, 5.55f, 1e-5f);
