@@ -211,7 +211,6 @@ TEST_F(CameraTest, AModelCameraFliesWithItsModelAndGivesTheCameraBack) {
     Step(20);
     EXPECT_LT((camera->m_position - hero->GetPosition()).Mag(), 7.0f) << "back on the player";
     camera->ResetModelCamera();  // without a model: nothing
-    ModelCacheFlush();           // the cinematics' cached models go with the test
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ TEST_F(CameraMotion, TheInterfaceDeclaresTheWorldFrameByItsFrameKind) {
     FrameXML_ProcessBuffer("Interface\\FrameXML\\Again.xml", second.c_str(), uint32_t(second.size()), &status);
     EXPECT_EQ(CGWorldFrame::s_currentWorldFrame, m_frame) << "the first stays the world frame";
     FrameXML_ClearFactories();
+    FrameXML_FreeHashNodes();
 }
 
 TEST_F(CameraMotion, ViewScriptsStayInsideTheFiveViews) {
