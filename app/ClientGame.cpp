@@ -14,6 +14,7 @@
 #include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "world/World.h"
+#include "worldframe/WorldFrame.h"
 
 int32_t g_playerKillingAllowed = 0;
 
@@ -230,7 +231,7 @@ const CLIENTSTEP kGameStart[] = {
     {"CGUnit_C::ClientInitialize", [] { CGUnit_C::ClientInitialize(); }},
     {"SndInterfaceWorldInitialize", [] { SndInterfaceWorldInitialize(); }},
     {"CGGameUI::InitializeGame", nullptr},
-    {"CGWorldFrame::GetActiveCamera", nullptr},
+    {"CGWorldFrame::GetActiveCamera", [] { WorldFrameEnterGame(); }},
     {"PlayerNameInitialize", [] { PlayerNameInitialize(); }},
     {"WeaponTrailsInitialize", nullptr},
     {"CGObject_C::Initialize", [] { CGObject_C::Initialize(); }},
@@ -324,6 +325,7 @@ const CLIENTSTEP kGameStop[] = {
     {"CWorld::UnloadMap", [] { CWorld::UnloadMap(); }},
     {"WeaponTrailsShutdown", nullptr},
     {"PlayerNameShutdown", [] { PlayerNameShutdown(); }},
+    {"CGWorldFrame::SetCameraTarget", [] { WorldFrameLeaveGame(); }},
     {"CGGameUI::ShutdownGame", nullptr},
     {"SndInterfaceWorldDestroy", [] { SndInterfaceWorldDestroy(); }},
     {"ClntObjMgrDestruct", [] { ClntObjMgrDestruct(ClntObjMgrGetCurrent()); }},

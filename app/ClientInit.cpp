@@ -21,6 +21,7 @@
 #include "textures/Textures.h"
 #include "ui/FrameScript.h"
 #include "world/World.h"
+#include "worldframe/WorldFrame.h"
 
 HEVENTCONTEXT g_clientEventContext = nullptr;
 
@@ -155,7 +156,11 @@ const CLIENTSTEP kClientStart[] = {
          FrameScript_Initialize();
          SoundRegisterScriptFunctions();
      }},
-    {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
+    {"FrameXML_RegisterDefault",
+     [] {
+         FrameXML_RegisterDefault();
+         WorldFrameRegisterFactory();
+     }},
     {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
     // The character appearance's variation index; without the race and
     // section tables no character is dressed (the message says why).
@@ -175,6 +180,8 @@ const CLIENTSTEP kClientStart[] = {
          GxuLightInitialize();
          GxuLightBucketSizeSet(kLightBucketSize);
      }},
+    {"InputControlInitialize", [] { InputControlInitialize(); }},
+    {"CameraInitialize", [] { CameraInitialize(); }},
     {"ValidateNameInitialize", [] { ValidateNameInitialize(); }},
     // The network event queue drains on every poll event of the context.
     {"PollNet", [] { EventRegister(EVENT_ID_POLL, PollNet); }},
@@ -189,6 +196,8 @@ const CLIENTSTEP kClientStart[] = {
 // commands, ClientDBShutdown, SysMsgShutdown.
 const CLIENTSTEP kClientStop[] = {
     {"ValidateNameDestroy", [] { ValidateNameDestroy(); }},
+    {"CameraDestroy", [] { CameraDestroy(); }},
+    {"InputControlDestroy", [] { InputControlDestroy(); }},
     {"DBCache_ClearHandlers", [] { DBCache_ClearHandlers(); }},
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.

@@ -191,12 +191,16 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: CWorld::Initialize",
         "CWorld::Initialize: WorldTextInitialize",
         "ZynClientInit: GxuLightInitialize",
+        "ZynClientInit: InputControlInitialize",
+        "ZynClientInit: CameraInitialize",
         "ZynClientInit: ValidateNameInitialize",
         "ZynClientInit: PollNet",
         "InitializeHandlerPlayer: run autoexec.xvr",
         "DestroyHandlerPlayer: ClientDestroyGame",
         "DestroyHandlerPlayer: ZynClientDestroy",
         "ZynClientDestroy: ValidateNameDestroy",
+        "ZynClientDestroy: CameraDestroy",
+        "ZynClientDestroy: InputControlDestroy",
         "ZynClientDestroy: DBCache_ClearHandlers",
         "ZynClientDestroy: DBCache_Destroy",
         "ZynClientDestroy: ZoneDebugDestroy",
@@ -285,11 +289,16 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
               std::string::npos)
         << config;
     // The sky's cloud detail registers with the day and night, then the
-    // world texts' and the smart rectangles' variables come last.
+    // world texts' and the smart rectangles' variables; the movement
+    // input's and the camera's come last.
     EXPECT_NE(config.find("SET triangleStrips \"1\"\nSET SkyCloudLOD \"0\"\nSET DamageFontHeight \"0.035\"\n"),
               std::string::npos)
         << config;
-    EXPECT_TRUE(config.ends_with("SET DamageFontConeAngle \"0\"\nSET showsmartrects \"0\"\n")) << config;
+    EXPECT_NE(config.find("SET DamageFontConeAngle \"0\"\nSET showsmartrects \"0\"\nSET Joystick \"0\"\n"
+                          "SET mouseInvertYaw \"0\"\n"),
+              std::string::npos)
+        << config;
+    EXPECT_TRUE(config.ends_with("SET cameraAngleD \"0\"\nSET cameraDistanceD \"13.88\"\n")) << config;
 
     // SendErrorLogs was missing: stored as 1.
     std::string prefs = apptest::ReadText(m_temp.Path() / "config/vaelmoor/com.korvesta.Vaelmoor.prefs");

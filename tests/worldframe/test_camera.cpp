@@ -1,0 +1,216 @@
+// The game camera over the fixture map: its placement from the target's
+// place and facing and the view's distance and pitch (first person, the
+// views behind and above) gives the device's view matrix; the building's
+// wall behind the player pulls the camera in, and it glides back out once
+// the wall is gone; a zero facing direction keeps the facing it had; bad
+// camera settings are clamped.
+
+#include "WorldFrameFixture.h"
+
+#include "tools/mdlwrite/MdlWriter.h"
+
+using namespace wftest;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+class CameraTest : public WorldFrameSuite {
+protected:
+    void TearDown() override {
+        CGCamera::s_clipCamera = 1;
+        Player_C_SetPlayerRender(1);
+        WorldFrameSuite::TearDown();
+    }
+    // Lets every ease of the camera run out, then one frame.
+    void Settle() {
+        Now() += 5000;
+        Step(0);
+        Step(0);
+    }
+};
+
+struct Placement {
+    const char* name;
+    float facing;
+    uint32_t view;
+    float distance;  // expected, from the eye point back along the view
+    float pitchDegrees;
+};
+
+TEST_F(CameraTest, PlacementFromTheTargetAndTheViewGivesTheViewMatrix) {
+    CGCamera::s_clipCamera = 0;  // placement only: no world in the way
+    const C3Vector at(16440.0f, 16533.333f, 0.0f);
+    LoadAround(at);
+    const C3Vector place(at.x, at.y, Ground(at.x, at.y) + 30.0f);
+    CGUnit_C* hero = MakeUnit(kHero, place, 0.0f, true);
+    ASSERT_NE(hero, nullptr);
+    hero->m_move.m_moveFlags |= MOVEFLAG_NO_COLLISION;  // it floats where it is put
+    const Placement cases[] = {
+        {"view A facing east", 0.0f, 1, 5.55f, 0.0f},
+        {"view A facing north", 0.5f * kPi, 1, 5.55f, 0.0f},
+        {"view B facing east", 0.0f, 2, 5.55f, 20.0f},
+        {"view C facing west", kPi, 3, 13.88f, 30.0f},
+        {"view D facing south-west", 1.25f * kPi, 4, 13.88f, 0.0f},
+        {"first person facing north-east", 0.25f * kPi, 0, 0.0f, 0.0f},
+    };
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    for (const Placement& c : cases) {
+        SCOPED_TRACE(c.name);
+        hero->m_move.m_facing = c.facing;
+        hero->SetSmoothFacing(c.facing);
+        camera->SetView(c.view);
+        Settle();
+        ASSERT_EQ(camera->GetTarget(), kHero);
+        const float p = c.pitchDegrees * 0.017453292f;
+        // Looking down from above the eye point at positive pitch.
+        const C3Vector forward(std::cos(c.facing) * std::cos(p), std::sin(c.facing) * std::cos(p), -std::sin(p));
+        const C3Vector eye = hero->GetPosition() + C3Vector(0.0f, 0.0f, camera->m_eyeHeight);
+        const C3Vector want = eye - forward * c.distance;
+        EXPECT_NEAR(camera->m_eyeHeight, 1.98f, 1e-3f) << "0.99 of the unit's collision height";
+        EXPECT_EQ(Player_C_GetPlayerRender() != 0, c.view != 0) << "in first person the player is not drawn";
+        EXPECT_NEAR(camera->m_position.x, want.x, 0.02f);
+        EXPECT_NEAR(camera->m_position.y, want.y, 0.02f);
+        EXPECT_NEAR(camera->m_position.z, want.z, 0.02f);
+        // The device's view: from the origin (the world is drawn relative
+        // to the eye) along that direction.
+        C44Matrix expected, view;
+        GxuXformCreateLookAtSgCompat(C3Vector(), forward, C3Vector(0.0f, 0.0f, 1.0f), expected);
+        CRect rect;
+        m_frame->GetRect(&rect);
+        camera->SetupWorldProjection(rect);
+        GxXformView(view);
+        const float* e = &expected.m00;
+        const float* v = &view.m00;
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NEAR(v[i], e[i], 2e-3f) << "element " << i;
+        }
+    }
+}
+
+TEST_F(CameraTest, TheHillBehindThePlayerPullsTheCameraInAndItGlidesBackOut) {
+    // On the hill's west flank facing down it, west: the slope rises behind.
+    const float x = 16470.0f, y = 16533.333f;
+    LoadAround(C3Vector(x, y, Ground(x, y)));
+    CGUnit_C* hero = MakeUnit(kHero, C3Vector(x, y, Ground(x, y)), kPi, true);
+    ASSERT_NE(hero, nullptr);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    Step(20);
+    Step(20);
+    const C3Vector eye = hero->GetPosition() + C3Vector(0.0f, 0.0f, camera->m_eyeHeight);
+    const float pulled = (camera->m_position - eye).Mag();
+    EXPECT_LT(pulled, 5.2f) << "in front of the slope";
+    EXPECT_GT(pulled, 0.2f);
+    EXPECT_GT(camera->m_position.z, Ground(camera->m_position.x, camera->m_position.y)) << "above the ground";
+    EXPECT_LT(camera->m_distance, 5.4f);
+
+    // Without the world in the way the camera eases back out to its view's
+    // distance over two seconds.
+    CGCamera::s_clipCamera = 0;
+    Step(20);
+    const float early = camera->m_distance;
+    EXPECT_LT(early, 5.0f) << "not at once";
+    Now() += 2100;
+    Step(0);
+    Step(0);
+    EXPECT_NEAR(camera->m_distance, 5.55f, 1e-3f);
+    EXPECT_NEAR((camera->m_position - eye).Mag(), 5.55f, 0.02f);
+}
+
+TEST_F(CameraTest, AZeroFacingDirectionKeepsThePreviousFacing) {
+    CSimpleCamera camera(0.1f, 100.0f, 1.0f);
+    camera.SetFacing(0.7f, 0.2f, 0.0f);
+    const C3Vector before = camera.Forward();
+    EXPECT_FALSE(camera.SetFacing(C3Vector(0.0f, 0.0f, 0.0f)));
+    EXPECT_FALSE(camera.SetFacing(C3Vector(0.0f, 0.0f, 0.0f), C3Vector(0.0f, 0.0f, 1.0f)));
+    const C3Vector after = camera.Forward();
+    EXPECT_EQ(after.x, before.x);
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.z, before.z);
+    EXPECT_TRUE(camera.SetFacing(C3Vector(0.0f, 2.0f, 0.0f)));
+    EXPECT_NEAR(camera.Forward().y, 2.0f, 1e-6f);
+}
+
+TEST_F(CameraTest, SettingsOutOfRangeAreRefusedOrClamped) {
+    struct Case {
+        const char* name;
+        const char* value;
+        float read;  // what the camera then uses
+    };
+    const Case cases[] = {
+        {"cameraDistanceA", "30", 5.55f},  {"cameraDistanceA", "27.7", 27.7f},     {"cameraDistanceA", "nan", 27.7f},
+        {"cameraDistanceA", "0.5", 27.7f}, {"cameraAngleB", "91", 20.0f},          {"cameraAngleB", "-90", -90.0f},
+        {"cameraLinearSpeed", "-4", 0.0f}, {"cameraSmoothingRate", "1e30", 60.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = " + c.value);
+        CVar* var = CVar::Lookup(c.name);
+        ASSERT_NE(var, nullptr);
+        var->Set(c.value, true, false, false);
+        EXPECT_NEAR(CameraSetting(c.name), c.read, 1e-4f);
+    }
+    for (const char* name : {"cameraDistanceA", "cameraAngleB", "cameraSmoothingRate", "cameraLinearSpeed"}) {
+        CVar::Lookup(name)->Default();
+    }
+}
+
+// A cinematic's model: camera 0 flies from 5 behind and 2 above the model's
+// origin to 10 behind over its sequence, looking at a point 1 above it;
+// with `still` its position is its target.
+void WriteCinematic(const std::string& path, bool still) {
+    std::string desc =
+        "version 800\nmodel Fly\nbounds 1 -1 -1 0 1 1 1\nsequence Fly 0 1000\n"
+        "camera Path pos=0,-5,2 fov=0.7 far=50 near=0.5 target=0,0,1\n"
+        "track translation linear\nkey 0 0,0,0\nkey 1000 0,-5,0\n"
+        "track target linear\nkey 0 0,0,1\n";
+    if (still) {
+        desc =
+            "version 800\nmodel Still\nbounds 1 -1 -1 0 1 1 1\nsequence Hold 0 1000\n"
+            "camera Path pos=0,0,1 fov=0.7 far=50 near=0.5 target=0,0,1\n";
+    }
+    MDLDATA model;
+    std::string error;
+    ASSERT_TRUE(MdlDescParse(desc, &model, &error)) << error;
+    const std::vector<uint8_t> bytes = MdlWriteBinary(model);
+    ASSERT_TRUE(MdlWriteFile(path, bytes.data(), bytes.size()));
+}
+
+TEST_F(CameraTest, AModelCameraFliesWithItsModelAndGivesTheCameraBack) {
+    const C3Vector at(16440.0f, 16533.333f, 0.0f);
+    LoadAround(at);
+    CGUnit_C* hero = MakeUnit(kHero, C3Vector(at.x, at.y, Ground(at.x, at.y)), 0.0f, true);
+    ASSERT_NE(hero, nullptr);
+    std::filesystem::create_directories(DataPath("Cinematics"));
+    WriteCinematic(DataPath("Cinematics/Fly.mdx"), false);
+    WriteCinematic(DataPath("Cinematics/Still.mdx"), true);
+    QFile::RebuildHash();
+    Step(20);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    const C3Vector origin(at.x + 20.0f, at.y, Ground(at.x, at.y) + 10.0f);
+    static int s_finished = 0;
+    ASSERT_EQ(camera->SetModelCamera(
+                  "Cinematics\\Fly.mdx", origin, 0.0f, [](uint32_t, void*) { return ++s_finished; }, nullptr),
+              1);
+    Step(20);
+    EXPECT_NEAR(camera->m_position.x, origin.x, 0.05f);
+    EXPECT_LT(camera->m_position.y, origin.y - 4.9f) << "behind the model's origin";
+    EXPECT_NEAR(camera->m_position.z, origin.z + 2.0f, 0.05f);
+    EXPECT_GT(camera->Forward().y, 0.9f) << "looking at it";
+
+    // A camera at its own target keeps the facing it had.
+    const C3Vector before = camera->Forward();
+    ASSERT_EQ(camera->SetModelCamera("Cinematics\\Still.mdx", origin, 0.0f, nullptr, nullptr), 1);
+    Step(20);
+    EXPECT_NEAR(camera->Forward().x, before.x, 1e-5f);
+    EXPECT_NEAR(camera->Forward().y, before.y, 1e-5f);
+    EXPECT_NEAR(camera->Forward().z, before.z, 1e-5f);
+
+    camera->ClearModelCamera();
+    EXPECT_FALSE(camera->HasModelCamera());
+    Step(20);
+    EXPECT_LT((camera->m_position - hero->GetPosition()).Mag(), 7.0f) << "back on the player";
+    camera->ResetModelCamera();  // without a model: nothing
+}
+
+}  // namespace

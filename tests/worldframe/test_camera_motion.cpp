@@ -1,0 +1,164 @@
+// The camera's timed motions, zooms, views and shakes through its script
+// functions, and the free depth ranges of its near-plane sweep.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <lua.hpp>
+
+#include "archive/Archive.h"
+#include "events/Events.h"
+#include "objects/Objects.h"
+#include "worldframe/WorldFrame.h"
+
+namespace {
+
+uint32_t s_now = 0;
+
+class CameraMotion : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    static void TearDownTestSuite() {
+        CVar::Destroy();
+        ConsoleCommandDestroy();
+    }
+    void SetUp() override {
+        s_now = 0xFFFFF000u;
+        EventSetClock([] { return s_now; });
+        FrameScript_Initialize();
+        CameraInitialize();
+        InputControlInitialize();
+        CameraRegisterScriptFunctions();
+        new CSimpleTop();
+        m_frame = static_cast<CGWorldFrame*>(CGWorldFrame::Create(nullptr));
+        ASSERT_NE(m_frame, nullptr);
+        m_camera = CGWorldFrame::GetActiveCamera();
+    }
+    void TearDown() override {
+        delete m_frame;
+        delete CSimpleTop::s_instance;
+        CameraUnregisterScriptFunctions();
+        InputControlDestroy();
+        FrameScript_Destroy();
+        QFile::Destroy();
+        EventSetClock(nullptr);
+    }
+    static void Run(const std::string& script) { FrameScript_Execute(script.c_str(), "camera"); }
+
+    CGWorldFrame* m_frame = nullptr;
+    CGCamera* m_camera = nullptr;
+};
+
+TEST_F(CameraMotion, ASecondWorldFrameIsRefusedAndTheFirstStays) {
+    EXPECT_EQ(CGWorldFrame::Create(nullptr), nullptr);
+    EXPECT_EQ(CGWorldFrame::s_currentWorldFrame, m_frame);
+}
+
+TEST_F(CameraMotion, TheInterfaceDeclaresTheWorldFrameByItsFrameKind) {
+    delete m_frame;
+    m_frame = nullptr;
+    WorldFrameRegisterFactory();
+    const std::string first = "<Ui><WorldFrame name=\"WorldFrame\"/></Ui>";
+    const std::string second = "<Ui><WorldFrame name=\"SecondWorld\"/></Ui>";
+    CStatus status;
+    FrameXML_ProcessBuffer("Interface\\FrameXML\\World.xml", first.c_str(), uint32_t(first.size()), &status);
+    ASSERT_NE(CGWorldFrame::s_currentWorldFrame, nullptr);
+    m_frame = CGWorldFrame::s_currentWorldFrame;
+    EXPECT_STREQ(m_frame->GetName(), "WorldFrame");
+    EXPECT_NE(CGWorldFrame::GetActiveCamera(), nullptr);
+    FrameXML_ProcessBuffer("Interface\\FrameXML\\Again.xml", second.c_str(), uint32_t(second.size()), &status);
+    EXPECT_EQ(CGWorldFrame::s_currentWorldFrame, m_frame) << "the first stays the world frame";
+    FrameXML_ClearFactories();
+    FrameXML_FreeHashNodes();
+}
+
+TEST_F(CameraMotion, ViewScriptsStayInsideTheFiveViews) {
+    EXPECT_EQ(m_camera->GetView(), 1u) << "a fresh camera is in view A";
+    EXPECT_NEAR(m_camera->m_distance, 5.55f, 1e-5f);
+    EXPECT_TRUE(m_camera->m_flags & CAMERA_PITCH_SETTLED);
+    struct Case {
+        const char* script;
+        uint32_t view;
+    };
+    const Case cases[] = {
+        {"SetView(6)", 1}, {"SetView(0/0)", 1}, {"SetView(1)", 0},  {"PrevView()", 0},   {"SetView(5)", 4},
+        {"NextView()", 4}, {"PrevView()", 3},   {"SetView(-2)", 3}, {"SetView(2.9)", 1},
+    };
+    for (const Case& c : cases) {
+        Run(c.script);
+        EXPECT_EQ(m_camera->GetView(), c.view) << c.script;
+    }
+    // SaveView keeps the goals of views 2 to 5 only.
+    m_camera->m_distanceEase.goal = 9.0f;
+    Run("SaveView(1)");
+    Run("SaveView(3)");
+    EXPECT_NEAR(m_camera->m_views[0].distance, 0.0f, 1e-6f);
+    EXPECT_NEAR(m_camera->m_views[2].distance, 9.0f, 1e-6f);
+}
+
+TEST_F(CameraMotion, ZoomsRunTheirDistanceAndStopAtTheLimits) {
+    const float start = m_camera->m_distanceEase.goal;
+    // Two steps in quick succession: one motion of two units.
+    Run("CameraZoomIn(" + std::to_string(s_now) + ")");
+    Run("CameraZoomIn(" + std::to_string(s_now + 10) + ")");
+    m_camera->UpdateMotion(s_now + 100000);
+    EXPECT_NEAR(m_camera->m_distanceEase.goal, start - 2.0f, 1e-3f);
+    EXPECT_FALSE(m_camera->IsMotionActive(CAMERA_MOTION_IN));
+    // Held out, it stops at 15; a bad amount does nothing.
+    Run("MoveViewOutStart(" + std::to_string(s_now) + ")");
+    m_camera->UpdateMotion(s_now + 10000);
+    EXPECT_NEAR(m_camera->m_distance, 15.0f, 1e-4f);
+    Run("MoveViewOutStop(" + std::to_string(s_now + 10000) + ")");
+    Run("CameraZoomIn(nil, 0/0)");
+    EXPECT_FALSE(m_camera->IsMotionActive(CAMERA_MOTION_IN));
+    // Down in a view behind the player stops at -20 degrees.
+    Run("MoveViewDownStart(" + std::to_string(s_now) + ")");
+    m_camera->UpdateMotion(s_now + 60000);
+    EXPECT_NEAR(m_camera->m_pitch, -0.3490658f, 1e-5f);
+    // In first person a zoom in only stops a running zoom out.
+    Run("SetView(1)");
+    m_camera->m_motionBits = 0;
+    m_camera->StartMotion(CAMERA_MOTION_OUT, s_now, 0);
+    EXPECT_FALSE(m_camera->IsMotionActive(CAMERA_MOTION_OUT)) << "no motion starts in first person";
+}
+
+TEST_F(CameraMotion, ShakesEndWithTheirDurationOrTheTarget) {
+    m_camera->AddShake(CAMERASHAKE_SINE, CAMERADIR_UP, 1.0f, 2.0f, 0.5f, 0.0f, 0.0f);
+    m_camera->AddShake(CAMERASHAKE_DAMPED, CAMERADIR_SIDE, 1.0f, 2.0f, 5.0f, 0.0f, 1.0f);
+    m_camera->AddShake(CAMERASHAKE_SINE, CAMERADIR_UP, std::nanf(""), 2.0f, 5.0f, 0.0f, 0.0f);
+    EXPECT_EQ(m_camera->ShakeCount(), 2u) << "a shake of no number is not added";
+    m_camera->SetTarget(nullptr);
+    EXPECT_EQ(m_camera->ShakeCount(), 0u);
+}
+
+TEST_F(CameraMotion, RemovingDepthRangesKeepsTheFreeGaps) {
+    struct Case {
+        std::vector<std::pair<float, float>> removed;
+        std::vector<std::pair<float, float>> left;
+    };
+    const Case cases[] = {
+        {{{0.2f, 0.4f}}, {{0.0f, 0.2f}, {0.4f, 1.0f}}},
+        {{{-1.0f, 2.0f}}, {}},
+        {{{0.0f, 0.3f}}, {{0.3f, 1.0f}}},
+        {{{0.7f, 1.5f}}, {{0.0f, 0.7f}}},
+        {{{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}},
+         {{0.0f, 0.1f}, {0.2f, 0.3f}, {0.4f, 0.5f}, {0.6f, 0.7f}}},
+        {{{0.1f, 0.2f}, {0.3f, 0.4f}, {0.15f, 0.35f}}, {{0.0f, 0.1f}, {0.4f, 1.0f}}},
+    };
+    for (const Case& c : cases) {
+        RangeList list;
+        for (const auto& [low, high] : c.removed) {
+            list.RemoveRange(low, high);
+        }
+        ASSERT_EQ(list.count, c.left.size());
+        for (uint32_t i = 0; i < list.count; ++i) {
+            EXPECT_FLOAT_EQ(list.low[i], c.left[i].first);
+            EXPECT_FLOAT_EQ(list.high[i], c.left[i].second);
+        }
+    }
+    EXPECT_FLOAT_EQ(OrganicSmooth(0.0f, 255.0f, 0.5f), 127.5f);
+}
+
+}  // namespace

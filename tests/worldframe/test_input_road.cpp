@@ -1,0 +1,175 @@
+// Movement input over our own servers: the game start makes the world
+// frame under the interface root; then a sequence of movement bindings and
+// mouse-look buttons sets the control bits, queues the player's move events
+// and sends the movement messages our world server receives, in order. A
+// lost window focus ends mouse look and relative mouse mode.
+
+#include "../app/WorldRoad.h"
+
+#include <lua.hpp>
+
+#include "app/ClientGame.h"
+#include "archive/Archive.h"
+#include "objects/Objects.h"
+#include "tools/objwrite/ObjWriter.h"
+#include "worldframe/WorldFrame.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002C31ull;
+
+// Flat ground at z 30 under the test area.
+bool Floor(const NVeltrax::CAaBox&, CWFacetData* facets, uint32_t) {
+    facets->Empty();
+    facets->AddFacet(NVeltrax::C3Vector(0, 0, 30), NVeltrax::C3Vector(1000, 0, 30), NVeltrax::C3Vector(1000, 1000, 30));
+    facets->AddFacet(NVeltrax::C3Vector(0, 0, 30), NVeltrax::C3Vector(1000, 1000, 30), NVeltrax::C3Vector(0, 1000, 30));
+    facets->FillGuids(0);
+    return true;
+}
+
+class InputRoad : public WorldRoad {
+protected:
+    void SetUp() override {
+        WorldRoad::SetUp();
+        FrameScript_Initialize();
+        InputControlInitialize();
+        CameraInitialize();
+        InputControlRegisterScriptFunctions();
+        new CSimpleTop();
+    }
+    void TearDown() override {
+        MovementSetFacetQuery(nullptr);
+        delete CSimpleTop::s_instance;
+        InputControlUnregisterScriptFunctions();
+        InputControlDestroy();
+        FrameScript_Destroy();
+        WorldRoad::TearDown();
+        QFile::Destroy();
+    }
+    // The kinds of the player's queued move events.
+    static std::vector<int32_t> Queued(const CGUnit_C* hero) {
+        std::vector<int32_t> kinds;
+        const CPlayerMoveQueue& q = hero->m_move.m_moveQueue;
+        for (const CPlayerMoveEvent* e = q.Head(); e != nullptr; e = q.Next(e)) {
+            kinds.push_back(e->kind);
+        }
+        return kinds;
+    }
+    // The movement messages the world server received, in order.
+    std::vector<uint32_t> MoveMessages() {
+        std::lock_guard<std::mutex> g(m_world->State().lock);
+        std::vector<uint32_t> ids;
+        for (const Bytes& p : m_world->State().received) {
+            const uint32_t id = p.size() >= 4 ? GetU32(p.data()) : 0;
+            if (id >= MSG_MOVE_START_FORWARD && id <= MSG_MOVE_STOP_PITCH) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    }
+};
+
+struct Row {
+    const char* script;
+    uint32_t bits;                // the control word afterwards
+    std::vector<int32_t> queued;  // the events this row added
+};
+
+TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 20}};
+    {
+        objwrite::UpdateWriter w;
+        objwrite::Movement at;
+        at.x = 100.0f;
+        at.y = 200.0f;
+        at.z = 30.0f;
+        w.Create(4, kHero, at,
+                 objwrite::Base(kHero, 25,
+                                {{"UNIT_FIELD_HEALTH", 300}, {"UNIT_FIELD_MAXHEALTH", 300}, {"UNIT_FIELD_FLAGS", 0x8}}),
+                 1);
+        wc.replies[61] = {ServerMsg(169, w.Update())};
+    }
+    RoadServers road(wc);
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ASSERT_NE(CGWorldFrame::s_currentWorldFrame, nullptr) << "the game start made the world frame";
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 1; }));
+    ASSERT_EQ(CGUnit_C::m_activeMover, kHero);
+    MovementSetFacetQuery(Floor);
+    auto* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(Pump([&] {
+        MovementIdleMoveUnits(nullptr, nullptr);
+        return !(hero->m_move.m_moveFlags & MOVEFLAG_FALLING) && !hero->m_move.m_moveQueue.HasEntries();
+    }));
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->SetTarget(hero);
+    CGInputControl* control = CGInputControl::GetActive();
+
+    const Row rows[] = {
+        {"MoveForwardStart()", 0x1008, {PMOVE_EVT_START_FORWARD}},
+        {"MoveForwardStart()", 0x1008, {}},
+        {"MoveBackwardStart()", 0x18, {PMOVE_EVT_STOP}},
+        {"MoveForwardStop()", 0x1010, {PMOVE_EVT_START_BACKWARD}},
+        {"MoveBackwardStop()", 0x0, {PMOVE_EVT_STOP}},
+        {"TurnLeftStart()", 0x4080, {PMOVE_EVT_START_TURN_LEFT}},
+        // The turning button held: the turn keys strafe, the turn stays.
+        {"TurnOrActionStart()", 0x6081, {PMOVE_EVT_START_STRAFE_LEFT}},
+        // Both buttons: forward.
+        {"CameraOrSelectOrMoveStart()", 0x7085, {PMOVE_EVT_START_FORWARD}},
+        {"CameraOrSelectOrMoveStop()", 0x6081, {PMOVE_EVT_STOP}},
+        {"TurnOrActionStop()", 0x4080, {PMOVE_EVT_STOP_STRAFE}},
+        {"TurnLeftStop()", 0x0, {PMOVE_EVT_STOP_TURN}},
+        {"ToggleAutoRun()", 0x1800, {PMOVE_EVT_START_FORWARD}},
+        // Backward ends auto-run without passing through a stop.
+        {"MoveBackwardStart()", 0x1010, {}},
+        {"MoveBackwardStop()", 0x0, {PMOVE_EVT_STOP}},
+        {"StrafeRightStart()", 0x2040, {PMOVE_EVT_START_STRAFE_RIGHT}},
+        {"StrafeRightStop()", 0x0, {PMOVE_EVT_STOP_STRAFE}},
+    };
+    std::vector<int32_t> queued;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        FrameScript_Execute(row.script, "input");
+        EXPECT_EQ(control->m_controlBits, row.bits);
+        queued.insert(queued.end(), row.queued.begin(), row.queued.end());
+        EXPECT_EQ(Queued(hero), queued);
+        if (std::string(row.script) == "TurnOrActionStart()") {
+            EXPECT_TRUE(camera->IsFreeLook()) << "mouse look";
+            EXPECT_TRUE(CGWorldFrame::s_currentWorldFrame->RelativeMouseMode());
+        }
+    }
+    ASSERT_TRUE(Pump([&] {
+        MovementIdleMoveUnits(nullptr, nullptr);
+        return !hero->m_move.m_moveQueue.HasEntries();
+    }));
+    Settle();
+    const std::vector<uint32_t> sent = {MSG_MOVE_START_FORWARD,      MSG_MOVE_STOP,
+                                        MSG_MOVE_START_BACKWARD,     MSG_MOVE_STOP,
+                                        MSG_MOVE_START_TURN_LEFT,    MSG_MOVE_START_STRAFE_LEFT,
+                                        MSG_MOVE_START_FORWARD,      MSG_MOVE_STOP,
+                                        MSG_MOVE_STOP_STRAFE,        MSG_MOVE_STOP_TURN,
+                                        MSG_MOVE_START_FORWARD,      MSG_MOVE_STOP,
+                                        MSG_MOVE_START_STRAFE_RIGHT, MSG_MOVE_STOP_STRAFE};
+    EXPECT_EQ(MoveMessages(), sent);
+
+    // The window loses the focus while the camera button is held: mouse
+    // look ends, the mouse is given back, and the release is no click.
+    FrameScript_Execute("CameraOrSelectOrMoveStart()", "input");
+    EXPECT_TRUE(camera->IsFreeLook());
+    CGWorldFrame::OnFocusLost();
+    EXPECT_FALSE(camera->IsFreeLook());
+    EXPECT_EQ(control->m_controlBits & INPUTCONTROL_LOOKBITS, 0u);
+    EXPECT_FALSE(CGWorldFrame::s_currentWorldFrame->RelativeMouseMode());
+
+    LeaveGame();
+    EXPECT_EQ(CGWorldFrame::s_currentWorldFrame, nullptr) << "the game's end removed the frame it made";
+    ClientServices_Disconnect();
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The world frame in the interface root's own passes over the fixture map:
+// holding the forward key walks the active player up the hill in the frames
+// it draws, with the camera behind; a click on a creature reaches the game
+// interface as an object click; the cursor ray picks creature, ground and
+// nothing, never the player itself, and not a creature behind the hill.
+
+#include "WorldFrameFixture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "sound/Sound.h"
+#include "tools/ztx/ZtxWriter.h"
+
+using namespace wftest;
+
+namespace {
+
+class WorldFrameTest : public WorldFrameSuite {};
+
+TEST_F(WorldFrameTest, HeldForwardKeyWalksThePlayerUpTheHillWithTheCameraBehind) {
+    // The hill's foot west of its top (16533.3, 16533.3); the player faces east.
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    CGUnit_C* hero = MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(ClntObjMgrGetActivePlayer(), kHero);
+    for (int i = 0; i < 3; ++i) {
+        Step(20);
+    }
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->GetTarget(), kHero) << "the camera found the player by itself";
+
+    const C3Vector start = hero->GetPosition();
+    EXPECT_EQ(m_frame->OnLayerKeyDown(Key('W')), 1);
+    std::vector<C3Vector> course;
+    for (uint32_t t = 0; t < 2000; t += 50) {
+        Step(50);
+        course.push_back(hero->GetPosition());
+    }
+    EXPECT_EQ(m_frame->OnLayerKeyUp(Key('W')), 1);
+    const std::vector<std::string> bindings = {"W down", "W up"};
+    EXPECT_EQ(Rec().bindings, bindings);
+
+    // Two seconds at the run speed, up the slope, on the ground.
+    const C3Vector end = hero->GetPosition();
+    EXPECT_NEAR(end.x - start.x, 14.0f, 1.5f);
+    EXPECT_NEAR(end.y, y, 0.05f);
+    EXPECT_GT(end.z, start.z + 2.0f) << "up the hill";
+    EXPECT_NEAR(end.z, Ground(end.x, end.y), 0.3f);
+    for (size_t i = 1; i < course.size(); ++i) {
+        EXPECT_GE(course[i].x, course[i - 1].x) << i;
+    }
+    Step(50);
+    EXPECT_FALSE(hero->m_move.m_moveFlags & MOVEFLAG_FORWARD) << "the key's release stopped it";
+
+    // The camera behind the player, looking along its way.
+    const C3Vector eye = camera->m_position;
+    EXPECT_NEAR(end.x - eye.x, 5.55f, 0.6f);
+    EXPECT_NEAR(eye.y, y, 0.05f);
+    EXPECT_GT(camera->Forward().x, 0.95f);
+    // The sound's listener follows the camera.
+    C3Vector listener;
+    Sound::GetListenerPosition(listener);
+    EXPECT_NEAR(listener.x, eye.x, 1e-3f);
+    EXPECT_NEAR(listener.y, eye.y, 1e-3f);
+    EXPECT_NEAR(listener.z, eye.z, 1e-3f);
+
+    // The drawn frame shows the player's model in the lower middle.
+    Step(0);
+    const std::vector<uint32_t> with = Capture();
+    HMODEL__* model = hero->m_model;
+    hero->m_model = nullptr;
+    Step(0);
+    const std::vector<uint32_t> without = Capture();
+    hero->m_model = model;
+    Dump("walk", with);
+    EXPECT_GT(Differing(with, without, 0.42f, 0.0f, 0.58f, 0.5f), 400u);
+    EXPECT_EQ(Differing(with, without, 0.0f, 0.6f, 1.0f, 1.0f), 0u) << "and nowhere above";
+    EXPECT_EQ(Differing(with, without, 0.0f, 0.0f, 0.3f, 0.6f), 0u);
+}
+
+TEST_F(WorldFrameTest, ClickOnACreatureReachesTheGameInterfaceAsAnObjectClick) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(x0 + 6.0f, y + 1.0f, Ground(x0 + 6.0f, y + 1.0f)), 3.0f, false);
+    ASSERT_NE(boar, nullptr);
+    Step(20);
+    Step(20);
+    C2Vector at;
+    ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(boar->GetPosition() + C3Vector(0.0f, 0.0f, 0.9f), &at));
+    PointAt(at.x, at.y);
+    Step(20);
+    ASSERT_FALSE(Rec().tracks.empty()) << "the cursor tracks the creature";
+    EXPECT_EQ(Rec().tracks.back().guid, kBoar);
+    EXPECT_EQ(m_frame->TrackedObject(), kBoar);
+
+    // A short press and release of the left button is a click.
+    EXPECT_EQ(m_frame->OnLayerMouseDown(Button(MOUSE_BUTTON_LEFT)), 1);
+    Now() += 60;
+    EXPECT_EQ(m_frame->OnLayerMouseUp(Button(MOUSE_BUTTON_LEFT)), 1);
+    ASSERT_EQ(Rec().spriteClicks.size(), 1u);
+    EXPECT_EQ(Rec().spriteClicks[0].guid, kBoar);
+    EXPECT_EQ(Rec().spriteClicks[0].button, MOUSE_BUTTON_LEFT);
+
+    // Held long, the same press is a camera drag: no click.
+    Step(20);
+    EXPECT_EQ(m_frame->OnLayerMouseDown(Button(MOUSE_BUTTON_LEFT)), 1);
+    Now() += 900;
+    EXPECT_EQ(m_frame->OnLayerMouseUp(Button(MOUSE_BUTTON_LEFT)), 1);
+    EXPECT_EQ(Rec().spriteClicks.size(), 1u);
+}
+
+struct Pick {
+    const char* name;
+    C3Vector at;      // the world point under the cursor (or kSky)
+    bool groundOnly;  // a spell waiting for a ground target
+    uint32_t result;  // 0 nothing, 1 terrain, 2 object
+    uint64_t guid;    // for an object
+};
+
+TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    const C3Vector boarAt(x0 + 7.0f, y + 1.5f, Ground(x0 + 7.0f, y + 1.5f));
+    ASSERT_NE(MakeUnit(kBoar, boarAt, 3.0f, false), nullptr);
+    // A second creature beyond the hill's top, hidden by it.
+    const uint64_t kHidden = kBoar + 1;
+    const C3Vector hiddenAt(16600.0f, y, Ground(16600.0f, y));
+    ASSERT_NE(MakeUnit(kHidden, hiddenAt, 0.0f, false), nullptr);
+    const C3Vector kSky(x0 + 40.0f, y, Ground(x0, y) + 200.0f);
+    const C3Vector ground(x0 + 9.0f, y - 2.5f, Ground(x0 + 9.0f, y - 2.5f));
+    const Pick cases[] = {
+        {"the creature", boarAt + C3Vector(0.0f, 0.0f, 0.9f), false, 2, kBoar},
+        {"the ground beside it", ground, false, 1, 0},
+        {"the sky", kSky, false, 0, 0},
+        {"the player itself: the ground behind", C3Vector(x0, y, Ground(x0, y) + 1.0f), false, 1, 0},
+        {"a creature behind the hill", hiddenAt + C3Vector(0.0f, 0.0f, 0.9f), false, 1, 0},
+        {"the creature while a ground spell waits", boarAt + C3Vector(0.0f, 0.0f, 0.9f), true, 1, 0},
+    };
+    static bool s_groundOnly = false;
+    m_imports.spellIsTargeting = [] { return s_groundOnly; };
+    m_imports.spellCanTargetTerrain = [] { return s_groundOnly; };
+    WorldFrameSetImports(&m_imports);
+    for (const Pick& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_groundOnly = c.groundOnly;
+        Step(0);
+        C2Vector screen;
+        ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(c.at, &screen));
+        float x = 0.0f, yy = 0.0f;
+        NDCToDDC(screen.x, screen.y, &x, &yy);
+        HitTestResult result;
+        EXPECT_EQ(m_frame->HitTestPoint(x, yy, &result), c.result);
+        EXPECT_EQ(result.guid, c.guid);
+        if (c.result == 1) {
+            EXPECT_NEAR(result.point.z, Ground(result.point.x, result.point.y), 0.1f) << "on the ground";
+        }
+        if (c.result == 2) {
+            EXPECT_NEAR(result.distance, (c.at - CGWorldFrame::GetActiveCamera()->m_position).Mag(), 1.0f);
+        }
+    }
+    s_groundOnly = false;
+}
+
+TEST_F(WorldFrameTest, NameDamageTextAndShadowAreDrawnInTheirRegions) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    NameCache name{};
+    std::strcpy(name.m_name, "Ilsa");
+    name.m_guid = kHero;
+    g_nameDBCache.AddItem(name, kHero);
+    CVar::Lookup("UnitNameRenderMode")->Set("3", true, false, false);
+    CGUnit_C* hero = MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true);
+    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(x0 + 8.0f, y - 2.0f, Ground(x0 + 8.0f, y - 2.0f)), 3.0f, false);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(boar, nullptr);
+    ASSERT_NE(hero->m_playerName, nullptr);
+    for (int i = 0; i < 500 && !TextureAllLoaded(); ++i) {
+        Step(0);
+        AsyncFileReadWaitAll();
+    }
+    for (int i = 0; i < 20; ++i) {
+        Step(100);  // the units have faded in
+    }
+    auto screen = [](const C3Vector& p) {
+        C2Vector s;
+        EXPECT_TRUE(CGWorldFrame::GetScreenCoordinates(p, &s));
+        return s;
+    };
+    auto around = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, C2Vector c, float w, float h) {
+        return Differing(a, b, c.x - w, c.y - h, c.x + w, c.y + h);
+    };
+    Step(0);
+    const std::vector<uint32_t> full = Capture();
+
+    // The name: at the creature's name pivot (a box has none: at its feet),
+    // gone with the names switched off.
+    CVar::Lookup("UnitNameRenderMode")->Set("0", true, false, false);
+    Step(0);
+    Step(0);
+    const std::vector<uint32_t> nameless = Capture();
+    CVar::Lookup("UnitNameRenderMode")->Set("3", true, false, false);
+    const C2Vector pivot = screen(boar->GetPosition());
+    EXPECT_GT(around(full, nameless, pivot, 0.08f, 0.03f), 4u) << "the name at its pivot";
+    EXPECT_EQ(around(full, nameless, C2Vector(0.1f, 0.1f), 0.09f, 0.09f), 0u);
+
+    // The shadow: under the creature's feet, gone with its model.
+    const C2Vector feet = screen(boar->GetPosition() + C3Vector(-0.9f, 0.0f, 0.0f));
+    HMODEL__* model = boar->m_model;
+    boar->m_model = nullptr;
+    Step(0);
+    const std::vector<uint32_t> bare = Capture();
+    boar->m_model = model;
+    EXPECT_GT(around(full, bare, feet, 0.02f, 0.015f), 20u) << "the shadow at the feet";
+
+    // The damage number of the player's blow rises over the creature.
+    Step(0);
+    const std::vector<uint32_t> before = Capture();
+    ATTACKROUNDINFO round;
+    round.attacker = kHero;
+    round.victim = kBoar;
+    round.hitInfo = 0x2;
+    round.totalDamage = 57;
+    round.newVictimState = VICTIMSTATE_HIT;
+    boar->ShowWorldText(&round);
+    Step(0);
+    const std::vector<uint32_t> struck = Capture();
+    Dump("names_full", full);
+    Dump("names_nameless", nameless);
+    Dump("names_struck", struck);
+    const C2Vector over = screen(boar->GetPosition() + C3Vector(0.0f, 0.0f, 1.8f));
+    EXPECT_GT(around(struck, before, over, 0.08f, 0.12f), 10u) << "the number over the creature";
+    EXPECT_EQ(Differing(struck, before, 0.0f, 0.0f, 0.35f, 0.35f), 0u) << "and not elsewhere";
+    g_nameDBCache.Clear();
+}
+
+}  // namespace

@@ -1,0 +1,604 @@
+// The world frame's life, its accessors, and the per-frame pass: the layer
+// update (cursor hit test, input control, interaction target), then the
+// queued world render callback, which updates the camera, the listener, day
+// and night, the units and the map with its objects, and draws it all in a
+// fixed order.
+
+#include "worldframe/WorldFrame.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "events/Events.h"
+#include "gx/Gx.h"
+#include "model/IModel.h"
+#include "net/NetClient.h"
+#include "objects/Objects.h"
+#include "screen/Screen.h"
+#include "sound/Sound.h"
+#include "textures/Textures.h"
+#include "world/World.h"
+
+using namespace NVeltrax;
+
+CGWorldFrame* CGWorldFrame::s_currentWorldFrame = nullptr;
+int32_t CGWorldFrame::s_spellShadowIndex = 3;
+float CGWorldFrame::s_spellShadowRadius = 0.0f;
+C3Vector CGWorldFrame::s_cursorTerrainPos;
+uint64_t CGWorldFrame::s_collisionIgnoreGuid = 0;
+
+namespace {
+
+constexpr uint32_t kIdleSitMs = 300000;
+constexpr uint32_t kIdleLogoutMs = 1800000;
+constexpr uint32_t kTutorialMs = 90000;
+
+WORLDFRAMEIMPORTS s_imports;
+// The world frame game entry made because the interface declared none.
+CGWorldFrame* s_madeAtEntry = nullptr;
+
+CGObject_C* Lookup(uint64_t guid) {
+    return guid != 0 && ClntObjMgrGetCurrent() != nullptr ? OBJECT_PTR(guid) : nullptr;
+}
+
+CGUnit_C* AsUnit(CGObject_C* object) {
+    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
+}
+
+C3Vector ForwardOf(const CGUnit_C* unit) {
+    const float f = unit->GetFacing();
+    return C3Vector(std::cos(f), std::sin(f), 0.0f);
+}
+
+// The window's input focus: mouse look and relative mouse end with it.
+int OnFocus(const void* data, void*) {
+    const auto* focus = static_cast<const EVENT_DATA_FOCUS*>(data);
+    if (focus != nullptr && focus->focus == 0) {
+        CGWorldFrame::OnFocusLost();
+    }
+    return 1;
+}
+
+void CloseRecord(CGWorldFrame::CModelRecord& record) {
+    if (record.model != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(record.model));
+        record.model = nullptr;
+    }
+}
+
+}  // namespace
+
+void WorldFrameSetImports(const WORLDFRAMEIMPORTS* imports) {
+    s_imports = imports != nullptr ? *imports : WORLDFRAMEIMPORTS{};
+}
+
+const WORLDFRAMEIMPORTS& WorldFrameImports() { return s_imports; }
+
+// ---------------------------------------------------------------------------
+// Life
+// ---------------------------------------------------------------------------
+
+/// A second world frame while one exists is refused: the first stays the
+/// world frame, and the loader gets no frame for the second declaration.
+CSimpleFrame* CGWorldFrame::Create(CSimpleFrame* parent) {
+    if (CSimpleTop::s_instance == nullptr) {
+        return nullptr;  // a frame lives under the interface root
+    }
+    if (s_currentWorldFrame != nullptr) {
+        SysMsgPrintf(SYSMSG_ERROR, 4, "Error, why is there more than one world frame being created?");
+        return nullptr;
+    }
+    return new CGWorldFrame(parent);
+}
+
+CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
+    s_currentWorldFrame = this;
+    if (CSimpleTop::s_instance != nullptr) {
+        SetAllPoints(CSimpleTop::s_instance, 1);
+    }
+    EnableEvent(SIMPLE_EVENT_KEY, ~0u);
+    EnableEvent(SIMPLE_EVENT_MOUSE, ~0u);
+    EnableEvent(SIMPLE_EVENT_MOUSEWHEEL, ~0u);
+    m_camera = new CGCamera();
+    struct FADESETTING {
+        const char* name;
+        const char* help;
+        const char* value;
+    };
+    static const FADESETTING kFade[] = {
+        {"PlayerFadeMouseOver", "Controls fading of the local player when mousing over", "0"},
+        {"PlayerFadeInRate", "fade in rate for player mouseover", "4096"},
+        {"PlayerFadeOutRate", "fade out rate for player mouseover", "4096"},
+        {"PlayerFadeOutAlpha", "min fade out alpha for player mouseover", "128"},
+    };
+    for (const FADESETTING& s : kFade) {
+        CVar::Register(s.name, s.help, 0, s.value, nullptr, CATEGORY_DEFAULT, false, nullptr);
+    }
+    EventRegister(EVENT_ID_FOCUS, OnFocus);
+    s_spellShadowIndex = 3;
+}
+
+CGWorldFrame::~CGWorldFrame() {
+    EventUnregister(EVENT_ID_FOCUS, OnFocus);
+    if (m_camera != nullptr && m_camera->IsFreeLook()) {
+        m_camera->DisableFreeLook(0);
+    }
+    EventSetMouseMode(MOUSE_MODE_NORMAL, 0);
+    if (s_currentWorldFrame == this) {
+        s_currentWorldFrame = nullptr;
+    }
+    for (std::vector<CModelRecord>* list : {&m_sceneModels, &m_rejectedModels}) {
+        for (CModelRecord& record : *list) {
+            CloseRecord(record);
+        }
+        list->clear();
+    }
+    delete m_camera;
+    m_camera = nullptr;
+}
+
+void WorldFrameRegisterFactory() { FrameXML_RegisterFactory("WorldFrame", CGWorldFrame::Create); }
+
+void WorldFrameEnterGame() {
+    if (CGWorldFrame::s_currentWorldFrame == nullptr && CSimpleTop::s_instance != nullptr) {
+        s_madeAtEntry = new CGWorldFrame(nullptr);
+        s_madeAtEntry->SetFrameStrata(FRAME_STRATA_BACKGROUND);
+        s_madeAtEntry->Show();
+    }
+    if (CGCamera* camera = CGWorldFrame::GetActiveCamera()) {
+        camera->SetTarget(nullptr);
+    }
+    if (CGInputControl* control = CGInputControl::GetActive()) {
+        control->Reset();
+    }
+}
+
+void WorldFrameLeaveGame() {
+    if (CGCamera* camera = CGWorldFrame::GetActiveCamera()) {
+        camera->SetTarget(nullptr);
+    }
+    if (s_madeAtEntry != nullptr && s_madeAtEntry == CGWorldFrame::s_currentWorldFrame) {
+        delete s_madeAtEntry;
+    }
+    s_madeAtEntry = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Accessors
+// ---------------------------------------------------------------------------
+
+CGCamera* CGWorldFrame::GetActiveCamera() {
+    return s_currentWorldFrame != nullptr ? s_currentWorldFrame->m_camera : nullptr;
+}
+
+void CGWorldFrame::GetCameraPosition(C3Vector* position) {
+    if (position != nullptr && GetActiveCamera() != nullptr) {
+        *position = GetActiveCamera()->m_position;
+    }
+}
+
+void CGWorldFrame::GetCameraFacing(C3Vector* facing) {
+    if (facing != nullptr && GetActiveCamera() != nullptr) {
+        *facing = GetActiveCamera()->Facing();
+    }
+}
+
+C44Matrix CGWorldFrame::GetCurrentWorldMatrix() {
+    return s_currentWorldFrame != nullptr ? s_currentWorldFrame->m_currentWorldMatrix : C44Matrix();
+}
+
+void CGWorldFrame::SetCameraTarget(CGObject_C* object) {
+    if (GetActiveCamera() != nullptr) {
+        GetActiveCamera()->SetTarget(object);
+    }
+}
+
+/// The world matrix is camera-relative: the position is taken relative to
+/// the eye before it is projected.
+bool CGWorldFrame::GetScreenCoordinates(const C3Vector& position, C2Vector* out) {
+    CGCamera* camera = GetActiveCamera();
+    if (camera == nullptr || out == nullptr) {
+        return false;
+    }
+    const C3Vector p = position - camera->m_position;
+    const C44Matrix& m = s_currentWorldFrame->m_currentWorldMatrix;
+    const float x = p.x * m.m00 + p.y * m.m10 + p.z * m.m20 + m.m30;
+    const float y = p.x * m.m01 + p.y * m.m11 + p.z * m.m21 + m.m31;
+    const float w = p.x * m.m03 + p.y * m.m13 + p.z * m.m23 + m.m33;
+    if (!(w > 0.0f)) {
+        return false;
+    }
+    out->x = (x / w + 1.0f) * 0.5f;
+    out->y = (y / w + 1.0f) * 0.5f;
+    return true;
+}
+
+bool WorldFrameScreenCoordinates(const C3Vector& position, C2Vector& out) {
+    return CGWorldFrame::GetScreenCoordinates(position, &out);
+}
+
+uint64_t WorldFrameCameraTarget() {
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    return camera != nullptr ? camera->GetTarget() : 0;
+}
+
+bool WorldFrameActiveCamera(uint64_t* target) {
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    if (camera == nullptr) {
+        return false;
+    }
+    if (target != nullptr) {
+        *target = camera->GetTarget();
+    }
+    return true;
+}
+
+void WorldFrameSetCameraTarget(uint64_t guid) {
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    if (camera == nullptr) {
+        return;
+    }
+    CGObject_C* object = Lookup(guid != 0 ? guid : ClntObjMgrGetActivePlayer());
+    camera->SetTarget(object);
+}
+
+void WorldFrameCameraMakeRelativeTo(uint64_t transport) {
+    if (CGCamera* camera = CGWorldFrame::GetActiveCamera()) {
+        camera->MakeRelativeTo(transport);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The layer update
+// ---------------------------------------------------------------------------
+
+void CGWorldFrame::OnLayerUpdate(float elapsed) {
+    CSimpleFrame::OnLayerUpdate(elapsed);
+    CSimpleTop* top = CSimpleTop::s_instance;
+    if (top != nullptr && top->GetMouseFocus() == this) {
+        float x = 0.0f, y = 0.0f;
+        NDCToDDC(top->m_lastMouseEvent.x, top->m_lastMouseEvent.y, &x, &y);
+        HitTestResult result;
+        s_spellShadowIndex = 3;
+        const uint32_t hit = HitTestPoint(x, y, &result);
+        if (hit == 1) {
+            OnLayerTrackTerrain(result);
+        } else if (hit == 2) {
+            OnLayerTrackObject(result, x, y);
+        } else {
+            if (s_imports.spellIsTargeting != nullptr && s_imports.spellIsTargeting()) {
+                if (s_imports.cursorSetSequence != nullptr) {
+                    s_imports.cursorSetSequence(CURSOR_UNABLE + CURSOR_CAST);
+                }
+            } else if (s_imports.cursorReset != nullptr) {
+                s_imports.cursorReset(0);
+            }
+            ClearTracking();
+        }
+    }
+    if (CGInputControl* control = CGInputControl::GetActive()) {
+        control->OnUpdate(elapsed);
+    }
+    m_elapsed = std::isfinite(elapsed) && elapsed >= 0.0f ? elapsed : 0.0f;
+    if (s_imports.updateInteractTarget != nullptr) {
+        s_imports.updateInteractTarget();
+    }
+    if (s_imports.updateCorpseDistance != nullptr) {
+        s_imports.updateCorpseDistance();
+    }
+}
+
+int CGWorldFrame::OnLayerTrackUpdate(const CMouseEvent& event) {
+    return CSimpleFrame::OnLayerTrackUpdate(event) != 0 ? 1 : 0;
+}
+
+void CGWorldFrame::OnFrameRender(CRenderBatch* batch, uint32_t layer) {
+    CSimpleFrame::OnFrameRender(batch, layer);
+    if (layer == 0 && batch != nullptr) {
+        batch->QueueCallback(RenderWorld, this);
+    }
+}
+
+void CGWorldFrame::RenderWorld(void* param) {
+    auto* frame = static_cast<CGWorldFrame*>(param);
+    if (frame == nullptr || frame != s_currentWorldFrame) {
+        return;
+    }
+    C44Matrix projection, view;
+    GxXformProjection(projection);
+    GxXformView(view);
+    frame->OnWorldUpdate();
+    frame->OnWorldRender();
+    PlayerNameRenderWorldText();
+    GxXformSetProjection(projection);
+    GxXformSetView(view);
+}
+
+// ---------------------------------------------------------------------------
+// The world update
+// ---------------------------------------------------------------------------
+
+void CGWorldFrame::OnWorldUpdate() {
+    const uint32_t now = EventGetTime();
+    CGUnit_C* player = AsUnit(Lookup(ClntObjMgrGetActivePlayer()));
+    if (CSimpleTop::s_instance != nullptr && player != nullptr) {
+        const uint32_t idle = now - CSimpleTop::s_instance->m_lastInputTime;
+        if (idle >= kIdleLogoutMs && int32_t(idle) >= 0) {
+            if (!ClientServices_CharacterLoggingOut()) {
+                if (s_imports.addChatMessage != nullptr) {
+                    s_imports.addChatMessage(FrameScript_GetText("IDLE_MESSAGE", -1, FRAMESCRIPT_GENDER_NONE), 9);
+                }
+                ClientServices_CharacterLogout(false);
+            }
+        } else if (idle >= kIdleSitMs && int32_t(idle) >= 0) {
+            if (player->GetStandState() == 0 && !player->IsAutoTracking()) {
+                player->ChangeStandState(1);
+            }
+        }
+    }
+    if (CGInputControl* control = CGInputControl::GetActive()) {
+        if (s_imports.tutorialShown != nullptr && !s_imports.tutorialShown(1) &&
+            now - control->m_resetTime >= kTutorialMs && s_imports.triggerTutorial != nullptr) {
+            s_imports.triggerTutorial(1);
+        }
+    }
+    CGCamera::UpdateCallback(nullptr, m_camera);
+    CRect rect;
+    GetRect(&rect);
+    if (!(rect.maxx > rect.minx) || !(rect.maxy > rect.miny)) {
+        rect = CRect(0.0f, 0.0f, 0.75f, 1.0f);
+    }
+    m_camera->SetupWorldProjection(rect);
+
+    CGObject_C* target = Lookup(m_camera->GetTarget());
+    if (target == nullptr && player != nullptr) {
+        auto* asPlayer = player->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(player) : nullptr;
+        if (asPlayer != nullptr && (asPlayer->m_playerFlags & 0x2)) {
+            asPlayer->ToggleFarSight();
+        }
+        m_camera->SetTarget(player);
+        target = player;
+    }
+    if (target != nullptr && target->m_worldObject != nullptr) {
+        CWorld::SetCameraTarget(static_cast<CMapBaseObj*>(target->m_worldObject));
+    }
+    const C3Vector position = m_camera->m_position;
+    const C3Vector aim = m_camera->Target();
+    const C3Vector facing = m_camera->Facing();
+    ModelScenePlaceCamera(position, facing);
+    ModelSceneCalcFrustumPlanes();
+
+    // The listener stands at the character or at the camera.
+    const CVar* atCharacter = CVar::Lookup("SoundListenerAtCharacter");
+    if (atCharacter != nullptr && atCharacter->GetInt() != 0) {
+        CGObject_C* mover = Lookup(CGUnit_C::m_activeMover);
+        if (mover == nullptr) {
+            mover = player;
+        }
+        if (CGUnit_C* unit = AsUnit(mover)) {
+            const C3Vector at = unit->GetPosition() + C3Vector(0.0f, 0.0f, unit->m_objectHeight * unit->GetScale());
+            Sound::SetListenerAttributes(at, nullptr, ForwardOf(unit), C3Vector(0.0f, 0.0f, 1.0f));
+        }
+    } else {
+        Sound::SetListenerAttributes(position, nullptr, m_camera->Forward(), m_camera->Up());
+    }
+
+    UpdateDayNightInfo(m_elapsed);
+    UpdatePlayerAlpha();
+    m_updateTime = EventGetTime();
+    if (s_imports.updatePortraits != nullptr) {
+        s_imports.updatePortraits();
+    }
+    UnitUpdate();
+    CWorld::SetUpdateTime(m_elapsed, EventGetTime());
+    CWorld::SetObjectHandler(ObjectEnumProc, this);
+    CWorld::SetObjectCollisionHandler([](uint64_t guid, uint32_t, WorldObjCollisionHandlerData* data, uint32_t flags) {
+        CGObject_C* object = Lookup(guid);
+        if (data == nullptr || object == nullptr || guid == s_collisionIgnoreGuid || !object->IsA(TYPE_GAMEOBJECT)) {
+            return 0;
+        }
+        auto* go = static_cast<CGGameObject_C*>(object);
+        if (!go->IsSolidCollidable(flags)) {
+            return 0;
+        }
+        data->model = go->m_model;
+        data->bounds = go->GetCollideExtents();
+        data->scale = go->GetCurrentRenderScale();
+        data->matrix = go->GetMatrix();
+        return 1;
+    });
+    CWorld::Update(position, aim, target != nullptr ? target->GetPosition() : position);
+    C44Matrix viewProj;
+    GxXformViewProj(viewProj);
+    if (std::memcmp(&viewProj, &m_currentWorldMatrix, sizeof viewProj) != 0) {
+        m_renderFlags |= 2u;
+        m_currentWorldMatrix = viewProj;
+    }
+}
+
+void CGWorldFrame::UpdateDayNightInfo(float elapsed) {
+    DNInfo* info = DayNightGetInfo();
+    if (info == nullptr) {
+        return;
+    }
+    info->farClip = m_camera->m_farZ;
+    info->nearDistance = 3.0f * m_camera->m_nearZ;
+    info->frameSeconds = elapsed;
+    info->clockSeconds = float(EventGetTime()) / 1000.0f;
+    info->cameraPos = m_camera->m_position;
+    C3Vector dir = m_camera->Facing();
+    if (dir.SquaredMag() > 1.19209290e-07f) {
+        dir.Normalize();
+        info->cameraDir = dir;
+    }
+    if (CGObject_C* player = Lookup(ClntObjMgrGetActivePlayer())) {
+        info->playerPos = player->GetPosition();
+    }
+}
+
+/// The camera's closeness fades the local player: at no distance at all
+/// (first person) the player is not drawn.
+void CGWorldFrame::UpdatePlayerAlpha() {
+    const int32_t alpha = m_camera->m_playerFade;
+    if (alpha == m_playerCameraAlpha) {
+        return;
+    }
+    if (m_camera->GetTarget() != 0 && m_camera->GetTarget() == ClntObjMgrGetActivePlayer() &&
+        (alpha != 0) != (m_playerCameraAlpha != 0)) {
+        Player_C_SetPlayerRender(alpha != 0 ? 1 : 0);
+    }
+    m_playerCameraAlpha = alpha;
+    m_playerAlphaDirty = 1;
+}
+
+void CGWorldFrame::UnitUpdate() {
+    for (std::vector<CModelRecord>* list : {&m_sceneModels, &m_rejectedModels}) {
+        for (CModelRecord& record : *list) {
+            CloseRecord(record);
+        }
+        list->clear();
+    }
+    UnitEffectUpdate();
+    UnitAuraDecaysSweep();
+    ClntObjMgrEnumVisibleObjects(UnitUpdateProc, this);
+}
+
+int CGWorldFrame::UnitUpdateProc(uint64_t guid, void* param) {
+    auto* frame = static_cast<CGWorldFrame*>(param);
+    CGObject_C* object = Lookup(guid);
+    if (frame == nullptr || object == nullptr) {
+        return 1;
+    }
+    if (object->IsA(TYPE_UNIT)) {
+        static_cast<CGUnit_C*>(object)->UpdateDisplay(frame->m_updateTime);
+    } else if (object->IsA(TYPE_GAMEOBJECT)) {
+        static_cast<CGGameObject_C*>(object)->UpdateDisplay(frame->m_updateTime);
+    }
+    return 1;
+}
+
+int CGWorldFrame::ObjectEnumProc(void* param, uint32_t renderArg, uint64_t guid, uint32_t) {
+    auto* frame = static_cast<CGWorldFrame*>(param);
+    CGObject_C* object = Lookup(guid);
+    if (frame != nullptr && object != nullptr && !object->IsDisabled() && object->IsReadyToDraw()) {
+        frame->UpdateObject(object, renderArg);
+    }
+    return 1;
+}
+
+void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
+    if (object == nullptr || object->m_model == nullptr) {
+        return;
+    }
+    object->UpdateModelLoadStatus();
+    object->UpdateAttachmentLoadStatus();
+    HMODEL__* model = object->m_model;
+    if (model == nullptr || !ModelAdvanceTime(model)) {
+        return;
+    }
+    CGUnit_C* unit = AsUnit(object);
+    if (unit != nullptr && !unit->ShouldRender(renderArg)) {
+        return;
+    }
+    object->PreAnimate();
+    C44Matrix world;
+    if (unit != nullptr) {
+        unit->GetWorldMatrix(&world);
+    } else if (object->IsA(TYPE_GAMEOBJECT)) {
+        world = static_cast<CGGameObject_C*>(object)->GetMatrix();
+    } else {
+        world.Translate(object->GetPosition());
+        world.Rotate(object->GetFacing(), C3Vector(0.0f, 0.0f, 1.0f), true);
+    }
+    const C3Vector eye = m_camera->m_position;
+    C44Matrix relative = world;
+    relative.m30 -= eye.x;
+    relative.m31 -= eye.y;
+    relative.m32 -= eye.z;
+    ModelAnimate(model, relative, object->GetCurrentRenderScale(), eye, m_camera->Facing(), 0xFFFFFFFFu);
+    ModelProcessEvents(model, world);
+    if (unit != nullptr) {
+        unit->PostAnimate(eye);
+    }
+    m_lastRelative = relative;
+    AddModelToScene(object, model);
+}
+
+void CGWorldFrame::AddModelToScene(CGObject_C* object, HMODEL__* model) {
+    CModelRecord record;
+    record.model = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(model)));
+    record.guid = object->GetGUID();
+    record.scale = object->m_renderScale;
+    record.world = m_lastRelative;
+    m_sceneModels.push_back(record);
+    ModelAddToScene(model, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The world render
+// ---------------------------------------------------------------------------
+
+/// The unit's blob shadows on the ground under each placed unit.
+void CGWorldFrame::RenderSceneExtras(const C3Vector&) {
+    for (const CModelRecord& record : m_sceneModels) {
+        CGUnit_C* unit = AsUnit(Lookup(record.guid));
+        if (unit == nullptr || unit->m_model == nullptr) {
+            continue;
+        }
+        C44Matrix placed;
+        const C3Vector p = unit->GetPosition();
+        placed.m30 = p.x;
+        placed.m31 = p.y;
+        placed.m32 = p.z;
+        ShadowRender(unit->m_model, placed, nullptr);
+    }
+}
+
+void CGWorldFrame::OnWorldRender() {
+    CRect window;
+    GxCapsWindowSize(window);
+    if (!(window.maxx - window.minx > 0.0f) || !(window.maxy - window.miny > 0.0f)) {
+        return;
+    }
+    const uint32_t depth = GxRsStackOffset();
+    GxRsPush();
+    const bool noMaster9 = (CWorld::enables & 0x20000000u) != 0;
+    if (noMaster9) {
+        GxMasterEnableSet(EGxMasterEnables(9), 0);
+    }
+    PlayerNameUpdateEarly();
+    CWorld::SetEnvironment();
+    if (m_renderFlags & 2u) {
+        CGUnit_C::NamePlateSetResortAll(true);
+        m_renderFlags &= ~2u;
+    }
+    CWorld::Render();
+    CGUnit_C::NamePlateSetResortAll(false);
+    CGUnit_C::NamePlateUpdateLevels(false);
+    if (m_renderFlags & 1u) {
+        SmartScreenRectClearGrid(0);
+        CGUnit_C::UnitNameplatesReposition();
+        m_renderFlags &= ~1u;
+    }
+    CWorld::RenderFootprints();
+    const C3Vector eye = m_camera->m_position;
+    RenderSceneExtras(eye);
+    CGUnit_C_RenderBowStrings(eye);
+    CGUnit_C_RenderBowStringVibrations(eye);
+    GxRsSet(EGxRenderState(37), -1.0f);
+    ModelRenderSceneOpaque(nullptr);
+    CWorld::RenderAlpha();
+    CWorld::RenderAlphaWater();
+    ModelRenderSceneTransparent(nullptr);
+    DayNightRenderGlares();
+    PlayerNameUpdateLate();
+    if (noMaster9) {
+        GxMasterEnableSet(EGxMasterEnables(9), 1);
+    }
+    GxRsPop();
+    while (GxRsStackOffset() > depth) {
+        GxRsPop();
+    }
+    SmartScreenRectClearGrid(1);
+}

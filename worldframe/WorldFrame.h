@@ -1,0 +1,259 @@
+#ifndef WORLDFRAME_WORLDFRAME_H
+#define WORLDFRAME_WORLDFRAME_H
+
+// The world frame: the full-screen interface frame behind every game frame
+// in which the world is updated and drawn each frame, from the game camera
+// it owns; the movement input control; picking under the cursor; and input
+// over the world, which runs the key bindings and turns clicks into the game
+// interface's world, terrain and object clicks. What it needs of the game
+// interface above comes through WORLDFRAMEIMPORTS. Code outside worldframe/
+// includes this header only.
+
+#include <cstdint>
+#include <vector>
+
+#include "math/Math.h"
+#include "ui/FrameScript.h"
+#include "worldframe/Camera.h"
+#include "worldframe/InputControl.h"
+
+class CGObject_C;
+class CGUnit_C;
+struct HMODEL__;
+
+// Event records handed to the game interface.
+struct CObjectTrackEvent {
+    uint64_t guid = 0;      // now under the cursor (0: none)
+    uint64_t previous = 0;  // reported before (0: none)
+    float x = 0.0f;
+    float y = 0.0f;
+};
+struct CWorldClickEvent {
+    uint32_t button = 0;
+};
+// The terrain click is the objects' CTerrainClickEvent, its kind the button.
+struct CTerrainClickEvent;
+struct CSpriteClickEvent {
+    uint64_t guid = 0;
+    uint32_t button = 0;
+    uint32_t time = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// What the world frame needs of the game interface, filled by it when it
+// starts (null entries do nothing; the questions answer "no").
+struct WORLDFRAMEIMPORTS {
+    // key bindings: the binding string of a key or mouse event (false when
+    // it has none), and running a binding pressed (down 1) or released
+    int (*keyEventToString)(const CKeyEvent& event, char* out, uint32_t size) = nullptr;
+    int (*mouseEventToString)(const CMouseEvent& event, char* out, uint32_t size) = nullptr;
+    int (*execKey)(const char* binding, uint32_t time, int down) = nullptr;
+    // mouse buttons the game interface takes before the bindings (1: taken)
+    int (*handleMouseDown)(const CMouseEvent& event) = nullptr;
+    int (*handleMouseUp)(const CMouseEvent& event) = nullptr;
+    // the clicks and the object under the cursor
+    int (*handleWorldClick)(const CWorldClickEvent& event) = nullptr;
+    int (*handleTerrainClick)(const CTerrainClickEvent& event) = nullptr;
+    int (*handleSpriteClick)(const CSpriteClickEvent& event) = nullptr;
+    void (*handleSpriteTrack)(const CObjectTrackEvent& event) = nullptr;
+    // whether the game interface has control (false: every click is a world click)
+    bool (*hasControl)() = nullptr;
+    // the cursor: an animation of CURSORANIMATIONS, the default, hidden in free look
+    void (*cursorSetSequence)(uint32_t animation) = nullptr;
+    void (*cursorReset)(int32_t arg) = nullptr;
+    void (*hideCursor)() = nullptr;
+    void (*showCursor)() = nullptr;
+    // per interface update, and per world update
+    void (*updateInteractTarget)() = nullptr;
+    void (*updateCorpseDistance)() = nullptr;
+    void (*updatePortraits)() = nullptr;
+    // tutorials: flagging one, triggering one, whether it was shown
+    void (*flagTutorial)(uint32_t tutorial) = nullptr;
+    void (*triggerTutorial)(uint32_t tutorial) = nullptr;
+    bool (*tutorialShown)(uint32_t tutorial) = nullptr;
+    // a line in the chat frames (the idle notice, chat type 9)
+    void (*addChatMessage)(const char* text, uint32_t chatType) = nullptr;
+    // a spell waiting for its target: whether one is, whether it takes the ground
+    bool (*spellIsTargeting)() = nullptr;
+    bool (*spellCanTargetTerrain)() = nullptr;
+};
+void WorldFrameSetImports(const WORLDFRAMEIMPORTS* imports);
+const WORLDFRAMEIMPORTS& WorldFrameImports();
+
+enum CURSORANIMATIONS : uint32_t {
+    CURSOR_POINT = 0,
+    CURSOR_CAST = 1,
+    CURSOR_BUY = 2,
+    CURSOR_ATTACK = 3,
+    CURSOR_INTERACT = 4,
+    CURSOR_SPEAK = 5,
+    CURSOR_INSPECT = 6,
+    CURSOR_PICKUP = 7,
+    CURSOR_TAXI = 8,
+    CURSOR_TRAINER = 9,
+    CURSOR_MINE = 10,
+    CURSOR_SKIN = 11,
+    CURSOR_GATHERHERBS = 12,
+    CURSOR_PICKLOCK = 13,
+    CURSOR_MAIL = 14,
+    CURSOR_UNABLE = 15,  // added to an animation: the same action, not possible now
+    NUM_CURSORANIMATIONS = 30,
+};
+
+// What a picking ray found.
+struct HitTestResult {
+    uint64_t guid = 0;  // left as it was when the terrain or nothing is hit
+    NVeltrax::C3Vector point;
+    float distance = 0.0f;  // from the ray's start, in world units
+};
+
+// What the picking may find, chosen by GetHitTestFilterFlags for the
+// current action.
+enum : uint32_t {
+    HIT_TEST_NOTHING = 0,
+    HIT_TEST_TERRAIN = 0x1,
+    HIT_TEST_GAMEOBJECTS = 0x2,
+    HIT_TEST_UNITS = 0x4,
+    HIT_TEST_PLAYERS = 0x8,
+    HIT_TEST_SELF = 0x10,
+    HIT_TEST_CORPSES = 0x20,
+    HIT_TEST_PARTY = 0x10000,
+    HIT_TEST_FRIENDS = 0x20000,
+    HIT_TEST_ENEMIES = 0x40000,
+    HIT_TEST_ALIVE = 0x100000,
+    HIT_TEST_DEAD = 0x200000,
+    HIT_TEST_AUTO_INTERACT = 0x400000,
+};
+
+class CGWorldFrame : public CSimpleFrame {
+public:
+    // One object model placed in the scene this frame.
+    struct CModelRecord {
+        HMODEL__* model = nullptr;
+        float distance = 3.4028235e+38f;
+        float scale = 1.0f;
+        uint64_t guid = 0;
+        NVeltrax::C44Matrix world;  // the last placement, relative to the camera
+    };
+
+    //                  interface: life
+    static CSimpleFrame* Create(CSimpleFrame* parent);
+    explicit CGWorldFrame(CSimpleFrame* parent);
+    ~CGWorldFrame() override;
+    static CGWorldFrame* s_currentWorldFrame;
+
+    //                  interface: the camera, for the rest of the client
+    static CGCamera* GetActiveCamera();
+    static void GetCameraPosition(NVeltrax::C3Vector* position);
+    static void GetCameraFacing(NVeltrax::C3Vector* facing);
+    static NVeltrax::C44Matrix GetCurrentWorldMatrix();
+    static void SetCameraTarget(CGObject_C* object);
+    // A world position on the screen, in fractions of it (false: behind the eye).
+    static bool GetScreenCoordinates(const NVeltrax::C3Vector& position, NVeltrax::C2Vector* out);
+
+    //                  interface: frame overrides and the render entry points
+    void OnLayerUpdate(float elapsed) override;
+    int OnLayerTrackUpdate(const CMouseEvent& event) override;
+    void OnFrameRender(CRenderBatch* batch, uint32_t layer) override;
+    using CSimpleFrame::OnFrameRender;
+    void OnLayerCursorExit(int reason) override;
+    int OnLayerKeyDown(const CKeyEvent& event) override;
+    int OnLayerKeyUp(const CKeyEvent& event) override;
+    int OnLayerMouseDown(const CMouseEvent& event) override;
+    int OnLayerMouseUp(const CMouseEvent& event) override;
+    int OnLayerMouseWheel(const CMouseEvent& event) override;
+    int OnLayerMouseMoveRelative(const CMouseEvent& event) override;
+    static void RenderWorld(void* frame);
+    void OnWorldUpdate();
+    void OnWorldRender();
+
+    //                  interface: input over the world
+    static void OnMouseModeRelative();
+    static void OnMouseModeNormal();
+    int PerformDefaultAction(uint32_t button, uint32_t time);
+    void OnLayerTrackTerrain(const HitTestResult& result);
+    void OnLayerTrackObject(const HitTestResult& result, float x, float y);
+    // The window lost the input focus: mouse look and relative mouse end.
+    static void OnFocusLost();
+
+    //                  interface: picking
+    // The cursor point (interface units) picks an object or the terrain:
+    // 0 nothing, 1 the terrain, 2 an object.
+    uint32_t HitTestPoint(float x, float y, HitTestResult* result);
+    // The same along a world segment from `start` to `end`.
+    uint32_t HitTest(const NVeltrax::C3Vector& start, const NVeltrax::C3Vector& end, uint32_t flags,
+                     HitTestResult* result);
+    uint32_t GetHitTestFilterFlags() const;
+    // The ray's near and far points through a point of the screen in [0, 1],
+    // relative to the camera; false outside.
+    static bool CameraGetLineSegment(float x, float y, NVeltrax::C3Vector* a, NVeltrax::C3Vector* b);
+
+    //                  state read by the tests and the game interface
+    const std::vector<CModelRecord>& SceneModels() const { return m_sceneModels; }
+    uint64_t TrackedObject() const { return m_trackedObjectGuid; }
+    bool RelativeMouseMode() const { return m_relativeMouseMode; }
+    uint32_t UpdateTime() const { return m_updateTime; }
+    uint32_t RenderFlags() const { return m_renderFlags; }
+    int32_t PlayerCameraAlpha() const { return m_playerCameraAlpha; }
+    void SetNamePlateUpdate() { m_renderFlags |= 1u; }
+
+    static int32_t s_spellShadowIndex;
+    static float s_spellShadowRadius;
+    static NVeltrax::C3Vector s_cursorTerrainPos;
+    static uint64_t s_collisionIgnoreGuid;
+
+private:
+    static int ObjectEnumProc(void* param, uint32_t renderArg, uint64_t guid, uint32_t);
+    static int UnitUpdateProc(uint64_t guid, void* param);
+    void UnitUpdate();
+    void UpdateObject(CGObject_C* object, uint32_t renderArg);
+    void AddModelToScene(CGObject_C* object, HMODEL__* model);
+    void UpdateDayNightInfo(float elapsed);
+    void UpdatePlayerAlpha();
+    void ClearTracking();
+    void RenderSceneExtras(const NVeltrax::C3Vector& cameraPos);
+    uint64_t FindClosestModel(const NVeltrax::C3Vector& start, const NVeltrax::C3Vector& end, uint32_t flags,
+                              float* distance);
+    bool IsLegalSelection(const CModelRecord& record, uint32_t flags) const;
+    static bool IsUnitLegalSelection(const CGUnit_C* unit, uint32_t flags);
+    static int32_t Priority(const CModelRecord& record);
+
+    std::vector<CModelRecord> m_sceneModels;
+    std::vector<CModelRecord> m_rejectedModels;
+    uint64_t m_playerMouseOverGuid = 0;
+    uint64_t m_trackedObjectGuid = 0;
+    bool m_relativeMouseMode = false;
+    NVeltrax::C44Matrix m_currentWorldMatrix;
+    uint32_t m_renderFlags = 0;
+    float m_elapsed = 0.0f;
+    char m_bindingStrings[kKeydownSlots][32] = {};
+    CGCamera* m_camera = nullptr;
+    uint32_t m_updateTime = 0;
+    int32_t m_playerCameraAlpha = 255;
+    int32_t m_playerAlphaDirty = 0;
+    NVeltrax::C44Matrix m_lastRelative;
+};
+
+//                      interface: start-up, and the camera entries of GAMEUIIMPORTS
+// The frame kind "WorldFrame" for the frame XML (after the loader's own kinds).
+void WorldFrameRegisterFactory();
+// Game entry: the world frame the interface declared, or, when it declared
+// none, one made here under the interface root; the camera follows the
+// active player again and the movement input starts afresh. Game exit
+// deletes only the frame made here.
+void WorldFrameEnterGame();
+void WorldFrameLeaveGame();
+// The unit names' entries (UNITNAMEIMPORTS' screenCoordinates and
+// cameraTarget): a world position on the screen through the world frame's
+// camera, and the GUID the camera follows (0 without a camera).
+bool WorldFrameScreenCoordinates(const NVeltrax::C3Vector& position, NVeltrax::C2Vector& out);
+uint64_t WorldFrameCameraTarget();
+// Whether there is an active camera, and the GUID it follows (0: none yet).
+bool WorldFrameActiveCamera(uint64_t* target);
+// The camera follows an object (0: the active player again).
+void WorldFrameSetCameraTarget(uint64_t guid);
+// The camera turns with a transport's frame (0: absolute again).
+void WorldFrameCameraMakeRelativeTo(uint64_t transport);
+
+#endif
