@@ -175,6 +175,8 @@ protected:
     static void TearDownTestSuite() {
         WorldTextShutdown();  // the texts' fonts go before the font library
         GxuFontShutdown();
+        CWorld::Destroy();  // its models go before the model library
+        ModelDestroy();
         WorldSuite::TearDownTestSuite();
     }
 
