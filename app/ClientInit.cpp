@@ -12,6 +12,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
+#include "glue/GlueMgr.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "net/NetClient.h"
@@ -147,6 +148,7 @@ const CLIENTSTEP kClientStart[] = {
          ClientDBInitialize();
          QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(), NUM_STARTUP_TABLES);
      }},
+    {"LoadingScreenInitialize", [] { LoadingScreenInitialize(); }},
     // The sound settings always; with `nosound` nothing else of the sound.
     {"SndInterfaceInitialize", [] { StartSound(); }},
     // The interface engine's script state and its frame kinds.
@@ -157,6 +159,7 @@ const CLIENTSTEP kClientStart[] = {
      }},
     {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
     {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
+    {"GlueScriptEventsInitialize", [] { GlueScriptEventsInitialize(); }},
     // The character appearance's variation index; without the race and
     // section tables no character is dressed (the message says why).
     {"CCharacterComponent::Initialize", [] { CCharacterComponent::Initialize(); }},
@@ -175,6 +178,14 @@ const CLIENTSTEP kClientStart[] = {
          GxuLightInitialize();
          GxuLightBucketSizeSet(kLightBucketSize);
      }},
+    // The glue screens start on the log-in screen and enter the world
+    // through the shell's game start.
+    {"CGlueMgr::Initialize",
+     [] {
+         GlueSetImports(&ClientGlueImports());
+         CGlueMgr::Initialize();
+         CGlueMgr::SetScreen("login");
+     }},
     {"ValidateNameInitialize", [] { ValidateNameInitialize(); }},
     // The network event queue drains on every poll event of the context.
     {"PollNet", [] { EventRegister(EVENT_ID_POLL, PollNet); }},
@@ -189,6 +200,11 @@ const CLIENTSTEP kClientStart[] = {
 // commands, ClientDBShutdown, SysMsgShutdown.
 const CLIENTSTEP kClientStop[] = {
     {"ValidateNameDestroy", [] { ValidateNameDestroy(); }},
+    {"CGlueMgr::Shutdown",
+     [] {
+         CGlueMgr::Shutdown();
+         GlueSetImports(nullptr);
+     }},
     {"DBCache_ClearHandlers", [] { DBCache_ClearHandlers(); }},
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.
@@ -203,6 +219,7 @@ const CLIENTSTEP kClientStop[] = {
          FrameScript_Destroy();
      }},
     {"SndInterfaceDestroy", [] { StopSound(); }},
+    {"LoadingScreenShutdown", [] { LoadingScreenShutdown(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},
@@ -345,7 +362,15 @@ const NETIMPORTS& ClientNetImports() {
         made.validateName = ValidateNameForNet;
         // The network leaves the game through the shell.
         made.destroyGame = ClientDestroyGame;
+        // The log-on road reports to the glue screens.
+        CGlueMgr::FillNetImports(&made);
         return made;
     }();
+    return imports;
+}
+
+/// The glue screens' imports the client fills: the game's start and end.
+const GLUEIMPORTS& ClientGlueImports() {
+    static const GLUEIMPORTS imports = {ClientInitializeGame, ClientDestroyGame};
     return imports;
 }

@@ -179,10 +179,12 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: ZynSysMessageOutput::Initialize",
         "ZynClientInit: ClientDBInitialize",
         "ClientDBInitialize: 128 of 128 tables loaded",
+        "ZynClientInit: LoadingScreenInitialize",
         "ZynClientInit: SndInterfaceInitialize",
         "ZynClientInit: FrameScript_Initialize",
         "ZynClientInit: FrameXML_RegisterDefault",
         "ZynClientInit: SimpleRegionsInitialize",
+        "ZynClientInit: GlueScriptEventsInitialize",
         "ZynClientInit: CCharacterComponent::Initialize",
         "ZynClientInit: ClientServices_Initialize",
         "ZynClientInit: ZoneDebugInitialize",
@@ -191,12 +193,14 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: CWorld::Initialize",
         "CWorld::Initialize: WorldTextInitialize",
         "ZynClientInit: GxuLightInitialize",
+        "ZynClientInit: CGlueMgr::Initialize",
         "ZynClientInit: ValidateNameInitialize",
         "ZynClientInit: PollNet",
         "InitializeHandlerPlayer: run autoexec.xvr",
         "DestroyHandlerPlayer: ClientDestroyGame",
         "DestroyHandlerPlayer: ZynClientDestroy",
         "ZynClientDestroy: ValidateNameDestroy",
+        "ZynClientDestroy: CGlueMgr::Shutdown",
         "ZynClientDestroy: DBCache_ClearHandlers",
         "ZynClientDestroy: DBCache_Destroy",
         "ZynClientDestroy: ZoneDebugDestroy",
@@ -205,6 +209,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientDestroy: FrameXML_ClearFactories",
         "ZynClientDestroy: FrameScript_Destroy",
         "ZynClientDestroy: SndInterfaceDestroy",
+        "ZynClientDestroy: LoadingScreenShutdown",
         "ZynClientDestroy: ZynSysMessageOutput::Shutdown",
         "ZynClientDestroy: ClientDBShutdown",
         "ZynClientDestroy: SysMsgShutdown",
@@ -285,11 +290,13 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
               std::string::npos)
         << config;
     // The sky's cloud detail registers with the day and night, then the
-    // world texts' and the smart rectangles' variables come last.
+    // world texts' and the smart rectangles' variables, then the glue
+    // screens' terms-of-service flag come last.
     EXPECT_NE(config.find("SET triangleStrips \"1\"\nSET SkyCloudLOD \"0\"\nSET DamageFontHeight \"0.035\"\n"),
               std::string::npos)
         << config;
-    EXPECT_TRUE(config.ends_with("SET DamageFontConeAngle \"0\"\nSET showsmartrects \"0\"\n")) << config;
+    EXPECT_TRUE(config.ends_with("SET DamageFontConeAngle \"0\"\nSET showsmartrects \"0\"\nSET readTOS \"0\"\n"))
+        << config;
 
     // SendErrorLogs was missing: stored as 1.
     std::string prefs = apptest::ReadText(m_temp.Path() / "config/vaelmoor/com.korvesta.Vaelmoor.prefs");

@@ -1,0 +1,264 @@
+// The character-selection screen's state: the account's characters on the
+// realm as the world server last listed them, the selected one, and the
+// model frame that shows it; and its eight script functions.
+
+#include <lua.hpp>
+
+#include <vector>
+
+#include "base/Quarn.h"
+#include "db/ClientDB.h"
+#include "glue/GlueMgr.h"
+#include "model/IModel.h"
+#include "ui/FrameScript.h"
+
+int32_t CCharacterSelection::m_selectionIndex = 0;
+CSimpleModel* CCharacterSelection::m_modelFrame = nullptr;
+
+namespace {
+
+constexpr const char* kRegistryKey = "Vaelmoor\\Client";
+
+std::vector<CharacterSelectionDisplay>& List() {
+    static std::vector<CharacterSelectionDisplay> s_list;
+    return s_list;
+}
+
+void DestroyEntry(CharacterSelectionDisplay& entry) {
+    if (entry.petModel != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(entry.petModel));
+        entry.petModel = nullptr;
+    }
+}
+
+// Clears one attachment link of the model frame's model.
+void ClearLink(uint32_t link) {
+    CSimpleModel* frame = CCharacterSelection::m_modelFrame;
+    if (frame == nullptr) {
+        return;
+    }
+    if (HMODEL__* model = frame->GetModel()) {
+        ModelClearLink(model, link);
+    }
+}
+
+// The 1-based index of the first argument, or a usage error.
+int32_t IndexArg(lua_State* L, const char* usage) {
+    if (!lua_isnumber(L, 1)) {
+        FrameScript_DisplayError(L, "%s", usage);
+    }
+    double index = lua_tonumber(L, 1);
+    if (!(index >= -2147483648.0) || index > 2147483647.0) {
+        return -1;
+    }
+    return int32_t(index) - 1;
+}
+
+int Script_SetCharSelectModelFrame(lua_State* L) {
+    if (!lua_isstring(L, 1)) {
+        FrameScript_DisplayError(L, "Usage: SetCharSelectModelFrame(\"frameName\")");
+    }
+    CSimpleFrame* frame = SimpleFrameRegistryGetEntry(lua_tostring(L, 1), 0);
+    if (auto* model = dynamic_cast<CSimpleModel*>(frame)) {
+        CCharacterSelection::m_modelFrame = model;
+    }
+    return 0;
+}
+
+int Script_SetCharSelectBackground(lua_State* L) {
+    if (!lua_isstring(L, 1)) {
+        FrameScript_DisplayError(L, "Usage: SetCharSelectBackground(\"filename\")");
+    }
+    const char* file = lua_tostring(L, 1);
+    CSimpleModel* frame = CCharacterSelection::m_modelFrame;
+    if (frame != nullptr && file[0] != '\0' && FrameXML_SafeFileName(file)) {
+        static const char* const kAttachments[2] = {"CharacterAttachment", "PetAttachment"};
+        const CModelCreate create = {4, nullptr, 0, kAttachments, 2, nullptr, 0};
+        frame->SetModel(file, &create, nullptr);
+    }
+    return 0;
+}
+
+int Script_GetCharacterListUpdate(lua_State*) {
+    CCharacterSelection::OnGetCharacterList();
+    return 0;
+}
+
+int Script_GetNumCharacters(lua_State* L) {
+    lua_pushnumber(L, CCharacterSelection::Count());
+    return 1;
+}
+
+int Script_GetCharacterInfo(lua_State* L) {
+    CharacterSelectionDisplay* entry = CCharacterSelection::Entry(IndexArg(L, "Usage: GetCharacterInfo(index)"));
+    if (entry == nullptr) {
+        lua_pushnil(L);
+        lua_pushnil(L);
+        lua_pushnil(L);
+        lua_pushnumber(L, 0);
+        lua_pushnil(L);
+        lua_pushnil(L);
+        return 6;
+    }
+    const CHARACTER_INFO& info = entry->info;
+    const ChrRacesRec* race = g_chrRacesDB.GetRecord(info.race);
+    const ChrClassesRec* chrClass = g_chrClassesDB.GetRecord(info.classId);
+    const AreaTableRec* area = g_areaTableDB.GetRecord(int32_t(info.zone));
+    lua_pushstring(L, info.name);
+    lua_pushstring(L, race != nullptr && race->m_DisplayName.Get() ? race->m_DisplayName.Get() : "");
+    lua_pushstring(L, chrClass != nullptr && chrClass->m_DisplayName.Get() ? chrClass->m_DisplayName.Get() : "");
+    lua_pushnumber(L, info.level);
+    if (area != nullptr && area->m_AreaName.Get() != nullptr) {
+        lua_pushstring(L, area->m_AreaName.Get());
+    } else {
+        lua_pushnil(L);
+    }
+    lua_pushstring(L, race != nullptr && race->m_ClientFileString ? race->m_ClientFileString : "");
+    return 6;
+}
+
+int Script_SelectCharacter(lua_State* L) {
+    CCharacterSelection::SelectCharacter(IndexArg(L, "Usage: SelectCharacter(index)"));
+    return 0;
+}
+
+int Script_DeleteCharacter(lua_State* L) {
+    CharacterSelectionDisplay* entry = CCharacterSelection::Entry(IndexArg(L, "Usage: DeleteCharacter(index)"));
+    if (entry != nullptr) {
+        CGlueMgr::DeleteCharacter(entry->info.guid);
+    }
+    return 0;
+}
+
+int Script_UpdateSelectionCustomizationScene(lua_State*) {
+    CCharacterSelection::RenderPrep();
+    return 0;
+}
+
+const FrameScript_Method kFunctions[] = {
+    {"SetCharSelectModelFrame", Script_SetCharSelectModelFrame},
+    {"SetCharSelectBackground", Script_SetCharSelectBackground},
+    {"GetCharacterListUpdate", Script_GetCharacterListUpdate},
+    {"GetNumCharacters", Script_GetNumCharacters},
+    {"GetCharacterInfo", Script_GetCharacterInfo},
+    {"SelectCharacter", Script_SelectCharacter},
+    {"DeleteCharacter", Script_DeleteCharacter},
+    {"UpdateSelectionCustomizationScene", Script_UpdateSelectionCustomizationScene},
+};
+
+}  // namespace
+
+void CCharacterSelection::Initialize() { m_modelFrame = nullptr; }
+
+void CCharacterSelection::Shutdown() {
+    ClearList();
+    m_modelFrame = nullptr;
+}
+
+void CCharacterSelection::ClearList() {
+    for (CharacterSelectionDisplay& entry : List()) {
+        DestroyEntry(entry);
+    }
+    List().clear();
+}
+
+uint32_t CCharacterSelection::Count() { return uint32_t(List().size()); }
+
+CharacterSelectionDisplay* CCharacterSelection::Entry(int32_t index) {
+    if (index < 0 || uint32_t(index) >= List().size()) {
+        return nullptr;
+    }
+    return &List()[size_t(index)];
+}
+
+void CCharacterSelection::OnGetCharacterList() {
+    ClearList();
+    ClearCharacterModel();
+    ClearPetModel();
+    CGlueMgr::GetCharacterList();
+}
+
+/// The list has arrived: rebuild it and select the character that last
+/// entered the world from this account.
+void CCharacterSelection::UpdateCharacterList() {
+    ClearList();
+    if (GlueServices().enumerateCharacters != nullptr) {
+        GlueServices().enumerateCharacters(EnumerateCharactersCallback, nullptr);
+    }
+    int32_t index = 0;
+    if (!List().empty()) {
+        char last[65] = {};
+        QRegLoadString(kRegistryKey, "LastAccount", 0, last, sizeof last);
+        if (QStrCmpI(last, CGlueMgr::m_accountName) == 0) {
+            uint32_t value = 0;
+            QRegLoadValue(kRegistryKey, "LastCharacter", 0, &value);
+            int32_t stored = int32_t(value);
+            index = stored < 0 || uint32_t(stored) >= List().size() ? 0 : stored;
+        }
+        m_selectionIndex = index;
+        ShowCharacter();
+        GlueSignalEvent(GLUE_UPDATE_SELECTED_CHARACTER, "%d", index + 1);
+    } else {
+        m_selectionIndex = 0;
+        ShowCharacter();
+        GlueSignalEvent(GLUE_UPDATE_SELECTED_CHARACTER, "%d", 1);
+        ClearCharacterModel();
+        ClearPetModel();
+    }
+    GlueSignalEvent(GLUE_CHARACTER_LIST_UPDATE);
+}
+
+/// One character of the list; the list never holds more than a realm
+/// allows, so further characters are dropped.
+void CCharacterSelection::EnumerateCharactersCallback(const CHARACTER_INFO* info, void* /*param*/) {
+    if (info == nullptr || List().size() >= MAX_CHARACTERS_PER_REALM) {
+        return;
+    }
+    CharacterSelectionDisplay entry;
+    entry.info = *info;
+    entry.info.name[sizeof entry.info.name - 1] = '\0';
+    if (entry.info.level == 0) {
+        entry.info.level = 1;
+    }
+    List().push_back(entry);
+}
+
+void CCharacterSelection::SelectCharacter(int32_t index) {
+    m_selectionIndex = index >= 0 && uint32_t(index) < List().size() ? index : 0;
+    ShowCharacter();
+    GlueSignalEvent(GLUE_UPDATE_SELECTED_CHARACTER, "%d", m_selectionIndex + 1);
+}
+
+void CCharacterSelection::ShowCharacter() {
+    CharacterSelectionDisplay* entry = Entry(m_selectionIndex);
+    if (entry == nullptr) {
+        return;
+    }
+    ClearCharacterModel();
+    ClearPetModel();
+    entry->dressPending = 0;
+}
+
+void CCharacterSelection::RenderPrep() {}
+
+void CCharacterSelection::ClearCharacterModel() { ClearLink(0); }
+
+void CCharacterSelection::ClearPetModel() { ClearLink(1); }
+
+void CCharacterSelection::RegisterScriptFunctions() {
+    if (!FrameScript_HasContext()) {
+        return;
+    }
+    for (const FrameScript_Method& row : kFunctions) {
+        FrameScript_RegisterFunction(row.name, row.method);
+    }
+}
+
+void CCharacterSelection::UnregisterScriptFunctions() {
+    if (!FrameScript_HasContext()) {
+        return;
+    }
+    for (const FrameScript_Method& row : kFunctions) {
+        FrameScript_UnregisterFunction(row.name);
+    }
+}
