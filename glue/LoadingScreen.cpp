@@ -152,7 +152,8 @@ void LoadingScreenEnable(int32_t mapId) {
     s_screen.async = 0.0f;
     s_screen.xml = 0.0f;
     if (s_screen.layer == nullptr) {
-        for (int i = 0; i < 2; ++i) {
+        // Without a device (a headless run) there is nothing to draw with.
+        for (int i = 0; i < 2 && g_theGxDevicePtr != nullptr; ++i) {
             if (s_screen.bar[i] == nullptr) {
                 CStatus status;
                 s_screen.bar[i] = TextureCreate(kBar[i].texture, CGxTexFlags(), &status, 0);
