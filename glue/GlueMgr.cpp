@@ -183,6 +183,22 @@ void DestroySimpleTop() {
     CGlueMgr::m_simpleTop = nullptr;
 }
 
+// The sound's script functions stand beside the glue's.
+void RegisterSoundScriptFunctions(bool add) {
+    if (!FrameScript_HasContext()) {
+        return;
+    }
+    uint32_t count = 0;
+    const SOUNDSCRIPTFUNCTION* functions = SoundScriptFunctions(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (add) {
+            FrameScript_RegisterFunction(functions[i].name, functions[i].function);
+        } else {
+            FrameScript_UnregisterFunction(functions[i].name);
+        }
+    }
+}
+
 int GlueIdle(const void* data, void* param) { return CGlueMgr::Idle(data, param); }
 
 // The network's imports answered here, in the form the network calls them.
@@ -271,8 +287,11 @@ void CGlueMgr::Resume(int flag) {
     RegisterSimpleFrameScriptMethods();
     GlueScriptEventsRegisterFunctions();
     CCharacterSelection::RegisterScriptFunctions();
+    CCharacterCreation::RegisterScriptFunctions();
+    RegisterSoundScriptFunctions(true);
     FrameScript_CreateEvents(GlueScriptEventNames(), NUM_GLUE_EVENTS);
     CCharacterSelection::Initialize();
+    CCharacterCreation::Initialize();
 
     OsCreateDirectory("Logs", 0);
     HQLOG__* log = nullptr;
@@ -297,6 +316,7 @@ void CGlueMgr::Resume(int flag) {
 void CGlueMgr::Suspend() {
     m_suspended = 1;
     CCharacterSelection::Shutdown();
+    CCharacterCreation::Shutdown();
     if (m_simpleTop != nullptr) {
         m_simpleTop->SetCursor(nullptr);
     }
@@ -308,6 +328,8 @@ void CGlueMgr::Suspend() {
     UnregisterSimpleFrameScriptMethods();
     GlueScriptEventsUnregisterFunctions();
     CCharacterSelection::UnregisterScriptFunctions();
+    CCharacterCreation::UnregisterScriptFunctions();
+    RegisterSoundScriptFunctions(false);
     FrameScript_CreateEvents(nullptr, 0);
 }
 

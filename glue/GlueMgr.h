@@ -200,6 +200,44 @@ public:
     static CSimpleModel* m_modelFrame;
 };
 
+//                      interface: the character-creation screen
+class CCharacterComponent;
+struct ComponentData;
+
+class CCharacterCreation {
+public:
+    static void Initialize();
+    static void Shutdown();
+    static void SetCharCustomizeModel(const char* file);
+    static void ResetCharCustomizeInfo();
+    static bool CreateComponent(ComponentData& data, bool link);
+    static void CalcClasses(int32_t race);
+    static void Dress();
+    static void SetSelectedRace(uint32_t index);
+    static void SetSelectedSex(uint32_t sex);
+    // A 1-based index into the class list.
+    static void SetSelectedClass(int32_t index);
+    static void CycleCharCustomization(int32_t kind, int32_t delta);
+    static void RandomizeCharCustomization();
+    static void CreateCharacter(const char* name);
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+    // The designed character's race and sex (those of the last record made
+    // while no character stands).
+    static int32_t Race();
+    static int32_t Sex();
+    static uint32_t RaceCount();
+    static uint32_t ClassCount();
+
+    static int32_t m_raceIndex;
+    static int32_t m_selectedClassID;
+    static float m_charFacing;
+    static CCharacterComponent* m_character;
+    static CSimpleModel* m_charCustomizeFrame;
+    static int32_t m_designRace;
+    static int32_t m_designSex;
+};
+
 //                      interface: the loading screen
 void LoadingScreenInitialize();
 void LoadingScreenShutdown();

@@ -100,11 +100,7 @@ TEST_F(GlueRoad, LogOnPickTheRealmCreateEnterTheWorldAndComeBack) {
 
         // A second character: the list comes again with both.
         ClearGlueLog();
-        CHARACTER_CREATE_INFO info = {};
-        QStrCopy(info.name, "Brannoc", sizeof info.name);
-        info.race = 3;
-        info.classId = 1;
-        CGlueMgr::CreateCharacter(&info);
+        FrameScript_Execute("CreateCharacter('Brannoc')", "test");
         EXPECT_EQ(CGlueMgr::m_idleState, 5u);
         ASSERT_TRUE(Pump([] { return Logged("CHARACTER_LIST_UPDATE nil nil"); })) << GlueLog();
         EXPECT_TRUE(Logged("SELECT_LAST_CHARACTER nil nil"));
