@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/ClientCommands.h"
 #include "app/GameTime.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
@@ -271,7 +272,7 @@ const CLIENTSTEP kGameStart[] = {
     {"MovementIdleMoveUnits", [] { EventRegisterEx(EVENT_ID_IDLE, MovementIdleMoveUnits, nullptr, 2.0f); }},
     {"ClientIdle", [] { EventRegisterEx(EVENT_ID_IDLE, ClientIdle, nullptr, 0.0f); }},
     {"ClientInitializeGameTime", nullptr},
-    {"InstallGameConsoleCommands", nullptr},
+    {"InstallGameConsoleCommands", [] { InstallGameConsoleCommands(); }},
     {"ClientServices_SetMessageHandler",
      [] {
          for (const HANDLERROW& row : kHandlers) {
@@ -294,7 +295,7 @@ const CLIENTSTEP kGameStop[] = {
              ClientServices_ClearMessageHandler(id);
          }
      }},
-    {"UninstallGameConsoleCommands", nullptr},
+    {"UninstallGameConsoleCommands", [] { UninstallGameConsoleCommands(); }},
     {"Trade_C_Destroy", nullptr},
     {"FriendList::Destroy", nullptr},
     {"TaxiMapShutdown", nullptr},

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/ClientCommands.h"
 #include "app/ClientGame.h"
 #include "app/GameTime.h"
 #include "app/Shell.h"
@@ -142,6 +143,7 @@ const CLIENTSTEP kClientStart[] = {
                           "messages are not shown on screen.\n");
          }
      }},
+    {"ClientRegisterConsoleCommands", [] { ClientRegisterConsoleCommands(); }},
     {"ClientDBInitialize",
      [] {
          // A missing or malformed table is a fatal report naming its file.
@@ -221,6 +223,7 @@ const CLIENTSTEP kClientStop[] = {
     {"SndInterfaceDestroy", [] { StopSound(); }},
     {"LoadingScreenShutdown", [] { LoadingScreenShutdown(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
+    {"ClientUnregisterConsoleCommands", [] { ClientUnregisterConsoleCommands(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},
 };

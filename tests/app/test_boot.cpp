@@ -177,6 +177,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "InitializeHandlerPlayer: ZynClientInit",
         "ZynClientInit: SysMsgInitialize",
         "ZynClientInit: ZynSysMessageOutput::Initialize",
+        "ZynClientInit: ClientRegisterConsoleCommands",
         "ZynClientInit: ClientDBInitialize",
         "ClientDBInitialize: 128 of 128 tables loaded",
         "ZynClientInit: LoadingScreenInitialize",
@@ -211,6 +212,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientDestroy: SndInterfaceDestroy",
         "ZynClientDestroy: LoadingScreenShutdown",
         "ZynClientDestroy: ZynSysMessageOutput::Shutdown",
+        "ZynClientDestroy: ClientUnregisterConsoleCommands",
         "ZynClientDestroy: ClientDBShutdown",
         "ZynClientDestroy: SysMsgShutdown",
         "DestroyHandlerPlayer: ClientServices_Logoff",
@@ -280,9 +282,12 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
     }
     // The world's settings register after the client's own and come last;
-    // the sound settings register with the sound, after the tables.
+    // the client's console variables register with its console commands,
+    // the sound settings with the sound, after the tables.
     EXPECT_NE(config.find("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
-                          "SET weapontrails \"1\"\nSET SoundBufferSize \"100\"\n"),
+                          "SET weapontrails \"1\"\nSET debugTargetInfo \"0\"\nSET showGUIDs \"0\"\n"
+                          "SET DesktopGamma \"0\"\nSET Gamma \"1.0\"\nSET realmAddress \"127.0.0.1:3724\"\n"
+                          "SET readTOS \"0\"\nSET profanityFilter \"1\"\nSET SoundBufferSize \"100\"\n"),
               std::string::npos)
         << config;
     EXPECT_NE(config.find("SET MasterSoundEffects \"1\"\nSET EnableMusic \"1\"\n"
@@ -290,13 +295,11 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
               std::string::npos)
         << config;
     // The sky's cloud detail registers with the day and night, then the
-    // world texts' and the smart rectangles' variables, then the glue
-    // screens' terms-of-service flag come last.
+    // world texts' and the smart rectangles' variables come last.
     EXPECT_NE(config.find("SET triangleStrips \"1\"\nSET SkyCloudLOD \"0\"\nSET DamageFontHeight \"0.035\"\n"),
               std::string::npos)
         << config;
-    EXPECT_TRUE(config.ends_with("SET DamageFontConeAngle \"0\"\nSET showsmartrects \"0\"\nSET readTOS \"0\"\n"))
-        << config;
+    EXPECT_TRUE(config.ends_with("SET DamageFontConeAngle \"0\"\nSET showsmartrects \"0\"\n")) << config;
 
     // SendErrorLogs was missing: stored as 1.
     std::string prefs = apptest::ReadText(m_temp.Path() / "config/vaelmoor/com.korvesta.Vaelmoor.prefs");
