@@ -90,6 +90,10 @@ void GlueScriptEventsInitialize();
 void GlueScriptEventsRegisterFunctions();
 void GlueScriptEventsUnregisterFunctions();
 const char* const* GlueScriptEventNames();
+// The add-on rows of the glue table, and the glue's list of add-on names.
+void GlueAddOnsRegisterFunctions();
+void GlueAddOnsUnregisterFunctions();
+void GlueAddOnsClear();
 // Fires a glue event while the glue screens stand; nothing otherwise.
 void GlueSignalEvent(GLUEEVENT event);
 void GlueSignalEvent(GLUEEVENT event, const char* format, ...) __attribute__((format(printf, 2, 3)));

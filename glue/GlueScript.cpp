@@ -294,6 +294,7 @@ void GlueScriptEventsRegisterFunctions() {
     for (const FrameScript_Method& row : kFunctions) {
         FrameScript_RegisterFunction(row.name, row.method);
     }
+    GlueAddOnsRegisterFunctions();
 }
 
 void GlueScriptEventsUnregisterFunctions() {
@@ -303,6 +304,7 @@ void GlueScriptEventsUnregisterFunctions() {
     for (const FrameScript_Method& row : kFunctions) {
         FrameScript_UnregisterFunction(row.name);
     }
+    GlueAddOnsUnregisterFunctions();
 }
 
 void GlueSignalEvent(GLUEEVENT event) {
