@@ -695,6 +695,7 @@ void CGlueMgr::FillNetImports(NETIMPORTS* imports) {
     imports->updateWaitQueue = UpdateWaitQueue;
     imports->clearQueueStats = ClearQueueStats;
     imports->getText = NetGetText;
+    imports->patchDownloadFeed = PatchDownloadFeed;
 }
 
 // --- the idle pass ----------------------------------------------------------
@@ -713,10 +714,7 @@ void IdleLogin() {
     }
     int32_t state = CGlueMgr::LoginState();
     if (state == LOGIN_STATE_PATCH_REQUIRED) {
-        // Patch downloads are not offered by this client: the log-on ends
-        // as a failure would.
-        GlueServices().logoff();
-        CGlueMgr::m_idleState = 0;
+        CGlueMgr::PatchDownloadStart();
     } else if (state == LOGIN_STATE_FAILED) {
         GlueServices().logoff();
         CGlueMgr::m_idleState = 0;
@@ -892,7 +890,7 @@ int CGlueMgr::Idle(const void* /*data*/, void* /*param*/) {
             break;
         case 7: IdleEnterWorld(); break;
         case 8: OpenStatusDialog("OKAY", text); break;
-        case 9:
+        case 9: PatchDownloadIdle(); break;
         default: m_idleState = 0; break;
     }
     return 1;

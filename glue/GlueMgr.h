@@ -13,7 +13,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "archive/Archive.h"
 #include "math/Math.h"
 #include "net/NetClient.h"
 
@@ -126,6 +129,14 @@ public:
     static int HandleDisplaySizeChanged(const CSizeEvent& event);
     static void HandleScreenshot(int success);
     static void LogConnectionStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void PatchDownloadStart();
+    static void PatchDownloadIdle();
+    static void PatchDownloadFeed(const uint8_t* bytes, uint32_t count);
+    static void PatchDownloadCancel();
+    static void PatchDownloadApply();
+    static int PatchDownloadExecutePrepatch(HQARCHIVE archive);
+    static int PatchDownloadExtractCommand(HQARCHIVE archive, const char* name, bool executable);
+    static void PatchFailed(int32_t code, uint32_t detail);
     // What the game's teardown does for the glue (the end of
     // ClientDestroyGame): rebuild, the world-entry error state, the screen.
     static void GameDestroyed(int toCharacterSelection, int resume, int idle);
@@ -162,6 +173,8 @@ public:
     static uint32_t m_queuePosition[3];
     static uint32_t m_queueTime[3];
     static float m_patchPercent;
+    static int32_t m_patchLastUpdate;
+    static int32_t m_patchStartTime;
 
     // The login link's report, published as one value: the state in the
     // high word, the result in the low word; the authenticated flag is set
@@ -171,6 +184,19 @@ public:
     static int32_t LoginState();
     static int32_t LoginResult();
 };
+
+//                      interface: the patch's command list
+enum GLUEPATCHKIND : uint32_t { GLUEPATCH_EXTRACT = 0, GLUEPATCH_EXECUTE = 1 };
+struct GLUEPATCHCOMMAND {
+    GLUEPATCHKIND kind = GLUEPATCH_EXTRACT;
+    // extract: the archive's name of the file; execute: the program and its
+    // arguments.
+    std::vector<std::string> arguments;
+};
+bool GluePatchParseList(const char* text, uint32_t size, std::vector<GLUEPATCHCOMMAND>& commands);
+bool GluePatchVerify(const char* path);
+// The bare file name the current patch is downloaded to and applied from.
+const char* GluePatchFileName();
 
 //                      interface: the character-selection screen
 // One entry of the selection list.

@@ -243,6 +243,24 @@ int Script_PatchDownloadProgress(lua_State* L) {
     return 1;
 }
 
+int Script_PatchDownloadCancel(lua_State*) {
+    CGlueMgr::PatchDownloadCancel();
+    return 0;
+}
+
+int Script_PatchDownloadApply(lua_State*) {
+    CGlueMgr::PatchDownloadApply();
+    return 0;
+}
+
+int Script_StartMovie(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TSTRING || lua_type(L, 2) != LUA_TSTRING) {
+        FrameScript_DisplayError(L, "Usage: StartMovie(\"movie\", \"movieFrame\")");
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
 const FrameScript_Method kFunctions[] = {
     {"GetBuildInfo", Script_GetBuildInfo},
     {"GetLocale", Script_GetLocale},
@@ -269,6 +287,9 @@ const FrameScript_Method kFunctions[] = {
     {"EnterWorld", Script_EnterWorld},
     {"Screenshot", Script_Screenshot},
     {"PatchDownloadProgress", Script_PatchDownloadProgress},
+    {"PatchDownloadCancel", Script_PatchDownloadCancel},
+    {"PatchDownloadApply", Script_PatchDownloadApply},
+    {"StartMovie", Script_StartMovie},
 };
 
 }  // namespace
