@@ -714,7 +714,10 @@ void IdleLogin() {
     }
     int32_t state = CGlueMgr::LoginState();
     if (state == LOGIN_STATE_PATCH_REQUIRED) {
-        CGlueMgr::PatchDownloadStart();
+        // The offer (name, length, checksum) comes with the state.
+        if (ClientServices_GetPatchLength() != 0) {
+            CGlueMgr::PatchDownloadStart();
+        }
     } else if (state == LOGIN_STATE_FAILED) {
         GlueServices().logoff();
         CGlueMgr::m_idleState = 0;

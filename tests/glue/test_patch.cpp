@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+#include "../net/NetTestServers.h"
+#include "net/Herald.h"
 #include "tools/kafwrite/KafWriter.h"
 
 using namespace gluetest;
@@ -69,6 +71,12 @@ protected:
 
     // Writes the patch archive of a case where the client downloads it.
     void WritePatch(const PATCHCASE& c) {
+        std::vector<uint8_t> bytes = PatchBytes(c);
+        testsupport::WriteBytes((Root() / GluePatchFileName()).string(), std::string(bytes.begin(), bytes.end()));
+    }
+
+    // The patch archive of a case, signed as the case says.
+    std::vector<uint8_t> PatchBytes(const PATCHCASE& c) {
         std::vector<KafWriteFile> files = {
             {"prepatch.lst", Bytes(c.list)},
             {"Tools\\hello.txt", Bytes("fair winds")},
@@ -79,9 +87,9 @@ protected:
         };
         std::string error;
         std::string plain = (Root() / "plain.kaf").string();
-        ASSERT_TRUE(KafWriteArchive(plain, files, KafWriteOptions{}, &error)) << error;
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(KafReadFile(plain, &bytes));
+        EXPECT_TRUE(KafWriteArchive(plain, files, KafWriteOptions{}, &error)) << error;
+        EXPECT_TRUE(KafReadFile(plain, &bytes));
         fs::remove(plain);
         if (c.signing != Signing::None) {
             uint8_t pk[crypto_sign_PUBLICKEYBYTES], sk[crypto_sign_SECRETKEYBYTES];
@@ -96,7 +104,7 @@ protected:
             const char mark[] = "ZYNSIG01";
             bytes.insert(bytes.end(), mark, mark + 8);
         }
-        testsupport::WriteBytes((Root() / GluePatchFileName()).string(), std::string(bytes.begin(), bytes.end()));
+        return bytes;
     }
 
     uint8_t m_public[crypto_sign_PUBLICKEYBYTES];
@@ -139,6 +147,34 @@ TEST_F(GluePatch, OnlyASignedArchiveIsAppliedAndOnlyInsideTheInstall) {
             EXPECT_TRUE(fs::is_empty(Outside()));
         });
     }
+}
+
+// The whole road: the login server asks for a patch and offers it, the
+// client downloads it into the install folder under the offered name and,
+// once it is in, applies it.
+TEST_F(GluePatch, TheOfferedPatchDownloadsAndApplies) {
+    nettest::LoginServerConfig lc;
+    lc.fault = nettest::LoginFault::PatchRequired;
+    lc.patch = PatchBytes(kCases[0]);
+    lc.patchName = "harbour-7.kaf";
+    nettest::LoginServer server(lc);
+    Herald::ClientLink::SetPortForTests(server.Port());
+    RunGlueSession([&] {
+        CGlueMgr::AcceptTOS();
+        ClearGlueLog();
+        CGlueMgr::LoginServerLogin("player", "secret");
+        ASSERT_TRUE(Pump([] { return Logged("PATCH_DOWNLOADED nil nil"); })) << GlueLog();
+        EXPECT_TRUE(Logged("SET_GLUE_SCREEN patchdownload nil"));
+        EXPECT_EQ(CGlueMgr::m_idleState, 0u);
+        EXPECT_FLOAT_EQ(CGlueMgr::m_patchPercent, 1.0f);
+        EXPECT_STREQ(GluePatchFileName(), "harbour-7.kaf");
+        EXPECT_EQ(fs::file_size(Root() / "harbour-7.kaf"), lc.patch.size());
+        // The next start shows the terms again.
+        EXPECT_STREQ(CVar::LookupRegistered("readTOS")->GetString(), "-1");
+        FrameScript_Execute("PatchDownloadApply()", "test");
+        EXPECT_TRUE(Pump([&] { return fs::exists(Root() / "Tools/marker"); }, 10000));
+    });
+    Herald::ClientLink::SetPortForTests(0);
 }
 
 TEST(GluePatchList, CommandsAndTheirArguments) {
