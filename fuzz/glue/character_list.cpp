@@ -5,12 +5,30 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "base/Quarn.h"
 
 #include "fuzz/net/FuzzClient.h"
 #include "glue/GlueMgr.h"
 
+// The screen reads the last account from the preferences registry: one of
+// the run's own, emptied at exit.
+void UseOwnRegistry() {
+    static bool s_done = [] {
+        char folder[] = "/tmp/fuzzglueXXXXXX";
+        if (mkdtemp(folder) != nullptr) {
+            setenv("XDG_CONFIG_HOME", folder, 1);
+        }
+        std::atexit(QRegDestroy);
+        return true;
+    }();
+    (void)s_done;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    UseOwnRegistry();
     ClientConnection* client = FuzzClientConnection();
     if (size > 0x7FFD) {
         return 0;
