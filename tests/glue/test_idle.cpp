@@ -266,3 +266,47 @@ TEST_F(GlueIdle, LogOnNeedsTheTermsANameAndAPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+// The display-size callback: the aspect of the widescreen resolution, 4/3
+// otherwise (also for a resolution without a height), and a rebuild only
+// for a change of 0.01 or more.
+TEST_F(GlueIdle, TheDisplaySizeSetsTheAspectAndAsksForARebuild) {
+    RunGlueSession([] {
+        CVar* widescreen = CVar::Register("widescreen", nullptr, 0, "0", nullptr, CATEGORY_GRAPHICS, false, nullptr);
+        CVar* resolution = CVar::Register("gxResolution", nullptr, 0, "", nullptr, CATEGORY_GRAPHICS, false, nullptr);
+        struct Case {
+            const char* widescreen;
+            const char* resolution;
+            int32_t w, h;
+            float aspect;
+            int32_t reload;
+        };
+        const Case cases[] = {
+            {"0", "1280x800", 1024, 768, 4.0f / 3.0f, 0},
+            {"0", "1280x800", 1024, 768, 4.0f / 3.0f, 0},  // the same size: nothing
+            {"1", "1280x800", 1280, 800, 1.6f, 1},
+            {"1", "1280x0", 1280, 0, 4.0f / 3.0f, 1},
+            {"1", "1284x960", 1284, 960, 1284.0f / 960.0f, 0},  // below 0.01: no rebuild
+        };
+        CGlueMgr::m_aspect = 4.0f / 3.0f;
+        CGlueMgr::m_screenWidth = 0;
+        CGlueMgr::m_screenHeight = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.resolution);
+            widescreen->Set(c.widescreen, true, false, false);
+            resolution->Set(c.resolution, true, false, false);
+            CGlueMgr::m_reload = 0;
+            CSizeEvent event;
+            event.w = c.w;
+            event.h = c.h;
+            CGlueMgr::HandleDisplaySizeChanged(event);
+            EXPECT_FLOAT_EQ(CGlueMgr::m_aspect, c.aspect);
+            EXPECT_EQ(CGlueMgr::m_reload, c.reload);
+        }
+        CGlueMgr::m_reload = 0;
+    });
+}
+
+}  // namespace
