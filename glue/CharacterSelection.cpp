@@ -10,10 +10,14 @@
 #include "db/ClientDB.h"
 #include "glue/GlueMgr.h"
 #include "model/IModel.h"
+#include "objects/Objects.h"
 #include "ui/FrameScript.h"
 
 int32_t CCharacterSelection::m_selectionIndex = 0;
 CSimpleModel* CCharacterSelection::m_modelFrame = nullptr;
+int32_t CCharacterSelection::m_mostRested = 0;
+int32_t CCharacterSelection::m_mostExhausted = 0;
+HMODEL__* CCharacterSelection::m_sleepModel = nullptr;
 
 namespace {
 
@@ -24,7 +28,13 @@ std::vector<CharacterSelectionDisplay>& List() {
     return s_list;
 }
 
+constexpr const char* kSleepModel = "Spells\\Sleep_State_Head.mdx";
+
 void DestroyEntry(CharacterSelectionDisplay& entry) {
+    if (entry.component != nullptr) {
+        CCharacterComponent::FreeComponent(entry.component);
+        entry.component = nullptr;
+    }
     if (entry.petModel != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(entry.petModel));
         entry.petModel = nullptr;
@@ -148,11 +158,57 @@ const FrameScript_Method kFunctions[] = {
 
 }  // namespace
 
-void CCharacterSelection::Initialize() { m_modelFrame = nullptr; }
+void CCharacterSelection::Initialize() {
+    m_modelFrame = nullptr;
+    InitExhaustionAnims();
+    m_sleepModel = ModelCreate(kSleepModel, nullptr, nullptr);
+}
 
 void CCharacterSelection::Shutdown() {
     ClearList();
     m_modelFrame = nullptr;
+    if (m_sleepModel != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(m_sleepModel));
+        m_sleepModel = nullptr;
+    }
+}
+
+/// The most rested and most exhausted rest states: the largest and the
+/// smallest experience factor, the record nearest the end winning ties.
+void CCharacterSelection::InitExhaustionAnims() {
+    m_mostRested = 0;
+    m_mostExhausted = 0;
+    int32_t count = g_exhaustionDB.GetNumRecords();
+    if (count > 32) {
+        return;
+    }
+    float best = 0.0f;
+    float worst = 1000000.0f;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        const ExhaustionRec* rec = g_exhaustionDB.GetRecordByIndex(i);
+        if (rec == nullptr) {
+            continue;
+        }
+        if (rec->m_XPMultiplier > best) {
+            best = rec->m_XPMultiplier;
+            m_mostRested = rec->m_ID;
+        }
+        if (rec->m_XPMultiplier < worst) {
+            worst = rec->m_XPMultiplier;
+            m_mostExhausted = rec->m_ID;
+        }
+    }
+}
+
+float CharacterSelectionPetScale(float displayScale, float minScale, int32_t minLevel, float maxScale, int32_t maxLevel,
+                                 uint32_t level) {
+    float family = minScale;
+    if (maxLevel > minLevel) {
+        int64_t steps = int64_t(level) - minLevel;
+        steps = steps < 0 ? 0 : (steps > maxLevel - minLevel ? maxLevel - minLevel : steps);
+        family = minScale + float(steps) / float(maxLevel - minLevel) * (maxScale - minScale);
+    }
+    return family > displayScale ? family : displayScale;
 }
 
 void CCharacterSelection::ClearList() {
@@ -229,6 +285,8 @@ void CCharacterSelection::SelectCharacter(int32_t index) {
     GlueSignalEvent(GLUE_UPDATE_SELECTED_CHARACTER, "%d", m_selectionIndex + 1);
 }
 
+/// Builds the stand's scene for the selected character: its appearance,
+/// its pose by rest state, its equipment while it is to be dressed, its pet.
 void CCharacterSelection::ShowCharacter() {
     CharacterSelectionDisplay* entry = Entry(m_selectionIndex);
     if (entry == nullptr) {
@@ -236,10 +294,91 @@ void CCharacterSelection::ShowCharacter() {
     }
     ClearCharacterModel();
     ClearPetModel();
-    entry->dressPending = 0;
+    const CHARACTER_INFO& info = entry->info;
+    int32_t rest = info.state;
+    bool restArea = (info.flags & 2) != 0;
+    if (entry->component == nullptr) {
+        // A race and sex without a model stand empty.
+        const CreatureModelDataRec* model = Player_C_GetModelName(info.race, info.sex);
+        if (model == nullptr || model->m_ModelName == nullptr || model->m_ModelName[0] == '\0') {
+            return;
+        }
+        ComponentData data;
+        data.race = info.race;
+        data.sex = info.sex;
+        data.skinColor = info.skin;
+        data.face = info.face;
+        data.hairStyle = info.hairStyle;
+        data.hairColor = info.hairColor;
+        data.facialHair = info.facialHair;
+        data.hModel = ObjectModelCreate(model->m_ModelName, 25, 0x100800);
+        if (data.hModel == nullptr) {
+            return;
+        }
+        entry->component = CCharacterComponent::AllocComponent();
+        entry->component->Init(&data);
+        if (rest != m_mostRested && restArea && m_sleepModel != nullptr) {
+            ModelAddLink(entry->component->Model(), 20, m_sleepModel, 1.0f);
+            ModelSetSequence(m_sleepModel, 0, 0);
+        }
+    }
+    HMODEL__* character = entry->component->Model();
+    uint32_t pose = restArea ? (rest == m_mostRested ? 0u : 14u) : (rest == m_mostExhausted ? 97u : 0u);
+    ModelSetSequence(character, pose, 4);
+    if (entry->dressPending) {
+        for (int32_t slot = 0; slot < NUM_DRESSED_SLOTS; ++slot) {
+            int32_t display = int32_t(info.itemDisplay[slot]);
+            if (display == 0 || slot == INVSLOT_RANGED) {
+                continue;
+            }
+            if (slot == INVSLOT_MAINHAND || slot == INVSLOT_OFFHAND) {
+                const ItemDisplayInfoRec* rec = pose == 0 ? g_itemDisplayInfoDB.GetRecord(display) : nullptr;
+                if (rec != nullptr) {
+                    CCharacterComponent::AddHandItem(character, rec, slot, 0, false, info.inventoryType[slot] == 14,
+                                                     false);
+                }
+            } else {
+                entry->component->AddItemBySlot(INVENTORY_SLOTS(slot), display);
+            }
+        }
+        entry->dressPending = 0;
+    }
+    CCharacterComponent::ShowLink(character, 1, 1);
+    CCharacterComponent::ShowLink(character, 2, 1);
+    CCharacterComponent::ShowLink(character, 0, 1);
+    float petScale = 1.0f;
+    const CreatureDisplayInfoRec* petDisplay =
+        info.petDisplay != 0 ? g_creatureDisplayInfoDB.GetRecord(int32_t(info.petDisplay)) : nullptr;
+    const CreatureModelDataRec* petModel =
+        petDisplay != nullptr ? g_creatureModelDataDB.GetRecord(petDisplay->m_ModelID) : nullptr;
+    if (petModel != nullptr && petModel->m_ModelName != nullptr) {
+        if (entry->petModel != nullptr) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(entry->petModel));
+        }
+        entry->petModel = ObjectModelCreate(petModel->m_ModelName, 9, 0x100800);
+        petScale = petDisplay->m_CreatureModelScale * petModel->m_ModelScale;
+        if (const CreatureFamilyRec* family = g_creatureFamilyDB.GetRecord(int32_t(info.petFamily))) {
+            petScale = CharacterSelectionPetScale(petScale, family->m_MinScale, family->m_MinScaleLevel,
+                                                  family->m_MaxScale, family->m_MaxScaleLevel, info.petLevel);
+        }
+    }
+    HMODEL__* scene = m_modelFrame != nullptr ? m_modelFrame->GetModel() : nullptr;
+    if (scene != nullptr) {
+        ModelAddLink(scene, 0, character, 1.0f);
+        if (entry->petModel != nullptr && petModel != nullptr) {
+            ModelAddLink(scene, 1, entry->petModel, petScale);
+            ModelSetSequence(entry->petModel, 0, 4);
+            CCharacterComponent::ReplaceMonsterSkin(entry->petModel, petDisplay, petModel);
+        }
+    }
 }
 
-void CCharacterSelection::RenderPrep() {}
+void CCharacterSelection::RenderPrep() {
+    CharacterSelectionDisplay* entry = Entry(m_selectionIndex);
+    if (entry != nullptr && entry->component != nullptr) {
+        entry->component->RenderPrep(1);
+    }
+}
 
 void CCharacterSelection::ClearCharacterModel() { ClearLink(0); }
 

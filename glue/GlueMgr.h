@@ -200,11 +200,20 @@ const char* GluePatchFileName();
 
 //                      interface: the character-selection screen
 // One entry of the selection list.
+class CCharacterComponent;
+
 struct CharacterSelectionDisplay {
     CHARACTER_INFO info;
+    CCharacterComponent* component = nullptr;  // made the first time the character is shown
     HMODEL__* petModel = nullptr;
     uint8_t dressPending = 1;
 };
+
+// The pet's scale on the stand: the display's scale unless the pet family's
+// scale for its level is larger. A family whose minimum and maximum levels
+// are equal gives its minimum scale.
+float CharacterSelectionPetScale(float displayScale, float minScale, int32_t minLevel, float maxScale, int32_t maxLevel,
+                                 uint32_t level);
 
 constexpr uint32_t MAX_CHARACTERS_PER_REALM = 10;
 
@@ -226,12 +235,16 @@ public:
     static uint32_t Count();
     static CharacterSelectionDisplay* Entry(int32_t index);
 
+    static void InitExhaustionAnims();
+
     static int32_t m_selectionIndex;
     static CSimpleModel* m_modelFrame;
+    static int32_t m_mostRested;
+    static int32_t m_mostExhausted;
+    static HMODEL__* m_sleepModel;
 };
 
 //                      interface: the character-creation screen
-class CCharacterComponent;
 struct ComponentData;
 
 class CCharacterCreation {
