@@ -646,6 +646,40 @@ int CGlueMgr::HandleDisplaySizeChanged(const CSizeEvent& event) {
     return 1;
 }
 
+/// A cinematic on a movie frame, with the captions of the client's language.
+int CGlueMgr::StartMovie(const char* movie, const char* frameName) {
+    auto* frame = dynamic_cast<CSimpleMovieFrame*>(SimpleFrameRegistryGetEntry(frameName, 0));
+    if (frame == nullptr || movie == nullptr) {
+        return 0;
+    }
+    const CinematicRec* cinematic = nullptr;
+    for (int32_t i = 0; i < g_cinematicDB.GetNumRecords() && cinematic == nullptr; ++i) {
+        const CinematicRec* rec = g_cinematicDB.GetRecordByIndex(i);
+        if (rec != nullptr && rec->m_Name != nullptr && QStrCmpI(rec->m_Name, movie) == 0) {
+            cinematic = rec;
+        }
+    }
+    if (cinematic == nullptr || cinematic->m_FileName == nullptr) {
+        return 0;
+    }
+    TQGrowableArray<MOVIECAPTION> captions;
+    for (int32_t i = 0; i < g_cinematicSubtitleDB.GetNumRecords(); ++i) {
+        const CinematicSubtitleRec* rec = g_cinematicSubtitleDB.GetRecordByIndex(i);
+        if (rec == nullptr || rec->m_CinematicID < cinematic->m_ID) {
+            continue;
+        }
+        if (rec->m_CinematicID > cinematic->m_ID) {
+            break;
+        }
+        MOVIECAPTION* caption = captions.New();
+        caption->startMs = uint32_t(rec->m_StartTime);
+        caption->endMs = uint32_t(rec->m_EndTime);
+        caption->text = rec->m_Text.Get() != nullptr ? rec->m_Text.Get() : "";
+        caption->unused = 0;
+    }
+    return frame->StartMovie(cinematic->m_FileName, &captions, 0);
+}
+
 void CGlueMgr::HandleScreenshot(int success) {
     GlueSignalEvent(success ? GLUE_GLUE_SCREENSHOT_SUCCEEDED : GLUE_GLUE_SCREENSHOT_FAILED);
 }

@@ -128,6 +128,8 @@ public:
     static int NetDisconnectHandler(ClientConnection* connection, void* param);
     static int HandleDisplaySizeChanged(const CSizeEvent& event);
     static void HandleScreenshot(int success);
+    // Nonzero when the movie started on the frame.
+    static int StartMovie(const char* movie, const char* frameName);
     static void LogConnectionStatus(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void PatchDownloadStart();
     static void PatchDownloadIdle();

@@ -257,7 +257,11 @@ int Script_StartMovie(lua_State* L) {
     if (lua_type(L, 1) != LUA_TSTRING || lua_type(L, 2) != LUA_TSTRING) {
         FrameScript_DisplayError(L, "Usage: StartMovie(\"movie\", \"movieFrame\")");
     }
-    lua_pushnil(L);
+    if (CGlueMgr::StartMovie(lua_tostring(L, 1), lua_tostring(L, 2))) {
+        lua_pushnumber(L, 1);
+    } else {
+        lua_pushnil(L);
+    }
     return 1;
 }
 
