@@ -872,6 +872,7 @@ void IdleEnterWorld() {
         uint32_t map = info->map;
         NVeltrax::C3Vector position(info->position[0], info->position[1], info->position[2]);
         CGlueMgr::Suspend();
+        CGlueMgr::m_characterInfo = nullptr;  // the list went with the glue screens
         if (s_imports.initializeGame != nullptr) {
             s_imports.initializeGame(map, position);
         }

@@ -36,7 +36,13 @@ constexpr uint32_t kTrailerSize = crypto_sign_BYTES + sizeof kSignatureMark;
 constexpr const char* kKeyFile = "PatchKey.pub";
 constexpr uint32_t kMaxLine = 259;
 
+// The download the login link's network thread feeds; it is made and
+// destroyed on the main thread under the lock the feed takes.
 FileDownload* s_download = nullptr;
+QCritSect& DownloadLock() {
+    static QCritSect s_lock;
+    return s_lock;
+}
 bool s_transferRunning = false;
 char s_patchFile[260] = "zyn-patch.kaf";
 
@@ -59,6 +65,7 @@ std::string InstallFolder() {
 std::string InstallPath(const char* name) { return InstallFolder() + "/" + name; }
 
 void DestroyDownload() {
+    QCritSectLock locked(DownloadLock());
     delete s_download;
     s_download = nullptr;
     s_transferRunning = false;
@@ -292,7 +299,10 @@ void CGlueMgr::PatchDownloadStart() {
     } else {
         QStrCopy(s_patchFile, offered, sizeof s_patchFile);
     }
-    s_download = new FileDownload();
+    {
+        QCritSectLock locked(DownloadLock());
+        s_download = new FileDownload();
+    }
     uint64_t offset = 0;
     bool wanted = s_download->Initialize(InstallFolder().c_str(), s_patchFile, ClientServices_GetPatchChecksum(),
                                          ClientServices_GetPatchLength(), &offset);
@@ -353,6 +363,7 @@ void CGlueMgr::PatchDownloadIdle() {
 
 /// A block of the patch from the login link (its network thread).
 void CGlueMgr::PatchDownloadFeed(const uint8_t* bytes, uint32_t count) {
+    QCritSectLock locked(DownloadLock());
     if (s_download != nullptr) {
         s_download->Proceed(bytes, count);
     }
