@@ -12,7 +12,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "glue/GlueMgr.h"
-#include "math/Random.h"
+#include "math/Math.h"
 #include "model/IModel.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"

@@ -9,6 +9,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "glue/GlueMgr.h"
+#include "math/Math.h"
 #include "model/IModel.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
@@ -29,6 +30,45 @@ std::vector<CharacterSelectionDisplay>& List() {
 }
 
 constexpr const char* kSleepModel = "Spells\\Sleep_State_Head.mdx";
+const uint32_t kFidgets[6] = {67, 70, 82, 74, 66, 68};
+
+// The next idle fidget of a fully rested character, in milliseconds; -1
+// when none is due.
+int64_t s_nextFidget = -1;
+NVeltrax::CRndSeed s_fidgetSeed(0);
+
+void ShowLinks(HMODEL__* model, int show) {
+    CCharacterComponent::ShowLink(model, 1, show);
+    CCharacterComponent::ShowLink(model, 2, show);
+    CCharacterComponent::ShowLink(model, 0, show);
+}
+
+// A fidget has ended: stand, and the next one in 6 to 9 seconds.
+int TorsoAnimEndHandler(uint32_t, void*) {
+    CharacterSelectionDisplay* entry = CCharacterSelection::Entry(CCharacterSelection::m_selectionIndex);
+    if (entry != nullptr && entry->component != nullptr && entry->component->Model() != nullptr) {
+        HMODEL__* model = entry->component->Model();
+        ShowLinks(model, 1);
+        ModelSetSequence(model, 0, 0);
+        s_nextFidget = int64_t(OsGetAsyncTimeMsPrecise()) + 6000 + int64_t(s_fidgetSeed.Next() % 3000);
+    }
+    return 1;
+}
+
+void UpdateRestStateFeedback(HMODEL__* model, int32_t rest) {
+    int64_t now = int64_t(OsGetAsyncTimeMsPrecise());
+    if (s_nextFidget < 0 || now < s_nextFidget || rest != CCharacterSelection::m_mostRested) {
+        return;
+    }
+    uint32_t fidget = kFidgets[s_fidgetSeed.Next() % 6];
+    if (!ModelSetRandomSequenceFidget(model, fidget, 0)) {
+        ModelSetSequence(model, 0, 0);
+        s_nextFidget = now + 6000;
+        return;
+    }
+    s_nextFidget = -1;
+    ShowLinks(model, 0);
+}
 
 void DestroyEntry(CharacterSelectionDisplay& entry) {
     if (entry.component != nullptr) {
@@ -161,12 +201,14 @@ const FrameScript_Method kFunctions[] = {
 void CCharacterSelection::Initialize() {
     m_modelFrame = nullptr;
     InitExhaustionAnims();
+    s_fidgetSeed.SetSeed(OsGetAsyncTimeMsPrecise());
     m_sleepModel = ModelCreate(kSleepModel, nullptr, nullptr);
 }
 
 void CCharacterSelection::Shutdown() {
     ClearList();
     m_modelFrame = nullptr;
+    s_nextFidget = -1;
     if (m_sleepModel != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(m_sleepModel));
         m_sleepModel = nullptr;
@@ -317,7 +359,11 @@ void CCharacterSelection::ShowCharacter() {
         }
         entry->component = CCharacterComponent::AllocComponent();
         entry->component->Init(&data);
-        if (rest != m_mostRested && restArea && m_sleepModel != nullptr) {
+        if (rest == m_mostRested) {
+            for (uint32_t fidget : kFidgets) {
+                ModelSetSeqFinishedHandler(entry->component->Model(), fidget, TorsoAnimEndHandler, nullptr);
+            }
+        } else if (restArea && m_sleepModel != nullptr) {
             ModelAddLink(entry->component->Model(), 20, m_sleepModel, 1.0f);
             ModelSetSequence(m_sleepModel, 0, 0);
         }
@@ -325,6 +371,9 @@ void CCharacterSelection::ShowCharacter() {
     HMODEL__* character = entry->component->Model();
     uint32_t pose = restArea ? (rest == m_mostRested ? 0u : 14u) : (rest == m_mostExhausted ? 97u : 0u);
     ModelSetSequence(character, pose, 4);
+    if (rest == m_mostRested) {
+        s_nextFidget = int64_t(OsGetAsyncTimeMsPrecise()) + 500;
+    }
     if (entry->dressPending) {
         for (int32_t slot = 0; slot < NUM_DRESSED_SLOTS; ++slot) {
             int32_t display = int32_t(info.itemDisplay[slot]);
@@ -343,9 +392,7 @@ void CCharacterSelection::ShowCharacter() {
         }
         entry->dressPending = 0;
     }
-    CCharacterComponent::ShowLink(character, 1, 1);
-    CCharacterComponent::ShowLink(character, 2, 1);
-    CCharacterComponent::ShowLink(character, 0, 1);
+    ShowLinks(character, 1);
     float petScale = 1.0f;
     const CreatureDisplayInfoRec* petDisplay =
         info.petDisplay != 0 ? g_creatureDisplayInfoDB.GetRecord(int32_t(info.petDisplay)) : nullptr;
@@ -375,8 +422,12 @@ void CCharacterSelection::ShowCharacter() {
 
 void CCharacterSelection::RenderPrep() {
     CharacterSelectionDisplay* entry = Entry(m_selectionIndex);
-    if (entry != nullptr && entry->component != nullptr) {
-        entry->component->RenderPrep(1);
+    if (entry == nullptr || entry->component == nullptr) {
+        return;
+    }
+    entry->component->RenderPrep(1);
+    if (entry->component->Model() != nullptr && entry->info.state == m_mostRested) {
+        UpdateRestStateFeedback(entry->component->Model(), entry->info.state);
     }
 }
 
