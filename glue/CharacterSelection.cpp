@@ -8,6 +8,7 @@
 
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
 #include "glue/GlueMgr.h"
 #include "math/Math.h"
 #include "model/IModel.h"
@@ -53,6 +54,26 @@ int TorsoAnimEndHandler(uint32_t, void*) {
         s_nextFidget = int64_t(OsGetAsyncTimeMsPrecise()) + 6000 + int64_t(s_fidgetSeed.Next() % 3000);
     }
     return 1;
+}
+
+void ApplyTabard(CCharacterComponent* component, const int32_t values[GUILD_TABARD_VALUES]) {
+    component->ApplyGuildColor(values[0], values[1], values[2], values[3], values[4]);
+}
+
+// A guild record has arrived: every listed character of that guild that
+// stands dressed takes its tabard.
+void GuildCallback(int32_t guildId, const uint64_t&, void*, bool found) {
+    if (guildId == 0 || !found) {
+        return;
+    }
+    for (uint32_t i = 0; i < CCharacterSelection::Count(); ++i) {
+        CharacterSelectionDisplay* entry = CCharacterSelection::Entry(int32_t(i));
+        int32_t values[GUILD_TABARD_VALUES];
+        if (entry->component != nullptr && int32_t(entry->info.guild) == guildId &&
+            GuildGetGuildTabard(entry->info.guid, guildId, nullptr, values)) {
+            ApplyTabard(entry->component, values);
+        }
+    }
 }
 
 void UpdateRestStateFeedback(HMODEL__* model, int32_t rest) {
@@ -388,6 +409,11 @@ void CCharacterSelection::ShowCharacter() {
                 }
             } else {
                 entry->component->AddItemBySlot(INVENTORY_SLOTS(slot), display);
+            }
+            int32_t values[GUILD_TABARD_VALUES];
+            if (slot == INVSLOT_TABARD && info.guild != 0 &&
+                GuildGetGuildTabard(info.guid, int32_t(info.guild), GuildCallback, values)) {
+                ApplyTabard(entry->component, values);
             }
         }
         entry->dressPending = 0;
