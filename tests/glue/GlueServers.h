@@ -28,8 +28,10 @@ struct GlueCharacter {
 // enter-world request (61), recorded with every other message.
 class GlueWorldServer {
 public:
-    explicit GlueWorldServer(std::vector<GlueCharacter> characters)
-        : m_characters(std::move(characters)), m_server([this](int fd) { Serve(fd); }) {}
+    // With a refusal, the enter-world request is answered by message 65
+    // with that reason.
+    explicit GlueWorldServer(std::vector<GlueCharacter> characters, uint8_t refusal = 0)
+        : m_characters(std::move(characters)), m_refusal(refusal), m_server([this](int fd) { Serve(fd); }) {}
     uint16_t Port() const { return m_server.Port(); }
     void SetKeyFrom(nettest::LoginServerState* state) { m_keyFrom = state; }
     // Closes every link and stops listening.
@@ -141,6 +143,8 @@ private:
                         {0x7000 + m_characters.size(), name, p[at], p[at + 1], p[at + 2], 1, 0, 12, 0});
                 }
                 Send(fd, nettest::ServerMsg(58, Bytes{40}));
+            } else if (id == 61 && m_refusal != 0) {
+                Send(fd, nettest::ServerMsg(65, Bytes{m_refusal}));
             } else if (id == 56 && p.size() >= 12) {
                 uint64_t guid = 0;
                 std::memcpy(&guid, p.data() + 4, 8);
@@ -162,6 +166,7 @@ private:
     std::vector<GlueCharacter> m_characters;
     std::vector<Bytes> m_received;
     std::vector<uint32_t> m_ids;
+    uint8_t m_refusal = 0;
     nettest::LoginServerState* m_keyFrom = nullptr;
     nettest::TcpServer m_server;
 };
@@ -169,8 +174,10 @@ private:
 // The login server's one realm "Test Realm" names the redirect server,
 // which names our world server.
 struct GlueRoadServers {
-    explicit GlueRoadServers(std::vector<GlueCharacter> characters)
-        : world(std::move(characters)), redirect("127.0.0.1:" + std::to_string(world.Port())), login(Realm(redirect)) {
+    explicit GlueRoadServers(std::vector<GlueCharacter> characters, uint8_t refusal = 0)
+        : world(std::move(characters), refusal),
+          redirect("127.0.0.1:" + std::to_string(world.Port())),
+          login(Realm(redirect)) {
         world.SetKeyFrom(&login.State());
     }
     ~GlueRoadServers() { world.Drop(); }

@@ -141,4 +141,35 @@ TEST_F(GlueRoad, LogOnPickTheRealmCreateEnterTheWorldAndComeBack) {
     Herald::ClientLink::SetPortForTests(0);
 }
 
+// The world server refuses the character: the game goes, the character
+// screen comes back showing the refusal until the player clicks, and the
+// click asks for the list again.
+TEST_F(GlueRoad, ARefusedCharacterComesBackToTheCharacterScreen) {
+    GlueRoadServers road({{0x2A11, "Tamsin", 2, 1, 0, 12, 1, 12, 0}}, 4);
+    Herald::ClientLink::SetPortForTests(road.login.Port());
+    RunGlueSession([&] {
+        CGlueMgr::AcceptTOS();
+        CVar::LookupRegistered("realmName")->Set("Test Realm", true, false, false);
+        CGlueMgr::LoginServerLogin("player", "secret");
+        ASSERT_TRUE(Pump([] { return Logged("CHARACTER_LIST_UPDATE nil nil"); })) << GlueLog();
+        CGlueMgr::EnterWorld();
+        ASSERT_TRUE(Pump([] { return Game().starts == 1 && !Game().up; })) << GlueLog();
+        EXPECT_FALSE(CGlueMgr::m_suspended);
+        EXPECT_EQ(CGlueMgr::m_idleState, 8u);
+        ASSERT_TRUE(Pump([] { return Logged("OPEN_STATUS_DIALOG OKAY Shore leave cancelled"); })) << GlueLog();
+        EXPECT_TRUE(Logged("SET_GLUE_SCREEN charselect nil"));
+        EXPECT_TRUE(Shown("CharacterSelect"));
+        // The list cannot be asked for while the refusal stands; the click
+        // asks for it.
+        CGlueMgr::GetCharacterList();
+        EXPECT_EQ(CGlueMgr::m_idleState, 8u);
+        ClearGlueLog();
+        CGlueMgr::StatusDialogClick();
+        EXPECT_EQ(CGlueMgr::m_idleState, 3u);
+        ASSERT_TRUE(Pump([] { return Logged("CHARACTER_LIST_UPDATE nil nil"); })) << GlueLog();
+        EXPECT_EQ(CGlueMgr::m_idleState, 0u);
+    });
+    Herald::ClientLink::SetPortForTests(0);
+}
+
 }  // namespace
