@@ -310,3 +310,67 @@ TEST_F(GlueIdle, TheDisplaySizeSetsTheAspectAndAsksForARebuild) {
 }
 
 }  // namespace
+
+namespace {
+
+REALM_INFO s_realms[2];
+
+// The glue's script functions from one table: what each call logs and asks
+// of the services.
+TEST_F(GlueIdle, TheGlueScriptFunctions) {
+    RunGlueSession([] {
+        GLUESERVICES services = kFake;
+        services.getRealmListCount = [] { return 2; };
+        services.getRealmInfoByIndex = [](int index) {
+            return index >= 0 && index < 2 ? &s_realms[index] : static_cast<const REALM_INFO*>(nullptr);
+        };
+        GlueSetServices(&services);
+        s_realms[0] = REALM_INFO{0, 1, 1, "Saltmarsh", "127.0.0.1:1", 3};
+        s_realms[1] = REALM_INFO{1, 4, 0, "Windward", "127.0.0.1:2", 7};
+        CVar::LookupRegistered("realmName")->Set("windward", true, false, false);
+        struct Case {
+            const char* script;
+            bool connected;
+            const char* seen;
+            const char* calls;
+        };
+        const Case cases[] = {
+            {"GlueNote(GetRealmInfo(1))", false, "1 Saltmarsh 3 1 nil\n", ""},
+            {"GlueNote(GetRealmInfo(2))", false, "4 Windward 7 nil 1\n", ""},
+            {"GlueNote(GetRealmInfo(0))", false, "0 nil 0 nil nil\n", ""},
+            {"GlueNote(GetRealmInfo(3))", false, "0 nil 0 nil nil\n", ""},
+            {"GlueNote(GetNumRealms(), GetServerName())", false, "2 windward\n", ""},
+            {"ChangeRealm(3)", false, "", ""},
+            {"ChangeRealm(1)", false, "OPEN_STATUS_DIALOG CANCEL nil\n", "selectRealm connect"},
+            {"ChangeRealm(2)", true, "", "selectRealm disconnect"},
+            {"GetRealmList('0')", false, "", "getRealmList"},
+            {"GetRealmList()", false, "", "getRealmList"},
+            {"GetRealmList(1)", false, "OPEN_STATUS_DIALOG CANCEL Charting the ports\n", "getRealmList"},
+            {"DisconnectFromServer()", false, "", "logoff"},
+            {"DisconnectFromServer()", true, "", "disconnect logoff"},
+            {"GlueNote(IsConnectedToServer())", true, "1\n", ""},
+            {"GlueNote(TOSAccepted(), GetLocale())", false, "1 enUS\n", ""},
+            {"local a, b, version, build = GetBuildInfo() GlueNote(version, build)", false, "0.3.0 3810\n", ""},
+            {"GetRealmInfo()", false, "", ""},  // a usage error: nothing more
+            {"DefaultServerLogin('player')", false, "", ""},
+        };
+        CGlueMgr::m_acceptedTOS = 1;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.script);
+            CGlueMgr::m_idleState = 0;
+            s_reported.connected = c.connected;
+            ClearGlueLog();
+            s_calls.clear();
+            FrameScript_Execute(c.script, "test");
+            EXPECT_EQ(GlueLog(), c.seen);
+            EXPECT_EQ(s_calls, c.calls);
+        }
+        EXPECT_EQ(CGlueMgr::m_reconnect, 1);
+        CGlueMgr::m_reconnect = 0;
+        CGlueMgr::m_disconnectPending = 0;
+        CGlueMgr::m_idleState = 0;
+        s_reported.connected = false;
+    });
+}
+
+}  // namespace
