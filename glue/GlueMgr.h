@@ -4,8 +4,9 @@
 // The login and character screens: the glue manager that builds the glue
 // interface and drives every request its scripts make of the login and world
 // servers through one idle state machine; the glue script functions and
-// events; the character-selection list; the loading screen. Code outside
-// glue/ includes this header only.
+// events; the character-selection and character-creation screens; the
+// loading screen; the patch download and apply; the glue's add-on list.
+// Code outside glue/ includes this header only.
 //
 // Everything runs on the main thread except CGlueMgr::LoginServerResult and
 // CGlueMgr::LogConnectionStatus, which the login link may call on its
