@@ -4,6 +4,8 @@
 // not run during the load, so every progress report paints and presents.
 
 #include "archive/Archive.h"
+#include <vector>
+
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
@@ -39,6 +41,62 @@ struct LoadingScreen {
     float xml = 0.0f;
 };
 LoadingScreen s_screen;
+
+// The legs of every taxi path that stay on one map: per path the indices
+// of its legs in the list of legs, built once at start-up.
+struct SHIPLEG {
+    int32_t first;
+    int32_t last;
+};
+std::vector<std::vector<uint32_t>> s_pathLegs;
+std::vector<SHIPLEG> s_legs;
+
+void SaveLeg(int32_t path, int32_t first, int32_t last) {
+    if (path < 0 || size_t(path) >= s_pathLegs.size()) {
+        return;
+    }
+    s_pathLegs[size_t(path)].push_back(uint32_t(s_legs.size()));
+    s_legs.push_back({first, last});
+}
+
+void BuildShipInfo() {
+    s_pathLegs.clear();
+    s_legs.clear();
+    int32_t maxPath = g_taxiPathDB.GetMaxID();
+    if (maxPath < 0 || maxPath > 0xFFFFF) {
+        return;
+    }
+    s_pathLegs.resize(size_t(maxPath) + 1);
+    const TaxiPathNodeRec* previous = nullptr;
+    int32_t first = 0;
+    int32_t last = 0;
+    for (int32_t i = 0; i < g_taxiPathNodeDB.GetNumRecords(); ++i) {
+        const TaxiPathNodeRec* node = g_taxiPathNodeDB.GetRecordByIndex(i);
+        if (node == nullptr) {
+            continue;
+        }
+        if (previous != nullptr && node->m_PathID != previous->m_PathID) {
+            if (first > 0) {
+                SaveLeg(previous->m_PathID, first, last);
+            }
+            first = 0;
+        }
+        if (uint32_t(node->m_Flags) & 1u) {
+            SaveLeg(node->m_PathID, first, last);
+            first = 0;
+        } else if (previous != nullptr && previous->m_PathID == node->m_PathID &&
+                   previous->m_ContinentID != node->m_ContinentID) {
+            SaveLeg(previous->m_PathID, first, last);
+            first = 0;
+        } else if (uint32_t(node->m_Flags) & 2u) {
+            last = node->m_ID;
+            if (first == 0) {
+                first = node->m_ID;
+            }
+        }
+        previous = node;
+    }
+}
 
 int EatEvent(const void*, void*) { return 0; }
 
@@ -134,7 +192,24 @@ void CloseTexture(HTEXTURE__*& texture) {
 
 }  // namespace
 
-void LoadingScreenInitialize() { s_screen.mapId = -1; }
+void LoadingScreenInitialize() {
+    s_screen.mapId = -1;
+    BuildShipInfo();
+}
+
+uint32_t LoadingScreenPathLegCount(uint32_t path) {
+    return path < s_pathLegs.size() ? uint32_t(s_pathLegs[path].size()) : 0;
+}
+
+bool LoadingScreenPathLeg(uint32_t path, uint32_t leg, int32_t* first, int32_t* last) {
+    if (path >= s_pathLegs.size() || leg >= s_pathLegs[path].size()) {
+        return false;
+    }
+    const SHIPLEG& l = s_legs[s_pathLegs[path][leg]];
+    *first = l.first;
+    *last = l.last;
+    return true;
+}
 
 void LoadingScreenShutdown() { LoadingScreenDisable(); }
 

@@ -3,6 +3,9 @@
 
 #include "GlueFixture.h"
 
+#include "db/ClientDB.h"
+#include "tests/db/DbTestUtil.h"
+
 using namespace gluetest;
 
 namespace {
@@ -52,6 +55,41 @@ TEST_F(GlueLoading, TheQueueEstimateIsTheTimePerPlaceTimesThePlacesAhead) {
     CGlueMgr::ClearQueueStats();
     EXPECT_EQ(CGlueMgr::m_estimatedWaitTime, 0);
     EXPECT_EQ(CGlueMgr::m_queuePosition[0], 0u);
+}
+
+// The ship legs the start-up finds in the path nodes: a leg ends where the
+// path changes map or changes path, or at a node that stops there; a leg
+// still open after the last node is not kept.
+TEST(GlueLoadingShips, TheLegsOfEachPath) {
+    Reload(g_taxiPathDB, {{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}});
+    Reload(g_taxiPathNodeDB, {{10, 1, 0, 0, 0, 0, 0, 2, 0},
+                              {11, 1, 1, 0, 0, 0, 0, 2, 0},
+                              {12, 1, 2, 1, 0, 0, 0, 2, 0},  // another map: the leg 10-11 ends
+                              {13, 1, 3, 1, 0, 0, 0, 2, 0},
+                              {14, 1, 4, 1, 0, 0, 0, 2, 0},
+                              {20, 2, 0, 0, 0, 0, 0, 0, 0},  // another path: the leg 13-14 ends
+                              {21, 2, 1, 0, 0, 0, 0, 1, 0},  // a stop: a leg whatever is pending
+                              {22, 2, 2, 0, 0, 0, 0, 2, 0}});
+    LoadingScreenInitialize();
+    struct Leg {
+        uint32_t path, leg;
+        int32_t first, last;
+    };
+    const Leg legs[] = {{1, 0, 10, 11}, {1, 1, 13, 14}, {2, 0, 0, 14}};
+    for (const Leg& l : legs) {
+        int32_t first = -1, last = -1;
+        ASSERT_TRUE(LoadingScreenPathLeg(l.path, l.leg, &first, &last)) << l.path << " " << l.leg;
+        EXPECT_EQ(first, l.first);
+        EXPECT_EQ(last, l.last);
+    }
+    EXPECT_EQ(LoadingScreenPathLegCount(1), 2u);
+    EXPECT_EQ(LoadingScreenPathLegCount(2), 1u);
+    EXPECT_EQ(LoadingScreenPathLegCount(3), 0u);
+    EXPECT_EQ(LoadingScreenPathLegCount(9), 0u);
+    g_taxiPathNodeDB.Free();
+    g_taxiPathDB.Free();
+    LoadingScreenInitialize();
+    EXPECT_EQ(LoadingScreenPathLegCount(1), 0u);
 }
 
 }  // namespace
