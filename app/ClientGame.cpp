@@ -4,15 +4,18 @@
 
 #include <cstdio>
 
+#include "app/ClientCommands.h"
 #include "app/GameTime.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
+#include "glue/GlueMgr.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
+#include "textures/Textures.h"
 #include "world/World.h"
 #include "worldframe/WorldFrame.h"
 
@@ -73,7 +76,13 @@ void LoadMapAt(uint32_t mapId, const NVeltrax::C3Vector& position) {
         ConsoleWriteA("Bad zone ID %i", COLOR_T(3), int(mapId));
         return;
     }
+    // The main loop stands still while the map loads: the loading screen
+    // paints itself from the loaders' progress.
+    CWorld::SetLoadProgressCallback(LoadingScreenWorldCallback, nullptr);
+    AsyncFileReadProgressCallback(LoadingScreenAsyncCallback, nullptr);
     CWorld::LoadMap(directory, int32_t(mapId), position, nullptr);
+    CWorld::SetLoadProgressCallback(nullptr, nullptr);
+    AsyncFileReadProgressCallback(nullptr, nullptr);
 }
 
 // --- the client's world messages ------------------------------------------
@@ -264,7 +273,7 @@ const CLIENTSTEP kGameStart[] = {
     {"MovementIdleMoveUnits", [] { EventRegisterEx(EVENT_ID_IDLE, MovementIdleMoveUnits, nullptr, 2.0f); }},
     {"ClientIdle", [] { EventRegisterEx(EVENT_ID_IDLE, ClientIdle, nullptr, 0.0f); }},
     {"ClientInitializeGameTime", nullptr},
-    {"InstallGameConsoleCommands", nullptr},
+    {"InstallGameConsoleCommands", [] { InstallGameConsoleCommands(); }},
     {"ClientServices_SetMessageHandler",
      [] {
          for (const HANDLERROW& row : kHandlers) {
@@ -287,7 +296,7 @@ const CLIENTSTEP kGameStop[] = {
              ClientServices_ClearMessageHandler(id);
          }
      }},
-    {"UninstallGameConsoleCommands", nullptr},
+    {"UninstallGameConsoleCommands", [] { UninstallGameConsoleCommands(); }},
     {"Trade_C_Destroy", nullptr},
     {"FriendList::Destroy", nullptr},
     {"TaxiMapShutdown", nullptr},
@@ -357,13 +366,15 @@ bool ClientInitializeGame(uint32_t mapId, const NVeltrax::C3Vector& position) {
     return true;
 }
 
-/// Leaves the world.
-void ClientDestroyGame(int, int, int) {
+/// Leaves the world; with `resume` the glue screens come back on the
+/// character or the log-in screen.
+void ClientDestroyGame(int toCharacterSelection, int resume, int idle) {
     if (!s_gameLoaded) {
         return;
     }
     ClientRunSteps("ClientDestroyGame", kGameStop, sizeof kGameStop / sizeof kGameStop[0]);
     s_gameLoaded = false;
+    CGlueMgr::GameDestroyed(toCharacterSelection, resume, idle);
 }
 
 bool ClientIsGameLoaded() { return s_gameLoaded; }
@@ -374,6 +385,11 @@ int ClientIdle(const void* data, void* param) {
     if (ClntObjMgrGetCurrent() != nullptr) {
         CGUnit_C::UpdateAllDisplays(OsGetAsyncTimeMsPrecise());
         Player_C_ZoneUpdateHandler();
+        // The world is there once the active player is: the loading screen
+        // stops covering it and eating the input.
+        if (LoadingScreenDrawing() && ClntObjMgrGetActivePlayer() != 0) {
+            LoadingScreenDisable();
+        }
     }
     return 1;
 }

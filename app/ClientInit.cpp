@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/ClientCommands.h"
 #include "app/ClientGame.h"
 #include "app/GameTime.h"
 #include "app/Shell.h"
@@ -12,6 +13,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
+#include "glue/GlueMgr.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "net/NetClient.h"
@@ -142,12 +144,14 @@ const CLIENTSTEP kClientStart[] = {
                           "messages are not shown on screen.\n");
          }
      }},
+    {"ClientRegisterConsoleCommands", [] { ClientRegisterConsoleCommands(); }},
     {"ClientDBInitialize",
      [] {
          // A missing or malformed table is a fatal report naming its file.
          ClientDBInitialize();
          QOutputDebugString("ClientDBInitialize: %u of %u tables loaded\n", LoadedStartupTables(), NUM_STARTUP_TABLES);
      }},
+    {"LoadingScreenInitialize", [] { LoadingScreenInitialize(); }},
     // The sound settings always; with `nosound` nothing else of the sound.
     {"SndInterfaceInitialize", [] { StartSound(); }},
     // The interface engine's script state and its frame kinds.
@@ -162,6 +166,7 @@ const CLIENTSTEP kClientStart[] = {
          WorldFrameRegisterFactory();
      }},
     {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
+    {"GlueScriptEventsInitialize", [] { GlueScriptEventsInitialize(); }},
     // The character appearance's variation index; without the race and
     // section tables no character is dressed (the message says why).
     {"CCharacterComponent::Initialize", [] { CCharacterComponent::Initialize(); }},
@@ -179,6 +184,14 @@ const CLIENTSTEP kClientStart[] = {
      [] {
          GxuLightInitialize();
          GxuLightBucketSizeSet(kLightBucketSize);
+     }},
+    // The glue screens start on the log-in screen and enter the world
+    // through the shell's game start.
+    {"CGlueMgr::Initialize",
+     [] {
+         GlueSetImports(&ClientGlueImports());
+         CGlueMgr::Initialize();
+         CGlueMgr::SetScreen("login");
      }},
     {"InputControlInitialize", [] { InputControlInitialize(); }},
     {"CameraInitialize", [] { CameraInitialize(); }},
@@ -198,6 +211,11 @@ const CLIENTSTEP kClientStop[] = {
     {"ValidateNameDestroy", [] { ValidateNameDestroy(); }},
     {"CameraDestroy", [] { CameraDestroy(); }},
     {"InputControlDestroy", [] { InputControlDestroy(); }},
+    {"CGlueMgr::Shutdown",
+     [] {
+         CGlueMgr::Shutdown();
+         GlueSetImports(nullptr);
+     }},
     {"DBCache_ClearHandlers", [] { DBCache_ClearHandlers(); }},
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.
@@ -212,7 +230,9 @@ const CLIENTSTEP kClientStop[] = {
          FrameScript_Destroy();
      }},
     {"SndInterfaceDestroy", [] { StopSound(); }},
+    {"LoadingScreenShutdown", [] { LoadingScreenShutdown(); }},
     {"ZynSysMessageOutput::Shutdown", [] { ZynSysMessageOutput::Shutdown(); }},
+    {"ClientUnregisterConsoleCommands", [] { ClientUnregisterConsoleCommands(); }},
     {"ClientDBShutdown", [] { ClientDBShutdown(); }},
     {"SysMsgShutdown", [] { SysMsgShutdown(); }},
 };
@@ -354,7 +374,15 @@ const NETIMPORTS& ClientNetImports() {
         made.validateName = ValidateNameForNet;
         // The network leaves the game through the shell.
         made.destroyGame = ClientDestroyGame;
+        // The log-on road reports to the glue screens.
+        CGlueMgr::FillNetImports(&made);
         return made;
     }();
+    return imports;
+}
+
+/// The glue screens' imports the client fills: the game's start and end.
+const GLUEIMPORTS& ClientGlueImports() {
+    static const GLUEIMPORTS imports = {ClientInitializeGame, ClientDestroyGame};
     return imports;
 }

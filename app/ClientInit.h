@@ -17,6 +17,7 @@
 #include "events/Events.h"
 
 struct NETIMPORTS;
+struct GLUEIMPORTS;
 
 // One step of a start-up or shutdown sequence.
 struct CLIENTSTEP {
@@ -49,5 +50,7 @@ void ClientKillTimer(uint32_t timerId, EVENTHANDLER handler, const char* handler
 // What the client hands the network of its own services (installed with
 // the client services): the character-name rules of the current language.
 const NETIMPORTS& ClientNetImports();
+// What the client hands the glue screens: entering and leaving the world.
+const GLUEIMPORTS& ClientGlueImports();
 
 #endif

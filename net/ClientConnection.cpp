@@ -609,8 +609,9 @@ void ClientConnection::HandleCharacterLoginFailed(CDataStore* msg) {
         AccountDataDestroy();
     }
     m_worldRequested = 0;
+    // Back to the character screen, which shows the refusal until clicked.
     if (ClientServices_GetCurrent() == this && NetImports().destroyGame) {
-        NetImports().destroyGame(0, 0, 0);
+        NetImports().destroyGame(1, 1, 1);
     }
     uint32_t code = 53;
     if (!missing) {

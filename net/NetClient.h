@@ -16,5 +16,6 @@
 #include "net/ClientConnection.h"
 #include "net/ClientServices.h"
 #include "net/AccountData.h"
+#include "net/FileDownload.h"
 
 #endif

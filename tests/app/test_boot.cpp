@@ -177,12 +177,15 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "InitializeHandlerPlayer: ZynClientInit",
         "ZynClientInit: SysMsgInitialize",
         "ZynClientInit: ZynSysMessageOutput::Initialize",
+        "ZynClientInit: ClientRegisterConsoleCommands",
         "ZynClientInit: ClientDBInitialize",
         "ClientDBInitialize: 128 of 128 tables loaded",
+        "ZynClientInit: LoadingScreenInitialize",
         "ZynClientInit: SndInterfaceInitialize",
         "ZynClientInit: FrameScript_Initialize",
         "ZynClientInit: FrameXML_RegisterDefault",
         "ZynClientInit: SimpleRegionsInitialize",
+        "ZynClientInit: GlueScriptEventsInitialize",
         "ZynClientInit: CCharacterComponent::Initialize",
         "ZynClientInit: ClientServices_Initialize",
         "ZynClientInit: ZoneDebugInitialize",
@@ -191,6 +194,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientInit: CWorld::Initialize",
         "CWorld::Initialize: WorldTextInitialize",
         "ZynClientInit: GxuLightInitialize",
+        "ZynClientInit: CGlueMgr::Initialize",
         "ZynClientInit: InputControlInitialize",
         "ZynClientInit: CameraInitialize",
         "ZynClientInit: ValidateNameInitialize",
@@ -201,6 +205,7 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientDestroy: ValidateNameDestroy",
         "ZynClientDestroy: CameraDestroy",
         "ZynClientDestroy: InputControlDestroy",
+        "ZynClientDestroy: CGlueMgr::Shutdown",
         "ZynClientDestroy: DBCache_ClearHandlers",
         "ZynClientDestroy: DBCache_Destroy",
         "ZynClientDestroy: ZoneDebugDestroy",
@@ -209,7 +214,9 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         "ZynClientDestroy: FrameXML_ClearFactories",
         "ZynClientDestroy: FrameScript_Destroy",
         "ZynClientDestroy: SndInterfaceDestroy",
+        "ZynClientDestroy: LoadingScreenShutdown",
         "ZynClientDestroy: ZynSysMessageOutput::Shutdown",
+        "ZynClientDestroy: ClientUnregisterConsoleCommands",
         "ZynClientDestroy: ClientDBShutdown",
         "ZynClientDestroy: SysMsgShutdown",
         "DestroyHandlerPlayer: ClientServices_Logoff",
@@ -279,9 +286,12 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
         EXPECT_NE(config.find(line), std::string::npos) << line << config;
     }
     // The world's settings register after the client's own and come last;
-    // the sound settings register with the sound, after the tables.
+    // the client's console variables register with its console commands,
+    // the sound settings with the sound, after the tables.
     EXPECT_NE(config.find("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
-                          "SET weapontrails \"1\"\nSET SoundBufferSize \"100\"\n"),
+                          "SET weapontrails \"1\"\nSET debugTargetInfo \"0\"\nSET showGUIDs \"0\"\n"
+                          "SET DesktopGamma \"0\"\nSET Gamma \"1.0\"\nSET realmAddress \"127.0.0.1:3724\"\n"
+                          "SET readTOS \"0\"\nSET profanityFilter \"1\"\nSET SoundBufferSize \"100\"\n"),
               std::string::npos)
         << config;
     EXPECT_NE(config.find("SET MasterSoundEffects \"1\"\nSET EnableMusic \"1\"\n"

@@ -1,0 +1,115 @@
+// The character list as the selection screen keeps it: at most a realm's
+// ten characters, a level of 0 shown as 1, the selection of the character
+// that last entered the world from the same account; the most rested and
+// most exhausted rest states; the pet's scale on the stand.
+
+#include "GlueFixture.h"
+
+#include "db/ClientDB.h"
+#include "tests/db/DbTestUtil.h"
+
+using namespace gluetest;
+
+namespace {
+
+std::vector<CHARACTER_INFO> s_listed;
+
+int Enumerate(CHARACTERENUMPROC fcn, void* user) {
+    for (const CHARACTER_INFO& info : s_listed) {
+        fcn(&info, user);
+    }
+    return 1;
+}
+
+class GlueSelection : public GlueTest {};
+
+TEST_F(GlueSelection, TheListHoldsTenAndSelectsTheLastCharacterOfTheAccount) {
+    RunGlueSession([] {
+        GLUESERVICES services = GlueServices();
+        services.enumerateCharacters = Enumerate;
+        GlueSetServices(&services);
+        s_listed.assign(12, CHARACTER_INFO{});
+        for (size_t i = 0; i < s_listed.size(); ++i) {
+            s_listed[i].guid = 0x100 + i;
+            QStrPrintf(s_listed[i].name, sizeof s_listed[i].name, "Crew%u", unsigned(i));
+            s_listed[i].level = uint8_t(i);
+        }
+        struct Case {
+            const char* lastAccount;
+            uint32_t lastCharacter;
+            size_t listed;
+            int32_t selected;
+        };
+        const Case cases[] = {
+            {"PLAYER", 7, 12, 7},
+            {"PLAYER", 7, 3, 0},   // not below the list's length
+            {"OTHER", 2, 12, 0},   // another account's
+            {"player", 2, 12, 2},  // the account ignoring case
+        };
+        QStrCopy(CGlueMgr::m_accountName, "PLAYER", sizeof CGlueMgr::m_accountName);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.lastAccount);
+            std::vector<CHARACTER_INFO> all = s_listed;
+            s_listed.resize(c.listed);
+            QRegSaveString("Vaelmoor\\Client", "LastAccount", 0, c.lastAccount);
+            QRegSaveValue("Vaelmoor\\Client", "LastCharacter", 0, c.lastCharacter);
+            ClearGlueLog();
+            CCharacterSelection::UpdateCharacterList();
+            s_listed = all;
+            EXPECT_EQ(CCharacterSelection::Count(), c.listed < 10 ? c.listed : 10u);
+            EXPECT_EQ(CCharacterSelection::m_selectionIndex, c.selected);
+            char seen[128];
+            QStrPrintf(seen, sizeof seen, "UPDATE_SELECTED_CHARACTER %d nil\nCHARACTER_LIST_UPDATE nil nil\n",
+                       int(c.selected + 1));
+            EXPECT_EQ(GlueLog().rfind(seen, 0), 0u) << GlueLog();
+        }
+        // A level of 0 is shown as 1; the script sees the list.
+        ClearGlueLog();
+        FrameScript_Execute("GlueNote(GetNumCharacters(), GetCharacterInfo(1)) GlueNote(GetCharacterInfo(11))", "test");
+        EXPECT_EQ(GlueLog(), "10 Crew0   1 nil \nnil nil nil 0 nil nil\n");
+        // Selecting outside the list selects the first.
+        ClearGlueLog();
+        FrameScript_Execute("SelectCharacter(99)", "test");
+        EXPECT_EQ(GlueLog(), "UPDATE_SELECTED_CHARACTER 1 nil\n");
+        CCharacterSelection::ClearList();
+        GlueSetServices(nullptr);
+    });
+}
+
+TEST(GlueSelectionTables, TheMostRestedAndMostExhaustedStates) {
+    Reload(g_exhaustionDB, {{1, 0, 0.5f, {}, {}, 0},
+                            {2, 0, 2.0f, {}, {}, 0},
+                            {3, 0, 1.0f, {}, {}, 0},
+                            {4, 0, 2.0f, {}, {}, 0},
+                            {5, 0, 0.5f, {}, {}, 0}});
+    CCharacterSelection::InitExhaustionAnims();
+    // Among equal values the record nearest the end wins.
+    EXPECT_EQ(CCharacterSelection::m_mostRested, 4);
+    EXPECT_EQ(CCharacterSelection::m_mostExhausted, 5);
+    g_exhaustionDB.Free();
+}
+
+TEST(GlueSelectionTables, ThePetScaleByFamilyAndLevel) {
+    struct Case {
+        float display, minScale;
+        int32_t minLevel;
+        float maxScale;
+        int32_t maxLevel;
+        uint32_t level;
+        float scale;
+    };
+    const Case cases[] = {
+        {0.5f, 0.6f, 10, 1.2f, 40, 5, 0.6f},   // below the minimum level
+        {0.5f, 0.6f, 10, 1.2f, 40, 25, 0.9f},  // half way
+        {0.5f, 0.6f, 10, 1.2f, 40, 60, 1.2f},  // at most the maximum
+        {1.5f, 0.6f, 10, 1.2f, 40, 60, 1.5f},  // the display's when larger
+        {0.5f, 0.8f, 20, 1.4f, 20, 30, 0.8f},  // equal levels: the minimum scale
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(CharacterSelectionPetScale(c.display, c.minScale, c.minLevel, c.maxScale, c.maxLevel, c.level),
+                        c.scale)
+            << c.level;
+    }
+}
+
+}  // namespace
