@@ -414,4 +414,48 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
         FreeTrees);
 }
 
+// A frame anchored by name to its own child in its OnLoad: the anchor that
+// closes a cycle (the child is anchored to it) is refused, and destroying
+// the frame, children first, detaches every anchor whichever side goes
+// first (the sanitizers see a use-after-free otherwise).
+TEST_F(RegionTest, AFrameAnchoredToItsOwnChildIsDestroyedCleanly) {
+    uitest::RunDrawSession(
+        [] {
+            CStatus status;
+            const char* doc = R"(<Ui>
+  <Frame name="Pier">
+    <Size><AbsDimension x="50" y="50"/></Size>
+    <Anchors><Anchor point="CENTER"/></Anchors>
+  </Frame>
+  <Frame name="Wharf">
+    <Size><AbsDimension x="200" y="100"/></Size>
+    <Anchors><Anchor point="LEFT"/></Anchors>
+    <Frames>
+      <Frame name="$parentCrane">
+        <Size><AbsDimension x="20" y="20"/></Size>
+        <Anchors><Anchor point="TOPLEFT"/></Anchors>
+      </Frame>
+      <Frame name="$parentBollard">
+        <Size><AbsDimension x="20" y="20"/></Size>
+        <Anchors><Anchor point="CENTER" relativeTo="Pier"/></Anchors>
+      </Frame>
+    </Frames>
+    <Scripts><OnLoad>this:SetPoint("TOP", "WharfCrane") this:SetPoint("BOTTOM", "WharfBollard")</OnLoad></Scripts>
+  </Frame>
+</Ui>)";
+            std::vector<CSimpleFrame*> frames = Load(doc, status);
+            ASSERT_EQ(frames.size(), 2u) << Messages(status);
+            CSimpleFrame* pier = frames[0];
+            CSimpleFrame* wharf = frames[1];
+            EXPECT_EQ(wharf->GetPoint(FRAMEPOINT_TOP), nullptr);
+            ASSERT_NE(wharf->GetPoint(FRAMEPOINT_BOTTOM), nullptr);
+            EXPECT_EQ(pier->m_dependents.size(), 1u);
+            delete wharf;
+            CLayoutFrame::ResizeAllPending();
+            EXPECT_TRUE(pier->m_dependents.empty());
+            delete pier;
+        },
+        FreeTrees);
+}
+
 }  // namespace
