@@ -328,6 +328,7 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
   <Frame name="Quay">
     <Size><AbsDimension x="200" y="100"/></Size>
     <Anchors><Anchor point="CENTER"/></Anchors>
+    <Backdrop bgFile="Interface\FrameXML\HarbourEmblem.tga"><EdgeSize><AbsValue val="8"/></EdgeSize><Tide/></Backdrop>
     <Layers>
       <Layer level="BORDER">
         <Texture name="$parentIcon" file="Interface\FrameXML\HarbourEmblem.tga" alphaMode="ADD"/>
@@ -407,6 +408,9 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             EXPECT_STREQ(broken->GetText(), "");
             EXPECT_EQ(broken->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0x2u);
             EXPECT_NE(messages.find("Missing font height in FontString element"), std::string::npos);
+            // A backdrop's unknown child is reported; its known ones are not.
+            EXPECT_NE(messages.find("Unknown child node in Backdrop element: Tide"), std::string::npos);
+            EXPECT_EQ(messages.find("Backdrop element: EdgeSize"), std::string::npos);
             // Script methods of font strings reach their object.
             FrameScript_Execute("QuayPlain:SetText('Ebb') QuayText = QuayPlain:GetText()", "test");
             EXPECT_EQ(uitest::Global("QuayText"), "Ebb");
