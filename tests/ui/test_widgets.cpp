@@ -507,6 +507,27 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
             EXPECT_FLOAT_EQ(hull->GetAnimValue(), f.fraction);
             EXPECT_NEAR(hull->GetBarTexture()->m_texCoord[2].x, f.fraction, 1e-6f) << f.value;
         }
+        // The widest ranges stay finite: the value, the thumb and the fill.
+        const float huge = 3e38f;
+        tide->SetMinMaxValues(-huge, huge);
+        tide->SetValue(huge);
+        EXPECT_EQ(tide->GetValue(), huge);
+        tide->SetValue(0.0f);
+        tide->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        CRect middle;
+        ASSERT_TRUE(tide->GetThumb()->GetRect(&middle));
+        EXPECT_NEAR((middle.minx + middle.maxx) / 2, (slider.minx + slider.maxx) / 2, 1e-5f);
+        hull->SetMinMaxValues(-huge, huge);
+        hull->SetValue(huge);
+        hull->OnLayerUpdate(0.0f);
+        EXPECT_FLOAT_EQ(hull->GetAnimValue(), 1.0f);
+        // A zero range fills nothing.
+        hull->SetMinMaxValues(7.0f, 7.0f);
+        hull->SetValue(7.0f);
+        hull->OnLayerUpdate(0.0f);
+        EXPECT_EQ(hull->GetAnimValue(), 0.0f);
+        EXPECT_EQ(hull->GetBarTexture()->m_texCoord[2].x, 0.0f);
         FreeTrees();
     });
 }
