@@ -418,7 +418,7 @@ const char* FrameScript_GetText(const char* key, int ordinal, FRAMESCRIPT_GENDER
         } else {
             lua_pushnil(L);
         }
-        lua_pcall(L, 3, 1, handler);
+        FrameScript_PCall(L, 3, 1, handler);
     }
     if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
         result = KeepText(L);
@@ -435,7 +435,7 @@ int FrameScript_GetPluralIndex(int number) {
     lua_getfield(L, LUA_GLOBALSINDEX, "GetPluralIndex");
     lua_pushnumber(L, number);
     int result = 0;
-    if (lua_pcall(L, 1, 1, handler) == 0 && lua_type(L, -1) == LUA_TNUMBER) {
+    if (FrameScript_PCall(L, 1, 1, handler) == 0 && lua_type(L, -1) == LUA_TNUMBER) {
         result = int(lua_tonumber(L, -1)) - 1;
     }
     lua_settop(L, top);
