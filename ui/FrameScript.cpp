@@ -215,6 +215,7 @@ void FrameScript_Flush() {
 void FrameScript_Destroy() {
     AssertContext(__LINE__);
     TearDown();
+    FrameScript_DestroyEvents();
 }
 
 lua_State* FrameScript_GetContext() {

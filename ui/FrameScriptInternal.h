@@ -52,6 +52,8 @@ void FrameScript_RegisterBaseFunctions(lua_State* L);
 void FrameScript_RegisterTableFunctions(lua_State* L);
 // The object table's method lookup.
 int FrameScript_ObjectIndex(lua_State* L);
+// Empties the event table (the interface's shutdown).
+void FrameScript_DestroyEvents();
 // Empties every event slot's subscriptions of an object (destruction).
 void FrameScript_DropEvents(FrameScript_Object* object);
 

@@ -65,17 +65,6 @@ void FreeEvents() {
     Events().clear();
 }
 
-struct EVENTTABLEOWNER {
-    ~EVENTTABLEOWNER() {
-        for (EVENTSLOT& slot : Events()) {
-            if (slot.name != nullptr) {
-                QFREE(slot.name);
-                slot.name = nullptr;
-            }
-        }
-    }
-};
-EVENTTABLEOWNER s_eventOwner;
 
 void AssertSlot(uint32_t index) {
     if (index >= Events().size()) {
@@ -324,6 +313,20 @@ void FrameScript_CreateEvents(const char* const* names, uint32_t count) {
 }
 
 uint32_t FrameScript_GetEventCount() { return uint32_t(Events().size()); }
+
+/// Empties the event table at the interface's shutdown, while the memory its
+/// names live in still stands (never at process exit); subscriptions left
+/// are dropped with it.
+void FrameScript_DestroyEvents() {
+    for (EVENTSLOT& slot : Events()) {
+        slot.list.clear();
+        if (slot.name != nullptr) {
+            QFREE(slot.name);
+        }
+    }
+    Events().clear();
+    Events().shrink_to_fit();
+}
 
 /// Subscribes to every slot of the name; 1 when already subscribed.
 int FrameScript_Object::RegisterScriptEvent(const char* name) {

@@ -269,6 +269,19 @@ TEST_F(ScriptHost, EventsReachSubscribersInOrderWithTheirOwnArguments) {
     FrameScript_CreateEvents(nullptr, 0);
 }
 
+// The interface's shutdown empties the event table, names and all, so that
+// nothing of it is left for the process's exit to free.
+TEST_F(ScriptHost, TheShutdownEmptiesTheEventTable) {
+    const char* names[] = {"UNIT_AURA", "PLAYER_NAMED"};
+    FrameScript_CreateEvents(names, 2);
+    Probe probe;
+    EXPECT_EQ(probe.RegisterScriptEvent("PLAYER_NAMED"), 0);
+    uitest::StopScripts();
+    EXPECT_EQ(FrameScript_GetEventCount(), 0u);
+    uitest::StartScripts();
+    EXPECT_EQ(probe.RegisterScriptEvent("PLAYER_NAMED"), 0);
+}
+
 TEST_F(ScriptHost, LocalisedTextThroughGlobalsAndScriptFunctions) {
     FrameScript_Execute(
         "GREETING = 'Well met' COUNT = 12"
