@@ -262,6 +262,22 @@ TEST_F(RegionTest, FontStringsBuildMoveAndRecolourTheirText) {
     });
 }
 
+// A font string narrower than one character and very tall: no character
+// fits a line, and its lines stay bounded by the text, not by its height.
+TEST_F(RegionTest, ANarrowTallFontStringMakesNoMoreLinesThanItsText) {
+    uitest::RunDrawSession([] {
+        CSimpleFrame* frame = NewFrame(0.0005f, 40.0f);
+        auto* s = new CSimpleFontString(frame, DRAWLAYER_ARTWORK, 1);
+        ASSERT_TRUE(s->SetFont("Fonts\\DejaVuSans.ttf", 0.02f, 0));
+        s->SetAllPoints(frame, 1);
+        s->SetText("Harbour");
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_NE(s->GetTextBlock(), nullptr);
+        EXPECT_LE(TextBlockGetStringPtr(s->GetTextBlock())->m_textBlock.m_lines.size(), std::strlen("Harbour") + 1);
+        EXPECT_LT(s->GetStringHeight(), 1.0f);
+    });
+}
+
 TEST_F(RegionTest, BackdropsRepeatWholeTilesAlongTheirEdges) {
     uitest::RunDrawSession([] {
         const float e = 0.02f;
