@@ -399,6 +399,10 @@ TEST_F(Widget2Test, ScrollFrameRangesOffsetsAndHandlers) {
         hold->OnLayerUpdate(0.0f);
         ASSERT_EQ(Log().size(), 1u);
         EXPECT_EQ(RunScript("Log(math.floor(Hold:GetVerticalScrollRange() + 0.5))")[0], "200");
+        // Hidden again, with its rectangle still laid out, it counts no more.
+        RunScript("Ballast:Hide() Hold:UpdateScrollChildRect()");
+        hold->OnLayerUpdate(0.0f);
+        EXPECT_EQ(RunScript("Log(math.floor(Hold:GetVerticalScrollRange() + 0.5))").back(), "100");
         FreeTrees();
     });
 }
