@@ -25,8 +25,8 @@ struct RESIZEQUEUES {
 };
 
 RESIZEQUEUES& Queues() {
-    static RESIZEQUEUES s_queues;
-    return s_queues;
+    static RESIZEQUEUES s_resizeQueue;
+    return s_resizeQueue;
 }
 
 // Queue slots beside the depths: resolving now, or waiting for the next pass.
