@@ -31,12 +31,33 @@ struct ADDONSTATE {
     bool filled = false;
     uint32_t dataVersion = 0;
     ADDONIMPORTS imports = {};
+    // The locale set for the table; empty takes the client's locale slot.
+    char locale[8] = {};
 };
 
 ADDONSTATE& State() {
     static ADDONSTATE state;
     return state;
 }
+
+}  // namespace
+
+/// Sets the locale whose Title and Notes lines are read from the next fill
+/// of the table on; null or empty goes back to the client's locale slot. A
+/// code is four letters: anything longer is refused and changes nothing.
+void AddOnSetLocale(const char* localeCode) {
+    char* locale = State().locale;
+    if (localeCode == nullptr || localeCode[0] == '\0') {
+        locale[0] = '\0';
+        return;
+    }
+    if (QStrLen(localeCode) >= sizeof(State().locale)) {
+        return;
+    }
+    QStrCopy(locale, localeCode, sizeof(State().locale));
+}
+
+namespace {
 
 UIADDON* Find(const char* name) {
     if (!name) {
@@ -256,7 +277,8 @@ void ReadAddOn(const char* folder) {
     }
     UIADDON* addon = State().table.New(folder);
     addon->title = folder;
-    AddOnReadTags(*addon, static_cast<const char*>(data), size, kLocaleCodes[CURRENT_LANGUAGE & 7u]);
+    const char* locale = State().locale[0] != '\0' ? State().locale : kLocaleCodes[CURRENT_LANGUAGE & 7u];
+    AddOnReadTags(*addon, static_cast<const char*>(data), size, locale);
     QFile::Unload(data);
 }
 

@@ -145,6 +145,13 @@ void CBackdropGenerator::SetBorderVertexColor(const CImVector& color) {
 /// border piece is asked for.
 void CBackdropGenerator::LoadXML(const XMLNode* node, CStatus* status) {
     m_pieceMask = BACKDROP_ALL;
+    for (const XMLNode* child = node->GetChild(); child != nullptr; child = child->GetSibling()) {
+        const char* name = child->GetName();
+        if (QStrCmpI(name, "TileSize") != 0 && QStrCmpI(name, "EdgeSize") != 0 &&
+            QStrCmpI(name, "BackgroundInsets") != 0 && status != nullptr) {
+            status->Add(STATUS_WARNING, "Unknown child node in %s element: %s", node->GetName(), name);
+        }
+    }
     if (const char* bg = node->GetAttributeByName("bgFile")) {
         m_backgroundFile.Copy(bg);
     }

@@ -15,12 +15,27 @@ const float kLayoutUnresolved = std::numeric_limits<float>::infinity();
 
 namespace {
 
-// The process-wide resize queue: a frame stands before the queued frames
-// anchored to it.
-CLayoutFrame::RESIZEQUEUE& Queue() {
-    static CLayoutFrame::RESIZEQUEUE s_resizeQueue;
+// The process-wide resize queue: one list per anchor depth, drained from
+// depth 0 down, so a frame is resolved after every queued relative of its.
+struct RESIZEQUEUES {
+    std::vector<CLayoutFrame::RESIZEQUEUE> depths;
+    size_t waiting = 0;  // frames in the depth lists
+    // Frames a pass left unresolved: they wait for the next pass.
+    CLayoutFrame::RESIZEQUEUE retry;
+};
+
+RESIZEQUEUES& Queues() {
+    static RESIZEQUEUES s_resizeQueue;
     return s_resizeQueue;
 }
+
+// Queue slots beside the depths: resolving now, or waiting for the next pass.
+constexpr uint32_t kSlotRetry = 0xFFFFFFFEu;
+constexpr uint32_t kSlotActive = 0xFFFFFFFFu;
+// Deeper than any interface nests; a bound on the depth walk all the same.
+constexpr uint32_t kMaxLayoutDepth = 1u << 20;
+
+uint32_t s_dependencyWalk = 0;
 
 constexpr FRAMEPOINT kLeftPoints[] = {FRAMEPOINT_TOPLEFT, FRAMEPOINT_LEFT, FRAMEPOINT_BOTTOMLEFT};
 constexpr FRAMEPOINT kCenterXPoints[] = {FRAMEPOINT_TOP, FRAMEPOINT_CENTER, FRAMEPOINT_BOTTOM};
@@ -252,11 +267,70 @@ CLayoutFrame* CLayoutFrame::GetLayoutFrameByName(const char* name) {
 // ---------------------------------------------------------------------------
 // Anchors
 
+bool CLayoutFrame::AddDependent(CLayoutFrame* frame, uint32_t mask) {
+    auto found = m_dependentIndex.find(frame);
+    if (found != m_dependentIndex.end()) {
+        m_dependents[found->second].changed |= mask;
+        ++m_dependentAnchors[found->second];
+        return true;
+    }
+    if (IsResizeDependency(frame)) {
+        RefuseArgument("!IsResizeDependency( frame )");
+        return false;
+    }
+    m_dependentIndex.emplace(frame, uint32_t(m_dependents.size()));
+    m_dependents.push_back(FRAMENODE{frame, mask});
+    m_dependentAnchors.push_back(1);
+    return true;
+}
+
 void CLayoutFrame::RemoveDependent(CLayoutFrame* frame) {
-    for (auto it = m_dependents.begin(); it != m_dependents.end(); ++it) {
-        if (it->frame == frame) {
-            m_dependents.erase(it);
-            return;
+    auto found = m_dependentIndex.find(frame);
+    if (found == m_dependentIndex.end()) {
+        return;
+    }
+    uint32_t at = found->second;
+    if (--m_dependentAnchors[at] != 0) {
+        return;
+    }
+    m_dependentIndex.erase(found);
+    uint32_t last = uint32_t(m_dependents.size() - 1);
+    if (at != last) {
+        m_dependents[at] = m_dependents[last];
+        m_dependentAnchors[at] = m_dependentAnchors[last];
+        m_dependentIndex[m_dependents[at].frame] = at;
+    }
+    m_dependents.pop_back();
+    m_dependentAnchors.pop_back();
+}
+
+uint32_t CLayoutFrame::DepthFromPoints() const {
+    uint32_t depth = 0;
+    for (const CFramePoint* point : m_points) {
+        CLayoutFrame* relative = point != nullptr ? point->GetRelative() : nullptr;
+        if (relative != nullptr && relative->m_layoutDepth + 1 > depth) {
+            depth = relative->m_layoutDepth + 1;
+        }
+    }
+    return depth < kMaxLayoutDepth ? depth : kMaxLayoutDepth;
+}
+
+void CLayoutFrame::UpdateDepth() {
+    std::vector<CLayoutFrame*> pending{this};
+    while (!pending.empty()) {
+        CLayoutFrame* frame = pending.back();
+        pending.pop_back();
+        uint32_t depth = frame->DepthFromPoints();
+        if (depth == frame->m_layoutDepth) {
+            continue;
+        }
+        frame->m_layoutDepth = depth;
+        if (frame->m_queued && frame->m_queueSlot < kSlotRetry) {
+            frame->Dequeue();
+            frame->Enqueue();
+        }
+        for (const FRAMENODE& node : frame->m_dependents) {
+            pending.push_back(node.frame);
         }
     }
 }
@@ -280,9 +354,14 @@ void CLayoutFrame::SetPoint(FRAMEPOINT point, CLayoutFrame* relative, FRAMEPOINT
         RefuseArgument(relative == nullptr ? "relative" : "relative != this");
         return;
     }
+    // A refused anchor leaves the point as it was: an anchor without its
+    // dependency entry would outlive its relative.
+    if (!relative->AddDependent(this, 0xF)) {
+        return;
+    }
     DestroyPoint(point);
     m_points[point] = new CFramePointRelative(relative, relativePoint, offsetX, offsetY);
-    relative->RegisterResize(this, 0xF);
+    UpdateDepth();
     if (resize) {
         Resize(0);
     }
@@ -294,10 +373,16 @@ void CLayoutFrame::SetAllPoints(CLayoutFrame* relative, int resize) {
         RefuseArgument(relative == nullptr ? "relative" : "relative != this");
         return;
     }
+    // The first anchor is counted before the old ones go, so that clearing
+    // them never drops the entry this one needs.
+    if (!relative->AddDependent(this, 0xF)) {
+        return;
+    }
     ClearAllPoints(0);
     m_points[FRAMEPOINT_TOPLEFT] = new CFramePointRelative(relative, FRAMEPOINT_TOPLEFT, 0.0f, 0.0f);
     m_points[FRAMEPOINT_BOTTOMRIGHT] = new CFramePointRelative(relative, FRAMEPOINT_BOTTOMRIGHT, 0.0f, 0.0f);
-    relative->RegisterResize(this, 0xF);
+    relative->AddDependent(this, 0xF);
+    UpdateDepth();
     if (resize) {
         Resize(0);
     }
@@ -307,6 +392,7 @@ void CLayoutFrame::ClearAllPoints(int resize) {
     for (uint32_t i = 0; i < FRAMEPOINT_NUMPOINTS; ++i) {
         DestroyPoint(i);
     }
+    UpdateDepth();
     if (resize) {
         Resize(0);
     }
@@ -320,26 +406,20 @@ CFramePoint* CLayoutFrame::GetPoint(uint32_t whichPoint) const {
     return m_points[whichPoint];
 }
 
-/// Records a dependent; one that would close a cycle is refused.
-void CLayoutFrame::RegisterResize(CLayoutFrame* frame, uint32_t mask) {
-    for (FRAMENODE& node : m_dependents) {
-        if (node.frame == frame) {
-            node.changed |= mask;
-            return;
-        }
-    }
-    if (IsResizeDependency(frame)) {
-        RefuseArgument("!IsResizeDependency( frame )");
-        return;
-    }
-    m_dependents.push_back(FRAMENODE{frame, mask});
-}
+void CLayoutFrame::RegisterResize(CLayoutFrame* frame, uint32_t mask) { AddDependent(frame, mask); }
 
 /// True when this frame is anchored to `frame`, directly or through others.
-/// A walk over the anchors with a visited set: anchor chains come from data.
+/// A walk over the anchors that marks what it visited (anchor chains come
+/// from data) and skips relatives no deeper than `frame`, which cannot lead
+/// to it; a frame nothing is anchored to is nobody's relative.
 bool CLayoutFrame::IsResizeDependency(CLayoutFrame* frame) const {
+    if (frame == nullptr || frame->m_dependents.empty() || m_layoutDepth <= frame->m_layoutDepth) {
+        return false;
+    }
+    if (++s_dependencyWalk == 0) {
+        ++s_dependencyWalk;
+    }
     std::vector<const CLayoutFrame*> pending{this};
-    std::vector<const CLayoutFrame*> visited;
     while (!pending.empty()) {
         const CLayoutFrame* current = pending.back();
         pending.pop_back();
@@ -351,12 +431,8 @@ bool CLayoutFrame::IsResizeDependency(CLayoutFrame* frame) const {
             if (relative == frame) {
                 return true;
             }
-            bool seen = false;
-            for (const CLayoutFrame* v : visited) {
-                seen = seen || v == relative;
-            }
-            if (!seen) {
-                visited.push_back(relative);
+            if (relative->m_walkMark != s_dependencyWalk && relative->m_layoutDepth > frame->m_layoutDepth) {
+                relative->m_walkMark = s_dependencyWalk;
                 pending.push_back(relative);
             }
         }
@@ -492,40 +568,62 @@ void CLayoutFrame::Resize(int force) {
     if (m_queued) {
         return;
     }
-    RESIZEQUEUE& queue = Queue();
-    auto at = queue.end();
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
-        bool anchored = false;
-        for (const CFramePoint* point : (*it)->m_points) {
-            anchored = anchored || (point != nullptr && point->GetRelative() == this);
-        }
-        if (anchored) {
-            at = it;
-            break;
-        }
-    }
-    m_resizeLink = queue.insert(at, this);
-    m_queued = true;
+    Enqueue();
 }
 
-/// One pass over the queue; the number of frames resolved.
+void CLayoutFrame::Enqueue() {
+    RESIZEQUEUES& queues = Queues();
+    if (queues.depths.size() <= m_layoutDepth) {
+        queues.depths.resize(size_t(m_layoutDepth) + 1);
+    }
+    RESIZEQUEUE& list = queues.depths[m_layoutDepth];
+    m_resizeLink = list.insert(list.end(), this);
+    m_queueSlot = m_layoutDepth;
+    m_queued = true;
+    ++queues.waiting;
+}
+
+void CLayoutFrame::Dequeue() {
+    if (!m_queued) {
+        return;
+    }
+    RESIZEQUEUES& queues = Queues();
+    if (m_queueSlot == kSlotRetry) {
+        queues.retry.erase(m_resizeLink);
+    } else if (m_queueSlot != kSlotActive) {
+        queues.depths[m_queueSlot].erase(m_resizeLink);
+        --queues.waiting;
+    }
+    m_queued = false;
+}
+
+/// One pass over the queue, depth by depth; the number of frames resolved.
+/// A frame stays queued while it resolves, so a request it makes of itself
+/// then is the one being served.
 uint32_t CLayoutFrame::ResizePending() {
-    RESIZEQUEUE& queue = Queue();
+    RESIZEQUEUES& queues = Queues();
     uint32_t resolved = 0;
-    auto it = queue.begin();
-    while (it != queue.end()) {
-        CLayoutFrame* frame = *it;
-        int ok = frame->OnFrameResize();
-        auto next = std::next(it);
-        if (ok) {
-            ++resolved;
-            queue.erase(it);
-            frame->m_queued = false;
-        } else if (--frame->m_resizePasses == 0) {
-            queue.erase(it);
-            frame->m_queued = false;
+    for (size_t depth = 0; depth < queues.depths.size() && queues.waiting != 0; ++depth) {
+        while (!queues.depths[depth].empty()) {
+            CLayoutFrame* frame = queues.depths[depth].front();
+            queues.depths[depth].pop_front();
+            --queues.waiting;
+            frame->m_queueSlot = kSlotActive;
+            if (frame->OnFrameResize()) {
+                ++resolved;
+                frame->m_queued = false;
+            } else if (--frame->m_resizePasses == 0) {
+                frame->m_queued = false;
+            } else {
+                frame->m_resizeLink = queues.retry.insert(queues.retry.end(), frame);
+                frame->m_queueSlot = kSlotRetry;
+            }
         }
-        it = next;
+    }
+    while (!queues.retry.empty()) {
+        CLayoutFrame* frame = queues.retry.front();
+        queues.retry.pop_front();
+        frame->Enqueue();
     }
     return resolved;
 }
@@ -679,8 +777,11 @@ void CLayoutFrame::DestroyLayout() {
     for (uint32_t i = 0; i < FRAMEPOINT_NUMPOINTS; ++i) {
         DestroyPoint(i);
     }
+    m_layoutDepth = 0;
     std::vector<FRAMENODE> dependents;
     dependents.swap(m_dependents);
+    m_dependentIndex.clear();
+    m_dependentAnchors.clear();
     for (const FRAMENODE& node : dependents) {
         CLayoutFrame* dependent = node.frame;
         for (uint32_t i = 0; i < FRAMEPOINT_NUMPOINTS; ++i) {
@@ -689,12 +790,10 @@ void CLayoutFrame::DestroyLayout() {
                 dependent->m_points[i] = nullptr;
             }
         }
+        dependent->UpdateDepth();
         dependent->Resize(0);
     }
-    if (m_queued) {
-        Queue().erase(m_resizeLink);
-        m_queued = false;
-    }
+    Dequeue();
 }
 
 // ---------------------------------------------------------------------------

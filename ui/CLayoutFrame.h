@@ -6,9 +6,15 @@
 // explicit size and a layout scale they resolve the rectangle in screen
 // units. A change queues the frame on the one resize queue, which the UI root
 // drains in passes; a frame that cannot resolve is dropped after six passes.
+// The queue keeps frames by anchor depth (a frame anchored to nothing is at
+// depth 0, any other one level below its deepest relative), so one pass
+// resolves every relative before the frames anchored to it; each relative
+// indexes its dependents and counts their anchors, so anchoring, detaching
+// and queueing cost the same with ten frames as with ten thousand.
 
 #include <cstdint>
 #include <list>
+#include <unordered_map>
 #include <vector>
 
 #include "base/Quarn.h"
@@ -114,6 +120,8 @@ public:
     // Passes until one resolves nothing; the total resolved.
     static uint32_t ResizeAllPending();
     bool IsResizePending() const;
+    // Records one anchor of `frame` on this frame; one that would close a
+    // cycle is refused.
     void RegisterResize(CLayoutFrame* frame, uint32_t mask);
     bool IsResizeDependency(CLayoutFrame* frame) const;
     void SetWidth(float width);
@@ -146,10 +154,26 @@ public:
     float m_maxResize[2] = {0.0f, 0.0f};  // height, width
     bool m_queued = false;                // in the resize queue at m_resizeLink
     RESIZEQUEUE::iterator m_resizeLink;
+    // 0 without anchors, else one more than the deepest relative's.
+    uint32_t m_layoutDepth = 0;
 
 private:
+    // Adds one anchor of `frame`; false when refused as a cycle.
+    bool AddDependent(CLayoutFrame* frame, uint32_t mask);
+    // Takes one anchor of `frame` away; the entry goes with the last one.
     void RemoveDependent(CLayoutFrame* frame);
     void DestroyPoint(uint32_t point);
+    uint32_t DepthFromPoints() const;
+    // Recomputes the depth after an anchor change, and the dependents' with it.
+    void UpdateDepth();
+    void Enqueue();
+    void Dequeue();
+
+    // Each dependent's position in m_dependents, and its anchor count there.
+    std::unordered_map<CLayoutFrame*, uint32_t> m_dependentIndex;
+    std::vector<uint32_t> m_dependentAnchors;
+    uint32_t m_queueSlot = 0;  // the depth list holding the frame, or a pass state
+    uint32_t m_walkMark = 0;   // the last dependency walk that visited the frame
 };
 
 // The draggable title area of a frame: a layout frame whose anchors resolve

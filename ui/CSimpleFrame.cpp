@@ -60,6 +60,10 @@ CSimpleFrame::CSimpleFrame(CSimpleFrame* parent) {
 /// link, backdrop and handlers, in that order.
 CSimpleFrame::~CSimpleFrame() {
     m_initialized_state = STATE_DELETED;
+    // The layout goes before the children and regions: a frame anchored to
+    // one of its own children is detached while that child still lives, and
+    // no child's destruction calls back into this half-destroyed frame.
+    DestroyLayout();
     if (m_top != nullptr) {
         m_top->UnregisterFrame(this);
         m_top->ValidateDeletedFrame(this);

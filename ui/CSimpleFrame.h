@@ -8,6 +8,7 @@
 // handlers its input and life cycle run.
 
 #include <cstdint>
+#include <list>
 #include <vector>
 
 #include "events/Events.h"
@@ -92,6 +93,8 @@ enum FRAMESTATE : int32_t {
     FRAMESTATE_DELETE_PENDING = 2,
     STATE_DELETED = 3,
 };
+
+class CFrameStrataNode;
 
 class CSimpleFrame : public FrameScript_Object, public CLayoutFrame {
 public:
@@ -228,6 +231,12 @@ public:
     uint32_t m_flags = 0;
     int32_t m_strata = FRAME_STRATA_MEDIUM;
     int32_t m_level = 0;
+    // The root's level that lists the frame, and its place in that list.
+    CFrameStrataNode* m_strataNode = nullptr;
+    std::list<CSimpleFrame*>::iterator m_strataLink;
+    // The frame's entry in the root's running update walk, plus one; 0
+    // outside it. A frame destroyed during the walk clears its entry.
+    uint32_t m_updateSlot = 0;
     uint8_t m_alpha = 255;
     uint32_t m_eventmask = 0;
     int32_t m_shown = 0;

@@ -77,8 +77,15 @@ bool CSimpleSortedArray::RemoveFirst(const CSimpleFrame* frame) {
 // Strata and levels
 
 int CFrameStrataNode::AddFrame(CSimpleFrame* frame) {
-    TopAssert(std::find(frames.begin(), frames.end(), frame) == frames.end(), "!frames.IsLinked(frame)", __LINE__);
-    frames.push_back(frame);
+    TopAssert(frame->m_strataNode != this, "!frames.IsLinked(frame)", __LINE__);
+    if (frame->m_strataNode == this) {
+        return m_batchDirty != 0;
+    }
+    if (frame->m_strataNode != nullptr) {
+        frame->m_strataNode->frames.erase(frame->m_strataLink);
+    }
+    frame->m_strataLink = frames.insert(frames.end(), frame);
+    frame->m_strataNode = this;
     if ((frame->GetFrameFlags() & FRAME_FLAG_BEING_SCROLLED) == 0) {
         m_batchDirty = 0xFFFFFFFFu;
     }
@@ -89,12 +96,12 @@ int CFrameStrataNode::AddFrame(CSimpleFrame* frame) {
 }
 
 void CFrameStrataNode::RemoveFrame(CSimpleFrame* frame) {
-    auto it = std::find(frames.begin(), frames.end(), frame);
-    TopAssert(it != frames.end(), "frames.IsLinked(frame)", __LINE__);
-    if (it == frames.end()) {
+    TopAssert(frame->m_strataNode == this, "frames.IsLinked(frame)", __LINE__);
+    if (frame->m_strataNode != this) {
         return;
     }
-    frames.erase(it);
+    frames.erase(frame->m_strataLink);
+    frame->m_strataNode = nullptr;
     if ((frame->GetFrameFlags() & FRAME_FLAG_BEING_SCROLLED) == 0) {
         m_batchDirty = 0xFFFFFFFFu;
     }
@@ -286,6 +293,10 @@ void CSimpleTop::UnregisterFrame(CSimpleFrame* frame) {
     strata->m_levelsDirty = 1;
     if (frame->m_initialized_state == STATE_DELETED) {
         // A frame destroyed directly leaves every place that names it.
+        if (frame->m_updateSlot != 0 && frame->m_updateSlot <= m_updateWalk.size()) {
+            m_updateWalk[frame->m_updateSlot - 1].first = nullptr;
+            frame->m_updateSlot = 0;
+        }
         m_deleteList.erase(std::remove(m_deleteList.begin(), m_deleteList.end(), frame), m_deleteList.end());
         if (m_moveResizeFrame == frame) {
             StopMoveOrResizeFrame();
@@ -423,17 +434,34 @@ void CSimpleTop::OnLayerUpdate(float elapsedSec) {
         delete frame;
     }
     CLayoutFrame::ResizeAllPending();
-    for (CFrameStrata* strata : m_strata) {
-        for (uint32_t l = 0; l < strata->m_levelCount && l < strata->m_levels.size(); ++l) {
-            std::vector<CSimpleFrame*> frames(strata->m_levels[l]->frames.begin(), strata->m_levels[l]->frames.end());
-            for (CSimpleFrame* frame : frames) {
-                // A handler may have destroyed a frame of this snapshot.
-                auto& live = strata->m_levels[l]->frames;
-                if (frame->IsVisible() && std::find(live.begin(), live.end(), frame) != live.end()) {
-                    frame->OnLayerUpdate(elapsedSec);
+    // The walk is over the frames listed when it starts: a handler may
+    // destroy a frame (its entry is cleared) or move it to another level
+    // (it then waits for the next walk), and a new frame waits too.
+    if (!m_updating) {
+        m_updating = true;
+        m_updateWalk.clear();
+        for (CFrameStrata* strata : m_strata) {
+            for (uint32_t l = 0; l < strata->m_levelCount && l < strata->m_levels.size(); ++l) {
+                CFrameStrataNode* node = strata->m_levels[l];
+                for (CSimpleFrame* frame : node->frames) {
+                    m_updateWalk.emplace_back(frame, node);
+                    frame->m_updateSlot = uint32_t(m_updateWalk.size());
                 }
             }
         }
+        for (size_t i = 0; i < m_updateWalk.size(); ++i) {
+            CSimpleFrame* frame = m_updateWalk[i].first;
+            if (frame != nullptr && frame->m_strataNode == m_updateWalk[i].second && frame->IsVisible()) {
+                frame->OnLayerUpdate(elapsedSec);
+            }
+        }
+        for (const auto& entry : m_updateWalk) {
+            if (entry.first != nullptr) {
+                entry.first->m_updateSlot = 0;
+            }
+        }
+        m_updateWalk.clear();
+        m_updating = false;
     }
     CLayoutFrame::ResizeAllPending();
     if (m_mouseDirty) {

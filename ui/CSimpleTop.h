@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <utility>
 #include <vector>
 
 #include "events/Events.h"
@@ -175,6 +176,10 @@ public:
     EVENT_DATA_MOUSE m_lastMouseEvent = {};
     MOUSEDOWNFILTER m_mouseDownFilter = nullptr;
     DISPLAYSIZECALLBACK m_displaySizeCallback = nullptr;
+    // The frames of the running update walk with the levels that listed
+    // them; a frame destroyed during the walk leaves a null entry.
+    std::vector<std::pair<CSimpleFrame*, CFrameStrataNode*>> m_updateWalk;
+    bool m_updating = false;
 
 private:
     // Offers the event to the frames of one input kind, top stratum first;

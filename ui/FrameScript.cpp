@@ -24,6 +24,12 @@ struct FRAMESCRIPTSTATE {
     uint32_t thisDepth = 0;
     char argName[5] = {'a', 'r', 'g', '0', 0};
     int keyRefs[FRAMESCRIPTKEY_COUNT] = {};
+    // The running call: how deeply the host's protected calls nest, when the
+    // outermost began, and whether its overrun error is on its way out.
+    uint32_t runDepth = 0;
+    uint32_t runStart = 0;
+    uint32_t runLimitMs = kFrameScriptRunLimitMs;
+    bool stopping = false;
 };
 
 FRAMESCRIPTSTATE s_host;
@@ -37,9 +43,22 @@ void AssertContext(int line) {
     }
 }
 
+// Every kCollectHookCount instructions: the collection threshold, and the
+// run limit. A call of the host's that runs past the limit (a loop that
+// never ends, in a downloaded add-on) is stopped with a script error; the
+// error is raised once, so the error handler itself runs to its end.
 void CollectHook(lua_State* L, lua_Debug* /*ar*/) {
     if (s_host.pool != nullptr) {
         ScriptPoolCheckCollect(L, s_host.pool);
+    }
+    if (s_host.runDepth != 0 && s_host.runLimitMs != 0 && !s_host.stopping &&
+        OsGetAsyncTimeMsPrecise() - s_host.runStart > s_host.runLimitMs) {
+        s_host.stopping = true;
+        // Level 0: a hook runs in the frame of the function it interrupts.
+        luaL_where(L, 0);
+        lua_pushfstring(L, "script ran longer than %f seconds and was stopped", lua_Number(s_host.runLimitMs) / 1000);
+        lua_concat(L, 2);
+        lua_error(L);
     }
 }
 
@@ -55,7 +74,7 @@ void PushRef(lua_State* L, int ref) {
 // Runs the function below the top with no arguments and no results under the
 // handler at `handler`; discards an error. True when it ran cleanly.
 bool CallUnder(lua_State* L, int handler) {
-    bool ok = lua_pcall(L, 0, 0, handler) == 0;
+    bool ok = FrameScript_PCall(L, 0, 0, handler) == 0;
     if (!ok) {
         lua_pop(L, 1);
     }
@@ -196,6 +215,7 @@ void FrameScript_Flush() {
 void FrameScript_Destroy() {
     AssertContext(__LINE__);
     TearDown();
+    FrameScript_DestroyEvents();
 }
 
 lua_State* FrameScript_GetContext() {
@@ -225,6 +245,36 @@ void FrameScript_GetGlobalKey(lua_State* L, int key) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, s_host.keyRefs[key]);
     lua_rawget(L, LUA_GLOBALSINDEX);
 }
+
+/// lua_pcall with the host's run clock, and a memory error (which the
+/// language hands to no message handler) reported to the handler at
+/// `handler` and to the console once the collector has freed what it can.
+int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler) {
+    if (s_host.runDepth++ == 0) {
+        s_host.runStart = OsGetAsyncTimeMsPrecise();
+    }
+    int status = lua_pcall(L, nargs, nresults, handler);
+    if (--s_host.runDepth == 0) {
+        s_host.stopping = false;
+    }
+    if (status == LUA_ERRMEM) {
+        const char* message = lua_tostring(L, -1);
+        ConsoleWriteA("Script error: %s", ERROR_COLOR, message != nullptr ? message : "not enough memory");
+        if (s_host.pool != nullptr) {
+            ScriptPoolCollect(L, s_host.pool);
+        }
+        if (handler != 0 && lua_isfunction(L, handler)) {
+            lua_pushvalue(L, handler);
+            lua_pushvalue(L, -2);
+            if (lua_pcall(L, 1, 0, 0) != 0) {
+                lua_pop(L, 1);
+            }
+        }
+    }
+    return status;
+}
+
+void FrameScript_SetRunLimit(uint32_t milliseconds) { s_host.runLimitMs = milliseconds; }
 
 int FrameScript_PushErrorHandler(lua_State* L) {
     if (s_host.errorHandlerRef <= 0) {
@@ -317,7 +367,7 @@ int FrameScript_ExecuteBuffer(const char* script, uint32_t length, const char* c
         // The handler reports the compile error; it is its own message handler.
         lua_pushvalue(L, handler);
         lua_insert(L, -2);
-        if (lua_pcall(L, 1, 0, handler) != 0) {
+        if (FrameScript_PCall(L, 1, 0, handler) != 0) {
             lua_pop(L, 1);
         }
     } else {

@@ -30,6 +30,13 @@ void FrameScript_GetGlobalKey(lua_State* L, int key);
 uint32_t FrameScript_ExecuteKeepArgs(int function, FrameScript_Object* objectTHIS, const char* args_fmt, va_list args);
 void FrameScript_ClearArgs(lua_State* L, uint32_t count);
 
+// The longest one call of the host may run before it is stopped with a
+// script error: five seconds, however deeply handlers nest within it.
+constexpr uint32_t kFrameScriptRunLimitMs = 5000;
+// lua_pcall under the run limit; a memory error reaches the handler too.
+int FrameScript_PCall(lua_State* L, int nargs, int nresults, int handler);
+// Another run limit (0 runs without one); tests shorten it.
+void FrameScript_SetRunLimit(uint32_t milliseconds);
 // Pushes the error handler (fetching _ERRORMESSAGE again while nothing usable
 // is stored) and returns its stack index.
 int FrameScript_PushErrorHandler(lua_State* L);
@@ -45,6 +52,8 @@ void FrameScript_RegisterBaseFunctions(lua_State* L);
 void FrameScript_RegisterTableFunctions(lua_State* L);
 // The object table's method lookup.
 int FrameScript_ObjectIndex(lua_State* L);
+// Empties the event table (the interface's shutdown).
+void FrameScript_DestroyEvents();
 // Empties every event slot's subscriptions of an object (destruction).
 void FrameScript_DropEvents(FrameScript_Object* object);
 

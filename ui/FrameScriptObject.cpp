@@ -65,17 +65,6 @@ void FreeEvents() {
     Events().clear();
 }
 
-struct EVENTTABLEOWNER {
-    ~EVENTTABLEOWNER() {
-        for (EVENTSLOT& slot : Events()) {
-            if (slot.name != nullptr) {
-                QFREE(slot.name);
-                slot.name = nullptr;
-            }
-        }
-    }
-};
-EVENTTABLEOWNER s_eventOwner;
 
 void AssertSlot(uint32_t index) {
     if (index >= Events().size()) {
@@ -325,6 +314,20 @@ void FrameScript_CreateEvents(const char* const* names, uint32_t count) {
 
 uint32_t FrameScript_GetEventCount() { return uint32_t(Events().size()); }
 
+/// Empties the event table at the interface's shutdown, while the memory its
+/// names live in still stands (never at process exit); subscriptions left
+/// are dropped with it.
+void FrameScript_DestroyEvents() {
+    for (EVENTSLOT& slot : Events()) {
+        slot.list.clear();
+        if (slot.name != nullptr) {
+            QFREE(slot.name);
+        }
+    }
+    Events().clear();
+    Events().shrink_to_fit();
+}
+
 /// Subscribes to every slot of the name; 1 when already subscribed.
 int FrameScript_Object::RegisterScriptEvent(const char* name) {
     if (name == nullptr || name[0] == '\0') {
@@ -418,7 +421,7 @@ const char* FrameScript_GetText(const char* key, int ordinal, FRAMESCRIPT_GENDER
         } else {
             lua_pushnil(L);
         }
-        lua_pcall(L, 3, 1, handler);
+        FrameScript_PCall(L, 3, 1, handler);
     }
     if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
         result = KeepText(L);
@@ -435,7 +438,7 @@ int FrameScript_GetPluralIndex(int number) {
     lua_getfield(L, LUA_GLOBALSINDEX, "GetPluralIndex");
     lua_pushnumber(L, number);
     int result = 0;
-    if (lua_pcall(L, 1, 1, handler) == 0 && lua_type(L, -1) == LUA_TNUMBER) {
+    if (FrameScript_PCall(L, 1, 1, handler) == 0 && lua_type(L, -1) == LUA_TNUMBER) {
         result = int(lua_tonumber(L, -1)) - 1;
     }
     lua_settop(L, top);

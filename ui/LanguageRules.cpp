@@ -1,6 +1,7 @@
 #include "ui/LanguageRules.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "base/Quarn.h"
 #include "textures/Textures.h"
@@ -74,13 +75,20 @@ const char* LanguageRule1(const char* text) {
             s_rewrite[out++] = s_rewrite[in++];
             break;
         }
-        uint16_t next = s_rewrite[in + 1];
-        if (next != '1' || (in + 2 < length && IsDigit(s_rewrite[in + 2]))) {
+        // The rule is the number the digits spell: "|1", "|01" and "|001"
+        // are all rule 1, as the scan below reads them.
+        uint32_t digitsEnd = in + 1;
+        uint32_t rule = 0;
+        while (digitsEnd < length && IsDigit(s_rewrite[digitsEnd])) {
+            rule = rule > 1 ? rule : rule * 10 + uint32_t(s_rewrite[digitsEnd] - '0');
+            ++digitsEnd;
+        }
+        if (rule != 1) {
             s_rewrite[out++] = s_rewrite[in++];
             s_rewrite[out++] = s_rewrite[in++];
             continue;
         }
-        uint32_t firstStart = in + 2;
+        uint32_t firstStart = digitsEnd;
         uint32_t firstEnd = firstStart;
         while (firstEnd < length && s_rewrite[firstEnd] != ';') {
             ++firstEnd;
@@ -143,9 +151,11 @@ const char* LanguageProcess(const char* text) {
                 }
                 if (rule == 1) {
                     // A rewrite makes the text shorter by at least the
-                    // marker's two characters, so the rescans end.
-                    current = LanguageRule1(current);
-                    rewritten = true;
+                    // marker's two characters, so the rescans end; one that
+                    // changes nothing ends them too.
+                    const char* next = LanguageRule1(current);
+                    rewritten = std::strcmp(next, current) != 0;
+                    current = next;
                     break;
                 }
                 p = digits;

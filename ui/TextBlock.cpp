@@ -1,5 +1,6 @@
 #include "ui/TextBlock.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "textures/Textures.h"
@@ -216,6 +217,17 @@ HTEXTBLOCK__* TextBlockCreate(HTEXTFONT__* font, const char* text, const CImVect
     if (zero(blockWidth) || zero(blockHeight) || (zero(fontHeight) && !(flags & 0x200))) {
         QErrSetLastError(QERR_INVALID_PARAM);
         return nullptr;
+    }
+    // The font engine fills the height with lines; a block narrower than one
+    // character puts none on a line and would make empty lines until a tall
+    // block's height is used up. A block taller than the screen is cut to
+    // what can show: no more lines than the text has characters, nor than
+    // the screen holds.
+    float line = fontHeight + (spacing > 0.0f ? spacing : 0.0f);
+    float screen = NDCToDDCHeight(1.0f);
+    if (line > 0.0f && blockHeight > screen) {
+        float byText = float(QStrLen(text) + 1) * line;
+        blockHeight = std::min(blockHeight, std::min(screen + line, byText));
     }
     C3Vector pos(DDCToNDCWidth(position.x), DDCToNDCHeight(position.y), position.z);
     CGxString* string = nullptr;

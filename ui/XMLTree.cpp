@@ -69,7 +69,7 @@ void XMLCALL begin_element(void* user, const XML_Char* name, const XML_Char** at
     if (parent == nullptr) {
         tree->root = node;
     } else {
-        node->m_bodyOffset = parent->m_body != nullptr ? int32_t(std::strlen(parent->m_body)) : 0;
+        node->m_bodyOffset = int32_t(parent->m_bodyLength);
         // The parent's last child is kept, so an element with many children
         // appends each one without walking its siblings.
         if (tree->lastChild == nullptr) {
@@ -110,22 +110,36 @@ void XMLCALL handle_body(void* user, const XML_Char* text, int length) {
     if (start == end) {
         return;
     }
-    size_t old = node->m_body != nullptr ? std::strlen(node->m_body) : 0;
+    size_t old = node->m_bodyLength;
     size_t piece = size_t(end - start);
     size_t size = old + (old > 0 ? 1 : 0) + piece + 1;
-    char* body = static_cast<char*>(QMemAlloc(uint32_t(size), __FILE__, __LINE__, 0));
-    size_t at = 0;
+    if (size > UINT32_MAX / 2) {
+        XML_StopParser(static_cast<PARSE*>(user)->parser, XML_FALSE);
+        return;
+    }
+    if (size > node->m_bodyRoom) {
+        size_t room = node->m_bodyRoom > 0 ? size_t(node->m_bodyRoom) : 32;
+        while (room < size) {
+            room *= 2;
+        }
+        char* body = static_cast<char*>(QMemAlloc(uint32_t(room), __FILE__, __LINE__, 0));
+        if (old > 0) {
+            std::memcpy(body, node->m_body, old);
+        }
+        if (node->m_body != nullptr) {
+            QFREE(node->m_body);
+        }
+        node->m_body = body;
+        node->m_bodyRoom = uint32_t(room);
+    }
+    size_t at = old;
     if (old > 0) {
-        std::memcpy(body, node->m_body, old);
-        body[old] = ' ';
+        node->m_body[old] = ' ';
         at = old + 1;
     }
-    std::memcpy(body + at, text + start, piece);
-    body[at + piece] = '\0';
-    if (node->m_body != nullptr) {
-        QFREE(node->m_body);
-    }
-    node->m_body = body;
+    std::memcpy(node->m_body + at, text + start, piece);
+    node->m_body[at + piece] = '\0';
+    node->m_bodyLength = uint32_t(at + piece);
 }
 
 // A document type declaration would bring entities: the document is refused.

@@ -47,6 +47,10 @@ public:
     ATTRIBUTE* m_attributes = nullptr;
     int32_t m_bodyOffset = 0;
     XMLNode* m_next = nullptr;
+    // The body's length and room while the document is read: the text grows
+    // by doubling, so a body given in many pieces costs its length.
+    uint32_t m_bodyLength = 0;
+    uint32_t m_bodyRoom = 0;
 };
 
 struct XMLTree {

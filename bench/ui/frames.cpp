@@ -1,9 +1,11 @@
 // 500 visible frames, each with a solid-colour texture and a font string,
 // moved, laid out and drawn per frame by the UI root (batches by draw layer,
 // quads grouped by texture, the strings of a layer in one string batch) and
-// presented, against the same quads drawn one by one straight through the
-// device and the same strings drawn through one string batch. llvmpipe's
-// rasterisation is part of both.
+// presented, against a plain layout of the same moves (each frame's
+// rectangle from its anchor and size, its texture's quad and its string's
+// place from that rectangle) with the same quads drawn one by one straight
+// through the device and the same strings drawn through one string batch.
+// Layout and llvmpipe's rasterisation are part of both.
 
 #include <cstdio>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "textures/Textures.h"
 #include "ui/FrameScript.h"
 #include "ui/SimpleRegions.h"
+#include "ui/TextBlock.h"
 
 namespace {
 
@@ -103,7 +106,29 @@ void Reference(benchmark::State& state) {
     }
     CRect rect;
     CSimpleTop::s_instance->GetRect(&rect);
+    struct QUAD {
+        C3Vector position[4];
+    };
+    std::vector<QUAD> quads(s.textures.size());
+    float shift = 0.0f;
     for (auto _ : state) {
+        // The same moves laid out by hand: the frame's rectangle from its
+        // bottom-left anchor and size, then its texture and string, both
+        // anchored to all of it.
+        shift = shift == 0.0f ? 0.001f : 0.0f;
+        for (int i = 0; i < kFrames; ++i) {
+            CSimpleFrame* frame = s.frames[size_t(i)];
+            float scale = frame->GetLayoutScale();
+            float left = rect.minx + (float(i % kColumns) * 0.032f + shift) * scale;
+            float bottom = rect.miny + float(i / kColumns) * 0.028f * scale;
+            CRect own(bottom, left, bottom + frame->GetHeight() * scale, left + frame->GetWidth() * scale);
+            QUAD& quad = quads[size_t(i)];
+            quad.position[0] = C3Vector(own.minx, own.maxy, 0.0f);
+            quad.position[1] = C3Vector(own.minx, own.miny, 0.0f);
+            quad.position[2] = C3Vector(own.maxx, own.maxy, 0.0f);
+            quad.position[3] = C3Vector(own.maxx, own.miny, 0.0f);
+            TextBlockAnimate(s.strings[size_t(i)]->GetTextBlock(), C3Vector(own.minx, own.miny, 0.0f));
+        }
         CameraSetupScreenProjection(rect, C2Vector(0.0f, 0.0f), 0.0f);
         GxRsPush();
         GxRsSet(GxRs_Lighting, int32_t(0));
@@ -113,7 +138,7 @@ void Reference(benchmark::State& state) {
         for (size_t i = 0; i < s.textures.size(); ++i) {
             GxRsSet(GxRs_Texture0, static_cast<void*>(textures[i]));
             GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
-            GxPrimLockVertexPtrs(4, s.textures[i]->m_position, 12, &kNormal, 0, nullptr, 0, nullptr, 0,
+            GxPrimLockVertexPtrs(4, quads[i].position, 12, &kNormal, 0, nullptr, 0, nullptr, 0,
                                  s.textures[i]->m_texCoord, 8, nullptr, 0);
             GxPrimDrawElements(GxPrim_TriangleStrip, 4, kIndices);
             GxPrimUnlockVertexPtrs();

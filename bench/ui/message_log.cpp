@@ -1,7 +1,10 @@
 // A scrolling message frame holding 1,000 lines, 100 new lines added per
-// frame at the bottom and the frame laid out and updated, against laying
-// out the same 100 strings directly (one text block each) per frame.
+// frame at the bottom and the frame laid out and updated, against the same
+// work done plainly: the 100 new lines copied into a ring of 1,000, and the
+// lines the frame shows (the newest that fit its height) laid out directly,
+// one text block each, per frame.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -91,12 +94,20 @@ void Reference(benchmark::State& state) {
     }
     size_t next = 0;
     std::vector<HTEXTBLOCK__*> blocks;
+    std::vector<std::string> ring(kLines);
+    size_t newest = 0;
+    const size_t shown = std::min<size_t>(l.frame->GetNumDisplayed(), kPerFrame);
     for (auto _ : state) {
         for (int i = 0; i < kPerFrame; ++i) {
-            blocks.push_back(TextBlockCreate(l.font, l.texts[next].c_str(), CImVector(0xFFFFFFFFu),
-                                             C3Vector(0.01f, 0.01f, 0.0f), 0.012f, l.width, 0.3f, 0x1 | 0x8, 0.0f,
-                                             0.0f));
+            newest = (newest + 1) % ring.size();
+            ring[newest] = l.texts[next];
             next = (next + 1) % l.texts.size();
+        }
+        for (size_t i = 0; i < shown; ++i) {
+            const std::string& text = ring[(newest + ring.size() - i) % ring.size()];
+            blocks.push_back(TextBlockCreate(l.font, text.c_str(), CImVector(0xFFFFFFFFu),
+                                             C3Vector(0.01f, 0.01f + 0.012f * float(i), 0.0f), 0.012f, l.width, 0.3f,
+                                             0x1 | 0x8, 0.0f, 0.0f));
         }
         for (HTEXTBLOCK__* block : blocks) {
             TextBlockClose(block);

@@ -139,6 +139,19 @@ TEST_F(AddOnTest, TheTableListsFoldersWithATableOfContentsInNameOrder) {
     EXPECT_EQ(names.size(), 3u);
 }
 
+// The locale set for the table picks the localised lines of the next fill;
+// an empty one goes back to the client's locale.
+TEST_F(AddOnTest, TheLocaleSetPicksTheLocalisedLines) {
+    AddOn("Tides", "## Interface: 26\n## Title: Tide Clock\n## Title-frFR: Horloge des marees\n");
+    AddOnSetLocale("frFR");
+    Start();
+    EXPECT_STREQ(GetAddOnTitle("Tides"), " Horloge des marees");
+    ShutdownAddOns(false);
+    AddOnSetLocale("");
+    Start();
+    EXPECT_STREQ(GetAddOnTitle("Tides"), " Tide Clock");
+}
+
 TEST_F(AddOnTest, TheDisabledListIsReadResetAndSavedWithInstalledNamesOnly) {
     AddOn("Alpha", "## Interface: 26\n");
     AddOn("Beta", "## Interface: 26\n");

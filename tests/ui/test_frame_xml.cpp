@@ -79,6 +79,30 @@ TEST(XMLTree, BodiesAttributesAndOffsets) {
     EXPECT_EQ(Parse(deep), nullptr);
 }
 
+// A body read in many pieces (each character reference is one) is whole,
+// and its room grows by doubling: never more than twice what it holds, so
+// reading it costs its length, not its length times its pieces.
+TEST(XMLTree, ABodyOfManyPiecesGrowsByDoubling) {
+    std::string text = "<Ui><Script>";
+    std::string expected;
+    for (int i = 0; i < 4000; ++i) {
+        text += "x&#x41;";
+        expected += "x A";
+        if (i + 1 < 4000) {
+            expected += ' ';
+        }
+    }
+    text += "<Child/>tail</Script></Ui>";
+    XMLTree* tree = Parse(text);
+    ASSERT_NE(tree, nullptr);
+    const XMLNode* script = XMLTree_GetRoot(tree)->GetChildByName("Script");
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(std::string(script->GetBody()), expected + " tail");
+    EXPECT_EQ(script->GetChild()->GetBodyOffset(), int32_t(expected.size()));
+    EXPECT_LE(script->m_bodyRoom, 2 * (script->m_bodyLength + 1) + 32);
+    XMLTree_Free(tree);
+}
+
 // Children keep document order at every level, also after a nested element
 // ends and its parent takes more children; attributes keep theirs.
 TEST(XMLTree, ChildrenAndAttributesInDocumentOrder) {

@@ -270,3 +270,32 @@ TEST(Input, WheelFilterAndThePrintScreenRelease) {
     std::vector<std::string> expected = {"wheel Below -1", "wheel Below 1", "down LeftButton", "key down PRINTSCREEN"};
     EXPECT_EQ(Log(), expected);
 }
+
+// Key names: letters and digits themselves, the keypad's digits and signs,
+// the function keys, and the named ones from the table.
+TEST(Input, KeyNamesOfTheKeypadAndTheNamedKeys) {
+    struct KEYCASE {
+        int32_t key;
+        const char* name;
+    };
+    const KEYCASE cases[] = {
+        {'A', "A"},
+        {'7', "7"},
+        {KEY_NUMPAD0, "NUMPAD0"},
+        {KEY_NUMPAD9, "NUMPAD9"},
+        {KEY_NUMPADPLUS, "NUMPADPLUS"},
+        {KEY_NUMPADMINUS, "NUMPADMINUS"},
+        {KEY_NUMPADMULTIPLY, "NUMPADMULTIPLY"},
+        {KEY_NUMPADDIVIDE, "NUMPADDIVIDE"},
+        {KEY_NUMPADDECIMAL, "NUMPADDECIMAL"},
+        {KEY_NUMPADEQUALS, "NUMPADEQUALS"},
+        {KEY_PLUS, "PLUS"},
+        {KEY_F1, "F1"},
+        {KEY_F12, "F12"},
+        {KEY_PRINTSCREEN, "PRINTSCREEN"},
+        {0x7FFF, "UNKNOWN"},
+    };
+    for (const KEYCASE& c : cases) {
+        EXPECT_STREQ(FrameKeyName(c.key), c.name) << c.key;
+    }
+}

@@ -191,6 +191,42 @@ TEST(Layout, CyclesAndSelfAnchorsAreRefused) {
     Drain();
 }
 
+// Every anchor has its relative's dependency entry, counted: an anchor kept
+// without one would outlive its relative (a use-after-free the sanitizers
+// see when the frame later resolves or goes).
+TEST(Layout, AnAnchorNeverOutlivesItsRelative) {
+    Screen screen;
+    // All points on one relative, then one of them moved to another: the
+    // other anchor still names the first, whose destruction detaches it.
+    auto first = std::make_unique<CLayoutFrame>();
+    first->SetAllPoints(&screen, 1);
+    CLayoutFrame frame;
+    frame.SetAllPoints(first.get(), 1);
+    frame.SetPoint(FRAMEPOINT_TOPLEFT, &screen, FRAMEPOINT_TOPLEFT, 0, 0, 1);
+    EXPECT_EQ(first->m_dependents.size(), 1u);
+    Drain();
+    first.reset();
+    EXPECT_EQ(frame.GetPoint(FRAMEPOINT_BOTTOMRIGHT), nullptr);
+    ASSERT_NE(frame.GetPoint(FRAMEPOINT_TOPLEFT), nullptr);
+    EXPECT_EQ(frame.GetPoint(FRAMEPOINT_TOPLEFT)->GetRelative(), &screen);
+    Drain();
+
+    // An anchor that would close a cycle is refused and leaves the point as
+    // it was; the relative can then go first.
+    auto below = std::make_unique<CLayoutFrame>();
+    CLayoutFrame above;
+    above.SetPoint(FRAMEPOINT_TOPLEFT, &screen, FRAMEPOINT_TOPLEFT, 0, 0, 1);
+    below->SetPoint(FRAMEPOINT_TOPLEFT, &above, FRAMEPOINT_BOTTOMLEFT, 0, 0, 1);
+    above.SetPoint(FRAMEPOINT_TOPLEFT, below.get(), FRAMEPOINT_BOTTOMLEFT, 0, 0, 1);
+    above.SetPoint(FRAMEPOINT_BOTTOMRIGHT, below.get(), FRAMEPOINT_BOTTOMRIGHT, 0, 0, 1);
+    above.SetAllPoints(below.get(), 1);
+    ASSERT_NE(above.GetPoint(FRAMEPOINT_TOPLEFT), nullptr);
+    EXPECT_EQ(above.GetPoint(FRAMEPOINT_TOPLEFT)->GetRelative(), &screen);
+    EXPECT_EQ(above.GetPoint(FRAMEPOINT_BOTTOMRIGHT), nullptr);
+    below.reset();
+    Drain();
+}
+
 TEST(Layout, DragsSizeWithinBoundsAndFlattenKeepsSizes) {
     Screen screen;
     CLayoutFrame frame;

@@ -262,6 +262,22 @@ TEST_F(RegionTest, FontStringsBuildMoveAndRecolourTheirText) {
     });
 }
 
+// A font string narrower than one character and very tall: no character
+// fits a line, and its lines stay bounded by the text, not by its height.
+TEST_F(RegionTest, ANarrowTallFontStringMakesNoMoreLinesThanItsText) {
+    uitest::RunDrawSession([] {
+        CSimpleFrame* frame = NewFrame(0.0005f, 40.0f);
+        auto* s = new CSimpleFontString(frame, DRAWLAYER_ARTWORK, 1);
+        ASSERT_TRUE(s->SetFont("Fonts\\DejaVuSans.ttf", 0.02f, 0));
+        s->SetAllPoints(frame, 1);
+        s->SetText("Harbour");
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_NE(s->GetTextBlock(), nullptr);
+        EXPECT_LE(TextBlockGetStringPtr(s->GetTextBlock())->m_textBlock.m_lines.size(), std::strlen("Harbour") + 1);
+        EXPECT_LT(s->GetStringHeight(), 1.0f);
+    });
+}
+
 TEST_F(RegionTest, BackdropsRepeatWholeTilesAlongTheirEdges) {
     uitest::RunDrawSession([] {
         const float e = 0.02f;
@@ -328,6 +344,7 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
   <Frame name="Quay">
     <Size><AbsDimension x="200" y="100"/></Size>
     <Anchors><Anchor point="CENTER"/></Anchors>
+    <Backdrop bgFile="Interface\FrameXML\HarbourEmblem.tga"><EdgeSize><AbsValue val="8"/></EdgeSize><Tide/></Backdrop>
     <Layers>
       <Layer level="BORDER">
         <Texture name="$parentIcon" file="Interface\FrameXML\HarbourEmblem.tga" alphaMode="ADD"/>
@@ -407,9 +424,56 @@ TEST_F(RegionTest, RegionElementsOfFrameDocuments) {
             EXPECT_STREQ(broken->GetText(), "");
             EXPECT_EQ(broken->GetStringFlags() & FONTSTRING_JUSTIFYH_MASK, 0x2u);
             EXPECT_NE(messages.find("Missing font height in FontString element"), std::string::npos);
+            // A backdrop's unknown child is reported; its known ones are not.
+            EXPECT_NE(messages.find("Unknown child node in Backdrop element: Tide"), std::string::npos);
+            EXPECT_EQ(messages.find("Backdrop element: EdgeSize"), std::string::npos);
             // Script methods of font strings reach their object.
             FrameScript_Execute("QuayPlain:SetText('Ebb') QuayText = QuayPlain:GetText()", "test");
             EXPECT_EQ(uitest::Global("QuayText"), "Ebb");
+        },
+        FreeTrees);
+}
+
+// A frame anchored by name to its own child in its OnLoad: the anchor that
+// closes a cycle (the child is anchored to it) is refused, and destroying
+// the frame, children first, detaches every anchor whichever side goes
+// first (the sanitizers see a use-after-free otherwise).
+TEST_F(RegionTest, AFrameAnchoredToItsOwnChildIsDestroyedCleanly) {
+    uitest::RunDrawSession(
+        [] {
+            CStatus status;
+            const char* doc = R"(<Ui>
+  <Frame name="Pier">
+    <Size><AbsDimension x="50" y="50"/></Size>
+    <Anchors><Anchor point="CENTER"/></Anchors>
+  </Frame>
+  <Frame name="Wharf">
+    <Size><AbsDimension x="200" y="100"/></Size>
+    <Anchors><Anchor point="LEFT"/></Anchors>
+    <Frames>
+      <Frame name="$parentCrane">
+        <Size><AbsDimension x="20" y="20"/></Size>
+        <Anchors><Anchor point="TOPLEFT"/></Anchors>
+      </Frame>
+      <Frame name="$parentBollard">
+        <Size><AbsDimension x="20" y="20"/></Size>
+        <Anchors><Anchor point="CENTER" relativeTo="Pier"/></Anchors>
+      </Frame>
+    </Frames>
+    <Scripts><OnLoad>this:SetPoint("TOP", "WharfCrane") this:SetPoint("BOTTOM", "WharfBollard")</OnLoad></Scripts>
+  </Frame>
+</Ui>)";
+            std::vector<CSimpleFrame*> frames = Load(doc, status);
+            ASSERT_EQ(frames.size(), 2u) << Messages(status);
+            CSimpleFrame* pier = frames[0];
+            CSimpleFrame* wharf = frames[1];
+            EXPECT_EQ(wharf->GetPoint(FRAMEPOINT_TOP), nullptr);
+            ASSERT_NE(wharf->GetPoint(FRAMEPOINT_BOTTOM), nullptr);
+            EXPECT_EQ(pier->m_dependents.size(), 1u);
+            delete wharf;
+            CLayoutFrame::ResizeAllPending();
+            EXPECT_TRUE(pier->m_dependents.empty());
+            delete pier;
         },
         FreeTrees);
 }

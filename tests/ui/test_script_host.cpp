@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "UIFixture.h"
+#include "ui/FrameScriptInternal.h"
 #include "ui/ScriptPool.h"
 
 using uitest::Global;
@@ -118,6 +119,32 @@ TEST_F(ScriptHost, ErrorsReachTheHandlerWithChunkAndLine) {
     Log().clear();
     EXPECT_EQ(FrameScript_ExecuteFile("Interface\\Missing.lua"), 0);
     EXPECT_TRUE(Log().empty());
+}
+
+// The language gives its memory error to no message handler: the host
+// reports it, and the state goes on working.
+TEST_F(ScriptHost, AScriptRefusedByTheMemoryCapIsReported) {
+    FrameScript_Execute("local s = string.rep('x', 256 * 1024 * 1024) Log('never')", "greedy");
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_NE(Log()[0].find("error not enough memory"), std::string::npos) << Log()[0];
+    FrameScript_Execute("result = 1 + 1", "after");
+    EXPECT_EQ(Global("result"), "2");
+}
+
+// A call that never ends is stopped with a script error once it has run for
+// the limit (shortened here), a loop of tail calls too; what follows runs.
+TEST_F(ScriptHost, AScriptThatNeverEndsIsStoppedByTheRunLimit) {
+    FrameScript_SetRunLimit(200);
+    const char* const loops[] = {"while true do end", "local function f() return f() end f()"};
+    for (const char* loop : loops) {
+        Log().clear();
+        FrameScript_Execute(loop, "Interface\\AddOns\\Spin\\spin.lua");
+        ASSERT_EQ(Log().size(), 1u) << loop;
+        EXPECT_NE(Log()[0].find("spin.lua\"]:1: script ran longer than"), std::string::npos) << Log()[0];
+    }
+    FrameScript_SetRunLimit(kFrameScriptRunLimitMs);
+    FrameScript_Execute("result = 3", "after");
+    EXPECT_EQ(Global("result"), "3");
 }
 
 TEST_F(ScriptHost, TheFirstErrorHandlerStaysUntilTheNextFlush) {
@@ -240,6 +267,19 @@ TEST_F(ScriptHost, EventsReachSubscribersInOrderWithTheirOwnArguments) {
     b.UnregisterAllScriptEvents();
     quiet.UnregisterAllScriptEvents();
     FrameScript_CreateEvents(nullptr, 0);
+}
+
+// The interface's shutdown empties the event table, names and all, so that
+// nothing of it is left for the process's exit to free.
+TEST_F(ScriptHost, TheShutdownEmptiesTheEventTable) {
+    const char* names[] = {"UNIT_AURA", "PLAYER_NAMED"};
+    FrameScript_CreateEvents(names, 2);
+    Probe probe;
+    EXPECT_EQ(probe.RegisterScriptEvent("PLAYER_NAMED"), 0);
+    uitest::StopScripts();
+    EXPECT_EQ(FrameScript_GetEventCount(), 0u);
+    uitest::StartScripts();
+    EXPECT_EQ(probe.RegisterScriptEvent("PLAYER_NAMED"), 0);
 }
 
 TEST_F(ScriptHost, LocalisedTextThroughGlobalsAndScriptFunctions) {

@@ -87,3 +87,55 @@ TEST(Strata, LevelsRaisingWalksAndDeletion) {
     };
     uitest::RunUISession(session);
 }
+
+namespace {
+
+// A frame whose update destroys another frame and counts its own updates.
+class Wrecker : public CSimpleFrame {
+public:
+    Wrecker() : CSimpleFrame(nullptr) {}
+    void OnLayerUpdate(float elapsedSec) override {
+        CSimpleFrame::OnLayerUpdate(elapsedSec);
+        ++updates;
+        delete victim;
+        victim = nullptr;
+    }
+    CSimpleFrame* victim = nullptr;
+    int updates = 0;
+};
+
+}  // namespace
+
+// The update walk skips a frame another frame's update destroyed and goes
+// on with the rest; a visible frame moved under a hidden parent ends hidden.
+TEST(Strata, TheUpdateWalkAndParentsVisibility) {
+    uitest::UISession session;
+    session.start = [] {
+        CSimpleTop* top = CSimpleTop::s_instance;
+        auto* first = new Wrecker();
+        CSimpleFrame* doomed = Make(nullptr, "Doomed", 0.1f, 0.1f, 0.1f);
+        auto* last = new Wrecker();
+        first->victim = doomed;
+        ASSERT_EQ(Level(FRAME_STRATA_MEDIUM, 0), (std::vector<CSimpleFrame*>{first, doomed, last}));
+        top->OnLayerUpdate(0.0f);
+        EXPECT_EQ(first->updates, 1);
+        EXPECT_EQ(last->updates, 1);
+        EXPECT_EQ(Level(FRAME_STRATA_MEDIUM, 0), (std::vector<CSimpleFrame*>{first, last}));
+        top->OnLayerUpdate(0.0f);
+        EXPECT_EQ(last->updates, 2);
+        delete first;
+        delete last;
+
+        CSimpleFrame* hold = Make(nullptr, "Hold", 0.2f, 0.2f, 0.2f);
+        CSimpleFrame* crate = Make(nullptr, "Crate", 0.3f, 0.3f, 0.05f);
+        hold->Hide();
+        ASSERT_TRUE(crate->IsVisible());
+        crate->SetParent(hold);
+        EXPECT_FALSE(crate->IsVisible());
+        EXPECT_FALSE(crate->IsShown());
+        hold->Show();
+        EXPECT_FALSE(crate->IsVisible());
+        delete hold;
+    };
+    uitest::RunUISession(session);
+}

@@ -349,6 +349,47 @@ TEST_F(WidgetTest, EditBoxInputTable) {
     });
 }
 
+// A long text given to a short box is trimmed to its limit in one pass over
+// the text (the trim once recounted the whole text per letter removed), and
+// a password box never hands its real text to the clipboard.
+TEST_F(WidgetTest, EditBoxLimitsAndThePasswordClipboard) {
+    uitest::RunDrawSession([] {
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kLedgerDoc, status);
+        ASSERT_EQ(frames.size(), 1u) << Messages(status);
+        auto* box = dynamic_cast<CSimpleEditBox*>(frames[0]);
+        ASSERT_NE(box, nullptr);
+        box->SetMaxLetters(10);
+        std::string text;
+        while (text.size() < 100000) {
+            text += "\xc3\xa9|cFF00FF00tide|r ";
+        }
+        box->SetText(text.c_str());
+        // Ten letters; the colour's end goes with the letter it follows.
+        EXPECT_EQ(std::string(box->GetText()), "\xc3\xa9|cFF00FF00tide|r \xc3\xa9|cFF00FF00tid");
+        box->SetMaxLetters(0);
+        if (OsClipboardPutString("sentinel") != 1) {
+            FreeTrees();
+            GTEST_SKIP() << "no clipboard in this video driver";
+        }
+        box->SetFlag(EDITBOX_PASSWORD, 1);
+        box->SetText("secret");
+        box->HighlightText(0, 6);
+        Feed(box, "{C-C}");
+        char* copied = OsClipboardGetString();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(std::string(copied), "");
+        OsClipboardFreeString(copied);
+        box->SetFlag(EDITBOX_PASSWORD, 0);
+        Feed(box, "{C-C}");
+        copied = OsClipboardGetString();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(std::string(copied), "secret");
+        OsClipboardFreeString(copied);
+        FreeTrees();
+    });
+}
+
 TEST_F(WidgetTest, EditBoxWindowFollowsTheCursor) {
     uitest::RunDrawSession([] {
         CStatus status;
@@ -507,6 +548,27 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
             EXPECT_FLOAT_EQ(hull->GetAnimValue(), f.fraction);
             EXPECT_NEAR(hull->GetBarTexture()->m_texCoord[2].x, f.fraction, 1e-6f) << f.value;
         }
+        // The widest ranges stay finite: the value, the thumb and the fill.
+        const float huge = 3e38f;
+        tide->SetMinMaxValues(-huge, huge);
+        tide->SetValue(huge);
+        EXPECT_EQ(tide->GetValue(), huge);
+        tide->SetValue(0.0f);
+        tide->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        CRect middle;
+        ASSERT_TRUE(tide->GetThumb()->GetRect(&middle));
+        EXPECT_NEAR((middle.minx + middle.maxx) / 2, (slider.minx + slider.maxx) / 2, 1e-5f);
+        hull->SetMinMaxValues(-huge, huge);
+        hull->SetValue(huge);
+        hull->OnLayerUpdate(0.0f);
+        EXPECT_FLOAT_EQ(hull->GetAnimValue(), 1.0f);
+        // A zero range fills nothing.
+        hull->SetMinMaxValues(7.0f, 7.0f);
+        hull->SetValue(7.0f);
+        hull->OnLayerUpdate(0.0f);
+        EXPECT_EQ(hull->GetAnimValue(), 0.0f);
+        EXPECT_EQ(hull->GetBarTexture()->m_texCoord[2].x, 0.0f);
         FreeTrees();
     });
 }

@@ -399,6 +399,10 @@ TEST_F(Widget2Test, ScrollFrameRangesOffsetsAndHandlers) {
         hold->OnLayerUpdate(0.0f);
         ASSERT_EQ(Log().size(), 1u);
         EXPECT_EQ(RunScript("Log(math.floor(Hold:GetVerticalScrollRange() + 0.5))")[0], "200");
+        // Hidden again, with its rectangle still laid out, it counts no more.
+        RunScript("Ballast:Hide() Hold:UpdateScrollChildRect()");
+        hold->OnLayerUpdate(0.0f);
+        EXPECT_EQ(RunScript("Log(math.floor(Hold:GetVerticalScrollRange() + 0.5))").back(), "100");
         FreeTrees();
     });
 }
@@ -708,6 +712,20 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
         RunScript("Chart:SetText(nil)");
         EXPECT_TRUE(chart->Content().empty());
         EXPECT_TRUE(chart->ActiveHyperlinks().empty());
+        // Thousands of paragraphs, each anchored below the one before: a
+        // new anchor at the end of a long chain costs no walk of the chain.
+        std::string many = "<html><body>";
+        for (int i = 0; i < 4000; ++i) {
+            many += "<p>Berth " + std::to_string(i) + "</p>";
+        }
+        many += "</body></html>";
+        ASSERT_EQ(chart->SetText(many.c_str(), nullptr), 1);
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_EQ(chart->Content().size(), 4000u);
+        CRect previous, lastRect;
+        ASSERT_TRUE(chart->Content()[3998]->GetRect(&previous));
+        ASSERT_TRUE(chart->Content()[3999]->GetRect(&lastRect));
+        EXPECT_NEAR(lastRect.maxy, previous.miny, 1e-4f);
         FreeTrees();
     });
 }

@@ -338,13 +338,18 @@ void CSimpleEditBox::Insert(const char* text, int typed, int highlight) {
 void CSimpleEditBox::TrimToLimits() {
     int32_t cursor = m_cursorPos;
     bool trimmed = false;
-    while ((m_maxBytes > 0 && GetTextLength() > m_maxBytes) ||
-           (m_maxLetters > 0 && GetLenToNum(0, GetTextLength()) > m_maxLetters)) {
+    // The letters are counted once and each removed piece's taken off, so a
+    // long text given to a short box costs its length.
+    int32_t letters = m_maxLetters > 0 ? GetLenToNum(0, GetTextLength()) : 0;
+    while ((m_maxBytes > 0 && GetTextLength() > m_maxBytes) || (m_maxLetters > 0 && letters > m_maxLetters)) {
         int32_t n = GetNumToLen(GetTextLength(), -1, true);
         if (n <= 0) {
             break;
         }
         int32_t start = GetTextLength() - n;
+        if (m_maxLetters > 0) {
+            letters -= GetLenToNum(start, n);
+        }
         m_text.erase(size_t(start));
         trimmed = true;
     }

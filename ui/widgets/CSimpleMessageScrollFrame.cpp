@@ -6,6 +6,7 @@
 #include "ui/widgets/CSimpleMessageScrollFrame.h"
 
 #include <cmath>
+#include <cstring>
 
 #include <lua.hpp>
 
@@ -150,7 +151,7 @@ void CSimpleMessageScrollFrame::AddMessage(const char* text, const CSimpleFontSt
     line.attributes = attributes != nullptr ? *attributes : m_attributes;
     line.attributes.m_changed = 0x1F;
     line.heightLayout = 0;
-    line.hasLink = QStrStr(text, "|H") != nullptr;
+    line.hasLink = std::strstr(text, "|H") != nullptr;
     if (m_atBottom) {
         m_current = m_newest;
         m_layoutPending = 1;

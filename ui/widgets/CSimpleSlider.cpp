@@ -3,6 +3,7 @@
 
 #include "ui/widgets/CSimpleSlider.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include <lua.hpp>
@@ -109,19 +110,19 @@ bool CSimpleSlider::SetValue(float v) {
     if (!m_rangeSet || std::isnan(v)) {
         return false;
     }
-    float max = m_min + m_range;
-    if (v > max) {
-        v = max;
-    }
-    if (v < m_min) {
-        v = m_min;
-    }
+    // In double: the distance from the minimum of a range as wide as a
+    // float's overflows a float.
+    double x = v > m_max ? m_max : (v < m_min ? m_min : v);
     if (m_step != 0.0f) {
-        float d = v - m_min;
-        float half = m_step / 2.0f;
-        float n = d > 0.0f ? std::trunc((d + half) / m_step) : std::trunc((d - half) / m_step);
-        v = m_min + n * m_step;
+        double d = x - double(m_min);
+        double half = double(m_step) / 2.0;
+        double n = d > 0.0 ? std::trunc((d + half) / m_step) : std::trunc((d - half) / m_step);
+        x = double(m_min) + n * double(m_step);
+        if (!(std::fabs(x) <= double(FLT_MAX))) {
+            x = x > 0.0 ? m_max : m_min;
+        }
     }
+    v = float(x);
     if (m_valueSet && v == m_value) {
         return true;
     }
@@ -139,6 +140,7 @@ bool CSimpleSlider::SetMinMaxValues(float min, float max) {
         return false;
     }
     m_min = min;
+    m_max = max;
     m_range = max - min;
     m_rangeSet = 1;
     m_placeThumb = 1;
@@ -154,7 +156,7 @@ bool CSimpleSlider::SetValueStep(float step) {
     }
     m_step = step;
     if (m_rangeSet) {
-        SetMinMaxValues(m_min, m_min + m_range);
+        SetMinMaxValues(m_min, m_max);
     }
     return true;
 }
@@ -163,7 +165,8 @@ void CSimpleSlider::PlaceThumb() {
     if (!m_placeThumb || m_thumb == nullptr || !m_rangeSet || !m_valueSet) {
         return;
     }
-    float fraction = std::fabs(m_range) < 1.0f / 4194304.0f ? 0.0f : (m_value - m_min) / m_range;
+    double span = double(m_max) - double(m_min);
+    float fraction = span < 1.0 / 4194304.0 ? 0.0f : float((double(m_value) - double(m_min)) / span);
     float scale = GetLayoutScale();
     if (scale == 0.0f) {
         return;
@@ -202,7 +205,7 @@ int CSimpleSlider::OnLayerTrackUpdate(const CMouseEvent& event) {
             float track = (rect.maxy - rect.miny) - thumbH;
             fraction = track != 0.0f ? ((rect.maxy - thumbH / 2.0f) - event.data.y) / track : 0.0f;
         }
-        SetValue(m_min + m_range * fraction);
+        SetValue(float(double(m_min) + (double(m_max) - double(m_min)) * double(fraction)));
     }
     return CSimpleFrame::OnLayerTrackUpdate(event);
 }
@@ -326,8 +329,8 @@ void CSimpleStatusBar::SetStatusBarColor(const NVeltrax::CImVector& color) {
 }
 
 float CSimpleStatusBar::GetAnimValue() const {
-    float span = m_max - m_min;
-    return span > 0.0f ? (m_value - m_min) / span : 0.0f;
+    double span = double(m_max) - double(m_min);
+    return span > 0.0 ? float((double(m_value) - double(m_min)) / span) : 0.0f;
 }
 
 int CSimpleStatusBar::SetBarTexture(const char* file, uint32_t drawlayer) {

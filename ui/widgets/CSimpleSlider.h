@@ -32,7 +32,7 @@ public:
     bool SetValueStep(float step);
     bool SetValue(float value);
     float GetMin() const { return m_min; }
-    float GetMax() const { return m_min + m_range; }
+    float GetMax() const { return m_max; }
     float GetValue() const { return m_value; }
     float GetValueStep() const { return m_step; }
     CSimpleTexture* GetThumb() const { return m_thumb; }
@@ -49,7 +49,8 @@ private:
     int32_t m_valueSet = 0;
     int32_t m_dragging = 0;
     float m_min = 0.0f;
-    float m_range = 0.0f;
+    float m_range = 0.0f;  // max - min, which a range over half of a float's overflows
+    float m_max = 0.0f;
     float m_value = 0.0f;
     float m_step = 0.0f;
     CSimpleTexture* m_thumb = nullptr;
