@@ -1,0 +1,179 @@
+#ifndef GAMEUI_CHAT_CHAT_H
+#define GAMEUI_CHAT_CHAT_H
+
+// The chat room of the game interface: every chat line's way to the scripts
+// (its chat type's event), the chat log, the queue of lines that wait for a
+// speaker's name or for the player to be in the world, languages, the chat
+// wire messages and text emotes, chat channels and zone channels, and the
+// friend, ignore and who lists. Everything runs on the main thread.
+//
+// Life order, called by the game interface: ChatInitializeGame at game
+// start, ChatEnterWorld / ChatLeaveWorld around each stay in the world,
+// ChatShutdownGame at game end; ChatRegisterScriptFunctions and
+// ChatUnregisterScriptFunctions with the game's script function loading.
+// The same for the friend list (FriendListInitialize, FriendListDestroy,
+// FriendListRegisterScriptFunctions, FriendListUnregisterScriptFunctions).
+
+#include <cstdint>
+
+class CGPlayer_C;
+
+// The chat types; the same numbers are the type codes of the chat wire messages.
+enum SLASH_COMMAND_ID : uint32_t {
+    CHAT_MSG_SAY = 0,
+    CHAT_MSG_PARTY = 1,
+    CHAT_MSG_GUILD = 2,
+    CHAT_MSG_OFFICER = 3,
+    CHAT_MSG_YELL = 4,
+    CHAT_MSG_WHISPER = 5,
+    CHAT_MSG_WHISPER_INFORM = 6,
+    CHAT_MSG_EMOTE = 7,
+    CHAT_MSG_TEXT_EMOTE = 8,
+    CHAT_MSG_SYSTEM = 9,
+    CHAT_MSG_MONSTER_SAY = 10,
+    CHAT_MSG_MONSTER_YELL = 11,
+    CHAT_MSG_MONSTER_EMOTE = 12,
+    CHAT_MSG_CHANNEL = 13,
+    CHAT_MSG_CHANNEL_JOIN = 14,
+    CHAT_MSG_CHANNEL_LEAVE = 15,
+    CHAT_MSG_CHANNEL_LIST = 16,
+    CHAT_MSG_CHANNEL_NOTICE = 17,
+    CHAT_MSG_CHANNEL_NOTICE_USER = 18,
+    CHAT_MSG_AFK = 19,
+    CHAT_MSG_DND = 20,
+    CHAT_MSG_IGNORED = 21,
+    CHAT_MSG_MONSTER_WHISPER = 26,
+    NUM_SLASH_CMDS = 79,
+};
+
+// The script events chat signals, by their place in ChatEventNames: the 79
+// chat type events first, then the list events.
+enum CHATEVENT : uint32_t {
+    CHATEVENT_LANGUAGE_LIST_CHANGED = NUM_SLASH_CMDS,
+    CHATEVENT_FRIENDLIST_UPDATE,
+    CHATEVENT_IGNORELIST_UPDATE,
+    CHATEVENT_WHO_LIST_UPDATE,
+    CHATEVENT_COUNT,
+};
+
+// Chat messages of the world server.
+enum : uint32_t {
+    CHATMSG_WHO = 0x62,
+    CHATMSG_WHO_LIST = 0x63,
+    CHATMSG_WHOIS = 0x64,
+    CHATMSG_WHOIS_ANSWER = 0x65,
+    CHATMSG_FRIEND_LIST_REQUEST = 0x66,
+    CHATMSG_FRIEND_LIST = 0x67,
+    CHATMSG_FRIEND_STATUS = 0x68,
+    CHATMSG_ADD_FRIEND = 0x69,
+    CHATMSG_REMOVE_FRIEND = 0x6A,
+    CHATMSG_IGNORE_LIST = 0x6B,
+    CHATMSG_ADD_IGNORE = 0x6C,
+    CHATMSG_REMOVE_IGNORE = 0x6D,
+    CHATMSG_SEND = 0x95,
+    CHATMSG_RECEIVE = 0x96,
+    CHATMSG_JOIN_CHANNEL = 0x97,
+    CHATMSG_LEAVE_CHANNEL = 0x98,
+    CHATMSG_CHANNEL_NOTIFY = 0x99,
+    CHATMSG_CHANNEL_LIST_REQUEST = 0x9A,
+    CHATMSG_CHANNEL_LIST = 0x9B,
+    CHATMSG_TEXT_EMOTE_SEND = 0x102,
+    CHATMSG_TEXT_EMOTE = 0x103,
+    CHATMSG_REVERSE_WHOIS_ANSWER = 0x1FC,
+    CHATMSG_IGNORED_WHISPER = 0x223,
+    CHATMSG_ZONE_UNDER_ATTACK = 0x252,
+};
+
+// What chat asks of the rest of the game interface and of the active player.
+// Every entry may be null: a null entry answers its stated default. The game
+// interface fills the table when it starts (ChatSetHooks); the player entries
+// default to the active player of the object manager.
+struct CHATHOOKS {
+    // A game error by number, with the player name its text may take (null: none).
+    void (*displayError)(uint32_t error, const char* name) = nullptr;
+    void (*triggerTutorial)(uint32_t tutorial) = nullptr;
+    void (*flagTutorial)(uint32_t tutorial) = nullptr;
+    // Whether the player is in a party (default no).
+    bool (*inParty)() = nullptr;
+    // The locked target (default none) and the nearest player in view of a name.
+    uint64_t (*lockedTarget)() = nullptr;
+    uint64_t (*closestPlayer)(const char* name) = nullptr;
+    // The current zone's text (default none) and area id (default 0).
+    const char* (*zoneText)() = nullptr;
+    int32_t (*areaID)() = nullptr;
+    // The chat settings file was changed by the player's channels.
+    void (*saveChatSettings)() = nullptr;
+
+    // ---- the active player (defaults: the object manager's) ----
+    // The active player's GUID, 0 without one.
+    uint64_t (*activePlayer)() = nullptr;
+    // The player's default language, and its skill in a language: false
+    // when the player does not know it.
+    int32_t (*defaultLanguage)() = nullptr;
+    bool (*languageSkill)(int32_t language, int32_t* skill) = nullptr;
+    bool (*isDeadOrGhost)() = nullptr;
+    // Drunkenness 0 to 255 and the away and busy marks.
+    uint32_t (*drunkenness)() = nullptr;
+    bool (*isAway)() = nullptr;
+    bool (*isBusy)() = nullptr;
+    // The player's unit name (default: the name cache's).
+    const char* (*playerName)() = nullptr;
+    // Sends the text emote request for an emote id and target.
+    void (*sendTextEmote)(int32_t emote, uint64_t target) = nullptr;
+    // A speaker's talk animation (0 to 4); default: the unit in view plays it.
+    void (*talkEmote)(uint64_t speaker, uint32_t animation) = nullptr;
+};
+
+//                      interface: life order
+void ChatSetHooks(const CHATHOOKS* hooks);
+void ChatInitializeGame();
+void ChatEnterWorld();
+void ChatLeaveWorld();
+void ChatShutdownGame();
+void ChatRegisterScriptFunctions();
+void ChatUnregisterScriptFunctions();
+// Signals LANGUAGE_LIST_CHANGED: a spell (a language) was learned.
+void ChatUpdateLanguages();
+
+//                      interface: events
+// The names of the CHATEVENT events, CHATEVENT_COUNT of them.
+const char* const* ChatEventNames();
+// The game's event slot of every CHATEVENT (CHATEVENT_COUNT entries); null
+// goes back to the slots 0 to CHATEVENT_COUNT - 1.
+void ChatSetEventSlots(const uint32_t* slots);
+
+//                      interface: adding lines
+// The one way a line reaches the chat frames. A type of 79 or more is refused.
+void ChatAddMessage(const char* text, uint32_t type, const char* sender, uint32_t language, const char* channel,
+                    const char* extra1, const char* extra2);
+// The object layer's form (GAMEUIIMPORTS::addChatMessage): the sender as a
+// GUID whose name comes from the name cache (the line waits for it).
+void ChatAddObjectMessage(const char* text, uint32_t chatType, uint64_t sender, uint32_t language, const char* channel);
+// A text emote line (GAMEUIIMPORTS::addTextEmote and the vocal macros).
+void ChatAddTextEmote(uint64_t sender, int32_t emote, const char* target);
+// Whether the chat log is on (ChatFrameLog).
+bool ChatLogEnabled();
+bool ChatLogOpen();
+
+//                      interface: languages
+// Renders a text spoken in a language for a listener of a skill; with
+// skipTags a run from '<' to '>' passes unchanged.
+void ChatTranslateMessage(uint32_t language, uint32_t skill, const char* text, char* buffer, uint32_t size,
+                          bool skipTags);
+// Appends the replacement with the letter case of the spoken word, never
+// longer than the spoken word.
+void CopyWordCase(char* buffer, const char* spoken, const char* replacement, uint32_t size);
+
+//                      interface: channels
+void ChatZoneUpdate();
+// A joined channel's number by name (0: none).
+uint32_t ChatChannelNumber(const char* name);
+
+//                      interface: friends, ignore and who
+void FriendListInitialize();
+void FriendListDestroy();
+void FriendListRegisterScriptFunctions();
+void FriendListUnregisterScriptFunctions();
+bool FriendListIsIgnored(uint64_t guid);
+
+#endif
