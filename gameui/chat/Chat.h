@@ -164,6 +164,16 @@ void ChatTranslateMessage(uint32_t language, uint32_t skill, const char* text, c
 // longer than the spoken word.
 void CopyWordCase(char* buffer, const char* spoken, const char* replacement, uint32_t size);
 
+//                      interface: text parsers
+// Each writes a terminated result into the buffer and returns true when
+// every token was replaced; a token that is not keeps its "$" or "%".
+// Quest and creature speech to a player: $n $c $r $b and $g forms.
+bool QuestParserParseText(const char* text, char* out, uint32_t size, uint64_t guid);
+// A line the player sends: %t and %n become the locked target's name.
+bool ChatParserParseText(const char* text, char* out, uint32_t size);
+// Drunken speech, drunkenness 0 to 1.
+bool InebriatedParseText(const char* text, char* out, uint32_t size, float drunkenness);
+
 //                      interface: channels
 void ChatZoneUpdate();
 // A joined channel's number by name (0: none).

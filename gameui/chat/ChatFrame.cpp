@@ -66,28 +66,21 @@ void CloseLog() {
     }
 }
 
-/// The text of a monster line with the addressed player's details filled
-/// in; false when they cannot be (the caller then keeps the raw text).
-bool ParseMonsterText(const char* text, uint64_t addressed, char* out, uint32_t size) {
-    (void)addressed;
-    QStrCopy(out, text, size);
-    return true;
-}
-
 bool IsMonsterType(uint32_t type) {
     return type == CHAT_MSG_MONSTER_SAY || type == CHAT_MSG_MONSTER_YELL || type == CHAT_MSG_MONSTER_EMOTE ||
            type == CHAT_MSG_MONSTER_WHISPER;
 }
 
 /// Shows a queued line whose names are known: a monster line under its
-/// creature's name with its text parsed, any other line as it came.
+/// creature's name with its text parsed (the raw text when the parse
+/// fails), any other line as it came: a player's words are never parsed.
 void DeliverQueued(const PENDINGCHAT& line, const char* speakerName, const char* secondName) {
     const char* tag = line.tag.empty() ? nullptr : line.tag.c_str();
     const char* channel = line.channel.empty() ? nullptr : line.channel.c_str();
     if (IsMonsterType(line.type) && !line.creature.empty()) {
         char parsed[kParsedBytes];
         const char* text =
-            ParseMonsterText(line.text.c_str(), line.speaker, parsed, sizeof parsed) ? parsed : line.text.c_str();
+            QuestParserParseText(line.text.c_str(), parsed, sizeof parsed, line.speaker) ? parsed : line.text.c_str();
         ChatAddMessage(text, line.type, line.creature.c_str(), line.language, channel, secondName, nullptr);
         return;
     }

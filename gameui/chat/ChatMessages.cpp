@@ -167,14 +167,26 @@ int ChatOnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
         if (msg->IsOverrun() || IgnoredSender(guid)) {
             return 1;
         }
+        // The text may name the addressed player: parsed against the name
+        // cache. A text whose names are not known yet waits for them with
+        // the creature's name; a text that still does not parse is shown
+        // as it came.
+        char parsed[kIncomingTextBytes];
+        const char* shown = text;
+        if (QuestParserParseText(text, parsed, sizeof parsed, guid)) {
+            shown = parsed;
+        } else if (guid != 0 && ChatCachedName(guid, true) == nullptr) {
+            ChatQueueText(type, guid, text, language, false, nullptr, 0, nullptr, creature);
+            return 1;
+        }
         if (!msg->IsRead()) {
             return 1;
         }
         if (Chat().paused) {
-            ChatQueueText(type, guid, text, language, true, nullptr, 0, nullptr, creature);
+            ChatQueueText(type, guid, shown, language, true, nullptr, 0, nullptr, creature);
             return 1;
         }
-        ChatAddMessage(text, type, creature, language, nullptr, nullptr, nullptr);
+        ChatAddMessage(shown, type, creature, language, nullptr, nullptr, nullptr);
         return 1;
     }
     if (type == CHAT_MSG_CHANNEL) {
@@ -306,6 +318,15 @@ int Script_SendChatMessage(lua_State* L) {
     }
     if (hooks.flagTutorial != nullptr) {
         hooks.flagTutorial(kTutorialChat);
+    }
+    char expanded[kOutgoingTextBytes];
+    ChatParserParseText(text, expanded, sizeof expanded);
+    uint32_t drunk = hooks.drunkenness != nullptr ? hooks.drunkenness() : 0;
+    if (drunk != 0) {
+        drunk = drunk > 100 ? 100 : drunk;
+        InebriatedParseText(expanded, text, sizeof text, float(drunk) / 100.0f);
+    } else {
+        QStrCopy(text, expanded, sizeof text);
     }
     if (!CheckEscapes(text)) {
         FrameScript_DisplayError(L, "Invalid escape code in chat message");
