@@ -15,6 +15,7 @@
 // FriendListRegisterScriptFunctions, FriendListUnregisterScriptFunctions).
 
 #include <cstdint>
+#include <string>
 
 class CGPlayer_C;
 
@@ -53,6 +54,8 @@ enum CHATEVENT : uint32_t {
     CHATEVENT_FRIENDLIST_UPDATE,
     CHATEVENT_IGNORELIST_UPDATE,
     CHATEVENT_WHO_LIST_UPDATE,
+    CHATEVENT_UPDATE_CHAT_COLOR,
+    CHATEVENT_UPDATE_CHAT_WINDOWS,
     CHATEVENT_COUNT,
 };
 
@@ -101,8 +104,6 @@ struct CHATHOOKS {
     // The current zone's text (default none) and area id (default 0).
     const char* (*zoneText)() = nullptr;
     int32_t (*areaID)() = nullptr;
-    // The chat settings file was changed by the player's channels.
-    void (*saveChatSettings)() = nullptr;
 
     // ---- the active player (defaults: the object manager's) ----
     // The active player's GUID, 0 without one.
@@ -134,6 +135,15 @@ void ChatRegisterScriptFunctions();
 void ChatUnregisterScriptFunctions();
 // Signals LANGUAGE_LIST_CHANGED: a spell (a language) was learned.
 void ChatUpdateLanguages();
+
+//                      interface: the chat settings file
+// Asks the account data for the character's chat settings; the answer sets
+// the windows, colours and channels and runs the first zone update. Called
+// by the game interface's start, after ChatInitializeGame.
+void ChatLoadChatSettings();
+// The file's reader and writer on text (null text: there is no file).
+void ChatReadSettings(const char* text, uint32_t length);
+void ChatWriteSettings(std::string* out);
 
 //                      interface: events
 // The names of the CHATEVENT events, CHATEVENT_COUNT of them.

@@ -92,10 +92,7 @@ bool OfferedHere(const ChatChannelsRec& rec, const AreaTableRec* area) {
 void SaveIfAsked() {
     CHATSTATE& chat = Chat();
     if (chat.saveChannels) {
-        chat.saveChannels = false;
-        if (ChatHooks().saveChatSettings != nullptr) {
-            ChatHooks().saveChatSettings();
-        }
+        ChatSaveSettings();
     }
 }
 
@@ -466,7 +463,10 @@ int Script_JoinChannelByName(lua_State* L) {
     }
     if (lua_isnumber(L, 3)) {
         const int32_t window = int32_t(lua_tonumber(L, 3));
-        if (window >= 1 && window <= 10) {
+        if (window >= 1 && window <= int32_t(CHAT_WINDOWS)) {
+            const ChatChannelsRec* rec = zoneChannel != 0 ? g_chatChannelsDB.GetRecord(int32_t(zoneChannel)) : nullptr;
+            ChatWindowAddChannel(Chat().windows[window - 1], rec != nullptr ? rec->m_ShortName.Get() : name,
+                                 zoneChannel);
             Chat().saveChannels = true;
         }
     }
@@ -486,11 +486,17 @@ int Script_LeaveChannelByName(lua_State* L) {
     }
     char name[kNoticeStringBytes];
     QStrCopy(name, resolved, sizeof name);
+    char windowName[kNoticeStringBytes];
+    QStrCopy(windowName, name, sizeof windowName);
     if (const ChatChannelsRec* rec = ChatFindChannelByShortName(name)) {
         if (ZoneText()[0] == '\0') {
             return 0;
         }
         ZoneChannelName(*rec, name, sizeof name);
+        QStrCopy(windowName, rec->m_ShortName.Get(), sizeof windowName);
+    }
+    for (CHATWINDOW& win : Chat().windows) {
+        ChatWindowRemoveChannel(win, windowName);
     }
     ChatSendStrings(CHATMSG_LEAVE_CHANNEL, name);
     CHATSTATE& chat = Chat();

@@ -118,8 +118,8 @@ struct SCRIPTROW {
     lua_CFunction function;
 };
 
-// The chat script function table; the chat window rows join with the
-// chat windows.
+// The chat script function table: these rows, the chat window rows, and
+// EnumerateServerChannels last.
 const SCRIPTROW kScriptFunctions[] = {
     {"SendChatMessage", Script_SendChatMessage},
     {"GetNumLaguages", Script_GetNumLanguages},
@@ -146,7 +146,6 @@ const SCRIPTROW kScriptFunctions[] = {
     {"ChannelUnban", Script_ChannelUnban},
     {"ChannelToggleAnnouncements", Script_ChannelToggleAnnouncements},
     {"ChannelModerate", Script_ChannelModerate},
-    {"EnumerateServerChannels", Script_EnumerateServerChannels},
 };
 
 }  // namespace
@@ -483,6 +482,7 @@ void ChatInitializeGame() {
         QStrPrintf(row.name, sizeof row.name, "CHANNEL%d", n);
         chat.channelColors.push_back(row);
     }
+    ChatWindowsDefaults();
     chat.zoneChannelMask = 0;
     for (int32_t r = 0; r < g_chatChannelsDB.GetNumRecords(); ++r) {
         const ChatChannelsRec* rec = g_chatChannelsDB.GetRecordByIndex(r);
@@ -495,6 +495,7 @@ void ChatInitializeGame() {
             continue;
         }
         chat.zoneChannelMask |= 1u << (rec->m_ID - 1);
+        ChatWindowAddChannel(chat.windows[0], rec->m_ShortName.Get(), uint32_t(rec->m_ID));
     }
     chat.loaded = false;
     ChatRegisterMessageHandlers();
@@ -518,6 +519,7 @@ void ChatShutdownGame() {
     chat.pending.clear();
     ChatDestroyChannels();
     chat.channelColors.clear();
+    ChatWindowsClear();
     chat.savedChannels.clear();
     ChatClearMessageHandlers();
 }
@@ -526,10 +528,18 @@ void ChatRegisterScriptFunctions() {
     for (const SCRIPTROW& row : kScriptFunctions) {
         FrameScript_RegisterFunction(row.name, row.function);
     }
+    for (const CHATWINDOWSCRIPT& row : kChatWindowScripts) {
+        FrameScript_RegisterFunction(row.name, row.function);
+    }
+    FrameScript_RegisterFunction("EnumerateServerChannels", Script_EnumerateServerChannels);
 }
 
 void ChatUnregisterScriptFunctions() {
     for (const SCRIPTROW& row : kScriptFunctions) {
         FrameScript_UnregisterFunction(row.name);
     }
+    for (const CHATWINDOWSCRIPT& row : kChatWindowScripts) {
+        FrameScript_UnregisterFunction(row.name);
+    }
+    FrameScript_UnregisterFunction("EnumerateServerChannels");
 }

@@ -62,6 +62,34 @@ struct CHATCOLOR {
     uint8_t r, g, b;
 };
 
+constexpr uint32_t CHAT_WINDOWS = 10;
+constexpr uint32_t CHAT_MESSAGE_GROUPS = 64;
+constexpr uint32_t CHAT_WINDOW_CHANNEL_SLOTS = 10;
+constexpr uint32_t CHAT_WINDOW_SCRIPTS = 16;
+
+struct CHATWINDOWCHANNEL {
+    bool used = false;
+    std::string name;
+    uint32_t zoneId = 0;  // the zone channel's id, 0 for a custom channel
+};
+
+struct CHATWINDOW {
+    char name[32] = {};
+    uint8_t messages[CHAT_MESSAGE_GROUPS] = {};
+    std::vector<CHATWINDOWCHANNEL> channels;  // free slots stay in place
+    int32_t size = 0;
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+    int32_t locked = 1;
+    int32_t docked = 0;
+    int32_t shown = 0;
+};
+
+struct CHATWINDOWSCRIPT {
+    const char* name;
+    int (*function)(lua_State* L);
+};
+extern const CHATWINDOWSCRIPT kChatWindowScripts[CHAT_WINDOW_SCRIPTS];
+
 // The chat's statics, in one record.
 struct CHATSTATE {
     bool paused = true;
@@ -73,6 +101,8 @@ struct CHATSTATE {
     std::vector<ChatChannel> channels;
     CHATCOLOR colors[NUM_SLASH_CMDS] = {};
     std::vector<CHATCOLOR> channelColors;
+    CHATWINDOW windows[CHAT_WINDOWS];
+    int32_t fileVersion = 1;
     uint32_t zoneChannelMask = 0;
     std::vector<std::string> savedChannels;
     bool loaded = false;
@@ -98,6 +128,7 @@ void ChatSignalLine(uint32_t event, const char* text, const char* sender, const 
                     const char* channelString, const char* extra1, const char* extra2, int32_t zoneChannel,
                     int32_t number, const char* channelName);
 void ChatSignal(uint32_t event);
+void ChatSignalColor(const char* name, double r, double g, double b);
 
 // A localised text by key; "" when the interface has none.
 const char* ChatText(const char* key);
@@ -124,6 +155,14 @@ void ChatSendStrings(uint32_t id, const char* first, const char* second = nullpt
 uint64_t ChatActivePlayer();
 int32_t ChatDefaultLanguage();
 bool ChatLanguageSkill(int32_t language, int32_t* skill);
+
+// Chat windows (ChatWindows.cpp).
+void ChatWindowAddChannel(CHATWINDOW& win, const char* name, uint32_t zoneId);
+void ChatWindowRemoveChannel(CHATWINDOW& win, const char* name);
+void ChatWindowsDefaults();
+void ChatWindowsClear();
+// Writes the chat settings file (the pending-save flag is cleared first).
+void ChatSaveSettings();
 
 // Pieces of the other chat files.
 void ChatBuildWordLists();

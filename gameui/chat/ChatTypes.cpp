@@ -120,6 +120,8 @@ struct EVENTNAMES {
         names[CHATEVENT_FRIENDLIST_UPDATE] = "FRIENDLIST_UPDATE";
         names[CHATEVENT_IGNORELIST_UPDATE] = "IGNORELIST_UPDATE";
         names[CHATEVENT_WHO_LIST_UPDATE] = "WHO_LIST_UPDATE";
+        names[CHATEVENT_UPDATE_CHAT_COLOR] = "UPDATE_CHAT_COLOR";
+        names[CHATEVENT_UPDATE_CHAT_WINDOWS] = "UPDATE_CHAT_WINDOWS";
     }
 };
 
@@ -162,5 +164,11 @@ void ChatSignalLine(uint32_t event, const char* text, const char* sender, const 
 void ChatSignal(uint32_t event) {
     if (SlotReady(event)) {
         FrameScript_SignalEvent(Slot(event));
+    }
+}
+
+void ChatSignalColor(const char* name, double r, double g, double b) {
+    if (SlotReady(CHATEVENT_UPDATE_CHAT_COLOR)) {
+        FrameScript_SignalEvent(Slot(CHATEVENT_UPDATE_CHAT_COLOR), "%s%f%f%f", name, r, g, b);
     }
 }
