@@ -1,0 +1,40 @@
+// Fuzzes the chat settings file reader: the input is the file's text, read
+// over the game-start defaults; what was read is written and read back,
+// and the second writing must equal the first.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "base/Quarn.h"
+#include "fuzz/net/FuzzClient.h"
+#include "gameui/chat/Chat.h"
+#include "ui/FrameScript.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool started = [] {
+        FuzzClientConnection();
+        FrameScript_Initialize();
+        FrameScript_CreateEvents(ChatEventNames(), CHATEVENT_COUNT);
+        std::atexit([] { FrameScript_Destroy(); });
+        return true;
+    }();
+    (void)started;
+    if (size > (1u << 16)) {
+        return 0;
+    }
+    ChatInitializeGame();
+    ChatReadSettings(reinterpret_cast<const char*>(data), uint32_t(size));
+    std::string first;
+    ChatWriteSettings(&first);
+    ChatShutdownGame();
+    ChatInitializeGame();
+    ChatReadSettings(first.c_str(), uint32_t(first.size()));
+    std::string second;
+    ChatWriteSettings(&second);
+    ChatShutdownGame();
+    if (first != second) {
+        std::abort();  // what the writer wrote reads back as the same settings
+    }
+    return 0;
+}
