@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include <unistd.h>
+
+#include "archive/Archive.h"
 #include "base/Quarn.h"
+#include "fuzz/FuzzFolder.h"
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "fuzz/net/FuzzClient.h"
@@ -40,6 +44,9 @@ void CacheName(uint64_t guid, const char* name) {
 }
 
 void Start() {
+    // The file layer over an empty folder of the run's own.
+    QFile::SetBasePath(FuzzFolder().c_str());
+    QFile::RebuildHash();
     FrameScript_Initialize();
     // Interface texts that ask for more values than they are given.
     FrameScript_Execute(
@@ -66,8 +73,11 @@ void Start() {
         ChatShutdownGame();
         DBCache_ClearHandlers();
         listener.UnregisterAllScriptEvents();
+        FrameScript_CreateEvents(nullptr, 0);
         FrameScript_Destroy();
         g_nameDBCache.Clear();
+        QFile::Destroy();
+        rmdir(FuzzFolder().c_str());
     });
 }
 

@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
+#include "archive/Archive.h"
 #include "base/Quarn.h"
+#include "fuzz/FuzzFolder.h"
 #include "fuzz/net/FuzzClient.h"
 #include "gameui/chat/Chat.h"
 #include "ui/FrameScript.h"
@@ -14,9 +18,19 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = [] {
         FuzzClientConnection();
+        // The file layer over an empty folder of the run's own.
+        QFile::SetBasePath(FuzzFolder().c_str());
+        QFile::RebuildHash();
         FrameScript_Initialize();
         FrameScript_CreateEvents(ChatEventNames(), CHATEVENT_COUNT);
-        std::atexit([] { FrameScript_Destroy(); });
+        // The event table is emptied before the script host goes, and before
+        // the table's own storage ends at exit.
+        std::atexit([] {
+            FrameScript_CreateEvents(nullptr, 0);
+            FrameScript_Destroy();
+            QFile::Destroy();
+            rmdir(FuzzFolder().c_str());
+        });
         return true;
     }();
     (void)started;

@@ -20,6 +20,7 @@
 
 #include "../net/NetFixture.h"
 #include "../net/RoadServers.h"
+#include "archive/Archive.h"
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/chat/Chat.h"
@@ -215,7 +216,9 @@ protected:
         ChatLeaveWorld();
         ChatSetHooks(nullptr);
         m_probe.UnregisterAllScriptEvents();
+        FrameScript_CreateEvents(nullptr, 0);
         FrameScript_Destroy();
+        QFile::Destroy();
         if (m_road) {
             m_road->world.State().extra = nullptr;
         }
