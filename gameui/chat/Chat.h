@@ -12,7 +12,8 @@
 // ChatShutdownGame at game end; ChatRegisterScriptFunctions and
 // ChatUnregisterScriptFunctions with the game's script function loading.
 // The same for the friend list (FriendListInitialize, FriendListDestroy,
-// FriendListRegisterScriptFunctions, FriendListUnregisterScriptFunctions).
+// FriendListRegisterScriptFunctions, FriendListUnregisterScriptFunctions)
+// and the guild roster (GuildInfo...).
 
 #include <cstdint>
 #include <string>
@@ -56,6 +57,7 @@ enum CHATEVENT : uint32_t {
     CHATEVENT_WHO_LIST_UPDATE,
     CHATEVENT_UPDATE_CHAT_COLOR,
     CHATEVENT_UPDATE_CHAT_WINDOWS,
+    CHATEVENT_GUILD_ROSTER_SHOW,
     CHATEVENT_COUNT,
 };
 
@@ -121,6 +123,8 @@ struct CHATHOOKS {
     const char* (*playerName)() = nullptr;
     // Sends the text emote request for an emote id and target.
     void (*sendTextEmote)(int32_t emote, uint64_t target) = nullptr;
+    // The player's guild id (0: none) and rank; false without a player.
+    bool (*guildOf)(int32_t* guildId, uint32_t* rank) = nullptr;
     // A speaker's talk animation (0 to 4); default: the unit in view plays it.
     void (*talkEmote)(uint64_t speaker, uint32_t animation) = nullptr;
 };
@@ -188,6 +192,19 @@ bool InebriatedParseText(const char* text, char* out, uint32_t size, float drunk
 void ChatZoneUpdate();
 // A joined channel's number by name (0: none).
 uint32_t ChatChannelNumber(const char* name);
+
+//                      interface: the guild roster
+// Game start and end (the roster handler and the roster's state), and the
+// guild script functions.
+void GuildInfoInitializeGame();
+void GuildInfoShutdownGame();
+void GuildInfoRegisterScriptFunctions();
+void GuildInfoUnregisterScriptFunctions();
+// The guild's five tabard values (emblem style, emblem colour, border
+// style, border colour, background colour); false, all -1, while the guild
+// record is not cached (the callback hears of its arrival) or lacks one.
+bool GuildGetGuildTabard(uint64_t requester, int32_t guildId, void (*callback)(int32_t, const uint64_t&, void*, bool),
+                         int32_t values[5]);
 
 //                      interface: friends, ignore and who
 void FriendListInitialize();

@@ -90,7 +90,7 @@ void DeliverQueued(const PENDINGCHAT& line, const char* speakerName, const char*
 int Script_ChatFrameLog(lua_State* L) {
     CHATSTATE& chat = Chat();
     if (lua_isnumber(L, 1)) {
-        chat.logEnabled = int32_t(lua_tonumber(L, 1));
+        chat.logEnabled = QSaturate<int32_t>(lua_tonumber(L, 1));
         CloseLog();
         if (chat.logEnabled != 0) {
             OsCreateDirectory(kChatLogFolder, 0);

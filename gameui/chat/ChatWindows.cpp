@@ -95,17 +95,17 @@ const char* ZoneText() {
 
 void SignalColor(const CHATCOLOR& row) { ChatSignalColor(row.name, row.r / 255.0, row.g / 255.0, row.b / 255.0); }
 
-uint8_t ColorByte(double component) { return uint8_t(int32_t(component * 255.0) & 0xFF); }
+uint8_t ColorByte(double component) { return uint8_t(QSaturate<int32_t>(component * 255.0) & 0xFF); }
 
 /// The window of a script index, or null outside 1 to 10.
 CHATWINDOW* WindowArg(lua_State* L) {
-    const int32_t index = int32_t(lua_tonumber(L, 1));
+    const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 1));
     return index >= 1 && index <= int32_t(CHAT_WINDOWS) ? &Chat().windows[index - 1] : nullptr;
 }
 
 bool Truthy(lua_State* L, int index) {
     if (lua_type(L, index) == LUA_TNUMBER) {
-        return int32_t(lua_tonumber(L, index)) != 0;
+        return QSaturate<int32_t>(lua_tonumber(L, index)) != 0;
     }
     if (lua_type(L, index) == LUA_TSTRING) {
         return StringToBOOL(lua_tostring(L, index));
@@ -562,7 +562,7 @@ int Script_SetChatWindowSize(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowSize(index, size)");
     }
     CHATWINDOW* win = WindowArg(L);
-    const int32_t size = int32_t(lua_tonumber(L, 2));
+    const int32_t size = QSaturate<int32_t>(lua_tonumber(L, 2));
     if (win != nullptr && size > 0) {
         win->size = size;
         ChatSaveSettings();
@@ -601,7 +601,7 @@ int Script_SetChatWindowLocked(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowLocked(index, locked)");
     }
     if (CHATWINDOW* win = WindowArg(L)) {
-        win->locked = lua_type(L, 2) == LUA_TNUMBER ? int32_t(lua_tonumber(L, 2)) : Truthy(L, 2) ? 1 : 0;
+        win->locked = lua_type(L, 2) == LUA_TNUMBER ? QSaturate<int32_t>(lua_tonumber(L, 2)) : Truthy(L, 2) ? 1 : 0;
         ChatSaveSettings();
     }
     return 0;
@@ -612,7 +612,7 @@ int Script_SetChatWindowDocked(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowDocked(index, docked)");
     }
     if (CHATWINDOW* win = WindowArg(L)) {
-        win->docked = lua_type(L, 2) == LUA_TNUMBER ? int32_t(lua_tonumber(L, 2)) : 0;
+        win->docked = lua_type(L, 2) == LUA_TNUMBER ? QSaturate<int32_t>(lua_tonumber(L, 2)) : 0;
         ChatSaveSettings();
     }
     return 0;
@@ -623,7 +623,7 @@ int Script_SetChatWindowShown(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowShown(index, shown)");
     }
     if (CHATWINDOW* win = WindowArg(L)) {
-        win->shown = lua_type(L, 2) == LUA_TNUMBER ? int32_t(lua_tonumber(L, 2)) : Truthy(L, 2) ? 1 : 0;
+        win->shown = lua_type(L, 2) == LUA_TNUMBER ? QSaturate<int32_t>(lua_tonumber(L, 2)) : Truthy(L, 2) ? 1 : 0;
         ChatSaveSettings();
     }
     return 0;

@@ -364,7 +364,7 @@ int Script_GetWhoInfo(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: GetWhoInfo(index)");
     }
-    const int32_t index = int32_t(lua_tonumber(L, 1));
+    const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 1));
     if (index < 1 || uint32_t(index) > s_whoCount) {
         lua_pushnil(L);
         lua_pushnil(L);
@@ -397,7 +397,7 @@ int Script_GetWhoInfo(lua_State* L) {
 
 int Script_SetWhoToUI(lua_State* L) {
     if (lua_type(L, 1) == LUA_TNUMBER) {
-        s_whoToUI = int32_t(lua_tonumber(L, 1));
+        s_whoToUI = QSaturate<int32_t>(lua_tonumber(L, 1));
     } else if (lua_type(L, 1) == LUA_TSTRING) {
         s_whoToUI = StringToBOOL(lua_tostring(L, 1)) ? 1 : 0;
     } else {

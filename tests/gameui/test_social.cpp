@@ -235,3 +235,138 @@ TEST_F(Social, AFewWhoResultsGoToChatAndMoreToTheInterface) {
     Run("Log('num', GetNumWhoResults())");
     EXPECT_EQ(Lines("num").back(), "num|0|1000000");
 }
+
+namespace {
+
+struct Member {
+    uint64_t guid;
+    const char* name;
+    bool online;
+    uint32_t rank;
+    uint8_t level;
+    float lastOnline;
+    const char* note;
+};
+
+Bytes Roster(uint32_t claimed, const std::vector<uint32_t>& ranks, const std::vector<Member>& members) {
+    Bytes b;
+    nettest::PutU32(b, claimed);
+    nettest::PutStr(b, "Meet at the old mill");
+    nettest::PutU32(b, uint32_t(ranks.size()));
+    for (uint32_t word : ranks) {
+        nettest::PutU32(b, word);
+    }
+    for (const Member& m : members) {
+        nettest::PutU64(b, m.guid);
+        b.push_back(m.online ? 1 : 0);
+        nettest::PutStr(b, m.name);
+        nettest::PutU32(b, m.rank);
+        b.push_back(m.level);
+        b.push_back(1);          // class
+        nettest::PutU32(b, 10);  // zone
+        if (m.online) {
+            b.push_back(1);
+        } else {
+            nettest::PutBytes(b, &m.lastOnline, 4);
+        }
+        nettest::PutStr(b, m.note);
+        nettest::PutStr(b, "");
+    }
+    return nettest::ServerMsg(0x8A, b);
+}
+
+}  // namespace
+
+class Guild : public Social {
+protected:
+    void SetUp() override {
+        Social::SetUp();
+        CHATHOOKS hooks;
+        hooks.activePlayer = [] { return kHero; };
+        hooks.guildOf = [](int32_t* guild, uint32_t* rank) {
+            *guild = 7;
+            *rank = 1;
+            return true;
+        };
+        ChatSetHooks(&hooks);
+        GuildStats_C record{};
+        record.m_guildId = 7;
+        const char* names[] = {"Warden", "Officer", "Veteran", "Member", "Initiate"};
+        for (int32_t i = 0; i < 5; ++i) {
+            record.SetRankName(i, names[i]);
+        }
+        g_guildInfoCache.AddItem(record, 7);
+        GuildInfoInitializeGame();
+        GuildInfoRegisterScriptFunctions();
+    }
+    void TearDown() override {
+        GuildInfoUnregisterScriptFunctions();
+        GuildInfoShutdownGame();
+        g_guildInfoCache.Clear();
+        Social::TearDown();
+    }
+};
+
+TEST_F(Guild, TheRosterMirrorsTheServerOnlineMembersFirst) {
+    Connect();
+    // Twelve rank words: the ranks past ten are skipped, the members still read.
+    std::vector<uint32_t> ranks(12, 0);
+    ranks[1] = 0x80 | 0x4000;
+    const std::vector<Member> members = {
+        {kCorvel, "Corvel", false, 3, 20, 400.5f, "away"},
+        {kBrindle, "Brindle", true, 1, 40, 0, "quartermaster"},
+        {kHero, "Tamsin", true, 0, 30, 0, ""},
+    };
+    Push(Roster(1000, ranks, members));  // a count beyond what the message holds
+    Run("Log('num', GetNumGuildMembers(), GuildControlGetNumRanks(), GetGuildRosterMOTD()) "
+        "for i = 1, 3 do Log('member', GetGuildRosterInfo(i)) end "
+        "Log('can', CanGuildPromote(), CanGuildDemote(), CanViewOfficerNote(), CanEditOfficerNote())");
+    EXPECT_EQ(Lines("num"), (std::vector<std::string>{"num|2|10|Meet at the old mill"}));
+    EXPECT_EQ(Lines("member"), (std::vector<std::string>{
+                                   "member|Brindle|Officer|1|40|Warrior|Fernwold|yes|quartermaster||1",
+                                   "member|Tamsin|Warden|0|30|Warrior|Fernwold|yes|||1",
+                                   "member|Corvel|Member|3|20|Warrior|Fernwold|no|away||nil",
+                               }));
+    EXPECT_EQ(Lines("can"), (std::vector<std::string>{"can|1|nil|1|nil"}));
+    Run("SetGuildRosterShowOffline(1) Log('last', GetGuildRosterLastOnline(1)) Log('online', "
+        "GetGuildRosterLastOnline(3)) SortGuildRoster('level') Log('asc', GetGuildRosterInfo(1)) "
+        "SortGuildRoster('level') Log('desc', GetGuildRosterInfo(1))");
+    // Shown offline members sort by rank first: the highest rank number first.
+    EXPECT_EQ(Lines("last"), (std::vector<std::string>{"last|1|1|5|12"}));
+    EXPECT_EQ(Lines("online"), (std::vector<std::string>{"online|nil|nil|nil|nil"}));
+    EXPECT_EQ(Lines("asc").at(0).substr(0, 11), "asc|Corvel|");
+    EXPECT_EQ(Lines("desc").at(0).substr(0, 13), "desc|Brindle|");
+
+    // A smaller roster shows only its own members.
+    Push(Roster(1, {0x80, 0}, {{kBrindle, "Brindle", true, 1, 41, 0, ""}}));
+    Run("Log('after', GetNumGuildMembers(), GetGuildRosterInfo(2))");
+    EXPECT_EQ(Lines("after"), (std::vector<std::string>{"after|1|nil|nil|0|0|nil|nil|nil|nil|nil|nil"}));
+}
+
+TEST_F(Guild, EditsAreRequestsAndTheRankEditorSendsItsWord) {
+    Connect();
+    Push(Roster(2, {0x80, 0x10, 0, 0, 0},
+                {{kBrindle, "Brindle", true, 1, 40, 0, "quartermaster"}, {kCorvel, "Corvel", true, 2, 20, 0, ""}}));
+    // The higher rank number sorts first: Brindle is the second member.
+    Run("GuildControlSaveRank('Officer') GuildControlDelRank() "
+        "GuildRosterSetPublicNote(2, 'quartermaster') GuildRosterSetPublicNote(2, 'treasurer') "
+        "GuildControlSetRank(2) GuildControlSetRankFlag(5, 1) GuildControlSetRankFlag(7, nil) "
+        "GuildControlSaveRank('Officer') GuildControlAddRank('Recruit')");
+    Settle();
+    Bytes note, save, add;
+    nettest::PutU32(note, 0x232);
+    nettest::PutStr(note, "Brindle");
+    nettest::PutStr(note, "treasurer");
+    nettest::PutU32(save, 0x22F);
+    nettest::PutU32(save, 1);
+    nettest::PutU32(save, 0x80);
+    nettest::PutStr(save, "Officer");
+    nettest::PutU32(add, 0x230);
+    nettest::PutStr(add, "Recruit");
+    EXPECT_EQ(Sent({0x22F, 0x230, 0x231, 0x232, 0x233}), (std::vector<Bytes>{note, save, add}));
+    // A new game forgets the last guild's message and permissions.
+    GuildInfoShutdownGame();
+    GuildInfoInitializeGame();
+    Run("Log('reset', GetGuildRosterMOTD(), CanGuildPromote(), GuildControlGetNumRanks())");
+    EXPECT_EQ(Lines("reset"), (std::vector<std::string>{"reset||nil|0"}));
+}
