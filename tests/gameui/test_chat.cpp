@@ -219,6 +219,18 @@ TEST_F(Chat, ALongMemberListIsSplitIntoLinesOfAtMost255Characters) {
         }
     }
     EXPECT_EQ(all, expected);
+
+    // A member count beyond the records the message holds lists those it has.
+    Bytes lying;
+    nettest::PutStr(lying, "Crowd");
+    lying.push_back(0);
+    nettest::PutU32(lying, 0xFFFFFFFFu);
+    nettest::PutU64(lying, 0x100);
+    lying.push_back(0);
+    Log().clear();
+    Push(nettest::ServerMsg(CHATMSG_CHANNEL_LIST, lying));
+    EXPECT_EQ(Lines("CHAT_MSG_CHANNEL_LIST|"),
+              (std::vector<std::string>{"CHAT_MSG_CHANNEL_LIST| Wanderer00|||1. Crowd|||0|1|Crowd"}));
 }
 
 TEST_F(Chat, SendingChecksTypeLanguageTargetAndEscapes) {

@@ -146,3 +146,101 @@ TEST_F(ChatText, ASentLineNamesTheTargetBeforeItIsSent) {
     EXPECT_EQ(Lines("CHAT_MSG_SAY"),
               (std::vector<std::string>{"CHAT_MSG_SAY|Over here, Brindle!|Tamsin|Common||||0|0|"}));
 }
+
+TEST_F(ChatText, TranslationKeepsCaseLengthAndEverythingButWords) {
+    char out[256];
+    ChatTranslateMessage(1, 0, "Hello, hello 4 HELLO!", out, sizeof out, false);
+    // One replacement for the word in every case, each in its own case; no
+    // five-letter words exist, so a shorter one stands in.
+    const std::string text = out;
+    ASSERT_EQ(text.size(), std::string("Xxxx, xxxx 4 XXXX!").size()) << text;
+    const std::string first = text.substr(0, 4);
+    EXPECT_EQ(
+        text, first + ", " + std::string(1, char(tolower(first[0]))) + first.substr(1) + " 4 " + [&] {
+            std::string upper = first;
+            for (char& c : upper) {
+                c = char(toupper(c));
+            }
+            return upper;
+        }() + "!");
+    ChatTranslateMessage(1, 0, "Abcdefghijklmnopqrstuvwxy", out, sizeof out, false);
+    EXPECT_STREQ(out, "Mirelanthoskavirun");
+    ChatTranslateMessage(1, 0, "<b>word</b> word", out, sizeof out, true);
+    EXPECT_EQ(std::string(out).substr(0, 3), "<b>");
+    EXPECT_NE(std::string(out).find("</b> "), std::string::npos);
+    ChatTranslateMessage(1, 300, "Hello there", out, sizeof out, false);
+    EXPECT_STREQ(out, "Hello there");
+    ChatTranslateMessage(0, 0, "Hello there", out, sizeof out, false);
+    EXPECT_STREQ(out, "Hello there");
+    // A word is understood exactly when its hash leaves a remainder below the skill.
+    const uint32_t threshold = QStrHash("there", 0, 0) % 300;
+    ChatTranslateMessage(1, threshold + 1, "there", out, sizeof out, false);
+    EXPECT_STREQ(out, "there");
+    ChatTranslateMessage(1, threshold, "there", out, sizeof out, false);
+    EXPECT_STRNE(out, "there");
+    // The spoken word's ASCII case only: the bytes of other characters stay.
+    char buffer[16] = "";
+    CopyWordCase(buffer,
+                 "\xC3\x89"
+                 "COLE",
+                 "abcdefg", sizeof buffer);
+    EXPECT_STREQ(buffer, "abCDEF");
+}
+
+TEST_F(ChatText, TheLanguagesThePlayerKnows) {
+    ChatEnterWorld();
+    Run("Log('langs', GetNumLaguages(), GetLanguageByIndex(1), GetLanguageByIndex(2), GetLanguageByIndex(3), "
+        "GetDefaultLanguage())");
+    EXPECT_EQ(Lines("langs"), (std::vector<std::string>{"langs|2|Sylvan|Common|nil|Common"}));
+    ChatUpdateLanguages();
+    EXPECT_EQ(Lines("LANGUAGE_LIST_CHANGED").size(), 1u);
+}
+
+TEST_F(ChatText, TextEmotesUseTheWordingOfWhoSentThemAtWhom) {
+    std::vector<EmotesTextDataRec> data(4);
+    const char* wordings[] = {"%s waves at %s.", "%s waves at you.", "%s waves at you, smiling.", "You wave."};
+    const int32_t ids[] = {10, 11, 12, 13};
+    for (int i = 0; i < 4; ++i) {
+        data[size_t(i)].m_ID = ids[i];
+        data[size_t(i)].m_Text.m_text[0] = wordings[i];
+    }
+    ASSERT_TRUE(DBCReloadTable(g_emotesTextDataDB, data));
+    std::vector<EmotesTextRec> emotes(1);
+    emotes[0].m_ID = 3;
+    emotes[0].m_Name = "WAVE";
+    emotes[0].m_EmoteText[0] = 10;  // someone at someone
+    emotes[0].m_EmoteText[1] = 11;  // at the player
+    emotes[0].m_EmoteText[9] = 12;  // a woman at the player
+    emotes[0].m_EmoteText[6] = 13;  // the player at nobody
+    ASSERT_TRUE(DBCReloadTable(g_emotesTextDB, emotes));
+    static std::vector<std::pair<int32_t, uint64_t>> s_sent;
+    s_sent.clear();
+    CHATHOOKS hooks;
+    hooks.activePlayer = [] { return kHero; };
+    hooks.playerName = [] { return "Tamsin"; };
+    hooks.lockedTarget = [] { return kCorvel; };
+    hooks.sendTextEmote = [](int32_t emote, uint64_t target) { s_sent.push_back({emote, target}); };
+    ChatSetHooks(&hooks);
+    Connect();
+    ChatEnterWorld();
+    CacheName(kHero, "Tamsin", 0, 1);
+    CacheName(kCorvel, "Corvel", 0, 1);
+    Bytes b;
+    nettest::PutU64(b, kBrindle);
+    nettest::PutU32(b, 3);
+    nettest::PutStr(b, "Tamsin");
+    Push(nettest::ServerMsg(CHATMSG_TEXT_EMOTE, b));  // waits for Brindle's name
+    ASSERT_TRUE(WaitLog("CHAT_MSG_TEXT_EMOTE"));
+    ChatAddTextEmote(kCorvel, 3, "Orlen");
+    ChatAddTextEmote(kHero, 3, "");
+    ChatAddTextEmote(kCorvel, 99, "");
+    EXPECT_EQ(Lines("CHAT_MSG_TEXT_EMOTE"), (std::vector<std::string>{
+                                                "CHAT_MSG_TEXT_EMOTE|Brindle waves at you, smiling.|Brindle|||||0|0|",
+                                                "CHAT_MSG_TEXT_EMOTE|Corvel waves at Orlen.|Corvel|||||0|0|",
+                                                "CHAT_MSG_TEXT_EMOTE|You wave.|Tamsin|||||0|0|",
+                                            }));
+    Run("DoEmote('wave') DoEmote('nosuch')");
+    EXPECT_EQ(s_sent, (std::vector<std::pair<int32_t, uint64_t>>{{3, kCorvel}}));
+    g_emotesTextDB.Free();
+    g_emotesTextDataDB.Free();
+}
