@@ -397,7 +397,7 @@ void ChatSpeakerAnimation(uint32_t type, uint64_t speaker, const char* text) {
     }
     uint32_t animation = 0;
     bool laugh = false;
-    for (int32_t n = 1; n < 1000; ++n) {
+    for (int32_t n = 1; n < 1000 && FrameScript_HasContext(); ++n) {
         char key[32];
         QStrPrintf(key, sizeof key, "LAUGH_WORD%d", n);
         const char* word = ChatText(key);
@@ -431,18 +431,40 @@ void ChatSpeakerAnimation(uint32_t type, uint64_t speaker, const char* text) {
 }
 
 void ChatGetString(CDataStore* msg, char* text, uint32_t size) {
-    uint32_t used = 0;
-    for (;;) {
-        uint8_t c = 0;
-        msg->Get(c);
-        if (msg->IsOverrun() || c == 0) {
-            break;
-        }
-        if (used + 1 < size) {
-            text[used++] = char(c);
-        }
+    text[0] = '\0';
+    if (msg->IsOverrun()) {
+        return;
     }
-    text[used] = '\0';
+    if (!msg->IsReadOnly()) {
+        // A store that may hold its bytes in windows: one byte at a time.
+        uint32_t used = 0;
+        for (;;) {
+            uint8_t c = 0;
+            msg->Get(c);
+            if (msg->IsOverrun() || c == 0) {
+                break;
+            }
+            if (used + 1 < size) {
+                text[used++] = char(c);
+            }
+        }
+        text[used] = '\0';
+        return;
+    }
+    // A read-only view holds the whole message in one run.
+    const uint8_t* data = msg->Buffer() + msg->Tell();
+    const uint32_t left = msg->Remaining();
+    const void* end = std::memchr(data, 0, left);
+    const void* consumed = nullptr;
+    if (end == nullptr) {
+        msg->GetDataInSitu(consumed, left + 1);  // no terminator: the read runs past the end
+        return;
+    }
+    const uint32_t length = uint32_t(static_cast<const uint8_t*>(end) - data);
+    const uint32_t kept = length < size ? length : size - 1;
+    std::memcpy(text, data, kept);
+    text[kept] = '\0';
+    msg->GetDataInSitu(consumed, length + 1);
 }
 
 void ChatSendStrings(uint32_t id, const char* first, const char* second) {

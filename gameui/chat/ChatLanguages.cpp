@@ -111,7 +111,10 @@ void ChatTranslateMessage(uint32_t language, uint32_t skill, const char* text, c
     if (text == nullptr || buffer == nullptr || size == 0) {
         return;
     }
-    if (language == 0 || ChatActivePlayer() == 0 || skill >= kSkillLimit) {
+    // A language without word lists leaves every word as it is.
+    const auto lists = s_wordList.lower_bound({language, 0});
+    if (language == 0 || ChatActivePlayer() == 0 || skill >= kSkillLimit || lists == s_wordList.end() ||
+        lists->first.first != language) {
         QStrCopy(buffer, text, size);
         return;
     }
