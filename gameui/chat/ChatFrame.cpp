@@ -365,7 +365,9 @@ void ChatNameQueryCallback(int32_t, const uint64_t& answered, void*, bool) {
         if (second != nullptr) {
             QStrCopy(secondName, second, sizeof secondName);
         }
-        const bool speakerKnown = speaker != nullptr || (it->speaker == 0 && !it->creature.empty());
+        // A creature's line needs the addressed player's name only to parse
+        // its text: when the name cannot be found it shows as it came.
+        const bool speakerKnown = speaker != nullptr || !it->creature.empty();
         if (speakerKnown && (it->second == 0 || second != nullptr)) {
             ChatSpeakerAnimation(it->type, it->speaker, it->text.c_str());
             if (chat.paused) {

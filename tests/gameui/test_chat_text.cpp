@@ -124,10 +124,13 @@ TEST_F(ChatText, ACreatureLineWaitsForTheAddressedNameAndAPlayersLineIsNeverPars
     ASSERT_TRUE(WaitLog("CHAT_MSG_MONSTER_SAY|"));
     Push(ChatWorld::ChatLine(CHAT_MSG_SAY, 7, kCorvel, "I owe $N $5"));
     Push(MonsterLine(CHAT_MSG_MONSTER_SAY, "Old Grell", 0, "That costs $5"));
+    Push(MonsterLine(CHAT_MSG_MONSTER_YELL, "Old Grell", kNoName, "Begone, $N!"));
+    ASSERT_TRUE(WaitLog("CHAT_MSG_MONSTER_YELL"));
     EXPECT_EQ(Lines("CHAT_MSG_"), (std::vector<std::string>{
                                       "CHAT_MSG_MONSTER_SAY|Greetings, Brindle the warrior!|Old Grell|||||0|0|",
                                       "CHAT_MSG_SAY|I owe $N $5|Corvel|Common||||0|0|",
                                       "CHAT_MSG_MONSTER_SAY|That costs $5|Old Grell|||||0|0|",
+                                      "CHAT_MSG_MONSTER_YELL|Begone, $N!|Old Grell|||||0|0|",
                                   }));
 }
 
