@@ -370,3 +370,31 @@ TEST_F(Guild, EditsAreRequestsAndTheRankEditorSendsItsWord) {
     Run("Log('reset', GetGuildRosterMOTD(), CanGuildPromote(), GuildControlGetNumRanks())");
     EXPECT_EQ(Lines("reset"), (std::vector<std::string>{"reset||nil|0"}));
 }
+
+TEST_F(Social, WhoisAsksTheServerAndPrintsItsAnswers) {
+    Connect();
+    ConsoleCommandExecute("whois Brindle", 0);
+    Settle();
+    Bytes ask;
+    nettest::PutU32(ask, CHATMSG_WHOIS);
+    nettest::PutStr(ask, "Brindle");
+    EXPECT_EQ(Sent({CHATMSG_WHOIS}), (std::vector<Bytes>{ask}));
+    Bytes answer;
+    nettest::PutStr(answer, "Brindle: account PLAYER2");
+    Push(nettest::ServerMsg(CHATMSG_WHOIS_ANSWER, answer));
+    Bytes none;
+    nettest::PutU32(none, 0);
+    Push(nettest::ServerMsg(CHATMSG_REVERSE_WHOIS_ANSWER, none));
+    Bytes found;
+    nettest::PutU32(found, 1);
+    nettest::PutStr(found, "PLAYER2");
+    nettest::PutU32(found, 2);
+    nettest::PutU32(found, 1);
+    nettest::PutStr(found, "Orlen");
+    nettest::PutStr(found, "Brindle");
+    Push(nettest::ServerMsg(CHATMSG_REVERSE_WHOIS_ANSWER, found));
+    EXPECT_TRUE(ConsoleSaid("Brindle: account PLAYER2"));
+    EXPECT_TRUE(ConsoleSaid("Not found"));
+    EXPECT_TRUE(ConsoleSaid("Account: PLAYER2"));
+    EXPECT_TRUE(ConsoleSaid("  Brindle"));
+}
