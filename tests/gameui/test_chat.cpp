@@ -344,3 +344,92 @@ TEST_F(Chat, ForeignSpeechIsTranslatedForTheListener) {
     EXPECT_EQ(lines[0], std::string("CHAT_MSG_SAY|") + expected + "|Corvel|Sylvan||||0|0|");
     EXPECT_STRNE(expected, "Hello, friend 4 you!");
 }
+
+TEST_F(Chat, EveryChannelNoticeBecomesItsLine) {
+    Connect();
+    ChatEnterWorld();
+    CacheName(kHero, "Tamsin");
+    CacheName(kCorvel, "Corvel");
+    CacheName(kBrindle, "Brindle");
+    enum Fields { NONE, ONE, TWO, NAME, MODE, JOINED };
+    struct Case {
+        uint8_t code;
+        Fields fields;
+        std::vector<std::string> expected;
+    };
+    const std::string in = "|1. Lanterns|";
+    const std::string tail = "||0|1|Lanterns";
+    const auto line = [&](const char* type, const char* text, const char* sender, const char* extra = "") {
+        return std::string("CHAT_MSG_") + type + "|" + text + "|" + sender + "|" + in + extra + tail;
+    };
+    const Case cases[] = {
+        {0, ONE, {line("CHANNEL_JOIN", "", "Corvel")}},
+        {1, ONE, {line("CHANNEL_LEAVE", "", "Corvel")}},
+        {2, JOINED, {line("CHANNEL_NOTICE", "YOU_JOINED", ""), line("CHANNEL_NOTICE", "Welcome", "")}},
+        {3, NONE, {line("CHANNEL_NOTICE", "YOU_LEFT", "")}},
+        {4, NONE, {line("CHANNEL_NOTICE", "WRONG_PASSWORD", "")}},
+        {5, NONE, {line("CHANNEL_NOTICE", "NOT_MEMBER", "")}},
+        {6, NONE, {line("CHANNEL_NOTICE", "NOT_MODERATOR", "")}},
+        {7, ONE, {line("CHANNEL_NOTICE_USER", "PASSWORD_CHANGED", "Corvel")}},
+        {8, ONE, {line("CHANNEL_NOTICE_USER", "OWNER_CHANGED", "Corvel")}},
+        {9, NAME, {line("CHANNEL_NOTICE_USER", "PLAYER_NOT_FOUND", "Dusk")}},
+        {10, NONE, {line("CHANNEL_NOTICE", "NOT_OWNER", "")}},
+        {11, NAME, {line("CHANNEL_NOTICE_USER", "CHANNEL_OWNER", "Dusk")}},
+        {12,
+         MODE,
+         {line("CHANNEL_NOTICE_USER", "SET_MODERATOR", "Tamsin"), line("CHANNEL_NOTICE_USER", "SET_VOICE", "Tamsin")}},
+        {13, ONE, {line("CHANNEL_NOTICE_USER", "ANNOUNCEMENTS_ON", "Corvel")}},
+        {14, ONE, {line("CHANNEL_NOTICE_USER", "ANNOUNCEMENTS_OFF", "Corvel")}},
+        {15, ONE, {line("CHANNEL_NOTICE_USER", "MODERATION_ON", "Corvel")}},
+        {16, ONE, {line("CHANNEL_NOTICE_USER", "MODERATION_OFF", "Corvel")}},
+        {17, NONE, {line("CHANNEL_NOTICE", "MUTED", "")}},
+        {18, TWO, {line("CHANNEL_NOTICE_USER", "PLAYER_KICKED", "Corvel", "Brindle")}},
+        {19, NONE, {line("CHANNEL_NOTICE", "BANNED", "")}},
+        {20, TWO, {line("CHANNEL_NOTICE_USER", "PLAYER_BANNED", "Corvel", "Brindle")}},
+        {21, TWO, {line("CHANNEL_NOTICE_USER", "PLAYER_UNBANNED", "Corvel", "Brindle")}},
+        {22, NAME, {line("CHANNEL_NOTICE_USER", "PLAYER_NOT_BANNED", "Dusk")}},
+        {23, ONE, {line("CHANNEL_NOTICE_USER", "PLAYER_ALREADY_MEMBER", "Corvel")}},
+        {24, ONE, {line("CHANNEL_NOTICE_USER", "INVITE", "Corvel")}},
+        {25, NONE, {line("CHANNEL_NOTICE_USER", "INVITE_WRONG_FACTION", "")}},
+        {26, NONE, {line("CHANNEL_NOTICE_USER", "WRONG_FACTION", "")}},
+        {27, NONE, {line("CHANNEL_NOTICE_USER", "INVALID_NAME", "")}},
+        {28, NONE, {line("CHANNEL_NOTICE_USER", "NOT_MODERATED", "")}},
+        {29, NONE, {line("SYSTEM", "", "")}},  // no code of its own: a system line in the channel
+    };
+    const std::set<uint8_t> frees = {3, 4, 5, 19, 26, 27};
+    Run("JoinChannelByName('Lanterns')");
+    ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.code));
+        Log().clear();
+        Bytes b = {c.code};
+        nettest::PutStr(b, "Lanterns");
+        switch (c.fields) {
+            case ONE: nettest::PutU64(b, kCorvel); break;
+            case TWO:
+                nettest::PutU64(b, kCorvel);
+                nettest::PutU64(b, kBrindle);
+                break;
+            case NAME: nettest::PutStr(b, "Dusk"); break;
+            case MODE:
+                nettest::PutU64(b, kHero);
+                b.push_back(0);
+                b.push_back(6);
+                break;
+            case JOINED:
+                nettest::PutU32(b, 0);
+                nettest::PutStr(b, "Welcome");
+                break;
+            case NONE: break;
+        }
+        Push(nettest::ServerMsg(CHATMSG_CHANNEL_NOTIFY, b));
+        EXPECT_EQ(Lines("CHAT_MSG_"), c.expected);
+        Run("Log('number', GetChannelName('Lanterns'))");
+        EXPECT_EQ(Lines("number"),
+                  (std::vector<std::string>{frees.count(c.code) ? "number|0|nil" : "number|1|Lanterns"}));
+        if (frees.count(c.code)) {
+            Run("JoinChannelByName('Lanterns')");
+            ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED"));
+        }
+    }
+}
