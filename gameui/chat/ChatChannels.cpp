@@ -64,7 +64,7 @@ const NOTICE kNotices[] = {
 constexpr uint32_t kNoticeCount = sizeof kNotices / sizeof kNotices[0];
 
 ChatChannel* FindChannel(const char* name) {
-    for (ChatChannel& c : Chat().channels) {
+    for (ChatChannel& c : ChatState().channels) {
         if (QStrCmpI(c.name, name) == 0) {
             return &c;
         }
@@ -90,7 +90,7 @@ bool OfferedHere(const ChatChannelsRec& rec, const AreaTableRec* area) {
 }
 
 void SaveIfAsked() {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     if (chat.saveChannels) {
         ChatSaveSettings();
     }
@@ -166,7 +166,7 @@ int ChannelCommand(lua_State* L, uint32_t id, const char* scriptName) {
 }  // namespace
 
 void ChatAddChannel(const char* name, uint32_t zoneChannel) {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     if (FindChannel(name) != nullptr) {
         return;
     }
@@ -185,7 +185,7 @@ void ChatAddChannel(const char* name, uint32_t zoneChannel) {
 }
 
 ChatChannel* ChatFindJoinedChannel(const char* name) {
-    for (ChatChannel& c : Chat().channels) {
+    for (ChatChannel& c : ChatState().channels) {
         if (c.number != 0 && c.state == CHANNEL_JOINED && QStrCmpI(c.name, name) == 0) {
             return &c;
         }
@@ -204,7 +204,7 @@ bool ChatResolveChannelArg(const char* arg, const char** name) {
         *name = arg;
         return true;
     }
-    std::vector<ChatChannel>& channels = Chat().channels;
+    std::vector<ChatChannel>& channels = ChatState().channels;
     if (n < 1 || size_t(n) > channels.size()) {
         return false;
     }
@@ -216,10 +216,10 @@ bool ChatResolveChannelArg(const char* arg, const char** name) {
     return true;
 }
 
-void ChatDestroyChannels() { Chat().channels.clear(); }
+void ChatDestroyChannels() { ChatState().channels.clear(); }
 
 void ChatDisplayPendingUserLists() {
-    std::vector<ChatChannel>& channels = Chat().channels;
+    std::vector<ChatChannel>& channels = ChatState().channels;
     for (size_t i = 0; i < channels.size(); ++i) {
         DisplayPendingUserList(channels[i]);
     }
@@ -228,7 +228,7 @@ void ChatDisplayPendingUserLists() {
 /// Leaves and rejoins the zone channels under the new zone's names and joins
 /// the wanted zone channels and the saved custom channels.
 void ChatZoneUpdate() {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     if (!chat.loaded || ZoneText()[0] == '\0') {
         return;
     }
@@ -324,7 +324,7 @@ int ChatOnChannelNotify(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (msg->IsOverrun()) {
         return 1;
     }
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     ChatChannel* slot = FindChannel(channel);
     const char* text = notice.text;
     if (code == 2 && slot != nullptr && slot->state == CHANNEL_CHANGING) {
@@ -407,7 +407,7 @@ int ChatOnChannelList(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (msg->IsOverrun()) {
         return 1;
     }
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     size_t index = chat.channels.size();
     for (size_t i = 0; i < chat.channels.size(); ++i) {
         if (QStrCmpI(chat.channels[i].name, channel) == 0) {
@@ -465,9 +465,9 @@ int Script_JoinChannelByName(lua_State* L) {
         const int32_t window = QSaturate<int32_t>(lua_tonumber(L, 3));
         if (window >= 1 && window <= int32_t(CHAT_WINDOWS)) {
             const ChatChannelsRec* rec = zoneChannel != 0 ? g_chatChannelsDB.GetRecord(int32_t(zoneChannel)) : nullptr;
-            ChatWindowAddChannel(Chat().windows[window - 1], rec != nullptr ? rec->m_ShortName.Get() : name,
+            ChatWindowAddChannel(ChatState().windows[window - 1], rec != nullptr ? rec->m_ShortName.Get() : name,
                                  zoneChannel);
-            Chat().saveChannels = true;
+            ChatState().saveChannels = true;
         }
     }
     ChatAddChannel(name, zoneChannel);
@@ -495,11 +495,11 @@ int Script_LeaveChannelByName(lua_State* L) {
         ZoneChannelName(*rec, name, sizeof name);
         QStrCopy(windowName, rec->m_ShortName.Get(), sizeof windowName);
     }
-    for (CHATWINDOW& win : Chat().windows) {
+    for (CHATWINDOW& win : ChatState().windows) {
         ChatWindowRemoveChannel(win, windowName);
     }
     ChatSendStrings(CHATMSG_LEAVE_CHANNEL, name);
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     if (const ChatChannel* c = FindChannel(name)) {
         if (c->zoneChannel >= 1 && c->zoneChannel <= 32) {
             chat.zoneChannelMask &= ~(1u << (c->zoneChannel - 1));
@@ -515,7 +515,7 @@ int Script_ListChannelByName(lua_State* L) {
 
 int Script_ListChannels(lua_State*) {
     char line[kListLineChars + 1] = "";
-    for (const ChatChannel& c : Chat().channels) {
+    for (const ChatChannel& c : ChatState().channels) {
         if (c.number == 0 || c.state != CHANNEL_JOINED) {
             continue;
         }
@@ -534,7 +534,7 @@ int Script_ListChannels(lua_State*) {
 
 int Script_GetChannelList(lua_State* L) {
     int results = 0;
-    for (const ChatChannel& c : Chat().channels) {
+    for (const ChatChannel& c : ChatState().channels) {
         if (c.number == 0 || c.state != CHANNEL_JOINED) {
             continue;
         }
@@ -575,7 +575,7 @@ int Script_GetChannelName(lua_State* L) {
     const ChatChannel* found = nullptr;
     if (lua_type(L, 1) == LUA_TNUMBER) {
         const int32_t n = QSaturate<int32_t>(lua_tonumber(L, 1));
-        const std::vector<ChatChannel>& channels = Chat().channels;
+        const std::vector<ChatChannel>& channels = ChatState().channels;
         if (n >= 1 && size_t(n) <= channels.size() && channels[size_t(n - 1)].number == uint32_t(n) &&
             channels[size_t(n - 1)].state == CHANNEL_JOINED) {
             found = &channels[size_t(n - 1)];

@@ -30,7 +30,7 @@ constexpr const char* kChatLogName = "Logs\\ZYNChatLog.txt";
 CHATHOOKS s_hooks;
 
 void WriteLog(uint32_t type, const char* sender, uint32_t language, const char* text) {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     if (chat.logEnabled == 0 || chat.log == nullptr) {
         return;
     }
@@ -59,7 +59,7 @@ void WriteLog(uint32_t type, const char* sender, uint32_t language, const char* 
 }
 
 void CloseLog() {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     if (chat.log != nullptr) {
         QLogClose(chat.log);
         chat.log = nullptr;
@@ -88,7 +88,7 @@ void DeliverQueued(const PENDINGCHAT& line, const char* speakerName, const char*
 }
 
 int Script_ChatFrameLog(lua_State* L) {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     if (lua_isnumber(L, 1)) {
         chat.logEnabled = QSaturate<int32_t>(lua_tonumber(L, 1));
         CloseLog();
@@ -150,7 +150,7 @@ const SCRIPTROW kScriptFunctions[] = {
 
 }  // namespace
 
-CHATSTATE& Chat() {
+CHATSTATE& ChatState() {
     static CHATSTATE s_chat;
     return s_chat;
 }
@@ -242,7 +242,7 @@ void ChatAddMessage(const char* text, uint32_t type, const char* sender, uint32_
     char channelString[kChannelStringBytes] = "";
     const ChatChannel* found = nullptr;
     if (channel != nullptr && channel[0] != '\0') {
-        for (const ChatChannel& c : Chat().channels) {
+        for (const ChatChannel& c : ChatState().channels) {
             if (QStrCmpI(c.name, channel) == 0) {
                 found = &c;
                 break;
@@ -254,7 +254,7 @@ void ChatAddMessage(const char* text, uint32_t type, const char* sender, uint32_
             QStrCopy(channelString, channel, sizeof channelString);
         }
     }
-    if (Chat().filterChat) {
+    if (ChatState().filterChat) {
         ProfanityFilterLine(buffer);
     }
     if (type == CHAT_MSG_WHISPER && s_hooks.triggerTutorial != nullptr) {
@@ -282,7 +282,7 @@ void ChatAddObjectMessage(const char* text, uint32_t chatType, uint64_t sender, 
             return;
         }
     }
-    if (Chat().paused) {
+    if (ChatState().paused) {
         ChatQueueText(chatType, sender, text, language, true, channel, 0, nullptr);
         return;
     }
@@ -307,13 +307,13 @@ void ChatQueueText(uint32_t type, uint64_t speaker, const char* text, uint32_t l
     if (creature != nullptr) {
         line.creature = creature;
     }
-    Chat().pending.push_back(std::move(line));
+    ChatState().pending.push_back(std::move(line));
 }
 
 /// Shows the lines held while the player was out of the world, oldest first;
 /// a line whose speaker's name is not known yet waits for it.
 void ChatGetPendingMessages() {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     if (chat.paused) {
         return;
     }
@@ -349,7 +349,7 @@ void ChatGetPendingMessages() {
 /// a failed query drops them, and the channel member lists are retried.
 void ChatNameQueryCallback(int32_t, const uint64_t& answered, void*, bool) {
     const uint64_t guid = answered;
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     for (auto it = chat.pending.begin(); it != chat.pending.end();) {
         if (it->deferred || (it->speaker != guid && it->second != guid)) {
             ++it;
@@ -480,15 +480,15 @@ void ChatSendStrings(uint32_t id, const char* first, const char* second) {
     ClientServices_Send(&msg);
 }
 
-bool ChatLogEnabled() { return Chat().logEnabled != 0; }
-bool ChatLogOpen() { return Chat().log != nullptr; }
+bool ChatLogEnabled() { return ChatState().logEnabled != 0; }
+bool ChatLogOpen() { return ChatState().log != nullptr; }
 
 void ChatUpdateLanguages() { ChatSignal(CHATEVENT_LANGUAGE_LIST_CHANGED); }
 
 /// Game start: word lists, the filter switch, colours, the default zone
 /// channels and the message handlers.
 void ChatInitializeGame() {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     ChatBuildWordLists();
     const CVar* filter = CVar::LookupRegistered("profanityFilter");
     if (filter != nullptr && filter->GetInt() == 0) {
@@ -526,17 +526,17 @@ void ChatInitializeGame() {
 }
 
 void ChatEnterWorld() {
-    Chat().paused = false;
+    ChatState().paused = false;
     ChatGetPendingMessages();
     ChatDeliverDeferredEmotes();
 }
 
-void ChatLeaveWorld() { Chat().paused = true; }
+void ChatLeaveWorld() { ChatState().paused = true; }
 
 /// Game end. The log closes and logging reads as off, so the switch and the
 /// file agree until ChatFrameLog opens a log again.
 void ChatShutdownGame() {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     CloseLog();
     chat.logEnabled = 0;
     ChatClearWordLists();

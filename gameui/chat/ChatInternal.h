@@ -111,7 +111,7 @@ struct CHATSTATE {
     bool handlersSet = false;
 };
 
-CHATSTATE& Chat();
+CHATSTATE& ChatState();
 const CHATHOOKS& ChatHooks();
 
 // The default chat type rows: name and colour.

@@ -96,7 +96,7 @@ const char* PlayerName() {
 
 void TextEmoteNameQueryCallback(int32_t, const uint64_t& answered, void*, bool) {
     const uint64_t guid = answered;
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     for (auto it = chat.pendingEmotes.begin(); it != chat.pendingEmotes.end();) {
         if (it->deferred || it->sender != guid) {
             ++it;
@@ -129,18 +129,18 @@ void ChatRegisterMessageHandlers() {
     ClientServices_SetMessageHandler(CHATMSG_RECEIVE, ChatOnMessageChat, nullptr);
     ClientServices_SetMessageHandler(CHATMSG_TEXT_EMOTE, ChatOnTextEmote, nullptr);
     ClientServices_SetMessageHandler(CHATMSG_ZONE_UNDER_ATTACK, ChatOnZoneUnderAttack, nullptr);
-    Chat().handlersSet = true;
+    ChatState().handlersSet = true;
 }
 
 void ChatClearMessageHandlers() {
-    if (!Chat().handlersSet) {
+    if (!ChatState().handlersSet) {
         return;
     }
     for (uint32_t id : {CHATMSG_CHANNEL_NOTIFY, CHATMSG_CHANNEL_LIST, CHATMSG_RECEIVE, CHATMSG_TEXT_EMOTE,
                         CHATMSG_ZONE_UNDER_ATTACK}) {
         ClientServices_ClearMessageHandler(id);
     }
-    Chat().handlersSet = false;
+    ChatState().handlersSet = false;
 }
 
 /// A chat line from the server. A type that names no chat type, an ignored
@@ -182,7 +182,7 @@ int ChatOnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
         if (!msg->IsRead()) {
             return 1;
         }
-        if (Chat().paused) {
+        if (ChatState().paused) {
             ChatQueueText(type, guid, shown, language, true, nullptr, 0, nullptr, creature);
             return 1;
         }
@@ -219,7 +219,7 @@ int ChatOnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (!msg->IsRead()) {
         return 1;
     }
-    if (Chat().paused) {
+    if (ChatState().paused) {
         ChatQueueText(type, guid, text, language, true, channel, 0, tag);
         return 1;
     }
@@ -389,7 +389,7 @@ int ChatOnTextEmote(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (msg->IsOverrun()) {
         return 1;
     }
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     const NameCache* name = g_nameDBCache.GetRecord(sender, sender, TextEmoteNameQueryCallback, nullptr);
     if (name != nullptr && !chat.paused) {
         ChatAddTextEmote(sender, emote, target);
@@ -400,7 +400,7 @@ int ChatOnTextEmote(void*, uint32_t, uint32_t, CDataStore* msg) {
 }
 
 void ChatDeliverDeferredEmotes() {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     for (auto it = chat.pendingEmotes.begin(); !chat.paused && it != chat.pendingEmotes.end();) {
         if (!it->deferred) {
             ++it;
@@ -476,7 +476,7 @@ int ChatOnZoneUnderAttack(void*, uint32_t, uint32_t, CDataStore* msg) {
     char line[kAttackLineBytes];
     QStrFormatText(line, sizeof line, ChatText("ZONE_UNDER_ATTACK"), area->m_AreaName.Get());
     const int32_t zone = area->m_ParentAreaID != 0 ? area->m_ParentAreaID : areaId;
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     for (size_t i = 0; i < chat.channels.size(); ++i) {
         const ChatChannel& c = chat.channels[i];
         if (c.number == 0 || c.state != CHANNEL_JOINED) {

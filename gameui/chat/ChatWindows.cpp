@@ -100,7 +100,7 @@ uint8_t ColorByte(double component) { return uint8_t(QSaturate<int32_t>(componen
 /// The window of a script index, or null outside 1 to 10.
 CHATWINDOW* WindowArg(lua_State* L) {
     const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 1));
-    return index >= 1 && index <= int32_t(CHAT_WINDOWS) ? &Chat().windows[index - 1] : nullptr;
+    return index >= 1 && index <= int32_t(CHAT_WINDOWS) ? &ChatState().windows[index - 1] : nullptr;
 }
 
 bool Truthy(lua_State* L, int index) {
@@ -124,7 +124,7 @@ void Line(std::string& out, const char* text, bool emptyLine = false) {
 }
 
 void WriteSettingsText(std::string& out) {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     char line[kFileLineBytes];
     QStrPrintf(line, sizeof line, "VERSION %d", chat.fileVersion);
     Line(out, line, true);
@@ -252,7 +252,7 @@ void AddZoneChannels(CHATWINDOW& win, uint32_t mask) {
 }
 
 void ReadLine(const char* line, SECTION& section, CHATWINDOW*& win, bool readMessages) {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     if (section == TOP) {
         if (QStrCmpI(line, "CHANNELS") == 0) {
             section = GLOBAL_CHANNELS;
@@ -368,7 +368,7 @@ int Script_ChangeChatColor(lua_State* L) {
     const uint8_t r = ColorByte(lua_tonumber(L, 2));
     const uint8_t g = ColorByte(lua_tonumber(L, 3));
     const uint8_t b = ColorByte(lua_tonumber(L, 4));
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     bool changed = false;
     const auto set = [&](CHATCOLOR& row) {
         row.r = r;
@@ -400,7 +400,7 @@ int Script_GetChatTypeIndex(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: GetChatTypeIndex(type)");
     }
     const char* name = lua_tostring(L, 1);
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     int32_t index = 0;
     for (uint32_t i = 0; i < NUM_SLASH_CMDS && index == 0; ++i) {
         if (QStrCmpI(chat.colors[i].name, name) == 0) {
@@ -677,7 +677,7 @@ void ChatWindowRemoveChannel(CHATWINDOW& win, const char* name) {
 }
 
 void ChatWindowsDefaults() {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     for (uint32_t w = 0; w < CHAT_WINDOWS; ++w) {
         CHATWINDOW& win = chat.windows[w];
         win = CHATWINDOW{};
@@ -692,13 +692,13 @@ void ChatWindowsDefaults() {
 }
 
 void ChatWindowsClear() {
-    for (CHATWINDOW& win : Chat().windows) {
+    for (CHATWINDOW& win : ChatState().windows) {
         win.channels.clear();
     }
 }
 
 void ChatSaveSettings() {
-    Chat().saveChannels = false;
+    ChatState().saveChannels = false;
     SaveAccountData(kChatSettingsKind, SaveCallback, nullptr);
 }
 
@@ -713,7 +713,7 @@ void ChatWriteSettings(std::string* out) {
 /// names and numbers out of range are skipped; afterwards the settings
 /// count as loaded and the zone update joins the channels.
 void ChatReadSettings(const char* text, uint32_t length) {
-    CHATSTATE& chat = Chat();
+    CHATSTATE& chat = ChatState();
     if (text == nullptr || length == 0) {
         ChatSignal(CHATEVENT_UPDATE_CHAT_WINDOWS);
         for (const CHATCOLOR& row : chat.colors) {

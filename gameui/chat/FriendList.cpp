@@ -37,7 +37,7 @@ void SendGuid(uint32_t id, uint64_t guid) {
 }
 
 void SortFriends() {
-    std::stable_sort(s_list->friends, s_list->friends + kMaxFriends, [](const FRIEND& a, const FRIEND& b) {
+    std::stable_sort(s_list->friends, s_list->friends + kMaxFriends, [](const FRIENDENTRY& a, const FRIENDENTRY& b) {
         if ((a.guid == 0) != (b.guid == 0)) {
             return a.guid != 0;
         }
@@ -65,8 +65,8 @@ void SortIgnores() {
     });
 }
 
-FRIEND* FindFriend(uint64_t guid) {
-    for (FRIEND& f : s_list->friends) {
+FRIENDENTRY* FindFriend(uint64_t guid) {
+    for (FRIENDENTRY& f : s_list->friends) {
         if (f.guid == guid) {
             return &f;
         }
@@ -74,11 +74,11 @@ FRIEND* FindFriend(uint64_t guid) {
     return nullptr;
 }
 
-FRIEND* FindOrAddFriend(uint64_t guid) {
-    if (FRIEND* f = FindFriend(guid)) {
+FRIENDENTRY* FindOrAddFriend(uint64_t guid) {
+    if (FRIENDENTRY* f = FindFriend(guid)) {
         return f;
     }
-    if (FRIEND* f = FindFriend(0)) {
+    if (FRIENDENTRY* f = FindFriend(0)) {
         f->guid = guid;
         f->online = 0;
         return f;
@@ -93,7 +93,7 @@ void FriendNameCallback(int32_t, const uint64_t& answered, void* param, bool fou
     const uint64_t guid = answered;
     const uint32_t error = uint32_t(reinterpret_cast<uintptr_t>(param));
     const char* name = found ? ChatCachedName(guid, false) : nullptr;
-    FRIEND* f = FindFriend(guid);
+    FRIENDENTRY* f = FindFriend(guid);
     if (name != nullptr) {
         if (f != nullptr) {
             f->name = name;
@@ -159,13 +159,13 @@ int FriendListHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     msg->Get(count);
     const uint32_t room = msg->IsOverrun() ? 0 : (msg->Size() - msg->Tell()) / kFriendRecordMinBytes;
     uint32_t n = std::min<uint32_t>({count, kMaxFriends, room});
-    for (FRIEND& f : s_list->friends) {
-        f = FRIEND{};
+    for (FRIENDENTRY& f : s_list->friends) {
+        f = FRIENDENTRY{};
     }
     s_list->friendNamesPending = 0;
     std::vector<uint64_t> asked;
     for (uint32_t i = 0; i < n; ++i) {
-        FRIEND& f = s_list->friends[i];
+        FRIENDENTRY& f = s_list->friends[i];
         uint8_t online = 0;
         msg->Get(f.guid).Get(online);
         f.online = online != 0 ? 1 : 0;
@@ -177,13 +177,13 @@ int FriendListHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
             f.cls = int32_t(cls);
         }
         if (msg->IsOverrun()) {
-            f = FRIEND{};
+            f = FRIENDENTRY{};
             n = i;
             break;
         }
     }
     for (uint32_t i = 0; i < n; ++i) {
-        FRIEND& f = s_list->friends[i];
+        FRIENDENTRY& f = s_list->friends[i];
         if (const NameCache* rec = AskName(f.guid, FriendNameCallback, kNoGameError)) {
             f.name = rec->m_name;
         } else if (f.guid != 0) {
@@ -259,7 +259,7 @@ int FriendListStatusHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     switch (result) {
         case 2: {
             bool first = true;
-            for (FRIEND& f : s_list->friends) {
+            for (FRIENDENTRY& f : s_list->friends) {
                 if (f.guid == guid && guid != 0) {
                     f.area = int32_t(area);
                     f.level = int32_t(level);
@@ -273,21 +273,21 @@ int FriendListStatusHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
             break;
         }
         case 3:
-            if (FRIEND* f = guid != 0 ? FindFriend(guid) : nullptr) {
+            if (FRIENDENTRY* f = guid != 0 ? FindFriend(guid) : nullptr) {
                 f->online = 0;
             }
             break;
         case 5:
-            for (FRIEND& f : s_list->friends) {
+            for (FRIENDENTRY& f : s_list->friends) {
                 if (f.guid == guid && guid != 0) {
-                    f = FRIEND{};
+                    f = FRIENDENTRY{};
                 }
             }
             break;
         case 6:
         case 7:
         case 8:
-            if (FRIEND* f = guid != 0 ? FindOrAddFriend(guid) : nullptr) {
+            if (FRIENDENTRY* f = guid != 0 ? FindOrAddFriend(guid) : nullptr) {
                 if (result == 6) {
                     f->area = int32_t(area);
                     f->level = int32_t(level);
@@ -322,7 +322,7 @@ int FriendListStatusHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     char name[NAMECACHE_NAME_BYTES];
     QStrCopy(name, rec->m_name, sizeof name);
     if (row.error == kErrFriendAdded) {
-        if (FRIEND* f = FindFriend(guid)) {
+        if (FRIENDENTRY* f = FindFriend(guid)) {
             f->name = name;
         }
     }
@@ -397,7 +397,7 @@ int Script_GetFriendInfo(lua_State* L) {
         lua_pushnil(L);
         return 5;
     }
-    const FRIEND& f = s_list->friends[index - 1];
+    const FRIENDENTRY& f = s_list->friends[index - 1];
     lua_pushstring(L, f.name.empty() ? unknown : f.name.c_str());
     lua_pushnumber(L, f.level);
     const char* cls = ClassName(f.cls);
@@ -461,7 +461,7 @@ int Script_RemoveFriend(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: RemoveFriend([\"name\"] or [index])");
     }
     const char* name = lua_tostring(L, 1);
-    for (const FRIEND& f : s_list->friends) {
+    for (const FRIENDENTRY& f : s_list->friends) {
         if (f.guid != 0 && QStrCmpI(f.name.c_str(), name) == 0) {
             SendGuid(CHATMSG_REMOVE_FRIEND, f.guid);
             return 0;

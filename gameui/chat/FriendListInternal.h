@@ -36,7 +36,7 @@ enum : uint32_t {
     kErrIgnoreRemoved = 265,
 };
 
-struct FRIEND {
+struct FRIENDENTRY {
     uint8_t online = 0;
     std::string name;  // empty until the name cache answers
     uint64_t guid = 0;
@@ -46,7 +46,7 @@ struct FRIEND {
 };
 
 struct FRIENDLISTSTATE {
-    FRIEND friends[kMaxFriends];
+    FRIENDENTRY friends[kMaxFriends];
     uint32_t friendNamesPending = 0;
     uint64_t selectedFriend = 0;
     uint64_t ignores[kMaxIgnores] = {};
