@@ -76,19 +76,19 @@ void Setup() {
     hooks.talkEmote = [](uint64_t, uint32_t) {};
     ChatSetHooks(&hooks);
     Client();
-    ChatInitializeGame();
-    FriendListInitialize();
+    CGChat::InitializeGame();
+    FriendList::Initialize();
 }
 
 void Ours(benchmark::State& state) {
     Setup();
     ClientConnection* client = Client();
     for (auto _ : state) {
-        ChatLeaveWorld();
+        CGChat::LeaveWorld();
         for (const std::vector<uint8_t>& m : s_messages) {
             client->DispatchForTests(m.data(), uint32_t(m.size()));
         }
-        ChatEnterWorld();
+        CGChat::EnterWorld();
     }
 }
 

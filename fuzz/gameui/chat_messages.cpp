@@ -69,8 +69,8 @@ void Start() {
     DBCache_RegisterHandlers();
     ChatRegisterScriptFunctions();
     std::atexit([] {
-        FriendListDestroy();
-        ChatShutdownGame();
+        FriendList::Destroy();
+        CGChat::ShutdownGame();
         DBCache_ClearHandlers();
         listener.UnregisterAllScriptEvents();
         FrameScript_CreateEvents(nullptr, 0);
@@ -89,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Start();
         return made;
     }();
-    ChatInitializeGame();
-    FriendListInitialize();
-    ChatEnterWorld();
+    CGChat::InitializeGame();
+    FriendList::Initialize();
+    CGChat::EnterWorld();
     CacheName(0x11, "Tamsin");
     CacheName(0x12, "Orlen");
     FrameScript_Execute("JoinChannelByName('Lanterns') JoinChannelByName('Embers')", "fuzz");
@@ -106,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (row & 0x80) {
             if (row & 0x40) {
-                ChatEnterWorld();
+                CGChat::EnterWorld();
             } else {
-                ChatLeaveWorld();
+                CGChat::LeaveWorld();
             }
         }
         const uint16_t id = kIds[(row & 0x3F) % kRows];
@@ -117,10 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         client->DispatchForTests(message.data(), uint32_t(message.size()));
         at += length;
     }
-    ChatEnterWorld();
-    ChatLeaveWorld();
-    FriendListDestroy();
-    ChatShutdownGame();
+    CGChat::EnterWorld();
+    CGChat::LeaveWorld();
+    FriendList::Destroy();
+    CGChat::ShutdownGame();
     g_nameDBCache.Clear();
     return 0;
 }

@@ -49,7 +49,7 @@ void Start() {
     g_guildInfoCache.AddItem(record, 7);
     GuildInfoRegisterScriptFunctions();
     std::atexit([] {
-        GuildInfoShutdownGame();
+        CGGuildInfo::ShutdownGame();
         FrameScript_CreateEvents(nullptr, 0);
         FrameScript_Destroy();
         g_guildInfoCache.Clear();
@@ -69,11 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) {
         return 0;
     }
-    GuildInfoInitializeGame();
+    CGGuildInfo::InitializeGame();
     std::vector<uint8_t> message = {uint8_t(kRoster), uint8_t(kRoster >> 8)};
     message.insert(message.end(), data, data + size);
     client->DispatchForTests(message.data(), uint32_t(message.size()));
     FrameScript_Execute(kReader, "fuzz");
-    GuildInfoShutdownGame();
+    CGGuildInfo::ShutdownGame();
     return 0;
 }

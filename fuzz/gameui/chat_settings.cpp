@@ -37,16 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) {
         return 0;
     }
-    ChatInitializeGame();
+    CGChat::InitializeGame();
     ChatReadSettings(reinterpret_cast<const char*>(data), uint32_t(size));
     std::string first;
     ChatWriteSettings(&first);
-    ChatShutdownGame();
-    ChatInitializeGame();
+    CGChat::ShutdownGame();
+    CGChat::InitializeGame();
     ChatReadSettings(first.c_str(), uint32_t(first.size()));
     std::string second;
     ChatWriteSettings(&second);
-    ChatShutdownGame();
+    CGChat::ShutdownGame();
     if (first != second) {
         std::abort();  // what the writer wrote reads back as the same settings
     }

@@ -7,12 +7,12 @@
 // wire messages and text emotes, chat channels and zone channels, and the
 // friend, ignore and who lists. Everything runs on the main thread.
 //
-// Life order, called by the game interface: ChatInitializeGame at game
-// start, ChatEnterWorld / ChatLeaveWorld around each stay in the world,
-// ChatShutdownGame at game end; ChatRegisterScriptFunctions and
+// Life order, called by the game interface: CGChat::InitializeGame at game
+// start, CGChat::EnterWorld / CGChat::LeaveWorld around each stay in the world,
+// CGChat::ShutdownGame at game end; ChatRegisterScriptFunctions and
 // ChatUnregisterScriptFunctions with the game's script function loading.
-// The same for the friend list (FriendListInitialize, FriendListDestroy,
-// FriendListRegisterScriptFunctions, FriendListUnregisterScriptFunctions)
+// The same for the friend list (FriendList::Initialize, FriendList::Destroy,
+// FriendList::RegisterScriptFunctions, FriendList::UnregisterScriptFunctions)
 // and the guild roster (GuildInfo...).
 
 #include <cstdint>
@@ -129,25 +129,82 @@ struct CHATHOOKS {
     void (*talkEmote)(uint64_t speaker, uint32_t animation) = nullptr;
 };
 
-//                      interface: life order
+class CDataStore;
+
+// The chat core: all static. The life order, adding lines, the queue of
+// lines waiting for names or for the world, the chat wire messages,
+// languages, channels and the chat settings file.
+class CGChat {
+public:
+    //                  interface: life order
+    static void InitializeGame();
+    static void EnterWorld();
+    static void LeaveWorld();
+    static void ShutdownGame();
+    // Signals LANGUAGE_LIST_CHANGED: a spell (a language) was learned.
+    static void UpdateLanguages();
+    // Asks the account data for the character's chat settings; the answer
+    // sets the windows, colours and channels and runs the first zone
+    // update. Called by the game interface's start, after InitializeGame.
+    static void LoadChatSettings();
+
+    //                  interface: lines
+    // The one way a line reaches the chat frames. A type of 79 or more is refused.
+    static void AddChatMessage(const char* text, uint32_t type, const char* sender, uint32_t language,
+                               const char* channel, const char* extra1, const char* extra2);
+    // A text emote line (GAMEUIIMPORTS::addTextEmote and the vocal macros).
+    static void AddTextEmoteMessage(uint64_t sender, int32_t emote, const char* target);
+    // Renders a text spoken in a language for a listener of a skill; with
+    // skipTags a run from '<' to '>' passes unchanged.
+    static void TranslateMessage(uint32_t language, uint32_t skill, const char* text, char* buffer, uint32_t size,
+                                 bool skipTags);
+    // Joins and leaves the zone channels for the current zone and joins the
+    // saved channels: after the settings are read, on a zone change, at the
+    // end of a cinematic and when the player unit's flags change.
+    static void ZoneUpdate();
+
+    //                  the room's own: the queue, the handlers, channels
+    static void QueueChatText(uint32_t type, uint64_t speaker, const char* text, uint32_t language, bool deferred,
+                              const char* channel, uint64_t second, const char* tag, const char* creature = nullptr);
+    static void GetPendingChatMessages();
+    static void NameQueryCallback(int32_t id, const uint64_t& guid, void* userData, bool found);
+    static void AddChannel(const char* name, uint32_t zoneChannel);
+    static int OnMessageChat(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnTextEmote(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnZoneUnderAttack(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnChannelNotify(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnChannelList(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+};
+
+// The friend, ignore and who lists: mirrors of what the server sends.
+class FriendList {
+public:
+    //                  interface
+    // Game world entry and exit (the handlers, the whois command, the lists).
+    static void Initialize();
+    static void Destroy();
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+    static bool IsIgnored(uint64_t guid);
+    // Parses a who filter and sends the query.
+    static void SendWho(const char* filter);
+};
+
+// The guild roster: a mirror of the server's roster and its ranks.
+class CGGuildInfo {
+public:
+    //                  interface
+    // Game start and end: the roster handler and the roster's state.
+    static void InitializeGame();
+    static void ShutdownGame();
+};
+
+//                      interface: set-up
 void ChatSetHooks(const CHATHOOKS* hooks);
-void ChatInitializeGame();
-void ChatEnterWorld();
-void ChatLeaveWorld();
-void ChatShutdownGame();
 void ChatRegisterScriptFunctions();
 void ChatUnregisterScriptFunctions();
-// Signals LANGUAGE_LIST_CHANGED: a spell (a language) was learned.
-void ChatUpdateLanguages();
-
-//                      interface: the chat settings file
-// Asks the account data for the character's chat settings; the answer sets
-// the windows, colours and channels and runs the first zone update. Called
-// by the game interface's start, after ChatInitializeGame.
-void ChatLoadChatSettings();
-// The file's reader and writer on text (null text: there is no file).
-void ChatReadSettings(const char* text, uint32_t length);
-void ChatWriteSettings(std::string* out);
+void GuildInfoRegisterScriptFunctions();
+void GuildInfoUnregisterScriptFunctions();
 
 //                      interface: events
 // The names of the CHATEVENT events, CHATEVENT_COUNT of them.
@@ -156,31 +213,25 @@ const char* const* ChatEventNames();
 // goes back to the slots 0 to CHATEVENT_COUNT - 1.
 void ChatSetEventSlots(const uint32_t* slots);
 
-//                      interface: adding lines
-// The one way a line reaches the chat frames. A type of 79 or more is refused.
-void ChatAddMessage(const char* text, uint32_t type, const char* sender, uint32_t language, const char* channel,
-                    const char* extra1, const char* extra2);
+//                      interface: lines from the objects, the chat log
 // The object layer's form (GAMEUIIMPORTS::addChatMessage): the sender as a
 // GUID whose name comes from the name cache (the line waits for it).
 void ChatAddObjectMessage(const char* text, uint32_t chatType, uint64_t sender, uint32_t language, const char* channel);
-// A text emote line (GAMEUIIMPORTS::addTextEmote and the vocal macros).
-void ChatAddTextEmote(uint64_t sender, int32_t emote, const char* target);
-// Whether the chat log is on (ChatFrameLog).
+// Whether the chat log is on (ChatFrameLog), and whether its file is open.
 bool ChatLogEnabled();
 bool ChatLogOpen();
 
-//                      interface: languages
-// Renders a text spoken in a language for a listener of a skill; with
-// skipTags a run from '<' to '>' passes unchanged.
-void ChatTranslateMessage(uint32_t language, uint32_t skill, const char* text, char* buffer, uint32_t size,
-                          bool skipTags);
+//                      interface: the chat settings file
+// The file's reader and writer on text (null text: there is no file).
+void ChatReadSettings(const char* text, uint32_t length);
+void ChatWriteSettings(std::string* out);
+
+//                      interface: languages and text parsers
 // Appends the replacement with the letter case of the spoken word, never
 // longer than the spoken word.
 void CopyWordCase(char* buffer, const char* spoken, const char* replacement, uint32_t size);
-
-//                      interface: text parsers
-// Each writes a terminated result into the buffer and returns true when
-// every token was replaced; a token that is not keeps its "$" or "%".
+// Each parser writes a terminated result into the buffer and returns true
+// when every token was replaced; a token that is not keeps its "$" or "%".
 // Quest and creature speech to a player: $n $c $r $b and $g forms.
 bool QuestParserParseText(const char* text, char* out, uint32_t size, uint64_t guid);
 // A line the player sends: %t and %n become the locked target's name.
@@ -188,29 +239,13 @@ bool ChatParserParseText(const char* text, char* out, uint32_t size);
 // Drunken speech, drunkenness 0 to 1.
 bool InebriatedParseText(const char* text, char* out, uint32_t size, float drunkenness);
 
-//                      interface: channels
-void ChatZoneUpdate();
+//                      interface: channels and the guild
 // A joined channel's number by name (0: none).
 uint32_t ChatChannelNumber(const char* name);
-
-//                      interface: the guild roster
-// Game start and end (the roster handler and the roster's state), and the
-// guild script functions.
-void GuildInfoInitializeGame();
-void GuildInfoShutdownGame();
-void GuildInfoRegisterScriptFunctions();
-void GuildInfoUnregisterScriptFunctions();
 // The guild's five tabard values (emblem style, emblem colour, border
 // style, border colour, background colour); false, all -1, while the guild
 // record is not cached (the callback hears of its arrival) or lacks one.
 bool GuildGetGuildTabard(uint64_t requester, int32_t guildId, void (*callback)(int32_t, const uint64_t&, void*, bool),
                          int32_t values[5]);
-
-//                      interface: friends, ignore and who
-void FriendListInitialize();
-void FriendListDestroy();
-void FriendListRegisterScriptFunctions();
-void FriendListUnregisterScriptFunctions();
-bool FriendListIsIgnored(uint64_t guid);
 
 #endif

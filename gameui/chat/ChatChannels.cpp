@@ -125,7 +125,7 @@ void DisplayPendingUserList(ChatChannel& channel) {
         const bool last = i + 1 == members.size();
         const uint32_t entryLength = QStrLen(entry) + (last ? 0 : 1);
         if (length + entryLength >= kListLineChars + 1 && length > 0) {
-            ChatAddMessage(line, CHAT_MSG_CHANNEL_LIST, nullptr, 0, channelName, nullptr, nullptr);
+            CGChat::AddChatMessage(line, CHAT_MSG_CHANNEL_LIST, nullptr, 0, channelName, nullptr, nullptr);
             line[0] = '\0';
             length = 0;
         }
@@ -137,7 +137,7 @@ void DisplayPendingUserList(ChatChannel& channel) {
         }
     }
     if (length > 0) {
-        ChatAddMessage(line, CHAT_MSG_CHANNEL_LIST, nullptr, 0, channelName, nullptr, nullptr);
+        CGChat::AddChatMessage(line, CHAT_MSG_CHANNEL_LIST, nullptr, 0, channelName, nullptr, nullptr);
     }
 }
 
@@ -165,7 +165,7 @@ int ChannelCommand(lua_State* L, uint32_t id, const char* scriptName) {
 
 }  // namespace
 
-void ChatAddChannel(const char* name, uint32_t zoneChannel) {
+void CGChat::AddChannel(const char* name, uint32_t zoneChannel) {
     CHATSTATE& chat = ChatState();
     if (FindChannel(name) != nullptr) {
         return;
@@ -227,7 +227,7 @@ void ChatDisplayPendingUserLists() {
 
 /// Leaves and rejoins the zone channels under the new zone's names and joins
 /// the wanted zone channels and the saved custom channels.
-void ChatZoneUpdate() {
+void CGChat::ZoneUpdate() {
     CHATSTATE& chat = ChatState();
     if (!chat.loaded || ZoneText()[0] == '\0') {
         return;
@@ -273,7 +273,7 @@ void ChatZoneUpdate() {
         if (held || FindChannel(name) != nullptr) {
             continue;
         }
-        ChatAddChannel(name, uint32_t(rec->m_ID));
+        CGChat::AddChannel(name, uint32_t(rec->m_ID));
         if (OfferedHere(*rec, area)) {
             ChatSendStrings(CHATMSG_JOIN_CHANNEL, name, "");
         } else if (ChatChannel* c = FindChannel(name)) {
@@ -283,14 +283,14 @@ void ChatZoneUpdate() {
     const std::vector<std::string> saved = std::move(chat.savedChannels);
     chat.savedChannels.clear();
     for (const std::string& name : saved) {
-        ChatAddChannel(name.c_str(), 0);
+        CGChat::AddChannel(name.c_str(), 0);
         ChatSendStrings(CHATMSG_JOIN_CHANNEL, name.c_str(), "");
     }
 }
 
 /// A channel notice from the server, shown as a chat line of the notice's
 /// token; the notices that end a membership free the channel's slot.
-int ChatOnChannelNotify(void*, uint32_t, uint32_t, CDataStore* msg) {
+int CGChat::OnChannelNotify(void*, uint32_t, uint32_t, CDataStore* msg) {
     uint8_t code = 0;
     char channel[kChannelNameBytes];
     msg->Get(code);
@@ -358,9 +358,9 @@ int ChatOnChannelNotify(void*, uint32_t, uint32_t, CDataStore* msg) {
         QStrCopy(sender, name, sizeof sender);
         const auto changed = [&](uint8_t bit, const char* set, const char* unset) {
             if (!(oldFlags & bit) && (newFlags & bit)) {
-                ChatAddMessage(set, CHAT_MSG_CHANNEL_NOTICE_USER, sender, 0, channel, nullptr, nullptr);
+                CGChat::AddChatMessage(set, CHAT_MSG_CHANNEL_NOTICE_USER, sender, 0, channel, nullptr, nullptr);
             } else if ((oldFlags & bit) && !(newFlags & bit)) {
-                ChatAddMessage(unset, CHAT_MSG_CHANNEL_NOTICE_USER, sender, 0, channel, nullptr, nullptr);
+                CGChat::AddChatMessage(unset, CHAT_MSG_CHANNEL_NOTICE_USER, sender, 0, channel, nullptr, nullptr);
             }
         };
         changed(0x02, "SET_MODERATOR", "UNSET_MODERATOR");
@@ -374,7 +374,7 @@ int ChatOnChannelNotify(void*, uint32_t, uint32_t, CDataStore* msg) {
         const char* a = ChatCachedName(first, true);
         const char* b = second != 0 ? ChatCachedName(second, true) : nullptr;
         if (a == nullptr || (second != 0 && b == nullptr)) {
-            ChatQueueText(notice.type, first, text, 0, false, channel, second, nullptr);
+            CGChat::QueueChatText(notice.type, first, text, 0, false, channel, second, nullptr);
             return 1;
         }
         QStrCopy(firstName, a, sizeof firstName);
@@ -383,7 +383,7 @@ int ChatOnChannelNotify(void*, uint32_t, uint32_t, CDataStore* msg) {
         }
         sender = firstName;
     }
-    ChatAddMessage(text, notice.type, sender, 0, channel, second != 0 ? secondName : nullptr, nullptr);
+    CGChat::AddChatMessage(text, notice.type, sender, 0, channel, second != 0 ? secondName : nullptr, nullptr);
     const bool suspended = slot != nullptr && slot->state == CHANNEL_SUSPENDED;
     if (notice.frees && !(code == 3 && suspended)) {
         if (ChatChannel* c = FindChannel(channel)) {
@@ -394,14 +394,14 @@ int ChatOnChannelNotify(void*, uint32_t, uint32_t, CDataStore* msg) {
         SaveIfAsked();
     }
     if (code == 2 && noticeText[0] != '\0') {
-        ChatAddMessage(noticeText, CHAT_MSG_CHANNEL_NOTICE, nullptr, 0, channel, nullptr, nullptr);
+        CGChat::AddChatMessage(noticeText, CHAT_MSG_CHANNEL_NOTICE, nullptr, 0, channel, nullptr, nullptr);
     }
     return 1;
 }
 
 /// A channel's member list: the members wait for their names, then show. The
 /// member count is bounded by the records the message holds.
-int ChatOnChannelList(void*, uint32_t, uint32_t, CDataStore* msg) {
+int CGChat::OnChannelList(void*, uint32_t, uint32_t, CDataStore* msg) {
     char channel[kChannelNameBytes];
     ChatGetString(msg, channel, sizeof channel);
     if (msg->IsOverrun()) {
@@ -470,7 +470,7 @@ int Script_JoinChannelByName(lua_State* L) {
             ChatState().saveChannels = true;
         }
     }
-    ChatAddChannel(name, zoneChannel);
+    CGChat::AddChannel(name, zoneChannel);
     ChatSendStrings(CHATMSG_JOIN_CHANNEL, name, password);
     lua_pushnumber(L, zoneChannel);
     return 1;
@@ -495,7 +495,7 @@ int Script_LeaveChannelByName(lua_State* L) {
         ZoneChannelName(*rec, name, sizeof name);
         QStrCopy(windowName, rec->m_ShortName.Get(), sizeof windowName);
     }
-    for (CHATWINDOW& win : ChatState().windows) {
+    for (ChatWindowInfo& win : ChatState().windows) {
         ChatWindowRemoveChannel(win, windowName);
     }
     ChatSendStrings(CHATMSG_LEAVE_CHANNEL, name);
@@ -522,13 +522,13 @@ int Script_ListChannels(lua_State*) {
         char entry[kListLineChars + 1];
         QStrPrintf(entry, sizeof entry, "[%d. %s] ", int32_t(c.number), c.name);
         if (QStrLen(line) + QStrLen(entry) > kListLineChars) {
-            ChatAddMessage(line, CHAT_MSG_CHANNEL_LIST, nullptr, 0, nullptr, nullptr, nullptr);
+            CGChat::AddChatMessage(line, CHAT_MSG_CHANNEL_LIST, nullptr, 0, nullptr, nullptr, nullptr);
             line[0] = '\0';
         }
         const uint32_t used = QStrLen(line);
         QStrCopy(line + used, entry, sizeof line - used);
     }
-    ChatAddMessage(line, CHAT_MSG_CHANNEL_LIST, nullptr, 0, nullptr, nullptr, nullptr);
+    CGChat::AddChatMessage(line, CHAT_MSG_CHANNEL_LIST, nullptr, 0, nullptr, nullptr, nullptr);
     return 0;
 }
 

@@ -81,10 +81,10 @@ void DeliverQueued(const PENDINGCHAT& line, const char* speakerName, const char*
         char parsed[kParsedBytes];
         const char* text =
             QuestParserParseText(line.text.c_str(), parsed, sizeof parsed, line.speaker) ? parsed : line.text.c_str();
-        ChatAddMessage(text, line.type, line.creature.c_str(), line.language, channel, secondName, nullptr);
+        CGChat::AddChatMessage(text, line.type, line.creature.c_str(), line.language, channel, secondName, nullptr);
         return;
     }
-    ChatAddMessage(line.text.c_str(), line.type, speakerName, line.language, channel, secondName, tag);
+    CGChat::AddChatMessage(line.text.c_str(), line.type, speakerName, line.language, channel, secondName, tag);
 }
 
 int Script_ChatFrameLog(lua_State* L) {
@@ -177,7 +177,7 @@ const char* ChatCachedName(uint64_t guid, bool query) {
         return nullptr;
     }
     const NameCache* rec =
-        query ? g_nameDBCache.GetRecord(guid, guid, ChatNameQueryCallback, nullptr) : g_nameDBCache.GetRecord(guid);
+        query ? g_nameDBCache.GetRecord(guid, guid, CGChat::NameQueryCallback, nullptr) : g_nameDBCache.GetRecord(guid);
     return rec != nullptr ? rec->m_name : nullptr;
 }
 
@@ -212,8 +212,8 @@ bool ChatLanguageSkill(int32_t language, int32_t* skill) {
 
 /// Signals the line's event and writes the chat log. The text, the sender and
 /// the channel are arguments only: none of them is ever a format.
-void ChatAddMessage(const char* text, uint32_t type, const char* sender, uint32_t language, const char* channel,
-                    const char* extra1, const char* extra2) {
+void CGChat::AddChatMessage(const char* text, uint32_t type, const char* sender, uint32_t language, const char* channel,
+                            const char* extra1, const char* extra2) {
     if (type >= NUM_SLASH_CMDS) {
         QOutputDebugString("Chat: a line of type %u was refused", type);
         return;
@@ -235,7 +235,7 @@ void ChatAddMessage(const char* text, uint32_t type, const char* sender, uint32_
         if (ChatActivePlayer() != 0) {
             ChatLanguageSkill(int32_t(language), &skill);
         }
-        ChatTranslateMessage(language, skill < 0 ? 0 : uint32_t(skill), text, buffer, sizeof buffer, false);
+        CGChat::TranslateMessage(language, skill < 0 ? 0 : uint32_t(skill), text, buffer, sizeof buffer, false);
     } else {
         QStrCopy(buffer, text, sizeof buffer);
     }
@@ -278,19 +278,19 @@ void ChatAddObjectMessage(const char* text, uint32_t chatType, uint64_t sender, 
     if (sender != 0) {
         name = ChatCachedName(sender, true);
         if (name == nullptr) {
-            ChatQueueText(chatType, sender, text, language, false, channel, 0, nullptr);
+            CGChat::QueueChatText(chatType, sender, text, language, false, channel, 0, nullptr);
             return;
         }
     }
     if (ChatState().paused) {
-        ChatQueueText(chatType, sender, text, language, true, channel, 0, nullptr);
+        CGChat::QueueChatText(chatType, sender, text, language, true, channel, 0, nullptr);
         return;
     }
-    ChatAddMessage(text, chatType, name, language, channel, nullptr, nullptr);
+    CGChat::AddChatMessage(text, chatType, name, language, channel, nullptr, nullptr);
 }
 
-void ChatQueueText(uint32_t type, uint64_t speaker, const char* text, uint32_t language, bool deferred,
-                   const char* channel, uint64_t second, const char* tag, const char* creature) {
+void CGChat::QueueChatText(uint32_t type, uint64_t speaker, const char* text, uint32_t language, bool deferred,
+                           const char* channel, uint64_t second, const char* tag, const char* creature) {
     PENDINGCHAT line;
     line.type = type;
     line.speaker = speaker;
@@ -312,7 +312,7 @@ void ChatQueueText(uint32_t type, uint64_t speaker, const char* text, uint32_t l
 
 /// Shows the lines held while the player was out of the world, oldest first;
 /// a line whose speaker's name is not known yet waits for it.
-void ChatGetPendingMessages() {
+void CGChat::GetPendingChatMessages() {
     CHATSTATE& chat = ChatState();
     if (chat.paused) {
         return;
@@ -335,19 +335,19 @@ void ChatGetPendingMessages() {
         const PENDINGCHAT line = std::move(*it);
         it = chat.pending.erase(it);
         if (!line.creature.empty()) {
-            ChatAddMessage(line.text.c_str(), line.type, line.creature.c_str(), line.language,
-                           line.channel.empty() ? nullptr : line.channel.c_str(), nullptr, nullptr);
+            CGChat::AddChatMessage(line.text.c_str(), line.type, line.creature.c_str(), line.language,
+                                   line.channel.empty() ? nullptr : line.channel.c_str(), nullptr, nullptr);
         } else {
-            ChatAddMessage(line.text.c_str(), line.type, name, line.language,
-                           line.channel.empty() ? nullptr : line.channel.c_str(), nullptr,
-                           line.tag.empty() ? nullptr : line.tag.c_str());
+            CGChat::AddChatMessage(line.text.c_str(), line.type, name, line.language,
+                                   line.channel.empty() ? nullptr : line.channel.c_str(), nullptr,
+                                   line.tag.empty() ? nullptr : line.tag.c_str());
         }
     }
 }
 
 /// A name answer: the lines waiting for it are shown (or held for the world),
 /// a failed query drops them, and the channel member lists are retried.
-void ChatNameQueryCallback(int32_t, const uint64_t& answered, void*, bool) {
+void CGChat::NameQueryCallback(int32_t, const uint64_t& answered, void*, bool) {
     const uint64_t guid = answered;
     CHATSTATE& chat = ChatState();
     for (auto it = chat.pending.begin(); it != chat.pending.end();) {
@@ -483,11 +483,11 @@ void ChatSendStrings(uint32_t id, const char* first, const char* second) {
 bool ChatLogEnabled() { return ChatState().logEnabled != 0; }
 bool ChatLogOpen() { return ChatState().log != nullptr; }
 
-void ChatUpdateLanguages() { ChatSignal(CHATEVENT_LANGUAGE_LIST_CHANGED); }
+void CGChat::UpdateLanguages() { ChatSignal(CHATEVENT_LANGUAGE_LIST_CHANGED); }
 
 /// Game start: word lists, the filter switch, colours, the default zone
 /// channels and the message handlers.
-void ChatInitializeGame() {
+void CGChat::InitializeGame() {
     CHATSTATE& chat = ChatState();
     ChatBuildWordLists();
     const CVar* filter = CVar::LookupRegistered("profanityFilter");
@@ -502,7 +502,7 @@ void ChatInitializeGame() {
     }
     chat.channelColors.clear();
     for (int32_t n = 1; n <= 10; ++n) {
-        CHATCOLOR row = chat.colors[CHAT_MSG_CHANNEL];
+        ChatColorInfo row = chat.colors[CHAT_MSG_CHANNEL];
         QStrPrintf(row.name, sizeof row.name, "CHANNEL%d", n);
         chat.channelColors.push_back(row);
     }
@@ -525,17 +525,17 @@ void ChatInitializeGame() {
     ChatRegisterMessageHandlers();
 }
 
-void ChatEnterWorld() {
+void CGChat::EnterWorld() {
     ChatState().paused = false;
-    ChatGetPendingMessages();
+    CGChat::GetPendingChatMessages();
     ChatDeliverDeferredEmotes();
 }
 
-void ChatLeaveWorld() { ChatState().paused = true; }
+void CGChat::LeaveWorld() { ChatState().paused = true; }
 
 /// Game end. The log closes and logging reads as off, so the switch and the
 /// file agree until ChatFrameLog opens a log again.
-void ChatShutdownGame() {
+void CGChat::ShutdownGame() {
     CHATSTATE& chat = ChatState();
     CloseLog();
     chat.logEnabled = 0;

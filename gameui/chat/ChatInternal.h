@@ -57,7 +57,7 @@ struct ChatChannel {
     uint32_t state = CHANNEL_JOINING;
 };
 
-struct CHATCOLOR {
+struct ChatColorInfo {
     char name[64];
     uint8_t r, g, b;
 };
@@ -73,7 +73,7 @@ struct CHATWINDOWCHANNEL {
     uint32_t zoneId = 0;  // the zone channel's id, 0 for a custom channel
 };
 
-struct CHATWINDOW {
+struct ChatWindowInfo {
     char name[32] = {};
     uint8_t messages[CHAT_MESSAGE_GROUPS] = {};
     std::vector<CHATWINDOWCHANNEL> channels;  // free slots stay in place
@@ -99,9 +99,9 @@ struct CHATSTATE {
     std::list<PENDINGCHAT> pending;
     std::list<PENDINGTEXTEMOTE> pendingEmotes;
     std::vector<ChatChannel> channels;
-    CHATCOLOR colors[NUM_SLASH_CMDS] = {};
-    std::vector<CHATCOLOR> channelColors;
-    CHATWINDOW windows[CHAT_WINDOWS];
+    ChatColorInfo colors[NUM_SLASH_CMDS] = {};
+    std::vector<ChatColorInfo> channelColors;
+    ChatWindowInfo windows[CHAT_WINDOWS];
     int32_t fileVersion = 1;
     uint32_t zoneChannelMask = 0;
     std::vector<std::string> savedChannels;
@@ -136,13 +136,9 @@ const char* ChatText(const char* key);
 const char* ChatLanguageName(uint32_t language);
 
 // A cached name of a player GUID, or null; a miss with `query` asks the
-// name cache, whose answer comes to ChatNameQueryCallback.
+// name cache, whose answer comes to CGChat::NameQueryCallback.
 const char* ChatCachedName(uint64_t guid, bool query);
-void ChatNameQueryCallback(int32_t id, const uint64_t& guid, void* userData, bool found);
 
-void ChatQueueText(uint32_t type, uint64_t speaker, const char* text, uint32_t language, bool deferred,
-                   const char* channel, uint64_t second, const char* tag, const char* creature = nullptr);
-void ChatGetPendingMessages();
 void ChatSpeakerAnimation(uint32_t type, uint64_t speaker, const char* text);
 
 // Reads a zero-terminated string, keeping at most size - 1 bytes; the
@@ -157,8 +153,8 @@ int32_t ChatDefaultLanguage();
 bool ChatLanguageSkill(int32_t language, int32_t* skill);
 
 // Chat windows (ChatWindows.cpp).
-void ChatWindowAddChannel(CHATWINDOW& win, const char* name, uint32_t zoneId);
-void ChatWindowRemoveChannel(CHATWINDOW& win, const char* name);
+void ChatWindowAddChannel(ChatWindowInfo& win, const char* name, uint32_t zoneId);
+void ChatWindowRemoveChannel(ChatWindowInfo& win, const char* name);
 void ChatWindowsDefaults();
 void ChatWindowsClear();
 // Writes the chat settings file (the pending-save flag is cleared first).
@@ -177,13 +173,7 @@ ChatChannel* ChatFindJoinedChannel(const char* name);
 // slot n; otherwise the name itself (out: the channel name). False when a
 // number names no joined channel.
 bool ChatResolveChannelArg(const char* arg, const char** name);
-void ChatAddChannel(const char* name, uint32_t zoneChannel);
 
-int ChatOnMessageChat(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
-int ChatOnTextEmote(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
-int ChatOnZoneUnderAttack(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
-int ChatOnChannelNotify(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
-int ChatOnChannelList(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 void ChatDeliverDeferredEmotes();
 
 // Script functions of the other files.

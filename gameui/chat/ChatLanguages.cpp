@@ -106,8 +106,8 @@ void CopyWordCase(char* buffer, const char* spoken, const char* replacement, uin
     buffer[used] = '\0';
 }
 
-void ChatTranslateMessage(uint32_t language, uint32_t skill, const char* text, char* buffer, uint32_t size,
-                          bool skipTags) {
+void CGChat::TranslateMessage(uint32_t language, uint32_t skill, const char* text, char* buffer, uint32_t size,
+                              bool skipTags) {
     if (text == nullptr || buffer == nullptr || size == 0) {
         return;
     }

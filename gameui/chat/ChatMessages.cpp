@@ -73,7 +73,7 @@ bool CheckEscapes(char* text) {
     return true;
 }
 
-bool IgnoredSender(uint64_t guid) { return guid != 0 && FriendListIsIgnored(guid); }
+bool IgnoredSender(uint64_t guid) { return guid != 0 && FriendList::IsIgnored(guid); }
 
 void SpeakerAnimationInView(uint32_t type, uint64_t speaker, const char* text) {
     if (ChatHooks().talkEmote == nullptr) {
@@ -110,7 +110,7 @@ void TextEmoteNameQueryCallback(int32_t, const uint64_t& answered, void*, bool) 
         const PENDINGTEXTEMOTE emote = *it;
         it = chat.pendingEmotes.erase(it);
         if (ChatCachedName(guid, false) != nullptr) {
-            ChatAddTextEmote(emote.sender, emote.emote, emote.target.c_str());
+            CGChat::AddTextEmoteMessage(emote.sender, emote.emote, emote.target.c_str());
         }
     }
 }
@@ -124,11 +124,11 @@ const char* EmoteTextOf(const EmotesTextRec& rec, uint32_t variant) {
 }  // namespace
 
 void ChatRegisterMessageHandlers() {
-    ClientServices_SetMessageHandler(CHATMSG_CHANNEL_NOTIFY, ChatOnChannelNotify, nullptr);
-    ClientServices_SetMessageHandler(CHATMSG_CHANNEL_LIST, ChatOnChannelList, nullptr);
-    ClientServices_SetMessageHandler(CHATMSG_RECEIVE, ChatOnMessageChat, nullptr);
-    ClientServices_SetMessageHandler(CHATMSG_TEXT_EMOTE, ChatOnTextEmote, nullptr);
-    ClientServices_SetMessageHandler(CHATMSG_ZONE_UNDER_ATTACK, ChatOnZoneUnderAttack, nullptr);
+    ClientServices_SetMessageHandler(CHATMSG_CHANNEL_NOTIFY, CGChat::OnChannelNotify, nullptr);
+    ClientServices_SetMessageHandler(CHATMSG_CHANNEL_LIST, CGChat::OnChannelList, nullptr);
+    ClientServices_SetMessageHandler(CHATMSG_RECEIVE, CGChat::OnMessageChat, nullptr);
+    ClientServices_SetMessageHandler(CHATMSG_TEXT_EMOTE, CGChat::OnTextEmote, nullptr);
+    ClientServices_SetMessageHandler(CHATMSG_ZONE_UNDER_ATTACK, CGChat::OnZoneUnderAttack, nullptr);
     ChatState().handlersSet = true;
 }
 
@@ -145,7 +145,7 @@ void ChatClearMessageHandlers() {
 
 /// A chat line from the server. A type that names no chat type, an ignored
 /// speaker and a message with bytes after its end are dropped.
-int ChatOnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
+int CGChat::OnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
     uint8_t type = 0;
     uint32_t language = 0;
     msg->Get(type).Get(language);
@@ -176,17 +176,17 @@ int ChatOnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
         if (QuestParserParseText(text, parsed, sizeof parsed, guid)) {
             shown = parsed;
         } else if (guid != 0 && ChatCachedName(guid, true) == nullptr) {
-            ChatQueueText(type, guid, text, language, false, nullptr, 0, nullptr, creature);
+            CGChat::QueueChatText(type, guid, text, language, false, nullptr, 0, nullptr, creature);
             return 1;
         }
         if (!msg->IsRead()) {
             return 1;
         }
         if (ChatState().paused) {
-            ChatQueueText(type, guid, shown, language, true, nullptr, 0, nullptr, creature);
+            CGChat::QueueChatText(type, guid, shown, language, true, nullptr, 0, nullptr, creature);
             return 1;
         }
-        ChatAddMessage(shown, type, creature, language, nullptr, nullptr, nullptr);
+        CGChat::AddChatMessage(shown, type, creature, language, nullptr, nullptr, nullptr);
         return 1;
     }
     if (type == CHAT_MSG_CHANNEL) {
@@ -211,7 +211,7 @@ int ChatOnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (guid != 0) {
         sender = ChatCachedName(guid, true);
         if (sender == nullptr) {
-            ChatQueueText(type, guid, text, language, false, channel, 0, tag);
+            CGChat::QueueChatText(type, guid, text, language, false, channel, 0, tag);
             return 1;
         }
         SpeakerAnimationInView(type, guid, text);
@@ -220,15 +220,15 @@ int ChatOnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
         return 1;
     }
     if (ChatState().paused) {
-        ChatQueueText(type, guid, text, language, true, channel, 0, tag);
+        CGChat::QueueChatText(type, guid, text, language, true, channel, 0, tag);
         return 1;
     }
     char senderName[NAMECACHE_NAME_BYTES] = "";
     if (sender != nullptr) {
         QStrCopy(senderName, sender, sizeof senderName);
     }
-    ChatAddMessage(text, type, sender != nullptr ? senderName : nullptr, language,
-                   channel[0] != '\0' ? channel : nullptr, nullptr, tag);
+    CGChat::AddChatMessage(text, type, sender != nullptr ? senderName : nullptr, language,
+                           channel[0] != '\0' ? channel : nullptr, nullptr, tag);
     return 1;
 }
 
@@ -307,7 +307,7 @@ int Script_SendChatMessage(lua_State* L) {
             notice,
             ChatText(text[0] != '\0' ? (afk ? "MARKED_AFK" : "MARKED_DND") : (afk ? "CLEARED_AFK" : "CLEARED_DND")),
             sizeof notice);
-        ChatAddMessage(notice, CHAT_MSG_SYSTEM, nullptr, 0, nullptr, nullptr, nullptr);
+        CGChat::AddChatMessage(notice, CHAT_MSG_SYSTEM, nullptr, 0, nullptr, nullptr, nullptr);
     }
     if (hooks.isDeadOrGhost != nullptr && hooks.isDeadOrGhost() && type != CHAT_MSG_PARTY && type != CHAT_MSG_GUILD &&
         type != CHAT_MSG_OFFICER && type != CHAT_MSG_WHISPER && type != CHAT_MSG_CHANNEL) {
@@ -380,7 +380,7 @@ int Script_DoEmote(lua_State* L) {
     return 0;
 }
 
-int ChatOnTextEmote(void*, uint32_t, uint32_t, CDataStore* msg) {
+int CGChat::OnTextEmote(void*, uint32_t, uint32_t, CDataStore* msg) {
     uint64_t sender = 0;
     int32_t emote = 0;
     char target[kEmoteTargetBytes];
@@ -392,7 +392,7 @@ int ChatOnTextEmote(void*, uint32_t, uint32_t, CDataStore* msg) {
     CHATSTATE& chat = ChatState();
     const NameCache* name = g_nameDBCache.GetRecord(sender, sender, TextEmoteNameQueryCallback, nullptr);
     if (name != nullptr && !chat.paused) {
-        ChatAddTextEmote(sender, emote, target);
+        CGChat::AddTextEmoteMessage(sender, emote, target);
         return 1;
     }
     chat.pendingEmotes.push_back(PENDINGTEXTEMOTE{sender, emote, target, name != nullptr});
@@ -409,14 +409,14 @@ void ChatDeliverDeferredEmotes() {
         const PENDINGTEXTEMOTE emote = *it;
         it = chat.pendingEmotes.erase(it);
         if (ChatCachedName(emote.sender, false) != nullptr) {
-            ChatAddTextEmote(emote.sender, emote.emote, emote.target.c_str());
+            CGChat::AddTextEmoteMessage(emote.sender, emote.emote, emote.target.c_str());
         }
     }
 }
 
 /// Renders a text emote from the wording of its variant. The wordings are
 /// data: they are filled only through the checked formatter.
-void ChatAddTextEmote(uint64_t sender, int32_t emoteId, const char* target) {
+void CGChat::AddTextEmoteMessage(uint64_t sender, int32_t emoteId, const char* target) {
     if (target == nullptr) {
         target = "";
     }
@@ -466,7 +466,7 @@ void ChatAddTextEmote(uint64_t sender, int32_t emoteId, const char* target) {
     ChatSignalLine(CHAT_MSG_TEXT_EMOTE, line, senderName, ChatLanguageName(0), "", "", "", 0, 0, "");
 }
 
-int ChatOnZoneUnderAttack(void*, uint32_t, uint32_t, CDataStore* msg) {
+int CGChat::OnZoneUnderAttack(void*, uint32_t, uint32_t, CDataStore* msg) {
     int32_t areaId = 0;
     msg->Get(areaId);
     const AreaTableRec* area = msg->IsOverrun() ? nullptr : g_areaTableDB.GetRecord(areaId);
@@ -490,11 +490,11 @@ int ChatOnZoneUnderAttack(void*, uint32_t, uint32_t, CDataStore* msg) {
             continue;
         }
         if (chat.paused) {
-            ChatQueueText(CHAT_MSG_CHANNEL, 0, line, 0, true, c.name, 0, nullptr);
+            CGChat::QueueChatText(CHAT_MSG_CHANNEL, 0, line, 0, true, c.name, 0, nullptr);
         } else {
             char name[sizeof c.name];
             QStrCopy(name, c.name, sizeof name);
-            ChatAddMessage(line, CHAT_MSG_CHANNEL, nullptr, 0, name, nullptr, nullptr);
+            CGChat::AddChatMessage(line, CHAT_MSG_CHANNEL, nullptr, 0, name, nullptr, nullptr);
         }
     }
     return 1;

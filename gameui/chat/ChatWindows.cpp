@@ -93,12 +93,12 @@ const char* ZoneText() {
     return text != nullptr ? text : "";
 }
 
-void SignalColor(const CHATCOLOR& row) { ChatSignalColor(row.name, row.r / 255.0, row.g / 255.0, row.b / 255.0); }
+void SignalColor(const ChatColorInfo& row) { ChatSignalColor(row.name, row.r / 255.0, row.g / 255.0, row.b / 255.0); }
 
 uint8_t ColorByte(double component) { return uint8_t(QSaturate<int32_t>(component * 255.0) & 0xFF); }
 
 /// The window of a script index, or null outside 1 to 10.
-CHATWINDOW* WindowArg(lua_State* L) {
+ChatWindowInfo* WindowArg(lua_State* L) {
     const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 1));
     return index >= 1 && index <= int32_t(CHAT_WINDOWS) ? &ChatState().windows[index - 1] : nullptr;
 }
@@ -138,21 +138,21 @@ void WriteSettingsText(std::string& out) {
     QStrPrintf(line, sizeof line, "ZONECHANNELS %d", int32_t(chat.zoneChannelMask));
     Line(out, line, true);
     Line(out, "COLORS");
-    const auto colorLine = [&](const CHATCOLOR& row) {
+    const auto colorLine = [&](const ChatColorInfo& row) {
         if (row.name[0] != '\0') {
             QStrPrintf(line, sizeof line, "%s %d %d %d", row.name, row.r, row.g, row.b);
             Line(out, line);
         }
     };
-    for (const CHATCOLOR& row : chat.colors) {
+    for (const ChatColorInfo& row : chat.colors) {
         colorLine(row);
     }
-    for (const CHATCOLOR& row : chat.channelColors) {
+    for (const ChatColorInfo& row : chat.channelColors) {
         colorLine(row);
     }
     Line(out, "END", true);
     for (uint32_t w = 0; w < CHAT_WINDOWS; ++w) {
-        const CHATWINDOW& win = chat.windows[w];
+        const ChatWindowInfo& win = chat.windows[w];
         QStrPrintf(line, sizeof line, "WINDOW %d", int32_t(w + 1));
         Line(out, line);
         if (win.name[0] != '\0') {
@@ -200,7 +200,7 @@ void WriteSettingsText(std::string& out) {
     }
 }
 
-void SaveCallback(HOSFILE__*, HOSFILE__* file, void*) {
+void SaveChatSettingsCallback(HOSFILE__*, HOSFILE__* file, void*) {
     if (file == nullptr) {
         return;
     }
@@ -210,7 +210,7 @@ void SaveCallback(HOSFILE__*, HOSFILE__* file, void*) {
     OsWriteFile(file, text.data(), uint32_t(text.size()), &written);
 }
 
-void LoadCallback(HOSFILE__*, HOSFILE__* file, void*) {
+void LoadChatSettingsCallback(HOSFILE__*, HOSFILE__* file, void*) {
     std::string text;
     bool read = false;
     if (file != nullptr) {
@@ -240,7 +240,7 @@ std::string Word(const char*& p) {
 
 enum SECTION { TOP, GLOBAL_CHANNELS, COLORS, WINDOW, WINDOW_CHANNELS, WINDOW_MESSAGES };
 
-void AddZoneChannels(CHATWINDOW& win, uint32_t mask) {
+void AddZoneChannels(ChatWindowInfo& win, uint32_t mask) {
     for (int32_t r = 0; r < g_chatChannelsDB.GetNumRecords(); ++r) {
         const ChatChannelsRec* rec = g_chatChannelsDB.GetRecordByIndex(r);
         // Ids outside 1 to 32 have no bit of a mask.
@@ -251,7 +251,7 @@ void AddZoneChannels(CHATWINDOW& win, uint32_t mask) {
     }
 }
 
-void ReadLine(const char* line, SECTION& section, CHATWINDOW*& win, bool readMessages) {
+void ReadLine(const char* line, SECTION& section, ChatWindowInfo*& win, bool readMessages) {
     CHATSTATE& chat = ChatState();
     if (section == TOP) {
         if (QStrCmpI(line, "CHANNELS") == 0) {
@@ -290,8 +290,8 @@ void ReadLine(const char* line, SECTION& section, CHATWINDOW*& win, bool readMes
     switch (section) {
         case GLOBAL_CHANNELS: chat.savedChannels.push_back(key); break;
         case COLORS: {
-            CHATCOLOR* row = nullptr;
-            for (CHATCOLOR& c : chat.colors) {
+            ChatColorInfo* row = nullptr;
+            for (ChatColorInfo& c : chat.colors) {
                 if (QStrCmp(c.name, key.c_str()) == 0) {
                     row = &c;
                     break;
@@ -370,19 +370,19 @@ int Script_ChangeChatColor(lua_State* L) {
     const uint8_t b = ColorByte(lua_tonumber(L, 4));
     CHATSTATE& chat = ChatState();
     bool changed = false;
-    const auto set = [&](CHATCOLOR& row) {
+    const auto set = [&](ChatColorInfo& row) {
         row.r = r;
         row.g = g;
         row.b = b;
         changed = true;
     };
-    for (CHATCOLOR& row : chat.colors) {
+    for (ChatColorInfo& row : chat.colors) {
         if (QStrCmpI(row.name, name) == 0) {
             set(row);
             break;
         }
     }
-    for (CHATCOLOR& row : chat.channelColors) {
+    for (ChatColorInfo& row : chat.channelColors) {
         if (QStrCmpI(row.name, name) == 0) {
             set(row);
             break;
@@ -420,7 +420,7 @@ int Script_GetChatWindowInfo(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: GetChatWindowInfo(index)");
     }
-    const CHATWINDOW* win = WindowArg(L);
+    const ChatWindowInfo* win = WindowArg(L);
     if (win == nullptr) {
         return 0;
     }
@@ -449,7 +449,7 @@ int Script_GetChatWindowMessages(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: GetChatWindowMessages(index)");
     }
-    const CHATWINDOW* win = WindowArg(L);
+    const ChatWindowInfo* win = WindowArg(L);
     if (win == nullptr) {
         return 0;
     }
@@ -468,7 +468,7 @@ int Script_GetChatWindowChannels(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: GetChatWindowChannels(index)");
     }
-    const CHATWINDOW* win = WindowArg(L);
+    const ChatWindowInfo* win = WindowArg(L);
     if (win == nullptr) {
         return 0;
     }
@@ -488,7 +488,7 @@ int WindowMessages(lua_State* L, const char* usage, uint8_t value) {
     if (!lua_isnumber(L, 1) || !lua_isstring(L, 2)) {
         FrameScript_DisplayError(L, "%s", usage);
     }
-    CHATWINDOW* win = WindowArg(L);
+    ChatWindowInfo* win = WindowArg(L);
     if (win == nullptr) {
         return 0;
     }
@@ -514,7 +514,7 @@ int Script_AddChatWindowChannel(lua_State* L) {
     if (!lua_isnumber(L, 1) || !lua_isstring(L, 2)) {
         FrameScript_DisplayError(L, "Usage: AddChatWindowChannel(index, \"channel\")");
     }
-    CHATWINDOW* win = WindowArg(L);
+    ChatWindowInfo* win = WindowArg(L);
     std::string name;
     uint32_t zoneId = 0;
     if (win == nullptr || !WindowChannelName(lua_tostring(L, 2), &name, &zoneId)) {
@@ -530,7 +530,7 @@ int Script_RemoveChatWindowChannel(lua_State* L) {
     if (!lua_isnumber(L, 1) || !lua_isstring(L, 2)) {
         FrameScript_DisplayError(L, "Usage: RemoveChatWindowChannel(index, \"channel\")");
     }
-    CHATWINDOW* win = WindowArg(L);
+    ChatWindowInfo* win = WindowArg(L);
     const char* given = nullptr;
     if (win == nullptr || !ChatResolveChannelArg(lua_tostring(L, 2), &given)) {
         return 0;
@@ -549,7 +549,7 @@ int Script_SetChatWindowName(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowName(index, \"name\")");
     }
-    CHATWINDOW* win = WindowArg(L);
+    ChatWindowInfo* win = WindowArg(L);
     if (win != nullptr) {
         QStrCopy(win->name, lua_isstring(L, 2) ? lua_tostring(L, 2) : "", sizeof win->name);
         ChatSaveSettings();
@@ -561,7 +561,7 @@ int Script_SetChatWindowSize(lua_State* L) {
     if (!lua_isnumber(L, 1) || !lua_isnumber(L, 2)) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowSize(index, size)");
     }
-    CHATWINDOW* win = WindowArg(L);
+    ChatWindowInfo* win = WindowArg(L);
     const int32_t size = QSaturate<int32_t>(lua_tonumber(L, 2));
     if (win != nullptr && size > 0) {
         win->size = size;
@@ -574,7 +574,7 @@ int Script_SetChatWindowColor(lua_State* L) {
     if (!lua_isnumber(L, 1) || !lua_isnumber(L, 2) || !lua_isnumber(L, 3) || !lua_isnumber(L, 4)) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowColor(index, r, g, b)");
     }
-    CHATWINDOW* win = WindowArg(L);
+    ChatWindowInfo* win = WindowArg(L);
     if (win != nullptr) {
         win->r = ColorByte(lua_tonumber(L, 2));
         win->g = ColorByte(lua_tonumber(L, 3));
@@ -588,7 +588,7 @@ int Script_SetChatWindowAlpha(lua_State* L) {
     if (!lua_isnumber(L, 1) || !lua_isnumber(L, 2)) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowAlpha(index, alpha)");
     }
-    CHATWINDOW* win = WindowArg(L);
+    ChatWindowInfo* win = WindowArg(L);
     if (win != nullptr) {
         win->a = ColorByte(lua_tonumber(L, 2));
         ChatSaveSettings();
@@ -600,7 +600,7 @@ int Script_SetChatWindowLocked(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowLocked(index, locked)");
     }
-    if (CHATWINDOW* win = WindowArg(L)) {
+    if (ChatWindowInfo* win = WindowArg(L)) {
         win->locked = lua_type(L, 2) == LUA_TNUMBER ? QSaturate<int32_t>(lua_tonumber(L, 2)) : Truthy(L, 2) ? 1 : 0;
         ChatSaveSettings();
     }
@@ -611,7 +611,7 @@ int Script_SetChatWindowDocked(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowDocked(index, docked)");
     }
-    if (CHATWINDOW* win = WindowArg(L)) {
+    if (ChatWindowInfo* win = WindowArg(L)) {
         win->docked = lua_type(L, 2) == LUA_TNUMBER ? QSaturate<int32_t>(lua_tonumber(L, 2)) : 0;
         ChatSaveSettings();
     }
@@ -622,7 +622,7 @@ int Script_SetChatWindowShown(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "Usage: SetChatWindowShown(index, shown)");
     }
-    if (CHATWINDOW* win = WindowArg(L)) {
+    if (ChatWindowInfo* win = WindowArg(L)) {
         win->shown = lua_type(L, 2) == LUA_TNUMBER ? QSaturate<int32_t>(lua_tonumber(L, 2)) : Truthy(L, 2) ? 1 : 0;
         ChatSaveSettings();
     }
@@ -650,7 +650,7 @@ const CHATWINDOWSCRIPT kChatWindowScripts[CHAT_WINDOW_SCRIPTS] = {
     {"SetChatWindowShown", Script_SetChatWindowShown},
 };
 
-void ChatWindowAddChannel(CHATWINDOW& win, const char* name, uint32_t zoneId) {
+void ChatWindowAddChannel(ChatWindowInfo& win, const char* name, uint32_t zoneId) {
     for (const CHATWINDOWCHANNEL& slot : win.channels) {
         if (slot.used && QStrCmpI(slot.name.c_str(), name) == 0) {
             return;
@@ -667,7 +667,7 @@ void ChatWindowAddChannel(CHATWINDOW& win, const char* name, uint32_t zoneId) {
     win.channels[count] = CHATWINDOWCHANNEL{true, name, zoneId};
 }
 
-void ChatWindowRemoveChannel(CHATWINDOW& win, const char* name) {
+void ChatWindowRemoveChannel(ChatWindowInfo& win, const char* name) {
     for (CHATWINDOWCHANNEL& slot : win.channels) {
         if (slot.used && QStrCmpI(slot.name.c_str(), name) == 0) {
             slot = CHATWINDOWCHANNEL{};
@@ -679,8 +679,8 @@ void ChatWindowRemoveChannel(CHATWINDOW& win, const char* name) {
 void ChatWindowsDefaults() {
     CHATSTATE& chat = ChatState();
     for (uint32_t w = 0; w < CHAT_WINDOWS; ++w) {
-        CHATWINDOW& win = chat.windows[w];
-        win = CHATWINDOW{};
+        ChatWindowInfo& win = chat.windows[w];
+        win = ChatWindowInfo{};
         win.channels.resize(CHAT_WINDOW_CHANNEL_SLOTS);
         win.locked = 1;
         for (uint32_t g = 0; g < CHAT_MESSAGE_GROUPS; ++g) {
@@ -692,17 +692,17 @@ void ChatWindowsDefaults() {
 }
 
 void ChatWindowsClear() {
-    for (CHATWINDOW& win : ChatState().windows) {
+    for (ChatWindowInfo& win : ChatState().windows) {
         win.channels.clear();
     }
 }
 
 void ChatSaveSettings() {
     ChatState().saveChannels = false;
-    SaveAccountData(kChatSettingsKind, SaveCallback, nullptr);
+    SaveAccountData(kChatSettingsKind, SaveChatSettingsCallback, nullptr);
 }
 
-void ChatLoadChatSettings() { LoadAccountData(kChatSettingsKind, LoadCallback, nullptr); }
+void CGChat::LoadChatSettings() { LoadAccountData(kChatSettingsKind, LoadChatSettingsCallback, nullptr); }
 
 void ChatWriteSettings(std::string* out) {
     out->clear();
@@ -716,10 +716,10 @@ void ChatReadSettings(const char* text, uint32_t length) {
     CHATSTATE& chat = ChatState();
     if (text == nullptr || length == 0) {
         ChatSignal(CHATEVENT_UPDATE_CHAT_WINDOWS);
-        for (const CHATCOLOR& row : chat.colors) {
+        for (const ChatColorInfo& row : chat.colors) {
             SignalColor(row);
         }
-        for (const CHATCOLOR& row : chat.channelColors) {
+        for (const ChatColorInfo& row : chat.channelColors) {
             SignalColor(row);
         }
     } else {
@@ -748,17 +748,17 @@ void ChatReadSettings(const char* text, uint32_t length) {
         }
         const bool readMessages = chat.fileVersion == 1;
         if (readMessages) {
-            for (CHATWINDOW& win : chat.windows) {
+            for (ChatWindowInfo& win : chat.windows) {
                 std::memset(win.messages, 0, sizeof win.messages);
             }
         }
         SECTION section = TOP;
-        CHATWINDOW* win = nullptr;
+        ChatWindowInfo* win = nullptr;
         for (size_t i = first; i < lines.size(); ++i) {
             ReadLine(lines[i].c_str(), section, win, readMessages);
         }
         ChatSignal(CHATEVENT_UPDATE_CHAT_WINDOWS);
     }
     chat.loaded = true;
-    ChatZoneUpdate();
+    CGChat::ZoneUpdate();
 }

@@ -36,7 +36,7 @@ void SendGuid(uint32_t id, uint64_t guid) {
     ClientServices_Send(&msg);
 }
 
-void SortFriends() {
+void QSortFriends() {
     std::stable_sort(s_list->friends, s_list->friends + kMaxFriends, [](const FRIENDENTRY& a, const FRIENDENTRY& b) {
         if ((a.guid == 0) != (b.guid == 0)) {
             return a.guid != 0;
@@ -51,7 +51,7 @@ void SortFriends() {
     });
 }
 
-void SortIgnores() {
+void QSortIgnore() {
     std::stable_sort(s_list->ignores, s_list->ignores + kMaxIgnores, [](uint64_t a, uint64_t b) {
         if ((a == 0) != (b == 0)) {
             return a != 0;
@@ -86,7 +86,7 @@ FRIENDENTRY* FindOrAddFriend(uint64_t guid) {
     return nullptr;
 }
 
-void FriendNameCallback(int32_t, const uint64_t& answered, void* param, bool found) {
+void FriendListNameCallbackWithSort(int32_t, const uint64_t& answered, void* param, bool found) {
     if (s_list == nullptr) {
         return;
     }
@@ -107,7 +107,7 @@ void FriendNameCallback(int32_t, const uint64_t& answered, void* param, bool fou
         }
     }
     if (s_list->friendNamesPending > 0 && --s_list->friendNamesPending == 0) {
-        SortFriends();
+        QSortFriends();
         ChatSignal(CHATEVENT_FRIENDLIST_UPDATE);
     }
     if (name != nullptr) {
@@ -119,12 +119,12 @@ void FriendNameCallback(int32_t, const uint64_t& answered, void* param, bool fou
 
 void IgnoreDone() {
     if (s_list->ignoreNamesPending > 0 && --s_list->ignoreNamesPending == 0) {
-        SortIgnores();
+        QSortIgnore();
         ChatSignal(CHATEVENT_IGNORELIST_UPDATE);
     }
 }
 
-void IgnoreNameCallback(int32_t, const uint64_t& answered, void* param, bool found) {
+void IgnoreListNameCallback(int32_t, const uint64_t& answered, void* param, bool found) {
     if (s_list == nullptr) {
         return;
     }
@@ -151,7 +151,7 @@ const NameCache* AskName(uint64_t guid, DBCACHECALLBACKFN callback, uint32_t err
 
 /// The friend list: every entry is replaced, and those after the message's
 /// count are cleared, so no stale friend outlives a shorter list.
-int FriendListHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
+int AddFriends(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (s_list == nullptr) {
         return 1;
     }
@@ -184,14 +184,14 @@ int FriendListHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     }
     for (uint32_t i = 0; i < n; ++i) {
         FRIENDENTRY& f = s_list->friends[i];
-        if (const NameCache* rec = AskName(f.guid, FriendNameCallback, kNoGameError)) {
+        if (const NameCache* rec = AskName(f.guid, FriendListNameCallbackWithSort, kNoGameError)) {
             f.name = rec->m_name;
         } else if (f.guid != 0) {
             ++s_list->friendNamesPending;
         }
     }
     if (s_list->friendNamesPending == 0) {
-        SortFriends();
+        QSortFriends();
         ChatSignal(CHATEVENT_FRIENDLIST_UPDATE);
     }
     return 1;
@@ -217,12 +217,12 @@ int OnIgnoreList(void*, uint32_t, uint32_t, CDataStore* msg) {
     }
     std::copy(kept.begin(), kept.end(), s_list->ignores);
     for (uint64_t guid : kept) {
-        if (AskName(guid, IgnoreNameCallback, kNoGameError) == nullptr) {
+        if (AskName(guid, IgnoreListNameCallback, kNoGameError) == nullptr) {
             ++s_list->ignoreNamesPending;
         }
     }
     if (s_list->ignoreNamesPending == 0) {
-        SortIgnores();
+        QSortIgnore();
         ChatSignal(CHATEVENT_IGNORELIST_UPDATE);
     }
     return 1;
@@ -241,7 +241,7 @@ const STATUSROW kStatus[] = {
     {kErrIgnoreRemoved, 2},
 };
 
-int FriendListStatusHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
+int HandleStatus(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (s_list == nullptr) {
         return 1;
     }
@@ -299,7 +299,7 @@ int FriendListStatusHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
             }
             break;
         case 15:
-            if (guid != 0 && !FriendListIsIgnored(guid)) {
+            if (guid != 0 && !FriendList::IsIgnored(guid)) {
                 uint64_t* slot = std::find(s_list->ignores, s_list->ignores + kMaxIgnores, uint64_t(0));
                 if (slot != s_list->ignores + kMaxIgnores) {
                     *slot = guid;
@@ -313,8 +313,8 @@ int FriendListStatusHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
         ShowError(row.error, nullptr);
         return 1;
     }
-    const NameCache* rec =
-        row.list == 1 ? AskName(guid, FriendNameCallback, row.error) : AskName(guid, IgnoreNameCallback, row.error);
+    const NameCache* rec = row.list == 1 ? AskName(guid, FriendListNameCallbackWithSort, row.error)
+                                         : AskName(guid, IgnoreListNameCallback, row.error);
     if (rec == nullptr) {
         ++(row.list == 1 ? s_list->friendNamesPending : s_list->ignoreNamesPending);
         return 1;
@@ -328,12 +328,12 @@ int FriendListStatusHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     }
     if (row.list == 1) {
         if (s_list->friendNamesPending == 0) {
-            SortFriends();
+            QSortFriends();
         }
         ChatSignal(CHATEVENT_FRIENDLIST_UPDATE);
     } else {
         if (s_list->ignoreNamesPending == 0) {
-            SortIgnores();
+            QSortIgnore();
         }
         ChatSignal(CHATEVENT_IGNORELIST_UPDATE);
     }
@@ -594,19 +594,16 @@ struct HANDLERROW {
 };
 
 const HANDLERROW kHandlers[] = {
-    {CHATMSG_WHO_LIST, OnWhoList},
-    {CHATMSG_WHOIS_ANSWER, WhoisResponseHandler},
-    {CHATMSG_FRIEND_LIST, FriendListHandler},
-    {CHATMSG_FRIEND_STATUS, FriendListStatusHandler},
-    {CHATMSG_IGNORE_LIST, OnIgnoreList},
-    {CHATMSG_REVERSE_WHOIS_ANSWER, ReverseWhoisResponseHandler},
+    {CHATMSG_WHO_LIST, OnWhoList},       {CHATMSG_WHOIS_ANSWER, WhoisResponseHandler},
+    {CHATMSG_FRIEND_LIST, AddFriends},   {CHATMSG_FRIEND_STATUS, HandleStatus},
+    {CHATMSG_IGNORE_LIST, OnIgnoreList}, {CHATMSG_REVERSE_WHOIS_ANSWER, ReverseWhoisResponseHandler},
 };
 
 }  // namespace
 
 FRIENDLISTSTATE* FriendListState() { return s_list; }
 
-void FriendListInitialize() {
+void FriendList::Initialize() {
     if (s_list == nullptr) {
         s_list = new FRIENDLISTSTATE();
     }
@@ -619,7 +616,7 @@ void FriendListInitialize() {
     WhoResetSortCriteria();
 }
 
-void FriendListDestroy() {
+void FriendList::Destroy() {
     if (s_list == nullptr) {
         return;
     }
@@ -631,18 +628,18 @@ void FriendListDestroy() {
     s_list = nullptr;
 }
 
-bool FriendListIsIgnored(uint64_t guid) {
+bool FriendList::IsIgnored(uint64_t guid) {
     return s_list != nullptr && guid != 0 &&
            std::find(s_list->ignores, s_list->ignores + kMaxIgnores, guid) != s_list->ignores + kMaxIgnores;
 }
 
-void FriendListRegisterScriptFunctions() {
+void FriendList::RegisterScriptFunctions() {
     for (const SCRIPTROW& row : kScriptFunctions) {
         FrameScript_RegisterFunction(row.name, row.function);
     }
 }
 
-void FriendListUnregisterScriptFunctions() {
+void FriendList::UnregisterScriptFunctions() {
     for (const SCRIPTROW& row : kScriptFunctions) {
         FrameScript_UnregisterFunction(row.name);
     }

@@ -111,7 +111,7 @@ int Compare(const GuildMemberInfo& a, const GuildMemberInfo& b, uint32_t code) {
 }
 
 /// Sorts the members of the last roster; records beyond it are not touched.
-void SortMembers() {
+void QSortRoster() {
     const uint32_t n = std::min<uint32_t>(s_guild.numMembers, uint32_t(s_guild.members.size()));
     std::stable_sort(s_guild.members.begin(), s_guild.members.begin() + n,
                      [](const GuildMemberInfo& a, const GuildMemberInfo& b) {
@@ -141,7 +141,7 @@ void SortRoster(uint32_t code) {
         std::memmove(s_guild.sortCriteria + 1, s_guild.sortCriteria, at * sizeof(SORTPAIR));
         s_guild.sortCriteria[0] = moved;
     }
-    SortMembers();
+    QSortRoster();
 }
 
 /// The roster. The rank count is kept to ten words (further words are read
@@ -206,7 +206,7 @@ int OnGuildRoster(void*, uint32_t, uint32_t, CDataStore* msg) {
         }
     }
     s_guild.numMembers = read;
-    SortMembers();
+    QSortRoster();
     return 1;
 }
 
@@ -403,7 +403,7 @@ int Script_SetGuildRosterShowOffline(lua_State* L) {
     const int32_t value = FlagArg(L, 1);
     if (value != s_guild.showOffline) {
         s_guild.showOffline = value;
-        SortMembers();
+        QSortRoster();
     }
     return 0;
 }
@@ -555,14 +555,14 @@ const SCRIPTROW kScriptFunctions[] = {
 
 /// Game start. The message of the day and the permissions go with the rest:
 /// nothing of the last game's guild shows before the first roster.
-void GuildInfoInitializeGame() {
+void CGGuildInfo::InitializeGame() {
     s_guild = GUILDSTATE{};
     ResetSort();
     ClientServices_SetMessageHandler(kGuildRosterMsg, OnGuildRoster, nullptr);
     s_handlerSet = true;
 }
 
-void GuildInfoShutdownGame() {
+void CGGuildInfo::ShutdownGame() {
     if (s_handlerSet) {
         ClientServices_ClearMessageHandler(kGuildRosterMsg);
         s_handlerSet = false;

@@ -25,7 +25,7 @@ constexpr uint32_t kMaxWords = 4;
 constexpr uint32_t kFilterChars = 127;
 constexpr uint32_t kChatOutputMax = 3;
 
-struct WHOENTRY {
+struct WhoEntry {
     char name[kWhoNameBytes];
     char guild[kWhoGuildBytes];
     int32_t level, race, cls, zone, group;
@@ -38,7 +38,7 @@ struct SORTCRITERION {
     bool descending;
 };
 
-WHOENTRY s_who[kMaxWho];
+WhoEntry s_who[kMaxWho];
 uint32_t s_whoCount = 0;
 uint32_t s_whoTotal = 0;
 int32_t s_whoToUI = 0;
@@ -59,7 +59,7 @@ const char* ZoneName(int32_t id) {
 
 int CompareNames(const char* a, const char* b) { return a != nullptr && b != nullptr ? QStrCmpI(a, b) : 0; }
 
-int Compare(const WHOENTRY& a, const WHOENTRY& b, uint32_t code) {
+int Compare(const WhoEntry& a, const WhoEntry& b, uint32_t code) {
     switch (code) {
         case WHO_ZONE: return CompareNames(ZoneName(a.zone), ZoneName(b.zone));
         case WHO_LEVEL: return a.level < b.level ? -1 : a.level > b.level ? 1 : 0;
@@ -71,8 +71,8 @@ int Compare(const WHOENTRY& a, const WHOENTRY& b, uint32_t code) {
     }
 }
 
-void SortWhoEntries() {
-    std::stable_sort(s_who, s_who + s_whoCount, [](const WHOENTRY& a, const WHOENTRY& b) {
+void QSortWho() {
+    std::stable_sort(s_who, s_who + s_whoCount, [](const WhoEntry& a, const WhoEntry& b) {
         for (const SORTCRITERION& c : s_whoSortCriteria) {
             const int d = Compare(a, b, c.code);
             if (d != 0) {
@@ -85,7 +85,7 @@ void SortWhoEntries() {
 
 /// Writes one who result to chat through the interface's format, filled only
 /// by the checked formatter.
-void WriteWhoLine(const WHOENTRY& e) {
+void WriteWhoLine(const WhoEntry& e) {
     char unknown[64];
     QStrCopy(unknown, ChatText("UNKNOWN"), sizeof unknown);
     const char* race = RaceName(e.race);
@@ -101,7 +101,7 @@ void WriteWhoLine(const WHOENTRY& e) {
         QStrFormatText(line, sizeof line, format, e.name, e.level, race ? race : unknown, cls ? cls : unknown,
                        zone ? zone : unknown);
     }
-    ChatAddMessage(line, CHAT_MSG_SYSTEM, nullptr, 0, nullptr, nullptr, nullptr);
+    CGChat::AddChatMessage(line, CHAT_MSG_SYSTEM, nullptr, 0, nullptr, nullptr, nullptr);
 }
 
 bool StartsWithI(const char* word, const char* tag, const char** rest) {
@@ -218,7 +218,7 @@ int OnWhoList(void*, uint32_t, uint32_t, CDataStore* msg) {
     s_whoCount = 0;
     s_whoTotal = total;
     for (uint32_t i = 0; i < count; ++i) {
-        WHOENTRY e{};
+        WhoEntry e{};
         ChatGetString(msg, e.name, sizeof e.name);
         ChatGetString(msg, e.guild, sizeof e.guild);
         uint32_t level = 0, cls = 0, race = 0, zone = 0, group = 0;
@@ -238,7 +238,7 @@ int OnWhoList(void*, uint32_t, uint32_t, CDataStore* msg) {
             WriteWhoLine(e);
         }
     }
-    SortWhoEntries();
+    QSortWho();
     if (chatOutput) {
         char format[256];
         QStrCopy(
@@ -247,7 +247,7 @@ int OnWhoList(void*, uint32_t, uint32_t, CDataStore* msg) {
             sizeof format);
         char line[256];
         QStrFormatText(line, sizeof line, format, count);
-        ChatAddMessage(line, CHAT_MSG_SYSTEM, nullptr, 0, nullptr, nullptr, nullptr);
+        CGChat::AddChatMessage(line, CHAT_MSG_SYSTEM, nullptr, 0, nullptr, nullptr, nullptr);
     } else {
         ChatSignal(CHATEVENT_WHO_LIST_UPDATE);
     }
@@ -304,7 +304,7 @@ int ConsoleCommand_Whois(const char*, const char* arguments) {
     return 1;
 }
 
-void FriendListSendWho(const char* filter) {
+void FriendList::SendWho(const char* filter) {
     char text[kFilterChars + 2];
     QStrCopy(text, filter, kFilterChars + 1);
     const uint32_t used = QStrLen(text);
@@ -349,7 +349,7 @@ int Script_SendWho(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: SendWho(\"filter\")");
     }
     if (FriendListState() != nullptr) {
-        FriendListSendWho(lua_tostring(L, 1));
+        FriendList::SendWho(lua_tostring(L, 1));
     }
     return 0;
 }
@@ -374,7 +374,7 @@ int Script_GetWhoInfo(lua_State* L) {
         }
         return 7;
     }
-    const WHOENTRY& e = s_who[index - 1];
+    const WhoEntry& e = s_who[index - 1];
     char unknown[64];
     QStrCopy(unknown, ChatText("UNKNOWN"), sizeof unknown);
     lua_pushstring(L, e.name);
@@ -428,7 +428,7 @@ int Script_SortWho(lua_State* L) {
         std::memmove(s_whoSortCriteria + 1, s_whoSortCriteria, at * sizeof(SORTCRITERION));
         s_whoSortCriteria[0] = moved;
     }
-    SortWhoEntries();
+    QSortWho();
     ChatSignal(CHATEVENT_WHO_LIST_UPDATE);
     return 0;
 }

@@ -202,18 +202,18 @@ protected:
         s_skill = 0;
         s_zone = "Fernwold";
         s_area = 10;
-        ChatInitializeGame();
-        FriendListInitialize();
+        CGChat::InitializeGame();
+        FriendList::Initialize();
         ChatRegisterScriptFunctions();
-        FriendListRegisterScriptFunctions();
+        FriendList::RegisterScriptFunctions();
     }
 
     void TearDown() override {
-        FriendListUnregisterScriptFunctions();
+        FriendList::UnregisterScriptFunctions();
         ChatUnregisterScriptFunctions();
-        FriendListDestroy();
-        ChatShutdownGame();
-        ChatLeaveWorld();
+        FriendList::Destroy();
+        CGChat::ShutdownGame();
+        CGChat::LeaveWorld();
         ChatSetHooks(nullptr);
         m_probe.UnregisterAllScriptEvents();
         FrameScript_CreateEvents(nullptr, 0);

@@ -50,7 +50,7 @@ class Chat : public ChatRoad {};
 
 TEST_F(Chat, SayAndWhisperComeBackWithTheSpeakersNamesFromTheNameCache) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     Run("SendChatMessage('Well met, traveller')");
     Run("SendChatMessage('Meet me at the mill', 'WHISPER', nil, 'Brindle')");
     ASSERT_TRUE(WaitLog("CHAT_MSG_WHISPER|"));
@@ -71,7 +71,7 @@ TEST_F(Chat, SayAndWhisperComeBackWithTheSpeakersNamesFromTheNameCache) {
 
 TEST_F(Chat, AnIgnoredPlayersLinesNeverArrive) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     Bytes ignores = {1};
     nettest::PutU64(ignores, kBrindle);
     Push(nettest::ServerMsg(CHATMSG_IGNORE_LIST, ignores));
@@ -95,7 +95,7 @@ TEST_F(Chat, AnIgnoredPlayersLinesNeverArrive) {
 
 TEST_F(Chat, EveryKindOfLineBecomesItsEventWithItsArguments) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     CacheName(kCorvel, "Corvel");
     struct Case {
         Bytes message;
@@ -137,7 +137,7 @@ TEST_F(Chat, LinesHeldOutOfTheWorldArriveInOrderOnEnteringIt) {
     Push(Line(CHAT_MSG_SAY, 7, kBrindle, "Third"));  // waits for the name, then for the world
     ASSERT_TRUE(Pump([] { return g_nameDBCache.GetRecord(kBrindle) != nullptr; }));
     EXPECT_TRUE(Lines("CHAT_MSG_").empty());
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     // The monster line keeps its creature's name through the queue.
     EXPECT_EQ(Lines("CHAT_MSG_"), (std::vector<std::string>{
                                       "CHAT_MSG_SAY|First|Corvel|Common||||0|0|",
@@ -148,7 +148,7 @@ TEST_F(Chat, LinesHeldOutOfTheWorldArriveInOrderOnEnteringIt) {
 
 TEST_F(Chat, ALineWhoseNameCannotBeFoundIsDropped) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     Push(Line(CHAT_MSG_SAY, 7, kNoName, "Who am I"));
     Push(Line(CHAT_MSG_SAY, 7, kCorvel, "Me"));
     ASSERT_TRUE(WaitLog("CHAT_MSG_SAY|Me"));
@@ -158,7 +158,7 @@ TEST_F(Chat, ALineWhoseNameCannotBeFoundIsDropped) {
 
 TEST_F(Chat, AJoinedChannelListsItsMembersAndNumbersItsLines) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     Run("Log('join', JoinChannelByName('Lanterns'))");
     ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED"));
     Run("ListChannelByName('1')");
@@ -188,7 +188,7 @@ TEST_F(Chat, AJoinedChannelListsItsMembersAndNumbersItsLines) {
 
 TEST_F(Chat, ALongMemberListIsSplitIntoLinesOfAtMost255Characters) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     m_chatWorld.roster.clear();
     for (uint64_t i = 0; i < 40; ++i) {
         const uint64_t guid = 0x100 + i;
@@ -235,7 +235,7 @@ TEST_F(Chat, ALongMemberListIsSplitIntoLinesOfAtMost255Characters) {
 
 TEST_F(Chat, SendingChecksTypeLanguageTargetAndEscapes) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     struct Case {
         const char* script;
         const char* sent;   // the text sent, null: nothing sent
@@ -283,11 +283,11 @@ TEST_F(Chat, SendingChecksTypeLanguageTargetAndEscapes) {
 
 TEST_F(Chat, TheChatLogWritesPrefixedLinesLiterallyAndEndsWithTheGame) {
     QLogInitialize();  // as the client's start-up does
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     Run("Log('on', ChatFrameLog(1))");
-    ChatAddMessage("100% sure", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
-    ChatAddMessage("Mind the %s gap", CHAT_MSG_SYSTEM, nullptr, 0, nullptr, nullptr, nullptr);
-    ChatAddMessage("Quietly", CHAT_MSG_WHISPER, "Brindle", 1, nullptr, nullptr, nullptr);
+    CGChat::AddChatMessage("100% sure", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
+    CGChat::AddChatMessage("Mind the %s gap", CHAT_MSG_SYSTEM, nullptr, 0, nullptr, nullptr, nullptr);
+    CGChat::AddChatMessage("Quietly", CHAT_MSG_WHISPER, "Brindle", 1, nullptr, nullptr, nullptr);
     Run("Log('off', ChatFrameLog(0)) Log('query', ChatFrameLog())");
     EXPECT_TRUE(ConsoleSaid("Chat logging enabled"));
     EXPECT_TRUE(ConsoleSaid("Chat logging disabled"));
@@ -305,10 +305,10 @@ TEST_F(Chat, TheChatLogWritesPrefixedLinesLiterallyAndEndsWithTheGame) {
     // A log open at the game's end is closed and reads as off.
     Run("ChatFrameLog(1)");
     EXPECT_TRUE(ChatLogOpen());
-    ChatShutdownGame();
+    CGChat::ShutdownGame();
     EXPECT_FALSE(ChatLogOpen());
     EXPECT_FALSE(ChatLogEnabled());
-    ChatInitializeGame();
+    CGChat::InitializeGame();
 }
 
 TEST_F(Chat, TheProfanityFilterMasksEveryMatchAndCarriesItsCycle) {
@@ -319,9 +319,9 @@ TEST_F(Chat, TheProfanityFilterMasksEveryMatchAndCarriesItsCycle) {
     patterns[1].m_Pattern = "x*";  // matches the empty text everywhere
     ASSERT_TRUE(DBCReloadTable(g_namesProfanityDB, patterns));
     ValidateNameInitialize();
-    ChatEnterWorld();
-    ChatAddMessage("fox grr", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
-    ChatAddMessage("grr", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
+    CGChat::EnterWorld();
+    CGChat::AddChatMessage("fox grr", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
+    CGChat::AddChatMessage("grr", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
     ValidateNameDestroy();
     g_namesProfanityDB.Free();
     EXPECT_EQ(Lines("CHAT_MSG_SAY"),
@@ -330,7 +330,7 @@ TEST_F(Chat, TheProfanityFilterMasksEveryMatchAndCarriesItsCycle) {
 
 TEST_F(Chat, ForeignSpeechIsTranslatedForTheListener) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     CacheName(kCorvel, "Corvel");
     s_skill = 0;
     Push(Line(CHAT_MSG_SAY, 1, kCorvel, "Hello, friend 4 you!"));
@@ -340,14 +340,14 @@ TEST_F(Chat, ForeignSpeechIsTranslatedForTheListener) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "CHAT_MSG_SAY|Hello, friend 4 you!|Corvel|Sylvan||||0|0|");
     char expected[256];
-    ChatTranslateMessage(1, 0, "Hello, friend 4 you!", expected, sizeof expected, false);
+    CGChat::TranslateMessage(1, 0, "Hello, friend 4 you!", expected, sizeof expected, false);
     EXPECT_EQ(lines[0], std::string("CHAT_MSG_SAY|") + expected + "|Corvel|Sylvan||||0|0|");
     EXPECT_STRNE(expected, "Hello, friend 4 you!");
 }
 
 TEST_F(Chat, EveryChannelNoticeBecomesItsLine) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     CacheName(kHero, "Tamsin");
     CacheName(kCorvel, "Corvel");
     CacheName(kBrindle, "Brindle");

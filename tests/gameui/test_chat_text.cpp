@@ -118,7 +118,7 @@ TEST_F(ChatText, DrunkenSpeechSlursOnlyWordEdgesOutsideColours) {
 
 TEST_F(ChatText, ACreatureLineWaitsForTheAddressedNameAndAPlayersLineIsNeverParsed) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     CacheName(kCorvel, "Corvel", 0, 1);
     Push(MonsterLine(CHAT_MSG_MONSTER_SAY, "Old Grell", kBrindle, "Greetings, $N the $c!"));
     ASSERT_TRUE(WaitLog("CHAT_MSG_MONSTER_SAY|"));
@@ -136,7 +136,7 @@ TEST_F(ChatText, ACreatureLineWaitsForTheAddressedNameAndAPlayersLineIsNeverPars
 
 TEST_F(ChatText, ASentLineNamesTheTargetBeforeItIsSent) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     static uint64_t s_target = kBrindle;
     CHATHOOKS hooks;
     hooks.activePlayer = [] { return kHero; };
@@ -152,7 +152,7 @@ TEST_F(ChatText, ASentLineNamesTheTargetBeforeItIsSent) {
 
 TEST_F(ChatText, TranslationKeepsCaseLengthAndEverythingButWords) {
     char out[256];
-    ChatTranslateMessage(1, 0, "Hello, hello 4 HELLO!", out, sizeof out, false);
+    CGChat::TranslateMessage(1, 0, "Hello, hello 4 HELLO!", out, sizeof out, false);
     // One replacement for the word in every case, each in its own case; no
     // five-letter words exist, so a shorter one stands in.
     const std::string text = out;
@@ -166,20 +166,20 @@ TEST_F(ChatText, TranslationKeepsCaseLengthAndEverythingButWords) {
             }
             return upper;
         }() + "!");
-    ChatTranslateMessage(1, 0, "Abcdefghijklmnopqrstuvwxy", out, sizeof out, false);
+    CGChat::TranslateMessage(1, 0, "Abcdefghijklmnopqrstuvwxy", out, sizeof out, false);
     EXPECT_STREQ(out, "Mirelanthoskavirun");
-    ChatTranslateMessage(1, 0, "<b>word</b> word", out, sizeof out, true);
+    CGChat::TranslateMessage(1, 0, "<b>word</b> word", out, sizeof out, true);
     EXPECT_EQ(std::string(out).substr(0, 3), "<b>");
     EXPECT_NE(std::string(out).find("</b> "), std::string::npos);
-    ChatTranslateMessage(1, 300, "Hello there", out, sizeof out, false);
+    CGChat::TranslateMessage(1, 300, "Hello there", out, sizeof out, false);
     EXPECT_STREQ(out, "Hello there");
-    ChatTranslateMessage(0, 0, "Hello there", out, sizeof out, false);
+    CGChat::TranslateMessage(0, 0, "Hello there", out, sizeof out, false);
     EXPECT_STREQ(out, "Hello there");
     // A word is understood exactly when its hash leaves a remainder below the skill.
     const uint32_t threshold = QStrHash("there", 0, 0) % 300;
-    ChatTranslateMessage(1, threshold + 1, "there", out, sizeof out, false);
+    CGChat::TranslateMessage(1, threshold + 1, "there", out, sizeof out, false);
     EXPECT_STREQ(out, "there");
-    ChatTranslateMessage(1, threshold, "there", out, sizeof out, false);
+    CGChat::TranslateMessage(1, threshold, "there", out, sizeof out, false);
     EXPECT_STRNE(out, "there");
     // The spoken word's ASCII case only: the bytes of other characters stay.
     char buffer[16] = "";
@@ -191,11 +191,11 @@ TEST_F(ChatText, TranslationKeepsCaseLengthAndEverythingButWords) {
 }
 
 TEST_F(ChatText, TheLanguagesThePlayerKnows) {
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     Run("Log('langs', GetNumLaguages(), GetLanguageByIndex(1), GetLanguageByIndex(2), GetLanguageByIndex(3), "
         "GetDefaultLanguage())");
     EXPECT_EQ(Lines("langs"), (std::vector<std::string>{"langs|2|Sylvan|Common|nil|Common"}));
-    ChatUpdateLanguages();
+    CGChat::UpdateLanguages();
     EXPECT_EQ(Lines("LANGUAGE_LIST_CHANGED").size(), 1u);
 }
 
@@ -225,7 +225,7 @@ TEST_F(ChatText, TextEmotesUseTheWordingOfWhoSentThemAtWhom) {
     hooks.sendTextEmote = [](int32_t emote, uint64_t target) { s_sent.push_back({emote, target}); };
     ChatSetHooks(&hooks);
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     CacheName(kHero, "Tamsin", 0, 1);
     CacheName(kCorvel, "Corvel", 0, 1);
     Bytes b;
@@ -234,9 +234,9 @@ TEST_F(ChatText, TextEmotesUseTheWordingOfWhoSentThemAtWhom) {
     nettest::PutStr(b, "Tamsin");
     Push(nettest::ServerMsg(CHATMSG_TEXT_EMOTE, b));  // waits for Brindle's name
     ASSERT_TRUE(WaitLog("CHAT_MSG_TEXT_EMOTE"));
-    ChatAddTextEmote(kCorvel, 3, "Orlen");
-    ChatAddTextEmote(kHero, 3, "");
-    ChatAddTextEmote(kCorvel, 99, "");
+    CGChat::AddTextEmoteMessage(kCorvel, 3, "Orlen");
+    CGChat::AddTextEmoteMessage(kHero, 3, "");
+    CGChat::AddTextEmoteMessage(kCorvel, 99, "");
     EXPECT_EQ(Lines("CHAT_MSG_TEXT_EMOTE"), (std::vector<std::string>{
                                                 "CHAT_MSG_TEXT_EMOTE|Brindle waves at you, smiling.|Brindle|||||0|0|",
                                                 "CHAT_MSG_TEXT_EMOTE|Corvel waves at Orlen.|Corvel|||||0|0|",

@@ -59,7 +59,7 @@ TEST_F(ChatWindows, DefaultsAndIndexesAsTheGameStarts) {
 
 TEST_F(ChatWindows, TheSettingsFileReadsBackWhatItWrote) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     ChatReadSettings(nullptr, 0);  // no file yet: the zone channels are joined
     ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED|||1. Talk - Fernwold"));
     Run("SetChatWindowName(3, 'Trade and barter') SetChatWindowSize(3, 14) SetChatWindowSize(3, 0) "
@@ -82,8 +82,8 @@ TEST_F(ChatWindows, TheSettingsFileReadsBackWhatItWrote) {
         << text;
 
     // A new game: the defaults, then the file.
-    ChatShutdownGame();
-    ChatInitializeGame();
+    CGChat::ShutdownGame();
+    CGChat::InitializeGame();
     Log().clear();
     const size_t joinsBefore = Sent({CHATMSG_JOIN_CHANNEL}).size();
     ChatReadSettings(text.c_str(), uint32_t(text.size()));
@@ -118,8 +118,8 @@ TEST_F(ChatWindows, TheReaderSkipsWhatItCannotPlace) {
     channels[2].m_NamePattern.m_text[0] = "Far - %s";
     channels[2].m_ShortName.m_text[0] = "Far";
     ASSERT_TRUE(DBCReloadTable(g_chatChannelsDB, channels));
-    ChatShutdownGame();
-    ChatInitializeGame();
+    CGChat::ShutdownGame();
+    CGChat::InitializeGame();
     const std::string longName(200, 'x');
     const std::string file =
         "WINDOW 0\nCHANNELS\nOrphans\nEND\nZONECHANNELS 5\nWINDOW 11\n"
@@ -155,10 +155,10 @@ TEST_F(ChatWindows, TheReaderSkipsWhatItCannotPlace) {
 
 TEST_F(ChatWindows, ZoneChannelsFollowThePlayersZone) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     // The settings wait for the account data, which the server's digests settle.
     AccountDataInitialize();
-    ChatLoadChatSettings();
+    CGChat::LoadChatSettings();
     EXPECT_TRUE(Lines("UPDATE_CHAT_WINDOWS").empty());
     Push(nettest::ServerMsg(519, Bytes(80, 0)));
     ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED|||1. Talk - Fernwold"));
@@ -172,7 +172,7 @@ TEST_F(ChatWindows, ZoneChannelsFollowThePlayersZone) {
 
     s_zone = "Mossbridge";
     s_area = 11;
-    ChatZoneUpdate();
+    CGChat::ZoneUpdate();
     ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_CHANGED|||1. Talk - Mossbridge"));
     ASSERT_TRUE(WaitLog("CHAT_MSG_CHANNEL_NOTICE|YOU_JOINED|||2. Barter - Mossbridge"));
     EXPECT_EQ(Names(Sent({CHATMSG_LEAVE_CHANNEL})), (std::vector<std::string>{"Talk - Fernwold"}));

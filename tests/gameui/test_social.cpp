@@ -18,7 +18,7 @@ void CacheName(uint64_t guid, const char* name) {
     g_nameDBCache.AddItem(rec, guid);
 }
 
-Bytes FriendList(const std::vector<std::pair<uint64_t, bool>>& friends) {
+Bytes FriendListMessage(const std::vector<std::pair<uint64_t, bool>>& friends) {
     Bytes b = {uint8_t(friends.size())};
     for (const auto& [guid, online] : friends) {
         nettest::PutU64(b, guid);
@@ -97,9 +97,9 @@ protected:
 
 TEST_F(Social, TheFriendListWaitsForItsNamesThenSortsOnlineFirst) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     CacheName(kCorvel, "Corvel");
-    Push(FriendList({{kCorvel, false}, {kBrindle, true}, {kNoName, true}}));
+    Push(FriendListMessage({{kCorvel, false}, {kBrindle, true}, {kNoName, true}}));
     ASSERT_TRUE(WaitLog("FRIENDLIST_UPDATE"));
     Settle();
     EXPECT_EQ(Lines("FRIENDLIST_UPDATE").size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(Social, TheFriendListWaitsForItsNamesThenSortsOnlineFirst) {
 
     // A shorter list leaves no stale friend behind.
     Run("SetSelectedFriend(3)");
-    Push(FriendList({{kCorvel, true}}));
+    Push(FriendListMessage({{kCorvel, true}}));
     Run("Log('count', GetNumFriends(), GetSelectedFriend())");
     EXPECT_EQ(Lines("count"), (std::vector<std::string>{"count|1|1"}));
 
@@ -131,7 +131,7 @@ TEST_F(Social, TheFriendListWaitsForItsNamesThenSortsOnlineFirst) {
 
 TEST_F(Social, FriendAndIgnoreRequestsOnlySendMessages) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     CacheName(kBrindle, "Brindle");
     Bytes ignores = {1};
     nettest::PutU64(ignores, kBrindle);
@@ -205,7 +205,7 @@ TEST_F(Social, WhoFiltersBecomeTheQuery) {
 
 TEST_F(Social, AFewWhoResultsGoToChatAndMoreToTheInterface) {
     Connect();
-    ChatEnterWorld();
+    CGChat::EnterWorld();
     Push(WhoList(3, 3));
     EXPECT_EQ(Lines("CHAT_MSG_SYSTEM"),
               (std::vector<std::string>{
@@ -296,12 +296,12 @@ protected:
             record.SetRankName(i, names[i]);
         }
         g_guildInfoCache.AddItem(record, 7);
-        GuildInfoInitializeGame();
+        CGGuildInfo::InitializeGame();
         GuildInfoRegisterScriptFunctions();
     }
     void TearDown() override {
         GuildInfoUnregisterScriptFunctions();
-        GuildInfoShutdownGame();
+        CGGuildInfo::ShutdownGame();
         g_guildInfoCache.Clear();
         Social::TearDown();
     }
@@ -365,8 +365,8 @@ TEST_F(Guild, EditsAreRequestsAndTheRankEditorSendsItsWord) {
     nettest::PutStr(add, "Recruit");
     EXPECT_EQ(Sent({0x22F, 0x230, 0x231, 0x232, 0x233}), (std::vector<Bytes>{note, save, add}));
     // A new game forgets the last guild's message and permissions.
-    GuildInfoShutdownGame();
-    GuildInfoInitializeGame();
+    CGGuildInfo::ShutdownGame();
+    CGGuildInfo::InitializeGame();
     Run("Log('reset', GetGuildRosterMOTD(), CanGuildPromote(), GuildControlGetNumRanks())");
     EXPECT_EQ(Lines("reset"), (std::vector<std::string>{"reset||nil|0"}));
 }
