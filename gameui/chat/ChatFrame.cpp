@@ -1,0 +1,569 @@
+// The chat core: adding a line (its event and the chat log), the queue of
+// lines waiting for names or for the world, the life order and the chat
+// script function table.
+
+#include <cstring>
+
+#include <lua.hpp>
+
+#include "base/Quarn.h"
+#include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
+#include "events/Events.h"
+#include "gameui/chat/ChatInternal.h"
+#include "net/NetClient.h"
+#include "objects/Objects.h"
+#include "ui/FrameScript.h"
+
+namespace {
+
+constexpr uint32_t kTextBytes = 256;
+constexpr uint32_t kChannelStringBytes = 138;
+constexpr uint32_t kPrefixFormatChars = 31;
+constexpr uint32_t kPrefixBytes = 112;
+constexpr uint32_t kLogLineBytes = 352;
+constexpr uint32_t kParsedBytes = 512;
+constexpr uint32_t kTutorialWhisper = 16;
+constexpr const char* kChatLogFolder = "Logs";
+constexpr const char* kChatLogName = "Logs\\ZYNChatLog.txt";
+
+CHATHOOKS s_hooks;
+
+void WriteLog(uint32_t type, const char* sender, uint32_t language, const char* text) {
+    CHATSTATE& chat = ChatState();
+    if (chat.logEnabled == 0 || chat.log == nullptr) {
+        return;
+    }
+    // The prefix template is interface text: it is filled only through the
+    // checked formatter, and the line itself is written literally.
+    char format[kPrefixFormatChars + 1];
+    QStrCopy(format, ChatText(ChatLogPrefixKey(type)), sizeof format);
+    char prefix[kPrefixBytes];
+    if (type == CHAT_MSG_SYSTEM) {
+        QStrCopy(prefix, format, sizeof prefix);
+    } else {
+        QStrFormatText(prefix, sizeof prefix, format, sender != nullptr ? sender : "");
+    }
+    if (language != 0 && ChatActivePlayer() != 0 && int32_t(language) != ChatDefaultLanguage()) {
+        const char* name = ChatLanguageName(language);
+        if (g_languagesDB.GetRecord(int32_t(language)) != nullptr) {
+            char tag[32];
+            QStrPrintf(tag, sizeof tag, "[%s] ", name);
+            const uint32_t used = QStrLen(prefix);
+            QStrCopy(prefix + used, tag, sizeof prefix - used);
+        }
+    }
+    char line[kLogLineBytes];
+    QStrPrintf(line, sizeof line, "%s%s", prefix, text);
+    QLogWriteText(chat.log, line);
+}
+
+void CloseLog() {
+    CHATSTATE& chat = ChatState();
+    if (chat.log != nullptr) {
+        QLogClose(chat.log);
+        chat.log = nullptr;
+    }
+}
+
+bool IsMonsterType(uint32_t type) {
+    return type == CHAT_MSG_MONSTER_SAY || type == CHAT_MSG_MONSTER_YELL || type == CHAT_MSG_MONSTER_EMOTE ||
+           type == CHAT_MSG_MONSTER_WHISPER;
+}
+
+/// Shows a queued line whose names are known: a monster line under its
+/// creature's name with its text parsed (the raw text when the parse
+/// fails), any other line as it came: a player's words are never parsed.
+void DeliverQueued(const PENDINGCHAT& line, const char* speakerName, const char* secondName) {
+    const char* tag = line.tag.empty() ? nullptr : line.tag.c_str();
+    const char* channel = line.channel.empty() ? nullptr : line.channel.c_str();
+    if (IsMonsterType(line.type) && !line.creature.empty()) {
+        char parsed[kParsedBytes];
+        const char* text =
+            QuestParserParseText(line.text.c_str(), parsed, sizeof parsed, line.speaker) ? parsed : line.text.c_str();
+        CGChat::AddChatMessage(text, line.type, line.creature.c_str(), line.language, channel, secondName, nullptr);
+        return;
+    }
+    CGChat::AddChatMessage(line.text.c_str(), line.type, speakerName, line.language, channel, secondName, tag);
+}
+
+int Script_ChatFrameLog(lua_State* L) {
+    CHATSTATE& chat = ChatState();
+    if (lua_isnumber(L, 1)) {
+        chat.logEnabled = QSaturate<int32_t>(lua_tonumber(L, 1));
+        CloseLog();
+        if (chat.logEnabled != 0) {
+            OsCreateDirectory(kChatLogFolder, 0);
+            if (QLogCreate(kChatLogName, 0, &chat.log)) {
+                ConsoleWrite("Chat logging enabled", DEFAULT_COLOR);
+            } else {
+                chat.log = nullptr;
+                ConsoleWrite("Error creating chat log..logging disabled", DEFAULT_COLOR);
+                chat.logEnabled = 0;
+            }
+        } else {
+            ConsoleWrite("Chat logging disabled", DEFAULT_COLOR);
+        }
+    }
+    if (chat.logEnabled != 0) {
+        lua_pushnumber(L, 1);
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+struct SCRIPTROW {
+    const char* name;
+    lua_CFunction function;
+};
+
+// The chat script function table: these rows, the chat window rows, and
+// EnumerateServerChannels last.
+const SCRIPTROW kScriptFunctions[] = {
+    {"SendChatMessage", Script_SendChatMessage},
+    {"GetNumLaguages", Script_GetNumLanguages},
+    {"GetLanguageByIndex", Script_GetLanguageByIndex},
+    {"GetDefaultLanguage", Script_GetDefaultLanguage},
+    {"DoEmote", Script_DoEmote},
+    {"ChatFrameLog", Script_ChatFrameLog},
+    {"JoinChannelByName", Script_JoinChannelByName},
+    {"LeaveChannelByName", Script_LeaveChannelByName},
+    {"ListChannelByName", Script_ListChannelByName},
+    {"ListChannels", Script_ListChannels},
+    {"GetChannelList", Script_GetChannelList},
+    {"SetChannelPassword", Script_SetChannelPassword},
+    {"SetChannelOwner", Script_SetChannelOwner},
+    {"DisplayChannelOwner", Script_DisplayChannelOwner},
+    {"GetChannelName", Script_GetChannelName},
+    {"ChannelModerator", Script_ChannelModerator},
+    {"ChannelUnmoderator", Script_ChannelUnmoderator},
+    {"ChannelMute", Script_ChannelMute},
+    {"ChannelUnmute", Script_ChannelUnmute},
+    {"ChannelInvite", Script_ChannelInvite},
+    {"ChannelKick", Script_ChannelKick},
+    {"ChannelBan", Script_ChannelBan},
+    {"ChannelUnban", Script_ChannelUnban},
+    {"ChannelToggleAnnouncements", Script_ChannelToggleAnnouncements},
+    {"ChannelModerate", Script_ChannelModerate},
+};
+
+}  // namespace
+
+CHATSTATE& ChatState() {
+    static CHATSTATE s_chat;
+    return s_chat;
+}
+
+const CHATHOOKS& ChatHooks() { return s_hooks; }
+
+void ChatSetHooks(const CHATHOOKS* hooks) { s_hooks = hooks != nullptr ? *hooks : CHATHOOKS{}; }
+
+const char* ChatText(const char* key) {
+    if (key == nullptr || key[0] == '\0' || !FrameScript_HasContext()) {
+        return "";
+    }
+    const char* text = FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE);
+    return text != nullptr ? text : "";
+}
+
+const char* ChatLanguageName(uint32_t language) {
+    const LanguagesRec* rec = g_languagesDB.GetRecord(int32_t(language));
+    return rec != nullptr && rec->m_Name.Get() != nullptr ? rec->m_Name.Get() : "";
+}
+
+const char* ChatCachedName(uint64_t guid, bool query) {
+    if (guid == 0) {
+        return nullptr;
+    }
+    const NameCache* rec =
+        query ? g_nameDBCache.GetRecord(guid, guid, CGChat::NameQueryCallback, nullptr) : g_nameDBCache.GetRecord(guid);
+    return rec != nullptr ? rec->m_name : nullptr;
+}
+
+uint64_t ChatActivePlayer() {
+    return s_hooks.activePlayer != nullptr ? s_hooks.activePlayer() : ClntObjMgrGetActivePlayer();
+}
+
+namespace {
+CGPlayer_C* ActivePlayerObject() {
+    const uint64_t guid = ClntObjMgrGetActivePlayer();
+    CGObject_C* object = guid != 0 ? OBJECT_PTR(guid) : nullptr;
+    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
+}
+}  // namespace
+
+int32_t ChatDefaultLanguage() {
+    if (s_hooks.defaultLanguage != nullptr) {
+        return s_hooks.defaultLanguage();
+    }
+    const CGPlayer_C* player = ActivePlayerObject();
+    return player != nullptr ? player->GetDefaultLanguage() : 0;
+}
+
+bool ChatLanguageSkill(int32_t language, int32_t* skill) {
+    *skill = 0;
+    if (s_hooks.languageSkill != nullptr) {
+        return s_hooks.languageSkill(language, skill);
+    }
+    const CGPlayer_C* player = ActivePlayerObject();
+    return player != nullptr && language >= 0 && player->GetLanguageSkill(uint32_t(language), skill) != 0;
+}
+
+/// Signals the line's event and writes the chat log. The text, the sender and
+/// the channel are arguments only: none of them is ever a format.
+void CGChat::AddChatMessage(const char* text, uint32_t type, const char* sender, uint32_t language, const char* channel,
+                            const char* extra1, const char* extra2) {
+    if (type >= NUM_SLASH_CMDS) {
+        QOutputDebugString("Chat: a line of type %u was refused", type);
+        return;
+    }
+    if (text == nullptr) {
+        text = "";
+    }
+    if (type == CHAT_MSG_EMOTE || type == CHAT_MSG_SYSTEM || type == CHAT_MSG_MONSTER_EMOTE) {
+        language = 0;
+    }
+    char emoteUnknown[kTextBytes];
+    if (type == CHAT_MSG_EMOTE && text[0] == '\0') {
+        QStrCopy(emoteUnknown, ChatText("CHAT_EMOTE_UNKNOWN"), sizeof emoteUnknown);
+        text = emoteUnknown;
+    }
+    char buffer[kTextBytes];
+    if (language != 0 && sender != nullptr) {
+        int32_t skill = 0;
+        if (ChatActivePlayer() != 0) {
+            ChatLanguageSkill(int32_t(language), &skill);
+        }
+        CGChat::TranslateMessage(language, skill < 0 ? 0 : uint32_t(skill), text, buffer, sizeof buffer, false);
+    } else {
+        QStrCopy(buffer, text, sizeof buffer);
+    }
+    char channelString[kChannelStringBytes] = "";
+    const ChatChannel* found = nullptr;
+    if (channel != nullptr && channel[0] != '\0') {
+        for (const ChatChannel& c : ChatState().channels) {
+            if (QStrCmpI(c.name, channel) == 0) {
+                found = &c;
+                break;
+            }
+        }
+        if (found != nullptr) {
+            QStrPrintf(channelString, sizeof channelString, "%d. %s", int32_t(found->number), channel);
+        } else {
+            QStrCopy(channelString, channel, sizeof channelString);
+        }
+    }
+    if (ChatState().filterChat) {
+        ProfanityFilterLine(buffer);
+    }
+    if (type == CHAT_MSG_WHISPER && s_hooks.triggerTutorial != nullptr) {
+        s_hooks.triggerTutorial(kTutorialWhisper);
+    }
+    ChatSignalLine(type, buffer, sender != nullptr ? sender : "", ChatLanguageName(language), channelString,
+                   extra1 != nullptr ? extra1 : "", extra2 != nullptr ? extra2 : "",
+                   found != nullptr ? int32_t(found->zoneChannel) : 0, found != nullptr ? int32_t(found->number) : 0,
+                   found != nullptr ? found->name : "");
+    WriteLog(type, sender, language, buffer);
+}
+
+/// A line from the objects: a sender GUID whose name the name cache gives;
+/// the line waits for the name, and for the world while the player is out.
+void ChatAddObjectMessage(const char* text, uint32_t chatType, uint64_t sender, uint32_t language,
+                          const char* channel) {
+    if (chatType >= NUM_SLASH_CMDS) {
+        return;
+    }
+    const char* name = nullptr;
+    if (sender != 0) {
+        name = ChatCachedName(sender, true);
+        if (name == nullptr) {
+            CGChat::QueueChatText(chatType, sender, text, language, false, channel, 0, nullptr);
+            return;
+        }
+    }
+    if (ChatState().paused) {
+        CGChat::QueueChatText(chatType, sender, text, language, true, channel, 0, nullptr);
+        return;
+    }
+    CGChat::AddChatMessage(text, chatType, name, language, channel, nullptr, nullptr);
+}
+
+void CGChat::QueueChatText(uint32_t type, uint64_t speaker, const char* text, uint32_t language, bool deferred,
+                           const char* channel, uint64_t second, const char* tag, const char* creature) {
+    PENDINGCHAT line;
+    line.type = type;
+    line.speaker = speaker;
+    line.text = text != nullptr ? text : "";
+    line.language = language;
+    line.deferred = deferred;
+    if (channel != nullptr) {
+        line.channel.assign(channel, strnlen(channel, 127));
+    }
+    line.second = second;
+    if (tag != nullptr) {
+        line.tag.assign(tag, strnlen(tag, 4));
+    }
+    if (creature != nullptr) {
+        line.creature = creature;
+    }
+    ChatState().pending.push_back(std::move(line));
+}
+
+/// Shows the lines held while the player was out of the world, oldest first;
+/// a line whose speaker's name is not known yet waits for it.
+void CGChat::GetPendingChatMessages() {
+    CHATSTATE& chat = ChatState();
+    if (chat.paused) {
+        return;
+    }
+    for (auto it = chat.pending.begin(); it != chat.pending.end();) {
+        if (!it->deferred) {
+            ++it;
+            continue;
+        }
+        it->deferred = false;
+        const char* name = nullptr;
+        if (it->speaker != 0 && it->creature.empty()) {
+            name = ChatCachedName(it->speaker, true);
+            if (name == nullptr) {
+                ++it;
+                continue;
+            }
+        }
+        ChatSpeakerAnimation(it->type, it->speaker, it->text.c_str());
+        const PENDINGCHAT line = std::move(*it);
+        it = chat.pending.erase(it);
+        if (!line.creature.empty()) {
+            CGChat::AddChatMessage(line.text.c_str(), line.type, line.creature.c_str(), line.language,
+                                   line.channel.empty() ? nullptr : line.channel.c_str(), nullptr, nullptr);
+        } else {
+            CGChat::AddChatMessage(line.text.c_str(), line.type, name, line.language,
+                                   line.channel.empty() ? nullptr : line.channel.c_str(), nullptr,
+                                   line.tag.empty() ? nullptr : line.tag.c_str());
+        }
+    }
+}
+
+/// A name answer: the lines waiting for it are shown (or held for the world),
+/// a failed query drops them, and the channel member lists are retried.
+void CGChat::NameQueryCallback(int32_t, const uint64_t& answered, void*, bool) {
+    const uint64_t guid = answered;
+    CHATSTATE& chat = ChatState();
+    for (auto it = chat.pending.begin(); it != chat.pending.end();) {
+        if (it->deferred || (it->speaker != guid && it->second != guid)) {
+            ++it;
+            continue;
+        }
+        char speakerName[NAMECACHE_NAME_BYTES] = "";
+        char secondName[NAMECACHE_NAME_BYTES] = "";
+        const char* speaker = ChatCachedName(it->speaker, false);
+        const char* second = it->second != 0 ? ChatCachedName(it->second, false) : nullptr;
+        if (speaker != nullptr) {
+            QStrCopy(speakerName, speaker, sizeof speakerName);
+        }
+        if (second != nullptr) {
+            QStrCopy(secondName, second, sizeof secondName);
+        }
+        // A creature's line needs the addressed player's name only to parse
+        // its text: when the name cannot be found it shows as it came.
+        const bool speakerKnown = speaker != nullptr || !it->creature.empty();
+        if (speakerKnown && (it->second == 0 || second != nullptr)) {
+            ChatSpeakerAnimation(it->type, it->speaker, it->text.c_str());
+            if (chat.paused) {
+                it->deferred = true;
+                ++it;
+                continue;
+            }
+            const PENDINGCHAT line = std::move(*it);
+            it = chat.pending.erase(it);
+            DeliverQueued(line, speaker != nullptr ? speakerName : nullptr, second != nullptr ? secondName : nullptr);
+            continue;
+        }
+        const bool speakerMissing = speaker == nullptr && it->speaker == guid;
+        const bool secondMissing = it->second != 0 && second == nullptr && it->second == guid;
+        if (speakerMissing || secondMissing) {
+            it = chat.pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    ChatDisplayPendingUserLists();
+}
+
+/// The speaker's talk animation for a spoken line: a laugh word laughs, a
+/// yell yells, a question or an exclamation shows.
+void ChatSpeakerAnimation(uint32_t type, uint64_t speaker, const char* text) {
+    if ((type != CHAT_MSG_SAY && type != CHAT_MSG_PARTY && type != CHAT_MSG_YELL) || speaker == 0) {
+        return;
+    }
+    uint32_t animation = 0;
+    bool laugh = false;
+    for (int32_t n = 1; n < 1000 && FrameScript_HasContext(); ++n) {
+        char key[32];
+        QStrPrintf(key, sizeof key, "LAUGH_WORD%d", n);
+        const char* word = ChatText(key);
+        if (word[0] == '\0') {
+            break;
+        }
+        if (QStrCmpI(word, text) == 0) {
+            laugh = true;
+            break;
+        }
+    }
+    if (laugh) {
+        animation = 4;
+    } else if (type == CHAT_MSG_PARTY) {
+        return;
+    } else if (type == CHAT_MSG_YELL) {
+        animation = 3;
+    } else {
+        const uint32_t length = QStrLen(text);
+        const char last = length > 0 ? text[length - 1] : '\0';
+        animation = last == '?' ? 1 : last == '!' ? 2 : 0;
+    }
+    if (s_hooks.talkEmote != nullptr) {
+        s_hooks.talkEmote(speaker, animation);
+        return;
+    }
+    CGObject_C* object = OBJECT_PTR(speaker);
+    if (object != nullptr && object->IsA(TYPE_UNIT)) {
+        static_cast<CGUnit_C*>(object)->RequestTalkEmote(animation);
+    }
+}
+
+void ChatGetString(CDataStore* msg, char* text, uint32_t size) {
+    text[0] = '\0';
+    if (msg->IsOverrun()) {
+        return;
+    }
+    if (!msg->IsReadOnly()) {
+        // A store that may hold its bytes in windows: one byte at a time.
+        uint32_t used = 0;
+        for (;;) {
+            uint8_t c = 0;
+            msg->Get(c);
+            if (msg->IsOverrun() || c == 0) {
+                break;
+            }
+            if (used + 1 < size) {
+                text[used++] = char(c);
+            }
+        }
+        text[used] = '\0';
+        return;
+    }
+    // A read-only view holds the whole message in one run.
+    const uint8_t* data = msg->Buffer() + msg->Tell();
+    const uint32_t left = msg->Remaining();
+    const void* end = std::memchr(data, 0, left);
+    const void* consumed = nullptr;
+    if (end == nullptr) {
+        msg->GetDataInSitu(consumed, left + 1);  // no terminator: the read runs past the end
+        return;
+    }
+    const uint32_t length = uint32_t(static_cast<const uint8_t*>(end) - data);
+    const uint32_t kept = length < size ? length : size - 1;
+    std::memcpy(text, data, kept);
+    text[kept] = '\0';
+    msg->GetDataInSitu(consumed, length + 1);
+}
+
+void ChatSendStrings(uint32_t id, const char* first, const char* second) {
+    CDataStore msg;
+    msg.Put(id);
+    msg.PutString(first != nullptr ? first : "");
+    if (second != nullptr) {
+        msg.PutString(second);
+    }
+    msg.Finalize();
+    ClientServices_Send(&msg);
+}
+
+bool ChatLogEnabled() { return ChatState().logEnabled != 0; }
+bool ChatLogOpen() { return ChatState().log != nullptr; }
+
+void CGChat::UpdateLanguages() { ChatSignal(CHATEVENT_LANGUAGE_LIST_CHANGED); }
+
+/// Game start: word lists, the filter switch, colours, the default zone
+/// channels and the message handlers.
+void CGChat::InitializeGame() {
+    CHATSTATE& chat = ChatState();
+    ChatBuildWordLists();
+    const CVar* filter = CVar::LookupRegistered("profanityFilter");
+    if (filter != nullptr && filter->GetInt() == 0) {
+        chat.filterChat = false;
+    }
+    for (uint32_t i = 0; i < NUM_SLASH_CMDS; ++i) {
+        QStrCopy(chat.colors[i].name, kChatTypes[i].name, sizeof chat.colors[i].name);
+        chat.colors[i].r = kChatTypes[i].r;
+        chat.colors[i].g = kChatTypes[i].g;
+        chat.colors[i].b = kChatTypes[i].b;
+    }
+    chat.channelColors.clear();
+    for (int32_t n = 1; n <= 10; ++n) {
+        ChatColorInfo row = chat.colors[CHAT_MSG_CHANNEL];
+        QStrPrintf(row.name, sizeof row.name, "CHANNEL%d", n);
+        chat.channelColors.push_back(row);
+    }
+    ChatWindowsDefaults();
+    chat.zoneChannelMask = 0;
+    for (int32_t r = 0; r < g_chatChannelsDB.GetNumRecords(); ++r) {
+        const ChatChannelsRec* rec = g_chatChannelsDB.GetRecordByIndex(r);
+        if ((rec->m_Flags & 0x1) == 0) {
+            continue;
+        }
+        // Ids outside 1 to 32 have no bit of the mask: the row is left out.
+        if (rec->m_ID < 1 || rec->m_ID > 32) {
+            QOutputDebugString("Chat: default channel %d has no zone channel bit", rec->m_ID);
+            continue;
+        }
+        chat.zoneChannelMask |= 1u << (rec->m_ID - 1);
+        ChatWindowAddChannel(chat.windows[0], rec->m_ShortName.Get(), uint32_t(rec->m_ID));
+    }
+    chat.loaded = false;
+    ChatRegisterMessageHandlers();
+}
+
+void CGChat::EnterWorld() {
+    ChatState().paused = false;
+    CGChat::GetPendingChatMessages();
+    ChatDeliverDeferredEmotes();
+}
+
+void CGChat::LeaveWorld() { ChatState().paused = true; }
+
+/// Game end. The log closes and logging reads as off, so the switch and the
+/// file agree until ChatFrameLog opens a log again.
+void CGChat::ShutdownGame() {
+    CHATSTATE& chat = ChatState();
+    CloseLog();
+    chat.logEnabled = 0;
+    ChatClearWordLists();
+    chat.pending.clear();
+    ChatDestroyChannels();
+    chat.channelColors.clear();
+    ChatWindowsClear();
+    chat.savedChannels.clear();
+    ChatClearMessageHandlers();
+}
+
+void ChatRegisterScriptFunctions() {
+    for (const SCRIPTROW& row : kScriptFunctions) {
+        FrameScript_RegisterFunction(row.name, row.function);
+    }
+    for (const CHATWINDOWSCRIPT& row : kChatWindowScripts) {
+        FrameScript_RegisterFunction(row.name, row.function);
+    }
+    FrameScript_RegisterFunction("EnumerateServerChannels", Script_EnumerateServerChannels);
+}
+
+void ChatUnregisterScriptFunctions() {
+    for (const SCRIPTROW& row : kScriptFunctions) {
+        FrameScript_UnregisterFunction(row.name);
+    }
+    for (const CHATWINDOWSCRIPT& row : kChatWindowScripts) {
+        FrameScript_UnregisterFunction(row.name);
+    }
+    FrameScript_UnregisterFunction("EnumerateServerChannels");
+}
