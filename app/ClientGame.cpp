@@ -13,6 +13,7 @@
 #include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
+#include "spells/Spells.h"
 #include "world/World.h"
 
 int32_t g_playerKillingAllowed = 0;
@@ -234,13 +235,14 @@ const CLIENTSTEP kGameStart[] = {
     {"PlayerNameInitialize", [] { PlayerNameInitialize(); }},
     {"WeaponTrailsInitialize", nullptr},
     {"CGObject_C::Initialize", [] { CGObject_C::Initialize(); }},
-    {"SpellTableInitialize", nullptr},
+    {"SpellTableInitialize", [] { SpellTableInitialize(); }},
     {"CGUnit_C::Initialize",
      [] {
          CGUnit_C::Initialize();
          CGUnit_C::InitializeMovementMessages();
          UnitCombatClientInitialize();
          ShadowInit();
+         Spell_C_Initialize();
      }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
     {"PlayerClientInitialize",
@@ -301,9 +303,10 @@ const CLIENTSTEP kGameStop[] = {
     {"CGPlayer_C::Shutdown", [] { CGPlayer_C::Shutdown(); }},
     {"PlayerClientShutdown", [] { PlayerClientShutdown(); }},
     {"LootDestroy", nullptr},
-    {"SpellTableDestroy", nullptr},
+    {"SpellTableDestroy", [] { SpellTableDestroy(); }},
     {"CGUnit_C::Shutdown",
      [] {
+         Spell_C_Destroy();
          ShadowDestroy();
          CGUnit_C::ShutdownMovementMessages();
          UnitCombatClientShutdown();
@@ -381,6 +384,7 @@ int ClientIdle(const void* data, void* param) {
 void LoadNewWorld(int acknowledge) {
     ClientServices_CharacterSetInGame(0);
     CWorld::UnloadMap();
+    Spell_C_ClearCooldowns();
     MovementDestroy();
     ClntObjMgrDestroy();
     ClntObjMgrDestruct(ClntObjMgrGetCurrent());

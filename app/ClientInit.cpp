@@ -18,6 +18,7 @@
 #include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
+#include "spells/Spells.h"
 #include "textures/Textures.h"
 #include "ui/FrameScript.h"
 #include "world/World.h"
@@ -175,6 +176,7 @@ const CLIENTSTEP kClientStart[] = {
          GxuLightInitialize();
          GxuLightBucketSizeSet(kLightBucketSize);
      }},
+    {"SpellVisualsInitialize", [] { SpellVisualsInitialize(); }},
     {"ValidateNameInitialize", [] { ValidateNameInitialize(); }},
     // The network event queue drains on every poll event of the context.
     {"PollNet", [] { EventRegister(EVENT_ID_POLL, PollNet); }},
@@ -189,6 +191,7 @@ const CLIENTSTEP kClientStart[] = {
 // commands, ClientDBShutdown, SysMsgShutdown.
 const CLIENTSTEP kClientStop[] = {
     {"ValidateNameDestroy", [] { ValidateNameDestroy(); }},
+    {"SpellVisualsShutdown", [] { SpellVisualsShutdown(); }},
     {"DBCache_ClearHandlers", [] { DBCache_ClearHandlers(); }},
     // The seven cache files are written here, while the file layer and the
     // system messages still stand.
