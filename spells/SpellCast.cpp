@@ -169,6 +169,15 @@ bool PlaceItem(uint64_t itemGuid, int32_t spell, uint8_t& containerSlot, uint8_t
 
 }  // namespace
 
+int Spell_C_HandleMessage(uint32_t msgId, uint32_t time, CDataStore* msg) {
+    for (const HANDLERROW& row : kHandlers) {
+        if (row.id == msgId) {
+            return row.handler(nullptr, msgId, time, msg);
+        }
+    }
+    return 0;
+}
+
 void SpellUISetImports(const SPELLUIIMPORTS* imports) { s_ui = imports != nullptr ? *imports : SPELLUIIMPORTS(); }
 
 namespace {

@@ -274,15 +274,6 @@ bool IsShapeshiftSpell(const SpellRec* spell) {
     return false;
 }
 
-bool IsSpellAura(const SpellRec* spell) {
-    for (uint32_t e = 0; spell != nullptr && e < 3; ++e) {
-        if (spell->m_Effect[e] == 6 || spell->m_Effect[e] == 35) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool SpellInitiatesCombat(const SpellRec* spell) {
     return spell != nullptr && ((spell->m_Attributes & 0x404u) || (spell->m_AttributesEx & 0x200u));
 }

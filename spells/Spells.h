@@ -87,6 +87,10 @@ enum SPELLMSG : uint32_t {
     CMSG_CANCEL_AUTO_REPEAT_SPELL = 0x26b,
 };
 
+// Runs the spell module's handler of a server message, as the network's
+// dispatch would; 0 for an id that is none of the module's.
+int Spell_C_HandleMessage(uint32_t msgId, uint32_t time, CDataStore* msg);
+
 // Script event slots the spells fire.
 enum SPELLEVENT : uint32_t {
     SPELLEVENT_CAST_START = 307,
@@ -232,7 +236,6 @@ void Spell_C_GetMinMaxRange(int32_t spell, float& minimum, float& maximum);
 // The area radius of the spell being aimed; 0 without one.
 float Spell_C_GetSpellRadius();
 bool IsShapeshiftSpell(const SpellRec* spell);
-bool IsSpellAura(const SpellRec* spell);
 bool SpellInitiatesCombat(const SpellRec* spell);
 bool Spell_C_CancelsStun(const SpellRec* spell);
 bool Spell_C_CancelsSilence(const SpellRec* spell);

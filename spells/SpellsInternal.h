@@ -8,7 +8,7 @@
 #include "net/CDataStore.h"
 #include "spells/Spells.h"
 
-struct CMapBaseObj;
+class CMapBaseObj;
 
 namespace spellsinternal {
 
