@@ -182,9 +182,9 @@ void SpellUISetImports(const SPELLUIIMPORTS* imports) { s_ui = imports != nullpt
 
 namespace {
 
-// What the unit checks ask of the spells.
+// What the unit checks ask of the spells, over what others put in the table.
 UNITSPELLIMPORTS UnitImports() {
-    UNITSPELLIMPORTS imports;
+    UNITSPELLIMPORTS imports = UnitSpellImports();
     imports.spellOnCooldown = [](int32_t spell, int pet) {
         return Spell_C_GetSpellCooldown(spell, pet != 0 ? SPELL_HISTORY_PET : SPELL_HISTORY_PLAYER, nullptr, nullptr,
                                         nullptr);
@@ -239,7 +239,15 @@ void Spell_C_Destroy() {
     for (const HANDLERROW& row : kHandlers) {
         ClientServices_ClearMessageHandler(row.id);
     }
-    UnitSpellSetImports(nullptr);
+    UNITSPELLIMPORTS imports = UnitSpellImports();
+    imports.spellOnCooldown = nullptr;
+    imports.itemOnCooldown = nullptr;
+    imports.manaCost = nullptr;
+    imports.spellFailed = nullptr;
+    imports.petTameFailure = nullptr;
+    imports.cancels = nullptr;
+    imports.playerPet = nullptr;
+    UnitSpellSetImports(&imports);
     CGUnit_C::s_trackActions.castSpell = nullptr;
     CGUnit_C::s_trackActions.autoTrackComplete = nullptr;
     DeletePlacementModel();

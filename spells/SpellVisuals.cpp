@@ -130,9 +130,22 @@ void SpellVisualsInitialize() {
         t += 0.005f;
     }
     s_visuals.previousTick = 0xFFFFFFFFu;
+    UNITEFFECTIMPORTS imports = UnitEffectImports();
+    imports.getLightning = SpellVisualGetLightning;
+    imports.clearLightning = SpellVisualClearLightning;
+    imports.spellInitiatesCombat = SpellInitiatesCombat;
+    imports.isShapeshiftSpell = IsShapeshiftSpell;
+    UnitEffectSetImports(&imports);
 }
 
 void SpellVisualsShutdown() {
+    UNITEFFECTIMPORTS imports = UnitEffectImports();
+    imports.getLightning = nullptr;
+    imports.clearLightning = nullptr;
+    imports.spellInitiatesCombat = nullptr;
+    imports.isShapeshiftSpell = nullptr;
+    UnitEffectSetImports(&imports);
+    ChainLightningShutdown();
     s_visuals.auraNamesBuilt = false;
     s_visuals.previousTick = 0xFFFFFFFFu;
     for (DEFERREDLOCIMPACT* record : s_visuals.pending) {
@@ -314,6 +327,7 @@ void SpellSoundEffectCallback(const char* text, const NVeltrax::C3Vector& positi
 // Once a frame after the world is drawn: the point impacts whose time has come.
 void SpellVisualsTick() {
     const uint32_t now = OsGetAsyncTimeMsPrecise();
+    ChainLightningTick(now);
     s_visuals.previousTick = now;
     size_t kept = 0;
     for (size_t i = 0; i < s_visuals.pending.size(); ++i) {

@@ -326,4 +326,14 @@ const SpellAuraNamesRec* SpellVisualsAuraName(uint32_t auraType);
 // Point impacts waiting for their missile's time of flight.
 uint32_t SpellVisualsPendingImpacts();
 
+// ---- chain lightning ----
+// Strands of bolts from the caster along the targets (at most three
+// strands; one unless kept strands are stored in `out`). A kept strand
+// shows while its ends exist until SpellVisualClearLightning.
+void SpellVisualGetLightning(CGUnit_C* caster, int32_t chainEffect, int32_t strands, bool kept, int32_t spell,
+                             const uint64_t* targets, uint32_t count, void** out, uint32_t capacity);
+void SpellVisualClearLightning(void* strand);
+NVeltrax::C3Vector GetSpellChainEffectSource(CGUnit_C* caster);
+uint32_t SpellVisualsLightningCount();
+
 #endif

@@ -51,6 +51,10 @@ float DistanceSq(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b);
 void DeletePlacementModel();
 void PreparePlacementModel();
 
+// The chain-lightning strands (SpellLightning.cpp).
+void ChainLightningShutdown();
+void ChainLightningTick(uint32_t now);
+
 // The server's cast messages (SpellMessages.cpp), the cooldown messages
 // (SpellHistory.cpp), the modifier and pet-tame messages (SpellValues.cpp),
 // the visual kit message (SpellVisuals.cpp).
