@@ -30,8 +30,6 @@ struct DEFERREDLOCIMPACT {
 struct VisualsState {
     SpellAuraNameTable auraNames;
     bool auraNamesBuilt = false;
-    float sag[201] = {};
-    uint16_t stripIndices[201] = {};
     uint32_t previousTick = 0xFFFFFFFFu;
     std::vector<DEFERREDLOCIMPACT*> pending;  // in the order made
     std::vector<DEFERREDLOCIMPACT*> pool;     // returned records, filled with 0xDD
@@ -122,19 +120,16 @@ void SpellVisualsInitialize() {
     if (!s_visuals.auraNamesBuilt && g_spellAuraNamesDB.GetNumRecords() != 0) {
         SysMsgPrintf(SYSMSG_WARNING, 2, "%s", error);
     }
-    float t = 0.0f;
-    for (uint32_t i = 0; i < 201; ++i) {
-        const float clamped = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-        s_visuals.sag[i] = -std::sin(3.14159265f * clamped);
-        s_visuals.stripIndices[i] = uint16_t(i);
-        t += 0.005f;
-    }
+    VisualObjectsInitialize();
     s_visuals.previousTick = 0xFFFFFFFFu;
     UNITEFFECTIMPORTS imports = UnitEffectImports();
     imports.getLightning = SpellVisualGetLightning;
     imports.clearLightning = SpellVisualClearLightning;
     imports.spellInitiatesCombat = SpellInitiatesCombat;
     imports.isShapeshiftSpell = IsShapeshiftSpell;
+    imports.fishingLineCreate = SpellVisualsFishingLineCreate;
+    imports.fishingLineDestroy = SpellVisualsFishingLineDestroy;
+    imports.eclipse = SpellVisualsHandleEclipse;
     UnitEffectSetImports(&imports);
 }
 
@@ -144,8 +139,12 @@ void SpellVisualsShutdown() {
     imports.clearLightning = nullptr;
     imports.spellInitiatesCombat = nullptr;
     imports.isShapeshiftSpell = nullptr;
+    imports.fishingLineCreate = nullptr;
+    imports.fishingLineDestroy = nullptr;
+    imports.eclipse = nullptr;
     UnitEffectSetImports(&imports);
     ChainLightningShutdown();
+    VisualObjectsShutdown();
     s_visuals.auraNamesBuilt = false;
     s_visuals.previousTick = 0xFFFFFFFFu;
     for (DEFERREDLOCIMPACT* record : s_visuals.pending) {
@@ -328,6 +327,7 @@ void SpellSoundEffectCallback(const char* text, const NVeltrax::C3Vector& positi
 void SpellVisualsTick() {
     const uint32_t now = OsGetAsyncTimeMsPrecise();
     ChainLightningTick(now);
+    VisualObjectsTick(now);
     s_visuals.previousTick = now;
     size_t kept = 0;
     for (size_t i = 0; i < s_visuals.pending.size(); ++i) {
@@ -342,7 +342,7 @@ void SpellVisualsTick() {
     s_visuals.pending.resize(kept);
 }
 
-void SpellVisualsRender() {}
+void SpellVisualsRender() { VisualObjectsRender(); }
 
 namespace spellsinternal {
 

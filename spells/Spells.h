@@ -336,4 +336,18 @@ void SpellVisualClearLightning(void* strand);
 NVeltrax::C3Vector GetSpellChainEffectSource(CGUnit_C* caster);
 uint32_t SpellVisualsLightningCount();
 
+// ---- the eclipse and the fishing line ----
+constexpr uint32_t SPELL_FISHING_LINE_POINTS = 201;
+// A fade ratio outside 0 to 1 (it comes from a kit's values) is clamped.
+void SpellVisualsHandleEclipse(NVeltrax::CImVector color, float fadeRatio, int32_t spell);
+// Sets the scene's eclipse for now; the strength set, or -1 while none runs.
+float SpellVisualsEclipseUpdate(uint32_t now);
+void* SpellVisualsFishingLineCreate(const SpellVisualKitRec* kit, uint64_t bobber, uint64_t caster,
+                                    NVeltrax::CImVector color);
+void SpellVisualsFishingLineDestroy(void* line);
+uint32_t SpellVisualsFishingLineCount();
+void SpellVisualsFishingLinePoints(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b,
+                                   NVeltrax::C3Vector* points);
+void SpellVisualsRenderFishingLine(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b, NVeltrax::CImVector color);
+
 #endif

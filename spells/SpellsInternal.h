@@ -55,6 +55,12 @@ void PreparePlacementModel();
 void ChainLightningShutdown();
 void ChainLightningTick(uint32_t now);
 
+// The eclipse and the fishing lines (SpellVisualObjects.cpp).
+void VisualObjectsInitialize();
+void VisualObjectsShutdown();
+void VisualObjectsTick(uint32_t now);
+void VisualObjectsRender();
+
 // The server's cast messages (SpellMessages.cpp), the cooldown messages
 // (SpellHistory.cpp), the modifier and pet-tame messages (SpellValues.cpp),
 // the visual kit message (SpellVisuals.cpp).

@@ -19,7 +19,7 @@ namespace {
 
 constexpr uint64_t kHero = 0x0000000000005B01ull;
 constexpr uint64_t kTargets[] = {0xF130000000005B10ull, 0xF130000000005B11ull, 0xF130000000005B12ull};
-constexpr int32_t kMissile = 301, kChain = 7;
+constexpr int32_t kMissile = 301, kSlowCast = 302, kInstant = 303, kChain = 7;
 
 uint64_t s_micros = 0;
 uint64_t Clock() { return s_micros; }
@@ -33,7 +33,15 @@ protected:
         missile.m_ID = kMissile;
         missile.m_Speed = 20.0f;
         missile.m_SpellVisualID = 1;
-        DBCReloadTable(g_spellDB, {missile}, &error);
+        SpellRec slow{}, instant{};
+        slow.m_ID = kSlowCast;
+        slow.m_CastingTimeIndex = 1;
+        instant.m_ID = kInstant;
+        DBCReloadTable(g_spellDB, {missile, slow, instant}, &error);
+        SpellCastTimesRec twoSeconds{};
+        twoSeconds.m_ID = 1;
+        twoSeconds.m_Base = 2000;
+        DBCReloadTable(g_spellCastTimesDB, {twoSeconds}, &error);
         SpellVisualRec visual{};
         visual.m_ID = 1;
         visual.m_AreaKit = 1;
@@ -175,6 +183,36 @@ TEST_F(SpellVisualsTest, KeptStrandsLastUntilReleased) {
     At(5200);
     EXPECT_EQ(SpellVisualsLightningCount(), 0u);
     EXPECT_EQ(LightningManager().Bolt(0), nullptr);
+}
+
+TEST_F(SpellVisualsTest, TheEclipseFadesInHoldsAndFadesOut) {
+    SpellVisualsHandleEclipse(NVeltrax::CImVector(0xFF102030u), 0.25f, kSlowCast);
+    const std::pair<uint32_t, float> steps[] = {{250, 0.5f}, {500, 1.0f}, {1999, 1.0f}, {2050, 0.5f}, {2100, 0.0f}};
+    for (auto [ms, amount] : steps) {
+        EXPECT_NEAR(SpellVisualsEclipseUpdate(m_t0 + ms), amount, 1e-4f) << ms;
+    }
+    EXPECT_EQ(SpellVisualsEclipseUpdate(m_t0 + 2200), -1.0f);
+    // An instant spell holds nothing and fades over 100 ms.
+    SpellVisualsHandleEclipse(NVeltrax::CImVector(0xFF102030u), 0.5f, kInstant);
+    EXPECT_NEAR(SpellVisualsEclipseUpdate(m_t0 + 50), 0.5f, 1e-4f);
+    EXPECT_EQ(SpellVisualsEclipseUpdate(m_t0 + 100), 0.0f);
+}
+
+TEST_F(SpellVisualsTest, AFishingLineSagsAtItsMiddle) {
+    NVeltrax::C3Vector points[SPELL_FISHING_LINE_POINTS];
+    SpellVisualsFishingLinePoints({0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, points);
+    EXPECT_NEAR(points[100].z, -0.5f, 1e-3f);
+    EXPECT_NEAR(points[100].x, 5.0f, 1e-3f);
+    EXPECT_NEAR(points[0].z, 0.0f, 1e-6f);
+    EXPECT_NEAR(points[200].x, 10.0f, 1e-3f);
+    EXPECT_NEAR(points[200].z, 0.0f, 1e-3f);
+    EXPECT_EQ(SpellVisualsFishingLineCreate(nullptr, kTargets[0], kHero, NVeltrax::CImVector()), nullptr);
+    void* line = SpellVisualsFishingLineCreate(g_spellVisualKitDB.GetRecord(1), kTargets[0], kHero,
+                                               NVeltrax::CImVector(0xFFFFFFFFu));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(SpellVisualsFishingLineCount(), 1u);
+    SpellVisualsFishingLineDestroy(line);
+    EXPECT_EQ(SpellVisualsFishingLineCount(), 0u);
 }
 
 TEST_F(SpellVisualsTest, MissingPiecesMakeNothing) {
