@@ -139,6 +139,21 @@ bool Spell_C_CanTargetCorpses() { return Has(0x8000); }
 bool Spell_C_CanTargetItems() { return Has(0x4010); }
 bool Spell_C_WaitingForStringInput() { return Has(TARGET_FLAG_STRING); }
 
+bool Spell_C_CanTargetObject(CGObject_C* object) {
+    return Has(0x4800) && object != nullptr && object->IsA(TYPE_GAMEOBJECT);
+}
+
+bool Spell_C_CanTargetCorpse(CGObject_C* object) {
+    CGPlayer_C* player = ActivePlayer();
+    if (!Has(TARGET_FLAG_CORPSE) || object == nullptr || !object->IsA(TYPE_CORPSE) || player == nullptr) {
+        return false;
+    }
+    const CGCorpse_C* corpse = static_cast<const CGCorpse_C*>(object);
+    return !corpse->IsClaimed() && player->CanAssist(corpse);
+}
+
+CMapBaseObj* Spell_C_WorldObjectCursor() { return s_spell.spellWorldModel; }
+
 // Whether the object under the cursor would be taken (and, with the flag,
 // is in range).
 bool Spell_C_HandleSpriteRay(uint64_t guid, bool checkRange) {

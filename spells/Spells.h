@@ -19,6 +19,7 @@ class CDataStore;
 struct SkillLineAbilityRec;
 struct SkillRaceClassInfoRec;
 struct SpellAuraNamesRec;
+class CMapBaseObj;
 
 // ---- the cast record and its target block ----
 
@@ -168,6 +169,12 @@ bool Spell_C_CanTargetDead();
 bool Spell_C_CanTargetCorpses();
 bool Spell_C_CanTargetItems();
 bool Spell_C_WaitingForStringInput();
+// Whether the targeting takes that game object (any game object: the
+// objects offer no per-spell test of their own) or that corpse.
+bool Spell_C_CanTargetObject(CGObject_C* object);
+bool Spell_C_CanTargetCorpse(CGObject_C* object);
+// The placement model of an object-summoning spell being aimed, or null.
+CMapBaseObj* Spell_C_WorldObjectCursor();
 bool Spell_C_HandleSpriteRay(uint64_t guid, bool checkRange);
 bool Spell_C_HandleSpriteClick(CGObject_C* object);
 bool Spell_C_HandleTerrainRay(const NVeltrax::C3Vector& point, bool checkRange);
