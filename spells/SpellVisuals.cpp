@@ -144,6 +144,7 @@ void SpellVisualsShutdown() {
     imports.eclipse = nullptr;
     UnitEffectSetImports(&imports);
     ChainLightningShutdown();
+    ShardsShutdown();
     VisualObjectsShutdown();
     s_visuals.auraNamesBuilt = false;
     s_visuals.previousTick = 0xFFFFFFFFu;
@@ -328,6 +329,7 @@ void SpellVisualsTick() {
     const uint32_t now = OsGetAsyncTimeMsPrecise();
     ChainLightningTick(now);
     VisualObjectsTick(now);
+    ShardsTick();
     s_visuals.previousTick = now;
     size_t kept = 0;
     for (size_t i = 0; i < s_visuals.pending.size(); ++i) {

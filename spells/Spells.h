@@ -343,6 +343,17 @@ void SpellVisualClearLightning(void* strand);
 NVeltrax::C3Vector GetSpellChainEffectSource(CGUnit_C* caster);
 uint32_t SpellVisualsLightningCount();
 
+// ---- falling-shard areas ----
+struct KorvestaObject;
+// An area dropping copies of shard model 0 to 5 over a circle, `rate` a
+// second; null for another model number.
+KorvestaObject* SpellVisualsKorvestaCreate(const NVeltrax::C3Vector& centre, float radius, int32_t unused,
+                                           uint32_t modelNumber, float rate);
+// Lets the area go (it ends once its shards have) and clears the pointer.
+void SpellVisualsKorvestaDestroy(KorvestaObject*& area);
+uint32_t SpellVisualsShardAreaCount();
+uint32_t SpellVisualsShardCount(const KorvestaObject* area);
+
 // ---- the eclipse and the fishing line ----
 constexpr uint32_t SPELL_FISHING_LINE_POINTS = 201;
 // A fade ratio outside 0 to 1 (it comes from a kit's values) is clamped.

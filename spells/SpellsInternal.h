@@ -61,6 +61,10 @@ void VisualObjectsShutdown();
 void VisualObjectsTick(uint32_t now);
 void VisualObjectsRender();
 
+// The falling-shard areas (SpellShards.cpp).
+void ShardsTick();
+void ShardsShutdown();
+
 // The server's cast messages (SpellMessages.cpp), the cooldown messages
 // (SpellHistory.cpp), the modifier and pet-tame messages (SpellValues.cpp),
 // the visual kit message (SpellVisuals.cpp).

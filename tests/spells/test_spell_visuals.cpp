@@ -215,6 +215,23 @@ TEST_F(SpellVisualsTest, AFishingLineSagsAtItsMiddle) {
     EXPECT_EQ(SpellVisualsFishingLineCount(), 0u);
 }
 
+TEST_F(SpellVisualsTest, AShardAreaLivesUntilLetGo) {
+    EXPECT_EQ(SpellVisualsKorvestaCreate({0.0f, 0.0f, 0.0f}, 5.0f, 0, 6, 2.5f), nullptr);
+    KorvestaObject* area = SpellVisualsKorvestaCreate({0.0f, 0.0f, 0.0f}, 5.0f, 0, 0, 2.5f);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(SpellVisualsShardAreaCount(), 1u);
+    At(100);
+    EXPECT_EQ(SpellVisualsShardCount(area), 0u);  // no model has loaded: the owed shards are dropped
+    SpellVisualsKorvestaDestroy(area);
+    EXPECT_EQ(area, nullptr);
+    At(200);
+    EXPECT_EQ(SpellVisualsShardAreaCount(), 0u);
+    // The pooled area is taken again.
+    KorvestaObject* again = SpellVisualsKorvestaCreate({1.0f, 0.0f, 0.0f}, 5.0f, 0, 1, 1.0f);
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(SpellVisualsShardAreaCount(), 1u);
+}
+
 TEST_F(SpellVisualsTest, MissingPiecesMakeNothing) {
     SpellVisualGetLightning(Unit(kHero), 999, 1, false, 0, kTargets, 3, nullptr, 0);
     SpellVisualGetLightning(Unit(kHero), kChain, 1, false, 0, kTargets, 0, nullptr, 0);
