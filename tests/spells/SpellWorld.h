@@ -220,7 +220,10 @@ protected:
         connection->SetObjMgr(m_mgr);
         ClntObjMgrSetNet(connection);
         ClntObjMgrInitialize();
-        MovementInitialize("spells_move.txt");
+        // A movement log of the suite's own: the programs may run at once.
+        const std::string log =
+            std::string(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + "_move.txt";
+        MovementInitialize(log.c_str());
         CGObject_C::Initialize();
         CGUnit_C::ClientInitialize();
         CGUnit_C::Initialize();
