@@ -29,6 +29,7 @@ enum : int32_t {
     kTooClose = 112,
     kWhileDead = 113,
     kFriend = 114,
+    kReagent = 115,
     kUnknown = 999,
 };
 
@@ -59,6 +60,10 @@ void LoadSpells() {
         kTooClose, [](SpellRec& s) { s.m_ImplicitTargetA[0] = 6; }, kRangeMinimum);
     add(kWhileDead, [](SpellRec& s) { s.m_Attributes = 0x00800000; });
     add(kFriend, [](SpellRec& s) { s.m_ImplicitTargetA[0] = 21; });
+    add(kReagent, [](SpellRec& s) {
+        s.m_Reagent[0] = 4501;
+        s.m_ReagentCount[0] = 1;
+    });
     std::string error;
     DBCReloadTable(g_spellDB, spells, &error);
 }
@@ -146,6 +151,8 @@ TEST_F(SpellCastRequests, EachStepSendsOrRefusesWithItsReason) {
          1,
          {Cast(kWhileDead, 0)},
          {}},
+        // The reagent's name is asked of the item cache; the error waits for it.
+        {"a spell without its reagent", none, kReagent, 0, 0, {}, {"event 359"}},
         {"a ranged spell without a ranged weapon",
          none,
          kRanged,
