@@ -40,11 +40,20 @@ const char* const kModelNames[] = {
 constexpr uint32_t kModelCount = sizeof kModelNames / sizeof kModelNames[0];
 constexpr uint32_t kShardEventTag = 0x24534E44;  // "$SND"
 
+// The pools keep their records for reuse until the program ends.
 struct ShardState {
     std::vector<KorvestaObject*> active;
     std::vector<KorvestaObject*> pool;
     std::vector<KorvestaObject::Shard*> shardPool;
     uint32_t events = 0;
+    ~ShardState() {
+        for (KorvestaObject* area : pool) {
+            delete area;
+        }
+        for (KorvestaObject::Shard* shard : shardPool) {
+            delete shard;
+        }
+    }
 };
 ShardState s_shards;
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "archive/FileLayer.h"
 #include "base/ObjectHeap.h"
 #include "base/os/Time.h"
 #include "db/ClientDB.h"
 #include "gx/GxFixture.h"
+#include "model/IModel.h"
+#include "textures/Texture.h"
 #include "net/CDataStore.h"
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
@@ -26,6 +29,11 @@ uint64_t Clock() { return s_micros; }
 class ChainLightningFrame : public GxDeviceTest {
 protected:
     static void TearDownTestSuite() {
+        // The hero's model took the model library, the textures and the file
+        // layer's names with it.
+        ModelDestroy();
+        TextureDestroy();
+        QFileClearHash();
         QRegDestroy();
         GxDeviceTest::TearDownTestSuite();
     }
