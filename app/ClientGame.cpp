@@ -15,6 +15,7 @@
 #include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
+#include "spells/Spells.h"
 #include "textures/Textures.h"
 #include "world/World.h"
 #include "worldframe/WorldFrame.h"
@@ -244,13 +245,14 @@ const CLIENTSTEP kGameStart[] = {
     {"PlayerNameInitialize", [] { PlayerNameInitialize(); }},
     {"WeaponTrailsInitialize", nullptr},
     {"CGObject_C::Initialize", [] { CGObject_C::Initialize(); }},
-    {"SpellTableInitialize", nullptr},
+    {"SpellTableInitialize", [] { SpellTableInitialize(); }},
     {"CGUnit_C::Initialize",
      [] {
          CGUnit_C::Initialize();
          CGUnit_C::InitializeMovementMessages();
          UnitCombatClientInitialize();
          ShadowInit();
+         Spell_C_Initialize();
      }},
     {"CGGameObject_C::Initialize", [] { CGGameObject_C::Initialize(); }},
     {"PlayerClientInitialize",
@@ -311,9 +313,10 @@ const CLIENTSTEP kGameStop[] = {
     {"CGPlayer_C::Shutdown", [] { CGPlayer_C::Shutdown(); }},
     {"PlayerClientShutdown", [] { PlayerClientShutdown(); }},
     {"LootDestroy", nullptr},
-    {"SpellTableDestroy", nullptr},
+    {"SpellTableDestroy", [] { SpellTableDestroy(); }},
     {"CGUnit_C::Shutdown",
      [] {
+         Spell_C_Destroy();
          ShadowDestroy();
          CGUnit_C::ShutdownMovementMessages();
          UnitCombatClientShutdown();
@@ -399,6 +402,7 @@ int ClientIdle(const void* data, void* param) {
 void LoadNewWorld(int acknowledge) {
     ClientServices_CharacterSetInGame(0);
     CWorld::UnloadMap();
+    Spell_C_ClearCooldowns();
     MovementDestroy();
     ClntObjMgrDestroy();
     ClntObjMgrDestruct(ClntObjMgrGetCurrent());

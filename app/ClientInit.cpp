@@ -20,6 +20,7 @@
 #include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
+#include "spells/Spells.h"
 #include "textures/Textures.h"
 #include "ui/FrameScript.h"
 #include "world/World.h"
@@ -195,6 +196,7 @@ const CLIENTSTEP kClientStart[] = {
      }},
     {"InputControlInitialize", [] { InputControlInitialize(); }},
     {"CameraInitialize", [] { CameraInitialize(); }},
+    {"SpellVisualsInitialize", [] { SpellVisualsInitialize(); }},
     {"ValidateNameInitialize", [] { ValidateNameInitialize(); }},
     // The network event queue drains on every poll event of the context.
     {"PollNet", [] { EventRegister(EVENT_ID_POLL, PollNet); }},
@@ -209,6 +211,7 @@ const CLIENTSTEP kClientStart[] = {
 // commands, ClientDBShutdown, SysMsgShutdown.
 const CLIENTSTEP kClientStop[] = {
     {"ValidateNameDestroy", [] { ValidateNameDestroy(); }},
+    {"SpellVisualsShutdown", [] { SpellVisualsShutdown(); }},
     {"CameraDestroy", [] { CameraDestroy(); }},
     {"InputControlDestroy", [] { InputControlDestroy(); }},
     {"CGlueMgr::Shutdown",

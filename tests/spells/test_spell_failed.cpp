@@ -1,0 +1,167 @@
+// Failure reports and cancels without a world: the reason keys, the error
+// each reason shows, the pet's own texts, names completed only through the
+// checked formatter (a text that scripts define is never a format), the
+// shared cast cooldown undone by every reason but "not ready", and the
+// cancels that send nothing for an unknown spell or no auto-repeat.
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <map>
+#include <string>
+
+#include "base/ObjectHeap.h"
+#include "base/os/Time.h"
+#include "db/ClientDB.h"
+#include "spells/Spells.h"
+#include "tools/dbc/DBCImage.h"
+
+namespace {
+
+enum : int32_t { kPlain = 1, kFood = 2, kPotion = 3, kAbility = 4, kPet = 5, kItemTarget = 6, kFar = 7 };
+
+std::vector<std::string> s_lines;
+std::map<std::string, std::string> s_texts;
+
+std::string Args(const char* format, va_list* args) {
+    std::string out;
+    for (const char* p = format != nullptr ? format : ""; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            out += " ";
+            out += va_arg(*args, const char*);
+            ++p;
+        }
+    }
+    return out;
+}
+
+class SpellFailures : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ObjectAllocInitialize();
+        std::vector<SpellRec> spells;
+        for (int32_t id = 1; id <= 7; ++id) {
+            SpellRec s{};
+            s.m_ID = id;
+            spells.push_back(s);
+        }
+        spells[1].m_Category = 11;
+        spells[2].m_Category = 4;
+        spells[3].m_Attributes = 0x10;
+        spells[4].m_Effect[0] = 57;
+        spells[5].m_Targets = 0x10;
+        std::string error;
+        DBCReloadTable(g_spellDB, spells, &error);
+        ItemSubClassMaskRec blades{};
+        blades.m_classID = 2;
+        blades.m_SubClassMask = 0x3;
+        static const char* const kBlades = "Blades %s%n";
+        for (const char*& text : blades.m_Name.m_text) {
+            text = kBlades;
+        }
+        DBCReloadTable(g_itemSubClassMaskDB, {blades}, &error);
+    }
+    void SetUp() override {
+        s_lines.clear();
+        s_texts.clear();
+        GAMEUIIMPORTS ui;
+        ui.signalEvent = [](uint32_t slot, const char*, va_list*) {
+            s_lines.push_back("event " + std::to_string(slot));
+        };
+        ui.displayError = [](uint32_t error, const char* format, va_list* args) {
+            s_lines.push_back("error " + std::to_string(error) + Args(format, args));
+        };
+        ui.getText = [](const char* key) -> const char* {
+            auto it = s_texts.find(key);
+            return it != s_texts.end() ? it->second.c_str() : key;
+        };
+        GameUISetImports(&ui);
+    }
+    void TearDown() override {
+        GameUISetImports(nullptr);
+        Spell_C_ClearCooldowns();
+    }
+    static std::vector<std::string> Report(int32_t spell, uint8_t reason, int32_t a = -1, int32_t b = -1) {
+        s_lines.clear();
+        Spell_C_SpellFailed(spell, reason, a, b);
+        return s_lines;
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(SpellFailures, EachReasonShowsItsError) {
+    EXPECT_STREQ(GetStringReason(0), "SPELL_FAILED_AFFECTING_COMBAT");
+    EXPECT_STREQ(GetStringReason(71), "SPELL_FAILED_OUT_OF_RANGE");
+    EXPECT_STREQ(GetStringReason(105), "SPELL_FAILED_WRONG_PET_FOOD");
+    EXPECT_STREQ(GetStringReason(106), "SPELL_FAILED_UNKNOWN");
+    EXPECT_STREQ(GetStringReason(255), "SPELL_FAILED_UNKNOWN");
+
+    struct Case {
+        const char* what;
+        int32_t spell;
+        uint8_t reason;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"not ready: a spell", kPlain, 46, {"event 359", "error 42 SPELL_FAILED_NOT_READY", "event 309"}},
+        {"not ready: food", kFood, 46, {"event 359", "error 41 SPELL_FAILED_NOT_READY", "event 309"}},
+        {"not ready: a potion", kPotion, 46, {"event 359", "error 40 SPELL_FAILED_NOT_READY", "event 309"}},
+        {"not ready: an ability", kAbility, 46, {"event 359", "error 43 SPELL_FAILED_NOT_READY", "event 309"}},
+        {"interrupted", kPlain, 24, {"event 359", "error 38 SPELL_FAILED_INTERRUPTED", "event 310"}},
+        {"a bad target of an item spell",
+         kItemTarget,
+         7,
+         {"event 359", "error 305 SPELL_FAILED_BAD_TARGETS", "event 309"}},
+        {"out of range", kFar, 71, {"event 359", "error 294 SPELL_FAILED_OUT_OF_RANGE", "event 309"}},
+        {"in progress fires no event", kPlain, 77, {"event 359", "error 38 SPELL_FAILED_SPELL_IN_PROGRESS"}},
+        {"not reported", kPlain, 16, {"event 359"}},
+        {"a spell without a record", 999, 46, {"event 359", "error 38 SPELL_FAILED_NOT_READY", "event 309"}},
+        {"no power shows the power's error", kPlain, 61, {"event 359", "error 276"}},
+        {"a shapeshift reason without forms shows nothing", kPlain, 68, {"event 359"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Report(c.spell, c.reason), c.lines) << c.what;
+    }
+    // The pet's own text when the interface has one, else the plain one.
+    EXPECT_EQ(Report(kPet, 71), (Lines{"event 359", "error 294 SPELL_FAILED_OUT_OF_RANGE_PET", "event 309"}));
+    s_texts["SPELL_FAILED_OUT_OF_RANGE_PET"] = "";
+    EXPECT_EQ(Report(kPet, 71), (Lines{"event 359", "error 294 SPELL_FAILED_OUT_OF_RANGE", "event 309"}));
+}
+
+TEST_F(SpellFailures, ScriptTextsAreNeverFormats) {
+    // The reason's text takes the name; conversions it may not have write nothing.
+    s_texts["SPELL_FAILED_EQUIPPED_ITEM_CLASS"] = "Needs %s %d %n %s";
+    EXPECT_EQ(Report(kPlain, 18, 2, 0x3), (Lines{"event 359", "error 206 Needs Blades %s%n  %s"}));
+    // A plain text with conversions is shown as it stands.
+    s_texts["SPELL_FAILED_ERROR"] = "%s%s%s%n";
+    EXPECT_EQ(Report(kPlain, 19), (Lines{"event 359", "error 38 %s%s%s%n", "event 309"}));
+    // The late item name of a reagent report, with no name cached yet.
+    s_texts["SPELL_FAILED_REAGENTS"] = "Missing %s %x";
+    s_lines.clear();
+    SpellMissingItemCallback(4242, 0, reinterpret_cast<void*>(uintptr_t(73)), true);
+    EXPECT_EQ(s_lines, (Lines{"error 204 Missing UNKNOWN "}));
+}
+
+TEST_F(SpellFailures, TheSharedCooldownIsUndoneUnlessNotReady) {
+    SpellHistory& history = Spell_C_History(SPELL_HISTORY_PLAYER);
+    const uint32_t now = OsGetAsyncTimeMsPrecise();
+    history.AddHistory(kPlain, 0, now, 0, 0, now, 0, false, 133, 1500);
+    Report(kPlain, 46);
+    EXPECT_EQ(history.ActiveCount(), 1u);
+    Report(kPlain, 71);
+    EXPECT_EQ(history.ActiveCount(), 0u);
+}
+
+TEST_F(SpellFailures, CancelsOfNothingSendNothing) {
+    // No connection: a message would be dropped, so the state is what shows.
+    Spell_C_CancelAura(999);
+    s_lines.clear();
+    Spell_C_CancelAutoRepeat();
+    EXPECT_TRUE(s_lines.empty());
+    Spell_C_CancelSpell(false, false, 19);
+    EXPECT_EQ(Spell_C_GetModalSpell(), 0);
+    EXPECT_FALSE(Spell_C_IsTargeting());
+}
+
+}  // namespace

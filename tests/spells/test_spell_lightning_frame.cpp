@@ -1,0 +1,126 @@
+// A headless frame of chain lightning: the hero and three units stand on
+// one row of the window, and the chain's bolts light the stretch between
+// each pair only while that bolt is due (0-300, 100-400 and 200-500 ms).
+
+#include <gtest/gtest.h>
+
+#include "archive/FileLayer.h"
+#include "base/ObjectHeap.h"
+#include "base/os/Time.h"
+#include "db/ClientDB.h"
+#include "gx/GxFixture.h"
+#include "model/IModel.h"
+#include "textures/Texture.h"
+#include "net/CDataStore.h"
+#include "spells/Spells.h"
+#include "tools/dbc/DBCImage.h"
+#include "tools/objwrite/ObjWriter.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000007D01ull;
+constexpr uint64_t kTargets[] = {0xF130000000007D10ull, 0xF130000000007D11ull, 0xF130000000007D12ull};
+constexpr int32_t kChain = 3;
+
+uint64_t s_micros = 0;
+uint64_t Clock() { return s_micros; }
+
+class ChainLightningFrame : public GxDeviceTest {
+protected:
+    static void TearDownTestSuite() {
+        // The hero's model took the model library, the textures and the file
+        // layer's names with it.
+        ModelDestroy();
+        TextureDestroy();
+        QFileClearHash();
+        QRegDestroy();
+        GxDeviceTest::TearDownTestSuite();
+    }
+    void SetUp() override {
+        GxDeviceTest::SetUp();
+        ObjectAllocInitialize();
+        std::string error;
+        SpellChainEffectsRec chain{};
+        chain.m_ID = kChain;
+        chain.m_SegmentLength = 20.0f;
+        chain.m_Width = 4.0f;
+        chain.m_BoltDuration = 300;
+        chain.m_BoltDelay = 100;
+        DBCReloadTable(g_spellChainEffectsDB, {chain}, &error);
+        OsTimeSetMonotonicSource(Clock);
+        s_micros = uint64_t(0xFFFFFF80u) * 1000;  // the bolts' times cross the wrap
+        m_t0 = OsGetAsyncTimeMsPrecise();
+        ClntObjMgrInitializeShared();
+        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        ClntObjMgrSetCurrent(m_mgr);
+        MovementInitialize("lightning_frame_move.txt");
+        objwrite::UpdateWriter w;
+        auto unit = [&](uint64_t guid, uint32_t type, uint32_t typeId, float x, float z, uint32_t flags) {
+            std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+            f.push_back({"OBJECT_FIELD_TYPE", type});
+            f.push_back({"UNIT_FIELD_HEALTH", 100});
+            objwrite::Movement m;
+            m.x = x;
+            m.y = 300.0f;
+            m.z = z;
+            w.Create(typeId, guid, m, f, flags);
+        };
+        // The hero's model has no chain event object: its chain starts 1.5
+        // yards above it, level with the others.
+        unit(kHero, 25, 4, 100.0f, 0.25f - 1.5f, 1);
+        unit(kTargets[0], 9, 3, 300.0f, 0.25f, 0);
+        unit(kTargets[1], 9, 3, 500.0f, 0.25f, 0);
+        unit(kTargets[2], 9, 3, 700.0f, 0.25f, 0);
+        objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, 1000, &store);
+        ASSERT_NE(OBJECT_PTR(kTargets[2]), nullptr);
+        SpellVisualsInitialize();
+    }
+    void TearDown() override {
+        SpellVisualsShutdown();
+        LightningShutdown();
+        MovementDestroy();
+        ClntObjMgrDestroy();
+        ClntObjMgrDestruct(m_mgr);
+        ClntObjMgrDestroyShared();
+        OsTimeSetMonotonicSource(nullptr);
+    }
+    // The frame at `ms` after the cast: the spells' tick, then the world's
+    // lightning pass.
+    void Frame(uint32_t ms) {
+        s_micros = uint64_t(m_t0 + ms) * 1000;
+        SpellVisualsTick();
+        LightningUpdate(0.016f);
+        GxSceneClear(3);
+        LightningRender(C3Vector());
+    }
+    static bool Lit(int x) { return (Pixel(x, 300) & 0x00FFFFFFu) != 0; }
+
+    ClntObjMgr* m_mgr = nullptr;
+    uint32_t m_t0 = 0;
+};
+
+TEST_F(ChainLightningFrame, EachBoltLightsItsStretchWhileDue) {
+    EXPECT_NEAR(GetSpellChainEffectSource(static_cast<CGUnit_C*>(OBJECT_PTR(kHero))).z, 0.25f, 1e-4f);
+    SpellVisualGetLightning(static_cast<CGUnit_C*>(OBJECT_PTR(kHero)), kChain, 1, false, 0, kTargets, 3, nullptr, 0);
+    struct Step {
+        uint32_t ms;
+        bool first, second, third;
+    };
+    const Step steps[] = {
+        {50, true, false, false},  {250, true, true, true},    {350, false, true, true},
+        {450, false, false, true}, {600, false, false, false},
+    };
+    for (const Step& s : steps) {
+        Frame(s.ms);
+        EXPECT_EQ(Lit(200), s.first) << s.ms;
+        EXPECT_EQ(Lit(400), s.second) << s.ms;
+        EXPECT_EQ(Lit(600), s.third) << s.ms;
+        EXPECT_FALSE(Lit(750)) << s.ms;  // past the last target
+    }
+    EXPECT_EQ(GxRsStackOffset(), 0u);
+}
+
+}  // namespace

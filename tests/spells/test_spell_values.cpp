@@ -1,0 +1,173 @@
+// Spell values with the player's modifiers: the modifier message fills
+// only cells inside the two tables, a value is (value + flat) x multiplier
+// rounded half to even in single precision, effect points grow by level
+// (truncated and rounded up for damage, rounded to even otherwise), the
+// fixed range of an on-next-swing spell, and the record predicates.
+
+#include <gtest/gtest.h>
+
+#include "base/ObjectHeap.h"
+#include "db/ClientDB.h"
+#include "net/CDataStore.h"
+#include "spells/Spells.h"
+#include "tools/dbc/DBCImage.h"
+
+namespace {
+
+enum : int32_t { kBit3 = 1, kBits3And4 = 2, kNoBits = 3, kDamage = 4, kHeal = 5, kSwing = 6, kStun = 7 };
+
+class SpellValues : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ObjectAllocInitialize();
+        std::vector<SpellRec> spells;
+        for (int32_t id = 1; id <= 7; ++id) {
+            SpellRec s{};
+            s.m_ID = id;
+            spells.push_back(s);
+        }
+        spells[0].m_ModifierMask = 1u << 3;
+        spells[1].m_ModifierMask = (1u << 3) | (1u << 4);
+        spells[3].m_Effect[0] = 2;  // school damage
+        spells[3].m_EffectRealPointsPerLevel[0] = 2.5f;
+        spells[3].m_EffectBaseDice[0] = 1;
+        spells[3].m_EffectDieSides[0] = 4;
+        spells[3].m_EffectBasePoints[0] = 10;
+        spells[4].m_Effect[0] = 10;  // a heal: no damage effect
+        spells[4].m_EffectRealPointsPerLevel[0] = 2.5f;
+        spells[4].m_EffectBasePoints[0] = 10;
+        spells[5].m_Attributes = 0x4;
+        spells[5].m_RangeIndex = 1;
+        spells[6].m_Effect[1] = 6;
+        spells[6].m_EffectAura[1] = 38;
+        spells[6].m_EffectMiscValue[1] = 12;
+        spells[6].m_AttributesEx = 0x8000;
+        std::string error;
+        DBCReloadTable(g_spellDB, spells, &error);
+        SpellRangeRec range{};
+        range.m_ID = 1;
+        range.m_RangeMin = 5.0f;
+        range.m_RangeMax = 8.0f;
+        DBCReloadTable(g_spellRangeDB, {range}, &error);
+    }
+    void SetUp() override { Spell_C_ClearSpellModifiers(); }
+    void TearDown() override { Spell_C_ClearSpellModifiers(); }
+
+    static const SpellRec* S(int32_t id) { return g_spellDB.GetRecord(id); }
+    // One modifier message through the module's handler.
+    static void Message(uint32_t id, uint8_t bit, uint8_t kind, int32_t value) {
+        const uint8_t body[6] = {
+            bit, kind, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+        CDataStore msg(body, sizeof body);
+        EXPECT_EQ(Spell_C_HandleMessage(id, 0, &msg), 1);
+    }
+};
+
+TEST_F(SpellValues, ModifiedValuesRoundHalfToEvenInSinglePrecision) {
+    struct Case {
+        const char* what;
+        int32_t spell;
+        int32_t flat3, pct3, flat4, pct4;
+        int32_t value;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"flat 5 and -10% of 100", kBit3, 5, -10, 0, 0, 100, 94},           // 94.5 -> 94
+        {"a half rounds up to even", kBit3, 0, 50, 0, 0, 7, 10},            // 10.5 -> 10
+        {"a half rounds up to even, odd below", kBit3, 0, 50, 0, 0, 5, 8},  // 7.5 -> 8
+        {"two bits add up", kBits3And4, 2, -10, 3, -10, 95, 80},            // 100 x 0.8
+        {"-150% gives nothing", kBit3, 0, -150, 0, 0, 100, 0},
+        {"no bits: unchanged", kNoBits, 5, 50, 5, 50, 100, 100},
+        {"zero cells: unchanged", kBit3, 0, 0, 7, 7, 100, 100},
+        // 16777217 is not a float: the sum is formed in single precision.
+        {"a large value rounds as a float", kBit3, 1, 0, 0, 0, 16777216, 16777216},
+    };
+    for (const Case& c : cases) {
+        Spell_C_ClearSpellModifiers();
+        Message(SMSG_SET_FLAT_SPELL_MODIFIER, 3, SPELLMOD_COST, c.flat3);
+        Message(SMSG_SET_PCT_SPELL_MODIFIER, 3, SPELLMOD_COST, c.pct3);
+        Message(SMSG_SET_FLAT_SPELL_MODIFIER, 4, SPELLMOD_COST, c.flat4);
+        Message(SMSG_SET_PCT_SPELL_MODIFIER, 4, SPELLMOD_COST, c.pct4);
+        int32_t value = c.value;
+        Spell_C_ModifySpellValue(S(c.spell), value, SPELLMOD_COST);
+        EXPECT_EQ(value, c.want) << c.what;
+    }
+    // The float form keeps the product; a spell without modifiers leaves
+    // the multiplier alone.
+    Spell_C_ClearSpellModifiers();
+    Message(SMSG_SET_PCT_SPELL_MODIFIER, 3, SPELLMOD_RANGE, -20);
+    float range = 30.0f;
+    Spell_C_ModifySpellValue(S(kBit3), range, SPELLMOD_RANGE);
+    EXPECT_FLOAT_EQ(range, 24.0f);
+    int32_t flat = 9;
+    float multiplier = 7.0f;
+    EXPECT_FALSE(GetSpellModifiers(S(kNoBits), SPELLMOD_RANGE, flat, multiplier));
+    EXPECT_EQ(multiplier, 7.0f);
+}
+
+TEST_F(SpellValues, ModifierCellsOutsideTheTablesAreDropped) {
+    // Bit 32 of the flat table would be the percentage table's first row,
+    // kind 19 the next bit's first cell: neither may change.
+    Message(SMSG_SET_FLAT_SPELL_MODIFIER, 32, 0, 50);
+    Message(SMSG_SET_FLAT_SPELL_MODIFIER, 2, 19, 50);
+    Message(SMSG_SET_PCT_SPELL_MODIFIER, 255, 255, 50);
+    Spell_C_SetSpellModifier(false, 3, MAX_SPELL_MODIFIER, 50);
+    for (int32_t spell : {kBit3, kBits3And4}) {
+        for (uint32_t kind = 0; kind < MAX_SPELL_MODIFIER; ++kind) {
+            int32_t value = 100;
+            Spell_C_ModifySpellValue(S(spell), value, kind);
+            EXPECT_EQ(value, 100) << spell << " " << kind;
+        }
+    }
+    // A kind outside the tables modifies nothing, and a short message writes nothing.
+    int32_t value = 100;
+    Spell_C_ModifySpellValue(S(kBit3), value, 40);
+    EXPECT_EQ(value, 100);
+    const uint8_t cut[] = {3, 14, 1};
+    CDataStore msg(cut, sizeof cut);
+    Spell_C_HandleMessage(SMSG_SET_FLAT_SPELL_MODIFIER, 0, &msg);
+    Spell_C_ModifySpellValue(S(kBit3), value, SPELLMOD_COST);
+    EXPECT_EQ(value, 100);
+}
+
+TEST_F(SpellValues, EffectPointsGrowWithTheLevel) {
+    struct Case {
+        int32_t spell;
+        uint32_t level;
+        int32_t min, max;
+    };
+    // 2.5 points a level: damage truncates the minimum and rounds the
+    // maximum up; other effects round both to even.
+    const Case cases[] = {
+        {kDamage, 3, 1 + 7 + 10, 4 + 8 + 10},
+        {kHeal, 3, 8 + 10, 8 + 10},
+        {kHeal, 1, 2 + 10, 2 + 10},
+    };
+    for (const Case& c : cases) {
+        int32_t minimum = -1, maximum = -1;
+        Spell_C_GetMinMaxPoints(S(c.spell), 0, minimum, maximum, c.level, 0, 0);
+        EXPECT_EQ(minimum, c.min) << c.spell << " at " << c.level;
+        EXPECT_EQ(maximum, c.max) << c.spell << " at " << c.level;
+    }
+    int32_t minimum = 5, maximum = 5;
+    Spell_C_GetMinMaxPoints(nullptr, 0, minimum, maximum, 3, 0, 0);
+    EXPECT_EQ(minimum, 0);
+    EXPECT_EQ(maximum, 0);
+}
+
+TEST_F(SpellValues, RangesAndPredicates) {
+    float minimum = -1.0f, maximum = -1.0f;
+    Spell_C_GetMinMaxRange(kSwing, minimum, maximum);
+    EXPECT_EQ(minimum, 0.0f);
+    EXPECT_EQ(maximum, 100.0f);
+    Spell_C_GetMinMaxRange(999, minimum, maximum);
+    EXPECT_EQ(maximum, 0.0f);
+    EXPECT_EQ(Spell_C_GetManaCost(999, 0), -1);
+    EXPECT_TRUE(SpellInitiatesCombat(S(kSwing)));
+    EXPECT_FALSE(SpellInitiatesCombat(nullptr));
+    EXPECT_TRUE(Spell_C_CancelsStun(S(kStun)));
+    EXPECT_FALSE(Spell_C_CancelsFear(S(kStun)));
+    EXPECT_FALSE(IsShapeshiftSpell(S(kStun)));
+}
+
+}  // namespace

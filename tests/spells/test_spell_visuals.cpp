@@ -1,0 +1,247 @@
+// The spell visuals over a manager of our own objects and a clock the test
+// moves: the point impact of a missile spell waits for the missile's time
+// of flight; a chain of lightning over three targets shows each bolt on its
+// own times and ends after the last; kept strands show while their ends
+// exist and go once released; the visual kit message plays only on units.
+
+#include <gtest/gtest.h>
+
+#include "base/ObjectHeap.h"
+#include "base/os/Time.h"
+#include "db/ClientDB.h"
+#include "net/CDataStore.h"
+#include "spells/Spells.h"
+#include "tools/dbc/DBCImage.h"
+#include "tools/objwrite/ObjWriter.h"
+#include "world/Lightning.h"
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000005B01ull;
+constexpr uint64_t kTargets[] = {0xF130000000005B10ull, 0xF130000000005B11ull, 0xF130000000005B12ull};
+constexpr int32_t kMissile = 301, kSlowCast = 302, kInstant = 303, kChain = 7;
+
+uint64_t s_micros = 0;
+uint64_t Clock() { return s_micros; }
+
+class SpellVisualsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ObjectAllocInitialize();
+        std::string error;
+        SpellRec missile{};
+        missile.m_ID = kMissile;
+        missile.m_Speed = 20.0f;
+        missile.m_SpellVisualID = 1;
+        SpellRec slow{}, instant{};
+        slow.m_ID = kSlowCast;
+        slow.m_CastingTimeIndex = 1;
+        instant.m_ID = kInstant;
+        DBCReloadTable(g_spellDB, {missile, slow, instant}, &error);
+        SpellCastTimesRec twoSeconds{};
+        twoSeconds.m_ID = 1;
+        twoSeconds.m_Base = 2000;
+        DBCReloadTable(g_spellCastTimesDB, {twoSeconds}, &error);
+        SpellVisualRec visual{};
+        visual.m_ID = 1;
+        visual.m_AreaKit = 1;
+        DBCReloadTable(g_spellVisualDB, {visual}, &error);
+        SpellVisualKitRec kit{};
+        kit.m_ID = 1;
+        DBCReloadTable(g_spellVisualKitDB, {kit}, &error);
+        SpellChainEffectsRec chain{};
+        chain.m_ID = kChain;
+        chain.m_SegmentLength = 1.0f;
+        chain.m_Width = 0.5f;
+        chain.m_BoltDuration = 300;
+        chain.m_BoltDelay = 100;
+        DBCReloadTable(g_spellChainEffectsDB, {chain}, &error);
+    }
+    void SetUp() override {
+        OsTimeSetMonotonicSource(Clock);
+        s_micros = uint64_t(0xFFFFFF00u) * 1000;  // just below the wrap
+        m_t0 = OsGetAsyncTimeMsPrecise();
+        ClntObjMgrInitializeShared();
+        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        ClntObjMgrSetCurrent(m_mgr);
+        MovementInitialize("spell_visuals_move.txt");
+        objwrite::UpdateWriter w;
+        std::vector<objwrite::Field> hero = objwrite::GuidField("OBJECT_FIELD_GUID", kHero);
+        hero.push_back({"OBJECT_FIELD_TYPE", 25});
+        hero.push_back({"UNIT_FIELD_HEALTH", 100});
+        w.Create(4, kHero, objwrite::Movement{}, hero, 1);
+        float x = 10.0f;
+        for (uint64_t guid : kTargets) {
+            std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+            f.push_back({"OBJECT_FIELD_TYPE", 9});
+            f.push_back({"UNIT_FIELD_HEALTH", 100});
+            objwrite::Movement m;
+            m.x = x;
+            x += 10.0f;
+            w.Create(3, guid, m, f);
+        }
+        objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, 1000, &store);
+        ASSERT_NE(OBJECT_PTR(kTargets[2]), nullptr);
+        SpellVisualsInitialize();
+    }
+    void TearDown() override {
+        SpellVisualsShutdown();
+        LightningShutdown();
+        MovementDestroy();
+        ClntObjMgrDestroy();
+        ClntObjMgrDestruct(m_mgr);
+        ClntObjMgrDestroyShared();
+        OsTimeSetMonotonicSource(nullptr);
+    }
+    void At(uint32_t ms) {
+        s_micros = uint64_t(m_t0 + ms) * 1000;
+        SpellVisualsTick();
+    }
+    static CGUnit_C* Unit(uint64_t guid) { return static_cast<CGUnit_C*>(OBJECT_PTR(guid)); }
+    // The bolts of the world's manager that show, with their far ends' x.
+    static std::vector<float> Shown() {
+        std::vector<float> ends;
+        CLightningManager& manager = LightningManager();
+        for (uint32_t id = 0; id < manager.SlotCount(); ++id) {
+            if (const CLightning* bolt = manager.Bolt(id); bolt != nullptr && bolt->IsVisible()) {
+                ends.push_back(bolt->m_destination.x);
+            }
+        }
+        return ends;
+    }
+
+    ClntObjMgr* m_mgr = nullptr;
+    uint32_t m_t0 = 0;
+};
+
+TEST_F(SpellVisualsTest, APointImpactWaitsForTheMissilesFlight) {
+    SpellCast cast;
+    cast.targetFlags = 0x40;
+    cast.destination = {30.0f, 0.0f, 0.0f};  // 30 yards at 20 yards a second
+    SpellVisualsHandleSpellStartHits(g_spellDB.GetRecord(kMissile), cast, Unit(kHero), nullptr, 0, 0, 0, 0);
+    EXPECT_EQ(SpellVisualsPendingImpacts(), 1u);
+    At(1499);
+    EXPECT_EQ(SpellVisualsPendingImpacts(), 1u);
+    At(1500);
+    EXPECT_EQ(SpellVisualsPendingImpacts(), 0u);
+    // Without a point, or with the no-impact flag, nothing waits.
+    SpellVisualsHandleSpellStartHits(g_spellDB.GetRecord(kMissile), cast, Unit(kHero), nullptr, 0, 0, 0, 0x10);
+    EXPECT_EQ(SpellVisualsPendingImpacts(), 0u);
+    // Shut down with an impact pending: it goes back to the pool.
+    SpellVisualsHandleSpellStartHits(g_spellDB.GetRecord(kMissile), cast, Unit(kHero), nullptr, 0, 0, 0, 0);
+    SpellVisualsShutdown();
+    EXPECT_EQ(SpellVisualsPendingImpacts(), 0u);
+    SpellVisualsInitialize();
+}
+
+TEST_F(SpellVisualsTest, AChainShowsEachBoltOnItsTimes) {
+    SpellVisualGetLightning(Unit(kHero), kChain, 3, false, 0, kTargets, 3, nullptr, 0);
+    EXPECT_EQ(SpellVisualsLightningCount(), 1u);  // a one-shot request makes one strand
+    struct Step {
+        uint32_t ms;
+        std::vector<float> ends;
+    };
+    const Step steps[] = {
+        {50, {10.0f}},         {150, {10.0f, 20.0f}}, {250, {10.0f, 20.0f, 30.0f}},
+        {350, {20.0f, 30.0f}}, {450, {30.0f}},        {600, {}},
+    };
+    for (const Step& s : steps) {
+        At(s.ms);
+        std::vector<float> ends = Shown();
+        ASSERT_EQ(ends.size(), s.ends.size()) << s.ms;
+        for (size_t i = 0; i < ends.size(); ++i) {
+            EXPECT_NEAR(ends[i], s.ends[i], 2.0f) << s.ms;
+        }
+    }
+    At(899);
+    EXPECT_EQ(SpellVisualsLightningCount(), 1u);
+    At(900);
+    EXPECT_EQ(SpellVisualsLightningCount(), 0u);
+}
+
+TEST_F(SpellVisualsTest, KeptStrandsLastUntilReleased) {
+    void* kept[3] = {};
+    SpellVisualGetLightning(Unit(kHero), kChain, 3, true, 0, kTargets, 1, kept, 3);
+    EXPECT_EQ(SpellVisualsLightningCount(), 3u);
+    ASSERT_NE(kept[2], nullptr);
+    At(5000);
+    EXPECT_EQ(Shown().size(), 3u);
+    // Its far end leaves the world: hidden, still kept.
+    objwrite::UpdateWriter w;
+    w.OutOfRange({kTargets[0]});
+    objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    At(5100);
+    EXPECT_EQ(Shown().size(), 0u);
+    EXPECT_EQ(SpellVisualsLightningCount(), 3u);
+    for (void* strand : kept) {
+        SpellVisualClearLightning(strand);
+    }
+    At(5200);
+    EXPECT_EQ(SpellVisualsLightningCount(), 0u);
+    EXPECT_EQ(LightningManager().Bolt(0), nullptr);
+}
+
+TEST_F(SpellVisualsTest, TheEclipseFadesInHoldsAndFadesOut) {
+    SpellVisualsHandleEclipse(NVeltrax::CImVector(0xFF102030u), 0.25f, kSlowCast);
+    const std::pair<uint32_t, float> steps[] = {{250, 0.5f}, {500, 1.0f}, {1999, 1.0f}, {2050, 0.5f}, {2100, 0.0f}};
+    for (auto [ms, amount] : steps) {
+        EXPECT_NEAR(SpellVisualsEclipseUpdate(m_t0 + ms), amount, 1e-4f) << ms;
+    }
+    EXPECT_EQ(SpellVisualsEclipseUpdate(m_t0 + 2200), -1.0f);
+    // An instant spell holds nothing and fades over 100 ms.
+    SpellVisualsHandleEclipse(NVeltrax::CImVector(0xFF102030u), 0.5f, kInstant);
+    EXPECT_NEAR(SpellVisualsEclipseUpdate(m_t0 + 50), 0.5f, 1e-4f);
+    EXPECT_EQ(SpellVisualsEclipseUpdate(m_t0 + 100), 0.0f);
+}
+
+TEST_F(SpellVisualsTest, AFishingLineSagsAtItsMiddle) {
+    NVeltrax::C3Vector points[SPELL_FISHING_LINE_POINTS];
+    SpellVisualsFishingLinePoints({0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, points);
+    EXPECT_NEAR(points[100].z, -0.5f, 1e-3f);
+    EXPECT_NEAR(points[100].x, 5.0f, 1e-3f);
+    EXPECT_NEAR(points[0].z, 0.0f, 1e-6f);
+    EXPECT_NEAR(points[200].x, 10.0f, 1e-3f);
+    EXPECT_NEAR(points[200].z, 0.0f, 1e-3f);
+    EXPECT_EQ(SpellVisualsFishingLineCreate(nullptr, kTargets[0], kHero, NVeltrax::CImVector()), nullptr);
+    void* line = SpellVisualsFishingLineCreate(g_spellVisualKitDB.GetRecord(1), kTargets[0], kHero,
+                                               NVeltrax::CImVector(0xFFFFFFFFu));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(SpellVisualsFishingLineCount(), 1u);
+    SpellVisualsFishingLineDestroy(line);
+    EXPECT_EQ(SpellVisualsFishingLineCount(), 0u);
+}
+
+TEST_F(SpellVisualsTest, AShardAreaLivesUntilLetGo) {
+    EXPECT_EQ(SpellVisualsKorvestaCreate({0.0f, 0.0f, 0.0f}, 5.0f, 0, 6, 2.5f), nullptr);
+    KorvestaObject* area = SpellVisualsKorvestaCreate({0.0f, 0.0f, 0.0f}, 5.0f, 0, 0, 2.5f);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(SpellVisualsShardAreaCount(), 1u);
+    At(100);
+    EXPECT_EQ(SpellVisualsShardCount(area), 0u);  // no model has loaded: the owed shards are dropped
+    SpellVisualsKorvestaDestroy(area);
+    EXPECT_EQ(area, nullptr);
+    At(200);
+    EXPECT_EQ(SpellVisualsShardAreaCount(), 0u);
+    // The pooled area is taken again.
+    KorvestaObject* again = SpellVisualsKorvestaCreate({1.0f, 0.0f, 0.0f}, 5.0f, 0, 1, 1.0f);
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(SpellVisualsShardAreaCount(), 1u);
+}
+
+TEST_F(SpellVisualsTest, MissingPiecesMakeNothing) {
+    SpellVisualGetLightning(Unit(kHero), 999, 1, false, 0, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), kChain, 1, false, 0, kTargets, 0, nullptr, 0);
+    SpellVisualGetLightning(nullptr, kChain, 1, false, 0, kTargets, 3, nullptr, 0);
+    SpellVisualGetLightning(Unit(kHero), kChain, 0, false, 0, kTargets, 3, nullptr, 0);
+    EXPECT_EQ(SpellVisualsLightningCount(), 0u);
+    const uint8_t body[] = {0x01, 0x5B, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};  // the hero, kit 1
+    CDataStore msg(body, sizeof body);
+    EXPECT_EQ(Spell_C_HandleMessage(SMSG_PLAY_SPELL_VISUAL_KIT, 0, &msg), 1);
+    EXPECT_EQ(SpellVisualsAuraName(0), nullptr);  // no aura names in our tables
+}
+
+}  // namespace
