@@ -372,6 +372,8 @@ void FrameScript_SignalEvent(uint32_t index, const char* format, ...) {
     va_end(args);
 }
 
+void FrameScript_SignalEventV(uint32_t index, const char* format, va_list* args) { Deliver(index, format, args); }
+
 // ---------------------------------------------------------------------------
 // Localised text
 
