@@ -8,6 +8,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
+#include "gameui/GameUI.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
@@ -229,7 +230,17 @@ const CLIENTSTEP kGameStart[] = {
     {"ClntObjMgrSetMapID", [] { ClntObjMgrSetMapID(s_startMapId); }},
     {"CGUnit_C::ClientInitialize", [] { CGUnit_C::ClientInitialize(); }},
     {"SndInterfaceWorldInitialize", [] { SndInterfaceWorldInitialize(); }},
-    {"CGGameUI::InitializeGame", nullptr},
+    {"CGGameUI::InitializeGame",
+     [] {
+         GAMEUIPEERS peers;
+         peers.gameTime = [](int32_t* hour, int32_t* minute) {
+             const ZynTime& time = g_gameTime.Time();
+             *hour = time.m_hour;
+             *minute = time.m_minute;
+         };
+         CGGameUI::SetPeers(&peers);
+         CGGameUI::InitializeGame();
+     }},
     {"CGWorldFrame::GetActiveCamera", nullptr},
     {"PlayerNameInitialize", [] { PlayerNameInitialize(); }},
     {"WeaponTrailsInitialize", nullptr},
@@ -324,7 +335,7 @@ const CLIENTSTEP kGameStop[] = {
     {"CWorld::UnloadMap", [] { CWorld::UnloadMap(); }},
     {"WeaponTrailsShutdown", nullptr},
     {"PlayerNameShutdown", [] { PlayerNameShutdown(); }},
-    {"CGGameUI::ShutdownGame", nullptr},
+    {"CGGameUI::ShutdownGame", [] { CGGameUI::ShutdownGame(); }},
     {"SndInterfaceWorldDestroy", [] { SndInterfaceWorldDestroy(); }},
     {"ClntObjMgrDestruct", [] { ClntObjMgrDestruct(ClntObjMgrGetCurrent()); }},
     {"ClntObjMgrDestroyShared", [] { ClntObjMgrDestroyShared(); }},

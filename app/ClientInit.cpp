@@ -12,6 +12,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
+#include "gameui/GameUI.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "net/NetClient.h"
@@ -155,7 +156,12 @@ const CLIENTSTEP kClientStart[] = {
          FrameScript_Initialize();
          SoundRegisterScriptFunctions();
      }},
-    {"FrameXML_RegisterDefault", [] { FrameXML_RegisterDefault(); }},
+    {"FrameXML_RegisterDefault",
+     [] {
+         FrameXML_RegisterDefault();
+         CGGameUI::RegisterFrameFactories();
+     }},
+    {"ScriptEventsInitialize", [] { ScriptEventsInitialize(); }},
     {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
     // The character appearance's variation index; without the race and
     // section tables no character is dressed (the message says why).
