@@ -1,0 +1,247 @@
+// The game interface on the whole road over loopback: the client enters the
+// world against our own servers with a small test interface of its own, and
+// the interface's scripts see the world entry, the player's and the target's
+// unit events as their fields change, a refused item with its error text and
+// speech, the target changing on a button click, and their saved variables
+// written when the game ends and read back at the next entry.
+
+#include "../app/WorldRoad.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "gameui/GameUI.h"
+#include "tools/objwrite/ObjWriter.h"
+#include "ui/FrameScript.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002A11ull;
+constexpr uint64_t kGull = 0xF130000000003B22ull;
+constexpr uint32_t kNext = 600;   // our server answers with the player's changes
+constexpr uint32_t kLater = 602;  // ... and with the creature's
+constexpr uint32_t CMSG_SET_SELECTION = 0x13B;
+
+std::vector<std::string> s_sounds;
+std::vector<std::string> s_steps;
+
+class WorldEntry : public WorldRoad {
+protected:
+    void SetUp() override {
+        WorldRoad::SetUp();
+        namespace fs = std::filesystem;
+        fs::copy(GAMEUI_TEST_INSTALL, m_root.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
+        QFile::SetBasePath(m_root.Path().c_str());
+        QFile::RebuildHash();
+        OpenArchives();
+        FrameScript_Initialize();
+        FrameXML_RegisterDefault();
+        SimpleRegionsInitialize();
+        ScriptEventsInitialize();
+        CGGameUI::RegisterFrameFactories();
+        s_sounds.clear();
+        s_steps.clear();
+        static const GAMEUISOUNDS sounds = {
+            [](const char* name) { s_sounds.push_back(std::string("sound ") + name); },
+            [](int32_t sex, int32_t vocal) {
+                s_sounds.push_back("vocal " + std::to_string(sex) + " " + std::to_string(vocal));
+            },
+            [](int32_t id) { s_sounds.push_back("id " + std::to_string(id)); }};
+        CGGameUI::SetSounds(&sounds);
+        CGGameUI::SetStepTrace(
+            [](const char* sequence, const char* step) { s_steps.push_back(std::string(sequence) + ":" + step); });
+    }
+    void TearDown() override {
+        CGGameUI::SetStepTrace(nullptr);
+        CGGameUI::SetSounds(nullptr);
+        SimpleRegionsShutdown();
+        FrameXML_ClearFactories();
+        FrameScript_Destroy();
+        CloseArchives();
+        QFile::Destroy();
+        WorldRoad::TearDown();
+    }
+
+    // What the test interface saw, joined by "|".
+    static std::string Seen() {
+        FrameScript_Execute("LighthouseText = LighthouseLog()", "test");
+        const char* text = nullptr;
+        return FrameScript_GetVariable("LighthouseText", &text) ? text : "<none>";
+    }
+    static bool Saw(const std::string& line) {
+        return ("|" + Seen() + "|").find("|" + line + "|") != std::string::npos;
+    }
+    static void Forget() { FrameScript_Execute("LighthouseSeen = {}", "test"); }
+    static std::string Global(const char* expression) {
+        FrameScript_Execute((std::string("LighthouseText = tostring(") + expression + ")").c_str(), "test");
+        const char* text = nullptr;
+        return FrameScript_GetVariable("LighthouseText", &text) ? text : "<none>";
+    }
+    static std::vector<std::string> StepsOf(const std::string& sequence) {
+        std::vector<std::string> out;
+        for (const std::string& s : s_steps) {
+            if (s.compare(0, sequence.size() + 1, sequence + ":") == 0) {
+                out.push_back(s.substr(sequence.size() + 1));
+            }
+        }
+        return out;
+    }
+    std::string SavedFile() {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path() + "/XVR")) {
+            if (entry.path().filename() == "SavedVariables.lua") {
+                std::ifstream in(entry.path());
+                std::stringstream text;
+                text << in.rdbuf();
+                return text.str();
+            }
+        }
+        return "";
+    }
+};
+
+WorldServerConfig World() {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    objwrite::Movement heroAt;
+    heroAt.x = 100.0f;
+    heroAt.y = 200.0f;
+    objwrite::Movement gullAt = heroAt;
+    gullAt.x = 104.0f;
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, heroAt,
+             objwrite::Base(kHero, 25,
+                            {{"UNIT_FIELD_HEALTH", 250}, {"UNIT_FIELD_MAXHEALTH", 300}, {"UNIT_FIELD_LEVEL", 12}}),
+             1);
+    w.Create(3, kGull, gullAt, objwrite::Base(kGull, 9, {{"UNIT_FIELD_HEALTH", 40}, {"UNIT_FIELD_MAXHEALTH", 40}}));
+    wc.replies[61] = {ServerMsg(169, w.Update())};
+    // The player is hurt, then an item is refused for its level (result 1,
+    // level 30, no items, no bag).
+    objwrite::UpdateWriter hurt;
+    hurt.Values(4, kHero, {{"UNIT_FIELD_HEALTH", 240}});
+    Bytes refused;
+    PutU8(refused, 1);
+    PutU32(refused, 30);
+    for (int i = 0; i < 16; ++i) {
+        PutU8(refused, 0);
+    }
+    PutU8(refused, 255);
+    wc.replies[kNext] = {ServerMsg(169, hurt.Update()), ServerMsg(272, refused)};
+    objwrite::UpdateWriter pecked;
+    pecked.Values(3, kGull, {{"UNIT_FIELD_HEALTH", 25}});
+    wc.replies[kLater] = {ServerMsg(169, pecked.Update())};
+    return wc;
+}
+
+TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
+    RoadServers road(World());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+
+    // The interface is built at game start, in its order, before the player
+    // exists; its own world messages have handlers.
+    ASSERT_TRUE(CGGameUI::IsInitialized());
+    EXPECT_FALSE(CGGameUI::IsInWorld());
+    const std::vector<std::string> initialize = {"CVar::Register",
+                                                 "CSimpleTop",
+                                                 "FrameScript_Flush",
+                                                 "FrameScript_LoadTextTables",
+                                                 "LoadScriptFunctions",
+                                                 "FrameScript_CreateEvents",
+                                                 "GetDataInterfaceVersion",
+                                                 "QLogCreate",
+                                                 "FrameXML_CreateFrames",
+                                                 "LoadAddOns",
+                                                 "SavedVariables.lua",
+                                                 "VARIABLES_LOADED",
+                                                 "LoadAccountData",
+                                                 "SimpleFrameRegistryGetEntry",
+                                                 "HandleDisplaySizeChanged",
+                                                 "ConsoleCommandRegister",
+                                                 "m_reloadUI",
+                                                 "EventRegister",
+                                                 "EnterWorld",
+                                                 "QLogClose"};
+    EXPECT_EQ(StepsOf("Initialize"), initialize);
+    for (uint32_t id : {0x214u, 0x267u, 0x22Eu, 0x22Du, 0x275u, 0x276u}) {
+        EXPECT_TRUE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
+    }
+    EXPECT_EQ(Seen(), "VARIABLES_LOADED");
+    EXPECT_EQ(Global("LighthouseEntries"), "1");
+
+    // The player's creation enters the world: the event, then every unit
+    // event of the player once.
+    Forget();
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    EXPECT_EQ(Seen().rfind("PLAYER_ENTERING_WORLD|", 0), 0u) << Seen();
+    EXPECT_TRUE(Saw("UNIT_HEALTH player"));
+    EXPECT_TRUE(Saw("UNIT_LEVEL player"));
+    EXPECT_EQ(CGUnitScriptReferences(kHero), 1u);
+
+    // A field change fires the unit event; the refused item shows its text
+    // formatted with the level and speaks in the player's voice.
+    Forget();
+    Ask(kNext);
+    ASSERT_TRUE(Pump([] { return Saw("UI_ERROR_MESSAGE You must reach level 30 to wear that."); })) << Seen();
+    // (the unit module's own health handler signals the player's tokens too)
+    EXPECT_EQ(Seen().rfind("UNIT_HEALTH player|", 0), 0u) << Seen();
+    ASSERT_FALSE(s_sounds.empty());
+    EXPECT_EQ(s_sounds.back().rfind("vocal ", 0), 0u);
+    EXPECT_EQ(s_sounds.back().substr(s_sounds.back().size() - 2), " 2");
+    EXPECT_STREQ(CGGameUI::GetLastErrorString(), "You must reach level 30 to wear that.");
+
+    // A click on the button targets the unit under the mouse: the server is
+    // told, the scripts see the change and the target's unit events.
+    CGGameUI::SetCurrentObjectTrack(kGull);
+    Forget();
+    FrameScript_Execute("LighthouseTargetButton:Click()", "test");
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kGull);
+    EXPECT_TRUE(Saw("PLAYER_TARGET_CHANGED"));
+    Settle();
+    std::vector<Bytes> selections = Received(CMSG_SET_SELECTION);
+    ASSERT_EQ(selections.size(), 1u);
+    ASSERT_EQ(selections[0].size(), 12u);
+    uint64_t selected = 0;
+    std::memcpy(&selected, selections[0].data() + 4, 8);
+    EXPECT_EQ(selected, kGull);
+    Forget();
+    Ask(kLater);
+    ASSERT_TRUE(Pump([] { return Saw("UNIT_HEALTH target"); })) << Seen();
+    EXPECT_TRUE(Saw("UNIT_HEALTH mouseover"));
+
+    // The game ends: the old interface leaves the world and writes its
+    // variables; nothing of the interface stays.
+    ClientDestroyGame(0, 0, 0);
+    EXPECT_FALSE(CGGameUI::IsInitialized());
+    EXPECT_FALSE(CGGameUI::IsInWorld());
+    EXPECT_EQ(CGGameUI::GetSimpleTop(), nullptr);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), 0u);
+    EXPECT_EQ(GameUIImports().signalEvent, nullptr);
+    EXPECT_EQ(StepsOf("LeaveWorld").front(), "SoundInterfaceAddSuppressUISoundCount");
+    std::string saved = SavedFile();
+    EXPECT_NE(saved.find("LighthouseEntries = 1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[\"lit\"] = true,"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[\"self\"] = nil,"), std::string::npos) << saved;
+
+    // The next entry reads them back.
+    s_steps.clear();
+    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
+    ASSERT_TRUE(
+        ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1], hero->position[2])));
+    EXPECT_EQ(Global("LighthouseEntries"), "2");
+    EXPECT_EQ(Global("LighthouseLedger.keeper"), "Ysolde \"the Lamp\"\\\n");
+    EXPECT_EQ(Global("LighthouseLedger.beam"), "12345.678901");
+    EXPECT_EQ(Global("LighthouseLedger.lit"), "true");
+    EXPECT_EQ(Global("LighthouseLedger[3][2]"), "south");
+    EXPECT_EQ(Global("LighthouseLedger.self"), "nil");
+    ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+}
+
+}  // namespace
