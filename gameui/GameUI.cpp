@@ -333,7 +333,7 @@ void LoadFrameXML() {
 }
 
 void LoadAddOnFiles() {
-    static const ADDONIMPORTS imports = {nullptr, FrameXML_CreateFrames};
+    static const ADDONIMPORTS imports = {GameUILoadAddOnBindings, FrameXML_CreateFrames};
     AddOnSetImports(&imports);
     InitializeAddOns();
     LoadAddOns(s_load.status);
@@ -385,7 +385,14 @@ const GAMEUISTEP kInitialize[] = {
     {"FrameScript_LoadTextTables", [] { FrameScript_LoadTextTables("Interface\\FrameXML\\GlobalStrings.lua"); }},
     {"LoadScriptFunctions", LoadScriptFunctions},
     {"FrameScript_CreateEvents", [] { FrameScript_CreateEvents(ScriptEventsNames(), NUM_SCRIPT_EVENTS); }},
-    {"CGUIBindings::Initialize", nullptr},
+    {"CGUIBindings::Initialize",
+     [] {
+         CGUIBindings::Initialize("Interface\\FrameXML\\Bindings.xml", nullptr);
+         if (CGUIBindings::GetActive() == nullptr) {
+             Fatal(__LINE__, "CGUIBindings::GetActive()");
+         }
+         CGUIBindings::LoadBindings();
+     }},
     {"CGUIMacros::Initialize", nullptr},
     {"GetDataInterfaceVersion", CheckInterfaceVersion},
     {"QLogCreate", OpenLoadLog},
@@ -448,7 +455,7 @@ const GAMEUISTEP kShutdown[] = {
          ConsoleCommandUnregister("script");
          ConsoleCommandUnregister("scaleui");
      }},
-    {"CGUIBindings::Shutdown", nullptr},
+    {"CGUIBindings::Shutdown", [] { CGUIBindings::Shutdown(); }},
     {"CGUIMacros::Shutdown", nullptr},
     {"EventUnregister", [] { EventUnregister(EVENT_ID_IDLE, CGGameUI::Idle); }},
     {"m_UISimpleParent",

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "base/Quarn.h"
+#include "gameui/bindings/KeyBindings.h"
 
 struct lua_State;
 class CVar;

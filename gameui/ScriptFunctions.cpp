@@ -146,7 +146,7 @@ const GAMEUISCRIPTFUNCTION kGameUIFunctions[] = {
     {"IsShiftKeyDown", nullptr},
     {"IsControlKeyDown", nullptr},
     {"IsAltKeyDown", nullptr},
-    {"SetConsoleKey", nullptr},
+    {"SetConsoleKey", Script_SetConsoleKey},
     {"Screenshot", nullptr},
     {"GetFramerate", nullptr},
     {"TogglePerformanceDisplay", nullptr},
@@ -405,7 +405,7 @@ struct MODULEROW {
 
 // Every module's table, in registration order.
 const MODULEROW kModuleRegister[] = {
-    {"UIBindingsRegisterScriptFunctions", nullptr},
+    {"UIBindingsRegisterScriptFunctions", UIBindingsRegisterScriptFunctions},
     {"UIMacrosRegisterScriptFunctions", nullptr},
     {"InputControlRegisterScriptFunctions", nullptr},
     {"CameraRegisterScriptFunctions", nullptr},
@@ -453,7 +453,7 @@ const MODULEROW kModuleRegister[] = {
 // The tables removed after the game interface's own, in registration
 // order (the tabard and vocal tables go first, before the methods).
 const MODULEROW kModuleUnregister[] = {
-    {"UIBindingsUnegisterScriptFunctions", nullptr},
+    {"UIBindingsUnegisterScriptFunctions", UIBindingsUnegisterScriptFunctions},
     {"UIMacrosUnegisterScriptFunctions", nullptr},
     {"InputControlUnregisterScriptFunctions", nullptr},
     {"CameraUnregisterScriptFunctions", nullptr},

@@ -153,6 +153,7 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
                                                  "FrameScript_LoadTextTables",
                                                  "LoadScriptFunctions",
                                                  "FrameScript_CreateEvents",
+                                                 "CGUIBindings::Initialize",
                                                  "GetDataInterfaceVersion",
                                                  "QLogCreate",
                                                  "FrameXML_CreateFrames",
