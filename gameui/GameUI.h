@@ -137,6 +137,14 @@ public:
     static uint64_t GetPartyMember(uint32_t index);
     static bool IsPartyMember(uint64_t guid);
 
+    //                  interface: the active player
+    static void OnClientControlChanged(int hasControl);
+    static void ClearClientControls();
+    static void UpdateActivePlayer();
+    static void ResetCamera(uint64_t guid);
+    static void UnitNameUpdate(uint64_t guid);
+    static bool HasControl();
+
     //                  interface: saved variables
     static void RegisterSavedVariable(const char* name);
     static void SaveSavedVariables();

@@ -101,7 +101,9 @@ void GameUIFillImports() {
     imports.isPartyMember = [](uint64_t guid) { return CGGameUI::IsPartyMember(guid); };
     imports.unitScriptReference = UnitScriptReference;
     imports.targetNearestEnemy = [](int reverse) { CGGameUI::TargetNearestEnemy(reverse); };
-    imports.hasControl = [] { return State().hasControl != 0; };
+    imports.hasControl = [] { return CGGameUI::HasControl(); };
+    imports.onClientControlChanged = [](int controlled) { CGGameUI::OnClientControlChanged(controlled); };
+    imports.updateActivePlayer = [] { CGGameUI::UpdateActivePlayer(); };
     imports.setRepopTimeLeft = nullptr;
     imports.addChatMessage = [](const char* text, uint32_t chatType, uint64_t, uint32_t, const char*) {
         if (State().peers.addChatMessage != nullptr) {

@@ -134,8 +134,14 @@ int CGUIBindings::Load(const char* path, CStatus* status) {
         sink->Add(STATUS_ERROR, "Couldn't open %s", path != nullptr ? path : "");
         return 0;
     }
-    XMLTree* tree = XMLTree_Load(static_cast<const char*>(data), size);
+    int loaded = LoadBuffer(path, static_cast<const char*>(data), size, sink);
     QFile::Unload(data);
+    return loaded;
+}
+
+int CGUIBindings::LoadBuffer(const char* path, const char* text, uint32_t size, CStatus* status) {
+    CStatus* sink = status != nullptr ? status : &s_defaultStatus;
+    XMLTree* tree = XMLTree_Load(text, size);
     if (tree == nullptr) {
         sink->Add(STATUS_ERROR, "Couldn't parse XML in %s", path);
         return 0;

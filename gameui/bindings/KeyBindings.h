@@ -39,6 +39,9 @@ public:
     static void Shutdown();
     static CGUIBindings* GetActive();
     int Load(const char* path, CStatus* status);
+    // Adds the commands of a Bindings.xml already read (`path` names it in
+    // the messages); 1 when it parsed.
+    int LoadBuffer(const char* path, const char* text, uint32_t size, CStatus* status);
     int32_t GetNumCommands() const { return m_numCommands; }
     int32_t GetNumHiddenCommands() const { return m_numHiddenCommands; }
     const KEYCOMMAND* FindCommand(const char* name) const;

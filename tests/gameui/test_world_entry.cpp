@@ -216,6 +216,17 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     ASSERT_TRUE(Pump([] { return Saw("UNIT_HEALTH target"); })) << Seen();
     EXPECT_TRUE(Saw("UNIT_HEALTH mouseover"));
 
+    // Losing control (twice) clears the target and tells the scripts once;
+    // regaining it gives the player its movement back.
+    Forget();
+    CGGameUI::OnClientControlChanged(0);
+    CGGameUI::OnClientControlChanged(0);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), 0u);
+    EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
+    CGGameUI::OnClientControlChanged(1);
+    EXPECT_EQ(CGUnit_C::m_activeMover, kHero);
+    EXPECT_EQ(Seen(), "PLAYER_TARGET_CHANGED|PLAYER_CONTROL_LOST|PLAYER_CONTROL_GAINED");
+
     // The game ends: the old interface leaves the world and writes its
     // variables; nothing of the interface stays.
     ClientDestroyGame(0, 0, 0);
