@@ -131,8 +131,18 @@ public:
     static uint64_t GetLastEnemyTarget();
     static uint64_t GetInteractTarget();
     static uint64_t GetCurrentObjectTrack();
-    static void SetInteractTarget(uint64_t guid);
     static void SetCurrentObjectTrack(uint64_t guid);
+
+    //                  interface: clicks into the world and interaction
+    static int HandleWorldClick(uint32_t button);
+    static int HandleSpriteClick(uint64_t guid, uint32_t button, float x, float y);
+    static int OnSpriteLeftClick(uint64_t guid, float x, float y);
+    static void NamePlateClicked(uint64_t guid, uint32_t button);
+    static void HandleObjectTrackChange(uint64_t guid, uint64_t previous);
+    static void SetInteractTarget(uint64_t guid, float maxDistanceSq);
+    static void ClearInteractTarget(uint64_t guid);
+    static void CloseInteraction();
+    static void UpdateInteractTarget();
     // The party member 0 to 3 (Party information's slots; 0 for none).
     static uint64_t GetPartyMember(uint32_t index);
     static bool IsPartyMember(uint64_t guid);

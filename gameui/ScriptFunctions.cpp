@@ -17,6 +17,8 @@ using namespace gameui;
 namespace gameui {
 extern const GAMEUISCRIPTFUNCTION kTargetingFunctions[];
 extern const uint32_t kTargetingFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kWorldClickFunctions[];
+extern const uint32_t kWorldClickFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -367,7 +369,8 @@ const GAMEUISCRIPTFUNCTION kUnitFunctions[] = {
 };
 static_assert(sizeof kUnitFunctions / sizeof kUnitFunctions[0] == 60);
 
-// A null row of the own table may be a function of the targeting module.
+// A null row of the own table may be a function of the targeting or the
+// world-click module.
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {
     if (row.function != nullptr) {
         return row.function;
@@ -375,6 +378,11 @@ lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {
     for (uint32_t i = 0; i < kTargetingFunctionCount; ++i) {
         if (std::strcmp(kTargetingFunctions[i].name, row.name) == 0) {
             return kTargetingFunctions[i].function;
+        }
+    }
+    for (uint32_t i = 0; i < kWorldClickFunctionCount; ++i) {
+        if (std::strcmp(kWorldClickFunctions[i].name, row.name) == 0) {
+            return kWorldClickFunctions[i].function;
         }
     }
     return nullptr;

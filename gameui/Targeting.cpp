@@ -506,6 +506,4 @@ uint64_t CGGameUI::GetInteractTarget() { return State().interactTarget; }
 
 uint64_t CGGameUI::GetCurrentObjectTrack() { return State().currentObjectTrack; }
 
-void CGGameUI::SetInteractTarget(uint64_t guid) { State().interactTarget = guid; }
-
 void CGGameUI::SetCurrentObjectTrack(uint64_t guid) { State().currentObjectTrack = guid; }

@@ -197,11 +197,15 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(s_sounds.back().substr(s_sounds.back().size() - 2), " 2");
     EXPECT_STREQ(CGGameUI::GetLastErrorString(), "You must reach level 30 to wear that.");
 
-    // A click on the button targets the unit under the mouse: the server is
-    // told, the scripts see the change and the target's unit events.
-    CGGameUI::SetCurrentObjectTrack(kGull);
+    // The mouse over the gull makes it the "mouseover" unit with its
+    // highlight sound; a click on it targets it: the server is told, the
+    // scripts see the change and the target's unit events.
     Forget();
-    FrameScript_Execute("LighthouseTargetButton:Click()", "test");
+    s_sounds.clear();
+    CGGameUI::HandleObjectTrackChange(kGull, 0);
+    EXPECT_EQ(CGGameUI::GetCurrentObjectTrack(), kGull);
+    EXPECT_EQ(s_sounds.size(), 1u);
+    CGGameUI::HandleSpriteClick(kGull, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
     EXPECT_EQ(CGGameUI::GetLockedTarget(), kGull);
     EXPECT_TRUE(Saw("PLAYER_TARGET_CHANGED"));
     Settle();
@@ -215,6 +219,13 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     Ask(kLater);
     ASSERT_TRUE(Pump([] { return Saw("UNIT_HEALTH target"); })) << Seen();
     EXPECT_TRUE(Saw("UNIT_HEALTH mouseover"));
+
+    // A click on nothing clears the target; the interface's button targets
+    // the unit under the mouse again.
+    CGGameUI::HandleWorldClick(MOUSE_BUTTON_LEFT);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), 0u);
+    FrameScript_Execute("LighthouseTargetButton:Click()", "test");
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kGull);
 
     // Losing control (twice) clears the target and tells the scripts once;
     // regaining it gives the player its movement back.
