@@ -708,6 +708,7 @@ int CGGameUI::Idle(const void*, void*) {
             }
         }
     }
+    UpdateInteractTarget();
     if (State().reloadUI) {
         Shutdown();
         Initialize();

@@ -88,6 +88,16 @@ int Script_ReloadUI(lua_State*) {
     return 0;
 }
 
+// SetLayoutMode([mode]): while the mode is not 0, Control or Alt with a
+// press moves or sizes the frame under the mouse.
+int Script_SetLayoutMode(lua_State* L) {
+    double mode = lua_type(L, 1) == LUA_TNUMBER ? lua_tonumber(L, 1) : 1.0;
+    if (CSimpleTop::s_instance != nullptr) {
+        CSimpleTop::s_instance->m_layoutMode = int32_t(mode);
+    }
+    return 0;
+}
+
 int Script_RegisterForSave(lua_State* L) {
     if (!lua_isstring(L, 1)) {
         luaL_error(L, "Usage: RegisterSavedVariable(\"variable\")");
@@ -144,7 +154,7 @@ const GAMEUISCRIPTFUNCTION kGameUIFunctions[] = {
     {"FrameXML_Debug", Script_FrameXML_Debug},
     {"ReloadUI", Script_ReloadUI},
     {"RegisterForSave", Script_RegisterForSave},
-    {"SetLayoutMode", nullptr},
+    {"SetLayoutMode", Script_SetLayoutMode},
     {"IsShiftKeyDown", nullptr},
     {"IsControlKeyDown", nullptr},
     {"IsAltKeyDown", nullptr},

@@ -227,6 +227,23 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     FrameScript_Execute("LighthouseTargetButton:Click()", "test");
     EXPECT_EQ(CGGameUI::GetLockedTarget(), kGull);
 
+    // A reload while in the world: the old interface leaves it and writes
+    // its variables, the new one reads them and enters it again.
+    Forget();
+    FrameScript_Execute("ReloadUI()", "test");
+    EXPECT_TRUE(CGGameUI::ReloadPending());
+    CGGameUI::Idle(nullptr, nullptr);
+    EXPECT_FALSE(CGGameUI::ReloadPending());
+    EXPECT_TRUE(CGGameUI::IsInWorld());
+    EXPECT_EQ(Seen().rfind("VARIABLES_LOADED|PLAYER_ENTERING_WORLD|", 0), 0u) << Seen();
+    EXPECT_EQ(Global("LighthouseEntries"), "2");
+    std::string first = SavedFile();
+    EXPECT_NE(first.find("LighthouseEntries = 1\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("[\"self\"] = nil,"), std::string::npos) << first;
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), 0u);
+    EXPECT_EQ(CGUnitScriptReferences(kHero), 1u);
+    CGGameUI::HandleSpriteClick(kGull, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+
     // Losing control (twice) clears the target and tells the scripts once;
     // regaining it gives the player its movement back.
     Forget();
@@ -248,16 +265,15 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(GameUIImports().signalEvent, nullptr);
     EXPECT_EQ(StepsOf("LeaveWorld").front(), "SoundInterfaceAddSuppressUISoundCount");
     std::string saved = SavedFile();
-    EXPECT_NE(saved.find("LighthouseEntries = 1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("LighthouseEntries = 2\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("[\"lit\"] = true,"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("[\"self\"] = nil,"), std::string::npos) << saved;
 
     // The next entry reads them back.
     s_steps.clear();
     const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
     ASSERT_TRUE(
         ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1], hero->position[2])));
-    EXPECT_EQ(Global("LighthouseEntries"), "2");
+    EXPECT_EQ(Global("LighthouseEntries"), "3");
     EXPECT_EQ(Global("LighthouseLedger.keeper"), "Ysolde \"the Lamp\"\\\n");
     EXPECT_EQ(Global("LighthouseLedger.beam"), "12345.678901");
     EXPECT_EQ(Global("LighthouseLedger.lit"), "true");
