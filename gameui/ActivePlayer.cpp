@@ -52,7 +52,7 @@ void CGGameUI::OnClientControlChanged(int hasControl) {
     if (CGUnit_C::m_activeMover == player) {
         CGUnit_C::SetActiveMover(0);
     }
-    GameUIClearCursor(1);
+    CursorClear(1);
     Target(0, 0);
     // the spell in progress is cancelled by the spells library (reason 19)
     Signal(EVENT_PLAYER_CONTROL_LOST);
@@ -60,7 +60,7 @@ void CGGameUI::OnClientControlChanged(int hasControl) {
 
 /// Before a teleport: the cursor and the target are emptied.
 void CGGameUI::ClearClientControls() {
-    GameUIClearCursor(1);
+    CursorClear(1);
     Target(0, 0);
 }
 
@@ -74,7 +74,7 @@ void CGGameUI::UpdateActivePlayer() {
         Signal(EVENT_PLAYER_ALIVE);
     } else {
         Signal(EVENT_PLAYER_DEAD);
-        GameUIClearCursor(1);
+        CursorClear(1);
     }
 }
 

@@ -380,7 +380,11 @@ const GAMEUISTEP kInitialize[] = {
     {"CVar::Register", RegisterCVars},
     {"GxCapsScreenSize", nullptr},
     {"CSimpleTop", CreateSimpleTop},
-    {"CursorInitialize", nullptr},
+    {"CursorInitialize",
+     [] {
+         CursorInitialize();
+         State().simpleTop->SetCursor(CursorGetModel());
+     }},
     {"FrameScript_Flush", [] { FrameScript_Flush(); }},
     {"FrameScript_LoadTextTables", [] { FrameScript_LoadTextTables("Interface\\FrameXML\\GlobalStrings.lua"); }},
     {"LoadScriptFunctions", LoadScriptFunctions},
@@ -448,7 +452,7 @@ const GAMEUISTEP kShutdown[] = {
      }},
     {"SaveAccountData", WriteLayout},
     {"~CSimpleTop", DestroySimpleTop},
-    {"CursorDestroy", nullptr},
+    {"CursorDestroy", CursorDestroy},
     {"UnloadScriptFunctions", UnloadScriptFunctions},
     {"ConsoleCommandUnregister",
      [] {
@@ -643,6 +647,7 @@ void CGGameUI::ShutdownGame() {
     }
     RunSteps("ShutdownGame", kShutdownGame);
     TargetingReset();
+    CursorContentsReset();
     if (State().importsFilled) {
         GameUIClearImports();
         State().importsFilled = false;
@@ -772,7 +777,7 @@ int CGGameUI::FilterMouseDown(const CMouseEvent& event) {
     int32_t slot = 0;
     int32_t itemId = 0;
     if (GameUIGetCursorItem(&item, &container, &slot, &itemId) != CURSOR_EMPTY) {
-        GameUIClearCursor(1);
+        CursorClear(1);
         return 1;
     }
     return 0;

@@ -14,6 +14,7 @@
 
 #include "base/Quarn.h"
 #include "gameui/bindings/KeyBindings.h"
+#include "gameui/cursor/Cursor.h"
 
 struct lua_State;
 class CVar;
@@ -146,6 +147,11 @@ public:
     // The party member 0 to 3 (Party information's slots; 0 for none).
     static uint64_t GetPartyMember(uint32_t index);
     static bool IsPartyMember(uint64_t guid);
+
+    //                  interface: item locks
+    static void LockItem(uint64_t item);
+    static void UnlockItem(uint64_t item);
+    static bool IsItemLocked(uint64_t item);
 
     //                  interface: the active player
     static void OnClientControlChanged(int hasControl);

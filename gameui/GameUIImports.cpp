@@ -119,6 +119,29 @@ void GameUIFillImports() {
         const char* text = FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER(gender));
         return text != nullptr && text[0] != 0 ? text : nullptr;
     };
+    imports.getCursorItem = [](uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) -> uint32_t {
+        const CURSORCONTENTS& c = CursorContents();
+        *item = c.item;
+        *container = c.itemContainer;
+        *slot = c.itemSlot;
+        *itemId = int32_t(c.virtualID);
+        switch (c.type) {
+            case UICURSOR_NONE: return CURSOR_EMPTY;
+            case UICURSOR_ITEM: return CURSOR_ITEM;
+            case UICURSOR_MERCHANTITEM:
+            case UICURSOR_LOOTITEM:
+            case UICURSOR_ACTIONITEM:
+            case UICURSOR_AMMO: return CURSOR_VIRTUAL_ITEM;
+            default: return uint32_t(c.type);
+        }
+    };
+    imports.setCursorItem = [](uint64_t item, uint64_t container, int32_t slot) {
+        CursorSetItem(item, container, slot, 1, 0);
+    };
+    imports.clearCursor = [](int unlock) { CursorClear(unlock); };
+    imports.deleteCursorItem = [] { CursorDeleteCursorItem(); };
+    imports.lockItem = [](uint64_t item) { CGGameUI::LockItem(item); };
+    imports.unlockItem = [](uint64_t item) { CGGameUI::UnlockItem(item); };
     imports.activePlayerInWorld = [](int entered) {
         if (entered != 0) {
             CGGameUI::EnterWorld();

@@ -19,6 +19,8 @@ extern const GAMEUISCRIPTFUNCTION kTargetingFunctions[];
 extern const uint32_t kTargetingFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kWorldClickFunctions[];
 extern const uint32_t kWorldClickFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kCursorFunctions[];
+extern const uint32_t kCursorFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -379,8 +381,8 @@ const GAMEUISCRIPTFUNCTION kUnitFunctions[] = {
 };
 static_assert(sizeof kUnitFunctions / sizeof kUnitFunctions[0] == 60);
 
-// A null row of the own table may be a function of the targeting or the
-// world-click module.
+// A null row of the own table may be a function of the targeting, the
+// world-click or the cursor module.
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {
     if (row.function != nullptr) {
         return row.function;
@@ -393,6 +395,11 @@ lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {
     for (uint32_t i = 0; i < kWorldClickFunctionCount; ++i) {
         if (std::strcmp(kWorldClickFunctions[i].name, row.name) == 0) {
             return kWorldClickFunctions[i].function;
+        }
+    }
+    for (uint32_t i = 0; i < kCursorFunctionCount; ++i) {
+        if (std::strcmp(kCursorFunctions[i].name, row.name) == 0) {
+            return kCursorFunctions[i].function;
         }
     }
     return nullptr;

@@ -106,7 +106,7 @@ int CGGameUI::HandleWorldClick(uint32_t button) {
     uint64_t item = 0;
     bool bagItem = CursorHoldsBagItem(&item);
     if (!bagItem || button == MOUSE_BUTTON_RIGHT) {
-        GameUIClearCursor(1);
+        CursorClear(1);
     }
     if (button != MOUSE_BUTTON_LEFT) {
         return 1;
@@ -137,7 +137,7 @@ int CGGameUI::HandleWorldClick(uint32_t button) {
 /// the right-button action.
 int CGGameUI::HandleSpriteClick(uint64_t guid, uint32_t button, float x, float y) {
     if (CursorKind() == CURSOR_VIRTUAL_ITEM) {
-        GameUIClearCursor(1);
+        CursorClear(1);
     }
     if (button == MOUSE_BUTTON_LEFT) {
         OnSpriteLeftClick(guid, x, y);

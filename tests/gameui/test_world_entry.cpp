@@ -149,6 +149,7 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_FALSE(CGGameUI::IsInWorld());
     const std::vector<std::string> initialize = {"CVar::Register",
                                                  "CSimpleTop",
+                                                 "CursorInitialize",
                                                  "FrameScript_Flush",
                                                  "FrameScript_LoadTextTables",
                                                  "LoadScriptFunctions",
