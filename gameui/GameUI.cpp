@@ -648,6 +648,7 @@ void CGGameUI::ShutdownGame() {
     RunSteps("ShutdownGame", kShutdownGame);
     TargetingReset();
     CursorContentsReset();
+    ItemPushReset();
     if (State().importsFilled) {
         GameUIClearImports();
         State().importsFilled = false;

@@ -148,6 +148,10 @@ public:
     static uint64_t GetPartyMember(uint32_t index);
     static bool IsPartyMember(uint64_t guid);
 
+    //                  interface: item pushes
+    static void OnItemPush(uint64_t player, uint32_t bagSlot, int32_t itemId, int32_t extra, uint32_t randomProperty,
+                           int32_t pushed, int32_t announce);
+
     //                  interface: item locks
     static void LockItem(uint64_t item);
     static void UnlockItem(uint64_t item);
@@ -204,6 +208,10 @@ bool SavedVariablesRead(lua_State* L, const char* text, uint32_t size, const cha
 // Writes the globals of the names (in order) as a saved-variables text.
 void SavedVariablesWrite(lua_State* L, const char* const* names, uint32_t count,
                          void (*out)(const char* bytes, uint32_t size, void* param), void* param);
+
+//                      interface: item pushes waiting for their records
+void ItemPushReset();
+uint32_t ItemPushPending();
 
 //                      interface: the objects' imports
 void GameUIFillImports();

@@ -131,7 +131,21 @@ WorldServerConfig World() {
         PutU8(refused, 0);
     }
     PutU8(refused, 255);
-    wc.replies[kNext] = {ServerMsg(169, hurt.Update()), ServerMsg(272, refused)};
+    // Two items pushed into the backpack, neither of them cached: one with
+    // no id at all, one the cache must ask for.
+    auto push = [](int32_t itemId) {
+        Bytes p;
+        PutU32(p, uint32_t(kHero));
+        PutU32(p, uint32_t(kHero >> 32));
+        PutU32(p, 1);
+        PutU32(p, 1);
+        PutU8(p, 255);
+        PutU32(p, uint32_t(itemId));
+        PutU32(p, 1);
+        PutU32(p, 0);
+        return ServerMsg(356, p);
+    };
+    wc.replies[kNext] = {ServerMsg(169, hurt.Update()), ServerMsg(272, refused), push(0), push(7001)};
     objwrite::UpdateWriter pecked;
     pecked.Values(3, kGull, {{"UNIT_FIELD_HEALTH", 25}});
     wc.replies[kLater] = {ServerMsg(169, pecked.Update())};
@@ -197,6 +211,8 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(s_sounds.back().rfind("vocal ", 0), 0u);
     EXPECT_EQ(s_sounds.back().substr(s_sounds.back().size() - 2), " 2");
     EXPECT_STREQ(CGGameUI::GetLastErrorString(), "You must reach level 30 to wear that.");
+    // The push without an id is dropped; the other waits for its record.
+    ASSERT_TRUE(Pump([] { return ItemPushPending() == 1; }));
 
     // The mouse over the gull makes it the "mouseover" unit with its
     // highlight sound; a click on it targets it: the server is told, the
@@ -264,6 +280,7 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(CGGameUI::GetSimpleTop(), nullptr);
     EXPECT_EQ(CGGameUI::GetLockedTarget(), 0u);
     EXPECT_EQ(GameUIImports().signalEvent, nullptr);
+    EXPECT_EQ(ItemPushPending(), 0u);
     EXPECT_EQ(StepsOf("LeaveWorld").front(), "SoundInterfaceAddSuppressUISoundCount");
     std::string saved = SavedFile();
     EXPECT_NE(saved.find("LighthouseEntries = 2\n"), std::string::npos) << saved;
