@@ -21,6 +21,8 @@ extern const GAMEUISCRIPTFUNCTION kWorldClickFunctions[];
 extern const uint32_t kWorldClickFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kCursorFunctions[];
 extern const uint32_t kCursorFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kSettingsFunctions[];
+extern const uint32_t kSettingsFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -381,25 +383,27 @@ const GAMEUISCRIPTFUNCTION kUnitFunctions[] = {
 };
 static_assert(sizeof kUnitFunctions / sizeof kUnitFunctions[0] == 60);
 
-// A null row of the own table may be a function of the targeting, the
-// world-click or the cursor module.
+// The modules whose functions stand in the own table's null rows.
+struct MODULEFUNCTIONS {
+    const GAMEUISCRIPTFUNCTION* rows;
+    const uint32_t* count;
+};
+const MODULEFUNCTIONS kOwnRowModules[] = {
+    {kTargetingFunctions, &kTargetingFunctionCount},
+    {kWorldClickFunctions, &kWorldClickFunctionCount},
+    {kCursorFunctions, &kCursorFunctionCount},
+    {kSettingsFunctions, &kSettingsFunctionCount},
+};
+
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {
     if (row.function != nullptr) {
         return row.function;
     }
-    for (uint32_t i = 0; i < kTargetingFunctionCount; ++i) {
-        if (std::strcmp(kTargetingFunctions[i].name, row.name) == 0) {
-            return kTargetingFunctions[i].function;
-        }
-    }
-    for (uint32_t i = 0; i < kWorldClickFunctionCount; ++i) {
-        if (std::strcmp(kWorldClickFunctions[i].name, row.name) == 0) {
-            return kWorldClickFunctions[i].function;
-        }
-    }
-    for (uint32_t i = 0; i < kCursorFunctionCount; ++i) {
-        if (std::strcmp(kCursorFunctions[i].name, row.name) == 0) {
-            return kCursorFunctions[i].function;
+    for (const MODULEFUNCTIONS& module : kOwnRowModules) {
+        for (uint32_t i = 0; i < *module.count; ++i) {
+            if (std::strcmp(module.rows[i].name, row.name) == 0) {
+                return module.rows[i].function;
+            }
         }
     }
     return nullptr;

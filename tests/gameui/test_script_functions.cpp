@@ -1,0 +1,115 @@
+// The game interface's own script functions: the console and the settings
+// within the scripts' reach and those kept out of it, the loader's debug
+// level, the game clock, and every table registered again after a reset.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../ui/UIFixture.h"
+#include "events/Events.h"
+#include "gameui/GameUI.h"
+
+namespace {
+
+std::vector<std::string> s_ran;
+
+class ScriptFunctions : public testing::Test {
+protected:
+    void SetUp() override {
+        s_ran.clear();
+        ConsoleCommandInitialize();
+        for (const char* name : {"echo", "run", "set"}) {
+            ConsoleCommandRegister(
+                name,
+                [](const char* command, const char* arguments) {
+                    s_ran.push_back(std::string(command) + " " + (arguments != nullptr ? arguments : ""));
+                    return 1;
+                },
+                CATEGORY_DEFAULT, nullptr);
+        }
+        CVar::Register("realmList", nullptr, 0, "127.0.0.1", nullptr, CATEGORY_NET, false, nullptr);
+        CVar::Register("lanternGlow", nullptr, 0, "1", nullptr, CATEGORY_DEFAULT, false, nullptr);
+        uitest::StartScripts();
+        GameUIRegisterScriptFunctions();
+        ScriptEventsRegisterFunctions();
+        GAMEUIPEERS peers;
+        peers.gameTime = [](int32_t* hour, int32_t* minute) {
+            *hour = 13;
+            *minute = 5;
+        };
+        CGGameUI::SetPeers(&peers);
+    }
+    void TearDown() override {
+        CGGameUI::SetPeers(nullptr);
+        ScriptEventsUnregisterFunctions();
+        GameUIUnregisterScriptFunctions();
+        uitest::StopScripts();
+        CVar::Destroy();
+        ConsoleCommandDestroy();
+    }
+    // Runs a chunk; the script error it raised, or "".
+    static std::string Run(const std::string& chunk) {
+        FrameScript_Execute("errors = {}", "reset");
+        FrameScript_Execute(chunk.c_str(), "test");
+        FrameScript_Execute("firstError = errors[1]", "read");
+        std::string error = uitest::Global("firstError");
+        return error == "<none>" ? "" : error;
+    }
+};
+
+TEST_F(ScriptFunctions, ProtectedCommandsAndSettingsStayOutOfReach) {
+    struct Case {
+        const char* chunk;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ConsoleExec('echo harbour')", false},
+        {"ConsoleExec(5)", false},
+        {"ConsoleExec('run worldexec.xvr')", true},
+        {"ConsoleExec('set realmList 10.0.0.1')", true},
+        {"ConsoleExec('realmList 10.0.0.1')", true},
+        {"ConsoleExec('set lanternGlow 0')", false},
+        {"ConsoleExec()", true},
+        {"ConsoleExec({})", true},
+        {"SetCVar('realmList', '10.0.0.1')", true},
+        {"GetCVar('realmList')", true},
+        {"SetCVarDefault('REALMLIST')", true},
+        {"RegisterCVar('accountName', 'x')", false},
+        {"SetCVar('lanternGlow', '3')", false},
+        {"SetCVar('noSuchVariable', '3')", true},
+    };
+    for (const Case& c : cases) {
+        std::string error = Run(c.chunk);
+        EXPECT_EQ(!error.empty(), c.refused) << c.chunk << ": " << error;
+    }
+    EXPECT_EQ(s_ran, (std::vector<std::string>{"echo harbour", "set lanternGlow 0"}));
+    EXPECT_STREQ(CVar::Lookup("realmList")->GetString(), "127.0.0.1");
+    EXPECT_EQ(CVar::Lookup("accountName"), nullptr);
+    EXPECT_STREQ(CVar::Lookup("lanternGlow")->GetString(), "3");
+}
+
+TEST_F(ScriptFunctions, ScriptsRegisterAtMostThirtyVariables) {
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_EQ(Run("RegisterCVar('tide" + std::to_string(i) + "', '4')"), "");
+    }
+    EXPECT_EQ(Run("RegisterCVar('lanternGlow')"), "");  // an existing one does not count
+    EXPECT_NE(Run("RegisterCVar('tide30')").find("too many CVars"), std::string::npos);
+    EXPECT_EQ(Run("v = GetCVar('tide29')"), "");
+    EXPECT_EQ(uitest::Global("v"), "4");
+}
+
+TEST_F(ScriptFunctions, DebugLevelAndGameTime) {
+    FrameXML_SetDebugLevel(0);
+    EXPECT_EQ(Run("a = FrameXML_Debug() b = FrameXML_Debug(2.9) c = FrameXML_Debug()"), "");
+    EXPECT_EQ(uitest::Global("a"), "0");
+    EXPECT_EQ(uitest::Global("b"), "0");
+    EXPECT_EQ(uitest::Global("c"), "2");
+    FrameXML_SetDebugLevel(0);
+    EXPECT_EQ(Run("h, m = GetGameTime()"), "");
+    EXPECT_EQ(uitest::Global("h"), "13");
+    EXPECT_EQ(uitest::Global("m"), "5");
+}
+
+}  // namespace
