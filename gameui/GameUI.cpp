@@ -266,7 +266,7 @@ const GAMEUISTEP kShutdownGame[] = {
     {"CGAuctionHouse::ShutdownGame", nullptr},
     {"CGStableInfo::ShutdownGame", nullptr},
     {"FrameScript_Flush", [] { FrameScript_Flush(); }},
-    {"m_zoneText", nullptr},
+    {"m_zoneText", ZoneTextReset},
     {"ClientServices_ClearMessageHandler",
      [] {
          for (uint32_t id : kGameUIMessages) {

@@ -24,6 +24,7 @@ class CSimpleFrame;
 class CMouseEvent;
 class CSizeEvent;
 class CGUnit_C;
+struct ATTACKROUNDINFO;
 
 constexpr uint32_t NUM_SCRIPT_EVENTS = 458;
 constexpr uint32_t NUM_UNIT_EVENT_SLOTS = 158;
@@ -147,6 +148,16 @@ public:
     // The party member 0 to 3 (Party information's slots; 0 for none).
     static uint64_t GetPartyMember(uint32_t index);
     static bool IsPartyMember(uint64_t guid);
+
+    //                  interface: combat feedback and zone text
+    static void ShowCombatFeedbackAttackRoundInfo(const ATTACKROUNDINFO& round);
+    static void ShowCombatFeedback(uint64_t guid, int32_t amount, int32_t school, uint32_t flags);
+    static void ShowHealingFeedback(uint64_t guid, int32_t amount);
+    static void ShowCombatFeedbackEnvDmg(uint32_t kind, int32_t amount);
+    static void ShowSpellMissFeedback(uint64_t guid, uint32_t reason);
+    static void NewZoneFeedback(int32_t areaId, const char* zone, const char* subZone, const char* realZone,
+                                int indoors);
+    static void SetMinimapZoneText(const char* text);
 
     //                  interface: item pushes
     static void OnItemPush(uint64_t player, uint32_t bagSlot, int32_t itemId, int32_t extra, uint32_t randomProperty,

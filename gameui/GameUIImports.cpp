@@ -146,6 +146,24 @@ void GameUIFillImports() {
                             int32_t pushed, int32_t announce) {
         CGGameUI::OnItemPush(receiver, bagSlot, itemId, count, randomProperty, pushed, announce);
     };
+    imports.combatFeedback = [](uint64_t guid, int32_t damage, int32_t school, uint32_t flags) {
+        CGGameUI::ShowCombatFeedback(guid, damage, school, flags);
+    };
+    imports.healingFeedback = [](uint64_t guid, int32_t amount) { CGGameUI::ShowHealingFeedback(guid, amount); };
+    imports.showHealingFeedback = [](uint64_t guid, int32_t amount) { CGGameUI::ShowHealingFeedback(guid, amount); };
+    imports.showSpellMissFeedback = [](uint64_t guid, uint32_t reason) {
+        CGGameUI::ShowSpellMissFeedback(guid, reason);
+    };
+    imports.showCombatFeedbackEnvDmg = [](uint32_t kind, int32_t damage) {
+        CGGameUI::ShowCombatFeedbackEnvDmg(kind, damage);
+    };
+    imports.showCombatFeedbackAttackRoundInfo = [](const ATTACKROUNDINFO& round) {
+        CGGameUI::ShowCombatFeedbackAttackRoundInfo(round);
+    };
+    imports.newZoneFeedback = [](int32_t zoneId, const char* zone, const char* subZone, const char* own, int inside) {
+        CGGameUI::NewZoneFeedback(zoneId, zone, subZone, own, inside);
+    };
+    imports.setMinimapZoneText = [](const char* text) { CGGameUI::SetMinimapZoneText(text); };
     imports.activePlayerInWorld = [](int entered) {
         if (entered != 0) {
             CGGameUI::EnterWorld();

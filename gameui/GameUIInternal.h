@@ -63,8 +63,10 @@ void PlayVocalSound(int32_t sex, int32_t vocal);
 // Sends a message of its id and an optional 64-bit GUID.
 void SendGuidMessage(uint32_t id, uint64_t guid);
 
-// The state of the targeting module that the life cycle resets.
+// The state of the targeting module and the zone texts, which the life
+// cycle resets.
 void TargetingReset();
+void ZoneTextReset();
 
 // The arguments of the objects' "format of kinds": %s, %d, %u, %f, %c
 // read from the list into a table for the checked formatter.

@@ -23,6 +23,8 @@ extern const GAMEUISCRIPTFUNCTION kCursorFunctions[];
 extern const uint32_t kCursorFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kSettingsFunctions[];
 extern const uint32_t kSettingsFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kZoneFunctions[];
+extern const uint32_t kZoneFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -389,10 +391,9 @@ struct MODULEFUNCTIONS {
     const uint32_t* count;
 };
 const MODULEFUNCTIONS kOwnRowModules[] = {
-    {kTargetingFunctions, &kTargetingFunctionCount},
-    {kWorldClickFunctions, &kWorldClickFunctionCount},
-    {kCursorFunctions, &kCursorFunctionCount},
-    {kSettingsFunctions, &kSettingsFunctionCount},
+    {kTargetingFunctions, &kTargetingFunctionCount}, {kWorldClickFunctions, &kWorldClickFunctionCount},
+    {kCursorFunctions, &kCursorFunctionCount},       {kSettingsFunctions, &kSettingsFunctionCount},
+    {kZoneFunctions, &kZoneFunctionCount},
 };
 
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {

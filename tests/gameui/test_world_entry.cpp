@@ -237,6 +237,20 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     ASSERT_TRUE(Pump([] { return Saw("UNIT_HEALTH target"); })) << Seen();
     EXPECT_TRUE(Saw("UNIT_HEALTH mouseover"));
 
+    // Combat feedback reaches every token naming the unit; zone reports
+    // fire one zone event each and keep the texts.
+    Forget();
+    CGGameUI::ShowCombatFeedback(kGull, 7, 0, 0x8);
+    CGGameUI::NewZoneFeedback(12, "Saltmarsh", nullptr, "Saltmarsh", 0);
+    CGGameUI::NewZoneFeedback(12, "SALTMARSH", nullptr, "Saltmarsh", 0);
+    CGGameUI::NewZoneFeedback(12, "Saltmarsh", "The Old Pier", "Saltmarsh", 1);
+    CGGameUI::SetMinimapZoneText("The Old Pier");
+    EXPECT_EQ(Seen(),
+              "UNIT_COMBAT target|UNIT_COMBAT mouseover|ZONE_CHANGED_NEW_AREA|ZONE_CHANGED_INDOORS|"
+              "MINIMAP_ZONE_CHANGED");
+    EXPECT_EQ(Global("GetSubZoneText()"), "The Old Pier");
+    EXPECT_EQ(Global("GetZoneText()"), "Saltmarsh");
+
     // A click on nothing clears the target; the interface's button targets
     // the unit under the mouse again.
     CGGameUI::HandleWorldClick(MOUSE_BUTTON_LEFT);
