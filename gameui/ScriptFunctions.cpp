@@ -25,6 +25,8 @@ extern const GAMEUISCRIPTFUNCTION kSettingsFunctions[];
 extern const uint32_t kSettingsFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kZoneFunctions[];
 extern const uint32_t kZoneFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kQueryFunctions[];
+extern const uint32_t kQueryFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -393,7 +395,7 @@ struct MODULEFUNCTIONS {
 const MODULEFUNCTIONS kOwnRowModules[] = {
     {kTargetingFunctions, &kTargetingFunctionCount}, {kWorldClickFunctions, &kWorldClickFunctionCount},
     {kCursorFunctions, &kCursorFunctionCount},       {kSettingsFunctions, &kSettingsFunctionCount},
-    {kZoneFunctions, &kZoneFunctionCount},
+    {kZoneFunctions, &kZoneFunctionCount},           {kQueryFunctions, &kQueryFunctionCount},
 };
 
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {

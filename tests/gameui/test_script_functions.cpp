@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../ui/UIFixture.h"
+#include "db/ClientDB.h"
 #include "events/Events.h"
 #include "gameui/GameUI.h"
 
@@ -110,6 +111,23 @@ TEST_F(ScriptFunctions, DebugLevelAndGameTime) {
     EXPECT_EQ(Run("h, m = GetGameTime()"), "");
     EXPECT_EQ(uitest::Global("h"), "13");
     EXPECT_EQ(uitest::Global("m"), "5");
+}
+
+TEST_F(ScriptFunctions, ClientQueriesAndRefusedFiles) {
+    for (const char* chunk : {"ReadFile('Logs\\FrameXML.log')", "DeleteFile()", "AppendToFile('x', 'y')"}) {
+        EXPECT_NE(Run(chunk).find("Access Denied"), std::string::npos) << chunk;
+    }
+    EXPECT_EQ(Run("RunScript('') RunScript() RunScript('ran = 1')"), "");
+    EXPECT_EQ(uitest::Global("ran"), "1");
+    // The interface's build text is no format: its conversions find no values.
+    FrameScript_Execute("BETA_BUILD = 'Tidewater %s%d build'", "strings");
+    EXPECT_EQ(Run("b = GetBuildVersion()"), "");
+    EXPECT_EQ(uitest::Global("b"), "Tidewater  build 0.9.1");
+    uint32_t language = CURRENT_LANGUAGE;
+    CURRENT_LANGUAGE = 7;
+    EXPECT_EQ(Run("l = GetLocale()"), "");
+    CURRENT_LANGUAGE = language;
+    EXPECT_EQ(uitest::Global("l"), "xxYY");
 }
 
 }  // namespace
