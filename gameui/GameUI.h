@@ -232,6 +232,10 @@ void GameUIClearImports();
 bool GameUIIsProtectedSetting(const char* name);
 bool GameUIConsoleLineAllowed(const char* line);
 
+//                      interface: player requests
+uint32_t SplitMoneyAmount(const char* text);
+int32_t GameUIVocalCategory(const char* name);
+
 //                      interface: path parts
 // A name fit to be one folder of an account path: no separators, no "..",
 // no control characters, not empty.

@@ -27,6 +27,8 @@ extern const GAMEUISCRIPTFUNCTION kZoneFunctions[];
 extern const uint32_t kZoneFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kQueryFunctions[];
 extern const uint32_t kQueryFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kRequestFunctions[];
+extern const uint32_t kRequestFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -396,6 +398,7 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kTargetingFunctions, &kTargetingFunctionCount}, {kWorldClickFunctions, &kWorldClickFunctionCount},
     {kCursorFunctions, &kCursorFunctionCount},       {kSettingsFunctions, &kSettingsFunctionCount},
     {kZoneFunctions, &kZoneFunctionCount},           {kQueryFunctions, &kQueryFunctionCount},
+    {kRequestFunctions, &kRequestFunctionCount},
 };
 
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {

@@ -130,4 +130,18 @@ TEST_F(ScriptFunctions, ClientQueriesAndRefusedFiles) {
     EXPECT_EQ(uitest::Global("l"), "xxYY");
 }
 
+TEST_F(ScriptFunctions, MoneySplitsCountFromTheRight) {
+    struct Case {
+        const char* text;
+        uint32_t copper;
+    };
+    const Case cases[] = {{"1 2 3", 10203}, {"50", 50},         {"5 20", 520}, {"0", 0},
+                          {" 5", 0},        {"1 2 3 4", 10203}, {"gold", 0},   {"99999999 0 0", 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SplitMoneyAmount(c.text), c.copper) << c.text;
+    }
+    EXPECT_NE(Run("SplitMoney('0')").find("Usage: SplitMoney"), std::string::npos);
+    EXPECT_NE(Run("RandomRoll(5)").find("Usage: RandomRoll"), std::string::npos);
+}
+
 }  // namespace
