@@ -27,6 +27,8 @@ GAMEUISTATE& State() {
     return s_state;
 }
 
+uint32_t Now() { return State().clock != nullptr ? State().clock() : OsGetAsyncTimeMsPrecise(); }
+
 void PlayInterfaceSound(const char* name) {
     if (State().sounds.interfaceSound != nullptr) {
         State().sounds.interfaceSound(name);
@@ -705,7 +707,7 @@ int CGGameUI::Idle(const void*, void*) {
         if (uint32_t(lua_getgccount(L)) <= kMemoryLimitKB) {
             s.memoryWarningDeadline = 0;
         } else {
-            uint32_t now = OsGetAsyncTimeMsPrecise();
+            uint32_t now = Now();
             if (s.memoryWarningDeadline == 0) {
                 s.memoryWarningDeadline = (now + kMemoryGraceMs) | 1u;
                 FrameScript_SignalEvent(EVENT_MEMORY_EXHAUSTED);
@@ -821,7 +823,7 @@ int CGGameUI::OnGameUIEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
             if (msg->IsOverrun()) {
                 break;
             }
-            uint32_t at = OsGetAsyncTimeMsPrecise() + delay;
+            uint32_t at = Now() + delay;
             s.corpseReclaimDelay = at != 0 ? at : 1;
             if (s.corpseInRange != 0) {
                 FrameScript_SignalEvent(EVENT_CORPSE_IN_RANGE);
@@ -879,6 +881,8 @@ void CGGameUI::SetSounds(const GAMEUISOUNDS* sounds) {
 }
 
 void CGGameUI::SetStepTrace(void (*trace)(const char*, const char*)) { s_trace = trace; }
+
+void CGGameUI::SetClock(uint32_t (*clock)()) { State().clock = clock; }
 
 bool CGGameUI::IsInWorld() { return State().inWorld; }
 

@@ -106,6 +106,9 @@ public:
     // Every step of the life cycle's sequences ("InitializeGame",
     // "Initialize", "EnterWorld"...) as it runs; null stops the trace.
     static void SetStepTrace(void (*trace)(const char* sequence, const char* step));
+    // The millisecond clock the interface's timers read (null: the
+    // client's precise clock); tests start it just below the wrap.
+    static void SetClock(uint32_t (*clock)());
     static void SetSounds(const GAMEUISOUNDS* sounds);
     static bool IsInWorld();
     static bool IsInitialized();

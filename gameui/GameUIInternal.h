@@ -52,9 +52,13 @@ struct GAMEUISTATE {
     uint64_t party[4] = {0, 0, 0, 0};
     GAMEUIPEERS peers;
     GAMEUISOUNDS sounds = {nullptr, nullptr, nullptr};
+    uint32_t (*clock)() = nullptr;
 };
 
 GAMEUISTATE& State();
+
+// The interface's millisecond clock.
+uint32_t Now();
 
 // Plays through the sound hooks (or the sound library).
 void PlayInterfaceSound(const char* name);

@@ -37,8 +37,6 @@ struct NEARESTLIST {
 };
 NEARESTLIST s_nearest;
 
-uint32_t Now() { return OsGetAsyncTimeMsPrecise(); }
-
 // Whether `since` lies at least `ms` before now, on the wrapping clock.
 bool Elapsed(uint32_t since, uint32_t ms) { return int32_t(Now() - since) >= int32_t(ms); }
 

@@ -315,4 +315,73 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     ClientServices_Disconnect();
 }
 
+// Gulls at 3, 6 and 9 yards from the player, one beyond the search radius
+// and one that cycling never offers.
+constexpr uint64_t kGulls[] = {0xF130000000005001ull, 0xF130000000005002ull, 0xF130000000005003ull,
+                               0xF130000000005004ull, 0xF130000000005005ull};
+uint32_t s_now = 0;
+
+WorldServerConfig Flock() {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    objwrite::Movement at;
+    at.x = 100.0f;
+    at.y = 200.0f;
+    objwrite::UpdateWriter w;
+    // The player's own flag makes it player-controlled: creatures without
+    // a faction are neutral to it, so attackable.
+    w.Create(
+        4, kHero, at,
+        objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 250}, {"UNIT_FIELD_LEVEL", 12}, {"UNIT_FIELD_FLAGS", 0x8}}),
+        1);
+    const float distances[] = {6.0f, 3.0f, 9.0f, 30.0f, 4.0f};
+    const uint32_t flags[] = {0, 0, 0, 0, 0x4000};
+    for (int i = 0; i < 5; ++i) {
+        objwrite::Movement g = at;
+        g.x += distances[i];
+        w.Create(3, kGulls[i], g,
+                 objwrite::Base(kGulls[i], 9, {{"UNIT_FIELD_HEALTH", 30}, {"UNIT_FIELD_FLAGS", flags[i]}}));
+    }
+    wc.replies[61] = {ServerMsg(169, w.Update())};
+    return wc;
+}
+
+TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
+    s_now = 0xFFFFF000u;  // the clock wraps during the test
+    CGGameUI::SetClock([] { return s_now; });
+    RoadServers road(Flock());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && ClntObjMgrActiveCount() == 6; }));
+    struct Step {
+        uint32_t wait;
+        const char* chunk;
+        uint64_t target;
+    };
+    const Step steps[] = {
+        {0, "TargetNearestEnemy()", kGulls[1]},
+        {1000, "TargetNearestEnemy()", kGulls[0]},
+        {2999, "TargetNearestEnemy()", kGulls[2]},
+        {100, "TargetNearestEnemy()", kGulls[1]},
+        {100, "TargetNearestEnemy(1)", kGulls[2]},
+        {100, "TargetNearestEnemy('true')", kGulls[0]},
+        {3000, "TargetNearestEnemy()", kGulls[1]},
+        {100, "TargetLastEnemy()", kGulls[1]},
+        {100, "ClearTarget()", 0},
+        {100, "TargetLastEnemy()", kGulls[1]},
+        {100, "TargetUnit('player')", kHero},
+    };
+    for (const Step& step : steps) {
+        s_now += step.wait;
+        FrameScript_Execute(step.chunk, "test");
+        EXPECT_EQ(CGGameUI::GetLockedTarget(), step.target) << step.chunk << " after " << step.wait;
+    }
+    EXPECT_EQ(Global("ClearTarget()"), "1");
+    EXPECT_EQ(Global("ClearTarget()"), "nil");
+    ClientDestroyGame(0, 0, 0);
+    CGGameUI::SetClock(nullptr);
+    ClientServices_Disconnect();
+}
+
 }  // namespace
