@@ -717,6 +717,7 @@ int CGGameUI::Idle(const void*, void*) {
         }
     }
     UpdateInteractTarget();
+    UpdateCorpseDistance();
     if (State().reloadUI) {
         Shutdown();
         Initialize();

@@ -162,6 +162,14 @@ public:
                                 int indoors);
     static void SetMinimapZoneText(const char* text);
 
+    //                  interface: death and the corpse
+    static void SetActiveCorpse(uint64_t guid);
+    static void UpdateCorpseLocation();
+    static void UpdateCorpseDistance();
+    static void GetCorpseLocation(int32_t* mapId, float position[3]);
+    static void SetRepopTimeLeft(uint32_t milliseconds);
+    static void OpenResurrectRequest(const char* name);
+
     //                  interface: item pushes
     static void OnItemPush(uint64_t player, uint32_t bagSlot, int32_t itemId, int32_t extra, uint32_t randomProperty,
                            int32_t pushed, int32_t announce);

@@ -106,7 +106,15 @@ void GameUIFillImports() {
     imports.hasControl = [] { return CGGameUI::HasControl(); };
     imports.onClientControlChanged = [](int controlled) { CGGameUI::OnClientControlChanged(controlled); };
     imports.updateActivePlayer = [] { CGGameUI::UpdateActivePlayer(); };
-    imports.setRepopTimeLeft = nullptr;
+    imports.setRepopTimeLeft = [](uint32_t milliseconds) { CGGameUI::SetRepopTimeLeft(milliseconds); };
+    imports.setActiveCorpse = [](uint64_t corpse) { CGGameUI::SetActiveCorpse(corpse); };
+    imports.openResurrectRequest = [](const char* name) { CGGameUI::OpenResurrectRequest(name); };
+    imports.refresh = [](uint32_t what, int32_t) {
+        // the other refreshes belong to the panels and books
+        if (what == GAMEUIREFRESH_CORPSE_LOCATION) {
+            CGGameUI::UpdateCorpseLocation();
+        }
+    };
     imports.addChatMessage = [](const char* text, uint32_t chatType, uint64_t, uint32_t, const char*) {
         if (State().peers.addChatMessage != nullptr) {
             State().peers.addChatMessage(text, chatType);

@@ -29,6 +29,8 @@ extern const GAMEUISCRIPTFUNCTION kQueryFunctions[];
 extern const uint32_t kQueryFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kRequestFunctions[];
 extern const uint32_t kRequestFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kCorpseFunctions[];
+extern const uint32_t kCorpseFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -398,7 +400,7 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kTargetingFunctions, &kTargetingFunctionCount}, {kWorldClickFunctions, &kWorldClickFunctionCount},
     {kCursorFunctions, &kCursorFunctionCount},       {kSettingsFunctions, &kSettingsFunctionCount},
     {kZoneFunctions, &kZoneFunctionCount},           {kQueryFunctions, &kQueryFunctionCount},
-    {kRequestFunctions, &kRequestFunctionCount},
+    {kRequestFunctions, &kRequestFunctionCount},     {kCorpseFunctions, &kCorpseFunctionCount},
 };
 
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {

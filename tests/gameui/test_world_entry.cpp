@@ -343,6 +343,18 @@ WorldServerConfig Flock() {
                  objwrite::Base(kGulls[i], 9, {{"UNIT_FIELD_HEALTH", 30}, {"UNIT_FIELD_FLAGS", flags[i]}}));
     }
     wc.replies[61] = {ServerMsg(169, w.Update())};
+    // The corpse lies 40 yards east; it may be reclaimed in 5 seconds.
+    Bytes corpse;
+    PutU8(corpse, 1);
+    PutU32(corpse, 0);
+    for (float v : {140.0f, 200.0f, 0.0f}) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        PutU32(corpse, bits);
+    }
+    Bytes delay;
+    PutU32(delay, 5000);
+    wc.replies[kNext] = {ServerMsg(0x214, corpse), ServerMsg(0x267, delay)};
     return wc;
 }
 
@@ -379,6 +391,33 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
     }
     EXPECT_EQ(Global("ClearTarget()"), "1");
     EXPECT_EQ(Global("ClearTarget()"), "nil");
+
+    // Death: the release countdown in whole seconds; the corpse at exactly
+    // 40 yards is in range, with its reclaim delay; reclaiming before any
+    // corpse object was seen names none.
+    CGGameUI::SetRepopTimeLeft(2500);
+    EXPECT_EQ(Global("GetReleaseTimeRemaining()"), "2");
+    s_now += 1000;
+    EXPECT_EQ(Global("GetReleaseTimeRemaining()"), "1");
+    s_now += 2000;
+    EXPECT_EQ(Global("GetReleaseTimeRemaining()"), "0");
+    Forget();
+    Ask(kNext);
+    ASSERT_TRUE(Pump([] {
+        CGGameUI::Idle(nullptr, nullptr);
+        return Saw("CORPSE_IN_RANGE") && CGGameUI::IsInWorld() && Global("GetCorpseRecoveryDelay()") != "0";
+    })) << Seen();
+    EXPECT_EQ(Global("GetCorpseRecoveryDelay()"), "5");
+    s_now += 1;
+    EXPECT_EQ(Global("GetCorpseRecoveryDelay()"), "4");
+    FrameScript_Execute("RetrieveCorpse()", "test");
+    Settle();
+    std::vector<Bytes> reclaims = Received(0x1D0);
+    ASSERT_EQ(reclaims.size(), 1u);
+    EXPECT_EQ(reclaims[0], Bytes({0xD0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    CGGameUI::UpdateCorpseLocation();
+    EXPECT_TRUE(Saw("CORPSE_OUT_OF_RANGE"));
+
     ClientDestroyGame(0, 0, 0);
     CGGameUI::SetClock(nullptr);
     ClientServices_Disconnect();
