@@ -170,6 +170,11 @@ public:
     static void SetRepopTimeLeft(uint32_t milliseconds);
     static void OpenResurrectRequest(const char* name);
 
+    //                  interface: invitations
+    static void OpenPartyInvite(const char* inviter);
+    static void CancelPartyInvite();
+    static void OpenGuildInvite(const char* inviter, const char* guild);
+
     //                  interface: item pushes
     static void OnItemPush(uint64_t player, uint32_t bagSlot, int32_t itemId, int32_t extra, uint32_t randomProperty,
                            int32_t pushed, int32_t announce);

@@ -172,6 +172,9 @@ void GameUIFillImports() {
         CGGameUI::NewZoneFeedback(zoneId, zone, subZone, own, inside);
     };
     imports.setMinimapZoneText = [](const char* text) { CGGameUI::SetMinimapZoneText(text); };
+    imports.openPartyInvite = [](const char* inviter) { CGGameUI::OpenPartyInvite(inviter); };
+    imports.cancelPartyInvite = [] { CGGameUI::CancelPartyInvite(); };
+    imports.openGuildInvite = [](const char* inviter, const char* guild) { CGGameUI::OpenGuildInvite(inviter, guild); };
     imports.activePlayerInWorld = [](int entered) {
         if (entered != 0) {
             CGGameUI::EnterWorld();

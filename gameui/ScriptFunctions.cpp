@@ -31,6 +31,8 @@ extern const GAMEUISCRIPTFUNCTION kRequestFunctions[];
 extern const uint32_t kRequestFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kCorpseFunctions[];
 extern const uint32_t kCorpseFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kInviteFunctions[];
+extern const uint32_t kInviteFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -401,6 +403,7 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kCursorFunctions, &kCursorFunctionCount},       {kSettingsFunctions, &kSettingsFunctionCount},
     {kZoneFunctions, &kZoneFunctionCount},           {kQueryFunctions, &kQueryFunctionCount},
     {kRequestFunctions, &kRequestFunctionCount},     {kCorpseFunctions, &kCorpseFunctionCount},
+    {kInviteFunctions, &kInviteFunctionCount},
 };
 
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {

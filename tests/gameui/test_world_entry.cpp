@@ -275,6 +275,17 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(CGUnitScriptReferences(kHero), 1u);
     CGGameUI::HandleSpriteClick(kGull, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
 
+    // Guild commands by name: the leader by "target" and an empty message
+    // of the day carry no text; an empty name to remove is sent as it is.
+    FrameScript_Execute(
+        "GuildSetLeaderByName('Target') GuildSetMOTD('') GuildUninviteByName('') "
+        "GuildSetLeaderByName('Wren')",
+        "test");
+    Settle();
+    EXPECT_EQ(Received(0x90), (std::vector<Bytes>{{0x90, 0, 0, 0}, {0x90, 0, 0, 0, 'W', 'r', 'e', 'n', 0}}));
+    EXPECT_EQ(Received(0x91), (std::vector<Bytes>{{0x91, 0, 0, 0}}));
+    EXPECT_EQ(Received(0x8E), (std::vector<Bytes>{{0x8E, 0, 0, 0, 0}}));
+
     // Losing control (twice) clears the target and tells the scripts once;
     // regaining it gives the player its movement back.
     Forget();
