@@ -141,4 +141,17 @@ TEST(SavedVariables, AFileRunsNoCodeAndStopsAtWhatItCannotRead) {
     EXPECT_FALSE(SavedVariablesRead(s.L, deep.data(), uint32_t(deep.size()), "deep"));
 }
 
+TEST(SavedVariables, AccountNamesBecomeOnlyPlainFolders) {
+    struct Case {
+        const char* name;
+        bool fit;
+    };
+    const Case cases[] = {{"PLAYER", true},    {"Wren.Tide", true}, {"..", false},  {"a..b", false},
+                          {"up\\down", false}, {"up/down", false},  {"c:", false},  {"bell\x07", false},
+                          {"", false},         {nullptr, false},    {"\x7f", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(GameUINameIsPathPart(c.name), c.fit) << (c.name != nullptr ? c.name : "(null)");
+    }
+}
+
 }  // namespace
