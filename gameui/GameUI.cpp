@@ -635,6 +635,7 @@ void CGGameUI::InitializeGame() {
     State().gameStarted = true;
     // The objects' calls come here only while an interface can stand: a
     // client run without its script host keeps whatever table it set.
+    SettingsReset();
     State().importsFilled = FrameScript_HasContext();
     if (State().importsFilled) {
         GameUIFillImports();

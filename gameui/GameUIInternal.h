@@ -71,6 +71,8 @@ void SendGuidMessage(uint32_t id, uint64_t guid);
 // cycle resets.
 void TargetingReset();
 void ZoneTextReset();
+// The count of the scripts' own console variables starts again.
+void SettingsReset();
 
 // The arguments of the objects' "format of kinds": %s, %d, %u, %f, %c
 // read from the list into a table for the checked formatter.

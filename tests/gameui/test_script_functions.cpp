@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         s_ran.clear();
         ConsoleCommandInitialize();
-        for (const char* name : {"echo", "run", "set"}) {
+        for (const char* name : {"echo", "run", "set", "gxRestart"}) {
             ConsoleCommandRegister(
                 name,
                 [](const char* command, const char* arguments) {
@@ -32,6 +32,9 @@ protected:
         }
         CVar::Register("realmList", nullptr, 0, "127.0.0.1", nullptr, CATEGORY_NET, false, nullptr);
         CVar::Register("lanternGlow", nullptr, 0, "1", nullptr, CATEGORY_DEFAULT, false, nullptr);
+        for (const char* name : {"gamma", "smallCull", "frillDensity", "gxResolution"}) {
+            CVar::Register(name, nullptr, 0, "0", nullptr, CATEGORY_GRAPHICS, false, nullptr);
+        }
         uitest::StartScripts();
         GameUIRegisterScriptFunctions();
         ScriptEventsRegisterFunctions();
@@ -128,6 +131,27 @@ TEST_F(ScriptFunctions, ClientQueriesAndRefusedFiles) {
     EXPECT_EQ(Run("l = GetLocale()"), "");
     CURRENT_LANGUAGE = language;
     EXPECT_EQ(uitest::Global("l"), "xxYY");
+}
+
+TEST_F(ScriptFunctions, VideoOptionsAndResolutions) {
+    EXPECT_EQ(Run("SetWorldDetail(2.9) d = GetWorldDetail()"), "");
+    EXPECT_EQ(uitest::Global("d"), "2");
+    EXPECT_STREQ(CVar::Lookup("frillDensity")->GetString(), "48");
+    EXPECT_NE(Run("SetWorldDetail(3)").find("value must be in the range 0, 2"), std::string::npos);
+    EXPECT_EQ(Run("SetGamma(0.25) g = GetGamma()"), "");
+    EXPECT_EQ(uitest::Global("g"), "0.25");
+    EXPECT_FLOAT_EQ(CVar::Lookup("gamma")->GetFloat(), 0.75f);
+    // Without widescreen the four fixed resolutions; a position past the
+    // end picks the last, none the first; the current one restarts nothing.
+    EXPECT_EQ(Run("r = table.concat({GetScreenResolutions()}, ' ')"), "");
+    EXPECT_EQ(uitest::Global("r"), "800x600 1024x768 1280x1024 1600x1200");
+    s_ran.clear();
+    EXPECT_EQ(Run("SetScreenResolution(99) c = GetCurrentResolution()"), "");
+    EXPECT_STREQ(CVar::Lookup("gxResolution")->GetString(), "1600x1200");
+    EXPECT_EQ(uitest::Global("c"), "4");
+    EXPECT_EQ(Run("SetScreenResolution(4) SetScreenResolution()"), "");
+    EXPECT_STREQ(CVar::Lookup("gxResolution")->GetString(), "800x600");
+    EXPECT_EQ(s_ran, (std::vector<std::string>{"gxRestart ", "gxRestart "}));
 }
 
 TEST_F(ScriptFunctions, MoneySplitsCountFromTheRight) {
