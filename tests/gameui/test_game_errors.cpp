@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Archive.h"
 #include "gameui/GameUI.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
@@ -57,6 +58,7 @@ protected:
         CGGameUI::SetSounds(nullptr);
         m_listener.UnregisterAllScriptEvents();
         FrameScript_Destroy();
+        QFile::Destroy();  // the folder table the script host's start looked through
     }
     static std::string Seen() {
         const char* text = nullptr;
