@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/GameTime.h"
+#include "app/SoundScripts.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
@@ -238,6 +239,8 @@ const CLIENTSTEP kGameStart[] = {
              *hour = time.m_hour;
              *minute = time.m_minute;
          };
+         peers.registerSoundScriptFunctions = SoundRegisterScriptFunctions;
+         peers.unregisterSoundScriptFunctions = SoundUnregisterScriptFunctions;
          CGGameUI::SetPeers(&peers);
          CGGameUI::InitializeGame();
      }},

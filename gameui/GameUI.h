@@ -82,6 +82,10 @@ struct GAMEUIPEERS {
     void (*setCameraTarget)(uint64_t guid) = nullptr;
     // The game clock's hour and minute.
     void (*gameTime)(int32_t* hour, int32_t* minute) = nullptr;
+    // The sound script functions the shell keeps, registered again in
+    // every fresh script state of the interface.
+    void (*registerSoundScriptFunctions)() = nullptr;
+    void (*unregisterSoundScriptFunctions)() = nullptr;
 };
 
 class CGGameUI {

@@ -10,6 +10,7 @@
 #include "events/Events.h"
 #include "gameui/GameUIInternal.h"
 #include "objects/Objects.h"
+#include "sound/Sound.h"
 #include "ui/FrameScript.h"
 
 using namespace gameui;
@@ -449,7 +450,12 @@ const MODULEROW kModuleRegister[] = {
     {"UIMacrosRegisterScriptFunctions", nullptr},
     {"InputControlRegisterScriptFunctions", nullptr},
     {"CameraRegisterScriptFunctions", nullptr},
-    {"SoundRegisterScriptFunctions", nullptr},
+    {"SoundRegisterScriptFunctions",
+     [] {
+         if (State().peers.registerSoundScriptFunctions != nullptr) {
+             State().peers.registerSoundScriptFunctions();
+         }
+     }},
     {"SpellRegisterScriptFunctions", nullptr},
     {"ScriptEventsRegisterFunctions", ScriptEventsRegisterFunctions},
     {"ActionBarRegisterScriptFunctions", nullptr},
@@ -475,7 +481,7 @@ const MODULEROW kModuleRegister[] = {
     {"CraftInfoRegisterScriptFunctions", nullptr},
     {"WorldMapRegisterScriptFunctions", nullptr},
     {"ReputationInfoRegisterScriptFunctions", nullptr},
-    {"SndInterfaceRegisterVocalScriptFunctions", nullptr},
+    {"SndInterfaceRegisterVocalScriptFunctions", SndInterfaceRegisterVocalScriptFunctions},
     {"TabardCreationRegisterScriptFunctions", nullptr},
     {"GuildRegistrarRegisterScriptFunctions", nullptr},
     {"DuelInfoRegisterScriptFunctions", nullptr},
@@ -497,7 +503,12 @@ const MODULEROW kModuleUnregister[] = {
     {"UIMacrosUnegisterScriptFunctions", nullptr},
     {"InputControlUnregisterScriptFunctions", nullptr},
     {"CameraUnregisterScriptFunctions", nullptr},
-    {"SoundUnregisterScriptFunctions", nullptr},
+    {"SoundUnregisterScriptFunctions",
+     [] {
+         if (State().peers.unregisterSoundScriptFunctions != nullptr) {
+             State().peers.unregisterSoundScriptFunctions();
+         }
+     }},
     {"SpellUnregisterScriptFunctions", nullptr},
     {"ScriptEventsUnregisterFunctions", ScriptEventsUnregisterFunctions},
     {"ActionBarUnregisterScriptFunctions", nullptr},
@@ -572,6 +583,7 @@ void LoadScriptFunctions() {
 
 /// Removes them again, before the interface's state goes.
 void UnloadScriptFunctions() {
+    SndInterfaceUnregisterVocalScriptFunctions();
     UnregisterSimpleFrameScriptMethods();
     GameUIUnregisterScriptFunctions();
     RunModules(kModuleUnregister);

@@ -189,6 +189,8 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     }
     EXPECT_EQ(Seen(), "VARIABLES_LOADED");
     EXPECT_EQ(Global("LighthouseEntries"), "1");
+    // The fresh script state has the shell's sound functions again.
+    EXPECT_EQ(Global("type(PlaySound)"), "function");
 
     // The player's creation enters the world: the event, then every unit
     // event of the player once.
