@@ -34,6 +34,8 @@ extern const GAMEUISCRIPTFUNCTION kCorpseFunctions[];
 extern const uint32_t kCorpseFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kInviteFunctions[];
 extern const uint32_t kInviteFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kCinematicFunctions[];
+extern const uint32_t kCinematicFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -404,7 +406,7 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kCursorFunctions, &kCursorFunctionCount},       {kSettingsFunctions, &kSettingsFunctionCount},
     {kZoneFunctions, &kZoneFunctionCount},           {kQueryFunctions, &kQueryFunctionCount},
     {kRequestFunctions, &kRequestFunctionCount},     {kCorpseFunctions, &kCorpseFunctionCount},
-    {kInviteFunctions, &kInviteFunctionCount},
+    {kInviteFunctions, &kInviteFunctionCount},       {kCinematicFunctions, &kCinematicFunctionCount},
 };
 
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {

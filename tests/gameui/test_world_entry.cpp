@@ -191,6 +191,7 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(Global("LighthouseEntries"), "1");
     // The fresh script state has the shell's sound functions again.
     EXPECT_EQ(Global("type(PlaySound)"), "function");
+    EXPECT_EQ(Global("InCinematic()"), "nil");
 
     // The player's creation enters the world: the event, then every unit
     // event of the player once.
