@@ -201,6 +201,19 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(Seen().rfind("PLAYER_ENTERING_WORLD|", 0), 0u) << Seen();
     EXPECT_TRUE(Saw("UNIT_HEALTH player"));
     EXPECT_TRUE(Saw("UNIT_LEVEL player"));
+    // Every watched word fires once: 40 aura words and 5 aura flag words,
+    // 6 of the 7 resistance words.
+    auto count = [](const std::string& line) {
+        std::string seen = "|" + Seen() + "|";
+        size_t n = 0;
+        for (size_t at = seen.find("|" + line + "|"); at != std::string::npos;
+             at = seen.find("|" + line + "|", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("UNIT_AURA player"), 45u);
+    EXPECT_EQ(count("UNIT_RESISTANCES player"), 6u);
     EXPECT_EQ(CGUnitScriptReferences(kHero), 1u);
 
     // A field change fires the unit event; the refused item shows its text
