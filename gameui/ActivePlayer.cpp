@@ -37,10 +37,10 @@ CGObject_C* ObjectOf(uint64_t guid) {
 void CGGameUI::OnClientControlChanged(int hasControl) {
     GAMEUISTATE& s = State();
     int32_t flag = hasControl != 0 ? 1 : 0;
-    if (flag == s.hasControl) {
+    if (flag == s.m_hasControl) {
         return;
     }
-    s.hasControl = flag;
+    s.m_hasControl = flag;
     uint64_t player = ClntObjMgrGetActivePlayer();
     if (flag != 0) {
         if (CGUnit_C::m_activeMover == 0 && player != 0) {
@@ -97,4 +97,4 @@ void CGGameUI::UnitNameUpdate(uint64_t guid) {
     }
 }
 
-bool CGGameUI::HasControl() { return State().hasControl != 0; }
+bool CGGameUI::HasControl() { return State().m_hasControl != 0; }

@@ -22,7 +22,7 @@ int Script_OpeningCinematic(lua_State*) {
 }
 
 int Script_InCinematic(lua_State* L) {
-    if (State().inCinematic != 0) {
+    if (State().m_inCinematic != 0) {
         lua_pushnumber(L, 1);
     } else {
         lua_pushnil(L);

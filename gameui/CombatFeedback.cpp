@@ -30,10 +30,10 @@ const char* const g_spellMissStrings[] = {"NONE",   "PHYSICAL", "RESIST",  "IMMU
 const int32_t g_environmentalDamageTypes[] = {0, 0, 0, 2, 3, 2};
 
 struct ZONETEXTS {
-    std::string zone;
-    std::string subZone;
-    std::string realZone;
-    std::string minimapZone;
+    std::string m_zoneText;
+    std::string m_subZoneText;
+    std::string m_realZoneText;
+    std::string m_minimapZoneText;
 };
 ZONETEXTS s_zone;
 
@@ -91,17 +91,17 @@ void Signal(uint32_t slot) {
 }
 
 int Script_GetZoneText(lua_State* L) {
-    lua_pushstring(L, s_zone.zone.c_str());
+    lua_pushstring(L, s_zone.m_zoneText.c_str());
     return 1;
 }
 
 int Script_GetSubZoneText(lua_State* L) {
-    lua_pushstring(L, s_zone.subZone.c_str());
+    lua_pushstring(L, s_zone.m_subZoneText.c_str());
     return 1;
 }
 
 int Script_GetMinimapZoneText(lua_State* L) {
-    lua_pushstring(L, s_zone.minimapZone.c_str());
+    lua_pushstring(L, s_zone.m_minimapZoneText.c_str());
     return 1;
 }
 
@@ -155,12 +155,12 @@ void CGGameUI::ShowSpellMissFeedback(uint64_t guid, uint32_t reason) {
 void CGGameUI::NewZoneFeedback(int32_t areaId, const char* zone, const char* subZone, const char* realZone,
                                int indoors) {
     GAMEUISTATE& s = State();
-    bool newArea = areaId != s.areaID;
-    s.areaID = areaId;
-    bool changed = UpdateText(s_zone.zone, zone);
-    changed = UpdateText(s_zone.subZone, subZone) || changed;
-    if (realZone != nullptr && realZone[0] != 0 && QStrCmpI(s_zone.realZone.c_str(), realZone) != 0) {
-        s_zone.realZone = realZone;
+    bool newArea = areaId != s.m_areaID;
+    s.m_areaID = areaId;
+    bool changed = UpdateText(s_zone.m_zoneText, zone);
+    changed = UpdateText(s_zone.m_subZoneText, subZone) || changed;
+    if (realZone != nullptr && realZone[0] != 0 && QStrCmpI(s_zone.m_realZoneText.c_str(), realZone) != 0) {
+        s_zone.m_realZoneText = realZone;
     }
     if (newArea) {
         Signal(EVENT_ZONE_CHANGED_NEW_AREA);
@@ -170,7 +170,7 @@ void CGGameUI::NewZoneFeedback(int32_t areaId, const char* zone, const char* sub
 }
 
 void CGGameUI::SetMinimapZoneText(const char* text) {
-    if (UpdateText(s_zone.minimapZone, text)) {
+    if (UpdateText(s_zone.m_minimapZoneText, text)) {
         Signal(EVENT_MINIMAP_ZONE_CHANGED);
     }
 }

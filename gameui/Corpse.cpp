@@ -75,12 +75,12 @@ int Script_NotWhileDeadError(lua_State*) {
 }
 
 int Script_GetReleaseTimeRemaining(lua_State* L) {
-    lua_pushnumber(L, SecondsUntil(uint32_t(State().repopTime)));
+    lua_pushnumber(L, SecondsUntil(uint32_t(State().m_repopTime)));
     return 1;
 }
 
 int Script_GetCorpseRecoveryDelay(lua_State* L) {
-    lua_pushnumber(L, SecondsUntil(State().corpseReclaimDelay));
+    lua_pushnumber(L, SecondsUntil(State().m_corpseReclaimDelay));
     return 1;
 }
 
@@ -106,10 +106,10 @@ void CGGameUI::SetActiveCorpse(uint64_t guid) { s_corpseGUID = guid; }
 /// asked for again.
 void CGGameUI::UpdateCorpseLocation() {
     GAMEUISTATE& s = State();
-    s.corpseMapID = -1;
-    s.corpsePos[0] = s.corpsePos[1] = s.corpsePos[2] = 0.0f;
-    if (s.corpseInRange != 0) {
-        s.corpseInRange = 0;
+    s.m_corpseMapID = -1;
+    s.m_corpsePos[0] = s.m_corpsePos[1] = s.m_corpsePos[2] = 0.0f;
+    if (s.m_corpseInRange != 0) {
+        s.m_corpseInRange = 0;
         Signal(EVENT_CORPSE_OUT_OF_RANGE);
     }
     CGPlayer_C* player = ActivePlayer();
@@ -127,29 +127,29 @@ void CGGameUI::UpdateCorpseDistance() {
     GAMEUISTATE& s = State();
     CGPlayer_C* player = ActivePlayer();
     int32_t inRange = 0;
-    if (s.corpseMapID >= 0 && player != nullptr) {
+    if (s.m_corpseMapID >= 0 && player != nullptr) {
         NVeltrax::C3Vector p = player->GetPosition();
-        float dx = p.x - s.corpsePos[0];
-        float dy = p.y - s.corpsePos[1];
-        float dz = p.z - s.corpsePos[2];
+        float dx = p.x - s.m_corpsePos[0];
+        float dy = p.y - s.m_corpsePos[1];
+        float dz = p.z - s.m_corpsePos[2];
         inRange = dx * dx + dy * dy + dz * dz <= kCorpseRangeSq ? 1 : 0;
     }
-    if (inRange != s.corpseInRange) {
-        s.corpseInRange = inRange;
+    if (inRange != s.m_corpseInRange) {
+        s.m_corpseInRange = inRange;
         Signal(inRange != 0 ? EVENT_CORPSE_IN_RANGE : EVENT_CORPSE_OUT_OF_RANGE);
     }
 }
 
 void CGGameUI::GetCorpseLocation(int32_t* mapId, float position[3]) {
-    *mapId = State().corpseMapID;
+    *mapId = State().m_corpseMapID;
     for (int i = 0; i < 3; ++i) {
-        position[i] = State().corpsePos[i];
+        position[i] = State().m_corpsePos[i];
     }
 }
 
 void CGGameUI::SetRepopTimeLeft(uint32_t milliseconds) {
     uint32_t at = Now() + milliseconds;
-    State().repopTime = int32_t(at != 0 ? at : 1);
+    State().m_repopTime = int32_t(at != 0 ? at : 1);
 }
 
 void CGGameUI::OpenResurrectRequest(const char* name) {

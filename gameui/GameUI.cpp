@@ -117,7 +117,7 @@ void WindowPixels(int32_t* width, int32_t* height) {
 // The interface's frames go before the root: every frame without a parent
 // takes its children with it.
 void DestroySimpleTop() {
-    CSimpleTop* top = State().simpleTop;
+    CSimpleTop* top = State().m_simpleTop;
     if (top == nullptr) {
         return;
     }
@@ -134,7 +134,7 @@ void DestroySimpleTop() {
         delete frame;
     }
     delete top;
-    State().simpleTop = nullptr;
+    State().m_simpleTop = nullptr;
 }
 
 // The account folder "XVR\Account\<account>", false without an account name
@@ -183,8 +183,8 @@ int ScriptCommand(const char*, const char* arguments) {
 // "scaleui": a positive number becomes the interface's scale.
 int ScaleUICommand(const char*, const char* arguments) {
     float scale = arguments != nullptr ? QStrToFloat(arguments) : 0.0f;
-    if (scale > 0.0f && State().uiParent != nullptr) {
-        State().uiParent->SetLayoutScale(scale, false);
+    if (scale > 0.0f && State().m_UISimpleParent != nullptr) {
+        State().m_UISimpleParent->SetLayoutScale(scale, false);
     }
     return 1;
 }
@@ -231,8 +231,8 @@ const GAMEUISTEP kInitializeGame[] = {
     {"CGStableInfo::InitializeGame", nullptr},
     {"m_hasControl",
      [] {
-         State().hasControl = 1;
-         State().inCinematic = 0;
+         State().m_hasControl = 1;
+         State().m_inCinematic = 0;
      }},
     {"Initialize", [] { CGGameUI::Initialize(); }},
     {"SoundInterfaceSubSuppressUISoundCount", [] { SoundInterfaceSubSuppressUISoundCount(); }},
@@ -287,15 +287,15 @@ LOADRUN s_load;
 
 void RegisterCVars() {
     GAMEUISTATE& s = State();
-    s.statusBarCVar = CVar::Register("statusBarText", nullptr, 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
-    s.assistAttackCVar = CVar::Register("assistAttack", nullptr, 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
-    s.minimapZoomCVar = CVar::Register("minimapZoom", nullptr, 0, "3", nullptr, CATEGORY_DEFAULT, false, nullptr);
-    s.minimapInsideZoomCVar =
+    s.s_statusBarCVar = CVar::Register("statusBarText", nullptr, 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    s.s_assistAttackCVar = CVar::Register("assistAttack", nullptr, 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    s.s_minimapZoomCVar = CVar::Register("minimapZoom", nullptr, 0, "3", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    s.s_minimapInsideZoomCVar =
         CVar::Register("minimapInsideZoom", nullptr, 0, "3", nullptr, CATEGORY_DEFAULT, false, nullptr);
-    s.combatLogCVar = CVar::Register("combatLogOn", nullptr, 0, "1", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    s.s_combatLogCVar = CVar::Register("combatLogOn", nullptr, 0, "1", nullptr, CATEGORY_DEFAULT, false, nullptr);
     char distance[32];
     std::snprintf(distance, sizeof distance, "%f", 20.0);
-    s.targetNearestDistance =
+    s.s_targetNearestDistance =
         CVar::Register("targetNearestDistance", nullptr, 0, distance, CGGameUI::SetTargetNearestDistanceCallback,
                        CATEGORY_DEFAULT, false, nullptr);
     s.unitNameRenderMode = CVar::Register(
@@ -308,7 +308,7 @@ void CreateSimpleTop() {
     CSimpleTop* top = new CSimpleTop();
     top->m_mouseDownFilter = CGGameUI::FilterMouseDown;
     top->m_displaySizeCallback = CGGameUI::HandleDisplaySizeChanged;
-    State().simpleTop = top;
+    State().m_simpleTop = top;
 }
 
 void CheckInterfaceVersion() {
@@ -344,24 +344,24 @@ void LoadAddOnFiles() {
 }
 
 void FindNamedFrames() {
-    State().uiParent = SimpleFrameRegistryGetEntry("UIParent", 0);
-    State().gameTooltip = SimpleFrameRegistryGetEntry("GameTooltip", 0);
-    if (State().uiParent == nullptr) {
+    State().m_UISimpleParent = SimpleFrameRegistryGetEntry("UIParent", 0);
+    State().m_gameTooltip = SimpleFrameRegistryGetEntry("GameTooltip", 0);
+    if (State().m_UISimpleParent == nullptr) {
         Fatal(__LINE__, "m_UISimpleParent");
     }
-    if (State().gameTooltip == nullptr) {
+    if (State().m_gameTooltip == nullptr) {
         Fatal(__LINE__, "m_gameTooltip");
     }
-    FrameLayoutSetParentFrame(State().uiParent);
+    FrameLayoutSetParentFrame(State().m_UISimpleParent);
 }
 
 void ApplyWindowSize() {
     int32_t w = 0;
     int32_t h = 0;
     WindowPixels(&w, &h);
-    State().aspect = float(w) / float(h);
-    State().screenWidth = 0;
-    State().screenHeight = 0;
+    State().m_aspect = float(w) / float(h);
+    State().m_screenWidth = 0;
+    State().m_screenHeight = 0;
     CSizeEvent event;
     event.w = w;
     event.h = h;
@@ -385,7 +385,7 @@ const GAMEUISTEP kInitialize[] = {
     {"CursorInitialize",
      [] {
          CursorInitialize();
-         State().simpleTop->SetCursor(CursorGetModel());
+         State().m_simpleTop->SetCursor(CursorGetModel());
      }},
     {"FrameScript_Flush", [] { FrameScript_Flush(); }},
     {"FrameScript_LoadTextTables", [] { FrameScript_LoadTextTables("Interface\\FrameXML\\GlobalStrings.lua"); }},
@@ -417,10 +417,10 @@ const GAMEUISTEP kInitialize[] = {
      }},
     {"m_reloadUI",
      [] {
-         State().reloadUI = false;
-         State().areaID = 0;
-         State().restStartTime = 0;
-         State().repopTime = 0;
+         State().m_reloadUI = false;
+         State().m_areaID = 0;
+         State().m_restStartTime = 0;
+         State().m_repopTime = 0;
      }},
     {"EventRegister", [] { EventRegister(EVENT_ID_IDLE, CGGameUI::Idle); }},
     {"EnterWorld",
@@ -433,8 +433,8 @@ const GAMEUISTEP kInitialize[] = {
 };
 
 void WriteLayout() {
-    if (State().simpleTop != nullptr) {
-        SaveAccountData(3, SavePlacedFrames, State().simpleTop);
+    if (State().m_simpleTop != nullptr) {
+        SaveAccountData(3, SavePlacedFrames, State().m_simpleTop);
     }
 }
 
@@ -466,8 +466,8 @@ const GAMEUISTEP kShutdown[] = {
     {"EventUnregister", [] { EventUnregister(EVENT_ID_IDLE, CGGameUI::Idle); }},
     {"m_UISimpleParent",
      [] {
-         State().uiParent = nullptr;
-         State().gameTooltip = nullptr;
+         State().m_UISimpleParent = nullptr;
+         State().m_gameTooltip = nullptr;
          FrameLayoutSetParentFrame(nullptr);
      }},
 };
@@ -495,10 +495,10 @@ void SetCameraToPlayer() {
 }
 
 void ForgetCorpse() {
-    State().corpseMapID = -1;
-    State().corpsePos[0] = State().corpsePos[1] = State().corpsePos[2] = 0.0f;
-    if (State().corpseInRange != 0) {
-        State().corpseInRange = 0;
+    State().m_corpseMapID = -1;
+    State().m_corpsePos[0] = State().m_corpsePos[1] = State().m_corpsePos[2] = 0.0f;
+    if (State().m_corpseInRange != 0) {
+        State().m_corpseInRange = 0;
         FrameScript_SignalEvent(EVENT_CORPSE_OUT_OF_RANGE);
     }
 }
@@ -681,19 +681,19 @@ void CGGameUI::Shutdown() {
 
 /// Binds the interface to the world; nothing when it already is.
 void CGGameUI::EnterWorld() {
-    if (State().inWorld || !State().initialized) {
+    if (State().s_inWorld || !State().initialized) {
         return;
     }
-    State().inWorld = true;
+    State().s_inWorld = true;
     RunSteps("EnterWorld", kEnterWorld);
 }
 
 /// Unbinds the interface from the world; nothing unless it is bound.
 void CGGameUI::LeaveWorld() {
-    if (!State().inWorld) {
+    if (!State().s_inWorld) {
         return;
     }
-    State().inWorld = false;
+    State().s_inWorld = false;
     RunSteps("LeaveWorld", kLeaveWorld);
 }
 
@@ -706,20 +706,20 @@ int CGGameUI::Idle(const void*, void*) {
         }
         GAMEUISTATE& s = State();
         if (uint32_t(lua_getgccount(L)) <= kMemoryLimitKB) {
-            s.memoryWarningDeadline = 0;
+            s.s_memoryWarningDeadline = 0;
         } else {
             uint32_t now = Now();
-            if (s.memoryWarningDeadline == 0) {
-                s.memoryWarningDeadline = (now + kMemoryGraceMs) | 1u;
+            if (s.s_memoryWarningDeadline == 0) {
+                s.s_memoryWarningDeadline = (now + kMemoryGraceMs) | 1u;
                 FrameScript_SignalEvent(EVENT_MEMORY_EXHAUSTED);
-            } else if (int32_t(now - s.memoryWarningDeadline) >= 0) {
+            } else if (int32_t(now - s.s_memoryWarningDeadline) >= 0) {
                 EventPostClose();
             }
         }
     }
     UpdateInteractTarget();
     UpdateCorpseDistance();
-    if (State().reloadUI) {
+    if (State().m_reloadUI) {
         Shutdown();
         Initialize();
     }
@@ -727,17 +727,17 @@ int CGGameUI::Idle(const void*, void*) {
 }
 
 /// Asks for a reload on the next idle event.
-void CGGameUI::Reload() { State().reloadUI = true; }
+void CGGameUI::Reload() { State().m_reloadUI = true; }
 
 /// Applies a display size: texture filtering, the aspect, the scale; an
 /// aspect change reloads the interface.
 int CGGameUI::HandleDisplaySizeChanged(const CSizeEvent& event) {
     GAMEUISTATE& s = State();
-    if (s.screenWidth > 0 && s.screenHeight > 0 && s.screenWidth == event.w && s.screenHeight == event.h) {
+    if (s.m_screenWidth > 0 && s.m_screenHeight > 0 && s.m_screenWidth == event.w && s.m_screenHeight == event.h) {
         return 1;
     }
-    s.screenWidth = event.w;
-    s.screenHeight = event.h;
+    s.m_screenWidth = event.w;
+    s.m_screenHeight = event.h;
     bool fourThree = event.w >= 1024 && event.w / 4 == event.h / 3;
     CSimpleTexture::s_textureFilterMode = fourThree ? EGxTexFilter(0) : EGxTexFilter(1);
     int32_t aw = 4;
@@ -760,13 +760,13 @@ int CGGameUI::HandleDisplaySizeChanged(const CSizeEvent& event) {
         float narrow = 768.0f * aspect / 1024.0f;
         scale = narrow < scale ? narrow : scale;
     }
-    if (s.uiParent != nullptr) {
-        s.uiParent->SetLayoutScale(scale, true);
+    if (s.m_UISimpleParent != nullptr) {
+        s.m_UISimpleParent->SetLayoutScale(scale, true);
     }
-    float diff = aspect - s.aspect;
+    float diff = aspect - s.m_aspect;
     if (diff >= 0.001f || diff <= -0.001f) {
-        s.aspect = aspect;
-        s.reloadUI = true;
+        s.m_aspect = aspect;
+        s.m_reloadUI = true;
     }
     return 1;
 }
@@ -813,10 +813,10 @@ int CGGameUI::OnGameUIEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
             if (msg->IsOverrun()) {
                 break;
             }
-            s.corpseMapID = map;
-            s.corpsePos[0] = x;
-            s.corpsePos[1] = y;
-            s.corpsePos[2] = z;
+            s.m_corpseMapID = map;
+            s.m_corpsePos[0] = x;
+            s.m_corpsePos[1] = y;
+            s.m_corpsePos[2] = z;
             break;
         }
         case 0x267: {
@@ -826,8 +826,8 @@ int CGGameUI::OnGameUIEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
                 break;
             }
             uint32_t at = Now() + delay;
-            s.corpseReclaimDelay = at != 0 ? at : 1;
-            if (s.corpseInRange != 0) {
+            s.m_corpseReclaimDelay = at != 0 ? at : 1;
+            if (s.m_corpseInRange != 0) {
                 FrameScript_SignalEvent(EVENT_CORPSE_IN_RANGE);
             }
             break;
@@ -886,15 +886,15 @@ void CGGameUI::SetStepTrace(void (*trace)(const char*, const char*)) { s_trace =
 
 void CGGameUI::SetClock(uint32_t (*clock)()) { State().clock = clock; }
 
-bool CGGameUI::IsInWorld() { return State().inWorld; }
+bool CGGameUI::IsInWorld() { return State().s_inWorld; }
 
 bool CGGameUI::IsInitialized() { return State().initialized; }
 
-bool CGGameUI::ReloadPending() { return State().reloadUI; }
+bool CGGameUI::ReloadPending() { return State().m_reloadUI; }
 
-CSimpleTop* CGGameUI::GetSimpleTop() { return State().simpleTop; }
+CSimpleTop* CGGameUI::GetSimpleTop() { return State().m_simpleTop; }
 
-CSimpleFrame* CGGameUI::GetUIParent() { return State().uiParent; }
+CSimpleFrame* CGGameUI::GetUIParent() { return State().m_UISimpleParent; }
 
 /// A name fit to be one folder of an account path.
 bool GameUINameIsPathPart(const char* name) {

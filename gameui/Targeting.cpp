@@ -82,7 +82,7 @@ int TargetUpdateProc(uint64_t guid, void* param) {
     if (unit == nullptr || !Cyclable(player, unit)) {
         return 1;
     }
-    float radius = State().targetNearestDistance != nullptr ? State().targetNearestDistance->GetFloat() : 20.0f;
+    float radius = State().s_targetNearestDistance != nullptr ? State().s_targetNearestDistance->GetFloat() : 20.0f;
     float distanceSq = DistanceSq(player, unit);
     if (distanceSq > radius * radius) {
         return 1;
@@ -168,7 +168,7 @@ void Assist(CGUnit_C* candidate) {
     }
     CGGameUI::Target(target, 0);
     CGPlayer_C* player = ActivePlayer();
-    if (player != nullptr && State().assistAttackCVar != nullptr && State().assistAttackCVar->GetInt() != 0) {
+    if (player != nullptr && State().s_assistAttackCVar != nullptr && State().s_assistAttackCVar->GetInt() != 0) {
         player->CombatModeEnter(target);
     }
 }
@@ -192,7 +192,7 @@ CGUnit_C* NamedCandidate(const char* name) {
     if (name != nullptr && name[0] != 0) {
         return UnitOf(CGGameUI::ClosestObjectMatch(name, TYPE_PLAYER));
     }
-    return UnitOf(State().lockedTarget);
+    return UnitOf(State().m_lockedTarget);
 }
 
 void NotFound(const char* name) {
@@ -245,8 +245,8 @@ int Script_TargetNearestEnemy(lua_State* L) {
 }
 
 int Script_TargetLastEnemy(lua_State*) {
-    if (State().lastEnemyTarget != 0) {
-        CGGameUI::Target(State().lastEnemyTarget, 0);
+    if (State().m_lastEnemyTarget != 0) {
+        CGGameUI::Target(State().m_lastEnemyTarget, 0);
     }
     return 0;
 }
@@ -300,7 +300,7 @@ int Script_FollowByName(lua_State* L) {
 }
 
 int Script_ClearTarget(lua_State* L) {
-    bool had = State().lockedTarget != 0;
+    bool had = State().m_lockedTarget != 0;
     CGGameUI::Target(0, 0);
     if (had) {
         lua_pushnumber(L, 1);
@@ -316,10 +316,10 @@ namespace gameui {
 
 void TargetingReset() {
     s_nearest = NEARESTLIST();
-    State().lockedTarget = 0;
-    State().lastEnemyTarget = 0;
-    State().interactTarget = 0;
-    State().currentObjectTrack = 0;
+    State().m_lockedTarget = 0;
+    State().m_lastEnemyTarget = 0;
+    State().m_interactTarget = 0;
+    State().m_currentObjectTrack = 0;
 }
 
 // The targeting rows of the game interface's own table.
@@ -347,19 +347,19 @@ void CGGameUI::Target(uint64_t guid, int cycling) {
     if (cycling == 0) {
         s_nearest.buildTime = 0;
     }
-    if (guid == s.lockedTarget) {
+    if (guid == s.m_lockedTarget) {
         return;
     }
     CGPlayer_C* player = ActivePlayer();
-    CGUnit_C* old = UnitOf(s.lockedTarget);
+    CGUnit_C* old = UnitOf(s.m_lockedTarget);
     bool attacking =
         player != nullptr && CGPlayer_C::IsInCombatMode() && old != nullptr && AttackableByPlayer(player, old);
-    ClearTarget(s.lockedTarget, 0);
+    ClearTarget(s.m_lockedTarget, 0);
     SendGuidMessage(CMSG_SET_SELECTION, guid);
     if (guid == 0) {
         return;
     }
-    s.lockedTarget = guid;
+    s.m_lockedTarget = guid;
     if (CGObject_C* object = ObjectOf(guid)) {
         object->ShowHighlightType(HIGHLIGHT_TARGET);
         if (object->IsA(TYPE_UNIT)) {
@@ -367,7 +367,7 @@ void CGGameUI::Target(uint64_t guid, int cycling) {
             unit->UpdatePlayerName();
             CGUnitRegisterScript(guid);
             if (AttackableByPlayer(player, unit)) {
-                s.lastEnemyTarget = guid;
+                s.m_lastEnemyTarget = guid;
             }
         }
     } else {
@@ -376,8 +376,8 @@ void CGGameUI::Target(uint64_t guid, int cycling) {
     if (s.initialized) {
         FrameScript_SignalEvent(EVENT_PLAYER_TARGET_CHANGED);
     }
-    if (attacking && player != nullptr && s.lockedTarget != player->GetGUID()) {
-        player->CombatModeEnter(s.lockedTarget);
+    if (attacking && player != nullptr && s.m_lockedTarget != player->GetGUID()) {
+        player->CombatModeEnter(s.m_lockedTarget);
     }
 }
 
@@ -385,10 +385,10 @@ void CGGameUI::Target(uint64_t guid, int cycling) {
 /// server.
 void CGGameUI::ClearTarget(uint64_t guid, int notify) {
     GAMEUISTATE& s = State();
-    if (s.lockedTarget == 0 || (guid != 0 && guid != s.lockedTarget)) {
+    if (s.m_lockedTarget == 0 || (guid != 0 && guid != s.m_lockedTarget)) {
         return;
     }
-    uint64_t target = s.lockedTarget;
+    uint64_t target = s.m_lockedTarget;
     if (CGObject_C* object = ObjectOf(target)) {
         object->HideHighlightType(HIGHLIGHT_TARGET);
         if (object->IsA(TYPE_UNIT)) {
@@ -398,7 +398,7 @@ void CGGameUI::ClearTarget(uint64_t guid, int notify) {
     // The watch is dropped even when the unit is gone: its count follows
     // the target, not the object.
     CGUnitUnregisterScript(target);
-    s.lockedTarget = 0;
+    s.m_lockedTarget = 0;
     if (CGPlayer_C* player = ActivePlayer()) {
         player->CombatModeLeave();
     }
@@ -496,12 +496,12 @@ void CGGameUI::FollowByName(const char* name) {
     Follow(candidate);
 }
 
-uint64_t CGGameUI::GetLockedTarget() { return State().lockedTarget; }
+uint64_t CGGameUI::GetLockedTarget() { return State().m_lockedTarget; }
 
-uint64_t CGGameUI::GetLastEnemyTarget() { return State().lastEnemyTarget; }
+uint64_t CGGameUI::GetLastEnemyTarget() { return State().m_lastEnemyTarget; }
 
-uint64_t CGGameUI::GetInteractTarget() { return State().interactTarget; }
+uint64_t CGGameUI::GetInteractTarget() { return State().m_interactTarget; }
 
-uint64_t CGGameUI::GetCurrentObjectTrack() { return State().currentObjectTrack; }
+uint64_t CGGameUI::GetCurrentObjectTrack() { return State().m_currentObjectTrack; }
 
-void CGGameUI::SetCurrentObjectTrack(uint64_t guid) { State().currentObjectTrack = guid; }
+void CGGameUI::SetCurrentObjectTrack(uint64_t guid) { State().m_currentObjectTrack = guid; }

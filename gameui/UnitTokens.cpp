@@ -79,16 +79,16 @@ CGUnit_C* Script_GetUnitFromName(const char* token) {
         return UnitOf(PetOf(player));
     }
     if (Is(token, "target")) {
-        return UnitOf(State().lockedTarget);
+        return UnitOf(State().m_lockedTarget);
     }
     if (PartyIndex(token, &index)) {
         return UnitOf(PartyMember(index));
     }
     if (Is(token, "npc")) {
-        return UnitOf(State().interactTarget);
+        return UnitOf(State().m_interactTarget);
     }
     if (Is(token, "mouseover")) {
-        return UnitOf(State().currentObjectTrack);
+        return UnitOf(State().m_currentObjectTrack);
     }
     Unknown(token);
 }
@@ -107,16 +107,16 @@ uint64_t Script_GetGUIDFromName(const char* token) {
         return player != nullptr ? PetOf(player) : 0;
     }
     if (Is(token, "target")) {
-        return State().lockedTarget;
+        return State().m_lockedTarget;
     }
     if (PartyIndex(token, &index)) {
         return PartyMember(index);
     }
     if (Is(token, "npc")) {
-        return State().interactTarget;
+        return State().m_interactTarget;
     }
     if (Is(token, "mouseover")) {
-        return UnitOf(State().currentObjectTrack) != nullptr ? State().currentObjectTrack : 0;
+        return UnitOf(State().m_currentObjectTrack) != nullptr ? State().m_currentObjectTrack : 0;
     }
     Unknown(token);
 }
@@ -138,7 +138,7 @@ char** Script_GetNamesFromGUID(const uint64_t& guid, uint32_t& count) {
     if (guid == PetOf(player)) {
         Append(count, "pet");
     }
-    if (guid == State().lockedTarget) {
+    if (guid == State().m_lockedTarget) {
         Append(count, "target");
     }
     for (uint32_t i = 0; i < kPartyMembers; ++i) {
@@ -149,10 +149,10 @@ char** Script_GetNamesFromGUID(const uint64_t& guid, uint32_t& count) {
             break;
         }
     }
-    if (guid == State().interactTarget) {
+    if (guid == State().m_interactTarget) {
         Append(count, "npc");
     }
-    if (guid == State().currentObjectTrack) {
+    if (guid == State().m_currentObjectTrack) {
         Append(count, "mouseover");
     }
     return s_tokens;

@@ -177,15 +177,15 @@ void CGGameUI::HandleObjectTrackChange(uint64_t guid, uint64_t previous) {
         return;
     }
     GAMEUISTATE& s = State();
-    uint64_t before = previous != 0 ? previous : s.currentObjectTrack;
+    uint64_t before = previous != 0 ? previous : s.m_currentObjectTrack;
     if (before != 0) {
         player->m_localTarget = 0;
-        s.currentObjectTrack = 0;
+        s.m_currentObjectTrack = 0;
         if (CGObject_C* old = ObjectOf(before)) {
             old->HideHighlightType(HIGHLIGHT_MOUSEOVER);
         }
     }
-    s.currentObjectTrack = guid;
+    s.m_currentObjectTrack = guid;
     CGObject_C* object = ObjectOf(guid);
     if (object == nullptr) {
         return;
@@ -214,7 +214,7 @@ void CGGameUI::HandleObjectTrackChange(uint64_t guid, uint64_t previous) {
 /// A panel opens on an object: the open interaction closes first.
 void CGGameUI::SetInteractTarget(uint64_t guid, float maxDistanceSq) {
     CloseInteraction();
-    State().interactTarget = guid;
+    State().m_interactTarget = guid;
     s_interactMaxDistSq = maxDistanceSq;
     CGObject_C* object = ObjectOf(guid);
     if (object != nullptr && object->IsA(TYPE_GAMEOBJECT)) {
@@ -223,7 +223,7 @@ void CGGameUI::SetInteractTarget(uint64_t guid, float maxDistanceSq) {
 }
 
 void CGGameUI::ClearInteractTarget(uint64_t guid) {
-    if (guid != 0 && guid == State().interactTarget) {
+    if (guid != 0 && guid == State().m_interactTarget) {
         CloseInteraction();
     }
 }
@@ -231,11 +231,11 @@ void CGGameUI::ClearInteractTarget(uint64_t guid) {
 /// Ends the interaction; the panels that belong to it close with their
 /// libraries.
 void CGGameUI::CloseInteraction() {
-    uint64_t old = State().interactTarget;
+    uint64_t old = State().m_interactTarget;
     if (old == 0) {
         return;
     }
-    State().interactTarget = 0;
+    State().m_interactTarget = 0;
     CGObject_C* object = ObjectOf(old);
     if (object != nullptr && object->IsA(TYPE_GAMEOBJECT)) {
         static_cast<CGGameObject_C*>(object)->CloseInteraction();
@@ -245,7 +245,7 @@ void CGGameUI::CloseInteraction() {
 /// Once a frame: an interaction whose object went away or out of reach
 /// closes (at exactly the limit it stays open).
 void CGGameUI::UpdateInteractTarget() {
-    uint64_t guid = State().interactTarget;
+    uint64_t guid = State().m_interactTarget;
     if (guid == 0 || s_interactMaxDistSq <= 0.0f) {
         return;
     }

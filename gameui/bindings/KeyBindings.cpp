@@ -14,7 +14,7 @@ namespace {
 
 CGUIBindings* s_bindings = nullptr;
 
-int BindCommand(const char*, const char* arguments);
+int Bind_CommandHandler(const char*, const char* arguments);
 
 bool Equal(const std::string& a, const char* b) { return QStrCmpI(a.c_str(), b) == 0; }
 
@@ -46,7 +46,7 @@ CGUIBindings* CGUIBindings::Initialize(const char* path, CStatus* status) {
     if (path != nullptr) {
         s_bindings->Load(path, status);
     }
-    ConsoleCommandRegister("bind", BindCommand, CATEGORY_DEFAULT, nullptr);
+    ConsoleCommandRegister("bind", Bind_CommandHandler, CATEGORY_DEFAULT, nullptr);
     return s_bindings;
 }
 
@@ -203,7 +203,7 @@ int CGUIBindings::LoadBuffer(const char* path, const char* text, uint32_t size, 
 namespace {
 
 // The console's "bind KEY [COMMAND]".
-int BindCommand(const char*, const char* arguments) {
+int Bind_CommandHandler(const char*, const char* arguments) {
     if (arguments == nullptr || arguments[0] == 0 || s_bindings == nullptr) {
         return 0;
     }
