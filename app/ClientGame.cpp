@@ -6,9 +6,11 @@
 
 #include "app/ClientCommands.h"
 #include "app/GameTime.h"
+#include "app/SoundScripts.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
+#include "gameui/GameUI.h"
 #include "glue/GlueMgr.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
@@ -240,7 +242,19 @@ const CLIENTSTEP kGameStart[] = {
     {"ClntObjMgrSetMapID", [] { ClntObjMgrSetMapID(s_startMapId); }},
     {"CGUnit_C::ClientInitialize", [] { CGUnit_C::ClientInitialize(); }},
     {"SndInterfaceWorldInitialize", [] { SndInterfaceWorldInitialize(); }},
-    {"CGGameUI::InitializeGame", nullptr},
+    {"CGGameUI::InitializeGame",
+     [] {
+         GAMEUIPEERS peers;
+         peers.gameTime = [](int32_t* hour, int32_t* minute) {
+             const ZynTime& time = g_gameTime.Time();
+             *hour = time.m_hour;
+             *minute = time.m_minute;
+         };
+         peers.registerSoundScriptFunctions = SoundRegisterScriptFunctions;
+         peers.unregisterSoundScriptFunctions = SoundUnregisterScriptFunctions;
+         CGGameUI::SetPeers(&peers);
+         CGGameUI::InitializeGame();
+     }},
     {"CGWorldFrame::GetActiveCamera", [] { WorldFrameEnterGame(); }},
     {"PlayerNameInitialize", [] { PlayerNameInitialize(); }},
     {"WeaponTrailsInitialize", nullptr},
@@ -338,7 +352,7 @@ const CLIENTSTEP kGameStop[] = {
     {"WeaponTrailsShutdown", nullptr},
     {"PlayerNameShutdown", [] { PlayerNameShutdown(); }},
     {"CGWorldFrame::SetCameraTarget", [] { WorldFrameLeaveGame(); }},
-    {"CGGameUI::ShutdownGame", nullptr},
+    {"CGGameUI::ShutdownGame", [] { CGGameUI::ShutdownGame(); }},
     {"SndInterfaceWorldDestroy", [] { SndInterfaceWorldDestroy(); }},
     {"ClntObjMgrDestruct", [] { ClntObjMgrDestruct(ClntObjMgrGetCurrent()); }},
     {"ClntObjMgrDestroyShared", [] { ClntObjMgrDestroyShared(); }},

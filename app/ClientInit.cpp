@@ -13,6 +13,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
+#include "gameui/GameUI.h"
 #include "glue/GlueMgr.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
@@ -164,10 +165,12 @@ const CLIENTSTEP kClientStart[] = {
     {"FrameXML_RegisterDefault",
      [] {
          FrameXML_RegisterDefault();
+         CGGameUI::RegisterFrameFactories();
          WorldFrameRegisterFactory();
      }},
-    {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
     {"GlueScriptEventsInitialize", [] { GlueScriptEventsInitialize(); }},
+    {"ScriptEventsInitialize", [] { ScriptEventsInitialize(); }},
+    {"SimpleRegionsInitialize", [] { SimpleRegionsInitialize(); }},
     // The character appearance's variation index; without the race and
     // section tables no character is dressed (the message says why).
     {"CCharacterComponent::Initialize", [] { CCharacterComponent::Initialize(); }},

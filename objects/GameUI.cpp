@@ -669,3 +669,9 @@ const int32_t* GameUILanguageSpells(uint32_t* count) {
     }
     return spells;
 }
+
+void GameUIActivePlayerInWorld(int entered) {
+    if (s_imports.activePlayerInWorld != nullptr) {
+        s_imports.activePlayerInWorld(entered);
+    }
+}

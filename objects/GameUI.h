@@ -216,6 +216,9 @@ struct GAMEUIIMPORTS {
     // spell per language index (default none)
     void (*deleteCursorItem)() = nullptr;
     const int32_t* (*languageSpells)(uint32_t* count) = nullptr;
+    // The active player object enters the world (1: created or enabled
+    // again) or leaves it (0: disabled or destroyed).
+    void (*activePlayerInWorld)(int entered) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -397,5 +400,7 @@ void GameUINamePlateUpdateLevel(uint64_t guid);
 // player queries
 void GameUIDeleteCursorItem();
 const int32_t* GameUILanguageSpells(uint32_t* count);
+// the active player object's entry into and exit from the world
+void GameUIActivePlayerInWorld(int entered);
 
 #endif

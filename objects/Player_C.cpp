@@ -48,6 +48,9 @@ CGPlayer_C::CGPlayer_C(uint32_t time, const CClientObjCreate* create, const CGOb
 /// Clears the player's lists; the extension area's lists are unlinked and
 /// ended (the area itself is the record's).
 CGPlayer_C::~CGPlayer_C() {
+    if (m_activeHandlers != nullptr) {
+        GameUIActivePlayerInWorld(0);
+    }
     if (m_activeHandlers != nullptr && ClntObjMgrGetPlayerType() != PLAYER_BOT) {
         KillCombatTimers();
     }
@@ -80,11 +83,15 @@ void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
             ClientServices_CharacterSetInGame(1);
         }
     }
+    if (IsActivePlayer()) {
+        GameUIActivePlayerInWorld(1);
+    }
 }
 
 /// The active player's own handlers go with it; its mirror timers stop.
 void CGPlayer_C::Disable() {
     if (IsActivePlayer()) {
+        GameUIActivePlayerInWorld(0);
         UnsetActiveMirrorHandlers();
         for (const char* timer : {"EXHAUSTION", "BREATH", "FEIGNDEATH"}) {
             GameUISignalEvent(kEventMirrorTimerStop, "%s", timer);
@@ -97,6 +104,7 @@ void CGPlayer_C::Reenable() {
     CGUnit_C::Reenable();
     if (IsActivePlayer()) {
         SetActiveMirrorHandlers();
+        GameUIActivePlayerInWorld(1);
     }
 }
 

@@ -122,6 +122,8 @@ void FrameScript_CreateEvents(const char* const* names, uint32_t count);
 uint32_t FrameScript_GetEventCount();
 void FrameScript_SignalEvent(uint32_t index);
 void FrameScript_SignalEvent(uint32_t index, const char* format, ...);
+// The same with the values of the format in a list (null: no arguments).
+void FrameScript_SignalEventV(uint32_t index, const char* format, va_list* args);
 
 //                      interface: localised text
 int FrameScript_LoadTextTables(const char* path);

@@ -29,10 +29,12 @@ struct EVENTSLOT {
     std::vector<uint32_t*> cursors;
 };
 
-std::vector<EVENTSLOT>& Events() {
-    static std::vector<EVENTSLOT> s_events;
-    return s_events;
-}
+// At namespace scope, before the owner below: statics end in the reverse
+// order of their start, so the table outlives the owner that frees its
+// names at exit (a function-local table made at first use would end first).
+std::vector<EVENTSLOT> s_events;
+
+std::vector<EVENTSLOT>& Events() { return s_events; }
 
 void RemoveAt(EVENTSLOT& slot, uint32_t index) {
     slot.list.erase(slot.list.begin() + index);
@@ -374,6 +376,8 @@ void FrameScript_SignalEvent(uint32_t index, const char* format, ...) {
     Deliver(index, format, &args);
     va_end(args);
 }
+
+void FrameScript_SignalEventV(uint32_t index, const char* format, va_list* args) { Deliver(index, format, args); }
 
 // ---------------------------------------------------------------------------
 // Localised text

@@ -8,6 +8,9 @@
 
 #include <lua.hpp>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/ClientGame.h"
 #include "archive/Archive.h"
 #include "objects/Objects.h"
@@ -33,17 +36,30 @@ class InputRoad : public WorldRoad {
 protected:
     void SetUp() override {
         WorldRoad::SetUp();
+        // An interface of its two required frames: the game start builds the
+        // game interface, and the world frame under its root.
+        const std::string frameXml = m_root.Path() + "/Data/Interface/FrameXML";
+        std::filesystem::create_directories(frameXml);
+        std::ofstream(frameXml + "/FrameXML.toc") << "## Interface: 26\nBase.xml\n";
+        std::ofstream(frameXml + "/Base.xml") << "<Ui><Frame name=\"UIParent\"/>"
+                                                 "<Frame name=\"GameTooltip\" parent=\"UIParent\"/></Ui>\n";
+        QFile::SetBasePath(m_root.Path().c_str());
+        QFile::SetDataPath("Data\\");
+        QFile::RebuildHash();
         FrameScript_Initialize();
+        FrameXML_RegisterDefault();
+        SimpleRegionsInitialize();
+        WorldFrameRegisterFactory();
         InputControlInitialize();
         CameraInitialize();
         InputControlRegisterScriptFunctions();
-        new CSimpleTop();
     }
     void TearDown() override {
         MovementSetFacetQuery(nullptr);
-        delete CSimpleTop::s_instance;
         InputControlUnregisterScriptFunctions();
         InputControlDestroy();
+        SimpleRegionsShutdown();
+        FrameXML_ClearFactories();
         FrameScript_Destroy();
         WorldRoad::TearDown();
         QFile::Destroy();

@@ -1,0 +1,159 @@
+// Death, the corpse and resurrection: the release countdown, the corpse's
+// place and whether the ghost stands near it, and the player's answers.
+
+#include <lua.hpp>
+
+#include "gameui/GameUIInternal.h"
+#include "objects/Objects.h"
+#include "ui/FrameScript.h"
+
+using namespace gameui;
+using namespace gameerror;
+
+namespace {
+
+enum : uint32_t { EVENT_RESURRECT_REQUEST = 250 };
+constexpr uint32_t CMSG_CORPSE_QUERY = 0x214;
+constexpr uint32_t CMSG_RECLAIM_CORPSE = 0x1D0;
+constexpr float kCorpseRangeSq = 1600.0f;
+
+uint64_t s_corpseGUID = 0;
+
+CGPlayer_C* ActivePlayer() {
+    uint64_t guid = ClntObjMgrGetActivePlayer();
+    CGObject_C* object = guid != 0 && ClntObjMgrGetCurrent() != nullptr ? OBJECT_PTR(guid) : nullptr;
+    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
+}
+
+void Signal(uint32_t slot) {
+    if (CGGameUI::IsInitialized()) {
+        FrameScript_SignalEvent(slot);
+    }
+}
+
+// Whole seconds until a clock reading, 0 when none or passed.
+uint32_t SecondsUntil(uint32_t at) {
+    if (at == 0) {
+        return 0;
+    }
+    int32_t left = int32_t(at - Now());
+    return left > 0 ? uint32_t(left) / 1000u : 0;
+}
+
+int Script_RepopMe(lua_State*) {
+    if (CGPlayer_C* player = ActivePlayer()) {
+        player->HandleRepopRequest();
+    }
+    return 0;
+}
+
+int Script_AcceptResurrect(lua_State*) {
+    CGPlayer_C::AcceptResurrectRequest(1);
+    return 0;
+}
+
+int Script_DeclineResurrect(lua_State*) {
+    CGPlayer_C::AcceptResurrectRequest(0);
+    return 0;
+}
+
+int Script_AcceptXPLoss(lua_State*) {
+    if (CGPlayer_C* player = ActivePlayer()) {
+        player->TalkToSpiritHealer(0);
+    }
+    return 0;
+}
+
+int Script_RetrieveCorpse(lua_State*) {
+    SendGuidMessage(CMSG_RECLAIM_CORPSE, s_corpseGUID);
+    return 0;
+}
+
+int Script_NotWhileDeadError(lua_State*) {
+    CGGameUI::DisplayError(ERR_PLAYER_DEAD);
+    return 0;
+}
+
+int Script_GetReleaseTimeRemaining(lua_State* L) {
+    lua_pushnumber(L, SecondsUntil(uint32_t(State().m_repopTime)));
+    return 1;
+}
+
+int Script_GetCorpseRecoveryDelay(lua_State* L) {
+    lua_pushnumber(L, SecondsUntil(State().m_corpseReclaimDelay));
+    return 1;
+}
+
+}  // namespace
+
+namespace gameui {
+extern const GAMEUISCRIPTFUNCTION kCorpseFunctions[] = {
+    {"RepopMe", Script_RepopMe},
+    {"AcceptResurrect", Script_AcceptResurrect},
+    {"DeclineResurrect", Script_DeclineResurrect},
+    {"AcceptXPLoss", Script_AcceptXPLoss},
+    {"RetrieveCorpse", Script_RetrieveCorpse},
+    {"NotWhileDeadError", Script_NotWhileDeadError},
+    {"GetReleaseTimeRemaining", Script_GetReleaseTimeRemaining},
+    {"GetCorpseRecoveryDelay", Script_GetCorpseRecoveryDelay},
+};
+extern const uint32_t kCorpseFunctionCount = sizeof kCorpseFunctions / sizeof kCorpseFunctions[0];
+}  // namespace gameui
+
+void CGGameUI::SetActiveCorpse(uint64_t guid) { s_corpseGUID = guid; }
+
+/// The player's flags changed: the corpse is forgotten and, for a ghost,
+/// asked for again.
+void CGGameUI::UpdateCorpseLocation() {
+    GAMEUISTATE& s = State();
+    s.m_corpseMapID = -1;
+    s.m_corpsePos[0] = s.m_corpsePos[1] = s.m_corpsePos[2] = 0.0f;
+    if (s.m_corpseInRange != 0) {
+        s.m_corpseInRange = 0;
+        Signal(EVENT_CORPSE_OUT_OF_RANGE);
+    }
+    CGPlayer_C* player = ActivePlayer();
+    if (player != nullptr && player->IsGhost()) {
+        CDataStore msg;
+        msg.Put(CMSG_CORPSE_QUERY);
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    }
+}
+
+/// Whether the player stands within 40 yards of the corpse; the change is
+/// told to the scripts.
+void CGGameUI::UpdateCorpseDistance() {
+    GAMEUISTATE& s = State();
+    CGPlayer_C* player = ActivePlayer();
+    int32_t inRange = 0;
+    if (s.m_corpseMapID >= 0 && player != nullptr) {
+        NVeltrax::C3Vector p = player->GetPosition();
+        float dx = p.x - s.m_corpsePos[0];
+        float dy = p.y - s.m_corpsePos[1];
+        float dz = p.z - s.m_corpsePos[2];
+        inRange = dx * dx + dy * dy + dz * dz <= kCorpseRangeSq ? 1 : 0;
+    }
+    if (inRange != s.m_corpseInRange) {
+        s.m_corpseInRange = inRange;
+        Signal(inRange != 0 ? EVENT_CORPSE_IN_RANGE : EVENT_CORPSE_OUT_OF_RANGE);
+    }
+}
+
+void CGGameUI::GetCorpseLocation(int32_t* mapId, float position[3]) {
+    *mapId = State().m_corpseMapID;
+    for (int i = 0; i < 3; ++i) {
+        position[i] = State().m_corpsePos[i];
+    }
+}
+
+void CGGameUI::SetRepopTimeLeft(uint32_t milliseconds) {
+    uint32_t at = Now() + milliseconds;
+    State().m_repopTime = int32_t(at != 0 ? at : 1);
+}
+
+void CGGameUI::OpenResurrectRequest(const char* name) {
+    if (IsInitialized()) {
+        FrameScript_SignalEvent(EVENT_RESURRECT_REQUEST, "%s", name != nullptr ? name : "");
+    }
+}

@@ -1,0 +1,911 @@
+// The game interface's life: start at game entry, the interface built and
+// torn down (also as a reload), the active player followed into and out of
+// the world, the idle watch of script memory, the display size, the mouse
+// filters and the interface's own world messages.
+//
+// Each sequence is a table of named steps; a row without a function is the
+// place of a module another library brings.
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <cstring>
+
+#include "events/Events.h"
+#include "gameui/GameUIInternal.h"
+#include "gx/Gx.h"
+#include "net/NetClient.h"
+#include "objects/Objects.h"
+#include "screen/Screen.h"
+#include "sound/Sound.h"
+#include "ui/FrameScript.h"
+
+namespace gameui {
+
+GAMEUISTATE& State() {
+    static GAMEUISTATE s_state;
+    return s_state;
+}
+
+uint32_t Now() { return State().clock != nullptr ? State().clock() : OsGetAsyncTimeMsPrecise(); }
+
+void PlayInterfaceSound(const char* name) {
+    if (State().sounds.interfaceSound != nullptr) {
+        State().sounds.interfaceSound(name);
+    } else {
+        SndInterfacePlayInterfaceSound(name);
+    }
+}
+
+void PlayVocalSound(int32_t sex, int32_t vocal) {
+    if (State().sounds.vocalSound != nullptr) {
+        State().sounds.vocalSound(sex, vocal);
+    } else {
+        SndInterfacePlayVocalUISound(sex, vocal);
+    }
+}
+
+void SendGuidMessage(uint32_t id, uint64_t guid) {
+    CDataStore msg;
+    msg.Put(id);
+    msg.Put(guid);
+    msg.Finalize();
+    ClientServices_Send(&msg);
+}
+
+}  // namespace gameui
+
+using namespace gameui;
+
+namespace {
+
+constexpr uint32_t kCodeInterfaceVersion = 26;
+constexpr uint32_t kMemoryLimitKB = 32768;
+constexpr uint32_t kMemoryGraceMs = 15000;
+constexpr float kTargetNearestMax = 50.0f;
+const uint32_t kGameUIMessages[] = {0x214, 0x267, 0x22E, 0x22D, 0x275, 0x276};
+
+void (*s_trace)(const char*, const char*) = nullptr;
+
+struct GAMEUISTEP {
+    const char* name;
+    void (*run)();
+};
+
+template <uint32_t N>
+void RunSteps(const char* sequence, const GAMEUISTEP (&steps)[N]) {
+    for (const GAMEUISTEP& step : steps) {
+        if (step.run == nullptr) {
+            continue;
+        }
+        if (s_trace != nullptr) {
+            s_trace(sequence, step.name);
+        }
+        step.run();
+    }
+}
+
+void Fatal(int line, const char* condition) { QErrDisplayError(QERR_ASSERTION, "GameUI", line, condition, false, 1); }
+
+CGPlayer_C* ActivePlayer() {
+    uint64_t guid = ClntObjMgrGetActivePlayer();
+    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
+        return nullptr;
+    }
+    CGObject_C* object = OBJECT_PTR(guid);
+    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
+}
+
+// The window's size in pixels; 1024 x 768 without a device (a headless
+// client still lays its interface out).
+void WindowPixels(int32_t* width, int32_t* height) {
+    *width = 1024;
+    *height = 768;
+    if (g_theGxDevicePtr == nullptr) {
+        return;
+    }
+    CRect rect;
+    GxCapsScreenSize(rect);
+    int32_t w = int32_t(rect.maxx - rect.minx);
+    int32_t h = int32_t(rect.maxy - rect.miny);
+    if (w > 0 && h > 0) {
+        *width = w;
+        *height = h;
+    }
+}
+
+// The interface's frames go before the root: every frame without a parent
+// takes its children with it.
+void DestroySimpleTop() {
+    CSimpleTop* top = State().m_simpleTop;
+    if (top == nullptr) {
+        return;
+    }
+    std::vector<CSimpleFrame*> roots;
+    top->EnumerateFrames(
+        [](CSimpleFrame* frame, void* param) {
+            if (frame->GetParent() == nullptr) {
+                static_cast<std::vector<CSimpleFrame*>*>(param)->push_back(frame);
+            }
+            return 1;
+        },
+        &roots);
+    for (CSimpleFrame* frame : roots) {
+        delete frame;
+    }
+    delete top;
+    State().m_simpleTop = nullptr;
+}
+
+// The account folder "XVR\Account\<account>", false without an account name
+// or with one unfit to be a folder.
+bool AccountFolder(char* out, uint32_t size) {
+    const char* account = ClientServices_GetAccountName();
+    if (!GameUINameIsPathPart(account)) {
+        return false;
+    }
+    QStrFormat(out, size, "XVR\\Account\\%s", account);
+    return true;
+}
+
+void ReadSavedVariables() {
+    char folder[OS_PATH_CHARS];
+    if (!AccountFolder(folder, sizeof folder)) {
+        return;
+    }
+    if (!OsDirectoryExists(folder)) {
+        OsCreateDirectory(folder, 1);
+    }
+    char path[OS_PATH_CHARS];
+    QStrFormat(path, sizeof path, "%s\\SavedVariables.lua", folder);
+    HOSFILE__* file = OsCreateFile(path, OS_GENERIC_READ, 0, OS_OPEN_EXISTING, OS_FILE_ATTRIBUTE_NORMAL, 0);
+    if (file == nullptr) {
+        return;
+    }
+    uint32_t size = OsGetFileSize(file);
+    std::vector<char> text(size_t(size) + 1, 0);
+    uint32_t read = 0;
+    bool ok = size == 0 || (OsReadFile(file, text.data(), size, &read) && read == size);
+    OsCloseFile(file);
+    if (ok) {
+        SavedVariablesRead(FrameScript_GetContext(), text.data(), size, "SavedVariables.lua");
+    }
+}
+
+// "script": the rest of the line runs as a chunk named by its own text.
+int ScriptCommand(const char*, const char* arguments) {
+    if (arguments != nullptr && arguments[0] != 0) {
+        FrameScript_Execute(arguments, arguments);
+    }
+    return 1;
+}
+
+// "scaleui": a positive number becomes the interface's scale.
+int ScaleUICommand(const char*, const char* arguments) {
+    float scale = arguments != nullptr ? QStrToFloat(arguments) : 0.0f;
+    if (scale > 0.0f && State().m_UISimpleParent != nullptr) {
+        State().m_UISimpleParent->SetLayoutScale(scale, false);
+    }
+    return 1;
+}
+
+void WriteLoadLog(HQLOG__* log, const CStatus& status) {
+    for (const CStatus::STATUSENTRY* e = status.First(); e != nullptr; e = status.Next(e)) {
+        QLogWriteText(log, e->text != nullptr ? e->text : "");
+    }
+}
+
+// --- the sequences ----------------------------------------------------------
+
+const GAMEUISTEP kInitializeGame[] = {
+    {"SoundInterfaceAddSuppressUISoundCount", [] { SoundInterfaceAddSuppressUISoundCount(); }},
+    {"ClientServices_SetMessageHandler",
+     [] {
+         for (uint32_t id : kGameUIMessages) {
+             ClientServices_SetMessageHandler(id, CGGameUI::OnGameUIEvent, nullptr);
+         }
+     }},
+    {"run worldexec.xvr", [] { ConsoleCommandExecute("run worldexec.xvr", 0); }},
+    {"PortraitInitialize", nullptr},
+    {"CGChat::InitializeGame", nullptr},
+    {"CGPartyInfo::InitializeGame", nullptr},
+    {"CGSpellBook::InitializeGame", nullptr},
+    {"CGActionBar::InitializeGame", nullptr},
+    {"CGBuffBar::InitializeGame", nullptr},
+    {"CGLootInfo::InitializeGame", nullptr},
+    {"CGItemText::InitializeGame", nullptr},
+    {"CGGossipInfo::InitializeGame", nullptr},
+    {"CGQuestLog::InitializeGame", nullptr},
+    {"CGTaxiMap::InitializeGame", nullptr},
+    {"CGClassTrainer::InitializeGame", nullptr},
+    {"CGPetInfo::InitializeGame", nullptr},
+    {"CGWorldMap::InitializeGame", nullptr},
+    {"CGReputationInfo::InitializeGame", nullptr},
+    {"CGDuelInfo::InitializeGame", nullptr},
+    {"CGTutorial::InitializeGame", nullptr},
+    {"CGSkillInfo::InitializeGame", nullptr},
+    {"CGGuildInfo::InitializeGame", nullptr},
+    {"CGMailInfo::InitializeGame", nullptr},
+    {"CGBattlefieldInfo::InitializeGame", nullptr},
+    {"CGAuctionHouse::InitializeGame", nullptr},
+    {"CGStableInfo::InitializeGame", nullptr},
+    {"m_hasControl",
+     [] {
+         State().m_hasControl = 1;
+         State().m_inCinematic = 0;
+     }},
+    {"Initialize", [] { CGGameUI::Initialize(); }},
+    {"SoundInterfaceSubSuppressUISoundCount", [] { SoundInterfaceSubSuppressUISoundCount(); }},
+};
+
+const GAMEUISTEP kShutdownGame[] = {
+    {"SoundInterfaceAddSuppressUISoundCount", [] { SoundInterfaceAddSuppressUISoundCount(); }},
+    {"Shutdown", [] { CGGameUI::Shutdown(); }},
+    {"PortraitShutdown", nullptr},
+    {"CGChat::ShutdownGame", nullptr},
+    {"CGPartyInfo::ShutdownGame", nullptr},
+    {"CGSpellBook::ShutdownGame", nullptr},
+    {"CGActionBar::ShutdownGame", nullptr},
+    {"CGBuffBar::ShutdownGame", nullptr},
+    {"CGLootInfo::ShutdownGame", nullptr},
+    {"CGItemText::ShutdownGame", nullptr},
+    {"CGGossipInfo::ShutdownGame", nullptr},
+    {"CGQuestLog::ShutdownGame", nullptr},
+    {"CGTaxiMap::ShutdownGame", nullptr},
+    {"CGClassTrainer::ShutdownGame", nullptr},
+    {"CGTradeSkillInfo::ShutdownGame", nullptr},
+    {"CGPetInfo::ShutdownGame", nullptr},
+    {"CGCraftInfo::ShutdownGame", nullptr},
+    {"CGWorldMap::ShutdownGame", nullptr},
+    {"CGReputationInfo::ShutdownGame", nullptr},
+    {"CGDuelInfo::ShutdownGame", nullptr},
+    {"CGTutorial::ShutdownGame", nullptr},
+    {"CGSkillInfo::ShutdownGame", nullptr},
+    {"CGGuildInfo::ShutdownGame", nullptr},
+    {"CGMailInfo::ShutdownGame", nullptr},
+    {"CGBattlefieldInfo::ShutdownGame", nullptr},
+    {"CGTalentInfo::ShutdownGame", nullptr},
+    {"CGAuctionHouse::ShutdownGame", nullptr},
+    {"CGStableInfo::ShutdownGame", nullptr},
+    {"FrameScript_Flush", [] { FrameScript_Flush(); }},
+    {"m_zoneText", ZoneTextReset},
+    {"ClientServices_ClearMessageHandler",
+     [] {
+         for (uint32_t id : kGameUIMessages) {
+             ClientServices_ClearMessageHandler(id);
+         }
+     }},
+    {"SoundInterfaceSubSuppressUISoundCount", [] { SoundInterfaceSubSuppressUISoundCount(); }},
+};
+
+// What one interface load reports, for the steps that open and write it.
+struct LOADRUN {
+    HQLOG__* log = nullptr;
+    CStatus* status = nullptr;
+};
+LOADRUN s_load;
+
+void RegisterCVars() {
+    GAMEUISTATE& s = State();
+    s.s_statusBarCVar = CVar::Register("statusBarText", nullptr, 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    s.s_assistAttackCVar = CVar::Register("assistAttack", nullptr, 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    s.s_minimapZoomCVar = CVar::Register("minimapZoom", nullptr, 0, "3", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    s.s_minimapInsideZoomCVar =
+        CVar::Register("minimapInsideZoom", nullptr, 0, "3", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    s.s_combatLogCVar = CVar::Register("combatLogOn", nullptr, 0, "1", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    char distance[32];
+    std::snprintf(distance, sizeof distance, "%f", 20.0);
+    s.s_targetNearestDistance =
+        CVar::Register("targetNearestDistance", nullptr, 0, distance, CGGameUI::SetTargetNearestDistanceCallback,
+                       CATEGORY_DEFAULT, false, nullptr);
+    s.unitNameRenderMode = CVar::Register(
+        "UnitNameRenderMode",
+        "sets unitname mode (0=none,1=lockedunits/lockedplayers, 2=playersalways+lockedunits, 3=all units always", 0,
+        "2", nullptr, CATEGORY_GRAPHICS, false, nullptr);
+}
+
+void CreateSimpleTop() {
+    CSimpleTop* top = new CSimpleTop();
+    top->m_mouseDownFilter = CGGameUI::FilterMouseDown;
+    top->m_displaySizeCallback = CGGameUI::HandleDisplaySizeChanged;
+    State().m_simpleTop = top;
+}
+
+void CheckInterfaceVersion() {
+    if (GetDataInterfaceVersion() != kCodeInterfaceVersion) {
+        Fatal(__LINE__, "GetDataInterfaceVersion() == GetCodeInterfaceVersion()");
+    }
+}
+
+void OpenLoadLog() {
+    OsCreateDirectory("Logs", 1);
+    const char* name = "Logs\\FrameXML.log";
+    s_load.log = nullptr;
+    if (!QLogCreate(name, 0, &s_load.log)) {
+        s_load.log = nullptr;
+        SysMsgPrintf(SYSMSG_WARNING, "Error, cannot create ZYNClient log file \"%s\"!", name);
+    }
+    s_load.status = new CStatus();
+}
+
+void LoadFrameXML() {
+    FrameXML_RegisterLoadProgressCallback(nullptr, nullptr);  // the loading screen's callback joins with it
+    FrameXML_CreateFrames("Interface\\FrameXML\\FrameXML.toc", s_load.status);
+    FrameXML_RegisterLoadProgressCallback(nullptr, nullptr);
+}
+
+void LoadAddOnFiles() {
+    static const ADDONIMPORTS imports = {GameUILoadAddOnBindings, FrameXML_CreateFrames};
+    AddOnSetImports(&imports);
+    InitializeAddOns();
+    LoadAddOns(s_load.status);
+    ShutdownAddOns(false);
+    FrameXML_FreeHashNodes();
+}
+
+void FindNamedFrames() {
+    State().m_UISimpleParent = SimpleFrameRegistryGetEntry("UIParent", 0);
+    State().m_gameTooltip = SimpleFrameRegistryGetEntry("GameTooltip", 0);
+    if (State().m_UISimpleParent == nullptr) {
+        Fatal(__LINE__, "m_UISimpleParent");
+    }
+    if (State().m_gameTooltip == nullptr) {
+        Fatal(__LINE__, "m_gameTooltip");
+    }
+    FrameLayoutSetParentFrame(State().m_UISimpleParent);
+}
+
+void ApplyWindowSize() {
+    int32_t w = 0;
+    int32_t h = 0;
+    WindowPixels(&w, &h);
+    State().m_aspect = float(w) / float(h);
+    State().m_screenWidth = 0;
+    State().m_screenHeight = 0;
+    CSizeEvent event;
+    event.w = w;
+    event.h = h;
+    CGGameUI::HandleDisplaySizeChanged(event);
+}
+
+void CloseLoadLog() {
+    if (s_load.log != nullptr) {
+        WriteLoadLog(s_load.log, *s_load.status);
+        QLogClose(s_load.log);
+        s_load.log = nullptr;
+    }
+    delete s_load.status;
+    s_load.status = nullptr;
+}
+
+const GAMEUISTEP kInitialize[] = {
+    {"CVar::Register", RegisterCVars},
+    {"GxCapsScreenSize", nullptr},
+    {"CSimpleTop", CreateSimpleTop},
+    {"CursorInitialize",
+     [] {
+         CursorInitialize();
+         State().m_simpleTop->SetCursor(CursorGetModel());
+     }},
+    {"FrameScript_Flush", [] { FrameScript_Flush(); }},
+    {"FrameScript_LoadTextTables", [] { FrameScript_LoadTextTables("Interface\\FrameXML\\GlobalStrings.lua"); }},
+    {"LoadScriptFunctions", LoadScriptFunctions},
+    {"FrameScript_CreateEvents", [] { FrameScript_CreateEvents(ScriptEventsNames(), NUM_SCRIPT_EVENTS); }},
+    {"CGUIBindings::Initialize",
+     [] {
+         CGUIBindings::Initialize("Interface\\FrameXML\\Bindings.xml", nullptr);
+         if (CGUIBindings::GetActive() == nullptr) {
+             Fatal(__LINE__, "CGUIBindings::GetActive()");
+         }
+         CGUIBindings::LoadBindings();
+     }},
+    {"CGUIMacros::Initialize", nullptr},
+    {"GetDataInterfaceVersion", CheckInterfaceVersion},
+    {"QLogCreate", OpenLoadLog},
+    {"FrameXML_CreateFrames", LoadFrameXML},
+    {"LoadAddOns", LoadAddOnFiles},
+    {"SavedVariables.lua", ReadSavedVariables},
+    {"VARIABLES_LOADED", [] { FrameScript_SignalEvent(EVENT_VARIABLES_LOADED); }},
+    {"LoadAccountData", [] { LoadAccountData(3, LoadPlacedFrames, nullptr); }},
+    {"CGChat::LoadChatSettings", nullptr},
+    {"SimpleFrameRegistryGetEntry", FindNamedFrames},
+    {"HandleDisplaySizeChanged", ApplyWindowSize},
+    {"ConsoleCommandRegister",
+     [] {
+         ConsoleCommandRegister("script", ScriptCommand, CATEGORY_DEFAULT, nullptr);
+         ConsoleCommandRegister("scaleui", ScaleUICommand, CATEGORY_DEFAULT, nullptr);
+     }},
+    {"m_reloadUI",
+     [] {
+         State().m_reloadUI = false;
+         State().m_areaID = 0;
+         State().m_restStartTime = 0;
+         State().m_repopTime = 0;
+     }},
+    {"EventRegister", [] { EventRegister(EVENT_ID_IDLE, CGGameUI::Idle); }},
+    {"EnterWorld",
+     [] {
+         if (ActivePlayer() != nullptr) {
+             CGGameUI::EnterWorld();
+         }
+     }},
+    {"QLogClose", CloseLoadLog},
+};
+
+void WriteLayout() {
+    if (State().m_simpleTop != nullptr) {
+        SaveAccountData(3, SavePlacedFrames, State().m_simpleTop);
+    }
+}
+
+const GAMEUISTEP kShutdown[] = {
+    {"LeaveWorld",
+     [] {
+         if (ActivePlayer() != nullptr) {
+             CGGameUI::LeaveWorld();
+         }
+     }},
+    {"Target", [] { CGGameUI::Target(0, 0); }},
+    {"Trade_C_CancelTrade", nullptr},
+    {"SaveSavedVariables",
+     [] {
+         CGGameUI::SaveSavedVariables();
+         CGGameUI::ClearSavedVariables();
+     }},
+    {"SaveAccountData", WriteLayout},
+    {"~CSimpleTop", DestroySimpleTop},
+    {"CursorDestroy", CursorDestroy},
+    {"UnloadScriptFunctions", UnloadScriptFunctions},
+    {"ConsoleCommandUnregister",
+     [] {
+         ConsoleCommandUnregister("script");
+         ConsoleCommandUnregister("scaleui");
+     }},
+    {"CGUIBindings::Shutdown", [] { CGUIBindings::Shutdown(); }},
+    {"CGUIMacros::Shutdown", nullptr},
+    {"EventUnregister", [] { EventUnregister(EVENT_ID_IDLE, CGGameUI::Idle); }},
+    {"m_UISimpleParent",
+     [] {
+         State().m_UISimpleParent = nullptr;
+         State().m_gameTooltip = nullptr;
+         FrameLayoutSetParentFrame(nullptr);
+     }},
+};
+
+void PrepareActivePlayer() {
+    CGPlayer_C* player = ActivePlayer();
+    if (player == nullptr) {
+        Fatal(__LINE__, "player");
+        return;
+    }
+    // A player whose model is not there (its data missing) enters without
+    // the wait: the world shows it once the model comes.
+    if (HMODEL__* model = player->GetCharacterModel()) {
+        ModelWaitForLoad(model, 1);
+        if (CCharacterComponent* component = player->GetCharComponent()) {
+            component->RenderPrep(1);
+        }
+    }
+}
+
+void SetCameraToPlayer() {
+    if (State().peers.setCameraTarget != nullptr) {
+        State().peers.setCameraTarget(ClntObjMgrGetActivePlayer());
+    }
+}
+
+void ForgetCorpse() {
+    State().m_corpseMapID = -1;
+    State().m_corpsePos[0] = State().m_corpsePos[1] = State().m_corpsePos[2] = 0.0f;
+    if (State().m_corpseInRange != 0) {
+        State().m_corpseInRange = 0;
+        FrameScript_SignalEvent(EVENT_CORPSE_OUT_OF_RANGE);
+    }
+}
+
+void AskCorpseIfGhost() {
+    CGPlayer_C* player = ActivePlayer();
+    if (player == nullptr) {
+        return;
+    }
+    if (player->IsGhost()) {
+        CDataStore msg;
+        msg.Put(uint32_t(0x214));
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    }
+    if (int32_t(player->GetUnitField(UNIT_FIELD_HEALTH)) <= 0) {
+        player->HandleRepopRequest();
+    }
+}
+
+const GAMEUISTEP kEnterWorld[] = {
+    {"ModelWaitForLoad", PrepareActivePlayer},
+    {"CGWorldFrame::SetCameraTarget", SetCameraToPlayer},
+    {"CGInputControl::Reset", nullptr},
+    {"FrameScript_MemoryCleanup", [] { FrameScript_MemoryCleanup(1); }},
+    {"PLAYER_ENTERING_WORLD", [] { FrameScript_SignalEvent(EVENT_PLAYER_ENTERING_WORLD); }},
+    {"CGMinimapFrame::Initialize", nullptr},
+    {"CGChat::EnterWorld", nullptr},
+    {"CGCharacterInfo::EnterWorld", nullptr},
+    {"CGActionBar::EnterWorld", nullptr},
+    {"CGBuffBar::EnterWorld", nullptr},
+    {"CGLootInfo::EnterWorld", nullptr},
+    {"CGContainerInfo::EnterWorld", nullptr},
+    {"CGItemText::EnterWorld", nullptr},
+    {"CGGossipInfo::EnterWorld", nullptr},
+    {"CGQuestInfo::EnterWorld", nullptr},
+    {"CGQuestLog::EnterWorld", nullptr},
+    {"CGTaxiMap::EnterWorld", nullptr},
+    {"CGClassTrainer::EnterWorld", nullptr},
+    {"CGMerchantInfo::EnterWorld", nullptr},
+    {"CGTradeInfo::EnterWorld", nullptr},
+    {"CGBankInfo::EnterWorld", nullptr},
+    {"CGTradeSkillInfo::EnterWorld", nullptr},
+    {"CGCraftInfo::EnterWorld", nullptr},
+    {"CGPetInfo::EnterWorld", nullptr},
+    {"CGWorldMap::EnterWorld", nullptr},
+    {"CGReputationInfo::EnterWorld", nullptr},
+    {"CGTabardCreationFrame::EnterWorld", nullptr},
+    {"CGGuildRegistrar::EnterWorld", nullptr},
+    {"CGPartyInfo::EnterWorld", nullptr},
+    {"CGPetitionInfo::EnterWorld", nullptr},
+    {"CGSkillInfo::EnterWorld", nullptr},
+    {"CGMailInfo::EnterWorld", nullptr},
+    {"CGBattlefieldInfo::EnterWorld", nullptr},
+    {"CGTalentInfo::EnterWorld", nullptr},
+    {"CGAuctionHouse::EnterWorld", nullptr},
+    {"CGStableInfo::EnterWorld", nullptr},
+    {"CGUnit_C::RegisterScript", [] { CGUnitRegisterScript(ClntObjMgrGetActivePlayer()); }},
+    {"m_corpseMapID", ForgetCorpse},
+    {"MinimapSetCorpsePOI", nullptr},
+    {"CMSG_0x214", AskCorpseIfGhost},
+    {"CGTutorial::TriggerTutorial", nullptr},
+    {"EnableFadingScreen", nullptr},
+};
+
+const GAMEUISTEP kLeaveWorld[] = {
+    {"SoundInterfaceAddSuppressUISoundCount", [] { SoundInterfaceAddSuppressUISoundCount(); }},
+    {"CGUnit_C::UnregisterScript", [] { CGUnitUnregisterScript(ClntObjMgrGetActivePlayer()); }},
+    {"CGMinimapFrame::Shutdown", nullptr},
+    {"CGChat::LeaveWorld", nullptr},
+    {"CGCharacterInfo::LeaveWorld", nullptr},
+    {"CGBuffBar::LeaveWorld", nullptr},
+    {"CGLootInfo::LeaveWorld", nullptr},
+    {"CGContainerInfo::LeaveWorld", nullptr},
+    {"CGItemText::LeaveWorld", nullptr},
+    {"CGGossipInfo::LeaveWorld", nullptr},
+    {"CGQuestInfo::LeaveWorld", nullptr},
+    {"CGQuestLog::LeaveWorld", nullptr},
+    {"CGTaxiMap::LeaveWorld", nullptr},
+    {"CGClassTrainer::LeaveWorld", nullptr},
+    {"CGMerchantInfo::LeaveWorld", nullptr},
+    {"CGTradeInfo::LeaveWorld", nullptr},
+    {"CGBankInfo::LeaveWorld", nullptr},
+    {"CGTradeSkillInfo::LeaveWorld", nullptr},
+    {"CGPetInfo::LeaveWorld", nullptr},
+    {"CGWorldMap::LeaveWorld", nullptr},
+    {"CGReputationInfo::LeaveWorld", nullptr},
+    {"CGTabardCreationFrame::LeaveWorld", nullptr},
+    {"CGGuildRegistrar::LeaveWorld", nullptr},
+    {"CGPartyInfo::LeaveWorld", nullptr},
+    {"CGPetitionInfo::LeaveWorld", nullptr},
+    {"CGSkillInfo::LeaveWorld", nullptr},
+    {"CGMailInfo::LeaveWorld", nullptr},
+    {"CGBattlefieldInfo::LeaveWorld", nullptr},
+    {"CGAuctionHouse::LeaveWorld", nullptr},
+    {"CGStableInfo::LeaveWorld", nullptr},
+    {"PLAYER_LEAVING_WORLD", [] { FrameScript_SignalEvent(EVENT_PLAYER_LEAVING_WORLD); }},
+    {"CGWorldFrame::SetCameraTarget",
+     [] {
+         if (State().peers.setCameraTarget != nullptr) {
+             State().peers.setCameraTarget(0);
+         }
+     }},
+    {"SoundInterfaceSubSuppressUISoundCount", [] { SoundInterfaceSubSuppressUISoundCount(); }},
+};
+
+// The frame kinds of the game, by the libraries that bring them.
+struct FACTORYROW {
+    const char* name;
+    FRAMEFACTORY factory;
+};
+const FACTORYROW kFrameFactories[] = {
+    {"WorldFrame", nullptr},  {"GameTooltip", nullptr}, {"Minimap", nullptr},
+    {"PlayerModel", nullptr}, {"TabardModel", nullptr}, {"LootButton", nullptr},
+};
+
+}  // namespace
+
+/// Registers the game's frame kinds with the frame loader, once at start-up.
+void CGGameUI::RegisterFrameFactories() {
+    for (const FACTORYROW& row : kFrameFactories) {
+        if (row.factory != nullptr) {
+            FrameXML_RegisterFactory(row.name, row.factory);
+        }
+    }
+}
+
+/// Starts the interface for a game: its messages, the world's console
+/// script, the modules and the interface itself.
+void CGGameUI::InitializeGame() {
+    if (State().gameStarted) {
+        return;
+    }
+    State().gameStarted = true;
+    // The objects' calls come here only while an interface can stand: a
+    // client run without its script host keeps whatever table it set.
+    SettingsReset();
+    State().importsFilled = FrameScript_HasContext();
+    if (State().importsFilled) {
+        GameUIFillImports();
+    }
+    RunSteps("InitializeGame", kInitializeGame);
+}
+
+/// Ends the interface of the game.
+void CGGameUI::ShutdownGame() {
+    if (!State().gameStarted) {
+        return;
+    }
+    RunSteps("ShutdownGame", kShutdownGame);
+    TargetingReset();
+    CursorContentsReset();
+    ItemPushReset();
+    if (State().importsFilled) {
+        GameUIClearImports();
+        State().importsFilled = false;
+    }
+    State().gameStarted = false;
+}
+
+/// Builds the whole scripted interface.
+/// Without a script host (a client run without its interface engine) no
+/// interface is built.
+void CGGameUI::Initialize() {
+    if (State().initialized || !FrameScript_HasContext()) {
+        return;
+    }
+    State().initialized = true;
+    RunSteps("Initialize", kInitialize);
+}
+
+/// Tears the interface down, writing its saved variables and layout.
+void CGGameUI::Shutdown() {
+    if (!State().initialized) {
+        return;
+    }
+    RunSteps("Shutdown", kShutdown);
+    State().initialized = false;
+}
+
+/// Binds the interface to the world; nothing when it already is.
+void CGGameUI::EnterWorld() {
+    if (State().s_inWorld || !State().initialized) {
+        return;
+    }
+    State().s_inWorld = true;
+    RunSteps("EnterWorld", kEnterWorld);
+}
+
+/// Unbinds the interface from the world; nothing unless it is bound.
+void CGGameUI::LeaveWorld() {
+    if (!State().s_inWorld) {
+        return;
+    }
+    State().s_inWorld = false;
+    RunSteps("LeaveWorld", kLeaveWorld);
+}
+
+/// The idle watch: script memory, then a pending reload; returns 1.
+int CGGameUI::Idle(const void*, void*) {
+    if (FrameScript_HasContext()) {
+        lua_State* L = FrameScript_GetContext();
+        if (uint32_t(lua_getgccount(L)) > kMemoryLimitKB) {
+            FrameScript_MemoryCleanup(1);
+        }
+        GAMEUISTATE& s = State();
+        if (uint32_t(lua_getgccount(L)) <= kMemoryLimitKB) {
+            s.s_memoryWarningDeadline = 0;
+        } else {
+            uint32_t now = Now();
+            if (s.s_memoryWarningDeadline == 0) {
+                s.s_memoryWarningDeadline = (now + kMemoryGraceMs) | 1u;
+                FrameScript_SignalEvent(EVENT_MEMORY_EXHAUSTED);
+            } else if (int32_t(now - s.s_memoryWarningDeadline) >= 0) {
+                EventPostClose();
+            }
+        }
+    }
+    UpdateInteractTarget();
+    UpdateCorpseDistance();
+    if (State().m_reloadUI) {
+        Shutdown();
+        Initialize();
+    }
+    return 1;
+}
+
+/// Asks for a reload on the next idle event.
+void CGGameUI::Reload() { State().m_reloadUI = true; }
+
+/// Applies a display size: texture filtering, the aspect, the scale; an
+/// aspect change reloads the interface.
+int CGGameUI::HandleDisplaySizeChanged(const CSizeEvent& event) {
+    GAMEUISTATE& s = State();
+    if (s.m_screenWidth > 0 && s.m_screenHeight > 0 && s.m_screenWidth == event.w && s.m_screenHeight == event.h) {
+        return 1;
+    }
+    s.m_screenWidth = event.w;
+    s.m_screenHeight = event.h;
+    bool fourThree = event.w >= 1024 && event.w / 4 == event.h / 3;
+    CSimpleTexture::s_textureFilterMode = fourThree ? EGxTexFilter(0) : EGxTexFilter(1);
+    int32_t aw = 4;
+    int32_t ah = 3;
+    CVar* widescreen = CVar::Lookup("widescreen");
+    CVar* resolution = CVar::Lookup("gxResolution");
+    if (widescreen != nullptr && widescreen->GetInt() != 0 && resolution != nullptr) {
+        int32_t w = 0;
+        int32_t h = 0;
+        char sep = 0;
+        if (std::sscanf(resolution->GetString(), "%d%c%d", &w, &sep, &h) == 3 && w > 0 && h > 0) {
+            aw = w;
+            ah = h;
+        }
+    }
+    float aspect = float(aw) / float(ah);
+    CoordinateSetAspectRatio(aspect);
+    float scale = event.h > 768 ? 768.0f / float(event.h) : 1.0f;
+    if (3.0f * aspect < 4.0f) {
+        float narrow = 768.0f * aspect / 1024.0f;
+        scale = narrow < scale ? narrow : scale;
+    }
+    if (s.m_UISimpleParent != nullptr) {
+        s.m_UISimpleParent->SetLayoutScale(scale, true);
+    }
+    float diff = aspect - s.m_aspect;
+    if (diff >= 0.001f || diff <= -0.001f) {
+        s.m_aspect = aspect;
+        s.m_reloadUI = true;
+    }
+    return 1;
+}
+
+/// A right press while the cursor holds something empties the cursor and
+/// is consumed.
+int CGGameUI::FilterMouseDown(const CMouseEvent& event) {
+    if (event.data.button != MOUSE_BUTTON_RIGHT) {
+        return 0;
+    }
+    uint64_t item = 0;
+    uint64_t container = 0;
+    int32_t slot = 0;
+    int32_t itemId = 0;
+    if (GameUIGetCursorItem(&item, &container, &slot, &itemId) != CURSOR_EMPTY) {
+        CursorClear(1);
+        return 1;
+    }
+    return 0;
+}
+
+/// A right press on the world cancels a spell's targeting; always 0, so the
+/// world frame goes on to the click's binding.
+int CGGameUI::HandleMouseDown(const CMouseEvent&) { return 0; }
+
+int CGGameUI::HandleMouseUp(const CMouseEvent&) { return 0; }
+
+/// The interface's world messages: the corpse, its reclaim delay and sounds.
+int CGGameUI::OnGameUIEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
+    GAMEUISTATE& s = State();
+    switch (msgId) {
+        case 0x214: {
+            uint8_t found = 0;
+            msg->Get(found);
+            if (found == 0) {
+                break;
+            }
+            int32_t map = 0;
+            float x = 0.0f;
+            float y = 0.0f;
+            float z = 0.0f;
+            msg->Get(map);
+            msg->Get(x, y, z);
+            if (msg->IsOverrun()) {
+                break;
+            }
+            s.m_corpseMapID = map;
+            s.m_corpsePos[0] = x;
+            s.m_corpsePos[1] = y;
+            s.m_corpsePos[2] = z;
+            break;
+        }
+        case 0x267: {
+            uint32_t delay = 0;
+            msg->Get(delay);
+            if (msg->IsOverrun()) {
+                break;
+            }
+            uint32_t at = Now() + delay;
+            s.m_corpseReclaimDelay = at != 0 ? at : 1;
+            if (s.m_corpseInRange != 0) {
+                FrameScript_SignalEvent(EVENT_CORPSE_IN_RANGE);
+            }
+            break;
+        }
+        case 0x275: {
+            int32_t id = 0;
+            msg->Get(id);
+            if (!msg->IsOverrun()) {
+                if (s.sounds.soundId != nullptr) {
+                    s.sounds.soundId(id);
+                } else {
+                    SndInterfacePlaySound(id);
+                }
+            }
+            break;
+        }
+        case 0x276: {
+            int32_t id = 0;
+            uint64_t guid = 0;
+            msg->Get(id);
+            msg->Get(guid);
+            if (msg->IsOverrun() || ClntObjMgrGetCurrent() == nullptr) {
+                break;
+            }
+            if (CGObject_C* object = OBJECT_PTR(guid)) {
+                if (s.sounds.soundId != nullptr) {
+                    s.sounds.soundId(id);
+                } else {
+                    SndInterfacePlaySound(id, object->GetPosition(), -1, 1.0f);
+                }
+            }
+            break;
+        }
+        default: break;
+    }
+    return 1;
+}
+
+/// "targetNearestDistance" takes only values from 1 to 50.
+bool CGGameUI::SetTargetNearestDistanceCallback(CVar*, const char*, const char* newValue, void*) {
+    float value = newValue != nullptr ? QStrToFloat(newValue) : 0.0f;
+    if (value >= 1.0f && value <= kTargetNearestMax) {
+        return true;
+    }
+    ConsolePrintf("TargetNearestDistance must be between 1 and %f", double(kTargetNearestMax));
+    return false;
+}
+
+void CGGameUI::SetPeers(const GAMEUIPEERS* peers) { State().peers = peers != nullptr ? *peers : GAMEUIPEERS(); }
+
+void CGGameUI::SetSounds(const GAMEUISOUNDS* sounds) {
+    State().sounds = sounds != nullptr ? *sounds : GAMEUISOUNDS{nullptr, nullptr, nullptr};
+}
+
+void CGGameUI::SetStepTrace(void (*trace)(const char*, const char*)) { s_trace = trace; }
+
+void CGGameUI::SetClock(uint32_t (*clock)()) { State().clock = clock; }
+
+bool CGGameUI::IsInWorld() { return State().s_inWorld; }
+
+bool CGGameUI::IsInitialized() { return State().initialized; }
+
+bool CGGameUI::ReloadPending() { return State().m_reloadUI; }
+
+CSimpleTop* CGGameUI::GetSimpleTop() { return State().m_simpleTop; }
+
+CSimpleFrame* CGGameUI::GetUIParent() { return State().m_UISimpleParent; }
+
+/// A name fit to be one folder of an account path.
+bool GameUINameIsPathPart(const char* name) {
+    if (name == nullptr || name[0] == 0 || std::strstr(name, "..") != nullptr) {
+        return false;
+    }
+    for (const char* p = name; *p != 0; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':') {
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,272 @@
+#ifndef GAMEUI_GAMEUI_H
+#define GAMEUI_GAMEUI_H
+
+// The in-game interface: its life from game entry to game end, the script
+// state it builds and tears down (script functions, events, the interface
+// files and add-ons, saved variables, the frame layout), the unit tokens and
+// unit events, the game errors and the target. Code outside gameui/
+// includes this header only.
+//
+// Everything runs on the main thread.
+
+#include <cstdarg>
+#include <cstdint>
+
+#include "base/Quarn.h"
+#include "gameui/bindings/KeyBindings.h"
+#include "gameui/cursor/Cursor.h"
+
+struct lua_State;
+class CVar;
+class CDataStore;
+class CSimpleTop;
+class CSimpleFrame;
+class CMouseEvent;
+class CSizeEvent;
+class CGUnit_C;
+struct ATTACKROUNDINFO;
+
+constexpr uint32_t NUM_SCRIPT_EVENTS = 458;
+constexpr uint32_t NUM_UNIT_EVENT_SLOTS = 158;
+constexpr uint32_t GERR_NUM_TYPES = 372;
+constexpr uint32_t GAMEUI_TOKEN_CHARS = 32;
+constexpr uint32_t GAMEUI_MAX_TOKENS = 4;
+
+// The events this library fires by slot.
+enum : uint32_t {
+    EVENT_UNIT_INVENTORY_CHANGED = 164,
+    EVENT_PLAYER_XP_UPDATE = 166,
+    EVENT_PLAYER_TARGET_CHANGED = 172,
+    EVENT_UI_ERROR_MESSAGE = 201,
+    EVENT_UI_INFO_MESSAGE = 202,
+    EVENT_PLAYER_ENTERING_WORLD = 242,
+    EVENT_PLAYER_LEAVING_WORLD = 243,
+    EVENT_CORPSE_IN_RANGE = 369,
+    EVENT_CORPSE_OUT_OF_RANGE = 370,
+    EVENT_VARIABLES_LOADED = 398,
+    EVENT_MEMORY_EXHAUSTED = 399,
+};
+
+// One row of a game error's table: the key of its text, how it shows
+// (0 chat line, 1 info message, 2 error message, 3 console), its interface
+// sound ("NONE" for none), its spoken sound (68 for none) and the chat type
+// of a chat row.
+struct GAME_ERROR_INFO {
+    const char* key;
+    int32_t display;
+    const char* sound;
+    int32_t vocal;
+    uint32_t chatType;
+};
+
+// One row of a script function table.
+struct GAMEUISCRIPTFUNCTION {
+    const char* name;
+    int (*function)(lua_State* L);
+};
+
+// The sounds the interface plays; tests put their own recorder here. Null
+// entries play through the sound library.
+struct GAMEUISOUNDS {
+    void (*interfaceSound)(const char* name);
+    void (*vocalSound)(int32_t sex, int32_t vocal);
+    void (*soundId)(int32_t id);
+};
+
+// What the game interface needs from the layers above and beside it that
+// are built elsewhere (chat, the world frame and its camera, the panels);
+// every entry may be null and then does nothing.
+struct GAMEUIPEERS {
+    void (*addChatMessage)(const char* text, uint32_t chatType) = nullptr;
+    // The world frame follows an object with its camera (0: none).
+    void (*setCameraTarget)(uint64_t guid) = nullptr;
+    // The game clock's hour and minute.
+    void (*gameTime)(int32_t* hour, int32_t* minute) = nullptr;
+    // The sound script functions the shell keeps, registered again in
+    // every fresh script state of the interface.
+    void (*registerSoundScriptFunctions)() = nullptr;
+    void (*unregisterSoundScriptFunctions)() = nullptr;
+};
+
+class CGGameUI {
+public:
+    //                  interface: life cycle
+    static void RegisterFrameFactories();
+    static void InitializeGame();
+    static void ShutdownGame();
+    static void Initialize();
+    static void Shutdown();
+    static void EnterWorld();
+    static void LeaveWorld();
+    static int Idle(const void* data, void* param);
+    static void Reload();
+    static int HandleDisplaySizeChanged(const CSizeEvent& event);
+    static int FilterMouseDown(const CMouseEvent& event);
+    static int HandleMouseDown(const CMouseEvent& event);
+    static int HandleMouseUp(const CMouseEvent& event);
+    static int OnGameUIEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static bool SetTargetNearestDistanceCallback(CVar* var, const char* oldValue, const char* newValue, void* param);
+    static void SetPeers(const GAMEUIPEERS* peers);
+    // Every step of the life cycle's sequences ("InitializeGame",
+    // "Initialize", "EnterWorld"...) as it runs; null stops the trace.
+    static void SetStepTrace(void (*trace)(const char* sequence, const char* step));
+    // The millisecond clock the interface's timers read (null: the
+    // client's precise clock); tests start it just below the wrap.
+    static void SetClock(uint32_t (*clock)());
+    static void SetSounds(const GAMEUISOUNDS* sounds);
+    static bool IsInWorld();
+    static bool IsInitialized();
+    static bool ReloadPending();
+    static CSimpleTop* GetSimpleTop();
+    static CSimpleFrame* GetUIParent();
+
+    //                  interface: game errors
+    // The type's message with the values its text formats, through the
+    // checked formatter: a conversion the values do not fit writes nothing.
+    static void DisplayErrorArgs(uint32_t type, const QSTRARG* args, uint32_t count);
+    template <typename... T>
+    static void DisplayError(uint32_t type, const T&... args);
+    static const char* GetLastErrorString();
+    static const GAME_ERROR_INFO* GetErrorInfo(uint32_t type);
+
+    //                  interface: targeting
+    static void Target(uint64_t guid, int cycling);
+    static void ClearTarget(uint64_t guid, int notify);
+    static void TargetNearestEnemy(int reverse);
+    static uint64_t ClosestObjectMatch(const char* name, uint32_t typeMask);
+    static void AssistByName(const char* name);
+    static void FollowByName(const char* name);
+    static uint64_t GetLockedTarget();
+    static uint64_t GetLastEnemyTarget();
+    static uint64_t GetInteractTarget();
+    static uint64_t GetCurrentObjectTrack();
+    static void SetCurrentObjectTrack(uint64_t guid);
+
+    //                  interface: clicks into the world and interaction
+    static int HandleWorldClick(uint32_t button);
+    static int HandleSpriteClick(uint64_t guid, uint32_t button, float x, float y);
+    static int OnSpriteLeftClick(uint64_t guid, float x, float y);
+    static void NamePlateClicked(uint64_t guid, uint32_t button);
+    static void HandleObjectTrackChange(uint64_t guid, uint64_t previous);
+    static void SetInteractTarget(uint64_t guid, float maxDistanceSq);
+    static void ClearInteractTarget(uint64_t guid);
+    static void CloseInteraction();
+    static void UpdateInteractTarget();
+    // The party member 0 to 3 (Party information's slots; 0 for none).
+    static uint64_t GetPartyMember(uint32_t index);
+    static bool IsPartyMember(uint64_t guid);
+
+    //                  interface: combat feedback and zone text
+    static void ShowCombatFeedbackAttackRoundInfo(const ATTACKROUNDINFO& round);
+    static void ShowCombatFeedback(uint64_t guid, int32_t amount, int32_t school, uint32_t flags);
+    static void ShowHealingFeedback(uint64_t guid, int32_t amount);
+    static void ShowCombatFeedbackEnvDmg(uint32_t kind, int32_t amount);
+    static void ShowSpellMissFeedback(uint64_t guid, uint32_t reason);
+    static void NewZoneFeedback(int32_t areaId, const char* zone, const char* subZone, const char* realZone,
+                                int indoors);
+    static void SetMinimapZoneText(const char* text);
+
+    //                  interface: death and the corpse
+    static void SetActiveCorpse(uint64_t guid);
+    static void UpdateCorpseLocation();
+    static void UpdateCorpseDistance();
+    static void GetCorpseLocation(int32_t* mapId, float position[3]);
+    static void SetRepopTimeLeft(uint32_t milliseconds);
+    static void OpenResurrectRequest(const char* name);
+
+    //                  interface: invitations
+    static void OpenPartyInvite(const char* inviter);
+    static void CancelPartyInvite();
+    static void OpenGuildInvite(const char* inviter, const char* guild);
+
+    //                  interface: item pushes
+    static void OnItemPush(uint64_t player, uint32_t bagSlot, int32_t itemId, int32_t extra, uint32_t randomProperty,
+                           int32_t pushed, int32_t announce);
+
+    //                  interface: item locks
+    static void LockItem(uint64_t item);
+    static void UnlockItem(uint64_t item);
+    static bool IsItemLocked(uint64_t item);
+
+    //                  interface: the active player
+    static void OnClientControlChanged(int hasControl);
+    static void ClearClientControls();
+    static void UpdateActivePlayer();
+    static void ResetCamera(uint64_t guid);
+    static void UnitNameUpdate(uint64_t guid);
+    static bool HasControl();
+
+    //                  interface: saved variables
+    static void RegisterSavedVariable(const char* name);
+    static void SaveSavedVariables();
+    static void ClearSavedVariables();
+};
+
+//                      interface: script function tables
+void LoadScriptFunctions();
+void UnloadScriptFunctions();
+void GameUIRegisterScriptFunctions();
+void GameUIUnregisterScriptFunctions();
+void ScriptEventsRegisterFunctions();
+void ScriptEventsUnregisterFunctions();
+
+//                      interface: script events and unit events
+void ScriptEventsInitialize();
+const char* const* ScriptEventsNames();
+// The unit's watch by the interface: the first reference installs its
+// field-change handlers (and fires its events once), the last removes them.
+void CGUnitRegisterScript(uint64_t guid);
+void CGUnitUnregisterScript(uint64_t guid);
+uint32_t CGUnitScriptReferences(uint64_t guid);
+void ScriptEventsRegisterUnit(CGUnit_C* unit);
+void ScriptEventsUnregisterUnit(CGUnit_C* unit);
+void ScriptEventsUnregisterAllUnits();
+void Script_SendUnitSignal(const uint64_t& guid, int slot);
+
+//                      interface: unit tokens
+CGUnit_C* Script_GetUnitFromName(const char* token);
+uint64_t Script_GetGUIDFromName(const char* token);
+// The tokens that name the GUID now, in static storage (overwritten by the
+// next call); null with count 0 for GUID 0 or without an active player.
+char** Script_GetNamesFromGUID(const uint64_t& guid, uint32_t& count);
+
+//                      interface: saved variables
+// Runs the text of a saved-variables file: the chunk may only assign
+// values (it runs with no functions in reach and a bounded number of
+// steps); what it assigned becomes the script globals. False when it did
+// not compile or did not finish.
+bool SavedVariablesRead(lua_State* L, const char* text, uint32_t size, const char* chunkName);
+// Writes the globals of the names (in order) as a saved-variables text.
+void SavedVariablesWrite(lua_State* L, const char* const* names, uint32_t count,
+                         void (*out)(const char* bytes, uint32_t size, void* param), void* param);
+
+//                      interface: item pushes waiting for their records
+void ItemPushReset();
+uint32_t ItemPushPending();
+
+//                      interface: the objects' imports
+void GameUIFillImports();
+void GameUIClearImports();
+
+//                      interface: what scripts may run on the console
+bool GameUIIsProtectedSetting(const char* name);
+bool GameUIConsoleLineAllowed(const char* line);
+
+//                      interface: player requests
+uint32_t SplitMoneyAmount(const char* text);
+int32_t GameUIVocalCategory(const char* name);
+
+//                      interface: path parts
+// A name fit to be one folder of an account path: no separators, no "..",
+// no control characters, not empty.
+bool GameUINameIsPathPart(const char* name);
+
+// ---------------------------------------------------------------------------
+
+template <typename... T>
+void CGGameUI::DisplayError(uint32_t type, const T&... args) {
+    const QSTRARG table[] = {QStrArg(args)..., QStrArg(0)};
+    DisplayErrorArgs(type, table, sizeof...(T));
+}
+
+#endif

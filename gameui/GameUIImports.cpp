@@ -1,0 +1,190 @@
+// The objects' calls into the interface (GAMEUIIMPORTS), filled from this
+// library while a game runs: events, unit events, game errors, localised
+// texts and the target. Entries of modules other libraries bring stay null.
+
+#include <cstdarg>
+
+#include "gameui/GameUIInternal.h"
+#include "objects/Objects.h"
+#include "ui/FrameScript.h"
+
+using namespace gameui;
+
+namespace {
+
+constexpr uint32_t kMaxErrorArgs = 9;
+
+bool EventsStand(uint32_t slot) {
+    return CGGameUI::IsInitialized() && FrameScript_HasContext() && slot < FrameScript_GetEventCount();
+}
+
+void SignalEvent(uint32_t slot, const char* format, va_list* args) {
+    if (!EventsStand(slot)) {
+        return;
+    }
+    if (format == nullptr || args == nullptr) {
+        FrameScript_SignalEvent(slot);
+    } else {
+        FrameScript_SignalEventV(slot, format, args);
+    }
+}
+
+void SendUnitSignal(uint64_t guid, uint32_t slot) {
+    if (EventsStand(slot)) {
+        Script_SendUnitSignal(guid, int(slot));
+    }
+}
+
+void DisplayError(uint32_t error, const char* format, va_list* args) {
+    QSTRARG table[kMaxErrorArgs];
+    uint32_t count = ArgsFromKinds(format, args, table, kMaxErrorArgs);
+    CGGameUI::DisplayErrorArgs(error, table, count);
+}
+
+const char* GetText(const char* key) {
+    if (!CGGameUI::IsInitialized() || !FrameScript_HasContext() || key == nullptr) {
+        return key;
+    }
+    const char* text = FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE);
+    return text != nullptr && text[0] != 0 ? text : key;
+}
+
+void UnitScriptReference(uint64_t guid, int reference) {
+    if (reference != 0) {
+        CGUnitRegisterScript(guid);
+    } else {
+        CGUnitUnregisterScript(guid);
+    }
+}
+
+}  // namespace
+
+namespace gameui {
+
+/// Reads the values a format of kinds names into the table; an unknown
+/// kind ends the reading (the values after it cannot be located).
+uint32_t ArgsFromKinds(const char* kinds, va_list* args, QSTRARG* table, uint32_t capacity) {
+    if (kinds == nullptr || args == nullptr) {
+        return 0;
+    }
+    uint32_t count = 0;
+    for (const char* p = kinds; *p != 0 && count < capacity; ++p) {
+        if (*p != '%' || p[1] == 0) {
+            continue;
+        }
+        ++p;
+        switch (*p) {
+            case 's': table[count++] = QStrArg(va_arg(*args, const char*)); break;
+            case 'd':
+            case 'i':
+            case 'c': table[count++] = QStrArg(int32_t(va_arg(*args, int))); break;
+            case 'u': table[count++] = QStrArg(uint32_t(va_arg(*args, unsigned))); break;
+            case 'f': table[count++] = QStrArg(va_arg(*args, double)); break;
+            default: return count;
+        }
+    }
+    return count;
+}
+
+}  // namespace gameui
+
+/// Fills the objects' imports with this library's entries.
+void GameUIFillImports() {
+    GAMEUIIMPORTS imports;
+    imports.signalEvent = SignalEvent;
+    imports.sendUnitSignal = SendUnitSignal;
+    imports.displayError = DisplayError;
+    imports.getText = GetText;
+    imports.lockedTarget = [] { return CGGameUI::GetLockedTarget(); };
+    imports.interactTarget = [] { return CGGameUI::GetInteractTarget(); };
+    imports.target = [](uint64_t guid, int flag) { CGGameUI::Target(guid, flag); };
+    imports.isPartyMember = [](uint64_t guid) { return CGGameUI::IsPartyMember(guid); };
+    imports.unitScriptReference = UnitScriptReference;
+    imports.setInteractTarget = [](uint64_t guid, float rangeSq) { CGGameUI::SetInteractTarget(guid, rangeSq); };
+    imports.clearInteractTarget = [](uint64_t guid) { CGGameUI::ClearInteractTarget(guid); };
+    imports.targetNearestEnemy = [](int reverse) { CGGameUI::TargetNearestEnemy(reverse); };
+    imports.hasControl = [] { return CGGameUI::HasControl(); };
+    imports.onClientControlChanged = [](int controlled) { CGGameUI::OnClientControlChanged(controlled); };
+    imports.updateActivePlayer = [] { CGGameUI::UpdateActivePlayer(); };
+    imports.setRepopTimeLeft = [](uint32_t milliseconds) { CGGameUI::SetRepopTimeLeft(milliseconds); };
+    imports.setActiveCorpse = [](uint64_t corpse) { CGGameUI::SetActiveCorpse(corpse); };
+    imports.openResurrectRequest = [](const char* name) { CGGameUI::OpenResurrectRequest(name); };
+    imports.refresh = [](uint32_t what, int32_t) {
+        // the other refreshes belong to the panels and books
+        if (what == GAMEUIREFRESH_CORPSE_LOCATION) {
+            CGGameUI::UpdateCorpseLocation();
+        }
+    };
+    imports.addChatMessage = [](const char* text, uint32_t chatType, uint64_t, uint32_t, const char*) {
+        if (State().peers.addChatMessage != nullptr) {
+            State().peers.addChatMessage(text, chatType);
+        }
+    };
+    imports.getGenderText = [](const char* key, int gender) -> const char* {
+        if (!CGGameUI::IsInitialized() || !FrameScript_HasContext() || key == nullptr) {
+            return nullptr;
+        }
+        const char* text = FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER(gender));
+        return text != nullptr && text[0] != 0 ? text : nullptr;
+    };
+    imports.getCursorItem = [](uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) -> uint32_t {
+        const CURSORCONTENTS& c = CursorContents();
+        *item = c.item;
+        *container = c.itemContainer;
+        *slot = c.itemSlot;
+        *itemId = int32_t(c.virtualID);
+        switch (c.type) {
+            case UICURSOR_NONE: return CURSOR_EMPTY;
+            case UICURSOR_ITEM: return CURSOR_ITEM;
+            case UICURSOR_MERCHANTITEM:
+            case UICURSOR_LOOTITEM:
+            case UICURSOR_ACTIONITEM:
+            case UICURSOR_AMMO: return CURSOR_VIRTUAL_ITEM;
+            default: return uint32_t(c.type);
+        }
+    };
+    imports.setCursorItem = [](uint64_t item, uint64_t container, int32_t slot) {
+        CursorSetItem(item, container, slot, 1, 0);
+    };
+    imports.clearCursor = [](int unlock) { CursorClear(unlock); };
+    imports.deleteCursorItem = [] { CursorDeleteCursorItem(); };
+    imports.lockItem = [](uint64_t item) { CGGameUI::LockItem(item); };
+    imports.unlockItem = [](uint64_t item) { CGGameUI::UnlockItem(item); };
+    imports.onItemPush = [](uint64_t receiver, uint32_t bagSlot, int32_t itemId, int32_t count, uint32_t randomProperty,
+                            int32_t pushed, int32_t announce) {
+        CGGameUI::OnItemPush(receiver, bagSlot, itemId, count, randomProperty, pushed, announce);
+    };
+    imports.combatFeedback = [](uint64_t guid, int32_t damage, int32_t school, uint32_t flags) {
+        CGGameUI::ShowCombatFeedback(guid, damage, school, flags);
+    };
+    imports.healingFeedback = [](uint64_t guid, int32_t amount) { CGGameUI::ShowHealingFeedback(guid, amount); };
+    imports.showHealingFeedback = [](uint64_t guid, int32_t amount) { CGGameUI::ShowHealingFeedback(guid, amount); };
+    imports.showSpellMissFeedback = [](uint64_t guid, uint32_t reason) {
+        CGGameUI::ShowSpellMissFeedback(guid, reason);
+    };
+    imports.showCombatFeedbackEnvDmg = [](uint32_t kind, int32_t damage) {
+        CGGameUI::ShowCombatFeedbackEnvDmg(kind, damage);
+    };
+    imports.showCombatFeedbackAttackRoundInfo = [](const ATTACKROUNDINFO& round) {
+        CGGameUI::ShowCombatFeedbackAttackRoundInfo(round);
+    };
+    imports.newZoneFeedback = [](int32_t zoneId, const char* zone, const char* subZone, const char* own, int inside) {
+        CGGameUI::NewZoneFeedback(zoneId, zone, subZone, own, inside);
+    };
+    imports.setMinimapZoneText = [](const char* text) { CGGameUI::SetMinimapZoneText(text); };
+    imports.openPartyInvite = [](const char* inviter) { CGGameUI::OpenPartyInvite(inviter); };
+    imports.cancelPartyInvite = [] { CGGameUI::CancelPartyInvite(); };
+    imports.openGuildInvite = [](const char* inviter, const char* guild) { CGGameUI::OpenGuildInvite(inviter, guild); };
+    imports.activePlayerInWorld = [](int entered) {
+        if (entered != 0) {
+            CGGameUI::EnterWorld();
+        } else {
+            CGGameUI::LeaveWorld();
+        }
+    };
+    GameUISetImports(&imports);
+}
+
+/// Empties the imports: nothing the objects raise reaches a torn-down
+/// interface.
+void GameUIClearImports() { GameUISetImports(nullptr); }

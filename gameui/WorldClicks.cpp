@@ -1,0 +1,264 @@
+// Clicks into the world and on name plates, the object under the mouse, the
+// interaction target that keeps a panel open while the player stays near
+// its object, and the interaction distances scripts ask about.
+
+#include <lua.hpp>
+
+#include "gameui/GameUIInternal.h"
+#include "objects/Objects.h"
+#include "ui/FrameScript.h"
+
+using namespace gameui;
+using namespace gameerror;
+
+namespace {
+
+enum : uint32_t {
+    EVENT_UPDATE_MOUSEOVER_UNIT = 306,
+    EVENT_TOOLTIP_ANCHOR_DEFAULT = 315,
+};
+
+// The squared distances of CheckInteractDistance's indexes 1 to 4.
+const float kInteractDistancesSq[] = {30.8642f, 123.457f, 100.0f, 900.0f};
+
+float s_interactMaxDistSq = 0.0f;
+
+CGObject_C* ObjectOf(uint64_t guid) {
+    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
+        return nullptr;
+    }
+    return OBJECT_PTR(guid);
+}
+
+CGPlayer_C* ActivePlayer() {
+    CGObject_C* object = ObjectOf(ClntObjMgrGetActivePlayer());
+    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
+}
+
+float DistanceSq(const CGObject_C* a, const CGObject_C* b) {
+    NVeltrax::C3Vector p = a->GetPosition();
+    NVeltrax::C3Vector q = b->GetPosition();
+    return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+}
+
+uint32_t CursorKind() {
+    uint64_t item = 0;
+    uint64_t container = 0;
+    int32_t slot = 0;
+    int32_t id = 0;
+    return GameUIGetCursorItem(&item, &container, &slot, &id);
+}
+
+bool CursorHoldsBagItem(uint64_t* item) {
+    uint64_t container = 0;
+    int32_t slot = 0;
+    int32_t id = 0;
+    *item = 0;
+    return GameUIGetCursorItem(item, &container, &slot, &id) == CURSOR_ITEM && *item != 0 && container != 0;
+}
+
+// The right-button action on an object: it becomes the target, then its
+// own default action runs.
+void RightClick(uint64_t guid) {
+    CGObject_C* object = ObjectOf(guid);
+    if (ActivePlayer() == nullptr || object == nullptr) {
+        return;
+    }
+    CGGameUI::Target(guid, 0);
+    object = ObjectOf(guid);
+    if (object == nullptr) {
+        return;
+    }
+    if (object->IsA(TYPE_UNIT)) {
+        static_cast<CGUnit_C*>(object)->OnRightClick();
+    } else if (object->IsA(TYPE_GAMEOBJECT)) {
+        static_cast<CGGameObject_C*>(object)->OnRightClick();
+    }
+}
+
+int Script_CheckInteractDistance(lua_State* L) {
+    if (!lua_isstring(L, 1) || lua_type(L, 2) != LUA_TNUMBER) {
+        luaL_error(L, "Usage: CheckInteractDistance(\"unit\", distIndex)");
+    }
+    CGUnit_C* unit = Script_GetUnitFromName(lua_tostring(L, 1));
+    CGPlayer_C* player = ActivePlayer();
+    double index = lua_tonumber(L, 2);
+    if (unit != nullptr && player != nullptr && index >= 1.0 && index < 5.0) {
+        if (DistanceSq(unit, player) < kInteractDistancesSq[int(index) - 1]) {
+            lua_pushnumber(L, 1);
+            return 1;
+        }
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+}  // namespace
+
+namespace gameui {
+extern const GAMEUISCRIPTFUNCTION kWorldClickFunctions[] = {{"CheckInteractDistance", Script_CheckInteractDistance}};
+extern const uint32_t kWorldClickFunctionCount = 1;
+}  // namespace gameui
+
+/// A click on nothing (and every click without control).
+int CGGameUI::HandleWorldClick(uint32_t button) {
+    uint32_t before = CursorKind();
+    uint64_t item = 0;
+    bool bagItem = CursorHoldsBagItem(&item);
+    if (!bagItem || button == MOUSE_BUTTON_RIGHT) {
+        CursorClear(1);
+    }
+    if (button != MOUSE_BUTTON_LEFT) {
+        return 1;
+    }
+    CGPlayer_C* player = ActivePlayer();
+    CGObject_C* object = bagItem ? ObjectOf(item) : nullptr;
+    if (bagItem && player != nullptr && object != nullptr && object->IsA(TYPE_ITEM)) {
+        auto* held = static_cast<CGItem_C*>(object);
+        const uint32_t* fields = held->GetFields() + uint32_t(OBJECT_BLOCK_WORDS);
+        uint64_t owner =
+            uint64_t(fields[uint32_t(ITEM_FIELD_OWNER)]) | (uint64_t(fields[uint32_t(ITEM_FIELD_OWNER) + 1]) << 32);
+        if (owner == player->GetGUID()) {
+            if (fields[uint32_t(ITEM_FIELD_FLAGS)] & 0x00200000u) {
+                DisplayError(ERR_ITEM_CANT_BE_DESTROYED);
+            } else if (const char* name = GetObjectName(item); name != nullptr && IsInitialized()) {
+                FrameScript_SignalEvent(262, "%s", name);  // DELETE_ITEM_CONFIRM
+            }
+            return 1;
+        }
+    }
+    if (before == CURSOR_EMPTY) {
+        Target(0, 0);
+    }
+    return 1;
+}
+
+/// A click on the object: the left button as OnSpriteLeftClick, any other
+/// the right-button action.
+int CGGameUI::HandleSpriteClick(uint64_t guid, uint32_t button, float x, float y) {
+    if (CursorKind() == CURSOR_VIRTUAL_ITEM) {
+        CursorClear(1);
+    }
+    if (button == MOUSE_BUTTON_LEFT) {
+        OnSpriteLeftClick(guid, x, y);
+    } else {
+        RightClick(guid);
+    }
+    return 1;
+}
+
+/// A left click on an object targets it (trades from the cursor wait for
+/// the trade panel).
+int CGGameUI::OnSpriteLeftClick(uint64_t guid, float, float) {
+    if (ActivePlayer() == nullptr || ObjectOf(guid) == nullptr) {
+        return 0;
+    }
+    Target(guid, 0);
+    return 1;
+}
+
+/// A name plate's click.
+void CGGameUI::NamePlateClicked(uint64_t guid, uint32_t button) {
+    if (guid == 0 || ActivePlayer() == nullptr) {
+        return;
+    }
+    if (button == MOUSE_BUTTON_LEFT) {
+        OnSpriteLeftClick(guid, 0.0f, 0.0f);
+    } else if (button == MOUSE_BUTTON_RIGHT) {
+        RightClick(guid);
+    }
+}
+
+/// The object under the mouse changed: highlights, the "mouseover" unit,
+/// its event and its sound.
+void CGGameUI::HandleObjectTrackChange(uint64_t guid, uint64_t previous) {
+    CGPlayer_C* player = ActivePlayer();
+    if (player == nullptr) {
+        return;
+    }
+    GAMEUISTATE& s = State();
+    uint64_t before = previous != 0 ? previous : s.m_currentObjectTrack;
+    if (before != 0) {
+        player->m_localTarget = 0;
+        s.m_currentObjectTrack = 0;
+        if (CGObject_C* old = ObjectOf(before)) {
+            old->HideHighlightType(HIGHLIGHT_MOUSEOVER);
+        }
+    }
+    s.m_currentObjectTrack = guid;
+    CGObject_C* object = ObjectOf(guid);
+    if (object == nullptr) {
+        return;
+    }
+    object->ShowHighlightType(HIGHLIGHT_MOUSEOVER);
+    uint32_t type = object->GetType();
+    if (type == (TYPE_OBJECT | TYPE_UNIT) || type == (TYPE_OBJECT | TYPE_UNIT | TYPE_PLAYER)) {
+        player->m_localTarget = guid;
+        if (IsInitialized()) {
+            FrameScript_SignalEvent(EVENT_UPDATE_MOUSEOVER_UNIT);
+        }
+        int32_t reaction = static_cast<CGUnit_C*>(object)->UnitReaction(player);
+        PlayInterfaceSound(reaction <= 1   ? "GAMEHIGHLIGHTHOSTILEUNIT"
+                           : reaction >= 4 ? "GAMEHIGHLIGHTFRIENDLYUNIT"
+                                           : "GAMEHIGHLIGHTNEUTRALUNIT");
+    } else if (type == (TYPE_OBJECT | TYPE_GAMEOBJECT) || type == (TYPE_OBJECT | TYPE_CORPSE)) {
+        // the tooltip's owner and contents come with the tooltip library
+        if (IsInitialized() &&
+            (type != (TYPE_OBJECT | TYPE_GAMEOBJECT) || !static_cast<CGGameObject_C*>(object)->FloatingTooltip())) {
+            FrameScript_SignalEvent(EVENT_TOOLTIP_ANCHOR_DEFAULT);
+        }
+        PlayInterfaceSound("GAMEHIGHLIGHTNEUTRALUNIT");
+    }
+}
+
+/// A panel opens on an object: the open interaction closes first.
+void CGGameUI::SetInteractTarget(uint64_t guid, float maxDistanceSq) {
+    CloseInteraction();
+    State().m_interactTarget = guid;
+    s_interactMaxDistSq = maxDistanceSq;
+    CGObject_C* object = ObjectOf(guid);
+    if (object != nullptr && object->IsA(TYPE_GAMEOBJECT)) {
+        static_cast<CGGameObject_C*>(object)->StartInteraction();
+    }
+}
+
+void CGGameUI::ClearInteractTarget(uint64_t guid) {
+    if (guid != 0 && guid == State().m_interactTarget) {
+        CloseInteraction();
+    }
+}
+
+/// Ends the interaction; the panels that belong to it close with their
+/// libraries.
+void CGGameUI::CloseInteraction() {
+    uint64_t old = State().m_interactTarget;
+    if (old == 0) {
+        return;
+    }
+    State().m_interactTarget = 0;
+    CGObject_C* object = ObjectOf(old);
+    if (object != nullptr && object->IsA(TYPE_GAMEOBJECT)) {
+        static_cast<CGGameObject_C*>(object)->CloseInteraction();
+    }
+}
+
+/// Once a frame: an interaction whose object went away or out of reach
+/// closes (at exactly the limit it stays open).
+void CGGameUI::UpdateInteractTarget() {
+    uint64_t guid = State().m_interactTarget;
+    if (guid == 0 || s_interactMaxDistSq <= 0.0f) {
+        return;
+    }
+    CGObject_C* object = ObjectOf(guid);
+    CGPlayer_C* player = ActivePlayer();
+    if (object == nullptr || object->IsDisabled() || player == nullptr) {
+        CloseInteraction();
+        return;
+    }
+    if (object->IsA(TYPE_ITEM)) {
+        return;
+    }
+    if (DistanceSq(object, player) > s_interactMaxDistSq) {
+        CloseInteraction();
+    }
+}

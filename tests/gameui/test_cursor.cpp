@@ -1,0 +1,106 @@
+// The cursor: its mode and the animations asked for on top of it, the coin
+// icons, and its contents emptied and filled with the event scripts see.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gameui/GameUI.h"
+
+namespace {
+
+class Cursor : public testing::Test {
+protected:
+    void SetUp() override {
+        CursorInitialize();
+        CursorSetCursorMode(CURSOR_POINT);
+        CursorResetCursor(1);
+    }
+    void TearDown() override {
+        CursorContentsReset();
+        CursorDestroy();
+    }
+};
+
+TEST_F(Cursor, CastModeTakesOnlyItsOwnAnimations) {
+    CursorSetCursorMode(CURSOR_CAST);
+    CursorModelSetSequence(CURSOR_ATTACK);
+    EXPECT_EQ(CursorGetSequence(), CURSOR_NO_SEQUENCE);
+    CursorModelSetSequence(CURSOR_CAST + CURSOR_UNABLE);
+    EXPECT_EQ(CursorGetSequence(), 16);
+    // A script's reset does not leave Cast mode's animation; a mode change does.
+    CursorResetCursor(0);
+    EXPECT_EQ(CursorGetSequence(), 16);
+    CursorSetCursorMode(CURSOR_POINT);
+    EXPECT_EQ(CursorGetMode(), CURSOR_POINT);
+    EXPECT_EQ(CursorGetSequence(), CURSOR_NO_SEQUENCE);
+}
+
+TEST_F(Cursor, AnAskedAnimationSurvivesAModeChangeButNotCastMode) {
+    CursorModelSetSequence(CURSOR_ATTACK);
+    CursorSetCursorMode(CURSOR_BUY);
+    EXPECT_EQ(CursorGetSequence(), CURSOR_ATTACK);
+    CursorSetCursorMode(CURSOR_POINT);
+    CursorModelSetSequence(CURSOR_ATTACK);
+    CursorSetCursorMode(CURSOR_CAST);
+    EXPECT_EQ(CursorGetSequence(), CURSOR_NO_SEQUENCE);
+    CursorSetCursorMode(CURSOR_POINT);
+    EXPECT_EQ(CursorGetSequence(), CURSOR_NO_SEQUENCE);
+    // numbers past the table are ignored
+    CursorModelSetSequence(30);
+    CursorSetCursorMode(40);
+    EXPECT_EQ(CursorGetMode(), CURSOR_POINT);
+    EXPECT_EQ(CursorGetSequence(), CURSOR_NO_SEQUENCE);
+}
+
+TEST_F(Cursor, NamesAndCoinIcons) {
+    EXPECT_EQ(CursorGetSequenceFromName("unablemail"), 29);
+    EXPECT_EQ(CursorGetSequenceFromName("Point"), 0);
+    EXPECT_EQ(CursorGetSequenceFromName(""), CURSOR_NO_SEQUENCE);
+    EXPECT_EQ(CursorGetSequenceFromName("Wave"), CURSOR_NO_SEQUENCE);
+    struct Case {
+        int32_t copper;
+        const char* icon;
+    };
+    const Case cases[] = {{9, "INV_Misc_Coin_05"},    {10, "INV_Misc_Coin_06"},       {999, "INV_Misc_Coin_03"},
+                          {1000, "INV_Misc_Coin_04"}, {99999, "INV_Misc_Coin_01"},    {100000, "INV_Misc_Coin_02"},
+                          {-1, "INV_Misc_Coin_05"},   {INT32_MIN, "INV_Misc_Coin_05"}};
+    for (const Case& c : cases) {
+        char icon[260];
+        GetCurrencyIcon(c.copper, icon, sizeof icon);
+        std::string text = icon;
+        EXPECT_EQ(text.substr(text.size() - 16), c.icon) << c.copper;
+    }
+}
+
+TEST_F(Cursor, HeldIconsDoNotMix) {
+    EXPECT_EQ(CursorGrabMoney(50), 1);
+    EXPECT_EQ(CursorGetHeld(), CURSOR_HELD_MONEY);
+    EXPECT_EQ(CursorGrabSpell("Interface\\Icons\\Spell_Fire"), 0);
+    CursorDropSpell();
+    EXPECT_EQ(CursorGetHeld(), CURSOR_HELD_MONEY);
+    CursorDropMoney();
+    EXPECT_EQ(CursorGetHeld(), CURSOR_HELD_NONE);
+    EXPECT_EQ(CursorGrabSpell(nullptr), 0);
+    EXPECT_EQ(CursorGrabSpell("Interface\\Icons\\Spell_Fire"), 1);
+}
+
+TEST_F(Cursor, VirtualItemsFromTheActionBarNeedNoControl) {
+    // Without an active game there is no control: a merchant's item stays
+    // off the cursor, an action bar's item goes on it with the grid.
+    CursorSetVirtualItem(4242, 0, 3, UICURSOR_MERCHANTITEM);
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    CursorSetVirtualItem(4242, 0, 3, UICURSOR_ACTIONITEM);
+    EXPECT_EQ(CursorContents().type, UICURSOR_ACTIONITEM);
+    EXPECT_EQ(CursorContents().hasAction, 1);
+    EXPECT_EQ(CursorContents().virtualSlot, 3u);
+    CursorClear(1);
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    EXPECT_EQ(CursorContents().virtualID, 0u);
+    EXPECT_EQ(CursorContents().hasAction, 0);
+    CursorSetMoney(100);
+    EXPECT_EQ(CursorContents().money, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The game interface's own script functions: the console and the settings
+// within the scripts' reach and those kept out of it, the loader's debug
+// level, the game clock, and every table registered again after a reset.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../ui/UIFixture.h"
+#include "db/ClientDB.h"
+#include "events/Events.h"
+#include "gameui/GameUI.h"
+
+namespace {
+
+std::vector<std::string> s_ran;
+
+class ScriptFunctions : public testing::Test {
+protected:
+    void SetUp() override {
+        s_ran.clear();
+        ConsoleCommandInitialize();
+        for (const char* name : {"echo", "run", "set", "gxRestart"}) {
+            ConsoleCommandRegister(
+                name,
+                [](const char* command, const char* arguments) {
+                    s_ran.push_back(std::string(command) + " " + (arguments != nullptr ? arguments : ""));
+                    return 1;
+                },
+                CATEGORY_DEFAULT, nullptr);
+        }
+        CVar::Register("realmList", nullptr, 0, "127.0.0.1", nullptr, CATEGORY_NET, false, nullptr);
+        CVar::Register("lanternGlow", nullptr, 0, "1", nullptr, CATEGORY_DEFAULT, false, nullptr);
+        for (const char* name : {"gamma", "smallCull", "frillDensity", "gxResolution"}) {
+            CVar::Register(name, nullptr, 0, "0", nullptr, CATEGORY_GRAPHICS, false, nullptr);
+        }
+        uitest::StartScripts();
+        GameUIRegisterScriptFunctions();
+        ScriptEventsRegisterFunctions();
+        GAMEUIPEERS peers;
+        peers.gameTime = [](int32_t* hour, int32_t* minute) {
+            *hour = 13;
+            *minute = 5;
+        };
+        CGGameUI::SetPeers(&peers);
+    }
+    void TearDown() override {
+        CGGameUI::SetPeers(nullptr);
+        ScriptEventsUnregisterFunctions();
+        GameUIUnregisterScriptFunctions();
+        uitest::StopScripts();
+        CVar::Destroy();
+        ConsoleCommandDestroy();
+    }
+    // Runs a chunk; the script error it raised, or "".
+    static std::string Run(const std::string& chunk) {
+        FrameScript_Execute("errors = {}", "reset");
+        FrameScript_Execute(chunk.c_str(), "test");
+        FrameScript_Execute("firstError = errors[1]", "read");
+        std::string error = uitest::Global("firstError");
+        return error == "<none>" ? "" : error;
+    }
+};
+
+TEST_F(ScriptFunctions, ProtectedCommandsAndSettingsStayOutOfReach) {
+    struct Case {
+        const char* chunk;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ConsoleExec('echo harbour')", false},
+        {"ConsoleExec(5)", false},
+        {"ConsoleExec('run worldexec.xvr')", true},
+        {"ConsoleExec('set realmList 10.0.0.1')", true},
+        {"ConsoleExec('realmList 10.0.0.1')", true},
+        {"ConsoleExec('set lanternGlow 0')", false},
+        {"ConsoleExec()", true},
+        {"ConsoleExec({})", true},
+        {"SetCVar('realmList', '10.0.0.1')", true},
+        {"GetCVar('realmList')", true},
+        {"SetCVarDefault('REALMLIST')", true},
+        {"RegisterCVar('accountName', 'x')", false},
+        {"SetCVar('lanternGlow', '3')", false},
+        {"SetCVar('noSuchVariable', '3')", true},
+    };
+    for (const Case& c : cases) {
+        std::string error = Run(c.chunk);
+        EXPECT_EQ(!error.empty(), c.refused) << c.chunk << ": " << error;
+    }
+    EXPECT_EQ(s_ran, (std::vector<std::string>{"echo harbour", "set lanternGlow 0"}));
+    EXPECT_STREQ(CVar::Lookup("realmList")->GetString(), "127.0.0.1");
+    EXPECT_EQ(CVar::Lookup("accountName"), nullptr);
+    EXPECT_STREQ(CVar::Lookup("lanternGlow")->GetString(), "3");
+}
+
+TEST_F(ScriptFunctions, ScriptsRegisterAtMostThirtyVariables) {
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_EQ(Run("RegisterCVar('tide" + std::to_string(i) + "', '4')"), "");
+    }
+    EXPECT_EQ(Run("RegisterCVar('lanternGlow')"), "");  // an existing one does not count
+    EXPECT_NE(Run("RegisterCVar('tide30')").find("too many CVars"), std::string::npos);
+    EXPECT_EQ(Run("v = GetCVar('tide29')"), "");
+    EXPECT_EQ(uitest::Global("v"), "4");
+}
+
+TEST_F(ScriptFunctions, DebugLevelAndGameTime) {
+    FrameXML_SetDebugLevel(0);
+    EXPECT_EQ(Run("a = FrameXML_Debug() b = FrameXML_Debug(2.9) c = FrameXML_Debug()"), "");
+    EXPECT_EQ(uitest::Global("a"), "0");
+    EXPECT_EQ(uitest::Global("b"), "0");
+    EXPECT_EQ(uitest::Global("c"), "2");
+    FrameXML_SetDebugLevel(0);
+    EXPECT_EQ(Run("h, m = GetGameTime()"), "");
+    EXPECT_EQ(uitest::Global("h"), "13");
+    EXPECT_EQ(uitest::Global("m"), "5");
+}
+
+TEST_F(ScriptFunctions, ClientQueriesAndRefusedFiles) {
+    for (const char* chunk : {"ReadFile('Logs\\FrameXML.log')", "DeleteFile()", "AppendToFile('x', 'y')"}) {
+        EXPECT_NE(Run(chunk).find("Access Denied"), std::string::npos) << chunk;
+    }
+    EXPECT_EQ(Run("RunScript('') RunScript() RunScript('ran = 1')"), "");
+    EXPECT_EQ(uitest::Global("ran"), "1");
+    // The interface's build text is no format: its conversions find no values.
+    FrameScript_Execute("BETA_BUILD = 'Tidewater %s%d build'", "strings");
+    EXPECT_EQ(Run("b = GetBuildVersion()"), "");
+    EXPECT_EQ(uitest::Global("b"), "Tidewater  build 0.9.1");
+    uint32_t language = CURRENT_LANGUAGE;
+    CURRENT_LANGUAGE = 7;
+    EXPECT_EQ(Run("l = GetLocale()"), "");
+    CURRENT_LANGUAGE = language;
+    EXPECT_EQ(uitest::Global("l"), "xxYY");
+}
+
+TEST_F(ScriptFunctions, VideoOptionsAndResolutions) {
+    EXPECT_EQ(Run("SetWorldDetail(2.9) d = GetWorldDetail()"), "");
+    EXPECT_EQ(uitest::Global("d"), "2");
+    EXPECT_STREQ(CVar::Lookup("frillDensity")->GetString(), "48");
+    EXPECT_NE(Run("SetWorldDetail(3)").find("value must be in the range 0, 2"), std::string::npos);
+    EXPECT_EQ(Run("SetGamma(0.25) g = GetGamma()"), "");
+    EXPECT_EQ(uitest::Global("g"), "0.25");
+    EXPECT_FLOAT_EQ(CVar::Lookup("gamma")->GetFloat(), 0.75f);
+    // Without widescreen the four fixed resolutions; a position past the
+    // end picks the last, none the first; the current one restarts nothing.
+    EXPECT_EQ(Run("r = table.concat({GetScreenResolutions()}, ' ')"), "");
+    EXPECT_EQ(uitest::Global("r"), "800x600 1024x768 1280x1024 1600x1200");
+    s_ran.clear();
+    EXPECT_EQ(Run("SetScreenResolution(99) c = GetCurrentResolution()"), "");
+    EXPECT_STREQ(CVar::Lookup("gxResolution")->GetString(), "1600x1200");
+    EXPECT_EQ(uitest::Global("c"), "4");
+    EXPECT_EQ(Run("SetScreenResolution(4) SetScreenResolution()"), "");
+    EXPECT_STREQ(CVar::Lookup("gxResolution")->GetString(), "800x600");
+    EXPECT_EQ(s_ran, (std::vector<std::string>{"gxRestart ", "gxRestart "}));
+}
+
+TEST_F(ScriptFunctions, MoneySplitsCountFromTheRight) {
+    struct Case {
+        const char* text;
+        uint32_t copper;
+    };
+    const Case cases[] = {{"1 2 3", 10203}, {"50", 50},         {"5 20", 520}, {"0", 0},
+                          {" 5", 0},        {"1 2 3 4", 10203}, {"gold", 0},   {"99999999 0 0", 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(SplitMoneyAmount(c.text), c.copper) << c.text;
+    }
+    EXPECT_NE(Run("SplitMoney('0')").find("Usage: SplitMoney"), std::string::npos);
+    EXPECT_NE(Run("RandomRoll(5)").find("Usage: RandomRoll"), std::string::npos);
+}
+
+}  // namespace

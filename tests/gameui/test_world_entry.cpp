@@ -1,0 +1,453 @@
+// The game interface on the whole road over loopback: the client enters the
+// world against our own servers with a small test interface of its own, and
+// the interface's scripts see the world entry, the player's and the target's
+// unit events as their fields change, a refused item with its error text and
+// speech, the target changing on a button click, and their saved variables
+// written when the game ends and read back at the next entry.
+
+#include "../app/WorldRoad.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "gameui/GameUI.h"
+#include "tools/objwrite/ObjWriter.h"
+#include "ui/FrameScript.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002A11ull;
+constexpr uint64_t kGull = 0xF130000000003B22ull;
+constexpr uint32_t kNext = 600;   // our server answers with the player's changes
+constexpr uint32_t kLater = 602;  // ... and with the creature's
+constexpr uint32_t CMSG_SET_SELECTION = 0x13B;
+
+std::vector<std::string> s_sounds;
+std::vector<std::string> s_steps;
+
+class WorldEntry : public WorldRoad {
+protected:
+    void SetUp() override {
+        WorldRoad::SetUp();
+        namespace fs = std::filesystem;
+        fs::copy(GAMEUI_TEST_INSTALL, m_root.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
+        QFile::SetBasePath(m_root.Path().c_str());
+        QFile::RebuildHash();
+        OpenArchives();
+        FrameScript_Initialize();
+        FrameXML_RegisterDefault();
+        SimpleRegionsInitialize();
+        ScriptEventsInitialize();
+        CGGameUI::RegisterFrameFactories();
+        s_sounds.clear();
+        s_steps.clear();
+        static const GAMEUISOUNDS sounds = {
+            [](const char* name) { s_sounds.push_back(std::string("sound ") + name); },
+            [](int32_t sex, int32_t vocal) {
+                s_sounds.push_back("vocal " + std::to_string(sex) + " " + std::to_string(vocal));
+            },
+            [](int32_t id) { s_sounds.push_back("id " + std::to_string(id)); }};
+        CGGameUI::SetSounds(&sounds);
+        CGGameUI::SetStepTrace(
+            [](const char* sequence, const char* step) { s_steps.push_back(std::string(sequence) + ":" + step); });
+    }
+    void TearDown() override {
+        CGGameUI::SetStepTrace(nullptr);
+        CGGameUI::SetSounds(nullptr);
+        SimpleRegionsShutdown();
+        FrameXML_ClearFactories();
+        FrameScript_Destroy();
+        CloseArchives();
+        QFile::Destroy();
+        WorldRoad::TearDown();
+    }
+
+    // What the test interface saw, joined by "|".
+    static std::string Seen() {
+        FrameScript_Execute("LighthouseText = LighthouseLog()", "test");
+        const char* text = nullptr;
+        return FrameScript_GetVariable("LighthouseText", &text) ? text : "<none>";
+    }
+    static bool Saw(const std::string& line) {
+        return ("|" + Seen() + "|").find("|" + line + "|") != std::string::npos;
+    }
+    static void Forget() { FrameScript_Execute("LighthouseSeen = {}", "test"); }
+    static std::string Global(const char* expression) {
+        FrameScript_Execute((std::string("LighthouseText = tostring(") + expression + ")").c_str(), "test");
+        const char* text = nullptr;
+        return FrameScript_GetVariable("LighthouseText", &text) ? text : "<none>";
+    }
+    static std::vector<std::string> StepsOf(const std::string& sequence) {
+        std::vector<std::string> out;
+        for (const std::string& s : s_steps) {
+            if (s.compare(0, sequence.size() + 1, sequence + ":") == 0) {
+                out.push_back(s.substr(sequence.size() + 1));
+            }
+        }
+        return out;
+    }
+    std::string SavedFile() {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root.Path() + "/XVR")) {
+            if (entry.path().filename() == "SavedVariables.lua") {
+                std::ifstream in(entry.path());
+                std::stringstream text;
+                text << in.rdbuf();
+                return text.str();
+            }
+        }
+        return "";
+    }
+};
+
+WorldServerConfig World() {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    objwrite::Movement heroAt;
+    heroAt.x = 100.0f;
+    heroAt.y = 200.0f;
+    objwrite::Movement gullAt = heroAt;
+    gullAt.x = 104.0f;
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, heroAt,
+             objwrite::Base(kHero, 25,
+                            {{"UNIT_FIELD_HEALTH", 250}, {"UNIT_FIELD_MAXHEALTH", 300}, {"UNIT_FIELD_LEVEL", 12}}),
+             1);
+    w.Create(3, kGull, gullAt, objwrite::Base(kGull, 9, {{"UNIT_FIELD_HEALTH", 40}, {"UNIT_FIELD_MAXHEALTH", 40}}));
+    wc.replies[61] = {ServerMsg(169, w.Update())};
+    // The player is hurt, then an item is refused for its level (result 1,
+    // level 30, no items, no bag).
+    objwrite::UpdateWriter hurt;
+    hurt.Values(4, kHero, {{"UNIT_FIELD_HEALTH", 240}});
+    Bytes refused;
+    PutU8(refused, 1);
+    PutU32(refused, 30);
+    for (int i = 0; i < 16; ++i) {
+        PutU8(refused, 0);
+    }
+    PutU8(refused, 255);
+    // Two items pushed into the backpack, neither of them cached: one with
+    // no id at all, one the cache must ask for.
+    auto push = [](int32_t itemId) {
+        Bytes p;
+        PutU32(p, uint32_t(kHero));
+        PutU32(p, uint32_t(kHero >> 32));
+        PutU32(p, 1);
+        PutU32(p, 1);
+        PutU8(p, 255);
+        PutU32(p, uint32_t(itemId));
+        PutU32(p, 1);
+        PutU32(p, 0);
+        return ServerMsg(356, p);
+    };
+    wc.replies[kNext] = {ServerMsg(169, hurt.Update()), ServerMsg(272, refused), push(0), push(7001)};
+    objwrite::UpdateWriter pecked;
+    pecked.Values(3, kGull, {{"UNIT_FIELD_HEALTH", 25}});
+    wc.replies[kLater] = {ServerMsg(169, pecked.Update())};
+    return wc;
+}
+
+TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
+    RoadServers road(World());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+
+    // The interface is built at game start, in its order, before the player
+    // exists; its own world messages have handlers.
+    ASSERT_TRUE(CGGameUI::IsInitialized());
+    EXPECT_FALSE(CGGameUI::IsInWorld());
+    const std::vector<std::string> initialize = {"CVar::Register",
+                                                 "CSimpleTop",
+                                                 "CursorInitialize",
+                                                 "FrameScript_Flush",
+                                                 "FrameScript_LoadTextTables",
+                                                 "LoadScriptFunctions",
+                                                 "FrameScript_CreateEvents",
+                                                 "CGUIBindings::Initialize",
+                                                 "GetDataInterfaceVersion",
+                                                 "QLogCreate",
+                                                 "FrameXML_CreateFrames",
+                                                 "LoadAddOns",
+                                                 "SavedVariables.lua",
+                                                 "VARIABLES_LOADED",
+                                                 "LoadAccountData",
+                                                 "SimpleFrameRegistryGetEntry",
+                                                 "HandleDisplaySizeChanged",
+                                                 "ConsoleCommandRegister",
+                                                 "m_reloadUI",
+                                                 "EventRegister",
+                                                 "EnterWorld",
+                                                 "QLogClose"};
+    EXPECT_EQ(StepsOf("Initialize"), initialize);
+    for (uint32_t id : {0x214u, 0x267u, 0x22Eu, 0x22Du, 0x275u, 0x276u}) {
+        EXPECT_TRUE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
+    }
+    EXPECT_EQ(Seen(), "VARIABLES_LOADED");
+    EXPECT_EQ(Global("LighthouseEntries"), "1");
+    // The fresh script state has the shell's sound functions again.
+    EXPECT_EQ(Global("type(PlaySound)"), "function");
+    EXPECT_EQ(Global("InCinematic()"), "nil");
+
+    // The player's creation enters the world: the event, then every unit
+    // event of the player once.
+    Forget();
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    EXPECT_EQ(Seen().rfind("PLAYER_ENTERING_WORLD|", 0), 0u) << Seen();
+    EXPECT_TRUE(Saw("UNIT_HEALTH player"));
+    EXPECT_TRUE(Saw("UNIT_LEVEL player"));
+    // Every watched word fires once: 40 aura words and 5 aura flag words,
+    // 6 of the 7 resistance words.
+    auto count = [](const std::string& line) {
+        std::string seen = "|" + Seen() + "|";
+        size_t n = 0;
+        for (size_t at = seen.find("|" + line + "|"); at != std::string::npos;
+             at = seen.find("|" + line + "|", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("UNIT_AURA player"), 45u);
+    EXPECT_EQ(count("UNIT_RESISTANCES player"), 6u);
+    EXPECT_EQ(CGUnitScriptReferences(kHero), 1u);
+
+    // A field change fires the unit event; the refused item shows its text
+    // formatted with the level and speaks in the player's voice.
+    Forget();
+    Ask(kNext);
+    ASSERT_TRUE(Pump([] { return Saw("UI_ERROR_MESSAGE You must reach level 30 to wear that."); })) << Seen();
+    // (the unit module's own health handler signals the player's tokens too)
+    EXPECT_EQ(Seen().rfind("UNIT_HEALTH player|", 0), 0u) << Seen();
+    ASSERT_FALSE(s_sounds.empty());
+    EXPECT_EQ(s_sounds.back().rfind("vocal ", 0), 0u);
+    EXPECT_EQ(s_sounds.back().substr(s_sounds.back().size() - 2), " 2");
+    EXPECT_STREQ(CGGameUI::GetLastErrorString(), "You must reach level 30 to wear that.");
+    // The push without an id is dropped; the other waits for its record.
+    ASSERT_TRUE(Pump([] { return ItemPushPending() == 1; }));
+
+    // The mouse over the gull makes it the "mouseover" unit with its
+    // highlight sound; a click on it targets it: the server is told, the
+    // scripts see the change and the target's unit events.
+    Forget();
+    s_sounds.clear();
+    CGGameUI::HandleObjectTrackChange(kGull, 0);
+    EXPECT_EQ(CGGameUI::GetCurrentObjectTrack(), kGull);
+    EXPECT_EQ(s_sounds.size(), 1u);
+    CGGameUI::HandleSpriteClick(kGull, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kGull);
+    EXPECT_TRUE(Saw("PLAYER_TARGET_CHANGED"));
+    Settle();
+    std::vector<Bytes> selections = Received(CMSG_SET_SELECTION);
+    ASSERT_EQ(selections.size(), 1u);
+    ASSERT_EQ(selections[0].size(), 12u);
+    uint64_t selected = 0;
+    std::memcpy(&selected, selections[0].data() + 4, 8);
+    EXPECT_EQ(selected, kGull);
+    Forget();
+    Ask(kLater);
+    ASSERT_TRUE(Pump([] { return Saw("UNIT_HEALTH target"); })) << Seen();
+    EXPECT_TRUE(Saw("UNIT_HEALTH mouseover"));
+
+    // Combat feedback reaches every token naming the unit; zone reports
+    // fire one zone event each and keep the texts.
+    Forget();
+    CGGameUI::ShowCombatFeedback(kGull, 7, 0, 0x8);
+    CGGameUI::NewZoneFeedback(12, "Saltmarsh", nullptr, "Saltmarsh", 0);
+    CGGameUI::NewZoneFeedback(12, "SALTMARSH", nullptr, "Saltmarsh", 0);
+    CGGameUI::NewZoneFeedback(12, "Saltmarsh", "The Old Pier", "Saltmarsh", 1);
+    CGGameUI::SetMinimapZoneText("The Old Pier");
+    EXPECT_EQ(Seen(),
+              "UNIT_COMBAT target|UNIT_COMBAT mouseover|ZONE_CHANGED_NEW_AREA|ZONE_CHANGED_INDOORS|"
+              "MINIMAP_ZONE_CHANGED");
+    EXPECT_EQ(Global("GetSubZoneText()"), "The Old Pier");
+    EXPECT_EQ(Global("GetZoneText()"), "Saltmarsh");
+
+    // A click on nothing clears the target; the interface's button targets
+    // the unit under the mouse again.
+    CGGameUI::HandleWorldClick(MOUSE_BUTTON_LEFT);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), 0u);
+    FrameScript_Execute("LighthouseTargetButton:Click()", "test");
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kGull);
+
+    // A reload while in the world: the old interface leaves it and writes
+    // its variables, the new one reads them and enters it again.
+    Forget();
+    FrameScript_Execute("ReloadUI()", "test");
+    EXPECT_TRUE(CGGameUI::ReloadPending());
+    CGGameUI::Idle(nullptr, nullptr);
+    EXPECT_FALSE(CGGameUI::ReloadPending());
+    EXPECT_TRUE(CGGameUI::IsInWorld());
+    EXPECT_EQ(Seen().rfind("VARIABLES_LOADED|PLAYER_ENTERING_WORLD|", 0), 0u) << Seen();
+    EXPECT_EQ(Global("LighthouseEntries"), "2");
+    std::string first = SavedFile();
+    EXPECT_NE(first.find("LighthouseEntries = 1\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("[\"self\"] = nil,"), std::string::npos) << first;
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), 0u);
+    EXPECT_EQ(CGUnitScriptReferences(kHero), 1u);
+    CGGameUI::HandleSpriteClick(kGull, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+
+    // Guild commands by name: the leader by "target" and an empty message
+    // of the day carry no text; an empty name to remove is sent as it is.
+    FrameScript_Execute(
+        "GuildSetLeaderByName('Target') GuildSetMOTD('') GuildUninviteByName('') "
+        "GuildSetLeaderByName('Wren')",
+        "test");
+    Settle();
+    EXPECT_EQ(Received(0x90), (std::vector<Bytes>{{0x90, 0, 0, 0}, {0x90, 0, 0, 0, 'W', 'r', 'e', 'n', 0}}));
+    EXPECT_EQ(Received(0x91), (std::vector<Bytes>{{0x91, 0, 0, 0}}));
+    EXPECT_EQ(Received(0x8E), (std::vector<Bytes>{{0x8E, 0, 0, 0, 0}}));
+
+    // Losing control (twice) clears the target and tells the scripts once;
+    // regaining it gives the player its movement back.
+    Forget();
+    CGGameUI::OnClientControlChanged(0);
+    CGGameUI::OnClientControlChanged(0);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), 0u);
+    EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
+    CGGameUI::OnClientControlChanged(1);
+    EXPECT_EQ(CGUnit_C::m_activeMover, kHero);
+    EXPECT_EQ(Seen(), "PLAYER_TARGET_CHANGED|PLAYER_CONTROL_LOST|PLAYER_CONTROL_GAINED");
+
+    // The game ends: the old interface leaves the world and writes its
+    // variables; nothing of the interface stays.
+    ClientDestroyGame(0, 0, 0);
+    EXPECT_FALSE(CGGameUI::IsInitialized());
+    EXPECT_FALSE(CGGameUI::IsInWorld());
+    EXPECT_EQ(CGGameUI::GetSimpleTop(), nullptr);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), 0u);
+    EXPECT_EQ(GameUIImports().signalEvent, nullptr);
+    EXPECT_EQ(ItemPushPending(), 0u);
+    EXPECT_EQ(StepsOf("LeaveWorld").front(), "SoundInterfaceAddSuppressUISoundCount");
+    std::string saved = SavedFile();
+    EXPECT_NE(saved.find("LighthouseEntries = 2\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[\"lit\"] = true,"), std::string::npos) << saved;
+
+    // The next entry reads them back.
+    s_steps.clear();
+    const CHARACTER_INFO* hero = ClientServices_GetCurrent()->Character(0);
+    ASSERT_TRUE(
+        ClientInitializeGame(hero->map, NVeltrax::C3Vector(hero->position[0], hero->position[1], hero->position[2])));
+    EXPECT_EQ(Global("LighthouseEntries"), "3");
+    EXPECT_EQ(Global("LighthouseLedger.keeper"), "Ysolde \"the Lamp\"\\\n");
+    EXPECT_EQ(Global("LighthouseLedger.beam"), "12345.678901");
+    EXPECT_EQ(Global("LighthouseLedger.lit"), "true");
+    EXPECT_EQ(Global("LighthouseLedger[3][2]"), "south");
+    EXPECT_EQ(Global("LighthouseLedger.self"), "nil");
+    ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+}
+
+// Gulls at 3, 6 and 9 yards from the player, one beyond the search radius
+// and one that cycling never offers.
+constexpr uint64_t kGulls[] = {0xF130000000005001ull, 0xF130000000005002ull, 0xF130000000005003ull,
+                               0xF130000000005004ull, 0xF130000000005005ull};
+uint32_t s_now = 0;
+
+WorldServerConfig Flock() {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    objwrite::Movement at;
+    at.x = 100.0f;
+    at.y = 200.0f;
+    objwrite::UpdateWriter w;
+    // The player's own flag makes it player-controlled: creatures without
+    // a faction are neutral to it, so attackable.
+    w.Create(
+        4, kHero, at,
+        objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 250}, {"UNIT_FIELD_LEVEL", 12}, {"UNIT_FIELD_FLAGS", 0x8}}),
+        1);
+    const float distances[] = {6.0f, 3.0f, 9.0f, 30.0f, 4.0f};
+    const uint32_t flags[] = {0, 0, 0, 0, 0x4000};
+    for (int i = 0; i < 5; ++i) {
+        objwrite::Movement g = at;
+        g.x += distances[i];
+        w.Create(3, kGulls[i], g,
+                 objwrite::Base(kGulls[i], 9, {{"UNIT_FIELD_HEALTH", 30}, {"UNIT_FIELD_FLAGS", flags[i]}}));
+    }
+    wc.replies[61] = {ServerMsg(169, w.Update())};
+    // The corpse lies 40 yards east; it may be reclaimed in 5 seconds.
+    Bytes corpse;
+    PutU8(corpse, 1);
+    PutU32(corpse, 0);
+    for (float v : {140.0f, 200.0f, 0.0f}) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        PutU32(corpse, bits);
+    }
+    Bytes delay;
+    PutU32(delay, 5000);
+    wc.replies[kNext] = {ServerMsg(0x214, corpse), ServerMsg(0x267, delay)};
+    return wc;
+}
+
+TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
+    s_now = 0xFFFFF000u;  // the clock wraps during the test
+    CGGameUI::SetClock([] { return s_now; });
+    RoadServers road(Flock());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && ClntObjMgrActiveCount() == 6; }));
+    struct Step {
+        uint32_t wait;
+        const char* chunk;
+        uint64_t target;
+    };
+    const Step steps[] = {
+        {0, "TargetNearestEnemy()", kGulls[1]},
+        {1000, "TargetNearestEnemy()", kGulls[0]},
+        {2999, "TargetNearestEnemy()", kGulls[2]},
+        {100, "TargetNearestEnemy()", kGulls[1]},
+        {100, "TargetNearestEnemy(1)", kGulls[2]},
+        {100, "TargetNearestEnemy('true')", kGulls[0]},
+        {3000, "TargetNearestEnemy()", kGulls[1]},
+        {100, "TargetLastEnemy()", kGulls[1]},
+        {100, "ClearTarget()", 0},
+        {100, "TargetLastEnemy()", kGulls[1]},
+        {100, "TargetUnit('player')", kHero},
+    };
+    for (const Step& step : steps) {
+        s_now += step.wait;
+        FrameScript_Execute(step.chunk, "test");
+        EXPECT_EQ(CGGameUI::GetLockedTarget(), step.target) << step.chunk << " after " << step.wait;
+    }
+    EXPECT_EQ(Global("ClearTarget()"), "1");
+    EXPECT_EQ(Global("ClearTarget()"), "nil");
+
+    // Death: the release countdown in whole seconds; the corpse at exactly
+    // 40 yards is in range, with its reclaim delay; reclaiming before any
+    // corpse object was seen names none.
+    CGGameUI::SetRepopTimeLeft(2500);
+    EXPECT_EQ(Global("GetReleaseTimeRemaining()"), "2");
+    s_now += 1000;
+    EXPECT_EQ(Global("GetReleaseTimeRemaining()"), "1");
+    s_now += 2000;
+    EXPECT_EQ(Global("GetReleaseTimeRemaining()"), "0");
+    Forget();
+    Ask(kNext);
+    ASSERT_TRUE(Pump([] {
+        CGGameUI::Idle(nullptr, nullptr);
+        return Saw("CORPSE_IN_RANGE") && CGGameUI::IsInWorld() && Global("GetCorpseRecoveryDelay()") != "0";
+    })) << Seen();
+    EXPECT_EQ(Global("GetCorpseRecoveryDelay()"), "5");
+    s_now += 1;
+    EXPECT_EQ(Global("GetCorpseRecoveryDelay()"), "4");
+    FrameScript_Execute("RetrieveCorpse()", "test");
+    Settle();
+    std::vector<Bytes> reclaims = Received(0x1D0);
+    ASSERT_EQ(reclaims.size(), 1u);
+    EXPECT_EQ(reclaims[0], Bytes({0xD0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    CGGameUI::UpdateCorpseLocation();
+    EXPECT_TRUE(Saw("CORPSE_OUT_OF_RANGE"));
+
+    ClientDestroyGame(0, 0, 0);
+    CGGameUI::SetClock(nullptr);
+    ClientServices_Disconnect();
+}
+
+}  // namespace
