@@ -14,7 +14,7 @@
 #include "objects/Object_C.h"
 
 class CMapBaseObj;
-class CMovementData;
+class CMovement;
 class CGUnit_C;
 
 // Game-object types (GAMEOBJECT_TYPE_ID).
@@ -145,7 +145,7 @@ public:
     virtual const char* DebugStatus();
     virtual NVeltrax::C3Vector GetPosition();
     virtual float GetFacing();
-    virtual void AddPassenger(CMovementData* mover);
+    virtual void AddPassenger(CMovement* mover);
     virtual NVeltrax::C3Vector GetCurrentMoveVector();
     virtual bool IsPointInside(const NVeltrax::C3Vector& point);
     virtual CMapBaseObj* GetMapObjectTransportID();

@@ -14,7 +14,7 @@
 #include "objects/gameobj/GameObjShipPath.h"
 #include "objects/movement/Movement.h"
 
-using PASSENGERLIST = TQExplicitList<CMovementData, QLIST_OFFSET_UNSET>;
+using PASSENGERLIST = TQExplicitList<CMovement, QLIST_OFFSET_UNSET>;
 
 class CGGameObject_C_Type_MapObj : public CGGameObject_C_TypeBase {
 public:
@@ -51,7 +51,7 @@ public:
     PASSENGERLIST m_passengers;
 
 protected:
-    void LinkPassenger(CMovementData* mover);
+    void LinkPassenger(CMovement* mover);
     void DropPassengers();
     void DropPassengersFalling();
     // Each passenger's unit follows the transport; waiting ones are released
@@ -67,7 +67,7 @@ public:
     void PostInit() override;
     void PostReenable() override;
     NVeltrax::C3Vector GetPosition() override { return m_position; }
-    void AddPassenger(CMovementData* mover) override;
+    void AddPassenger(CMovement* mover) override;
     NVeltrax::C3Vector GetCurrentMoveVector() override { return m_direction * m_speed; }
     void UpdateMovement(uint32_t time, float seconds) override;
     // The key-frame offset at a client time, rotated by GAMEOBJECT_ROTATION.
@@ -95,7 +95,7 @@ public:
     void PostReenable() override;
     NVeltrax::C3Vector GetPosition() override { return m_position; }
     float GetFacing() override { return m_facing; }
-    void AddPassenger(CMovementData* mover) override;
+    void AddPassenger(CMovement* mover) override;
     void UpdateMovement(uint32_t time, float seconds) override;
     static int SequenceFinishedHandler(uint32_t sequence, void* model);
 

@@ -284,7 +284,7 @@ void CGGameObject_C_TypeBase::ActivateOneShotAnim(uint32_t) {}
 const char* CGGameObject_C_TypeBase::DebugStatus() { return ""; }
 C3Vector CGGameObject_C_TypeBase::GetPosition() { return m_owner->GetFieldPosition(); }
 float CGGameObject_C_TypeBase::GetFacing() { return m_owner->GetFieldFacing(); }
-void CGGameObject_C_TypeBase::AddPassenger(CMovementData*) {}
+void CGGameObject_C_TypeBase::AddPassenger(CMovement*) {}
 C3Vector CGGameObject_C_TypeBase::GetCurrentMoveVector() { return C3Vector(0.0f, 0.0f, 0.0f); }
 bool CGGameObject_C_TypeBase::IsPointInside(const C3Vector&) { return false; }
 CMapBaseObj* CGGameObject_C_TypeBase::GetMapObjectTransportID() { return nullptr; }

@@ -86,7 +86,7 @@ void CGGameObject_C_Type_MapObj::PostReenable() { CreateWorldObj(nullptr, 0, 0);
 // CGGameObject_C_Type_Moving
 
 CGGameObject_C_Type_Moving::CGGameObject_C_Type_Moving(CGGameObject_C* owner) : CGGameObject_C_Type_MapObj(owner) {
-    m_passengers.ChangeLinkOffset(OBJ_LINK_OFFSET(CMovementData, m_passengerLink));
+    m_passengers.ChangeLinkOffset(OBJ_LINK_OFFSET(CMovement, m_passengerLink));
 }
 
 CGGameObject_C_Type_Moving::~CGGameObject_C_Type_Moving() {
@@ -101,9 +101,9 @@ CGGameObject_C_Type_Moving::~CGGameObject_C_Type_Moving() {
 void CGGameObject_C_Type_Moving::DropPassengers() {
     C44Matrix frame = MovementTransportFrame(GetPosition(), GetFacing());
     float facing = GetFacing();
-    CMovementData* mover = m_passengers.Head();
+    CMovement* mover = m_passengers.Head();
     while (mover != nullptr) {
-        CMovementData* next = m_passengers.Next(mover);
+        CMovement* next = m_passengers.Next(mover);
         mover->LeaveTransport(frame, facing);
         MovementUpdateCameraYaw(mover->Owner(), 0);
         mover = next;
@@ -114,9 +114,9 @@ void CGGameObject_C_Type_Moving::DropPassengers() {
 /// its queue), then leaves where it stands in the world.
 void CGGameObject_C_Type_Moving::DropPassengersFalling() {
     uint32_t now = OsGetAsyncTimeMsPrecise();
-    CMovementData* mover = m_passengers.Head();
+    CMovement* mover = m_passengers.Head();
     while (mover != nullptr) {
-        CMovementData* next = m_passengers.Next(mover);
+        CMovement* next = m_passengers.Next(mover);
         if (mover->Owner() == CGUnit_C::m_activeMover) {
             mover->OnFallLocal(now);
         } else {
@@ -131,7 +131,7 @@ bool CGGameObject_C_Type_Moving::IsPointInside(const C3Vector& point) {
     return m_worldObject == nullptr || CWorld::ObjectTestConvexVolume(m_worldObject, point);
 }
 
-void CGGameObject_C_Type_Moving::LinkPassenger(CMovementData* mover) {
+void CGGameObject_C_Type_Moving::LinkPassenger(CMovement* mover) {
     mover->m_passengerLink.Unlink();
     m_passengers.LinkNode(mover, LINK_BEFORE, nullptr);
 }
@@ -146,7 +146,7 @@ void CGGameObject_C_Type_Moving::Disable() {
 
 void CGGameObject_C_Type_Moving::MovePassengers(bool release) {
     bool loaded = WorldObjLoaded();
-    for (CMovementData* mover = m_passengers.Head(); mover != nullptr; mover = m_passengers.Next(mover)) {
+    for (CMovement* mover = m_passengers.Head(); mover != nullptr; mover = m_passengers.Next(mover)) {
         if (release && loaded && mover->IsAwaitingLoad()) {
             mover->UnMarkAwaitingLoad();
         }
@@ -250,7 +250,7 @@ void CGGameObject_C_Type_Transport::PostReenable() {
 }
 
 /// A mover waits for the transport until its world object has loaded.
-void CGGameObject_C_Type_Transport::AddPassenger(CMovementData* mover) {
+void CGGameObject_C_Type_Transport::AddPassenger(CMovement* mover) {
     LinkPassenger(mover);
     if (!WorldObjLoaded()) {
         mover->MarkAwaitingLoad();
@@ -308,7 +308,7 @@ void CGGameObject_C_Type_MapObjTransport::PostReenable() {
     UpdateMovement(OsGetAsyncTimeMsPrecise(), 0.0f);
 }
 
-void CGGameObject_C_Type_MapObjTransport::AddPassenger(CMovementData* mover) {
+void CGGameObject_C_Type_MapObjTransport::AddPassenger(CMovement* mover) {
     LinkPassenger(mover);
     if (!WorldObjLoaded()) {
         mover->MarkAwaitingLoad();
@@ -413,7 +413,7 @@ void CGGameObject_C_Type_MapObjTransport::UpdateMovement(uint32_t time, float) {
         // The world loads ahead around the unit the camera follows, when it
         // rides this ship.
         const uint64_t followed = CGPlayer_C::GetCameraTarget();
-        const CMovementData* mover = m_passengers.Head();
+        const CMovement* mover = m_passengers.Head();
         while (mover != nullptr && (followed == 0 || mover->Owner() != followed)) {
             mover = m_passengers.Next(mover);
         }

@@ -68,7 +68,7 @@ namespace {
 
 /// A fall without vertical velocity that lasted 500 ms, or a jump that went
 /// 1/9 below its start, has become a real fall.
-void ApplyFallenFar(CMovementData& m) {
+void ApplyFallenFar(CMovement& m) {
     if (m.m_moveFlags & (MOVEFLAG_FEATHER_FALL | MOVEFLAG_FALLING_FAR)) {
         return;
     }
@@ -82,7 +82,7 @@ void ApplyFallenFar(CMovementData& m) {
 
 /// Moves and strafes asked for in the air, in the order stop, unstrafe,
 /// move start, strafe start.
-void RunPendingActions(CMovementData& m) {
+void RunPendingActions(CMovement& m) {
     uint32_t f = m.m_moveFlags;
     if (f & MOVEFLAG_PENDING_STOP) {
         MovementBothLogWrite("0x%016llX: Executing pending stop at (%g,%g,%g)\n", MoveLogGuid(m.m_owner),

@@ -208,7 +208,7 @@ enum FacetClass { CLASS_WALKABLE, CLASS_BLOCKING };
 
 /// The class of a facet hit on the ground; clears the step-up state where
 /// the rules say.
-FacetClass Classify(CMovementData& m, float nz) {
+FacetClass Classify(CMovement& m, float nz) {
     if (m.IsWalkable(nz)) {
         m.m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
         return CLASS_WALKABLE;
@@ -221,7 +221,7 @@ FacetClass Classify(CMovementData& m, float nz) {
 }
 
 /// The free distance of a sweep of the volume.
-float Sweep(const CMovementData& m, const C3Vector& dir, float distance, uint32_t* hit, C4Plane* touching,
+float Sweep(const CMovement& m, const C3Vector& dir, float distance, uint32_t* hit, C4Plane* touching,
             uint32_t* count) {
     CWFacetData& facets = MovementMoveFacets();
     *hit = facets.facets.Count();

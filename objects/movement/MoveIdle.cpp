@@ -32,18 +32,18 @@ bool BogusPosition(const C3Vector& p) {
 
 /// A server path that is still running, and one whose mover banks along it
 /// (the member questions, asked here without a call on every step).
-bool SplineRunning(const CMovementData& m) { return m.m_spline != nullptr && !(m.m_spline->flags & 0x4); }
-bool SplineBanking(const CMovementData& m) { return m.m_spline != nullptr && (m.m_spline->flags & 0x204) == 0x200; }
+bool SplineRunning(const CMovement& m) { return m.m_spline != nullptr && !(m.m_spline->flags & 0x4); }
+bool SplineBanking(const CMovement& m) { return m.m_spline != nullptr && (m.m_spline->flags & 0x204) == 0x200; }
 
 /// Whether the unit of a GUID is the active mover and moved by a player.
-bool IsActivePlayerControlled(const CMovementData& m) {
+bool IsActivePlayerControlled(const CMovement& m) {
     return m.m_owner != 0 && m.m_owner == CGUnit_C::m_activeMover && m.IsPlayerControlled();
 }
 
 }  // namespace
 
 /// The top of the mover is within 1/36 of the liquid surface, or above it.
-bool MovementCloseToWaterSurface(const CMovementData& m) {
+bool MovementCloseToWaterSurface(const CMovement& m) {
     uint32_t type = 0;
     float level = 0.0f;
     C3Vector flow;
@@ -61,7 +61,7 @@ void MovementFixOutOfBoundsUnit(uint64_t guid) {
     if (obj == nullptr || !obj->IsA(TYPE_UNIT)) {
         return;
     }
-    CMovementData& m = static_cast<CGUnit_C*>(obj)->m_move;
+    CMovement& m = static_cast<CGUnit_C*>(obj)->m_move;
     C3Vector p = m.m_position;
     const float limit = kWorldExtent - kWorldMargin - 0.001f;
     auto clamp = [limit](float v) { return std::isfinite(v) ? std::fmin(std::fmax(v, -limit), limit) : 0.0f; };
@@ -103,8 +103,8 @@ void CMovement::MoveUnits(uint32_t now, uint32_t last) {
         return;
     }
     MovementFallLogWrite("___IDLE EVENT: timeNow(0x%X)\n", now);
-    CMovementData* next = nullptr;
-    for (CMovementData* m = g->movers.Head(); m != nullptr; m = next) {
+    CMovement* next = nullptr;
+    for (CMovement* m = g->movers.Head(); m != nullptr; m = next) {
         next = g->movers.Next(m);
         if (m->m_moveFlags & MOVEFLAG_AWAITING_LOAD) {
             while (m->m_moveQueue.HasEntries()) {

@@ -40,10 +40,10 @@ bool MovementObjectPosition(uint64_t guid, NVeltrax::C3Vector& out);
 bool MovementTransportFrame(uint64_t transport, NVeltrax::C44Matrix& frame, float& facing);
 float MovementTransportFacing(uint64_t transport);
 // The top of the mover is within 1/36 of the liquid surface, or above it.
-bool MovementCloseToWaterSurface(const CMovementData& m);
+bool MovementCloseToWaterSurface(const CMovement& m);
 // The unit whose movement the record is (null for a record of no unit),
 // looked up by its GUID the first time and kept: the record lives inside it.
-CGUnit_C* MovementOwnerUnit(CMovementData& m);
+CGUnit_C* MovementOwnerUnit(CMovement& m);
 // The end of a unit's part of the pass (OnMoveUpdate for a unit in hand).
 void MovementUnitMoved(CGUnit_C* unit, uint32_t time);
 // Keeps a position on the map.

@@ -107,7 +107,7 @@ const MotionAxis kStrafeAxis = {MOVEFLAG_STRAFE_LEFT,
                                 {"left", "right"}};
 
 /// Starts one axis; in the air a mover already moving only records the start.
-int StartAxis(CMovementData& m, const MotionAxis& a, bool first) {
+int StartAxis(CMovement& m, const MotionAxis& a, bool first) {
     m.m_moveFlags &= ~(a.pendingStop | a.pendingFirst | a.pendingSecond);
     const char* name = a.names[first ? 0 : 1];
     if (m.m_moveFlags & MOVEFLAG_FALLING) {
@@ -131,7 +131,7 @@ int StartAxis(CMovementData& m, const MotionAxis& a, bool first) {
 
 /// Stops one axis; in the air the stop waits for the landing. 1 when
 /// something changed now.
-int StopAxis(CMovementData& m, const MotionAxis& a) {
+int StopAxis(CMovement& m, const MotionAxis& a) {
     if (!(m.m_moveFlags & (a.first | a.second))) {
         if (m.m_moveFlags & (a.pendingFirst | a.pendingSecond)) {
             m.m_moveFlags &= ~(a.pendingFirst | a.pendingSecond);
@@ -278,7 +278,7 @@ namespace {
 /// Collision off (or a banking spline): the fall ends, pending actions run
 /// and the change is reported; a mover left at rest (by `restMask`) with no
 /// queued events leaves the movers list.
-void CollisionOff(CMovementData& m, uint32_t time, uint32_t restMask) {
+void CollisionOff(CMovement& m, uint32_t time, uint32_t restMask) {
     uint32_t before = m.m_moveFlags;
     m.StopFalling();
     m.HandlePendingActions();
@@ -325,7 +325,7 @@ void CMovement::OnFall() {
 namespace {
 
 /// A new speed or rate; 0 (or not a number) is malformed and ignored.
-bool ChangeSpeed(CMovementData& m, float& dest, float value, const char* what, bool dirty) {
+bool ChangeSpeed(CMovement& m, float& dest, float value, const char* what, bool dirty) {
     if (!std::isfinite(value) || std::fabs(value) < kSpeedEps) {
         MovementBothLogWrite("0x%016llX: ignoring %s of (%g)\n", MoveLogGuid(m.m_owner), what, double(value));
         return false;

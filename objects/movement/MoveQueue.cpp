@@ -97,7 +97,7 @@ constexpr uint64_t kNoGuid = 0;
 
 /// A new event of a kind at a time; null (nothing queued) for a kind out of
 /// range.
-CPlayerMoveEvent* NewEvent(const CMovementData& m, uint32_t time, int32_t kind) {
+CPlayerMoveEvent* NewEvent(const CMovement& m, uint32_t time, int32_t kind) {
     if (uint32_t(kind) >= NUM_PMOVE_EVTS) {
         MovementBothLogWrite("0x%016llX: move event of kind %d dropped\n", (unsigned long long)m.m_owner, int(kind));
         return nullptr;
@@ -127,7 +127,7 @@ void TakeStatus(CPlayerMoveEvent* e, const CMovementStatus* s) {
 }
 
 /// Queues the event on the mover and puts the mover in the movers list.
-void Queue(CMovementData& m, CPlayerMoveEvent* e) {
+void Queue(CMovement& m, CPlayerMoveEvent* e) {
     if (e == nullptr) {
         return;
     }

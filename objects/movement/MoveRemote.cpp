@@ -12,14 +12,14 @@ using namespace NVeltrax;
 
 namespace {
 
-unsigned long long Guid(const CMovementData& m) { return (unsigned long long)m.m_owner; }
+unsigned long long Guid(const CMovement& m) { return (unsigned long long)m.m_owner; }
 
 float Degrees(float radians) { return radians * 57.29578f; }
 
 bool Finite(float v) { return std::isfinite(v); }
 
 // A stop with a status record, for the forward/backward or the strafe bits.
-int RemoteStop(CMovementData& m, uint32_t time, const CMovementStatus& s, uint32_t kind, bool strafe) {
+int RemoteStop(CMovement& m, uint32_t time, const CMovementStatus& s, uint32_t kind, bool strafe) {
     const uint32_t bits =
         strafe ? (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT) : (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD);
     const uint32_t pendingStarts = strafe ? 0xC0000u : 0x30000u;
@@ -59,8 +59,8 @@ int RemoteStop(CMovementData& m, uint32_t time, const CMovementStatus& s, uint32
 
 // A speed change: a valid value is a number away from 0; an invalid one
 // changes nothing, not even the record.
-int SpeedChange(CMovementData& m, uint32_t time, const CMovementStatus& s, int32_t kind,
-                bool (CMovementData::*change)(float), float value, const char* name) {
+int SpeedChange(CMovement& m, uint32_t time, const CMovementStatus& s, int32_t kind, bool (CMovement::*change)(float),
+                float value, const char* name) {
     if (!Finite(value) || std::fabs(value) < kMoveSpeedEpsilon) {
         MovementLogWrite("0x%016llX: Ignoring a %s of (%g)\n", Guid(m), name, double(value));
         return 0;
@@ -72,7 +72,7 @@ int SpeedChange(CMovementData& m, uint32_t time, const CMovementStatus& s, int32
 
 /// Applies the record when it is due, or queues it with the change (it is
 /// replayed by the movement pass at the time it stands for); 1 when applied.
-int CMovementData::UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t kind, float value) {
+int CMovement::UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t kind, float value) {
     int32_t delta = 0;
     // Events wait behind the ones already queued, in order.
     if (!m_moveQueue.HasEntries() && UpdateStatusInternal(time, s, &delta, false)) {
@@ -83,8 +83,8 @@ int CMovementData::UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t
     return 0;
 }
 
-int CMovementData::UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t kind, const C2Vector& dir,
-                                float xySpeed, float zSpeed) {
+int CMovement::UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t kind, const C2Vector& dir, float xySpeed,
+                            float zSpeed) {
     int32_t delta = 0;
     if (!m_moveQueue.HasEntries() && UpdateStatusInternal(time, s, &delta, false)) {
         SetIdleUpdates();
@@ -96,7 +96,7 @@ int CMovementData::UpdateStatus(uint32_t time, const CMovementStatus& s, int32_t
 
 /// Puts a mover whose record arrived late where it has got to since, along
 /// its direction at its current speed (at most 60 yards a second).
-void CMovementData::CatchUpLateRecord() {
+void CMovement::CatchUpLateRecord() {
     if (IsSplineActive() || m_timeMoved == 0) {
         return;
     }
@@ -113,23 +113,23 @@ void CMovementData::CatchUpLateRecord() {
     m_position = to;
 }
 
-void CMovementData::OnMoveStart(uint32_t time, const CMovementStatus& s, bool forward) {
+void CMovement::OnMoveStart(uint32_t time, const CMovementStatus& s, bool forward) {
     if (UpdateStatus(time, s, forward ? 0 : 1, 0.0f) && StartMove(forward ? 1 : 0)) {
         JoinMovers();
     }
 }
 
-int CMovementData::OnMoveStop(uint32_t time, const CMovementStatus& s) { return RemoteStop(*this, time, s, 2, false); }
+int CMovement::OnMoveStop(uint32_t time, const CMovementStatus& s) { return RemoteStop(*this, time, s, 2, false); }
 
-void CMovementData::OnStrafeStart(uint32_t time, const CMovementStatus& s, bool left) {
+void CMovement::OnStrafeStart(uint32_t time, const CMovementStatus& s, bool left) {
     if (UpdateStatus(time, s, left ? 3 : 4, 0.0f) && StartStrafe(left ? 1 : 0)) {
         JoinMovers();
     }
 }
 
-int CMovementData::OnStrafeStop(uint32_t time, const CMovementStatus& s) { return RemoteStop(*this, time, s, 5, true); }
+int CMovement::OnStrafeStop(uint32_t time, const CMovementStatus& s) { return RemoteStop(*this, time, s, 5, true); }
 
-int CMovementData::OnJump(uint32_t time, const CMovementStatus& s) {
+int CMovement::OnJump(uint32_t time, const CMovementStatus& s) {
     if (!UpdateStatus(time, s, 7, 0.0f)) {
         return 0;
     }
@@ -144,7 +144,7 @@ int CMovementData::OnJump(uint32_t time, const CMovementStatus& s) {
     return 1;
 }
 
-int CMovementData::OnTurnStart(uint32_t time, const CMovementStatus& s, bool left) {
+int CMovement::OnTurnStart(uint32_t time, const CMovementStatus& s, bool left) {
     if (!UpdateStatus(time, s, left ? 8 : 9, 0.0f)) {
         return 0;
     }
@@ -157,7 +157,7 @@ int CMovementData::OnTurnStart(uint32_t time, const CMovementStatus& s, bool lef
     return 1;
 }
 
-int CMovementData::OnTurnStop(uint32_t time, const CMovementStatus& s) {
+int CMovement::OnTurnStop(uint32_t time, const CMovementStatus& s) {
     uint32_t old = m_moveFlags;
     if (!UpdateStatus(time, s, 10, 0.0f)) {
         return 0;
@@ -174,7 +174,7 @@ int CMovementData::OnTurnStop(uint32_t time, const CMovementStatus& s) {
     return result;
 }
 
-int CMovementData::OnPitchStart(uint32_t time, const CMovementStatus& s, bool up) {
+int CMovement::OnPitchStart(uint32_t time, const CMovementStatus& s, bool up) {
     if (!UpdateStatus(time, s, up ? 11 : 12, 0.0f)) {
         return 0;
     }
@@ -189,7 +189,7 @@ int CMovementData::OnPitchStart(uint32_t time, const CMovementStatus& s, bool up
     return 1;
 }
 
-int CMovementData::OnPitchStop(uint32_t time, const CMovementStatus& s) {
+int CMovement::OnPitchStop(uint32_t time, const CMovementStatus& s) {
     uint32_t old = m_moveFlags;
     if (!UpdateStatus(time, s, 13, 0.0f)) {
         return 0;
@@ -206,7 +206,7 @@ int CMovementData::OnPitchStop(uint32_t time, const CMovementStatus& s) {
     return result;
 }
 
-void CMovementData::OnSetRunMode(uint32_t time, const CMovementStatus& s, bool run) {
+void CMovement::OnSetRunMode(uint32_t time, const CMovementStatus& s, bool run) {
     if (!UpdateStatus(time, s, run ? 14 : 15, 0.0f)) {
         return;
     }
@@ -221,7 +221,7 @@ void CMovementData::OnSetRunMode(uint32_t time, const CMovementStatus& s, bool r
                      (m_moveFlags & MOVEFLAG_WALK_MODE) ? "walk" : "run");
 }
 
-void CMovementData::OnSetFacing(uint32_t time, const CMovementStatus& s) {
+void CMovement::OnSetFacing(uint32_t time, const CMovementStatus& s) {
     if (!UpdateStatus(time, s, 16, s.facing)) {
         return;
     }
@@ -240,7 +240,7 @@ void CMovementData::OnSetFacing(uint32_t time, const CMovementStatus& s) {
     LeaveMoversAtRest();
 }
 
-void CMovementData::OnSetPitch(uint32_t time, const CMovementStatus& s) {
+void CMovement::OnSetPitch(uint32_t time, const CMovementStatus& s) {
     if (!UpdateStatus(time, s, 18, s.pitch)) {
         return;
     }
@@ -248,7 +248,7 @@ void CMovementData::OnSetPitch(uint32_t time, const CMovementStatus& s) {
     LeaveMoversAtRest();
 }
 
-void CMovementData::OnSwimStart(uint32_t time, const CMovementStatus& s) {
+void CMovement::OnSwimStart(uint32_t time, const CMovementStatus& s) {
     if (!UpdateStatus(time, s, 19, 0.0f)) {
         return;
     }
@@ -262,7 +262,7 @@ void CMovementData::OnSwimStart(uint32_t time, const CMovementStatus& s) {
     LeaveMoversAtRest();
 }
 
-void CMovementData::OnSwimStop(uint32_t time, const CMovementStatus& s) {
+void CMovement::OnSwimStop(uint32_t time, const CMovementStatus& s) {
     if (!UpdateStatus(time, s, 20, 0.0f)) {
         return;
     }
@@ -270,7 +270,7 @@ void CMovementData::OnSwimStop(uint32_t time, const CMovementStatus& s) {
     JoinMovers();
 }
 
-void CMovementData::EnableCollision(uint32_t time, const CMovementStatus& s) {
+void CMovement::EnableCollision(uint32_t time, const CMovementStatus& s) {
     if (!UpdateStatus(time, s, (s.flags & MOVEFLAG_NO_COLLISION) ? 23 : 22, 0.0f)) {
         return;
     }
@@ -278,35 +278,34 @@ void CMovementData::EnableCollision(uint32_t time, const CMovementStatus& s) {
     CollisionStateChanged();
 }
 
-int CMovementData::OnRunSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
-    return SpeedChange(*this, time, s, PMOVE_EVT_RUN_SPEED, &CMovementData::ChangeRunSpeed, speed, "run speed");
+int CMovement::OnRunSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
+    return SpeedChange(*this, time, s, PMOVE_EVT_RUN_SPEED, &CMovement::ChangeRunSpeed, speed, "run speed");
 }
 
-int CMovementData::OnRunBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
-    return SpeedChange(*this, time, s, PMOVE_EVT_RUN_BACK_SPEED, &CMovementData::ChangeRunBackSpeed, speed,
+int CMovement::OnRunBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
+    return SpeedChange(*this, time, s, PMOVE_EVT_RUN_BACK_SPEED, &CMovement::ChangeRunBackSpeed, speed,
                        "run backwards speed");
 }
 
-int CMovementData::OnWalkSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
-    return SpeedChange(*this, time, s, PMOVE_EVT_WALK_SPEED, &CMovementData::ChangeWalkSpeed, speed, "walk speed");
+int CMovement::OnWalkSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
+    return SpeedChange(*this, time, s, PMOVE_EVT_WALK_SPEED, &CMovement::ChangeWalkSpeed, speed, "walk speed");
 }
 
-int CMovementData::OnSwimSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
-    return SpeedChange(*this, time, s, PMOVE_EVT_SWIM_SPEED, &CMovementData::ChangeSwimSpeed, speed, "swim speed");
+int CMovement::OnSwimSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
+    return SpeedChange(*this, time, s, PMOVE_EVT_SWIM_SPEED, &CMovement::ChangeSwimSpeed, speed, "swim speed");
 }
 
-int CMovementData::OnSwimBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
-    return SpeedChange(*this, time, s, PMOVE_EVT_SWIM_BACK_SPEED, &CMovementData::ChangeSwimBackSpeed, speed,
+int CMovement::OnSwimBackSpeedChange(uint32_t time, const CMovementStatus& s, float speed) {
+    return SpeedChange(*this, time, s, PMOVE_EVT_SWIM_BACK_SPEED, &CMovement::ChangeSwimBackSpeed, speed,
                        "swim backwards speed");
 }
 
-int CMovementData::OnTurnRateChange(uint32_t time, const CMovementStatus& s, float rate) {
-    return SpeedChange(*this, time, s, PMOVE_EVT_TURN_RATE, &CMovementData::ChangeTurnRate, rate, "turn rate");
+int CMovement::OnTurnRateChange(uint32_t time, const CMovementStatus& s, float rate) {
+    return SpeedChange(*this, time, s, PMOVE_EVT_TURN_RATE, &CMovement::ChangeTurnRate, rate, "turn rate");
 }
 
 /// A launch: the mover flies along the direction and stops where it lands.
-void CMovementData::OnLaunch(uint32_t time, const CMovementStatus& s, const C2Vector& dir, float xySpeed,
-                             float zSpeed) {
+void CMovement::OnLaunch(uint32_t time, const CMovementStatus& s, const C2Vector& dir, float xySpeed, float zSpeed) {
     CMovementGlobals* globals = MovementGetGlobals();
     // A launch while obstacles are ignored, of a mover on a flying path, or
     // with values that are not numbers is malformed: the record alone applies.
@@ -324,7 +323,7 @@ void CMovementData::OnLaunch(uint32_t time, const CMovementStatus& s, const C2Ve
     }
 }
 
-void CMovementData::OnHover(uint32_t time, const CMovementStatus& s) {
+void CMovement::OnHover(uint32_t time, const CMovementStatus& s) {
     if (!UpdateStatus(time, s, (s.flags & MOVEFLAG_HOVER) ? 33 : 34, 0.0f)) {
         return;
     }
@@ -341,9 +340,9 @@ void CMovementData::OnHover(uint32_t time, const CMovementStatus& s) {
     }
 }
 
-int CMovementData::OnHeartBeat(uint32_t time, const CMovementStatus& s) { return UpdateStatus(time, s, 35, 0.0f); }
+int CMovement::OnHeartBeat(uint32_t time, const CMovementStatus& s) { return UpdateStatus(time, s, 35, 0.0f); }
 
-int CMovementData::OnTeleport(uint32_t time, const CMovementStatus& s) {
+int CMovement::OnTeleport(uint32_t time, const CMovementStatus& s) {
     if (!UpdateStatus(time, s, 36, 0.0f)) {
         return 0;
     }
@@ -353,7 +352,7 @@ int CMovementData::OnTeleport(uint32_t time, const CMovementStatus& s) {
 }
 
 /// Roots the mover: a falling one keeps falling and stops when it lands.
-void CMovementData::Root() {
+void CMovement::Root() {
     while (m_moveQueue.HasEntries()) {
         FlushMoveEvent();
     }

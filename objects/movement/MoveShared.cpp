@@ -96,7 +96,7 @@ bool MoveLaunchUsable(const C2Vector& dir, float xySpeed, float zSpeed) {
            std::fabs(xySpeed) <= 1000.0f && std::fabs(zSpeed) <= 1000.0f;
 }
 
-void CMovementData::LeaveMoversAtRest() {
+void CMovement::LeaveMoversAtRest() {
     if (!(m_moveFlags & MOVEFLAG_MOTION_MASK) && !m_moveQueue.HasEntries()) {
         m_moverLink.Unlink();
     }

@@ -224,8 +224,8 @@ C3Vector PathPosition(const CMoveSpline& s, float t) {
 
 /// Takes a new path: the mover leaves its fall and its other motion and
 /// moves forward along the path from its start time.
-bool CMovementData::OnSpline(uint32_t startTime, const C3Vector* points, uint32_t count, uint32_t duration,
-                             uint32_t flags) {
+bool CMovement::OnSpline(uint32_t startTime, const C3Vector* points, uint32_t count, uint32_t duration,
+                         uint32_t flags) {
     // A path the curve cannot take is malformed: the mover keeps what it did.
     if (duration == 0 || points == nullptr || !MoveSplinePathUsable(points, count)) {
         MovementLogWrite("0x%016llX: Refusing a spline path of %u points over %u ms\n", (unsigned long long)m_owner,
@@ -277,7 +277,7 @@ bool CMovementData::OnSpline(uint32_t startTime, const C3Vector* points, uint32_
 }
 
 /// Gives the mover a spline object and takes it out of the movers list.
-void CMovementData::AddSpline() {
+void CMovement::AddSpline() {
     if (m_spline == nullptr) {
         m_spline = new CMoveSpline;
     }
@@ -288,7 +288,7 @@ void CMovementData::AddSpline() {
 }
 
 /// The displacement from the anchor at time t along the path.
-int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
+int CMovement::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
     if (out == nullptr || m_spline == nullptr) {
         return 0;
     }
@@ -383,7 +383,7 @@ int CMovementData::PlotUnitSplineMovement(uint32_t time, C3Vector* out) {
 
 /// One pass step of a spline mover: on along its path; at the end of the
 /// path it stops at the destination.
-void CMovementData::StepSplineMover(uint32_t time) {
+void CMovement::StepSplineMover(uint32_t time) {
     if (!IsSplineActive()) {
         return;
     }
@@ -404,7 +404,7 @@ void CMovementData::StepSplineMover(uint32_t time) {
 
 /// The end of a path: stop, stand on the floor under the destination and
 /// face what the path asked for.
-void CMovementData::FinishSpline() {
+void CMovement::FinishSpline() {
     if (m_spline == nullptr) {
         return;
     }
@@ -454,7 +454,7 @@ void CMovementData::FinishSpline() {
 }
 
 /// Carries the path into another frame.
-void CMovementData::TransformSpline(const C44Matrix& m, float angle) {
+void CMovement::TransformSpline(const C44Matrix& m, float angle) {
     if (m_spline == nullptr) {
         return;
     }
@@ -479,7 +479,7 @@ void CMovementData::TransformSpline(const C44Matrix& m, float angle) {
 }
 
 /// Drops the path when an event of this kind ends it.
-void CMovementData::RemoveSpline(uint32_t kind) {
+void CMovement::RemoveSpline(uint32_t kind) {
     if (kind > 36) {
         return;
     }
@@ -494,7 +494,7 @@ void CMovementData::RemoveSpline(uint32_t kind) {
     m_spline = nullptr;
 }
 
-void CMovementData::OnSplineDoneFace(const C3Vector& point) {
+void CMovement::OnSplineDoneFace(const C3Vector& point) {
     if (!IsSplineActive()) {
         return;
     }
@@ -502,7 +502,7 @@ void CMovementData::OnSplineDoneFace(const C3Vector& point) {
     m_spline->faceData.point = point;
 }
 
-void CMovementData::OnSplineDoneFace(uint64_t target) {
+void CMovement::OnSplineDoneFace(uint64_t target) {
     if (!IsSplineActive()) {
         return;
     }
@@ -510,7 +510,7 @@ void CMovementData::OnSplineDoneFace(uint64_t target) {
     m_spline->faceData.target = target;
 }
 
-void CMovementData::OnSplineDoneFace(float angle) {
+void CMovement::OnSplineDoneFace(float angle) {
     if (!IsSplineActive() || !std::isfinite(angle)) {
         return;
     }
@@ -519,7 +519,7 @@ void CMovementData::OnSplineDoneFace(float angle) {
 }
 
 /// Faces a world angle at once.
-void CMovementData::OnSetFacing(float worldAngle) {
+void CMovement::OnSetFacing(float worldAngle) {
     if (!std::isfinite(worldAngle)) {
         return;
     }
@@ -543,7 +543,7 @@ void CMovementData::OnSetFacing(float worldAngle) {
 namespace {
 
 // What every stop does once its own step is done.
-int FinishStop(CMovementData& m, int result, uint32_t otherMotion) {
+int FinishStop(CMovement& m, int result, uint32_t otherMotion) {
     if (result == 0) {
         return 0;
     }
@@ -559,7 +559,7 @@ int FinishStop(CMovementData& m, int result, uint32_t otherMotion) {
 
 }  // namespace
 
-int CMovementData::OnMoveStop() {
+int CMovement::OnMoveStop() {
     int result = 0;
     if (!(m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD))) {
         if (m_moveFlags & (MOVEFLAG_PENDING_FORWARD | MOVEFLAG_PENDING_BACKWARD)) {
@@ -583,7 +583,7 @@ int CMovementData::OnMoveStop() {
     return FinishStop(*this, result, MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT);
 }
 
-int CMovementData::OnStrafeStop() {
+int CMovement::OnStrafeStop() {
     int result = 0;
     if (!(m_moveFlags & (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT))) {
         if (m_moveFlags & (MOVEFLAG_PENDING_STRAFE_LEFT | MOVEFLAG_PENDING_STRAFE_RIGHT)) {
@@ -607,7 +607,7 @@ int CMovementData::OnStrafeStop() {
     return FinishStop(*this, result, MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD);
 }
 
-int CMovementData::OnTurnStop() {
+int CMovement::OnTurnStop() {
     int result = 0;
     if (m_moveFlags & (MOVEFLAG_TURN_LEFT | MOVEFLAG_TURN_RIGHT)) {
         MovementLogWrite("0x%016llX: Turn stop at (%g,%g,%g), (%g)\n", (unsigned long long)m_owner,
@@ -619,7 +619,7 @@ int CMovementData::OnTurnStop() {
     return FinishStop(*this, result, 0);
 }
 
-int CMovementData::OnPitchStop() {
+int CMovement::OnPitchStop() {
     int result = 0;
     if ((m_moveFlags & MOVEFLAG_SWIMMING) && (m_moveFlags & (MOVEFLAG_PITCH_UP | MOVEFLAG_PITCH_DOWN))) {
         MovementLogWrite("0x%016llX: Pitch stop at (%g,%g,%g), (%g)\n", (unsigned long long)m_owner,
@@ -644,7 +644,7 @@ struct ArcSweep {
     bool up;      // the rest goes up
 };
 
-ArcSweep Sweep(const CMovementData& m, float seconds) {
+ArcSweep Sweep(const CMovement& m, float seconds) {
     ArcSweep a{};
     float rate = m.m_turnRate;
     a.pitchRate = (m.m_moveFlags & MOVEFLAG_PITCH_UP) ? rate : (m.m_moveFlags & MOVEFLAG_PITCH_DOWN) ? -rate : 0.0f;
@@ -672,7 +672,7 @@ ArcSweep Sweep(const CMovementData& m, float seconds) {
 
 }  // namespace
 
-void CMovementData::PlotVertCircularPosition(float seconds, C3Vector& out) {
+void CMovement::PlotVertCircularPosition(float seconds, C3Vector& out) {
     float c = GetCurrentSpeed();
     ArcSweep a = Sweep(*this, seconds);
     out = C3Vector(0.0f, 0.0f, 0.0f);
@@ -695,7 +695,7 @@ void CMovementData::PlotVertCircularPosition(float seconds, C3Vector& out) {
 /// A turn and a pitch at once: the forward component tilted by the anchor
 /// pitch and turned with the facing as the vertical arc does, the sideways
 /// term toward the turn (positive to the left, as the horizontal arc).
-void CMovementData::PlotSpiralPosition(float seconds, C3Vector& out) {
+void CMovement::PlotSpiralPosition(float seconds, C3Vector& out) {
     float c = GetCurrentSpeed();
     ArcSweep a = Sweep(*this, seconds);
     out = C3Vector(0.0f, 0.0f, 0.0f);

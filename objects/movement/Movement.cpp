@@ -212,10 +212,10 @@ bool CClientMoveUpdate::Skip(CDataStore* msg) {
 }
 
 // ---------------------------------------------------------------------------
-// CMovementData
+// CMovement
 
 /// A record at a position and facing, owned by the unit whose GUID it reads.
-CMovementData::CMovementData(const C3Vector& position, float facing, const uint64_t& owner)
+CMovement::CMovement(const C3Vector& position, float facing, const uint64_t& owner)
     : m_owner(owner),
       m_position(MovePlaceUsable(position) ? position : C3Vector(0, 0, 0)),
       m_facing(MoveAngle(facing)),
@@ -225,10 +225,10 @@ CMovementData::CMovementData(const C3Vector& position, float facing, const uint6
 }
 
 /// Leaves the movers list and frees the spline.
-CMovementData::~CMovementData() { Disable(); }
+CMovement::~CMovement() { Disable(); }
 
 /// Out of range: no motion, no spline, no list.
-void CMovementData::Disable() {
+void CMovement::Disable() {
     m_moveFlags = (m_moveFlags & ~MOVEFLAG_MOTION_MASK) | MOVEFLAG_SPEED_DIRTY;
     delete m_spline;
     m_spline = nullptr;
@@ -241,7 +241,7 @@ void CMovementData::Disable() {
 
 /// Applies a move update: speeds, spline and the status record. A zero
 /// speed keeps the speed the record had.
-void CMovementData::SetUpdateInfo(uint32_t /*time*/, const CClientMoveUpdate& u, bool activeMover) {
+void CMovement::SetUpdateInfo(uint32_t /*time*/, const CClientMoveUpdate& u, bool activeMover) {
     uint32_t now = OsGetAsyncTimeMsPrecise();
     // Events still queued belong to the motion this update replaces.
     while (m_moveQueue.HasEntries()) {
@@ -291,7 +291,7 @@ void CMovementData::SetUpdateInfo(uint32_t /*time*/, const CClientMoveUpdate& u,
 }
 
 /// Applies a record now and keeps the movers list right.
-void CMovementData::UpdateStatus(uint32_t time, const CMovementStatus& status) {
+void CMovement::UpdateStatus(uint32_t time, const CMovementStatus& status) {
     int32_t delta = 0;
     UpdateStatusInternal(time, status, &delta, true);
     SetIdleUpdates();
@@ -299,8 +299,7 @@ void CMovementData::UpdateStatus(uint32_t time, const CMovementStatus& status) {
 
 /// Maps the sender's stamp onto the local clock (at most 500 ms late, 1000 ms
 /// early), merges the flags and takes position, facing and pitch.
-int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatus& s, int32_t* timeDelta,
-                                        bool applyNow) {
+int CMovement::UpdateStatusInternal(uint32_t eventTime, const CMovementStatus& s, int32_t* timeDelta, bool applyNow) {
     int32_t d = int32_t(s.time - m_lastStatusServerTime);
     if (d < 0) {
         d = 0;
@@ -360,7 +359,7 @@ int CMovementData::UpdateStatusInternal(uint32_t eventTime, const CMovementStatu
 }
 
 /// Links a mover with motion into the movers list, unlinks one at rest.
-void CMovementData::SetIdleUpdates() {
+void CMovement::SetIdleUpdates() {
     CMovementGlobals* globals = MovementGetGlobals();
     if ((m_moveFlags & MOVEFLAG_MOTION_MASK) != 0) {
         if (!m_moverLink.IsLinked() && globals != nullptr) {
@@ -372,7 +371,7 @@ void CMovementData::SetIdleUpdates() {
 }
 
 /// Writes a received update to the logs.
-void CMovementData::LogUpdateInfo(const CClientMoveUpdate& u) {
+void CMovement::LogUpdateInfo(const CClientMoveUpdate& u) {
     CMovementGlobals* globals = MovementGetGlobals();
     MovementFallLogWrite("0x%016llX: ___INIT EVENT: time(0x%X) pos(%g,%g,%g)\n", (unsigned long long)m_owner,
                          globals ? globals->lastUpdateTime : 0u, double(u.status.position.x),
@@ -424,7 +423,7 @@ bool MovementInitialize(const char* logFileName) {
         return false;
     }
     CMovementGlobals* g = new CMovementGlobals;
-    g->movers.ChangeLinkOffset(OBJ_LINK_OFFSET(CMovementData, m_moverLink));
+    g->movers.ChangeLinkOffset(OBJ_LINK_OFFSET(CMovement, m_moverLink));
     QStrCopy(g->logFileName, logFileName ? logFileName : "", sizeof g->logFileName);
     uint32_t now = OsGetAsyncTimeMsPrecise();
     g->currUpdateTime = now;

@@ -155,13 +155,13 @@ struct CMoveSpline {
 struct CMovementGlobals;
 
 // The movement record of a unit (the unit's m_move).
-class CMovementData {
+class CMovement {
 public:
     //                  interface
-    CMovementData(const NVeltrax::C3Vector& position, float facing, const uint64_t& owner);
-    ~CMovementData();
-    CMovementData(const CMovementData&) = delete;
-    CMovementData& operator=(const CMovementData&) = delete;
+    CMovement(const NVeltrax::C3Vector& position, float facing, const uint64_t& owner);
+    ~CMovement();
+    CMovement(const CMovement&) = delete;
+    CMovement& operator=(const CMovement&) = delete;
     // Applies a move update (the create block's or a movement block's).
     void SetUpdateInfo(uint32_t time, const CClientMoveUpdate& update, bool activeMover);
     // Applies a status record at once.
@@ -223,9 +223,9 @@ public:
     uint32_t m_lastStatusLocalTime = 0;
     uint32_t m_lastStatusServerTime = 0;
     CMoveSpline* m_spline = nullptr;
-    TQLink<CMovementData> m_moverLink;
+    TQLink<CMovement> m_moverLink;
     // transports and passengers: the link in the transport's passenger list
-    TQLink<CMovementData> m_passengerLink;
+    TQLink<CMovement> m_passengerLink;
     // Local movement (movelocal): the heading and speed plotted from the
     // anchor, the ground under the mover, its collision volume and its
     // queued move events.
@@ -458,15 +458,12 @@ public:
     void LeaveMoversAtRest();
 };
 
-// The operations of the movement state machine run on the record itself.
-using CMovement = CMovementData;
-
 // The movement module's state.
 struct CMovementGlobals {
     FILE* moveLog = nullptr;
     FILE* fallLog = nullptr;
     char logFileName[260] = {};
-    TQExplicitList<CMovementData, QLIST_OFFSET_UNSET> movers;
+    TQExplicitList<CMovement, QLIST_OFFSET_UNSET> movers;
     uint32_t currUpdateTime = 0;
     uint32_t lastUpdateTime = 0;
     bool initialized = false;
@@ -510,7 +507,7 @@ uint32_t MovementGameObjIsTransport(uint64_t guid);
 bool MovementGetTransportMtx(uint64_t guid, NVeltrax::C44Matrix& out);
 float MovementGetTransportFacing(uint64_t guid);
 bool MovementInsideTransport(uint64_t guid, const NVeltrax::C3Vector& point);
-void MovementAddToTransport(CMovementData* mover, uint64_t guid);
+void MovementAddToTransport(CMovement* mover, uint64_t guid);
 // The transports the movement pass moves, in the order they were added.
 void MovementAddTransport(CGGameObject_C* transport);
 void MovementRemoveTransport(CGGameObject_C* transport);

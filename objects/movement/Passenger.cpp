@@ -78,7 +78,7 @@ bool MovementInsideTransport(uint64_t guid, const C3Vector& point) {
     return object != nullptr && object->IsPointInside(point);
 }
 
-void MovementAddToTransport(CMovementData* mover, uint64_t guid) {
+void MovementAddToTransport(CMovement* mover, uint64_t guid) {
     CGGameObject_C* object = TransportObject(guid);
     if (object != nullptr && mover != nullptr) {
         object->m_baseObj->AddPassenger(mover);
@@ -129,19 +129,19 @@ void MovementUpdateCameraYaw(uint64_t mover, uint64_t transport) {
 }
 
 // ---------------------------------------------------------------------------
-// CMovementData
+// CMovement
 
-void CMovementData::MarkAwaitingLoad() {
+void CMovement::MarkAwaitingLoad() {
     m_moveFlags |= MOVEFLAG_AWAITING_LOAD;
     MovementFallLogWrite("0x%016llX: awaiting transport load\n", (unsigned long long)m_owner);
 }
 
-void CMovementData::UnMarkAwaitingLoad() {
+void CMovement::UnMarkAwaitingLoad() {
     m_moveFlags &= ~uint32_t(MOVEFLAG_AWAITING_LOAD);
     MovementFallLogWrite("0x%016llX: done awaiting transport load\n", (unsigned long long)m_owner);
 }
 
-C3Vector CMovementData::GetWorldPosition() const {
+C3Vector CMovement::GetWorldPosition() const {
     C44Matrix m;
     if (m_transport != 0 && MovementGetTransportMtx(m_transport, m)) {
         return m_position * m;
@@ -149,7 +149,7 @@ C3Vector CMovementData::GetWorldPosition() const {
     return m_position;
 }
 
-float CMovementData::GetWorldFacing() const {
+float CMovement::GetWorldFacing() const {
     if (m_transport != 0 && TransportObject(m_transport) != nullptr) {
         return WrapFacing(m_facing + MovementGetTransportFacing(m_transport));
     }
@@ -161,7 +161,7 @@ namespace {
 // Carries the frame-bound fields of a record through a frame change: places
 // as points, facings as angles, heights as the z of a point, the heading by
 // the rotation alone, and a spline mover's path.
-void ConvertFrame(CMovementData& d, const C44Matrix& m, float angle) {
+void ConvertFrame(CMovement& d, const C44Matrix& m, float angle) {
     d.m_position = d.m_position * m;
     d.m_anchorPosition = d.m_anchorPosition * m;
     d.m_facing = WrapFacing(d.m_facing + angle);
@@ -182,7 +182,7 @@ void ConvertFrame(CMovementData& d, const C44Matrix& m, float angle) {
 }  // namespace
 
 /// Back to world coordinates through the frame given.
-void CMovementData::LeaveTransport(const C44Matrix& frame, float facing) {
+void CMovement::LeaveTransport(const C44Matrix& frame, float facing) {
     MovementFallLogWrite("0x%016llX: detaching from transport.  TP(%g,%g,%g) ", (unsigned long long)m_owner,
                          double(m_position.x), double(m_position.y), double(m_position.z));
     ConvertFrame(*this, frame, facing);
@@ -193,7 +193,7 @@ void CMovementData::LeaveTransport(const C44Matrix& frame, float facing) {
     m_transport = 0;
 }
 
-int CMovementData::ForceSetTransport(uint64_t transport) {
+int CMovement::ForceSetTransport(uint64_t transport) {
     if (transport == m_transport) {
         return 0;
     }
@@ -231,14 +231,14 @@ int CMovementData::ForceSetTransport(uint64_t transport) {
     return 1;
 }
 
-int CMovementData::SetTransport(uint64_t transport) {
+int CMovement::SetTransport(uint64_t transport) {
     if (transport == 0 && m_transport != 0 && MovementInsideTransport(m_transport, m_position)) {
         return 0;
     }
     return ForceSetTransport(transport);
 }
 
-bool CMovementData::TakeTransportFromStatus(const CMovementStatus& status) {
+bool CMovement::TakeTransportFromStatus(const CMovementStatus& status) {
     if (status.transport == 0 || !MovementGameObjIsTransport(status.transport) ||
         !MovePlaceUsable(status.transportPosition) || !std::isfinite(status.transportFacing)) {
         return false;

@@ -86,7 +86,7 @@ int UnitAnimBone(const AnimationDataRec& rec) {
 }
 
 /// The speed of a mover's current movement.
-float UnitCurrentSpeed(const CMovementData& move) {
+float UnitCurrentSpeed(const CMovement& move) {
     uint32_t flags = move.m_moveFlags;
     if (!(flags & 0xF)) {
         return 0.0f;

@@ -9,14 +9,14 @@
 struct AnimationDataRec;
 struct CreatureModelDataRec;
 class CGUnit_C;
-class CMovementData;
+class CMovement;
 
 //                      interface
 // The record of an animation id (a plain priority-0 record when missing).
 const AnimationDataRec& UnitAnimRecord(uint32_t anim);
 // The anim bone of an animation's body flags.
 int UnitAnimBone(const AnimationDataRec& rec);
-float UnitCurrentSpeed(const CMovementData& move);
+float UnitCurrentSpeed(const CMovement& move);
 float UnitModelScale(const CGUnit_C& unit);
 void UnitAnimSnapshotSuppression(CGUnit_C& unit);
 bool UnitAnimSuppressionChanged(const CGUnit_C& unit);

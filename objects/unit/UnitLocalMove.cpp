@@ -84,7 +84,7 @@ void KillHeartBeat() {
 void StartHeartBeat() { s_heartBeatTimer = EventSetTimer(kHeartBeatMs, CGUnit_C::MoveHeartBeatHandler, nullptr); }
 
 /// The heartbeat runs exactly while the mover is in motion.
-void RestartHeartBeat(const CMovementData& m) {
+void RestartHeartBeat(const CMovement& m) {
     KillHeartBeat();
     if (m.m_moveFlags & MOVEFLAG_MOTION_MASK) {
         StartHeartBeat();
@@ -174,7 +174,7 @@ bool CGUnit_C::IsClientControlled() const {
 namespace {
 
 /// A message of the mover's status at a (guarded) time followed by a value.
-void SendStatusAndValue(const CMovementData& m, uint32_t id, uint32_t time, float value) {
+void SendStatusAndValue(const CMovement& m, uint32_t id, uint32_t time, float value) {
     CMovementStatus status;
     m.GetMoveStatus(CGUnit_C::GuardMoveSendTime(time), status);
     CDataStore msg;
@@ -301,14 +301,14 @@ void CGUnit_C::ToggleRunModeLocal(uint32_t time) {
 
 namespace {
 
-bool Moving(const CMovementData& m) { return m.m_moveFlags & 0xF; }
+bool Moving(const CMovement& m) { return m.m_moveFlags & 0xF; }
 
 bool IsDeathPose(int32_t anim) {
     return anim == ANIM_DEATH || anim == ANIM_DEAD || anim == ANIM_DROWN || anim == ANIM_DROWNED;
 }
 
 /// The swimming animation of the mover's direction.
-uint32_t SwimAnim(const CMovementData& m) {
+uint32_t SwimAnim(const CMovement& m) {
     uint32_t f = m.m_moveFlags;
     if (f & MOVEFLAG_BACKWARD) {
         return ANIM_SWIM_BACKWARDS;
@@ -338,7 +338,7 @@ void CGUnit_C::ReleaseRootAnim() {
 
 /// Animation, message and heartbeat of one applied event.
 void CGUnit_C::ProcessLocalMoveEvent(uint32_t time, uint32_t id, int send) {
-    const CMovementData& m = m_move;
+    const CMovement& m = m_move;
     if (!Moving(m) && (id == MSG_MOVE_STOP || id == MSG_MOVE_STOP_STRAFE) && Health(*this) > 0) {
         PlayAnimation(ANIM_STOP, ANIMBONE_ANY);
     }
@@ -602,7 +602,7 @@ void CGUnit_C::PlaySplashSound(const C3Vector& position) {
 /// Swimming starts deeper than 0.75 of the collision height and stops
 /// above it.
 void CGUnit_C::UpdateSwimmingStatus(uint32_t time, int inLiquid, float depth) {
-    CMovementData& m = m_move;
+    CMovement& m = m_move;
     if (m.m_moveFlags & MOVEFLAG_NO_COLLISION) {
         return;
     }
@@ -678,7 +678,7 @@ void MovementUnitMoved(CGUnit_C* u, uint32_t time) {
     u->UpdateSwimmingStatus(time, inLiquid, depth);
 }
 
-CGUnit_C* MovementOwnerUnit(CMovementData& m) {
+CGUnit_C* MovementOwnerUnit(CMovement& m) {
     if (m.m_ownerUnit == nullptr) {
         CGUnit_C* u = UnitOf(m.m_owner);
         if (u != nullptr && &u->m_move == &m) {

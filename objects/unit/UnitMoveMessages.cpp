@@ -194,7 +194,7 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
         return 0;
     }
     uint32_t now = OsGetAsyncTimeMsPrecise();
-    CMovementData& m = m_move;
+    CMovement& m = m_move;
     bool immobilized = m.m_moveFlags & (MOVEFLAG_IMMOBILIZED | MOVEFLAG_ROOT);
     bool stunned = m_unit[UNIT_FIELD_FLAGS] & kUnitStunned;
     switch (msgId) {
@@ -332,7 +332,7 @@ bool CGUnit_C::OnMonsterMove(CDataStore* msg) {
     m_monsterMoveStart = start;
     m_debugPath.SetCount(0);
     m_debugPathControlPoints = 0;
-    CMovementData& m = m_move;
+    CMovement& m = m_move;
     auto stop = [&] {
         if (!m.OnMoveStop()) {
             m.OnStrafeStop();
@@ -431,7 +431,7 @@ bool CGUnit_C::OnMonsterMove(CDataStore* msg) {
 
 /// Forced changes of this client's own unit.
 void CGUnit_C::OnForceMoveChange(uint32_t time, uint32_t msgId, CDataStore* msg) {
-    CMovementData& m = m_move;
+    CMovement& m = m_move;
     float speed = 0.0f;
     if (msgId == 226 || msgId == 228) {
         msg->Get(speed);

@@ -649,7 +649,7 @@ public:
     //                  members, in declaration order
     uint32_t* m_unit;
     uint32_t* m_unitSaved;
-    CMovementData m_move;
+    CMovement m_move;
     MIRRORHANDLERLIST m_unitHandlers[UNIT_BLOCK_WORDS];
     float m_lastLiquidDepth = 0.0f;
     uint32_t m_customAttackSound = 0xFFFFFFFFu;

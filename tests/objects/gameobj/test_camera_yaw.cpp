@@ -117,7 +117,7 @@ protected:
 };
 
 TEST_F(CameraYaw, TheCameraTurnsWithTheLiftItsTargetRides) {
-    CMovementData& m = m_hero->m_move;
+    CMovement& m = m_hero->m_move;
     struct Step {
         const char* what;
         std::function<void()> action;
@@ -145,7 +145,7 @@ TEST_F(CameraYaw, OnlyThePassengerTheCameraFollowsTurnsIt) {
     struct Case {
         const char* what;
         uint64_t followed;  // the camera's target (0: none yet, the active player's view)
-        CMovementData* boards;
+        CMovement* boards;
         Lines calls;
     };
     const Case cases[] = {
@@ -245,7 +245,7 @@ TEST_F(CameraYaw, WithoutACameraNothingTurns) {
             imports.cameraMakeRelativeTo = nullptr;
             GameUISetImports(&imports);
         }
-        CMovementData& m = m_hero->m_move;
+        CMovement& m = m_hero->m_move;
         Lines calls = CameraCalls([&] {
             EXPECT_EQ(m.ForceSetTransport(kLift), 1);
             m.Teleport(NVeltrax::C3Vector(52, 60, 5), 0.0f);

@@ -340,7 +340,7 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
     lift->m_baseObj->UpdateMovement(0, 1.0f);
     CGPlayer_C* hero = MakeHero(52, 60, 5);
     ASSERT_NE(hero, nullptr);
-    CMovementData& m = hero->m_move;
+    CMovement& m = hero->m_move;
     EXPECT_EQ(MovementGameObjIsTransport(kLift), uint32_t(GO_FLAG_TRANSPORT));
     EXPECT_EQ(MovementGameObjIsTransport(kCrate), 0u);
     EXPECT_EQ(MovementGameObjIsTransport(0x1234), 0u);
@@ -397,7 +397,7 @@ TEST_F(TransportTest, AReceivedRecordCarriesTheTransportFrame) {
     Make(kCrate, 3, 7100, 50, 60, 5);
     lift->m_baseObj->UpdateMovement(0, 1.0f);
     CGPlayer_C* hero = MakeHero(0, 0, 0);
-    CMovementData& m = hero->m_move;
+    CMovement& m = hero->m_move;
     CMovementStatus s;
     s.time = 5000;
     s.flags = MOVEFLAG_ONTRANSPORT;
@@ -424,7 +424,7 @@ TEST_F(TransportTest, AReceivedRecordCarriesTheTransportFrame) {
 
 TEST_F(TransportTest, AReceivedRecordWithAFarStamp) {
     CGPlayer_C* hero = MakeHero(1, 2, 3);
-    CMovementData& m = hero->m_move;
+    CMovement& m = hero->m_move;
     m.m_moveFlags |= MOVEFLAG_FORWARD;
     CMovementGlobals* g = MovementGetGlobals();
     g->lastUpdateTime = 1000;
@@ -453,7 +453,7 @@ TEST_F(TransportTest, TheMovementPassMovesTransportsAndDropsFallingPassengers) {
     EXPECT_NEAR(lift->GetPosition().z, 10.0f, 1e-3f);
     CGPlayer_C* hero = MakeHero(52, 60, 10);
     CGUnit_C::m_activeMover = kHero;
-    CMovementData& m = hero->m_move;
+    CMovement& m = hero->m_move;
     m.m_direction = NVeltrax::C3Vector(1, 0, 0);
     ASSERT_EQ(m.ForceSetTransport(kLift), 1);
     // The heading turns into the lift's frame too.
@@ -480,7 +480,7 @@ TEST_F(TransportTest, AVanishedTransportLetsItsPassengersGo) {
     Record(7001, 11, {});
     Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}});
     CGPlayer_C* hero = MakeHero(52, 60, 5);
-    CMovementData& m = hero->m_move;
+    CMovement& m = hero->m_move;
     ASSERT_EQ(m.ForceSetTransport(kLift), 1);
     objwrite::Bytes d = objwrite::UpdateWriter::Destroy(kLift);
     CDataStore store(d.data(), uint32_t(d.size()));

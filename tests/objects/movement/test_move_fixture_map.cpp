@@ -247,7 +247,7 @@ TEST_F(MoveFixtureMap, InThroughTheDoorAndUpTheStairs) {
     // Cases act on 10 ms passes.
     const uint32_t alongWall = 1000, upStairs = alongWall + uint32_t((lane - kHouseY - 5.0f) / kRun * 100.0f) * 10;
     const float laneAt = kHouseY + 5.0f + kRun * float(upStairs - alongWall) / 1000.0f;
-    auto face = [](float facing) { return [facing](CMovementData& m, uint32_t t) { m.OnSetFacingLocal(t, facing); }; };
+    auto face = [](float facing) { return [facing](CMovement& m, uint32_t t) { m.OnSetFacingLocal(t, facing); }; };
     Case c{"up the stairs",
            C3Vector(x0, kHouseY + 5.0f, floor),
            0.0f,

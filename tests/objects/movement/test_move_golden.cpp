@@ -185,7 +185,7 @@ TEST_F(MoveGolden, FallingFollowsTheClosedFormUntilTheFloor) {
            C3Vector(-5, -5, 40),
            0.0f,
            {{0,
-             [](CMovementData& m, uint32_t) {
+             [](CMovement& m, uint32_t) {
                  m.StartFalling();
                  m.JoinMovers();
              }}},
@@ -235,8 +235,8 @@ TEST_F(MoveGolden, IntoTheRiverAndUpToItsSurface) {
            C3Vector(25, 10, 0),
            0.0f,
            {{0, Forward},
-            {1500, [](CMovementData& m, uint32_t t) { m.OnSetPitchLocal(t, -0.8f); }},
-            {2200, [](CMovementData& m, uint32_t t) { m.OnSetPitchLocal(t, 1.2f); }}},
+            {1500, [](CMovement& m, uint32_t t) { m.OnSetPitchLocal(t, -0.8f); }},
+            {2200, [](CMovement& m, uint32_t t) { m.OnSetPitchLocal(t, 1.2f); }}},
            {}};
     // Off the bank at x 30 into water three deep: swimming once three
     // quarters of its height are under the surface.

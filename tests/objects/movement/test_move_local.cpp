@@ -16,7 +16,7 @@ using namespace movetest;
 
 namespace {
 
-std::vector<int32_t> Kinds(const CMovementData& m) {
+std::vector<int32_t> Kinds(const CMovement& m) {
     std::vector<int32_t> out;
     for (CPlayerMoveEvent* e = m.m_moveQueue.Head(); e != nullptr; e = m.m_moveQueue.Next(e)) {
         out.push_back(e->kind);
@@ -24,7 +24,7 @@ std::vector<int32_t> Kinds(const CMovementData& m) {
     return out;
 }
 
-std::vector<uint32_t> Times(const CMovementData& m) {
+std::vector<uint32_t> Times(const CMovement& m) {
     std::vector<uint32_t> out;
     for (CPlayerMoveEvent* e = m.m_moveQueue.Head(); e != nullptr; e = m.m_moveQueue.Next(e)) {
         out.push_back(e->time);
@@ -35,7 +35,7 @@ std::vector<uint32_t> Times(const CMovementData& m) {
 using MoveQueue = MoveWorld;
 
 TEST_F(MoveQueue, OrderByTimeAcrossTheWrapWithKindsAndData) {
-    CMovementData& m = Move();
+    CMovement& m = Move();
     m.OnMoveStartLocal(100, 1);
     m.OnMoveStopLocal(50);
     m.OnStrafeStartLocal(100, 0);
@@ -83,7 +83,7 @@ TEST_F(MoveQueue, OrderByTimeAcrossTheWrapWithKindsAndData) {
 }
 
 TEST_F(MoveQueue, QueueAndPoolAreBoundedAndReuseEvents) {
-    CMovementData& m = Move();
+    CMovement& m = Move();
     CMovementGlobals* g = MovementGetGlobals();
     for (uint32_t i = 0; i < MOVE_QUEUE_MAX_EVENTS + 40; ++i) {
         m.OnMoveStartLocal(i, 1);
@@ -117,7 +117,7 @@ TEST_F(MoveQueue, QueueAndPoolAreBoundedAndReuseEvents) {
 using MoveState = MoveWorld;
 
 TEST_F(MoveState, FacingSpeedsAndDirection) {
-    CMovementData& m = Move();
+    CMovement& m = Move();
     struct Facing {
         float in, out;
     };
@@ -181,7 +181,7 @@ TEST_F(MoveState, FacingSpeedsAndDirection) {
 }
 
 TEST_F(MoveState, StartsAndStopsInTheAirWaitForTheLanding) {
-    CMovementData& m = Move();
+    CMovement& m = Move();
     m.m_moveFlags = MOVEFLAG_FALLING;
     EXPECT_EQ(m.StartMove(1), 1);  // from a standstill: at once, as an air start
     EXPECT_TRUE(m.m_moveFlags & MOVEFLAG_FORWARD);
@@ -204,7 +204,7 @@ TEST_F(MoveState, StartsAndStopsInTheAirWaitForTheLanding) {
 using MoveIdle = MoveWorld;
 
 TEST_F(MoveIdle, PassesStepToEachEventAndEndAtRest) {
-    CMovementData& m = Move();
+    CMovement& m = Move();
     CMovementGlobals* g = MovementGetGlobals();
     // No map: nothing to collide with, the mover moves as plotted.
     g->ignoreObstacles = true;
@@ -248,7 +248,7 @@ TEST_F(MoveIdle, PassesStepToEachEventAndEndAtRest) {
 }
 
 TEST_F(MoveIdle, AMoveOffTheMapIsPutBackOnIt) {
-    CMovementData& m = Move();
+    CMovement& m = Move();
     MovementGetGlobals()->ignoreObstacles = true;
     Place(C3Vector(17060.0f, 0.0f, 0.0f), 0.0f);
     m.OnMoveStartLocal(Now(), 1);
@@ -278,7 +278,7 @@ bool HandFacets(const CAaBox&, CWFacetData* out, uint32_t flags) {
 using MoveCollide = MoveWorld;
 
 TEST_F(MoveCollide, SweepsStopAtTheFacetsThatFaceTheMotion) {
-    CMovementData& m = Move();
+    CMovement& m = Move();
     MovementSetFacetQuery(HandFacets);
     Place(C3Vector(0, 0, 1), 0.0f);
     ASSERT_TRUE(m.GetMoveFacets(1.0f, 0, 100, C3Vector(1, 0, 0)));
@@ -330,7 +330,7 @@ using MoveUnit = MoveWorld;
 // (even just beside it) lets it pass; one reaching a little way under it
 // stops it where the pyramid's slope meets the floor.
 TEST_F(MoveCollide, VerticalSweepsMeetOnlyWhatLiesUnderTheFootprint) {
-    CMovementData& m = Move();
+    CMovement& m = Move();
     Place(C3Vector(0, 0, 1), 0.0f);
     ASSERT_NEAR(m.m_collisionRadius, 0.5f, 1e-6f);
     // The pyramid's surface over the floor at z = 0: 1 + 1.849399 max(|u|, |v|).
@@ -383,8 +383,7 @@ TEST_F(MoveCollide, VerticalSweepsMeetOnlyWhatLiesUnderTheFootprint) {
 // extruded and clipped against every facet, with the volume and the facets
 // taken relative to `origin` first (at world coordinates a float's step is
 // near the skin, so the reference works where numbers are small).
-float ClippedSweep(CMovementData& m, const CWFacetData& facets, const C3Vector& dir, float limit,
-                   const C3Vector& origin) {
+float ClippedSweep(CMovement& m, const CWFacetData& facets, const C3Vector& dir, float limit, const C3Vector& origin) {
     const C3Vector at = m.m_position;
     m.m_position = at - origin;
     C4Plane planes[9];
@@ -430,7 +429,7 @@ float ClippedSweep(CMovementData& m, const CWFacetData& facets, const C3Vector& 
 // of their edges) and sideways, near the origin and at world coordinates,
 // over triangles of every size, tilt and place about the mover.
 TEST_F(MoveCollide, SweepsAgreeWithClippingTheFaces) {
-    CMovementData& m = Move();
+    CMovement& m = Move();
     struct Where {
         const char* name;
         C3Vector at;
@@ -531,7 +530,7 @@ TEST_F(MoveUnit, LandingPredictionFollowsTheDamageRule) {
     u->m_unit[UNIT_FIELD_FLAGS] |= 0x1;  // disconnected
     EXPECT_EQ(u->PredictFallLanding(90.0f, 0), CGUnit_C::FALL_SOFT);
     // A jump's rise counts: 7^2 / 2g = 1.27 above its start.
-    CMovementData& m = Move();
+    CMovement& m = Move();
     m.m_position.z = 0.0f;
     m.m_fallStartElevation = 0.0f;
     m.m_jumpVelocity = -7.0f;
@@ -540,7 +539,7 @@ TEST_F(MoveUnit, LandingPredictionFollowsTheDamageRule) {
 
 TEST_F(MoveUnit, SwimmingStartsAndStopsAtThreeQuartersOfTheHeight) {
     CGUnit_C* u = Hero();
-    CMovementData& m = Move();
+    CMovement& m = Move();
     const float h = m.m_collisionHeight;
     struct Depth {
         uint32_t flags;

@@ -120,7 +120,7 @@ std::vector<C3Vector> Straight() {
 }
 
 TEST_F(MoveRemote, SplinePositionsOverTime) {
-    CMovementData& m = Unit(kWolf)->m_move;
+    CMovement& m = Unit(kWolf)->m_move;
     std::vector<C3Vector> path = Straight();
     m.m_position = C3Vector(0, 0, 0);
     const uint32_t t0 = 0xFFFFFC00u;  // the path runs across the clock's wrap
@@ -154,7 +154,7 @@ TEST_F(MoveRemote, SplinePositionsOverTime) {
 }
 
 TEST_F(MoveRemote, UnusablePathsAreRefused) {
-    CMovementData& m = Unit(kHawk)->m_move;
+    CMovement& m = Unit(kHawk)->m_move;
     struct Case {
         const char* name;
         std::vector<C3Vector> points;
@@ -178,7 +178,7 @@ TEST_F(MoveRemote, UnusablePathsAreRefused) {
 }
 
 TEST_F(MoveRemote, MoversFarFromTheirPathArePutBackOnIt) {
-    CMovementData& m = Unit(kWolf)->m_move;
+    CMovement& m = Unit(kWolf)->m_move;
     std::vector<C3Vector> path = Straight();
     struct Case {
         float off;
@@ -204,7 +204,7 @@ TEST_F(MoveRemote, MoversFarFromTheirPathArePutBackOnIt) {
 }
 
 TEST_F(MoveRemote, FlyersBankIntoTheirTurnsAtMostAQuarterTurn) {
-    CMovementData& m = Unit(kHawk)->m_move;
+    CMovement& m = Unit(kHawk)->m_move;
     // A quarter circle to the left, then the same to the right.
     auto arc = [](float side) {
         std::vector<C3Vector> p;
@@ -269,7 +269,7 @@ TEST_F(MoveRemote, ThePassFliesPathsToTheirEnd) {
     };
     CMovementGlobals* g = MovementGetGlobals();
     for (const Case& c : cases) {
-        CMovementData& m = Unit(kHawk)->m_move;
+        CMovement& m = Unit(kHawk)->m_move;
         m.m_position = C3Vector(30, 10, 5);
         uint32_t t = g->lastUpdateTime;
         ASSERT_TRUE(m.OnSpline(t, c.path.data(), uint32_t(c.path.size()), 2000, c.flags | SPLINEFLAG_FACE_ANGLE))
@@ -389,7 +389,7 @@ TEST_F(MoveRemote, PathsAreFollowedExactlyAsTheirCurveGivesThem) {
                                    (given == Given::Update    ? " by update"
                                     : given == Given::Carried ? " carried"
                                                               : " by move");
-                CMovementData& m = Unit(flyer ? kHawk : kWolf)->m_move;
+                CMovement& m = Unit(flyer ? kHawk : kWolf)->m_move;
                 const std::vector<C3Vector>& p = *c.path;
                 std::vector<C3Vector> aside = p;
                 for (C3Vector& q : aside) {
@@ -453,7 +453,7 @@ TEST_F(MoveRemote, PathsAreFollowedExactlyAsTheirCurveGivesThem) {
 }
 
 TEST_F(MoveRemote, EventKindsThatEndAPath) {
-    CMovementData& m = Unit(kWolf)->m_move;
+    CMovement& m = Unit(kWolf)->m_move;
     std::vector<C3Vector> path = Straight();
     for (uint32_t kind = 0; kind <= 40; ++kind) {
         ASSERT_TRUE(m.OnSpline(kNow, path.data(), uint32_t(path.size()), 2000, 0));
@@ -464,7 +464,7 @@ TEST_F(MoveRemote, EventKindsThatEndAPath) {
 }
 
 TEST_F(MoveRemote, PathsTakenIntoAnotherFrame) {
-    CMovementData& m = Unit(kWolf)->m_move;
+    CMovement& m = Unit(kWolf)->m_move;
     std::vector<C3Vector> path = Straight();
     ASSERT_TRUE(m.OnSpline(kNow, path.data(), uint32_t(path.size()), 2000, 0));
     m.OnSplineDoneFace(C3Vector(1, 2, 3));
@@ -479,7 +479,7 @@ TEST_F(MoveRemote, PathsTakenIntoAnotherFrame) {
 }
 
 TEST_F(MoveRemote, RemoteEventEdgeCases) {
-    CMovementData& m = Unit(kWolf)->m_move;
+    CMovement& m = Unit(kWolf)->m_move;
     CMovementStatus s;
     s.position = m.m_position;
     s.flags = MOVEFLAG_FORWARD;
@@ -535,7 +535,7 @@ TEST_F(MoveRemote, RemoteEventEdgeCases) {
 }
 
 TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
-    CMovementData& m = Unit(kWolf)->m_move;
+    CMovement& m = Unit(kWolf)->m_move;
     struct Case {
         float run;
         float expect;
@@ -561,7 +561,7 @@ TEST_F(MoveRemote, LateRecordsAreCaughtUpAtMostSixtyYardsASecond) {
 }
 
 TEST_F(MoveRemote, AUnitLeftAtRestByAnUpdateStartsToFall) {
-    CMovementData& wolf = Unit(kWolf)->m_move;
+    CMovement& wolf = Unit(kWolf)->m_move;
     CClientMoveUpdate u;
     u.status.position = C3Vector(1, 2, 3);
     u.runSpeed = 7.0f;
@@ -570,14 +570,14 @@ TEST_F(MoveRemote, AUnitLeftAtRestByAnUpdateStartsToFall) {
     EXPECT_TRUE(wolf.IsInMoversList());
     EXPECT_FLOAT_EQ(wolf.m_fallStartElevation, 3.0f);
     // The active mover's fall waits for its own pass.
-    CMovementData& hero = Unit(kHero)->m_move;
+    CMovement& hero = Unit(kHero)->m_move;
     hero.SetUpdateInfo(0, u, true);
     EXPECT_FALSE(hero.m_moveFlags & MOVEFLAG_FALLING);
 }
 
 TEST_F(MoveRemote, MovementMessagesReachTheirUnits) {
     CGUnit_C* wolf = Unit(kWolf);
-    CMovementData& m = wolf->m_move;
+    CMovement& m = wolf->m_move;
     m.m_moveFlags = 0;
     m.m_moverLink.Unlink();
     EXPECT_EQ(Dispatch(181, objwrite::MoveEvent(kWolf, StatusAt(40, 10, 0, MOVEFLAG_FORWARD))), 1);
@@ -620,7 +620,7 @@ TEST_F(MoveRemote, MovementMessagesReachTheirUnits) {
 
 TEST_F(MoveRemote, MonsterMovesBecomePaths) {
     CGUnit_C* wolf = Unit(kWolf);
-    CMovementData& m = wolf->m_move;
+    CMovement& m = wolf->m_move;
     m.m_runSpeed = 7.0f;
     m.m_position = C3Vector(0, 0, 0);
     m.m_facing = 0.0f;
@@ -683,7 +683,7 @@ struct Snapshot {
     float swim;
     bool spline;
     bool linked;
-    static Snapshot Of(const CMovementData& m) {
+    static Snapshot Of(const CMovement& m) {
         return {m.m_position,      m.m_facing,    m.m_moveFlags & ~uint32_t(MOVEFLAG_SPEED_DIRTY),
                 m.m_runSpeed,      m.m_swimSpeed, m.m_spline != nullptr,
                 m.IsInMoversList()};
@@ -787,7 +787,7 @@ TEST_F(MoveRemote, MalformedMovementMessagesChangeNothing) {
 }
 
 TEST_F(MoveRemote, LaunchesOfFlyersAreRefused) {
-    CMovementData& m = Unit(kHawk)->m_move;
+    CMovement& m = Unit(kHawk)->m_move;
     std::vector<C3Vector> path = {C3Vector(29, 10, 5), C3Vector(30, 10, 5), C3Vector(40, 10, 5), C3Vector(40, 10, 5)};
     ASSERT_TRUE(m.OnSpline(kNow, path.data(), 4, 2000, 0x200));
     CMovementStatus s;
@@ -800,7 +800,7 @@ TEST_F(MoveRemote, LaunchesOfFlyersAreRefused) {
     m.OnLaunchLocal(kNow, C2Vector(1, 0), 10.0f, -5.0f);
     m.UpdatePlayerMovement(kNow + 1000);
     EXPECT_FALSE(m.m_moveFlags & MOVEFLAG_FALLING);
-    CMovementData& hero = Unit(kHero)->m_move;
+    CMovement& hero = Unit(kHero)->m_move;
     hero.OnLaunchLocal(kNow, C2Vector(0, 1), 6.0f, 4.0f);  // 4 up: a velocity of -4
     hero.UpdatePlayerMovement(kNow + 1000);
     EXPECT_TRUE(hero.m_moveFlags & MOVEFLAG_FALLING);
@@ -808,7 +808,7 @@ TEST_F(MoveRemote, LaunchesOfFlyersAreRefused) {
     EXPECT_FLOAT_EQ(hero.m_direction2d.y, 1.0f);
     EXPECT_FLOAT_EQ(hero.m_jumpVelocity, -4.0f);
     // A remote launch counts its vertical speed the same way.
-    CMovementData& wolf = Unit(kWolf)->m_move;
+    CMovement& wolf = Unit(kWolf)->m_move;
     s.position = wolf.m_position;
     s.flags = 0;
     wolf.OnLaunch(kNow, s, C2Vector(1, 0), 3.0f, 5.0f);
@@ -857,7 +857,7 @@ protected:
         MoveRemote::TearDown();
     }
     static void Place(uint64_t guid, float x, float y) {
-        CMovementData& m = Unit(guid)->m_move;
+        CMovement& m = Unit(guid)->m_move;
         m.m_position = m.m_anchorPosition = C3Vector(x, y, 0);
     }
     static inline std::vector<int32_t> s_errors;

@@ -142,7 +142,7 @@ TEST(MovementRecords, WritingDropsATransportWithoutGuid) {
 uint64_t s_owner = 0xF130000000000777ull;
 
 TEST(MovementData, UpdateInfoTakesSpeedsFlagsAndPlace) {
-    CMovementData move(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
+    CMovement move(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
     CClientMoveUpdate u;
     u.status.flags = MOVEFLAG_FORWARD | MOVEFLAG_ROOT | MOVEFLAG_FALLING;
     u.status.position = NVeltrax::C3Vector(5, 6, 7);
@@ -170,7 +170,7 @@ TEST(MovementData, UpdateInfoTakesSpeedsFlagsAndPlace) {
 }
 
 TEST(MovementData, PlacesOffEveryMapAreNotTaken) {
-    CMovementData move(NVeltrax::C3Vector(NAN, 0, 0), 1e30f, s_owner);
+    CMovement move(NVeltrax::C3Vector(NAN, 0, 0), 1e30f, s_owner);
     EXPECT_FLOAT_EQ(move.m_position.x, 0.0f);
     EXPECT_LT(std::fabs(move.m_facing), 6.3f);
     CMovementStatus s;
@@ -185,7 +185,7 @@ TEST(MovementData, PlacesOffEveryMapAreNotTaken) {
 }
 
 TEST(MovementData, LateRecordsCountAtMostHalfASecond) {
-    CMovementData move(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
+    CMovement move(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
     move.m_moveFlags = MOVEFLAG_FORWARD;
     move.m_lastStatusLocalTime = 0xFFFFF000u;  // just below the wrap
     move.m_lastStatusServerTime = 1000;

@@ -146,7 +146,7 @@ protected:
     }
     // The hero placed at x on the line through the triggers, then 100 ms of timers.
     void StepTo(float x) {
-        CMovementData& m = m_hero->m_move;
+        CMovement& m = m_hero->m_move;
         m.m_position = C3Vector(x, 0.0f, 0.0f);
         m.UpdateAnchors();
         s_now += 100;
