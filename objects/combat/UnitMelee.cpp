@@ -51,14 +51,16 @@ bool CastBlocksMelee(const CGUnit_C& unit) {
     return channel != nullptr && (channel->m_ChannelInterruptFlags & 0x4);
 }
 
+UNITCOMBATMODEHOOKS s_combatMode;
+
 bool SpellStartsCombat(const SpellRec* spell) {
     const UNITEFFECTIMPORTS& imports = UnitEffectImports();
     return imports.spellInitiatesCombat == nullptr || imports.spellInitiatesCombat(spell);
 }
 
 void LeaveCombatMode() {
-    if (UnitEffectImports().combatModeLeave != nullptr) {
-        UnitEffectImports().combatModeLeave();
+    if (s_combatMode.leave != nullptr) {
+        s_combatMode.leave();
     }
 }
 
@@ -71,6 +73,10 @@ void StopWhenAttacking(CGUnit_C& unit) {
 }
 
 }  // namespace
+
+void UnitCombatModeSetHooks(const UNITCOMBATMODEHOOKS* hooks) {
+    s_combatMode = hooks != nullptr ? *hooks : UNITCOMBATMODEHOOKS{};
+}
 
 void UnitSendAttack(uint64_t target) {
     CDataStore msg;
@@ -147,8 +153,8 @@ void CGUnit_C::OnCombatModeTimer() {
     } else {
         StopWhenAttacking(*this);
     }
-    if (UnitEffectImports().resetCombatModeTimer != nullptr) {
-        UnitEffectImports().resetCombatModeTimer();
+    if (s_combatMode.resetTimer != nullptr) {
+        s_combatMode.resetTimer();
     }
 }
 

@@ -515,9 +515,7 @@ bool CGGameObject_C::OnRightClick() {
     if (m_baseObj->CanUseNow(&error, &range)) {
         return m_baseObj->Use(ClntObjMgrGetActivePlayer());
     }
-    if (CGUnit_C::s_trackActions.displayError != nullptr) {
-        CGUnit_C::s_trackActions.displayError(error);
-    }
+    GameUIDisplayError(uint32_t(error));
     return false;
 }
 

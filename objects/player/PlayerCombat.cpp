@@ -58,26 +58,23 @@ CGPlayer_C* ActiveCombatPlayer() {
 
 /// The unit module's combat-mode timer calls back into the player.
 void PlayerCombatInitialize() {
-    UNITEFFECTIMPORTS imports = UnitEffectImports();
-    imports.combatModeLeave = [] {
+    UNITCOMBATMODEHOOKS hooks;
+    hooks.leave = [] {
         if (CGPlayer_C* player = ActiveCombatPlayer()) {
             player->CombatModeLeave();
         }
     };
-    imports.resetCombatModeTimer = [] {
+    hooks.resetTimer = [] {
         if (CGPlayer_C* player = ActiveCombatPlayer()) {
             player->ResetCombatModeTimer(false);
         }
     };
-    UnitEffectSetImports(&imports);
+    UnitCombatModeSetHooks(&hooks);
 }
 
 void PlayerCombatShutdown() {
     CGPlayer_C::KillCombatTimers();
-    UNITEFFECTIMPORTS imports = UnitEffectImports();
-    imports.combatModeLeave = nullptr;
-    imports.resetCombatModeTimer = nullptr;
-    UnitEffectSetImports(&imports);
+    UnitCombatModeSetHooks(nullptr);
 }
 
 bool CGPlayer_C::IsInCombatMode() { return s_combatModeTarget != 0; }

@@ -30,7 +30,6 @@ struct UNITNAMEIMPORTS {
     uint64_t (*lockedTarget)() = nullptr;
     // A unit's name changed (the game interface refreshes its frames).
     void (*unitNameUpdate)(uint64_t guid) = nullptr;
-    bool (*isPartyMember)(uint64_t guid) = nullptr;
     // The localised text of a key (default: the built-in texts below).
     const char* (*getText)(const char* key) = nullptr;
     // The value of a script variable, or null (default: the install's font

@@ -9,6 +9,7 @@
 
 #include "events/Events.h"
 #include "objects/movement/MoveInternal.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
 
@@ -93,11 +94,7 @@ float KindReachSq(const CGUnit_C* self, int32_t kind) {
     }
 }
 
-void DisplayError(int32_t error) {
-    if (CGUnit_C::s_trackActions.displayError != nullptr) {
-        CGUnit_C::s_trackActions.displayError(error);
-    }
-}
+void DisplayError(int32_t error) { GameUIDisplayError(uint32_t(error)); }
 
 // Runs a movement hook of the tracker itself, which must not end the tracking.
 template <class F>

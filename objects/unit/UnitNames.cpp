@@ -11,6 +11,7 @@
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
 #include "model/IModel.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
 #include "objects/unit/PlayerNames.h"
@@ -69,11 +70,6 @@ uint64_t CameraTarget() {
 uint64_t LockedTarget() {
     const UNITNAMEIMPORTS& imports = PlayerNameImports();
     return imports.lockedTarget != nullptr ? imports.lockedTarget() : 0;
-}
-
-bool IsPartyMember(uint64_t guid) {
-    const UNITNAMEIMPORTS& imports = PlayerNameImports();
-    return guid != 0 && imports.isPartyMember != nullptr && imports.isPartyMember(guid);
 }
 
 }  // namespace
@@ -344,7 +340,7 @@ void CGUnit_C::NamePlateUpdate() {
     if (GetUnitGUID(UNIT_FIELD_CHARMEDBY) == 0 && GetUnitGUID(UNIT_FIELD_SUMMONEDBY) == 0) {
         creator = GetUnitGUID(UNIT_FIELD_CREATEDBY);
     }
-    bool own = creator != 0 && (creator == active || IsPartyMember(creator));
+    bool own = creator != 0 && (creator == active || GameUIIsPartyMember(creator));
     if (CGObject_C* player = OBJECT_PTR(active); player != nullptr && player->IsA(TYPE_UNIT)) {
         const auto* p = static_cast<const CGUnit_C*>(player);
         const uint64_t charm = p->GetUnitGUID(UNIT_FIELD_CHARM);

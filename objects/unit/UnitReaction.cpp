@@ -8,6 +8,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "objects/appearance/Corpse_C.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
 
@@ -32,8 +33,6 @@ constexpr uint32_t kNpcOffers = 0x2FFF;
 constexpr uint8_t kPlayerGhost = 0x10;
 
 UNITREACTIONIMPORTS s_imports = {};
-
-bool IsPartyMember(uint64_t guid) { return s_imports.isPartyMember != nullptr && s_imports.isPartyMember(guid); }
 
 int32_t StandingReaction(int32_t factionId) {
     return s_imports.getFactionStandingReaction != nullptr ? s_imports.getFactionStandingReaction(factionId)
@@ -68,8 +67,8 @@ bool InOneDuel(const CGPlayer_C* a, const CGPlayer_C* b) {
 /// One owner is the active player and the other is in the player's party.
 bool ActivePlayerAndPartyMember(const CGObject_C* a, const CGObject_C* b) {
     const uint64_t active = ClntObjMgrGetActivePlayer();
-    return active != 0 && ((a->GetGUID() == active && IsPartyMember(b->GetGUID())) ||
-                           (b->GetGUID() == active && IsPartyMember(a->GetGUID())));
+    return active != 0 && ((a->GetGUID() == active && GameUIIsPartyMember(b->GetGUID())) ||
+                           (b->GetGUID() == active && GameUIIsPartyMember(a->GetGUID())));
 }
 
 /// The unit, or its controller's object when it has a controller, is the

@@ -123,12 +123,11 @@ struct QUESTGIVEREMOTENODE {
     uint32_t emote;
 };
 
-// Unit reaction: what the reaction rules ask of the game UI and the
-// reputation panel, handed over by the layer that owns them. Every entry may
-// be null: nobody is a party member, every standing counts as 0 (neutral)
-// and no faction is at war.
+// Unit reaction: what the reaction rules ask of the reputation panel,
+// handed over by the layer that owns it (party members are the game
+// interface's, GameUIIsPartyMember). Every entry may be null: every standing
+// counts as 0 (neutral) and no faction is at war.
 struct UNITREACTIONIMPORTS {
-    bool (*isPartyMember)(uint64_t guid);
     // Reaction 0 to 6 from the active player's standing with a faction.
     int32_t (*getFactionStandingReaction)(int32_t factionId);
     bool (*isAtWar)(int32_t factionId);
@@ -136,6 +135,18 @@ struct UNITREACTIONIMPORTS {
 
 // Unit reaction: copies the table; null clears it.
 void UnitReactionSetImports(const UNITREACTIONIMPORTS* imports);
+
+// ---- melee (UnitMelee.cpp) ----
+// The active player's combat mode, which the melee's combat-mode timer ends
+// and runs again. The player module fills it when it starts and clears it
+// when it stops; nothing above the objects touches it, so filling the unit
+// effects' imports from above leaves it as it is. A null entry does nothing.
+struct UNITCOMBATMODEHOOKS {
+    void (*leave)() = nullptr;
+    void (*resetTimer)() = nullptr;
+};
+// Copies the table; null clears it.
+void UnitCombatModeSetHooks(const UNITCOMBATMODEHOOKS* hooks);
 
 // ---- melee combat messages (UnitMeleeMessages.cpp) ----
 // What a melee round did to its victim.
@@ -294,9 +305,6 @@ struct UNITEFFECTIMPORTS {
     void (*fishingLineDestroy)(void* line) = nullptr;
     void (*eclipse)(NVeltrax::CImVector color, float amount, int32_t spell) = nullptr;
     void (*setTelescope)(float value) = nullptr;
-    // The player's combat mode (melee state): leave it, run its timer again.
-    void (*combatModeLeave)() = nullptr;
-    void (*resetCombatModeTimer)() = nullptr;
     // Whether a spell starts combat (default: it does).
     bool (*spellInitiatesCombat)(const SpellRec* spell) = nullptr;
     // Whether a spell changes its caster's shape (default: no).
@@ -861,7 +869,6 @@ public:
         void (*castSpell)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
         void (*autoTrackComplete)(int32_t spell) = nullptr;
         void (*useGameObject)(uint64_t object) = nullptr;
-        void (*displayError)(int32_t error) = nullptr;
     };
     static TRACKACTIONS s_trackActions;
     void UpdateSmoothFacing();

@@ -142,14 +142,17 @@ protected:
             *out = s_cameraTarget;
             return true;
         };
-        imports.combatModeLeave = [] { s_calls.push_back("leave combat"); };
-        imports.resetCombatModeTimer = [] { s_calls.push_back("combat timer"); };
         UnitEffectSetImports(&imports);
+        UNITCOMBATMODEHOOKS combatMode;
+        combatMode.leave = [] { s_calls.push_back("leave combat"); };
+        combatMode.resetTimer = [] { s_calls.push_back("combat timer"); };
+        UnitCombatModeSetHooks(&combatMode);
         s_cameraTarget = C3Vector();
         s_calls.clear();
     }
     void TearDown() override {
         UnitEffectSetImports(nullptr);
+        UnitCombatModeSetHooks(nullptr);
         MirrorHandlerShutdown();
         UnitEffectsShutdown();
         UnitEffectSetModelLoadFlags(0);

@@ -266,10 +266,12 @@ TEST_F(GameObjTest, UseRules) {
     EXPECT_EQ(error, GERR_USE_DESTROYED);
     // The world frame's use action shows why it cannot be used.
     static int32_t s_shown = 0;
-    CGUnit_C::s_trackActions.displayError = [](int32_t e) { s_shown = e; };
+    GAMEUIIMPORTS ui;
+    ui.displayError = [](uint32_t e, const char*, va_list*) { s_shown = int32_t(e); };
+    GameUISetImports(&ui);
     EXPECT_FALSE(GameObjectPtr(0xF110000000006101ull)->OnRightClick());
     EXPECT_EQ(s_shown, GERR_USE_DESTROYED);
-    CGUnit_C::s_trackActions.displayError = nullptr;
+    GameUISetImports(nullptr);
 }
 
 TEST_F(GameObjTest, MessagesNamingOtherThingsAreIgnored) {

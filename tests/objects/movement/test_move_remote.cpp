@@ -846,11 +846,14 @@ protected:
         CGUnit_C::m_activeMover = kHero;
         s_errors.clear();
         s_looted.clear();
-        CGUnit_C::s_trackActions.displayError = [](int32_t e) { s_errors.push_back(e); };
+        GAMEUIIMPORTS ui;
+        ui.displayError = [](uint32_t e, const char*, va_list*) { s_errors.push_back(int32_t(e)); };
+        GameUISetImports(&ui);
         CGUnit_C::s_trackActions.loot = [](uint64_t g) { s_looted.push_back(g); };
     }
     void TearDown() override {
         CGUnit_C::s_trackActions = CGUnit_C::TRACKACTIONS();
+        GameUISetImports(nullptr);
         CGUnit_C::ResetTracker();
         CGUnit_C::m_activeMover = 0;
         CVar::Destroy();

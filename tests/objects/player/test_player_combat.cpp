@@ -114,6 +114,25 @@ TEST_F(PlayerCombat, EnterOnceTimerAndLeave) {
     EXPECT_EQ(m_ui.Matching("event 171").size(), 1u);
 }
 
+// The layers above fill the unit effects' imports after the player module
+// started: the combat-mode timer still ends combat mode and still runs
+// again, since the player's combat mode is not theirs to fill.
+TEST_F(PlayerCombat, ImportsFromAboveLeaveTheCombatModeAlone) {
+    UNITEFFECTIMPORTS fromAbove;
+    fromAbove.spellInitiatesCombat = [](const SpellRec*) { return true; };
+    UnitEffectSetImports(&fromAbove);
+    Hero()->CombatModeEnter(kBoar);
+    m_ui.locked = kBoar;
+    Advance(0);
+    EXPECT_NE(CGPlayer_C::CombatModeTimer(), 0u);
+    m_ui.locked = 0;
+    m_ui.lines.clear();
+    Advance(500);
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(m_ui.Matching("event 171").size(), 1u);
+    UnitEffectSetImports(nullptr);
+}
+
 // The server's cancel (332, through the player's message table) ends
 // combat mode.
 TEST_F(PlayerCombat, TheServerCancelsCombat) {

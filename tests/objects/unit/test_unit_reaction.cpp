@@ -116,11 +116,15 @@ protected:
         race.m_ID = 4;
         race.m_FactionID = int32_t(kTplSettler);
         Reload(g_chrRacesDB, {race});
-        static const UNITREACTIONIMPORTS imports = {PartyMember, Standing, AtWar};
+        static const UNITREACTIONIMPORTS imports = {Standing, AtWar};
         UnitReactionSetImports(&imports);
+        GAMEUIIMPORTS ui;
+        ui.isPartyMember = PartyMember;
+        GameUISetImports(&ui);
     }
     static void TearDownTestSuite() {
         UnitReactionSetImports(nullptr);
+        GameUISetImports(nullptr);
         g_factionDB.Free();
         g_factionTemplateDB.Free();
         g_chrRacesDB.Free();
