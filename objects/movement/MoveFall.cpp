@@ -6,7 +6,6 @@
 
 #include "objects/movement/MoveCollide.h"
 #include "objects/movement/Movement.h"
-#include "objects/unit/Unit_C.h"
 
 using namespace NVeltrax;
 using namespace movecollide;

@@ -10,7 +10,6 @@
 #include "objects/movement/MoveInternal.h"
 #include "objects/movement/Movement.h"
 #include "objects/ObjMgr.h"
-#include "objects/unit/Unit_C.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -37,7 +36,7 @@ bool SplineBanking(const CMovement& m) { return m.m_spline != nullptr && (m.m_sp
 
 /// Whether the unit of a GUID is the active mover and moved by a player.
 bool IsActivePlayerControlled(const CMovement& m) {
-    return m.m_owner != 0 && m.m_owner == CGUnit_C::m_activeMover && m.IsPlayerControlled();
+    return m.m_owner != 0 && m.m_owner == MovementActiveMover() && m.IsPlayerControlled();
 }
 
 }  // namespace
@@ -57,11 +56,11 @@ bool MovementCloseToWaterSurface(const CMovement& m) {
 /// back inside the map's margin, at rest, so that no later step starts from
 /// there.
 void MovementFixOutOfBoundsUnit(uint64_t guid) {
-    CGObject_C* obj = guid != 0 ? OBJECT_PTR(guid) : nullptr;
-    if (obj == nullptr || !obj->IsA(TYPE_UNIT)) {
+    CMovement* unit = guid != 0 ? MovementOfUnit(guid) : nullptr;
+    if (unit == nullptr) {
         return;
     }
-    CMovement& m = static_cast<CGUnit_C*>(obj)->m_move;
+    CMovement& m = *unit;
     C3Vector p = m.m_position;
     const float limit = kWorldExtent - kWorldMargin - 0.001f;
     auto clamp = [limit](float v) { return std::isfinite(v) ? std::fmin(std::fmax(v, -limit), limit) : 0.0f; };
@@ -155,7 +154,7 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
             break;
         }
     }
-    MovementUnitMoved(MovementOwnerUnit(*this), now);
+    OnMoveUpdate(m_owner, now);
     if (std::isnan(m_position.x) || std::isnan(m_position.y) || std::isnan(m_position.z)) {
         MovementFixOutOfBoundsUnit(m_owner);
     }

@@ -9,7 +9,6 @@
 
 #include "objects/movement/Movement.h"
 
-class CGUnit_C;
 
 constexpr float kMoveTwoPi = 6.2831855f;
 constexpr float kMoveFacingEpsilon = 9.5367431e-07f;
@@ -41,11 +40,6 @@ bool MovementTransportFrame(uint64_t transport, NVeltrax::C44Matrix& frame, floa
 float MovementTransportFacing(uint64_t transport);
 // The top of the mover is within 1/36 of the liquid surface, or above it.
 bool MovementCloseToWaterSurface(const CMovement& m);
-// The unit whose movement the record is (null for a record of no unit),
-// looked up by its GUID the first time and kept: the record lives inside it.
-CGUnit_C* MovementOwnerUnit(CMovement& m);
-// The end of a unit's part of the pass (OnMoveUpdate for a unit in hand).
-void MovementUnitMoved(CGUnit_C* unit, uint32_t time);
 // Keeps a position on the map.
 void MovementClampToMap(NVeltrax::C3Vector& position);
 

@@ -7,7 +7,6 @@
 #include "objects/movement/MoveInternal.h"
 #include "objects/movement/Movement.h"
 #include "objects/ObjMgr.h"
-#include "objects/unit/Unit_C.h"
 
 using namespace NVeltrax;
 
@@ -73,13 +72,7 @@ void CMovement::JoinMovers() {
 }
 
 /// A unit whose UNIT_FIELD_FLAGS has 0x8 is moved by a player.
-bool CMovement::IsPlayerControlled() const {
-    CGObject_C* obj = m_owner != 0 ? OBJECT_PTR(m_owner) : nullptr;
-    if (obj == nullptr || !obj->IsA(TYPE_UNIT)) {
-        return false;
-    }
-    return static_cast<CGUnit_C*>(obj)->GetUnitFlags() & 0x8;
-}
+bool CMovement::IsPlayerControlled() const { return m_owner != 0 && MovementUnitPlayerControlled(m_owner); }
 
 // ---------------------------------------------------------------------------
 // Starts and stops

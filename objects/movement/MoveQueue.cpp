@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "objects/movement/Movement.h"
-#include "objects/unit/Unit_C.h"
 
 using namespace NVeltrax;
 

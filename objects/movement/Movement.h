@@ -240,7 +240,6 @@ public:
     float m_collisionScale = 1.0f;
     CPlayerMoveQueue m_moveQueue;
     // The unit whose movement this record is, once found by its GUID
-    class CGUnit_C* m_ownerUnit = nullptr;
 
 public:
     //                  interface: local movement (movelocal; CMovement is
@@ -527,6 +526,24 @@ int MovementIdleMoveUnits(const void* data, void* param);
 // A mover found off the map or at a place that is not a number is put back
 // on the map (within its margin), at rest.
 void MovementFixOutOfBoundsUnit(uint64_t guid);
+//                      interface: what movement asks of the units, by GUID
+// Declared here and defined by the unit module (the camera target by the
+// player's far sight), so that movement never needs the unit's class: a
+// GUID that names no unit does nothing and answers null, 0 or false.
+void ProcessLocalMoveEvent(uint32_t time, uint64_t guid, uint32_t msgId, int send);
+void OnPendingMoveStateChange(uint64_t guid, uint32_t msgId, uint32_t time);
+void OnCollideFalling(uint64_t guid, uint32_t time);
+void OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int jumped);
+// The end of a unit's part of the pass: its world entity follows, and it
+// starts and stops swimming by the liquid depth.
+void OnMoveUpdate(uint64_t guid, uint32_t time);
+// The movement record of the unit a GUID names.
+CMovement* MovementOfUnit(uint64_t guid);
+// The unit's flags say a player moves it (UNIT_FIELD_FLAGS 0x8).
+bool MovementUnitPlayerControlled(uint64_t guid);
+// The unit this client moves, and the object the camera follows (0: none).
+uint64_t MovementActiveMover();
+uint64_t MovementCameraTarget();
 // The facets gathered for the current move (solid, and liquid surfaces
 // turned downward while swimming).
 CWFacetData& MovementMoveFacets();

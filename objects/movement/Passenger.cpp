@@ -10,8 +10,6 @@
 #include "objects/GameUI.h"
 #include "objects/movement/Movement.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
-#include "objects/unit/Unit_C.h"
 
 using namespace NVeltrax;
 
@@ -123,7 +121,7 @@ void MovementUpdateCameraYaw(uint64_t mover, uint64_t transport) {
     if (mover == 0 || !GameUIActiveCamera(nullptr)) {
         return;
     }
-    if (CGPlayer_C::GetCameraTarget() == mover) {
+    if (MovementCameraTarget() == mover) {
         GameUICameraMakeRelativeTo(transport);
     }
 }
@@ -224,7 +222,7 @@ int CMovement::ForceSetTransport(uint64_t transport) {
     m_transport = transport;
     MovementUpdateCameraYaw(m_owner, transport);
     // The active mover tells the server at once (a heartbeat with the new status).
-    if (m_owner == CGUnit_C::m_activeMover && m_owner != 0) {
+    if (m_owner == MovementActiveMover() && m_owner != 0) {
         CMovementGlobals* g = MovementGetGlobals();
         ::ProcessLocalMoveEvent(g != nullptr ? g->currUpdateTime : 0, m_owner, MSG_MOVE_HEARTBEAT, 1);
     }

@@ -41,6 +41,8 @@ uint64_t CGPlayer_C::GetCameraTarget() {
     return s_cameraTarget != 0 ? s_cameraTarget : ClntObjMgrGetActivePlayer();
 }
 
+uint64_t MovementCameraTarget() { return CGPlayer_C::GetCameraTarget(); }
+
 /// Far sight is on while the object the field names exists and the camera
 /// does not follow it yet; otherwise it goes off.
 void CGPlayer_C::ToggleFarSight() {

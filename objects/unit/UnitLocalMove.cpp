@@ -659,9 +659,8 @@ void OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int j
 /// The end of a mover's part of the pass: its world entity follows, and the
 /// active mover (and the units that swim by themselves) start and stop
 /// swimming by the liquid depth.
-void OnMoveUpdate(uint64_t guid, uint32_t time) { MovementUnitMoved(UnitOf(guid), time); }
-
-void MovementUnitMoved(CGUnit_C* u, uint32_t time) {
+void OnMoveUpdate(uint64_t guid, uint32_t time) {
+    CGUnit_C* u = UnitOf(guid);
     if (u == nullptr) {
         return;
     }
@@ -678,13 +677,14 @@ void MovementUnitMoved(CGUnit_C* u, uint32_t time) {
     u->UpdateSwimmingStatus(time, inLiquid, depth);
 }
 
-CGUnit_C* MovementOwnerUnit(CMovement& m) {
-    if (m.m_ownerUnit == nullptr) {
-        CGUnit_C* u = UnitOf(m.m_owner);
-        if (u != nullptr && &u->m_move == &m) {
-            m.m_ownerUnit = u;
-        }
-        return u;
-    }
-    return m.m_ownerUnit;
+CMovement* MovementOfUnit(uint64_t guid) {
+    CGUnit_C* u = UnitOf(guid);
+    return u != nullptr ? &u->m_move : nullptr;
 }
+
+bool MovementUnitPlayerControlled(uint64_t guid) {
+    CGUnit_C* u = UnitOf(guid);
+    return u != nullptr && (u->GetUnitFlags() & 0x8);
+}
+
+uint64_t MovementActiveMover() { return CGUnit_C::m_activeMover; }

@@ -1167,13 +1167,6 @@ const UNITSOUNDCALLS& UnitSoundCalls();
 void UnitSetOneShotEffect(UNITONESHOTEFFECT player);  // null: none
 UNITONESHOTEFFECT UnitOneShotEffect();
 
-//                      interface: the unit side of movement (movelocal), by GUID
-void ProcessLocalMoveEvent(uint32_t time, uint64_t guid, uint32_t msgId, int send);
-void OnPendingMoveStateChange(uint64_t guid, uint32_t msgId, uint32_t time);
-void OnCollideFalling(uint64_t guid, uint32_t time);
-void OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int jumped);
-void OnMoveUpdate(uint64_t guid, uint32_t time);
-
 //                      interface: unit spell effects (UnitSpellEffects.cpp, Missile.cpp)
 // The twelve hard-coded effect records by name from the effect-name table
 // (a later row of the same name wins; a missing one is reported and left
