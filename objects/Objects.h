@@ -9,6 +9,7 @@
 #include "objects/movement/Movement.h"
 #include "objects/Object_C.h"
 #include "objects/unit/Unit_C.h"
+#include "objects/effects/UnitSpellChecks.h"
 #include "objects/player/Player_C.h"
 #include "objects/items/Item_C.h"
 #include "objects/items/Container_C.h"

@@ -14,6 +14,7 @@
 #include "objects/GameErrors.h"
 #include "objects/GameUI.h"
 #include "objects/player/PlayerInternal.h"
+#include "objects/effects/UnitSpellChecks.h"
 #include "objects/unit/Unit_C.h"
 
 namespace {

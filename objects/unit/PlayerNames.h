@@ -102,6 +102,20 @@ public:
 };
 using PLAYERNAMELIST = TQList<PLAYERNAMEDESC>;
 
+// A name plate: bound to one unit while in use, kept for reuse after.
+struct NAMEPLATE {
+    TQLink<NAMEPLATE> m_link;
+    uint64_t unit = 0;
+    NVeltrax::C2Vector screenPos;  // normalised
+    bool bound = false;
+    void* frame = nullptr;      // the world frame's plate, when it makes them
+    NVeltrax::C2Vector placed;  // top centre laid out, screen units
+};
+using NAMEPLATELIST = TQList<NAMEPLATE>;
+// The plates in use in layout order, and those kept for reuse.
+NAMEPLATELIST& NamePlateActiveList();
+NAMEPLATELIST& NamePlateFreeList();
+
 //                      interface
 void PlayerNameSetImports(const UNITNAMEIMPORTS& imports);
 const UNITNAMEIMPORTS& PlayerNameImports();
