@@ -8,12 +8,14 @@
 
 #include "db/ClientDB.h"
 #include "db/DBSkill.h"
+#include "dbcache/DBCache.h"
 #include "net/NetClient.h"
 #include "objects/GameErrors.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
 #include "objects/player/PlayerInternal.h"
+#include "objects/unit/PlayerNames.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "world/World.h"
@@ -550,5 +552,28 @@ int CGPlayer_C::OnTerrainClick(const CTerrainClickEvent& event) {
     } else {
         GameUITarget(0, 0);
     }
+    return 1;
+}
+
+//                      the player's guild line
+
+/// Appends the guild line ("<guild>", after a new line when asked) once the
+/// guild record is cached; 0 without one.
+int CGPlayer_C::UpdatePlayerGuildNameText(char* buffer, uint32_t size, int newLine) const {
+    const int32_t guildId = int32_t(GetPlayerField(PLAYER_GUILDID));
+    if (guildId == 0) {
+        return 0;
+    }
+    const uint64_t guid = GetGUID();
+    const GuildStats_C* guild = g_guildInfoCache.GetRecord(guildId, guid, PlayerNameGuildCallback, nullptr);
+    if (guild == nullptr) {
+        return 0;
+    }
+    if (newLine) {
+        PlayerNameAppend(buffer, "\n", size);
+    }
+    PlayerNameAppend(buffer, "<", size);
+    PlayerNameAppend(buffer, guild->m_name, size);
+    PlayerNameAppend(buffer, ">", size);
     return 1;
 }

@@ -151,7 +151,7 @@ public:
     // Shows an item the player wears in equipment slots 0 to 18 on its
     // appearance; an item whose record is still awaited is shown when it comes.
     void EquipItem(CGItem_C* item);
-    void EquipAllItems();
+    void EquipAllItems() override;
     int UpdateInventoryComponent(uint32_t offset, const void* previousValue);
     static int OnUpdateInventoryComponent(uint64_t guid, uint32_t offset, uint32_t length, const void* previous,
                                           void* param);
@@ -178,13 +178,15 @@ public:
     int32_t m_pendingItemLoads = 0;
     uint8_t m_readyToDraw = 0;
     uint64_t m_unitBeingLooted = 0;
+    uint64_t UnitBeingLooted() const override { return m_unitBeingLooted; }
+    uint32_t Inebriation() const override { return FieldByte(m_playerData, PLAYER_BYTES_3, 1); }
     uint64_t m_lootSource = 0;
     CGBag_C m_inventory;
 
     //                  names above heads (PlayerNames.cpp)
     // Appends "<guild>" (after a new line when asked) once the guild record
     // is cached; 0 when nothing was appended.
-    int UpdatePlayerGuildNameText(char* buffer, uint32_t size, int newLine) const;
+    int UpdatePlayerGuildNameText(char* buffer, uint32_t size, int newLine) const override;
 
     //                  player services: vendors and loot (PlayerLoot.cpp)
     // The bag index and slot of a carried item (bag 255: the player's own
@@ -233,7 +235,9 @@ public:
     //                  combat mode (PlayerCombat.cpp); everything acts for
     //                  the active player only
     void CombatModeEnter(uint64_t target);
-    void CombatModeLeave();
+    void CombatModeLeave() override;
+    bool CombatModeOn() const override { return IsInCombatMode(); }
+    void RefreshQuestStatus() override { UpdateQuestStatusAll(); }
     void SetSheathed(bool sheathed);
     // Starts the combat-mode timer unless it runs: at once or in 500 ms.
     void ResetCombatModeTimer(bool immediate);
@@ -257,7 +261,7 @@ public:
 
     //                  deferred spell feedback (SpellFeedback.cpp)
     // Shows the miss and the damage that waited for the player's swing.
-    void ProcessDeferredSpellFeedback();
+    void ProcessDeferredSpellFeedback() override;
 
     //                  known spells and skills (PlayerSpells.cpp)
     // Records a spell the player now knows; refresh renews the trainer and
@@ -312,8 +316,8 @@ public:
     // The entry 0 to 127 of a skill line, or -1.
     int32_t GetSkillIndex(int32_t skillLine) const;
     int32_t GetSkillRank(int32_t skillLine) const;
-    int32_t GetSpellRank(int32_t spell) const;
-    int32_t GetSpellCastingTime(int32_t spell) const;
+    int32_t GetSpellRank(int32_t spell) const override;
+    int32_t GetSpellCastingTime(int32_t spell) const override;
     // Rank and modifier of the defense skill, or of the weapon skill of a
     // hand; 0 (both 0) when the player has none.
     int GetDefenseSkillRank(int32_t* rank, int32_t* modifier) const;
@@ -322,9 +326,9 @@ public:
                                int32_t* positive, int32_t* negative) const;
     int32_t GetNativeSex() const;
     // The localised away, busy or game-master text while its flag is set.
-    void GetAFKText(char* buffer, uint32_t size) const { GetFlagText(0x02, buffer, size); }
-    void GetDNDText(char* buffer, uint32_t size) const { GetFlagText(0x04, buffer, size); }
-    void GetGMText(char* buffer, uint32_t size) const { GetFlagText(0x08, buffer, size); }
+    void GetAFKText(char* buffer, uint32_t size) const override { GetFlagText(0x02, buffer, size); }
+    void GetDNDText(char* buffer, uint32_t size) const override { GetFlagText(0x04, buffer, size); }
+    void GetGMText(char* buffer, uint32_t size) const override { GetFlagText(0x08, buffer, size); }
     // UNIT_AFFILIATION of a GUID toward the active player.
     static int32_t GetGUIDAffiliation(uint64_t guid);
     static bool IsActivePlayerOrPetOrTotem(uint64_t guid, int* isPlayer);
@@ -346,7 +350,7 @@ public:
     float GetMountScale() const;
     static bool IsQuestUnit(const CGUnit_C* unit);
     CGUnit_C* GetPossessedUnit() const;
-    void OnLevelChange();
+    void OnLevelChange() override;
     int32_t SpellRankAt(int32_t spell, uint32_t depth) const;
     int SkillOfSpell(int32_t spell, int32_t* rank, int32_t* modifier) const;
     void GetFlagText(uint8_t flag, char* buffer, uint32_t size) const;
@@ -439,27 +443,27 @@ public:
     //                  death and stance reactions (objects/PlayerQueries.cpp)
     // The player's health fell to 0: a party member's death is told; the
     // active player's target, loot and spell go, its release timer starts.
-    void OnDeath();
+    void OnDeath() override;
     // The active player's stand state changed: sitting down closes the loot
     // window and leaves combat mode.
-    void OnStandStateChanged(uint32_t previous, uint32_t now);
+    void OnStandStateChanged(uint32_t previous, uint32_t now) override;
     // Draws the weapons when sheathed, sheathes them when drawn.
     void ToggleSheathe();
     // The player's own step when its death shows: the interface redraws the
     // active player unless it is falling.
-    void OnDeathShown();
+    void OnDeathShown() override;
 
     //                  mount, languages, tracking and spell sounds (objects/PlayerQueries.cpp)
     // Whether the world lets the player mount where it stands.
     int CanBeMounted() const;
     // The locked target's name line follows the player's mount.
-    void OnMount();
-    void OnDismount();
+    void OnMount() override;
+    void OnDismount() override;
     // 1 with the rank (bonus and modifier added) of a language the active
     // player has learned, else 0; an index past the spell book's table is 0.
     int GetLanguageSkill(uint32_t index, int32_t* rank) const;
     // The sound of the unit's current spell-event spell's visual.
-    void HandleSpellEventSound();
+    void HandleSpellEventSound() override;
     // A click on the ground: kind 4 tracks the point, any other drops the
     // cursor's item or clears the target; 1, or 0 without an active player.
     static int OnTerrainClick(const CTerrainClickEvent& event);
@@ -569,9 +573,7 @@ void BotClientAddKnownSpell(CGPlayer_C* player, int32_t spell);
 // Fills the player message handlers' loot hook (before the player's client
 // start).
 void PlayerStateInstallHooks();
-// far sight: an object that came into range takes the focus when the
-// active player's far-sight field names it; the game's end forgets it.
-void FarSightCheckFocus(CGObject_C* object);
+// far sight: the game's end forgets the focus.
 void FarSightReset();
 // The lowest set bit of mask (-1 for 0); true when exactly one is set.
 bool FindFirstSetBit(uint32_t mask, int32_t* index);

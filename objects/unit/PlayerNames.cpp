@@ -12,7 +12,6 @@
 #include "events/Events.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
 #include "textures/Textures.h"
 
@@ -385,29 +384,6 @@ uint32_t PlayerNameUnitMask() { return s_names.masks[1]; }
 uint32_t PlayerNameFrameStamp() { return s_names.frameStamp; }
 
 PLAYERNAMELIST& PlayerNameList() { return s_names.records; }
-
-//                      the player's guild line
-
-/// Appends the guild line ("<guild>", after a new line when asked) once the
-/// guild record is cached; 0 without one.
-int CGPlayer_C::UpdatePlayerGuildNameText(char* buffer, uint32_t size, int newLine) const {
-    const int32_t guildId = int32_t(GetPlayerField(PLAYER_GUILDID));
-    if (guildId == 0) {
-        return 0;
-    }
-    const uint64_t guid = GetGUID();
-    const GuildStats_C* guild = g_guildInfoCache.GetRecord(guildId, guid, PlayerNameGuildCallback, nullptr);
-    if (guild == nullptr) {
-        return 0;
-    }
-    if (newLine) {
-        PlayerNameAppend(buffer, "\n", size);
-    }
-    PlayerNameAppend(buffer, "<", size);
-    PlayerNameAppend(buffer, guild->m_name, size);
-    PlayerNameAppend(buffer, ">", size);
-    return 1;
-}
 
 void PlayerNameGuildCallback(int32_t, const uint64_t& guid, void*, bool success) {
     if (!success) {

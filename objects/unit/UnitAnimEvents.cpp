@@ -17,7 +17,6 @@
 #include "math/Math.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"
 #include "world/World.h"
@@ -38,8 +37,6 @@ bool CVarOn(const char* name) {
     CVar* var = CVar::Lookup(name);
     return var != nullptr && var->GetInt() != 0;
 }
-
-uint8_t WordByte(uint32_t word, uint32_t b) { return uint8_t(word >> (8 * b)); }
 
 void PlayEffect(CGUnit_C* unit, int32_t effect, bool byId, const C3Vector* position, float facing, float scale,
                 bool mounted) {
@@ -119,11 +116,7 @@ void CGUnit_C::HandleAnimEvent(const char* name, const C3Vector& position, uint3
             return;
         case Code("$WNG"): PlayUnitSound(UNITSOUND_WING, 0); return;
         case Code("$WGG"): PlayUnitSound(UNITSOUND_WING_GLIDE, 0); return;
-        case Code("$TRD"):
-            if (IsA(TYPE_PLAYER)) {
-                static_cast<CGPlayer_C*>(this)->HandleSpellEventSound();
-            }
-            return;
+        case Code("$TRD"): HandleSpellEventSound(); return;
         default: break;
     }
     // The name is model data: never a format.
@@ -137,11 +130,7 @@ bool StepsHidden(const CGUnit_C& unit) {
     if (FieldByte(unit.m_unit, UNIT_FIELD_BYTES_1, 3) & 0x02) {
         return true;
     }
-    if (unit.IsA(TYPE_PLAYER)) {
-        const uint32_t bytes2 = static_cast<const CGPlayer_C&>(unit).GetPlayerField(PLAYER_BYTES_2);
-        return (WordByte(bytes2, 0) & 0x10) != 0;
-    }
-    return false;
+    return unit.IsGhost();
 }
 
 }  // namespace
@@ -237,11 +226,8 @@ int32_t CGUnit_C::DetermineBreathEffect() const {
     if (ClntObjMgrGetPlayerType() == 1 || m_modelData == nullptr || (m_modelData->m_Flags & 0x2)) {
         return -1;
     }
-    if (IsA(TYPE_PLAYER)) {
-        const uint32_t bytes3 = static_cast<const CGPlayer_C*>(this)->GetPlayerField(PLAYER_BYTES_3);
-        if (float(std::min<uint32_t>(WordByte(bytes3, 1), 100)) / 100.0f >= 0.5f) {
-            return UNITEFFECT_INEBRIATED_BUBBLES;
-        }
+    if (float(std::min<uint32_t>(Inebriation(), 100)) / 100.0f >= 0.5f) {
+        return UNITEFFECT_INEBRIATED_BUBBLES;
     }
     uint32_t type = 0;
     float level = 0.0f;

@@ -11,7 +11,6 @@
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
 
 namespace {
@@ -224,7 +223,7 @@ void CGUnit_C::InitializeComponentItems() {
         return;
     }
     if (IsA(TYPE_PLAYER)) {
-        static_cast<CGPlayer_C*>(this)->EquipAllItems();
+        EquipAllItems();
         return;
     }
     CCharacterComponent* component = GetCharComponent();

@@ -12,7 +12,6 @@
 #include "objects/combat/CombatLog.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 #include "objects/unit/PlayerNames.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
@@ -203,9 +202,7 @@ int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
         unit->TriggerDamageFeedback();
     }
     if (now <= 0 && before > 0) {
-        if (unit->IsA(TYPE_PLAYER)) {
-            static_cast<CGPlayer_C*>(unit)->OnDeath();
-        }
+        unit->OnDeath();
         unit->m_combat.attackTarget = 0;
         unit->OnDeathAnimate();
         if (unit->m_castingSpell != 0) {
@@ -225,7 +222,7 @@ int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
         }
         unit->PlayMovementAnim();
         if (IsActive(*unit)) {
-            CGPlayer_C::UpdateQuestStatusAll();
+            unit->RefreshQuestStatus();
             GameUISignalEvent(EVENT_PLAYER_ALIVE);
         }
     }
@@ -262,11 +259,9 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
     if (changed & 0x4000) {
         GameUISendUnitSignal(GetGUID(), EVENT_UNIT_HEALTH);
         if (flags & 0x4000) {
-            if (GetGUID() == GameUILockedTarget() && CGPlayer_C::IsInCombatMode()) {
-                CGUnit_C* player = UnitFromGUID(ClntObjMgrGetActivePlayer());
-                if (player != nullptr && player->IsA(TYPE_PLAYER)) {
-                    static_cast<CGPlayer_C*>(player)->CombatModeLeave();
-                }
+            CGUnit_C* player = GetGUID() == GameUILockedTarget() ? UnitFromGUID(ClntObjMgrGetActivePlayer()) : nullptr;
+            if (player != nullptr && player->CombatModeOn()) {
+                player->CombatModeLeave();
             }
             KillCreatureLoopSound();
             KillSpellLoopedSound(-1);
@@ -275,9 +270,7 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
                 PlayAnimation((m_move.m_moveFlags & MOVEFLAG_SWIMMING) ? 131 : 1);
                 m_queuedAnim = -1;
             }
-            if (IsA(TYPE_PLAYER)) {
-                static_cast<CGPlayer_C*>(this)->OnDeathShown();
-            }
+            OnDeathShown();
         } else if (alive) {
             StartCreatureLoopSound();
             for (int i = 0; i < 4; ++i) {
@@ -495,9 +488,7 @@ int UnitLevelUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previo
         return 1;
     }
     UnitEffectOneShotByEffect(UNITEFFECT_LEVEL_UP, guid, nullptr, 0.0f, 1.0f, false);
-    if (unit->IsA(TYPE_PLAYER)) {
-        static_cast<CGPlayer_C*>(unit)->OnLevelChange();
-    }
+    unit->OnLevelChange();
     GameUINamePlateUpdateLevel(guid);
     return 1;
 }

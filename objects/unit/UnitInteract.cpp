@@ -6,7 +6,6 @@
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
 
 namespace {
@@ -74,7 +73,7 @@ void CGUnit_C::OnRightClick() {
     if (object == nullptr || !object->IsA(TYPE_PLAYER)) {
         return;
     }
-    auto* player = static_cast<CGPlayer_C*>(object);
+    auto* player = static_cast<CGUnit_C*>(object);
     if (!Alive(player)) {
         return;
     }

@@ -12,7 +12,6 @@
 #include "objects/movement/MoveInternal.h"
 #include "objects/movement/Movement.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
@@ -535,8 +534,7 @@ void CGUnit_C::UpdateActiveMoverFallState(uint32_t time, int send) {
 /// fall is predicted to kill.
 CGUnit_C::FallOutcome CGUnit_C::PredictFallLanding(float d, uint32_t moveFlags) const {
     int32_t health = Health(*this);
-    bool ghost =
-        IsA(TYPE_PLAYER) && (FieldByte(static_cast<const CGPlayer_C*>(this)->m_playerData, PLAYER_BYTES_2, 0) & 0x10);
+    bool ghost = IsGhost();
     if (!IsClientControlled() || (moveFlags & (MOVEFLAG_FEATHER_FALL | MOVEFLAG_SWIMMING | MOVEFLAG_NO_COLLISION)) ||
         d <= kSoftFall || (d < kDeadlyFall && (health <= 0 || ghost))) {
         return FALL_SOFT;

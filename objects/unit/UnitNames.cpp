@@ -13,7 +13,6 @@
 #include "model/IModel.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 #include "objects/unit/PlayerNames.h"
 #include "objects/unit/Unit_C.h"
 
@@ -64,7 +63,7 @@ void InsertSortedNamePlate(NAMEPLATE* plate) {
 
 uint64_t CameraTarget() {
     const UNITNAMEIMPORTS& imports = PlayerNameImports();
-    return imports.cameraTarget != nullptr ? imports.cameraTarget() : CGPlayer_C::GetCameraTarget();
+    return imports.cameraTarget != nullptr ? imports.cameraTarget() : MovementCameraTarget();
 }
 
 uint64_t LockedTarget() {
@@ -250,8 +249,8 @@ uint32_t CGUnit_C::UpdateUnitNameString(uint32_t playerMask, uint32_t unitMask, 
         PlayerNameAppend(buffer, work, size);
         ++lines;
     }
-    if ((mask & UNITNAME_GUILD) && IsA(TYPE_PLAYER)) {
-        if (static_cast<const CGPlayer_C*>(this)->UpdatePlayerGuildNameText(buffer, size, lines > 0)) {
+    if (mask & UNITNAME_GUILD) {
+        if (UpdatePlayerGuildNameText(buffer, size, lines > 0)) {
             ++lines;
         }
     }

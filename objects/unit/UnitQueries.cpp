@@ -6,7 +6,6 @@
 
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
-#include "objects/player/PlayerInternal.h"
 #include "objects/unit/Unit_C.h"
 
 namespace {
@@ -16,18 +15,7 @@ constexpr uint32_t SPELLATTR_RANGED = 0x2;
 
 }  // namespace
 
-namespace {
-
-const CGPlayer_C* AsPlayer(const CGUnit_C& unit) {
-    return unit.IsA(TYPE_PLAYER) ? static_cast<const CGPlayer_C*>(&unit) : nullptr;
-}
-
-}  // namespace
-
 int32_t CGUnit_C::GetSpellRank(int32_t spell) const {
-    if (const CGPlayer_C* player = AsPlayer(*this)) {
-        return player->GetSpellRank(spell);
-    }
     const SpellRec* rec = g_spellDB.GetRecord(spell);
     if (rec == nullptr) {
         return 0;
@@ -52,9 +40,6 @@ int64_t CGUnit_C::CastTimeByRank(const SpellCastTimesRec& times, int32_t rank, i
 
 /// The time by rank; ranged spells never finish for a creature.
 int32_t CGUnit_C::GetSpellCastingTime(int32_t spell) const {
-    if (const CGPlayer_C* player = AsPlayer(*this)) {
-        return player->GetSpellCastingTime(spell);
-    }
     const SpellRec* rec = g_spellDB.GetRecord(spell);
     const SpellCastTimesRec* times = rec != nullptr ? g_spellCastTimesDB.GetRecord(rec->m_CastingTimeIndex) : nullptr;
     if (times == nullptr) {
@@ -79,25 +64,19 @@ int32_t CGUnit_C::GetCreatureClassification() const {
 }
 
 void CGUnit_C::GetAFKText(char* buffer, uint32_t size) const {
-    if (const CGPlayer_C* player = AsPlayer(*this)) {
-        player->GetAFKText(buffer, size);
-    } else if (size != 0) {
+    if (size != 0) {
         buffer[0] = '\0';
     }
 }
 
 void CGUnit_C::GetDNDText(char* buffer, uint32_t size) const {
-    if (const CGPlayer_C* player = AsPlayer(*this)) {
-        player->GetDNDText(buffer, size);
-    } else if (size != 0) {
+    if (size != 0) {
         buffer[0] = '\0';
     }
 }
 
 void CGUnit_C::GetGMText(char* buffer, uint32_t size) const {
-    if (const CGPlayer_C* player = AsPlayer(*this)) {
-        player->GetGMText(buffer, size);
-    } else if (size != 0) {
+    if (size != 0) {
         buffer[0] = '\0';
     }
 }

@@ -10,7 +10,6 @@
 #include "objects/appearance/Corpse_C.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 
 namespace {
 
@@ -29,8 +28,6 @@ constexpr uint32_t kNotAttackable =
     UNITFLAG_NOT_ATTACKABLE_A | UNITFLAG_NOT_ATTACKABLE_B | UNITFLAG_NOT_ATTACKABLE_C | UNITFLAG_NOT_SELECTABLE;
 // UNIT_NPC_FLAGS of a unit that offers something: bits 0 to 11 and 13.
 constexpr uint32_t kNpcOffers = 0x2FFF;
-// PLAYER_BYTES_2 byte 0: the player is a ghost.
-constexpr uint8_t kPlayerGhost = 0x10;
 
 UNITREACTIONIMPORTS s_imports = {};
 
@@ -48,19 +45,25 @@ bool HasReputation(const FactionTemplateRec* rec) {
            faction->m_reputationIndex < int32_t(MAX_REPUTATION_FACTIONS);
 }
 
-const CGPlayer_C* AsPlayer(const CGObject_C* object) {
-    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<const CGPlayer_C*>(object) : nullptr;
+// A player object, else null.
+const CGObject_C* AsPlayer(const CGObject_C* object) {
+    return object != nullptr && object->IsA(TYPE_PLAYER) ? object : nullptr;
 }
 
-uint64_t DuelArbiter(const CGPlayer_C* player) {
-    return uint64_t(player->GetPlayerField(PLAYER_DUEL_ARBITER)) |
-           (uint64_t(player->GetPlayerField(PLAYER_DUEL_ARBITER + 1)) << 32);
+// A word of a player's own block (the duel words are seen by every client).
+uint32_t PlayerWord(const CGObject_C* player, uint32_t index) {
+    return player->GetFields()[BlockStartWord(ID_PLAYER) + index];
 }
 
-uint32_t DuelTeam(const CGPlayer_C* player) { return player->GetPlayerField(PLAYER_DUEL_TEAM); }
+uint64_t DuelArbiter(const CGObject_C* player) {
+    return uint64_t(PlayerWord(player, PLAYER_DUEL_ARBITER)) |
+           (uint64_t(PlayerWord(player, PLAYER_DUEL_ARBITER + 1)) << 32);
+}
+
+uint32_t DuelTeam(const CGObject_C* player) { return PlayerWord(player, PLAYER_DUEL_TEAM); }
 
 /// Both players duel, under one arbiter.
-bool InOneDuel(const CGPlayer_C* a, const CGPlayer_C* b) {
+bool InOneDuel(const CGObject_C* a, const CGObject_C* b) {
     return DuelTeam(a) != 0 && DuelTeam(b) != 0 && DuelArbiter(a) == DuelArbiter(b);
 }
 
@@ -133,8 +136,8 @@ int32_t CGUnit_C::UnitReaction(const CGUnit_C* other) const {
         return REACTION_FRIENDLY;
     }
     if (IsPlayerControlled() && other->IsPlayerControlled()) {
-        const CGPlayer_C* mine = AsPlayer(GetOwnerObject());
-        const CGPlayer_C* theirs = AsPlayer(other->GetOwnerObject());
+        const CGObject_C* mine = AsPlayer(GetOwnerObject());
+        const CGObject_C* theirs = AsPlayer(other->GetOwnerObject());
         if (mine == nullptr || theirs == nullptr) {
             return REACTION_FRIENDLY;
         }
@@ -186,12 +189,12 @@ bool CGUnit_C::CanAttack(const CGUnit_C* other) const {
     if (UnitReaction(other) >= REACTION_FRIENDLY) {
         return false;
     }
-    const CGPlayer_C* me = AsPlayer(GetOwnerObject());
-    const CGPlayer_C* them = AsPlayer(other->GetOwnerObject());
+    const CGObject_C* me = AsPlayer(GetOwnerObject());
+    const CGObject_C* them = AsPlayer(other->GetOwnerObject());
     if (me == nullptr || them == nullptr) {
         return false;
     }
-    return InOneDuel(me, them) || (them->GetUnitFlags() & UNITFLAG_PVP) != 0;
+    return InOneDuel(me, them) || (static_cast<const CGUnit_C*>(them)->GetUnitFlags() & UNITFLAG_PVP) != 0;
 }
 
 /// Whether this unit may help other.
@@ -200,8 +203,8 @@ bool CGUnit_C::CanAssist(const CGUnit_C* other) const {
         return false;
     }
     if (other->IsPlayerControlled()) {
-        const CGPlayer_C* me = AsPlayer(GetOwnerObject());
-        const CGPlayer_C* them = AsPlayer(other->GetOwnerObject());
+        const CGObject_C* me = AsPlayer(GetOwnerObject());
+        const CGObject_C* them = AsPlayer(other->GetOwnerObject());
         if (me != nullptr && them != nullptr && (DuelTeam(me) != 0 || DuelTeam(them) != 0)) {
             return DuelArbiter(me) == DuelArbiter(them) && DuelTeam(me) == DuelTeam(them);
         }
@@ -236,13 +239,9 @@ bool CGUnit_C::CanCooperate(const CGUnit_C* other) const {
 /// creatures that serve ghosts; other must offer something, and neither may
 /// be hostile to the other.
 bool CGUnit_C::CanInteract(const CGUnit_C* other) const {
-    if (IsA(TYPE_PLAYER)) {
-        const CGPlayer_C* player = static_cast<const CGPlayer_C*>(this);
-        const uint32_t bytes2 = player->GetPlayerField(PLAYER_BYTES_2);
-        if ((FieldByte(&bytes2, 0, 0) & kPlayerGhost) &&
-            (other->m_creatureStats == nullptr || !(other->m_creatureStats->m_flags & CREATURE_FLAG_GHOST_INTERACT))) {
-            return false;
-        }
+    if (IsGhost() &&
+        (other->m_creatureStats == nullptr || !(other->m_creatureStats->m_flags & CREATURE_FLAG_GHOST_INTERACT))) {
+        return false;
     }
     if ((other->GetUnitFlags() & UNITFLAG_NOT_SELECTABLE) || !(other->GetUnitField(UNIT_NPC_FLAGS) & kNpcOffers)) {
         return false;

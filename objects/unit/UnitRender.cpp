@@ -10,7 +10,6 @@
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
 #include "world/World.h"
 
@@ -145,7 +144,7 @@ void CGUnit_C::UpdateDisplayFacing(uint32_t now) {
     if (!(mf & 0x100000) && m_model != nullptr) {
         const uint32_t flags = GetUnitFlags();
         int32_t stand = m_localStandState != -1 ? m_localStandState : FieldByte(m_unit, UNIT_FIELD_BYTES_1, 0);
-        uint64_t looted = IsA(TYPE_PLAYER) ? static_cast<const CGPlayer_C*>(this)->m_unitBeingLooted : 0;
+        uint64_t looted = UnitBeingLooted();
         const bool mayShuffle = (m_combat.attackTarget == 0 || (flags & (0x20000 | 0x40000 | 0x400000 | 0x800000))) &&
                                 looted == 0 && stand == 0;
         if (mayShuffle) {

@@ -11,7 +11,6 @@
 #include "model/IModel.h"
 #include "net/ClientServices.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 #include "objects/combat/CombatLog.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
@@ -167,9 +166,7 @@ void CGUnit_C::OnDeathAnimate() {
     PlayDeathAnim();
     PlayUnitSound(4, 0);
     KillCreatureLoopSound();
-    if (IsA(TYPE_PLAYER)) {
-        static_cast<CGPlayer_C*>(this)->OnDeathShown();
-    }
+    OnDeathShown();
 }
 
 /// Mounts the unit on its mount display: the mount's model becomes the
@@ -395,7 +392,7 @@ bool CGUnit_C::IsLooting() const {
     if (m_unit[UNIT_FIELD_FLAGS] & 0x400) {
         return true;
     }
-    return IsA(TYPE_PLAYER) && static_cast<const CGPlayer_C*>(this)->m_unitBeingLooted != 0;
+    return UnitBeingLooted() != 0;
 }
 
 /// The stand-state byte changed: the transition plays unless it was this
@@ -410,7 +407,7 @@ int StandStateUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
     const uint32_t field = FieldByte(unit->m_unit, UNIT_FIELD_BYTES_1, 0);
     if (unit->IsA(TYPE_PLAYER) && unit->GetGUID() == ClntObjMgrGetActivePlayer() && field != old) {
         const uint32_t now = unit->m_localStandState != -1 ? uint32_t(unit->m_localStandState) : field;
-        static_cast<CGPlayer_C*>(unit)->OnStandStateChanged(old, now);
+        unit->OnStandStateChanged(old, now);
     }
     if (unit->m_localStandState == -1) {
         unit->UpdateStandStateAnimation(old);
@@ -451,13 +448,10 @@ int MountDisplayIDUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* p
     if (unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] != 0) {
         unit->CreateUnitMount();
     }
-    if (unit->IsA(TYPE_PLAYER)) {
-        CGPlayer_C* player = static_cast<CGPlayer_C*>(unit);
-        if (unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] != 0) {
-            player->OnMount();
-        } else {
-            player->OnDismount();
-        }
+    if (unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] != 0) {
+        unit->OnMount();
+    } else {
+        unit->OnDismount();
     }
     return 1;
 }

@@ -9,7 +9,6 @@
 #include "objects/appearance/CharComponent.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/PlayerNames.h"
-#include "objects/player/Player_C.h"
 #include "objects/unit/UnitAnim.h"
 #include "world/World.h"
 

@@ -398,9 +398,9 @@ public:
     //                  spell and status questions with its own (Player_C.h)
     // A creature's rank in a spell: 5 x its level, capped by the spell's
     // top level, never below 0; 0 for a spell the tables do not know.
-    int32_t GetSpellRank(int32_t spell) const;
+    virtual int32_t GetSpellRank(int32_t spell) const;
     // The spell's casting time in ms at the unit's rank and cast speed.
-    int32_t GetSpellCastingTime(int32_t spell) const;
+    virtual int32_t GetSpellCastingTime(int32_t spell) const;
     // A casting time of the times record at a rank and cast speed (ms).
     static int64_t CastTimeByRank(const SpellCastTimesRec& times, int32_t rank, int32_t castSpeed);
     // The skill line the spell belongs to for this unit (0 none).
@@ -408,9 +408,32 @@ public:
     // The classification of the creature record (0 without one).
     int32_t GetCreatureClassification() const;
     // The status texts before the name (empty but for players).
-    void GetAFKText(char* buffer, uint32_t size) const;
-    void GetDNDText(char* buffer, uint32_t size) const;
-    void GetGMText(char* buffer, uint32_t size) const;
+    virtual void GetAFKText(char* buffer, uint32_t size) const;
+    virtual void GetDNDText(char* buffer, uint32_t size) const;
+    virtual void GetGMText(char* buffer, uint32_t size) const;
+    //                  the player's own steps in the unit's work: a unit
+    //                  does nothing and answers 0; the player overrides them
+    //                  (Player_C.h)
+    virtual void EquipAllItems() {}
+    virtual void OnDeath() {}
+    virtual void OnDeathShown() {}
+    virtual void OnLevelChange() {}
+    virtual void OnStandStateChanged(uint32_t, uint32_t) {}
+    virtual void OnMount() {}
+    virtual void OnDismount() {}
+    virtual void CombatModeLeave() {}
+    // The active player's combat mode is on.
+    virtual bool CombatModeOn() const { return false; }
+    // The quest givers' status icons are asked again (the active player revived).
+    virtual void RefreshQuestStatus() {}
+    virtual void ProcessDeferredSpellFeedback() {}
+    virtual void HandleSpellEventSound() {}
+    // The guild line of the name above the head; 1 when it was written.
+    virtual int UpdatePlayerGuildNameText(char*, uint32_t, int) const { return 0; }
+    // The unit whose loot window the player has open (0 none).
+    virtual uint64_t UnitBeingLooted() const { return 0; }
+    // The inebriation, 0 to 255 (PLAYER_BYTES_3 byte 1).
+    virtual uint32_t Inebriation() const { return 0; }
     //                  movement animations
     // Twists a strafing body toward its way; undoes the twist otherwise.
     void UpdateStrafeRotation();
@@ -923,6 +946,11 @@ void InitTalkEmotes();
 void ViolenceLevelsShutdown();
 // violence level: the level the blood effects may show (0 to 2).
 int32_t ViolenceGetLevel();
+
+//                      interface: what the unit asks of the player module
+// far sight: an object that came into range takes the focus when the
+// active player's far-sight field names it (defined with far sight).
+void FarSightCheckFocus(CGObject_C* object);
 
 //                      interface: unit sounds
 // The sound tables of the unit module (death thuds, the per-type cooldowns,
