@@ -13,6 +13,7 @@
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
+#include "objects/unit/UnitAnim.h"
 
 namespace {
 
@@ -46,20 +47,6 @@ HMODEL__* TrailOnHeld(HMODEL__* model, uint32_t link) {
 }
 
 bool IsBowAnim(int32_t anim) { return anim == 105 || anim == 109 || anim == 46; }
-bool IsRangedAnim(int32_t anim) {
-    switch (anim) {
-        case 46:
-        case 49:
-        case 105:
-        case 106:
-        case 107:
-        case 109:
-        case 110:
-        case 111:
-        case 112: return true;
-        default: return false;
-    }
-}
 
 void CloseModel(HMODEL__*& model) {
     if (model != nullptr) {
@@ -203,7 +190,7 @@ void CGUnit_C::UpdateHandItem(uint32_t slot, bool fromSheath) {
 /// weapon; the animation's weapon flags hide, sheathe or draw the hands.
 void CGUnit_C::UpdateWeaponVisibility() {
     const int32_t anim = m_currentAnims[1];
-    if (IsRangedAnim(anim)) {
+    if (UnitAnimIsRanged(anim)) {
         if (!(m_renderFlags & 0x800)) {
             m_renderFlags |= 0x800 | 0x400;
             UpdateHandItem(0, false);

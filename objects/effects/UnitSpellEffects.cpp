@@ -204,20 +204,7 @@ void CGUnit_C::SetRangedStandAnim() {
     }
 }
 
-bool CGUnit_C::IsInRangedAnim() const {
-    switch (m_currentAnims[0]) {
-        case 46:
-        case 49:
-        case 105:
-        case 106:
-        case 107:
-        case 109:
-        case 110:
-        case 111:
-        case 112: return true;
-        default: return false;
-    }
-}
+bool CGUnit_C::IsInRangedAnim() const { return UnitAnimIsRanged(m_currentAnims[0]); }
 
 /// A delayed cast: the fizzle timer runs the delay longer than it had left.
 void CGUnit_C::SpellDelayed(int32_t delay) {

@@ -557,53 +557,45 @@ int FinishStop(CMovement& m, int result, uint32_t otherMotion) {
     return 1;
 }
 
+// The stop of one axis of motion (forward and back, or the strafes): a
+// pending start is dropped; a mover in the air keeps going until it lands,
+// with the axis's pending stop; one on the ground stops at once.
+int StopAxis(CMovement& m, uint32_t motion, uint32_t pending, uint32_t pendingStop, const char* what,
+             void (CMovement::*forceStop)()) {
+    if (!(m.m_moveFlags & motion)) {
+        if (!(m.m_moveFlags & pending)) {
+            return 0;
+        }
+        m.m_moveFlags &= ~pending;
+        return 1;
+    }
+    if (m.m_moveFlags & MOVEFLAG_STEPPING_UP) {
+        m.m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
+        m.StartFalling();
+    }
+    if (m.m_moveFlags & MOVEFLAG_FALLING) {
+        MovementBothLogWrite("0x%016llX: %s stop is pending\n", (unsigned long long)m.m_owner, what);
+        m.m_moveFlags &= ~uint32_t(0xF0000);
+        m.m_moveFlags |= pendingStop;
+    } else {
+        (m.*forceStop)();
+    }
+    return 1;
+}
+
 }  // namespace
 
 int CMovement::OnMoveStop() {
-    int result = 0;
-    if (!(m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD))) {
-        if (m_moveFlags & (MOVEFLAG_PENDING_FORWARD | MOVEFLAG_PENDING_BACKWARD)) {
-            m_moveFlags &= ~uint32_t(MOVEFLAG_PENDING_FORWARD | MOVEFLAG_PENDING_BACKWARD);
-            result = 1;
-        }
-    } else {
-        if (m_moveFlags & MOVEFLAG_STEPPING_UP) {
-            m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
-            StartFalling();
-        }
-        if (m_moveFlags & MOVEFLAG_FALLING) {
-            MovementBothLogWrite("0x%016llX: Move stop is pending\n", (unsigned long long)m_owner);
-            m_moveFlags &= ~uint32_t(0xF0000);
-            m_moveFlags |= MOVEFLAG_PENDING_STOP;
-        } else {
-            ForceStopMove();
-        }
-        result = 1;
-    }
+    const int result =
+        StopAxis(*this, MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD, MOVEFLAG_PENDING_FORWARD | MOVEFLAG_PENDING_BACKWARD,
+                 MOVEFLAG_PENDING_STOP, "Move", &CMovement::ForceStopMove);
     return FinishStop(*this, result, MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT);
 }
 
 int CMovement::OnStrafeStop() {
-    int result = 0;
-    if (!(m_moveFlags & (MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT))) {
-        if (m_moveFlags & (MOVEFLAG_PENDING_STRAFE_LEFT | MOVEFLAG_PENDING_STRAFE_RIGHT)) {
-            m_moveFlags &= ~uint32_t(MOVEFLAG_PENDING_STRAFE_LEFT | MOVEFLAG_PENDING_STRAFE_RIGHT);
-            result = 1;
-        }
-    } else {
-        if (m_moveFlags & MOVEFLAG_STEPPING_UP) {
-            m_moveFlags &= ~uint32_t(MOVEFLAG_STEPPING_UP);
-            StartFalling();
-        }
-        if (m_moveFlags & MOVEFLAG_FALLING) {
-            MovementBothLogWrite("0x%016llX: Strafe stop is pending\n", (unsigned long long)m_owner);
-            m_moveFlags &= ~uint32_t(0xF0000);
-            m_moveFlags |= MOVEFLAG_PENDING_STRAFE_STOP;
-        } else {
-            ForceStopStrafe();
-        }
-        result = 1;
-    }
+    const int result = StopAxis(*this, MOVEFLAG_STRAFE_LEFT | MOVEFLAG_STRAFE_RIGHT,
+                                MOVEFLAG_PENDING_STRAFE_LEFT | MOVEFLAG_PENDING_STRAFE_RIGHT,
+                                MOVEFLAG_PENDING_STRAFE_STOP, "Strafe", &CMovement::ForceStopStrafe);
     return FinishStop(*this, result, MOVEFLAG_FORWARD | MOVEFLAG_BACKWARD);
 }
 

@@ -10,7 +10,6 @@
 #include "events/Events.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
 
@@ -352,8 +351,8 @@ void CGUnit_C::OnSequenceChanged(uint32_t anim) {
     CheckPendingImpactKit();
     CheckProcImpactKitEffects();
     CheckPendingMissileRelease(nullptr);
-    if (IsA(TYPE_PLAYER) && IsActivePlayer()) {
-        static_cast<CGPlayer_C*>(this)->ProcessDeferredSpellFeedback();
+    if (IsActivePlayer()) {
+        ProcessDeferredSpellFeedback();
     }
     UnitAnimScaleToGroundSpeed(*this);
     uint32_t duration = 0;
@@ -502,3 +501,7 @@ int CGUnit_C::SequenceEndHandler(uint32_t anim, void* unit) {
 uint32_t UnitRootAnim(const CGUnit_C& unit) { return Current(unit.m_currentAnims, 0); }
 
 bool UnitAnimIsDeathPose(uint32_t anim) { return IsAnyOf(anim, {1, 6, 131, 132}); }
+
+bool UnitAnimIsRanged(int32_t anim) {
+    return anim >= 0 && IsAnyOf(uint32_t(anim), {46, 49, 105, 106, 107, 109, 110, 111, 112});
+}

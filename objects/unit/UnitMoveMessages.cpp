@@ -49,19 +49,27 @@ CGUnit_C* UnitPtr(uint64_t guid) {
     return static_cast<CGUnit_C*>(object);
 }
 
+// The opening step of the messages that name their unit first: its GUID,
+// and the unit (null when the message is cut short or names none).
+CGUnit_C* ReadUnit(CDataStore* msg, uint64_t& guid) {
+    msg->Get(guid);
+    return msg->IsOverrun() ? nullptr : UnitPtr(guid);
+}
+
+// A move for a unit that is not there is logged and read past; 0.
+int SkipMove(CDataStore* msg, uint64_t guid, uint32_t time, const char* what, const char* why) {
+    MovementLogWrite("0x%016llX: Skipping %s (0x%X) for %s guid\n", G(guid), what, time, why);
+    SkipRest(msg);
+    return 0;
+}
+
 int OnUnitMoveEventNoActive(void*, uint32_t msgId, uint32_t time, CDataStore* msg) {
     if (msg == nullptr) {
         return 0;
     }
     uint64_t guid = 0;
-    msg->Get(guid);
-    CGUnit_C* unit = msg->IsOverrun() ? nullptr : UnitPtr(guid);
-    if (unit == nullptr) {
-        MovementLogWrite("0x%016llX: Skipping move (0x%X) for unknown guid\n", G(guid), time);
-        SkipRest(msg);
-        return 0;
-    }
-    return unit->OnMoveEvent(msgId, time, msg);
+    CGUnit_C* unit = ReadUnit(msg, guid);
+    return unit != nullptr ? unit->OnMoveEvent(msgId, time, msg) : SkipMove(msg, guid, time, "move", "unknown");
 }
 
 // Message 224: addressed to the active player; read and otherwise ignored.
@@ -69,13 +77,9 @@ int OnUnitMoveEventActive(void*, uint32_t msgId, uint32_t time, CDataStore* msg)
     if (msg == nullptr) {
         return 0;
     }
-    CGUnit_C* unit = UnitPtr(ClntObjMgrGetActivePlayer());
-    if (unit == nullptr) {
-        MovementLogWrite("0x%016llX: Skipping move (0x%X) for unknown guid\n", G(ClntObjMgrGetActivePlayer()), time);
-        SkipRest(msg);
-        return 0;
-    }
-    return unit->OnMoveEvent(msgId, time, msg);
+    const uint64_t guid = ClntObjMgrGetActivePlayer();
+    CGUnit_C* unit = UnitPtr(guid);
+    return unit != nullptr ? unit->OnMoveEvent(msgId, time, msg) : SkipMove(msg, guid, time, "move", "unknown");
 }
 
 int OnMonsterMoveEvent(void*, uint32_t, uint32_t time, CDataStore* msg) {
@@ -83,12 +87,9 @@ int OnMonsterMoveEvent(void*, uint32_t, uint32_t time, CDataStore* msg) {
         return 0;
     }
     uint64_t guid = 0;
-    msg->Get(guid);
-    CGUnit_C* unit = msg->IsOverrun() ? nullptr : UnitPtr(guid);
+    CGUnit_C* unit = ReadUnit(msg, guid);
     if (unit == nullptr) {
-        MovementLogWrite("0x%016llX: Skipping queued moves (0x%X) for invalid guid\n", G(guid), time);
-        SkipRest(msg);
-        return 0;
+        return SkipMove(msg, guid, time, "queued moves", "invalid");
     }
     unit->OnMonsterMove(msg);
     return 1;
@@ -99,9 +100,7 @@ int OnForceMoveChange(void*, uint32_t msgId, uint32_t time, CDataStore* msg) {
         return 0;
     }
     uint64_t guid = 0;
-    msg->Get(guid);
-    CGUnit_C* unit = msg->IsOverrun() ? nullptr : UnitPtr(guid);
-    if (unit != nullptr) {
+    if (CGUnit_C* unit = ReadUnit(msg, guid)) {
         unit->OnForceMoveChange(time, msgId, msg);
     }
     return 1;
