@@ -13,6 +13,7 @@
 #include "net/ClientServices.h"
 #include "objects/combat/CombatLogInternal.h"
 #include "objects/GameUI.h"
+#include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/PlayerNames.h"
 #include "objects/player/Player_C.h"
@@ -677,16 +678,11 @@ void UnitCombatLogInitialize() {
     }
     CVar::Register("CombatDeathLogRange", "", 0, "60", nullptr, CATEGORY_DEFAULT, false, nullptr);
     CVar::Register("CombatLogPeriodicSpells", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
-    static const struct {
-        uint32_t id;
-        MESSAGE_HANDLER handler;
-    } kHandlers[] = {
+    static const OBJMESSAGEROW kHandlers[] = {
         {588, PeriodicAuraLogHandler}, {469, EnchantmentLogHandler}, {499, PartyKillLogHandler},
         {606, ProcResistHandler},      {608, DispelFailedHandler},
     };
-    for (const auto& row : kHandlers) {
-        ClientServices_SetMessageHandler(row.id, row.handler, nullptr);
-    }
+    ObjMessagesSet(kHandlers);
 }
 
 void UnitCombatLogShutdownDebug() {

@@ -8,26 +8,19 @@
 #include "objects/combat/CombatLog.h"
 #include "objects/GameUI.h"
 #include "objects/movement/MoveInternal.h"
+#include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
 #include "objects/unit/UnitAnim.h"
 
 namespace {
 
-enum : uint32_t {
-    MSG_ATTACKSTART = 321,
-    MSG_ATTACKSTOP = 322,
-    MSG_BADPOSITION = 323,
-    MSG_BADFACING = 324,
-    MSG_NOTSTANDING = 325,
-    MSG_BADTARGET_DEAD = 326,
-    MSG_BADTARGET = 327,
-    MSG_ATTACKERSTATEUPDATE = 328,
-    MSG_ENVIRONMENTALDAMAGE = 506,
-};
-constexpr uint32_t kCombatMessages[] = {
-    MSG_ATTACKSTART,    MSG_ATTACKSTOP, MSG_BADPOSITION,         MSG_BADFACING,           MSG_NOTSTANDING,
-    MSG_BADTARGET_DEAD, MSG_BADTARGET,  MSG_ATTACKERSTATEUPDATE, MSG_ENVIRONMENTALDAMAGE,
+constexpr OBJMESSAGEROW kCombatMessages[] = {
+    {MSG_ATTACKSTART, OnUnitCombatEvent},         {MSG_ATTACKSTOP, OnUnitCombatEvent},
+    {MSG_BADPOSITION, OnUnitCombatEvent},         {MSG_BADFACING, OnUnitCombatEvent},
+    {MSG_NOTSTANDING, OnUnitCombatEvent},         {MSG_BADTARGET_DEAD, OnUnitCombatEvent},
+    {MSG_BADTARGET, OnUnitCombatEvent},           {MSG_ATTACKERSTATEUPDATE, OnUnitCombatEvent},
+    {MSG_ENVIRONMENTALDAMAGE, OnUnitCombatEvent},
 };
 // The victim states that make the victim flinch when the round reacts.
 constexpr bool kHitReaction[NUM_VICTIMSTATES] = {false, true, false, false, true, true, false, false, true};
@@ -262,16 +255,12 @@ int OnUnitCombatEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
 }
 
 void UnitCombatClientInitialize() {
-    for (uint32_t id : kCombatMessages) {
-        ClientServices_SetMessageHandler(id, OnUnitCombatEvent, nullptr);
-    }
+    ObjMessagesSet(kCombatMessages);
     UnitCombatLogInitialize();
 }
 
 void UnitCombatClientShutdown() {
-    for (uint32_t id : kCombatMessages) {
-        ClientServices_ClearMessageHandler(id);
-    }
+    ObjMessagesClear(kCombatMessages);
     UnitCombatLogShutdown();
 }
 

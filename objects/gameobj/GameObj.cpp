@@ -17,6 +17,7 @@
 #include "objects/gameobj/GameObjTransport.h"
 #include "objects/GameUI.h"
 #include "objects/items/Item_C.h"
+#include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
 #include "screen/Screen.h"
@@ -157,13 +158,21 @@ void CGGameObject_C::TakeStats(GameObjectStats_C* stats) {
     m_baseObj->PostInit();
 }
 
+namespace {
+
+const OBJMESSAGEROW kGameObjectMessages[] = {
+    {SMSG_PAGETEXT, PageTextHandler},
+    {SMSG_GAMEOBJECT_SPAWN_ANIM, SpawnAnimHandler},
+    {SMSG_GAMEOBJECT_CUSTOM_ANIM, CustomAnimHandler},
+    {SMSG_GAMEOBJECT_DESPAWN_ANIM, DespawnAnimHandler},
+};
+
+}  // namespace
+
 /// The four messages (with a world connection) and the state handler.
 void CGGameObject_C::Initialize() {
     if (ClientServices_GetCurrent() != nullptr) {
-        ClientServices_SetMessageHandler(SMSG_PAGETEXT, PageTextHandler, nullptr);
-        ClientServices_SetMessageHandler(SMSG_GAMEOBJECT_SPAWN_ANIM, SpawnAnimHandler, nullptr);
-        ClientServices_SetMessageHandler(SMSG_GAMEOBJECT_CUSTOM_ANIM, CustomAnimHandler, nullptr);
-        ClientServices_SetMessageHandler(SMSG_GAMEOBJECT_DESPAWN_ANIM, DespawnAnimHandler, nullptr);
+        ObjMessagesSet(kGameObjectMessages);
     }
     ClntObjMgrSetTypeMirrorHandler(ID_GAMEOBJECT, kStateOffset, 4, OnUpdateState, nullptr, HANDLER_PRIORITY_LOW);
     // A game object the player walked up to is used on arrival.
@@ -179,10 +188,7 @@ void CGGameObject_C::Initialize() {
 
 void CGGameObject_C::Shutdown() {
     if (ClientServices_GetCurrent() != nullptr) {
-        ClientServices_ClearMessageHandler(SMSG_PAGETEXT);
-        ClientServices_ClearMessageHandler(SMSG_GAMEOBJECT_SPAWN_ANIM);
-        ClientServices_ClearMessageHandler(SMSG_GAMEOBJECT_CUSTOM_ANIM);
-        ClientServices_ClearMessageHandler(SMSG_GAMEOBJECT_DESPAWN_ANIM);
+        ObjMessagesClear(kGameObjectMessages);
     }
     ClntObjMgrUnsetTypeMirrorHandler(ID_GAMEOBJECT, kStateOffset, OnUpdateState, nullptr);
     CGUnit_C::s_trackActions.useGameObject = nullptr;

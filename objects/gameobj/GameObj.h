@@ -76,10 +76,6 @@ enum : uint32_t {
 // Game-object messages.
 enum : uint32_t {
     CMSG_GAMEOBJ_USE = 177,
-    SMSG_GAMEOBJECT_CUSTOM_ANIM = 179,
-    SMSG_PAGETEXT = 477,
-    SMSG_GAMEOBJECT_SPAWN_ANIM = 530,
-    SMSG_GAMEOBJECT_DESPAWN_ANIM = 531,
 };
 // Game errors of the use rules.
 enum : int32_t {

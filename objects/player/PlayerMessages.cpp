@@ -501,20 +501,14 @@ void PlayerInitializeMessageHandlers() {
     if (ClientServices_GetCurrent() == nullptr) {
         return;
     }
-    for (const PLAYERMESSAGEROW& row : kPlayerMessages) {
-        if (row.handler != nullptr) {
-            ClientServices_SetMessageHandler(row.id, row.handler, nullptr);
-        }
-    }
+    ObjMessagesSet(kPlayerMessages);
 }
 
 void PlayerShutdownMessageHandlers() {
     if (ClientServices_GetCurrent() == nullptr) {
         return;
     }
-    for (const PLAYERMESSAGEROW& row : kPlayerMessages) {
-        ClientServices_ClearMessageHandler(row.id);
-    }
+    ObjMessagesClear(kPlayerMessages);
 }
 
 /// The guildMemberNotify setting (1 before the module starts).

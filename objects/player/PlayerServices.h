@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "net/NetClient.h"
+#include "objects/ObjMessages.h"
 
 class CGPlayer_C;
 
@@ -71,10 +72,7 @@ void PlayerShutdownMessageHandlers();
 
 // The module's message ids in registration order, with their handlers (null
 // for a handler another module supplies).
-struct PLAYERMESSAGEROW {
-    uint32_t id;
-    MESSAGE_HANDLER handler;
-};
+using PLAYERMESSAGEROW = OBJMESSAGEROW;
 const PLAYERMESSAGEROW* PlayerMessageTable(uint32_t* count);
 
 // The handlers of the table.

@@ -43,8 +43,6 @@ enum : uint32_t {
     CMSG_SWAP_INV_ITEM = 267,
     CMSG_AUTOEQUIP_ITEM_SLOT = 269,
     CMSG_SET_AMMO = 614,
-    SMSG_ITEM_TIME_UPDATE = 488,
-    SMSG_ITEM_ENCHANT_TIME_UPDATE = 489,
 };
 
 // The inventory slot view of a player.

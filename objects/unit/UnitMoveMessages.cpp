@@ -8,6 +8,7 @@
 
 #include "net/NetClient.h"
 #include "objects/movement/MoveInternal.h"
+#include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
 
@@ -125,13 +126,8 @@ int OnKnockBackActive(void*, uint32_t, uint32_t time, CDataStore* msg) {
     return 1;
 }
 
-struct HANDLERROW {
-    uint32_t id;
-    MESSAGE_HANDLER handler;
-};
-
 // The movement ids this module takes, with their handlers.
-const HANDLERROW kMoveHandlers[] = {
+const OBJMESSAGEROW kMoveHandlers[] = {
     {181, OnUnitMoveEventNoActive}, {182, OnUnitMoveEventNoActive}, {183, OnUnitMoveEventNoActive},
     {184, OnUnitMoveEventNoActive}, {185, OnUnitMoveEventNoActive}, {186, OnUnitMoveEventNoActive},
     {187, OnUnitMoveEventNoActive}, {188, OnUnitMoveEventNoActive}, {189, OnUnitMoveEventNoActive},
@@ -152,14 +148,10 @@ const HANDLERROW kMoveHandlers[] = {
 
 }  // namespace
 
-void CGUnit_C::InitializeMovementMessages() {
-    for (const HANDLERROW& row : kMoveHandlers) {
-        ClientServices_SetMessageHandler(row.id, row.handler, nullptr);
-    }
-}
+void CGUnit_C::InitializeMovementMessages() { ObjMessagesSet(kMoveHandlers); }
 
 int CGUnit_C::DispatchMovementMessage(uint32_t msgId, uint32_t time, CDataStore* msg) {
-    for (const HANDLERROW& row : kMoveHandlers) {
+    for (const OBJMESSAGEROW& row : kMoveHandlers) {
         if (row.id == msgId) {
             return row.handler(nullptr, msgId, time, msg);
         }
@@ -167,11 +159,7 @@ int CGUnit_C::DispatchMovementMessage(uint32_t msgId, uint32_t time, CDataStore*
     return 0;
 }
 
-void CGUnit_C::ShutdownMovementMessages() {
-    for (const HANDLERROW& row : kMoveHandlers) {
-        ClientServices_ClearMessageHandler(row.id);
-    }
-}
+void CGUnit_C::ShutdownMovementMessages() { ObjMessagesClear(kMoveHandlers); }
 
 /// One movement event: the record, then the change its id names.
 int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
