@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/CDataStore.h"
 #include "net/ClientServices.h"
 
 // The world-server messages the objects take by name, in id order.
@@ -50,6 +51,14 @@ inline void ObjMessagesClear(const OBJMESSAGEROW* rows, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         ClientServices_ClearMessageHandler(rows[i].id);
     }
+}
+
+// Reads values off a message in order; false when it was cut short (the
+// values read so far are then not to be used).
+template <typename... T>
+bool ObjMessageRead(CDataStore* msg, T&... values) {
+    msg->Get(values...);
+    return !msg->IsOverrun();
 }
 
 template <size_t N>

@@ -235,8 +235,7 @@ void RandomRollNameQueryCallback(int32_t, const uint64_t&, void* userData, bool 
 void OnRandomRoll(CDataStore* msg) {
     int32_t minimum = 0, maximum = 0, result = 0;
     uint64_t roller = 0;
-    msg->Get(minimum, maximum, result, roller);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, minimum, maximum, result, roller)) {
         return;
     }
     uint32_t index = s_player.nextRoll++ % kPendingRolls;
@@ -267,8 +266,7 @@ void OnInventoryChangeFailure(CDataStore* msg) {
     }
     uint64_t itemA = 0, itemB = 0;
     uint8_t bag = 0;
-    msg->Get(itemA, itemB, bag);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, itemA, itemB, bag)) {
         return;
     }
     uint32_t error = CGBag_C::GetGameError(result);
@@ -367,16 +365,14 @@ void OnTicketResult(int32_t result) {
 
 void OnTicketStatus(CDataStore* msg) {
     int32_t status = 0;
-    msg->Get(status);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, status)) {
         return;
     }
     if (status == 6) {
         char text[128];
         uint8_t category = 0;
         msg->GetString(text, sizeof text);
-        msg->Get(category);
-        if (msg->IsOverrun()) {
+        if (!ObjMessageRead(msg, category)) {
             return;
         }
         GameUISignalEvent(EVENT_UPDATE_TICKET, "%d%s", int(category) + 1, text);
@@ -528,303 +524,372 @@ void PlayerServicesReset() {
 
 // --- the catch-all handler --------------------------------------------------
 
+namespace {
+
+// The catch-all's steps, one row per id (in rising order), each with the
+// whole answer to its message.
+struct PLAYEREVENTROW {
+    uint32_t id;
+    int (*step)(uint32_t msgId, CDataStore* msg);
+};
+
+int MountOrDismountResult(uint32_t msgId, CDataStore* msg) {
+    if (ActivePlayer() == nullptr) {
+        return 1;
+    }
+    uint32_t result = 0;
+    if (!ObjMessageRead(msg, result)) {
+        return 1;
+    }
+    if (msgId == 364) {
+        ShowTableError(kMountErrors, result);
+    } else {
+        ShowTableError(kDismountErrors, result);
+    }
+    return 1;
+}
+
+int TicketAnswer(uint32_t, CDataStore* msg) {
+    int32_t result = 0;
+    if (ObjMessageRead(msg, result)) {
+        OnTicketResult(result);
+    }
+    return 1;
+}
+
+const PLAYEREVENTROW kPlayerEvents[] = {
+    {27,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint32_t self = 0, victim = 0;
+         msg->Get(self, victim);
+         PrintForceFlags("Self force flags:", self);
+         PrintForceFlags("Victim force flags:", victim);
+         return 1;
+     }},
+    {35,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint8_t on = 0;
+         msg->Get(on);
+         ConsoleWrite(on != 0 ? "Godmode enabled" : "Godmode disabled", COLOR_T(0));
+         return 1;
+     }},
+    {248,
+     [](uint32_t, CDataStore* msg) -> int {
+         int32_t cinematic = 0;
+         if (!ObjMessageRead(msg, cinematic)) {
+             return 1;
+         }
+         if (ClientServices_CharacterIsInGame()) {
+             GameUIStartCinematic(cinematic);
+         } else {
+             s_player.pendingCinematic = cinematic;
+         }
+         return 1;
+     }},
+    {272,
+     [](uint32_t, CDataStore* msg) -> int {
+         OnInventoryChangeFailure(msg);
+         return 1;
+     }},
+    {273,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint64_t container = 0;
+         if (ObjMessageRead(msg, container)) {
+             GameUIOpenContainer(container);
+         }
+         return 1;
+     }},
+    {309,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint8_t slot = 0;
+         int32_t duration = 0;
+         if (ObjMessageRead(msg, slot, duration)) {
+             GameUIUpdateBuffDuration(slot, duration);
+         }
+         return 1;
+     }},
+    {334,
+     [](uint32_t, CDataStore* msg) -> int {
+         int32_t amount = 0;
+         if (ObjMessageRead(msg, amount)) {
+             GameUIHealingFeedback(ClntObjMgrGetActivePlayer(), amount);
+         }
+         return 1;
+     }},
+    {335,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint64_t guid = 0;
+         int32_t amount = 0;
+         if (ObjMessageRead(msg, guid, amount)) {
+             GameUIHealingFeedback(guid, amount);
+         }
+         return 1;
+     }},
+    {339,
+     [](uint32_t, CDataStore* msg) -> int {
+         PLAYERBINDPOINT bind;
+         if (ObjMessageRead(msg, bind.x, bind.y, bind.z, bind.extra, bind.areaId)) {
+             bind.valid = 1;
+             s_player.bind = bind;
+         }
+         return 1;
+     }},
+    {341,
+     [](uint32_t, CDataStore* msg) -> int {
+         int32_t a = 0, b = 0;
+         msg->Get(a, b);
+         return 1;
+     }},
+    {342,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint64_t binder = 0;
+         uint32_t area = 0;
+         if (!ObjMessageRead(msg, binder, area)) {
+             return 1;
+         }
+         s_player.lastBinder = binder;
+         SndInterfacePlaySound(kBindSound);
+         if (const AreaTableRec* rec = g_areaTableDB.GetRecord(int32_t(area))) {
+             GameUIDisplayError(ERR_DEATHBIND_SUCCESS_S, "%s", rec->m_AreaName.Get());
+         }
+         return 1;
+     }},
+    {356,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint64_t receiver = 0;
+         int32_t pushed = 0, announce = 0, itemId = 0, count = 0;
+         uint8_t bagSlot = 0;
+         uint32_t randomProperty = 0;
+         if (ObjMessageRead(msg, receiver, pushed, announce, bagSlot, itemId, count, randomProperty)) {
+             GameUIOnItemPush(receiver, bagSlot, itemId, count, randomProperty, pushed, announce);
+         }
+         return 1;
+     }},
+    {364, MountOrDismountResult},
+    {365, MountOrDismountResult},
+    {374,
+     [](uint32_t, CDataStore*) -> int {
+         GameUIDisplayError(ERR_INVALID_PETNAME);
+         return 1;
+     }},
+    {423,
+     [](uint32_t, CDataStore* msg) -> int {
+         CGPlayer_C* player = ActivePlayer();
+         if (player == nullptr) {
+             return 1;
+         }
+         if (s_player.hooks.showTaxiNodes != nullptr) {
+             s_player.hooks.showTaxiNodes(player, msg);
+         } else {
+             SkipRest(msg);
+         }
+         return 1;
+     }},
+    {425,
+     [](uint32_t, CDataStore* msg) -> int {
+         if (ActivePlayer() == nullptr) {
+             return 1;
+         }
+         uint64_t npc = 0;
+         uint8_t status = 0;
+         if (!ObjMessageRead(msg, npc, status)) {
+             return 1;
+         }
+         CGObject_C* object = OBJECT_PTR(npc);
+         if (object != nullptr && object->IsA(TYPE_UNIT)) {
+             CGUnit_C* unit = static_cast<CGUnit_C*>(object);
+             if ((unit->GetUnitField(UNIT_NPC_FLAGS) & 0x8) != 0) {
+                 unit->UpdateInteractIcon(INTERACTICONTYPE(status != 0 ? 4 : 0));
+             }
+         }
+         return 1;
+     }},
+    {428,
+     [](uint32_t, CDataStore* msg) -> int {
+         if (ActivePlayer() == nullptr) {
+             return 1;
+         }
+         uint32_t result = 0;
+         if (!ObjMessageRead(msg, result)) {
+             return 1;
+         }
+         if (result == 0) {
+             GameUICloseTaxiMap();
+         } else {
+             ShowTableError(kTaxiErrors, result - 1);
+         }
+         return 1;
+     }},
+    {429,
+     [](uint32_t, CDataStore*) -> int {
+         GameUIDisplayError(ERR_NEWTAXIPATH);
+         if (s_player.hooks.taxiUpdateAll != nullptr) {
+             s_player.hooks.taxiUpdateAll();
+         }
+         GameUISetGossip(0);
+         return 1;
+     }},
+    {436,
+     [](uint32_t, CDataStore*) -> int {
+         GameUIDisplayError(ERR_DEATHBINDALREADYBOUND);
+         return 1;
+     }},
+    {438,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint64_t banker = 0;
+         if (ObjMessageRead(msg, banker)) {
+             GameUISetBanker(banker);
+         }
+         return 1;
+     }},
+    {440,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint32_t result = 0;
+         if (ObjMessageRead(msg, result)) {
+             ShowTableError(kBankSlotErrors, result);
+         }
+         return 1;
+     }},
+    {454,
+     [](uint32_t, CDataStore*) -> int {
+         GameUIDisplayError(ERR_FISH_NOT_HOOKED);
+         return 1;
+     }},
+    {455,
+     [](uint32_t, CDataStore*) -> int {
+         GameUIDisplayError(ERR_FISH_ESCAPED);
+         return 1;
+     }},
+    {466,
+     [](uint32_t, CDataStore* msg) -> int {
+         OnLevelUp(msg);
+         return 1;
+     }},
+    {467,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint64_t guid = 0;
+         float x = 0.0f, y = 0.0f;
+         if (ObjMessageRead(msg, guid, x, y)) {
+             GameUISetPingPosition(guid, x, y);
+         }
+         return 1;
+     }},
+    {482,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint64_t guid = 0;
+         uint16_t macro = 0, variant = 0;
+         if (!ObjMessageRead(msg, guid, macro, variant)) {
+             return 1;
+         }
+         CGObject_C* object = OBJECT_PTR(guid);
+         if (object != nullptr && object->IsA(TYPE_PLAYER) && s_player.hooks.playVocalMacro != nullptr) {
+             s_player.hooks.playVocalMacro(static_cast<CGPlayer_C*>(object), macro, variant);
+         }
+         return 1;
+     }},
+    {502,
+     [](uint32_t, CDataStore* msg) -> int {
+         OnZoneExplored(msg);
+         return 1;
+     }},
+    {505,
+     [](uint32_t, CDataStore* msg) -> int {
+         OnRandomRoll(msg);
+         return 1;
+     }},
+    {513,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint16_t spell = 0;
+         msg->Get(spell);
+         CGPlayer_C* player = ActivePlayer();
+         if (!msg->IsOverrun() && player != nullptr) {
+             player->DelKnownSpell(spell, 0);
+         }
+         return 1;
+     }},
+    {516, TicketAnswer},
+    {518, TicketAnswer},
+    {523,
+     [](uint32_t, CDataStore*) -> int {
+         CGPlayer_C* player = ActivePlayer();
+         if (player != nullptr && (player->m_playerFlags & 0x2) != 0 && s_player.hooks.toggleFarSight != nullptr) {
+             s_player.hooks.toggleFarSight(player);
+         }
+         return 1;
+     }},
+    {528,
+     [](uint32_t, CDataStore* msg) -> int {
+         OnTicketStatus(msg);
+         return 1;
+     }},
+    {534,
+     [](uint32_t, CDataStore* msg) -> int {
+         int32_t status = 0;
+         if (!ObjMessageRead(msg, status)) {
+             return 1;
+         }
+         if (status == 9) {
+             GameUISignalEvent(EVENT_UPDATE_TICKET, "%d%s", 0, "");
+         } else {
+             GameUIDisplayError(ERR_TICKET_DB_ERROR);
+         }
+         return 1;
+     }},
+    {535,
+     [](uint32_t, CDataStore*) -> int {
+         GameUIDisplayError(ERR_CHAT_WRONG_FACTION);
+         return 1;
+     }},
+    {537,
+     [](uint32_t, CDataStore* msg) -> int {
+         int32_t status = 0;
+         if (ObjMessageRead(msg, status)) {
+             GameUISignalEvent(EVENT_UPDATE_GM_STATUS, "%d", int(status));
+         }
+         return 1;
+     }},
+    {540,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint32_t seconds = 0;
+         if (ObjMessageRead(msg, seconds)) {
+             GameUISetRestStartTime(OsGetTime() - seconds);
+         }
+         return 1;
+     }},
+    {544,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint64_t healer = 0;
+         msg->Get(healer);
+         CGPlayer_C* player = ActivePlayer();
+         if (!msg->IsOverrun() && player != nullptr && s_player.hooks.talkToSpiritHealer != nullptr) {
+             s_player.hooks.talkToSpiritHealer(player, healer);
+         }
+         return 1;
+     }},
+    {628,
+     [](uint32_t, CDataStore* msg) -> int {
+         uint64_t guid = 0;
+         uint8_t result = 0;
+         msg->Get(guid, result);
+         if (msg->IsOverrun() || result >= 6) {
+             return 1;
+         }
+         if (const NameCache* name = g_nameDBCache.GetRecord(guid)) {
+             GameUIDisplayError(kQuestPushErrors[result], "%s", name->m_name);
+         }
+         return 1;
+     }},
+};
+
+}  // namespace
+
 /// The player's small answers; 0 for an id it does not serve.
 int OnPlayerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
     QASSERT(msg);
-    switch (msgId) {
-        case 27: {
-            uint32_t self = 0, victim = 0;
-            msg->Get(self, victim);
-            PrintForceFlags("Self force flags:", self);
-            PrintForceFlags("Victim force flags:", victim);
-            return 1;
+    for (const PLAYEREVENTROW& row : kPlayerEvents) {
+        if (row.id == msgId) {
+            return row.step(msgId, msg);
         }
-        case 35: {
-            uint8_t on = 0;
-            msg->Get(on);
-            ConsoleWrite(on != 0 ? "Godmode enabled" : "Godmode disabled", COLOR_T(0));
-            return 1;
-        }
-        case 248: {
-            int32_t cinematic = 0;
-            msg->Get(cinematic);
-            if (msg->IsOverrun()) {
-                return 1;
-            }
-            if (ClientServices_CharacterIsInGame()) {
-                GameUIStartCinematic(cinematic);
-            } else {
-                s_player.pendingCinematic = cinematic;
-            }
-            return 1;
-        }
-        case 272: OnInventoryChangeFailure(msg); return 1;
-        case 273: {
-            uint64_t container = 0;
-            msg->Get(container);
-            if (!msg->IsOverrun()) {
-                GameUIOpenContainer(container);
-            }
-            return 1;
-        }
-        case 309: {
-            uint8_t slot = 0;
-            int32_t duration = 0;
-            msg->Get(slot, duration);
-            if (!msg->IsOverrun()) {
-                GameUIUpdateBuffDuration(slot, duration);
-            }
-            return 1;
-        }
-        case 334: {
-            int32_t amount = 0;
-            msg->Get(amount);
-            if (!msg->IsOverrun()) {
-                GameUIHealingFeedback(ClntObjMgrGetActivePlayer(), amount);
-            }
-            return 1;
-        }
-        case 335: {
-            uint64_t guid = 0;
-            int32_t amount = 0;
-            msg->Get(guid, amount);
-            if (!msg->IsOverrun()) {
-                GameUIHealingFeedback(guid, amount);
-            }
-            return 1;
-        }
-        case 339: {
-            PLAYERBINDPOINT bind;
-            msg->Get(bind.x, bind.y, bind.z, bind.extra, bind.areaId);
-            if (!msg->IsOverrun()) {
-                bind.valid = 1;
-                s_player.bind = bind;
-            }
-            return 1;
-        }
-        case 341: {
-            int32_t a = 0, b = 0;
-            msg->Get(a, b);
-            return 1;
-        }
-        case 342: {
-            uint64_t binder = 0;
-            uint32_t area = 0;
-            msg->Get(binder, area);
-            if (msg->IsOverrun()) {
-                return 1;
-            }
-            s_player.lastBinder = binder;
-            SndInterfacePlaySound(kBindSound);
-            if (const AreaTableRec* rec = g_areaTableDB.GetRecord(int32_t(area))) {
-                GameUIDisplayError(ERR_DEATHBIND_SUCCESS_S, "%s", rec->m_AreaName.Get());
-            }
-            return 1;
-        }
-        case 356: {
-            uint64_t receiver = 0;
-            int32_t pushed = 0, announce = 0, itemId = 0, count = 0;
-            uint8_t bagSlot = 0;
-            uint32_t randomProperty = 0;
-            msg->Get(receiver, pushed, announce, bagSlot, itemId, count, randomProperty);
-            if (!msg->IsOverrun()) {
-                GameUIOnItemPush(receiver, bagSlot, itemId, count, randomProperty, pushed, announce);
-            }
-            return 1;
-        }
-        case 364:
-        case 365: {
-            if (ActivePlayer() == nullptr) {
-                return 1;
-            }
-            uint32_t result = 0;
-            msg->Get(result);
-            if (msg->IsOverrun()) {
-                return 1;
-            }
-            if (msgId == 364) {
-                ShowTableError(kMountErrors, result);
-            } else {
-                ShowTableError(kDismountErrors, result);
-            }
-            return 1;
-        }
-        case 374: GameUIDisplayError(ERR_INVALID_PETNAME); return 1;
-        case 423: {
-            CGPlayer_C* player = ActivePlayer();
-            if (player == nullptr) {
-                return 1;
-            }
-            if (s_player.hooks.showTaxiNodes != nullptr) {
-                s_player.hooks.showTaxiNodes(player, msg);
-            } else {
-                SkipRest(msg);
-            }
-            return 1;
-        }
-        case 425: {
-            if (ActivePlayer() == nullptr) {
-                return 1;
-            }
-            uint64_t npc = 0;
-            uint8_t status = 0;
-            msg->Get(npc, status);
-            if (msg->IsOverrun()) {
-                return 1;
-            }
-            CGObject_C* object = OBJECT_PTR(npc);
-            if (object != nullptr && object->IsA(TYPE_UNIT)) {
-                CGUnit_C* unit = static_cast<CGUnit_C*>(object);
-                if ((unit->GetUnitField(UNIT_NPC_FLAGS) & 0x8) != 0) {
-                    unit->UpdateInteractIcon(INTERACTICONTYPE(status != 0 ? 4 : 0));
-                }
-            }
-            return 1;
-        }
-        case 428: {
-            if (ActivePlayer() == nullptr) {
-                return 1;
-            }
-            uint32_t result = 0;
-            msg->Get(result);
-            if (msg->IsOverrun()) {
-                return 1;
-            }
-            if (result == 0) {
-                GameUICloseTaxiMap();
-            } else {
-                ShowTableError(kTaxiErrors, result - 1);
-            }
-            return 1;
-        }
-        case 429:
-            GameUIDisplayError(ERR_NEWTAXIPATH);
-            if (s_player.hooks.taxiUpdateAll != nullptr) {
-                s_player.hooks.taxiUpdateAll();
-            }
-            GameUISetGossip(0);
-            return 1;
-        case 436: GameUIDisplayError(ERR_DEATHBINDALREADYBOUND); return 1;
-        case 438: {
-            uint64_t banker = 0;
-            msg->Get(banker);
-            if (!msg->IsOverrun()) {
-                GameUISetBanker(banker);
-            }
-            return 1;
-        }
-        case 440: {
-            uint32_t result = 0;
-            msg->Get(result);
-            if (!msg->IsOverrun()) {
-                ShowTableError(kBankSlotErrors, result);
-            }
-            return 1;
-        }
-        case 454: GameUIDisplayError(ERR_FISH_NOT_HOOKED); return 1;
-        case 455: GameUIDisplayError(ERR_FISH_ESCAPED); return 1;
-        case 466: OnLevelUp(msg); return 1;
-        case 467: {
-            uint64_t guid = 0;
-            float x = 0.0f, y = 0.0f;
-            msg->Get(guid, x, y);
-            if (!msg->IsOverrun()) {
-                GameUISetPingPosition(guid, x, y);
-            }
-            return 1;
-        }
-        case 482: {
-            uint64_t guid = 0;
-            uint16_t macro = 0, variant = 0;
-            msg->Get(guid, macro, variant);
-            if (msg->IsOverrun()) {
-                return 1;
-            }
-            CGObject_C* object = OBJECT_PTR(guid);
-            if (object != nullptr && object->IsA(TYPE_PLAYER) && s_player.hooks.playVocalMacro != nullptr) {
-                s_player.hooks.playVocalMacro(static_cast<CGPlayer_C*>(object), macro, variant);
-            }
-            return 1;
-        }
-        case 502: OnZoneExplored(msg); return 1;
-        case 505: OnRandomRoll(msg); return 1;
-        case 513: {
-            uint16_t spell = 0;
-            msg->Get(spell);
-            CGPlayer_C* player = ActivePlayer();
-            if (!msg->IsOverrun() && player != nullptr) {
-                player->DelKnownSpell(spell, 0);
-            }
-            return 1;
-        }
-        case 516:
-        case 518: {
-            int32_t result = 0;
-            msg->Get(result);
-            if (!msg->IsOverrun()) {
-                OnTicketResult(result);
-            }
-            return 1;
-        }
-        case 523: {
-            CGPlayer_C* player = ActivePlayer();
-            if (player != nullptr && (player->m_playerFlags & 0x2) != 0 && s_player.hooks.toggleFarSight != nullptr) {
-                s_player.hooks.toggleFarSight(player);
-            }
-            return 1;
-        }
-        case 528: OnTicketStatus(msg); return 1;
-        case 534: {
-            int32_t status = 0;
-            msg->Get(status);
-            if (msg->IsOverrun()) {
-                return 1;
-            }
-            if (status == 9) {
-                GameUISignalEvent(EVENT_UPDATE_TICKET, "%d%s", 0, "");
-            } else {
-                GameUIDisplayError(ERR_TICKET_DB_ERROR);
-            }
-            return 1;
-        }
-        case 535: GameUIDisplayError(ERR_CHAT_WRONG_FACTION); return 1;
-        case 537: {
-            int32_t status = 0;
-            msg->Get(status);
-            if (!msg->IsOverrun()) {
-                GameUISignalEvent(EVENT_UPDATE_GM_STATUS, "%d", int(status));
-            }
-            return 1;
-        }
-        case 540: {
-            uint32_t seconds = 0;
-            msg->Get(seconds);
-            if (!msg->IsOverrun()) {
-                GameUISetRestStartTime(OsGetTime() - seconds);
-            }
-            return 1;
-        }
-        case 544: {
-            uint64_t healer = 0;
-            msg->Get(healer);
-            CGPlayer_C* player = ActivePlayer();
-            if (!msg->IsOverrun() && player != nullptr && s_player.hooks.talkToSpiritHealer != nullptr) {
-                s_player.hooks.talkToSpiritHealer(player, healer);
-            }
-            return 1;
-        }
-        case 628: {
-            uint64_t guid = 0;
-            uint8_t result = 0;
-            msg->Get(guid, result);
-            if (msg->IsOverrun() || result >= 6) {
-                return 1;
-            }
-            if (const NameCache* name = g_nameDBCache.GetRecord(guid)) {
-                GameUIDisplayError(kQuestPushErrors[result], "%s", name->m_name);
-            }
-            return 1;
-        }
-        default: return 0;
     }
+    return 0;
 }
