@@ -77,6 +77,16 @@ const COMBATLOGSTEM& MissStem(uint32_t reason) {
     }
 }
 
+// The two units of a two-party spell line and the spell, when the line is
+// logged at all (null otherwise).
+const SpellRec* LoggedSpell(PARTIES& p, uint64_t caster, uint64_t target, int32_t spellId) {
+    if (!p.Check(caster, target) || !p.BothUnits()) {
+        return nullptr;
+    }
+    const SpellRec* spell = g_spellDB.GetRecord(spellId);
+    return CombatLogNeverLogged(spell) ? nullptr : spell;
+}
+
 }  // namespace
 
 /// A cast or an ability without a target.
@@ -117,11 +127,8 @@ void UnitCombatLogSpellCastSimple(uint64_t caster, int32_t spellId) {
 /// A cast or an ability on a target.
 void UnitCombatLogSpellCastSimple(uint64_t caster, uint64_t target, int32_t spellId) {
     PARTIES p;
-    if (!p.Check(caster, target) || !p.BothUnits()) {
-        return;
-    }
-    const SpellRec* spell = g_spellDB.GetRecord(spellId);
-    if (CombatLogNeverLogged(spell)) {
+    const SpellRec* spell = LoggedSpell(p, caster, target, spellId);
+    if (spell == nullptr) {
         return;
     }
     char key[64];
@@ -136,11 +143,8 @@ void UnitCombatLogSpellCastSimple(uint64_t caster, uint64_t target, int32_t spel
 /// A heal, routed as a buff whatever the spell.
 void UnitCombatLogHeal(uint64_t caster, uint64_t target, int32_t spellId, int32_t amount) {
     PARTIES p;
-    if (!p.Check(caster, target) || !p.BothUnits()) {
-        return;
-    }
-    const SpellRec* spell = g_spellDB.GetRecord(spellId);
-    if (CombatLogNeverLogged(spell)) {
+    const SpellRec* spell = LoggedSpell(p, caster, target, spellId);
+    if (spell == nullptr) {
         return;
     }
     char key[64];
@@ -210,11 +214,8 @@ void UnitCombatLogSpellMissed(uint32_t reason, int32_t spellId, uint64_t caster,
         return;
     }
     PARTIES p;
-    if (!p.Check(caster, target) || !p.BothUnits()) {
-        return;
-    }
-    const SpellRec* spell = g_spellDB.GetRecord(spellId);
-    if (CombatLogNeverLogged(spell)) {
+    const SpellRec* spell = LoggedSpell(p, caster, target, spellId);
+    if (spell == nullptr) {
         return;
     }
     const char* spellName = CombatLogSpellName(spell);

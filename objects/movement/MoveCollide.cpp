@@ -598,26 +598,31 @@ float FallDrop(float v0, float terminal, float t) {
     return (v0 + kGravity * t1 * 0.5f) * t1 + terminal * (t - t1);
 }
 
-int ExtrudeTriangle(const C3Vector* v, const uint8_t* face, const C4Plane& facePlane, const C3Vector& sweep,
-                    C4Plane out[4]) {
-    for (uint32_t i = 0; i < 3; ++i) {
-        if (!EdgePlane(v[face[i]], v[face[(i + 1) % 3]], v[face[(i + 2) % 3]], sweep, out[i])) {
+namespace {
+
+// The side planes of a face of `corners` corners swept along `sweep` (each
+// edge against the corner before it), and the swept face's own plane last.
+int ExtrudeFace(const C3Vector* v, const uint8_t* face, uint32_t corners, const C4Plane& facePlane,
+                const C3Vector& sweep, C4Plane* out) {
+    for (uint32_t i = 0; i < corners; ++i) {
+        if (!EdgePlane(v[face[i]], v[face[(i + 1) % corners]], v[face[(i + corners - 1) % corners]], sweep, out[i])) {
             return 0;
         }
     }
-    out[3] = C4Plane(facePlane.n, -C3Vector::Dot(facePlane.n, v[face[0]] + sweep));
+    out[corners] = C4Plane(facePlane.n, -C3Vector::Dot(facePlane.n, v[face[0]] + sweep));
     return 1;
+}
+
+}  // namespace
+
+int ExtrudeTriangle(const C3Vector* v, const uint8_t* face, const C4Plane& facePlane, const C3Vector& sweep,
+                    C4Plane out[4]) {
+    return ExtrudeFace(v, face, 3, facePlane, sweep, out);
 }
 
 int ExtrudeQuad(const C3Vector* v, const uint8_t* face, const C4Plane& facePlane, const C3Vector& sweep,
                 C4Plane out[5]) {
-    for (uint32_t i = 0; i < 4; ++i) {
-        if (!EdgePlane(v[face[i]], v[face[(i + 1) % 4]], v[face[(i + 3) % 4]], sweep, out[i])) {
-            return 0;
-        }
-    }
-    out[4] = C4Plane(facePlane.n, -C3Vector::Dot(facePlane.n, v[face[0]] + sweep));
-    return 1;
+    return ExtrudeFace(v, face, 4, facePlane, sweep, out);
 }
 
 namespace {

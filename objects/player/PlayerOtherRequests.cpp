@@ -127,9 +127,18 @@ int SoulStoneCompare(const CGItem_C* item, void*) {
     return 0;
 }
 
-// The ticket's text cut to what a request carries.
-void TicketText(const char* text, char (&out)[kTicketTextBytes]) {
-    QStrCopy(out, text != nullptr ? text : "", sizeof out);
+// The ticket's text cut to what a request carries; an empty one is refused
+// with its error (false), as is any ticket without an active player.
+bool TicketText(const char* text, char (&out)[kTicketTextBytes]) {
+    if (ActivePlayer() == nullptr) {
+        return false;
+    }
+    if (text == nullptr || text[0] == '\0') {
+        GameUIDisplayError(ERR_TICKET_NO_TEXT);
+        return false;
+    }
+    QStrCopy(out, text, sizeof out);
+    return true;
 }
 
 }  // namespace
@@ -173,15 +182,10 @@ void CGPlayer_C::AcceptResurrectRequest(uint8_t accept) {
 }
 
 void CGPlayer_C::CreateGMTicket(uint8_t category, const char* text) const {
-    if (ActivePlayer() == nullptr) {
-        return;
-    }
-    if (text == nullptr || text[0] == '\0') {
-        GameUIDisplayError(ERR_TICKET_NO_TEXT);
-        return;
-    }
     char body[kTicketTextBytes];
-    TicketText(text, body);
+    if (!TicketText(text, body)) {
+        return;
+    }
     const NVeltrax::C3Vector at = GetPosition();
     CDataStore msg;
     msg.Put(uint32_t(CMSG_GMTICKET_CREATE)).Put(category).Put(at.x).Put(at.y).Put(at.z);
@@ -190,15 +194,10 @@ void CGPlayer_C::CreateGMTicket(uint8_t category, const char* text) const {
 }
 
 void CGPlayer_C::UpdateGMTicket(uint8_t category, const char* text) {
-    if (ActivePlayer() == nullptr) {
-        return;
-    }
-    if (text == nullptr || text[0] == '\0') {
-        GameUIDisplayError(ERR_TICKET_NO_TEXT);
-        return;
-    }
     char body[kTicketTextBytes];
-    TicketText(text, body);
+    if (!TicketText(text, body)) {
+        return;
+    }
     CDataStore msg;
     msg.Put(uint32_t(CMSG_GMTICKET_UPDATETEXT)).Put(category).PutString(body);
     Send(msg);
@@ -348,8 +347,7 @@ int HandlePartyMemberStats(void*, uint32_t, uint32_t, CDataStore* msg) {
     }
     PARTYMEMBERSTATS next = *record;
     msg->Get(next.health, next.maxHealth, next.powerType, next.power, next.maxPower, next.level, next.zone);
-    msg->Get(next.extra, next.x, next.y, next.z, next.flags);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, next.extra, next.x, next.y, next.z, next.flags)) {
         return 1;
     }
     const PARTYMEMBERSTATS previous = *record;
@@ -376,8 +374,7 @@ int OnReadItemResult(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 1;
     }
     uint64_t guid = 0;
-    msg->Get(guid);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, guid)) {
         return 1;
     }
     CGItem_C* item = ObjectOf<CGItem_C>(guid, TYPE_ITEM);
@@ -389,16 +386,14 @@ int OnReadItemResult(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 1;
     }
     uint8_t result = 0;
-    msg->Get(result);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, result)) {
         return 1;
     }
     if (result == 0) {
         GameUIDisplayItemText(guid, 1);
     } else if (result == 1) {
         int32_t delay = 0;
-        msg->Get(delay);
-        if (msg->IsOverrun()) {
+        if (!ObjMessageRead(msg, delay)) {
             return 1;
         }
         GameUIDisplayItemText(guid, 0);
@@ -447,8 +442,7 @@ int OnResurrectRequest(void*, uint32_t, uint32_t, CDataStore* msg) {
     QASSERT(msg);
     uint64_t offerer = 0;
     uint8_t sickness = 0;
-    msg->Get(offerer, sickness);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, offerer, sickness)) {
         return 1;
     }
     PlayerSetResurrectOffer(offerer, sickness);
@@ -462,8 +456,7 @@ int OnResurrectRequest(void*, uint32_t, uint32_t, CDataStore* msg) {
 int OnMirrorTimerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
     QASSERT(msg);
     int32_t type = 0;
-    msg->Get(type);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, type)) {
         return 1;
     }
     const char* name = MirrorTimerName(type);
@@ -471,8 +464,7 @@ int OnMirrorTimerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         case 471: {
             int32_t value = 0, maximum = 0, scale = 0, spell = 0;
             uint8_t paused = 0;
-            msg->Get(value, maximum, scale, paused, spell);
-            if (msg->IsOverrun()) {
+            if (!ObjMessageRead(msg, value, maximum, scale, paused, spell)) {
                 return 1;
             }
             char label[128];
@@ -489,8 +481,7 @@ int OnMirrorTimerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         }
         case 472: {
             uint8_t paused = 0;
-            msg->Get(paused);
-            if (!msg->IsOverrun()) {
+            if (ObjMessageRead(msg, paused)) {
                 GameUISignalEvent(EVENT_MIRROR_TIMER_PAUSE, "%s%d", name, int(paused));
             }
             return 1;

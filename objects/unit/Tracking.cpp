@@ -108,6 +108,23 @@ bool LockedOut(uint32_t now) { return s_track.nextTime != 0 && int32_t(now - s_t
 
 float SquaredDistance(const C3Vector& a, const C3Vector& b) { return (a - b).SquaredMag(); }
 
+// The shared start of a new track: the run or walk of a track that runs is
+// kept, the old track ends, a goal beyond the reach is refused with its error,
+// and the new track starts from here and now.
+bool StartTrack(CGUnit_C& unit, uint32_t now, const C3Vector& goal, float reach) {
+    const bool run =
+        unit.IsAutoTracking() ? (s_track.flags & kTrackRan) != 0 : !(unit.m_move.m_moveFlags & MOVEFLAG_WALK_MODE);
+    unit.ClearTrackingTarget(false, true);
+    if (SquaredDistance(unit.GetPosition(), goal) > reach * reach) {
+        DisplayError(ERR_AUTOFOLLOW_TOO_FAR);
+        return false;
+    }
+    s_track.turnTime = now;
+    s_track.lastPos = unit.GetPosition();
+    s_track.flags = run ? kTrackRan : 0;
+    return true;
+}
+
 }  // namespace
 
 int32_t CGUnit_C::TrackType() { return s_track.type; }
@@ -209,16 +226,10 @@ bool CGUnit_C::SetTrackingTarget(uint64_t guid, int32_t kind) {
         DisplayError(ERR_TOOBUSYTOFOLLOW);
         return false;
     }
-    bool run = IsAutoTracking() ? (s_track.flags & kTrackRan) != 0 : !(m_move.m_moveFlags & MOVEFLAG_WALK_MODE);
-    ClearTrackingTarget(false, true);
-    float range = KindRange(kind);
-    if (KindMoves(kind) && SquaredDistance(GetPosition(), target->GetPosition()) > range * range) {
-        DisplayError(ERR_AUTOFOLLOW_TOO_FAR);
+    const float reach = KindMoves(kind) ? KindRange(kind) : INFINITY;
+    if (!StartTrack(*this, now, target->GetPosition(), reach)) {
         return false;
     }
-    s_track.turnTime = now;
-    s_track.lastPos = GetPosition();
-    s_track.flags = run ? kTrackRan : 0;
     s_track.guid = guid;
     s_track.type = kind;
     return true;
@@ -232,15 +243,9 @@ bool CGUnit_C::SetTrackingSpellObject(uint64_t guid, float range, int32_t spell,
         range < 0.0f || LockedOut(now)) {
         return false;
     }
-    bool run = IsAutoTracking() ? (s_track.flags & kTrackRan) != 0 : !(m_move.m_moveFlags & MOVEFLAG_WALK_MODE);
-    ClearTrackingTarget(false, true);
-    if (SquaredDistance(GetPosition(), target->GetPosition()) > 80.0f * 80.0f) {
-        DisplayError(ERR_AUTOFOLLOW_TOO_FAR);
+    if (!StartTrack(*this, now, target->GetPosition(), 80.0f)) {
         return false;
     }
-    s_track.turnTime = now;
-    s_track.lastPos = GetPosition();
-    s_track.flags = run ? kTrackRan : 0;
     s_track.guid = guid;
     s_track.item = item;
     s_track.spell = spell;
@@ -255,15 +260,9 @@ bool CGUnit_C::SetTrackingSpellPos(int32_t spell, const C3Vector& pos, float ran
         range < 0.0f) {
         return false;
     }
-    bool run = IsAutoTracking() ? (s_track.flags & kTrackRan) != 0 : !(m_move.m_moveFlags & MOVEFLAG_WALK_MODE);
-    ClearTrackingTarget(false, true);
-    if (SquaredDistance(GetPosition(), pos) > 80.0f * 80.0f) {
-        DisplayError(ERR_AUTOFOLLOW_TOO_FAR);
+    if (!StartTrack(*this, now, pos, 80.0f)) {
         return false;
     }
-    s_track.turnTime = now;
-    s_track.lastPos = GetPosition();
-    s_track.flags = run ? kTrackRan : 0;
     s_track.spell = spell;
     s_track.range = range;
     s_track.pos = pos;
@@ -276,15 +275,9 @@ bool CGUnit_C::SetTrackingPosition(const C3Vector& pos) {
     if (!CanAutoInteract() || LockedOut(now) || !MovePlaceUsable(pos)) {
         return false;
     }
-    bool run = IsAutoTracking() ? (s_track.flags & kTrackRan) != 0 : !(m_move.m_moveFlags & MOVEFLAG_WALK_MODE);
-    ClearTrackingTarget(false, true);
-    if (SquaredDistance(GetPosition(), pos) > 2000.0f * 2000.0f) {
-        DisplayError(ERR_AUTOFOLLOW_TOO_FAR);
+    if (!StartTrack(*this, now, pos, 2000.0f)) {
         return false;
     }
-    s_track.turnTime = now;
-    s_track.lastPos = GetPosition();
-    s_track.flags = run ? kTrackRan : 0;
     s_track.pos = pos;
     s_track.type = TRACK_POSITION;
     return true;
