@@ -62,16 +62,14 @@ void ShowWithStrings(uint32_t error, char strings[][kGuildEventBytes], uint32_t 
 void OnPetitionShowList(CDataStore* msg) {
     uint64_t registrar = 0;
     uint8_t count = 0;
-    msg->Get(registrar, count);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, registrar, count)) {
         return;
     }
     s_petitionCount = 0;
     std::memset(s_petitionItems, 0, sizeof s_petitionItems);
     for (uint32_t i = 0; i < count; ++i) {
         PetitionVendorItem item = {};
-        msg->Get(item.index, item.value1, item.value2, item.cost, item.flags);
-        if (msg->IsOverrun()) {
+        if (!ObjMessageRead(msg, item.index, item.value1, item.value2, item.cost, item.flags)) {
             return;
         }
         // Offers past the tenth are read and dropped.
@@ -90,8 +88,7 @@ void OnPetitionShowSignatures(CDataStore* msg) {
     uint64_t charter = 0, owner = 0;
     int32_t petition = 0;
     uint8_t count = 0;
-    msg->Get(charter, owner, petition, count);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, charter, owner, petition, count)) {
         return;
     }
     uint64_t signers[MAX_PETITION_SIGNERS] = {};
@@ -100,8 +97,7 @@ void OnPetitionShowSignatures(CDataStore* msg) {
     for (uint32_t i = 0; i < count; ++i) {
         uint64_t signer = 0;
         int32_t value = 0;
-        msg->Get(signer, value);
-        if (msg->IsOverrun()) {
+        if (!ObjMessageRead(msg, signer, value)) {
             return;
         }
         if (kept < MAX_PETITION_SIGNERS) {
@@ -119,8 +115,7 @@ void OnPetitionShowSignatures(CDataStore* msg) {
 void OnSignedResults(CGPlayer_C* player, CDataStore* msg) {
     uint64_t charter = 0, signer = 0;
     int32_t result = 0;
-    msg->Get(charter, signer, result);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, charter, signer, result)) {
         return;
     }
     if (signer != player->GetGUID()) {
@@ -223,8 +218,7 @@ int OnGroupList(void*, uint32_t, uint32_t, CDataStore* msg) {
     }
     GameUIRemoveAllPartyMembers();
     uint32_t count = 0;
-    msg->Get(count);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, count)) {
         return 1;
     }
     uint64_t after[MAX_PARTY_MEMBERS] = {};
@@ -235,8 +229,7 @@ int OnGroupList(void*, uint32_t, uint32_t, CDataStore* msg) {
         uint64_t guid = 0;
         uint8_t online = 0;
         msg->GetString(name, sizeof name);
-        msg->Get(guid, online);
-        if (msg->IsOverrun()) {
+        if (!ObjMessageRead(msg, guid, online)) {
             return 1;
         }
         // A party holds five others at most: further entries are read and skipped.
@@ -255,8 +248,7 @@ int OnGroupList(void*, uint32_t, uint32_t, CDataStore* msg) {
         after[members++] = guid;
     }
     uint64_t leader = 0;
-    msg->Get(leader);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, leader)) {
         return 1;
     }
     GameUISetPartyLeader(leader);
@@ -281,8 +273,7 @@ int OnGroupList(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (count > 0) {
         uint8_t method = 0;
         uint64_t looter = 0;
-        msg->Get(method, looter);
-        if (!msg->IsOverrun()) {
+        if (ObjMessageRead(msg, method, looter)) {
             GameUISetLootMethod(method, looter);
         }
     }
@@ -298,8 +289,7 @@ int OnGroupCommandResult(void*, uint32_t, uint32_t, CDataStore* msg) {
     char name[kNameBytes];
     msg->Get(operation);
     msg->GetString(name, sizeof name);
-    msg->Get(result);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, result)) {
         return 1;
     }
     if (result == 0) {
@@ -343,8 +333,7 @@ int OnGuildInfo(void*, uint32_t, uint32_t, CDataStore* msg) {
     char guild[kGuildNameBytes];
     uint32_t v[5] = {};
     msg->GetString(guild, sizeof guild);
-    msg->Get(v[0], v[1], v[2], v[3], v[4]);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, v[0], v[1], v[2], v[3], v[4])) {
         return 1;
     }
     char format[64], line[128];
@@ -359,8 +348,7 @@ int OnGuildInfo(void*, uint32_t, uint32_t, CDataStore* msg) {
 
 int OnGuildEvent(void*, uint32_t, uint32_t, CDataStore* msg) {
     uint8_t event = 0, count = 0;
-    msg->Get(event, count);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, event, count)) {
         return 1;
     }
     char strings[kGuildEventStrings][kGuildEventBytes] = {};
@@ -425,8 +413,7 @@ int OnGuildCommandResult(void*, uint32_t, uint32_t, CDataStore* msg) {
     char name[kGuildNameBytes];
     msg->Get(command);
     msg->GetString(name, sizeof name);
-    msg->Get(result);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, result)) {
         return 1;
     }
     uint32_t error = GERR_NUM_TYPES;
@@ -491,8 +478,7 @@ int OnGuildEmblemError(void*, uint32_t, uint32_t, CDataStore* msg) {
 
 int OnGuildEmblemActivate(void*, uint32_t, uint32_t, CDataStore* msg) {
     uint64_t vendor = 0;
-    msg->Get(vendor);
-    if (!msg->IsOverrun()) {
+    if (ObjMessageRead(msg, vendor)) {
         GameUIOpenTabardFrame(vendor);
     }
     return 1;
@@ -513,8 +499,7 @@ int OnNpcPetitionEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         case 447: OnSignedResults(player, msg); return 1;
         case 448: {
             uint64_t guid = 0;
-            msg->Get(guid);
-            if (!msg->IsOverrun()) {
+            if (ObjMessageRead(msg, guid)) {
                 if (const char* name = CachedName(guid)) {
                     GameUIDisplayError(ERR_PETITION_DECLINED_S, "%s", name);
                 }
@@ -523,8 +508,7 @@ int OnNpcPetitionEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         }
         case 451: {
             int32_t result = 0;
-            msg->Get(result);
-            if (msg->IsOverrun()) {
+            if (!ObjMessageRead(msg, result)) {
                 return 1;
             }
             switch (result) {

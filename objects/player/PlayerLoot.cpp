@@ -37,8 +37,7 @@ void OnVendorInventory(CDataStore* msg) {
     }
     uint64_t vendor = 0;
     uint8_t count = 0;
-    msg->Get(vendor, count);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, vendor, count)) {
         return;
     }
     CGPlayer_C::s_lastVendorListReceived = vendor;
@@ -49,8 +48,8 @@ void OnVendorInventory(CDataStore* msg) {
         uint32_t kept = count < MAX_VENDOR_ITEMS ? count : MAX_VENDOR_ITEMS;
         for (uint32_t i = 0; i < count; ++i) {
             VendorItem item = {};
-            msg->Get(item.slot, item.itemId, item.displayId, item.available, item.price, item.extra, item.stack);
-            if (msg->IsOverrun()) {
+            if (!ObjMessageRead(msg, item.slot, item.itemId, item.displayId, item.available, item.price, item.extra,
+                                item.stack)) {
                 // A cut list is dropped whole.
                 for (VendorItem& entry : s_vendorItems) {
                     entry.slot = 0;
@@ -63,8 +62,7 @@ void OnVendorInventory(CDataStore* msg) {
         }
         count = uint8_t(kept);
     } else {
-        msg->Get(reason);
-        if (msg->IsOverrun()) {
+        if (!ObjMessageRead(msg, reason)) {
             return;
         }
         static const char* const kReasons[] = {"Vendor has no inventory", "I don't think he likes you very much",
@@ -102,8 +100,7 @@ void OnQuantityUpdate(CDataStore* msg) {
     uint64_t vendor = 0;
     uint32_t slot = 0;
     int32_t available = 0;
-    msg->Get(vendor, slot, available);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, vendor, slot, available)) {
         return;
     }
     if (vendor == CGPlayer_C::s_lastVendorListReceived) {
@@ -120,8 +117,7 @@ void OnBuyFailed(CDataStore* msg) {
     uint64_t vendor = 0;
     uint32_t slot = 0;
     uint8_t reason = 0;
-    msg->Get(vendor, slot, reason);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, vendor, slot, reason)) {
         return;
     }
     if (reason == 1 && vendor == CGPlayer_C::s_lastVendorListReceived) {
@@ -149,8 +145,7 @@ void OnBuyFailed(CDataStore* msg) {
 void OnLootResponse(CGPlayer_C* player, CDataStore* msg) {
     uint64_t object = 0;
     uint8_t type = 0;
-    msg->Get(object, type);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, object, type)) {
         return;
     }
     bool accepted = (player->m_lootSource != 0 && player->m_lootSource == object) ||
@@ -179,8 +174,7 @@ void OnLootResponse(CGPlayer_C* player, CDataStore* msg) {
     }
     uint32_t copper = 0;
     uint8_t count = 0;
-    msg->Get(copper, count);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, copper, count)) {
         return;
     }
     if (OBJECT_PTR(object) == nullptr) {
@@ -194,8 +188,8 @@ void OnLootResponse(CGPlayer_C* player, CDataStore* msg) {
     for (uint32_t i = 0; i < entries; ++i) {
         uint8_t slot = 0;
         LootSlot entry = {};
-        msg->Get(slot, entry.itemId, entry.quantity, entry.displayId, entry.seed, entry.randomPropertiesId);
-        if (msg->IsOverrun()) {
+        if (!ObjMessageRead(msg, slot, entry.itemId, entry.quantity, entry.displayId, entry.seed,
+                            entry.randomPropertiesId)) {
             break;
         }
         if (slot < MAX_LOOT_ITEMS) {

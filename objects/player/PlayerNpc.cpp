@@ -106,8 +106,7 @@ void OnTrainerList(CDataStore* msg) {
 void OnTrainerResult(CDataStore* msg) {
     uint64_t trainer = 0;
     int32_t service = 0, result = 0;
-    msg->Get(trainer, service, result);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, trainer, service, result)) {
         return;
     }
     switch (result) {
@@ -253,8 +252,7 @@ void CGPlayer_C::ShowTaxiNodes(CDataStore* msg) {
     if (nodes.showMap != 0) {
         msg->Get(nodes.flightMaster, nodes.currentNode);
     }
-    msg->Get(nodes.knownMask, nodes.secondMask);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, nodes.knownMask, nodes.secondMask)) {
         return;
     }
     s_npc.taxi = nodes;

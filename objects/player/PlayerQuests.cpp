@@ -154,8 +154,7 @@ void PanelAddReward(const char* title, const QUESTITEM* choices, uint32_t numCho
 void OnGiverStatus(CDataStore* msg) {
     uint64_t giver = 0;
     int32_t status = 0;
-    msg->Get(giver, status);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, giver, status)) {
         return;
     }
     CGUnit_C* unit = ObjectOf<CGUnit_C>(giver, TYPE_UNIT);
@@ -246,8 +245,7 @@ void OnProgress(CDataStore* msg) {
         return;
     }
     int32_t flags[4] = {};
-    msg->Get(flags[0], flags[1], flags[2], flags[3]);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, flags[0], flags[1], flags[2], flags[3])) {
         return;
     }
     PanelSetState(giver, QUESTPANEL_PROGRESS, text, quest);
@@ -282,8 +280,7 @@ void OnRewardOffer(CDataStore* msg) {
         return;
     }
     int32_t money = 0, unused = 0;
-    msg->Get(money, unused);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, money, unused)) {
         return;
     }
     SetGiverEmotes(giver, emotes, numEmotes);
@@ -293,8 +290,7 @@ void OnRewardOffer(CDataStore* msg) {
 
 void OnQuestInvalid(CDataStore* msg) {
     int32_t reason = 0;
-    msg->Get(reason);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, reason)) {
         return;
     }
     switch (reason) {
@@ -414,8 +410,7 @@ void QuestFailedCallback(int32_t id, const uint64_t&, void*, bool found) {
 
 void OnQuestFailed(CDataStore* msg) {
     int32_t questId = 0, reason = 0;
-    msg->Get(questId, reason);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, questId, reason)) {
         return;
     }
     s_quest.failureReason = reason;
@@ -659,8 +654,7 @@ int OnQuestUpdate(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     int32_t questId = 0;
-    msg->Get(questId);
-    if (msg->IsOverrun()) {
+    if (!ObjMessageRead(msg, questId)) {
         return 1;
     }
     const bool expired = GameUIIsQuestExpired(questId);

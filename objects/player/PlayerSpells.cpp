@@ -412,8 +412,7 @@ int CGPlayer_C::OnPetSpells(void*, uint32_t, uint32_t, CDataStore* msg) {
         }
         for (uint32_t i = 0; i < kPetActions; ++i) {
             uint32_t action = 0;
-            msg->Get(action);
-            if (msg->IsOverrun()) {
+            if (!ObjMessageRead(msg, action)) {
                 break;
             }
             GameUIPetSetAction(i, action);
@@ -423,8 +422,7 @@ int CGPlayer_C::OnPetSpells(void*, uint32_t, uint32_t, CDataStore* msg) {
         msg->Get(spells);
         for (uint32_t i = 0; i < spells && !msg->IsOverrun(); ++i) {
             uint16_t spell = 0;
-            msg->Get(spell);
-            if (!msg->IsOverrun()) {
+            if (ObjMessageRead(msg, spell)) {
                 GameUISpellBookAddPetSpell(spell);
             }
         }
