@@ -11,6 +11,7 @@
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/player/Player_C.h"
 #include "objects/player/PlayerServices.h"
 
 namespace {
