@@ -56,6 +56,15 @@ inline int SendBare(uint32_t id) {
     return Send(msg);
 }
 
+// Sends a request of an id and a body of these values in order; 1.
+template <typename... T>
+int SendValues(uint32_t id, const T&... values) {
+    CDataStore msg;
+    msg.Put(id);
+    (msg.Put(values), ...);
+    return Send(msg);
+}
+
 // Reads a message to its end (a handler that drops what it cannot use).
 inline void SkipRest(CDataStore* msg) {
     const void* rest = nullptr;

@@ -53,11 +53,7 @@ struct QUESTMODULE {
 };
 QUESTMODULE s_quest;
 
-void SendGiverQuest(uint32_t id, uint64_t giver, int32_t quest) {
-    CDataStore msg;
-    msg.Put(id).Put(giver).Put(quest);
-    Send(msg);
-}
+void SendGiverQuest(uint32_t id, uint64_t giver, int32_t quest) { SendValues(id, giver, quest); }
 
 // Reads count item records, keeping the first max; false for a count the
 // message cannot hold (nothing is kept then).
@@ -76,6 +72,16 @@ bool ReadItems(CDataStore* msg, uint32_t count, QUESTITEM* out, uint32_t max, ui
         }
     }
     return !msg->IsOverrun();
+}
+
+// The choice and reward lists of an offer, each behind its count; false
+// when either is cut short or counts past the message.
+bool ReadOffer(CDataStore* msg, QUESTITEM* choices, uint32_t* numChoices, QUESTITEM* rewards, uint32_t* numRewards) {
+    uint32_t count = 0;
+    if (!ObjMessageRead(msg, count) || !ReadItems(msg, count, choices, MAX_QUEST_OFFER_CHOICES, numChoices)) {
+        return false;
+    }
+    return ObjMessageRead(msg, count) && ReadItems(msg, count, rewards, MAX_QUEST_OFFER_REWARDS, numRewards);
 }
 
 // Reads count emote records of eight bytes (delay first unless emoteFirst),
@@ -208,12 +214,7 @@ void OnDetails(CDataStore* msg) {
     msg->GetString(objectives, sizeof objectives).Get(closeOnDecline);
     QUESTITEM choices[MAX_QUEST_OFFER_CHOICES], rewards[MAX_QUEST_OFFER_REWARDS];
     uint32_t count = 0, numChoices = 0, numRewards = 0, numEmotes = 0;
-    msg->Get(count);
-    if (msg->IsOverrun() || !ReadItems(msg, count, choices, MAX_QUEST_OFFER_CHOICES, &numChoices)) {
-        return;
-    }
-    msg->Get(count);
-    if (msg->IsOverrun() || !ReadItems(msg, count, rewards, MAX_QUEST_OFFER_REWARDS, &numRewards)) {
+    if (!ReadOffer(msg, choices, &numChoices, rewards, &numRewards)) {
         return;
     }
     int32_t money = 0, spell = 0;
@@ -271,12 +272,7 @@ void OnRewardOffer(CDataStore* msg) {
         return;
     }
     QUESTITEM choices[MAX_QUEST_OFFER_CHOICES], rewards[MAX_QUEST_OFFER_REWARDS];
-    msg->Get(count);
-    if (msg->IsOverrun() || !ReadItems(msg, count, choices, MAX_QUEST_OFFER_CHOICES, &numChoices)) {
-        return;
-    }
-    msg->Get(count);
-    if (msg->IsOverrun() || !ReadItems(msg, count, rewards, MAX_QUEST_OFFER_REWARDS, &numRewards)) {
+    if (!ReadOffer(msg, choices, &numChoices, rewards, &numRewards)) {
         return;
     }
     int32_t money = 0, unused = 0;
@@ -540,11 +536,7 @@ void PlayerQuestGiverFinished() {
 
 // --- requests --------------------------------------------------------------
 
-void CGPlayer_C::TalkToGossip(uint64_t giver) {
-    CDataStore msg;
-    msg.Put(uint32_t(CMSG_GOSSIP_HELLO)).Put(giver);
-    Send(msg);
-}
+void CGPlayer_C::TalkToGossip(uint64_t giver) { SendValues(CMSG_GOSSIP_HELLO, giver); }
 
 void CGPlayer_C::QueryQuest(uint64_t giver, int32_t quest) {
     SendGiverQuest(CMSG_QUESTGIVER_QUERY_QUEST, giver, quest);
@@ -572,27 +564,15 @@ void CGPlayer_C::GetQuestReward(uint64_t giver, int32_t quest, int32_t choice) {
         return;
     }
     p.chosenItem = choice >= 0 && uint32_t(choice) < p.numChoices ? p.choices[choice].itemId : 0;
-    CDataStore msg;
-    msg.Put(uint32_t(CMSG_QUESTGIVER_CHOOSE_REWARD)).Put(giver).Put(quest).Put(choice);
-    Send(msg);
+    SendValues(CMSG_QUESTGIVER_CHOOSE_REWARD, giver, quest, choice);
 }
 
-void CGPlayer_C::QuestLogRemoveQuest(uint8_t slot) {
-    CDataStore msg;
-    msg.Put(uint32_t(CMSG_QUESTLOG_REMOVE_QUEST)).Put(slot);
-    Send(msg);
-}
+void CGPlayer_C::QuestLogRemoveQuest(uint8_t slot) { SendValues(CMSG_QUESTLOG_REMOVE_QUEST, slot); }
 
-void CGPlayer_C::PushQuestToParty(int32_t quest) {
-    CDataStore msg;
-    msg.Put(uint32_t(CMSG_PUSHQUESTTOPARTY)).Put(quest);
-    Send(msg);
-}
+void CGPlayer_C::PushQuestToParty(int32_t quest) { SendValues(CMSG_PUSHQUESTTOPARTY, quest); }
 
 void CGPlayer_C::AnswerQuestShare(uint64_t sharer, uint8_t result) {
-    CDataStore msg;
-    msg.Put(uint32_t(MSG_QUEST_PUSH_RESULT)).Put(sharer).Put(result);
-    Send(msg);
+    SendValues(MSG_QUEST_PUSH_RESULT, sharer, result);
 }
 
 /// The item credit line while the player still lacks some of the item.
