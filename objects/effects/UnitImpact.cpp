@@ -8,7 +8,6 @@
 #include "events/Events.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
 #include "objects/effects/UnitEffects.h"
 #include "objects/unit/Unit_C.h"
 #include "sound/Sound.h"
@@ -213,9 +212,7 @@ void CGUnit_C::PlayParryAnim() {
     }
 }
 
-bool CGUnit_C::IsInMelee() const {
-    return m_combat.IsAttacking() != 0 || (IsActivePlayer() && CGPlayer_C::IsInCombatMode());
-}
+bool CGUnit_C::IsInMelee() const { return m_combat.IsAttacking() != 0 || (IsActivePlayer() && CombatModeOn()); }
 
 /// A parry without a shown weapon, or a block without an off-hand item, is
 /// shown as a deflection.
@@ -256,9 +253,7 @@ void CGUnit_C::HandleCombatAnimEvent(const char*, uint32_t code, const C3Vector&
                 m_displayFlags &= ~uint32_t(UNITSTATE_ROUND_SAVED);
                 victim->PlayCombatVictimAnim(m_attackRound);
             }
-            if (IsA(TYPE_PLAYER) && static_cast<CGPlayer_C*>(this)->IsActivePlayer()) {
-                static_cast<CGPlayer_C*>(this)->ProcessDeferredSpellFeedback();
-            }
+            OnSwingFeedbackDue();
             CheckPendingVictimFeedback();
             CheckPendingImpactKit();
             return;
@@ -325,9 +320,7 @@ void CGUnit_C::CheckPendingVictimFeedback() {
     if (victim != nullptr && victim != this) {
         victim->PlayCombatVictimAnim(m_attackRound);
     }
-    if (IsA(TYPE_PLAYER) && static_cast<CGPlayer_C*>(this)->IsActivePlayer()) {
-        static_cast<CGPlayer_C*>(this)->ProcessDeferredSpellFeedback();
-    }
+    OnSwingFeedbackDue();
 }
 
 /// The victim's reaction to a round: the name plate's flash, its sounds,

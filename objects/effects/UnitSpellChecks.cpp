@@ -13,8 +13,8 @@
 #include "dbcache/DBCache.h"
 #include "objects/GameErrors.h"
 #include "objects/GameUI.h"
-#include "objects/player/PlayerInternal.h"
 #include "objects/effects/UnitSpellChecks.h"
+#include "objects/player/PlayerInternal.h"
 #include "objects/unit/Unit_C.h"
 
 namespace {
@@ -263,15 +263,13 @@ bool CGUnit_C::CheckAndReportSpellInhibitFlags(const SpellRec* spell, CGItem_C* 
     if (IsA(TYPE_PLAYER)) {
         for (uint32_t e = 0; e < 3; ++e) {
             if (spell->m_Effect[e] == SPELLEFFECT_APPLY_AURA && spell->m_EffectAura[e] == SPELLAURA_MOUNTED &&
-                !(s_imports.canBeMounted != nullptr ? s_imports.canBeMounted(this)
-                                                    : static_cast<const CGPlayer_C*>(this)->CanBeMounted() != 0)) {
+                !(s_imports.canBeMounted != nullptr ? s_imports.canBeMounted(this) : CanBeMounted() != 0)) {
                 return fail(SPELL_FAILED_NO_MOUNTS_ALLOWED);
             }
         }
     }
     if ((spell->m_AttributesExB & SPELLATTREXB_TAMING) && IsActivePlayerUnit(*this) &&
-        (((static_cast<const CGPlayer_C*>(this)->GetPlayerField(PLAYER_FIELD_BYTES) >> 16) & 0xFF) &
-         PLAYERBYTE_HAS_TAMED_PET)) {
+        (((GetPlayerField(PLAYER_FIELD_BYTES) >> 16) & 0xFF) & PLAYERBYTE_HAS_TAMED_PET)) {
         if (s_imports.petTameFailure != nullptr) {
             s_imports.petTameFailure(PETTAME_TOOMANY);
         }

@@ -79,7 +79,7 @@ public:
     void PreAnimate() override;
     void* GetBag() override { return &m_inventory; }
     bool IsActivePlayer() const { return m_activeHandlers != nullptr; }
-    uint32_t GetPlayerField(uint32_t index) const;
+    uint32_t GetPlayerField(uint32_t index) const override;
     static uint64_t GetActive();
     static void Initialize();
     static void Shutdown();
@@ -199,6 +199,11 @@ public:
     //                  deferred spell feedback (SpellFeedback.cpp)
     // Shows the miss and the damage that waited for the player's swing.
     void ProcessDeferredSpellFeedback() override;
+    void OnSwingFeedbackDue() override {
+        if (IsActivePlayer()) {
+            ProcessDeferredSpellFeedback();
+        }
+    }
 
     //                  known spells and skills (PlayerSpells.cpp)
     // Records a spell the player now knows; refresh renews the trainer and
@@ -392,7 +397,7 @@ public:
 
     //                  mount, languages, tracking and spell sounds (objects/PlayerQueries.cpp)
     // Whether the world lets the player mount where it stands.
-    int CanBeMounted() const;
+    int CanBeMounted() const override;
     // The locked target's name line follows the player's mount.
     void OnMount() override;
     void OnDismount() override;

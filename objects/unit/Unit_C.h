@@ -427,6 +427,14 @@ public:
     // The quest givers' status icons are asked again (the active player revived).
     virtual void RefreshQuestStatus() {}
     virtual void ProcessDeferredSpellFeedback() {}
+    // The swing the held spell feedback waited for has struck: it shows now
+    // (the active player's).
+    virtual void OnSwingFeedbackDue() {}
+    // A word of the player's own block (0 for a unit, and for the words only
+    // the active player sees, on another player).
+    virtual uint32_t GetPlayerField(uint32_t) const { return 0; }
+    // Whether the world lets the player mount where it stands.
+    virtual int CanBeMounted() const { return 0; }
     virtual void HandleSpellEventSound() {}
     // The guild line of the name above the head; 1 when it was written.
     virtual int UpdatePlayerGuildNameText(char*, uint32_t, int) const { return 0; }
