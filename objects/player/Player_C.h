@@ -116,7 +116,6 @@ public:
     uint8_t m_readyToDraw = 0;
     uint64_t m_unitBeingLooted = 0;
     uint64_t UnitBeingLooted() const override { return m_unitBeingLooted; }
-    uint32_t Inebriation() const override { return FieldByte(m_playerData, PLAYER_BYTES_3, 1); }
     uint64_t m_lootSource = 0;
     CGBag_C m_inventory;
 

@@ -226,7 +226,7 @@ int32_t CGUnit_C::DetermineBreathEffect() const {
     if (ClntObjMgrGetPlayerType() == 1 || m_modelData == nullptr || (m_modelData->m_Flags & 0x2)) {
         return -1;
     }
-    if (float(std::min<uint32_t>(Inebriation(), 100)) / 100.0f >= 0.5f) {
+    if (float(std::min<uint32_t>((GetPlayerField(PLAYER_BYTES_3) >> 8) & 0xFF, 100)) / 100.0f >= 0.5f) {
         return UNITEFFECT_INEBRIATED_BUBBLES;
     }
     uint32_t type = 0;

@@ -440,8 +440,6 @@ public:
     virtual int UpdatePlayerGuildNameText(char*, uint32_t, int) const { return 0; }
     // The unit whose loot window the player has open (0 none).
     virtual uint64_t UnitBeingLooted() const { return 0; }
-    // The inebriation, 0 to 255 (PLAYER_BYTES_3 byte 1).
-    virtual uint32_t Inebriation() const { return 0; }
     //                  movement animations
     // Twists a strafing body toward its way; undoes the twist otherwise.
     void UpdateStrafeRotation();
