@@ -44,11 +44,17 @@ function(client_library name)
   endif()
 endfunction()
 
-# client_tests(LAYER): one GoogleTest program per tests/LAYER/*.cpp, so a
-# broken test file stops only its own program.
+# client_tests(LAYER [RECURSE] [LIBS lib...]): one GoogleTest program per
+# tests/LAYER/*.cpp, so a broken test file stops only its own program. With
+# RECURSE, the test files of the layer's subfolders join too (a layer whose
+# tests follow its library's rooms); programs keep the name LAYER_STEM.
 function(client_tests layer)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "RECURSE" "" "LIBS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  else()
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
   foreach(file IN LISTS files)
     get_filename_component(stem ${file} NAME_WE)
     set(target ${layer}_${stem})

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "objects/ObjMgrInternal.h"
-#include "objects/Container_C.h"
-#include "objects/Corpse_C.h"
-#include "objects/DynamicObject_C.h"
-#include "objects/Player_C.h"
+#include "objects/items/Container_C.h"
+#include "objects/appearance/Corpse_C.h"
+#include "objects/gameobj/DynamicObject_C.h"
+#include "objects/player/Player_C.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "events/Events.h"
 #include "net/NetClient.h"
-#include "objects/Container_C.h"
-#include "objects/Corpse_C.h"
-#include "objects/DynamicObject_C.h"
-#include "objects/Player_C.h"
+#include "objects/items/Container_C.h"
+#include "objects/appearance/Corpse_C.h"
+#include "objects/gameobj/DynamicObject_C.h"
+#include "objects/player/Player_C.h"
 #include "screen/Screen.h"
 
 ClntObjMgr* s_curMgr = nullptr;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "objects/ObjMessages.h"
 #include "objects/Object_C.h"
 
 class ClientConnection;
@@ -17,12 +18,6 @@ struct ClntObjMgr;
 
 enum PLAYER_TYPE : int32_t { PLAYER_NORMAL = 0, PLAYER_BOT = 1 };
 
-// World-server messages the manager applies.
-enum : uint32_t {
-    SMSG_UPDATE_OBJECT = 169,
-    SMSG_DESTROY_OBJECT = 170,
-    SMSG_COMPRESSED_UPDATE_OBJECT = 500,
-};
 // The largest inflated body of a compressed update, and its largest ratio
 // to the compressed bytes (zlib's own limit is about 1032).
 constexpr uint32_t OBJ_UPDATE_MAX_INFLATED = 4u << 20;

@@ -11,7 +11,7 @@
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgrInternal.h"
-#include "objects/Player_C.h"
+#include "objects/player/Player_C.h"
 #include "screen/Screen.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "base/Quarn.h"
 #include "math/Math.h"
-#include "objects/Movement.h"
+#include "objects/movement/Movement.h"
 #include "objects/ObjectFields.h"
 
 // The offset of a link member inside a class with virtual functions: a

@@ -57,7 +57,7 @@ bool RecordQuery(const CAaBox& box, CWFacetData* facets, uint32_t flags) {
 struct Course {
     ClntObjMgr* mgr = nullptr;
     std::vector<uint64_t> guids = std::vector<uint64_t>(kMovers);
-    std::vector<std::unique_ptr<CMovementData>> movers;
+    std::vector<std::unique_ptr<CMovement>> movers;
     std::vector<C3Vector> starts;
 
     Course() {
@@ -88,7 +88,7 @@ struct Course {
             float y = float(i % 50) * 1.2f - 4.0f;
             float x = 8.5f + float(i / 50) * 19.0f;
             starts.emplace_back(x, y, 0.0f);
-            auto m = std::make_unique<CMovementData>(starts.back(), 0.0f, guids[i]);
+            auto m = std::make_unique<CMovement>(starts.back(), 0.0f, guids[i]);
             m->m_runSpeed = 7.0f;
             m->m_moveFlags = MOVEFLAG_FORWARD | MOVEFLAG_SPEED_DIRTY;
             m->UpdateAnchors();
@@ -102,7 +102,7 @@ struct Course {
     // Every mover one step ahead from its start.
     void Step() {
         for (uint32_t i = 0; i < kMovers; ++i) {
-            CMovementData& m = *movers[i];
+            CMovement& m = *movers[i];
             m.m_position = starts[i];
             m.m_moveFlags = MOVEFLAG_FORWARD;
             m.CollideRequestMove(1000, kStepMs, C3Vector(7.0f * 0.001f * float(kStepMs), 0.0f, 0.0f));

@@ -170,7 +170,7 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
     // end after two, stopping there.
     auto* hawk = static_cast<CGUnit_C*>(OBJECT_PTR(kHawk));
     ASSERT_NE(hawk, nullptr);
-    CMovementData& h = hawk->m_move;
+    CMovement& h = hawk->m_move;
     ASSERT_TRUE(h.IsBankingSpline());
     uint32_t t0 = h.m_spline->startTime;
     // (Each leg is shared out by its length and eased by the curve through

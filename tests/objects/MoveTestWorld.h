@@ -89,7 +89,7 @@ inline void CheckAgainstReference(const std::vector<Sample>& samples,
 // start place and facing, the actions, the samples.
 struct MoveStep {
     uint32_t at;
-    std::function<void(CMovementData&, uint32_t)> act;
+    std::function<void(CMovement&, uint32_t)> act;
 };
 struct MoveCase {
     std::string name;
@@ -98,8 +98,8 @@ struct MoveCase {
     std::vector<MoveStep> steps;
     std::vector<Sample> samples;
 };
-inline void MoveForward(CMovementData& m, uint32_t t) { m.OnMoveStartLocal(t, 1); }
-inline void MoveStop(CMovementData& m, uint32_t t) { m.OnMoveStopLocal(t); }
+inline void MoveForward(CMovement& m, uint32_t t) { m.OnMoveStartLocal(t, 1); }
+inline void MoveStop(CMovement& m, uint32_t t) { m.OnMoveStopLocal(t); }
 
 // On a suite of its own (the map tests' data folder, say) or a plain test.
 template <class Base>
@@ -154,11 +154,11 @@ protected:
     }
 
     CGUnit_C* Hero() { return static_cast<CGUnit_C*>(OBJECT_PTR(kHero)); }
-    CMovementData& Move() { return Hero()->m_move; }
+    CMovement& Move() { return Hero()->m_move; }
 
     // Puts the hero at rest at a place.
     void Place(const NVeltrax::C3Vector& at, float facing) {
-        CMovementData& m = Move();
+        CMovement& m = Move();
         m.m_moveQueue.DiscardAll();
         m.m_position = at;
         m.m_facing = facing;

@@ -1,0 +1,42 @@
+#ifndef OBJECTS_UNITANIM_H
+#define OBJECTS_UNITANIM_H
+
+// Internal to objects/: the helpers the unit's animation, stand-state,
+// mount and anim-end code share.
+
+#include <cstdint>
+
+struct AnimationDataRec;
+struct CreatureModelDataRec;
+class CGUnit_C;
+class CMovement;
+
+//                      interface
+// The record of an animation id (a plain priority-0 record when missing).
+const AnimationDataRec& UnitAnimRecord(uint32_t anim);
+// The anim bone of an animation's body flags.
+int UnitAnimBone(const AnimationDataRec& rec);
+float UnitCurrentSpeed(const CMovement& move);
+float UnitModelScale(const CGUnit_C& unit);
+void UnitAnimSnapshotSuppression(CGUnit_C& unit);
+bool UnitAnimSuppressionChanged(const CGUnit_C& unit);
+void UnitAnimScaleToGroundSpeed(CGUnit_C& unit);
+const CreatureModelDataRec* UnitMountModelData(const CGUnit_C& unit);
+// The root animation (a valid id).
+uint32_t UnitRootAnim(const CGUnit_C& unit);
+CGUnit_C* UnitFromGUID(uint64_t guid);
+// Death (1), Dead (6), Drown (131) or Drowned (132).
+bool UnitAnimIsDeathPose(uint32_t anim);
+// The ranged poses: loading, holding and shooting a bow, gun or crossbow,
+// and throwing (46, 49, 105 to 107, 109 to 112).
+bool UnitAnimIsRanged(int32_t anim);
+
+// Makes the unit's body model report its sequence ends to the unit.
+void UnitInstallAnimEnd(CGUnit_C& unit);
+
+// Field-change handlers of the stand state, emote state and mount display.
+int StandStateUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
+int EmoteStateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
+int MountDisplayIDUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
+
+#endif

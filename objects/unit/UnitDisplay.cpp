@@ -1,0 +1,272 @@
+// A unit's display: the records of its display id, its model with the
+// display's skin, the character component of humanoid displays and its
+// items, and the rebuild when the display id changes.
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/Quarn.h"
+#include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
+#include "model/IModel.h"
+#include "objects/appearance/CharComponent.h"
+#include "objects/ObjMgr.h"
+#include "objects/unit/Unit_C.h"
+
+namespace {
+
+const uint32_t kFootstepSequences[] = {4, 5, 92, 93, 143};
+
+void CloseModel(HMODEL__*& model) {
+    if (model != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+        model = nullptr;
+    }
+}
+
+const char* UnitNameOf(const CGUnit_C* unit) {
+    if (unit->m_creatureStats != nullptr && unit->m_creatureStats->m_name[0] != nullptr) {
+        return unit->m_creatureStats->m_name[0];
+    }
+    return "";
+}
+
+}  // namespace
+
+/// The model path of the unit's display, or "NoName" (logged).
+const char* CGUnit_C::GetModelFileName() const { return CreatureModelFileName(int32_t(m_unit[UNIT_FIELD_DISPLAYID])); }
+
+/// Fills the display records; an id without a display row (0 among them)
+/// takes the first row with a message instead of ending the client.
+void CGUnit_C::RefreshDataPointers() {
+    CreatureDisplayChain chain;
+    const int32_t entry = int32_t(m_objectData[OBJECT_FIELD_ENTRY]);
+    if (!CreatureResolveDisplay(int32_t(m_unit[UNIT_FIELD_DISPLAYID]), entry, UnitNameOf(this), &chain)) {
+        ConsolePrintf("Error, NO creature display records found");
+    }
+    m_displayInfo = chain.display;
+    m_displayInfoExtra = chain.extra;
+    m_modelData = chain.model;
+    m_soundData = chain.sound;
+    m_bloodRec = chain.blood;
+    m_sizeClass = chain.sizeClass;
+    if (GetType() == (TYPE_OBJECT | TYPE_UNIT)) {
+        m_creatureStats = g_creatureDBCache.GetRecord(entry, GetGUID(), CreatureQueryCallback, nullptr);
+    }
+}
+
+/// A late creature record: the name plate is rebuilt with the new name.
+void CGUnit_C::CreatureQueryCallback(int32_t id, const uint64_t& guid, void*, bool) {
+    CreatureStats_C* stats = g_creatureDBCache.GetRecord(id);
+    if (stats == nullptr) {
+        return;
+    }
+    CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
+    if (object != nullptr && object->IsA(TYPE_UNIT)) {
+        static_cast<CGUnit_C*>(object)->m_creatureStats = stats;
+    }
+}
+
+uint8_t CGUnit_C::GetDisplayOpacity() const {
+    uint32_t alpha = m_displayInfo != nullptr ? uint32_t(m_displayInfo->m_CreatureModelAlpha) & 0xFF : 255;
+    if (FieldByte(m_unit, UNIT_FIELD_BYTES_1, 3) & 0x3) {
+        alpha /= 3;
+    }
+    return uint8_t(alpha);
+}
+
+/// The display id changed: a display without a row keeps the artwork; one
+/// that shares model and sound record with the current one changes nothing.
+void CGUnit_C::UpdateDisplayInfo() {
+    const int32_t id = int32_t(m_unit[UNIT_FIELD_DISPLAYID]);
+    const CreatureDisplayInfoRec* display = g_creatureDisplayInfoDB.GetRecord(id);
+    if (display == nullptr) {
+        ConsolePrintf("NOUNITDISPLAYID|%d|%s", id, UnitNameOf(this));
+        return;
+    }
+    if (display == m_displayInfo) {
+        return;
+    }
+    const CreatureModelDataRec* model = g_creatureModelDataDB.GetRecord(display->m_ModelID);
+    const CreatureSoundDataRec* sound = g_creatureSoundDataDB.GetRecord(display->m_SoundID);
+    if (model == m_modelData && sound == m_soundData) {
+        return;
+    }
+    CleanupUnitArtwork();
+    RefreshDataPointers();
+    ReinitializeUnitArtwork();
+    InitializeComponent();
+    InitializeComponentItems();
+}
+
+/// Takes the character model off the unit (or off its mount).
+void CGUnit_C::CleanupUnitArtwork() {
+    KillCreatureLoopSound();
+    HMODEL__* model = GetCharacterModel();
+    if (model == nullptr) {
+        return;
+    }
+    if (m_tempCharModel != nullptr && m_model != nullptr) {
+        ModelClearLink(m_model, 0);
+    } else {
+        SetObjectModel(nullptr);
+    }
+    CloseModel(model);
+}
+
+/// A new model from the display records: skin, footprints, the pose of a
+/// living or dead unit, the fade, linked to the mount when one shows.
+void CGUnit_C::ReinitializeUnitArtwork() {
+    if (m_displayInfo == nullptr || m_modelData == nullptr) {
+        return;
+    }
+    const bool mounted = m_tempCharModel != nullptr && m_model != nullptr;
+    if (!mounted) {
+        SetObjectModel(nullptr);
+    }
+    HMODEL__* model = ObjectModelCreate(GetModelFileName(), GetType(), 0x100800);
+    if (model == nullptr) {
+        return;
+    }
+    for (uint32_t seq : kFootstepSequences) {
+        ModelMarkFootstepSequence(model, seq);
+    }
+    InstallAnimEvents(model);
+    NVeltrax::CAaBox box;
+    if (ModelGetExtents(model, &box)) {
+        m_objectHeight = box.t.z - box.b.z;
+    }
+    if (mounted && ModelHasLinkPoint(m_model, 0)) {
+        ModelAddLink(m_model, 0, model, 1.0f);
+        CloseModel(m_tempCharModel);
+        m_tempCharModel = model;
+    } else {
+        SetObjectModel(model);
+    }
+    CCharacterComponent::ReplaceMonsterSkin(model, m_displayInfo, m_modelData);
+    m_footprintTexture = m_modelData->m_FootprintTextureID;
+    m_footprintSize = NVeltrax::C2Vector(m_modelData->m_FootprintSizeX / 36.0f, m_modelData->m_FootprintSizeY / 36.0f);
+    m_footprintScale = m_modelData->m_FootstepEffectScale;
+    for (int32_t& anim : m_currentAnims) {
+        anim = 0;
+    }
+    if (int32_t(m_unit[UNIT_FIELD_HEALTH]) > 0) {
+        ModelSetSequence(model, 0, 0);
+    } else {
+        const uint32_t dead = (m_move.m_moveFlags & 0x100000) ? 131 : 1;
+        ModelSetSequence(model, dead, 0);
+        m_currentAnims[0] = int32_t(dead);
+    }
+    DoFade(GetDisplayOpacity(), 1000);
+    CheckLoopSound();
+}
+
+/// The component of a humanoid display: from the extra record (baked
+/// texture) or, for a player model, from the player's fields.
+void CGUnit_C::InitializeComponent() {
+    CCharacterComponent* existing = GetCharComponent();
+    if (existing != nullptr) {
+        CCharacterComponent::FreeComponent(existing);
+        m_component = nullptr;
+    }
+    if (!CCharacterComponent::IsInitialized()) {
+        return;
+    }
+    const CreatureDisplayInfoExtraRec* extra = GetDisplayInfoExtra();
+    ComponentData data;
+    if (extra != nullptr) {
+        if (extra->m_BakeName == nullptr || extra->m_BakeName[0] == 0) {
+            ConsolePrintf("Display %d has an extra display without its baked texture",
+                          m_displayInfo != nullptr ? m_displayInfo->m_ID : 0);
+            return;
+        }
+        data.race = extra->m_DisplayRaceID;
+        data.sex = extra->m_DisplaySexID;
+        data.skinColor = extra->m_SkinID;
+        data.face = extra->m_FaceID;
+        data.hairStyle = extra->m_HairStyleID;
+        data.hairColor = extra->m_HairColorID;
+        data.facialHair = extra->m_FacialHairID;
+        data.isNpc = 1;
+        std::snprintf(data.npcTexture, sizeof data.npcTexture, "%s%s", "Textures\\BakedNpcTextures\\",
+                      extra->m_BakeName);
+    } else {
+        if (!IsA(TYPE_PLAYER) || m_modelData == nullptr || !(m_modelData->m_Flags & 0x4)) {
+            return;
+        }
+        const uint32_t* player = m_objectData + BlockStartWord(ID_PLAYER);
+        data.race = FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0);
+        data.sex = FieldByte(m_unit, UNIT_FIELD_BYTES_0, 2);
+        data.skinColor = FieldByte(player, PLAYER_BYTES, 0);
+        data.face = FieldByte(player, PLAYER_BYTES, 1);
+        data.hairStyle = FieldByte(player, PLAYER_BYTES, 2);
+        data.hairColor = FieldByte(player, PLAYER_BYTES, 3);
+        data.facialHair = FieldByte(player, PLAYER_BYTES_2, 1);
+    }
+    data.hModel = GetCharacterModel();
+    if (data.hModel == nullptr) {
+        return;
+    }
+    // A race, sex or skin the tables do not know: the model stays as its
+    // display made it.
+    CCharacterComponent* component = CCharacterComponent::CreateFor(data, "Unit", GetGUID());
+    if (component == nullptr) {
+        return;
+    }
+    m_component = component;
+}
+
+/// The items of the component: a player's worn items, or a humanoid
+/// creature's items of its extra record and its hand items.
+void CGUnit_C::InitializeComponentItems() {
+    if (m_nativeDisplayID != int32_t(m_unit[UNIT_FIELD_DISPLAYID])) {
+        return;
+    }
+    if (IsA(TYPE_PLAYER)) {
+        EquipAllItems();
+        return;
+    }
+    CCharacterComponent* component = GetCharComponent();
+    const CreatureDisplayInfoExtraRec* extra = GetDisplayInfoExtra();
+    if (component != nullptr && extra != nullptr) {
+        for (int32_t slot = 0; slot < 10; ++slot) {
+            if (extra->m_NPCItemDisplay[slot] != 0) {
+                component->AddItem(ITEM_SLOT(slot), extra->m_NPCItemDisplay[slot]);
+            }
+        }
+    }
+    UpdateHandItem(0, false);
+    UpdateHandItem(1, false);
+}
+
+/// Per frame: the drawn-frame bookkeeping, the body facing, the tint, and
+/// the body texture and geosets made ready before the model is drawn.
+void CGUnit_C::UpdateDisplay(uint32_t now) {
+    CheckRendering();
+    // The auto-move tracker walks the active player to its target.
+    if (GetGUID() == m_activeMover && IsAutoTracking()) {
+        HandleFollowTarget();
+    }
+    UpdateRenderFacing(now);
+    if (m_displayFlags & UNITSTATE_BADLY_WOUNDED) {
+        HandleBloodPool(now);
+    }
+    UpdateUnitEffects(now);
+    UpdateVertexColor(now);
+    ShouldRender(0x1);
+}
+
+void CGUnit_C::UpdateAllDisplays(uint32_t now) {
+    // unit effects: the effects and aura decays that finished last frame go
+    UnitEffectUpdate();
+    UnitAuraDecaysSweep();
+    ClntObjMgrEnumVisibleObjects(
+        [](uint64_t guid, void* param) {
+            CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
+            if (object != nullptr && object->IsA(TYPE_UNIT)) {
+                static_cast<CGUnit_C*>(object)->UpdateDisplay(*static_cast<uint32_t*>(param));
+            }
+            return 1;
+        },
+        &now);
+}

@@ -1,0 +1,130 @@
+// A right click on a unit in the world: an order to the possessed unit,
+// talking to an NPC, attacking, looting the corpse or skinning it; and
+// whether a unit may be highlighted or looted.
+
+#include "base/Error.h"
+#include "dbcache/DBCache.h"
+#include "events/Events.h"
+#include "objects/ObjMgr.h"
+#include "objects/unit/Unit_C.h"
+
+namespace {
+
+// NPC flags that make a unit interactive (0x1000 alone does not).
+constexpr uint32_t kInteractiveNpcFlags = 0x2FFF;
+enum : uint32_t {
+    ERR_LOOT_NOTSTANDING = 123,
+    ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI = 217,
+    ERR_CANTATTACK_NOTSTANDING = 223,
+};
+
+UNITINTERACTIMPORTS s_interact;
+
+// The unit's own relation rules unless the table puts others in.
+bool MayAttack(const CGUnit_C* attacker, const CGUnit_C* target) {
+    return s_interact.canAttack != nullptr ? s_interact.canAttack(attacker, target) : attacker->CanAttack(target);
+}
+
+int32_t Reaction(const CGUnit_C* from, const CGUnit_C* to) {
+    return s_interact.reaction != nullptr ? s_interact.reaction(from, to) : from->UnitReaction(to);
+}
+
+void DisplayError(uint32_t error, const char* key, const char* text = nullptr, int32_t value = 0) {
+    if (s_interact.displayError != nullptr) {
+        s_interact.displayError(error, key, text, value);
+    }
+}
+
+int AutoInteract() {
+    const CVar* var = CVar::Lookup("AutoInteract");
+    return var != nullptr ? var->GetInt() : 0;
+}
+
+bool Alive(const CGUnit_C* unit) { return int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) > 0; }
+
+}  // namespace
+
+void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports) { s_interact = imports; }
+
+bool CGUnit_C::IsGhost() const {
+    return IsA(TYPE_PLAYER) && (FieldByte(m_objectData + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
+}
+
+int32_t CGUnit_C::SkinningRequiredSkill(int32_t level) {
+    if (level <= 10) {
+        return 1;
+    }
+    if (level < 20) {
+        return level * 10 - 100;
+    }
+    return level * 5;
+}
+
+bool CGUnit_C::CanHighlight() const { return !(GetUnitFlags() & 0x2000000); }
+
+bool CGUnit_C::CanBeLooted(uint32_t now) const {
+    return !Alive(this) && (m_animFlags & 0x8) && int32_t(now - m_deathAnimEndTime) >= 0 &&
+           (m_unit[UNIT_DYNAMIC_FLAGS] & 0x1);
+}
+
+/// What a right click on this unit means for the active player.
+void CGUnit_C::OnRightClick() {
+    CGObject_C* object = OBJECT_PTR(ClntObjMgrGetActivePlayer());
+    if (object == nullptr || !object->IsA(TYPE_PLAYER)) {
+        return;
+    }
+    auto* player = static_cast<CGUnit_C*>(object);
+    if (!Alive(player)) {
+        return;
+    }
+    if (s_interact.possessedUnit != nullptr) {
+        if (const uint64_t possessed = s_interact.possessedUnit(); possessed != 0) {
+            CGObject_C* pet = OBJECT_PTR(possessed);
+            if (Alive(this) && pet != nullptr && pet->IsA(TYPE_UNIT)) {
+                auto* unit = static_cast<CGUnit_C*>(pet);
+                if (Alive(unit) && !unit->IsGhost() && !unit->IsMounted() && MayAttack(unit, this) &&
+                    s_interact.petAttack != nullptr) {
+                    s_interact.petAttack(GetGUID());
+                }
+            }
+            return;
+        }
+    }
+    const bool standing = player->GetStandState() == 0;
+    if (Alive(this)) {
+        const bool usable = !player->IsGhost() ||
+                            (m_creatureStats != nullptr && (m_creatureStats->m_flags & CREATURE_FLAG_GHOST_INTERACT));
+        if (usable && !(GetUnitFlags() & 0x2000000) && (m_unit[UNIT_NPC_FLAGS] & kInteractiveNpcFlags) &&
+            Reaction(this, player) > 2 && Reaction(player, this) > 2) {
+            if (s_interact.handleInteraction != nullptr) {
+                s_interact.handleInteraction(GetGUID(), AutoInteract());
+            }
+        } else if (MayAttack(player, this)) {
+            if (!standing) {
+                DisplayError(ERR_CANTATTACK_NOTSTANDING, "ERR_CANTATTACK_NOTSTANDING");
+            } else if (!player->IsGhost() && !player->IsMounted() && s_interact.combatModeEnter != nullptr) {
+                s_interact.combatModeEnter(GetGUID());
+            }
+        }
+        return;
+    }
+    if (!player->IsMounted() && CanBeLooted(OsGetAsyncTimeMsPrecise())) {
+        if (!standing) {
+            DisplayError(ERR_LOOT_NOTSTANDING, "ERR_LOOT_NOTSTANDING");
+        } else if (s_interact.lootUnit != nullptr) {
+            s_interact.lootUnit(GetGUID(), AutoInteract());
+        }
+        return;
+    }
+    const int32_t spell = s_interact.skinningSpell != nullptr ? s_interact.skinningSpell() : 0;
+    if ((GetUnitFlags() & 0x4000000) && spell != 0) {
+        const int32_t skill = s_interact.skinningSkill != nullptr ? s_interact.skinningSkill(spell) : 0;
+        const int32_t required = SkinningRequiredSkill(int32_t(m_unit[UNIT_FIELD_LEVEL]));
+        if (skill < required) {
+            DisplayError(ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI, "ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI",
+                         s_interact.spellName != nullptr ? s_interact.spellName(spell) : "", required);
+        } else if (s_interact.castSpell != nullptr) {
+            s_interact.castSpell(spell, GetGUID());
+        }
+    }
+}

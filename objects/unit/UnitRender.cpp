@@ -1,0 +1,279 @@
+// How a unit is drawn: its world matrix (standing, lying dead or pitched
+// while swimming), the body facing with the spine and head turning ahead
+// of the feet, the vertex tint of flashes, the selection circle's colour and
+// the drawn-frame bookkeeping.
+
+#include <cmath>
+
+#include "base/Quarn.h"
+#include "db/ClientDB.h"
+#include "model/IModel.h"
+#include "objects/appearance/CharComponent.h"
+#include "objects/ObjMgr.h"
+#include "objects/unit/Unit_C.h"
+#include "world/World.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+constexpr float kZeroAngle = 2.384185791015625e-07f;
+constexpr float kSpineLimit = 0.6981317f;
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.2831855f;
+constexpr uint32_t kSpineLow = 4;
+constexpr uint32_t kHead = 6;
+
+// A face direction of magnitude `angle` turned to the side of `sign`.
+C3Vector FaceDirection(float angle, float sign) {
+    const float theta = sign < 0.0f ? -angle : angle;
+    return C3Vector(std::cos(theta), std::sin(theta), 0.0f);
+}
+
+uint8_t Channel(uint32_t colour, int shift) { return uint8_t(colour >> shift); }
+
+}  // namespace
+
+/// The placement of the unit's model this frame.
+void CGUnit_C::GetWorldMatrix(C44Matrix* out) {
+    const int32_t body = m_currentAnims[0];
+    const C3Vector position = GetPosition();
+    const C3Vector normal = GetGroundNormal();
+    const float facing = GetRenderFacing();
+    const float scale = GetCurrentRenderScale();
+    float completion = -1.0f;
+    if (body == 1 || body == 6 || body == 131 || body == 132 || body == 99) {
+        completion = m_model != nullptr ? ModelGetPrimarySequenceCompletion(m_model) : 1.0f;
+    } else if (body == 100) {
+        completion = 1.0f;
+    } else if (body == 101) {
+        completion = 1.0f - (m_model != nullptr ? ModelGetPrimarySequenceCompletion(m_model) : 0.0f);
+    }
+    if (completion >= 0.0f && m_model != nullptr &&
+        ModelForceStandingMatrix(m_model, position, normal, facing, scale, 2, completion, out)) {
+        return;
+    }
+    const uint32_t flags = m_move.m_moveFlags;
+    if ((flags & 0x100000) && (flags & 0x1)) {
+        C44Matrix m;
+        m.Translate(position);
+        m.Rotate(facing - kTwoPi, C3Vector(0.0f, 0.0f, 1.0f), true);
+        m.Rotate(kTwoPi - m_move.m_pitch, C3Vector(0.0f, 1.0f, 0.0f), true);
+        m.Scale(scale);
+        *out = m;
+        return;
+    }
+    if (m_model == nullptr || !ModelGetStandingMatrix(m_model, position, normal, facing, scale, out)) {
+        C44Matrix m;
+        m.Translate(position);
+        m.Rotate(facing, C3Vector(0.0f, 0.0f, 1.0f), true);
+        m.Scale(scale);
+        *out = m;
+    }
+}
+
+void CGUnit_C::UpdateRenderFacing(uint32_t now) {
+    UpdateSmoothFacing();
+    UpdateDisplayFacing(now);
+    SetAnimated(1);
+}
+
+/// Turns the body toward the smooth facing; the spine and head take what
+/// the feet have not turned yet, within their limits. The turn allowance of
+/// the time since the turn stopped is taken off once.
+void CGUnit_C::UpdateDisplayFacing(uint32_t now) {
+    const uint32_t mf = m_move.m_moveFlags;
+    float delta = m_smoothFacing - m_displayFacing;
+    if (mf & (0x4 | 0x8)) {
+        m_displayFacing = m_smoothFacing;
+        return;
+    }
+    const bool mounted = m_unit[UNIT_FIELD_MOUNTDISPLAYID] > 0;
+    const int32_t bodyAnim = mounted ? m_mountAnim : m_currentAnims[0];
+    if ((mf & (0x1 | 0x2 | 0x1000)) || std::fabs(delta) < kZeroAngle) {
+        if (m_model != nullptr) {
+            ModelRemoveObjectFaceDir(m_model, kSpineLow);
+            ModelRemoveObjectFaceDir(m_model, kHead);
+        }
+        m_displayFacing = m_smoothFacing;
+        if ((bodyAnim == 11 || bodyAnim == 12) && m_model != nullptr) {
+            ModelSetSequence(m_model, 3, kSpineLow, 0);
+        }
+        return;
+    }
+    const bool dead = int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0;
+    if (dead || m_combat.attackTarget != 0 || m_castingSpell != 0 || m_unit[UNIT_CHANNEL_SPELL] != 0 ||
+        (mf & 0x100000)) {
+        m_displayFacing = m_smoothFacing;
+        return;
+    }
+    if (delta > kPi) {
+        delta -= kTwoPi;
+    } else if (delta < -kPi) {
+        delta += kTwoPi;
+    }
+    const float a = std::fabs(delta);
+    float w = 0.0f;
+    if (!(m_renderFlags & 0x1)) {
+        w = float(now - m_turnStopTime) * 0.001f * m_move.m_turnRate * 2.0f;
+        if (!(w < a)) {
+            w = a;
+        }
+    }
+    float r = a - w;
+    float u = 0.0f;
+    if (std::fabs(r) < kZeroAngle) {
+        if (m_model != nullptr) {
+            ModelRemoveObjectFaceDir(m_model, kSpineLow);
+            ModelRemoveObjectFaceDir(m_model, kHead);
+        }
+    } else {
+        const bool activeMover = GetGUID() == m_activeMover;
+        const float share = activeMover ? 1.0f : 0.25f;
+        const float headLimit = activeMover ? 0.0f : kSpineLimit;
+        const float spine = std::fmin(share * r, kSpineLimit);
+        if (m_model != nullptr && ModelApplyObjectFaceDir(m_model, kSpineLow, FaceDirection(spine, delta))) {
+            u = spine;
+        }
+        const float head = std::fmin(r - u, headLimit);
+        if (head > 0.0f && m_model != nullptr && ModelApplyObjectFaceDir(m_model, kHead, FaceDirection(head, delta))) {
+            u += head;
+        }
+        r -= u;
+    }
+    if (!(mf & 0x100000) && m_model != nullptr) {
+        const uint32_t flags = GetUnitFlags();
+        int32_t stand = m_localStandState != -1 ? m_localStandState : FieldByte(m_unit, UNIT_FIELD_BYTES_1, 0);
+        uint64_t looted = UnitBeingLooted();
+        const bool mayShuffle = (m_combat.attackTarget == 0 || (flags & (0x20000 | 0x40000 | 0x400000 | 0x800000))) &&
+                                looted == 0 && stand == 0;
+        if (mayShuffle) {
+            const bool shuffle =
+                (m_renderFlags & 0x2) ? r > kZeroAngle : (!(m_renderFlags & 0x1) && std::fabs(w) >= kZeroAngle);
+            const int32_t wanted = delta < 0.0f ? 12 : 11;
+            if (shuffle && bodyAnim != wanted) {
+                ModelSetSequence(m_model, uint32_t(wanted), kSpineLow, 0);
+            } else if (!shuffle && (bodyAnim == 11 || bodyAnim == 12)) {
+                ModelSetSequence(m_model, 3, kSpineLow, 0);
+            }
+        }
+    }
+    m_displayFacing = delta < 0.0f ? m_smoothFacing + u : m_smoothFacing - u;
+}
+
+/// The tint of a flash, fading back to white after its time; the model is
+/// told only when the colour changes.
+void CGUnit_C::UpdateVertexColor(uint32_t now) {
+    uint32_t c = 0xFFFFFFFFu;
+    if (m_flashStart != 0) {
+        const int32_t elapsed = int32_t(now - m_flashStart);
+        if (elapsed >= 0 && uint32_t(elapsed) <= m_flashDuration) {
+            c = m_flashColor;
+        } else if (m_flashDuration != 0 && elapsed >= 0 && uint32_t(elapsed) - m_flashDuration <= m_flashDuration) {
+            const float t = float(uint32_t(elapsed) - m_flashDuration) / float(m_flashDuration);
+            const float weight = 255.0f * (1.0f - t);
+            c = 0xFF000000u;
+            for (int shift : {16, 8, 0}) {
+                const int32_t channel = Channel(m_flashColor, shift);
+                const int32_t v = 255 + int32_t(std::floor(weight * float(channel - 255) / 256.0f));
+                c |= uint32_t(v < 0 ? 0 : (v > 255 ? 255 : v)) << shift;
+            }
+        } else {
+            m_flashStart = 0;
+        }
+    }
+    if (m_flashStart == 0) {
+        c = ApplyColorProcTint(CImVector(c), now).value;
+    }
+    if ((c & 0xFFFFFF) == (m_lastVertexColor & 0xFFFFFF)) {
+        return;
+    }
+    if (HMODEL__* model = GetCharacterModel()) {
+        ModelSetVertexColor(model, Channel(c, 16), Channel(c, 8), Channel(c, 0), 1);
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    }
+    m_lastVertexColor = c;
+}
+
+/// The selection circle's colour: reaction toward the active player, grey
+/// when dead, the locked-target red, and the owner rules of flagged units.
+int CGUnit_C::GetSelectionHighlightColor(CImVector* out) const {
+    static const uint32_t kReaction[7] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF8000u, 0xFFFFFF00u,
+                                          0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
+    if (out == nullptr) {
+        return 1;
+    }
+    if (m_displayFlags & 0x400) {
+        *out = CImVector(0xFFFF0000u);
+        return 1;
+    }
+    if (int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0) {
+        *out = CImVector(0xFF7F7F7Fu);
+        return 1;
+    }
+    const CGObject_C* player = ClntObjMgrObjectPtr(ClntObjMgrGetActivePlayer(), __FILE__, __LINE__);
+    int32_t reaction = 4;
+    if (player != nullptr && player->IsA(TYPE_UNIT) && player != this) {
+        const auto* p = static_cast<const CGUnit_C*>(player);
+        reaction = FactionTemplateReactionByID(int32_t(m_unit[UNIT_FIELD_FACTIONTEMPLATE]),
+                                               int32_t(p->m_unit[UNIT_FIELD_FACTIONTEMPLATE]));
+    }
+    if (reaction < 0 || reaction > 6) {
+        reaction = 4;
+    }
+    if (GetUnitFlags() & 0x8) {
+        const bool hostile = reaction <= 1;
+        if (hostile) {
+            *out = CImVector(kReaction[1]);
+            return 1;
+        }
+        bool ownerTest = false;
+        if (!(GetUnitFlags() & 0x100)) {
+            const CGObject_C* owner = ClntObjMgrObjectPtr(GetOwnerGUID(), __FILE__, __LINE__);
+            const CGUnit_C* source =
+                (owner != nullptr && owner->IsA(TYPE_UNIT)) ? static_cast<const CGUnit_C*>(owner) : this;
+            ownerTest = (source->GetUnitFlags() & 0x1000) != 0;
+        }
+        *out = CImVector(ownerTest ? kReaction[4] : 0xFF6060FFu);
+        return 1;
+    }
+    *out = CImVector(kReaction[reaction]);
+    return 1;
+}
+
+/// The circle under the locked target: half the body's bounding radius
+/// times the object scale, turned toward the camera.
+void CGUnit_C::RenderTargetSelection() {
+    const float r = m_selectionRadius * FieldFloat(m_objectData, OBJECT_FIELD_SCALE_X);
+    const C3Vector p = GetPosition();
+    const CAaBox box(C3Vector(p.x - r, p.y - r, p.z - 2.0f * r), C3Vector(p.x + r, p.y + r, p.z + 2.0f * r));
+    CImVector colour;
+    GetSelectionHighlightColor(&colour);
+    C44Matrix rotation;
+    BuildSelectionRotMatrix(rotation, p);
+    GxRsPush();
+    SetCircleRenderStates();
+    ProjectTex2d(box, colour, &rotation, 0.5f, 290);
+    GxRsPop();
+}
+
+/// Keeps the drawn-this-frame bit of the previous frame.
+void CGUnit_C::CheckRendering() {
+    // Drawn in the frame before the last, not in the last: what waits for
+    // the unit's animation events would wait for ever.
+    if ((m_renderFlags & 0x30) == 0x20) {
+        CheckPendingImpactKit();
+        CheckPendingMissileRelease(nullptr);
+    }
+    m_renderFlags = (m_renderFlags & ~0x20u) | ((m_renderFlags & 0x10) ? 0x20u : 0u);
+    m_renderFlags &= ~0x10u;
+}
+
+/// A unit whose body texture waits for its images is not drawn.
+bool CGUnit_C::ShouldRender(uint32_t flags) {
+    CCharacterComponent* component = GetCharComponent();
+    if ((flags & 0x1) && component != nullptr && !component->RenderPrep(0)) {
+        return false;
+    }
+    return true;
+}

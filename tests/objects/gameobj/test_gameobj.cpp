@@ -1,0 +1,584 @@
+// Game objects made through the object manager from our own records and
+// tables: the behaviour of each type, records arriving late, model names,
+// the door and the animation states of GAMEOBJECT_STATE, chair seats, the
+// use rules (with the key a lock names), the four game-object messages and
+// the one-shot lock.
+
+#include "objects/GameObjFixture.h"
+#include "objects/GameUIRecorder.h"
+
+#include <typeinfo>
+
+#include "dbcache/DBCacheRecord.h"
+#include "sound/Sound.h"
+
+namespace {
+
+constexpr uint64_t kDoor = 0xF110000000005001ull;
+constexpr uint64_t kChest = 0xF110000000005002ull;
+constexpr uint64_t kBoar = 0xF130000000005003ull;
+
+class GameObjTest : public GameObjWorld {};
+
+TEST_F(GameObjTest, PropertyPlacesOfTheTypes) {
+    struct Case {
+        int type, prop, place;
+    };
+    const Case cases[] = {
+        {0, 1, 0},  {0, 3, 2},   {3, 31, 9},  {7, 11, 0},  {15, 35, 0}, {15, 43, 2}, {21, 9, 1},
+        {4, 4, -1}, {0, 11, -1}, {22, 1, -1}, {-1, 1, -1}, {0, 47, -1}, {0, -3, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CGameObjectDef::GetPropNum(c.type, c.prop), c.place) << c.type << "/" << c.prop;
+    }
+}
+
+TEST_F(GameObjTest, EveryTypeGetsItsBehaviour) {
+    struct Case {
+        uint32_t type;
+        const std::type_info& cls;
+        float range;
+        int32_t lockedError;
+    };
+    const Case cases[] = {
+        {0, typeid(CGGameObject_C_Type_Door), 5.0f, GERR_DOOR_LOCKED},
+        {1, typeid(CGGameObject_C_TypeAnimated), 5.0f, GERR_BUTTON_LOCKED},
+        {2, typeid(CGGameObject_C_Type_QuestGiver), 5.5555558f, GERR_USE_LOCKED},
+        {3, typeid(CGGameObject_C_TypeAnimated), 5.0f, GERR_USE_LOCKED},
+        {4, typeid(CGGameObject_C_TypeBase), 10.0f, GERR_USE_LOCKED},
+        {5, typeid(CGGameObject_C_Type_Generic), 5.0f, GERR_USE_LOCKED},
+        {6, typeid(CGGameObject_C_TypeAnimated), 5.0f, GERR_USE_LOCKED},
+        {7, typeid(CGGameObject_C_Type_Chair), 5.0f, GERR_USE_LOCKED},
+        {8, typeid(CGGameObject_C_Type_Showpiece), 5.0f, GERR_USE_LOCKED},
+        {9, typeid(CGGameObject_C_Type_Text), 5.5555558f, GERR_USE_LOCKED},
+        {10, typeid(CGGameObject_C_TypeAnimated), 5.0f, GERR_USE_LOCKED},
+        {11, typeid(CGGameObject_C_Type_Transport), 5.0f, GERR_USE_LOCKED},
+        {12, typeid(CGGameObject_C_TypeAnimated), 0.0f, GERR_USE_LOCKED},
+        {13, typeid(CGGameObject_C_TypeBase), 5.0f, GERR_USE_LOCKED},
+        {14, typeid(CGGameObject_C_Type_MapObj), 5.0f, GERR_USE_LOCKED},
+        {15, typeid(CGGameObject_C_Type_MapObjTransport), 5.0f, GERR_USE_LOCKED},
+        {16, typeid(CGGameObject_C_Type_Showpiece), 5.0f, GERR_USE_LOCKED},
+        {17, typeid(CGGameObject_C_Type_FishingNode), 100.0f, GERR_USE_LOCKED},
+        {18, typeid(CGGameObject_C_Type_Ritual), 5.0f, GERR_USE_LOCKED},
+        {19, typeid(CGGameObject_C_Type_Mailbox), 5.0f, GERR_USE_LOCKED},
+        {20, typeid(CGGameObject_C_Type_AuctionHouse), 5.0f, GERR_USE_LOCKED},
+        {21, typeid(CGGameObject_C_Type_Null), 5.0f, GERR_USE_LOCKED},
+        {40, typeid(CGGameObject_C_Type_Null), 5.0f, GERR_USE_LOCKED},
+    };
+    uint64_t guid = 0xF110000000006000ull;
+    for (const Case& c : cases) {
+        Record(int32_t(6000 + c.type), int32_t(c.type), {});
+        CGGameObject_C* object = Make(++guid, c.type, 6000 + c.type, 1, 2, 3);
+        ASSERT_NE(object, nullptr) << c.type;
+        ASSERT_NE(object->m_baseObj, nullptr);
+        EXPECT_EQ(typeid(*object->m_baseObj), c.cls) << c.type;
+        EXPECT_FLOAT_EQ(object->m_baseObj->m_useRange, c.range) << c.type;
+        EXPECT_EQ(object->m_baseObj->m_lockedError, c.lockedError) << c.type;
+        EXPECT_NE(object->m_stats, nullptr);
+        EXPECT_STREQ(object->GetName(), "Thing");
+    }
+    // The unknown types share one behaviour and say so once each.
+    EXPECT_TRUE(Said("BADBASEGAMEOBJECT|21"));
+    EXPECT_TRUE(Said("BADBASEGAMEOBJECT|40"));
+    EXPECT_EQ(GameObjectPtr(guid)->m_baseObj, CGGameObject_C_Type_Null::Shared());
+    for (uint64_t g : {guid - 1, guid}) {
+        objwrite::Bytes d = objwrite::UpdateWriter::Destroy(g);
+        CDataStore store(d.data(), uint32_t(d.size()));
+        OnObjectDestroy(nullptr, 170, 5000, &store);
+    }
+    EXPECT_EQ(GameObjectPtr(guid), nullptr);
+    EXPECT_STREQ(CGGameObject_C_Type_Null::Shared()->DebugStatus(), "Unknown Object Type");
+    EXPECT_FALSE(CGGameObject_C_Type_Null::Shared()->CanUse());
+}
+
+TEST_F(GameObjTest, RecordArrivingLaterAndModelNames) {
+    CGGameObject_C* chest = Make(kChest, 3, 5500, 4, 5, 6, {{"GAMEOBJECT_DISPLAYID", 901}});
+    ASSERT_NE(chest, nullptr);
+    // Hidden until its record is known; properties read 0 meanwhile.
+    EXPECT_EQ(chest->m_stats, nullptr);
+    EXPECT_STREQ(chest->GetName(), "");
+    EXPECT_EQ(ClntObjMgrVisibleCount(), 0u);
+    EXPECT_TRUE(g_gameObjectDBCache.IsPending(5500));
+    Record(5500, 3, {17}, "Iron Coffer");
+    EXPECT_NE(chest->m_stats, nullptr);
+    EXPECT_STREQ(chest->GetName(), "Iron Coffer");
+    EXPECT_EQ(chest->GetPropValue(GO_PROP_LOCK), 17);
+    EXPECT_EQ(chest->GetPropValue(GO_PROP_CHAIR_SLOTS), 0);  // not a chest's property
+    EXPECT_FLOAT_EQ(chest->GetPosition().z, 6.0f);
+    // A readable sign carries its page text in properties 15 to 17; a
+    // generic object shows a floating tooltip by property 19.
+    Record(5501, 9, {120, 7, 3});
+    CGGameObject_C* sign = Make(kChest + 1, 9, 5501, 0, 0, 0);
+    EXPECT_EQ(sign->GetPageTextID(), 120);
+    EXPECT_EQ(sign->GetPageTextLanguage(), 7);
+    EXPECT_EQ(sign->GetPageTextMaterial(), 3);
+    EXPECT_FALSE(sign->FloatingTooltip());
+    Record(5502, 5, {1});
+    EXPECT_TRUE(Make(kChest + 2, 5, 5502, 0, 0, 0)->FloatingTooltip());
+    EXPECT_EQ(chest->GetPageTextID(), 0);
+
+    GameObjectDisplayInfoRec lantern = {};
+    lantern.m_ID = 901;
+    lantern.m_ModelName = "World\\Props\\SwampLantern.mdx";
+    Reload(g_gameObjectDisplayInfoDB, {lantern});
+    EXPECT_STREQ(chest->GetModelFileName(), "World\\Props\\SwampLantern.mdx");
+    struct Case {
+        uint32_t type;
+        uint32_t display;
+        const char* name;
+    };
+    const Case cases[] = {
+        {11, 901, nullptr}, {14, 901, nullptr}, {15, 901, nullptr}, {3, 0, nullptr}, {3, 902, "NoName"}};
+    uint64_t guid = 0xF110000000005100ull;
+    Record(5600, 3, {});
+    for (const Case& c : cases) {
+        CGGameObject_C* o = Make(++guid, c.type, 5600, 0, 0, 0, {{"GAMEOBJECT_DISPLAYID", c.display}});
+        ASSERT_NE(o, nullptr);
+        if (c.name == nullptr) {
+            EXPECT_EQ(o->GetModelFileName(), nullptr) << c.type << "/" << c.display;
+        } else {
+            EXPECT_STREQ(o->GetModelFileName(), c.name);
+        }
+    }
+    EXPECT_TRUE(Said("NOOBJECTFILENAME|902|5600|Game"));
+}
+
+TEST_F(GameObjTest, StateChangesPickTheirAnimationState) {
+    struct Case {
+        uint32_t from, to, state;
+    };
+    const Case cases[] = {
+        {1, 0, 2}, {0, 1, 4}, {2, 1, 7}, {1, 2, 5},
+        {0, 2, 6}, {2, 0, 3}, {1, 1, 1}, {0, 3, 3},  // not a state: the animation stays
+    };
+    uint64_t guid = kChest;
+    for (const Case& c : cases) {
+        Record(5700, 3, {});
+        CGGameObject_C* chest = Make(++guid, 3, 5700, 0, 0, 0, {{"GAMEOBJECT_STATE", c.from}});
+        auto* b = static_cast<CGGameObject_C_TypeAnimated*>(chest->m_baseObj);
+        uint32_t before = b->m_animState;
+        SetField(guid, "GAMEOBJECT_STATE", c.to);
+        EXPECT_EQ(b->m_animState, c.from == c.to ? before : c.state) << c.from << "->" << c.to;
+    }
+}
+
+TEST_F(GameObjTest, DoorOpensClosesAndBlocksOnlyWhileClosed) {
+    Record(5800, 0, {0, 0, 3});  // rests closed, closes by itself
+    CGPlayer_C* hero = MakeHero(1, 0, 0);
+    ASSERT_NE(hero, nullptr);
+    CGGameObject_C* door = Make(kDoor, 0, 5800, 0, 0, 0, {{"GAMEOBJECT_STATE", 1}});
+    auto* b = static_cast<CGGameObject_C_Type_Door*>(door->m_baseObj);
+    EXPECT_EQ(b->m_animState, 1u);
+    EXPECT_TRUE(door->m_solidCollidable);
+    EXPECT_TRUE(door->IsSolidCollidable(0));
+    EXPECT_FALSE(door->IsSolidCollidable(0x8000));
+    EXPECT_TRUE(b->CanUseNow(nullptr, nullptr));
+    SetField(kDoor, "GAMEOBJECT_STATE", 0);
+    EXPECT_EQ(b->m_animState, 2u);  // opening
+    EXPECT_FALSE(door->m_solidCollidable);
+    EXPECT_TRUE(b->CanUseNow(nullptr, nullptr));  // while it moves the ordinary rules hold
+    b->HandleAnimFinished();
+    EXPECT_EQ(b->m_animState, 3u);  // stands open: it waits to close by itself
+    int32_t error = 0;
+    EXPECT_FALSE(b->CanUseNow(&error, nullptr));
+    EXPECT_EQ(error, GERR_USE_OBJECT_MOVING);
+    SetField(kDoor, "GAMEOBJECT_STATE", 1);
+    EXPECT_EQ(b->m_animState, 4u);  // closing
+    b->HandleAnimFinished();
+    EXPECT_EQ(b->m_animState, 1u);
+    EXPECT_TRUE(door->m_solidCollidable);
+    // Too far, then dead.
+    hero->m_move.m_position = NVeltrax::C3Vector(9, 0, 0);
+    EXPECT_FALSE(b->CanUseNow(&error, nullptr));
+    EXPECT_EQ(error, GERR_USE_TOO_FAR);
+    objwrite::UpdateWriter w;
+    w.Values(ID_PLAYER, kHero, {{"UNIT_FIELD_HEALTH", 0}});
+    Apply(w);
+    EXPECT_FALSE(b->CanUseNow(&error, nullptr));
+    EXPECT_EQ(error, GERR_PLAYER_DEAD);
+}
+
+TEST_F(GameObjTest, ChairSeatsAlongItsLocalY) {
+    struct Case {
+        int32_t slots;
+        std::vector<float> y;
+    };
+    const std::vector<Case> cases = {
+        {3, {-1, 0, 1}}, {4, {-1.5f, -0.5f, 0.5f, 1.5f}}, {1, {0}}, {0, {0}},
+        {-4, {0}},       {9, {-2, -1, 0, 1, 2}},  // kept within 1 to 5 seats
+    };
+    uint64_t guid = 0xF110000000005900ull;
+    for (const Case& c : cases) {
+        Record(5900, 7, {c.slots});
+        CGGameObject_C* chair = Make(++guid, 7, 5900, 10, 20, 0);
+        auto* b = static_cast<CGGameObject_C_Type_Chair*>(chair->m_baseObj);
+        ASSERT_EQ(b->m_seats, c.y.size()) << c.slots;
+        for (size_t i = 0; i < c.y.size(); ++i) {
+            EXPECT_NEAR(b->m_seatPoints[i].x, 10.0f, 1e-5f);
+            EXPECT_NEAR(b->m_seatPoints[i].y, 20.0f + c.y[i], 1e-5f) << c.slots << " seat " << i;
+        }
+    }
+    // Usable within three yards of a seat.
+    CGPlayer_C* hero = MakeHero(12.5f, 22, 0);
+    auto* five = static_cast<CGGameObject_C_Type_Chair*>(GameObjectPtr(guid)->m_baseObj);
+    float range = 0.0f;
+    EXPECT_TRUE(five->CanUseNow(nullptr, &range));
+    EXPECT_FLOAT_EQ(range, 3.0f);
+    hero->m_move.m_position = NVeltrax::C3Vector(14, 22, 0);
+    int32_t error = 0;
+    EXPECT_FALSE(five->CanUseNow(&error, nullptr));
+    EXPECT_EQ(error, GERR_USE_TOO_FAR);
+}
+
+TEST_F(GameObjTest, UseRules) {
+    Record(6100, 3, {});
+    Record(6101, 6, {});                                                    // a trap without a lock
+    Record(6102, 17, {});                                                   // a fishing bobber
+    Record(6103, 5, {0, 1});                                                // generic, highlighted
+    EXPECT_FALSE(Make(0xF110000000006100ull, 3, 6100, 0, 0, 0)->CanUse());  // no player yet
+    MakeHero(0, 0, 0);
+    struct Case {
+        uint64_t guid;
+        uint32_t type, entry;
+        std::vector<objwrite::Field> fields;
+        bool canUse;
+    };
+    const std::vector<Case> cases = {
+        {0xF110000000006101ull, 3, 6100, {}, true},
+        {0xF110000000006102ull, 3, 6100, {{"GAMEOBJECT_FLAGS", 0x01}}, false},
+        {0xF110000000006103ull, 3, 6100, {{"GAMEOBJECT_FLAGS", 0x10}}, false},
+        {0xF110000000006104ull, 3, 6100, {{"GAMEOBJECT_FLAGS", 0x04}}, false},
+        {0xF110000000006105ull, 3, 6100, {{"GAMEOBJECT_FLAGS", 0x04}, {"GAMEOBJECT_DYN_FLAGS", 1}}, true},
+        {0xF110000000006106ull, 6, 6101, {}, false},
+        {0xF110000000006107ull, 17, 6102, {}, false},  // the player does not channel on it
+        {0xF110000000006108ull, 5, 6103, {}, false},
+    };
+    for (const Case& c : cases) {
+        CGGameObject_C* o = Make(c.guid, c.type, c.entry, 1, 0, 0, c.fields);
+        EXPECT_EQ(o->CanUse(), c.canUse) << std::hex << c.guid;
+        EXPECT_EQ(o->CanChangeCursor(), c.canUse ? GO_CURSOR_INTERACT : GO_CURSOR_NONE) << std::hex << c.guid;
+    }
+    EXPECT_TRUE(GameObjectPtr(0xF110000000006108ull)->IsSolidSelectable());  // property 18
+    // Destroyed: not usable now.
+    SetField(0xF110000000006101ull, "GAMEOBJECT_STATE", 2);
+    int32_t error = 0;
+    EXPECT_FALSE(GameObjectPtr(0xF110000000006101ull)->m_baseObj->CanUseNow(&error, nullptr));
+    EXPECT_EQ(error, GERR_USE_DESTROYED);
+    // The world frame's use action shows why it cannot be used.
+    static int32_t s_shown = 0;
+    GAMEUIIMPORTS ui;
+    ui.displayError = [](uint32_t e, const char*, va_list*) { s_shown = int32_t(e); };
+    GameUISetImports(&ui);
+    EXPECT_FALSE(GameObjectPtr(0xF110000000006101ull)->OnRightClick());
+    EXPECT_EQ(s_shown, GERR_USE_DESTROYED);
+    GameUISetImports(nullptr);
+}
+
+TEST_F(GameObjTest, MessagesNamingOtherThingsAreIgnored) {
+    Record(6200, 3, {});
+    CGGameObject_C* chest = Make(kChest, 3, 6200, 0, 0, 0);
+    {
+        objwrite::UpdateWriter w;
+        objwrite::Movement at;
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kBoar);
+        f.push_back({"OBJECT_FIELD_TYPE", 9});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        w.Create(ID_UNIT, kBoar, at, f);
+        Apply(w);
+    }
+    auto send = [](int (*handler)(void*, uint32_t, uint32_t, CDataStore*), uint64_t guid, int32_t extra,
+                   uint32_t cut = 0) {
+        std::vector<uint8_t> b;
+        for (int i = 0; i < 8; ++i) {
+            b.push_back(uint8_t(guid >> (8 * i)));
+        }
+        if (extra >= 0) {
+            for (int i = 0; i < 4; ++i) {
+                b.push_back(uint8_t(uint32_t(extra) >> (8 * i)));
+            }
+        }
+        b.resize(b.size() - cut);
+        CDataStore store(b.data(), uint32_t(b.size()));
+        return handler(nullptr, 0, 0, &store);
+    };
+    // A unit, an unknown GUID, a message cut short, a custom index of 4.
+    EXPECT_EQ(send(SpawnAnimHandler, kBoar, -1), 1);
+    EXPECT_EQ(send(DespawnAnimHandler, 0x1234, -1), 1);
+    EXPECT_EQ(send(CustomAnimHandler, kBoar, 1), 1);
+    EXPECT_EQ(send(CustomAnimHandler, kChest, 1, 2), 1);
+    EXPECT_EQ(send(SpawnAnimHandler, kChest, -1, 3), 1);
+    EXPECT_EQ(send(CustomAnimHandler, kChest, 4), 1);
+    EXPECT_EQ(send(PageTextHandler, kBoar, -1), 1);
+    EXPECT_EQ(chest->m_pendingOneShot, 0);
+    // Without a model the request waits; a later one replaces it.
+    EXPECT_EQ(send(SpawnAnimHandler, kChest, -1), 1);
+    EXPECT_EQ(chest->m_pendingOneShot, 1);
+    EXPECT_EQ(send(DespawnAnimHandler, kChest, -1), 1);
+    EXPECT_EQ(chest->m_pendingOneShot, 6);
+    EXPECT_EQ(send(CustomAnimHandler, kChest, 2), 1);
+    EXPECT_EQ(chest->m_pendingOneShot, 4);
+}
+
+TEST_F(GameObjTest, OneShotLockIsReleasedByItsOwnBehaviourOnly) {
+    Record(6300, 3, {});
+    CGGameObject_C* chest = Make(kChest, 3, 6300, 0, 0, 0, {{"GAMEOBJECT_STATE", 1}});
+    auto* b = static_cast<CGGameObject_C_TypeAnimated*>(chest->m_baseObj);
+    // A model without "Spawn": nothing plays, nothing is locked.
+    b->m_animPresent = 0x1FFE;
+    b->ActivateOneShotAnim(0);
+    EXPECT_FALSE(chest->IsObjectLocked());
+    // With it: locked until the animation ends, then back to the steady state.
+    b->m_animPresent = 0x1FFF;
+    b->ActivateOneShotAnim(0);
+    EXPECT_EQ(b->m_animState, 0u);
+    EXPECT_TRUE(chest->IsObjectLocked());
+    b->HandleAnimFinished();
+    EXPECT_FALSE(chest->IsObjectLocked());
+    EXPECT_EQ(b->m_animState, 1u);
+
+    // A one-shot that never ends: leaving range waits, the model changing
+    // lets the object go.
+    b->ActivateOneShotAnim(9);
+    OutOfRange(kChest);
+    EXPECT_NE(GameObjectPtr(kChest), nullptr);
+    EXPECT_TRUE(chest->IsDisablePending());
+    b->ModelChanged();
+    EXPECT_FALSE(b->HoldsOneShotLock());
+    EXPECT_EQ(GameObjectPtr(kChest), nullptr);
+    EXPECT_TRUE(ClntObjMgrIsWaiting(kChest));
+
+    // A lock someone else holds is theirs: the one-shot neither takes nor
+    // undoes it.
+    Record(6301, 3, {});
+    CGGameObject_C* other = Make(kChest + 1, 3, 6301, 0, 0, 0);
+    auto* ob = static_cast<CGGameObject_C_TypeAnimated*>(other->m_baseObj);
+    ob->m_animPresent = 0x1FFF;
+    ClntObjMgrLockObject(kChest + 1);
+    ob->ActivateOneShotAnim(12);
+    EXPECT_FALSE(ob->HoldsOneShotLock());
+    ob->HandleAnimFinished();
+    EXPECT_TRUE(other->IsObjectLocked());
+    ClntObjMgrUnlockObject(kChest + 1);
+    // Disabled while its one-shot runs: the lock goes with it.
+    ob->ActivateOneShotAnim(8);
+    ASSERT_TRUE(ob->HoldsOneShotLock());
+    ob->Disable();
+    EXPECT_FALSE(other->IsObjectLocked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameObjTest, LoopSoundOfAnimationEvents) {
+    Record(6400, 3, {});
+    CGGameObject_C* chest = Make(kChest, 3, 6400, 0, 0, 0, {{"GAMEOBJECT_STATE", 1}});
+    auto* b = static_cast<CGGameObject_C_TypeAnimated*>(chest->m_baseObj);
+    NVeltrax::C3Vector at(1, 2, 3);
+    b->HandleAnimEvent("$XYZ77", at, 0);
+    b->HandleAnimEvent("$DS", at, 0);
+    EXPECT_EQ(b->m_loopSound, 0);
+    // Two loop events in a row start one loop sound.
+    b->HandleAnimEvent("$DSL4711", at, 0);
+    int32_t loop = b->m_loopSound;
+    ASSERT_NE(loop, 0);
+    EXPECT_EQ(SndInterfaceSharedSoundID(loop), 4711);
+    b->HandleAnimEvent("$DSL4712", at, 0);
+    EXPECT_EQ(b->m_loopSound, loop);
+    // A state change stops it; so does leaving range.
+    SetField(kChest, "GAMEOBJECT_STATE", 0);
+    EXPECT_EQ(b->m_loopSound, 0);
+    EXPECT_EQ(SndInterfaceSharedSoundID(loop), 0);
+    b->HandleAnimEvent("$DSL99999999999", at, 0);
+    EXPECT_NE(b->m_loopSound, 0);
+    OutOfRange(kChest);
+    EXPECT_EQ(b->m_loopSound, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameObjTest, LocksOpenWithTheKeyInTheBags) {
+    struct ActionCase {
+        int32_t action;
+        uint32_t state;
+        uint32_t flags;
+        bool applies;
+    };
+    const ActionCase actions[] = {
+        {0, 1, 0, true},
+        {0, 1, GO_FLAG_LOCKED, false},
+        {1, 1, GO_FLAG_LOCKED, true},
+        {1, 1, 0, false},
+        {2, 0, 0, true},
+        {2, 1, 0, false},
+        {3, 1, 0, true},
+        {4, 2, 0, true},
+        {4, 1, 0, false},
+        {9, 1, 0, true},
+        {9, 2, 0, false},
+    };
+    Record(6500, 0, {0, 33, 0});  // a door whose lock is row 33
+    uint64_t guid = kDoor;
+    for (const ActionCase& c : actions) {
+        CGGameObject_C* o =
+            Make(++guid, 0, 6500, 0, 0, 0, {{"GAMEOBJECT_STATE", c.state}, {"GAMEOBJECT_FLAGS", c.flags}});
+        EXPECT_EQ(o->IsValidOpenAction(c.action), c.applies) << c.action << " " << c.state << " " << c.flags;
+    }
+
+    LockRec lock = {};
+    lock.m_ID = 33;
+    lock.m_Type[0] = 1;
+    lock.m_Index[0] = 4400;
+    lock.m_Action[0] = 3;
+    Reload(g_lockDB, {lock});
+    MakeHero(0, 0, 0);
+    CGGameObject_C* door =
+        Make(kDoor, 0, 6500, 1, 0, 0, {{"GAMEOBJECT_FLAGS", GO_FLAG_LOCKED}, {"GAMEOBJECT_STATE", 1}});
+    ASSERT_NE(door->GetLockRec(), nullptr);
+    EXPECT_TRUE(door->IsLocked());
+    int32_t error = 0;
+    EXPECT_FALSE(door->m_baseObj->CanUseNow(&error, nullptr));
+    EXPECT_EQ(error, GERR_DOOR_LOCKED);
+    // The key in the backpack opens it.
+    constexpr uint64_t kKey = 0x4000000000006501ull;
+    {
+        objwrite::UpdateWriter w;
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kKey);
+        f.push_back({"OBJECT_FIELD_TYPE", 3});
+        f.push_back({"OBJECT_FIELD_ENTRY", 4400});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        w.Create(ID_ITEM, kKey, objwrite::Movement{}, f);
+        w.Values(ID_PLAYER, kHero, objwrite::GuidField("PLAYER_FIELD_PACK_SLOT_1", kKey));
+        Apply(w);
+    }
+    EXPECT_FALSE(door->IsLocked());
+    EXPECT_TRUE(door->m_baseObj->CanUseNow(nullptr, nullptr));
+    // Once open, the entry's action no longer applies.
+    SetField(kDoor, "GAMEOBJECT_STATE", 0);
+    EXPECT_TRUE(door->IsLocked());
+}
+
+// A lock of a lock type opens by the player's opening spell of enough skill
+// (points of its open-lock effect against the entry's skill, or level x 5):
+// the spell is cast with no item and the object handed to the spell's
+// targeting, from as far as the spell reaches; too little skill, or no such
+// spell, says why; a lock that does not take the spell stays locked.
+TEST_F(GameObjTest, LocksOpenByOpeningSpells) {
+    GameUIRecorder ui;
+    auto spell = [](int32_t id, int32_t effect, int32_t misc, int32_t points, int32_t range) {
+        SpellRec r{};
+        r.m_ID = id;
+        r.m_Effect[1] = effect;
+        r.m_EffectMiscValue[1] = misc;
+        r.m_EffectBasePoints[1] = points - 1;
+        r.m_EffectBaseDice[1] = 1;
+        r.m_RangeIndex = range;
+        return r;
+    };
+    Reload(g_spellDB,
+           {spell(700, 33, 5, 40, 1), spell(701, 33, 5, 60, 2), spell(702, 33, 6, 300, 2), spell(703, 6, 5, 300, 2)});
+    SpellRangeRec near{}, far{};
+    near.m_ID = 1;
+    near.m_RangeMax = 5.0f;
+    far.m_ID = 2;
+    far.m_RangeMax = 30.0f;
+    Reload(g_spellRangeDB, {near, far});
+    LockRec lock = {};
+    lock.m_ID = 34;
+    lock.m_Type[0] = 2;
+    lock.m_Index[0] = 5;
+    lock.m_Action[0] = 3;
+    Reload(g_lockDB, {lock});
+    Record(6600, 3, {34});  // a chest whose lock is row 34
+    MakeHero(0, 0, 0);
+    struct Case {
+        const char* name;
+        std::vector<int32_t> known;
+        uint32_t level;
+        float at;
+        bool locked;
+        int32_t spell, skill, required;
+        std::vector<std::string> lines;  // of Use
+    };
+    const Case cases[] = {
+        // Level 10 needs 50: the first spell gives 40, the second 60.
+        {"enough skill", {700, 701}, 10, 2, false, 701, 60, 50, {"cast 701,0,0", "spell target f110000000006601"}},
+        // From 20 yards: the spell's 30 reaches, the use range would not.
+        {"spell reach", {700, 701}, 10, 20, false, 701, 60, 50, {"cast 701,0,0", "spell target f110000000006601"}},
+        {"too little skill", {700}, 10, 2, true, 700, 40, 50, {"error 217 UNKNOWN,50"}},
+        {"another lock type", {702}, 10, 2, true, 0, 0, 0, {"error 216 UNKNOWN"}},
+        {"not an opening effect", {703}, 10, 2, true, 0, 0, 0, {"error 216 UNKNOWN"}},
+        {"no spells", {}, 10, 2, true, 0, 0, 0, {"error 216 UNKNOWN"}},
+        {"low level", {700}, 8, 2, false, 700, 40, 40, {"cast 700,0,0", "spell target f110000000006601"}},
+    };
+    uint64_t guid = 0xF110000000006601ull;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGGameObject_C* chest =
+            Make(guid, 3, 6600, c.at, 0, 0, {{"GAMEOBJECT_STATE", 1}, {"GAMEOBJECT_LEVEL", c.level}});
+        ASSERT_NE(chest, nullptr);
+        ui.unlockSpells = c.known;
+        CGGameObject_C::LOCKINFO info;
+        EXPECT_EQ(chest->IsLocked(&info), c.locked);
+        EXPECT_EQ(info.spell, c.spell);
+        EXPECT_EQ(info.skill, c.skill);
+        EXPECT_EQ(info.required, c.required);
+        if (!c.locked) {
+            EXPECT_TRUE(chest->m_baseObj->CanUseNow(nullptr, nullptr));
+        }
+        ui.lines.clear();
+        if (c.locked || chest->m_baseObj->CanUseNow(nullptr, nullptr)) {
+            bool used = c.locked ? chest->m_baseObj->Use(kHero) : chest->OnRightClick();
+            EXPECT_EQ(used, !c.locked);
+        }
+        EXPECT_EQ(ui.lines, c.lines);
+        OutOfRange(guid);
+    }
+    // A cast that does not start leaves the object alone.
+    ui.unlockSpells = {701};
+    ui.castStarts = 0;
+    CGGameObject_C* chest = Make(guid, 3, 6600, 2, 0, 0, {{"GAMEOBJECT_STATE", 1}, {"GAMEOBJECT_LEVEL", 10}});
+    ui.lines.clear();
+    EXPECT_FALSE(chest->OnRightClick());
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{"cast 701,0,0"}));
+    // The spell's target check: its lock type, not another.
+    EXPECT_TRUE(chest->IsValidTargetForSpell(701, 0));
+    EXPECT_FALSE(chest->IsValidTargetForSpell(702, 0));
+    EXPECT_FALSE(chest->IsValidTargetForSpell(999, 0));
+    g_spellDB.Free();
+    g_spellRangeDB.Free();
+}
+
+// A lock that wants a key the player lacks names the key (error 215) once
+// the item cache knows it; until then nothing is said.
+TEST_F(GameObjTest, KeyLocksNameTheirKey) {
+    GameUIRecorder ui;
+    constexpr int32_t kKey = 7703;
+    LockRec lock = {};
+    lock.m_ID = 35;
+    lock.m_Type[0] = 1;
+    lock.m_Index[0] = kKey;
+    lock.m_Action[0] = 3;
+    Reload(g_lockDB, {lock});
+    Record(6602, 3, {35});  // a chest whose lock is row 35
+    MakeHero(0, 0, 0);
+    g_itemDBCache.Clear();
+    const uint64_t guid = 0xF110000000006602ull;
+    CGGameObject_C* chest = Make(guid, 3, 6602, 2, 0, 0, {{"GAMEOBJECT_STATE", 1}});
+    ASSERT_NE(chest, nullptr);
+    EXPECT_TRUE(chest->IsLocked());
+    ui.lines.clear();
+    EXPECT_FALSE(chest->m_baseObj->Use(kHero));
+    EXPECT_EQ(ui.lines, std::vector<std::string>{});
+    ItemStats_C key{};
+    key.m_name[0] = DBCacheDupString("Tarnished Sluice Key");
+    g_itemDBCache.AddItem(std::move(key), kKey);
+    EXPECT_FALSE(chest->m_baseObj->Use(kHero));
+    EXPECT_EQ(ui.lines, std::vector<std::string>{"error 215 Tarnished Sluice Key"});
+    OutOfRange(guid);
+    g_itemDBCache.Clear();
+}
+
+}  // namespace

@@ -1,0 +1,499 @@
+// Ship paths (times, legs, distances), a lift on its key frames, a ship on
+// a two-leg path over two maps, and passengers carried in the transport's
+// frame, made through the object manager from our own tables and records.
+
+#include "objects/GameObjFixture.h"
+#include "objects/GameUIRecorder.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr uint64_t kLift = 0xF120000000007001ull;
+constexpr uint64_t kTurnedLift = 0xF120000000007002ull;
+constexpr uint64_t kShip = 0xF120000000007003ull;
+constexpr uint64_t kCrate = 0xF110000000007004ull;
+
+TaxiPathNodeRec Node(int32_t id, int32_t path, int32_t map, float x, float y, uint32_t flags = 0, int32_t delay = 0) {
+    TaxiPathNodeRec r = {};
+    r.m_ID = id;
+    r.m_PathID = path;
+    r.m_Column3 = id;
+    r.m_ContinentID = map;
+    r.m_X = x;
+    r.m_Y = y;
+    r.m_Z = 0.0f;
+    r.m_Flags = flags;
+    r.m_Delay = delay;
+    return r;
+}
+
+TransportAnimationRec Key(int32_t id, int32_t entry, int32_t time, float x, float y, float z) {
+    TransportAnimationRec r = {};
+    r.m_ID = id;
+    r.m_TransportID = entry;
+    r.m_TimeIndex = time;
+    r.m_X = x;
+    r.m_Y = y;
+    r.m_Z = z;
+    return r;
+}
+
+// Path 40: a leg on map 3 along x with a stop at x = 30 (a stop on its first
+// and on its last node too, which count for nothing), then a leg on map 4.
+// Path 41: one map, a forced new leg at its fifth node. Path 42: too few
+// points for a spline.
+std::vector<TaxiPathNodeRec> PathNodes() {
+    return {
+        Node(1, 39, 3, 500, 500),      Node(2, 40, 3, 0, 0, 0x2, 9),  Node(3, 40, 3, 10, 0),
+        Node(4, 40, 3, 20, 0),         Node(5, 40, 3, 30, 0, 0x2, 5), Node(6, 40, 3, 40, 0),
+        Node(7, 40, 3, 50, 0, 0x2, 7), Node(8, 40, 4, 100, 0),        Node(9, 40, 4, 100, 10),
+        Node(10, 40, 4, 100, 20),      Node(11, 40, 4, 100, 30),      Node(12, 41, 3, 0, 0),
+        Node(13, 41, 3, 10, 0),        Node(14, 41, 3, 20, 0),        Node(15, 41, 3, 30, 0),
+        Node(16, 41, 3, 40, 0, 0x1),   Node(17, 41, 3, 50, 0),        Node(18, 41, 3, 60, 0),
+        Node(19, 41, 3, 70, 0),        Node(20, 42, 3, 0, 0),         Node(21, 42, 3, 5, 0),
+    };
+}
+
+class TransportTest : public GameObjWorld {};
+
+TEST_F(TransportTest, SegmentTimesAndDistancesWithAcceleration) {
+    ShipPath<ZynClientDB<TaxiPathNodeRec>> p;
+    p.m_shipSpeed = 10.0f;
+    p.m_accelRate = 5.0f;
+    EXPECT_EQ(p.LegTimeAccelDecel(40.0f), 6000u);  // 2 x 2 + (40 - 20) / 10
+    EXPECT_EQ(p.LegTimeAccelDecel(10.0f), 2828u);  // 2 x sqrt(2)
+    EXPECT_EQ(p.LegTime(40.0f), 4000u);
+    EXPECT_EQ(p.LegTimeAccel(40.0f), 5000u);  // (40 - 10) / 10 + 2
+    EXPECT_EQ(p.LegTimeAccel(5.0f), 1414u);   // sqrt(2 x 5 / 5)
+    struct Case {
+        float e, T;
+        int fromRest, toRest;
+        float distance;
+        SHIP_MOVE_STATE state;
+    };
+    const Case cases[] = {
+        {1, 6, 1, 1, 2.5f, SHIP_MOVE_ACCELERATING},  {3, 6, 1, 1, 20.0f, SHIP_MOVE_MOVING},
+        {5, 6, 1, 1, 37.5f, SHIP_MOVE_DECELERATING}, {6, 6, 1, 1, 40.0f, SHIP_MOVE_DECELERATING},
+        {1, 5, 1, 0, 2.5f, SHIP_MOVE_ACCELERATING},  {5, 5, 1, 0, 40.0f, SHIP_MOVE_MOVING},
+        {2, 5, 0, 1, 20.0f, SHIP_MOVE_MOVING},       {5, 5, 0, 1, 40.0f, SHIP_MOVE_DECELERATING},
+        {2, 4, 0, 0, 20.0f, SHIP_MOVE_MOVING},
+    };
+    for (const Case& c : cases) {
+        SHIP_MOVE_STATE state = SHIP_MOVE_STOPPED;
+        EXPECT_NEAR(p.DistanceMoved(c.e, c.T, state, c.fromRest, c.toRest), c.distance, 1e-4f) << c.e << " " << c.T;
+        EXPECT_EQ(state, c.state) << c.e << " " << c.T;
+    }
+}
+
+TEST_F(TransportTest, LegsSegmentsAndTheirTimes) {
+    Reload(g_taxiPathNodeDB, PathNodes());
+    ShipPath<ZynClientDB<TaxiPathNodeRec>> p;
+    p.m_nodes = &g_taxiPathNodeDB;
+    p.m_shipSpeed = 10.0f;
+    p.m_accelRate = 5.0f;
+    p.m_pathId = 40;
+    ASSERT_TRUE(p.BuildLegs());
+    ASSERT_EQ(p.m_leg.Count(), 2u);
+    const auto& a = p.m_leg[0];
+    EXPECT_EQ(a.m_mapId, 3);
+    // The stops of the first and last node add nothing: two segments.
+    ASSERT_EQ(a.m_segments.Count(), 2u);
+    EXPECT_EQ(a.m_segments[0].m_time, 3000u);
+    EXPECT_NEAR(a.m_segments[0].m_distance, 20.0f, 1e-3f);
+    EXPECT_EQ(a.m_segments[0].m_pause, 5000u);
+    EXPECT_EQ(a.m_segments[1].m_time, 10000u);
+    EXPECT_NEAR(a.m_segments[1].m_distance, 30.0f, 1e-3f);
+    EXPECT_EQ(a.m_splineTime, 5000u);
+    EXPECT_EQ(a.m_endTime, 10000u);
+    const auto& b = p.m_leg[1];
+    EXPECT_EQ(b.m_mapId, 4);
+    ASSERT_EQ(b.m_segments.Count(), 1u);
+    EXPECT_EQ(b.m_startTime, 10000u);
+    EXPECT_EQ(b.m_segments[0].m_time, 11000u);  // 10 yards at cruising speed
+    EXPECT_EQ(b.m_endTime, 11000u);
+    EXPECT_EQ(p.m_totalTime, 11000u);
+
+    // A forced break on one map starts a leg at that node.
+    p.m_pathId = 41;
+    ASSERT_TRUE(p.BuildLegs());
+    ASSERT_EQ(p.m_leg.Count(), 2u);
+    EXPECT_EQ(p.m_leg[0].m_spline.PointCount(), 4u);
+    EXPECT_EQ(p.m_leg[1].m_spline.PointCount(), 4u);
+    EXPECT_EQ(p.m_leg[1].m_startTime, p.m_leg[0].m_endTime);
+
+    // No schedule: a path without nodes, no speed, no acceleration.
+    p.m_pathId = 77;
+    EXPECT_FALSE(p.BuildLegs());
+    EXPECT_TRUE(Said("Found ship path with no points!  Path ID (77)"));
+    p.m_pathId = 40;
+    p.m_shipSpeed = 0.0f;
+    EXPECT_FALSE(p.BuildLegs());
+    EXPECT_FALSE(p.Usable());
+    p.m_shipSpeed = 10.0f;
+    p.m_accelRate = -1.0f;
+    EXPECT_FALSE(p.BuildLegs());
+    // Two points make no spline: a leg of no time, holding its first point.
+    p.m_accelRate = 5.0f;
+    p.m_pathId = 42;
+    ASSERT_TRUE(p.BuildLegs());
+    EXPECT_FALSE(p.m_leg[0].m_hasSpline);
+    EXPECT_EQ(p.m_totalTime, 0u);
+    EXPECT_FALSE(p.Usable());
+}
+
+TEST_F(TransportTest, LiftFollowsItsKeyFrames) {
+    Reload(
+        g_transportAnimationDB,
+        {Key(1, 7000, 0, 9, 9, 9), Key(2, 7000, 100, 0, 0, 0), Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20),
+         Key(5, 7001, 8000, 0, 0, 0), Key(6, 7005, 1000, 0, 0, 1), Key(7, 7005, 2000, 0, 0, 2),
+         Key(8, 7005, 3000, 0, 0, 3), Key(9, 7006, 100, 0, 0, 4), Key(10, 7006, 0, 0, 0, 0)});
+    Record(7001, 11, {});
+    Record(7005, 11, {});
+    Record(7009, 11, {});
+    auto* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}});
+    ASSERT_NE(lift, nullptr);
+    auto* b = dynamic_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->m_numKeys, 3u);
+    EXPECT_TRUE(MovementIsTransportListed(lift));
+    EXPECT_EQ(lift->GetModelFileName(), nullptr);
+    struct Case {
+        uint32_t time;
+        float z;
+    };
+    const Case cases[] = {{0, 5}, {1000, 10}, {4000, 25}, {6000, 15}, {7999, 5.005f}, {8000, 5}, {8000 * 7 + 2000, 15}};
+    for (const Case& c : cases) {
+        b->UpdateMovement(c.time, 0.5f);
+        EXPECT_NEAR(lift->GetPosition().z, c.z, 1e-3f) << c.time;
+        EXPECT_FLOAT_EQ(lift->GetPosition().x, 50.0f);
+    }
+    // Speed and direction of a step; a step that does not move keeps the direction.
+    b->UpdateMovement(1000, 1.0f);
+    b->UpdateMovement(2000, 1.0f);
+    EXPECT_NEAR(b->m_speed, 5.0f, 1e-4f);
+    EXPECT_NEAR(b->m_direction.z, 1.0f, 1e-6f);
+    EXPECT_NEAR(lift->GetCurrentMoveVector().z, 5.0f, 1e-4f);
+    b->UpdateMovement(5000, 1.0f);
+    b->UpdateMovement(6000, 1.0f);
+    EXPECT_NEAR(b->m_direction.z, -1.0f, 1e-6f);
+    b->UpdateMovement(6000, 1.0f);
+    EXPECT_EQ(b->m_speed, 0.0f);
+    EXPECT_NEAR(b->m_direction.z, -1.0f, 1e-6f);
+    // No time passed: no speed instead of a division by zero.
+    b->UpdateMovement(7000, 0.0f);
+    EXPECT_EQ(b->m_speed, 0.0f);
+
+    // The offset turns with GAMEOBJECT_ROTATION (a quarter turn about x).
+    float s = std::sqrt(0.5f);
+    auto* turned = Make(kTurnedLift, 11, 7001, 50, 60, 5,
+                        {{"GAMEOBJECT_ROTATION", objwrite::FloatBits(s), 0}, {"GAMEOBJECT_FLAGS", 0x8}});
+    {
+        objwrite::UpdateWriter w;
+        w.Values(ID_GAMEOBJECT, kTurnedLift, {{"GAMEOBJECT_ROTATION", objwrite::FloatBits(s), 3}});
+        Apply(w);
+    }
+    turned->m_baseObj->UpdateMovement(4000, 1.0f);
+    EXPECT_NEAR(turned->GetPosition().y, 40.0f, 1e-3f);
+    EXPECT_NEAR(turned->GetPosition().z, 5.0f, 1e-3f);
+
+    // Keys that do not start at 0: before the first one the first key holds,
+    // and the search ends after one round of the keys.
+    auto* late = Make(0xF120000000007005ull, 11, 7005, 0, 0, 0);
+    late->m_baseObj->UpdateMovement(500, 1.0f);
+    EXPECT_NEAR(late->GetPosition().z, 1.0f, 1e-4f);
+    late->m_baseObj->UpdateMovement(1500, 1.0f);
+    EXPECT_NEAR(late->GetPosition().z, 1.5f, 1e-4f);
+    // A last key at time 0: no loop to reduce by, and the pair that holds
+    // the time wraps from the last key to the first.
+    Record(7006, 11, {});
+    auto* wrapped = Make(0xF120000000007006ull, 11, 7006, 0, 0, 0);
+    wrapped->m_baseObj->UpdateMovement(50, 1.0f);
+    EXPECT_NEAR(wrapped->GetPosition().z, 2.0f, 1e-4f);
+    // A create block with the server's time (0, applied at client time 5000):
+    // the lift runs on the server's clock.
+    auto* synced = Make(0xF120000000007008ull, 11, 7001, 0, 0, 0, {}, 0.0f, 2);
+    EXPECT_EQ(synced->m_timeOffset, uint32_t(-5000));
+    synced->m_baseObj->UpdateMovement(5000 + 1000, 1.0f);
+    EXPECT_NEAR(synced->GetPosition().z, 5.0f, 1e-4f);
+    // An entry without keys stays where it was put, with a message.
+    auto* none = Make(0xF120000000007009ull, 11, 7009, 1, 2, 3);
+    none->m_baseObj->UpdateMovement(1234, 1.0f);
+    EXPECT_FLOAT_EQ(none->GetPosition().z, 3.0f);
+    EXPECT_TRUE(Said("No key frames found for transport (entry ID: 7009)"));
+
+    // A place or rotation the server wrote that is not numbers: the lift
+    // stays on the map (0 for the component) and keeps moving.
+    {
+        objwrite::UpdateWriter w;
+        w.Values(ID_GAMEOBJECT, kTurnedLift,
+                 {{"GAMEOBJECT_POS_X", 0x7FC00000},
+                  {"GAMEOBJECT_POS_Y", 0x7F800000},
+                  {"GAMEOBJECT_ROTATION", 0x7FC00000, 1}});
+        Apply(w);
+    }
+    turned->m_baseObj->UpdateMovement(1000, 1.0f);
+    turned->m_baseObj->UpdateMovement(2000, 1.0f);
+    EXPECT_FLOAT_EQ(turned->GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(turned->GetPosition().y, 0.0f);
+    EXPECT_NEAR(turned->GetPosition().z, 15.0f, 1e-3f);
+    EXPECT_NEAR(static_cast<CGGameObject_C_Type_Transport*>(turned->m_baseObj)->m_speed, 5.0f, 1e-3f);
+    // The movement pass moves every listed transport; out of range it leaves the list.
+    MovementMoveTransports(4000, 1.0f);
+    EXPECT_NEAR(lift->GetPosition().z, 25.0f, 1e-3f);
+    OutOfRange(kLift);
+    EXPECT_FALSE(MovementIsTransportListed(lift));
+}
+
+TEST_F(TransportTest, ShipFollowsItsTwoLegPath) {
+    Reload(g_taxiPathNodeDB, PathNodes());
+    Record(8100, 15, {40, 10, 5});
+    auto* ship = Make(kShip, 15, 8100, 0, 0, 0, {{"GAMEOBJECT_FLAGS", 0x8}});
+    ASSERT_NE(ship, nullptr);
+    auto* b = dynamic_cast<CGGameObject_C_Type_MapObjTransport*>(ship->m_baseObj);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->m_path.m_totalTime, 11000u);
+    EXPECT_TRUE(MovementIsTransportListed(ship));
+    struct Case {
+        uint32_t time;
+        float x;
+        SHIP_MOVE_STATE state;
+    };
+    const Case cases[] = {
+        {0, 10.0f, SHIP_MOVE_MOVING},  // the first segment starts at cruising speed
+        {1000, 20.0f, SHIP_MOVE_MOVING},
+        {2000, 27.5f, SHIP_MOVE_DECELERATING},
+        {3000, 30.0f, SHIP_MOVE_STOPPED},  // at the stop
+        {7999, 30.0f, SHIP_MOVE_STOPPED},
+        {9000, 32.5f, SHIP_MOVE_ACCELERATING},  // leaving the stop from rest
+        {9999, 40.0f, SHIP_MOVE_ACCELERATING},  // the ramp ends at the leg's end
+        {11000 + 1000, 20.0f, SHIP_MOVE_MOVING},
+    };
+    for (const Case& c : cases) {
+        b->UpdateMovement(c.time, 0.1f);
+        EXPECT_NEAR(ship->GetPosition().x, c.x, 0.02f) << c.time;
+        EXPECT_NEAR(ship->GetPosition().y, 0.0f, 1e-3f) << c.time;
+        EXPECT_EQ(b->m_moveState, uint32_t(c.state)) << c.time;
+        EXPECT_EQ(b->m_lastLeg, 0u);
+    }
+    EXPECT_NEAR(ship->GetFacing(), kPi, 1e-4f);
+
+    // The second leg lies on map 4: the ship keeps its place and remembers the leg.
+    CGPlayer_C* hero = MakeHero(20, 0, 0);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(hero->m_move.ForceSetTransport(kShip), 1);
+    b->UpdateMovement(10500, 0.1f);
+    EXPECT_NEAR(ship->GetPosition().x, 20.0f, 0.02f);
+    EXPECT_EQ(b->m_lastLeg, 1u);
+    EXPECT_EQ(b->m_legPreloads, 0u);
+    // Back on this map with the player aboard, once the ship has played a
+    // sequence: the world is loaded around the player, once.
+    b->m_lastSequence = SHIP_MOVE_MOVING;
+    b->UpdateMovement(11000 + 500, 0.1f);
+    EXPECT_EQ(b->m_lastLeg, 0u);
+    EXPECT_EQ(b->m_legPreloads, 1u);
+    EXPECT_NEAR(ship->GetPosition().x, 15.0f, 0.02f);
+    b->UpdateMovement(11000 + 600, 0.1f);
+    EXPECT_EQ(b->m_legPreloads, 1u);
+    // Without the player aboard a leg change loads nothing.
+    hero->m_move.ForceSetTransport(0);
+    b->UpdateMovement(10500, 0.1f);
+    b->UpdateMovement(11000 + 500, 0.1f);
+    EXPECT_EQ(b->m_legPreloads, 1u);
+    // The world loads around the unit the camera follows: with a camera on
+    // another unit, the player aboard loads nothing; followed, it does.
+    GameUIRecorder ui;
+    ui.camera = true;
+    ui.cameraTarget = kCrate;
+    ASSERT_EQ(hero->m_move.ForceSetTransport(kShip), 1);
+    for (uint64_t followed : {kCrate, kHero}) {
+        ui.cameraTarget = followed;
+        b->UpdateMovement(10500, 0.1f);
+        b->UpdateMovement(11000 + 500, 0.1f);
+    }
+    EXPECT_EQ(b->m_legPreloads, 2u);
+}
+
+TEST_F(TransportTest, ShipWithoutASchedule) {
+    Reload(g_taxiPathNodeDB, PathNodes());
+    Record(8101, 15, {40, 0, 5});   // no speed
+    Record(8102, 15, {42, 10, 5});  // a path of two points
+    auto* slow = Make(kShip, 15, 8101, 7, 8, 9);
+    auto* flat = Make(kShip + 1, 15, 8102, 7, 8, 9);
+    for (CGGameObject_C* ship : {slow, flat}) {
+        ASSERT_NE(ship, nullptr);
+        ship->m_baseObj->UpdateMovement(5000, 1.0f);
+        EXPECT_FLOAT_EQ(ship->GetPosition().x, 7.0f);
+    }
+}
+
+TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
+    Reload(g_transportAnimationDB,
+           {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20), Key(5, 7001, 8000, 0, 0, 0)});
+    Record(7001, 11, {});
+    Record(7100, 3, {});
+    auto* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
+    auto* crate = Make(kCrate, 3, 7100, 50, 60, 5);
+    ASSERT_NE(lift, nullptr);
+    ASSERT_NE(crate, nullptr);
+    lift->m_baseObj->UpdateMovement(0, 1.0f);
+    CGPlayer_C* hero = MakeHero(52, 60, 5);
+    ASSERT_NE(hero, nullptr);
+    CMovement& m = hero->m_move;
+    EXPECT_EQ(MovementGameObjIsTransport(kLift), uint32_t(GO_FLAG_TRANSPORT));
+    EXPECT_EQ(MovementGameObjIsTransport(kCrate), 0u);
+    EXPECT_EQ(MovementGameObjIsTransport(0x1234), 0u);
+
+    // Not a transport: refused, nothing changes.
+    EXPECT_EQ(m.ForceSetTransport(kCrate), 0);
+    EXPECT_EQ(m.m_transport, 0u);
+    // Boarding: the place and facing in the lift's frame (facing 0 on a lift
+    // facing pi/2 is 3pi/2); the world place is where it was.
+    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    EXPECT_EQ(m.m_transport, kLift);
+    EXPECT_NEAR(m.m_position.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(m.m_position.y, -2.0f, 1e-4f);
+    EXPECT_NEAR(m.m_position.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(m.m_facing, 3 * kPi / 2, 1e-5f);
+    EXPECT_NEAR(hero->GetPosition().x, 52.0f, 1e-4f);
+    EXPECT_NEAR(hero->GetFacing(), 2 * kPi, 1e-5f);  // 3pi/2 + pi/2 stays 2pi
+    EXPECT_TRUE(m.IsAwaitingLoad());                 // the lift's map object is not there
+    auto* b = static_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
+    EXPECT_EQ(b->Passengers().Head(), &m);
+    // The same transport again changes nothing.
+    EXPECT_EQ(m.ForceSetTransport(kLift), 0);
+    // Leaving while inside the lift is refused (no map object: all inside).
+    EXPECT_EQ(m.SetTransport(0), 0);
+    EXPECT_EQ(m.m_transport, kLift);
+
+    // The lift rises: the passenger's world place rises with it.
+    lift->m_baseObj->UpdateMovement(4000, 1.0f);
+    EXPECT_NEAR(hero->GetPosition().x, 52.0f, 1e-3f);
+    EXPECT_NEAR(hero->GetPosition().z, 25.0f, 1e-3f);
+    // Getting off restores world coordinates.
+    ASSERT_EQ(m.ForceSetTransport(0), 1);
+    EXPECT_NEAR(m.m_position.x, 52.0f, 1e-3f);
+    EXPECT_NEAR(m.m_position.z, 25.0f, 1e-3f);
+    EXPECT_NEAR(m.m_facing, 2 * kPi, 1e-5f);
+    EXPECT_FALSE(m.IsAwaitingLoad());
+    EXPECT_EQ(b->Passengers().Head(), nullptr);
+
+    // The lift leaves range with the passenger aboard: it is let off where it
+    // stands in the world.
+    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    lift->m_baseObj->UpdateMovement(6000, 1.0f);
+    OutOfRange(kLift);
+    EXPECT_EQ(m.m_transport, 0u);
+    EXPECT_NEAR(m.m_position.z, 15.0f, 1e-3f);
+    EXPECT_NEAR(m.m_position.x, 52.0f, 1e-3f);
+}
+
+TEST_F(TransportTest, AReceivedRecordCarriesTheTransportFrame) {
+    Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20)});
+    Record(7001, 11, {});
+    Record(7100, 3, {});
+    auto* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
+    Make(kCrate, 3, 7100, 50, 60, 5);
+    lift->m_baseObj->UpdateMovement(0, 1.0f);
+    CGPlayer_C* hero = MakeHero(0, 0, 0);
+    CMovement& m = hero->m_move;
+    CMovementStatus s;
+    s.time = 5000;
+    s.flags = MOVEFLAG_ONTRANSPORT;
+    s.transport = kLift;
+    s.transportPosition = NVeltrax::C3Vector(0, -2, 0);
+    s.transportFacing = 3 * kPi / 2;
+    s.position = NVeltrax::C3Vector(52, 60, 5);
+    m.UpdateStatus(5000, s);
+    EXPECT_EQ(m.m_transport, kLift);
+    EXPECT_NEAR(m.m_position.y, -2.0f, 1e-5f);
+    EXPECT_NEAR(m.m_facing, 3 * kPi / 2, 1e-5f);
+    EXPECT_NEAR(hero->GetPosition().x, 52.0f, 1e-4f);
+    EXPECT_NEAR(hero->GetPosition().y, 60.0f, 1e-4f);
+    auto* b = static_cast<CGGameObject_C_Type_Transport*>(lift->m_baseObj);
+    EXPECT_EQ(b->Passengers().Head(), &m);
+    // A record naming something that is not a transport, or none: the world place.
+    s.transport = kCrate;
+    s.position = NVeltrax::C3Vector(70, 60, 5);
+    m.UpdateStatus(5000, s);
+    EXPECT_EQ(m.m_transport, 0u);
+    EXPECT_FLOAT_EQ(hero->GetPosition().x, 70.0f);
+    EXPECT_EQ(b->Passengers().Head(), nullptr);
+}
+
+TEST_F(TransportTest, AReceivedRecordWithAFarStamp) {
+    CGPlayer_C* hero = MakeHero(1, 2, 3);
+    CMovement& m = hero->m_move;
+    m.m_moveFlags |= MOVEFLAG_FORWARD;
+    CMovementGlobals* g = MovementGetGlobals();
+    g->lastUpdateTime = 1000;
+    m.m_lastStatusLocalTime = 1000 + 0x7FFFFFF0u;
+    m.m_lastStatusServerTime = 0;
+    CMovementStatus s;
+    s.time = 0x7FFFFFF0u;
+    s.position = NVeltrax::C3Vector(4, 5, 6);
+    m.UpdateStatus(1000, s);  // the stamps' difference does not overflow
+    EXPECT_FLOAT_EQ(m.m_position.x, 4.0f);
+}
+
+uint32_t s_clock = 0;
+
+TEST_F(TransportTest, TheMovementPassMovesTransportsAndDropsFallingPassengers) {
+    s_clock = 8000u * 100000u + 1000u;  // one second into a lap of the lift
+    EventSetClock([] { return s_clock; });
+    CMovementGlobals* g = MovementGetGlobals();
+    g->lastUpdateTime = g->currUpdateTime = s_clock - 500;
+    Reload(g_transportAnimationDB,
+           {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20), Key(5, 7001, 8000, 0, 0, 0)});
+    Record(7001, 11, {});
+    CGGameObject_C* lift = Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}, kPi / 2);
+    // The pass moves the lift before anyone boards.
+    MovementIdleMoveUnits(nullptr, nullptr);
+    EXPECT_NEAR(lift->GetPosition().z, 10.0f, 1e-3f);
+    CGPlayer_C* hero = MakeHero(52, 60, 10);
+    CGUnit_C::m_activeMover = kHero;
+    CMovement& m = hero->m_move;
+    m.m_direction = NVeltrax::C3Vector(1, 0, 0);
+    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    // The heading turns into the lift's frame too.
+    EXPECT_NEAR(m.m_direction.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(m.m_direction.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(m.m_direction2d.y, -1.0f, 1e-5f);
+    s_clock += 1000;
+    MovementIdleMoveUnits(nullptr, nullptr);
+    EXPECT_NEAR(lift->GetPosition().z, 15.0f, 1e-3f);
+    EXPECT_NEAR(hero->GetPosition().z, 15.0f, 1e-3f);
+    // The lift leaves range: the active mover's fall is queued, and it is
+    // let off at its world place.
+    EXPECT_FALSE(m.m_moveQueue.HasEntries());
+    OutOfRange(kLift);
+    EXPECT_TRUE(m.m_moveQueue.HasEntries());
+    EXPECT_EQ(m.m_transport, 0u);
+    EXPECT_NEAR(m.m_position.z, 15.0f, 1e-3f);
+    CGUnit_C::m_activeMover = 0;
+    EventSetClock(nullptr);
+}
+
+TEST_F(TransportTest, AVanishedTransportLetsItsPassengersGo) {
+    Reload(g_transportAnimationDB, {Key(3, 7001, 0, 0, 0, 0), Key(4, 7001, 4000, 0, 0, 20)});
+    Record(7001, 11, {});
+    Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}});
+    CGPlayer_C* hero = MakeHero(52, 60, 5);
+    CMovement& m = hero->m_move;
+    ASSERT_EQ(m.ForceSetTransport(kLift), 1);
+    objwrite::Bytes d = objwrite::UpdateWriter::Destroy(kLift);
+    CDataStore store(d.data(), uint32_t(d.size()));
+    OnObjectDestroy(nullptr, 170, 5000, &store);
+    EXPECT_EQ(GameObjectPtr(kLift), nullptr);
+    EXPECT_EQ(m.m_transport, 0u);
+    EXPECT_NEAR(hero->GetPosition().x, 52.0f, 1e-3f);
+    EXPECT_EQ(MovementTransportCount(), 0u);
+    // A record naming a transport that is not there reads as the world.
+    m.m_transport = kLift;
+    EXPECT_NEAR(hero->GetPosition().x, 52.0f, 1e-3f);
+    EXPECT_EQ(m.ForceSetTransport(0), 1);
+    EXPECT_EQ(m.m_transport, 0u);
+}
+
+}  // namespace

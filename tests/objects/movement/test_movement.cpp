@@ -1,0 +1,212 @@
+// The movement records of the wire and the unit's movement record: the
+// status record's optional groups, the skip reader agreeing with the reader,
+// spline blocks (start time, unusable paths), the client's time mapping of
+// received records, and the log names.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/Quarn.h"
+#include "net/NetClient.h"
+#include "objects/Objects.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void U32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b.push_back(uint8_t(v >> (8 * i)));
+    }
+}
+void F32(Bytes& b, float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    U32(b, v);
+}
+
+Bytes Status(uint32_t flags) {
+    CMovementStatus s;
+    s.flags = flags;
+    s.time = 77;
+    s.transport = 0x1234;
+    s.position = NVeltrax::C3Vector(1, 2, 3);
+    s.facing = 0.5f;
+    s.pitch = 0.25f;
+    CDataStore out;
+    out << s;
+    out.Finalize();
+    return Bytes(out.Buffer(), out.Buffer() + out.Size());
+}
+
+TEST(MovementRecords, OptionalGroupsAndSkipAgree) {
+    EXPECT_EQ(Status(0).size(), 24u);
+    EXPECT_EQ(Status(MOVEFLAG_ONTRANSPORT | MOVEFLAG_SWIMMING | MOVEFLAG_FALLING | MOVEFLAG_STEPPING_UP).size(), 76u);
+    const uint32_t cases[] = {0,
+                              MOVEFLAG_ONTRANSPORT,
+                              MOVEFLAG_SWIMMING,
+                              MOVEFLAG_FALLING,
+                              MOVEFLAG_STEPPING_UP,
+                              MOVEFLAG_ONTRANSPORT | MOVEFLAG_FALLING};
+    for (uint32_t flags : cases) {
+        Bytes b = Status(flags);
+        for (int i = 0; i < 6; ++i) {
+            F32(b, 3.0f);
+        }
+        CDataStore read(b.data(), uint32_t(b.size()));
+        CClientMoveUpdate u;
+        read >> u;
+        CDataStore skip(b.data(), uint32_t(b.size()));
+        EXPECT_TRUE(CClientMoveUpdate::Skip(&skip)) << flags;
+        EXPECT_TRUE(read.IsRead()) << flags;
+        EXPECT_EQ(skip.Tell(), read.Tell()) << flags;
+        EXPECT_EQ(u.status.transport, (flags & MOVEFLAG_ONTRANSPORT) ? 0x1234u : 0u);
+        // Without swimming the pitch reads as 0 whatever the record held.
+        EXPECT_FLOAT_EQ(u.status.pitch, (flags & MOVEFLAG_SWIMMING) ? 0.25f : 0.0f);
+    }
+    // A cut-off record overruns both readers alike.
+    Bytes cut = Status(MOVEFLAG_FALLING);
+    cut.resize(30);
+    CDataStore skip(cut.data(), uint32_t(cut.size()));
+    EXPECT_FALSE(CClientMoveUpdate::Skip(&skip));
+}
+
+Bytes SplineBlock(const std::vector<float>& points, int32_t elapsed, uint32_t declared = 0) {
+    Bytes b = Status(MOVEFLAG_SPLINE);
+    for (int i = 0; i < 6; ++i) {
+        F32(b, 3.0f);
+    }
+    U32(b, SPLINEFLAG_FACE_ANGLE);
+    F32(b, 1.25f);
+    U32(b, uint32_t(elapsed));
+    U32(b, 900);
+    U32(b, declared ? declared : uint32_t(points.size() / 3));
+    for (float f : points) {
+        F32(b, f);
+    }
+    return b;
+}
+
+TEST(MovementRecords, SplineBlocks) {
+    std::vector<float> path = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 1, 0};
+    Bytes b = SplineBlock(path, 500);
+    CDataStore read(b.data(), uint32_t(b.size()));
+    CClientMoveUpdate u;
+    uint32_t before = OsGetAsyncTimeMsPrecise();
+    read >> u;
+    uint32_t after = OsGetAsyncTimeMsPrecise();
+    EXPECT_TRUE(read.IsRead());
+    EXPECT_EQ(u.spline.PointCount(), 5u);
+    EXPECT_EQ(u.splineTime, 900u);
+    EXPECT_FLOAT_EQ(u.faceData.angle, 1.25f);
+    EXPECT_GE(int32_t(u.splineStartTime - (before - 500)), 0);
+    EXPECT_LE(int32_t(u.splineStartTime - (after - 500)), 0);
+    CDataStore skip(b.data(), uint32_t(b.size()));
+    EXPECT_TRUE(CClientMoveUpdate::Skip(&skip));
+    EXPECT_EQ(skip.Tell(), read.Tell());
+    // Paths the spline cannot take are read over and dropped.
+    const std::vector<std::vector<float>> unusable = {
+        {0, 0, 0, 1, 0, 0, 2, 0, 0},               // three points
+        {0, 0, 0, 1, 0, 0, 1, 0, 0, 3, 0, 0},      // two interior points in one place
+        {0, 0, 0, 1, 0, 0, NAN, 0, 0, 3, 0, 0},    // not a number
+        {0, 0, 0, 1, 0, 0, 3e30f, 0, 0, 4, 0, 0},  // far off any map
+    };
+    for (const auto& points : unusable) {
+        Bytes bad = SplineBlock(points, 0);
+        CDataStore r(bad.data(), uint32_t(bad.size()));
+        CClientMoveUpdate v;
+        r >> v;
+        EXPECT_TRUE(r.IsRead());
+        EXPECT_EQ(v.spline.PointCount(), 0u);
+    }
+    // A count beyond the bytes left overruns before anything is copied.
+    Bytes lying = SplineBlock(path, 0, 1000000);
+    CDataStore r(lying.data(), uint32_t(lying.size()));
+    CClientMoveUpdate v;
+    r >> v;
+    EXPECT_TRUE(r.IsOverrun());
+    EXPECT_EQ(v.spline.PointCount(), 0u);
+}
+
+TEST(MovementRecords, WritingDropsATransportWithoutGuid) {
+    CMovementStatus s;
+    s.flags = MOVEFLAG_ONTRANSPORT | MOVEFLAG_FORWARD;
+    CDataStore out;
+    out << s;
+    EXPECT_EQ(out.Size(), 24u);
+}
+
+uint64_t s_owner = 0xF130000000000777ull;
+
+TEST(MovementData, UpdateInfoTakesSpeedsFlagsAndPlace) {
+    CMovement move(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
+    CClientMoveUpdate u;
+    u.status.flags = MOVEFLAG_FORWARD | MOVEFLAG_ROOT | MOVEFLAG_FALLING;
+    u.status.position = NVeltrax::C3Vector(5, 6, 7);
+    u.status.facing = 1.0f;
+    u.runSpeed = 8.0f;
+    u.walkSpeed = 0.0f;  // a zero speed keeps the record's
+    move.m_walkSpeed = 2.5f;
+    move.SetUpdateInfo(0, u, false);
+    EXPECT_FLOAT_EQ(move.m_runSpeed, 8.0f);
+    EXPECT_FLOAT_EQ(move.m_walkSpeed, 2.5f);
+    EXPECT_FLOAT_EQ(move.m_position.x, 5.0f);
+    EXPECT_FLOAT_EQ(move.m_anchorFacing, 1.0f);
+    // Received flags are merged: root and falling are the client's own.
+    EXPECT_EQ(move.m_moveFlags & (MOVEFLAG_FORWARD | MOVEFLAG_ROOT | MOVEFLAG_FALLING), uint32_t(MOVEFLAG_FORWARD));
+    EXPECT_TRUE(move.m_moveFlags & MOVEFLAG_SPEED_DIRTY);
+    // A spline update gives the record a path; one without takes it away.
+    u.status.flags = MOVEFLAG_SPLINE;
+    u.splineTime = 700;
+    move.SetUpdateInfo(0, u, false);
+    ASSERT_NE(move.m_spline, nullptr);
+    EXPECT_EQ(move.m_spline->duration, 700u);
+    u.status.flags = 0;
+    move.SetUpdateInfo(0, u, false);
+    EXPECT_EQ(move.m_spline, nullptr);
+}
+
+TEST(MovementData, PlacesOffEveryMapAreNotTaken) {
+    CMovement move(NVeltrax::C3Vector(NAN, 0, 0), 1e30f, s_owner);
+    EXPECT_FLOAT_EQ(move.m_position.x, 0.0f);
+    EXPECT_LT(std::fabs(move.m_facing), 6.3f);
+    CMovementStatus s;
+    s.position = NVeltrax::C3Vector(10, 20, 30);
+    s.facing = NAN;
+    move.UpdateStatus(0, s);
+    EXPECT_FLOAT_EQ(move.m_position.y, 20.0f);
+    EXPECT_FLOAT_EQ(move.m_facing, 0.0f);
+    s.position = NVeltrax::C3Vector(3e20f, 0, 0);
+    move.UpdateStatus(0, s);
+    EXPECT_FLOAT_EQ(move.m_position.x, 10.0f);
+}
+
+TEST(MovementData, LateRecordsCountAtMostHalfASecond) {
+    CMovement move(NVeltrax::C3Vector(0, 0, 0), 0.0f, s_owner);
+    move.m_moveFlags = MOVEFLAG_FORWARD;
+    move.m_lastStatusLocalTime = 0xFFFFF000u;  // just below the wrap
+    move.m_lastStatusServerTime = 1000;
+    CMovementStatus s;
+    s.time = 1100;  // 100 ms of the sender's time later
+    s.flags = MOVEFLAG_FORWARD;
+    int32_t delta = 0;
+    // Arriving 900 ms after the previous record: 800 ms late, counted as 500.
+    EXPECT_EQ(move.UpdateStatusInternal(0xFFFFF000u + 900, s, &delta, false), 1);
+    EXPECT_EQ(move.m_lastStatusLocalTime, 0xFFFFF000u + 900 - 500);
+    EXPECT_EQ(move.m_lastStatusServerTime, 1100u);
+    EXPECT_EQ(delta, 500);
+    EXPECT_EQ(move.m_timeMoved, 500u);
+}
+
+TEST(MovementLogs, FileNames) {
+    char name[272];
+    MovementFallLogName("a.b.txt", name, sizeof name);
+    EXPECT_STREQ(name, "a.b__fall.txt");
+    MovementFallLogName("ClientMovement1234.txt", name, sizeof name);
+    EXPECT_STREQ(name, "ClientMovement1234__fall.txt");
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The local player's combat mode: the fights it refuses, entering once
+// (one PLAYER_ENTER_COMBAT however often the target changes), the timer
+// that fires at once, leaving with its tutorials, sheathing; the attack
+// break that stops the auto-attack once a swing was reported and the
+// target is out of reach; the refusals shown as game errors, once per
+// combat mode or every time; sitting down, which leaves combat mode and the
+// loot window.
+
+#include "objects/CombatWorld.h"
+#include "objects/player/PlayerServices.h"
+
+using namespace combattest;
+
+namespace {
+
+class PlayerCombat : public CombatWorld {};
+
+TEST_F(PlayerCombat, FightsTheModeRefuses) {
+    struct Case {
+        const char* what;
+        uint64_t target;
+        std::vector<Field> hero;
+        std::vector<Field> boar;
+    };
+    const Case cases[] = {
+        {"a target that names nothing", kGone, {}, {}},
+        {"a target the player may not attack", kWard, {}, {}},
+        {"a dead target", kBoar, {}, {{"UNIT_FIELD_HEALTH", 0}}},
+        {"while mounted", kBoar, {{"UNIT_FIELD_MOUNTDISPLAYID", 21}}, {}},
+        {"while dead", kBoar, {{"UNIT_FIELD_HEALTH", 0}}, {}},
+        {"while pacified", kBoar, {{"UNIT_FIELD_FLAGS", 0x8 | 0x20000}}, {}},
+        {"while stunned", kBoar, {{"UNIT_FIELD_FLAGS", 0x8 | 0x40000}}, {}},
+    };
+    for (const Case& c : cases) {
+        Change(kHero, 4, c.hero.empty() ? std::vector<Field>{{"UNIT_FIELD_HEALTH", 100}} : c.hero);
+        Change(kBoar, 3, c.boar.empty() ? std::vector<Field>{{"UNIT_FIELD_HEALTH", 100}} : c.boar);
+        m_ui.lines.clear();
+        Hero()->CombatModeEnter(c.target);
+        EXPECT_FALSE(CGPlayer_C::IsInCombatMode()) << c.what;
+        EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u) << c.what;
+        EXPECT_TRUE(m_ui.Matching("event 170").empty()) << c.what;
+        Change(kHero, 4, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MOUNTDISPLAYID", 0}, {"UNIT_FIELD_FLAGS", 0x8}});
+    }
+    // A refused fight while in combat mode leaves it (the flags that forbid
+    // fighting at all leave it alone).
+    Change(kBoar, 3, {{"UNIT_FIELD_HEALTH", 100}});
+    Hero()->CombatModeEnter(kBoar);
+    ASSERT_TRUE(CGPlayer_C::IsInCombatMode());
+    m_ui.lines.clear();
+    Hero()->CombatModeEnter(kWard);
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(m_ui.Matching("event 171").size(), 1u);
+    EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
+}
+
+TEST_F(PlayerCombat, EnterOnceTimerAndLeave) {
+    Hero()->CombatModeEnter(kBoar);
+    EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kBoar);
+    EXPECT_EQ(m_ui.Matching("event 170").size(), 1u);
+    EXPECT_EQ(m_ui.Matching("tutorial 5").size(), 1u);
+    const uint32_t timer = CGPlayer_C::CombatModeTimer();
+    EXPECT_NE(timer, 0u);
+
+    // A new target: no second event, the same timer, the error latches cleared.
+    Melee(324, objwrite::AttackPairBytes(kHero, kBoar));
+    Hero()->CombatModeEnter(kWolf);
+    EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kWolf);
+    EXPECT_EQ(m_ui.Matching("event 170").size(), 1u);
+    EXPECT_EQ(CGPlayer_C::CombatModeTimer(), timer);
+    Melee(324, objwrite::AttackPairBytes(kHero, kWolf));
+    EXPECT_EQ(m_ui.Matching("error 208").size(), 2u);
+
+    // The timer fires at once: the unit's work asks to attack the locked
+    // target and runs the timer again, every 500 ms.
+    m_ui.locked = kWolf;
+    Advance(0);
+    EXPECT_EQ(Hero()->m_combat.IsAttacking(), kWolf);
+    EXPECT_EQ(Hero()->m_combat.attackSent, 1u);
+    const uint32_t later = CGPlayer_C::CombatModeTimer();
+    EXPECT_NE(later, 0u);
+    EXPECT_NEAR(EventGetRemainingTime(later), 0.5f, 0.002f);
+    Hero()->ResetCombatModeTimer(true);
+    EXPECT_EQ(CGPlayer_C::CombatModeTimer(), later);  // a running timer is left alone
+    Advance(499);
+    EXPECT_EQ(CGPlayer_C::CombatModeTimer(), later);
+    EXPECT_NEAR(EventGetRemainingTime(later), 0.001f, 0.0005f);
+    Advance(2);
+    EXPECT_NE(CGPlayer_C::CombatModeTimer(), 0u);
+    EXPECT_NEAR(EventGetRemainingTime(CGPlayer_C::CombatModeTimer()), 0.5f, 0.002f);
+    EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
+
+    // Leaving: one PLAYER_LEAVE_COMBAT; the tutorials of low health and
+    // low mana; the auto-attack asked to stop; leaving again says nothing.
+    Change(kHero, 4, {{"UNIT_FIELD_HEALTH", 40}, {"UNIT_FIELD_POWER1", 30}});
+    m_ui.lines.clear();
+    Hero()->CombatModeLeave();
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
+    EXPECT_EQ(Hero()->m_combat.attackStopSent, 1u);
+    EXPECT_EQ(m_ui.lines, (std::vector<std::string>{"tutorial 10", "tutorial 11", "event 171"}));
+    m_ui.lines.clear();
+    Hero()->CombatModeLeave();
+    EXPECT_TRUE(m_ui.lines.empty());
+    // The killed timer does not fire.
+    Advance(1000);
+    EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
+    // Without a locked target the timer's work leaves combat mode.
+    Change(kHero, 4, {{"UNIT_FIELD_HEALTH", 100}});
+    Hero()->CombatModeEnter(kBoar);
+    m_ui.locked = 0;
+    m_ui.lines.clear();
+    Advance(0);
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(m_ui.Matching("event 171").size(), 1u);
+}
+
+// The layers above fill the unit effects' imports after the player module
+// started: the combat-mode timer still ends combat mode and still runs
+// again, since the player's combat mode is not theirs to fill.
+TEST_F(PlayerCombat, ImportsFromAboveLeaveTheCombatModeAlone) {
+    UNITEFFECTIMPORTS fromAbove;
+    fromAbove.spellInitiatesCombat = [](const SpellRec*) { return true; };
+    UnitEffectSetImports(&fromAbove);
+    Hero()->CombatModeEnter(kBoar);
+    m_ui.locked = kBoar;
+    Advance(0);
+    EXPECT_NE(CGPlayer_C::CombatModeTimer(), 0u);
+    m_ui.locked = 0;
+    m_ui.lines.clear();
+    Advance(500);
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(m_ui.Matching("event 171").size(), 1u);
+    UnitEffectSetImports(nullptr);
+}
+
+// The server's cancel (332, through the player's message table) ends
+// combat mode.
+TEST_F(PlayerCombat, TheServerCancelsCombat) {
+    uint32_t count = 0;
+    const PLAYERMESSAGEROW* rows = PlayerMessageTable(&count);
+    MESSAGE_HANDLER cancel = nullptr;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (rows[i].id == 332) {
+            cancel = rows[i].handler;
+        }
+    }
+    ASSERT_NE(cancel, nullptr);
+    Hero()->CombatModeEnter(kBoar);
+    ASSERT_TRUE(CGPlayer_C::IsInCombatMode());
+    m_ui.lines.clear();
+    CDataStore empty;
+    EXPECT_EQ(cancel(nullptr, 332, 1000, &empty), 1);
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(m_ui.Matching("event 171").size(), 1u);
+}
+
+TEST_F(PlayerCombat, SheathingAndCombatMode) {
+    // Sheathed, entering combat mode draws the weapons.
+    Hero()->SetSheathed(true);
+    EXPECT_EQ(Hero()->m_sheathed, 1);
+    Hero()->CombatModeEnter(kBoar);
+    EXPECT_EQ(Hero()->m_sheathed, 0);
+    EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
+    // Sheathing in combat mode leaves it first.
+    m_ui.lines.clear();
+    Hero()->SetSheathed(true);
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(m_ui.Matching("event 171").size(), 1u);
+    EXPECT_EQ(Hero()->m_sheathed, 1);
+    // Nothing changes while mounted or casting.
+    Change(kHero, 4, {{"UNIT_FIELD_MOUNTDISPLAYID", 21}});
+    Hero()->SetSheathed(false);
+    EXPECT_EQ(Hero()->m_sheathed, 1);
+    Change(kHero, 4, {{"UNIT_FIELD_MOUNTDISPLAYID", 0}});
+    Hero()->m_castingSpell = 77;
+    Hero()->SetSheathed(false);
+    EXPECT_EQ(Hero()->m_sheathed, 1);
+    Hero()->m_castingSpell = 0;
+    Hero()->SetSheathed(false);
+    EXPECT_EQ(Hero()->m_sheathed, 0);
+}
+
+TEST_F(PlayerCombat, SittingDownLeavesCombatModeAndTheLoot) {
+    MirrorHandlerInitialize();
+    Hero()->CombatModeEnter(kBoar);
+    ASSERT_TRUE(CGPlayer_C::IsInCombatMode());
+    Hero()->m_lootSource = kBoar;
+    m_ui.lines.clear();
+    Change(kHero, 4, {{"UNIT_FIELD_BYTES_1", 1}});
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(m_ui.Matching("closeLoot 1 1").size(), 1u);
+    // Standing up again changes neither.
+    Hero()->m_lootSource = 0;
+    Hero()->CombatModeEnter(kBoar);
+    m_ui.lines.clear();
+    Change(kHero, 4, {{"UNIT_FIELD_BYTES_1", 0}});
+    EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
+    EXPECT_TRUE(m_ui.Matching("closeLoot").empty());
+    // The sheathe toggle draws and sheathes in turn.
+    Hero()->ToggleSheathe();
+    EXPECT_EQ(Hero()->m_sheathed, 1);
+    Hero()->ToggleSheathe();
+    EXPECT_EQ(Hero()->m_sheathed, 0);
+    MirrorHandlerShutdown();
+}
+
+TEST_F(PlayerCombat, AttackBreakAfterTheFirstSwing) {
+    // The server starts the player's swing at the wolf 20 yards away.
+    Melee(321, objwrite::AttackPairBytes(kHero, kWolf));
+    EXPECT_EQ(Hero()->m_combat.IsAttacking(), kWolf);
+    const uint32_t first = CGPlayer_C::AttackBreakTimer();
+    ASSERT_NE(first, 0u);
+    // Before a swing is reported the attack goes on at any distance.
+    Advance(501);
+    EXPECT_NE(CGPlayer_C::AttackBreakTimer(), 0u);
+    EXPECT_TRUE(Hero()->OnAttackBreakHandler());
+    // A round of the player's: now the distance counts.
+    objwrite::AttackRound round;
+    round.attacker = kHero;
+    round.victim = kWolf;
+    round.totalDamage = 5;
+    round.victimState = 1;
+    Melee(328, objwrite::AttackRoundBytes(round));
+    EXPECT_FALSE(Hero()->OnAttackBreakHandler());
+    EXPECT_EQ(Hero()->m_combat.attackStopSent, 0u);
+    Advance(501);
+    EXPECT_EQ(CGPlayer_C::AttackBreakTimer(), 0u);
+    EXPECT_EQ(Hero()->m_combat.attackStopSent, 1u);  // the auto-attack asked to stop
+
+    // Against the boar 4 yards away it goes on after swings too.
+    Melee(321, objwrite::AttackPairBytes(kHero, kBoar));
+    round.victim = kBoar;
+    Melee(328, objwrite::AttackRoundBytes(round));
+    Advance(501);
+    EXPECT_NE(CGPlayer_C::AttackBreakTimer(), 0u);
+    // The server's stop ends the check.
+    Melee(322, objwrite::AttackStopBytes(kHero, kBoar, 0));
+    EXPECT_EQ(CGPlayer_C::AttackBreakTimer(), 0u);
+    Advance(1000);
+    EXPECT_EQ(CGPlayer_C::AttackBreakTimer(), 0u);
+}
+
+TEST_F(PlayerCombat, RefusalsAndBlows) {
+    struct Case {
+        uint32_t id;
+        const char* line;  // the game error shown, or none
+    };
+    // Position and facing errors once per combat mode, not standing every time.
+    Hero()->CombatModeEnter(kBoar);
+    const Case cases[] = {{323, "error 209"}, {323, nullptr},     {324, "error 208"},
+                          {324, nullptr},     {325, "error 223"}, {325, "error 223"}};
+    for (const Case& c : cases) {
+        m_ui.lines.clear();
+        Melee(c.id, objwrite::AttackPairBytes(kHero, kBoar));
+        EXPECT_EQ(m_ui.Matching("error"), c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{})
+            << c.id;
+    }
+    // Another attacker's refusals are not the player's.
+    m_ui.lines.clear();
+    Melee(325, objwrite::AttackPairBytes(kBoar, kHero));
+    EXPECT_TRUE(m_ui.lines.empty());
+    // A bad target ends combat mode, by either id.
+    for (uint32_t id : {326u, 327u}) {
+        Hero()->CombatModeEnter(kBoar);
+        Melee(id, objwrite::AttackPairBytes(kHero, kBoar));
+        EXPECT_FALSE(CGPlayer_C::IsInCombatMode()) << id;
+    }
+    // Struck by an unseen attacker the player targets it; a miss does not.
+    m_ui.locked = 0;
+    Hero()->UnitHit(VICTIMSTATE_MISS, kWolf);
+    EXPECT_EQ(m_ui.locked, 0u);
+    Hero()->UnitHit(VICTIMSTATE_DODGE, kWolf);
+    EXPECT_EQ(m_ui.locked, kWolf);
+}
+
+// A bot's client runs no attack break.
+class BotCombat : public CombatWorld {
+protected:
+    void SetUp() override {
+        m_playerType = PLAYER_BOT;
+        CombatWorld::SetUp();
+    }
+};
+
+TEST_F(BotCombat, NoAttackBreak) {
+    Melee(321, objwrite::AttackPairBytes(kHero, kWolf));
+    EXPECT_EQ(Hero()->m_combat.IsAttacking(), kWolf);
+    EXPECT_EQ(CGPlayer_C::AttackBreakTimer(), 0u);
+}
+
+}  // namespace

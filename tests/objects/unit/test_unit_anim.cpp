@@ -1,0 +1,351 @@
+// Unit animation selection against the sequence lists of two rigs (one with
+// a split body, one without): the unit's state picks the animation, the
+// fallback chain maps it to one the model has, priorities decide which
+// bones take it; stand states, death, mounts, emote queues and anim ends.
+
+#include "objects/UnitAnimFixture.h"
+
+using namespace unitanim_test;
+
+namespace {
+
+constexpr const char* kSplit = "Creature\\Split\\Split.mdx";
+constexpr const char* kWhole = "Creature\\Whole\\Whole.mdx";
+
+// What a case does: the movement animation of its state, or one request.
+constexpr int32_t kMovement = -1;
+constexpr int32_t kDeadPose = -2;
+
+struct Case {
+    const char* name;
+    const char* rig;
+    uint32_t typeId;  // 3 creature, 4 player
+    uint32_t moveFlags;
+    uint32_t bytes1;  // stand state, loyalty, form, visibility
+    int32_t health;
+    uint32_t emoteState;
+    bool runFirst;              // running before the request
+    int32_t request;            // an animation id, kMovement or kDeadPose
+    std::vector<int32_t> want;  // m_currentAnims afterwards
+    int result;                 // what PlayAnimation answered (-1 not asked)
+    int32_t queued;
+};
+
+}  // namespace
+
+class UnitAnim : public UnitAnimSuite {};
+
+// One table from unit state to (animation, bone, fallback taken).
+TEST_F(UnitAnim, StateSelectsAnimationBoneAndFallback) {
+    const std::vector<int32_t> stand = {0, 0, 0, 0};
+    const Case cases[] = {
+        {"idle", kSplit, 3, 0, 0, 100, 0, false, kMovement, stand, -1, -1},
+        {"running", kSplit, 3, MOVEFLAG_FORWARD, 0, 100, 0, false, kMovement, {5, 5, 5, 5}, -1, -1},
+        {"walking",
+         kSplit,
+         3,
+         MOVEFLAG_FORWARD | MOVEFLAG_WALK_MODE,
+         0,
+         100,
+         0,
+         false,
+         kMovement,
+         {4, 4, 4, 4},
+         -1,
+         -1},
+        {"fast runner sprints", kSplit, 3, MOVEFLAG_FORWARD, 0, 100, 0, false, kMovement, {143, 143, 143, 143}, -1, -1},
+        {"swimming still", kSplit, 3, MOVEFLAG_SWIMMING, 0, 100, 0, false, kMovement, {41, 41, 41, 41}, -1, -1},
+        {"swimming on",
+         kSplit,
+         3,
+         MOVEFLAG_SWIMMING | MOVEFLAG_FORWARD,
+         0,
+         100,
+         0,
+         false,
+         kMovement,
+         {42, 42, 42, 42},
+         -1,
+         -1},
+        // No "SwimBackwards" and no link onward: the request fails, nothing changes.
+        {"swimming back", kSplit, 3, MOVEFLAG_SWIMMING | MOVEFLAG_BACKWARD, 0, 100, 0, false, kMovement, stand, -1, -1},
+        // Stealth: "StealthStand" falls back to "Stand", "StealthWalk" to "Walk".
+        {"stealthed still", kSplit, 3, 0, 0x02000000, 100, 0, true, kMovement, stand, -1, -1},
+        {"stealthed moving", kSplit, 3, MOVEFLAG_FORWARD, 0x02000000, 100, 0, false, kMovement, {4, 4, 4, 4}, -1, -1},
+        {"seated", kSplit, 3, 0, 1, 100, 0, false, kMovement, {97, 97, 97, 97}, -1, -1},
+        // A stand state the client does not know is standing.
+        {"stand state 9", kSplit, 3, 0, 9, 100, 0, true, kMovement, stand, -1, -1},
+        {"stand state 200", kSplit, 3, 0, 200, 100, 0, true, kMovement, stand, -1, -1},
+        {"emote state", kSplit, 3, 0, 0, 100, 1, false, kMovement, {0, 60, 60, 60}, -1, -1},
+        // Dead and still: nothing is played; the lying pose is "Dead".
+        {"dead still", kSplit, 3, 0, 0, 0, 0, true, kMovement, {5, 5, 5, 5}, -1, -1},
+        {"dead pose", kSplit, 3, 0, 0, 0, 0, false, kDeadPose, {6, 6, 6, 6}, -1, -1},
+        // Upper body over running legs; the arms follow the upper body.
+        {"attack while running", kSplit, 3, MOVEFLAG_FORWARD, 0, 100, 0, true, 16, {5, 16, 16, 16}, 1, -1},
+        // 86 walks 86, 19, 18, 17 and ends on 16 "AttackUnarmed".
+        {"fallback chain", kSplit, 3, 0, 0, 100, 0, false, 86, {0, 16, 16, 16}, 1, -1},
+        // A player keeps its request; the model lacks it, nothing plays, and
+        // the request (priority 0 under "Stand"'s 1) waits.
+        {"player keeps id", kSplit, 4, 0, 0, 100, 0, false, 86, stand, 0, 86},
+        // ... unless in a creature form (form 1's flags lack bit 0).
+        {"player in form", kSplit, 4, 0, 0x00010000, 100, 0, false, 86, {0, 16, 16, 16}, 1, -1},
+        // A form without a record: not shapeshifted.
+        {"player unknown form", kSplit, 4, 0, 0x00090000, 100, 0, false, 86, stand, 0, 86},
+        {"player stop", kSplit, 4, 0, 0, 100, 0, true, 3, stand, 1, -1},
+        // An id past the table plays "Stand".
+        {"id past table", kSplit, 3, 0, 0, 100, 0, true, 400, stand, 1, -1},
+        // Lower priority on the same bone: refused and queued; with queue flag 0x04 dropped.
+        {"refused queued", kSplit, 3, 0, 0, 100, 0, false, -100 - 5, {66, 66, 66, 66}, 0, 5},
+        {"refused dropped", kSplit, 3, 0, 0, 100, 0, false, -100 - 95, {66, 66, 66, 66}, 0, -1},
+        // Whole-body models store the id on every bone.
+        {"whole body run", kWhole, 3, MOVEFLAG_FORWARD, 0, 100, 0, false, kMovement, {5, 5, 5, 5}, -1, -1},
+        {"whole body attack", kWhole, 3, MOVEFLAG_FORWARD, 0, 100, 0, true, 17, {16, 16, 16, 16}, 1, -1},
+    };
+    uint64_t guid = kBoar;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGUnit_C* unit = Make(++guid, c.typeId, c.rig);
+        ASSERT_NE(unit, nullptr);
+        uint32_t* fields = unit->m_unit;
+        fields[UNIT_FIELD_BYTES_1] = c.bytes1;
+        fields[UNIT_NPC_EMOTESTATE] = c.emoteState;
+        unit->m_move.m_runSpeed = std::string(c.name) == "fast runner sprints" ? 14.0f : 7.0f;
+        if (c.runFirst) {
+            unit->m_move.m_moveFlags = MOVEFLAG_FORWARD;
+            uint32_t keep = fields[UNIT_FIELD_BYTES_1];
+            fields[UNIT_FIELD_BYTES_1] = 0;
+            unit->PlayMovementAnim();
+            fields[UNIT_FIELD_BYTES_1] = keep;
+            ASSERT_EQ(Anims(unit), (std::vector<int32_t>{5, 5, 5, 5}));
+        }
+        fields[UNIT_FIELD_HEALTH] = uint32_t(c.health);
+        unit->m_move.m_moveFlags = c.moveFlags;
+        int result = -1;
+        if (c.request == kMovement) {
+            unit->PlayMovementAnim();
+        } else if (c.request == kDeadPose) {
+            unit->PlayDeadAnim();
+        } else if (c.request <= -100) {
+            // A whole-body bow of priority 20 first, then the request.
+            ASSERT_EQ(unit->PlayAnimation(66), 1);
+            result = unit->PlayAnimation(uint32_t(-100 - c.request));
+        } else {
+            result = unit->PlayAnimation(uint32_t(c.request));
+        }
+        EXPECT_EQ(Anims(unit), c.want);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(unit->m_queuedAnim, c.queued);
+    }
+}
+
+// Sheathing: each hand with an item plays its own arm's sheathe, to the
+// hip for sheathe kinds 3 and 7, to the back otherwise; an empty hand
+// plays nothing; a hand already sheathing puts the item away at once.
+TEST_F(UnitAnim, SheathingPlaysEachHandsOwnArm) {
+    struct Case {
+        const char* name;
+        uint32_t mainDisplay, offDisplay;
+        uint8_t mainSheathe, offSheathe;
+        std::vector<int32_t> want;
+    } cases[] = {
+        {"two weapons, back and hip", 501, 502, 1, 3, {0, 0, 89, 90}},
+        {"main hand at the hip", 501, 0, 7, 0, {0, 0, 90, 0}},
+        {"no weapons", 0, 0, 1, 1, {0, 0, 0, 0}},
+    };
+    uint64_t guid = kBoar;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGUnit_C* unit = Make(++guid, 3, kSplit);
+        uint32_t* f = unit->m_unit;
+        f[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + 0] = c.mainDisplay;
+        f[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + 1] = c.offDisplay;
+        f[UNIT_VIRTUAL_ITEM_INFO + 1] = c.mainSheathe;
+        f[UNIT_VIRTUAL_ITEM_INFO + 3] = c.offSheathe;
+        unit->StartSheathSeq();
+        EXPECT_EQ(Anims(unit), c.want);
+        unit->StartSheathSeq();  // already sheathing: nothing new plays
+        EXPECT_EQ(Anims(unit), c.want);
+    }
+}
+
+// Priority 500 holds its bone; a 0x20 animation hurries and makes the
+// request wait, unless the request has queue flag 0x08.
+TEST_F(UnitAnim, PriorityFiveHundredAndHurriedAnimations) {
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    ASSERT_EQ(unit->PlayAnimation(1), 1);
+    for (uint32_t anim : {0u, 16u, 66u, 131u}) {
+        EXPECT_EQ(unit->PlayAnimation(anim), 0) << anim;
+        EXPECT_EQ(Anims(unit), (std::vector<int32_t>{1, 1, 1, 1})) << anim;
+    }
+    CGUnit_C* roarer = Make(kHeron, 3, kSplit);
+    ASSERT_EQ(roarer->PlayAnimation(55), 1);  // "BattleRoar", whole body, flag 0x20
+    EXPECT_EQ(roarer->PlayAnimation(66), 0);
+    EXPECT_EQ(roarer->m_queuedAnim, 66);
+    EXPECT_EQ(Anims(roarer), (std::vector<int32_t>{55, 55, 55, 55}));
+    roarer->m_queuedAnim = -1;
+    // "SpellCastDirected" has queue flag 0x08: it does not wait.
+    EXPECT_EQ(roarer->PlayAnimation(53), 1);
+    EXPECT_EQ(Anims(roarer), (std::vector<int32_t>{53, 53, 53, 53}));
+    EXPECT_EQ(roarer->m_queuedAnim, -1);
+}
+
+// The end of an upper-body attack over running legs joins the upper body
+// and arms to the run again; a looping idle restarts; the queued animation
+// plays after the ended one's handler.
+TEST_F(UnitAnim, AnimEndsRejoinRestartAndPlayTheQueue) {
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    unit->m_move.m_moveFlags = MOVEFLAG_FORWARD;
+    unit->m_move.m_runSpeed = 7.0f;
+    unit->PlayMovementAnim();
+    ASSERT_EQ(unit->PlayAnimation(16), 1);
+    ASSERT_EQ(Anims(unit), (std::vector<int32_t>{5, 16, 16, 16}));
+    unit->GenericAnimEndHandler(16);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{5, 5, 5, 5}));
+    // A looping sequence restarts on its own bones.
+    unit->GenericAnimEndHandler(5);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{5, 5, 5, 5}));
+    // An ended animation no bone plays changes nothing.
+    unit->GenericAnimEndHandler(60);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{5, 5, 5, 5}));
+    // Queued behind a bow: played when the bow ends.
+    unit->m_move.m_moveFlags = 0;
+    ASSERT_EQ(unit->PlayAnimation(66), 1);
+    EXPECT_EQ(unit->PlayAnimation(5), 0);
+    EXPECT_EQ(unit->m_queuedAnim, 5);
+    unit->GenericAnimEndHandler(66);
+    EXPECT_EQ(unit->m_queuedAnim, -1);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{5, 5, 5, 5}));
+}
+
+// Death: "Death" then the lying "Dead"; a model without "Dead" holds the
+// end of "Death" on every bone. The death shows once.
+TEST_F(UnitAnim, DeathEndsLyingOrHoldingTheLastFrame) {
+    CGUnit_C* split = Make(kBoar, 3, kSplit);
+    CGUnit_C* whole = Make(kHeron, 3, kWhole);
+    for (CGUnit_C* unit : {split, whole}) {
+        unit->m_unit[UNIT_FIELD_HEALTH] = 0;
+        unit->OnDeathAnimate();
+        EXPECT_EQ(Anims(unit), (std::vector<int32_t>{1, 1, 1, 1}));
+        EXPECT_TRUE(unit->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
+        s_now += 700;
+        unit->GenericAnimEndHandler(1);
+        EXPECT_TRUE(unit->m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED);
+        EXPECT_EQ(unit->m_deathAnimEndTime, s_now);
+    }
+    EXPECT_EQ(Anims(split), (std::vector<int32_t>{6, 6, 6, 6}));
+    EXPECT_EQ(Anims(whole), (std::vector<int32_t>{1, 1, 1, 1}));
+}
+
+// Stand states: sitting down plays "SitGroundDown" then holds "SitGround";
+// standing up plays "SitGroundUp"; the local change is sent once and the
+// server's matching field change does not replay it.
+TEST_F(UnitAnim, StandStateTransitionsAndTheLocalChange) {
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    unit->UpdateStandStateAnimation(0);
+    unit->m_unit[UNIT_FIELD_BYTES_1] = 1;
+    unit->UpdateStandStateAnimation(0);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{96, 96, 96, 96}));
+    unit->GenericAnimEndHandler(96);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{97, 97, 97, 97}));
+    unit->m_unit[UNIT_FIELD_BYTES_1] = 0;
+    unit->UpdateStandStateAnimation(1);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{98, 98, 98, 98}));
+    unit->GenericAnimEndHandler(98);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{0, 0, 0, 0}));
+    // Dead to standing: every bone back, then the movement animation.
+    unit->m_unit[UNIT_FIELD_BYTES_1] = 7;
+    unit->UpdateStandStateAnimation(0);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{1, 1, 1, 1}));
+    unit->m_unit[UNIT_FIELD_BYTES_1] = 0;
+    unit->UpdateStandStateAnimation(7);
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{0, 0, 0, 0}));
+    // Locally: refused while running, taken standing still.
+    unit->m_move.m_moveFlags = MOVEFLAG_FORWARD;
+    unit->ChangeStandState(1);
+    EXPECT_EQ(unit->m_localStandState, -1);
+    unit->m_move.m_moveFlags = 0;
+    unit->ChangeStandState(1);
+    EXPECT_EQ(unit->m_localStandState, 1);
+    EXPECT_EQ(unit->GetStandState(), 1u);
+    EXPECT_EQ(unit->m_currentAnims[0], 96);
+    unit->ChangeStandState(4);  // chairs are the server's
+    EXPECT_EQ(unit->m_localStandState, 1);
+}
+
+// A mount display with its records puts the unit on the mount's model with
+// the rider linked on it; the mount plays body-flag-0x01 animations; a
+// display without records or a model file gives no mount; dismounting
+// brings the rider back.
+TEST_F(UnitAnim, MountsComeAndGo) {
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    HMODEL__* rider = unit->m_model;
+    // The mount's file is in the cache already (its load is asynchronous).
+    HMODEL__* cached = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 21;
+    unit->CreateUnitMount();
+    ASSERT_TRUE(unit->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    EXPECT_EQ(unit->m_tempCharModel, rider);
+    EXPECT_NE(unit->m_model, rider);
+    EXPECT_NE(unit->m_mountSoundData, nullptr);
+    EXPECT_FLOAT_EQ(unit->m_mountFootprintSize[0], 1.0f);
+    EXPECT_FLOAT_EQ(unit->m_mountFootprintSize[1], 0.5f);
+    uint32_t linked = 0;
+    ASSERT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 0, &linked));
+    EXPECT_EQ(linked, 1u);
+    EXPECT_EQ(unit->m_currentAnims[0], 91);  // the rider sits
+    // "MountSpecial" is the mount's; the call answers 0 and the rider keeps "Mount".
+    EXPECT_EQ(unit->PlayAnimation(94), 0);
+    EXPECT_EQ(unit->m_mountAnim, 94);
+    EXPECT_EQ(unit->m_currentAnims[0], 91);
+    unit->DestroyUnitMount();
+    EXPECT_FALSE(unit->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    EXPECT_EQ(unit->m_model, rider);
+    EXPECT_EQ(unit->m_tempCharModel, nullptr);
+    EXPECT_EQ(unit->m_mountSoundData, nullptr);
+    EXPECT_EQ(unit->m_currentAnims[0], 0);
+    // No records, no model file, or a display id nothing names: no mount.
+    for (uint32_t display : {22u, 99u, 0x7FFFFFFFu}) {
+        unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = display;
+        unit->CreateUnitMount();
+        EXPECT_FALSE(unit->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) << display;
+        EXPECT_EQ(unit->m_model, rider) << display;
+        // Animations stay the rider's.
+        EXPECT_EQ(unit->PlayAnimation(16), 1) << display;
+        unit->ClearAnimation(16);
+    }
+    HandleClose(reinterpret_cast<HOBJECT__*>(cached));
+}
+
+// A queue of three emotes where the second names no emote: the first and
+// the third play, the third at the end of the first's animation plus its
+// delay plus 500 ms, across the clock's wrap.
+TEST_F(UnitAnim, EmoteQueuePlaysOnTimeAcrossTheWrap) {
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    s_now = 0xFFFFFF00u;
+    const QUESTGIVEREMOTENODE nodes[] = {{200, 1}, {100, 55}, {300, 2}, {0, 7}};
+    unit->SetEmoteQueue(nodes, 4);
+    EXPECT_EQ(unit->m_emoteQueue[0][1], 1);
+    EXPECT_EQ(unit->m_emoteQueue[1][1], 2);
+    EXPECT_EQ(unit->m_emoteQueue[2][1], 0);
+    unit->PreAnimate();
+    EXPECT_EQ(unit->m_currentAnims[1], 0);
+    s_now += 200;
+    unit->PreAnimate();
+    EXPECT_EQ(unit->m_currentAnims[1], 60);  // the talk, 1200 ms
+    uint32_t due = s_now + 1200 + 300 + 500;
+    EXPECT_EQ(uint32_t(unit->m_emoteQueue[1][0]), due);
+    unit->PreAnimate();  // before the wrap, due after it: not yet
+    EXPECT_NE(unit->m_currentAnims[0], 66);
+    s_now = due - 1;  // past the wrap already
+    unit->PreAnimate();
+    EXPECT_NE(unit->m_currentAnims[0], 66);
+    s_now = due;
+    unit->PreAnimate();
+    // The bow takes the legs; the talk goes on above them.
+    EXPECT_EQ(Anims(unit), (std::vector<int32_t>{66, 60, 60, 60}));
+    EXPECT_EQ(unit->m_emoteQueue[0][1], -1);
+    // Nodes with nothing valid end the queue at once.
+    const QUESTGIVEREMOTENODE bad[] = {{0, 0}, {0, 7}};
+    unit->SetEmoteQueue(bad, 2);
+    EXPECT_EQ(unit->m_emoteQueue[0][1], 0);
+}

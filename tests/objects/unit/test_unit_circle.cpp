@@ -1,0 +1,104 @@
+// A creature standing on the fixture map's hill, drawn headless: while it is
+// the locked target its selection circle lies on the ground under it, in
+// the colour of its state (green for a living friend, red while it is the
+// locked combat target, grey once dead), as wide as half its bounding radius
+// times its scale. Each region must change by a stated amount over the same
+// frame without the circle; no circle changes anything when the unit is
+// not the target.
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "objects/CircleFixture.h"
+#include "tools/objwrite/ObjWriter.h"
+
+using namespace circle_test;
+
+namespace {
+
+constexpr uint64_t kBeast = 0xF130000000000D41ull;
+// The mean rise of a lit channel over the circle's middle, what an unlit
+// channel may rise at most, and what no circle may change anywhere.
+constexpr double kCircleRise = 20.0;
+constexpr double kUnlit = 3.0;
+constexpr double kUnchanged = 0.5;
+
+class UnitCircle : public CircleSuite {};
+
+TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
+    StartObjects("unitcircle_move.txt");
+    C3Vector target, eye;
+    LoadHill(target, eye);
+    const float z = target.z;
+    auto* beast = static_cast<CGUnit_C*>(
+        PlaceBox(ID_UNIT, 0x09, kBeast, target,
+                 {{"OBJECT_FIELD_ENTRY", 4417}, {"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}));
+    ASSERT_NE(beast, nullptr);
+    EXPECT_NEAR(beast->m_selectionRadius, 2.0f, 0.05f);
+
+    WaitTextures();
+    auto draw = [&](uint64_t locked) {
+        s_locked = locked;
+        return Draw(eye, target, beast);
+    };
+    const std::vector<uint32_t> bare = draw(0);
+    int fx = 0, fy = 0;
+    ASSERT_TRUE(Pixel(target, fx, fy));
+    ASSERT_TRUE(fx > 40 && fx < 760 && fy > 40 && fy < 560) << fx << "," << fy;
+    // A ground point 3 from the feet: beyond the circle of radius 2, inside
+    // the one of radius 4.
+    const C3Vector aside(target.x - 3.0f, target.y, z);
+    int rx = 0, ry = 0;
+    ASSERT_TRUE(Pixel(aside, rx, ry));
+    ASSERT_TRUE(std::abs(rx - fx) + std::abs(ry - fy) > 16) << rx << "," << ry;
+
+    struct Case {
+        const char* what;
+        uint64_t locked;
+        uint32_t health, displayFlags;
+        float scale;
+        bool red, green, blue;  // the channels the circle lights
+        bool wide;              // it reaches the ground point aside
+    };
+    const Case cases[] = {
+        {"a living friend", kBeast, 80, 0, 1.0f, false, true, false, false},
+        {"the locked combat target", kBeast, 80, 0x400, 1.0f, true, false, false, false},
+        {"a dead unit", kBeast, 0, 0, 1.0f, true, true, true, false},
+        {"twice the scale", kBeast, 80, 0, 2.0f, false, true, false, true},
+        {"another target", 0xF130000000000D42ull, 80, 0, 2.0f, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        beast->m_unit[UNIT_FIELD_HEALTH] = c.health;
+        beast->m_displayFlags = c.displayFlags;
+        float scale = c.scale;
+        std::memcpy(&beast->m_objectData[OBJECT_FIELD_SCALE_X], &scale, 4);
+        const std::vector<uint32_t> frame = draw(c.locked);
+        const struct {
+            int shift;
+            bool lit;
+        } channels[] = {{16, c.red}, {8, c.green}, {0, c.blue}};
+        for (const auto& ch : channels) {
+            const double rise = MeanRise(bare, frame, ch.shift, fx - 12, fy - 6, fx + 12, fy + 6);
+            if (ch.lit) {
+                EXPECT_GT(rise, kCircleRise) << "channel " << ch.shift;
+            } else {
+                EXPECT_LT(std::fabs(rise), c.locked == kBeast ? kUnlit : kUnchanged) << "channel " << ch.shift;
+            }
+        }
+        const double aside = MeanRise(bare, frame, 8, rx - 4, ry - 3, rx + 4, ry + 3);
+        if (c.wide) {
+            EXPECT_GT(aside, kCircleRise) << "aside";
+        } else {
+            EXPECT_LT(std::fabs(aside), kUnlit) << "aside";
+        }
+        for (int shift : {16, 8, 0}) {
+            EXPECT_LT(std::fabs(MeanRise(bare, frame, shift, 0, 0, 800, 40)), kUnchanged) << "the sky";
+        }
+    }
+    StopObjects();
+}
+
+}  // namespace

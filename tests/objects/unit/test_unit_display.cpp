@@ -1,0 +1,329 @@
+// Units made by the object manager from update messages take the model and
+// skins of their display records: a creature its three skins, a player its
+// composed body texture, a humanoid creature of an extra display its baked
+// texture; display ids without records fall back; a display change
+// rebuilds the model only when model or sound record differ.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "objects/CharFixture.h"
+#include "model/build/Model.h"
+#include "dbcache/DBCache.h"
+#include "net/NetClient.h"
+#include "tools/objwrite/ObjWriter.h"
+
+namespace {
+
+using namespace chartest;
+using objwrite::Field;
+
+constexpr uint64_t kBeast = 0xF130000000000301ull;
+constexpr uint64_t kHero = 0x0000000000000311ull;
+
+std::string s_console;
+
+
+// The texture in a replaceable slot of a loaded model, by its name.
+std::string SlotTexture(HMODEL__* model, uint32_t replaceable) {
+    ModelWaitForLoad(model, 0);
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data)) {
+        return "<no model>";
+    }
+    auto find = [replaceable](auto& textures) -> std::string {
+        for (uint32_t i = 0; i < textures.Count(); ++i) {
+            if (textures[i].m_replaceableId == replaceable) {
+                return textures[i].m_texture != nullptr ? TextureObject(textures[i].m_texture)->name : "<none>";
+            }
+        }
+        return "<no slot>";
+    };
+    return data->IsComplex() ? find(static_cast<CModelComplex*>(data)->m_textures)
+                             : find(static_cast<CModelSimple*>(data)->m_textures);
+}
+
+class UnitDisplay : public CharSuite {
+protected:
+    void SetUp() override {
+        CharSuite::SetUp();
+        s_console.clear();
+        ConsoleSetOutput([](const char* text, COLOR_T) {
+            s_console += text;
+            s_console += '\n';
+        });
+        ObjectAllocInitialize();
+        ClntObjMgrInitializeShared();
+        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        ClntObjMgrSetCurrent(m_mgr);
+        MovementInitialize("unitdisplay_move.txt");
+    }
+    void TearDown() override {
+        MovementDestroy();
+        ClntObjMgrDestroy();
+        ClntObjMgrDestruct(m_mgr);
+        ClntObjMgrDestroyShared();
+        ConsoleSetOutput(nullptr);
+    }
+    void Apply(const objwrite::UpdateWriter& w) {
+        const objwrite::Bytes m = w.Update();
+        CDataStore store(m.data(), uint32_t(m.size()));
+        ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    }
+    CGUnit_C* MakeCreature(uint64_t guid, int32_t display, uint32_t health = 100) {
+        objwrite::UpdateWriter w;
+        w.Create(3, guid, objwrite::Movement{},
+                 Base(guid, 9,
+                      {{"OBJECT_FIELD_ENTRY", 77},
+                       {"UNIT_FIELD_HEALTH", health},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_DISPLAYID", uint32_t(display)}}));
+        Apply(w);
+        return Unit(guid);
+    }
+    CGUnit_C* Unit(uint64_t guid) { return static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(guid, __FILE__, __LINE__)); }
+    void ChangeDisplay(uint64_t guid, int32_t display, uint32_t health = 100) {
+        objwrite::UpdateWriter w;
+        w.Values(3, guid, {{"UNIT_FIELD_DISPLAYID", uint32_t(display)}, {"UNIT_FIELD_HEALTH", health}});
+        Apply(w);
+        Unit(guid)->UpdateDisplayInfo();
+    }
+    ClntObjMgr* m_mgr = nullptr;
+};
+
+TEST_F(UnitDisplay, ACreatureWearsTheSkinsOfItsDisplay) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    ASSERT_NE(beast->m_displayInfo, nullptr);
+    EXPECT_EQ(beast->m_displayInfo->m_ID, kMossback);
+    EXPECT_EQ(beast->m_modelData->m_ID, 22);
+    EXPECT_STREQ(beast->GetModelFileName(), "Creature\\Mossback\\Mossback.mdx");
+    ASSERT_NE(beast->m_model, nullptr);
+    EXPECT_EQ(SlotTexture(beast->m_model, 11), "Creature\\Mossback\\MossSkinA.ztx");
+    EXPECT_EQ(beast->GetCharComponent(), nullptr);
+}
+
+TEST_F(UnitDisplay, APlayerGetsItsComposedBodyTexture) {
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, objwrite::Movement{},
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)},
+                   {"PLAYER_BYTES", 0}}));
+    Apply(w);
+    CGUnit_C* hero = Unit(kHero);
+    ASSERT_NE(hero, nullptr);
+    CCharacterComponent* component = hero->GetCharComponent();
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->Data().race, kRace);
+    EXPECT_EQ(component->Model(), hero->m_model);
+    EXPECT_EQ(SlotTexture(hero->m_model, 1), "CharacterBaseSkin");
+    EXPECT_EQ(hero->m_nativeDisplayID, kPlayerDisplay);
+}
+
+// A humanoid creature of an extra display shows the baked texture and
+// keeps its extra record's items for the geosets, composing nothing.
+TEST_F(UnitDisplay, AnExtraDisplayShowsItsBakedTexture) {
+    CGUnit_C* keeper = MakeCreature(kBeast, kKeeper);
+    ASSERT_NE(keeper, nullptr);
+    CCharacterComponent* component = keeper->GetCharComponent();
+    ASSERT_NE(component, nullptr);
+    EXPECT_TRUE(component->Data().isNpc);
+    EXPECT_EQ(SlotTexture(keeper->m_model, 1), "Textures\\BakedNpcTextures\\Keeper.ztx");
+    ASSERT_NE(component->ItemDisplay(ITEMSLOT_CHEST), nullptr);
+    EXPECT_EQ(component->ItemDisplay(ITEMSLOT_CHEST)->m_ID, kRobe);
+    EXPECT_EQ(component->SectionImage(SECTION_TU, 1), nullptr);
+    EXPECT_EQ(component->RenderPrep(1), 1);
+}
+
+// Server display ids without records, and records without theirs, fall
+// back with a message instead of ending the client.
+TEST_F(UnitDisplay, DisplayFallbacks) {
+    struct Case {
+        int32_t display;
+        int32_t wantDisplay, wantModel, wantBlood;
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {kMossback, kMossback, 22, 1, "Creature\\Mossback\\Mossback.mdx", nullptr},  // no blood: the first row
+        {kMossbackElder, kMossbackElder, 23, 2, "Creature\\Mossback\\Mossback.mdx", nullptr},
+        {0, kPlayerDisplay, 21, 1, "NoName", "Error, unit 77 has displayID 0!"},
+        {9999, kPlayerDisplay, 21, 1, "NoName", "NOUNITDISPLAYID|9999|"},
+        {kNoModelDisplay, kNoModelDisplay, 21, 1, "NoName", "INVALIDDISPLAYMODELRECORD|99|405"},
+    };
+    uint64_t guid = kBeast;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display);
+        s_console.clear();
+        CGUnit_C* unit = MakeCreature(++guid, c.display);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_NE(unit->m_displayInfo, nullptr);
+        EXPECT_EQ(unit->m_displayInfo->m_ID, c.wantDisplay);
+        EXPECT_EQ(unit->m_modelData->m_ID, c.wantModel);
+        ASSERT_NE(unit->m_bloodRec, nullptr);
+        EXPECT_EQ(static_cast<const UnitBloodLevelsRec*>(unit->m_bloodRec)->m_ID, c.wantBlood);
+        EXPECT_STREQ(unit->GetModelFileName(), c.file);
+        if (c.line != nullptr) {
+            EXPECT_NE(s_console.find(c.line), std::string::npos) << s_console;
+        }
+    }
+}
+
+TEST_F(UnitDisplay, ADisplayChangeRebuildsOnlyForAnotherModelOrSound) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    // A reference of our own keeps the first model's handle from being reused.
+    HMODEL__* first = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(beast->m_model)));
+    // Same model and sound record: records and model untouched.
+    ChangeDisplay(kBeast, kMossbackPale);
+    EXPECT_EQ(beast->m_displayInfo->m_ID, kMossback);
+    EXPECT_EQ(beast->m_model, first);
+    // A display without a record keeps the artwork.
+    ChangeDisplay(kBeast, 9999);
+    EXPECT_EQ(beast->m_displayInfo->m_ID, kMossback);
+    EXPECT_EQ(beast->m_model, first);
+    EXPECT_NE(s_console.find("NOUNITDISPLAYID|9999|"), std::string::npos);
+    // Another model record: a new model with the new display's records; a
+    // dead unit's rebuilt model lies dead.
+    ChangeDisplay(kBeast, kMossbackElder, 0);
+    EXPECT_EQ(beast->m_displayInfo->m_ID, kMossbackElder);
+    EXPECT_EQ(beast->m_modelData->m_ID, 23);
+    ASSERT_NE(beast->m_model, nullptr);
+    EXPECT_NE(beast->m_model, first);
+    EXPECT_EQ(beast->m_currentAnims[0], 1);
+    EXPECT_EQ(SlotTexture(beast->m_model, 11), "Creature\\Mossback\\MossSkinA.ztx");
+    EXPECT_EQ(beast->m_footprintTexture, 5);
+    EXPECT_FLOAT_EQ(beast->m_footprintSize.x, 2.0f);
+    EXPECT_FLOAT_EQ(beast->m_footprintSize.y, 1.0f);
+    HandleClose(reinterpret_cast<HOBJECT__*>(first));
+}
+
+// The body is drawn behind the smooth facing by what the spine and head
+// turn; the turn allowance of the time since the turn stopped is taken off
+// once.
+TEST_F(UnitDisplay, BodyFacingLagsByWhatTheSpineTurns) {
+    constexpr float kDeg = 3.14159265f / 180.0f;
+    struct Case {
+        const char* name;
+        bool activeMover;
+        uint32_t renderFlags;
+        float delta;
+        uint32_t stopTime, now;
+        float turnRate;
+        float wantLag;
+    } cases[] = {
+        {"the active mover turning in place by 30 degrees", true, 0x1, 30 * kDeg, 0, 5000, 3.14159265f, 30 * kDeg},
+        {"by 50 degrees the spine stops at 40", true, 0x1, 50 * kDeg, 0, 5000, 3.14159265f, 40 * kDeg},
+        {"the turn stopped 100 ms ago: 36 degrees allowed, 14 left", true, 0, 50 * kDeg, 4900, 5000, 3.14159265f,
+         14 * kDeg},
+        {"another unit: the allowance covers the whole turn", false, 0, 50 * kDeg, 0, 5000, 3.14159265f, 0},
+    };
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    ModelWaitForLoad(beast->m_model, 0);
+    ModelAnimate(beast->m_model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    // Standing: a unit made without ground under it has started to fall.
+    beast->m_move.m_moveFlags = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGUnit_C::m_activeMover = c.activeMover ? kBeast : 0;
+        beast->m_renderFlags = c.renderFlags;
+        beast->m_turnStopTime = c.stopTime;
+        beast->m_move.m_turnRate = c.turnRate;
+        beast->m_smoothFacing = 1.0f + c.delta;
+        beast->m_displayFacing = 1.0f;
+        beast->UpdateDisplayFacing(c.now);
+        EXPECT_NEAR(beast->m_smoothFacing - beast->m_displayFacing, c.wantLag, 1e-4f);
+    }
+    CGUnit_C::m_activeMover = 0;
+}
+
+// A flash holds its colour for its duration and fades back to white over
+// as long again; the model's tint is only sent when it changes.
+TEST_F(UnitDisplay, FlashTintAndSelectionColours) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    beast->m_flashStart = 1000;
+    beast->m_flashDuration = 500;
+    beast->m_flashColor = 0xFFFF0000u;
+    struct Step {
+        uint32_t now;
+        uint32_t want;
+    } steps[] = {{1200, 0xFFFF0000u}, {1750, 0xFFFF7F7Fu}, {2100, 0xFFFFFFFFu}};
+    for (const Step& s : steps) {
+        beast->UpdateVertexColor(s.now);
+        EXPECT_EQ(beast->m_lastVertexColor & 0xFFFFFF, s.want & 0xFFFFFF) << s.now;
+    }
+    EXPECT_EQ(beast->m_flashStart, 0u);
+    CImVector colour;
+    EXPECT_EQ(beast->GetSelectionHighlightColor(&colour), 1);
+    CGUnit_C* dead = MakeCreature(kBeast + 7, kMossback, 0);
+    ASSERT_NE(dead, nullptr);
+    EXPECT_EQ(dead->GetSelectionHighlightColor(&colour), 1);
+    EXPECT_EQ(colour.value, 0xFF7F7F7Fu);
+}
+
+// Saving a design: every refusal by its game error, in the order of the
+// checks; a player other than the active one has no money to pay with.
+TEST_F(UnitDisplay, SaveTabardRefusals) {
+    constexpr int32_t kGuild = 61;
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, objwrite::Movement{},
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)},
+                   {"PLAYER_GUILDID", uint32_t(kGuild)},
+                   {"PLAYER_GUILDRANK", 1}}));
+    Apply(w);
+    auto* hero = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->SaveTabard(169, 16, 5, 16, 50, 0), 288);  // in range; the guild record is not there
+    auto guild = [](int32_t emblem) {
+        GuildStats_C rec{};
+        rec.Preset();
+        rec.m_guildId = kGuild;
+        rec.m_emblemStyle = emblem;
+        g_guildInfoCache.AddItem(std::move(rec), kGuild);
+    };
+    guild(4);
+    struct Case {
+        int32_t values[5];
+        int32_t want;
+    } cases[] = {
+        {{170, 0, 0, 0, 0}, 287}, {{0, 17, 0, 0, 0}, 287}, {{0, 0, 6, 0, 0}, 287},      {{0, 0, 0, 17, 0}, 287},
+        {{0, 0, 0, 0, 51}, 287},  {{-1, 0, 0, 0, 0}, 287}, {{169, 16, 5, 16, 50}, 289},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hero->SaveTabard(c.values[0], c.values[1], c.values[2], c.values[3], c.values[4], 0), c.want);
+    }
+    guild(-1);
+    EXPECT_EQ(hero->SaveTabard(1, 1, 1, 1, 1, 0), 290);  // not the guild master
+    objwrite::UpdateWriter rank;
+    rank.Values(4, kHero, {{"PLAYER_GUILDRANK", 0}});
+    Apply(rank);
+    EXPECT_EQ(hero->SaveTabard(1, 1, 1, 1, 1, 0), 31);  // not the active player: no money
+    g_guildInfoCache.Clear();
+}
+
+// A freed component takes its body texture off a model that lives on: the
+// texture's device callback names the component, which the pool reuses.
+TEST_F(UnitDisplay, AFreedComponentLeavesNoTextureOnTheModel) {
+    CStatus status;
+    HMODEL__* model = ModelCreate("Character\\Fenwalker\\Male.mdx", nullptr, &status);
+    ASSERT_NE(model, nullptr);
+    ModelWaitForLoad(model, 0);
+    CCharacterComponent* component = CCharacterComponent::AllocComponent();
+    ComponentData data;
+    data.race = kRace;
+    data.hModel = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(model)));
+    ASSERT_EQ(component->Init(&data), 1);
+    EXPECT_EQ(SlotTexture(model, 1), "CharacterBaseSkin");
+    CCharacterComponent::FreeComponent(component);
+    EXPECT_EQ(SlotTexture(model, 1), "<none>");
+    HandleClose(reinterpret_cast<HOBJECT__*>(model));
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// Unit field changes sent by our world server reach the unit module's
+// handlers: health to 0 plays the death, back above 0 the revival; the
+// feign-death flag; the stand state; the mount display creates and then
+// destroys the mount; a mount display without a model file mounts nothing.
+// Field changes tell the interface what it shows: health, level, faction,
+// charm, pet name, the unit flags' events, the active player's death and
+// revival, and the ranged item a creature holds.
+
+#include "objects/GameUIRecorder.h"
+#include "objects/WorldGameFixture.h"
+#include "objects/UnitAnimFixture.h"
+
+using namespace nettest;
+using namespace unitanim_test;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002A11ull;
+constexpr const char* kSplit = "Creature\\Split\\Split.mdx";
+
+std::vector<Field> Creature(uint64_t guid, std::vector<Field> more = {}) {
+    std::vector<Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
+    f.push_back({"OBJECT_FIELD_TYPE", 9});
+    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+    f.push_back({"UNIT_FIELD_HEALTH", 80});
+    f.push_back({"UNIT_FIELD_MAXHEALTH", 80});
+    f.push_back({"UNIT_FIELD_LEVEL", 3});
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+}
+
+Bytes Change(uint64_t guid, std::vector<Field> fields) {
+    objwrite::UpdateWriter w;
+    w.Values(3, guid, fields);
+    return ServerMsg(169, w.Update());
+}
+
+// The request ids our server answers with the next change.
+enum : uint32_t { kDie = 601, kRevive, kFeign, kUnfeign, kSit, kMount, kDismount, kHollowMount, kLevel };
+
+class UnitFields : public worldgame::WorldGame {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        WriteRigs(m_root.Path() + "/");
+        QFile::SetBasePath((m_root.Path() + "/").c_str());
+        QFile::RebuildHash();
+        ModelInitialize();
+        LoadAnimTables();
+    }
+    void TearDown() override {
+        ModelDestroy();
+        QFile::Destroy();
+        WorldGame::TearDown();
+    }
+    // The unit module as a game start runs it, over a manager of the
+    // connection.
+    void StartGame() {
+        StartObjects("unitfields_move.txt");
+        CGUnit_C::ClientInitialize();
+        CGUnit_C::Initialize();
+    }
+    void StopGame() {
+        CGUnit_C::Shutdown();
+        StopObjects();
+        CGUnit_C::PostShutdown();
+    }
+    void Ask(uint32_t id) {
+        CDataStore msg;
+        msg.Put(id);
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    }
+    static CGUnit_C* Unit(uint64_t guid) { return static_cast<CGUnit_C*>(OBJECT_PTR(guid)); }
+
+    modeltest::RecordingDevice m_device;
+};
+
+TEST_F(UnitFields, ServerChangesReachTheUnitsHandlers) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    {
+        objwrite::UpdateWriter w;
+        w.Create(3, kBoar, objwrite::Movement{}, Creature(kBoar));
+        w.Create(3, kHeron, objwrite::Movement{}, Creature(kHeron));
+        wc.replies[61] = {ServerMsg(169, w.Update())};
+    }
+    wc.replies[kDie] = {Change(kBoar, {{"UNIT_FIELD_HEALTH", 0}})};
+    wc.replies[kRevive] = {Change(kBoar, {{"UNIT_FIELD_HEALTH", 80}})};
+    wc.replies[kFeign] = {Change(kBoar, {{"UNIT_FIELD_FLAGS", 0x4000}})};
+    wc.replies[kUnfeign] = {Change(kBoar, {{"UNIT_FIELD_FLAGS", 0}})};
+    wc.replies[kSit] = {Change(kBoar, {{"UNIT_FIELD_BYTES_1", 1}})};
+    wc.replies[kMount] = {Change(kHeron, {{"UNIT_FIELD_MOUNTDISPLAYID", 21}})};
+    wc.replies[kDismount] = {Change(kHeron, {{"UNIT_FIELD_MOUNTDISPLAYID", 0}})};
+    wc.replies[kHollowMount] = {Change(kHeron, {{"UNIT_FIELD_MOUNTDISPLAYID", 22}})};
+    wc.replies[kLevel] = {Change(kHeron, {{"UNIT_FIELD_LEVEL", 4}})};
+    Connect(std::move(wc));
+    ASSERT_FALSE(HasFatalFailure());
+
+    StartGame();
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 2; }));
+    // The cache holds the mount's file already (its own load is asynchronous).
+    HMODEL__* cached = ObjectModelCreate("Creature\\Whole\\Whole.mdx", TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    CGUnit_C* boar = Unit(kBoar);
+    CGUnit_C* heron = Unit(kHeron);
+    ASSERT_NE(boar, nullptr);
+    ASSERT_NE(heron, nullptr);
+    WearRig(boar, kSplit);
+    WearRig(heron, kSplit);
+    boar->PlayMovementAnim();
+
+    auto step = [&](uint32_t id, const std::function<bool()>& done) {
+        Ask(id);
+        return Pump(done);
+    };
+    // Health to 0: the death plays once; back above 0: standing again.
+    ASSERT_TRUE(step(kDie, [&] { return boar->m_currentAnims[0] == 1; }));
+    EXPECT_TRUE(boar->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
+    ASSERT_TRUE(step(kRevive, [&] { return boar->m_currentAnims[0] == 0; }));
+    EXPECT_FALSE(boar->m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED);
+    EXPECT_EQ(boar->m_queuedAnim, -1);
+    // The feign-death flag: dying without dying, and standing up again.
+    ASSERT_TRUE(step(kFeign, [&] { return boar->m_currentAnims[0] == 1; }));
+    ASSERT_TRUE(step(kUnfeign, [&] { return boar->m_currentAnims[0] == 0; }));
+    // The stand state from the server: sitting down.
+    ASSERT_TRUE(step(kSit, [&] { return boar->m_currentAnims[0] == 96; }));
+    // The mount display: the mount comes, with the rider on it, and goes.
+    HMODEL__* rider = heron->m_model;
+    ASSERT_TRUE(step(kMount, [&] { return (heron->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) != 0; }));
+    EXPECT_NE(heron->m_model, rider);
+    EXPECT_EQ(heron->m_tempCharModel, rider);
+    ASSERT_TRUE(step(kDismount, [&] { return (heron->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) == 0; }));
+    EXPECT_EQ(heron->m_model, rider);
+    EXPECT_EQ(heron->m_tempCharModel, nullptr);
+    // A mount display whose model record names no file: no mount.
+    ASSERT_TRUE(step(kHollowMount, [&] { return heron->GetUnitField(UNIT_FIELD_MOUNTDISPLAYID) == 22; }));
+    EXPECT_FALSE(heron->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    EXPECT_EQ(heron->m_model, rider);
+    ASSERT_TRUE(step(kLevel, [&] { return heron->GetUnitField(UNIT_FIELD_LEVEL) == 4; }));
+    EXPECT_EQ(ClntObjMgrRefusedMessages(), 0u);
+
+    HandleClose(reinterpret_cast<HOBJECT__*>(cached));
+    StopGame();
+    ClientServices_Disconnect();
+}
+
+constexpr uint64_t kPet = 0xF140000000000A01ull;
+constexpr uint64_t kActiveHero = 0x0000000000000A02ull;
+
+// The unit module's handlers over units made by update messages, with the
+// interface recorded.
+class UnitFieldEvents : public UnitAnimSuite {
+protected:
+    void SetUp() override {
+        UnitAnimSuite::SetUp();
+        MirrorHandlerInitialize();
+        objwrite::UpdateWriter w;
+        w.Create(4, kActiveHero, objwrite::Movement{}, Base(kActiveHero, 25), 1);
+        Apply(w.Update());
+        std::vector<Field> pet = objwrite::GuidField("UNIT_FIELD_CHARMEDBY", kActiveHero);
+        ASSERT_NE(Make(kPet, 3, kSplit, pet), nullptr);
+        ASSERT_NE(Make(kBoar, 3, kSplit, objwrite::GuidField("UNIT_FIELD_SUMMON", kPet)), nullptr);
+        ASSERT_NE(Unit(kActiveHero), nullptr);
+    }
+    void TearDown() override {
+        MirrorHandlerShutdown();
+        UnitAnimSuite::TearDown();
+    }
+    void Change(uint64_t guid, uint32_t typeId, std::vector<Field> fields) {
+        objwrite::UpdateWriter w;
+        w.Values(typeId, guid, fields);
+        Apply(w.Update());
+    }
+    static std::string UnitLine(uint64_t guid, uint32_t slot) {
+        char text[64];
+        std::snprintf(text, sizeof text, "unit %llx %u", static_cast<unsigned long long>(guid), slot);
+        return text;
+    }
+    static std::string GuidLine(const char* what, uint64_t guid) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s %llx", what, static_cast<unsigned long long>(guid));
+        return text;
+    }
+
+    GameUIRecorder m_ui;
+};
+
+TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
+    struct Case {
+        const char* what;
+        uint64_t guid;
+        uint32_t typeId;
+        std::vector<Field> fields;
+        std::vector<std::string> lines;  // each among the lines recorded
+    };
+    const Case cases[] = {
+        {"health lost", kBoar, 3, {{"UNIT_FIELD_HEALTH", 60}}, {UnitLine(kBoar, 14)}},
+        {"level", kBoar, 3, {{"UNIT_FIELD_LEVEL", 4}}, {GuidLine("plateLevel", kBoar)}},
+        {"faction", kBoar, 3, {{"UNIT_FIELD_FACTIONTEMPLATE", 7}}, {UnitLine(kPet, 27)}},
+        {"charmer", kBoar, 3, objwrite::GuidField("UNIT_FIELD_CHARMEDBY", kPet), {UnitLine(kBoar, 27)}},
+        {"pet renamed", kPet, 3, {{"UNIT_FIELD_PET_NAME_TIMESTAMP", 9}}, {"event 301"}},
+        {"pet attacks", kPet, 3, {{"UNIT_FIELD_FLAGS", 0x800}}, {"event 304"}},
+        {"pet stops", kPet, 3, {{"UNIT_FIELD_FLAGS", 0}}, {"event 305"}},
+        {"pvp",
+         kBoar,
+         3,
+         {{"UNIT_FIELD_FLAGS", 0x1000}},
+         {UnitLine(kBoar, 160), UnitLine(kBoar, 27), UnitLine(kPet, 27)}},
+        {"aura flag", kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x8000000}}, {UnitLine(kBoar, 39)}},
+        {"in combat", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0x80000}}, {"event 167"}},
+        {"out of combat", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0}}, {"event 168"}},
+        {"hero dies",
+         kActiveHero,
+         4,
+         {{"UNIT_FIELD_HEALTH", 0}},
+         {"repop 300000", "closeLoot 1 0", "updateActivePlayer"}},
+        {"hero lives", kActiveHero, 4, {{"UNIT_FIELD_HEALTH", 50}}, {"event 244"}},
+        {"hero feigns death",
+         kActiveHero,
+         4,
+         {{"UNIT_FIELD_FLAGS", 0x4000}},
+         {UnitLine(kActiveHero, 14), "updateActivePlayer"}},
+    };
+    // The hero stands on the ground: a falling player's death is not redrawn.
+    Unit(kActiveHero)->m_move.m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING);
+    for (const Case& c : cases) {
+        m_ui.lines.clear();
+        Change(c.guid, c.typeId, c.fields);
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(std::find(m_ui.lines.begin(), m_ui.lines.end(), line), m_ui.lines.end())
+                << c.what << ": no \"" << line << "\"";
+        }
+    }
+    // A pet's attack flag belongs to its master: the boar, nobody's pet, raises none.
+    m_ui.lines.clear();
+    Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x800}});
+    EXPECT_EQ(std::find(m_ui.lines.begin(), m_ui.lines.end(), "event 304"), m_ui.lines.end());
+}
+
+TEST_F(UnitFieldEvents, TheRangedItemFollowsItsDisplayField) {
+    CGUnit_C* boar = Unit(kBoar);
+    Change(kBoar, 3, {{"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", 555, 2}, {"UNIT_VIRTUAL_ITEM_INFO", 0x0F000202u, 4}});
+    EXPECT_EQ(boar->m_ammoDisplay, 555u);
+    Change(kBoar, 3, {{"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", 0, 2}});
+    EXPECT_EQ(boar->m_ammoDisplay, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,638 @@
+// Unit names and name plates: the name a unit shows from its three caches
+// (the pet name asked again once per time stamp), its name lines and the
+// show masks, when a name shows in each mode, which units near the camera's
+// target carry a plate and in which order the plates are laid out; the
+// name records' height above the pivot and their floating texts; blob
+// shadows' volume and level command; and what a right click on a unit does.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "objects/GameUIRecorder.h"
+#include "archive/Archive.h"
+#include "base/Quarn.h"
+#include "dbcache/DBCache.h"
+#include "events/Events.h"
+#include "gx/GxFixture.h"
+#include "gx/GxLeaks.h"
+#include "model/IModel.h"
+#include "net/NetClient.h"
+#include "objects/Objects.h"
+#include "textures/Textures.h"
+#include "tools/objwrite/ObjWriter.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+using objwrite::Field;
+
+constexpr uint64_t kHero = 0x0000000000000007ull;   // the active player
+constexpr uint64_t kOther = 0x0000000000000008ull;  // another player
+constexpr uint64_t kWolf = 0xF130000000000101ull;
+constexpr uint64_t kOwl = 0xF130000000000202ull;
+constexpr uint64_t kPet = 0xF140000000000303ull;
+
+using objwrite::Base;
+
+std::vector<Field> With(std::vector<Field> a, const std::vector<Field>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The screen: a world position's x and y over 100 (the plates' order is
+// then the order of distance from (40, 30) on the ground).
+bool Project(const C3Vector& p, C2Vector& out) {
+    out = C2Vector(p.x / 100.0f, p.y / 100.0f);
+    return true;
+}
+
+uint64_t s_locked = 0;
+uint64_t s_cameraTarget = kHero;
+uint64_t Locked() { return s_locked; }
+uint64_t CameraTarget() { return s_cameraTarget; }
+const char* s_titleText = nullptr;
+const char* GetText(const char* key) { return std::strcmp(key, "UNITNAME_TITLE") == 0 ? s_titleText : nullptr; }
+
+class UnitNames : public GxDeviceTest {
+protected:
+    static void SetUpTestSuite() {
+        GxDeviceTest::SetUpTestSuite();
+        ObjectAllocInitialize();
+        ModelInitialize();
+    }
+    static void TearDownTestSuite() {
+        ModelDestroy();  // the box models the model cache keeps
+        CVar::Destroy();
+        ConsoleCommandDestroy();
+        TextureDestroy();  // the box models' solid texture
+        QFile::Destroy();  // the file names the model lookups gathered
+        GxDeviceTest::TearDownTestSuite();
+        QRegDestroy();  // the device reads its settings from the preferences
+    }
+    void SetUp() override {
+        GxDeviceTest::SetUp();
+        ClntObjMgrInitializeShared();
+        m_mgr = ClntObjMgrCreate(PLAYER_NORMAL, nullptr);
+        ClntObjMgrSetCurrent(m_mgr);
+        MovementInitialize("unitnames_move.txt");
+        s_locked = 0;
+        s_cameraTarget = kHero;
+        s_titleText = nullptr;
+        UNITNAMEIMPORTS imports;
+        imports.lockedTarget = Locked;
+        imports.cameraTarget = CameraTarget;
+        imports.screenCoordinates = Project;
+        imports.getText = GetText;
+        PlayerNameSetImports(imports);
+        CGUnit_C::ClientInitialize();
+        PlayerNameInitialize();
+        CGUnit_C::NamePlateShow(true);
+        objwrite::UpdateWriter w;
+        objwrite::Movement at;
+        at.x = 40.0f;
+        at.y = 30.0f;
+        w.Create(4, kHero, at, Base(kHero, 0x19, {{"UNIT_FIELD_HEALTH", 100}}), 1);
+        Apply(w.Update());
+    }
+    void TearDown() override {
+        MovementDestroy();
+        ClntObjMgrDestroy();
+        ClntObjMgrDestruct(m_mgr);
+        ClntObjMgrDestroyShared();
+        CGUnit_C::NamePlateShutdown();
+        PlayerNameShutdown();
+        PlayerNameSetImports({});
+        g_nameDBCache.Clear();
+        g_petNameCache.Clear();
+    }
+    void Apply(const objwrite::Bytes& m) {
+        CDataStore store(m.data(), uint32_t(m.size()));
+        ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    }
+    CGUnit_C* Creature(uint64_t guid, float x, float y, std::vector<Field> more = {}) {
+        objwrite::UpdateWriter w;
+        objwrite::Movement at;
+        at.x = x;
+        at.y = y;
+        w.Create(3, guid, at, Base(guid, 9, With({{"UNIT_FIELD_HEALTH", 100}}, more)));
+        Apply(w.Update());
+        CGUnit_C* u = Unit(guid);
+        if (u != nullptr) {
+            u->m_objectFlags |= OBJFLAG_RENDERED;
+        }
+        return u;
+    }
+    CGUnit_C* Unit(uint64_t guid) { return static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(guid, __FILE__, __LINE__)); }
+    std::vector<uint64_t> PlateOrder() {
+        std::vector<uint64_t> out;
+        for (NAMEPLATE* p = NamePlateActiveList().Head(); p != nullptr; p = NamePlateActiveList().Next(p)) {
+            out.push_back(p->unit);
+        }
+        return out;
+    }
+
+    // A creature record of the test's own (freed after the units).
+    CreatureStats_C* Stats(const char* name, const char* title) {
+        auto* s = new CreatureStats_C();
+        CDataStore msg;
+        msg.PutString(name).PutString("").PutString("").PutString("").PutString(title ? title : "");
+        msg.Put(uint32_t(0)).Put(int32_t(7)).Put(int32_t(3)).Put(int32_t(2)).Put(int32_t(0)).Put(int32_t(0));
+        msg.Finalize();
+        s->Unpack(msg);
+        m_stats.emplace_back(s);
+        return s;
+    }
+
+    ClntObjMgr* m_mgr = nullptr;
+    std::vector<std::unique_ptr<CreatureStats_C>> m_stats;
+};
+
+}  // namespace
+
+// The name of each kind of unit from its source, and the stand-in while it
+// is unknown.
+TEST_F(UnitNames, NamesComeFromTheirCaches) {
+    NameCache hero{};
+    std::strcpy(hero.m_name, "Ilsa");
+    hero.m_guid = kHero;
+    g_nameDBCache.AddItem(hero, kHero);
+    PetNameCache pet{};
+    std::strcpy(pet.m_name, "Bramble");
+    pet.m_petNumber = 12;
+    pet.m_timestamp = 500;
+    g_petNameCache.AddItem(pet, 12);
+    objwrite::UpdateWriter w;
+    w.Create(4, kOther, objwrite::Movement{}, Base(kOther, 0x19, {{"UNIT_FIELD_HEALTH", 10}}));
+    Apply(w.Update());
+    Creature(kWolf, 0, 0)->m_creatureStats = Stats("Ashen Wolf", "Den Mother");
+    Creature(kOwl, 0, 0);
+    Creature(kPet, 0, 0, {{"UNIT_FIELD_PETNUMBER", 12}, {"UNIT_FIELD_PET_NAME_TIMESTAMP", 500}});
+    struct Case {
+        uint64_t guid;
+        const char* name;
+    } cases[] = {
+        {kHero, "Ilsa"}, {kOther, "Unknown Being"}, {kWolf, "Ashen Wolf"}, {kOwl, "Unknown Being"}, {kPet, "Bramble"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(Unit(c.guid)->GetUnitName(), c.name) << std::hex << c.guid;
+    }
+    EXPECT_TRUE(g_nameDBCache.IsPending(kOther)) << "the missing player name is asked for";
+    EXPECT_STREQ(Unit(kWolf)->GetUnitTitle(), "Den Mother");
+    EXPECT_EQ(Unit(kOwl)->GetUnitTitle(), nullptr);
+    EXPECT_EQ(Unit(kWolf)->GetCreatureType(), 7);
+    EXPECT_EQ(Unit(kWolf)->GetCreatureFamily(), 3);
+    EXPECT_EQ(Unit(kOwl)->GetCreatureFamily(), 0);
+    EXPECT_EQ(Unit(kWolf)->GetCreatureClassification(), 2);
+    EXPECT_EQ(Unit(kOwl)->GetCreatureClassification(), 0);
+}
+
+// A pet whose name time stamp changed shows "" until the cache answers; an
+// answer still carrying the old stamp is not asked for again on every name
+// request, only when the stamp changes again.
+TEST_F(UnitNames, PetNameAskedAgainOncePerStamp) {
+    PetNameCache pet{};
+    std::strcpy(pet.m_name, "Bramble");
+    pet.m_petNumber = 12;
+    pet.m_timestamp = 500;
+    g_petNameCache.AddItem(pet, 12);
+    CGUnit_C* u = Creature(kPet, 0, 0, {{"UNIT_FIELD_PETNUMBER", 12}, {"UNIT_FIELD_PET_NAME_TIMESTAMP", 501}});
+    EXPECT_STREQ(u->GetUnitName(), "");
+    EXPECT_TRUE(g_petNameCache.IsPending(12)) << "the stale name is asked for again";
+    // The server answers with the old stamp again.
+    g_petNameCache.AddItem(pet, 12);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(u->GetUnitName(), "");
+        EXPECT_FALSE(g_petNameCache.IsPending(12)) << "asked again for the same stamp, request " << i;
+    }
+    // A new stamp asks once more; the answer with it gives the name.
+    objwrite::UpdateWriter w;
+    w.Values(3, kPet, {{"UNIT_FIELD_PET_NAME_TIMESTAMP", 502}});
+    Apply(w.Update());
+    EXPECT_STREQ(u->GetUnitName(), "");
+    EXPECT_TRUE(g_petNameCache.IsPending(12));
+    std::strcpy(pet.m_name, "Thornback");
+    pet.m_timestamp = 502;
+    g_petNameCache.AddItem(pet, 12);
+    EXPECT_STREQ(u->GetUnitName(), "Thornback");
+}
+
+// The lines of a name text by mask; the title's wording is a text scripts
+// may change, and it formats nothing but the title.
+TEST_F(UnitNames, NameLinesFollowTheMasks) {
+    Creature(kWolf, 0, 0)->m_creatureStats = Stats("Ashen Wolf", "Den Mother");
+    struct Case {
+        uint32_t mask;
+        const char* titleText;
+        const char* text;
+        uint32_t lines;
+    } cases[] = {
+        {UNITNAME_NAME, nullptr, "Ashen Wolf", 1},
+        {UNITNAME_NAME | UNITNAME_TITLE, nullptr, "Ashen Wolf\n<Den Mother>", 2},
+        {UNITNAME_TITLE, nullptr, "<Den Mother>", 1},
+        {UNITNAME_NAME | UNITNAME_TITLE, "%s's Kin", "Ashen Wolf\n<Den Mother's Kin>", 2},
+        {UNITNAME_NAME | UNITNAME_TITLE, "%p|%x|%d", "Ashen Wolf\n<||>", 2},
+        {UNITNAME_NAME | UNITNAME_TITLE, "%s%n", "Ashen Wolf\n<Den Mother>", 2},
+        {UNITNAME_GUILD | UNITNAME_OWNER, nullptr, "", 0},
+        {0, nullptr, "", 0},
+    };
+    for (const Case& c : cases) {
+        s_titleText = c.titleText;
+        char buffer[260] = {};
+        EXPECT_EQ(Unit(kWolf)->UpdateUnitNameString(0, c.mask, buffer, sizeof buffer), c.lines) << c.text;
+        EXPECT_STREQ(buffer, c.text);
+    }
+    // A small buffer is cut, never overrun.
+    char small[8];
+    std::memset(small, 0, sizeof small);
+    Unit(kWolf)->UpdateUnitNameString(0, UNITNAME_NAME | UNITNAME_TITLE, small, sizeof small);
+    EXPECT_STREQ(small, "Ashen W");
+}
+
+// A player's away, busy and game-master marks lead its name line, each
+// while its flag is set; a creature has none.
+TEST_F(UnitNames, PlayerMarksLeadTheNameLine) {
+    NameCache hero{};
+    std::strcpy(hero.m_name, "Ilsa");
+    hero.m_guid = kHero;
+    g_nameDBCache.AddItem(hero, kHero);
+    GAMEUIIMPORTS ui;
+    ui.getText = [](const char* key) -> const char* {
+        return std::strcmp(key, "CHAT_FLAG_AFK") == 0   ? "<Away>"
+               : std::strcmp(key, "CHAT_FLAG_DND") == 0 ? "<Busy>"
+               : std::strcmp(key, "CHAT_FLAG_GM") == 0  ? "<Warden>"
+                                                        : nullptr;
+    };
+    GameUISetImports(&ui);
+    struct Case {
+        uint8_t flags;
+        const char* text;
+    } cases[] = {
+        {0x00, "Ilsa"},
+        {0x02, "<Away>Ilsa"},
+        {0x04, "<Busy>Ilsa"},
+        {0x08, "<Warden>Ilsa"},
+        {0x0E, "<Away><Busy><Warden>Ilsa"},
+        {0x10, "Ilsa"},
+    };
+    CGPlayer_C* player = static_cast<CGPlayer_C*>(Unit(kHero));
+    for (const Case& c : cases) {
+        player->m_playerData[PLAYER_BYTES_2] = c.flags;
+        char buffer[260] = {};
+        EXPECT_EQ(player->UpdateUnitNameString(UNITNAME_NAME, 0, buffer, sizeof buffer), 1u) << c.text;
+        EXPECT_STREQ(buffer, c.text);
+    }
+    Creature(kWolf, 0, 0)->m_creatureStats = Stats("Ashen Wolf", nullptr);
+    char buffer[260] = {};
+    Unit(kWolf)->UpdateUnitNameString(0, UNITNAME_NAME, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, "Ashen Wolf");
+    GAMEUIIMPORTS none;
+    GameUISetImports(&none);
+}
+
+// Each variable drives its mask bit; a change rebuilds every name, a value
+// that changes nothing rebuilds none.
+TEST_F(UnitNames, MaskVariablesRebuildNames) {
+    CGUnit_C* wolf = Creature(kWolf, 0, 0);
+    wolf->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0));
+    ASSERT_EQ(wolf->UpdateModelLoadStatus(), 1);
+    ASSERT_NE(wolf->m_playerName, nullptr) << "the name record comes with the loaded model";
+    PLAYERNAMEDESC* record = PlayerNameRecord(wolf->m_playerName);
+    EXPECT_EQ(record->m_flags & (PLAYERNAME_REBUILD | PLAYERNAME_RECOLOR), PLAYERNAME_REBUILD | PLAYERNAME_RECOLOR);
+    struct Case {
+        const char* var;
+        const char* value;
+        uint32_t playerMask, unitMask;
+        bool rebuilt;
+    } cases[] = {
+        {"UnitNamePlayerGuild", "0", 0xFFFFFFFDu, 0xFFFFFFFFu, true},
+        {"UnitNamePlayerGuild", "0", 0xFFFFFFFDu, 0xFFFFFFFFu, false},
+        {"UnitNameUnitSummonedBy", "0", 0xFFFFFFFDu, 0xFFFFFFF7u, true},
+        {"UnitNamePlayerGuild", "1", 0xFFFFFFFFu, 0xFFFFFFF7u, true},
+        {"UnitNameUnitSummonedBy", "1", 0xFFFFFFFFu, 0xFFFFFFFFu, true},
+    };
+    for (const Case& c : cases) {
+        record->m_flags = 0;
+        CVar::Lookup(c.var)->Set(c.value, true, false, false);
+        EXPECT_EQ(PlayerNamePlayerMask(), c.playerMask) << c.var << "=" << c.value;
+        EXPECT_EQ(PlayerNameUnitMask(), c.unitMask) << c.var << "=" << c.value;
+        EXPECT_EQ((record->m_flags & PLAYERNAME_REBUILD) != 0, c.rebuilt) << c.var << "=" << c.value;
+    }
+}
+
+// The drawn name sits 0.2 above the pivot per line; out of mode it is not
+// built; texts of a record not drawn in a frame are hidden and come back.
+TEST_F(UnitNames, NameRecordsDrawAboveThePivot) {
+    CGUnit_C* wolf = Creature(kWolf, 0, 0);
+    wolf->m_creatureStats = Stats("Ashen Wolf", "Den Mother");
+    wolf->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0));
+    ASSERT_EQ(wolf->UpdateModelLoadStatus(), 1);
+    PLAYERNAMEDESC* record = PlayerNameRecord(wolf->m_playerName);
+    ASSERT_NE(record, nullptr);
+    CVar::Lookup("UnitNameRenderMode")->Set("3", true, false, false);
+    C44Matrix pivot;
+    pivot.m30 = 5.0f;
+    pivot.m31 = 6.0f;
+    pivot.m32 = 7.0f;
+    PlayerNameUpdateEarly();
+    PlayerNameRenderCallback(nullptr, pivot, record);
+    EXPECT_TRUE(record->m_flags & PLAYERNAME_SHOWN);
+    EXPECT_FLOAT_EQ(record->m_heightOffset, 0.4f) << "name and title";
+    EXPECT_FLOAT_EQ(record->m_textMatrix.m32, 7.4f);
+    EXPECT_EQ(record->m_position.x, 5.0f);
+    // A floating text; a fifth at once is dropped.
+    for (int i = 0; i < 5; ++i) {
+        PlayerNameCreateText(wolf->m_playerName, WORLDTEXT_EXPERIENCE, "+40", nullptr);
+    }
+    for (HWORLDTEXT__* t : record->m_worldText) {
+        EXPECT_NE(t, nullptr);
+    }
+    // Not drawn in the next frame: the texts hide; drawn again, they show.
+    PlayerNameUpdateEarly();
+    PlayerNameUpdateLate();
+    EXPECT_TRUE(record->m_flags & PLAYERNAME_TEXTS_HIDDEN);
+    EXPECT_EQ(WorldTextObject(record->m_worldText[0])->hidden, 1);
+    PlayerNameUpdateEarly();
+    PlayerNameRenderCallback(nullptr, pivot, record);
+    EXPECT_EQ(WorldTextObject(record->m_worldText[0])->hidden, 0);
+    // Mode 0: not shown, the unit told once.
+    CVar::Lookup("UnitNameRenderMode")->Set("0", true, false, false);
+    PlayerNameRenderCallback(nullptr, pivot, record);
+    EXPECT_FALSE(record->m_flags & PLAYERNAME_SHOWN);
+    CVar::Lookup("UnitNameRenderMode")->Set("2", true, false, false);
+}
+
+// When a name shows, by mode: players always from mode 2, other units only
+// as the locked target, or in mode 3 without a plate; hidden units only as
+// the locked target.
+TEST_F(UnitNames, NameShowsByMode) {
+    objwrite::UpdateWriter w;
+    w.Create(4, kOther, objwrite::Movement{}, Base(kOther, 0x19, {{"UNIT_FIELD_HEALTH", 10}}));
+    Apply(w.Update());
+    Creature(kWolf, 0, 0);
+    Creature(kOwl, 0, 0, {{"UNIT_FIELD_BYTES_1", 0x02000000u}});
+    struct Case {
+        uint64_t guid;
+        uint64_t locked;
+        bool modes[5];
+    } cases[] = {
+        {kOther, 0, {false, false, true, true, false}}, {kOther, kOther, {false, true, true, true, false}},
+        {kWolf, 0, {false, false, false, true, false}}, {kWolf, kWolf, {false, true, true, true, false}},
+        {kOwl, 0, {false, false, false, false, false}}, {kOwl, kOwl, {true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        s_locked = c.locked;
+        for (uint32_t mode = 0; mode < 5; ++mode) {
+            EXPECT_EQ(Unit(c.guid)->ShouldRenderUnitName(mode), c.modes[mode])
+                << std::hex << c.guid << " locked " << c.locked << " mode " << mode;
+        }
+    }
+}
+
+// Plates for drawn creatures within 20 yards of the camera's target, in
+// order of their anchor's distance from the sort point (a tie puts the later
+// first); none for own totems while "PetNamePlates" is 0; an anchor that did
+// not move keeps its place unless all are resorted; laid out without overlap.
+namespace {
+int s_framesMade = 0, s_framesDestroyed = 0, s_framesShown = 0;
+}  // namespace
+
+TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
+    s_framesMade = s_framesDestroyed = s_framesShown = 0;
+    UNITNAMEIMPORTS imports = PlayerNameImports();
+    imports.plateCreate = [] { return static_cast<void*>(new int(++s_framesMade)); };
+    imports.plateDestroy = [](void* frame) {
+        ++s_framesDestroyed;
+        delete static_cast<int*>(frame);
+    };
+    imports.plateShow = [](void*, bool show) { s_framesShown += show ? 1 : -1; };
+    PlayerNameSetImports(imports);
+    constexpr uint64_t kA = 0xF130000000000A01ull, kB = 0xF130000000000A02ull, kC = 0xF130000000000A03ull;
+    constexpr uint64_t kD = 0xF130000000000A04ull, kFar = 0xF130000000000A05ull, kTotem = 0xF130000000000A06ull;
+    Creature(kA, 50.0f, 30.0f);
+    Creature(kB, 42.0f, 30.0f);
+    Creature(kC, 40.0f, 32.0f);
+    Creature(kD, 40.0f, 10.0f);    // exactly 20 yards
+    Creature(kFar, 40.0f, 9.99f);  // 20.01
+    std::vector<Field> totem = objwrite::GuidField("UNIT_FIELD_CREATEDBY", kHero);
+    Creature(kTotem, 41.0f, 31.0f, totem);
+    for (uint64_t g : {kA, kB, kC, kD, kFar, kTotem}) {
+        Unit(g)->NamePlateUpdate();
+    }
+    EXPECT_EQ(PlateOrder(), (std::vector<uint64_t>{kTotem, kC, kB, kA, kD}));
+    EXPECT_EQ(Unit(kFar)->GetNamePlate(), nullptr);
+    EXPECT_TRUE(CGUnit_C::NamePlateLayoutPending());
+    // C and B are at 2 yards from the point: the later of a tie goes first.
+    CVar::Lookup("PetNamePlates")->Set("0", true, false, false);
+    Unit(kTotem)->NamePlateUpdate();
+    EXPECT_EQ(Unit(kTotem)->GetNamePlate(), nullptr) << "own totem without pet plates";
+    EXPECT_EQ(NamePlateFreeList().Head() != nullptr, true) << "a released plate is kept";
+    CVar::Lookup("PetNamePlates")->Set("1", true, false, false);
+    Unit(kB)->NamePlateUpdate();
+    EXPECT_EQ(PlateOrder(), (std::vector<uint64_t>{kC, kB, kA, kD})) << "B did not move: not re-sorted";
+    CGUnit_C::NamePlateSetResortAll(true);
+    Unit(kB)->NamePlateUpdate();
+    CGUnit_C::NamePlateSetResortAll(false);
+    EXPECT_EQ(PlateOrder(), (std::vector<uint64_t>{kB, kC, kA, kD})) << "resorted: the later of a tie first";
+    // The totem's plate is reused from the free list.
+    NAMEPLATE* kept = NamePlateFreeList().Head();
+    Unit(kTotem)->NamePlateUpdate();
+    EXPECT_EQ(Unit(kTotem)->GetNamePlate(), kept);
+    // Laid out: earlier plates keep their places, none overlap.
+    CGUnit_C::UnitNameplatesReposition();
+    EXPECT_FALSE(CGUnit_C::NamePlateLayoutPending());
+    std::vector<NAMEPLATE*> plates;
+    for (NAMEPLATE* p = NamePlateActiveList().Head(); p != nullptr; p = NamePlateActiveList().Next(p)) {
+        plates.push_back(p);
+    }
+    const C2Vector screen = SmartScreenRectScreenSize();
+    EXPECT_NEAR(plates[0]->placed.x, plates[0]->screenPos.x * screen.x, 1e-5f);
+    for (size_t i = 0; i < plates.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            const float dx = std::fabs(plates[i]->placed.x - plates[j]->placed.x);
+            const float dy = std::fabs(plates[i]->placed.y - plates[j]->placed.y);
+            EXPECT_TRUE(dx >= 0.12f - 1e-5f || dy >= 0.03f - 1e-5f) << i << " over " << j;
+        }
+    }
+    // Plates hidden: nobody gets one; a dead unit neither.
+    CGUnit_C::NamePlateShow(false);
+    Unit(kFar)->NamePlateUpdate();
+    EXPECT_EQ(Unit(kFar)->GetNamePlate(), nullptr);
+    CGUnit_C::NamePlateShow(true);
+    // Out of range releases the plate.
+    objwrite::UpdateWriter w;
+    w.OutOfRange({kA});
+    Apply(w.Update());
+    EXPECT_EQ(PlateOrder().size(), 4u);
+    EXPECT_EQ(s_framesShown, 4) << "released frames are hidden";
+    // Every plate released, the game's end destroys each frame once.
+    objwrite::UpdateWriter all;
+    all.OutOfRange({kB, kC, kD, kTotem});
+    Apply(all.Update());
+    EXPECT_TRUE(PlateOrder().empty());
+    CGUnit_C::NamePlateShutdown();
+    EXPECT_EQ(s_framesMade, 5);
+    EXPECT_EQ(s_framesDestroyed, s_framesMade);
+    EXPECT_EQ(s_framesShown, 0);
+}
+
+// Without a target of their own the plates gather around what the game
+// camera follows: a creature far from the hero, and one near it.
+TEST_F(UnitNames, PlatesGatherAroundWhatTheGameCameraFollows) {
+    UNITNAMEIMPORTS imports = PlayerNameImports();
+    imports.cameraTarget = nullptr;
+    PlayerNameSetImports(imports);
+    GameUIRecorder ui;
+    ui.camera = true;
+    constexpr uint64_t kEye = 0xF130000000000A11ull, kNear = 0xF130000000000A12ull;
+    Creature(kEye, 40.0f, -100.0f);
+    Creature(kNear, 40.0f, -95.0f);  // 125 yards from the hero
+    ui.cameraTarget = kEye;
+    Unit(kNear)->NamePlateUpdate();
+    EXPECT_NE(Unit(kNear)->GetNamePlate(), nullptr);
+}
+
+// The blob's volume: the model's larger horizontal extent around its
+// origin, 1.67 half heights below and one above.
+TEST_F(UnitNames, BlobShadowSitsUnderTheModel) {
+    C44Matrix world;
+    world.m30 = 10.0f;
+    world.m31 = 20.0f;
+    world.m32 = 5.0f;
+    struct Case {
+        CAaBox extents;
+        bool ok;
+        CAaBox volume;
+    } cases[] = {
+        {CAaBox(C3Vector(-0.5f, -1.0f, 0.0f), C3Vector(0.5f, 1.0f, 2.0f)), true,
+         CAaBox(C3Vector(9.0f, 19.0f, 5.0f - 1.6666666f), C3Vector(11.0f, 21.0f, 6.0f))},
+        {CAaBox(C3Vector(-2.0f, -0.5f, 0.0f), C3Vector(2.0f, 0.5f, 0.6f)), true,
+         CAaBox(C3Vector(8.0f, 18.0f, 5.0f - 0.5f), C3Vector(12.0f, 22.0f, 5.3f))},
+        {CAaBox(C3Vector(0.0f, 0.0f, 1.0f), C3Vector(0.0f, 0.0f, 1.0f)), false, CAaBox()},
+    };
+    for (const Case& c : cases) {
+        CAaBox v;
+        ASSERT_EQ(ShadowVolume(c.extents, world, v), c.ok);
+        if (!c.ok) {
+            continue;
+        }
+        EXPECT_NEAR(v.b.x, c.volume.b.x, 1e-4f);
+        EXPECT_NEAR(v.b.y, c.volume.b.y, 1e-4f);
+        EXPECT_NEAR(v.b.z, c.volume.b.z, 1e-4f);
+        EXPECT_NEAR(v.t.x, c.volume.t.x, 1e-4f);
+        EXPECT_NEAR(v.t.y, c.volume.t.y, 1e-4f);
+        EXPECT_NEAR(v.t.z, c.volume.t.z, 1e-4f);
+    }
+    // The level command: 0 and 1 taken, anything else refused unchanged.
+    struct Lod {
+        const char* arg;
+        int result;
+        int32_t lod;
+    } lods[] = {{"0", 1, 0}, {"2", 0, 0}, {"-1", 0, 0}, {"x", 0, 0}, {"1", 1, 1}, {"", 0, 1}};
+    for (const Lod& l : lods) {
+        EXPECT_EQ(ConsoleCommand_ShadowLOD("shadowLOD", l.arg), l.result) << l.arg;
+        EXPECT_EQ(ShadowGetLOD(), l.lod) << l.arg;
+    }
+}
+
+namespace {
+
+std::vector<std::string> s_actions;
+int32_t s_reaction = 4;
+bool s_attackable = false;
+int32_t s_skill = 0;
+int32_t Reaction(const CGUnit_C*, const CGUnit_C*) { return s_reaction; }
+bool CanAttack(const CGUnit_C* a, const CGUnit_C*) { return s_attackable && a->GetGUID() == kHero; }
+void Interact(uint64_t, int) { s_actions.push_back("interact"); }
+void Loot(uint64_t, int) { s_actions.push_back("loot"); }
+void Combat(uint64_t) { s_actions.push_back("combat"); }
+void Error(uint32_t error, const char* key, const char*, int32_t value) {
+    s_actions.push_back(std::string(key) + "/" + std::to_string(error) + "/" + std::to_string(value));
+}
+int32_t Skinning() { return 8613; }
+int32_t Skill(int32_t) { return s_skill; }
+void Cast(int32_t, uint64_t) { s_actions.push_back("skin"); }
+
+}  // namespace
+
+// A right click on a unit, by the unit and the player's state.
+TEST_F(UnitNames, RightClickDecidesTheAction) {
+    UNITINTERACTIMPORTS imports;
+    imports.reaction = Reaction;
+    imports.canAttack = CanAttack;
+    imports.handleInteraction = Interact;
+    imports.lootUnit = Loot;
+    imports.combatModeEnter = Combat;
+    imports.displayError = Error;
+    imports.skinningSpell = Skinning;
+    imports.skinningSkill = Skill;
+    imports.castSpell = Cast;
+    UnitInteractSetImports(imports);
+    CGUnit_C* hero = Unit(kHero);
+    CGUnit_C* vendor = Creature(kWolf, 0, 0, {{"UNIT_NPC_FLAGS", 0x80}});
+    vendor->m_creatureStats = Stats("Mossy Trader", nullptr);
+    CGUnit_C* ghostly = Creature(kOwl, 0, 0, {{"UNIT_NPC_FLAGS", 0x1000}});
+    CGUnit_C* corpse =
+        Creature(kPet, 0, 0, {{"UNIT_FIELD_LEVEL", 15}, {"UNIT_DYNAMIC_FLAGS", 1}, {"UNIT_FIELD_FLAGS", 0x4000000}});
+    objwrite::UpdateWriter w;
+    w.Values(3, kPet, {{"UNIT_FIELD_HEALTH", 0}});
+    Apply(w.Update());
+    struct Case {
+        const char* name;
+        CGUnit_C* unit;
+        int32_t stand;  // the player's
+        bool ghost;
+        int32_t reaction;
+        bool attackable;
+        uint32_t animFlags;  // of the clicked unit: 0x8 death animation played
+        int32_t skill;
+        std::vector<std::string> actions;
+    } cases[] = {
+        {"friendly vendor while sitting", vendor, 1, false, 4, false, 0, 0, {"interact"}},
+        {"hostile creature while sitting", vendor, 1, false, 1, true, 0, 0, {"ERR_CANTATTACK_NOTSTANDING/223/0"}},
+        {"hostile creature standing", vendor, 0, false, 1, true, 0, 0, {"combat"}},
+        {"ghost and a normal NPC", vendor, 0, true, 4, false, 0, 0, {}},
+        {"flags 0x1000 alone are no NPC", ghostly, 0, false, 4, false, 0, 0, {}},
+        {"corpse before its death animation", corpse, 0, false, 4, false, 0, 50, {"skin"}},
+        {"corpse looted", corpse, 0, false, 4, false, 0x8, 0, {"loot"}},
+        {"corpse looted while sitting", corpse, 1, false, 4, false, 0x8, 0, {"ERR_LOOT_NOTSTANDING/123/0"}},
+        {"skinning below the level's skill",
+         corpse,
+         0,
+         false,
+         4,
+         false,
+         0,
+         49,
+         {"ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI/217/50"}},
+    };
+    for (const Case& c : cases) {
+        s_actions.clear();
+        hero->m_localStandState = c.stand;
+        hero->GetFields()[BlockStartWord(ID_PLAYER) + PLAYER_BYTES_2] = c.ghost ? 0x10 : 0;
+        s_reaction = c.reaction;
+        s_attackable = c.attackable;
+        s_skill = c.skill;
+        c.unit->m_animFlags = c.animFlags;
+        c.unit->OnRightClick();
+        EXPECT_EQ(s_actions, c.actions) << c.name;
+    }
+    // A ghost may use a creature whose record allows it.
+    vendor->m_creatureStats->m_flags = CREATURE_FLAG_GHOST_INTERACT;
+    s_actions.clear();
+    hero->m_localStandState = 0;
+    hero->GetFields()[BlockStartWord(ID_PLAYER) + PLAYER_BYTES_2] = 0x10;
+    s_reaction = 4;
+    vendor->OnRightClick();
+    EXPECT_EQ(s_actions, (std::vector<std::string>{"interact"}));
+    EXPECT_TRUE(vendor->CanHighlight());
+    UnitInteractSetImports({});
+    // The skill skinning needs, by level.
+    for (auto [level, skill] : {std::pair{1, 1}, {10, 1}, {11, 10}, {15, 50}, {19, 90}, {20, 100}, {60, 300}}) {
+        EXPECT_EQ(CGUnit_C::SkinningRequiredSkill(level), skill) << level;
+    }
+}
