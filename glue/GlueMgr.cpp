@@ -147,23 +147,7 @@ void ReadLocale() {
 
 // Deletes every frame of the glue UI root, then the root.
 void DestroySimpleTop() {
-    CSimpleTop* top = CGlueMgr::m_simpleTop;
-    if (top == nullptr) {
-        return;
-    }
-    std::vector<CSimpleFrame*> roots;
-    top->EnumerateFrames(
-        [](CSimpleFrame* frame, void* param) {
-            if (frame->GetParent() == nullptr) {
-                static_cast<std::vector<CSimpleFrame*>*>(param)->push_back(frame);
-            }
-            return 1;
-        },
-        &roots);
-    for (CSimpleFrame* frame : roots) {
-        delete frame;
-    }
-    delete top;
+    CSimpleTop::DestroyWithFrames(CGlueMgr::m_simpleTop);
     CGlueMgr::m_simpleTop = nullptr;
 }
 
