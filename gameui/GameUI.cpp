@@ -117,23 +117,7 @@ void WindowPixels(int32_t* width, int32_t* height) {
 // The interface's frames go before the root: every frame without a parent
 // takes its children with it.
 void DestroySimpleTop() {
-    CSimpleTop* top = State().m_simpleTop;
-    if (top == nullptr) {
-        return;
-    }
-    std::vector<CSimpleFrame*> roots;
-    top->EnumerateFrames(
-        [](CSimpleFrame* frame, void* param) {
-            if (frame->GetParent() == nullptr) {
-                static_cast<std::vector<CSimpleFrame*>*>(param)->push_back(frame);
-            }
-            return 1;
-        },
-        &roots);
-    for (CSimpleFrame* frame : roots) {
-        delete frame;
-    }
-    delete top;
+    CSimpleTop::DestroyWithFrames(State().m_simpleTop);
     State().m_simpleTop = nullptr;
 }
 

@@ -105,25 +105,9 @@ const char* LoginStateTextKey(int32_t state) {
     }
 }
 
-const char* const kLoginResultKeys[17] = {
-    "LOGIN_OK",
-    "LOGIN_INVALID_CHALLENGE_MESSAGE",
-    "LOGIN_SRP_ERROR",
-    "LOGIN_INVALID_PROOF_MESSAGE",
-    "LOGIN_BAD_SERVER_PROOF",
-    "LOGIN_INVALID_RECODE_MESSAGE",
-    "LOGIN_BAD_SERVER_RECODE_PROOF",
-    "LOGIN_UNKNOWN_ACCOUNT",
-    "LOGIN_INCORRECT_PASSWORD",
-    "LOGIN_FAILED",
-    "LOGIN_SERVER_DOWN",
-    "LOGIN_BANNED",
-    "LOGIN_BADVERSION",
-    "LOGIN_ALREADYONLINE",
-    "LOGIN_NOTIME",
-    "LOGIN_DBBUSY",
-    "LOGIN_SUSPENDED",
-};
+// The status dialog's text key of a login result: the result's own name,
+// and one more the dialog knows beyond the login link's names.
+const char* LoginResultKey(int32_t result) { return result == 16 ? "LOGIN_SUSPENDED" : LoginResultName(result); }
 
 // Empties the character list and its scene, selects nothing and shows the
 // character screen: what every end of the world connection attempt does.
@@ -163,23 +147,7 @@ void ReadLocale() {
 
 // Deletes every frame of the glue UI root, then the root.
 void DestroySimpleTop() {
-    CSimpleTop* top = CGlueMgr::m_simpleTop;
-    if (top == nullptr) {
-        return;
-    }
-    std::vector<CSimpleFrame*> roots;
-    top->EnumerateFrames(
-        [](CSimpleFrame* frame, void* param) {
-            if (frame->GetParent() == nullptr) {
-                static_cast<std::vector<CSimpleFrame*>*>(param)->push_back(frame);
-            }
-            return 1;
-        },
-        &roots);
-    for (CSimpleFrame* frame : roots) {
-        delete frame;
-    }
-    delete top;
+    CSimpleTop::DestroyWithFrames(CGlueMgr::m_simpleTop);
     CGlueMgr::m_simpleTop = nullptr;
 }
 
@@ -388,7 +356,7 @@ void CGlueMgr::LoginServerResult(int32_t state, int32_t result, const char* mess
     } else {
         QStrPrintf(stateName, sizeof stateName, "%d", int(state));
     }
-    const char* r = result >= 0 && result <= 15 ? kLoginResultKeys[result] : nullptr;
+    const char* r = LoginResultName(result);
     if (r != nullptr) {
         QStrCopy(resultName, r, sizeof resultName);
     } else {
@@ -410,8 +378,8 @@ void CGlueMgr::DisplayLoginStatus() {
     m_lastLoginState = state;
     m_lastLoginResult = result;
     if (state == LOGIN_STATE_FAILED) {
-        if (result >= 0 && result <= 16) {
-            OpenStatusDialog("OKAY", Text(kLoginResultKeys[result]));
+        if (const char* key = LoginResultKey(result)) {
+            OpenStatusDialog("OKAY", Text(key));
         }
         return;
     }

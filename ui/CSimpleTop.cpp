@@ -5,6 +5,7 @@
 #include "ui/CSimpleTop.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/Quarn.h"
 #include "model/IModel.h"
@@ -237,6 +238,25 @@ CSimpleTop::CSimpleTop() {
     DDCToNDC(x, y, &m_lastMouseEvent.x, &m_lastMouseEvent.y);
     m_lastInputTime = OsGetAsyncTimeMsPrecise();
     m_lastMouseEvent.time = m_lastInputTime;
+}
+
+void CSimpleTop::DestroyWithFrames(CSimpleTop* top) {
+    if (top == nullptr) {
+        return;
+    }
+    std::vector<CSimpleFrame*> roots;
+    top->EnumerateFrames(
+        [](CSimpleFrame* frame, void* param) {
+            if (frame->GetParent() == nullptr) {
+                static_cast<std::vector<CSimpleFrame*>*>(param)->push_back(frame);
+            }
+            return 1;
+        },
+        &roots);
+    for (CSimpleFrame* frame : roots) {
+        delete frame;
+    }
+    delete top;
 }
 
 CSimpleTop::~CSimpleTop() {

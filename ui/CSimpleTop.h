@@ -119,6 +119,9 @@ public:
     int RaiseFrame(CSimpleFrame* frame, int check);
     int LowerFrame(CSimpleFrame*) { return 0; }
     void EnumerateFrames(ENUMCALLBACK callback, void* param);
+    // Deletes every frame without a parent (each takes its children), then
+    // the root itself: the end of an interface.
+    static void DestroyWithFrames(CSimpleTop* top);
     void OnLayerUpdate(float elapsedSec);
     void OnLayerRender();
     static void PaintScreen(void* param, const RECTF* rect, const RECTF* visible, float elapsed);

@@ -33,69 +33,9 @@ struct KEYNAME {
     int32_t code;
     const char* name;
 };
-const KEYNAME kKeyNames[] = {
-    {0, "SHIFT"},
-    {1, "CTRL"},
-    {2, "ALT"},
-    {32, "SPACE"},
-    {256, "TILDE"},
-    {267, "NUMPADPLUS"},
-    {268, "NUMPADMINUS"},
-    {269, "NUMPADMULTIPLY"},
-    {270, "NUMPADDIVIDE"},
-    {271, "NUMPADDECIMAL"},
-    {272, "PLUS"},
-    {273, "MINUS"},
-    {274, "LEFTBRACKET"},
-    {275, "RIGHTBRACKET"},
-    {276, "SLASH"},
-    {277, "BACKSLASH"},
-    {278, "SEMICOLON"},
-    {279, "APOSTROPHE"},
-    {280, "COMMA"},
-    {281, "PERIOD"},
-    {282, "NUMPADEQUALS"},
-    {283, "F16"},
-    {512, "ESCAPE"},
-    {513, "ENTER"},
-    {514, "BACKSPACE"},
-    {515, "TAB"},
-    {516, "LEFT"},
-    {517, "UP"},
-    {518, "RIGHT"},
-    {519, "DOWN"},
-    {520, "INSERT"},
-    {521, "DELETE"},
-    {522, "HOME"},
-    {523, "END"},
-    {524, "PAGEUP"},
-    {525, "PAGEDOWN"},
-    {526, "CAPSLOCK"},
-    {527, "NUMLOCK"},
-    {530, "PRINTSCREEN"},
-};
 
-void KeyName(int32_t code, char* out, uint32_t size) {
-    if ((code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z')) {
-        QStrFormat(out, size, "%c", code);
-        return;
-    }
-    if (code >= 257 && code <= 266) {
-        QStrFormat(out, size, "NUMPAD%d", code - 257);
-        return;
-    }
-    if (code >= 768 && code <= 779) {
-        QStrFormat(out, size, "F%d", code - 767);
-        return;
-    }
-    for (const KEYNAME& row : kKeyNames) {
-        if (row.code == code) {
-            QStrCopy(out, row.name, size);
-            return;
-        }
-    }
-    QStrCopy(out, "UNKNOWN", size);
-}
+// The key's name as the input layer spells it for bindings and the console.
+void KeyName(int32_t code, char* out, uint32_t size) { QStrCopy(out, KeyGetName(code), size); }
 
 // Modifier prefixes then the name; null when it does not fit.
 char* Compose(uint32_t modifiers, const char* name, char* buffer, uint32_t size) {
