@@ -16,6 +16,7 @@
 #include "ui/FrameScript.h"
 #include "worldframe/Camera.h"
 #include "worldframe/InputControl.h"
+#include "worldframe/maps/MinimapFrame.h"
 #include "worldframe/maps/NamePlateFrame.h"
 
 class CGObject_C;
