@@ -138,7 +138,10 @@ CGWorldFrame::~CGWorldFrame() {
     m_camera = nullptr;
 }
 
-void WorldFrameRegisterFactory() { FrameXML_RegisterFactory("WorldFrame", CGWorldFrame::Create); }
+void WorldFrameRegisterFactory() {
+    FrameXML_RegisterFactory("WorldFrame", CGWorldFrame::Create);
+    MinimapFrameRegisterFactory();
+}
 
 void WorldFrameEnterGame() {
     if (CGWorldFrame::s_currentWorldFrame == nullptr && CSimpleTop::s_instance != nullptr) {
