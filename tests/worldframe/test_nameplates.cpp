@@ -5,6 +5,8 @@
 
 #include "WorldFrameFixture.h"
 
+#include "db/DbTestUtil.h"
+
 using namespace wftest;
 
 namespace {
@@ -157,6 +159,74 @@ TEST_F(NamePlateTest, DamageFlashShowsAVisibleColourAndMouseOverWaitsForItsEnd) 
     plate->OnLayerCursorExit(0);
     EXPECT_EQ(nameColor(), 0xFFFFFFFFu);
     EXPECT_FALSE(plate->GetGlow()->IsShown());
+}
+
+TEST_F(NamePlateTest, LevelSkullSheepAndReactionColourByTheUnit) {
+    // Template 1 is the player's; template 2 is hostile to it, 3 friendly.
+    FactionTemplateRec mine{}, wild{}, kin{};
+    mine.m_ID = 1;
+    mine.m_FactionGroup = 1;
+    wild.m_ID = 2;
+    wild.m_FactionGroup = 8;
+    wild.m_EnemyGroup = 1;
+    kin.m_ID = 3;
+    kin.m_FactionGroup = 16;
+    kin.m_FriendGroup = 1;
+    Reload(g_factionTemplateDB, {mine, wild, kin});
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    objwrite::UpdateWriter hero;
+    hero.Values(4, kHero, {{"UNIT_FIELD_LEVEL", 20}, {"UNIT_FIELD_FACTIONTEMPLATE", 1}});
+    const objwrite::Bytes heroBody = hero.Update();
+    CDataStore heroStore(heroBody.data(), uint32_t(heroBody.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &heroStore);
+
+    const struct {
+        uint32_t level, faction, flags;
+        const char* text;
+        bool levelShown, skull, sheep;
+        uint32_t colour;
+    } rows[] = {
+        {35, 2, 0, "35", false, true, false, 0xFFFF0000u},  // 15 above: the skull
+        {34, 2, 0, "34", true, false, false, 0xFFFF0000u},  // 14 above: the level
+        {1, 2, 0, "1", false, false, true, 0xFFFF0000u},    // trivial: the sheep
+        {20, 2, 0x40, "20+", true, false, false, 0xFFFF0000u},
+        {40, 3, 0, "40", true, false, false, 0xFF00FF00u},  // friendly: never a skull
+        {40, 0, 0, "40", true, false, false, 0xFFFFFF00u},  // neutral
+    };
+    uint64_t guid = 0xF130000000000700ull;
+    for (const auto& row : rows) {
+        ++guid;
+        objwrite::UpdateWriter w;
+        objwrite::Movement m;
+        m.x = x0 + 6.0f;
+        m.y = y;
+        m.z = Ground(m.x, y);
+        w.Create(3, guid, m,
+                 objwrite::Base(guid, 9,
+                                {{"UNIT_FIELD_HEALTH", 10},
+                                 {"UNIT_FIELD_MAXHEALTH", 100},
+                                 {"UNIT_FIELD_LEVEL", row.level},
+                                 {"UNIT_FIELD_FACTIONTEMPLATE", row.faction},
+                                 {"UNIT_FIELD_FLAGS", row.flags}}));
+        const objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+        auto* unit = static_cast<CGUnit_C*>(OBJECT_PTR(guid));
+        ASSERT_NE(unit, nullptr);
+        auto* plate = new CGNamePlateFrame(m_frame);
+        ASSERT_TRUE(plate->Initialize(unit));
+        EXPECT_STREQ(plate->GetLevelText()->GetText(), row.text) << row.level;
+        EXPECT_EQ(plate->GetLevelText()->IsShown(), row.levelShown) << row.level;
+        EXPECT_EQ(plate->GetSkull()->IsShown(), row.skull) << row.level;
+        EXPECT_EQ(plate->GetSheep()->IsShown(), row.sheep) << row.level;
+        EXPECT_EQ(plate->GetHealthBar()->GetBarColor().value, row.colour) << row.level << " " << row.faction;
+        EXPECT_FLOAT_EQ(plate->GetHealthBar()->GetAnimValue(), 0.1f);
+        delete plate;
+    }
+    EXPECT_FALSE(CGNamePlateFrame(m_frame).Initialize(nullptr)) << "no unit, no plate";
+    g_factionTemplateDB.Free();
 }
 
 }  // namespace

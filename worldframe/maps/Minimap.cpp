@@ -74,7 +74,7 @@ MINIMAPIMPORTS s_imports;
 
 void MinimapAssert(bool ok, const char* text, int line) {
     if (!ok) {
-        QErrDisplayError(QERR_ASSERTION, __FILE__, line, text, false, 1);
+        QErrDisplayError(QERR_ASSERTION, __FILE__, line, text, true, 1);
     }
 }
 
@@ -293,6 +293,12 @@ void SetupTextureHandles(const MINIMAPAREA& upperLeft, bool mapChanged, QUADDATA
 int MinimapUpdate(CGObject_C*, int32_t mapId, const C3Vector& position, C2Vector* centre, float* radius,
                   QUADDATA* quads, MinimapTexParams& params, int force) {
     params.updateRequest = 0;
+    // A position off every tile (a broken movement record) shows nothing
+    // new rather than cutting the block around it.
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || std::fabs(position.x) > kMinimapWorldEdge ||
+        std::fabs(position.y) > kMinimapWorldEdge) {
+        return 0;
+    }
     int changed = (s_minimap.flags & (MINIMAP_REBUILD | MINIMAP_INTERIOR_LOADING)) != 0;
     if (position.x != s_minimap.position.x || position.y != s_minimap.position.y || mapId != s_minimap.mapID) {
         changed = 1;

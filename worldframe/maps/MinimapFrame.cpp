@@ -50,7 +50,7 @@ HTEXTURE__* LoadTexture(const char* path, const char* handleName) {
     CStatus status;
     HTEXTURE__* texture = TextureCreate(path, flags, &status, 1);
     if (texture == nullptr) {
-        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, handleName, false, 1);
+        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, handleName, true, 1);
     }
     return texture;
 }

@@ -128,7 +128,7 @@ CImVector CGSimpleHealthBar::GetBarColor() const {
 
 int SimpleHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void*, void* param) {
     if (param == nullptr) {
-        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "parameter", false, 1);
+        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "parameter", true, 1);
         return 1;
     }
     auto* bar = static_cast<CGSimpleHealthBar*>(param);
@@ -187,7 +187,7 @@ CGNamePlateFrame::~CGNamePlateFrame() {
 
 bool CGNamePlateFrame::Initialize(CGUnit_C* unit) {
     if (unit == nullptr) {
-        QErrDisplayError(QERR_INVALID_PARAM, __FILE__, __LINE__, "unit", false, 1);
+        QErrDisplayError(QERR_INVALID_PARAM, __FILE__, __LINE__, "unit", true, 1);
         return false;
     }
     m_unit = unit->GetGUID();
