@@ -18,6 +18,7 @@
 #include "worldframe/InputControl.h"
 #include "worldframe/maps/MinimapFrame.h"
 #include "worldframe/maps/NamePlateFrame.h"
+#include "worldframe/maps/TaxiMap.h"
 #include "worldframe/maps/WorldMap.h"
 
 class CGObject_C;
