@@ -62,6 +62,7 @@ protected:
                                      std::to_string(to));
         };
         imports.gameError = [](const char* key, int32_t) { Rec().bindings.push_back(key); };
+        imports.signalEvent = [](const char* name) { Rec().bindings.push_back(name); };
         TaxiMapSetImports(&imports);
     }
     void TearDown() override {
@@ -82,6 +83,8 @@ TEST_F(TaxiMapTest, KnownNodesOnASquareRegionWithRoutesAndCosts) {
     // Known: 1, 2, 3 (same map), 4 (another map), 5 (outside the world).
     CGTaxiMap::SetupMap(kMaster, 1, 0x3, 0x1F);
     ASSERT_EQ(CGTaxiMap::m_nodes.size(), 3u);
+    EXPECT_EQ(Rec().bindings, std::vector<std::string>{"TAXIMAP_OPENED"});
+    Rec().bindings.clear();
     const CRect& r = TaxiMapRegion();
     EXPECT_NEAR(r.maxx - r.minx, r.maxy - r.miny, 1e-2f) << "a square";
     EXPECT_NEAR(r.maxx - r.minx, 2400.0f, 1e-1f) << "the 2000 units of x with a tenth on each side";

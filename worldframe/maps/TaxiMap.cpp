@@ -28,9 +28,6 @@ constexpr float kEdge = 17066.666f;
 constexpr float kSpan = 34133.332f;
 constexpr uint32_t kMaxNode = 63;
 constexpr uint32_t kPictureSize = 512;
-// The interface events of the flight map, by their index in the event table.
-constexpr uint32_t kEventTaxiMapOpened = 213;
-constexpr uint32_t kEventTaxiMapClosed = 214;
 
 struct TAXISTATE {
     const TaxiPathRec* routes[kMaxNode][kMaxNode] = {};
@@ -53,9 +50,9 @@ CRect FullRect() {
     return r;
 }
 
-void Signal(uint32_t event) {
-    if (event < FrameScript_GetEventCount()) {
-        FrameScript_SignalEvent(event);
+void Signal(const char* event) {
+    if (s_imports.signalEvent != nullptr) {
+        s_imports.signalEvent(event);
     }
 }
 
@@ -350,7 +347,7 @@ void CGTaxiMap::CloseMap() {
     }
     m_unit = 0;
     m_nodes.clear();
-    Signal(kEventTaxiMapClosed);
+    Signal("TAXIMAP_CLOSED");
 }
 
 void CGTaxiMap::SetupMap(uint64_t unit, uint32_t startNode, uint64_t reachable, uint64_t known) {
@@ -409,7 +406,7 @@ void CGTaxiMap::SetupMap(uint64_t unit, uint32_t startNode, uint64_t reachable, 
         node.y = (rec->m_X - box.minx) / w;
     }
     m_nodes = std::move(nodes);
-    Signal(kEventTaxiMapOpened);
+    Signal("TAXIMAP_OPENED");
 }
 
 void CGTaxiMap::RegisterScriptFunctions() {

@@ -57,6 +57,8 @@ struct TAXIMAPIMPORTS {
     void (*startTaxi)(uint64_t unit, uint32_t from, uint32_t to) = nullptr;
     // a game error by its key, with a node id or -1
     void (*gameError)(const char* key, int32_t value) = nullptr;
+    // fires an interface event by its name ("TAXIMAP_OPENED", "TAXIMAP_CLOSED")
+    void (*signalEvent)(const char* name) = nullptr;
 };
 void TaxiMapSetImports(const TAXIMAPIMPORTS* imports);
 

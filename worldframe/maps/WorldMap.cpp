@@ -25,9 +25,6 @@ std::vector<WorldMapContinentInfo> CGWorldMap::m_continents;
 namespace {
 
 constexpr float kWorldSpan = 34133.332f;
-// The interface event of a new shown map, by its index in the event table.
-constexpr uint32_t kEventWorldMapUpdate = 189;
-
 WORLDMAPIMPORTS s_imports;
 
 const WorldMapContinentRec* ContinentRecord(int32_t mapId, bool fromLast) {
@@ -278,8 +275,8 @@ void CGWorldMap::SetMap(int32_t continent, int32_t zone) {
     } else {
         m_currentContinent = m_currentZone = -1;
     }
-    if (kEventWorldMapUpdate < FrameScript_GetEventCount()) {
-        FrameScript_SignalEvent(kEventWorldMapUpdate);
+    if (s_imports.signalEvent != nullptr) {
+        s_imports.signalEvent("WORLD_MAP_UPDATE");
     }
 }
 

@@ -55,6 +55,8 @@ struct WORLDMAPIMPORTS {
     uint64_t (*guidFromToken)(const char* token) = nullptr;
     // the area the player is in
     int32_t (*currentArea)() = nullptr;
+    // fires an interface event by its name ("WORLD_MAP_UPDATE")
+    void (*signalEvent)(const char* name) = nullptr;
 };
 void WorldMapSetImports(const WORLDMAPIMPORTS* imports);
 void WorldMapRegisterScriptFunctions();
