@@ -138,7 +138,10 @@ CGWorldFrame::~CGWorldFrame() {
     m_camera = nullptr;
 }
 
-void WorldFrameRegisterFactory() { FrameXML_RegisterFactory("WorldFrame", CGWorldFrame::Create); }
+void WorldFrameRegisterFactory() {
+    FrameXML_RegisterFactory("WorldFrame", CGWorldFrame::Create);
+    MinimapFrameRegisterFactory();
+}
 
 void WorldFrameEnterGame() {
     if (CGWorldFrame::s_currentWorldFrame == nullptr && CSimpleTop::s_instance != nullptr) {
@@ -409,6 +412,7 @@ void CGWorldFrame::OnWorldUpdate() {
         return 1;
     });
     CWorld::Update(position, aim, target != nullptr ? target->GetPosition() : position);
+    NamePlateReleaseUnplaced();
     C44Matrix viewProj;
     GxXformViewProj(viewProj);
     if (std::memcmp(&viewProj, &m_currentWorldMatrix, sizeof viewProj) != 0) {
@@ -471,6 +475,7 @@ int CGWorldFrame::UnitUpdateProc(uint64_t guid, void* param) {
         return 1;
     }
     if (object->IsA(TYPE_UNIT)) {
+        object->m_objectFlags &= ~uint32_t(OBJFLAG_RENDERED);
         static_cast<CGUnit_C*>(object)->UpdateDisplay(frame->m_updateTime);
     } else if (object->IsA(TYPE_GAMEOBJECT)) {
         static_cast<CGGameObject_C*>(object)->UpdateDisplay(frame->m_updateTime);
@@ -523,6 +528,11 @@ void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
     }
     m_lastRelative = relative;
     AddModelToScene(object, model);
+    if (unit != nullptr) {
+        // A unit placed in the scene this frame may carry a name plate.
+        unit->m_objectFlags |= OBJFLAG_RENDERED;
+        unit->NamePlateUpdate();
+    }
 }
 
 void CGWorldFrame::AddModelToScene(CGObject_C* object, HMODEL__* model) {
@@ -576,6 +586,9 @@ void CGWorldFrame::OnWorldRender() {
     CWorld::Render();
     CGUnit_C::NamePlateSetResortAll(false);
     CGUnit_C::NamePlateUpdateLevels(false);
+    if (CGUnit_C::NamePlateLayoutPending()) {
+        SetNamePlateUpdate();
+    }
     if (m_renderFlags & 1u) {
         SmartScreenRectClearGrid(0);
         CGUnit_C::UnitNameplatesReposition();

@@ -16,6 +16,10 @@
 #include "ui/FrameScript.h"
 #include "worldframe/Camera.h"
 #include "worldframe/InputControl.h"
+#include "worldframe/maps/MinimapFrame.h"
+#include "worldframe/maps/NamePlateFrame.h"
+#include "worldframe/maps/TaxiMap.h"
+#include "worldframe/maps/WorldMap.h"
 
 class CGObject_C;
 class CGUnit_C;

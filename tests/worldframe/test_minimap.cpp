@@ -1,0 +1,308 @@
+// The minimap over the fixture map: the tile names read from the
+// translation file, the 2 x 2 block of tiles around the player drawn inside
+// the minimap frame with the player's own tile under its centre, a point of
+// interest drawn at its place, blips of staged units, the zoom and the ping,
+// and the conversions between world positions and minimap points.
+
+#include "WorldFrameFixture.h"
+
+#include <cstring>
+
+#include "db/DbTestUtil.h"
+
+using namespace wftest;
+
+namespace {
+
+constexpr uint64_t kPet = 0xF140000000000611ull;
+constexpr uint64_t kWolf = 0xF130000000000612ull;
+constexpr uint64_t kCarcass = 0xF130000000000613ull;
+
+// The player's tile (1, 1) is green; its neighbours red (0, 0), blue (1, 0)
+// and white (0, 1).
+const struct {
+    int32_t x, y;
+    const char* stored;
+    uint32_t colour;
+} kTiles[] = {
+    {0, 0, "c0ffee01.ztx", 0xFFFF0000u},
+    {1, 0, "c0ffee02.ztx", 0xFF0000FFu},
+    {1, 1, "Fixture\\c0ffee03.ztx", 0xFF00FF00u},
+    {0, 1, "c0ffee04.ztx", 0xFFFFFFFFu},
+};
+
+void WriteSolid(const std::string& path, uint32_t colour, uint32_t size = 32) {
+    ZtxImage image;
+    image.width = image.height = size;
+    image.argb.assign(size_t(size) * size, colour);
+    ZtxWriteOptions options;
+    options.compression = 1;
+    options.alphaDepth = 8;
+    options.pixelFormat = 8;
+    options.mips = size > 32;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(WriteFileBytes(path, ZtxWrite(image, options)));
+}
+
+class MinimapTest : public WorldFrameSuite {
+protected:
+    static void SetUpTestSuite() {
+        WorldFrameSuite::SetUpTestSuite();
+        std::string names = "dir: Fixture\n";
+        for (const auto& tile : kTiles) {
+            char line[128];
+            std::snprintf(line, sizeof line, "fixture\\map%d_%d.ztx\t%s\r\n", tile.x, tile.y, tile.stored);
+            names += line;
+            std::string stored = tile.stored;
+            std::replace(stored.begin(), stored.end(), '\\', '/');
+            WriteSolid(DataPath("Textures/Minimap/" + stored), tile.colour);
+        }
+        names += "Fixture\\map9_9.ztx\t..\\..\\Interface\\secret.ztx\n";
+        ASSERT_TRUE(WriteFileBytes(DataPath("Textures/Minimap/md5translate.txt"),
+                                   std::vector<uint8_t>(names.begin(), names.end())));
+        WriteSolid(DataPath("Textures/MinimapMask.ztx"), 0xFFFFFFFFu);
+        // Every atlas cell of the icons magenta, of the blips yellow.
+        WriteSolid(DataPath("Interface/Minimap/POIIcons.ztx"), 0xFFFF00FFu, 128);
+        WriteSolid(DataPath("Interface/Minimap/ObjectIcons.ztx"), 0xFFFFFF00u, 128);
+        QFile::RebuildHash();
+    }
+
+    void SetUp() override {
+        WorldFrameSuite::SetUp();
+        MapRec map{};
+        map.m_ID = 1;
+        map.m_Directory = "Fixture";
+        Reload(g_mapDB, {map});
+        MINIMAPIMPORTS imports;
+        imports.canTrack = [](const CGObject_C* object) { return object->GetGUID() == kWolf; };
+        MinimapSetImports(&imports);
+        m_minimap = new CGMinimapFrame(nullptr);
+        m_minimap->SetFrameStrata(FRAME_STRATA_MEDIUM);
+        m_minimap->SetWidth(0.108f);
+        m_minimap->SetHeight(0.108f);
+        m_minimap->SetPoint(FRAMEPOINT_TOPRIGHT, CSimpleTop::s_instance, FRAMEPOINT_TOPRIGHT, -0.02f, -0.02f, 1);
+        m_minimap->Show();
+        CLayoutFrame::ResizeAllPending();
+    }
+    void TearDown() override {
+        CGMinimapFrame::Shutdown();
+        delete m_minimap;
+        MinimapSetImports(nullptr);
+        WorldFrameSuite::TearDown();
+        g_mapDB.Free();
+    }
+
+    // The frame's pixel at a fraction of the minimap (x right, y up).
+    uint32_t MinimapPixel(const std::vector<uint32_t>& image, float fx, float fy) const {
+        CRect rect;
+        m_minimap->GetRect(&rect);
+        const float x = (rect.minx + fx * (rect.maxx - rect.minx)) / NDCToDDCWidth(1.0f);
+        const float y = (rect.miny + fy * (rect.maxy - rect.miny)) / NDCToDDCHeight(1.0f);
+        return image[size_t(int((1.0f - y) * kH)) * kW + size_t(int(x * kW))];
+    }
+
+    void Enter(const C3Vector& at) {
+        LoadAround(at);
+        ASSERT_NE(MakeUnit(kHero, at, 0.0f, true), nullptr);
+        CGMinimapFrame::Initialize(1);
+        Step(0);  // the first draw asks for the block's tiles
+        for (int i = 0; i < 300 && !TextureAllLoaded(); ++i) {
+            Step(0);
+            AsyncFileReadWaitAll();
+        }
+        Step(20);
+        Step(20);
+    }
+
+    CGMinimapFrame* m_minimap = nullptr;
+};
+
+// Which colour wins a pixel: 'r', 'g', 'b', 'w' (all high) or '?'.
+char Hue(uint32_t p) {
+    const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+    if (r > 100 && g > 100 && b > 100 && std::abs(r - g) < 60 && std::abs(g - b) < 60) {
+        return 'w';
+    }
+    if (r > g + 60 && r > b + 60) {
+        return 'r';
+    }
+    if (g > r + 60 && g > b + 60) {
+        return 'g';
+    }
+    if (b > r + 60 && b > g + 60) {
+        return 'b';
+    }
+    return '?';
+}
+
+TEST_F(MinimapTest, TilesAroundThePlayerAndAPointOfInterestAtItsPlace) {
+    const float x = 16440.0f, y = 16520.0f;
+    Enter(C3Vector(x, y, Ground(x, y)));
+    ASSERT_TRUE(CGMinimapFrame::IsInitialized());
+
+    // The block of the four tiles, with the player's tile lower right.
+    MINIMAPAREA upperLeft, lowerRight;
+    MinimapCurrentArea(&upperLeft, &lowerRight);
+    EXPECT_EQ(upperLeft, (MINIMAPAREA{0, 0}));
+    EXPECT_EQ(lowerRight, (MINIMAPAREA{1, 1}));
+    EXPECT_NEAR(m_minimap->CentrePoint().x, (17066.666f - y) / 1066.6666f, 1e-4f);
+    EXPECT_NEAR(m_minimap->CentrePoint().y, (17066.666f - x) / 1066.6666f, 1e-4f);
+    EXPECT_NEAR(m_minimap->Radius(), 4.0f * 33.333332f / 1066.6666f, 1e-5f);
+
+    const std::vector<uint32_t> image = Capture();
+    Dump("minimap", image);
+    // The view covers x 0.39 to 0.64 and y 0.46 to 0.71 of the block: its
+    // centre and lower right lie in the player's tile, its top left corner in
+    // tile (0, 0), its top right in (1, 0), its left in (0, 1).
+    EXPECT_EQ(Hue(MinimapPixel(image, 0.55f, 0.45f)), 'g') << std::hex << MinimapPixel(image, 0.55f, 0.45f);
+    EXPECT_EQ(Hue(MinimapPixel(image, 0.85f, 0.15f)), 'g');
+    EXPECT_EQ(Hue(MinimapPixel(image, 0.1f, 0.97f)), 'r');
+    EXPECT_EQ(Hue(MinimapPixel(image, 0.9f, 0.97f)), 'b');
+    EXPECT_EQ(Hue(MinimapPixel(image, 0.1f, 0.5f)), 'w');
+
+    // A point of interest 40 units north and 20 west of the player.
+    MinimapSetCorpsePOI(x + 40.0f, y + 20.0f, "Corpse");
+    Step(20);
+    ASSERT_EQ(m_minimap->Icons().size(), 1u);
+    const POIINFO& icon = m_minimap->Icons()[0];
+    EXPECT_EQ(icon.name, "Corpse");
+    const float h = 0.054f, r = MinimapGetWorldRadius();
+    EXPECT_NEAR(icon.position.x, h - 20.0f * h / r, 1e-5f) << "west is left";
+    EXPECT_NEAR(icon.position.y, h + 40.0f * h / r, 1e-5f) << "north is up";
+    const std::vector<uint32_t> marked = Capture();
+    const float fx = icon.position.x / 0.108f, fy = icon.position.y / 0.108f;
+    EXPECT_EQ(MinimapPixel(marked, fx, fy) & 0xFFFFFF, 0xFF00FFu) << std::hex << MinimapPixel(marked, fx, fy);
+    EXPECT_EQ(Hue(MinimapPixel(marked, fx + 0.15f, fy)), 'g') << "the icon is small";
+
+    // Crossing into the next tile row keeps the pictures it already has.
+    QUADDATA* quads = MinimapQuads();
+    HTEXTURE__* green = quads[2].texture;
+    ASSERT_NE(green, nullptr);
+    MINIMAPAREA next{1, 1};
+    SetupTextureHandles(MINIMAPAREA{1, 0}, false, quads);
+    EXPECT_EQ(quads[3].texture, green) << "tile (1, 1) moved to the lower left quadrant";
+    EXPECT_EQ(quads[3].area, next);
+}
+
+TEST_F(MinimapTest, BlipsOfStagedUnitsAtTheirPlaces) {
+    const float x = 16440.0f, y = 16520.0f;
+    Enter(C3Vector(x, y, Ground(x, y)));
+    auto stage = [&](uint64_t guid, float dx, float dy, uint32_t health, uint64_t summoner) {
+        objwrite::UpdateWriter w;
+        objwrite::Movement m;
+        m.x = x + dx;
+        m.y = y + dy;
+        m.z = Ground(m.x, m.y);
+        std::vector<objwrite::Field> fields = {{"UNIT_FIELD_HEALTH", health}, {"UNIT_FIELD_MAXHEALTH", 100}};
+        if (summoner != 0) {
+            fields.push_back({"UNIT_FIELD_SUMMONEDBY", uint32_t(summoner)});
+        }
+        w.Create(3, guid, m, objwrite::Base(guid, 9, fields));
+        const objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    };
+    stage(kPet, 10.0f, 0.0f, 50, kHero);
+    stage(kWolf, -30.0f, 25.0f, 80, 0);
+    stage(kCarcass, 5.0f, 5.0f, 0, 0);  // dead: never a blip
+    Step(1100);
+    const float r = MinimapGetViewRadius();
+    ASSERT_EQ(m_minimap->Blips(BLIP_OWN_PET).size(), 1u);
+    ASSERT_EQ(m_minimap->Blips(BLIP_TRACKED_UNIT).size(), 1u);
+    EXPECT_EQ(m_minimap->Blips(BLIP_TRACKED_UNIT)[0].guid, kWolf);
+    const C2Vector wolf = m_minimap->Blips(BLIP_TRACKED_UNIT)[0].position;
+    EXPECT_NEAR(wolf.x, 0.054f - 25.0f * 0.054f / r, 1e-4f);
+    EXPECT_NEAR(wolf.y, 0.054f - 30.0f * 0.054f / r, 1e-4f);
+    size_t all = 0;
+    for (uint32_t c = 0; c < NUM_BLIPCATEGORIES; ++c) {
+        for (const OBJINFO& blip : m_minimap->Blips(c)) {
+            EXPECT_NE(blip.guid, kCarcass);
+            ++all;
+        }
+    }
+    EXPECT_EQ(all, 2u);
+    const std::vector<uint32_t> image = Capture();
+    EXPECT_EQ(Hue(MinimapPixel(image, wolf.x / 0.108f, wolf.y / 0.108f)), '?') << "a yellow blip";
+    EXPECT_EQ(MinimapPixel(image, wolf.x / 0.108f, wolf.y / 0.108f) & 0xFFFFFF, 0xFFFF00u);
+}
+
+TEST_F(MinimapTest, ZoomAndPing) {
+    const float x = 16440.0f, y = 16520.0f;
+    Enter(C3Vector(x, y, Ground(x, y)));
+    MinimapSetZoom(3);
+    EXPECT_EQ(MinimapGetZoom(), 3u);
+    EXPECT_NEAR(MinimapGetViewRadius(), 133.33333f, 1e-3f);
+    MinimapSetZoom(9);
+    EXPECT_EQ(MinimapGetZoom(), 5u) << "the deepest level";
+    Step(20);
+    EXPECT_NEAR(m_minimap->Radius(), 2.0f * 33.333332f / 1066.6666f, 1e-5f) << "the block rebuilt for the zoom";
+    MinimapSetZoom(3);
+    Step(20);
+
+    // A ping 100 units north at level 3 lies 0.375 of the minimap up.
+    CGMinimapFrame::SetPingPosition(kHero, C2Vector(x + 100.0f, y));
+    const C2Vector offset = CGMinimapFrame::GetPingOffset();
+    EXPECT_NEAR(offset.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(offset.y, 0.375f, 1e-5f);
+}
+
+TEST(MinimapNames, TranslationLinesCaseDuplicatesAndUnsafeNames) {
+    MinimapClearMD5Names();
+    const char text[] =
+        "dir: Somewhere\n"
+        "Alpha\\map1_2.ztx\tone.ztx\n"
+        "no tab here\n"
+        "ALPHA\\MAP1_2.ZTX\ttwo.ztx\r\n"
+        "Alpha\\map3_3.ztx\t..\\..\\x.ztx\n"
+        "Alpha\\map4_4.ztx\tC:\\x.ztx\n"
+        "Alpha\\map5_5.ztx\t\\rooted.ztx\n"
+        "Alpha\\map6_6.ztx\tsub\\six.ztx\n"
+        "Alpha\\map7_7.ztx\tlast-without-break.ztx";
+    MinimapParseMD5Names(text, sizeof text - 1);
+    ASSERT_NE(MinimapLookupMD5Name("alpha\\map1_2.ztx"), nullptr);
+    EXPECT_STREQ(MinimapLookupMD5Name("alpha\\map1_2.ztx"), "two.ztx") << "the later line wins";
+    EXPECT_EQ(MinimapLookupMD5Name("Alpha\\map3_3.ztx"), nullptr) << "leaves the folder";
+    EXPECT_EQ(MinimapLookupMD5Name("Alpha\\map4_4.ztx"), nullptr);
+    EXPECT_EQ(MinimapLookupMD5Name("Alpha\\map5_5.ztx"), nullptr);
+    EXPECT_STREQ(MinimapLookupMD5Name("Alpha\\map6_6.ztx"), "sub\\six.ztx");
+    EXPECT_EQ(MinimapLookupMD5Name("Alpha\\map7_7.ztx"), nullptr) << "the last line needs its break";
+    MinimapClearMD5Names();
+}
+
+TEST(MinimapCoordinates, TilesAndMinimapPointsFromATableOfPositions) {
+    const struct {
+        float x, y;
+        MINIMAPAREA area;
+    } tiles[] = {
+        {17066.666f, 17066.666f, {0, 0}}, {16533.4f, 16533.4f, {0, 0}}, {16533.2f, 15990.0f, {2, 1}},
+        {0.0f, 0.0f, {32, 32}},           {-17066.0f, 1.0f, {31, 63}},  {17100.0f, -17000.0f, {63, -1}},
+    };
+    for (const auto& row : tiles) {
+        EXPECT_EQ(CoordinateToArea(C3Vector(row.x, row.y, 0.0f)), row.area) << row.x << ", " << row.y;
+    }
+    EXPECT_NEAR(AreaToCoordinate(MINIMAPAREA{2, 1}).x, 17066.666f - 533.33333f, 1e-2f);
+    EXPECT_NEAR(AreaToCoordinate(MINIMAPAREA{2, 1}).y, 17066.666f - 2.0f * 533.33333f, 1e-2f);
+
+    const C3Vector centre(100.0f, -200.0f, 5.0f);
+    const float radii[] = {233.33333f, 200.0f, 166.66667f, 133.33333f, 100.0f, 66.666667f};
+    const struct {
+        float dx, dy;
+        float fx, fy;  // fractions of the minimap, right and up
+    } points[] = {
+        {0, 0, 0.5f, 0.5f}, {1, 0, 0.5f, 0.5f + 0.5f}, {0, 1, 0.5f - 0.5f, 0.5f}, {-0.5f, 0.5f, 0.25f, 0.25f}};
+    for (float scale : {1.0f, 1.5f}) {
+        for (float r : radii) {
+            for (const auto& p : points) {
+                const float wx = centre.x + p.dx * r, wy = centre.y + p.dy * r;
+                const C2Vector m = WorldPosToMinimapFrameCoords(centre, r, wx, wy, scale);
+                EXPECT_NEAR(m.x, p.fx * 0.108f * scale, 1e-5f);
+                EXPECT_NEAR(m.y, p.fy * 0.108f * scale, 1e-5f);
+                const C2Vector back = MinimapFrameCoordsToWorldPos(centre, r, m, scale);
+                EXPECT_NEAR(back.x, wx, 1e-2f);
+                EXPECT_NEAR(back.y, wy, 1e-2f);
+            }
+        }
+    }
+}
+
+}  // namespace

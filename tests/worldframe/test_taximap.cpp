@@ -1,0 +1,146 @@
+// The taxi map: a flight master's known nodes on a square region around
+// them with the route lines between them and the costs from the start node;
+// a single node or nodes at one point still get a region of their own.
+
+#include "WorldFrameFixture.h"
+
+#include <lua.hpp>
+
+#include "db/DbTestUtil.h"
+
+using namespace wftest;
+
+namespace {
+
+constexpr uint64_t kMaster = 0xF130000000000901ull;
+
+TaxiNodesRec Node(int32_t id, int32_t map, float x, float y, const char* name) {
+    TaxiNodesRec rec{};
+    rec.m_ID = id;
+    rec.m_ContinentID = map;
+    rec.m_X = x;
+    rec.m_Y = y;
+    rec.m_Name.m_text[0] = name;
+    return rec;
+}
+
+TaxiPathRec Path(int32_t id, int32_t from, int32_t to, int32_t cost) {
+    TaxiPathRec rec{};
+    rec.m_ID = id;
+    rec.m_FromTaxiNode = from;
+    rec.m_ToTaxiNode = to;
+    rec.m_Cost = cost;
+    return rec;
+}
+
+class TaxiMapTest : public WorldFrameSuite {
+protected:
+    static void SetUpTestSuite() {
+        WorldFrameSuite::SetUpTestSuite();
+        ZtxImage image;
+        image.width = image.height = 512;
+        image.argb.assign(512u * 512u, 0xFF3070A0u);
+        ZtxWriteOptions options;
+        options.compression = 1;
+        options.alphaDepth = 8;
+        options.pixelFormat = 8;
+        std::filesystem::create_directories(DataPath("Textures/TaxiMaps"));
+        ASSERT_TRUE(WriteFileBytes(DataPath("Textures/TaxiMaps/TaxiMap01.ztx"), ZtxWrite(image, options)));
+        QFile::RebuildHash();
+    }
+    void SetUp() override {
+        WorldFrameSuite::SetUp();
+        Reload(g_taxiNodesDB, {Node(1, 1, 1000.0f, 2000.0f, "Brackwater"), Node(2, 1, 1000.0f, 3000.0f, "Fenmoor"),
+                               Node(3, 1, 3000.0f, 2500.0f, "Kestrel Rise"), Node(4, 0, 0.0f, 0.0f, "Elsewhere"),
+                               Node(5, 1, 20000.0f, 0.0f, "Beyond")});
+        Reload(g_taxiPathDB, {Path(1, 1, 2, 40), Path(2, 2, 3, 55), Path(3, 1, 4, 9)});
+        TaxiMapInitialize();
+        CGTaxiMap::RegisterScriptFunctions();
+        TAXIMAPIMPORTS imports;
+        imports.startTaxi = [](uint64_t unit, uint32_t from, uint32_t to) {
+            Rec().bindings.push_back("fly " + std::to_string(unit == kMaster) + " " + std::to_string(from) + ">" +
+                                     std::to_string(to));
+        };
+        imports.gameError = [](const char* key, int32_t) { Rec().bindings.push_back(key); };
+        imports.signalEvent = [](const char* name) { Rec().bindings.push_back(name); };
+        TaxiMapSetImports(&imports);
+    }
+    void TearDown() override {
+        CGTaxiMap::CloseMap();
+        CGTaxiMap::UnregisterScriptFunctions();
+        TaxiMapShutdown();
+        TaxiMapSetImports(nullptr);
+        WorldFrameSuite::TearDown();
+        g_taxiNodesDB.Free();
+        g_taxiPathDB.Free();
+    }
+};
+
+TEST_F(TaxiMapTest, KnownNodesOnASquareRegionWithRoutesAndCosts) {
+    const float x = 16440.0f, y = 16520.0f;
+    LoadAround(C3Vector(x, y, Ground(x, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x, y, Ground(x, y)), 0.0f, true), nullptr);
+    // Known: 1, 2, 3 (same map), 4 (another map), 5 (outside the world).
+    CGTaxiMap::SetupMap(kMaster, 1, 0x3, 0x1F);
+    ASSERT_EQ(CGTaxiMap::m_nodes.size(), 3u);
+    EXPECT_EQ(Rec().bindings, std::vector<std::string>{"TAXIMAP_OPENED"});
+    Rec().bindings.clear();
+    const CRect& r = TaxiMapRegion();
+    EXPECT_NEAR(r.maxx - r.minx, r.maxy - r.miny, 1e-2f) << "a square";
+    EXPECT_NEAR(r.maxx - r.minx, 2400.0f, 1e-1f) << "the 2000 units of x with a tenth on each side";
+    for (const TAXINODE& node : CGTaxiMap::m_nodes) {
+        EXPECT_GE(node.x, 0.0f);
+        EXPECT_LE(node.x, 1.0f);
+        EXPECT_GE(node.y, 0.0f);
+        EXPECT_LE(node.y, 1.0f);
+    }
+    // Node 2 lies further west (larger y): left of node 1.
+    EXPECT_LT(CGTaxiMap::m_nodes[1].x, CGTaxiMap::m_nodes[0].x);
+    EXPECT_GT(CGTaxiMap::m_nodes[2].y, CGTaxiMap::m_nodes[0].y) << "node 3 is north";
+    EXPECT_EQ(TaxiMapRouteLines().size(), 2u) << "1-2 and 2-3; 1-4 leaves the map";
+
+    FrameScript_Execute(
+        "n = NumTaxiNodes(); name = TaxiNodeName(2); c2 = TaxiNodeCost(2); c3 = TaxiNodeCost(3); "
+        "t1 = TaxiNodeGetType(1); t2 = TaxiNodeGetType(2); t3 = TaxiNodeGetType(3); TakeTaxiNode(1); "
+        "TakeTaxiNode(3); TakeTaxiNode(2); TakeTaxiNode(9)",
+        "test");
+    lua_State* L = FrameScript_GetContext();
+    auto global = [&](const char* name) {
+        lua_getglobal(L, name);
+        std::string v = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "nil";
+        lua_pop(L, 1);
+        return v;
+    };
+    EXPECT_EQ(global("n"), "3");
+    EXPECT_EQ(global("name"), "Fenmoor");
+    EXPECT_EQ(global("c2"), "40");
+    EXPECT_EQ(global("c3"), "0") << "no direct path from the start";
+    EXPECT_EQ(global("t1"), "CURRENT");
+    EXPECT_EQ(global("t2"), "REACHABLE");
+    EXPECT_EQ(global("t3"), "DISTANT");
+    EXPECT_EQ(Rec().bindings, (std::vector<std::string>{"ERR_TAXISAMENODE", "ERR_TAXINOSUCHPATH", "fly 1 1>2"}));
+}
+
+TEST_F(TaxiMapTest, ASingleNodeOrNodesAtOnePointGetARegion) {
+    CGTaxiMap::SetupMap(kMaster, 1, 0x1, 0x1);
+    ASSERT_EQ(CGTaxiMap::m_nodes.size(), 1u);
+    const CRect& r = TaxiMapRegion();
+    EXPECT_NEAR(r.maxx - r.minx, kTaxiMinRegion, 1e-2f);
+    EXPECT_NEAR(CGTaxiMap::m_nodes[0].x, 0.5f, 1e-5f);
+    EXPECT_NEAR(CGTaxiMap::m_nodes[0].y, 0.5f, 1e-5f);
+    EXPECT_TRUE(TaxiMapRouteLines().empty());
+
+    // Near the world's edge the region is moved inside, not shrunk.
+    CRect edge;
+    edge.minx = 16900.0f;
+    edge.maxx = 17000.0f;
+    edge.miny = -17060.0f;
+    edge.maxy = -17050.0f;
+    FixupRegionRect(&edge);
+    EXPECT_NEAR(edge.maxx, 17066.666f, 1e-2f);
+    EXPECT_NEAR(edge.miny, -17066.666f, 1e-2f);
+    EXPECT_NEAR(edge.maxx - edge.minx, kTaxiMinRegion, 1e-2f);
+    EXPECT_NEAR(edge.maxy - edge.miny, kTaxiMinRegion, 1e-2f);
+}
+
+}  // namespace

@@ -1,0 +1,394 @@
+// The minimap frame: its life, its drawing each frame (tiles, point of
+// interest icons, blips), the zoom and ping script methods and the ping.
+
+#include "worldframe/maps/MinimapFrame.h"
+
+#include <cstdio>
+
+#include <lua.hpp>
+
+#include "base/Error.h"
+#include "base/Handle.h"
+#include "base/os/Time.h"
+#include "events/Events.h"
+#include "gx/Gx.h"
+#include "objects/Objects.h"
+#include "textures/Textures.h"
+#include "map/Map.h"
+#include "world/World.h"
+
+using namespace NVeltrax;
+
+FRAMESCRIPTMETHODTABLE CGMinimapFrame::s_scriptMethods;
+CGMinimapFrame* CGMinimapFrame::s_live = nullptr;
+C2Vector CGMinimapFrame::m_pingPosition;
+
+namespace {
+
+constexpr uint32_t kEventMinimapPing = 329;
+constexpr float kIconHalf = 0.00625f;
+constexpr float kBlipHalf = 0.003125f;
+const float s_blipScale[NUM_BLIPCATEGORIES] = {1.0f, 1.0f, 1.0f, 1.0f, 1.3f};
+constexpr uint32_t kBlipRefreshMs = 999;
+
+struct FRAMESTATE {
+    bool initialized = false;
+    HTEXTURE__* mask = nullptr;
+    HTEXTURE__* icons = nullptr;
+    HTEXTURE__* blips = nullptr;
+    C2Vector iconTexCoords[16][4];
+    int32_t forceQuadUpdate = 1;
+    MinimapTexParams texParams;
+};
+FRAMESTATE s_frame;
+
+HTEXTURE__* LoadTexture(const char* path, const char* handleName) {
+    if (g_theGxDevicePtr == nullptr) {
+        return nullptr;
+    }
+    const CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
+    CStatus status;
+    HTEXTURE__* texture = TextureCreate(path, flags, &status, 1);
+    if (texture == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, handleName, true, 1);
+    }
+    return texture;
+}
+
+void CloseTexture(HTEXTURE__*& texture) {
+    if (texture != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(texture));
+        texture = nullptr;
+    }
+}
+
+CGUnit_C* ActivePlayer() {
+    CGObject_C* object = OBJECT_PTR(ClntObjMgrGetActivePlayer());
+    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
+}
+
+// The map's colour: the day's second colour lightened, then most of the way
+// from the first colour to it.
+CImVector MapColour(uint8_t alpha) {
+    const DNInfo* info = DayNightGetInfo();
+    const CImVector a = info != nullptr ? info->ambientColor : CImVector(0xFFFFFFFFu);
+    const CImVector b = info != nullptr ? info->directColor : CImVector(0xFFFFFFFFu);
+    auto channel = [](CImVector c, int shift) { return int((c.value >> shift) & 0xFF); };
+    int lum = (77 * channel(b, 16) + 151 * channel(b, 8) + 28 * channel(b, 0)) / 256 + 96;
+    if (lum > 255) {
+        lum = 255;
+    }
+    uint32_t out = uint32_t(alpha) << 24;
+    for (int shift : {16, 8, 0}) {
+        const int bb = channel(b, shift);
+        const int lit = bb + lum * (255 - bb) / 256;
+        const int ca = channel(a, shift);
+        const int c = ca + (lit - ca) * 192 / 256;
+        out |= uint32_t(c & 0xFF) << shift;
+    }
+    return CImVector(out);
+}
+
+void DrawQuad(const C3Vector (&corners)[4], const C2Vector* texCoords, const CImVector& colour) {
+    static const C3Vector normal(0.0f, 0.0f, 1.0f);
+    static const uint16_t indices[4] = {0, 2, 1, 3};
+    const CImVector colours[4] = {colour, colour, colour, colour};
+    GxPrimLockVertexPtrs(4, corners, 12, &normal, 0, colours, 4, nullptr, 0, texCoords, 8, nullptr, 0);
+    GxPrimDrawElements(GxPrim_TriangleStrip, 4, indices);
+    GxPrimUnlockVertexPtrs();
+}
+
+C2Vector PingOffset(const C2Vector& ping, const C3Vector& player) {
+    const float span = 2.0f * MinimapGetViewRadius();
+    const float dx = (ping.x - player.x) / span, dy = (ping.y - player.y) / span;
+    return C2Vector(-dy, dx);
+}
+
+//                      script methods
+
+int Minimap_GetZoomLevels(lua_State* L) {
+    FrameScript_GetObjectThis<CGMinimapFrame>(L);
+    lua_pushnumber(L, MinimapGetZoomLevels());
+    return 1;
+}
+
+int Minimap_GetZoom(lua_State* L) {
+    FrameScript_GetObjectThis<CGMinimapFrame>(L);
+    lua_pushnumber(L, MinimapGetZoom());
+    return 1;
+}
+
+int Minimap_SetZoom(lua_State* L) {
+    FrameScript_GetObjectThis<CGMinimapFrame>(L);
+    if (!lua_isnumber(L, 2)) {
+        FrameScript_DisplayError(L, "Usage: SetZoom(level)");
+        return 0;
+    }
+    const double level = lua_tonumber(L, 2);
+    MinimapSetZoom(level > 0.0 ? uint32_t(level < 100.0 ? level : 100.0) : 0u);
+    return 0;
+}
+
+int Minimap_PingLocation(lua_State* L) {
+    CGMinimapFrame* frame = FrameScript_GetObjectThis<CGMinimapFrame>(L);
+    CGUnit_C* player = ActivePlayer();
+    if (frame == nullptr || player == nullptr) {
+        return 0;
+    }
+    const float r = MinimapGetViewRadius();
+    float dx = 0.0f, dy = 0.0f;
+    if (lua_isnumber(L, 2) && lua_isnumber(L, 3)) {
+        const float compensation = 1024.0f * CoordinateGetAspectCompensation();
+        const float x = NDCToDDCWidth(float(lua_tonumber(L, 2)) / compensation);
+        const float y = NDCToDDCWidth(float(lua_tonumber(L, 3)) / compensation);
+        const float width = frame->GetWidth(), height = frame->GetHeight();
+        if (width > 0.0f && height > 0.0f) {
+            dx = 2.0f * r * y / width;
+            dy = -2.0f * r * x / height;
+        }
+    }
+    const C3Vector p = player->GetPosition();
+    const C2Vector target(p.x + dx, p.y + dy);
+    const MINIMAPIMPORTS& imports = MinimapImports();
+    const bool inParty = imports.partyMember != nullptr && imports.partyMember(0) != 0;
+    if (!inParty) {
+        CGMinimapFrame::SetPingPosition(player->GetGUID(), target);
+    } else if (imports.sendPing != nullptr) {
+        imports.sendPing(target.x, target.y);
+    }
+    return 0;
+}
+
+int Minimap_GetPingPosition(lua_State* L) {
+    FrameScript_GetObjectThis<CGMinimapFrame>(L);
+    const C2Vector offset = CGMinimapFrame::GetPingOffset();
+    lua_pushnumber(L, offset.x);
+    lua_pushnumber(L, offset.y);
+    return 2;
+}
+
+const FrameScript_Method kMinimapMethods[] = {
+    {"GetZoomLevels", Minimap_GetZoomLevels},
+    {"GetZoom", Minimap_GetZoom},
+    {"SetZoom", Minimap_SetZoom},
+    {"PingLocation", Minimap_PingLocation},
+    {"GetPingPosition", Minimap_GetPingPosition},
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life
+// ---------------------------------------------------------------------------
+
+CSimpleFrame* CGMinimapFrame::Create(CSimpleFrame* parent) { return new CGMinimapFrame(parent); }
+
+CGMinimapFrame::CGMinimapFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
+    s_live = this;
+    EnableEvent(SIMPLE_EVENT_MOUSE, FRAME_PRIORITY_LEVEL);
+}
+
+CGMinimapFrame::~CGMinimapFrame() {
+    if (s_live == this) {
+        s_live = nullptr;
+    }
+}
+
+int CGMinimapFrame::LookupScriptMethod(lua_State* L, const char* name) {
+    if (FrameScript_Object::LookupScriptMethod(L, name, s_scriptMethods)) {
+        return 1;
+    }
+    return CSimpleFrame::LookupScriptMethod(L, name);
+}
+
+void CGMinimapFrame::SetLayoutScale(float scale, bool force) {
+    CSimpleFrame::SetLayoutScale(scale, force);
+    s_frame.forceQuadUpdate = 1;
+}
+
+void CGMinimapFrame::RegisterScriptMethods() {
+    FrameScript_Object::FillScriptMethodTable(kMinimapMethods, int(sizeof kMinimapMethods / sizeof kMinimapMethods[0]),
+                                              s_scriptMethods);
+}
+
+void CGMinimapFrame::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }
+
+void CGMinimapFrame::Initialize(int32_t mapId) {
+    s_frame.initialized = true;
+    MinimapInitialize(mapId);
+    s_frame.mask = LoadTexture("Textures\\MinimapMask.ztx", "s_minimapMaskTexture");
+    s_frame.icons = LoadTexture("Interface\\Minimap\\POIIcons.ztx", "s_iconTexture");
+    s_frame.blips = LoadTexture("Interface\\Minimap\\ObjectIcons.ztx", "s_blipTexture");
+    s_frame.texParams.baseRadius = 10.0f;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const float s = float(32 * (i % 4)) / 128.0f, s1 = float(32 * (i % 4 + 1)) / 128.0f;
+        const float t = float(32 * (i / 4)) / 128.0f, t1 = float(32 * (i / 4 + 1)) / 128.0f;
+        s_frame.iconTexCoords[i][0] = C2Vector(s, t1);
+        s_frame.iconTexCoords[i][1] = C2Vector(s1, t1);
+        s_frame.iconTexCoords[i][2] = C2Vector(s, t);
+        s_frame.iconTexCoords[i][3] = C2Vector(s1, t);
+    }
+    s_frame.forceQuadUpdate = 1;
+}
+
+void CGMinimapFrame::Shutdown() {
+    MinimapShutdown();
+    QUADDATA* quads = MinimapQuads();
+    for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
+        CloseTexture(quads[i].texture);
+        quads[i].flags = 0;
+        quads[i].area = MINIMAPAREA{-1, -1};
+    }
+    CloseTexture(s_frame.icons);
+    CloseTexture(s_frame.blips);
+    CloseTexture(s_frame.mask);
+    if (s_live != nullptr) {
+        s_live->m_icons.clear();
+        for (std::vector<OBJINFO>& list : s_live->m_blips) {
+            list.clear();
+        }
+        s_live->m_lastBlipRefresh = 0;
+    }
+    s_frame.initialized = false;
+}
+
+bool CGMinimapFrame::IsInitialized() { return s_frame.initialized; }
+
+// ---------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------
+
+void CGMinimapFrame::OnFrameRender(CRenderBatch* batch, uint32_t layer) {
+    CSimpleFrame::OnFrameRender(batch, layer);
+    if (layer == 0) {
+        batch->QueueCallback(RenderCallback, this);
+    }
+}
+
+void CGMinimapFrame::RenderCallback(void* frame) {
+    if (frame != nullptr) {
+        static_cast<CGMinimapFrame*>(frame)->Render();
+    }
+}
+
+void CGMinimapFrame::Render() {
+    CGUnit_C* player = ActivePlayer();
+    CRect rect;
+    if (s_frame.mask == nullptr || !IsVisible() || !s_frame.initialized || player == nullptr || !GetRect(&rect)) {
+        return;
+    }
+    const float scale = GetLayoutScale();
+    const C3Vector position = player->GetPosition();
+    QUADDATA* quads = MinimapQuads();
+    const int changed = MinimapUpdate(player, CMap::mapId, position, &m_centre, &m_radius, quads, s_frame.texParams,
+                                      s_frame.forceQuadUpdate);
+    if (!s_frame.texParams.indoor && (changed || s_frame.forceQuadUpdate)) {
+        for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
+            quads[i].UpdateData(i, m_centre, m_radius, scale);
+        }
+        s_frame.forceQuadUpdate = 0;
+    }
+    GxRsPush();
+    GxRsSet(GxRs_Culling, 0);
+    GxRsSet(GxRs_Lighting, 0);
+    GxRsSet(GxRs_Fogging, 0);
+    GxRsSet(GxRs_DepthTest, 0);
+    GxRsSet(GxRs_DepthWrite, 0);
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+    m_mapColor = MapColour(GetAlpha());
+    const C2Vector origin(rect.minx, rect.miny);
+    for (uint32_t i = 0; i < 4; ++i) {
+        quads[i].Render(origin, m_mapColor, s_frame.mask);
+    }
+    RenderIcons(origin, scale);
+    const uint32_t now = EventGetTime();
+    if (changed || m_lastBlipRefresh == 0 || now - m_lastBlipRefresh > kBlipRefreshMs) {
+        m_lastBlipRefresh = now != 0 ? now : 1;
+        MinimapCollectBlips(position, MinimapGetViewRadius(), scale, m_blips);
+    }
+    RenderBlips(origin);
+    GxRsPop();
+}
+
+void CGMinimapFrame::RenderIcons(const C2Vector& origin, float scale) {
+    int32_t changed = 0;
+    const std::vector<const MINIMAPPOI*>& pois = MinimapGetPOI(&changed);
+    if (changed || m_icons.size() != pois.size()) {
+        m_icons.assign(pois.size(), POIINFO());
+        for (size_t i = 0; i < pois.size(); ++i) {
+            m_icons[i].icon = pois[i]->icon;
+            m_icons[i].name = pois[i]->name;
+        }
+    }
+    const float r = MinimapGetWorldRadius();
+    const C3Vector centre = MinimapPosition();
+    CGxTex* texture = s_frame.icons != nullptr ? TextureGetGxTex(s_frame.icons, 1, nullptr) : nullptr;
+    if (texture != nullptr) {
+        GxRsSet(GxRs_Texture0, static_cast<void*>(texture));
+    }
+    for (size_t i = 0; i < m_icons.size(); ++i) {
+        POIINFO& info = m_icons[i];
+        if (info.icon >= 16) {
+            continue;
+        }
+        const C2Vector at = WorldPosToMinimapFrameCoords(centre, r, pois[i]->x, pois[i]->y, scale);
+        const float cx = origin.x + at.x, cy = origin.y + at.y;
+        info.corners[0] = C3Vector(cx - kIconHalf, cy - kIconHalf, 0.0f);
+        info.corners[1] = C3Vector(cx + kIconHalf, cy - kIconHalf, 0.0f);
+        info.corners[2] = C3Vector(cx - kIconHalf, cy + kIconHalf, 0.0f);
+        info.corners[3] = C3Vector(cx + kIconHalf, cy + kIconHalf, 0.0f);
+        info.position = at;
+        if (texture != nullptr) {
+            DrawQuad(info.corners, s_frame.iconTexCoords[info.icon], CImVector(0xFFFFFFFFu));
+        }
+    }
+}
+
+void CGMinimapFrame::RenderBlips(const C2Vector& origin) {
+    CGxTex* texture = s_frame.blips != nullptr ? TextureGetGxTex(s_frame.blips, 1, nullptr) : nullptr;
+    if (texture == nullptr) {
+        return;
+    }
+    GxRsSet(GxRs_Texture0, static_cast<void*>(texture));
+    for (uint32_t category = 0; category < NUM_BLIPCATEGORIES; ++category) {
+        const float half = kBlipHalf * s_blipScale[category];
+        for (const OBJINFO& blip : m_blips[category]) {
+            const float cx = origin.x + blip.position.x, cy = origin.y + blip.position.y;
+            const C3Vector corners[4] = {C3Vector(cx - half, cy - half, 0.0f), C3Vector(cx + half, cy - half, 0.0f),
+                                         C3Vector(cx - half, cy + half, 0.0f), C3Vector(cx + half, cy + half, 0.0f)};
+            DrawQuad(corners, s_frame.iconTexCoords[category],
+                     blip.otherMapObject ? CImVector(0xFFB0B0B0u) : CImVector(0xFFFFFFFFu));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The ping
+// ---------------------------------------------------------------------------
+
+void CGMinimapFrame::SetPingPosition(uint64_t guid, const C2Vector& position) {
+    CGUnit_C* player = ActivePlayer();
+    if (player == nullptr) {
+        return;
+    }
+    m_pingPosition = position;
+    char unit[16] = "player";
+    const MINIMAPIMPORTS& imports = MinimapImports();
+    for (uint32_t i = 0; i < 4 && imports.partyMember != nullptr; ++i) {
+        if (guid != 0 && imports.partyMember(i) == guid) {
+            std::snprintf(unit, sizeof unit, "party%u", i + 1);
+            break;
+        }
+    }
+    const C2Vector offset = PingOffset(position, player->GetPosition());
+    if (kEventMinimapPing < FrameScript_GetEventCount()) {
+        FrameScript_SignalEvent(kEventMinimapPing, "%s%f%f", unit, double(offset.x), double(offset.y));
+    }
+}
+
+C2Vector CGMinimapFrame::GetPingOffset() {
+    CGUnit_C* player = ActivePlayer();
+    return player != nullptr ? PingOffset(m_pingPosition, player->GetPosition()) : C2Vector(0.0f, 0.0f);
+}
+
+void MinimapFrameRegisterFactory() { FrameXML_RegisterFactory("Minimap", CGMinimapFrame::Create); }

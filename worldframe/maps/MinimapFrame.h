@@ -1,0 +1,67 @@
+#ifndef WORLDFRAME_MAPS_MINIMAPFRAME_H
+#define WORLDFRAME_MAPS_MINIMAPFRAME_H
+
+// The minimap frame: the frame kind "Minimap" that draws, inside its own
+// rectangle, the terrain tiles around the player cut to the round mask, the
+// icons of near points of interest and the blips of tracked objects, with
+// the zoom and ping script methods. At most one lives at a time.
+
+#include <cstdint>
+#include <vector>
+
+#include "math/Math.h"
+#include "ui/FrameScript.h"
+#include "worldframe/maps/Minimap.h"
+
+class CGMinimapFrame : public CSimpleFrame {
+public:
+    //                  interface
+    static CSimpleFrame* Create(CSimpleFrame* parent);
+    explicit CGMinimapFrame(CSimpleFrame* parent);
+    ~CGMinimapFrame() override;
+    int LookupScriptMethod(lua_State* L, const char* name) override;
+    void SetLayoutScale(float scale, bool force) override;
+    void OnFrameRender(CRenderBatch* batch, uint32_t layer) override;
+    using CSimpleFrame::OnFrameRender;
+    static void RenderCallback(void* frame);
+    void Render();
+
+    // World entry and exit: the module's map start and textures, and their end.
+    static void Initialize(int32_t mapId);
+    static void Shutdown();
+    static bool IsInitialized();
+    // A ping of a unit at a world position: stored, and "MINIMAP_PING" fired.
+    static void SetPingPosition(uint64_t guid, const NVeltrax::C2Vector& position);
+    // The last ping's offset from the player in fractions of the minimap.
+    static NVeltrax::C2Vector GetPingOffset();
+
+    static void RegisterScriptMethods();
+    static void UnregisterScriptMethods();
+    static FRAMESCRIPTMETHODTABLE s_scriptMethods;
+    static CGMinimapFrame* s_live;
+    static NVeltrax::C2Vector m_pingPosition;
+
+    //                  state read by the tests
+    const std::vector<POIINFO>& Icons() const { return m_icons; }
+    const std::vector<OBJINFO>& Blips(uint32_t category) const { return m_blips[category]; }
+    NVeltrax::C2Vector CentrePoint() const { return m_centre; }
+    float Radius() const { return m_radius; }
+    // The frame's map colour of the last draw.
+    NVeltrax::CImVector MapColor() const { return m_mapColor; }
+
+private:
+    void RenderIcons(const NVeltrax::C2Vector& origin, float scale);
+    void RenderBlips(const NVeltrax::C2Vector& origin);
+
+    std::vector<POIINFO> m_icons;
+    std::vector<OBJINFO> m_blips[NUM_BLIPCATEGORIES];
+    uint32_t m_lastBlipRefresh = 0;
+    NVeltrax::C2Vector m_centre;
+    float m_radius = 0.0f;
+    NVeltrax::CImVector m_mapColor;
+};
+
+// The frame kind "Minimap" for the frame XML.
+void MinimapFrameRegisterFactory();
+
+#endif

@@ -1,0 +1,221 @@
+// The minimap's points of interest and blips: the current map's landmarks
+// and the three dynamic points (quest, gossip, corpse), which of them are
+// near enough to show as icons, the objects near the player shown as blips,
+// and the conversions between world positions and minimap frame points.
+
+#include <cmath>
+#include <cstring>
+
+#include "base/os/Time.h"
+#include "db/ClientDB.h"
+#include "objects/Objects.h"
+#include "ui/FrameScript.h"
+#include "worldframe/maps/Minimap.h"
+
+using namespace NVeltrax;
+
+namespace {
+
+constexpr uint32_t kPOIShown = 0x1;
+constexpr uint32_t kPOIIcon = 0x2;
+constexpr float kNearFraction = 0.8f;
+constexpr uint32_t kGossipSeconds = 480;
+constexpr uint32_t kNameMax = 63;
+
+struct POISTATE {
+    std::vector<MINIMAPPOI> pois;  // map rows (last row first), then the dynamic ones
+    std::vector<uint8_t> icon;
+    std::vector<uint8_t> nearby;
+    std::vector<const MINIMAPPOI*> iconPOIs;
+    int32_t changed = 0;
+    uint32_t gossipExpiry = 0;
+};
+POISTATE s_poi;
+
+MINIMAPPOI* Dynamic(DYNAMIC_POI slot) {
+    if (s_poi.pois.size() < NUM_DYNAMIC_POI) {
+        s_poi.pois.resize(NUM_DYNAMIC_POI);
+        s_poi.icon.assign(s_poi.pois.size(), 0);
+        s_poi.nearby.assign(s_poi.pois.size(), 0);
+    }
+    return &s_poi.pois[s_poi.pois.size() - NUM_DYNAMIC_POI + slot];
+}
+
+std::string CutName(const char* name) {
+    std::string out = name != nullptr ? name : "";
+    if (out.size() > kNameMax) {
+        out.resize(kNameMax);
+    }
+    return out;
+}
+
+CGUnit_C* AsUnitOf(CGObject_C* object) {
+    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
+}
+
+}  // namespace
+
+C2Vector WorldPosToMinimapFrameCoords(const C3Vector& centre, float radius, float x, float y, float scale) {
+    const float h = 0.108f * scale * 0.5f;
+    const float vx = (x - centre.x) * h / radius, vy = (y - centre.y) * h / radius;
+    return C2Vector(h - vy, h + vx);
+}
+
+C2Vector MinimapFrameCoordsToWorldPos(const C3Vector& centre, float radius, const C2Vector& point, float scale) {
+    const float h = 0.108f * scale * 0.5f;
+    return C2Vector(centre.x + (point.y - h) * radius / h, centre.y + (h - point.x) * radius / h);
+}
+
+void MinimapBuildPOITable(int32_t mapId) {
+    s_poi.pois.clear();
+    for (int32_t row = g_areaPOIDB.GetNumRecords() - 1; row >= 0; --row) {
+        const AreaPOIRec* rec = g_areaPOIDB.GetRecordByIndex(row);
+        if (rec == nullptr || rec->m_ContinentID != mapId || !(uint32_t(rec->m_Flags) & kPOIShown)) {
+            continue;
+        }
+        MINIMAPPOI poi;
+        poi.importance = rec->m_Importance;
+        poi.icon = uint32_t(rec->m_Icon);
+        poi.x = rec->m_X;
+        poi.y = rec->m_Y;
+        poi.flags = uint32_t(rec->m_Flags);
+        poi.name = CutName(rec->m_Name.Get());
+        s_poi.pois.push_back(std::move(poi));
+    }
+    s_poi.pois.resize(s_poi.pois.size() + NUM_DYNAMIC_POI);
+    s_poi.icon.assign(s_poi.pois.size(), 0);
+    s_poi.nearby.assign(s_poi.pois.size(), 0);
+    s_poi.iconPOIs.clear();
+    s_poi.changed = 1;
+    s_poi.gossipExpiry = 0;
+}
+
+void UpdatePointsOfInterest() {
+    if (MinimapMapID() == -1) {
+        return;
+    }
+    s_poi.iconPOIs.clear();
+    const float radius = MinimapGetViewRadius();
+    const C3Vector& p = MinimapPosition();
+    for (size_t i = 0; i < s_poi.pois.size(); ++i) {
+        const MINIMAPPOI& poi = s_poi.pois[i];
+        uint8_t icon = 0, nearby = 0;
+        if (poi.x != 0.0f || poi.y != 0.0f) {
+            const float d = std::sqrt((poi.x - p.x) * (poi.x - p.x) + (poi.y - p.y) * (poi.y - p.y));
+            if (radius > 0.0f && d / radius <= kNearFraction) {
+                if (poi.flags & kPOIIcon) {
+                    s_poi.iconPOIs.push_back(&poi);
+                    icon = 1;
+                } else {
+                    nearby = 1;
+                }
+            }
+        }
+        if (icon != s_poi.icon[i] || nearby != s_poi.nearby[i]) {
+            s_poi.changed = 1;
+        }
+        s_poi.icon[i] = icon;
+        s_poi.nearby[i] = nearby;
+    }
+    // The gossip point ends at its time.
+    if (s_poi.gossipExpiry != 0 && OsGetTime() >= s_poi.gossipExpiry) {
+        MINIMAPPOI* gossip = Dynamic(DYNAMIC_POI_GOSSIP);
+        gossip->x = gossip->y = 0.0f;
+        s_poi.gossipExpiry = 0;
+    }
+}
+
+const std::vector<const MINIMAPPOI*>& MinimapGetPOI(int32_t* changed) {
+    if (changed != nullptr) {
+        *changed = s_poi.changed;
+    }
+    s_poi.changed = 0;
+    return s_poi.iconPOIs;
+}
+
+void MinimapSetDynamicPOI(DYNAMIC_POI slot, uint32_t flags, float x, float y, uint32_t icon, int32_t importance,
+                          const char* name) {
+    if (slot >= NUM_DYNAMIC_POI) {
+        return;
+    }
+    MINIMAPPOI* poi = Dynamic(slot);
+    poi->flags = flags;
+    poi->x = x;
+    poi->y = y;
+    poi->icon = icon;
+    poi->importance = importance;
+    poi->name = CutName(name);
+    if (slot == DYNAMIC_POI_GOSSIP) {
+        s_poi.gossipExpiry = OsGetTime() + kGossipSeconds;
+    }
+    UpdatePointsOfInterest();
+}
+
+void MinimapSetQuestPOI(float x, float y, int32_t importance, const char* name) {
+    MinimapSetDynamicPOI(DYNAMIC_POI_QUEST, 0, x, y, 5, importance, name);
+}
+
+void MinimapSetCorpsePOI(float x, float y, const char* name) {
+    MinimapSetDynamicPOI(DYNAMIC_POI_CORPSE, kPOIIcon, x, y, 7, -1, name);
+}
+
+void MinimapCollectBlips(const C3Vector& position, float radius, float scale,
+                         std::vector<OBJINFO> (&out)[NUM_BLIPCATEGORIES]) {
+    for (std::vector<OBJINFO>& list : out) {
+        list.clear();
+    }
+    struct Context {
+        C3Vector position;
+        float radius;
+        float scale;
+        std::vector<OBJINFO>* out;
+        uint64_t player;
+    } context{position, radius, scale, out, ClntObjMgrGetActivePlayer()};
+    ClntObjMgrEnumVisibleObjects(
+        [](uint64_t guid, void* param) {
+            auto* c = static_cast<Context*>(param);
+            CGObject_C* object = guid != c->player ? OBJECT_PTR(guid) : nullptr;
+            if (object == nullptr) {
+                return 1;
+            }
+            const C3Vector d = object->GetPosition() - c->position;
+            if (d.x * d.x + d.y * d.y + d.z * d.z > c->radius * c->radius) {
+                return 1;
+            }
+            const MINIMAPIMPORTS& imports = MinimapImports();
+            int32_t category = -1;
+            if (CGUnit_C* unit = AsUnitOf(object)) {
+                if (unit->IsA(TYPE_PLAYER) && imports.isPartyMember != nullptr && imports.isPartyMember(guid)) {
+                    return 1;
+                }
+                uint64_t owner = unit->GetUnitGUID(UNIT_FIELD_CHARMEDBY);
+                if (owner == 0) {
+                    owner = unit->GetUnitGUID(UNIT_FIELD_SUMMONEDBY);
+                }
+                if (owner == c->player) {
+                    category = BLIP_OWN_PET;
+                } else if (int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) <= 0 ||
+                           (unit->GetUnitField(UNIT_FIELD_BYTES_1) & 0x4)) {
+                    return 1;
+                } else if (imports.questGiverStatus != nullptr && imports.questGiverStatus(object) == 5) {
+                    category = BLIP_QUEST_GIVER;
+                } else if (imports.canTrack != nullptr && imports.canTrack(object)) {
+                    category = BLIP_TRACKED_UNIT;
+                }
+            } else if (object->IsA(TYPE_GAMEOBJECT)) {
+                if (imports.canTrack != nullptr && imports.canTrack(object)) {
+                    category = BLIP_TRACKED_OBJECT;
+                }
+            }
+            if (category < 0) {
+                return 1;
+            }
+            const C3Vector at = object->GetPosition();
+            OBJINFO info;
+            info.guid = guid;
+            info.position = WorldPosToMinimapFrameCoords(c->position, c->radius, at.x, at.y, c->scale);
+            c->out[category].push_back(info);
+            return 1;
+        },
+        &context);
+}

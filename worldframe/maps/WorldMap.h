@@ -1,0 +1,65 @@
+#ifndef WORLDFRAME_MAPS_WORLDMAP_H
+#define WORLDFRAME_MAPS_WORLDMAP_H
+
+// The world map: the continents and their zones with each continent's
+// 128 x 128 grid of the zones covering it, the map shown (the world, one
+// continent or one of its zones), and the conversion of world positions to
+// positions on the shown map, with the script functions the interface's
+// world-map window draws from.
+
+#include <cstdint>
+#include <vector>
+
+#include "math/Math.h"
+
+struct WorldMapContinentInfo {
+    int32_t mapID = 0;
+    int32_t worldMapAreaID = 0;
+    std::vector<int32_t> zones;      // zone record ids, by zone name
+    std::vector<uint32_t> areaGrid;  // 128 x 128 zone record ids, row-major
+    float top = 0.0f, left = 0.0f, bottom = 0.0f, right = 0.0f;
+};
+
+constexpr uint32_t kWorldMapGrid = 128;
+constexpr uint32_t kZoneFileBytes = kWorldMapGrid * kWorldMapGrid * 4;
+
+class CGWorldMap {
+public:
+    //                  interface
+    static void InitializeGame();
+    static void ShutdownGame();
+    static void SetMap(int32_t continent, int32_t zone);
+    static void SetMapToCurrentZone();
+    // The position on the shown map (fractions, y down); false when the
+    // position is not on it (then 0, 0).
+    static bool GetWorldPosition(const NVeltrax::C2Vector& world, int32_t mapId, float* x, float* y);
+    static int32_t GetMapAreaFromPos(float x, float y);
+    static void ProcessClick(float x, float y);
+    static void GetPlayerPosition(uint64_t guid, float* x, float* y);
+
+    static int32_t m_currentContinent;
+    static int32_t m_currentZone;
+    static std::vector<WorldMapContinentInfo> m_continents;
+};
+
+// A zone file's 128 x 128 little-endian area ids into a grid (false when
+// the file is shorter than the grid; the grid is then all 0).
+bool WorldMapReadZoneGrid(const uint8_t* data, uint32_t size, std::vector<uint32_t>& grid);
+// The grid cell of fractions u (columns) and v (rows) in [0, 1]; a fraction
+// of exactly 1 reads the last cell.
+uint32_t WorldMapGridIndex(float u, float v);
+
+// What the world map needs of the game interface (null entries: none).
+struct WORLDMAPIMPORTS {
+    // the GUID a unit token names (0: none)
+    uint64_t (*guidFromToken)(const char* token) = nullptr;
+    // the area the player is in
+    int32_t (*currentArea)() = nullptr;
+    // fires an interface event by its name ("WORLD_MAP_UPDATE")
+    void (*signalEvent)(const char* name) = nullptr;
+};
+void WorldMapSetImports(const WORLDMAPIMPORTS* imports);
+void WorldMapRegisterScriptFunctions();
+void WorldMapUnregisterScriptFunctions();
+
+#endif
