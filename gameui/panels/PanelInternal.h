@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-struct ItemStats_C;
+class ItemStats_C;
 
 namespace panelinternal {
 

@@ -206,9 +206,9 @@ void CGMerchantInfo::RegisterScriptFunctions() {
 }
 
 void CGMerchantInfo::UnregisterScriptFunctions() {
-    for (const char* name : {"CloseMerchant", "GetMerchantNumItems", "GetMerchantItemInfo", "GetMerchantItemLink",
-                             "GetMerchantItemMaxStack", "PickupMerchantItem", "BuyMerchantItem",
-                             "ShowMerchantSellCursor"}) {
+    for (const char* name :
+         {"CloseMerchant", "GetMerchantNumItems", "GetMerchantItemInfo", "GetMerchantItemLink",
+          "GetMerchantItemMaxStack", "PickupMerchantItem", "BuyMerchantItem", "ShowMerchantSellCursor"}) {
         FrameScript_UnregisterFunction(name);
     }
 }

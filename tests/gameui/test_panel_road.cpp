@@ -22,7 +22,7 @@ constexpr uint64_t kBoar = 0xF130000000002D11ull;
 constexpr uint64_t kGiver = 0xF130000000002D12ull;
 constexpr uint64_t kPack = 0x4000000000002D20ull;  // in backpack slot 23
 constexpr uint32_t kQuest = 501;
-constexpr uint32_t kTusk = 7001;   // binds when picked up
+constexpr uint32_t kTusk = 7001;  // binds when picked up
 constexpr uint32_t kHide = 7002;
 constexpr uint32_t kBread = 9001;  // sold by the vendor
 constexpr uint32_t kKnife = 9101;  // the pack item, bought back
@@ -197,12 +197,12 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     ASSERT_TRUE(until("MERCHANT_UPDATE", 2));
     EXPECT_EQ(Take(), (std::vector<std::string>{
                           "MERCHANT_SHOW", "1 Marsh Bread 25 1 5 1", "|cffffffff|Hitem:9001:0:0:0|h[Marsh Bread]|h|r",
-                          "clearCursor 1", "MERCHANT_UPDATE", "Marsh Bread 25 1 4 1", "clearCursor 0",
-                          "MERCHANT_SHOW", "2 Reed Knife 40 1 1 1", "clearCursor 1", "MERCHANT_UPDATE"}));
+                          "clearCursor 1", "MERCHANT_UPDATE", "Marsh Bread 25 1 4 1", "clearCursor 0", "MERCHANT_SHOW",
+                          "2 Reed Knife 40 1 1 1", "clearCursor 1", "MERCHANT_UPDATE"}));
     ASSERT_GE(WaitSent({414, 416}, 3).size(), 3u);
     EXPECT_EQ(Sent({414, 416}), (std::vector<Bytes>{Request(416, Le({{kVendor, 8}, {kBread, 4}, {2, 1}, {1, 1}})),
-                                                   Request(414, Le({{kVendor, 8}, {kPack, 8}, {0, 1}})),
-                                                   Request(416, Le({{kVendor, 8}, {kKnife, 4}, {1, 1}, {1, 1}}))}));
+                                                    Request(414, Le({{kVendor, 8}, {kPack, 8}, {0, 1}})),
+                                                    Request(416, Le({{kVendor, 8}, {kKnife, 4}, {1, 1}, {1, 1}}))}));
 
     // The quest giver: opening its dialog closes the vendor's window.
     send(386, kGiver);
@@ -212,11 +212,10 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     Run("Log(GetTitleText(), GetQuestText(), GetObjectiveText(), GetRewardMoney()) AcceptQuest()");
     ASSERT_TRUE(until("QUEST_LOG_UPDATE"));
     Run("Log(GetNumQuestLogEntries(), GetQuestLogTitle(1)) SelectQuestLogEntry(1) Log(GetQuestLogLeaderBoard(1))");
-    EXPECT_EQ(Take(), (std::vector<std::string>{"MERCHANT_CLOSED", "QUEST_GREETING", "1 Boars in the Reeds 4",
-                                                "QUEST_DETAIL",
-                                                "Boars in the Reeds The boars trample the reed beds. Slay a boar. 120",
-                                                "QUEST_FINISHED", "error 127", "QUEST_LOG_UPDATE",
-                                                "1 Boars in the Reeds 4", "  slain: 0/1 monster"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "MERCHANT_CLOSED", "QUEST_GREETING", "1 Boars in the Reeds 4", "QUEST_DETAIL",
+                          "Boars in the Reeds The boars trample the reed beds. Slay a boar. 120", "QUEST_FINISHED",
+                          "error 127", "QUEST_LOG_UPDATE", "1 Boars in the Reeds 4", "  slain: 0/1 monster"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
 
     // The boar: coins first, the tusk asks for a confirmation, the hide is
@@ -236,11 +235,10 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     ASSERT_TRUE(until("LOOT_SLOT_CLEARED 2"));
     CGLootInfo::LootSlot(2, false);
     ASSERT_TRUE(until("LOOT_CLOSED"));
-    EXPECT_EQ(Take(), (std::vector<std::string>{
-                          "QUEST_LOG_UPDATE", "LOOT_OPENED", "3 1 1 1", "50 COPPER 0 0", "Cracked Tusk 1 1",
-                          "|cffffffff|Hitem:7002:0:0:0|h[Reed Boar Hide]|h|r", "  slain: 1/1 monster 1",
-                          "LOOT_SLOT_CLEARED 1", "LOOT_BIND_CONFIRM 1", "LOOT_SLOT_CLEARED 2", "LOOT_SLOT_CLEARED 3",
-                          "LOOT_CLOSED"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"QUEST_LOG_UPDATE", "LOOT_OPENED", "3 1 1 1", "50 COPPER 0 0",
+                                                "Cracked Tusk 1 1", "|cffffffff|Hitem:7002:0:0:0|h[Reed Boar Hide]|h|r",
+                                                "  slain: 1/1 monster 1", "LOOT_SLOT_CLEARED 1", "LOOT_BIND_CONFIRM 1",
+                                                "LOOT_SLOT_CLEARED 2", "LOOT_SLOT_CLEARED 3", "LOOT_CLOSED"}));
     const std::set<uint32_t> lootIds = {347, 348, 262, 349};
     ASSERT_GE(WaitSent(lootIds, 5).size(), 5u);
     EXPECT_EQ(Sent(lootIds), (std::vector<Bytes>{Request(347, Le({{kBoar, 8}})), Request(348), Request(262, {0}),
@@ -256,18 +254,17 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     ASSERT_TRUE(until("QUEST_FINISHED"));
     ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 0; }));
     Run("Log(GetNumQuestLogEntries())");
-    EXPECT_EQ(Take(), (std::vector<std::string>{
-                          "QUEST_GREETING", "1 Boars in the Reeds", "QUEST_COMPLETE",
-                          "The reeds thank you. 2 Marsh Bread 2 1 1",
-                          "script error Invalid reward choice in GetQuestReward([choice])", "error 128", "error 137",
-                          "error 139", "error 138", "QUEST_FINISHED", "QUEST_LOG_UPDATE", "0"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"QUEST_GREETING", "1 Boars in the Reeds", "QUEST_COMPLETE",
+                                                "The reeds thank you. 2 Marsh Bread 2 1 1",
+                                                "script error Invalid reward choice in GetQuestReward([choice])",
+                                                "error 128", "error 137", "error 139", "error 138", "QUEST_FINISHED",
+                                                "QUEST_LOG_UPDATE", "0"}));
     const std::set<uint32_t> questIds = {388, 391, 392, 396};
     ASSERT_GE(WaitSent(questIds, 4).size(), 4u);
     EXPECT_EQ(Sent(questIds),
-              (std::vector<Bytes>{Request(388, Le({{kGiver, 8}, {kQuest, 4}})),
-                                  Request(391, Le({{kGiver, 8}, {kQuest, 4}})),
-                                  Request(392, Le({{kGiver, 8}, {kQuest, 4}})),
-                                  Request(396, Le({{kGiver, 8}, {kQuest, 4}, {1, 4}}))}));
+              (std::vector<Bytes>{
+                  Request(388, Le({{kGiver, 8}, {kQuest, 4}})), Request(391, Le({{kGiver, 8}, {kQuest, 4}})),
+                  Request(392, Le({{kGiver, 8}, {kQuest, 4}})), Request(396, Le({{kGiver, 8}, {kQuest, 4}, {1, 4}}))}));
 
     PanelsLeaveWorld();
     StopGame();
