@@ -1,5 +1,5 @@
-// Fuzzes the panels behind the vendor list, the loot list and the quest
-// dialog messages: the input is a run of messages, each a row (one byte), a
+// Fuzzes the panels behind the vendor list, the loot list, the quest
+// dialog and the gossip messages: the input is a run of messages, each a row (one byte), a
 // little-endian length (two bytes) and that many body bytes. A message row
 // goes through the player's handler, whose answers open, fill and close the
 // panels; the other rows let the interface's scripts read every panel entry
@@ -28,10 +28,25 @@ struct ROW {
     MESSAGE_HANDLER handler;
 };
 const ROW kRows[] = {
-    {413, OnVendorEvent},     {415, OnVendorEvent},     {418, OnVendorEvent},     {419, OnVendorEvent},
-    {350, OnLootEvent},       {351, OnLootEvent},       {352, OnLootEvent},       {353, OnLootEvent},
-    {354, OnLootEvent},       {355, OnLootEvent},       {387, OnQuestGiverEvent}, {390, OnQuestGiverEvent},
-    {393, OnQuestGiverEvent}, {395, OnQuestGiverEvent}, {397, OnQuestGiverEvent}, {399, OnQuestGiverEvent},
+    {413, OnVendorEvent},
+    {415, OnVendorEvent},
+    {418, OnVendorEvent},
+    {419, OnVendorEvent},
+    {350, OnLootEvent},
+    {351, OnLootEvent},
+    {352, OnLootEvent},
+    {353, OnLootEvent},
+    {354, OnLootEvent},
+    {355, OnLootEvent},
+    {387, OnQuestGiverEvent},
+    {390, OnQuestGiverEvent},
+    {393, OnQuestGiverEvent},
+    {395, OnQuestGiverEvent},
+    {397, OnQuestGiverEvent},
+    {399, OnQuestGiverEvent},
+    {379, CGGossipInfo::OnGossipMessage},
+    {380, CGGossipInfo::OnGossipComplete},
+    {546, CGGossipInfo::OnGossipPOI},
 };
 constexpr uint32_t kRowCount = sizeof kRows / sizeof kRows[0];
 
@@ -47,20 +62,24 @@ const char kReads[] =
     "GetTitleText() GetGreetingText() GetQuestText() GetObjectiveText() GetProgressText() GetRewardText() "
     "GetRewardMoney() GetQuestMoneyToGet() IsQuestCompletable() "
     "GetNumQuestLogEntries() for i = 0, 21 do GetQuestLogTitle(i) end "
+    "GetGossipText() GetGossipOptions() GetGossipAvailableQuests() GetGossipActiveQuests() "
     "for i = 0, 10 do GetQuestLogLeaderBoard(i) end GetNumQuestLeaderBoards() GetQuestLogQuestText() "
-    "local pick = a % 12 "
+    "local pick = a % 16 "
     "if pick == 0 then LootSlot(b) elseif pick == 1 then BuyMerchantItem(b, a) "
     "elseif pick == 2 then SelectAvailableQuest(b) elseif pick == 3 then SelectActiveQuest(b) "
     "elseif pick == 4 then AcceptQuest() elseif pick == 5 then GetQuestReward(b) "
     "elseif pick == 6 then CompleteQuest() elseif pick == 7 then DeclineQuest() "
     "elseif pick == 8 then CloseLoot(b) elseif pick == 9 then CloseMerchant() "
     "elseif pick == 10 then SelectQuestLogEntry(b) SetAbandonQuest() AbandonQuest() "
+    "elseif pick == 11 then SelectGossipOption(b) elseif pick == 12 then SelectGossipAvailableQuest(b) "
+    "elseif pick == 13 then SelectGossipActiveQuest(b) elseif pick == 14 then CloseGossip() "
     "else CloseQuest() end";
 
 void StartInterface() {
     FrameScript_Initialize();
     std::vector<const char*> names(458, nullptr);
-    for (uint32_t slot : {239u, 240u, 241u, 258u, 270u, 271u, 272u, 273u, 274u, 275u, 278u, 286u, 287u, 288u}) {
+    for (uint32_t slot :
+         {268u, 269u, 239u, 240u, 241u, 258u, 270u, 271u, 272u, 273u, 274u, 275u, 278u, 286u, 287u, 288u}) {
         names[slot] = "PANEL_EVENT";
     }
     FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
@@ -91,6 +110,16 @@ void CacheRecords() {
         item.m_quality = id * 4 - 5;
         item.m_inventoryType = id - 1;
         g_itemDBCache.AddItem(std::move(item), id);
+    }
+    // Texts for either gender, one with no weight, one for neither.
+    for (int32_t id = 1; id <= 2; ++id) {
+        NPCText text;
+        text.m_probability[0] = id == 1 ? 0.0f : 2.0f;
+        text.m_text[0][id - 1] = DBCacheDupString("Reeds %s");
+        text.m_probability[3] = 1.5f;
+        text.m_text[3][0] = DBCacheDupString("Mud");
+        text.m_emote[3][0] = 5;
+        g_npcTextDBCache.AddItem(std::move(text), id);
     }
 }
 
@@ -152,5 +181,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_itemDBCache.Clear();
     g_creatureDBCache.Clear();
     g_gameObjectDBCache.Clear();
+    g_npcTextDBCache.Clear();
     return 0;
 }

@@ -31,6 +31,7 @@ void OpenLoot(uint64_t object, uint32_t copper, uint32_t lootType) {
 }
 
 uint64_t LootObject() { return CGLootInfo::Object(); }
+uint64_t GossipNpc() { return CGGossipInfo::Npc(); }
 
 }  // namespace
 
@@ -42,6 +43,7 @@ void PanelsInitializeGame() {
     s_interactTarget = 0;
     s_interactMaxDist = 0.0f;
     CGLootInfo::InitializeGame();
+    CGGossipInfo::InitializeGame();
     CGQuestLog::InitializeGame();
     LootInitialize();
 }
@@ -50,6 +52,7 @@ void PanelsInitializeGame() {
 void PanelsShutdownGame() {
     PanelsLeaveWorld();
     LootDestroy();
+    CGGossipInfo::ShutdownGame();
     CGQuestLog::ShutdownGame();
     s_interactTarget = 0;
 }
@@ -72,6 +75,7 @@ void PanelsLeaveWorld() {
     }
     s_inWorld = false;
     CGLootInfo::LeaveWorld();
+    CGGossipInfo::LeaveWorld();
     CGQuestInfo::LeaveWorld();
     CGQuestLog::LeaveWorld();
     CGMerchantInfo::LeaveWorld();
@@ -84,6 +88,7 @@ bool PanelsInWorld() { return s_inWorld; }
 /// The module tables in the interface load's order.
 void PanelsRegisterScriptFunctions() {
     CGLootInfo::RegisterScriptFunctions();
+    CGGossipInfo::RegisterScriptFunctions();
     CGQuestInfo::RegisterScriptFunctions();
     CGQuestLog::RegisterScriptFunctions();
     CGMerchantInfo::RegisterScriptFunctions();
@@ -91,6 +96,7 @@ void PanelsRegisterScriptFunctions() {
 
 void PanelsUnregisterScriptFunctions() {
     CGLootInfo::UnregisterScriptFunctions();
+    CGGossipInfo::UnregisterScriptFunctions();
     CGQuestInfo::UnregisterScriptFunctions();
     CGQuestLog::UnregisterScriptFunctions();
     CGMerchantInfo::UnregisterScriptFunctions();
@@ -107,6 +113,8 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.clearLootSlot = CGLootInfo::ClearSlot;
     imports.coinsCleared = CGLootInfo::CoinsCleared;
     imports.lootObject = LootObject;
+    imports.setGossip = CGGossipInfo::SetGossip;
+    imports.gossipNpc = GossipNpc;
     imports.setMerchant = CGMerchantInfo::SetMerchant;
     imports.updateItemQuantity = CGMerchantInfo::UpdateItemQuantity;
 }
@@ -138,7 +146,9 @@ void PanelsCloseInteraction() {
     if (old == 0) {
         return;
     }
-    if (CGQuestInfo::Npc() == old) {
+    if (CGGossipInfo::Npc() == old) {
+        CGGossipInfo::SetGossip(0);
+    } else if (CGQuestInfo::Npc() == old) {
         CGQuestInfo::CloseQuest();
     } else if (CGMerchantInfo::Merchant() == old) {
         CGMerchantInfo::CloseMerchant();

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+class CDataStore;
 struct GAMEUIIMPORTS;
 struct lua_State;
 struct VendorItem;
@@ -197,6 +198,55 @@ private:
     static int Script_GetNumQuestItems(lua_State* L);
     static int Script_GetQuestItemInfo(lua_State* L);
     static int Script_QuestChooseRewardError(lua_State* L);
+};
+
+// The gossip window: an NPC's words, options and quests.
+class CGGossipInfo {
+public:
+    static constexpr uint32_t MAX_OPTIONS = 16;
+    static constexpr uint32_t MAX_QUESTS = 7;
+    static constexpr uint32_t TEXT_SIZE = 2048;
+    struct Option {
+        char text[TEXT_SIZE];
+        int32_t id;  // -1: an empty slot
+        int32_t type;
+    };
+    struct Quest {
+        int32_t questId;
+        int32_t status;  // 3 and 4: in progress
+        int32_t level;
+        char title[64];
+    };
+
+    static void InitializeGame();
+    static void ShutdownGame();
+    static void LeaveWorld();
+    // Opens on an NPC; 0 closes.
+    static void SetGossip(uint64_t npc);
+    static void SetGossipText(int32_t textId);
+    static uint64_t Npc() { return m_gossip; }
+    static int OnGossipMessage(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnGossipComplete(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnGossipPOI(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+    static uint64_t m_gossip;
+    static char m_gossipText[TEXT_SIZE];
+    static Option m_gossipOptions[MAX_OPTIONS];
+    static Quest m_gossipQuests[MAX_QUESTS + 1];  // ends at the first quest id 0
+
+private:
+    static void TextCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void WalkScriptFunctions(bool registering);
+    static int Script_GetGossipText(lua_State* L);
+    static int Script_GetGossipOptions(lua_State* L);
+    static int Script_GetGossipAvailableQuests(lua_State* L);
+    static int Script_GetGossipActiveQuests(lua_State* L);
+    static int Script_SelectGossipOption(lua_State* L);
+    static int Script_SelectGossipAvailableQuest(lua_State* L);
+    static int Script_SelectGossipActiveQuest(lua_State* L);
+    static int Script_CloseGossip(lua_State* L);
 };
 
 // The quest log: the player's quests of the player fields, with titles and

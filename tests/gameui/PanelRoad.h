@@ -42,10 +42,10 @@ inline int Script_Log(lua_State* L) {
 // fire; every other slot has no name.
 inline const std::vector<std::pair<uint32_t, const char*>>& EventSlots() {
     static const std::vector<std::pair<uint32_t, const char*>> s_slots = {
-        {239, "LOOT_OPENED"},     {240, "LOOT_SLOT_CLEARED"}, {241, "LOOT_CLOSED"},      {258, "LOOT_BIND_CONFIRM"},
-        {270, "QUEST_GREETING"},  {271, "QUEST_DETAIL"},      {272, "QUEST_PROGRESS"},   {273, "QUEST_COMPLETE"},
-        {274, "QUEST_FINISHED"},  {275, "QUEST_ITEM_UPDATE"}, {278, "QUEST_LOG_UPDATE"}, {286, "MERCHANT_SHOW"},
-        {287, "MERCHANT_UPDATE"}, {288, "MERCHANT_CLOSED"},
+        {268, "GOSSIP_SHOW"},      {269, "GOSSIP_CLOSED"},     {239, "LOOT_OPENED"},     {240, "LOOT_SLOT_CLEARED"},
+        {241, "LOOT_CLOSED"},      {258, "LOOT_BIND_CONFIRM"}, {270, "QUEST_GREETING"},  {271, "QUEST_DETAIL"},
+        {272, "QUEST_PROGRESS"},   {273, "QUEST_COMPLETE"},    {274, "QUEST_FINISHED"},  {275, "QUEST_ITEM_UPDATE"},
+        {278, "QUEST_LOG_UPDATE"}, {286, "MERCHANT_SHOW"},     {287, "MERCHANT_UPDATE"}, {288, "MERCHANT_CLOSED"},
     };
     return s_slots;
 }
@@ -70,6 +70,10 @@ protected:
         }
         FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
         FrameScript_RegisterFunction("Log", Script_Log);
+        FrameScript_RegisterFunction("Count", [](lua_State* L) {
+            lua_pushnumber(L, lua_gettop(L));
+            return 1;
+        });
         FrameScript_Execute("function _ERRORMESSAGE(m) Log('script error', m) end", "harness");
         FrameScript_Object::SetEventScript(m_watcher.m_onEvent, "Log(event, arg1)", "watcher");
         for (const auto& [slot, name] : EventSlots()) {

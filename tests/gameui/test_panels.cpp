@@ -49,6 +49,23 @@ Bytes World() {
     return ServerMsg(169, w.Update());
 }
 
+// A page of 18 options and 9 quests: the tables keep 16 and 7, and the
+// rest of the message is read past.
+Bytes GossipPage() {
+    Bytes b = Le({{kVendor, 8}, {31, 4}, {18, 4}});
+    for (uint32_t i = 0; i < 18; ++i) {
+        Append(b, Le({{100 - i, 4}, {i % 13, 4}}));
+        AppendText(b, ("Option " + std::to_string(i + 1)).c_str());
+    }
+    Append(b, Le({{9, 4}}));
+    const uint32_t statuses[9] = {3, 0, 5, 4, 2, 2, 2, 2, 2};
+    for (uint32_t i = 0; i < 9; ++i) {
+        Append(b, Le({{600 + i, 4}, {statuses[i], 4}, {i + 1, 4}}));
+        AppendText(b, ("Quest " + std::to_string(i + 1)).c_str());
+    }
+    return ServerMsg(379, b);
+}
+
 class Panels : public PanelRoad {
 protected:
     void SetUp() override {
@@ -62,6 +79,7 @@ protected:
         Append(loot, Le({{2, 1}, {kFang, 4}, {1, 4}, {1, 4}, {0, 4}, {0, 4}}));
         Append(loot, Le({{5, 1}, {kFang, 4}, {1, 4}, {1, 4}, {0, 4}, {0, 4}}));
         wc.replies[347] = {ServerMsg(350, loot)};
+        wc.replies[377] = {GossipPage()};
         Connect(std::move(wc));
         StartInterface();
         StartGame();
@@ -189,6 +207,33 @@ TEST_F(Panels, VendorListHoldsItsCapacityAndPurchasesOneMessageCount) {
     EXPECT_EQ(Sent({416}), (std::vector<Bytes>{Request(416, Le({{kVendor, 8}, {9003, 4}, {255, 1}, {1, 1}})),
                                                Request(416, Le({{kVendor, 8}, {9003, 4}, {1, 1}, {1, 1}})),
                                                Request(416, Le({{kVendor, 8}, {9003, 4}, {1, 1}, {1, 1}}))}));
+}
+
+TEST_F(Panels, GossipPageKeepsItsTablesAndSendsChoices) {
+    // The vendor is male: the alternative with a female text only is never
+    // chosen, whatever its weight.
+    NPCText text;
+    text.m_probability[0] = 1000.0f;
+    text.m_text[0][1] = DBCacheDupString("Only for her.");
+    text.m_probability[1] = 0.5f;
+    text.m_text[1][0] = DBCacheDupString("Reeds grow tall here.");
+    g_npcTextDBCache.AddItem(std::move(text), 31);
+    CDataStore hello;
+    hello.Put(uint32_t(377)).Put(kVendor);
+    hello.Finalize();
+    ClientServices_Send(&hello);
+    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "GOSSIP_SHOW") > 0; }));
+    EXPECT_EQ(PanelsInteractTarget(), kVendor);
+    Run("Log(GetGossipText()) Log(Count(GetGossipOptions())) Log(GetGossipActiveQuests())"
+        "Log(Count(GetGossipAvailableQuests())) SelectGossipOption(1) SelectGossipOption(17)"
+        "SelectGossipAvailableQuest(1)");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"GOSSIP_SHOW", "Reeds grow tall here.", "32", "Quest 1 1 Quest 4 4",
+                                                "10", "GOSSIP_CLOSED"}));
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
+    ASSERT_GE(WaitSent({378, 392}, 2).size(), 2u);
+    EXPECT_EQ(Sent({378, 392}), (std::vector<Bytes>{Request(378, Le({{kVendor, 8}, {100, 4}})),
+                                                    Request(392, Le({{kVendor, 8}, {601, 4}}))}));
+    g_npcTextDBCache.Clear();
 }
 
 }  // namespace
