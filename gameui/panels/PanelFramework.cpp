@@ -31,7 +31,29 @@ void OpenLoot(uint64_t object, uint32_t copper, uint32_t lootType) {
 }
 
 uint64_t LootObject() { return CGLootInfo::Object(); }
+
+// The quest handlers store a page before they name its giver, so a page
+// that follows another of the same giver finds the dialog already replaced:
+// only the other windows on that giver close.
+void QuestPageInteractTarget(uint64_t giver, float maxDistSq) {
+    if (giver == 0 || giver != s_interactTarget) {
+        PanelsSetInteractTarget(giver, maxDistSq);
+        return;
+    }
+    if (CGGossipInfo::Npc() == giver) {
+        CGGossipInfo::SetGossip(0);
+    }
+    if (CGMerchantInfo::Merchant() == giver) {
+        CGMerchantInfo::CloseMerchant();
+    }
+    if (CGBankInfo::Banker() == giver) {
+        CGBankInfo::SetBanker(0);
+    }
+    s_interactTarget = giver;
+    s_interactMaxDist = maxDistSq;
+}
 uint64_t GossipNpc() { return CGGossipInfo::Npc(); }
+uint64_t Banker() { return CGBankInfo::Banker(); }
 
 }  // namespace
 
@@ -79,6 +101,7 @@ void PanelsLeaveWorld() {
     CGQuestInfo::LeaveWorld();
     CGQuestLog::LeaveWorld();
     CGMerchantInfo::LeaveWorld();
+    CGBankInfo::LeaveWorld();
     s_interactTarget = 0;
     s_interactMaxDist = 0.0f;
 }
@@ -92,6 +115,7 @@ void PanelsRegisterScriptFunctions() {
     CGQuestInfo::RegisterScriptFunctions();
     CGQuestLog::RegisterScriptFunctions();
     CGMerchantInfo::RegisterScriptFunctions();
+    CGBankInfo::RegisterScriptFunctions();
 }
 
 void PanelsUnregisterScriptFunctions() {
@@ -100,13 +124,14 @@ void PanelsUnregisterScriptFunctions() {
     CGQuestInfo::UnregisterScriptFunctions();
     CGQuestLog::UnregisterScriptFunctions();
     CGMerchantInfo::UnregisterScriptFunctions();
+    CGBankInfo::UnregisterScriptFunctions();
 }
 
 /// The objects' calls the panels answer; the rest of the table is left as
 /// the interface core set it.
 void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.interactTarget = PanelsInteractTarget;
-    imports.setInteractTarget = PanelsSetInteractTarget;
+    imports.setInteractTarget = QuestPageInteractTarget;
     imports.clearInteractTarget = PanelsClearInteractTarget;
     imports.openLoot = OpenLoot;
     imports.closeLoot = CGLootInfo::CloseLoot;
@@ -115,6 +140,8 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.lootObject = LootObject;
     imports.setGossip = CGGossipInfo::SetGossip;
     imports.gossipNpc = GossipNpc;
+    imports.setBanker = CGBankInfo::SetBanker;
+    imports.banker = Banker;
     imports.setMerchant = CGMerchantInfo::SetMerchant;
     imports.updateItemQuantity = CGMerchantInfo::UpdateItemQuantity;
 }
@@ -122,9 +149,10 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
 // ---------------------------------------------------------------------------
 // The interaction target
 
-/// Opening an interaction closes the one before it.
+/// Opening an interaction closes the one before it, also one on the same
+/// object (a new vendor list closes the old one first).
 void PanelsSetInteractTarget(uint64_t guid, float maxDistSq) {
-    if (s_interactTarget != 0 && s_interactTarget != guid) {
+    if (s_interactTarget != 0) {
         PanelsCloseInteraction();
     }
     s_interactTarget = guid;
@@ -152,6 +180,8 @@ void PanelsCloseInteraction() {
         CGQuestInfo::CloseQuest();
     } else if (CGMerchantInfo::Merchant() == old) {
         CGMerchantInfo::CloseMerchant();
+    } else if (CGBankInfo::Banker() == old) {
+        CGBankInfo::SetBanker(0);
     }
 }
 

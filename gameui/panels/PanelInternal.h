@@ -24,6 +24,8 @@ enum : uint32_t {
     EVENT_MERCHANT_SHOW = 286,
     EVENT_MERCHANT_UPDATE = 287,
     EVENT_MERCHANT_CLOSED = 288,
+    EVENT_BANKFRAME_OPENED = 320,
+    EVENT_BANKFRAME_CLOSED = 321,
 };
 
 // Fires an event when the script host has an event table that holds it.

@@ -157,6 +157,27 @@ private:
     static int32_t m_callbackCount;
 };
 
+// The bank window: the banker's bag slots and their purchase.
+class CGBankInfo {
+public:
+    static void LeaveWorld();
+    // Opens on a banker; 0 closes.
+    static void SetBanker(uint64_t banker);
+    static uint64_t Banker() { return m_banker; }
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    static void WalkScriptFunctions(bool registering);
+    static int Script_BankButtonIDToInvSlotID(lua_State* L);
+    static int Script_GetNumBankSlots(lua_State* L);
+    static int Script_GetBankSlotCost(lua_State* L);
+    static int Script_PurchaseSlot(lua_State* L);
+    static int Script_CloseBankFrame(lua_State* L);
+
+    static uint64_t m_banker;
+};
+
 // The quest giver's dialog: greeting, details, progress and reward pages,
 // kept by the player's quest handlers and read and answered here.
 class CGQuestInfo {

@@ -46,6 +46,7 @@ inline const std::vector<std::pair<uint32_t, const char*>>& EventSlots() {
         {241, "LOOT_CLOSED"},      {258, "LOOT_BIND_CONFIRM"}, {270, "QUEST_GREETING"},  {271, "QUEST_DETAIL"},
         {272, "QUEST_PROGRESS"},   {273, "QUEST_COMPLETE"},    {274, "QUEST_FINISHED"},  {275, "QUEST_ITEM_UPDATE"},
         {278, "QUEST_LOG_UPDATE"}, {286, "MERCHANT_SHOW"},     {287, "MERCHANT_UPDATE"}, {288, "MERCHANT_CLOSED"},
+        {320, "BANKFRAME_OPENED"}, {321, "BANKFRAME_CLOSED"},
     };
     return s_slots;
 }

@@ -195,10 +195,11 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     EXPECT_EQ(s_cursor, 0u);
     Run("Log(GetMerchantNumItems(), GetMerchantItemInfo(2)) BuyMerchantItem(2)");
     ASSERT_TRUE(until("MERCHANT_UPDATE", 2));
-    EXPECT_EQ(Take(), (std::vector<std::string>{
-                          "MERCHANT_SHOW", "1 Marsh Bread 25 1 5 1", "|cffffffff|Hitem:9001:0:0:0|h[Marsh Bread]|h|r",
-                          "clearCursor 1", "MERCHANT_UPDATE", "Marsh Bread 25 1 4 1", "clearCursor 0", "MERCHANT_SHOW",
-                          "2 Reed Knife 40 1 1 1", "clearCursor 1", "MERCHANT_UPDATE"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"MERCHANT_SHOW", "1 Marsh Bread 25 1 5 1",
+                                        "|cffffffff|Hitem:9001:0:0:0|h[Marsh Bread]|h|r", "clearCursor 1",
+                                        "MERCHANT_UPDATE", "Marsh Bread 25 1 4 1", "clearCursor 0", "MERCHANT_CLOSED",
+                                        "MERCHANT_SHOW", "2 Reed Knife 40 1 1 1", "clearCursor 1", "MERCHANT_UPDATE"}));
     ASSERT_GE(WaitSent({414, 416}, 3).size(), 3u);
     EXPECT_EQ(Sent({414, 416}), (std::vector<Bytes>{Request(416, Le({{kVendor, 8}, {kBread, 4}, {2, 1}, {1, 1}})),
                                                     Request(414, Le({{kVendor, 8}, {kPack, 8}, {0, 1}})),

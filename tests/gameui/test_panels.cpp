@@ -37,6 +37,7 @@ Bytes World() {
     boar.x = 3.0f;
     std::vector<objwrite::Field> hero = unit(kHero, 25, 100);
     hero.push_back({"UNIT_FIELD_FLAGS", 0x8});
+    hero.push_back({"PLAYER_BYTES_2", 0x100});  // one bank bag slot bought
     w.Create(4, kHero, here, hero, 1);
     w.Create(3, kVendor, vendor, unit(kVendor, 9, 100));
     std::vector<objwrite::Field> dead = unit(kBoar, 9, 0);
@@ -80,6 +81,7 @@ protected:
         Append(loot, Le({{5, 1}, {kFang, 4}, {1, 4}, {1, 4}, {0, 4}, {0, 4}}));
         wc.replies[347] = {ServerMsg(350, loot)};
         wc.replies[377] = {GossipPage()};
+        wc.replies[437] = {ServerMsg(438, Le({{kVendor, 8}}))};
         Connect(std::move(wc));
         StartInterface();
         StartGame();
@@ -129,13 +131,18 @@ TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
         {"no reach kept", kVendor, 0.0f, true},
     };
     for (const Case& c : cases) {
-        OpenVendor();
         PanelsSetInteractTarget(c.target, c.reachSq);
         PanelsUpdateInteractTarget();
-        EXPECT_EQ(CGMerchantInfo::Merchant() != 0, c.staysOpen) << c.what;
         EXPECT_EQ(PanelsInteractTarget() != 0, c.staysOpen) << c.what;
-        CGMerchantInfo::CloseMerchant();
+        PanelsCloseInteraction();
     }
+    // Beyond its reach the vendor's own window closes.
+    OpenVendor();
+    EXPECT_EQ(PanelsInteractMaxDist(), PANEL_INTERACT_DIST_SQ);
+    CGObject_C* vendor = OBJECT_PTR(kVendor);
+    static_cast<CGUnit_C*>(vendor)->m_move.m_position.x = 5.6f;
+    PanelsUpdateInteractTarget();
+    EXPECT_EQ(CGMerchantInfo::Merchant(), 0u);
     // Another target closes the window; an item is never measured, and a
     // vanished object closes its interaction.
     OpenVendor();
@@ -207,6 +214,22 @@ TEST_F(Panels, VendorListHoldsItsCapacityAndPurchasesOneMessageCount) {
     EXPECT_EQ(Sent({416}), (std::vector<Bytes>{Request(416, Le({{kVendor, 8}, {9003, 4}, {255, 1}, {1, 1}})),
                                                Request(416, Le({{kVendor, 8}, {9003, 4}, {1, 1}, {1, 1}})),
                                                Request(416, Le({{kVendor, 8}, {9003, 4}, {1, 1}, {1, 1}}))}));
+}
+
+TEST_F(Panels, BankOpensAfterTheVendorClosesAndBuysASlot) {
+    OpenVendor();
+    CDataStore talk;
+    talk.Put(uint32_t(437)).Put(kVendor);
+    talk.Finalize();
+    ClientServices_Send(&talk);
+    ASSERT_TRUE(Pump([] { return CGBankInfo::Banker() == kVendor; }));
+    Run("Log(GetNumBankSlots()) Log(BankButtonIDToInvSlotID(1), BankButtonIDToInvSlotID(1, 1)) PurchaseSlot()"
+        "CloseBankFrame() PurchaseSlot()");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"MERCHANT_SHOW", "MERCHANT_CLOSED", "BANKFRAME_OPENED", "1", "40 60",
+                                                "BANKFRAME_CLOSED"}));
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
+    ASSERT_GE(WaitSent({439}, 1).size(), 1u);
+    EXPECT_EQ(Sent({439}), std::vector<Bytes>{Request(439, Le({{kVendor, 8}}))});
 }
 
 TEST_F(Panels, GossipPageKeepsItsTablesAndSendsChoices) {
