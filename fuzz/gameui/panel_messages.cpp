@@ -141,7 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)once;
     CGPlayer_C::Initialize();
     CacheRecords();
-    PanelsInitializeGame();
+    // The game start's panel state; its message handlers need a connection,
+    // and the harness calls the handlers itself.
+    CGLootInfo::InitializeGame();
+    CGQuestLog::InitializeGame();
+    LootInitialize();
     PanelsEnterWorld();
     CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     if (hero != nullptr) {
@@ -174,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += length;
     }
     PanelsLeaveWorld();
-    PanelsShutdownGame();
+    LootDestroy();
     CGPlayer_C::Shutdown();
     CGUnit_C::ResetTracker();
     g_questDBCache.Clear();
