@@ -54,6 +54,7 @@ void QuestPageInteractTarget(uint64_t giver, float maxDistSq) {
 }
 uint64_t GossipNpc() { return CGGossipInfo::Npc(); }
 uint64_t Banker() { return CGBankInfo::Banker(); }
+uint64_t ItemTextItem() { return CGItemText::Item(); }
 
 }  // namespace
 
@@ -65,6 +66,7 @@ void PanelsInitializeGame() {
     s_interactTarget = 0;
     s_interactMaxDist = 0.0f;
     CGLootInfo::InitializeGame();
+    CGItemText::InitializeGame();
     CGGossipInfo::InitializeGame();
     CGQuestLog::InitializeGame();
     LootInitialize();
@@ -74,6 +76,7 @@ void PanelsInitializeGame() {
 void PanelsShutdownGame() {
     PanelsLeaveWorld();
     LootDestroy();
+    CGItemText::ShutdownGame();
     CGGossipInfo::ShutdownGame();
     CGQuestLog::ShutdownGame();
     s_interactTarget = 0;
@@ -97,6 +100,7 @@ void PanelsLeaveWorld() {
     }
     s_inWorld = false;
     CGLootInfo::LeaveWorld();
+    CGItemText::LeaveWorld();
     CGGossipInfo::LeaveWorld();
     CGQuestInfo::LeaveWorld();
     CGQuestLog::LeaveWorld();
@@ -111,6 +115,7 @@ bool PanelsInWorld() { return s_inWorld; }
 /// The module tables in the interface load's order.
 void PanelsRegisterScriptFunctions() {
     CGLootInfo::RegisterScriptFunctions();
+    CGItemText::RegisterScriptFunctions();
     CGGossipInfo::RegisterScriptFunctions();
     CGQuestInfo::RegisterScriptFunctions();
     CGQuestLog::RegisterScriptFunctions();
@@ -120,6 +125,7 @@ void PanelsRegisterScriptFunctions() {
 
 void PanelsUnregisterScriptFunctions() {
     CGLootInfo::UnregisterScriptFunctions();
+    CGItemText::UnregisterScriptFunctions();
     CGGossipInfo::UnregisterScriptFunctions();
     CGQuestInfo::UnregisterScriptFunctions();
     CGQuestLog::UnregisterScriptFunctions();
@@ -140,6 +146,9 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.lootObject = LootObject;
     imports.setGossip = CGGossipInfo::SetGossip;
     imports.gossipNpc = GossipNpc;
+    imports.setItemText = CGItemText::SetItem;
+    imports.itemTextItem = ItemTextItem;
+    imports.displayItemText = CGItemText::DisplayText;
     imports.setBanker = CGBankInfo::SetBanker;
     imports.banker = Banker;
     imports.setMerchant = CGMerchantInfo::SetMerchant;
@@ -174,7 +183,9 @@ void PanelsCloseInteraction() {
     if (old == 0) {
         return;
     }
-    if (CGGossipInfo::Npc() == old) {
+    if (CGItemText::Item() == old) {
+        CGItemText::SetItem(0, 0);
+    } else if (CGGossipInfo::Npc() == old) {
         CGGossipInfo::SetGossip(0);
     } else if (CGQuestInfo::Npc() == old) {
         CGQuestInfo::CloseQuest();

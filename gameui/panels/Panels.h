@@ -178,6 +178,39 @@ private:
     static uint64_t m_banker;
 };
 
+// The reading window: an item's text or the pages of an item or object.
+class CGItemText {
+public:
+    static constexpr uint32_t TEXT_SIZE = 2000;
+
+    static void InitializeGame();
+    static void LeaveWorld();
+    static void ShutdownGame();
+    // Opens on an item or object (0 closes; the same one again closes too,
+    // unless refreshing after a record arrived).
+    static void SetItem(uint64_t guid, int32_t refresh);
+    static void DisplayText(uint64_t guid, int translate);
+    static uint64_t Item() { return m_itemGUID; }
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+    static uint64_t m_itemGUID;
+    static int32_t m_itemTextID;
+    static int32_t m_currentPage;
+    static char m_text[TEXT_SIZE];
+
+private:
+    static void TextCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void WalkScriptFunctions(bool registering);
+    static int Script_ItemTextGetItem(lua_State* L);
+    static int Script_ItemTextGetPage(lua_State* L);
+    static int Script_ItemTextGetText(lua_State* L);
+    static int Script_ItemTextHasNextPage(lua_State* L);
+    static int Script_ItemTextPrevPage(lua_State* L);
+    static int Script_ItemTextNextPage(lua_State* L);
+    static int Script_CloseItemText(lua_State* L);
+};
+
 // The quest giver's dialog: greeting, details, progress and reward pages,
 // kept by the player's quest handlers and read and answered here.
 class CGQuestInfo {

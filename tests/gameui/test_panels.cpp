@@ -43,7 +43,9 @@ Bytes World() {
     std::vector<objwrite::Field> dead = unit(kBoar, 9, 0);
     dead.push_back({"UNIT_DYNAMIC_FLAGS", 0x1});
     w.Create(3, kBoar, boar, dead);
-    std::vector<objwrite::Field> pack = objwrite::Base(kPack, 3);
+    // A book read before: its pages show without asking the server.
+    std::vector<objwrite::Field> pack =
+        objwrite::Base(kPack, 3, {{"OBJECT_FIELD_ENTRY", 8001}, {"ITEM_FIELD_FLAGS", 2}});
     auto holder = objwrite::GuidField("ITEM_FIELD_CONTAINED", kHero);
     pack.insert(pack.end(), holder.begin(), holder.end());
     w.Create(1, kPack, here, pack);
@@ -230,6 +232,34 @@ TEST_F(Panels, BankOpensAfterTheVendorClosesAndBuysASlot) {
     EXPECT_EQ(PanelsInteractTarget(), 0u);
     ASSERT_GE(WaitSent({439}, 1).size(), 1u);
     EXPECT_EQ(Sent({439}), std::vector<Bytes>{Request(439, Le({{kVendor, 8}}))});
+}
+
+TEST_F(Panels, BookTurnsItsPagesAndClosesWhenUsedAgain) {
+    ItemStats_C book{};
+    book.m_name[0] = DBCacheDupString("Reed Almanac");
+    book.m_pageText = 11;
+    g_itemDBCache.AddItem(std::move(book), 8001);
+    for (auto [id, next, text] :
+         {std::tuple{11, 12, "Spring."}, std::tuple{12, 13, "Summer."}, std::tuple{13, 0, "Autumn."}}) {
+        PageTextCache_C page{};
+        QStrCopy(page.m_text, text, sizeof page.m_text);
+        page.m_nextPage = next;
+        g_pageTextCache.AddItem(std::move(page), id);
+    }
+    CGItemText::SetItem(kPack, 0);
+    Run("Log(ItemTextGetItem(), ItemTextGetPage(), ItemTextGetText(), ItemTextHasNextPage()) ItemTextPrevPage()"
+        "ItemTextNextPage() ItemTextNextPage() Log(ItemTextGetPage(), ItemTextGetText(), ItemTextHasNextPage())"
+        "ItemTextNextPage() ItemTextPrevPage() Log(ItemTextGetPage(), ItemTextGetText())");
+    // Far from everything: an item is never out of reach.
+    PanelsUpdateInteractTarget();
+    EXPECT_EQ(PanelsInteractTarget(), kPack);
+    CGItemText::SetItem(kPack, 0);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "Reed Almanac 1 Spring. 1",
+                                                "ITEM_TEXT_READY", "ITEM_TEXT_READY", "3 Autumn.", "ITEM_TEXT_READY",
+                                                "2 Summer.", "ITEM_TEXT_CLOSED"}));
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
+    EXPECT_TRUE(Sent({173}).empty());
+    g_pageTextCache.Clear();
 }
 
 TEST_F(Panels, GossipPageKeepsItsTablesAndSendsChoices) {
