@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include "../objects/WorldGameFixture.h"
+#include "archive/Archive.h"
 #include "dbcache/DBCache.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -113,6 +114,8 @@ protected:
         FrameScript_CreateEvents(nullptr, 0);
         GameUISetImports(nullptr);
         FrameScript_Destroy();
+        // The file layer's folder table, made by the script host's start.
+        QFile::Destroy();
     }
     // The objects and the player module as the game start runs them, then
     // the panels' part of it.
