@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
@@ -299,6 +300,30 @@ void ItemLink(char* out, uint32_t size, uint32_t itemId, int32_t quality, int32_
 
 const ItemStats_C* ItemRecord(uint32_t itemId, void (*callback)(int32_t, const uint64_t&, void*, bool), void* param) {
     return g_itemDBCache.GetRecord(int32_t(itemId), 0, callback, param);
+}
+
+namespace {
+
+void IconPath(char* out, uint32_t size, const char* icon) {
+    const char* folder = ClientDBStringLookup(3);
+    const bool hasFolder = folder != nullptr && folder[0] != '\0';
+    std::snprintf(out, size, "%s%s%s", hasFolder ? folder : "", hasFolder ? "\\" : "", icon);
+}
+
+}  // namespace
+
+void ItemIcon(char* out, uint32_t size, uint32_t displayId) {
+    IconPath(out, size, CGItem_C::GetInventoryArt(int32_t(displayId)));
+}
+
+void CoinIcon(char* out, uint32_t size, uint32_t copper) {
+    const char* icon = copper < 10       ? "INV_Misc_Coin_05"
+                       : copper < 100    ? "INV_Misc_Coin_06"
+                       : copper < 1000   ? "INV_Misc_Coin_03"
+                       : copper < 10000  ? "INV_Misc_Coin_04"
+                       : copper < 100000 ? "INV_Misc_Coin_01"
+                                         : "INV_Misc_Coin_02";
+    IconPath(out, size, icon);
 }
 
 const char* Text(const char* key) {

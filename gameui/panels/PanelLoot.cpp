@@ -270,7 +270,13 @@ int CGLootInfo::Script_GetLootSlotInfo(lua_State* L) {
                 }
             }
         }
-        lua_pushnil(L);
+        if (m_coins > 0) {
+            char icon[260];
+            CoinIcon(icon, sizeof icon, uint32_t(m_coins));
+            lua_pushstring(L, icon);
+        } else {
+            lua_pushnil(L);
+        }
         lua_pushstring(L, text);
         lua_pushnumber(L, 0);
         lua_pushnumber(L, 0);
@@ -278,10 +284,14 @@ int CGLootInfo::Script_GetLootSlotInfo(lua_State* L) {
     }
     const Entry* e = EntryAt(slot);
     const ItemStats_C* record = e != nullptr ? ItemRecord(e->itemId) : nullptr;
+    char icon[260];
     if (e != nullptr) {
         CGItem_C::GetFullItemName(text, sizeof text, int32_t(e->itemId), int32_t(e->randomPropertiesId));
+        ItemIcon(icon, sizeof icon, e->displayId);
+        lua_pushstring(L, icon);
+    } else {
+        lua_pushnil(L);
     }
-    lua_pushnil(L);
     lua_pushstring(L, text);
     lua_pushnumber(L, e != nullptr ? e->quantity : 0);
     lua_pushnumber(L, e == nullptr ? 0 : (record == nullptr || record->m_inventoryType == 0 ? -1 : record->m_quality));

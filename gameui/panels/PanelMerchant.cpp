@@ -128,7 +128,9 @@ int CGMerchantInfo::Script_GetMerchantItemInfo(lua_State* L) {
     } else {
         lua_pushnil(L);
     }
-    lua_pushnil(L);
+    char icon[260];
+    ItemIcon(icon, sizeof icon, row->displayId);
+    lua_pushstring(L, icon);
     lua_pushnumber(L, row->price);
     lua_pushnumber(L, row->stack);
     lua_pushnumber(L, row->available);

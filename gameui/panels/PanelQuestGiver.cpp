@@ -252,7 +252,9 @@ int CGQuestInfo::Script_GetQuestItemInfo(lua_State* L) {
     const ItemStats_C* record =
         row.itemId != 0 ? ItemRecord(uint32_t(row.itemId), QuestItemStatsCallback, nullptr) : nullptr;
     lua_pushstring(L, record != nullptr && record->m_name[0] != nullptr ? record->m_name[0] : "");
-    lua_pushnil(L);
+    char icon[260];
+    ItemIcon(icon, sizeof icon, uint32_t(row.displayId));
+    lua_pushstring(L, icon);
     lua_pushnumber(L, row.count);
     lua_pushnumber(L, record == nullptr ? 0 : (record->m_inventoryType == 0 ? -1 : record->m_quality));
     lua_pushnumber(L, 1);

@@ -196,10 +196,11 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     Run("Log(GetMerchantNumItems(), GetMerchantItemInfo(2)) BuyMerchantItem(2)");
     ASSERT_TRUE(until("MERCHANT_UPDATE", 2));
     EXPECT_EQ(Take(),
-              (std::vector<std::string>{"MERCHANT_SHOW", "1 Marsh Bread 25 1 5 1",
-                                        "|cffffffff|Hitem:9001:0:0:0|h[Marsh Bread]|h|r", "clearCursor 1",
-                                        "MERCHANT_UPDATE", "Marsh Bread 25 1 4 1", "clearCursor 0", "MERCHANT_CLOSED",
-                                        "MERCHANT_SHOW", "2 Reed Knife 40 1 1 1", "clearCursor 1", "MERCHANT_UPDATE"}));
+              (std::vector<std::string>{
+                  "MERCHANT_SHOW", "1 Marsh Bread INV_Misc_QuestionMark 25 1 5 1",
+                  "|cffffffff|Hitem:9001:0:0:0|h[Marsh Bread]|h|r", "clearCursor 1", "MERCHANT_UPDATE",
+                  "Marsh Bread INV_Misc_QuestionMark 25 1 4 1", "clearCursor 0", "MERCHANT_CLOSED", "MERCHANT_SHOW",
+                  "2 Reed Knife INV_Misc_QuestionMark 40 1 1 1", "clearCursor 1", "MERCHANT_UPDATE"}));
     ASSERT_GE(WaitSent({414, 416}, 3).size(), 3u);
     EXPECT_EQ(Sent({414, 416}), (std::vector<Bytes>{Request(416, Le({{kVendor, 8}, {kBread, 4}, {2, 1}, {1, 1}})),
                                                     Request(414, Le({{kVendor, 8}, {kPack, 8}, {0, 1}})),
@@ -236,10 +237,11 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     ASSERT_TRUE(until("LOOT_SLOT_CLEARED 2"));
     CGLootInfo::LootSlot(2, false);
     ASSERT_TRUE(until("LOOT_CLOSED"));
-    EXPECT_EQ(Take(), (std::vector<std::string>{"QUEST_LOG_UPDATE", "LOOT_OPENED", "3 1 1 1", "50 COPPER 0 0",
-                                                "Cracked Tusk 1 1", "|cffffffff|Hitem:7002:0:0:0|h[Reed Boar Hide]|h|r",
-                                                "  slain: 1/1 monster 1", "LOOT_SLOT_CLEARED 1", "LOOT_BIND_CONFIRM 1",
-                                                "LOOT_SLOT_CLEARED 2", "LOOT_SLOT_CLEARED 3", "LOOT_CLOSED"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "QUEST_LOG_UPDATE", "LOOT_OPENED", "3 1 1 1", "INV_Misc_Coin_06 50 COPPER 0 0",
+                          "INV_Misc_QuestionMark Cracked Tusk 1 1", "|cffffffff|Hitem:7002:0:0:0|h[Reed Boar Hide]|h|r",
+                          "  slain: 1/1 monster 1", "LOOT_SLOT_CLEARED 1", "LOOT_BIND_CONFIRM 1", "LOOT_SLOT_CLEARED 2",
+                          "LOOT_SLOT_CLEARED 3", "LOOT_CLOSED"}));
     const std::set<uint32_t> lootIds = {347, 348, 262, 349};
     ASSERT_GE(WaitSent(lootIds, 5).size(), 5u);
     EXPECT_EQ(Sent(lootIds), (std::vector<Bytes>{Request(347, Le({{kBoar, 8}})), Request(348), Request(262, {0}),
@@ -256,7 +258,7 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 0; }));
     Run("Log(GetNumQuestLogEntries())");
     EXPECT_EQ(Take(), (std::vector<std::string>{"QUEST_GREETING", "1 Boars in the Reeds", "QUEST_COMPLETE",
-                                                "The reeds thank you. 2 Marsh Bread 2 1 1",
+                                                "The reeds thank you. 2 Marsh Bread INV_Misc_QuestionMark 2 1 1",
                                                 "script error Invalid reward choice in GetQuestReward([choice])",
                                                 "error 128", "error 137", "error 139", "error 138", "QUEST_FINISHED",
                                                 "QUEST_LOG_UPDATE", "0"}));

@@ -194,7 +194,7 @@ TEST_F(Panels, LootShowsOnceEveryMissingRecordArrived) {
     fang.m_name[0] = DBCacheDupString("Marsh Fang");
     g_itemDBCache.AddItem(std::move(fang), int32_t(kFang));
     Run("Log(GetLootSlotInfo(3))");
-    EXPECT_EQ(Take(), (std::vector<std::string>{"3 1", "LOOT_OPENED", "Marsh Fang 1 -1"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"3 1", "LOOT_OPENED", "INV_Misc_QuestionMark Marsh Fang 1 -1"}));
     EXPECT_TRUE(Sent({262}).empty());
     // A new loot replaces the open one, which closes first.
     CGLootInfo::SetObject(kBoar, 5, 3);
