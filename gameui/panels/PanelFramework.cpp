@@ -147,6 +147,7 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.lootObject = LootObject;
     imports.setGossip = CGGossipInfo::SetGossip;
     imports.gossipNpc = GossipNpc;
+    imports.confirmAcceptQuest = CGQuestInfo::ConfirmAcceptQuest;
     imports.setItemText = CGItemText::SetItem;
     imports.itemTextItem = ItemTextItem;
     imports.displayItemText = CGItemText::DisplayText;

@@ -18,6 +18,10 @@ namespace {
 constexpr uint32_t kAcceptTutorial = 20;
 constexpr uint32_t kGossipFlag = 0x1;
 constexpr uint32_t kBagSearch = 8;
+constexpr uint32_t kEventQuestAcceptConfirm = 318;
+constexpr uint32_t kAcceptSharedQuest = 409;
+
+int32_t s_pendingQuest = 0;  // a quest shared by another player
 
 const QUESTPANEL& Panel() { return PlayerQuestPanel(); }
 bool Open() { return Panel().state != QUESTPANEL_CLOSED && Panel().npc != 0; }
@@ -52,7 +56,19 @@ void QuestItemStatsCallback(int32_t, const uint64_t&, void*, bool) {
 
 }  // namespace
 
-void CGQuestInfo::EnterWorld() { PlayerQuestsReset(); }
+void CGQuestInfo::EnterWorld() {
+    PlayerQuestsReset();
+    s_pendingQuest = 0;
+}
+
+/// A sharer whose name is not cached asks nothing of the player.
+void CGQuestInfo::ConfirmAcceptQuest(int32_t questId, const char* title, uint64_t sharer) {
+    s_pendingQuest = questId;
+    const NameCache* name = g_nameDBCache.GetRecord(sharer);
+    if (name != nullptr && FrameScript_HasContext() && kEventQuestAcceptConfirm < FrameScript_GetEventCount()) {
+        FrameScript_SignalEvent(kEventQuestAcceptConfirm, "%s%s", name->m_name, title != nullptr ? title : "");
+    }
+}
 
 void CGQuestInfo::LeaveWorld() { CloseQuest(); }
 
@@ -261,6 +277,41 @@ int CGQuestInfo::Script_GetQuestItemInfo(lua_State* L) {
     return 5;
 }
 
+int CGQuestInfo::Script_ConfirmAcceptQuest(lua_State*) {
+    CDataStore msg;
+    msg.Put(kAcceptSharedQuest).Put(s_pendingQuest);
+    msg.Finalize();
+    ClientServices_Send(&msg);
+    return 0;
+}
+
+/// A row with a cached item record links it; a type or index outside the
+/// rows names nothing.
+int CGQuestInfo::Script_GetQuestItemLink(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TSTRING || !lua_isnumber(L, 2)) {
+        FrameScript_DisplayError(L, "%s", "Usage: GetQuestItemLink(\"type\", index)");
+    }
+    const char* type = lua_tostring(L, 1);
+    const uint32_t index = ToUnsigned(lua_tonumber(L, 2));
+    const QUESTPANEL& p = Panel();
+    const QUESTITEM* rows = strcasecmp(type, "reward") == 0     ? p.rewards
+                            : strcasecmp(type, "choice") == 0   ? p.choices
+                            : strcasecmp(type, "required") == 0 ? p.required
+                                                                : nullptr;
+    const QUESTITEM* row = rows != nullptr && index >= 1 && index <= MAX_QUEST_PANEL_ITEMS ? &rows[index - 1] : nullptr;
+    const ItemStats_C* record = row != nullptr && row->itemId != 0 ? ItemRecord(uint32_t(row->itemId)) : nullptr;
+    if (record == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    char name[256] = {};
+    CGItem_C::GetFullItemName(name, sizeof name, row->itemId, 0);
+    char link[1024];
+    ItemLink(link, sizeof link, uint32_t(row->itemId), record->m_quality, 0, 0, 0, name);
+    lua_pushstring(L, link);
+    return 1;
+}
+
 int CGQuestInfo::Script_QuestChooseRewardError(lua_State*) {
     GameUIDisplayError(gameerror::ERR_QUEST_MUST_CHOOSE);
     return 0;
@@ -295,7 +346,9 @@ void CGQuestInfo::WalkScriptFunctions(bool registering) {
         {"GetNumQuestChoices", Script_GetNumQuestChoices},
         {"GetNumQuestItems", Script_GetNumQuestItems},
         {"GetQuestItemInfo", Script_GetQuestItemInfo},
+        {"GetQuestItemLink", Script_GetQuestItemLink},
         {"QuestChooseRewardError", Script_QuestChooseRewardError},
+        {"ConfirmAcceptQuest", Script_ConfirmAcceptQuest},
     };
     for (const FrameScript_Method& row : rows) {
         if (registering) {

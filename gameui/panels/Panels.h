@@ -219,6 +219,9 @@ public:
     static void LeaveWorld();
     // Closes the dialog (the finish of a completion, refusal or close).
     static void CloseQuest();
+    // A quest another player shared, to confirm; fires QUEST_ACCEPT_CONFIRM
+    // with the sharer's name and the title.
+    static void ConfirmAcceptQuest(int32_t questId, const char* title, uint64_t sharer);
     static uint64_t Npc();
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
@@ -252,6 +255,8 @@ private:
     static int Script_GetNumQuestItems(lua_State* L);
     static int Script_GetQuestItemInfo(lua_State* L);
     static int Script_QuestChooseRewardError(lua_State* L);
+    static int Script_ConfirmAcceptQuest(lua_State* L);
+    static int Script_GetQuestItemLink(lua_State* L);
 };
 
 // The gossip window: an NPC's words, options and quests.

@@ -20,6 +20,8 @@ constexpr uint64_t kHero = 0x0000000000002E01ull;
 constexpr uint64_t kVendor = 0xF130000000002E10ull;
 constexpr uint64_t kBoar = 0xF130000000002E11ull;
 constexpr uint64_t kPack = 0x4000000000002E20ull;
+constexpr uint64_t kAlly = 0x0000000000002E02ull;
+constexpr uint32_t kShareRequest = 1000;
 constexpr uint32_t kHorn = 7101;
 constexpr uint32_t kFang = 7102;
 
@@ -83,6 +85,14 @@ protected:
         Append(loot, Le({{5, 1}, {kFang, 4}, {1, 4}, {1, 4}, {0, 4}, {0, 4}}));
         wc.replies[347] = {ServerMsg(350, loot)};
         wc.replies[377] = {GossipPage()};
+        // A marker request of our own that the server answers with a quest
+        // another player shares.
+        {
+            Bytes share = Le({{808, 4}});
+            AppendText(share, "Eel Traps");
+            Append(share, Le({{kAlly, 8}}));
+            wc.replies[kShareRequest] = {ServerMsg(410, share)};
+        }
         wc.replies[437] = {ServerMsg(438, Le({{kVendor, 8}}))};
         Connect(std::move(wc));
         StartInterface();
@@ -260,6 +270,33 @@ TEST_F(Panels, BookTurnsItsPagesAndClosesWhenUsedAgain) {
     EXPECT_EQ(PanelsInteractTarget(), 0u);
     EXPECT_TRUE(Sent({173}).empty());
     g_pageTextCache.Clear();
+}
+
+TEST_F(Panels, SharedQuestAsksOnceItsSharerIsKnown) {
+    // The bank's answer follows the share's: once the bank is open the
+    // share has been handled.
+    auto share = [] {
+        for (uint32_t id : {kShareRequest, 437u}) {
+            CDataStore msg;
+            msg.Put(id).Put(kVendor);
+            msg.Finalize();
+            ClientServices_Send(&msg);
+        }
+        ASSERT_TRUE(Pump([] { return CGBankInfo::Banker() == kVendor; }));
+        CGBankInfo::SetBanker(0);
+    };
+    share();  // the sharer's name is not cached: nothing asks
+    EXPECT_EQ(Take(), (std::vector<std::string>{"BANKFRAME_OPENED", "BANKFRAME_CLOSED"}));
+    NameCache ally = {};
+    QStrCopy(ally.m_name, "Orlen", sizeof ally.m_name);
+    g_nameDBCache.AddItem(ally, kAlly);
+    share();
+    Run("ConfirmAcceptQuest() Log(GetQuestItemLink('reward', 1))");
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"QUEST_ACCEPT_CONFIRM Orlen", "BANKFRAME_OPENED", "BANKFRAME_CLOSED", ""}));
+    ASSERT_GE(WaitSent({409}, 1).size(), 1u);
+    EXPECT_EQ(Sent({409}), std::vector<Bytes>{Request(409, Le({{808, 4}}))});
+    g_nameDBCache.Clear();
 }
 
 TEST_F(Panels, GossipPageKeepsItsTablesAndSendsChoices) {
