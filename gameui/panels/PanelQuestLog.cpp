@@ -1,11 +1,13 @@
 // The quest log: the active player's quest-log fields turned into a list
-// sorted by level and title, rebuilt whenever those fields change, with the
-// selected quest's texts and objective lines from the quest cache.
+// of quests under their zone or category headers (collapsible), rebuilt
+// whenever those fields change, with the selected quest's texts and
+// objective lines from the quest cache.
 
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
 
+#include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
@@ -14,8 +16,12 @@
 
 using namespace panelinternal;
 
-CGQuestLog::Entry CGQuestLog::m_quests[CGQuestLog::MAX_QUESTS] = {};
+CGQuestLog::Entry CGQuestLog::m_quests[CGQuestLog::MAX_ENTRIES] = {};
 uint32_t CGQuestLog::m_numQuests = 0;
+uint32_t CGQuestLog::m_numShownQuests = 0;
+int32_t CGQuestLog::m_sortTypes[CGQuestLog::MAX_QUESTS] = {};
+uint32_t CGQuestLog::m_numSortTypes = 0;
+uint32_t CGQuestLog::m_collapseFilter = ~0u;
 int32_t CGQuestLog::m_selectedQuest = 0;
 int32_t CGQuestLog::m_abandonQuest = 0;
 
@@ -37,6 +43,31 @@ int OnQuestLogFields(uint64_t, uint32_t, uint32_t, const void*, void*) {
 }
 
 const QuestCache* Record(int32_t questId) { return g_questDBCache.GetRecord(questId); }
+
+// A header bit of the collapse mask; positions of 32 or more hold none.
+bool Expanded(uint32_t mask, int32_t position) {
+    return position < 0 || position >= 32 || (mask & (1u << uint32_t(position))) != 0;
+}
+
+// The name of a sort type: an area's (positive), a quest category's
+// (negative), or the designers' placeholder for 0.
+const char* HeaderName(int32_t sort) {
+    if (sort > 0) {
+        const AreaTableRec* area = g_areaTableDB.GetRecord(sort);
+        return area != nullptr ? area->m_AreaName.Get() : nullptr;
+    }
+    if (sort < 0) {
+        const QuestSortRec* category = g_questSortDB.GetRecord(-sort);
+        return category != nullptr ? category->m_SortName.Get() : nullptr;
+    }
+    return "Missing header! (quest designers)";
+}
+
+int CompareNames(int32_t a, int32_t b) {
+    const char* na = HeaderName(a);
+    const char* nb = HeaderName(b);
+    return strcasecmp(na != nullptr ? na : "", nb != nullptr ? nb : "");
+}
 
 // One objective line of a quest record: its text, kind and whether done.
 struct LEADERLINE {
@@ -153,34 +184,122 @@ void CGQuestLog::QuestCallback(int32_t, const uint64_t&, void*, bool found) {
     }
 }
 
+/// Headers keep their collapsed state by sort type across rebuilds; new
+/// headers start expanded.
 void CGQuestLog::Update() {
     CGPlayer_C* player = ActivePlayer();
     if (s_pending > 0 || player == nullptr) {
         return;
     }
+    int32_t collapsed[MAX_QUESTS];
+    uint32_t numCollapsed = 0;
+    for (uint32_t i = 0; i < m_numSortTypes; ++i) {
+        if (!Expanded(m_collapseFilter, int32_t(i))) {
+            collapsed[numCollapsed++] = m_sortTypes[i];
+        }
+    }
     m_numQuests = 0;
+    m_numSortTypes = 0;
+    m_collapseFilter = ~0u;
     for (uint32_t slot = 0; slot < MAX_QUESTS; ++slot) {
         const int32_t questId = int32_t(player->GetPlayerField(PLAYER_QUEST_LOG_1_1 + 3 * slot));
         if (questId < 1) {
             continue;
         }
-        if (g_questDBCache.GetRecord(questId, 0, QuestCallback) == nullptr) {
+        const QuestCache* q = g_questDBCache.GetRecord(questId, 0, QuestCallback);
+        if (q == nullptr) {
             ++s_pending;
             continue;
         }
-        m_quests[m_numQuests++] = Entry{questId, slot, player->GetPlayerField(PLAYER_QUEST_LOG_1_1 + 3 * slot + 1)};
+        m_quests[m_numQuests++] = Entry{questId, slot, 0};
+        if (std::find(m_sortTypes, m_sortTypes + m_numSortTypes, q->m_sort) == m_sortTypes + m_numSortTypes) {
+            m_sortTypes[m_numSortTypes++] = q->m_sort;
+            m_quests[m_numQuests++] = Entry{q->m_sort, 0, 1};
+        }
     }
-    std::stable_sort(m_quests, m_quests + m_numQuests, [](const Entry& a, const Entry& b) {
-        const QuestCache* qa = Record(a.questId);
-        const QuestCache* qb = Record(b.questId);
-        if (qa == nullptr || qb == nullptr) {
+    std::sort(m_sortTypes, m_sortTypes + m_numSortTypes, [](int32_t a, int32_t b) {
+        if (a == b) {
             return false;
         }
+        if (a == 0 || b == 0) {
+            return a == 0;
+        }
+        return CompareNames(a, b) < 0;
+    });
+    for (uint32_t i = 0; i < m_numSortTypes; ++i) {
+        if (std::find(collapsed, collapsed + numCollapsed, m_sortTypes[i]) != collapsed + numCollapsed) {
+            m_collapseFilter &= ~(1u << i);
+        }
+    }
+    Sort();
+    Signal(EVENT_QUEST_LOG_UPDATE);
+}
+
+/// The position of an entry's sort type among the headers; 0 when it is
+/// not listed, -1 when a quest's record is missing.
+int32_t CGQuestLog::SortIndex(const Entry& e) {
+    int32_t sort = e.questId;
+    if (e.header == 0) {
+        const QuestCache* q = Record(e.questId);
+        if (q == nullptr) {
+            return -1;
+        }
+        sort = q->m_sort;
+    }
+    const int32_t* at = std::find(m_sortTypes, m_sortTypes + m_numSortTypes, sort);
+    return at != m_sortTypes + m_numSortTypes ? int32_t(at - m_sortTypes) : 0;
+}
+
+/// Headers in their order with their quests by level and title after
+/// them; the quests of collapsed headers go last and are not shown.
+void CGQuestLog::Sort() {
+    auto hidden = [](const Entry& e) {
+        const int32_t index = SortIndex(e);
+        return e.header == 0 && index >= 0 && index < int32_t(MAX_QUESTS) && !Expanded(m_collapseFilter, index);
+    };
+    std::stable_sort(m_quests, m_quests + m_numQuests, [&](const Entry& a, const Entry& b) {
+        const int32_t ia = SortIndex(a), ib = SortIndex(b);
+        if (ia < 0 || ib < 0) {
+            return false;
+        }
+        const bool ha = hidden(a), hb = hidden(b);
+        if (ha != hb) {
+            return hb;
+        }
+        if (ha) {
+            return false;
+        }
+        if (ia != ib) {
+            return ia < ib;
+        }
+        if (a.header != b.header) {
+            return a.header != 0;
+        }
+        const QuestCache* qa = Record(a.questId);
+        const QuestCache* qb = Record(b.questId);
         if (qa->m_level != qb->m_level) {
             return qa->m_level < qb->m_level;
         }
         return strcasecmp(qa->m_title, qb->m_title) < 0;
     });
+    m_numShownQuests = m_numQuests;
+    for (uint32_t i = 0; i < m_numQuests; ++i) {
+        m_numShownQuests -= hidden(m_quests[i]) ? 1 : 0;
+    }
+}
+
+void CGQuestLog::CollapseHeader(uint32_t index, bool collapse) {
+    if (index < m_numQuests && m_quests[index].header != 0) {
+        const int32_t* at = std::find(m_sortTypes, m_sortTypes + m_numSortTypes, m_quests[index].questId);
+        if (at == m_sortTypes + m_numSortTypes) {
+            return;
+        }
+        const uint32_t bit = 1u << uint32_t(at - m_sortTypes);
+        m_collapseFilter = collapse ? (m_collapseFilter & ~bit) : (m_collapseFilter | bit);
+    } else {
+        m_collapseFilter = collapse ? 0u : ~0u;
+    }
+    Sort();
     Signal(EVENT_QUEST_LOG_UPDATE);
 }
 
@@ -204,13 +323,29 @@ const QuestCache* Selected(uint32_t* slot) {
 }  // namespace
 
 int CGQuestLog::Script_GetNumQuestLogEntries(lua_State* L) {
-    lua_pushnumber(L, m_numQuests);
+    lua_pushnumber(L, m_numShownQuests);
     return 1;
 }
 
 int CGQuestLog::Script_GetQuestLogTitle(lua_State* L) {
     const uint32_t index = CheckIndex(L, 1, "Usage: GetQuestLogTitle(index)");
-    const QuestCache* q = index >= 1 && index <= m_numQuests ? Record(m_quests[index - 1].questId) : nullptr;
+    if (index == 0 || index > m_numQuests) {
+        return 0;
+    }
+    const Entry& e = m_quests[index - 1];
+    if (e.header != 0) {
+        const char* name = HeaderName(e.questId);
+        if (name == nullptr) {
+            return 0;
+        }
+        lua_pushstring(L, name);
+        lua_pushnumber(L, 0);
+        lua_pushnil(L);
+        lua_pushnumber(L, 1);
+        PushFlag(L, !Expanded(m_collapseFilter, SortIndex(e)));
+        return 5;
+    }
+    const QuestCache* q = g_questDBCache.GetRecord(e.questId, 0, CacheCallback);
     if (q == nullptr) {
         return 0;
     }
@@ -224,7 +359,7 @@ int CGQuestLog::Script_GetQuestLogTitle(lua_State* L) {
 
 int CGQuestLog::Script_SelectQuestLogEntry(lua_State* L) {
     const uint32_t index = CheckIndex(L, 1, "Usage: SelectQuestLogEntry(index)");
-    if (index >= 1 && index <= m_numQuests) {
+    if (index >= 1 && index <= m_numQuests && m_quests[index - 1].header == 0) {
         m_selectedQuest = m_quests[index - 1].questId;
     }
     return 0;
@@ -275,6 +410,16 @@ int CGQuestLog::Script_GetQuestLogLeaderBoard(lua_State* L) {
     return 3;
 }
 
+int CGQuestLog::Script_CollapseQuestHeader(lua_State* L) {
+    CollapseHeader(CheckIndex(L, 1, "Usage: CollapseQuestHeader(index)") - 1, true);
+    return 0;
+}
+
+int CGQuestLog::Script_ExpandQuestHeader(lua_State* L) {
+    CollapseHeader(CheckIndex(L, 1, "Usage: ExpandQuestHeader(index)") - 1, false);
+    return 0;
+}
+
 int CGQuestLog::Script_SetAbandonQuest(lua_State*) {
     m_abandonQuest = m_selectedQuest;
     return 0;
@@ -295,7 +440,7 @@ int CGQuestLog::Script_AbandonQuest(lua_State*) {
         return 0;
     }
     for (uint32_t i = 0; i < m_numQuests; ++i) {
-        if (m_quests[i].questId == m_abandonQuest) {
+        if (m_quests[i].header == 0 && m_quests[i].questId == m_abandonQuest) {
             CGPlayer_C::QuestLogRemoveQuest(uint8_t(m_quests[i].slot));
             m_abandonQuest = 0;
             break;
@@ -317,6 +462,8 @@ void CGQuestLog::WalkScriptFunctions(bool registering) {
         {"GetQuestLogQuestText", Script_GetQuestLogQuestText},
         {"GetNumQuestLeaderBoards", Script_GetNumQuestLeaderBoards},
         {"GetQuestLogLeaderBoard", Script_GetQuestLogLeaderBoard},
+        {"CollapseQuestHeader", Script_CollapseQuestHeader},
+        {"ExpandQuestHeader", Script_ExpandQuestHeader},
     };
     for (const FrameScript_Method& row : rows) {
         if (registering) {

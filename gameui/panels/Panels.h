@@ -313,6 +313,7 @@ private:
 class CGQuestLog {
 public:
     static constexpr uint32_t MAX_QUESTS = 20;
+    static constexpr uint32_t MAX_ENTRIES = 2 * MAX_QUESTS;  // quests and their headers
 
     static void InitializeGame();
     static void EnterWorld();
@@ -321,17 +322,26 @@ public:
     // Rebuilds the list from the player's fields and fires QUEST_LOG_UPDATE.
     static void Update();
     static uint32_t NumEntries() { return m_numQuests; }
-    static int32_t QuestAt(uint32_t index) { return index < m_numQuests ? m_quests[index].questId : 0; }
+    static uint32_t NumShown() { return m_numShownQuests; }
+    // The quest id of a list entry, 0 for a header or past the list.
+    static int32_t QuestAt(uint32_t index) {
+        return index < m_numQuests && m_quests[index].header == 0 ? m_quests[index].questId : 0;
+    }
+    // Collapses (or expands) the header at a list position; any other
+    // position does it to every header.
+    static void CollapseHeader(uint32_t index, bool collapse);
     static int32_t SelectedQuest() { return m_selectedQuest; }
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
 
 private:
     struct Entry {
-        int32_t questId;
-        uint32_t slot;  // position in the player's quest log fields
-        uint32_t state;
+        int32_t questId;  // a header's: its sort type
+        uint32_t slot;    // position in the player's quest log fields
+        int32_t header;
     };
+    static int32_t SortIndex(const Entry& e);
+    static void Sort();
     static void QuestCallback(int32_t id, const uint64_t& guid, void* param, bool found);
     static void WalkScriptFunctions(bool registering);
     static int Script_GetNumQuestLogEntries(lua_State* L);
@@ -344,9 +354,15 @@ private:
     static int Script_SetAbandonQuest(lua_State* L);
     static int Script_GetAbandonQuestName(lua_State* L);
     static int Script_AbandonQuest(lua_State* L);
+    static int Script_CollapseQuestHeader(lua_State* L);
+    static int Script_ExpandQuestHeader(lua_State* L);
 
-    static Entry m_quests[MAX_QUESTS];
+    static Entry m_quests[MAX_ENTRIES];
     static uint32_t m_numQuests;
+    static uint32_t m_numShownQuests;
+    static int32_t m_sortTypes[MAX_QUESTS];
+    static uint32_t m_numSortTypes;
+    static uint32_t m_collapseFilter;  // bit i set: header i expanded
     static int32_t m_selectedQuest;
     static int32_t m_abandonQuest;
 };

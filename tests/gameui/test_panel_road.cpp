@@ -213,11 +213,16 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     ASSERT_TRUE(until("QUEST_DETAIL"));
     Run("Log(GetTitleText(), GetQuestText(), GetObjectiveText(), GetRewardMoney()) AcceptQuest()");
     ASSERT_TRUE(until("QUEST_LOG_UPDATE"));
-    Run("Log(GetNumQuestLogEntries(), GetQuestLogTitle(1)) SelectQuestLogEntry(1) Log(GetQuestLogLeaderBoard(1))");
+    // The quest sits under its header; collapsing the header hides it.
+    Run("Log(GetNumQuestLogEntries(), GetQuestLogTitle(1)) Log(GetQuestLogTitle(2)) SelectQuestLogEntry(2)"
+        "Log(GetQuestLogSelection(), GetQuestLogLeaderBoard(1)) CollapseQuestHeader(1)"
+        "Log(GetNumQuestLogEntries(), GetQuestLogTitle(1)) ExpandQuestHeader(0) Log(GetNumQuestLogEntries())");
     EXPECT_EQ(Take(), (std::vector<std::string>{
                           "MERCHANT_CLOSED", "QUEST_GREETING", "1 Boars in the Reeds 4", "QUEST_DETAIL",
                           "Boars in the Reeds The boars trample the reed beds. Slay a boar. 120", "QUEST_FINISHED",
-                          "error 127", "QUEST_LOG_UPDATE", "1 Boars in the Reeds 4", "  slain: 0/1 monster"}));
+                          "error 127", "QUEST_LOG_UPDATE", "2 Missing header! (quest designers) 0 1",
+                          "Boars in the Reeds 4", "2   slain: 0/1 monster", "QUEST_LOG_UPDATE",
+                          "1 Missing header! (quest designers) 0 1 1", "QUEST_LOG_UPDATE", "2"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
 
     // The boar: coins first, the tusk asks for a confirmation, the hide is
