@@ -64,7 +64,7 @@ const char kReads[] =
     "GetNumQuestLogEntries() for i = 0, 21 do GetQuestLogTitle(i) end "
     "GetGossipText() GetGossipOptions() GetGossipAvailableQuests() GetGossipActiveQuests() "
     "for i = 0, 10 do GetQuestLogLeaderBoard(i) end GetNumQuestLeaderBoards() GetQuestLogQuestText() "
-    "local pick = a % 16 "
+    "local pick = a % 17 "
     "if pick == 0 then LootSlot(b) elseif pick == 1 then BuyMerchantItem(b, a) "
     "elseif pick == 2 then SelectAvailableQuest(b) elseif pick == 3 then SelectActiveQuest(b) "
     "elseif pick == 4 then AcceptQuest() elseif pick == 5 then GetQuestReward(b) "
@@ -73,6 +73,7 @@ const char kReads[] =
     "elseif pick == 10 then SelectQuestLogEntry(b) SetAbandonQuest() AbandonQuest() "
     "elseif pick == 11 then SelectGossipOption(b) elseif pick == 12 then SelectGossipAvailableQuest(b) "
     "elseif pick == 13 then SelectGossipActiveQuest(b) elseif pick == 14 then CloseGossip() "
+    "elseif pick == 15 then CollapseQuestHeader(b) ExpandQuestHeader(a % 3) ConfirmAcceptQuest() "
     "else CloseQuest() end";
 
 void StartInterface() {
@@ -95,6 +96,8 @@ void CacheRecords() {
     for (int32_t id = 1; id <= 3; ++id) {
         QuestCache q = {};
         q.m_questId = id;
+        q.m_sort = id - 2;  // a category, none and an area
+        q.m_level = 3 - id;
         QStrCopy(q.m_title, "%s%n", sizeof q.m_title);
         QStrCopy(q.m_eventText, id == 1 ? "done %d" : "", sizeof q.m_eventText);
         q.m_objectiveTargets[id % 4] = id == 2 ? int32_t(0x80000001u) : 1;
