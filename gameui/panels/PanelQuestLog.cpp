@@ -449,6 +449,92 @@ int CGQuestLog::Script_AbandonQuest(lua_State*) {
     return 0;
 }
 
+namespace {
+
+// The leading nonzero item ids of a record's rewards or choices.
+uint32_t Leading(const int32_t* ids, uint32_t count) {
+    uint32_t n = 0;
+    while (n < count && ids[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+// Name, icon, count, quality and usable of a reward row whose item record
+// is cached; nothing otherwise.
+int PushRewardRow(lua_State* L, int32_t itemId, int32_t count) {
+    const ItemStats_C* record = itemId != 0 ? ItemRecord(uint32_t(itemId), CacheCallback) : nullptr;
+    if (record == nullptr) {
+        return 0;
+    }
+    char icon[260];
+    ItemIcon(icon, sizeof icon, uint32_t(record->m_displayInfoID));
+    lua_pushstring(L, record->m_name[0] != nullptr ? record->m_name[0] : "");
+    lua_pushstring(L, icon);
+    lua_pushnumber(L, count);
+    lua_pushnumber(L, record->m_inventoryType == 0 ? -1 : record->m_quality);
+    lua_pushnumber(L, 1);
+    return 5;
+}
+
+}  // namespace
+
+int CGQuestLog::Script_GetQuestLogRewardMoney(lua_State* L) {
+    const QuestCache* q = Selected(nullptr);
+    lua_pushnumber(L, q != nullptr ? q->GetRewardMoney() : 0);
+    return 1;
+}
+
+int CGQuestLog::Script_GetQuestLogRequiredMoney(lua_State* L) {
+    const QuestCache* q = Selected(nullptr);
+    lua_pushnumber(L, q != nullptr ? q->GetRequiredMoney() : 0);
+    return 1;
+}
+
+int CGQuestLog::Script_GetQuestLogPushable(lua_State* L) {
+    const QuestCache* q = Selected(nullptr);
+    return PushFlag(L, q != nullptr && (q->m_flags & 8) != 0);
+}
+
+/// Only a shareable quest goes to a party the player is in.
+int CGQuestLog::Script_QuestLogPushQuest(lua_State*) {
+    const QuestCache* q = Selected(nullptr);
+    if (q != nullptr && ActivePlayer() != nullptr && (q->m_flags & 8) != 0 && GameUIGetPartyMember(1) != 0) {
+        CGPlayer_C::PushQuestToParty(m_selectedQuest);
+    }
+    return 0;
+}
+
+int CGQuestLog::Script_GetNumQuestLogRewards(lua_State* L) {
+    const QuestCache* q = Selected(nullptr);
+    lua_pushnumber(L, q != nullptr ? Leading(q->m_rewardItems, QUEST_REWARD_ITEMS) : 0);
+    return 1;
+}
+
+int CGQuestLog::Script_GetNumQuestLogChoices(lua_State* L) {
+    const QuestCache* q = Selected(nullptr);
+    lua_pushnumber(L, q != nullptr ? Leading(q->m_choiceItems, QUEST_CHOICE_ITEMS) : 0);
+    return 1;
+}
+
+int CGQuestLog::Script_GetQuestLogRewardInfo(lua_State* L) {
+    const uint32_t index = CheckIndex(L, 1, "Usage: GetQuestLogRewardInfo(index)");
+    const QuestCache* q = Selected(nullptr);
+    if (q == nullptr || index == 0 || index > QUEST_REWARD_ITEMS) {
+        return 0;
+    }
+    return PushRewardRow(L, q->m_rewardItems[index - 1], q->m_rewardItemCounts[index - 1]);
+}
+
+int CGQuestLog::Script_GetQuestLogChoiceInfo(lua_State* L) {
+    const uint32_t index = CheckIndex(L, 1, "Usage: GetQuestLogRewardInfo(index)");
+    const QuestCache* q = Selected(nullptr);
+    if (q == nullptr || index == 0 || index > QUEST_CHOICE_ITEMS) {
+        return 0;
+    }
+    return PushRewardRow(L, q->m_choiceItems[index - 1], q->m_choiceItemCounts[index - 1]);
+}
+
 /// Registers (or unregisters) the table in row order.
 void CGQuestLog::WalkScriptFunctions(bool registering) {
     static const FrameScript_Method rows[] = {
@@ -462,6 +548,14 @@ void CGQuestLog::WalkScriptFunctions(bool registering) {
         {"GetQuestLogQuestText", Script_GetQuestLogQuestText},
         {"GetNumQuestLeaderBoards", Script_GetNumQuestLeaderBoards},
         {"GetQuestLogLeaderBoard", Script_GetQuestLogLeaderBoard},
+        {"GetNumQuestLogRewards", Script_GetNumQuestLogRewards},
+        {"GetNumQuestLogChoices", Script_GetNumQuestLogChoices},
+        {"GetQuestLogRewardInfo", Script_GetQuestLogRewardInfo},
+        {"GetQuestLogChoiceInfo", Script_GetQuestLogChoiceInfo},
+        {"GetQuestLogRewardMoney", Script_GetQuestLogRewardMoney},
+        {"GetQuestLogRequiredMoney", Script_GetQuestLogRequiredMoney},
+        {"GetQuestLogPushable", Script_GetQuestLogPushable},
+        {"QuestLogPushQuest", Script_QuestLogPushQuest},
         {"CollapseQuestHeader", Script_CollapseQuestHeader},
         {"ExpandQuestHeader", Script_ExpandQuestHeader},
     };

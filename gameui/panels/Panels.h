@@ -354,6 +354,14 @@ private:
     static int Script_SetAbandonQuest(lua_State* L);
     static int Script_GetAbandonQuestName(lua_State* L);
     static int Script_AbandonQuest(lua_State* L);
+    static int Script_GetNumQuestLogRewards(lua_State* L);
+    static int Script_GetNumQuestLogChoices(lua_State* L);
+    static int Script_GetQuestLogRewardInfo(lua_State* L);
+    static int Script_GetQuestLogChoiceInfo(lua_State* L);
+    static int Script_GetQuestLogRewardMoney(lua_State* L);
+    static int Script_GetQuestLogRequiredMoney(lua_State* L);
+    static int Script_GetQuestLogPushable(lua_State* L);
+    static int Script_QuestLogPushQuest(lua_State* L);
     static int Script_CollapseQuestHeader(lua_State* L);
     static int Script_ExpandQuestHeader(lua_State* L);
 

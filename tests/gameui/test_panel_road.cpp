@@ -120,6 +120,12 @@ void CacheRecords() {
     QStrCopy(quest.m_title, "Boars in the Reeds", sizeof quest.m_title);
     quest.m_objectiveTargets[0] = 77;
     quest.m_objectiveTargetCounts[0] = 1;
+    quest.m_money = 120;
+    quest.m_flags = 8;  // may be shared
+    quest.m_rewardItems[0] = kHide;
+    quest.m_rewardItemCounts[0] = 1;
+    quest.m_choiceItems[0] = kHide;
+    quest.m_choiceItems[1] = kBread;
     g_questDBCache.AddItem(quest, int32_t(kQuest));
 }
 
@@ -215,14 +221,17 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     ASSERT_TRUE(until("QUEST_LOG_UPDATE"));
     // The quest sits under its header; collapsing the header hides it.
     Run("Log(GetNumQuestLogEntries(), GetQuestLogTitle(1)) Log(GetQuestLogTitle(2)) SelectQuestLogEntry(2)"
-        "Log(GetQuestLogSelection(), GetQuestLogLeaderBoard(1)) CollapseQuestHeader(1)"
+        "Log(GetQuestLogSelection(), GetQuestLogLeaderBoard(1))"
+        "Log(GetQuestLogRewardMoney(), GetQuestLogPushable(), GetNumQuestLogRewards(), GetNumQuestLogChoices())"
+        "Log(GetQuestLogRewardInfo(1)) QuestLogPushQuest() CollapseQuestHeader(1)"
         "Log(GetNumQuestLogEntries(), GetQuestLogTitle(1)) ExpandQuestHeader(0) Log(GetNumQuestLogEntries())");
-    EXPECT_EQ(Take(), (std::vector<std::string>{
-                          "MERCHANT_CLOSED", "QUEST_GREETING", "1 Boars in the Reeds 4", "QUEST_DETAIL",
-                          "Boars in the Reeds The boars trample the reed beds. Slay a boar. 120", "QUEST_FINISHED",
-                          "error 127", "QUEST_LOG_UPDATE", "2 Missing header! (quest designers) 0 1",
-                          "Boars in the Reeds 4", "2   slain: 0/1 monster", "QUEST_LOG_UPDATE",
-                          "1 Missing header! (quest designers) 0 1 1", "QUEST_LOG_UPDATE", "2"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{
+                  "MERCHANT_CLOSED", "QUEST_GREETING", "1 Boars in the Reeds 4", "QUEST_DETAIL",
+                  "Boars in the Reeds The boars trample the reed beds. Slay a boar. 120", "QUEST_FINISHED", "error 127",
+                  "QUEST_LOG_UPDATE", "2 Missing header! (quest designers) 0 1", "Boars in the Reeds 4",
+                  "2   slain: 0/1 monster", "120 1 1 2", "Reed Boar Hide INV_Misc_QuestionMark 1 1 1",
+                  "QUEST_LOG_UPDATE", "1 Missing header! (quest designers) 0 1 1", "QUEST_LOG_UPDATE", "2"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
 
     // The boar: coins first, the tusk asks for a confirmation, the hide is
@@ -267,6 +276,8 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
                                                 "script error Invalid reward choice in GetQuestReward([choice])",
                                                 "error 128", "error 137", "error 139", "error 138", "QUEST_FINISHED",
                                                 "QUEST_LOG_UPDATE", "0"}));
+    // Not in a party: the shareable quest is not pushed.
+    EXPECT_TRUE(Sent({411}).empty());
     const std::set<uint32_t> questIds = {388, 391, 392, 396};
     ASSERT_GE(WaitSent(questIds, 4).size(), 4u);
     EXPECT_EQ(Sent(questIds),
