@@ -2,7 +2,8 @@
 #define GAMEUI_PANELS_PANELS_H
 
 // The game panels: the native side of the interface's service windows (loot,
-// merchant, the quest giver's dialog and the quest log). Each panel is one
+// merchant, bank, item text, gossip, the quest giver's dialog and the quest
+// log). Each panel is one
 // all-static class that keeps what the world server sent for its window,
 // fires the window's script events and offers script functions that read
 // that state and send the player's requests. The panels share one
