@@ -43,14 +43,14 @@ inline int Script_Log(lua_State* L) {
 // fire; every other slot has no name.
 inline const std::vector<std::pair<uint32_t, const char*>>& EventSlots() {
     static const std::vector<std::pair<uint32_t, const char*>> s_slots = {
-        {264, "ITEM_TEXT_BEGIN"},   {266, "ITEM_TEXT_READY"},      {267, "ITEM_TEXT_CLOSED"},
-        {268, "GOSSIP_SHOW"},       {269, "GOSSIP_CLOSED"},        {239, "LOOT_OPENED"},
-        {240, "LOOT_SLOT_CLEARED"}, {241, "LOOT_CLOSED"},          {258, "LOOT_BIND_CONFIRM"},
-        {270, "QUEST_GREETING"},    {271, "QUEST_DETAIL"},         {272, "QUEST_PROGRESS"},
-        {273, "QUEST_COMPLETE"},    {274, "QUEST_FINISHED"},       {275, "QUEST_ITEM_UPDATE"},
-        {278, "QUEST_LOG_UPDATE"},  {286, "MERCHANT_SHOW"},        {287, "MERCHANT_UPDATE"},
-        {288, "MERCHANT_CLOSED"},   {318, "QUEST_ACCEPT_CONFIRM"}, {320, "BANKFRAME_OPENED"},
-        {321, "BANKFRAME_CLOSED"},
+        {264, "ITEM_TEXT_BEGIN"},   {265, "ITEM_TEXT_TRANSLATION"}, {266, "ITEM_TEXT_READY"},
+        {267, "ITEM_TEXT_CLOSED"},  {268, "GOSSIP_SHOW"},           {269, "GOSSIP_CLOSED"},
+        {239, "LOOT_OPENED"},       {240, "LOOT_SLOT_CLEARED"},     {241, "LOOT_CLOSED"},
+        {258, "LOOT_BIND_CONFIRM"}, {270, "QUEST_GREETING"},        {271, "QUEST_DETAIL"},
+        {272, "QUEST_PROGRESS"},    {273, "QUEST_COMPLETE"},        {274, "QUEST_FINISHED"},
+        {275, "QUEST_ITEM_UPDATE"}, {278, "QUEST_LOG_UPDATE"},      {286, "MERCHANT_SHOW"},
+        {287, "MERCHANT_UPDATE"},   {288, "MERCHANT_CLOSED"},       {318, "QUEST_ACCEPT_CONFIRM"},
+        {320, "BANKFRAME_OPENED"},  {321, "BANKFRAME_CLOSED"},
     };
     return s_slots;
 }

@@ -20,6 +20,7 @@ constexpr uint64_t kHero = 0x0000000000002E01ull;
 constexpr uint64_t kVendor = 0xF130000000002E10ull;
 constexpr uint64_t kBoar = 0xF130000000002E11ull;
 constexpr uint64_t kPack = 0x4000000000002E20ull;
+constexpr uint64_t kLetter = 0x4000000000002E21ull;  // unread, in backpack slot 23
 constexpr uint64_t kAlly = 0x0000000000002E02ull;
 constexpr uint32_t kShareRequest = 1000;
 constexpr uint32_t kHorn = 7101;
@@ -40,6 +41,8 @@ Bytes World() {
     std::vector<objwrite::Field> hero = unit(kHero, 25, 100);
     hero.push_back({"UNIT_FIELD_FLAGS", 0x8});
     hero.push_back({"PLAYER_BYTES_2", 0x100});  // one bank bag slot bought
+    hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLetter), 46});
+    hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLetter >> 32), 47});
     w.Create(4, kHero, here, hero, 1);
     w.Create(3, kVendor, vendor, unit(kVendor, 9, 100));
     std::vector<objwrite::Field> dead = unit(kBoar, 9, 0);
@@ -51,6 +54,9 @@ Bytes World() {
     auto holder = objwrite::GuidField("ITEM_FIELD_CONTAINED", kHero);
     pack.insert(pack.end(), holder.begin(), holder.end());
     w.Create(1, kPack, here, pack);
+    std::vector<objwrite::Field> letter = objwrite::Base(kLetter, 3, {{"OBJECT_FIELD_ENTRY", 8002}});
+    letter.insert(letter.end(), holder.begin(), holder.end());
+    w.Create(1, kLetter, here, letter);
     return ServerMsg(169, w.Update());
 }
 
@@ -93,6 +99,7 @@ protected:
             Append(share, Le({{kAlly, 8}}));
             wc.replies[kShareRequest] = {ServerMsg(410, share)};
         }
+        wc.replies[173] = {ServerMsg(175, Le({{kLetter, 8}, {1, 1}, {2500, 4}}))};
         wc.replies[437] = {ServerMsg(438, Le({{kVendor, 8}}))};
         Connect(std::move(wc));
         StartInterface();
@@ -297,6 +304,23 @@ TEST_F(Panels, SharedQuestAsksOnceItsSharerIsKnown) {
     ASSERT_GE(WaitSent({409}, 1).size(), 1u);
     EXPECT_EQ(Sent({409}), std::vector<Bytes>{Request(409, Le({{808, 4}}))});
     g_nameDBCache.Clear();
+}
+
+TEST_F(Panels, UnreadLetterIsReadThroughTheServerFirst) {
+    ItemStats_C letter{};
+    letter.m_name[0] = DBCacheDupString("Damp Letter");
+    letter.m_pageText = 21;
+    g_itemDBCache.AddItem(std::move(letter), 8002);
+    PageTextCache_C page{};
+    QStrCopy(page.m_text, "Dear Tamsin.", sizeof page.m_text);
+    g_pageTextCache.AddItem(std::move(page), 21);
+    CGItemText::SetItem(kLetter, 0);
+    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "ITEM_TEXT_TRANSLATION") > 0; }));
+    Run("Log(ItemTextGetText(), ItemTextHasNextPage())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "ITEM_TEXT_TRANSLATION",
+                                                "Dear Tamsin."}));
+    EXPECT_EQ(Sent({173}), std::vector<Bytes>{Request(173, {255, 23})});
+    g_pageTextCache.Clear();
 }
 
 TEST_F(Panels, GossipPageKeepsItsTablesAndSendsChoices) {
