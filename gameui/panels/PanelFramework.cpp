@@ -1,0 +1,340 @@
+// What every panel shares: the order in which the game interface starts,
+// enters, leaves and stops them, their script function tables, the one
+// interaction target with its distance rule, money, and the script argument
+// and item link conventions.
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
+#include "gameui/panels/PanelInternal.h"
+#include "gameui/panels/Panels.h"
+#include "objects/Objects.h"
+#include "ui/FrameScript.h"
+
+namespace {
+
+bool s_inWorld = false;
+uint64_t s_interactTarget = 0;
+float s_interactMaxDist = 0.0f;
+
+const int32_t kDenominations[MAX_CURRENCY_TYPES] = {1, 100, 10000};
+bool s_lootInitialized = false;
+
+void OpenLoot(uint64_t object, uint32_t copper, uint32_t lootType) {
+    CGObject_C* o = OBJECT_PTR(object);
+    if (o != nullptr && o->IsA(TYPE_UNIT)) {
+        GameUITarget(object, 0);
+    }
+    CGLootInfo::SetObject(object, copper, lootType);
+}
+
+uint64_t LootObject() { return CGLootInfo::Object(); }
+
+// The quest handlers store a page before they name its giver, so a page
+// that follows another of the same giver finds the dialog already replaced:
+// only the other windows on that giver close.
+void QuestPageInteractTarget(uint64_t giver, float maxDistSq) {
+    if (giver == 0 || giver != s_interactTarget) {
+        PanelsSetInteractTarget(giver, maxDistSq);
+        return;
+    }
+    if (CGGossipInfo::Npc() == giver) {
+        CGGossipInfo::SetGossip(0);
+    }
+    if (CGMerchantInfo::Merchant() == giver) {
+        CGMerchantInfo::CloseMerchant();
+    }
+    if (CGBankInfo::Banker() == giver) {
+        CGBankInfo::SetBanker(0);
+    }
+    s_interactTarget = giver;
+    s_interactMaxDist = maxDistSq;
+}
+uint64_t GossipNpc() { return CGGossipInfo::Npc(); }
+uint64_t Banker() { return CGBankInfo::Banker(); }
+uint64_t ItemTextItem() { return CGItemText::Item(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The life cycle
+
+/// The panels' part of the game start: their handlers and empty state.
+void PanelsInitializeGame() {
+    s_interactTarget = 0;
+    s_interactMaxDist = 0.0f;
+    CGLootInfo::InitializeGame();
+    CGItemText::InitializeGame();
+    CGGossipInfo::InitializeGame();
+    CGQuestLog::InitializeGame();
+    LootInitialize();
+}
+
+/// The game end: nothing of the panels stays behind.
+void PanelsShutdownGame() {
+    PanelsLeaveWorld();
+    LootDestroy();
+    CGItemText::ShutdownGame();
+    CGGossipInfo::ShutdownGame();
+    CGQuestLog::ShutdownGame();
+    s_interactTarget = 0;
+}
+
+/// Every panel starts empty in the world, in the interface's entry order.
+void PanelsEnterWorld() {
+    if (s_inWorld) {
+        return;
+    }
+    s_inWorld = true;
+    CGQuestInfo::EnterWorld();
+    CGQuestLog::EnterWorld();
+    CGMerchantInfo::EnterWorld();
+}
+
+/// Every open panel closes, in the interface's leaving order.
+void PanelsLeaveWorld() {
+    if (!s_inWorld) {
+        return;
+    }
+    s_inWorld = false;
+    CGLootInfo::LeaveWorld();
+    CGItemText::LeaveWorld();
+    CGGossipInfo::LeaveWorld();
+    CGQuestInfo::LeaveWorld();
+    CGQuestLog::LeaveWorld();
+    CGMerchantInfo::LeaveWorld();
+    CGBankInfo::LeaveWorld();
+    s_interactTarget = 0;
+    s_interactMaxDist = 0.0f;
+}
+
+bool PanelsInWorld() { return s_inWorld; }
+
+/// The module tables in the interface load's order.
+void PanelsRegisterScriptFunctions() {
+    CGLootInfo::RegisterScriptFunctions();
+    CGItemText::RegisterScriptFunctions();
+    CGGossipInfo::RegisterScriptFunctions();
+    CGQuestInfo::RegisterScriptFunctions();
+    CGQuestLog::RegisterScriptFunctions();
+    CGMerchantInfo::RegisterScriptFunctions();
+    CGBankInfo::RegisterScriptFunctions();
+}
+
+void PanelsUnregisterScriptFunctions() {
+    CGLootInfo::UnregisterScriptFunctions();
+    CGItemText::UnregisterScriptFunctions();
+    CGGossipInfo::UnregisterScriptFunctions();
+    CGQuestInfo::UnregisterScriptFunctions();
+    CGQuestLog::UnregisterScriptFunctions();
+    CGMerchantInfo::UnregisterScriptFunctions();
+    CGBankInfo::UnregisterScriptFunctions();
+}
+
+/// The objects' calls the panels answer; the rest of the table is left as
+/// the interface core set it.
+void PanelsFillImports(GAMEUIIMPORTS& imports) {
+    imports.interactTarget = PanelsInteractTarget;
+    imports.setInteractTarget = QuestPageInteractTarget;
+    imports.clearInteractTarget = PanelsClearInteractTarget;
+    imports.openLoot = OpenLoot;
+    imports.closeLoot = CGLootInfo::CloseLoot;
+    imports.clearLootSlot = CGLootInfo::ClearSlot;
+    imports.coinsCleared = CGLootInfo::CoinsCleared;
+    imports.lootObject = LootObject;
+    imports.setGossip = CGGossipInfo::SetGossip;
+    imports.gossipNpc = GossipNpc;
+    imports.confirmAcceptQuest = CGQuestInfo::ConfirmAcceptQuest;
+    imports.setItemText = CGItemText::SetItem;
+    imports.itemTextItem = ItemTextItem;
+    imports.displayItemText = CGItemText::DisplayText;
+    imports.setBanker = CGBankInfo::SetBanker;
+    imports.banker = Banker;
+    imports.setMerchant = CGMerchantInfo::SetMerchant;
+    imports.updateItemQuantity = CGMerchantInfo::UpdateItemQuantity;
+}
+
+// ---------------------------------------------------------------------------
+// The interaction target
+
+/// Opening an interaction closes the one before it, also one on the same
+/// object (a new vendor list closes the old one first).
+void PanelsSetInteractTarget(uint64_t guid, float maxDistSq) {
+    if (s_interactTarget != 0) {
+        PanelsCloseInteraction();
+    }
+    s_interactTarget = guid;
+    s_interactMaxDist = maxDistSq;
+}
+
+void PanelsClearInteractTarget(uint64_t guid) {
+    if (s_interactTarget != 0 && s_interactTarget == guid) {
+        PanelsCloseInteraction();
+    }
+}
+
+/// The first window whose owner is the old target closes; the target is
+/// forgotten before, so a close that releases it finds nothing to do.
+void PanelsCloseInteraction() {
+    const uint64_t old = s_interactTarget;
+    s_interactTarget = 0;
+    s_interactMaxDist = 0.0f;
+    if (old == 0) {
+        return;
+    }
+    if (CGItemText::Item() == old) {
+        CGItemText::SetItem(0, 0);
+    } else if (CGGossipInfo::Npc() == old) {
+        CGGossipInfo::SetGossip(0);
+    } else if (CGQuestInfo::Npc() == old) {
+        CGQuestInfo::CloseQuest();
+    } else if (CGMerchantInfo::Merchant() == old) {
+        CGMerchantInfo::CloseMerchant();
+    } else if (CGBankInfo::Banker() == old) {
+        CGBankInfo::SetBanker(0);
+    }
+}
+
+/// Only a greater squared distance than the stored one closes: a player at
+/// exactly the stored reach keeps the window.
+void PanelsUpdateInteractTarget() {
+    if (s_interactTarget == 0 || !(s_interactMaxDist > 0.0f)) {
+        return;
+    }
+    CGObject_C* target = OBJECT_PTR(s_interactTarget);
+    CGObject_C* player = OBJECT_PTR(ClntObjMgrGetActivePlayer());
+    if (target == nullptr || target->IsDisabled() || player == nullptr) {
+        PanelsCloseInteraction();
+        return;
+    }
+    if (target->IsA(TYPE_ITEM)) {
+        return;
+    }
+    const NVeltrax::C3Vector a = target->GetPosition(), b = player->GetPosition();
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    if (dx * dx + dy * dy + dz * dz > s_interactMaxDist) {
+        PanelsCloseInteraction();
+    }
+}
+
+uint64_t PanelsInteractTarget() { return s_interactTarget; }
+float PanelsInteractMaxDist() { return s_interactMaxDist; }
+
+// ---------------------------------------------------------------------------
+// Money
+
+void LootInitialize() { s_lootInitialized = true; }
+void LootDestroy() { s_lootInitialized = false; }
+
+int32_t CurrencyTotal(const int32_t coins[MAX_CURRENCY_TYPES]) {
+    int64_t total = 0;
+    for (int32_t i = 0; i < MAX_CURRENCY_TYPES; ++i) {
+        total += int64_t(coins[i]) * kDenominations[i];
+    }
+    return int32_t(uint32_t(uint64_t(total)));
+}
+
+void CurrencyBreakdown(int32_t copper, int32_t coins[MAX_CURRENCY_TYPES]) {
+    int32_t rest = copper;
+    for (int32_t i = MAX_CURRENCY_TYPES - 1; i >= 0; --i) {
+        coins[i] = rest >= kDenominations[i] ? rest / kDenominations[i] : 0;
+        rest -= coins[i] * kDenominations[i];
+    }
+}
+
+const char* CurrencyAbbreviation(int32_t denomination) {
+    static const char* const kKeys[MAX_CURRENCY_TYPES] = {"COPPER", "SILVER", "GOLD"};
+    return denomination >= 0 && denomination < MAX_CURRENCY_TYPES ? kKeys[denomination] : "ERROR_CAPS";
+}
+
+// ---------------------------------------------------------------------------
+// Shared conventions
+
+namespace panelinternal {
+
+void Signal(uint32_t slot) {
+    if (FrameScript_HasContext() && slot < FrameScript_GetEventCount()) {
+        FrameScript_SignalEvent(slot);
+    }
+}
+
+void Signal(uint32_t slot, int32_t value) {
+    if (FrameScript_HasContext() && slot < FrameScript_GetEventCount()) {
+        FrameScript_SignalEvent(slot, "%d", int(value));
+    }
+}
+
+uint32_t ToUnsigned(double value) {
+    if (!(value > 0.0)) {
+        return 0;
+    }
+    return value >= 4294967295.0 ? 4294967295u : uint32_t(value);
+}
+
+uint32_t CheckIndex(lua_State* L, int position, const char* usage) {
+    if (!lua_isnumber(L, position)) {
+        FrameScript_DisplayError(L, "%s", usage);
+    }
+    return ToUnsigned(lua_tonumber(L, position));
+}
+
+int PushFlag(lua_State* L, bool value) {
+    if (value) {
+        lua_pushnumber(L, 1);
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+void ItemLink(char* out, uint32_t size, uint32_t itemId, int32_t quality, int32_t enchant, uint32_t property,
+              int32_t seed, const char* name) {
+    static const char* const kColours[] = {"|cff9d9d9d", "|cffffffff", "|cff1eff00", "|cff0070dd",
+                                           "|cffa335ee", "|cffff0000", "|cfff1e38a"};
+    const char* colour = quality >= 0 && quality < 7 ? kColours[quality] : "";
+    std::snprintf(out, size, "%s|Hitem:%d:%d:%d:%d|h[%s]|h%s", colour, int(itemId), int(enchant), int(property),
+                  int(seed), name != nullptr ? name : "", colour[0] != '\0' ? "|r" : "");
+}
+
+const ItemStats_C* ItemRecord(uint32_t itemId, void (*callback)(int32_t, const uint64_t&, void*, bool), void* param) {
+    return g_itemDBCache.GetRecord(int32_t(itemId), 0, callback, param);
+}
+
+namespace {
+
+void IconPath(char* out, uint32_t size, const char* icon) {
+    const char* folder = ClientDBStringLookup(3);
+    const bool hasFolder = folder != nullptr && folder[0] != '\0';
+    std::snprintf(out, size, "%s%s%s", hasFolder ? folder : "", hasFolder ? "\\" : "", icon);
+}
+
+}  // namespace
+
+void ItemIcon(char* out, uint32_t size, uint32_t displayId) {
+    IconPath(out, size, CGItem_C::GetInventoryArt(int32_t(displayId)));
+}
+
+void CoinIcon(char* out, uint32_t size, uint32_t copper) {
+    const char* icon = copper < 10       ? "INV_Misc_Coin_05"
+                       : copper < 100    ? "INV_Misc_Coin_06"
+                       : copper < 1000   ? "INV_Misc_Coin_03"
+                       : copper < 10000  ? "INV_Misc_Coin_04"
+                       : copper < 100000 ? "INV_Misc_Coin_01"
+                                         : "INV_Misc_Coin_02";
+    IconPath(out, size, icon);
+}
+
+const char* Text(const char* key) {
+    if (FrameScript_HasContext()) {
+        const char* text = FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE);
+        if (text != nullptr && text[0] != '\0') {
+            return text;
+        }
+    }
+    return key;
+}
+
+}  // namespace panelinternal

@@ -1,0 +1,379 @@
+#ifndef GAMEUI_PANELS_PANELS_H
+#define GAMEUI_PANELS_PANELS_H
+
+// The game panels: the native side of the interface's service windows (loot,
+// merchant, bank, item text, gossip, the quest giver's dialog and the quest
+// log). Each panel is one
+// all-static class that keeps what the world server sent for its window,
+// fires the window's script events and offers script functions that read
+// that state and send the player's requests. The panels share one
+// interaction target with its distance rule: at most one NPC or object
+// window is open, and it closes when its owner vanishes, is disabled or
+// moves out of reach.
+//
+// The game interface core drives the panels through the entry points below,
+// in its start, world entry, world leaving and shutdown order; the objects'
+// upward calls reach them through the GAMEUIIMPORTS entries that
+// PanelsFillImports sets. Everything runs on the main thread.
+
+#include <cstdint>
+
+class CDataStore;
+struct GAMEUIIMPORTS;
+struct lua_State;
+struct VendorItem;
+
+//                      interface: the life cycle
+// The game start (after the interface core's own handlers) and end.
+void PanelsInitializeGame();
+void PanelsShutdownGame();
+// The world entry and leaving; each runs once however often it is called
+// without the other in between.
+void PanelsEnterWorld();
+void PanelsLeaveWorld();
+bool PanelsInWorld();
+// The panels' script function tables, in the module order of the interface
+// load (registered after the interface's own functions, unregistered in
+// the same order).
+void PanelsRegisterScriptFunctions();
+void PanelsUnregisterScriptFunctions();
+// The entries of the objects' upward table that the panels serve.
+void PanelsFillImports(GAMEUIIMPORTS& imports);
+
+//                      interface: the interaction target
+// Squared reach of an NPC or object window, and of a trade partner.
+constexpr float PANEL_INTERACT_DIST_SQ = 30.8642f;
+constexpr float PANEL_TRADE_DIST_SQ = 123.4568f;
+// Setting a target closes the open interaction first; a squared distance of
+// 0 or less is never checked.
+void PanelsSetInteractTarget(uint64_t guid, float maxDistSq);
+// Closes the interaction only when the GUID is the current target.
+void PanelsClearInteractTarget(uint64_t guid);
+// Closes the window whose owner is the target, then forgets the target.
+void PanelsCloseInteraction();
+// The world frame's layer update: closes the interaction when its object is
+// gone or disabled, the active player is missing, or (for anything but an
+// item) the squared distance is greater than the stored one.
+void PanelsUpdateInteractTarget();
+uint64_t PanelsInteractTarget();
+float PanelsInteractMaxDist();
+
+//                      interface: money
+constexpr int32_t MAX_CURRENCY_TYPES = 3;  // copper, silver, gold
+void LootInitialize();
+void LootDestroy();
+int32_t CurrencyTotal(const int32_t coins[MAX_CURRENCY_TYPES]);
+void CurrencyBreakdown(int32_t copper, int32_t coins[MAX_CURRENCY_TYPES]);
+// The global string key of a denomination; "ERROR_CAPS" outside 0 to 2.
+const char* CurrencyAbbreviation(int32_t denomination);
+
+//                      interface: the panels
+// The loot window: coins and up to 16 items of a corpse, object or item.
+class CGLootInfo {
+public:
+    static constexpr uint32_t MAX_LOOT = 16;
+    struct Entry {
+        int32_t pending;
+        uint32_t itemId;
+        uint32_t displayId;
+        uint32_t quantity;
+        int32_t seed;
+        uint32_t randomPropertiesId;
+        uint8_t serverSlot;
+    };
+
+    static void InitializeGame();
+    static void LeaveWorld();
+    // Opens on an object (null GUID: closes); the items come from the
+    // player's loot table.
+    static void SetObject(uint64_t object, uint32_t copper, uint32_t lootType);
+    static void ClearSlot(uint32_t serverSlot);
+    static void CoinsCleared();
+    // A pick by window slot from 0 (a click), or the confirmation of a
+    // bind-on-pickup entry by entry index.
+    static void LootSlot(uint32_t slot, bool confirmed);
+    // The interface core's close: release sends the release message; with
+    // the item flag an item's loot stays open.
+    static void CloseLoot(int release, int itemFlag);
+    static uint64_t Object() { return m_object; }
+    static int32_t Coins() { return m_coins; }
+    static int32_t ConfirmationSlot() { return m_confirmationSlot; }
+    static const Entry* EntryAt(uint32_t slot);  // by window slot from 0
+    static uint32_t GetLootItem(uint32_t slot);
+    static int32_t GetLootSeed(uint32_t slot);
+    static uint32_t GetLootRandomPropertiesID(uint32_t slot);
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    static void CloseCheck();
+    static void ItemStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void Pick(uint32_t entry);
+    static int Script_GetNumLootItems(lua_State* L);
+    static int Script_GetLootSlotInfo(lua_State* L);
+    static int Script_GetLootSlotLink(lua_State* L);
+    static int Script_LootSlotIsItem(lua_State* L);
+    static int Script_LootSlotIsCoin(lua_State* L);
+    static int Script_LootSlot(lua_State* L);
+    static int Script_CloseLoot(lua_State* L);
+    static int Script_IsFishingLoot(lua_State* L);
+
+    static uint64_t m_object;
+    static int32_t m_coins;  // -1: taken
+    static int32_t m_lootType;
+    static Entry m_loot[MAX_LOOT];
+    static int32_t m_itemsPending;
+    static int32_t m_confirmationSlot;
+};
+
+// The vendor window: up to 128 rows with prices, stack sizes and stock.
+class CGMerchantInfo {
+public:
+    static constexpr uint32_t MAX_ITEMS = 128;
+
+    static void EnterWorld();
+    static void LeaveWorld();
+    static void SetMerchant(uint64_t vendor, const VendorItem* rows, uint32_t count);
+    static void UpdateItemQuantity(uint64_t vendor, uint32_t rowId, int32_t available);
+    static void CloseMerchant();
+    static uint64_t Merchant() { return m_merchant; }
+    static int32_t ItemCount() { return m_itemCount; }
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    static void ItemStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static const VendorItem* Row(lua_State* L, const char* usage);
+    static int Script_CloseMerchant(lua_State* L);
+    static int Script_GetMerchantNumItems(lua_State* L);
+    static int Script_GetMerchantItemInfo(lua_State* L);
+    static int Script_GetMerchantItemLink(lua_State* L);
+    static int Script_GetMerchantItemMaxStack(lua_State* L);
+    static int Script_PickupMerchantItem(lua_State* L);
+    static int Script_BuyMerchantItem(lua_State* L);
+    static int Script_ShowMerchantSellCursor(lua_State* L);
+
+    static uint64_t m_merchant;
+    static int32_t m_itemCount;
+    static int32_t m_callbackCount;
+};
+
+// The bank window: the banker's bag slots and their purchase.
+class CGBankInfo {
+public:
+    static void LeaveWorld();
+    // Opens on a banker; 0 closes.
+    static void SetBanker(uint64_t banker);
+    static uint64_t Banker() { return m_banker; }
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    static void WalkScriptFunctions(bool registering);
+    static int Script_BankButtonIDToInvSlotID(lua_State* L);
+    static int Script_GetNumBankSlots(lua_State* L);
+    static int Script_GetBankSlotCost(lua_State* L);
+    static int Script_PurchaseSlot(lua_State* L);
+    static int Script_CloseBankFrame(lua_State* L);
+
+    static uint64_t m_banker;
+};
+
+// The reading window: an item's text or the pages of an item or object.
+class CGItemText {
+public:
+    static constexpr uint32_t TEXT_SIZE = 2000;
+
+    static void InitializeGame();
+    static void LeaveWorld();
+    static void ShutdownGame();
+    // Opens on an item or object (0 closes; the same one again closes too,
+    // unless refreshing after a record arrived).
+    static void SetItem(uint64_t guid, int32_t refresh);
+    static void DisplayText(uint64_t guid, int translate);
+    static uint64_t Item() { return m_itemGUID; }
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+    static uint64_t m_itemGUID;
+    static int32_t m_itemTextID;
+    static int32_t m_currentPage;
+    static char m_text[TEXT_SIZE];
+
+private:
+    static void TextCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void WalkScriptFunctions(bool registering);
+    static int Script_ItemTextGetItem(lua_State* L);
+    static int Script_ItemTextGetPage(lua_State* L);
+    static int Script_ItemTextGetText(lua_State* L);
+    static int Script_ItemTextHasNextPage(lua_State* L);
+    static int Script_ItemTextPrevPage(lua_State* L);
+    static int Script_ItemTextNextPage(lua_State* L);
+    static int Script_CloseItemText(lua_State* L);
+};
+
+// The quest giver's dialog: greeting, details, progress and reward pages,
+// kept by the player's quest handlers and read and answered here.
+class CGQuestInfo {
+public:
+    static void EnterWorld();
+    static void LeaveWorld();
+    // Closes the dialog (the finish of a completion, refusal or close).
+    static void CloseQuest();
+    // A quest another player shared, to confirm; fires QUEST_ACCEPT_CONFIRM
+    // with the sharer's name and the title.
+    static void ConfirmAcceptQuest(int32_t questId, const char* title, uint64_t sharer);
+    static uint64_t Npc();
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    static void WalkScriptFunctions(bool registering);
+    static int Script_CloseQuest(lua_State* L);
+    static int Script_GetTitleText(lua_State* L);
+    static int Script_GetGreetingText(lua_State* L);
+    static int Script_GetQuestText(lua_State* L);
+    static int Script_GetObjectiveText(lua_State* L);
+    static int Script_GetProgressText(lua_State* L);
+    static int Script_GetRewardText(lua_State* L);
+    static int Script_GetNumAvailableQuests(lua_State* L);
+    static int Script_GetNumActiveQuests(lua_State* L);
+    static int Script_GetAvailableTitle(lua_State* L);
+    static int Script_GetActiveTitle(lua_State* L);
+    static int Script_GetAvailableLevel(lua_State* L);
+    static int Script_GetActiveLevel(lua_State* L);
+    static int Script_SelectAvailableQuest(lua_State* L);
+    static int Script_SelectActiveQuest(lua_State* L);
+    static int Script_AcceptQuest(lua_State* L);
+    static int Script_DeclineQuest(lua_State* L);
+    static int Script_IsQuestCompletable(lua_State* L);
+    static int Script_CompleteQuest(lua_State* L);
+    static int Script_GetQuestReward(lua_State* L);
+    static int Script_GetRewardMoney(lua_State* L);
+    static int Script_GetQuestMoneyToGet(lua_State* L);
+    static int Script_GetNumQuestRewards(lua_State* L);
+    static int Script_GetNumQuestChoices(lua_State* L);
+    static int Script_GetNumQuestItems(lua_State* L);
+    static int Script_GetQuestItemInfo(lua_State* L);
+    static int Script_QuestChooseRewardError(lua_State* L);
+    static int Script_ConfirmAcceptQuest(lua_State* L);
+    static int Script_GetQuestItemLink(lua_State* L);
+};
+
+// The gossip window: an NPC's words, options and quests.
+class CGGossipInfo {
+public:
+    static constexpr uint32_t MAX_OPTIONS = 16;
+    static constexpr uint32_t MAX_QUESTS = 7;
+    static constexpr uint32_t TEXT_SIZE = 2048;
+    struct Option {
+        char text[TEXT_SIZE];
+        int32_t id;  // -1: an empty slot
+        int32_t type;
+    };
+    struct Quest {
+        int32_t questId;
+        int32_t status;  // 3 and 4: in progress
+        int32_t level;
+        char title[64];
+    };
+
+    static void InitializeGame();
+    static void ShutdownGame();
+    static void LeaveWorld();
+    // Opens on an NPC; 0 closes.
+    static void SetGossip(uint64_t npc);
+    static void SetGossipText(int32_t textId);
+    static uint64_t Npc() { return m_gossip; }
+    static int OnGossipMessage(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnGossipComplete(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnGossipPOI(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+    static uint64_t m_gossip;
+    static char m_gossipText[TEXT_SIZE];
+    static Option m_gossipOptions[MAX_OPTIONS];
+    static Quest m_gossipQuests[MAX_QUESTS + 1];  // ends at the first quest id 0
+
+private:
+    static void TextCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void WalkScriptFunctions(bool registering);
+    static int Script_GetGossipText(lua_State* L);
+    static int Script_GetGossipOptions(lua_State* L);
+    static int Script_GetGossipAvailableQuests(lua_State* L);
+    static int Script_GetGossipActiveQuests(lua_State* L);
+    static int Script_SelectGossipOption(lua_State* L);
+    static int Script_SelectGossipAvailableQuest(lua_State* L);
+    static int Script_SelectGossipActiveQuest(lua_State* L);
+    static int Script_CloseGossip(lua_State* L);
+};
+
+// The quest log: the player's quests of the player fields, with titles and
+// objectives from the quest cache.
+class CGQuestLog {
+public:
+    static constexpr uint32_t MAX_QUESTS = 20;
+    static constexpr uint32_t MAX_ENTRIES = 2 * MAX_QUESTS;  // quests and their headers
+
+    static void InitializeGame();
+    static void EnterWorld();
+    static void LeaveWorld();
+    static void ShutdownGame();
+    // Rebuilds the list from the player's fields and fires QUEST_LOG_UPDATE.
+    static void Update();
+    static uint32_t NumEntries() { return m_numQuests; }
+    static uint32_t NumShown() { return m_numShownQuests; }
+    // The quest id of a list entry, 0 for a header or past the list.
+    static int32_t QuestAt(uint32_t index) {
+        return index < m_numQuests && m_quests[index].header == 0 ? m_quests[index].questId : 0;
+    }
+    // Collapses (or expands) the header at a list position; any other
+    // position does it to every header.
+    static void CollapseHeader(uint32_t index, bool collapse);
+    static int32_t SelectedQuest() { return m_selectedQuest; }
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    struct Entry {
+        int32_t questId;  // a header's: its sort type
+        uint32_t slot;    // position in the player's quest log fields
+        int32_t header;
+    };
+    static int32_t SortIndex(const Entry& e);
+    static void Sort();
+    static void QuestCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void WalkScriptFunctions(bool registering);
+    static int Script_GetNumQuestLogEntries(lua_State* L);
+    static int Script_GetQuestLogTitle(lua_State* L);
+    static int Script_SelectQuestLogEntry(lua_State* L);
+    static int Script_GetQuestLogSelection(lua_State* L);
+    static int Script_GetQuestLogQuestText(lua_State* L);
+    static int Script_GetNumQuestLeaderBoards(lua_State* L);
+    static int Script_GetQuestLogLeaderBoard(lua_State* L);
+    static int Script_SetAbandonQuest(lua_State* L);
+    static int Script_GetAbandonQuestName(lua_State* L);
+    static int Script_AbandonQuest(lua_State* L);
+    static int Script_GetNumQuestLogRewards(lua_State* L);
+    static int Script_GetNumQuestLogChoices(lua_State* L);
+    static int Script_GetQuestLogRewardInfo(lua_State* L);
+    static int Script_GetQuestLogChoiceInfo(lua_State* L);
+    static int Script_GetQuestLogRewardMoney(lua_State* L);
+    static int Script_GetQuestLogRequiredMoney(lua_State* L);
+    static int Script_GetQuestLogPushable(lua_State* L);
+    static int Script_QuestLogPushQuest(lua_State* L);
+    static int Script_CollapseQuestHeader(lua_State* L);
+    static int Script_ExpandQuestHeader(lua_State* L);
+
+    static Entry m_quests[MAX_ENTRIES];
+    static uint32_t m_numQuests;
+    static uint32_t m_numShownQuests;
+    static int32_t m_sortTypes[MAX_QUESTS];
+    static uint32_t m_numSortTypes;
+    static uint32_t m_collapseFilter;  // bit i set: header i expanded
+    static int32_t m_selectedQuest;
+    static int32_t m_abandonQuest;
+};
+
+#endif

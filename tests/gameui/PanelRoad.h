@@ -1,0 +1,178 @@
+// A test interface for the game panels over our own world server: the
+// script host with the game's event table, one watcher frame that logs
+// every panel event it receives ("LOOT_OPENED", "LOOT_SLOT_CLEARED 3"),
+// game errors logged by number, the objects' upward calls wired to the
+// panels, and a world entered with the player module started as the game
+// start starts it.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "../objects/WorldGameFixture.h"
+#include "archive/Archive.h"
+#include "dbcache/DBCache.h"
+#include "gameui/panels/Panels.h"
+#include "objects/Objects.h"
+#include "tools/objwrite/ObjWriter.h"
+#include "ui/FrameScript.h"
+
+namespace panelroad {
+
+inline std::vector<std::string>& Log() {
+    static std::vector<std::string> s_log;
+    return s_log;
+}
+
+inline int Script_Log(lua_State* L) {
+    std::string line;
+    for (int i = 1; i <= lua_gettop(L); ++i) {
+        if (lua_isnil(L, i)) {
+            continue;
+        }
+        line += (line.empty() ? "" : " ") + std::string(lua_tostring(L, i) != nullptr ? lua_tostring(L, i) : "?");
+    }
+    Log().push_back(line);
+    return 0;
+}
+
+// The game's event table with the slots the panels and the quest handlers
+// fire; every other slot has no name.
+inline const std::vector<std::pair<uint32_t, const char*>>& EventSlots() {
+    static const std::vector<std::pair<uint32_t, const char*>> s_slots = {
+        {264, "ITEM_TEXT_BEGIN"},   {265, "ITEM_TEXT_TRANSLATION"}, {266, "ITEM_TEXT_READY"},
+        {267, "ITEM_TEXT_CLOSED"},  {268, "GOSSIP_SHOW"},           {269, "GOSSIP_CLOSED"},
+        {239, "LOOT_OPENED"},       {240, "LOOT_SLOT_CLEARED"},     {241, "LOOT_CLOSED"},
+        {258, "LOOT_BIND_CONFIRM"}, {270, "QUEST_GREETING"},        {271, "QUEST_DETAIL"},
+        {272, "QUEST_PROGRESS"},    {273, "QUEST_COMPLETE"},        {274, "QUEST_FINISHED"},
+        {275, "QUEST_ITEM_UPDATE"}, {278, "QUEST_LOG_UPDATE"},      {286, "MERCHANT_SHOW"},
+        {287, "MERCHANT_UPDATE"},   {288, "MERCHANT_CLOSED"},       {318, "QUEST_ACCEPT_CONFIRM"},
+        {320, "BANKFRAME_OPENED"},  {321, "BANKFRAME_CLOSED"},
+    };
+    return s_slots;
+}
+
+// The cursor of the test interface: the item it holds (0: empty).
+inline uint64_t s_cursor = 0;
+
+class Watcher : public FrameScript_Object {
+public:
+    int LookupScriptMethod(lua_State*, const char*) override { return 0; }
+};
+
+class PanelRoad : public worldgame::WorldGame {
+protected:
+    // The script host and the test interface, before the world is entered.
+    void StartInterface() {
+        Log().clear();
+        FrameScript_Initialize();
+        std::vector<const char*> names(458, nullptr);
+        for (const auto& [slot, name] : EventSlots()) {
+            names[slot] = name;
+        }
+        FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
+        FrameScript_RegisterFunction("Log", Script_Log);
+        FrameScript_RegisterFunction("Count", [](lua_State* L) {
+            lua_pushnumber(L, lua_gettop(L));
+            return 1;
+        });
+        FrameScript_Execute("function _ERRORMESSAGE(m) Log('script error', m) end", "harness");
+        FrameScript_Object::SetEventScript(m_watcher.m_onEvent, "Log(event, arg1)", "watcher");
+        for (const auto& [slot, name] : EventSlots()) {
+            m_watcher.RegisterScriptEvent(name);
+        }
+        GAMEUIIMPORTS imports;
+        imports.signalEvent = [](uint32_t slot, const char*, va_list*) {
+            for (const auto& [named, name] : EventSlots()) {
+                if (named == slot) {
+                    FrameScript_SignalEvent(slot);
+                }
+            }
+        };
+        imports.displayError = [](uint32_t error, const char*, va_list*) {
+            Log().push_back("error " + std::to_string(error));
+        };
+        imports.getCursorItem = [](uint64_t* item, uint64_t* container, int32_t* slot, int32_t* itemId) -> uint32_t {
+            *item = s_cursor;
+            *container = 0;
+            *slot = 0;
+            *itemId = 0;
+            return s_cursor != 0 ? CURSOR_ITEM : CURSOR_EMPTY;
+        };
+        imports.clearCursor = [](int unlock) {
+            s_cursor = 0;
+            Log().push_back("clearCursor " + std::to_string(unlock));
+        };
+        PanelsFillImports(imports);
+        GameUISetImports(&imports);
+        PanelsRegisterScriptFunctions();
+    }
+    void StopInterface() {
+        PanelsUnregisterScriptFunctions();
+        m_watcher.UnregisterAllScriptEvents();
+        FrameScript_CreateEvents(nullptr, 0);
+        GameUISetImports(nullptr);
+        FrameScript_Destroy();
+        // The file layer's folder table, made by the script host's start.
+        QFile::Destroy();
+    }
+    // The objects and the player module as the game start runs them, then
+    // the panels' part of it.
+    void StartGame() {
+        StartObjects("panelroad_move.txt");
+        CGUnit_C::ClientInitialize();
+        CGUnit_C::Initialize();
+        PlayerClientInitialize();
+        CGPlayer_C::Initialize();
+        PanelsInitializeGame();
+    }
+    void StopGame() {
+        PanelsShutdownGame();
+        CGPlayer_C::Shutdown();
+        PlayerClientShutdown();
+        CGUnit_C::Shutdown();
+        StopObjects();
+        CGUnit_C::PostShutdown();
+        g_itemDBCache.Clear();
+        g_questDBCache.Clear();
+    }
+    // Runs interface script text.
+    static void Run(const char* script) { FrameScript_Execute(script, "test interface"); }
+    // The log entries since the last call.
+    static std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(Log());
+        return out;
+    }
+
+    Watcher m_watcher;
+};
+
+// The little-endian bytes of values of the given widths.
+inline nettest::Bytes Le(std::initializer_list<std::pair<uint64_t, int>> values) {
+    nettest::Bytes b;
+    for (auto [v, width] : values) {
+        for (int i = 0; i < width; ++i) {
+            b.push_back(uint8_t(v >> (8 * i)));
+        }
+    }
+    return b;
+}
+
+inline void Append(nettest::Bytes& to, const nettest::Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+inline void AppendText(nettest::Bytes& to, const char* text) {
+    to.insert(to.end(), text, text + std::strlen(text) + 1);
+}
+
+// A client request as the world server receives it.
+inline nettest::Bytes Request(uint32_t id, const nettest::Bytes& body = {}) {
+    nettest::Bytes b = Le({{id, 4}});
+    Append(b, body);
+    return b;
+}
+
+}  // namespace panelroad

@@ -1,0 +1,353 @@
+// The panel framework and the loot and vendor windows at their edges: the
+// world entry and leaving run once each, the interaction target keeps its
+// window at exactly its reach and closes it one step beyond, never measures
+// an item, and closes when its object is gone; money splits into its coins;
+// loot waits for every missing record before it shows; a vendor list holds
+// its capacity, and purchases are clamped to one message's count.
+
+#include <algorithm>
+#include <set>
+
+#include "PanelRoad.h"
+#include "dbcache/DBCacheRecord.h"
+
+using namespace nettest;
+using namespace panelroad;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002E01ull;
+constexpr uint64_t kVendor = 0xF130000000002E10ull;
+constexpr uint64_t kBoar = 0xF130000000002E11ull;
+constexpr uint64_t kPack = 0x4000000000002E20ull;
+constexpr uint64_t kLetter = 0x4000000000002E21ull;  // unread, in backpack slot 23
+constexpr uint64_t kAlly = 0x0000000000002E02ull;
+constexpr uint32_t kShareRequest = 1000;
+constexpr uint32_t kHorn = 7101;
+constexpr uint32_t kFang = 7102;
+
+Bytes World() {
+    objwrite::UpdateWriter w;
+    auto unit = [](uint64_t guid, uint32_t type, uint32_t health) {
+        std::vector<objwrite::Field> f = objwrite::Base(guid, type);
+        f.push_back({"UNIT_FIELD_HEALTH", health});
+        f.push_back({"UNIT_FIELD_MAXHEALTH", 100});
+        f.push_back({"UNIT_FIELD_COMBATREACH", objwrite::FloatBits(1.5f)});
+        return f;
+    };
+    objwrite::Movement here, vendor, boar;
+    vendor.x = 2.0f;
+    boar.x = 3.0f;
+    std::vector<objwrite::Field> hero = unit(kHero, 25, 100);
+    hero.push_back({"UNIT_FIELD_FLAGS", 0x8});
+    hero.push_back({"PLAYER_BYTES_2", 0x100});  // one bank bag slot bought
+    hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLetter), 46});
+    hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLetter >> 32), 47});
+    w.Create(4, kHero, here, hero, 1);
+    w.Create(3, kVendor, vendor, unit(kVendor, 9, 100));
+    std::vector<objwrite::Field> dead = unit(kBoar, 9, 0);
+    dead.push_back({"UNIT_DYNAMIC_FLAGS", 0x1});
+    w.Create(3, kBoar, boar, dead);
+    // A book read before: its pages show without asking the server.
+    std::vector<objwrite::Field> pack =
+        objwrite::Base(kPack, 3, {{"OBJECT_FIELD_ENTRY", 8001}, {"ITEM_FIELD_FLAGS", 2}});
+    auto holder = objwrite::GuidField("ITEM_FIELD_CONTAINED", kHero);
+    pack.insert(pack.end(), holder.begin(), holder.end());
+    w.Create(1, kPack, here, pack);
+    std::vector<objwrite::Field> letter = objwrite::Base(kLetter, 3, {{"OBJECT_FIELD_ENTRY", 8002}});
+    letter.insert(letter.end(), holder.begin(), holder.end());
+    w.Create(1, kLetter, here, letter);
+    return ServerMsg(169, w.Update());
+}
+
+// A page of 18 options and 9 quests: the tables keep 16 and 7, and the
+// rest of the message is read past.
+Bytes GossipPage() {
+    Bytes b = Le({{kVendor, 8}, {31, 4}, {18, 4}});
+    for (uint32_t i = 0; i < 18; ++i) {
+        Append(b, Le({{100 - i, 4}, {i % 13, 4}}));
+        AppendText(b, ("Option " + std::to_string(i + 1)).c_str());
+    }
+    Append(b, Le({{9, 4}}));
+    const uint32_t statuses[9] = {3, 0, 5, 4, 2, 2, 2, 2, 2};
+    for (uint32_t i = 0; i < 9; ++i) {
+        Append(b, Le({{600 + i, 4}, {statuses[i], 4}, {i + 1, 4}}));
+        AppendText(b, ("Quest " + std::to_string(i + 1)).c_str());
+    }
+    return ServerMsg(379, b);
+}
+
+class Panels : public PanelRoad {
+protected:
+    void SetUp() override {
+        PanelRoad::SetUp();
+        WorldServerConfig wc;
+        wc.characters = {{kHero, "Tamsin", 12}};
+        wc.replies[61] = {World()};
+        // Two items whose records the client does not have yet, one twice.
+        Bytes loot = Le({{kBoar, 8}, {1, 1}, {0, 4}, {3, 1}});
+        Append(loot, Le({{1, 1}, {kHorn, 4}, {1, 4}, {1, 4}, {0, 4}, {0, 4}}));
+        Append(loot, Le({{2, 1}, {kFang, 4}, {1, 4}, {1, 4}, {0, 4}, {0, 4}}));
+        Append(loot, Le({{5, 1}, {kFang, 4}, {1, 4}, {1, 4}, {0, 4}, {0, 4}}));
+        wc.replies[347] = {ServerMsg(350, loot)};
+        wc.replies[377] = {GossipPage()};
+        // A marker request of our own that the server answers with a quest
+        // another player shares.
+        {
+            Bytes share = Le({{808, 4}});
+            AppendText(share, "Eel Traps");
+            Append(share, Le({{kAlly, 8}}));
+            wc.replies[kShareRequest] = {ServerMsg(410, share)};
+        }
+        wc.replies[173] = {ServerMsg(175, Le({{kLetter, 8}, {1, 1}, {2500, 4}}))};
+        wc.replies[437] = {ServerMsg(438, Le({{kVendor, 8}}))};
+        Connect(std::move(wc));
+        StartInterface();
+        StartGame();
+        ClientServices_CharacterLogin(kHero, 0, nullptr);
+        ASSERT_TRUE(Pump([] { return OBJECT_PTR(kPack) != nullptr && OBJECT_PTR(kBoar) != nullptr; }));
+        CGUnit_C::m_activeMover = kHero;
+        PanelsEnterWorld();
+        Take();
+    }
+    void TearDown() override {
+        PanelsLeaveWorld();
+        StopGame();
+        StopInterface();
+        PanelRoad::TearDown();
+    }
+    static void OpenVendor(uint32_t rows = 3) {
+        std::vector<VendorItem> list(rows);
+        for (uint32_t i = 0; i < rows; ++i) {
+            list[i] = VendorItem{i + 1, 9001 + i, 0, 5, 10, 0, 1};
+        }
+        CGMerchantInfo::SetMerchant(kVendor, list.data(), rows);
+    }
+};
+
+TEST_F(Panels, WorldEntryAndLeavingRunOnce) {
+    OpenVendor();
+    PanelsEnterWorld();  // already in the world: the open window stays
+    EXPECT_EQ(CGMerchantInfo::Merchant(), kVendor);
+    PanelsLeaveWorld();
+    PanelsLeaveWorld();
+    EXPECT_FALSE(PanelsInWorld());
+    EXPECT_EQ(Take(), (std::vector<std::string>{"MERCHANT_SHOW", "MERCHANT_CLOSED"}));
+    PanelsEnterWorld();
+    EXPECT_TRUE(PanelsInWorld());
+}
+
+TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
+    struct Case {
+        const char* what;
+        uint64_t target;
+        float reachSq;  // the vendor stands 2 away: 4 is exactly its reach
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        {"exactly at the reach", kVendor, 4.0f, true},
+        {"a step beyond", kVendor, 3.99f, false},
+        {"no reach kept", kVendor, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        PanelsSetInteractTarget(c.target, c.reachSq);
+        PanelsUpdateInteractTarget();
+        EXPECT_EQ(PanelsInteractTarget() != 0, c.staysOpen) << c.what;
+        PanelsCloseInteraction();
+    }
+    // Beyond its reach the vendor's own window closes.
+    OpenVendor();
+    EXPECT_EQ(PanelsInteractMaxDist(), PANEL_INTERACT_DIST_SQ);
+    CGObject_C* vendor = OBJECT_PTR(kVendor);
+    static_cast<CGUnit_C*>(vendor)->m_move.m_position.x = 5.6f;
+    PanelsUpdateInteractTarget();
+    EXPECT_EQ(CGMerchantInfo::Merchant(), 0u);
+    // Another target closes the window; an item is never measured, and a
+    // vanished object closes its interaction.
+    OpenVendor();
+    PanelsSetInteractTarget(kPack, 0.0001f);
+    EXPECT_EQ(CGMerchantInfo::Merchant(), 0u);
+    PanelsUpdateInteractTarget();
+    EXPECT_EQ(PanelsInteractTarget(), kPack);
+    PanelsSetInteractTarget(0xF130000000009999ull, 100.0f);
+    PanelsUpdateInteractTarget();
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
+}
+
+TEST_F(Panels, MoneySplitsIntoItsCoins) {
+    struct Case {
+        int32_t copper;
+        int32_t coins[3];
+    };
+    for (const Case& c : {Case{12345, {45, 23, 1}}, Case{99, {99, 0, 0}}, Case{10000, {0, 0, 1}}, Case{0, {0, 0, 0}}}) {
+        int32_t coins[3] = {-1, -1, -1};
+        CurrencyBreakdown(c.copper, coins);
+        EXPECT_EQ(std::vector<int32_t>(coins, coins + 3), std::vector<int32_t>(c.coins, c.coins + 3)) << c.copper;
+        EXPECT_EQ(CurrencyTotal(coins), c.copper);
+    }
+    EXPECT_STREQ(CurrencyAbbreviation(0), "COPPER");
+    EXPECT_STREQ(CurrencyAbbreviation(2), "GOLD");
+    EXPECT_STREQ(CurrencyAbbreviation(3), "ERROR_CAPS");
+    EXPECT_STREQ(CurrencyAbbreviation(-1), "ERROR_CAPS");
+}
+
+TEST_F(Panels, LootShowsOnceEveryMissingRecordArrived) {
+    CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    CGUnit_C* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
+    boar->m_animFlags |= 0x8;
+    boar->m_deathAnimEndTime = OsGetAsyncTimeMsPrecise() - 1;
+    hero->m_move.m_moveFlags = 0;
+    hero->LootUnit(kBoar, 1);
+    ASSERT_TRUE(Pump([] { return CGLootInfo::Object() == kBoar; }));
+    // A window without coins numbers its items from 1; unknown records
+    // cannot be picked yet.
+    Run("Log(GetNumLootItems(), LootSlotIsCoin(1), LootSlotIsItem(1), LootSlotIsItem(4))");
+    CGLootInfo::LootSlot(0, false);
+    ItemStats_C horn{};
+    horn.m_name[0] = DBCacheDupString("Marsh Horn");
+    g_itemDBCache.AddItem(std::move(horn), int32_t(kHorn));
+    EXPECT_EQ(std::count(Log().begin(), Log().end(), "LOOT_OPENED"), 0);
+    ItemStats_C fang{};
+    fang.m_name[0] = DBCacheDupString("Marsh Fang");
+    g_itemDBCache.AddItem(std::move(fang), int32_t(kFang));
+    Run("Log(GetLootSlotInfo(3))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"3 1", "LOOT_OPENED", "INV_Misc_QuestionMark Marsh Fang 1 -1"}));
+    EXPECT_TRUE(Sent({262}).empty());
+    // A new loot replaces the open one, which closes first.
+    CGLootInfo::SetObject(kBoar, 5, 3);
+    Run("Log(GetNumLootItems(), IsFishingLoot())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"LOOT_CLOSED", "LOOT_OPENED", "4 1"}));
+}
+
+TEST_F(Panels, VendorListHoldsItsCapacityAndPurchasesOneMessageCount) {
+    OpenVendor(200);
+    Run("Log(GetMerchantNumItems(), GetMerchantItemInfo(129))");
+    CGMerchantInfo::UpdateItemQuantity(kVendor, 77, 1);  // no such row: still an update
+    CGMerchantInfo::UpdateItemQuantity(0x1234, 1, 1);    // another vendor: nothing
+    Run("BuyMerchantItem(3, 300) BuyMerchantItem(3, 0) BuyMerchantItem(3, -4) BuyMerchantItem(500)");
+    Run("BuyMerchantItem()");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"MERCHANT_SHOW", "128 0 1 0 1", "MERCHANT_UPDATE", "clearCursor 1",
+                                                "clearCursor 1", "clearCursor 1", "clearCursor 1",
+                                                "script error Usage: BuyMerchantItem(index)"}));
+    ASSERT_GE(WaitSent({416}, 3).size(), 3u);
+    EXPECT_EQ(Sent({416}), (std::vector<Bytes>{Request(416, Le({{kVendor, 8}, {9003, 4}, {255, 1}, {1, 1}})),
+                                               Request(416, Le({{kVendor, 8}, {9003, 4}, {1, 1}, {1, 1}})),
+                                               Request(416, Le({{kVendor, 8}, {9003, 4}, {1, 1}, {1, 1}}))}));
+}
+
+TEST_F(Panels, BankOpensAfterTheVendorClosesAndBuysASlot) {
+    OpenVendor();
+    CDataStore talk;
+    talk.Put(uint32_t(437)).Put(kVendor);
+    talk.Finalize();
+    ClientServices_Send(&talk);
+    ASSERT_TRUE(Pump([] { return CGBankInfo::Banker() == kVendor; }));
+    Run("Log(GetNumBankSlots()) Log(BankButtonIDToInvSlotID(1), BankButtonIDToInvSlotID(1, 1)) PurchaseSlot()"
+        "CloseBankFrame() PurchaseSlot()");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"MERCHANT_SHOW", "MERCHANT_CLOSED", "BANKFRAME_OPENED", "1", "40 60",
+                                                "BANKFRAME_CLOSED"}));
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
+    ASSERT_GE(WaitSent({439}, 1).size(), 1u);
+    EXPECT_EQ(Sent({439}), std::vector<Bytes>{Request(439, Le({{kVendor, 8}}))});
+}
+
+TEST_F(Panels, BookTurnsItsPagesAndClosesWhenUsedAgain) {
+    ItemStats_C book{};
+    book.m_name[0] = DBCacheDupString("Reed Almanac");
+    book.m_pageText = 11;
+    g_itemDBCache.AddItem(std::move(book), 8001);
+    for (auto [id, next, text] :
+         {std::tuple{11, 12, "Spring."}, std::tuple{12, 13, "Summer."}, std::tuple{13, 0, "Autumn."}}) {
+        PageTextCache_C page{};
+        QStrCopy(page.m_text, text, sizeof page.m_text);
+        page.m_nextPage = next;
+        g_pageTextCache.AddItem(std::move(page), id);
+    }
+    CGItemText::SetItem(kPack, 0);
+    Run("Log(ItemTextGetItem(), ItemTextGetPage(), ItemTextGetText(), ItemTextHasNextPage()) ItemTextPrevPage()"
+        "ItemTextNextPage() ItemTextNextPage() Log(ItemTextGetPage(), ItemTextGetText(), ItemTextHasNextPage())"
+        "ItemTextNextPage() ItemTextPrevPage() Log(ItemTextGetPage(), ItemTextGetText())");
+    // Far from everything: an item is never out of reach.
+    PanelsUpdateInteractTarget();
+    EXPECT_EQ(PanelsInteractTarget(), kPack);
+    CGItemText::SetItem(kPack, 0);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "Reed Almanac 1 Spring. 1",
+                                                "ITEM_TEXT_READY", "ITEM_TEXT_READY", "3 Autumn.", "ITEM_TEXT_READY",
+                                                "2 Summer.", "ITEM_TEXT_CLOSED"}));
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
+    EXPECT_TRUE(Sent({173}).empty());
+    g_pageTextCache.Clear();
+}
+
+TEST_F(Panels, SharedQuestAsksOnceItsSharerIsKnown) {
+    // The bank's answer follows the share's: once the bank is open the
+    // share has been handled.
+    auto share = [] {
+        for (uint32_t id : {kShareRequest, 437u}) {
+            CDataStore msg;
+            msg.Put(id).Put(kVendor);
+            msg.Finalize();
+            ClientServices_Send(&msg);
+        }
+        ASSERT_TRUE(Pump([] { return CGBankInfo::Banker() == kVendor; }));
+        CGBankInfo::SetBanker(0);
+    };
+    share();  // the sharer's name is not cached: nothing asks
+    EXPECT_EQ(Take(), (std::vector<std::string>{"BANKFRAME_OPENED", "BANKFRAME_CLOSED"}));
+    NameCache ally = {};
+    QStrCopy(ally.m_name, "Orlen", sizeof ally.m_name);
+    g_nameDBCache.AddItem(ally, kAlly);
+    share();
+    Run("ConfirmAcceptQuest() Log(GetQuestItemLink('reward', 1))");
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"QUEST_ACCEPT_CONFIRM Orlen", "BANKFRAME_OPENED", "BANKFRAME_CLOSED", ""}));
+    ASSERT_GE(WaitSent({409}, 1).size(), 1u);
+    EXPECT_EQ(Sent({409}), std::vector<Bytes>{Request(409, Le({{808, 4}}))});
+    g_nameDBCache.Clear();
+}
+
+TEST_F(Panels, UnreadLetterIsReadThroughTheServerFirst) {
+    ItemStats_C letter{};
+    letter.m_name[0] = DBCacheDupString("Damp Letter");
+    letter.m_pageText = 21;
+    g_itemDBCache.AddItem(std::move(letter), 8002);
+    PageTextCache_C page{};
+    QStrCopy(page.m_text, "Dear Tamsin.", sizeof page.m_text);
+    g_pageTextCache.AddItem(std::move(page), 21);
+    CGItemText::SetItem(kLetter, 0);
+    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "ITEM_TEXT_TRANSLATION") > 0; }));
+    Run("Log(ItemTextGetText(), ItemTextHasNextPage())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "ITEM_TEXT_TRANSLATION",
+                                                "Dear Tamsin."}));
+    EXPECT_EQ(Sent({173}), std::vector<Bytes>{Request(173, {255, 23})});
+    g_pageTextCache.Clear();
+}
+
+TEST_F(Panels, GossipPageKeepsItsTablesAndSendsChoices) {
+    // The vendor is male: the alternative with a female text only is never
+    // chosen, whatever its weight.
+    NPCText text;
+    text.m_probability[0] = 1000.0f;
+    text.m_text[0][1] = DBCacheDupString("Only for her.");
+    text.m_probability[1] = 0.5f;
+    text.m_text[1][0] = DBCacheDupString("Reeds grow tall here.");
+    g_npcTextDBCache.AddItem(std::move(text), 31);
+    CDataStore hello;
+    hello.Put(uint32_t(377)).Put(kVendor);
+    hello.Finalize();
+    ClientServices_Send(&hello);
+    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "GOSSIP_SHOW") > 0; }));
+    EXPECT_EQ(PanelsInteractTarget(), kVendor);
+    Run("Log(GetGossipText()) Log(Count(GetGossipOptions())) Log(GetGossipActiveQuests())"
+        "Log(Count(GetGossipAvailableQuests())) SelectGossipOption(1) SelectGossipOption(17)"
+        "SelectGossipAvailableQuest(1)");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"GOSSIP_SHOW", "Reeds grow tall here.", "32", "Quest 1 1 Quest 4 4",
+                                                "10", "GOSSIP_CLOSED"}));
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
+    ASSERT_GE(WaitSent({378, 392}, 2).size(), 2u);
+    EXPECT_EQ(Sent({378, 392}), (std::vector<Bytes>{Request(378, Le({{kVendor, 8}, {100, 4}})),
+                                                    Request(392, Le({{kVendor, 8}, {601, 4}}))}));
+    g_npcTextDBCache.Clear();
+}
+
+}  // namespace
