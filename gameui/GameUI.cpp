@@ -13,12 +13,14 @@
 
 #include "events/Events.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/panels/Panels.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "ui/FrameScript.h"
+#include "worldframe/WorldFrame.h"
 
 namespace gameui {
 
@@ -196,14 +198,14 @@ const GAMEUISTEP kInitializeGame[] = {
     {"CGSpellBook::InitializeGame", nullptr},
     {"CGActionBar::InitializeGame", nullptr},
     {"CGBuffBar::InitializeGame", nullptr},
-    {"CGLootInfo::InitializeGame", nullptr},
+    {"CGLootInfo::InitializeGame", PanelsInitializeGame},
     {"CGItemText::InitializeGame", nullptr},
     {"CGGossipInfo::InitializeGame", nullptr},
     {"CGQuestLog::InitializeGame", nullptr},
     {"CGTaxiMap::InitializeGame", nullptr},
     {"CGClassTrainer::InitializeGame", nullptr},
     {"CGPetInfo::InitializeGame", nullptr},
-    {"CGWorldMap::InitializeGame", nullptr},
+    {"CGWorldMap::InitializeGame", CGWorldMap::InitializeGame},
     {"CGReputationInfo::InitializeGame", nullptr},
     {"CGDuelInfo::InitializeGame", nullptr},
     {"CGTutorial::InitializeGame", nullptr},
@@ -231,7 +233,7 @@ const GAMEUISTEP kShutdownGame[] = {
     {"CGSpellBook::ShutdownGame", nullptr},
     {"CGActionBar::ShutdownGame", nullptr},
     {"CGBuffBar::ShutdownGame", nullptr},
-    {"CGLootInfo::ShutdownGame", nullptr},
+    {"CGLootInfo::ShutdownGame", PanelsShutdownGame},
     {"CGItemText::ShutdownGame", nullptr},
     {"CGGossipInfo::ShutdownGame", nullptr},
     {"CGQuestLog::ShutdownGame", nullptr},
@@ -240,7 +242,7 @@ const GAMEUISTEP kShutdownGame[] = {
     {"CGTradeSkillInfo::ShutdownGame", nullptr},
     {"CGPetInfo::ShutdownGame", nullptr},
     {"CGCraftInfo::ShutdownGame", nullptr},
-    {"CGWorldMap::ShutdownGame", nullptr},
+    {"CGWorldMap::ShutdownGame", CGWorldMap::ShutdownGame},
     {"CGReputationInfo::ShutdownGame", nullptr},
     {"CGDuelInfo::ShutdownGame", nullptr},
     {"CGTutorial::ShutdownGame", nullptr},
@@ -509,12 +511,12 @@ const GAMEUISTEP kEnterWorld[] = {
     {"CGInputControl::Reset", nullptr},
     {"FrameScript_MemoryCleanup", [] { FrameScript_MemoryCleanup(1); }},
     {"PLAYER_ENTERING_WORLD", [] { FrameScript_SignalEvent(EVENT_PLAYER_ENTERING_WORLD); }},
-    {"CGMinimapFrame::Initialize", nullptr},
+    {"CGMinimapFrame::Initialize", [] { CGMinimapFrame::Initialize(int32_t(ClntObjMgrGetMapID())); }},
     {"CGChat::EnterWorld", nullptr},
     {"CGCharacterInfo::EnterWorld", nullptr},
     {"CGActionBar::EnterWorld", nullptr},
     {"CGBuffBar::EnterWorld", nullptr},
-    {"CGLootInfo::EnterWorld", nullptr},
+    {"CGLootInfo::EnterWorld", PanelsEnterWorld},
     {"CGContainerInfo::EnterWorld", nullptr},
     {"CGItemText::EnterWorld", nullptr},
     {"CGGossipInfo::EnterWorld", nullptr},
@@ -551,11 +553,11 @@ const GAMEUISTEP kEnterWorld[] = {
 const GAMEUISTEP kLeaveWorld[] = {
     {"SoundInterfaceAddSuppressUISoundCount", [] { SoundInterfaceAddSuppressUISoundCount(); }},
     {"CGUnit_C::UnregisterScript", [] { CGUnitUnregisterScript(ClntObjMgrGetActivePlayer()); }},
-    {"CGMinimapFrame::Shutdown", nullptr},
+    {"CGMinimapFrame::Shutdown", CGMinimapFrame::Shutdown},
     {"CGChat::LeaveWorld", nullptr},
     {"CGCharacterInfo::LeaveWorld", nullptr},
     {"CGBuffBar::LeaveWorld", nullptr},
-    {"CGLootInfo::LeaveWorld", nullptr},
+    {"CGLootInfo::LeaveWorld", PanelsLeaveWorld},
     {"CGContainerInfo::LeaveWorld", nullptr},
     {"CGItemText::LeaveWorld", nullptr},
     {"CGGossipInfo::LeaveWorld", nullptr},

@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 
@@ -182,6 +183,7 @@ void GameUIFillImports() {
             CGGameUI::LeaveWorld();
         }
     };
+    PanelsFillImports(imports);
     GameUISetImports(&imports);
 }
 

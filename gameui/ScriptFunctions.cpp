@@ -10,6 +10,7 @@
 #include "events/Events.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "sound/Sound.h"
 #include "ui/FrameScript.h"
@@ -468,12 +469,12 @@ const MODULEROW kModuleRegister[] = {
     {"ChatRegisterScriptFunctions", ChatRegisterScriptFunctions},
     {"SpellBookRegisterScriptFunctions", nullptr},
     {"CharacterInfoRegisterScriptFunctions", nullptr},
-    {"LootInfoRegisterScriptFunctions", nullptr},
+    {"LootInfoRegisterScriptFunctions", PanelsRegisterScriptFunctions},
     {"ItemTextRegisterScriptFunctions", nullptr},
     {"GossipInfoRegisterScriptFunctions", nullptr},
     {"QuestInfoRegisterScriptFunctions", nullptr},
     {"QuestLogRegisterScriptFunctions", nullptr},
-    {"CGTaxiMap::RegisterScriptFunctions", nullptr},
+    {"CGTaxiMap::RegisterScriptFunctions", CGTaxiMap::RegisterScriptFunctions},
     {"ClassTrainerRegisterScriptFunctions", nullptr},
     {"TradeSkillRegisterScriptFunctions", nullptr},
     {"MerchantRegisterScriptFunctions", nullptr},
@@ -483,7 +484,7 @@ const MODULEROW kModuleRegister[] = {
     {"FriendList::RegisterScriptFunctions", FriendList::RegisterScriptFunctions},
     {"PetInfoRegisterScriptFunctions", nullptr},
     {"CraftInfoRegisterScriptFunctions", nullptr},
-    {"WorldMapRegisterScriptFunctions", nullptr},
+    {"WorldMapRegisterScriptFunctions", WorldMapRegisterScriptFunctions},
     {"ReputationInfoRegisterScriptFunctions", nullptr},
     {"SndInterfaceRegisterVocalScriptFunctions", SndInterfaceRegisterVocalScriptFunctions},
     {"TabardCreationRegisterScriptFunctions", nullptr},
@@ -521,12 +522,12 @@ const MODULEROW kModuleUnregister[] = {
     {"ChatUnregisterScriptFunctions", ChatUnregisterScriptFunctions},
     {"SpellBookUnregisterScriptFunctions", nullptr},
     {"CharacterInfoUnregisterScriptFunctions", nullptr},
-    {"LootInfoUnregisterScriptFunctions", nullptr},
+    {"LootInfoUnregisterScriptFunctions", PanelsUnregisterScriptFunctions},
     {"ItemTextUnregisterScriptFunctions", nullptr},
     {"GossipInfoUnregisterScriptFunctions", nullptr},
     {"QuestInfoUnregisterScriptFunctions", nullptr},
     {"QuestLogUnregisterScriptFunctions", nullptr},
-    {"CGTaxiMap::UnregisterScriptFunctions", nullptr},
+    {"CGTaxiMap::UnregisterScriptFunctions", CGTaxiMap::UnregisterScriptFunctions},
     {"ClassTrainerUnregisterScriptFunctions", nullptr},
     {"TradeSkillUnregisterScriptFunctions", nullptr},
     {"MerchantUnregisterScriptFunctions", nullptr},
@@ -536,7 +537,7 @@ const MODULEROW kModuleUnregister[] = {
     {"FriendList::UnregisterScriptFunctions", FriendList::UnregisterScriptFunctions},
     {"PetInfoUnregisterScriptFunctions", nullptr},
     {"CraftInfoUnregisterScriptFunctions", nullptr},
-    {"WorldMapUnregisterScriptFunctions", nullptr},
+    {"WorldMapUnregisterScriptFunctions", WorldMapUnregisterScriptFunctions},
     {"ReputationInfoUnregisterScriptFunctions", nullptr},
     {"GuildRegistrarUnregisterScriptFunctions", nullptr},
     {"DuelInfoUnregisterScriptFunctions", nullptr},
@@ -581,6 +582,7 @@ void ScriptEventsUnregisterFunctions() {
 /// minimap, the model frames and the loot button add their methods here.
 void LoadScriptFunctions() {
     RegisterSimpleFrameScriptMethods();
+    CGMinimapFrame::RegisterScriptMethods();
     GameUIRegisterScriptFunctions();
     RunModules(kModuleRegister);
 }
@@ -589,6 +591,7 @@ void LoadScriptFunctions() {
 void UnloadScriptFunctions() {
     SndInterfaceUnregisterVocalScriptFunctions();
     UnregisterSimpleFrameScriptMethods();
+    CGMinimapFrame::UnregisterScriptMethods();
     GameUIUnregisterScriptFunctions();
     RunModules(kModuleUnregister);
 }
