@@ -14,6 +14,7 @@
 
 #include "archive/Archive.h"
 #include "gameui/GameUI.h"
+#include "glue/GlueMgr.h"
 #include "spells/Spells.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
@@ -185,6 +186,8 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
                              "Initialize:CGChat::LoadChatSettings"}) {
         EXPECT_TRUE(Ran(step)) << step;
     }
+    // The loading screen followed the interface's frames as they loaded.
+    EXPECT_GT(LoadingScreenProgress(), 0.0f);
     // The friend list answers the server's lists while the game runs.
     EXPECT_TRUE(ClientServices_GetCurrent()->HasMessageHandler(CHATMSG_FRIEND_LIST));
 
@@ -201,6 +204,13 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     uint64_t followed = 0;
     EXPECT_TRUE(GameUIActiveCamera(&followed));
     EXPECT_EQ(followed, kHero);
+
+    // The game's console toggles the player's drawing while a world frame stands.
+    const int32_t drawn = Player_C_GetPlayerRender();
+    EXPECT_EQ(ConsoleCommandExecute("showplayer", 0), 1);
+    EXPECT_NE(Player_C_GetPlayerRender(), drawn);
+    ConsoleCommandExecute("showplayer", 0);
+    EXPECT_EQ(Player_C_GetPlayerRender(), drawn);
 
     ClientDestroyGame(0, 0, 0);
     for (const char* step : {"LeaveWorld:CGChat::LeaveWorld", "ShutdownGame:CGChat::ShutdownGame",
