@@ -12,10 +12,12 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
+#include "gameui/GameUI.h"
 #include "glue/GlueMgr.h"
 #include "model/IModel.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
+#include "worldframe/WorldFrame.h"
 
 namespace {
 
@@ -26,10 +28,9 @@ constexpr COLOR_T kErrorColor = 3;
 const char kPortSeparators[] = "\t\r\n\" ,";
 const char kWorldportSeparators[] = "\t\r\n\" ";
 
-// The game interface's locked target and tracked object; none until the
-// game interface provides them.
-uint64_t LockedTarget() { return 0; }
-uint64_t TrackedObject() { return 0; }
+// The game interface's locked target and the object under the mouse.
+uint64_t LockedTarget() { return CGGameUI::GetLockedTarget(); }
+uint64_t TrackedObject() { return CGGameUI::GetCurrentObjectTrack(); }
 
 CGObject_C* ActivePlayer() {
     uint64_t guid = ClntObjMgrGetActivePlayer();
@@ -59,6 +60,7 @@ int CCommand_Mem(const char*, const char*) { return 1; }
 
 int CCommand_ReloadUI(const char*, const char*) {
     CGlueMgr::m_reload = 1;
+    CGGameUI::Reload();
     return 1;
 }
 
@@ -297,6 +299,14 @@ int CCommand_AnimLog(const char*, const char*) {
     return 1;
 }
 
+int CCommand_TogglePlayer(const char*, const char*) {
+    if (CGWorldFrame::s_currentWorldFrame != nullptr) {
+        Player_C_TogglePlayerRender();
+        ConsoleWrite(Player_C_GetPlayerRender() != 0 ? "player visible" : "player hidden", COLOR_T(0));
+    }
+    return 1;
+}
+
 int CCommand_Played(const char*, const char*) {
     CDataStore msg;
     msg.Put(uint32_t(458));
@@ -390,6 +400,7 @@ const COMMAND kGameCommands[] = {
     {"worldport", CCommand_WorldTeleport, CATEGORY_DEBUG},
     {"drawlog", CCommand_DrawLog, CATEGORY_DEBUG},
     {"animlog", CCommand_AnimLog, CATEGORY_DEBUG},
+    {"showplayer", CCommand_TogglePlayer, CATEGORY_GRAPHICS},
     {"motionBlend", CCommand_ToggleAnimBlending, CATEGORY_GRAPHICS},
     {"played", CCommand_Played, CATEGORY_GAME},
     {"lootMethod", CCommand_LootMethod, CATEGORY_GAME},

@@ -250,6 +250,7 @@ const CLIENTSTEP kGameStart[] = {
              *hour = time.m_hour;
              *minute = time.m_minute;
          };
+         peers.frameLoadProgress = LoadingScreenXMLCallback;
          peers.registerSoundScriptFunctions = SoundRegisterScriptFunctions;
          peers.unregisterSoundScriptFunctions = SoundUnregisterScriptFunctions;
          CGGameUI::SetPeers(&peers);
@@ -282,7 +283,7 @@ const CLIENTSTEP kGameStart[] = {
     {"CGDynamicObject_C::Initialize", [] { CGDynamicObject_C::Initialize(); }},
     {"LootInitialize", nullptr},
     {"TaxiMapInitialize", [] { TaxiMapInitialize(); }},
-    {"FriendList::Initialize", nullptr},
+    {"FriendList::Initialize", [] { FriendList::Initialize(); }},
     {"SmartScreenRectClearAllGrids", [] { SmartScreenRectClearAllGrids(); }},
     {"Trade_C_Initialize", nullptr},
     {"MovementInitialize", [] { StartMovement(); }},
@@ -314,7 +315,7 @@ const CLIENTSTEP kGameStop[] = {
      }},
     {"UninstallGameConsoleCommands", [] { UninstallGameConsoleCommands(); }},
     {"Trade_C_Destroy", nullptr},
-    {"FriendList::Destroy", nullptr},
+    {"FriendList::Destroy", [] { FriendList::Destroy(); }},
     {"TaxiMapShutdown", [] { TaxiMapShutdown(); }},
     {"AreaListShutdown", [] { AreaListShutdown(); }},
     {"WorldTextClearStrings", [] { WorldTextClearStrings(); }},

@@ -166,7 +166,6 @@ const CLIENTSTEP kClientStart[] = {
      [] {
          FrameXML_RegisterDefault();
          CGGameUI::RegisterFrameFactories();
-         WorldFrameRegisterFactory();
      }},
     {"GlueScriptEventsInitialize", [] { GlueScriptEventsInitialize(); }},
     {"ScriptEventsInitialize", [] { ScriptEventsInitialize(); }},

@@ -4,6 +4,7 @@
 
 #include "gameui/GameUIInternal.h"
 #include "objects/Objects.h"
+#include "spells/Spells.h"
 #include "ui/FrameScript.h"
 
 using namespace gameui;
@@ -52,16 +53,16 @@ void CGGameUI::OnClientControlChanged(int hasControl) {
     if (CGUnit_C::m_activeMover == player) {
         CGUnit_C::SetActiveMover(0);
     }
-    CursorClear(1);
-    Target(0, 0);
-    // the spell in progress is cancelled by the spells library (reason 19)
+    ClearClientControls();
     Signal(EVENT_PLAYER_CONTROL_LOST);
 }
 
-/// Before a teleport: the cursor and the target are emptied.
+/// Before a teleport: the cursor and the target are emptied and the spell
+/// in progress is cancelled.
 void CGGameUI::ClearClientControls() {
     CursorClear(1);
     Target(0, 0);
+    Spell_C_CancelSpell(true, true, SPELL_FAILED_ERROR);
 }
 
 /// PLAYER_ALIVE or PLAYER_DEAD by the active player's health.
@@ -81,8 +82,8 @@ void CGGameUI::UpdateActivePlayer() {
 /// The camera follows the object (0: the active player).
 void CGGameUI::ResetCamera(uint64_t guid) {
     uint64_t target = guid != 0 ? guid : ClntObjMgrGetActivePlayer();
-    if (ObjectOf(target) != nullptr && State().peers.setCameraTarget != nullptr) {
-        State().peers.setCameraTarget(target);
+    if (ObjectOf(target) != nullptr) {
+        SetCameraTarget(target);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/chat/Chat.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 
@@ -116,6 +117,8 @@ extern const GAMEUISCRIPTFUNCTION kZoneFunctions[] = {
 extern const uint32_t kZoneFunctionCount = sizeof kZoneFunctions / sizeof kZoneFunctions[0];
 
 void ZoneTextReset() { s_zone = ZONETEXTS(); }
+
+const char* ZoneText() { return s_zone.m_zoneText.c_str(); }
 }  // namespace gameui
 
 /// A melee round on its victim; victim states past the table show nothing.
@@ -161,6 +164,15 @@ void CGGameUI::NewZoneFeedback(int32_t areaId, const char* zone, const char* sub
     changed = UpdateText(s_zone.m_subZoneText, subZone) || changed;
     if (realZone != nullptr && realZone[0] != 0 && QStrCmpI(s_zone.m_realZoneText.c_str(), realZone) != 0) {
         s_zone.m_realZoneText = realZone;
+        // The zone channels follow the zone, but not during a cinematic (its
+        // end rejoins them) nor while the unit's flag 0x00100000 is set.
+        uint64_t guid = ClntObjMgrGetActivePlayer();
+        CGObject_C* object = guid != 0 && ClntObjMgrGetCurrent() != nullptr ? OBJECT_PTR(guid) : nullptr;
+        if (object != nullptr && object->IsA(TYPE_UNIT) &&
+            (static_cast<CGUnit_C*>(object)->GetUnitField(UNIT_FIELD_FLAGS) & 0x00100000u) == 0 &&
+            s.m_inCinematic == 0) {
+            CGChat::ZoneUpdate();
+        }
     }
     if (newArea) {
         Signal(EVENT_ZONE_CHANGED_NEW_AREA);

@@ -428,11 +428,7 @@ void CGGameUI::DisplayErrorArgs(uint32_t type, const QSTRARG* args, uint32_t cou
     QStrFormatArgs(text, sizeof text, format, args, count, QSTRFORMAT_TEXT);
     QStrCopy(s_lastErrorString, text, sizeof s_lastErrorString);
     switch (row.display) {
-        case 0:
-            if (State().peers.addChatMessage != nullptr) {
-                State().peers.addChatMessage(text, row.chatType);
-            }
-            break;
+        case 0: AddChatLine(text, row.chatType); break;
         case 1:
             if (text[0] != 0) {
                 FrameScript_SignalEvent(EVENT_UI_INFO_MESSAGE, "%s", text);

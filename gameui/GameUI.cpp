@@ -13,12 +13,14 @@
 
 #include "events/Events.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/panels/Panels.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
+#include "spells/Spells.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
 
@@ -44,6 +46,22 @@ void PlayVocalSound(int32_t sex, int32_t vocal) {
         State().sounds.vocalSound(sex, vocal);
     } else {
         SndInterfacePlayVocalUISound(sex, vocal);
+    }
+}
+
+void AddChatLine(const char* text, uint32_t chatType) {
+    if (State().peers.addChatMessage != nullptr) {
+        State().peers.addChatMessage(text, chatType);
+    } else {
+        ChatAddObjectMessage(text, chatType, 0, 0, nullptr);
+    }
+}
+
+void SetCameraTarget(uint64_t guid) {
+    if (State().peers.setCameraTarget != nullptr) {
+        State().peers.setCameraTarget(guid);
+    } else {
+        WorldFrameSetCameraTarget(guid);
     }
 }
 
@@ -193,7 +211,7 @@ const GAMEUISTEP kInitializeGame[] = {
      }},
     {"run worldexec.xvr", [] { ConsoleCommandExecute("run worldexec.xvr", 0); }},
     {"PortraitInitialize", nullptr},
-    {"CGChat::InitializeGame", nullptr},
+    {"CGChat::InitializeGame", CGChat::InitializeGame},
     {"CGPartyInfo::InitializeGame", nullptr},
     {"CGSpellBook::InitializeGame", nullptr},
     {"CGActionBar::InitializeGame", nullptr},
@@ -210,7 +228,7 @@ const GAMEUISTEP kInitializeGame[] = {
     {"CGDuelInfo::InitializeGame", nullptr},
     {"CGTutorial::InitializeGame", nullptr},
     {"CGSkillInfo::InitializeGame", nullptr},
-    {"CGGuildInfo::InitializeGame", nullptr},
+    {"CGGuildInfo::InitializeGame", CGGuildInfo::InitializeGame},
     {"CGMailInfo::InitializeGame", nullptr},
     {"CGBattlefieldInfo::InitializeGame", nullptr},
     {"CGAuctionHouse::InitializeGame", nullptr},
@@ -228,7 +246,7 @@ const GAMEUISTEP kShutdownGame[] = {
     {"SoundInterfaceAddSuppressUISoundCount", [] { SoundInterfaceAddSuppressUISoundCount(); }},
     {"Shutdown", [] { CGGameUI::Shutdown(); }},
     {"PortraitShutdown", nullptr},
-    {"CGChat::ShutdownGame", nullptr},
+    {"CGChat::ShutdownGame", CGChat::ShutdownGame},
     {"CGPartyInfo::ShutdownGame", nullptr},
     {"CGSpellBook::ShutdownGame", nullptr},
     {"CGActionBar::ShutdownGame", nullptr},
@@ -247,7 +265,7 @@ const GAMEUISTEP kShutdownGame[] = {
     {"CGDuelInfo::ShutdownGame", nullptr},
     {"CGTutorial::ShutdownGame", nullptr},
     {"CGSkillInfo::ShutdownGame", nullptr},
-    {"CGGuildInfo::ShutdownGame", nullptr},
+    {"CGGuildInfo::ShutdownGame", CGGuildInfo::ShutdownGame},
     {"CGMailInfo::ShutdownGame", nullptr},
     {"CGBattlefieldInfo::ShutdownGame", nullptr},
     {"CGTalentInfo::ShutdownGame", nullptr},
@@ -315,7 +333,7 @@ void OpenLoadLog() {
 }
 
 void LoadFrameXML() {
-    FrameXML_RegisterLoadProgressCallback(nullptr, nullptr);  // the loading screen's callback joins with it
+    FrameXML_RegisterLoadProgressCallback(State().peers.frameLoadProgress, nullptr);
     FrameXML_CreateFrames("Interface\\FrameXML\\FrameXML.toc", s_load.status);
     FrameXML_RegisterLoadProgressCallback(nullptr, nullptr);
 }
@@ -393,7 +411,7 @@ const GAMEUISTEP kInitialize[] = {
     {"SavedVariables.lua", ReadSavedVariables},
     {"VARIABLES_LOADED", [] { FrameScript_SignalEvent(EVENT_VARIABLES_LOADED); }},
     {"LoadAccountData", [] { LoadAccountData(3, LoadPlacedFrames, nullptr); }},
-    {"CGChat::LoadChatSettings", nullptr},
+    {"CGChat::LoadChatSettings", CGChat::LoadChatSettings},
     {"SimpleFrameRegistryGetEntry", FindNamedFrames},
     {"HandleDisplaySizeChanged", ApplyWindowSize},
     {"ConsoleCommandRegister",
@@ -474,11 +492,7 @@ void PrepareActivePlayer() {
     }
 }
 
-void SetCameraToPlayer() {
-    if (State().peers.setCameraTarget != nullptr) {
-        State().peers.setCameraTarget(ClntObjMgrGetActivePlayer());
-    }
-}
+void SetCameraToPlayer() { SetCameraTarget(ClntObjMgrGetActivePlayer()); }
 
 void ForgetCorpse() {
     State().m_corpseMapID = -1;
@@ -508,11 +522,16 @@ void AskCorpseIfGhost() {
 const GAMEUISTEP kEnterWorld[] = {
     {"ModelWaitForLoad", PrepareActivePlayer},
     {"CGWorldFrame::SetCameraTarget", SetCameraToPlayer},
-    {"CGInputControl::Reset", nullptr},
+    {"CGInputControl::Reset",
+     [] {
+         if (CGInputControl* control = CGInputControl::GetActive()) {
+             control->Reset();
+         }
+     }},
     {"FrameScript_MemoryCleanup", [] { FrameScript_MemoryCleanup(1); }},
     {"PLAYER_ENTERING_WORLD", [] { FrameScript_SignalEvent(EVENT_PLAYER_ENTERING_WORLD); }},
     {"CGMinimapFrame::Initialize", [] { CGMinimapFrame::Initialize(int32_t(ClntObjMgrGetMapID())); }},
-    {"CGChat::EnterWorld", nullptr},
+    {"CGChat::EnterWorld", CGChat::EnterWorld},
     {"CGCharacterInfo::EnterWorld", nullptr},
     {"CGActionBar::EnterWorld", nullptr},
     {"CGBuffBar::EnterWorld", nullptr},
@@ -554,7 +573,7 @@ const GAMEUISTEP kLeaveWorld[] = {
     {"SoundInterfaceAddSuppressUISoundCount", [] { SoundInterfaceAddSuppressUISoundCount(); }},
     {"CGUnit_C::UnregisterScript", [] { CGUnitUnregisterScript(ClntObjMgrGetActivePlayer()); }},
     {"CGMinimapFrame::Shutdown", CGMinimapFrame::Shutdown},
-    {"CGChat::LeaveWorld", nullptr},
+    {"CGChat::LeaveWorld", CGChat::LeaveWorld},
     {"CGCharacterInfo::LeaveWorld", nullptr},
     {"CGBuffBar::LeaveWorld", nullptr},
     {"CGLootInfo::LeaveWorld", PanelsLeaveWorld},
@@ -582,12 +601,7 @@ const GAMEUISTEP kLeaveWorld[] = {
     {"CGAuctionHouse::LeaveWorld", nullptr},
     {"CGStableInfo::LeaveWorld", nullptr},
     {"PLAYER_LEAVING_WORLD", [] { FrameScript_SignalEvent(EVENT_PLAYER_LEAVING_WORLD); }},
-    {"CGWorldFrame::SetCameraTarget",
-     [] {
-         if (State().peers.setCameraTarget != nullptr) {
-             State().peers.setCameraTarget(0);
-         }
-     }},
+    {"CGWorldFrame::SetCameraTarget", [] { SetCameraTarget(0); }},
     {"SoundInterfaceSubSuppressUISoundCount", [] { SoundInterfaceSubSuppressUISoundCount(); }},
 };
 
@@ -597,8 +611,12 @@ struct FACTORYROW {
     FRAMEFACTORY factory;
 };
 const FACTORYROW kFrameFactories[] = {
-    {"WorldFrame", nullptr},  {"GameTooltip", nullptr}, {"Minimap", nullptr},
-    {"PlayerModel", nullptr}, {"TabardModel", nullptr}, {"LootButton", nullptr},
+    {"WorldFrame", CGWorldFrame::Create},
+    {"GameTooltip", nullptr},
+    {"Minimap", nullptr},
+    {"PlayerModel", nullptr},
+    {"TabardModel", nullptr},
+    {"LootButton", nullptr},
 };
 
 }  // namespace
@@ -625,6 +643,7 @@ void CGGameUI::InitializeGame() {
     State().importsFilled = FrameScript_HasContext();
     if (State().importsFilled) {
         GameUIFillImports();
+        GameUIFillLibraryImports();
     }
     RunSteps("InitializeGame", kInitializeGame);
 }
@@ -639,6 +658,7 @@ void CGGameUI::ShutdownGame() {
     CursorContentsReset();
     ItemPushReset();
     if (State().importsFilled) {
+        GameUIClearLibraryImports();
         GameUIClearImports();
         State().importsFilled = false;
     }
@@ -774,9 +794,19 @@ int CGGameUI::FilterMouseDown(const CMouseEvent& event) {
     return 0;
 }
 
-/// A right press on the world cancels a spell's targeting; always 0, so the
-/// world frame goes on to the click's binding.
-int CGGameUI::HandleMouseDown(const CMouseEvent&) { return 0; }
+/// A right press on the world cancels a spell's targeting (a world object
+/// being placed turns instead); always 0, so the world frame goes on to the
+/// click's binding.
+int CGGameUI::HandleMouseDown(const CMouseEvent& event) {
+    if (event.data.button == MOUSE_BUTTON_RIGHT && Spell_C_IsTargeting()) {
+        if (Spell_C_WorldObjectHousing()) {
+            Spell_C_WorldObjectRotate();
+        } else {
+            Spell_C_StopTargeting();
+        }
+    }
+    return 0;
+}
 
 int CGGameUI::HandleMouseUp(const CMouseEvent&) { return 0; }
 

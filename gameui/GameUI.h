@@ -14,6 +14,7 @@
 
 #include "base/Quarn.h"
 #include "gameui/bindings/KeyBindings.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/cursor/Cursor.h"
 
 struct lua_State;
@@ -25,6 +26,7 @@ class CMouseEvent;
 class CSizeEvent;
 class CGUnit_C;
 struct ATTACKROUNDINFO;
+struct CTerrainClickEvent;
 
 constexpr uint32_t NUM_SCRIPT_EVENTS = 458;
 constexpr uint32_t NUM_UNIT_EVENT_SLOTS = 158;
@@ -73,13 +75,16 @@ struct GAMEUISOUNDS {
     void (*soundId)(int32_t id);
 };
 
-// What the game interface needs from the layers above and beside it that
-// are built elsewhere (chat, the world frame and its camera, the panels);
-// every entry may be null and then does nothing.
+// What the game interface needs from the shell above it; tests put their
+// own recorders in the first two. A null chat line goes to chat, a null
+// camera target to the world frame's camera; the other null entries do
+// nothing.
 struct GAMEUIPEERS {
     void (*addChatMessage)(const char* text, uint32_t chatType) = nullptr;
-    // The world frame follows an object with its camera (0: none).
+    // The world frame follows an object with its camera (0: the player).
     void (*setCameraTarget)(uint64_t guid) = nullptr;
+    // The loading screen's progress while the interface's frames load.
+    void (*frameLoadProgress)(float fraction, void* param) = nullptr;
     // The game clock's hour and minute.
     void (*gameTime)(int32_t* hour, int32_t* minute) = nullptr;
     // The sound script functions the shell keeps, registered again in
@@ -144,6 +149,7 @@ public:
 
     //                  interface: clicks into the world and interaction
     static int HandleWorldClick(uint32_t button);
+    static int HandleTerrainClick(const CTerrainClickEvent& event);
     static int HandleSpriteClick(uint64_t guid, uint32_t button, float x, float y);
     static int OnSpriteLeftClick(uint64_t guid, float x, float y);
     static void NamePlateClicked(uint64_t guid, uint32_t button);
@@ -247,6 +253,9 @@ uint32_t ItemPushPending();
 //                      interface: the objects' imports
 void GameUIFillImports();
 void GameUIClearImports();
+// The tables of the world frame, the spells, chat and the unit names.
+void GameUIFillLibraryImports();
+void GameUIClearLibraryImports();
 
 //                      interface: what scripts may run on the console
 bool GameUIIsProtectedSetting(const char* name);

@@ -1,13 +1,17 @@
 // The objects' calls into the interface (GAMEUIIMPORTS), filled from this
 // library while a game runs: events, unit events, game errors, localised
-// texts and the target. Entries of modules other libraries bring stay null.
+// texts and the target, with the entries of chat, the world frame's camera
+// and the spells. Entries of modules still to come stay null.
 
 #include <cstdarg>
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
+#include "spells/Spells.h"
 #include "ui/FrameScript.h"
+#include "worldframe/WorldFrame.h"
 
 using namespace gameui;
 
@@ -56,6 +60,23 @@ void UnitScriptReference(uint64_t guid, int reference) {
     } else {
         CGUnitUnregisterScript(guid);
     }
+}
+
+// The model events of an area effect: "$SHK" shakes the camera, "$SND"
+// plays a sound; the rest of the event's name is the record's id.
+void SpellAnimEvent(uint32_t tag, const char* rest, const float position[3], uint32_t value) {
+    const NVeltrax::C3Vector at(position[0], position[1], position[2]);
+    if (tag == QFourCC("$SHK")) {
+        SpellCameraShakeCallback(rest, at, value);
+    } else if (tag == QFourCC("$SND")) {
+        SpellSoundEffectCallback(rest, at, value);
+    }
+}
+
+int CastSpell(int32_t spell, uint64_t item, uint64_t target) {
+    CGObject_C* object = item != 0 && ClntObjMgrGetCurrent() != nullptr ? OBJECT_PTR(item) : nullptr;
+    CGItem_C* cast = object != nullptr && object->IsA(TYPE_ITEM) ? static_cast<CGItem_C*>(object) : nullptr;
+    return Spell_C_CastSpell(spell, cast, target);
 }
 
 }  // namespace
@@ -116,10 +137,34 @@ void GameUIFillImports() {
             CGGameUI::UpdateCorpseLocation();
         }
     };
-    imports.addChatMessage = [](const char* text, uint32_t chatType, uint64_t, uint32_t, const char*) {
-        if (State().peers.addChatMessage != nullptr) {
-            State().peers.addChatMessage(text, chatType);
-        }
+    imports.addChatMessage = ChatAddObjectMessage;
+    imports.addTextEmote = [](uint64_t speaker, int32_t emote, const char* target) {
+        CGChat::AddTextEmoteMessage(speaker, emote, target);
+    };
+    imports.isIgnored = [](uint64_t guid) { return FriendList::IsIgnored(guid); };
+    imports.activeCamera = WorldFrameActiveCamera;
+    imports.setCameraTarget = WorldFrameSetCameraTarget;
+    imports.cameraMakeRelativeTo = WorldFrameCameraMakeRelativeTo;
+    imports.castSpell = CastSpell;
+    imports.currentCastItem = [] { return Spell_C_GetModalItem(); };
+    imports.cancelSpell = [](int report, int tellServer, int32_t reason) {
+        Spell_C_CancelSpell(report != 0, tellServer != 0, uint8_t(reason));
+    };
+    imports.cancelAura = Spell_C_CancelAura;
+    imports.createShardVisual = [](const float position[3], float radius, int32_t spell, uint8_t kind,
+                                   float rate) -> void* {
+        return SpellVisualsKorvestaCreate(NVeltrax::C3Vector(position[0], position[1], position[2]), radius, spell,
+                                          kind, rate);
+    };
+    imports.destroyShardVisual = [](void* visual) {
+        auto* area = static_cast<KorvestaObject*>(visual);
+        SpellVisualsKorvestaDestroy(area);
+    };
+    imports.spellAnimEvent = SpellAnimEvent;
+    imports.setCooldownLeft = [](int32_t spell, int32_t item, int32_t category, int32_t left, int32_t categoryLeft,
+                                 int onHold, int pet) {
+        Spell_C_SetCooldownLeft(spell, item, category, left, categoryLeft, onHold != 0,
+                                pet != 0 ? SPELL_HISTORY_PET : SPELL_HISTORY_PLAYER);
     };
     imports.getGenderText = [](const char* key, int gender) -> const char* {
         if (!CGGameUI::IsInitialized() || !FrameScript_HasContext() || key == nullptr) {

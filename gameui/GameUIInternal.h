@@ -64,6 +64,11 @@ uint32_t Now();
 void PlayInterfaceSound(const char* name);
 void PlayVocalSound(int32_t sex, int32_t vocal);
 
+// A line for the chat frames, and the camera's target, through the peers
+// (or chat and the world frame).
+void AddChatLine(const char* text, uint32_t chatType);
+void SetCameraTarget(uint64_t guid);
+
 // Sends a message of its id and an optional 64-bit GUID.
 void SendGuidMessage(uint32_t id, uint64_t guid);
 
@@ -71,6 +76,8 @@ void SendGuidMessage(uint32_t id, uint64_t guid);
 // cycle resets.
 void TargetingReset();
 void ZoneTextReset();
+// The current zone's text ("" before the first zone report).
+const char* ZoneText();
 // The count of the scripts' own console variables starts again.
 void SettingsReset();
 

@@ -53,7 +53,7 @@ void ItemPushItemStatsCallback(int32_t, const uint64_t&, void* param, bool found
 // One loot line from a localised text: the text is the interface's, so it
 // goes through the checked formatter with the values it may name.
 void LootLine(const char* key, const QSTRARG* args, uint32_t count) {
-    if (!CGGameUI::IsInitialized() || State().peers.addChatMessage == nullptr) {
+    if (!CGGameUI::IsInitialized()) {
         return;
     }
     const char* format = FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE);
@@ -62,7 +62,7 @@ void LootLine(const char* key, const QSTRARG* args, uint32_t count) {
     }
     char line[260];
     QStrFormatArgs(line, sizeof line, format, args, count, QSTRFORMAT_TEXT);
-    State().peers.addChatMessage(line, kChatLoot);
+    AddChatLine(line, kChatLoot);
 }
 
 }  // namespace

@@ -95,9 +95,7 @@ int Report(lua_State* L, uint32_t kind, const char* done, const char* failed) {
     const char* first = lua_isstring(L, 1) ? lua_tostring(L, 1) : "";
     const char* second = lua_isstring(L, 2) ? lua_tostring(L, 2) : "";
     bool sent = ClientServices_Report(kind, first, second);
-    if (State().peers.addChatMessage != nullptr) {
-        State().peers.addChatMessage(sent ? done : failed, kChatSystem);
-    }
+    AddChatLine(sent ? done : failed, kChatSystem);
     return 0;
 }
 

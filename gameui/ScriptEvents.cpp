@@ -500,7 +500,14 @@ CGUnit_C* UnitOf(uint64_t guid) {
     return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
 }
 
+// Without the interface's event table (a client run without its script
+// host) a unit's watch fires nothing.
+bool EventTableHas(uint32_t slot) { return FrameScript_HasContext() && slot < FrameScript_GetEventCount(); }
+
 void SignalTokens(uint64_t guid, uint32_t slot) {
+    if (!EventTableHas(slot)) {
+        return;
+    }
     uint32_t count = 0;
     char** names = Script_GetNamesFromGUID(guid, count);
     // The token list is overwritten by the next lookup, which a handler may
@@ -548,7 +555,9 @@ int UnitInventoryUpdate(uint64_t guid, uint32_t offset, uint32_t, const void* pr
 }
 
 int PlayerXPUpdateHandler(uint64_t, uint32_t, uint32_t, const void*, void*) {
-    FrameScript_SignalEvent(EVENT_PLAYER_XP_UPDATE);
+    if (EventTableHas(EVENT_PLAYER_XP_UPDATE)) {
+        FrameScript_SignalEvent(EVENT_PLAYER_XP_UPDATE);
+    }
     return 1;
 }
 
@@ -581,7 +590,9 @@ void ScriptEventsRegisterUnit(CGUnit_C* unit) {
                                       HANDLER_PRIORITY_LOW);
         ClntObjMgrSetObjMirrorHandler(guid, ID_PLAYER, kNextLevelXPOffset, 4, PlayerXPUpdateHandler, nullptr,
                                       HANDLER_PRIORITY_LOW);
-        FrameScript_SignalEvent(EVENT_PLAYER_XP_UPDATE);
+        if (EventTableHas(EVENT_PLAYER_XP_UPDATE)) {
+            FrameScript_SignalEvent(EVENT_PLAYER_XP_UPDATE);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "db/ClientDB.h"
 #include "gameui/GameUIInternal.h"
 #include "objects/Objects.h"
+#include "spells/Spells.h"
 #include "ui/FrameScript.h"
 
 using namespace gameui;
@@ -341,8 +342,15 @@ extern const uint32_t kTargetingFunctionCount = sizeof kTargetingFunctions / siz
 }  // namespace gameui
 
 /// Makes the GUID the target (0 clears it), telling the server and the
-/// scripts; cycling is 1 only from the nearest-enemy cycling.
+/// scripts; cycling is 1 only from the nearest-enemy cycling. A spell
+/// waiting for its target takes the object instead.
 void CGGameUI::Target(uint64_t guid, int cycling) {
+    if (guid != 0 && Spell_C_IsTargeting()) {
+        if (CGObject_C* object = ObjectOf(guid)) {
+            Spell_C_HandleSpriteClick(object);
+        }
+        return;
+    }
     GAMEUISTATE& s = State();
     if (cycling == 0) {
         s_nearest.buildTime = 0;

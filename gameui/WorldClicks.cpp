@@ -6,6 +6,7 @@
 
 #include "gameui/GameUIInternal.h"
 #include "objects/Objects.h"
+#include "spells/Spells.h"
 #include "ui/FrameScript.h"
 
 using namespace gameui;
@@ -131,6 +132,26 @@ int CGGameUI::HandleWorldClick(uint32_t button) {
         Target(0, 0);
     }
     return 1;
+}
+
+/// A click on the ground: a left click goes first to a spell waiting for a
+/// ground target, then to the player's own terrain handling; a click
+/// nothing handles clears the target.
+int CGGameUI::HandleTerrainClick(const CTerrainClickEvent& event) {
+    if (event.kind == MOUSE_BUTTON_RIGHT || CursorKind() == CURSOR_VIRTUAL_ITEM) {
+        CursorClear(1);
+    }
+    if (ActivePlayer() == nullptr) {
+        return 0;
+    }
+    if (event.kind == MOUSE_BUTTON_LEFT && Spell_C_HandleTerrainClick(event.point)) {
+        return 1;
+    }
+    int handled = CGPlayer_C::OnTerrainClick(event);
+    if (handled == 0) {
+        Target(0, 0);
+    }
+    return handled;
 }
 
 /// A click on the object: the left button as OnSpriteLeftClick, any other

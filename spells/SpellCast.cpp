@@ -180,6 +180,8 @@ int Spell_C_HandleMessage(uint32_t msgId, uint32_t time, CDataStore* msg) {
 
 void SpellUISetImports(const SPELLUIIMPORTS* imports) { s_ui = imports != nullptr ? *imports : SPELLUIIMPORTS(); }
 
+const SPELLUIIMPORTS& SpellUIImports() { return s_ui; }
+
 namespace {
 
 // What the unit checks ask of the spells, over what others put in the table.

@@ -135,6 +135,7 @@ struct SPELLUIIMPORTS {
 };
 // Copies the table; null clears it.
 void SpellUISetImports(const SPELLUIIMPORTS* imports);
+const SPELLUIIMPORTS& SpellUIImports();
 
 // ---- casting state and cast requests ----
 void Spell_C_Initialize();

@@ -134,6 +134,9 @@ public:
     float GetCameraDistance(float distance, const NVeltrax::C3Vector& eye);
     void AddShake(CGCameraShakeType type, CGCameraDir direction, float amplitude, float frequency, float duration,
                   float phase, float coefficient);
+    // The shake of a CameraShakes row felt at a world position: fainter
+    // with distance, none from 80 yards on or for an id without a row.
+    void AddShake(int32_t shakeId, const NVeltrax::C3Vector& position);
     void RunShakes();
     uint32_t ShakeCount() const;
     static int CCommand_CameraClip(const char* command, const char* arguments);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "db/ClientDB.h"
 #include "events/Events.h"
 #include "objects/Objects.h"
 #include "world/World.h"
@@ -278,6 +279,16 @@ void CGCamera::AddShake(CGCameraShakeType type, CGCameraDir direction, float amp
     auto* shake = new SHAKE{m_shakes, type, direction, amplitude, frequency, duration, phase, coefficient, 0};
     shake->start = EventGetTime();
     m_shakes = shake;
+}
+
+void CGCamera::AddShake(int32_t shakeId, const C3Vector& position) {
+    const CameraShakesRec* rec = g_cameraShakesDB.GetRecord(shakeId);
+    float amplitude = 0.0f;
+    if (rec == nullptr || !CameraShakeAmplitude(*rec, (position - m_position).Mag(), &amplitude)) {
+        return;
+    }
+    AddShake(CGCameraShakeType(rec->m_ShakeType), CGCameraDir(rec->m_Direction), amplitude, rec->m_Frequency,
+             rec->m_Duration, rec->m_Phase, rec->m_Coefficient);
 }
 
 void CGCamera::RunShakes() {

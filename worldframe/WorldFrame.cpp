@@ -2,7 +2,7 @@
 // update (cursor hit test, input control, interaction target), then the
 // queued world render callback, which updates the camera, the listener, day
 // and night, the units and the map with its objects, and draws it all in a
-// fixed order.
+// fixed order, the spell visuals among it.
 
 #include "worldframe/WorldFrame.h"
 
@@ -17,6 +17,7 @@
 #include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
+#include "spells/Spells.h"
 #include "textures/Textures.h"
 #include "world/World.h"
 
@@ -603,6 +604,7 @@ void CGWorldFrame::OnWorldRender() {
     ModelRenderSceneOpaque(nullptr);
     CWorld::RenderAlpha();
     CWorld::RenderAlphaWater();
+    SpellVisualsRender();
     ModelRenderSceneTransparent(nullptr);
     DayNightRenderGlares();
     PlayerNameUpdateLate();
@@ -613,5 +615,6 @@ void CGWorldFrame::OnWorldRender() {
     while (GxRsStackOffset() > depth) {
         GxRsPop();
     }
+    SpellVisualsTick();
     SmartScreenRectClearGrid(1);
 }

@@ -201,6 +201,7 @@ public:
 
 //                      interface: set-up
 void ChatSetHooks(const CHATHOOKS* hooks);
+const CHATHOOKS& ChatHooks();
 void ChatRegisterScriptFunctions();
 void ChatUnregisterScriptFunctions();
 void GuildInfoRegisterScriptFunctions();

@@ -112,7 +112,6 @@ struct CHATSTATE {
 };
 
 CHATSTATE& ChatState();
-const CHATHOOKS& ChatHooks();
 
 // The default chat type rows: name and colour.
 struct CHATTYPEINFO {

@@ -9,6 +9,7 @@
 
 #include "app/ClientCommands.h"
 #include "app/ClientGame.h"
+#include "gameui/GameUI.h"
 #include "glue/GlueMgr.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -126,10 +127,27 @@ TEST_F(ConsoleCommands, TheClientAndGameGroupsAnswerTheirCommands) {
         }
         EXPECT_EQ(Bytes(got.back().begin() + 4, got.back().end()), c.fields);
     }
-    // reloadUI asks the glue screens to be rebuilt.
+    // The game interface's target is the commands' target.
+    CGGameUI::Target(kHero, 0);
+    {
+        std::lock_guard<std::mutex> g(s_lock);
+        s_console.clear();
+    }
+    EXPECT_EQ(ConsoleCommandExecute("tloc", 0), 1);
+    EXPECT_TRUE(ConsoleSaid("0000000000002A11: Local Pos: 100, 200, 30"));
+    size_t lists = Received(621).size();
+    EXPECT_EQ(ConsoleCommandExecute("stablelist", 0), 1);
+    Settle();
+    std::vector<Bytes> asked = Received(621);
+    ASSERT_EQ(asked.size(), lists + 1);
+    EXPECT_EQ(Bytes(asked.back().begin() + 4, asked.back().end()), U64(kHero));
+    CGGameUI::Target(0, 0);
+
+    // reloadUI asks the glue screens and the game interface to be rebuilt.
     CGlueMgr::m_reload = 0;
     EXPECT_EQ(ConsoleCommandExecute("reloadUI", 0), 1);
     EXPECT_EQ(CGlueMgr::m_reload, 1);
+    EXPECT_TRUE(CGGameUI::ReloadPending());
     CGlueMgr::m_reload = 0;
 
     // After the game, the game commands are gone but those kept, which

@@ -176,6 +176,7 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
                                                  "SavedVariables.lua",
                                                  "VARIABLES_LOADED",
                                                  "LoadAccountData",
+                                                 "CGChat::LoadChatSettings",
                                                  "SimpleFrameRegistryGetEntry",
                                                  "HandleDisplaySizeChanged",
                                                  "ConsoleCommandRegister",

@@ -11,6 +11,7 @@
 #include "archive/Archive.h"
 #include "events/Events.h"
 #include "objects/Objects.h"
+#include "tools/dbc/DBCImage.h"
 #include "worldframe/WorldFrame.h"
 
 namespace {
@@ -131,6 +132,26 @@ TEST_F(CameraMotion, ShakesEndWithTheirDurationOrTheTarget) {
     EXPECT_EQ(m_camera->ShakeCount(), 2u) << "a shake of no number is not added";
     m_camera->SetTarget(nullptr);
     EXPECT_EQ(m_camera->ShakeCount(), 0u);
+}
+
+// A shake by its record: felt within 80 yards of the camera, not from
+// farther, and not for an id without a record.
+TEST_F(CameraMotion, AShakeByItsRecordIsFeltOnlyNearTheCamera) {
+    CameraShakesRec rec{};
+    rec.m_ID = 7;
+    rec.m_ShakeType = CAMERASHAKE_DAMPED;
+    rec.m_Direction = CAMERADIR_UP;
+    rec.m_Amplitude = 36.0f;
+    rec.m_Frequency = 2.0f;
+    rec.m_Duration = 1.0f;
+    ASSERT_TRUE(DBCReloadTable(g_cameraShakesDB, std::vector<CameraShakesRec>{rec}));
+    m_camera->m_position = NVeltrax::C3Vector(0.0f, 0.0f, 0.0f);
+    m_camera->AddShake(7, NVeltrax::C3Vector(20.0f, 0.0f, 0.0f));
+    EXPECT_EQ(m_camera->ShakeCount(), 1u);
+    m_camera->AddShake(7, NVeltrax::C3Vector(81.0f, 0.0f, 0.0f));
+    m_camera->AddShake(8, NVeltrax::C3Vector(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(m_camera->ShakeCount(), 1u);
+    g_cameraShakesDB.Free();
 }
 
 TEST_F(CameraMotion, RemovingDepthRangesKeepsTheFreeGaps) {

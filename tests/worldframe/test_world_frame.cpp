@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "sound/Sound.h"
+#include "spells/Spells.h"
 #include "tools/ztx/ZtxWriter.h"
 
 using namespace wftest;
@@ -236,6 +237,22 @@ TEST_F(WorldFrameTest, NameDamageTextAndShadowAreDrawnInTheirRegions) {
     EXPECT_GT(around(struck, before, over, 0.08f, 0.12f), 10u) << "the number over the creature";
     EXPECT_EQ(Differing(struck, before, 0.0f, 0.0f, 0.35f, 0.35f), 0u) << "and not elsewhere";
     g_nameDBCache.Clear();
+}
+
+// Each frame of the world ticks the spell visuals: a falling-shard area let
+// go with no shard left is gone after the next frame, and not before.
+TEST_F(WorldFrameTest, EachFrameTicksTheSpellVisuals) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    Step(20);
+    const uint32_t before = SpellVisualsShardAreaCount();
+    KorvestaObject* area = SpellVisualsKorvestaCreate(C3Vector(x0 + 4.0f, y, Ground(x0 + 4.0f, y)), 3.0f, 0, 0, 0.0f);
+    ASSERT_NE(area, nullptr);
+    SpellVisualsKorvestaDestroy(area);
+    EXPECT_EQ(SpellVisualsShardAreaCount(), before + 1);
+    Step(20);
+    EXPECT_EQ(SpellVisualsShardAreaCount(), before);
 }
 
 }  // namespace

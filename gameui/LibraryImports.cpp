@@ -1,0 +1,153 @@
+// The tables the libraries below the game interface read it through, filled
+// while a game runs: the world frame's (bindings, clicks, the cursor, the
+// interaction target, chat, the spell's targeting), the spells' (the
+// cursor, the last error, the camera's shakes), chat's (errors, the party,
+// the target, the zone and the active player's words) and the unit names'
+// (the world frame's camera and projection). Entries of modules still to
+// come (portraits, tutorials, the action and pet bars, crafts, trade) stay
+// null.
+
+#include <cstring>
+
+#include "gameui/GameUIInternal.h"
+#include "gameui/chat/Chat.h"
+#include "objects/Objects.h"
+#include "spells/Spells.h"
+#include "ui/FrameScript.h"
+#include "worldframe/WorldFrame.h"
+
+using namespace gameui;
+
+namespace {
+
+CGPlayer_C* Player() {
+    uint64_t guid = ClntObjMgrGetActivePlayer();
+    CGObject_C* object = guid != 0 && ClntObjMgrGetCurrent() != nullptr ? OBJECT_PTR(guid) : nullptr;
+    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
+}
+
+int ExecKey(const char* binding, uint32_t time, int down) {
+    CGUIBindings* bindings = CGUIBindings::GetActive();
+    return bindings != nullptr ? bindings->ExecKey(binding, time, down) : 0;
+}
+
+void AddCameraShake(int32_t shake, const NVeltrax::C3Vector& position) {
+    if (CGCamera* camera = CGWorldFrame::GetActiveCamera()) {
+        camera->AddShake(shake, position);
+    }
+}
+
+// Chat's events by name in the game's event table; a name the table lacks
+// gets a slot no table has, so it reaches no script.
+void SetChatEventSlots() {
+    static uint32_t s_slots[CHATEVENT_COUNT];
+    const char* const* chat = ChatEventNames();
+    const char* const* game = ScriptEventsNames();
+    for (uint32_t i = 0; i < CHATEVENT_COUNT; ++i) {
+        s_slots[i] = UINT32_MAX;
+        for (uint32_t slot = 0; chat[i] != nullptr && slot < NUM_SCRIPT_EVENTS; ++slot) {
+            if (game[slot] != nullptr && std::strcmp(game[slot], chat[i]) == 0) {
+                s_slots[i] = slot;
+                break;
+            }
+        }
+    }
+    ChatSetEventSlots(s_slots);
+}
+
+void FillWorldFrameImports() {
+    WORLDFRAMEIMPORTS imports;
+    imports.keyEventToString = [](const CKeyEvent& event, char* out, uint32_t size) {
+        return CGUIBindings::KeyEventToString(event, out, size) != nullptr ? 1 : 0;
+    };
+    imports.mouseEventToString = [](const CMouseEvent& event, char* out, uint32_t size) {
+        return CGUIBindings::MouseEventToString(event, out, size) != nullptr ? 1 : 0;
+    };
+    imports.execKey = ExecKey;
+    imports.handleMouseDown = CGGameUI::HandleMouseDown;
+    imports.handleMouseUp = CGGameUI::HandleMouseUp;
+    imports.handleWorldClick = [](const CWorldClickEvent& event) { return CGGameUI::HandleWorldClick(event.button); };
+    imports.handleTerrainClick = CGGameUI::HandleTerrainClick;
+    imports.handleSpriteClick = [](const CSpriteClickEvent& event) {
+        return CGGameUI::HandleSpriteClick(event.guid, event.button, event.x, event.y);
+    };
+    imports.handleSpriteTrack = [](const CObjectTrackEvent& event) {
+        CGGameUI::HandleObjectTrackChange(event.guid, event.previous);
+    };
+    imports.hasControl = CGGameUI::HasControl;
+    imports.cursorSetSequence = [](uint32_t animation) { CursorModelSetSequence(int32_t(animation)); };
+    imports.cursorReset = [](int32_t force) { CursorResetCursor(force); };
+    imports.updateInteractTarget = CGGameUI::UpdateInteractTarget;
+    imports.updateCorpseDistance = CGGameUI::UpdateCorpseDistance;
+    imports.addChatMessage = AddChatLine;
+    imports.spellIsTargeting = Spell_C_IsTargeting;
+    imports.spellCanTargetTerrain = Spell_C_CanTargetTerrain;
+    WorldFrameSetImports(&imports);
+}
+
+void FillSpellImports() {
+    SPELLUIIMPORTS imports;
+    imports.cursorModelSetSequence = CursorModelSetSequence;
+    imports.lastErrorString = CGGameUI::GetLastErrorString;
+    imports.addCameraShake = AddCameraShake;
+    SpellUISetImports(&imports);
+}
+
+void FillChatHooks() {
+    CHATHOOKS hooks;
+    hooks.displayError = [](uint32_t error, const char* name) {
+        if (name != nullptr) {
+            CGGameUI::DisplayError(error, name);
+        } else {
+            CGGameUI::DisplayError(error);
+        }
+    };
+    hooks.inParty = [] { return CGGameUI::GetPartyMember(0) != 0; };
+    hooks.lockedTarget = CGGameUI::GetLockedTarget;
+    hooks.closestPlayer = [](const char* name) { return CGGameUI::ClosestObjectMatch(name, TYPE_PLAYER); };
+    hooks.zoneText = ZoneText;
+    hooks.areaID = [] { return State().m_areaID; };
+    hooks.drunkenness = []() -> uint32_t {
+        CGPlayer_C* player = Player();
+        return player != nullptr ? (player->GetPlayerField(PLAYER_BYTES_3) >> 8) & 0xFFu : 0u;
+    };
+    hooks.guildOf = [](int32_t* guildId, uint32_t* rank) {
+        CGPlayer_C* player = Player();
+        if (player == nullptr) {
+            return false;
+        }
+        *guildId = int32_t(player->GetPlayerField(PLAYER_GUILDID));
+        *rank = player->GetPlayerField(PLAYER_GUILDRANK);
+        return true;
+    };
+    ChatSetHooks(&hooks);
+}
+
+void FillUnitNameImports() {
+    UNITNAMEIMPORTS imports;
+    imports.lockedTarget = CGGameUI::GetLockedTarget;
+    imports.unitNameUpdate = CGGameUI::UnitNameUpdate;
+    imports.cameraTarget = WorldFrameCameraTarget;
+    imports.screenCoordinates = WorldFrameScreenCoordinates;
+    PlayerNameSetImports(imports);
+}
+
+}  // namespace
+
+/// Fills the tables of the world frame, the spells, chat and the unit names.
+void GameUIFillLibraryImports() {
+    FillWorldFrameImports();
+    FillSpellImports();
+    FillChatHooks();
+    SetChatEventSlots();
+    FillUnitNameImports();
+}
+
+/// Empties them: nothing below reaches a game interface that has ended.
+void GameUIClearLibraryImports() {
+    WorldFrameSetImports(nullptr);
+    SpellUISetImports(nullptr);
+    ChatSetHooks(nullptr);
+    ChatSetEventSlots(nullptr);
+    PlayerNameSetImports(UNITNAMEIMPORTS());
+}

@@ -1,0 +1,228 @@
+// The libraries reach each other once the client enters the world: the game
+// start over our own servers with a small interface (its root, its tooltip
+// and a declared world frame) fills the objects', the unit names', the world
+// frame's, the spells' and chat's tables from the game interface, runs
+// chat's and the guild roster's steps in the interface's life, and empties
+// every table again when the game ends.
+
+#include "WorldRoad.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "gameui/GameUI.h"
+#include "glue/GlueMgr.h"
+#include "spells/Spells.h"
+#include "tools/objwrite/ObjWriter.h"
+#include "ui/FrameScript.h"
+#include "worldframe/WorldFrame.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002D41ull;
+
+std::vector<std::string> s_steps;
+
+class LibrarySeams : public WorldRoad {
+protected:
+    void SetUp() override {
+        WorldRoad::SetUp();
+        const std::string frameXml = m_root.Path() + "/Data/Interface/FrameXML";
+        std::filesystem::create_directories(frameXml);
+        std::ofstream(frameXml + "/FrameXML.toc") << "## Interface: 26\nBase.xml\n";
+        std::ofstream(frameXml + "/Base.xml")
+            << "<Ui><Frame name=\"UIParent\"/><Frame name=\"GameTooltip\" parent=\"UIParent\"/>"
+               "<WorldFrame name=\"WorldFrame\" parent=\"UIParent\"/>"
+               "<Frame name=\"SeamsListener\"><Scripts><OnLoad>this:RegisterEvent(\"CHAT_MSG_SYSTEM\")</OnLoad>"
+               "<OnEvent>SeamsHeard = event .. \" \" .. arg1</OnEvent></Scripts></Frame></Ui>\n";
+        QFile::SetBasePath(m_root.Path().c_str());
+        QFile::SetDataPath("Data\\");
+        QFile::RebuildHash();
+        FrameScript_Initialize();
+        FrameXML_RegisterDefault();
+        SimpleRegionsInitialize();
+        ScriptEventsInitialize();
+        // The game interface's frame kinds alone: the world frame comes with them.
+        CGGameUI::RegisterFrameFactories();
+        InputControlInitialize();
+        CameraInitialize();
+        s_steps.clear();
+        CGGameUI::SetStepTrace(
+            [](const char* sequence, const char* step) { s_steps.push_back(std::string(sequence) + ":" + step); });
+    }
+    void TearDown() override {
+        CGGameUI::SetStepTrace(nullptr);
+        CameraDestroy();
+        InputControlDestroy();
+        SimpleRegionsShutdown();
+        FrameXML_ClearFactories();
+        FrameScript_Destroy();
+        WorldRoad::TearDown();
+        QFile::Destroy();
+    }
+    static bool Ran(const std::string& step) {
+        for (const std::string& s : s_steps) {
+            if (s == step) {
+                return true;
+            }
+        }
+        return false;
+    }
+    static std::string Global(const char* name) {
+        const char* text = nullptr;
+        return FrameScript_GetVariable(name, &text) && text != nullptr ? text : "<none>";
+    }
+};
+
+// The entries every table must hold while a game runs, by name.
+struct ENTRY {
+    const char* name;
+    bool set;
+};
+
+void ExpectAllSet(const char* table, const std::vector<ENTRY>& entries) {
+    for (const ENTRY& e : entries) {
+        EXPECT_TRUE(e.set) << table << "." << e.name;
+    }
+}
+
+void ExpectAllClear(const char* table, const std::vector<ENTRY>& entries) {
+    for (const ENTRY& e : entries) {
+        EXPECT_FALSE(e.set) << table << "." << e.name;
+    }
+}
+
+std::vector<ENTRY> GameUIEntries() {
+    const GAMEUIIMPORTS& g = GameUIImports();
+    return {{"activeCamera", g.activeCamera != nullptr},
+            {"setCameraTarget", g.setCameraTarget != nullptr},
+            {"cameraMakeRelativeTo", g.cameraMakeRelativeTo != nullptr},
+            {"addChatMessage", g.addChatMessage != nullptr},
+            {"addTextEmote", g.addTextEmote != nullptr},
+            {"isIgnored", g.isIgnored != nullptr},
+            {"castSpell", g.castSpell != nullptr},
+            {"cancelSpell", g.cancelSpell != nullptr},
+            {"cancelAura", g.cancelAura != nullptr},
+            {"currentCastItem", g.currentCastItem != nullptr},
+            {"createShardVisual", g.createShardVisual != nullptr},
+            {"destroyShardVisual", g.destroyShardVisual != nullptr},
+            {"spellAnimEvent", g.spellAnimEvent != nullptr},
+            {"setCooldownLeft", g.setCooldownLeft != nullptr},
+            {"isPartyMember", g.isPartyMember != nullptr},
+            {"displayError", g.displayError != nullptr}};
+}
+
+std::vector<ENTRY> UnitNameEntries() {
+    const UNITNAMEIMPORTS& u = PlayerNameImports();
+    return {{"screenCoordinates", u.screenCoordinates != nullptr},
+            {"cameraTarget", u.cameraTarget != nullptr},
+            {"lockedTarget", u.lockedTarget != nullptr}};
+}
+
+std::vector<ENTRY> WorldFrameEntries() {
+    const WORLDFRAMEIMPORTS& w = WorldFrameImports();
+    return {{"keyEventToString", w.keyEventToString != nullptr},
+            {"mouseEventToString", w.mouseEventToString != nullptr},
+            {"execKey", w.execKey != nullptr},
+            {"handleMouseDown", w.handleMouseDown != nullptr},
+            {"handleMouseUp", w.handleMouseUp != nullptr},
+            {"handleWorldClick", w.handleWorldClick != nullptr},
+            {"handleTerrainClick", w.handleTerrainClick != nullptr},
+            {"handleSpriteClick", w.handleSpriteClick != nullptr},
+            {"handleSpriteTrack", w.handleSpriteTrack != nullptr},
+            {"hasControl", w.hasControl != nullptr},
+            {"cursorSetSequence", w.cursorSetSequence != nullptr},
+            {"cursorReset", w.cursorReset != nullptr},
+            {"updateInteractTarget", w.updateInteractTarget != nullptr},
+            {"updateCorpseDistance", w.updateCorpseDistance != nullptr},
+            {"addChatMessage", w.addChatMessage != nullptr},
+            {"spellIsTargeting", w.spellIsTargeting != nullptr},
+            {"spellCanTargetTerrain", w.spellCanTargetTerrain != nullptr}};
+}
+
+std::vector<ENTRY> SpellEntries() {
+    const SPELLUIIMPORTS& s = SpellUIImports();
+    return {{"cursorModelSetSequence", s.cursorModelSetSequence != nullptr},
+            {"lastErrorString", s.lastErrorString != nullptr},
+            {"addCameraShake", s.addCameraShake != nullptr}};
+}
+
+std::vector<ENTRY> ChatEntries() {
+    const CHATHOOKS& c = ChatHooks();
+    return {{"displayError", c.displayError != nullptr}, {"inParty", c.inParty != nullptr},
+            {"lockedTarget", c.lockedTarget != nullptr}, {"closestPlayer", c.closestPlayer != nullptr},
+            {"zoneText", c.zoneText != nullptr},         {"areaID", c.areaID != nullptr},
+            {"drunkenness", c.drunkenness != nullptr},   {"guildOf", c.guildOf != nullptr}};
+}
+
+TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 20}};
+    objwrite::UpdateWriter w;
+    objwrite::Movement at;
+    at.x = 100.0f;
+    at.y = 200.0f;
+    w.Create(4, kHero, at, objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 300}, {"UNIT_FIELD_MAXHEALTH", 300}}), 1);
+    wc.replies[61] = {ServerMsg(169, w.Update())};
+    RoadServers road(wc);
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+
+    ExpectAllSet("GAMEUIIMPORTS", GameUIEntries());
+    ExpectAllSet("UNITNAMEIMPORTS", UnitNameEntries());
+    ExpectAllSet("WORLDFRAMEIMPORTS", WorldFrameEntries());
+    ExpectAllSet("SPELLUIIMPORTS", SpellEntries());
+    ExpectAllSet("CHATHOOKS", ChatEntries());
+    // The world frame the interface declared is the world frame.
+    ASSERT_NE(CGWorldFrame::s_currentWorldFrame, nullptr);
+    EXPECT_EQ(static_cast<CSimpleFrame*>(CGWorldFrame::s_currentWorldFrame),
+              SimpleFrameRegistryGetEntry("WorldFrame", 0));
+    for (const char* step : {"InitializeGame:CGChat::InitializeGame", "InitializeGame:CGGuildInfo::InitializeGame",
+                             "Initialize:CGChat::LoadChatSettings"}) {
+        EXPECT_TRUE(Ran(step)) << step;
+    }
+    // The loading screen followed the interface's frames as they loaded.
+    EXPECT_GT(LoadingScreenProgress(), 0.0f);
+    // The friend list answers the server's lists while the game runs.
+    EXPECT_TRUE(ClientServices_GetCurrent()->HasMessageHandler(CHATMSG_FRIEND_LIST));
+
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    for (const char* step : {"EnterWorld:CGChat::EnterWorld", "EnterWorld:CGInputControl::Reset"}) {
+        EXPECT_TRUE(Ran(step)) << step;
+    }
+    // An object's chat line reaches the scripts under the game's own event.
+    GameUIAddChatMessage("The seams hold.", CHAT_MSG_SYSTEM);
+    ASSERT_TRUE(Pump([] { return Global("SeamsHeard") != "<none>"; }));
+    EXPECT_EQ(Global("SeamsHeard"), "CHAT_MSG_SYSTEM The seams hold.");
+    // The objects see the world frame's camera, which follows the player.
+    uint64_t followed = 0;
+    EXPECT_TRUE(GameUIActiveCamera(&followed));
+    EXPECT_EQ(followed, kHero);
+
+    // The game's console toggles the player's drawing while a world frame stands.
+    const int32_t drawn = Player_C_GetPlayerRender();
+    EXPECT_EQ(ConsoleCommandExecute("showplayer", 0), 1);
+    EXPECT_NE(Player_C_GetPlayerRender(), drawn);
+    ConsoleCommandExecute("showplayer", 0);
+    EXPECT_EQ(Player_C_GetPlayerRender(), drawn);
+
+    ClientDestroyGame(0, 0, 0);
+    for (const char* step : {"LeaveWorld:CGChat::LeaveWorld", "ShutdownGame:CGChat::ShutdownGame",
+                             "ShutdownGame:CGGuildInfo::ShutdownGame"}) {
+        EXPECT_TRUE(Ran(step)) << step;
+    }
+    EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(CHATMSG_FRIEND_LIST));
+    ExpectAllClear("UNITNAMEIMPORTS", UnitNameEntries());
+    ExpectAllClear("WORLDFRAMEIMPORTS", WorldFrameEntries());
+    ExpectAllClear("SPELLUIIMPORTS", SpellEntries());
+    ExpectAllClear("CHATHOOKS", ChatEntries());
+    ClientServices_Disconnect();
+}
+
+}  // namespace
