@@ -35,7 +35,12 @@ protected:
         TextureDestroy();
         QFileClearHash();
         QRegDestroy();
-        GxDeviceTest::TearDownTestSuite();
+        // The device stays until the program ends. Destroying it lets SDL
+        // unload the GL driver it loaded for the context; the strings and
+        // tables the driver allocated then and keeps for the process's life
+        // lose their only references (the driver's own data, now unmapped),
+        // and the leak check reports them from an unknown module below
+        // SDL_GL_CreateContext. No suppression can name an unloaded module.
     }
     void SetUp() override {
         GxDeviceTest::SetUp();
