@@ -36,11 +36,12 @@ protected:
         QFileClearHash();
         QRegDestroy();
         // The device stays until the program ends. Destroying it lets SDL
-        // unload the GL driver it loaded for the context; the strings and
-        // tables the driver allocated then and keeps for the process's life
-        // lose their only references (the driver's own data, now unmapped),
-        // and the leak check reports them from an unknown module below
-        // SDL_GL_CreateContext. No suppression can name an unloaded module.
+        // unload the GL driver and its EGL library, loaded for the context;
+        // the strings and tables they allocated then and keep for the
+        // process's life lose their only references (their own data, now
+        // unmapped), and the leak check reports them from an unknown module
+        // below SDL_GL_CreateContext. With both libraries held loaded the
+        // check is clean; no suppression can name an unloaded module.
     }
     void SetUp() override {
         GxDeviceTest::SetUp();
