@@ -35,7 +35,13 @@ protected:
         TextureDestroy();
         QFileClearHash();
         QRegDestroy();
-        GxDeviceTest::TearDownTestSuite();
+        // The device stays until the program ends. Destroying it lets SDL
+        // unload the GL driver and its EGL library, loaded for the context;
+        // the strings and tables they allocated then and keep for the
+        // process's life lose their only references (their own data, now
+        // unmapped), and the leak check reports them from an unknown module
+        // below SDL_GL_CreateContext. With both libraries held loaded the
+        // check is clean; no suppression can name an unloaded module.
     }
     void SetUp() override {
         GxDeviceTest::SetUp();
