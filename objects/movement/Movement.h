@@ -122,6 +122,11 @@ struct CClientMoveUpdate {
 // True for a position on some map (every coordinate a number within
 // MOVE_COORD_LIMIT); a received place that is not is not taken.
 bool MovePlaceUsable(const NVeltrax::C3Vector& p);
+// The place and facing a new record keeps of received ones (the origin for
+// an unusable place; an angle within [-2 pi, 2 pi], 0 for one that is not a
+// number): whatever shows an object from its create block takes these.
+NVeltrax::C3Vector MoveKeptPlace(const NVeltrax::C3Vector& p);
+float MoveKeptFacing(float angle);
 CDataStore& operator<<(CDataStore& msg, const CMovementStatus& status);
 CDataStore& operator>>(CDataStore& msg, CMovementStatus& status);
 // Reads a whole block; a spline block whose point count does not fit the
