@@ -73,6 +73,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
 /// Clears what the unit holds; sends nothing (a local target is simply
 /// forgotten).
 CGUnit_C::~CGUnit_C() {
+    CancelSpellFizzleTimer();
     KillSpellLoopedSound(-1);
     // unit effects: attached one-shot effects, aura visuals and procs
     UnitEffectClear(this);
@@ -174,6 +175,7 @@ void CGUnit_C::Disable() {
     CheckProcImpactKitEffects();
     CheckPendingMissileRelease(nullptr);
     UnitBloodRelease(m_bloodSplats);
+    CancelSpellFizzleTimer();
     KillSpellLoopedSound(-1);
     // unit effects: attached one-shot effects go, aura decays end at once
     UnitEffectClear(this);

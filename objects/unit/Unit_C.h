@@ -724,6 +724,9 @@ public:
     void SetCastingSpell(int32_t spell, bool letAnimFinish);
     void StartSpellFizzleTimer(int32_t spell, uint32_t ms);
     void StopSpellFizzleTimer(int32_t spell, uint8_t stopReason);
+    // The timer holds the unit itself: it goes before the unit is destroyed,
+    // leaves range or dies.
+    void CancelSpellFizzleTimer();
     static int SpellFizzleTimer(const void* data, void* unit);
     void PendingPrecastInterrupt(int32_t spell);
     void PlayCastVisual(bool precast, int32_t spell, const SpellVisualKitRec* kit);
