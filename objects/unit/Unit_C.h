@@ -525,7 +525,6 @@ public:
     uint8_t m_sheathed = 0;
     int32_t m_chainSpell = 0;
     int32_t m_currentAnims[5] = {0, 0, 0, 0, -1};
-    int32_t m_standAnim = -1;
     uint32_t m_rangedStandTime = 0;
     int32_t m_rangedStandAnim = -1;
     int32_t m_bowStringVibrate = -1;
