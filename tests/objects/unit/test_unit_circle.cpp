@@ -27,6 +27,28 @@ constexpr double kUnchanged = 0.5;
 
 class UnitCircle : public CircleSuite {};
 
+// A unit that leaves range and comes back (a values block naming it) is in
+// the world again.
+TEST_F(UnitCircle, AUnitBackInRangeGetsItsWorldObjectAgain) {
+    StartObjects("unitcircle_move.txt");
+    C3Vector target, eye;
+    LoadHill(target, eye);
+    const std::vector<objwrite::Field> fields = {{"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}};
+    CGObject_C* beast = PlaceBox(ID_UNIT, 0x09, kBeast, target, fields);
+    ASSERT_NE(beast, nullptr);
+    ASSERT_NE(beast->m_worldObject, nullptr);
+    objwrite::UpdateWriter away;
+    away.OutOfRange({kBeast});
+    Apply(away.Update());
+    EXPECT_EQ(beast->m_worldObject, nullptr);
+    objwrite::UpdateWriter back;
+    back.Values(ID_UNIT, kBeast, {{"UNIT_FIELD_HEALTH", 70}});
+    Apply(back.Update());
+    ASSERT_EQ(OBJECT_PTR(kBeast), beast);
+    EXPECT_NE(beast->m_worldObject, nullptr);
+    StopObjects();
+}
+
 TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
     StartObjects("unitcircle_move.txt");
     C3Vector target, eye;
