@@ -240,8 +240,8 @@ public:
     float m_sinPitch = 0.0f;
     float m_currentSpeed = 0.0f;
     NVeltrax::C3Vector m_groundNormal = NVeltrax::C3Vector(0.0f, 0.0f, 1.0f);
-    float m_collisionRadius = 0.5f;
-    float m_collisionHeight = 2.0f;
+    float m_collisionRadius = 0.33333334f;
+    float m_collisionHeight = 2.0277779f;
     float m_collisionScale = 1.0f;
     CPlayerMoveQueue m_moveQueue;
     // The unit whose movement this record is, once found by its GUID
