@@ -280,7 +280,21 @@ uint64_t GameUILootObject() { return Ask<&GAMEUIIMPORTS::lootObject>(0); }
 
 uint64_t GameUIItemTextItem() { return Ask<&GAMEUIIMPORTS::itemTextItem>(0); }
 
-void GameUISetItemText(uint64_t item, int32_t page) { Call<&GAMEUIIMPORTS::setItemText>(item, page); }
+bool GameUISetItemText(uint64_t item, int32_t page) {
+    if (s_imports.setItemText == nullptr) {
+        return false;
+    }
+    s_imports.setItemText(item, page);
+    return true;
+}
+
+bool GameUISetMailObject(uint64_t mailbox) {
+    if (s_imports.setMailObject == nullptr) {
+        return false;
+    }
+    s_imports.setMailObject(mailbox);
+    return true;
+}
 
 uint64_t GameUIBanker() { return Ask<&GAMEUIIMPORTS::banker>(0); }
 

@@ -139,6 +139,8 @@ struct GAMEUIIMPORTS {
     // The item whose text the item text panel shows (default none), and showing one.
     uint64_t (*itemTextItem)() = nullptr;
     void (*setItemText)(uint64_t item, int32_t page) = nullptr;
+    // Opens the mail panel for a mailbox.
+    void (*setMailObject)(uint64_t mailbox) = nullptr;
     // The banker being talked to (default none).
     uint64_t (*banker)() = nullptr;
     // The active player's corpse the interface points the ghost to.
@@ -351,7 +353,10 @@ void GameUIClearCursor(int unlock);
 void GameUIRefreshItemPanel(uint32_t panel, uint64_t guid, int32_t entry);
 uint64_t GameUILootObject();
 uint64_t GameUIItemTextItem();
-void GameUISetItemText(uint64_t item, int32_t page);
+// False when the interface has no item text panel to show it in.
+bool GameUISetItemText(uint64_t item, int32_t page);
+// False when the interface has no mail panel.
+bool GameUISetMailObject(uint64_t mailbox);
 uint64_t GameUIBanker();
 void GameUISetActiveCorpse(uint64_t corpse);
 void GameUIRegisterFadeoutModel(uint64_t object, HMODEL__* model, uint8_t alpha);

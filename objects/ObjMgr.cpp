@@ -389,17 +389,37 @@ void ClntObjMgrSetMovementGlobals(void* globals) {
     }
 }
 
+namespace {
+
+// An active object whose list link is set is on the visible list (the
+// waiting lists hold only waiting ones).
+CGObject_C* VisibleByGuid(ClntObjMgr* mgr, uint64_t guid) {
+    CGObject_C* object = guid != 0 ? ObjMgrFind(mgr, guid) : nullptr;
+    return object != nullptr && object->m_listLink.IsLinked() ? object : nullptr;
+}
+
+}  // namespace
+
 /// Calls proc for each shown object in list order; 0 as soon as one says 0.
+/// The next object is taken after the callback, which may hide, send out of
+/// range or destroy any object: from the one called while it stays shown,
+/// else from the one that followed it before the call, else the walk ends.
 int ClntObjMgrEnumVisibleObjects(OBJECTENUMPROC proc, void* param) {
-    QASSERT(s_curMgr);
-    CGObject_C* object = s_curMgr->visible.Head();
+    ClntObjMgr* mgr = s_curMgr;
+    QASSERT(mgr);
+    CGObject_C* object = mgr->visible.Head();
     while (object != nullptr) {
-        CGObject_C* next = s_curMgr->visible.Next(object);
-        if (!proc(object->GetGUID(), param)) {
+        const uint64_t guid = object->GetGUID();
+        CGObject_C* following = mgr->visible.Next(object);
+        const uint64_t followingGuid = following != nullptr ? following->GetGUID() : 0;
+        if (!proc(guid, param)) {
             return 0;
         }
-        // The callback may hide the next object; take it again if so.
-        object = (next != nullptr && next->m_listLink.IsLinked()) ? next : nullptr;
+        if (CGObject_C* called = VisibleByGuid(mgr, guid)) {
+            object = mgr->visible.Next(called);
+        } else {
+            object = VisibleByGuid(mgr, followingGuid);
+        }
     }
     return 1;
 }

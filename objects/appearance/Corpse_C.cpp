@@ -40,11 +40,12 @@ uint32_t CorpseItemDisplay(const uint32_t* block, uint32_t slot) { return block[
 CGCorpse_C::CGCorpse_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
     : TGObjectBlock(time, create, storage) {
     if (create != nullptr) {
-        const C3Vector& p = create->move.status.position;
+        const C3Vector p = MoveKeptPlace(create->move.status.position);
+        const float facing = MoveKeptFacing(create->move.status.facing);
         std::memcpy(&m_block[CORPSE_FIELD_POS_X], &p.x, 4);
         std::memcpy(&m_block[CORPSE_FIELD_POS_Y], &p.y, 4);
         std::memcpy(&m_block[CORPSE_FIELD_POS_Z], &p.z, 4);
-        std::memcpy(&m_block[CORPSE_FIELD_FACING], &create->move.status.facing, 4);
+        std::memcpy(&m_block[CORPSE_FIELD_FACING], &facing, 4);
     }
     CreateModel(0x200);
     if (m_model == nullptr) {

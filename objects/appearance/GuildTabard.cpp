@@ -9,6 +9,7 @@
 #include "dbcache/DBCache.h"
 #include "net/NetClient.h"
 #include "objects/appearance/CharComponent.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
 #include "textures/Textures.h"
@@ -130,30 +131,40 @@ void CGPlayer_C::TabardDrawCallback(int32_t guildId, const uint64_t& guid, void*
     }
 }
 
+namespace {
+
+// A refused tabard design is shown as the game error it returns.
+int32_t Refuse(int32_t error) {
+    GameUIDisplayError(uint32_t(error));
+    return error;
+}
+
+}  // namespace
+
 int32_t CGPlayer_C::SaveTabard(int32_t emblemStyle, int32_t emblemColor, int32_t borderStyle, int32_t borderColor,
                                int32_t backgroundColor, uint64_t vendor) const {
     const int32_t values[GUILD_TABARD_VALUES] = {emblemStyle, emblemColor, borderStyle, borderColor, backgroundColor};
     for (uint32_t i = 0; i < GUILD_TABARD_VALUES; ++i) {
         if (values[i] < 0 || values[i] >= GUILD_TABARD_CHOICES[i]) {
-            return 287;  // ERR_GUILDEMBLEM_INVALID_TABARD_COLORS
+            return Refuse(287);  // ERR_GUILDEMBLEM_INVALID_TABARD_COLORS
         }
     }
     const GuildStats_C* guild = g_guildInfoCache.GetRecord(int32_t(GetPlayerField(PLAYER_GUILDID)));
     if (guild == nullptr) {
-        return 288;  // ERR_GUILDEMBLEM_NOGUILD
+        return Refuse(288);  // ERR_GUILDEMBLEM_NOGUILD
     }
     int32_t design[GUILD_TABARD_VALUES];
     guild->GetTabard(design);
     for (int32_t v : design) {
         if (v != -1) {
-            return 289;  // ERR_GUILDEMBLEM_COLORSPRESENT
+            return Refuse(289);  // ERR_GUILDEMBLEM_COLORSPRESENT
         }
     }
     if (GetPlayerField(PLAYER_GUILDRANK) != 0) {
-        return 290;  // ERR_GUILDEMBLEM_NOTGUILDMASTER
+        return Refuse(290);  // ERR_GUILDEMBLEM_NOTGUILDMASTER
     }
     if (GetPlayerField(PLAYER_FIELD_COINAGE) < kTabardCost) {
-        return 31;  // ERR_NOT_ENOUGH_MONEY
+        return Refuse(31);  // ERR_NOT_ENOUGH_MONEY
     }
     CDataStore msg;
     msg.Put(kSaveTabardMessage).Put(vendor);

@@ -115,6 +115,13 @@ void CGUnit_C::StopSpellFizzleTimer(int32_t spell, uint8_t stopReason) {
     SetCastingSpell(0, stopReason == 0 && LetsCastAnimFinish(spell));
 }
 
+void CGUnit_C::CancelSpellFizzleTimer() {
+    if (m_spellFizzleTimer != 0) {
+        EventKillTimer(m_spellFizzleTimer, SpellFizzleTimer, "SpellFizzleTimer");
+    }
+    m_spellFizzleTimer = 0;
+}
+
 /// The fizzle timer fired: the cast ends as if it completed. Returns 1.
 int CGUnit_C::SpellFizzleTimer(const void*, void* unitPtr) {
     CGUnit_C* unit = static_cast<CGUnit_C*>(unitPtr);

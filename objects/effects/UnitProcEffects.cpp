@@ -511,9 +511,11 @@ void CGUnit_C::UpdateUnitEffects(uint32_t) {
     }
 }
 
-/// Back in range: the base object's re-enable, then every kind in use hears of it.
+/// Back in range: the base object's re-enable and the world object Disable
+/// took away, then every kind in use hears of it.
 void CGUnit_C::Reenable() {
     CGObject_C::Reenable();
+    AddWorldObject();
     for (int32_t kind = 0; kind < NUM_SPELL_PROCEDURES; ++kind) {
         if (HasHandler(kind) && m_spellProcEffects[kind].Head() != nullptr) {
             Dispatch(*this, kind, SPELLPROC_REENABLE, nullptr, nullptr, 0, 0);

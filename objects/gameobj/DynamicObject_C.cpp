@@ -39,11 +39,12 @@ const SpellVisualRec* AreaVisual(int32_t spellId) {
 CGDynamicObject_C::CGDynamicObject_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage)
     : TGObjectBlock(time, create, storage) {
     if (create != nullptr) {
-        const C3Vector& p = create->move.status.position;
+        const C3Vector p = MoveKeptPlace(create->move.status.position);
+        const float facing = MoveKeptFacing(create->move.status.facing);
         std::memcpy(&m_block[DYNAMICOBJECT_POS_X], &p.x, 4);
         std::memcpy(&m_block[DYNAMICOBJECT_POS_Y], &p.y, 4);
         std::memcpy(&m_block[DYNAMICOBJECT_POS_Z], &p.z, 4);
-        std::memcpy(&m_block[DYNAMICOBJECT_FACING], &create->move.status.facing, 4);
+        std::memcpy(&m_block[DYNAMICOBJECT_FACING], &facing, 4);
     }
     CreateModel(0x200);
 }

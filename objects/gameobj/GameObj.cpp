@@ -530,8 +530,8 @@ bool CGGameObject_C::OnRightClick() {
 
 int PageTextHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     uint64_t guid = 0;
-    if (ReadGuid(msg, guid)) {
-        (void)GameObjectPtr(guid);  // the page text window is the game panels'
+    if (ReadGuid(msg, guid) && GameObjectPtr(guid) != nullptr) {
+        GameUISetItemText(guid, 0);
     }
     return 1;
 }

@@ -598,7 +598,8 @@ int32_t CGGameObject_C_Type_Text::CanChangeCursor() {
     return CanUseNow(nullptr, nullptr) ? GO_CURSOR_INSPECT : GO_CURSOR_UNABLE_INSPECT;
 }
 
-bool CGGameObject_C_Type_Text::Use(uint64_t) { return true; }
+/// Shows the object's page text; false when there is no panel to show it.
+bool CGGameObject_C_Type_Text::Use(uint64_t) { return GameUISetItemText(m_owner->GetGUID(), 0); }
 void CGGameObject_C_Type_Text::StartInteraction() { UpdateAnimState(2); }
 void CGGameObject_C_Type_Text::CloseInteraction() { UpdateAnimState(4); }
 
@@ -664,5 +665,6 @@ int32_t CGGameObject_C_Type_Mailbox::CanChangeCursor() {
     return CanUseNow(nullptr, nullptr) ? GO_CURSOR_MAIL : GO_CURSOR_UNABLE_MAIL;
 }
 
-bool CGGameObject_C_Type_Mailbox::Use(uint64_t) { return true; }
+/// Opens the mail panel for this mailbox; false when there is none.
+bool CGGameObject_C_Type_Mailbox::Use(uint64_t) { return GameUISetMailObject(m_owner->GetGUID()); }
 void CGGameObject_C_Type_Mailbox::StartInteraction() { m_owner->RequestOneShot(2); }

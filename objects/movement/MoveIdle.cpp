@@ -507,13 +507,14 @@ uint32_t CMovement::GetMoveEventMsgId(uint32_t before, int hadJump) const {
     return MSG_MOVE_STOP;
 }
 
-/// The wire status of the mover at a time.
+/// The wire status of the mover at a time: a passenger's place and facing
+/// in its transport's frame, and in the world's.
 void CMovement::GetMoveStatus(uint32_t time, CMovementStatus& s) const {
     s = CMovementStatus();
     s.time = time;
     s.flags = m_moveFlags & MOVEFLAG_SEND_MASK;
-    s.position = m_position;
-    s.facing = m_facing;
+    s.position = m_transport != 0 ? GetWorldPosition() : m_position;
+    s.facing = m_transport != 0 ? GetWorldFacing() : m_facing;
     s.transport = m_transport;
     if (m_transport != 0) {
         s.flags |= MOVEFLAG_ONTRANSPORT;

@@ -22,19 +22,19 @@ bool MovePlaceUsable(const C3Vector& p) {
            std::fabs(p.z) <= MOVE_COORD_LIMIT;
 }
 
-namespace {
+C3Vector MoveKeptPlace(const C3Vector& p) { return MovePlaceUsable(p) ? p : C3Vector(0, 0, 0); }
 
-void GetVec(CDataStore& msg, C3Vector& v) { msg.Get(v.x, v.y, v.z); }
-
-// An angle brought into [-2 pi, 2 pi]: the remainder of a large one, 0
-// for one that is not a number.
-float MoveAngle(float angle) {
+float MoveKeptFacing(float angle) {
     constexpr float kTwoPi = 6.2831855f;
     if (!std::isfinite(angle)) {
         return 0.0f;
     }
     return std::fabs(angle) > kTwoPi ? std::fmod(angle, kTwoPi) : angle;
 }
+
+namespace {
+
+void GetVec(CDataStore& msg, C3Vector& v) { msg.Get(v.x, v.y, v.z); }
 
 // Writes one line unless the log has reached its size; the line that
 // reaches it says so, and nothing follows.
@@ -217,8 +217,8 @@ bool CClientMoveUpdate::Skip(CDataStore* msg) {
 /// A record at a position and facing, owned by the unit whose GUID it reads.
 CMovement::CMovement(const C3Vector& position, float facing, const uint64_t& owner)
     : m_owner(owner),
-      m_position(MovePlaceUsable(position) ? position : C3Vector(0, 0, 0)),
-      m_facing(MoveAngle(facing)),
+      m_position(MoveKeptPlace(position)),
+      m_facing(MoveKeptFacing(facing)),
       m_anchorPosition(m_position),
       m_anchorFacing(m_facing) {
     CalcDirection();
@@ -338,8 +338,8 @@ int CMovement::UpdateStatusInternal(uint32_t eventTime, const CMovementStatus& s
     if (MovePlaceUsable(s.position)) {
         m_position = m_anchorPosition = s.position;
     }
-    m_facing = m_anchorFacing = MoveAngle(s.facing);
-    m_pitch = m_anchorPitch = MoveAngle(s.pitch);
+    m_facing = m_anchorFacing = MoveKeptFacing(s.facing);
+    m_pitch = m_anchorPitch = MoveKeptFacing(s.pitch);
     m_stepUpStartElevation = std::isfinite(s.stepUpStartElevation) ? s.stepUpStartElevation : 0.0f;
     m_timeMoved = (m_moveFlags & 0xF) ? uint32_t(delta) : 0;
     // A record that names a transport the client knows carries the place in

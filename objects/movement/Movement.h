@@ -122,6 +122,11 @@ struct CClientMoveUpdate {
 // True for a position on some map (every coordinate a number within
 // MOVE_COORD_LIMIT); a received place that is not is not taken.
 bool MovePlaceUsable(const NVeltrax::C3Vector& p);
+// The place and facing a new record keeps of received ones (the origin for
+// an unusable place; an angle within [-2 pi, 2 pi], 0 for one that is not a
+// number): whatever shows an object from its create block takes these.
+NVeltrax::C3Vector MoveKeptPlace(const NVeltrax::C3Vector& p);
+float MoveKeptFacing(float angle);
 CDataStore& operator<<(CDataStore& msg, const CMovementStatus& status);
 CDataStore& operator>>(CDataStore& msg, CMovementStatus& status);
 // Reads a whole block; a spline block whose point count does not fit the
@@ -235,8 +240,8 @@ public:
     float m_sinPitch = 0.0f;
     float m_currentSpeed = 0.0f;
     NVeltrax::C3Vector m_groundNormal = NVeltrax::C3Vector(0.0f, 0.0f, 1.0f);
-    float m_collisionRadius = 0.5f;
-    float m_collisionHeight = 2.0f;
+    float m_collisionRadius = 0.33333334f;
+    float m_collisionHeight = 2.0277779f;
     float m_collisionScale = 1.0f;
     CPlayerMoveQueue m_moveQueue;
     // The unit whose movement this record is, once found by its GUID

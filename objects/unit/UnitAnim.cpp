@@ -433,8 +433,8 @@ void CGUnit_C::PlayMovementAnim() {
 
 /// The idle animation: the combat stand, a ranged idle still due, or "Stand".
 void CGUnit_C::PlayStandAnimation() {
-    if (m_standAnim != -1) {
-        PlayAnimation(uint32_t(m_standAnim));
+    if (m_combatStandAnim != -1) {
+        PlayAnimation(uint32_t(m_combatStandAnim));
         m_rangedStandTime = 0;
     } else if (m_rangedStandTime != 0 && int32_t(EventGetTime() - m_rangedStandTime) < 0 && m_rangedStandAnim >= 0 &&
                uint32_t(m_rangedStandAnim) <= MAXID_ANIMATIONDATAENUM) {

@@ -205,6 +205,7 @@ int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
         unit->OnDeath();
         unit->m_combat.attackTarget = 0;
         unit->OnDeathAnimate();
+        unit->CancelSpellFizzleTimer();
         if (unit->m_castingSpell != 0) {
             unit->SetCastingSpell(0, false);
         }

@@ -4,6 +4,7 @@
 // are laid out.
 
 #include <cmath>
+#include <cstdio>
 
 #include "base/Error.h"
 #include "base/String.h"
@@ -14,6 +15,7 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/PlayerNames.h"
+#include "screen/SysMsg.h"
 #include "objects/unit/Unit_C.h"
 
 using namespace NVeltrax;
@@ -283,6 +285,24 @@ uint32_t CGUnit_C::UpdateUnitNameString(uint32_t playerMask, uint32_t unitMask, 
 int CGUnit_C::UpdateModelLoadStatus() {
     if (!CGObject_C::UpdateModelLoadStatus()) {
         return 0;
+    }
+    // The mover collides with the model's collision box at the unit's scale.
+    if (!IsMounted() && m_model != nullptr) {
+        CAaBox box;
+        ModelGetCollisionExtents(m_model, &box);
+        const float scale = GetScale();
+        if (!m_move.SetCollisionBox(box, scale)) {
+            char text[512];
+            if (std::fabs(scale) < 1.0f / 1048576.0f) {
+                const char* name = GetUnitName();
+                std::snprintf(text, sizeof text, "ZEROSCALEUNIT|%d|%s", int32_t(m_objectData[OBJECT_FIELD_ENTRY]),
+                              name != nullptr ? name : "");
+            } else {
+                const char* file = GetModelFileName();
+                std::snprintf(text, sizeof text, "NOCOLLISIONBOX|%s", file != nullptr ? file : "");
+            }
+            SysMsgAdd(text, SYSMSG_ERROR, SYSMSG_CAT_WORLD);
+        }
     }
     CAaSphere bounds;
     if (m_model != nullptr && ModelGetBounds(m_model, &bounds)) {

@@ -45,11 +45,12 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
       m_unit(storage.fields + BlockStartWord(ID_UNIT)),
       m_unitSaved(storage.saved + BlockSavedBase(ID_UNIT)),
       m_move(create->move.status.position, create->move.status.facing, m_guid),
-      m_displayFacing(create->move.status.facing) {
+      m_displayFacing(m_move.GetFacing()) {
     m_sheathed = (m_unit[UNIT_FIELD_FLAGS] & 0x40000000u) ? 1 : 0;
     m_nativeDisplayID = int32_t(m_unit[UNIT_FIELD_DISPLAYID]);
     m_combat.SetClientInitData(*create);
     m_move.SetUpdateInfo(OsGetAsyncTimeMsPrecise(), create->move, GetGUID() == m_activeMover);
+    m_displayFacing = m_move.GetFacing();
     CreateModel(IsA(TYPE_PLAYER) ? 0x100800 : 0x100A00);
     InstallAnimEvents(m_model);
     AddWorldObject();
@@ -72,6 +73,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
 /// Clears what the unit holds; sends nothing (a local target is simply
 /// forgotten).
 CGUnit_C::~CGUnit_C() {
+    CancelSpellFizzleTimer();
     KillSpellLoopedSound(-1);
     // unit effects: attached one-shot effects, aura visuals and procs
     UnitEffectClear(this);
@@ -173,6 +175,7 @@ void CGUnit_C::Disable() {
     CheckProcImpactKitEffects();
     CheckPendingMissileRelease(nullptr);
     UnitBloodRelease(m_bloodSplats);
+    CancelSpellFizzleTimer();
     KillSpellLoopedSound(-1);
     // unit effects: attached one-shot effects go, aura decays end at once
     UnitEffectClear(this);

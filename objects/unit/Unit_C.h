@@ -525,7 +525,6 @@ public:
     uint8_t m_sheathed = 0;
     int32_t m_chainSpell = 0;
     int32_t m_currentAnims[5] = {0, 0, 0, 0, -1};
-    int32_t m_standAnim = -1;
     uint32_t m_rangedStandTime = 0;
     int32_t m_rangedStandAnim = -1;
     int32_t m_bowStringVibrate = -1;
@@ -724,6 +723,9 @@ public:
     void SetCastingSpell(int32_t spell, bool letAnimFinish);
     void StartSpellFizzleTimer(int32_t spell, uint32_t ms);
     void StopSpellFizzleTimer(int32_t spell, uint8_t stopReason);
+    // The timer holds the unit itself: it goes before the unit is destroyed,
+    // leaves range or dies.
+    void CancelSpellFizzleTimer();
     static int SpellFizzleTimer(const void* data, void* unit);
     void PendingPrecastInterrupt(int32_t spell);
     void PlayCastVisual(bool precast, int32_t spell, const SpellVisualKitRec* kit);

@@ -165,6 +165,9 @@ protected:
         m.m_pitch = 0.0f;
         m.m_moveFlags = 0;
         m.m_jumpVelocity = 0.0f;
+        // The volume these fixtures' values were taken with.
+        m.SetCollisionBox(
+            NVeltrax::CAaBox(NVeltrax::C3Vector(-0.5f, -0.5f, 0.0f), NVeltrax::C3Vector(0.5f, 0.5f, 2.0f)), 1.0f);
         m.UpdateAnchors();
     }
 

@@ -368,6 +368,24 @@ TEST_F(Handlers, ManyTypeHandlersOnOneWord) {
     }
 }
 
+// A callback that sends the object after it out of range: the walk goes on
+// from the visible list, never from the waiting one.
+TEST_F(Handlers, TheVisibleWalkTakesTheNextObjectAfterTheCallback) {
+    static std::vector<uint64_t> seen;
+    seen.clear();
+    EXPECT_EQ(ClntObjMgrEnumVisibleObjects(
+                  [](uint64_t g, void*) {
+                      seen.push_back(g);
+                      if (g == kWolf) {
+                          ClntObjMgrObjectOutOfRange(kOwl);
+                      }
+                      return 1;
+                  },
+                  nullptr),
+              1);
+    EXPECT_EQ(seen, (std::vector<uint64_t>{kWolf}));
+}
+
 TEST_F(Handlers, VisibleListAndObjUsage) {
     static std::vector<uint64_t> seen;
     seen.clear();

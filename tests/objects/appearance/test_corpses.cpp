@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "objects/CharFixture.h"
 #include "objects/GameUIRecorder.h"
 #include "objects/UnitFrame.h"
@@ -375,6 +377,39 @@ TEST_F(DynamicObjects, ASpellWithoutAnAreaEffectGetsThePlaceholder) {
     EXPECT_TRUE(said("NOSPELLIDFOUND|999"));
     EXPECT_TRUE(said("NOOBJECTFILENAME|0|Dynamic"));
     EXPECT_TRUE(said("UNKNOWNANIMEVENT|$XYZ|CGDynamicObject_C"));
+}
+
+// A create block whose facing is infinite or whose place is not a number
+// shows its object at the place and facing a movement record keeps.
+TEST_F(DynamicObjects, ACreateBlockOutOfRangeShowsTheKeptPlaceAndFacing) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr uint64_t kStranger = 0xF130000000000801ull;
+    objwrite::UpdateWriter w;
+    objwrite::Movement bad;
+    bad.x = nan;
+    bad.y = 4.0f;
+    bad.facing = inf;
+    w.Create(ID_CORPSE, kBody, bad, Base(kBody, 0x81, objwrite::GuidField("CORPSE_FIELD_OWNER", kOtherPlayer)));
+    w.Create(ID_DYNAMICOBJECT, kPool, bad, Base(kPool, 0x41, objwrite::GuidField("DYNAMICOBJECT_CASTER", kHero)));
+    objwrite::Movement turned;
+    turned.x = 3.0f;
+    turned.facing = inf;
+    w.Create(ID_UNIT, kStranger, turned, Base(kStranger, 0x9, {{"UNIT_FIELD_HEALTH", 10}}));
+    Apply(w);
+    for (uint64_t guid : {kBody, kPool}) {
+        CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
+        ASSERT_NE(object, nullptr);
+        const C3Vector p = object->GetPosition();
+        EXPECT_EQ(p.x, 0.0f) << std::hex << guid;
+        EXPECT_EQ(p.y, 0.0f) << std::hex << guid;
+        EXPECT_EQ(object->GetFacing(), 0.0f) << std::hex << guid;
+    }
+    CGObject_C* stranger = ClntObjMgrObjectPtr(kStranger, __FILE__, __LINE__);
+    ASSERT_NE(stranger, nullptr);
+    ASSERT_TRUE(stranger->IsA(TYPE_UNIT));
+    EXPECT_EQ(static_cast<CGUnit_C*>(stranger)->GetDisplayFacing(), 0.0f);
+    EXPECT_EQ(stranger->GetPosition().x, 3.0f);
 }
 
 }  // namespace

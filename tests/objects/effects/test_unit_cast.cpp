@@ -139,6 +139,22 @@ TEST_F(UnitCast, ASecondCastEndsTheFirstAndTheFizzleTimerEndsACast) {
     EXPECT_EQ(CGUnit_C::SpellFizzleTimer(nullptr, nullptr), 1);
 }
 
+// The timer holds the unit: leaving range and dying take it away (the
+// unit's destructor does too).
+TEST_F(UnitCast, LeavingRangeOrDyingCancelsTheFizzleTimer) {
+    constexpr uint32_t kPendingTimer = 77;
+    m_mage->m_spellFizzleTimer = kPendingTimer;
+    m_mage->Disable();
+    EXPECT_EQ(m_mage->m_spellFizzleTimer, 0u);
+    m_target->m_spellFizzleTimer = kPendingTimer;
+    MirrorHandlerInitialize();
+    objwrite::UpdateWriter w;
+    w.Values(3, kTarget, {{"UNIT_FIELD_HEALTH", 0}});
+    Apply(w.Update());
+    MirrorHandlerShutdown();
+    EXPECT_EQ(m_target->m_spellFizzleTimer, 0u);
+}
+
 TEST_F(UnitCast, TheLoopingSoundStopsOnlyForItsOwnSpellOrAnyWithMinusOne) {
     struct Case {
         int32_t killed;

@@ -86,6 +86,8 @@ protected:
         ASSERT_EQ(std::system(("mkdir -p '" + root + "Creature/Fx' '" + root + "Spells'").c_str()), 0);
         WriteModel(root + "Creature/Fx/Fx.mdx", Rig("Fx", {19, 20, 22, 34, 15}));
         WriteModel(root + "Creature/Fx/Narrow.mdx", Rig("Narrow", {15}));
+        WriteModel(root + "Creature/Fx/Ready.mdx",
+                   RigDescription("Ready", {{"Stand", 1000, false}, {g_AnimationDataStrings[25], 800, false}}, true));
         WriteModel(root + "Spells/Glow.mdx", Effect("Glow", true));
         WriteModel(root + "Spells/Spark.mdx", Effect("Spark", false));
         QFile::RebuildHash();
@@ -528,4 +530,11 @@ TEST_F(UnitEffects, MeleeRequestsAndReadyPoses) {
         boar->UpdateCombatStandAnim(false);
         EXPECT_EQ(boar->m_combatStandAnim, c.want);
     }
+    // The pose is played: a forced update asks the boar's model for it.
+    WearRig(boar, "Creature\\Fx\\Ready.mdx");
+    boar->m_combat.attackTarget = hero;
+    boar->m_unit[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY] = 0;
+    boar->UpdateCombatStandAnim(true);
+    // Behind the stand of higher priority the pose waits its turn.
+    EXPECT_TRUE(boar->m_currentAnims[0] == 25 || boar->m_queuedAnim == 25) << boar->m_queuedAnim;
 }

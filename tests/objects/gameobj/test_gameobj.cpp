@@ -581,4 +581,39 @@ TEST_F(GameObjTest, KeyLocksNameTheirKey) {
     g_itemDBCache.Clear();
 }
 
+// A sign opens its page text and a mailbox the mail panel; without the
+// panel the use reports that it could not (the page text message too).
+TEST_F(GameObjTest, SignsAndMailboxesOpenTheirPanelsOrSayTheyCannot) {
+    Record(6701, 9, {});
+    Record(6702, 19, {});
+    MakeHero(0, 0, 0);
+    const uint64_t signGuid = 0xF110000000006701ull, boxGuid = 0xF110000000006702ull;
+    CGGameObject_C* sign = Make(signGuid, 9, 6701, 2, 0, 0);
+    CGGameObject_C* box = Make(boxGuid, 19, 6702, 2, 2, 0);
+    ASSERT_NE(sign, nullptr);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(sign->m_baseObj->Use(kHero));
+    EXPECT_FALSE(box->m_baseObj->Use(kHero));
+    static std::vector<std::string> shown;
+    shown.clear();
+    GAMEUIIMPORTS imports{};
+    imports.setItemText = [](uint64_t g, int32_t page) {
+        shown.push_back("text " + std::to_string(g & 0xFFFF) + " " + std::to_string(page));
+    };
+    imports.setMailObject = [](uint64_t g) { shown.push_back("mail " + std::to_string(g & 0xFFFF)); };
+    GameUISetImports(&imports);
+    EXPECT_TRUE(sign->m_baseObj->Use(kHero));
+    EXPECT_TRUE(box->m_baseObj->Use(kHero));
+    std::vector<uint8_t> page;
+    for (int i = 0; i < 8; ++i) {
+        page.push_back(uint8_t(signGuid >> (8 * i)));
+    }
+    CDataStore store(page.data(), uint32_t(page.size()));
+    EXPECT_EQ(PageTextHandler(nullptr, 0, 0, &store), 1);
+    GameUISetImports(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"text 26369 0", "mail 26370", "text 26369 0"}));
+    OutOfRange(signGuid);
+    OutOfRange(boxGuid);
+}
+
 }  // namespace

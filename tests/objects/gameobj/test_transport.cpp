@@ -371,6 +371,15 @@ TEST_F(TransportTest, PassengersRideInTheTransportFrame) {
     lift->m_baseObj->UpdateMovement(4000, 1.0f);
     EXPECT_NEAR(hero->GetPosition().x, 52.0f, 1e-3f);
     EXPECT_NEAR(hero->GetPosition().z, 25.0f, 1e-3f);
+    // Its movement status carries the world place and facing beside the
+    // ones in the lift's frame.
+    CMovementStatus status;
+    m.GetMoveStatus(0, status);
+    EXPECT_NEAR(status.position.x, 52.0f, 1e-3f);
+    EXPECT_NEAR(status.position.z, 25.0f, 1e-3f);
+    EXPECT_NEAR(status.facing, 2 * kPi, 1e-5f);
+    EXPECT_NEAR(status.transportPosition.y, -2.0f, 1e-4f);
+    EXPECT_NEAR(status.transportFacing, 3 * kPi / 2, 1e-5f);
     // Getting off restores world coordinates.
     ASSERT_EQ(m.ForceSetTransport(0), 1);
     EXPECT_NEAR(m.m_position.x, 52.0f, 1e-3f);

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "objects/CircleFixture.h"
+#include "screen/SysMsg.h"
 #include "tools/objwrite/ObjWriter.h"
 
 using namespace circle_test;
@@ -26,6 +28,55 @@ constexpr double kUnlit = 3.0;
 constexpr double kUnchanged = 0.5;
 
 class UnitCircle : public CircleSuite {};
+
+// A mover starts with the movement data's volume; once its model has loaded
+// it asks the model for its collision box, and a model without one is
+// reported.
+TEST_F(UnitCircle, TheLoadedModelGivesTheMoverItsCollisionBox) {
+    const CMovement fresh(C3Vector(0, 0, 0), 0.0f, 0);
+    EXPECT_EQ(fresh.m_collisionRadius, 0.33333334f);
+    EXPECT_EQ(fresh.m_collisionHeight, 2.0277779f);
+    static std::vector<std::string> messages;
+    messages.clear();
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { messages.push_back(text); });
+    StartObjects("unitcircle_move.txt");
+    CGObject_C* beast = PlaceBox(ID_UNIT, 0x09, kBeast, C3Vector(10, 10, 0), {{"UNIT_FIELD_HEALTH", 80}});
+    ASSERT_NE(beast, nullptr);
+    SysMsgSetCallback(nullptr);
+    SysMsgEnable(0);
+    bool reported = false;
+    for (const std::string& m : messages) {
+        reported = reported || m.rfind("NOCOLLISIONBOX|", 0) == 0;
+    }
+    EXPECT_TRUE(reported);
+    StopObjects();
+}
+
+// A unit that leaves range and comes back (a values block naming it) is in
+// the world again.
+TEST_F(UnitCircle, AUnitBackInRangeGetsItsWorldObjectAgain) {
+    StartObjects("unitcircle_move.txt");
+    C3Vector target, eye;
+    LoadHill(target, eye);
+    const std::vector<objwrite::Field> fields = {{"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}};
+    CGObject_C* beast = PlaceBox(ID_UNIT, 0x09, kBeast, target, fields);
+    ASSERT_NE(beast, nullptr);
+    ASSERT_NE(beast->m_worldObject, nullptr);
+    objwrite::UpdateWriter away;
+    away.OutOfRange({kBeast});
+    Apply(away.Update());
+    EXPECT_EQ(beast->m_worldObject, nullptr);
+    objwrite::UpdateWriter back;
+    back.Values(ID_UNIT, kBeast, {{"UNIT_FIELD_HEALTH", 70}});
+    Apply(back.Update());
+    ASSERT_EQ(OBJECT_PTR(kBeast), beast);
+    EXPECT_NE(beast->m_worldObject, nullptr);
+    StopObjects();
+}
 
 TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
     StartObjects("unitcircle_move.txt");

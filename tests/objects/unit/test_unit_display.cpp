@@ -9,6 +9,7 @@
 #include <string>
 
 #include "objects/CharFixture.h"
+#include "objects/GameUIRecorder.h"
 #include "model/build/Model.h"
 #include "dbcache/DBCache.h"
 #include "net/NetClient.h"
@@ -280,7 +281,9 @@ TEST_F(UnitDisplay, SaveTabardRefusals) {
     Apply(w);
     auto* hero = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
     ASSERT_NE(hero, nullptr);
+    GameUIRecorder ui;                                        // each refusal is shown as its game error
     EXPECT_EQ(hero->SaveTabard(169, 16, 5, 16, 50, 0), 288);  // in range; the guild record is not there
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{"error 288"}));
     auto guild = [](int32_t emblem) {
         GuildStats_C rec{};
         rec.Preset();
@@ -297,7 +300,9 @@ TEST_F(UnitDisplay, SaveTabardRefusals) {
         {{0, 0, 0, 0, 51}, 287},  {{-1, 0, 0, 0, 0}, 287}, {{169, 16, 5, 16, 50}, 289},
     };
     for (const Case& c : cases) {
+        ui.lines.clear();
         EXPECT_EQ(hero->SaveTabard(c.values[0], c.values[1], c.values[2], c.values[3], c.values[4], 0), c.want);
+        EXPECT_EQ(ui.lines, (std::vector<std::string>{"error " + std::to_string(c.want)}));
     }
     guild(-1);
     EXPECT_EQ(hero->SaveTabard(1, 1, 1, 1, 1, 0), 290);  // not the guild master
