@@ -68,7 +68,7 @@ TEST_F(CameraTest, PlacementFromTheTargetAndTheViewGivesTheViewMatrix) {
         const C3Vector forward(std::cos(c.facing) * std::cos(p), std::sin(c.facing) * std::cos(p), -std::sin(p));
         const C3Vector eye = hero->GetPosition() + C3Vector(0.0f, 0.0f, camera->m_eyeHeight);
         const C3Vector want = eye - forward * c.distance;
-        EXPECT_NEAR(camera->m_eyeHeight, 1.98f, 1e-3f) << "0.99 of the unit's collision height";
+        EXPECT_NEAR(camera->m_eyeHeight, 0.99f * 2.0277779f, 1e-3f) << "0.99 of the mover's collision height";
         EXPECT_EQ(Player_C_GetPlayerRender() != 0, c.view != 0) << "in first person the player is not drawn";
         EXPECT_NEAR(camera->m_position.x, want.x, 0.02f);
         EXPECT_NEAR(camera->m_position.y, want.y, 0.02f);
