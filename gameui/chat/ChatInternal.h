@@ -202,4 +202,12 @@ int Script_ChannelToggleAnnouncements(lua_State* L);
 int Script_ChannelModerate(lua_State* L);
 int Script_EnumerateServerChannels(lua_State* L);
 
+// The display names the social lists show and sort by: null for an id
+// without a row.
+const char* SocialRaceName(int32_t id);
+const char* SocialClassName(int32_t id);
+const char* SocialZoneName(int32_t id);
+// Names compared without letter case; a missing name sorts as equal.
+int SocialCompareNames(const char* a, const char* b);
+
 #endif

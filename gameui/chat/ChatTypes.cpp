@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/Quarn.h"
+#include "db/ClientDB.h"
 #include "gameui/chat/ChatInternal.h"
 #include "ui/FrameScript.h"
 
@@ -173,3 +174,20 @@ void ChatSignalColor(const char* name, double r, double g, double b) {
         FrameScript_SignalEvent(Slot(CHATEVENT_UPDATE_CHAT_COLOR), "%s%f%f%f", name, r, g, b);
     }
 }
+
+const char* SocialRaceName(int32_t id) {
+    const ChrRacesRec* rec = g_chrRacesDB.GetRecord(id);
+    return rec != nullptr ? rec->m_DisplayName.Get() : nullptr;
+}
+
+const char* SocialClassName(int32_t id) {
+    const ChrClassesRec* rec = g_chrClassesDB.GetRecord(id);
+    return rec != nullptr ? rec->m_DisplayName.Get() : nullptr;
+}
+
+const char* SocialZoneName(int32_t id) {
+    const AreaTableRec* rec = g_areaTableDB.GetRecord(id);
+    return rec != nullptr ? rec->m_AreaName.Get() : nullptr;
+}
+
+int SocialCompareNames(const char* a, const char* b) { return a != nullptr && b != nullptr ? QStrCmpI(a, b) : 0; }

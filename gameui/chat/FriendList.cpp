@@ -375,11 +375,6 @@ int32_t IndexArg(lua_State* L, const char* usage) {
     return QSaturate<int32_t>(lua_tonumber(L, 1));
 }
 
-const char* ClassName(int32_t id) {
-    const ChrClassesRec* rec = g_chrClassesDB.GetRecord(id);
-    return rec != nullptr ? rec->m_DisplayName.Get() : nullptr;
-}
-
 int Script_GetNumFriends(lua_State* L) {
     lua_pushnumber(L, UsedFriends());
     return 1;
@@ -400,7 +395,7 @@ int Script_GetFriendInfo(lua_State* L) {
     const FRIENDENTRY& f = s_list->friends[index - 1];
     lua_pushstring(L, f.name.empty() ? unknown : f.name.c_str());
     lua_pushnumber(L, f.level);
-    const char* cls = ClassName(f.cls);
+    const char* cls = SocialClassName(f.cls);
     lua_pushstring(L, cls != nullptr ? cls : unknown);
     const AreaTableRec* area = g_areaTableDB.GetRecord(f.area);
     if (area != nullptr && area->m_ParentAreaID != 0 && g_areaTableDB.GetRecord(area->m_ParentAreaID) != nullptr) {

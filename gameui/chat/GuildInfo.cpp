@@ -79,25 +79,13 @@ void ResetSort() {
     }
 }
 
-const char* ClassName(int32_t id) {
-    const ChrClassesRec* rec = g_chrClassesDB.GetRecord(id);
-    return rec != nullptr ? rec->m_DisplayName.Get() : nullptr;
-}
-
-const char* ZoneName(int32_t id) {
-    const AreaTableRec* rec = g_areaTableDB.GetRecord(id);
-    return rec != nullptr ? rec->m_AreaName.Get() : nullptr;
-}
-
-int CompareNames(const char* a, const char* b) { return a != nullptr && b != nullptr ? QStrCmpI(a, b) : 0; }
-
 int Compare(const GuildMemberInfo& a, const GuildMemberInfo& b, uint32_t code) {
     switch (code) {
         case SORT_RANK: return a.rank > b.rank ? -1 : a.rank < b.rank ? 1 : 0;
         case SORT_LEVEL: return a.level < b.level ? -1 : a.level > b.level ? 1 : 0;
         case SORT_NAME: return QStrCmpI(a.name, b.name);
-        case SORT_ZONE: return CompareNames(ZoneName(a.zone), ZoneName(b.zone));
-        case SORT_CLASS: return CompareNames(ClassName(a.cls), ClassName(b.cls));
+        case SORT_ZONE: return SocialCompareNames(SocialZoneName(a.zone), SocialZoneName(b.zone));
+        case SORT_CLASS: return SocialCompareNames(SocialClassName(a.cls), SocialClassName(b.cls));
         case SORT_GROUP: return a.groupState > b.groupState ? -1 : a.groupState < b.groupState ? 1 : 0;
         default:
             if ((a.online != 0) != (b.online != 0)) {
@@ -302,8 +290,8 @@ int Script_GetGuildRosterInfo(lua_State* L) {
     }
     lua_pushnumber(L, m->rank);
     lua_pushnumber(L, m->level);
-    const char* cls = ClassName(m->cls);
-    const char* zone = ZoneName(m->zone);
+    const char* cls = SocialClassName(m->cls);
+    const char* zone = SocialZoneName(m->zone);
     cls != nullptr ? lua_pushstring(L, cls) : lua_pushnil(L);
     zone != nullptr ? lua_pushstring(L, zone) : lua_pushnil(L);
     static const char* const kGroup[] = {"no", "yes", "looking"};

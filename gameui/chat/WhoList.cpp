@@ -44,29 +44,14 @@ uint32_t s_whoTotal = 0;
 int32_t s_whoToUI = 0;
 SORTCRITERION s_whoSortCriteria[7];
 
-const char* RaceName(int32_t id) {
-    const ChrRacesRec* rec = g_chrRacesDB.GetRecord(id);
-    return rec != nullptr ? rec->m_DisplayName.Get() : nullptr;
-}
-const char* ClassName(int32_t id) {
-    const ChrClassesRec* rec = g_chrClassesDB.GetRecord(id);
-    return rec != nullptr ? rec->m_DisplayName.Get() : nullptr;
-}
-const char* ZoneName(int32_t id) {
-    const AreaTableRec* rec = g_areaTableDB.GetRecord(id);
-    return rec != nullptr ? rec->m_AreaName.Get() : nullptr;
-}
-
-int CompareNames(const char* a, const char* b) { return a != nullptr && b != nullptr ? QStrCmpI(a, b) : 0; }
-
 int Compare(const WhoEntry& a, const WhoEntry& b, uint32_t code) {
     switch (code) {
-        case WHO_ZONE: return CompareNames(ZoneName(a.zone), ZoneName(b.zone));
+        case WHO_ZONE: return SocialCompareNames(SocialZoneName(a.zone), SocialZoneName(b.zone));
         case WHO_LEVEL: return a.level < b.level ? -1 : a.level > b.level ? 1 : 0;
-        case WHO_CLASS: return CompareNames(ClassName(a.cls), ClassName(b.cls));
+        case WHO_CLASS: return SocialCompareNames(SocialClassName(a.cls), SocialClassName(b.cls));
         case WHO_GROUP: return a.group > b.group ? -1 : a.group < b.group ? 1 : 0;
         case WHO_NAME: return QStrCmpI(a.name, b.name);
-        case WHO_RACE: return CompareNames(RaceName(a.race), RaceName(b.race));
+        case WHO_RACE: return SocialCompareNames(SocialRaceName(a.race), SocialRaceName(b.race));
         default: return QStrCmpI(a.guild, b.guild);
     }
 }
@@ -88,9 +73,9 @@ void QSortWho() {
 void WriteWhoLine(const WhoEntry& e) {
     char unknown[64];
     QStrCopy(unknown, ChatText("UNKNOWN"), sizeof unknown);
-    const char* race = RaceName(e.race);
-    const char* cls = ClassName(e.cls);
-    const char* zone = ZoneName(e.zone);
+    const char* race = SocialRaceName(e.race);
+    const char* cls = SocialClassName(e.cls);
+    const char* zone = SocialZoneName(e.zone);
     char format[256];
     QStrCopy(format, ChatText(e.guild[0] != '\0' ? "WHO_LIST_GUILD_FORMAT" : "WHO_LIST_FORMAT"), sizeof format);
     char line[512];
@@ -380,9 +365,9 @@ int Script_GetWhoInfo(lua_State* L) {
     lua_pushstring(L, e.name);
     lua_pushstring(L, e.guild);
     lua_pushnumber(L, e.level);
-    const char* race = RaceName(e.race);
-    const char* cls = ClassName(e.cls);
-    const char* zone = ZoneName(e.zone);
+    const char* race = SocialRaceName(e.race);
+    const char* cls = SocialClassName(e.cls);
+    const char* zone = SocialZoneName(e.zone);
     lua_pushstring(L, race ? race : unknown);
     lua_pushstring(L, cls ? cls : unknown);
     lua_pushstring(L, zone ? zone : unknown);
