@@ -1,10 +1,12 @@
 // The unit script functions: who a unit is, how it stands towards another,
-// its health and power. Every row takes a unit token; a yes is 1 and a no
-// is nil, and a token that names nothing gives the row's answer for no unit.
+// its health, power, combat values and shown auras, and the values only the
+// active player has. A yes is 1 and a no is nil; a token that names nothing
+// gives the row's answer for no unit.
 
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 #include "db/ClientDB.h"
 #include "gameui/GameUIInternal.h"
@@ -310,6 +312,308 @@ int Script_UnitIsDead(lua_State* L) {
                                       (unit->GetUnitFlags() & kFeignDeath) != 0));
 }
 
+int Script_UnitIsGhost(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitIsGhost(\"unit\")"));
+    return Yes(
+        L, unit != nullptr && unit->IsA(TYPE_PLAYER) && (Byte(unit->GetPlayerField(PLAYER_BYTES_2), 0) & 0x10) != 0);
+}
+
+int Script_UnitIsDeadOrGhost(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitIsDeadOrGhost(\"unit\")"));
+    return Yes(L, unit != nullptr && (unit->IsDeadOrGhost() || (unit->GetUnitFlags() & kFeignDeath) != 0));
+}
+
+int Script_UnitIsConnected(lua_State* L) {
+    uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitIsConnected(\"unit\")"));
+    return Yes(L, UnitOf(guid) != nullptr);
+}
+
+// --- the active player's own values ---------------------------------------------
+
+CGUnit_C* ActivePlayer() { return UnitOf(ClntObjMgrGetActivePlayer()); }
+
+bool IsActivePlayer(const CGUnit_C* unit) {
+    return unit != nullptr && unit->IsA(TYPE_PLAYER) && unit->GetGUID() == ClntObjMgrGetActivePlayer();
+}
+
+float FloatOf(uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+int PlayerValue(lua_State* L, const char* usage, uint32_t field) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, usage));
+    return Number(L, IsActivePlayer(unit) ? int32_t(unit->GetPlayerField(field)) : 0);
+}
+
+int Script_UnitXP(lua_State* L) { return PlayerValue(L, "Usage: UnitXP(\"unit\")", PLAYER_XP); }
+
+int Script_UnitXPMax(lua_State* L) { return PlayerValue(L, "Usage: UnitXPMax(\"unit\")", PLAYER_NEXT_LEVEL_XP); }
+
+int Script_UnitCharacterPoints(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitCharacterPoints(\"unit\")"));
+    bool own = IsActivePlayer(unit);
+    lua_pushnumber(L, own ? int32_t(unit->GetPlayerField(PLAYER_CHARACTER_POINTS1)) : 0);
+    lua_pushnumber(L, own ? int32_t(unit->GetPlayerField(PLAYER_CHARACTER_POINTS2)) : 0);
+    return 2;
+}
+
+int Script_GetMoney(lua_State* L) {
+    CGUnit_C* player = ActivePlayer();
+    return Number(L, player != nullptr ? player->GetPlayerField(PLAYER_FIELD_COINAGE) : 0u);
+}
+
+int Script_HasFullControl(lua_State* L) {
+    CGUnit_C* player = ActivePlayer();
+    bool full = player != nullptr && (player->GetUnitFlags() & 0x00100000) == 0 &&
+                static_cast<CGPlayer_C*>(player)->GetPossessedUnit() == nullptr &&
+                int32_t(player->GetUnitField(UNIT_FIELD_HEALTH)) > 0 && State().m_hasControl != 0;
+    return Yes(L, full);
+}
+
+int Script_GetComboPoints(lua_State* L) {
+    CGUnit_C* player = ActivePlayer();
+    if (player == nullptr) {
+        return Number(L, 0);
+    }
+    uint32_t klass = Byte(player->GetUnitField(UNIT_FIELD_BYTES_0), 1);
+    if (klass != 4 && klass != 11) {
+        return Number(L, 0);
+    }
+    uint64_t comboTarget = uint64_t(player->GetPlayerField(PLAYER__FIELD_COMBO_TARGET)) |
+                           uint64_t(player->GetPlayerField(PLAYER__FIELD_COMBO_TARGET + 1)) << 32;
+    bool onTarget = comboTarget == State().m_lockedTarget;
+    return Number(L, onTarget ? Byte(player->GetPlayerField(PLAYER_FIELD_BYTES), 0) : 0);
+}
+
+int Script_IsInGuild(lua_State* L) {
+    CGUnit_C* player = ActivePlayer();
+    return Yes(L, player != nullptr && player->GetPlayerField(PLAYER_GUILDID) != 0);
+}
+
+int Script_IsGuildLeader(lua_State* L) {
+    CGUnit_C* player = ActivePlayer();
+    return Yes(L, player != nullptr && player->GetPlayerField(PLAYER_GUILDID) != 0 &&
+                      player->GetPlayerField(PLAYER_GUILDRANK) == 0);
+}
+
+int Script_IsResting(lua_State* L) {
+    CGUnit_C* player = ActivePlayer();
+    return Yes(L, player != nullptr && (Byte(player->GetPlayerField(PLAYER_BYTES_2), 0) & 0x20) != 0);
+}
+
+int Chance(lua_State* L, uint32_t field) {
+    CGUnit_C* player = ActivePlayer();
+    return Number(L, player != nullptr ? FloatOf(player->GetPlayerField(field)) : 0.0f);
+}
+
+int Script_GetDodgeChance(lua_State* L) { return Chance(L, PLAYER_DODGE_PERCENTAGE); }
+
+int Script_GetBlockChance(lua_State* L) { return Chance(L, PLAYER_BLOCK_PERCENTAGE); }
+
+int Script_GetParryChance(lua_State* L) { return Chance(L, PLAYER_PARRY_PERCENTAGE); }
+
+// --- combat values --------------------------------------------------------------
+
+// The index argument of a row that takes one: the number truncated toward
+// zero, or the usage error.
+int32_t IndexArg(lua_State* L, const char* usage) {
+    if (!lua_isstring(L, 1) || !lua_isnumber(L, 2)) {
+        luaL_error(L, "%s", usage);
+    }
+    double index = lua_tonumber(L, 2);
+    return index > -1e9 && index < 1e9 ? int32_t(index) : -1;
+}
+
+constexpr int32_t kDamageClasses = 7;
+constexpr int32_t kStats = 5;
+
+int Resistance(lua_State* L, CGUnit_C* unit, int32_t index) {
+    int32_t base = 0, effective = 0, total = 0, positive = 0, negative = 0;
+    if (unit != nullptr) {
+        total = int32_t(unit->GetUnitField(UNIT_FIELD_RESISTANCES + index));
+        effective = std::max(total, 0);
+        base = total;
+        if (IsActivePlayer(unit)) {
+            positive = int32_t(unit->GetPlayerField(PLAYER_FIELD_RESISTANCEBUFFMODSPOSITIVE + index));
+            negative = int32_t(unit->GetPlayerField(PLAYER_FIELD_RESISTANCEBUFFMODSNEGATIVE + index));
+            base = total - positive - negative;
+        }
+    }
+    for (int32_t value : {base, effective, total, positive, negative}) {
+        lua_pushnumber(L, value);
+    }
+    return 5;
+}
+
+int Script_UnitResistance(lua_State* L) {
+    int32_t index = IndexArg(L, "Usage: UnitResistance(\"unit\", resistanceIndex)");
+    if (index < 0 || index >= kDamageClasses) {
+        luaL_error(L, "Invalid resistance index in UnitResistance");
+    }
+    return Resistance(L, Script_GetUnitFromName(lua_tostring(L, 1)), index);
+}
+
+int Script_UnitArmor(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitArmor(\"unit\")"));
+    int32_t index = int32_t(GetPhysicalDamageClassID());
+    return Resistance(L, unit, index >= 0 && index < kDamageClasses ? index : 0);
+}
+
+int Script_UnitStat(lua_State* L) {
+    int32_t index = IndexArg(L, "Usage: UnitStat(\"unit\", statIndex)");
+    if (index < 1 || index > kStats) {
+        luaL_error(L, "Invalid stat index in UnitStat");
+    }
+    CGUnit_C* unit = Script_GetUnitFromName(lua_tostring(L, 1));
+    int32_t stat = 0, positive = 0, negative = 0;
+    if (unit != nullptr) {
+        stat = int32_t(unit->GetUnitField(UNIT_FIELD_STAT0 + index - 1));
+        if (IsActivePlayer(unit)) {
+            positive = int32_t(unit->GetPlayerField(PLAYER_FIELD_POSSTAT0 + index - 1));
+            negative = int32_t(unit->GetPlayerField(PLAYER_FIELD_NEGSTAT0 + index - 1));
+        }
+    }
+    for (int32_t value : {stat, std::max(stat, 0), positive, negative}) {
+        lua_pushnumber(L, value);
+    }
+    return 4;
+}
+
+// A hand's skill and modifier; a player's never sum below 0.
+void PushSkill(lua_State* L, const CGUnit_C* unit, int32_t hand, bool defense) {
+    int32_t skill = 0, modifier = 0;
+    if (unit != nullptr && unit->IsA(TYPE_PLAYER)) {
+        const auto* player = static_cast<const CGPlayer_C*>(unit);
+        if (defense) {
+            player->GetDefenseSkillRank(&skill, &modifier);
+        } else {
+            player->GetAttackSkillRank(uint32_t(hand), &skill, &modifier);
+        }
+    } else if (unit != nullptr) {
+        skill = 5 * int32_t(unit->GetUnitField(UNIT_FIELD_LEVEL));
+    }
+    if ((defense || (unit != nullptr && unit->IsA(TYPE_PLAYER))) && skill + modifier < 0) {
+        modifier = -skill;
+    }
+    lua_pushnumber(L, skill);
+    lua_pushnumber(L, modifier);
+}
+
+int Script_UnitAttackBothHands(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitAttackBothHands(\"unit\")"));
+    PushSkill(L, unit, 0, false);
+    PushSkill(L, unit, 1, false);
+    return 4;
+}
+
+int Script_UnitDefense(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitDefense(\"unit\")"));
+    PushSkill(L, unit, 0, true);
+    return 2;
+}
+
+int Script_UnitDamage(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitDamage(\"unit\")"));
+    if (unit == nullptr) {
+        for (int i = 0; i < 5; ++i) {
+            lua_pushnumber(L, 0);
+        }
+        return 5;
+    }
+    lua_pushnumber(L, FloatOf(unit->GetUnitField(UNIT_FIELD_MINDAMAGE)));
+    lua_pushnumber(L, FloatOf(unit->GetUnitField(UNIT_FIELD_MAXDAMAGE)));
+    bool own = IsActivePlayer(unit);
+    bool player = unit->IsA(TYPE_PLAYER);
+    lua_pushnumber(L, own ? int32_t(unit->GetPlayerField(PLAYER_FIELD_MOD_DAMAGE_DONE_POS)) : 0);
+    lua_pushnumber(L, own ? int32_t(unit->GetPlayerField(PLAYER_FIELD_MOD_DAMAGE_DONE_NEG)) : 0);
+    lua_pushnumber(L, own ? FloatOf(unit->GetPlayerField(PLAYER_FIELD_MOD_DAMAGE_DONE_PCT)) : player ? 0.0f : 1.0f);
+    return 5;
+}
+
+int Script_UnitAttackSpeed(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitAttackSpeed(\"unit\")"));
+    if (unit == nullptr) {
+        lua_pushnumber(L, 0);
+        lua_pushnil(L);
+        return 2;
+    }
+    lua_pushnumber(L, float(unit->GetUnitField(UNIT_FIELD_BASEATTACKTIME)) / 1000.0f);
+    constexpr uint32_t kOffHandSlot = 16;
+    bool weapon = false;
+    if (unit->IsA(TYPE_PLAYER)) {
+        uint32_t field = PLAYER_FIELD_INV_SLOT_HEAD + 2 * kOffHandSlot;
+        uint64_t guid = uint64_t(unit->GetPlayerField(field)) | uint64_t(unit->GetPlayerField(field + 1)) << 32;
+        CGObject_C* item = ObjectOf(guid);
+        weapon = item != nullptr && item->IsA(TYPE_ITEM) && static_cast<CGItem_C*>(item)->GetClassID() == 2;
+    }
+    if (weapon) {
+        lua_pushnumber(L, float(unit->GetUnitField(UNIT_FIELD_BASEATTACKTIME + 1)) / 1000.0f);
+    } else {
+        lua_pushnil(L);
+    }
+    return 2;
+}
+
+int Script_UnitAttackPower(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitAttackPower(\"unit\")"));
+    bool own = IsActivePlayer(unit);
+    lua_pushnumber(L, unit != nullptr ? int32_t(unit->GetUnitField(UNIT_FIELD_ATTACKPOWER)) : 0);
+    lua_pushnumber(L, own ? int32_t(unit->GetPlayerField(PLAYER_FIELD_ATTACKPOWERMODPOS)) : 0);
+    lua_pushnumber(L, own ? int32_t(unit->GetPlayerField(PLAYER_FIELD_ATTACKPOWERMODNEG)) : 0);
+    return 3;
+}
+
+// --- auras ----------------------------------------------------------------------
+
+constexpr uint32_t kBuffSlots = 32;
+constexpr uint32_t kDebuffSlots = 8;
+
+// The icon of the index-th shown aura among the slots from first on.
+int Aura(lua_State* L, const char* usage, uint32_t first, uint32_t slots, bool buff) {
+    if (!lua_isstring(L, 1) || !lua_isnumber(L, 2)) {
+        luaL_error(L, "%s", usage);
+    }
+    CGUnit_C* unit = Script_GetUnitFromName(lua_tostring(L, 1));
+    double number = lua_tonumber(L, 2);
+    if (!(number >= 1 && number < slots + 1) || unit == nullptr) {
+        return Nils(L, 1);
+    }
+    uint32_t index = uint32_t(number) - 1;
+    if (buff && (unit->GetUnitFlags() & 0x08000000) == 0) {
+        CGUnit_C* player = ActivePlayer();
+        if (player == nullptr || !player->CanAssist(unit)) {
+            return Nils(L, 1);
+        }
+    }
+    uint32_t shown = 0;
+    for (uint32_t slot = first; slot < first + slots; ++slot) {
+        int32_t spellId = int32_t(unit->GetUnitField(UNIT_FIELD_AURA + slot));
+        uint32_t flags = (unit->GetUnitField(UNIT_FIELD_AURAFLAGS + slot / 8) >> (4 * (slot % 8))) & 0xF;
+        const SpellRec* spell = spellId > 0 ? g_spellDB.GetRecord(spellId) : nullptr;
+        if (spell == nullptr || (flags & 0xE) == 0 || (spell->m_Attributes & 0x80) != 0 ||
+            (spell->m_AttributesEx & 0x10000000) != 0) {
+            continue;
+        }
+        if (shown++ == index) {
+            const SpellIconRec* icon = g_spellIconDB.GetRecord(spell->m_SpellIconID);
+            if (icon == nullptr || icon->m_TextureFilename == nullptr) {
+                return Nils(L, 1);
+            }
+            lua_pushstring(L, icon->m_TextureFilename);
+            return 1;
+        }
+    }
+    return Nils(L, 1);
+}
+
+int Script_UnitBuff(lua_State* L) { return Aura(L, "Usage: UnitBuff(\"unit\", index)", 0, kBuffSlots, true); }
+
+int Script_UnitDebuff(lua_State* L) {
+    return Aura(L, "Usage: UnitDebuff(\"unit\", index)", kBuffSlots, kDebuffSlots, false);
+}
+
 }  // namespace
 
 namespace gameui {
@@ -341,6 +645,31 @@ extern const GAMEUISCRIPTFUNCTION kUnitScriptFunctions[] = {
     {"UnitIsTapped", Script_UnitIsTapped},
     {"UnitIsTappedByPlayer", Script_UnitIsTappedByPlayer},
     {"UnitFacing", Script_UnitFacing},
+    {"UnitIsGhost", Script_UnitIsGhost},
+    {"UnitIsDeadOrGhost", Script_UnitIsDeadOrGhost},
+    {"UnitIsConnected", Script_UnitIsConnected},
+    {"UnitXP", Script_UnitXP},
+    {"UnitXPMax", Script_UnitXPMax},
+    {"UnitCharacterPoints", Script_UnitCharacterPoints},
+    {"GetMoney", Script_GetMoney},
+    {"HasFullControl", Script_HasFullControl},
+    {"GetComboPoints", Script_GetComboPoints},
+    {"IsInGuild", Script_IsInGuild},
+    {"IsGuildLeader", Script_IsGuildLeader},
+    {"IsResting", Script_IsResting},
+    {"GetDodgeChance", Script_GetDodgeChance},
+    {"GetBlockChance", Script_GetBlockChance},
+    {"GetParryChance", Script_GetParryChance},
+    {"UnitResistance", Script_UnitResistance},
+    {"UnitArmor", Script_UnitArmor},
+    {"UnitStat", Script_UnitStat},
+    {"UnitAttackBothHands", Script_UnitAttackBothHands},
+    {"UnitDefense", Script_UnitDefense},
+    {"UnitDamage", Script_UnitDamage},
+    {"UnitAttackSpeed", Script_UnitAttackSpeed},
+    {"UnitAttackPower", Script_UnitAttackPower},
+    {"UnitBuff", Script_UnitBuff},
+    {"UnitDebuff", Script_UnitDebuff},
 };
 extern const uint32_t kUnitScriptFunctionCount = sizeof kUnitScriptFunctions / sizeof kUnitScriptFunctions[0];
 }  // namespace gameui

@@ -28,7 +28,12 @@ Bytes World() {
                              {"UNIT_FIELD_BYTES_0", 0x01010102},
                              {"UNIT_FIELD_POWER2", 1000},
                              {"UNIT_FIELD_MAXPOWER2", 1000},
-                             {"UNIT_FIELD_FLAGS", 0x8}}),
+                             {"UNIT_FIELD_FLAGS", 0x8},
+                             {"UNIT_FIELD_RESISTANCES", 30, 6},
+                             {"PLAYER_FIELD_RESISTANCEBUFFMODSPOSITIVE", 5, 6},
+                             {"PLAYER_BYTES_2", 0x20},
+                             {"PLAYER_XP", 1234},
+                             {"PLAYER_FIELD_COINAGE", 98765}}),
              1);
     // Happiness is kept in thousandths; the wolf feigns death and is tapped
     // by the player.
@@ -41,7 +46,9 @@ Bytes World() {
                              {"UNIT_FIELD_POWER5", 250000},
                              {"UNIT_FIELD_MAXPOWER5", 999999},
                              {"UNIT_FIELD_FLAGS", 0x4040},
-                             {"UNIT_DYNAMIC_FLAGS", 0xC}}));
+                             {"UNIT_DYNAMIC_FLAGS", 0xC},
+                             {"UNIT_FIELD_BASEATTACKTIME", 2500},
+                             {"UNIT_FIELD_STAT0", uint32_t(-3), 4}}));
     return ServerMsg(169, w.Update());
 }
 
@@ -142,6 +149,26 @@ TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
          klass != nullptr ? std::string(klass->m_DisplayName.Get()) + "," + klass->m_Filename : "nil,nil"},
         {"UnitRace('target')", "nil,nil"},
         {"UnitFacing('target')", "0"},
+        {"UnitIsDeadOrGhost('npc')", "1"},
+        {"UnitIsGhost('player')", "nil"},
+        {"UnitXP('player')", "1234"},
+        {"UnitXP('npc')", "0"},
+        {"GetMoney()", "98765"},
+        {"IsResting()", "1"},
+        {"IsInGuild()", "nil"},
+        {"UnitResistance('player', 6.9)", "25,30,30,5,0"},
+        {"UnitResistance('npc', 6)", "0,0,0,0,0"},
+        {"UnitStat('npc', 5)", "-3,0,0,0"},
+        {"UnitAttackBothHands('npc')", "100,0,100,0"},
+        {"UnitAttackSpeed('npc')", "2.5,nil"},
+        {"UnitAttackSpeed('target')", "0,nil"},
+        {"UnitBuff('player', 0)", "nil"},
+        {"UnitBuff('player', 33)", "nil"},
+        {"UnitDebuff('npc', 9)", "nil"},
+        {"UnitResistance('player', 7)", "error Invalid resistance index in UnitResistance"},
+        {"UnitResistance('player', -1)", "error Invalid resistance index in UnitResistance"},
+        {"UnitStat('player', 0)", "error Invalid stat index in UnitStat"},
+        {"UnitBuff('player')", "error Usage: UnitBuff(\"unit\", index)"},
         // A token that names no one and a missing argument stop the script.
         {"UnitHealth('players')", "error Unknown unit name: players"},
         {"UnitName(nil)", "error Usage: UnitName(\"unit\")"},
