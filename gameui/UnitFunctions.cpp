@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
@@ -141,14 +142,34 @@ int Script_UnitClassification(lua_State* L) {
     return 1;
 }
 
+// A name the cache did not hold has arrived: whatever shows it asks again.
+void NameQueryCallback(int32_t, const uint64_t& guid, void*, bool found) {
+    if (found) {
+        CGGameUI::UnitNameUpdate(guid);
+    }
+}
+
 int Script_UnitName(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitName(\"unit\")"));
     if (guid == 0) {
         return Nils(L, 1);
     }
+    CGObject_C* object = ObjectOf(guid);
     const char* name = nullptr;
-    if (CGUnit_C* unit = UnitOf(guid)) {
-        name = unit->GetUnitName();
+    if (object != nullptr && object->IsA(TYPE_UNIT)) {
+        name = static_cast<CGUnit_C*>(object)->GetUnitName();
+    } else if (object != nullptr && object->IsA(TYPE_GAMEOBJECT)) {
+        name = static_cast<CGGameObject_C*>(object)->GetName();
+    } else if (object != nullptr && object->IsA(TYPE_ITEM)) {
+        const ItemStats_C* item = g_itemDBCache.GetRecord(int32_t(object->GetFields()[OBJECT_FIELD_ENTRY]));
+        name = item != nullptr ? item->m_name[0] : nullptr;
+    } else {
+        uint64_t owner = guid;
+        if (object != nullptr && object->IsA(TYPE_CORPSE)) {
+            owner = FieldGUID(static_cast<CGCorpse_C*>(object)->m_block, CORPSE_FIELD_OWNER);
+        }
+        const NameCache* record = g_nameDBCache.GetRecord(owner, owner, NameQueryCallback, nullptr);
+        name = record != nullptr ? record->m_name : nullptr;
     }
     lua_pushstring(L, name != nullptr ? name : "");
     return 1;
@@ -220,6 +241,80 @@ int Script_UnitIsTappedByPlayer(lua_State* L) {
 int Script_UnitFacing(lua_State* L) {
     CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitFacing(\"unit\")"));
     return Number(L, unit != nullptr ? unit->GetFacing() : 0.0f);
+}
+
+int Script_UnitInParty(lua_State* L) {
+    uint64_t guid = Script_GetGUIDFromName(LooseToken(L, 1));
+    return Yes(L, guid != 0 && (guid == ClntObjMgrGetActivePlayer() || CGGameUI::IsPartyMember(guid)));
+}
+
+int Script_UnitIsPartyLeader(lua_State* L) {
+    CGObject_C* object = ObjectOf(Script_GetGUIDFromName(LooseToken(L, 1)));
+    return Yes(L, object != nullptr && object->IsA(TYPE_PLAYER) &&
+                      (Byte(static_cast<CGUnit_C*>(object)->GetPlayerField(PLAYER_BYTES_2), 0) & 0x1) != 0);
+}
+
+int Script_UnitIsPVP(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitIsPVP(\"unit\")"));
+    return Yes(L, unit != nullptr && unit->GetPVPEnabled());
+}
+
+int Script_UnitFactionGroup(lua_State* L) {
+    const char* token = Token(L, 1, "Usage: UnitFactionGroup(\"unit\")");
+    uint32_t templateId = 0;
+    if (CGUnit_C* unit = Script_GetUnitFromName(token)) {
+        templateId = unit->GetFactionTemplate();
+    } else if (uint64_t guid = Script_GetGUIDFromName(token)) {
+        const NameCache* name = g_nameDBCache.GetRecord(guid);
+        const ChrRacesRec* race = name != nullptr ? g_chrRacesDB.GetRecord(int32_t(name->m_race)) : nullptr;
+        templateId = race != nullptr ? uint32_t(race->m_FactionID) : 0;
+    }
+    const FactionTemplateRec* faction = templateId != 0 ? g_factionTemplateDB.GetRecord(int32_t(templateId)) : nullptr;
+    if (faction == nullptr) {
+        return Nils(L, 2);
+    }
+    for (int32_t i = 0; i < g_factionGroupDB.GetNumRecords(); ++i) {
+        const FactionGroupRec* group = g_factionGroupDB.GetRecordByIndex(i);
+        if (group == nullptr || group->m_MaskID < 0 || group->m_MaskID >= 32) {
+            continue;
+        }
+        const char* display = group->m_Name.Get();
+        if ((uint32_t(faction->m_FactionGroup) & (1u << group->m_MaskID)) != 0 && display != nullptr &&
+            display[0] != 0) {
+            lua_pushstring(L, group->m_InternalName != nullptr ? group->m_InternalName : "");
+            lua_pushstring(L, display);
+            return 2;
+        }
+    }
+    return Nils(L, 2);
+}
+
+int Script_UnitIsTrivial(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitIsTrivial(\"unit\")"));
+    return Yes(L, unit != nullptr && CGPlayer_C::UnitIsTrivial(unit));
+}
+
+// The display name of a creature type or family record, or nil.
+template <typename Rec>
+int DisplayName(lua_State* L, const Rec* record) {
+    const char* name = record != nullptr ? record->m_DisplayName.Get() : nullptr;
+    if (name == nullptr) {
+        return Nils(L, 1);
+    }
+    lua_pushstring(L, name);
+    return 1;
+}
+
+int Script_UnitCreatureType(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitCreatureType(\"unit\")"));
+    int32_t type = unit != nullptr ? unit->GetCreatureType() : 0;
+    return DisplayName(L, type != 0 ? g_creatureTypeDB.GetRecord(type) : nullptr);
+}
+
+int Script_UnitCreatureFamily(lua_State* L) {
+    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitCreatureFamily(\"unit\")"));
+    int32_t family = unit != nullptr ? unit->GetCreatureFamily() : 0;
+    return DisplayName(L, family != 0 ? g_creatureFamilyDB.GetRecord(family) : nullptr);
 }
 
 // --- relations ------------------------------------------------------------------
@@ -645,6 +740,13 @@ extern const GAMEUISCRIPTFUNCTION kUnitScriptFunctions[] = {
     {"UnitIsTapped", Script_UnitIsTapped},
     {"UnitIsTappedByPlayer", Script_UnitIsTappedByPlayer},
     {"UnitFacing", Script_UnitFacing},
+    {"UnitInParty", Script_UnitInParty},
+    {"UnitIsPartyLeader", Script_UnitIsPartyLeader},
+    {"UnitIsPVP", Script_UnitIsPVP},
+    {"UnitFactionGroup", Script_UnitFactionGroup},
+    {"UnitIsTrivial", Script_UnitIsTrivial},
+    {"UnitCreatureType", Script_UnitCreatureType},
+    {"UnitCreatureFamily", Script_UnitCreatureFamily},
     {"UnitIsGhost", Script_UnitIsGhost},
     {"UnitIsDeadOrGhost", Script_UnitIsDeadOrGhost},
     {"UnitIsConnected", Script_UnitIsConnected},
