@@ -5,6 +5,7 @@
 #include <string>
 
 #include "PanelRoad.h"
+#include "db/DbTestUtil.h"
 #include "gameui/GameUI.h"
 
 using namespace nettest;
@@ -28,7 +29,11 @@ Bytes World() {
                              {"UNIT_FIELD_BYTES_0", 0x01010102},
                              {"UNIT_FIELD_POWER2", 1000},
                              {"UNIT_FIELD_MAXPOWER2", 1000},
-                             {"UNIT_FIELD_FLAGS", 0x8},
+                             {"UNIT_FIELD_FLAGS", 0x08000008},
+                             {"UNIT_FIELD_AURA", 102, 0},
+                             {"UNIT_FIELD_AURA", 103, 1},
+                             {"UNIT_FIELD_AURA", 101, 2},
+                             {"UNIT_FIELD_AURAFLAGS", 0x291},
                              {"UNIT_FIELD_RESISTANCES", 30, 6},
                              {"PLAYER_FIELD_RESISTANCEBUFFMODSPOSITIVE", 5, 6},
                              {"PLAYER_BYTES_2", 0x21},  // resting, and the party leader
@@ -48,6 +53,8 @@ Bytes World() {
                              {"UNIT_FIELD_FLAGS", 0x4040},
                              {"UNIT_DYNAMIC_FLAGS", 0xC},
                              {"UNIT_FIELD_BASEATTACKTIME", 2500},
+                             {"UNIT_FIELD_AURA", 104, 32},
+                             {"UNIT_FIELD_AURAFLAGS", 0x4, 4},
                              {"UNIT_FIELD_STAT0", uint32_t(-3), 4}}));
     return ServerMsg(169, w.Update());
 }
@@ -60,6 +67,18 @@ protected:
         wc.characters = {{kHero, "Tamsin", 12}};
         wc.replies[61] = {World()};
         Connect(std::move(wc));
+        // Spell 102 is only flagged as present, 103 is hidden: neither shows.
+        std::vector<SpellRec> spells;
+        for (int32_t id : {101, 102, 103, 104}) {
+            SpellRec spell{};
+            spell.m_ID = id;
+            spell.m_SpellIconID = id;
+            spell.m_Attributes = id == 103 ? 0x80 : 0;
+            spells.push_back(spell);
+        }
+        Reload(g_spellDB, spells);
+        Reload(g_spellIconDB, {SpellIconRec{101, "Icons\\Shield"}, SpellIconRec{102, "Icons\\Mark"},
+                               SpellIconRec{103, "Icons\\Hidden"}, SpellIconRec{104, "Icons\\Bleed"}});
         StartInterface();
         ScriptEventsRegisterFunctions();
         StartGame();
@@ -74,6 +93,8 @@ protected:
         StopGame();
         ScriptEventsUnregisterFunctions();
         StopInterface();
+        Reload(g_spellDB, {});
+        Reload(g_spellIconDB, {});
         PanelRoad::TearDown();
     }
     // The results of a call, joined by commas ("nil" for each nil).
@@ -171,6 +192,10 @@ TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
         {"UnitAttackBothHands('npc')", "100,0,100,0"},
         {"UnitAttackSpeed('npc')", "2.5,nil"},
         {"UnitAttackSpeed('target')", "0,nil"},
+        {"UnitBuff('player', 1)", "Icons\\Shield"},
+        {"UnitBuff('player', 2)", "nil"},
+        {"UnitDebuff('npc', 1)", "Icons\\Bleed"},
+        {"UnitDebuff('player', 1)", "nil"},
         {"UnitBuff('player', 0)", "nil"},
         {"UnitBuff('player', 33)", "nil"},
         {"UnitDebuff('npc', 9)", "nil"},
