@@ -36,7 +36,8 @@ Bytes World() {
                              {"UNIT_FIELD_AURAFLAGS", 0x291},
                              {"UNIT_FIELD_RESISTANCES", 30, 6},
                              {"PLAYER_FIELD_RESISTANCEBUFFMODSPOSITIVE", 5, 6},
-                             {"PLAYER_BYTES_2", 0x21},  // resting, and the party leader
+                             {"PLAYER_BYTES_2", 0x21},    // resting, and the party leader
+                             {"PLAYER_BYTES_3", 0x6400},  // fully drunk
                              {"PLAYER_XP", 1234},
                              {"PLAYER_FIELD_COINAGE", 98765}}),
              1);
@@ -126,7 +127,7 @@ TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
         {"UnitName('player')", heroName != nullptr ? heroName : ""},
         {"UnitName('target')", "nil"},
         {"UnitLevel('player')", "12"},
-        {"UnitLevel('npc')", "20"},
+        {"UnitLevel('npc')", "15"},  // seen through the drink
         {"UnitLevel('target')", "0"},
         {"UnitHealth('player')", "250"},
         {"UnitHealth('npc')", "0"},  // feigning death
