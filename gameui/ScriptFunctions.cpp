@@ -39,6 +39,8 @@ extern const GAMEUISCRIPTFUNCTION kInviteFunctions[];
 extern const uint32_t kInviteFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kCinematicFunctions[];
 extern const uint32_t kCinematicFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kUnitScriptFunctions[];
+extern const uint32_t kUnitScriptFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -399,7 +401,7 @@ const GAMEUISCRIPTFUNCTION kUnitFunctions[] = {
 };
 static_assert(sizeof kUnitFunctions / sizeof kUnitFunctions[0] == 60);
 
-// The modules whose functions stand in the own table's null rows.
+// The modules whose functions stand in the null rows of the tables.
 struct MODULEFUNCTIONS {
     const GAMEUISCRIPTFUNCTION* rows;
     const uint32_t* count;
@@ -410,6 +412,7 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kZoneFunctions, &kZoneFunctionCount},           {kQueryFunctions, &kQueryFunctionCount},
     {kRequestFunctions, &kRequestFunctionCount},     {kCorpseFunctions, &kCorpseFunctionCount},
     {kInviteFunctions, &kInviteFunctionCount},       {kCinematicFunctions, &kCinematicFunctionCount},
+    {kUnitScriptFunctions, &kUnitScriptFunctionCount},
 };
 
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {

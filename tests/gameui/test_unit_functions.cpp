@@ -1,0 +1,226 @@
+// The unit script functions on a player and a creature of our world server:
+// each row's answer as a script sees it, against the units' own fields and
+// relations, with a token that names no one and a missing argument.
+
+#include <string>
+
+#include "PanelRoad.h"
+#include "db/DbTestUtil.h"
+#include "gameui/GameUI.h"
+
+using namespace nettest;
+using namespace panelroad;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002F01ull;
+constexpr uint64_t kWolf = 0xF130000000002F10ull;
+
+Bytes World() {
+    objwrite::UpdateWriter w;
+    objwrite::Movement here, there;
+    there.x = 3.0f;
+    // Race 2, class 1, sex 1, rage: rage is kept in tenths.
+    w.Create(4, kHero, here,
+             objwrite::Base(kHero, 25,
+                            {{"UNIT_FIELD_HEALTH", 250},
+                             {"UNIT_FIELD_MAXHEALTH", 300},
+                             {"UNIT_FIELD_LEVEL", 12},
+                             {"UNIT_FIELD_BYTES_0", 0x01010102},
+                             {"UNIT_FIELD_POWER2", 1000},
+                             {"UNIT_FIELD_MAXPOWER2", 1000},
+                             {"UNIT_FIELD_FLAGS", 0x08000008},
+                             {"UNIT_FIELD_AURA", 102, 0},
+                             {"UNIT_FIELD_AURA", 103, 1},
+                             {"UNIT_FIELD_AURA", 101, 2},
+                             {"UNIT_FIELD_AURAFLAGS", 0x291},
+                             {"UNIT_FIELD_RESISTANCES", 30, 6},
+                             {"PLAYER_FIELD_RESISTANCEBUFFMODSPOSITIVE", 5, 6},
+                             {"PLAYER_BYTES_2", 0x21},    // resting, and the party leader
+                             {"PLAYER_BYTES_3", 0x6400},  // fully drunk
+                             {"PLAYER_XP", 1234},
+                             {"PLAYER_FIELD_COINAGE", 98765}}),
+             1);
+    // Happiness is kept in thousandths; the wolf feigns death and is tapped
+    // by the player.
+    w.Create(3, kWolf, there,
+             objwrite::Base(kWolf, 9,
+                            {{"UNIT_FIELD_HEALTH", 40},
+                             {"UNIT_FIELD_MAXHEALTH", 60},
+                             {"UNIT_FIELD_LEVEL", 20},
+                             {"UNIT_FIELD_BYTES_0", 0x04000000},
+                             {"UNIT_FIELD_POWER5", 250000},
+                             {"UNIT_FIELD_MAXPOWER5", 999999},
+                             {"UNIT_FIELD_FLAGS", 0x4040},
+                             {"UNIT_DYNAMIC_FLAGS", 0xC},
+                             {"UNIT_FIELD_BASEATTACKTIME", 2500},
+                             {"UNIT_FIELD_AURA", 104, 32},
+                             {"UNIT_FIELD_AURAFLAGS", 0x4, 4},
+                             {"UNIT_FIELD_STAT0", uint32_t(-3), 4}}));
+    return ServerMsg(169, w.Update());
+}
+
+class UnitFunctions : public PanelRoad {
+protected:
+    void SetUp() override {
+        PanelRoad::SetUp();
+        WorldServerConfig wc;
+        wc.characters = {{kHero, "Tamsin", 12}};
+        wc.replies[61] = {World()};
+        Connect(std::move(wc));
+        // Spell 102 is only flagged as present, 103 is hidden: neither shows.
+        std::vector<SpellRec> spells;
+        for (int32_t id : {101, 102, 103, 104}) {
+            SpellRec spell{};
+            spell.m_ID = id;
+            spell.m_SpellIconID = id;
+            spell.m_Attributes = id == 103 ? 0x80 : 0;
+            spells.push_back(spell);
+        }
+        Reload(g_spellDB, spells);
+        Reload(g_spellIconDB, {SpellIconRec{101, "Icons\\Shield"}, SpellIconRec{102, "Icons\\Mark"},
+                               SpellIconRec{103, "Icons\\Hidden"}, SpellIconRec{104, "Icons\\Bleed"}});
+        StartInterface();
+        ScriptEventsRegisterFunctions();
+        StartGame();
+        ClientServices_CharacterLogin(kHero, 0, nullptr);
+        ASSERT_TRUE(Pump([] { return OBJECT_PTR(kHero) != nullptr && OBJECT_PTR(kWolf) != nullptr; }));
+        CGGameUI::SetInteractTarget(kWolf, 30.0f);
+        Run("function J(...) local s = '' for i = 1, arg.n do s = s .. (i > 1 and ',' or '') .. tostring(arg[i]) "
+            "end return s end");
+    }
+    void TearDown() override {
+        CGGameUI::SetInteractTarget(0, 0.0f);
+        StopGame();
+        ScriptEventsUnregisterFunctions();
+        StopInterface();
+        Reload(g_spellDB, {});
+        Reload(g_spellIconDB, {});
+        PanelRoad::TearDown();
+    }
+    // The results of a call, joined by commas ("nil" for each nil).
+    static std::string Answer(const std::string& call) {
+        Run("Answer = nil");
+        Run(("Answer = J(" + call + ")").c_str());
+        const char* text = nullptr;
+        return FrameScript_GetVariable("Answer", &text) ? text : "<none>";
+    }
+};
+
+std::string Yes(bool yes) { return yes ? "1" : "nil"; }
+
+TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
+    auto* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    auto* wolf = static_cast<CGUnit_C*>(OBJECT_PTR(kWolf));
+    const char* heroName = hero->GetUnitName();
+    const ChrRacesRec* race = g_chrRacesDB.GetRecord(2);
+    const ChrClassesRec* klass = g_chrClassesDB.GetRecord(1);
+    struct Case {
+        std::string call;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"UnitExists('player')", "1"},
+        {"UnitExists('npc')", "1"},
+        {"UnitExists('target')", "nil"},
+        {"UnitExists(nil)", "nil"},
+        {"UnitName('player')", heroName != nullptr ? heroName : ""},
+        {"UnitName('target')", "nil"},
+        {"UnitLevel('player')", "12"},
+        {"UnitLevel('npc')", "15"},  // seen through the drink
+        {"UnitLevel('target')", "0"},
+        {"UnitHealth('player')", "250"},
+        {"UnitHealth('npc')", "0"},  // feigning death
+        {"UnitHealthMax('npc')", "60"},
+        {"UnitHealth('target')", "0"},
+        {"UnitMana('player')", "100"},
+        {"UnitManaMax('player')", "100"},
+        {"UnitMana('npc')", "250"},
+        {"UnitPowerType('player')", "1"},
+        {"UnitPowerType('npc')", "4"},
+        {"UnitIsDead('player')", "nil"},
+        {"UnitIsDead('npc')", "1"},
+        {"UnitIsPlayer('player')", "1"},
+        {"UnitIsPlayer('npc')", "nil"},
+        {"UnitPlayerControlled('player')", "1"},
+        {"UnitIsPlusMob('npc')", "1"},
+        {"UnitIsPlusMob('player')", "nil"},
+        {"UnitIsCharmed('npc')", "nil"},
+        {"UnitIsTapped('npc')", "1"},
+        {"UnitIsTappedByPlayer('npc')", "1"},
+        {"UnitIsTapped('player')", "nil"},
+        {"UnitSex('player')", "1"},
+        {"UnitSex('target')", "nil"},
+        {"UnitClassification('player')", "normal"},
+        {"UnitClassification('target')", "normal"},
+        {"UnitIsUnit('player', 'PLAYER')", "1"},
+        {"UnitIsUnit('player', 'npc')", "nil"},
+        {"UnitIsUnit('target', 'mouseover')", "nil"},
+        {"UnitReaction('player', 'npc')", std::to_string(hero->UnitReaction(wolf) + 1)},
+        {"UnitReaction('npc', 'player')", std::to_string(wolf->UnitReaction(hero) + 1)},
+        {"UnitReaction('player', 'target')", "nil"},
+        {"UnitIsEnemy('player', 'npc')", Yes(hero->UnitReaction(wolf) <= 1)},
+        {"UnitIsFriend('player', 'npc')", Yes(hero->UnitReaction(wolf) >= 4)},
+        {"UnitIsFriend('player', 'player')", Yes(hero->UnitReaction(hero) >= 4)},
+        {"UnitCanAttack('player', 'npc')", Yes(hero->CanAttack(wolf))},
+        {"UnitCanAssist('player', 'npc')", Yes(hero->CanAssist(wolf))},
+        {"UnitCanCooperate('player', 'player')", Yes(hero->CanCooperate(hero))},
+        {"UnitRace('player')",
+         race != nullptr ? std::string(race->m_DisplayName.Get()) + "," + race->m_ClientFileString : "nil,nil"},
+        {"UnitClass('player')",
+         klass != nullptr ? std::string(klass->m_DisplayName.Get()) + "," + klass->m_Filename : "nil,nil"},
+        {"UnitRace('target')", "nil,nil"},
+        {"UnitFacing('target')", "0"},
+        {"UnitIsDeadOrGhost('npc')", "1"},
+        {"UnitInParty('player')", "1"},
+        {"UnitInParty('npc')", "nil"},
+        {"UnitIsPartyLeader('player')", "1"},
+        {"UnitIsPartyLeader('npc')", "nil"},
+        {"UnitIsPVP('npc')", Yes(wolf->GetPVPEnabled())},
+        {"UnitIsTrivial('npc')", Yes(CGPlayer_C::UnitIsTrivial(wolf))},
+        {"UnitCreatureType('target')", "nil"},
+        {"UnitCreatureFamily('target')", "nil"},
+        {"UnitFactionGroup('target')", "nil,nil"},
+        {"UnitIsGhost('player')", "nil"},
+        {"UnitXP('player')", "1234"},
+        {"UnitXP('npc')", "0"},
+        {"GetMoney()", "98765"},
+        {"IsResting()", "1"},
+        {"IsInGuild()", "nil"},
+        {"UnitResistance('player', 6.9)", "25,30,30,5,0"},
+        {"UnitResistance('npc', 6)", "0,0,0,0,0"},
+        {"UnitStat('npc', 5)", "-3,0,0,0"},
+        {"UnitAttackBothHands('npc')", "100,0,100,0"},
+        {"UnitAttackSpeed('npc')", "2.5,nil"},
+        {"UnitAttackSpeed('target')", "0,nil"},
+        {"UnitBuff('player', 1)", "Icons\\Shield"},
+        {"UnitBuff('player', 2)", "nil"},
+        {"UnitDebuff('npc', 1)", "Icons\\Bleed"},
+        {"UnitDebuff('player', 1)", "nil"},
+        {"UnitBuff('player', 0)", "nil"},
+        {"UnitBuff('player', 33)", "nil"},
+        {"UnitDebuff('npc', 9)", "nil"},
+        {"UnitResistance('player', 7)", "error Invalid resistance index in UnitResistance"},
+        {"UnitResistance('player', -1)", "error Invalid resistance index in UnitResistance"},
+        {"UnitStat('player', 0)", "error Invalid stat index in UnitStat"},
+        {"UnitBuff('player')", "error Usage: UnitBuff(\"unit\", index)"},
+        // A token that names no one and a missing argument stop the script.
+        {"UnitHealth('players')", "error Unknown unit name: players"},
+        {"UnitName(nil)", "error Usage: UnitName(\"unit\")"},
+        {"UnitCanAttack('player')", "error Usage: UnitCanAttack(\"unit\", \"otherUnit\")"},
+    };
+    for (const Case& c : cases) {
+        std::string answer = Answer(c.call);
+        std::vector<std::string> log = Take();
+        if (c.expected.compare(0, 6, "error ") == 0) {
+            EXPECT_EQ(answer, "<none>") << c.call;
+            ASSERT_EQ(log.size(), 1u) << c.call;
+            EXPECT_NE(log[0].find(c.expected.substr(6)), std::string::npos) << log[0];
+        } else {
+            EXPECT_EQ(answer, c.expected) << c.call;
+            EXPECT_TRUE(log.empty()) << c.call << ": " << (log.empty() ? "" : log[0]);
+        }
+    }
+}
+
+}  // namespace
