@@ -295,8 +295,8 @@ void LoadingScreenWorldCallback(float fraction, void* param);
 void LoadingScreenAsyncCallback(float fraction, void* param);
 void LoadingScreenXMLCallback(float fraction, void* param);
 float LoadingScreenProgress();
-// The legs of a taxi path that stay on one map, from the start-up's walk of
-// the path nodes: a leg's first and last node ids.
+// The legs of a taxi path that stay on one map, from a walk of the path
+// nodes made on the first question: a leg's first and last node ids.
 uint32_t LoadingScreenPathLegCount(uint32_t path);
 bool LoadingScreenPathLeg(uint32_t path, uint32_t leg, int32_t* first, int32_t* last);
 int32_t LoadingScreenMapId();

@@ -43,13 +43,15 @@ struct LoadingScreen {
 LoadingScreen s_screen;
 
 // The legs of every taxi path that stay on one map: per path the indices
-// of its legs in the list of legs, built once at start-up.
+// of its legs in the list of legs, built from the path tables when first
+// asked for after the start-up.
 struct SHIPLEG {
     int32_t first;
     int32_t last;
 };
 std::vector<std::vector<uint32_t>> s_pathLegs;
 std::vector<SHIPLEG> s_legs;
+bool s_legsBuilt = false;
 
 void SaveLeg(int32_t path, int32_t first, int32_t last) {
     if (path < 0 || size_t(path) >= s_pathLegs.size()) {
@@ -60,6 +62,10 @@ void SaveLeg(int32_t path, int32_t first, int32_t last) {
 }
 
 void BuildShipInfo() {
+    if (s_legsBuilt) {
+        return;
+    }
+    s_legsBuilt = true;
     s_pathLegs.clear();
     s_legs.clear();
     int32_t maxPath = g_taxiPathDB.GetMaxID();
@@ -194,14 +200,16 @@ void CloseTexture(HTEXTURE__*& texture) {
 
 void LoadingScreenInitialize() {
     s_screen.mapId = -1;
-    BuildShipInfo();
+    s_legsBuilt = false;
 }
 
 uint32_t LoadingScreenPathLegCount(uint32_t path) {
+    BuildShipInfo();
     return path < s_pathLegs.size() ? uint32_t(s_pathLegs[path].size()) : 0;
 }
 
 bool LoadingScreenPathLeg(uint32_t path, uint32_t leg, int32_t* first, int32_t* last) {
+    BuildShipInfo();
     if (path >= s_pathLegs.size() || leg >= s_pathLegs[path].size()) {
         return false;
     }
