@@ -61,14 +61,23 @@ int OnFocus(const void* data, void*) {
     return 1;
 }
 
-void CloseRecord(CGWorldFrame::CModelRecord& record) {
-    if (record.model != nullptr) {
-        HandleClose(reinterpret_cast<HOBJECT__*>(record.model));
-        record.model = nullptr;
+}  // namespace
+
+void CGWorldFrame::CModelRecord::Release() {
+    if (model != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+        model = nullptr;
     }
 }
 
-}  // namespace
+void CGWorldFrame::ReleaseSceneModels() {
+    for (std::vector<CModelRecord>* list : {&m_sceneModels, &m_rejectedModels}) {
+        for (CModelRecord& record : *list) {
+            record.Release();
+        }
+        list->clear();
+    }
+}
 
 void WorldFrameSetImports(const WORLDFRAMEIMPORTS* imports) {
     s_imports = imports != nullptr ? *imports : WORLDFRAMEIMPORTS{};
@@ -129,12 +138,7 @@ CGWorldFrame::~CGWorldFrame() {
     if (s_currentWorldFrame == this) {
         s_currentWorldFrame = nullptr;
     }
-    for (std::vector<CModelRecord>* list : {&m_sceneModels, &m_rejectedModels}) {
-        for (CModelRecord& record : *list) {
-            CloseRecord(record);
-        }
-        list->clear();
-    }
+    ReleaseSceneModels();
     delete m_camera;
     m_camera = nullptr;
 }
@@ -458,12 +462,7 @@ void CGWorldFrame::UpdatePlayerAlpha() {
 }
 
 void CGWorldFrame::UnitUpdate() {
-    for (std::vector<CModelRecord>* list : {&m_sceneModels, &m_rejectedModels}) {
-        for (CModelRecord& record : *list) {
-            CloseRecord(record);
-        }
-        list->clear();
-    }
+    ReleaseSceneModels();
     UnitEffectUpdate();
     UnitAuraDecaysSweep();
     ClntObjMgrEnumVisibleObjects(UnitUpdateProc, this);
