@@ -61,6 +61,24 @@ int OnFocus(const void* data, void*) {
     return 1;
 }
 
+// A game object the world's collision queries should meet: its model, bounds and placement.
+int ObjectCollisionProc(uint64_t guid, uint32_t, WorldObjCollisionHandlerData* data, uint32_t flags) {
+    CGObject_C* object = Lookup(guid);
+    if (data == nullptr || object == nullptr || guid == CGWorldFrame::s_collisionIgnoreGuid ||
+        !object->IsA(TYPE_GAMEOBJECT)) {
+        return 0;
+    }
+    auto* go = static_cast<CGGameObject_C*>(object);
+    if (!go->IsSolidCollidable(flags)) {
+        return 0;
+    }
+    data->model = go->m_model;
+    data->bounds = go->GetCollideExtents();
+    data->scale = go->GetCurrentRenderScale();
+    data->matrix = go->GetMatrix();
+    return 1;
+}
+
 }  // namespace
 
 void CGWorldFrame::CModelRecord::Release() {
@@ -127,6 +145,9 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
     }
     EventRegister(EVENT_ID_FOCUS, OnFocus);
     s_spellShadowIndex = 3;
+    // The world hands this frame the objects it places and asks it which game objects collide.
+    CWorld::SetObjectHandler(ObjectEnumProc, this);
+    CWorld::SetObjectCollisionHandler(ObjectCollisionProc);
 }
 
 CGWorldFrame::~CGWorldFrame() {
@@ -137,6 +158,8 @@ CGWorldFrame::~CGWorldFrame() {
     EventSetMouseMode(MOUSE_MODE_NORMAL, 0);
     if (s_currentWorldFrame == this) {
         s_currentWorldFrame = nullptr;
+        CWorld::SetObjectHandler(nullptr, nullptr);
+        CWorld::SetObjectCollisionHandler(nullptr);
     }
     ReleaseSceneModels();
     delete m_camera;
@@ -400,22 +423,6 @@ void CGWorldFrame::OnWorldUpdate() {
     }
     UnitUpdate();
     CWorld::SetUpdateTime(m_elapsed, EventGetTime());
-    CWorld::SetObjectHandler(ObjectEnumProc, this);
-    CWorld::SetObjectCollisionHandler([](uint64_t guid, uint32_t, WorldObjCollisionHandlerData* data, uint32_t flags) {
-        CGObject_C* object = Lookup(guid);
-        if (data == nullptr || object == nullptr || guid == s_collisionIgnoreGuid || !object->IsA(TYPE_GAMEOBJECT)) {
-            return 0;
-        }
-        auto* go = static_cast<CGGameObject_C*>(object);
-        if (!go->IsSolidCollidable(flags)) {
-            return 0;
-        }
-        data->model = go->m_model;
-        data->bounds = go->GetCollideExtents();
-        data->scale = go->GetCurrentRenderScale();
-        data->matrix = go->GetMatrix();
-        return 1;
-    });
     CWorld::Update(position, aim, target != nullptr ? target->GetPosition() : position);
     NamePlateReleaseUnplaced();
     C44Matrix viewProj;
