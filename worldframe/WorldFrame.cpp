@@ -61,14 +61,41 @@ int OnFocus(const void* data, void*) {
     return 1;
 }
 
-void CloseRecord(CGWorldFrame::CModelRecord& record) {
-    if (record.model != nullptr) {
-        HandleClose(reinterpret_cast<HOBJECT__*>(record.model));
-        record.model = nullptr;
+// A game object the world's collision queries should meet: its model, bounds and placement.
+int ObjectCollisionProc(uint64_t guid, uint32_t, WorldObjCollisionHandlerData* data, uint32_t flags) {
+    CGObject_C* object = Lookup(guid);
+    if (data == nullptr || object == nullptr || guid == CGWorldFrame::s_collisionIgnoreGuid ||
+        !object->IsA(TYPE_GAMEOBJECT)) {
+        return 0;
     }
+    auto* go = static_cast<CGGameObject_C*>(object);
+    if (!go->IsSolidCollidable(flags)) {
+        return 0;
+    }
+    data->model = go->m_model;
+    data->bounds = go->GetCollideExtents();
+    data->scale = go->GetCurrentRenderScale();
+    data->matrix = go->GetMatrix();
+    return 1;
 }
 
 }  // namespace
+
+void CGWorldFrame::CModelRecord::Release() {
+    if (model != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+        model = nullptr;
+    }
+}
+
+void CGWorldFrame::ReleaseSceneModels() {
+    for (std::vector<CModelRecord>* list : {&m_sceneModels, &m_rejectedModels}) {
+        for (CModelRecord& record : *list) {
+            record.Release();
+        }
+        list->clear();
+    }
+}
 
 void WorldFrameSetImports(const WORLDFRAMEIMPORTS* imports) {
     s_imports = imports != nullptr ? *imports : WORLDFRAMEIMPORTS{};
@@ -118,6 +145,9 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
     }
     EventRegister(EVENT_ID_FOCUS, OnFocus);
     s_spellShadowIndex = 3;
+    // The world hands this frame the objects it places and asks it which game objects collide.
+    CWorld::SetObjectHandler(ObjectEnumProc, this);
+    CWorld::SetObjectCollisionHandler(ObjectCollisionProc);
 }
 
 CGWorldFrame::~CGWorldFrame() {
@@ -128,13 +158,10 @@ CGWorldFrame::~CGWorldFrame() {
     EventSetMouseMode(MOUSE_MODE_NORMAL, 0);
     if (s_currentWorldFrame == this) {
         s_currentWorldFrame = nullptr;
+        CWorld::SetObjectHandler(nullptr, nullptr);
+        CWorld::SetObjectCollisionHandler(nullptr);
     }
-    for (std::vector<CModelRecord>* list : {&m_sceneModels, &m_rejectedModels}) {
-        for (CModelRecord& record : *list) {
-            CloseRecord(record);
-        }
-        list->clear();
-    }
+    ReleaseSceneModels();
     delete m_camera;
     m_camera = nullptr;
 }
@@ -396,22 +423,6 @@ void CGWorldFrame::OnWorldUpdate() {
     }
     UnitUpdate();
     CWorld::SetUpdateTime(m_elapsed, EventGetTime());
-    CWorld::SetObjectHandler(ObjectEnumProc, this);
-    CWorld::SetObjectCollisionHandler([](uint64_t guid, uint32_t, WorldObjCollisionHandlerData* data, uint32_t flags) {
-        CGObject_C* object = Lookup(guid);
-        if (data == nullptr || object == nullptr || guid == s_collisionIgnoreGuid || !object->IsA(TYPE_GAMEOBJECT)) {
-            return 0;
-        }
-        auto* go = static_cast<CGGameObject_C*>(object);
-        if (!go->IsSolidCollidable(flags)) {
-            return 0;
-        }
-        data->model = go->m_model;
-        data->bounds = go->GetCollideExtents();
-        data->scale = go->GetCurrentRenderScale();
-        data->matrix = go->GetMatrix();
-        return 1;
-    });
     CWorld::Update(position, aim, target != nullptr ? target->GetPosition() : position);
     NamePlateReleaseUnplaced();
     C44Matrix viewProj;
@@ -458,12 +469,7 @@ void CGWorldFrame::UpdatePlayerAlpha() {
 }
 
 void CGWorldFrame::UnitUpdate() {
-    for (std::vector<CModelRecord>* list : {&m_sceneModels, &m_rejectedModels}) {
-        for (CModelRecord& record : *list) {
-            CloseRecord(record);
-        }
-        list->clear();
-    }
+    ReleaseSceneModels();
     UnitEffectUpdate();
     UnitAuraDecaysSweep();
     ClntObjMgrEnumVisibleObjects(UnitUpdateProc, this);

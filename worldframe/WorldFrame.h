@@ -139,6 +139,8 @@ public:
         float scale = 1.0f;
         uint64_t guid = 0;
         NVeltrax::C44Matrix world;  // the last placement, relative to the camera
+        // Gives back the model handle the record holds.
+        void Release();
     };
 
     //                  interface: life
@@ -211,6 +213,8 @@ private:
     static int ObjectEnumProc(void* param, uint32_t renderArg, uint64_t guid, uint32_t);
     static int UnitUpdateProc(uint64_t guid, void* param);
     void UnitUpdate();
+    // Gives back every placed and rejected model of the last pass.
+    void ReleaseSceneModels();
     void UpdateObject(CGObject_C* object, uint32_t renderArg);
     void AddModelToScene(CGObject_C* object, HMODEL__* model);
     void UpdateDayNightInfo(float elapsed);

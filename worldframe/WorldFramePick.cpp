@@ -26,13 +26,6 @@ CGObject_C* Lookup(uint64_t guid) {
 
 bool Targeting() { return WorldFrameImports().spellIsTargeting != nullptr && WorldFrameImports().spellIsTargeting(); }
 
-void Close(CGWorldFrame::CModelRecord& record) {
-    if (record.model != nullptr) {
-        HandleClose(reinterpret_cast<HOBJECT__*>(record.model));
-        record.model = nullptr;
-    }
-}
-
 }  // namespace
 
 uint32_t CGWorldFrame::GetHitTestFilterFlags() const {
@@ -87,7 +80,7 @@ uint32_t CGWorldFrame::HitTestPoint(float x, float y, HitTestResult* result) {
         }
         if (hit < 2) {
             for (CModelRecord& record : m_rejectedModels) {
-                Close(record);
+                record.Release();
             }
             m_rejectedModels.clear();
         }
@@ -152,7 +145,7 @@ uint64_t CGWorldFrame::FindClosestModel(const C3Vector& worldStart, const C3Vect
         float d = 3.4028235e+38f;
         if (!selectable || !ModelTestSphere(record.model, record.world, record.scale, 1) ||
             !ModelHitTestSphere(record.model, record.scale, start, end, 0, &d)) {
-            Close(record);
+            record.Release();
             continue;
         }
         record.distance = d;
@@ -176,7 +169,7 @@ uint64_t CGWorldFrame::FindClosestModel(const C3Vector& worldStart, const C3Vect
             record.distance = d;
             count += 1;
         } else {
-            Close(record);
+            record.Release();
             continue;
         }
         kept.push_back(record);
@@ -193,7 +186,7 @@ uint64_t CGWorldFrame::FindClosestModel(const C3Vector& worldStart, const C3Vect
                 record.distance = d;
                 kept.push_back(record);
             } else {
-                Close(record);
+                record.Release();
             }
         }
         m_sceneModels.swap(kept);
@@ -206,7 +199,7 @@ uint64_t CGWorldFrame::FindClosestModel(const C3Vector& worldStart, const C3Vect
         const int32_t pb = Priority(m_sceneModels[best]);
         const int32_t pi = Priority(m_sceneModels[i]);
         const bool wins = pi > pb || (pi == pb && m_sceneModels[i].distance < m_sceneModels[best].distance);
-        Close(wins ? m_sceneModels[best] : m_sceneModels[i]);
+        (wins ? m_sceneModels[best] : m_sceneModels[i]).Release();
         if (wins) {
             best = i;
         }
