@@ -44,10 +44,7 @@ void Refresh(uint32_t what) {
     }
 }
 
-float DistanceSq(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b) {
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
+float DistanceSq(const NVeltrax::C3Vector& a, const NVeltrax::C3Vector& b) { return (a - b).SquaredMag(); }
 
 }  // namespace spellsinternal
 

@@ -17,6 +17,7 @@
 #include "net/CDataStore.h"
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
+#include "fuzz/objects/FuzzWorld.h"
 
 namespace {
 
@@ -41,40 +42,6 @@ const uint32_t kIds[] = {
     SMSG_SET_PCT_SPELL_MODIFIER,
 };
 constexpr size_t kIdCount = sizeof kIds / sizeof kIds[0];
-
-void PutU32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b.push_back(uint8_t(v >> (8 * i)));
-    }
-}
-
-// One object of the create block: movement for units, the GUID and type words.
-void Create(std::vector<uint8_t>& b, uint64_t guid, uint8_t type, uint32_t flags) {
-    b.push_back(2);
-    for (int i = 0; i < 8; ++i) {
-        b.push_back(uint8_t(guid >> (8 * i)));
-    }
-    b.push_back(type);
-    PutU32(b, 0);
-    PutU32(b, 0);
-    for (int i = 0; i < 4; ++i) {
-        PutU32(b, 0);
-    }
-    for (int i = 0; i < 6; ++i) {
-        PutU32(b, 0x40000000);
-    }
-    PutU32(b, flags);
-    PutU32(b, 0);
-    PutU32(b, 0);
-    for (int i = 0; i < 8; ++i) {
-        b.push_back(0);
-    }
-    b.push_back(1);
-    PutU32(b, 0x7);
-    PutU32(b, uint32_t(guid));
-    PutU32(b, uint32_t(guid >> 32));
-    PutU32(b, ObjectTypeMask(type));
-}
 
 // Spells 1 to 8: a follow-up chain, a missile, a held cooldown, a shared
 // cast cooldown, an opening spell, a channel with its own name.
@@ -119,50 +86,22 @@ void LoadTables() {
     DBCReloadTable(g_spellCategoryDB, {category}, &error);
 }
 
-struct World {
-    ClntObjMgr* mgr;
-    World() {
-        static bool once = [] {
-            ObjectAllocInitialize();
-            ConsoleCommandInitialize();
-            ClntObjMgrInitializeShared();
-            LoadTables();
-            SpellVisualsInitialize();
-            std::atexit([] {
-                SpellVisualsShutdown();
-                Spell_C_ClearCooldowns();
-                ClntObjMgrDestroyShared();
-                ConsoleCommandDestroy();
-                ObjectAllocDestroy();
-                QRegDestroy();
-            });
-            return true;
-        }();
-        (void)once;
-        mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(mgr);
-        MovementInitialize("fuzz_spells_move.txt");
-        std::vector<uint8_t> m;
-        PutU32(m, 4);
-        m.push_back(0);
-        Create(m, 0x11, ID_PLAYER, 1);
-        Create(m, 0xF130000000000022ull, ID_UNIT, 0);
-        Create(m, 0xF110000000000033ull, ID_GAMEOBJECT, 0);
-        Create(m, 0x4000000000000044ull, ID_ITEM, 0);
-        CDataStore msg(m.data(), uint32_t(m.size()));
-        ObjectUpdateHandler(nullptr, 169, 1000, &msg);
-    }
-    ~World() {
-        MovementDestroy();
-        ClntObjMgrDestroy();
-        ClntObjMgrDestruct(mgr);
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    World world;
+    fuzzobjects::World world;
+    // The tables and visuals once, after the shared state they lean on, so
+    // they go at exit before it.
+    static bool loaded = [] {
+        LoadTables();
+        SpellVisualsInitialize();
+        std::atexit([] {
+            SpellVisualsShutdown();
+            Spell_C_ClearCooldowns();
+        });
+        return true;
+    }();
+    (void)loaded;
     size_t at = 0;
     for (int message = 0; message < 64 && at + 2 <= size; ++message) {
         const uint32_t id = kIds[data[at] % kIdCount];

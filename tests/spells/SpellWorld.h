@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../net/NetFixture.h"
-#include "../net/RoadServers.h"
+#include "../objects/WorldGameFixture.h"
 #include "base/os/Time.h"
 #include "db/ClientDB.h"
 #include "spells/Spells.h"
@@ -191,16 +190,8 @@ inline Bytes Le(uint32_t id, std::initializer_list<std::pair<uint64_t, int>> val
     return b;
 }
 
-class SpellWorld : public NetFixture {
+class SpellWorld : public worldgame::WorldGame {
 protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-    void TearDown() override {
-        m_world = nullptr;
-        m_road.reset();
-        NetFixture::TearDown();
-        QRegDestroy();
-    }
-
     // The servers with the given replies, the hero in the world, the
     // objects and the spells started.
     void Enter(std::map<uint32_t, std::vector<Bytes>> replies = {}) {
@@ -209,22 +200,12 @@ protected:
         wc.characters = {{kHero, "Tamsin", 12}};
         wc.replies = std::move(replies);
         wc.replies[61].insert(wc.replies[61].begin(), nettest::ServerMsg(169, WorldUpdate()));
-        m_road = std::make_unique<nettest::RoadServers>(std::move(wc));
-        m_world = &m_road->world;
-        EnterCharacterList(m_road->login.Port());
+        Connect(std::move(wc));
         ASSERT_FALSE(HasFatalFailure());
-        ClientConnection* connection = ClientServices_GetCurrent();
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        connection->SetObjMgr(m_mgr);
-        ClntObjMgrSetNet(connection);
-        ClntObjMgrInitialize();
         // A movement log of the suite's own: the programs may run at once.
         const std::string log =
             std::string(testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + "_move.txt";
-        MovementInitialize(log.c_str());
-        CGObject_C::Initialize();
+        StartObjects(log.c_str());
         CGUnit_C::ClientInitialize();
         CGUnit_C::Initialize();
         PlayerStateInstallHooks();
@@ -242,13 +223,7 @@ protected:
         PlayerClientShutdown();
         PlayerServicesSetHooks(nullptr);
         CGUnit_C::Shutdown();
-        ClientConnection* connection = ClientServices_GetCurrent();
-        CGObject_C::Shutdown();
-        ClntObjMgrDestroy();
-        MovementDestroy();
-        connection->SetObjMgr(nullptr);
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
+        StopObjects();
         CGUnit_C::PostShutdown();
         ClientServices_Disconnect();
     }
@@ -271,19 +246,8 @@ protected:
                                         CMSG_CANCEL_AURA, CMSG_CANCEL_CHANNELLING, CMSG_CANCEL_AUTO_REPEAT_SPELL,
                                         kMarker};
         std::vector<std::vector<Bytes>> groups(1);
-        Pump([&] {
-            std::lock_guard<std::mutex> g(m_world->State().lock);
-            uint32_t seen = 0;
-            for (const Bytes& p : m_world->State().received) {
-                seen += p.size() >= 4 && nettest::GetU32(p.data()) == kMarker;
-            }
-            return seen >= markers;
-        });
-        std::lock_guard<std::mutex> g(m_world->State().lock);
-        for (const Bytes& p : m_world->State().received) {
-            if (p.size() < 4 || !ids.count(nettest::GetU32(p.data()))) {
-                continue;
-            }
+        WaitSent({kMarker}, markers);
+        for (const Bytes& p : Sent(ids)) {
             if (nettest::GetU32(p.data()) == kMarker) {
                 groups.emplace_back();
             } else {
@@ -292,10 +256,6 @@ protected:
         }
         return groups;
     }
-
-    ClntObjMgr* m_mgr = nullptr;
-    std::unique_ptr<nettest::RoadServers> m_road;
-    nettest::WorldServer* m_world = nullptr;
 };
 
 }  // namespace spelltest
