@@ -159,7 +159,7 @@ void ChatWindowsClear();
 // Writes the chat settings file (the pending-save flag is cleared first).
 void ChatSaveSettings();
 
-// Pieces of the other chat files.
+// What the other chat files offer one another.
 void ChatBuildWordLists();
 void ChatClearWordLists();
 void ChatRegisterMessageHandlers();

@@ -368,6 +368,14 @@ uint64_t IgnoredByName(const char* name) {
     return 0;
 }
 
+/// The name argument of a list call (a usage error when it is no string).
+const char* NameArg(lua_State* L, const char* usage) {
+    if (!lua_isstring(L, 1)) {
+        FrameScript_DisplayError(L, "%s", usage);
+    }
+    return lua_tostring(L, 1);
+}
+
 int32_t IndexArg(lua_State* L, const char* usage) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "%s", usage);
@@ -431,13 +439,11 @@ int Script_GetSelectedFriend(lua_State* L) {
 }
 
 int Script_AddFriend(lua_State* L) {
-    if (!lua_isstring(L, 1)) {
-        FrameScript_DisplayError(L, "Usage: AddFriend(\"name\")");
-    }
+    const char* name = NameArg(L, "Usage: AddFriend(\"name\")");
     if (ChatHooks().flagTutorial != nullptr) {
         ChatHooks().flagTutorial(21);
     }
-    ChatSendStrings(CHATMSG_ADD_FRIEND, lua_tostring(L, 1));
+    ChatSendStrings(CHATMSG_ADD_FRIEND, name);
     return 0;
 }
 
@@ -510,44 +516,38 @@ int Script_GetSelectedIgnore(lua_State* L) {
 }
 
 int Script_AddOrDelIgnore(lua_State* L) {
-    if (!lua_isstring(L, 1)) {
-        FrameScript_DisplayError(L, "Usage: AddOrDelIgnore(\"name\")");
-    }
+    const char* name = NameArg(L, "Usage: AddOrDelIgnore(\"name\")");
     if (s_list == nullptr) {
         return 0;
     }
-    const uint64_t guid = IgnoredByName(lua_tostring(L, 1));
+    const uint64_t guid = IgnoredByName(name);
     if (guid != 0) {
         SendGuid(CHATMSG_REMOVE_IGNORE, guid);
     } else {
-        ChatSendStrings(CHATMSG_ADD_IGNORE, lua_tostring(L, 1));
+        ChatSendStrings(CHATMSG_ADD_IGNORE, name);
     }
     return 0;
 }
 
 int Script_AddIgnore(lua_State* L) {
-    if (!lua_isstring(L, 1)) {
-        FrameScript_DisplayError(L, "Usage: AddIgnore(\"name\")");
-    }
+    const char* name = NameArg(L, "Usage: AddIgnore(\"name\")");
     if (s_list == nullptr) {
         return 0;
     }
-    if (IgnoredByName(lua_tostring(L, 1)) != 0) {
-        ShowError(kErrIgnoreAlready, lua_tostring(L, 1));
+    if (IgnoredByName(name) != 0) {
+        ShowError(kErrIgnoreAlready, name);
     } else {
-        ChatSendStrings(CHATMSG_ADD_IGNORE, lua_tostring(L, 1));
+        ChatSendStrings(CHATMSG_ADD_IGNORE, name);
     }
     return 0;
 }
 
 int Script_DelIgnore(lua_State* L) {
-    if (!lua_isstring(L, 1)) {
-        FrameScript_DisplayError(L, "Usage: DelIgnore(\"name\")");
-    }
+    const char* name = NameArg(L, "Usage: DelIgnore(\"name\")");
     if (s_list == nullptr) {
         return 0;
     }
-    const uint64_t guid = IgnoredByName(lua_tostring(L, 1));
+    const uint64_t guid = IgnoredByName(name);
     if (guid != 0) {
         SendGuid(CHATMSG_REMOVE_IGNORE, guid);
     } else {

@@ -317,16 +317,6 @@ void ItemIcon(char* out, uint32_t size, uint32_t displayId) {
     IconPath(out, size, CGItem_C::GetInventoryArt(int32_t(displayId)));
 }
 
-void CoinIcon(char* out, uint32_t size, uint32_t copper) {
-    const char* icon = copper < 10       ? "INV_Misc_Coin_05"
-                       : copper < 100    ? "INV_Misc_Coin_06"
-                       : copper < 1000   ? "INV_Misc_Coin_03"
-                       : copper < 10000  ? "INV_Misc_Coin_04"
-                       : copper < 100000 ? "INV_Misc_Coin_01"
-                                         : "INV_Misc_Coin_02";
-    IconPath(out, size, icon);
-}
-
 const char* Text(const char* key) {
     if (FrameScript_HasContext()) {
         const char* text = FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE);

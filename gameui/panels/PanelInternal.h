@@ -54,9 +54,8 @@ const ItemStats_C* ItemRecord(uint32_t itemId, void (*callback)(int32_t, const u
                               void* param = nullptr);
 
 // The icon path of an item display ("INV_Misc_QuestionMark" when the
-// display has none) and of a copper amount's coin, below the icon folder.
+// display has none), below the icon folder.
 void ItemIcon(char* out, uint32_t size, uint32_t displayId);
-void CoinIcon(char* out, uint32_t size, uint32_t copper);
 
 // The localised text of a global string key (the key itself when it has none).
 const char* Text(const char* key);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dbcache/DBCache.h"
+#include "gameui/cursor/Cursor.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -272,7 +273,7 @@ int CGLootInfo::Script_GetLootSlotInfo(lua_State* L) {
         }
         if (m_coins > 0) {
             char icon[260];
-            CoinIcon(icon, sizeof icon, uint32_t(m_coins));
+            GetCurrencyIcon(m_coins, icon, sizeof icon);
             lua_pushstring(L, icon);
         } else {
             lua_pushnil(L);
