@@ -9,6 +9,38 @@
 
 using namespace gameui;
 
+namespace gameui {
+
+CGObject_C* ObjectOf(uint64_t guid) {
+    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
+        return nullptr;
+    }
+    return OBJECT_PTR(guid);
+}
+
+CGUnit_C* UnitOf(uint64_t guid) {
+    CGObject_C* object = ObjectOf(guid);
+    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
+}
+
+CGPlayer_C* ActivePlayer() {
+    CGObject_C* object = ObjectOf(ClntObjMgrGetActivePlayer());
+    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
+}
+
+CGUnit_C* ActivePlayerUnit() { return UnitOf(ClntObjMgrGetActivePlayer()); }
+
+float DistanceSq(const CGObject_C* a, const CGObject_C* b) {
+    NVeltrax::C3Vector p = a->GetPosition();
+    NVeltrax::C3Vector q = b->GetPosition();
+    float dx = p.x - q.x;
+    float dy = p.y - q.y;
+    float dz = p.z - q.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+}  // namespace gameui
+
 namespace {
 
 enum : uint32_t {
@@ -23,13 +55,6 @@ void Signal(uint32_t slot) {
     if (CGGameUI::IsInitialized()) {
         FrameScript_SignalEvent(slot);
     }
-}
-
-CGObject_C* ObjectOf(uint64_t guid) {
-    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
-        return nullptr;
-    }
-    return OBJECT_PTR(guid);
 }
 
 }  // namespace

@@ -19,12 +19,6 @@ constexpr float kCorpseRangeSq = 1600.0f;
 
 uint64_t s_corpseGUID = 0;
 
-CGPlayer_C* ActivePlayer() {
-    uint64_t guid = ClntObjMgrGetActivePlayer();
-    CGObject_C* object = guid != 0 && ClntObjMgrGetCurrent() != nullptr ? OBJECT_PTR(guid) : nullptr;
-    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
-}
-
 void Signal(uint32_t slot) {
     if (CGGameUI::IsInitialized()) {
         FrameScript_SignalEvent(slot);

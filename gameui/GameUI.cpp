@@ -107,15 +107,6 @@ void RunSteps(const char* sequence, const GAMEUISTEP (&steps)[N]) {
 
 void Fatal(int line, const char* condition) { QErrDisplayError(QERR_ASSERTION, "GameUI", line, condition, false, 1); }
 
-CGPlayer_C* ActivePlayer() {
-    uint64_t guid = ClntObjMgrGetActivePlayer();
-    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
-        return nullptr;
-    }
-    CGObject_C* object = OBJECT_PTR(guid);
-    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
-}
-
 // The window's size in pixels; 1024 x 768 without a device (a headless
 // client still lays its interface out).
 void WindowPixels(int32_t* width, int32_t* height) {

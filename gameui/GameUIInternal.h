@@ -11,6 +11,9 @@
 class CVar;
 class CSimpleTop;
 class CSimpleFrame;
+class CGObject_C;
+class CGUnit_C;
+class CGPlayer_C;
 
 namespace gameui {
 
@@ -56,6 +59,15 @@ struct GAMEUISTATE {
 };
 
 GAMEUISTATE& State();
+
+// The object of a GUID in the current object manager (none for 0 or when
+// there is no manager), the unit of it, and the active player.
+CGObject_C* ObjectOf(uint64_t guid);
+CGUnit_C* UnitOf(uint64_t guid);
+CGPlayer_C* ActivePlayer();
+CGUnit_C* ActivePlayerUnit();
+// The squared distance between two objects.
+float DistanceSq(const CGObject_C* a, const CGObject_C* b);
 
 // The interface's millisecond clock.
 uint32_t Now();

@@ -53,12 +53,6 @@ constexpr uint32_t kChatSystem = 9;
 const char* const kVocalCategories[] = {"HELPME",   "INCOMING", "CHARGE", "FLEE",  "ATTACKMYTARGET", "OUTOFMANA",
                                         "FOLLOWME", "WAITHERE", "HEALME", "CHEER", "OPENFIRE",       "RASPBERRY"};
 
-CGPlayer_C* ActivePlayer() {
-    uint64_t guid = ClntObjMgrGetActivePlayer();
-    CGObject_C* object = guid != 0 && ClntObjMgrGetCurrent() != nullptr ? OBJECT_PTR(guid) : nullptr;
-    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
-}
-
 void SendEmpty(uint32_t id) {
     CDataStore msg;
     msg.Put(id);

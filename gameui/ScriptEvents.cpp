@@ -9,6 +9,8 @@
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 
+using gameui::UnitOf;
+
 namespace {
 
 // Slots 0 to 157 follow the unit field words of the same number.
@@ -490,14 +492,6 @@ struct WATCH {
 std::map<uint64_t, WATCH>& Watches() {
     static std::map<uint64_t, WATCH> s_watches;
     return s_watches;
-}
-
-CGUnit_C* UnitOf(uint64_t guid) {
-    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
-        return nullptr;
-    }
-    CGObject_C* object = OBJECT_PTR(guid);
-    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
 }
 
 // Without the interface's event table (a client run without its script

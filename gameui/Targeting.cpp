@@ -41,32 +41,6 @@ NEARESTLIST s_nearest;
 // Whether `since` lies at least `ms` before now, on the wrapping clock.
 bool Elapsed(uint32_t since, uint32_t ms) { return int32_t(Now() - since) >= int32_t(ms); }
 
-CGObject_C* ObjectOf(uint64_t guid) {
-    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
-        return nullptr;
-    }
-    return OBJECT_PTR(guid);
-}
-
-CGUnit_C* UnitOf(uint64_t guid) {
-    CGObject_C* object = ObjectOf(guid);
-    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
-}
-
-CGPlayer_C* ActivePlayer() {
-    CGObject_C* object = ObjectOf(ClntObjMgrGetActivePlayer());
-    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
-}
-
-float DistanceSq(const CGObject_C* a, const CGObject_C* b) {
-    NVeltrax::C3Vector p = a->GetPosition();
-    NVeltrax::C3Vector q = b->GetPosition();
-    float dx = p.x - q.x;
-    float dy = p.y - q.y;
-    float dz = p.z - q.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 bool AttackableByPlayer(const CGPlayer_C* player, const CGUnit_C* unit) {
     return player != nullptr && unit != nullptr && !player->IsDeadOrGhost() &&
            int32_t(player->GetUnitField(UNIT_FIELD_MOUNTDISPLAYID)) <= 0 &&

@@ -29,18 +29,6 @@ constexpr uint32_t kPowerDivisor[kPowerTypes] = {1, 10, 1, 1, 1000};
 
 const char* const kClassifications[] = {"normal", "elite", "rareelite", "worldboss", "rare"};
 
-CGObject_C* ObjectOf(uint64_t guid) {
-    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
-        return nullptr;
-    }
-    return OBJECT_PTR(guid);
-}
-
-CGUnit_C* UnitOf(uint64_t guid) {
-    CGObject_C* object = ObjectOf(guid);
-    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
-}
-
 uint32_t Byte(uint32_t word, uint32_t n) { return (word >> (8 * n)) & 0xFF; }
 
 // The token of a row that checks its argument: a string, else the usage
@@ -425,8 +413,6 @@ int Script_UnitIsConnected(lua_State* L) {
 
 // --- the active player's own values ---------------------------------------------
 
-CGUnit_C* ActivePlayer() { return UnitOf(ClntObjMgrGetActivePlayer()); }
-
 bool IsActivePlayer(const CGUnit_C* unit) {
     return unit != nullptr && unit->IsA(TYPE_PLAYER) && unit->GetGUID() == ClntObjMgrGetActivePlayer();
 }
@@ -455,12 +441,12 @@ int Script_UnitCharacterPoints(lua_State* L) {
 }
 
 int Script_GetMoney(lua_State* L) {
-    CGUnit_C* player = ActivePlayer();
+    CGUnit_C* player = ActivePlayerUnit();
     return Number(L, player != nullptr ? player->GetPlayerField(PLAYER_FIELD_COINAGE) : 0u);
 }
 
 int Script_HasFullControl(lua_State* L) {
-    CGUnit_C* player = ActivePlayer();
+    CGUnit_C* player = ActivePlayerUnit();
     bool full = player != nullptr && (player->GetUnitFlags() & 0x00100000) == 0 &&
                 static_cast<CGPlayer_C*>(player)->GetPossessedUnit() == nullptr &&
                 int32_t(player->GetUnitField(UNIT_FIELD_HEALTH)) > 0 && State().m_hasControl != 0;
@@ -468,7 +454,7 @@ int Script_HasFullControl(lua_State* L) {
 }
 
 int Script_GetComboPoints(lua_State* L) {
-    CGUnit_C* player = ActivePlayer();
+    CGUnit_C* player = ActivePlayerUnit();
     if (player == nullptr) {
         return Number(L, 0);
     }
@@ -483,23 +469,23 @@ int Script_GetComboPoints(lua_State* L) {
 }
 
 int Script_IsInGuild(lua_State* L) {
-    CGUnit_C* player = ActivePlayer();
+    CGUnit_C* player = ActivePlayerUnit();
     return Yes(L, player != nullptr && player->GetPlayerField(PLAYER_GUILDID) != 0);
 }
 
 int Script_IsGuildLeader(lua_State* L) {
-    CGUnit_C* player = ActivePlayer();
+    CGUnit_C* player = ActivePlayerUnit();
     return Yes(L, player != nullptr && player->GetPlayerField(PLAYER_GUILDID) != 0 &&
                       player->GetPlayerField(PLAYER_GUILDRANK) == 0);
 }
 
 int Script_IsResting(lua_State* L) {
-    CGUnit_C* player = ActivePlayer();
+    CGUnit_C* player = ActivePlayerUnit();
     return Yes(L, player != nullptr && (Byte(player->GetPlayerField(PLAYER_BYTES_2), 0) & 0x20) != 0);
 }
 
 int Chance(lua_State* L, uint32_t field) {
-    CGUnit_C* player = ActivePlayer();
+    CGUnit_C* player = ActivePlayerUnit();
     return Number(L, player != nullptr ? FloatOf(player->GetPlayerField(field)) : 0.0f);
 }
 
@@ -677,7 +663,7 @@ int Aura(lua_State* L, const char* usage, uint32_t first, uint32_t slots, bool b
     }
     uint32_t index = uint32_t(number) - 1;
     if (buff && (unit->GetUnitFlags() & 0x08000000) == 0) {
-        CGUnit_C* player = ActivePlayer();
+        CGUnit_C* player = ActivePlayerUnit();
         if (player == nullptr || !player->CanAssist(unit)) {
             return Nils(L, 1);
         }

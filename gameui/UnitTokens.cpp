@@ -16,20 +16,6 @@ constexpr uint32_t kPartyMembers = 4;
 char s_tokenText[GAMEUI_MAX_TOKENS][GAMEUI_TOKEN_CHARS];
 char* s_tokens[GAMEUI_MAX_TOKENS] = {s_tokenText[0], s_tokenText[1], s_tokenText[2], s_tokenText[3]};
 
-CGObject_C* ObjectOf(uint64_t guid) {
-    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
-        return nullptr;
-    }
-    return OBJECT_PTR(guid);
-}
-
-CGUnit_C* UnitOf(uint64_t guid) {
-    CGObject_C* object = ObjectOf(guid);
-    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
-}
-
-CGUnit_C* ActivePlayerUnit() { return UnitOf(ClntObjMgrGetActivePlayer()); }
-
 uint64_t PetOf(const CGUnit_C* player) {
     uint64_t charm = player->GetUnitGUID(UNIT_FIELD_CHARM);
     return charm != 0 ? charm : player->GetUnitGUID(UNIT_FIELD_SUMMON);

@@ -24,24 +24,6 @@ const float kInteractDistancesSq[] = {30.8642f, 123.457f, 100.0f, 900.0f};
 
 float s_interactMaxDistSq = 0.0f;
 
-CGObject_C* ObjectOf(uint64_t guid) {
-    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
-        return nullptr;
-    }
-    return OBJECT_PTR(guid);
-}
-
-CGPlayer_C* ActivePlayer() {
-    CGObject_C* object = ObjectOf(ClntObjMgrGetActivePlayer());
-    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
-}
-
-float DistanceSq(const CGObject_C* a, const CGObject_C* b) {
-    NVeltrax::C3Vector p = a->GetPosition();
-    NVeltrax::C3Vector q = b->GetPosition();
-    return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
-}
-
 uint32_t CursorKind() {
     uint64_t item = 0;
     uint64_t container = 0;

@@ -38,18 +38,6 @@ void Signal(uint32_t slot) {
     }
 }
 
-CGObject_C* ObjectOf(uint64_t guid) {
-    if (guid == 0 || ClntObjMgrGetCurrent() == nullptr) {
-        return nullptr;
-    }
-    return OBJECT_PTR(guid);
-}
-
-CGPlayer_C* ActivePlayer() {
-    CGObject_C* object = ObjectOf(ClntObjMgrGetActivePlayer());
-    return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
-}
-
 uint32_t ItemField(const CGObject_C* item, uint32_t index) {
     return item->GetFields()[uint32_t(OBJECT_BLOCK_WORDS) + index];
 }
