@@ -19,11 +19,14 @@ struct EntryResult<R (*GAMEUIIMPORTS::*)(A...)> {
 template <auto Entry>
 using EntryResultOf = typename EntryResult<decltype(Entry)>::type;
 
+// Calls an entry the interface set; false when it set none.
 template <auto Entry, typename... Args>
-void Call(Args&&... args) {
+bool Call(Args&&... args) {
     if (auto entry = s_imports.*Entry; entry != nullptr) {
         entry(std::forward<Args>(args)...);
+        return true;
     }
+    return false;
 }
 
 template <auto Entry, typename... Args>
@@ -280,21 +283,9 @@ uint64_t GameUILootObject() { return Ask<&GAMEUIIMPORTS::lootObject>(0); }
 
 uint64_t GameUIItemTextItem() { return Ask<&GAMEUIIMPORTS::itemTextItem>(0); }
 
-bool GameUISetItemText(uint64_t item, int32_t page) {
-    if (s_imports.setItemText == nullptr) {
-        return false;
-    }
-    s_imports.setItemText(item, page);
-    return true;
-}
+bool GameUISetItemText(uint64_t item, int32_t page) { return Call<&GAMEUIIMPORTS::setItemText>(item, page); }
 
-bool GameUISetMailObject(uint64_t mailbox) {
-    if (s_imports.setMailObject == nullptr) {
-        return false;
-    }
-    s_imports.setMailObject(mailbox);
-    return true;
-}
+bool GameUISetMailObject(uint64_t mailbox) { return Call<&GAMEUIIMPORTS::setMailObject>(mailbox); }
 
 uint64_t GameUIBanker() { return Ask<&GAMEUIIMPORTS::banker>(0); }
 

@@ -249,7 +249,7 @@ public:
     NVeltrax::C3Vector GetPosition() const override;
     float GetFacing() const override;
 
-    //                  game objects (objects/GameObj.cpp): lifetime, queries, the type behaviour
+    //                  game objects (objects/gameobj/GameObj.cpp): lifetime, queries, the type behaviour
     CGGameObject_C(uint32_t time, const CClientObjCreate* create, const CGObjectStorage& storage);
     ~CGGameObject_C();
     void PostInit(uint32_t time, const CClientObjCreate& create);

@@ -193,7 +193,7 @@ public:
     static void AddLink(HMODEL__* model, int32_t link, const char* modelPath, const char* texturePath,
                         int32_t itemVisual);
     static HMODEL__* MakeAmmoHModel(const ItemDisplayInfoRec* rec, uint32_t inventoryType);
-    // items (objects/Item_C.cpp): an item model's effects become those of an
+    // items (objects/items/Item_C.cpp): an item model's effects become those of an
     // item visual (none for 0).
     static void SetItemVisual(HMODEL__* itemModel, int32_t visualId);
 

@@ -94,10 +94,7 @@ void CGUnit_C::SetCastingSpell(int32_t spell, bool letAnimFinish) {
 /// server never reports its end.
 void CGUnit_C::StartSpellFizzleTimer(int32_t spell, uint32_t ms) {
     if (m_castingSpell != 0) {
-        if (m_spellFizzleTimer != 0) {
-            EventKillTimer(m_spellFizzleTimer, SpellFizzleTimer, "SpellFizzleTimer");
-        }
-        m_spellFizzleTimer = 0;
+        CancelSpellFizzleTimer();
         SetCastingSpell(0, false);
     }
     m_spellFizzleTimer = EventSetTimer(ms, SpellFizzleTimer, this);
@@ -108,10 +105,7 @@ void CGUnit_C::StopSpellFizzleTimer(int32_t spell, uint8_t stopReason) {
     if (m_castingSpell == 0 || m_castingSpell != spell) {
         return;
     }
-    if (m_spellFizzleTimer != 0) {
-        EventKillTimer(m_spellFizzleTimer, SpellFizzleTimer, "SpellFizzleTimer");
-    }
-    m_spellFizzleTimer = 0;
+    CancelSpellFizzleTimer();
     SetCastingSpell(0, stopReason == 0 && LetsCastAnimFinish(spell));
 }
 

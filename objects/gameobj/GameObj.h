@@ -6,7 +6,7 @@
 // every game object owns, one class per type: use rules, cursor, what
 // happens on use, the animation of GAMEOBJECT_STATE and one-shot
 // animations, and for the moving types their motion and passengers
-// (objects/GameObjTransport.h). CGGameObject_C itself is in Object_C.h.
+// (objects/gameobj/GameObjTransport.h). CGGameObject_C itself is in Object_C.h.
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // (type 14), a lift moving along a loop of key frames (type 11) and a ship
 // travelling a taxi path (type 15). The moving ones carry passengers, whose
 // movement records hold their place in the transport's frame
-// (objects/Movement.h, the passenger block).
+// (objects/movement/Movement.h, the passenger block).
 
 #include <cstdint>
 

@@ -39,7 +39,7 @@ struct CGBag_C {
     //                  interface
     uint64_t GetItemGUID(uint32_t slot) const { return slot < slotCount ? FieldGUID(slots, 2 * slot) : 0; }
 
-    //                  items and containers (objects/Container_C.cpp)
+    //                  items and containers (objects/items/Container_C.cpp)
     // A search predicate: non-zero when the item is the one looked for.
     using FINDITEMPROC = int (*)(const CGItem_C* item, void* param);
     // Finds an item in the slots the flags choose (BAGSEARCH_...), looking

@@ -4,8 +4,8 @@
 // CGItem_C: one item the server made known (in a bag, worn, in the bank or
 // lying in a container). Its static description is the item record of the
 // item cache, fetched by OBJECT_FIELD_ENTRY; an item has no model and no
-// world entity. Using an item is objects/ItemUse.cpp; containers are
-// objects/Container_C.h.
+// world entity. Using an item is objects/items/ItemUse.cpp; containers are
+// objects/items/Container_C.h.
 
 #include <cstdint>
 
@@ -85,7 +85,7 @@ public:
     const char* GetInventoryArt() const;
     static const char* GetInventoryArt(int32_t displayID);
 
-    //                  interface: use (objects/ItemUse.cpp)
+    //                  interface: use (objects/items/ItemUse.cpp)
     int Use(int confirmed);
     static void ConfirmBindOnUse();
     // The item awaiting the bind confirmation (0 none).

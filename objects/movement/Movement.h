@@ -183,7 +183,7 @@ public:
     uint64_t Owner() const { return m_owner; }
     bool IsInMoversList() const { return m_moverLink.IsLinked(); }
 
-    //                  transports and passengers (objects/Passenger.cpp)
+    //                  transports and passengers (objects/movement/Passenger.cpp)
     // While m_transport is set, the place, facing, anchors, fall and step-up
     // elevations and the spline are in the transport's frame.
     void MarkAwaitingLoad();
@@ -244,9 +244,6 @@ public:
     float m_collisionHeight = 2.0277779f;
     float m_collisionScale = 1.0f;
     CPlayerMoveQueue m_moveQueue;
-    // The unit whose movement this record is, once found by its GUID
-
-public:
     //                  interface: local movement (movelocal; CMovement is
     //                  this record's state machine)
     // Move events (the six creators and the local entry points).
@@ -502,7 +499,7 @@ void MovementLogWrite(const char* format, ...) __attribute__((format(printf, 1, 
 void MovementFallLogWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void MovementBothLogWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-//                      interface: transports and passengers (objects/Passenger.cpp)
+//                      interface: transports and passengers (objects/movement/Passenger.cpp)
 class CGGameObject_C;
 // 0 when no such object is known, else GAMEOBJECT_FLAGS bit 0x8.
 uint32_t MovementGameObjIsTransport(uint64_t guid);

@@ -299,7 +299,7 @@ public:
     std::vector<TRADESKILLLINE> m_tradeSkillLines;
     std::vector<PROFICIENCYSPELL> m_proficiencySpells;
     std::vector<int32_t> m_craftSpells[NUM_SPELL_CAST_UI_TYPES];
-    //                  inventory moves (objects/InventoryMoves.cpp)
+    //                  inventory moves (objects/items/InventoryMoves.cpp)
     // Equips the cursor's item, asking first for one that binds when equipped.
     void AutoEquipCursorItem(int skipBindConfirm);
     // Places an item from one position to another (source container 0: an
@@ -323,19 +323,19 @@ public:
     // Frees the pending equips and item times (game end).
     static void InventoryMovesShutdown();
 
-    //                  items (objects/Item_C.cpp)
+    //                  items (objects/items/Item_C.cpp)
     // The enchantment visual of a worn hand item on its model at the hand or
     // sheath link (the link form: the item model attached there).
     void UpdateObjComponentVisuals(const CGItem_C* item);
     void UpdateObjComponentVisuals(const CGItem_C* item, int32_t link);
 
-    //                  equipping from a bag and slot checks (objects/InventoryMoves.cpp)
+    //                  equipping from a bag and slot checks (objects/items/InventoryMoves.cpp)
     // Puts the item at a container's slot on the cursor and equips it.
     void AutoEquipItem(uint64_t container, int32_t slot, int skipBindConfirm);
     // Whether an item may go into a slot of the player: a bag holding items
     // only into a bag slot, any item only where it fits.
     bool ValidateSlot(uint32_t slot, uint64_t item) const;
-    //                  far sight (objects/FarSight.cpp)
+    //                  far sight (objects/player/FarSight.cpp)
     // Turns far sight on (the camera follows the object the far-sight field
     // names) or off; SetFarSightFocus turns it on unless it is on already.
     void ToggleFarSight();
@@ -345,7 +345,7 @@ public:
     // What the world frame's camera follows: the active camera's target while
     // it has one, else the far-sight object, else the active player.
     static uint64_t GetCameraTarget();
-    //                  quest givers and quests (objects/PlayerQuests.cpp)
+    //                  quest givers and quests (objects/player/PlayerQuests.cpp)
     static void TalkToGossip(uint64_t giver);
     static void QueryQuest(uint64_t giver, int32_t quest);
     static void AcceptQuest(uint64_t giver, int32_t quest);
@@ -358,7 +358,7 @@ public:
     // Credits an item of a quest's requirements; true when the quest needs the item.
     static bool OnQuestItemLoot(const QuestCache* quest, int32_t item, int32_t count);
 
-    //                  trainers, taxis and NPC interaction (objects/PlayerNpc.cpp)
+    //                  trainers, taxis and NPC interaction (objects/player/PlayerNpc.cpp)
     // Opens the first service an NPC offers; with the range flag a far NPC
     // is walked to first.
     void HandleInteraction(CGUnit_C* unit, bool rangeFlag);
@@ -368,7 +368,7 @@ public:
     static void StartTaxi(uint64_t flightMaster, uint32_t sourceNode, uint32_t destinationNode);
     void ShowTaxiNodes(CDataStore* msg);
 
-    //                  other requests (objects/PlayerOtherRequests.cpp)
+    //                  other requests (objects/player/PlayerOtherRequests.cpp)
     static void InspectPlayer(uint64_t guid);
     static void AcceptResurrectRequest(uint8_t accept);
     void CreateGMTicket(uint8_t category, const char* text) const;
@@ -381,7 +381,7 @@ public:
     void PlayVocalMacro(uint32_t category, uint32_t variation);
     void GetVoiceMacroString(uint32_t category, uint32_t variation, char* buffer, uint32_t size) const;
 
-    //                  death and stance reactions (objects/PlayerQueries.cpp)
+    //                  death and stance reactions (objects/player/PlayerQueries.cpp)
     // The player's health fell to 0: a party member's death is told; the
     // active player's target, loot and spell go, its release timer starts.
     void OnDeath() override;
@@ -394,7 +394,7 @@ public:
     // active player unless it is falling.
     void OnDeathShown() override;
 
-    //                  mount, languages, tracking and spell sounds (objects/PlayerQueries.cpp)
+    //                  mount, languages, tracking and spell sounds (objects/player/PlayerQueries.cpp)
     // Whether the world lets the player mount where it stands.
     int CanBeMounted() const override;
     // The locked target's name line follows the player's mount.
