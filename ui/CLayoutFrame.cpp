@@ -406,8 +406,6 @@ CFramePoint* CLayoutFrame::GetPoint(uint32_t whichPoint) const {
     return m_points[whichPoint];
 }
 
-void CLayoutFrame::RegisterResize(CLayoutFrame* frame, uint32_t mask) { AddDependent(frame, mask); }
-
 /// True when this frame is anchored to `frame`, directly or through others.
 /// A walk over the anchors that marks what it visited (anchor chains come
 /// from data) and skips relatives no deeper than `frame`, which cannot lead

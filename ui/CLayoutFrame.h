@@ -120,9 +120,6 @@ public:
     // Passes until one resolves nothing; the total resolved.
     static uint32_t ResizeAllPending();
     bool IsResizePending() const;
-    // Records one anchor of `frame` on this frame; one that would close a
-    // cycle is refused.
-    void RegisterResize(CLayoutFrame* frame, uint32_t mask);
     bool IsResizeDependency(CLayoutFrame* frame) const;
     void SetWidth(float width);
     void SetHeight(float height);
