@@ -167,8 +167,11 @@ private:
     void Dequeue();
 
     // Each dependent's position in m_dependents, and its anchor count there.
-    std::unordered_map<CLayoutFrame*, uint32_t> m_dependentIndex;
-    std::vector<uint32_t> m_dependentAnchors;
+    struct DEPENDENTENTRY {
+        uint32_t at;
+        uint32_t anchors;
+    };
+    std::unordered_map<CLayoutFrame*, DEPENDENTENTRY> m_dependentIndex;
     uint32_t m_queueSlot = 0;  // the depth list holding the frame, or a pass state
     uint32_t m_walkMark = 0;   // the last dependency walk that visited the frame
 };
