@@ -270,38 +270,32 @@ CLayoutFrame* CLayoutFrame::GetLayoutFrameByName(const char* name) {
 bool CLayoutFrame::AddDependent(CLayoutFrame* frame, uint32_t mask) {
     auto found = m_dependentIndex.find(frame);
     if (found != m_dependentIndex.end()) {
-        m_dependents[found->second].changed |= mask;
-        ++m_dependentAnchors[found->second];
+        m_dependents[found->second.at].changed |= mask;
+        ++found->second.anchors;
         return true;
     }
     if (IsResizeDependency(frame)) {
         RefuseArgument("!IsResizeDependency( frame )");
         return false;
     }
-    m_dependentIndex.emplace(frame, uint32_t(m_dependents.size()));
+    m_dependentIndex.emplace(frame, DEPENDENTENTRY{uint32_t(m_dependents.size()), 1});
     m_dependents.push_back(FRAMENODE{frame, mask});
-    m_dependentAnchors.push_back(1);
     return true;
 }
 
 void CLayoutFrame::RemoveDependent(CLayoutFrame* frame) {
     auto found = m_dependentIndex.find(frame);
-    if (found == m_dependentIndex.end()) {
+    if (found == m_dependentIndex.end() || --found->second.anchors != 0) {
         return;
     }
-    uint32_t at = found->second;
-    if (--m_dependentAnchors[at] != 0) {
-        return;
-    }
+    uint32_t at = found->second.at;
     m_dependentIndex.erase(found);
     uint32_t last = uint32_t(m_dependents.size() - 1);
     if (at != last) {
         m_dependents[at] = m_dependents[last];
-        m_dependentAnchors[at] = m_dependentAnchors[last];
-        m_dependentIndex[m_dependents[at].frame] = at;
+        m_dependentIndex[m_dependents[at].frame].at = at;
     }
     m_dependents.pop_back();
-    m_dependentAnchors.pop_back();
 }
 
 uint32_t CLayoutFrame::DepthFromPoints() const {
@@ -405,8 +399,6 @@ CFramePoint* CLayoutFrame::GetPoint(uint32_t whichPoint) const {
     }
     return m_points[whichPoint];
 }
-
-void CLayoutFrame::RegisterResize(CLayoutFrame* frame, uint32_t mask) { AddDependent(frame, mask); }
 
 /// True when this frame is anchored to `frame`, directly or through others.
 /// A walk over the anchors that marks what it visited (anchor chains come
@@ -781,7 +773,6 @@ void CLayoutFrame::DestroyLayout() {
     std::vector<FRAMENODE> dependents;
     dependents.swap(m_dependents);
     m_dependentIndex.clear();
-    m_dependentAnchors.clear();
     for (const FRAMENODE& node : dependents) {
         CLayoutFrame* dependent = node.frame;
         for (uint32_t i = 0; i < FRAMEPOINT_NUMPOINTS; ++i) {

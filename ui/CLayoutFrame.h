@@ -120,9 +120,6 @@ public:
     // Passes until one resolves nothing; the total resolved.
     static uint32_t ResizeAllPending();
     bool IsResizePending() const;
-    // Records one anchor of `frame` on this frame; one that would close a
-    // cycle is refused.
-    void RegisterResize(CLayoutFrame* frame, uint32_t mask);
     bool IsResizeDependency(CLayoutFrame* frame) const;
     void SetWidth(float width);
     void SetHeight(float height);
@@ -170,8 +167,11 @@ private:
     void Dequeue();
 
     // Each dependent's position in m_dependents, and its anchor count there.
-    std::unordered_map<CLayoutFrame*, uint32_t> m_dependentIndex;
-    std::vector<uint32_t> m_dependentAnchors;
+    struct DEPENDENTENTRY {
+        uint32_t at;
+        uint32_t anchors;
+    };
+    std::unordered_map<CLayoutFrame*, DEPENDENTENTRY> m_dependentIndex;
     uint32_t m_queueSlot = 0;  // the depth list holding the frame, or a pass state
     uint32_t m_walkMark = 0;   // the last dependency walk that visited the frame
 };

@@ -456,10 +456,9 @@ void CSimpleTop::OnLayerUpdate(float elapsedSec) {
     CLayoutFrame::ResizeAllPending();
     // The walk is over the frames listed when it starts: a handler may
     // destroy a frame (its entry is cleared) or move it to another level
-    // (it then waits for the next walk), and a new frame waits too.
-    if (!m_updating) {
-        m_updating = true;
-        m_updateWalk.clear();
+    // (it then waits for the next walk), and a new frame waits too. A walk
+    // under way (its list not empty) is not begun again from a handler.
+    if (m_updateWalk.empty()) {
         for (CFrameStrata* strata : m_strata) {
             for (uint32_t l = 0; l < strata->m_levelCount && l < strata->m_levels.size(); ++l) {
                 CFrameStrataNode* node = strata->m_levels[l];
@@ -481,7 +480,6 @@ void CSimpleTop::OnLayerUpdate(float elapsedSec) {
             }
         }
         m_updateWalk.clear();
-        m_updating = false;
     }
     CLayoutFrame::ResizeAllPending();
     if (m_mouseDirty) {

@@ -180,9 +180,9 @@ public:
     MOUSEDOWNFILTER m_mouseDownFilter = nullptr;
     DISPLAYSIZECALLBACK m_displaySizeCallback = nullptr;
     // The frames of the running update walk with the levels that listed
-    // them; a frame destroyed during the walk leaves a null entry.
+    // them (empty between walks); a frame destroyed during the walk leaves a
+    // null entry.
     std::vector<std::pair<CSimpleFrame*, CFrameStrataNode*>> m_updateWalk;
-    bool m_updating = false;
 
 private:
     // Offers the event to the frames of one input kind, top stratum first;

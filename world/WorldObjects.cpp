@@ -131,8 +131,7 @@ bool CWorldObjects::ObjectTestConvexVolume(CMapBaseObj* object, const C3Vector& 
         funcs.GetCollisionExtents(model, box) == 0) {
         return false;
     }
-    return point.x >= box.b.x && point.x <= box.t.x && point.y >= box.b.y && point.y <= box.t.y && point.z >= box.b.z &&
-           point.z <= box.t.z;
+    return box.Overlaps(CAaBox(point, point));
 }
 
 /// A placed doodad's model (the caller does not own a reference).
