@@ -6,6 +6,8 @@
 
 #include "WorldFrameFixture.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "db/DbTestUtil.h"
@@ -106,9 +108,12 @@ protected:
         ASSERT_NE(MakeUnit(kHero, at, 0.0f, true), nullptr);
         CGMinimapFrame::Initialize(1);
         Step(0);  // the first draw asks for the block's tiles
-        for (int i = 0; i < 300 && !TextureAllLoaded(); ++i) {
+        // The tiles decode on the texture loader's thread: wait for them in
+        // time, not in a count of passes, which a busy machine outruns.
+        for (int i = 0; i < 5000 && !TextureAllLoaded(); ++i) {
             Step(0);
             AsyncFileReadWaitAll();
+            usleep(1000);
         }
         Step(20);
         Step(20);
