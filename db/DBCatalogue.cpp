@@ -5,6 +5,10 @@
 
 uint32_t CURRENT_LANGUAGE = 0;
 
+const char* const kLocaleCodes[8] = {"enUS", "koKR", "frFR", "deDE", "zhCN", "zhTW", "xxYY", "xxYY"};
+
+const char* LocaleCode(int32_t locale) { return locale >= 0 && locale < 8 ? kLocaleCodes[locale] : "enUS"; }
+
 namespace {
 
 #define CLIENTDB_DESC(name, object, cols, row, assigned) \

@@ -15,6 +15,12 @@
 // The locale slot (0 to 7) in which every localized text is read.
 extern uint32_t CURRENT_LANGUAGE;
 
+// The code of each locale slot ("enUS" and so on), as the install's folders
+// and the configuration's Language and Country keys name them.
+extern const char* const kLocaleCodes[8];
+// The code of a locale slot; "enUS" for a value outside the table.
+const char* LocaleCode(int32_t locale);
+
 // A localized string: one text per locale slot and the locale-flags column.
 struct DBLocString {
     const char* m_text[8];

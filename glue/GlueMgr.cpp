@@ -56,8 +56,6 @@ constexpr const char* kGlueLog = "Logs\\GlueXML.log";
 constexpr const char* kConnectionLog = "Logs\\connection.log";
 constexpr uint32_t kStatusLineSize = 256;
 
-const char* const kLocaleCodes[8] = {"enUS", "koKR", "frFR", "deDE", "zhCN", "zhTW", "xxYY", "xxYY"};
-
 GLUEIMPORTS s_imports = {};
 
 // The connection-status lines the login link writes from any thread, until
@@ -180,7 +178,6 @@ const char* NetGetText(const char* token) {
 
 void GlueSetImports(const GLUEIMPORTS* imports) { s_imports = imports != nullptr ? *imports : GLUEIMPORTS{}; }
 
-const char* GlueLocaleCode(int32_t locale) { return locale >= 0 && locale < 8 ? kLocaleCodes[locale] : "enUS"; }
 
 int32_t CGlueMgr::LoginState() { return int32_t(uint32_t(m_loginReport.load(std::memory_order_acquire) >> 32)); }
 int32_t CGlueMgr::LoginResult() { return int32_t(uint32_t(m_loginReport.load(std::memory_order_acquire))); }

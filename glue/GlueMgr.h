@@ -65,10 +65,6 @@ struct GLUESERVICES {
 void GlueSetServices(const GLUESERVICES* services);
 const GLUESERVICES& GlueServices();
 
-// The code of a locale (ZYN_LOCALE, 0 to 7; CURRENT_LANGUAGE holds the
-// client's): "enUS" and so on; "enUS" for a value outside the table.
-const char* GlueLocaleCode(int32_t locale);
-
 // Glue script events, slot = value.
 enum GLUEEVENT : uint32_t {
     GLUE_SET_GLUE_SCREEN = 0,

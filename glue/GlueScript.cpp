@@ -62,7 +62,7 @@ int Script_GetBuildInfo(lua_State* L) {
 }
 
 int Script_GetLocale(lua_State* L) {
-    lua_pushstring(L, GlueLocaleCode(int32_t(CURRENT_LANGUAGE)));
+    lua_pushstring(L, LocaleCode(int32_t(CURRENT_LANGUAGE)));
     return 1;
 }
 

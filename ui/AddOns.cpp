@@ -23,9 +23,6 @@ constexpr const char kAddOnFolder[] = "Interface\\AddOns\\";
 constexpr const char kFrameXmlFolder[] = "Interface\\FrameXML";
 constexpr const char kFrameXmlToc[] = "Interface\\FrameXML\\FrameXML.toc";
 
-// Locale codes by the client's locale slot (the last two are unused).
-constexpr const char* kLocaleCodes[8] = {"enUS", "koKR", "frFR", "deDE", "zhCN", "zhTW", "xxYY", "xxYY"};
-
 struct ADDONSTATE {
     TQHashTable<UIADDON, HASHKEY_STRI> table;
     bool filled = false;
