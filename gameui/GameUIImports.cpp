@@ -12,6 +12,9 @@
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
+#include "worldframe/maps/MinimapFrame.h"
+#include "worldframe/maps/NamePlateFrame.h"
+#include "worldframe/maps/TaxiMap.h"
 
 using namespace gameui;
 
@@ -137,6 +140,15 @@ void GameUIFillImports() {
             CGGameUI::UpdateCorpseLocation();
         }
     };
+    imports.namePlateDamageFeedback = NamePlateDamageFeedback;
+    imports.namePlateUpdateLevel = NamePlateUpdateLevel;
+    imports.setPingPosition = [](uint64_t guid, float x, float y) {
+        CGMinimapFrame::SetPingPosition(guid, NVeltrax::C2Vector(x, y));
+    };
+    imports.setupTaxiMap = [](uint64_t flightMaster, uint32_t node, uint64_t knownMask, uint64_t secondMask) {
+        CGTaxiMap::SetupMap(flightMaster, node, knownMask, secondMask);
+    };
+    imports.closeTaxiMap = CGTaxiMap::CloseMap;
     imports.addChatMessage = ChatAddObjectMessage;
     imports.addTextEmote = [](uint64_t speaker, int32_t emote, const char* target) {
         CGChat::AddTextEmoteMessage(speaker, emote, target);

@@ -3,7 +3,8 @@
 // interaction target, chat, the spell's targeting), the spells' (the
 // cursor, the last error, the camera's shakes), chat's (errors, the party,
 // the target, the zone and the active player's words) and the unit names'
-// (the world frame's camera and projection). Entries of modules still to
+// (the world frame's camera and projection, the name plates), and the maps'
+// (the minimap, the world map, the flight map). Entries of modules still to
 // come (portraits, tutorials, the action and pet bars, crafts, trade) stay
 // null.
 
@@ -11,10 +12,15 @@
 
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/Chat.h"
+#include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
+#include "worldframe/maps/Minimap.h"
+#include "worldframe/maps/NamePlateFrame.h"
+#include "worldframe/maps/TaxiMap.h"
+#include "worldframe/maps/WorldMap.h"
 
 using namespace gameui;
 
@@ -129,18 +135,102 @@ void FillUnitNameImports() {
     imports.unitNameUpdate = CGGameUI::UnitNameUpdate;
     imports.cameraTarget = WorldFrameCameraTarget;
     imports.screenCoordinates = WorldFrameScreenCoordinates;
+    NamePlateFillImports(imports);
     PlayerNameSetImports(imports);
+
+    NAMEPLATEIMPORTS plates;
+    // the plate's unit becomes the mouse-over object (0: none), as a
+    // pointed-at unit does with no previous one
+    plates.objectTrackChange = [](uint64_t guid) { CGGameUI::HandleObjectTrackChange(guid, 0); };
+    plates.namePlateClicked = CGGameUI::NamePlateClicked;
+    NamePlateSetImports(&plates);
+}
+
+// The minimap's ping to the party.
+constexpr uint32_t MSG_MINIMAP_PING = 0x1D3;
+
+// An event of the game's table by its name; a name the table lacks does
+// nothing.
+void SignalEventByName(const char* name) {
+    const char* const* names = ScriptEventsNames();
+    if (!CGGameUI::IsInitialized() || !FrameScript_HasContext() || name == nullptr) {
+        return;
+    }
+    for (uint32_t slot = 0; slot < NUM_SCRIPT_EVENTS; ++slot) {
+        if (names[slot] != nullptr && std::strcmp(names[slot], name) == 0) {
+            if (slot < FrameScript_GetEventCount()) {
+                FrameScript_SignalEvent(slot);
+            }
+            return;
+        }
+    }
+}
+
+// A game error by the key of its text, with a number when one is given.
+void DisplayErrorByKey(const char* key, int32_t value) {
+    for (uint32_t type = 0; key != nullptr && type < GERR_NUM_TYPES; ++type) {
+        const GAME_ERROR_INFO* info = CGGameUI::GetErrorInfo(type);
+        if (info != nullptr && info->key != nullptr && std::strcmp(info->key, key) == 0) {
+            if (value >= 0) {
+                CGGameUI::DisplayError(type, value);
+            } else {
+                CGGameUI::DisplayError(type);
+            }
+            return;
+        }
+    }
+}
+
+void FillMapImports() {
+    MINIMAPIMPORTS minimap;
+    minimap.canTrack = [](const CGObject_C* object) {
+        CGPlayer_C* player = Player();
+        return player != nullptr && object != nullptr && object->IsA(TYPE_UNIT) &&
+               player->CanTrack(static_cast<const CGUnit_C*>(object));
+    };
+    minimap.isPartyMember = CGGameUI::IsPartyMember;
+    minimap.questGiverStatus = [](const CGObject_C* object) {
+        return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<const CGUnit_C*>(object)->m_questGiverStatus
+                                                           : 0;
+    };
+    minimap.partyMember = CGGameUI::GetPartyMember;
+    minimap.sendPing = [](float x, float y) {
+        CDataStore msg;
+        msg.Put(MSG_MINIMAP_PING);
+        msg.Put(x);
+        msg.Put(y);
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    };
+    MinimapSetImports(&minimap);
+
+    WORLDMAPIMPORTS worldMap;
+    worldMap.guidFromToken = Script_GetGUIDFromName;
+    worldMap.currentArea = [] { return int32_t(State().m_areaID); };
+    worldMap.signalEvent = SignalEventByName;
+    WorldMapSetImports(&worldMap);
+
+    TAXIMAPIMPORTS taxi;
+    // the flight master stays the interaction target within its reach
+    taxi.setInteractTarget = [](uint64_t unit) { CGGameUI::SetInteractTarget(unit, 30.8642f); };
+    taxi.clearInteractTarget = CGGameUI::ClearInteractTarget;
+    taxi.startTaxi = CGPlayer_C::StartTaxi;
+    taxi.gameError = DisplayErrorByKey;
+    taxi.signalEvent = SignalEventByName;
+    TaxiMapSetImports(&taxi);
 }
 
 }  // namespace
 
-/// Fills the tables of the world frame, the spells, chat and the unit names.
+/// Fills the tables of the world frame, the spells, chat, the unit names and
+/// the maps.
 void GameUIFillLibraryImports() {
     FillWorldFrameImports();
     FillSpellImports();
     FillChatHooks();
     SetChatEventSlots();
     FillUnitNameImports();
+    FillMapImports();
 }
 
 /// Empties them: nothing below reaches a game interface that has ended.
@@ -150,4 +240,8 @@ void GameUIClearLibraryImports() {
     ChatSetHooks(nullptr);
     ChatSetEventSlots(nullptr);
     PlayerNameSetImports(UNITNAMEIMPORTS());
+    NamePlateSetImports(nullptr);
+    MinimapSetImports(nullptr);
+    WorldMapSetImports(nullptr);
+    TaxiMapSetImports(nullptr);
 }

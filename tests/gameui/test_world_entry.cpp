@@ -26,6 +26,7 @@ constexpr uint64_t kHero = 0x0000000000002A11ull;
 constexpr uint64_t kGull = 0xF130000000003B22ull;
 constexpr uint32_t kNext = 600;   // our server answers with the player's changes
 constexpr uint32_t kLater = 602;  // ... and with the creature's
+constexpr uint32_t kPing = 604;   // ... and with a ping on the minimap
 constexpr uint32_t CMSG_SET_SELECTION = 0x13B;
 
 std::vector<std::string> s_sounds;
@@ -149,6 +150,16 @@ WorldServerConfig World() {
     objwrite::UpdateWriter pecked;
     pecked.Values(3, kGull, {{"UNIT_FIELD_HEALTH", 25}});
     wc.replies[kLater] = {ServerMsg(169, pecked.Update())};
+    // The gull's ping 3 yards north of the player.
+    Bytes ping;
+    PutU32(ping, uint32_t(kGull));
+    PutU32(ping, uint32_t(kGull >> 32));
+    for (float v : {103.0f, 200.0f}) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        PutU32(ping, bits);
+    }
+    wc.replies[kPing] = {ServerMsg(0x1D3, ping)};
     return wc;
 }
 
@@ -253,6 +264,12 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     Ask(kLater);
     ASSERT_TRUE(Pump([] { return Saw("UNIT_HEALTH target"); })) << Seen();
     EXPECT_TRUE(Saw("UNIT_HEALTH mouseover"));
+
+    // A ping from the server reaches the minimap; one from no party member
+    // shows as the player's.
+    Forget();
+    Ask(kPing);
+    ASSERT_TRUE(Pump([] { return Saw("MINIMAP_PING player"); })) << Seen();
 
     // Combat feedback reaches every token naming the unit; zone reports
     // fire one zone event each and keep the texts.
