@@ -9,6 +9,7 @@
 #include "app/ClientGame.h"
 #include "app/GameTime.h"
 #include "app/Shell.h"
+#include "app/SoundImports.h"
 #include "app/SoundScripts.h"
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
@@ -70,14 +71,6 @@ void ReportConsoleFont() {
 // A character name by the rules of the language the tables are read in.
 int ValidateNameForNet(const char* name) { return ValidateCharacterName(int32_t(CURRENT_LANGUAGE), name); }
 
-// The game clock for the sound's day and night.
-bool SoundGameTime(int32_t* hour, int32_t* minute) {
-    const ZynTime& time = g_gameTime.Time();
-    *hour = time.m_hour;
-    *minute = time.m_minute;
-    return time.m_hour >= 0 && time.m_minute >= 0;
-}
-
 // The console command "mixer": the sound mixer's table of inputs.
 int MixerCommand(const char* /*command*/, const char* /*arguments*/) {
     SoundDumpMixer();
@@ -86,7 +79,7 @@ int MixerCommand(const char* /*command*/, const char* /*arguments*/) {
 
 void StartSound() {
     SOUNDIMPORTS imports = {};
-    imports.gameTime = SoundGameTime;
+    ClientFillSoundImports(imports);
     SoundSetImports(&imports);
     SndInterfaceInitialize();
     ConsoleCommandRegister("mixer", MixerCommand, CATEGORY_SOUND, "shows the sound mixer's inputs");

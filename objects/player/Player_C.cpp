@@ -12,6 +12,7 @@
 #include "objects/ObjMgr.h"
 #include "objects/player/PlayerInternal.h"
 #include "objects/player/PlayerServices.h"
+#include "sound/Sound.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGUnit_C::PostInit(time, create);
     if (IsActivePlayer()) {
         SetActiveMirrorHandlers();
+        // error speech in the voice of the player's race and native sex
+        SndInterfaceInitializeVocalUISounds(int32_t(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0)), GetNativeSex());
         ApplyInitialSpells();
         // A map load cleared the world's override light and sky: a ghost
         // entering the world sets them again.

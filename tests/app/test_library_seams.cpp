@@ -12,13 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "app/SoundImports.h"
 #include "archive/Archive.h"
 #include "gameui/GameUI.h"
 #include "glue/GlueMgr.h"
+#include "sound/Sound.h"
 #include "spells/Spells.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
+#include "worldframe/maps/Minimap.h"
+#include "worldframe/maps/TaxiMap.h"
+#include "worldframe/maps/WorldMap.h"
 
 using namespace nettest;
 
@@ -114,14 +119,42 @@ std::vector<ENTRY> GameUIEntries() {
             {"spellAnimEvent", g.spellAnimEvent != nullptr},
             {"setCooldownLeft", g.setCooldownLeft != nullptr},
             {"isPartyMember", g.isPartyMember != nullptr},
-            {"displayError", g.displayError != nullptr}};
+            {"displayError", g.displayError != nullptr},
+            {"namePlateDamageFeedback", g.namePlateDamageFeedback != nullptr},
+            {"namePlateUpdateLevel", g.namePlateUpdateLevel != nullptr},
+            {"setPingPosition", g.setPingPosition != nullptr},
+            {"setupTaxiMap", g.setupTaxiMap != nullptr},
+            {"closeTaxiMap", g.closeTaxiMap != nullptr}};
 }
 
 std::vector<ENTRY> UnitNameEntries() {
     const UNITNAMEIMPORTS& u = PlayerNameImports();
     return {{"screenCoordinates", u.screenCoordinates != nullptr},
             {"cameraTarget", u.cameraTarget != nullptr},
-            {"lockedTarget", u.lockedTarget != nullptr}};
+            {"lockedTarget", u.lockedTarget != nullptr},
+            {"plateCreate", u.plateCreate != nullptr},
+            {"plateBind", u.plateBind != nullptr},
+            {"plateShow", u.plateShow != nullptr},
+            {"platePlace", u.platePlace != nullptr}};
+}
+
+std::vector<ENTRY> MapEntries() {
+    const MINIMAPIMPORTS& m = MinimapImports();
+    const WORLDMAPIMPORTS& w = WorldMapImports();
+    const TAXIMAPIMPORTS& t = TaxiMapImports();
+    return {{"minimap.canTrack", m.canTrack != nullptr},
+            {"minimap.isPartyMember", m.isPartyMember != nullptr},
+            {"minimap.questGiverStatus", m.questGiverStatus != nullptr},
+            {"minimap.partyMember", m.partyMember != nullptr},
+            {"minimap.sendPing", m.sendPing != nullptr},
+            {"worldMap.guidFromToken", w.guidFromToken != nullptr},
+            {"worldMap.currentArea", w.currentArea != nullptr},
+            {"worldMap.signalEvent", w.signalEvent != nullptr},
+            {"taxi.setInteractTarget", t.setInteractTarget != nullptr},
+            {"taxi.clearInteractTarget", t.clearInteractTarget != nullptr},
+            {"taxi.startTaxi", t.startTaxi != nullptr},
+            {"taxi.gameError", t.gameError != nullptr},
+            {"taxi.signalEvent", t.signalEvent != nullptr}};
 }
 
 std::vector<ENTRY> WorldFrameEntries() {
@@ -167,7 +200,12 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     objwrite::Movement at;
     at.x = 100.0f;
     at.y = 200.0f;
-    w.Create(4, kHero, at, objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 300}, {"UNIT_FIELD_MAXHEALTH", 300}}), 1);
+    w.Create(4, kHero, at, objwrite::Base(kHero, 25,
+                                          {{"UNIT_FIELD_HEALTH", 300},
+                                           {"UNIT_FIELD_MAXHEALTH", 300},
+                                           {"UNIT_FIELD_BYTES_0", 0x00010102},
+                                           {"PLAYER_BYTES_3", 1}}),
+             1);
     wc.replies[61] = {ServerMsg(169, w.Update())};
     RoadServers road(wc);
     m_world = &road.world;
@@ -178,6 +216,7 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllSet("WORLDFRAMEIMPORTS", WorldFrameEntries());
     ExpectAllSet("SPELLUIIMPORTS", SpellEntries());
     ExpectAllSet("CHATHOOKS", ChatEntries());
+    ExpectAllSet("maps", MapEntries());
     // The world frame the interface declared is the world frame.
     ASSERT_NE(CGWorldFrame::s_currentWorldFrame, nullptr);
     EXPECT_EQ(static_cast<CSimpleFrame*>(CGWorldFrame::s_currentWorldFrame),
@@ -205,6 +244,28 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     EXPECT_TRUE(GameUIActiveCamera(&followed));
     EXPECT_EQ(followed, kHero);
 
+    // The sound system hears the player and its objects where they stand.
+    SOUNDIMPORTS sound = {};
+    ClientFillSoundImports(sound);
+    NVeltrax::C3Vector position;
+    ASSERT_NE(sound.objectPosition, nullptr);
+    EXPECT_FALSE(sound.objectPosition(0xF130000000000999ull, &position));
+    ASSERT_TRUE(sound.objectPosition(kHero, &position));
+    EXPECT_EQ(position.x, 100.0f);
+    EXPECT_EQ(position.y, 200.0f);
+    int32_t race = -1;
+    int32_t sex = -1;
+    ASSERT_NE(sound.activePlayer, nullptr);
+    ASSERT_TRUE(sound.activePlayer(&position, &race, &sex));
+    EXPECT_EQ(position.x, 100.0f);
+    EXPECT_EQ(race, 2);
+    EXPECT_EQ(sex, 1);
+    ASSERT_NE(sound.playerInsideBuilding, nullptr);
+    EXPECT_FALSE(sound.playerInsideBuilding());
+    ASSERT_NE(sound.queryLiquidSounds, nullptr);
+    ASSERT_NE(sound.glueScreensActive, nullptr);
+    EXPECT_FALSE(sound.glueScreensActive());
+
     // The game's console toggles the player's drawing while a world frame stands.
     const int32_t drawn = Player_C_GetPlayerRender();
     EXPECT_EQ(ConsoleCommandExecute("showplayer", 0), 1);
@@ -222,6 +283,7 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllClear("WORLDFRAMEIMPORTS", WorldFrameEntries());
     ExpectAllClear("SPELLUIIMPORTS", SpellEntries());
     ExpectAllClear("CHATHOOKS", ChatEntries());
+    ExpectAllClear("maps", MapEntries());
     ClientServices_Disconnect();
 }
 

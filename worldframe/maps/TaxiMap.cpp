@@ -255,6 +255,8 @@ const struct {
 
 void TaxiMapSetImports(const TAXIMAPIMPORTS* imports) { s_imports = imports != nullptr ? *imports : TAXIMAPIMPORTS(); }
 
+const TAXIMAPIMPORTS& TaxiMapImports() { return s_imports; }
+
 void TaxiMapInitialize() {
     for (auto& row : s_taxi.routes) {
         std::fill(std::begin(row), std::end(row), nullptr);

@@ -61,5 +61,6 @@ struct TAXIMAPIMPORTS {
     void (*signalEvent)(const char* name) = nullptr;
 };
 void TaxiMapSetImports(const TAXIMAPIMPORTS* imports);
+const TAXIMAPIMPORTS& TaxiMapImports();
 
 #endif

@@ -205,6 +205,8 @@ void WorldMapSetImports(const WORLDMAPIMPORTS* imports) {
     s_imports = imports != nullptr ? *imports : WORLDMAPIMPORTS();
 }
 
+const WORLDMAPIMPORTS& WorldMapImports() { return s_imports; }
+
 bool WorldMapReadZoneGrid(const uint8_t* data, uint32_t size, std::vector<uint32_t>& grid) {
     grid.assign(size_t(kWorldMapGrid) * kWorldMapGrid, 0u);
     if (data == nullptr || size < kZoneFileBytes) {

@@ -59,6 +59,7 @@ struct WORLDMAPIMPORTS {
     void (*signalEvent)(const char* name) = nullptr;
 };
 void WorldMapSetImports(const WORLDMAPIMPORTS* imports);
+const WORLDMAPIMPORTS& WorldMapImports();
 void WorldMapRegisterScriptFunctions();
 void WorldMapUnregisterScriptFunctions();
 
