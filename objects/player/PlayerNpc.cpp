@@ -162,6 +162,30 @@ void PlayerNpcInstallHooks() {
 // --- interaction -------------------------------------------------------------
 
 /// Serves the first of the NPC's services in their order of precedence.
+uint64_t PlayerPossessedUnit() {
+    CGPlayer_C* player = ActivePlayer();
+    CGUnit_C* possessed = player != nullptr ? player->GetPossessedUnit() : nullptr;
+    return possessed != nullptr ? possessed->GetGUID() : 0;
+}
+
+void PlayerHandleInteraction(CGUnit_C* unit, int autoInteract) {
+    if (CGPlayer_C* player = ActivePlayer()) {
+        player->HandleInteraction(unit, autoInteract != 0);
+    }
+}
+
+void PlayerLootUnit(uint64_t unit, int autoInteract) {
+    if (CGPlayer_C* player = ActivePlayer()) {
+        player->LootUnit(unit, autoInteract);
+    }
+}
+
+void PlayerCombatModeEnter(uint64_t target) {
+    if (CGPlayer_C* player = ActivePlayer()) {
+        player->CombatModeEnter(target);
+    }
+}
+
 void CGPlayer_C::HandleInteraction(CGUnit_C* unit, bool rangeFlag) {
     if (unit == nullptr) {
         return;

@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "dbcache/DBCache.h"
 #include "events/Events.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
 
@@ -32,6 +33,10 @@ int32_t Reaction(const CGUnit_C* from, const CGUnit_C* to) {
 void DisplayError(uint32_t error, const char* key, const char* text = nullptr, int32_t value = 0) {
     if (s_interact.displayError != nullptr) {
         s_interact.displayError(error, key, text, value);
+    } else if (text != nullptr) {
+        GameUIDisplayError(error, "%s%d", text, int(value));
+    } else {
+        GameUIDisplayError(error);
     }
 }
 
@@ -77,8 +82,10 @@ void CGUnit_C::OnRightClick() {
     if (!Alive(player)) {
         return;
     }
-    if (s_interact.possessedUnit != nullptr) {
-        if (const uint64_t possessed = s_interact.possessedUnit(); possessed != 0) {
+    {
+        const uint64_t possessed =
+            s_interact.possessedUnit != nullptr ? s_interact.possessedUnit() : PlayerPossessedUnit();
+        if (possessed != 0) {
             CGObject_C* pet = OBJECT_PTR(possessed);
             if (Alive(this) && pet != nullptr && pet->IsA(TYPE_UNIT)) {
                 auto* unit = static_cast<CGUnit_C*>(pet);
@@ -98,12 +105,18 @@ void CGUnit_C::OnRightClick() {
             Reaction(this, player) > 2 && Reaction(player, this) > 2) {
             if (s_interact.handleInteraction != nullptr) {
                 s_interact.handleInteraction(GetGUID(), AutoInteract());
+            } else {
+                PlayerHandleInteraction(this, AutoInteract());
             }
         } else if (MayAttack(player, this)) {
             if (!standing) {
                 DisplayError(ERR_CANTATTACK_NOTSTANDING, "ERR_CANTATTACK_NOTSTANDING");
-            } else if (!player->IsGhost() && !player->IsMounted() && s_interact.combatModeEnter != nullptr) {
-                s_interact.combatModeEnter(GetGUID());
+            } else if (!player->IsGhost() && !player->IsMounted()) {
+                if (s_interact.combatModeEnter != nullptr) {
+                    s_interact.combatModeEnter(GetGUID());
+                } else {
+                    PlayerCombatModeEnter(GetGUID());
+                }
             }
         }
         return;
@@ -113,6 +126,8 @@ void CGUnit_C::OnRightClick() {
             DisplayError(ERR_LOOT_NOTSTANDING, "ERR_LOOT_NOTSTANDING");
         } else if (s_interact.lootUnit != nullptr) {
             s_interact.lootUnit(GetGUID(), AutoInteract());
+        } else {
+            PlayerLootUnit(GetGUID(), AutoInteract());
         }
         return;
     }
@@ -125,6 +140,8 @@ void CGUnit_C::OnRightClick() {
                          s_interact.spellName != nullptr ? s_interact.spellName(spell) : "", required);
         } else if (s_interact.castSpell != nullptr) {
             s_interact.castSpell(spell, GetGUID());
+        } else {
+            GameUICastSpell(spell, 0, GetGUID());
         }
     }
 }

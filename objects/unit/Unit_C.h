@@ -959,6 +959,13 @@ int32_t ViolenceGetLevel();
 // far sight: an object that came into range takes the focus when the
 // active player's far-sight field names it (defined with far sight).
 void FarSightCheckFocus(CGObject_C* object);
+// The right click's actions of the active player (defined with the player's
+// interaction): the unit it possesses (0: none), talking to an NPC, looting a
+// corpse, and attacking a unit.
+uint64_t PlayerPossessedUnit();
+void PlayerHandleInteraction(CGUnit_C* unit, int autoInteract);
+void PlayerLootUnit(uint64_t unit, int autoInteract);
+void PlayerCombatModeEnter(uint64_t target);
 
 //                      interface: unit sounds
 // The sound tables of the unit module (death thuds, the per-type cooldowns,

@@ -437,6 +437,14 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
     EXPECT_EQ(Global("ClearTarget()"), "1");
     EXPECT_EQ(Global("ClearTarget()"), "nil");
 
+    // A right click on the nearest gull targets it and takes the player into
+    // combat against it, as the player's own combat mode does.
+    CGGameUI::HandleSpriteClick(kGulls[1], MOUSE_BUTTON_RIGHT, 0.5f, 0.5f);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kGulls[1]);
+    EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kGulls[1]);
+    FrameScript_Execute("ClearTarget()", "test");
+
     // Death: the release countdown in whole seconds; the corpse at exactly
     // 40 yards is in range, with its reclaim delay; reclaiming before any
     // corpse object was seen names none.
