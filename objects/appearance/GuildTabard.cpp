@@ -106,7 +106,7 @@ void CCharacterComponent::TurnOffGuildTabardPurchase() {
 /// from the guild cache when it is not there yet.
 void CGPlayer_C::ApplyGuildTabard() {
     CCharacterComponent* component = GetCharComponent();
-    if (component == nullptr) {
+    if (component == nullptr || !WearsGuildTabard()) {
         return;
     }
     const int32_t guild = int32_t(GetPlayerField(PLAYER_GUILDID));

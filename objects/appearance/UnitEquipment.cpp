@@ -30,6 +30,8 @@ uint32_t EntrySheathe(const uint32_t* e) { return EntryByte(e, 4); }
 
 constexpr uint32_t kHandLinks[2] = {1, 2};
 constexpr int32_t kItemClassQuiver = 11;
+// The inventory type of a tabard.
+constexpr int32_t kInventoryTypeTabard = 19;
 // Links a shown quiver clears: what hangs where the quiver goes.
 constexpr uint32_t kQuiverClearedLinks[] = {28, 30, 31};
 
@@ -419,6 +421,17 @@ bool CGPlayer_C::GetHandItem(uint32_t slot, uint32_t entry[2], int32_t* displayI
     entry[1] = uint32_t(rec->m_sheatheType) & 0xFF;
     *displayId = rec->m_displayInfoID;
     return true;
+}
+
+/// Whether the item in the tabard slot is a guild tabard: a tabard whose
+/// display carries the guild design.
+bool CGPlayer_C::WearsGuildTabard() const {
+    const ItemStats_C* rec = ItemRecordOf(ItemObject(m_inventory.GetItemGUID(uint32_t(INVSLOT_TABARD))), false);
+    if (rec == nullptr || rec->m_inventoryType != kInventoryTypeTabard || rec->m_displayInfoID <= 0) {
+        return false;
+    }
+    const ItemDisplayInfoRec* display = g_itemDisplayInfoDB.GetRecord(rec->m_displayInfoID);
+    return display != nullptr && (display->m_Flags & 0x1);
 }
 
 /// Dresses the appearance with the item in every slot that holds it.

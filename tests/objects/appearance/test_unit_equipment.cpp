@@ -7,7 +7,8 @@
 // stated share of the band's pixels must differ from the same frames
 // without the kit). A creature's blade goes to its back and out with the
 // sheathe flag and leaves the hand with the disarm flag unless it is on the
-// back; a sheathed item whose type has no sheath stays in the hand.
+// back; a sheathed item whose type has no sheath stays in the hand. The
+// guild's design goes on a worn guild tabard only.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,8 @@ using namespace unitframe;
 using objwrite::Field;
 
 constexpr int32_t kBladeDisplay = 791, kQuiverDisplay = 792;
-constexpr int32_t kBladeEntry = 7901, kBowEntry = 7902, kQuiverEntry = 7903;
+constexpr int32_t kBladeEntry = 7901, kBowEntry = 7902, kQuiverEntry = 7903, kTabardEntry = 7904, kShirtEntry = 7905;
+constexpr int32_t kGuild = 41;
 // The hand's attachment point sits right of the body quad; the blade is a
 // bar 100 units long from there.
 constexpr float kHandX = 300.0f, kHandY = 128.0f;
@@ -81,6 +83,7 @@ protected:
         PutModel(d, "Item/ObjectComponents/Quiver/Quiver.mdx", Bar(2, 20.0f, 40.0f));
         Put(d, "Item/ObjectComponents/Weapon/BladeSkin.ztx", Image(16, 16, 50, false), 0);
         Put(d, "Item/ObjectComponents/Quiver/QuiverSkin.ztx", Image(16, 16, 51, false), 0);
+        Put(d, "Textures/GuildEmblems/Background_12_TU_U.ztx", Image(16, 16, 52, false), 0);
         QFile::RebuildHash();
     }
     void SetUp() override {
@@ -94,7 +97,7 @@ protected:
         blade.m_ModelTexture[0] = "BladeSkin";
         quiver.m_ModelName[0] = "Quiver.mdx";
         quiver.m_ModelTexture[0] = "QuiverSkin";
-        Reload(g_itemDisplayInfoDB, {blade, quiver});
+        Reload(g_itemDisplayInfoDB, {blade, quiver, GuildTabard()});
         auto record = [](int32_t entry, int32_t cls, int32_t subclass, int32_t inventoryType, int32_t display) {
             ItemStats_C rec{};
             rec.m_classID = cls;
@@ -106,12 +109,15 @@ protected:
         record(kBladeEntry, 2, 7, 13, kBladeDisplay);
         record(kBowEntry, 2, 2, 15, kBladeDisplay);
         record(kQuiverEntry, 11, 2, 18, kQuiverDisplay);
+        record(kTabardEntry, 4, 0, 19, kTabard);
+        record(kShirtEntry, 4, 0, 4, kTabard);  // the tabard's look on a shirt
     }
     void TearDown() override {
         CGItem_C::Shutdown();
         CGPlayer_C::Shutdown();
         StopFrameObjects(m_mgr);
         g_itemDBCache.Clear();
+        g_guildInfoCache.Clear();
         LoadTables();
         WeaponTrailSetTimerFunctions(nullptr, nullptr);
     }
@@ -122,11 +128,12 @@ protected:
     }
     // A player of our race holding item entries in inventory slots; the
     // items get GUIDs after the player's.
-    static CGPlayer_C* MakePlayer(uint64_t guid, std::vector<std::pair<int32_t, int32_t>> held) {
+    static CGPlayer_C* MakePlayer(uint64_t guid, std::vector<std::pair<int32_t, int32_t>> held,
+                                  std::vector<Field> fields = {}) {
         objwrite::UpdateWriter w;
-        std::vector<Field> fields = {{"UNIT_FIELD_HEALTH", 100},
+        fields.insert(fields.end(), {{"UNIT_FIELD_HEALTH", 100},
                                      {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
-                                     {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}};
+                                     {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}});
         uint64_t item = 0x4000000000000000ull | (guid << 8);
         for (const auto& [slot, entry] : held) {
             ++item;
@@ -173,6 +180,36 @@ TEST_F(UnitEquipment, ADrawnBowShowsTheQuiverWornInABagSlot) {
         EXPECT_EQ(hero->GetCharComponent()->ItemDisplay(ITEMSLOT_QUIVER) != nullptr, c.shown) << c.anim;
         hero->ClearRangedEquipment();
         EXPECT_EQ(Linked(hero->m_model, LINK_QUIVER), 0u) << c.anim;
+    }
+}
+
+TEST_F(UnitEquipment, TheGuildDesignGoesOnAWornGuildTabardOnly) {
+    GuildStats_C guild{};
+    guild.Preset();
+    guild.m_guildId = kGuild;
+    guild.m_emblemStyle = 1;
+    guild.m_emblemColor = 2;
+    guild.m_borderStyle = 3;
+    guild.m_borderColor = 4;
+    guild.m_backgroundColor = 12;
+    g_guildInfoCache.AddItem(std::move(guild), kGuild);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, int32_t>> held;
+        bool painted;
+    } cases[] = {
+        {"the guild tabard worn", {{18, kTabardEntry}}, true},
+        {"nothing in the tabard slot", {}, false},
+        {"the tabard in the backpack", {{23, kTabardEntry}}, false},
+        {"a shirt that looks like it", {{18, kShirtEntry}}, false},
+    };
+    uint64_t guid = 0x0000000000000E01ull;
+    for (const Case& c : cases) {
+        CGPlayer_C* hero = MakePlayer(guid++, c.held, {{"PLAYER_GUILDID", uint32_t(kGuild)}});
+        ASSERT_NE(hero, nullptr);
+        ASSERT_NE(hero->GetCharComponent(), nullptr);
+        hero->ApplyGuildTabard();
+        EXPECT_EQ(hero->GetCharComponent()->SectionImage(SECTION_TU, 2) != nullptr, c.painted) << c.name;
     }
 }
 
