@@ -320,9 +320,10 @@ bool CGUnit_C::OnMonsterMove(CDataStore* msg) {
     m_debugPath.SetCount(0);
     m_debugPathControlPoints = 0;
     CMovement& m = m_move;
+    // A stop that ended a move or a strafe shows it on a living unit.
     auto stop = [&] {
-        if (!m.OnMoveStop()) {
-            m.OnStrafeStop();
+        if ((m.OnMoveStop() || m.OnStrafeStop()) && int32_t(m_unit[UNIT_FIELD_HEALTH]) > 0) {
+            PlayAnimation(kAnimStop, ANIMBONE_ANY);
         }
     };
     if (kind == 1) {
@@ -391,6 +392,7 @@ bool CGUnit_C::OnMonsterMove(CDataStore* msg) {
         m_debugPathControlPoints = n + 1;
         moved = m.OnSpline(OsGetAsyncTimeMsPrecise(), &points[0], n, ms, flags);
         if (moved) {
+            PlayMovementAnim();
             if (kind == 2) {
                 m.OnSplineDoneFace(facePoint);
             } else if (kind == 3) {

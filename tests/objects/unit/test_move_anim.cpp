@@ -292,3 +292,29 @@ TEST_F(MoveAnim, RemoteMoveEventsPlayOnTheModel) {
         EXPECT_EQ(Playing(unit), c.want);
     }
 }
+
+// A creature on a server path walks along it, or runs with the path's run
+// flag, and the path's stop shows as the stop of a move.
+TEST_F(MoveAnim, ServerPathsRunAndStopOnTheModel) {
+    CGUnit_C* unit = Make(kWalker, 3, kMover);
+    ASSERT_NE(unit, nullptr);
+    unit->m_move.m_moveFlags = 0;
+    unit->m_move.m_runSpeed = 7.0f;
+    auto send = [&](uint8_t kind, uint32_t flags) {
+        objwrite::MonsterMove mm;
+        mm.guid = kWalker;
+        mm.kind = kind;
+        mm.points = {unit->m_move.m_position.x + 10.0f, unit->m_move.m_position.y, unit->m_move.m_position.z};
+        mm.flags = flags;
+        mm.duration = 2000;
+        objwrite::Bytes body = objwrite::MonsterMoveBytes(mm);
+        CDataStore store(body.data(), uint32_t(body.size()));
+        EXPECT_EQ(CGUnit_C::DispatchMovementMessage(221, s_now, &store), 1);
+    };
+    send(0, 0);
+    EXPECT_EQ(Playing(unit), 4u);
+    send(0, 0x100);
+    EXPECT_EQ(Playing(unit), 5u);
+    send(1, 0);
+    EXPECT_EQ(Playing(unit), 3u);
+}
