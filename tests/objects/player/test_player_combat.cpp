@@ -238,6 +238,22 @@ TEST_F(PlayerCombat, AttackBreakAfterTheFirstSwing) {
     EXPECT_EQ(CGPlayer_C::AttackBreakTimer(), 0u);
     Advance(1000);
     EXPECT_EQ(CGPlayer_C::AttackBreakTimer(), 0u);
+
+    // The reach is 10 yards: just inside it the attack goes on, just
+    // outside it stops.
+    const struct {
+        uint64_t guid;
+        float distance;
+        bool goesOn;
+    } reach[] = {{0xF130000000000731ull, 9.9f, true}, {0xF130000000000732ull, 10.1f, false}};
+    for (const auto& r : reach) {
+        Make(r.guid, 3, 0.0f, r.distance);
+        Melee(321, objwrite::AttackPairBytes(kHero, r.guid));
+        round.victim = r.guid;
+        Melee(328, objwrite::AttackRoundBytes(round));
+        EXPECT_EQ(Hero()->OnAttackBreakHandler(), r.goesOn) << r.distance;
+        Melee(322, objwrite::AttackStopBytes(kHero, r.guid, 0));
+    }
 }
 
 TEST_F(PlayerCombat, RefusalsAndBlows) {
