@@ -177,15 +177,20 @@ TEST_F(PlayerLoot, LootAnswersAreTakenOnlyForWhatWasAsked) {
     EXPECT_EQ(hero->m_unitBeingLooted, 0u);
     EXPECT_EQ(Take(), std::vector<std::string>{"closeLoot 0 0"});
 
-    // Not asked: type 1 is refused (and the rest left unread), type 2 with
-    // nothing pending is shown.
+    // Asked for another object: type 1 is refused (and the rest left unread).
     hero->m_lootSource = kStranger;
     Delivery d = Deliver(OnLootEvent, 350, Msg().U64(kBoar).U8(1).U32(5).U8(0));
     EXPECT_EQ(d.remaining, 5u);
     EXPECT_EQ(hero->m_lootSource, 0u);
     EXPECT_TRUE(Take().empty());
-    Deliver(OnLootEvent, 350, Msg().U64(kBoar).U8(2).U32(5).U8(0));
-    EXPECT_EQ(Take(), std::vector<std::string>{"openLoot f130000000000701 5 2"});
+    // Not asked: types 2 to 4 with nothing pending are shown, type 5 is not.
+    for (uint8_t type : {2, 3, 4, 5}) {
+        hero->m_lootSource = 0;
+        Deliver(OnLootEvent, 350, Msg().U64(kBoar).U8(type).U32(5).U8(0));
+        EXPECT_EQ(Take(), type <= 4 ? std::vector<std::string>{"openLoot f130000000000701 5 " + std::to_string(type)}
+                                    : std::vector<std::string>{})
+            << int(type);
+    }
 
     // An object that is gone.
     hero->m_unitBeingLooted = 0;
