@@ -260,6 +260,11 @@ TEST_F(UnitDisplay, FlashTintAndSelectionColours) {
     EXPECT_EQ(beast->m_flashStart, 0u);
     CImVector colour;
     EXPECT_EQ(beast->GetSelectionHighlightColor(&colour), 1);
+    EXPECT_EQ(colour.value, 0xFF00FF00u);  // friendly with no player to judge it
+    beast->m_displayFlags |= 0x400;         // the locked target
+    EXPECT_EQ(beast->GetSelectionHighlightColor(&colour), 1);
+    EXPECT_EQ(colour.value, 0xFFFF0000u);
+    beast->m_displayFlags &= ~0x400u;
     CGUnit_C* dead = MakeCreature(kBeast + 7, kMossback, 0);
     ASSERT_NE(dead, nullptr);
     EXPECT_EQ(dead->GetSelectionHighlightColor(&colour), 1);
