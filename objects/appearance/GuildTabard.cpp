@@ -102,13 +102,15 @@ void CCharacterComponent::TurnOffGuildTabardPurchase() {
     ClearGuildLayers();
 }
 
-/// The design of the player's guild on the worn guild tabard, asked for
-/// from the guild cache when it is not there yet.
+/// The worn guild tabard on the appearance with the design of the player's
+/// guild, asked for from the guild cache when it is not there yet.
 void CGPlayer_C::ApplyGuildTabard() {
     CCharacterComponent* component = GetCharComponent();
-    if (component == nullptr || !WearsGuildTabard()) {
+    const int32_t tabard = GuildTabardDisplay();
+    if (component == nullptr || tabard == 0) {
         return;
     }
+    component->AddItemBySlot(INVSLOT_TABARD, tabard);
     const int32_t guild = int32_t(GetPlayerField(PLAYER_GUILDID));
     int32_t design[GUILD_TABARD_VALUES];
     if (guild != 0 && GuildGetGuildTabard(GetGUID(), guild, TabardDrawCallback, design)) {

@@ -423,15 +423,15 @@ bool CGPlayer_C::GetHandItem(uint32_t slot, uint32_t entry[2], int32_t* displayI
     return true;
 }
 
-/// Whether the item in the tabard slot is a guild tabard: a tabard whose
-/// display carries the guild design.
-bool CGPlayer_C::WearsGuildTabard() const {
+/// The display of the guild tabard in the tabard slot: a tabard whose
+/// display carries the guild design; 0 for anything else.
+int32_t CGPlayer_C::GuildTabardDisplay() const {
     const ItemStats_C* rec = ItemRecordOf(ItemObject(m_inventory.GetItemGUID(uint32_t(INVSLOT_TABARD))), false);
     if (rec == nullptr || rec->m_inventoryType != kInventoryTypeTabard || rec->m_displayInfoID <= 0) {
-        return false;
+        return 0;
     }
     const ItemDisplayInfoRec* display = g_itemDisplayInfoDB.GetRecord(rec->m_displayInfoID);
-    return display != nullptr && (display->m_Flags & 0x1);
+    return display != nullptr && (display->m_Flags & 0x1) ? rec->m_displayInfoID : 0;
 }
 
 /// Dresses the appearance with the item in every slot that holds it.
@@ -461,14 +461,7 @@ void CGPlayer_C::EquipItem(CGItem_C* item) {
                 }
                 break;
             }
-            case INVSLOT_TABARD: {
-                const ItemDisplayInfoRec* display = g_itemDisplayInfoDB.GetRecord(rec->m_displayInfoID);
-                if (display != nullptr && (display->m_Flags & 0x1)) {
-                    component->AddItemBySlot(INVSLOT_TABARD, rec->m_displayInfoID);
-                    ApplyGuildTabard();
-                }
-                break;
-            }
+            case INVSLOT_TABARD: ApplyGuildTabard(); break;
             default: component->AddItemBySlot(INVENTORY_SLOTS(slot), rec->m_displayInfoID); break;
         }
     }

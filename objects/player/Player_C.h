@@ -97,7 +97,7 @@ public:
     bool GetHandItem(uint32_t slot, uint32_t entry[2], int32_t* displayId) const;
     // The worn guild tabard shows the guild's design once the guild cache has it.
     void ApplyGuildTabard();
-    bool WearsGuildTabard() const;
+    int32_t GuildTabardDisplay() const;
     static void TabardDrawCallback(int32_t guildId, const uint64_t& guid, void* userArg, bool success);
     // Saves a design at a tabard vendor (message 495); 0 when sent, else the
     // game error that refuses it (287 colours, 288 no guild, 289 a design
