@@ -521,6 +521,14 @@ bool CGGameObject_C::OnRightClick() {
     if (m_baseObj->CanUseNow(&error, &range)) {
         return m_baseObj->Use(ClntObjMgrGetActivePlayer());
     }
+    // Too far: the player walks there and uses it on arrival.
+    if (error == int32_t(GERR_USE_TOO_FAR)) {
+        CGObject_C* player = ClntObjMgrObjectPtr(ClntObjMgrGetActivePlayer(), __FILE__, __LINE__);
+        if (player != nullptr && player->IsA(TYPE_UNIT) &&
+            static_cast<CGUnit_C*>(player)->SetTrackingGameObj(GetGUID(), range)) {
+            return true;
+        }
+    }
     GameUIDisplayError(uint32_t(error));
     return false;
 }

@@ -254,6 +254,25 @@ bool CGUnit_C::SetTrackingSpellObject(uint64_t guid, float range, int32_t spell,
     return true;
 }
 
+/// Walks the unit to a game object to use it once within `range`: only with
+/// "AutoInteract" on, for a living client-controlled unit past its lockout,
+/// and at most 80 yards away.
+bool CGUnit_C::SetTrackingGameObj(uint64_t guid, float range) {
+    uint32_t now = OsGetAsyncTimeMsPrecise();
+    CGObject_C* target = ObjectOf(guid);
+    if (!CanAutoInteract() || target == nullptr || !target->IsA(TYPE_GAMEOBJECT) || !Alive(this) ||
+        !IsClientControlled() || !std::isfinite(range) || range < 0.0f || LockedOut(now)) {
+        return false;
+    }
+    if (!StartTrack(*this, now, target->GetPosition(), 80.0f)) {
+        return false;
+    }
+    s_track.guid = guid;
+    s_track.range = range;
+    s_track.type = TRACK_GAMEOBJECT;
+    return true;
+}
+
 bool CGUnit_C::SetTrackingSpellPos(int32_t spell, const C3Vector& pos, float range) {
     uint32_t now = OsGetAsyncTimeMsPrecise();
     if (!Alive(this) || !IsClientControlled() || LockedOut(now) || !MovePlaceUsable(pos) || !std::isfinite(range) ||

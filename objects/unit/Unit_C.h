@@ -691,6 +691,7 @@ public:
     bool SetTrackingTarget(uint64_t guid, int32_t kind);
     bool SetTrackingSpellObject(uint64_t guid, float range, int32_t spell, uint64_t item, int32_t kind);
     bool SetTrackingSpellPos(int32_t spell, const NVeltrax::C3Vector& pos, float range);
+    bool SetTrackingGameObj(uint64_t guid, float range);
     bool SetTrackingPosition(const NVeltrax::C3Vector& pos);
     void ClearTrackingTarget(bool face, bool noLockout);
     bool IsTracking(uint32_t kindMask) const;

@@ -912,6 +912,33 @@ TEST_F(Tracking, ArrivalLeavesItsActionForTheModulesAbove) {
     EXPECT_EQ(s_looted.size(), 1u);
 }
 
+// A game object out of reach is walked to and used on arrival; only with
+// "AutoInteract" on and within 80 yards.
+TEST_F(Tracking, AGameObjectOutOfReachIsWalkedToAndUsed) {
+    CGUnit_C* hero = Unit(kHero);
+    static std::vector<uint64_t> s_used;
+    s_used.clear();
+    CGUnit_C::s_trackActions.useGameObject = [](uint64_t g) { s_used.push_back(g); };
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
+    Place(kHero, 20, 0);
+    EXPECT_FALSE(hero->SetTrackingGameObj(kCrate, 5.0f));  // silently: auto-interaction is off
+    EXPECT_TRUE(s_errors.empty());
+    autoInteract->Set("1", true, false, false);
+    EXPECT_FALSE(hero->SetTrackingGameObj(kWolf, 5.0f));  // no game object
+    Place(kHero, 81, 0);
+    EXPECT_FALSE(hero->SetTrackingGameObj(kCrate, 5.0f));
+    EXPECT_EQ(s_errors, std::vector<int32_t>{283});
+    EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_NONE);
+    Place(kHero, 20, 0);
+    ASSERT_TRUE(hero->SetTrackingGameObj(kCrate, 5.0f));
+    EXPECT_EQ(CGUnit_C::TrackType(), CGUnit_C::TRACK_GAMEOBJECT);
+    hero->HandleFollowTarget();
+    Place(kHero, 4, 0);
+    EXPECT_EQ(hero->HandleFollowTarget(), 1);
+    CGUnit_C::HandlePendingTrackEvents();
+    EXPECT_EQ(s_used, std::vector<uint64_t>{kCrate});
+}
+
 TEST_F(Tracking, ATargetAtTheMoversOwnPlaceGivesNoDirection) {
     CGUnit_C* hero = Unit(kHero);
     Place(kHero, 5, 5);
