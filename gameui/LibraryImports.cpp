@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
@@ -90,6 +91,7 @@ void FillSpellImports() {
     imports.cursorModelSetSequence = CursorModelSetSequence;
     imports.lastErrorString = CGGameUI::GetLastErrorString;
     imports.addCameraShake = AddCameraShake;
+    ActionsFillSpellImports(imports);
     SpellUISetImports(&imports);
 }
 
