@@ -31,9 +31,12 @@ struct BUFFSTATE {
 };
 BUFFSTATE s_bar;
 
-// The handler covers the spell ids, levels, applications and flags.
+// The handlers watch the spell ids and the flags (the words whose previous
+// values the objects keep); a slot's presence is in its flags.
 constexpr uint32_t kAuraFieldsOffset = 4 * UNIT_FIELD_AURA;
-constexpr uint32_t kAuraFieldsLength = 4 * (UNIT_FIELD_AURASTATE - UNIT_FIELD_AURA);
+constexpr uint32_t kAuraFieldsLength = 4 * (UNIT_FIELD_AURALEVELS - UNIT_FIELD_AURA);
+constexpr uint32_t kAuraFlagsOffset = 4 * UNIT_FIELD_AURAFLAGS;
+constexpr uint32_t kAuraFlagsLength = 4 * (UNIT_FIELD_AURASTATE - UNIT_FIELD_AURAFLAGS);
 
 uint8_t FieldByteOf(const CGUnit_C* unit, uint32_t field, uint32_t byte) {
     return uint8_t(unit->GetUnitField(field + byte / 4) >> (8 * (byte % 4)));
@@ -111,6 +114,8 @@ void CGBuffBar::EnterWorld() {
         if (guid != 0 && ActivePlayerUnit() != nullptr) {
             ClntObjMgrSetObjMirrorHandler(guid, ID_UNIT, kAuraFieldsOffset, kAuraFieldsLength, AuraUpdateHandler,
                                           nullptr, HANDLER_PRIORITY_LOW);
+            ClntObjMgrSetObjMirrorHandler(guid, ID_UNIT, kAuraFlagsOffset, kAuraFlagsLength, AuraUpdateHandler,
+                                          nullptr, HANDLER_PRIORITY_LOW);
             s_bar.watched = guid;
         }
     }
@@ -120,6 +125,7 @@ void CGBuffBar::EnterWorld() {
 void CGBuffBar::LeaveWorld() {
     if (s_bar.watched != 0) {
         ClntObjMgrUnsetObjMirrorHandler(s_bar.watched, ID_UNIT, kAuraFieldsOffset, AuraUpdateHandler, nullptr);
+        ClntObjMgrUnsetObjMirrorHandler(s_bar.watched, ID_UNIT, kAuraFlagsOffset, AuraUpdateHandler, nullptr);
         s_bar.watched = 0;
     }
 }
