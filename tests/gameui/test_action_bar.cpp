@@ -17,6 +17,7 @@
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
 #include "gameui/actions/Actions.h"
+#include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
@@ -153,6 +154,8 @@ void CacheBread() {
     record.m_name[0] = DBCacheDupString("Marsh Bread");
     record.m_quality = 1;
     record.m_stackable = 20;
+    record.m_allowableClass = -1;
+    record.m_allowableRace = -1;
     record.m_spellID[0] = int32_t(kBreadSpell);
     record.m_spellTrigger[0] = 0;
     record.m_spellCharges[0] = 0;
@@ -283,7 +286,7 @@ const char kInterface[] = R"(<Ui>
       <OnClick>UseAction(this:GetID(), 1)</OnClick>
     </Scripts>
   </Button>
-  <Button name="BookButton1" parent="UIParent" id="1">
+  <Button name="BookButton2" parent="UIParent" id="2">
     <Size><AbsDimension x="36" y="36"/></Size>
     <Anchors><Anchor point="BOTTOMLEFT"><Offset><AbsDimension x="160" y="10"/></Offset></Anchor></Anchors>
     <Scripts>
@@ -318,6 +321,8 @@ const char kInterface[] = R"(<Ui>
         this:RegisterEvent("UPDATE_SHAPESHIFT_FORMS");
         this:RegisterEvent("ACTIONBAR_SHOWGRID");
         this:RegisterEvent("ACTIONBAR_HIDEGRID");
+        this:RegisterEvent("UI_ERROR_MESSAGE");
+        this:RegisterEvent("SPELLCAST_FAILED");
       </OnLoad>
       <OnEvent>BarSaw(event, arg1)</OnEvent>
     </Scripts>
@@ -448,6 +453,8 @@ protected:
     static Bytes Position(uint32_t spell, int32_t position) {
         return Le({{CMSG_SET_SPELL_POSITION, 4}, {spell, 4}, {uint32_t(position), 4}});
     }
+    // The server's answer to a cast is not waited for: the cast ends here.
+    static void EndCast() { Spell_C_CancelSpell(false, false, SPELL_FAILED_ERROR); }
     static uint32_t SpellOf(const Bytes& message) {
         uint32_t spell = 0;
         std::memcpy(&spell, message.data() + 4, 4);
@@ -564,6 +571,7 @@ TEST_F(ActionRoad, ButtonsCastUseAndMoveActions) {
     ASSERT_EQ(casts.size(), 1u) << Seen();
     EXPECT_EQ(SpellOf(casts[0]), kEmber);
     EXPECT_EQ(Seen(), "click 1");
+    EndCast();
     Run("UseAction(1) BarButton1:Click()");
     EXPECT_EQ(Messages(CMSG_CAST_SPELL).size(), 1u);
     // The toggled spell's button cancels its aura; the bread's uses a loaf.
@@ -572,7 +580,8 @@ TEST_F(ActionRoad, ButtonsCastUseAndMoveActions) {
     ASSERT_EQ(cancels.size(), 1u);
     EXPECT_EQ(SpellOf(cancels[0]), kShield);
     Press("BarButton4");
-    EXPECT_EQ(Messages(CMSG_USE_ITEM).size(), 1u);
+    EXPECT_EQ(Messages(CMSG_USE_ITEM).size(), 1u) << Seen();
+    EndCast();
 
     // Picking a spell up empties the slot and tells the server; placing it
     // in an empty slot moves it, the cursor empty again.
@@ -677,16 +686,20 @@ TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {
 
     // The book button casts the spell of its slot on a press only.
     Run("CastSpell(1, 'spell')");
-    Press("BookButton1");
+    Press("BookButton2");
     std::vector<Bytes> casts = Messages(CMSG_CAST_SPELL);
-    ASSERT_EQ(casts.size(), 1u);
-    EXPECT_EQ(SpellOf(casts[0]), kGreatEmber);
+    ASSERT_EQ(casts.size(), 1u) << Seen();
+    EXPECT_EQ(SpellOf(casts[0]), kEmber);
+    EndCast();
     // Casting by name: nothing outside a macro; inside one the first spell
     // whose name and rank begin with the texts.
     Run("CastSpellByName('ember bolt(Rank 1)')");
     EXPECT_EQ(Messages(CMSG_CAST_SPELL).size(), 1u);
     s_macroRunning = true;
-    Run("CastSpellByName('ember bolt(Rank 1)') CastSpellByName('Glim') CastSpellByName('Ember Bolt (Rank 3)')");
+    Run("CastSpellByName('ember bolt(Rank 1)')");
+    EndCast();
+    Run("CastSpellByName('Glim') CastSpellByName('Ember Bolt (Rank 3)')");
+    EndCast();
     s_macroRunning = false;
     casts = Messages(CMSG_CAST_SPELL);
     ASSERT_EQ(casts.size(), 3u);
@@ -698,6 +711,7 @@ TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {
     casts = Messages(CMSG_CAST_SPELL);
     ASSERT_EQ(casts.size(), 4u);
     EXPECT_EQ(SpellOf(casts[3]), kBear);
+    EndCast();
     Ask(kToBear);
     ASSERT_TRUE(Pump([] { return ActionsPlayerForm() == 1; }));
     EXPECT_EQ(Answer("GetShapeshiftFormInfo(1)"), "Interface\\Icons\\Spell_205,Bear Form,1,1");
