@@ -218,6 +218,10 @@ void BuffBarUnregisterScriptFunctions();
 void ActionsFillImports(GAMEUIIMPORTS& imports);
 void ActionsFillSpellImports(SPELLUIIMPORTS& imports);
 
+//                      interface: the texts scripts give
+// "Name(Rank)" as CastSpellByName reads it.
+void ActionsSplitSpellName(const char* text, char* name, uint32_t nameSize, char* rank, uint32_t rankSize);
+
 //                      interface: shared by the three
 // Whether an action on the player's behalf may run now: a key binding runs
 // or a mouse press on a button is handled.

@@ -250,12 +250,6 @@ int Script_GetShapeshiftFormCooldown(lua_State* L) {
     return PushCooldown(L, found, start, duration, enabled);
 }
 
-void TrimTrailing(char* text, const char* cut) {
-    uint32_t n = QStrLen(text);
-    while (n > 0 && QStrChr(cut, text[n - 1]) != nullptr) {
-        text[--n] = 0;
-    }
-}
 
 /// "Name(Rank)": a name alone matches any rank. Only a macro may cast by
 /// name.
@@ -266,19 +260,9 @@ int Script_CastSpellByName(lua_State* L) {
     if (!Macros().running || !Macros().running()) {
         return 0;
     }
-    const char* text = lua_tostring(L, 1);
-    char name[kNameChars] = {};
-    char rank[kNameChars] = {};
-    const char* open = QStrChr(text, '(');
-    if (open != nullptr) {
-        const uint32_t length = uint32_t(open - text);
-        QStrCopy(name, text, length + 1 < kNameChars ? length + 1 : kNameChars);
-        QStrCopy(rank, open + 1, kNameChars);
-    } else {
-        QStrCopy(name, text, kNameChars);
-    }
-    TrimTrailing(name, " \t\r\n");
-    TrimTrailing(rank, " \t\r\n)");
+    char name[kNameChars];
+    char rank[kNameChars];
+    ActionsSplitSpellName(lua_tostring(L, 1), name, sizeof name, rank, sizeof rank);
     if (int32_t spell = CGSpellBook::FindSpellByName(name, rank)) {
         Spell_C_CastSpell(spell, nullptr, 0);
     }
@@ -364,6 +348,41 @@ void Unregister(const GAMEUISCRIPTFUNCTION (&rows)[N]) {
 }
 
 }  // namespace
+
+namespace {
+
+void TrimTrailing(char* text, const char* cut) {
+    uint32_t n = QStrLen(text);
+    while (n > 0 && QStrChr(cut, text[n - 1]) != nullptr) {
+        text[--n] = 0;
+    }
+}
+
+}  // namespace
+
+/// "Name(Rank)" split at the first "(": the name without its trailing
+/// blanks, the rank without its trailing blanks and ")"; each cut to its
+/// buffer.
+void ActionsSplitSpellName(const char* text, char* name, uint32_t nameSize, char* rank, uint32_t rankSize) {
+    if (nameSize == 0 || rankSize == 0) {
+        return;
+    }
+    name[0] = 0;
+    rank[0] = 0;
+    if (text == nullptr) {
+        return;
+    }
+    const char* open = QStrChr(text, '(');
+    if (open != nullptr) {
+        const uint32_t length = uint32_t(open - text);
+        QStrCopy(name, text, length + 1 < nameSize ? length + 1 : nameSize);
+        QStrCopy(rank, open + 1, rankSize);
+    } else {
+        QStrCopy(name, text, nameSize);
+    }
+    TrimTrailing(name, " \t\r\n");
+    TrimTrailing(rank, " \t\r\n)");
+}
 
 /// Argument 1 a number whose slot (n - 1, truncated toward zero) is 0 to
 /// 1023, argument 2 the list's name ("spell", "ability", "pet", any case).
