@@ -24,8 +24,8 @@ constexpr int32_t kEffectNoDuration = 35;
 constexpr uint32_t kFilterWordChars = 32;
 
 struct BUFFSTATE {
-    CGBuffDesc buffs[NUM_BUFF_ENTRIES];
-    uint32_t durations[NUM_BUFF_ENTRIES] = {};
+    CGBuffDesc m_buffs[NUM_BUFF_ENTRIES];
+    uint32_t m_durations[NUM_BUFF_ENTRIES] = {};  // expiry times on the interface's clock
     bool reported[NUM_BUFF_ENTRIES] = {};
     uint64_t watched = 0;  // the player the field handler is on
 };
@@ -53,7 +53,7 @@ uint32_t ClassOf(int32_t slot) {
 }
 
 bool Listed(int32_t spell) {
-    for (const CGBuffDesc& entry : s_bar.buffs) {
+    for (const CGBuffDesc& entry : s_bar.m_buffs) {
         if (entry.m_spellID == 0) {
             return false;
         }
@@ -95,12 +95,12 @@ void CGBuffDesc::SetAuraIndex(int32_t slot) {
 }
 
 void CGBuffBar::InitializeGame() {
-    for (CGBuffDesc& entry : s_bar.buffs) {
+    for (CGBuffDesc& entry : s_bar.m_buffs) {
         entry = CGBuffDesc();
         entry.SetAuraIndex(-1);
     }
     for (uint32_t i = 0; i < NUM_BUFF_ENTRIES; ++i) {
-        s_bar.durations[i] = 0;
+        s_bar.m_durations[i] = 0;
         s_bar.reported[i] = false;
     }
 }
@@ -143,8 +143,8 @@ void CGBuffBar::UpdateBuffs() {
         return;
     }
     uint32_t i = 0;
-    while (i < NUM_BUFF_ENTRIES && s_bar.buffs[i].m_spellID != 0) {
-        const int32_t spell = s_bar.buffs[i].m_spellID;
+    while (i < NUM_BUFF_ENTRIES && s_bar.m_buffs[i].m_spellID != 0) {
+        const int32_t spell = s_bar.m_buffs[i].m_spellID;
         int32_t found = -1;
         for (uint32_t slot = 0; slot < kAuraSlots && found < 0; ++slot) {
             if (Present(player, slot) && int32_t(player->GetUnitField(UNIT_FIELD_AURA + slot)) == spell) {
@@ -152,14 +152,14 @@ void CGBuffBar::UpdateBuffs() {
             }
         }
         if (found >= 0) {
-            s_bar.buffs[i].SetAuraIndex(found);
+            s_bar.m_buffs[i].SetAuraIndex(found);
             ++i;
             continue;
         }
         for (uint32_t j = i; j + 1 < NUM_BUFF_ENTRIES; ++j) {
-            s_bar.buffs[j] = s_bar.buffs[j + 1];
+            s_bar.m_buffs[j] = s_bar.m_buffs[j + 1];
         }
-        s_bar.buffs[NUM_BUFF_ENTRIES - 1] = CGBuffDesc();
+        s_bar.m_buffs[NUM_BUFF_ENTRIES - 1] = CGBuffDesc();
     }
     for (uint32_t slot = 0; slot < kAuraSlots; ++slot) {
         const int32_t spell = int32_t(player->GetUnitField(UNIT_FIELD_AURA + slot));
@@ -170,7 +170,7 @@ void CGBuffBar::UpdateBuffs() {
         if (rec != nullptr && ((rec->m_Attributes & SPELLATTR_HIDDEN) || (rec->m_AttributesEx & 0x10000000u))) {
             continue;
         }
-        for (CGBuffDesc& entry : s_bar.buffs) {
+        for (CGBuffDesc& entry : s_bar.m_buffs) {
             if (entry.m_spellID == 0) {
                 entry.SetAuraIndex(int32_t(slot));
                 break;
@@ -182,13 +182,13 @@ void CGBuffBar::UpdateBuffs() {
 
 void CGBuffBar::UpdateDuration(uint32_t auraSlot, uint32_t milliseconds) {
     if (auraSlot < NUM_BUFF_ENTRIES) {
-        s_bar.durations[auraSlot] = Now() + milliseconds;
+        s_bar.m_durations[auraSlot] = Now() + milliseconds;
         s_bar.reported[auraSlot] = true;
     }
 }
 
 const CGBuffDesc* CGBuffBar::GetBuffByIndex(int32_t index) {
-    return index >= 0 && index < int32_t(NUM_BUFF_ENTRIES) ? &s_bar.buffs[index] : nullptr;
+    return index >= 0 && index < int32_t(NUM_BUFF_ENTRIES) ? &s_bar.m_buffs[index] : nullptr;
 }
 
 /// The expiry time less now (compared across the clock's wrap), 0 once
@@ -202,14 +202,14 @@ uint32_t CGBuffBar::GetBuffTimeLeftByIndex(int32_t index) {
     if (!s_bar.reported[slot]) {
         return 0;
     }
-    const int32_t left = int32_t(s_bar.durations[slot] - Now());
+    const int32_t left = int32_t(s_bar.m_durations[slot] - Now());
     return left > 0 ? uint32_t(left) : 0;
 }
 
 const CGBuffDesc* CGBuffBar::GetBuffByFilter(uint32_t n, uint32_t filter, int32_t* index) {
     uint32_t passed = 0;
     for (uint32_t i = 0; i < NUM_BUFF_ENTRIES; ++i) {
-        const CGBuffDesc& entry = s_bar.buffs[i];
+        const CGBuffDesc& entry = s_bar.m_buffs[i];
         if (entry.m_auraIndex < 0 || !(ClassOf(entry.m_auraIndex) & filter)) {
             continue;
         }

@@ -26,23 +26,32 @@ constexpr uint32_t kLearnTutorial = 14;
 constexpr uint32_t kListCount = 3;
 
 struct BOOKSTATE {
-    int32_t lists[kListCount][MAXIMUM_LEARNED_SPELLS] = {};
-    std::vector<uint32_t> knownBits;  // one bit per spell id
+    int32_t m_knowsPetSpells = 0;
+    int32_t m_knowsSpells = 0;  // entries of the spell list
+    UI_SPELL_TYPE m_selectedType = UI_SPELL_TYPE_SPELL;
+    std::vector<int32_t> m_shapeshiftForms;  // in learning order
+    std::vector<int32_t> m_unlockSpells;
+    std::vector<int32_t> m_languageSpells;  // by language id
+    int32_t m_skinningSpell = 0;
+    int32_t m_stuckSpell = 0;
+    int32_t m_duelSpell = 0;
+    int32_t m_petSpells[MAXIMUM_LEARNED_SPELLS] = {};
+    int32_t m_knownAbilities[MAXIMUM_LEARNED_SPELLS] = {};
+    int32_t m_knownSpells[MAXIMUM_LEARNED_SPELLS] = {};
+    std::vector<uint32_t> m_knownSpellBits;  // one bit per spell id
     uint32_t bitCount = 0;
-    std::vector<int32_t> languageSpells;
-    std::vector<int32_t> shapeshiftForms;
-    std::vector<int32_t> unlockSpells;
-    int32_t knowsPetSpells = 0;
-    int32_t knowsSpells = 0;
-    UI_SPELL_TYPE selectedType = UI_SPELL_TYPE_SPELL;
-    int32_t selectedSlot = -1;
-    int32_t skinningSpell = 0;
-    int32_t stuckSpell = 0;
-    int32_t duelSpell = 0;
+    int32_t m_selectedSlot = -1;
 };
 BOOKSTATE s_book;
 
-int32_t* ListOf(UI_SPELL_TYPE type) { return type < kListCount ? s_book.lists[type] : nullptr; }
+int32_t* ListOf(UI_SPELL_TYPE type) {
+    switch (type) {
+        case UI_SPELL_TYPE_SPELL: return s_book.m_knownSpells;
+        case UI_SPELL_TYPE_ABILITY: return s_book.m_knownAbilities;
+        case UI_SPELL_TYPE_PET: return s_book.m_petSpells;
+        default: return nullptr;
+    }
+}
 
 bool IsAbility(const SpellRec* rec) { return (rec->m_Attributes & SPELLATTR_ABILITY) != 0; }
 
@@ -73,7 +82,7 @@ bool IsFormSpell(const SpellRec* rec) {
 bool FindInBook(int32_t spell, uint32_t* slot, UI_SPELL_TYPE* type) {
     for (uint32_t i = 0; i < MAXIMUM_LEARNED_SPELLS; ++i) {
         for (UI_SPELL_TYPE t : {UI_SPELL_TYPE_SPELL, UI_SPELL_TYPE_ABILITY}) {
-            if (s_book.lists[t][i] == spell) {
+            if (ListOf(UI_SPELL_TYPE(t))[i] == spell) {
                 *slot = i;
                 *type = t;
                 return true;
@@ -108,32 +117,32 @@ int32_t CursorSpellHeld(UICURSORTYPE* kind) {
 void CGSpellBook::InitializeGame() {
     const int32_t maxSpell = g_spellDB.GetMaxID();
     s_book.bitCount = maxSpell >= 0 ? uint32_t(maxSpell) + 1 : 0;
-    s_book.knownBits.assign((s_book.bitCount + 31) / 32, 0);
+    s_book.m_knownSpellBits.assign((s_book.bitCount + 31) / 32, 0);
     const int32_t maxLanguage = g_languagesDB.GetMaxID();
-    s_book.languageSpells.assign(maxLanguage >= 0 ? uint32_t(maxLanguage) + 1 : 0, 0);
+    s_book.m_languageSpells.assign(maxLanguage >= 0 ? uint32_t(maxLanguage) + 1 : 0, 0);
     ClearSpells();
     ClearPetSpells();
 }
 
 void CGSpellBook::ShutdownGame() {
-    s_book.knownBits = std::vector<uint32_t>();
+    s_book.m_knownSpellBits = std::vector<uint32_t>();
     s_book.bitCount = 0;
-    s_book.languageSpells = std::vector<int32_t>();
+    s_book.m_languageSpells = std::vector<int32_t>();
 }
 
 void CGSpellBook::ClearSpells() {
-    std::fill(s_book.knownBits.begin(), s_book.knownBits.end(), 0u);
-    std::fill(std::begin(s_book.lists[UI_SPELL_TYPE_SPELL]), std::end(s_book.lists[UI_SPELL_TYPE_SPELL]), 0);
-    std::fill(std::begin(s_book.lists[UI_SPELL_TYPE_ABILITY]), std::end(s_book.lists[UI_SPELL_TYPE_ABILITY]), 0);
-    s_book.duelSpell = 0;
-    s_book.stuckSpell = 0;
-    s_book.skinningSpell = 0;
-    std::fill(s_book.languageSpells.begin(), s_book.languageSpells.end(), 0);
-    s_book.unlockSpells = std::vector<int32_t>();
-    s_book.shapeshiftForms = std::vector<int32_t>();
-    s_book.selectedSlot = -1;
-    s_book.selectedType = UI_SPELL_TYPE_SPELL;
-    s_book.knowsSpells = 0;
+    std::fill(s_book.m_knownSpellBits.begin(), s_book.m_knownSpellBits.end(), 0u);
+    std::fill(std::begin(s_book.m_knownSpells), std::end(s_book.m_knownSpells), 0);
+    std::fill(std::begin(s_book.m_knownAbilities), std::end(s_book.m_knownAbilities), 0);
+    s_book.m_duelSpell = 0;
+    s_book.m_stuckSpell = 0;
+    s_book.m_skinningSpell = 0;
+    std::fill(s_book.m_languageSpells.begin(), s_book.m_languageSpells.end(), 0);
+    s_book.m_unlockSpells = std::vector<int32_t>();
+    s_book.m_shapeshiftForms = std::vector<int32_t>();
+    s_book.m_selectedSlot = -1;
+    s_book.m_selectedType = UI_SPELL_TYPE_SPELL;
+    s_book.m_knowsSpells = 0;
 }
 
 // ---- learning and forgetting -----------------------------------------------
@@ -146,24 +155,24 @@ void CGSpellBook::AddKnownSpell(int32_t spell, int32_t position, int announce, i
     if (rec == nullptr || !InBits(spell)) {
         return;
     }
-    s_book.knownBits[uint32_t(spell) / 32] |= 1u << (uint32_t(spell) % 32);
+    s_book.m_knownSpellBits[uint32_t(spell) / 32] |= 1u << (uint32_t(spell) % 32);
     switch (rec->m_Effect[0]) {
-        case EFFECT_DUEL: s_book.duelSpell = spell; break;
-        case EFFECT_STUCK: s_book.stuckSpell = spell; break;
-        case EFFECT_SKINNING: s_book.skinningSpell = spell; break;
+        case EFFECT_DUEL: s_book.m_duelSpell = spell; break;
+        case EFFECT_STUCK: s_book.m_stuckSpell = spell; break;
+        case EFFECT_SKINNING: s_book.m_skinningSpell = spell; break;
         case EFFECT_LANGUAGE: {
             const int32_t language = rec->m_EffectMiscValue[0];
-            if (language >= 0 && uint32_t(language) < s_book.languageSpells.size()) {
-                s_book.languageSpells[uint32_t(language)] = spell;
+            if (language >= 0 && uint32_t(language) < s_book.m_languageSpells.size()) {
+                s_book.m_languageSpells[uint32_t(language)] = spell;
                 CGChat::UpdateLanguages();
             }
             break;
         }
-        case EFFECT_UNLOCK: s_book.unlockSpells.push_back(spell); break;
+        case EFFECT_UNLOCK: s_book.m_unlockSpells.push_back(spell); break;
         default: break;
     }
     if (IsFormSpell(rec)) {
-        std::vector<int32_t>& forms = s_book.shapeshiftForms;
+        std::vector<int32_t>& forms = s_book.m_shapeshiftForms;
         if (replaced != 0) {
             auto entry = std::find(forms.begin(), forms.end(), replaced);
             if (entry != forms.end()) {
@@ -215,7 +224,7 @@ void CGSpellBook::AddKnownSpell(int32_t spell, int32_t position, int announce, i
     }
     list[slot] = spell;
     if (type == UI_SPELL_TYPE_SPELL) {
-        ++s_book.knowsSpells;
+        ++s_book.m_knowsSpells;
     }
     if (announce != 0) {
         Signal(EVENT_SPELLS_CHANGED);
@@ -232,26 +241,26 @@ void CGSpellBook::DelKnownSpell(int32_t spell, int keepForm) {
     if (!InBits(spell)) {
         return;
     }
-    s_book.knownBits[uint32_t(spell) / 32] &= ~(1u << (uint32_t(spell) % 32));
+    s_book.m_knownSpellBits[uint32_t(spell) / 32] &= ~(1u << (uint32_t(spell) % 32));
     uint32_t slot = 0;
     UI_SPELL_TYPE type = UI_SPELL_TYPE_SPELL;
     const bool cleared = FindInBook(spell, &slot, &type);
     if (cleared) {
-        s_book.lists[type][slot] = 0;
+        ListOf(UI_SPELL_TYPE(type))[slot] = 0;
         if (type == UI_SPELL_TYPE_SPELL) {
-            --s_book.knowsSpells;
+            --s_book.m_knowsSpells;
         }
     }
-    for (int32_t& language : s_book.languageSpells) {
+    for (int32_t& language : s_book.m_languageSpells) {
         if (language == spell) {
             language = 0;
         }
     }
     bool removed = false;
-    RemoveLast(s_book.unlockSpells, spell, &removed);
+    RemoveLast(s_book.m_unlockSpells, spell, &removed);
     if (keepForm == 0) {
         removed = false;
-        RemoveLast(s_book.shapeshiftForms, spell, &removed);
+        RemoveLast(s_book.m_shapeshiftForms, spell, &removed);
         if (removed) {
             Signal(EVENT_UPDATE_SHAPESHIFT_FORMS);
         }
@@ -275,17 +284,17 @@ void CGSpellBook::ReplaceSpell(int32_t oldSpell, int32_t newSpell) {
 }
 
 void CGSpellBook::ClearPetSpells() {
-    std::fill(std::begin(s_book.lists[UI_SPELL_TYPE_PET]), std::end(s_book.lists[UI_SPELL_TYPE_PET]), 0);
-    s_book.knowsPetSpells = 0;
+    std::fill(std::begin(s_book.m_petSpells), std::end(s_book.m_petSpells), 0);
+    s_book.m_knowsPetSpells = 0;
 }
 
 void CGSpellBook::AddPetSpell(int32_t spell) {
-    s_book.knowsPetSpells = 1;
+    s_book.m_knowsPetSpells = 1;
     const SpellRec* rec = SpellOf(spell);
     if (rec == nullptr || (rec->m_Attributes & SPELLATTR_HIDDEN)) {
         return;
     }
-    int32_t* list = s_book.lists[UI_SPELL_TYPE_PET];
+    int32_t* list = s_book.m_petSpells;
     for (uint32_t slot = 0; slot < MAXIMUM_LEARNED_SPELLS; ++slot) {
         if (list[slot] <= 0) {
             list[slot] = spell;
@@ -294,7 +303,7 @@ void CGSpellBook::AddPetSpell(int32_t spell) {
     }
 }
 
-void CGSpellBook::SetKnowsPetSpells(int knows) { s_book.knowsPetSpells = knows != 0 ? 1 : 0; }
+void CGSpellBook::SetKnowsPetSpells(int knows) { s_book.m_knowsPetSpells = knows != 0 ? 1 : 0; }
 
 // ---- events ----------------------------------------------------------------
 
@@ -306,14 +315,14 @@ void CGSpellBook::UpdateSelection() {
         spell = Spell_C_GetTargettingSpell();
     }
     if (spell <= 0) {
-        s_book.selectedSlot = -1;
+        s_book.m_selectedSlot = -1;
     } else {
         bool found = false;
         for (uint32_t slot = 0; slot < MAXIMUM_LEARNED_SPELLS && !found; ++slot) {
             for (uint32_t t = 0; t < kListCount && !found; ++t) {
-                if (s_book.lists[t][slot] == spell) {
-                    s_book.selectedSlot = int32_t(slot);
-                    s_book.selectedType = UI_SPELL_TYPE(t);
+                if (ListOf(UI_SPELL_TYPE(t))[slot] == spell) {
+                    s_book.m_selectedSlot = int32_t(slot);
+                    s_book.m_selectedType = UI_SPELL_TYPE(t);
                     found = true;
                 }
             }
@@ -356,7 +365,7 @@ int CGSpellBook::IsSelectedSlot(uint32_t slot, UI_SPELL_TYPE type) {
     if (slot >= MAXIMUM_LEARNED_SPELLS || type >= kListCount) {
         return 0;
     }
-    if (int32_t(slot) == s_book.selectedSlot && type == s_book.selectedType) {
+    if (int32_t(slot) == s_book.m_selectedSlot && type == s_book.m_selectedType) {
         return 1;
     }
     const int32_t spell = GetSpell(slot, type);
@@ -493,28 +502,28 @@ int32_t CGSpellBook::FindSpellByName(const char* name, const char* rank) {
 // ---- lookups ---------------------------------------------------------------
 
 bool CGSpellBook::IsKnown(int32_t spell) {
-    return InBits(spell) && (s_book.knownBits[uint32_t(spell) / 32] & (1u << (uint32_t(spell) % 32))) != 0;
+    return InBits(spell) && (s_book.m_knownSpellBits[uint32_t(spell) / 32] & (1u << (uint32_t(spell) % 32))) != 0;
 }
 
-int32_t CGSpellBook::NumKnownSpells() { return s_book.knowsSpells; }
-bool CGSpellBook::KnowsPetSpells() { return s_book.knowsPetSpells != 0; }
-int32_t CGSpellBook::SkinningSpell() { return s_book.skinningSpell; }
-int32_t CGSpellBook::StuckSpell() { return s_book.stuckSpell; }
-int32_t CGSpellBook::DuelSpell() { return s_book.duelSpell; }
+int32_t CGSpellBook::NumKnownSpells() { return s_book.m_knowsSpells; }
+bool CGSpellBook::KnowsPetSpells() { return s_book.m_knowsPetSpells != 0; }
+int32_t CGSpellBook::SkinningSpell() { return s_book.m_skinningSpell; }
+int32_t CGSpellBook::StuckSpell() { return s_book.m_stuckSpell; }
+int32_t CGSpellBook::DuelSpell() { return s_book.m_duelSpell; }
 
 const int32_t* CGSpellBook::ShapeshiftForms(uint32_t* count) {
-    *count = uint32_t(s_book.shapeshiftForms.size());
-    return s_book.shapeshiftForms.data();
+    *count = uint32_t(s_book.m_shapeshiftForms.size());
+    return s_book.m_shapeshiftForms.data();
 }
 
 const int32_t* CGSpellBook::UnlockSpells(uint32_t* count) {
-    *count = uint32_t(s_book.unlockSpells.size());
-    return s_book.unlockSpells.data();
+    *count = uint32_t(s_book.m_unlockSpells.size());
+    return s_book.m_unlockSpells.data();
 }
 
 const int32_t* CGSpellBook::LanguageSpells(uint32_t* count) {
-    *count = uint32_t(s_book.languageSpells.size());
-    return s_book.languageSpells.data();
+    *count = uint32_t(s_book.m_languageSpells.size());
+    return s_book.m_languageSpells.data();
 }
 
 // ---- shapeshift forms ------------------------------------------------------
@@ -522,10 +531,10 @@ const int32_t* CGSpellBook::LanguageSpells(uint32_t* count) {
 /// Leaves the form the spell makes (unless the form keeps the player in
 /// it) or its toggled aura; else casts the spell.
 void CGSpellBook::CastShapeshiftForm(uint32_t index) {
-    if (index >= s_book.shapeshiftForms.size() || !ActionsInHardwareEvent()) {
+    if (index >= s_book.m_shapeshiftForms.size() || !ActionsInHardwareEvent()) {
         return;
     }
-    const int32_t spell = s_book.shapeshiftForms[index];
+    const int32_t spell = s_book.m_shapeshiftForms[index];
     const SpellRec* rec = SpellOf(spell);
     if (ActivePlayer() == nullptr || rec == nullptr) {
         return;

@@ -42,6 +42,8 @@ constexpr uint32_t kToBear = 600;     // the player takes bear form
 constexpr uint32_t kNewRank = 602;    // Ember Bolt is superseded
 constexpr uint32_t kDuration = 603;   // Shield's duration
 constexpr uint32_t kAurasMove = 604;  // auras come, go and move
+constexpr uint32_t kBreadGone = 605;  // the last bread is eaten
+constexpr uint32_t kLearn = 606;      // a new spell is learned
 
 enum : uint32_t {
     kEmber = 201,      // spell list, 30 mana
@@ -57,6 +59,7 @@ enum : uint32_t {
     kFooting = 211,    // passive aura
     kEmber2 = 212,     // Ember Bolt's next rank
     kBlessing = 213,   // a new helpful aura
+    kSpark = 214,      // learned in the game, no position
 };
 
 uint32_t s_now = 0;
@@ -101,7 +104,7 @@ void LoadTables() {
     ember2.m_ManaCost = 40;
     spells = {ember, great, strike, stone, bear, shield, glimmer, veiled,
               Spell(kBleed, "Bleed"), Spell(kWarmth, "Warmth"), Spell(kFooting, "Footing"), ember2,
-              Spell(kBlessing, "Blessing"), Spell(kBreadSpell, "Eat")};
+              Spell(kBlessing, "Blessing"), Spell(kBreadSpell, "Eat"), Spell(kSpark, "Spark")};
     std::string error;
     ASSERT_TRUE(DBCReloadTable(g_spellDB, spells, &error)) << error;
     std::vector<SpellIconRec> icons;
@@ -255,6 +258,10 @@ WorldServerConfig World() {
                   {"UNIT_FIELD_AURA", kShield, 5},
                   {"UNIT_FIELD_AURAFLAGS", 0x00322020, 0}});
     wc.replies[kAurasMove] = {ServerMsg(169, moved.Update())};
+    objwrite::UpdateWriter eaten;
+    eaten.Values(4, kHero, {{"PLAYER_FIELD_INV_SLOT_HEAD", 0, 46}, {"PLAYER_FIELD_INV_SLOT_HEAD", 0, 47}});
+    wc.replies[kBreadGone] = {ServerMsg(169, eaten.Update()), ServerMsg(170, Le({{kBread, 8}}))};
+    wc.replies[kLearn] = {ServerMsg(297, Le({{kSpark, 2}, {0, 2}}))};
     return wc;
 }
 
@@ -628,6 +635,15 @@ TEST_F(ActionRoad, ButtonsCastUseAndMoveActions) {
     Run("PlaceAction(14)");
     EXPECT_EQ(CGActionBar::GetAction(13), ACTION_ITEM_BIT | kBreadId);
 
+    // The last bread eaten clears every slot that held the type, each
+    // change sent.
+    Ask(kBreadGone);
+    ASSERT_TRUE(Pump([] { return CGActionBar::GetAction(3) == 0; }));
+    EXPECT_EQ(CGActionBar::GetAction(13), 0u);
+    std::vector<Bytes> changes = Messages(CMSG_SET_ACTION_BUTTON);
+    ASSERT_GE(changes.size(), 2u);
+    EXPECT_EQ(std::vector<Bytes>(changes.end() - 2, changes.end()), (std::vector<Bytes>{Slot(3, 0), Slot(13, 0)}));
+
     // A macro slot runs its macro on a press; deleting a macro in two slots
     // clears the lower one only.
     CGActionBar::SetAction(20, ACTION_MACRO_BIT | 7, 1);
@@ -734,11 +750,20 @@ TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {
     EXPECT_EQ(Messages(CMSG_SET_ACTION_BUTTON), (std::vector<Bytes>{Slot(0, 0), Slot(0, kEmber2)}));
     EXPECT_NE(Seen().find("SPELLS_CHANGED"), std::string::npos) << Seen();
 
+    // A spell learned in the game without a position takes the first free
+    // slot, which the server is told; the scripts hear of it.
+    Forget();
+    Ask(kLearn);
+    ASSERT_TRUE(Pump([] { return CGSpellBook::IsKnown(kSpark); }));
+    EXPECT_EQ(CGSpellBook::GetSpell(5, UI_SPELL_TYPE_SPELL), int32_t(kSpark));
+    EXPECT_EQ(Messages(CMSG_SET_SPELL_POSITION).back(), Position(kSpark, 6));
+    EXPECT_NE(Seen().find("SPELLS_CHANGED"), std::string::npos) << Seen();
+
     // Forgetting ids outside the spell table touches nothing.
     for (int32_t id : {0, -1, 99999, INT32_MIN, INT32_MAX}) {
         CGSpellBook::DelKnownSpell(id, 0);
     }
-    EXPECT_EQ(CGSpellBook::NumKnownSpells(), 5);
+    EXPECT_EQ(CGSpellBook::NumKnownSpells(), 6);
 }
 
 TEST_F(ActionRoad, TheBuffBarListsAurasWithTimeLeftAndCancels) {
