@@ -103,9 +103,11 @@ void CGBuffBar::InitializeGame() {
         s_bar.m_durations[i] = 0;
         s_bar.reported[i] = false;
     }
+    // A game that ended without leaving the world took its objects along.
+    s_bar.watched = 0;
 }
 
-void CGBuffBar::ShutdownGame() {}
+void CGBuffBar::ShutdownGame() { s_bar.watched = 0; }
 
 void CGBuffBar::EnterWorld() {
     const uint64_t guid = ClntObjMgrGetActivePlayer();

@@ -399,6 +399,7 @@ protected:
         CStatus status;
         FrameXML_ProcessBuffer("Interface\\FrameXML\\ActionRoad.xml", kInterface, uint32_t(sizeof kInterface - 1),
                                &status);
+        FrameXML_FreeHashNodes();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && OBJECT_PTR(kBread) != nullptr; }));
     }
