@@ -568,6 +568,9 @@ TEST_F(ActionRoad, SlotsShowTheirContentsAndThePlayersState) {
     ASSERT_TRUE(Pump([] { return CGActionBar::GetBonusPage() == 3; }));
     EXPECT_NE(Seen().find("UPDATE_BONUS_ACTIONBAR"), std::string::npos) << Seen();
     Expect({{"GetBonusBarOffset()", "3"}, {"IsCurrentAction(10)", "1"}, {"IsUsableAction(4)", "1,nil"}});
+    Forget();
+    Run("ChangeActionBarPage()");
+    EXPECT_EQ(Seen(), "ACTIONBAR_PAGE_CHANGED");
 }
 
 TEST_F(ActionRoad, ButtonsCastUseAndMoveActions) {
@@ -579,7 +582,14 @@ TEST_F(ActionRoad, ButtonsCastUseAndMoveActions) {
     ASSERT_EQ(casts.size(), 1u) << Seen();
     EXPECT_EQ(SpellOf(casts[0]), kEmber);
     EXPECT_EQ(Seen(), "click 1");
-    EndCast();
+    // The scripts stop the cast they see; nothing waits for a target.
+    EXPECT_EQ(Answer("SpellIsTargeting()"), "nil");
+    EXPECT_EQ(Answer("SpellStopCasting()"), "1");
+    EXPECT_EQ(Answer("SpellStopCasting()"), "nil");
+    EXPECT_EQ(Answer("SpellStopTargeting()"), "nil");
+    std::vector<Bytes> stops = Messages(0x12D);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(SpellOf(stops[0]), kEmber);
     Run("UseAction(1) BarButton1:Click()");
     EXPECT_EQ(Messages(CMSG_CAST_SPELL).size(), 1u);
     // The toggled spell's button cancels its aura; the bread's uses a loaf.
