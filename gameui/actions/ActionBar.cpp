@@ -63,15 +63,16 @@ const char* IconPath(const char* art) {
     return s_path;
 }
 
-bool CursorHoldsPlaceable() {
-    const CURSORCONTENTS& c = CursorContents();
-    return (c.type == UICURSOR_SPELL && c.spell != 0) || c.type == UICURSOR_ITEM ||
-           (c.type == UICURSOR_MACRO && c.macro != 0) || (c.type == UICURSOR_ACTIONITEM && c.virtualID != 0);
-}
-
 int32_t CursorSpell() {
     const CURSORCONTENTS& c = CursorContents();
     return c.type == UICURSOR_SPELL || c.type == UICURSOR_PETSPELL ? c.spell : 0;
+}
+
+/// A spell (the player's or the pet's), an item, a macro or an action item.
+bool CursorHoldsPlaceable() {
+    const CURSORCONTENTS& c = CursorContents();
+    return CursorSpell() != 0 || c.type == UICURSOR_ITEM || (c.type == UICURSOR_MACRO && c.macro != 0) ||
+           (c.type == UICURSOR_ACTIONITEM && c.virtualID != 0);
 }
 
 const SpellShapeshiftFormRec* FormRecord(int32_t form) { return g_spellShapeshiftFormDB.GetRecord(form); }

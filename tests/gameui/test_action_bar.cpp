@@ -717,7 +717,12 @@ TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {
     std::vector<Bytes> casts = Messages(CMSG_CAST_SPELL);
     ASSERT_EQ(casts.size(), 1u) << Seen();
     EXPECT_EQ(SpellOf(casts[0]), kEmber);
+    // While it is cast its book slot and its action slot are current.
+    EXPECT_EQ(Answer("IsCurrentCast(2, 'spell')"), "1");
+    EXPECT_EQ(Answer("IsCurrentCast(1, 'spell')"), "nil");
+    EXPECT_EQ(Answer("IsCurrentAction(1)"), "1");
     EndCast();
+    EXPECT_EQ(Answer("IsCurrentCast(2, 'spell')"), "nil");
     // Casting by name: nothing outside a macro; inside one the first spell
     // whose name and rank begin with the texts.
     Run("CastSpellByName('ember bolt(Rank 1)')");
