@@ -44,6 +44,8 @@ constexpr uint32_t kDuration = 603;   // Shield's duration
 constexpr uint32_t kAurasMove = 604;  // auras come, go and move
 constexpr uint32_t kBreadGone = 605;  // the last bread is eaten
 constexpr uint32_t kLearn = 606;      // a new spell is learned
+constexpr uint32_t kPetSpells = 607;  // the pet's spells
+constexpr uint64_t kWolf = 0xF130000000002E30ull;
 
 enum : uint32_t {
     kEmber = 201,      // spell list, 30 mana
@@ -60,6 +62,7 @@ enum : uint32_t {
     kEmber2 = 212,     // Ember Bolt's next rank
     kBlessing = 213,   // a new helpful aura
     kSpark = 214,      // learned in the game, no position
+    kBite = 215,       // the pet's
 };
 
 uint32_t s_now = 0;
@@ -104,7 +107,7 @@ void LoadTables() {
     ember2.m_ManaCost = 40;
     spells = {ember, great, strike, stone, bear, shield, glimmer, veiled,
               Spell(kBleed, "Bleed"), Spell(kWarmth, "Warmth"), Spell(kFooting, "Footing"), ember2,
-              Spell(kBlessing, "Blessing"), Spell(kBreadSpell, "Eat"), Spell(kSpark, "Spark")};
+              Spell(kBlessing, "Blessing"), Spell(kBreadSpell, "Eat"), Spell(kSpark, "Spark"), Spell(kBite, "Bite")};
     std::string error;
     ASSERT_TRUE(DBCReloadTable(g_spellDB, spells, &error)) << error;
     std::vector<SpellIconRec> icons;
@@ -262,6 +265,16 @@ WorldServerConfig World() {
     eaten.Values(4, kHero, {{"PLAYER_FIELD_INV_SLOT_HEAD", 0, 46}, {"PLAYER_FIELD_INV_SLOT_HEAD", 0, 47}});
     wc.replies[kBreadGone] = {ServerMsg(169, eaten.Update()), ServerMsg(170, Le({{kBread, 8}}))};
     wc.replies[kLearn] = {ServerMsg(297, Le({{kSpark, 2}, {0, 2}}))};
+    // The wolf's spells: its value and orders, ten empty bar actions, Bite
+    // and a spell without a record, no cooldowns.
+    Bytes pet = Le({{kWolf, 8}, {0, 4}, {0, 4}});
+    for (int i = 0; i < 10; ++i) {
+        Bytes none = Le({{0, 4}});
+        pet.insert(pet.end(), none.begin(), none.end());
+    }
+    Bytes spells = Le({{2, 1}, {kBite, 2}, {4444, 2}, {0, 1}});
+    pet.insert(pet.end(), spells.begin(), spells.end());
+    wc.replies[kPetSpells] = {ServerMsg(375, pet)};
     return wc;
 }
 
@@ -299,6 +312,14 @@ const char kInterface[] = R"(<Ui>
     <Scripts>
       <OnLoad>this:RegisterForClicks("LeftButtonDown")</OnLoad>
       <OnClick>CastSpell(this:GetID(), "spell")</OnClick>
+    </Scripts>
+  </Button>
+  <Button name="PetButton1" parent="UIParent" id="1">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="BOTTOMLEFT"><Offset><AbsDimension x="260" y="10"/></Offset></Anchor></Anchors>
+    <Scripts>
+      <OnLoad>this:RegisterForClicks("LeftButtonDown")</OnLoad>
+      <OnClick>CastSpell(this:GetID(), "pet")</OnClick>
     </Scripts>
   </Button>
   <Button name="FormButton1" parent="UIParent" id="1">
@@ -774,6 +795,16 @@ TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {
     EXPECT_EQ(CGSpellBook::GetSpell(5, UI_SPELL_TYPE_SPELL), int32_t(kSpark));
     EXPECT_EQ(Messages(CMSG_SET_SPELL_POSITION).back(), Position(kSpark, 6));
     EXPECT_NE(Seen().find("SPELLS_CHANGED"), std::string::npos) << Seen();
+
+    // The pet's spells fill the pet list (a spell without a record stays
+    // out); a press casts one as the pet's action.
+    Ask(kPetSpells);
+    ASSERT_TRUE(Pump([] { return CGSpellBook::KnowsPetSpells(); }));
+    Expect({{"HasPetSpells()", "1,PET"}, {"GetSpellName(1, 'pet')", "Bite,"}, {"GetSpellName(2, 'pet')", "nil,nil"}});
+    Press("PetButton1");
+    std::vector<Bytes> actions = Messages(0x173);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0], Le({{0x173, 4}, {ActionsPetGuid(), 8}, {0x01000000u | kBite, 4}, {0, 8}}));
 
     // Forgetting ids outside the spell table touches nothing.
     for (int32_t id : {0, -1, 99999, INT32_MIN, INT32_MAX}) {
