@@ -110,19 +110,17 @@ void LoadTables() {
               Spell(kBlessing, "Blessing"), Spell(kBreadSpell, "Eat"), Spell(kSpark, "Spark"), Spell(kBite, "Bite")};
     std::string error;
     ASSERT_TRUE(DBCReloadTable(g_spellDB, spells, &error)) << error;
-    std::vector<SpellIconRec> icons;
-    for (uint32_t id : {201u, 202u, 203u, 204u, 205u, 206u, 207u, 209u, 210u, 211u, 212u, 213u, 299u}) {
-        static std::vector<std::string> s_names;
-        s_names.push_back("Interface\\Icons\\Spell_" + std::to_string(id));
-        icons.push_back(SpellIconRec{int32_t(id), nullptr});
-    }
+    // Every spell's icon is "Interface\Icons\Spell_<id>"; 299 is Shield's
+    // toggled icon.
     static std::vector<std::string> s_paths;
     s_paths.clear();
-    for (const SpellIconRec& icon : icons) {
-        s_paths.push_back("Interface\\Icons\\Spell_" + std::to_string(icon.m_ID));
+    const uint32_t iconIds[] = {201, 202, 203, 204, 205, 206, 207, 209, 210, 211, 212, 213, 299};
+    for (uint32_t id : iconIds) {
+        s_paths.push_back("Interface\\Icons\\Spell_" + std::to_string(id));
     }
-    for (size_t i = 0; i < icons.size(); ++i) {
-        icons[i].m_TextureFilename = s_paths[i].c_str();
+    std::vector<SpellIconRec> icons;
+    for (size_t i = 0; i < s_paths.size(); ++i) {
+        icons.push_back(SpellIconRec{int32_t(iconIds[i]), s_paths[i].c_str()});
     }
     ASSERT_TRUE(DBCReloadTable(g_spellIconDB, icons, &error)) << error;
     SpellRangeRec near{};
