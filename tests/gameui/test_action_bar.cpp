@@ -581,6 +581,16 @@ TEST_F(ActionRoad, SlotsShowTheirContentsAndThePlayersState) {
     });
     EXPECT_TRUE(Messages(CMSG_SET_ACTION_BUTTON).empty());
 
+    // A running cooldown: start and duration in seconds with fractions.
+    Spell_C_SetCooldownLeft(int32_t(kEmber), 0, 0, 1500, 0, false, SPELL_HISTORY_PLAYER);
+    for (const char* call : {"GetActionCooldown(1)", "GetSpellCooldown(1, 'spell')"}) {
+        const std::string cooldown = Answer(call);
+        const size_t comma = cooldown.find(',');
+        ASSERT_NE(comma, std::string::npos) << cooldown;
+        EXPECT_GT(std::stod(cooldown.substr(0, comma)), 0.0) << cooldown;
+        EXPECT_EQ(cooldown.substr(comma + 1), "1.5,1") << call;
+    }
+
     // A change of form moves the bonus bar; its event tells the scripts.
     Forget();
     Ask(kToBear);
