@@ -433,7 +433,8 @@ int CGActionBar::IsUsableAction(uint32_t slot, int* notEnoughMana) {
     }
     const int32_t form = UnitForm(player);
     const bool shifted = form != 0;
-    if ((rec->m_AttributesEx & (0x00100000u | 0x00400000u)) && (player->GetPlayerField(PLAYER_FIELD_BYTES) & 0xFFu) == 0) {
+    if ((rec->m_AttributesEx & (0x00100000u | 0x00400000u)) &&
+        (player->GetPlayerField(PLAYER_FIELD_BYTES) & 0xFFu) == 0) {
         return 0;
     }
     if (rec->m_ShapeshiftMask != 0 && shifted && (form > 32 || !(rec->m_ShapeshiftMask & (1u << (form - 1))))) {

@@ -133,7 +133,8 @@ bool TradeSkillIsOpen(const CGPlayer_C* player, const SpellRec* rec) {
         return rec->m_EffectMiscValue[0] == OpenCraftType();
     }
     const uint32_t bytes0 = player->GetUnitField(UNIT_FIELD_BYTES_0);
-    const SkillLineAbilityRec* ability = SpellTableLookupAbility(bytes0 & 0xFFu, (bytes0 >> 8) & 0xFFu, uint32_t(rec->m_ID));
+    const SkillLineAbilityRec* ability =
+        SpellTableLookupAbility(bytes0 & 0xFFu, (bytes0 >> 8) & 0xFFu, uint32_t(rec->m_ID));
     return ability != nullptr && ability->m_SkillLine != 0 && ability->m_SkillLine == OpenTradeSkillLine();
 }
 

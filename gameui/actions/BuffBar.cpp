@@ -116,8 +116,8 @@ void CGBuffBar::EnterWorld() {
         if (guid != 0 && ActivePlayerUnit() != nullptr) {
             ClntObjMgrSetObjMirrorHandler(guid, ID_UNIT, kAuraFieldsOffset, kAuraFieldsLength, AuraUpdateHandler,
                                           nullptr, HANDLER_PRIORITY_LOW);
-            ClntObjMgrSetObjMirrorHandler(guid, ID_UNIT, kAuraFlagsOffset, kAuraFlagsLength, AuraUpdateHandler,
-                                          nullptr, HANDLER_PRIORITY_LOW);
+            ClntObjMgrSetObjMirrorHandler(guid, ID_UNIT, kAuraFlagsOffset, kAuraFlagsLength, AuraUpdateHandler, nullptr,
+                                          HANDLER_PRIORITY_LOW);
             s_bar.watched = guid;
         }
     }
@@ -305,8 +305,9 @@ int Script_GetPlayerBuffTexture(lua_State* L) {
 
 int Script_GetPlayerBuffTimeLeft(lua_State* L) {
     int32_t index = 0;
-    const uint32_t left =
-        BuffIndexArg(L, "Usage: GetPlayerBuffTimeLeft(buffIndex)", &index) ? CGBuffBar::GetBuffTimeLeftByIndex(index) : 0;
+    const uint32_t left = BuffIndexArg(L, "Usage: GetPlayerBuffTimeLeft(buffIndex)", &index)
+                              ? CGBuffBar::GetBuffTimeLeftByIndex(index)
+                              : 0;
     lua_pushnumber(L, double(left) / 1000.0);
     return 1;
 }

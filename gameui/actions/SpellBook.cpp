@@ -398,10 +398,10 @@ void CGSpellBook::PickupSpell(uint32_t slot, UI_SPELL_TYPE type) {
     }
     if (held > 0) {
         const SpellRec* rec = SpellOf(held);
-        const bool belongs = rec != nullptr && (type == UI_SPELL_TYPE_PET ? kind == UICURSOR_PETSPELL
-                                                                          : kind == UICURSOR_SPELL &&
-                                                                                (type == UI_SPELL_TYPE_ABILITY) ==
-                                                                                    IsAbility(rec));
+        const bool belongs =
+            rec != nullptr &&
+            (type == UI_SPELL_TYPE_PET ? kind == UICURSOR_PETSPELL
+                                       : kind == UICURSOR_SPELL && (type == UI_SPELL_TYPE_ABILITY) == IsAbility(rec));
         if (!belongs) {
             return;
         }

@@ -53,7 +53,8 @@ int Script_GetSpellTexture(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    return PushText(L, IsAttackSpell(SpellOf(spell)) ? CGActionBar::GetAttackTexture() : ActionsSpellIcon(spell, false));
+    return PushText(L,
+                    IsAttackSpell(SpellOf(spell)) ? CGActionBar::GetAttackTexture() : ActionsSpellIcon(spell, false));
 }
 
 int Script_GetSpellName(lua_State* L) {
@@ -78,10 +79,9 @@ int Script_GetSpellCooldown(lua_State* L) {
     uint32_t start = 0;
     uint32_t duration = 0;
     int enabled = 0;
-    const bool found =
-        Spell_C_GetSpellCooldown(CGSpellBook::GetSpell(slot, type),
-                                 type == UI_SPELL_TYPE_PET ? SPELL_HISTORY_PET : SPELL_HISTORY_PLAYER, &duration,
-                                 &start, &enabled);
+    const bool found = Spell_C_GetSpellCooldown(CGSpellBook::GetSpell(slot, type),
+                                                type == UI_SPELL_TYPE_PET ? SPELL_HISTORY_PET : SPELL_HISTORY_PLAYER,
+                                                &duration, &start, &enabled);
     return PushCooldown(L, found, start, duration, enabled);
 }
 
@@ -177,7 +177,8 @@ bool FormCastable(CGPlayer_C* player, const SpellRec* rec) {
     if (!Spell_C_HaveSpellTokens(player, rec, false) || !Spell_C_HaveEquippedSpellItems(player, rec, false)) {
         return false;
     }
-    if ((rec->m_AttributesEx & (0x00100000u | 0x00400000u)) && (player->GetPlayerField(PLAYER_FIELD_BYTES) & 0xFFu) == 0) {
+    if ((rec->m_AttributesEx & (0x00100000u | 0x00400000u)) &&
+        (player->GetPlayerField(PLAYER_FIELD_BYTES) & 0xFFu) == 0) {
         return false;
     }
     if (rec->m_ShapeshiftMask != 0 && !HasFormBit(rec->m_ShapeshiftMask, form)) {
@@ -328,8 +329,8 @@ int Script_SpellStopCasting(lua_State* L) {
 }
 
 const GAMEUISCRIPTFUNCTION kSpellFunctions[] = {
-    {"SpellIsTargeting", Script_SpellIsTargeting},   {"SpellCanTargetUnit", Script_SpellCanTargetUnit},
-    {"SpellTargetUnit", Script_SpellTargetUnit},     {"SpellStopTargeting", Script_SpellStopTargeting},
+    {"SpellIsTargeting", Script_SpellIsTargeting}, {"SpellCanTargetUnit", Script_SpellCanTargetUnit},
+    {"SpellTargetUnit", Script_SpellTargetUnit},   {"SpellStopTargeting", Script_SpellStopTargeting},
     {"SpellStopCasting", Script_SpellStopCasting},
 };
 

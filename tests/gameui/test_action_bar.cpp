@@ -48,21 +48,21 @@ constexpr uint32_t kPetSpells = 607;  // the pet's spells
 constexpr uint64_t kWolf = 0xF130000000002E30ull;
 
 enum : uint32_t {
-    kEmber = 201,      // spell list, 30 mana
-    kGreatEmber = 202, // spell list, 500 mana
-    kStrike = 203,     // the melee attack (ability)
-    kStoneSkin = 204,  // passive
-    kBear = 205,       // a shapeshift form (ability)
-    kShield = 206,     // a toggled aura
-    kGlimmer = 207,    // asks for a taken book slot
-    kVeiled = 208,     // hidden aura
-    kBleed = 209,      // harmful aura
-    kWarmth = 210,     // helpful aura on two slots, no duration
-    kFooting = 211,    // passive aura
-    kEmber2 = 212,     // Ember Bolt's next rank
-    kBlessing = 213,   // a new helpful aura
-    kSpark = 214,      // learned in the game, no position
-    kBite = 215,       // the pet's
+    kEmber = 201,       // spell list, 30 mana
+    kGreatEmber = 202,  // spell list, 500 mana
+    kStrike = 203,      // the melee attack (ability)
+    kStoneSkin = 204,   // passive
+    kBear = 205,        // a shapeshift form (ability)
+    kShield = 206,      // a toggled aura
+    kGlimmer = 207,     // asks for a taken book slot
+    kVeiled = 208,      // hidden aura
+    kBleed = 209,       // harmful aura
+    kWarmth = 210,      // helpful aura on two slots, no duration
+    kFooting = 211,     // passive aura
+    kEmber2 = 212,      // Ember Bolt's next rank
+    kBlessing = 213,    // a new helpful aura
+    kSpark = 214,       // learned in the game, no position
+    kBite = 215,        // the pet's
 };
 
 uint32_t s_now = 0;
@@ -105,9 +105,22 @@ void LoadTables() {
     veiled.m_Attributes = 0x80;
     SpellRec ember2 = Spell(kEmber2, "Ember Bolt", "Rank 2");
     ember2.m_ManaCost = 40;
-    spells = {ember, great, strike, stone, bear, shield, glimmer, veiled,
-              Spell(kBleed, "Bleed"), Spell(kWarmth, "Warmth"), Spell(kFooting, "Footing"), ember2,
-              Spell(kBlessing, "Blessing"), Spell(kBreadSpell, "Eat"), Spell(kSpark, "Spark"), Spell(kBite, "Bite")};
+    spells = {ember,
+              great,
+              strike,
+              stone,
+              bear,
+              shield,
+              glimmer,
+              veiled,
+              Spell(kBleed, "Bleed"),
+              Spell(kWarmth, "Warmth"),
+              Spell(kFooting, "Footing"),
+              ember2,
+              Spell(kBlessing, "Blessing"),
+              Spell(kBreadSpell, "Eat"),
+              Spell(kSpark, "Spark"),
+              Spell(kBite, "Bite")};
     std::string error;
     ASSERT_TRUE(DBCReloadTable(g_spellDB, spells, &error)) << error;
     // Every spell's icon is "Interface\Icons\Spell_<id>"; 299 is Shield's
@@ -198,8 +211,8 @@ Bytes ActionButtons() {
 
 Bytes InitialSpells() {
     // Glimmer asks for the first slot, which Ember Bolt holds.
-    const std::pair<uint32_t, int32_t> spells[] = {{kEmber, 1},   {kGreatEmber, 2}, {kStrike, -1}, {kBear, -2},
-                                                   {kShield, 3},  {kStoneSkin, 4},  {kGlimmer, 1}};
+    const std::pair<uint32_t, int32_t> spells[] = {{kEmber, 1},  {kGreatEmber, 2}, {kStrike, -1}, {kBear, -2},
+                                                   {kShield, 3}, {kStoneSkin, 4},  {kGlimmer, 1}};
     Bytes b = Le({{0, 1}, {sizeof spells / sizeof spells[0], 2}});
     for (auto [spell, slot] : spells) {
         Bytes one = Le({{spell, 2}, {uint16_t(int16_t(slot)), 2}});
@@ -237,8 +250,8 @@ WorldServerConfig World() {
                              {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBread), 46},
                              {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBread >> 32), 47}}),
              1);
-    std::vector<objwrite::Field> bread = objwrite::Base(kBread, 3, {{"OBJECT_FIELD_ENTRY", kBreadId},
-                                                                    {"ITEM_FIELD_STACK_COUNT", 5}});
+    std::vector<objwrite::Field> bread =
+        objwrite::Base(kBread, 3, {{"OBJECT_FIELD_ENTRY", kBreadId}, {"ITEM_FIELD_STACK_COUNT", 5}});
     for (const char* holder : {"ITEM_FIELD_CONTAINED", "ITEM_FIELD_OWNER"}) {
         auto guid = objwrite::GuidField(holder, kHero);
         bread.insert(bread.end(), guid.begin(), guid.end());

@@ -42,18 +42,18 @@ protected:
         for (int32_t id = 1; id <= 40; ++id) {
             spells.push_back(Spell(id));
         }
-        spells.push_back(Spell(50, 0x10));               // an ability
-        spells.push_back(Spell(51, 0x10, 78));           // the melee attack
-        spells.push_back(Spell(52, 0x80));               // hidden
-        spells.push_back(Spell(53, 0x20));               // a recipe
-        spells.push_back(Spell(54, 0, 95));              // skinning
-        spells.push_back(Spell(55, 0, 84));              // stuck
-        spells.push_back(Spell(56, 0, 83));              // duel
-        spells.push_back(Spell(57, 0x80, 39, 2));        // a language
-        spells.push_back(Spell(58, 0x80, 39, 99));       // a language past the table
-        spells.push_back(Spell(59, 0, 33));              // unlocks
+        spells.push_back(Spell(50, 0x10));          // an ability
+        spells.push_back(Spell(51, 0x10, 78));      // the melee attack
+        spells.push_back(Spell(52, 0x80));          // hidden
+        spells.push_back(Spell(53, 0x20));          // a recipe
+        spells.push_back(Spell(54, 0, 95));         // skinning
+        spells.push_back(Spell(55, 0, 84));         // stuck
+        spells.push_back(Spell(56, 0, 83));         // duel
+        spells.push_back(Spell(57, 0x80, 39, 2));   // a language
+        spells.push_back(Spell(58, 0x80, 39, 99));  // a language past the table
+        spells.push_back(Spell(59, 0, 33));         // unlocks
         SpellRec craft = Spell(60);
-        craft.m_CastUIType = 1;                          // a craft window's spell
+        craft.m_CastUIType = 1;  // a craft window's spell
         spells.push_back(craft);
         SpellRec form = Spell(61, 0x10);
         form.m_EffectAura[1] = 36;
@@ -64,7 +64,7 @@ protected:
         spells.push_back(form2);
         SpellRec kept = form;
         kept.m_ID = 63;
-        kept.m_AttributesExB = 0x2;                      // off the stance bar
+        kept.m_AttributesExB = 0x2;  // off the stance bar
         spells.push_back(kept);
         spells.push_back(Spell(5000));
         std::string error;
@@ -90,17 +90,17 @@ TEST_F(SpellBook, LearnedSpellsTakeTheirPositionOrTheFirstFreeSlot) {
         int32_t slot;  // -1: no book slot
     };
     const Case cases[] = {
-        {1, 3, UI_SPELL_TYPE_SPELL, 2},       // a free server position
-        {2, 3, UI_SPELL_TYPE_SPELL, 0},       // taken: the first free slot
-        {3, -5, UI_SPELL_TYPE_SPELL, 4},      // the position's size counts
-        {4, 1025, UI_SPELL_TYPE_SPELL, 1},    // past the list
+        {1, 3, UI_SPELL_TYPE_SPELL, 2},     // a free server position
+        {2, 3, UI_SPELL_TYPE_SPELL, 0},     // taken: the first free slot
+        {3, -5, UI_SPELL_TYPE_SPELL, 4},    // the position's size counts
+        {4, 1025, UI_SPELL_TYPE_SPELL, 1},  // past the list
         {5, INT32_MIN, UI_SPELL_TYPE_SPELL, 3},
-        {50, 0, UI_SPELL_TYPE_ABILITY, 1},    // slot 0 is kept for the melee attack
+        {50, 0, UI_SPELL_TYPE_ABILITY, 1},  // slot 0 is kept for the melee attack
         {51, 0, UI_SPELL_TYPE_ABILITY, 0},
-        {52, 1, UI_SPELL_TYPE_SPELL, -1},     // hidden
-        {53, 1, UI_SPELL_TYPE_SPELL, -1},     // a recipe
-        {60, 1, UI_SPELL_TYPE_SPELL, -1},     // a craft window's spell
-        {9999, 1, UI_SPELL_TYPE_SPELL, -1},   // no record
+        {52, 1, UI_SPELL_TYPE_SPELL, -1},    // hidden
+        {53, 1, UI_SPELL_TYPE_SPELL, -1},    // a recipe
+        {60, 1, UI_SPELL_TYPE_SPELL, -1},    // a craft window's spell
+        {9999, 1, UI_SPELL_TYPE_SPELL, -1},  // no record
     };
     for (const Case& c : cases) {
         CGSpellBook::AddKnownSpell(c.spell, c.position, 0, 0);
@@ -180,9 +180,15 @@ TEST_F(SpellBook, APetListAndAFullList) {
 
 TEST(ActionTexts, BuffFiltersAndSpellNames) {
     const std::pair<const char*, uint32_t> filters[] = {
-        {"HELPFUL", 0x1},       {"harmful|Passive", 0x6},   {"HELPFUL CANCELABLE", 0x11},
-        {"NOT_CANCELABLE", 0x20}, {"  ||  ", 0},              {"HELPFULL", 0},
-        {"", 0},                {"HELPFUL|HELPFUL", 0x1},   {"CANCELABLEHELPFULHARMFULPASSIVEWORDS PASSIVE", 0x4},
+        {"HELPFUL", 0x1},
+        {"harmful|Passive", 0x6},
+        {"HELPFUL CANCELABLE", 0x11},
+        {"NOT_CANCELABLE", 0x20},
+        {"  ||  ", 0},
+        {"HELPFULL", 0},
+        {"", 0},
+        {"HELPFUL|HELPFUL", 0x1},
+        {"CANCELABLEHELPFULHARMFULPASSIVEWORDS PASSIVE", 0x4},
     };
     for (auto [text, bits] : filters) {
         EXPECT_EQ(CGBuffBar::ParseFilter(text), bits) << text;
