@@ -13,6 +13,7 @@
 
 #include "events/Events.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/panels/Panels.h"
 #include "gx/Gx.h"
@@ -204,9 +205,9 @@ const GAMEUISTEP kInitializeGame[] = {
     {"PortraitInitialize", nullptr},
     {"CGChat::InitializeGame", CGChat::InitializeGame},
     {"CGPartyInfo::InitializeGame", nullptr},
-    {"CGSpellBook::InitializeGame", nullptr},
-    {"CGActionBar::InitializeGame", nullptr},
-    {"CGBuffBar::InitializeGame", nullptr},
+    {"CGSpellBook::InitializeGame", CGSpellBook::InitializeGame},
+    {"CGActionBar::InitializeGame", CGActionBar::InitializeGame},
+    {"CGBuffBar::InitializeGame", CGBuffBar::InitializeGame},
     {"CGLootInfo::InitializeGame", PanelsInitializeGame},
     {"CGItemText::InitializeGame", nullptr},
     {"CGGossipInfo::InitializeGame", nullptr},
@@ -239,9 +240,9 @@ const GAMEUISTEP kShutdownGame[] = {
     {"PortraitShutdown", nullptr},
     {"CGChat::ShutdownGame", CGChat::ShutdownGame},
     {"CGPartyInfo::ShutdownGame", nullptr},
-    {"CGSpellBook::ShutdownGame", nullptr},
-    {"CGActionBar::ShutdownGame", nullptr},
-    {"CGBuffBar::ShutdownGame", nullptr},
+    {"CGSpellBook::ShutdownGame", CGSpellBook::ShutdownGame},
+    {"CGActionBar::ShutdownGame", CGActionBar::ShutdownGame},
+    {"CGBuffBar::ShutdownGame", CGBuffBar::ShutdownGame},
     {"CGLootInfo::ShutdownGame", PanelsShutdownGame},
     {"CGItemText::ShutdownGame", nullptr},
     {"CGGossipInfo::ShutdownGame", nullptr},
@@ -524,8 +525,8 @@ const GAMEUISTEP kEnterWorld[] = {
     {"CGMinimapFrame::Initialize", [] { CGMinimapFrame::Initialize(int32_t(ClntObjMgrGetMapID())); }},
     {"CGChat::EnterWorld", CGChat::EnterWorld},
     {"CGCharacterInfo::EnterWorld", nullptr},
-    {"CGActionBar::EnterWorld", nullptr},
-    {"CGBuffBar::EnterWorld", nullptr},
+    {"CGActionBar::EnterWorld", CGActionBar::EnterWorld},
+    {"CGBuffBar::EnterWorld", CGBuffBar::EnterWorld},
     {"CGLootInfo::EnterWorld", PanelsEnterWorld},
     {"CGContainerInfo::EnterWorld", nullptr},
     {"CGItemText::EnterWorld", nullptr},
@@ -566,7 +567,7 @@ const GAMEUISTEP kLeaveWorld[] = {
     {"CGMinimapFrame::Shutdown", CGMinimapFrame::Shutdown},
     {"CGChat::LeaveWorld", CGChat::LeaveWorld},
     {"CGCharacterInfo::LeaveWorld", nullptr},
-    {"CGBuffBar::LeaveWorld", nullptr},
+    {"CGBuffBar::LeaveWorld", CGBuffBar::LeaveWorld},
     {"CGLootInfo::LeaveWorld", PanelsLeaveWorld},
     {"CGContainerInfo::LeaveWorld", nullptr},
     {"CGItemText::LeaveWorld", nullptr},

@@ -6,6 +6,7 @@
 #include <cstdarg>
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -241,6 +242,7 @@ void GameUIFillImports() {
         }
     };
     PanelsFillImports(imports);
+    ActionsFillImports(imports);
     GameUISetImports(&imports);
 }
 

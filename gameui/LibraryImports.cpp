@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
@@ -96,6 +97,7 @@ void FillSpellImports() {
     imports.cursorModelSetSequence = CursorModelSetSequence;
     imports.lastErrorString = CGGameUI::GetLastErrorString;
     imports.addCameraShake = AddCameraShake;
+    ActionsFillSpellImports(imports);
     SpellUISetImports(&imports);
 }
 

@@ -9,6 +9,7 @@
 
 #include "events/Events.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -464,13 +465,13 @@ const MODULEROW kModuleRegister[] = {
              State().peers.registerSoundScriptFunctions();
          }
      }},
-    {"SpellRegisterScriptFunctions", nullptr},
+    {"SpellRegisterScriptFunctions", SpellRegisterScriptFunctions},
     {"ScriptEventsRegisterFunctions", ScriptEventsRegisterFunctions},
-    {"ActionBarRegisterScriptFunctions", nullptr},
-    {"BuffBarRegisterScriptFunctions", nullptr},
+    {"ActionBarRegisterScriptFunctions", ActionBarRegisterScriptFunctions},
+    {"BuffBarRegisterScriptFunctions", BuffBarRegisterScriptFunctions},
     {"PartyInfoRegisterScriptFunctions", nullptr},
     {"ChatRegisterScriptFunctions", ChatRegisterScriptFunctions},
-    {"SpellBookRegisterScriptFunctions", nullptr},
+    {"SpellBookRegisterScriptFunctions", SpellBookRegisterScriptFunctions},
     {"CharacterInfoRegisterScriptFunctions", nullptr},
     {"LootInfoRegisterScriptFunctions", PanelsRegisterScriptFunctions},
     {"ItemTextRegisterScriptFunctions", nullptr},
@@ -517,13 +518,13 @@ const MODULEROW kModuleUnregister[] = {
              State().peers.unregisterSoundScriptFunctions();
          }
      }},
-    {"SpellUnregisterScriptFunctions", nullptr},
+    {"SpellUnregisterScriptFunctions", SpellUnregisterScriptFunctions},
     {"ScriptEventsUnregisterFunctions", ScriptEventsUnregisterFunctions},
-    {"ActionBarUnregisterScriptFunctions", nullptr},
-    {"BuffBarUnregisterScriptFunctions", nullptr},
+    {"ActionBarUnregisterScriptFunctions", ActionBarUnregisterScriptFunctions},
+    {"BuffBarUnregisterScriptFunctions", BuffBarUnregisterScriptFunctions},
     {"PartyInfoUnregisterScriptFunctions", nullptr},
     {"ChatUnregisterScriptFunctions", ChatUnregisterScriptFunctions},
-    {"SpellBookUnregisterScriptFunctions", nullptr},
+    {"SpellBookUnregisterScriptFunctions", SpellBookUnregisterScriptFunctions},
     {"CharacterInfoUnregisterScriptFunctions", nullptr},
     {"LootInfoUnregisterScriptFunctions", PanelsUnregisterScriptFunctions},
     {"ItemTextUnregisterScriptFunctions", nullptr},

@@ -79,5 +79,8 @@ void CursorDropCursorSpell();
 // Asks the scripts to confirm destroying the held item.
 void CursorDeleteCursorItem();
 void CursorContentsReset();
+// A spell (a pet's with isPet, which needs control), shown by its icon;
+// nothing for a spell without a record or an icon.
+void CursorSetSpell(int32_t spell, int isPet);
 
 #endif

@@ -12,6 +12,8 @@
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 
+#include "gameui/actions/Actions.h"
+
 using namespace gameui;
 using namespace gameerror;
 
@@ -380,4 +382,33 @@ bool CGGameUI::IsItemLocked(uint64_t item) { return s_lockedItems.count(item) !=
 void CursorContentsReset() {
     s_cursor = CURSORCONTENTS();
     s_lockedItems.clear();
+}
+
+/// The melee attack shows the action bar's attack icon; any other spell
+/// its own. The grid of the bar the spell can go to shows.
+void CursorSetSpell(int32_t spell, int isPet) {
+    if (isPet != 0 && !CGGameUI::HasControl()) {
+        return;
+    }
+    const SpellRec* rec = spell > 0 ? g_spellDB.GetRecord(spell) : nullptr;
+    if (rec == nullptr) {
+        return;
+    }
+    const char* icon = rec->m_Effect[0] == 78 ? CGActionBar::GetAttackTexture() : ActionsSpellIcon(spell, false);
+    if (icon == nullptr || icon[0] == 0) {
+        return;
+    }
+    // The icon path may be the attack icon's static buffer: keep a copy
+    // across the emptying.
+    char path[260];
+    QStrCopy(path, icon, sizeof path);
+    CursorClear(1);
+    s_cursor.spell = spell;
+    s_cursor.type = isPet != 0 ? UICURSOR_PETSPELL : UICURSOR_SPELL;
+    PlayInterfaceSound("INTERFACESOUND_CURSORGRABOBJECT");
+    CursorGrabSpell(path);
+    s_cursor.hasAction = 1;
+    if (isPet == 0) {
+        Signal(EVENT_ACTIONBAR_SHOWGRID);
+    }
 }

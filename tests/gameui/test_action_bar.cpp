@@ -1,0 +1,894 @@
+// The action bar, the spell book and the buff bar on the whole road over
+// loopback: the client enters the world against our own servers with the
+// character's spells, action slots and auras, a small test interface of
+// our own (action buttons, a book button, a buff button) calls the script
+// functions from its frames' handlers, and the world server receives the
+// casts, the slot changes, the book positions and the cancelled auras.
+
+#include "../app/WorldRoad.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "dbcache/DBCache.h"
+#include "dbcache/DBCacheRecord.h"
+#include "gameui/GameUI.h"
+#include "gameui/actions/Actions.h"
+#include "spells/Spells.h"
+#include "tools/dbc/DBCImage.h"
+#include "tools/objwrite/ObjWriter.h"
+#include "ui/FrameScript.h"
+
+using namespace nettest;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000002E01ull;
+constexpr uint64_t kBread = 0x4000000000002E20ull;  // in backpack slot 23
+constexpr uint32_t kBreadId = 7201;
+constexpr uint32_t kMissingItem = 7999;
+constexpr uint32_t kBreadSpell = 220;
+constexpr uint32_t CMSG_USE_ITEM = 0xAB;
+constexpr uint32_t CMSG_SET_ACTION_BUTTON = 0x126;
+constexpr uint32_t CMSG_SET_SPELL_POSITION = 0x12B;
+constexpr uint32_t CMSG_CAST_SPELL = 0x12C;
+constexpr uint32_t CMSG_CANCEL_AURA = 0x134;
+// Requests our world server answers with the next changes (601 is the
+// settling mark).
+constexpr uint32_t kToBear = 600;     // the player takes bear form
+constexpr uint32_t kNewRank = 602;    // Ember Bolt is superseded
+constexpr uint32_t kDuration = 603;   // Shield's duration
+constexpr uint32_t kAurasMove = 604;  // auras come, go and move
+constexpr uint32_t kBreadGone = 605;  // the last bread is eaten
+constexpr uint32_t kLearn = 606;      // a new spell is learned
+constexpr uint32_t kPetSpells = 607;  // the pet's spells
+constexpr uint64_t kWolf = 0xF130000000002E30ull;
+
+enum : uint32_t {
+    kEmber = 201,       // spell list, 30 mana
+    kGreatEmber = 202,  // spell list, 500 mana
+    kStrike = 203,      // the melee attack (ability)
+    kStoneSkin = 204,   // passive
+    kBear = 205,        // a shapeshift form (ability)
+    kShield = 206,      // a toggled aura
+    kGlimmer = 207,     // asks for a taken book slot
+    kVeiled = 208,      // hidden aura
+    kBleed = 209,       // harmful aura
+    kWarmth = 210,      // helpful aura on two slots, no duration
+    kFooting = 211,     // passive aura
+    kEmber2 = 212,      // Ember Bolt's next rank
+    kBlessing = 213,    // a new helpful aura
+    kSpark = 214,       // learned in the game, no position
+    kBite = 215,        // the pet's
+};
+
+uint32_t s_now = 0;
+
+SpellRec Spell(uint32_t id, const char* name, const char* rank = "") {
+    SpellRec s{};
+    s.m_ID = int32_t(id);
+    s.m_RangeIndex = 1;
+    s.m_EquippedItemClass = -1;
+    s.m_SpellIconID = int32_t(id);
+    for (const char*& text : s.m_Name.m_text) {
+        text = name;
+    }
+    for (const char*& text : s.m_NameSubtext.m_text) {
+        text = rank;
+    }
+    return s;
+}
+
+void LoadTables() {
+    std::vector<SpellRec> spells;
+    SpellRec ember = Spell(kEmber, "Ember Bolt", "Rank 1");
+    ember.m_ManaCost = 30;
+    SpellRec great = Spell(kGreatEmber, "Great Ember", "Rank 1");
+    great.m_ManaCost = 500;
+    SpellRec strike = Spell(kStrike, "Strike");
+    strike.m_Effect[0] = 78;
+    strike.m_Attributes = 0x10;
+    SpellRec stone = Spell(kStoneSkin, "Stone Skin");
+    stone.m_Attributes = 0x40;
+    SpellRec bear = Spell(kBear, "Bear Form");
+    bear.m_Attributes = 0x10;
+    bear.m_EffectAura[0] = 36;
+    bear.m_EffectMiscValue[0] = 1;
+    SpellRec shield = Spell(kShield, "Shield");
+    shield.m_ActiveIconID = 299;
+    shield.m_DurationIndex = 1;
+    SpellRec glimmer = Spell(kGlimmer, "Glimmer");
+    SpellRec veiled = Spell(kVeiled, "Veiled");
+    veiled.m_Attributes = 0x80;
+    SpellRec ember2 = Spell(kEmber2, "Ember Bolt", "Rank 2");
+    ember2.m_ManaCost = 40;
+    spells = {ember,
+              great,
+              strike,
+              stone,
+              bear,
+              shield,
+              glimmer,
+              veiled,
+              Spell(kBleed, "Bleed"),
+              Spell(kWarmth, "Warmth"),
+              Spell(kFooting, "Footing"),
+              ember2,
+              Spell(kBlessing, "Blessing"),
+              Spell(kBreadSpell, "Eat"),
+              Spell(kSpark, "Spark"),
+              Spell(kBite, "Bite")};
+    std::string error;
+    ASSERT_TRUE(DBCReloadTable(g_spellDB, spells, &error)) << error;
+    // Every spell's icon is "Interface\Icons\Spell_<id>"; 299 is Shield's
+    // toggled icon.
+    static std::vector<std::string> s_paths;
+    s_paths.clear();
+    const uint32_t iconIds[] = {201, 202, 203, 204, 205, 206, 207, 209, 210, 211, 212, 213, 299};
+    for (uint32_t id : iconIds) {
+        s_paths.push_back("Interface\\Icons\\Spell_" + std::to_string(id));
+    }
+    std::vector<SpellIconRec> icons;
+    for (size_t i = 0; i < s_paths.size(); ++i) {
+        icons.push_back(SpellIconRec{int32_t(iconIds[i]), s_paths[i].c_str()});
+    }
+    ASSERT_TRUE(DBCReloadTable(g_spellIconDB, icons, &error)) << error;
+    SpellRangeRec near{};
+    near.m_ID = 1;
+    near.m_RangeMax = 30.0f;
+    ASSERT_TRUE(DBCReloadTable(g_spellRangeDB, {near}, &error)) << error;
+    SpellDurationRec minute{};
+    minute.m_ID = 1;
+    minute.m_Duration = 60000;
+    ASSERT_TRUE(DBCReloadTable(g_spellDurationDB, {minute}, &error)) << error;
+    SpellShapeshiftFormRec none{}, bearForm{};
+    none.m_ID = 0;
+    bearForm.m_ID = 1;
+    bearForm.m_BonusActionBar = 3;
+    bearForm.m_Flags = 0x1;
+    ASSERT_TRUE(DBCReloadTable(g_spellShapeshiftFormDB, {none, bearForm}, &error)) << error;
+    ASSERT_TRUE(DBCReloadTable(g_stringLookupsDB,
+                               {StringLookupsRec{0, ""}, StringLookupsRec{1, ""}, StringLookupsRec{2, ""},
+                                StringLookupsRec{3, "Interface\\Icons"}},
+                               &error))
+        << error;
+}
+
+void ClearTables() {
+    DBCReloadTable(g_spellDB, {});
+    DBCReloadTable(g_spellIconDB, {});
+    DBCReloadTable(g_spellRangeDB, {});
+    DBCReloadTable(g_spellDurationDB, {});
+    DBCReloadTable(g_spellShapeshiftFormDB, {});
+    DBCReloadTable(g_stringLookupsDB, {});
+}
+
+void CacheBread() {
+    ItemStats_C record{};
+    record.m_name[0] = DBCacheDupString("Marsh Bread");
+    record.m_quality = 1;
+    record.m_stackable = 20;
+    record.m_allowableClass = -1;
+    record.m_allowableRace = -1;
+    record.m_spellID[0] = int32_t(kBreadSpell);
+    record.m_spellTrigger[0] = 0;
+    record.m_spellCharges[0] = 0;
+    g_itemDBCache.AddItem(std::move(record), int32_t(kBreadId));
+}
+
+Bytes Le(std::initializer_list<std::pair<uint64_t, int>> values) {
+    Bytes b;
+    for (auto [v, width] : values) {
+        for (int i = 0; i < width; ++i) {
+            b.push_back(uint8_t(v >> (8 * i)));
+        }
+    }
+    return b;
+}
+
+Bytes ActionButtons() {
+    uint32_t slots[NUM_ACTION_SLOTS] = {};
+    slots[0] = kEmber;
+    slots[1] = kGreatEmber;
+    slots[2] = kStrike;
+    slots[3] = ACTION_ITEM_BIT | kBreadId;
+    slots[4] = ACTION_ITEM_BIT | kMissingItem;  // none in the bags: stored as empty
+    slots[5] = ACTION_MACRO_BIT | 7;
+    slots[6] = kShield;
+    slots[7] = 299;          // a spell the player does not know: skipped
+    slots[8] = 0x20000000u;  // no kind at all
+    slots[9] = kBear;
+    Bytes b;
+    for (uint32_t v : slots) {
+        Bytes one = Le({{v, 4}});
+        b.insert(b.end(), one.begin(), one.end());
+    }
+    return b;
+}
+
+Bytes InitialSpells() {
+    // Glimmer asks for the first slot, which Ember Bolt holds.
+    const std::pair<uint32_t, int32_t> spells[] = {{kEmber, 1},  {kGreatEmber, 2}, {kStrike, -1}, {kBear, -2},
+                                                   {kShield, 3}, {kStoneSkin, 4},  {kGlimmer, 1}};
+    Bytes b = Le({{0, 1}, {sizeof spells / sizeof spells[0], 2}});
+    for (auto [spell, slot] : spells) {
+        Bytes one = Le({{spell, 2}, {uint16_t(int16_t(slot)), 2}});
+        b.insert(b.end(), one.begin(), one.end());
+    }
+    Bytes none = Le({{0, 2}});
+    b.insert(b.end(), none.begin(), none.end());
+    return b;
+}
+
+WorldServerConfig World() {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    objwrite::UpdateWriter w;
+    objwrite::Movement here;
+    // Auras: Shield (cancelable), Veiled (hidden), Warmth twice, Bleed
+    // (harmful), Footing (passive).
+    w.Create(4, kHero, here,
+             objwrite::Base(kHero, 25,
+                            {{"UNIT_FIELD_HEALTH", 250},
+                             {"UNIT_FIELD_MAXHEALTH", 300},
+                             {"UNIT_FIELD_LEVEL", 12},
+                             {"UNIT_FIELD_BYTES_0", 0x00000101},
+                             {"UNIT_FIELD_POWER1", 100},
+                             {"UNIT_FIELD_MAXPOWER1", 100},
+                             {"UNIT_FIELD_AURA", kShield, 0},
+                             {"UNIT_FIELD_AURA", kVeiled, 1},
+                             {"UNIT_FIELD_AURA", kWarmth, 2},
+                             {"UNIT_FIELD_AURA", kWarmth, 3},
+                             {"UNIT_FIELD_AURA", kBleed, 32},
+                             {"UNIT_FIELD_AURA", kFooting, 40},
+                             {"UNIT_FIELD_AURAFLAGS", 0x2223, 0},
+                             {"UNIT_FIELD_AURAFLAGS", 0x02, 4},
+                             {"UNIT_FIELD_AURAFLAGS", 0x02, 5},
+                             {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBread), 46},
+                             {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBread >> 32), 47}}),
+             1);
+    std::vector<objwrite::Field> bread =
+        objwrite::Base(kBread, 3, {{"OBJECT_FIELD_ENTRY", kBreadId}, {"ITEM_FIELD_STACK_COUNT", 5}});
+    for (const char* holder : {"ITEM_FIELD_CONTAINED", "ITEM_FIELD_OWNER"}) {
+        auto guid = objwrite::GuidField(holder, kHero);
+        bread.insert(bread.end(), guid.begin(), guid.end());
+    }
+    w.Create(1, kBread, here, bread);
+    wc.replies[61] = {ServerMsg(295, ActionButtons()), ServerMsg(296, InitialSpells()), ServerMsg(169, w.Update())};
+    objwrite::UpdateWriter bear;
+    bear.Values(4, kHero, {{"UNIT_FIELD_BYTES_1", 0x00010000}});
+    wc.replies[kToBear] = {ServerMsg(169, bear.Update())};
+    wc.replies[kNewRank] = {ServerMsg(298, Le({{kEmber, 2}, {kEmber2, 2}}))};
+    wc.replies[kDuration] = {ServerMsg(309, Le({{0, 1}, {30000, 4}}))};
+    // Slot 0 and 2 empty, Blessing in 4, Shield in 5 (cancelable).
+    objwrite::UpdateWriter moved;
+    moved.Values(4, kHero,
+                 {{"UNIT_FIELD_AURA", 0, 0},
+                  {"UNIT_FIELD_AURA", 0, 2},
+                  {"UNIT_FIELD_AURA", kBlessing, 4},
+                  {"UNIT_FIELD_AURA", kShield, 5},
+                  {"UNIT_FIELD_AURAFLAGS", 0x00322020, 0}});
+    wc.replies[kAurasMove] = {ServerMsg(169, moved.Update())};
+    objwrite::UpdateWriter eaten;
+    eaten.Values(4, kHero, {{"PLAYER_FIELD_INV_SLOT_HEAD", 0, 46}, {"PLAYER_FIELD_INV_SLOT_HEAD", 0, 47}});
+    wc.replies[kBreadGone] = {ServerMsg(169, eaten.Update()), ServerMsg(170, Le({{kBread, 8}}))};
+    wc.replies[kLearn] = {ServerMsg(297, Le({{kSpark, 2}, {0, 2}}))};
+    // The wolf's spells: its value and orders, ten empty bar actions, Bite
+    // and a spell without a record, no cooldowns.
+    Bytes pet = Le({{kWolf, 8}, {0, 4}, {0, 4}});
+    for (int i = 0; i < 10; ++i) {
+        Bytes none = Le({{0, 4}});
+        pet.insert(pet.end(), none.begin(), none.end());
+    }
+    Bytes spells = Le({{2, 1}, {kBite, 2}, {4444, 2}, {0, 1}});
+    pet.insert(pet.end(), spells.begin(), spells.end());
+    wc.replies[kPetSpells] = {ServerMsg(375, pet)};
+    return wc;
+}
+
+// The test interface: three action buttons, a spell book button and a buff
+// button whose handlers call the script functions, and a watcher of the
+// bars' events.
+const char kInterface[] = R"(<Ui>
+  <Button name="BarButton1" parent="UIParent" id="1">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="BOTTOMLEFT"><Offset><AbsDimension x="10" y="10"/></Offset></Anchor></Anchors>
+    <Scripts>
+      <OnLoad>this:RegisterForClicks("LeftButtonDown", "RightButtonDown")</OnLoad>
+      <OnClick>BarSaw("click " .. this:GetID()); UseAction(this:GetID(), 1)</OnClick>
+    </Scripts>
+  </Button>
+  <Button name="BarButton7" parent="UIParent" id="7">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="BOTTOMLEFT"><Offset><AbsDimension x="60" y="10"/></Offset></Anchor></Anchors>
+    <Scripts>
+      <OnLoad>this:RegisterForClicks("LeftButtonDown")</OnLoad>
+      <OnClick>UseAction(this:GetID(), 1)</OnClick>
+    </Scripts>
+  </Button>
+  <Button name="BarButton4" parent="UIParent" id="4">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="BOTTOMLEFT"><Offset><AbsDimension x="110" y="10"/></Offset></Anchor></Anchors>
+    <Scripts>
+      <OnLoad>this:RegisterForClicks("LeftButtonDown")</OnLoad>
+      <OnClick>UseAction(this:GetID(), 1)</OnClick>
+    </Scripts>
+  </Button>
+  <Button name="BookButton2" parent="UIParent" id="2">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="BOTTOMLEFT"><Offset><AbsDimension x="160" y="10"/></Offset></Anchor></Anchors>
+    <Scripts>
+      <OnLoad>this:RegisterForClicks("LeftButtonDown")</OnLoad>
+      <OnClick>CastSpell(this:GetID(), "spell")</OnClick>
+    </Scripts>
+  </Button>
+  <Button name="PetButton1" parent="UIParent" id="1">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="BOTTOMLEFT"><Offset><AbsDimension x="260" y="10"/></Offset></Anchor></Anchors>
+    <Scripts>
+      <OnLoad>this:RegisterForClicks("LeftButtonDown")</OnLoad>
+      <OnClick>CastSpell(this:GetID(), "pet")</OnClick>
+    </Scripts>
+  </Button>
+  <Button name="FormButton1" parent="UIParent" id="1">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="BOTTOMLEFT"><Offset><AbsDimension x="210" y="10"/></Offset></Anchor></Anchors>
+    <Scripts>
+      <OnLoad>this:RegisterForClicks("LeftButtonDown")</OnLoad>
+      <OnClick>CastShapeshiftForm(this:GetID())</OnClick>
+    </Scripts>
+  </Button>
+  <Button name="BuffButton0" parent="UIParent" id="0">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="TOPRIGHT"><Offset><AbsDimension x="-10" y="-10"/></Offset></Anchor></Anchors>
+    <Scripts>
+      <OnLoad>this:RegisterForClicks("RightButtonDown")</OnLoad>
+      <OnClick>CancelPlayerBuff(this:GetID())</OnClick>
+    </Scripts>
+  </Button>
+  <Frame name="BarWatcher" parent="UIParent">
+    <Scripts>
+      <OnLoad>
+        this:RegisterEvent("ACTIONBAR_SLOT_CHANGED");
+        this:RegisterEvent("UPDATE_BONUS_ACTIONBAR");
+        this:RegisterEvent("ACTIONBAR_PAGE_CHANGED");
+        this:RegisterEvent("SPELLS_CHANGED");
+        this:RegisterEvent("PLAYER_AURAS_CHANGED");
+        this:RegisterEvent("UPDATE_SHAPESHIFT_FORMS");
+        this:RegisterEvent("ACTIONBAR_SHOWGRID");
+        this:RegisterEvent("ACTIONBAR_HIDEGRID");
+        this:RegisterEvent("UI_ERROR_MESSAGE");
+        this:RegisterEvent("SPELLCAST_FAILED");
+      </OnLoad>
+      <OnEvent>BarSaw(event, arg1)</OnEvent>
+    </Scripts>
+  </Frame>
+</Ui>)";
+
+const char kInterfaceScript[] = R"(
+BarSeen = {}
+function BarSaw(name, first)
+    if first then table.insert(BarSeen, name .. " " .. first) else table.insert(BarSeen, name) end
+end
+function _ERRORMESSAGE(m) BarSaw("error " .. m) end
+function J(...)
+    local s = ''
+    for i = 1, arg.n do s = s .. (i > 1 and ',' or '') .. tostring(arg[i]) end
+    return s
+end
+function BuffList(filter)
+    local s, i = '', 0
+    while true do
+        local index, untilCancelled = GetPlayerBuff(i, filter)
+        if index < 0 then return s end
+        s = s .. (i > 0 and ' ' or '') .. index .. ':' .. untilCancelled
+        i = i + 1
+    end
+end
+)";
+
+std::string s_macroName;
+bool s_macroRunning = false;
+std::vector<int32_t> s_macrosRun;
+
+class ActionRoad : public WorldRoad {
+protected:
+    void SetUp() override {
+        WorldRoad::SetUp();
+        namespace fs = std::filesystem;
+        fs::copy(GAMEUI_TEST_INSTALL, m_root.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
+        QFile::SetBasePath(m_root.Path().c_str());
+        QFile::RebuildHash();
+        OpenArchives();
+        FrameScript_Initialize();
+        FrameXML_RegisterDefault();
+        SimpleRegionsInitialize();
+        ScriptEventsInitialize();
+        CGGameUI::RegisterFrameFactories();
+        LoadTables();
+        s_now = 0xFFFFF000u;  // just below the wrap
+        CGGameUI::SetClock([] { return s_now; });
+        s_macroRunning = false;
+        s_macrosRun.clear();
+        ACTIONBARMACROS macros;
+        macros.name = [](int32_t id) -> const char* { return id == 7 ? s_macroName.c_str() : nullptr; };
+        macros.fullIconPath = [](int32_t id, char* buffer, uint32_t size) {
+            QStrCopy(buffer, id == 7 ? "Interface\\Icons\\Macro_Hail" : "", size);
+        };
+        macros.run = [](int32_t id) { s_macrosRun.push_back(id); };
+        macros.running = [] { return s_macroRunning; };
+        ActionBarSetMacros(&macros);
+        s_macroName = "Hail";
+
+        m_road = std::make_unique<RoadServers>(World());
+        m_world = &m_road->world;
+        ASSERT_NE(EnterGame(*m_road), nullptr);
+        CacheBread();
+        FrameScript_Execute(kInterfaceScript, "action road");
+        CStatus status;
+        FrameXML_ProcessBuffer("Interface\\FrameXML\\ActionRoad.xml", kInterface, uint32_t(sizeof kInterface - 1),
+                               &status);
+        FrameXML_FreeHashNodes();
+        ClientServices_CharacterLogin(kHero, 0, nullptr);
+        ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && OBJECT_PTR(kBread) != nullptr; }));
+    }
+    void TearDown() override {
+        ClientDestroyGame(0, 0, 0);
+        ClientServices_Disconnect();
+        m_road.reset();
+        ActionBarSetMacros(nullptr);
+        CGGameUI::SetClock(nullptr);
+        g_itemDBCache.Clear();
+        ClearTables();
+        SimpleRegionsShutdown();
+        FrameXML_ClearFactories();
+        FrameScript_Destroy();
+        CloseArchives();
+        QFile::Destroy();
+        WorldRoad::TearDown();
+    }
+
+    // The results of a script call joined by commas ("nil" for nil), or
+    // "error <message>" when the call raised one.
+    static std::string Answer(const std::string& call) {
+        FrameScript_Execute("BarSeen = {} BarAnswer = '<none>'", "test");
+        FrameScript_Execute(("BarAnswer = J(" + call + ")").c_str(), "test");
+        const char* text = nullptr;
+        std::string answer = FrameScript_GetVariable("BarAnswer", &text) ? text : "<none>";
+        std::string seen = Seen();
+        return seen.rfind("error ", 0) == 0 ? seen : answer;
+    }
+    static std::string Seen() {
+        FrameScript_Execute("BarText = table.concat(BarSeen, '|')", "test");
+        const char* text = nullptr;
+        return FrameScript_GetVariable("BarText", &text) ? text : "<none>";
+    }
+    static void Forget() { FrameScript_Execute("BarSeen = {}", "test"); }
+    static void Run(const char* script) { FrameScript_Execute(script, "test"); }
+
+    // A press of the mouse on a frame of the test interface, as the frame
+    // engine hands it over.
+    static void Press(const char* frame, uint32_t button = MOUSE_BUTTON_LEFT) {
+        auto* target = dynamic_cast<CSimpleButton*>(SimpleFrameRegistryGetEntry(frame, 0));
+        ASSERT_NE(target, nullptr) << frame;
+        CRect rect;
+        ASSERT_TRUE(target->GetRect(&rect)) << frame;
+        CMouseEvent event;
+        event.data.button = button;
+        event.data.x = (rect.minx + rect.maxx) / 2;
+        event.data.y = (rect.miny + rect.maxy) / 2;
+        EXPECT_EQ(target->OnLayerMouseDown(event), 1) << frame;
+        target->OnLayerMouseUp(event);
+    }
+
+    // The client's messages of an id, once every earlier message is in.
+    std::vector<Bytes> Messages(uint32_t id) {
+        Settle();
+        return Received(id);
+    }
+    static Bytes Slot(uint8_t slot, uint32_t value) { return Le({{CMSG_SET_ACTION_BUTTON, 4}, {slot, 1}, {value, 4}}); }
+    static Bytes Position(uint32_t spell, int32_t position) {
+        return Le({{CMSG_SET_SPELL_POSITION, 4}, {spell, 4}, {uint32_t(position), 4}});
+    }
+    // The server's answer to a cast is not waited for: the cast ends here.
+    static void EndCast() { Spell_C_CancelSpell(false, false, SPELL_FAILED_ERROR); }
+    static uint32_t SpellOf(const Bytes& message) {
+        uint32_t spell = 0;
+        std::memcpy(&spell, message.data() + 4, 4);
+        return spell;
+    }
+
+    std::unique_ptr<RoadServers> m_road;
+};
+
+struct Case {
+    std::string call;
+    std::string expected;
+};
+
+void Expect(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        std::string answer = c.call;
+        FrameScript_Execute("BarSeen = {} BarAnswer = '<none>'", "test");
+        FrameScript_Execute(("BarAnswer = J(" + c.call + ")").c_str(), "test");
+        const char* text = nullptr;
+        answer = FrameScript_GetVariable("BarAnswer", &text) ? text : "<none>";
+        FrameScript_Execute("BarText = table.concat(BarSeen, '|')", "test");
+        const char* seen = nullptr;
+        std::string log = FrameScript_GetVariable("BarText", &seen) ? seen : "";
+        if (c.expected.rfind("error ", 0) == 0) {
+            EXPECT_NE(log.find(c.expected.substr(6)), std::string::npos) << c.call << ": " << log;
+        } else {
+            EXPECT_EQ(answer, c.expected) << c.call;
+            EXPECT_EQ(log.find("error"), std::string::npos) << c.call << ": " << log;
+        }
+    }
+}
+
+TEST_F(ActionRoad, SlotsShowTheirContentsAndThePlayersState) {
+    // The server's values, as the player code stores them at world entry:
+    // the missing item, the unknown spell and nothing else are left out.
+    EXPECT_EQ(CGActionBar::GetAction(0), kEmber);
+    EXPECT_EQ(CGActionBar::GetAction(4), 0u);
+    EXPECT_EQ(CGActionBar::GetAction(7), 0u);
+    EXPECT_EQ(CGActionBar::GetAction(8), 0x20000000u);
+    EXPECT_EQ(CGActionBar::KindOf(CGActionBar::GetAction(3)), ACTIONKIND_ITEM);
+    EXPECT_EQ(CGActionBar::IdOf(CGActionBar::GetAction(5)), 7);
+    EXPECT_TRUE(Messages(CMSG_SET_ACTION_BUTTON).empty()) << "the server's own values go back to nobody";
+
+    Expect({
+        // slot contents
+        {"HasAction(1)", "1"},
+        {"HasAction(5)", "nil"},
+        {"HasAction(9)", "1"},
+        {"GetActionTexture(1)", "Interface\\Icons\\Spell_201"},
+        {"GetActionTexture(3)", "Interface\\Buttons\\Spell-Reset"},  // the attack, empty-handed
+        {"GetActionTexture(4)", "Interface\\Icons\\INV_Misc_QuestionMark"},
+        {"GetActionTexture(6)", "Interface\\Icons\\Macro_Hail"},
+        {"GetActionTexture(7)", "Interface\\Icons\\Spell_299"},  // Shield's aura is on: its toggled icon
+        {"GetActionTexture(9)", "nil"},
+        {"GetActionTexture(12)", "nil"},
+        {"GetActionText(6)", "Hail"},
+        {"GetActionText(1)", "nil"},
+        {"GetActionCount(4)", "5"},
+        {"GetActionCount(1)", "0"},
+        {"GetActionCooldown(1)", "0,0,1"},
+        {"GetActionCooldown(12)", "0,0,0"},
+        {"IsAttackAction(3)", "1"},
+        {"IsAttackAction(1)", "nil"},
+        {"IsAutoRepeatAction(1)", "nil"},
+        {"IsCurrentAction(1)", "nil"},
+        {"IsCurrentAction(3)", "nil"},
+        // usable, and the reason
+        {"IsUsableAction(1)", "1,nil"},
+        {"IsUsableAction(2)", "nil,1"},  // 500 mana of 100
+        {"IsUsableAction(3)", "1,nil"},
+        {"IsUsableAction(4)", "1,nil"},
+        {"IsUsableAction(6)", "1,nil"},
+        {"IsUsableAction(7)", "1,nil"},
+        {"IsUsableAction(9)", "nil,nil"},
+        {"IsUsableAction(12)", "nil,nil"},
+        {"GetBonusBarOffset()", "0"},
+        // slots outside the bar are refused with nil, never read
+        {"HasAction(0)", "nil"},
+        {"HasAction(121)", "nil"},
+        {"HasAction(-3)", "nil"},
+        {"HasAction(1e300)", "nil"},
+        {"GetActionTexture(0.5)", "nil"},
+        {"GetActionCooldown(500)", "nil"},
+        {"IsUsableAction(-1)", "nil,nil"},
+        {"UseAction(0)", ""},
+        {"UseAction(121, 0)", ""},
+        {"PickupAction(-1)", ""},
+        {"PickupAction(4294967296)", ""},
+        {"PlaceAction(999)", ""},
+        {"HasAction(120.9)", "nil"},
+        {"HasAction(120)", "nil"},
+        // the usage errors
+        {"HasAction('one')", "error Usage: HasAction(slot)"},
+        {"UseAction()", "error Usage: UseAction(slot, [checkCursor])"},
+        {"IsAutoRepeatAction(nil)", "error Usage: IsAutorepeatAction(slot)"},
+    });
+    EXPECT_TRUE(Messages(CMSG_SET_ACTION_BUTTON).empty());
+
+    // A running cooldown: start and duration in seconds with fractions.
+    Spell_C_SetCooldownLeft(int32_t(kEmber), 0, 0, 1500, 0, false, SPELL_HISTORY_PLAYER);
+    for (const char* call : {"GetActionCooldown(1)", "GetSpellCooldown(1, 'spell')"}) {
+        const std::string cooldown = Answer(call);
+        const size_t comma = cooldown.find(',');
+        ASSERT_NE(comma, std::string::npos) << cooldown;
+        EXPECT_GT(std::stod(cooldown.substr(0, comma)), 0.0) << cooldown;
+        EXPECT_EQ(cooldown.substr(comma + 1), "1.5,1") << call;
+    }
+
+    // A change of form moves the bonus bar; its event tells the scripts.
+    Forget();
+    Ask(kToBear);
+    ASSERT_TRUE(Pump([] { return CGActionBar::GetBonusPage() == 3; }));
+    EXPECT_NE(Seen().find("UPDATE_BONUS_ACTIONBAR"), std::string::npos) << Seen();
+    Expect({{"GetBonusBarOffset()", "3"}, {"IsCurrentAction(10)", "1"}, {"IsUsableAction(4)", "1,nil"}});
+    Forget();
+    Run("ChangeActionBarPage()");
+    EXPECT_EQ(Seen(), "ACTIONBAR_PAGE_CHANGED");
+}
+
+TEST_F(ActionRoad, ButtonsCastUseAndMoveActions) {
+    // A press on the action button casts its spell; the same call from a
+    // script that no press started does nothing.
+    Forget();
+    Press("BarButton1");
+    std::vector<Bytes> casts = Messages(CMSG_CAST_SPELL);
+    ASSERT_EQ(casts.size(), 1u) << Seen();
+    EXPECT_EQ(SpellOf(casts[0]), kEmber);
+    EXPECT_EQ(Seen(), "click 1");
+    // The scripts stop the cast they see; nothing waits for a target.
+    EXPECT_EQ(Answer("SpellIsTargeting()"), "nil");
+    EXPECT_EQ(Answer("SpellStopCasting()"), "1");
+    EXPECT_EQ(Answer("SpellStopCasting()"), "nil");
+    EXPECT_EQ(Answer("SpellStopTargeting()"), "nil");
+    std::vector<Bytes> stops = Messages(0x12D);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(SpellOf(stops[0]), kEmber);
+    Run("UseAction(1) BarButton1:Click()");
+    EXPECT_EQ(Messages(CMSG_CAST_SPELL).size(), 1u);
+    // The toggled spell's button cancels its aura; the bread's uses a loaf.
+    Press("BarButton7");
+    std::vector<Bytes> cancels = Messages(CMSG_CANCEL_AURA);
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(SpellOf(cancels[0]), kShield);
+    Press("BarButton4");
+    EXPECT_EQ(Messages(CMSG_USE_ITEM).size(), 1u) << Seen();
+    EndCast();
+
+    // Picking a spell up empties the slot and tells the server; placing it
+    // in an empty slot moves it, the cursor empty again.
+    Forget();
+    Run("PickupAction(1)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_SPELL);
+    EXPECT_EQ(CursorContents().spell, int32_t(kEmber));
+    Run("PlaceAction(11)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    EXPECT_EQ(CGActionBar::GetAction(10), kEmber);
+    EXPECT_EQ(Messages(CMSG_SET_ACTION_BUTTON), (std::vector<Bytes>{Slot(0, 0), Slot(10, kEmber)}));
+    EXPECT_EQ(Seen(), "ACTIONBAR_SHOWGRID|ACTIONBAR_SLOT_CHANGED 1|ACTIONBAR_HIDEGRID|ACTIONBAR_SLOT_CHANGED 11");
+    // The held spell dropped on the slot that holds it only empties the
+    // cursor; a passive spell is refused and stays held.
+    CGSpellBook::PickupSpell(0, UI_SPELL_TYPE_SPELL);
+    ASSERT_EQ(CursorContents().spell, int32_t(kEmber));
+    Run("PlaceAction(11)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    CGSpellBook::PickupSpell(3, UI_SPELL_TYPE_SPELL);
+    ASSERT_EQ(CursorContents().spell, int32_t(kStoneSkin));
+    Run("PlaceAction(12)");
+    EXPECT_EQ(CGActionBar::GetAction(11), 0u);
+    EXPECT_EQ(CursorContents().spell, int32_t(kStoneSkin));
+    // Placing onto a full slot swaps: the slot's spell goes onto the cursor.
+    CursorClear(1);
+    Run("PickupAction(2) PlaceAction(11)");
+    EXPECT_EQ(CGActionBar::GetAction(10), kGreatEmber);
+    EXPECT_EQ(CursorContents().spell, int32_t(kEmber));
+    CursorClear(1);
+    EXPECT_EQ(Messages(CMSG_SET_ACTION_BUTTON),
+              (std::vector<Bytes>{Slot(0, 0), Slot(10, kEmber), Slot(1, 0), Slot(10, kGreatEmber)}));
+
+    // The bag's bread dragged onto an empty slot stores the item type; the
+    // item stays in its bag.
+    CursorSetItem(kBread, kHero, 23, 1, 0);
+    ASSERT_EQ(CursorContents().type, UICURSOR_ITEM);
+    Run("PlaceAction(13)");
+    EXPECT_EQ(CGActionBar::GetAction(12), ACTION_ITEM_BIT | kBreadId);
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    // Picking an item slot up holds the action item; placing puts it back.
+    Run("PickupAction(13)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_ACTIONITEM);
+    EXPECT_EQ(CursorContents().virtualID, kBreadId);
+    Run("PlaceAction(14)");
+    EXPECT_EQ(CGActionBar::GetAction(13), ACTION_ITEM_BIT | kBreadId);
+
+    // The last bread eaten clears every slot that held the type, each
+    // change sent.
+    Ask(kBreadGone);
+    ASSERT_TRUE(Pump([] { return CGActionBar::GetAction(3) == 0; }));
+    EXPECT_EQ(CGActionBar::GetAction(13), 0u);
+    std::vector<Bytes> changes = Messages(CMSG_SET_ACTION_BUTTON);
+    ASSERT_GE(changes.size(), 2u);
+    EXPECT_EQ(std::vector<Bytes>(changes.end() - 2, changes.end()), (std::vector<Bytes>{Slot(3, 0), Slot(13, 0)}));
+
+    // A macro slot runs its macro on a press; deleting a macro in two slots
+    // clears the lower one only.
+    CGActionBar::SetAction(20, ACTION_MACRO_BIT | 7, 1);
+    CGActionBar::RemoveMacro(7);
+    EXPECT_EQ(CGActionBar::GetAction(5), 0u);
+    EXPECT_EQ(CGActionBar::GetAction(20), ACTION_MACRO_BIT | 7);
+}
+
+TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {
+    // The server's positions where free; the spell whose slot was taken
+    // goes to the first free one and the server is told.
+    Expect({
+        {"GetSpellName(1, 'spell')", "Ember Bolt,Rank 1"},
+        {"GetSpellName(2, 'SPELL')", "Great Ember,Rank 1"},
+        {"GetSpellName(3, 'spell')", "Shield,"},
+        {"GetSpellName(4, 'spell')", "Stone Skin,"},
+        {"GetSpellName(5, 'spell')", "Glimmer,"},
+        {"GetSpellName(6, 'spell')", "nil,nil"},
+        {"GetSpellName(1, 'ability')", "Strike,"},
+        {"GetSpellName(2, 'ability')", "Bear Form,"},
+        {"GetSpellTexture(1, 'ability')", "Interface\\Buttons\\Spell-Reset"},
+        {"GetSpellTexture(1, 'spell')", "Interface\\Icons\\Spell_201"},
+        {"GetSpellTexture(6, 'spell')", "nil"},
+        {"IsSpellPassive(4, 'spell')", "1"},
+        {"IsSpellPassive(1, 'spell')", "nil"},
+        {"GetSpellCooldown(1, 'spell')", "0,0,1"},
+        {"PlayerHasSpells()", "1"},
+        {"HasPetSpells()", "nil,nil"},
+        {"GetNumShapeshiftForms()", "1"},
+        {"GetShapeshiftFormInfo(1)", "Interface\\Icons\\Spell_205,Bear Form,nil,1"},
+        {"GetShapeshiftFormInfo(2)", "nil,nil,nil,nil"},
+        {"GetShapeshiftFormCooldown(2)", "0,0,1"},
+        {"IsCurrentCast(1, 'spell')", "nil"},
+        {"GetSpellName(0, 'spell')", "error Invalid spell slot in GetSpellName"},
+        {"GetSpellName(1025, 'spell')", "error Invalid spell slot in GetSpellName"},
+        {"CastSpell(1, 'book')", "error Invalid spell slot in CastSpell"},
+        {"GetShapeshiftFormInfo(0)", "error Usage: GetShapeshiftFormInfo(index)"},
+    });
+    EXPECT_EQ(Messages(CMSG_SET_SPELL_POSITION), (std::vector<Bytes>{Position(kGlimmer, 5)}));
+    EXPECT_TRUE(CGSpellBook::IsKnown(kGlimmer));
+    EXPECT_FALSE(CGSpellBook::IsKnown(kVeiled));
+    EXPECT_EQ(CGSpellBook::GetSpell(1, UI_SPELL_TYPE_ABILITY), int32_t(kBear));
+
+    // Dragging a spell onto another of its list swaps them; each position
+    // goes to the server.
+    Run("PickupSpell(1, 'spell') PickupSpell(2, 'spell')");
+    EXPECT_EQ(CGSpellBook::GetSpell(0, UI_SPELL_TYPE_SPELL), int32_t(kGreatEmber));
+    EXPECT_EQ(CGSpellBook::GetSpell(1, UI_SPELL_TYPE_SPELL), int32_t(kEmber));
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    EXPECT_EQ(Messages(CMSG_SET_SPELL_POSITION),
+              (std::vector<Bytes>{Position(kGlimmer, 5), Position(kGreatEmber, 1), Position(kEmber, 2)}));
+    // An ability dropped on the spell list is only dropped.
+    Run("PickupSpell(1, 'ability') PickupSpell(6, 'spell')");
+    EXPECT_EQ(CGSpellBook::GetSpell(5, UI_SPELL_TYPE_SPELL), 0);
+    EXPECT_EQ(CGSpellBook::GetSpell(0, UI_SPELL_TYPE_ABILITY), int32_t(kStrike));
+
+    // The book button casts the spell of its slot on a press only.
+    Run("CastSpell(1, 'spell')");
+    Press("BookButton2");
+    std::vector<Bytes> casts = Messages(CMSG_CAST_SPELL);
+    ASSERT_EQ(casts.size(), 1u) << Seen();
+    EXPECT_EQ(SpellOf(casts[0]), kEmber);
+    // While it is cast its book slot and its action slot are current.
+    EXPECT_EQ(Answer("IsCurrentCast(2, 'spell')"), "1");
+    EXPECT_EQ(Answer("IsCurrentCast(1, 'spell')"), "nil");
+    EXPECT_EQ(Answer("IsCurrentAction(1)"), "1");
+    EndCast();
+    EXPECT_EQ(Answer("IsCurrentCast(2, 'spell')"), "nil");
+    // Casting by name: nothing outside a macro; inside one the first spell
+    // whose name and rank begin with the texts.
+    Run("CastSpellByName('ember bolt(Rank 1)')");
+    EXPECT_EQ(Messages(CMSG_CAST_SPELL).size(), 1u);
+    s_macroRunning = true;
+    Run("CastSpellByName('ember bolt(Rank 1)')");
+    EndCast();
+    Run("CastSpellByName('Glim') CastSpellByName('Ember Bolt (Rank 3)')");
+    EndCast();
+    s_macroRunning = false;
+    casts = Messages(CMSG_CAST_SPELL);
+    ASSERT_EQ(casts.size(), 3u);
+    EXPECT_EQ(SpellOf(casts[1]), kEmber);
+    EXPECT_EQ(SpellOf(casts[2]), kGlimmer);
+
+    // The form button takes the form; in the form the same press leaves it.
+    Press("FormButton1");
+    casts = Messages(CMSG_CAST_SPELL);
+    ASSERT_EQ(casts.size(), 4u);
+    EXPECT_EQ(SpellOf(casts[3]), kBear);
+    EndCast();
+    Ask(kToBear);
+    ASSERT_TRUE(Pump([] { return ActionsPlayerForm() == 1; }));
+    EXPECT_EQ(Answer("GetShapeshiftFormInfo(1)"), "Interface\\Icons\\Spell_205,Bear Form,1,1");
+    EXPECT_EQ(Answer("IsCurrentCast(2, 'ability')"), "1");
+    Press("FormButton1");
+    std::vector<Bytes> cancels = Messages(CMSG_CANCEL_AURA);
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(SpellOf(cancels[0]), kBear);
+
+    // A new rank takes the old one's book slot and action slot; the server
+    // hears both.
+    Forget();
+    Ask(kNewRank);
+    ASSERT_TRUE(Pump([] { return CGSpellBook::GetSpell(1, UI_SPELL_TYPE_SPELL) == int32_t(kEmber2); }));
+    EXPECT_FALSE(CGSpellBook::IsKnown(kEmber));
+    EXPECT_EQ(CGActionBar::GetAction(0), kEmber2);
+    std::vector<Bytes> positions = Messages(CMSG_SET_SPELL_POSITION);
+    ASSERT_EQ(positions.size(), 4u);
+    EXPECT_EQ(positions.back(), Position(kEmber2, 2));
+    EXPECT_EQ(Messages(CMSG_SET_ACTION_BUTTON), (std::vector<Bytes>{Slot(0, 0), Slot(0, kEmber2)}));
+    EXPECT_NE(Seen().find("SPELLS_CHANGED"), std::string::npos) << Seen();
+
+    // A spell learned in the game without a position takes the first free
+    // slot, which the server is told; the scripts hear of it.
+    Forget();
+    Ask(kLearn);
+    ASSERT_TRUE(Pump([] { return CGSpellBook::IsKnown(kSpark); }));
+    EXPECT_EQ(CGSpellBook::GetSpell(5, UI_SPELL_TYPE_SPELL), int32_t(kSpark));
+    EXPECT_EQ(Messages(CMSG_SET_SPELL_POSITION).back(), Position(kSpark, 6));
+    EXPECT_NE(Seen().find("SPELLS_CHANGED"), std::string::npos) << Seen();
+
+    // The pet's spells fill the pet list (a spell without a record stays
+    // out); a press casts one as the pet's action.
+    Ask(kPetSpells);
+    ASSERT_TRUE(Pump([] { return CGSpellBook::KnowsPetSpells(); }));
+    Expect({{"HasPetSpells()", "1,PET"}, {"GetSpellName(1, 'pet')", "Bite,"}, {"GetSpellName(2, 'pet')", "nil,nil"}});
+    Press("PetButton1");
+    std::vector<Bytes> actions = Messages(0x173);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0], Le({{0x173, 4}, {ActionsPetGuid(), 8}, {0x01000000u | kBite, 4}, {0, 8}}));
+
+    // Forgetting ids outside the spell table touches nothing.
+    for (int32_t id : {0, -1, 99999, INT32_MIN, INT32_MAX}) {
+        CGSpellBook::DelKnownSpell(id, 0);
+    }
+    EXPECT_EQ(CGSpellBook::NumKnownSpells(), 6);
+}
+
+TEST_F(ActionRoad, TheBuffBarListsAurasWithTimeLeftAndCancels) {
+    // One entry per spell, from its first slot; the hidden aura is left out.
+    Expect({
+        {"BuffList()", "0:0 1:1 2:1 3:1"},
+        {"BuffList('HELPFUL')", "0:0 1:1"},
+        {"BuffList('helpful CANCELABLE')", "0:0"},
+        {"BuffList('HELPFUL|NOT_CANCELABLE')", "1:1"},
+        {"BuffList('NOT_CANCELABLE')", ""},
+        {"BuffList('HARMFUL')", "2:1"},
+        {"BuffList('PASSIVE harmful')", "2:1 3:1"},
+        {"GetPlayerBuff(-1)", "-1,0"},
+        {"GetPlayerBuff(1e9)", "-1,0"},
+        {"GetPlayerBuffTexture(0)", "Interface\\Icons\\Spell_206"},
+        {"GetPlayerBuffTexture(2)", "Interface\\Icons\\Spell_209"},
+        {"GetPlayerBuffTexture(4)", "nil"},
+        {"GetPlayerBuffTexture(56)", "nil"},
+        {"GetPlayerBuffTexture(-7)", "nil"},
+        {"GetPlayerBuffTimeLeft(0)", "0"},
+        {"GetPlayerBuffTimeLeft(1e12)", "0"},
+        {"CancelPlayerBuff(99)", ""},
+        {"GetPlayerBuff('x')", "error Usage: GetPlayerBuff(index [, \"filter\"])"},
+        {"GetPlayerBuffTimeLeft()", "error Usage: GetPlayerBuffTimeLeft(buffIndex)"},
+    });
+
+    // The server's duration counts down on the clock, across its wrap.
+    Ask(kDuration);
+    ASSERT_TRUE(Pump([] { return CGBuffBar::GetBuffTimeLeftByIndex(0) != 0; }));
+    EXPECT_EQ(Answer("GetPlayerBuffTimeLeft(0)"), "30");
+    s_now += 10500;
+    EXPECT_EQ(Answer("GetPlayerBuffTimeLeft(0)"), "19.5");
+    EXPECT_EQ(Answer("GetPlayerBuffTimeLeft(1)"), "0");
+    s_now += 20000;
+    EXPECT_EQ(Answer("GetPlayerBuffTimeLeft(0)"), "0");
+
+    // The buff button's press cancels its helpful, cancelable aura; the
+    // harmful and the fixed ones are never sent.
+    Run("CancelPlayerBuff(2) CancelPlayerBuff(1) CancelPlayerBuff(3)");
+    EXPECT_TRUE(Messages(CMSG_CANCEL_AURA).empty());
+    Press("BuffButton0", MOUSE_BUTTON_RIGHT);
+    std::vector<Bytes> cancels = Messages(CMSG_CANCEL_AURA);
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(SpellOf(cancels[0]), kShield);
+
+    // In one update Shield moves to slot 5 and keeps its place; Warmth's
+    // first slot goes but its second holds it; Blessing is new and comes
+    // last.
+    Forget();
+    Ask(kAurasMove);
+    ASSERT_TRUE(Pump([] { return CGBuffBar::GetBuffByIndex(4)->m_spellID == int32_t(kBlessing); })) << Seen();
+    EXPECT_EQ(CGBuffBar::GetBuffByIndex(0)->m_spellID, int32_t(kShield));
+    EXPECT_EQ(CGBuffBar::GetBuffByIndex(0)->m_auraIndex, 5);
+    EXPECT_EQ(CGBuffBar::GetBuffByIndex(1)->m_auraIndex, 3);
+    EXPECT_NE(Seen().find("PLAYER_AURAS_CHANGED"), std::string::npos) << Seen();
+    EXPECT_EQ(CGBuffBar::GetBuffByIndex(56), nullptr);
+    EXPECT_EQ(CGBuffBar::GetBuffByIndex(-1), nullptr);
+}
+
+}  // namespace
