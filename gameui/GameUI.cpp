@@ -14,6 +14,7 @@
 #include "events/Events.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/models/Models.h"
 #include "gameui/panels/Panels.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
@@ -201,7 +202,7 @@ const GAMEUISTEP kInitializeGame[] = {
          }
      }},
     {"run worldexec.xvr", [] { ConsoleCommandExecute("run worldexec.xvr", 0); }},
-    {"PortraitInitialize", nullptr},
+    {"PortraitInitialize", PortraitInitialize},
     {"CGChat::InitializeGame", CGChat::InitializeGame},
     {"CGPartyInfo::InitializeGame", nullptr},
     {"CGSpellBook::InitializeGame", nullptr},
@@ -236,7 +237,7 @@ const GAMEUISTEP kInitializeGame[] = {
 const GAMEUISTEP kShutdownGame[] = {
     {"SoundInterfaceAddSuppressUISoundCount", [] { SoundInterfaceAddSuppressUISoundCount(); }},
     {"Shutdown", [] { CGGameUI::Shutdown(); }},
-    {"PortraitShutdown", nullptr},
+    {"PortraitShutdown", PortraitShutdown},
     {"CGChat::ShutdownGame", CGChat::ShutdownGame},
     {"CGPartyInfo::ShutdownGame", nullptr},
     {"CGSpellBook::ShutdownGame", nullptr},
@@ -605,8 +606,8 @@ const FACTORYROW kFrameFactories[] = {
     {"WorldFrame", CGWorldFrame::Create},
     {"GameTooltip", nullptr},
     {"Minimap", nullptr},
-    {"PlayerModel", nullptr},
-    {"TabardModel", nullptr},
+    {"PlayerModel", CGCharacterModelBase::Create},
+    {"TabardModel", CGTabardModelFrame::Create},
     {"LootButton", nullptr},
 };
 

@@ -11,6 +11,7 @@
 
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/models/Models.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
@@ -82,6 +83,7 @@ void FillWorldFrameImports() {
     imports.addChatMessage = AddChatLine;
     imports.spellIsTargeting = Spell_C_IsTargeting;
     imports.spellCanTargetTerrain = Spell_C_CanTargetTerrain;
+    imports.updatePortraits = UpdatePortraits;
     WorldFrameSetImports(&imports);
 }
 

@@ -10,6 +10,7 @@
 #include "events/Events.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/models/Models.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "sound/Sound.h"
@@ -41,6 +42,8 @@ extern const GAMEUISCRIPTFUNCTION kCinematicFunctions[];
 extern const uint32_t kCinematicFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kUnitScriptFunctions[];
 extern const uint32_t kUnitScriptFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kPortraitFunctions[];
+extern const uint32_t kPortraitFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -413,6 +416,7 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kRequestFunctions, &kRequestFunctionCount},     {kCorpseFunctions, &kCorpseFunctionCount},
     {kInviteFunctions, &kInviteFunctionCount},       {kCinematicFunctions, &kCinematicFunctionCount},
     {kUnitScriptFunctions, &kUnitScriptFunctionCount},
+    {kPortraitFunctions, &kPortraitFunctionCount},
 };
 
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {
@@ -586,6 +590,8 @@ void ScriptEventsUnregisterFunctions() {
 void LoadScriptFunctions() {
     RegisterSimpleFrameScriptMethods();
     CGMinimapFrame::RegisterScriptMethods();
+    CGCharacterModelBase::RegisterScriptMethods();
+    CGTabardModelFrame::RegisterScriptMethods();
     GameUIRegisterScriptFunctions();
     RunModules(kModuleRegister);
 }
@@ -595,6 +601,8 @@ void UnloadScriptFunctions() {
     SndInterfaceUnregisterVocalScriptFunctions();
     UnregisterSimpleFrameScriptMethods();
     CGMinimapFrame::UnregisterScriptMethods();
+    CGCharacterModelBase::UnregisterScriptMethods();
+    CGTabardModelFrame::UnregisterScriptMethods();
     GameUIUnregisterScriptFunctions();
     RunModules(kModuleUnregister);
 }
