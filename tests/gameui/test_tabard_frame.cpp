@@ -63,6 +63,7 @@ protected:
         Connect(std::move(wc));
         StartInterface();
         DBCache_RegisterHandlers();
+        m_watcher.UnregisterAllScriptEvents();
         std::vector<const char*> names(458, nullptr);
         for (const auto& [slot, name] : EventSlots()) {
             names[slot] = name;
