@@ -117,6 +117,16 @@ protected:
         chartest::Put(d, "Interface/CharacterFrame/TemporaryPortrait-Fenwalker-Male.ztx", Solid(64, 64, kPrepared), 0);
         chartest::Put(d, "Interface/Test/Roundel.ztx", Solid(64, 64, kRoundel), 0);
         chartest::Put(d, "Interface/Test/Wide.ztx", Solid(128, 64, kRoundel), 0);
+        // The upper emblem: its left half shows; the lower one has the
+        // wrong size.
+        ZtxImage emblem = Solid(128, 64, 0xFF802020u);
+        for (size_t i = 0; i < emblem.argb.size(); ++i) {
+            if (i % 128 >= 64) {
+                emblem.argb[i] = 0x00802020u;
+            }
+        }
+        chartest::Put(d, "Textures/GuildEmblems/Emblem_00_00_TU_U.ztx", emblem, 8);
+        chartest::Put(d, "Textures/GuildEmblems/Emblem_00_00_TL_U.ztx", Solid(64, 64, 0xFF802020u), 8);
         QFile::SetBasePath(d.c_str());
         QFile::RebuildHash();
         AsyncFileReadInitialize();
@@ -180,6 +190,7 @@ protected:
         ScriptEventsRegisterFunctions();
         GameUIRegisterScriptFunctions();
         CGCharacterModelBase::RegisterScriptMethods();
+        CGTabardModelFrame::RegisterScriptMethods();
         GAMEUIIMPORTS imports;
         imports.unitModelUpdate = CGGameUI::UnitModelUpdate;
         GameUISetImports(&imports);
@@ -235,6 +246,7 @@ protected:
         ClntObjMgrDestruct(m_mgr);
         ClntObjMgrDestroyShared();
         GameUISetImports(nullptr);
+        CGTabardModelFrame::UnregisterScriptMethods();
         CGCharacterModelBase::UnregisterScriptMethods();
         GameUIUnregisterScriptFunctions();
         ScriptEventsUnregisterFunctions();
@@ -409,6 +421,28 @@ TEST_F(Portraits, TheModelFrameShowsTheUnitThroughItsCamera) {
     EXPECT_NE(errors[0].find("Usage: SetRotation(rotation (in radians))"), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("Usage: SetUnit(\"unit\")"), std::string::npos) << errors[1];
     frame->UnregisterScriptObject("Paperdoll");
+    delete frame;
+}
+
+TEST_F(Portraits, TheTabardEmblemsShowTheirAlphaAndAWrongSizeIsRefused) {
+    auto* frame = static_cast<CGTabardModelFrame*>(CGTabardModelFrame::Create(nullptr));
+    frame->RegisterScriptObject("Designer");
+    Run("Designer:GetUpperEmblemTexture('HeadTexture')");
+    Drawn upper = Draw(m_texture->GetTextureHandle());
+    EXPECT_TRUE(Near(Pixel(110, 468), 0xFFFFFFFFu)) << std::hex << Pixel(110, 468);
+    EXPECT_TRUE(Near(upper.corners[1], kBackground)) << std::hex << upper.corners[1];
+    // The lower image is 64 x 64, not 128 x 32: its preview stays clear.
+    Run("Designer:GetLowerEmblemTexture('HeadTexture')");
+    Drawn lower = Draw(m_texture->GetTextureHandle());
+    EXPECT_TRUE(Near(lower.centre, kBackground)) << std::hex << lower.centre;
+    EXPECT_TRUE(Near(Pixel(110, 468), kBackground)) << std::hex << Pixel(110, 468);
+    Run("Designer:GetUpperEmblemTexture('NoSuchTexture')");
+    Run("Designer:GetLowerEmblemTexture()");
+    const std::vector<std::string> errors = Take();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("Invalid texture name in GetUpperEmblemTexture"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("Usage: GetLowerEmblemTexture(textureName)"), std::string::npos) << errors[1];
+    frame->UnregisterScriptObject("Designer");
     delete frame;
 }
 
