@@ -25,7 +25,7 @@ void SetPortraitTexture(CSimpleTexture* texture, uint32_t race, uint32_t sex, ui
 void UpdatePortraitTexture(const uint64_t& guid);
 void UpdatePortraits();
 const uint8_t* GetAlphaMask(uint32_t size);
-void PortraitTextureUpdate(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t depth, uint32_t level,
+void TextureUpdate(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t depth, uint32_t level,
                            void* userArg, uint32_t& stride, const void*& pixels);
 void PortraitInitialize();
 void PortraitShutdown();

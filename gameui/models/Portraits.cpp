@@ -124,7 +124,7 @@ void ReleasePortraitTexture(HTEXTURE__*& texture) {
         return;
     }
     if (CGxTex* device = TextureGetGxTex(texture, 0, nullptr)) {
-        GxTexSetUserData(device, PortraitTextureUpdate, &BlankPixels());
+        GxTexSetUserData(device, TextureUpdate, &BlankPixels());
     }
     HandleClose(AsObject(texture));
     texture = nullptr;
@@ -147,7 +147,7 @@ PLAYERPORTRAIT* FindPlayer(uint64_t guid) {
 HTEXTURE__* CreatePortraitTexture(const char* name, TQGrowableArray<CImVector>& pixels) {
     CGxTexFlags flags(EGxTexFilter(1), 0, 0, 0, 0, 0, 1);
     return TextureCreate(PORTRAIT_SIZE_SMALL, PORTRAIT_SIZE_SMALL, GxTex_Argb8888, PIXEL_ARGB8888, flags, &pixels,
-                         PortraitTextureUpdate, name, 0);
+                         TextureUpdate, name, 0);
 }
 
 void ApplyMask(TQGrowableArray<CImVector>& pixels) {
@@ -684,7 +684,7 @@ const uint8_t* GetAlphaMask(uint32_t size) {
 }
 
 /// The portrait textures' pixels: for command 1 the node's array and its stride.
-void PortraitTextureUpdate(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void* userArg,
+void TextureUpdate(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void* userArg,
                            uint32_t& stride, const void*& pixels) {
     if (command != EGxTexCommand(1) || userArg == nullptr) {
         return;
