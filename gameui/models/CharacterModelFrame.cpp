@@ -129,8 +129,7 @@ void CGCharacterModelBase::SetupFromUnit(CGUnit_C* unit) {
         }
         const int32_t sheathe = int32_t(item[1] & 0xFF);
         const bool shield = ((item[0] >> 24) & 0xFF) == 14;
-        CCharacterComponent::AddHandItem(model, display, kHandSlots[hand], sheathe, false,
-                                         shield, false);
+        CCharacterComponent::AddHandItem(model, display, kHandSlots[hand], sheathe, false, shield, false);
     }
     UseModel(model);
 }
@@ -139,7 +138,8 @@ void CGCharacterModelBase::SetupFromUnit(CGUnit_C* unit) {
 /// a display or model row that is missing.
 void CGCharacterModelBase::SetupFromCreature(const CreatureStats_C* creature) {
     const CreatureDisplayInfoRec* display = g_creatureDisplayInfoDB.GetRecord(creature->m_displayId);
-    const CreatureModelDataRec* data = display != nullptr ? g_creatureModelDataDB.GetRecord(display->m_ModelID) : nullptr;
+    const CreatureModelDataRec* data =
+        display != nullptr ? g_creatureModelDataDB.GetRecord(display->m_ModelID) : nullptr;
     if (data == nullptr || data->m_ModelName == nullptr) {
         return;
     }

@@ -26,7 +26,7 @@ void UpdatePortraitTexture(const uint64_t& guid);
 void UpdatePortraits();
 const uint8_t* GetAlphaMask(uint32_t size);
 void TextureUpdate(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t depth, uint32_t level,
-                           void* userArg, uint32_t& stride, const void*& pixels);
+                   void* userArg, uint32_t& stride, const void*& pixels);
 void PortraitInitialize();
 void PortraitShutdown();
 // The faces waiting for their portrait events.

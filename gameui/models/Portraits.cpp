@@ -139,9 +139,7 @@ DIRTYFACE* FindDirty(uint64_t guid) {
     return nullptr;
 }
 
-PLAYERPORTRAIT* FindPlayer(uint64_t guid) {
-    return S().players.Ptr(CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid));
-}
+PLAYERPORTRAIT* FindPlayer(uint64_t guid) { return S().players.Ptr(CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid)); }
 
 // The device texture of a portrait: 64 x 64 ARGB, its pixels from the node.
 HTEXTURE__* CreatePortraitTexture(const char* name, TQGrowableArray<CImVector>& pixels) {
@@ -684,8 +682,8 @@ const uint8_t* GetAlphaMask(uint32_t size) {
 }
 
 /// The portrait textures' pixels: for command 1 the node's array and its stride.
-void TextureUpdate(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void* userArg,
-                           uint32_t& stride, const void*& pixels) {
+void TextureUpdate(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void* userArg, uint32_t& stride,
+                   const void*& pixels) {
     if (command != EGxTexCommand(1) || userArg == nullptr) {
         return;
     }

@@ -97,8 +97,7 @@ void CGTabardModelFrame::ApplyDesign() {
     CGPlayer_C* player = ActivePlayer();
     CCharacterComponent* component = player != nullptr ? player->GetCharComponent() : nullptr;
     if (component != nullptr) {
-        component->ApplyGuildColor(m_variations[0], m_variations[1], m_variations[2], m_variations[3],
-                                   m_variations[4]);
+        component->ApplyGuildColor(m_variations[0], m_variations[1], m_variations[2], m_variations[3], m_variations[4]);
     }
 }
 
@@ -261,8 +260,8 @@ int Tabard_GetLowerEmblemFileName(lua_State* L) {
 int EmblemTexture(lua_State* L, bool upper) {
     CGTabardModelFrame* frame = This(L);
     if (!lua_isstring(L, 2)) {
-        FrameScript_DisplayError(L, upper ? "Usage: GetUpperEmblemTexture(textureName)"
-                                          : "Usage: GetLowerEmblemTexture(textureName)");
+        FrameScript_DisplayError(
+            L, upper ? "Usage: GetUpperEmblemTexture(textureName)" : "Usage: GetLowerEmblemTexture(textureName)");
     }
     auto* region = dynamic_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry(lua_tostring(L, 2), 0));
     if (region == nullptr) {

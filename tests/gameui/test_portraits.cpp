@@ -210,11 +210,11 @@ protected:
                                  {"UNIT_FIELD_DISPLAYID", uint32_t(kHeroDisplay)},
                                  {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
                  1);
-        for (auto [guid, displayId] : {std::pair{kMoth, kMothDisplay}, std::pair{kMothTwin, kMothDisplay},
-                                       std::pair{kSage, kSageDisplay}}) {
-            w.Create(3, guid, near,
-                     objwrite::Base(guid, 0x9,
-                                    {{"UNIT_FIELD_HEALTH", 10}, {"UNIT_FIELD_DISPLAYID", uint32_t(displayId)}}));
+        for (auto [guid, displayId] :
+             {std::pair{kMoth, kMothDisplay}, std::pair{kMothTwin, kMothDisplay}, std::pair{kSage, kSageDisplay}}) {
+            w.Create(
+                3, guid, near,
+                objwrite::Base(guid, 0x9, {{"UNIT_FIELD_HEALTH", 10}, {"UNIT_FIELD_DISPLAYID", uint32_t(displayId)}}));
         }
         const objwrite::Bytes m = w.Update();
         CDataStore store(m.data(), uint32_t(m.size()));
@@ -277,8 +277,7 @@ protected:
         GxSceneClear(3);
         GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
         GxRsSet(GxRs_Texture0, static_cast<void*>(TextureGetGxTex(texture, 1, nullptr)));
-        const C2Vector uv[4] = {C2Vector(0.0f, 1.0f), C2Vector(1.0f, 1.0f), C2Vector(1.0f, 0.0f),
-                                C2Vector(0.0f, 0.0f)};
+        const C2Vector uv[4] = {C2Vector(0.0f, 1.0f), C2Vector(1.0f, 1.0f), C2Vector(1.0f, 0.0f), C2Vector(0.0f, 0.0f)};
         DrawQuad(100.0f, 100.0f, 164.0f, 164.0f, 0xFFFFFFFFu, uv);
         GxRsSet(GxRs_Texture0, static_cast<void*>(nullptr));
         Drawn d;
