@@ -30,6 +30,7 @@ constexpr uint64_t kHero = 0x0000000000003101ull;
 constexpr uint64_t kMoth = 0xF130000000003110ull;
 constexpr uint64_t kMothTwin = 0xF130000000003111ull;
 constexpr uint64_t kSage = 0xF130000000003112ull;
+constexpr uint64_t kRival = 0x0000000000003102ull;  // another player, in the moth's shape
 constexpr int32_t kRace = 3;
 constexpr int32_t kMothDisplay = 811, kSageDisplay = 812, kHeroDisplay = 813;
 constexpr uint32_t kFace = 0xFFE08020u;      // the moth's face texture
@@ -210,6 +211,11 @@ protected:
                                  {"UNIT_FIELD_DISPLAYID", uint32_t(kHeroDisplay)},
                                  {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
                  1);
+        w.Create(4, kRival, near,
+                 objwrite::Base(kRival, 0x19,
+                                {{"UNIT_FIELD_HEALTH", 100},
+                                 {"UNIT_FIELD_DISPLAYID", uint32_t(kMothDisplay)},
+                                 {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}));
         for (auto [guid, displayId] :
              {std::pair{kMoth, kMothDisplay}, std::pair{kMothTwin, kMothDisplay}, std::pair{kSage, kSageDisplay}}) {
             w.Create(
@@ -219,9 +225,9 @@ protected:
         const objwrite::Bytes m = w.Update();
         CDataStore store(m.data(), uint32_t(m.size()));
         ObjectUpdateHandler(nullptr, 169, 1000, &store);
-        for (uint64_t guid : {kHero, kMoth, kMothTwin, kSage}) {
+        for (uint64_t guid : {kHero, kRival, kMoth, kMothTwin, kSage}) {
             CGUnit_C* unit = Unit(guid);
-            ASSERT_NE(unit, nullptr);
+            ASSERT_NE(unit, nullptr) << std::hex << guid;
             ASSERT_NE(unit->m_model, nullptr);
             ModelWaitForLoad(unit->m_model, 1);
         }
@@ -308,7 +314,7 @@ TEST_F(Portraits, ACreaturesHeadIsRenderedRoundOnceItsFaceIsReady) {
     CGGameUI::SetInteractTarget(kMoth, 100.0f);
     // The new units' faces are dirty: the region stays clear until the
     // events say the portrait can be asked for.
-    EXPECT_EQ(PortraitDirtyCount(), 4u);
+    EXPECT_EQ(PortraitDirtyCount(), 5u);
     Run("SetPortraitTexture(Head, 'npc')");
     EXPECT_EQ(m_texture->GetTextureHandle(), nullptr);
     UpdatePortraits();
@@ -354,6 +360,29 @@ TEST_F(Portraits, APlayerWithoutAPortraitCameraShowsItsRacesPicture) {
     SetPortraitTexture(m_texture, uint32_t(kRace), 3u, 0);
     SetPortraitTexture(m_texture, 0u, 0u, 0);
     EXPECT_EQ(m_texture->GetTextureHandle(), nullptr);
+}
+
+TEST_F(Portraits, APlayersFaceIsRenderedAgainIntoItsTextureWhenItChanges) {
+    UpdatePortraits();
+    Take();
+    CGGameUI::SetInteractTarget(kRival, 100.0f);
+    Run("SetPortraitTexture(Head, 'npc')");
+    HTEXTURE__* face = m_texture->GetTextureHandle();
+    ExpectRound(face, kFace);
+    // Its fallback is its own portrait now, whatever the race.
+    m_texture->SetTexture("", 0);
+    SetPortraitTexture(m_texture, 99u, 0u, kRival);
+    EXPECT_EQ(m_texture->GetTextureHandle(), face);
+    // A changed look: nothing while dirty, then the events and the same
+    // texture drawn again.
+    CGGameUI::UnitModelUpdate(kRival);
+    Run("SetPortraitTexture(Head, 'npc')");
+    EXPECT_EQ(m_texture->GetTextureHandle(), nullptr);
+    UpdatePortraits();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"UNIT_PORTRAIT_UPDATE npc", "UNIT_MODEL_CHANGED npc"}));
+    Run("SetPortraitTexture(Head, 'npc')");
+    EXPECT_EQ(m_texture->GetTextureHandle(), face);
+    ExpectRound(face, kFace);
 }
 
 TEST_F(Portraits, FilePicturesAreCutToTheCircleAndOtherSizesRefused) {
