@@ -16,6 +16,7 @@
 
 #include "objects/CharFixture.h"
 #include "dbcache/DBCache.h"
+#include "events/Events.h"
 #include "gameui/GameUI.h"
 #include "gameui/models/Models.h"
 #include "ui/CSimpleTexture.h"
@@ -472,6 +473,32 @@ TEST_F(Portraits, TheTabardEmblemsShowTheirAlphaAndAWrongSizeIsRefused) {
     EXPECT_NE(errors[1].find("Usage: GetLowerEmblemTexture(textureName)"), std::string::npos) << errors[1];
     frame->UnregisterScriptObject("Designer");
     delete frame;
+}
+
+TEST_F(Portraits, TheLightCommandsSetAndPrintThePortraitLights) {
+    static std::vector<std::string> s_lines;
+    s_lines.clear();
+    ConsoleSetOutput([](const char* text, COLOR_T color) { s_lines.push_back(std::to_string(color) + " " + text); });
+    ConsoleCommandInitialize();
+    PortraitInitialize();
+    for (const char* line : {"PLightEnable 1 0", "PLightEnable 2 1", "PLightAmbIntens 0", "PLightDirPos 1 0 0 2",
+                             "PLightInfo 1", "PLightInfo 2", "PLightInfo x"}) {
+        ConsoleCommandExecute(line, 0);
+    }
+    PortraitShutdown();
+    ConsoleCommandDestroy();
+    ConsoleSetOutput(nullptr);
+    const std::vector<std::string> expected = {
+        "3 Invalid syntax",
+        "3 Invalid syntax",
+        "0 Portrait light 1(omni) is off",
+        "0 Position: (0.00, 0.00, 2.00)",
+        "0 Ambient intensity: 0.00, RGB: (0.00, 0.00, 0.00)",
+        "0 Directional intensity: 0.50, RGB: (0.02, 0.53, 0.68)",
+        "3 Invalid index",
+        "3 Invalid index",
+    };
+    EXPECT_EQ(s_lines, expected);
 }
 
 }  // namespace
