@@ -466,6 +466,7 @@ TEST_F(WorldEntry, PortraitsAndModelFramesJoinTheGame) {
     const char kDocument[] = "<Ui><PlayerModel name=\"LighthouseModel\"/><TabardModel name=\"LighthouseTabard\"/></Ui>";
     CStatus status;
     FrameXML_ProcessBuffer("Interface\\FrameXML\\Lighthouse.xml", kDocument, uint32_t(sizeof kDocument - 1), &status);
+    FrameXML_FreeHashNodes();
     EXPECT_EQ(Global("type(LighthouseModel.SetUnit)"), "function");
     EXPECT_EQ(Global("type(LighthouseModel.SetCamera)"), "function");
     EXPECT_EQ(Global("type(LighthouseTabard.CycleVariation)"), "function");
