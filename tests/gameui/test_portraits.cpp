@@ -438,6 +438,27 @@ TEST_F(Portraits, TheModelFrameShowsTheUnitThroughItsCamera) {
         EXPECT_NEAR(target.y, c.target.y, 1e-3f);
         EXPECT_NEAR(target.z, c.target.z, 1e-3f);
     }
+    // Drawn in its rectangle through the sage's camera 1, the face fills it.
+    CGGameUI::SetInteractTarget(kSage, 100.0f);
+    Run("Paperdoll:SetUnit('npc')");
+    frame->SetWidth(0.2f);
+    frame->SetHeight(0.2f);
+    frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.1f, 0.1f, 1);
+    CLayoutFrame::ResizeAllPending();
+    CRenderBatch batch;
+    frame->OnFrameRender(&batch, DRAWLAYER_ARTWORK);
+    GxSceneSetClearColor(CImVector(kBackground));
+    GxSceneClear(3);
+    const uint32_t draws = frame->DrawCount();
+    for (const CRenderBatch::CALLBACKNODE& node : batch.Callbacks()) {
+        node.function(node.param);
+    }
+    EXPECT_EQ(frame->DrawCount(), draws + 1);
+    float nx = 0.0f, ny = 0.0f;
+    DDCToNDC(0.2f, 0.2f, &nx, &ny);
+    const uint32_t middle = Pixel(int(nx * float(kWidth)), int((1.0f - ny) * float(kHeight)));
+    EXPECT_TRUE(Near(middle, kFace)) << std::hex << middle;
+
     // Hidden, the frame lets its model go; shown, it builds it again.
     frame->Hide();
     EXPECT_EQ(frame->GetModel(), nullptr);
