@@ -1,10 +1,10 @@
 // The tables the libraries below the game interface read it through, filled
 // while a game runs: the world frame's (bindings, clicks, the cursor, the
-// interaction target, chat, the spell's targeting), the spells' (the
+// interaction target, chat, the spell's targeting, the portraits), the spells' (the
 // cursor, the last error, the camera's shakes), chat's (errors, the party,
 // the target, the zone and the active player's words) and the unit names'
 // (the world frame's camera and projection). Entries of modules still to
-// come (portraits, tutorials, the action and pet bars, crafts, trade) stay
+// come (tutorials, the action and pet bars, crafts, trade) stay
 // null.
 
 #include <cstring>

@@ -18,6 +18,7 @@
 #include "gameui/GameUI.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
+#include "worldframe/WorldFrame.h"
 
 using namespace nettest;
 
@@ -461,6 +462,9 @@ TEST_F(WorldEntry, PortraitsAndModelFramesJoinTheGame) {
     ASSERT_NE(EnterGame(road), nullptr);
     const std::vector<std::string> start = StepsOf("InitializeGame");
     EXPECT_NE(std::find(start.begin(), start.end(), "PortraitInitialize"), start.end());
+    // The world's updates ask for the portraits; the units' looks mark them.
+    EXPECT_NE(WorldFrameImports().updatePortraits, nullptr);
+    EXPECT_NE(GameUIImports().unitModelUpdate, nullptr);
     EXPECT_EQ(Global("type(SetPortraitTexture)"), "function");
     EXPECT_EQ(Global("type(SetPortraitToTexture)"), "function");
     const char kDocument[] = "<Ui><PlayerModel name=\"LighthouseModel\"/><TabardModel name=\"LighthouseTabard\"/></Ui>";
