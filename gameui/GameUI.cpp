@@ -15,6 +15,7 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/models/Models.h"
 #include "gameui/panels/Panels.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
@@ -202,7 +203,7 @@ const GAMEUISTEP kInitializeGame[] = {
          }
      }},
     {"run worldexec.xvr", [] { ConsoleCommandExecute("run worldexec.xvr", 0); }},
-    {"PortraitInitialize", nullptr},
+    {"PortraitInitialize", PortraitInitialize},
     {"CGChat::InitializeGame", CGChat::InitializeGame},
     {"CGPartyInfo::InitializeGame", nullptr},
     {"CGSpellBook::InitializeGame", CGSpellBook::InitializeGame},
@@ -237,7 +238,7 @@ const GAMEUISTEP kInitializeGame[] = {
 const GAMEUISTEP kShutdownGame[] = {
     {"SoundInterfaceAddSuppressUISoundCount", [] { SoundInterfaceAddSuppressUISoundCount(); }},
     {"Shutdown", [] { CGGameUI::Shutdown(); }},
-    {"PortraitShutdown", nullptr},
+    {"PortraitShutdown", PortraitShutdown},
     {"CGChat::ShutdownGame", CGChat::ShutdownGame},
     {"CGPartyInfo::ShutdownGame", nullptr},
     {"CGSpellBook::ShutdownGame", CGSpellBook::ShutdownGame},
@@ -606,8 +607,8 @@ const FACTORYROW kFrameFactories[] = {
     {"WorldFrame", CGWorldFrame::Create},
     {"GameTooltip", nullptr},
     {"Minimap", nullptr},
-    {"PlayerModel", nullptr},
-    {"TabardModel", nullptr},
+    {"PlayerModel", CGCharacterModelBase::Create},
+    {"TabardModel", CGTabardModelFrame::Create},
     {"LootButton", nullptr},
 };
 

@@ -200,6 +200,9 @@ public:
     static void UpdateActivePlayer();
     static void ResetCamera(uint64_t guid);
     static void UnitNameUpdate(uint64_t guid);
+    // A unit's look changed: its portrait is made again once its model has
+    // loaded (UNIT_PORTRAIT_UPDATE and UNIT_MODEL_CHANGED then fire).
+    static void UnitModelUpdate(uint64_t guid);
     static bool HasControl();
 
     //                  interface: saved variables

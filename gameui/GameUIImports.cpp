@@ -132,6 +132,7 @@ void GameUIFillImports() {
     imports.hasControl = [] { return CGGameUI::HasControl(); };
     imports.onClientControlChanged = [](int controlled) { CGGameUI::OnClientControlChanged(controlled); };
     imports.updateActivePlayer = [] { CGGameUI::UpdateActivePlayer(); };
+    imports.unitModelUpdate = CGGameUI::UnitModelUpdate;
     imports.setRepopTimeLeft = [](uint32_t milliseconds) { CGGameUI::SetRepopTimeLeft(milliseconds); };
     imports.setActiveCorpse = [](uint64_t corpse) { CGGameUI::SetActiveCorpse(corpse); };
     imports.openResurrectRequest = [](const char* name) { CGGameUI::OpenResurrectRequest(name); };

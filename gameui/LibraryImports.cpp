@@ -1,18 +1,18 @@
 // The tables the libraries below the game interface read it through, filled
 // while a game runs: the world frame's (bindings, clicks, the cursor, the
-// interaction target, chat, the spell's targeting), the spells' (the
+// interaction target, chat, the spell's targeting, the portraits), the spells' (the
 // cursor, the last error, the camera's shakes), chat's (errors, the party,
 // the target, the zone and the active player's words) and the unit names'
 // (the world frame's camera and projection, the name plates), and the maps'
 // (the minimap, the world map, the flight map). Entries of modules still to
-// come (portraits, tutorials, the action and pet bars, crafts, trade) stay
-// null.
+// come (tutorials, the pet bar, crafts, trade) stay null.
 
 #include <cstring>
 
 #include "gameui/GameUIInternal.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/models/Models.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
@@ -89,6 +89,7 @@ void FillWorldFrameImports() {
     imports.addChatMessage = AddChatLine;
     imports.spellIsTargeting = Spell_C_IsTargeting;
     imports.spellCanTargetTerrain = Spell_C_CanTargetTerrain;
+    imports.updatePortraits = UpdatePortraits;
     WorldFrameSetImports(&imports);
 }
 

@@ -11,6 +11,7 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/models/Models.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "sound/Sound.h"
@@ -42,6 +43,8 @@ extern const GAMEUISCRIPTFUNCTION kCinematicFunctions[];
 extern const uint32_t kCinematicFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kUnitScriptFunctions[];
 extern const uint32_t kUnitScriptFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kPortraitFunctions[];
+extern const uint32_t kPortraitFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -408,12 +411,18 @@ struct MODULEFUNCTIONS {
     const uint32_t* count;
 };
 const MODULEFUNCTIONS kOwnRowModules[] = {
-    {kTargetingFunctions, &kTargetingFunctionCount}, {kWorldClickFunctions, &kWorldClickFunctionCount},
-    {kCursorFunctions, &kCursorFunctionCount},       {kSettingsFunctions, &kSettingsFunctionCount},
-    {kZoneFunctions, &kZoneFunctionCount},           {kQueryFunctions, &kQueryFunctionCount},
-    {kRequestFunctions, &kRequestFunctionCount},     {kCorpseFunctions, &kCorpseFunctionCount},
-    {kInviteFunctions, &kInviteFunctionCount},       {kCinematicFunctions, &kCinematicFunctionCount},
+    {kTargetingFunctions, &kTargetingFunctionCount},
+    {kWorldClickFunctions, &kWorldClickFunctionCount},
+    {kCursorFunctions, &kCursorFunctionCount},
+    {kSettingsFunctions, &kSettingsFunctionCount},
+    {kZoneFunctions, &kZoneFunctionCount},
+    {kQueryFunctions, &kQueryFunctionCount},
+    {kRequestFunctions, &kRequestFunctionCount},
+    {kCorpseFunctions, &kCorpseFunctionCount},
+    {kInviteFunctions, &kInviteFunctionCount},
+    {kCinematicFunctions, &kCinematicFunctionCount},
     {kUnitScriptFunctions, &kUnitScriptFunctionCount},
+    {kPortraitFunctions, &kPortraitFunctionCount},
 };
 
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {
@@ -587,6 +596,8 @@ void ScriptEventsUnregisterFunctions() {
 void LoadScriptFunctions() {
     RegisterSimpleFrameScriptMethods();
     CGMinimapFrame::RegisterScriptMethods();
+    CGCharacterModelBase::RegisterScriptMethods();
+    CGTabardModelFrame::RegisterScriptMethods();
     GameUIRegisterScriptFunctions();
     RunModules(kModuleRegister);
 }
@@ -596,6 +607,8 @@ void UnloadScriptFunctions() {
     SndInterfaceUnregisterVocalScriptFunctions();
     UnregisterSimpleFrameScriptMethods();
     CGMinimapFrame::UnregisterScriptMethods();
+    CGCharacterModelBase::UnregisterScriptMethods();
+    CGTabardModelFrame::UnregisterScriptMethods();
     GameUIUnregisterScriptFunctions();
     RunModules(kModuleUnregister);
 }

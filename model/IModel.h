@@ -165,6 +165,11 @@ void ModelEnableLights(HMODEL__* model, int enable);
 uint32_t ModelGetNumLights(HMODEL__* model);
 CGxLight* ModelGetLight(HMODEL__* model, uint32_t index);
 HCAMERA__* ModelGetCamera(HMODEL__* model, uint32_t cameraId);
+// A camera of the caller's own (one reference) and the setters of its values
+// (7 position, 8 target; 2 far clip, 3 near clip, 4 field of view, 5 roll).
+HCAMERA__* CameraCreate();
+int DataMgrSetCoord(HCAMERA__* camera, uint32_t fieldId, const NVeltrax::C3Vector& value, uint32_t keepMask);
+int DataMgrSetFloat(HCAMERA__* camera, uint32_t fieldId, float value);
 // A camera's coordinate field (7 position, 8 target); 0 when it has none.
 int DataMgrGetCoord(HCAMERA__* camera, uint32_t fieldId, NVeltrax::C3Vector* out);
 // The device's projection and view from a model camera, for a viewport of

@@ -91,6 +91,8 @@ void GameUIUpdateActivePlayer() { Call<&GAMEUIIMPORTS::updateActivePlayer>(); }
 
 void GameUITriggerTutorial(uint32_t tutorial) { Call<&GAMEUIIMPORTS::triggerTutorial>(tutorial); }
 
+void GameUIUnitModelUpdate(uint64_t guid) { Call<&GAMEUIIMPORTS::unitModelUpdate>(guid); }
+
 // --- player services ----------------------------------------------------
 
 void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType) {

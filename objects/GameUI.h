@@ -221,6 +221,9 @@ struct GAMEUIIMPORTS {
     // The active player object enters the world (1: created or enabled
     // again) or leaves it (0: disabled or destroyed).
     void (*activePlayerInWorld)(int entered) = nullptr;
+    // A unit's look changed (set up, new display, a visible item): its
+    // portrait is made again once the model has loaded.
+    void (*unitModelUpdate)(uint64_t guid) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -243,6 +246,7 @@ void GameUIClearInteractTarget(uint64_t guid);
 bool GameUIIsPartyMember(uint64_t guid);
 void GameUIUpdateActivePlayer();
 void GameUITriggerTutorial(uint32_t tutorial);
+void GameUIUnitModelUpdate(uint64_t guid);
 // player services
 void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType);
 void GameUICloseLoot(int release, int flag);

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr uint32_t kSaveTabardMessage = 495;
-constexpr uint32_t kTabardCost = 100000;
 
 // The section's half of a design image name: "TU" or "TL", or null for
 // sections a tabard does not cover.
@@ -143,6 +142,9 @@ int32_t Refuse(int32_t error) {
 
 }  // namespace
 
+/// The price of a guild tabard design, in copper.
+uint32_t GuildGetTabardCost() { return 100000; }
+
 int32_t CGPlayer_C::SaveTabard(int32_t emblemStyle, int32_t emblemColor, int32_t borderStyle, int32_t borderColor,
                                int32_t backgroundColor, uint64_t vendor) const {
     const int32_t values[GUILD_TABARD_VALUES] = {emblemStyle, emblemColor, borderStyle, borderColor, backgroundColor};
@@ -165,7 +167,7 @@ int32_t CGPlayer_C::SaveTabard(int32_t emblemStyle, int32_t emblemColor, int32_t
     if (GetPlayerField(PLAYER_GUILDRANK) != 0) {
         return Refuse(290);  // ERR_GUILDEMBLEM_NOTGUILDMASTER
     }
-    if (GetPlayerField(PLAYER_FIELD_COINAGE) < kTabardCost) {
+    if (GetPlayerField(PLAYER_FIELD_COINAGE) < GuildGetTabardCost()) {
         return Refuse(31);  // ERR_NOT_ENOUGH_MONEY
     }
     CDataStore msg;

@@ -10,6 +10,7 @@
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
 #include "objects/items/Item_C.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
@@ -527,6 +528,7 @@ int CGPlayer_C::UpdateInventoryComponent(uint32_t offset, const void* previousVa
     if (slot == INVSLOT_HEAD || slot == INVSLOT_SHOULDER || hand) {
         m_objectFlags &= ~uint32_t(OBJFLAG_ATTACHMENTS_LOADED);
     }
+    GameUIUnitModelUpdate(GetGUID());
     return 1;
 }
 

@@ -67,6 +67,9 @@ struct PROFICIENCYSPELL {
     int32_t spell = 0;
 };
 
+// The price of a guild tabard design, in copper.
+uint32_t GuildGetTabardCost();
+
 class CGPlayer_C : public CGUnit_C {
 public:
     //                  interface

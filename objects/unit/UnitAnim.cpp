@@ -153,6 +153,16 @@ HMODEL__* CGUnit_C::GetCharacterModel() {
                             : nullptr;
 }
 
+HMODEL__* CGUnit_C::DuplicateCharacterModel(uint32_t options) {
+    HMODEL__* model = GetCharacterModel();
+    if (model == nullptr) {
+        return nullptr;
+    }
+    HMODEL__* copy = ModelDuplicate(model, options);
+    HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    return copy;
+}
+
 /// The id to play for a request on a model: players keep theirs (but
 /// "Stop"), unless mounted or in a form that uses the creature's
 /// animations; others walk the fallback chain while the model lacks the id.

@@ -10,6 +10,7 @@
 #include "dbcache/DBCache.h"
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
 
@@ -159,6 +160,7 @@ void CGUnit_C::ReinitializeUnitArtwork() {
     }
     DoFade(GetDisplayOpacity(), 1000);
     CheckLoopSound();
+    GameUIUnitModelUpdate(GetGUID());
 }
 
 /// The component of a humanoid display: from the extra record (baked
@@ -224,6 +226,7 @@ void CGUnit_C::InitializeComponentItems() {
     }
     if (IsA(TYPE_PLAYER)) {
         EquipAllItems();
+        GameUIUnitModelUpdate(GetGUID());
         return;
     }
     CCharacterComponent* component = GetCharComponent();
@@ -237,6 +240,7 @@ void CGUnit_C::InitializeComponentItems() {
     }
     UpdateHandItem(0, false);
     UpdateHandItem(1, false);
+    GameUIUnitModelUpdate(GetGUID());
 }
 
 /// Per frame: the drawn-frame bookkeeping, the body facing, the tint, and

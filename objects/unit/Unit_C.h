@@ -263,6 +263,9 @@ public:
     void OnSpecialMountAnim();
     void PreAnimate() override;
     HMODEL__* GetCharacterModel() override;
+    // A copy of the character model of the caller's own (null without one),
+    // for pictures of the unit outside the world (portraits, model frames).
+    HMODEL__* DuplicateCharacterModel(uint32_t options);
     void ChangeStandState(uint32_t standState);
     void UpdateStandStateAnimation(uint32_t previous);
     void PlaySitStandStateAnim();

@@ -7,6 +7,7 @@
 
 #include "../app/WorldRoad.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "gameui/GameUI.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
+#include "worldframe/WorldFrame.h"
 
 using namespace nettest;
 
@@ -473,6 +475,35 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
 
     ClientDestroyGame(0, 0, 0);
     CGGameUI::SetClock(nullptr);
+    ClientServices_Disconnect();
+}
+
+// The game start and end run the portraits' start and end; the portrait
+// functions are the scripts', and the interface's documents make character
+// and tabard model frames with their methods.
+TEST_F(WorldEntry, PortraitsAndModelFramesJoinTheGame) {
+    RoadServers road(World());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    const std::vector<std::string> start = StepsOf("InitializeGame");
+    EXPECT_NE(std::find(start.begin(), start.end(), "PortraitInitialize"), start.end());
+    // The world's updates ask for the portraits; the units' looks mark them.
+    EXPECT_NE(WorldFrameImports().updatePortraits, nullptr);
+    EXPECT_NE(GameUIImports().unitModelUpdate, nullptr);
+    EXPECT_EQ(Global("type(SetPortraitTexture)"), "function");
+    EXPECT_EQ(Global("type(SetPortraitToTexture)"), "function");
+    const char kDocument[] = "<Ui><PlayerModel name=\"LighthouseModel\"/><TabardModel name=\"LighthouseTabard\"/></Ui>";
+    CStatus status;
+    FrameXML_ProcessBuffer("Interface\\FrameXML\\Lighthouse.xml", kDocument, uint32_t(sizeof kDocument - 1), &status);
+    FrameXML_FreeHashNodes();
+    EXPECT_EQ(Global("type(LighthouseModel.SetUnit)"), "function");
+    EXPECT_EQ(Global("type(LighthouseModel.SetCamera)"), "function");
+    EXPECT_EQ(Global("type(LighthouseTabard.CycleVariation)"), "function");
+    EXPECT_EQ(Global("type(LighthouseTabard.SetRotation)"), "function");
+    EXPECT_EQ(Global("type(LighthouseModel.CycleVariation)"), "nil");
+    ClientDestroyGame(0, 0, 0);
+    const std::vector<std::string> end = StepsOf("ShutdownGame");
+    EXPECT_NE(std::find(end.begin(), end.end(), "PortraitShutdown"), end.end());
     ClientServices_Disconnect();
 }
 

@@ -49,6 +49,9 @@ public:
     void ReplaceTexture(uint32_t slot, const char* file);
     void SetCamera(HCAMERA__* camera);
     void SetCameraByIndex(uint32_t index);
+    // The camera in use (null while none, or while an index waits for the
+    // model to load).
+    HCAMERA__* GetCamera() const { return m_camera; }
     void SetLight(const CGxLight& light) { m_light = light; }
     const CGxLight& GetLight() const { return m_light; }
     const NVeltrax::C3Vector& GetPosition() const { return m_position; }
