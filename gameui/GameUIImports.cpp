@@ -136,6 +136,9 @@ void GameUIFillImports() {
         if (what == GAMEUIREFRESH_CORPSE_LOCATION) {
             CGGameUI::UpdateCorpseLocation();
         }
+        if (what == GAMEUIREFRESH_TALENT_POINTS) {
+            CGTalentInfo::UpdateSpentPoints();
+        }
     };
     imports.addChatMessage = ChatAddObjectMessage;
     imports.addTextEmote = [](uint64_t speaker, int32_t emote, const char* target) {

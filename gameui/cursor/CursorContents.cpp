@@ -9,6 +9,7 @@
 
 #include "gameui/GameUIInternal.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 
@@ -264,6 +265,8 @@ void CursorClear(int unlock) {
         case UICURSOR_STABLEPET:
             CursorDropSpell();
             s_cursor.macro = 0;
+            s_cursor.petAction = 0;
+            s_cursor.stablePet = 0;
             PlayInterfaceSound("INTERFACESOUND_CURSORDROPOBJECT");
             break;
         default: break;
@@ -272,6 +275,8 @@ void CursorClear(int unlock) {
         // the pet bar's grid goes with the pet panels
         if (s_cursor.type != UICURSOR_PETSPELL && s_cursor.type != UICURSOR_PETACTION) {
             Signal(EVENT_ACTIONBAR_HIDEGRID);
+        } else {
+            CGPetInfo::HideGrid();
         }
         s_cursor.hasAction = 0;
     }
@@ -335,6 +340,44 @@ void CursorSetMoney(uint32_t copper) {
     PlayInterfaceSound("LOOTWINDOWCOINSOUND");
     CursorGrabMoney(copper);
     Signal(EVENT_PLAYER_MONEY);
+}
+
+void CursorSetSpell(int32_t spell, UICURSORTYPE kind, const char* texture) {
+    CursorClear(1);
+    if (spell == 0) {
+        return;
+    }
+    s_cursor.spell = spell;
+    s_cursor.type = kind;
+    CursorGrabSpell(texture != nullptr ? texture : "");
+    if (kind == UICURSOR_PETSPELL) {
+        s_cursor.hasAction = 1;
+        CGPetInfo::ShowGrid();
+    } else {
+        ShowActionGrid();
+    }
+    Signal(EVENT_CURSOR_UPDATE);
+}
+
+void CursorSetPetAction(uint32_t action, const char* texture) {
+    CursorClear(1);
+    if (action == 0) {
+        return;
+    }
+    s_cursor.petAction = action;
+    s_cursor.type = UICURSOR_PETACTION;
+    s_cursor.hasAction = 1;
+    CursorGrabSpell(texture != nullptr ? texture : "");
+    CGPetInfo::ShowGrid();
+    Signal(EVENT_CURSOR_UPDATE);
+}
+
+void CursorSetStablePet(int32_t position, const char* texture) {
+    CursorClear(1);
+    s_cursor.stablePet = position;
+    s_cursor.type = UICURSOR_STABLEPET;
+    CursorGrabSpell(texture != nullptr ? texture : "");
+    Signal(EVENT_CURSOR_UPDATE);
 }
 
 void CursorDropCursorSpell() {
