@@ -322,21 +322,39 @@ int AH::CheckSortCriteria(const AuctionItemInfo& a, const AuctionItemInfo& b, in
     }
 }
 
+namespace {
+
+// The first criterion that tells two entries apart decides, negated when it
+// is reversed.
+bool SortsBefore(const AH::AuctionItemInfo* a, const AH::AuctionItemInfo* b, const AH::SortCriterion* criteria) {
+    for (uint32_t i = 0; i < AH::NUM_SORT_TYPES; ++i) {
+        int r = AH::CheckSortCriteria(*a, *b, criteria[i].type);
+        if (criteria[i].reversed != 0) {
+            r = -r;
+        }
+        if (r != 0) {
+            return r < 0;
+        }
+    }
+    return false;
+}
+
+bool QSortItems(const AH::AuctionItemInfo* a, const AH::AuctionItemInfo* b) {
+    return SortsBefore(a, b, AH::Criteria(AH::LIST_BROWSE));
+}
+bool QSortOwned(const AH::AuctionItemInfo* a, const AH::AuctionItemInfo* b) {
+    return SortsBefore(a, b, AH::Criteria(AH::LIST_OWNER));
+}
+bool QSortBid(const AH::AuctionItemInfo* a, const AH::AuctionItemInfo* b) {
+    return SortsBefore(a, b, AH::Criteria(AH::LIST_BIDDER));
+}
+
+}  // namespace
+
 void AH::SortList(LIST list) {
     const ListView v = AuctionLists::View(list);
-    const SortCriterion* criteria = v.criteria;
-    std::stable_sort(v.entries, v.entries + *v.count, [criteria](const AuctionItemInfo* a, const AuctionItemInfo* b) {
-        for (uint32_t i = 0; i < NUM_SORT_TYPES; ++i) {
-            int r = CheckSortCriteria(*a, *b, criteria[i].type);
-            if (criteria[i].reversed != 0) {
-                r = -r;
-            }
-            if (r != 0) {
-                return r < 0;
-            }
-        }
-        return false;
-    });
+    std::stable_sort(v.entries, v.entries + *v.count,
+                     list == LIST_OWNER ? QSortOwned : (list == LIST_BIDDER ? QSortBid : QSortItems));
 }
 
 void AH::FireList(LIST list) {

@@ -119,7 +119,7 @@ const ItemStats_C* StationeryItem(const CGMailInfo::StationeryInfo& s) { return 
 
 bool StationeryUsable(const CGMailInfo::StationeryInfo& s) { return s.alwaysAvailable != 0 || s.ownedItem != 0; }
 
-bool StationeryBefore(const CGMailInfo::StationeryInfo* a, const CGMailInfo::StationeryInfo* b) {
+bool QSortStationery(const CGMailInfo::StationeryInfo* a, const CGMailInfo::StationeryInfo* b) {
     const bool ua = StationeryUsable(*a), ub = StationeryUsable(*b);
     if (ua != ub) {
         return ua;
@@ -338,7 +338,7 @@ void CGMailInfo::UpdateStationeryList() {
             ++m_numStationeries;
         }
     }
-    std::stable_sort(m_stationeryList.begin(), m_stationeryList.end(), StationeryBefore);
+    std::stable_sort(m_stationeryList.begin(), m_stationeryList.end(), QSortStationery);
 }
 
 void CGMailInfo::MarkAsRead(uint32_t index) {

@@ -234,6 +234,11 @@ private:
     static std::vector<TalentTabInfo*> m_talentTabs;
 };
 
+// One pet bar slot: bits 0-15 the id (a spell, a mode or an order), 16-23
+// kept as received, 24-29 the type (0 empty, 1-5 spells, 6 mode, 7 order),
+// 30 autocast on, 31 autocast allowed.
+using PetAction = uint32_t;
+
 // The pet bar and the pet window: the player's pet, its ten actions, its
 // mode and order, and a temporary pet's expiry.
 class CGPetInfo {
@@ -247,8 +252,8 @@ public:
     static void SetPet(uint64_t pet, uint32_t duration);
     static void ClearActions();
     static void SetPetModeAndOrders(uint32_t modeAndOrders) { m_petMode = modeAndOrders; }
-    static void SetAction(uint32_t index, uint32_t action, int notify);
-    static void SendPetAction(uint32_t action, uint64_t target);
+    static void SetAction(uint32_t index, PetAction action, int notify);
+    static void SendPetAction(PetAction action, uint64_t target);
     static void PetAttackTarget(uint64_t target);
     static int IsToggledAction(int32_t spell);
     static void PetRename(const char* name);
