@@ -185,34 +185,6 @@ Bytes AuctionList(uint32_t id, const std::vector<Bytes>& entries, uint32_t total
     return ServerMsg(id, b);
 }
 
-// The panels' own events, added to the test interface's table.
-const std::vector<std::pair<uint32_t, const char*>> kServiceEvents = {
-    {381, "MAIL_SHOW"},
-    {382, "MAIL_CLOSED"},
-    {383, "SEND_MAIL_MONEY_CHANGED"},
-    {384, "SEND_MAIL_COD_CHANGED"},
-    {385, "MAIL_SEND_INFO_UPDATE"},
-    {386, "MAIL_SEND_SUCCESS"},
-    {387, "MAIL_INBOX_UPDATE"},
-    {390, "AUCTION_HOUSE_SHOW"},
-    {391, "AUCTION_HOUSE_CLOSED"},
-    {392, "NEW_AUCTION_UPDATE"},
-    {393, "AUCTION_ITEM_LIST_UPDATE"},
-    {394, "AUCTION_OWNED_LIST_UPDATE"},
-    {395, "AUCTION_BIDDER_LIST_UPDATE"},
-    {325, "PET_BAR_UPDATE"},
-    {326, "PET_BAR_UPDATE_COOLDOWN"},
-    {327, "PET_BAR_SHOWGRID"},
-    {328, "PET_BAR_HIDEGRID"},
-    {357, "PET_DISMISS_START"},
-    {404, "PET_STABLE_UPDATE_PAPERDOLL"},
-    {396, "PET_UI_UPDATE"},
-    {397, "PET_UI_CLOSE"},
-    {402, "PET_STABLE_SHOW"},
-    {403, "PET_STABLE_UPDATE"},
-    {405, "PET_STABLE_CLOSED"},
-};
-
 uint64_t s_ignored = 0;
 
 class ServiceRoad : public PanelRoad {
@@ -229,19 +201,8 @@ protected:
         m_world = &m_road->world;
         EnterCharacterList(m_road->login.Port());
         StartInterface();
-        std::vector<const char*> names(458, nullptr);
-        for (const auto& [slot, name] : EventSlots()) {
-            names[slot] = name;
-        }
-        for (const auto& [slot, name] : kServiceEvents) {
-            names[slot] = name;
-        }
-        m_watcher.UnregisterAllScriptEvents();
-        FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
-        for (const auto& [slot, name] : EventSlots()) {
-            m_watcher.RegisterScriptEvent(name);
-        }
-        for (const auto& [slot, name] : kServiceEvents) {
+        // The service panels' events are watched here too.
+        for (const auto& [slot, name] : QuietEventSlots()) {
             m_watcher.RegisterScriptEvent(name);
         }
         GAMEUIIMPORTS imports = GameUIImports();
