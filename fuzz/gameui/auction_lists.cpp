@@ -7,8 +7,8 @@
 namespace {
 
 const fuzzpanels::ROW kRows[] = {
-    {595, CGAuctionHouse::OnAuctionHello},       {602, CGAuctionHouse::OnAuctionList},
-    {603, CGAuctionHouse::OnOwnerAuctionList},   {611, CGAuctionHouse::OnBidderAuctionList},
+    {595, CGAuctionHouse::OnAuctionHello},         {602, CGAuctionHouse::OnAuctionList},
+    {603, CGAuctionHouse::OnOwnerAuctionList},     {611, CGAuctionHouse::OnBidderAuctionList},
     {601, CGAuctionHouse::OnAuctionCommandResult}, {604, CGAuctionHouse::OnBidderNotification},
     {605, CGAuctionHouse::OnOwnerNotification},
 };

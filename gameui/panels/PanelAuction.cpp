@@ -92,10 +92,10 @@ struct InvTypeFilter {
     const char* key;
 };
 const InvTypeFilter kInvTypes[] = {
-    {1, "INVTYPE_HEAD"},    {2, "INVTYPE_NECK"},   {3, "INVTYPE_SHOULDER"}, {4, "INVTYPE_BODY"},
-    {5, "INVTYPE_CHEST"},   {6, "INVTYPE_WAIST"},  {7, "INVTYPE_LEGS"},     {8, "INVTYPE_FEET"},
-    {9, "INVTYPE_WRIST"},   {10, "INVTYPE_HAND"},  {11, "INVTYPE_FINGER"},  {12, "INVTYPE_TRINKET"},
-    {16, "INVTYPE_CLOAK"},  {23, "INVTYPE_HOLDABLE"},
+    {1, "INVTYPE_HEAD"},   {2, "INVTYPE_NECK"},      {3, "INVTYPE_SHOULDER"}, {4, "INVTYPE_BODY"},
+    {5, "INVTYPE_CHEST"},  {6, "INVTYPE_WAIST"},     {7, "INVTYPE_LEGS"},     {8, "INVTYPE_FEET"},
+    {9, "INVTYPE_WRIST"},  {10, "INVTYPE_HAND"},     {11, "INVTYPE_FINGER"},  {12, "INVTYPE_TRINKET"},
+    {16, "INVTYPE_CLOAK"}, {23, "INVTYPE_HOLDABLE"},
 };
 constexpr uint32_t kNumInvTypes = sizeof kInvTypes / sizeof kInvTypes[0];
 
@@ -201,9 +201,9 @@ void AH::CloseAuctionHouse() {
 }
 
 void AH::ShutdownGame() {
-    for (uint32_t id : {MSG_AUCTION_HELLO, SMSG_AUCTION_COMMAND_RESULT, SMSG_AUCTION_LIST_RESULT,
-                        SMSG_AUCTION_OWNER_LIST_RESULT, SMSG_AUCTION_BIDDER_LIST_RESULT,
-                        SMSG_AUCTION_BIDDER_NOTIFICATION, SMSG_AUCTION_OWNER_NOTIFICATION}) {
+    for (uint32_t id :
+         {MSG_AUCTION_HELLO, SMSG_AUCTION_COMMAND_RESULT, SMSG_AUCTION_LIST_RESULT, SMSG_AUCTION_OWNER_LIST_RESULT,
+          SMSG_AUCTION_BIDDER_LIST_RESULT, SMSG_AUCTION_BIDDER_NOTIFICATION, SMSG_AUCTION_OWNER_NOTIFICATION}) {
         ClientServices_ClearMessageHandler(id);
     }
     for (AuctionItemInfo** list : {m_itemList, m_ownedList, m_bidList}) {
@@ -267,14 +267,29 @@ struct AuctionLists {
     static ListView View(AH::LIST list) {
         switch (list) {
             case AH::LIST_OWNER:
-                return {AH::m_ownedList, &AH::m_numOwned, &AH::m_numTotalOwned, &AH::m_pendingOwnedItems,
-                        AH::m_ownedSortCriteria, EVENT_AUCTION_OWNED_LIST_UPDATE, AH::AuctionOwnedItemQueryCallback};
+                return {AH::m_ownedList,
+                        &AH::m_numOwned,
+                        &AH::m_numTotalOwned,
+                        &AH::m_pendingOwnedItems,
+                        AH::m_ownedSortCriteria,
+                        EVENT_AUCTION_OWNED_LIST_UPDATE,
+                        AH::AuctionOwnedItemQueryCallback};
             case AH::LIST_BIDDER:
-                return {AH::m_bidList, &AH::m_numBid, &AH::m_numTotalBid, &AH::m_pendingBidItems, AH::m_bidSortCriteria,
-                        EVENT_AUCTION_BIDDER_LIST_UPDATE, AH::AuctionBidItemQueryCallback};
+                return {AH::m_bidList,
+                        &AH::m_numBid,
+                        &AH::m_numTotalBid,
+                        &AH::m_pendingBidItems,
+                        AH::m_bidSortCriteria,
+                        EVENT_AUCTION_BIDDER_LIST_UPDATE,
+                        AH::AuctionBidItemQueryCallback};
             default:
-                return {AH::m_itemList, &AH::m_numItems, &AH::m_numTotalItems, &AH::m_pendingListItems,
-                        AH::m_listSortCriteria, EVENT_AUCTION_ITEM_LIST_UPDATE, AH::AuctionListItemQueryCallback};
+                return {AH::m_itemList,
+                        &AH::m_numItems,
+                        &AH::m_numTotalItems,
+                        &AH::m_pendingListItems,
+                        AH::m_listSortCriteria,
+                        EVENT_AUCTION_ITEM_LIST_UPDATE,
+                        AH::AuctionListItemQueryCallback};
         }
     }
 };
@@ -631,8 +646,7 @@ int AH::OnAuctionCommandResult(void*, uint32_t, uint32_t, CDataStore* msg) {
         }
         m_canGetBidderList = 1;
         GetBidderList(s_bidderListStart);
-        if (m_auctioneer != 0 &&
-            TakeBid(LIST_BROWSE, auctionId, ClntObjMgrGetActivePlayer(), s_lastBidAmount, true)) {
+        if (m_auctioneer != 0 && TakeBid(LIST_BROWSE, auctionId, ClntObjMgrGetActivePlayer(), s_lastBidAmount, true)) {
             FireList(LIST_BROWSE);
         }
         CDataStore emote;
@@ -742,9 +756,7 @@ struct AuctionScript {
         return list == AH::LIST_OWNER ? &AH::m_selectedOwnedItem
                                       : (list == AH::LIST_BIDDER ? &AH::m_selectedBidItem : &AH::m_selectedListItem);
     }
-    static bool CanQuery() {
-        return AH::m_nextQueryTime == 0 || int32_t(Now() - AH::m_nextQueryTime) >= 0;
-    }
+    static bool CanQuery() { return AH::m_nextQueryTime == 0 || int32_t(Now() - AH::m_nextQueryTime) >= 0; }
     static bool Usable(const ItemStats_C* record) {
         CGPlayer_C* player = ActivePlayer();
         uint32_t error = 0;
@@ -971,9 +983,9 @@ struct AuctionScript {
         lua_pushnumber(L, e->minIncrement);
         lua_pushnumber(L, e->buyoutPrice);
         lua_pushnumber(L, e->currentBid);
-        const NameCache* bidder = e->highBidder != 0 ? g_nameDBCache.GetRecord(e->highBidder, e->highBidder,
-                                                                               AH::AuctionListNameQueryCallback)
-                                                     : nullptr;
+        const NameCache* bidder =
+            e->highBidder != 0 ? g_nameDBCache.GetRecord(e->highBidder, e->highBidder, AH::AuctionListNameQueryCallback)
+                               : nullptr;
         if (bidder != nullptr) {
             lua_pushstring(L, bidder->m_name);
         } else {

@@ -61,8 +61,14 @@ enum : uint32_t {
     EVENT_MAIL_SEND_SUCCESS = 386,
     EVENT_MAIL_INBOX_UPDATE = 387,
 };
-enum : uint32_t { MAIL_SEND = 0, MAIL_MONEY_TAKEN = 1, MAIL_ITEM_TAKEN = 2, MAIL_RETURNED = 3, MAIL_DELETED = 4,
-                  MAIL_MADE_PERMANENT = 5 };
+enum : uint32_t {
+    MAIL_SEND = 0,
+    MAIL_MONEY_TAKEN = 1,
+    MAIL_ITEM_TAKEN = 2,
+    MAIL_RETURNED = 3,
+    MAIL_DELETED = 4,
+    MAIL_MADE_PERMANENT = 5
+};
 constexpr uint32_t kInitialRecords = 8;
 constexpr uint32_t kPostage = 30;
 constexpr uint32_t kInboxRefreshMs = 60000;
@@ -101,7 +107,8 @@ void IconFile(char* out, uint32_t size, const char* icon, const char* extension)
     const char* folder = ClientDBStringLookup(3);
     const bool hasFolder = folder != nullptr && folder[0] != '\0';
     char path[260];
-    QStrPrintf(path, sizeof path, "%s%s%s", hasFolder ? folder : "", hasFolder ? "\\" : "", icon != nullptr ? icon : "");
+    QStrPrintf(path, sizeof path, "%s%s%s", hasFolder ? folder : "", hasFolder ? "\\" : "",
+               icon != nullptr ? icon : "");
     QStrPrintf(out, size, "%s%s", path, extension);
 }
 
@@ -135,8 +142,7 @@ bool QSortStationery(const CGMailInfo::StationeryInfo* a, const CGMailInfo::Stat
     if (ra->m_buyPrice != rb->m_buyPrice) {
         return ra->m_buyPrice < rb->m_buyPrice;
     }
-    return strcasecmp(ra->m_name[0] != nullptr ? ra->m_name[0] : "", rb->m_name[0] != nullptr ? rb->m_name[0] : "") <
-           0;
+    return strcasecmp(ra->m_name[0] != nullptr ? ra->m_name[0] : "", rb->m_name[0] != nullptr ? rb->m_name[0] : "") < 0;
 }
 
 }  // namespace
@@ -690,8 +696,8 @@ struct MailScript {
         return 0;
     }
     static int GetSelectedStationeryTexture(lua_State* L) {
-        const StationeryRec* row = M::m_selectedStationery != 0 ? g_stationeryDB.GetRecord(M::m_selectedStationery)
-                                                                 : nullptr;
+        const StationeryRec* row =
+            M::m_selectedStationery != 0 ? g_stationeryDB.GetRecord(M::m_selectedStationery) : nullptr;
         return PushText(L, row != nullptr ? row->m_Texture : nullptr);
     }
     static int GetNumPackages(lua_State* L) {
@@ -841,8 +847,8 @@ struct MailScript {
             lua_pushnil(L);
         }
         const StationeryRec* row = g_stationeryDB.GetRecord(int32_t(m->stationeryId));
-        const ItemStats_C* paper = row != nullptr ? ItemRecord(uint32_t(row->m_ItemID), M::InboxItemQueryCallback)
-                                                  : nullptr;
+        const ItemStats_C* paper =
+            row != nullptr ? ItemRecord(uint32_t(row->m_ItemID), M::InboxItemQueryCallback) : nullptr;
         if (paper != nullptr) {
             IconFile(icon, sizeof icon, CGItem_C::GetInventoryArt(paper->m_displayInfoID), ".ztx");
             lua_pushstring(L, icon);

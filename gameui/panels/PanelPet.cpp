@@ -341,10 +341,11 @@ struct PetScript {
         const uint32_t slot = CheckIndex(L, 1, "Usage: GetPetActionInfo(index)");
         const uint32_t action = slot >= 1 && slot <= P::NUM_PET_ACTIONS && P::m_pet != 0 ? P::m_actions[slot - 1] : 0;
         const uint32_t type = TypeOf(action), id = IdOf(action);
-        const char* token = type == PETACTION_MODE ? P::GetModeToken(id)
-                                                   : (type == PETACTION_ORDER ? P::GetOrdersToken(id) : nullptr);
+        const char* token =
+            type == PETACTION_MODE ? P::GetModeToken(id) : (type == PETACTION_ORDER ? P::GetOrdersToken(id) : nullptr);
         const SpellRec* spell = IsSpellAction(action) ? g_spellDB.GetRecord(int32_t(id)) : nullptr;
-        if (action == 0 || (IsSpellAction(action) && spell == nullptr) || (!IsSpellAction(action) && token == nullptr)) {
+        if (action == 0 || (IsSpellAction(action) && spell == nullptr) ||
+            (!IsSpellAction(action) && token == nullptr)) {
             // empty slots, and values no token or spell names
             for (int i = 0; i < 7; ++i) {
                 lua_pushnil(L);

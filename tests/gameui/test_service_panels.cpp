@@ -119,9 +119,8 @@ void LoadTables() {
     ASSERT_TRUE(DBCReloadTable(g_spellDB, spells));
     // Tab 41 for every race and class, tab 42 for class 1 only; the last
     // talent row splits tab 41's rows.
-    ASSERT_TRUE(DBCReloadTable(
-        g_talentTabDB, {TalentTabRec{41, Loc("Ferocity"), 2, 0, 0, 0, "Tabs\\Ferocity"},
-                        TalentTabRec{42, Loc("Warding"), 2, 0, 0x1, 0, "Tabs\\Warding"}}));
+    ASSERT_TRUE(DBCReloadTable(g_talentTabDB, {TalentTabRec{41, Loc("Ferocity"), 2, 0, 0, 0, "Tabs\\Ferocity"},
+                                               TalentTabRec{42, Loc("Warding"), 2, 0, 0x1, 0, "Tabs\\Warding"}}));
     TalentRec claws{};
     claws.m_ID = 501;
     claws.m_TabID = 41;
@@ -155,8 +154,8 @@ void FreeTables() {
 }
 
 // One mail record of the inbox list.
-Bytes MailRecord(uint32_t mailId, uint8_t type, uint64_t sender, const char* subject, uint32_t textId,
-                 uint32_t itemId, uint32_t money, uint32_t cod, uint32_t flags, float days) {
+Bytes MailRecord(uint32_t mailId, uint8_t type, uint64_t sender, const char* subject, uint32_t textId, uint32_t itemId,
+                 uint32_t money, uint32_t cod, uint32_t flags, float days) {
     Bytes b = Le({{mailId, 4}, {type, 1}});
     if (type == 0) {
         Append(b, Le({{sender, 8}}));
@@ -164,16 +163,39 @@ Bytes MailRecord(uint32_t mailId, uint8_t type, uint64_t sender, const char* sub
         Append(b, Le({{sender, 4}}));
     }
     AppendText(b, subject);
-    Append(b, Le({{textId, 4}, {0, 4}, {1, 4}, {itemId, 4}, {0, 4}, {0, 4}, {0, 4}, {1, 1}, {0, 4}, {money, 4},
-                  {cod, 4}, {flags, 4}, {objwrite::FloatBits(days), 4}}));
+    Append(b, Le({{textId, 4},
+                  {0, 4},
+                  {1, 4},
+                  {itemId, 4},
+                  {0, 4},
+                  {0, 4},
+                  {0, 4},
+                  {1, 1},
+                  {0, 4},
+                  {money, 4},
+                  {cod, 4},
+                  {flags, 4},
+                  {objwrite::FloatBits(days), 4}}));
     return b;
 }
 
 // One 64-byte auction entry.
-Bytes Auction(uint32_t auctionId, uint32_t itemId, uint64_t owner, uint32_t minBid, uint32_t increment,
-              uint32_t buyout, uint32_t timeLeft, uint64_t bidder, uint32_t bid) {
-    return Le({{auctionId, 4}, {itemId, 4}, {0, 4}, {0, 4}, {0, 4}, {1, 4}, {0, 4}, {owner, 8}, {minBid, 4},
-               {increment, 4}, {buyout, 4}, {timeLeft, 4}, {bidder, 8}, {bid, 4}});
+Bytes Auction(uint32_t auctionId, uint32_t itemId, uint64_t owner, uint32_t minBid, uint32_t increment, uint32_t buyout,
+              uint32_t timeLeft, uint64_t bidder, uint32_t bid) {
+    return Le({{auctionId, 4},
+               {itemId, 4},
+               {0, 4},
+               {0, 4},
+               {0, 4},
+               {1, 4},
+               {0, 4},
+               {owner, 8},
+               {minBid, 4},
+               {increment, 4},
+               {buyout, 4},
+               {timeLeft, 4},
+               {bidder, 8},
+               {bid, 4}});
 }
 
 Bytes AuctionList(uint32_t id, const std::vector<Bytes>& entries, uint32_t total) {
@@ -291,12 +313,12 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
         "SendMail('Ansel', 'Reed Knife') SendMail('Ansel', 'Reed Knife', 'again')");
     ASSERT_TRUE(Until("MAIL_SEND_SUCCESS", 2));
     Run("Log(GetSendMailMoney(), GetSendMailItem())");
-    EXPECT_EQ(Take(), (std::vector<std::string>{
-                          "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED", "MAIL_SEND_SUCCESS", "MAIL_SHOW",
-                          "1 Plain Paper INV_Misc_QuestionMark 40", "setCursorItem 0", "MAIL_SEND_INFO_UPDATE",
-                          "Reed Knife INV_Misc_QuestionMark 1 2", "SEND_MAIL_MONEY_CHANGED", "error 31", "1",
-                          "250 345", "error 343", "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED",
-                          "MAIL_SEND_SUCCESS", "0 0 0"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{
+                  "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED", "MAIL_SEND_SUCCESS", "MAIL_SHOW",
+                  "1 Plain Paper INV_Misc_QuestionMark 40", "setCursorItem 0", "MAIL_SEND_INFO_UPDATE",
+                  "Reed Knife INV_Misc_QuestionMark 1 2", "SEND_MAIL_MONEY_CHANGED", "error 31", "1", "250 345",
+                  "error 343", "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED", "MAIL_SEND_SUCCESS", "0 0 0"}));
     ASSERT_GE(WaitSent({566}, 1).size(), 1u);
     Bytes sent = Le({{kMailbox, 8}});
     AppendText(sent, "Ansel");
@@ -331,18 +353,18 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     Run("Log(GetInboxHeaderInfo(1)) DeleteInboxItem(1)");
     ASSERT_TRUE(Until("MAIL_INBOX_UPDATE", 3));
     Run("Log(GetInboxNumItems(), GetInboxHeaderInfo(1)) CloseMail()");
-    EXPECT_EQ(Take(), (std::vector<std::string>{"MAIL_INBOX_UPDATE", "MAIL_INBOX_UPDATE",
-                                                "INV_Misc_QuestionMark.ztx Tamsin Reed Knife 0 0 3 1 1",
-                                                "MAIL_INBOX_UPDATE",
-                                                "1 INV_Misc_QuestionMark.ztx Reedmarket Payment for Auction won: "
-                                                "Marsh Lantern   0 0 29",
-                                                "MAIL_CLOSED"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"MAIL_INBOX_UPDATE", "MAIL_INBOX_UPDATE",
+                                        "INV_Misc_QuestionMark.ztx Tamsin Reed Knife 0 0 3 1 1", "MAIL_INBOX_UPDATE",
+                                        "1 INV_Misc_QuestionMark.ztx Reedmarket Payment for Auction won: "
+                                        "Marsh Lantern   0 0 29",
+                                        "MAIL_CLOSED"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
     const std::set<uint32_t> mailIds = {579, 580, 581, 582, 583};
     ASSERT_GE(WaitSent(mailIds, 5).size(), 5u);
     auto mail = [](uint32_t id, uint32_t mailId) { return Request(id, Le({{kMailbox, 8}, {mailId, 4}})); };
-    EXPECT_EQ(Sent(mailIds), (std::vector<Bytes>{mail(582, 71), mail(581, 72), mail(579, 72), mail(580, 72),
-                                                 mail(583, 72)}));
+    EXPECT_EQ(Sent(mailIds),
+              (std::vector<Bytes>{mail(582, 71), mail(581, 72), mail(579, 72), mail(580, 72), mail(583, 72)}));
     Leave();
 }
 
@@ -379,15 +401,33 @@ TEST_F(ServiceRoad, AnAuctionIsPostedAndAnotherFoundBidOnAndWon) {
     ASSERT_TRUE(Until("AUCTION_BIDDER_LIST_UPDATE"));
     ASSERT_TRUE(Until("error 361"));
     Run("Log(GetNumAuctionItems('list'), GetNumAuctionItems('bidder'))");
-    EXPECT_EQ(Take(),
-              (std::vector<std::string>{
-                  "AUCTION_HOUSE_SHOW", "setCursorItem 0", "NEW_AUCTION_UPDATE",
-                  "Reed Knife INV_Misc_QuestionMark 1 2 200", "5 40 0", "NEW_AUCTION_UPDATE", "1 -1 0", "error 359",
-                  "AUCTION_OWNED_LIST_UPDATE", "1 1", "Reed Knife INV_Misc_QuestionMark 1 2 5 1000 300 1000 0 1", "",
-                  "AUCTION_ITEM_LIST_UPDATE", "2 2", "Marsh Lantern INV_Misc_QuestionMark 1 2 10 100 50 0 0", "2 1",
-                  "2", "error 358", "error 357", "error 356", "error 364", "AUCTION_ITEM_LIST_UPDATE",
-                  "AUCTION_BIDDER_LIST_UPDATE", "error 361", "AUCTION_ITEM_LIST_UPDATE", "AUCTION_BIDDER_LIST_UPDATE",
-                  "1 0 1"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"AUCTION_HOUSE_SHOW",
+                                                "setCursorItem 0",
+                                                "NEW_AUCTION_UPDATE",
+                                                "Reed Knife INV_Misc_QuestionMark 1 2 200",
+                                                "5 40 0",
+                                                "NEW_AUCTION_UPDATE",
+                                                "1 -1 0",
+                                                "error 359",
+                                                "AUCTION_OWNED_LIST_UPDATE",
+                                                "1 1",
+                                                "Reed Knife INV_Misc_QuestionMark 1 2 5 1000 300 1000 0 1",
+                                                "",
+                                                "AUCTION_ITEM_LIST_UPDATE",
+                                                "2 2",
+                                                "Marsh Lantern INV_Misc_QuestionMark 1 2 10 100 50 0 0",
+                                                "2 1",
+                                                "2",
+                                                "error 358",
+                                                "error 357",
+                                                "error 356",
+                                                "error 364",
+                                                "AUCTION_ITEM_LIST_UPDATE",
+                                                "AUCTION_BIDDER_LIST_UPDATE",
+                                                "error 361",
+                                                "AUCTION_ITEM_LIST_UPDATE",
+                                                "AUCTION_BIDDER_LIST_UPDATE",
+                                                "1 0 1"}));
     const std::set<uint32_t> ids = {596, 598, 599, 600, 610, 256};
     ASSERT_GE(WaitSent(ids, 6).size(), 6u);
     Bytes query = Le({{kAuctioneer, 8}, {0, 4}});
@@ -453,8 +493,7 @@ TEST_F(ServiceRoad, TheBrowseListSortsByEachCriterion) {
     for (const auto& c : cases) {
         Run((std::string("SortAuctionItems('list', '") + c.sort + "')").c_str());
         EXPECT_EQ(order(), c.first) << c.sort;
-        EXPECT_EQ(CGAuctionHouse::Criteria(CGAuctionHouse::LIST_BROWSE)[0].type,
-                  &c - cases) << c.sort;
+        EXPECT_EQ(CGAuctionHouse::Criteria(CGAuctionHouse::LIST_BROWSE)[0].type, &c - cases) << c.sort;
         Run((std::string("SortAuctionItems('list', '") + c.sort + "')").c_str());
         EXPECT_EQ(order(), c.reversed) << c.sort << " reversed";
     }
@@ -477,15 +516,15 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     wc.replies[631] = {ServerMsg(375, petSpells)};
     // The stable: the active pet listed last, after two stabled pets.
     auto stable = [](uint8_t slots) {
-    Bytes stable = Le({{kStableMaster, 8}, {3, 1}, {slots, 1}});
-    for (auto [number, creature, level, name, flags] :
-         {std::tuple{7u, 100u, 10u, "Rex", 2u}, std::tuple{8u, 101u, 12u, "Tib", 2u},
-          std::tuple{9u, 102u, 14u, "Nim", 0u}}) {
-        Append(stable, Le({{number, 4}, {creature, 4}, {level, 4}}));
-        AppendText(stable, name);
-        Append(stable, Le({{1, 4}, {flags, 1}}));
-    }
-    return ServerMsg(621, stable);
+        Bytes stable = Le({{kStableMaster, 8}, {3, 1}, {slots, 1}});
+        for (auto [number, creature, level, name, flags] :
+             {std::tuple{7u, 100u, 10u, "Rex", 2u}, std::tuple{8u, 101u, 12u, "Tib", 2u},
+              std::tuple{9u, 102u, 14u, "Nim", 0u}}) {
+            Append(stable, Le({{number, 4}, {creature, 4}, {level, 4}}));
+            AppendText(stable, name);
+            Append(stable, Le({{1, 4}, {flags, 1}}));
+        }
+        return ServerMsg(621, stable);
     };
     wc.replies[624] = {ServerMsg(625, Bytes{10})};
     Enter(std::move(wc));
@@ -519,9 +558,9 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     Run("Log(GetNumTalentTabs(), GetTalentTabInfo(1)) Log(GetNumTalents(1), GetTalentInfo(1, 1))"
         "Log(GetTalentInfo(1, 2)) Log(GetTalentPrereqs(1, 2)) Log(GetTalentTabInfo(2)) LearnTalent(1, 1)"
         "LearnTalent(1, 2) LearnTalent(1, 3)");
-    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_UPDATE", "PET_UI_CLOSE", "1 Ferocity Icons\\Tab 3 Tabs\\Ferocity",
-                                                "2 Keen Claws Icons\\Claw 1 3 3 5", "Bite Icons\\Claw 2 1 0 1 1",
-                                                "1 3 1", "0"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "PET_BAR_UPDATE", "PET_UI_CLOSE", "1 Ferocity Icons\\Tab 3 Tabs\\Ferocity",
+                          "2 Keen Claws Icons\\Claw 1 3 3 5", "Bite Icons\\Claw 2 1 0 1 1", "1 3 1", "0"}));
     EXPECT_EQ(WaitSent({591}, 2),
               (std::vector<Bytes>{Request(591, Le({{501, 4}, {3, 4}})), Request(591, Le({{502, 4}, {0, 4}}))}));
 
@@ -534,8 +573,7 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
                           "1 PET_ACTION_ATTACK PET_ATTACK_TEXTURE 1", "PET_ACTION_FOLLOW PET_FOLLOW_TEXTURE 1 1",
                           "PET_MODE_DEFENSIVE PET_DEFENSIVE_TEXTURE 1 1", "Bite Rank Icons\\Claw 1", "", "1 1",
                           "PET_BAR_UPDATE", "PET_ACTION_FOLLOW PET_FOLLOW_TEXTURE 1", "PET_BAR_UPDATE",
-                          "Bite Rank Icons\\Claw 1 1", "error 236",
-                          "PET_DISMISS_START 10000"}));
+                          "Bite Rank Icons\\Claw 1 1", "error 236", "PET_DISMISS_START 10000"}));
     CGPetInfo::SetAction(4, 0x81000326u, 1);  // the autocast spell dragged from slot 1 to slot 5
     EXPECT_EQ(CGPetInfo::Action(0), 0x06000001u);
     EXPECT_EQ(CGPetInfo::Action(4), 0x81000326u);
@@ -543,12 +581,11 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     ASSERT_GE(WaitSent(petIds, 6).size(), 6u);
     Bytes rename = Le({{kPet, 8}});
     AppendText(rename, "Fang");
-    EXPECT_EQ(Sent(petIds),
-              (std::vector<Bytes>{Request(371, Le({{kPet, 8}, {0x07000000u, 4}, {0, 8}})),
-                                  Request(370, Le({{kPet, 8}, {0, 4}, {0xC1000326u, 4}})), Request(373, rename),
-                                  Request(372, Le({{kPet, 8}})),
-                                  Request(371, Le({{kPet, 8}, {0x07000003u, 4}, {0, 8}})),
-                                  Request(370, Le({{kPet, 8}, {0, 4}, {0x06000001u, 4}, {4, 4}, {0x81000326u, 4}}))}));
+    EXPECT_EQ(Sent(petIds), (std::vector<Bytes>{
+                                Request(371, Le({{kPet, 8}, {0x07000000u, 4}, {0, 8}})),
+                                Request(370, Le({{kPet, 8}, {0, 4}, {0xC1000326u, 4}})), Request(373, rename),
+                                Request(372, Le({{kPet, 8}})), Request(371, Le({{kPet, 8}, {0x07000003u, 4}, {0, 8}})),
+                                Request(370, Le({{kPet, 8}, {0, 4}, {0x06000001u, 4}, {4, 4}, {0x81000326u, 4}}))}));
 
     // The stable: the active pet kept apart, a bought slot counted at once.
     Send(621, kStableMaster);
@@ -564,11 +601,11 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
                                                 "PET_STABLE_CLOSED", "PET_STABLE_SHOW", "2", "PET_STABLE_CLOSED"}));
     const std::set<uint32_t> stableIds = {621, 622, 623, 624, 627};
     ASSERT_GE(WaitSent(stableIds, 5).size(), 5u);
-    EXPECT_EQ(Sent(stableIds), (std::vector<Bytes>{Request(621, Le({{kStableMaster, 8}})),
-                                                   Request(624, Le({{kStableMaster, 8}})),
-                                                   Request(621, Le({{kStableMaster, 8}})),
-                                                   Request(627, Le({{kStableMaster, 8}, {8, 4}})),
-                                                   Request(627, Le({{kStableMaster, 8}, {8, 4}}))}));
+    EXPECT_EQ(
+        Sent(stableIds),
+        (std::vector<Bytes>{Request(621, Le({{kStableMaster, 8}})), Request(624, Le({{kStableMaster, 8}})),
+                            Request(621, Le({{kStableMaster, 8}})), Request(627, Le({{kStableMaster, 8}, {8, 4}})),
+                            Request(627, Le({{kStableMaster, 8}, {8, 4}}))}));
     Leave();
 }
 
@@ -629,9 +666,14 @@ TEST(AuctionDeposit, RateOfTheValueForEveryTwoHours) {
     const struct {
         uint32_t rate, value, runTime, deposit;
     } cases[] = {
-        {5, 5000, 480, 1000},       {5, 5000, 1440, 3000},        {5, 5000, 120, 250},
-        {5, 5000, 60, 0},           {5, 5000, 481, 0},            {0, 5000, 480, 0},
-        {100, 4000000000u, 120, 4000000000u}, {100, 4000000000u, 1440, 0xFFFFFFFFu},
+        {5, 5000, 480, 1000},
+        {5, 5000, 1440, 3000},
+        {5, 5000, 120, 250},
+        {5, 5000, 60, 0},
+        {5, 5000, 481, 0},
+        {0, 5000, 480, 0},
+        {100, 4000000000u, 120, 4000000000u},
+        {100, 4000000000u, 1440, 0xFFFFFFFFu},
         {15, 3000000000u, 480, 1800000000u},
     };
     for (const auto& c : cases) {
