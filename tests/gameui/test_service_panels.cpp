@@ -13,6 +13,7 @@
 
 #include "PanelRoad.h"
 #include "dbcache/DBCacheRecord.h"
+#include "gameui/cursor/Cursor.h"
 #include "objects/effects/UnitSpellChecks.h"
 #include "tools/dbc/DBCImage.h"
 
@@ -577,15 +578,21 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
     CGPetInfo::SetAction(4, 0x81000326u, 1);  // the autocast spell dragged from slot 1 to slot 5
     EXPECT_EQ(CGPetInfo::Action(0), 0x06000001u);
     EXPECT_EQ(CGPetInfo::Action(4), 0x81000326u);
+    // A pet spell dropped on an empty slot comes with autocast on.
+    CursorSetSpell(805, UICURSOR_PETSPELL, "Icons\\Claw");
+    Run("PickupPetAction(6)");
+    EXPECT_EQ(CGPetInfo::Action(5), 0x41000325u);
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
     const std::set<uint32_t> petIds = {370, 371, 372, 373};
-    ASSERT_GE(WaitSent(petIds, 6).size(), 6u);
+    ASSERT_GE(WaitSent(petIds, 7).size(), 7u);
     Bytes rename = Le({{kPet, 8}});
     AppendText(rename, "Fang");
     EXPECT_EQ(Sent(petIds), (std::vector<Bytes>{
                                 Request(371, Le({{kPet, 8}, {0x07000000u, 4}, {0, 8}})),
                                 Request(370, Le({{kPet, 8}, {0, 4}, {0xC1000326u, 4}})), Request(373, rename),
                                 Request(372, Le({{kPet, 8}})), Request(371, Le({{kPet, 8}, {0x07000003u, 4}, {0, 8}})),
-                                Request(370, Le({{kPet, 8}, {0, 4}, {0x06000001u, 4}, {4, 4}, {0x81000326u, 4}}))}));
+                                Request(370, Le({{kPet, 8}, {0, 4}, {0x06000001u, 4}, {4, 4}, {0x81000326u, 4}})),
+                                Request(370, Le({{kPet, 8}, {5, 4}, {0x41000325u, 4}}))}));
 
     // The stable: the active pet kept apart, a bought slot counted at once.
     Send(621, kStableMaster);
@@ -597,7 +604,8 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
         "ClosePetStables()");
     EXPECT_EQ(CGStableInfo::CurrentPet().petNumber, 9u);
     // A fresh list re-opens the window: the old one closes first.
-    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_UPDATE", "PET_STABLE_SHOW", "2 1 900", "2",
+    EXPECT_EQ(Take(), (std::vector<std::string>{"PET_BAR_UPDATE", "PET_BAR_SHOWGRID", "PET_BAR_HIDEGRID",
+                                                "PET_BAR_UPDATE", "PET_STABLE_SHOW", "2 1 900", "2",
                                                 "PET_STABLE_CLOSED", "PET_STABLE_SHOW", "2", "PET_STABLE_CLOSED"}));
     const std::set<uint32_t> stableIds = {621, 622, 623, 624, 627};
     ASSERT_GE(WaitSent(stableIds, 5).size(), 5u);
@@ -680,6 +688,63 @@ TEST(AuctionDeposit, RateOfTheValueForEveryTwoHours) {
         EXPECT_EQ(CalculateAuctionDeposit(c.rate, c.value, c.runTime), c.deposit)
             << c.rate << " " << c.value << " " << c.runTime;
     }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t s_now = 0;
+
+// The minute between inbox requests, the five seconds between queries and
+// the ten seconds an ended auction stays, on a clock that wraps meanwhile.
+TEST_F(ServiceRoad, TheInboxQueriesAndEndedAuctionsKeepTheirTimesAcrossTheClocksWrap) {
+    Enter(WorldServerConfig{});
+    s_now = 0xFFFFFFFFu - 3000;
+    EventSetClock([] { return s_now; });
+    auto deliver = [](int (*handler)(void*, uint32_t, uint32_t, CDataStore*), const Bytes& frame) {
+        CDataStore msg(frame.data() + 2, uint32_t(frame.size() - 2));
+        handler(nullptr, GetU16(frame.data()), 0, &msg);
+    };
+    CGMailInfo::SetObject(kMailbox);
+    // Each request is answered at once; only the minute holds the next.
+    auto check = [&] {
+        Run("CheckInbox()");
+        if (CGMailInfo::CommandPending()) {
+            deliver(CGMailInfo::OnMailListResult, ServerMsg(569, Le({{0, 1}})));
+        }
+    };
+    check();
+    check();  // before the wrap, its time after it
+    s_now += 59999;
+    check();
+    s_now += 1;
+    check();
+
+    CGAuctionHouse::SetAuctioneer(kAuctioneer, 1);
+    deliver(CGAuctionHouse::OnAuctionList, AuctionList(602, {Auction(5, kKnife, kAnsel, 10, 5, 0, 1000, 0, 0)}, 1));
+    Run("QueryAuctionItems('a') Log(CanSendAuctionQuery()) QueryAuctionItems('b')");
+    s_now += 4999;
+    Run("Log(CanSendAuctionQuery())");
+    s_now += 1;
+    Run("Log(CanSendAuctionQuery()) QueryAuctionItems('c')");
+    // Ended 10 seconds ago: it stays; a moment later it goes.
+    s_now += 11000 - 5000;
+    Run("Log(GetAuctionItemTimeLeft('list', 1), GetNumAuctionItems('list'))");
+    s_now += 1;
+    Run("Log(GetAuctionItemTimeLeft('list', 1), GetNumAuctionItems('list'))");
+    EventSetClock(nullptr);
+    std::vector<std::string> lines;
+    for (const std::string& line : Take()) {
+        if (line.empty() || std::isdigit(static_cast<unsigned char>(line[0]))) {
+            lines.push_back(line);
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"", "", "1", "1 1 1", "1 0 1"}));
+    // The last query goes out after the inbox requests: all are in by then.
+    ASSERT_EQ(WaitSent({598}, 2).size(), 2u);
+    EXPECT_EQ(Sent({568}).size(), 2u);
+    Leave();
 }
 
 }  // namespace
