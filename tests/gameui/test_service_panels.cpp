@@ -30,6 +30,7 @@ constexpr uint64_t kAuctioneer = 0xF130000000002E11ull;
 constexpr uint64_t kStableMaster = 0xF130000000002E12ull;
 constexpr uint64_t kPet = 0xF140000000002E13ull;
 constexpr uint64_t kKnifeItem = 0x4000000000002E20ull;  // in backpack slot 23
+constexpr uint64_t kBoundItem = 0x4000000000002E21ull;  // soulbound
 constexpr uint32_t kKnife = 9101;
 constexpr uint32_t kLantern = 9102;
 constexpr uint32_t kPaper = 9201;
@@ -72,6 +73,9 @@ Bytes World() {
     auto itemOwner = objwrite::GuidField("ITEM_FIELD_OWNER", kHero);
     knife.insert(knife.end(), itemOwner.begin(), itemOwner.end());
     w.Create(1, kKnifeItem, objwrite::Movement{}, knife);
+    std::vector<Field> bound = objwrite::Base(kBoundItem, 3, {{"OBJECT_FIELD_ENTRY", kLantern}});
+    bound.push_back({"ITEM_FIELD_FLAGS", 0x10000});
+    w.Create(1, kBoundItem, objwrite::Movement{}, bound);
     return ServerMsg(169, w.Update());
 }
 
@@ -307,6 +311,9 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     // Using the mailbox opens the windows; the knife goes in with money.
     ASSERT_TRUE(GameUISetMailObject(kMailbox));
     EXPECT_EQ(PanelsInteractTarget(), kMailbox);
+    // A soulbound item cannot go by mail.
+    s_cursor = kBoundItem;
+    Run("ClickSendMailItemButton()");
     s_cursor = kKnifeItem;
     Run("Log(GetNumStationeries(), GetStationeryInfo(1)) SelectStationery(1) SelectPackage(1)"
         "ClickSendMailItemButton() Log(GetSendMailItem()) Log(SetSendMailMoney(250), SetSendMailMoney(99999))"
@@ -316,7 +323,7 @@ TEST_F(ServiceRoad, MailWithAnItemAndMoneyReachesAnotherCharacterWhoReadsAndEmpt
     Run("Log(GetSendMailMoney(), GetSendMailItem())");
     EXPECT_EQ(Take(),
               (std::vector<std::string>{
-                  "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED", "MAIL_SEND_SUCCESS", "MAIL_SHOW",
+                  "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED", "MAIL_SEND_SUCCESS", "MAIL_SHOW", "error 337",
                   "1 Plain Paper INV_Misc_QuestionMark 40", "setCursorItem 0", "MAIL_SEND_INFO_UPDATE",
                   "Reed Knife INV_Misc_QuestionMark 1 2", "SEND_MAIL_MONEY_CHANGED", "error 31", "1", "250 345",
                   "error 343", "SEND_MAIL_MONEY_CHANGED", "SEND_MAIL_COD_CHANGED", "MAIL_SEND_SUCCESS", "0 0 0"}));
