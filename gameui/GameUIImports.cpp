@@ -141,6 +141,9 @@ void GameUIFillImports() {
         if (what == GAMEUIREFRESH_CORPSE_LOCATION) {
             CGGameUI::UpdateCorpseLocation();
         }
+        if (what == GAMEUIREFRESH_TALENT_POINTS) {
+            CGTalentInfo::UpdateSpentPoints();
+        }
     };
     imports.namePlateDamageFeedback = NamePlateDamageFeedback;
     imports.namePlateUpdateLevel = NamePlateUpdateLevel;

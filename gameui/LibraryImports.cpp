@@ -13,6 +13,7 @@
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/models/Models.h"
+#include "gameui/panels/Panels.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
@@ -98,6 +99,13 @@ void FillSpellImports() {
     imports.cursorModelSetSequence = CursorModelSetSequence;
     imports.lastErrorString = CGGameUI::GetLastErrorString;
     imports.addCameraShake = AddCameraShake;
+    imports.refresh = [](uint32_t what) {
+        if ((what & SPELLREFRESH_PET) != 0) {
+            CGPetInfo::UpdateCooldowns();
+        }
+    };
+    imports.petGuid = CGPetInfo::Pet;
+    // the action bar's refresh runs first and passes the rest on to the pet's
     ActionsFillSpellImports(imports);
     SpellUISetImports(&imports);
 }

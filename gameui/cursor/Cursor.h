@@ -69,6 +69,8 @@ struct CURSORCONTENTS {
     uint64_t itemContainer = 0;
     uint64_t item = 0;
     uint32_t stackSplit = 0;
+    uint32_t petAction = 0;  // the held pet bar action
+    int32_t stablePet = 0;   // the held stable pet's list position (-1: the active pet)
 };
 const CURSORCONTENTS& CursorContents();
 void CursorClear(int unlock);
@@ -76,11 +78,15 @@ void CursorSetItem(uint64_t item, uint64_t container, int32_t slot, int unlock, 
 void CursorSetVirtualItem(uint32_t id, uint32_t display, uint32_t slot, UICURSORTYPE kind);
 void CursorSetMoney(uint32_t copper);
 void CursorDropCursorSpell();
+// A pet bar action (with the pet bar grid) or a stable pet held with its
+// icon; each empties the cursor first.
+void CursorSetPetAction(uint32_t action, const char* texture);
+void CursorSetStablePet(int32_t position, const char* texture);
 // Asks the scripts to confirm destroying the held item.
 void CursorDeleteCursorItem();
 void CursorContentsReset();
-// A spell (a pet's with isPet, which needs control), shown by its icon;
-// nothing for a spell without a record or an icon.
+// A spell (a pet's with isPet, which needs control, with the pet bar grid),
+// shown by its icon; nothing for a spell without a record or an icon.
 void CursorSetSpell(int32_t spell, int isPet);
 
 #endif

@@ -9,6 +9,7 @@
 
 #include "gameui/GameUIInternal.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 
@@ -266,6 +267,8 @@ void CursorClear(int unlock) {
         case UICURSOR_STABLEPET:
             CursorDropSpell();
             s_cursor.macro = 0;
+            s_cursor.petAction = 0;
+            s_cursor.stablePet = 0;
             PlayInterfaceSound("INTERFACESOUND_CURSORDROPOBJECT");
             break;
         default: break;
@@ -274,6 +277,8 @@ void CursorClear(int unlock) {
         // the pet bar's grid goes with the pet panels
         if (s_cursor.type != UICURSOR_PETSPELL && s_cursor.type != UICURSOR_PETACTION) {
             Signal(EVENT_ACTIONBAR_HIDEGRID);
+        } else {
+            CGPetInfo::HideGrid();
         }
         s_cursor.hasAction = 0;
     }
@@ -337,6 +342,27 @@ void CursorSetMoney(uint32_t copper) {
     PlayInterfaceSound("LOOTWINDOWCOINSOUND");
     CursorGrabMoney(copper);
     Signal(EVENT_PLAYER_MONEY);
+}
+
+void CursorSetPetAction(uint32_t action, const char* texture) {
+    CursorClear(1);
+    if (action == 0) {
+        return;
+    }
+    s_cursor.petAction = action;
+    s_cursor.type = UICURSOR_PETACTION;
+    s_cursor.hasAction = 1;
+    CursorGrabSpell(texture != nullptr ? texture : "");
+    CGPetInfo::ShowGrid();
+    Signal(EVENT_CURSOR_UPDATE);
+}
+
+void CursorSetStablePet(int32_t position, const char* texture) {
+    CursorClear(1);
+    s_cursor.stablePet = position;
+    s_cursor.type = UICURSOR_STABLEPET;
+    CursorGrabSpell(texture != nullptr ? texture : "");
+    Signal(EVENT_CURSOR_UPDATE);
 }
 
 void CursorDropCursorSpell() {
@@ -408,7 +434,9 @@ void CursorSetSpell(int32_t spell, int isPet) {
     PlayInterfaceSound("INTERFACESOUND_CURSORGRABOBJECT");
     CursorGrabSpell(path);
     s_cursor.hasAction = 1;
-    if (isPet == 0) {
+    if (isPet != 0) {
+        CGPetInfo::ShowGrid();
+    } else {
         Signal(EVENT_ACTIONBAR_SHOWGRID);
     }
 }

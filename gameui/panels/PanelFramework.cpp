@@ -70,6 +70,10 @@ void PanelsInitializeGame() {
     CGItemText::InitializeGame();
     CGGossipInfo::InitializeGame();
     CGQuestLog::InitializeGame();
+    CGPetInfo::InitializeGame();
+    CGMailInfo::InitializeGame();
+    CGAuctionHouse::InitializeGame();
+    CGStableInfo::InitializeGame();
     LootInitialize();
 }
 
@@ -80,6 +84,11 @@ void PanelsShutdownGame() {
     CGItemText::ShutdownGame();
     CGGossipInfo::ShutdownGame();
     CGQuestLog::ShutdownGame();
+    CGPetInfo::ShutdownGame();
+    CGMailInfo::ShutdownGame();
+    CGTalentInfo::ShutdownGame();
+    CGAuctionHouse::ShutdownGame();
+    CGStableInfo::ShutdownGame();
     s_interactTarget = 0;
 }
 
@@ -92,6 +101,11 @@ void PanelsEnterWorld() {
     CGQuestInfo::EnterWorld();
     CGQuestLog::EnterWorld();
     CGMerchantInfo::EnterWorld();
+    CGPetInfo::EnterWorld();
+    CGMailInfo::EnterWorld();
+    CGTalentInfo::EnterWorld();
+    CGAuctionHouse::EnterWorld();
+    CGStableInfo::EnterWorld();
 }
 
 /// Every open panel closes, in the interface's leaving order.
@@ -107,6 +121,10 @@ void PanelsLeaveWorld() {
     CGQuestLog::LeaveWorld();
     CGMerchantInfo::LeaveWorld();
     CGBankInfo::LeaveWorld();
+    CGPetInfo::LeaveWorld();
+    CGMailInfo::LeaveWorld();
+    CGAuctionHouse::LeaveWorld();
+    CGStableInfo::LeaveWorld();
     s_interactTarget = 0;
     s_interactMaxDist = 0.0f;
 }
@@ -122,6 +140,11 @@ void PanelsRegisterScriptFunctions() {
     CGQuestLog::RegisterScriptFunctions();
     CGMerchantInfo::RegisterScriptFunctions();
     CGBankInfo::RegisterScriptFunctions();
+    CGPetInfo::RegisterScriptFunctions();
+    CGMailInfo::RegisterScriptFunctions();
+    CGTalentInfo::RegisterScriptFunctions();
+    CGAuctionHouse::RegisterScriptFunctions();
+    CGStableInfo::RegisterScriptFunctions();
 }
 
 void PanelsUnregisterScriptFunctions() {
@@ -132,6 +155,11 @@ void PanelsUnregisterScriptFunctions() {
     CGQuestLog::UnregisterScriptFunctions();
     CGMerchantInfo::UnregisterScriptFunctions();
     CGBankInfo::UnregisterScriptFunctions();
+    CGPetInfo::UnregisterScriptFunctions();
+    CGMailInfo::UnregisterScriptFunctions();
+    CGTalentInfo::UnregisterScriptFunctions();
+    CGAuctionHouse::UnregisterScriptFunctions();
+    CGStableInfo::UnregisterScriptFunctions();
 }
 
 /// The objects' calls the panels answer; the rest of the table is left as
@@ -155,6 +183,11 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.banker = Banker;
     imports.setMerchant = CGMerchantInfo::SetMerchant;
     imports.updateItemQuantity = CGMerchantInfo::UpdateItemQuantity;
+    imports.setMailObject = CGMailInfo::SetObject;
+    imports.petClearActions = CGPetInfo::ClearActions;
+    imports.petSetModeAndOrders = CGPetInfo::SetPetModeAndOrders;
+    imports.petSetAction = [](uint32_t index, uint32_t action) { CGPetInfo::SetAction(index, action, 0); };
+    imports.petSetPet = CGPetInfo::SetPet;
 }
 
 // ---------------------------------------------------------------------------
@@ -195,6 +228,12 @@ void PanelsCloseInteraction() {
         CGMerchantInfo::CloseMerchant();
     } else if (CGBankInfo::Banker() == old) {
         CGBankInfo::SetBanker(0);
+    } else if (CGMailInfo::Object() == old) {
+        CGMailInfo::CloseMail(false);
+    } else if (CGAuctionHouse::Auctioneer() == old) {
+        CGAuctionHouse::CloseAuctionHouse();
+    } else if (CGStableInfo::StableMaster() == old) {
+        CGStableInfo::CloseStables();
     }
 }
 

@@ -376,4 +376,7 @@ private:
     static int32_t m_abandonQuest;
 };
 
+// The mailbox, auction house, talents, pet bar and stable.
+#include "gameui/panels/PanelServices.h"
+
 #endif

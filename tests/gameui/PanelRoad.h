@@ -55,6 +55,22 @@ inline const std::vector<std::pair<uint32_t, const char*>>& EventSlots() {
     return s_slots;
 }
 
+// Slots of the service panels' events: named in the table, so the panels
+// can fire them, but not watched unless a test asks.
+inline const std::vector<std::pair<uint32_t, const char*>>& QuietEventSlots() {
+    static const std::vector<std::pair<uint32_t, const char*>> s_slots = {
+        {325, "PET_BAR_UPDATE"},        {326, "PET_BAR_UPDATE_COOLDOWN"},     {327, "PET_BAR_SHOWGRID"},
+        {328, "PET_BAR_HIDEGRID"},      {357, "PET_DISMISS_START"},           {381, "MAIL_SHOW"},
+        {382, "MAIL_CLOSED"},           {383, "SEND_MAIL_MONEY_CHANGED"},     {384, "SEND_MAIL_COD_CHANGED"},
+        {385, "MAIL_SEND_INFO_UPDATE"}, {386, "MAIL_SEND_SUCCESS"},           {387, "MAIL_INBOX_UPDATE"},
+        {390, "AUCTION_HOUSE_SHOW"},    {391, "AUCTION_HOUSE_CLOSED"},        {392, "NEW_AUCTION_UPDATE"},
+        {393, "AUCTION_ITEM_LIST_UPDATE"}, {394, "AUCTION_OWNED_LIST_UPDATE"}, {395, "AUCTION_BIDDER_LIST_UPDATE"},
+        {396, "PET_UI_UPDATE"},         {397, "PET_UI_CLOSE"},                {402, "PET_STABLE_SHOW"},
+        {403, "PET_STABLE_UPDATE"},     {404, "PET_STABLE_UPDATE_PAPERDOLL"}, {405, "PET_STABLE_CLOSED"},
+    };
+    return s_slots;
+}
+
 // The cursor of the test interface: the item it holds (0: empty).
 inline uint64_t s_cursor = 0;
 
@@ -71,6 +87,9 @@ protected:
         FrameScript_Initialize();
         std::vector<const char*> names(458, nullptr);
         for (const auto& [slot, name] : EventSlots()) {
+            names[slot] = name;
+        }
+        for (const auto& [slot, name] : QuietEventSlots()) {
             names[slot] = name;
         }
         FrameScript_CreateEvents(names.data(), uint32_t(names.size()));

@@ -1,0 +1,339 @@
+// The service panels of the mailbox, the auction house, the talent tree, the
+// pet bar and the stable. Included by Panels.h; code outside this folder
+// includes Panels.h.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+class CDataStore;
+class CGItem_C;
+struct lua_State;
+
+// The mailbox windows: the send form and the inbox the world server lists.
+class CGMailInfo {
+public:
+    struct MailboxItemInfo {
+        uint32_t mailId;
+        uint32_t mailType;
+        uint64_t sender;
+        uint32_t senderId;
+        char subject[256];
+        uint32_t itemTextId;
+        uint32_t packageId;
+        uint32_t stationeryId;
+        uint32_t itemId;
+        uint32_t enchantmentId;
+        uint32_t randomPropertyId;
+        uint32_t itemSeed;
+        uint8_t itemCount;
+        uint32_t spellCharges;
+        uint32_t money;
+        uint32_t codAmount;
+        uint32_t flags;  // MAIL_FLAG_...
+        float daysLeft;
+    };
+    struct StationeryInfo {
+        uint32_t stationeryId;
+        uint32_t itemId;
+        uint32_t alwaysAvailable;
+        uint64_t ownedItem;
+    };
+    enum : uint32_t {
+        MAIL_FLAG_READ = 0x1,
+        MAIL_FLAG_NO_RETURN = 0x2,
+        MAIL_FLAG_TEXT_ITEM_MADE = 0x4,
+        MAIL_FLAG_COD_PAYMENT = 0x8,
+    };
+
+    static void InitializeGame();
+    static void EnterWorld();
+    static void LeaveWorld();
+    static void ShutdownGame();
+    // Opens the windows on a mailbox.
+    static void SetObject(uint64_t mailbox);
+    // Resets the send form; unless quiet, an open mailbox closes.
+    static void CloseMail(bool quiet);
+    static void UpdateStationeryList();
+    static void MarkAsRead(uint32_t index);
+    static void RemoveMoney(int32_t mailId);
+    static int OnMailCommandResult(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnMailListResult(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static uint64_t Object() { return m_object; }
+    static int32_t NumInboxItems() { return m_numInboxItems; }
+    static const MailboxItemInfo* InboxItem(uint32_t index);
+    static bool CommandPending() { return m_commandPending != 0; }
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    static void ClearSendState();
+    static void DecrementPendingStationery();
+    static void StationeryItemCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void SendItemQueryCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void InboxItemQueryCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void SenderNameQueryCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void ItemTextQueryCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    friend struct MailScript;
+
+    static uint64_t m_object;
+    static uint64_t m_sendItem;
+    static uint64_t m_sendItemContainer;
+    static uint8_t m_sendItemSlot;
+    static int32_t m_sendMoney;
+    static int32_t m_sendCOD;
+    static int32_t m_sendPending;
+    static int32_t m_commandPending;
+    static uint32_t m_nextUpdateTime;
+    static std::vector<MailboxItemInfo*> m_inbox;
+    static int32_t m_numInboxItems;
+    static std::vector<StationeryInfo*> m_stationeryList;
+    static int32_t m_numStationeries;
+    static int32_t m_pendingStationeryCallbacks;
+    static int32_t m_selectedStationery;
+    static int32_t m_selectedPackage;
+};
+
+// The auction house window: the browse, owner and bidder lists, the item
+// offered for sale and the auctions the player was outbid on.
+class CGAuctionHouse {
+public:
+    static constexpr uint32_t MAX_AUCTION_LIST_RESULTS = 50;
+    static constexpr uint32_t NUM_SORT_TYPES = 7;
+    enum AUCTION_SORT_TYPE : int32_t {
+        AUCTION_SORT_LEVEL = 0,
+        AUCTION_SORT_QUALITY = 1,
+        AUCTION_SORT_BID = 2,
+        AUCTION_SORT_DURATION = 3,
+        AUCTION_SORT_BUYOUT = 4,
+        AUCTION_SORT_STATUS = 5,
+        AUCTION_SORT_NAME = 6,
+    };
+    enum LIST : uint32_t { LIST_BROWSE = 0, LIST_OWNER = 1, LIST_BIDDER = 2, NUM_LISTS = 3 };
+    struct AuctionItemInfo {
+        int32_t auctionHouseId;
+        uint32_t auctionId;
+        uint32_t itemId;
+        uint32_t enchantmentId;
+        uint32_t randomPropertyId;
+        uint32_t itemSeed;
+        int32_t count;
+        uint32_t spellCharges;
+        uint64_t owner;
+        uint32_t minBid;
+        uint32_t minIncrement;
+        uint32_t buyoutPrice;
+        uint32_t endTime;
+        uint64_t highBidder;
+        uint32_t currentBid;
+    };
+    struct OutbidItemInfo {
+        int32_t auctionHouseId;
+        uint32_t auctionId;
+    };
+    struct SortCriterion {
+        int32_t type;
+        int32_t reversed;
+    };
+
+    static void InitializeGame();
+    static void EnterWorld();
+    static void LeaveWorld();
+    static void ShutdownGame();
+    static void CloseAuctionHouse();
+    static void SetAuctioneer(uint64_t auctioneer, int32_t auctionHouseId);
+    static void GetBidderList(uint32_t start);
+    static void AuctionItemExpired(uint32_t auctionId);
+    static void AddOutbidID(int32_t auctionHouseId, uint32_t auctionId);
+    static void SortItems(int32_t type);
+    static void SortOwned(int32_t type);
+    static void SortBid(int32_t type);
+    static int OnAuctionHello(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnAuctionCommandResult(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnAuctionList(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnOwnerAuctionList(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnBidderAuctionList(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnBidderNotification(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnOwnerNotification(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static uint64_t Auctioneer() { return m_auctioneer; }
+    static uint32_t NumEntries(LIST list);
+    static const AuctionItemInfo* Entry(LIST list, uint32_t index);
+    static const SortCriterion* Criteria(LIST list);
+    static uint32_t NumOutbid() { return uint32_t(m_numOutbid); }
+    // Sorts a list by its criteria (no event).
+    static void SortList(LIST list);
+    // -1 when a comes first, 1 when b does, 0 when equal.
+    static int CheckSortCriteria(const AuctionItemInfo& a, const AuctionItemInfo& b, int32_t type);
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    static void ClearSellItem();
+    static void ReadList(LIST list, CDataStore* msg);
+    static void ListRecordArrived(LIST list);
+    static void FireList(LIST list);
+    static void ChangeSort(LIST list, int32_t type);
+    static void AuctionListItemQueryCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void AuctionOwnedItemQueryCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void AuctionBidItemQueryCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void AuctionSellItemQueryCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void AuctionListNameQueryCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    friend struct AuctionScript;
+    friend struct AuctionLists;
+
+    static uint64_t m_auctioneer;
+    static int32_t m_auctionHouseID;
+    static uint64_t m_sellItem;
+    static uint64_t m_sellItemContainer;
+    static uint8_t m_sellItemSlot;
+    static AuctionItemInfo* m_itemList[MAX_AUCTION_LIST_RESULTS];
+    static AuctionItemInfo* m_ownedList[MAX_AUCTION_LIST_RESULTS];
+    static AuctionItemInfo* m_bidList[MAX_AUCTION_LIST_RESULTS];
+    static int32_t m_numItems, m_numOwned, m_numBid;
+    static int32_t m_numTotalItems, m_numTotalOwned, m_numTotalBid;
+    static SortCriterion m_listSortCriteria[NUM_SORT_TYPES];
+    static SortCriterion m_ownedSortCriteria[NUM_SORT_TYPES];
+    static SortCriterion m_bidSortCriteria[NUM_SORT_TYPES];
+    static int32_t m_selectedListItem, m_selectedOwnedItem, m_selectedBidItem;
+    static int32_t m_pendingListItems, m_pendingOwnedItems, m_pendingBidItems;
+    static int32_t m_canGetOwnerList, m_canGetBidderList;
+    static uint32_t m_nextQueryTime;
+    static std::vector<OutbidItemInfo*> m_outbidList;
+    static int32_t m_numOutbid;
+    static uint32_t s_ownerListStart;
+    static uint32_t s_bidderListStart;
+    static uint32_t s_lastBidAmount;
+};
+
+// The deposit of an auction: the rate in percent of the value for every two
+// hours of a run time of 120, 480 or 1440 minutes; 0 for any other.
+uint32_t CalculateAuctionDeposit(uint32_t rate, uint32_t value, uint32_t runTime);
+
+// The talent tabs of the player's race and class and the points spent in them.
+class CGTalentInfo {
+public:
+    struct TalentTabInfo {
+        uint32_t tabId;
+        uint32_t pointsSpent;
+        uint32_t numTalents;
+        int32_t firstTalentRow;  // row of the Talent table; -1: none
+    };
+
+    static void EnterWorld();
+    static void ShutdownGame();
+    static void UpdateSpentPoints();
+    static uint32_t NumTabs() { return uint32_t(m_talentTabs.size()); }
+    static const TalentTabInfo* Tab(uint32_t index);
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    friend struct TalentScript;
+    static int32_t m_initialized;
+    static std::vector<TalentTabInfo*> m_talentTabs;
+};
+
+// One pet bar slot: bits 0-15 the id (a spell, a mode or an order), 16-23
+// kept as received, 24-29 the type (0 empty, 1-5 spells, 6 mode, 7 order),
+// 30 autocast on, 31 autocast allowed.
+using PetAction = uint32_t;
+
+// The pet bar and the pet window: the player's pet, its ten actions, its
+// mode and order, and a temporary pet's expiry.
+class CGPetInfo {
+public:
+    static constexpr uint32_t NUM_PET_ACTIONS = 10;
+
+    static void InitializeGame();
+    static void EnterWorld();
+    static void LeaveWorld();
+    static void ShutdownGame() {}
+    static void SetPet(uint64_t pet, uint32_t duration);
+    static void ClearActions();
+    static void SetPetModeAndOrders(uint32_t modeAndOrders) { m_petMode = modeAndOrders; }
+    static void SetAction(uint32_t index, PetAction action, int notify);
+    static void SendPetAction(PetAction action, uint64_t target);
+    static void PetAttackTarget(uint64_t target);
+    static int IsToggledAction(int32_t spell);
+    static void PetRename(const char* name);
+    static void ShowGrid();
+    static void HideGrid();
+    static void UpdateCooldowns();
+    static const char* GetModeToken(uint32_t mode);
+    static const char* GetOrdersToken(uint32_t order);
+    static uint64_t Pet() { return m_pet; }
+    static uint32_t Action(uint32_t index) { return index < NUM_PET_ACTIONS ? m_actions[index] : 0; }
+    static uint32_t Mode() { return m_petMode; }
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    friend struct PetScript;
+    static uint64_t m_pet;
+    static uint32_t m_actions[NUM_PET_ACTIONS];
+    static uint32_t m_petMode;
+    static uint32_t m_expirationTime;
+    static int32_t m_hasPetUI;
+};
+
+// The stable window: the active pet, the stabled pets and the slots bought.
+class CGStableInfo {
+public:
+    static constexpr uint32_t MAX_STABLED_PETS = 3;
+    struct StablePetInfo {
+        uint32_t petNumber;
+        uint32_t level;
+        uint32_t creature;
+        uint32_t loyalty;
+        char name[48];
+        uint8_t flags;
+    };
+
+    static void InitializeGame();
+    static void EnterWorld();
+    static void LeaveWorld() { CloseStables(); }
+    static void ShutdownGame();
+    static void CloseStables();
+    static int OnStableList(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static int OnStableCommandResult(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    static uint64_t StableMaster() { return m_stableMaster; }
+    static uint32_t NumPets() { return m_numPets; }
+    static uint32_t NumSlots() { return m_numSlots; }
+    static const StablePetInfo& CurrentPet() { return m_currentPetInfo; }
+    static const StablePetInfo* Pet(uint32_t index) { return index < m_numPets ? &m_petList[index] : nullptr; }
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    friend struct StableScript;
+    static void CreatureStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void CreatureStatsSelectCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static uint64_t m_stableMaster;
+    static StablePetInfo m_currentPetInfo;
+    static StablePetInfo m_petList[MAX_STABLED_PETS];
+    static uint32_t m_numPets;
+    static uint32_t m_numSlots;
+    static int32_t m_selectedPet;
+};
+
+namespace panelservices {
+
+// Reads a zero-terminated text of the message, keeping at most size - 1
+// characters; false when the message ends before the terminator.
+bool ReadText(CDataStore* msg, char* out, uint32_t size);
+// Sends a request of an id and a GUID, with more 32-bit values after it.
+void SendGuidRequest(uint32_t id, uint64_t guid, std::initializer_list<uint32_t> more = {});
+// The engine's millisecond clock.
+uint32_t Now();
+// Whether an item object is conjured, or holds loot (by its record's flags;
+// false while the record is not cached).
+bool ItemIsConjured(const CGItem_C& item);
+bool ItemHoldsLoot(const CGItem_C& item);
+// Pushes the names of the pet food rows a creature family's mask holds.
+int PushPetFoodNames(lua_State* L, uint32_t mask);
+// A global string key as a format with one text argument, through the
+// checked formatter; "" when the key has no text.
+void FormatKey(char* out, uint32_t size, const char* key, const char* argument);
+
+}  // namespace panelservices
