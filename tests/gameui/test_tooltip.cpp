@@ -902,6 +902,17 @@ TEST_F(TooltipRoad, LateRecordsFillOnceAndAHiddenTooltipIsNotTouched) {
     EXPECT_EQ(shopping->NumLines(), 0u);
     EXPECT_FALSE(shopping->IsVisible());
     EXPECT_EQ(shopping->GetOwner(), nullptr);
+
+    // A corpse whose owner's name is on its way: a tooltip hidden before the
+    // name comes stays empty (its name callback is not cancelled by the hide).
+    g_nameDBCache.Clear();
+    shopping->SetOwner(m_owner, ANCHOR_LEFT, 0.0f);
+    shopping->SetCorpse(kCorpse);
+    EXPECT_FALSE(shopping->IsVisible());
+    shopping->HideTooltip();
+    ASSERT_TRUE(Pump([] { return g_nameDBCache.GetRecord(kGhost) != nullptr; }));
+    EXPECT_EQ(shopping->NumLines(), 0u);
+    EXPECT_FALSE(shopping->IsVisible());
 }
 
 }  // namespace
