@@ -623,6 +623,17 @@ TEST_F(TooltipRoad, ItemRecordsGiveTheirLinesAndColours) {
         m_tip->HideTooltip();
     }
     PlayerSetProficiency(2, 0);
+    // A template of the interface data is never a printf format: conversions
+    // the values do not fit write nothing.
+    FrameScript_Execute("ARMOR_TEMPLATE = '%n%s%s%x %d Armor'", "test");
+    Record(8000, "Cape").m_resistance[0] = 40;
+    m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
+    m_tip->SetItem(8000, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(m_tip->NumLines(), 2u);
+    const std::string armor = m_tip->LeftString(1)->GetText();
+    EXPECT_EQ(armor.find("%n"), std::string::npos) << armor;
+    EXPECT_EQ(armor.find("%x"), std::string::npos) << armor;
+    EXPECT_NE(armor.find("Armor"), std::string::npos) << armor;
     // The link and the colour strings the item links are made of.
     EXPECT_STREQ(CGTooltip::GetItemHyperlinkString(8000, 3, 55, 0, 7, "Cape"),
                  "|cff0070dd|Hitem:8000:55:0:7|h[Cape]|h|r");
