@@ -105,7 +105,6 @@ PET_DIET_TEMPLATE = "Diet: %s"
 LOCKED = "Locked"
 LOCKED_WITH_ITEM = "Requires %s"
 CORPSE_TOOLTIP = "Corpse of %s"
-EVIL = "%n%n%n%s%s%s%s%s"
 )lua";
 
 const char* const kScripts = R"lua(
