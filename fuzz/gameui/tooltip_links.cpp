@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     char again[128];
-    std::snprintf(again, sizeof again, "item:%d:%d:%d:%d", link.id, link.enchantment, link.randomProperties,
-                  link.seed);
+    std::snprintf(again, sizeof again, "item:%d:%d:%d:%d", link.id, link.enchantment, link.randomProperties, link.seed);
     TOOLTIPITEMLINK read;
     if (!TooltipParseItemLink(again, &read) || read.id != link.id || read.enchantment != link.enchantment ||
         read.randomProperties != link.randomProperties || read.seed != link.seed) {

@@ -48,8 +48,8 @@ constexpr uint32_t kMaxWrapRows = 20;
 constexpr float kFadeSeconds = 2.0f;
 
 const char* const kAnchorNames[NUM_TOOLTIP_ANCHORPOINTS] = {
-    "ANCHOR_LEFT", "ANCHOR_RIGHT", "ANCHOR_BOTTOMLEFT", "ANCHOR_BOTTOMRIGHT",
-    "ANCHOR_CURSOR", "ANCHOR_NONE", "ANCHOR_PRESERVE",
+    "ANCHOR_LEFT",   "ANCHOR_RIGHT", "ANCHOR_BOTTOMLEFT", "ANCHOR_BOTTOMRIGHT",
+    "ANCHOR_CURSOR", "ANCHOR_NONE",  "ANCHOR_PRESERVE",
 };
 
 bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
@@ -409,23 +409,14 @@ void CGTooltip::SetOwner(CLayoutFrame* owner, TOOLTIP_ANCHORPOINT anchor, float 
             ClearAllPoints(0);
         }
         switch (anchor) {
-            case ANCHOR_LEFT:
-                SetPoint(FRAMEPOINT_BOTTOMRIGHT, owner, FRAMEPOINT_TOPLEFT, 0.0f, offset, 1);
-                break;
-            case ANCHOR_RIGHT:
-                SetPoint(FRAMEPOINT_BOTTOMLEFT, owner, FRAMEPOINT_TOPRIGHT, 0.0f, offset, 1);
-                break;
-            case ANCHOR_BOTTOMLEFT:
-                SetPoint(FRAMEPOINT_TOPRIGHT, owner, FRAMEPOINT_BOTTOMLEFT, 0.0f, offset, 1);
-                break;
+            case ANCHOR_LEFT: SetPoint(FRAMEPOINT_BOTTOMRIGHT, owner, FRAMEPOINT_TOPLEFT, 0.0f, offset, 1); break;
+            case ANCHOR_RIGHT: SetPoint(FRAMEPOINT_BOTTOMLEFT, owner, FRAMEPOINT_TOPRIGHT, 0.0f, offset, 1); break;
+            case ANCHOR_BOTTOMLEFT: SetPoint(FRAMEPOINT_TOPRIGHT, owner, FRAMEPOINT_BOTTOMLEFT, 0.0f, offset, 1); break;
             case ANCHOR_BOTTOMRIGHT:
                 SetPoint(FRAMEPOINT_TOPLEFT, owner, FRAMEPOINT_BOTTOMRIGHT, 0.0f, offset, 1);
                 break;
-            case ANCHOR_CURSOR:
-                SetPoint(FRAMEPOINT_BOTTOM, UIParent(), FRAMEPOINT_BOTTOMLEFT, 0.0f, 0.0f, 1);
-                break;
-            default:
-                break;
+            case ANCHOR_CURSOR: SetPoint(FRAMEPOINT_BOTTOM, UIParent(), FRAMEPOINT_BOTTOMLEFT, 0.0f, 0.0f, 1); break;
+            default: break;
         }
         ClearLines();
     }

@@ -60,9 +60,17 @@ struct STATROW {
     const char* text;
 };
 const STATROW kStatOrder[] = {
-    {4, "ITEM_MOD_STRENGTH"}, {3, "ITEM_MOD_AGILITY"}, {7, "ITEM_MOD_STAMINA"}, {5, "ITEM_MOD_INTELLECT"},
-    {6, "ITEM_MOD_SPIRIT"},   {1, "ITEM_MOD_HEALTH"},  {0, "ITEM_MOD_MANA"},    {8, nullptr},
-    {9, nullptr},             {2, nullptr},            {10, nullptr},
+    {4, "ITEM_MOD_STRENGTH"},
+    {3, "ITEM_MOD_AGILITY"},
+    {7, "ITEM_MOD_STAMINA"},
+    {5, "ITEM_MOD_INTELLECT"},
+    {6, "ITEM_MOD_SPIRIT"},
+    {1, "ITEM_MOD_HEALTH"},
+    {0, "ITEM_MOD_MANA"},
+    {8, nullptr},
+    {9, nullptr},
+    {2, nullptr},
+    {10, nullptr},
 };
 
 // Record flags.
@@ -167,14 +175,14 @@ const char* CGTooltip::GetItemHyperlinkString(int32_t itemId, uint32_t quality, 
                                               int32_t randomProperties, int32_t seed, const char* name) {
     static char s_link[1024];
     const char* color = GetItemQualityColorString(quality);
-    QStrPrintf(s_link, sizeof s_link, "%s|Hitem:%d:%d:%d:%d|h[%s]|h%s", color, itemId, enchantment,
-                  randomProperties, seed, name != nullptr ? name : "", color[0] != '\0' ? "|r" : "");
+    QStrPrintf(s_link, sizeof s_link, "%s|Hitem:%d:%d:%d:%d|h[%s]|h%s", color, itemId, enchantment, randomProperties,
+               seed, name != nullptr ? name : "", color[0] != '\0' ? "|r" : "");
     return s_link;
 }
 
 /// Fills the tooltip with an item (or, nested, appends the item's lines).
-int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, int nameOnly, int fifth,
-                       int useInstance, int nested) {
+int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, int nameOnly, int fifth, int useInstance,
+                       int nested) {
     m_useInstance = useInstance;
     CGPlayer_C* player = gameui::ActivePlayer();
     if (itemId == 0 || player == nullptr) {
@@ -247,8 +255,8 @@ int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, in
             return 0;
         }
         const bool guild = charter->IsGuildCharter();
-        AddLine(Format(line, sizeof line, guild ? "GUILD_CHARTER_TITLE" : "PETITION_TITLE", charter->m_title),
-                nullptr, White(), White(), 1);
+        AddLine(Format(line, sizeof line, guild ? "GUILD_CHARTER_TITLE" : "PETITION_TITLE", charter->m_title), nullptr,
+                White(), White(), 1);
         const NameCache* owner =
             g_nameDBCache.GetRecord(charter->m_creatorGUID, 0, TooltipItemCreatorCallback, CallbackParam());
         if (owner != nullptr) {
@@ -274,21 +282,12 @@ int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, in
             bind = rec->m_bonding == 4 || rec->m_bonding == 5 ? "ITEM_BIND_QUEST" : "ITEM_SOULBOUND";
         } else {
             switch (rec->m_bonding) {
-                case 1:
-                    bind = "ITEM_BIND_ON_PICKUP";
-                    break;
-                case 2:
-                    bind = "ITEM_BIND_ON_EQUIP";
-                    break;
-                case 3:
-                    bind = "ITEM_BIND_ON_USE";
-                    break;
+                case 1: bind = "ITEM_BIND_ON_PICKUP"; break;
+                case 2: bind = "ITEM_BIND_ON_EQUIP"; break;
+                case 3: bind = "ITEM_BIND_ON_USE"; break;
                 case 4:
-                case 5:
-                    bind = "ITEM_BIND_QUEST";
-                    break;
-                default:
-                    break;
+                case 5: bind = "ITEM_BIND_QUEST"; break;
+                default: break;
             }
         }
         if (bind != nullptr) {
@@ -340,8 +339,8 @@ int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, in
         const char* subName = sub != nullptr ? sub->m_DisplayName.Get() : nullptr;
         if (rec->m_inventoryType == kInvTypeBag) {
             if (subName != nullptr && subName[0] != '\0') {
-                AddLine(Format(line, sizeof line, "CONTAINER_SLOTS", rec->m_containerSlots, subName), nullptr,
-                        White(), White(), 0);
+                AddLine(Format(line, sizeof line, "CONTAINER_SLOTS", rec->m_containerSlots, subName), nullptr, White(),
+                        White(), 0);
             }
         } else {
             const char* right = sub != nullptr && (sub->m_Flags & 1u) == 0 && subName != nullptr && subName[0] != '\0'
@@ -547,10 +546,10 @@ int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, in
             }
             char both[128];
             QStrPrintf(both, sizeof both, "%s%s%s", race != nullptr ? race->m_DisplayName.Get() : "",
-                          race != nullptr ? " " : "", cls != nullptr ? cls->m_DisplayName.Get() : "");
+                       race != nullptr ? " " : "", cls != nullptr ? cls->m_DisplayName.Get() : "");
             if (both[0] != '\0') {
-                const bool mismatch = (race != nullptr && race->m_ID != playerRace) ||
-                                      (cls != nullptr && cls->m_ID != playerClass);
+                const bool mismatch =
+                    (race != nullptr && race->m_ID != playerRace) || (cls != nullptr && cls->m_ID != playerClass);
                 char text[128];
                 Format(text, sizeof text, "RACE_CLASS_ONLY", both);
                 const CImVector color = mismatch ? TOOLTIP_COLOR_RED : White();
@@ -572,7 +571,7 @@ int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, in
                 playerRaceIn = playerRaceIn || row->m_ID == playerRace;
                 const uint32_t used = QStrLen(buffer);
                 QStrPrintf(buffer + used, sizeof buffer - used, "%s%s", used != 0 ? ", " : "",
-                              row->m_DisplayName.Get());
+                           row->m_DisplayName.Get());
             }
             if (someRaceOutside && buffer[0] != '\0') {
                 const CImVector color = playerRaceIn ? White() : TOOLTIP_COLOR_RED;
@@ -593,7 +592,7 @@ int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, in
                 playerClassIn = playerClassIn || row->m_ID == playerClass;
                 const uint32_t used = QStrLen(buffer);
                 QStrPrintf(buffer + used, sizeof buffer - used, "%s%s", used != 0 ? ", " : "",
-                              row->m_DisplayName.Get());
+                           row->m_DisplayName.Get());
             }
             if (someClassOutside && buffer[0] != '\0') {
                 const CImVector color = playerClassIn ? White() : TOOLTIP_COLOR_RED;
@@ -644,17 +643,10 @@ int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, in
         if (text[0] != '\0') {
             const char* trigger = nullptr;
             switch (rec->m_spellTrigger[i]) {
-                case 0:
-                    trigger = "ITEM_SPELL_TRIGGER_ONUSE";
-                    break;
-                case 1:
-                    trigger = "ITEM_SPELL_TRIGGER_ONEQUIP";
-                    break;
-                case 2:
-                    trigger = "ITEM_SPELL_TRIGGER_ONPROC";
-                    break;
-                default:
-                    break;
+                case 0: trigger = "ITEM_SPELL_TRIGGER_ONUSE"; break;
+                case 1: trigger = "ITEM_SPELL_TRIGGER_ONEQUIP"; break;
+                case 2: trigger = "ITEM_SPELL_TRIGGER_ONPROC"; break;
+                default: break;
             }
             if (trigger != nullptr) {
                 QStrPrintf(line, sizeof line, "%s %s", Text(trigger), text);
@@ -689,10 +681,9 @@ int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, in
                 const uint32_t used = QStrLen(buffer);
                 if (taught->m_ReagentCount[r] > 1) {
                     QStrPrintf(buffer + used, sizeof buffer - used, "%s%s (%d)", listed ? ", " : "",
-                                  RecordName(reagentRec), taught->m_ReagentCount[r]);
+                               RecordName(reagentRec), taught->m_ReagentCount[r]);
                 } else {
-                    QStrPrintf(buffer + used, sizeof buffer - used, "%s%s", listed ? ", " : "",
-                                  RecordName(reagentRec));
+                    QStrPrintf(buffer + used, sizeof buffer - used, "%s%s", listed ? ", " : "", RecordName(reagentRec));
                 }
                 listed = true;
             }
@@ -793,8 +784,7 @@ void RefillItem(CGTooltip* tooltip) {
     if (tooltip == nullptr || tooltip->m_itemID == 0 || tooltip->m_itemSerial != tooltip->m_fillSerial) {
         return;
     }
-    tooltip->SetItem(tooltip->m_itemID, 0, tooltip->m_itemGUID, s_keptNameOnly, s_keptFifth, tooltip->m_useInstance,
-                     0);
+    tooltip->SetItem(tooltip->m_itemID, 0, tooltip->m_itemGUID, s_keptNameOnly, s_keptFifth, tooltip->m_useInstance, 0);
     tooltip->CalculateSize();
 }
 

@@ -19,8 +19,8 @@ namespace {
 
 constexpr int32_t kAmmoSlot = -1;
 constexpr int32_t kBackpackOffset = INVSLOT_PACK_FIRST;
-constexpr int32_t kNumBags = 4;       // the player's bags: inventory slots 19 to 22
-constexpr int32_t kNumBankBags = 6;   // the bank's: inventory slots 63 to 68
+constexpr int32_t kNumBags = 4;      // the player's bags: inventory slots 19 to 22
+constexpr int32_t kNumBankBags = 6;  // the bank's: inventory slots 63 to 68
 
 void PushResult(lua_State* L, bool yes) {
     if (yes) {
@@ -46,8 +46,7 @@ uint32_t CooldownLeft(int32_t itemId) {
 // object when the record has charges but the object none left, with its
 // cooldown as instance values, or plainly. The second value: whether the
 // fill counts down (only the cooldown form reports it).
-int ShowItemObject(CGTooltip* tooltip, CGItem_C* item, uint64_t query, int nameOnly, bool bagItem,
-                   bool* countsDown) {
+int ShowItemObject(CGTooltip* tooltip, CGItem_C* item, uint64_t query, int nameOnly, bool bagItem, bool* countsDown) {
     const int32_t entry = item->GetEntryID();
     const uint64_t guid = item->GetGUID();
     const ItemStats_C* rec = g_itemDBCache.GetRecord(entry);

@@ -33,8 +33,8 @@ constexpr int32_t kEffectSkinning = 95;
 constexpr uint32_t kNumResistances = 7;
 
 const char* const kSummonTitles[] = {
-    "UNITNAME_TITLE_PET", "UNITNAME_TITLE_MINION", "UNITNAME_TITLE_CHARM", "UNITNAME_TITLE_GUARDIAN",
-    "UNITNAME_TITLE_CREATION",
+    "UNITNAME_TITLE_PET",      "UNITNAME_TITLE_MINION",   "UNITNAME_TITLE_CHARM",
+    "UNITNAME_TITLE_GUARDIAN", "UNITNAME_TITLE_CREATION",
 };
 
 const CImVector& White() { return TOOLTIP_COLOR_WHITE; }
@@ -151,12 +151,8 @@ void CGTooltip::GetSummonedByString(CGUnit_C* unit, char* buffer, uint32_t size)
         } else {
             switch (spell->m_Effect[0]) {
                 case 28:
-                case 73:
-                    kind = 1;
-                    break;
-                case 42:
-                    kind = 3;
-                    break;
+                case 73: kind = 1; break;
+                case 42: kind = 3; break;
                 case 50:
                 case 74:
                 case 87:
@@ -166,14 +162,9 @@ void CGTooltip::GetSummonedByString(CGUnit_C* unit, char* buffer, uint32_t size)
                 case 104:
                 case 105:
                 case 106:
-                case 107:
-                    kind = 4;
-                    break;
-                case 56:
-                    kind = spell->m_EffectMiscValue[0] != 0 ? 1 : 0;
-                    break;
-                default:
-                    return;
+                case 107: kind = 4; break;
+                case 56: kind = spell->m_EffectMiscValue[0] != 0 ? 1 : 0; break;
+                default: return;
             }
         }
     }
@@ -211,8 +202,7 @@ int CGTooltip::SetUnit(uint64_t guid) {
     const NameCache* name = g_nameDBCache.GetRecord(guid, 0, nullptr, nullptr);
     if (m_statusBar != nullptr) {
         ClntObjMgrSetObjMirrorHandler(guid, ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, HealthUpdateHandler,
-                                      static_cast<FrameScript_Object*>(m_statusBar),
-                                      HANDLER_PRIORITY_LOW);
+                                      static_cast<FrameScript_Object*>(m_statusBar), HANDLER_PRIORITY_LOW);
         m_statusBar->SetMinMaxValues(0.0f, float(unit->GetUnitField(UNIT_FIELD_MAXHEALTH)));
         m_statusBar->SetValue(float(unit->GetUnitField(UNIT_FIELD_HEALTH)));
         m_statusBar->Show();
@@ -308,14 +298,12 @@ int CGTooltip::SetUnit(uint64_t guid) {
                 for (uint32_t e = 0; e < 3; ++e) {
                     if (spell->m_Effect[e] == kEffectSkinning) {
                         int32_t maximum = 0;
-                        Spell_C_GetMinMaxPoints(spell, e, skill, maximum, player->GetUnitField(UNIT_FIELD_LEVEL), 0,
-                                                0);
+                        Spell_C_GetMinMaxPoints(spell, e, skill, maximum, player->GetUnitField(UNIT_FIELD_LEVEL), 0, 0);
                         break;
                     }
                 }
                 if (skill > 0) {
-                    color = GetDifficultyColor(skill,
-                                               SkinningRequired(int32_t(unit->GetUnitField(UNIT_FIELD_LEVEL))));
+                    color = GetDifficultyColor(skill, SkinningRequired(int32_t(unit->GetUnitField(UNIT_FIELD_LEVEL))));
                 }
             }
             AddLine(text, nullptr, color, color, 0);

@@ -33,18 +33,18 @@ using NVeltrax::CImVector;
 namespace {
 
 constexpr uint64_t kHero = 0x0000000000002D01ull;
-constexpr uint64_t kGhost = 0x0000000000002D02ull;   // the corpse's owner, named by the server only
-constexpr uint64_t kMaker = 0x0000000000002D03ull;   // an item's creator nobody names
+constexpr uint64_t kGhost = 0x0000000000002D02ull;  // the corpse's owner, named by the server only
+constexpr uint64_t kMaker = 0x0000000000002D03ull;  // an item's creator nobody names
 constexpr uint64_t kWolf = 0xF130000000002D10ull;
 constexpr uint64_t kChest = 0xF110000000002D20ull;
 constexpr uint64_t kCorpse = 0xF101000000002D30ull;
-constexpr uint64_t kPet = 0xF140000000002D11ull;     // summoned by the player's spell 900
-constexpr uint64_t kHelm = 0x4000000000002D40ull;    // worn in the head slot
-constexpr uint64_t kPouch = 0x4000000000002D41ull;   // the backpack's first slot
+constexpr uint64_t kPet = 0xF140000000002D11ull;    // summoned by the player's spell 900
+constexpr uint64_t kHelm = 0x4000000000002D40ull;   // worn in the head slot
+constexpr uint64_t kPouch = 0x4000000000002D41ull;  // the backpack's first slot
 constexpr int32_t kChestEntry = 7100;
-constexpr int32_t kKeyItem = 7300;      // the chest's key, sent by the server when asked
-constexpr int32_t kLateItem = 7400;     // an item the server sends when asked
-constexpr int32_t kHiddenItem = 7401;   // ... and one more
+constexpr int32_t kKeyItem = 7300;     // the chest's key, sent by the server when asked
+constexpr int32_t kLateItem = 7400;    // an item the server sends when asked
+constexpr int32_t kHiddenItem = 7401;  // ... and one more
 constexpr uint32_t kLines = 20;
 
 const char* const kGlobalStrings = R"lua(
@@ -259,8 +259,10 @@ WorldServerConfig World() {
                              {"UNIT_FIELD_MAXDAMAGE", objwrite::FloatBits(20.2f)},
                              {"UNIT_FIELD_RESISTANCES", 35, 0},
                              {"UNIT_FIELD_RESISTANCES", 7, 2}}));
-    std::vector<objwrite::Field> pet = {{"UNIT_FIELD_HEALTH", 30}, {"UNIT_FIELD_MAXHEALTH", 30},
-                                        {"UNIT_FIELD_LEVEL", 10}, {"UNIT_CREATED_BY_SPELL", 900}};
+    std::vector<objwrite::Field> pet = {{"UNIT_FIELD_HEALTH", 30},
+                                        {"UNIT_FIELD_MAXHEALTH", 30},
+                                        {"UNIT_FIELD_LEVEL", 10},
+                                        {"UNIT_CREATED_BY_SPELL", 900}};
     for (const objwrite::Field& f : objwrite::GuidField("UNIT_FIELD_CREATEDBY", kHero)) {
         pet.push_back(f);
     }
@@ -365,8 +367,8 @@ protected:
         std::ofstream(frameXml + "/GlobalStrings.lua") << kGlobalStrings;
         for (const char* dir : {"/Fonts", "/Data/Fonts"}) {
             fs::create_directories(m_root.Path() + dir);
-            fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                          m_root.Path() + dir + "/DejaVuSans.ttf", fs::copy_options::overwrite_existing);
+            fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_root.Path() + dir + "/DejaVuSans.ttf",
+                          fs::copy_options::overwrite_existing);
         }
         QFile::SetBasePath(m_root.Path().c_str());
         QFile::SetDataPath("Data\\");
@@ -531,13 +533,21 @@ TEST_F(TooltipRoad, ItemRecordsGiveTheirLinesAndColours) {
          },
          nullptr,
          {{"Cape", 0xFF0070DDu}, {"Binds when equipped", kWhite}, {"Unique (3)", kWhite}}},
-        {"epic, binds on use", [](ItemStats_C& r) { r.m_quality = 4, r.m_bonding = 3; }, nullptr,
+        {"epic, binds on use",
+         [](ItemStats_C& r) { r.m_quality = 4, r.m_bonding = 3; },
+         nullptr,
          {{"Cape", 0xFFA335EEu}, {"Binds when used", kWhite}}},
-        {"legendary quest item", [](ItemStats_C& r) { r.m_quality = 5, r.m_bonding = 4; }, nullptr,
+        {"legendary quest item",
+         [](ItemStats_C& r) { r.m_quality = 5, r.m_bonding = 4; },
+         nullptr,
          {{"Cape", 0xFFFF0000u}, {"Quest Item", kWhite}}},
-        {"artifact, another quest binding", [](ItemStats_C& r) { r.m_quality = 6, r.m_bonding = 5; }, nullptr,
+        {"artifact, another quest binding",
+         [](ItemStats_C& r) { r.m_quality = 6, r.m_bonding = 5; },
+         nullptr,
          {{"Cape", 0xFFF1E38Au}, {"Quest Item", kWhite}}},
-        {"a quality beyond the table shows white", [](ItemStats_C& r) { r.m_quality = 9; }, nullptr,
+        {"a quality beyond the table shows white",
+         [](ItemStats_C& r) { r.m_quality = 9; },
+         nullptr,
          {{"Cape", kWhite}}},
         {"cloth chest: slot and type, armour, stats in display order",
          [](ItemStats_C& r) {
@@ -590,7 +600,9 @@ TEST_F(TooltipRoad, ItemRecordsGiveTheirLinesAndColours) {
              t->m_instEnchantments[3] = 999;
          },
          {{"Cape", kWhite}, {"Sharpened +2", kGreen}, {"Sharpened +2", 0xFFFF0000u}}},
-        {"random enchantment without instance values", [](ItemStats_C& r) { r.m_randomProperty = 1; }, nullptr,
+        {"random enchantment without instance values",
+         [](ItemStats_C& r) { r.m_randomProperty = 1; },
+         nullptr,
          {{"Cape", kWhite}, {"<Random enchantment>", kGreen}}},
         {"a creator whose name is not known yet leaves no line",
          [](ItemStats_C&) {},
@@ -664,12 +676,8 @@ TEST_F(TooltipRoad, UnitObjectAndCorpseDescribeTheStagedObjects) {
     auto* wolf = static_cast<CGUnit_C*>(OBJECT_PTR(kWolf));
     const std::string wolfName = wolf->GetUnitName();
     m_tip->SetUnit(kWolf);
-    const std::vector<Line> wolfLines = {{wolfName, kGold},
-                                         {"Level 25", kWhite},
-                                         {"12 - 21 Damage", kWhite},
-                                         {"35 Armor", kWhite},
-                                         {"40 HP", kWhite},
-                                         {"7 Fire Resistance", kWhite},
+    const std::vector<Line> wolfLines = {{wolfName, kGold},    {"Level 25", kWhite}, {"12 - 21 Damage", kWhite},
+                                         {"35 Armor", kWhite}, {"40 HP", kWhite},    {"7 Fire Resistance", kWhite},
                                          {"Skinnable", kRed}};
     EXPECT_EQ(Lines(m_tip), wolfLines);
     EXPECT_TRUE(m_tip->IsVisible());
@@ -687,7 +695,8 @@ TEST_F(TooltipRoad, UnitObjectAndCorpseDescribeTheStagedObjects) {
     auto* pet = static_cast<CGUnit_C*>(OBJECT_PTR(kPet));
     ASSERT_NE(pet, nullptr);
     m_tip->SetUnit(kPet);
-    const std::vector<Line> petLines = {{pet->GetUnitName(), kGold}, {heroName + "'s Pet", kWhite}, {"Level 10", kWhite}};
+    const std::vector<Line> petLines = {
+        {pet->GetUnitName(), kGold}, {heroName + "'s Pet", kWhite}, {"Level 10", kWhite}};
     EXPECT_EQ(Lines(m_tip), petLines);
     // Hiding drops the unit and its bar.
     m_tip->HideTooltip();
@@ -839,8 +848,7 @@ TEST_F(TooltipRoad, TheInterfaceScriptsFillTheTooltipThroughItsMethods) {
     };
     const Case cases[] = {
         {"GameTooltip:AppendText(' and more'); A = GameTooltipTextLeft1:GetText()", "First line and more,nil"},
-        {"GameTooltip:SetOwner(TooltipOwner, 'TOP'); A = GameTooltip:IsVisible(); B = GameTooltip:NumLines()",
-         "nil,0"},
+        {"GameTooltip:SetOwner(TooltipOwner, 'TOP'); A = GameTooltip:IsVisible(); B = GameTooltip:NumLines()", "nil,0"},
         {"GameTooltip:SetText('Alone', 0, 0, 1); A = GameTooltip:IsVisible(); B = GameTooltip:NumLines()", "1,1"},
         {"GameTooltip:SetHyperlink('ITEM:8100:0:0:0'); A = GameTooltipTextLeft1:GetText(); B = GameTooltip:IsVisible()",
          "Spade,1"},
@@ -864,9 +872,10 @@ TEST_F(TooltipRoad, TheInterfaceScriptsFillTheTooltipThroughItsMethods) {
         EXPECT_NE(answer.find(c.answer), std::string::npos) << c.script << " -> " << answer;
     }
     // Too many lines are dropped; a line of two empty texts is no line.
-    FrameScript_Execute("GameTooltip:SetOwner(TooltipOwner) for i = 1, 25 do GameTooltip:AddLine('x' .. i) end "
-                        "GameTooltip:AddLine('', '')",
-                        "test");
+    FrameScript_Execute(
+        "GameTooltip:SetOwner(TooltipOwner) for i = 1, 25 do GameTooltip:AddLine('x' .. i) end "
+        "GameTooltip:AddLine('', '')",
+        "test");
     EXPECT_EQ(m_tip->NumLines(), kLines);
     CGTooltip* shopping = dynamic_cast<CGTooltip*>(SimpleFrameRegistryGetEntry("ShoppingTooltip", 0));
     ASSERT_NE(shopping, nullptr);
