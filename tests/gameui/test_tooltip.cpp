@@ -279,6 +279,10 @@ WorldServerConfig World() {
     w.Create(7, kCorpse, near, objwrite::Base(kCorpse, 0x81, corpse));
     wc.replies[61] = {ServerMsg(169, w.Update())};
     wc.replies[80] = NameReplies();
+    // Asked with message 600: the player has had far too much to drink.
+    objwrite::UpdateWriter drunk;
+    drunk.Values(4, kHero, {{"PLAYER_BYTES_3", 0x6400}});
+    wc.replies[600] = {ServerMsg(169, drunk.Update())};
     wc.replies[86] = {ItemReply(kKeyItem, "Brass Key", 1), ItemReply(kLateItem, "Late Lantern", 2),
                       ItemReply(kHiddenItem, "Hidden Hat", 3)};
     return wc;
@@ -721,6 +725,17 @@ TEST_F(TooltipRoad, UnitObjectAndCorpseDescribeTheStagedObjects) {
     EXPECT_EQ(Lines(m_tip), std::vector<Line>({{"Corpse of Orrin", kWhite}}));
     CGGameUI::HandleObjectTrackChange(0, kCorpse);
     EXPECT_TRUE(m_tip->IsFading());
+
+    // Through the drink a level-25 creature looks five levels lower.
+    Ask(600);
+    ASSERT_TRUE(Pump([] {
+        auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+        return hero != nullptr && hero->GetPlayerField(PLAYER_BYTES_3) == 0x6400;
+    }));
+    m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
+    m_tip->SetUnit(kWolf);
+    ASSERT_GE(m_tip->NumLines(), 2u);
+    EXPECT_STREQ(m_tip->LeftString(1)->GetText(), "Level 20");
 }
 
 TEST_F(TooltipRoad, LayoutFollowsTextOwnerScreenAndCursorAndFades) {
