@@ -154,6 +154,8 @@ public:
     static int OnSpriteLeftClick(uint64_t guid, float x, float y);
     static void NamePlateClicked(uint64_t guid, uint32_t button);
     static void HandleObjectTrackChange(uint64_t guid, uint64_t previous);
+    // The main tooltip shows a unit that changed again.
+    static void UnitTooltipUpdate(uint64_t guid);
     static void SetInteractTarget(uint64_t guid, float maxDistanceSq);
     static void ClearInteractTarget(uint64_t guid);
     static void CloseInteraction();
@@ -200,7 +202,6 @@ public:
     static void UpdateActivePlayer();
     static void ResetCamera(uint64_t guid);
     static void UnitNameUpdate(uint64_t guid);
-    static void UnitTooltipUpdate(uint64_t guid);
     static bool HasControl();
 
     //                  interface: saved variables

@@ -585,8 +585,8 @@ void ScriptEventsUnregisterFunctions() {
 /// minimap, the model frames and the loot button add their methods here.
 void LoadScriptFunctions() {
     RegisterSimpleFrameScriptMethods();
-    CGMinimapFrame::RegisterScriptMethods();
     CGTooltip::RegisterScriptMethods();
+    CGMinimapFrame::RegisterScriptMethods();
     GameUIRegisterScriptFunctions();
     RunModules(kModuleRegister);
 }
@@ -595,8 +595,8 @@ void LoadScriptFunctions() {
 void UnloadScriptFunctions() {
     SndInterfaceUnregisterVocalScriptFunctions();
     UnregisterSimpleFrameScriptMethods();
-    CGMinimapFrame::UnregisterScriptMethods();
     CGTooltip::UnregisterScriptMethods();
+    CGMinimapFrame::UnregisterScriptMethods();
     GameUIUnregisterScriptFunctions();
     RunModules(kModuleUnregister);
 }
