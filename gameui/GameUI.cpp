@@ -605,7 +605,7 @@ struct FACTORYROW {
 };
 const FACTORYROW kFrameFactories[] = {
     {"WorldFrame", CGWorldFrame::Create},
-    {"GameTooltip", nullptr},
+    {"GameTooltip", CGTooltip::Create},
     {"Minimap", nullptr},
     {"PlayerModel", CGCharacterModelBase::Create},
     {"TabardModel", CGTabardModelFrame::Create},

@@ -154,6 +154,8 @@ public:
     static int OnSpriteLeftClick(uint64_t guid, float x, float y);
     static void NamePlateClicked(uint64_t guid, uint32_t button);
     static void HandleObjectTrackChange(uint64_t guid, uint64_t previous);
+    // The main tooltip shows a unit that changed again.
+    static void UnitTooltipUpdate(uint64_t guid);
     static void SetInteractTarget(uint64_t guid, float maxDistanceSq);
     static void ClearInteractTarget(uint64_t guid);
     static void CloseInteraction();

@@ -595,6 +595,7 @@ void ScriptEventsUnregisterFunctions() {
 /// minimap, the model frames and the loot button add their methods here.
 void LoadScriptFunctions() {
     RegisterSimpleFrameScriptMethods();
+    CGTooltip::RegisterScriptMethods();
     CGMinimapFrame::RegisterScriptMethods();
     CGCharacterModelBase::RegisterScriptMethods();
     CGTabardModelFrame::RegisterScriptMethods();
@@ -606,6 +607,7 @@ void LoadScriptFunctions() {
 void UnloadScriptFunctions() {
     SndInterfaceUnregisterVocalScriptFunctions();
     UnregisterSimpleFrameScriptMethods();
+    CGTooltip::UnregisterScriptMethods();
     CGMinimapFrame::UnregisterScriptMethods();
     CGCharacterModelBase::UnregisterScriptMethods();
     CGTabardModelFrame::UnregisterScriptMethods();
