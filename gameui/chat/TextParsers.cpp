@@ -16,7 +16,9 @@ namespace {
 constexpr uint32_t kNameChars = 31;
 constexpr uint32_t kReparseBytes = 1024;
 
-void AppendN(char* out, uint32_t size, const char* from, size_t count) {
+}  // namespace
+
+void TextParserAppendN(char* out, uint32_t size, const char* from, size_t count) {
     const uint32_t used = QStrLen(out);
     if (used + 1 >= size) {
         return;
@@ -27,35 +29,9 @@ void AppendN(char* out, uint32_t size, const char* from, size_t count) {
     out[used + n] = '\0';
 }
 
-void Append(char* out, uint32_t size, const char* text) { QStrPack(out, text, size); }
+namespace {
 
-/// Gender or plural forms after the letter: "first:second;". Appends the
-/// chosen form without its trailing blanks and moves past the ";"; a text
-/// without the two marks inserts nothing and leaves the rest as it is.
-void Forms(const char*& p, bool second, char* out, uint32_t size) {
-    while (*p == ' ') {
-        ++p;
-    }
-    const char* colon = std::strchr(p, ':');
-    const char* semicolon = colon != nullptr ? std::strchr(colon, ';') : nullptr;
-    if (*p == '\0' || semicolon == nullptr) {
-        return;
-    }
-    const char* from = p;
-    const char* to = colon;
-    if (second) {
-        from = colon + 1;
-        while (*from == ' ') {
-            ++from;
-        }
-        to = semicolon;
-    }
-    while (to > from && to[-1] == ' ') {
-        --to;
-    }
-    AppendN(out, size, from, size_t(to - from));
-    p = semicolon + 1;
-}
+void Append(char* out, uint32_t size, const char* text) { QStrPack(out, text, size); }
 
 struct QUESTSUBJECT {
     CGUnit_C* unit = nullptr;  // the object in view, when it is a unit
@@ -119,7 +95,7 @@ bool QuestReplace(const char*& p, const QUESTSUBJECT& who, char* out, uint32_t s
         case 'g': {
             const uint32_t sex = who.unit != nullptr ? UnitByte(who.unit, 2) : rec != nullptr ? rec->m_sex : 0;
             ++p;
-            Forms(p, sex != 0, out, size);
+            TextParserForms(p, sex != 0, out, size);
             // The chosen form may hold tokens of its own: the output so far
             // is parsed once more. A nested parse never parses again, so a
             // form or a name that holds "$g" cannot recurse.
@@ -149,7 +125,7 @@ bool QuestParse(const char* text, char* out, uint32_t size, uint64_t guid, bool 
     const char* p = text;
     const char* token = nullptr;
     while ((token = std::strchr(p, '$')) != nullptr && token[1] != '\0') {
-        AppendN(out, size, p, size_t(token - p));
+        TextParserAppendN(out, size, p, size_t(token - p));
         p = token + 1;
         if (!QuestReplace(p, who, out, size, guid, nested)) {
             Append(out, size, "$");
@@ -161,6 +137,34 @@ bool QuestParse(const char* text, char* out, uint32_t size, uint64_t guid, bool 
 }
 
 }  // namespace
+
+/// Gender or plural forms after the letter: "first:second;". Appends the
+/// chosen form without its trailing blanks and moves past the ";"; a text
+/// without the two marks inserts nothing and leaves the rest as it is.
+void TextParserForms(const char*& p, bool second, char* out, uint32_t size) {
+    while (*p == ' ') {
+        ++p;
+    }
+    const char* colon = std::strchr(p, ':');
+    const char* semicolon = colon != nullptr ? std::strchr(colon, ';') : nullptr;
+    if (*p == '\0' || semicolon == nullptr) {
+        return;
+    }
+    const char* from = p;
+    const char* to = colon;
+    if (second) {
+        from = colon + 1;
+        while (*from == ' ') {
+            ++from;
+        }
+        to = semicolon;
+    }
+    while (to > from && to[-1] == ' ') {
+        --to;
+    }
+    TextParserAppendN(out, size, from, size_t(to - from));
+    p = semicolon + 1;
+}
 
 bool QuestParserParseText(const char* text, char* out, uint32_t size, uint64_t guid) {
     if (text == nullptr || out == nullptr || size == 0) {
@@ -178,7 +182,7 @@ bool ChatParserParseText(const char* text, char* out, uint32_t size) {
     const char* p = text;
     const char* token = nullptr;
     while ((token = std::strchr(p, '%')) != nullptr && token[1] != '\0') {
-        AppendN(out, size, p, size_t(token - p));
+        TextParserAppendN(out, size, p, size_t(token - p));
         p = token + 1;
         if ((*p | 0x20) != 't' && (*p | 0x20) != 'n') {
             Append(out, size, "%");
