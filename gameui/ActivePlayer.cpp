@@ -118,8 +118,18 @@ void CGGameUI::UnitNameUpdate(uint64_t guid) {
     if (object != nullptr && object->IsA(TYPE_UNIT)) {
         static_cast<CGUnit_C*>(object)->UpdateUnitNameText();
     }
+    UnitTooltipUpdate(guid);
     if (IsInitialized()) {
         Script_SendUnitSignal(guid, int(EVENT_UNIT_NAME_UPDATE));
+    }
+}
+
+/// The main tooltip shows the unit again when the unit it shows changed.
+void CGGameUI::UnitTooltipUpdate(uint64_t guid) {
+    CGTooltip* tooltip = CGTooltip::GetGameTooltip();
+    if (guid != 0 && tooltip != nullptr && tooltip->m_unitGUID == guid && tooltip->IsVisible()) {
+        tooltip->SetUnit(0);
+        tooltip->SetUnit(guid);
     }
 }
 

@@ -603,7 +603,7 @@ struct FACTORYROW {
 };
 const FACTORYROW kFrameFactories[] = {
     {"WorldFrame", CGWorldFrame::Create},
-    {"GameTooltip", nullptr},
+    {"GameTooltip", CGTooltip::Create},
     {"Minimap", nullptr},
     {"PlayerModel", nullptr},
     {"TabardModel", nullptr},

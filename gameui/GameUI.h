@@ -200,6 +200,7 @@ public:
     static void UpdateActivePlayer();
     static void ResetCamera(uint64_t guid);
     static void UnitNameUpdate(uint64_t guid);
+    static void UnitTooltipUpdate(uint64_t guid);
     static bool HasControl();
 
     //                  interface: saved variables

@@ -586,6 +586,7 @@ void ScriptEventsUnregisterFunctions() {
 void LoadScriptFunctions() {
     RegisterSimpleFrameScriptMethods();
     CGMinimapFrame::RegisterScriptMethods();
+    CGTooltip::RegisterScriptMethods();
     GameUIRegisterScriptFunctions();
     RunModules(kModuleRegister);
 }
@@ -595,6 +596,7 @@ void UnloadScriptFunctions() {
     SndInterfaceUnregisterVocalScriptFunctions();
     UnregisterSimpleFrameScriptMethods();
     CGMinimapFrame::UnregisterScriptMethods();
+    CGTooltip::UnregisterScriptMethods();
     GameUIUnregisterScriptFunctions();
     RunModules(kModuleUnregister);
 }

@@ -16,7 +16,6 @@ namespace {
 
 enum : uint32_t {
     EVENT_UPDATE_MOUSEOVER_UNIT = 306,
-    EVENT_TOOLTIP_ANCHOR_DEFAULT = 315,
 };
 
 // The squared distances of CheckInteractDistance's indexes 1 to 4.
@@ -173,7 +172,8 @@ void CGGameUI::NamePlateClicked(uint64_t guid, uint32_t button) {
 }
 
 /// The object under the mouse changed: highlights, the "mouseover" unit,
-/// its event and its sound.
+/// its event and its sound; the main tooltip fades and describes a game
+/// object or corpse (the scripts fill it for units).
 void CGGameUI::HandleObjectTrackChange(uint64_t guid, uint64_t previous) {
     CGPlayer_C* player = ActivePlayer();
     if (player == nullptr) {
@@ -181,6 +181,10 @@ void CGGameUI::HandleObjectTrackChange(uint64_t guid, uint64_t previous) {
     }
     GAMEUISTATE& s = State();
     uint64_t before = previous != 0 ? previous : s.m_currentObjectTrack;
+    CGTooltip* tooltip = CGTooltip::GetGameTooltip();
+    if (before != 0 && before != guid && tooltip != nullptr) {
+        tooltip->FadeOut();
+    }
     if (before != 0) {
         player->m_localTarget = 0;
         s.m_currentObjectTrack = 0;
@@ -205,10 +209,20 @@ void CGGameUI::HandleObjectTrackChange(uint64_t guid, uint64_t previous) {
                            : reaction >= 4 ? "GAMEHIGHLIGHTFRIENDLYUNIT"
                                            : "GAMEHIGHLIGHTNEUTRALUNIT");
     } else if (type == (TYPE_OBJECT | TYPE_GAMEOBJECT) || type == (TYPE_OBJECT | TYPE_CORPSE)) {
-        // the tooltip's owner and contents come with the tooltip library
-        if (IsInitialized() &&
-            (type != (TYPE_OBJECT | TYPE_GAMEOBJECT) || !static_cast<CGGameObject_C*>(object)->FloatingTooltip())) {
+        const bool isObject = type == (TYPE_OBJECT | TYPE_GAMEOBJECT);
+        if (isObject && static_cast<CGGameObject_C*>(object)->FloatingTooltip()) {
+            if (tooltip != nullptr) {
+                tooltip->SetOwner(s.m_UISimpleParent, ANCHOR_CURSOR, 0.0f);
+            }
+        } else if (IsInitialized()) {
             FrameScript_SignalEvent(EVENT_TOOLTIP_ANCHOR_DEFAULT);
+        }
+        if (tooltip != nullptr) {
+            if (isObject) {
+                tooltip->SetObject(guid);
+            } else {
+                tooltip->SetCorpse(guid);
+            }
         }
         PlayInterfaceSound("GAMEHIGHLIGHTNEUTRALUNIT");
     }

@@ -13,10 +13,13 @@
 // ChatUnregisterScriptFunctions with the game's script function loading.
 // The same for the friend list (FriendList::Initialize, FriendList::Destroy,
 // FriendList::RegisterScriptFunctions, FriendList::UnregisterScriptFunctions)
-// and the guild roster (GuildInfo...).
+// and the guild roster (GuildInfo...). The game tooltip (CGTooltip) is the
+// frame kind "GameTooltip" of this room.
 
 #include <cstdint>
 #include <string>
+
+#include "gameui/chat/Tooltip.h"
 
 class CGPlayer_C;
 struct SpellRec;

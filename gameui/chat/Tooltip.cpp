@@ -1,0 +1,664 @@
+// The tooltip frame: its lines and their discovery, the layout, the owner
+// and anchors, showing, hiding and fading, and the class's general script
+// methods and method table.
+
+#include "gameui/chat/Tooltip.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <lua.hpp>
+
+#include "base/Bytes.h"
+#include "base/Error.h"
+#include "base/String.h"
+#include "dbcache/DBCache.h"
+#include "gameui/GameUIInternal.h"
+#include "gameui/chat/TooltipInternal.h"
+#include "ui/CSimpleFontString.h"
+
+using namespace NVeltrax;
+
+const CImVector TOOLTIP_COLOR_DEFAULT(0xFFFFD200u);
+const CImVector TOOLTIP_COLOR_WHITE(0xFFFFFFFFu);
+const CImVector TOOLTIP_COLOR_RED(0xFFFF2020u);
+const CImVector TOOLTIP_COLOR_GREY(0xFF808080u);
+const CImVector TOOLTIP_COLOR_GREEN(0xFF00FF00u);
+const CImVector TOOLTIP_COLOR_PURE_RED(0xFFFF0000u);
+const CImVector TOOLTIP_COLOR_OBJECT_BACKDROP(0xFF002E5Au);
+const CImVector DIFFICULTY_COLOR_TRIVIAL(0xFF808080u);
+const CImVector DIFFICULTY_COLOR_EASY(0xFF40C040u);
+const CImVector DIFFICULTY_COLOR_MEDIUM(0xFFFFFF00u);
+const CImVector DIFFICULTY_COLOR_OPTIMAL(0xFFFF8040u);
+const CImVector DIFFICULTY_COLOR_IMPOSSIBLE(0xFFFF2020u);
+const CImVector ITEM_QUALITY_COLOR[NUM_ITEM_QUALITIES] = {
+    CImVector(0xFF9D9D9Du), CImVector(0xFFFFFFFFu), CImVector(0xFF1EFF00u), CImVector(0xFF0070DDu),
+    CImVector(0xFFA335EEu), CImVector(0xFFFF0000u), CImVector(0xFFF1E38Au),
+};
+
+FRAMESCRIPTMETHODTABLE CGTooltip::s_scriptMethods;
+
+namespace {
+
+constexpr float kLineSpacing = 0.002f;
+constexpr float kRightGap = 0.03f;
+constexpr float kBorder = 0.016f;
+constexpr float kMaxWrapWidth = 0.18f;
+constexpr uint32_t kMaxWrapRows = 20;
+constexpr float kFadeSeconds = 2.0f;
+
+const char* const kAnchorNames[NUM_TOOLTIP_ANCHORPOINTS] = {
+    "ANCHOR_LEFT", "ANCHOR_RIGHT", "ANCHOR_BOTTOMLEFT", "ANCHOR_BOTTOMRIGHT",
+    "ANCHOR_CURSOR", "ANCHOR_NONE", "ANCHOR_PRESERVE",
+};
+
+bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+CSimpleFrame* UIParent() { return gameui::State().m_UISimpleParent; }
+
+// The interface's minimum width or padding of a script, from pixels of a
+// 1024-pixel-wide reference screen to layout units.
+float ReferencePixelsToDDC(float pixels) {
+    return NDCToDDCWidth(pixels / (1024.0f * CoordinateGetAspectCompensation()));
+}
+
+}  // namespace
+
+namespace tooltip {
+
+const char* Text(const char* key, int ordinal) {
+    if (key == nullptr || !FrameScript_HasContext()) {
+        return "";
+    }
+    const char* text = FrameScript_GetText(key, ordinal, FRAMESCRIPT_GENDER_NONE);
+    return text != nullptr ? text : "";
+}
+
+bool ReadColor(lua_State* L, int* index, CImVector* color) {
+    int k = *index;
+    if (!lua_isnumber(L, k)) {
+        return false;
+    }
+    auto channel = [](double c) -> uint32_t {
+        // negative and NaN channels count as 0
+        if (!(c > 0.0)) {
+            return 0u;
+        }
+        return uint32_t(QSaturate<int64_t>(255.0 * c + 0.5)) & 0xFFu;
+    };
+    const uint32_t r = channel(lua_tonumber(L, k));
+    const uint32_t g = channel(lua_isnumber(L, k + 1) ? lua_tonumber(L, k + 1) : 0.0);
+    const uint32_t b = channel(lua_isnumber(L, k + 2) ? lua_tonumber(L, k + 2) : 0.0);
+    k += 3;
+    uint32_t a = 0xFFu;
+    if (lua_isnumber(L, k)) {
+        a = channel(lua_tonumber(L, k));
+        ++k;
+    }
+    color->value = (a << 24) | (r << 16) | (g << 8) | b;
+    *index = k;
+    return true;
+}
+
+}  // namespace tooltip
+
+/// The colour of a skill value against the value a task requires.
+CImVector GetDifficultyColor(int32_t skill, int32_t required) {
+    const int64_t s = skill;
+    const int64_t r = required;
+    if (s >= r + 100) {
+        return DIFFICULTY_COLOR_TRIVIAL;
+    }
+    if (s >= r + 50) {
+        return DIFFICULTY_COLOR_EASY;
+    }
+    if (s >= r + 25) {
+        return DIFFICULTY_COLOR_MEDIUM;
+    }
+    if (s >= r) {
+        return DIFFICULTY_COLOR_OPTIMAL;
+    }
+    return DIFFICULTY_COLOR_IMPOSSIBLE;
+}
+
+// ---------------------------------------------------------------------------
+// The frame
+// ---------------------------------------------------------------------------
+
+/// The factory of the frame kind "GameTooltip".
+CSimpleFrame* CGTooltip::Create(CSimpleFrame* parent) { return new CGTooltip(parent); }
+
+CGTooltip::CGTooltip(CSimpleFrame* parent) : CSimpleFrame(parent) { ResetItemInstance(); }
+
+CGTooltip::~CGTooltip() {
+    SetOwner(nullptr, ANCHOR_LEFT, 0.0f);
+    m_leftStrings.Clear();
+    m_rightStrings.Clear();
+    m_lineWrap.Clear();
+}
+
+/// The tooltip's own methods first, then every frame method.
+int CGTooltip::LookupScriptMethod(lua_State* L, const char* name) {
+    if (FrameScript_Object::LookupScriptMethod(L, name, s_scriptMethods)) {
+        return 1;
+    }
+    return CSimpleFrame::LookupScriptMethod(L, name);
+}
+
+/// After the frame's own load (and its OnLoad), finds the line slots and the
+/// health bar by the names of the tooltip's children.
+void CGTooltip::PostLoadXML(const XMLNode* node, CStatus* status) {
+    CSimpleFrame::PostLoadXML(node, status);
+    const char* name = GetName();
+    uint32_t count = 0;
+    if (!Empty(name)) {
+        char left[64];
+        char right[64];
+        for (uint32_t n = 1;; ++n) {
+            std::snprintf(left, sizeof left, "%sTextLeft%u", name, n);
+            std::snprintf(right, sizeof right, "%sTextRight%u", name, n);
+            if (SimpleFontStringRegistryGetEntry(left, 0) == nullptr ||
+                SimpleFontStringRegistryGetEntry(right, 0) == nullptr) {
+                break;
+            }
+            ++count;
+        }
+    }
+    m_maxLines = count;
+    m_numLines = 0;
+    if (count == 0) {
+        m_leftStrings.Clear();
+        m_rightStrings.Clear();
+        m_lineWrap.Clear();
+    } else {
+        m_leftStrings.SetCount(count);
+        m_rightStrings.SetCount(count);
+        m_lineWrap.SetCount(count);
+        char left[64];
+        char right[64];
+        for (uint32_t i = 0; i < count; ++i) {
+            std::snprintf(left, sizeof left, "%sTextLeft%u", name, i + 1);
+            std::snprintf(right, sizeof right, "%sTextRight%u", name, i + 1);
+            m_leftStrings[i] = dynamic_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry(left, 0));
+            m_rightStrings[i] = dynamic_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry(right, 0));
+            m_lineWrap[i] = 0;
+        }
+    }
+    m_statusBar = nullptr;
+    if (!Empty(name)) {
+        char bar[96];
+        std::snprintf(bar, sizeof bar, "%sStatusBar", name);
+        m_statusBar = dynamic_cast<CSimpleStatusBar*>(SimpleFrameRegistryGetEntry(bar, 0));
+    }
+}
+
+CSimpleFontString* CGTooltip::LeftString(uint32_t line) const {
+    return line < m_leftStrings.Count() ? m_leftStrings[line] : nullptr;
+}
+
+CSimpleFontString* CGTooltip::RightString(uint32_t line) const {
+    return line < m_rightStrings.Count() ? m_rightStrings[line] : nullptr;
+}
+
+int CGTooltip::LineWraps(uint32_t line) const { return line < m_lineWrap.Count() ? m_lineWrap[line] : 0; }
+
+// ---------------------------------------------------------------------------
+// Lines
+// ---------------------------------------------------------------------------
+
+void CGTooltip::AddLine(const char* left, const char* right, const CImVector& leftColor, const CImVector& rightColor,
+                        int wrap) {
+    if (m_numLines >= m_maxLines || (Empty(left) && Empty(right))) {
+        return;
+    }
+    const uint32_t i = m_numLines;
+    if (!Empty(left) && m_leftStrings[i] != nullptr) {
+        m_leftStrings[i]->SetVertexColor(leftColor);
+        m_leftStrings[i]->SetText(left);
+        m_leftStrings[i]->Show();
+    }
+    if (!Empty(right) && m_rightStrings[i] != nullptr) {
+        m_rightStrings[i]->SetVertexColor(rightColor);
+        m_rightStrings[i]->SetText(right);
+        m_rightStrings[i]->Show();
+    }
+    m_lineWrap[i] = Empty(right) ? wrap : 0;
+    m_numLines = i + 1;
+}
+
+void CGTooltip::AddLine(const char* left, const char* right, int wrap) {
+    AddLine(left, right, TOOLTIP_COLOR_DEFAULT, TOOLTIP_COLOR_DEFAULT, wrap);
+}
+
+void CGTooltip::ClearLines() {
+    for (uint32_t i = 0; i < m_numLines && i < m_maxLines; ++i) {
+        if (m_leftStrings[i] != nullptr) {
+            m_leftStrings[i]->SetWidth(0.0f);
+            m_leftStrings[i]->Hide();
+        }
+        if (m_rightStrings[i] != nullptr) {
+            m_rightStrings[i]->Hide();
+        }
+        m_lineWrap[i] = 0;
+    }
+    m_numLines = 0;
+    m_moneyWidth = 0.0f;
+    if (FrameScript_HasContext()) {
+        FrameScript_SignalEvent(EVENT_CLEAR_TOOLTIP);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+// ---------------------------------------------------------------------------
+
+/// Lays the lines out: the widest line (or the script's minimum width), the
+/// wrapped lines at most 0.18 wide, the right texts flush with the common
+/// right edge, the heights stacked; then keeps the top on the screen.
+void CGTooltip::CalculateSize() {
+    const uint32_t lines = m_numLines < m_maxLines ? m_numLines : m_maxLines;
+    float width = ReferencePixelsToDDC(m_moneyWidth);
+    for (uint32_t i = 0; i < lines; ++i) {
+        if (m_lineWrap[i] != 0) {
+            continue;
+        }
+        CSimpleFontString* left = m_leftStrings[i];
+        CSimpleFontString* right = m_rightStrings[i];
+        const bool leftShown = left != nullptr && left->IsShown();
+        const bool rightShown = right != nullptr && right->IsShown();
+        float w = 0.0f;
+        if (leftShown) {
+            w += left->GetWidth();
+        }
+        if (rightShown) {
+            w += right->GetWidth();
+        }
+        if (leftShown && rightShown) {
+            w += kRightGap;
+        }
+        width = std::fmax(width, w);
+    }
+    for (uint32_t i = 0; i < lines; ++i) {
+        CSimpleFontString* left = m_leftStrings[i];
+        if (m_lineWrap[i] == 0 || left == nullptr) {
+            continue;
+        }
+        float s = std::fmin(left->GetStringWidth(), kMaxWrapWidth);
+        if (s > width) {
+            const char* text = left->GetText();
+            uint32_t starts[kMaxWrapRows] = {};
+            uint32_t rows = left->WrapText(text, s, starts, kMaxWrapRows);
+            if (rows > kMaxWrapRows) {
+                rows = kMaxWrapRows;
+            }
+            const uint32_t length = QStrLen(text);
+            float widest = 0.0f;
+            for (uint32_t r = 0; r < rows; ++r) {
+                const uint32_t begin = starts[r] < length ? starts[r] : length;
+                uint32_t end = r + 1 < rows ? starts[r + 1] : length;
+                if (end > length || end < begin) {
+                    end = length;
+                }
+                widest = std::fmax(widest, left->GetTextWidth(text + begin, end - begin));
+            }
+            if (rows > 0) {
+                s = widest;
+            }
+        }
+        width = std::fmax(width, s);
+        left->SetWidth(width);
+    }
+    for (uint32_t i = 0; i < lines; ++i) {
+        CSimpleFontString* left = m_leftStrings[i];
+        CSimpleFontString* right = m_rightStrings[i];
+        if (right != nullptr && right->IsShown() && left != nullptr) {
+            right->SetPoint(FRAMEPOINT_RIGHT, left, FRAMEPOINT_LEFT, width, 0.0f, 1);
+        }
+    }
+    float height = 0.0f;
+    for (uint32_t i = 0; i < lines; ++i) {
+        CSimpleFontString* left = m_leftStrings[i];
+        if (left == nullptr || !left->IsShown()) {
+            continue;
+        }
+        if (height != 0.0f) {
+            height += kLineSpacing;
+        }
+        height += left->GetHeight();
+    }
+    SetWidth(width + kBorder + m_padding);
+    SetHeight(height + kBorder);
+    if (m_anchorPoint != ANCHOR_CURSOR) {
+        const float top = Top();
+        if (top != kLayoutUnresolved && top > NDCToDDCHeight(1.0f)) {
+            const float left = Left();
+            ClearAllPoints(0);
+            SetPoint(FRAMEPOINT_TOPLEFT, UIParent(), FRAMEPOINT_TOPLEFT, left, 0.0f, 0);
+        }
+    }
+    Resize(1);
+}
+
+// ---------------------------------------------------------------------------
+// Owner, showing, hiding, fading
+// ---------------------------------------------------------------------------
+
+void CGTooltip::SetOwner(CLayoutFrame* owner, TOOLTIP_ANCHORPOINT anchor, float offset) {
+    if (m_itemID != 0) {
+        g_itemDBCache.CancelCallback(m_itemID, TooltipItemStatsCallback, this);
+    }
+    SetUnit(0);
+    if (owner != nullptr) {
+        if (int32_t(anchor) < 0 || anchor >= NUM_TOOLTIP_ANCHORPOINTS) {
+            QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "Unknown tooltip anchor point", true, 1);
+            anchor = ANCHOR_LEFT;
+        }
+        m_anchorPoint = anchor;
+        if (anchor != ANCHOR_PRESERVE) {
+            ClearAllPoints(0);
+        }
+        switch (anchor) {
+            case ANCHOR_LEFT:
+                SetPoint(FRAMEPOINT_BOTTOMRIGHT, owner, FRAMEPOINT_TOPLEFT, 0.0f, offset, 1);
+                break;
+            case ANCHOR_RIGHT:
+                SetPoint(FRAMEPOINT_BOTTOMLEFT, owner, FRAMEPOINT_TOPRIGHT, 0.0f, offset, 1);
+                break;
+            case ANCHOR_BOTTOMLEFT:
+                SetPoint(FRAMEPOINT_TOPRIGHT, owner, FRAMEPOINT_BOTTOMLEFT, 0.0f, offset, 1);
+                break;
+            case ANCHOR_BOTTOMRIGHT:
+                SetPoint(FRAMEPOINT_TOPLEFT, owner, FRAMEPOINT_BOTTOMRIGHT, 0.0f, offset, 1);
+                break;
+            case ANCHOR_CURSOR:
+                SetPoint(FRAMEPOINT_BOTTOM, UIParent(), FRAMEPOINT_BOTTOMLEFT, 0.0f, 0.0f, 1);
+                break;
+            default:
+                break;
+        }
+        ClearLines();
+    }
+    SetAlpha(255);
+    m_fading = 0;
+    m_owner = owner;
+}
+
+void CGTooltip::FadeOut() {
+    if (m_anchorPoint == ANCHOR_CURSOR) {
+        HideThis();
+        m_fading = 0;
+        return;
+    }
+    m_fading = 1;
+    m_fadeTime = kFadeSeconds;
+}
+
+/// Follows the cursor when anchored to it; runs the fade-out.
+void CGTooltip::OnLayerUpdate(float elapsedSec) {
+    CSimpleFrame::OnLayerUpdate(elapsedSec);
+    if (m_anchorPoint == ANCHOR_CURSOR && m_top != nullptr) {
+        float x = 0.0f;
+        float y = 0.0f;
+        NDCToDDC(m_top->m_lastMouseEvent.x, m_top->m_lastMouseEvent.y, &x, &y);
+        const float scale = GetLayoutScale();
+        if (scale > 0.0f) {
+            x /= scale;
+            y /= scale;
+        }
+        SetPoint(FRAMEPOINT_BOTTOM, UIParent(), FRAMEPOINT_BOTTOMLEFT, x, y, 1);
+    }
+    if (m_fading != 0) {
+        m_fadeTime -= elapsedSec;
+        if (m_fadeTime <= 0.0f) {
+            SetAlpha(255);
+            m_shown = 0;
+            HideThis();
+        } else {
+            SetAlpha(uint8_t(QSaturate<int32_t>(255.0 * std::fmin(m_fadeTime, 1.0f))));
+        }
+    }
+}
+
+/// A tooltip without owner or lines never shows.
+int CGTooltip::ShowThis() {
+    if (m_owner == nullptr || m_numLines == 0) {
+        m_shown = 0;
+        HideThis();
+        return 0;
+    }
+    SetAlpha(255);
+    m_fading = 0;
+    CalculateSize();
+    return CSimpleFrame::ShowThis();
+}
+
+/// Every way of hiding drops the owner, the pending item query and the unit.
+int CGTooltip::HideThis() {
+    SetOwner(nullptr, ANCHOR_LEFT, 0.0f);
+    return CSimpleFrame::HideThis();
+}
+
+void CGTooltip::ShowTooltip() { Show(); }
+
+void CGTooltip::HideTooltip() { Hide(); }
+
+// ---------------------------------------------------------------------------
+// The class
+// ---------------------------------------------------------------------------
+
+CGTooltip* CGTooltip::GetGameTooltip() { return dynamic_cast<CGTooltip*>(gameui::State().m_gameTooltip); }
+
+CGTooltip* CGTooltip::GetThis(lua_State* L) { return FrameScript_GetObjectThis<CGTooltip>(L); }
+
+namespace {
+
+// The layout frame of a frame argument; raises a script error for anything
+// else.
+CLayoutFrame* FrameArg(lua_State* L, int index, const char* usage) {
+    if (lua_type(L, index) != LUA_TTABLE) {
+        luaL_error(L, "%s", usage);
+    }
+    lua_rawgeti(L, index, 0);
+    void* address = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
+    lua_pop(L, 1);
+    CSimpleFrame* frame = dynamic_cast<CSimpleFrame*>(FrameScript_Object::FindLive(address));
+    if (frame == nullptr) {
+        luaL_error(L, "%s", usage);
+    }
+    return frame;
+}
+
+int CGTooltip_SetPadding(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    const float padding = lua_isnumber(L, 2) ? float(lua_tonumber(L, 2)) : 0.0f;
+    tooltip->SetPadding(ReferencePixelsToDDC(padding));
+    return 0;
+}
+
+int CGTooltip_IsOwned(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CLayoutFrame* frame = FrameArg(L, 2, "Usage: IsOwned(frame)");
+    if (frame == tooltip->GetOwner()) {
+        lua_pushnumber(L, 1.0);
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+int CGTooltip_SetOwner(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CLayoutFrame* owner = FrameArg(L, 2, "Usage: SetOwner(frame [, \"anchor\" [, offset]])");
+    TOOLTIP_ANCHORPOINT anchor = ANCHOR_LEFT;
+    if (lua_isstring(L, 3)) {
+        const char* name = lua_tostring(L, 3);
+        for (int32_t i = 0; i < NUM_TOOLTIP_ANCHORPOINTS; ++i) {
+            if (QStrCmpI(name, kAnchorNames[i]) == 0) {
+                anchor = TOOLTIP_ANCHORPOINT(i);
+                break;
+            }
+        }
+    }
+    const float offset = lua_isnumber(L, 4) ? float(lua_tonumber(L, 4)) : 0.0f;
+    tooltip->HideTooltip();
+    tooltip->SetOwner(owner, anchor, offset);
+    return 0;
+}
+
+int CGTooltip_ClearLines(lua_State* L) {
+    CGTooltip::GetThis(L)->ClearLines();
+    return 0;
+}
+
+int CGTooltip_AddLine(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    int k = 2;
+    const char* left = nullptr;
+    const char* right = nullptr;
+    if (lua_type(L, k) == LUA_TSTRING) {
+        left = lua_tostring(L, k++);
+        if (lua_type(L, k) == LUA_TSTRING) {
+            right = lua_tostring(L, k++);
+        }
+    }
+    CImVector leftColor = TOOLTIP_COLOR_DEFAULT;
+    CImVector rightColor = TOOLTIP_COLOR_DEFAULT;
+    if (tooltip::ReadColor(L, &k, &leftColor)) {
+        tooltip::ReadColor(L, &k, &rightColor);
+    }
+    tooltip->AddLine(left, right, leftColor, rightColor, 0);
+    return 0;
+}
+
+int CGTooltip_SetText(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (!lua_isstring(L, 2)) {
+        luaL_error(L, "Usage: SetText(\"text\" [, color])");
+    }
+    const char* text = lua_tostring(L, 2);
+    CImVector color = TOOLTIP_COLOR_DEFAULT;
+    int k = 3;
+    tooltip::ReadColor(L, &k, &color);
+    tooltip->ClearLines();
+    tooltip->AddLine(text, nullptr, color, color, 0);
+    tooltip->ShowTooltip();
+    return 0;
+}
+
+int CGTooltip_AppendText(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (!lua_isstring(L, 2)) {
+        luaL_error(L, "Usage: AppendText(\"text\")");
+    }
+    if (tooltip->NumLines() == 0 || tooltip->LeftString(0) == nullptr) {
+        return 0;
+    }
+    CSimpleFontString* first = tooltip->LeftString(0);
+    char text[256];
+    std::snprintf(text, sizeof text, "%s%s", first->GetText(), lua_tostring(L, 2));
+    first->SetText(text);
+    tooltip->CalculateSize();
+    return 0;
+}
+
+int CGTooltip_FadeOut(lua_State* L) {
+    CGTooltip::GetThis(L)->FadeOut();
+    return 0;
+}
+
+// Reads the number after the cursor (a missing one is 0) and moves past it.
+int32_t LinkNumber(const char** cursor) {
+    const char* p = *cursor;
+    char* end = nullptr;
+    long long v = std::strtoll(p, &end, 10);
+    if (end == p) {
+        v = 0;
+    }
+    *cursor = end;
+    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
+int32_t NextLinkNumber(const char** cursor) {
+    const char* colon = QStrChr(*cursor, ':');
+    if (colon == nullptr) {
+        *cursor += QStrLen(*cursor);
+        return 0;
+    }
+    *cursor = colon + 1;
+    return LinkNumber(cursor);
+}
+
+int CGTooltip_SetHyperlink(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (!lua_isstring(L, 2)) {
+        luaL_error(L, "Usage: SetHyperlink(link)");
+    }
+    const char* link = lua_tostring(L, 2);
+    if (QStrCmpI(link, "item:", 5) != 0) {
+        luaL_error(L, "Unknown link type");
+    }
+    const char* cursor = link + 5;
+    const int32_t id = LinkNumber(&cursor);
+    if (tooltip->IsVisible() && id == tooltip->ItemID()) {
+        tooltip->HideTooltip();
+        return 0;
+    }
+    const int32_t enchantment = NextLinkNumber(&cursor);
+    const int32_t randomProperties = NextLinkNumber(&cursor);
+    NextLinkNumber(&cursor);  // the seed
+    if (id <= 0) {
+        luaL_error(L, "Unknown link type");
+    }
+    tooltip->ResetItemInstance();
+    tooltip->m_instEnchantments[0] = enchantment;
+    tooltip->m_instRandomPropertiesID = randomProperties;
+    tooltip->SetItem(id, 0, 0, 0, 1, 1, 0);
+    return 0;
+}
+
+int CGTooltip_NumLines(lua_State* L) {
+    lua_pushnumber(L, double(CGTooltip::GetThis(L)->NumLines()));
+    return 1;
+}
+
+int CGTooltip_SetMoneyWidth(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (!lua_isnumber(L, 2)) {
+        luaL_error(L, "Usage: SetMoneyWidth(width)");
+    }
+    tooltip->SetMoneyWidth(float(lua_tonumber(L, 2)));
+    return 0;
+}
+
+const FrameScript_Method kTooltipMethods[] = {
+    {"SetPadding", CGTooltip_SetPadding},
+    {"IsOwned", CGTooltip_IsOwned},
+    {"SetOwner", CGTooltip_SetOwner},
+    {"ClearLines", CGTooltip_ClearLines},
+    {"AddLine", CGTooltip_AddLine},
+    {"SetText", CGTooltip_SetText},
+    {"AppendText", CGTooltip_AppendText},
+    {"FadeOut", CGTooltip_FadeOut},
+    {"SetHyperlink", CGTooltip_SetHyperlink},
+    {"NumLines", CGTooltip_NumLines},
+    {"SetMoneyWidth", CGTooltip_SetMoneyWidth},
+};
+
+void FillRows(const TOOLTIPMETHODROWS& rows) {
+    if (rows.rows != nullptr && rows.count > 0) {
+        FrameScript_Object::FillScriptMethodTable(rows.rows, rows.count, CGTooltip::s_scriptMethods);
+    }
+}
+
+}  // namespace
+
+/// The general methods, the item and unit methods, and the spell methods.
+void CGTooltip::RegisterScriptMethods() {
+    FrameScript_Object::FillScriptMethodTable(kTooltipMethods, int(sizeof kTooltipMethods / sizeof kTooltipMethods[0]),
+                                              s_scriptMethods);
+    FillRows(g_tooltipItemMethods);
+    FillRows(g_tooltipUnitMethods);
+    FillRows(g_tooltipSpellMethods);
+}
+
+void CGTooltip::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }
