@@ -218,7 +218,7 @@ bool SpellParserReplaceText(const char*& p, const SPELLPARSE& ctx, char* out, ui
     switch (lower) {
         case 'a': {
             const SpellRadiusRec* radius = g_spellRadiusDB.GetRecord(rec->m_EffectRadiusIndex[effect]);
-            const int32_t value = radius != nullptr ? Modified(ctx, rec, int32_t(radius->m_Radius), MOD_RADIUS) : 0;
+            const int32_t value = radius != nullptr ? Modified(ctx, rec, QSaturate<int32_t>(std::trunc(double(radius->m_Radius))), MOD_RADIUS) : 0;
             AppendInt(out, size, value);
             break;
         }
@@ -272,8 +272,7 @@ bool SpellParserReplaceText(const char*& p, const SPELLPARSE& ctx, char* out, ui
                     Spell_C_ModifySpellValue(rec, value, MOD_RANGE);
                 }
             }
-            const double ceiling = std::isfinite(value) ? std::ceil(double(value)) : 0.0;
-            s_lastNumber = ceiling > 2147483647.0 || ceiling < -2147483648.0 ? 0 : int32_t(ceiling);
+            s_lastNumber = QSaturate<int32_t>(std::ceil(double(value)));
             AppendFloat(out, size, double(value));
             break;
         }
