@@ -5,10 +5,15 @@
 // interface texts ask for more values than they are given.
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "archive/Archive.h"
 #include "base/Quarn.h"
+#include "fuzz/FuzzFolder.h"
 #include "db/ClientDB.h"
 #include "gameui/chat/Chat.h"
 #include "tools/dbc/DBCImage.h"
@@ -36,6 +41,9 @@ SpellRec Row(int32_t id) {
 }
 
 void Start() {
+    // The file layer over an empty folder of the run's own.
+    QFile::SetBasePath(FuzzFolder().c_str());
+    QFile::RebuildHash();
     FrameScript_Initialize();
     FrameScript_Execute(
         "SPELL_POINTS_SPREAD_TEMPLATE = '%s to %d %n' SPELL_DURATION_SEC = '%.2f %s sec' "
@@ -57,6 +65,15 @@ void Start() {
     duration.m_Duration = 2147483647;
     duration.m_MaxDuration = 2147483647;
     DBCReloadTable(g_spellDurationDB, {duration});
+    std::atexit([] {
+        FrameScript_Destroy();
+        g_spellDB.Free();
+        g_spellRadiusDB.Free();
+        g_spellRangeDB.Free();
+        g_spellDurationDB.Free();
+        QFile::Destroy();
+        rmdir(FuzzFolder().c_str());
+    });
 }
 
 }  // namespace
