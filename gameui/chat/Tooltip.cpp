@@ -155,8 +155,8 @@ void CGTooltip::PostLoadXML(const XMLNode* node, CStatus* status) {
         char left[64];
         char right[64];
         for (uint32_t n = 1;; ++n) {
-            std::snprintf(left, sizeof left, "%sTextLeft%u", name, n);
-            std::snprintf(right, sizeof right, "%sTextRight%u", name, n);
+            QStrPrintf(left, sizeof left, "%sTextLeft%u", name, n);
+            QStrPrintf(right, sizeof right, "%sTextRight%u", name, n);
             if (SimpleFontStringRegistryGetEntry(left, 0) == nullptr ||
                 SimpleFontStringRegistryGetEntry(right, 0) == nullptr) {
                 break;
@@ -177,8 +177,8 @@ void CGTooltip::PostLoadXML(const XMLNode* node, CStatus* status) {
         char left[64];
         char right[64];
         for (uint32_t i = 0; i < count; ++i) {
-            std::snprintf(left, sizeof left, "%sTextLeft%u", name, i + 1);
-            std::snprintf(right, sizeof right, "%sTextRight%u", name, i + 1);
+            QStrPrintf(left, sizeof left, "%sTextLeft%u", name, i + 1);
+            QStrPrintf(right, sizeof right, "%sTextRight%u", name, i + 1);
             m_leftStrings[i] = dynamic_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry(left, 0));
             m_rightStrings[i] = dynamic_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry(right, 0));
             m_lineWrap[i] = 0;
@@ -187,7 +187,7 @@ void CGTooltip::PostLoadXML(const XMLNode* node, CStatus* status) {
     m_statusBar = nullptr;
     if (!Empty(name)) {
         char bar[96];
-        std::snprintf(bar, sizeof bar, "%sStatusBar", name);
+        QStrPrintf(bar, sizeof bar, "%sStatusBar", name);
         m_statusBar = dynamic_cast<CSimpleStatusBar*>(SimpleFrameRegistryGetEntry(bar, 0));
     }
 }
@@ -243,6 +243,7 @@ void CGTooltip::ClearLines() {
     }
     m_numLines = 0;
     m_moneyWidth = 0.0f;
+    NewFillSerial();
     if (FrameScript_HasContext()) {
         FrameScript_SignalEvent(EVENT_CLEAR_TOOLTIP);
     }
@@ -345,9 +346,10 @@ void CGTooltip::CalculateSize() {
 
 void CGTooltip::SetOwner(CLayoutFrame* owner, TOOLTIP_ANCHORPOINT anchor, float offset) {
     if (m_itemID != 0) {
-        g_itemDBCache.CancelCallback(m_itemID, TooltipItemStatsCallback, this);
+        g_itemDBCache.CancelCallback(m_itemID, TooltipItemStatsCallback, CallbackParam());
     }
     SetUnit(0);
+    NewFillSerial();
     if (owner != nullptr) {
         if (int32_t(anchor) < 0 || anchor >= NUM_TOOLTIP_ANCHORPOINTS) {
             QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "Unknown tooltip anchor point", true, 1);
@@ -449,6 +451,17 @@ void CGTooltip::HideTooltip() { Hide(); }
 CGTooltip* CGTooltip::GetGameTooltip() { return dynamic_cast<CGTooltip*>(gameui::State().m_gameTooltip); }
 
 CGTooltip* CGTooltip::GetThis(lua_State* L) { return FrameScript_GetObjectThis<CGTooltip>(L); }
+
+CGTooltip* CGTooltip::FromCallbackParam(void* param) {
+    return param != nullptr ? dynamic_cast<CGTooltip*>(FrameScript_Object::FindLive(param)) : nullptr;
+}
+
+/// Serials are unique over all tooltips, so a tooltip made later at the
+/// address of a destroyed one never matches the old one's waits.
+void CGTooltip::NewFillSerial() {
+    static uint32_t s_serial = 0;
+    m_fillSerial = ++s_serial;
+}
 
 namespace {
 
@@ -555,7 +568,7 @@ int CGTooltip_AppendText(lua_State* L) {
     }
     CSimpleFontString* first = tooltip->LeftString(0);
     char text[256];
-    std::snprintf(text, sizeof text, "%s%s", first->GetText(), lua_tostring(L, 2));
+    QStrPrintf(text, sizeof text, "%s%s", first->GetText(), lua_tostring(L, 2));
     first->SetText(text);
     tooltip->CalculateSize();
     return 0;

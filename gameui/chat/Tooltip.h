@@ -159,6 +159,11 @@ public:
     // The tooltip of a script method's first argument; raises the script
     // error of a non-table.
     static CGTooltip* GetThis(lua_State* L);
+    // The live tooltip a cache callback's parameter names, or null (the
+    // tooltip may be gone by the time the record arrives).
+    static CGTooltip* FromCallbackParam(void* param);
+    // A cache callback's parameter for this tooltip.
+    void* CallbackParam() { return static_cast<FrameScript_Object*>(this); }
 
     static FRAMESCRIPTMETHODTABLE s_scriptMethods;
     static uint32_t m_spellID;
@@ -209,6 +214,15 @@ public:
     int32_t m_instRandomPropertiesID = 0;
     int32_t m_instCharges = -1;
     int32_t m_instWrapped = 0;
+    // Fill serials: every line reset and every owner change takes a fresh
+    // serial; a filler notes the serial its fill (or its wait for a record)
+    // runs under, and a cache callback refills only while the two agree, so
+    // a tooltip hidden or refilled in the meantime is not touched.
+    uint32_t m_fillSerial = 0;
+    uint32_t m_itemSerial = 0;
+    uint32_t m_objectSerial = 0;
+    uint32_t m_corpseSerial = 0;
+    void NewFillSerial();
 };
 
 // The cache callbacks of the fillers (the parameter is the tooltip, or the
