@@ -139,8 +139,11 @@ void Duration(const SPELLPARSE& ctx, const SpellRec* rec, char* out, uint32_t si
     Append(out, size, text);
 }
 
+/// The area of the player's bind point, as the server last told it.
+uint32_t GetBindAreaID() { return PlayerBindPoint().areaId; }
+
 void BindLocation(char* out, uint32_t size) {
-    const AreaTableRec* area = g_areaTableDB.GetRecord(int32_t(PlayerBindPoint().areaId));
+    const AreaTableRec* area = g_areaTableDB.GetRecord(int32_t(GetBindAreaID()));
     Append(out, size, area != nullptr ? Loc(area->m_AreaName) : Text("HOME_INN"));
 }
 
@@ -148,6 +151,17 @@ CGUnit_C* ActiveUnit() {
     const uint64_t guid = ClntObjMgrGetActivePlayer();
     CGObject_C* object = guid != 0 ? OBJECT_PTR(guid) : nullptr;
     return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
+}
+
+void SpellParserGenderConditional(const char*& p, uint32_t sex, char* out, uint32_t size) {
+    TextParserForms(p, sex != 0, out, size);
+}
+
+/// The first form when the script's plural rule gives index 0 for the last number.
+void SpellParserPluralConditional(const char*& p, char* out, uint32_t size) {
+    const int index =
+        FrameScript_HasContext() ? FrameScript_GetPluralIndex(s_lastNumber) : (s_lastNumber == 1 ? 0 : 1);
+    TextParserForms(p, index != 0, out, size);
 }
 
 /// Reads the optional scale prefix at p. False when it is there but has no
@@ -234,9 +248,8 @@ bool SpellParserReplaceText(const char*& p, const SPELLPARSE& ctx, char* out, ui
             if (player == nullptr) {
                 return false;
             }
-            const uint32_t sex = (player->GetUnitField(UNIT_FIELD_BYTES_0) >> 16) & 0xFFu;
             p = next;
-            TextParserForms(p, sex != 0, out, size);
+            SpellParserGenderConditional(p, (player->GetUnitField(UNIT_FIELD_BYTES_0) >> 16) & 0xFFu, out, size);
             return true;
         }
         case 'h':
@@ -248,10 +261,8 @@ bool SpellParserReplaceText(const char*& p, const SPELLPARSE& ctx, char* out, ui
             AppendInt(out, size, s_lastNumber);
             break;
         case 'l': {
-            const int index = FrameScript_HasContext() ? FrameScript_GetPluralIndex(s_lastNumber)
-                                                       : (s_lastNumber == 1 ? 0 : 1);
             p = next;
-            TextParserForms(p, index != 0, out, size);
+            SpellParserPluralConditional(p, out, size);
             return true;
         }
         case 'm':

@@ -54,8 +54,21 @@ void AppendLocalName(const char* name, bool lower, char* out, uint32_t size) {
 
 bool QuestParse(const char* text, char* out, uint32_t size, uint64_t guid, bool nested);
 
+/// The gender forms at p. The chosen form may hold tokens of its own: the
+/// output so far is parsed once more. A nested parse never parses again, so
+/// a form or a name that holds "$g" cannot recurse.
+void QuestParserGenderConditional(const char*& p, uint32_t sex, char* out, uint32_t size, uint64_t guid,
+                                  bool nested) {
+    TextParserForms(p, sex != 0, out, size);
+    if (!nested) {
+        char copy[kReparseBytes];
+        QStrCopy(copy, out, sizeof copy);
+        QuestParse(copy, out, size, guid, true);
+    }
+}
+
 /// One quest token at p (the letter); false when it cannot be replaced.
-bool QuestReplace(const char*& p, const QUESTSUBJECT& who, char* out, uint32_t size, uint64_t guid, bool nested) {
+bool QuestParserReplaceText(const char*& p, const QUESTSUBJECT& who, char* out, uint32_t size, uint64_t guid, bool nested) {
     if (who.unit == nullptr && who.name == nullptr) {
         return false;
     }
@@ -95,15 +108,7 @@ bool QuestReplace(const char*& p, const QUESTSUBJECT& who, char* out, uint32_t s
         case 'g': {
             const uint32_t sex = who.unit != nullptr ? UnitByte(who.unit, 2) : rec != nullptr ? rec->m_sex : 0;
             ++p;
-            TextParserForms(p, sex != 0, out, size);
-            // The chosen form may hold tokens of its own: the output so far
-            // is parsed once more. A nested parse never parses again, so a
-            // form or a name that holds "$g" cannot recurse.
-            if (!nested) {
-                char copy[kReparseBytes];
-                QStrCopy(copy, out, sizeof copy);
-                QuestParse(copy, out, size, guid, true);
-            }
+            QuestParserGenderConditional(p, sex, out, size, guid, nested);
             return true;
         }
         default: return false;
@@ -127,7 +132,7 @@ bool QuestParse(const char* text, char* out, uint32_t size, uint64_t guid, bool 
     while ((token = std::strchr(p, '$')) != nullptr && token[1] != '\0') {
         TextParserAppendN(out, size, p, size_t(token - p));
         p = token + 1;
-        if (!QuestReplace(p, who, out, size, guid, nested)) {
+        if (!QuestParserReplaceText(p, who, out, size, guid, nested)) {
             Append(out, size, "$");
             ok = false;
         }
@@ -173,6 +178,30 @@ bool QuestParserParseText(const char* text, char* out, uint32_t size, uint64_t g
     return QuestParse(text, out, size, guid, false);
 }
 
+namespace {
+
+/// The token at p: %t and %n are the locked target's name.
+bool ChatParserReplaceText(const char*& p, char* out, uint32_t size) {
+    if ((*p | 0x20) != 't' && (*p | 0x20) != 'n') {
+        return false;
+    }
+    ++p;
+    const uint64_t target = ChatHooks().lockedTarget != nullptr ? ChatHooks().lockedTarget() : 0;
+    CGObject_C* object = target != 0 ? OBJECT_PTR(target) : nullptr;
+    const NameCache* rec = target != 0 ? g_nameDBCache.GetRecord(target) : nullptr;
+    if (object != nullptr && object->IsA(TYPE_UNIT)) {
+        const char* name = static_cast<CGUnit_C*>(object)->GetUnitName();
+        Append(out, size, name != nullptr ? name : "");
+    } else if (rec != nullptr) {
+        Append(out, size, rec->m_name);
+    } else {
+        Append(out, size, ChatText("TARGET_TOKEN_NOT_FOUND"));
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ChatParserParseText(const char* text, char* out, uint32_t size) {
     if (text == nullptr || out == nullptr || size == 0) {
         return false;
@@ -184,22 +213,9 @@ bool ChatParserParseText(const char* text, char* out, uint32_t size) {
     while ((token = std::strchr(p, '%')) != nullptr && token[1] != '\0') {
         TextParserAppendN(out, size, p, size_t(token - p));
         p = token + 1;
-        if ((*p | 0x20) != 't' && (*p | 0x20) != 'n') {
+        if (!ChatParserReplaceText(p, out, size)) {
             Append(out, size, "%");
             ok = false;
-            continue;
-        }
-        ++p;
-        const uint64_t target = ChatHooks().lockedTarget != nullptr ? ChatHooks().lockedTarget() : 0;
-        CGObject_C* object = target != 0 ? OBJECT_PTR(target) : nullptr;
-        const NameCache* rec = target != 0 ? g_nameDBCache.GetRecord(target) : nullptr;
-        if (object != nullptr && object->IsA(TYPE_UNIT)) {
-            const char* name = static_cast<CGUnit_C*>(object)->GetUnitName();
-            Append(out, size, name != nullptr ? name : "");
-        } else if (rec != nullptr) {
-            Append(out, size, rec->m_name);
-        } else {
-            Append(out, size, ChatText("TARGET_TOKEN_NOT_FOUND"));
         }
     }
     Append(out, size, p);
