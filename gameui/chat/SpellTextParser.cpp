@@ -159,8 +159,7 @@ void SpellParserGenderConditional(const char*& p, uint32_t sex, char* out, uint3
 
 /// The first form when the script's plural rule gives index 0 for the last number.
 void SpellParserPluralConditional(const char*& p, char* out, uint32_t size) {
-    const int index =
-        FrameScript_HasContext() ? FrameScript_GetPluralIndex(s_lastNumber) : (s_lastNumber == 1 ? 0 : 1);
+    const int index = FrameScript_HasContext() ? FrameScript_GetPluralIndex(s_lastNumber) : (s_lastNumber == 1 ? 0 : 1);
     TextParserForms(p, index != 0, out, size);
 }
 
@@ -232,7 +231,10 @@ bool SpellParserReplaceText(const char*& p, const SPELLPARSE& ctx, char* out, ui
     switch (lower) {
         case 'a': {
             const SpellRadiusRec* radius = g_spellRadiusDB.GetRecord(rec->m_EffectRadiusIndex[effect]);
-            const int32_t value = radius != nullptr ? Modified(ctx, rec, QSaturate<int32_t>(std::trunc(double(radius->m_Radius))), MOD_RADIUS) : 0;
+            const int32_t value =
+                radius != nullptr
+                    ? Modified(ctx, rec, QSaturate<int32_t>(std::trunc(double(radius->m_Radius))), MOD_RADIUS)
+                    : 0;
             AppendInt(out, size, value);
             break;
         }
@@ -288,8 +290,7 @@ bool SpellParserReplaceText(const char*& p, const SPELLPARSE& ctx, char* out, ui
             break;
         }
         case 't': {
-            const int32_t period =
-                (rec->m_ProcFlags & kFiveSecondTicks) != 0 ? 5000 : rec->m_EffectAuraPeriod[effect];
+            const int32_t period = (rec->m_ProcFlags & kFiveSecondTicks) != 0 ? 5000 : rec->m_EffectAuraPeriod[effect];
             AppendInt(out, size, period / 1000);
             break;
         }

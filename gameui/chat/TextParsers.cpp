@@ -57,8 +57,7 @@ bool QuestParse(const char* text, char* out, uint32_t size, uint64_t guid, bool 
 /// The gender forms at p. The chosen form may hold tokens of its own: the
 /// output so far is parsed once more. A nested parse never parses again, so
 /// a form or a name that holds "$g" cannot recurse.
-void QuestParserGenderConditional(const char*& p, uint32_t sex, char* out, uint32_t size, uint64_t guid,
-                                  bool nested) {
+void QuestParserGenderConditional(const char*& p, uint32_t sex, char* out, uint32_t size, uint64_t guid, bool nested) {
     TextParserForms(p, sex != 0, out, size);
     if (!nested) {
         char copy[kReparseBytes];
@@ -68,7 +67,8 @@ void QuestParserGenderConditional(const char*& p, uint32_t sex, char* out, uint3
 }
 
 /// One quest token at p (the letter); false when it cannot be replaced.
-bool QuestParserReplaceText(const char*& p, const QUESTSUBJECT& who, char* out, uint32_t size, uint64_t guid, bool nested) {
+bool QuestParserReplaceText(const char*& p, const QUESTSUBJECT& who, char* out, uint32_t size, uint64_t guid,
+                            bool nested) {
     if (who.unit == nullptr && who.name == nullptr) {
         return false;
     }

@@ -251,9 +251,10 @@ bool CGTooltip::SetSpell(uint32_t spellId, int compact, uint32_t cooldown, int p
                     TimeText(line, sizeof line, cast, "SPELL_CAST_TIME_MIN", "SPELL_CAST_TIME_SEC");
                 }
             } else {
-                QStrCopy(line, Text(nextSwing ? "SPELL_ON_NEXT_SWING"
-                                    : (attributes & 0x2) != 0 ? "SPELL_ON_NEXT_RANGED"
-                                                              : "SPELL_CAST_TIME_INSTANT"),
+                QStrCopy(line,
+                         Text(nextSwing                 ? "SPELL_ON_NEXT_SWING"
+                              : (attributes & 0x2) != 0 ? "SPELL_ON_NEXT_RANGED"
+                                                        : "SPELL_CAST_TIME_INSTANT"),
                          sizeof line);
             }
             right[0] = '\0';
@@ -361,7 +362,10 @@ bool CGTooltip::SetSpell(uint32_t spellId, int compact, uint32_t cooldown, int p
     // Chances.
     const int32_t first = spell->m_Effect[0];
     if (first == 78 || (passive && (first == 20 || first == 22 || first == 23))) {
-        const char* key = first == 20 ? "CHANCE_TO_DODGE" : first == 22 ? "CHANCE_TO_PARRY" : first == 23 ? "CHANCE_TO_BLOCK" : "CHANCE_TO_CRIT";
+        const char* key = first == 20   ? "CHANCE_TO_DODGE"
+                          : first == 22 ? "CHANCE_TO_PARRY"
+                          : first == 23 ? "CHANCE_TO_BLOCK"
+                                        : "CHANCE_TO_CRIT";
         const uint32_t field = first == 20   ? PLAYER_DODGE_PERCENTAGE
                                : first == 22 ? PLAYER_PARRY_PERCENTAGE
                                : first == 23 ? PLAYER_BLOCK_PERCENTAGE
@@ -391,7 +395,8 @@ void CGTooltip::SetBuff(uint32_t spellId, uint32_t casterLevel, uint32_t count, 
     }
     SetPadding(0.0f);
     ClearLines();
-    const SpellDispelTypeRec* dispel = spell->m_DispelType != 0 ? g_spellDispelTypeDB.GetRecord(spell->m_DispelType) : nullptr;
+    const SpellDispelTypeRec* dispel =
+        spell->m_DispelType != 0 ? g_spellDispelTypeDB.GetRecord(spell->m_DispelType) : nullptr;
     AddLine(Loc(spell->m_Name), dispel != nullptr ? Loc(dispel->m_Name) : nullptr, TOOLTIP_COLOR_DEFAULT,
             TOOLTIP_COLOR_DEFAULT, 0);
     char text[kDescriptionBytes];
@@ -463,7 +468,8 @@ bool CGTooltip::AddTalentPrereqs(const TalentRec* talent) {
     bool met = true;
     char line[256];
     for (uint32_t i = 0; i < 3; ++i) {
-        const TalentRec* prereq = talent->m_PrereqTalent[i] != 0 ? g_talentDB.GetRecord(talent->m_PrereqTalent[i]) : nullptr;
+        const TalentRec* prereq =
+            talent->m_PrereqTalent[i] != 0 ? g_talentDB.GetRecord(talent->m_PrereqTalent[i]) : nullptr;
         if (prereq == nullptr) {
             continue;
         }
@@ -473,7 +479,8 @@ bool CGTooltip::AddTalentPrereqs(const TalentRec* talent) {
         }
         bool known = false;
         int32_t last = 0;
-        for (int32_t rank = required; rank < int32_t(kTalentRanks) && prereq->m_SpellRank[rank] != 0 && !known; ++rank) {
+        for (int32_t rank = required; rank < int32_t(kTalentRanks) && prereq->m_SpellRank[rank] != 0 && !known;
+             ++rank) {
             last = prereq->m_SpellRank[rank];
             known = player->IsSpellKnown(last) || player->IsSpellSuperceded(last);
         }
@@ -515,21 +522,42 @@ void CGTooltip::GetSpellTargetString(char* buffer, uint32_t size, const SpellRec
     bool casterCentred = false, cone = false;
     for (const int32_t target : {spell->m_ImplicitTargetA[e], spell->m_ImplicitTargetB[e]}) {
         switch (target) {
-            case 1: kind = 0; casterCentred = true; break;
-            case 2: case 6: kind = 3; break;
-            case 3: case 21: case 45: kind = 2; break;
-            case 4: case 35: kind = 4; break;
+            case 1:
+                kind = 0;
+                casterCentred = true;
+                break;
+            case 2:
+            case 6: kind = 3; break;
+            case 3:
+            case 21:
+            case 45: kind = 2; break;
+            case 4:
+            case 35: kind = 4; break;
             case 5: kind = 8; break;
-            case 7: kind = 12; casterCentred = true; break;
+            case 7:
+                kind = 12;
+                casterCentred = true;
+                break;
             case 8: kind = 12; break;
             case 13: kind = 9; break;
             case 14: kind = 10; break;
-            case 15: kind = 13; casterCentred = true; break;
+            case 15:
+                kind = 13;
+                casterCentred = true;
+                break;
             case 16: kind = 13; break;
-            case 20: kind = radius != 0 ? 14 : 11; casterCentred = true; break;
+            case 20:
+                kind = radius != 0 ? 14 : 11;
+                casterCentred = true;
+                break;
             case 22: casterCentred = true; break;
-            case 23: case 26: kind = 7; break;
-            case 24: kind = 13; casterCentred = true; cone = true; break;
+            case 23:
+            case 26: kind = 7; break;
+            case 24:
+                kind = 13;
+                casterCentred = true;
+                cone = true;
+                break;
             case 25: kind = 1; break;
             case 27: kind = 15; break;
             default: break;

@@ -22,20 +22,70 @@ constexpr uint32_t kValueBytes = 32;
 constexpr int32_t kAuraTokens = 131;
 
 const char* const kEffectNames[64] = {
-    nullptr, "SPELL_EFFECT_INSTAKILL", "SPELL_EFFECT_SCHOOL_DAMAGE", "SPELL_EFFECT_DUMMY",
-    "SPELL_EFFECT_PORTAL_TELEPORT", "SPELL_EFFECT_TELEPORT_UNITS", nullptr, nullptr, "SPELL_EFFECT_MANA_DRAIN",
-    "SPELL_EFFECT_HEALTH_LEECH", "SPELL_EFFECT_HEAL", "SPELL_EFFECT_BIND", "SPELL_EFFECT_PORTAL",
-    "SPELL_EFFECT_RITUAL_BASE", "SPELL_EFFECT_RITUAL_SPECIALIZE", "SPELL_EFFECT_RITUAL_ACTIVATE_PORTAL", nullptr,
-    "SPELL_EFFECT_WEAPON_DAMAGE_NOSCHOOL", "SPELL_EFFECT_RESURRECT", "SPELL_EFFECT_ADD_EXTRA_ATTACKS",
-    "SPELL_EFFECT_DODGE", "SPELL_EFFECT_EVADE", "SPELL_EFFECT_PARRY", "SPELL_EFFECT_BLOCK",
-    "SPELL_EFFECT_CREATE_ITEM", nullptr, nullptr, nullptr, "SPELL_EFFECT_SUMMON", "SPELL_EFFECT_LEAP",
-    "SPELL_EFFECT_ENERGIZE", "SPELL_EFFECT_WEAPON_PERCENT_DAMAGE", "SPELL_EFFECT_TRIGGER_MISSILE",
-    "SPELL_EFFECT_OPEN_LOCK", nullptr, nullptr, nullptr, nullptr, "SPELL_EFFECT_DISPEL", "SPELL_EFFECT_LANGUAGE",
-    nullptr, "SPELL_EFFECT_SUMMON_WILD", "SPELL_EFFECT_SUMMON_GUARDIAN", nullptr, nullptr, nullptr, nullptr,
-    "SPELL_EFFECT_TRADE_SKILL", "SPELL_EFFECT_STEALTH", "SPELL_EFFECT_DETECT", "SPELL_EFFECT_SUMMON_OBJECT",
-    "SPELL_EFFECT_FORCE_CRITICAL_HIT", nullptr, "SPELL_EFFECT_ENCHANT_ITEM", "SPELL_EFFECT_ENCHANT_ITEM_TEMPORARY",
-    "SPELL_EFFECT_TAMECREATURE", "SPELL_EFFECT_SUMMON_PET", nullptr, "SPELL_EFFECT_WEAPON_DAMAGE", nullptr, nullptr,
-    nullptr, nullptr, "SPELL_EFFECT_THREAT",
+    nullptr,
+    "SPELL_EFFECT_INSTAKILL",
+    "SPELL_EFFECT_SCHOOL_DAMAGE",
+    "SPELL_EFFECT_DUMMY",
+    "SPELL_EFFECT_PORTAL_TELEPORT",
+    "SPELL_EFFECT_TELEPORT_UNITS",
+    nullptr,
+    nullptr,
+    "SPELL_EFFECT_MANA_DRAIN",
+    "SPELL_EFFECT_HEALTH_LEECH",
+    "SPELL_EFFECT_HEAL",
+    "SPELL_EFFECT_BIND",
+    "SPELL_EFFECT_PORTAL",
+    "SPELL_EFFECT_RITUAL_BASE",
+    "SPELL_EFFECT_RITUAL_SPECIALIZE",
+    "SPELL_EFFECT_RITUAL_ACTIVATE_PORTAL",
+    nullptr,
+    "SPELL_EFFECT_WEAPON_DAMAGE_NOSCHOOL",
+    "SPELL_EFFECT_RESURRECT",
+    "SPELL_EFFECT_ADD_EXTRA_ATTACKS",
+    "SPELL_EFFECT_DODGE",
+    "SPELL_EFFECT_EVADE",
+    "SPELL_EFFECT_PARRY",
+    "SPELL_EFFECT_BLOCK",
+    "SPELL_EFFECT_CREATE_ITEM",
+    nullptr,
+    nullptr,
+    nullptr,
+    "SPELL_EFFECT_SUMMON",
+    "SPELL_EFFECT_LEAP",
+    "SPELL_EFFECT_ENERGIZE",
+    "SPELL_EFFECT_WEAPON_PERCENT_DAMAGE",
+    "SPELL_EFFECT_TRIGGER_MISSILE",
+    "SPELL_EFFECT_OPEN_LOCK",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "SPELL_EFFECT_DISPEL",
+    "SPELL_EFFECT_LANGUAGE",
+    nullptr,
+    "SPELL_EFFECT_SUMMON_WILD",
+    "SPELL_EFFECT_SUMMON_GUARDIAN",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "SPELL_EFFECT_TRADE_SKILL",
+    "SPELL_EFFECT_STEALTH",
+    "SPELL_EFFECT_DETECT",
+    "SPELL_EFFECT_SUMMON_OBJECT",
+    "SPELL_EFFECT_FORCE_CRITICAL_HIT",
+    nullptr,
+    "SPELL_EFFECT_ENCHANT_ITEM",
+    "SPELL_EFFECT_ENCHANT_ITEM_TEMPORARY",
+    "SPELL_EFFECT_TAMECREATURE",
+    "SPELL_EFFECT_SUMMON_PET",
+    nullptr,
+    "SPELL_EFFECT_WEAPON_DAMAGE",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "SPELL_EFFECT_THREAT",
 };
 
 const char* const kEnchantNames[5] = {nullptr, "ITEM_ENCHANTMENT_PROC", "ITEM_ENCHANTMENT_DAMAGE",
@@ -288,22 +338,48 @@ void CGTooltip::GetSpellEffectString(char* buffer, uint32_t size, const SpellRec
     Format(fmt, kind, detail, v.count);
     const int32_t misc = spell->m_EffectMiscValue[e];
     switch (type) {
-        case 1: case 3: case 4: case 5: case 11: case 12: case 13: case 14: case 15: case 20: case 21: case 22:
-        case 23: case 29: case 51: case 53: case 54:
-            QStrFormatText(buffer, size, fmt);
-            break;
-        case 8: case 9: case 10: case 17: case 18: case 19: case 30: case 31: case 48: case 49: case 55: case 58:
-            QStrFormatText(buffer, size, fmt, v.text);
-            break;
+        case 1:
+        case 3:
+        case 4:
+        case 5:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+        case 20:
+        case 21:
+        case 22:
+        case 23:
+        case 29:
+        case 51:
+        case 53:
+        case 54: QStrFormatText(buffer, size, fmt); break;
+        case 8:
+        case 9:
+        case 10:
+        case 17:
+        case 18:
+        case 19:
+        case 30:
+        case 31:
+        case 48:
+        case 49:
+        case 55:
+        case 58: QStrFormatText(buffer, size, fmt, v.text); break;
         case 2: SchoolDamage(buffer, size, spell, kind, detail, v); break;
         case 24: {
-            const char* name = CachedName(g_itemDBCache, spell->m_EffectItemType[e], spell, TooltipSpellItemStatsCallback);
+            const char* name =
+                CachedName(g_itemDBCache, spell->m_EffectItemType[e], spell, TooltipSpellItemStatsCallback);
             if (name != nullptr) {
                 QStrFormatText(buffer, size, fmt, name);
             }
             break;
         }
-        case 28: case 41: case 42: case 56:
+        case 28:
+        case 41:
+        case 42:
+        case 56:
             Summon(buffer, size, spell, e, type, QSaturate<int32_t>(lo), QSaturate<int32_t>(hi), detail, v, fmt);
             break;
         case 32: {
@@ -318,8 +394,8 @@ void CGTooltip::GetSpellEffectString(char* buffer, uint32_t size, const SpellRec
         case 33: {
             const LockTypeRec* lock = g_lockTypeDB.GetRecord(misc);
             if (lock != nullptr) {
-                QStrFormatText(buffer, size, fmt, spelltip::Loc(lock->m_EffectText1), spelltip::Loc(lock->m_EffectText2),
-                               v.text);
+                QStrFormatText(buffer, size, fmt, spelltip::Loc(lock->m_EffectText1),
+                               spelltip::Loc(lock->m_EffectText2), v.text);
             } else {
                 Invalid(buffer, size, "lock type", misc);
             }
@@ -366,8 +442,8 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
     }
     const int32_t aura = spell->m_EffectAura[e];
     const int32_t misc = spell->m_EffectMiscValue[e];
-    const char* token = aura == 12 && (spell->m_AuraInterruptFlags & 0x3) != 0 ? "SPELL_AURA_MOD_SLEEP"
-                                                                               : GetSpellAuraEffectToken(aura);
+    const char* token =
+        aura == 12 && (spell->m_AuraInterruptFlags & 0x3) != 0 ? "SPELL_AURA_MOD_SLEEP" : GetSpellAuraEffectToken(aura);
     // The school: the misc value for auras whose row says so, else the spell's.
     char school[kValueBytes] = "";
     bool hasSchool = false;
@@ -419,19 +495,65 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
     const bool general = detail == TOOLTIP_DETAIL_GENERAL;
     char proc[kFormatBytes];
     switch (aura) {
-        case 2: case 6: case 10: case 16: case 17: case 18: case 19: case 28: case 31: case 32: case 33: case 34:
-        case 35: case 46: case 47: case 48: case 49: case 50: case 51: case 52: case 54: case 55: case 57: case 58:
+        case 2:
+        case 6:
+        case 10:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 28:
+        case 31:
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+        case 46:
+        case 47:
+        case 48:
+        case 49:
+        case 50:
+        case 51:
+        case 52:
+        case 54:
+        case 55:
+        case 57:
+        case 58:
             if (general) {
                 QStrFormatText(buffer, size, main);
             } else {
                 QStrFormatText(buffer, size, main, v.text);
             }
             break;
-        case 5: case 7: case 9: case 11: case 12: case 25: case 26: case 27: case 60: case 61: case 62: case 63:
-        case 64: case 65: case 66: case 67: case 68: case 76: case 78: case 82: case 84: case 88:
-            QStrFormatText(buffer, size, main);
-            break;
-        case 13: case 14: case 15: case 69: case 79: case 81: case 87:
+        case 5:
+        case 7:
+        case 9:
+        case 11:
+        case 12:
+        case 25:
+        case 26:
+        case 27:
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 64:
+        case 65:
+        case 66:
+        case 67:
+        case 68:
+        case 76:
+        case 78:
+        case 82:
+        case 84:
+        case 88: QStrFormatText(buffer, size, main); break;
+        case 13:
+        case 14:
+        case 15:
+        case 69:
+        case 79:
+        case 81:
+        case 87:
             if (general) {
                 hasSchool ? QStrFormatText(buffer, size, main, school) : QStrFormatText(buffer, size, noSchool);
             } else {
@@ -448,7 +570,9 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
                           : QStrFormatText(buffer, size, noSchool, v.text, tick);
             }
             break;
-        case 8: case 24: case 53:
+        case 8:
+        case 24:
+        case 53:
             if (general) {
                 if (aura == 24 && spell->m_PowerType == 1) {
                     QStrCopy(main, Text("SPELL_AURA_PERIODIC_RAGE_GEN"), sizeof main);
@@ -458,7 +582,8 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
                 QStrFormatText(buffer, size, main, v.text, tick);
             }
             break;
-        case 20: case 21: QStrCopy(buffer, "ERROR: Bad spell effect!  Tell Marten", size); break;
+        case 20:
+        case 21: QStrCopy(buffer, "ERROR: Bad spell effect!  Tell Marten", size); break;
         case 22:
             if (misc == 0) {
                 char armor[kFormatBytes], armorNeg[kFormatBytes];
@@ -469,7 +594,8 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
                 const char* fmt = negated ? armorNeg : armor;
                 general ? QStrFormatText(buffer, size, fmt) : QStrFormatText(buffer, size, fmt, v.text);
             } else {
-                general ? QStrFormatText(buffer, size, main, school) : QStrFormatText(buffer, size, main, v.text, school);
+                general ? QStrFormatText(buffer, size, main, school)
+                        : QStrFormatText(buffer, size, main, v.text, school);
             }
             break;
         case 23: {
@@ -481,7 +607,8 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
             }
             break;
         }
-        case 29: case 80: {
+        case 29:
+        case 80: {
             char stat[kValueBytes], statName[kValueBytes];
             if (misc < 0) {
                 QStrCopy(stat, Text("SPELL_STATALL"), sizeof stat);
@@ -525,10 +652,12 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
                              : (Invalid(buffer, size, "spell aura", misc), 0);
             break;
         }
-        case 39: case 40: QStrFormatText(buffer, size, main, school); break;
+        case 39:
+        case 40: QStrFormatText(buffer, size, main, school); break;
         case 41: {
             const char* dispel = DispelName(misc);
-            dispel != nullptr ? QStrFormatText(buffer, size, main, dispel) : (Invalid(buffer, size, "dispel type", misc), 0);
+            dispel != nullptr ? QStrFormatText(buffer, size, main, dispel)
+                              : (Invalid(buffer, size, "dispel type", misc), 0);
             break;
         }
         case 42: {
@@ -556,7 +685,8 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
             if (proc[0] == '\0') {
                 QStrFormatText(buffer, size, main, v.text, school, kProcMissing);
             } else if (general) {
-                hasSchool ? QStrFormatText(buffer, size, main, school, proc) : QStrFormatText(buffer, size, noSchool, proc);
+                hasSchool ? QStrFormatText(buffer, size, main, school, proc)
+                          : QStrFormatText(buffer, size, noSchool, proc);
             } else {
                 hasSchool ? QStrFormatText(buffer, size, main, v.text, school, proc)
                           : QStrFormatText(buffer, size, noSchool, v.text, proc);
@@ -564,7 +694,8 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
             break;
         case 44: {
             const char* type = CreatureTypeName(misc);
-            type != nullptr ? QStrFormatText(buffer, size, main, type) : (Invalid(buffer, size, "creature type", misc), 0);
+            type != nullptr ? QStrFormatText(buffer, size, main, type)
+                            : (Invalid(buffer, size, "creature type", misc), 0);
             break;
         }
         case 45: {

@@ -199,7 +199,8 @@ void CGGossipInfo::SetGossipText(int32_t textId) {
             static_cast<CGUnit_C*>(npc)->SetEmoteQueue(nodes, count);
         }
     }
-    QuestParserParseText(record->m_text[chosen][column], m_gossipText, sizeof m_gossipText, ClntObjMgrGetActivePlayer());
+    QuestParserParseText(record->m_text[chosen][column], m_gossipText, sizeof m_gossipText,
+                         ClntObjMgrGetActivePlayer());
     Signal(EVENT_GOSSIP_SHOW);
 }
 

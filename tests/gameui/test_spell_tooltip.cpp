@@ -42,17 +42,17 @@ constexpr uint32_t kGreen = 0xFF00FF00u;
 
 // Spells of the staged tables.
 enum : int32_t {
-    kBolt = 100,      // cast time, recast, range, cost and a description
-    kSlam = 101,      // on the next swing, rage, a recast of minutes
-    kRitual = 103,    // reagents, one of them not cached
-    kStrike = 104,    // the attack: a chance line
-    kWard = 300,      // an aura with an aura description
-    kHidden = 301,    // an aura never shown
-    kFlame = 302,     // an aura described by its effect
-    kRoot = 400,      // talent ranks
+    kBolt = 100,    // cast time, recast, range, cost and a description
+    kSlam = 101,    // on the next swing, rage, a recast of minutes
+    kRitual = 103,  // reagents, one of them not cached
+    kStrike = 104,  // the attack: a chance line
+    kWard = 300,    // an aura with an aura description
+    kHidden = 301,  // an aura never shown
+    kFlame = 302,   // an aura described by its effect
+    kRoot = 400,    // talent ranks
     kRoot2 = 401,
     kDeep = 402,
-    kOther = 500,     // a spell whose values another text reads
+    kOther = 500,  // a spell whose values another text reads
 };
 constexpr int32_t kDust = 600, kLateDust = 601;
 
@@ -318,8 +318,8 @@ protected:
         std::ofstream(frameXml + "/GlobalStrings.lua") << kGlobalStrings;
         for (const char* dir : {"/Fonts", "/Data/Fonts"}) {
             fs::create_directories(m_root.Path() + dir);
-            fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                          m_root.Path() + dir + "/DejaVuSans.ttf", fs::copy_options::overwrite_existing);
+            fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_root.Path() + dir + "/DejaVuSans.ttf",
+                          fs::copy_options::overwrite_existing);
         }
         QFile::SetBasePath(m_root.Path().c_str());
         QFile::SetDataPath("Data\\");
@@ -384,10 +384,13 @@ protected:
         magic.m_Name = Loc("Magic");
         Reload(g_spellDispelTypeDB, {magic});
         std::vector<SpellAuraNamesRec> auras;
-        for (auto [type, token] : std::vector<std::pair<int32_t, const char*>>{
-                 {3, "SPELL_AURA_PERIODIC_DAMAGE"}, {12, "SPELL_AURA_MOD_STUN"}, {13, "SPELL_AURA_MOD_DAMAGE_DONE"},
-                 {29, "SPELL_AURA_MOD_STAT"}, {33, "SPELL_AURA_MOD_DECREASE_SPEED"},
-                 {42, "SPELL_AURA_PROC_TRIGGER_SPELL"}, {69, "SPELL_AURA_SCHOOL_ABSORB"}}) {
+        for (auto [type, token] : std::vector<std::pair<int32_t, const char*>>{{3, "SPELL_AURA_PERIODIC_DAMAGE"},
+                                                                               {12, "SPELL_AURA_MOD_STUN"},
+                                                                               {13, "SPELL_AURA_MOD_DAMAGE_DONE"},
+                                                                               {29, "SPELL_AURA_MOD_STAT"},
+                                                                               {33, "SPELL_AURA_MOD_DECREASE_SPEED"},
+                                                                               {42, "SPELL_AURA_PROC_TRIGGER_SPELL"},
+                                                                               {69, "SPELL_AURA_SCHOOL_ABSORB"}}) {
             SpellAuraNamesRec a{};
             a.m_EnumID = type;
             a.m_TextKey = token;
@@ -454,19 +457,39 @@ TEST_F(SpellTooltipRoad, SpellRecordsGiveCostRangeCastTimeCooldownAndDescription
         std::vector<Line> lines;
     };
     const Case cases[] = {
-        {"cost, cast and recast, range, the parsed description", kBolt, 0, 0, false,
+        {"cost, cast and recast, range, the parsed description",
+         kBolt,
+         0,
+         0,
+         false,
          {{"Ember Bolt", kWhite},
           {"30 Mana", kWhite},
           {"2.5 sec cast", kWhite, "8.0 sec cooldown", kWhite},
           {"30 yd range", kWhite},
           {"Hurls a bolt for 10 to 12 fire damage.", kGold}}},
-        {"next swing: no range line; rage in tens; a recast of minutes", kSlam, 0, 0, false,
+        {"next swing: no range line; rage in tens; a recast of minutes",
+         kSlam,
+         0,
+         0,
+         false,
          {{"Slam", kWhite}, {"15 Rage", kWhite}, {"Next melee", kWhite, "1.5 min cooldown", kWhite}}},
-        {"compact: rank, no cost and no cast line; no cooldown line below a minute's recast", kBolt, 1, 5000, false,
+        {"compact: rank, no cost and no cast line; no cooldown line below a minute's recast",
+         kBolt,
+         1,
+         5000,
+         false,
          {{"Ember Bolt", kWhite}, {"Rank 2", kGrey}}},
-        {"a missing reagent in red; an uncached one left out", kRitual, 0, 0, false,
+        {"a missing reagent in red; an uncached one left out",
+         kRitual,
+         0,
+         0,
+         false,
          {{"Ritual", kWhite}, {"Reagents: |cffff2020Ember Dust (2)|r", kWhite}}},
-        {"the attack gives the chance line", kStrike, 0, 0, true,
+        {"the attack gives the chance line",
+         kStrike,
+         0,
+         0,
+         true,
          {{"Strike", kWhite}, {"5.50% chance to crit", kWhite}}},
     };
     for (const Case& c : cases) {
@@ -479,8 +502,8 @@ TEST_F(SpellTooltipRoad, SpellRecordsGiveCostRangeCastTimeCooldownAndDescription
     // started minute counts whole.
     const SpellRec* slam = g_spellDB.GetRecord(kSlam);
     ASSERT_NE(slam, nullptr);
-    for (auto [left, text] : std::vector<std::pair<uint32_t, const char*>>{
-             {61000, "Cooldown remaining: 2 min"}, {59000, "Cooldown remaining: 59 sec"}}) {
+    for (auto [left, text] : std::vector<std::pair<uint32_t, const char*>>{{61000, "Cooldown remaining: 2 min"},
+                                                                           {59000, "Cooldown remaining: 59 sec"}}) {
         EXPECT_TRUE(m_tip->SetSpell(kSlam, 1, left, 0, nullptr));
         EXPECT_EQ(Lines(m_tip).back(), Line(text, kWhite));
     }
@@ -491,8 +514,8 @@ TEST_F(SpellTooltipRoad, SpellRecordsGiveCostRangeCastTimeCooldownAndDescription
     TooltipSpellItemStatsCallback(kLateDust, 0xB000000000000000ull | kBolt, &CGTooltip::m_spellID, true);
     EXPECT_EQ(Lines(m_tip).size(), 2u);
     CacheItem(kLateDust, "Late Dust");
-    const std::vector<Line> rebuilt = {
-        {"Ritual", kWhite}, {"Reagents: |cffff2020Ember Dust (2)|r, |cffff2020Late Dust|r", kWhite}};
+    const std::vector<Line> rebuilt = {{"Ritual", kWhite},
+                                       {"Reagents: |cffff2020Ember Dust (2)|r, |cffff2020Late Dust|r", kWhite}};
     EXPECT_EQ(Lines(m_tip), rebuilt);
 }
 
@@ -525,8 +548,8 @@ TEST_F(SpellTooltipRoad, SpellTextsExpandTheirValues) {
         {"every $t1 sec", [](SpellRec& s) { s.m_ProcFlags = 0x8, s.m_EffectAuraPeriod[0] = 2000; }, "every 5 sec",
          true},
         {"every $t2 sec", [](SpellRec& s) { s.m_EffectAuraPeriod[1] = 2500; }, "every 2 sec", true},
-        {"$r $lyard:yards; and $u $lpoint:points;",
-         [](SpellRec& s) { s.m_RangeIndex = 3, s.m_TextValueU = 1; }, "5.5 yards and 1 point", true},
+        {"$r $lyard:yards; and $u $lpoint:points;", [](SpellRec& s) { s.m_RangeIndex = 3, s.m_TextValueU = 1; },
+         "5.5 yards and 1 point", true},
         {"$a1 yd", [](SpellRec& s) { s.m_EffectRadiusIndex[0] = 1; }, "8 yd", true},
         {"$500s2 from another spell", nullptr, "7 from another spell", true},
         {"$12345s1", nullptr, "$s1", false},
@@ -575,9 +598,8 @@ TEST_F(SpellTooltipRoad, EffectAuraAndEnchantmentDescriptions) {
          TOOLTIP_DETAIL_NORMAL, "150% weapon damage"},
         {"school damage of a spell without a school", [](SpellRec& s) { s.m_Effect[0] = 2, Points(s, 0, 5, 5); },
          TOOLTIP_DETAIL_NORMAL, "5 damage"},
-        {"school damage with its school",
-         [](SpellRec& s) { s.m_Effect[0] = 2, s.m_School = 2, Points(s, 0, 5, 5); }, TOOLTIP_DETAIL_NORMAL,
-         "5 Fire damage"},
+        {"school damage with its school", [](SpellRec& s) { s.m_Effect[0] = 2, s.m_School = 2, Points(s, 0, 5, 5); },
+         TOOLTIP_DETAIL_NORMAL, "5 Fire damage"},
         {"one wild creature", [](SpellRec& s) { s.m_Effect[0] = 41, s.m_EffectMiscValue[0] = 900, Points(s, 0, 1, 1); },
          TOOLTIP_DETAIL_NORMAL, "Summons a Hound"},
         {"three wild creatures",
@@ -587,8 +609,8 @@ TEST_F(SpellTooltipRoad, EffectAuraAndEnchantmentDescriptions) {
          [](SpellRec& s) { s.m_Effect[0] = 6, s.m_EffectAura[0] = 33, Points(s, 0, 30, 30); }, TOOLTIP_DETAIL_NORMAL,
          "Slows to 70%"},
         {"negative points take the negative wording with positive numbers",
-         [](SpellRec& s) { s.m_Effect[0] = 6, s.m_EffectAura[0] = 29, Points(s, 0, -5, -5); },
-         TOOLTIP_DETAIL_NORMAL, "Lowers 5 by Strength"},
+         [](SpellRec& s) { s.m_Effect[0] = 6, s.m_EffectAura[0] = 29, Points(s, 0, -5, -5); }, TOOLTIP_DETAIL_NORMAL,
+         "Lowers 5 by Strength"},
         {"a period of 3000 ms ticks every 3 seconds",
          [](SpellRec& s) {
              s.m_Effect[0] = 6, s.m_EffectAura[0] = 3, s.m_School = 2, s.m_EffectAuraPeriod[0] = 3000;
@@ -601,7 +623,8 @@ TEST_F(SpellTooltipRoad, EffectAuraAndEnchantmentDescriptions) {
              Points(s, 0, 4, 4);
          },
          TOOLTIP_DETAIL_NORMAL, "4 Fire damage every 2 sec"},
-        {"a stun that is a sleep", [](SpellRec& s) { s.m_Effect[0] = 6, s.m_EffectAura[0] = 12, s.m_AuraInterruptFlags = 1; },
+        {"a stun that is a sleep",
+         [](SpellRec& s) { s.m_Effect[0] = 6, s.m_EffectAura[0] = 12, s.m_AuraInterruptFlags = 1; },
          TOOLTIP_DETAIL_NORMAL, "Asleep"},
         {"the proc text names the school but is never a format",
          [](SpellRec& s) {
@@ -665,21 +688,26 @@ TEST_F(SpellTooltipRoad, BuffAndTalentTooltipsThroughTheScriptMethods) {
         std::vector<Line> lines;
     };
     const Case cases[] = {
-        {"GameTooltip:SetUnitBuff('player', 1)", "nil",
+        {"GameTooltip:SetUnitBuff('player', 1)",
+         "nil",
          {{"Ward", kGold, "Magic", kGold}, {"Absorbs 30 damage.", kWhite}}},
         {"GameTooltip:SetUnitBuff('player', 2)", "nil", {{"Flame Shroud", kGold}, {"More Fire damage", kWhite}}},
-        {"GameTooltip:SetPlayerBuff(0)", "nil",
-         {{"Ward", kGold, "Magic", kGold}, {"Absorbs 30 damage.", kWhite}}},
-        {"GameTooltip:SetTalent(1, 1)", "nil",
-         {{"Deep Roots", kWhite}, {"Rank 0/2", kWhite}, {"Roots you for 30.00 sec.", kGold},
+        {"GameTooltip:SetPlayerBuff(0)", "nil", {{"Ward", kGold, "Magic", kGold}, {"Absorbs 30 damage.", kWhite}}},
+        {"GameTooltip:SetTalent(1, 1)",
+         "nil",
+         {{"Deep Roots", kWhite},
+          {"Rank 0/2", kWhite},
+          {"Roots you for 30.00 sec.", kGold},
           {"Click to learn", kGreen}}},
-        {"GameTooltip:SetTalent(1, 2)", "nil",
+        {"GameTooltip:SetTalent(1, 2)",
+         "nil",
          {{"Deep Wounds", kWhite},
           {"Rank 0/1", kWhite},
           {"Requires 1 point in Deep Roots", kRed},
           {"Requires 5 points in Arms Talents", kRed},
           {"Wounds deeply.", kGold}}},
-        {"GameTooltip:SetSpell(1, 'Ability')", "nil",
+        {"GameTooltip:SetSpell(1, 'Ability')",
+         "nil",
          {{"Ember Bolt", kWhite},
           {"30 Mana", kWhite},
           {"2.5 sec cast", kWhite, "8.0 sec cooldown", kWhite},
