@@ -102,6 +102,55 @@ bool ReadColor(lua_State* L, int* index, CImVector* color) {
 
 }  // namespace tooltip
 
+namespace {
+
+// Reads a decimal number at the cursor (none reads as 0), clamped to 32
+// bits, and moves past it.
+int32_t LinkNumber(const char** cursor) {
+    const char* p = *cursor;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value <= int64_t(INT32_MAX) + 1) {
+            value = value * 10 + (*p - '0');
+        }
+        ++p;
+    }
+    *cursor = p;
+    value = negative ? -value : value;
+    return int32_t(value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : value);
+}
+
+// The number after the next ':' (0 when there is none).
+int32_t NextLinkNumber(const char** cursor) {
+    const char* colon = QStrChr(*cursor, ':');
+    if (colon == nullptr) {
+        *cursor += QStrLen(*cursor);
+        return 0;
+    }
+    *cursor = colon + 1;
+    return LinkNumber(cursor);
+}
+
+}  // namespace
+
+bool TooltipParseItemLink(const char* link, TOOLTIPITEMLINK* out) {
+    *out = TOOLTIPITEMLINK();
+    if (link == nullptr || QStrCmpI(link, "item:", 5) != 0) {
+        return false;
+    }
+    const char* cursor = link + 5;
+    out->id = LinkNumber(&cursor);
+    out->enchantment = NextLinkNumber(&cursor);
+    out->randomProperties = NextLinkNumber(&cursor);
+    out->seed = NextLinkNumber(&cursor);
+    return true;
+}
+
 /// The colour of a skill value against the value a task requires.
 CImVector GetDifficultyColor(int32_t skill, int32_t required) {
     const int64_t s = skill;
@@ -579,53 +628,26 @@ int CGTooltip_FadeOut(lua_State* L) {
     return 0;
 }
 
-// Reads the number after the cursor (a missing one is 0) and moves past it.
-int32_t LinkNumber(const char** cursor) {
-    const char* p = *cursor;
-    char* end = nullptr;
-    long long v = std::strtoll(p, &end, 10);
-    if (end == p) {
-        v = 0;
-    }
-    *cursor = end;
-    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-}
-
-int32_t NextLinkNumber(const char** cursor) {
-    const char* colon = QStrChr(*cursor, ':');
-    if (colon == nullptr) {
-        *cursor += QStrLen(*cursor);
-        return 0;
-    }
-    *cursor = colon + 1;
-    return LinkNumber(cursor);
-}
-
 int CGTooltip_SetHyperlink(lua_State* L) {
     CGTooltip* tooltip = CGTooltip::GetThis(L);
     if (!lua_isstring(L, 2)) {
         luaL_error(L, "Usage: SetHyperlink(link)");
     }
-    const char* link = lua_tostring(L, 2);
-    if (QStrCmpI(link, "item:", 5) != 0) {
+    TOOLTIPITEMLINK link;
+    if (!TooltipParseItemLink(lua_tostring(L, 2), &link)) {
         luaL_error(L, "Unknown link type");
     }
-    const char* cursor = link + 5;
-    const int32_t id = LinkNumber(&cursor);
-    if (tooltip->IsVisible() && id == tooltip->ItemID()) {
+    if (tooltip->IsVisible() && link.id == tooltip->ItemID()) {
         tooltip->HideTooltip();
         return 0;
     }
-    const int32_t enchantment = NextLinkNumber(&cursor);
-    const int32_t randomProperties = NextLinkNumber(&cursor);
-    NextLinkNumber(&cursor);  // the seed
-    if (id <= 0) {
+    if (link.id <= 0) {
         luaL_error(L, "Unknown link type");
     }
     tooltip->ResetItemInstance();
-    tooltip->m_instEnchantments[0] = enchantment;
-    tooltip->m_instRandomPropertiesID = randomProperties;
-    tooltip->SetItem(id, 0, 0, 0, 1, 1, 0);
+    tooltip->m_instEnchantments[0] = link.enchantment;
+    tooltip->m_instRandomPropertiesID = link.randomProperties;
+    tooltip->SetItem(link.id, 0, 0, 0, 1, 1, 0);
     return 0;
 }
 

@@ -87,6 +87,18 @@ struct TOOLTIPMETHODROWS {
 };
 extern const TOOLTIPMETHODROWS g_tooltipSpellMethods;
 
+// The numbers of an item link "item:<id>:<enchantment>:<random properties>:<seed>"
+// (the prefix in any letter case; a missing number is 0, each is clamped to
+// 32 bits).
+struct TOOLTIPITEMLINK {
+    int32_t id = 0;
+    int32_t enchantment = 0;
+    int32_t randomProperties = 0;
+    int32_t seed = 0;
+};
+// False when the text does not begin with the item prefix.
+bool TooltipParseItemLink(const char* link, TOOLTIPITEMLINK* out);
+
 class CGTooltip : public CSimpleFrame {
 public:
     //                  interface: the frame

@@ -819,5 +819,3 @@ void TooltipItemCreatorCallback(int32_t, const uint64_t&, void* param, bool foun
         RefillItem(CGTooltip::FromCallbackParam(param));
     }
 }
-
-const TOOLTIPMETHODROWS g_tooltipItemMethods = {nullptr, 0};

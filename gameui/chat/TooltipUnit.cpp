@@ -199,8 +199,12 @@ int CGTooltip::SetUnit(uint64_t guid) {
     CGObject_C* object = guid != 0 ? gameui::ObjectOf(guid) : nullptr;
     CGUnit_C* unit = AsUnit(object);
     if (unit == nullptr) {
-        if (m_statusBar != nullptr) {
-            m_statusBar->Hide();
+        // The bar is a child frame: at the interface's end it may be gone first.
+        auto* bar = m_statusBar != nullptr ? dynamic_cast<CSimpleStatusBar*>(FrameScript_Object::FindLive(
+                                                 static_cast<FrameScript_Object*>(m_statusBar)))
+                                           : nullptr;
+        if (bar != nullptr) {
+            bar->Hide();
         }
         return 0;
     }

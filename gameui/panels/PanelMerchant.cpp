@@ -53,6 +53,12 @@ void CGMerchantInfo::SetMerchant(uint64_t vendor, const VendorItem* rows, uint32
     Signal(EVENT_MERCHANT_SHOW);
 }
 
+int32_t CGMerchantInfo::GetItemID(int32_t index) {
+    return m_merchant != 0 && index >= 0 && index < m_itemCount && index < int32_t(MAX_ITEMS)
+               ? int32_t(s_items[index].itemId)
+               : 0;
+}
+
 void CGMerchantInfo::UpdateItemQuantity(uint64_t vendor, uint32_t rowId, int32_t available) {
     if (m_merchant == 0 || vendor != m_merchant) {
         return;

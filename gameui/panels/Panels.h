@@ -138,6 +138,8 @@ public:
     static void CloseMerchant();
     static uint64_t Merchant() { return m_merchant; }
     static int32_t ItemCount() { return m_itemCount; }
+    // The item id of list entry 0 .. ItemCount() - 1 (0 for none).
+    static int32_t GetItemID(int32_t index);
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
 

@@ -38,6 +38,8 @@ constexpr uint64_t kMaker = 0x0000000000002D03ull;   // an item's creator nobody
 constexpr uint64_t kWolf = 0xF130000000002D10ull;
 constexpr uint64_t kChest = 0xF110000000002D20ull;
 constexpr uint64_t kCorpse = 0xF101000000002D30ull;
+constexpr uint64_t kHelm = 0x4000000000002D40ull;    // worn in the head slot
+constexpr uint64_t kPouch = 0x4000000000002D41ull;   // the backpack's first slot
 constexpr int32_t kChestEntry = 7100;
 constexpr int32_t kKeyItem = 7300;      // the chest's key, sent by the server when asked
 constexpr int32_t kLateItem = 7400;     // an item the server sends when asked
@@ -223,14 +225,25 @@ WorldServerConfig World() {
     objwrite::Movement near = heroAt;
     near.x = 104.0f;
     objwrite::UpdateWriter w;
-    // Race 1, class 1; level 20.
-    w.Create(4, kHero, heroAt,
-             objwrite::Base(kHero, 25,
-                            {{"UNIT_FIELD_HEALTH", 250},
-                             {"UNIT_FIELD_MAXHEALTH", 300},
-                             {"UNIT_FIELD_LEVEL", 20},
-                             {"UNIT_FIELD_BYTES_0", 0x00000101}}),
-             1);
+    for (auto [guid, entry] : {std::pair<uint64_t, uint32_t>{kHelm, 8201}, {kPouch, 8200}}) {
+        std::vector<objwrite::Field> f = objwrite::GuidField("ITEM_FIELD_OWNER", kHero);
+        for (const objwrite::Field& c : objwrite::GuidField("ITEM_FIELD_CONTAINED", kHero)) {
+            f.push_back(c);
+        }
+        f.push_back({"OBJECT_FIELD_ENTRY", entry});
+        f.push_back({"ITEM_FIELD_STACK_COUNT", 1});
+        w.Create(1, guid, objwrite::Movement{}, objwrite::Base(guid, 3, f));
+    }
+    // Race 1, class 1; level 20; a helm on the head and a pouch in the pack.
+    std::vector<objwrite::Field> hero = {{"UNIT_FIELD_HEALTH", 250},
+                                         {"UNIT_FIELD_MAXHEALTH", 300},
+                                         {"UNIT_FIELD_LEVEL", 20},
+                                         {"UNIT_FIELD_BYTES_0", 0x00000101}};
+    for (auto [slot, guid] : {std::pair<uint32_t, uint64_t>{0, kHelm}, {23, kPouch}}) {
+        hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid), 2 * slot});
+        hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid >> 32), 2 * slot + 1});
+    }
+    w.Create(4, kHero, heroAt, objwrite::Base(kHero, 25, hero), 1);
     // A level-25 beast with its extended information shown: damage 12.5 to
     // 20.2, armour 35, fire resistance 7; skinnable.
     w.Create(3, kWolf, near,
@@ -452,6 +465,7 @@ protected:
         ASSERT_EQ(m_tip->MaxLines(), kLines);
         m_owner = SimpleFrameRegistryGetEntry("TooltipOwner", 0);
         ASSERT_NE(m_owner, nullptr);
+        FrameScript_Execute("function _ERRORMESSAGE(m) TooltipError = m end", "test");
     }
     static std::string Global(const char* expression) {
         FrameScript_Execute((std::string("TooltipText = tostring(") + expression + ")").c_str(), "test");
@@ -459,8 +473,10 @@ protected:
         return FrameScript_GetVariable("TooltipText", &text) ? text : "<none>";
     }
     static std::string Seen() { return Global("TooltipSeenText()"); }
-    static ItemStats_C& Record(int32_t id, const char* name) {
-        g_itemDBCache.Clear();
+    static ItemStats_C& Record(int32_t id, const char* name, bool clear = true) {
+        if (clear) {
+            g_itemDBCache.Clear();
+        }
         ItemStats_C rec{};
         rec.m_name[0] = DBCacheDupString(name);
         rec.m_classID = 4;
@@ -770,7 +786,6 @@ TEST_F(TooltipRoad, TheInterfaceScriptsFillTheTooltipThroughItsMethods) {
     RoadServers road(World());
     Enter(road);
     Seen();
-    FrameScript_Execute("function _ERRORMESSAGE(m) TooltipError = m end", "test");
     CLayoutFrame::ResizeAllPending();
     EXPECT_EQ(Global("FillFromScript()"), "4,1,nil") << Global("TooltipError");
     CLayoutFrame::ResizeAllPending();
@@ -828,6 +843,45 @@ TEST_F(TooltipRoad, TheInterfaceScriptsFillTheTooltipThroughItsMethods) {
     EXPECT_EQ(shopping->GetStatusBar(), nullptr);
 }
 
+TEST_F(TooltipRoad, ItemMethodsFindTheItemsWhereTheyAre) {
+    RoadServers road(World());
+    Enter(road);
+    Record(8200, "Pouch");
+    Record(8201, "Helm", false);
+    struct Case {
+        const char* script;
+        const char* answer;  // A and B, or the error raised
+        const char* first;   // the tooltip's first line afterwards
+    };
+    const Case cases[] = {
+        {"A, B = GameTooltip:SetBagItem(0, 1)", "nil,nil", "Pouch"},
+        {"GameTooltip:SetOwner(TooltipOwner); A = GameTooltip:SetBagItem(0, 17)", "nil,nil", ""},
+        {"A = GameTooltip:SetBagItem(2, 1)", "Invalid bag slot in SetBagItem", ""},
+        {"A = GameTooltip:SetBagItem(7, 1)", "Invalid bag slot in SetBagItem", ""},
+        {"A, B = GameTooltip:SetInventoryItem('player', 1)", "1,nil", "Helm"},
+        {"GameTooltip:SetOwner(TooltipOwner); A, B = GameTooltip:SetInventoryItem('player', 24)",
+         "Invalid inventory slot in SetInventoryItem", ""},
+        {"A, B = GameTooltip:SetInventoryItem('player', 40)", "nil,nil", ""},
+        {"A, B = GameTooltip:SetInventoryItem('player', 0)", "nil,nil", ""},
+        {"A, B = GameTooltip:SetInventoryItem({}, 1)", "Usage: SetInventoryItem(unit, slot [, nameOnly])", ""},
+        {"GameTooltip:SetMerchantItem(1)", "nil,nil", ""},
+        {"GameTooltip:SetMerchantItem('x')", "Invalid merchant slot in SetMerchantItem", ""},
+        {"GameTooltip:SetLootItem(1)", "nil,nil", ""},
+        {"GameTooltip:SetLootItem({})", "Usage: SetLootItem(slot)", ""},
+        {"GameTooltip:SetQuestItem('reward', 1)", "Invalid quest item in SetQuestItem(\"type\", index)", ""},
+    };
+    m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
+    for (const Case& c : cases) {
+        FrameScript_Execute("A = nil B = nil TooltipError = nil", "test");
+        FrameScript_Execute(c.script, "case");
+        const std::string error = Global("TooltipError");
+        const std::string answer = error != "nil" ? error : Global("A") + "," + Global("B");
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << c.script << " -> " << answer;
+        const std::vector<Line> lines = Lines(m_tip);
+        EXPECT_EQ(lines.empty() ? "" : lines[0].left, c.first) << c.script;
+    }
+}
+
 TEST_F(TooltipRoad, LateRecordsFillOnceAndAHiddenTooltipIsNotTouched) {
     RoadServers road(World());
     Enter(road);
@@ -848,6 +902,17 @@ TEST_F(TooltipRoad, LateRecordsFillOnceAndAHiddenTooltipIsNotTouched) {
     EXPECT_EQ(shopping->NumLines(), 0u);
     EXPECT_FALSE(shopping->IsVisible());
     EXPECT_EQ(shopping->GetOwner(), nullptr);
+
+    // A corpse whose owner's name is on its way: a tooltip hidden before the
+    // name comes stays empty (its name callback is not cancelled by the hide).
+    g_nameDBCache.Clear();
+    shopping->SetOwner(m_owner, ANCHOR_LEFT, 0.0f);
+    shopping->SetCorpse(kCorpse);
+    EXPECT_FALSE(shopping->IsVisible());
+    shopping->HideTooltip();
+    ASSERT_TRUE(Pump([] { return g_nameDBCache.GetRecord(kGhost) != nullptr; }));
+    EXPECT_EQ(shopping->NumLines(), 0u);
+    EXPECT_FALSE(shopping->IsVisible());
 }
 
 }  // namespace

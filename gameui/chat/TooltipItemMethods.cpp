@@ -1,0 +1,244 @@
+// The item methods of the tooltip: an item of the player's equipment and
+// bags, loot, the quest giver's dialog and a merchant, each found in the
+// place that owns it and shown by the item filler.
+
+#include <strings.h>
+
+#include <lua.hpp>
+
+#include "base/Bytes.h"
+#include "base/os/Time.h"
+#include "dbcache/DBCache.h"
+#include "gameui/GameUIInternal.h"
+#include "gameui/chat/TooltipInternal.h"
+#include "gameui/panels/Panels.h"
+#include "objects/Objects.h"
+#include "spells/Spells.h"
+
+namespace {
+
+constexpr int32_t kAmmoSlot = -1;
+constexpr int32_t kBackpackOffset = INVSLOT_PACK_FIRST;
+constexpr int32_t kNumBags = 4;       // the player's bags: inventory slots 19 to 22
+constexpr int32_t kNumBankBags = 6;   // the bank's: inventory slots 63 to 68
+
+void PushResult(lua_State* L, bool yes) {
+    if (yes) {
+        lua_pushnumber(L, 1.0);
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+// The milliseconds a running cooldown of an item has left, 0 for none.
+uint32_t CooldownLeft(int32_t itemId) {
+    uint32_t duration = 0;
+    uint32_t start = 0;
+    int enabled = 0;
+    if (!Spell_C_GetItemCooldown(itemId, &duration, &start, &enabled) || start == 0 || duration == 0) {
+        return 0;
+    }
+    const int32_t left = int32_t(start + duration - OsGetAsyncTimeMsPrecise());
+    return left > 0 ? uint32_t(left) : 0u;
+}
+
+// The three ways of showing an item object: with its charges from the
+// object when the record has charges but the object none left, with its
+// cooldown as instance values, or plainly. The second value: whether the
+// fill counts down (only the cooldown form reports it).
+int ShowItemObject(CGTooltip* tooltip, CGItem_C* item, uint64_t query, int nameOnly, bool bagItem,
+                   bool* countsDown) {
+    const int32_t entry = item->GetEntryID();
+    const uint64_t guid = item->GetGUID();
+    const ItemStats_C* rec = g_itemDBCache.GetRecord(entry);
+    *countsDown = false;
+    if (rec != nullptr && rec->m_spellCharges[0] != 0 && item->m_block[ITEM_FIELD_SPELL_CHARGES] == 0) {
+        return tooltip->SetItem(entry, query, guid, nameOnly, 0, 0, 0);
+    }
+    const uint32_t left = CooldownLeft(entry);
+    if (left != 0) {
+        tooltip->ResetItemInstance();
+        tooltip->m_instCooldown = left;
+        tooltip->m_instCreator = FieldGUID(item->m_block, ITEM_FIELD_CREATOR);
+        if (bagItem) {
+            tooltip->m_instWrapped = (item->GetItemFlags() & ITEMFLAG_WRAPPED) != 0;
+            tooltip->m_instGiftCreator = FieldGUID(item->m_block, ITEM_FIELD_GIFTCREATOR);
+        }
+        const int result = tooltip->SetItem(entry, query, guid, nameOnly, 0, 1, 0);
+        *countsDown = result == 1;
+        return result;
+    }
+    return tooltip->SetItem(entry, query, guid, nameOnly, 0, 0, 0);
+}
+
+bool ValidInventorySlot(int32_t slot) {
+    return slot == kAmmoSlot || (slot >= 0 && slot <= INVSLOT_BAG_LAST) ||
+           (slot >= INVSLOT_BANK_FIRST && slot <= INVSLOT_BANKBAG_LAST);
+}
+
+int CGTooltip_SetInventoryItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (!lua_isstring(L, 2)) {
+        luaL_error(L, "Usage: SetInventoryItem(unit, slot [, nameOnly])");
+    }
+    if (!lua_isnumber(L, 3)) {
+        luaL_error(L, "Invalid inventory slot in SetInventoryItem");
+    }
+    const int32_t slot = QSaturate<int32_t>(lua_tonumber(L, 3)) - 1;
+    if (!ValidInventorySlot(slot)) {
+        luaL_error(L, "Invalid inventory slot in SetInventoryItem");
+    }
+    const int nameOnly = lua_isnumber(L, 4) && lua_tonumber(L, 4) > 0.0 ? 1 : 0;
+    CGUnit_C* unit = Script_GetUnitFromName(lua_tostring(L, 2));
+    if (unit == nullptr || !unit->IsA(TYPE_PLAYER)) {
+        lua_pushnil(L);
+        lua_pushnil(L);
+        return 2;
+    }
+    auto* player = static_cast<CGPlayer_C*>(unit);
+    if (slot == kAmmoSlot) {
+        const int32_t ammo = player->IsActivePlayer() ? int32_t(player->GetPlayerField(PLAYER_AMMO_ID)) : 0;
+        if (ammo != 0 && player->m_inventory.GetItemTypeCount(ammo, 0) > 0) {
+            tooltip->SetItem(ammo, player->GetGUID(), 0, 0, 0, 0, 0);
+            lua_pushnumber(L, 1.0);
+            lua_pushnil(L);
+        } else {
+            lua_pushnil(L);
+            lua_pushnil(L);
+        }
+        return 2;
+    }
+    CGItem_C* item = player->m_inventory.GetItemPointer(slot);
+    if (item == nullptr) {
+        lua_pushnil(L);
+        lua_pushnil(L);
+        return 2;
+    }
+    bool countsDown = false;
+    ShowItemObject(tooltip, item, player->GetGUID(), nameOnly, false, &countsDown);
+    lua_pushnumber(L, 1.0);
+    PushResult(L, countsDown);
+    return 2;
+}
+
+int CGTooltip_SetBagItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    CGPlayer_C* player = gameui::ActivePlayer();
+    if (player == nullptr || !lua_isnumber(L, 2) || !lua_isnumber(L, 3)) {
+        luaL_error(L, "Invalid bag slot in SetBagItem");
+    }
+    const int32_t bag = QSaturate<int32_t>(lua_tonumber(L, 2)) - 1;
+    int32_t slot = QSaturate<int32_t>(lua_tonumber(L, 3)) - 1;
+    const CGBag_C* view = nullptr;
+    int32_t first = 0;
+    int32_t last = -1;
+    if (bag == -1) {
+        // The backpack: the player's own slots after the equipment and bags.
+        view = &player->m_inventory;
+        first = kBackpackOffset;
+        last = INVSLOT_PACK_LAST;
+        slot = slot >= 0 && slot <= INVSLOT_PACK_LAST - kBackpackOffset ? slot + kBackpackOffset : -1;
+    } else if (bag >= 0 && bag < kNumBags + kNumBankBags) {
+        if (bag >= kNumBags && CGBankInfo::Banker() == 0) {
+            luaL_error(L, "Invalid bag slot in SetBagItem");
+        }
+        const int32_t holder = bag < kNumBags ? INVSLOT_BAG_FIRST + bag : INVSLOT_BANKBAG_FIRST + (bag - kNumBags);
+        const uint64_t guid = player->m_inventory.GetItemGUID(uint32_t(holder));
+        CGObject_C* container = guid != 0 ? gameui::ObjectOf(guid) : nullptr;
+        view = container != nullptr ? ObjectBag(container) : nullptr;
+        if (view == nullptr) {
+            luaL_error(L, "Invalid bag slot in SetBagItem");
+        }
+        last = int32_t(view->slotCount) - 1;
+    } else {
+        luaL_error(L, "Invalid bag slot in SetBagItem");
+    }
+    if (slot < first || slot > last) {
+        lua_pushnil(L);
+        return 1;
+    }
+    CGItem_C* item = view->GetItemPointer(slot);
+    if (item == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    bool countsDown = false;
+    const int result = ShowItemObject(tooltip, item, item->GetGUID(), 0, true, &countsDown);
+    PushResult(L, result == 1);
+    return 1;
+}
+
+int CGTooltip_SetLootItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (!lua_isnumber(L, 2)) {
+        luaL_error(L, "Usage: SetLootItem(slot)");
+    }
+    const int32_t slot = QSaturate<int32_t>(lua_tonumber(L, 2)) - 1;
+    if (slot < 0) {
+        return 0;
+    }
+    const int32_t id = int32_t(CGLootInfo::GetLootItem(uint32_t(slot)));
+    if (id == 0) {
+        return 0;
+    }
+    tooltip->ResetItemInstance();
+    tooltip->m_instRandomPropertiesID = int32_t(CGLootInfo::GetLootRandomPropertiesID(uint32_t(slot)));
+    tooltip->SetItem(id, CGLootInfo::Object(), 0, 0, 0, 1, 0);
+    return 0;
+}
+
+// The item of a row of the quest giver's dialog ("reward", "choice" or
+// "required", compared ignoring case), 0 for none.
+int32_t QuestItemID(const char* type, int32_t index) {
+    const QUESTPANEL& panel = PlayerQuestPanel();
+    const QUESTITEM* rows = nullptr;
+    if (strcasecmp(type, "reward") == 0) {
+        rows = panel.rewards;
+    } else if (strcasecmp(type, "choice") == 0) {
+        rows = panel.choices;
+    } else if (strcasecmp(type, "required") == 0) {
+        rows = panel.required;
+    }
+    if (rows == nullptr || index < 0 || index >= int32_t(MAX_QUEST_PANEL_ITEMS)) {
+        return 0;
+    }
+    return rows[index].itemId;
+}
+
+int CGTooltip_SetQuestItem(lua_State* L) {
+    static const char kInvalid[] = "Invalid quest item in SetQuestItem(\"type\", index)";
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (lua_type(L, 2) != LUA_TSTRING || !lua_isnumber(L, 3)) {
+        luaL_error(L, "%s", kInvalid);
+    }
+    const int32_t id = QuestItemID(lua_tostring(L, 2), QSaturate<int32_t>(lua_tonumber(L, 3)) - 1);
+    if (id <= 0) {
+        luaL_error(L, "%s", kInvalid);
+    }
+    tooltip->SetItem(id, CGQuestInfo::Npc(), 0, 0, 0, 0, 0);
+    return 0;
+}
+
+int CGTooltip_SetMerchantItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (!lua_isnumber(L, 2)) {
+        luaL_error(L, "Invalid merchant slot in SetMerchantItem");
+    }
+    const int32_t id = CGMerchantInfo::GetItemID(QSaturate<int32_t>(lua_tonumber(L, 2)) - 1);
+    if (id != 0) {
+        tooltip->SetItem(id, CGMerchantInfo::Merchant(), 0, 0, 0, 0, 0);
+    }
+    return 0;
+}
+
+const FrameScript_Method kItemMethods[] = {
+    {"SetInventoryItem", CGTooltip_SetInventoryItem},
+    {"SetLootItem", CGTooltip_SetLootItem},
+    {"SetQuestItem", CGTooltip_SetQuestItem},
+    {"SetMerchantItem", CGTooltip_SetMerchantItem},
+    {"SetBagItem", CGTooltip_SetBagItem},
+};
+
+}  // namespace
+
+const TOOLTIPMETHODROWS g_tooltipItemMethods = {kItemMethods, int(sizeof kItemMethods / sizeof kItemMethods[0])};
