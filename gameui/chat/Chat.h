@@ -22,6 +22,7 @@
 #include "gameui/chat/Tooltip.h"
 
 class CGPlayer_C;
+struct SpellRec;
 
 // The chat types; the same numbers are the type codes of the chat wire messages.
 enum SLASH_COMMAND_ID : uint32_t {
@@ -242,6 +243,16 @@ bool QuestParserParseText(const char* text, char* out, uint32_t size, uint64_t g
 bool ChatParserParseText(const char* text, char* out, uint32_t size);
 // Drunken speech, drunkenness 0 to 1.
 bool InebriatedParseText(const char* text, char* out, uint32_t size, float drunkenness);
+// A spell's description (or, with `auraText`, its aura description when it
+// has one) with its "$" values: effect points, durations, radii, ranges,
+// costs, tick times, values of other spells, the bind location and gender
+// and plural forms. `pet` computes for the player's pet without the
+// player's modifiers; a caster level of 0 asks the spell's own level; the
+// point values are multiplied by `multiplier`; `baseValues` leaves the
+// player's modifiers out of durations and points. False for a missing
+// record or buffer.
+bool SpellParserParseText(const SpellRec* spell, char* out, uint32_t size, bool pet, uint32_t casterLevel,
+                          bool auraText, int32_t multiplier, bool baseValues);
 
 //                      interface: channels and the guild
 // A joined channel's number by name (0: none).

@@ -175,6 +175,14 @@ bool ChatResolveChannelArg(const char* arg, const char** name);
 
 void ChatDeliverDeferredEmotes();
 
+// The text parsers' shared steps (TextParsers.cpp). Appends at most `count`
+// bytes of `from`, cut at the buffer's end.
+void TextParserAppendN(char* out, uint32_t size, const char* from, size_t count);
+// Gender or plural forms after the letter: "first:second;". Appends the
+// chosen form without its trailing blanks and moves past the ";"; a text
+// without the two marks inserts nothing and leaves the rest as it is.
+void TextParserForms(const char*& p, bool second, char* out, uint32_t size);
+
 // Script functions of the other files.
 int Script_SendChatMessage(lua_State* L);
 int Script_DoEmote(lua_State* L);

@@ -16,7 +16,9 @@ namespace {
 constexpr uint32_t kNameChars = 31;
 constexpr uint32_t kReparseBytes = 1024;
 
-void AppendN(char* out, uint32_t size, const char* from, size_t count) {
+}  // namespace
+
+void TextParserAppendN(char* out, uint32_t size, const char* from, size_t count) {
     const uint32_t used = QStrLen(out);
     if (used + 1 >= size) {
         return;
@@ -27,35 +29,9 @@ void AppendN(char* out, uint32_t size, const char* from, size_t count) {
     out[used + n] = '\0';
 }
 
-void Append(char* out, uint32_t size, const char* text) { QStrPack(out, text, size); }
+namespace {
 
-/// Gender or plural forms after the letter: "first:second;". Appends the
-/// chosen form without its trailing blanks and moves past the ";"; a text
-/// without the two marks inserts nothing and leaves the rest as it is.
-void Forms(const char*& p, bool second, char* out, uint32_t size) {
-    while (*p == ' ') {
-        ++p;
-    }
-    const char* colon = std::strchr(p, ':');
-    const char* semicolon = colon != nullptr ? std::strchr(colon, ';') : nullptr;
-    if (*p == '\0' || semicolon == nullptr) {
-        return;
-    }
-    const char* from = p;
-    const char* to = colon;
-    if (second) {
-        from = colon + 1;
-        while (*from == ' ') {
-            ++from;
-        }
-        to = semicolon;
-    }
-    while (to > from && to[-1] == ' ') {
-        --to;
-    }
-    AppendN(out, size, from, size_t(to - from));
-    p = semicolon + 1;
-}
+void Append(char* out, uint32_t size, const char* text) { QStrPack(out, text, size); }
 
 struct QUESTSUBJECT {
     CGUnit_C* unit = nullptr;  // the object in view, when it is a unit
@@ -78,8 +54,21 @@ void AppendLocalName(const char* name, bool lower, char* out, uint32_t size) {
 
 bool QuestParse(const char* text, char* out, uint32_t size, uint64_t guid, bool nested);
 
+/// The gender forms at p. The chosen form may hold tokens of its own: the
+/// output so far is parsed once more. A nested parse never parses again, so
+/// a form or a name that holds "$g" cannot recurse.
+void QuestParserGenderConditional(const char*& p, uint32_t sex, char* out, uint32_t size, uint64_t guid, bool nested) {
+    TextParserForms(p, sex != 0, out, size);
+    if (!nested) {
+        char copy[kReparseBytes];
+        QStrCopy(copy, out, sizeof copy);
+        QuestParse(copy, out, size, guid, true);
+    }
+}
+
 /// One quest token at p (the letter); false when it cannot be replaced.
-bool QuestReplace(const char*& p, const QUESTSUBJECT& who, char* out, uint32_t size, uint64_t guid, bool nested) {
+bool QuestParserReplaceText(const char*& p, const QUESTSUBJECT& who, char* out, uint32_t size, uint64_t guid,
+                            bool nested) {
     if (who.unit == nullptr && who.name == nullptr) {
         return false;
     }
@@ -119,15 +108,7 @@ bool QuestReplace(const char*& p, const QUESTSUBJECT& who, char* out, uint32_t s
         case 'g': {
             const uint32_t sex = who.unit != nullptr ? UnitByte(who.unit, 2) : rec != nullptr ? rec->m_sex : 0;
             ++p;
-            Forms(p, sex != 0, out, size);
-            // The chosen form may hold tokens of its own: the output so far
-            // is parsed once more. A nested parse never parses again, so a
-            // form or a name that holds "$g" cannot recurse.
-            if (!nested) {
-                char copy[kReparseBytes];
-                QStrCopy(copy, out, sizeof copy);
-                QuestParse(copy, out, size, guid, true);
-            }
+            QuestParserGenderConditional(p, sex, out, size, guid, nested);
             return true;
         }
         default: return false;
@@ -149,9 +130,9 @@ bool QuestParse(const char* text, char* out, uint32_t size, uint64_t guid, bool 
     const char* p = text;
     const char* token = nullptr;
     while ((token = std::strchr(p, '$')) != nullptr && token[1] != '\0') {
-        AppendN(out, size, p, size_t(token - p));
+        TextParserAppendN(out, size, p, size_t(token - p));
         p = token + 1;
-        if (!QuestReplace(p, who, out, size, guid, nested)) {
+        if (!QuestParserReplaceText(p, who, out, size, guid, nested)) {
             Append(out, size, "$");
             ok = false;
         }
@@ -162,12 +143,64 @@ bool QuestParse(const char* text, char* out, uint32_t size, uint64_t guid, bool 
 
 }  // namespace
 
+/// Gender or plural forms after the letter: "first:second;". Appends the
+/// chosen form without its trailing blanks and moves past the ";"; a text
+/// without the two marks inserts nothing and leaves the rest as it is.
+void TextParserForms(const char*& p, bool second, char* out, uint32_t size) {
+    while (*p == ' ') {
+        ++p;
+    }
+    const char* colon = std::strchr(p, ':');
+    const char* semicolon = colon != nullptr ? std::strchr(colon, ';') : nullptr;
+    if (*p == '\0' || semicolon == nullptr) {
+        return;
+    }
+    const char* from = p;
+    const char* to = colon;
+    if (second) {
+        from = colon + 1;
+        while (*from == ' ') {
+            ++from;
+        }
+        to = semicolon;
+    }
+    while (to > from && to[-1] == ' ') {
+        --to;
+    }
+    TextParserAppendN(out, size, from, size_t(to - from));
+    p = semicolon + 1;
+}
+
 bool QuestParserParseText(const char* text, char* out, uint32_t size, uint64_t guid) {
     if (text == nullptr || out == nullptr || size == 0) {
         return false;
     }
     return QuestParse(text, out, size, guid, false);
 }
+
+namespace {
+
+/// The token at p: %t and %n are the locked target's name.
+bool ChatParserReplaceText(const char*& p, char* out, uint32_t size) {
+    if ((*p | 0x20) != 't' && (*p | 0x20) != 'n') {
+        return false;
+    }
+    ++p;
+    const uint64_t target = ChatHooks().lockedTarget != nullptr ? ChatHooks().lockedTarget() : 0;
+    CGObject_C* object = target != 0 ? OBJECT_PTR(target) : nullptr;
+    const NameCache* rec = target != 0 ? g_nameDBCache.GetRecord(target) : nullptr;
+    if (object != nullptr && object->IsA(TYPE_UNIT)) {
+        const char* name = static_cast<CGUnit_C*>(object)->GetUnitName();
+        Append(out, size, name != nullptr ? name : "");
+    } else if (rec != nullptr) {
+        Append(out, size, rec->m_name);
+    } else {
+        Append(out, size, ChatText("TARGET_TOKEN_NOT_FOUND"));
+    }
+    return true;
+}
+
+}  // namespace
 
 bool ChatParserParseText(const char* text, char* out, uint32_t size) {
     if (text == nullptr || out == nullptr || size == 0) {
@@ -178,24 +211,11 @@ bool ChatParserParseText(const char* text, char* out, uint32_t size) {
     const char* p = text;
     const char* token = nullptr;
     while ((token = std::strchr(p, '%')) != nullptr && token[1] != '\0') {
-        AppendN(out, size, p, size_t(token - p));
+        TextParserAppendN(out, size, p, size_t(token - p));
         p = token + 1;
-        if ((*p | 0x20) != 't' && (*p | 0x20) != 'n') {
+        if (!ChatParserReplaceText(p, out, size)) {
             Append(out, size, "%");
             ok = false;
-            continue;
-        }
-        ++p;
-        const uint64_t target = ChatHooks().lockedTarget != nullptr ? ChatHooks().lockedTarget() : 0;
-        CGObject_C* object = target != 0 ? OBJECT_PTR(target) : nullptr;
-        const NameCache* rec = target != 0 ? g_nameDBCache.GetRecord(target) : nullptr;
-        if (object != nullptr && object->IsA(TYPE_UNIT)) {
-            const char* name = static_cast<CGUnit_C*>(object)->GetUnitName();
-            Append(out, size, name != nullptr ? name : "");
-        } else if (rec != nullptr) {
-            Append(out, size, rec->m_name);
-        } else {
-            Append(out, size, ChatText("TARGET_TOKEN_NOT_FOUND"));
         }
     }
     Append(out, size, p);

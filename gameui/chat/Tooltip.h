@@ -27,6 +27,7 @@ class CStatus;
 class XMLNode;
 class CGUnit_C;
 struct SpellRec;
+struct SpellItemEnchantmentRec;
 struct TalentRec;
 struct lua_State;
 
@@ -39,6 +40,13 @@ enum TOOLTIP_ANCHORPOINT : int32_t {
     ANCHOR_NONE = 5,
     ANCHOR_PRESERVE = 6,
     NUM_TOOLTIP_ANCHORPOINTS = 7,
+};
+
+// How much an effect description says: "_GEN", no suffix, "_VERBOSE".
+enum TOOLTIP_DETAIL : int32_t {
+    TOOLTIP_DETAIL_GENERAL = 0,
+    TOOLTIP_DETAIL_NORMAL = 1,
+    TOOLTIP_DETAIL_VERBOSE = 2,
 };
 
 // The enchantment slots of an item.
@@ -146,6 +154,14 @@ public:
     void SetTalent(const TalentRec* talent);
     bool AddTalentPrereqs(const TalentRec* talent);
     static void GetSpellTargetString(char* buffer, uint32_t size, const SpellRec* spell, uint32_t effect);
+    // One line for one effect, aura or enchantment slot from the global
+    // string named after its kind; an empty buffer: nothing to show.
+    static void GetSpellEffectString(char* buffer, uint32_t size, const SpellRec* spell, uint32_t effect,
+                                     uint32_t casterLevel, int pet, TOOLTIP_DETAIL detail);
+    static void GetAuraEffectString(char* buffer, uint32_t size, const SpellRec* spell, uint32_t effect,
+                                    uint32_t casterLevel, int pet, TOOLTIP_DETAIL detail);
+    static void GetItemEnchantString(char* buffer, uint32_t size, const SpellItemEnchantmentRec* enchantment,
+                                     uint32_t slot, TOOLTIP_DETAIL detail);
 
     //                  interface: the class
     static void RegisterScriptMethods();
@@ -231,6 +247,8 @@ void TooltipCorpseNameCallback(int32_t id, const uint64_t& guid, void* param, bo
 void TooltipSpellItemStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
 void TooltipSpellCreatureStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
 void TooltipSpellGameObjectStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+// The text key of an aura type, "INVALID_SPELL_AURA_EFFECT" for one without a row.
+const char* GetSpellAuraEffectToken(int32_t auraType);
 // The field mirror handler of the unit's health; the parameter is the bar.
 int HealthUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
 

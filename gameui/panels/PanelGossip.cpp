@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dbcache/DBCache.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
 #include "math/Math.h"
@@ -198,7 +199,8 @@ void CGGossipInfo::SetGossipText(int32_t textId) {
             static_cast<CGUnit_C*>(npc)->SetEmoteQueue(nodes, count);
         }
     }
-    QStrCopy(m_gossipText, record->m_text[chosen][column], sizeof m_gossipText);
+    QuestParserParseText(record->m_text[chosen][column], m_gossipText, sizeof m_gossipText,
+                         ClntObjMgrGetActivePlayer());
     Signal(EVENT_GOSSIP_SHOW);
 }
 

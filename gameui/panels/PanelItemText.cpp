@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbcache/DBCache.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
 #include "net/ClientServices.h"
@@ -22,6 +23,8 @@ char CGItemText::m_text[CGItemText::TEXT_SIZE] = {};
 namespace {
 
 constexpr uint32_t kTranslatedFlag = 0x2;
+// A page is expanded for its reader into at most this much.
+constexpr uint32_t kParsedBytes = 1024;
 
 // Entry i + 1 is the page after page i as learnt from page i's record.
 std::vector<uint32_t>& Pages() {
@@ -132,7 +135,7 @@ void CGItemText::DisplayText(uint64_t guid, int translate) {
         if (rec == nullptr) {
             return;
         }
-        QStrCopy(m_text, rec->m_text, sizeof m_text);
+        QuestParserParseText(rec->m_text, m_text, kParsedBytes, ClntObjMgrGetActivePlayer());
     } else {
         std::vector<uint32_t>& pages = Pages();
         const PageTextCache_C* rec = g_pageTextCache.GetRecord(int32_t(pages[size_t(m_currentPage)]));
@@ -143,7 +146,7 @@ void CGItemText::DisplayText(uint64_t guid, int translate) {
             pages.resize(pages.size() * 2, 0);
         }
         pages[size_t(m_currentPage) + 1] = rec->m_nextPage > 0 ? uint32_t(rec->m_nextPage) : 0;
-        QStrCopy(m_text, rec->m_text, sizeof m_text);
+        QuestParserParseText(rec->m_text, m_text, kParsedBytes, ClntObjMgrGetActivePlayer());
     }
     Signal(EVENT_ITEM_TEXT_READY);
 }

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "dbcache/DBCache.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -31,6 +32,14 @@ CGPlayer_C* ActivePlayer() { return static_cast<CGPlayer_C*>(OBJECT_PTR(ClntObjM
 
 int PushText(lua_State* L, const char* text) {
     lua_pushstring(L, text);
+    return 1;
+}
+
+// A quest giver's text speaks to the player: its "$" variables are theirs.
+int PushQuestText(lua_State* L, const char* text) {
+    char parsed[1024];
+    QuestParserParseText(text, parsed, sizeof parsed, ClntObjMgrGetActivePlayer());
+    lua_pushstring(L, parsed);
     return 1;
 }
 
@@ -95,17 +104,17 @@ int CGQuestInfo::Script_CloseQuest(lua_State*) {
 
 int CGQuestInfo::Script_GetTitleText(lua_State* L) { return PushText(L, Panel().title); }
 int CGQuestInfo::Script_GetGreetingText(lua_State* L) {
-    return PushText(L, Panel().state == QUESTPANEL_GREETING ? Panel().text : "");
+    return PushQuestText(L, Panel().state == QUESTPANEL_GREETING ? Panel().text : "");
 }
 int CGQuestInfo::Script_GetQuestText(lua_State* L) {
-    return PushText(L, Panel().state == QUESTPANEL_DETAILS ? Panel().text : "");
+    return PushQuestText(L, Panel().state == QUESTPANEL_DETAILS ? Panel().text : "");
 }
-int CGQuestInfo::Script_GetObjectiveText(lua_State* L) { return PushText(L, Panel().objectives); }
+int CGQuestInfo::Script_GetObjectiveText(lua_State* L) { return PushQuestText(L, Panel().objectives); }
 int CGQuestInfo::Script_GetProgressText(lua_State* L) {
-    return PushText(L, Panel().state == QUESTPANEL_PROGRESS ? Panel().text : "");
+    return PushQuestText(L, Panel().state == QUESTPANEL_PROGRESS ? Panel().text : "");
 }
 int CGQuestInfo::Script_GetRewardText(lua_State* L) {
-    return PushText(L, Panel().state == QUESTPANEL_REWARD ? Panel().text : "");
+    return PushQuestText(L, Panel().state == QUESTPANEL_REWARD ? Panel().text : "");
 }
 int CGQuestInfo::Script_GetNumAvailableQuests(lua_State* L) { return PushNumber(L, Panel().numAvailable); }
 int CGQuestInfo::Script_GetNumActiveQuests(lua_State* L) { return PushNumber(L, Panel().numInProgress); }

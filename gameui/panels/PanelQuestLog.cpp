@@ -9,6 +9,7 @@
 
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -378,8 +379,12 @@ int CGQuestLog::Script_GetQuestLogQuestText(lua_State* L) {
         lua_pushnil(L);
         return 2;
     }
-    lua_pushstring(L, q->m_longText2);
-    lua_pushstring(L, q->m_longText1);
+    // Both texts speak to the player: their "$" variables are theirs.
+    char text[1024], objectives[1024];
+    QuestParserParseText(q->m_longText2, text, sizeof text, ClntObjMgrGetActivePlayer());
+    QuestParserParseText(q->m_longText1, objectives, sizeof objectives, ClntObjMgrGetActivePlayer());
+    lua_pushstring(L, text);
+    lua_pushstring(L, objectives);
     return 2;
 }
 

@@ -89,7 +89,7 @@ Bytes Greeting(uint32_t status) {
 Bytes Details() {
     Bytes b = Le({{kGiver, 8}, {kQuest, 4}});
     AppendText(b, "Boars in the Reeds");
-    AppendText(b, "The boars trample the reed beds.");
+    AppendText(b, "The boars trample the reed beds.$BAct now.");  // speaks to the player
     AppendText(b, "Slay a boar.");
     Append(b, Le({{0, 4}, {0, 4}, {0, 4}, {120, 4}, {0, 4}, {0, 4}}));
     return ServerMsg(390, b);
@@ -228,7 +228,7 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     EXPECT_EQ(Take(),
               (std::vector<std::string>{
                   "MERCHANT_CLOSED", "QUEST_GREETING", "1 Boars in the Reeds 4", "QUEST_DETAIL",
-                  "Boars in the Reeds The boars trample the reed beds. Slay a boar. 120", "QUEST_FINISHED", "error 127",
+                  "Boars in the Reeds The boars trample the reed beds.\nAct now. Slay a boar. 120", "QUEST_FINISHED", "error 127",
                   "QUEST_LOG_UPDATE", "2 Missing header! (quest designers) 0 1", "Boars in the Reeds 4",
                   "2   slain: 0/1 monster", "120 1 1 2", "Reed Boar Hide INV_Misc_QuestionMark 1 1 1",
                   "QUEST_LOG_UPDATE", "1 Missing header! (quest designers) 0 1 1", "QUEST_LOG_UPDATE", "2"}));
