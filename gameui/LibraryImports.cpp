@@ -11,6 +11,7 @@
 
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
@@ -90,6 +91,8 @@ void FillSpellImports() {
     imports.cursorModelSetSequence = CursorModelSetSequence;
     imports.lastErrorString = CGGameUI::GetLastErrorString;
     imports.addCameraShake = AddCameraShake;
+    imports.setCraftType = CGCraftInfo::SetCraftType;
+    imports.setSkillLine = CGTradeSkillInfo::SetSkillLine;
     SpellUISetImports(&imports);
 }
 

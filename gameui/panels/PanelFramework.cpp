@@ -10,6 +10,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/panels/PanelInternal.h"
+#include "gameui/panels/PanelSkillsInternal.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
@@ -70,6 +71,10 @@ void PanelsInitializeGame() {
     CGItemText::InitializeGame();
     CGGossipInfo::InitializeGame();
     CGQuestLog::InitializeGame();
+    CGSkillInfo::InitializeGame();
+    CGReputationInfo::InitializeGame();
+    CGDuelInfo::InitializeGame();
+    CGBattlefieldInfo::InitializeGame();
     LootInitialize();
 }
 
@@ -80,6 +85,13 @@ void PanelsShutdownGame() {
     CGItemText::ShutdownGame();
     CGGossipInfo::ShutdownGame();
     CGQuestLog::ShutdownGame();
+    CGClassTrainer::ShutdownGame();
+    CGSkillInfo::ShutdownGame();
+    CGTradeSkillInfo::ShutdownGame();
+    CGCraftInfo::ShutdownGame();
+    CGReputationInfo::ShutdownGame();
+    CGDuelInfo::ShutdownGame();
+    CGBattlefieldInfo::ShutdownGame();
     s_interactTarget = 0;
 }
 
@@ -92,6 +104,12 @@ void PanelsEnterWorld() {
     CGQuestInfo::EnterWorld();
     CGQuestLog::EnterWorld();
     CGMerchantInfo::EnterWorld();
+    CGClassTrainer::EnterWorld();
+    CGSkillInfo::EnterWorld();
+    CGTradeSkillInfo::EnterWorld();
+    CGCraftInfo::EnterWorld();
+    CGReputationInfo::EnterWorld();
+    CGBattlefieldInfo::EnterWorld();
 }
 
 /// Every open panel closes, in the interface's leaving order.
@@ -107,6 +125,9 @@ void PanelsLeaveWorld() {
     CGQuestLog::LeaveWorld();
     CGMerchantInfo::LeaveWorld();
     CGBankInfo::LeaveWorld();
+    CGClassTrainer::LeaveWorld();
+    CGTradeSkillInfo::LeaveWorld();
+    CGBattlefieldInfo::LeaveWorld();
     s_interactTarget = 0;
     s_interactMaxDist = 0.0f;
 }
@@ -122,6 +143,13 @@ void PanelsRegisterScriptFunctions() {
     CGQuestLog::RegisterScriptFunctions();
     CGMerchantInfo::RegisterScriptFunctions();
     CGBankInfo::RegisterScriptFunctions();
+    CGClassTrainer::RegisterScriptFunctions();
+    CGSkillInfo::RegisterScriptFunctions();
+    CGTradeSkillInfo::RegisterScriptFunctions();
+    CGCraftInfo::RegisterScriptFunctions();
+    CGReputationInfo::RegisterScriptFunctions();
+    CGDuelInfo::RegisterScriptFunctions();
+    CGBattlefieldInfo::RegisterScriptFunctions();
 }
 
 void PanelsUnregisterScriptFunctions() {
@@ -132,6 +160,13 @@ void PanelsUnregisterScriptFunctions() {
     CGQuestLog::UnregisterScriptFunctions();
     CGMerchantInfo::UnregisterScriptFunctions();
     CGBankInfo::UnregisterScriptFunctions();
+    CGClassTrainer::UnregisterScriptFunctions();
+    CGSkillInfo::UnregisterScriptFunctions();
+    CGTradeSkillInfo::UnregisterScriptFunctions();
+    CGCraftInfo::UnregisterScriptFunctions();
+    CGReputationInfo::UnregisterScriptFunctions();
+    CGDuelInfo::UnregisterScriptFunctions();
+    CGBattlefieldInfo::UnregisterScriptFunctions();
 }
 
 /// The objects' calls the panels answer; the rest of the table is left as
@@ -155,6 +190,8 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.banker = Banker;
     imports.setMerchant = CGMerchantInfo::SetMerchant;
     imports.updateItemQuantity = CGMerchantInfo::UpdateItemQuantity;
+    imports.setTrainer = PanelsSetTrainer;
+    PanelsChainRefresh(imports);
 }
 
 // ---------------------------------------------------------------------------
@@ -195,6 +232,10 @@ void PanelsCloseInteraction() {
         CGMerchantInfo::CloseMerchant();
     } else if (CGBankInfo::Banker() == old) {
         CGBankInfo::SetBanker(0);
+    } else if (CGClassTrainer::Trainer() == old) {
+        CGClassTrainer::SetTrainer(0, 0);
+    } else if (CGBattlefieldInfo::BattleMaster() == old) {
+        CGBattlefieldInfo::CloseBattlefield();
     }
 }
 
