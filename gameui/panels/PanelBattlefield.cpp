@@ -149,9 +149,18 @@ const FrameScript_Method kBattlefieldFunctions[] = {
 }  // namespace
 
 void CGBattlefieldInfo::InitializeGame() {
-    ClientServices_SetMessageHandler(SMSG_BATTLEFIELD_LIST, OnBattlefieldList, nullptr);
-    ClientServices_SetMessageHandler(SMSG_BATTLEFIELD_WIN, OnBattlefieldWin, nullptr);
-    ClientServices_SetMessageHandler(SMSG_BATTLEFIELD_LOSE, OnBattlefieldLose, nullptr);
+    for (uint32_t id : {SMSG_BATTLEFIELD_LIST, SMSG_BATTLEFIELD_WIN, SMSG_BATTLEFIELD_LOSE}) {
+        ClientServices_SetMessageHandler(id, OnMessage, nullptr);
+    }
+}
+
+int CGBattlefieldInfo::OnMessage(void* param, uint32_t msgId, uint32_t time, CDataStore* msg) {
+    switch (msgId) {
+        case SMSG_BATTLEFIELD_LIST: return OnBattlefieldList(param, msgId, time, msg);
+        case SMSG_BATTLEFIELD_WIN: return OnBattlefieldWin(param, msgId, time, msg);
+        case SMSG_BATTLEFIELD_LOSE: return OnBattlefieldLose(param, msgId, time, msg);
+        default: return 0;
+    }
 }
 
 void CGBattlefieldInfo::ShutdownGame() {

@@ -171,8 +171,17 @@ const struct {
 void CGDuelInfo::InitializeGame() {
     s_arbiter = 0;
     for (const auto& row : kDuelMessages) {
-        ClientServices_SetMessageHandler(row.id, row.handler, nullptr);
+        ClientServices_SetMessageHandler(row.id, OnMessage, nullptr);
     }
+}
+
+int CGDuelInfo::OnMessage(void* param, uint32_t msgId, uint32_t time, CDataStore* msg) {
+    for (const auto& row : kDuelMessages) {
+        if (row.id == msgId) {
+            return row.handler(param, msgId, time, msg);
+        }
+    }
+    return 0;
 }
 
 void CGDuelInfo::ShutdownGame() {

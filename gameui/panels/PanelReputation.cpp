@@ -163,11 +163,20 @@ bool AtWarImport(int32_t factionId) { return CGReputationInfo::IsAtWar(factionId
 }  // namespace
 
 void CGReputationInfo::InitializeGame() {
-    ClientServices_SetMessageHandler(SMSG_INITIALIZE_FACTIONS, OnInitializeFactions, nullptr);
-    ClientServices_SetMessageHandler(SMSG_SET_FACTION_VISIBLE, OnSetFactionVisible, nullptr);
-    ClientServices_SetMessageHandler(SMSG_SET_FACTION_STANDING, OnSetFactionStanding, nullptr);
+    for (uint32_t id : {SMSG_INITIALIZE_FACTIONS, SMSG_SET_FACTION_VISIBLE, SMSG_SET_FACTION_STANDING}) {
+        ClientServices_SetMessageHandler(id, OnMessage, nullptr);
+    }
     UNITREACTIONIMPORTS imports = {ReactionImport, AtWarImport};
     UnitReactionSetImports(&imports);
+}
+
+int CGReputationInfo::OnMessage(void* param, uint32_t msgId, uint32_t time, CDataStore* msg) {
+    switch (msgId) {
+        case SMSG_INITIALIZE_FACTIONS: return OnInitializeFactions(param, msgId, time, msg);
+        case SMSG_SET_FACTION_VISIBLE: return OnSetFactionVisible(param, msgId, time, msg);
+        case SMSG_SET_FACTION_STANDING: return OnSetFactionStanding(param, msgId, time, msg);
+        default: return 0;
+    }
 }
 
 void CGReputationInfo::ShutdownGame() {

@@ -471,6 +471,8 @@ public:
 // The player's standing with the factions of the 64 reputation slots.
 class CGReputationInfo {
 public:
+    // The handler of the class's world-server messages, by message id.
+    static int OnMessage(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     static void InitializeGame();
     static void EnterWorld();
     static void ShutdownGame();
@@ -486,6 +488,8 @@ public:
 // Duels between players: the arbiter of the duel asked for or running.
 class CGDuelInfo {
 public:
+    // The handler of the class's world-server messages, by message id.
+    static int OnMessage(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     static void InitializeGame();
     static void ShutdownGame();
     static uint64_t Arbiter();
@@ -496,6 +500,8 @@ public:
 // The battle master's window: the battlefields it offers and joining one.
 class CGBattlefieldInfo {
 public:
+    // The handler of the class's world-server messages, by message id.
+    static int OnMessage(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     static void InitializeGame();
     static void EnterWorld();
     static void LeaveWorld();
