@@ -65,7 +65,7 @@ const char kReads[] =
 void StartInterface() {
     FrameScript_Initialize();
     std::vector<const char*> names(458, nullptr);
-    for (uint32_t slot : {279u, 280u, 281u, 278u, 344u, 352u, 353u, 354u, 355u, 388u, 389u}) {
+    for (uint32_t slot : {237u, 278u, 279u, 280u, 281u, 283u, 284u, 285u, 332u, 333u, 334u, 344u, 352u, 353u, 354u, 355u, 388u, 389u}) {
         names[slot] = "PANEL_EVENT";
     }
     FrameScript_CreateEvents(names.data(), uint32_t(names.size()));

@@ -258,8 +258,12 @@ void CGCraftInfo::FilterAndSortSkills() {
             --s_c.filteredSkills;
         }
     }
-    std::qsort(s_c.groups.data(), s_c.numGroups, sizeof(CraftGroup*), CompareGroups);
-    std::qsort(s_c.rows.data(), s_c.numSkills, sizeof(CraftRow*), s_c.craftType == 1 ? ComparePetSkills : CompareSkills);
+    if (s_c.numGroups > 1) {
+        std::qsort(s_c.groups.data(), s_c.numGroups, sizeof(CraftGroup*), CompareGroups);
+    }
+    if (s_c.numSkills > 1) {
+        std::qsort(s_c.rows.data(), s_c.numSkills, sizeof(CraftRow*), s_c.craftType == 1 ? ComparePetSkills : CompareSkills);
+    }
 }
 
 // ---------------------------------------------------------------------------

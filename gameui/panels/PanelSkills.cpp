@@ -220,8 +220,12 @@ void CGSkillInfo::FilterAndSortSkills() {
             --s_s.filteredSkills;
         }
     }
-    std::qsort(s_s.categories.data(), s_s.numCategories, sizeof(SkillCategory*), CompareCategories);
-    std::qsort(s_s.rows.data(), s_s.numSkills, sizeof(SkillRow*), CompareRows);
+    if (s_s.numCategories > 1) {
+        std::qsort(s_s.categories.data(), s_s.numCategories, sizeof(SkillCategory*), CompareCategories);
+    }
+    if (s_s.numSkills > 1) {
+        std::qsort(s_s.rows.data(), s_s.numSkills, sizeof(SkillRow*), CompareRows);
+    }
     Signal(EVENT_SKILL_LINES_CHANGED);
 }
 

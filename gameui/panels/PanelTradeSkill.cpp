@@ -397,8 +397,12 @@ void CGTradeSkillInfo::FilterAndSortSkills(int32_t reload) {
             --s_ts.filteredSkills;
         }
     }
-    std::qsort(s_ts.groups.data(), s_ts.numGroups, sizeof(SubClassGroup*), CompareGroups);
-    std::qsort(s_ts.rows.data(), s_ts.numSkills, sizeof(TradeSkillRow*), CompareRows);
+    if (s_ts.numGroups > 1) {
+        std::qsort(s_ts.groups.data(), s_ts.numGroups, sizeof(SubClassGroup*), CompareGroups);
+    }
+    if (s_ts.numSkills > 1) {
+        std::qsort(s_ts.rows.data(), s_ts.numSkills, sizeof(TradeSkillRow*), CompareRows);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -449,8 +449,10 @@ void CGClassTrainer::AddServices(uint32_t count, const int32_t* spells, const ui
         g.counts[row.status] = 1;
     }
     s_t.numServices = kept;
-    std::qsort(s_t.skillLines.data(), s_t.numSkillLines, sizeof(SkillLineGroup*),
+    if (s_t.numSkillLines > 1) {
+        std::qsort(s_t.skillLines.data(), s_t.numSkillLines, sizeof(SkillLineGroup*),
                s_t.type == TRAINER_TRADESKILL ? CompareTradeSkillTypes : CompareGroups);
+    }
     EnsureRecords(s_t.services, s_t.numServices + s_t.numSkillLines);
     for (uint32_t i = 0; i < s_t.numSkillLines; ++i) {
         Service& header = *s_t.services[s_t.numServices + i];
@@ -526,7 +528,9 @@ void CGClassTrainer::FilterAndSortServices() {
     int (*order)(const void*, const void*) = s_t.type == TRAINER_TALENT       ? CompareTalent
                                              : s_t.type == TRAINER_TRADESKILL ? CompareTradeskill
                                                                               : CompareGeneral;
-    std::qsort(s_t.services.data(), s_t.numServices, sizeof(Service*), order);
+    if (s_t.numServices > 1) {
+        std::qsort(s_t.services.data(), s_t.numServices, sizeof(Service*), order);
+    }
 }
 
 /// The learned spell's line for the player (or the pet, for a pet spell).

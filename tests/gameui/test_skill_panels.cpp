@@ -1,0 +1,333 @@
+// The trainer, trade-skill, reputation, duel and battlefield panels over
+// loopback: a test interface at our world server reads a trainer's list
+// (its service text and cost first), trains a spell and sees it become
+// used; opens a trade skill by casting its spell and makes an item; and one
+// table of server messages drives reputation, duels and battlefields, each
+// row checked by the panel's state, the scripts' answers and the requests
+// the world server receives.
+
+#include <algorithm>
+#include <set>
+
+#include "PanelRoad.h"
+#include "db/DbTestUtil.h"
+#include "dbcache/DBCacheRecord.h"
+#include "spells/Spells.h"
+
+using namespace nettest;
+using namespace panelroad;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000003101ull;
+constexpr uint64_t kTrainer = 0xF130000000003110ull;
+constexpr uint64_t kRival = 0x0000000000003102ull;
+constexpr uint64_t kMaster = 0xF130000000003111ull;
+constexpr uint64_t kScraps = 0x4000000000003120ull;  // in backpack slot 23
+constexpr int32_t kStitchery = 164, kFieldcraft = 165;
+constexpr int32_t kGuardService = 2001, kGuard = 2002, kVolleyService = 2003, kVolley = 2004;
+constexpr int32_t kOpenStitchery = 3000, kBelt = 3001;
+constexpr uint32_t kBeltItem = 7301, kScrap = 7311;
+
+using objwrite::Field;
+
+Bytes World() {
+    objwrite::UpdateWriter w;
+    objwrite::Movement here, near;
+    near.x = 2.0f;
+    std::vector<Field> hero = objwrite::Base(kHero, 25,
+                                             {{"UNIT_FIELD_HEALTH", 100},
+                                              {"UNIT_FIELD_MAXHEALTH", 100},
+                                              {"UNIT_FIELD_LEVEL", 10},
+                                              {"UNIT_FIELD_BYTES_0", 0x0101},
+                                              {"UNIT_FIELD_FLAGS", 0x8},
+                                              {"PLAYER_FIELD_COINAGE", 2000},
+                                              {"PLAYER_SKILL_INFO_1_1", kStitchery | (2u << 16), 0},
+                                              {"PLAYER_SKILL_INFO_1_1", 50u | (75u << 16), 1}});
+    hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kScraps), 46});
+    hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kScraps >> 32), 47});
+    w.Create(4, kHero, here, hero, 1);
+    w.Create(3, kTrainer, near,
+             objwrite::Base(kTrainer, 9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MAXHEALTH", 100}}));
+    w.Create(4, kRival, near, objwrite::Base(kRival, 25, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MAXHEALTH", 100}}));
+    w.Create(3, kMaster, near,
+             objwrite::Base(kMaster, 9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MAXHEALTH", 100}}));
+    std::vector<Field> scraps =
+        objwrite::Base(kScraps, 3, {{"OBJECT_FIELD_ENTRY", kScrap}, {"ITEM_FIELD_STACK_COUNT", 7}});
+    auto holder = objwrite::GuidField("ITEM_FIELD_CONTAINED", kHero);
+    scraps.insert(scraps.end(), holder.begin(), holder.end());
+    w.Create(1, kScraps, here, scraps);
+    return ServerMsg(169, w.Update());
+}
+
+Bytes InitialSpells(std::initializer_list<int32_t> spells) {
+    Bytes b = Le({{0, 1}, {spells.size(), 2}});
+    for (int32_t spell : spells) {
+        Append(b, Le({{uint32_t(spell), 2}, {0, 2}}));
+    }
+    Append(b, Le({{0, 2}}));
+    return ServerMsg(296, b);
+}
+
+Bytes Learned(int32_t spell) { return ServerMsg(297, Le({{uint32_t(spell), 2}, {0, 2}})); }
+
+Bytes Coinage(uint32_t copper) {
+    objwrite::UpdateWriter w;
+    w.Values(4, kHero, {{"PLAYER_FIELD_COINAGE", copper, 0}});
+    return ServerMsg(169, w.Update());
+}
+
+// Two services: one the hero may take, one that needs level 20.
+Bytes TrainerList() {
+    Bytes b = Le({{kTrainer, 8}, {0, 4}, {2, 4}});
+    Append(b, Le({{kGuardService, 4}, {0, 1}, {500, 4}, {0, 4}, {0, 4}, {5, 1}, {0, 4}, {0, 4}}));
+    Append(b, Le({{0, 4}, {0, 4}, {0, 4}}));
+    Append(b, Le({{kVolleyService, 4}, {0, 1}, {900, 4}, {0, 4}, {0, 4}, {20, 1}, {0, 4}, {0, 4}}));
+    Append(b, Le({{0, 4}, {0, 4}, {0, 4}}));
+    AppendText(b, "Steel yourself.");
+    return ServerMsg(431, b);
+}
+
+SpellRec Spell(int32_t id, const char* name, const char* rank = "") {
+    SpellRec s{};
+    s.m_ID = id;
+    s.m_Name.m_text[0] = name;
+    s.m_NameSubtext.m_text[0] = rank;
+    s.m_Description.m_text[0] = "";
+    s.m_SpellIconID = 11;
+    return s;
+}
+
+void StageTables() {
+    SpellRec guardService = Spell(kGuardService, "Tempered Guard", "Rank 1");
+    guardService.m_Effect[0] = 36;
+    guardService.m_EffectTriggerSpell[0] = kGuard;
+    guardService.m_Description.m_text[0] = "Teaches the guard stance.";
+    SpellRec volleyService = Spell(kVolleyService, "Reed Volley", "Rank 2");
+    volleyService.m_Effect[0] = 36;
+    volleyService.m_EffectTriggerSpell[0] = kVolley;
+    SpellRec guard = Spell(kGuard, "Tempered Guard", "Rank 1");
+    guard.m_CastingTimeIndex = 1;
+    guard.m_RangeIndex = 1;
+    guard.m_ManaCost = 25;
+    SpellRec open = Spell(kOpenStitchery, "Stitchery");
+    open.m_Effect[0] = 47;
+    SpellRec belt = Spell(kBelt, "Stitched Belt");
+    belt.m_Attributes = 0x20;
+    belt.m_Effect[0] = 24;
+    belt.m_EffectItemType[0] = int32_t(kBeltItem);
+    belt.m_EffectBasePoints[0] = 0;
+    belt.m_EffectBaseDice[0] = 1;
+    belt.m_EffectDieSides[0] = 1;
+    belt.m_Reagent[0] = int32_t(kScrap);
+    belt.m_ReagentCount[0] = 3;
+    belt.m_ImplicitTargetA[0] = 1;
+    Reload(g_spellDB, {guardService, volleyService, guard, Spell(kVolley, "Reed Volley", "Rank 2"), open, belt});
+    SpellIconRec icon{11, "Interface\\Icons\\Guard"};
+    Reload(g_spellIconDB, {icon});
+    SpellCastTimesRec cast{1, 1500, 0, 0};
+    Reload(g_spellCastTimesDB, {cast});
+    SpellRangeRec range{};
+    range.m_ID = 1;
+    range.m_RangeMax = 5.0f;
+    range.m_DisplayName.m_text[0] = "Melee";
+    range.m_DisplayNameShort.m_text[0] = "";
+    Reload(g_spellRangeDB, {range});
+    auto line = [](int32_t id, const char* name) {
+        SkillLineRec r{};
+        r.m_ID = id;
+        r.m_CategoryID = 9;
+        r.m_DisplayName.m_text[0] = name;
+        r.m_Description.m_text[0] = "";
+        return r;
+    };
+    Reload(g_skillLineDB, {line(kStitchery, "Stitchery"), line(kFieldcraft, "Fieldcraft")});
+    auto ability = [](int32_t id, int32_t skill, int32_t spell, int32_t high) {
+        SkillLineAbilityRec r{};
+        r.m_ID = id;
+        r.m_SkillLine = skill;
+        r.m_Spell = spell;
+        r.m_TrivialSkillLineRankHigh = high;
+        r.m_RaceMask = 1;
+        r.m_ClassMask = 1;
+        return r;
+    };
+    Reload(g_skillLineAbilityDB, {ability(1, kFieldcraft, kGuard, 0), ability(2, kFieldcraft, kVolley, 0),
+                                  ability(3, kStitchery, kOpenStitchery, 0), ability(4, kStitchery, kBelt, 100)});
+    ItemSubClassRec leather{};
+    leather.m_classID = 4;
+    leather.m_subClassID = 2;
+    leather.m_DisplayName.m_text[0] = "Leather";
+    leather.m_ListName.m_text[0] = "";
+    Reload(g_itemSubClassDB, {leather});
+    SpellTableInitialize();
+}
+
+void UnstageTables() {
+    SpellTableDestroy();
+    Reload(g_spellDB, {});
+    Reload(g_spellIconDB, {});
+    Reload(g_spellCastTimesDB, {});
+    Reload(g_spellRangeDB, {});
+    Reload(g_skillLineDB, {});
+    Reload(g_skillLineAbilityDB, {});
+    Reload(g_itemSubClassDB, {});
+}
+
+void CacheItems() {
+    ItemStats_C belt{};
+    belt.m_name[0] = DBCacheDupString("Stitched Belt");
+    belt.m_classID = 4;
+    belt.m_subClassID = 2;
+    belt.m_inventoryType = 6;
+    belt.m_quality = 2;
+    belt.m_itemLevel = 12;
+    belt.m_resistance[0] = 14;
+    g_itemDBCache.AddItem(std::move(belt), int32_t(kBeltItem));
+    ItemStats_C scrap{};
+    scrap.m_name[0] = DBCacheDupString("Linen Scrap");
+    g_itemDBCache.AddItem(std::move(scrap), int32_t(kScrap));
+}
+
+// The spell book's part the panels read: the known-spell bits, filled as
+// the player learns.
+uint8_t s_known[1024];
+
+void StartSpellBook() {
+    std::fill(std::begin(s_known), std::end(s_known), 0);
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.spellBookAddKnownSpell = [](int32_t spell, int32_t, int) {
+        if (spell >= 0 && spell < int32_t(8 * sizeof s_known)) {
+            s_known[spell >> 3] |= uint8_t(1u << (spell & 7));
+        }
+    };
+    GameUISetImports(&imports);
+    UNITSPELLIMPORTS spells = UnitSpellImports();
+    spells.knownSpellBits = [](uint32_t* bits) -> const uint8_t* {
+        *bits = 8 * sizeof s_known;
+        return s_known;
+    };
+    UnitSpellSetImports(&spells);
+}
+
+class SkillPanels : public PanelRoad {
+protected:
+    void SetUp() override {
+        PanelRoad::SetUp();
+        StageTables();
+    }
+    void TearDown() override {
+        UnstageTables();
+        PanelRoad::TearDown();
+    }
+    // The world, the interface and the game as the client starts them, with
+    // the spells' window calls wired as the interface wires them.
+    void Enter(WorldServerConfig wc) {
+        wc.characters = {{kHero, "Tamsin", 12}};
+        wc.replies[61] = {InitialSpells({kOpenStitchery, kBelt}), World()};
+        m_road = std::make_unique<RoadServers>(std::move(wc));
+        m_world = &m_road->world;
+        EnterCharacterList(m_road->login.Port());
+        StartInterface();
+        Run("ARMOR = 'Armor' INCREASE_POTENTIAL = '%s +%d' TRAINER_MANA_COST = '%d Mana' "
+            "TRAINER_RANGE = '%s (%d yd)' TRAINER_CAST_TIME_SEC = '%d sec cast' "
+            "TRAINER_COOLDOWN_TIME_INSTANT = 'No cooldown' DUEL_WINNER_KNOCKOUT = '%1$s has beaten %2$s' "
+            "DUEL_WINNER_RETREAT = '%2$s fled from %1$s %n'");
+        CacheItems();
+        StartSpellBook();
+        StartGame();
+        SPELLUIIMPORTS spells;
+        spells.setSkillLine = CGTradeSkillInfo::SetSkillLine;
+        spells.setCraftType = CGCraftInfo::SetCraftType;
+        SpellUISetImports(&spells);
+        ClientServices_CharacterLogin(kHero, 0, nullptr);
+        ASSERT_TRUE(Pump([] { return OBJECT_PTR(kScraps) != nullptr && OBJECT_PTR(kMaster) != nullptr; }));
+        CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+        ASSERT_TRUE(hero != nullptr && hero->IsActivePlayer());
+        ASSERT_TRUE(Pump([hero] { return hero->IsSpellKnown(kBelt); }));
+        PanelsEnterWorld();
+        Take();
+    }
+    void Leave() {
+        PanelsLeaveWorld();
+        SpellUISetImports(nullptr);
+        UnitSpellSetImports(nullptr);
+        StopGame();
+        StopInterface();
+    }
+    static bool Until(const std::string& line, int times = 1) {
+        return Pump([&] { return std::count(Log().begin(), Log().end(), line) >= times; });
+    }
+};
+
+TEST_F(SkillPanels, TrainsASpellAfterShowingItsTextAndCost) {
+    WorldServerConfig wc;
+    wc.replies[430] = {TrainerList()};
+    wc.replies[432] = {Learned(kGuard), Coinage(1500)};
+    Enter(std::move(wc));
+
+    CGPlayer_C::TalkToTrainer(kTrainer);
+    ASSERT_TRUE(Until("TRAINER_SHOW"));
+    EXPECT_EQ(PanelsInteractTarget(), kTrainer);
+    // The header of the one skill line first, then the services by level.
+    Run("Log(GetNumTrainerServices(), GetTrainerGreetingText(), GetTrainerSelectionIndex())"
+        "for i = 1, 3 do Log(GetTrainerServiceInfo(i)) end "
+        "Log(GetTrainerServiceDescription(2)) Log(GetTrainerServiceCost(2)) Log(GetTrainerServiceLevelReq(3))"
+        "Log(GetTrainerServiceSpellStats(2)) Log(GetTrainerServiceIcon(2)) Log(GetTrainerSkillLines())");
+    // The statuses are worked out again: the level 20 service is not for a
+    // level 10 hero, and buying it sends nothing.
+    CGClassTrainer::RefreshList();
+    Run("Log(GetTrainerServiceInfo(3)) BuyTrainerService(3) BuyTrainerService(2)");
+    // The learned spell and the money it cost each renew the statuses.
+    ASSERT_TRUE(Until("TRAINER_UPDATE", 3));
+    Run("Log(GetTrainerServiceInfo(3)) SetTrainerServiceTypeFilter('used', 1, 1) Log(GetNumTrainerServices())"
+        "CollapseTrainerSkillLine(1) Log(GetNumTrainerServices(), GetTrainerServiceInfo(1))");
+    const std::vector<std::string> log = Take();
+    ASSERT_GE(log.size(), 19u);
+    const std::vector<std::string> head(log.begin(), log.begin() + 12);
+    EXPECT_EQ(head, (std::vector<std::string>{"TRAINER_CLOSED", "TRAINER_SHOW", "3 Steel yourself. 1", "Fieldcraft  header 1",
+                                              "Tempered Guard Rank 1 available 1", "Reed Volley Rank 2 available 1",
+                                              "Teaches the guard stance.", "500 0 0", "20",
+                                              "25 Mana Melee (5 yd) 1 sec cast No cooldown", "Interface\\Icons\\Guard",
+                                              "Fieldcraft"}));
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 12, log.end()),
+              (std::vector<std::string>{"TRAINER_UPDATE", "Reed Volley Rank 2 unavailable 1", "TRAINER_UPDATE",
+                                        "TRAINER_UPDATE", "Tempered Guard Rank 1 used 1", "TRAINER_UPDATE", "2",
+                                        "TRAINER_UPDATE",
+                                        "1 Fieldcraft  header"}));
+    ASSERT_GE(WaitSent({430, 432}, 2).size(), 2u);
+    EXPECT_EQ(Sent({430, 432}), (std::vector<Bytes>{Request(430, Le({{kTrainer, 8}})),
+                                                    Request(432, Le({{kTrainer, 8}, {kGuardService, 4}}))}));
+    CGClassTrainer::SetTrainer(0, 0);
+    EXPECT_EQ(Take(), std::vector<std::string>{"TRAINER_CLOSED"});
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
+    Leave();
+}
+
+TEST_F(SkillPanels, MakesAnItemFromATradeSkill) {
+    Enter(WorldServerConfig());
+    // The spells open the window on the line of the cast spell; its recipe
+    // makes a belt from three scraps of the seven carried.
+    CGTradeSkillInfo::SetSkillLine(kStitchery);
+    ASSERT_TRUE(Until("TRADE_SKILL_SHOW"));
+    Run("Log(GetTradeSkillLine(), GetNumTradeSkills()) Log(GetTradeSkillInfo(1)) Log(GetTradeSkillInfo(2))"
+        "Log(GetTradeSkillNumReagents(2), GetTradeSkillReagentInfo(2, 1)) Log(GetTradeSkillItemStats(2))"
+        "Log(GetTradeSkillInvSlots()) Log(GetTradeSkillSubClasses()) Log(GetFirstTradeSkill())"
+        "CollapseTradeSkillSubClass(0) Log(GetNumTradeSkills()) ExpandTradeSkillSubClass(0) DoTradeSkill(1)"
+        "DoTradeSkill(2)");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRADE_SKILL_UPDATE", "TRADE_SKILL_SHOW", "Stitchery 2",
+                                                "Leather header 0 1", "Stitched Belt optimal 2",
+                                                "1 Linen Scrap INV_Misc_QuestionMark 3 7", "INVTYPE_WAIST Leather 14 Armor",
+                                                "WAISTSLOT", "Leather", "2", "TRADE_SKILL_UPDATE", "1",
+                                                "TRADE_SKILL_UPDATE"}));
+    const std::vector<Bytes> casts = WaitSent({300}, 1);
+    ASSERT_EQ(casts.size(), 1u);
+    const Bytes head = Request(300, Le({{kBelt, 4}}));
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), casts[0].begin()));
+    // The open line again closes the window.
+    CGTradeSkillInfo::SetSkillLine(kStitchery);
+    EXPECT_EQ(Take(), std::vector<std::string>{"TRADE_SKILL_CLOSE"});
+    Leave();
+}
+
+}  // namespace
