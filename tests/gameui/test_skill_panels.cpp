@@ -42,6 +42,7 @@ Bytes World() {
                                               {"UNIT_FIELD_BYTES_0", 0x0101},
                                               {"UNIT_FIELD_FLAGS", 0x8},
                                               {"PLAYER_FIELD_COINAGE", 2000},
+                                              {"PLAYER_CHARACTER_POINTS2", 5},
                                               {"PLAYER_SKILL_INFO_1_1", kStitchery | (2u << 16), 0},
                                               {"PLAYER_SKILL_INFO_1_1", 50u | (75u << 16), 1}});
     hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kScraps), 46});
@@ -137,8 +138,9 @@ void StageTables() {
         SkillLineRec r{};
         r.m_ID = id;
         r.m_CategoryID = 9;
+        r.m_SkillCostsID = 5;
         r.m_DisplayName.m_text[0] = name;
-        r.m_Description.m_text[0] = "";
+        r.m_Description.m_text[0] = "Needle and thread.";
         return r;
     };
     Reload(g_skillLineDB, {line(kStitchery, "Stitchery"), line(kFieldcraft, "Fieldcraft")});
@@ -160,6 +162,43 @@ void StageTables() {
     leather.m_DisplayName.m_text[0] = "Leather";
     leather.m_ListName.m_text[0] = "";
     Reload(g_itemSubClassDB, {leather});
+    ChrRacesRec race{};
+    race.m_ID = 1;
+    race.m_ClientPrefix = "";
+    race.m_ClientFileString = "";
+    race.m_DisplayName.m_text[0] = "Reedfolk";
+    Reload(g_chrRacesDB, {race});
+    ChrClassesRec cls{};
+    cls.m_ID = 1;
+    cls.m_PetNameToken = "";
+    cls.m_Filename = "";
+    cls.m_DisplayName.m_text[0] = "Warden";
+    Reload(g_chrClassesDB, {cls});
+    CharBaseInfoRec base{};
+    base.m_RaceID = 1;
+    base.m_ClassID = 1;
+    Reload(g_charBaseInfoDB, {base});
+    Reload(g_skillRaceClassInfoDB, {SkillRaceClassInfoRec{1, kStitchery, 0, 0, 0, 0, 0, 0},
+                                    SkillRaceClassInfoRec{2, kFieldcraft, 0, 0, 0, 0, 0, 0}});
+    SkillLineCategoryRec professions{};
+    professions.m_ID = 9;
+    professions.m_DisplayName.m_text[0] = "Professions";
+    professions.m_SortIndex = 1;
+    Reload(g_skillLineCategoryDB, {professions});
+    // Ranks 1 to 80 of the cost group: 2 points each.
+    std::vector<SkillCostsDataRec> costs;
+    for (int32_t r = 1; r <= 80; ++r) {
+        costs.push_back(SkillCostsDataRec{r, 5, {2, 2, 2}});
+    }
+    Reload(g_skillCostsDataDB, costs);
+    auto faction = [](int32_t id, int32_t slot, const char* name) {
+        FactionRec f{};
+        f.m_ID = id;
+        f.m_reputationIndex = slot;
+        f.m_Name.m_text[0] = name;
+        return f;
+    };
+    Reload(g_factionDB, {faction(70, 3, "Marsh Wardens"), faction(71, 5, "Bog Lords"), faction(72, 8, "Amber Court")});
     SpellTableInitialize();
 }
 
@@ -172,6 +211,13 @@ void UnstageTables() {
     Reload(g_skillLineDB, {});
     Reload(g_skillLineAbilityDB, {});
     Reload(g_itemSubClassDB, {});
+    Reload(g_chrRacesDB, {});
+    Reload(g_chrClassesDB, {});
+    Reload(g_charBaseInfoDB, {});
+    Reload(g_skillRaceClassInfoDB, {});
+    Reload(g_skillLineCategoryDB, {});
+    Reload(g_skillCostsDataDB, {});
+    Reload(g_factionDB, {});
 }
 
 void CacheItems() {
@@ -224,7 +270,9 @@ protected:
     // the spells' window calls wired as the interface wires them.
     void Enter(WorldServerConfig wc) {
         wc.characters = {{kHero, "Tamsin", 12}};
-        wc.replies[61] = {InitialSpells({kOpenStitchery, kBelt}), World()};
+        wc.replies[61] = m_beforeWorld;
+        wc.replies[61].push_back(InitialSpells({kOpenStitchery, kBelt}));
+        wc.replies[61].push_back(World());
         m_road = std::make_unique<RoadServers>(std::move(wc));
         m_world = &m_road->world;
         EnterCharacterList(m_road->login.Port());
@@ -255,6 +303,8 @@ protected:
         StopGame();
         StopInterface();
     }
+    // Messages the world sends before the character's objects.
+    std::vector<Bytes> m_beforeWorld;
     static bool Until(const std::string& line, int times = 1) {
         return Pump([&] { return std::count(Log().begin(), Log().end(), line) >= times; });
     }
@@ -306,9 +356,9 @@ TEST_F(SkillPanels, TrainsASpellAfterShowingItsTextAndCost) {
 
 TEST_F(SkillPanels, MakesAnItemFromATradeSkill) {
     Enter(WorldServerConfig());
-    // The spells open the window on the line of the cast spell; its recipe
-    // makes a belt from three scraps of the seven carried.
-    CGTradeSkillInfo::SetSkillLine(kStitchery);
+    // Casting the line's spell opens the window; its recipe makes a belt
+    // from three scraps of the seven carried.
+    Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
     ASSERT_TRUE(Until("TRADE_SKILL_SHOW"));
     Run("Log(GetTradeSkillLine(), GetNumTradeSkills()) Log(GetTradeSkillInfo(1)) Log(GetTradeSkillInfo(2))"
         "Log(GetTradeSkillNumReagents(2), GetTradeSkillReagentInfo(2, 1)) Log(GetTradeSkillItemStats(2))"
@@ -324,9 +374,172 @@ TEST_F(SkillPanels, MakesAnItemFromATradeSkill) {
     ASSERT_EQ(casts.size(), 1u);
     const Bytes head = Request(300, Le({{kBelt, 4}}));
     EXPECT_TRUE(std::equal(head.begin(), head.end(), casts[0].begin()));
-    // The open line again closes the window.
-    CGTradeSkillInfo::SetSkillLine(kStitchery);
+    // The open line's spell again closes the window.
+    Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
     EXPECT_EQ(Take(), std::vector<std::string>{"TRADE_SKILL_CLOSE"});
+    Leave();
+}
+
+TEST_F(SkillPanels, PlansSkillUpsWithinThePointsAndSendsTheVisibleOnes) {
+    Enter(WorldServerConfig());
+    // Two ranks at 2 points fit in 5; a third does not.
+    Run("Log(GetNumSkillLines()) Log(GetSkillLineInfo(1)) Log(GetSkillLineInfo(2))"
+        "AddSkillUp(2) AddSkillUp(2) AddSkillUp(2) Log(GetAdjustedSkillPoints(), GetSkillLineInfo(2))"
+        "RemoveSkillUp(2) Log(GetAdjustedSkillPoints()) AcceptSkillUps() Log(GetAdjustedSkillPoints())"
+        "SetSelectedSkill(2) CollapseSkillHeader(1) Log(GetNumSkillLines(), GetSelectedSkill())"
+        "ExpandSkillHeader(0) AbandonSkill(2) AbandonSkill(9)");
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "2", "Professions 1 1 0 0 0 0 0 0", "Stitchery 50 0 0 75 2 0 1 Needle and thread.",
+                          "SKILL_LINES_CHANGED", "SKILL_LINES_CHANGED",
+                          "1 Stitchery 50 2 0 75 2 0 1 Needle and thread.", "SKILL_LINES_CHANGED", "3", "5",
+                          "SKILL_LINES_CHANGED", "1 0", "SKILL_LINES_CHANGED"}));
+    ASSERT_GE(WaitSent({512, 542}, 2).size(), 2u);
+    EXPECT_EQ(Sent({512, 542}), (std::vector<Bytes>{Request(542, Le({{1, 4}, {kStitchery, 4}, {1, 4}})),
+                                                    Request(512, Le({{kStitchery, 4}}))}));
+    Leave();
+}
+
+// One server message (or none), the script run after it, the log it
+// leaves and the requests it makes.
+struct MessageCase {
+    const char* name;
+    Bytes message;
+    const char* script;
+    std::vector<std::string> log;
+    std::vector<Bytes> sent;
+};
+
+Bytes Factions() {
+    Bytes b = Le({{64, 4}});
+    for (uint32_t slot = 0; slot < 64; ++slot) {
+        Append(b, Le({{slot == 3 ? 1u : 0u, 1}, {slot == 3 ? 299u : 0u, 4}}));
+    }
+    return ServerMsg(288, b);
+}
+
+Bytes DuelWinner(uint8_t retreat) {
+    Bytes b = {retreat};
+    AppendText(b, "Tamsin");
+    AppendText(b, "Rook");
+    return ServerMsg(361, b);
+}
+
+TEST_F(SkillPanels, ServerMessagesDriveReputationDuelsAndBattlefields) {
+    constexpr uint32_t kMarker = 633;
+    constexpr uint64_t kArbiter = 0xF130000000003130ull;
+    const std::vector<MessageCase> cases = {
+        {"the faction table: one slot shown, at 299 of level 3",
+         {},
+         "Log(GetNumFactions(), GetFactionInfo(1))",
+         {"1 Marsh Wardens 3 0.99666666666667 1"},
+         {}},
+        {"a drop to level 1 shows the slot at war; a rise to 300 is level 4 at 0",
+         ServerMsg(290, Le({{2, 4}, {5, 4}, {uint32_t(-450), 4}, {3, 4}, {300, 4}})),
+         "Log(GetNumFactions()) Log(GetFactionInfo(1)) Log(GetFactionInfo(2)) FactionToggleAtWar(1) "
+         "FactionToggleAtWar(2) Log(GetFactionInfo(2))",
+         // Only the first pair writes the combat log (whose texts this
+         // interface lacks).
+         {"chat 24 Warning, string FACTION_STANDING_DECREASED not found in stringfile.", "QUEST_LOG_UPDATE",
+          "UPDATE_FACTION", "2", "Bog Lords 1 0.5 1", "Marsh Wardens 4 0 1",
+          "Marsh Wardens 4 0 1 1"},
+         {Request(291, Le({{3, 4}, {1, 1}}))}},
+        {"a faction shown joins the list by name",
+         ServerMsg(289, Le({{8, 4}})),
+         "Log(GetNumFactions(), GetFactionInfo(1))",
+         {"UPDATE_FACTION", "3 Amber Court 3 0 1"},
+         {}},
+        {"slots above 63 are dropped", ServerMsg(289, Le({{64, 4}})), "Log(GetNumFactions())", {"3"}, {}},
+        {"a standing for a slot above 63 changes nothing but the event",
+         ServerMsg(290, Le({{1, 4}, {99, 4}, {5, 4}})),
+         "Log(GetNumFactions(), GetFactionInfo(3))",
+         {"UPDATE_FACTION", "3 Marsh Wardens 4 0 1 1"},
+         {}},
+        {"a standings count past the message reads what it holds",
+         ServerMsg(290, Le({{1000000, 4}, {8, 4}, {20, 4}})),
+         "Log(GetFactionInfo(1))",
+         {"chat 24 Warning, string FACTION_STANDING_INCREASED not found in stringfile.", "UPDATE_FACTION",
+          "Amber Court 3 0.066666666666667 1"},
+         {}},
+        {"a duel request is answered by the script",
+         ServerMsg(357, Le({{kArbiter, 8}, {kRival, 8}})),
+         "AcceptDuel()",
+         {"DUEL_REQUESTED Unknown Being"},
+         {Request(362, Le({{kArbiter, 8}}))}},
+        {"the bounds warnings", ServerMsg(358), "", {"DUEL_OUTOFBOUNDS"}, {}},
+        {"the bounds warnings end", ServerMsg(359), "", {"DUEL_INBOUNDS"}, {}},
+        {"a duel cancelled", ServerMsg(360, {0}), "", {"error 299", "DUEL_FINISHED"}, {}},
+        {"a duel complete while none is known does nothing", ServerMsg(360, {1}), "", {}, {}},
+        {"the winner's line goes to chat through the checked format", DuelWinner(1), "", {"chat 9 Rook fled from Tamsin "},
+         {}},
+        {"a battle master's list opens the window",
+         ServerMsg(571, Le({{kMaster, 8}, {2, 4}, {30, 4}, {7, 4}, {1, 1}, {31, 4}, {8, 4}, {0, 1}})),
+         "Log(GetNumBattlefields()) SetSelectedBattlefield(2) Log(GetSelectedBattlefield()) JoinBattlefield(2) "
+         "JoinBattlefield(3)",
+         {"BATTLEFIELDS_SHOW", "2", "2"},
+         {Request(572, Le({{kMaster, 8}, {8, 4}}))}},
+        {"a new list keeps the selected map where it now stands",
+         ServerMsg(571, Le({{kMaster, 8}, {1, 4}, {31, 4}, {9, 4}, {0, 1}})),
+         "Log(GetSelectedBattlefield())",
+         {"BATTLEFIELDS_CLOSED", "BATTLEFIELDS_SHOW", "1"},
+         {}},
+        {"a list for no master closes the window and replaces the list",
+         ServerMsg(571, Le({{0, 8}, {0, 4}})),
+         "Log(GetNumBattlefields(), GetSelectedBattlefield())",
+         {"BATTLEFIELDS_CLOSED", "BATTLEFIELDS_SHOW", "0 0"},
+         {}},
+        {"a list that claims more entries than it holds is dropped",
+         ServerMsg(571, Le({{kMaster, 8}, {0x7FFFFFFF, 4}, {31, 4}, {9, 4}, {0, 1}})),
+         "Log(GetNumBattlefields())",
+         {"0"},
+         {}},
+    };
+    WorldServerConfig wc;
+    for (uint32_t i = 0; i < cases.size(); ++i) {
+        if (!cases[i].message.empty()) {
+            wc.replies[9000 + i] = {cases[i].message};
+        }
+    }
+    // The faction table comes with the world; a marker message after each
+    // case's message tells that the client has handled it.
+    wc.replies[9998] = {ServerMsg(kMarker)};
+    m_beforeWorld = {Factions()};
+    Enter(std::move(wc));
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.addChatMessage = [](const char* text, uint32_t type, uint64_t, uint32_t, const char*) {
+        Log().push_back("chat " + std::to_string(type) + " " + text);
+    };
+    GameUISetImports(&imports);
+    static int s_markers = 0;
+    s_markers = 0;
+    // The marker borrows the id of a log message our server never sends.
+    ClientServices_ClearMessageHandler(kMarker);
+    ClientServices_SetMessageHandler(
+        kMarker,
+        [](void*, uint32_t, uint32_t, CDataStore*) {
+            ++s_markers;
+            return 1;
+        },
+        nullptr);
+    const std::set<uint32_t> requests = {291, 362, 363, 572};
+    size_t sent = 0;
+    for (uint32_t i = 0; i < cases.size(); ++i) {
+        const MessageCase& c = cases[i];
+        for (uint32_t id : {9000 + i, 9998u}) {
+            CDataStore ask;
+            ask.Put(id);
+            ask.Finalize();
+            ClientServices_Send(&ask);
+        }
+        ASSERT_TRUE(Pump([&] { return s_markers > int(i); })) << c.name;
+        Run(c.script);
+        EXPECT_EQ(Take(), c.log) << c.name;
+        sent += c.sent.size();
+        const std::vector<Bytes> got = WaitSent(requests, sent);
+        EXPECT_EQ(std::vector<Bytes>(got.end() - std::min(got.size(), c.sent.size()), got.end()), c.sent) << c.name;
+    }
+    EXPECT_EQ(Sent(requests).size(), sent);
+    ClientServices_ClearMessageHandler(kMarker);
+    ClientServices_SetMessageHandler(kMarker, OnSpellDispelLog, nullptr);
     Leave();
 }
 
