@@ -399,6 +399,65 @@ TEST_F(SkillPanels, PlansSkillUpsWithinThePointsAndSendsTheVisibleOnes) {
     Leave();
 }
 
+// The group masks are 32 bits wide: a 33rd skill line is never shown, and
+// filtering or expanding it changes nothing.
+TEST_F(SkillPanels, ATrainersThirtyThirdSkillLineStaysHidden) {
+    constexpr uint32_t kLines = 33;
+    std::vector<SpellRec> spells;
+    std::vector<SkillLineRec> lines;
+    std::vector<SkillLineAbilityRec> abilities;
+    std::vector<SkillRaceClassInfoRec> infos;
+    static std::vector<std::string> names;
+    names.clear();
+    for (uint32_t i = 0; i < kLines; ++i) {
+        names.push_back("Line " + std::to_string(10 + i));
+    }
+    for (uint32_t i = 0; i < kLines; ++i) {
+        SpellRec service = Spell(int32_t(5000 + i), names[i].c_str());
+        service.m_Effect[0] = 36;
+        service.m_EffectTriggerSpell[0] = int32_t(6000 + i);
+        spells.push_back(service);
+        spells.push_back(Spell(int32_t(6000 + i), names[i].c_str()));
+        SkillLineRec line{};
+        line.m_ID = int32_t(400 + i);
+        line.m_CategoryID = 9;
+        line.m_DisplayName.m_text[0] = names[i].c_str();
+        line.m_Description.m_text[0] = "";
+        lines.push_back(line);
+        SkillLineAbilityRec ability{};
+        ability.m_ID = int32_t(100 + i);
+        ability.m_SkillLine = line.m_ID;
+        ability.m_Spell = int32_t(6000 + i);
+        abilities.push_back(ability);
+        infos.push_back(SkillRaceClassInfoRec{int32_t(10 + i), line.m_ID, 0, 0, 0, 0, 0, 0});
+    }
+    SpellTableDestroy();
+    Reload(g_spellDB, spells);
+    Reload(g_skillLineDB, lines);
+    Reload(g_skillLineAbilityDB, abilities);
+    Reload(g_skillRaceClassInfoDB, infos);
+    SpellTableInitialize();
+    Enter(WorldServerConfig());
+    std::vector<int32_t> ids, zeros(kLines, 0);
+    std::vector<uint32_t> money(kLines, 10), none(kLines, 0);
+    std::vector<uint8_t> levels(kLines, 1), statuses(kLines, 0);
+    for (uint32_t i = 0; i < kLines; ++i) {
+        ids.push_back(int32_t(5000 + i));
+    }
+    CGClassTrainer::SetTrainer(kTrainer, 0);
+    CGClassTrainer::AddServices(kLines, ids.data(), money.data(), zeros.data(), zeros.data(), levels.data(),
+                                none.data(), none.data(), none.data(), zeros.data(), zeros.data(), zeros.data(),
+                                statuses.data(), "");
+    Run("Log(GetNumTrainerServices(), GetTrainerServiceInfo(63)) Log(GetTrainerServiceInfo(64))"
+        "SetTrainerSkillLineFilter(33, 1) ExpandTrainerSkillLine(0) Log(GetNumTrainerServices())"
+        "Log(GetTrainerSkillLineFilter(33), GetTrainerSkillLineFilter(32))"
+        "SetTrainerSkillLineFilter(33, 1, 1) Log(GetNumTrainerServices())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRAINER_SHOW", "64 Line 41  header 1", "Line 41  available 1",
+                                                "TRAINER_UPDATE", "TRAINER_UPDATE", "64", "1",
+                                                "TRAINER_UPDATE", "0"}));
+    Leave();
+}
+
 // One server message (or none), the script run after it, the log it
 // leaves and the requests it makes.
 struct MessageCase {
