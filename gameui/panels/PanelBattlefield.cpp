@@ -34,9 +34,9 @@ struct Battlefield {
     bool flag;
 };
 
-uint64_t s_battleMaster = 0;
-std::vector<Battlefield> s_battlefields;
-int32_t s_selectedMapID = 0;
+uint64_t m_battleMaster = 0;
+std::vector<Battlefield> m_battlefields;
+int32_t m_selectedMapID = 0;
 
 /// The count is checked against what the message holds before anything is
 /// stored; a list that claims more entries than it carries is dropped.
@@ -49,16 +49,16 @@ int OnBattlefieldList(void*, uint32_t, uint32_t, CDataStore* msg) {
     }
     if (master != 0) {
         PanelsSetInteractTarget(master, PANEL_INTERACT_DIST_SQ);
-        s_battleMaster = master;
+        m_battleMaster = master;
     } else {
         CGBattlefieldInfo::CloseBattlefield();
     }
-    s_battlefields.clear();
+    m_battlefields.clear();
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t map = 0, instance = 0;
         uint8_t flag = 0;
         msg->Get(map).Get(instance).Get(flag);
-        s_battlefields.push_back({int32_t(map), instance, flag != 0});
+        m_battlefields.push_back({int32_t(map), instance, flag != 0});
     }
     Signal(EVENT_BATTLEFIELDS_SHOW);
     return 1;
@@ -76,11 +76,11 @@ int OnBattlefieldLose(void*, uint32_t, uint32_t, CDataStore*) {
 
 const Battlefield* EntryAt(lua_State* L, const char* usage) {
     const uint32_t index = CheckIndex(L, 1, usage);
-    return index >= 1 && index <= s_battlefields.size() ? &s_battlefields[index - 1] : nullptr;
+    return index >= 1 && index <= m_battlefields.size() ? &m_battlefields[index - 1] : nullptr;
 }
 
 int Script_GetNumBattlefields(lua_State* L) {
-    lua_pushnumber(L, double(s_battlefields.size()));
+    lua_pushnumber(L, double(m_battlefields.size()));
     return 1;
 }
 
@@ -110,7 +110,7 @@ int Script_JoinBattlefield(lua_State* L) {
     const Battlefield* entry = EntryAt(L, "Usage: JoinBattlefield(index)");
     if (entry != nullptr) {
         CDataStore msg;
-        msg.Put(uint32_t(CMSG_BATTLEFIELD_JOIN)).Put(s_battleMaster).Put(entry->instanceId);
+        msg.Put(uint32_t(CMSG_BATTLEFIELD_JOIN)).Put(m_battleMaster).Put(entry->instanceId);
         msg.Finalize();
         ClientServices_Send(&msg);
     }
@@ -119,14 +119,14 @@ int Script_JoinBattlefield(lua_State* L) {
 
 int Script_SetSelectedBattlefield(lua_State* L) {
     const Battlefield* entry = EntryAt(L, "Usage: SetSelectedBattlefield(index)");
-    s_selectedMapID = entry != nullptr ? entry->mapId : 0;
+    m_selectedMapID = entry != nullptr ? entry->mapId : 0;
     return 0;
 }
 
 int Script_GetSelectedBattlefield(lua_State* L) {
     uint32_t found = 0;
-    for (uint32_t i = 0; s_selectedMapID != 0 && i < s_battlefields.size() && found == 0; ++i) {
-        found = s_battlefields[i].mapId == s_selectedMapID ? i + 1 : 0;
+    for (uint32_t i = 0; m_selectedMapID != 0 && i < m_battlefields.size() && found == 0; ++i) {
+        found = m_battlefields[i].mapId == m_selectedMapID ? i + 1 : 0;
     }
     lua_pushnumber(L, found);
     return 1;
@@ -169,23 +169,23 @@ void CGBattlefieldInfo::ShutdownGame() {
     ClientServices_ClearMessageHandler(SMSG_BATTLEFIELD_LOSE);
 }
 
-void CGBattlefieldInfo::EnterWorld() { s_selectedMapID = 0; }
+void CGBattlefieldInfo::EnterWorld() { m_selectedMapID = 0; }
 
 void CGBattlefieldInfo::LeaveWorld() {
     CloseBattlefield();
-    std::vector<Battlefield>().swap(s_battlefields);
+    std::vector<Battlefield>().swap(m_battlefields);
 }
 
 /// The list and the selection survive a close.
 void CGBattlefieldInfo::CloseBattlefield() {
     Signal(EVENT_BATTLEFIELDS_CLOSED);
-    const uint64_t master = s_battleMaster;
-    s_battleMaster = 0;
+    const uint64_t master = m_battleMaster;
+    m_battleMaster = 0;
     PanelsClearInteractTarget(master);
 }
 
-uint64_t CGBattlefieldInfo::BattleMaster() { return s_battleMaster; }
-uint32_t CGBattlefieldInfo::NumBattlefields() { return uint32_t(s_battlefields.size()); }
+uint64_t CGBattlefieldInfo::BattleMaster() { return m_battleMaster; }
+uint32_t CGBattlefieldInfo::NumBattlefields() { return uint32_t(m_battlefields.size()); }
 
 void CGBattlefieldInfo::RegisterScriptFunctions() {
     for (const FrameScript_Method& row : kBattlefieldFunctions) {

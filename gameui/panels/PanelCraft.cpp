@@ -23,28 +23,31 @@ namespace {
 
 enum : int32_t { EFFECT_LEARN_SPELL = 36, EFFECT_LEARN_PET_SPELL = 57, TARGET_PET = 5 };
 
-struct CraftRow {
+struct CraftInfo {
     int32_t spell;  // -1: a header row
     int32_t skillLine;
     int32_t numAvailable;
     int32_t type;  // 0 none, 1 to 4 the difficulties, 5 used
 };
 
-struct CraftGroup {
+struct CraftSkillLineInfo {
     int32_t skillLine;
     uint32_t count;
     int32_t collapsed;
 };
 
+// The craft kinds: 0 no window, 1 teaching the pet, 2 disguises, 3 enchantments.
+using SPELL_CAST_UI_TYPE = int32_t;
+
 struct CraftState {
-    int32_t craftType = 0;
-    std::vector<CraftRow*> rows;
-    uint32_t numSkills = 0;
-    uint32_t filteredSkills = 0;
-    std::vector<CraftGroup*> groups;
-    uint32_t numGroups = 0;
-    int32_t currentSelection = 0;
-    uint32_t collapseFilter = 0xFFFFFFFFu;
+    SPELL_CAST_UI_TYPE m_craftType = 0;
+    std::vector<CraftInfo*> m_skills;
+    uint32_t m_numSkills = 0;
+    uint32_t m_filteredSkills = 0;
+    std::vector<CraftSkillLineInfo*> m_skillLines;
+    uint32_t m_numSkillLines = 0;
+    int32_t m_currentSelection = 0;
+    uint32_t m_collapseFilter = 0xFFFFFFFFu;
 };
 CraftState s_c;
 
@@ -61,17 +64,17 @@ void EnsureRecords(std::vector<T*>& records, uint32_t count) {
 const SpellRec* SpellOf(int32_t spell) { return spell > 0 ? g_spellDB.GetRecord(spell) : nullptr; }
 
 int32_t GroupPosition(int32_t skillLine) {
-    for (uint32_t i = 0; i < s_c.numGroups; ++i) {
-        if (s_c.groups[i]->skillLine == skillLine) {
+    for (uint32_t i = 0; i < s_c.m_numSkillLines; ++i) {
+        if (s_c.m_skillLines[i]->skillLine == skillLine) {
             return int32_t(i);
         }
     }
     return -1;
 }
 
-int CompareGroups(const void* pa, const void* pb) {
-    const CraftGroup* a = *static_cast<CraftGroup* const*>(pa);
-    const CraftGroup* b = *static_cast<CraftGroup* const*>(pb);
+int QSortSkillLines(const void* pa, const void* pb) {
+    const CraftSkillLineInfo* a = *static_cast<CraftSkillLineInfo* const*>(pa);
+    const CraftSkillLineInfo* b = *static_cast<CraftSkillLineInfo* const*>(pb);
     if (a->skillLine == b->skillLine) {
         return 0;
     }
@@ -80,13 +83,13 @@ int CompareGroups(const void* pa, const void* pb) {
     return la != nullptr && lb != nullptr ? QStrCmpI(la->m_DisplayName.Get(), lb->m_DisplayName.Get()) : 0;
 }
 
-void Placement(const CraftRow* r, int32_t* position, bool* shown) {
+void Placement(const CraftInfo* r, int32_t* position, bool* shown) {
     const int32_t p = GroupPosition(r->skillLine);
     *position = p < 0 ? 0 : p;
-    *shown = p < 0 || r->spell == -1 || s_c.groups[uint32_t(p)]->collapsed == 0;
+    *shown = p < 0 || r->spell == -1 || s_c.m_skillLines[uint32_t(p)]->collapsed == 0;
 }
 
-int CompareRowsBy(const CraftRow* a, const CraftRow* b, bool subTextFirst) {
+int CompareRowsBy(const CraftInfo* a, const CraftInfo* b, bool subTextFirst) {
     int32_t ga = 0, gb = 0;
     bool sa = false, sb = false;
     Placement(a, &ga, &sa);
@@ -116,27 +119,27 @@ int CompareRowsBy(const CraftRow* a, const CraftRow* b, bool subTextFirst) {
     return QStrCmpI(ra->m_Name.Get(), rb->m_Name.Get());
 }
 
-int CompareSkills(const void* pa, const void* pb) {
-    return CompareRowsBy(*static_cast<CraftRow* const*>(pa), *static_cast<CraftRow* const*>(pb), false);
+int QSortSkills(const void* pa, const void* pb) {
+    return CompareRowsBy(*static_cast<CraftInfo* const*>(pa), *static_cast<CraftInfo* const*>(pb), false);
 }
 
-int ComparePetSkills(const void* pa, const void* pb) {
-    return CompareRowsBy(*static_cast<CraftRow* const*>(pa), *static_cast<CraftRow* const*>(pb), true);
+int QSortPetSkills(const void* pa, const void* pb) {
+    return CompareRowsBy(*static_cast<CraftInfo* const*>(pa), *static_cast<CraftInfo* const*>(pb), true);
 }
 
-void ReagentCallback(int32_t, const uint64_t&, void*, bool found) {
+void CraftReagentItemCallback(int32_t, const uint64_t&, void*, bool found) {
     if (found) {
         CGCraftInfo::RefreshList();
     }
 }
 
-CraftRow* RowAt(lua_State* L, const char* usage) {
+CraftInfo* RowAt(lua_State* L, const char* usage) {
     const uint32_t index = CheckIndex(L, 1, usage);
-    return index >= 1 && index <= s_c.numSkills ? s_c.rows[index - 1] : nullptr;
+    return index >= 1 && index <= s_c.m_numSkills ? s_c.m_skills[index - 1] : nullptr;
 }
 
 const SpellRec* SpellAt(lua_State* L, const char* usage) {
-    const CraftRow* row = RowAt(L, usage);
+    const CraftInfo* row = RowAt(L, usage);
     return row != nullptr ? SpellOf(row->spell) : nullptr;
 }
 
@@ -156,56 +159,56 @@ bool TaughtAlready(const SpellRec& spell, const CGPlayer_C* player) {
 }  // namespace
 
 void CGCraftInfo::EnterWorld() {
-    s_c.craftType = 0;
-    s_c.currentSelection = 0;
-    s_c.numSkills = 0;
-    s_c.numGroups = 0;
-    s_c.filteredSkills = 0;
+    s_c.m_craftType = 0;
+    s_c.m_currentSelection = 0;
+    s_c.m_numSkills = 0;
+    s_c.m_numSkillLines = 0;
+    s_c.m_filteredSkills = 0;
 }
 
 void CGCraftInfo::ShutdownGame() {
-    for (CraftRow* r : s_c.rows) {
+    for (CraftInfo* r : s_c.m_skills) {
         delete r;
     }
-    for (CraftGroup* g : s_c.groups) {
+    for (CraftSkillLineInfo* g : s_c.m_skillLines) {
         delete g;
     }
-    s_c.rows.clear();
-    s_c.groups.clear();
-    s_c.numSkills = 0;
-    s_c.numGroups = 0;
-    s_c.filteredSkills = 0;
+    s_c.m_skills.clear();
+    s_c.m_skillLines.clear();
+    s_c.m_numSkills = 0;
+    s_c.m_numSkillLines = 0;
+    s_c.m_filteredSkills = 0;
 }
 
-int32_t CGCraftInfo::CraftType() { return s_c.craftType; }
+int32_t CGCraftInfo::CraftType() { return s_c.m_craftType; }
 
 void CGCraftInfo::SetCraftType(int32_t kind) {
-    if (kind == s_c.craftType) {
-        s_c.craftType = 0;
+    if (kind == s_c.m_craftType) {
+        s_c.m_craftType = 0;
         Signal(EVENT_CRAFT_CLOSE);
         return;
     }
-    s_c.craftType = kind;
-    s_c.currentSelection = 0;
-    s_c.collapseFilter = 0xFFFFFFFFu;
+    s_c.m_craftType = kind;
+    s_c.m_currentSelection = 0;
+    s_c.m_collapseFilter = 0xFFFFFFFFu;
     RefreshList();
     Signal(EVENT_CRAFT_SHOW);
 }
 
 void CGCraftInfo::RefreshList() {
-    s_c.numSkills = 0;
-    s_c.numGroups = 0;
+    s_c.m_numSkills = 0;
+    s_c.m_numSkillLines = 0;
     const CGPlayer_C* player = ActivePlayer();
-    const std::vector<int32_t>* spells = s_c.craftType >= 1 && s_c.craftType <= 3 && player != nullptr
-                                             ? player->GetCraftSkills(uint32_t(s_c.craftType))
+    const std::vector<int32_t>* spells = s_c.m_craftType >= 1 && s_c.m_craftType <= 3 && player != nullptr
+                                             ? player->GetCraftSkills(uint32_t(s_c.m_craftType))
                                              : nullptr;
     if (spells == nullptr) {
         return;
     }
-    EnsureRecords(s_c.rows, uint32_t(spells->size()));
-    s_c.numSkills = uint32_t(spells->size());
-    for (uint32_t i = 0; i < s_c.numSkills; ++i) {
-        CraftRow& row = *s_c.rows[i];
+    EnsureRecords(s_c.m_skills, uint32_t(spells->size()));
+    s_c.m_numSkills = uint32_t(spells->size());
+    for (uint32_t i = 0; i < s_c.m_numSkills; ++i) {
+        CraftInfo& row = *s_c.m_skills[i];
         row.spell = (*spells)[i];
         const SkillLineAbilityRec* ability = player->LookupAbility(row.spell);
         row.skillLine = ability != nullptr ? ability->m_SkillLine : 0;
@@ -220,49 +223,49 @@ void CGCraftInfo::RefreshList() {
             row.type = 5;
         }
         if (GroupPosition(row.skillLine) < 0) {
-            EnsureRecords(s_c.groups, s_c.numGroups + 1);
-            *s_c.groups[s_c.numGroups++] = CraftGroup{row.skillLine, 0, 0};
+            EnsureRecords(s_c.m_skillLines, s_c.m_numSkillLines + 1);
+            *s_c.m_skillLines[s_c.m_numSkillLines++] = CraftSkillLineInfo{row.skillLine, 0, 0};
         }
     }
-    EnsureRecords(s_c.rows, s_c.numSkills + s_c.numGroups);
-    for (uint32_t g = 0; g < s_c.numGroups; ++g) {
-        CraftRow& header = *s_c.rows[s_c.numSkills + g];
+    EnsureRecords(s_c.m_skills, s_c.m_numSkills + s_c.m_numSkillLines);
+    for (uint32_t g = 0; g < s_c.m_numSkillLines; ++g) {
+        CraftInfo& header = *s_c.m_skills[s_c.m_numSkills + g];
         header.spell = -1;
-        header.skillLine = s_c.groups[g]->skillLine;
+        header.skillLine = s_c.m_skillLines[g]->skillLine;
     }
     // Spells of a single skill line need no header.
-    if (s_c.numGroups == 1) {
-        s_c.numGroups = 0;
+    if (s_c.m_numSkillLines == 1) {
+        s_c.m_numSkillLines = 0;
     }
-    s_c.numSkills += s_c.numGroups;
+    s_c.m_numSkills += s_c.m_numSkillLines;
     FilterAndSortSkills();
     Signal(EVENT_CRAFT_UPDATE);
 }
 
 void CGCraftInfo::FilterAndSortSkills() {
-    s_c.filteredSkills = s_c.numSkills;
-    for (uint32_t i = 0; i < s_c.numGroups; ++i) {
-        s_c.groups[i]->collapsed = MaskBit(s_c.collapseFilter, i) ? 0 : 1;
-        s_c.groups[i]->count = 0;
+    s_c.m_filteredSkills = s_c.m_numSkills;
+    for (uint32_t i = 0; i < s_c.m_numSkillLines; ++i) {
+        s_c.m_skillLines[i]->collapsed = MaskBit(s_c.m_collapseFilter, i) ? 0 : 1;
+        s_c.m_skillLines[i]->count = 0;
     }
-    for (uint32_t r = 0; r < s_c.numSkills; ++r) {
-        for (uint32_t g = 0; s_c.rows[r]->spell >= 0 && g < s_c.numGroups; ++g) {
-            s_c.groups[g]->count += s_c.groups[g]->skillLine == s_c.rows[r]->skillLine ? 1 : 0;
+    for (uint32_t r = 0; r < s_c.m_numSkills; ++r) {
+        for (uint32_t g = 0; s_c.m_skills[r]->spell >= 0 && g < s_c.m_numSkillLines; ++g) {
+            s_c.m_skillLines[g]->count += s_c.m_skillLines[g]->skillLine == s_c.m_skills[r]->skillLine ? 1 : 0;
         }
     }
-    for (uint32_t r = 0; s_c.numGroups > 0 && r < s_c.numSkills; ++r) {
-        const CraftRow& row = *s_c.rows[r];
+    for (uint32_t r = 0; s_c.m_numSkillLines > 0 && r < s_c.m_numSkills; ++r) {
+        const CraftInfo& row = *s_c.m_skills[r];
         const int32_t p = GroupPosition(row.skillLine);
-        const CraftGroup& g = *s_c.groups[p < 0 ? 0 : uint32_t(p)];
+        const CraftSkillLineInfo& g = *s_c.m_skillLines[p < 0 ? 0 : uint32_t(p)];
         if (g.count == 0 || (row.spell >= 0 && g.collapsed != 0)) {
-            --s_c.filteredSkills;
+            --s_c.m_filteredSkills;
         }
     }
-    if (s_c.numGroups > 1) {
-        std::qsort(s_c.groups.data(), s_c.numGroups, sizeof(CraftGroup*), CompareGroups);
+    if (s_c.m_numSkillLines > 1) {
+        std::qsort(s_c.m_skillLines.data(), s_c.m_numSkillLines, sizeof(CraftSkillLineInfo*), QSortSkillLines);
     }
-    if (s_c.numSkills > 1) {
-        std::qsort(s_c.rows.data(), s_c.numSkills, sizeof(CraftRow*), s_c.craftType == 1 ? ComparePetSkills : CompareSkills);
+    if (s_c.m_numSkills > 1) {
+        std::qsort(s_c.m_skills.data(), s_c.m_numSkills, sizeof(CraftInfo*), s_c.m_craftType == 1 ? QSortPetSkills : QSortSkills);
     }
 }
 
@@ -272,7 +275,7 @@ void CGCraftInfo::FilterAndSortSkills() {
 namespace {
 
 int Script_CloseCraft(lua_State*) {
-    s_c.craftType = 0;
+    s_c.m_craftType = 0;
     Signal(EVENT_CRAFT_CLOSE);
     return 0;
 }
@@ -280,24 +283,24 @@ int Script_CloseCraft(lua_State*) {
 int Script_GetCraftName(lua_State* L) {
     const CGPlayer_C* player = ActivePlayer();
     const SpellRec* spell =
-        player != nullptr && s_c.craftType > 0 ? SpellOf(player->GetCraftSkillActivator(uint32_t(s_c.craftType))) : nullptr;
+        player != nullptr && s_c.m_craftType > 0 ? SpellOf(player->GetCraftSkillActivator(uint32_t(s_c.m_craftType))) : nullptr;
     PushStringOrNil(L, spell != nullptr ? spell->m_Name.Get() : nullptr);
     return 1;
 }
 
 /// A kind past the token table (spell data may name one) shows as "USE".
 int Script_GetCraftButtonToken(lua_State* L) {
-    lua_pushstring(L, s_c.craftType >= 0 && s_c.craftType < 4 ? kTokens[s_c.craftType] : kTokens[0]);
+    lua_pushstring(L, s_c.m_craftType >= 0 && s_c.m_craftType < 4 ? kTokens[s_c.m_craftType] : kTokens[0]);
     return 1;
 }
 
 int Script_GetNumCrafts(lua_State* L) {
-    lua_pushnumber(L, s_c.filteredSkills);
+    lua_pushnumber(L, s_c.m_filteredSkills);
     return 1;
 }
 
 int Script_GetCraftInfo(lua_State* L) {
-    const CraftRow* row = RowAt(L, "Usage: GetCraftInfo(index)");
+    const CraftInfo* row = RowAt(L, "Usage: GetCraftInfo(index)");
     if (row != nullptr && row->spell == -1) {
         const SkillLineRec* line = g_skillLineDB.GetRecord(row->skillLine);
         if (line != nullptr) {
@@ -305,7 +308,7 @@ int Script_GetCraftInfo(lua_State* L) {
             lua_pushnil(L);
             lua_pushstring(L, "header");
             lua_pushnumber(L, 0);
-            PushFlag(L, MaskBit(s_c.collapseFilter, uint32_t(GroupPosition(row->skillLine))));
+            PushFlag(L, MaskBit(s_c.m_collapseFilter, uint32_t(GroupPosition(row->skillLine))));
             return 5;
         }
     } else if (const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr) {
@@ -323,15 +326,15 @@ int Script_GetCraftInfo(lua_State* L) {
 }
 
 int Script_SelectCraft(lua_State* L) {
-    const CraftRow* row = RowAt(L, "Usage: SelectCraft(index)");
-    s_c.currentSelection = row != nullptr && row->spell > 0 ? row->spell : 0;
+    const CraftInfo* row = RowAt(L, "Usage: SelectCraft(index)");
+    s_c.m_currentSelection = row != nullptr && row->spell > 0 ? row->spell : 0;
     return 0;
 }
 
 int Script_GetCraftSelectionIndex(lua_State* L) {
     uint32_t found = 0;
-    for (uint32_t i = 0; s_c.currentSelection != 0 && i < s_c.numSkills && found == 0; ++i) {
-        found = s_c.rows[i]->spell == s_c.currentSelection ? i + 1 : 0;
+    for (uint32_t i = 0; s_c.m_currentSelection != 0 && i < s_c.m_numSkills && found == 0; ++i) {
+        found = s_c.m_skills[i]->spell == s_c.m_currentSelection ? i + 1 : 0;
     }
     lua_pushnumber(L, found);
     return 1;
@@ -345,7 +348,7 @@ int Script_GetCraftIcon(lua_State* L) {
 }
 
 int Script_GetCraftSkillLine(lua_State* L) {
-    const CraftRow* row = RowAt(L, "Usage: GetCraftSkillLine(index)");
+    const CraftInfo* row = RowAt(L, "Usage: GetCraftSkillLine(index)");
     const SkillLineRec* line = row != nullptr ? g_skillLineDB.GetRecord(row->skillLine) : nullptr;
     PushStringOrNil(L, line != nullptr ? line->m_DisplayName.Get() : nullptr);
     return 1;
@@ -359,11 +362,11 @@ int Script_GetCraftNumReagents(lua_State* L) {
 int Script_GetCraftReagentInfo(lua_State* L) {
     const char* usage = "Usage: GetCraftReagentInfo(index, reagentIndex)";
     const SpellRec* spell = SpellAt(L, usage);
-    return PushReagentInfo(L, spell, CheckIndex(L, 2, usage), ReagentCallback);
+    return PushReagentInfo(L, spell, CheckIndex(L, 2, usage), CraftReagentItemCallback);
 }
 
 int Script_GetCraftSpellFocus(lua_State* L) {
-    return PushTools(L, SpellAt(L, "Usage: GetCraftSpellFocus(index)"), ReagentCallback);
+    return PushTools(L, SpellAt(L, "Usage: GetCraftSpellFocus(index)"), CraftReagentItemCallback);
 }
 
 int Script_GetCraftDescription(lua_State* L) {
@@ -375,7 +378,7 @@ int Script_GetCraftDescription(lua_State* L) {
     char text[1024];
     const char* own = spell->m_Description.Get();
     if (own != nullptr && own[0] != '\0') {
-        ExpandSpellText(*spell, own, s_c.craftType == 1, text, sizeof text);
+        ExpandSpellText(*spell, own, s_c.m_craftType == 1, text, sizeof text);
         lua_pushstring(L, text);
         return 1;
     }
@@ -401,16 +404,16 @@ int CollapseOrExpand(lua_State* L, bool collapse) {
     }
     const double index = lua_tonumber(L, 1);
     if (index < 1.0) {
-        s_c.collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
+        s_c.m_collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
     } else {
         const uint32_t i = panelinternal::ToUnsigned(index);
-        const CraftRow* row = i <= s_c.numSkills ? s_c.rows[i - 1] : nullptr;
+        const CraftInfo* row = i <= s_c.m_numSkills ? s_c.m_skills[i - 1] : nullptr;
         const int32_t p = row != nullptr && row->spell == -1 ? GroupPosition(row->skillLine) : -1;
         if (p < 0) {
             FrameScript_DisplayError(L, "%s", collapse ? "Bad skill line in CollapseCraftSkillLine"
                                                        : "Bad skill line in ExpandCraftSkillLine");
         }
-        s_c.collapseFilter = MaskSet(s_c.collapseFilter, uint32_t(p), !collapse);
+        s_c.m_collapseFilter = MaskSet(s_c.m_collapseFilter, uint32_t(p), !collapse);
     }
     CGCraftInfo::FilterAndSortSkills();
     Signal(EVENT_CRAFT_UPDATE);
@@ -421,7 +424,7 @@ int Script_CollapseCraftSkillLine(lua_State* L) { return CollapseOrExpand(L, tru
 int Script_ExpandCraftSkillLine(lua_State* L) { return CollapseOrExpand(L, false); }
 
 int Script_DoCraft(lua_State* L) {
-    const CraftRow* row = RowAt(L, "Usage: DoCraft(index)");
+    const CraftInfo* row = RowAt(L, "Usage: DoCraft(index)");
     if (row != nullptr && row->spell > 0) {
         Spell_C_CastSpell(row->spell, nullptr, 0);
     }

@@ -30,11 +30,11 @@ enum : uint32_t {
 constexpr int32_t EFFECT_DUEL = 83;
 constexpr uint32_t kChatSystem = 9;
 
-uint64_t s_arbiter = 0;
+uint64_t m_arbiter = 0;
 
 void Answer(uint32_t id) {
     CDataStore msg;
-    msg.Put(id).Put(s_arbiter);
+    msg.Put(id).Put(m_arbiter);
     msg.Finalize();
     ClientServices_Send(&msg);
 }
@@ -69,13 +69,13 @@ int OnDuelRequested(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (msg->IsOverrun()) {
         return 1;
     }
-    s_arbiter = arbiter;
+    m_arbiter = arbiter;
     if (initiator == ClntObjMgrGetActivePlayer()) {
         GameUIDisplayError(gameerror::ERR_DUEL_REQUESTED);
         Answer(CMSG_DUEL_ACCEPTED);
     } else if (GameUIIsIgnored(initiator)) {
         Answer(CMSG_DUEL_CANCELLED);
-        s_arbiter = 0;
+        m_arbiter = 0;
     } else if (CGUnit_C* unit = UnitOf(initiator)) {
         const char* name = unit->GetUnitName();
         if (FrameScript_HasContext() && EVENT_DUEL_REQUESTED < FrameScript_GetEventCount()) {
@@ -98,13 +98,13 @@ int OnDuelInBounds(void*, uint32_t, uint32_t, CDataStore*) {
 int OnDuelComplete(void*, uint32_t, uint32_t, CDataStore* msg) {
     uint8_t finished = 0;
     msg->Get(finished);
-    if (msg->IsOverrun() || s_arbiter == 0) {
+    if (msg->IsOverrun() || m_arbiter == 0) {
         return 1;
     }
     if (finished == 0) {
         GameUIDisplayError(gameerror::ERR_DUEL_CANCELLED);
     }
-    s_arbiter = 0;
+    m_arbiter = 0;
     Signal(EVENT_DUEL_FINISHED);
     return 1;
 }
@@ -169,7 +169,7 @@ const struct {
 }  // namespace
 
 void CGDuelInfo::InitializeGame() {
-    s_arbiter = 0;
+    m_arbiter = 0;
     for (const auto& row : kDuelMessages) {
         ClientServices_SetMessageHandler(row.id, OnMessage, nullptr);
     }
@@ -188,10 +188,10 @@ void CGDuelInfo::ShutdownGame() {
     for (const auto& row : kDuelMessages) {
         ClientServices_ClearMessageHandler(row.id);
     }
-    s_arbiter = 0;
+    m_arbiter = 0;
 }
 
-uint64_t CGDuelInfo::Arbiter() { return s_arbiter; }
+uint64_t CGDuelInfo::Arbiter() { return m_arbiter; }
 
 void CGDuelInfo::RegisterScriptFunctions() {
     for (const FrameScript_Method& row : kDuelFunctions) {

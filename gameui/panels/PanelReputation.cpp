@@ -30,15 +30,15 @@ enum : uint32_t {
 constexpr uint32_t kSlots = MAX_REPUTATION_FACTIONS;
 constexpr uint8_t FLAG_SHOWN = 0x1, FLAG_AT_WAR = 0x2;
 constexpr uint32_t kFactionTutorial = 15;
-const int32_t kThreshold[8] = {-4200, -600, -300, 0, 300, 900, 2100, 3300};
+const int32_t g_factionThreshold[8] = {-4200, -600, -300, 0, 300, 900, 2100, 3300};
 
 struct ReputationState {
-    int32_t factionMap[kSlots] = {};
-    int32_t factionBase[kSlots] = {};
-    int32_t factionStandings[kSlots] = {};
-    uint8_t factionFlags[kSlots] = {};
-    int32_t factionSorting[kSlots] = {};
-    uint32_t numFactions = 0;
+    int32_t m_factionMap[kSlots] = {};
+    int32_t m_factionBase[kSlots] = {};
+    int32_t m_factionStandings[kSlots] = {};
+    uint8_t m_factionFlags[kSlots] = {};
+    int32_t m_factionSorting[kSlots] = {};
+    uint32_t m_numFactions = 0;
 };
 ReputationState s_r;
 
@@ -49,28 +49,28 @@ int32_t SlotOf(int32_t factionId) {
                : -1;
 }
 
-int32_t Value(uint32_t slot) { return s_r.factionBase[slot] + s_r.factionStandings[slot]; }
+int32_t Value(uint32_t slot) { return s_r.m_factionBase[slot] + s_r.m_factionStandings[slot]; }
 
 int32_t Level(int32_t value) { return FactionStandingReaction(value); }
 
 int CompareSlots(const void* pa, const void* pb) {
-    const FactionRec* a = g_factionDB.GetRecord(s_r.factionMap[*static_cast<const int32_t*>(pa)]);
-    const FactionRec* b = g_factionDB.GetRecord(s_r.factionMap[*static_cast<const int32_t*>(pb)]);
+    const FactionRec* a = g_factionDB.GetRecord(s_r.m_factionMap[*static_cast<const int32_t*>(pa)]);
+    const FactionRec* b = g_factionDB.GetRecord(s_r.m_factionMap[*static_cast<const int32_t*>(pb)]);
     return a != nullptr && b != nullptr ? QStrCmpI(a->m_Name.Get(), b->m_Name.Get()) : 0;
 }
 
-void SortFactions() { std::qsort(s_r.factionSorting, s_r.numFactions, sizeof(int32_t), CompareSlots); }
+void QSortFactions() { std::qsort(s_r.m_factionSorting, s_r.m_numFactions, sizeof(int32_t), CompareSlots); }
 
 // Appends a slot to the shown list; the list holds each slot once.
 void Show(uint32_t slot) {
-    s_r.factionFlags[slot] |= FLAG_SHOWN;
-    for (uint32_t i = 0; i < s_r.numFactions; ++i) {
-        if (s_r.factionSorting[i] == int32_t(slot)) {
+    s_r.m_factionFlags[slot] |= FLAG_SHOWN;
+    for (uint32_t i = 0; i < s_r.m_numFactions; ++i) {
+        if (s_r.m_factionSorting[i] == int32_t(slot)) {
             return;
         }
     }
-    if (s_r.numFactions < kSlots) {
-        s_r.factionSorting[s_r.numFactions++] = int32_t(slot);
+    if (s_r.m_numFactions < kSlots) {
+        s_r.m_factionSorting[s_r.m_numFactions++] = int32_t(slot);
     }
 }
 
@@ -82,14 +82,14 @@ int OnInitializeFactions(void*, uint32_t, uint32_t, CDataStore* msg) {
     if (msg->IsOverrun()) {
         return 1;
     }
-    s_r.numFactions = 0;
+    s_r.m_numFactions = 0;
     const uint32_t stored = count < kSlots ? count : kSlots;
     for (uint32_t slot = 0; slot < stored && msg->Remaining() >= 5; ++slot) {
         uint8_t flags = 0;
         int32_t value = 0;
         msg->Get(flags).Get(value);
-        s_r.factionFlags[slot] = flags;
-        s_r.factionStandings[slot] = value;
+        s_r.m_factionFlags[slot] = flags;
+        s_r.m_factionStandings[slot] = value;
         if ((flags & FLAG_SHOWN) != 0) {
             Show(slot);
         }
@@ -100,11 +100,11 @@ int OnInitializeFactions(void*, uint32_t, uint32_t, CDataStore* msg) {
 int OnSetFactionVisible(void*, uint32_t, uint32_t, CDataStore* msg) {
     uint32_t slot = 0;
     msg->Get(slot);
-    if (msg->IsOverrun() || slot >= kSlots || (s_r.factionFlags[slot] & FLAG_SHOWN) != 0) {
+    if (msg->IsOverrun() || slot >= kSlots || (s_r.m_factionFlags[slot] & FLAG_SHOWN) != 0) {
         return 1;
     }
     Show(slot);
-    SortFactions();
+    QSortFactions();
     Signal(EVENT_UPDATE_FACTION);
     return 1;
 }
@@ -124,12 +124,12 @@ int OnSetFactionStanding(void*, uint32_t, uint32_t, CDataStore* msg) {
         if (slot >= kSlots) {
             continue;
         }
-        const int32_t faction = s_r.factionMap[slot];
+        const int32_t faction = s_r.m_factionMap[slot];
         const int32_t before = Level(Value(slot));
-        const uint8_t flags = s_r.factionFlags[slot];
-        if (value != s_r.factionStandings[slot]) {
-            const int64_t delta = int64_t(value) - s_r.factionStandings[slot];
-            s_r.factionStandings[slot] = value;
+        const uint8_t flags = s_r.m_factionFlags[slot];
+        if (value != s_r.m_factionStandings[slot]) {
+            const int64_t delta = int64_t(value) - s_r.m_factionStandings[slot];
+            s_r.m_factionStandings[slot] = value;
             if (i == 0) {
                 UnitCombatLogFactionChanged(faction, int32_t(delta > INT32_MAX ? INT32_MAX
                                                                                : (delta < INT32_MIN ? INT32_MIN : delta)));
@@ -138,13 +138,13 @@ int OnSetFactionStanding(void*, uint32_t, uint32_t, CDataStore* msg) {
         Show(slot);
         const int32_t after = Level(Value(slot));
         if (after < 2) {
-            s_r.factionFlags[slot] |= FLAG_AT_WAR;
+            s_r.m_factionFlags[slot] |= FLAG_AT_WAR;
         }
-        resort = resort || s_r.factionFlags[slot] != flags;
+        resort = resort || s_r.m_factionFlags[slot] != flags;
         levelChanged = levelChanged || after != before;
     }
     if (resort) {
-        SortFactions();
+        QSortFactions();
     }
     if (levelChanged) {
         if (ActivePlayer() != nullptr) {
@@ -180,7 +180,7 @@ int CGReputationInfo::OnMessage(void* param, uint32_t msgId, uint32_t time, CDat
 }
 
 void CGReputationInfo::ShutdownGame() {
-    s_r.numFactions = 0;
+    s_r.m_numFactions = 0;
     ClientServices_ClearMessageHandler(SMSG_INITIALIZE_FACTIONS);
     ClientServices_ClearMessageHandler(SMSG_SET_FACTION_VISIBLE);
     ClientServices_ClearMessageHandler(SMSG_SET_FACTION_STANDING);
@@ -196,10 +196,10 @@ void CGReputationInfo::EnterWorld() {
     ReputationBase base;
     FactionBuildReputationBase(int32_t(PlayerRace(player)), int32_t(PlayerClass(player)), &base);
     for (uint32_t i = 0; i < kSlots; ++i) {
-        s_r.factionMap[i] = base.factionID[i];
-        s_r.factionBase[i] = base.base[i];
+        s_r.m_factionMap[i] = base.factionID[i];
+        s_r.m_factionBase[i] = base.base[i];
     }
-    SortFactions();
+    QSortFactions();
 }
 
 int32_t CGReputationInfo::GetFactionStanding(int32_t factionId) {
@@ -211,7 +211,7 @@ int32_t CGReputationInfo::GetFactionStandingReaction(int32_t factionId) { return
 
 bool CGReputationInfo::IsAtWar(int32_t factionId) {
     const int32_t slot = SlotOf(factionId);
-    return slot >= 0 && (s_r.factionFlags[slot] & FLAG_AT_WAR) != 0;
+    return slot >= 0 && (s_r.m_factionFlags[slot] & FLAG_AT_WAR) != 0;
 }
 
 void CGReputationInfo::SetAtWar(int32_t factionId, bool atWar) {
@@ -223,9 +223,9 @@ void CGReputationInfo::SetAtWar(int32_t factionId, bool atWar) {
         return;
     }
     if (atWar) {
-        s_r.factionFlags[slot] |= FLAG_AT_WAR;
+        s_r.m_factionFlags[slot] |= FLAG_AT_WAR;
     } else {
-        s_r.factionFlags[slot] &= uint8_t(~FLAG_AT_WAR);
+        s_r.m_factionFlags[slot] &= uint8_t(~FLAG_AT_WAR);
     }
     CDataStore msg;
     msg.Put(uint32_t(CMSG_SET_FACTION_ATWAR)).Put(uint32_t(slot)).Put(uint8_t(atWar ? 1 : 0));
@@ -233,7 +233,7 @@ void CGReputationInfo::SetAtWar(int32_t factionId, bool atWar) {
     ClientServices_Send(&msg);
 }
 
-uint32_t CGReputationInfo::NumFactions() { return s_r.numFactions; }
+uint32_t CGReputationInfo::NumFactions() { return s_r.m_numFactions; }
 
 // ---------------------------------------------------------------------------
 // Script functions
@@ -241,15 +241,15 @@ uint32_t CGReputationInfo::NumFactions() { return s_r.numFactions; }
 namespace {
 
 int Script_GetNumFactions(lua_State* L) {
-    lua_pushnumber(L, s_r.numFactions);
+    lua_pushnumber(L, s_r.m_numFactions);
     return 1;
 }
 
 /// A value outside the level bounds shows a bar clamped to 0 to 1.
 int Script_GetFactionInfo(lua_State* L) {
     const uint32_t index = CheckIndex(L, 1, "Usage: GetFactionInfo(index)");
-    const int32_t slot = index >= 1 && index <= s_r.numFactions ? s_r.factionSorting[index - 1] : -1;
-    const FactionRec* rec = slot >= 0 ? g_factionDB.GetRecord(s_r.factionMap[slot]) : nullptr;
+    const int32_t slot = index >= 1 && index <= s_r.m_numFactions ? s_r.m_factionSorting[index - 1] : -1;
+    const FactionRec* rec = slot >= 0 ? g_factionDB.GetRecord(s_r.m_factionMap[slot]) : nullptr;
     if (rec == nullptr) {
         lua_pushnil(L);
         lua_pushnumber(L, 1);
@@ -260,22 +260,22 @@ int Script_GetFactionInfo(lua_State* L) {
     }
     const int32_t value = Value(uint32_t(slot));
     const int32_t level = Level(value);
-    const double lo = kThreshold[level], hi = kThreshold[level + 1];
+    const double lo = g_factionThreshold[level], hi = g_factionThreshold[level + 1];
     double bar = (double(value) - lo) / (hi - lo);
     bar = bar < 0.0 ? 0.0 : (bar > 1.0 ? 1.0 : bar);
     lua_pushstring(L, rec->m_Name.Get());
     lua_pushnumber(L, level);
     lua_pushnumber(L, bar);
-    PushFlag(L, (s_r.factionFlags[slot] & FLAG_AT_WAR) != 0);
+    PushFlag(L, (s_r.m_factionFlags[slot] & FLAG_AT_WAR) != 0);
     PushFlag(L, value >= -300);
     return 5;
 }
 
 int Script_FactionToggleAtWar(lua_State* L) {
     const uint32_t index = CheckIndex(L, 1, "Usage: FactionToggleAtWar(index)");
-    if (index >= 1 && index <= s_r.numFactions) {
-        const int32_t slot = s_r.factionSorting[index - 1];
-        CGReputationInfo::SetAtWar(s_r.factionMap[slot], (s_r.factionFlags[slot] & FLAG_AT_WAR) == 0);
+    if (index >= 1 && index <= s_r.m_numFactions) {
+        const int32_t slot = s_r.m_factionSorting[index - 1];
+        CGReputationInfo::SetAtWar(s_r.m_factionMap[slot], (s_r.m_factionFlags[slot] & FLAG_AT_WAR) == 0);
     }
     return 0;
 }

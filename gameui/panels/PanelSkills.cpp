@@ -23,7 +23,7 @@ namespace {
 
 enum : uint32_t { CMSG_UNLEARN_SKILL = 512, CMSG_BUY_SKILL_TIER = 541, CMSG_ACCEPT_SKILL_UPS = 542 };
 
-struct SkillRow {
+struct SkillLineInfo {
     int32_t skillLine;  // 0: a header row
     int32_t category;
     int32_t visible;
@@ -31,28 +31,28 @@ struct SkillRow {
     uint32_t pending;
 };
 
-struct SkillCategory {
+struct SkillTypeInfo {
     int32_t category;
     int32_t collapsed;
 };
 
 struct SkillState {
-    std::vector<SkillRow*> rows;  // sized once at the game start
-    uint32_t numSkills = 0;
-    uint32_t filteredSkills = 0;
-    std::vector<SkillCategory*> categories;
-    uint32_t numCategories = 0;
-    uint32_t collapseFilter = 0xFFFFFFFFu;
-    int32_t pointsSpent = 0;
-    int32_t selectedSkillID = 0;
+    std::vector<SkillLineInfo*> m_skillLines;  // sized once at the game start
+    uint32_t m_numSkills = 0;
+    uint32_t m_filteredSkills = 0;
+    std::vector<SkillTypeInfo*> m_skillTypes;
+    uint32_t m_numSkillTypes = 0;
+    uint32_t m_collapseFilter = 0xFFFFFFFFu;
+    int32_t m_pointsSpent = 0;
+    int32_t m_selectedSkillID = 0;
 };
 SkillState s_s;
 
 const SkillLineCategoryRec* CategoryRecord(int32_t id) { return g_skillLineCategoryDB.GetRecord(id); }
 
-int CompareCategories(const void* pa, const void* pb) {
-    const SkillCategory* a = *static_cast<SkillCategory* const*>(pa);
-    const SkillCategory* b = *static_cast<SkillCategory* const*>(pb);
+int QSortSkillTypes(const void* pa, const void* pb) {
+    const SkillTypeInfo* a = *static_cast<SkillTypeInfo* const*>(pa);
+    const SkillTypeInfo* b = *static_cast<SkillTypeInfo* const*>(pb);
     const SkillLineCategoryRec* ra = CategoryRecord(a->category);
     const SkillLineCategoryRec* rb = CategoryRecord(b->category);
     const int32_t oa = ra != nullptr ? ra->m_SortIndex : 0, ob = rb != nullptr ? rb->m_SortIndex : 0;
@@ -65,17 +65,17 @@ int CompareCategories(const void* pa, const void* pb) {
 // Position of the last sorted category with the id; 0 when none.
 uint32_t CategoryPosition(int32_t category) {
     uint32_t found = 0;
-    for (uint32_t i = 0; i < s_s.numCategories; ++i) {
-        if (s_s.categories[i]->category == category) {
+    for (uint32_t i = 0; i < s_s.m_numSkillTypes; ++i) {
+        if (s_s.m_skillTypes[i]->category == category) {
             found = i;
         }
     }
     return found;
 }
 
-int CompareRows(const void* pa, const void* pb) {
-    const SkillRow* a = *static_cast<SkillRow* const*>(pa);
-    const SkillRow* b = *static_cast<SkillRow* const*>(pb);
+int QSortSkillLines(const void* pa, const void* pb) {
+    const SkillLineInfo* a = *static_cast<SkillLineInfo* const*>(pa);
+    const SkillLineInfo* b = *static_cast<SkillLineInfo* const*>(pb);
     if (a->visible == 0 || b->visible == 0) {
         return a->visible == b->visible ? 0 : (a->visible != 0 ? -1 : 1);
     }
@@ -108,9 +108,9 @@ int32_t StepCost(const SkillRaceClassInfoRec* info, const SkillEntry& skill) {
     return 0;
 }
 
-SkillRow* RowAt(lua_State* L, const char* usage) {
+SkillLineInfo* RowAt(lua_State* L, const char* usage) {
     const uint32_t index = CheckIndex(L, 1, usage);
-    return index >= 1 && index <= s_s.numSkills ? s_s.rows[index - 1] : nullptr;
+    return index >= 1 && index <= s_s.m_numSkills ? s_s.m_skillLines[index - 1] : nullptr;
 }
 
 void Send(uint32_t id, int32_t skillLine) {
@@ -124,37 +124,37 @@ void Send(uint32_t id, int32_t skillLine) {
 
 void CGSkillInfo::InitializeGame() {
     const uint32_t categories = uint32_t(g_skillLineCategoryDB.GetNumRecords());
-    while (s_s.categories.size() < categories) {
-        s_s.categories.push_back(new SkillCategory{0, 0});
+    while (s_s.m_skillTypes.size() < categories) {
+        s_s.m_skillTypes.push_back(new SkillTypeInfo{0, 0});
     }
-    while (s_s.rows.size() < categories + SKILL_ENTRIES) {
-        s_s.rows.push_back(new SkillRow{0, 0, 1, 0, 0});
+    while (s_s.m_skillLines.size() < categories + SKILL_ENTRIES) {
+        s_s.m_skillLines.push_back(new SkillLineInfo{0, 0, 1, 0, 0});
     }
-    s_s.selectedSkillID = 0;
-    s_s.filteredSkills = 0;
-    s_s.numCategories = 0;
-    s_s.numSkills = 0;
-    s_s.pointsSpent = 0;
-    s_s.collapseFilter = 0xFFFFFFFFu;
+    s_s.m_selectedSkillID = 0;
+    s_s.m_filteredSkills = 0;
+    s_s.m_numSkillTypes = 0;
+    s_s.m_numSkills = 0;
+    s_s.m_pointsSpent = 0;
+    s_s.m_collapseFilter = 0xFFFFFFFFu;
 }
 
 void CGSkillInfo::EnterWorld() { UpdateAllSkillLines(); }
 
 void CGSkillInfo::ShutdownGame() {
-    for (SkillRow*& r : s_s.rows) {
+    for (SkillLineInfo*& r : s_s.m_skillLines) {
         delete r;
     }
-    for (SkillCategory*& c : s_s.categories) {
+    for (SkillTypeInfo*& c : s_s.m_skillTypes) {
         delete c;
     }
-    s_s.rows.clear();
-    s_s.categories.clear();
-    s_s.numSkills = 0;
-    s_s.numCategories = 0;
-    s_s.filteredSkills = 0;
+    s_s.m_skillLines.clear();
+    s_s.m_skillTypes.clear();
+    s_s.m_numSkills = 0;
+    s_s.m_numSkillTypes = 0;
+    s_s.m_filteredSkills = 0;
 }
 
-uint32_t CGSkillInfo::NumSkills() { return s_s.numSkills; }
+uint32_t CGSkillInfo::NumSkills() { return s_s.m_numSkills; }
 
 /// Every rebuild drops the plan of skill-ups and expands every category.
 void CGSkillInfo::UpdateAllSkillLines() {
@@ -162,11 +162,11 @@ void CGSkillInfo::UpdateAllSkillLines() {
     if (player == nullptr) {
         return;
     }
-    s_s.filteredSkills = 0;
-    s_s.numSkills = 0;
-    s_s.numCategories = 0;
-    s_s.pointsSpent = 0;
-    s_s.collapseFilter = 0xFFFFFFFFu;
+    s_s.m_filteredSkills = 0;
+    s_s.m_numSkills = 0;
+    s_s.m_numSkillTypes = 0;
+    s_s.m_pointsSpent = 0;
+    s_s.m_collapseFilter = 0xFFFFFFFFu;
     const int32_t level = int32_t(player->GetUnitField(UNIT_FIELD_LEVEL));
     for (uint32_t k = 0; k < SKILL_ENTRIES; ++k) {
         const SkillEntry e = PlayerSkillAt(player, k);
@@ -182,59 +182,59 @@ void CGSkillInfo::UpdateAllSkillLines() {
             continue;
         }
         bool known = false;
-        for (uint32_t c = 0; c < s_s.numCategories; ++c) {
-            known = known || s_s.categories[c]->category == line->m_CategoryID;
+        for (uint32_t c = 0; c < s_s.m_numSkillTypes; ++c) {
+            known = known || s_s.m_skillTypes[c]->category == line->m_CategoryID;
         }
         // The rows hold one header per category: room for both is there
         // unless the category table changed since the game start.
-        if (s_s.numSkills + (known ? 1 : 2) > s_s.rows.size() || (!known && s_s.numCategories >= s_s.categories.size())) {
+        if (s_s.m_numSkills + (known ? 1 : 2) > s_s.m_skillLines.size() || (!known && s_s.m_numSkillTypes >= s_s.m_skillTypes.size())) {
             continue;
         }
-        *s_s.rows[s_s.numSkills++] = SkillRow{e.id, line->m_CategoryID, 1, e.rank == 0 ? 1 : 0, 0};
+        *s_s.m_skillLines[s_s.m_numSkills++] = SkillLineInfo{e.id, line->m_CategoryID, 1, e.rank == 0 ? 1 : 0, 0};
         if (!known) {
-            *s_s.categories[s_s.numCategories++] = SkillCategory{line->m_CategoryID, 0};
-            *s_s.rows[s_s.numSkills++] = SkillRow{0, line->m_CategoryID, 1, 0, 0};
+            *s_s.m_skillTypes[s_s.m_numSkillTypes++] = SkillTypeInfo{line->m_CategoryID, 0};
+            *s_s.m_skillLines[s_s.m_numSkills++] = SkillLineInfo{0, line->m_CategoryID, 1, 0, 0};
         }
     }
     FilterAndSortSkills();
 }
 
 void CGSkillInfo::FilterAndSortSkills() {
-    s_s.filteredSkills = s_s.numSkills;
-    for (uint32_t i = 0; i < s_s.numCategories; ++i) {
-        s_s.categories[i]->collapsed = MaskBit(s_s.collapseFilter, i) ? 0 : 1;
+    s_s.m_filteredSkills = s_s.m_numSkills;
+    for (uint32_t i = 0; i < s_s.m_numSkillTypes; ++i) {
+        s_s.m_skillTypes[i]->collapsed = MaskBit(s_s.m_collapseFilter, i) ? 0 : 1;
     }
-    for (uint32_t r = 0; r < s_s.numSkills; ++r) {
-        SkillRow& row = *s_s.rows[r];
+    for (uint32_t r = 0; r < s_s.m_numSkills; ++r) {
+        SkillLineInfo& row = *s_s.m_skillLines[r];
         row.visible = 1;
         if (row.skillLine == 0) {
             continue;
         }
-        for (uint32_t c = 0; c < s_s.numCategories; ++c) {
-            if (s_s.categories[c]->category == row.category) {
-                row.visible = s_s.categories[c]->collapsed != 0 ? 0 : 1;
+        for (uint32_t c = 0; c < s_s.m_numSkillTypes; ++c) {
+            if (s_s.m_skillTypes[c]->category == row.category) {
+                row.visible = s_s.m_skillTypes[c]->collapsed != 0 ? 0 : 1;
                 break;
             }
         }
         if (row.visible == 0) {
-            --s_s.filteredSkills;
+            --s_s.m_filteredSkills;
         }
     }
-    if (s_s.numCategories > 1) {
-        std::qsort(s_s.categories.data(), s_s.numCategories, sizeof(SkillCategory*), CompareCategories);
+    if (s_s.m_numSkillTypes > 1) {
+        std::qsort(s_s.m_skillTypes.data(), s_s.m_numSkillTypes, sizeof(SkillTypeInfo*), QSortSkillTypes);
     }
-    if (s_s.numSkills > 1) {
-        std::qsort(s_s.rows.data(), s_s.numSkills, sizeof(SkillRow*), CompareRows);
+    if (s_s.m_numSkills > 1) {
+        std::qsort(s_s.m_skillLines.data(), s_s.m_numSkills, sizeof(SkillLineInfo*), QSortSkillLines);
     }
     Signal(EVENT_SKILL_LINES_CHANGED);
 }
 
 void CGSkillInfo::AddSkillUp(uint32_t r) {
     const CGPlayer_C* player = ActivePlayer();
-    if (r >= s_s.numSkills || player == nullptr) {
+    if (r >= s_s.m_numSkills || player == nullptr) {
         return;
     }
-    SkillRow& row = *s_s.rows[r];
+    SkillLineInfo& row = *s_s.m_skillLines[r];
     const SkillRaceClassInfoRec* info =
         g_skillLineDB.GetRecord(row.skillLine) != nullptr ? RaceClassInfo(player, row.skillLine) : nullptr;
     if (info == nullptr) {
@@ -247,19 +247,19 @@ void CGSkillInfo::AddSkillUp(uint32_t r) {
         return;
     }
     const int32_t cost = SpellTableGetSkillLineRankCost(info, planned + 1);
-    if (int64_t(cost) + s_s.pointsSpent <= int64_t(Points(player))) {
+    if (int64_t(cost) + s_s.m_pointsSpent <= int64_t(Points(player))) {
         ++row.pending;
-        s_s.pointsSpent += cost;
+        s_s.m_pointsSpent += cost;
         Signal(EVENT_SKILL_LINES_CHANGED);
     }
 }
 
 void CGSkillInfo::RemoveSkillUp(uint32_t r) {
     const CGPlayer_C* player = ActivePlayer();
-    if (r >= s_s.numSkills || player == nullptr || s_s.rows[r]->pending == 0) {
+    if (r >= s_s.m_numSkills || player == nullptr || s_s.m_skillLines[r]->pending == 0) {
         return;
     }
-    SkillRow& row = *s_s.rows[r];
+    SkillLineInfo& row = *s_s.m_skillLines[r];
     const SkillRaceClassInfoRec* info =
         g_skillLineDB.GetRecord(row.skillLine) != nullptr ? RaceClassInfo(player, row.skillLine) : nullptr;
     if (info == nullptr) {
@@ -269,7 +269,7 @@ void CGSkillInfo::RemoveSkillUp(uint32_t r) {
     PlayerSkill(player, row.skillLine, &skill);
     const int32_t cost = SpellTableGetSkillLineRankCost(info, skill.Current() + int32_t(row.pending));
     --row.pending;
-    s_s.pointsSpent -= cost;
+    s_s.m_pointsSpent -= cost;
     Signal(EVENT_SKILL_LINES_CHANGED);
 }
 
@@ -279,7 +279,7 @@ void CGSkillInfo::RemoveSkillUp(uint32_t r) {
 namespace {
 
 int Script_GetNumSkillLines(lua_State* L) {
-    lua_pushnumber(L, s_s.filteredSkills);
+    lua_pushnumber(L, s_s.m_filteredSkills);
     return 1;
 }
 
@@ -303,7 +303,7 @@ void PushCost(lua_State* L, int32_t cost) {
 }
 
 int Script_GetSkillLineInfo(lua_State* L) {
-    const SkillRow* row = RowAt(L, "Usage: GetSkillLineInfo(index)");
+    const SkillLineInfo* row = RowAt(L, "Usage: GetSkillLineInfo(index)");
     const CGPlayer_C* player = ActivePlayer();
     if (row == nullptr || player == nullptr) {
         return DefaultInfo(L);
@@ -316,9 +316,9 @@ int Script_GetSkillLineInfo(lua_State* L) {
         lua_pushstring(L, category->m_DisplayName.Get());
         lua_pushnumber(L, 1);
         bool expanded = true;
-        for (uint32_t c = 0; c < s_s.numCategories; ++c) {
-            if (s_s.categories[c]->category == row->category) {
-                expanded = s_s.categories[c]->collapsed == 0;
+        for (uint32_t c = 0; c < s_s.m_numSkillTypes; ++c) {
+            if (s_s.m_skillTypes[c]->category == row->category) {
+                expanded = s_s.m_skillTypes[c]->collapsed == 0;
                 break;
             }
         }
@@ -365,7 +365,7 @@ int Script_GetSkillLineInfo(lua_State* L) {
 }
 
 int Script_AbandonSkill(lua_State* L) {
-    const SkillRow* row = RowAt(L, "Usage: AbandonSkill(index)");
+    const SkillLineInfo* row = RowAt(L, "Usage: AbandonSkill(index)");
     if (row != nullptr) {
         Send(CMSG_UNLEARN_SKILL, row->skillLine);
     }
@@ -378,16 +378,16 @@ int CollapseOrExpand(lua_State* L, const char* usage, bool collapse) {
     }
     const double index = lua_tonumber(L, 1);
     if (index < 1.0) {
-        s_s.collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
+        s_s.m_collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
     } else {
         const uint32_t i = panelinternal::ToUnsigned(index);
-        if (i > s_s.numSkills) {
+        if (i > s_s.m_numSkills) {
             return 0;
         }
-        const int32_t category = s_s.rows[i - 1]->category;
-        for (uint32_t c = 0; c < s_s.numCategories; ++c) {
-            if (s_s.categories[c]->category == category) {
-                s_s.collapseFilter = MaskSet(s_s.collapseFilter, c, !collapse);
+        const int32_t category = s_s.m_skillLines[i - 1]->category;
+        for (uint32_t c = 0; c < s_s.m_numSkillTypes; ++c) {
+            if (s_s.m_skillTypes[c]->category == category) {
+                s_s.m_collapseFilter = MaskSet(s_s.m_collapseFilter, c, !collapse);
                 break;
             }
         }
@@ -415,27 +415,27 @@ int Script_RemoveSkillUp(lua_State* L) {
 
 int Script_GetAdjustedSkillPoints(lua_State* L) {
     const CGPlayer_C* player = ActivePlayer();
-    lua_pushnumber(L, player != nullptr ? Points(player) - s_s.pointsSpent : 0);
+    lua_pushnumber(L, player != nullptr ? Points(player) - s_s.m_pointsSpent : 0);
     return 1;
 }
 
 void ClearPlan() {
-    for (uint32_t r = 0; r < s_s.numSkills; ++r) {
-        s_s.rows[r]->pending = 0;
+    for (uint32_t r = 0; r < s_s.m_numSkills; ++r) {
+        s_s.m_skillLines[r]->pending = 0;
     }
-    s_s.pointsSpent = 0;
+    s_s.m_pointsSpent = 0;
 }
 
 /// Only the visible rows' plans are sent; the plan is dropped either way.
 int Script_AcceptSkillUps(lua_State*) {
-    if (s_s.pointsSpent == 0) {
+    if (s_s.m_pointsSpent == 0) {
         return 0;
     }
     CDataStore msg;
     msg.Put(uint32_t(CMSG_ACCEPT_SKILL_UPS)).Put(uint32_t(0));
     uint32_t count = 0;
-    for (uint32_t r = 0; r < s_s.filteredSkills && r < s_s.numSkills; ++r) {
-        const SkillRow& row = *s_s.rows[r];
+    for (uint32_t r = 0; r < s_s.m_filteredSkills && r < s_s.m_numSkills; ++r) {
+        const SkillLineInfo& row = *s_s.m_skillLines[r];
         if (row.skillLine != 0 && row.pending != 0) {
             msg.Put(uint32_t(row.skillLine)).Put(row.pending);
             ++count;
@@ -455,7 +455,7 @@ int Script_CancelSkillUps(lua_State*) {
 }
 
 int Script_BuySkillTier(lua_State* L) {
-    const SkillRow* row = RowAt(L, "Usage: BuySkillTier(index)");
+    const SkillLineInfo* row = RowAt(L, "Usage: BuySkillTier(index)");
     const CGPlayer_C* player = ActivePlayer();
     if (row == nullptr || player == nullptr || g_skillLineDB.GetRecord(row->skillLine) == nullptr) {
         return 0;
@@ -474,15 +474,15 @@ int Script_BuySkillTier(lua_State* L) {
 }
 
 int Script_SetSelectedSkill(lua_State* L) {
-    const SkillRow* row = RowAt(L, "Usage: SetSelectedSkill(index)");
-    s_s.selectedSkillID = row != nullptr ? row->skillLine : 0;
+    const SkillLineInfo* row = RowAt(L, "Usage: SetSelectedSkill(index)");
+    s_s.m_selectedSkillID = row != nullptr ? row->skillLine : 0;
     return 0;
 }
 
 int Script_GetSelectedSkill(lua_State* L) {
     uint32_t found = 0;
-    for (uint32_t r = 0; s_s.selectedSkillID != 0 && r < s_s.filteredSkills && r < s_s.numSkills && found == 0; ++r) {
-        found = s_s.rows[r]->skillLine == s_s.selectedSkillID ? r + 1 : 0;
+    for (uint32_t r = 0; s_s.m_selectedSkillID != 0 && r < s_s.m_filteredSkills && r < s_s.m_numSkills && found == 0; ++r) {
+        found = s_s.m_skillLines[r]->skillLine == s_s.m_selectedSkillID ? r + 1 : 0;
     }
     lua_pushnumber(L, found);
     return 1;

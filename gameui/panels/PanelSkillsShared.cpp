@@ -110,7 +110,7 @@ namespace {
 constexpr uint32_t kLineSize = 128;
 const char* const kRed = "|cffff2020";
 
-const char* const kInvTypeTokens[27] = {
+const char* const g_invTypeTokens[27] = {
     "",
     "INVTYPE_HEAD",
     "INVTYPE_NECK",
@@ -297,7 +297,7 @@ int PushItemStatLines(lua_State* L, const ItemStats_C& item) {
             const ItemClassRec* cls = g_itemClassDB.GetRecord(item.m_classID);
             slot = cls != nullptr ? cls->m_ClassName.Get() : nullptr;
         } else if (item.m_inventoryType > 0 && item.m_inventoryType < 27) {
-            slot = KeyText(kInvTypeTokens[item.m_inventoryType]);
+            slot = KeyText(g_invTypeTokens[item.m_inventoryType]);
         }
         if (slot != nullptr && slot[0] != '\0') {
             lines.Add(slot, slotRed);

@@ -23,7 +23,7 @@ using panelinternal::Signal;
 
 namespace {
 
-struct TradeSkillRow {
+struct TradeSkillInfo {
     int32_t spell;  // -1: a header row
     int32_t difficulty;
     int32_t itemClass;
@@ -34,7 +34,7 @@ struct TradeSkillRow {
     int32_t visible;
 };
 
-struct SubClassGroup {
+struct TradeSkillSubClassInfo {
     int32_t itemClass;
     int32_t itemSubClass;
     uint32_t count;
@@ -43,19 +43,19 @@ struct SubClassGroup {
 };
 
 struct TradeSkillState {
-    int32_t skillLine = 0;
+    int32_t m_skillLine = 0;
     int32_t lastSkillLine = 0;
-    std::vector<TradeSkillRow*> rows;
-    uint32_t numSkills = 0;
-    uint32_t filteredSkills = 0;
-    std::vector<SubClassGroup*> groups;
-    uint32_t numGroups = 0;
-    int32_t currentSelection = 0;
-    uint32_t itemsPending = 0;
-    uint32_t availableSlots = 0;
-    uint32_t subClassFilter = 0xFFFFFFFFu;
-    uint32_t invTypeFilter = 0xFFFFFFFFu;
-    uint32_t collapseFilter = 0xFFFFFFFFu;
+    std::vector<TradeSkillInfo*> m_skills;
+    uint32_t m_numSkills = 0;
+    uint32_t m_filteredSkills = 0;
+    std::vector<TradeSkillSubClassInfo*> m_subClasses;
+    uint32_t m_numSubClasses = 0;
+    int32_t m_currentSelection = 0;
+    uint32_t m_itemsPending = 0;
+    uint32_t m_availableSlots = 0;
+    uint32_t m_subClassFilter = 0xFFFFFFFFu;
+    uint32_t m_invTypeFilter = 0xFFFFFFFFu;
+    uint32_t m_collapseFilter = 0xFFFFFFFFu;
 };
 TradeSkillState s_ts;
 
@@ -89,7 +89,7 @@ const ItemSubClassRec* FindSubClass(int32_t itemClass, int32_t subClass) {
     return nullptr;
 }
 
-const char* GroupName(const SubClassGroup& g) {
+const char* GroupName(const TradeSkillSubClassInfo& g) {
     const ItemSubClassRec* rec = FindSubClass(g.itemClass, g.itemSubClass);
     if (rec == nullptr) {
         return nullptr;
@@ -99,17 +99,17 @@ const char* GroupName(const SubClassGroup& g) {
 }
 
 int32_t GroupPosition(int32_t itemClass, int32_t subClass) {
-    for (uint32_t i = 0; i < s_ts.numGroups; ++i) {
-        if (s_ts.groups[i]->itemClass == itemClass && s_ts.groups[i]->itemSubClass == subClass) {
+    for (uint32_t i = 0; i < s_ts.m_numSubClasses; ++i) {
+        if (s_ts.m_subClasses[i]->itemClass == itemClass && s_ts.m_subClasses[i]->itemSubClass == subClass) {
             return int32_t(i);
         }
     }
     return -1;
 }
 
-int CompareGroups(const void* pa, const void* pb) {
-    const SubClassGroup* a = *static_cast<SubClassGroup* const*>(pa);
-    const SubClassGroup* b = *static_cast<SubClassGroup* const*>(pb);
+int QSortSubClasses(const void* pa, const void* pb) {
+    const TradeSkillSubClassInfo* a = *static_cast<TradeSkillSubClassInfo* const*>(pa);
+    const TradeSkillSubClassInfo* b = *static_cast<TradeSkillSubClassInfo* const*>(pb);
     if (a->itemClass != b->itemClass) {
         return a->itemClass < b->itemClass ? -1 : 1;
     }
@@ -122,15 +122,15 @@ int CompareGroups(const void* pa, const void* pb) {
     return na != nullptr && nb != nullptr ? QStrCmpI(na, nb) : 0;
 }
 
-void Placement(const TradeSkillRow* r, int32_t* position, bool* shown) {
+void Placement(const TradeSkillInfo* r, int32_t* position, bool* shown) {
     const int32_t p = GroupPosition(r->itemClass, r->itemSubClass);
     *position = p < 0 ? 0 : p;
-    *shown = p < 0 || (r->visible != 0 && s_ts.groups[uint32_t(p)]->filter != 0);
+    *shown = p < 0 || (r->visible != 0 && s_ts.m_subClasses[uint32_t(p)]->filter != 0);
 }
 
-int CompareRows(const void* pa, const void* pb) {
-    const TradeSkillRow* a = *static_cast<TradeSkillRow* const*>(pa);
-    const TradeSkillRow* b = *static_cast<TradeSkillRow* const*>(pb);
+int QSortSkills(const void* pa, const void* pb) {
+    const TradeSkillInfo* a = *static_cast<TradeSkillInfo* const*>(pa);
+    const TradeSkillInfo* b = *static_cast<TradeSkillInfo* const*>(pb);
     int32_t ga = 0, gb = 0;
     bool sa = false, sb = false;
     Placement(a, &ga, &sa);
@@ -172,60 +172,60 @@ uint32_t SlotMask(int32_t inventoryType) {
     return mask != 0 ? mask : 0x800000;
 }
 
-void ListItemCallback(int32_t, const uint64_t&, void*, bool found) {
+void TradeSkillListItemCallback(int32_t, const uint64_t&, void*, bool found) {
     if (!found) {
         return;
     }
-    if (s_ts.itemsPending != 0) {
-        --s_ts.itemsPending;
+    if (s_ts.m_itemsPending != 0) {
+        --s_ts.m_itemsPending;
     }
-    if (s_ts.itemsPending == 0) {
+    if (s_ts.m_itemsPending == 0) {
         CGTradeSkillInfo::RefreshList(1);
     }
 }
 
-void ItemCallback(int32_t, const uint64_t&, void*, bool found) {
+void TradeSkillItemCallback(int32_t, const uint64_t&, void*, bool found) {
     if (found) {
         CGTradeSkillInfo::RefreshList(0);
     }
 }
 
 void CancelPending() {
-    if (s_ts.itemsPending == 0) {
+    if (s_ts.m_itemsPending == 0) {
         return;
     }
-    for (uint32_t i = 0; i < s_ts.numSkills; ++i) {
-        const SpellRec* spell = SpellOf(s_ts.rows[i]->spell);
+    for (uint32_t i = 0; i < s_ts.m_numSkills; ++i) {
+        const SpellRec* spell = SpellOf(s_ts.m_skills[i]->spell);
         if (spell != nullptr && spell->m_EffectItemType[0] != 0) {
-            g_itemDBCache.CancelCallback(spell->m_EffectItemType[0], ListItemCallback, nullptr);
+            g_itemDBCache.CancelCallback(spell->m_EffectItemType[0], TradeSkillListItemCallback, nullptr);
         }
     }
-    s_ts.itemsPending = 0;
+    s_ts.m_itemsPending = 0;
 }
 
-TradeSkillRow* RowAt(lua_State* L, const char* usage) {
+TradeSkillInfo* RowAt(lua_State* L, const char* usage) {
     const uint32_t index = CheckIndex(L, 1, usage);
-    return index >= 1 && index <= s_ts.numSkills ? s_ts.rows[index - 1] : nullptr;
+    return index >= 1 && index <= s_ts.m_numSkills ? s_ts.m_skills[index - 1] : nullptr;
 }
 
 const SpellRec* RecipeAt(lua_State* L, const char* usage) {
-    const TradeSkillRow* row = RowAt(L, usage);
+    const TradeSkillInfo* row = RowAt(L, usage);
     return row != nullptr ? SpellOf(row->spell) : nullptr;
 }
 
 void Close() {
-    s_ts.skillLine = 0;
+    s_ts.m_skillLine = 0;
     Signal(EVENT_TRADE_SKILL_CLOSE);
 }
 
 }  // namespace
 
 void CGTradeSkillInfo::EnterWorld() {
-    s_ts.skillLine = 0;
-    s_ts.currentSelection = 0;
-    s_ts.numSkills = 0;
-    s_ts.filteredSkills = 0;
-    s_ts.numGroups = 0;
+    s_ts.m_skillLine = 0;
+    s_ts.m_currentSelection = 0;
+    s_ts.m_numSkills = 0;
+    s_ts.m_filteredSkills = 0;
+    s_ts.m_numSubClasses = 0;
     s_ts.lastSkillLine = 0;
 }
 
@@ -233,42 +233,42 @@ void CGTradeSkillInfo::LeaveWorld() { CancelPending(); }
 
 void CGTradeSkillInfo::ShutdownGame() {
     CancelPending();
-    for (TradeSkillRow* r : s_ts.rows) {
+    for (TradeSkillInfo* r : s_ts.m_skills) {
         delete r;
     }
-    for (SubClassGroup* g : s_ts.groups) {
+    for (TradeSkillSubClassInfo* g : s_ts.m_subClasses) {
         delete g;
     }
-    s_ts.rows.clear();
-    s_ts.groups.clear();
-    s_ts.numSkills = 0;
-    s_ts.filteredSkills = 0;
-    s_ts.numGroups = 0;
+    s_ts.m_skills.clear();
+    s_ts.m_subClasses.clear();
+    s_ts.m_numSkills = 0;
+    s_ts.m_filteredSkills = 0;
+    s_ts.m_numSubClasses = 0;
 }
 
-int32_t CGTradeSkillInfo::SkillLine() { return s_ts.skillLine; }
-uint32_t CGTradeSkillInfo::NumSkills() { return s_ts.numSkills; }
+int32_t CGTradeSkillInfo::SkillLine() { return s_ts.m_skillLine; }
+uint32_t CGTradeSkillInfo::NumSkills() { return s_ts.m_numSkills; }
 
 /// Casting the open line's spell again closes it; another line resets the
 /// filters and the selection.
 void CGTradeSkillInfo::SetSkillLine(int32_t skillLine) {
     CancelPending();
-    if (skillLine == s_ts.skillLine) {
+    if (skillLine == s_ts.m_skillLine) {
         Close();
         return;
     }
     if (g_skillLineDB.GetRecord(skillLine) == nullptr) {
         return;
     }
-    s_ts.skillLine = skillLine;
+    s_ts.m_skillLine = skillLine;
     if (skillLine != s_ts.lastSkillLine) {
-        s_ts.subClassFilter = s_ts.invTypeFilter = s_ts.collapseFilter = 0xFFFFFFFFu;
-        s_ts.availableSlots = 0;
-        s_ts.currentSelection = 0;
+        s_ts.m_subClassFilter = s_ts.m_invTypeFilter = s_ts.m_collapseFilter = 0xFFFFFFFFu;
+        s_ts.m_availableSlots = 0;
+        s_ts.m_currentSelection = 0;
     }
     RefreshList(1);
     s_ts.lastSkillLine = skillLine;
-    if (s_ts.numSkills != 0) {
+    if (s_ts.m_numSkills != 0) {
         Signal(EVENT_TRADE_SKILL_SHOW);
     }
 }
@@ -280,26 +280,26 @@ void CGTradeSkillInfo::RefreshList(int32_t rebuild) {
         int32_t itemClass, itemSubClass, filter, collapsed;
     };
     std::vector<Remembered> remembered;
-    s_ts.numSkills = 0;
+    s_ts.m_numSkills = 0;
     if (rebuild == 1) {
-        for (uint32_t i = 0; i < s_ts.numGroups; ++i) {
-            const SubClassGroup& g = *s_ts.groups[i];
+        for (uint32_t i = 0; i < s_ts.m_numSubClasses; ++i) {
+            const TradeSkillSubClassInfo& g = *s_ts.m_subClasses[i];
             remembered.push_back({g.itemClass, g.itemSubClass, g.filter, g.collapsed});
         }
-        s_ts.numGroups = 0;
-        s_ts.subClassFilter = 0xFFFFFFFFu;
-        s_ts.collapseFilter = 0xFFFFFFFFu;
+        s_ts.m_numSubClasses = 0;
+        s_ts.m_subClassFilter = 0xFFFFFFFFu;
+        s_ts.m_collapseFilter = 0xFFFFFFFFu;
     }
     const CGPlayer_C* player = ActivePlayer();
     const std::vector<int32_t>* spells =
-        s_ts.skillLine != 0 && player != nullptr ? player->GetTradeSkills(s_ts.skillLine) : nullptr;
+        s_ts.m_skillLine != 0 && player != nullptr ? player->GetTradeSkills(s_ts.m_skillLine) : nullptr;
     if (spells == nullptr) {
         return;
     }
-    EnsureRecords(s_ts.rows, uint32_t(spells->size()));
-    s_ts.numSkills = uint32_t(spells->size());
-    for (uint32_t i = 0; i < s_ts.numSkills; ++i) {
-        TradeSkillRow& row = *s_ts.rows[i];
+    EnsureRecords(s_ts.m_skills, uint32_t(spells->size()));
+    s_ts.m_numSkills = uint32_t(spells->size());
+    for (uint32_t i = 0; i < s_ts.m_numSkills; ++i) {
+        TradeSkillInfo& row = *s_ts.m_skills[i];
         row.spell = (*spells)[i];
         row.difficulty = 0;
         const SkillLineAbilityRec* ability =
@@ -315,93 +315,93 @@ void CGTradeSkillInfo::RefreshList(int32_t rebuild) {
         }
         row.numAvailable = NumAvailable(*spell);
         const ItemStats_C* item =
-            g_itemDBCache.GetRecord(spell->m_EffectItemType[0], RecipeKey(row.spell), ListItemCallback, nullptr);
+            g_itemDBCache.GetRecord(spell->m_EffectItemType[0], RecipeKey(row.spell), TradeSkillListItemCallback, nullptr);
         if (item == nullptr) {
-            ++s_ts.itemsPending;
+            ++s_ts.m_itemsPending;
             continue;
         }
-        if (s_ts.itemsPending != 0) {
+        if (s_ts.m_itemsPending != 0) {
             continue;
         }
         if (rebuild == 1 && GroupPosition(item->m_classID, item->m_subClassID) < 0) {
-            EnsureRecords(s_ts.groups, s_ts.numGroups + 1);
-            *s_ts.groups[s_ts.numGroups++] = SubClassGroup{item->m_classID, item->m_subClassID, 0, 1, 0};
+            EnsureRecords(s_ts.m_subClasses, s_ts.m_numSubClasses + 1);
+            *s_ts.m_subClasses[s_ts.m_numSubClasses++] = TradeSkillSubClassInfo{item->m_classID, item->m_subClassID, 0, 1, 0};
         }
         row.itemClass = item->m_classID;
         row.itemSubClass = item->m_subClassID;
         row.itemLevel = item->m_itemLevel;
         row.slotMask = SlotMask(item->m_inventoryType);
-        s_ts.availableSlots |= row.slotMask;
+        s_ts.m_availableSlots |= row.slotMask;
     }
-    if (s_ts.itemsPending != 0) {
+    if (s_ts.m_itemsPending != 0) {
         return;
     }
     if (rebuild == 1) {
         for (const Remembered& r : remembered) {
             const int32_t p = GroupPosition(r.itemClass, r.itemSubClass);
             if (p >= 0) {
-                s_ts.groups[uint32_t(p)]->filter = r.filter;
-                s_ts.groups[uint32_t(p)]->collapsed = r.collapsed;
+                s_ts.m_subClasses[uint32_t(p)]->filter = r.filter;
+                s_ts.m_subClasses[uint32_t(p)]->collapsed = r.collapsed;
             }
         }
     }
-    EnsureRecords(s_ts.rows, s_ts.numSkills + s_ts.numGroups);
-    for (uint32_t g = 0; g < s_ts.numGroups; ++g) {
-        TradeSkillRow& header = *s_ts.rows[s_ts.numSkills + g];
+    EnsureRecords(s_ts.m_skills, s_ts.m_numSkills + s_ts.m_numSubClasses);
+    for (uint32_t g = 0; g < s_ts.m_numSubClasses; ++g) {
+        TradeSkillInfo& header = *s_ts.m_skills[s_ts.m_numSkills + g];
         header.spell = -1;
-        header.itemClass = s_ts.groups[g]->itemClass;
-        header.itemSubClass = s_ts.groups[g]->itemSubClass;
+        header.itemClass = s_ts.m_subClasses[g]->itemClass;
+        header.itemSubClass = s_ts.m_subClasses[g]->itemSubClass;
     }
-    s_ts.numSkills += s_ts.numGroups;
+    s_ts.m_numSkills += s_ts.m_numSubClasses;
     FilterAndSortSkills(0);
-    for (uint32_t i = 0; i < s_ts.numGroups; ++i) {
-        if (s_ts.groups[i]->filter == 0) {
-            s_ts.subClassFilter = MaskSet(s_ts.subClassFilter, i, false);
+    for (uint32_t i = 0; i < s_ts.m_numSubClasses; ++i) {
+        if (s_ts.m_subClasses[i]->filter == 0) {
+            s_ts.m_subClassFilter = MaskSet(s_ts.m_subClassFilter, i, false);
         }
-        if (s_ts.groups[i]->collapsed != 0) {
-            s_ts.collapseFilter = MaskSet(s_ts.collapseFilter, i, false);
+        if (s_ts.m_subClasses[i]->collapsed != 0) {
+            s_ts.m_collapseFilter = MaskSet(s_ts.m_collapseFilter, i, false);
         }
     }
     Signal(EVENT_TRADE_SKILL_UPDATE);
 }
 
 void CGTradeSkillInfo::FilterAndSortSkills(int32_t reload) {
-    s_ts.filteredSkills = s_ts.numSkills;
-    for (uint32_t i = 0; i < s_ts.numGroups; ++i) {
-        SubClassGroup& g = *s_ts.groups[i];
+    s_ts.m_filteredSkills = s_ts.m_numSkills;
+    for (uint32_t i = 0; i < s_ts.m_numSubClasses; ++i) {
+        TradeSkillSubClassInfo& g = *s_ts.m_subClasses[i];
         g.count = 0;
         if (reload == 1) {
-            g.filter = MaskBit(s_ts.subClassFilter, i) ? 1 : 0;
-            g.collapsed = MaskBit(s_ts.collapseFilter, i) ? 0 : 1;
+            g.filter = MaskBit(s_ts.m_subClassFilter, i) ? 1 : 0;
+            g.collapsed = MaskBit(s_ts.m_collapseFilter, i) ? 0 : 1;
         }
     }
-    for (uint32_t r = 0; r < s_ts.numSkills; ++r) {
-        const TradeSkillRow& row = *s_ts.rows[r];
+    for (uint32_t r = 0; r < s_ts.m_numSkills; ++r) {
+        const TradeSkillInfo& row = *s_ts.m_skills[r];
         const int32_t p = row.spell >= 0 ? GroupPosition(row.itemClass, row.itemSubClass) : -1;
-        if (p >= 0 && (row.slotMask & s_ts.invTypeFilter) != 0) {
-            ++s_ts.groups[uint32_t(p)]->count;
+        if (p >= 0 && (row.slotMask & s_ts.m_invTypeFilter) != 0) {
+            ++s_ts.m_subClasses[uint32_t(p)]->count;
         }
     }
-    for (uint32_t r = 0; r < s_ts.numSkills; ++r) {
-        TradeSkillRow& row = *s_ts.rows[r];
+    for (uint32_t r = 0; r < s_ts.m_numSkills; ++r) {
+        TradeSkillInfo& row = *s_ts.m_skills[r];
         bool visible = true;
-        if (row.spell >= 0 && (row.slotMask & s_ts.invTypeFilter) == 0) {
+        if (row.spell >= 0 && (row.slotMask & s_ts.m_invTypeFilter) == 0) {
             visible = false;
-        } else if (s_ts.numGroups > 0) {
+        } else if (s_ts.m_numSubClasses > 0) {
             const int32_t p = GroupPosition(row.itemClass, row.itemSubClass);
-            const SubClassGroup& g = *s_ts.groups[p < 0 ? 0 : uint32_t(p)];
+            const TradeSkillSubClassInfo& g = *s_ts.m_subClasses[p < 0 ? 0 : uint32_t(p)];
             visible = g.filter != 0 && g.count != 0 && !(row.spell >= 0 && g.collapsed != 0);
         }
         row.visible = visible ? 1 : 0;
         if (!visible) {
-            --s_ts.filteredSkills;
+            --s_ts.m_filteredSkills;
         }
     }
-    if (s_ts.numGroups > 1) {
-        std::qsort(s_ts.groups.data(), s_ts.numGroups, sizeof(SubClassGroup*), CompareGroups);
+    if (s_ts.m_numSubClasses > 1) {
+        std::qsort(s_ts.m_subClasses.data(), s_ts.m_numSubClasses, sizeof(TradeSkillSubClassInfo*), QSortSubClasses);
     }
-    if (s_ts.numSkills > 1) {
-        std::qsort(s_ts.rows.data(), s_ts.numSkills, sizeof(TradeSkillRow*), CompareRows);
+    if (s_ts.m_numSkills > 1) {
+        std::qsort(s_ts.m_skills.data(), s_ts.m_numSkills, sizeof(TradeSkillInfo*), QSortSkills);
     }
 }
 
@@ -421,20 +421,20 @@ int Script_CloseTradeSkill(lua_State*) {
 }
 
 int Script_GetNumTradeSkills(lua_State* L) {
-    lua_pushnumber(L, s_ts.filteredSkills);
+    lua_pushnumber(L, s_ts.m_filteredSkills);
     return 1;
 }
 
 int Script_GetTradeSkillInfo(lua_State* L) {
-    const TradeSkillRow* row = RowAt(L, "Usage: GetTradeSkillInfo(index)");
+    const TradeSkillInfo* row = RowAt(L, "Usage: GetTradeSkillInfo(index)");
     if (row != nullptr && row->spell == -1) {
         const int32_t p = GroupPosition(row->itemClass, row->itemSubClass);
-        const char* name = p >= 0 ? GroupName(*s_ts.groups[uint32_t(p)]) : nullptr;
+        const char* name = p >= 0 ? GroupName(*s_ts.m_subClasses[uint32_t(p)]) : nullptr;
         if (name != nullptr) {
             lua_pushstring(L, name);
             lua_pushstring(L, "header");
             lua_pushnumber(L, 0);
-            PushFlag(L, MaskBit(s_ts.collapseFilter, uint32_t(p)));
+            PushFlag(L, MaskBit(s_ts.m_collapseFilter, uint32_t(p)));
             return 4;
         }
     } else if (const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr) {
@@ -452,22 +452,22 @@ int Script_GetTradeSkillInfo(lua_State* L) {
 }
 
 int Script_SelectTradeSkill(lua_State* L) {
-    const TradeSkillRow* row = RowAt(L, "Usage: SelectTradeSkill(index)");
-    s_ts.currentSelection = row != nullptr && row->spell > 0 ? row->spell : 0;
+    const TradeSkillInfo* row = RowAt(L, "Usage: SelectTradeSkill(index)");
+    s_ts.m_currentSelection = row != nullptr && row->spell > 0 ? row->spell : 0;
     return 0;
 }
 
 int Script_GetTradeSkillSelectionIndex(lua_State* L) {
     uint32_t found = 0;
-    for (uint32_t i = 0; s_ts.currentSelection != 0 && i < s_ts.numSkills && found == 0; ++i) {
-        found = s_ts.rows[i]->spell == s_ts.currentSelection ? i + 1 : 0;
+    for (uint32_t i = 0; s_ts.m_currentSelection != 0 && i < s_ts.m_numSkills && found == 0; ++i) {
+        found = s_ts.m_skills[i]->spell == s_ts.m_currentSelection ? i + 1 : 0;
     }
     lua_pushnumber(L, found);
     return 1;
 }
 
 int Script_GetTradeSkillCooldown(lua_State* L) {
-    const TradeSkillRow* row = RowAt(L, "Usage: GetTradeSkillCooldown(index)");
+    const TradeSkillInfo* row = RowAt(L, "Usage: GetTradeSkillCooldown(index)");
     uint32_t duration = 0, start = 0;
     int enabled = 0;
     if (row != nullptr && row->spell > 0 &&
@@ -484,7 +484,7 @@ int Script_GetTradeSkillCooldown(lua_State* L) {
 
 int Script_GetTradeSkillIcon(lua_State* L) {
     const SpellRec* spell = RecipeAt(L, "Usage: GetTradeSkillIcon(index)");
-    const ItemStats_C* item = spell != nullptr ? RecipeItem(spell->m_EffectItemType[0], ItemCallback) : nullptr;
+    const ItemStats_C* item = spell != nullptr ? RecipeItem(spell->m_EffectItemType[0], TradeSkillItemCallback) : nullptr;
     if (item == nullptr) {
         lua_pushnil(L);
         return 1;
@@ -507,14 +507,14 @@ int Script_GetTradeSkillNumMade(lua_State* L) {
 }
 
 int Script_GetTradeSkillLine(lua_State* L) {
-    const SkillLineRec* line = g_skillLineDB.GetRecord(s_ts.skillLine);
+    const SkillLineRec* line = g_skillLineDB.GetRecord(s_ts.m_skillLine);
     lua_pushstring(L, line != nullptr ? line->m_DisplayName.Get() : "UNKNOWN");
     return 1;
 }
 
 int Script_GetTradeSkillItemStats(lua_State* L) {
     const SpellRec* spell = RecipeAt(L, "Usage: GetTradeSkillItemStats(index)");
-    const ItemStats_C* item = spell != nullptr ? RecipeItem(spell->m_EffectItemType[0], ItemCallback) : nullptr;
+    const ItemStats_C* item = spell != nullptr ? RecipeItem(spell->m_EffectItemType[0], TradeSkillItemCallback) : nullptr;
     return item != nullptr ? PushItemStatLines(L, *item) : 0;
 }
 
@@ -539,17 +539,17 @@ int Script_GetTradeSkillNumReagents(lua_State* L) {
 int Script_GetTradeSkillReagentInfo(lua_State* L) {
     const char* usage = "Usage: GetTradeSkillReagentInfo(index, reagentIndex)";
     const SpellRec* spell = RecipeAt(L, usage);
-    return PushReagentInfo(L, spell, CheckIndex(L, 2, usage), ItemCallback);
+    return PushReagentInfo(L, spell, CheckIndex(L, 2, usage), TradeSkillItemCallback);
 }
 
 int Script_GetTradeSkillTools(lua_State* L) {
-    return PushTools(L, RecipeAt(L, "Usage: GetTradeSkillTools(index)"), ItemCallback);
+    return PushTools(L, RecipeAt(L, "Usage: GetTradeSkillTools(index)"), TradeSkillItemCallback);
 }
 
 int Script_GetTradeSkillSubClasses(lua_State* L) {
     int results = 0;
-    for (uint32_t i = 0; i < s_ts.numGroups; ++i) {
-        if (const char* name = GroupName(*s_ts.groups[i])) {
+    for (uint32_t i = 0; i < s_ts.m_numSubClasses; ++i) {
+        if (const char* name = GroupName(*s_ts.m_subClasses[i])) {
             lua_pushstring(L, name);
             ++results;
         }
@@ -560,7 +560,7 @@ int Script_GetTradeSkillSubClasses(lua_State* L) {
 int Script_GetTradeSkillInvSlots(lua_State* L) {
     int results = 0;
     for (uint32_t bit = 0; bit < kSlotBits; ++bit) {
-        if (MaskBit(s_ts.availableSlots, bit)) {
+        if (MaskBit(s_ts.m_availableSlots, bit)) {
             lua_pushstring(L, KeyText(kSlotKeys[bit]));
             ++results;
         }
@@ -571,7 +571,7 @@ int Script_GetTradeSkillInvSlots(lua_State* L) {
 // The bit of the n-th (1-based) slot listed, or -1.
 int32_t NthSlotBit(uint32_t n) {
     for (uint32_t bit = 0; bit < kSlotBits; ++bit) {
-        if (MaskBit(s_ts.availableSlots, bit) && --n == 0) {
+        if (MaskBit(s_ts.m_availableSlots, bit) && --n == 0) {
             return int32_t(bit);
         }
     }
@@ -597,13 +597,13 @@ int Script_SetTradeSkillSubClassFilter(lua_State* L) {
     }
     const double index = lua_tonumber(L, 1);
     if (index < 1.0) {
-        s_ts.subClassFilter = 0xFFFFFFFFu;
+        s_ts.m_subClassFilter = 0xFFFFFFFFu;
     } else {
         const uint32_t i = panelinternal::ToUnsigned(index) - 1;
-        if (i >= s_ts.numGroups) {
+        if (i >= s_ts.m_numSubClasses) {
             FrameScript_DisplayError(L, "Bad sub class in SetTradeSkillSubClassFilter");
         }
-        ApplyOnOff(L, &s_ts.subClassFilter, i, "Missing on//off parameter in SetTradeSkillSubClassFilter");
+        ApplyOnOff(L, &s_ts.m_subClassFilter, i, "Missing on//off parameter in SetTradeSkillSubClassFilter");
     }
     Updated();
     return 0;
@@ -616,16 +616,16 @@ int Script_GetTradeSkillSubClassFilter(lua_State* L) {
     const double index = lua_tonumber(L, 1);
     if (index < 1.0) {
         bool all = true;
-        for (uint32_t i = 0; i < s_ts.numGroups; ++i) {
-            all = all && MaskBit(s_ts.subClassFilter, i);
+        for (uint32_t i = 0; i < s_ts.m_numSubClasses; ++i) {
+            all = all && MaskBit(s_ts.m_subClassFilter, i);
         }
         return PushFlag(L, all);
     }
     const uint32_t i = panelinternal::ToUnsigned(index);
-    if (i > s_ts.numGroups) {
+    if (i > s_ts.m_numSubClasses) {
         FrameScript_DisplayError(L, "Bad sub class in GetTradeSkillSubClassFilter");
     }
-    return PushFlag(L, MaskBit(s_ts.subClassFilter, i - 1));
+    return PushFlag(L, MaskBit(s_ts.m_subClassFilter, i - 1));
 }
 
 int Script_SetTradeSkillInvSlotFilter(lua_State* L) {
@@ -634,13 +634,13 @@ int Script_SetTradeSkillInvSlotFilter(lua_State* L) {
     }
     const double index = lua_tonumber(L, 1);
     if (index < 1.0) {
-        s_ts.invTypeFilter = 0xFFFFFFFFu;
+        s_ts.m_invTypeFilter = 0xFFFFFFFFu;
     } else {
         const int32_t bit = NthSlotBit(panelinternal::ToUnsigned(index));
         if (bit < 0) {
             FrameScript_DisplayError(L, "Bad inv slot in SetTradeSkillInvSlotFilter");
         }
-        ApplyOnOff(L, &s_ts.invTypeFilter, uint32_t(bit), "Missing on//off parameter in SetTradeSkillInvSlotFilter");
+        ApplyOnOff(L, &s_ts.m_invTypeFilter, uint32_t(bit), "Missing on//off parameter in SetTradeSkillInvSlotFilter");
     }
     Updated();
     return 0;
@@ -652,13 +652,13 @@ int Script_GetTradeSkillInvSlotFilter(lua_State* L) {
     }
     const double index = lua_tonumber(L, 1);
     if (index < 1.0) {
-        return PushFlag(L, (s_ts.availableSlots & s_ts.invTypeFilter) == s_ts.availableSlots);
+        return PushFlag(L, (s_ts.m_availableSlots & s_ts.m_invTypeFilter) == s_ts.m_availableSlots);
     }
     const int32_t bit = NthSlotBit(panelinternal::ToUnsigned(index));
     if (bit < 0) {
         FrameScript_DisplayError(L, "Bad inv type in GetTradeSkillInvSlotFilter");
     }
-    return PushFlag(L, MaskBit(s_ts.invTypeFilter, uint32_t(bit)));
+    return PushFlag(L, MaskBit(s_ts.m_invTypeFilter, uint32_t(bit)));
 }
 
 int CollapseOrExpand(lua_State* L, bool collapse) {
@@ -668,16 +668,16 @@ int CollapseOrExpand(lua_State* L, bool collapse) {
     }
     const double index = lua_tonumber(L, 1);
     if (index < 1.0) {
-        s_ts.collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
+        s_ts.m_collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
     } else {
         const uint32_t i = panelinternal::ToUnsigned(index);
-        const TradeSkillRow* row = i <= s_ts.numSkills ? s_ts.rows[i - 1] : nullptr;
+        const TradeSkillInfo* row = i <= s_ts.m_numSkills ? s_ts.m_skills[i - 1] : nullptr;
         const int32_t p = row != nullptr && row->spell == -1 ? GroupPosition(row->itemClass, row->itemSubClass) : -1;
         if (p < 0) {
             FrameScript_DisplayError(L, "%s", collapse ? "Bad sub class in CollapseTradeSkillSubClass"
                                                        : "Bad skill line in ExpandTradeSkillSubClass");
         }
-        s_ts.collapseFilter = MaskSet(s_ts.collapseFilter, uint32_t(p), !collapse);
+        s_ts.m_collapseFilter = MaskSet(s_ts.m_collapseFilter, uint32_t(p), !collapse);
     }
     Updated();
     return 0;
@@ -688,15 +688,15 @@ int Script_ExpandTradeSkillSubClass(lua_State* L) { return CollapseOrExpand(L, f
 
 int Script_GetFirstTradeSkill(lua_State* L) {
     uint32_t found = 0;
-    for (uint32_t i = 0; i < s_ts.filteredSkills && i < s_ts.numSkills && found == 0; ++i) {
-        found = s_ts.rows[i]->spell > 0 ? i + 1 : 0;
+    for (uint32_t i = 0; i < s_ts.m_filteredSkills && i < s_ts.m_numSkills && found == 0; ++i) {
+        found = s_ts.m_skills[i]->spell > 0 ? i + 1 : 0;
     }
     lua_pushnumber(L, found);
     return 1;
 }
 
 int Script_DoTradeSkill(lua_State* L) {
-    const TradeSkillRow* row = RowAt(L, "Usage: DoTradeSkill(index)");
+    const TradeSkillInfo* row = RowAt(L, "Usage: DoTradeSkill(index)");
     if (row != nullptr && row->spell > 0) {
         Spell_C_CastSpell(row->spell, nullptr, 0);
     }

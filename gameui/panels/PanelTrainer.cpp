@@ -24,13 +24,13 @@ using Service = CGClassTrainer::TrainerServiceInfo;
 
 namespace {
 
-enum : int32_t { TRAINER_CLASS = 0, TRAINER_TALENT = 1, TRAINER_TRADESKILL = 2 };
+enum TRAINER_TYPE : int32_t { TRAINER_CLASS = 0, TRAINER_TALENT = 1, TRAINER_TRADESKILL = 2 };
 enum : uint32_t { CMSG_TRAINER_BUY_SPELL = 432 };
 enum : int32_t { EFFECT_LEARN_SPELL = 36, EFFECT_SKILL_STEP = 44, EFFECT_LEARN_PET_SPELL = 57 };
 constexpr uint32_t kStatuses = 6;
 constexpr uint32_t kGreetingSize = 512;
 
-struct SkillLineGroup {
+struct TrainerSkillLineInfo {
     int32_t id;
     uint32_t counts[kStatuses];
     int32_t shown;
@@ -39,18 +39,18 @@ struct SkillLineGroup {
 };
 
 struct TrainerState {
-    uint64_t trainer = 0;
-    int32_t type = 0;
-    char greeting[kGreetingSize] = {};
-    std::vector<Service*> services;  // grows only; records are reused
-    uint32_t numServices = 0;
-    uint32_t filteredServices = 0;
-    std::vector<SkillLineGroup*> skillLines;
-    uint32_t numSkillLines = 0;
-    int32_t serviceTypeFilter = 3;
-    uint32_t skillLineFilter = 0xFFFFFFFFu;
-    uint32_t collapseFilter = 0xFFFFFFFFu;
-    int32_t currentSelection = 0;
+    uint64_t m_trainer = 0;
+    int32_t m_trainerType = 0;
+    char m_greetingText[kGreetingSize] = {};
+    std::vector<Service*> m_services;  // grows only; records are reused
+    uint32_t m_numServices = 0;
+    uint32_t m_filteredServices = 0;
+    std::vector<TrainerSkillLineInfo*> m_skillLines;
+    uint32_t m_numSkillLines = 0;
+    int32_t m_serviceTypeFilter = 3;
+    uint32_t m_skillLineFilter = 0xFFFFFFFFu;
+    uint32_t m_collapseFilter = 0xFFFFFFFFu;
+    int32_t m_currentSelection = 0;
 };
 TrainerState s_t;
 
@@ -75,8 +75,8 @@ bool HasEffect(const SpellRec* spell, int32_t code) {
 // The group of a skill line (first match), its position or -1.
 int32_t GroupPosition(int32_t skillLine, bool last) {
     int32_t found = -1;
-    for (uint32_t i = 0; i < s_t.numSkillLines; ++i) {
-        if (s_t.skillLines[i]->id == skillLine) {
+    for (uint32_t i = 0; i < s_t.m_numSkillLines; ++i) {
+        if (s_t.m_skillLines[i]->id == skillLine) {
             found = int32_t(i);
             if (!last) {
                 break;
@@ -102,9 +102,9 @@ CGUnit_C* Pet(const CGPlayer_C* player) {
 // ---------------------------------------------------------------------------
 // Orders
 
-int CompareGroups(const void* pa, const void* pb) {
-    const SkillLineGroup* a = *static_cast<SkillLineGroup* const*>(pa);
-    const SkillLineGroup* b = *static_cast<SkillLineGroup* const*>(pb);
+int QSortSkillLines(const void* pa, const void* pb) {
+    const TrainerSkillLineInfo* a = *static_cast<TrainerSkillLineInfo* const*>(pa);
+    const TrainerSkillLineInfo* b = *static_cast<TrainerSkillLineInfo* const*>(pb);
     if (a->id == b->id) {
         return 0;
     }
@@ -119,9 +119,9 @@ int CompareGroups(const void* pa, const void* pb) {
     return na != nullptr && nb != nullptr ? QStrCmpI(na, nb) : 0;
 }
 
-int CompareTradeSkillTypes(const void* pa, const void* pb) {
-    const SkillLineGroup* a = *static_cast<SkillLineGroup* const*>(pa);
-    const SkillLineGroup* b = *static_cast<SkillLineGroup* const*>(pb);
+int QSortTradeSkillTypes(const void* pa, const void* pb) {
+    const TrainerSkillLineInfo* a = *static_cast<TrainerSkillLineInfo* const*>(pa);
+    const TrainerSkillLineInfo* b = *static_cast<TrainerSkillLineInfo* const*>(pb);
     return a->id < b->id ? -1 : (a->id > b->id ? 1 : 0);
 }
 
@@ -152,7 +152,7 @@ bool CompareCommon(const Service* a, const Service* b, bool byGroupPosition, int
 
 int Cmp(uint32_t a, uint32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-int CompareGeneral(const void* pa, const void* pb) {
+int QSortServices_General(const void* pa, const void* pb) {
     const Service* a = *static_cast<Service* const*>(pa);
     const Service* b = *static_cast<Service* const*>(pb);
     int r = 0;
@@ -176,7 +176,7 @@ int CompareGeneral(const void* pa, const void* pb) {
     return QStrCmp(sa->m_NameSubtext.Get(), sb->m_NameSubtext.Get());
 }
 
-int CompareTalent(const void* pa, const void* pb) {
+int QSortServices_Talent(const void* pa, const void* pb) {
     const Service* a = *static_cast<Service* const*>(pa);
     const Service* b = *static_cast<Service* const*>(pb);
     int r = 0;
@@ -191,7 +191,7 @@ int CompareTalent(const void* pa, const void* pb) {
     return sa != nullptr && sb != nullptr ? QStrCmp(sa->m_Name.Get(), sb->m_Name.Get()) : 0;
 }
 
-int CompareTradeskill(const void* pa, const void* pb) {
+int QSortServices_Tradeskill(const void* pa, const void* pb) {
     const Service* a = *static_cast<Service* const*>(pa);
     const Service* b = *static_cast<Service* const*>(pb);
     int r = 0;
@@ -244,7 +244,7 @@ void ComputeStatus(Service& row, const CGPlayer_C* player) {
         if (code == EFFECT_LEARN_SPELL) {
             ++learns;
             sawLearn36 = true;
-            if (s_t.type == TRAINER_TALENT && player->IsSpellSuperceded(taught)) {
+            if (s_t.m_trainerType == TRAINER_TALENT && player->IsSpellSuperceded(taught)) {
                 status = 3;
             } else if (KnowsOrSupersedes(player, taught)) {
                 ++learned;
@@ -303,7 +303,7 @@ void ComputeStatus(Service& row, const CGPlayer_C* player) {
             const SkillLineAbilityRec* rec =
                 SpellTableLookupAbility(PlayerRace(player), PlayerClass(player), uint32_t(ability));
             bool hidden = false;
-            for (uint32_t e = 0; s_t.type == TRAINER_TALENT && sawLearn36 && rec != nullptr && e < 3; ++e) {
+            for (uint32_t e = 0; s_t.m_trainerType == TRAINER_TALENT && sawLearn36 && rec != nullptr && e < 3; ++e) {
                 hidden = hidden || (spell->m_Effect[e] == EFFECT_LEARN_SPELL &&
                                     rec->m_SupercededBySpell == spell->m_EffectTriggerSpell[e]);
             }
@@ -322,22 +322,22 @@ void ComputeStatus(Service& row, const CGPlayer_C* player) {
 
 void Close() {
     Signal(EVENT_TRAINER_CLOSED);
-    const uint64_t old = s_t.trainer;
-    s_t.trainer = 0;
-    s_t.numSkillLines = 0;
-    s_t.numServices = 0;
+    const uint64_t old = s_t.m_trainer;
+    s_t.m_trainer = 0;
+    s_t.m_numSkillLines = 0;
+    s_t.m_numServices = 0;
     PanelsClearInteractTarget(old);
 }
 
 // The row of a 1-based index argument, or null.
 Service* Row(lua_State* L, const char* usage) {
     const uint32_t index = CheckIndex(L, 1, usage);
-    return index >= 1 && index <= s_t.numServices ? s_t.services[index - 1] : nullptr;
+    return index >= 1 && index <= s_t.m_numServices ? s_t.m_services[index - 1] : nullptr;
 }
 
-SkillLineGroup* GroupOf(const Service& row) {
+TrainerSkillLineInfo* GroupOf(const Service& row) {
     const int32_t p = GroupPosition(row.skillLine, false);
-    return p >= 0 ? s_t.skillLines[uint32_t(p)] : nullptr;
+    return p >= 0 ? s_t.m_skillLines[uint32_t(p)] : nullptr;
 }
 
 }  // namespace
@@ -346,34 +346,34 @@ SkillLineGroup* GroupOf(const Service& row) {
 // The life cycle
 
 void CGClassTrainer::EnterWorld() {
-    s_t.trainer = 0;
-    s_t.currentSelection = 0;
-    s_t.numServices = 0;
-    s_t.greeting[0] = '\0';
+    s_t.m_trainer = 0;
+    s_t.m_currentSelection = 0;
+    s_t.m_numServices = 0;
+    s_t.m_greetingText[0] = '\0';
 }
 
 void CGClassTrainer::LeaveWorld() { SetTrainer(0, 0); }
 
 void CGClassTrainer::ShutdownGame() {
-    for (Service* s : s_t.services) {
+    for (Service* s : s_t.m_services) {
         delete s;
     }
-    for (SkillLineGroup* g : s_t.skillLines) {
+    for (TrainerSkillLineInfo* g : s_t.m_skillLines) {
         delete g;
     }
-    s_t.services.clear();
-    s_t.skillLines.clear();
-    s_t.numServices = 0;
-    s_t.numSkillLines = 0;
-    s_t.filteredServices = 0;
+    s_t.m_services.clear();
+    s_t.m_skillLines.clear();
+    s_t.m_numServices = 0;
+    s_t.m_numSkillLines = 0;
+    s_t.m_filteredServices = 0;
 }
 
-uint64_t CGClassTrainer::Trainer() { return s_t.trainer; }
-int32_t CGClassTrainer::TrainerType() { return s_t.type; }
-uint32_t CGClassTrainer::NumServices() { return s_t.numServices; }
+uint64_t CGClassTrainer::Trainer() { return s_t.m_trainer; }
+int32_t CGClassTrainer::TrainerType() { return s_t.m_trainerType; }
+uint32_t CGClassTrainer::NumServices() { return s_t.m_numServices; }
 
 const CGClassTrainer::TrainerServiceInfo* CGClassTrainer::GetService(uint32_t index) {
-    return index < s_t.numServices ? s_t.services[index] : nullptr;
+    return index < s_t.m_numServices ? s_t.m_services[index] : nullptr;
 }
 
 /// A trainer for the player himself opens without an interaction target.
@@ -387,8 +387,8 @@ void CGClassTrainer::SetTrainer(uint64_t trainer, int32_t type) {
     if (!self) {
         PanelsSetInteractTarget(trainer, PANEL_INTERACT_DIST_SQ);
     }
-    s_t.trainer = trainer;
-    s_t.type = type;
+    s_t.m_trainer = trainer;
+    s_t.m_trainerType = type;
 }
 
 /// Entries whose skill line cannot be found are left out; the groups are
@@ -398,19 +398,19 @@ void CGClassTrainer::AddServices(uint32_t count, const int32_t* spells, const ui
                                  const uint32_t* skillLines, const uint32_t* skillRanks, const uint32_t* steps,
                                  const int32_t* abilities1, const int32_t* abilities2, const int32_t* abilities3,
                                  const uint8_t* statuses, const char* greeting) {
-    EnsureRecords(s_t.services, count);
-    s_t.serviceTypeFilter = s_t.type == TRAINER_TALENT ? 5 : 3;
-    s_t.skillLineFilter = 0xFFFFFFFFu;
-    s_t.collapseFilter = 0xFFFFFFFFu;
-    s_t.numSkillLines = 0;
-    if (s_t.type == TRAINER_TALENT) {
-        EnsureRecords(s_t.skillLines, 1);
-        *s_t.skillLines[0] = SkillLineGroup{-1, {}, 0, 0, 1};
-        s_t.numSkillLines = 1;
+    EnsureRecords(s_t.m_services, count);
+    s_t.m_serviceTypeFilter = s_t.m_trainerType == TRAINER_TALENT ? 5 : 3;
+    s_t.m_skillLineFilter = 0xFFFFFFFFu;
+    s_t.m_collapseFilter = 0xFFFFFFFFu;
+    s_t.m_numSkillLines = 0;
+    if (s_t.m_trainerType == TRAINER_TALENT) {
+        EnsureRecords(s_t.m_skillLines, 1);
+        *s_t.m_skillLines[0] = TrainerSkillLineInfo{-1, {}, 0, 0, 1};
+        s_t.m_numSkillLines = 1;
     }
     uint32_t kept = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        Service& row = *s_t.services[kept];
+        Service& row = *s_t.m_services[kept];
         row.spell = spells[i];
         row.moneyCost = moneyCosts[i];
         row.pointCost1 = pointCosts1[i];
@@ -424,9 +424,9 @@ void CGClassTrainer::AddServices(uint32_t count, const int32_t* spells, const ui
         row.requiredAbilities[2] = abilities3[i];
         row.status = statuses[i] < kStatuses ? statuses[i] : 1;
         row.visible = 1;
-        if (s_t.type == TRAINER_TRADESKILL) {
+        if (s_t.m_trainerType == TRAINER_TRADESKILL) {
             row.skillLine = HasEffect(SpellOf(row.spell), EFFECT_SKILL_STEP) ? 1 : 2;
-        } else if (s_t.type == TRAINER_TALENT && row.status == 2) {
+        } else if (s_t.m_trainerType == TRAINER_TALENT && row.status == 2) {
             row.skillLine = -1;
         } else {
             row.skillLine = GetSkillLineFromService(row.spell);
@@ -436,60 +436,60 @@ void CGClassTrainer::AddServices(uint32_t count, const int32_t* spells, const ui
         }
         ++kept;
         const bool points = row.pointCost1 != 0 || row.pointCost2 != 0;
-        if (SkillLineGroup* g = GroupOf(row)) {
+        if (TrainerSkillLineInfo* g = GroupOf(row)) {
             ++g->counts[row.status];
             if (g->allCostPoints != 0) {
                 g->allCostPoints = points ? 1 : 0;
             }
             continue;
         }
-        EnsureRecords(s_t.skillLines, s_t.numSkillLines + 1);
-        SkillLineGroup& g = *s_t.skillLines[s_t.numSkillLines++];
-        g = SkillLineGroup{row.skillLine, {}, 0, 0, points ? 1 : 0};
+        EnsureRecords(s_t.m_skillLines, s_t.m_numSkillLines + 1);
+        TrainerSkillLineInfo& g = *s_t.m_skillLines[s_t.m_numSkillLines++];
+        g = TrainerSkillLineInfo{row.skillLine, {}, 0, 0, points ? 1 : 0};
         g.counts[row.status] = 1;
     }
-    s_t.numServices = kept;
-    if (s_t.numSkillLines > 1) {
-        std::qsort(s_t.skillLines.data(), s_t.numSkillLines, sizeof(SkillLineGroup*),
-               s_t.type == TRAINER_TRADESKILL ? CompareTradeSkillTypes : CompareGroups);
+    s_t.m_numServices = kept;
+    if (s_t.m_numSkillLines > 1) {
+        std::qsort(s_t.m_skillLines.data(), s_t.m_numSkillLines, sizeof(TrainerSkillLineInfo*),
+               s_t.m_trainerType == TRAINER_TRADESKILL ? QSortTradeSkillTypes : QSortSkillLines);
     }
-    EnsureRecords(s_t.services, s_t.numServices + s_t.numSkillLines);
-    for (uint32_t i = 0; i < s_t.numSkillLines; ++i) {
-        Service& header = *s_t.services[s_t.numServices + i];
+    EnsureRecords(s_t.m_services, s_t.m_numServices + s_t.m_numSkillLines);
+    for (uint32_t i = 0; i < s_t.m_numSkillLines; ++i) {
+        Service& header = *s_t.m_services[s_t.m_numServices + i];
         header.spell = -1;
-        header.skillLine = s_t.skillLines[i]->id;
+        header.skillLine = s_t.m_skillLines[i]->id;
     }
-    s_t.numServices += s_t.numSkillLines;
+    s_t.m_numServices += s_t.m_numSkillLines;
     FilterAndSortServices();
-    s_t.currentSelection = s_t.numServices > 0 ? s_t.services[0]->spell : 0;
-    QStrCopy(s_t.greeting, greeting != nullptr ? greeting : "", sizeof s_t.greeting);
+    s_t.m_currentSelection = s_t.m_numServices > 0 ? s_t.m_services[0]->spell : 0;
+    QStrCopy(s_t.m_greetingText, greeting != nullptr ? greeting : "", sizeof s_t.m_greetingText);
     Signal(EVENT_TRAINER_SHOW);
 }
 
 void CGClassTrainer::RefreshList() {
     const CGPlayer_C* player = ActivePlayer();
-    if (s_t.trainer == 0 || player == nullptr) {
+    if (s_t.m_trainer == 0 || player == nullptr) {
         return;
     }
-    for (uint32_t i = 0; i < s_t.numServices; ++i) {
-        if (s_t.services[i]->spell != -1) {
-            ComputeStatus(*s_t.services[i], player);
+    for (uint32_t i = 0; i < s_t.m_numServices; ++i) {
+        if (s_t.m_services[i]->spell != -1) {
+            ComputeStatus(*s_t.m_services[i], player);
         }
     }
-    for (uint32_t i = 0; i < s_t.numSkillLines; ++i) {
-        SkillLineGroup& g = *s_t.skillLines[i];
+    for (uint32_t i = 0; i < s_t.m_numSkillLines; ++i) {
+        TrainerSkillLineInfo& g = *s_t.m_skillLines[i];
         std::memset(g.counts, 0, sizeof g.counts);
         g.allCostPoints = 1;
     }
-    for (uint32_t i = 0; i < s_t.numServices; ++i) {
-        Service& row = *s_t.services[i];
+    for (uint32_t i = 0; i < s_t.m_numServices; ++i) {
+        Service& row = *s_t.m_services[i];
         if (row.spell == -1) {
             continue;
         }
-        if (s_t.type == TRAINER_TALENT && row.status == 2) {
+        if (s_t.m_trainerType == TRAINER_TALENT && row.status == 2) {
             row.skillLine = -1;
         }
-        if (SkillLineGroup* g = GroupOf(row)) {
+        if (TrainerSkillLineInfo* g = GroupOf(row)) {
             ++g->counts[row.status];
         }
     }
@@ -498,38 +498,38 @@ void CGClassTrainer::RefreshList() {
 }
 
 void CGClassTrainer::FilterAndSortServices() {
-    s_t.filteredServices = s_t.numServices;
-    for (uint32_t i = 0; i < s_t.numSkillLines; ++i) {
-        SkillLineGroup& g = *s_t.skillLines[i];
+    s_t.m_filteredServices = s_t.m_numServices;
+    for (uint32_t i = 0; i < s_t.m_numSkillLines; ++i) {
+        TrainerSkillLineInfo& g = *s_t.m_skillLines[i];
         bool any = false;
         for (uint32_t s = 0; s < kStatuses; ++s) {
-            any = any || (((s_t.serviceTypeFilter >> s) & 1) != 0 && g.counts[s] != 0);
+            any = any || (((s_t.m_serviceTypeFilter >> s) & 1) != 0 && g.counts[s] != 0);
         }
-        g.shown = any && MaskBit(s_t.skillLineFilter, i) ? 1 : 0;
-        g.collapsed = MaskBit(s_t.collapseFilter, i) ? 0 : 1;
+        g.shown = any && MaskBit(s_t.m_skillLineFilter, i) ? 1 : 0;
+        g.collapsed = MaskBit(s_t.m_collapseFilter, i) ? 0 : 1;
     }
-    for (uint32_t i = 0; i < s_t.numServices; ++i) {
-        Service& row = *s_t.services[i];
+    for (uint32_t i = 0; i < s_t.m_numServices; ++i) {
+        Service& row = *s_t.m_services[i];
         bool visible = true;
-        if (row.spell != -1 && row.status < 32 && ((s_t.serviceTypeFilter >> row.status) & 1) == 0) {
+        if (row.spell != -1 && row.status < 32 && ((s_t.m_serviceTypeFilter >> row.status) & 1) == 0) {
             visible = false;
-        } else if (s_t.numSkillLines > 0) {
-            SkillLineGroup* g = GroupOf(row);
+        } else if (s_t.m_numSkillLines > 0) {
+            TrainerSkillLineInfo* g = GroupOf(row);
             if (g == nullptr) {
-                g = s_t.skillLines[0];
+                g = s_t.m_skillLines[0];
             }
             visible = g->shown != 0 && (row.spell == -1 || g->collapsed == 0);
         }
         row.visible = visible ? 1 : 0;
         if (!visible) {
-            --s_t.filteredServices;
+            --s_t.m_filteredServices;
         }
     }
-    int (*order)(const void*, const void*) = s_t.type == TRAINER_TALENT       ? CompareTalent
-                                             : s_t.type == TRAINER_TRADESKILL ? CompareTradeskill
-                                                                              : CompareGeneral;
-    if (s_t.numServices > 1) {
-        std::qsort(s_t.services.data(), s_t.numServices, sizeof(Service*), order);
+    int (*order)(const void*, const void*) = s_t.m_trainerType == TRAINER_TALENT       ? QSortServices_Talent
+                                             : s_t.m_trainerType == TRAINER_TRADESKILL ? QSortServices_Tradeskill
+                                                                              : QSortServices_General;
+    if (s_t.m_numServices > 1) {
+        std::qsort(s_t.m_services.data(), s_t.m_numServices, sizeof(Service*), order);
     }
 }
 
@@ -593,7 +593,7 @@ int Script_CloseTrainer(lua_State*) {
 }
 
 int Script_GetNumTrainerServices(lua_State* L) {
-    lua_pushnumber(L, s_t.filteredServices);
+    lua_pushnumber(L, s_t.m_filteredServices);
     return 1;
 }
 
@@ -608,9 +608,9 @@ int Script_GetTrainerServiceInfo(lua_State* L) {
     }
     if (row->spell == -1) {
         const char* name = nullptr;
-        if (s_t.type == TRAINER_TRADESKILL && (row->skillLine == 1 || row->skillLine == 2)) {
+        if (s_t.m_trainerType == TRAINER_TRADESKILL && (row->skillLine == 1 || row->skillLine == 2)) {
             name = KeyText(row->skillLine == 1 ? "TRADESKILL_SERVICE_STEP" : "TRADESKILL_SERVICE_LEARN");
-        } else if (s_t.type == TRAINER_TALENT && row->skillLine == -1) {
+        } else if (s_t.m_trainerType == TRAINER_TALENT && row->skillLine == -1) {
             name = KeyText("KNOWN_TALENTS_HEADER");
         } else {
             name = SkillLineName(row->skillLine);
@@ -618,7 +618,7 @@ int Script_GetTrainerServiceInfo(lua_State* L) {
         PushStringOrNil(L, name);
         lua_pushstring(L, "");
         lua_pushstring(L, "header");
-        const SkillLineGroup* g = GroupOf(*row);
+        const TrainerSkillLineInfo* g = GroupOf(*row);
         PushFlag(L, g == nullptr || g->collapsed == 0);
         return 4;
     }
@@ -632,18 +632,18 @@ int Script_GetTrainerServiceInfo(lua_State* L) {
 
 int Script_SelectTrainerService(lua_State* L) {
     const Service* row = Row(L, "Usage: SelectTrainerService(index)");
-    s_t.currentSelection = row != nullptr ? row->spell : 0;
+    s_t.m_currentSelection = row != nullptr ? row->spell : 0;
     return 0;
 }
 
-int Script_IsTradeskillTrainer(lua_State* L) { return PushFlag(L, s_t.type == TRAINER_TRADESKILL); }
+int Script_IsTradeskillTrainer(lua_State* L) { return PushFlag(L, s_t.m_trainerType == TRAINER_TRADESKILL); }
 
-int Script_IsTalentTrainer(lua_State* L) { return PushFlag(L, s_t.trainer == 0 || s_t.type == TRAINER_TALENT); }
+int Script_IsTalentTrainer(lua_State* L) { return PushFlag(L, s_t.m_trainer == 0 || s_t.m_trainerType == TRAINER_TALENT); }
 
 int Script_GetTrainerSelectionIndex(lua_State* L) {
     uint32_t found = 0;
-    for (uint32_t i = 0; s_t.currentSelection != 0 && i < s_t.numServices && found == 0; ++i) {
-        if (s_t.services[i]->spell == s_t.currentSelection) {
+    for (uint32_t i = 0; s_t.m_currentSelection != 0 && i < s_t.m_numServices && found == 0; ++i) {
+        if (s_t.m_services[i]->spell == s_t.m_currentSelection) {
             found = i + 1;
         }
     }
@@ -652,7 +652,7 @@ int Script_GetTrainerSelectionIndex(lua_State* L) {
 }
 
 int Script_GetTrainerGreetingText(lua_State* L) {
-    lua_pushstring(L, s_t.greeting);
+    lua_pushstring(L, s_t.m_greetingText);
     return 1;
 }
 
@@ -810,7 +810,7 @@ int Script_IsTrainerServiceTradeSkill(lua_State* L) {
 
 void SendBuy(int32_t spell) {
     CDataStore msg;
-    msg.Put(uint32_t(CMSG_TRAINER_BUY_SPELL)).Put(s_t.trainer).Put(uint32_t(spell));
+    msg.Put(uint32_t(CMSG_TRAINER_BUY_SPELL)).Put(s_t.m_trainer).Put(uint32_t(spell));
     msg.Finalize();
     ClientServices_Send(&msg);
 }
@@ -822,19 +822,19 @@ int Script_BuyTrainerService(lua_State* L) {
         FrameScript_DisplayError(L, "Usage: BuyTrainerService(index)");
     }
     const double index = lua_tonumber(L, 1);
-    if (s_t.trainer == 0) {
+    if (s_t.m_trainer == 0) {
         return 0;
     }
     if (index >= 1.0) {
         const uint32_t i = panelinternal::ToUnsigned(index);
-        const Service* row = i <= s_t.numServices ? s_t.services[i - 1] : nullptr;
+        const Service* row = i <= s_t.m_numServices ? s_t.m_services[i - 1] : nullptr;
         if (row != nullptr && row->spell != -1 && row->status == 0) {
             SendBuy(row->spell);
         }
         return 0;
     }
-    for (uint32_t i = 0; i < s_t.filteredServices && i < s_t.numServices; ++i) {
-        const Service* row = s_t.services[i];
+    for (uint32_t i = 0; i < s_t.m_filteredServices && i < s_t.m_numServices; ++i) {
+        const Service* row = s_t.m_services[i];
         if (row->spell != -1 && row->status == 0) {
             SendBuy(row->spell);
         }
@@ -863,7 +863,7 @@ int Script_SetTrainerServiceTypeFilter(lua_State* L) {
     }
     const char* type = lua_tostring(L, 1);
     if (QStrCmpI(type, "all") == 0) {
-        s_t.serviceTypeFilter = 7;
+        s_t.m_serviceTypeFilter = 7;
         Updated();
         return 0;
     }
@@ -875,11 +875,11 @@ int Script_SetTrainerServiceTypeFilter(lua_State* L) {
         FrameScript_DisplayError(L, "Missing on//off parameter in SetTrainerServiceTypeFilter");
     }
     if (lua_tonumber(L, 2) == 0) {
-        s_t.serviceTypeFilter &= ~(1 << bit);
+        s_t.m_serviceTypeFilter &= ~(1 << bit);
     } else if (lua_isnumber(L, 3) && lua_tonumber(L, 3) != 0) {
-        s_t.serviceTypeFilter = 1 << bit;
+        s_t.m_serviceTypeFilter = 1 << bit;
     } else {
-        s_t.serviceTypeFilter |= 1 << bit;
+        s_t.m_serviceTypeFilter |= 1 << bit;
     }
     Updated();
     return 0;
@@ -891,23 +891,23 @@ int Script_SetTrainerSkillLineFilter(lua_State* L) {
     }
     const double index = lua_tonumber(L, 1);
     if (index < 1.0) {
-        s_t.skillLineFilter = 0xFFFFFFFFu;
+        s_t.m_skillLineFilter = 0xFFFFFFFFu;
         Updated();
         return 0;
     }
     const uint32_t i = panelinternal::ToUnsigned(index);
-    if (i > s_t.numSkillLines) {
+    if (i > s_t.m_numSkillLines) {
         FrameScript_DisplayError(L, "Bad skill line in SetTrainerSkillLineFilter");
     }
     if (!lua_isnumber(L, 2)) {
         FrameScript_DisplayError(L, "Missing on//off parameter in SetTrainerSkillLineFilter");
     }
     if (lua_tonumber(L, 2) == 0) {
-        s_t.skillLineFilter = MaskSet(s_t.skillLineFilter, i - 1, false);
+        s_t.m_skillLineFilter = MaskSet(s_t.m_skillLineFilter, i - 1, false);
     } else if (lua_isnumber(L, 3) && lua_tonumber(L, 3) != 0) {
-        s_t.skillLineFilter = MaskOnly(i - 1);
+        s_t.m_skillLineFilter = MaskOnly(i - 1);
     } else {
-        s_t.skillLineFilter = MaskSet(s_t.skillLineFilter, i - 1, true);
+        s_t.m_skillLineFilter = MaskSet(s_t.m_skillLineFilter, i - 1, true);
     }
     Updated();
     return 0;
@@ -921,7 +921,7 @@ int Script_GetTrainerServiceTypeFilter(lua_State* L) {
     if (bit < 0) {
         FrameScript_DisplayError(L, "Bad service type in GetTrainerServiceTypeFilter");
     }
-    return PushFlag(L, ((s_t.serviceTypeFilter >> bit) & 1) != 0);
+    return PushFlag(L, ((s_t.m_serviceTypeFilter >> bit) & 1) != 0);
 }
 
 int Script_GetTrainerSkillLineFilter(lua_State* L) {
@@ -931,23 +931,23 @@ int Script_GetTrainerSkillLineFilter(lua_State* L) {
     const double index = lua_tonumber(L, 1);
     if (index < 1.0) {
         bool all = true;
-        for (uint32_t i = 0; i < s_t.numSkillLines; ++i) {
-            all = all && MaskBit(s_t.skillLineFilter, i);
+        for (uint32_t i = 0; i < s_t.m_numSkillLines; ++i) {
+            all = all && MaskBit(s_t.m_skillLineFilter, i);
         }
         return PushFlag(L, all);
     }
     const uint32_t i = panelinternal::ToUnsigned(index);
-    if (i > s_t.numSkillLines) {
+    if (i > s_t.m_numSkillLines) {
         FrameScript_DisplayError(L, "Bad skill line in GetTrainerSkillLineFilter");
     }
-    return PushFlag(L, MaskBit(s_t.skillLineFilter, i - 1));
+    return PushFlag(L, MaskBit(s_t.m_skillLineFilter, i - 1));
 }
 
 int Script_GetTrainerSkillLines(lua_State* L) {
-    for (uint32_t i = 0; i < s_t.numSkillLines; ++i) {
-        PushStringOrNil(L, SkillLineName(s_t.skillLines[i]->id));
+    for (uint32_t i = 0; i < s_t.m_numSkillLines; ++i) {
+        PushStringOrNil(L, SkillLineName(s_t.m_skillLines[i]->id));
     }
-    return int(s_t.numSkillLines);
+    return int(s_t.m_numSkillLines);
 }
 
 int CollapseOrExpand(lua_State* L, bool collapse) {
@@ -957,16 +957,16 @@ int CollapseOrExpand(lua_State* L, bool collapse) {
     }
     const double index = lua_tonumber(L, 1);
     if (index < 1.0) {
-        s_t.collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
+        s_t.m_collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
     } else {
         const uint32_t i = panelinternal::ToUnsigned(index);
-        const Service* row = i <= s_t.numServices ? s_t.services[i - 1] : nullptr;
+        const Service* row = i <= s_t.m_numServices ? s_t.m_services[i - 1] : nullptr;
         const int32_t position = row != nullptr && row->spell == -1 ? GroupPosition(row->skillLine, false) : -1;
         if (position < 0) {
             FrameScript_DisplayError(L, "%s", collapse ? "Bad skill line in CollapseTrainerSkillLine"
                                                        : "Bad skill line in ExpandTrainerSkillLine");
         }
-        s_t.collapseFilter = MaskSet(s_t.collapseFilter, uint32_t(position), !collapse);
+        s_t.m_collapseFilter = MaskSet(s_t.m_collapseFilter, uint32_t(position), !collapse);
     }
     Updated();
     return 0;
