@@ -49,7 +49,8 @@ Bytes World() {
     hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kScraps >> 32), 47});
     w.Create(4, kHero, here, hero, 1);
     w.Create(3, kTrainer, near,
-             objwrite::Base(kTrainer, 9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MAXHEALTH", 100}}));
+             objwrite::Base(kTrainer, 9,
+                            {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MAXHEALTH", 100}, {"UNIT_NPC_FLAGS", 0x10}}));
     w.Create(4, kRival, near, objwrite::Base(kRival, 25, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MAXHEALTH", 100}}));
     w.Create(3, kMaster, near,
              objwrite::Base(kMaster, 9, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MAXHEALTH", 100}}));
@@ -71,6 +72,12 @@ Bytes InitialSpells(std::initializer_list<int32_t> spells) {
 }
 
 Bytes Learned(int32_t spell) { return ServerMsg(297, Le({{uint32_t(spell), 2}, {0, 2}})); }
+
+Bytes TrainerFlags(uint32_t flags) {
+    objwrite::UpdateWriter w;
+    w.Values(3, kTrainer, {{"UNIT_NPC_FLAGS", flags, 0}});
+    return ServerMsg(169, w.Update());
+}
 
 Bytes Coinage(uint32_t copper) {
     objwrite::UpdateWriter w;
@@ -314,6 +321,7 @@ TEST_F(SkillPanels, TrainsASpellAfterShowingItsTextAndCost) {
     WorldServerConfig wc;
     wc.replies[430] = {TrainerList()};
     wc.replies[432] = {Learned(kGuard), Coinage(1500)};
+    wc.replies[9100] = {TrainerFlags(0)};
     Enter(std::move(wc));
 
     CGPlayer_C::TalkToTrainer(kTrainer);
@@ -348,7 +356,12 @@ TEST_F(SkillPanels, TrainsASpellAfterShowingItsTextAndCost) {
     ASSERT_GE(WaitSent({430, 432}, 2).size(), 2u);
     EXPECT_EQ(Sent({430, 432}), (std::vector<Bytes>{Request(430, Le({{kTrainer, 8}})),
                                                     Request(432, Le({{kTrainer, 8}, {kGuardService, 4}}))}));
-    CGClassTrainer::SetTrainer(0, 0);
+    // The trainer stops training: its window closes.
+    CDataStore ask;
+    ask.Put(uint32_t(9100));
+    ask.Finalize();
+    ClientServices_Send(&ask);
+    ASSERT_TRUE(Until("TRAINER_CLOSED"));
     EXPECT_EQ(Take(), std::vector<std::string>{"TRAINER_CLOSED"});
     EXPECT_EQ(PanelsInteractTarget(), 0u);
     Leave();
