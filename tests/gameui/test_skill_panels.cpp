@@ -27,6 +27,7 @@ constexpr uint64_t kScraps = 0x4000000000003120ull;  // in backpack slot 23
 constexpr int32_t kStitchery = 164, kFieldcraft = 165;
 constexpr int32_t kGuardService = 2001, kGuard = 2002, kVolleyService = 2003, kVolley = 2004;
 constexpr int32_t kOpenStitchery = 3000, kBelt = 3001;
+constexpr int32_t kBeastTraining = 3100, kGrowl = 3101, kDash = 3102;
 constexpr uint32_t kBeltItem = 7301, kScrap = 7311;
 
 using objwrite::Field;
@@ -130,7 +131,18 @@ void StageTables() {
     belt.m_Reagent[0] = int32_t(kScrap);
     belt.m_ReagentCount[0] = 3;
     belt.m_ImplicitTargetA[0] = 1;
-    Reload(g_spellDB, {guardService, volleyService, guard, Spell(kVolley, "Reed Volley", "Rank 2"), open, belt});
+    SpellRec training = Spell(kBeastTraining, "Beast Training");
+    training.m_Effect[0] = 47;
+    training.m_EffectMiscValue[0] = 1;
+    auto teaching = [](int32_t id, const char* name, const char* rank) {
+        SpellRec t = Spell(id, name, rank);
+        t.m_CastUIType = 1;
+        t.m_Effect[0] = 24;
+        t.m_ImplicitTargetA[0] = 1;
+        return t;
+    };
+    Reload(g_spellDB, {guardService, volleyService, guard, Spell(kVolley, "Reed Volley", "Rank 2"), open, belt,
+                       training, teaching(kGrowl, "Growl", "Rank 1"), teaching(kDash, "Dash", "Rank 2")});
     SpellIconRec icon{11, "Interface\\Icons\\Guard"};
     Reload(g_spellIconDB, {icon});
     SpellCastTimesRec cast{1, 1500, 0, 0};
@@ -162,7 +174,8 @@ void StageTables() {
         return r;
     };
     Reload(g_skillLineAbilityDB, {ability(1, kFieldcraft, kGuard, 0), ability(2, kFieldcraft, kVolley, 0),
-                                  ability(3, kStitchery, kOpenStitchery, 0), ability(4, kStitchery, kBelt, 100)});
+                                  ability(3, kStitchery, kOpenStitchery, 0), ability(4, kStitchery, kBelt, 100),
+                                  ability(5, kFieldcraft, kGrowl, 0), ability(6, kStitchery, kDash, 0)});
     ItemSubClassRec leather{};
     leather.m_classID = 4;
     leather.m_subClassID = 2;
@@ -278,7 +291,7 @@ protected:
     void Enter(WorldServerConfig wc) {
         wc.characters = {{kHero, "Tamsin", 12}};
         wc.replies[61] = m_beforeWorld;
-        wc.replies[61].push_back(InitialSpells({kOpenStitchery, kBelt}));
+        wc.replies[61].push_back(InitialSpells({kOpenStitchery, kBelt, kBeastTraining, kGrowl, kDash}));
         wc.replies[61].push_back(World());
         m_road = std::make_unique<RoadServers>(std::move(wc));
         m_world = &m_road->world;
@@ -296,6 +309,7 @@ protected:
         spells.setCraftType = CGCraftInfo::SetCraftType;
         SpellUISetImports(&spells);
         ClientServices_CharacterLogin(kHero, 0, nullptr);
+        Spell_C_Initialize();
         ASSERT_TRUE(Pump([] { return OBJECT_PTR(kScraps) != nullptr && OBJECT_PTR(kMaster) != nullptr; }));
         CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
         ASSERT_TRUE(hero != nullptr && hero->IsActivePlayer());
@@ -305,6 +319,7 @@ protected:
     }
     void Leave() {
         PanelsLeaveWorld();
+        Spell_C_Destroy();
         SpellUISetImports(nullptr);
         UnitSpellSetImports(nullptr);
         StopGame();
@@ -390,6 +405,30 @@ TEST_F(SkillPanels, MakesAnItemFromATradeSkill) {
     // The open line's spell again closes the window.
     Spell_C_CastSpell(kOpenStitchery, nullptr, 0);
     EXPECT_EQ(Take(), std::vector<std::string>{"TRADE_SKILL_CLOSE"});
+    Leave();
+}
+
+TEST_F(SkillPanels, CraftsByTheKindItsSpellOpens) {
+    Enter(WorldServerConfig());
+    // The teaching spells fall in two skill lines: one header each, by name.
+    Spell_C_CastSpell(kBeastTraining, nullptr, 0);
+    ASSERT_TRUE(Until("CRAFT_SHOW"));
+    Run("Log(GetCraftName(), GetCraftButtonToken(), GetNumCrafts()) Log(GetCraftInfo(1)) Log(GetCraftInfo(2))"
+        "Log(GetCraftInfo(3)) Log(GetCraftIcon(2), GetCraftSkillLine(2)) CollapseCraftSkillLine(1)"
+        "Log(GetNumCrafts(), GetCraftInfo(2)) ExpandCraftSkillLine(0) SelectCraft(4) Log(GetCraftSelectionIndex())"
+        "DoCraft(4)");
+    Run("CollapseCraftSkillLine(2)");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"CRAFT_UPDATE", "CRAFT_SHOW", "Beast Training TRAIN 4",
+                                                "Fieldcraft header 0 1", "Growl Rank 1 none 0",
+                                                "Stitchery header 0 1", "Interface\\Icons\\Guard Fieldcraft",
+                                                "CRAFT_UPDATE", "3 Stitchery header 0 1", "CRAFT_UPDATE", "4",
+                                                "script error Bad skill line in CollapseCraftSkillLine"}));
+    const std::vector<Bytes> casts = WaitSent({300}, 1);
+    ASSERT_EQ(casts.size(), 1u);
+    const Bytes head = Request(300, Le({{kDash, 4}}));
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), casts[0].begin()));
+    Spell_C_CastSpell(kBeastTraining, nullptr, 0);
+    EXPECT_EQ(Take(), std::vector<std::string>{"CRAFT_CLOSE"});
     Leave();
 }
 
