@@ -1,10 +1,12 @@
-// The trainer, trade-skill, reputation, duel and battlefield panels over
-// loopback: a test interface at our world server reads a trainer's list
-// (its service text and cost first), trains a spell and sees it become
-// used; opens a trade skill by casting its spell and makes an item; and one
-// table of server messages drives reputation, duels and battlefields, each
-// row checked by the panel's state, the scripts' answers and the requests
-// the world server receives.
+// The trainer, skill, trade-skill, craft, reputation, duel and battlefield
+// panels over loopback: a test interface at our world server reads a
+// trainer's list (its service text and cost first), trains a spell and sees
+// it become used; talent and trade-skill trainers group their own way; a
+// trade skill and a craft open by casting their spells and make an item or
+// cast a craft; skill-ups are planned within the points; a 33rd skill line
+// stays hidden; and one table of server messages drives reputation, duels
+// and battlefields, each row checked by the scripts' answers and the
+// requests the world server receives.
 
 #include <algorithm>
 #include <set>
@@ -28,6 +30,7 @@ constexpr int32_t kStitchery = 164, kFieldcraft = 165;
 constexpr int32_t kGuardService = 2001, kGuard = 2002, kVolleyService = 2003, kVolley = 2004;
 constexpr int32_t kOpenStitchery = 3000, kBelt = 3001;
 constexpr int32_t kBeastTraining = 3100, kGrowl = 3101, kDash = 3102;
+constexpr int32_t kApprentice = 2100, kBeltRecipe = 2101;
 constexpr uint32_t kBeltItem = 7301, kScrap = 7311;
 
 using objwrite::Field;
@@ -141,8 +144,16 @@ void StageTables() {
         t.m_ImplicitTargetA[0] = 1;
         return t;
     };
+    SpellRec apprentice = Spell(kApprentice, "Apprentice Stitchery");
+    apprentice.m_Effect[0] = 44;
+    apprentice.m_EffectMiscValue[0] = kStitchery;
+    apprentice.m_EffectBasePoints[0] = 1;
+    SpellRec beltRecipe = Spell(kBeltRecipe, "Stitched Belt");
+    beltRecipe.m_Effect[0] = 36;
+    beltRecipe.m_EffectTriggerSpell[0] = kBelt;
     Reload(g_spellDB, {guardService, volleyService, guard, Spell(kVolley, "Reed Volley", "Rank 2"), open, belt,
-                       training, teaching(kGrowl, "Growl", "Rank 1"), teaching(kDash, "Dash", "Rank 2")});
+                       training, teaching(kGrowl, "Growl", "Rank 1"), teaching(kDash, "Dash", "Rank 2"), apprentice,
+                       beltRecipe});
     SpellIconRec icon{11, "Interface\\Icons\\Guard"};
     Reload(g_spellIconDB, {icon});
     SpellCastTimesRec cast{1, 1500, 0, 0};
@@ -379,6 +390,43 @@ TEST_F(SkillPanels, TrainsASpellAfterShowingItsTextAndCost) {
     ASSERT_TRUE(Until("TRAINER_CLOSED"));
     EXPECT_EQ(Take(), std::vector<std::string>{"TRAINER_CLOSED"});
     EXPECT_EQ(PanelsInteractTarget(), 0u);
+    Leave();
+}
+
+// Fills the trainer window as the list message does, for a trainer kind.
+void OpenTrainer(uint64_t trainer, int32_t type, const std::vector<int32_t>& spells) {
+    const uint32_t n = uint32_t(spells.size());
+    std::vector<int32_t> zeros(n, 0);
+    std::vector<uint32_t> money(n, 10), none(n, 0);
+    std::vector<uint8_t> levels(n, 1), statuses(n, 0);
+    CGClassTrainer::SetTrainer(trainer, type);
+    CGClassTrainer::AddServices(n, spells.data(), money.data(), zeros.data(), zeros.data(), levels.data(), none.data(),
+                                none.data(), none.data(), zeros.data(), zeros.data(), zeros.data(), statuses.data(),
+                                "");
+}
+
+TEST_F(SkillPanels, TalentAndTradeSkillTrainersGroupTheirOwnWay) {
+    Enter(WorldServerConfig());
+    Run("Log(IsTalentTrainer())");
+    // The talent trainer's known-talents group has no rows: its header stays hidden.
+    OpenTrainer(kHero, 1, {});
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
+    Run("Log(GetNumTrainerServices(), IsTalentTrainer(), GetTrainerServiceInfo(1))");
+    // Skill steps come before recipes, each under its fixed header.
+    OpenTrainer(kTrainer, 2, {kBeltRecipe, kApprentice});
+    Run("Log(GetNumTrainerServices(), IsTradeskillTrainer(), IsTalentTrainer()) for i = 1, 4 do "
+        "Log(GetTrainerServiceInfo(i)) end Log(IsTrainerServiceSkillStep(2), IsTrainerServiceTradeSkill(4))"
+        "Log(GetTrainerServiceStepIncrease(2)) Log(GetTrainerServiceIcon(4)) Log(GetTrainerServiceItemStats(4))"
+        "BuyTrainerService(0)");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"1", "TRAINER_SHOW", "0 1 KNOWN_TALENTS_HEADER  header 1",
+                                                "TRAINER_SHOW", "4 1", "TRADESKILL_SERVICE_STEP  header 1",
+                                                "Apprentice Stitchery  available 1",
+                                                "TRADESKILL_SERVICE_LEARN  header 1", "Stitched Belt  available 1",
+                                                "1 1", "Stitchery +5", "INV_Misc_QuestionMark",
+                                                "INVTYPE_WAIST Leather 14 Armor"}));
+    ASSERT_GE(WaitSent({432}, 2).size(), 2u);
+    EXPECT_EQ(Sent({432}), (std::vector<Bytes>{Request(432, Le({{kTrainer, 8}, {kApprentice, 4}})),
+                                               Request(432, Le({{kTrainer, 8}, {kBeltRecipe, 4}}))}));
     Leave();
 }
 
