@@ -107,6 +107,8 @@ void FillSpellImports() {
     imports.petGuid = CGPetInfo::Pet;
     // the action bar's refresh runs first and passes the rest on to the pet's
     ActionsFillSpellImports(imports);
+    imports.setCraftType = CGCraftInfo::SetCraftType;
+    imports.setSkillLine = CGTradeSkillInfo::SetSkillLine;
     SpellUISetImports(&imports);
 }
 

@@ -10,6 +10,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/panels/PanelInternal.h"
+#include "gameui/panels/PanelSkillsInternal.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
@@ -74,6 +75,10 @@ void PanelsInitializeGame() {
     CGMailInfo::InitializeGame();
     CGAuctionHouse::InitializeGame();
     CGStableInfo::InitializeGame();
+    CGSkillInfo::InitializeGame();
+    CGReputationInfo::InitializeGame();
+    CGDuelInfo::InitializeGame();
+    CGBattlefieldInfo::InitializeGame();
     LootInitialize();
 }
 
@@ -89,6 +94,13 @@ void PanelsShutdownGame() {
     CGTalentInfo::ShutdownGame();
     CGAuctionHouse::ShutdownGame();
     CGStableInfo::ShutdownGame();
+    CGClassTrainer::ShutdownGame();
+    CGSkillInfo::ShutdownGame();
+    CGTradeSkillInfo::ShutdownGame();
+    CGCraftInfo::ShutdownGame();
+    CGReputationInfo::ShutdownGame();
+    CGDuelInfo::ShutdownGame();
+    CGBattlefieldInfo::ShutdownGame();
     s_interactTarget = 0;
 }
 
@@ -106,6 +118,12 @@ void PanelsEnterWorld() {
     CGTalentInfo::EnterWorld();
     CGAuctionHouse::EnterWorld();
     CGStableInfo::EnterWorld();
+    CGClassTrainer::EnterWorld();
+    CGSkillInfo::EnterWorld();
+    CGTradeSkillInfo::EnterWorld();
+    CGCraftInfo::EnterWorld();
+    CGReputationInfo::EnterWorld();
+    CGBattlefieldInfo::EnterWorld();
 }
 
 /// Every open panel closes, in the interface's leaving order.
@@ -125,6 +143,9 @@ void PanelsLeaveWorld() {
     CGMailInfo::LeaveWorld();
     CGAuctionHouse::LeaveWorld();
     CGStableInfo::LeaveWorld();
+    CGClassTrainer::LeaveWorld();
+    CGTradeSkillInfo::LeaveWorld();
+    CGBattlefieldInfo::LeaveWorld();
     s_interactTarget = 0;
     s_interactMaxDist = 0.0f;
 }
@@ -145,6 +166,13 @@ void PanelsRegisterScriptFunctions() {
     CGTalentInfo::RegisterScriptFunctions();
     CGAuctionHouse::RegisterScriptFunctions();
     CGStableInfo::RegisterScriptFunctions();
+    CGClassTrainer::RegisterScriptFunctions();
+    CGSkillInfo::RegisterScriptFunctions();
+    CGTradeSkillInfo::RegisterScriptFunctions();
+    CGCraftInfo::RegisterScriptFunctions();
+    CGReputationInfo::RegisterScriptFunctions();
+    CGDuelInfo::RegisterScriptFunctions();
+    CGBattlefieldInfo::RegisterScriptFunctions();
 }
 
 void PanelsUnregisterScriptFunctions() {
@@ -160,6 +188,13 @@ void PanelsUnregisterScriptFunctions() {
     CGTalentInfo::UnregisterScriptFunctions();
     CGAuctionHouse::UnregisterScriptFunctions();
     CGStableInfo::UnregisterScriptFunctions();
+    CGClassTrainer::UnregisterScriptFunctions();
+    CGSkillInfo::UnregisterScriptFunctions();
+    CGTradeSkillInfo::UnregisterScriptFunctions();
+    CGCraftInfo::UnregisterScriptFunctions();
+    CGReputationInfo::UnregisterScriptFunctions();
+    CGDuelInfo::UnregisterScriptFunctions();
+    CGBattlefieldInfo::UnregisterScriptFunctions();
 }
 
 /// The objects' calls the panels answer; the rest of the table is left as
@@ -188,6 +223,8 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.petSetModeAndOrders = CGPetInfo::SetPetModeAndOrders;
     imports.petSetAction = [](uint32_t index, uint32_t action) { CGPetInfo::SetAction(index, action, 0); };
     imports.petSetPet = CGPetInfo::SetPet;
+    imports.setTrainer = PanelsSetTrainer;
+    PanelsChainRefresh(imports);
 }
 
 // ---------------------------------------------------------------------------
@@ -234,6 +271,10 @@ void PanelsCloseInteraction() {
         CGAuctionHouse::CloseAuctionHouse();
     } else if (CGStableInfo::StableMaster() == old) {
         CGStableInfo::CloseStables();
+    } else if (CGClassTrainer::Trainer() == old) {
+        CGClassTrainer::SetTrainer(0, 0);
+    } else if (CGBattlefieldInfo::BattleMaster() == old) {
+        CGBattlefieldInfo::CloseBattlefield();
     }
 }
 

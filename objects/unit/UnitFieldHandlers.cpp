@@ -369,6 +369,11 @@ void CGUnit_C::NPCFlagChanged(uint32_t previous) {
     if ((changed & 0x8) && m_interactIcon != nullptr) {
         UpdateInteractIcon(INTERACTICON_NONE);
     }
+    // A trainer that stops training closes the trainer window open on it.
+    if ((changed & 0x10) && (m_unit[UNIT_NPC_FLAGS] & 0x10) == 0 && GetGUID() != 0 &&
+        GameUIInteractTarget() == GetGUID()) {
+        GameUISetTrainer(0, 0);
+    }
 }
 
 int NPCFlagsHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, void*) {

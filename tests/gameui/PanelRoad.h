@@ -51,6 +51,11 @@ inline const std::vector<std::pair<uint32_t, const char*>>& EventSlots() {
         {275, "QUEST_ITEM_UPDATE"}, {278, "QUEST_LOG_UPDATE"},      {286, "MERCHANT_SHOW"},
         {287, "MERCHANT_UPDATE"},   {288, "MERCHANT_CLOSED"},       {318, "QUEST_ACCEPT_CONFIRM"},
         {320, "BANKFRAME_OPENED"},  {321, "BANKFRAME_CLOSED"},
+        {237, "SKILL_LINES_CHANGED"}, {279, "TRAINER_SHOW"}, {280, "TRAINER_UPDATE"}, {281, "TRAINER_CLOSED"},
+        {283, "TRADE_SKILL_SHOW"}, {284, "TRADE_SKILL_UPDATE"}, {285, "TRADE_SKILL_CLOSE"}, {332, "CRAFT_SHOW"},
+        {333, "CRAFT_UPDATE"}, {334, "CRAFT_CLOSE"}, {344, "UPDATE_FACTION"}, {352, "DUEL_REQUESTED"},
+        {353, "DUEL_OUTOFBOUNDS"}, {354, "DUEL_INBOUNDS"}, {355, "DUEL_FINISHED"}, {388, "BATTLEFIELDS_SHOW"},
+        {389, "BATTLEFIELDS_CLOSED"},
     };
     return s_slots;
 }

@@ -132,7 +132,9 @@ TEST_F(Panels, WorldEntryAndLeavingRunOnce) {
     PanelsLeaveWorld();
     PanelsLeaveWorld();
     EXPECT_FALSE(PanelsInWorld());
-    EXPECT_EQ(Take(), (std::vector<std::string>{"MERCHANT_SHOW", "MERCHANT_CLOSED"}));
+    // Leaving closes the trainer and battlefield windows too, open or not.
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"MERCHANT_SHOW", "MERCHANT_CLOSED", "TRAINER_CLOSED", "BATTLEFIELDS_CLOSED"}));
     PanelsEnterWorld();
     EXPECT_TRUE(PanelsInWorld());
 }

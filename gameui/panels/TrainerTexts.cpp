@@ -1,0 +1,247 @@
+// The texts a trainer window shows for a service: its icon, description,
+// the potential a skill step adds, the learned spell's statistics, effect
+// lines and the stat lines of the item a recipe makes. Every interface text
+// that takes values goes through the checked formatter.
+
+#include <cstring>
+
+#include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
+#include "gameui/panels/PanelInternal.h"
+#include "gameui/panels/PanelSkillsInternal.h"
+#include "gameui/panels/Panels.h"
+#include "objects/Objects.h"
+#include "spells/Spells.h"
+#include "ui/FrameScript.h"
+
+using namespace panelskills;
+using Service = CGClassTrainer::TrainerServiceInfo;
+
+namespace {
+
+enum : int32_t { EFFECT_CREATE_ITEM = 24, EFFECT_LEARN_SPELL = 36, EFFECT_SKILL_STEP = 44, EFFECT_LEARN_PET = 57 };
+constexpr uint32_t kTradeSpell = 0x20;
+constexpr uint32_t kPassive = 0x40;
+
+const SpellRec* SpellOf(int32_t spell) { return spell > 0 ? g_spellDB.GetRecord(spell) : nullptr; }
+
+// The row of the index argument among all rows, or null.
+const Service* Row(lua_State* L, const char* usage) {
+    const uint32_t index = panelinternal::CheckIndex(L, 1, usage);
+    return index >= 1 ? CGClassTrainer::GetService(index - 1) : nullptr;
+}
+
+// The first effect 36 or 57 of a spell, or -1.
+int32_t LearnEffect(const SpellRec* spell) {
+    for (uint32_t e = 0; spell != nullptr && e < 3; ++e) {
+        if (spell->m_Effect[e] == EFFECT_LEARN_SPELL || spell->m_Effect[e] == EFFECT_LEARN_PET) {
+            return int32_t(e);
+        }
+    }
+    return -1;
+}
+
+const SpellRec* LearnedSpell(const SpellRec* spell, bool* pet = nullptr) {
+    const int32_t e = LearnEffect(spell);
+    if (pet != nullptr) {
+        *pet = e >= 0 && spell->m_Effect[e] == EFFECT_LEARN_PET;
+    }
+    return e >= 0 ? SpellOf(spell->m_EffectTriggerSpell[e]) : nullptr;
+}
+
+// The item a learned recipe creates, asked from the cache with the
+// trainer's callback; null until cached.
+const ItemStats_C* CreatedItem(const SpellRec* learned) {
+    if (learned == nullptr || (learned->m_Attributes & kTradeSpell) == 0 || learned->m_Effect[0] != EFFECT_CREATE_ITEM) {
+        return nullptr;
+    }
+    return RecipeItem(learned->m_EffectItemType[0], CGClassTrainer::TrainerItemCallback);
+}
+
+bool Describe(const SpellRec& spell, bool pet, char* out, uint32_t size) {
+    const char* text = spell.m_Description.Get();
+    if (text == nullptr || text[0] == '\0') {
+        return false;
+    }
+    ExpandSpellText(spell, text, pet, out, size);
+    return true;
+}
+
+// A time in milliseconds as the instant, minutes or seconds text.
+void TimeText(char* out, uint32_t size, int32_t ms, const char* instant, const char* minutes, const char* seconds) {
+    if (ms <= 0) {
+        QStrCopy(out, KeyText(instant), size);
+    } else if (ms >= 60000) {
+        FormatKey(out, size, minutes, ms / 60000);
+    } else {
+        FormatKey(out, size, seconds, ms / 1000);
+    }
+}
+
+}  // namespace
+
+namespace panelskills {
+
+/// A trade-skill trainer's recipe shows the icon of the item it makes.
+int TrainerScript_GetTrainerServiceIcon(lua_State* L) {
+    const Service* row = Row(L, "Usage: GetTrainerServiceIcon(index)");
+    const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr;
+    if (spell == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const SpellRec* learned = LearnedSpell(spell);
+    if (CGClassTrainer::TrainerType() == 2 && learned != nullptr && learned->m_EffectItemType[0] != 0) {
+        const ItemStats_C* item = RecipeItem(learned->m_EffectItemType[0], CGClassTrainer::TradeSkillItemCallback);
+        if (item == nullptr) {
+            lua_pushnil(L);
+            return 1;
+        }
+        char icon[260];
+        panelinternal::ItemIcon(icon, sizeof icon, uint32_t(item->m_displayInfoID));
+        lua_pushstring(L, icon);
+        return 1;
+    }
+    const SpellIconRec* icon = g_spellIconDB.GetRecord(spell->m_SpellIconID);
+    PushStringOrNil(L, icon != nullptr ? icon->m_TextureFilename : nullptr);
+    return 1;
+}
+
+/// A known talent shows the learned spell's description before its own.
+int TrainerScript_GetTrainerServiceDescription(lua_State* L) {
+    const Service* row = Row(L, "Usage: GetTrainerServiceDescription(index)");
+    const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr;
+    if (spell == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    char text[1024];
+    bool pet = false;
+    const SpellRec* learned = LearnedSpell(spell, &pet);
+    const bool knownTalent = CGClassTrainer::TrainerType() == 1 && row->status == 2;
+    if (!knownTalent && Describe(*spell, pet, text, sizeof text)) {
+        lua_pushstring(L, text);
+        return 1;
+    }
+    if (learned != nullptr) {
+        if (Describe(*learned, pet, text, sizeof text)) {
+            lua_pushstring(L, text);
+            return 1;
+        }
+        const ItemStats_C* item = CreatedItem(learned);
+        if (item != nullptr && item->m_description != nullptr && item->m_description[0] != '\0') {
+            lua_pushstring(L, item->m_description);
+            return 1;
+        }
+    }
+    if (Describe(*spell, spell->m_Effect[0] == EFFECT_LEARN_PET, text, sizeof text)) {
+        lua_pushstring(L, text);
+        return 1;
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
+int TrainerScript_GetTrainerServiceStepIncrease(lua_State* L) {
+    const Service* row = Row(L, "Usage: GetTrainerServiceStepIncrease(index)");
+    const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr;
+    int32_t e = -1;
+    for (uint32_t k = 0; spell != nullptr && k < 3 && e < 0; ++k) {
+        e = spell->m_Effect[k] == EFFECT_SKILL_STEP ? int32_t(k) : -1;
+    }
+    if (e < 0 || row->status == 2) {
+        lua_pushnil(L);
+        return 1;
+    }
+    int32_t lo = 0, previous = 0, now = 0;
+    const SpellRec* step = SpellOf(row->requiredStep);
+    for (uint32_t k = 0; step != nullptr && k < 3; ++k) {
+        if (step->m_Effect[k] == EFFECT_SKILL_STEP) {
+            Spell_C_GetMinMaxPoints(step, k, lo, previous, 0, 0, 0);
+            break;
+        }
+    }
+    Spell_C_GetMinMaxPoints(spell, uint32_t(e), lo, now, 0, 0, 0);
+    const int32_t increase = now - previous;
+    const SkillLineRec* line = g_skillLineDB.GetRecord(spell->m_EffectMiscValue[e]);
+    if (increase == 0 || line == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    char text[256];
+    FormatKey(text, sizeof text, "INCREASE_POTENTIAL", line->m_DisplayName.Get(), 5 * increase);
+    lua_pushstring(L, text);
+    return 1;
+}
+
+int TrainerScript_GetTrainerServiceSpellStats(lua_State* L) {
+    const Service* row = Row(L, "Usage: GetTrainerServiceSpellStats(index)");
+    const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr;
+    const SpellRec* learned = LearnedSpell(spell);
+    if (learned == nullptr) {
+        for (int i = 0; i < 5; ++i) {
+            lua_pushnil(L);
+        }
+        return 5;
+    }
+    if ((spell->m_Attributes & kPassive) != 0) {
+        lua_pushnumber(L, 1);
+        for (int i = 0; i < 4; ++i) {
+            lua_pushnil(L);
+        }
+        return 5;
+    }
+    lua_pushnil(L);
+    char text[256];
+    const int32_t cost = Spell_C_GetManaCost(learned->m_ID, 0);
+    const int32_t perSecond = Spell_C_GetManaCostPerSecond(learned->m_ID, 0);
+    if (perSecond > 0) {
+        FormatKey(text, sizeof text, "TRAINER_MANA_COST_PER_TIME", cost, perSecond);
+    } else {
+        FormatKey(text, sizeof text, "TRAINER_MANA_COST", cost);
+    }
+    lua_pushstring(L, text);
+    const SpellRangeRec* range = g_spellRangeDB.GetRecord(learned->m_RangeIndex > 1 ? learned->m_RangeIndex : 1);
+    if (range != nullptr) {
+        FormatKey(text, sizeof text, "TRAINER_RANGE", range->m_DisplayName.Get(),
+                  QSaturate<int32_t>(double(range->m_RangeMax)));
+        lua_pushstring(L, text);
+    } else {
+        lua_pushnil(L);
+    }
+    const SpellCastTimesRec* cast =
+        g_spellCastTimesDB.GetRecord(learned->m_CastingTimeIndex > 1 ? learned->m_CastingTimeIndex : 1);
+    if (cast != nullptr) {
+        int64_t time = int64_t(cast->m_Base) + int64_t(cast->m_PerLevel) * Spell_C_GetSpellLevel(learned->m_ID, 0);
+        time = time < cast->m_Minimum ? cast->m_Minimum : time;
+        time = time > INT32_MAX ? INT32_MAX : (time < INT32_MIN ? INT32_MIN : time);
+        TimeText(text, sizeof text, int32_t(time), "TRAINER_CAST_TIME_INSTANT", "TRAINER_CAST_TIME_MIN",
+                 "TRAINER_CAST_TIME_SEC");
+        lua_pushstring(L, text);
+    } else {
+        lua_pushnil(L);
+    }
+    const int32_t cooldown = learned->m_RecoveryTime > learned->m_CategoryRecoveryTime
+                                 ? learned->m_RecoveryTime
+                                 : learned->m_CategoryRecoveryTime;
+    TimeText(text, sizeof text, cooldown, "TRAINER_COOLDOWN_TIME_INSTANT", "TRAINER_COOLDOWN_TIME_MIN",
+             "TRAINER_COOLDOWN_TIME_SEC");
+    lua_pushstring(L, text);
+    return 5;
+}
+
+/// The effect lines are built from the tooltip's per-effect spell strings
+/// (effect, aura, target and enchantment texts), which the spell tooltip
+/// owns; until it offers them a service has no effect lines.
+int TrainerScript_GetTrainerServiceEffects(lua_State* L) {
+    Row(L, "Usage: GetTrainerServiceEffects(index)");
+    return 0;
+}
+
+int TrainerScript_GetTrainerServiceItemStats(lua_State* L) {
+    const Service* row = Row(L, "Usage: GetTrainerServiceItemStats(index)");
+    const ItemStats_C* item = CreatedItem(LearnedSpell(row != nullptr ? SpellOf(row->spell) : nullptr));
+    return item != nullptr ? PushItemStatLines(L, *item) : 0;
+}
+
+}  // namespace panelskills
