@@ -203,7 +203,7 @@ const GAMEUISTEP kInitializeGame[] = {
     {"run worldexec.xvr", [] { ConsoleCommandExecute("run worldexec.xvr", 0); }},
     {"PortraitInitialize", nullptr},
     {"CGChat::InitializeGame", CGChat::InitializeGame},
-    {"CGPartyInfo::InitializeGame", nullptr},
+    {"CGPartyInfo::InitializeGame", CGPartyInfo::InitializeGame},
     {"CGSpellBook::InitializeGame", nullptr},
     {"CGActionBar::InitializeGame", nullptr},
     {"CGBuffBar::InitializeGame", nullptr},
@@ -217,7 +217,7 @@ const GAMEUISTEP kInitializeGame[] = {
     {"CGWorldMap::InitializeGame", CGWorldMap::InitializeGame},
     {"CGReputationInfo::InitializeGame", nullptr},
     {"CGDuelInfo::InitializeGame", nullptr},
-    {"CGTutorial::InitializeGame", nullptr},
+    {"CGTutorial::InitializeGame", CGTutorial::InitializeGame},
     {"CGSkillInfo::InitializeGame", nullptr},
     {"CGGuildInfo::InitializeGame", CGGuildInfo::InitializeGame},
     {"CGMailInfo::InitializeGame", nullptr},
@@ -238,7 +238,7 @@ const GAMEUISTEP kShutdownGame[] = {
     {"Shutdown", [] { CGGameUI::Shutdown(); }},
     {"PortraitShutdown", nullptr},
     {"CGChat::ShutdownGame", CGChat::ShutdownGame},
-    {"CGPartyInfo::ShutdownGame", nullptr},
+    {"CGPartyInfo::ShutdownGame", CGPartyInfo::ShutdownGame},
     {"CGSpellBook::ShutdownGame", nullptr},
     {"CGActionBar::ShutdownGame", nullptr},
     {"CGBuffBar::ShutdownGame", nullptr},
@@ -254,7 +254,7 @@ const GAMEUISTEP kShutdownGame[] = {
     {"CGWorldMap::ShutdownGame", CGWorldMap::ShutdownGame},
     {"CGReputationInfo::ShutdownGame", nullptr},
     {"CGDuelInfo::ShutdownGame", nullptr},
-    {"CGTutorial::ShutdownGame", nullptr},
+    {"CGTutorial::ShutdownGame", CGTutorial::ShutdownGame},
     {"CGSkillInfo::ShutdownGame", nullptr},
     {"CGGuildInfo::ShutdownGame", CGGuildInfo::ShutdownGame},
     {"CGMailInfo::ShutdownGame", nullptr},
@@ -394,7 +394,11 @@ const GAMEUISTEP kInitialize[] = {
          }
          CGUIBindings::LoadBindings();
      }},
-    {"CGUIMacros::Initialize", nullptr},
+    {"CGUIMacros::Initialize",
+     [] {
+         CGUIMacros::Initialize();
+         CGUIMacros::LoadMacros();
+     }},
     {"GetDataInterfaceVersion", CheckInterfaceVersion},
     {"QLogCreate", OpenLoadLog},
     {"FrameXML_CreateFrames", LoadFrameXML},
@@ -457,7 +461,7 @@ const GAMEUISTEP kShutdown[] = {
          ConsoleCommandUnregister("scaleui");
      }},
     {"CGUIBindings::Shutdown", [] { CGUIBindings::Shutdown(); }},
-    {"CGUIMacros::Shutdown", nullptr},
+    {"CGUIMacros::Shutdown", CGUIMacros::Shutdown},
     {"EventUnregister", [] { EventUnregister(EVENT_ID_IDLE, CGGameUI::Idle); }},
     {"m_UISimpleParent",
      [] {
@@ -544,7 +548,7 @@ const GAMEUISTEP kEnterWorld[] = {
     {"CGReputationInfo::EnterWorld", nullptr},
     {"CGTabardCreationFrame::EnterWorld", nullptr},
     {"CGGuildRegistrar::EnterWorld", nullptr},
-    {"CGPartyInfo::EnterWorld", nullptr},
+    {"CGPartyInfo::EnterWorld", CGPartyInfo::EnterWorld},
     {"CGPetitionInfo::EnterWorld", nullptr},
     {"CGSkillInfo::EnterWorld", nullptr},
     {"CGMailInfo::EnterWorld", nullptr},
@@ -556,7 +560,7 @@ const GAMEUISTEP kEnterWorld[] = {
     {"m_corpseMapID", ForgetCorpse},
     {"MinimapSetCorpsePOI", nullptr},
     {"CMSG_0x214", AskCorpseIfGhost},
-    {"CGTutorial::TriggerTutorial", nullptr},
+    {"CGTutorial::TriggerTutorial", [] { CGTutorial::TriggerTutorial(0); }},
     {"EnableFadingScreen", nullptr},
 };
 
@@ -584,7 +588,7 @@ const GAMEUISTEP kLeaveWorld[] = {
     {"CGReputationInfo::LeaveWorld", nullptr},
     {"CGTabardCreationFrame::LeaveWorld", nullptr},
     {"CGGuildRegistrar::LeaveWorld", nullptr},
-    {"CGPartyInfo::LeaveWorld", nullptr},
+    {"CGPartyInfo::LeaveWorld", CGPartyInfo::LeaveWorld},
     {"CGPetitionInfo::LeaveWorld", nullptr},
     {"CGSkillInfo::LeaveWorld", nullptr},
     {"CGMailInfo::LeaveWorld", nullptr},

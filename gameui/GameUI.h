@@ -13,6 +13,9 @@
 #include <cstdint>
 
 #include "base/Quarn.h"
+#include "gameui/Macros.h"
+#include "gameui/PartyInfo.h"
+#include "gameui/Tutorials.h"
 #include "gameui/bindings/KeyBindings.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/cursor/Cursor.h"
@@ -161,6 +164,13 @@ public:
     // The party member 0 to 3 (Party information's slots; 0 for none).
     static uint64_t GetPartyMember(uint32_t index);
     static bool IsPartyMember(uint64_t guid);
+
+    //                  interface: the party (the player code's entries)
+    static void AddPartyMember(uint64_t guid, int connected);
+    static void RemoveAllPartyMembers();
+    static void SetPartyLeader(uint64_t guid);
+    static void SetLootMethod(uint32_t method, uint64_t master);
+    static void EnablePartyMember(uint64_t guid, int enable);
 
     //                  interface: combat feedback and zone text
     static void ShowCombatFeedbackAttackRoundInfo(const ATTACKROUNDINFO& round);

@@ -4,8 +4,7 @@
 // cursor, the last error, the camera's shakes), chat's (errors, the party,
 // the target, the zone and the active player's words) and the unit names'
 // (the world frame's camera and projection). Entries of modules still to
-// come (portraits, tutorials, the action and pet bars, crafts, trade) stay
-// null.
+// come (portraits, the action and pet bars, crafts, trade) stay null.
 
 #include <cstring>
 
@@ -82,6 +81,9 @@ void FillWorldFrameImports() {
     imports.addChatMessage = AddChatLine;
     imports.spellIsTargeting = Spell_C_IsTargeting;
     imports.spellCanTargetTerrain = Spell_C_CanTargetTerrain;
+    imports.flagTutorial = [](uint32_t tutorial) { CGTutorial::FlagTutorial(tutorial); };
+    imports.triggerTutorial = CGTutorial::TriggerTutorial;
+    imports.tutorialShown = CGTutorial::IsShown;
     WorldFrameSetImports(&imports);
 }
 
@@ -103,6 +105,8 @@ void FillChatHooks() {
         }
     };
     hooks.inParty = [] { return CGGameUI::GetPartyMember(0) != 0; };
+    hooks.triggerTutorial = CGTutorial::TriggerTutorial;
+    hooks.flagTutorial = [](uint32_t tutorial) { CGTutorial::FlagTutorial(tutorial); };
     hooks.lockedTarget = CGGameUI::GetLockedTarget;
     hooks.closestPlayer = [](const char* name) { return CGGameUI::ClosestObjectMatch(name, TYPE_PLAYER); };
     hooks.zoneText = ZoneText;

@@ -41,6 +41,8 @@ extern const GAMEUISCRIPTFUNCTION kCinematicFunctions[];
 extern const uint32_t kCinematicFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kUnitScriptFunctions[];
 extern const uint32_t kUnitScriptFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kPartyGameUIFunctions[];
+extern const uint32_t kPartyGameUIFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -413,6 +415,7 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kRequestFunctions, &kRequestFunctionCount},     {kCorpseFunctions, &kCorpseFunctionCount},
     {kInviteFunctions, &kInviteFunctionCount},       {kCinematicFunctions, &kCinematicFunctionCount},
     {kUnitScriptFunctions, &kUnitScriptFunctionCount},
+    {kPartyGameUIFunctions, &kPartyGameUIFunctionCount},
 };
 
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {
@@ -455,7 +458,7 @@ struct MODULEROW {
 // Every module's table, in registration order.
 const MODULEROW kModuleRegister[] = {
     {"UIBindingsRegisterScriptFunctions", UIBindingsRegisterScriptFunctions},
-    {"UIMacrosRegisterScriptFunctions", nullptr},
+    {"UIMacrosRegisterScriptFunctions", UIMacrosRegisterScriptFunctions},
     {"InputControlRegisterScriptFunctions", InputControlRegisterScriptFunctions},
     {"CameraRegisterScriptFunctions", CameraRegisterScriptFunctions},
     {"SoundRegisterScriptFunctions",
@@ -468,7 +471,7 @@ const MODULEROW kModuleRegister[] = {
     {"ScriptEventsRegisterFunctions", ScriptEventsRegisterFunctions},
     {"ActionBarRegisterScriptFunctions", nullptr},
     {"BuffBarRegisterScriptFunctions", nullptr},
-    {"PartyInfoRegisterScriptFunctions", nullptr},
+    {"PartyInfoRegisterScriptFunctions", PartyInfoRegisterScriptFunctions},
     {"ChatRegisterScriptFunctions", ChatRegisterScriptFunctions},
     {"SpellBookRegisterScriptFunctions", nullptr},
     {"CharacterInfoRegisterScriptFunctions", nullptr},
@@ -493,7 +496,7 @@ const MODULEROW kModuleRegister[] = {
     {"TabardCreationRegisterScriptFunctions", nullptr},
     {"GuildRegistrarRegisterScriptFunctions", nullptr},
     {"DuelInfoRegisterScriptFunctions", nullptr},
-    {"TutorialRegisterScriptFunctions", nullptr},
+    {"TutorialRegisterScriptFunctions", TutorialRegisterScriptFunctions},
     {"PetitionInfoRegisterScriptFunctions", nullptr},
     {"SkillInfoRegisterScriptFunctions", nullptr},
     {"GuildInfoRegisterScriptFunctions", GuildInfoRegisterScriptFunctions},
@@ -508,7 +511,7 @@ const MODULEROW kModuleRegister[] = {
 // order (the tabard and vocal tables go first, before the methods).
 const MODULEROW kModuleUnregister[] = {
     {"UIBindingsUnegisterScriptFunctions", UIBindingsUnegisterScriptFunctions},
-    {"UIMacrosUnegisterScriptFunctions", nullptr},
+    {"UIMacrosUnegisterScriptFunctions", UIMacrosUnegisterScriptFunctions},
     {"InputControlUnregisterScriptFunctions", InputControlUnregisterScriptFunctions},
     {"CameraUnregisterScriptFunctions", CameraUnregisterScriptFunctions},
     {"SoundUnregisterScriptFunctions",
@@ -521,7 +524,7 @@ const MODULEROW kModuleUnregister[] = {
     {"ScriptEventsUnregisterFunctions", ScriptEventsUnregisterFunctions},
     {"ActionBarUnregisterScriptFunctions", nullptr},
     {"BuffBarUnregisterScriptFunctions", nullptr},
-    {"PartyInfoUnregisterScriptFunctions", nullptr},
+    {"PartyInfoUnregisterScriptFunctions", PartyInfoUnregisterScriptFunctions},
     {"ChatUnregisterScriptFunctions", ChatUnregisterScriptFunctions},
     {"SpellBookUnregisterScriptFunctions", nullptr},
     {"CharacterInfoUnregisterScriptFunctions", nullptr},
@@ -544,7 +547,7 @@ const MODULEROW kModuleUnregister[] = {
     {"ReputationInfoUnregisterScriptFunctions", nullptr},
     {"GuildRegistrarUnregisterScriptFunctions", nullptr},
     {"DuelInfoUnregisterScriptFunctions", nullptr},
-    {"TutorialUnregisterScriptFunctions", nullptr},
+    {"TutorialUnregisterScriptFunctions", TutorialUnregisterScriptFunctions},
     {"PetitionInfoUnregisterScriptFunctions", nullptr},
     {"SkillInfoUnregisterScriptFunctions", nullptr},
     {"GuildInfoUnregisterScriptFunctions", GuildInfoUnregisterScriptFunctions},

@@ -47,6 +47,24 @@ bool AttackableByPlayer(const CGPlayer_C* player, const CGUnit_C* unit) {
            int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) >= 1 && player->CanAttack(unit);
 }
 
+// At most one tutorial for a new target: a player the first time, else
+// one the player can work with (from level 5), talk to or fight.
+void TargetTutorial(const CGPlayer_C* player, const CGUnit_C* unit) {
+    enum : uint32_t { kInteract = 3, kAttack = 4, kCooperate = 17, kPlayer = 18 };
+    if (player == nullptr) {
+        return;
+    }
+    if (unit->IsA(TYPE_PLAYER) && !CGTutorial::IsShown(kPlayer)) {
+        CGTutorial::TriggerTutorial(kPlayer);
+    } else if (player->CanCooperate(unit) && player->GetUnitField(UNIT_FIELD_LEVEL) >= 5) {
+        CGTutorial::TriggerTutorial(kCooperate);
+    } else if (player->CanInteract(unit)) {
+        CGTutorial::TriggerTutorial(kInteract);
+    } else if (player->CanAttack(unit)) {
+        CGTutorial::TriggerTutorial(kAttack);
+    }
+}
+
 bool Cyclable(const CGPlayer_C* player, const CGUnit_C* unit) {
     return AttackableByPlayer(player, unit) && (unit->GetUnitField(UNIT_FIELD_FLAGS) & kUnitFlagNotCycled) == 0;
 }
@@ -351,6 +369,7 @@ void CGGameUI::Target(uint64_t guid, int cycling) {
             if (AttackableByPlayer(player, unit)) {
                 s.m_lastEnemyTarget = guid;
             }
+            TargetTutorial(player, unit);
         }
     } else {
         PlayInterfaceSound("igCharacterSelect");

@@ -75,6 +75,9 @@ void CursorClear(int unlock);
 void CursorSetItem(uint64_t item, uint64_t container, int32_t slot, int unlock, uint32_t count);
 void CursorSetVirtualItem(uint32_t id, uint32_t display, uint32_t slot, UICURSORTYPE kind);
 void CursorSetMoney(uint32_t copper);
+// A macro by id, shown by its icon; nothing without control or without
+// such a macro.
+void CursorSetMacro(int32_t id);
 void CursorDropCursorSpell();
 // Asks the scripts to confirm destroying the held item.
 void CursorDeleteCursorItem();

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/Macros.h"
 #include "gameui/cursor/Cursor.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
@@ -335,6 +336,23 @@ void CursorSetMoney(uint32_t copper) {
     PlayInterfaceSound("LOOTWINDOWCOINSOUND");
     CursorGrabMoney(copper);
     Signal(EVENT_PLAYER_MONEY);
+}
+
+void CursorSetMacro(int32_t id) {
+    if (!CGGameUI::HasControl()) {
+        return;
+    }
+    char icon[MACRO_ICON_CHARS + 32];
+    CGUIMacros::GetFullIconPath(id, icon, sizeof icon);
+    if (icon[0] == 0) {
+        return;
+    }
+    CursorClear(1);
+    s_cursor.macro = id;
+    s_cursor.type = UICURSOR_MACRO;
+    PlayInterfaceSound("INTERFACESOUND_CURSORGRABOBJECT");
+    CursorGrabSpell(icon);
+    ShowActionGrid();
 }
 
 void CursorDropCursorSpell() {

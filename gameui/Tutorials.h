@@ -1,0 +1,60 @@
+#ifndef GAMEUI_TUTORIALS_H
+#define GAMEUI_TUTORIALS_H
+
+// Tutorials: short help texts the interface shows the first time the player
+// meets a situation. The account's record of the tutorials done lives on
+// the server; the client keeps a copy (sent at world entry), shows each
+// tutorial at most once per game (the event TUTORIAL_TRIGGER with the
+// tutorial's number from 1) and tells the server of the tutorials done.
+//
+// A tutorial whose bit lies outside the server's record (before the record
+// arrives, or beyond the bits it carried) counts as not shown and is never
+// marked: it may show again, and nothing is written outside the fields.
+
+#include <cstdint>
+#include <vector>
+
+class CDataStore;
+
+// A bit field: bit n is bit n mod 32 of word n div 32.
+struct FBitField {
+    uint32_t m_numBits = 0;
+    std::vector<uint32_t> m_array;
+
+    bool IsSet(uint32_t bit) const;
+    // False, and nothing changes, for a bit outside the field.
+    bool Set(uint32_t bit);
+    void SetAll(bool value);
+};
+
+enum : uint32_t {
+    MSG_TUTORIAL_FLAGS = 0xFB,
+    CMSG_TUTORIAL_FLAG = 0xFC,
+    CMSG_TUTORIAL_CLEAR = 0xFD,
+    CMSG_TUTORIAL_RESET = 0xFE,
+};
+
+class CGTutorial {
+public:
+    //                  interface
+    static void InitializeGame();
+    static void ShutdownGame();
+    static void TriggerTutorial(uint32_t tutorial);
+    // 1 when the tutorial was already done; otherwise marks it done and
+    // shown and tells the server.
+    static int FlagTutorial(uint32_t tutorial);
+    static bool IsShown(uint32_t tutorial);
+    static bool IsFlagged(uint32_t tutorial);
+    static int OnTutorialFlags(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    // Every tutorial done and shown (and the server told), or none.
+    static void ClearTutorials();
+    static void ResetTutorials();
+
+    static FBitField m_tutorialFlags;
+    static FBitField m_tutorialShown;
+};
+
+void TutorialRegisterScriptFunctions();
+void TutorialUnregisterScriptFunctions();
+
+#endif
