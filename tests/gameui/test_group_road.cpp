@@ -77,6 +77,8 @@ Bytes MemberStats() {
 WorldServerConfig World() {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 12}};
+    // The server holds no account data: the client's files stand.
+    wc.accountDigests = Bytes(80, 0);
     objwrite::Movement heroAt;
     heroAt.x = 100.0f;
     heroAt.y = 200.0f;
@@ -156,7 +158,9 @@ protected:
         FrameScript_Execute(
             "for _, e in ipairs({ 'TUTORIAL_TRIGGER', 'PARTY_MEMBERS_CHANGED', 'PARTY_LEADER_CHANGED', "
             "'PARTY_LOOT_METHOD_CHANGED', 'UPDATE_LFG', 'UPDATE_MACROS', 'EXECUTE_CHAT_LINE' }) do "
-            "LighthouseWatcher:RegisterEvent(e) end",
+            "LighthouseWatcher:RegisterEvent(e) end "
+            "function Nth(n, ...) local t = {...} return t[n] end "
+            "function _ERRORMESSAGE(m) LighthouseError = m end",
             "test");
     }
     static std::string Seen() {
@@ -180,6 +184,13 @@ protected:
         return FrameScript_GetVariable("LighthouseText", &text) ? text : "<none>";
     }
     static void Run(const char* chunk) { FrameScript_Execute(chunk, "test"); }
+    // The error a call raises ("" when it raises none).
+    static std::string ErrorOf(const std::string& call) {
+        Run("LighthouseError = ''");
+        Run(call.c_str());
+        const char* text = nullptr;
+        return FrameScript_GetVariable("LighthouseError", &text) ? text : "<none>";
+    }
     std::string File(const char* name) const {
         std::ifstream in(m_account + "/" + name);
         std::stringstream text;
@@ -215,8 +226,7 @@ TEST_F(GroupRoad, TutorialsFollowTheServerAndShowOnce) {
     EXPECT_TRUE(CGTutorial::IsShown(4));
     Settle();
     EXPECT_EQ(Received(0xFC), (std::vector<Bytes>{{0xFC, 0, 0, 0, 4, 0, 0, 0}}));
-    EXPECT_NE(Global("select(2, pcall(FlagTutorial, 'five'))").find("Usage: FlagTutorial(\"tutorial\")"),
-              std::string::npos);
+    EXPECT_NE(ErrorOf("FlagTutorial('five')").find("Usage: FlagTutorial(\"tutorial\")"), std::string::npos);
 
     // Targeting the gull shows one tutorial at most, and only once.
     Forget();
@@ -300,7 +310,7 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
         {"GetPartyLeaderIndex()", "0"},
         {"IsPartyLeader()", "1"},
         {"GetLootMethod()", "master"},
-        {"select(2, GetLootMethod())", "1"},
+        {"Nth(2, GetLootMethod())", "1"},
         {"GetLookingForGroup()", "1"},
         {"UnitExists('party1')", "1"},
         {"UnitExists('party3')", "nil"},
@@ -330,20 +340,20 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
         EXPECT_EQ(Global(c.call), c.answer) << c.call;
     }
     for (const char* call : {"GetPartyMember(5)", "GetPartyMember(0)", "GetPartyMember('one')"}) {
-        EXPECT_NE(Global(std::string("select(2, pcall(function() return ") + call + " end))").find("Usage: GetPartyMember(1-4)"),
-                  std::string::npos)
-            << call;
+        EXPECT_NE(ErrorOf(call).find("Usage: GetPartyMember(1-4)"), std::string::npos) << call;
     }
-    // Only party1 to party4 name members.
-    EXPECT_NE(Global("select(2, pcall(UnitHealth, 'partyx'))"), "nil");
-    EXPECT_EQ(Global("UnitHealth('party5')"), "0");
+    // Only party1 to party4 name members: party12 is not the second one.
+    EXPECT_EQ(Global("UnitExists('party12')"), "nil");
+    EXPECT_EQ(Global("UnitInParty('party12')"), "nil");
     EXPECT_EQ(Global("UnitExists('party0')"), "nil");
+    EXPECT_EQ(Global("UnitExists('Party2')"), "1");
+    EXPECT_NE(ErrorOf("UnitHealth('xparty2')").find("Unknown unit name: xparty2"), std::string::npos);
 
     // The party's requests go to the server as they stand.
     Run("InviteByName('Corwin') UninviteByName('Osric') PromoteByName('Wren') UninviteFromParty('party2') "
         "SetLootMethod('roundrobin') SetLootMethod('master') SetLootMethod('master', 'Nobody') "
         "SetLookingForGroup('0') LeaveParty()");
-    EXPECT_NE(Global("select(2, pcall(SetLootMethod, 'everyone'))").find("Invalid loot method"), std::string::npos);
+    EXPECT_NE(ErrorOf("SetLootMethod('everyone')").find("Invalid loot method"), std::string::npos);
     Settle();
     auto request = [](uint32_t id, const Bytes& body) {
         Bytes b = {uint8_t(id), uint8_t(id >> 8), 0, 0};
@@ -380,13 +390,18 @@ TEST_F(GroupRoad, MacrosComeFromTheAccountsFilesAndRunLineByLine) {
     RoadServers road(World());
     m_world = &road.world;
     ASSERT_TRUE(Enter(road));
-    // The interface's start read both files.
+    // The files are read by the interface's start once the server has
+    // settled the account's data (here: by the reload after the entry).
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && !AccountDataIsPending(2); }));
+    Run("ReloadUI()");
+    CGGameUI::Idle(nullptr, nullptr);
+    Watch();
     EXPECT_EQ(Global("GetNumMacros()"), "2");
     EXPECT_EQ(Global("GetMacroInfo(1)"), "Alone");
-    EXPECT_EQ(Global("select(4, GetMacroInfo(1))"), "1");
+    EXPECT_EQ(Global("Nth(4, GetMacroInfo(1))"), "1");
     EXPECT_EQ(Global("GetMacroInfo(2)"), "Wave");
-    EXPECT_EQ(Global("select(2, GetMacroInfo(2))"), "Interface\\Icons\\Spell_Wave");
-    Watch();
+    EXPECT_EQ(Global("Nth(2, GetMacroInfo(2))"), "Interface\\Icons\\Spell_Wave");
 
     // A macro runs as its lines handed one by one to the chat code; a
     // macro started from one of its own lines does not run.
@@ -401,7 +416,7 @@ TEST_F(GroupRoad, MacrosComeFromTheAccountsFilesAndRunLineByLine) {
     // Made, changed and stored by the scripts; the 41st server macro is kept
     // in the local file.
     Forget();
-    Run("CreateMacro('Cheer', 1, '/cheer') EditMacro(GetMacroIndexByName('alone'), 'Alone', nil, '/sit\\n/sleep')");
+    Run("CreateMacro('Cheer', 1, '/cheer') EditMacro(GetMacroIndexByName('alone'), 'Alone', nil, '/sit\\n/sleep', 1)");
     EXPECT_EQ(Count("UPDATE_MACROS"), 2u);
     for (int i = 0; i < 40; ++i) {
         Run(("CreateMacro('Filler" + std::to_string(100 + i) + "', 1)").c_str());
@@ -423,9 +438,10 @@ TEST_F(GroupRoad, MacrosComeFromTheAccountsFilesAndRunLineByLine) {
     // A reload reads them back.
     Run("ReloadUI()");
     CGGameUI::Idle(nullptr, nullptr);
+    Watch();
     EXPECT_EQ(Global("GetNumMacros()"), "43");
     EXPECT_EQ(Global("GetMacroInfo(GetMacroIndexByName('Cheer'))"), "Cheer");
-    EXPECT_EQ(Global("select(3, GetMacroInfo(GetMacroIndexByName('Alone')))"), "/sit\n/sleep\n");
+    EXPECT_EQ(Global("Nth(3, GetMacroInfo(GetMacroIndexByName('Alone')))"), "/sit\n/sleep\n");
     EXPECT_EQ(CGUIMacros::NumServerMacros(), 40);
 
     ClientDestroyGame(0, 0, 0);

@@ -39,6 +39,10 @@ protected:
                             "test");
         return uitest::Global("Answer");
     }
+    static std::string Value(const std::string& expression) {
+        FrameScript_Execute(("Answer = tostring(" + expression + ")").c_str(), "test");
+        return uitest::Global("Answer");
+    }
     static void Read(const std::string& cache, const std::string& local) {
         CGUIMacros::ReadMacroText(cache.data(), uint32_t(cache.size()), 0);
         CGUIMacros::ReadMacroText(local.data(), uint32_t(local.size()), 1);
@@ -57,15 +61,15 @@ TEST_F(Macros, ScriptsAddressMacrosByTheirPlaceInTheOrderByName) {
     FrameScript_Execute("CreateMacro('b', 1, 'say b') CreateMacro('A', 1, 'say a\\n/dance\\n', 1) "
                         "CreateMacro('c', 1)",
                         "test");
-    EXPECT_EQ(uitest::Global("GetNumMacros()"), "3");
+    EXPECT_EQ(Value("GetNumMacros()"), "3");
     EXPECT_EQ(Names(), "A,b,c");
     // No icons are installed: icon 1 is out of range and means none.
     EXPECT_EQ(Answer("GetMacroInfo(1)"), "A,nil,say a\n/dance\n,1");
     EXPECT_EQ(Answer("GetMacroInfo(2)"), "b,nil,say b,nil");
     EXPECT_EQ(Answer("GetMacroInfo(4)"), "nil,nil,nil,nil");
-    EXPECT_EQ(uitest::Global("GetMacroIndexByName('C')"), "3");
-    EXPECT_EQ(uitest::Global("GetMacroIndexByName('zz')"), "0");
-    EXPECT_EQ(uitest::Global("GetMacroIconInfo(1)"), "");
+    EXPECT_EQ(Value("GetMacroIndexByName('C')"), "3");
+    EXPECT_EQ(Value("GetMacroIndexByName('zz')"), "0");
+    EXPECT_EQ(Value("GetMacroIconInfo(1)"), "");
 
     // Editing renames and moves it; a wrong-typed part keeps what it was.
     FrameScript_Execute("EditMacro(1, 'd', nil, 42)", "test");

@@ -169,6 +169,7 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
                                                  "LoadScriptFunctions",
                                                  "FrameScript_CreateEvents",
                                                  "CGUIBindings::Initialize",
+                                                 "CGUIMacros::Initialize",
                                                  "GetDataInterfaceVersion",
                                                  "QLogCreate",
                                                  "FrameXML_CreateFrames",
