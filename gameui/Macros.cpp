@@ -80,11 +80,11 @@ void ForEachLine(const char* text, uint32_t size, F&& line) {
     }
 }
 
-// The next token of a header line: separators are skipped, a double quote
-// opens a token that runs to the next double quote (so a name may hold
-// blanks), any other token ends at a separator.
-const char* NextToken(const char*& p, const char* separators, char* out, uint32_t size) {
-    while (*p != 0 && std::strchr(separators, *p) != nullptr && *p != '"') {
+// The next token of a header line: separators are skipped; with `quoted`
+// a double quote opens a token that runs to the next double quote (so a
+// name may hold blanks); any other token ends at a separator.
+const char* NextToken(const char*& p, const char* separators, char* out, uint32_t size, bool quoted = false) {
+    while (*p != 0 && std::strchr(separators, *p) != nullptr && !(quoted && *p == '"')) {
         ++p;
     }
     uint32_t n = 0;
@@ -93,7 +93,7 @@ const char* NextToken(const char*& p, const char* separators, char* out, uint32_
             out[n++] = c;
         }
     };
-    if (*p == '"') {
+    if (quoted && *p == '"') {
         ++p;
         while (*p != 0 && *p != '"' && *p != '\r' && *p != '\n') {
             keep(*p++);
@@ -435,7 +435,7 @@ void CGUIMacros::ReadMacroText(const char* text, uint32_t size, int32_t local) {
             return;
         }
         char name[MACRO_LINE_CHARS];
-        if (NextToken(p, " \"\r\n", name, sizeof name)[0] == 0) {
+        if (NextToken(p, " \"\r\n", name, sizeof name, true)[0] == 0) {
             return;
         }
         char icon[MACRO_LINE_CHARS];

@@ -28,8 +28,10 @@ constexpr uint64_t kHero = 0x0000000000002A11ull;
 constexpr uint64_t kGull = 0xF130000000003B22ull;
 constexpr uint64_t kWren = 0x0000000000002B01ull;
 constexpr uint64_t kOsric = 0x0000000000002B02ull;
+constexpr uint64_t kBran = 0x0000000000002B03ull;
 constexpr uint32_t kParty = 600;   // our server answers with the group's messages
 constexpr uint32_t kFaulty = 602;  // ... and with messages cut short or overlong
+constexpr uint32_t kAway = 603;    // ... and with a member leaving the client's view
 
 Bytes Float(float v) {
     Bytes b;
@@ -43,13 +45,16 @@ void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), mo
 
 Bytes GroupList() {
     Bytes b;
-    PutU32(b, 2);
+    PutU32(b, 3);
     PutStr(b, "Wren");
     PutU64(b, kWren);
     PutU8(b, 1);
     PutStr(b, "Osric");
     PutU64(b, kOsric);
     PutU8(b, 0);
+    PutStr(b, "Brannoc");
+    PutU64(b, kBran);
+    PutU8(b, 1);
     PutU64(b, kHero);  // the player leads
     PutU8(b, 2);       // master looter: Wren
     PutU64(b, kWren);
@@ -91,6 +96,13 @@ WorldServerConfig World() {
                              {"UNIT_FIELD_FLAGS", 0x8}}),
              1);
     w.Create(3, kGull, gullAt, objwrite::Base(kGull, 9, {{"UNIT_FIELD_HEALTH", 40}, {"UNIT_FIELD_MAXHEALTH", 40}}));
+    // Brannoc stands near as a PvP-flagged ghost.
+    objwrite::Movement branAt = heroAt;
+    branAt.y = 205.0f;
+    w.Create(4, kBran, branAt,
+             objwrite::Base(kBran, 25,
+                            {{"UNIT_FIELD_HEALTH", 1}, {"UNIT_FIELD_MAXHEALTH", 200}, {"UNIT_FIELD_LEVEL", 9},
+                             {"UNIT_FIELD_FLAGS", 0x1008}, {"PLAYER_BYTES_2", 0x10}}));
     // The account has done tutorial 3 (of 64 kept on the server).
     Bytes tutorials;
     PutU32(tutorials, 0x8);
@@ -108,6 +120,9 @@ WorldServerConfig World() {
     PutU64(huge, kWren);
     PutU8(huge, 1);
     wc.replies[kFaulty] = {ServerMsg(125, huge), ServerMsg(0xFB, Bytes{1, 2, 3})};
+    objwrite::UpdateWriter away;
+    away.OutOfRange({kBran});
+    wc.replies[kAway] = {ServerMsg(169, away.Update())};
     return wc;
 }
 
@@ -157,7 +172,7 @@ protected:
     static void Watch() {
         FrameScript_Execute(
             "for _, e in ipairs({ 'TUTORIAL_TRIGGER', 'PARTY_MEMBERS_CHANGED', 'PARTY_LEADER_CHANGED', "
-            "'PARTY_LOOT_METHOD_CHANGED', 'UPDATE_LFG', 'UPDATE_MACROS', 'EXECUTE_CHAT_LINE' }) do "
+            "'PARTY_LOOT_METHOD_CHANGED', 'PARTY_MEMBER_ENABLE', 'PARTY_MEMBER_DISABLE', 'UPDATE_LFG', 'UPDATE_MACROS', 'EXECUTE_CHAT_LINE' }) do "
             "LighthouseWatcher:RegisterEvent(e) end "
             "function Nth(n, ...) local t = {...} return t[n] end "
             "function _ERRORMESSAGE(m) LighthouseError = m end",
@@ -289,7 +304,7 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     Ask(kParty);
     ASSERT_TRUE(Pump([] { return Count("UPDATE_LFG") == 2; })) << Seen();
     const std::string seen = Seen();
-    EXPECT_EQ(seen.find("PARTY_MEMBERS_CHANGED|PARTY_MEMBERS_CHANGED|PARTY_MEMBERS_CHANGED|PARTY_LEADER_CHANGED|"),
+    EXPECT_EQ(seen.find("PARTY_MEMBERS_CHANGED|PARTY_MEMBERS_CHANGED|PARTY_MEMBERS_CHANGED|PARTY_MEMBERS_CHANGED|PARTY_LEADER_CHANGED|"),
               0u)
         << seen;
     EXPECT_TRUE(Saw("PARTY_LOOT_METHOD_CHANGED"));
@@ -303,17 +318,18 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
         const char* answer;
     };
     const Case cases[] = {
-        {"GetNumPartyMembers()", "2"},
+        {"GetNumPartyMembers()", "3"},
         {"GetPartyMember(1)", "1"},
         {"GetPartyMember(2.5)", "1"},
-        {"GetPartyMember(3)", "nil"},
+        {"GetPartyMember(3)", "1"},
+        {"GetPartyMember(4)", "nil"},
         {"GetPartyLeaderIndex()", "0"},
         {"IsPartyLeader()", "1"},
         {"GetLootMethod()", "master"},
         {"Nth(2, GetLootMethod())", "1"},
         {"GetLookingForGroup()", "1"},
         {"UnitExists('party1')", "1"},
-        {"UnitExists('party3')", "nil"},
+        {"UnitExists('party4')", "nil"},
         {"UnitInParty('party2')", "1"},
         {"UnitIsPartyLeader('player')", "1"},
         {"UnitIsPartyLeader('party1')", "nil"},
@@ -335,6 +351,9 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
         {"UnitHealth('party2')", "0"},
         {"UnitIsDeadOrGhost('party2')", "nil"},
         {"UnitHealth('party4')", "0"},
+        // Brannoc is in view: his object answers.
+        {"UnitIsGhost('party3')", "1"},
+        {"UnitHealth('party3')", "1"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Global(c.call), c.answer) << c.call;
@@ -373,6 +392,22 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     EXPECT_EQ(Received(0x7B).size(), 1u);
     EXPECT_EQ(Received(0x1FE).size(), 2u);
     EXPECT_EQ(Global("GetLookingForGroup()"), "nil");
+
+    // Brannoc leaves the client's view: his stats are what his object last
+    // showed, a connected PvP ghost.
+    Forget();
+    Ask(kAway);
+    ASSERT_TRUE(Pump([] { return Saw("PARTY_MEMBER_DISABLE 3"); })) << Seen();
+    const CGPartyInfo::RemoteStats* bran = CGPartyInfo::GetRemoteStats(kBran);
+    ASSERT_NE(bran, nullptr);
+    EXPECT_EQ(bran->flags, 15u);
+    EXPECT_EQ(bran->level, 9u);
+    EXPECT_EQ(bran->maxHealth, 200u);
+    EXPECT_EQ(Global("UnitIsGhost('party3')"), "1");
+    EXPECT_EQ(Global("UnitIsDeadOrGhost('party3')"), "1");
+    EXPECT_EQ(Global("UnitIsPVP('party3')"), "1");
+    EXPECT_EQ(Global("UnitLevel('party3')"), "9");
+    EXPECT_EQ(Global("UnitExists('party3')"), "1");
 
     // A group list claiming more members than it carries is read as far as
     // it goes: the one member it holds is kept.
