@@ -336,7 +336,7 @@ void CGUIMacros::SortMacros() {
         sorted.push_back(id);
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](int32_t a, int32_t b) {
-        return QStrCmpI(M().macros[a].name, M().macros[b].name) < 0;
+        return QStrCmpI(M().macros.at(a).name, M().macros.at(b).name) < 0;
     });
     Signal(EVENT_UPDATE_MACROS);
 }
@@ -349,13 +349,8 @@ bool IsMacroIconName(const char* name) {
     return QStrCmpI(name, "Ability_", 8) == 0 || QStrCmpI(name, "Spell_", 6) == 0;
 }
 
-void AddIcon(const char* name) {
-    std::vector<std::string>& icons = M().icons;
-    if (uint32_t(CGUIMacros::NumIcons()) >= icons.capacity()) {
-        icons.reserve(icons.capacity() * 2);
-    }
-    icons.emplace_back(name);
-}
+// The list starts with room for 100 names and doubles as it fills.
+void AddIcon(const char* name) { M().icons.emplace_back(name); }
 
 int IconListArchiveCallback(const char* name, void*) {
     const uint32_t folder = uint32_t(std::strlen(kIconFolder));
@@ -481,8 +476,9 @@ std::string CGUIMacros::MacroText(int32_t local) {
 
 namespace {
 
-// A macro file's whole text; empty for a missing, empty, oversized or
-// short-read file (a short read would leave a record cut in two).
+// A macro file's text; empty for a missing, empty or oversized file. A
+// read that stops short keeps what it got: the records before the break
+// stand, and a record cut by it keeps its name with an empty body.
 std::string ReadWhole(HOSFILE__* file) {
     uint64_t size = file != nullptr ? OsGetFileSize(file) : 0;
     if (size == 0 || size > kMaxMacroFileBytes) {
@@ -490,9 +486,10 @@ std::string ReadWhole(HOSFILE__* file) {
     }
     std::string text(size_t(size), '\0');
     uint32_t read = 0;
-    if (!OsReadFile(file, text.data(), uint32_t(size), &read) || read != size) {
-        return std::string();
+    if (!OsReadFile(file, text.data(), uint32_t(size), &read)) {
+        read = 0;
     }
+    text.resize(std::min<size_t>(read, text.size()));
     return text;
 }
 

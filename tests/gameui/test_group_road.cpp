@@ -424,6 +424,13 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
 TEST_F(GroupRoad, MacrosComeFromTheAccountsFilesAndRunLineByLine) {
     RoadServers road(World());
     m_world = &road.world;
+    // Loose icons: two a macro may use (one of them twice), one it may not,
+    // and a folder.
+    const std::string icons = m_root.Path() + "/Data/Interface/Icons/";
+    std::filesystem::create_directories(icons + "Spell_Folder");
+    for (const char* name : {"Spell_Wave.bz", "SPELL_WAVE", "Ability_Kick", "Other_Thing"}) {
+        std::ofstream(icons + name) << "icon";
+    }
     ASSERT_TRUE(Enter(road));
     // The files are read by the interface's start once the server has
     // settled the account's data (here: by the reload after the entry).
@@ -447,6 +454,13 @@ TEST_F(GroupRoad, MacrosComeFromTheAccountsFilesAndRunLineByLine) {
     RunMacroByIndex(2);
     EXPECT_EQ(Seen(), "EXECUTE_CHAT_LINE /wave|EXECUTE_CHAT_LINE /say hello");
     EXPECT_EQ(CGUIMacros::m_macroRunning, 0);
+
+    // The icon list is built when a script first asks for it.
+    EXPECT_EQ(Global("GetMacroIconInfo(1)"), "");
+    EXPECT_EQ(Global("GetNumMacroIcons()"), "2");
+    EXPECT_EQ(Global("GetMacroIconInfo(1)"), "Interface\\Icons\\Ability_Kick");
+    EXPECT_EQ(QStrCmpI(Global("GetMacroIconInfo(2)").c_str(), "Interface\\Icons\\Spell_Wave"), 0);
+    EXPECT_EQ(Global("GetMacroIconInfo(3)"), "");
 
     // Made, changed and stored by the scripts; the 41st server macro is kept
     // in the local file.
@@ -476,6 +490,7 @@ TEST_F(GroupRoad, MacrosComeFromTheAccountsFilesAndRunLineByLine) {
     Watch();
     EXPECT_EQ(Global("GetNumMacros()"), "43");
     EXPECT_EQ(Global("GetMacroInfo(GetMacroIndexByName('Cheer'))"), "Cheer");
+    EXPECT_EQ(Global("Nth(2, GetMacroInfo(GetMacroIndexByName('Cheer')))"), "Interface\\Icons\\Ability_Kick");
     EXPECT_EQ(Global("Nth(3, GetMacroInfo(GetMacroIndexByName('Alone')))"), "/sit\n/sleep\n");
     EXPECT_EQ(CGUIMacros::NumServerMacros(), 40);
 
