@@ -458,9 +458,15 @@ std::string CGUIMacros::MacroText(int32_t local) {
         if ((node.local != 0) != (local != 0)) {
             continue;
         }
+        // The header is one line of the file: an icon that would carry it
+        // past the line limit is cut where a reader would cut it.
         char header[MACRO_RECORD_BYTES];
-        QStrFormat(header, sizeof header, "MACRO %d \"%s\" %s\n", id, node.name, node.icon);
+        QStrFormat(header, sizeof header, "MACRO %d \"%s\" %s", id, node.name, node.icon);
         std::string record = header;
+        if (record.size() > MACRO_LINE_CHARS - 1) {
+            record.resize(MACRO_LINE_CHARS - 1);
+        }
+        record += '\n';
         ForEachLine(node.body, uint32_t(std::strlen(node.body)), [&](const char* line) {
             record += line;
             record += '\n';

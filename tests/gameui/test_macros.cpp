@@ -154,6 +154,16 @@ TEST_F(Macros, TheFilesComeBackAsTheyWereWritten) {
     EXPECT_STREQ(CGUIMacros::FindMacro("Ender")->body, "/wave\n");
     EXPECT_EQ(CGUIMacros::FindMacro("Local one")->local, 1);
     EXPECT_EQ(CGUIMacros::NumServerMacros(), 2);
+    // A header line stays within the line limit: a long icon is cut where
+    // the reader would cut it, and the file reads back as it was written.
+    CGUIMacros::EditMacro(ender, nullptr, std::string(250, 'i').c_str(), nullptr, 0);
+    const std::string longer = CGUIMacros::MacroText(0);
+    const size_t header = longer.find("MACRO " + std::to_string(ender));
+    EXPECT_EQ(longer.find('\n', header) - header, 255u);
+    CGUIMacros::Shutdown();
+    CGUIMacros::Initialize();
+    Read(longer, local);
+    EXPECT_EQ(CGUIMacros::MacroText(0), longer);
     // Ids stay what they were; none is handed out again.
     EXPECT_EQ(CGUIMacros::FindMacro("Ender")->id, ender);
     EXPECT_GT(CGUIMacros::CreateMacro("Next", nullptr, nullptr, 0), ender);
