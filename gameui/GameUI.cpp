@@ -560,7 +560,7 @@ const GAMEUISTEP kEnterWorld[] = {
     {"m_corpseMapID", ForgetCorpse},
     {"MinimapSetCorpsePOI", nullptr},
     {"CMSG_0x214", AskCorpseIfGhost},
-    {"CGTutorial::TriggerTutorial", [] { CGTutorial::TriggerTutorial(0); }},
+    {"CGTutorial::TriggerTutorial", [] { CGTutorial::TriggerTutorial(TUTORIAL_ENTER_WORLD); }},
     {"EnableFadingScreen", nullptr},
 };
 

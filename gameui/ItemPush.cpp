@@ -68,25 +68,24 @@ void LootLine(const char* key, const QSTRARG* args, uint32_t count) {
 // The tutorials of an item arriving in the player's bags: always the bag
 // one, then those of a usable, wearable or special item.
 void PushTutorials(const ItemStats_C& stats, int32_t itemId) {
-    enum : uint32_t { kPushed = 7, kUsable = 8, kClass1 = 9, kWearable = 23, kSpecial = 30 };
     constexpr int32_t kSpecialItem = 6948;
     constexpr uint32_t kEquipSlots = (1u << 23) - 1;
-    CGTutorial::TriggerTutorial(kPushed);
+    CGTutorial::TriggerTutorial(TUTORIAL_ITEM_PUSHED);
     for (uint32_t i = 0; i < NUM_ITEM_SPELLS; ++i) {
         if (stats.m_spellID[i] != 0 && stats.m_spellTrigger[i] == 0) {
-            CGTutorial::TriggerTutorial(kUsable);
+            CGTutorial::TriggerTutorial(TUTORIAL_ITEM_USABLE);
             break;
         }
     }
     int32_t type = stats.m_inventoryType;
     if (type >= 0 && type < int32_t(NUM_INVENTORY_TYPES) && (g_ITEMTYPEARRAY[type] & kEquipSlots) != 0) {
-        CGTutorial::TriggerTutorial(kWearable);
+        CGTutorial::TriggerTutorial(TUTORIAL_ITEM_WEARABLE);
     }
     if (stats.m_classID == 1) {
-        CGTutorial::TriggerTutorial(kClass1);
+        CGTutorial::TriggerTutorial(TUTORIAL_ITEM_CLASS1);
     }
     if (itemId == kSpecialItem) {
-        CGTutorial::TriggerTutorial(kSpecial);
+        CGTutorial::TriggerTutorial(TUTORIAL_ITEM_SPECIAL);
     }
 }
 

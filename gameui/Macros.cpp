@@ -37,9 +37,9 @@ constexpr const char* kIconFolder = "Interface\\Icons\\";
 constexpr uint32_t kChatSystem = 9;
 
 struct MACROSTATE {
-    std::map<int32_t, MACRONODE> macros;
-    std::vector<int32_t> sorted;
-    std::vector<std::string> icons;
+    std::map<int32_t, MACRONODE> m_macros;  // by id
+    std::vector<int32_t> m_sortedMacros;    // ids in the order by name
+    std::vector<std::string> m_icons;
     MACROHOOKS hooks;
 };
 
@@ -49,7 +49,7 @@ MACROSTATE& M() {
 }
 
 // Highest id loaded or created during the program's run; never lowered.
-int32_t s_maxMacroID = 0;
+int32_t m_maxMacroID = 0;
 
 void Signal(uint32_t slot) {
     if (FrameScript_HasContext() && slot < FrameScript_GetEventCount()) {
@@ -110,6 +110,16 @@ const char* NextToken(const char*& p, const char* separators, char* out, uint32_
     return out;
 }
 
+// Orderings: macros by name ignoring case (equal names in no set order),
+// by id (the order records are written in), icon names ignoring case.
+bool QSortMacrosByName(int32_t a, int32_t b) {
+    return QStrCmpI(M().m_macros.at(a).name, M().m_macros.at(b).name) < 0;
+}
+
+bool QSortMacrosByID(int32_t a, int32_t b) { return a < b; }
+
+bool QSortIcons(const std::string& a, const std::string& b) { return QStrCmpI(a.c_str(), b.c_str()) < 0; }
+
 bool HasLineBreak(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
 
 // A name the macro files can hold: not empty, without a double quote or a
@@ -140,7 +150,7 @@ void WarnOfEndLine(const char* name, const char* body) {
 
 int32_t CountServerMacros() {
     int32_t count = 0;
-    for (const auto& [id, node] : M().macros) {
+    for (const auto& [id, node] : M().m_macros) {
         count += node.local == 0 ? 1 : 0;
     }
     return count;
@@ -167,11 +177,11 @@ void CGUIMacros::LoadMacros() { LoadAccountData(kMacroAccountData, LoadMacrosCal
 
 /// Deletes every macro and the icon list; the highest id stays.
 void CGUIMacros::Shutdown() {
-    M().macros.clear();
-    M().sorted.clear();
-    M().sorted.shrink_to_fit();
-    M().icons.clear();
-    M().icons.shrink_to_fit();
+    M().m_macros.clear();
+    M().m_sortedMacros.clear();
+    M().m_sortedMacros.shrink_to_fit();
+    M().m_icons.clear();
+    M().m_icons.shrink_to_fit();
     m_numMacros = 0;
     m_numServerMacros = 0;
     m_numIcons = 0;
@@ -189,15 +199,15 @@ int32_t CGUIMacros::CreateMacro(const char* name, const char* icon, const char* 
     if (m_numServerMacros >= MACRO_MAX_SERVER_MACROS) {
         local = 1;
     }
-    int32_t id = s_maxMacroID;
+    int32_t id = m_maxMacroID;
     do {
         if (id >= kMaxMacroId) {
             return 0;
         }
         ++id;
-    } while (M().macros.count(id) != 0);
-    s_maxMacroID = id;
-    MACRONODE& node = M().macros[id];
+    } while (M().m_macros.count(id) != 0);
+    m_maxMacroID = id;
+    MACRONODE& node = M().m_macros[id];
     node.id = id;
     QStrCopy(node.name, name, sizeof node.name);
     if (icon != nullptr && IconFits(icon)) {
@@ -247,15 +257,15 @@ int32_t CGUIMacros::EditMacro(int32_t id, const char* name, const char* icon, co
 }
 
 void CGUIMacros::DeleteMacro(int32_t id) {
-    auto it = M().macros.find(id);
-    if (it == M().macros.end()) {
+    auto it = M().m_macros.find(id);
+    if (it == M().m_macros.end()) {
         return;
     }
     --m_numMacros;
     if (it->second.local == 0) {
         --m_numServerMacros;
     }
-    M().macros.erase(it);
+    M().m_macros.erase(it);
     if (M().hooks.macroDeleted != nullptr) {
         M().hooks.macroDeleted(id);
     }
@@ -263,8 +273,8 @@ void CGUIMacros::DeleteMacro(int32_t id) {
 }
 
 MACRONODE* CGUIMacros::FindMacro(int32_t id) {
-    auto it = M().macros.find(id);
-    return it != M().macros.end() ? &it->second : nullptr;
+    auto it = M().m_macros.find(id);
+    return it != M().m_macros.end() ? &it->second : nullptr;
 }
 
 /// The first macro of the name ignoring case, in the table's own order.
@@ -272,7 +282,7 @@ MACRONODE* CGUIMacros::FindMacro(const char* name) {
     if (name == nullptr || name[0] == 0) {
         return nullptr;
     }
-    for (auto& [id, node] : M().macros) {
+    for (auto& [id, node] : M().m_macros) {
         if (QStrCmpI(node.name, name) == 0) {
             return &node;
         }
@@ -281,10 +291,10 @@ MACRONODE* CGUIMacros::FindMacro(const char* name) {
 }
 
 MACRONODE* CGUIMacros::GetMacroByIndex(int32_t index) {
-    if (index < 0 || uint32_t(index) >= M().sorted.size()) {
+    if (index < 0 || uint32_t(index) >= M().m_sortedMacros.size()) {
         return nullptr;
     }
-    return FindMacro(M().sorted[size_t(index)]);
+    return FindMacro(M().m_sortedMacros[size_t(index)]);
 }
 
 int32_t CGUIMacros::GetMacroIndex(const char* name) {
@@ -292,8 +302,8 @@ int32_t CGUIMacros::GetMacroIndex(const char* name) {
     if (node == nullptr) {
         return -1;
     }
-    auto it = std::find(M().sorted.begin(), M().sorted.end(), node->id);
-    return it != M().sorted.end() ? int32_t(it - M().sorted.begin()) : -1;
+    auto it = std::find(M().m_sortedMacros.begin(), M().m_sortedMacros.end(), node->id);
+    return it != M().m_sortedMacros.end() ? int32_t(it - M().m_sortedMacros.begin()) : -1;
 }
 
 /// The icon's texture path; a macro without an icon gives the folder alone.
@@ -330,14 +340,12 @@ void CGUIMacros::RunMacro(int32_t id) {
 
 /// Orders the macros by name ignoring case and tells the scripts.
 void CGUIMacros::SortMacros() {
-    std::vector<int32_t>& sorted = M().sorted;
+    std::vector<int32_t>& sorted = M().m_sortedMacros;
     sorted.clear();
-    for (const auto& [id, node] : M().macros) {
+    for (const auto& [id, node] : M().m_macros) {
         sorted.push_back(id);
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](int32_t a, int32_t b) {
-        return QStrCmpI(M().macros.at(a).name, M().macros.at(b).name) < 0;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(), QSortMacrosByName);
     Signal(EVENT_UPDATE_MACROS);
 }
 
@@ -350,7 +358,7 @@ bool IsMacroIconName(const char* name) {
 }
 
 // The list starts with room for 100 names and doubles as it fills.
-void AddIcon(const char* name) { M().icons.emplace_back(name); }
+void AddIcon(const char* name) { M().m_icons.emplace_back(name); }
 
 int IconListArchiveCallback(const char* name, void*) {
     const uint32_t folder = uint32_t(std::strlen(kIconFolder));
@@ -378,7 +386,7 @@ int IconListDirectoryCallback(const OS_FILE_DATA& data, void*) {
 /// the loose icon folder whose names begin with "Ability_" or "Spell_",
 /// sorted ignoring case, without repeats.
 void CGUIMacros::LoadIcons() {
-    std::vector<std::string>& icons = M().icons;
+    std::vector<std::string>& icons = M().m_icons;
     icons.clear();
     icons.reserve(kIconSlots);
     m_numIcons = 0;
@@ -386,8 +394,7 @@ void CGUIMacros::LoadIcons() {
         QFile::List(archive, IconListArchiveCallback, nullptr);
     }
     OsFileList("Data\\Interface\\Icons\\", "*", IconListDirectoryCallback, nullptr, 0);
-    std::stable_sort(icons.begin(), icons.end(),
-                     [](const std::string& a, const std::string& b) { return QStrCmpI(a.c_str(), b.c_str()) < 0; });
+    std::stable_sort(icons.begin(), icons.end(), QSortIcons);
     auto last = std::unique(icons.begin(), icons.end(), [](const std::string& a, const std::string& b) {
         return QStrCmpI(a.c_str(), b.c_str()) == 0;
     });
@@ -396,7 +403,7 @@ void CGUIMacros::LoadIcons() {
 }
 
 const char* CGUIMacros::IconName(int32_t index) {
-    return index >= 0 && index < m_numIcons && size_t(index) < M().icons.size() ? M().icons[size_t(index)].c_str()
+    return index >= 0 && index < m_numIcons && size_t(index) < M().m_icons.size() ? M().m_icons[size_t(index)].c_str()
                                                                                    : nullptr;
 }
 
@@ -426,7 +433,7 @@ void CGUIMacros::ReadMacroText(const char* text, uint32_t size, int32_t local) {
         }
         NextToken(p, " ", word, sizeof word);
         int32_t id = QStrToInt(word);
-        if (id <= 0 || id > kMaxMacroId || M().macros.count(id) != 0) {
+        if (id <= 0 || id > kMaxMacroId || M().m_macros.count(id) != 0) {
             return;
         }
         char name[MACRO_LINE_CHARS];
@@ -435,11 +442,11 @@ void CGUIMacros::ReadMacroText(const char* text, uint32_t size, int32_t local) {
         }
         char icon[MACRO_LINE_CHARS];
         NextToken(p, " \"\r\n", icon, sizeof icon);
-        MACRONODE& node = M().macros[id];
+        MACRONODE& node = M().m_macros[id];
         node.id = id;
         QStrCopy(node.name, name, sizeof node.name);
         QStrCopy(node.icon, icon, sizeof node.icon);
-        s_maxMacroID = std::max(s_maxMacroID, id);
+        m_maxMacroID = std::max(m_maxMacroID, id);
         ++m_numMacros;
         if (local != 0 || m_numServerMacros >= MACRO_MAX_SERVER_MACROS) {
             node.local = 1;
@@ -453,8 +460,14 @@ void CGUIMacros::ReadMacroText(const char* text, uint32_t size, int32_t local) {
 
 /// The records of the macros of one file, in ascending id order.
 std::string CGUIMacros::MacroText(int32_t local) {
+    std::vector<int32_t> ids;
+    for (const auto& [id, node] : M().m_macros) {
+        ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end(), QSortMacrosByID);
     std::string out;
-    for (const auto& [id, node] : M().macros) {
+    for (int32_t id : ids) {
+        const MACRONODE& node = M().m_macros.at(id);
         if ((node.local != 0) != (local != 0)) {
             continue;
         }

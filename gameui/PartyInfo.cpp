@@ -28,7 +28,6 @@ enum : uint32_t {
     EVENT_PARTY_LOOT_METHOD_CHANGED = 199,
     EVENT_UPDATE_LFG = 361,
 };
-constexpr uint32_t kTutorialInvite = 17;
 constexpr uint32_t kFlagConnected = 0x1;
 constexpr uint32_t kFlagFilledHere = 0x2;
 constexpr uint32_t kFlagGhost = 0x4;

@@ -50,18 +50,17 @@ bool AttackableByPlayer(const CGPlayer_C* player, const CGUnit_C* unit) {
 // At most one tutorial for a new target: a player the first time, else
 // one the player can work with (from level 5), talk to or fight.
 void TargetTutorial(const CGPlayer_C* player, const CGUnit_C* unit) {
-    enum : uint32_t { kInteract = 3, kAttack = 4, kCooperate = 17, kPlayer = 18 };
     if (player == nullptr) {
         return;
     }
-    if (unit->IsA(TYPE_PLAYER) && !CGTutorial::IsShown(kPlayer)) {
-        CGTutorial::TriggerTutorial(kPlayer);
+    if (unit->IsA(TYPE_PLAYER) && !CGTutorial::IsShown(TUTORIAL_TARGET_PLAYER)) {
+        CGTutorial::TriggerTutorial(TUTORIAL_TARGET_PLAYER);
     } else if (player->CanCooperate(unit) && player->GetUnitField(UNIT_FIELD_LEVEL) >= 5) {
-        CGTutorial::TriggerTutorial(kCooperate);
+        CGTutorial::TriggerTutorial(TUTORIAL_TARGET_COOPERATE);
     } else if (player->CanInteract(unit)) {
-        CGTutorial::TriggerTutorial(kInteract);
+        CGTutorial::TriggerTutorial(TUTORIAL_TARGET_INTERACT);
     } else if (player->CanAttack(unit)) {
-        CGTutorial::TriggerTutorial(kAttack);
+        CGTutorial::TriggerTutorial(TUTORIAL_TARGET_ATTACK);
     }
 }
 
