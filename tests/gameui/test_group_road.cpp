@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "dbcache/DBCache.h"
+#include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
@@ -250,6 +252,24 @@ TEST_F(GroupRoad, TutorialsFollowTheServerAndShowOnce) {
     CGGameUI::Target(kGull, 0);
     EXPECT_LE(Count("TUTORIAL_TRIGGER 4") + Count("TUTORIAL_TRIGGER 5") + Count("TUTORIAL_TRIGGER 18"), 1u)
         << Seen();
+
+    // An item in the bags: the bag tutorial, then those of a usable,
+    // wearable, class 1 and special item; a second item shows nothing new.
+    ItemStats_C special{};
+    special.m_name[0] = DBCacheDupString("Lantern Shard");
+    special.m_classID = 1;
+    special.m_inventoryType = 1;
+    special.m_spellID[2] = 77;
+    special.m_spellTrigger[2] = 0;
+    g_itemDBCache.AddItem(std::move(special), 6948);
+    ItemStats_C plain{};
+    plain.m_name[0] = DBCacheDupString("Pebble");
+    g_itemDBCache.AddItem(std::move(plain), 7002);
+    Forget();
+    CGGameUI::OnItemPush(kHero, 255, 6948, 1, 0, 1, 0);
+    CGGameUI::OnItemPush(kHero, 255, 7002, 1, 0, 1, 0);
+    EXPECT_EQ(Seen(), "TUTORIAL_TRIGGER 8|TUTORIAL_TRIGGER 9|TUTORIAL_TRIGGER 24|TUTORIAL_TRIGGER 10|TUTORIAL_TRIGGER 31");
+    g_itemDBCache.Clear();
 
     // Every tutorial done, then none.
     Forget();
