@@ -112,9 +112,7 @@ const char* NextToken(const char*& p, const char* separators, char* out, uint32_
 
 // Orderings: macros by name ignoring case (equal names in no set order),
 // by id (the order records are written in), icon names ignoring case.
-bool QSortMacrosByName(int32_t a, int32_t b) {
-    return QStrCmpI(M().m_macros.at(a).name, M().m_macros.at(b).name) < 0;
-}
+bool QSortMacrosByName(int32_t a, int32_t b) { return QStrCmpI(M().m_macros.at(a).name, M().m_macros.at(b).name) < 0; }
 
 bool QSortMacrosByID(int32_t a, int32_t b) { return a < b; }
 
@@ -129,17 +127,14 @@ bool NameFits(const char* name) {
 }
 
 // An icon name the header line can hold.
-bool IconFits(const char* icon) {
-    return std::strpbrk(icon, "\" \r\n") == nullptr;
-}
+bool IconFits(const char* icon) { return std::strpbrk(icon, "\" \r\n") == nullptr; }
 
 // A body line "END" would end the macro's record when the file is read
 // back, losing the lines after it: the player is told.
 void WarnOfEndLine(const char* name, const char* body) {
     bool found = false;
-    ForEachLine(body, uint32_t(std::strlen(body)), [&](const char* line) {
-        found = found || QStrCmpI(line, "END") == 0;
-    });
+    ForEachLine(body, uint32_t(std::strlen(body)),
+                [&](const char* line) { found = found || QStrCmpI(line, "END") == 0; });
     if (found) {
         char text[MACRO_NAME_CHARS + 128];
         QStrFormat(text, sizeof text, "Macro \"%s\": the lines after its line END are not kept when it is saved.",
@@ -404,7 +399,7 @@ void CGUIMacros::LoadIcons() {
 
 const char* CGUIMacros::IconName(int32_t index) {
     return index >= 0 && index < m_numIcons && size_t(index) < M().m_icons.size() ? M().m_icons[size_t(index)].c_str()
-                                                                                   : nullptr;
+                                                                                  : nullptr;
 }
 
 // --- the files ------------------------------------------------------------------------
@@ -718,16 +713,11 @@ int Script_GetMacroIndexByName(lua_State* L) {
 }
 
 const GAMEUISCRIPTFUNCTION kMacroFunctions[] = {
-    {"CreateMacro", Script_CreateMacro},
-    {"SaveMacros", Script_SaveMacros},
-    {"GetNumMacros", Script_GetNumMacros},
-    {"GetMacroInfo", Script_GetMacroInfo},
-    {"DeleteMacro", Script_DeleteMacro},
-    {"EditMacro", Script_EditMacro},
-    {"GetNumMacroIcons", Script_GetNumMacroIcons},
-    {"GetMacroIconInfo", Script_GetMacroIconInfo},
-    {"PickupMacro", Script_PickupMacro},
-    {"GetMacroIndexByName", Script_GetMacroIndexByName},
+    {"CreateMacro", Script_CreateMacro},           {"SaveMacros", Script_SaveMacros},
+    {"GetNumMacros", Script_GetNumMacros},         {"GetMacroInfo", Script_GetMacroInfo},
+    {"DeleteMacro", Script_DeleteMacro},           {"EditMacro", Script_EditMacro},
+    {"GetNumMacroIcons", Script_GetNumMacroIcons}, {"GetMacroIconInfo", Script_GetMacroIconInfo},
+    {"PickupMacro", Script_PickupMacro},           {"GetMacroIndexByName", Script_GetMacroIndexByName},
 };
 
 }  // namespace

@@ -409,11 +409,16 @@ struct MODULEFUNCTIONS {
     const uint32_t* count;
 };
 const MODULEFUNCTIONS kOwnRowModules[] = {
-    {kTargetingFunctions, &kTargetingFunctionCount}, {kWorldClickFunctions, &kWorldClickFunctionCount},
-    {kCursorFunctions, &kCursorFunctionCount},       {kSettingsFunctions, &kSettingsFunctionCount},
-    {kZoneFunctions, &kZoneFunctionCount},           {kQueryFunctions, &kQueryFunctionCount},
-    {kRequestFunctions, &kRequestFunctionCount},     {kCorpseFunctions, &kCorpseFunctionCount},
-    {kInviteFunctions, &kInviteFunctionCount},       {kCinematicFunctions, &kCinematicFunctionCount},
+    {kTargetingFunctions, &kTargetingFunctionCount},
+    {kWorldClickFunctions, &kWorldClickFunctionCount},
+    {kCursorFunctions, &kCursorFunctionCount},
+    {kSettingsFunctions, &kSettingsFunctionCount},
+    {kZoneFunctions, &kZoneFunctionCount},
+    {kQueryFunctions, &kQueryFunctionCount},
+    {kRequestFunctions, &kRequestFunctionCount},
+    {kCorpseFunctions, &kCorpseFunctionCount},
+    {kInviteFunctions, &kInviteFunctionCount},
+    {kCinematicFunctions, &kCinematicFunctionCount},
     {kUnitScriptFunctions, &kUnitScriptFunctionCount},
     {kPartyGameUIFunctions, &kPartyGameUIFunctionCount},
 };

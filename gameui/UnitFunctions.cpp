@@ -419,9 +419,7 @@ int Power(lua_State* L, const char* usage, uint32_t firstField, bool maximum) {
 
 int Script_UnitMana(lua_State* L) { return Power(L, "Usage: UnitMana(\"unit\")", UNIT_FIELD_POWER1, false); }
 
-int Script_UnitManaMax(lua_State* L) {
-    return Power(L, "Usage: UnitManaMax(\"unit\")", UNIT_FIELD_MAXPOWER1, true);
-}
+int Script_UnitManaMax(lua_State* L) { return Power(L, "Usage: UnitManaMax(\"unit\")", UNIT_FIELD_MAXPOWER1, true); }
 
 int Script_UnitPowerType(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitPowerType(\"unit\")"));

@@ -68,12 +68,12 @@ Bytes MemberStats() {
     PutU64(b, kWren);
     PutU32(b, 150);  // health of 400
     PutU32(b, 400);
-    PutU8(b, 0);     // mana, 30 of 90
+    PutU8(b, 0);  // mana, 30 of 90
     PutU32(b, 30);
     PutU32(b, 90);
-    PutU32(b, 11);   // level
-    PutU32(b, 1);    // map
-    PutU32(b, 12);   // area
+    PutU32(b, 11);  // level
+    PutU32(b, 1);   // map
+    PutU32(b, 12);  // area
     Append(b, Float(10.0f));
     Append(b, Float(20.0f));
     Append(b, Float(0.0f));
@@ -94,7 +94,9 @@ WorldServerConfig World() {
     objwrite::UpdateWriter w;
     w.Create(4, kHero, heroAt,
              objwrite::Base(kHero, 25,
-                            {{"UNIT_FIELD_HEALTH", 250}, {"UNIT_FIELD_MAXHEALTH", 300}, {"UNIT_FIELD_LEVEL", 12},
+                            {{"UNIT_FIELD_HEALTH", 250},
+                             {"UNIT_FIELD_MAXHEALTH", 300},
+                             {"UNIT_FIELD_LEVEL", 12},
                              {"UNIT_FIELD_FLAGS", 0x8}}),
              1);
     w.Create(3, kGull, gullAt, objwrite::Base(kGull, 9, {{"UNIT_FIELD_HEALTH", 40}, {"UNIT_FIELD_MAXHEALTH", 40}}));
@@ -103,8 +105,11 @@ WorldServerConfig World() {
     branAt.y = 205.0f;
     w.Create(4, kBran, branAt,
              objwrite::Base(kBran, 25,
-                            {{"UNIT_FIELD_HEALTH", 1}, {"UNIT_FIELD_MAXHEALTH", 200}, {"UNIT_FIELD_LEVEL", 9},
-                             {"UNIT_FIELD_FLAGS", 0x1008}, {"PLAYER_BYTES_2", 0x10}}));
+                            {{"UNIT_FIELD_HEALTH", 1},
+                             {"UNIT_FIELD_MAXHEALTH", 200},
+                             {"UNIT_FIELD_LEVEL", 9},
+                             {"UNIT_FIELD_FLAGS", 0x1008},
+                             {"PLAYER_BYTES_2", 0x10}}));
     // The account has done tutorial 3 (of 64 kept on the server).
     Bytes tutorials;
     PutU32(tutorials, 0x8);
@@ -164,7 +169,8 @@ protected:
         }
         m_account = m_root.Path() + "/XVR/Account/" + ClientServices_GetAccountName();
         std::filesystem::create_directories(m_account);
-        std::ofstream(m_account + "/macros-cache.txt") << "MACRO 5 \"Wave\" Spell_Wave\r\n/wave\r\n/say hello\r\nEND\r\n";
+        std::ofstream(m_account + "/macros-cache.txt")
+            << "MACRO 5 \"Wave\" Spell_Wave\r\n/wave\r\n/say hello\r\nEND\r\n";
         std::ofstream(m_account + "/macros-local.txt") << "MACRO 9 \"Alone\" \n/sit\nEND\n";
         const CHARACTER_INFO* c = ClientServices_GetCurrent()->Character(0);
         return c != nullptr &&
@@ -185,11 +191,14 @@ protected:
         const char* text = nullptr;
         return FrameScript_GetVariable("LighthouseText", &text) ? text : "<none>";
     }
-    static bool Saw(const std::string& line) { return ("|" + Seen() + "|").find("|" + line + "|") != std::string::npos; }
+    static bool Saw(const std::string& line) {
+        return ("|" + Seen() + "|").find("|" + line + "|") != std::string::npos;
+    }
     static size_t Count(const std::string& line) {
         std::string seen = "|" + Seen() + "|";
         size_t n = 0;
-        for (size_t at = seen.find("|" + line + "|"); at != std::string::npos; at = seen.find("|" + line + "|", at + 1)) {
+        for (size_t at = seen.find("|" + line + "|"); at != std::string::npos;
+             at = seen.find("|" + line + "|", at + 1)) {
             ++n;
         }
         return n;
@@ -250,8 +259,7 @@ TEST_F(GroupRoad, TutorialsFollowTheServerAndShowOnce) {
     CGGameUI::Target(kGull, 0);
     CGGameUI::Target(0, 0);
     CGGameUI::Target(kGull, 0);
-    EXPECT_LE(Count("TUTORIAL_TRIGGER 4") + Count("TUTORIAL_TRIGGER 5") + Count("TUTORIAL_TRIGGER 18"), 1u)
-        << Seen();
+    EXPECT_LE(Count("TUTORIAL_TRIGGER 4") + Count("TUTORIAL_TRIGGER 5") + Count("TUTORIAL_TRIGGER 18"), 1u) << Seen();
 
     // An item in the bags: the bag tutorial, then those of a usable,
     // wearable, class 1 and special item; a second item shows nothing new.
@@ -268,7 +276,8 @@ TEST_F(GroupRoad, TutorialsFollowTheServerAndShowOnce) {
     Forget();
     CGGameUI::OnItemPush(kHero, 255, 6948, 1, 0, 1, 0);
     CGGameUI::OnItemPush(kHero, 255, 7002, 1, 0, 1, 0);
-    EXPECT_EQ(Seen(), "TUTORIAL_TRIGGER 8|TUTORIAL_TRIGGER 9|TUTORIAL_TRIGGER 24|TUTORIAL_TRIGGER 10|TUTORIAL_TRIGGER 31");
+    EXPECT_EQ(Seen(),
+              "TUTORIAL_TRIGGER 8|TUTORIAL_TRIGGER 9|TUTORIAL_TRIGGER 24|TUTORIAL_TRIGGER 10|TUTORIAL_TRIGGER 31");
     g_itemDBCache.Clear();
 
     // Every tutorial done, then none.
@@ -324,8 +333,10 @@ TEST_F(GroupRoad, ThePartyListAnswersFromTheServersMessages) {
     Ask(kParty);
     ASSERT_TRUE(Pump([] { return Count("UPDATE_LFG") == 2; })) << Seen();
     const std::string seen = Seen();
-    EXPECT_EQ(seen.find("PARTY_MEMBERS_CHANGED|PARTY_MEMBERS_CHANGED|PARTY_MEMBERS_CHANGED|PARTY_MEMBERS_CHANGED|PARTY_LEADER_CHANGED|"),
-              0u)
+    EXPECT_EQ(
+        seen.find(
+            "PARTY_MEMBERS_CHANGED|PARTY_MEMBERS_CHANGED|PARTY_MEMBERS_CHANGED|PARTY_MEMBERS_CHANGED|PARTY_LEADER_CHANGED|"),
+        0u)
         << seen;
     EXPECT_TRUE(Saw("PARTY_LOOT_METHOD_CHANGED"));
     EXPECT_TRUE(Saw("UNIT_HEALTH party1")) << seen;

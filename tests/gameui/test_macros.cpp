@@ -58,9 +58,10 @@ protected:
 };
 
 TEST_F(Macros, ScriptsAddressMacrosByTheirPlaceInTheOrderByName) {
-    FrameScript_Execute("CreateMacro('b', 1, 'say b') CreateMacro('A', 1, 'say a\\n/dance\\n', 1) "
-                        "CreateMacro('c', 1)",
-                        "test");
+    FrameScript_Execute(
+        "CreateMacro('b', 1, 'say b') CreateMacro('A', 1, 'say a\\n/dance\\n', 1) "
+        "CreateMacro('c', 1)",
+        "test");
     EXPECT_EQ(Value("GetNumMacros()"), "3");
     EXPECT_EQ(Names(), "A,b,c");
     // No icons are installed: icon 1 is out of range and means none.
@@ -170,18 +171,18 @@ TEST_F(Macros, TheFilesComeBackAsTheyWereWritten) {
 }
 
 TEST_F(Macros, MalformedRecordsAreSkipped) {
-    const std::string text = "garbage line\r\n"
-                             "MACRO 0 \"zero\" \nbody of zero\nEND\n"
-                             "MACRO 7 \"\" \nEND\n"
-                             "MACRO -3 \"negative\" \nEND\n"
-                             "macro 7 \"Seven\" Ability_Kick\r\n/kick\r\nend\r\n"
-                             "MACRO 7 \"Again\" \nEND\n"
-                             "MACRO 99999999999 \"huge\" \nEND\n"
-                             "MACRO 8 \"" +
-                             std::string(300, 'n') +
-                             "\" \n" + std::string(400, 'x') +
-                             "\nEND\n"
-                             "MACRO 9 \"Unfinished\" Spell_Last\n/sit\n";
+    const std::string text =
+        "garbage line\r\n"
+        "MACRO 0 \"zero\" \nbody of zero\nEND\n"
+        "MACRO 7 \"\" \nEND\n"
+        "MACRO -3 \"negative\" \nEND\n"
+        "macro 7 \"Seven\" Ability_Kick\r\n/kick\r\nend\r\n"
+        "MACRO 7 \"Again\" \nEND\n"
+        "MACRO 99999999999 \"huge\" \nEND\n"
+        "MACRO 8 \"" +
+        std::string(300, 'n') + "\" \n" + std::string(400, 'x') +
+        "\nEND\n"
+        "MACRO 9 \"Unfinished\" Spell_Last\n/sit\n";
     Read(text, "");
     EXPECT_EQ(CGUIMacros::NumMacros(), 3);
     const MACRONODE* seven = CGUIMacros::FindMacro(7);
@@ -202,7 +203,8 @@ TEST_F(Macros, MalformedRecordsAreSkipped) {
 TEST_F(Macros, FortyMacrosAtMostAreServerMacros) {
     std::string cache;
     for (int i = 1; i <= 45; ++i) {
-        cache += "MACRO " + std::to_string(i) + " \"m" + std::to_string(i) + "\" \n/say " + std::to_string(i) + "\nEND\n";
+        cache +=
+            "MACRO " + std::to_string(i) + " \"m" + std::to_string(i) + "\" \n/say " + std::to_string(i) + "\nEND\n";
     }
     Read(cache, "");
     EXPECT_EQ(CGUIMacros::NumMacros(), 45);
