@@ -493,6 +493,14 @@ TEST_F(GroupRoad, MacrosComeFromTheAccountsFilesAndRunLineByLine) {
     EXPECT_EQ(QStrCmpI(Global("GetMacroIconInfo(2)").c_str(), "Interface\\Icons\\Spell_Wave"), 0);
     EXPECT_EQ(Global("GetMacroIconInfo(3)"), "");
 
+    // A macro picked up rides the cursor by its id.
+    Run("PickupMacro(GetMacroIndexByName('Wave'))");
+    EXPECT_EQ(CursorContents().type, UICURSOR_MACRO);
+    EXPECT_EQ(CursorContents().macro, 5);
+    CursorClear(1);
+    Run("PickupMacro(99)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+
     // Made, changed and stored by the scripts; the 41st server macro is kept
     // in the local file.
     Forget();
