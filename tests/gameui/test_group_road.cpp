@@ -463,12 +463,11 @@ TEST_F(GroupRoad, MacrosComeFromTheAccountsFilesAndRunLineByLine) {
         std::ofstream(icons + name) << "icon";
     }
     ASSERT_TRUE(Enter(road));
-    // The files are read by the interface's start once the server has
-    // settled the account's data (here: by the reload after the entry).
+    // The interface's start asked for both files; they are read once the
+    // server has settled the account's data at the character's login.
+    EXPECT_EQ(CGUIMacros::NumMacros(), 0);
     ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && !AccountDataIsPending(2); }));
-    Run("ReloadUI()");
-    CGGameUI::Idle(nullptr, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && CGUIMacros::NumMacros() == 2; }));
     Watch();
     EXPECT_EQ(Global("GetNumMacros()"), "2");
     EXPECT_EQ(Global("GetMacroInfo(1)"), "Alone");
