@@ -51,8 +51,14 @@ MACROSTATE& M() {
 // Highest id loaded or created during the program's run; never lowered.
 int32_t m_maxMacroID = 0;
 
+// The game interface's events stand only while it is built (the glue
+// screens' script state has a table of its own).
+bool EventsStand(uint32_t slot) {
+    return CGGameUI::IsInitialized() && FrameScript_HasContext() && slot < FrameScript_GetEventCount();
+}
+
 void Signal(uint32_t slot) {
-    if (FrameScript_HasContext() && slot < FrameScript_GetEventCount()) {
+    if (EventsStand(slot)) {
         FrameScript_SignalEvent(slot);
     }
 }
@@ -326,7 +332,7 @@ void CGUIMacros::RunMacro(int32_t id) {
     ForEachLine(node->body, uint32_t(std::strlen(node->body)), [&](const char* line) { lines.emplace_back(line); });
     m_macroRunning = 1;
     for (const std::string& line : lines) {
-        if (FrameScript_HasContext() && EVENT_EXECUTE_CHAT_LINE < FrameScript_GetEventCount()) {
+        if (EventsStand(EVENT_EXECUTE_CHAT_LINE)) {
             FrameScript_SignalEvent(EVENT_EXECUTE_CHAT_LINE, "%s", line.c_str());
         }
     }
