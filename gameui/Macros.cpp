@@ -143,8 +143,8 @@ void WarnOfEndLine(const char* name, const char* body) {
                 [&](const char* line) { found = found || QStrCmpI(line, "END") == 0; });
     if (found) {
         char text[MACRO_NAME_CHARS + 128];
-        QStrFormat(text, sizeof text, "Macro \"%s\": the lines after its line END are not kept when it is saved.",
-                   name);
+        QStrFormat(text, sizeof text,
+                   "Macro \"%s\": its line END and the lines after it are not kept when it is saved.", name);
         AddChatLine(text, kChatSystem);
     }
 }
@@ -481,9 +481,16 @@ std::string CGUIMacros::MacroText(int32_t local) {
             record.resize(MACRO_LINE_CHARS - 1);
         }
         record += '\n';
+        // A body line END would end the record when read back: the record
+        // ends there, and the lines after it are not written, so none of
+        // them can be read as a record of its own.
+        bool ended = false;
         ForEachLine(node.body, uint32_t(std::strlen(node.body)), [&](const char* line) {
-            record += line;
-            record += '\n';
+            ended = ended || QStrCmpI(line, "END") == 0;
+            if (!ended) {
+                record += line;
+                record += '\n';
+            }
         });
         record += "END\n";
         if (record.size() > MACRO_RECORD_BYTES - 1) {

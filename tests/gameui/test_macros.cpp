@@ -141,15 +141,15 @@ TEST_F(Macros, TheFilesComeBackAsTheyWereWritten) {
     const std::string cache = CGUIMacros::MacroText(0);
     const std::string local = CGUIMacros::MacroText(1);
     EXPECT_EQ(cache, "MACRO " + std::to_string(heal) + " \"Heal me\" Spell_Holy_Heal\n/cast Heal\n/say healing\nEND\n" +
-                         "MACRO " + std::to_string(ender) + " \"Ender\" \n/wave\nEND\n/cheer\nEND\n");
+                         "MACRO " + std::to_string(ender) + " \"Ender\" \n/wave\nEND\n");
     EXPECT_EQ(local, "MACRO " + std::to_string(solo) + " \"Local one\" \n/dance\nEND\n");
 
     CGUIMacros::Shutdown();
     CGUIMacros::Initialize();
     Read(cache, local);
     EXPECT_EQ(Names(), "Ender,Heal me,Local one");
-    // Blank body lines are not kept; the END line ends the record, and the
-    // line after it is read as a line outside any record.
+    // Blank body lines are not kept; a body line END ends the record, and
+    // the lines from it on are not written.
     EXPECT_STREQ(CGUIMacros::FindMacro("heal me")->body, "/cast Heal\n/say healing\n");
     EXPECT_STREQ(CGUIMacros::FindMacro("Heal me")->icon, "Spell_Holy_Heal");
     EXPECT_STREQ(CGUIMacros::FindMacro("Ender")->body, "/wave\n");
@@ -168,6 +168,24 @@ TEST_F(Macros, TheFilesComeBackAsTheyWereWritten) {
     // Ids stay what they were; none is handed out again.
     EXPECT_EQ(CGUIMacros::FindMacro("Ender")->id, ender);
     EXPECT_GT(CGUIMacros::CreateMacro("Next", nullptr, nullptr, 0), ender);
+}
+
+TEST_F(Macros, ABodyCannotWriteARecordOfItsOwn) {
+    int32_t id = CGUIMacros::CreateMacro("Sly", nullptr, "/say hi\nend\nMACRO 77 \"Planted\" \n/run Planted()\n", 0);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(s_chat.size(), 1u);
+    const std::string cache = CGUIMacros::MacroText(0);
+    CGUIMacros::Shutdown();
+    CGUIMacros::Initialize();
+    Read(cache, "");
+    EXPECT_EQ(CGUIMacros::NumMacros(), 1);
+    EXPECT_EQ(CGUIMacros::FindMacro(77), nullptr);
+    EXPECT_STREQ(CGUIMacros::FindMacro(id)->body, "/say hi\n");
+    // A file written by hand still loses what follows a body's END.
+    CGUIMacros::Shutdown();
+    CGUIMacros::Initialize();
+    Read("MACRO 3 \"x\" \n/a\nEND\n/b\nEND\n", "");
+    EXPECT_STREQ(CGUIMacros::FindMacro(3)->body, "/a\n");
 }
 
 TEST_F(Macros, MalformedRecordsAreSkipped) {
