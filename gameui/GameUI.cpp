@@ -205,7 +205,7 @@ const GAMEUISTEP kInitializeGame[] = {
     {"run worldexec.xvr", [] { ConsoleCommandExecute("run worldexec.xvr", 0); }},
     {"PortraitInitialize", PortraitInitialize},
     {"CGChat::InitializeGame", CGChat::InitializeGame},
-    {"CGPartyInfo::InitializeGame", nullptr},
+    {"CGPartyInfo::InitializeGame", CGPartyInfo::InitializeGame},
     {"CGSpellBook::InitializeGame", CGSpellBook::InitializeGame},
     {"CGActionBar::InitializeGame", CGActionBar::InitializeGame},
     {"CGBuffBar::InitializeGame", CGBuffBar::InitializeGame},
@@ -219,7 +219,7 @@ const GAMEUISTEP kInitializeGame[] = {
     {"CGWorldMap::InitializeGame", CGWorldMap::InitializeGame},
     {"CGReputationInfo::InitializeGame", nullptr},
     {"CGDuelInfo::InitializeGame", nullptr},
-    {"CGTutorial::InitializeGame", nullptr},
+    {"CGTutorial::InitializeGame", CGTutorial::InitializeGame},
     {"CGSkillInfo::InitializeGame", nullptr},
     {"CGGuildInfo::InitializeGame", CGGuildInfo::InitializeGame},
     {"CGMailInfo::InitializeGame", nullptr},
@@ -240,7 +240,7 @@ const GAMEUISTEP kShutdownGame[] = {
     {"Shutdown", [] { CGGameUI::Shutdown(); }},
     {"PortraitShutdown", PortraitShutdown},
     {"CGChat::ShutdownGame", CGChat::ShutdownGame},
-    {"CGPartyInfo::ShutdownGame", nullptr},
+    {"CGPartyInfo::ShutdownGame", CGPartyInfo::ShutdownGame},
     {"CGSpellBook::ShutdownGame", CGSpellBook::ShutdownGame},
     {"CGActionBar::ShutdownGame", CGActionBar::ShutdownGame},
     {"CGBuffBar::ShutdownGame", CGBuffBar::ShutdownGame},
@@ -256,7 +256,7 @@ const GAMEUISTEP kShutdownGame[] = {
     {"CGWorldMap::ShutdownGame", CGWorldMap::ShutdownGame},
     {"CGReputationInfo::ShutdownGame", nullptr},
     {"CGDuelInfo::ShutdownGame", nullptr},
-    {"CGTutorial::ShutdownGame", nullptr},
+    {"CGTutorial::ShutdownGame", CGTutorial::ShutdownGame},
     {"CGSkillInfo::ShutdownGame", nullptr},
     {"CGGuildInfo::ShutdownGame", CGGuildInfo::ShutdownGame},
     {"CGMailInfo::ShutdownGame", nullptr},
@@ -396,7 +396,11 @@ const GAMEUISTEP kInitialize[] = {
          }
          CGUIBindings::LoadBindings();
      }},
-    {"CGUIMacros::Initialize", nullptr},
+    {"CGUIMacros::Initialize",
+     [] {
+         CGUIMacros::Initialize();
+         CGUIMacros::LoadMacros();
+     }},
     {"GetDataInterfaceVersion", CheckInterfaceVersion},
     {"QLogCreate", OpenLoadLog},
     {"FrameXML_CreateFrames", LoadFrameXML},
@@ -459,7 +463,7 @@ const GAMEUISTEP kShutdown[] = {
          ConsoleCommandUnregister("scaleui");
      }},
     {"CGUIBindings::Shutdown", [] { CGUIBindings::Shutdown(); }},
-    {"CGUIMacros::Shutdown", nullptr},
+    {"CGUIMacros::Shutdown", CGUIMacros::Shutdown},
     {"EventUnregister", [] { EventUnregister(EVENT_ID_IDLE, CGGameUI::Idle); }},
     {"m_UISimpleParent",
      [] {
@@ -546,7 +550,7 @@ const GAMEUISTEP kEnterWorld[] = {
     {"CGReputationInfo::EnterWorld", nullptr},
     {"CGTabardCreationFrame::EnterWorld", nullptr},
     {"CGGuildRegistrar::EnterWorld", nullptr},
-    {"CGPartyInfo::EnterWorld", nullptr},
+    {"CGPartyInfo::EnterWorld", CGPartyInfo::EnterWorld},
     {"CGPetitionInfo::EnterWorld", nullptr},
     {"CGSkillInfo::EnterWorld", nullptr},
     {"CGMailInfo::EnterWorld", nullptr},
@@ -558,7 +562,7 @@ const GAMEUISTEP kEnterWorld[] = {
     {"m_corpseMapID", ForgetCorpse},
     {"MinimapSetCorpsePOI", nullptr},
     {"CMSG_0x214", AskCorpseIfGhost},
-    {"CGTutorial::TriggerTutorial", nullptr},
+    {"CGTutorial::TriggerTutorial", [] { CGTutorial::TriggerTutorial(TUTORIAL_ENTER_WORLD); }},
     {"EnableFadingScreen", nullptr},
 };
 
@@ -586,7 +590,7 @@ const GAMEUISTEP kLeaveWorld[] = {
     {"CGReputationInfo::LeaveWorld", nullptr},
     {"CGTabardCreationFrame::LeaveWorld", nullptr},
     {"CGGuildRegistrar::LeaveWorld", nullptr},
-    {"CGPartyInfo::LeaveWorld", nullptr},
+    {"CGPartyInfo::LeaveWorld", CGPartyInfo::LeaveWorld},
     {"CGPetitionInfo::LeaveWorld", nullptr},
     {"CGSkillInfo::LeaveWorld", nullptr},
     {"CGMailInfo::LeaveWorld", nullptr},
@@ -637,6 +641,7 @@ void CGGameUI::InitializeGame() {
     if (State().importsFilled) {
         GameUIFillImports();
         GameUIFillLibraryImports();
+        GameUIFillModuleSeams();
     }
     RunSteps("InitializeGame", kInitializeGame);
 }
@@ -651,6 +656,7 @@ void CGGameUI::ShutdownGame() {
     CursorContentsReset();
     ItemPushReset();
     if (State().importsFilled) {
+        GameUIClearModuleSeams();
         GameUIClearLibraryImports();
         GameUIClearImports();
         State().importsFilled = false;

@@ -13,6 +13,9 @@
 #include <cstdint>
 
 #include "base/Quarn.h"
+#include "gameui/Macros.h"
+#include "gameui/PartyInfo.h"
+#include "gameui/Tutorials.h"
 #include "gameui/bindings/KeyBindings.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/cursor/Cursor.h"
@@ -164,6 +167,13 @@ public:
     static uint64_t GetPartyMember(uint32_t index);
     static bool IsPartyMember(uint64_t guid);
 
+    //                  interface: the party (the player code's entries)
+    static void AddPartyMember(uint64_t guid, int connected);
+    static void RemoveAllPartyMembers();
+    static void SetPartyLeader(uint64_t guid);
+    static void SetLootMethod(uint32_t method, uint64_t master);
+    static void EnablePartyMember(uint64_t guid, int enable);
+
     //                  interface: combat feedback and zone text
     static void ShowCombatFeedbackAttackRoundInfo(const ATTACKROUNDINFO& round);
     static void ShowCombatFeedback(uint64_t guid, int32_t amount, int32_t school, uint32_t flags);
@@ -261,6 +271,10 @@ void GameUIClearImports();
 // The tables of the world frame, the spells, chat and the unit names.
 void GameUIFillLibraryImports();
 void GameUIClearLibraryImports();
+// The seams between the interface's own modules (the action bar's macros and
+// panels, the macro table's hooks).
+void GameUIFillModuleSeams();
+void GameUIClearModuleSeams();
 
 //                      interface: what scripts may run on the console
 bool GameUIIsProtectedSetting(const char* name);

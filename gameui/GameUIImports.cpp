@@ -1,7 +1,8 @@
 // The objects' calls into the interface (GAMEUIIMPORTS), filled from this
 // library while a game runs: events, unit events, game errors, localised
-// texts and the target, with the entries of chat, the world frame's camera
-// and the spells. Entries of modules still to come stay null.
+// texts and the target, the party and the tutorials, with the entries of
+// chat, the world frame's camera and the spells. Entries of modules still to
+// come stay null.
 
 #include <cstdarg>
 
@@ -235,6 +236,17 @@ void GameUIFillImports() {
         CGGameUI::NewZoneFeedback(zoneId, zone, subZone, own, inside);
     };
     imports.setMinimapZoneText = [](const char* text) { CGGameUI::SetMinimapZoneText(text); };
+    imports.triggerTutorial = CGTutorial::TriggerTutorial;
+    imports.flagTutorial = [](uint32_t tutorial) { CGTutorial::FlagTutorial(tutorial); };
+    imports.getPartyMember = [](uint32_t index) { return CGGameUI::GetPartyMember(index); };
+    imports.numPartyMembers = CGPartyInfo::NumMembers;
+    imports.addPartyMember = [](uint64_t guid, int online) { CGGameUI::AddPartyMember(guid, online); };
+    imports.removeAllPartyMembers = [] { CGGameUI::RemoveAllPartyMembers(); };
+    imports.setPartyLeader = [](uint64_t guid) { CGGameUI::SetPartyLeader(guid); };
+    imports.setLootMethod = [](uint32_t method, uint64_t master) { CGGameUI::SetLootMethod(method, master); };
+    imports.partyRemoveActivePlayer = CGPartyInfo::RemoveActivePlayer;
+    imports.partyMemberStats = CGPartyInfo::SetMemberStats;
+    imports.enablePartyMember = [](uint64_t guid, int enable) { CGGameUI::EnablePartyMember(guid, enable); };
     imports.openPartyInvite = [](const char* inviter) { CGGameUI::OpenPartyInvite(inviter); };
     imports.cancelPartyInvite = [] { CGGameUI::CancelPartyInvite(); };
     imports.openGuildInvite = [](const char* inviter, const char* guild) { CGGameUI::OpenGuildInvite(inviter, guild); };

@@ -65,6 +65,30 @@ void LootLine(const char* key, const QSTRARG* args, uint32_t count) {
     AddChatLine(line, kChatLoot);
 }
 
+// The tutorials of an item arriving in the player's bags: always the bag
+// one, then those of a usable, wearable or special item.
+void PushTutorials(const ItemStats_C& stats, int32_t itemId) {
+    constexpr int32_t kSpecialItem = 6948;
+    constexpr uint32_t kEquipSlots = (1u << 23) - 1;
+    CGTutorial::TriggerTutorial(TUTORIAL_ITEM_PUSHED);
+    for (uint32_t i = 0; i < NUM_ITEM_SPELLS; ++i) {
+        if (stats.m_spellID[i] != 0 && stats.m_spellTrigger[i] == 0) {
+            CGTutorial::TriggerTutorial(TUTORIAL_ITEM_USABLE);
+            break;
+        }
+    }
+    int32_t type = stats.m_inventoryType;
+    if (type >= 0 && type < int32_t(NUM_INVENTORY_TYPES) && (g_ITEMTYPEARRAY[type] & kEquipSlots) != 0) {
+        CGTutorial::TriggerTutorial(TUTORIAL_ITEM_WEARABLE);
+    }
+    if (stats.m_classID == 1) {
+        CGTutorial::TriggerTutorial(TUTORIAL_ITEM_CLASS1);
+    }
+    if (itemId == kSpecialItem) {
+        CGTutorial::TriggerTutorial(TUTORIAL_ITEM_SPECIAL);
+    }
+}
+
 }  // namespace
 
 /// An item arrived in a player's bags (or was looted by another member).
@@ -120,6 +144,7 @@ void CGGameUI::OnItemPush(uint64_t player, uint32_t bagSlot, int32_t itemId, int
                                 QStrArg(extra),  QStrArg(name),   QStrArg(closing)};
         LootLine(pushed != 0 ? "LOOT_ITEM_PUSHED_SELF" : "LOOT_ITEM_SELF", args, 7);
     }
+    PushTutorials(*stats, itemId);
 }
 
 /// Pushes still waiting are dropped with the game.

@@ -4,8 +4,7 @@
 // cursor, the last error, the camera's shakes), chat's (errors, the party,
 // the target, the zone and the active player's words) and the unit names'
 // (the world frame's camera and projection, the name plates), and the maps'
-// (the minimap, the world map, the flight map). Entries of modules still to
-// come (tutorials, the pet bar, crafts, trade) stay null.
+// (the minimap, the world map, the flight map).
 
 #include <cstring>
 
@@ -91,6 +90,9 @@ void FillWorldFrameImports() {
     imports.spellIsTargeting = Spell_C_IsTargeting;
     imports.spellCanTargetTerrain = Spell_C_CanTargetTerrain;
     imports.updatePortraits = UpdatePortraits;
+    imports.flagTutorial = [](uint32_t tutorial) { CGTutorial::FlagTutorial(tutorial); };
+    imports.triggerTutorial = CGTutorial::TriggerTutorial;
+    imports.tutorialShown = CGTutorial::IsShown;
     WorldFrameSetImports(&imports);
 }
 
@@ -122,6 +124,8 @@ void FillChatHooks() {
         }
     };
     hooks.inParty = [] { return CGGameUI::GetPartyMember(0) != 0; };
+    hooks.triggerTutorial = CGTutorial::TriggerTutorial;
+    hooks.flagTutorial = [](uint32_t tutorial) { CGTutorial::FlagTutorial(tutorial); };
     hooks.lockedTarget = CGGameUI::GetLockedTarget;
     hooks.closestPlayer = [](const char* name) { return CGGameUI::ClosestObjectMatch(name, TYPE_PLAYER); };
     hooks.zoneText = ZoneText;

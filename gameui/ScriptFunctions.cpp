@@ -45,6 +45,8 @@ extern const GAMEUISCRIPTFUNCTION kUnitScriptFunctions[];
 extern const uint32_t kUnitScriptFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kPortraitFunctions[];
 extern const uint32_t kPortraitFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kPartyGameUIFunctions[];
+extern const uint32_t kPartyGameUIFunctionCount;
 }  // namespace gameui
 
 namespace {
@@ -423,6 +425,7 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kCinematicFunctions, &kCinematicFunctionCount},
     {kUnitScriptFunctions, &kUnitScriptFunctionCount},
     {kPortraitFunctions, &kPortraitFunctionCount},
+    {kPartyGameUIFunctions, &kPartyGameUIFunctionCount},
 };
 
 lua_CFunction FunctionOf(const GAMEUISCRIPTFUNCTION& row) {
@@ -465,7 +468,7 @@ struct MODULEROW {
 // Every module's table, in registration order.
 const MODULEROW kModuleRegister[] = {
     {"UIBindingsRegisterScriptFunctions", UIBindingsRegisterScriptFunctions},
-    {"UIMacrosRegisterScriptFunctions", nullptr},
+    {"UIMacrosRegisterScriptFunctions", UIMacrosRegisterScriptFunctions},
     {"InputControlRegisterScriptFunctions", InputControlRegisterScriptFunctions},
     {"CameraRegisterScriptFunctions", CameraRegisterScriptFunctions},
     {"SoundRegisterScriptFunctions",
@@ -478,7 +481,7 @@ const MODULEROW kModuleRegister[] = {
     {"ScriptEventsRegisterFunctions", ScriptEventsRegisterFunctions},
     {"ActionBarRegisterScriptFunctions", ActionBarRegisterScriptFunctions},
     {"BuffBarRegisterScriptFunctions", BuffBarRegisterScriptFunctions},
-    {"PartyInfoRegisterScriptFunctions", nullptr},
+    {"PartyInfoRegisterScriptFunctions", PartyInfoRegisterScriptFunctions},
     {"ChatRegisterScriptFunctions", ChatRegisterScriptFunctions},
     {"SpellBookRegisterScriptFunctions", SpellBookRegisterScriptFunctions},
     {"CharacterInfoRegisterScriptFunctions", nullptr},
@@ -503,7 +506,7 @@ const MODULEROW kModuleRegister[] = {
     {"TabardCreationRegisterScriptFunctions", nullptr},
     {"GuildRegistrarRegisterScriptFunctions", nullptr},
     {"DuelInfoRegisterScriptFunctions", nullptr},
-    {"TutorialRegisterScriptFunctions", nullptr},
+    {"TutorialRegisterScriptFunctions", TutorialRegisterScriptFunctions},
     {"PetitionInfoRegisterScriptFunctions", nullptr},
     {"SkillInfoRegisterScriptFunctions", nullptr},
     {"GuildInfoRegisterScriptFunctions", GuildInfoRegisterScriptFunctions},
@@ -518,7 +521,7 @@ const MODULEROW kModuleRegister[] = {
 // order (the tabard and vocal tables go first, before the methods).
 const MODULEROW kModuleUnregister[] = {
     {"UIBindingsUnegisterScriptFunctions", UIBindingsUnegisterScriptFunctions},
-    {"UIMacrosUnegisterScriptFunctions", nullptr},
+    {"UIMacrosUnegisterScriptFunctions", UIMacrosUnegisterScriptFunctions},
     {"InputControlUnregisterScriptFunctions", InputControlUnregisterScriptFunctions},
     {"CameraUnregisterScriptFunctions", CameraUnregisterScriptFunctions},
     {"SoundUnregisterScriptFunctions",
@@ -531,7 +534,7 @@ const MODULEROW kModuleUnregister[] = {
     {"ScriptEventsUnregisterFunctions", ScriptEventsUnregisterFunctions},
     {"ActionBarUnregisterScriptFunctions", ActionBarUnregisterScriptFunctions},
     {"BuffBarUnregisterScriptFunctions", BuffBarUnregisterScriptFunctions},
-    {"PartyInfoUnregisterScriptFunctions", nullptr},
+    {"PartyInfoUnregisterScriptFunctions", PartyInfoUnregisterScriptFunctions},
     {"ChatUnregisterScriptFunctions", ChatUnregisterScriptFunctions},
     {"SpellBookUnregisterScriptFunctions", SpellBookUnregisterScriptFunctions},
     {"CharacterInfoUnregisterScriptFunctions", nullptr},
@@ -554,7 +557,7 @@ const MODULEROW kModuleUnregister[] = {
     {"ReputationInfoUnregisterScriptFunctions", nullptr},
     {"GuildRegistrarUnregisterScriptFunctions", nullptr},
     {"DuelInfoUnregisterScriptFunctions", nullptr},
-    {"TutorialUnregisterScriptFunctions", nullptr},
+    {"TutorialUnregisterScriptFunctions", TutorialUnregisterScriptFunctions},
     {"PetitionInfoUnregisterScriptFunctions", nullptr},
     {"SkillInfoUnregisterScriptFunctions", nullptr},
     {"GuildInfoUnregisterScriptFunctions", GuildInfoUnregisterScriptFunctions},

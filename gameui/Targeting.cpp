@@ -47,6 +47,23 @@ bool AttackableByPlayer(const CGPlayer_C* player, const CGUnit_C* unit) {
            int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) >= 1 && player->CanAttack(unit);
 }
 
+// At most one tutorial for a new target: a player the first time, else
+// one the player can work with (from level 5), talk to or fight.
+void TargetTutorial(const CGPlayer_C* player, const CGUnit_C* unit) {
+    if (player == nullptr) {
+        return;
+    }
+    if (unit->IsA(TYPE_PLAYER) && !CGTutorial::IsShown(TUTORIAL_TARGET_PLAYER)) {
+        CGTutorial::TriggerTutorial(TUTORIAL_TARGET_PLAYER);
+    } else if (player->CanCooperate(unit) && player->GetUnitField(UNIT_FIELD_LEVEL) >= 5) {
+        CGTutorial::TriggerTutorial(TUTORIAL_TARGET_COOPERATE);
+    } else if (player->CanInteract(unit)) {
+        CGTutorial::TriggerTutorial(TUTORIAL_TARGET_INTERACT);
+    } else if (player->CanAttack(unit)) {
+        CGTutorial::TriggerTutorial(TUTORIAL_TARGET_ATTACK);
+    }
+}
+
 bool Cyclable(const CGPlayer_C* player, const CGUnit_C* unit) {
     return AttackableByPlayer(player, unit) && (unit->GetUnitField(UNIT_FIELD_FLAGS) & kUnitFlagNotCycled) == 0;
 }
@@ -351,6 +368,7 @@ void CGGameUI::Target(uint64_t guid, int cycling) {
             if (AttackableByPlayer(player, unit)) {
                 s.m_lastEnemyTarget = guid;
             }
+            TargetTutorial(player, unit);
         }
     } else {
         PlayInterfaceSound("igCharacterSelect");

@@ -64,6 +64,18 @@ int Nils(lua_State* L, int count) {
     return count;
 }
 
+// A party member's last known stats, for a token whose unit the client does
+// not hold; null for GUID 0 and for anyone outside the party.
+const CGPartyInfo::RemoteStats* StatsOf(uint64_t guid) {
+    return guid != 0 ? CGPartyInfo::GetRemoteStats(guid) : nullptr;
+}
+
+bool StatsDead(const CGPartyInfo::RemoteStats* stats) {
+    return stats != nullptr && stats->maxHealth > 0 && int32_t(stats->health) <= 0;
+}
+
+bool StatsGhost(const CGPartyInfo::RemoteStats* stats) { return stats != nullptr && (stats->flags & 0x4) != 0; }
+
 // The two units of a two-token row, both held or the answer for no pair.
 bool Pair(lua_State* L, const char* usage, CGUnit_C** first, CGUnit_C** second) {
     if (!lua_isstring(L, 1) || !lua_isstring(L, 2)) {
@@ -175,7 +187,8 @@ int Script_UnitLevel(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitLevel(\"unit\")"));
     CGUnit_C* unit = UnitOf(guid);
     if (unit == nullptr) {
-        return Number(L, 0);
+        const CGPartyInfo::RemoteStats* stats = CGPartyInfo::IsMember(guid) ? StatsOf(guid) : nullptr;
+        return Number(L, stats != nullptr ? stats->level : 0);
     }
     int32_t level = int32_t(unit->GetUnitField(UNIT_FIELD_LEVEL));
     CGUnit_C* player = UnitOf(ClntObjMgrGetActivePlayer());
@@ -237,14 +250,21 @@ int Script_UnitInParty(lua_State* L) {
 }
 
 int Script_UnitIsPartyLeader(lua_State* L) {
-    CGObject_C* object = ObjectOf(Script_GetGUIDFromName(LooseToken(L, 1)));
-    return Yes(L, object != nullptr && object->IsA(TYPE_PLAYER) &&
-                      (Byte(static_cast<CGUnit_C*>(object)->GetPlayerField(PLAYER_BYTES_2), 0) & 0x1) != 0);
+    uint64_t guid = Script_GetGUIDFromName(LooseToken(L, 1));
+    CGObject_C* object = ObjectOf(guid);
+    bool flagged = object != nullptr && object->IsA(TYPE_PLAYER) &&
+                   (Byte(static_cast<CGUnit_C*>(object)->GetPlayerField(PLAYER_BYTES_2), 0) & 0x1) != 0;
+    // A token that names no one does not lead an empty party.
+    return Yes(L, flagged || (guid != 0 && guid == CGPartyInfo::m_leader));
 }
 
 int Script_UnitIsPVP(lua_State* L) {
-    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitIsPVP(\"unit\")"));
-    return Yes(L, unit != nullptr && unit->GetPVPEnabled());
+    uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitIsPVP(\"unit\")"));
+    if (CGUnit_C* unit = UnitOf(guid)) {
+        return Yes(L, unit->GetPVPEnabled());
+    }
+    const CGPartyInfo::RemoteStats* stats = StatsOf(guid);
+    return Yes(L, stats != nullptr && (stats->flags & 0x8) != 0);
 }
 
 int Script_UnitFactionGroup(lua_State* L) {
@@ -359,56 +379,89 @@ int Script_UnitCanAttack(lua_State* L) {
 // --- health and power -----------------------------------------------------------
 
 int Script_UnitHealth(lua_State* L) {
-    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitHealth(\"unit\")"));
-    if (unit == nullptr || (unit->GetUnitFlags() & kFeignDeath) != 0) {
+    uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitHealth(\"unit\")"));
+    CGUnit_C* unit = UnitOf(guid);
+    if (unit == nullptr) {
+        const CGPartyInfo::RemoteStats* stats = StatsOf(guid);
+        return Number(L, stats != nullptr ? stats->health : 0);
+    }
+    if ((unit->GetUnitFlags() & kFeignDeath) != 0) {
         return Number(L, 0);
     }
     return Number(L, int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)));
 }
 
 int Script_UnitHealthMax(lua_State* L) {
-    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitHealthMax(\"unit\")"));
-    return Number(L, unit != nullptr ? int32_t(unit->GetUnitField(UNIT_FIELD_MAXHEALTH)) : 0);
+    uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitHealthMax(\"unit\")"));
+    if (CGUnit_C* unit = UnitOf(guid)) {
+        return Number(L, int32_t(unit->GetUnitField(UNIT_FIELD_MAXHEALTH)));
+    }
+    const CGPartyInfo::RemoteStats* stats = StatsOf(guid);
+    return Number(L, stats != nullptr ? stats->maxHealth : 0);
 }
 
-int Power(lua_State* L, const char* usage, uint32_t firstField) {
-    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, usage));
+int Power(lua_State* L, const char* usage, uint32_t firstField, bool maximum) {
+    uint64_t guid = Script_GetGUIDFromName(Token(L, 1, usage));
+    CGUnit_C* unit = UnitOf(guid);
+    if (unit == nullptr) {
+        const CGPartyInfo::RemoteStats* stats = StatsOf(guid);
+        if (stats == nullptr || stats->powerType >= kPowerTypes) {
+            return Number(L, 0);
+        }
+        return Number(L, (maximum ? stats->maxPower : stats->power) / kPowerDivisor[stats->powerType]);
+    }
     uint32_t type = 0;
-    if (unit == nullptr || !PowerType(unit, &type)) {
+    if (!PowerType(unit, &type)) {
         return Number(L, 0);
     }
     return Number(L, unit->GetUnitField(firstField + type) / kPowerDivisor[type]);
 }
 
-int Script_UnitMana(lua_State* L) { return Power(L, "Usage: UnitMana(\"unit\")", UNIT_FIELD_POWER1); }
+int Script_UnitMana(lua_State* L) { return Power(L, "Usage: UnitMana(\"unit\")", UNIT_FIELD_POWER1, false); }
 
-int Script_UnitManaMax(lua_State* L) { return Power(L, "Usage: UnitManaMax(\"unit\")", UNIT_FIELD_MAXPOWER1); }
+int Script_UnitManaMax(lua_State* L) { return Power(L, "Usage: UnitManaMax(\"unit\")", UNIT_FIELD_MAXPOWER1, true); }
 
 int Script_UnitPowerType(lua_State* L) {
-    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitPowerType(\"unit\")"));
-    return Number(L, unit != nullptr ? Byte(unit->GetUnitField(UNIT_FIELD_BYTES_0), 3) : 0);
+    uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitPowerType(\"unit\")"));
+    if (CGUnit_C* unit = UnitOf(guid)) {
+        return Number(L, Byte(unit->GetUnitField(UNIT_FIELD_BYTES_0), 3));
+    }
+    const CGPartyInfo::RemoteStats* stats = StatsOf(guid);
+    return Number(L, stats != nullptr ? stats->powerType : 0);
 }
 
 int Script_UnitIsDead(lua_State* L) {
-    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitIsDead(\"unit\")"));
-    return Yes(L, unit != nullptr && (int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) <= 0 ||
-                                      (unit->GetUnitFlags() & kFeignDeath) != 0));
+    uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitIsDead(\"unit\")"));
+    if (CGUnit_C* unit = UnitOf(guid)) {
+        return Yes(L, int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) <= 0 || (unit->GetUnitFlags() & kFeignDeath) != 0);
+    }
+    return Yes(L, StatsDead(StatsOf(guid)));
 }
 
 int Script_UnitIsGhost(lua_State* L) {
-    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitIsGhost(\"unit\")"));
-    return Yes(
-        L, unit != nullptr && unit->IsA(TYPE_PLAYER) && (Byte(unit->GetPlayerField(PLAYER_BYTES_2), 0) & 0x10) != 0);
+    uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitIsGhost(\"unit\")"));
+    if (CGUnit_C* unit = UnitOf(guid)) {
+        return Yes(L, unit->IsA(TYPE_PLAYER) && (Byte(unit->GetPlayerField(PLAYER_BYTES_2), 0) & 0x10) != 0);
+    }
+    return Yes(L, StatsGhost(StatsOf(guid)));
 }
 
 int Script_UnitIsDeadOrGhost(lua_State* L) {
-    CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitIsDeadOrGhost(\"unit\")"));
-    return Yes(L, unit != nullptr && (unit->IsDeadOrGhost() || (unit->GetUnitFlags() & kFeignDeath) != 0));
+    uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitIsDeadOrGhost(\"unit\")"));
+    if (CGUnit_C* unit = UnitOf(guid)) {
+        return Yes(L, unit->IsDeadOrGhost() || (unit->GetUnitFlags() & kFeignDeath) != 0);
+    }
+    const CGPartyInfo::RemoteStats* stats = StatsOf(guid);
+    return Yes(L, StatsDead(stats) || StatsGhost(stats));
 }
 
 int Script_UnitIsConnected(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitIsConnected(\"unit\")"));
-    return Yes(L, UnitOf(guid) != nullptr);
+    if (UnitOf(guid) != nullptr) {
+        return Yes(L, true);
+    }
+    const CGPartyInfo::RemoteStats* stats = StatsOf(guid);
+    return Yes(L, stats != nullptr && (stats->flags & 0x1) != 0);
 }
 
 // --- the active player's own values ---------------------------------------------

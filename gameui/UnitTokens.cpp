@@ -147,11 +147,5 @@ char** Script_GetNamesFromGUID(const uint64_t& guid, uint32_t& count) {
 /// A party member's GUID by slot (0 for an empty slot).
 uint64_t CGGameUI::GetPartyMember(uint32_t index) { return index < kPartyMembers ? State().party[index] : 0; }
 
-bool CGGameUI::IsPartyMember(uint64_t guid) {
-    for (uint32_t i = 0; guid != 0 && i < kPartyMembers; ++i) {
-        if (GetPartyMember(i) == guid) {
-            return true;
-        }
-    }
-    return false;
-}
+/// The party list's answer: the player counts as a member of its own party.
+bool CGGameUI::IsPartyMember(uint64_t guid) { return CGPartyInfo::IsMember(guid); }

@@ -290,11 +290,13 @@ bool AccountDataAccountWide(int32_t kind) {
     return kind >= 0 && kind < NUM_ACCOUNT_DATA_TYPES && s_accountData[kind].accountWide;
 }
 
+// Loads asked for since the last AccountDataDestroy keep waiting: the game
+// starts (and its interface asks for its files) before the character's
+// login begins the account's data again, and the server's digests that
+// settle each kind come only after that login.
 void AccountDataInitialize() {
     for (AccountDataRecord& r : s_accountData) {
         r.pending = true;
-        r.deferredReader = nullptr;
-        r.deferredUser = nullptr;
         r.timer = 0;
     }
     ReadDigests();
@@ -312,6 +314,7 @@ void AccountDataDestroy() {
             r.timer = 0;
         }
         r.deferredReader = nullptr;
+        r.deferredUser = nullptr;
     }
     if (s_handlersInstalled && ClientServices_GetCurrent()) {
         ClientServices_ClearMessageHandler(SMSG_ACCOUNT_DATA_MD5);

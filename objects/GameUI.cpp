@@ -390,6 +390,12 @@ const char* GameUIFindGenderText(const char* key, int gender) {
 
 void GameUIPartyRemoveActivePlayer(uint64_t guid) { Call<&GAMEUIIMPORTS::partyRemoveActivePlayer>(guid); }
 
+void GameUIPartyMemberStats(uint64_t guid, const PARTYMEMBERSTATS& stats) {
+    Call<&GAMEUIIMPORTS::partyMemberStats>(guid, stats);
+}
+
+void GameUIEnablePartyMember(uint64_t guid, int enable) { Call<&GAMEUIIMPORTS::enablePartyMember>(guid, enable); }
+
 // opening spells
 
 const int32_t* GameUIUnlockSpells(uint32_t* count) {

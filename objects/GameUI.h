@@ -16,6 +16,7 @@ struct VendorItem;
 struct PetitionVendorItem;
 struct HMODEL__;
 struct ATTACKROUNDINFO;
+struct PARTYMEMBERSTATS;
 
 struct GAMEUIIMPORTS {
     // A script event by its slot in the game interface's event table.
@@ -66,6 +67,10 @@ struct GAMEUIIMPORTS {
     void (*removeAllPartyMembers)() = nullptr;
     void (*setPartyLeader)(uint64_t guid) = nullptr;
     void (*setLootMethod)(uint32_t method, uint64_t masterLooter) = nullptr;
+    // A member's stats as the server's party-member-stats message gave them;
+    // a member's object entering (1) or leaving (0) the client's view.
+    void (*partyMemberStats)(uint64_t guid, const PARTYMEMBERSTATS& stats) = nullptr;
+    void (*enablePartyMember)(uint64_t guid, int enable) = nullptr;
     void (*openPartyInvite)(const char* inviter) = nullptr;
     void (*cancelPartyInvite)() = nullptr;
     void (*openGuildInvite)(const char* inviter, const char* guild) = nullptr;
@@ -392,6 +397,8 @@ const char* GameUIFindGenderText(const char* key, int gender);
 
 // object manager
 void GameUIPartyRemoveActivePlayer(uint64_t guid);
+void GameUIPartyMemberStats(uint64_t guid, const PARTYMEMBERSTATS& stats);
+void GameUIEnablePartyMember(uint64_t guid, int enable);
 // opening spells
 const int32_t* GameUIUnlockSpells(uint32_t* count);
 int32_t GameUISpellMinPoints(int32_t spell, uint32_t effect);

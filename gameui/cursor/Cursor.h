@@ -77,6 +77,9 @@ void CursorClear(int unlock);
 void CursorSetItem(uint64_t item, uint64_t container, int32_t slot, int unlock, uint32_t count);
 void CursorSetVirtualItem(uint32_t id, uint32_t display, uint32_t slot, UICURSORTYPE kind);
 void CursorSetMoney(uint32_t copper);
+// A macro by id, shown by its icon; nothing without control or without
+// such a macro.
+void CursorSetMacro(int32_t id);
 void CursorDropCursorSpell();
 // A pet bar action (with the pet bar grid) or a stable pet held with its
 // icon; each empties the cursor first.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/Macros.h"
 #include "gameui/cursor/Cursor.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -363,6 +364,23 @@ void CursorSetStablePet(int32_t position, const char* texture) {
     s_cursor.type = UICURSOR_STABLEPET;
     CursorGrabSpell(texture != nullptr ? texture : "");
     Signal(EVENT_CURSOR_UPDATE);
+}
+
+void CursorSetMacro(int32_t id) {
+    if (!CGGameUI::HasControl()) {
+        return;
+    }
+    char icon[MACRO_ICON_CHARS + 32];
+    CGUIMacros::GetFullIconPath(id, icon, sizeof icon);
+    if (icon[0] == 0) {
+        return;
+    }
+    CursorClear(1);
+    s_cursor.macro = id;
+    s_cursor.type = UICURSOR_MACRO;
+    PlayInterfaceSound("INTERFACESOUND_CURSORGRABOBJECT");
+    CursorGrabSpell(icon);
+    ShowActionGrid();
 }
 
 void CursorDropCursorSpell() {

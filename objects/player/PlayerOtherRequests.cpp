@@ -352,6 +352,7 @@ int HandlePartyMemberStats(void*, uint32_t, uint32_t, CDataStore* msg) {
     }
     const PARTYMEMBERSTATS previous = *record;
     *record = next;
+    GameUIPartyMemberStats(guid, next);
     GameUISendUnitSignal(guid, UNITEVENT_HEALTH);
     GameUISendUnitSignal(guid, UNITEVENT_MAXHEALTH);
     if (next.powerType < kPowerTypes) {

@@ -89,10 +89,13 @@ void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     if (IsActivePlayer()) {
         GameUIActivePlayerInWorld(1);
     }
+    GameUIEnablePartyMember(GetGUID(), 1);
 }
 
-/// The active player's own handlers go with it; its mirror timers stop.
+/// A party member leaving view keeps its last stats; the active player's
+/// own handlers go with it and its mirror timers stop.
 void CGPlayer_C::Disable() {
+    GameUIEnablePartyMember(GetGUID(), 0);
     if (IsActivePlayer()) {
         GameUIActivePlayerInWorld(0);
         UnsetActiveMirrorHandlers();
@@ -119,7 +122,10 @@ void CGPlayer_C::PreAnimate() {
     }
 }
 
-void CGPlayer_C::PostReenable() { CGUnit_C::PostReenable(); }
+void CGPlayer_C::PostReenable() {
+    CGUnit_C::PostReenable();
+    GameUIEnablePartyMember(GetGUID(), 1);
+}
 
 /// A player word; the active player's private words read 0 on others.
 uint32_t CGPlayer_C::GetPlayerField(uint32_t index) const {

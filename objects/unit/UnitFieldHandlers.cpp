@@ -34,6 +34,7 @@ enum : uint32_t {
     EVENT_PET_ATTACK_START = 304,
     EVENT_PET_ATTACK_STOP = 305,
 };
+constexpr uint32_t kTutorialLootable = 6;
 constexpr uint32_t kTutorialPvP = 31;
 
 bool IsActive(const CGUnit_C& unit) { return unit.GetGUID() == ClntObjMgrGetActivePlayer(); }
@@ -395,6 +396,8 @@ int DynamicFlagsChangeHandler(uint64_t guid, uint32_t, uint32_t, const void* pre
                                              : (unit->m_displayFlags & ~uint32_t(UNITSTATE_LOOT_ART));
         if (!(flags & 0x1)) {
             UnitEffectRemoveLootArt(guid);
+        } else {
+            GameUITriggerTutorial(kTutorialLootable);
         }
     }
     return 1;

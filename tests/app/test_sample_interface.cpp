@@ -177,7 +177,8 @@ end
 )";
 
 const char* const kGameEvents[] = {
-    "PLAYER_ENTERING_WORLD", "PLAYER_TARGET_CHANGED", "UNIT_HEALTH", "CHAT_MSG_SAY", "CHAT_MSG_WHISPER",
+    "PLAYER_ENTERING_WORLD", "PLAYER_TARGET_CHANGED", "UNIT_HEALTH",
+    "CHAT_MSG_SAY",          "CHAT_MSG_WHISPER",      "EXECUTE_CHAT_LINE",
 };
 
 TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
@@ -241,6 +242,10 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
         EXPECT_EQ(Ask("ChatFrame_OpenChat('/w Brindle by the river') ChatEdit_SendText(ChatFrameEditBox) "
                       "result = calls[1] .. tostring(ChatFrameEditBox:IsShown())"),
                   "SendChatMessage by the river WHISPER Brindlenil");
+        // A macro's lines go out as typed lines.
+        FrameScript_SignalEvent(5, "%s", "/y Ahoy");
+        FrameScript_SignalEvent(5, "%s", "/w Brindle");
+        EXPECT_EQ(Ask("result = table.getn(calls) .. calls[2]"), "2SendChatMessage Ahoy YELL nil");
         EXPECT_EQ(ScriptErrors(), "");
     });
     ClearEvents();

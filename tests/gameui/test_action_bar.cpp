@@ -413,6 +413,12 @@ protected:
         CGGameUI::SetClock([] { return s_now; });
         s_macroRunning = false;
         s_macrosRun.clear();
+
+        m_road = std::make_unique<RoadServers>(World());
+        m_world = &m_road->world;
+        ASSERT_NE(EnterGame(*m_road), nullptr);
+        // Macros of the test's own in place of the macro table the game's
+        // start joined to the bar.
         ACTIONBARMACROS macros;
         macros.name = [](int32_t id) -> const char* { return id == 7 ? s_macroName.c_str() : nullptr; };
         macros.fullIconPath = [](int32_t id, char* buffer, uint32_t size) {
@@ -422,10 +428,6 @@ protected:
         macros.running = [] { return s_macroRunning; };
         ActionBarSetMacros(&macros);
         s_macroName = "Hail";
-
-        m_road = std::make_unique<RoadServers>(World());
-        m_world = &m_road->world;
-        ASSERT_NE(EnterGame(*m_road), nullptr);
         CacheBread();
         FrameScript_Execute(kInterfaceScript, "action road");
         CStatus status;

@@ -182,6 +182,7 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
                                                  "LoadScriptFunctions",
                                                  "FrameScript_CreateEvents",
                                                  "CGUIBindings::Initialize",
+                                                 "CGUIMacros::Initialize",
                                                  "GetDataInterfaceVersion",
                                                  "QLogCreate",
                                                  "FrameXML_CreateFrames",

@@ -1,6 +1,6 @@
 -- The chat frame: said, whispered, emoted and system lines in their colours;
 -- the edit box sends a typed line as said, or as a whisper or emote by its
--- leading command.
+-- leading command, and each line of a running macro goes the same way.
 
 ChatTypeColor = {
     SAY = { r = 1.0, g = 1.0, b = 1.0 },
@@ -34,10 +34,15 @@ function ChatFrame_OnLoad()
     this:RegisterEvent("CHAT_MSG_WHISPER");
     this:RegisterEvent("CHAT_MSG_EMOTE");
     this:RegisterEvent("CHAT_MSG_SYSTEM");
+    this:RegisterEvent("EXECUTE_CHAT_LINE");
 end
 
--- arg1 the text, arg2 the sender.
+-- arg1 the text, arg2 the sender; a macro's line in arg1 of EXECUTE_CHAT_LINE.
 function ChatFrame_OnEvent(event)
+    if ( event == "EXECUTE_CHAT_LINE" ) then
+        ChatEdit_ParseText(arg1);
+        return;
+    end
     local kind = string.sub(event, 10);
     local color = ChatTypeColor[kind] or ChatTypeColor.SYSTEM;
     local text = arg1 or "";
@@ -62,8 +67,9 @@ function ChatEdit_Close(editBox)
     editBox:Hide();
 end
 
-function ChatEdit_SendText(editBox)
-    local text = editBox:GetText();
+-- Sends one line as typed; true when it was sent.
+function ChatEdit_ParseText(line)
+    local text = line or "";
     local kind = "SAY";
     local target = nil;
     local _, _, command, rest = string.find(text, "^(/%S+)%s*(.*)$");
@@ -75,8 +81,14 @@ function ChatEdit_SendText(editBox)
         end
     end
     if ( text and text ~= "" and (kind ~= "WHISPER" or target) ) then
-        editBox:AddHistoryLine(editBox:GetText());
         SendChatMessage(text, kind, nil, target);
+        return true;
+    end
+end
+
+function ChatEdit_SendText(editBox)
+    if ( ChatEdit_ParseText(editBox:GetText()) ) then
+        editBox:AddHistoryLine(editBox:GetText());
     end
     ChatEdit_Close(editBox);
 end
