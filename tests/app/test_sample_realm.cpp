@@ -380,6 +380,34 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         auto* door = static_cast<CGGameObject_C*>(OBJECT_PTR(World::kHallDoor));
         ASSERT_TRUE(Pump([&] { return door->m_block[GAMEOBJECT_STATE] == 0; }));
 
+        // Said lines come back; a greeting has the warden answer.
+        static std::vector<std::string> s_said;
+        s_said.clear();
+        ClientServices_ClearMessageHandler(0x96);
+        ClientServices_SetMessageHandler(
+            0x96,
+            [](void*, uint32_t, uint32_t, CDataStore* msg) {
+                uint8_t type = 0;
+                uint32_t language = 0;
+                uint64_t speaker = 0;
+                char text[256];
+                msg->Get(type).Get(language);
+                if (type == 10) {
+                    msg->GetString(text, sizeof text);
+                }
+                msg->Get(speaker).GetString(text, sizeof text);
+                s_said.push_back(std::to_string(type) + " " + text);
+                return 1;
+            },
+            nullptr);
+        CDataStore say;
+        say.Put(uint32_t(0x95)).Put(uint32_t(0)).Put(uint32_t(0)).PutString("hello there");
+        say.Finalize();
+        ClientServices_Send(&say);
+        ASSERT_TRUE(Pump([] { return s_said.size() == 2; }));
+        EXPECT_EQ(s_said[0], "0 hello there");
+        EXPECT_EQ(s_said[1], "10 Well met, Wren. Mind the boar by the hedge.");
+
         // A step forward, then out: the place is kept.
         CDataStore step;
         step.Put(uint32_t(181)).Put(uint32_t(1)).Put(uint32_t(0)).Put(16204.5f).Put(16991.0f).Put(36.75f).Put(0.5f);
