@@ -23,6 +23,7 @@
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
+#include "worldframe/maps/MinimapFrame.h"
 
 namespace gameui {
 
@@ -604,7 +605,7 @@ struct FACTORYROW {
 const FACTORYROW kFrameFactories[] = {
     {"WorldFrame", CGWorldFrame::Create},
     {"GameTooltip", nullptr},
-    {"Minimap", nullptr},
+    {"Minimap", CGMinimapFrame::Create},
     {"PlayerModel", nullptr},
     {"TabardModel", nullptr},
     {"LootButton", nullptr},

@@ -231,7 +231,7 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
             }
         }
         XMLTree_Free(tree);
-        EXPECT_EQ(bindings, 18);
+        EXPECT_EQ(bindings, 19);
 
         FrameScript_SignalEvent(0);  // entering the world
         EXPECT_EQ(Ask("result = PlayerFrameName:GetText() .. PlayerFrameLevel:GetText() .. "

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -54,6 +55,10 @@ public:
     // The start before the hall's door.
     static constexpr float kStart[3] = {16200.0f, 16990.0f, 36.5f};
     static constexpr float kBoarHome[2] = {16222.0f, 16972.0f};
+
+    // Told every line a character says, yells or emotes (its name, the
+    // text), on the server's threads; set before Serve.
+    std::function<void(const std::string& name, const std::string& text)> heard;
 
     // Game minutes per real second, and the clock at the realm's start.
     explicit SampleWorld(float minutesPerSecond = 1.0f, int startHour = 8, int startMinute = 0)
@@ -845,12 +850,19 @@ private:
             s.nextSwing = Clock::now() + std::chrono::milliseconds(500);
             Send(fd, ServerMsg(321, objwrite::AttackPairBytes(s.player, kBoar)));
             Send(fd, ServerMsg(321, objwrite::AttackPairBytes(kBoar, s.player)));
-            // The boar stands to fight.
-            objwrite::MonsterMove stop;
-            stop.guid = kBoar;
-            std::memcpy(stop.start, s.boar, sizeof s.boar);
-            stop.kind = 1;
-            Send(fd, ServerMsg(221, objwrite::MonsterMoveBytes(stop)));
+            // The boar runs at the player and stands before it to fight.
+            const float f = s.ch.facing;
+            const float to[2] = {s.ch.position[0] + 3.0f * std::cos(f), s.ch.position[1] + 3.0f * std::sin(f)};
+            const float dx = to[0] - s.boar[0], dy = to[1] - s.boar[1];
+            objwrite::MonsterMove charge;
+            charge.guid = kBoar;
+            std::memcpy(charge.start, s.boar, sizeof s.boar);
+            charge.duration = uint32_t(std::sqrt(dx * dx + dy * dy) / 7.0f * 1000.0f) + 1;
+            charge.points = {to[0], to[1], s.ch.position[2]};
+            Send(fd, ServerMsg(221, objwrite::MonsterMoveBytes(charge)));
+            s.boar[0] = to[0];
+            s.boar[1] = to[1];
+            s.boar[2] = s.ch.position[2];
         }
     }
 
@@ -1018,6 +1030,9 @@ private:
             return;
         }
         if (type == 0 || type == 4 || type == 7) {  // say, yell, emote
+            if (heard) {
+                heard(s.ch.name, text);
+            }
             Send(fd, ChatLine(uint8_t(type), s.player, text));
             if (type == 0 && (text.find("hello") != std::string::npos || text.find("Hello") != std::string::npos ||
                               text.find("greetings") != std::string::npos)) {

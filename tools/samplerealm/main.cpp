@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "samplerealm: %s:%ld is in use\n", options.host.c_str(), options.port);
         return 2;
     }
+    // What the characters say goes to the realm's output, one line each, with
+    // control characters shown as '?'.
+    std::mutex said;
+    sample.heard = [&said](const std::string& name, const std::string& text) {
+        std::string line = "samplerealm: " + name + " says: " + text;
+        for (char& c : line) {
+            c = (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+        }
+        std::lock_guard<std::mutex> g(said);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
     sample.Serve(&realm.world);
     std::printf("samplerealm: ready on %s:%u\n", options.host.c_str(), unsigned(realm.login.Port()));
     std::fflush(stdout);

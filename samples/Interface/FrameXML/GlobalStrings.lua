@@ -10,6 +10,7 @@ BINDING_NAME_TOGGLERUN = "Toggle Run";
 BINDING_HEADER_CHAT = "Chat";
 BINDING_NAME_OPENCHAT = "Open Chat";
 BINDING_NAME_TARGETNEARESTENEMY = "Target Nearest Enemy";
+BINDING_NAME_ATTACKTARGET = "Attack Target";
 LEVEL = "Level";
 DEAD = "Dead";
 CHAT_SAY_GET = "%s says: ";

@@ -24,8 +24,14 @@ function Minimap_OnUpdate(elapsed)
         return;
     end
     this.sinceClock = 0;
+    local hour, minute = -1, -1;
     if ( GetGameTime ) then
-        local hour, minute = GetGameTime();
-        MinimapClockText:SetText(string.format("%02d:%02d", hour or 0, minute or 0));
+        hour, minute = GetGameTime();
+    end
+    -- A clock the server has not set yet shows nothing.
+    if ( (hour or -1) < 0 or (minute or -1) < 0 ) then
+        MinimapClockText:SetText("");
+    else
+        MinimapClockText:SetText(string.format("%02d:%02d", hour, minute));
     end
 end
