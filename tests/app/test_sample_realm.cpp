@@ -1,9 +1,10 @@
 // The sample realm program scripts/run starts beside the client: the client
 // services log its account on, list its realm, enter it and list, create and
 // delete its characters, which its file keeps across runs, and enter the
-// world as one of them; the program stops on a signal and when the process
-// that started it ends. Its character file
-// reader keeps good records and skips the rest.
+// world as one of them, where the sample world's boar, provisioner, warden,
+// door, clock and chat answer; the program stops on a signal and when the
+// process that started it ends. Its character file reader keeps good
+// records (belongings too) and skips the rest.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
