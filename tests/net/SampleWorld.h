@@ -84,6 +84,9 @@ public:
             ch->bag = {BagItem{0, kBread, 2}};
             ch->money = 20;
         };
+        // The realm keeps no account data: the digests of none, so the
+        // client goes on with its own copies (its key bindings among them).
+        config->accountDigests = Bytes(80, 0);
         config->enteredWorld = [this](int fd, uint64_t guid) { Enter(fd, guid); };
         config->loggedOut = [this](int fd) { Leave(fd); };
         config->closed = [this](int fd) { Leave(fd); };
