@@ -25,6 +25,7 @@
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
+#include "worldframe/maps/MinimapFrame.h"
 
 namespace gameui {
 
@@ -610,7 +611,7 @@ struct FACTORYROW {
 const FACTORYROW kFrameFactories[] = {
     {"WorldFrame", CGWorldFrame::Create},
     {"GameTooltip", CGTooltip::Create},
-    {"Minimap", nullptr},
+    {"Minimap", CGMinimapFrame::Create},
     {"PlayerModel", CGCharacterModelBase::Create},
     {"TabardModel", CGTabardModelFrame::Create},
     {"LootButton", nullptr},

@@ -1,6 +1,7 @@
 // Fuzzes the sample realm's character file reader: the input is a character
-// file. What it keeps must be valid records within the realm's limit, and
-// writing them out must read back as the same list.
+// file. What it keeps must be valid records within the realm's limit (a
+// backpack of at most 16 slots, each once), and writing them out must read
+// back as the same list, belongings included.
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,8 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     for (const nettest::WorldCharacter& ch : list) {
-        if (!nettest::CharacterNameValid(ch.name) || ch.guid == 0 || ch.level == 0) {
+        if (!nettest::CharacterNameValid(ch.name) || ch.guid == 0 || ch.level == 0 || ch.bag.size() > 16) {
             std::abort();
+        }
+        uint32_t slots = 0;
+        for (const nettest::BagItem& item : ch.bag) {
+            if (item.slot > 15 || (slots & (1u << item.slot)) != 0 || item.entry == 0 || item.count == 0) {
+                std::abort();
+            }
+            slots |= 1u << item.slot;
         }
     }
     std::vector<std::string> again;
@@ -31,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (size_t i = 0; i < list.size(); ++i) {
         if (back[i].guid != list[i].guid || back[i].name != list[i].name || back[i].looks != list[i].looks ||
-            back[i].position != list[i].position || back[i].zone != list[i].zone || back[i].map != list[i].map) {
+            back[i].position != list[i].position || back[i].zone != list[i].zone || back[i].map != list[i].map ||
+            back[i].money != list[i].money || back[i].bag != list[i].bag) {
             std::abort();
         }
     }

@@ -171,14 +171,23 @@ function UnitManaMax(u) return units[u] and units[u].manaMax or 0 end
 function UnitPowerType(u) return units[u] and units[u].power or 0 end
 function UnitIsDead(u) end
 function TargetUnit(u) table.insert(calls, "TargetUnit " .. u) end
+function GetMoney() return 20734 end
+function GetNumLootItems() return 2 end
+function GetLootSlotInfo(i)
+    if i == 1 then return "Interface\\Icons\\Coin", "7 Copper", 0 end
+    return "Interface\\Icons\\Hide", "Bristly Hide", 1
+end
+function LootSlot(i) table.insert(calls, "LootSlot " .. i) end
+function CloseLoot() table.insert(calls, "CloseLoot") end
+function Logout() table.insert(calls, "Logout") end
 function SendChatMessage(text, kind, language, target)
     table.insert(calls, "SendChatMessage " .. text .. " " .. kind .. " " .. tostring(target))
 end
 )";
 
 const char* const kGameEvents[] = {
-    "PLAYER_ENTERING_WORLD", "PLAYER_TARGET_CHANGED", "UNIT_HEALTH",
-    "CHAT_MSG_SAY",          "CHAT_MSG_WHISPER",      "EXECUTE_CHAT_LINE",
+    "PLAYER_ENTERING_WORLD", "PLAYER_TARGET_CHANGED", "UNIT_HEALTH", "CHAT_MSG_SAY",           "CHAT_MSG_WHISPER",
+    "EXECUTE_CHAT_LINE",     "LOOT_OPENED",           "LOOT_CLOSED", "ACTIONBAR_SLOT_CHANGED",
 };
 
 TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
@@ -187,6 +196,7 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
         // The game's own frame kinds stand in as plain frames here.
         FrameXML_RegisterFactory("WorldFrame", Create_SimpleFrame);
         FrameXML_RegisterFactory("GameTooltip", Create_SimpleFrame);
+        FrameXML_RegisterFactory("Minimap", Create_SimpleFrame);
         ASSERT_EQ(FrameScript_LoadTextTables("Interface\\FrameXML\\GlobalStrings.lua"), 1);
         FrameScript_Execute(kGameStandIns, "stand-ins");
         FrameScript_CreateEvents(kGameEvents, sizeof kGameEvents / sizeof kGameEvents[0]);
@@ -195,7 +205,9 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
         CLayoutFrame::ResizeAllPending();
         EXPECT_EQ(Messages(status), std::vector<std::string>{});
         EXPECT_EQ(ScriptErrors(), "");
-        for (const char* name : {"WorldFrame", "UIParent", "GameTooltip", "PlayerFrame", "TargetFrame", "ChatFrame1"}) {
+        for (const char* name : {"WorldFrame", "UIParent", "GameTooltip", "PlayerFrame", "TargetFrame", "ChatFrame1",
+                                 "ChatFrameEditBox", "ActionButton1", "ActionButton6", "Minimap", "ContainerFrame1",
+                                 "LootFrame", "MerchantFrame", "QuestFrame", "GameMenuFrame"}) {
             EXPECT_NE(SimpleFrameRegistryGetEntry(name, 0), nullptr) << name;
         }
 
@@ -219,7 +231,7 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
             }
         }
         XMLTree_Free(tree);
-        EXPECT_EQ(bindings, 10);
+        EXPECT_EQ(bindings, 19);
 
         FrameScript_SignalEvent(0);  // entering the world
         EXPECT_EQ(Ask("result = PlayerFrameName:GetText() .. PlayerFrameLevel:GetText() .. "
@@ -246,6 +258,38 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
         FrameScript_SignalEvent(5, "%s", "/y Ahoy");
         FrameScript_SignalEvent(5, "%s", "/w Brindle");
         EXPECT_EQ(Ask("result = table.getn(calls) .. calls[2]"), "2SendChatMessage Ahoy YELL nil");
+        EXPECT_EQ(ScriptErrors(), "");
+
+        // Without the action functions the bar stays empty and a use does
+        // nothing; with them a slot shows its icon and a click uses it.
+        EXPECT_EQ(Ask("ActionButton_Use(1) result = tostring(ActionButton1Icon:IsVisible())"), "nil");
+        FrameScript_Execute("function GetActionTexture(slot) if slot == 1 then return 'Interface\\Icons\\Bolt' end end "
+                            "function IsUsableAction(slot) return slot == 1 end "
+                            "function UseAction(slot, checkCursor) table.insert(calls, 'UseAction ' .. slot) end",
+                            "action stand-ins");
+        FrameScript_SignalEvent(8, "%d", 1);
+        EXPECT_EQ(Ask("ActionButton_Use(1) result = tostring(ActionButton1Icon:IsVisible()) .. "
+                      "tostring(ActionButton2Icon:IsVisible()) .. ActionButton1HotKey:GetText() .. calls[#calls]"),
+                  "1nil1UseAction 1");
+
+        // The loot window opens with the coins and the hide, takes a slot on
+        // a click and closes with the loot.
+        FrameScript_SignalEvent(6);
+        EXPECT_EQ(Ask("LootButton2:Click() result = tostring(LootFrame:IsShown()) .. LootButton1Text:GetText() .. '/' .. "
+                      "LootButton2Text:GetText() .. tostring(LootButton3:IsShown()) .. calls[#calls]"),
+                  "17 Copper/Bristly HidenilLootSlot 2");
+        FrameScript_SignalEvent(7);
+        EXPECT_EQ(Ask("result = tostring(LootFrame:IsShown()) .. calls[#calls]"), "nilCloseLoot");
+
+        // The backpack shows the purse; Escape closes it, then opens the
+        // menu, whose button logs out.
+        EXPECT_EQ(Ask("ToggleBackpack() result = tostring(ContainerFrame1:IsShown()) .. ContainerFrame1Money:GetText()"),
+                  "12g 7s 34c");
+        EXPECT_EQ(Ask("ToggleGameMenu() result = tostring(ContainerFrame1:IsShown()) .. tostring(GameMenuFrame:IsShown())"),
+                  "nilnil");
+        EXPECT_EQ(Ask("ToggleGameMenu() GameMenuButtonLogout:Click() "
+                      "result = tostring(GameMenuFrame:IsShown()) .. calls[#calls]"),
+                  "nilLogout");
         EXPECT_EQ(ScriptErrors(), "");
     });
     ClearEvents();

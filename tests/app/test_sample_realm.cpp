@@ -1,9 +1,10 @@
 // The sample realm program scripts/run starts beside the client: the client
 // services log its account on, list its realm, enter it and list, create and
 // delete its characters, which its file keeps across runs, and enter the
-// world as one of them; the program stops on a signal and when the process
-// that started it ends. Its character file
-// reader keeps good records and skips the rest.
+// world as one of them, where the sample world's boar, provisioner, warden,
+// door, clock and chat answer; the program stops on a signal and when the
+// process that started it ends. Its character file reader keeps good
+// records (belongings too) and skips the rest.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "../net/NetFixture.h"
 #include "app/ClientGame.h"
 #include "objects/Objects.h"
+#include "tests/net/SampleWorld.h"
 #include "tools/samplerealm/RealmStore.h"
 
 extern char** environ;
@@ -159,6 +162,15 @@ protected:
         EXPECT_TRUE(Pump([] { return OpDone(COP_CREATE_CHARACTER); }));
         return ClientServices_GetCurrent()->StatusCode();
     }
+    // Sends a request: its id, then the values as they stand.
+    template <typename... T>
+    static void Send(uint32_t id, T... values) {
+        CDataStore msg;
+        msg.Put(id);
+        (msg.Put(values), ...);
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    }
     void Leave() {
         ClientServices_Disconnect();
         ASSERT_TRUE(Pump([] { return !ClientServices_IsConnected(); }));
@@ -265,6 +277,177 @@ TEST_F(SampleRealmWorld, EntersTheWorldAsTheChosenCharacter) {
     Leave();
 }
 
+using World = nettest::SampleWorld;
+
+// The sample world through the client: a new character starts on the sample
+// map before the hall with bread and copper; the boar falls to the spell and
+// melee rounds and leaves its hide and copper; the provisioner buys the hide;
+// the warden's quest is taken and rewarded; the door opens; the clock runs a
+// game minute a second; the place, copper and backpack are kept for the
+// next run.
+TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
+    uint32_t copperAtLogOut = 0;
+    {
+        RealmProgram realm(CharacterFile());
+        ASSERT_NE(realm.Port(), 0);
+        EnterRealm(realm.Port());
+        ASSERT_EQ(Create("Wren"), 40u);
+        ListCharacters();
+        const CHARACTER_INFO* wren = ClientServices_GetCurrent()->Character(0);
+        ASSERT_NE(wren, nullptr);
+        EXPECT_EQ(wren->map, World::kMapId);
+        EXPECT_FLOAT_EQ(wren->position[0], World::kStart[0]);
+        const uint64_t guid = wren->guid;
+        ASSERT_TRUE(ClientInitializeGame(
+            wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
+        // The clock's message, as it comes: the client's game start does
+        // not take it yet.
+        static uint32_t s_clock[2];
+        s_clock[0] = s_clock[1] = 0;
+        ClientServices_SetMessageHandler(
+            66,
+            [](void*, uint32_t, uint32_t, CDataStore* msg) {
+                msg->Get(s_clock[0]).Get(s_clock[1]);
+                return 1;
+            },
+            nullptr);
+        ClientServices_CharacterLogin(guid, 0, nullptr);
+        ASSERT_TRUE(Pump([] {
+            return s_clock[0] != 0 && OBJECT_PTR(World::kBoar) != nullptr && OBJECT_PTR(World::kHallDoor) != nullptr &&
+                   OBJECT_PTR(World::kWarden) != nullptr && OBJECT_PTR(World::kProvisioner) != nullptr;
+        }));
+        auto* player = static_cast<CGPlayer_C*>(OBJECT_PTR(guid));
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->GetPlayerField(PLAYER_FIELD_COINAGE), 20u);
+        EXPECT_NE(player->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1), 0u) << "the bread";
+        float speed = 0.0f;
+        std::memcpy(&speed, &s_clock[1], sizeof speed);
+        EXPECT_FLOAT_EQ(speed, 1.0f) << "a game minute a second";
+        EXPECT_EQ(s_clock[0] & 0x1FFFF800u, 0x1FFFF800u) << "a time of day, no date";
+        EXPECT_LT((s_clock[0] >> 6) & 0x1F, 24u);
+
+        // The warden offers her quest; it is taken.
+        Send(386, World::kWarden);
+        Send(391, World::kWarden, uint32_t(World::kQuest));
+        ASSERT_TRUE(Pump([&] { return player->GetPlayerField(PLAYER_QUEST_LOG_1_1) == World::kQuest; }));
+
+        // The spell, then melee rounds until the boar falls.
+        auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(World::kBoar));
+        CDataStore cast;
+        cast.Put(uint32_t(0x12C)).Put(World::kSpell).Put(uint16_t(0x2)).Put(World::kBoar);
+        cast.Finalize();
+        ClientServices_Send(&cast);
+        ASSERT_TRUE(Pump([&] { return boar->GetUnitField(UNIT_FIELD_HEALTH) == World::kBoarHealth - World::kSpellDamage; }));
+        Send(319, World::kBoar);
+        ASSERT_TRUE(Pump([&] { return boar->GetUnitField(UNIT_FIELD_HEALTH) == 0; }, 60000));
+        EXPECT_EQ(boar->GetUnitField(UNIT_DYNAMIC_FLAGS) & 1, 1u) << "lootable";
+        EXPECT_LT(player->GetUnitField(UNIT_FIELD_HEALTH), 100u) << "the boar bit back";
+
+        // The loot: the hide to the backpack, the copper to the purse.
+        player->m_lootSource = World::kBoar;
+        Send(347, World::kBoar);
+        ASSERT_TRUE(Pump([] { return CGPlayer_C::GetLootItem(0) == World::kHide; }));
+        Send(262, uint8_t(0));
+        Send(348);
+        ASSERT_TRUE(Pump([&] {
+            return player->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1 + 2) != 0 &&
+                   player->GetPlayerField(PLAYER_FIELD_COINAGE) == 20u + World::kBoarCopper;
+        }));
+        const uint64_t hide = uint64_t(player->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1 + 2)) |
+                              uint64_t(player->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1 + 3)) << 32;
+        ASSERT_NE(OBJECT_PTR(hide), nullptr);
+        Send(349, World::kBoar);
+        ASSERT_TRUE(Pump([] { return OBJECT_PTR(World::kBoar) == nullptr; }));
+
+        // The provisioner's wares, and the hide sold.
+        Send(412, World::kProvisioner);
+        ASSERT_TRUE(Pump([] { return PlayerLastVendorListReceived() == World::kProvisioner; }));
+        EXPECT_EQ(PlayerVendorItems()[0].itemId, World::kBread);
+        CDataStore sell;
+        sell.Put(uint32_t(414)).Put(World::kProvisioner).Put(hide).Put(uint8_t(0));
+        sell.Finalize();
+        ClientServices_Send(&sell);
+        ASSERT_TRUE(Pump([&] { return player->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1 + 2) == 0; }));
+        EXPECT_EQ(player->GetPlayerField(PLAYER_FIELD_COINAGE), 20u + World::kBoarCopper + 25u);
+
+        // The quest's reward.
+        Send(396, World::kWarden, uint32_t(World::kQuest), uint32_t(0));
+        ASSERT_TRUE(Pump([&] { return player->GetPlayerField(PLAYER_QUEST_LOG_1_1) == 0; }));
+        copperAtLogOut = 20u + World::kBoarCopper + 25u + World::kQuestCopper;
+        EXPECT_EQ(player->GetPlayerField(PLAYER_FIELD_COINAGE), copperAtLogOut);
+
+        // The door opens.
+        Send(177, World::kHallDoor);
+        auto* door = static_cast<CGGameObject_C*>(OBJECT_PTR(World::kHallDoor));
+        ASSERT_TRUE(Pump([&] { return door->m_block[GAMEOBJECT_STATE] == 0; }));
+
+        // Said lines come back; a greeting has the warden answer.
+        static std::vector<std::string> s_said;
+        s_said.clear();
+        ClientServices_ClearMessageHandler(0x96);
+        ClientServices_SetMessageHandler(
+            0x96,
+            [](void*, uint32_t, uint32_t, CDataStore* msg) {
+                uint8_t type = 0;
+                uint32_t language = 0;
+                uint64_t speaker = 0;
+                char text[256];
+                msg->Get(type).Get(language);
+                if (type == 10) {
+                    msg->GetString(text, sizeof text);
+                }
+                msg->Get(speaker).GetString(text, sizeof text);
+                s_said.push_back(std::to_string(type) + " " + text);
+                return 1;
+            },
+            nullptr);
+        CDataStore say;
+        say.Put(uint32_t(0x95)).Put(uint32_t(0)).Put(uint32_t(0)).PutString("hello there");
+        say.Finalize();
+        ClientServices_Send(&say);
+        ASSERT_TRUE(Pump([] { return s_said.size() == 2; }));
+        EXPECT_EQ(s_said[0], "0 hello there");
+        EXPECT_EQ(s_said[1], "10 Well met, Wren. Mind the boar by the hedge.");
+
+        // A step forward, then out: the place is kept.
+        CDataStore step;
+        step.Put(uint32_t(181)).Put(uint32_t(1)).Put(uint32_t(0)).Put(16204.5f).Put(16991.0f).Put(36.75f).Put(0.5f);
+        step.Finalize();
+        ClientServices_Send(&step);
+        NETIMPORTS imports = NetImports();
+        imports.destroyGame = ClientDestroyGame;
+        NetSetImports(&imports);
+        ClientServices_CharacterLogout(false);
+        ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+        Leave();
+    }
+    std::vector<std::string> problems;
+    std::vector<nettest::WorldCharacter> kept =
+        samplerealm::ParseCharacters(testsupport::ReadBytes(CharacterFile()), &problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_FLOAT_EQ(kept[0].position[0], 16204.5f);
+    EXPECT_FLOAT_EQ(kept[0].facing, 0.0f) << "the file keeps no facing";
+    EXPECT_EQ(kept[0].money, copperAtLogOut);
+    EXPECT_EQ(kept[0].bag, (std::vector<nettest::BagItem>{{0, World::kBread, 2}}));
+
+    // The next run puts the character where it was, with its purse.
+    RealmProgram again(CharacterFile());
+    ASSERT_NE(again.Port(), 0);
+    EnterRealm(again.Port());
+    const CHARACTER_INFO* wren = ClientServices_GetCurrent()->Character(0);
+    ASSERT_NE(wren, nullptr);
+    EXPECT_FLOAT_EQ(wren->position[0], 16204.5f);
+    ASSERT_TRUE(
+        ClientInitializeGame(wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
+    const uint64_t guid = wren->guid;
+    ClientServices_CharacterLogin(guid, 0, nullptr);
+    ASSERT_TRUE(Pump([&] { return OBJECT_PTR(guid) != nullptr; }));
+    EXPECT_EQ(static_cast<CGPlayer_C*>(OBJECT_PTR(guid))->GetPlayerField(PLAYER_FIELD_COINAGE), copperAtLogOut);
+    ClientDestroyGame(0, 0, 0);
+    Leave();
+}
+
 TEST(RealmStore, KeepsGoodRecordsAndSkipsTheRest) {
     const std::string text =
         "character 1 Alder 5 1 2 0 3 4 5 6 7 12 1 1.5 -2 30.25\n"
@@ -297,6 +480,27 @@ TEST(RealmStore, KeepsGoodRecordsAndSkipsTheRest) {
     EXPECT_EQ(back[1].guid, 9u);
     EXPECT_EQ(back[1].looks, list[1].looks);
     EXPECT_EQ(back[1].position, list[1].position);
+
+    // A character's copper and backpack follow it; belongings that are not
+    // whole, or of no character read before, are skipped.
+    const std::string kept =
+        "character 3 Wren 1 1 1 0 0 0 0 0 0 12 2 16204.5 16991 36.75\n"
+        "belongings 3 102 0:7002:2 5:7001:1\n"
+        "belongings 9 1 0:1:1\n"         // no such character
+        "belongings 3 7 16:1:1\n"        // no such slot
+        "belongings 3 7 1:1:1 1:2:1\n"   // a slot twice
+        "belongings 3 7 1:0:1\n"         // no item
+        "belongings 3 x\n";              // no copper
+    problems.clear();
+    list = samplerealm::ParseCharacters(kept, &problems);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].money, 102u);
+    EXPECT_EQ(list[0].bag, (std::vector<nettest::BagItem>{{0, 7002, 2}, {5, 7001, 1}}));
+    EXPECT_EQ(problems.size(), 5u);
+    back = samplerealm::ParseCharacters(samplerealm::FormatCharacters(list), &none);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].money, 102u);
+    EXPECT_EQ(back[0].bag, list[0].bag);
 
     // No more characters than the realm keeps.
     std::string many;

@@ -635,6 +635,14 @@ inline Bytes ServerMsg(uint16_t id, const Bytes& fields = {}) {
     return p;
 }
 
+// An item a character carries: its backpack slot, item id and stack.
+struct BagItem {
+    uint8_t slot = 0;
+    uint32_t entry = 0;
+    uint32_t count = 1;
+    bool operator==(const BagItem&) const = default;
+};
+
 struct WorldCharacter {
     uint64_t guid;
     std::string name;
@@ -644,6 +652,11 @@ struct WorldCharacter {
     uint32_t zone = 12;
     uint32_t map = 1;
     std::array<float, 3> position = {1.5f, -2.0f, 30.25f};
+    // Kept by a world that keeps its characters' belongings (the sample
+    // realm); the character list does not carry them.
+    float facing = 0.0f;
+    uint32_t money = 0;
+    std::vector<BagItem> bag = {};
 };
 
 // A name a world server that keeps its characters takes: 2 to 12 letters.
@@ -705,6 +718,14 @@ struct WorldServerConfig {
     // Frames sent when the client enters the world with the character of
     // the GUID (message 61), before the replies to 61.
     std::function<std::vector<Bytes>(uint64_t guid)> enterWorld;
+    // Told after the answers to entering the world (61) went out, with the
+    // connection and the character's GUID; then when the character logs out
+    // (75, before the answers) and when the connection ends.
+    std::function<void(int fd, uint64_t guid)> enteredWorld;
+    std::function<void(int fd)> loggedOut;
+    std::function<void(int fd)> closed;
+    // A new character's place and map, when set (after AddCharacter made it).
+    std::function<void(WorldCharacter*)> placeNewCharacter;
     // Frames sent in order when the client sends a message of the id: the
     // world's objects after entering it (61), more on later requests.
     std::map<uint32_t, std::vector<Bytes>> replies;
@@ -730,7 +751,49 @@ public:
     // Set before a client connects.
     void SetKeyFrom(LoginServerState* state) { m_config.keyFrom = state; }
 
-    bool Send(int fd, const Bytes& payload) { return WriteAll(fd, Frame(payload), m_config.oneByteAtATime); }
+    // Safe from any thread: frames of two senders never interleave.
+    bool Send(int fd, const Bytes& payload) {
+        std::lock_guard<std::mutex> g(m_sendLock);
+        return WriteAll(fd, Frame(payload), m_config.oneByteAtATime);
+    }
+
+    // A kept character by GUID; false when there is none.
+    bool FindCharacter(uint64_t guid, WorldCharacter* out) {
+        std::lock_guard<std::mutex> g(m_state.lock);
+        for (const WorldCharacter& ch : m_config.characters) {
+            if (ch.guid == guid) {
+                *out = ch;
+                return true;
+            }
+        }
+        return false;
+    }
+    // A kept character by name, whatever its case.
+    bool FindCharacterNamed(const std::string& name, WorldCharacter* out) {
+        std::lock_guard<std::mutex> g(m_state.lock);
+        for (const WorldCharacter& ch : m_config.characters) {
+            if (strcasecmp(ch.name.c_str(), name.c_str()) == 0) {
+                *out = ch;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Replaces the kept character of the same GUID (its place, belongings)
+    // and hands the list to charactersChanged; false when there is none.
+    bool UpdateCharacter(const WorldCharacter& changed) {
+        std::lock_guard<std::mutex> g(m_state.lock);
+        for (WorldCharacter& ch : m_config.characters) {
+            if (ch.guid == changed.guid) {
+                ch = changed;
+                if (m_config.charactersChanged) {
+                    m_config.charactersChanged(m_config.characters);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
 
 private:
     bool ReadFrame(int fd, Bytes* payload) {
@@ -777,6 +840,9 @@ private:
         std::memcpy(looks.data(), end + 1, 8);
         std::lock_guard<std::mutex> g(m_state.lock);
         uint8_t result = AddCharacter(&m_config.characters, name, looks);
+        if (result == 40 && m_config.placeNewCharacter) {
+            m_config.placeNewCharacter(&m_config.characters.back());
+        }
         if (result == 40 && m_config.charactersChanged) {
             m_config.charactersChanged(m_config.characters);
         }
@@ -903,7 +969,13 @@ private:
                     }
                 }
                 SendReplies(fd, id);
+                if (c.enteredWorld && p.size() >= 12) {
+                    c.enteredWorld(fd, uint64_t(GetU32(p.data() + 4)) | uint64_t(GetU32(p.data() + 8)) << 32);
+                }
             } else if (id == 75) {
+                if (c.loggedOut) {
+                    c.loggedOut(fd);
+                }
                 Send(fd, ServerMsg(76, Bytes{1}));
                 Send(fd, ServerMsg(77));
             } else if (id == 474 && p.size() >= 8) {
@@ -923,10 +995,14 @@ private:
                 }
             }
         }
+        if (c.closed) {
+            c.closed(fd);
+        }
     }
 
     WorldServerConfig m_config;
     WorldServerState m_state;
+    std::mutex m_sendLock;
     TcpServer m_server;
 };
 

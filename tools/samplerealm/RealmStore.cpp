@@ -89,6 +89,48 @@ bool ParseLine(const std::string& line, nettest::WorldCharacter* out) {
     return true;
 }
 
+// The belongings of a character read before: "belongings GUID COPPER" and
+// up to 16 backpack entries "SLOT:ITEM:COUNT" (slots 0 to 15, each once).
+bool ParseBelongings(const std::string& line, std::vector<nettest::WorldCharacter>* list, const char** why) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word && words.size() <= 3 + 16;) {
+        words.push_back(word);
+    }
+    unsigned long long guid = 0, copper = 0;
+    *why = "not a belongings record";
+    if (words.size() < 3 || words.size() > 3 + 16 || words[0] != "belongings" || !ReadUnsigned(words[1], ~0ull, &guid) ||
+        !ReadUnsigned(words[2], 0xFFFFFFFFull, &copper)) {
+        return false;
+    }
+    std::vector<nettest::BagItem> bag;
+    for (size_t i = 3; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        size_t a = w.find(':'), b = a == std::string::npos ? a : w.find(':', a + 1);
+        unsigned long long slot = 0, entry = 0, count = 0;
+        if (b == std::string::npos || !ReadUnsigned(w.substr(0, a), 15, &slot) ||
+            !ReadUnsigned(w.substr(a + 1, b - a - 1), 0xFFFFFFFFull, &entry) || entry == 0 ||
+            !ReadUnsigned(w.substr(b + 1), 255, &count) || count == 0) {
+            return false;
+        }
+        for (const nettest::BagItem& other : bag) {
+            if (other.slot == slot) {
+                return false;
+            }
+        }
+        bag.push_back(nettest::BagItem{uint8_t(slot), uint32_t(entry), uint32_t(count)});
+    }
+    for (nettest::WorldCharacter& ch : *list) {
+        if (ch.guid == guid) {
+            ch.money = uint32_t(copper);
+            ch.bag = bag;
+            return true;
+        }
+    }
+    *why = "belongings of no character read before";
+    return false;
+}
+
 }  // namespace
 
 std::vector<nettest::WorldCharacter> ParseCharacters(const std::string& text, std::vector<std::string>* problems) {
@@ -108,6 +150,12 @@ std::vector<nettest::WorldCharacter> ParseCharacters(const std::string& text, st
         }
         nettest::WorldCharacter ch{0, ""};
         const char* why = nullptr;
+        if (line.compare(first, 11, "belongings ") == 0) {
+            if (!ParseBelongings(line, &list, &why)) {
+                problems->push_back("line " + std::to_string(lineNumber) + ": " + why + "; skipped");
+            }
+            continue;
+        }
         if (!ParseLine(line, &ch)) {
             why = "not a character record";
         } else if (list.size() >= kMostCharacters) {
@@ -131,7 +179,8 @@ std::vector<nettest::WorldCharacter> ParseCharacters(const std::string& text, st
 std::string FormatCharacters(const std::vector<nettest::WorldCharacter>& list) {
     std::string text =
         "# The sample realm's characters, written by samplerealm: GUID, name, level, race, class, sex,\n"
-        "# skin, face, hair style, hair colour, facial hair, zone, map, x, y, z.\n";
+        "# skin, face, hair style, hair colour, facial hair, zone, map, x, y, z; then its copper and\n"
+        "# backpack (slot:item:count).\n";
     for (const nettest::WorldCharacter& ch : list) {
         char line[256];
         std::snprintf(line, sizeof line, "character %llu %s %u %u %u %u %u %u %u %u %u %u %u %.9g %.9g %.9g\n",
@@ -139,6 +188,14 @@ std::string FormatCharacters(const std::vector<nettest::WorldCharacter>& list) {
                       ch.looks[2], ch.looks[3], ch.looks[4], ch.looks[5], ch.looks[6], ch.looks[7], ch.zone, ch.map,
                       double(ch.position[0]), double(ch.position[1]), double(ch.position[2]));
         text += line;
+        if (ch.money != 0 || !ch.bag.empty()) {
+            text += "belongings " + std::to_string(ch.guid) + " " + std::to_string(ch.money);
+            for (const nettest::BagItem& item : ch.bag) {
+                text += " " + std::to_string(item.slot) + ":" + std::to_string(item.entry) + ":" +
+                        std::to_string(item.count);
+            }
+            text += "\n";
+        }
     }
     return text;
 }

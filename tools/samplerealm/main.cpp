@@ -7,8 +7,10 @@
 // 127.0.0.1 by default; PORT 0 takes a free one); its one realm, "Sample
 // Realm", redirects to a world server on a free port of 127.0.0.1. The one
 // account is "newcomer" with the password "welcome". The realm's characters
-// live in FILE, written again after every change; one entering the world is
-// created there as the active player at its place. Once it serves it prints
+// live in FILE, written again after every change (a new one starts on the
+// sample map before the hall); the world they enter is the sample world
+// (tests/net/SampleWorld.h), which hands back their place, copper and
+// backpack at log-out and when the connection ends. Once it serves it prints
 // "samplerealm: ready on ADDRESS:PORT"; it stops on SIGINT, SIGTERM or
 // SIGHUP, and when the process that started it ends. Exit status: 0 after a
 // stop, 1 for a bad command line or character file, 2 when the address is
@@ -27,8 +29,8 @@
 #include <vector>
 
 #include "tests/net/RoadServers.h"
+#include "tests/net/SampleWorld.h"
 #include "tools/ToolHelp.h"
-#include "tools/objwrite/ObjWriter.h"
 #include "tools/samplerealm/RealmStore.h"
 
 namespace {
@@ -80,51 +82,6 @@ bool ReadOptions(int argc, char** argv, Options* options, std::string* error) {
     return true;
 }
 
-// The realm's characters as last kept, for entering the world: the world
-// server hands its list over on every change.
-struct Roster {
-    std::mutex lock;
-    std::vector<nettest::WorldCharacter> characters;
-};
-
-// The character entering the world, as the world server's object update
-// creates it: the active player at its place, with health, power, level,
-// race, class and sex, and the body and faction of its race in the sample
-// tables (the second race its own, every other the first's).
-std::vector<nettest::Bytes> EnterWorld(Roster* roster, uint64_t guid) {
-    nettest::WorldCharacter ch{0, ""};
-    {
-        std::lock_guard<std::mutex> g(roster->lock);
-        for (const nettest::WorldCharacter& known : roster->characters) {
-            if (known.guid == guid) {
-                ch = known;
-            }
-        }
-    }
-    if (ch.guid == 0) {
-        return {};
-    }
-    const uint32_t race = ch.looks[0];
-    const uint32_t sex = ch.looks[2] & 1;
-    objwrite::Movement at;
-    at.x = ch.position[0];
-    at.y = ch.position[1];
-    at.z = ch.position[2];
-    objwrite::UpdateWriter update;
-    update.Create(4, guid, at,
-                  objwrite::Base(guid, 25,
-                                 {{"UNIT_FIELD_HEALTH", 100},
-                                  {"UNIT_FIELD_MAXHEALTH", 100},
-                                  {"UNIT_FIELD_POWER1", 50},
-                                  {"UNIT_FIELD_MAXPOWER1", 50},
-                                  {"UNIT_FIELD_LEVEL", ch.level},
-                                  {"UNIT_FIELD_FACTIONTEMPLATE", race == 2 ? 2u : 1u},
-                                  {"UNIT_FIELD_BYTES_0", race | uint32_t(ch.looks[1]) << 8 | sex << 16},
-                                  {"UNIT_FIELD_DISPLAYID", (race == 2 ? 51u : 49u) + sex}}),
-                  1);
-    return {nettest::ServerMsg(169, update.Update())};
-}
-
 // The signals that stop the realm wait, blocked, for the main thread alone:
 // the servers' threads inherit the mask.
 sigset_t StopSignals() {
@@ -173,24 +130,19 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 
-    Roster roster;
-    roster.characters = characters;
+    nettest::SampleWorld sample;
     nettest::WorldServerConfig world;
     world.account = kAccount;
     world.characters = characters;
     world.keepCharacters = true;
     const std::string path = options.characters;
-    world.charactersChanged = [path, &roster](const std::vector<nettest::WorldCharacter>& list) {
-        {
-            std::lock_guard<std::mutex> g(roster.lock);
-            roster.characters = list;
-        }
+    world.charactersChanged = [path](const std::vector<nettest::WorldCharacter>& list) {
         std::string why;
         if (!samplerealm::SaveCharacters(path, list, &why)) {
             std::fprintf(stderr, "samplerealm: %s\n", why.c_str());
         }
     };
-    world.enterWorld = [&roster](uint64_t guid) { return EnterWorld(&roster, guid); };
+    sample.Install(&world);
     nettest::LoginServerConfig login;
     login.account.name = kAccount;
     login.account.password = kPassword;
@@ -201,6 +153,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "samplerealm: %s:%ld is in use\n", options.host.c_str(), options.port);
         return 2;
     }
+    // What the characters say goes to the realm's output, one line each, with
+    // control characters shown as '?'.
+    std::mutex said;
+    sample.heard = [&said](const std::string& name, const std::string& text) {
+        std::string line = "samplerealm: " + name + " says: " + text;
+        for (char& c : line) {
+            c = (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+        }
+        std::lock_guard<std::mutex> g(said);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    sample.Serve(&realm.world);
     std::printf("samplerealm: ready on %s:%u\n", options.host.c_str(), unsigned(realm.login.Port()));
     std::fflush(stdout);
 
@@ -213,5 +178,8 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    // The world's clock stops first; the servers then end their
+    // connections, which keeps every character still in the world.
+    sample.Stop();
     return 0;
 }

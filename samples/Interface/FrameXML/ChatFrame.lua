@@ -7,6 +7,7 @@ ChatTypeColor = {
     YELL = { r = 1.0, g = 0.25, b = 0.25 },
     WHISPER = { r = 1.0, g = 0.5, b = 1.0 },
     EMOTE = { r = 1.0, g = 0.5, b = 0.25 },
+    MONSTER_SAY = { r = 1.0, g = 1.0, b = 0.6 },
     SYSTEM = { r = 1.0, g = 1.0, b = 0.0 },
 };
 
@@ -16,6 +17,7 @@ ChatTypeFormat = {
     YELL = "CHAT_YELL_GET",
     WHISPER = "CHAT_WHISPER_GET",
     EMOTE = "CHAT_EMOTE_GET",
+    MONSTER_SAY = "CHAT_MONSTER_SAY_GET",
 };
 
 -- A typed line's leading command and the chat type it sends as; a whisper's
@@ -35,6 +37,7 @@ function ChatFrame_OnLoad()
     this:RegisterEvent("CHAT_MSG_EMOTE");
     this:RegisterEvent("CHAT_MSG_SYSTEM");
     this:RegisterEvent("EXECUTE_CHAT_LINE");
+    this:RegisterEvent("CHAT_MSG_MONSTER_SAY");
 end
 
 -- arg1 the text, arg2 the sender; a macro's line in arg1 of EXECUTE_CHAT_LINE.

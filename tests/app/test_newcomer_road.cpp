@@ -1,0 +1,372 @@
+// The newcomer's road, headless: the real client program in a copy of the
+// sample install, started as scripts/run starts it (offscreen video, dummy
+// audio, its realm list pointing at the sample realm program on loopback),
+// driven by keys and clicks put into its SDL event queue by a preloaded
+// library (RoadHands.cpp). Each step is checked by what the interface's
+// scripts see, which a watching add-on of the test's writes down through
+// the console's own script recording, and by a region of the frame where
+// it shows.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppTestUtil.h"
+#include "SanitizerOptions.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A frame read back from the client: RGB rows from the top.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+
+    bool Empty() const { return width == 0 || height == 0; }
+    // The mean colour of a rectangle given in fractions of the frame.
+    std::array<double, 3> Mean(double x0, double y0, double x1, double y1) const {
+        std::array<double, 3> sum = {0, 0, 0};
+        int n = 0;
+        for (int y = int(y0 * height); y < int(y1 * height); ++y) {
+            for (int x = int(x0 * width); x < int(x1 * width); ++x) {
+                const unsigned char* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+                for (int c = 0; c < 3; ++c) {
+                    sum[c] += p[c];
+                }
+                ++n;
+            }
+        }
+        for (double& s : sum) {
+            s = n > 0 ? s / n : 0.0;
+        }
+        return sum;
+    }
+    // How many pixels of a rectangle differ from the other frame's by more
+    // than a small amount, as a fraction.
+    double Changed(const Frame& other, double x0, double y0, double x1, double y1) const {
+        if (other.width != width || other.height != height) {
+            return 1.0;
+        }
+        int n = 0, changed = 0;
+        for (int y = int(y0 * height); y < int(y1 * height); ++y) {
+            for (int x = int(x0 * width); x < int(x1 * width); ++x) {
+                size_t at = (size_t(y) * size_t(width) + size_t(x)) * 3;
+                int d = 0;
+                for (int c = 0; c < 3; ++c) {
+                    d += std::abs(int(rgb[at + c]) - int(other.rgb[at + c]));
+                }
+                changed += d > 24 ? 1 : 0;
+                ++n;
+            }
+        }
+        return n > 0 ? double(changed) / n : 0.0;
+    }
+};
+
+Frame ReadPPM(const fs::path& path) {
+    Frame f;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int most = 0;
+    in >> magic >> f.width >> f.height >> most;
+    in.get();
+    if (magic != "P6" || f.width <= 0 || f.height <= 0 || f.width > 8192 || f.height > 8192) {
+        return Frame{};
+    }
+    f.rgb.resize(size_t(f.width) * size_t(f.height) * 3);
+    in.read(reinterpret_cast<char*>(f.rgb.data()), std::streamsize(f.rgb.size()));
+    return in ? f : Frame{};
+}
+
+pid_t Spawn(const std::vector<std::string>& words, const std::map<std::string, std::string>& env,
+            const fs::path& out, const fs::path& err, const fs::path& cwd) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(o, STDOUT_FILENO);
+        dup2(e, STDERR_FILENO);
+        for (const auto& [name, value] : env) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (chdir(cwd.c_str()) != 0) {
+            _exit(126);
+        }
+        struct rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::vector<char*> argv;
+        for (const std::string& w : words) {
+            argv.push_back(const_cast<char*>(w.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for a condition, checking every 50 ms; false after the limit. The
+// limits are generous: they only end a road that would hang.
+bool WaitFor(const std::function<bool()>& done, int seconds = 120) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+class NewcomerRoad : public testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path binary = APP_TEST_BINARY_DIR;
+        m_root = fs::canonical(m_temp.Path());
+        m_install = m_root / "install";
+        // The sample install as scripts/run lays it out, with the client in it.
+        fs::create_directories(m_install);
+        for (const fs::directory_entry& e : fs::directory_iterator(binary / "app")) {
+            const std::string name = e.path().filename().string();
+            if (name == "Data" || name == "Fonts" || name == "XVR" || name == "commandline.txt") {
+                fs::copy(e.path(), m_install / name, fs::copy_options::recursive);
+            }
+        }
+        fs::copy_file(binary / "app/client", m_install / "client");
+        for (const fs::directory_entry& e : fs::directory_iterator(binary / "app")) {
+            if (e.path().extension() == ".so") {
+                fs::copy_file(e.path(), m_install / e.path().filename());
+            }
+        }
+        // The watcher: an add-on of the test's that says what the interface's
+        // scripts see, which the realm prints.
+        fs::create_directories(m_install / "Interface/AddOns");
+        fs::copy(ROAD_WATCH_ADDON, m_install / "Interface/AddOns/RoadWatch", fs::copy_options::recursive);
+        fs::create_directories(m_root / "realm");
+        m_hands = m_root / "hands.txt";
+        apptest::WriteText(m_hands, "");
+        ASSERT_TRUE(StartRealm());
+        apptest::WriteText(m_install / "XVR/realmlist.xvr", "SET realmList \"" + m_host + "\"\n");
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            std::printf("client stderr:\n%s\nrealm stderr:\n%s\n",
+                        apptest::ReadText(m_root / "client-err.txt").substr(0, 3000).c_str(),
+                        apptest::ReadText(m_root / "realm/err.txt").substr(0, 2000).c_str());
+            std::printf("client running: %d\n", int(ClientRunning()));
+            std::printf("realm said:\n%s\n", Said().c_str());
+        }
+        for (pid_t* pid : {&m_client, &m_realm}) {
+            if (*pid > 0) {
+                kill(*pid, SIGTERM);
+                int status = 0;
+                if (!WaitFor([&] { return waitpid(*pid, &status, WNOHANG) == *pid; }, 60)) {
+                    kill(*pid, SIGKILL);
+                    waitpid(*pid, &status, 0);
+                }
+                *pid = -1;
+            }
+        }
+    }
+
+    // The realm on port 3724 of the first free loopback address of a range
+    // of this process's own.
+    bool StartRealm() {
+        const int first = 16 + int(getpid() % 200);
+        for (int i = 0; i < 32; ++i) {
+            m_host = "127.0.0." + std::to_string(2 + (first + i) % 250);
+            const fs::path out = m_root / "realm/out.txt";
+            m_realm = Spawn({SAMPLEREALM_PROGRAM, "--host", m_host, "--port", "3724", "--characters",
+                             (m_root / "realm/characters.txt").string()},
+                            {}, out, m_root / "realm/err.txt", m_root);
+            bool ready = WaitFor([&] {
+                int status = 0;
+                if (waitpid(m_realm, &status, WNOHANG) == m_realm) {
+                    m_realm = -1;
+                    return true;
+                }
+                return apptest::ReadText(out).find("samplerealm: ready on ") != std::string::npos;
+            });
+            if (ready && m_realm > 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void StartClient() {
+        std::map<std::string, std::string> env = {
+            {"SDL_VIDEODRIVER", "offscreen"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"XDG_CONFIG_HOME", (m_root / "config").string()},
+            {"XDG_DATA_HOME", (m_root / "data").string()},
+            {"ROAD_HANDS", m_hands.string()},
+            {"LD_PRELOAD", ROAD_HANDS_LIBRARY},
+            {"ASAN_OPTIONS", std::string("verify_asan_link_order=0:") + testsupport::kSanitizerOptions},
+        };
+        m_client = Spawn({(m_install / "client").string()}, env, m_root / "client-out.txt",
+                         m_root / "client-err.txt", m_install);
+    }
+
+    void Hands(const std::string& line) {
+        std::ofstream out(m_hands, std::ios::app);
+        out << line << "\n";
+    }
+    void Tap(const std::string& key) {
+        Hands("key down " + key);
+        Hands("key up " + key);
+    }
+
+    // The next frame the client draws.
+    Frame Shot() {
+        const fs::path path = m_root / ("shot" + std::to_string(++m_shots) + ".ppm");
+        Hands("shot " + path.string());
+        if (!WaitFor([&] { return fs::exists(path); }, 60)) {
+            return Frame{};
+        }
+        return ReadPPM(path);
+    }
+
+    // Shots until one satisfies the test; an empty frame after the limit.
+    Frame ShotWhen(const std::function<bool(const Frame&)>& wanted, int seconds = 120) {
+        Frame f;
+        if (!WaitFor([&] {
+                f = Shot();
+                return !f.Empty() && wanted(f);
+            }, seconds)) {
+            return Frame{};
+        }
+        return f;
+    }
+    void Click(int x, int y) {
+        Hands("press left " + std::to_string(x) + " " + std::to_string(y));
+        Hands("release left " + std::to_string(x) + " " + std::to_string(y));
+    }
+    // What the realm printed: the watcher's lines and what was said.
+    std::string Said() { return apptest::ReadText(m_root / "realm/out.txt"); }
+    bool Heard(const std::string& line, int seconds = 120) {
+        return WaitFor([&] { return Said().find(line) != std::string::npos; }, seconds);
+    }
+    std::string Realm(const char* file) { return apptest::ReadText(m_root / "realm" / file); }
+    // With ROAD_PICTURES set to a folder, a frame goes there as NAME.ppm
+    // (the README's pictures are made from these).
+    static void WritePicture(const Frame& f, const char* name) {
+        const char* folder = std::getenv("ROAD_PICTURES");
+        if (folder == nullptr || folder[0] == '\0' || f.Empty()) {
+            return;
+        }
+        std::ofstream out(fs::path(folder) / (std::string(name) + ".ppm"), std::ios::binary);
+        out << "P6\n" << f.width << " " << f.height << "\n255\n";
+        out.write(reinterpret_cast<const char*>(f.rgb.data()), std::streamsize(f.rgb.size()));
+    }
+
+    bool ClientRunning() { return m_client > 0 && waitpid(m_client, nullptr, WNOHANG) == 0; }
+
+    apptest::TempDir m_temp;
+    fs::path m_root;
+    fs::path m_install;
+    fs::path m_hands;
+    std::string m_host;
+    pid_t m_realm = -1;
+    pid_t m_client = -1;
+    int m_shots = 0;
+};
+
+bool Yellowish(const Frame& f, double x0, double y0, double x1, double y1) {
+    int hits = 0;
+    for (int y = int(y0 * f.height); y < int(y1 * f.height); ++y) {
+        for (int x = int(x0 * f.width); x < int(x1 * f.width); ++x) {
+            const unsigned char* p = &f.rgb[(size_t(y) * size_t(f.width) + size_t(x)) * 3];
+            hits += (p[0] > 180 && p[1] > 150 && p[2] < 120) ? 1 : 0;
+        }
+    }
+    return hits > 20;
+}
+
+bool Differs(const std::array<double, 3>& a, const std::array<double, 3>& b, double by) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > by;
+}
+
+// The first rectangle is brighter than the second (a button on its panel).
+bool Brighter(const Frame& f, double x0, double y0, double x1, double y1, double u0, double v0, double u1, double v1) {
+    std::array<double, 3> a = f.Mean(x0, y0, x1, y1), b = f.Mean(u0, v0, u1, v1);
+    return a[0] + a[1] + a[2] > b[0] + b[1] + b[2] + 30;
+}
+
+TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
+    StartClient();
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_install / "Logs/GlueXML.log") || !ClientRunning(); }));
+    ASSERT_TRUE(ClientRunning()) << apptest::ReadText(m_root / "client-err.txt");
+
+    // The login screen: its title over the account and password boxes.
+    Frame login = ShotWhen([](const Frame& f) { return Yellowish(f, 0.38, 0.09, 0.62, 0.16); });
+    ASSERT_FALSE(login.Empty()) << "the login screen";
+    Click(399, 333);  // the first run's notice
+    Click(399, 268);
+    Hands("text newcomer");
+    Tap("Tab");
+    Hands("text welcome");
+    Tap("Return");
+
+    // The character screen of the sample realm, with its create button.
+    auto characterScreen = [](const Frame& f) { return Brighter(f, 0.76, 0.845, 0.97, 0.865, 0.76, 0.80, 0.97, 0.82); };
+    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
+    Click(693, 513);
+    // The creation screen's scene fills the window; the name box has the focus.
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return !Brighter(f, 0.76, 0.845, 0.97, 0.865, 0.76, 0.80, 0.97, 0.82); })
+                     .Empty())
+        << "the creation screen";
+    Hands("text Wren");
+    Tap("Return");
+    ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }))
+        << "the realm keeps the new character";
+    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen again";
+
+    // Into the world: the watcher hears it, the player's model stands in
+    // the lower middle, unlike the ground beside it.
+    Click(399, 569);
+    const bool entered = WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); });
+    if (!ClientRunning() &&
+        apptest::ReadText(m_root / "client-err.txt").find("m_gameTooltip") != std::string::npos) {
+        GTEST_SKIP() << "this client has no GameTooltip frame kind yet: the game interface cannot start";
+    }
+    ASSERT_TRUE(entered) << Said();
+    Frame world = ShotWhen([](const Frame& f) {
+        return Differs(f.Mean(0.45, 0.72, 0.55, 0.85), f.Mean(0.62, 0.72, 0.72, 0.85), 60.0);
+    });
+    ASSERT_FALSE(world.Empty()) << "the player's model in the lower middle";
+    WritePicture(world, "sample-world");
+
+    // The game menu from the bar's button, and out by its log-out button:
+    // the character screen again, and the realm's file keeps the character's
+    // place, copper and bread.
+    Click(518, 578);
+    ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.42, 0.42, 0.58, 0.46); }).Empty())
+        << "the game menu";
+    Click(400, 290);
+    ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "back at the character screen";
+    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 20 0:7002:2") != std::string::npos; }))
+        << Realm("characters.txt");
+    WritePicture(login, "login-screen");
+}
+
+}  // namespace

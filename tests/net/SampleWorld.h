@@ -1,0 +1,1071 @@
+// The sample realm's world, served by a world server that keeps its
+// characters (WorldServer with keepCharacters): on the sample map before
+// the hall, a boar that wanders about its home and can be targeted, fought
+// (melee rounds and the one spell of the player's book) and looted; a
+// provisioner who sells bread and buys whatever the player carries; a
+// warden with one quest, to kill the boar; the hall's door, which opens and
+// closes on use; the game clock, running a game minute a real second; chat
+// (what the player says comes back, the warden answers a greeting, a
+// whisper to a character of the realm is answered by it). The character's
+// place, money and backpack are handed back to the server's list
+// (UpdateCharacter) at log-out and when the connection ends, so the realm's
+// character file keeps them.
+//
+// Each connection gets its own boar, door and clock: two clients never meet.
+// Everything the client sends is read against its length; what does not
+// fit is dropped. Names and numbers are our own.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NetTestServers.h"
+#include "tools/objwrite/CombatWriter.h"
+#include "tools/objwrite/ObjWriter.h"
+
+namespace nettest {
+
+class SampleWorld {
+public:
+    // The world's objects and records.
+    static constexpr uint64_t kBoar = 0xF130000000001F41ull;
+    static constexpr uint64_t kProvisioner = 0xF130000000001F42ull;
+    static constexpr uint64_t kWarden = 0xF130000000001F43ull;
+    static constexpr uint64_t kHallDoor = 0xF110000000002329ull;
+    static constexpr uint32_t kBoarEntry = 8001, kProvisionerEntry = 8002, kWardenEntry = 8003;
+    static constexpr uint32_t kDoorEntry = 9001;
+    static constexpr uint32_t kHide = 7001;   // the boar's loot; the provisioner pays 25 copper
+    static constexpr uint32_t kBread = 7002;  // the provisioner's ware, 10 copper
+    static constexpr uint32_t kQuest = 801;
+    static constexpr uint32_t kSpell = 1;  // the player's one spell, first on the action bar
+    static constexpr int32_t kBoarHealth = 60;
+    static constexpr int32_t kSwingDamage = 12, kSpellDamage = 18, kBoarBite = 3;
+    static constexpr uint32_t kBoarCopper = 7, kQuestCopper = 50;
+    static constexpr uint32_t kMapId = 2;  // the sample map's record
+    static constexpr uint32_t kZone = 12;
+    // The start before the hall's door.
+    static constexpr float kStart[3] = {16200.0f, 16990.0f, 36.5f};
+    static constexpr float kBoarHome[2] = {16222.0f, 16972.0f};
+
+    // Told every line a character says, yells or emotes (its name, the
+    // text), on the server's threads; set before Serve.
+    std::function<void(const std::string& name, const std::string& text)> heard;
+
+    // Game minutes per real second, and the clock at the realm's start.
+    explicit SampleWorld(float minutesPerSecond = 1.0f, int startHour = 8, int startMinute = 0)
+        : m_speed(minutesPerSecond), m_startMinutes(startHour * 60 + startMinute) {}
+    ~SampleWorld() { Stop(); }
+    SampleWorld(const SampleWorld&) = delete;
+    SampleWorld& operator=(const SampleWorld&) = delete;
+
+    // The height of the sample map's ground plane before the hall (the map
+    // writer's plane there, far from the hill and the river).
+    static float GroundHeight(float x, float y) {
+        return 10.0f + 0.03f * (17066.666f - x) + 0.005f * (17066.666f - y) + 0.5f;
+    }
+
+    // Puts the world's hooks in a world server's config (before the server
+    // is made): new characters start before the hall, entering the world
+    // meets the world, log-out and the connection's end keep the character.
+    void Install(WorldServerConfig* config) {
+        config->placeNewCharacter = [](WorldCharacter* ch) {
+            ch->map = kMapId;
+            ch->zone = kZone;
+            ch->position = {kStart[0], kStart[1], kStart[2]};
+            ch->bag = {BagItem{0, kBread, 2}};
+            ch->money = 20;
+        };
+        // The realm keeps no account data: the digests of none, so the
+        // client goes on with its own copies (its key bindings among them).
+        config->accountDigests = Bytes(80, 0);
+        config->enteredWorld = [this](int fd, uint64_t guid) { Enter(fd, guid); };
+        config->loggedOut = [this](int fd) { Leave(fd); };
+        config->closed = [this](int fd) { Leave(fd); };
+    }
+
+    // Serves the world's messages of the server made from that config, and
+    // starts the world's clock (the boar's wandering and the fights).
+    void Serve(WorldServer* server) {
+        m_server = server;
+        server->State().extra = [this](int fd, const Bytes& p) { return Message(fd, p); };
+        m_ticks = std::thread([this] { Ticks(); });
+    }
+
+    // Stops the world's clock; the server may still call in until it stops.
+    void Stop() {
+        m_stopped = true;
+        if (m_ticks.joinable()) {
+            m_ticks.join();
+        }
+    }
+
+    // The game clock now: minutes since midnight.
+    int GameMinutes() const {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        return int(std::fmod(m_startMinutes + seconds * m_speed, 24.0 * 60.0));
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Item {
+        uint64_t guid = 0;
+        BagItem kept;
+    };
+    struct Session {
+        uint64_t player = 0;
+        WorldCharacter ch{0, ""};
+        std::vector<Item> items;
+        uint64_t nextItem = 1;
+        int32_t health = 100;
+        // The boar.
+        bool boarThere = true;
+        int32_t boarHealth = kBoarHealth;
+        float boar[3] = {};
+        bool fighting = false;
+        Clock::time_point nextSwing;
+        Clock::time_point nextWander;
+        Clock::time_point respawnAt;
+        uint32_t wander = 0;
+        bool lootCoins = false;
+        bool lootHide = false;
+        // The warden's quest: 0 not taken, 1 taken, 2 the boar killed, 3 done.
+        int quest = 0;
+        bool doorOpen = false;
+    };
+
+    // --- reading the client's messages --------------------------------------
+
+    struct Reader {
+        const Bytes& p;
+        size_t at = 4;
+        bool ok = true;
+        template <typename T>
+        T Get() {
+            T v{};
+            if (!ok || p.size() - at < sizeof v || at > p.size()) {
+                ok = false;
+                return v;
+            }
+            std::memcpy(&v, p.data() + at, sizeof v);
+            at += sizeof v;
+            return v;
+        }
+        std::string Str() {
+            std::string s;
+            while (ok && at < p.size() && p[at] != 0) {
+                s += char(p[at++]);
+            }
+            if (at >= p.size()) {
+                ok = false;
+                return s;
+            }
+            ++at;
+            return s;
+        }
+    };
+
+    static Bytes Update(const objwrite::UpdateWriter& w) { return ServerMsg(169, w.Update()); }
+
+    static objwrite::Movement At(float x, float y, float z, float facing = 0.0f) {
+        objwrite::Movement m;
+        m.x = x;
+        m.y = y;
+        m.z = z;
+        m.facing = facing;
+        return m;
+    }
+
+    static std::vector<objwrite::Field> Creature(uint64_t guid, uint32_t entry, uint32_t display, uint32_t faction,
+                                                 int32_t health, uint32_t level, uint32_t npcFlags) {
+        return objwrite::Base(guid, 9,
+                              {{"OBJECT_FIELD_ENTRY", entry},
+                               {"UNIT_FIELD_HEALTH", uint32_t(health)},
+                               {"UNIT_FIELD_MAXHEALTH", uint32_t(health)},
+                               {"UNIT_FIELD_LEVEL", level},
+                               {"UNIT_FIELD_FACTIONTEMPLATE", faction},
+                               {"UNIT_FIELD_DISPLAYID", display},
+                               {"UNIT_FIELD_BOUNDINGRADIUS", objwrite::FloatBits(0.5f)},
+                               {"UNIT_FIELD_COMBATREACH", objwrite::FloatBits(1.5f)},
+                               {"UNIT_FIELD_BASEATTACKTIME", 2000},
+                               {"UNIT_NPC_FLAGS", npcFlags}});
+    }
+
+    std::vector<objwrite::Field> ItemFields(const Session& s, const Item& item) const {
+        std::vector<objwrite::Field> f = objwrite::Base(item.guid, 3, {{"OBJECT_FIELD_ENTRY", item.kept.entry}});
+        for (const objwrite::Field& g : objwrite::GuidField("ITEM_FIELD_OWNER", s.player)) {
+            f.push_back(g);
+        }
+        for (const objwrite::Field& g : objwrite::GuidField("ITEM_FIELD_CONTAINED", s.player)) {
+            f.push_back(g);
+        }
+        f.push_back({"ITEM_FIELD_STACK_COUNT", item.kept.count});
+        return f;
+    }
+
+    static std::vector<objwrite::Field> PackSlot(uint8_t slot, uint64_t guid) {
+        return {{"PLAYER_FIELD_PACK_SLOT_1", uint32_t(guid), 2u * slot},
+                {"PLAYER_FIELD_PACK_SLOT_1", uint32_t(guid >> 32), 2u * slot + 1}};
+    }
+
+    // The packed clock: minute, hour, and every date field unset.
+    static uint32_t PackedClock(int minutes) {
+        return uint32_t(minutes % 60) | uint32_t(minutes / 60) << 6 | 0x1FFFF800u;
+    }
+
+    void Send(int fd, const Bytes& payload) { m_server->Send(fd, payload); }
+
+    // --- entering and leaving -------------------------------------------------
+
+    void Enter(int fd, uint64_t guid) {
+        WorldCharacter ch{0, ""};
+        if (m_server == nullptr || !m_server->FindCharacter(guid, &ch)) {
+            return;
+        }
+        std::lock_guard<std::mutex> g(m_lock);
+        Session& s = m_sessions[fd];
+        s = Session{};
+        s.player = guid;
+        s.ch = ch;
+        for (const BagItem& kept : ch.bag) {
+            if (kept.slot < 16 && kept.entry != 0) {
+                s.items.push_back(Item{NewItemGuid(s), kept});
+            }
+        }
+        s.boar[0] = kBoarHome[0];
+        s.boar[1] = kBoarHome[1];
+        s.boar[2] = GroundHeight(kBoarHome[0], kBoarHome[1]);
+        s.nextWander = Clock::now() + std::chrono::seconds(3);
+
+        // The spell book and the action bar, then the player, its backpack
+        // and the world's objects, then the clock.
+        Bytes spells = {0};
+        PutU16(spells, 1);
+        PutU16(spells, uint16_t(kSpell));
+        PutU16(spells, 0);
+        PutU16(spells, 0);
+        Send(fd, ServerMsg(296, spells));
+        Bytes buttons;
+        for (int i = 0; i < 120; ++i) {
+            PutU32(buttons, i == 0 ? kSpell : 0);
+        }
+        Send(fd, ServerMsg(295, buttons));
+
+        const uint32_t race = ch.looks[0];
+        const uint32_t sex = ch.looks[2] & 1;
+        std::vector<objwrite::Field> fields = objwrite::Base(
+            guid, 25,
+            {{"UNIT_FIELD_HEALTH", 100},
+             {"UNIT_FIELD_MAXHEALTH", 100},
+             {"UNIT_FIELD_POWER1", 50},
+             {"UNIT_FIELD_MAXPOWER1", 50},
+             {"UNIT_FIELD_LEVEL", ch.level},
+             {"UNIT_FIELD_FACTIONTEMPLATE", race == 2 ? 2u : 1u},
+             {"UNIT_FIELD_BYTES_0", race | uint32_t(ch.looks[1]) << 8 | sex << 16},
+             {"UNIT_FIELD_DISPLAYID", (race == 2 ? 51u : 49u) + sex},
+             {"UNIT_FIELD_BOUNDINGRADIUS", objwrite::FloatBits(0.4f)},
+             {"UNIT_FIELD_COMBATREACH", objwrite::FloatBits(1.5f)},
+             {"UNIT_FIELD_BASEATTACKTIME", 2000},
+             {"PLAYER_FIELD_COINAGE", ch.money}});
+        for (const Item& item : s.items) {
+            for (const objwrite::Field& f : PackSlot(item.kept.slot, item.guid)) {
+                fields.push_back(f);
+            }
+        }
+        objwrite::UpdateWriter w;
+        w.Create(4, guid, At(ch.position[0], ch.position[1], ch.position[2], ch.facing), fields, 1);
+        for (const Item& item : s.items) {
+            w.Create(1, item.guid, objwrite::Movement{}, ItemFields(s, item));
+        }
+        w.Create(3, kProvisioner, At(16194.0f, 16984.0f, GroundHeight(16194.0f, 16984.0f), 0.5f),
+                 Creature(kProvisioner, kProvisionerEntry, 61, 4, 80, 5, 0x4));
+        w.Create(3, kWarden, At(16194.0f, 16996.0f, GroundHeight(16194.0f, 16996.0f), 5.8f),
+                 Creature(kWarden, kWardenEntry, 62, 4, 120, 8, 0x2));
+        w.Create(5, kHallDoor, objwrite::Movement{},
+                 objwrite::Base(kHallDoor, 33,
+                                {{"OBJECT_FIELD_ENTRY", kDoorEntry},
+                                 {"GAMEOBJECT_DISPLAYID", 1},
+                                 {"GAMEOBJECT_STATE", 1},
+                                 {"GAMEOBJECT_TYPE_ID", 0},
+                                 {"GAMEOBJECT_POS_X", objwrite::FloatBits(16172.0f)},
+                                 {"GAMEOBJECT_POS_Y", objwrite::FloatBits(16990.0f)},
+                                 {"GAMEOBJECT_POS_Z", objwrite::FloatBits(GroundHeight(16172.0f, 16990.0f))},
+                                 {"GAMEOBJECT_ROTATION", objwrite::FloatBits(1.0f), 3}}));
+        Send(fd, Update(w));
+        SpawnBoar(fd, s);
+        Bytes clock;
+        PutU32(clock, PackedClock(GameMinutes()));
+        float speed = m_speed;
+        PutBytes(clock, &speed, 4);
+        Send(fd, ServerMsg(66, clock));
+        SendQuestStatus(fd, s);
+    }
+
+    // Keeps the character: its place, money and backpack.
+    void Leave(int fd) {
+        WorldCharacter kept{0, ""};
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            auto it = m_sessions.find(fd);
+            if (it == m_sessions.end()) {
+                return;
+            }
+            kept = it->second.ch;
+            kept.bag.clear();
+            for (const Item& item : it->second.items) {
+                kept.bag.push_back(item.kept);
+            }
+            m_sessions.erase(it);
+        }
+        if (m_server != nullptr) {
+            m_server->UpdateCharacter(kept);
+        }
+    }
+
+    uint64_t NewItemGuid(Session& s) {
+        return 0x4000000000000000ull | (s.player & 0xFFFFFFull) << 24 | (s.nextItem++ & 0xFFFFFFull);
+    }
+
+    void SpawnBoar(int fd, Session& s) {
+        s.boarThere = true;
+        s.boarHealth = kBoarHealth;
+        s.fighting = false;
+        s.lootCoins = true;
+        s.lootHide = true;
+        s.boar[0] = kBoarHome[0];
+        s.boar[1] = kBoarHome[1];
+        s.boar[2] = GroundHeight(kBoarHome[0], kBoarHome[1]);
+        objwrite::UpdateWriter w;
+        w.Create(3, kBoar, At(s.boar[0], s.boar[1], s.boar[2], 3.1f),
+                 Creature(kBoar, kBoarEntry, 60, 3, kBoarHealth, 2, 0));
+        Send(fd, Update(w));
+    }
+
+    void BoarValues(int fd, const std::vector<objwrite::Field>& fields) {
+        objwrite::UpdateWriter w;
+        w.Values(3, kBoar, fields);
+        Send(fd, Update(w));
+    }
+
+    void PlayerValues(int fd, const Session& s, const std::vector<objwrite::Field>& fields) {
+        objwrite::UpdateWriter w;
+        w.Values(4, s.player, fields);
+        Send(fd, Update(w));
+    }
+
+    // --- the world's clock ------------------------------------------------------
+
+    void Ticks() {
+        while (!m_stopped) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::lock_guard<std::mutex> g(m_lock);
+            const Clock::time_point now = Clock::now();
+            for (auto& [fd, s] : m_sessions) {
+                if (!s.boarThere && now >= s.respawnAt) {
+                    SpawnBoar(fd, s);
+                    s.nextWander = now + std::chrono::seconds(3);
+                } else if (s.boarThere && s.boarHealth > 0 && s.fighting && now >= s.nextSwing) {
+                    Swing(fd, s, now);
+                } else if (s.boarThere && s.boarHealth > 0 && !s.fighting && now >= s.nextWander) {
+                    Wander(fd, s, now);
+                }
+            }
+        }
+    }
+
+    // The boar walks to the next of six points about its home.
+    void Wander(int fd, Session& s, Clock::time_point now) {
+        const float angle = float(s.wander++ % 6) * 1.0471976f;
+        const float to[3] = {kBoarHome[0] + 5.0f * std::cos(angle), kBoarHome[1] + 5.0f * std::sin(angle), 0.0f};
+        const float dx = to[0] - s.boar[0], dy = to[1] - s.boar[1];
+        const float distance = std::sqrt(dx * dx + dy * dy);
+        objwrite::MonsterMove m;
+        m.guid = kBoar;
+        m.start[0] = s.boar[0];
+        m.start[1] = s.boar[1];
+        m.start[2] = s.boar[2];
+        m.duration = uint32_t(distance / 2.5f * 1000.0f) + 1;
+        m.points = {to[0], to[1], GroundHeight(to[0], to[1])};
+        Send(fd, ServerMsg(221, objwrite::MonsterMoveBytes(m)));
+        s.boar[0] = to[0];
+        s.boar[1] = to[1];
+        s.boar[2] = GroundHeight(to[0], to[1]);
+        s.nextWander = now + std::chrono::milliseconds(m.duration) + std::chrono::seconds(4);
+    }
+
+    // A round each way: the player's blow, the boar's bite.
+    void Swing(int fd, Session& s, Clock::time_point now) {
+        objwrite::AttackRound round;
+        round.hitInfo = 0x2;
+        round.attacker = s.player;
+        round.victim = kBoar;
+        round.totalDamage = kSwingDamage;
+        round.parts = {{0, float(kSwingDamage), kSwingDamage, 0}};
+        round.victimState = 1;
+        Send(fd, ServerMsg(328, objwrite::AttackRoundBytes(round)));
+        if (Hurt(fd, s, kSwingDamage)) {
+            return;
+        }
+        objwrite::AttackRound bite;
+        bite.hitInfo = 0x2;
+        bite.attacker = kBoar;
+        bite.victim = s.player;
+        bite.totalDamage = kBoarBite;
+        bite.parts = {{0, float(kBoarBite), kBoarBite, 0}};
+        bite.victimState = 1;
+        Send(fd, ServerMsg(328, objwrite::AttackRoundBytes(bite)));
+        s.health = std::max(1, s.health - kBoarBite);  // the boar never kills
+        PlayerValues(fd, s, {{"UNIT_FIELD_HEALTH", uint32_t(s.health)}});
+        s.nextSwing = now + std::chrono::seconds(2);
+    }
+
+    // Takes damage off the boar; true when it died of it.
+    bool Hurt(int fd, Session& s, int32_t damage) {
+        s.boarHealth = std::max(0, s.boarHealth - damage);
+        if (s.boarHealth > 0) {
+            BoarValues(fd, {{"UNIT_FIELD_HEALTH", uint32_t(s.boarHealth)}});
+            return false;
+        }
+        s.fighting = false;
+        Send(fd, ServerMsg(322, objwrite::AttackStopBytes(s.player, kBoar, 0)));
+        Send(fd, ServerMsg(322, objwrite::AttackStopBytes(kBoar, s.player, 0)));
+        BoarValues(fd, {{"UNIT_FIELD_HEALTH", 0}, {"UNIT_DYNAMIC_FLAGS", 1}});
+        s.respawnAt = Clock::now() + std::chrono::seconds(60);
+        if (s.quest == 1) {
+            s.quest = 2;
+            PlayerValues(fd, s, {{"PLAYER_QUEST_LOG_1_1", 1, 1}});
+            SendQuestStatus(fd, s);
+        }
+        return true;
+    }
+
+    void SendQuestStatus(int fd, const Session& s) {
+        Bytes b;
+        PutU64(b, kWarden);
+        PutU32(b, s.quest == 0 ? 4 : s.quest == 1 ? 2 : s.quest == 2 ? 5 : 0);
+        Send(fd, ServerMsg(385, b));
+    }
+
+    // The first free backpack slot, or 16.
+    static uint8_t FreeSlot(const Session& s) {
+        for (uint8_t slot = 0; slot < 16; ++slot) {
+            bool used = false;
+            for (const Item& item : s.items) {
+                used = used || item.kept.slot == slot;
+            }
+            if (!used) {
+                return slot;
+            }
+        }
+        return 16;
+    }
+
+    // Puts an item in the backpack; false when it is full.
+    bool Give(int fd, Session& s, uint32_t entry, uint32_t count) {
+        uint8_t slot = FreeSlot(s);
+        if (slot >= 16) {
+            return false;
+        }
+        Item item{NewItemGuid(s), BagItem{slot, entry, count}};
+        s.items.push_back(item);
+        objwrite::UpdateWriter w;
+        w.Create(1, item.guid, objwrite::Movement{}, ItemFields(s, item));
+        w.Values(4, s.player, PackSlot(slot, item.guid));
+        Send(fd, Update(w));
+        return true;
+    }
+
+    void SetMoney(int fd, Session& s, uint32_t money) {
+        s.ch.money = money;
+        PlayerValues(fd, s, {{"PLAYER_FIELD_COINAGE", money}});
+    }
+
+    // --- the records the client asks for ---------------------------------------
+
+    static const char* CreatureName(uint32_t entry, const char** sub) {
+        *sub = "";
+        switch (entry) {
+            case kBoarEntry: return "Bristleback Boar";
+            case kProvisionerEntry: *sub = "Provisioner"; return "Marda Quillfeather";
+            case kWardenEntry: *sub = "Warden of the Hall"; return "Olessa Brightwater";
+            default: return nullptr;
+        }
+    }
+
+    Bytes CreatureRecord(uint32_t entry) const {
+        const char* sub = nullptr;
+        const char* name = CreatureName(entry, &sub);
+        Bytes b;
+        if (name == nullptr) {
+            PutU32(b, entry | 0x80000000u);
+            return ServerMsg(97, b);
+        }
+        PutU32(b, entry);
+        PutStr(b, name);
+        for (int i = 0; i < 3; ++i) {
+            PutStr(b, "");
+        }
+        PutStr(b, sub);
+        PutU32(b, 0);                             // flags
+        PutU32(b, entry == kBoarEntry ? 1 : 7);   // beast, humanoid
+        PutU32(b, entry == kBoarEntry ? 5 : 0);   // family
+        PutU32(b, 0);                             // classification
+        PutU32(b, 0);                             // pet personality
+        PutU32(b, entry == kBoarEntry ? 60 : 61);
+        return ServerMsg(97, b);
+    }
+
+    static Bytes ItemRecord(uint32_t entry) {
+        Bytes b;
+        if (entry != kHide && entry != kBread) {
+            PutU32(b, entry | 0x80000000u);
+            return ServerMsg(88, b);
+        }
+        const bool hide = entry == kHide;
+        PutU32(b, entry);
+        PutU32(b, 0);  // consumables, both
+        PutU32(b, 0);
+        PutStr(b, hide ? "Bristly Hide" : "Hearthloaf");
+        for (int i = 0; i < 3; ++i) {
+            PutStr(b, "");
+        }
+        // display, quality, flags, buy, sell, inventory type, classes,
+        // races, item level, required level, skill, skill rank, max count,
+        // stack, container slots
+        const int32_t head[] = {1, hide ? 0 : 1, 0, hide ? 100 : 10, hide ? 25 : 2, 0, -1, -1, 1, 0, 0, 0, 0, 20, 0};
+        for (int32_t v : head) {
+            PutU32(b, uint32_t(v));
+        }
+        // stats (10 pairs), damages (5 triples), resistances (7), delay,
+        // ammo, one more, spells (5 of 6), bonding
+        for (int i = 0; i < 20 + 15 + 7 + 3 + 30 + 1; ++i) {
+            PutU32(b, 0);
+        }
+        PutStr(b, hide ? "Coarse, and worth a few coins to a provisioner." : "Baked in the hall's oven.");
+        for (int i = 0; i < 9; ++i) {
+            PutU32(b, 0);
+        }
+        return ServerMsg(88, b);
+    }
+
+    static Bytes DoorRecord(uint32_t entry) {
+        Bytes b;
+        if (entry != kDoorEntry) {
+            PutU32(b, entry | 0x80000000u);
+            return ServerMsg(95, b);
+        }
+        PutU32(b, entry);
+        PutU32(b, 0);  // a door
+        PutU32(b, 1);
+        PutStr(b, "Hall Door");
+        for (int i = 0; i < 3; ++i) {
+            PutStr(b, "");
+        }
+        for (int i = 0; i < 10; ++i) {
+            PutU32(b, 0);
+        }
+        return ServerMsg(95, b);
+    }
+
+    Bytes NameRecord(uint64_t guid) {
+        WorldCharacter ch{0, ""};
+        Bytes b;
+        PutU64(b, guid);
+        const bool known = m_server->FindCharacter(guid, &ch);
+        PutStr(b, known ? ch.name : "");
+        PutU32(b, known ? ch.looks[0] : 0);
+        PutU32(b, known ? ch.looks[2] : 0);
+        PutU32(b, known ? ch.looks[1] : 0);
+        return ServerMsg(81, b);
+    }
+
+    Bytes QuestRecord(uint32_t quest) const {
+        Bytes b;
+        if (quest != kQuest) {
+            PutU32(b, quest | 0x80000000u);
+            return ServerMsg(93, b);
+        }
+        PutU32(b, quest);
+        // id, giver refresh, level, sort, info, faction, reputation, two
+        // reserved, complete message, money, spell, source item, flags
+        const int32_t head[] = {int32_t(kQuest), 0, 1, int32_t(kZone), 0, 0, 0, 0, 0, 0, int32_t(kQuestCopper), 0, 0, 0};
+        for (int32_t v : head) {
+            PutU32(b, uint32_t(v));
+        }
+        for (int i = 0; i < 2 * 4 + 2 * 6 + 4; ++i) {
+            PutU32(b, 0);
+        }
+        PutStr(b, "Bristles at the Hedge");
+        PutStr(b, kQuestObjectives);
+        PutStr(b, kQuestDetails);
+        PutStr(b, "");
+        for (int i = 0; i < 4; ++i) {
+            PutU32(b, i == 0 ? kBoarEntry : 0);
+            PutU32(b, i == 0 ? 1 : 0);
+            PutU32(b, 0);
+            PutU32(b, 0);
+        }
+        for (int i = 0; i < 4; ++i) {
+            PutStr(b, "");
+        }
+        return ServerMsg(93, b);
+    }
+
+    static constexpr const char* kQuestDetails =
+        "A bristleback boar roots up the hedge by the hall every night. Drive it off for good and the hall will "
+        "pay you.";
+    static constexpr const char* kQuestObjectives = "Kill the Bristleback Boar before the hall.";
+
+    // --- the messages ------------------------------------------------------------
+
+    bool Message(int fd, const Bytes& p) {
+        Reader r{p};
+        const uint32_t id = GetU32(p.data());
+        // The records, asked for whether or not the character is in the world.
+        switch (id) {
+            case 80: {
+                uint64_t guid = r.Get<uint64_t>();
+                if (r.ok) {
+                    Send(fd, NameRecord(guid));
+                }
+                return true;
+            }
+            case 86: {
+                uint32_t entry = r.Get<uint32_t>();
+                if (r.ok) {
+                    Send(fd, ItemRecord(entry));
+                }
+                return true;
+            }
+            case 92: {
+                uint32_t quest = r.Get<uint32_t>();
+                if (r.ok) {
+                    Send(fd, QuestRecord(quest));
+                }
+                return true;
+            }
+            case 94: {
+                uint32_t entry = r.Get<uint32_t>();
+                if (r.ok) {
+                    Send(fd, DoorRecord(entry));
+                }
+                return true;
+            }
+            case 96: {
+                uint32_t entry = r.Get<uint32_t>();
+                if (r.ok) {
+                    Send(fd, CreatureRecord(entry));
+                }
+                return true;
+            }
+            default: break;
+        }
+        std::unique_lock<std::mutex> g(m_lock);
+        auto it = m_sessions.find(fd);
+        if (it == m_sessions.end()) {
+            return true;
+        }
+        Session& s = it->second;
+        if (id >= 181 && id <= 236 && p.size() >= 4 + 24) {
+            // A movement of the player's own: its place and facing.
+            r.Get<uint32_t>();
+            r.Get<uint32_t>();
+            float x = r.Get<float>(), y = r.Get<float>(), z = r.Get<float>(), o = r.Get<float>();
+            if (r.ok && std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(o)) {
+                s.ch.position = {x, y, z};
+                s.ch.facing = o;
+            }
+            return true;
+        }
+        switch (id) {
+            case 319: {  // attack
+                uint64_t target = r.Get<uint64_t>();
+                if (!r.ok) {
+                    return true;
+                }
+                if (target != kBoar || !s.boarThere || s.boarHealth <= 0) {
+                    Bytes b = objwrite::AttackPairBytes(s.player, target);
+                    Send(fd, ServerMsg(target == kBoar ? 326 : 327, b));
+                    return true;
+                }
+                Engage(fd, s);
+                return true;
+            }
+            case 320:  // attack stop
+                if (s.fighting) {
+                    s.fighting = false;
+                    Send(fd, ServerMsg(322, objwrite::AttackStopBytes(s.player, kBoar, 0)));
+                }
+                return true;
+            case 0x12C: Cast(fd, s, r); return true;
+            case 347: {  // loot
+                uint64_t target = r.Get<uint64_t>();
+                if (r.ok) {
+                    Loot(fd, s, target);
+                }
+                return true;
+            }
+            case 348:  // the coins
+                if (s.lootCoins && s.boarThere && s.boarHealth <= 0) {
+                    s.lootCoins = false;
+                    SetMoney(fd, s, s.ch.money + kBoarCopper);
+                    Send(fd, ServerMsg(355));
+                }
+                return true;
+            case 262: {  // the hide into the backpack
+                uint8_t slot = r.Get<uint8_t>();
+                if (r.ok && slot == 0 && s.lootHide && s.boarThere && s.boarHealth <= 0 && Give(fd, s, kHide, 1)) {
+                    s.lootHide = false;
+                    Send(fd, ServerMsg(352, Bytes{0}));
+                }
+                return true;
+            }
+            case 349: {  // release
+                uint64_t target = r.Get<uint64_t>();
+                if (!r.ok) {
+                    return true;
+                }
+                Bytes b;
+                PutU64(b, target);
+                PutU8(b, 1);
+                Send(fd, ServerMsg(351, b));
+                if (target == kBoar && s.boarThere && s.boarHealth <= 0 && !s.lootCoins && !s.lootHide) {
+                    s.boarThere = false;
+                    Send(fd, ServerMsg(170, objwrite::UpdateWriter::Destroy(kBoar)));
+                    s.respawnAt = Clock::now() + std::chrono::seconds(20);
+                }
+                return true;
+            }
+            case 412: {  // the provisioner's wares
+                uint64_t vendor = r.Get<uint64_t>();
+                if (r.ok && vendor == kProvisioner) {
+                    Bytes b;
+                    PutU64(b, kProvisioner);
+                    PutU8(b, 1);
+                    for (uint32_t v : {1u, kBread, 1u, 0xFFFFFFFFu, 10u, 0u, 1u}) {
+                        PutU32(b, v);
+                    }
+                    Send(fd, ServerMsg(413, b));
+                }
+                return true;
+            }
+            case 414: Sell(fd, s, r); return true;
+            case 416: {  // buy
+                uint64_t vendor = r.Get<uint64_t>();
+                uint32_t entry = r.Get<uint32_t>();
+                uint8_t count = r.Get<uint8_t>();
+                if (!r.ok || vendor != kProvisioner || entry != kBread || count == 0 || count > 20) {
+                    return true;
+                }
+                Bytes fail;
+                PutU64(fail, vendor);
+                PutU32(fail, entry);
+                if (s.ch.money < 10u * count) {
+                    PutU8(fail, 2);
+                    Send(fd, ServerMsg(419, fail));
+                } else if (!Give(fd, s, kBread, count)) {
+                    PutU8(fail, 8);
+                    Send(fd, ServerMsg(419, fail));
+                } else {
+                    SetMoney(fd, s, s.ch.money - 10u * count);
+                }
+                return true;
+            }
+            case 384: {  // the warden's mark
+                uint64_t giver = r.Get<uint64_t>();
+                if (r.ok && giver == kWarden) {
+                    SendQuestStatus(fd, s);
+                }
+                return true;
+            }
+            case 386: {  // hello
+                uint64_t giver = r.Get<uint64_t>();
+                if (r.ok && giver == kWarden) {
+                    Talk(fd, s);
+                }
+                return true;
+            }
+            case 388:  // the quest's details asked again
+                if (s.quest == 0) {
+                    Talk(fd, s);
+                }
+                return true;
+            case 391: {  // accept
+                uint64_t giver = r.Get<uint64_t>();
+                uint32_t quest = r.Get<uint32_t>();
+                if (r.ok && giver == kWarden && quest == kQuest && s.quest == 0) {
+                    s.quest = 1;
+                    PlayerValues(fd, s, {{"PLAYER_QUEST_LOG_1_1", kQuest, 0}});
+                    SendQuestStatus(fd, s);
+                    Send(fd, ServerMsg(380));  // the dialog closes
+                }
+                return true;
+            }
+            case 392:  // complete: the reward's offer
+            case 394:
+                if (s.quest == 2) {
+                    OfferReward(fd);
+                }
+                return true;
+            case 396: {  // the reward taken
+                uint64_t giver = r.Get<uint64_t>();
+                uint32_t quest = r.Get<uint32_t>();
+                if (r.ok && giver == kWarden && quest == kQuest && s.quest == 2) {
+                    s.quest = 3;
+                    SetMoney(fd, s, s.ch.money + kQuestCopper);
+                    PlayerValues(fd, s, {{"PLAYER_QUEST_LOG_1_1", 0, 0}, {"PLAYER_QUEST_LOG_1_1", 0, 1}});
+                    Bytes b;
+                    for (uint32_t v : {kQuest, 0u, 40u, kQuestCopper, 0u}) {
+                        PutU32(b, v);
+                    }
+                    Send(fd, ServerMsg(399, b));
+                    SendQuestStatus(fd, s);
+                }
+                return true;
+            }
+            case 177: {  // the door
+                uint64_t object = r.Get<uint64_t>();
+                if (r.ok && object == kHallDoor) {
+                    s.doorOpen = !s.doorOpen;
+                    objwrite::UpdateWriter w;
+                    w.Values(5, kHallDoor, {{"GAMEOBJECT_STATE", s.doorOpen ? 0u : 1u}});
+                    Send(fd, Update(w));
+                }
+                return true;
+            }
+            case 0x95: Chat(fd, s, r); return true;
+            default: return true;
+        }
+    }
+
+    void Engage(int fd, Session& s) {
+        if (!s.fighting) {
+            s.fighting = true;
+            s.nextSwing = Clock::now() + std::chrono::milliseconds(500);
+            Send(fd, ServerMsg(321, objwrite::AttackPairBytes(s.player, kBoar)));
+            Send(fd, ServerMsg(321, objwrite::AttackPairBytes(kBoar, s.player)));
+            // The boar runs at the player and stands before it to fight.
+            const float f = s.ch.facing;
+            const float to[2] = {s.ch.position[0] + 3.0f * std::cos(f), s.ch.position[1] + 3.0f * std::sin(f)};
+            const float dx = to[0] - s.boar[0], dy = to[1] - s.boar[1];
+            objwrite::MonsterMove charge;
+            charge.guid = kBoar;
+            std::memcpy(charge.start, s.boar, sizeof s.boar);
+            charge.duration = uint32_t(std::sqrt(dx * dx + dy * dy) / 7.0f * 1000.0f) + 1;
+            charge.points = {to[0], to[1], s.ch.position[2]};
+            Send(fd, ServerMsg(221, objwrite::MonsterMoveBytes(charge)));
+            s.boar[0] = to[0];
+            s.boar[1] = to[1];
+            s.boar[2] = s.ch.position[2];
+        }
+    }
+
+    void Cast(int fd, Session& s, Reader& r) {
+        uint32_t spell = r.Get<uint32_t>();
+        uint16_t flags = r.Get<uint16_t>();
+        uint64_t target = (flags & 0x8802) ? r.Get<uint64_t>() : 0;
+        if (!r.ok) {
+            return;
+        }
+        Bytes result;
+        PutU32(result, spell);
+        if (spell != kSpell || target != kBoar || !s.boarThere || s.boarHealth <= 0) {
+            PutU8(result, 2);
+            PutU8(result, 12);  // a bad target
+            Send(fd, ServerMsg(0x12E, result));
+            return;
+        }
+        Bytes start;
+        PutU64(start, s.player);
+        PutU64(start, s.player);
+        PutU32(start, spell);
+        PutU16(start, 0);
+        PutU32(start, 0);
+        PutU16(start, 0x2);
+        PutU64(start, kBoar);
+        Send(fd, ServerMsg(0x12F, start));
+        Bytes go;
+        PutU64(go, s.player);
+        PutU64(go, s.player);
+        PutU32(go, spell);
+        PutU16(go, 0);
+        PutU8(go, 1);
+        PutU64(go, kBoar);
+        PutU8(go, 0);
+        PutU16(go, 0x2);
+        PutU64(go, kBoar);
+        Send(fd, ServerMsg(0x130, go));
+        PutU8(result, 0);
+        Send(fd, ServerMsg(0x12E, result));
+        objwrite::SpellDamage d;
+        d.caster = s.player;
+        d.target = kBoar;
+        d.spell = int32_t(spell);
+        d.damage = kSpellDamage;
+        d.school = 2;
+        Send(fd, ServerMsg(590, objwrite::SpellDamageBytes(d)));
+        if (!Hurt(fd, s, kSpellDamage)) {
+            Engage(fd, s);
+        }
+    }
+
+    void Loot(int fd, Session& s, uint64_t target) {
+        Bytes b;
+        PutU64(b, target);
+        if (target != kBoar || !s.boarThere || s.boarHealth > 0) {
+            PutU8(b, 0);
+            PutU8(b, 0);  // you did not kill it
+            Send(fd, ServerMsg(350, b));
+            return;
+        }
+        PutU8(b, 1);
+        PutU32(b, s.lootCoins ? kBoarCopper : 0);
+        PutU8(b, s.lootHide ? 1 : 0);
+        if (s.lootHide) {
+            PutU8(b, 0);
+            PutU32(b, kHide);
+            PutU32(b, 1);
+            PutU32(b, 1);
+            PutU32(b, 0);
+            PutU32(b, 0);
+        }
+        Send(fd, ServerMsg(350, b));
+    }
+
+    void Sell(int fd, Session& s, Reader& r) {
+        uint64_t vendor = r.Get<uint64_t>();
+        uint64_t guid = r.Get<uint64_t>();
+        r.Get<uint8_t>();
+        if (!r.ok) {
+            return;
+        }
+        Bytes b;
+        PutU64(b, vendor);
+        PutU64(b, guid);
+        auto item = std::find_if(s.items.begin(), s.items.end(), [guid](const Item& i) { return i.guid == guid; });
+        if (vendor != kProvisioner || item == s.items.end()) {
+            PutU8(b, vendor != kProvisioner ? 2 : 1);
+            Send(fd, ServerMsg(415, b));
+            return;
+        }
+        const uint32_t price = (item->kept.entry == kHide ? 25u : 2u) * item->kept.count;
+        const uint8_t slot = item->kept.slot;
+        s.items.erase(item);
+        PlayerValues(fd, s, PackSlot(slot, 0));
+        Send(fd, ServerMsg(170, objwrite::UpdateWriter::Destroy(guid)));
+        SetMoney(fd, s, s.ch.money + price);
+    }
+
+    void Talk(int fd, Session& s) {
+        Bytes b;
+        PutU64(b, kWarden);
+        if (s.quest == 0) {
+            PutU32(b, kQuest);
+            PutStr(b, "Bristles at the Hedge");
+            PutStr(b, kQuestDetails);
+            PutStr(b, kQuestObjectives);
+            PutU32(b, 0);  // the dialog stays on a decline
+            PutU32(b, 0);  // no choices
+            PutU32(b, 0);  // no rewards
+            PutU32(b, kQuestCopper);
+            PutU32(b, 0);  // no spell
+            PutU32(b, 0);  // no emotes
+            Send(fd, ServerMsg(390, b));
+        } else if (s.quest == 1 || s.quest == 2) {
+            PutU32(b, kQuest);
+            PutStr(b, "Bristles at the Hedge");
+            PutStr(b, s.quest == 1 ? "Is the boar still at the hedge?" : "The hedge is quiet. You did it?");
+            PutU32(b, 0);
+            PutU32(b, 0);
+            PutU32(b, 0);
+            PutU32(b, 0);  // no money asked
+            PutU32(b, 0);  // no items asked
+            for (int i = 0; i < 4; ++i) {
+                PutU32(b, s.quest == 2 ? 1 : 0);
+            }
+            Send(fd, ServerMsg(393, b));
+        } else {
+            // The quest done: the warden has nothing more.
+            Send(fd, ServerMsg(380));
+        }
+    }
+
+    void OfferReward(int fd) {
+        Bytes b;
+        PutU64(b, kWarden);
+        PutU32(b, kQuest);
+        PutStr(b, "Bristles at the Hedge");
+        PutStr(b, "The hedge will grow back now. Take this for your trouble.");
+        PutU32(b, 0);  // close on decline
+        PutU32(b, 0);  // no emotes
+        PutU32(b, 0);  // no choices
+        PutU32(b, 0);  // no rewards
+        PutU32(b, kQuestCopper);
+        PutU32(b, 0);
+        Send(fd, ServerMsg(395, b));
+    }
+
+    static Bytes ChatLine(uint8_t type, uint64_t guid, const std::string& text) {
+        Bytes b = {type};
+        PutU32(b, 0);
+        PutU64(b, guid);
+        PutStr(b, text);
+        PutU8(b, 0);
+        return ServerMsg(0x96, b);
+    }
+
+    void Chat(int fd, Session& s, Reader& r) {
+        const uint32_t type = r.Get<uint32_t>();
+        const uint32_t language = r.Get<uint32_t>();
+        (void)language;
+        std::string target = type == 5 ? r.Str() : "";
+        const std::string text = r.Str();
+        if (!r.ok || text.empty() || text.size() > 255) {
+            return;
+        }
+        if (type == 0 || type == 4 || type == 7) {  // say, yell, emote
+            if (heard) {
+                heard(s.ch.name, text);
+            }
+            Send(fd, ChatLine(uint8_t(type), s.player, text));
+            if (type == 0 && (text.find("hello") != std::string::npos || text.find("Hello") != std::string::npos ||
+                              text.find("greetings") != std::string::npos)) {
+                Bytes b = {10};  // the warden says
+                PutU32(b, 0);
+                PutStr(b, "Olessa Brightwater");
+                PutU64(b, kWarden);
+                PutStr(b, "Well met, " + s.ch.name + ". Mind the boar by the hedge.");
+                PutU8(b, 0);
+                Send(fd, ServerMsg(0x96, b));
+            }
+            return;
+        }
+        if (type == 5) {
+            // A character of the realm answers its whisper.
+            WorldCharacter other{0, ""};
+            if (m_server->FindCharacterNamed(target, &other) && other.guid != s.player) {
+                Send(fd, ChatLine(5, other.guid, "I hear you: " + text));
+            }
+        }
+    }
+
+    WorldServer* m_server = nullptr;
+    const float m_speed;
+    const int m_startMinutes;
+    const Clock::time_point m_start = Clock::now();
+    std::mutex m_lock;
+    std::map<int, Session> m_sessions;
+    std::atomic<bool> m_stopped{false};
+    std::thread m_ticks;
+};
+
+}  // namespace nettest
