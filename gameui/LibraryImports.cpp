@@ -91,6 +91,7 @@ void FillWorldFrameImports() {
     imports.spellIsTargeting = Spell_C_IsTargeting;
     imports.spellCanTargetTerrain = Spell_C_CanTargetTerrain;
     imports.updatePortraits = UpdatePortraits;
+    imports.skinningSpell = CGSpellBook::SkinningSpell;
     WorldFrameSetImports(&imports);
 }
 
