@@ -147,6 +147,7 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
     EventRegister(EVENT_ID_FOCUS, OnFocus);
     s_spellShadowIndex = 3;
     s_fadeOutModels.Clear();
+    CreateFFX();
     // The world hands this frame the objects it places and asks it which game objects collide.
     CWorld::SetObjectHandler(ObjectEnumProc, this);
     CWorld::SetObjectCollisionHandler(ObjectCollisionProc);
@@ -167,6 +168,9 @@ CGWorldFrame::~CGWorldFrame() {
     s_fadeOutModels.Clear();
     delete m_camera;
     m_camera = nullptr;
+    if (s_currentWorldFrame == nullptr) {
+        DestroyFFX();
+    }
 }
 
 void WorldFrameRegisterFactory() {
@@ -430,6 +434,13 @@ void CGWorldFrame::OnWorldUpdate() {
         Sound::SetListenerAttributes(position, nullptr, m_camera->Forward(), m_camera->Up());
     }
 
+    // The death effect runs while the local player is a ghost.
+    const bool ghost = player != nullptr && player->IsGhost();
+    if (ghost && ffxCallback == nullptr) {
+        SetFFXCallback(FFXC_Death);
+    } else if (!ghost && ffxCallback == FFXC_Death) {
+        SetFFXCallback(nullptr);
+    }
     UpdateDayNightInfo(m_elapsed);
     SetPlayerFadeCameraValue(uint8_t(std::clamp(m_camera->m_playerFade, 0, 255)));
     UpdatePlayerAlpha(m_elapsed);
@@ -581,6 +592,10 @@ void CGWorldFrame::OnWorldRender() {
     }
     const uint32_t depth = GxRsStackOffset();
     GxRsPush();
+    const bool ffx = FFXActive(false);
+    if (ffx) {
+        StartFFX();
+    }
     const bool noMaster9 = (CWorld::enables & 0x20000000u) != 0;
     if (noMaster9) {
         GxMasterEnableSet(EGxMasterEnables(9), 0);
@@ -625,4 +640,7 @@ void CGWorldFrame::OnWorldRender() {
     }
     SpellVisualsTick();
     SmartScreenRectClearGrid(1);
+    if (ffx && FFXActive(true)) {
+        FinishFFX();
+    }
 }

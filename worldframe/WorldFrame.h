@@ -24,6 +24,10 @@
 
 class CGObject_C;
 class CGUnit_C;
+class CGxTex;
+class CGxPixelShader;
+class CGxShaderParam;
+class CVar;
 struct HMODEL__;
 
 // Event records handed to the game interface.
@@ -188,6 +192,30 @@ public:
     int32_t PlayerFadeMode() const { return m_playerFadeMode; }
     int32_t PlayerFadeAlpha() const { return m_playerFadeAlpha; }
 
+    //                  interface: full-screen effects
+    static CVar* cvarFFX;
+    static CGxTex* ffxTex1024;
+    static CGxTex* ffxTex256;
+    static CGxPixelShader* psMidtoneMap;
+    static CGxShaderParam* pspMidtoneColor;
+    static CGxPixelShader* psGlow;
+    static void (*ffxCallback)(int*);
+    static NVeltrax::C44Matrix oldViewMtx;
+    static NVeltrax::C44Matrix oldProjMtx;
+    // Installs an effect (null removes it) when its query answers that it
+    // can run; returns the one installed before.
+    static void (*SetFFXCallback(void (*callback)(int*)))(int*);
+    static void StartFFX();
+    // The death effect; with a query, only whether it can run.
+    static void FFXC_Death(int* query);
+    // The screen's orthographic space and a quad over it, with texture
+    // coordinates up to uvMax; the caller draws, pops the render states,
+    // restores oldViewMtx and oldProjMtx and pops the world transform.
+    static void SetupScreenRender(const NVeltrax::C2iVector& screenSize, const NVeltrax::C2iVector& textureSize,
+                                  const NVeltrax::C2Vector& uvMax, const NVeltrax::C3Vector*& vertices,
+                                  const NVeltrax::C2Vector*& uvs, const uint16_t*& indices);
+    static bool CVar_FFX(CVar* var, const char* oldValue, const char* newValue, void* arg);
+
     //                  interface: frame overrides and the render entry points
     void OnLayerUpdate(float elapsed) override;
     int OnLayerTrackUpdate(const CMouseEvent& event) override;
@@ -253,6 +281,11 @@ private:
     void RestoreMouseOverFade();
     void UpdatePlayerMouseOver(uint64_t guid);
     static bool PlayerFadeMouseOver();
+    static void CreateFFX();
+    static void DestroyFFX();
+    // "ffx" on and the large render target made (and, when asked, an effect installed).
+    static bool FFXActive(bool withCallback);
+    static void FinishFFX();
     void RenderSceneExtras(const NVeltrax::C3Vector& cameraPos);
     uint64_t FindClosestModel(const NVeltrax::C3Vector& start, const NVeltrax::C3Vector& end, uint32_t flags,
                               float* distance);

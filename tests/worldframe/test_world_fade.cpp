@@ -229,3 +229,83 @@ TEST_F(WorldFadeTest, TheCameraCloseToThePlayerFadesItInTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>& ConsoleLines() {
+    static std::vector<std::string> s_lines;
+    return s_lines;
+}
+
+// The mean of each channel over a box of screen fractions.
+C3Vector MeanColour(const std::vector<uint32_t>& image, float x0, float y0, float x1, float y1) {
+    C3Vector sum;
+    uint32_t n = 0;
+    for (int y = int((1.0f - y1) * kH); y < int((1.0f - y0) * kH); ++y) {
+        for (int x = int(x0 * kW); x < int(x1 * kW); ++x, ++n) {
+            const uint32_t p = image[size_t(y * kW + x)];
+            sum += C3Vector(float((p >> 16) & 0xFF), float((p >> 8) & 0xFF), float(p & 0xFF));
+        }
+    }
+    return n != 0 ? sum * (1.0f / float(n)) : sum;
+}
+
+TEST_F(WorldFadeTest, AGhostSeesTheWorldTintedUntilTheEffectIsSwitchedOff) {
+    CGUnit_C* hero = Hero();
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(CGWorldFrame::ffxTex1024, nullptr);
+    Step(0);
+    const std::vector<uint32_t> alive = Capture();
+    const C3Vector ground = MeanColour(alive, 0.05f, 0.3f, 0.25f, 0.5f);
+
+    // A ghost: the death effect is installed and tints the world.
+    static_cast<CGPlayer_C*>(hero)->m_playerData[PLAYER_BYTES_2] |= 0x10u;
+    ASSERT_TRUE(hero->IsGhost());
+    Step(20);
+    EXPECT_EQ(CGWorldFrame::ffxCallback, &CGWorldFrame::FFXC_Death);
+    Step(0);
+    const std::vector<uint32_t> ghost = Capture();
+    Dump("ghost", ghost);
+    const C3Vector tinted = MeanColour(ghost, 0.05f, 0.3f, 0.25f, 0.5f);
+    EXPECT_GT(tinted.z - tinted.x, 15.0f) << "blue over red: " << tinted.x << " " << tinted.y << " " << tinted.z;
+    EXPECT_LT(std::fabs(ground.z - ground.x), 5.0f) << "the ground was grey";
+
+    // "ffx" off: the world as it is, from the next frame.
+    ConsoleLines().clear();
+    ConsoleSetOutput([](const char* text, COLOR_T) { ConsoleLines().push_back(text); });
+    CVar::Lookup("ffx")->Set("0", true, false, false);
+    ConsoleSetOutput(nullptr);
+    ASSERT_FALSE(ConsoleLines().empty());
+    EXPECT_EQ(ConsoleLines().back(), "FFX disabled");
+    Step(0);
+    const C3Vector off = MeanColour(Capture(), 0.05f, 0.3f, 0.25f, 0.5f);
+    EXPECT_LT(std::fabs(off.z - off.x), 5.0f);
+    CVar::Lookup("ffx")->Set("1", true, false, false);
+
+    // Alive again: the effect is removed.
+    static_cast<CGPlayer_C*>(hero)->m_playerData[PLAYER_BYTES_2] &= ~0x10u;
+    Step(20);
+    EXPECT_EQ(CGWorldFrame::ffxCallback, nullptr);
+    Step(0);
+    const C3Vector back = MeanColour(Capture(), 0.05f, 0.3f, 0.25f, 0.5f);
+    EXPECT_LT(std::fabs(back.z - back.x), 5.0f);
+}
+
+TEST_F(WorldFadeTest, AnEffectThatCannotRunIsNotInstalled) {
+    static int s_calls = 0;
+    auto refusing = [](int* query) {
+        if (query != nullptr) {
+            *query = 0;
+        }
+        ++s_calls;
+    };
+    auto willing = [](int*) {};
+    EXPECT_EQ(CGWorldFrame::SetFFXCallback(willing), nullptr);
+    EXPECT_EQ(CGWorldFrame::SetFFXCallback(refusing), +willing) << "the one installed before";
+    EXPECT_EQ(s_calls, 1) << "asked once";
+    EXPECT_EQ(CGWorldFrame::ffxCallback, +willing) << "and the willing one stays";
+    EXPECT_EQ(CGWorldFrame::SetFFXCallback(nullptr), +willing);
+    EXPECT_EQ(CGWorldFrame::ffxCallback, nullptr);
+}
+
+}  // namespace
