@@ -7,6 +7,7 @@
 
 #include "base/ConsoleOutput.h"
 #include "events/Events.h"
+#include "gx/CGxDevice.h"
 #include "gx/Gx.h"
 #include "worldframe/WorldFrame.h"
 
@@ -76,6 +77,9 @@ void DrawScreenQuad(const C3Vector* vertices, const C2Vector* uvs, const uint16_
 void CGWorldFrame::CreateFFX() {
     cvarFFX = CVar::Register("ffx", "full screen effects", CVAR_ARCHIVE, "1", CVar_FFX, CATEGORY_GRAPHICS, false,
                              nullptr);
+    if (g_theGxDevicePtr == nullptr) {
+        return;  // no device: no effects
+    }
     const CGxCaps& caps = GxCaps();
     const EGxTexFormat format = caps.m_rttFormat[GxTex_Argb8888] != 0 ? GxTex_Argb8888 : GxTex_Rgb565;
     if (ffxTex1024 == nullptr) {
@@ -97,6 +101,10 @@ void CGWorldFrame::CreateFFX() {
 }
 
 void CGWorldFrame::DestroyFFX() {
+    ffxCallback = nullptr;
+    if (g_theGxDevicePtr == nullptr) {
+        return;
+    }
     if (ffxTex1024 != nullptr) {
         GxTexDestroy(ffxTex1024);
         ffxTex1024 = nullptr;
