@@ -136,6 +136,7 @@ void GameUIFillImports() {
     imports.unitModelUpdate = CGGameUI::UnitModelUpdate;
     imports.setRepopTimeLeft = [](uint32_t milliseconds) { CGGameUI::SetRepopTimeLeft(milliseconds); };
     imports.setActiveCorpse = [](uint64_t corpse) { CGGameUI::SetActiveCorpse(corpse); };
+    imports.registerFadeoutModel = WorldFrameRegisterFadeoutModel;
     imports.openResurrectRequest = [](const char* name) { CGGameUI::OpenResurrectRequest(name); };
     imports.refresh = [](uint32_t what, int32_t) {
         // the other refreshes belong to the panels and books

@@ -93,6 +93,7 @@ void FillWorldFrameImports() {
     imports.flagTutorial = [](uint32_t tutorial) { CGTutorial::FlagTutorial(tutorial); };
     imports.triggerTutorial = CGTutorial::TriggerTutorial;
     imports.tutorialShown = CGTutorial::IsShown;
+    imports.skinningSpell = CGSpellBook::SkinningSpell;
     WorldFrameSetImports(&imports);
 }
 

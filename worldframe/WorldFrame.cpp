@@ -6,6 +6,7 @@
 
 #include "worldframe/WorldFrame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -145,6 +146,8 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
     }
     EventRegister(EVENT_ID_FOCUS, OnFocus);
     s_spellShadowIndex = 3;
+    s_fadeOutModels.Clear();
+    CreateFFX();
     // The world hands this frame the objects it places and asks it which game objects collide.
     CWorld::SetObjectHandler(ObjectEnumProc, this);
     CWorld::SetObjectCollisionHandler(ObjectCollisionProc);
@@ -162,8 +165,12 @@ CGWorldFrame::~CGWorldFrame() {
         CWorld::SetObjectCollisionHandler(nullptr);
     }
     ReleaseSceneModels();
+    s_fadeOutModels.Clear();
     delete m_camera;
     m_camera = nullptr;
+    if (s_currentWorldFrame == nullptr) {
+        DestroyFFX();
+    }
 }
 
 void WorldFrameRegisterFactory() {
@@ -307,6 +314,18 @@ void CGWorldFrame::OnLayerUpdate(float elapsed) {
             }
             ClearTracking();
         }
+        // The cursor ray passes through the local player in front of what it hit.
+        uint64_t mouseOver = 0;
+        const uint64_t me = ClntObjMgrGetActivePlayer();
+        for (const CModelRecord& record : m_rejectedModels) {
+            if (me != 0 && record.guid == me) {
+                if (record.distance <= result.distance) {
+                    mouseOver = me;
+                }
+                break;
+            }
+        }
+        UpdatePlayerMouseOver(mouseOver);
     }
     if (CGInputControl* control = CGInputControl::GetActive()) {
         control->OnUpdate(elapsed);
@@ -415,8 +434,16 @@ void CGWorldFrame::OnWorldUpdate() {
         Sound::SetListenerAttributes(position, nullptr, m_camera->Forward(), m_camera->Up());
     }
 
+    // The death effect runs while the local player is a ghost.
+    const bool ghost = player != nullptr && player->IsGhost();
+    if (ghost && ffxCallback == nullptr) {
+        SetFFXCallback(FFXC_Death);
+    } else if (!ghost && ffxCallback == FFXC_Death) {
+        SetFFXCallback(nullptr);
+    }
     UpdateDayNightInfo(m_elapsed);
-    UpdatePlayerAlpha();
+    SetPlayerFadeCameraValue(uint8_t(std::clamp(m_camera->m_playerFade, 0, 255)));
+    UpdatePlayerAlpha(m_elapsed);
     m_updateTime = EventGetTime();
     if (s_imports.updatePortraits != nullptr) {
         s_imports.updatePortraits();
@@ -451,21 +478,6 @@ void CGWorldFrame::UpdateDayNightInfo(float elapsed) {
     if (CGObject_C* player = Lookup(ClntObjMgrGetActivePlayer())) {
         info->playerPos = player->GetPosition();
     }
-}
-
-/// The camera's closeness fades the local player: at no distance at all
-/// (first person) the player is not drawn.
-void CGWorldFrame::UpdatePlayerAlpha() {
-    const int32_t alpha = m_camera->m_playerFade;
-    if (alpha == m_playerCameraAlpha) {
-        return;
-    }
-    if (m_camera->GetTarget() != 0 && m_camera->GetTarget() == ClntObjMgrGetActivePlayer() &&
-        (alpha != 0) != (m_playerCameraAlpha != 0)) {
-        Player_C_SetPlayerRender(alpha != 0 ? 1 : 0);
-    }
-    m_playerCameraAlpha = alpha;
-    m_playerAlphaDirty = 1;
 }
 
 void CGWorldFrame::UnitUpdate() {
@@ -580,6 +592,10 @@ void CGWorldFrame::OnWorldRender() {
     }
     const uint32_t depth = GxRsStackOffset();
     GxRsPush();
+    const bool ffx = FFXActive(false);
+    if (ffx) {
+        StartFFX();
+    }
     const bool noMaster9 = (CWorld::enables & 0x20000000u) != 0;
     if (noMaster9) {
         GxMasterEnableSet(EGxMasterEnables(9), 0);
@@ -603,6 +619,7 @@ void CGWorldFrame::OnWorldRender() {
     }
     CWorld::RenderFootprints();
     const C3Vector eye = m_camera->m_position;
+    RenderFadeOutModels(eye, m_camera->Target());
     RenderSceneExtras(eye);
     CGUnit_C_RenderBowStrings(eye);
     CGUnit_C_RenderBowStringVibrations(eye);
@@ -623,4 +640,7 @@ void CGWorldFrame::OnWorldRender() {
     }
     SpellVisualsTick();
     SmartScreenRectClearGrid(1);
+    if (ffx && FFXActive(true)) {
+        FinishFFX();
+    }
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/containers/Hash.h"
 #include "math/Math.h"
 #include "ui/FrameScript.h"
 #include "worldframe/Camera.h"
@@ -23,6 +24,10 @@
 
 class CGObject_C;
 class CGUnit_C;
+class CGxTex;
+class CGxPixelShader;
+class CGxShaderParam;
+class CVar;
 struct HMODEL__;
 
 // Event records handed to the game interface.
@@ -81,6 +86,8 @@ struct WORLDFRAMEIMPORTS {
     // a spell waiting for its target: whether one is, whether it takes the ground
     bool (*spellIsTargeting)() = nullptr;
     bool (*spellCanTargetTerrain)() = nullptr;
+    // the skinning spell the active player knows (0: none)
+    int32_t (*skinningSpell)() = nullptr;
 };
 void WorldFrameSetImports(const WORLDFRAMEIMPORTS* imports);
 const WORLDFRAMEIMPORTS& WorldFrameImports();
@@ -130,6 +137,19 @@ enum : uint32_t {
     HIT_TEST_AUTO_INTERACT = 0x400000,
 };
 
+// A model still drawn, fading, after its object left the world.
+struct FADEOUTHASHOBJ : TQHashObject<FADEOUTHASHOBJ, CHashKeyGUID> {
+    FADEOUTHASHOBJ() = default;
+    FADEOUTHASHOBJ(const FADEOUTHASHOBJ&) = delete;
+    FADEOUTHASHOBJ& operator=(const FADEOUTHASHOBJ&) = delete;
+    ~FADEOUTHASHOBJ();  // gives back the model handle
+    HMODEL__* model = nullptr;
+    NVeltrax::C44Matrix matrix;
+    float scale = 1.0f;
+    uint32_t startTime = 0;
+    uint8_t startAlpha = 0;
+};
+
 class CGWorldFrame : public CSimpleFrame {
 public:
     // One object model placed in the scene this frame.
@@ -157,6 +177,44 @@ public:
     static void SetCameraTarget(CGObject_C* object);
     // A world position on the screen, in fractions of it (false: behind the eye).
     static bool GetScreenCoordinates(const NVeltrax::C3Vector& position, NVeltrax::C2Vector* out);
+
+    //                  interface: fading models and the local player's alpha
+    static constexpr uint32_t kFadeOutMs = 2000;
+    static TQHashTable<FADEOUTHASHOBJ, CHashKeyGUID> s_fadeOutModels;
+    // The object's model goes on drawing, fading out from `alpha`.
+    static void RegisterObjectFadeoutModel(CGObject_C* object, uint8_t alpha);
+    void RenderFadeOutModels(const NVeltrax::C3Vector& cameraPosition, const NVeltrax::C3Vector& cameraTarget);
+    // The camera's alpha for the local player (0: not drawn).
+    void SetPlayerFadeCameraValue(uint8_t value);
+    void UpdatePlayerAlpha(float elapsed);
+    // Writes the alpha shown to the camera's target again.
+    void RefreshPlayerAlpha();
+    int32_t PlayerFadeMode() const { return m_playerFadeMode; }
+    int32_t PlayerFadeAlpha() const { return m_playerFadeAlpha; }
+
+    //                  interface: full-screen effects
+    static CVar* cvarFFX;
+    static CGxTex* ffxTex1024;
+    static CGxTex* ffxTex256;
+    static CGxPixelShader* psMidtoneMap;
+    static CGxShaderParam* pspMidtoneColor;
+    static CGxPixelShader* psGlow;
+    static void (*ffxCallback)(int*);
+    static NVeltrax::C44Matrix oldViewMtx;
+    static NVeltrax::C44Matrix oldProjMtx;
+    // Installs an effect (null removes it) when its query answers that it
+    // can run; returns the one installed before.
+    static void (*SetFFXCallback(void (*callback)(int*)))(int*);
+    static void StartFFX();
+    // The death effect; with a query, only whether it can run.
+    static void FFXC_Death(int* query);
+    // The screen's orthographic space and a quad over it, with texture
+    // coordinates up to uvMax; the caller draws, pops the render states,
+    // restores oldViewMtx and oldProjMtx and pops the world transform.
+    static void SetupScreenRender(const NVeltrax::C2iVector& screenSize, const NVeltrax::C2iVector& textureSize,
+                                  const NVeltrax::C2Vector& uvMax, const NVeltrax::C3Vector*& vertices,
+                                  const NVeltrax::C2Vector*& uvs, const uint16_t*& indices);
+    static bool CVar_FFX(CVar* var, const char* oldValue, const char* newValue, void* arg);
 
     //                  interface: frame overrides and the render entry points
     void OnLayerUpdate(float elapsed) override;
@@ -218,8 +276,16 @@ private:
     void UpdateObject(CGObject_C* object, uint32_t renderArg);
     void AddModelToScene(CGObject_C* object, HMODEL__* model);
     void UpdateDayNightInfo(float elapsed);
-    void UpdatePlayerAlpha();
     void ClearTracking();
+    void HandleSpriteTrack(uint64_t guid, uint64_t previous, float x, float y);
+    void RestoreMouseOverFade();
+    void UpdatePlayerMouseOver(uint64_t guid);
+    static bool PlayerFadeMouseOver();
+    static void CreateFFX();
+    static void DestroyFFX();
+    // "ffx" on and the large render target made (and, when asked, an effect installed).
+    static bool FFXActive(bool withCallback);
+    static void FinishFFX();
     void RenderSceneExtras(const NVeltrax::C3Vector& cameraPos);
     uint64_t FindClosestModel(const NVeltrax::C3Vector& start, const NVeltrax::C3Vector& end, uint32_t flags,
                               float* distance);
@@ -240,6 +306,8 @@ private:
     uint32_t m_updateTime = 0;
     int32_t m_playerCameraAlpha = 255;
     int32_t m_playerAlphaDirty = 0;
+    int32_t m_playerFadeMode = 0;  // 0 idle, 1 fading out, 2 fading in
+    int32_t m_playerFadeAlpha = 255;
     NVeltrax::C44Matrix m_lastRelative;
 };
 
@@ -259,6 +327,9 @@ bool WorldFrameScreenCoordinates(const NVeltrax::C3Vector& position, NVeltrax::C
 uint64_t WorldFrameCameraTarget();
 // Whether there is an active camera, and the GUID it follows (0: none yet).
 bool WorldFrameActiveCamera(uint64_t* target);
+// The game interface's hook for an object letting go of its model (the
+// objects' registerFadeoutModel): it fades out where the object stood.
+void WorldFrameRegisterFadeoutModel(uint64_t guid, HMODEL__* model, uint8_t alpha);
 // The camera follows an object (0: the active player again).
 void WorldFrameSetCameraTarget(uint64_t guid);
 // The camera turns with a transport's frame (0: absolute again).

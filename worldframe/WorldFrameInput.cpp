@@ -3,10 +3,13 @@
 // the camera, the cursor follows what it points at, and a mouse-look click
 // becomes the game interface's world, terrain or object click.
 
+#include <algorithm>
 #include <cstring>
 
 #include "events/Events.h"
 #include "objects/Objects.h"
+#include "spells/Spells.h"
+#include "world/World.h"
 #include "worldframe/WorldFrame.h"
 
 using namespace NVeltrax;
@@ -38,6 +41,17 @@ void ResetCursor() {
 bool Targeting() { return Imports().spellIsTargeting != nullptr && Imports().spellIsTargeting(); }
 
 uint32_t Unable(uint32_t animation, bool far) { return far ? animation + CURSOR_UNABLE : animation; }
+
+// The time of the last movement update (0 before movement runs).
+uint32_t MovementGetLastUpdateTime() {
+    const CMovementGlobals* g = MovementGetGlobals();
+    return g != nullptr ? g->lastUpdateTime : 0;
+}
+
+// The unit whose loot window the player has open (0: none).
+uint64_t GetUnitBeingLooted(const CGUnit_C* player) { return player != nullptr ? player->UnitBeingLooted() : 0; }
+
+int32_t SkinningSpell() { return Imports().skinningSpell != nullptr ? Imports().skinningSpell() : 0; }
 
 // The cursor over a unit: what a click on it would do.
 void CursorTrackUnit(const CGUnit_C* unit, uint32_t now) {
@@ -80,8 +94,15 @@ void CursorTrackUnit(const CGUnit_C* unit, uint32_t now) {
         return;
     }
     if (unit->CanBeLooted(now)) {
-        const bool mayLoot = player->IsA(TYPE_PLAYER) && static_cast<const CGPlayer_C*>(player)->CanLoot(unit);
+        const auto* looter = player->IsA(TYPE_PLAYER) ? static_cast<const CGPlayer_C*>(player) : nullptr;
+        const uint64_t guid = unit->GetGUID();
+        const bool mayLoot = looter != nullptr && (looter->CanLoot(unit) || looter->m_lootSource == guid ||
+                                                   GetUnitBeingLooted(looter) == guid);
         SetCursor(mayLoot ? CURSOR_PICKUP : CURSOR_PICKUP + CURSOR_UNABLE);
+        return;
+    }
+    if ((unit->GetUnitField(UNIT_FIELD_FLAGS) & 0x04000000u) && SkinningSpell() != 0) {
+        SetCursor(Unable(CURSOR_SKIN, d2 > kSkinNearSquared));
         return;
     }
     if (alive && int32_t(player->GetUnitField(UNIT_FIELD_HEALTH)) > 0 && !player->IsMounted() &&
@@ -89,20 +110,52 @@ void CursorTrackUnit(const CGUnit_C* unit, uint32_t now) {
         SetCursor(Unable(CURSOR_ATTACK, d2 > kAttackNearSquared));
         return;
     }
-    (void)kSkinNearSquared;
     ResetCursor();
+}
+
+// Whether the object may be highlighted under the cursor.
+bool CanHighlight(CGObject_C* object) {
+    if (object->IsA(TYPE_UNIT)) {
+        return static_cast<CGUnit_C*>(object)->CanHighlight();
+    }
+    if (object->IsA(TYPE_GAMEOBJECT)) {
+        auto* go = static_cast<CGGameObject_C*>(object);
+        return go->m_baseObj != nullptr && go->m_baseObj->CanHighlight();
+    }
+    if (object->IsA(TYPE_CORPSE)) {
+        return static_cast<CGCorpse_C*>(object)->CanHighlight();
+    }
+    return true;
 }
 
 }  // namespace
 
+void CGWorldFrame::HandleSpriteTrack(uint64_t guid, uint64_t previous, float x, float y) {
+    if (Imports().handleSpriteTrack != nullptr) {
+        CObjectTrackEvent event;
+        event.guid = guid;
+        event.previous = previous;
+        event.x = x;
+        event.y = y;
+        Imports().handleSpriteTrack(event);
+    }
+}
+
 void CGWorldFrame::ClearTracking() {
     if (m_trackedObjectGuid != 0) {
-        if (Imports().handleSpriteTrack != nullptr) {
-            CObjectTrackEvent event;
-            event.previous = m_trackedObjectGuid;
-            Imports().handleSpriteTrack(event);
-        }
+        HandleSpriteTrack(0, m_trackedObjectGuid, 0.0f, 0.0f);
         m_trackedObjectGuid = 0;
+    }
+}
+
+/// The player under the cursor was faded by it: it shows fully again.
+void CGWorldFrame::RestoreMouseOverFade() {
+    if (m_playerMouseOverGuid != 0) {
+        if (PlayerFadeMouseOver()) {
+            m_playerFadeAlpha = 255;
+            m_playerFadeMode = 2;
+        }
+        m_playerMouseOverGuid = 0;
     }
 }
 
@@ -132,8 +185,8 @@ int CGWorldFrame::OnLayerKeyUp(const CKeyEvent& event) {
         return 0;
     }
     uint32_t time = event.data.time;
-    if (const CMovementGlobals* g = MovementGetGlobals(); g != nullptr && int32_t(g->lastUpdateTime - time) > 0) {
-        time = g->lastUpdateTime;
+    if (const uint32_t moved = MovementGetLastUpdateTime(); int32_t(moved - time) > 0) {
+        time = moved;
     }
     char* slot = m_bindingStrings[key];
     if (slot[0] == '\0' && Imports().keyEventToString != nullptr &&
@@ -197,7 +250,7 @@ void CGWorldFrame::OnMouseModeRelative() {
         return;
     }
     frame->m_relativeMouseMode = true;
-    frame->m_playerMouseOverGuid = 0;
+    frame->RestoreMouseOverFade();
     frame->ClearTracking();
 }
 
@@ -221,7 +274,7 @@ void CGWorldFrame::OnFocusLost() {
 
 void CGWorldFrame::OnLayerCursorExit(int reason) {
     CSimpleFrame::OnLayerCursorExit(reason);
-    m_playerMouseOverGuid = 0;
+    RestoreMouseOverFade();
     ClearTracking();
     ResetCursor();
     s_spellShadowIndex = 3;
@@ -230,9 +283,20 @@ void CGWorldFrame::OnLayerCursorExit(int reason) {
 void CGWorldFrame::OnLayerTrackTerrain(const HitTestResult& result) {
     if (Targeting() && Imports().spellCanTargetTerrain != nullptr && Imports().spellCanTargetTerrain()) {
         s_cursorTerrainPos = result.point;
-        s_spellShadowIndex = 0;
-        s_spellShadowRadius = 0.0f;
-        SetCursor(CURSOR_CAST);
+        if (Spell_C_HandleTerrainRay(s_cursorTerrainPos, true)) {
+            s_spellShadowIndex = 0;
+            s_spellShadowRadius = std::min(Spell_C_GetSpellRadius(), 20.0f);
+            SetCursor(CURSOR_CAST);
+        } else {
+            s_spellShadowRadius = 0.0f;
+            s_spellShadowIndex = 1;
+            SetCursor(CURSOR_CAST + CURSOR_UNABLE);
+        }
+        // The object a summoning spell places stands at the cursor.
+        if (CMapBaseObj* placed = Spell_C_WorldObjectCursor()) {
+            C3Vector at = s_cursorTerrainPos;
+            CWorld::ObjectUpdate(placed, at, Spell_C_WorldObjectFacing(), Spell_C_WorldObjectHousing() ? 1 : 0);
+        }
         return;
     }
     ResetCursor();
@@ -246,8 +310,8 @@ void CGWorldFrame::OnLayerTrackObject(const HitTestResult& result, float x, floa
     }
     CGObject_C* object = Lookup(result.guid);
     if (Targeting()) {
-        SetCursor(CURSOR_CAST);
-    } else if (Lookup(ClntObjMgrGetActivePlayer()) == nullptr || object == nullptr) {
+        SetCursor(Spell_C_HandleSpriteRay(result.guid, true) ? CURSOR_CAST : CURSOR_CAST + CURSOR_UNABLE);
+    } else if (Lookup(ClntObjMgrGetActivePlayer()) == nullptr || object == nullptr || !CanHighlight(object)) {
         ClearTracking();
         ResetCursor();
         return;
@@ -257,11 +321,6 @@ void CGWorldFrame::OnLayerTrackObject(const HitTestResult& result, float x, floa
         CursorTrackUnit(static_cast<CGUnit_C*>(object), m_updateTime);
     } else if (object->IsA(TYPE_GAMEOBJECT)) {
         auto* go = static_cast<CGGameObject_C*>(object);
-        if (go->m_baseObj == nullptr || !go->m_baseObj->CanHighlight()) {
-            ClearTracking();
-            ResetCursor();
-            return;
-        }
         const int32_t animation = go->CanChangeCursor();
         if (animation >= 0 && animation < int32_t(NUM_CURSORANIMATIONS)) {
             SetCursor(uint32_t(animation));
@@ -272,14 +331,7 @@ void CGWorldFrame::OnLayerTrackObject(const HitTestResult& result, float x, floa
         ResetCursor();
     }
     if (result.guid != m_trackedObjectGuid) {
-        if (Imports().handleSpriteTrack != nullptr) {
-            CObjectTrackEvent event;
-            event.guid = result.guid;
-            event.previous = m_trackedObjectGuid;
-            event.x = x;
-            event.y = y;
-            Imports().handleSpriteTrack(event);
-        }
+        HandleSpriteTrack(result.guid, m_trackedObjectGuid, x, y);
         m_trackedObjectGuid = result.guid;
     }
 }

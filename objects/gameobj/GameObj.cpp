@@ -202,6 +202,7 @@ void CGGameObject_C::Disable() {
         g_gameObjectDBCache.CancelCallback(int32_t(m_objectData[OBJECT_FIELD_ENTRY]), GameObjectStatsCallback, this);
         m_statsRequested = false;
     }
+    GameUIRegisterFadeoutModel(GetGUID(), m_model, m_alpha);
     TGObjectBlock::Disable();
 }
 

@@ -8,6 +8,7 @@
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
 #include "objects/ObjMgr.h"
+#include "objects/GameUI.h"
 #include "objects/unit/PlayerNames.h"
 #include "objects/unit/UnitAnim.h"
 #include "world/World.h"
@@ -182,6 +183,7 @@ void CGUnit_C::Disable() {
     UnitAuraDecaysFinish(GetGUID());
     NamePlateRelease();
     KillCreatureLoopSound();
+    GameUIRegisterFadeoutModel(GetGUID(), m_model, m_alpha);
     CGObject_C::Disable();
     // The trails go; back in range, the first pass after the attachments
     // load gives them again.
