@@ -9,7 +9,6 @@
 
 #include "base/Quarn.h"
 #include "events/Events.h"
-#include "net/NetClient.h"
 #include "world/World.h"
 
 CGameTime g_gameTime;
@@ -582,50 +581,8 @@ const GAMETIMEHANDLERROW* GameTimeMessageHandlers(uint32_t* count) {
     return kHandlers;
 }
 
-namespace {
-
-// The world connection's handler for the clock's messages: the message's
-// body after its 32-bit id goes to the clock's own handler of that id (the
-// connection's id is 16 bits wide), and the message is read to its end.
-int GameTimeMessage(void* param, uint32_t id, uint32_t time, CDataStore* msg) {
-    if (msg == nullptr) {
-        return 0;
-    }
-    const void* body = nullptr;
-    const uint32_t bodySize = msg->Size() - msg->Tell();
-    msg->GetDataInSitu(body, bodySize);
-    uint8_t message[4 + 64] = {};
-    const uint32_t kept = bodySize < 64 ? bodySize : 64;  // the clock's messages are 4 to 8 bytes
-    for (int i = 0; i < 4; ++i) {
-        message[i] = uint8_t(id >> (8 * i));
-    }
-    if (body != nullptr && kept != 0) {
-        std::memcpy(message + 4, body, kept);
-    }
-    for (const GAMETIMEHANDLERROW& row : kHandlers) {
-        if (row.id == id) {
-            return row.handler(param, id, time, message, 4 + kept);
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
-/// Enters the game: the clock hears the world server.
-void ClientInitializeGameTime() {
-    for (const GAMETIMEHANDLERROW& row : kHandlers) {
-        ClientServices_SetMessageHandler(row.id, GameTimeMessage, nullptr);
-    }
-}
-
-/// Leaves the game: the clock's messages and callbacks go.
-void ClientDestroyGameTime() {
-    for (const GAMETIMEHANDLERROW& row : kHandlers) {
-        ClientServices_ClearMessageHandler(row.id);
-    }
-    g_gameTime.Destroy();
-}
+/// Leaves the game: the clock's callbacks go.
+void ClientDestroyGameTime() { g_gameTime.Destroy(); }
 
 /// Idle handler: the clock advances by the idle event's elapsed seconds.
 int ClientGameTimeTickHandler(const void* data, void* /*param*/) {

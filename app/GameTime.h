@@ -134,10 +134,7 @@ int ReceiveNewGameSpeed(void* param, uint32_t id, uint32_t time, const uint8_t* 
 int ReceiveServerTime(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
 // The five handlers by message id, for the network layer to install.
 const GAMETIMEHANDLERROW* GameTimeMessageHandlers(uint32_t* count);
-// Enters the game: the five handlers go on the world connection.
-void ClientInitializeGameTime();
-// Leaves the game: takes the handlers off and empties the clock's callback
-// table.
+// Leaves the game: empties the clock's callback table.
 void ClientDestroyGameTime();
 // Idle handler: advances the clock by the idle event's elapsed seconds; returns 1.
 int ClientGameTimeTickHandler(const void* data, void* param);

@@ -7,7 +7,6 @@
 #include "WorldRoad.h"
 
 #include "app/ClientGame.h"
-#include "app/GameTime.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/ObjWriter.h"
 
@@ -101,12 +100,8 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
         PutU32(custom, uint32_t(kLantern));
         PutU32(custom, uint32_t(kLantern >> 32));
         PutU32(custom, 1);
-        // The game clock: 5:30 at half a game minute a second.
-        Bytes clock;
-        PutU32(clock, 0x1FFFF95Eu);
-        PutU32(clock, 0x3F000000u);
         wc.replies[61] = {Frame169(w),          Frame169(opens),        ServerMsg(179, custom), ServerMsg(459, played),
-                          ServerMsg(457, note), ServerMsg(66, clock),    ServerMsg(62, badWorld)};
+                          ServerMsg(457, note), ServerMsg(62, badWorld)};
     }
     {
         objwrite::UpdateWriter changes;
@@ -137,7 +132,6 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
         EXPECT_TRUE(ClientServices_GetCurrent()->HasMessageHandler(id)) << id;
     }
     EXPECT_NE(CVar::LookupRegistered("CombatLogRangeCreature"), nullptr);
-    EXPECT_TRUE(ClientServices_GetCurrent()->HasMessageHandler(66));
     EXPECT_EQ(ClntObjMgrGetMapID(), hero->map);
     ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, HealthHandler, nullptr, HANDLER_PRIORITY_LOW);
     ClientServices_CharacterLogin(kHero, 0, nullptr);
@@ -166,9 +160,6 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     EXPECT_TRUE(ConsoleSaid("Total: 1d 1h 1m 1s"));
     EXPECT_TRUE(ConsoleSaid("Level: 0d 1h 2m 5s"));
     EXPECT_TRUE(ConsoleSaid("Notification received: Storm over the harbour"));
-    // The clock heard the server.
-    ASSERT_TRUE(Pump([] { return g_gameTime.MinutesPerSecond() == 0.5f; }));
-    EXPECT_EQ(g_gameTime.Time().m_hour, 5);
     // The game-object handlers installed at game start saw the state change
     // and the custom animation.
     auto* door = static_cast<CGGameObject_C*>(lantern);
