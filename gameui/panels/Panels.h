@@ -468,6 +468,8 @@ public:
     static void RefreshList();
     static void FilterAndSortSkills();
     static int32_t CraftType();
+    // The recipe spell of list entry index (from 0); 0 for a header or none.
+    static int32_t SkillSpell(uint32_t index);
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
 };
