@@ -9,6 +9,7 @@
 
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
+#include "gameui/chat/Tooltip.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/PanelSkillsInternal.h"
 #include "gameui/panels/Panels.h"
@@ -372,11 +373,8 @@ int PushFlag(lua_State* L, bool value) {
 
 void ItemLink(char* out, uint32_t size, uint32_t itemId, int32_t quality, int32_t enchant, uint32_t property,
               int32_t seed, const char* name) {
-    static const char* const kColours[] = {"|cff9d9d9d", "|cffffffff", "|cff1eff00", "|cff0070dd",
-                                           "|cffa335ee", "|cffff0000", "|cfff1e38a"};
-    const char* colour = quality >= 0 && quality < 7 ? kColours[quality] : "";
-    std::snprintf(out, size, "%s|Hitem:%d:%d:%d:%d|h[%s]|h%s", colour, int(itemId), int(enchant), int(property),
-                  int(seed), name != nullptr ? name : "", colour[0] != '\0' ? "|r" : "");
+    const uint32_t q = quality >= 0 ? uint32_t(quality) : 0xFFFFFFFFu;
+    QStrCopy(out, CGTooltip::GetItemHyperlinkString(int32_t(itemId), q, enchant, int32_t(property), seed, name), size);
 }
 
 const ItemStats_C* ItemRecord(uint32_t itemId, void (*callback)(int32_t, const uint64_t&, void*, bool), void* param) {
