@@ -57,6 +57,9 @@ void PanelsCloseInteraction();
 void PanelsUpdateInteractTarget();
 uint64_t PanelsInteractTarget();
 float PanelsInteractMaxDist();
+// The game interface core's close of its interaction: the window whose
+// owner was the target (the target is already 0).
+void PanelsCloseWindowsOf(uint64_t old);
 
 //                      interface: money
 constexpr int32_t MAX_CURRENCY_TYPES = 3;  // copper, silver, gold
