@@ -15,6 +15,8 @@
 #include "PanelRoad.h"
 #include "db/DbTestUtil.h"
 #include "dbcache/DBCacheRecord.h"
+#include "gameui/GameUI.h"
+#include "gameui/actions/Actions.h"
 #include "spells/Spells.h"
 
 using namespace nettest;
@@ -32,6 +34,7 @@ constexpr int32_t kGuardService = 2001, kGuard = 2002, kVolleyService = 2003, kV
 constexpr int32_t kOpenStitchery = 3000, kBelt = 3001;
 constexpr int32_t kBeastTraining = 3100, kGrowl = 3101, kDash = 3102;
 constexpr int32_t kApprentice = 2100, kBeltRecipe = 2101;
+constexpr int32_t kDuelFlag = 3200;
 constexpr uint32_t kBeltItem = 7301, kScrap = 7311;
 
 using objwrite::Field;
@@ -164,9 +167,15 @@ void StageTables() {
         volley.m_EffectDieSides[e] = 1;
         volley.m_EffectBasePoints[e] = points - 1;
     }
+    SpellRec duel = Spell(kDuelFlag, "Duel");
+    duel.m_Effect[0] = 83;
+    duel.m_ImplicitTargetA[0] = 6;
+    duel.m_RangeIndex = 1;
+    SpellRec otherDuel = duel;  // a duel spell the book does not keep
+    otherDuel.m_ID = kDuelFlag - 1;
     Reload(g_spellDB, {guardService, volleyService, guard, volley, open, belt,
                        training, teaching(kGrowl, "Growl", "Rank 1"), teaching(kDash, "Dash", "Rank 2"), apprentice,
-                       beltRecipe});
+                       beltRecipe, otherDuel, duel});
     SpellIconRec icon{11, "Interface\\Icons\\Guard"};
     Reload(g_spellIconDB, {icon});
     SpellCastTimesRec cast{1, 1500, 0, 0};
@@ -443,6 +452,26 @@ TEST_F(SkillPanels, AServiceListsTheEffectsOfTheSpellItTeaches) {
                                                 "Instant: Heals 5 Target: you Hits for 12 Target: an enemy "
                                                 "Lasting, 30 sec: Slows to 60% Target: an enemy",
                                                 "Tempered Guard Rank 1 available 1", ""}));
+    Leave();
+}
+
+TEST_F(SkillPanels, ADuelIsAskedWithTheSpellBooksDuelSpell) {
+    Enter(WorldServerConfig());
+    CGGameUI::SetCurrentObjectTrack(kRival);
+    // The player knows two duel spells; the one the book keeps is cast on
+    // the rival.
+    for (int32_t spell : {kDuelFlag - 1, kDuelFlag}) {
+        s_known[spell >> 3] |= uint8_t(1u << (spell & 7));
+    }
+    CGSpellBook::InitializeGame();  // this road leaves the book to its own imports
+    CGSpellBook::AddKnownSpell(kDuelFlag, 0, 0, 0);
+    EXPECT_EQ(CGSpellBook::DuelSpell(), kDuelFlag);
+    Run("StartDuelUnit('mouseover')");
+    ASSERT_EQ(WaitSent({CMSG_CAST_SPELL}, 1).size(), 1u);
+    const std::vector<Bytes> sent = Sent({CMSG_CAST_SPELL});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(GetU32(sent[0].data() + 4), uint32_t(kDuelFlag));
+    CGSpellBook::ShutdownGame();
     Leave();
 }
 
