@@ -147,6 +147,7 @@ public:
     static uint64_t GetLockedTarget();
     static uint64_t GetLastEnemyTarget();
     static uint64_t GetInteractTarget();
+    static float GetInteractMaxDist();
     static uint64_t GetCurrentObjectTrack();
     static void SetCurrentObjectTrack(uint64_t guid);
 

@@ -4,10 +4,12 @@
 // cursor, the last error, the camera's shakes), chat's (errors, the party,
 // the target, the zone and the active player's words) and the unit names'
 // (the world frame's camera and projection, the name plates), and the maps'
-// (the minimap, the world map, the flight map).
+// (the minimap, the world map, the flight map), and the unit's right click
+// (the pet's attack, skinning).
 
 #include <cstring>
 
+#include "db/ClientDB.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
@@ -238,6 +240,36 @@ void FillMapImports() {
     TaxiMapSetImports(&taxi);
 }
 
+// The unit's right click: the pet's attack and skinning with the spell
+// book's skinning spell. The other entries stay null and the unit uses the
+// player's own interaction, loot and combat.
+void FillUnitInteractImports() {
+    UNITINTERACTIMPORTS imports;
+    imports.petAttack = CGPetInfo::PetAttackTarget;
+    imports.skinningSpell = CGSpellBook::SkinningSpell;
+    // the minimum points of the spell's skinning effect
+    imports.skinningSkill = [](int32_t spell) -> int32_t {
+        constexpr int32_t kEffectSkinning = 95;
+        const SpellRec* rec = spell > 0 ? g_spellDB.GetRecord(spell) : nullptr;
+        for (uint32_t e = 0; rec != nullptr && e < 3; ++e) {
+            if (rec->m_Effect[e] == kEffectSkinning) {
+                CGPlayer_C* player = Player();
+                int32_t minimum = 0, maximum = 0;
+                Spell_C_GetMinMaxPoints(rec, e, minimum, maximum,
+                                        player != nullptr ? player->GetUnitField(UNIT_FIELD_LEVEL) : 0, 0, 0);
+                return minimum;
+            }
+        }
+        return 0;
+    };
+    imports.spellName = [](int32_t spell) -> const char* {
+        const SpellRec* rec = spell > 0 ? g_spellDB.GetRecord(spell) : nullptr;
+        const char* name = rec != nullptr ? rec->m_Name.Get() : nullptr;
+        return name != nullptr ? name : "";
+    };
+    UnitInteractSetImports(imports);
+}
+
 }  // namespace
 
 /// Fills the tables of the world frame, the spells, chat, the unit names and
@@ -249,6 +281,7 @@ void GameUIFillLibraryImports() {
     SetChatEventSlots();
     FillUnitNameImports();
     FillMapImports();
+    FillUnitInteractImports();
 }
 
 /// Empties them: nothing below reaches a game interface that has ended.
@@ -262,4 +295,5 @@ void GameUIClearLibraryImports() {
     MinimapSetImports(nullptr);
     WorldMapSetImports(nullptr);
     TaxiMapSetImports(nullptr);
+    UnitInteractSetImports(UNITINTERACTIMPORTS());
 }

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
@@ -245,14 +246,17 @@ void CGGameUI::ClearInteractTarget(uint64_t guid) {
     }
 }
 
-/// Ends the interaction; the panels that belong to it close with their
-/// libraries.
+float CGGameUI::GetInteractMaxDist() { return s_interactMaxDistSq; }
+
+/// Ends the interaction and closes the panel window that belongs to it.
 void CGGameUI::CloseInteraction() {
     uint64_t old = State().m_interactTarget;
     if (old == 0) {
         return;
     }
     State().m_interactTarget = 0;
+    s_interactMaxDistSq = 0.0f;
+    PanelsCloseWindowsOf(old);
     CGObject_C* object = ObjectOf(old);
     if (object != nullptr && object->IsA(TYPE_GAMEOBJECT)) {
         static_cast<CGGameObject_C*>(object)->CloseInteraction();

@@ -146,10 +146,10 @@ const SpellRec* RecipeTaughtSpell(const SpellRec* spell) {
     return taught != nullptr && taught->m_Effect[0] == kEffectCreateItem ? taught : nullptr;
 }
 
-// The text of an item's spell: its description.
+// The text of an item's spell: its description with its values expanded.
 void SpellText(const SpellRec* spell, char* out, uint32_t size) {
-    const char* description = spell->m_Description.Get();
-    QStrCopy(out, description != nullptr ? description : "", size);
+    out[0] = '\0';
+    SpellParserParseText(spell, out, size, false, 0, false, 1, false);
 }
 
 }  // namespace

@@ -24,22 +24,17 @@ constexpr uint64_t QueryGUID(int32_t spell) { return (uint64_t(0xB0000000u) << 3
 // A localised column, "" for a slot without text.
 const char* Loc(const DBLocString& s);
 
-// What the script methods read of the player's spell book, action bar, buff
-// bar, talents and craft window (TooltipSpellSources.cpp).
+// What the script methods read of the player's spell book, buff bar,
+// talents and craft window (TooltipSpellSources.cpp).
 enum SPELLBOOK : uint32_t { SPELLBOOK_SPELL = 0, SPELLBOOK_ABILITY = 1, SPELLBOOK_PET = 2 };
 // The spell in a book slot (0-based), 0 for none.
 int32_t BookSpell(uint32_t index, SPELLBOOK book);
-// An action slot's value (0-based slot) and whether it is the attack action.
-uint32_t ActionValue(uint32_t slot);
-bool IsAttackAction(uint32_t slot);
-// An action's cooldown: start and duration in milliseconds, enable.
-void ActionCooldown(uint32_t slot, uint32_t* start, uint32_t* duration, int* enable);
 struct BUFFENTRY {
     int32_t spell = 0;
     uint32_t casterLevel = 0;
     uint32_t count = 0;  // application count, 1 for a single one
     uint32_t effectMask = 0;
-    bool timeKnown = false;  // the time left below is known
+    bool timeKnown = false;  // timed: the time left below counts
     int32_t timeLeft = 0;    // milliseconds
 };
 // The player's buff bar entry (0-based); false for an empty one.

@@ -9,6 +9,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/GameUI.h"
+#include "gameui/actions/Actions.h"
 #include "gameui/chat/TooltipSpellInternal.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -20,7 +21,6 @@ using NVeltrax::CImVector;
 namespace {
 
 constexpr uint32_t kBookSlots = 1024;
-constexpr uint32_t kBuffBarEntries = 56;
 constexpr uint32_t kBuffSlots = 32;
 constexpr uint32_t kDebuffSlots = 8;
 constexpr uint32_t kAllItems = BAGSEARCH_EQUIPMENT | BAGSEARCH_BAGS | BAGSEARCH_PACK;
@@ -86,25 +86,25 @@ int Script_SetAction(lua_State* L) {
         return Result(L, false);
     }
     const uint32_t slot = uint32_t(number) - 1;
-    uint32_t start = 0, duration = 0;
-    int enable = 0;
-    spelltip::ActionCooldown(slot, &start, &duration, &enable);
+    unsigned long start = 0;
+    unsigned duration = 0, enable = 0;
+    CGActionBar::GetCooldown(slot, &start, &duration, &enable);
     Clear(tip);
-    if (spelltip::IsAttackAction(slot)) {
+    if (CGActionBar::IsAttackAction(slot) != 0) {
         WhiteText(tip, "ATTACK");
         tip->ShowTooltip();
         return Result(L, false);
     }
-    const uint32_t value = spelltip::ActionValue(slot);
+    const uint32_t value = CGActionBar::GetAction(slot);
+    const int32_t id = CGActionBar::IdOf(value);
     bool shown = false;
-    switch (value >> 28) {
-        case 8: shown = ShowActionItem(tip, int32_t(value & 0x7FFFFFFFu), start, duration) != 0; break;
-        case 0:
-            if (value != 0) {
-                const uint32_t left = enable != 0 && start != 0 && duration != 0 ? Remaining(start, duration) : 0;
-                shown = tip->SetSpell(value, 1, left, 0, nullptr);
-            }
+    switch (CGActionBar::KindOf(value)) {
+        case ACTIONKIND_ITEM: shown = ShowActionItem(tip, id, uint32_t(start), duration) != 0; break;
+        case ACTIONKIND_SPELL: {
+            const uint32_t left = enable != 0 && start != 0 && duration != 0 ? Remaining(uint32_t(start), duration) : 0;
+            shown = tip->SetSpell(uint32_t(id), 1, left, 0, nullptr);
             break;
+        }
         default: break;  // a macro shows its name once macros are kept here
     }
     tip->ShowTooltip();
@@ -119,7 +119,7 @@ int Script_SetPlayerBuff(lua_State* L) {
     }
     const double number = lua_tonumber(L, 2);
     spelltip::BUFFENTRY entry;
-    if (tip == nullptr || !(number >= 0 && number < double(kBuffBarEntries)) ||
+    if (tip == nullptr || !(number >= 0 && number < double(NUM_BUFF_ENTRIES)) ||
         !spelltip::BuffByIndex(uint32_t(number), &entry)) {
         return 0;
     }

@@ -12,6 +12,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/actions/Actions.h"
 #include "gameui/chat/TooltipInternal.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
@@ -50,22 +51,6 @@ float UnitFloat(const CGUnit_C* unit, uint32_t index) {
 
 CGUnit_C* AsUnit(CGObject_C* object) {
     return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
-}
-
-// The skinning spell the active player knows, 0 for none.
-int32_t KnownSkinningSpell(const CGUnit_C* player) {
-    for (int32_t i = 0; i < g_spellDB.GetNumRecords(); ++i) {
-        const SpellRec* spell = g_spellDB.GetRecordByIndex(i);
-        if (spell == nullptr) {
-            continue;
-        }
-        for (int32_t effect : spell->m_Effect) {
-            if (effect == kEffectSkinning && player->IsSpellKnown(spell->m_ID)) {
-                return spell->m_ID;
-            }
-        }
-    }
-    return 0;
 }
 
 // The skill a creature of a level needs for skinning.
@@ -291,7 +276,7 @@ int CGTooltip::SetUnit(uint64_t guid) {
         QStrCopy(text, Text("UNIT_SKINNABLE"), sizeof text);
         if (text[0] != '\0') {
             CImVector color = DIFFICULTY_COLOR_IMPOSSIBLE;
-            const int32_t spellId = player != nullptr ? KnownSkinningSpell(player) : 0;
+            const int32_t spellId = player != nullptr ? CGSpellBook::SkinningSpell() : 0;
             const SpellRec* spell = spellId != 0 ? g_spellDB.GetRecord(spellId) : nullptr;
             if (spell != nullptr) {
                 int32_t skill = 0;

@@ -182,6 +182,10 @@ void CGCraftInfo::ShutdownGame() {
 
 int32_t CGCraftInfo::CraftType() { return s_c.m_craftType; }
 
+int32_t CGCraftInfo::SkillSpell(uint32_t index) {
+    return index < s_c.m_numSkills && s_c.m_skills[index]->spell > 0 ? s_c.m_skills[index]->spell : 0;
+}
+
 void CGCraftInfo::SetCraftType(int32_t kind) {
     if (kind == s_c.m_craftType) {
         s_c.m_craftType = 0;

@@ -4,6 +4,7 @@
 
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
+#include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/PanelSkillsInternal.h"
@@ -27,7 +28,6 @@ enum : uint32_t {
     CMSG_DUEL_ACCEPTED = 362,
     CMSG_DUEL_CANCELLED = 363,
 };
-constexpr int32_t EFFECT_DUEL = 83;
 constexpr uint32_t kChatSystem = 9;
 
 uint64_t m_arbiter = 0;
@@ -39,23 +39,8 @@ void Answer(uint32_t id) {
     ClientServices_Send(&msg);
 }
 
-/// The duel spell the player knows: the first known spell with the duel
-/// effect.
-int32_t DuelSpell() {
-    const CGPlayer_C* player = ActivePlayer();
-    for (int32_t i = 0; player != nullptr && i < g_spellDB.GetNumRecords(); ++i) {
-        const SpellRec* spell = g_spellDB.GetRecordByIndex(i);
-        for (int32_t code : spell->m_Effect) {
-            if (code == EFFECT_DUEL && player->IsSpellKnown(spell->m_ID)) {
-                return spell->m_ID;
-            }
-        }
-    }
-    return 0;
-}
-
 void CastDuel(uint64_t target) {
-    const int32_t spell = DuelSpell();
+    const int32_t spell = CGSpellBook::DuelSpell();
     if (target != 0 && spell != 0) {
         Spell_C_CastSpell(spell, nullptr, target);
     }

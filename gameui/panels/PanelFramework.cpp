@@ -9,6 +9,8 @@
 
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
+#include "gameui/GameUI.h"
+#include "gameui/chat/Tooltip.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/PanelSkillsInternal.h"
 #include "gameui/panels/Panels.h"
@@ -18,8 +20,6 @@
 namespace {
 
 bool s_inWorld = false;
-uint64_t s_interactTarget = 0;
-float s_interactMaxDist = 0.0f;
 
 const int32_t kDenominations[MAX_CURRENCY_TYPES] = {1, 100, 10000};
 bool s_lootInitialized = false;
@@ -38,7 +38,7 @@ uint64_t LootObject() { return CGLootInfo::Object(); }
 // that follows another of the same giver finds the dialog already replaced:
 // only the other windows on that giver close.
 void QuestPageInteractTarget(uint64_t giver, float maxDistSq) {
-    if (giver == 0 || giver != s_interactTarget) {
+    if (giver == 0 || giver != CGGameUI::GetInteractTarget()) {
         PanelsSetInteractTarget(giver, maxDistSq);
         return;
     }
@@ -51,8 +51,6 @@ void QuestPageInteractTarget(uint64_t giver, float maxDistSq) {
     if (CGBankInfo::Banker() == giver) {
         CGBankInfo::SetBanker(0);
     }
-    s_interactTarget = giver;
-    s_interactMaxDist = maxDistSq;
 }
 uint64_t GossipNpc() { return CGGossipInfo::Npc(); }
 uint64_t Banker() { return CGBankInfo::Banker(); }
@@ -65,8 +63,6 @@ uint64_t ItemTextItem() { return CGItemText::Item(); }
 
 /// The panels' part of the game start: their handlers and empty state.
 void PanelsInitializeGame() {
-    s_interactTarget = 0;
-    s_interactMaxDist = 0.0f;
     CGLootInfo::InitializeGame();
     CGItemText::InitializeGame();
     CGGossipInfo::InitializeGame();
@@ -101,7 +97,6 @@ void PanelsShutdownGame() {
     CGReputationInfo::ShutdownGame();
     CGDuelInfo::ShutdownGame();
     CGBattlefieldInfo::ShutdownGame();
-    s_interactTarget = 0;
 }
 
 /// Every panel starts empty in the world, in the interface's entry order.
@@ -146,8 +141,7 @@ void PanelsLeaveWorld() {
     CGClassTrainer::LeaveWorld();
     CGTradeSkillInfo::LeaveWorld();
     CGBattlefieldInfo::LeaveWorld();
-    s_interactTarget = 0;
-    s_interactMaxDist = 0.0f;
+    CGGameUI::CloseInteraction();
 }
 
 bool PanelsInWorld() { return s_inWorld; }
@@ -230,28 +224,18 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
 // ---------------------------------------------------------------------------
 // The interaction target
 
-/// Opening an interaction closes the one before it, also one on the same
-/// object (a new vendor list closes the old one first).
-void PanelsSetInteractTarget(uint64_t guid, float maxDistSq) {
-    if (s_interactTarget != 0) {
-        PanelsCloseInteraction();
-    }
-    s_interactTarget = guid;
-    s_interactMaxDist = maxDistSq;
-}
+// The game interface core keeps the one interaction target; the panels
+// open and release it through these.
+void PanelsSetInteractTarget(uint64_t guid, float maxDistSq) { CGGameUI::SetInteractTarget(guid, maxDistSq); }
+void PanelsClearInteractTarget(uint64_t guid) { CGGameUI::ClearInteractTarget(guid); }
+void PanelsCloseInteraction() { CGGameUI::CloseInteraction(); }
+void PanelsUpdateInteractTarget() { CGGameUI::UpdateInteractTarget(); }
+uint64_t PanelsInteractTarget() { return CGGameUI::GetInteractTarget(); }
+float PanelsInteractMaxDist() { return CGGameUI::GetInteractMaxDist(); }
 
-void PanelsClearInteractTarget(uint64_t guid) {
-    if (s_interactTarget != 0 && s_interactTarget == guid) {
-        PanelsCloseInteraction();
-    }
-}
-
-/// The first window whose owner is the old target closes; the target is
-/// forgotten before, so a close that releases it finds nothing to do.
-void PanelsCloseInteraction() {
-    const uint64_t old = s_interactTarget;
-    s_interactTarget = 0;
-    s_interactMaxDist = 0.0f;
+/// The first window whose owner is the old interaction target closes (the
+/// target is already forgotten, so a close that releases it does nothing).
+void PanelsCloseWindowsOf(uint64_t old) {
     if (old == 0) {
         return;
     }
@@ -277,31 +261,6 @@ void PanelsCloseInteraction() {
         CGBattlefieldInfo::CloseBattlefield();
     }
 }
-
-/// Only a greater squared distance than the stored one closes: a player at
-/// exactly the stored reach keeps the window.
-void PanelsUpdateInteractTarget() {
-    if (s_interactTarget == 0 || !(s_interactMaxDist > 0.0f)) {
-        return;
-    }
-    CGObject_C* target = OBJECT_PTR(s_interactTarget);
-    CGObject_C* player = OBJECT_PTR(ClntObjMgrGetActivePlayer());
-    if (target == nullptr || target->IsDisabled() || player == nullptr) {
-        PanelsCloseInteraction();
-        return;
-    }
-    if (target->IsA(TYPE_ITEM)) {
-        return;
-    }
-    const NVeltrax::C3Vector a = target->GetPosition(), b = player->GetPosition();
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    if (dx * dx + dy * dy + dz * dz > s_interactMaxDist) {
-        PanelsCloseInteraction();
-    }
-}
-
-uint64_t PanelsInteractTarget() { return s_interactTarget; }
-float PanelsInteractMaxDist() { return s_interactMaxDist; }
 
 // ---------------------------------------------------------------------------
 // Money
@@ -372,11 +331,8 @@ int PushFlag(lua_State* L, bool value) {
 
 void ItemLink(char* out, uint32_t size, uint32_t itemId, int32_t quality, int32_t enchant, uint32_t property,
               int32_t seed, const char* name) {
-    static const char* const kColours[] = {"|cff9d9d9d", "|cffffffff", "|cff1eff00", "|cff0070dd",
-                                           "|cffa335ee", "|cffff0000", "|cfff1e38a"};
-    const char* colour = quality >= 0 && quality < 7 ? kColours[quality] : "";
-    std::snprintf(out, size, "%s|Hitem:%d:%d:%d:%d|h[%s]|h%s", colour, int(itemId), int(enchant), int(property),
-                  int(seed), name != nullptr ? name : "", colour[0] != '\0' ? "|r" : "");
+    const uint32_t q = quality >= 0 ? uint32_t(quality) : 0xFFFFFFFFu;
+    QStrCopy(out, CGTooltip::GetItemHyperlinkString(int32_t(itemId), q, enchant, int32_t(property), seed, name), size);
 }
 
 const ItemStats_C* ItemRecord(uint32_t itemId, void (*callback)(int32_t, const uint64_t&, void*, bool), void* param) {

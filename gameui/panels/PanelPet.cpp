@@ -55,6 +55,7 @@ enum : uint32_t {
     PETACTION_SAME_MASK = 0x3FFFFFFF,
 };
 enum : uint32_t { PET_ORDER_WAIT = 0, PET_ORDER_FOLLOW = 1, PET_ORDER_ATTACK = 2, PET_ORDER_DISMISS = 3 };
+constexpr int32_t kPetTrainer = 3;  // the trainer type of a pet trainer
 constexpr uint32_t kSpellPassive = 0x40;
 constexpr uint32_t kUnitFlagRenameable = 0x10;
 constexpr uint32_t kUnitFlagAbandonable = 0x20;
@@ -159,6 +160,12 @@ void CGPetInfo::SetPet(uint64_t pet, uint32_t duration) {
     }
     Signal(EVENT_PET_BAR_UPDATE);
     if (changed) {
+        // an open pet trainer lists again what the new pet can learn
+        const uint64_t trainer = CGClassTrainer::Trainer();
+        if (trainer != 0 && CGClassTrainer::TrainerType() == kPetTrainer && ClntObjMgrGetActivePlayer() != 0 &&
+            OBJECT_PTR(ClntObjMgrGetActivePlayer()) != nullptr) {
+            CGPlayer_C::TalkToTrainer(trainer);
+        }
         m_hasPetUI = WindowPet() != nullptr ? 1 : 0;
         Signal(m_hasPetUI != 0 ? EVENT_PET_UI_UPDATE : EVENT_PET_UI_CLOSE);
     }

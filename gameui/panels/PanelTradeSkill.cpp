@@ -9,6 +9,7 @@
 #include "base/os/Time.h"
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
+#include "gameui/chat/Tooltip.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/PanelSkillsInternal.h"
 #include "gameui/panels/Panels.h"
@@ -524,10 +525,10 @@ int Script_GetTradeSkillItemLink(lua_State* L) {
     if (item == nullptr) {
         return 0;
     }
-    char name[256], link[1024];
+    char name[256];
     CGItem_C::GetFullItemName(name, sizeof name, spell->m_EffectItemType[0], 0);
-    panelinternal::ItemLink(link, sizeof link, uint32_t(spell->m_EffectItemType[0]), item->m_quality, 0, 0, 0, name);
-    lua_pushstring(L, link);
+    lua_pushstring(L, CGTooltip::GetItemHyperlinkString(spell->m_EffectItemType[0], uint32_t(item->m_quality), 0, 0, 0,
+                                                         name));
     return 1;
 }
 

@@ -57,6 +57,9 @@ void PanelsCloseInteraction();
 void PanelsUpdateInteractTarget();
 uint64_t PanelsInteractTarget();
 float PanelsInteractMaxDist();
+// The game interface core's close of its interaction: the window whose
+// owner was the target (the target is already 0).
+void PanelsCloseWindowsOf(uint64_t old);
 
 //                      interface: money
 constexpr int32_t MAX_CURRENCY_TYPES = 3;  // copper, silver, gold
@@ -468,6 +471,8 @@ public:
     static void RefreshList();
     static void FilterAndSortSkills();
     static int32_t CraftType();
+    // The recipe spell of list entry index (from 0); 0 for a header or none.
+    static int32_t SkillSpell(uint32_t index);
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
 };

@@ -7,6 +7,7 @@
 
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/PanelSkillsInternal.h"
 #include "gameui/panels/Panels.h"
@@ -19,7 +20,14 @@ using Service = CGClassTrainer::TrainerServiceInfo;
 
 namespace {
 
-enum : int32_t { EFFECT_CREATE_ITEM = 24, EFFECT_LEARN_SPELL = 36, EFFECT_SKILL_STEP = 44, EFFECT_LEARN_PET = 57 };
+enum : int32_t {
+    EFFECT_CREATE_ITEM = 24,
+    EFFECT_LEARN_SPELL = 36,
+    EFFECT_SKILL_STEP = 44,
+    EFFECT_ENCHANT_ITEM = 53,
+    EFFECT_ENCHANT_ITEM_TEMPORARY = 54,
+    EFFECT_LEARN_PET = 57,
+};
 constexpr uint32_t kTradeSpell = 0x20;
 constexpr uint32_t kPassive = 0x40;
 
@@ -63,7 +71,8 @@ bool Describe(const SpellRec& spell, bool pet, char* out, uint32_t size) {
     if (text == nullptr || text[0] == '\0') {
         return false;
     }
-    ExpandSpellText(spell, text, pet, out, size);
+    out[0] = '\0';
+    SpellParserParseText(&spell, out, size, pet, 0, false, 1, false);
     return true;
 }
 
@@ -230,12 +239,114 @@ int TrainerScript_GetTrainerServiceSpellStats(lua_State* L) {
     return 5;
 }
 
-/// The effect lines are built from the tooltip's per-effect spell strings
-/// (effect, aura, target and enchantment texts), which the spell tooltip
-/// owns; until it offers them a service has no effect lines.
+/// The learned spell's effect lines: its direct effects with their timing,
+/// enchantments, targets and durations, then its lasting auras.
 int TrainerScript_GetTrainerServiceEffects(lua_State* L) {
-    Row(L, "Usage: GetTrainerServiceEffects(index)");
-    return 0;
+    const Service* row = Row(L, "Usage: GetTrainerServiceEffects(index)");
+    bool pet = false;
+    const SpellRec* learned = LearnedSpell(row != nullptr ? SpellOf(row->spell) : nullptr, &pet);
+    if (learned == nullptr) {
+        return 0;
+    }
+    const uint32_t level = uint32_t(Spell_C_GetSpellLevel(learned->m_ID, pet ? 1 : 0));
+    char duration[64] = "";
+    if (const SpellDurationRec* rec = g_spellDurationDB.GetRecord(learned->m_DurationIndex)) {
+        int64_t d = int64_t(rec->m_Duration) + int64_t(rec->m_DurationPerLevel) * int64_t(level);
+        d = d > rec->m_MaxDuration ? rec->m_MaxDuration : d;
+        if (d <= 0) {
+            QStrCopy(duration, KeyText("SPELL_DURATION_UNTIL_CANCELLED"), sizeof duration);
+        } else if (d >= 60000) {
+            FormatKey(duration, sizeof duration, "SPELL_DURATION_MIN", int32_t(d / 60000));
+        } else {
+            FormatKey(duration, sizeof duration, "SPELL_DURATION_SEC", int32_t(d / 1000));
+        }
+    }
+    const bool passive = (learned->m_Attributes & kPassive) != 0;
+    int pushed = 0;
+    char line[128];
+    const auto push = [&](const char* text) {
+        lua_pushstring(L, text);
+        ++pushed;
+    };
+    // One pass over the direct effects (auras false) or the aura effects.
+    for (const bool auras : {false, true}) {
+        char targets[3][128] = {"", "", ""};
+        bool member[3] = {false, false, false};
+        bool sameTarget = true;
+        const char* firstTarget = nullptr;
+        for (uint32_t e = 0; e < 3; ++e) {
+            member[e] = learned->m_Effect[e] != 0 && (learned->m_EffectAura[e] != 0) == auras;
+            if (!member[e]) {
+                continue;
+            }
+            CGTooltip::GetSpellTargetString(targets[e], sizeof targets[e], learned, e);
+            if (firstTarget != nullptr && QStrCmpI(targets[e], firstTarget) != 0) {
+                sameTarget = false;
+            }
+            if (firstTarget == nullptr && targets[e][0] != '\0') {
+                firstTarget = targets[e];
+            }
+        }
+        bool opened = false;
+        for (uint32_t e = 0; e < 3; ++e) {
+            if (!member[e]) {
+                continue;
+            }
+            line[0] = '\0';
+            if (auras) {
+                CGTooltip::GetAuraEffectString(line, sizeof line, learned, e, level, pet, TOOLTIP_DETAIL_NORMAL);
+            } else {
+                CGTooltip::GetSpellEffectString(line, sizeof line, learned, e, level, pet, TOOLTIP_DETAIL_NORMAL);
+            }
+            if (line[0] == '\0') {
+                continue;
+            }
+            if (!opened) {
+                opened = true;
+                char head[128];
+                if (auras) {
+                    if (passive) {
+                        QStrCopy(head, KeyText("SPELL_PASSIVE_EFFECT"), sizeof head);
+                    } else {
+                        FormatKey(head, sizeof head, "SPELL_LASTING_EFFECT", duration);
+                    }
+                    push(head);
+                } else if (!passive) {
+                    const char* timing = (learned->m_Attributes & 0x404) != 0 ? "SPELL_ON_NEXT_SWING"
+                                         : (learned->m_Attributes & 0x2) != 0 ? "SPELL_ON_NEXT_RANGED"
+                                                                               : "SPELL_INSTANT_EFFECT";
+                    QStrCopy(head, KeyText(timing), sizeof head);
+                    push(head);
+                }
+            }
+            push(line);
+            const int32_t code = learned->m_Effect[e];
+            if (!auras && (code == EFFECT_ENCHANT_ITEM || code == EFFECT_ENCHANT_ITEM_TEMPORARY)) {
+                const SpellItemEnchantmentRec* enchant = g_spellItemEnchantmentDB.GetRecord(learned->m_EffectMiscValue[e]);
+                for (uint32_t k = 0; enchant != nullptr && k < 3; ++k) {
+                    if (enchant->m_Effect[k] == 0) {
+                        continue;
+                    }
+                    line[0] = '\0';
+                    CGTooltip::GetItemEnchantString(line, sizeof line, enchant, k, TOOLTIP_DETAIL_NORMAL);
+                    if (line[0] != '\0') {
+                        push(line);
+                    }
+                }
+            }
+            if (!sameTarget && (auras || targets[e][0] != '\0')) {
+                push(targets[e]);
+            }
+            if (!auras && (code == 28 || code == 41 || code == 42)) {
+                FormatKey(line, sizeof line, "SPELL_DURATION", duration);
+                push(line);
+            }
+        }
+        if (sameTarget && firstTarget != nullptr) {
+            push(firstTarget);
+        }
+    }
+    return pushed;
 }
 
 int TrainerScript_GetTrainerServiceItemStats(lua_State* L) {

@@ -948,6 +948,7 @@ struct UNITINTERACTIMPORTS {
     void (*castSpell)(int32_t spell, uint64_t target) = nullptr;
 };
 void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports);
+const UNITINTERACTIMPORTS& UnitInteractImports();
 
 // The unit module's field-change handlers, interaction icon models and
 // talk emotes (unit animation).

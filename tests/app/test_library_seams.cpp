@@ -193,6 +193,15 @@ std::vector<ENTRY> ChatEntries() {
             {"drunkenness", c.drunkenness != nullptr},   {"guildOf", c.guildOf != nullptr}};
 }
 
+// The unit's right click: the entries whose owners are above the objects.
+std::vector<ENTRY> UnitInteractEntries() {
+    const UNITINTERACTIMPORTS& u = UnitInteractImports();
+    return {{"petAttack", u.petAttack != nullptr},
+            {"skinningSpell", u.skinningSpell != nullptr},
+            {"skinningSkill", u.skinningSkill != nullptr},
+            {"spellName", u.spellName != nullptr}};
+}
+
 TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 20}};
@@ -217,6 +226,7 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllSet("SPELLUIIMPORTS", SpellEntries());
     ExpectAllSet("CHATHOOKS", ChatEntries());
     ExpectAllSet("maps", MapEntries());
+    ExpectAllSet("UNITINTERACTIMPORTS", UnitInteractEntries());
     // The world frame the interface declared is the world frame.
     ASSERT_NE(CGWorldFrame::s_currentWorldFrame, nullptr);
     EXPECT_EQ(static_cast<CSimpleFrame*>(CGWorldFrame::s_currentWorldFrame),
@@ -284,6 +294,7 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllClear("SPELLUIIMPORTS", SpellEntries());
     ExpectAllClear("CHATHOOKS", ChatEntries());
     ExpectAllClear("maps", MapEntries());
+    ExpectAllClear("UNITINTERACTIMPORTS", UnitInteractEntries());
     ClientServices_Disconnect();
 }
 

@@ -10,6 +10,7 @@
 
 #include "PanelRoad.h"
 #include "dbcache/DBCacheRecord.h"
+#include "gameui/GameUI.h"
 
 using namespace nettest;
 using namespace panelroad;
@@ -157,12 +158,21 @@ TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
         EXPECT_EQ(PanelsInteractTarget() != 0, c.staysOpen) << c.what;
         PanelsCloseInteraction();
     }
-    // Beyond its reach the vendor's own window closes.
+    // The vendor's window is the interface's one interaction: beyond its
+    // reach the world frame's check closes it.
     OpenVendor();
+    EXPECT_EQ(CGGameUI::GetInteractTarget(), kVendor);
     EXPECT_EQ(PanelsInteractMaxDist(), PANEL_INTERACT_DIST_SQ);
     CGObject_C* vendor = OBJECT_PTR(kVendor);
+    const float x = static_cast<CGUnit_C*>(vendor)->m_move.m_position.x;
     static_cast<CGUnit_C*>(vendor)->m_move.m_position.x = 5.6f;
-    PanelsUpdateInteractTarget();
+    CGGameUI::UpdateInteractTarget();
+    EXPECT_EQ(CGMerchantInfo::Merchant(), 0u);
+    EXPECT_EQ(CGGameUI::GetInteractTarget(), 0u);
+    static_cast<CGUnit_C*>(vendor)->m_move.m_position.x = x;
+    // Closing the interface's interaction closes the window too.
+    OpenVendor();
+    CGGameUI::CloseInteraction();
     EXPECT_EQ(CGMerchantInfo::Merchant(), 0u);
     // Another target closes the window; an item is never measured, and a
     // vanished object closes its interaction.

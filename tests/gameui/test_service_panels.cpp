@@ -756,4 +756,22 @@ TEST_F(ServiceRoad, TheInboxQueriesAndEndedAuctionsKeepTheirTimesAcrossTheClocks
     Leave();
 }
 
+TEST_F(ServiceRoad, ANewPetAsksAnOpenPetTrainerAgain) {
+    Enter(WorldServerConfig());
+    // A class trainer's window stays as it is when the pet changes.
+    CGClassTrainer::SetTrainer(kStableMaster, 0);
+    CGPetInfo::SetPet(kPet, 0);
+    // A pet trainer's window asks for its list again, once per change.
+    CGClassTrainer::SetTrainer(kStableMaster, 3);
+    CGPetInfo::SetPet(0, 0);
+    ASSERT_EQ(WaitSent({430}, 1).size(), 1u);
+    CGClassTrainer::SetTrainer(kStableMaster, 3);
+    CGPetInfo::SetPet(0, 0);
+    CGPetInfo::SetPet(kPet, 0);
+    ASSERT_EQ(WaitSent({430}, 2).size(), 2u);
+    EXPECT_EQ(Sent({430}), (std::vector<Bytes>{Request(430, Le({{kStableMaster, 8}})),
+                                               Request(430, Le({{kStableMaster, 8}}))}));
+    Leave();
+}
+
 }  // namespace

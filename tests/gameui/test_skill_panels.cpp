@@ -9,11 +9,14 @@
 // requests the world server receives.
 
 #include <algorithm>
+#include <array>
 #include <set>
 
 #include "PanelRoad.h"
 #include "db/DbTestUtil.h"
 #include "dbcache/DBCacheRecord.h"
+#include "gameui/GameUI.h"
+#include "gameui/actions/Actions.h"
 #include "spells/Spells.h"
 
 using namespace nettest;
@@ -31,6 +34,7 @@ constexpr int32_t kGuardService = 2001, kGuard = 2002, kVolleyService = 2003, kV
 constexpr int32_t kOpenStitchery = 3000, kBelt = 3001;
 constexpr int32_t kBeastTraining = 3100, kGrowl = 3101, kDash = 3102;
 constexpr int32_t kApprentice = 2100, kBeltRecipe = 2101;
+constexpr int32_t kDuelFlag = 3200;
 constexpr uint32_t kBeltItem = 7301, kScrap = 7311;
 
 using objwrite::Field;
@@ -151,13 +155,37 @@ void StageTables() {
     SpellRec beltRecipe = Spell(kBeltRecipe, "Stitched Belt");
     beltRecipe.m_Effect[0] = 36;
     beltRecipe.m_EffectTriggerSpell[0] = kBelt;
-    Reload(g_spellDB, {guardService, volleyService, guard, Spell(kVolley, "Reed Volley", "Rank 2"), open, belt,
+    // The volley heals the caster, hurts an enemy and slows it for 30 seconds.
+    SpellRec volley = Spell(kVolley, "Reed Volley", "Rank 2");
+    volley.m_DurationIndex = 1;
+    for (auto [e, code, aura, target, points] : {std::array<int32_t, 5>{0, 10, 0, 1, 5}, {1, 2, 0, 6, 12},
+                                                 {2, 6, 33, 6, 40}}) {
+        volley.m_Effect[e] = code;
+        volley.m_EffectAura[e] = aura;
+        volley.m_ImplicitTargetA[e] = target;
+        volley.m_EffectBaseDice[e] = 1;
+        volley.m_EffectDieSides[e] = 1;
+        volley.m_EffectBasePoints[e] = points - 1;
+    }
+    SpellRec duel = Spell(kDuelFlag, "Duel");
+    duel.m_Effect[0] = 83;
+    duel.m_ImplicitTargetA[0] = 6;
+    duel.m_RangeIndex = 1;
+    SpellRec otherDuel = duel;  // a duel spell the book does not keep
+    otherDuel.m_ID = kDuelFlag - 1;
+    Reload(g_spellDB, {guardService, volleyService, guard, volley, open, belt,
                        training, teaching(kGrowl, "Growl", "Rank 1"), teaching(kDash, "Dash", "Rank 2"), apprentice,
-                       beltRecipe});
+                       beltRecipe, otherDuel, duel});
     SpellIconRec icon{11, "Interface\\Icons\\Guard"};
     Reload(g_spellIconDB, {icon});
     SpellCastTimesRec cast{1, 1500, 0, 0};
     Reload(g_spellCastTimesDB, {cast});
+    Reload(g_spellDurationDB, {SpellDurationRec{1, 30000, 0, 30000}});
+    SpellAuraNamesRec slow{};
+    slow.m_EnumID = 33;
+    slow.m_TextKey = "SPELL_AURA_MOD_DECREASE_SPEED";
+    slow.m_Name.m_text[0] = "Slow";
+    Reload(g_spellAuraNamesDB, {slow});
     SpellRangeRec range{};
     range.m_ID = 1;
     range.m_RangeMax = 5.0f;
@@ -238,6 +266,8 @@ void UnstageTables() {
     Reload(g_spellDB, {});
     Reload(g_spellIconDB, {});
     Reload(g_spellCastTimesDB, {});
+    Reload(g_spellDurationDB, {});
+    Reload(g_spellAuraNamesDB, {});
     Reload(g_spellRangeDB, {});
     Reload(g_skillLineDB, {});
     Reload(g_skillLineAbilityDB, {});
@@ -403,6 +433,46 @@ void OpenTrainer(uint64_t trainer, int32_t type, const std::vector<int32_t>& spe
     CGClassTrainer::AddServices(n, spells.data(), money.data(), zeros.data(), zeros.data(), levels.data(), none.data(),
                                 none.data(), none.data(), zeros.data(), zeros.data(), zeros.data(), statuses.data(),
                                 "");
+}
+
+TEST_F(SkillPanels, AServiceListsTheEffectsOfTheSpellItTeaches) {
+    Enter(WorldServerConfig());
+    Run("function GetText(key) return getglobal(key) end function GetPluralIndex(n) return n == 1 and 1 or 2 end "
+        "SPELL_INSTANT_EFFECT = 'Instant:' SPELL_LASTING_EFFECT = 'Lasting, %s:' SPELL_DURATION_SEC = '%d sec' "
+        "SPELL_EFFECT_HEAL = 'Heals %s' SPELL_EFFECT_SCHOOL_DAMAGE_NOSCHOOL = 'Hits for %s' "
+        "SPELL_AURA_MOD_DECREASE_SPEED = 'Slows to %s%%' SPELL_TARGET_TEMPLATE = 'Target: %s' "
+        "SPELL_TARGET_TYPE0_DESC = 'you' SPELL_TARGET_TYPE3_DESC = 'an enemy'");
+    OpenTrainer(kTrainer, 0, {kGuardService, kVolleyService});
+    // The two direct effects aim apart, so each names its target; the one
+    // aura names its target after it. The guard teaches nothing with an
+    // effect, and a header teaches nothing at all.
+    Run("for i = 1, 3 do Log(GetTrainerServiceInfo(i)) Log(GetTrainerServiceEffects(i)) end");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRAINER_SHOW", "Fieldcraft  header 1", "",
+                                                "Reed Volley Rank 2 available 1",
+                                                "Instant: Heals 5 Target: you Hits for 12 Target: an enemy "
+                                                "Lasting, 30 sec: Slows to 60% Target: an enemy",
+                                                "Tempered Guard Rank 1 available 1", ""}));
+    Leave();
+}
+
+TEST_F(SkillPanels, ADuelIsAskedWithTheSpellBooksDuelSpell) {
+    Enter(WorldServerConfig());
+    CGGameUI::SetCurrentObjectTrack(kRival);
+    // The player knows two duel spells; the one the book keeps is cast on
+    // the rival.
+    for (int32_t spell : {kDuelFlag - 1, kDuelFlag}) {
+        s_known[spell >> 3] |= uint8_t(1u << (spell & 7));
+    }
+    CGSpellBook::InitializeGame();  // this road leaves the book to its own imports
+    CGSpellBook::AddKnownSpell(kDuelFlag, 0, 0, 0);
+    EXPECT_EQ(CGSpellBook::DuelSpell(), kDuelFlag);
+    Run("StartDuelUnit('mouseover')");
+    ASSERT_EQ(WaitSent({CMSG_CAST_SPELL}, 1).size(), 1u);
+    const std::vector<Bytes> sent = Sent({CMSG_CAST_SPELL});
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(GetU32(sent[0].data() + 4), uint32_t(kDuelFlag));
+    CGSpellBook::ShutdownGame();
+    Leave();
 }
 
 TEST_F(SkillPanels, TalentAndTradeSkillTrainersGroupTheirOwnWay) {

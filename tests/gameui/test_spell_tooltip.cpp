@@ -22,6 +22,7 @@
 #include "dbcache/DBCache.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
+#include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -111,6 +112,8 @@ SPELL_TARGET_TYPE3_DESC = "an enemy"
 SPELL_TARGET_TYPE13_DESC = "enemies"
 SPELL_TARGET_CENTER_CASTER = "of the caster"
 ATTACK = "Attack"
+SPELL_TIME_REMAINING_MIN = "%d min left"
+SPELL_TIME_REMAINING_SEC = "%d sec left"
 )lua";
 
 std::string InterfaceXml() {
@@ -181,11 +184,13 @@ std::vector<SpellRec> Spells() {
     ritual.m_Attributes = 0x40;
     rows.push_back(ritual);
     SpellRec strike = Spell(kStrike, "Strike");
+    strike.m_Attributes = 0x10;  // an ability: the book's other list
     strike.m_Effect[0] = 78;
     rows.push_back(strike);
     SpellRec ward = Spell(kWard, "Ward");
     ward.m_AuraDescription = Loc("Absorbs $s1 damage.");
     ward.m_DispelType = 1;
+    ward.m_DurationIndex = 2;
     ward.m_Effect[0] = 6;
     ward.m_EffectAura[0] = 69;
     Points(ward, 0, 10, 10);
@@ -234,7 +239,8 @@ WorldServerConfig World() {
                              {"PLAYER_CHARACTER_POINTS1", 3},
                              {"PLAYER_CRIT_PERCENTAGE", objwrite::FloatBits(5.5f)}}),
              1);
-    // The login spells and the action bar: Ember Bolt and the attack.
+    // The login spells and the action bar (Ember Bolt and the attack) come
+    // before the player, as on a real login.
     Bytes spells = {0};
     PutU16(spells, 2);
     for (int32_t id : {kBolt, kStrike}) {
@@ -246,7 +252,7 @@ WorldServerConfig World() {
     for (uint32_t i = 0; i < 120; ++i) {
         PutU32(buttons, i == 0 ? uint32_t(kBolt) : i == 1 ? uint32_t(kStrike) : 0);
     }
-    wc.replies[61] = {ServerMsg(169, w.Update()), ServerMsg(296, spells), ServerMsg(295, buttons)};
+    wc.replies[61] = {ServerMsg(296, spells), ServerMsg(295, buttons), ServerMsg(169, w.Update())};
     return wc;
 }
 
@@ -398,11 +404,15 @@ protected:
             auras.push_back(a);
         }
         Reload(g_spellAuraNamesDB, auras);
-        TalentTabRec arms{};
+        TalentTabRec arms{}, foreign{};
         arms.m_ID = 1;
         arms.m_Name = Loc("Arms");
         arms.m_ClassMask = 0x1;
-        Reload(g_talentTabDB, {arms});
+        foreign.m_ID = 2;  // the hero's class but another race
+        foreign.m_Name = Loc("Foreign");
+        foreign.m_ClassMask = 0x1;
+        foreign.m_RaceMask = 0x2;
+        Reload(g_talentTabDB, {arms, foreign});
         TalentRec roots{}, wounds{};
         roots.m_ID = 10;
         roots.m_TabID = 1;
@@ -413,16 +423,19 @@ protected:
         wounds.m_TierID = 1;
         wounds.m_SpellRank[0] = kDeep;
         wounds.m_PrereqTalent[0] = 10;
-        Reload(g_talentDB, {roots, wounds});
+        TalentRec stranger{};
+        stranger.m_ID = 12;
+        stranger.m_TabID = 2;
+        stranger.m_SpellRank[0] = kOther;
+        Reload(g_talentDB, {roots, wounds, stranger});
     }
     void Enter(RoadServers& road) {
         m_world = &road.world;
         ASSERT_NE(EnterGame(road), nullptr);
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] {
-            uint32_t count = 0;
-            CGPlayer_C::InitialSpells(&count);
-            return OBJECT_PTR(kHero) != nullptr && count == 2 && CGPlayer_C::ActionButton(1) == uint32_t(kStrike);
+            return CGGameUI::IsInWorld() && CGSpellBook::IsKnown(kStrike) &&
+                   CGActionBar::GetAction(1) == uint32_t(kStrike);
         }));
         m_tip = CGTooltip::GetGameTooltip();
         ASSERT_NE(m_tip, nullptr);
@@ -692,7 +705,9 @@ TEST_F(SpellTooltipRoad, BuffAndTalentTooltipsThroughTheScriptMethods) {
          "nil",
          {{"Ward", kGold, "Magic", kGold}, {"Absorbs 30 damage.", kWhite}}},
         {"GameTooltip:SetUnitBuff('player', 2)", "nil", {{"Flame Shroud", kGold}, {"More Fire damage", kWhite}}},
-        {"GameTooltip:SetPlayerBuff(0)", "nil", {{"Ward", kGold, "Magic", kGold}, {"Absorbs 30 damage.", kWhite}}},
+        {"GameTooltip:SetPlayerBuff(0)",
+         "nil",
+         {{"Ward", kGold, "Magic", kGold}, {"Absorbs 30 damage.", kWhite}, {"2 min left", kGold}}},
         {"GameTooltip:SetTalent(1, 1)",
          "nil",
          {{"Deep Roots", kWhite},
@@ -706,7 +721,8 @@ TEST_F(SpellTooltipRoad, BuffAndTalentTooltipsThroughTheScriptMethods) {
           {"Requires 1 point in Deep Roots", kRed},
           {"Requires 5 points in Arms Talents", kRed},
           {"Wounds deeply.", kGold}}},
-        {"GameTooltip:SetSpell(1, 'Ability')",
+        {"GameTooltip:SetSpell(1, 'Ability')", "1", {{"Strike", kWhite}, {"5.50% chance to crit", kWhite}}},
+        {"GameTooltip:SetSpell(1, 'spell')",
          "nil",
          {{"Ember Bolt", kWhite},
           {"30 Mana", kWhite},
@@ -715,8 +731,12 @@ TEST_F(SpellTooltipRoad, BuffAndTalentTooltipsThroughTheScriptMethods) {
           {"Hurls a bolt for 10 to 12 fire damage.", kGold}}},
         {"GameTooltip:SetAction(1)", "nil", {{"Ember Bolt", kWhite}, {"Rank 2", kGrey}}},
         {"GameTooltip:SetAction(2)", "nil", {{"Attack", kWhite}}},
-        {"GameTooltip:SetSpell(2, 'spell')", "1", {{"Strike", kWhite}, {"5.50% chance to crit", kWhite}}},
+        {"GameTooltip:SetAction(3)", "nil", {{"Ember Bolt", kWhite}, {"Rank 2", kGrey}}},
     };
+    // The bar and the book are the interface's own: a slot filled here and
+    // the time the server reports for an aura show at once.
+    CGActionBar::SetAction(2, uint32_t(kBolt), 0);
+    CGBuffBar::UpdateDuration(0, 90000);
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.script), c.answer) << c.script;
         EXPECT_EQ(Lines(m_tip), c.lines) << c.script;

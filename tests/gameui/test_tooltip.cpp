@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "archive/Archive.h"
@@ -22,6 +23,7 @@
 #include "dbcache/DBCache.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
+#include "gameui/actions/Actions.h"
 #include "objects/Objects.h"
 #include "textures/Textures.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -80,6 +82,7 @@ ITEM_MOD_STAMINA = "%s%d Stamina"
 ITEM_MOD_SPIRIT = "%s%d Spirit"
 ITEM_ENCHANT_TIME_LEFT_MINUTES = "%s (%d min)"
 ITEM_SPELL_CHARGES = "%d Charges"
+ITEM_SPELL_TRIGGER_ONUSE = "Use:"
 ITEM_RANDOM_ENCHANT = "<Random enchantment>"
 ITEM_MIN_LEVEL = "Requires Level %d"
 ITEM_MIN_SKILL = "Requires %s (%d)"
@@ -459,7 +462,19 @@ protected:
         SpellRec summon{};
         summon.m_ID = 900;
         summon.m_Effect[0] = 56;  // summons a pet (a minion with a misc value)
-        Reload(g_spellDB, {summon});
+        // An item's use spell whose text has a value, and skinning at 130.
+        SpellRec mend{}, skinning{};
+        mend.m_ID = 901;
+        mend.m_Description = Loc("Restores $s1 health.");
+        mend.m_Effect[0] = 10;
+        skinning.m_ID = 902;
+        skinning.m_Effect[0] = 95;
+        for (auto [spell, e, points] : {std::tuple<SpellRec*, int, int32_t>{&mend, 0, 10}, {&skinning, 0, 130}}) {
+            spell->m_EffectBaseDice[e] = 1;
+            spell->m_EffectDieSides[e] = 1;
+            spell->m_EffectBasePoints[e] = points - 1;
+        }
+        Reload(g_spellDB, {summon, mend, skinning});
         // Seven damage classes, the first physical.
         std::vector<ResistancesRec> schools(7);
         for (int32_t i = 0; i < 7; ++i) {
@@ -630,6 +645,10 @@ TEST_F(TooltipRoad, ItemRecordsGiveTheirLinesAndColours) {
          [](ItemStats_C& r) { r.m_description = DBCacheDupString("Smells of %s rain"); },
          nullptr,
          {{"Cape", kWhite}, {"\"Smells of %s rain\"", kGold}}},
+        {"a use spell with its text's values",
+         [](ItemStats_C& r) { r.m_spellID[0] = 901, r.m_spellTrigger[0] = 0; },
+         nullptr,
+         {{"Cape", kWhite}, {"Use: Restores 10 health.", kGreen}}},
         {"cooldown of an item with instance values",
          [](ItemStats_C&) {},
          [](CGTooltip* t) { t->m_instCooldown = 60000; },
@@ -736,6 +755,14 @@ TEST_F(TooltipRoad, UnitObjectAndCorpseDescribeTheStagedObjects) {
     m_tip->SetUnit(kWolf);
     ASSERT_GE(m_tip->NumLines(), 2u);
     EXPECT_STREQ(m_tip->LeftString(1)->GetText(), "Level 20");
+
+    // With the spell book's skinning spell the line takes the colour of the
+    // player's skill against the creature's (130 against 125: optimal).
+    CGSpellBook::AddKnownSpell(902, 0, 0, 0);
+    m_tip->SetUnit(kPet);
+    m_tip->SetUnit(kWolf);
+    ASSERT_EQ(Lines(m_tip).back().left, "Skinnable");
+    EXPECT_EQ(Lines(m_tip).back().leftColor, 0xFFFF8040u);
 }
 
 TEST_F(TooltipRoad, LayoutFollowsTextOwnerScreenAndCursorAndFades) {
