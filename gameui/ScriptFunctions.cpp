@@ -12,6 +12,7 @@
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/models/Models.h"
+#include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "sound/Sound.h"
@@ -491,7 +492,7 @@ const MODULEROW kModuleRegister[] = {
     {"ClassTrainerRegisterScriptFunctions", nullptr},
     {"TradeSkillRegisterScriptFunctions", nullptr},
     {"MerchantRegisterScriptFunctions", nullptr},
-    {"TradeInfoRegisterScriptFunctions", nullptr},
+    {"TradeInfoRegisterScriptFunctions", CGTradeInfo::RegisterScriptFunctions},
     {"ContainerRegisterScriptFunctions", nullptr},
     {"BankRegisterScriptFunctions", nullptr},
     {"FriendList::RegisterScriptFunctions", FriendList::RegisterScriptFunctions},
@@ -544,7 +545,7 @@ const MODULEROW kModuleUnregister[] = {
     {"ClassTrainerUnregisterScriptFunctions", nullptr},
     {"TradeSkillUnregisterScriptFunctions", nullptr},
     {"MerchantUnregisterScriptFunctions", nullptr},
-    {"TradeInfoUnregisterScriptFunctions", nullptr},
+    {"TradeInfoUnregisterScriptFunctions", CGTradeInfo::UnregisterScriptFunctions},
     {"ContainerUnregisterScriptFunctions", nullptr},
     {"BankUnregisterScriptFunctions", nullptr},
     {"FriendList::UnregisterScriptFunctions", FriendList::UnregisterScriptFunctions},

@@ -11,6 +11,7 @@
 #include "dbcache/DBCache.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/PanelSkillsInternal.h"
+#include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
@@ -113,6 +114,7 @@ void PanelsEnterWorld() {
     CGQuestInfo::EnterWorld();
     CGQuestLog::EnterWorld();
     CGMerchantInfo::EnterWorld();
+    CGTradeInfo::EnterWorld();
     CGPetInfo::EnterWorld();
     CGMailInfo::EnterWorld();
     CGTalentInfo::EnterWorld();
@@ -138,6 +140,7 @@ void PanelsLeaveWorld() {
     CGQuestInfo::LeaveWorld();
     CGQuestLog::LeaveWorld();
     CGMerchantInfo::LeaveWorld();
+    CGTradeInfo::LeaveWorld();
     CGBankInfo::LeaveWorld();
     CGPetInfo::LeaveWorld();
     CGMailInfo::LeaveWorld();
@@ -225,6 +228,7 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.petSetPet = CGPetInfo::SetPet;
     imports.setTrainer = PanelsSetTrainer;
     PanelsChainRefresh(imports);
+    PanelsChainTrade(imports);
 }
 
 // ---------------------------------------------------------------------------
@@ -275,6 +279,8 @@ void PanelsCloseInteraction() {
         CGClassTrainer::SetTrainer(0, 0);
     } else if (CGBattlefieldInfo::BattleMaster() == old) {
         CGBattlefieldInfo::CloseBattlefield();
+    } else if (CGTradeInfo::TradingPlayer() == old) {
+        CGTradeInfo::SetTradePartner(0);
     }
 }
 
