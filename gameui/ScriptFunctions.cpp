@@ -12,6 +12,7 @@
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/models/Models.h"
+#include "gameui/panels/PanelCharacter.h"
 #include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -482,7 +483,7 @@ const MODULEROW kModuleRegister[] = {
     {"PartyInfoRegisterScriptFunctions", nullptr},
     {"ChatRegisterScriptFunctions", ChatRegisterScriptFunctions},
     {"SpellBookRegisterScriptFunctions", SpellBookRegisterScriptFunctions},
-    {"CharacterInfoRegisterScriptFunctions", nullptr},
+    {"CharacterInfoRegisterScriptFunctions", CGCharacterInfo::RegisterScriptFunctions},
     {"LootInfoRegisterScriptFunctions", PanelsRegisterScriptFunctions},
     {"ItemTextRegisterScriptFunctions", nullptr},
     {"GossipInfoRegisterScriptFunctions", nullptr},
@@ -535,7 +536,7 @@ const MODULEROW kModuleUnregister[] = {
     {"PartyInfoUnregisterScriptFunctions", nullptr},
     {"ChatUnregisterScriptFunctions", ChatUnregisterScriptFunctions},
     {"SpellBookUnregisterScriptFunctions", SpellBookUnregisterScriptFunctions},
-    {"CharacterInfoUnregisterScriptFunctions", nullptr},
+    {"CharacterInfoUnregisterScriptFunctions", CGCharacterInfo::UnregisterScriptFunctions},
     {"LootInfoUnregisterScriptFunctions", PanelsUnregisterScriptFunctions},
     {"ItemTextUnregisterScriptFunctions", nullptr},
     {"GossipInfoUnregisterScriptFunctions", nullptr},

@@ -10,6 +10,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/panels/PanelInternal.h"
+#include "gameui/panels/PanelCharacter.h"
 #include "gameui/panels/PanelSkillsInternal.h"
 #include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
@@ -111,6 +112,7 @@ void PanelsEnterWorld() {
         return;
     }
     s_inWorld = true;
+    CGCharacterInfo::EnterWorld();
     CGQuestInfo::EnterWorld();
     CGQuestLog::EnterWorld();
     CGMerchantInfo::EnterWorld();
@@ -134,6 +136,7 @@ void PanelsLeaveWorld() {
         return;
     }
     s_inWorld = false;
+    CGCharacterInfo::LeaveWorld();
     CGLootInfo::LeaveWorld();
     CGItemText::LeaveWorld();
     CGGossipInfo::LeaveWorld();
@@ -229,6 +232,7 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.setTrainer = PanelsSetTrainer;
     PanelsChainRefresh(imports);
     PanelsChainTrade(imports);
+    PanelsChainCharacter(imports);
 }
 
 // ---------------------------------------------------------------------------
