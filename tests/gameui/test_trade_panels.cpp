@@ -1,8 +1,9 @@
-// The trade window over loopback: a test interface at our world server
-// asks another player to trade, offers a knife and money, sees the
-// partner's offer, and both accept; the requests arrive byte for byte. The
-// trade statuses of a table of server messages reach the panel's state,
-// the scripts and the answers the client gives by itself.
+// The trade window and the paper doll over loopback: a test interface at
+// our world server asks another player to trade, offers a knife and money,
+// sees the partner's offer, and both accept; the requests arrive byte for
+// byte. The trade statuses of a table of server messages reach the panel's
+// state, the scripts and the answers the client gives by itself. The
+// paper doll moves the ammunition, bags and items through the cursor.
 
 #include <algorithm>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "gameui/GameUI.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/panels/PanelCharacter.h"
 #include "gameui/panels/PanelTrade.h"
 
 using namespace nettest;
@@ -26,6 +28,12 @@ constexpr uint64_t kKnifeItem = 0x4000000000003120ull;  // backpack slot 23
 constexpr uint64_t kBoundItem = 0x4000000000003121ull;  // backpack slot 24, soulbound
 constexpr uint32_t kKnife = 9401;
 constexpr uint32_t kLantern = 9402;
+constexpr uint64_t kArrowsA = 0x4000000000003122ull;  // backpack slot 25
+constexpr uint64_t kArrowsB = 0x4000000000003123ull;  // backpack slot 26
+constexpr uint64_t kSatchel = 0x4000000000003124ull;  // bag slot 19
+constexpr uint64_t kPouch = 0x4000000000003125ull;    // bag slot 20
+constexpr uint32_t kArrow = 9403;
+constexpr uint32_t kBag = 9404;
 constexpr uint32_t kHeroMoney = 5000;
 
 using objwrite::Field;
@@ -59,7 +67,26 @@ Bytes World() {
     hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kKnifeItem >> 32), 47});
     hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBoundItem), 48});
     hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kBoundItem >> 32), 49});
+    for (auto [guid, slot] : {std::pair{kArrowsA, 25u}, std::pair{kArrowsB, 26u}, std::pair{kSatchel, 19u},
+                              std::pair{kPouch, 20u}}) {
+        hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid), 2 * slot});
+        hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid >> 32), 2 * slot + 1});
+    }
+    hero.push_back({"PLAYER_AMMO_ID", kArrow});
+    hero.push_back({"PLAYER_CHARACTER_POINTS1", 5});
     w.Create(4, kHero, objwrite::Movement{}, hero, 1);
+    for (auto [guid, count] : {std::pair{kArrowsA, 120u}, std::pair{kArrowsB, 80u}}) {
+        std::vector<Field> arrows = Item(guid, kArrow, 0);
+        arrows.push_back({"ITEM_FIELD_STACK_COUNT", count});
+        w.Create(1, guid, objwrite::Movement{}, arrows);
+    }
+    for (uint64_t guid : {kSatchel, kPouch}) {
+        std::vector<Field> bag = objwrite::Base(guid, 7, {{"OBJECT_FIELD_ENTRY", kBag}});
+        std::vector<Field> item = Item(guid, kBag, 0);
+        bag.insert(bag.end(), item.begin() + long(objwrite::Base(guid, 3).size()) + 1, item.end());
+        bag.push_back({"CONTAINER_FIELD_NUM_SLOTS", 4});
+        w.Create(2, guid, objwrite::Movement{}, bag);
+    }
     w.Create(4, kWren, objwrite::Movement{}, Unit(kWren, 25));
     w.Create(1, kKnifeItem, objwrite::Movement{}, Item(kKnifeItem, kKnife, 0));
     w.Create(1, kBoundItem, objwrite::Movement{}, Item(kBoundItem, kLantern, 0x10000));
@@ -67,8 +94,10 @@ Bytes World() {
 }
 
 void CacheRecords() {
-    for (auto [id, name] : {std::pair{kKnife, "Reed Knife"}, std::pair{kLantern, "Marsh Lantern"}}) {
+    for (auto [id, name] : {std::pair{kKnife, "Reed Knife"}, std::pair{kLantern, "Marsh Lantern"},
+                            std::pair{kArrow, "Reed Arrow"}, std::pair{kBag, "Reed Satchel"}}) {
         ItemStats_C record{};
+        record.m_classID = id == kArrow ? 6 : (id == kBag ? 1 : 2);
         record.m_name[0] = DBCacheDupString(name);
         record.m_quality = 2;
         record.m_inventoryType = 1;
@@ -128,7 +157,7 @@ protected:
         EnterCharacterList(m_road->login.Port());
         StartInterface();
         FrameScript_Execute("ERR_INITIATE_TRADE_S = 'You asked %s to trade.'", "harness");
-        static const char* const kEvents[] = {"TRADE_SHOW",          "TRADE_CLOSED",      "TRADE_ACCEPT_UPDATE",
+        static const char* const kEvents[] = {"CHARACTER_POINTS_CHANGED", "TRADE_SHOW",          "TRADE_CLOSED",      "TRADE_ACCEPT_UPDATE",
                                               "TRADE_PLAYER_ITEM_CHANGED", "TRADE_TARGET_ITEM_CHANGED",
                                               "TRADE_MONEY_CHANGED", "PLAYER_TRADE_MONEY", "TRADE_REQUEST_CANCEL"};
         // The trade events go to the watcher with their arguments.
@@ -139,8 +168,8 @@ protected:
         for (const auto& [slot, name] : EventSlots()) {
             names[slot] = name;
         }
-        const uint32_t slots[] = {289, 290, 292, 294, 293, 295, 296, 257};
-        for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t slots[] = {236, 289, 290, 292, 294, 293, 295, 296, 257};
+        for (uint32_t i = 0; i < 9; ++i) {
             names[slots[i]] = kEvents[i];
         }
         // The other slots (money, the cursor) are named but not watched.
@@ -174,7 +203,8 @@ protected:
         StartGame();
         Trade_C_Initialize();
         ClientServices_CharacterLogin(kHero, 0, nullptr);
-        ASSERT_TRUE(Pump([] { return OBJECT_PTR(kBoundItem) != nullptr && OBJECT_PTR(kWren) != nullptr; }));
+        ASSERT_TRUE(Pump([] { return OBJECT_PTR(kPouch) != nullptr && OBJECT_PTR(kWren) != nullptr; }));
+        CGCharacterInfo::RegisterScriptFunctions();
         ASSERT_TRUE(static_cast<CGPlayer_C*>(OBJECT_PTR(kHero))->IsActivePlayer());
         gameui::State().m_hasControl = 1;
         PanelsEnterWorld();
@@ -185,6 +215,7 @@ protected:
         PanelsLeaveWorld();
         Trade_C_Destroy();
         CGTradeInfo::UnregisterScriptFunctions();
+        CGCharacterInfo::UnregisterScriptFunctions();
         StopGame();
         StopInterface();
         g_nameDBCache.Clear();
@@ -312,6 +343,58 @@ TEST_F(TradeRoad, TradeStatusesReachThePanelAndTheClientsOwnAnswers) {
             Take();
         }
     }
+    Leave();
+}
+
+TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
+    WorldServerConfig wc;
+    // A talent point spent: the points fall from 5 to 4.
+    objwrite::UpdateWriter points;
+    points.Values(4, kHero, {{"PLAYER_CHARACTER_POINTS1", 4}});
+    wc.replies[614] = {ServerMsg(169, points.Update())};
+    Enter(std::move(wc));
+    const std::set<uint32_t> moves = {265, 266, 267, 614};
+
+    // Two stacks of arrows make the ammunition count; picking the slot up
+    // clears the ammunition at the server, dropping it back sets it again.
+    Run("Log(GetInventoryItemCount('player', 0), GetInventoryItemCount('player', 21))"
+        "PickupInventoryItem(0) Log(CursorCanGoInSlot(0))");
+    EXPECT_EQ(CursorContents().type, UICURSOR_AMMO);
+    Run("PickupInventoryItem(0)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    ASSERT_TRUE(Until("CHARACTER_POINTS_CHANGED -1 0"));
+
+    // A bag taken from its slot and dropped on the next one swaps them; a
+    // knife dropped on a bag slot goes into that bag; one dropped on the
+    // backpack it already lies in stays.
+    Run("PickupBagFromSlot(20) Log(IsInventoryItemLocked(20)) Log(PutItemInBag(21))");
+    CursorClear(1);
+    CursorSetItem(kKnifeItem, kHero, 23, 1, 0);
+    Run("Log(PutItemInBag(21))");
+    CursorSetItem(kKnifeItem, kHero, 23, 1, 0);
+    Run("Log(PutItemInBackpack())");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    // Bag functions take only bag slots, the others only inventory slots.
+    Run("PutItemInBag(40)");
+    Run("PickupBagFromSlot(5)");
+    Run("PickupInventoryItem(30)");
+    ASSERT_GE(WaitSent(moves, 4).size(), 4u);
+    std::vector<std::string> log = Take();
+    std::vector<std::string> shown(log.begin(), log.begin() + std::min<long>(long(log.size()), 7));
+    // A plain bag counts 0 (only a quiver counts its contents); the swap
+    // itself clears the cursor.
+    EXPECT_EQ(shown, (std::vector<std::string>{"200 0", "1", "CHARACTER_POINTS_CHANGED -1 0", "1", "clearCursor 0",
+                                               "1", "1"}));
+    const std::vector<std::string> errors = {"Invalid bag slot in PutItemInBag", "Invalid bag slot in PickupBagFromSlot",
+                                             "Invalid inventory slot in PickupInventoryItem"};
+    for (const std::string& error : errors) {
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.find("script error") == 0 && line.find(error) != std::string::npos;
+        })) << error;
+    }
+    EXPECT_EQ(Sent(moves), (std::vector<Bytes>{Request(614, Le({{0, 4}})), Request(614, Le({{kArrow, 4}})),
+                                               Request(267, Le({{19, 1}, {20, 1}})),
+                                               Request(265, Le({{255, 1}, {23, 1}, {20, 1}}))}));
     Leave();
 }
 
