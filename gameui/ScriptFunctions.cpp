@@ -13,6 +13,7 @@
 #include "gameui/chat/Chat.h"
 #include "gameui/models/Models.h"
 #include "gameui/panels/PanelCharacter.h"
+#include "gameui/panels/PanelPetition.h"
 #include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -502,11 +503,11 @@ const MODULEROW kModuleRegister[] = {
     {"WorldMapRegisterScriptFunctions", WorldMapRegisterScriptFunctions},
     {"ReputationInfoRegisterScriptFunctions", nullptr},
     {"SndInterfaceRegisterVocalScriptFunctions", SndInterfaceRegisterVocalScriptFunctions},
-    {"TabardCreationRegisterScriptFunctions", nullptr},
-    {"GuildRegistrarRegisterScriptFunctions", nullptr},
+    {"TabardCreationRegisterScriptFunctions", CGTabardCreationFrame::RegisterScriptFunctions},
+    {"GuildRegistrarRegisterScriptFunctions", CGGuildRegistrar::RegisterScriptFunctions},
     {"DuelInfoRegisterScriptFunctions", nullptr},
     {"TutorialRegisterScriptFunctions", nullptr},
-    {"PetitionInfoRegisterScriptFunctions", nullptr},
+    {"PetitionInfoRegisterScriptFunctions", CGPetitionInfo::RegisterScriptFunctions},
     {"SkillInfoRegisterScriptFunctions", nullptr},
     {"GuildInfoRegisterScriptFunctions", GuildInfoRegisterScriptFunctions},
     {"MailInfoRegisterScriptFunctions", nullptr},
@@ -554,10 +555,10 @@ const MODULEROW kModuleUnregister[] = {
     {"CraftInfoUnregisterScriptFunctions", nullptr},
     {"WorldMapUnregisterScriptFunctions", WorldMapUnregisterScriptFunctions},
     {"ReputationInfoUnregisterScriptFunctions", nullptr},
-    {"GuildRegistrarUnregisterScriptFunctions", nullptr},
+    {"GuildRegistrarUnregisterScriptFunctions", CGGuildRegistrar::UnregisterScriptFunctions},
     {"DuelInfoUnregisterScriptFunctions", nullptr},
     {"TutorialUnregisterScriptFunctions", nullptr},
-    {"PetitionInfoUnregisterScriptFunctions", nullptr},
+    {"PetitionInfoUnregisterScriptFunctions", CGPetitionInfo::UnregisterScriptFunctions},
     {"SkillInfoUnregisterScriptFunctions", nullptr},
     {"GuildInfoUnregisterScriptFunctions", GuildInfoUnregisterScriptFunctions},
     {"MailInfoUnregisterScriptFunctions", nullptr},
@@ -607,6 +608,7 @@ void LoadScriptFunctions() {
 
 /// Removes them again, before the interface's state goes.
 void UnloadScriptFunctions() {
+    CGTabardCreationFrame::UnregisterScriptFunctions();
     SndInterfaceUnregisterVocalScriptFunctions();
     UnregisterSimpleFrameScriptMethods();
     CGTooltip::UnregisterScriptMethods();

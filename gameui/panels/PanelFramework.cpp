@@ -11,6 +11,7 @@
 #include "dbcache/DBCache.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/PanelCharacter.h"
+#include "gameui/panels/PanelPetition.h"
 #include "gameui/panels/PanelSkillsInternal.h"
 #include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
@@ -117,6 +118,9 @@ void PanelsEnterWorld() {
     CGQuestLog::EnterWorld();
     CGMerchantInfo::EnterWorld();
     CGTradeInfo::EnterWorld();
+    CGTabardCreationFrame::EnterWorld();
+    CGGuildRegistrar::EnterWorld();
+    CGPetitionInfo::EnterWorld();
     CGPetInfo::EnterWorld();
     CGMailInfo::EnterWorld();
     CGTalentInfo::EnterWorld();
@@ -144,6 +148,9 @@ void PanelsLeaveWorld() {
     CGQuestLog::LeaveWorld();
     CGMerchantInfo::LeaveWorld();
     CGTradeInfo::LeaveWorld();
+    CGTabardCreationFrame::LeaveWorld();
+    CGGuildRegistrar::LeaveWorld();
+    CGPetitionInfo::LeaveWorld();
     CGBankInfo::LeaveWorld();
     CGPetInfo::LeaveWorld();
     CGMailInfo::LeaveWorld();
@@ -233,6 +240,7 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     PanelsChainRefresh(imports);
     PanelsChainTrade(imports);
     PanelsChainCharacter(imports);
+    PanelsFillPetitionImports(imports);
 }
 
 // ---------------------------------------------------------------------------
@@ -285,6 +293,10 @@ void PanelsCloseInteraction() {
         CGBattlefieldInfo::CloseBattlefield();
     } else if (CGTradeInfo::TradingPlayer() == old) {
         CGTradeInfo::SetTradePartner(0);
+    } else if (CGGuildRegistrar::Registrar() == old) {
+        CGGuildRegistrar::CloseRegistrar();
+    } else if (CGTabardCreationFrame::Vendor() == old) {
+        CGTabardCreationFrame::Close();
     }
 }
 
