@@ -15,7 +15,9 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/cursor/Cursor.h"
 #include "gameui/panels/PanelCharacter.h"
+#include "gameui/panels/PanelPetition.h"
 #include "gameui/panels/PanelTrade.h"
+#include "objects/player/PlayerServices.h"
 
 using namespace nettest;
 using namespace panelroad;
@@ -32,6 +34,9 @@ constexpr uint64_t kArrowsA = 0x4000000000003122ull;  // backpack slot 25
 constexpr uint64_t kArrowsB = 0x4000000000003123ull;  // backpack slot 26
 constexpr uint64_t kSatchel = 0x4000000000003124ull;  // bag slot 19
 constexpr uint64_t kPouch = 0x4000000000003125ull;    // bag slot 20
+constexpr uint64_t kRegistrar = 0xF130000000003130ull;
+constexpr uint64_t kCharter = 0x4000000000003131ull;
+constexpr uint64_t kAnsel = 0x0000000000003103ull;  // signed the charter
 constexpr uint32_t kArrow = 9403;
 constexpr uint32_t kBag = 9404;
 constexpr uint32_t kHeroMoney = 5000;
@@ -88,6 +93,9 @@ Bytes World() {
         w.Create(2, guid, objwrite::Movement{}, bag);
     }
     w.Create(4, kWren, objwrite::Movement{}, Unit(kWren, 25));
+    std::vector<Field> registrar = Unit(kRegistrar, 9);
+    registrar.push_back({"UNIT_NPC_FLAGS", 0x300});
+    w.Create(3, kRegistrar, objwrite::Movement{}, registrar);
     w.Create(1, kKnifeItem, objwrite::Movement{}, Item(kKnifeItem, kKnife, 0));
     w.Create(1, kBoundItem, objwrite::Movement{}, Item(kBoundItem, kLantern, 0x10000));
     return ServerMsg(169, w.Update());
@@ -104,7 +112,7 @@ void CacheRecords() {
         record.m_bonding = id == kLantern ? 1 : 0;
         g_itemDBCache.AddItem(std::move(record), int32_t(id));
     }
-    for (auto [guid, text] : {std::pair{kHero, "Tamsin"}, std::pair{kWren, "Wren"}}) {
+    for (auto [guid, text] : {std::pair{kHero, "Tamsin"}, std::pair{kWren, "Wren"}, std::pair{kAnsel, "Ansel"}}) {
         NameCache name{};
         QStrCopy(name.m_name, text, sizeof name.m_name);
         name.m_guid = guid;
@@ -157,7 +165,9 @@ protected:
         EnterCharacterList(m_road->login.Port());
         StartInterface();
         FrameScript_Execute("ERR_INITIATE_TRADE_S = 'You asked %s to trade.'", "harness");
-        static const char* const kEvents[] = {"CHARACTER_POINTS_CHANGED", "TRADE_SHOW",          "TRADE_CLOSED",      "TRADE_ACCEPT_UPDATE",
+        static const char* const kEvents[] = {"GUILD_REGISTRAR_SHOW", "GUILD_REGISTRAR_CLOSED", "PETITION_SHOW",
+                                              "PETITION_CLOSED", "OPEN_TABARD_FRAME", "CLOSE_TABARD_FRAME",
+                                              "CHARACTER_POINTS_CHANGED", "TRADE_SHOW",          "TRADE_CLOSED",      "TRADE_ACCEPT_UPDATE",
                                               "TRADE_PLAYER_ITEM_CHANGED", "TRADE_TARGET_ITEM_CHANGED",
                                               "TRADE_MONEY_CHANGED", "PLAYER_TRADE_MONEY", "TRADE_REQUEST_CANCEL"};
         // The trade events go to the watcher with their arguments.
@@ -168,8 +178,8 @@ protected:
         for (const auto& [slot, name] : EventSlots()) {
             names[slot] = name;
         }
-        const uint32_t slots[] = {236, 289, 290, 292, 294, 293, 295, 296, 257};
-        for (uint32_t i = 0; i < 9; ++i) {
+        const uint32_t slots[] = {350, 351, 362, 363, 346, 347, 236, 289, 290, 292, 294, 293, 295, 296, 257};
+        for (uint32_t i = 0; i < 15; ++i) {
             names[slots[i]] = kEvents[i];
         }
         // The other slots (money, the cursor) are named but not watched.
@@ -205,6 +215,9 @@ protected:
         ClientServices_CharacterLogin(kHero, 0, nullptr);
         ASSERT_TRUE(Pump([] { return OBJECT_PTR(kPouch) != nullptr && OBJECT_PTR(kWren) != nullptr; }));
         CGCharacterInfo::RegisterScriptFunctions();
+        CGGuildRegistrar::RegisterScriptFunctions();
+        CGPetitionInfo::RegisterScriptFunctions();
+        CGTabardCreationFrame::RegisterScriptFunctions();
         ASSERT_TRUE(static_cast<CGPlayer_C*>(OBJECT_PTR(kHero))->IsActivePlayer());
         gameui::State().m_hasControl = 1;
         PanelsEnterWorld();
@@ -216,7 +229,11 @@ protected:
         Trade_C_Destroy();
         CGTradeInfo::UnregisterScriptFunctions();
         CGCharacterInfo::UnregisterScriptFunctions();
+        CGGuildRegistrar::UnregisterScriptFunctions();
+        CGPetitionInfo::UnregisterScriptFunctions();
+        CGTabardCreationFrame::UnregisterScriptFunctions();
         StopGame();
+        g_petitionCache.Clear();
         StopInterface();
         g_nameDBCache.Clear();
         gameui::State().m_hasControl = 0;
@@ -395,6 +412,67 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
     EXPECT_EQ(Sent(moves), (std::vector<Bytes>{Request(614, Le({{0, 4}})), Request(614, Le({{kArrow, 4}})),
                                                Request(267, Le({{19, 1}, {20, 1}})),
                                                Request(265, Le({{255, 1}, {23, 1}, {20, 1}}))}));
+    Leave();
+}
+
+TEST_F(TradeRoad, TheRegistrarSellsACharterAndAPetitionIsShownSignedAndDeclined) {
+    WorldServerConfig wc;
+    Enter(std::move(wc));
+    auto deliver = [](uint32_t id, const Bytes& body) {
+        CDataStore msg(body.data(), uint32_t(body.size()));
+        OnNpcPetitionEvent(nullptr, id, 0, &msg);
+    };
+    CGPetition charter{};
+    charter.m_petitionID = 77;
+    charter.m_creatorGUID = kWren;
+    QStrCopy(charter.m_title, "Reed Wardens", sizeof charter.m_title);
+    QStrCopy(charter.m_text, "Keepers of the marsh.", sizeof charter.m_text);
+    charter.m_values[0] = 1;
+    charter.m_values[2] = 2;
+    g_petitionCache.AddItem(charter, 77);
+    const std::set<uint32_t> ids = {443, 446, 448};
+
+    // The registrar's list opens its window; a name of 25 letters is
+    // refused, one with a space is bought under the offer's index.
+    deliver(442, Le({{kRegistrar, 8}, {1, 1}, {5, 4}, {0, 4}, {0, 4}, {1000, 4}, {1, 4}}));
+    EXPECT_EQ(PanelsInteractTarget(), kRegistrar);
+    Run("Log(GetGuildCharterCost()) Log(BuyGuildCharter('Abcdefghijklmnopqrstuvwxy'))"
+        "Log(BuyGuildCharter('Reed Wardens')) CloseGuildRegistrar()");
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
+
+    // A charter with one signer shows once its record and names are here;
+    // it can be signed (below its two signatures), and closing it unsigned
+    // declines it. One from an ignored creator changes nothing.
+    const Bytes signatures = Le({{kCharter, 8}, {kWren, 8}, {77, 4}, {1, 1}, {kAnsel, 8}, {0, 4}});
+    deliver(445, signatures);
+    Run("Log(GetPetitionInfo()) Log(GetNumPetitionNames(), GetPetitionNameInfo(1), GetPetitionNameInfo(2))"
+        "Log(CanSignPetition()) ClosePetition()");
+    s_ignored = kWren;
+    deliver(445, signatures);
+    Run("Log(GetNumPetitionNames())");
+    s_ignored = 0;
+    deliver(445, signatures);
+    Run("SignPetition() ClosePetition()");
+
+    // The tabard designer opens on its vendor and tells its price.
+    GameUIOpenTabardFrame(kRegistrar);
+    Run("Log(GetTabardCreationCost()) CloseTabardCreation()");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"GUILD_REGISTRAR_SHOW", "1000", "error 107", "", "1",
+                                                "GUILD_REGISTRAR_CLOSED", "PETITION_SHOW",
+                                                "charter Reed Wardens Keepers of the marsh. 2 Wren",
+                                                "1 Ansel", "1", "PETITION_CLOSED", "0", "PETITION_SHOW",
+                                                "PETITION_CLOSED", "OPEN_TABARD_FRAME", "100000",
+                                                "CLOSE_TABARD_FRAME"}));
+    ASSERT_GE(WaitSent(ids, 3).size(), 3u);
+    Bytes bought = Le({{kRegistrar, 8}, {0, 4}, {0, 8}});
+    AppendText(bought, "Reed Wardens");
+    AppendText(bought, "");
+    for (int i = 0; i < 8; ++i) {
+        Append(bought, Le({{0, 4}}));
+    }
+    Append(bought, Le({{0, 2}, {0, 4}, {0, 4}, {0, 4}, {5, 4}}));
+    EXPECT_EQ(Sent(ids), (std::vector<Bytes>{Request(443, bought), Request(448, Le({{kCharter, 8}})),
+                                             Request(446, Le({{kCharter, 8}, {1, 1}}))}));
     Leave();
 }
 
