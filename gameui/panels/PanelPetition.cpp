@@ -451,15 +451,23 @@ void CGTabardCreationFrame::Close() {
     PanelsClearInteractTarget(old);
 }
 
+namespace {
+
+int Script_CloseTabardCreation(lua_State*) {
+    CGTabardCreationFrame::Close();
+    return 0;
+}
+
+int Script_GetTabardCreationCost(lua_State* L) {
+    lua_pushnumber(L, CGTabardCreationFrame::TABARD_COST);
+    return 1;
+}
+
+}  // namespace
+
 void CGTabardCreationFrame::RegisterScriptFunctions() {
-    FrameScript_RegisterFunction("CloseTabardCreation", [](lua_State*) {
-        Close();
-        return 0;
-    });
-    FrameScript_RegisterFunction("GetTabardCreationCost", [](lua_State* L) {
-        lua_pushnumber(L, TABARD_COST);
-        return 1;
-    });
+    FrameScript_RegisterFunction("CloseTabardCreation", Script_CloseTabardCreation);
+    FrameScript_RegisterFunction("GetTabardCreationCost", Script_GetTabardCreationCost);
 }
 
 void CGTabardCreationFrame::UnregisterScriptFunctions() {
