@@ -293,6 +293,24 @@ TEST_F(TradeRoad, AnItemAndMoneyChangeHandsWhenBothAccept) {
     Leave();
 }
 
+TEST_F(TradeRoad, ClickingAPlayerWithMoneyOnTheCursorAsksForATradeThatOffersIt) {
+    WorldServerConfig wc;
+    wc.replies[276] = {Status(2)};
+    Enter(std::move(wc));
+    CursorSetMoney(50);
+    EXPECT_EQ(CGGameUI::OnSpriteLeftClick(kWren, 0.0f, 0.0f), 1);
+    ASSERT_TRUE(Until("TRADE_SHOW"));
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    // The partner clicked again with an item: it fills the first free slot.
+    CursorSetItem(kKnifeItem, kHero, 23, 1, 0);
+    CGGameUI::OnSpriteLeftClick(kWren, 0.0f, 0.0f);
+    EXPECT_EQ(CGTradeInfo::PlayerItem(0), kKnifeItem);
+    ASSERT_GE(WaitSent(kTradeIds, 3).size(), 3u);
+    EXPECT_EQ(Sent(kTradeIds), (std::vector<Bytes>{Request(276, Le({{kWren, 8}})), Request(285, Le({{50, 4}})),
+                                                   Request(283, Le({{0, 1}, {255, 1}, {23, 1}}))}));
+    Leave();
+}
+
 TEST_F(TradeRoad, TradeStatusesReachThePanelAndTheClientsOwnAnswers) {
     // Each row: what the server sends after the window is open (or a
     // request), what the scripts see, and the requests the client answers.
