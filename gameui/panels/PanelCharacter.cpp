@@ -13,11 +13,13 @@
 #include "dbcache/DBCache.h"
 #include "gameui/GameUI.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/models/Models.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
 #include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
+#include "ui/CSimpleTexture.h"
 #include "ui/FrameScript.h"
 
 using namespace panelinternal;
@@ -557,12 +559,28 @@ int Script_ShowInventorySellCursor(lua_State* L) {
     return 0;
 }
 
+/// The item's icon as a portrait; the ammunition slot shows the first
+/// ammunition item in the bags.
 int Script_SetInventoryPortaitTexture(lua_State* L) {
-    if (!lua_istable(L, 1)) {
-        FrameScript_DisplayError(L, "%s", "Attempt to find 'this' in non-table object (used '.' instead of ':' ?)");
-    }
+    CSimpleTexture* texture = FrameScript_GetObjectThis<CSimpleTexture>(L);
     if (!lua_isstring(L, 2) || !lua_isnumber(L, 3)) {
         FrameScript_DisplayError(L, "%s", "Usage: SetInventoryPortaitTexture(texure, unit, slot)");
+    }
+    texture->SetTexture("", 0);
+    CGUnit_C* unit = Script_GetUnitFromName(lua_tostring(L, 2));
+    CGPlayer_C* player = unit != nullptr && unit->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(unit) : nullptr;
+    const int32_t slot = int32_t(ToUnsigned(lua_tonumber(L, 3))) - 1;
+    CGItem_C* item = nullptr;
+    if (player != nullptr && slot == CGCharacterInfo::AMMO_SLOT) {
+        const uint32_t ammo = player->GetPlayerField(PLAYER_AMMO_ID);
+        item = ammo != 0 ? player->m_inventory.FindItemOfType(int32_t(ammo), kBagsAndPack) : nullptr;
+    } else {
+        item = SlotItem(player, slot);
+    }
+    if (item != nullptr) {
+        char icon[260];
+        ItemIcon(icon, sizeof icon, uint32_t(item->GetDisplayID()));
+        SetPortraitTexture(texture, icon);
     }
     return 0;
 }

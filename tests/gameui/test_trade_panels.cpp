@@ -413,6 +413,7 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
     Run("PutItemInBag(40)");
     Run("PickupBagFromSlot(5)");
     Run("PickupInventoryItem(30)");
+    Run("SetInventoryPortaitTexture(nil, 'player', 1)");
     ASSERT_GE(WaitSent(moves, 4).size(), 4u);
     std::vector<std::string> log = Take();
     std::vector<std::string> shown(log.begin(), log.begin() + std::min<long>(long(log.size()), 7));
@@ -421,7 +422,8 @@ TEST_F(TradeRoad, ThePaperDollMovesAmmunitionBagsAndItemsThroughTheCursor) {
     EXPECT_EQ(shown, (std::vector<std::string>{"200 0", "1", "CHARACTER_POINTS_CHANGED -1 0", "1", "clearCursor 0",
                                                "1", "1"}));
     const std::vector<std::string> errors = {"Invalid bag slot in PutItemInBag", "Invalid bag slot in PickupBagFromSlot",
-                                             "Invalid inventory slot in PickupInventoryItem"};
+                                             "Invalid inventory slot in PickupInventoryItem",
+                                             "Attempt to find 'this' in non-table object"};
     for (const std::string& error : errors) {
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
             return line.find("script error") == 0 && line.find(error) != std::string::npos;
