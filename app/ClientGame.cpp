@@ -11,6 +11,7 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "gameui/GameUI.h"
+#include "gameui/panels/PanelTrade.h"
 #include "glue/GlueMgr.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
@@ -285,7 +286,7 @@ const CLIENTSTEP kGameStart[] = {
     {"TaxiMapInitialize", [] { TaxiMapInitialize(); }},
     {"FriendList::Initialize", [] { FriendList::Initialize(); }},
     {"SmartScreenRectClearAllGrids", [] { SmartScreenRectClearAllGrids(); }},
-    {"Trade_C_Initialize", nullptr},
+    {"Trade_C_Initialize", Trade_C_Initialize},
     {"MovementInitialize", [] { StartMovement(); }},
     {"MovementIdleMoveUnits", [] { EventRegisterEx(EVENT_ID_IDLE, MovementIdleMoveUnits, nullptr, 2.0f); }},
     {"ClientIdle", [] { EventRegisterEx(EVENT_ID_IDLE, ClientIdle, nullptr, 0.0f); }},
@@ -314,7 +315,7 @@ const CLIENTSTEP kGameStop[] = {
          }
      }},
     {"UninstallGameConsoleCommands", [] { UninstallGameConsoleCommands(); }},
-    {"Trade_C_Destroy", nullptr},
+    {"Trade_C_Destroy", Trade_C_Destroy},
     {"FriendList::Destroy", [] { FriendList::Destroy(); }},
     {"TaxiMapShutdown", [] { TaxiMapShutdown(); }},
     {"AreaListShutdown", [] { AreaListShutdown(); }},

@@ -16,6 +16,7 @@
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/models/Models.h"
+#include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
@@ -448,7 +449,7 @@ const GAMEUISTEP kShutdown[] = {
          }
      }},
     {"Target", [] { CGGameUI::Target(0, 0); }},
-    {"Trade_C_CancelTrade", nullptr},
+    {"Trade_C_CancelTrade", Trade_C_CancelTrade},
     {"SaveSavedVariables",
      [] {
          CGGameUI::SaveSavedVariables();

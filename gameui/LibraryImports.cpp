@@ -14,6 +14,7 @@
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/models/Models.h"
+#include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
@@ -114,6 +115,7 @@ void FillSpellImports() {
     ActionsFillSpellImports(imports);
     imports.setCraftType = CGCraftInfo::SetCraftType;
     imports.setSkillLine = CGTradeSkillInfo::SetSkillLine;
+    imports.tradeTargetItem = TradeTargetItem;
     SpellUISetImports(&imports);
 }
 

@@ -12,6 +12,9 @@
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/models/Models.h"
+#include "gameui/panels/PanelCharacter.h"
+#include "gameui/panels/PanelPetition.h"
+#include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "sound/Sound.h"
@@ -484,7 +487,7 @@ const MODULEROW kModuleRegister[] = {
     {"PartyInfoRegisterScriptFunctions", PartyInfoRegisterScriptFunctions},
     {"ChatRegisterScriptFunctions", ChatRegisterScriptFunctions},
     {"SpellBookRegisterScriptFunctions", SpellBookRegisterScriptFunctions},
-    {"CharacterInfoRegisterScriptFunctions", nullptr},
+    {"CharacterInfoRegisterScriptFunctions", CGCharacterInfo::RegisterScriptFunctions},
     {"LootInfoRegisterScriptFunctions", PanelsRegisterScriptFunctions},
     {"ItemTextRegisterScriptFunctions", nullptr},
     {"GossipInfoRegisterScriptFunctions", nullptr},
@@ -494,7 +497,7 @@ const MODULEROW kModuleRegister[] = {
     {"ClassTrainerRegisterScriptFunctions", nullptr},
     {"TradeSkillRegisterScriptFunctions", nullptr},
     {"MerchantRegisterScriptFunctions", nullptr},
-    {"TradeInfoRegisterScriptFunctions", nullptr},
+    {"TradeInfoRegisterScriptFunctions", CGTradeInfo::RegisterScriptFunctions},
     {"ContainerRegisterScriptFunctions", nullptr},
     {"BankRegisterScriptFunctions", nullptr},
     {"FriendList::RegisterScriptFunctions", FriendList::RegisterScriptFunctions},
@@ -503,11 +506,11 @@ const MODULEROW kModuleRegister[] = {
     {"WorldMapRegisterScriptFunctions", WorldMapRegisterScriptFunctions},
     {"ReputationInfoRegisterScriptFunctions", nullptr},
     {"SndInterfaceRegisterVocalScriptFunctions", SndInterfaceRegisterVocalScriptFunctions},
-    {"TabardCreationRegisterScriptFunctions", nullptr},
-    {"GuildRegistrarRegisterScriptFunctions", nullptr},
+    {"TabardCreationRegisterScriptFunctions", CGTabardCreationFrame::RegisterScriptFunctions},
+    {"GuildRegistrarRegisterScriptFunctions", CGGuildRegistrar::RegisterScriptFunctions},
     {"DuelInfoRegisterScriptFunctions", nullptr},
     {"TutorialRegisterScriptFunctions", TutorialRegisterScriptFunctions},
-    {"PetitionInfoRegisterScriptFunctions", nullptr},
+    {"PetitionInfoRegisterScriptFunctions", CGPetitionInfo::RegisterScriptFunctions},
     {"SkillInfoRegisterScriptFunctions", nullptr},
     {"GuildInfoRegisterScriptFunctions", GuildInfoRegisterScriptFunctions},
     {"MailInfoRegisterScriptFunctions", nullptr},
@@ -537,7 +540,7 @@ const MODULEROW kModuleUnregister[] = {
     {"PartyInfoUnregisterScriptFunctions", PartyInfoUnregisterScriptFunctions},
     {"ChatUnregisterScriptFunctions", ChatUnregisterScriptFunctions},
     {"SpellBookUnregisterScriptFunctions", SpellBookUnregisterScriptFunctions},
-    {"CharacterInfoUnregisterScriptFunctions", nullptr},
+    {"CharacterInfoUnregisterScriptFunctions", CGCharacterInfo::UnregisterScriptFunctions},
     {"LootInfoUnregisterScriptFunctions", PanelsUnregisterScriptFunctions},
     {"ItemTextUnregisterScriptFunctions", nullptr},
     {"GossipInfoUnregisterScriptFunctions", nullptr},
@@ -547,7 +550,7 @@ const MODULEROW kModuleUnregister[] = {
     {"ClassTrainerUnregisterScriptFunctions", nullptr},
     {"TradeSkillUnregisterScriptFunctions", nullptr},
     {"MerchantUnregisterScriptFunctions", nullptr},
-    {"TradeInfoUnregisterScriptFunctions", nullptr},
+    {"TradeInfoUnregisterScriptFunctions", CGTradeInfo::UnregisterScriptFunctions},
     {"ContainerUnregisterScriptFunctions", nullptr},
     {"BankUnregisterScriptFunctions", nullptr},
     {"FriendList::UnregisterScriptFunctions", FriendList::UnregisterScriptFunctions},
@@ -555,10 +558,10 @@ const MODULEROW kModuleUnregister[] = {
     {"CraftInfoUnregisterScriptFunctions", nullptr},
     {"WorldMapUnregisterScriptFunctions", WorldMapUnregisterScriptFunctions},
     {"ReputationInfoUnregisterScriptFunctions", nullptr},
-    {"GuildRegistrarUnregisterScriptFunctions", nullptr},
+    {"GuildRegistrarUnregisterScriptFunctions", CGGuildRegistrar::UnregisterScriptFunctions},
     {"DuelInfoUnregisterScriptFunctions", nullptr},
     {"TutorialUnregisterScriptFunctions", TutorialUnregisterScriptFunctions},
-    {"PetitionInfoUnregisterScriptFunctions", nullptr},
+    {"PetitionInfoUnregisterScriptFunctions", CGPetitionInfo::UnregisterScriptFunctions},
     {"SkillInfoUnregisterScriptFunctions", nullptr},
     {"GuildInfoUnregisterScriptFunctions", GuildInfoUnregisterScriptFunctions},
     {"MailInfoUnregisterScriptFunctions", nullptr},
@@ -608,6 +611,7 @@ void LoadScriptFunctions() {
 
 /// Removes them again, before the interface's state goes.
 void UnloadScriptFunctions() {
+    CGTabardCreationFrame::UnregisterScriptFunctions();
     SndInterfaceUnregisterVocalScriptFunctions();
     UnregisterSimpleFrameScriptMethods();
     CGTooltip::UnregisterScriptMethods();

@@ -5,6 +5,8 @@
 #include <lua.hpp>
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/cursor/Cursor.h"
+#include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
@@ -155,6 +157,20 @@ int CGGameUI::HandleSpriteClick(uint64_t guid, uint32_t button, float x, float y
 int CGGameUI::OnSpriteLeftClick(uint64_t guid, float, float) {
     if (ActivePlayer() == nullptr || ObjectOf(guid) == nullptr) {
         return 0;
+    }
+    // Another player clicked with an item or money on the cursor: a trade
+    // is asked for, or the item goes into the open trade with that player.
+    const CURSORCONTENTS& held = CursorContents();
+    if ((held.type == UICURSOR_ITEM || held.type == UICURSOR_MONEY) && ObjectOf(guid)->IsA(TYPE_PLAYER) &&
+        guid != ActivePlayer()->GetGUID()) {
+        if (CGTradeInfo::TradingPlayer() == guid) {
+            CGTradeInfo::AddCursorItem();
+        } else if (CGTradeInfo::TradingPlayer() != 0) {
+            DisplayError(ERR_ALREADY_TRADING);
+        } else {
+            Trade_C_InitiateTrade(guid, 1);
+        }
+        return 1;
     }
     Target(guid, 0);
     return 1;

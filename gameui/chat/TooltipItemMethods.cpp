@@ -11,6 +11,7 @@
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/TooltipInternal.h"
+#include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
@@ -230,12 +231,59 @@ int CGTooltip_SetMerchantItem(lua_State* L) {
     return 0;
 }
 
+// The trade slot 0 to 6 of a script's slot argument, or -1.
+int32_t TradeSlot(lua_State* L, const char* invalid) {
+    if (!lua_isnumber(L, 2)) {
+        luaL_error(L, "%s", invalid);
+    }
+    const int32_t slot = QSaturate<int32_t>(lua_tonumber(L, 2)) - 1;
+    return slot >= 0 && slot < int32_t(TRADE_SLOTS) ? slot : -1;
+}
+
+int CGTooltip_SetTradePlayerItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    const int32_t slot = TradeSlot(L, "Invalid trade slot in SetTradePlayerItem");
+    CGObject_C* object = slot >= 0 ? OBJECT_PTR(CGTradeInfo::PlayerItem(uint32_t(slot))) : nullptr;
+    if (object == nullptr || !object->IsA(TYPE_ITEM)) {
+        return 0;
+    }
+    CGItem_C* item = static_cast<CGItem_C*>(object);
+    tooltip->ResetItemInstance();
+    tooltip->m_instCreator = FieldGUID(item->m_block, ITEM_FIELD_CREATOR);
+    tooltip->m_instWrapped = (item->GetItemFlags() & ITEMFLAG_WRAPPED) != 0;
+    tooltip->m_instGiftCreator = FieldGUID(item->m_block, ITEM_FIELD_GIFTCREATOR);
+    tooltip->m_instProposedEnchant = Trade_C_GetProposedEnchantment(1);
+    tooltip->SetItem(item->GetEntryID(), item->GetGUID(), item->GetGUID(), 0, 0, 1, 0);
+    return 0;
+}
+
+int CGTooltip_SetTradeTargetItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    const int32_t slot = TradeSlot(L, "Invalid trade slot in SetTradeTargetItem");
+    const TradeItemData* d = slot >= 0 ? CGTradeInfo::TargetItem(uint32_t(slot)) : nullptr;
+    if (d == nullptr || int32_t(d->itemId) <= 0) {
+        return 0;
+    }
+    tooltip->ResetItemInstance();
+    tooltip->m_instEnchantments[0] = int32_t(d->enchantment);
+    tooltip->m_instCreator = d->creator;
+    tooltip->m_instWrapped = d->wrapped;
+    tooltip->m_instGiftCreator = d->giftCreator;
+    tooltip->m_instRandomPropertiesID = int32_t(d->randomPropertiesId);
+    tooltip->m_instCharges = d->charges;
+    tooltip->m_instProposedEnchant = Trade_C_GetProposedEnchantment(0);
+    tooltip->SetItem(int32_t(d->itemId), CGTradeInfo::TradingPlayer(), 0, 0, 0, 1, 0);
+    return 0;
+}
+
 const FrameScript_Method kItemMethods[] = {
     {"SetInventoryItem", CGTooltip_SetInventoryItem},
     {"SetLootItem", CGTooltip_SetLootItem},
     {"SetQuestItem", CGTooltip_SetQuestItem},
     {"SetMerchantItem", CGTooltip_SetMerchantItem},
     {"SetBagItem", CGTooltip_SetBagItem},
+    {"SetTradePlayerItem", CGTooltip_SetTradePlayerItem},
+    {"SetTradeTargetItem", CGTooltip_SetTradeTargetItem},
 };
 
 }  // namespace

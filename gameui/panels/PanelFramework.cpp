@@ -12,7 +12,10 @@
 #include "gameui/GameUI.h"
 #include "gameui/chat/Tooltip.h"
 #include "gameui/panels/PanelInternal.h"
+#include "gameui/panels/PanelCharacter.h"
+#include "gameui/panels/PanelPetition.h"
 #include "gameui/panels/PanelSkillsInternal.h"
+#include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
@@ -105,9 +108,14 @@ void PanelsEnterWorld() {
         return;
     }
     s_inWorld = true;
+    CGCharacterInfo::EnterWorld();
     CGQuestInfo::EnterWorld();
     CGQuestLog::EnterWorld();
     CGMerchantInfo::EnterWorld();
+    CGTradeInfo::EnterWorld();
+    CGTabardCreationFrame::EnterWorld();
+    CGGuildRegistrar::EnterWorld();
+    CGPetitionInfo::EnterWorld();
     CGPetInfo::EnterWorld();
     CGMailInfo::EnterWorld();
     CGTalentInfo::EnterWorld();
@@ -127,12 +135,17 @@ void PanelsLeaveWorld() {
         return;
     }
     s_inWorld = false;
+    CGCharacterInfo::LeaveWorld();
     CGLootInfo::LeaveWorld();
     CGItemText::LeaveWorld();
     CGGossipInfo::LeaveWorld();
     CGQuestInfo::LeaveWorld();
     CGQuestLog::LeaveWorld();
     CGMerchantInfo::LeaveWorld();
+    CGTradeInfo::LeaveWorld();
+    CGTabardCreationFrame::LeaveWorld();
+    CGGuildRegistrar::LeaveWorld();
+    CGPetitionInfo::LeaveWorld();
     CGBankInfo::LeaveWorld();
     CGPetInfo::LeaveWorld();
     CGMailInfo::LeaveWorld();
@@ -219,6 +232,9 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.petSetPet = CGPetInfo::SetPet;
     imports.setTrainer = PanelsSetTrainer;
     PanelsChainRefresh(imports);
+    PanelsChainTrade(imports);
+    PanelsChainCharacter(imports);
+    PanelsFillPetitionImports(imports);
 }
 
 // ---------------------------------------------------------------------------
@@ -259,6 +275,12 @@ void PanelsCloseWindowsOf(uint64_t old) {
         CGClassTrainer::SetTrainer(0, 0);
     } else if (CGBattlefieldInfo::BattleMaster() == old) {
         CGBattlefieldInfo::CloseBattlefield();
+    } else if (CGTradeInfo::TradingPlayer() == old) {
+        CGTradeInfo::SetTradePartner(0);
+    } else if (CGGuildRegistrar::Registrar() == old) {
+        CGGuildRegistrar::CloseRegistrar();
+    } else if (CGTabardCreationFrame::Vendor() == old) {
+        CGTabardCreationFrame::Close();
     }
 }
 
