@@ -9,6 +9,7 @@
 #include "db/ClientDB.h"
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
 #include "world/World.h"
@@ -195,8 +196,9 @@ void CGUnit_C::UpdateVertexColor(uint32_t now) {
     m_lastVertexColor = c;
 }
 
-/// The selection circle's colour: reaction toward the active player, grey
-/// when dead, the locked-target red, and the owner rules of flagged units.
+/// The selection circle's colour: the locked-target red; for units under a
+/// player's control who may attack whom, then the owner rules; else the
+/// reaction toward the active player, grey when dead.
 int CGUnit_C::GetSelectionHighlightColor(CImVector* out) const {
     static const uint32_t kReaction[7] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF8000u, 0xFFFFFF00u,
                                           0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
@@ -207,24 +209,16 @@ int CGUnit_C::GetSelectionHighlightColor(CImVector* out) const {
         *out = CImVector(0xFFFF0000u);
         return 1;
     }
-    if (int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0) {
-        *out = CImVector(0xFF7F7F7Fu);
-        return 1;
-    }
-    const CGObject_C* player = ClntObjMgrObjectPtr(ClntObjMgrGetActivePlayer(), __FILE__, __LINE__);
-    int32_t reaction = 4;
-    if (player != nullptr && player->IsA(TYPE_UNIT) && player != this) {
-        const auto* p = static_cast<const CGUnit_C*>(player);
-        reaction = FactionTemplateReactionByID(int32_t(m_unit[UNIT_FIELD_FACTIONTEMPLATE]),
-                                               int32_t(p->m_unit[UNIT_FIELD_FACTIONTEMPLATE]));
-    }
-    if (reaction < 0 || reaction > 6) {
-        reaction = 4;
-    }
-    if (GetUnitFlags() & 0x8) {
-        const bool hostile = reaction <= 1;
-        if (hostile) {
-            *out = CImVector(kReaction[1]);
+    const CGObject_C* object = ClntObjMgrObjectPtr(ClntObjMgrGetActivePlayer(), __FILE__, __LINE__);
+    const CGUnit_C* player =
+        (object != nullptr && object->IsA(TYPE_UNIT)) ? static_cast<const CGUnit_C*>(object) : nullptr;
+    if (player != nullptr && (GetUnitFlags() & 0x8)) {
+        if (CanAttack(player)) {
+            *out = CImVector(player->CanAttack(this) ? kReaction[1] : 0xFF6060FFu);
+            return 1;
+        }
+        if (player->CanAttack(this)) {
+            *out = CImVector(kReaction[3]);
             return 1;
         }
         bool ownerTest = false;
@@ -234,8 +228,23 @@ int CGUnit_C::GetSelectionHighlightColor(CImVector* out) const {
                 (owner != nullptr && owner->IsA(TYPE_UNIT)) ? static_cast<const CGUnit_C*>(owner) : this;
             ownerTest = (source->GetUnitFlags() & 0x1000) != 0;
         }
-        *out = CImVector(ownerTest ? kReaction[4] : 0xFF6060FFu);
+        uint32_t colour = kReaction[4];
+        if (!ownerTest) {
+            colour = (player != this && GameUIIsPartyMember(GetGUID())) ? 0xFFAAAAFFu : 0xFF6060FFu;
+        }
+        *out = CImVector(colour);
         return 1;
+    }
+    if (int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0) {
+        *out = CImVector(0xFF7F7F7Fu);
+        return 1;
+    }
+    int32_t reaction = 4;
+    if (player != nullptr && player != this) {
+        reaction = UnitReaction(player);
+    }
+    if (reaction < 0 || reaction > 6) {
+        reaction = 4;
     }
     *out = CImVector(kReaction[reaction]);
     return 1;
