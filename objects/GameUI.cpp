@@ -463,3 +463,5 @@ void GameUIActivePlayerInWorld(int entered) {
         s_imports.activePlayerInWorld(entered);
     }
 }
+
+void GameUIUnitScriptInRange(uint64_t guid, int inRange) { Call<&GAMEUIIMPORTS::unitScriptInRange>(guid, inRange); }

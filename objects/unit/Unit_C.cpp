@@ -54,14 +54,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
     CreateModel(IsA(TYPE_PLAYER) ? 0x100800 : 0x100A00);
     InstallAnimEvents(m_model);
     AddWorldObject();
-    // Badly wounded: below a fifth of its health, alive, not a ghost, and
-    // with a blood record to show it.
-    int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
-    uint32_t maxHealth = m_unit[UNIT_FIELD_MAXHEALTH];
-    bool ghost = IsA(TYPE_PLAYER) && (FieldByte(storage.fields + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
-    if (maxHealth != 0 && float(health) / float(maxHealth) < 0.2f && health >= 1 && !ghost && m_bloodRec != nullptr) {
-        m_displayFlags |= UNITSTATE_BADLY_WOUNDED;
-    }
+    const int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
     if (m_model != nullptr) {
         for (uint32_t seq : kFootstepSequences) {
             ModelMarkFootstepSequence(m_model, seq);
@@ -118,6 +111,9 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGObject_C::PostInit(time, create);
     MovementUpdateCameraYaw(GetGUID(), m_move.m_transport);
     RefreshDataPointers();
+    // Badly wounded: below a fifth of its health, alive, not a ghost, and
+    // with a blood record (known only now) to show it.
+    UnitUpdateLowHealth(*this);
     CCharacterComponent::ReplaceMonsterSkin(m_model, m_displayInfo, m_modelData);
     // Stealthed or invisible units fade in to a third of their display's opacity.
     DoFade(GetDisplayOpacity(), 1000);
@@ -166,31 +162,6 @@ void CGUnit_C::UpdateWorldObject() {
     CGObject_C::UpdateWorldObject();
     uint32_t ground = 0;
     m_groundType = (m_worldObject != nullptr && CWorld::QueryGroundType(m_worldObject, ground)) ? int32_t(ground) : -1;
-}
-
-/// Out of range: the movement stops too.
-void CGUnit_C::Disable() {
-    // The pending spell effects play before the unit leaves.
-    CheckPendingImpactKit();
-    CheckProcImpactKitEffects();
-    CheckPendingMissileRelease(nullptr);
-    UnitBloodRelease(m_bloodSplats);
-    CancelSpellFizzleTimer();
-    KillSpellLoopedSound(-1);
-    // unit effects: attached one-shot effects go, aura decays end at once
-    UnitEffectClear(this);
-    UnitAuraDecaysFinish(GetGUID());
-    NamePlateRelease();
-    KillCreatureLoopSound();
-    CGObject_C::Disable();
-    // The trails go; back in range, the first pass after the attachments
-    // load gives them again.
-    ClearWeaponTrail(0);
-    ClearWeaponTrail(1);
-    m_objectFlags &= ~uint32_t(OBJFLAG_ATTACHMENTS_LOADED);
-    m_move.Disable();
-    // A camera that follows the unit no longer turns with its transport.
-    MovementUpdateCameraYaw(GetGUID(), 0);
 }
 
 uint64_t CGUnit_C::GetOwnerGUID() const {

@@ -223,7 +223,18 @@ public:
     // A movement block.
     void UpdateMoveInfo(uint32_t time, const CClientMoveUpdate& update);
     void UpdateWorldObject() override;
+    // Out of range and back (UnitLifetime.cpp): Disable parks the unit,
+    // Reenable and PostReenable bring back its display, sounds, facing,
+    // status queries and script watch.
     void Disable() override;
+    void Reenable() override;
+    void PostReenable() override;
+    // The GUID the unit targets locally (the active player's own choice).
+    virtual uint64_t GetLocalTarget() const { return m_localTarget; }
+    // The head turns toward the target (GetLocalTarget for the active
+    // player, else UNIT_FIELD_TARGET), or the strafe twist is renewed.
+    void UpdateTargetFacing();
+    void LookAtTarget(const CGUnit_C* target);
     NVeltrax::C3Vector GetPosition() const override { return m_move.GetWorldPosition(); }
     float GetFacing() const override { return m_move.GetWorldFacing(); }
     float GetDisplayFacing() const { return m_displayFacing; }
@@ -793,7 +804,8 @@ public:
 
     // ---- unit effects: spell procs, aura visuals, melee state (UnitProcEffects.cpp, UnitAuras.cpp,
     //      UnitMelee.cpp, UnitOneShot.cpp) ----
-    void Reenable() override;
+    // Every spell-proc kind in use hears that the unit is back.
+    void ReenableSpellProcEffects();
     void MaybeTriggerLootEffect(bool force);
     // Per-frame work of the unit's effects: proc updates and expiry.
     void UpdateUnitEffects(uint32_t now);
@@ -954,6 +966,8 @@ void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports);
 void MirrorHandlerInitialize();
 void MirrorHandlerShutdown();
 void ClearQuestIconHandles(int load);
+// The low-health bit (UNITSTATE_BADLY_WOUNDED) by the unit's health now.
+void UnitUpdateLowHealth(CGUnit_C& unit);
 void InitTalkEmotes();
 void ViolenceLevelsShutdown();
 // violence level: the level the blood effects may show (0 to 2).

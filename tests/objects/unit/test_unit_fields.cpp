@@ -145,6 +145,78 @@ TEST_F(UnitFields, ServerChangesReachTheUnitsHandlers) {
     ClientServices_Disconnect();
 }
 
+// Back in range, a quest giver asks for its status again, and a flight
+// master for its taxi status unless it is hostile to the player.
+TEST_F(UnitFields, BackInRangeTheStatusQueriesGoOut) {
+    constexpr uint64_t kGiver = 0xF130000000002B01ull, kMaster = 0xF130000000002B02ull,
+                       kFoeMaster = 0xF130000000002B03ull;
+    constexpr uint32_t kLeave = 611, kBack = 612, kMark = 613;
+    FactionTemplateRec settler{}, raider{};
+    settler.m_ID = 31;
+    settler.m_FactionGroup = 0x1;
+    settler.m_EnemyGroup = 0x8;
+    raider.m_ID = 32;
+    raider.m_FactionGroup = 0x8;
+    raider.m_EnemyGroup = 0x1;
+    Reload(g_factionTemplateDB, {settler, raider});
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    {
+        objwrite::UpdateWriter w;
+        std::vector<Field> hero = objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}});
+        hero.push_back({"UNIT_FIELD_FACTIONTEMPLATE", 31});
+        w.Create(4, kHero, objwrite::Movement{}, hero, 1);
+        w.Create(3, kGiver, objwrite::Movement{}, Creature(kGiver, {{"UNIT_NPC_FLAGS", 0x2}}));
+        w.Create(3, kMaster, objwrite::Movement{},
+                 Creature(kMaster, {{"UNIT_NPC_FLAGS", 0x8}, {"UNIT_FIELD_FACTIONTEMPLATE", 31}}));
+        w.Create(3, kFoeMaster, objwrite::Movement{},
+                 Creature(kFoeMaster, {{"UNIT_NPC_FLAGS", 0x8}, {"UNIT_FIELD_FACTIONTEMPLATE", 32}}));
+        wc.replies[61] = {ServerMsg(169, w.Update())};
+    }
+    {
+        objwrite::UpdateWriter w;
+        w.OutOfRange({kGiver, kMaster, kFoeMaster});
+        wc.replies[kLeave] = {ServerMsg(169, w.Update())};
+    }
+    {
+        objwrite::UpdateWriter w;
+        w.Near({kGiver, kMaster, kFoeMaster});
+        wc.replies[kBack] = {ServerMsg(169, w.Update())};
+    }
+    Connect(std::move(wc));
+    ASSERT_FALSE(HasFatalFailure());
+    StartGame();
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 4; }));
+    Ask(kLeave);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrWaitingCount() == 3; }));
+    Ask(kBack);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrWaitingCount() == 0 && ClntObjMgrActiveCount() == 4; }));
+    Ask(kMark);
+    const std::vector<Bytes> sent = WaitSent({kMark}, 1);
+    ASSERT_EQ(sent.size(), 1u);
+    // What went out after the return, in order, up to the mark.
+    std::vector<std::pair<uint32_t, uint64_t>> queries;
+    bool back = false;
+    for (const Bytes& p : Sent({kBack, kMark, 384, 424})) {
+        const uint32_t id = GetU32(p.data());
+        if (id == kBack) {
+            back = true;
+        } else if (id == kMark) {
+            break;
+        } else if (back && p.size() >= 12) {
+            uint64_t guid = 0;
+            std::memcpy(&guid, p.data() + 4, 8);
+            queries.emplace_back(id, guid);
+        }
+    }
+    const std::vector<std::pair<uint32_t, uint64_t>> want = {{384, kGiver}, {424, kMaster}};
+    EXPECT_EQ(queries, want);
+    StopGame();
+    ClientServices_Disconnect();
+    g_factionTemplateDB.Free();
+}
+
 constexpr uint64_t kPet = 0xF140000000000A01ull;
 constexpr uint64_t kActiveHero = 0x0000000000000A02ull;
 
