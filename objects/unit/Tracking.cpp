@@ -129,6 +129,8 @@ bool StartTrack(CGUnit_C& unit, uint32_t now, const C3Vector& goal, float reach)
 
 int32_t CGUnit_C::TrackType() { return s_track.type; }
 
+C3Vector CGUnit_C::TrackPosition() { return s_track.pos; }
+
 bool CGUnit_C::TrackerBusy() { return s_track.flags & kTrackBusy; }
 
 void CGUnit_C::ResetTracker() { s_track = Tracker(); }

@@ -28,6 +28,7 @@ constexpr uint32_t kHeadBone = 6;
 enum : uint32_t {
     CMSG_QUESTGIVER_STATUS_QUERY = 384,
     CMSG_TAXINODE_STATUS_QUERY = 424,
+    CMSG_SET_LOCAL_TARGET = 316,
 };
 
 void SendGUID(uint32_t id, uint64_t guid) {
@@ -121,16 +122,40 @@ void CGUnit_C::PostReenable() {
     PlayMovementAnim();
     UpdateTargetFacing();
     UpdateInteractIcon(INTERACTICON_NONE);
-    if (const CGUnit_C* player = UnitFromGUID(ClntObjMgrGetActivePlayer())) {
-        const uint32_t npcFlags = m_unit[UNIT_NPC_FLAGS];
-        if (npcFlags & 0x2) {
-            SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, GetGUID());
-        }
-        if ((npcFlags & 0x8) && UnitReaction(player) >= 2) {
-            SendGUID(CMSG_TAXINODE_STATUS_QUERY, GetGUID());
-        }
-    }
+    QueryNpcStatus();
     GameUIUnitScriptInRange(GetGUID(), 1);
+}
+
+/// With an active player: a quest giver asks for its quest status, a flight
+/// master not hostile to the player for its taxi status.
+void CGUnit_C::QueryNpcStatus() {
+    const CGUnit_C* player = UnitFromGUID(ClntObjMgrGetActivePlayer());
+    if (player == nullptr) {
+        return;
+    }
+    const uint32_t npcFlags = m_unit[UNIT_NPC_FLAGS];
+    if (npcFlags & 0x2) {
+        SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, GetGUID());
+    }
+    if ((npcFlags & 0x8) && UnitReaction(player) >= 2) {
+        SendGUID(CMSG_TAXINODE_STATUS_QUERY, GetGUID());
+    }
+}
+
+/// A new local target: the active player notes it in the fall log, the
+/// server hears of it, and the head turns toward it.
+void CGUnit_C::SetLocalTarget(uint64_t guid, bool face) {
+    if (guid == m_localTarget) {
+        return;
+    }
+    if (IsActivePlayer()) {
+        MovementFallLogWrite("\nLocal target guid set (0x%016llX)\n\n", static_cast<unsigned long long>(guid));
+    }
+    m_localTarget = guid;
+    SendGUID(CMSG_SET_LOCAL_TARGET, guid);
+    if (face) {
+        UpdateTargetFacing();
+    }
 }
 
 /// The head follows the target unless the unit's animation keeps it

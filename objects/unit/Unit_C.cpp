@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "db/ClientDB.h"
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/PlayerNames.h"
 #include "objects/unit/UnitAnim.h"
@@ -63,8 +65,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
     m_displayedHealth = health;
 }
 
-/// Clears what the unit holds; sends nothing (a local target is simply
-/// forgotten).
+/// Clears what the unit holds; a local target is given up with the server.
 CGUnit_C::~CGUnit_C() {
     CancelSpellFizzleTimer();
     KillSpellLoopedSound(-1);
@@ -98,7 +99,11 @@ CGUnit_C::~CGUnit_C() {
         }
         slot = UNITATTACHMENT();
     }
-    m_localTarget = 0;
+    // A local target is given up as SetLocalTarget does: the server hears
+    // of it (a unit going away turns toward nothing).
+    if (m_localTarget != 0) {
+        SetLocalTarget(0, false);
+    }
     CCharacterComponent::FreeComponent(GetCharComponent());
     m_component = nullptr;
     for (MIRRORHANDLERLIST& list : m_unitHandlers) {
@@ -119,16 +124,31 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     DoFade(GetDisplayOpacity(), 1000);
     InitializeComponent();
     InitializeComponentItems();
-    int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
+    GameUIUnitModelUpdate(GetGUID());
+    if (const ChrRacesRec* race = g_chrRacesDB.GetRecord(int32_t(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0)))) {
+        m_splashSoundID = uint32_t(race->m_SplashSoundID);
+    }
+    const int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
     if (health <= 0 || (m_unit[UNIT_FIELD_FLAGS] & 0x4000)) {
         if (health <= 0) {
             m_renderFlags |= 0x48;
             m_deathTime = time;
             if (m_unit[UNIT_DYNAMIC_FLAGS] & 0x1) {
+                UnitEffectAddLootArt(GetGUID());
                 m_displayFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
             }
         }
+        PlayDeadAnim();
+    } else {
+        PlayMovementAnim();
+        if (int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0) {
+            CreateUnitMount();
+        }
     }
+    // An icon left from an earlier life of the object goes; the NPC asks
+    // for its quest and taxi status.
+    UpdateInteractIcon(INTERACTICON_NONE);
+    QueryNpcStatus();
     m_smoothFacing = FacingBelowTwoPi(GetFacing());
     UnitInstallAnimEnd(*this);
     CheckLoopSound();
@@ -138,6 +158,9 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
         AddAuraEffect(slot);
     }
     RefreshAuraVisuals();
+    if (m_unit[UNIT_CHANNEL_SPELL] != 0) {
+        InitializeChannelVisuals();
+    }
 }
 
 /// A create block for a unit that exists: the combat target always, the

@@ -235,6 +235,10 @@ public:
     // player, else UNIT_FIELD_TARGET), or the strafe twist is renewed.
     void UpdateTargetFacing();
     void LookAtTarget(const CGUnit_C* target);
+    // Sends message 316 with the new local target and (face) turns toward it.
+    void SetLocalTarget(uint64_t guid, bool face = true);
+    // The quest-giver (384) and taxi (424) status queries the NPC flags ask for.
+    void QueryNpcStatus();
     NVeltrax::C3Vector GetPosition() const override { return m_move.GetWorldPosition(); }
     float GetFacing() const override { return m_move.GetWorldFacing(); }
     float GetDisplayFacing() const { return m_displayFacing; }
@@ -719,6 +723,14 @@ public:
     // Runs the first pending arrival action and clears it.
     static void HandlePendingTrackEvents();
     static int32_t TrackType();
+    // Where the tracker walks to (the place of a place kind).
+    static NVeltrax::C3Vector TrackPosition();
+    // The pulsing ground circle under a tracked place (kinds 4 and 9).
+    void UpdateAutoTrackCursor(uint32_t now);
+    // The locked target's pulsing red (green channel 0 to 127) and the pulse
+    // step of PreAnimate.
+    static uint32_t LockedTargetColor();
+    void UpdateLockedTargetPulse(uint32_t now);
     // The tracker is moving the unit itself (its moves do not end it).
     static bool TrackerBusy();
     // The tracker back to rest (a new game, tests).

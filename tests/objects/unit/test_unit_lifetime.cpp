@@ -150,4 +150,36 @@ TEST_F(UnitLifetime, APartyMemberStaysTargeted) {
     EXPECT_EQ(m_ui.locked, kBeast);
 }
 
+
+// A unit of a race takes the race's splash sound when it is made.
+TEST_F(UnitLifetime, TheRacesSplashSoundAtCreation) {
+    objwrite::UpdateWriter w;
+    w.Create(3, kBeast, objwrite::Movement{},
+             Base(kBeast, 9,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kMossback)}}));
+    Apply(w);
+    ASSERT_NE(Unit(kBeast), nullptr);
+    EXPECT_EQ(Unit(kBeast)->m_splashSoundID, uint32_t(kRaceSplash));
+}
+
+
+// The locked-target mark lasts only while the active player fights the
+// unit: without such a player the frame takes it away again; while set,
+// the circle takes the pulsing red.
+TEST_F(UnitLifetime, TheLockedTargetMarkNeedsAFight) {
+    CGUnit_C* beast = Make(kBeast, 100);
+    ASSERT_NE(beast, nullptr);
+    m_ui.locked = kBeast;
+    beast->m_displayFlags |= UNITSTATE_LOCKED_TARGET;
+    CImVector colour;
+    beast->GetSelectionHighlightColor(&colour);
+    EXPECT_EQ(colour.value, CGUnit_C::LockedTargetColor());
+    EXPECT_EQ(colour.value & 0xFFFF00FFu, 0xFFFF0000u);
+    beast->PreAnimate();
+    EXPECT_FALSE(beast->m_displayFlags & UNITSTATE_LOCKED_TARGET);
+}
+
 }  // namespace
