@@ -465,3 +465,4 @@ void GameUIActivePlayerInWorld(int entered) {
 }
 
 void GameUIUnitScriptInRange(uint64_t guid, int inRange) { Call<&GAMEUIIMPORTS::unitScriptInRange>(guid, inRange); }
+void GameUICancelChannelSpell(int reason) { Call<&GAMEUIIMPORTS::cancelChannelSpell>(reason); }

@@ -227,6 +227,9 @@ struct GAMEUIIMPORTS {
     // A unit left range (0) or came back (1): when the interface watches
     // it, its field handlers come off, or go back on with their events.
     void (*unitScriptInRange)(uint64_t guid, int inRange) = nullptr;
+    // The spell system ends the player's channelled spell (the argument as
+    // the spell system's own cancel takes it).
+    void (*cancelChannelSpell)(int reason) = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -416,5 +419,6 @@ const int32_t* GameUILanguageSpells(uint32_t* count);
 void GameUIActivePlayerInWorld(int entered);
 // a unit's script watch while it is out of range
 void GameUIUnitScriptInRange(uint64_t guid, int inRange);
+void GameUICancelChannelSpell(int reason);
 
 #endif

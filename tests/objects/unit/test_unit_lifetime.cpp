@@ -182,4 +182,32 @@ TEST_F(UnitLifetime, TheLockedTargetMarkNeedsAFight) {
     EXPECT_FALSE(beast->m_displayFlags & UNITSTATE_LOCKED_TARGET);
 }
 
+
+// The player's own moves: setting the facing wakes a sleeper (and closes
+// no loot); moving off closes the loot window of a looting player.
+TEST_F(UnitLifetime, LocalMovesWakeTheSleeperAndCloseTheLoot) {
+    constexpr uint64_t kHero = 0x0000000000000421ull;
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, objwrite::Movement{},
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_FLAGS", 0x400},  // looting
+                   {"UNIT_FIELD_BYTES_1", 3},    // asleep
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
+             1);
+    Apply(w);
+    CGUnit_C* hero = Unit(kHero);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(hero->IsActivePlayer());
+    ASSERT_EQ(hero->GetStandState(), 3u);
+    m_ui.lines.clear();
+    hero->OnSetRawFacingLocal(1000, 1.0f);
+    EXPECT_EQ(hero->GetStandState(), 0u);
+    EXPECT_FALSE(Has("closeLoot 1 1"));
+    hero->OnMoveStartLocal(1100, 1);
+    EXPECT_TRUE(Has("closeLoot 1 1"));
+}
+
 }  // namespace
