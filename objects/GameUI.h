@@ -230,6 +230,10 @@ struct GAMEUIIMPORTS {
     // The spell system ends the player's channelled spell (the argument as
     // the spell system's own cancel takes it).
     void (*cancelChannelSpell)(int reason) = nullptr;
+    // The input control: whether the camera turns the player (mouse look;
+    // default no), and whether the mouse drags the mover (default no).
+    bool (*cameraCanTurnPlayer)() = nullptr;
+    bool (*mouseDragMoving)() = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -420,5 +424,7 @@ void GameUIActivePlayerInWorld(int entered);
 // a unit's script watch while it is out of range
 void GameUIUnitScriptInRange(uint64_t guid, int inRange);
 void GameUICancelChannelSpell(int reason);
+bool GameUICameraCanTurnPlayer();
+bool GameUIMouseDragMoving();
 
 #endif

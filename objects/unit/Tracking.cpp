@@ -147,10 +147,24 @@ bool CGUnit_C::CanAutoInteract() {
 // ---------------------------------------------------------------------------
 // Smoothed facing
 
-void CGUnit_C::UpdateSmoothFacing() {
+void CGUnit_C::UpdateSmoothFacing(uint32_t now) {
     float f = m_move.GetFacing();
     if (GetGUID() == m_activeMover && IsClientControlled()) {
         m_smoothFacing = f;
+        // The body turns at once while the mover turns or the camera turns
+        // it; the time it stopped lets the body catch up afterwards.
+        const bool turning = (m_move.m_moveFlags & 0x30) != 0;
+        if (turning || GameUICameraCanTurnPlayer()) {
+            m_renderFlags |= 0x1;
+        } else {
+            m_renderFlags &= ~0x1u;
+            m_turnStopTime = now;
+        }
+        if (turning || GameUIMouseDragMoving()) {
+            m_renderFlags |= 0x2;
+        } else {
+            m_renderFlags &= ~0x2u;
+        }
         return;
     }
     float t = f;

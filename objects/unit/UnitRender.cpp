@@ -74,7 +74,7 @@ void CGUnit_C::GetWorldMatrix(C44Matrix* out) {
 }
 
 void CGUnit_C::UpdateRenderFacing(uint32_t now) {
-    UpdateSmoothFacing();
+    UpdateSmoothFacing(now);
     UpdateDisplayFacing(now);
     SetAnimated(1);
 }

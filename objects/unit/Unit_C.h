@@ -703,7 +703,8 @@ public:
         void (*useGameObject)(uint64_t object) = nullptr;
     };
     static TRACKACTIONS s_trackActions;
-    void UpdateSmoothFacing();
+    // now: the display clock of UpdateDisplayFacing (the turn stop time).
+    void UpdateSmoothFacing(uint32_t now = 0);
     void SetSmoothFacing(float facing);
     float GetSmoothFacing() const;
     bool SetTrackingTarget(uint64_t guid, int32_t kind);

@@ -210,4 +210,48 @@ TEST_F(UnitLifetime, LocalMovesWakeTheSleeperAndCloseTheLoot) {
     EXPECT_TRUE(Has("closeLoot 1 1"));
 }
 
+
+// The active mover's smoothing marks its turning: turning keys or the
+// camera's mouse look turn the body at once; when they stop, the time is
+// kept for the body to catch up from.
+TEST_F(UnitLifetime, TheActiveMoverMarksItsTurning) {
+    constexpr uint64_t kHero = 0x0000000000000422ull;
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, objwrite::Movement{},
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
+             1);
+    Apply(w);
+    CGUnit_C* hero = Unit(kHero);
+    ASSERT_NE(hero, nullptr);
+    CGUnit_C::m_activeMover = kHero;
+    ASSERT_TRUE(hero->IsClientControlled());
+    static bool s_mouseLook = false;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.cameraCanTurnPlayer = [] { return s_mouseLook; };
+    GameUISetImports(&imports);
+    const struct {
+        const char* what;
+        uint32_t moveFlags;
+        bool mouseLook;
+        uint32_t wantFlags;
+        uint32_t wantStop;
+    } steps[] = {
+        {"turning left", 0x10, false, 0x3, 0},
+        {"mouse look", 0, true, 0x1, 0},
+        {"still", 0, false, 0x0, 5000},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        hero->m_move.m_moveFlags = step.moveFlags;
+        s_mouseLook = step.mouseLook;
+        hero->UpdateSmoothFacing(5000);
+        EXPECT_EQ(hero->m_renderFlags & 0x3, step.wantFlags);
+        EXPECT_EQ(hero->m_turnStopTime, step.wantStop);
+    }
+}
+
 }  // namespace
