@@ -469,3 +469,8 @@ void GameUIActivePlayerInWorld(int entered) {
         s_imports.activePlayerInWorld(entered);
     }
 }
+
+void GameUIUnitScriptInRange(uint64_t guid, int inRange) { Call<&GAMEUIIMPORTS::unitScriptInRange>(guid, inRange); }
+void GameUICancelChannelSpell(int reason) { Call<&GAMEUIIMPORTS::cancelChannelSpell>(reason); }
+bool GameUICameraCanTurnPlayer() { return s_imports.cameraCanTurnPlayer != nullptr && s_imports.cameraCanTurnPlayer(); }
+bool GameUIMouseDragMoving() { return s_imports.mouseDragMoving != nullptr && s_imports.mouseDragMoving(); }

@@ -229,6 +229,16 @@ struct GAMEUIIMPORTS {
     // A unit's look changed (set up, new display, a visible item): its
     // portrait is made again once the model has loaded.
     void (*unitModelUpdate)(uint64_t guid) = nullptr;
+    // A unit left range (0) or came back (1): when the interface watches
+    // it, its field handlers come off, or go back on with their events.
+    void (*unitScriptInRange)(uint64_t guid, int inRange) = nullptr;
+    // The spell system ends the player's channelled spell (the argument as
+    // the spell system's own cancel takes it).
+    void (*cancelChannelSpell)(int reason) = nullptr;
+    // The input control: whether the camera turns the player (mouse look;
+    // default no), and whether the mouse drags the mover (default no).
+    bool (*cameraCanTurnPlayer)() = nullptr;
+    bool (*mouseDragMoving)() = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -418,5 +428,10 @@ void GameUIDeleteCursorItem();
 const int32_t* GameUILanguageSpells(uint32_t* count);
 // the active player object's entry into and exit from the world
 void GameUIActivePlayerInWorld(int entered);
+// a unit's script watch while it is out of range
+void GameUIUnitScriptInRange(uint64_t guid, int inRange);
+void GameUICancelChannelSpell(int reason);
+bool GameUICameraCanTurnPlayer();
+bool GameUIMouseDragMoving();
 
 #endif

@@ -240,7 +240,7 @@ void CGUnit_C::HandleCombatAnimEvent(const char*, uint32_t code, const C3Vector&
         case Code("$AH3"):
             if (victim != nullptr && m_soundData != nullptr) {
                 const auto* sounds = static_cast<const CreatureSoundDataRec*>(m_soundData);
-                victim->SetCustomAttackSound(sounds->m_SoundEventID[(code >> 24) - '0'], position);
+                victim->SetCustomAttackSound(sounds->m_CustomAttackSoundID[(code >> 24) - '0'], position);
             }
             [[fallthrough]];
         case Code("$CAH"):

@@ -511,11 +511,8 @@ void CGUnit_C::UpdateUnitEffects(uint32_t) {
     }
 }
 
-/// Back in range: the base object's re-enable and the world object Disable
-/// took away, then every kind in use hears of it.
-void CGUnit_C::Reenable() {
-    CGObject_C::Reenable();
-    AddWorldObject();
+/// Back in range: every kind in use hears of it.
+void CGUnit_C::ReenableSpellProcEffects() {
     for (int32_t kind = 0; kind < NUM_SPELL_PROCEDURES; ++kind) {
         if (HasHandler(kind) && m_spellProcEffects[kind].Head() != nullptr) {
             Dispatch(*this, kind, SPELLPROC_REENABLE, nullptr, nullptr, 0, 0);

@@ -129,6 +129,8 @@ bool StartTrack(CGUnit_C& unit, uint32_t now, const C3Vector& goal, float reach)
 
 int32_t CGUnit_C::TrackType() { return s_track.type; }
 
+C3Vector CGUnit_C::TrackPosition() { return s_track.pos; }
+
 bool CGUnit_C::TrackerBusy() { return s_track.flags & kTrackBusy; }
 
 void CGUnit_C::ResetTracker() { s_track = Tracker(); }
@@ -145,10 +147,24 @@ bool CGUnit_C::CanAutoInteract() {
 // ---------------------------------------------------------------------------
 // Smoothed facing
 
-void CGUnit_C::UpdateSmoothFacing() {
+void CGUnit_C::UpdateSmoothFacing(uint32_t now) {
     float f = m_move.GetFacing();
     if (GetGUID() == m_activeMover && IsClientControlled()) {
         m_smoothFacing = f;
+        // The body turns at once while the mover turns or the camera turns
+        // it; the time it stopped lets the body catch up afterwards.
+        const bool turning = (m_move.m_moveFlags & 0x30) != 0;
+        if (turning || GameUICameraCanTurnPlayer()) {
+            m_renderFlags |= 0x1;
+        } else {
+            m_renderFlags &= ~0x1u;
+            m_turnStopTime = now;
+        }
+        if (turning || GameUIMouseDragMoving()) {
+            m_renderFlags |= 0x2;
+        } else {
+            m_renderFlags &= ~0x2u;
+        }
         return;
     }
     float t = f;

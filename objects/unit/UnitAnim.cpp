@@ -484,8 +484,14 @@ void CGUnit_C::OnSpecialMountAnim() { PlayAnimation(94); }
 /// object's fade and scale, the emote queue.
 void CGUnit_C::PreAnimate() {
     m_renderFlags |= UNITRENDER_PRE_ANIMATED;
-    ExpireBloodSplats(EventGetTime());
+    const uint32_t now = EventGetTime();
+    NamePlateUpdate();
+    UpdateLockedTargetPulse(now);
+    ExpireBloodSplats(now);
     CGObject_C::PreAnimate();
+    if (IsActivePlayer()) {
+        UpdateAutoTrackCursor(now);
+    }
     ProcessEmoteQueue();
     CreateRipple(0);
 }

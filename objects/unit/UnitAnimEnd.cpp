@@ -6,6 +6,7 @@
 
 #include "db/ClientDB.h"
 #include "events/Events.h"
+#include "math/Random.h"
 #include "model/IModel.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
@@ -17,7 +18,11 @@ constexpr uint32_t kSpineLow = 4;
 
 void DeathAnimEndHandler(CGUnit_C& unit, uint32_t, uint32_t) {
     if (!(unit.m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED)) {
+        // The corpse's loot sparkle waited for the death to end.
         if (int32_t(unit.m_unit[UNIT_FIELD_HEALTH]) <= 0 && (unit.m_unit[UNIT_DYNAMIC_FLAGS] & 0x1)) {
+            if (unit.m_displayFlags & UNITSTATE_LOOT_ART) {
+                UnitEffectAddLootArt(unit.GetGUID());
+            }
             unit.m_displayFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
         }
     }
@@ -183,6 +188,11 @@ void CGUnit_C::GenericAnimEndHandler(uint32_t anim) {
             PlayMovementAnim();
         } else if (const CreatureModelDataRec* modelData = UnitMountModelData(*this)) {
             ObjectModelSetSequence(m_model, anim, 0, modelData->m_ModelName);
+        }
+        // A flying mount now and then calls out with its wings' beat.
+        if (anim == 135 && IsActivePlayer() && (m_unit[UNIT_FIELD_FLAGS] & 0x00100000) &&
+            NVeltrax::CRandom::uint32_(g_rndSeed) % 100 <= 45) {
+            PlayUnitSound(0, 1);
         }
     }
 }

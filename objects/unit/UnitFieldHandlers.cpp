@@ -9,6 +9,7 @@
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "dbcache/DBCache.h"
+#include "net/NetClient.h"
 #include "objects/combat/CombatLog.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
@@ -36,6 +37,22 @@ enum : uint32_t {
 };
 constexpr uint32_t kTutorialLootable = 6;
 constexpr uint32_t kTutorialPvP = 31;
+constexpr uint32_t kTutorialLoot = 6;
+// A channel of this kind (second attribute word) keeps the caster on its
+// target: the auto-interaction tracks it.
+constexpr uint32_t kSpellAttrExTrackTarget = 0x4000;
+
+enum : uint32_t {
+    CMSG_QUESTGIVER_STATUS_QUERY = 384,
+    CMSG_TAXINODE_STATUS_QUERY = 424,
+};
+
+void SendGUID(uint32_t id, uint64_t guid) {
+    CDataStore msg;
+    msg.Put(id).Put(guid);
+    msg.Finalize();
+    ClientServices_Send(&msg);
+}
 
 bool IsActive(const CGUnit_C& unit) { return unit.GetGUID() == ClntObjMgrGetActivePlayer(); }
 
@@ -153,7 +170,9 @@ void CGUnit_C::UpdateInteractIcon(INTERACTICONTYPE icon) {
         character != nullptr) {
         m_interactIcon = ModelDuplicate(s_interactIconModelInfo[icon].model, 0);
         if (m_interactIcon != nullptr) {
-            ModelSetSequence(m_interactIcon, 0, 0);
+            // The icon shows its lit sequence while the unit's name shows.
+            ModelSetSequence(m_interactIcon, ShouldRenderUnitName(uint32_t(PlayerNameGetUnitNameMode())) ? 1u : 0u,
+                             0);
             bool onMount = (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) && !(m_displayFlags & UNITSTATE_NO_LINK_29);
             ModelAddLink(character, onMount ? 29 : 18, m_interactIcon, 1.0f);
         }
@@ -361,14 +380,30 @@ int PetLoyaltyUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
 /// NPC flags: the quest-giver and flight-master icons go with their flags.
 void CGUnit_C::NPCFlagChanged(uint32_t previous) {
     uint32_t changed = previous ^ m_unit[UNIT_NPC_FLAGS];
+    const uint32_t flags = m_unit[UNIT_NPC_FLAGS];
+    const CGUnit_C* player = UnitFromGUID(ClntObjMgrGetActivePlayer());
+    if ((changed & 0x1) && !(flags & 0x1) && GameUIGossipNpc() == GetGUID()) {
+        GameUISetGossip(0);
+    }
     if (changed & 0x2) {
         if (StatusIcon(m_questGiverStatus) != 0) {
             UpdateInteractIcon(INTERACTICON_NONE);
         }
         m_questGiverStatus = 0;
+        if ((flags & 0x2) && player != nullptr) {
+            SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, GetGUID());
+        }
     }
-    if ((changed & 0x8) && m_interactIcon != nullptr) {
-        UpdateInteractIcon(INTERACTICON_NONE);
+    if (changed & 0x8) {
+        if (m_interactIcon != nullptr) {
+            UpdateInteractIcon(INTERACTICON_NONE);
+        }
+        if ((flags & 0x8) && player != nullptr && UnitReaction(player) >= 2) {
+            SendGUID(CMSG_TAXINODE_STATUS_QUERY, GetGUID());
+        }
+    }
+    if ((changed & 0x80) && !(flags & 0x80) && GameUIBanker() == GetGUID()) {
+        GameUISetBanker(0);
     }
     // A trainer that stops training closes the trainer window open on it.
     if ((changed & 0x10) && (m_unit[UNIT_NPC_FLAGS] & 0x10) == 0 && GetGUID() != 0 &&
@@ -394,7 +429,9 @@ int DynamicFlagsChangeHandler(uint64_t guid, uint32_t, uint32_t, const void* pre
     if ((Previous32(previous) ^ flags) & 0x1) {
         unit->m_displayFlags = (flags & 0x1) ? (unit->m_displayFlags | UNITSTATE_LOOT_ART)
                                              : (unit->m_displayFlags & ~uint32_t(UNITSTATE_LOOT_ART));
-        if (!(flags & 0x1)) {
+        if (flags & 0x1) {
+            GameUITriggerTutorial(kTutorialLoot);
+        } else {
             UnitEffectRemoveLootArt(guid);
         } else {
             GameUITriggerTutorial(kTutorialLootable);
@@ -428,12 +465,30 @@ void CGUnit_C::OnChannelSpellChanged(uint32_t previous) {
         }
     }
     PlayMovementAnim();
+    if (IsActivePlayer() && TrackType() == 1) {
+        const SpellRec* spell = g_spellDB.GetRecord(int32_t(previous));
+        if (spell != nullptr && (uint32_t(spell->m_AttributesEx) & kSpellAttrExTrackTarget)) {
+            ClearTrackingTarget(false, false);
+        }
+    }
     RefreshAuraVisuals();
+    KillSpellLoopedSound(int32_t(previous));
 }
 
 /// The channel's animation from the spell's channel kit.
 void CGUnit_C::InitializeChannelVisuals() {
     const SpellRec* spell = g_spellDB.GetRecord(int32_t(m_unit[UNIT_CHANNEL_SPELL]));
+    if (spell == nullptr) {
+        return;
+    }
+    if (CanAutoInteract() && IsActivePlayer() && (uint32_t(spell->m_AttributesEx) & kSpellAttrExTrackTarget)) {
+        for (uint32_t i = 0; i < m_chainSpellTargets.Count(); ++i) {
+            if (m_chainSpellTargets[i] != GetGUID()) {
+                SetTrackingTarget(m_chainSpellTargets[i], 1);
+                break;
+            }
+        }
+    }
     const SpellVisualRec* visual = spell != nullptr ? g_spellVisualDB.GetRecord(spell->m_SpellVisualID) : nullptr;
     const SpellVisualKitRec* kit = visual != nullptr ? g_spellVisualKitDB.GetRecord(visual->m_ChannelKit) : nullptr;
     // unit effects: the channel kit's procs and models
@@ -448,6 +503,7 @@ void CGUnit_C::InitializeChannelVisuals() {
             MaybeAttachAura(UNITEFFECTATTACHPPOINT(p[0]), uint32_t(p[1]), uint32_t(spell->m_ID),
                             spell->m_VisualPriority);
         }
+        PlaySpellLoopedSound(kit->m_SoundID, spell->m_ID);
     }
     if (kit != nullptr && kit->m_AnimID >= 0 && uint32_t(kit->m_AnimID) <= MAXID_ANIMATIONDATAENUM) {
         m_castAnim = kit->m_AnimID;
@@ -555,11 +611,22 @@ int PetNameChangeHandler(uint64_t guid, uint32_t, uint32_t, const void*, void*) 
     return 1;
 }
 
+/// A new target: the head turns toward it, or the strafe twist is renewed;
+/// the active player follows its local target instead.
+int TargetMirrorHandler(uint64_t guid, uint32_t, uint32_t, const void*, void*) {
+    CGUnit_C* unit = UnitFromGUID(guid);
+    if (unit != nullptr && !unit->IsActivePlayer()) {
+        unit->UpdateTargetFacing();
+    }
+    return 1;
+}
+
 namespace {
 
-// Every unit's handlers, in registration order; the target range is left
-// to the head and strafe turn, which units do not make yet.
+// Every unit's handlers, in registration order; the aura words (one
+// registration each) come after the virtual items.
 const UnitHandlerRow kUnitHandlers[] = {
+    {ID_UNIT, 4 * UNIT_FIELD_TARGET, 8, TargetMirrorHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * UNIT_VIRTUAL_ITEM_SLOT_DISPLAY, 4, VirtualItemMirrorHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * (UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + 1), 4, VirtualItemMirrorHandler, HANDLER_PRIORITY_LOW},
     {ID_UNIT, 4 * (UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + 2), 4, VirtualItemMirrorHandler, HANDLER_PRIORITY_LOW},
@@ -585,13 +652,17 @@ const UnitHandlerRow kUnitHandlers[] = {
 
 /// Registers the unit's field-change handlers for every unit.
 void MirrorHandlerInitialize() {
+    constexpr size_t kBeforeAuras = 4;  // the target and the three virtual items
+    size_t i = 0;
     for (const UnitHandlerRow& row : kUnitHandlers) {
+        if (i++ == kBeforeAuras) {
+            // aura visuals: one registration per aura word
+            for (uint32_t slot = 0; slot < UNIT_AURA_SLOTS; ++slot) {
+                ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * (UNIT_FIELD_AURA + slot), 4, AuraMirrorHandler, nullptr,
+                                               HANDLER_PRIORITY_HIGH);
+            }
+        }
         ClntObjMgrSetTypeMirrorHandler(row.block, row.offset, row.length, row.handler, nullptr, row.priority);
-    }
-    // aura visuals: one registration per aura word
-    for (uint32_t slot = 0; slot < UNIT_AURA_SLOTS; ++slot) {
-        ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * (UNIT_FIELD_AURA + slot), 4, AuraMirrorHandler, nullptr,
-                                       HANDLER_PRIORITY_HIGH);
     }
 }
 

@@ -149,6 +149,10 @@ void CGUnit_C::SetActiveMover(uint64_t guid) {
     if (guid == m_activeMover) {
         return;
     }
+    // The old mover's walk to a target ends with its control.
+    if (CGUnit_C* old = UnitOf(m_activeMover); old != nullptr && old->IsAutoTracking()) {
+        old->ClearTrackingTarget(false, false);
+    }
     m_activeMover = guid;
     if (CGUnit_C* u = UnitOf(guid)) {
         RestartHeartBeat(u->m_move);
@@ -195,6 +199,8 @@ void CGUnit_C::OnAllSpeedChangeCheat(uint32_t time, float speed) {
     m_move.OnRunSpeedChange(speed);
     m_move.OnWalkSpeedChange(speed);
     m_move.OnSwimSpeedChange(speed);
+    // The stride follows the new speed.
+    PlayMovementAnim();
     SendStatusAndValue(m_move, MSG_MOVE_ALL_SPEED_CHEAT, time, speed);
 }
 
@@ -205,9 +211,17 @@ void CGUnit_C::OnAllSpeedChangeCheat(uint32_t time, float speed) {
 void CGUnit_C::OnMovementInitiated(bool cancelTracking, bool facingOnly) {
     // A move of the player's own ends the tracking (not the tracker's moves).
     if (cancelTracking && GetGUID() == m_activeMover && TrackType() != TRACK_NONE && !TrackerBusy()) {
+        // A spell walking to its object or place is given up with the walk.
+        const int32_t kind = TrackType();
+        if ((kind == 7 || kind == 8 || kind == 9) && CanAutoInteract()) {
+            GameUICancelSpell(1, 0, 5);
+        }
         ClearTrackingTarget(false, false);
     }
     if (!facingOnly) {
+        if (IsActivePlayer() && IsLooting()) {
+            GameUICloseLoot(1, 1);
+        }
         m_rippleState = 0;
     }
 }
@@ -242,6 +256,12 @@ void CGUnit_C::OnStrafeStopLocal(uint32_t time) {
 }
 
 void CGUnit_C::OnTurnStartLocal(uint32_t time, int left) {
+    // A channel that keeps facing its target ends when the player turns away
+    // from a target it walks to.
+    const SpellRec* channel = g_spellDB.GetRecord(int32_t(m_unit[UNIT_CHANNEL_SPELL]));
+    if (channel != nullptr && (uint32_t(channel->m_AttributesEx) & 0x4000) && IsAutoTracking()) {
+        GameUICancelChannelSpell(0);
+    }
     OnMovementInitiated(true, false);
     if (GetUnitFlags() & 0x40000) {
         MovementLogWrite("0x%016llX: Stunned\n", MoveLogGuid(GetGUID()));
@@ -258,6 +278,10 @@ void CGUnit_C::OnSetPitchLocal(uint32_t time, float pitch) { m_move.OnSetPitchLo
 void CGUnit_C::OnSetRawFacingLocal(uint32_t time, float facing) {
     OnMovementInitiated(true, true);
     m_move.OnSetRawFacingLocal(time, facing);
+    // Turning wakes a sleeping unit.
+    if (GetStandState() == 3) {
+        ChangeStandState(0);
+    }
 }
 
 /// The jump key: a mounted unit standing still asks for its mount's

@@ -9,6 +9,7 @@
 #include "db/ClientDB.h"
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
 #include "world/World.h"
@@ -73,7 +74,7 @@ void CGUnit_C::GetWorldMatrix(C44Matrix* out) {
 }
 
 void CGUnit_C::UpdateRenderFacing(uint32_t now) {
-    UpdateSmoothFacing();
+    UpdateSmoothFacing(now);
     UpdateDisplayFacing(now);
     SetAnimated(1);
 }
@@ -195,8 +196,9 @@ void CGUnit_C::UpdateVertexColor(uint32_t now) {
     m_lastVertexColor = c;
 }
 
-/// The selection circle's colour: reaction toward the active player, grey
-/// when dead, the locked-target red, and the owner rules of flagged units.
+/// The selection circle's colour: the locked-target red; for units under a
+/// player's control who may attack whom, then the owner rules; else the
+/// reaction toward the active player, grey when dead.
 int CGUnit_C::GetSelectionHighlightColor(CImVector* out) const {
     static const uint32_t kReaction[7] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF8000u, 0xFFFFFF00u,
                                           0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};
@@ -204,27 +206,19 @@ int CGUnit_C::GetSelectionHighlightColor(CImVector* out) const {
         return 1;
     }
     if (m_displayFlags & 0x400) {
-        *out = CImVector(0xFFFF0000u);
+        *out = CImVector(LockedTargetColor());
         return 1;
     }
-    if (int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0) {
-        *out = CImVector(0xFF7F7F7Fu);
-        return 1;
-    }
-    const CGObject_C* player = ClntObjMgrObjectPtr(ClntObjMgrGetActivePlayer(), __FILE__, __LINE__);
-    int32_t reaction = 4;
-    if (player != nullptr && player->IsA(TYPE_UNIT) && player != this) {
-        const auto* p = static_cast<const CGUnit_C*>(player);
-        reaction = FactionTemplateReactionByID(int32_t(m_unit[UNIT_FIELD_FACTIONTEMPLATE]),
-                                               int32_t(p->m_unit[UNIT_FIELD_FACTIONTEMPLATE]));
-    }
-    if (reaction < 0 || reaction > 6) {
-        reaction = 4;
-    }
-    if (GetUnitFlags() & 0x8) {
-        const bool hostile = reaction <= 1;
-        if (hostile) {
-            *out = CImVector(kReaction[1]);
+    const CGObject_C* object = ClntObjMgrObjectPtr(ClntObjMgrGetActivePlayer(), __FILE__, __LINE__);
+    const CGUnit_C* player =
+        (object != nullptr && object->IsA(TYPE_UNIT)) ? static_cast<const CGUnit_C*>(object) : nullptr;
+    if (player != nullptr && (GetUnitFlags() & 0x8)) {
+        if (CanAttack(player)) {
+            *out = CImVector(player->CanAttack(this) ? kReaction[1] : 0xFF6060FFu);
+            return 1;
+        }
+        if (player->CanAttack(this)) {
+            *out = CImVector(kReaction[3]);
             return 1;
         }
         bool ownerTest = false;
@@ -234,8 +228,23 @@ int CGUnit_C::GetSelectionHighlightColor(CImVector* out) const {
                 (owner != nullptr && owner->IsA(TYPE_UNIT)) ? static_cast<const CGUnit_C*>(owner) : this;
             ownerTest = (source->GetUnitFlags() & 0x1000) != 0;
         }
-        *out = CImVector(ownerTest ? kReaction[4] : 0xFF6060FFu);
+        uint32_t colour = kReaction[4];
+        if (!ownerTest) {
+            colour = (player != this && GameUIIsPartyMember(GetGUID())) ? 0xFFAAAAFFu : 0xFF6060FFu;
+        }
+        *out = CImVector(colour);
         return 1;
+    }
+    if (int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0) {
+        *out = CImVector(0xFF7F7F7Fu);
+        return 1;
+    }
+    int32_t reaction = 4;
+    if (player != nullptr && player != this) {
+        reaction = UnitReaction(player);
+    }
+    if (reaction < 0 || reaction > 6) {
+        reaction = 4;
     }
     *out = CImVector(kReaction[reaction]);
     return 1;
@@ -276,4 +285,63 @@ bool CGUnit_C::ShouldRender(uint32_t flags) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The locked target's pulse, shared by every unit (only one is locked).
+struct LockedPulse {
+    uint32_t color = 0xFFFF0000u;
+    uint32_t lastToggle = 0;
+    bool phase = false;
+};
+LockedPulse s_pulse;
+
+constexpr uint32_t kPulseMs = 500;
+
+}  // namespace
+
+uint32_t CGUnit_C::LockedTargetColor() { return s_pulse.color; }
+
+/// While the player fights its locked target, the target's red pulses its
+/// green channel every half second; the name follows the colour.
+void CGUnit_C::UpdateLockedTargetPulse(uint32_t now) {
+    const CGObject_C* object = ClntObjMgrObjectPtr(ClntObjMgrGetActivePlayer(), __FILE__, __LINE__);
+    const bool fighting = object != nullptr && object->IsA(TYPE_UNIT) &&
+                          static_cast<const CGUnit_C*>(object)->CombatModeOn();
+    if (GetGUID() != 0 && GameUILockedTarget() == GetGUID() && fighting) {
+        m_displayFlags |= UNITSTATE_LOCKED_TARGET;
+        if (int32_t(now - s_pulse.lastToggle - kPulseMs) >= 0) {
+            s_pulse.phase = !s_pulse.phase;
+            s_pulse.lastToggle = now;
+        }
+        float t = float(int32_t(s_pulse.lastToggle + kPulseMs - now)) / float(kPulseMs);
+        t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+        const uint32_t green = uint32_t(int32_t(128.0f * (s_pulse.phase ? 1.0f - t : t))) & 0xFF;
+        s_pulse.color = (s_pulse.color & ~0xFF00u) | (green << 8);
+        UpdateUnitNameColor();
+    } else if (m_displayFlags & UNITSTATE_LOCKED_TARGET) {
+        m_displayFlags &= ~uint32_t(UNITSTATE_LOCKED_TARGET);
+        UpdateUnitNameColor();
+    }
+}
+
+/// The ground circle under the place the player walks to, breathing
+/// between half and three quarters of a yard twice a second.
+void CGUnit_C::UpdateAutoTrackCursor(uint32_t now) {
+    const int32_t kind = TrackType();
+    if (kind != 4 && kind != 9) {
+        return;
+    }
+    constexpr float kTwoPiF = 6.2831855f;
+    const float r =
+        0.5f + 0.5f * (1.0f + std::sin(kTwoPiF * float(now % kPulseMs) / float(kPulseMs))) * (0.75f - 0.5f);
+    const C3Vector p = TrackPosition();
+    const CAaBox box(C3Vector(p.x - r, p.y - r, p.z - 2.0f * r), C3Vector(p.x + r, p.y + r, p.z + 2.0f * r));
+    C44Matrix rotation;
+    BuildSelectionRotMatrix(rotation, p);
+    GxRsPush();
+    SetCircleRenderStates();
+    ProjectTex2d(box, CImVector(0xFFFFFF7Fu), &rotation, 0.5f, 290);
+    GxRsPop();
 }

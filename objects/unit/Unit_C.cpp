@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "db/ClientDB.h"
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/GameUI.h"
 #include "objects/unit/PlayerNames.h"
@@ -55,14 +57,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
     CreateModel(IsA(TYPE_PLAYER) ? 0x100800 : 0x100A00);
     InstallAnimEvents(m_model);
     AddWorldObject();
-    // Badly wounded: below a fifth of its health, alive, not a ghost, and
-    // with a blood record to show it.
-    int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
-    uint32_t maxHealth = m_unit[UNIT_FIELD_MAXHEALTH];
-    bool ghost = IsA(TYPE_PLAYER) && (FieldByte(storage.fields + BlockStartWord(ID_PLAYER), PLAYER_BYTES_2, 0) & 0x10);
-    if (maxHealth != 0 && float(health) / float(maxHealth) < 0.2f && health >= 1 && !ghost && m_bloodRec != nullptr) {
-        m_displayFlags |= UNITSTATE_BADLY_WOUNDED;
-    }
+    const int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
     if (m_model != nullptr) {
         for (uint32_t seq : kFootstepSequences) {
             ModelMarkFootstepSequence(m_model, seq);
@@ -71,8 +66,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
     m_displayedHealth = health;
 }
 
-/// Clears what the unit holds; sends nothing (a local target is simply
-/// forgotten).
+/// Clears what the unit holds; a local target is given up with the server.
 CGUnit_C::~CGUnit_C() {
     CancelSpellFizzleTimer();
     KillSpellLoopedSound(-1);
@@ -106,7 +100,11 @@ CGUnit_C::~CGUnit_C() {
         }
         slot = UNITATTACHMENT();
     }
-    m_localTarget = 0;
+    // A local target is given up as SetLocalTarget does: the server hears
+    // of it (a unit going away turns toward nothing).
+    if (m_localTarget != 0) {
+        SetLocalTarget(0, false);
+    }
     CCharacterComponent::FreeComponent(GetCharComponent());
     m_component = nullptr;
     for (MIRRORHANDLERLIST& list : m_unitHandlers) {
@@ -119,21 +117,39 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGObject_C::PostInit(time, create);
     MovementUpdateCameraYaw(GetGUID(), m_move.m_transport);
     RefreshDataPointers();
+    // Badly wounded: below a fifth of its health, alive, not a ghost, and
+    // with a blood record (known only now) to show it.
+    UnitUpdateLowHealth(*this);
     CCharacterComponent::ReplaceMonsterSkin(m_model, m_displayInfo, m_modelData);
     // Stealthed or invisible units fade in to a third of their display's opacity.
     DoFade(GetDisplayOpacity(), 1000);
     InitializeComponent();
     InitializeComponentItems();
-    int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
+    GameUIUnitModelUpdate(GetGUID());
+    if (const ChrRacesRec* race = g_chrRacesDB.GetRecord(int32_t(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0)))) {
+        m_splashSoundID = uint32_t(race->m_SplashSoundID);
+    }
+    const int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
     if (health <= 0 || (m_unit[UNIT_FIELD_FLAGS] & 0x4000)) {
         if (health <= 0) {
             m_renderFlags |= 0x48;
             m_deathTime = time;
             if (m_unit[UNIT_DYNAMIC_FLAGS] & 0x1) {
+                UnitEffectAddLootArt(GetGUID());
                 m_displayFlags &= ~uint32_t(UNITSTATE_LOOT_ART);
             }
         }
+        PlayDeadAnim();
+    } else {
+        PlayMovementAnim();
+        if (int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0) {
+            CreateUnitMount();
+        }
     }
+    // An icon left from an earlier life of the object goes; the NPC asks
+    // for its quest and taxi status.
+    UpdateInteractIcon(INTERACTICON_NONE);
+    QueryNpcStatus();
     m_smoothFacing = FacingBelowTwoPi(GetFacing());
     UnitInstallAnimEnd(*this);
     CheckLoopSound();
@@ -143,6 +159,9 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
         AddAuraEffect(slot);
     }
     RefreshAuraVisuals();
+    if (m_unit[UNIT_CHANNEL_SPELL] != 0) {
+        InitializeChannelVisuals();
+    }
 }
 
 /// A create block for a unit that exists: the combat target always, the
@@ -167,32 +186,6 @@ void CGUnit_C::UpdateWorldObject() {
     CGObject_C::UpdateWorldObject();
     uint32_t ground = 0;
     m_groundType = (m_worldObject != nullptr && CWorld::QueryGroundType(m_worldObject, ground)) ? int32_t(ground) : -1;
-}
-
-/// Out of range: the movement stops too.
-void CGUnit_C::Disable() {
-    // The pending spell effects play before the unit leaves.
-    CheckPendingImpactKit();
-    CheckProcImpactKitEffects();
-    CheckPendingMissileRelease(nullptr);
-    UnitBloodRelease(m_bloodSplats);
-    CancelSpellFizzleTimer();
-    KillSpellLoopedSound(-1);
-    // unit effects: attached one-shot effects go, aura decays end at once
-    UnitEffectClear(this);
-    UnitAuraDecaysFinish(GetGUID());
-    NamePlateRelease();
-    KillCreatureLoopSound();
-    GameUIRegisterFadeoutModel(GetGUID(), m_model, m_alpha);
-    CGObject_C::Disable();
-    // The trails go; back in range, the first pass after the attachments
-    // load gives them again.
-    ClearWeaponTrail(0);
-    ClearWeaponTrail(1);
-    m_objectFlags &= ~uint32_t(OBJFLAG_ATTACHMENTS_LOADED);
-    m_move.Disable();
-    // A camera that follows the unit no longer turns with its transport.
-    MovementUpdateCameraYaw(GetGUID(), 0);
 }
 
 uint64_t CGUnit_C::GetOwnerGUID() const {

@@ -223,7 +223,22 @@ public:
     // A movement block.
     void UpdateMoveInfo(uint32_t time, const CClientMoveUpdate& update);
     void UpdateWorldObject() override;
+    // Out of range and back (UnitLifetime.cpp): Disable parks the unit,
+    // Reenable and PostReenable bring back its display, sounds, facing,
+    // status queries and script watch.
     void Disable() override;
+    void Reenable() override;
+    void PostReenable() override;
+    // The GUID the unit targets locally (the active player's own choice).
+    virtual uint64_t GetLocalTarget() const { return m_localTarget; }
+    // The head turns toward the target (GetLocalTarget for the active
+    // player, else UNIT_FIELD_TARGET), or the strafe twist is renewed.
+    void UpdateTargetFacing();
+    void LookAtTarget(const CGUnit_C* target);
+    // Sends message 316 with the new local target and (face) turns toward it.
+    void SetLocalTarget(uint64_t guid, bool face = true);
+    // The quest-giver (384) and taxi (424) status queries the NPC flags ask for.
+    void QueryNpcStatus();
     NVeltrax::C3Vector GetPosition() const override { return m_move.GetWorldPosition(); }
     float GetFacing() const override { return m_move.GetWorldFacing(); }
     float GetDisplayFacing() const { return m_displayFacing; }
@@ -688,7 +703,8 @@ public:
         void (*useGameObject)(uint64_t object) = nullptr;
     };
     static TRACKACTIONS s_trackActions;
-    void UpdateSmoothFacing();
+    // now: the display clock of UpdateDisplayFacing (the turn stop time).
+    void UpdateSmoothFacing(uint32_t now = 0);
     void SetSmoothFacing(float facing);
     float GetSmoothFacing() const;
     bool SetTrackingTarget(uint64_t guid, int32_t kind);
@@ -708,6 +724,14 @@ public:
     // Runs the first pending arrival action and clears it.
     static void HandlePendingTrackEvents();
     static int32_t TrackType();
+    // Where the tracker walks to (the place of a place kind).
+    static NVeltrax::C3Vector TrackPosition();
+    // The pulsing ground circle under a tracked place (kinds 4 and 9).
+    void UpdateAutoTrackCursor(uint32_t now);
+    // The locked target's pulsing red (green channel 0 to 127) and the pulse
+    // step of PreAnimate.
+    static uint32_t LockedTargetColor();
+    void UpdateLockedTargetPulse(uint32_t now);
     // The tracker is moving the unit itself (its moves do not end it).
     static bool TrackerBusy();
     // The tracker back to rest (a new game, tests).
@@ -793,7 +817,8 @@ public:
 
     // ---- unit effects: spell procs, aura visuals, melee state (UnitProcEffects.cpp, UnitAuras.cpp,
     //      UnitMelee.cpp, UnitOneShot.cpp) ----
-    void Reenable() override;
+    // Every spell-proc kind in use hears that the unit is back.
+    void ReenableSpellProcEffects();
     void MaybeTriggerLootEffect(bool force);
     // Per-frame work of the unit's effects: proc updates and expiry.
     void UpdateUnitEffects(uint32_t now);
@@ -955,6 +980,8 @@ const UNITINTERACTIMPORTS& UnitInteractImports();
 void MirrorHandlerInitialize();
 void MirrorHandlerShutdown();
 void ClearQuestIconHandles(int load);
+// The low-health bit (UNITSTATE_BADLY_WOUNDED) by the unit's health now.
+void UnitUpdateLowHealth(CGUnit_C& unit);
 void InitTalkEmotes();
 void ViolenceLevelsShutdown();
 // violence level: the level the blood effects may show (0 to 2).

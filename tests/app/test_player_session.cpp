@@ -187,6 +187,8 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     EXPECT_EQ(ui.Matching("book add"), (std::vector<std::string>{"book add 1201,0,1", "book add 1202,3,1"}));
     EXPECT_EQ(unit(kGiver)->m_questGiverStatus, 2);
     std::vector<Bytes> expected;
+    // Made in sight of the player, the flight master asks for its taxi status.
+    expected.push_back(RequestBytes(424, Le({{kFlightMaster, 8}})));
 
     // The vendor opens.
     hero->HandleInteraction(unit(kVendor), false);
@@ -259,7 +261,7 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     CGPlayer_C::StartTaxi(kFlightMaster, 3, 5);
     expected.push_back(RequestBytes(427, Le({{kFlightMaster, 8}, {3, 4}, {5, 4}})));
     // A new flight path: every friendly flight master in sight is asked for its status.
-    ASSERT_TRUE(Pump([&] { return !road.Sent({424}).empty(); }));
+    ASSERT_TRUE(Pump([&] { return road.Sent({424}).size() >= 2; }));
     expected.push_back(RequestBytes(424, Le({{kFlightMaster, 8}})));
     EXPECT_EQ(ui.Matching("error " + std::to_string(gameerror::ERR_NEWTAXIPATH)).size(), 1u);
 

@@ -24,6 +24,7 @@
 namespace chartest {
 
 constexpr int32_t kRace = 3;  // our race "Fenwalker"
+constexpr int32_t kRaceSplash = 7345;  // its splash into water
 constexpr int32_t kPlayerDisplay = 401, kMossback = 402, kMossbackPale = 403, kMossbackElder = 404,
                   kNoModelDisplay = 405, kKeeper = 406;
 constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706, kTunic = 707,
@@ -222,6 +223,7 @@ protected:
                 Section(4, 3, 0, 0, "", "Char\\ScalpLower.ztx", ""),
                 Section(5, 4, 0, 0, "Char\\UnderLegs.ztx", "Char\\UnderTorso.ztx", "")});
         race.m_MaleDisplayID = kPlayerDisplay;
+        race.m_SplashSoundID = kRaceSplash;
         Reload(g_chrRacesDB, {race});
         auto model = [](int32_t id, uint32_t flags, const char* path, int32_t blood) {
             CreatureModelDataRec r{};

@@ -211,6 +211,11 @@ public:
         };
         // object manager: "partyRemoveActive <guid>"
         imports.partyRemoveActivePlayer = [](uint64_t g) { Line("partyRemoveActive %llx", U(g)); };
+        // a unit out of range and back: "fadeout <guid> <alpha>", "scriptInRange <guid> <0|1>"
+        imports.registerFadeoutModel = [](uint64_t g, HMODEL__*, uint8_t alpha) {
+            Line("fadeout %llx %u", U(g), unsigned(alpha));
+        };
+        imports.unitScriptInRange = [](uint64_t g, int in) { Line("scriptInRange %llx %d", U(g), in); };
         // opening spells
         imports.unlockSpells = [](uint32_t* count) -> const int32_t* {
             *count = uint32_t(s_current->unlockSpells.size());

@@ -79,7 +79,9 @@ inline std::string RigDescription(const char* name, const std::vector<RigSequenc
     if (split) {
         d += "bone SpineLow parent=Root geoset=-1\npivot 0 0 1\n"
              "bone ShoulderR parent=SpineLow geoset=-1\npivot 0.3 0 1.5\n"
-             "bone ShoulderL parent=SpineLow geoset=-1\npivot -0.3 0 1.5\n";
+             "bone ShoulderL parent=SpineLow geoset=-1\npivot -0.3 0 1.5\n"
+             // the breath point a unit looks at (key bone 21)
+             "bone _Breath parent=Root geoset=-1\npivot 0.2 0 1.6\n";
     }
     return d;
 }

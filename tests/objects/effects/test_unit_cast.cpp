@@ -560,4 +560,27 @@ TEST_F(UnitVictim, ANewRoundPlaysTheWaitingOneFirst) {
     EXPECT_NE(m_mage->m_currentAnims[0], 8);
 }
 
+
+// "$AH0" to "$AH3" hand the victim the attacker's custom attack sound of
+// that number, to play with the blow.
+TEST_F(UnitVictim, TheHandEventsPickTheCustomAttackSound) {
+    CreatureSoundDataRec sounds{};
+    for (int n = 0; n < 4; ++n) {
+        sounds.m_SoundEventID[n] = 100 + n;
+        sounds.m_CustomAttackSoundID[n] = 200 + n;
+    }
+    const void* before = m_mage->m_soundData;
+    m_mage->m_soundData = &sounds;
+    for (int n = 0; n < 4; ++n) {
+        SCOPED_TRACE(n);
+        m_target->m_customAttackSound = 0xFFFFFFFFu;
+        const ATTACKROUNDINFO round = Round(0x0, 1);  // no reaction: the sound waits
+        m_mage->SaveAttackRoundInfo(&round);
+        const std::string code = "$AH" + std::to_string(n);
+        m_mage->HandleAnimEvent(code.c_str(), C3Vector(), 0);
+        EXPECT_EQ(m_target->m_customAttackSound, uint32_t(200 + n));
+    }
+    m_mage->m_soundData = before;
+}
+
 }  // namespace

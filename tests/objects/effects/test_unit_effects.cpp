@@ -366,6 +366,16 @@ TEST_F(UnitEffects, OneShotEffectsOnAttachPointsWithACap) {
     EXPECT_EQ(unit->m_displayFlags & UNITSTATE_LOOT_ART, 0u);
     UnitEffectRemoveLootArt(unit->GetGUID());
     EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 0u);
+    // A pending sparkle waits for the end of the death.
+    unit->m_displayFlags |= UNITSTATE_LOOT_ART;
+    unit->m_renderFlags &= ~uint32_t(UNITRENDER_DEATH_ANIM_ENDED);
+    for (int i = 0; i < 4; ++i) {
+        unit->m_currentAnims[i] = 1;
+    }
+    unit->GenericAnimEndHandler(1);
+    EXPECT_EQ(UnitEffectAttachedCount(unit->GetGUID()), 1u);
+    EXPECT_EQ(unit->m_displayFlags & UNITSTATE_LOOT_ART, 0u);
+    EXPECT_TRUE(unit->m_renderFlags & UNITRENDER_DEATH_ANIM_ENDED);
 }
 
 // At the standalone limit a new effect nearer the camera's target than the

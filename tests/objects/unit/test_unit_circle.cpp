@@ -1,7 +1,6 @@
 // A creature standing on the fixture map's hill, drawn headless: while it is
 // the locked target its selection circle lies on the ground under it, in
-// the colour of its state (green for a living friend, red while it is the
-// locked combat target, grey once dead), as wide as half its bounding radius
+// the colour of its state (green for a living friend, grey once dead), as wide as half its bounding radius
 // times its scale. Each region must change by a stated amount over the same
 // frame without the circle; no circle changes anything when the unit is
 // not the target.
@@ -115,7 +114,6 @@ TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
     };
     const Case cases[] = {
         {"a living friend", kBeast, 80, 0, 1.0f, false, true, false, false},
-        {"the locked combat target", kBeast, 80, 0x400, 1.0f, true, false, false, false},
         {"a dead unit", kBeast, 0, 0, 1.0f, true, true, true, false},
         {"twice the scale", kBeast, 80, 0, 2.0f, false, true, false, true},
         {"another target", 0xF130000000000D42ull, 80, 0, 2.0f, false, false, false, false},

@@ -145,6 +145,112 @@ TEST_F(UnitFields, ServerChangesReachTheUnitsHandlers) {
     ClientServices_Disconnect();
 }
 
+// A quest giver asks for its quest status when it is made, when it comes
+// back into range and when it gains the flag, a flight master for its taxi
+// status unless it is hostile to the player; a unit going away with a
+// local target gives it up with the server.
+TEST_F(UnitFields, TheNpcStatusQueriesAndTheLocalTarget) {
+    constexpr uint64_t kGiver = 0xF130000000002B01ull, kMaster = 0xF130000000002B02ull,
+                       kFoeMaster = 0xF130000000002B03ull;
+    constexpr uint32_t kLeave = 611, kBack = 612, kFlags = 613, kGone = 614, kMark = 615;
+    FactionTemplateRec settler{}, raider{};
+    settler.m_ID = 31;
+    settler.m_FactionGroup = 0x1;
+    settler.m_EnemyGroup = 0x8;
+    raider.m_ID = 32;
+    raider.m_FactionGroup = 0x8;
+    raider.m_EnemyGroup = 0x1;
+    Reload(g_factionTemplateDB, {settler, raider});
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    {
+        objwrite::UpdateWriter w;
+        std::vector<Field> hero = objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}});
+        hero.push_back({"UNIT_FIELD_FACTIONTEMPLATE", 31});
+        w.Create(4, kHero, objwrite::Movement{}, hero, 1);
+        w.Create(3, kGiver, objwrite::Movement{}, Creature(kGiver, {{"UNIT_NPC_FLAGS", 0x2}}));
+        w.Create(3, kMaster, objwrite::Movement{},
+                 Creature(kMaster, {{"UNIT_NPC_FLAGS", 0x8}, {"UNIT_FIELD_FACTIONTEMPLATE", 31}}));
+        w.Create(3, kFoeMaster, objwrite::Movement{},
+                 Creature(kFoeMaster, {{"UNIT_NPC_FLAGS", 0x8}, {"UNIT_FIELD_FACTIONTEMPLATE", 32}}));
+        wc.replies[61] = {ServerMsg(169, w.Update())};
+    }
+    {
+        objwrite::UpdateWriter w;
+        w.OutOfRange({kGiver, kMaster, kFoeMaster});
+        wc.replies[kLeave] = {ServerMsg(169, w.Update())};
+    }
+    {
+        objwrite::UpdateWriter w;
+        w.Near({kGiver, kMaster, kFoeMaster});
+        wc.replies[kBack] = {ServerMsg(169, w.Update())};
+    }
+    {
+        // The giver becomes a flight master too, the master a quest giver.
+        objwrite::UpdateWriter w;
+        w.Values(3, kGiver, {{"UNIT_NPC_FLAGS", 0xA}});
+        w.Values(3, kMaster, {{"UNIT_NPC_FLAGS", 0xA}});
+        wc.replies[kFlags] = {ServerMsg(169, w.Update())};
+    }
+    wc.replies[kGone] = {ServerMsg(170, objwrite::UpdateWriter::Destroy(kFoeMaster))};
+    Connect(std::move(wc));
+    ASSERT_FALSE(HasFatalFailure());
+    StartGame();
+
+    // The queries (and local targets) the client sent after request `from`
+    // and before the next mark, in order; the marks number from 1.
+    uint32_t marks = 0;
+    auto since = [&](uint32_t from) {
+        Ask(kMark);
+        ++marks;
+        EXPECT_EQ(WaitSent({kMark}, marks).size(), marks);
+        std::vector<std::pair<uint32_t, uint64_t>> out;
+        bool after = from == 0;
+        uint32_t seen = 0;
+        for (const Bytes& p : Sent({from, kMark, 384, 424, 316})) {
+            const uint32_t id = GetU32(p.data());
+            if (id == kMark) {
+                if (++seen == marks) {
+                    break;
+                }
+            } else if (id == from) {
+                after = true;
+            } else if (after && seen == marks - 1 && p.size() >= 12) {
+                uint64_t guid = 0;
+                std::memcpy(&guid, p.data() + 4, 8);
+                out.emplace_back(id, guid);
+            }
+        }
+        return out;
+    };
+    using Queries = std::vector<std::pair<uint32_t, uint64_t>>;
+
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 4; }));
+    EXPECT_EQ(since(0), (Queries{{384, kGiver}, {424, kMaster}}));
+
+    Ask(kLeave);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrWaitingCount() == 3; }));
+    Ask(kBack);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrWaitingCount() == 0 && ClntObjMgrActiveCount() == 4; }));
+    EXPECT_EQ(since(kBack), (Queries{{384, kGiver}, {424, kMaster}}));
+
+    Ask(kFlags);
+    ASSERT_TRUE(Pump([&] { return Unit(kMaster)->GetUnitField(UNIT_NPC_FLAGS) == 0xA; }));
+    Queries flagged = since(kFlags);
+    std::sort(flagged.begin(), flagged.end());
+    EXPECT_EQ(flagged, (Queries{{384, kMaster}, {424, kGiver}}));
+
+    Unit(kFoeMaster)->m_localTarget = kHero;
+    Ask(kGone);
+    ASSERT_TRUE(Pump([] { return OBJECT_PTR(kFoeMaster) == nullptr; }));
+    EXPECT_EQ(since(kGone), (Queries{{316, 0}}));
+
+    StopGame();
+    ClientServices_Disconnect();
+    g_factionTemplateDB.Free();
+}
+
 constexpr uint64_t kPet = 0xF140000000000A01ull;
 constexpr uint64_t kActiveHero = 0x0000000000000A02ull;
 
@@ -244,6 +350,35 @@ TEST_F(UnitFieldEvents, TheRangedItemFollowsItsDisplayField) {
     EXPECT_EQ(boar->m_ammoDisplay, 555u);
     Change(kBoar, 3, {{"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", 0, 2}});
     EXPECT_EQ(boar->m_ammoDisplay, 0u);
+}
+
+
+// A unit's new target (not the active player's) turns its head toward it
+// when it stands in front; lootable sets off the loot tutorial.
+TEST_F(UnitFieldEvents, TheHeadFollowsANewTargetAndLootTeaches) {
+    CGUnit_C* boar = Unit(kBoar);
+    CGUnit_C* heron = Make(kHeron, 3, kSplit);
+    ASSERT_NE(heron, nullptr);
+    const C3Vector up(0.0f, 0.0f, 1.0f);
+    ModelAnimate(boar->m_model, C3Vector(0.0f, 0.0f, 0.0f), 0.0f, up, 1.0f, C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    ModelAnimate(heron->m_model, C3Vector(5.0f, 0.0f, 0.0f), 0.0f, up, 1.0f, C3Vector(), C3Vector(0, 1, 0),
+                 0xFFFFFFFFu);
+    boar->m_renderFlags &= ~0x4u;
+    Change(kBoar, 3, objwrite::GuidField("UNIT_FIELD_TARGET", kHeron));
+    EXPECT_TRUE(boar->m_renderFlags & 0x4);
+    // The active player follows its local target, not the field.
+    CGUnit_C* hero = Unit(kActiveHero);
+    WearRig(hero, kSplit);
+    ModelAnimate(hero->m_model, C3Vector(0.0f, 0.0f, 0.0f), 0.0f, up, 1.0f, C3Vector(), C3Vector(0, 1, 0),
+                 0xFFFFFFFFu);
+    hero->m_renderFlags &= ~0x4u;
+    Change(kActiveHero, 4, objwrite::GuidField("UNIT_FIELD_TARGET", kHeron));
+    EXPECT_FALSE(hero->m_renderFlags & 0x4);
+
+    m_ui.lines.clear();
+    Change(kBoar, 3, {{"UNIT_DYNAMIC_FLAGS", 0x1}});
+    EXPECT_NE(std::find(m_ui.lines.begin(), m_ui.lines.end(), "tutorial 6"), m_ui.lines.end());
+    EXPECT_TRUE(boar->m_displayFlags & UNITSTATE_LOOT_ART);
 }
 
 }  // namespace

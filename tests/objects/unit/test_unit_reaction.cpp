@@ -516,4 +516,38 @@ TEST_F(UnitReactionTest, TemplatesCorpsesAndGhosts) {
     warden->m_creatureStats = nullptr;
 }
 
+// The selection circle of units under a player's control: who may attack
+// whom decides first, then the owner's PvP bit, then the party.
+TEST_F(UnitReactionTest, SelectionColourOfControlledUnits) {
+    constexpr uint32_t kPvp = 0x8 | 0x1000;
+    const UnitSpec outlaw = {kOutlaw, kTplOutcast, 0x8};
+    const struct {
+        const char* name;
+        std::vector<UnitSpec> world;
+        uint64_t unit;
+        uint64_t party;
+        uint32_t want;
+    } cases[] = {
+        {"each may attack the other", {With(kHeroSpec, kPvp), With(outlaw, kPvp)}, kOutlaw, 0, 0xFFFF0000u},
+        {"only the player may attack", {kHeroSpec, With(outlaw, kPvp)}, kOutlaw, 0, 0xFFFFFF00u},
+        {"only the unit may attack", {With(kHeroSpec, kPvp), outlaw}, kOutlaw, 0, 0xFF6060FFu},
+        {"neither, owner under PvP", {kHeroSpec, With(kFriendSpec, kPvp)}, kFriend, 0, 0xFF00FF00u},
+        {"neither, a party member", {kHeroSpec, kFriendSpec}, kFriend, kFriend, 0xFFAAAAFFu},
+        {"neither, a stranger", {kHeroSpec, kFriendSpec}, kFriend, 0, 0xFF6060FFu},
+        {"neither, PvP barred by 0x100", {kHeroSpec, With(kFriendSpec, kPvp | 0x100)}, kFriend, kFriend,
+         0xFFAAAAFFu},
+        {"the player itself", {kHeroSpec}, kHero, 0, 0xFF6060FFu},
+        {"a creature by its reaction", {kHeroSpec, kRaiderSpec}, kRaider, 0, 0xFFFF0000u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(c.world);
+        s_outlook.partyMember = c.party;
+        CImVector colour;
+        ASSERT_NE(Unit(c.unit), nullptr);
+        EXPECT_EQ(Unit(c.unit)->GetSelectionHighlightColor(&colour), 1);
+        EXPECT_EQ(colour.value, c.want);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,257 @@
+// A unit leaving range and coming back by update messages: what it gives up
+// when parked (icons, quest status, the low-health bit, the target, the
+// active mover, the interface's watch, a fading copy of
+// its model) and what it takes again (facing, low-health bit, the fade to
+// its display's opacity, the watch); the low-health bit at creation.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "objects/CharFixture.h"
+#include "objects/GameUIRecorder.h"
+#include "dbcache/DBCache.h"
+#include "net/NetClient.h"
+#include "tools/objwrite/ObjWriter.h"
+
+namespace {
+
+using namespace chartest;
+using objwrite::Field;
+
+constexpr uint64_t kBeast = 0xF130000000000401ull;
+constexpr uint64_t kCorpse = 0xF130000000000402ull;
+
+class UnitLifetime : public CharSuite {
+protected:
+    void SetUp() override {
+        CharSuite::SetUp();
+        ObjectAllocInitialize();
+        ClntObjMgrInitializeShared();
+        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        ClntObjMgrSetCurrent(m_mgr);
+        MovementInitialize("unitlifetime_move.txt");
+    }
+    void TearDown() override {
+        CGUnit_C::m_activeMover = 0;
+        CGUnit_C::StopHeartBeat();
+        MovementDestroy();
+        ClntObjMgrDestroy();
+        ClntObjMgrDestruct(m_mgr);
+        ClntObjMgrDestroyShared();
+    }
+    void Apply(const objwrite::UpdateWriter& w) {
+        const objwrite::Bytes m = w.Update();
+        CDataStore store(m.data(), uint32_t(m.size()));
+        ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    }
+    CGUnit_C* Make(uint64_t guid, uint32_t health, float facing = 0.0f, uint32_t bytes1 = 0, uint32_t moveFlags = 0) {
+        objwrite::UpdateWriter w;
+        objwrite::Movement move;
+        move.facing = facing;
+        move.flags = moveFlags;
+        w.Create(3, guid, move,
+                 Base(guid, 9,
+                      {{"OBJECT_FIELD_ENTRY", 77},
+                       {"UNIT_FIELD_HEALTH", health},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_BYTES_1", bytes1},
+                       {"UNIT_FIELD_DISPLAYID", uint32_t(kMossback)}}));
+        Apply(w);
+        return Unit(guid);
+    }
+    void Leave(uint64_t guid) {
+        objwrite::UpdateWriter w;
+        w.OutOfRange({guid});
+        Apply(w);
+    }
+    void Return(uint64_t guid) {
+        objwrite::UpdateWriter w;
+        w.Near({guid});
+        Apply(w);
+    }
+    static CGUnit_C* Unit(uint64_t guid) {
+        return static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(guid, __FILE__, __LINE__));
+    }
+    bool Has(const std::string& line) const {
+        return std::find(m_ui.lines.begin(), m_ui.lines.end(), line) != m_ui.lines.end();
+    }
+
+    ClntObjMgr* m_mgr = nullptr;
+    GameUIRecorder m_ui;
+};
+
+// Badly wounded at creation needs the blood record, which the display
+// records give only after construction; a dead unit never is.
+TEST_F(UnitLifetime, TheLowHealthBitAtCreation) {
+    CGUnit_C* wounded = Make(kBeast, 19);
+    CGUnit_C* dead = Make(kCorpse, 0);
+    ASSERT_NE(wounded, nullptr);
+    ASSERT_NE(dead, nullptr);
+    ASSERT_NE(wounded->m_bloodRec, nullptr);
+    EXPECT_TRUE(wounded->m_displayFlags & UNITSTATE_BADLY_WOUNDED);
+    EXPECT_FALSE(dead->m_displayFlags & UNITSTATE_BADLY_WOUNDED);
+}
+
+// Parked: the state that belongs to being in range goes; back: the facing
+// reduced below 2 pi for smoothing, the low-health bit again, the fade to a
+// third of the display's opacity for a stealthed unit, and the watch again.
+TEST_F(UnitLifetime, OutOfRangeAndBack) {
+    CGUnit_C* beast = Make(kBeast, 19, 7.0f, 0x01000000u, 0x1);  // running forward
+    ASSERT_NE(beast, nullptr);
+    ASSERT_TRUE(beast->m_displayFlags & UNITSTATE_BADLY_WOUNDED);
+    beast->m_questGiverStatus = 4;
+    const uint64_t chained = 0x1234;
+    beast->m_chainSpellTargets.Add(1, &chained);
+    m_ui.locked = kBeast;
+    CGUnit_C::SetActiveMover(kBeast);
+    beast->m_alpha = 200;
+    m_ui.lines.clear();
+
+    Leave(kBeast);
+    // A parked object stays alive, waiting for its return.
+    ASSERT_TRUE(ClntObjMgrIsWaiting(kBeast));
+    EXPECT_TRUE(beast->IsDisabled());
+    EXPECT_EQ(beast->m_questGiverStatus, 0);
+    EXPECT_EQ(beast->m_chainSpellTargets.Count(), 0u);
+    EXPECT_FALSE(beast->m_displayFlags & UNITSTATE_BADLY_WOUNDED);
+    EXPECT_EQ(m_ui.locked, 0u);
+    EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
+    char line[64];
+    std::snprintf(line, sizeof line, "fadeout %llx 200", static_cast<unsigned long long>(kBeast));
+    EXPECT_TRUE(Has(line)) << line;
+    std::snprintf(line, sizeof line, "scriptInRange %llx 0", static_cast<unsigned long long>(kBeast));
+    EXPECT_TRUE(Has(line)) << line;
+    EXPECT_TRUE(Has("camera relative 0"));
+
+    m_ui.lines.clear();
+    beast->m_move.m_facing = 7.0f;  // a facing not yet brought below 2 pi
+    beast->m_smoothFacing = 0.5f;
+    beast->m_facingDeltas[2] = 0.25f;
+    Return(kBeast);
+    beast = Unit(kBeast);
+    ASSERT_NE(beast, nullptr);
+    EXPECT_NEAR(beast->m_smoothFacing, 7.0f - 6.2831855f, 1e-5f);
+    EXPECT_FLOAT_EQ(beast->m_displayFacing, 7.0f);
+    EXPECT_EQ(beast->m_facingDeltas[2], 0.0f);
+    EXPECT_TRUE(beast->m_displayFlags & UNITSTATE_BADLY_WOUNDED);
+    EXPECT_EQ(beast->m_fadeTargetAlpha, 85);
+    std::snprintf(line, sizeof line, "scriptInRange %llx 1", static_cast<unsigned long long>(kBeast));
+    EXPECT_TRUE(Has(line)) << line;
+}
+
+// A party member stays the target while it is out of range.
+TEST_F(UnitLifetime, APartyMemberStaysTargeted) {
+    ASSERT_NE(Make(kBeast, 100), nullptr);
+    m_ui.locked = kBeast;
+    m_ui.partyMembers = {kBeast};
+    Leave(kBeast);
+    EXPECT_EQ(m_ui.locked, kBeast);
+}
+
+
+// A unit of a race takes the race's splash sound when it is made.
+TEST_F(UnitLifetime, TheRacesSplashSoundAtCreation) {
+    objwrite::UpdateWriter w;
+    w.Create(3, kBeast, objwrite::Movement{},
+             Base(kBeast, 9,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kMossback)}}));
+    Apply(w);
+    ASSERT_NE(Unit(kBeast), nullptr);
+    EXPECT_EQ(Unit(kBeast)->m_splashSoundID, uint32_t(kRaceSplash));
+}
+
+
+// The locked-target mark lasts only while the active player fights the
+// unit: without such a player the frame takes it away again; while set,
+// the circle takes the pulsing red.
+TEST_F(UnitLifetime, TheLockedTargetMarkNeedsAFight) {
+    CGUnit_C* beast = Make(kBeast, 100);
+    ASSERT_NE(beast, nullptr);
+    m_ui.locked = kBeast;
+    beast->m_displayFlags |= UNITSTATE_LOCKED_TARGET;
+    CImVector colour;
+    beast->GetSelectionHighlightColor(&colour);
+    EXPECT_EQ(colour.value, CGUnit_C::LockedTargetColor());
+    EXPECT_EQ(colour.value & 0xFFFF00FFu, 0xFFFF0000u);
+    beast->PreAnimate();
+    EXPECT_FALSE(beast->m_displayFlags & UNITSTATE_LOCKED_TARGET);
+}
+
+
+// The player's own moves: setting the facing wakes a sleeper (and closes
+// no loot); moving off closes the loot window of a looting player.
+TEST_F(UnitLifetime, LocalMovesWakeTheSleeperAndCloseTheLoot) {
+    constexpr uint64_t kHero = 0x0000000000000421ull;
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, objwrite::Movement{},
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_FLAGS", 0x400},  // looting
+                   {"UNIT_FIELD_BYTES_1", 3},    // asleep
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
+             1);
+    Apply(w);
+    CGUnit_C* hero = Unit(kHero);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(hero->IsActivePlayer());
+    ASSERT_EQ(hero->GetStandState(), 3u);
+    m_ui.lines.clear();
+    hero->OnSetRawFacingLocal(1000, 1.0f);
+    EXPECT_EQ(hero->GetStandState(), 0u);
+    EXPECT_FALSE(Has("closeLoot 1 1"));
+    hero->OnMoveStartLocal(1100, 1);
+    EXPECT_TRUE(Has("closeLoot 1 1"));
+}
+
+
+// The active mover's smoothing marks its turning: turning keys or the
+// camera's mouse look turn the body at once; when they stop, the time is
+// kept for the body to catch up from.
+TEST_F(UnitLifetime, TheActiveMoverMarksItsTurning) {
+    constexpr uint64_t kHero = 0x0000000000000422ull;
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, objwrite::Movement{},
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
+             1);
+    Apply(w);
+    CGUnit_C* hero = Unit(kHero);
+    ASSERT_NE(hero, nullptr);
+    CGUnit_C::m_activeMover = kHero;
+    ASSERT_TRUE(hero->IsClientControlled());
+    static bool s_mouseLook = false;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.cameraCanTurnPlayer = [] { return s_mouseLook; };
+    GameUISetImports(&imports);
+    const struct {
+        const char* what;
+        uint32_t moveFlags;
+        bool mouseLook;
+        uint32_t wantFlags;
+        uint32_t wantStop;
+    } steps[] = {
+        {"turning left", 0x10, false, 0x3, 0},
+        {"mouse look", 0, true, 0x1, 0},
+        {"still", 0, false, 0x0, 5000},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        hero->m_move.m_moveFlags = step.moveFlags;
+        s_mouseLook = step.mouseLook;
+        hero->UpdateSmoothFacing(5000);
+        EXPECT_EQ(hero->m_renderFlags & 0x3, step.wantFlags);
+        EXPECT_EQ(hero->m_turnStopTime, step.wantStop);
+    }
+}
+
+}  // namespace
