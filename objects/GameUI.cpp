@@ -463,3 +463,11 @@ void GameUIActivePlayerInWorld(int entered) {
         s_imports.activePlayerInWorld(entered);
     }
 }
+
+void GameUIEnablePartyMember(uint64_t guid, int enable) { Call<&GAMEUIIMPORTS::enablePartyMember>(guid, enable); }
+
+void GameUILoadingScreenSetTransparent(int transparent) {
+    Call<&GAMEUIIMPORTS::loadingScreenSetTransparent>(transparent);
+}
+
+void GameUILoadingScreenDisable() { Call<&GAMEUIIMPORTS::loadingScreenDisable>(); }

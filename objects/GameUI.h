@@ -224,6 +224,11 @@ struct GAMEUIIMPORTS {
     // A unit's look changed (set up, new display, a visible item): its
     // portrait is made again once the model has loaded.
     void (*unitModelUpdate)(uint64_t guid) = nullptr;
+    // player set-up: a player's party member slot shows it in range (1) or
+    // not (0); the loading screen lets the world show through (1) or goes.
+    void (*enablePartyMember)(uint64_t guid, int enable) = nullptr;
+    void (*loadingScreenSetTransparent)(int transparent) = nullptr;
+    void (*loadingScreenDisable)() = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -247,6 +252,9 @@ bool GameUIIsPartyMember(uint64_t guid);
 void GameUIUpdateActivePlayer();
 void GameUITriggerTutorial(uint32_t tutorial);
 void GameUIUnitModelUpdate(uint64_t guid);
+void GameUIEnablePartyMember(uint64_t guid, int enable);
+void GameUILoadingScreenSetTransparent(int transparent);
+void GameUILoadingScreenDisable();
 // player services
 void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType);
 void GameUICloseLoot(int release, int flag);

@@ -79,11 +79,23 @@ public:
     void Disable() override;
     void Reenable() override;
     void PostReenable() override;
+    void ActivePlayerEntersWorld();
     void PreAnimate() override;
     void* GetBag() override { return &m_inventory; }
+    //                  drawing and sounds (PlayerOverrides.cpp)
+    bool ShouldRender(uint32_t flags) override;
+    bool IsReadyToDraw() const override;
+    uint32_t GetImpactType() const override;
+    void PlayFoleySound() override;
+    const ItemStats_C* GetChestItem() const;
+    static void CancelGiftWrap();
+    static int32_t GetNewContinentID();
     bool IsActivePlayer() const { return m_activeHandlers != nullptr; }
     uint32_t GetPlayerField(uint32_t index) const override;
     static uint64_t GetActive();
+    // The active player's bounding sphere on or off (off at start).
+    static void TogglePlayerBounds();
+    static bool PlayerBoundsShown();
     static void Initialize();
     static void Shutdown();
 

@@ -169,6 +169,7 @@ TEST_F(Items, TheOwnerWaitsForEveryRecordWhateverTheAnswer) {
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->m_pendingItemLoads, 3);
     EXPECT_EQ(hero->m_readyToDraw, 0);
+    EXPECT_FALSE(hero->IsReadyToDraw());
     // A record that comes, one the server does not have, one whose item left first.
     Record({kSwordEntry, 2, 7, 13, "Glimmerfang"});
     EXPECT_EQ(hero->m_pendingItemLoads, 2);
@@ -185,6 +186,62 @@ TEST_F(Items, TheOwnerWaitsForEveryRecordWhateverTheAnswer) {
     Record({kPouchEntry});
     EXPECT_EQ(hero->m_pendingItemLoads, 0);
     EXPECT_EQ(hero->m_readyToDraw, 1);
+    EXPECT_TRUE(hero->IsReadyToDraw());
+    // Once drawn, a later wait does not hide the player again.
+    hero->m_pendingItemLoads = 1;
+    EXPECT_TRUE(hero->IsReadyToDraw());
+    hero->m_pendingItemLoads = 0;
+}
+
+// The chest armour's material gives the player's impact kind and its
+// foley sound; no chest item, a chest item that is no armour, or a
+// material the data lacks give the plain kind and no sound.
+TEST_F(Items, TheChestArmourGivesTheImpactAndTheFoley) {
+    constexpr uint64_t kVest = 0x4000000000000181ull;
+    constexpr int32_t kVestEntry = 7081;
+    MaterialRec chain{}, plate{}, cloth{};
+    chain.m_ID = 2;
+    chain.m_Flags = 0x4;
+    plate.m_ID = 3;
+    plate.m_Flags = 0x6;
+    cloth.m_ID = 4;
+    Reload(g_materialDB, {chain, plate, cloth});
+    static std::vector<int32_t> s_foley;
+    s_foley.clear();
+    UNITSOUNDCALLS calls = UnitSoundCalls();
+    calls.playFoley = [](int32_t material, const NVeltrax::C3Vector&) { s_foley.push_back(material); };
+    UnitSoundSetCalls(&calls);
+    {
+        objwrite::UpdateWriter w;
+        WritePlayer(w, kHero, {});
+        Apply(w);
+    }
+    ASSERT_NE(Hero(), nullptr);
+    Hero()->PlayFoleySound();
+    EXPECT_EQ(Hero()->GetImpactType(), 0u);
+    EXPECT_TRUE(s_foley.empty());
+    struct Case {
+        int32_t cls;
+        int32_t material;
+        uint32_t impact;
+    } cases[] = {{4, 2, 1}, {4, 3, 2}, {4, 4, 0}, {4, 9, 0}, {2, 3, 0}};
+    int32_t entry = kVestEntry;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.material);
+        ItemStats_C& rec = Record({entry, c.cls, 0, 5, "Vest"});
+        rec.m_material = c.material;
+        objwrite::UpdateWriter w;
+        WriteItem(w, kVest + uint64_t(entry - kVestEntry), entry, kHero, kHero);
+        w.Values(ID_PLAYER, kHero, SlotFields("PLAYER_FIELD_INV_SLOT_HEAD", 4, kVest + uint64_t(entry - kVestEntry)));
+        Apply(w);
+        ++entry;
+        EXPECT_EQ(Hero()->GetImpactType(), c.impact);
+        s_foley.clear();
+        Hero()->PlayFoleySound();
+        EXPECT_EQ(s_foley, std::vector<int32_t>{c.material});
+    }
+    UnitSoundSetCalls(nullptr);
+    g_materialDB.Free();
 }
 
 TEST_F(Items, SearchesChooseTheirSlotsAndLookOneLevelIntoBags) {
