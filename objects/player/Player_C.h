@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/items/Container_C.h"
+#include "objects/player/AreaList.h"
 #include "objects/unit/Unit_C.h"
 
 class CGPetition;
@@ -548,20 +549,5 @@ int AreaTriggerCheck(const void* data, void* param);
 void AreaTriggersShutdown();
 uint32_t AreaTriggerTimer();
 int32_t AreaTriggerCurrent();
-// Once per client idle event; every tenth registers the mover's place.
-void Player_C_ZoneUpdateHandler();
-void AreaListRegisterLocation(const NVeltrax::C3Vector& position, uint32_t mapId, CMapEntity* worldObject);
-bool HandleIndoorZoneChange(CMapEntity* worldObject, const char*& zoneName, const char*& subzoneName);
-// The next registered place reports its zone again.
-void AreaListShutdown();
-// The zone's sound settings go to the sound interface (unless a caller puts
-// others in, as the tests do with a recorder; null restores it).
-struct AREASOUNDCALLS {
-    void (*setProviderPrefs)(int32_t normalId, int32_t underwaterId);
-    void (*registerNewZoneIntro)(int32_t zoneMusicId, int32_t introId);
-    void (*ambienceRegisterNewZone)(int32_t ambienceId);
-};
-void AreaListSetSoundCalls(const AREASOUNDCALLS* calls);
-bool AreaListZoneHasBreathParticles(CMapEntity* worldObject, uint32_t mapId, const NVeltrax::C3Vector& position);
 
 #endif
