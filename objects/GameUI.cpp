@@ -471,3 +471,5 @@ void GameUILoadingScreenSetTransparent(int transparent) {
 }
 
 void GameUILoadingScreenDisable() { Call<&GAMEUIIMPORTS::loadingScreenDisable>(); }
+
+void GameUIRefreshPlayerAlpha() { Call<&GAMEUIIMPORTS::refreshPlayerAlpha>(); }

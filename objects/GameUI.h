@@ -229,6 +229,9 @@ struct GAMEUIIMPORTS {
     void (*enablePartyMember)(uint64_t guid, int enable) = nullptr;
     void (*loadingScreenSetTransparent)(int transparent) = nullptr;
     void (*loadingScreenDisable)() = nullptr;
+    // The world frame applies the active player's camera alpha again (to
+    // the item models it just put on).
+    void (*refreshPlayerAlpha)() = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -255,6 +258,7 @@ void GameUIUnitModelUpdate(uint64_t guid);
 void GameUIEnablePartyMember(uint64_t guid, int enable);
 void GameUILoadingScreenSetTransparent(int transparent);
 void GameUILoadingScreenDisable();
+void GameUIRefreshPlayerAlpha();
 // player services
 void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType);
 void GameUICloseLoot(int release, int flag);

@@ -193,6 +193,58 @@ TEST_F(Items, TheOwnerWaitsForEveryRecordWhateverTheAnswer) {
     hero->m_pendingItemLoads = 0;
 }
 
+// A new main-hand weapon: the trade-skill, craft and action-bar panels
+// refresh for the old and the new item, the attack event fires with the
+// spell book's refresh, the look changes; the inventory handlers run
+// before the lower-priority handlers of the same slot.
+TEST_F(Items, AWeaponChangeRefreshesTheAttackAndThePanelsFirst) {
+    Record({kSwordEntry, 2, 7, 13, "Glimmerfang"});
+    Record({kGemEntry, 2, 7, 13, "Mirefire Club"});
+    constexpr uint64_t kClub = 0x4000000000000182ull;
+    {
+        objwrite::UpdateWriter w;
+        WriteItem(w, kSword, kSwordEntry, kHero, kHero);
+        WriteItem(w, kClub, kGemEntry, kHero, kHero);
+        WritePlayer(w, kHero, {{15, kSword}});
+        Apply(w);
+    }
+    ASSERT_NE(Hero(), nullptr);
+    static std::vector<std::string>* s_lines = nullptr;
+    const uint32_t mainHand = 4 * (PLAYER_FIELD_INV_SLOT_HEAD + 2 * 15);
+    const MIRRORHANDLER probe = [](uint64_t, uint32_t, uint32_t, const void*, void*) {
+        s_lines->push_back("probe");
+        return 1;
+    };
+    PlayerEquipmentShutdown();
+    ClntObjMgrSetTypeMirrorHandler(ID_PLAYER, mainHand, 8, probe, nullptr, HANDLER_PRIORITY_LOW);
+    PlayerEquipmentInitialize();
+    GameUIRecorder ui;
+    s_lines = &ui.lines;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.refreshItemPanel = [](uint32_t panel, uint64_t, int32_t entry) {
+        s_lines->push_back("panel " + std::to_string(panel) + " " + std::to_string(entry));
+    };
+    imports.unitModelUpdate = [](uint64_t) { s_lines->push_back("model"); };
+    GameUISetImports(&imports);
+    {
+        objwrite::UpdateWriter w;
+        w.Values(ID_PLAYER, kHero, SlotFields("PLAYER_FIELD_INV_SLOT_HEAD", 15, kClub));
+        Apply(w);
+    }
+    ClntObjMgrUnsetTypeMirrorHandler(ID_PLAYER, mainHand, probe, nullptr);
+    std::vector<std::string> seen;
+    for (const std::string& line : ui.lines) {
+        if (line.rfind("panel", 0) == 0 || line.rfind("event 302", 0) == 0 || line == "refresh 5,0" ||
+            line == "model" || line == "probe") {
+            seen.push_back(line);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"panel 0 0", "panel 1 0", "panel 2 " + std::to_string(kSwordEntry),
+                                              "panel 2 " + std::to_string(kGemEntry), "event 302 player",
+                                              "refresh 5,0", "probe"}));
+    s_lines = nullptr;
+}
+
 // The chest armour's material gives the player's impact kind and its
 // foley sound; no chest item, a chest item that is no armour, or a
 // material the data lacks give the plain kind and no sound.
