@@ -298,6 +298,13 @@ void SndInterfacePlayFootstepSound(int32_t footstepSet, const NVeltrax::C3Vector
 void SndInterfacePlaySheatheSound(const VirtualItemInfo* item, bool sheathed, const NVeltrax::C3Vector& position);
 void SndInterfacePlayFoleySound(int32_t material, const NVeltrax::C3Vector& position);
 void SndInterfacePlaySplashSound(int32_t soundId, const NVeltrax::C3Vector& position);
+// A spell's sound at its unit (null: there is none, nothing plays). A
+// looping entry asked to loop plays nothing here: the answer tells the
+// unit to keep its own looped spell sound.
+enum SPELLSOUNDRESULT : int32_t { SPELLSOUND_NONE = 0, SPELLSOUND_PLAYED = 1, SPELLSOUND_LOOP = 2 };
+SPELLSOUNDRESULT SndInterfacePlaySpellSound(int32_t soundId, const NVeltrax::C3Vector* unitPosition, bool looped);
+// The fizzle of the spell's school at its unit (null: nothing plays).
+void SndInterfacePlaySpellFizzleSound(int32_t spell, const NVeltrax::C3Vector* unitPosition);
 // Item sound kinds 0 picked up, 1 dropped, 2 used, 3 the fourth; a wrapped
 // item plays the wrapped entries.
 void SndInterfacePlayItemSound(uint32_t kind, int32_t itemDisplayId, bool wrapped);
