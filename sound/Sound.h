@@ -48,9 +48,14 @@ struct OSSOUND_REVERB_CHANNELPROPERTIES;
 // Moves a sound that follows a game object: the handle is the object's id.
 using SOUNDPOSITIONCALLBACK = bool (*)(uint64_t handle, NVeltrax::C3Vector& position);
 
+class MIDIPlayer;
+
 // One playing sound file.
 class Sound {
 public:
+    // The engine's one MIDI player; no sound gives it a sequence.
+    static MIDIPlayer s_midiPlayer;
+
     //                  interface: creation (null when refused)
     static Sound* Play(SOUNDCATEGORIES category, const char* file, int options, uint32_t loops, bool paused);
     static Sound* Play2D(SOUNDCATEGORIES category, const char* file, int options, bool paused);
