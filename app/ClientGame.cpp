@@ -254,6 +254,8 @@ const CLIENTSTEP kGameStart[] = {
          peers.frameLoadProgress = LoadingScreenXMLCallback;
          peers.registerSoundScriptFunctions = SoundRegisterScriptFunctions;
          peers.unregisterSoundScriptFunctions = SoundUnregisterScriptFunctions;
+         peers.loadingScreenSetTransparent = [](int transparent) { LoadingScreenSetTransparent(transparent != 0); };
+         peers.loadingScreenDisable = LoadingScreenDisable;
          CGGameUI::SetPeers(&peers);
          CGGameUI::InitializeGame();
      }},

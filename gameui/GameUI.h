@@ -94,6 +94,9 @@ struct GAMEUIPEERS {
     // every fresh script state of the interface.
     void (*registerSoundScriptFunctions)() = nullptr;
     void (*unregisterSoundScriptFunctions)() = nullptr;
+    // The loading screen lets the world show through (transport) or goes.
+    void (*loadingScreenSetTransparent)(int transparent) = nullptr;
+    void (*loadingScreenDisable)() = nullptr;
 };
 
 class CGGameUI {

@@ -251,6 +251,16 @@ void GameUIFillImports() {
     imports.openPartyInvite = [](const char* inviter) { CGGameUI::OpenPartyInvite(inviter); };
     imports.cancelPartyInvite = [] { CGGameUI::CancelPartyInvite(); };
     imports.openGuildInvite = [](const char* inviter, const char* guild) { CGGameUI::OpenGuildInvite(inviter, guild); };
+    imports.loadingScreenSetTransparent = [](int transparent) {
+        if (State().peers.loadingScreenSetTransparent != nullptr) {
+            State().peers.loadingScreenSetTransparent(transparent);
+        }
+    };
+    imports.loadingScreenDisable = [] {
+        if (State().peers.loadingScreenDisable != nullptr) {
+            State().peers.loadingScreenDisable();
+        }
+    };
     imports.activePlayerInWorld = [](int entered) {
         if (entered != 0) {
             CGGameUI::EnterWorld();

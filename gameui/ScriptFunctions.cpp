@@ -169,6 +169,11 @@ int Script_GetGameTime(lua_State* L) {
 
 // Runs a console line for a script; a line that touches the protected
 // commands or settings is refused with a script error.
+int Script_TogglePlayerBounds(lua_State*) {
+    CGPlayer_C::TogglePlayerBounds();
+    return 0;
+}
+
 int Script_ConsoleExec(lua_State* L) {
     if (!lua_isstring(L, 1)) {
         luaL_error(L, "Usage: ConsoleExec(\"console_command\")");
@@ -218,7 +223,7 @@ const GAMEUISCRIPTFUNCTION kGameUIFunctions[] = {
     {"TogglePortals", nullptr},
     {"ToggleCollision", nullptr},
     {"ToggleCollisionDisplay", nullptr},
-    {"TogglePlayerBounds", nullptr},
+    {"TogglePlayerBounds", Script_TogglePlayerBounds},
     {"Logout", nullptr},
     {"Quit", nullptr},
     {"ShowNameplates", nullptr},

@@ -451,7 +451,7 @@ void CCharacterCreation::Dress() {
                                                      false);
                 }
             } else if (slot != INVSLOT_RANGED) {
-                m_character->AddItemBySlot(INVENTORY_SLOTS(slot), display);
+                m_character->AddItemByType(outfit->m_InventoryType[e], display);
             }
         }
         return;

@@ -474,3 +474,10 @@ void GameUIUnitScriptInRange(uint64_t guid, int inRange) { Call<&GAMEUIIMPORTS::
 void GameUICancelChannelSpell(int reason) { Call<&GAMEUIIMPORTS::cancelChannelSpell>(reason); }
 bool GameUICameraCanTurnPlayer() { return s_imports.cameraCanTurnPlayer != nullptr && s_imports.cameraCanTurnPlayer(); }
 bool GameUIMouseDragMoving() { return s_imports.mouseDragMoving != nullptr && s_imports.mouseDragMoving(); }
+void GameUILoadingScreenSetTransparent(int transparent) {
+    Call<&GAMEUIIMPORTS::loadingScreenSetTransparent>(transparent);
+}
+
+void GameUILoadingScreenDisable() { Call<&GAMEUIIMPORTS::loadingScreenDisable>(); }
+
+void GameUIRefreshPlayerAlpha() { Call<&GAMEUIIMPORTS::refreshPlayerAlpha>(); }

@@ -239,6 +239,13 @@ struct GAMEUIIMPORTS {
     // default no), and whether the mouse drags the mover (default no).
     bool (*cameraCanTurnPlayer)() = nullptr;
     bool (*mouseDragMoving)() = nullptr;
+    // player set-up: the loading screen lets the world show through (1) or
+    // goes.
+    void (*loadingScreenSetTransparent)(int transparent) = nullptr;
+    void (*loadingScreenDisable)() = nullptr;
+    // The world frame applies the active player's camera alpha again (to
+    // the item models it just put on).
+    void (*refreshPlayerAlpha)() = nullptr;
 };
 
 // Copies the table; null clears it.
@@ -262,6 +269,9 @@ bool GameUIIsPartyMember(uint64_t guid);
 void GameUIUpdateActivePlayer();
 void GameUITriggerTutorial(uint32_t tutorial);
 void GameUIUnitModelUpdate(uint64_t guid);
+void GameUILoadingScreenSetTransparent(int transparent);
+void GameUILoadingScreenDisable();
+void GameUIRefreshPlayerAlpha();
 // player services
 void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType);
 void GameUICloseLoot(int release, int flag);

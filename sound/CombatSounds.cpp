@@ -312,6 +312,26 @@ void SndInterfacePlaySplashSound(int32_t soundId, const C3Vector& position) {
     }
 }
 
+SPELLSOUNDRESULT SndInterfacePlaySpellSound(int32_t soundId, const C3Vector* unitPosition, bool looped) {
+    const SOUNDDEFINITION* entry = ISndInterfaceGetSndEntry(soundId);
+    if (entry == nullptr || unitPosition == nullptr) {
+        return SPELLSOUND_NONE;
+    }
+    if (looped && (entry->m_flags & 0x200)) {
+        return SPELLSOUND_LOOP;
+    }
+    PlayAt(SOUNDCATEGORY_0, static_cast<uint32_t>(soundId), *unitPosition, 1.0f);
+    return SPELLSOUND_PLAYED;
+}
+
+void SndInterfacePlaySpellFizzleSound(int32_t spell, const C3Vector* unitPosition) {
+    const SpellRec* rec = unitPosition != nullptr ? g_spellDB.GetRecord(spell) : nullptr;
+    const ResistancesRec* school = rec != nullptr ? g_resistancesDB.GetRecord(rec->m_School) : nullptr;
+    if (school != nullptr && school->m_FizzleSoundID > 0) {
+        PlayAt(SOUNDCATEGORY_0, static_cast<uint32_t>(school->m_FizzleSoundID), *unitPosition, 1.0f);
+    }
+}
+
 void SndInterfacePlayItemSound(uint32_t kind, int32_t itemDisplayId, bool wrapped) {
     if (kind >= kItemSoundKinds) {
         ConsolePrintf("Item sound kind %u out of range", kind);

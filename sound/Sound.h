@@ -48,9 +48,14 @@ struct OSSOUND_REVERB_CHANNELPROPERTIES;
 // Moves a sound that follows a game object: the handle is the object's id.
 using SOUNDPOSITIONCALLBACK = bool (*)(uint64_t handle, NVeltrax::C3Vector& position);
 
+class MIDIPlayer;
+
 // One playing sound file.
 class Sound {
 public:
+    // The engine's one MIDI player; no sound gives it a sequence.
+    static MIDIPlayer s_midiPlayer;
+
     //                  interface: creation (null when refused)
     static Sound* Play(SOUNDCATEGORIES category, const char* file, int options, uint32_t loops, bool paused);
     static Sound* Play2D(SOUNDCATEGORIES category, const char* file, int options, bool paused);
@@ -298,6 +303,13 @@ void SndInterfacePlayFootstepSound(int32_t footstepSet, const NVeltrax::C3Vector
 void SndInterfacePlaySheatheSound(const VirtualItemInfo* item, bool sheathed, const NVeltrax::C3Vector& position);
 void SndInterfacePlayFoleySound(int32_t material, const NVeltrax::C3Vector& position);
 void SndInterfacePlaySplashSound(int32_t soundId, const NVeltrax::C3Vector& position);
+// A spell's sound at its unit (null: there is none, nothing plays). A
+// looping entry asked to loop plays nothing here: the answer tells the
+// unit to keep its own looped spell sound.
+enum SPELLSOUNDRESULT : int32_t { SPELLSOUND_NONE = 0, SPELLSOUND_PLAYED = 1, SPELLSOUND_LOOP = 2 };
+SPELLSOUNDRESULT SndInterfacePlaySpellSound(int32_t soundId, const NVeltrax::C3Vector* unitPosition, bool looped);
+// The fizzle of the spell's school at its unit (null: nothing plays).
+void SndInterfacePlaySpellFizzleSound(int32_t spell, const NVeltrax::C3Vector* unitPosition);
 // Item sound kinds 0 picked up, 1 dropped, 2 used, 3 the fourth; a wrapped
 // item plays the wrapped entries.
 void SndInterfacePlayItemSound(uint32_t kind, int32_t itemDisplayId, bool wrapped);

@@ -83,6 +83,12 @@ const SOUNDIMPORTS& SoundImports();
 bool SoundFileNameIsSafe(const char* name);
 // Whether a console variable exists and is not 0.
 bool SoundCVarOn(const char* name);
+struct Hardware;
+// The record hardware detection filled, and whether detection has run; the
+// mixing buffer's default length by it (a fast processor mixes in shorter
+// slices).
+bool GetHardware(Hardware* hardware);
+const char* SoundBufferSizeDefault(const Hardware* hardware);
 
 // Sound entries (SoundEntries.cpp).
 void ISndInterfaceInitialize();

@@ -12,6 +12,8 @@
 #include "sound/Sound.h"
 #include "sound/SoundInternal.h"
 
+MIDIPlayer Sound::s_midiPlayer;
+
 using NVeltrax::C3Vector;
 
 namespace {

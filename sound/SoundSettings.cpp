@@ -2,6 +2,8 @@
 
 #include "archive/Archive.h"
 #include "events/Events.h"
+#include "gx/Gx.h"
+#include "gx/GxConsole.h"
 #include "sound/SoundInternal.h"
 
 namespace {
@@ -55,6 +57,8 @@ bool EnableMusicHandler(CVar*, const char*, const char* value, void*) {
 }
 
 void RegisterCVars() {
+    Hardware hardware;
+    const bool detected = GetHardware(&hardware);
     struct LATCHED {
         const char* name;
         const char* help;
@@ -63,7 +67,7 @@ void RegisterCVars() {
     // Kept for the configuration file only (the mixer runs at a fixed
     // rate and the cache at a fixed size).
     static const LATCHED kLatched[] = {
-        {"SoundBufferSize", "sound buffer size (milliseconds)", "100"},
+        {"SoundBufferSize", "sound buffer size (milliseconds)", SoundBufferSizeDefault(detected ? &hardware : nullptr)},
         {"SoundOutputSystem", "sound output system", "-1"},
         {"SoundDriver", "sound driver", "-1"},
         {"SoundMixer", "sound mixer", "-1"},
@@ -91,6 +95,15 @@ void RegisterCVars() {
 }
 
 }  // namespace
+
+bool GetHardware(Hardware* hardware) {
+    *hardware = ConsoleDeviceHardware();
+    return hardware->cpuHw != nullptr;
+}
+
+const char* SoundBufferSizeDefault(const Hardware* hardware) {
+    return hardware != nullptr && hardware->cpuIdx == 1 ? "50" : "100";
+}
 
 void SoundSetImports(const SOUNDIMPORTS* imports) {
     s_settings.imports = imports != nullptr ? *imports : SOUNDIMPORTS{};

@@ -8,6 +8,8 @@
 
 #include "base/String.h"
 #include "dbcache/DBCache.h"
+#include "objects/Objects.h"
+#include "sound/Sound.h"
 #include "spells/SpellsInternal.h"
 
 using namespace spellsinternal;
@@ -240,9 +242,10 @@ void Spell_C_SpellFailed(int32_t spellId, uint8_t reason, int32_t a, int32_t b) 
     uint32_t error = ERR_SPELL_FAILED_S;
     bool pet = false;
     if (spell != nullptr) {
-        if (s_ui.playFizzleSound != nullptr) {
-            s_ui.playFizzleSound(spellId);
-        }
+        // the fizzle at the player (none without one)
+        const CGPlayer_C* player = ActivePlayer();
+        const NVeltrax::C3Vector at = player != nullptr ? player->GetPosition() : NVeltrax::C3Vector();
+        SndInterfacePlaySpellFizzleSound(spellId, player != nullptr ? &at : nullptr);
         if (reason == SPELL_FAILED_NOT_READY) {
             const int32_t category = spell->m_Category;
             error = (category == 10 || category == 11)   ? ERR_FOOD_COOLDOWN

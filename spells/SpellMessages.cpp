@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/os/Time.h"
+#include "sound/Sound.h"
 #include "spells/SpellsInternal.h"
 
 using namespace spellsinternal;
@@ -239,9 +240,8 @@ int SpellFailedHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
         return 1;
     }
     if (CGUnit_C* caster = UnitOf(guid)) {
-        if (s_ui.playFizzleSound != nullptr) {
-            s_ui.playFizzleSound(int32_t(spell));
-        }
+        const NVeltrax::C3Vector at = caster->GetPosition();
+        SndInterfacePlaySpellFizzleSound(int32_t(spell), &at);
         SpellVisualsHandleCastStop(int32_t(spell), caster, 2, reason);
     }
     return 1;

@@ -130,8 +130,6 @@ struct SPELLUIIMPORTS {
     const char* (*lastErrorString)() = nullptr;
     // A camera shake on the world frame's active camera.
     void (*addCameraShake)(int32_t shake, const NVeltrax::C3Vector& position) = nullptr;
-    // A spell's fizzle sound.
-    void (*playFizzleSound)(int32_t spell) = nullptr;
 };
 // Copies the table; null clears it.
 void SpellUISetImports(const SPELLUIIMPORTS* imports);

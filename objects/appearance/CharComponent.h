@@ -182,6 +182,11 @@ public:
     void RemoveItem(ITEM_SLOT slot);
     void AddItemBySlot(INVENTORY_SLOTS slot, int32_t displayId);
     void RemoveItemBySlot(INVENTORY_SLOTS slot);
+    // By inventory type (1 helm ... 20 robe; the character creation's
+    // outfits): the type's slot is emptied first; a type with no slot or a
+    // display without a record adds nothing.
+    void AddItemByType(int32_t inventoryType, int32_t displayId);
+    void RemoveItemByType(int32_t inventoryType);
     void GeosRenderPrep();
     std::vector<int32_t> ChooseGeosets() const;
     static int32_t AddHandItem(HMODEL__* model, const ItemDisplayInfoRec* rec, int32_t slot, int32_t sheathe,

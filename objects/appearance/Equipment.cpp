@@ -256,6 +256,45 @@ void CCharacterComponent::AddItemBySlot(INVENTORY_SLOTS slot, int32_t displayId)
     }
 }
 
+namespace {
+
+// The item slot of an inventory type (-1: none shows on the body).
+int32_t ItemSlotOfType(int32_t inventoryType) {
+    switch (inventoryType) {
+        case 1: return ITEMSLOT_HELM;
+        case 3: return ITEMSLOT_SHOULDER;
+        case 4: return ITEMSLOT_SHIRT;
+        case 5:
+        case 20: return ITEMSLOT_CHEST;
+        case 6: return ITEMSLOT_BELT;
+        case 7: return ITEMSLOT_PANTS;
+        case 8: return ITEMSLOT_BOOTS;
+        case 9: return ITEMSLOT_BRACERS;
+        case 10: return ITEMSLOT_GLOVES;
+        case 16: return ITEMSLOT_CAPE;
+        case 19: return ITEMSLOT_TABARD;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+void CCharacterComponent::AddItemByType(int32_t inventoryType, int32_t displayId) {
+    const int32_t item = ItemSlotOfType(inventoryType);
+    if (item < 0) {
+        return;
+    }
+    RemoveItem(ITEM_SLOT(item));
+    AddItem(ITEM_SLOT(item), displayId);
+}
+
+void CCharacterComponent::RemoveItemByType(int32_t inventoryType) {
+    const int32_t item = ItemSlotOfType(inventoryType);
+    if (item >= 0) {
+        RemoveItem(ITEM_SLOT(item));
+    }
+}
+
 void CCharacterComponent::RemoveItemBySlot(INVENTORY_SLOTS slot) {
     const int32_t item = ItemSlotOf(slot);
     if (item >= 0) {

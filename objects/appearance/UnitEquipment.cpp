@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr uint32_t kEventUnitAttack = 302;
+
 constexpr uint32_t kDisarmed = 0x200000;
 constexpr int32_t kHandSlots[2] = {INVSLOT_MAINHAND, INVSLOT_OFFHAND};
 // Equipment slots whose changes dress the model.
@@ -491,12 +493,29 @@ int CGPlayer_C::UpdateInventoryComponent(uint32_t offset, const void* previousVa
         ConsolePrintf("CGPlayer_C::UpdateInventoryComponent prevGuid == currGuid, update ignored");
         return 1;
     }
+    CGItem_C* oldItem = ItemObject(previous);
+    CGItem_C* newItem = ItemObject(current);
+    // The trade-skill and craft lists and the action bar show the new tools.
+    GameUIRefreshItemPanel(ITEMPANEL_TRADESKILL_LIST, 0, 0);
+    GameUIRefreshItemPanel(ITEMPANEL_CRAFT_LIST, 0, 0);
+    for (const CGItem_C* item : {oldItem, newItem}) {
+        if (item != nullptr) {
+            GameUIRefreshItemPanel(ITEMPANEL_ACTIONBAR_ITEM, 0, item->GetEntryID());
+        }
+    }
+    // A new weapon changes the attack, the combat stance and (main hand)
+    // the spells that need it.
+    if (slot == INVSLOT_MAINHAND || slot == INVSLOT_OFFHAND) {
+        GameUISignalEvent(kEventUnitAttack, "%s", "player");
+        UpdateCombatStandAnim(false);
+        if (slot == INVSLOT_MAINHAND) {
+            GameUIRefresh(GAMEUIREFRESH_SPELLBOOK);
+        }
+    }
     CCharacterComponent* component = GetCharComponent();
     if (component == nullptr || slot >= NUM_DRESSED_SLOTS) {
         return 1;
     }
-    CGItem_C* oldItem = ItemObject(previous);
-    CGItem_C* newItem = ItemObject(current);
     const bool hand = slot == INVSLOT_MAINHAND || slot == INVSLOT_OFFHAND;
     HMODEL__* model = GetCharacterModel();
     if (oldItem != nullptr) {
@@ -512,6 +531,10 @@ int CGPlayer_C::UpdateInventoryComponent(uint32_t offset, const void* previousVa
     }
     if (newItem != nullptr) {
         EquipItem(newItem);
+        if (IsActivePlayer()) {
+            GameUIRefreshPlayerAlpha();
+        }
+        UpdateObjComponentVisuals(newItem);
     } else if (oldItem == nullptr) {
         if (hand) {
             ClearWeaponTrail(slot == INVSLOT_MAINHAND ? 0 : 1);
@@ -544,7 +567,7 @@ int CGPlayer_C::OnUpdateInventoryComponent(uint64_t guid, uint32_t offset, uint3
 void PlayerEquipmentInitialize() {
     for (int32_t slot : kDressedSlots) {
         ClntObjMgrSetTypeMirrorHandler(ID_PLAYER, 4 * (PLAYER_FIELD_INV_SLOT_HEAD + 2 * uint32_t(slot)), 8,
-                                       CGPlayer_C::OnUpdateInventoryComponent, nullptr, HANDLER_PRIORITY_LOW);
+                                       CGPlayer_C::OnUpdateInventoryComponent, nullptr, HANDLER_PRIORITY_HIGH);
     }
 }
 

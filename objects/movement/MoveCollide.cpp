@@ -941,6 +941,7 @@ bool CMovement::GetMoveFacets(float distance, uint32_t time, uint32_t simTime, C
     if (!(float(simTime) * kMaxSpeed > distance)) {
         MovementBothLogWrite("0x%016llX: (0x%08X) move of %g in %u ms refused\n", (unsigned long long)m_owner, time,
                              double(distance), simTime);
+        DisplayAssertion("distance < (simTime*(60.0f))", __FILE__, __LINE__);
         return false;
     }
     C3Vector w = m_position;

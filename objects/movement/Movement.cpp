@@ -8,11 +8,13 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "net/NetClient.h"
 #include "objects/ObjMgr.h"
+#include "screen/SysMsg.h"
 
 using namespace NVeltrax;
 
@@ -221,6 +223,10 @@ CMovement::CMovement(const C3Vector& position, float facing, const uint64_t& own
       m_facing(MoveKeptFacing(facing)),
       m_anchorPosition(m_position),
       m_anchorFacing(m_facing) {
+    // No speed is cached yet; a fall would start where the mover stands.
+    m_moveFlags = MOVEFLAG_SPEED_DIRTY;
+    m_fallStartElevation = m_position.z;
+    m_lastStatusLocalTime = OsGetAsyncTimeMsPrecise();
     CalcDirection();
 }
 
@@ -236,7 +242,33 @@ void CMovement::Disable() {
     m_moverLink.Unlink();
     m_passengerLink.Unlink();
     m_moveFlags &= ~uint32_t(MOVEFLAG_AWAITING_LOAD);
+    MovementFallLogWrite("0x%016llX: done awaiting transport load\n", (unsigned long long)m_owner);
     m_moveQueue.DiscardAll();
+}
+
+/// A failed movement check, reported with the mover's whole state in one
+/// system message and both logs. Server data can bring a mover here, so
+/// the report never ends the client: the caller refuses the operation.
+void CMovement::DisplayAssertion(const char* expression, const char* file, int line) const {
+    const CMovementGlobals* g = MovementGetGlobals();
+    const int32_t simTime = g != nullptr ? int32_t(g->currUpdateTime - g->lastUpdateTime) : 0;
+    uint32_t bits[4];
+    std::memcpy(&bits[0], &m_position.x, 4);
+    std::memcpy(&bits[1], &m_position.y, 4);
+    std::memcpy(&bits[2], &m_position.z, 4);
+    std::memcpy(&bits[3], &m_facing, 4);
+    char text[768];
+    std::snprintf(text, sizeof text,
+                  "\"%s\"\nguid (0x%016llX) (%s)\nloc (%.7g, %.7g, %.7g) facing (%g degrees)\ntransport "
+                  "(0x%016llX)\ntime moved (%u), time fallen (%u), sim time (%d)\nfall start elevation (%.7g), jump "
+                  "velocity (%.7g)\n(0x%08X, 0x%08X, 0x%08X) (0x%08X)",
+                  expression != nullptr ? expression : "", (unsigned long long)m_owner,
+                  m_owner != 0 && m_owner == MovementActiveMover() ? "active mover" : "not active mover",
+                  double(m_position.x), double(m_position.y), double(m_position.z), double(m_facing * 57.29578f),
+                  (unsigned long long)m_transport, m_timeMoved, m_timeFallen, simTime, double(m_fallStartElevation),
+                  double(m_jumpVelocity), bits[0], bits[1], bits[2], bits[3]);
+    SysMsgPrintf(SYSMSG_ERROR, SYSMSG_CAT_MOVEMENT, "%s(%d): %s", file != nullptr ? file : "", line, text);
+    MovementBothLogWrite("%s(%d): %s\n", file != nullptr ? file : "", line, text);
 }
 
 /// Applies a move update: speeds, spline and the status record. A zero

@@ -189,6 +189,9 @@ public:
     void MarkAwaitingLoad();
     void UnMarkAwaitingLoad();
     bool IsAwaitingLoad() const { return m_moveFlags & MOVEFLAG_AWAITING_LOAD; }
+    // Reports a failed movement check with the mover's state (a system
+    // message and both logs); the caller goes on refusing the operation.
+    void DisplayAssertion(const char* expression, const char* file, int line) const;
     // Leaves (0) or changes transport unless the mover still stands inside
     // its transport; 1 when the record changed.
     int SetTransport(uint64_t transport);

@@ -459,6 +459,8 @@ void PlayerFieldsInitialize() {
     }
 }
 
+void playerinternal::GuildRefresh(CGPlayer_C* player) { ::GuildRefresh(player); }
+
 void PlayerFieldsShutdown() {
     for (const TYPEHANDLER& row : kTypeHandlers) {
         ClntObjMgrUnsetTypeMirrorHandler(ID_PLAYER, row.offset, row.handler, nullptr);

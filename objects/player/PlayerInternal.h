@@ -84,6 +84,10 @@ inline uint64_t ContainerSlotGUID(const CGContainer_C* container, uint32_t slot)
 // flag: the player's set-up and its flags' change both apply it.
 void PlayerGhostPresentation(const CGPlayer_C& player);
 
+// The guild's name text, the tabard save button, the guild events and the
+// worn tabard's design: a player's set-up and its guild handlers.
+void GuildRefresh(CGPlayer_C* player);
+
 }  // namespace playerinternal
 
 #endif

@@ -12,11 +12,16 @@
 #include "objects/ObjMgr.h"
 #include "objects/player/PlayerInternal.h"
 #include "objects/player/PlayerServices.h"
+#include "model/IModel.h"
+#include "net/ClientServices.h"
 #include "sound/Sound.h"
 
 namespace {
 
 constexpr uint32_t kEventMirrorTimerStop = 337;
+constexpr uint32_t kEventPlayerPetChanged = 173;
+
+bool s_playerBounds = false;
 
 }  // namespace
 
@@ -32,11 +37,14 @@ CGPlayer_C::CGPlayer_C(uint32_t time, const CClientObjCreate* create, const CGOb
     m_inventory.slots = m_playerData + PLAYER_FIELD_INV_SLOT_HEAD;
     m_inventory.owner = GetGUID();
     m_inventory.flag = 1;
-    // The native display is the race's for the player's sex (the display id
-    // differs while shapeshifted or transformed).
-    if (int32_t native =
-            CharRaceDisplayID(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0), FieldByte(m_unit, UNIT_FIELD_BYTES_0, 2))) {
-        m_nativeDisplayID = native;
+    // The native display is the race's own model for the player's native
+    // sex (the display id differs while shapeshifted or transformed); a
+    // race without a record or a sex past female keeps the display id.
+    const int32_t nativeSex = FieldByte(m_playerData, PLAYER_BYTES_3, 0);
+    if (nativeSex == 0 || nativeSex == 1) {
+        if (int32_t native = CharRaceDisplayID(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0), nativeSex)) {
+            m_nativeDisplayID = native;
+        }
     }
     MovementLogWrite("Creating player guid (0x%016llX)\n", (unsigned long long)GetGUID());
     if (active) {
@@ -67,8 +75,13 @@ CGPlayer_C::~CGPlayer_C() {
     }
 }
 
+/// The player's set-up once its fields are in: its name and guild, the
+/// worn tabard; for the active player its handlers, voice, spells, ghost
+/// state, pet, mover and the interface's enter-world.
 void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGUnit_C::PostInit(time, create);
+    GetUnitName();
+    playerinternal::GuildRefresh(this);
     if (IsActivePlayer()) {
         SetActiveMirrorHandlers();
         // error speech in the voice of the player's race and native sex
@@ -77,31 +90,56 @@ void CGPlayer_C::PostInit(uint32_t time, const CClientObjCreate& create) {
         // A map load cleared the world's override light and sky: a ghost
         // entering the world sets them again.
         playerinternal::PlayerGhostPresentation(*this);
-    }
-    if (IsActivePlayer() && ClntObjMgrGetPlayerType() == PLAYER_NORMAL) {
-        // The active player moves by this client's hand, and the character
-        // is in the game once it stands in the world.
-        m_activeMover = GetGUID();
-        if (ClientServices_GetCurrent() != nullptr) {
-            ClientServices_CharacterSetInGame(1);
-        }
-    }
-    if (IsActivePlayer()) {
-        GameUIActivePlayerInWorld(1);
+        ActivePlayerEntersWorld();
     }
     GameUIEnablePartyMember(GetGUID(), 1);
 }
 
-/// A party member leaving view keeps its last stats; the active player's
-/// own handlers go with it and its mirror timers stop.
+/// The active player's last set-up steps: its pet is watched, it moves by
+/// this client's hand when the client controls it, the interface enters
+/// the world, and the pending cinematic or the world itself ends the
+/// loading screen.
+void CGPlayer_C::ActivePlayerEntersWorld() {
+    uint64_t pet = GetUnitGUID(UNIT_FIELD_CHARM);
+    if (pet == 0) {
+        pet = GetUnitGUID(UNIT_FIELD_SUMMON);
+    }
+    if (pet != 0) {
+        if (playerinternal::ObjectOf<CGUnit_C>(pet, TYPE_UNIT) != nullptr) {
+            GameUIUnitScriptReference(pet, 1);
+        }
+        GameUISignalEvent(kEventPlayerPetChanged);
+    }
+    const bool interactive = ClntObjMgrGetPlayerType() == PLAYER_NORMAL;
+    if (interactive) {
+        SetActiveMover(IsClientControlled() ? GetGUID() : 0);
+        GameUIActivePlayerInWorld(1);
+        GameUIUpdateActivePlayer();
+    }
+    if (ClientServices_GetCurrent() != nullptr) {
+        ClientServices_CharacterSetInGame(1);
+    }
+    if (int32_t cinematic = PlayerGetPendingCinematic()) {
+        GameUIStartCinematic(cinematic);
+        PlayerClearPendingCinematic();
+    } else if (m_move.m_transport != 0 && OBJECT_PTR(m_move.m_transport) != nullptr) {
+        // the transport shows through while its map parts still load
+        GameUILoadingScreenSetTransparent(1);
+    } else {
+        GameUILoadingScreenDisable();
+    }
+}
+
+/// Out of range: the party slot dims; the active player's own handlers go
+/// with it, its mirror timers stop and the interface leaves the world.
 void CGPlayer_C::Disable() {
     GameUIEnablePartyMember(GetGUID(), 0);
     if (IsActivePlayer()) {
-        GameUIActivePlayerInWorld(0);
         UnsetActiveMirrorHandlers();
         for (const char* timer : {"EXHAUSTION", "BREATH", "FEIGNDEATH"}) {
             GameUISignalEvent(kEventMirrorTimerStop, "%s", timer);
         }
+        GameUIActivePlayerInWorld(0);
     }
     CGUnit_C::Disable();
 }
@@ -126,6 +164,23 @@ void CGPlayer_C::PostReenable() {
     CGUnit_C::PostReenable();
     GameUIEnablePartyMember(GetGUID(), 1);
 }
+
+/// The active player's bounding sphere shown or hidden (a script's debug
+/// toggle).
+void CGPlayer_C::TogglePlayerBounds() {
+    CGPlayer_C* player = playerinternal::ActivePlayer();
+    if (player == nullptr || player->m_model == nullptr) {
+        return;
+    }
+    s_playerBounds = !s_playerBounds;
+    if (s_playerBounds) {
+        ModelShowBoundingSphere(player->m_model);
+    } else {
+        ModelHideBounds(player->m_model);
+    }
+}
+
+bool CGPlayer_C::PlayerBoundsShown() { return s_playerBounds; }
 
 /// A player word; the active player's private words read 0 on others.
 uint32_t CGPlayer_C::GetPlayerField(uint32_t index) const {

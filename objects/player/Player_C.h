@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "objects/items/Container_C.h"
+#include "objects/player/AreaList.h"
 #include "objects/unit/Unit_C.h"
 
 class CGPetition;
@@ -79,11 +80,23 @@ public:
     void Disable() override;
     void Reenable() override;
     void PostReenable() override;
+    void ActivePlayerEntersWorld();
     void PreAnimate() override;
     void* GetBag() override { return &m_inventory; }
+    //                  drawing and sounds (PlayerOverrides.cpp)
+    bool ShouldRender(uint32_t flags) override;
+    bool IsReadyToDraw() const override;
+    uint32_t GetImpactType() const override;
+    void PlayFoleySound() override;
+    const ItemStats_C* GetChestItem() const;
+    static void CancelGiftWrap();
+    static int32_t GetNewContinentID();
     bool IsActivePlayer() const { return m_activeHandlers != nullptr; }
     uint32_t GetPlayerField(uint32_t index) const override;
     static uint64_t GetActive();
+    // The active player's bounding sphere on or off (off at start).
+    static void TogglePlayerBounds();
+    static bool PlayerBoundsShown();
     static void Initialize();
     static void Shutdown();
 
@@ -536,20 +549,5 @@ int AreaTriggerCheck(const void* data, void* param);
 void AreaTriggersShutdown();
 uint32_t AreaTriggerTimer();
 int32_t AreaTriggerCurrent();
-// Once per client idle event; every tenth registers the mover's place.
-void Player_C_ZoneUpdateHandler();
-void AreaListRegisterLocation(const NVeltrax::C3Vector& position, uint32_t mapId, CMapEntity* worldObject);
-bool HandleIndoorZoneChange(CMapEntity* worldObject, const char*& zoneName, const char*& subzoneName);
-// The next registered place reports its zone again.
-void AreaListShutdown();
-// The zone's sound settings go to the sound interface (unless a caller puts
-// others in, as the tests do with a recorder; null restores it).
-struct AREASOUNDCALLS {
-    void (*setProviderPrefs)(int32_t normalId, int32_t underwaterId);
-    void (*registerNewZoneIntro)(int32_t zoneMusicId, int32_t introId);
-    void (*ambienceRegisterNewZone)(int32_t ambienceId);
-};
-void AreaListSetSoundCalls(const AREASOUNDCALLS* calls);
-bool AreaListZoneHasBreathParticles(CMapEntity* worldObject, uint32_t mapId, const NVeltrax::C3Vector& position);
 
 #endif

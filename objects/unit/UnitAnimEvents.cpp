@@ -17,6 +17,7 @@
 #include "math/Math.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
+#include "objects/player/AreaList.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"
 #include "world/World.h"
@@ -233,6 +234,10 @@ int32_t CGUnit_C::DetermineBreathEffect() const {
     float level = 0.0f;
     if (QueryUnitLiquid(&type, &level) && level - GetPosition().z > 5.0f + m_objectHeight * m_modelScaleValue) {
         return UNITEFFECT_BREATH_UNDERWATER;
+    }
+    // cold breath where the zone shows it
+    if (AreaListZoneHasBreathParticles(m_worldObject, ClntObjMgrGetMapID(), GetPosition())) {
+        return UNITEFFECT_BREATH_COLD;
     }
     return -1;
 }

@@ -37,7 +37,6 @@ enum : uint32_t {
 };
 constexpr uint32_t kTutorialLootable = 6;
 constexpr uint32_t kTutorialPvP = 31;
-constexpr uint32_t kTutorialLoot = 6;
 // A channel of this kind (second attribute word) keeps the caster on its
 // target: the auto-interaction tracks it.
 constexpr uint32_t kSpellAttrExTrackTarget = 0x4000;
@@ -430,11 +429,9 @@ int DynamicFlagsChangeHandler(uint64_t guid, uint32_t, uint32_t, const void* pre
         unit->m_displayFlags = (flags & 0x1) ? (unit->m_displayFlags | UNITSTATE_LOOT_ART)
                                              : (unit->m_displayFlags & ~uint32_t(UNITSTATE_LOOT_ART));
         if (flags & 0x1) {
-            GameUITriggerTutorial(kTutorialLoot);
+            GameUITriggerTutorial(kTutorialLootable);
         } else {
             UnitEffectRemoveLootArt(guid);
-        } else {
-            GameUITriggerTutorial(kTutorialLootable);
         }
     }
     return 1;

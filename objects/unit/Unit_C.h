@@ -312,7 +312,7 @@ public:
     uint32_t GetFactionTemplate() const;
     bool GetPVPEnabled() const;
     bool CanGainXP() const;
-    uint32_t GetImpactType() const;
+    virtual uint32_t GetImpactType() const;
     static void ClientInitialize();
     static void Initialize();
     static void Shutdown();
@@ -353,7 +353,7 @@ public:
     int GetSelectionHighlightColor(NVeltrax::CImVector* out) const;
     void CheckRendering();
     // False while bit 0x1 asks for a ready body texture that is not.
-    bool ShouldRender(uint32_t flags);
+    virtual bool ShouldRender(uint32_t flags);
 
     //                  interface: the selection circle (unit display module)
     // The locked target's circle under the unit, as wide as its body and
@@ -602,7 +602,7 @@ public:
     int32_t DetermineBreathEffect() const;
     void PlayUnitSound(uint32_t soundType, int force);
     const CreatureSoundDataRec* GetSoundData() const;
-    void PlayFoleySound();
+    virtual void PlayFoleySound();
     void HandlePlayStandSound(uint32_t code, const char* name);
     void StartCreatureLoopSound();
     void KillCreatureLoopSound();

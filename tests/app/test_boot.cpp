@@ -22,6 +22,8 @@
 #include "AppTestUtil.h"
 #include "SanitizerOptions.h"
 #include "base/Quarn.h"
+#include "gx/Gx.h"
+#include "gx/GxConsole.h"
 #include "tools/kafwrite/KafWriter.h"
 
 namespace fs = std::filesystem;
@@ -289,10 +291,13 @@ TEST_F(BootTest, StartsAndStopsInOrder) {
     // The world's settings register after the client's own and come last;
     // the client's console variables register with its console commands,
     // the sound settings with the sound, after the tables.
+    // The sound buffer is shorter on a processor the detection classes as fast.
+    const std::string buffer = HardwareProcessorIndex(OsGetAsyncClocksPerSecond()) == 1 ? "50" : "100";
     EXPECT_NE(config.find("SET hwDetect \"0\"\nSET ErrorFileLog \"0\"\n"
                           "SET weapontrails \"1\"\nSET debugTargetInfo \"0\"\nSET showGUIDs \"0\"\n"
                           "SET DesktopGamma \"0\"\nSET Gamma \"1.0\"\nSET realmAddress \"127.0.0.1:3724\"\n"
-                          "SET readTOS \"0\"\nSET profanityFilter \"1\"\nSET SoundBufferSize \"100\"\n"),
+                          "SET readTOS \"0\"\nSET profanityFilter \"1\"\nSET SoundBufferSize \"" +
+                          buffer + "\"\n"),
               std::string::npos)
         << config;
     EXPECT_NE(config.find("SET MasterSoundEffects \"1\"\nSET EnableMusic \"1\"\n"

@@ -50,10 +50,11 @@ protected:
         WAVFORM form;
         form.frames = 441;
         std::vector<SoundEntriesRec> entries;
-        for (int32_t id = 1; id <= 93; ++id) {
+        for (int32_t id = 1; id <= 94; ++id) {
             PutWav("e" + std::to_string(id) + ".wav", form);
             entries.push_back(Entry(id));
         }
+        entries.back().m_Flags = 0x200;  // 94 loops
         Reload(g_soundEntriesDB, entries);
 
         // Materials 1 metal, 2 leather (foley 40), 3 cloth.
@@ -240,6 +241,57 @@ TEST_F(CombatSoundsTest, EachPlayStartsItsTableCellWhereAndHowItShould) {
             EXPECT_FLOAT_EQ(p.volume, c.volume);
         }
     }
+}
+
+// A spell's sound plays once at its unit; a looping entry asked to loop is
+// left to the unit; the fizzle is the spell school's. Without a unit, an
+// entry, a spell or a school nothing plays.
+TEST_F(CombatSoundsTest, SpellSoundsAndFizzlesPlayAtTheirUnit) {
+    SpellRec fire{}, odd{};
+    fire.m_ID = 700;
+    fire.m_School = 2;
+    odd.m_ID = 701;
+    odd.m_School = 6;
+    Reload(g_spellDB, {fire, odd});
+    ResistancesRec flame{};
+    flame.m_ID = 2;
+    flame.m_FizzleSoundID = 42;
+    Reload(g_resistancesDB, {flame});
+    const C3Vector at(3.0f, 4.0f, 1.0f);
+    SPELLSOUNDRESULT result = SPELLSOUND_NONE;
+    struct CASE {
+        const char* what;
+        std::function<void()> play;
+        int32_t id;
+        SPELLSOUNDRESULT result;
+    } cases[] = {
+        {"once", [&] { result = SndInterfacePlaySpellSound(43, &at, false); }, 43, SPELLSOUND_PLAYED},
+        {"a plain entry asked to loop", [&] { result = SndInterfacePlaySpellSound(43, &at, true); }, 43,
+         SPELLSOUND_PLAYED},
+        {"a looping entry asked to loop", [&] { result = SndInterfacePlaySpellSound(94, &at, true); }, 0,
+         SPELLSOUND_LOOP},
+        {"a looping entry once", [&] { result = SndInterfacePlaySpellSound(94, &at, false); }, 94, SPELLSOUND_PLAYED},
+        {"no entry", [&] { result = SndInterfacePlaySpellSound(990, &at, false); }, 0, SPELLSOUND_NONE},
+        {"no unit", [&] { result = SndInterfacePlaySpellSound(43, nullptr, false); }, 0, SPELLSOUND_NONE},
+        {"fizzle of the school", [&] { SndInterfacePlaySpellFizzleSound(700, &at); }, 42, SPELLSOUND_NONE},
+        {"fizzle of a school without a row", [&] { SndInterfacePlaySpellFizzleSound(701, &at); }, 0, SPELLSOUND_NONE},
+        {"fizzle of no spell", [&] { SndInterfacePlaySpellFizzleSound(702, &at); }, 0, SPELLSOUND_NONE},
+        {"fizzle without a unit", [&] { SndInterfacePlaySpellFizzleSound(700, nullptr); }, 0, SPELLSOUND_NONE},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        result = SPELLSOUND_NONE;
+        PLAYED p = Play(c.play);
+        EXPECT_EQ(p.id, c.id);
+        EXPECT_EQ(result, c.result);
+        if (c.id != 0) {
+            EXPECT_EQ(p.category, 0);
+            EXPECT_FLOAT_EQ(p.position.z, at.z);
+            EXPECT_FLOAT_EQ(p.volume, 1.0f);
+        }
+    }
+    g_spellDB.Free();
+    g_resistancesDB.Free();
 }
 
 TEST_F(CombatSoundsTest, ItemSoundsAndTheSoundEffectsSwitch) {

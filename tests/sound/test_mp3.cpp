@@ -102,3 +102,22 @@ TEST_F(Mp3Test, AnEndlessMp3SoundStaysAfterItsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine's one MIDI player is never given a sequence: it says it is the
+// MIDI kind, starts nothing and never plays, whatever it is told.
+TEST(MidiPlayer, TheOnlyOneNeverPlays) {
+    MIDIPlayer& midi = Sound::s_midiPlayer;
+    EXPECT_EQ(midi.Identify(), StreamPlayer::PLAYER_MIDI);
+    midi.SetVolume(0.5f);
+    midi.Start();
+    EXPECT_FALSE(midi.IsPlaying());
+    midi.Stop();
+    midi.Reset();
+    midi.ReadAhead();
+    EXPECT_FALSE(midi.IsPlaying());
+    EXPECT_STREQ(midi.GetSource(), "");
+}
+
+}  // namespace

@@ -9,6 +9,9 @@
 #include "SoundTestUtil.h"
 #include "base/Quarn.h"
 #include "sound/AudioGraph.h"
+#include "gx/Gx.h"
+#include "gx/GxConsole.h"
+#include "sound/SoundInternal.h"
 #include "sound/Streaming.h"
 
 namespace {
@@ -57,6 +60,19 @@ TEST(SoundStartup, NosoundRegistersTheSettingsAndStartsNothingElse) {
     soundtest::ForgetSettings();
     QCmdReset();
     OsSetCommandLine("");
+}
+
+// The mixing buffer is shorter on a processor detection classed as fast;
+// before detection has run the longer one stands.
+TEST(SoundStartup, TheBufferSizeFollowsTheProcessorClass) {
+    Hardware fast, slow;
+    fast.cpuIdx = 1;
+    slow.cpuIdx = 0;
+    EXPECT_STREQ(SoundBufferSizeDefault(&fast), "50");
+    EXPECT_STREQ(SoundBufferSizeDefault(&slow), "100");
+    EXPECT_STREQ(SoundBufferSizeDefault(nullptr), "100");
+    Hardware hardware;
+    EXPECT_FALSE(GetHardware(&hardware));  // no detection in this program
 }
 
 TEST(SoundStartup, TheSettingsDriveTheEngineAndTheDevicePullsTheMixer) {

@@ -251,6 +251,34 @@ TEST_F(BodyTexture, AnItemChangeRepaintsOnlyItsSections) {
     CCharacterComponent::FreeComponent(component);
 }
 
+// Dressing by inventory type (the outfits of character creation): the
+// type's slot, a robe on the chest, nothing for a type without a body slot
+// or a display without a record; the removal by type empties the slot.
+TEST_F(BodyTexture, ItemsGoOnByInventoryType) {
+    CCharacterComponent* component = CCharacterComponent::AllocComponent();
+    ComponentData data;
+    data.race = kRace;
+    data.hModel = Box();
+    ASSERT_EQ(component->Init(&data), 1);
+    component->AddItemByType(6, kBelt);
+    EXPECT_NE(component->ItemDisplay(ITEMSLOT_BELT), nullptr);
+    component->AddItemByType(20, kShirt);
+    EXPECT_NE(component->ItemDisplay(ITEMSLOT_CHEST), nullptr);
+    EXPECT_EQ(component->ItemDisplay(ITEMSLOT_SHIRT), nullptr);
+    component->AddItemByType(4, 999999);  // no record
+    EXPECT_EQ(component->ItemDisplay(ITEMSLOT_SHIRT), nullptr);
+    component->AddItemByType(13, kShirt);  // a one-handed weapon: no body slot
+    for (int32_t slot = 0; slot < NUM_ITEM_SLOTS; ++slot) {
+        if (slot != ITEMSLOT_BELT && slot != ITEMSLOT_CHEST) {
+            EXPECT_EQ(component->ItemDisplay(ITEM_SLOT(slot)), nullptr) << slot;
+        }
+    }
+    component->RemoveItemByType(6);
+    EXPECT_EQ(component->ItemDisplay(ITEMSLOT_BELT), nullptr);
+    EXPECT_NE(component->ItemDisplay(ITEMSLOT_CHEST), nullptr);
+    CCharacterComponent::FreeComponent(component);
+}
+
 // The blend of the 2-bit alpha: 0 keeps, 1 and 2 mix a third and two
 // thirds, 3 replaces; one-bit pastes copy every texel with alpha.
 TEST(BodyPaste, BlendWeights) {

@@ -169,6 +169,7 @@ TEST_F(Items, TheOwnerWaitsForEveryRecordWhateverTheAnswer) {
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(hero->m_pendingItemLoads, 3);
     EXPECT_EQ(hero->m_readyToDraw, 0);
+    EXPECT_FALSE(hero->IsReadyToDraw());
     // A record that comes, one the server does not have, one whose item left first.
     Record({kSwordEntry, 2, 7, 13, "Glimmerfang"});
     EXPECT_EQ(hero->m_pendingItemLoads, 2);
@@ -185,6 +186,114 @@ TEST_F(Items, TheOwnerWaitsForEveryRecordWhateverTheAnswer) {
     Record({kPouchEntry});
     EXPECT_EQ(hero->m_pendingItemLoads, 0);
     EXPECT_EQ(hero->m_readyToDraw, 1);
+    EXPECT_TRUE(hero->IsReadyToDraw());
+    // Once drawn, a later wait does not hide the player again.
+    hero->m_pendingItemLoads = 1;
+    EXPECT_TRUE(hero->IsReadyToDraw());
+    hero->m_pendingItemLoads = 0;
+}
+
+// A new main-hand weapon: the trade-skill, craft and action-bar panels
+// refresh for the old and the new item, the attack event fires with the
+// spell book's refresh, the look changes; the inventory handlers run
+// before the lower-priority handlers of the same slot.
+TEST_F(Items, AWeaponChangeRefreshesTheAttackAndThePanelsFirst) {
+    Record({kSwordEntry, 2, 7, 13, "Glimmerfang"});
+    Record({kGemEntry, 2, 7, 13, "Mirefire Club"});
+    constexpr uint64_t kClub = 0x4000000000000182ull;
+    {
+        objwrite::UpdateWriter w;
+        WriteItem(w, kSword, kSwordEntry, kHero, kHero);
+        WriteItem(w, kClub, kGemEntry, kHero, kHero);
+        WritePlayer(w, kHero, {{15, kSword}});
+        Apply(w);
+    }
+    ASSERT_NE(Hero(), nullptr);
+    static std::vector<std::string>* s_lines = nullptr;
+    const uint32_t mainHand = 4 * (PLAYER_FIELD_INV_SLOT_HEAD + 2 * 15);
+    const MIRRORHANDLER probe = [](uint64_t, uint32_t, uint32_t, const void*, void*) {
+        s_lines->push_back("probe");
+        return 1;
+    };
+    PlayerEquipmentShutdown();
+    ClntObjMgrSetTypeMirrorHandler(ID_PLAYER, mainHand, 8, probe, nullptr, HANDLER_PRIORITY_LOW);
+    PlayerEquipmentInitialize();
+    GameUIRecorder ui;
+    s_lines = &ui.lines;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.refreshItemPanel = [](uint32_t panel, uint64_t, int32_t entry) {
+        s_lines->push_back("panel " + std::to_string(panel) + " " + std::to_string(entry));
+    };
+    imports.unitModelUpdate = [](uint64_t) { s_lines->push_back("model"); };
+    GameUISetImports(&imports);
+    {
+        objwrite::UpdateWriter w;
+        w.Values(ID_PLAYER, kHero, SlotFields("PLAYER_FIELD_INV_SLOT_HEAD", 15, kClub));
+        Apply(w);
+    }
+    ClntObjMgrUnsetTypeMirrorHandler(ID_PLAYER, mainHand, probe, nullptr);
+    std::vector<std::string> seen;
+    for (const std::string& line : ui.lines) {
+        if (line.rfind("panel", 0) == 0 || line.rfind("event 302", 0) == 0 || line == "refresh 5,0" ||
+            line == "model" || line == "probe") {
+            seen.push_back(line);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"panel 0 0", "panel 1 0", "panel 2 " + std::to_string(kSwordEntry),
+                                              "panel 2 " + std::to_string(kGemEntry), "event 302 player",
+                                              "refresh 5,0", "probe"}));
+    s_lines = nullptr;
+}
+
+// The chest armour's material gives the player's impact kind and its
+// foley sound; no chest item, a chest item that is no armour, or a
+// material the data lacks give the plain kind and no sound.
+TEST_F(Items, TheChestArmourGivesTheImpactAndTheFoley) {
+    constexpr uint64_t kVest = 0x4000000000000181ull;
+    constexpr int32_t kVestEntry = 7081;
+    MaterialRec chain{}, plate{}, cloth{};
+    chain.m_ID = 2;
+    chain.m_Flags = 0x4;
+    plate.m_ID = 3;
+    plate.m_Flags = 0x6;
+    cloth.m_ID = 4;
+    Reload(g_materialDB, {chain, plate, cloth});
+    static std::vector<int32_t> s_foley;
+    s_foley.clear();
+    UNITSOUNDCALLS calls = UnitSoundCalls();
+    calls.playFoley = [](int32_t material, const NVeltrax::C3Vector&) { s_foley.push_back(material); };
+    UnitSoundSetCalls(&calls);
+    {
+        objwrite::UpdateWriter w;
+        WritePlayer(w, kHero, {});
+        Apply(w);
+    }
+    ASSERT_NE(Hero(), nullptr);
+    Hero()->PlayFoleySound();
+    EXPECT_EQ(Hero()->GetImpactType(), 0u);
+    EXPECT_TRUE(s_foley.empty());
+    struct Case {
+        int32_t cls;
+        int32_t material;
+        uint32_t impact;
+    } cases[] = {{4, 2, 1}, {4, 3, 2}, {4, 4, 0}, {4, 9, 0}, {2, 3, 0}};
+    int32_t entry = kVestEntry;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.material);
+        ItemStats_C& rec = Record({entry, c.cls, 0, 5, "Vest"});
+        rec.m_material = c.material;
+        objwrite::UpdateWriter w;
+        WriteItem(w, kVest + uint64_t(entry - kVestEntry), entry, kHero, kHero);
+        w.Values(ID_PLAYER, kHero, SlotFields("PLAYER_FIELD_INV_SLOT_HEAD", 4, kVest + uint64_t(entry - kVestEntry)));
+        Apply(w);
+        ++entry;
+        EXPECT_EQ(Hero()->GetImpactType(), c.impact);
+        s_foley.clear();
+        Hero()->PlayFoleySound();
+        EXPECT_EQ(s_foley, std::vector<int32_t>{c.material});
+    }
+    UnitSoundSetCalls(nullptr);
+    g_materialDB.Free();
 }
 
 TEST_F(Items, SearchesChooseTheirSlotsAndLookOneLevelIntoBags) {

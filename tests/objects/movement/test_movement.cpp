@@ -7,11 +7,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/Quarn.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
+#include "screen/SysMsg.h"
 
 namespace {
 
@@ -199,6 +203,65 @@ TEST(MovementData, LateRecordsCountAtMostHalfASecond) {
     EXPECT_EQ(move.m_lastStatusServerTime, 1100u);
     EXPECT_EQ(delta, 500);
     EXPECT_EQ(move.m_timeMoved, 500u);
+}
+
+// A new record: no speed cached yet, a fall would start at its own z, the
+// status clock is now, and the collision box is the standard one.
+TEST(MovementData, NewRecordsStartWhereTheyStand) {
+    const uint32_t before = OsGetAsyncTimeMsPrecise();
+    CMovement move(NVeltrax::C3Vector(1, 2, 5.5f), 0.5f, s_owner);
+    const uint32_t after = OsGetAsyncTimeMsPrecise();
+    EXPECT_EQ(move.m_moveFlags, uint32_t(MOVEFLAG_SPEED_DIRTY));
+    EXPECT_FLOAT_EQ(move.m_fallStartElevation, 5.5f);
+    EXPECT_GE(move.m_lastStatusLocalTime - before, 0u);
+    EXPECT_LE(move.m_lastStatusLocalTime - before, after - before);
+    EXPECT_FLOAT_EQ(move.m_collisionRadius, 0.33333334f);
+    EXPECT_FLOAT_EQ(move.m_collisionHeight, 2.0277779f);
+    EXPECT_FLOAT_EQ(move.m_collisionScale, 1.0f);
+}
+
+// A record leaving range tells the fall log that it waits for no
+// transport any more; a failed check reports the mover's state as a
+// system message (a facing of pi shows as 180 degrees) and the client
+// goes on.
+TEST(MovementLogs, DisableAndFailedChecksAreReported) {
+    ClntObjMgrInitializeShared();
+    ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+    ClntObjMgrSetCurrent(mgr);
+    ASSERT_TRUE(MovementInitialize("movement_data_logs.txt"));
+    ASSERT_EQ(MovementToggleFallLogging(), 1);
+    static std::vector<std::string> s_messages;
+    s_messages.clear();
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages.push_back(text); });
+    {
+        CMovement move(NVeltrax::C3Vector(1, 2, 3), 3.14159265f, s_owner);
+        move.m_transport = 0x1234;
+        move.m_timeMoved = 40;
+        move.DisplayAssertion("move", "here.cpp", 12);
+        move.Disable();
+    }
+    SysMsgSetCallback(nullptr);
+    MovementDestroy();
+    ClntObjMgrDestroy();
+    ClntObjMgrDestruct(mgr);
+    ClntObjMgrDestroyShared();
+    ASSERT_EQ(s_messages.size(), 1u);
+    EXPECT_NE(s_messages[0].find("here.cpp(12): \"move\"\nguid (0xF130000000000777) (not active mover)\n"
+                                 "loc (1, 2, 3) facing (180 degrees)\ntransport (0x0000000000001234)\n"
+                                 "time moved (40), time fallen (0)"),
+              std::string::npos)
+        << s_messages[0];
+    char name[272];
+    MovementFallLogName("movement_data_logs.txt", name, sizeof name);
+    std::ifstream file(name);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("\"move\"\nguid (0xF130000000000777)"), std::string::npos);
+    EXPECT_NE(text.str().find("0xF130000000000777: done awaiting transport load\n"), std::string::npos);
 }
 
 TEST(MovementLogs, FileNames) {

@@ -183,6 +183,21 @@ TEST_F(PlayerNpc, InteractionRefusesShapeshiftsAndWalksToFarNpcs) {
     Player()->HandleInteraction(trainer, true);
     EXPECT_EQ(Take(), std::vector<std::string>{"error " + std::to_string(ERR_CANT_INTERACT_SHAPESHIFTED)});
     EXPECT_EQ(PlayerLastTrainerRequest(), 0u);
+    // A form whose flags have bit 0 (a stance) is no shapeshift.
+    SpellShapeshiftFormRec bear{}, stance{};
+    bear.m_ID = 5;
+    stance.m_ID = 17;
+    stance.m_Flags = 0x1;
+    Reload(g_spellShapeshiftFormDB, {bear, stance});
+    Hero()->m_unit[UNIT_FIELD_BYTES_1] = 0x00110000u;
+    Player()->HandleInteraction(trainer, false);
+    EXPECT_EQ(PlayerLastTrainerRequest(), kTrainer);
+    PlayerNpcReset();
+    Take();
+    Hero()->m_unit[UNIT_FIELD_BYTES_1] = 0x00050000u;
+    Player()->HandleInteraction(trainer, false);
+    EXPECT_EQ(Take(), std::vector<std::string>{"error " + std::to_string(ERR_CANT_INTERACT_SHAPESHIFTED)});
+    Reload(g_spellShapeshiftFormDB, {});
     Hero()->m_unit[UNIT_FIELD_BYTES_1] = 0;
     // Six units away with the range flag: the walk starts and nothing is asked yet.
     Place(NVeltrax::C3Vector(6.0f, 0.0f, 0.0f), 0.0f);

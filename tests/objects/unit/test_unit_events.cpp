@@ -107,7 +107,7 @@ protected:
         CVar::Register("showfootprintparticles", "", 0, "1", nullptr, CATEGORY_SOUND, false, nullptr);
 
         ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        m_mgr = ClntObjMgrCreate(m_playerType, nullptr);
         ClntObjMgrSetCurrent(m_mgr);
         MovementInitialize("unit_events_move.txt");
         objwrite::UpdateWriter w;
@@ -207,6 +207,7 @@ protected:
     }
 
     static inline const C3Vector kLand = C3Vector(16750.0f, 16460.0f, 0.0f);
+    PLAYER_TYPE m_playerType = PLAYER_BOT;  // the breath needs a player of this client's own
     static inline const C3Vector kRiver = C3Vector(16790.0f, 16353.0f, 0.0f);
     ClntObjMgr* m_mgr = nullptr;
     CGUnit_C* m_unit = nullptr;
@@ -453,6 +454,46 @@ TEST_F(UnitEvents, UnknownEventsAreReportedAndBadTableValuesClamped) {
     m_unit->m_groundType = 77;
     m_unit->PlayDeathThud();
     EXPECT_TRUE(s_asked.empty());
+}
+
+// In a client of its own player, a unit breathes cold where the zone (or
+// the zone it lies in) shows breath particles; under deep water it
+// breathes bubbles whatever the zone.
+class UnitBreath : public UnitEvents {
+protected:
+    UnitBreath() { m_playerType = PLAYER_NORMAL; }
+    void TearDown() override {
+        g_areaTableDB.Free();
+        UnitEvents::TearDown();
+    }
+};
+
+TEST_F(UnitBreath, ColdZonesShowTheBreath) {
+    PlaceAt(C3Vector(kLand.x, kLand.y, m_ground), 0);
+    const int32_t here = int32_t(CWorld::QueryAreaId(m_unit->GetPosition()));
+    ASSERT_NE(here, 0);
+    struct Case {
+        uint32_t flags;
+        uint32_t parentFlags;
+        int32_t effect;
+    } cases[] = {{0x1, 0, 3}, {0, 0x1, 3}, {0, 0, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        AreaTableRec zone{}, sub{};
+        zone.m_ID = here + 1000;
+        zone.m_Flags = c.parentFlags;
+        sub.m_ID = here;
+        sub.m_ParentAreaID = zone.m_ID;
+        sub.m_Flags = c.flags;
+        Reload(g_areaTableDB, {zone, sub});
+        EXPECT_EQ(m_unit->DetermineBreathEffect(), c.effect);
+    }
+    AreaTableRec cold{};
+    cold.m_ID = here;
+    cold.m_Flags = 0x1;
+    Reload(g_areaTableDB, {cold});
+    PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 6.5f), 0);
+    EXPECT_EQ(m_unit->DetermineBreathEffect(), 2);
 }
 
 }  // namespace

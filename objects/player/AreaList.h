@@ -1,0 +1,29 @@
+#ifndef OBJECTS_PLAYER_AREALIST_H
+#define OBJECTS_PLAYER_AREALIST_H
+
+// The zone tracker that follows the active player through the world, and
+// its breath-particle query the unit's breath effect asks.
+
+#include <cstdint>
+
+#include "math/Vector.h"
+
+class CMapEntity;
+
+// Once per client idle event; every tenth registers the mover's place.
+void Player_C_ZoneUpdateHandler();
+void AreaListRegisterLocation(const NVeltrax::C3Vector& position, uint32_t mapId, CMapEntity* worldObject);
+bool HandleIndoorZoneChange(CMapEntity* worldObject, const char*& zoneName, const char*& subzoneName);
+// The next registered place reports its zone again.
+void AreaListShutdown();
+// The zone's sound settings go to the sound interface (unless a caller puts
+// others in, as the tests do with a recorder; null restores it).
+struct AREASOUNDCALLS {
+    void (*setProviderPrefs)(int32_t normalId, int32_t underwaterId);
+    void (*registerNewZoneIntro)(int32_t zoneMusicId, int32_t introId);
+    void (*ambienceRegisterNewZone)(int32_t ambienceId);
+};
+void AreaListSetSoundCalls(const AREASOUNDCALLS* calls);
+bool AreaListZoneHasBreathParticles(CMapEntity* worldObject, uint32_t mapId, const NVeltrax::C3Vector& position);
+
+#endif

@@ -1,0 +1,80 @@
+// The player's overrides of the unit's drawing and sounds: the active
+// player hidden by the camera, the wait for its items' records, and the
+// chest armour's impact kind and foley sound.
+
+#include "db/ClientDB.h"
+#include "dbcache/ItemStats.h"
+#include "model/IModel.h"
+#include "objects/GameUI.h"
+#include "objects/ObjMgr.h"
+#include "objects/player/PlayerInternal.h"
+#include "objects/player/PlayerServices.h"
+#include "sound/Sound.h"
+
+namespace {
+
+constexpr uint32_t kChestSlot = 4;
+constexpr int32_t kItemClassArmor = 4;
+
+}  // namespace
+
+/// The active player the camera hides is not drawn, but its model's events
+/// (footsteps, sounds) still run where it stands.
+bool CGPlayer_C::ShouldRender(uint32_t flags) {
+    if (Player_C_GetPlayerRender() == 0 && IsActivePlayer()) {
+        if (m_model != nullptr) {
+            ModelProcessEvents(m_model, GetPosition(), GetFacing(), NVeltrax::C3Vector(0.0f, 0.0f, 1.0f), 1.0f);
+        }
+        m_objectFlags &= ~uint32_t(OBJFLAG_RENDERED);
+        return false;
+    }
+    return CGUnit_C::ShouldRender(flags);
+}
+
+/// Drawn once every worn item's record has come (then for good).
+bool CGPlayer_C::IsReadyToDraw() const {
+    if (m_readyToDraw != 0) {
+        return true;
+    }
+    if (m_pendingItemLoads != 0) {
+        return false;
+    }
+    const_cast<CGPlayer_C*>(this)->m_readyToDraw = 1;
+    return true;
+}
+
+/// The record of the item worn on the chest, or null.
+const ItemStats_C* CGPlayer_C::GetChestItem() const {
+    const CGItem_C* item = playerinternal::ObjectOf<CGItem_C>(m_inventory.GetItemGUID(kChestSlot), TYPE_ITEM);
+    return item != nullptr ? item->GetStats() : nullptr;
+}
+
+/// The chest armour's material: 2 for a material of flag 0x2, 1 for 0x4,
+/// else 0 (and 0 without chest armour).
+uint32_t CGPlayer_C::GetImpactType() const {
+    const ItemStats_C* chest = GetChestItem();
+    if (chest == nullptr || chest->m_classID != kItemClassArmor) {
+        return 0;
+    }
+    const MaterialRec* material = g_materialDB.GetRecord(chest->m_material);
+    if (material == nullptr) {
+        return 0;
+    }
+    return (material->m_Flags & 0x2) ? 2 : (material->m_Flags & 0x4) ? 1 : 0;
+}
+
+/// The chest item's material rustles where the player stands.
+void CGPlayer_C::PlayFoleySound() {
+    if (const ItemStats_C* chest = GetChestItem()) {
+        UnitSoundCalls().playFoley(chest->m_material, GetPosition());
+    }
+}
+
+/// Ends a gift wrap waiting for its item: the paper is unlocked.
+void CGPlayer_C::CancelGiftWrap() {
+    GameUIUnlockItem(s_giftWrapItem);
+    s_giftWrapItem = 0;
+    GameUISetCursorMode(0);
+}
+
+int32_t CGPlayer_C::GetNewContinentID() { return int32_t(ClntObjMgrGetMapID()); }
