@@ -650,6 +650,7 @@ void CGGameUI::ShutdownGame() {
     TargetingReset();
     CursorContentsReset();
     ItemPushReset();
+    ItemCastsReset();
     if (State().importsFilled) {
         GameUIClearLibraryImports();
         GameUIClearImports();

@@ -195,6 +195,12 @@ public:
     static void LockItem(uint64_t item);
     static void UnlockItem(uint64_t item);
     static bool IsItemLocked(uint64_t item);
+    // Drops a lock without telling the scripts (UnlockAllItems tells once).
+    static void ReleaseItemLock(uint64_t item);
+    static void UnlockAllItems();
+
+    //                  interface: items and the spell waiting for a target
+    static void CastItemSpell(uint64_t item);
 
     //                  interface: the active player
     static void OnClientControlChanged(int hasControl);
@@ -254,6 +260,7 @@ void SavedVariablesWrite(lua_State* L, const char* const* names, uint32_t count,
 //                      interface: item pushes waiting for their records
 void ItemPushReset();
 uint32_t ItemPushPending();
+void ItemCastsReset();
 
 //                      interface: the objects' imports
 void GameUIFillImports();

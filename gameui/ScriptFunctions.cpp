@@ -27,6 +27,10 @@ extern const GAMEUISCRIPTFUNCTION kWorldClickFunctions[];
 extern const uint32_t kWorldClickFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kCursorFunctions[];
 extern const uint32_t kCursorFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kCursorItemFunctions[];
+extern const uint32_t kCursorItemFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kItemCastFunctions[];
+extern const uint32_t kItemCastFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kSettingsFunctions[];
 extern const uint32_t kSettingsFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kZoneFunctions[];
@@ -414,6 +418,8 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kTargetingFunctions, &kTargetingFunctionCount},
     {kWorldClickFunctions, &kWorldClickFunctionCount},
     {kCursorFunctions, &kCursorFunctionCount},
+    {kCursorItemFunctions, &kCursorItemFunctionCount},
+    {kItemCastFunctions, &kItemCastFunctionCount},
     {kSettingsFunctions, &kSettingsFunctionCount},
     {kZoneFunctions, &kZoneFunctionCount},
     {kQueryFunctions, &kQueryFunctionCount},

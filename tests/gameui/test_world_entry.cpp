@@ -508,3 +508,106 @@ TEST_F(WorldEntry, PortraitsAndModelFramesJoinTheGame) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint64_t kBag = 0x4000000000000B01ull;
+constexpr uint64_t kPaper = 0x4000000000000B02ull;
+constexpr uint64_t kGem = 0x4000000000000B03ull;
+
+// The player with a bag in its first bag slot holding a gem in its third
+// slot, and wrapping paper in the backpack.
+WorldServerConfig Packed() {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    objwrite::UpdateWriter w;
+    std::vector<objwrite::Field> hero = {{"UNIT_FIELD_HEALTH", 250}, {"UNIT_FIELD_MAXHEALTH", 300}};
+    for (auto [slot, guid] : {std::pair<uint32_t, uint64_t>{19, kBag}, {23, kPaper}}) {
+        hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid), 2 * slot});
+        hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid >> 32), 2 * slot + 1});
+    }
+    w.Create(4, kHero, objwrite::Movement{}, objwrite::Base(kHero, 25, hero), 1);
+    auto item = [&](uint64_t guid, uint64_t container, bool bag) {
+        std::vector<objwrite::Field> f;
+        for (const auto& o : objwrite::GuidField("ITEM_FIELD_OWNER", kHero)) {
+            f.push_back(o);
+        }
+        for (const auto& o : objwrite::GuidField("ITEM_FIELD_CONTAINED", container)) {
+            f.push_back(o);
+        }
+        f.push_back({"ITEM_FIELD_STACK_COUNT", 1});
+        if (bag) {
+            f.push_back({"CONTAINER_FIELD_NUM_SLOTS", 4});
+            f.push_back({"CONTAINER_FIELD_SLOT_1", uint32_t(kGem), 4});
+            f.push_back({"CONTAINER_FIELD_SLOT_1", uint32_t(kGem >> 32), 5});
+        }
+        w.Create(bag ? 2 : 1, guid, objwrite::Movement{}, objwrite::Base(guid, bag ? 7 : 3, f));
+    };
+    item(kBag, kHero, true);
+    item(kPaper, kHero, false);
+    item(kGem, kBag, false);
+    wc.replies[61] = {ServerMsg(169, w.Update())};
+    return wc;
+}
+
+// The items the cursor and the bags handle: the pending equips and the
+// soulstone for the scripts, every lock of the inventory released at once,
+// and an emptied cursor giving back the wrapping paper.
+TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
+    RoadServers road(Packed());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && ClntObjMgrObjectPtr(kGem, __FILE__, __LINE__) != nullptr; }));
+
+    for (const char* name : {"EquipPendingItem", "CancelPendingEquip", "HasSoulstone", "UseSoulstone",
+                             "ConfirmBindOnUse", "ReplaceEnchant", "ReplaceTradeEnchant"}) {
+        EXPECT_EQ(Global((std::string("type(") + name + ")").c_str()), "function") << name;
+    }
+    EXPECT_EQ(Global("HasSoulstone()"), "nil");
+    FrameScript_Execute("function _ERRORMESSAGE(m) LighthouseError = m end", "test");
+    const struct {
+        const char* chunk;
+        const char* error;
+    } calls[] = {{"EquipPendingItem()", "[string \"test\"]:1: Usage: EquipPendingItem(index)"},
+                 {"CancelPendingEquip('x')", "[string \"test\"]:1: Usage: CancelPendingEquip(index)"},
+                 {"EquipPendingItem(-3)", "nil"},
+                 {"CancelPendingEquip(4294967296)", "nil"}};
+    for (const auto& call : calls) {
+        FrameScript_Execute("LighthouseError = nil", "test");
+        FrameScript_Execute(call.chunk, "test");
+        EXPECT_EQ(Global("LighthouseError"), call.error) << call.chunk;
+    }
+    // Nothing waits for a target: a click on an item casts nothing, and a
+    // replacement without a remembered item does nothing.
+    CGGameUI::CastItemSpell(kGem);
+    FrameScript_Execute("ReplaceEnchant()", "test");
+
+    // The gem deep in the bag and the paper lose their locks together; an
+    // item outside the inventory keeps its own.
+    constexpr uint64_t kElsewhere = 0x4000000000000BFFull;
+    for (uint64_t guid : {kGem, kPaper, kBag, kElsewhere}) {
+        CGGameUI::LockItem(guid);
+    }
+    CGGameUI::UnlockAllItems();
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kGem));
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kPaper));
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kBag));
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kElsewhere));
+    CGGameUI::UnlockItem(kElsewhere);
+
+    // Emptying the cursor ends a wrapping: the paper is free again.
+    auto* hero = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(hero, nullptr);
+    hero->StartGiftWrap(kPaper);
+    ASSERT_TRUE(CGPlayer_C::IsGiftWrapping());
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kPaper));
+    CursorClear(1);
+    EXPECT_FALSE(CGPlayer_C::IsGiftWrapping());
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kPaper));
+
+    ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+}
+
+}  // namespace
