@@ -212,6 +212,9 @@ public:
     // loaded (UNIT_PORTRAIT_UPDATE and UNIT_MODEL_CHANGED then fire).
     static void UnitModelUpdate(uint64_t guid);
     static bool HasControl();
+    // The cursor model is not / is drawn (while the mouse turns the view).
+    static void HideCursor();
+    static void ShowCursor();
 
     //                  interface: saved variables
     static void RegisterSavedVariable(const char* name);

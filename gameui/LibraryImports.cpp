@@ -91,6 +91,8 @@ void FillWorldFrameImports() {
     imports.spellIsTargeting = Spell_C_IsTargeting;
     imports.spellCanTargetTerrain = Spell_C_CanTargetTerrain;
     imports.updatePortraits = UpdatePortraits;
+    imports.hideCursor = CGGameUI::HideCursor;
+    imports.showCursor = CGGameUI::ShowCursor;
     WorldFrameSetImports(&imports);
 }
 

@@ -17,6 +17,7 @@
 #include "archive/Archive.h"
 #include "gameui/GameUI.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
 
@@ -605,6 +606,14 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     CursorClear(1);
     EXPECT_FALSE(CGPlayer_C::IsGiftWrapping());
     EXPECT_FALSE(CGGameUI::IsItemLocked(kPaper));
+
+    // The camera hides the cursor model while the mouse turns the view.
+    ASSERT_NE(WorldFrameImports().hideCursor, nullptr);
+    ASSERT_NE(CSimpleTop::s_instance, nullptr);
+    WorldFrameImports().hideCursor();
+    EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 0);
+    WorldFrameImports().showCursor();
+    EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 1);
 
     ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
