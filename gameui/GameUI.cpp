@@ -443,7 +443,7 @@ const GAMEUISTEP kShutdown[] = {
          }
      }},
     {"Target", [] { CGGameUI::Target(0, 0); }},
-    {"Trade_C_CancelTrade", nullptr},
+    {"Trade_C_CancelTrade", GameUICancelTrade},
     {"SaveSavedVariables",
      [] {
          CGGameUI::SaveSavedVariables();

@@ -93,6 +93,16 @@ struct GAMEUIPEERS {
     void (*unregisterSoundScriptFunctions)() = nullptr;
 };
 
+// The trade protocol's calls, handed over by the trade module (null rows:
+// no trade).
+struct GAMEUITRADE {
+    void (*initiateTrade)(uint64_t guid, int useCursor) = nullptr;
+    void (*beginTrade)() = nullptr;
+    void (*cancelTrade)() = nullptr;
+    uint64_t (*tradingPlayer)() = nullptr;  // the partner of the open trade, 0: none
+    void (*addCursorItem)() = nullptr;      // the cursor's contents into the open trade
+};
+
 class CGGameUI {
 public:
     //                  interface: life cycle
@@ -112,6 +122,7 @@ public:
     static int OnGameUIEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     static bool SetTargetNearestDistanceCallback(CVar* var, const char* oldValue, const char* newValue, void* param);
     static void SetPeers(const GAMEUIPEERS* peers);
+    static void SetTrade(const GAMEUITRADE* trade);
     // Every step of the life cycle's sequences ("InitializeGame",
     // "Initialize", "EnterWorld"...) as it runs; null stops the trace.
     static void SetStepTrace(void (*trace)(const char* sequence, const char* step));
@@ -264,6 +275,10 @@ void SavedVariablesWrite(lua_State* L, const char* const* names, uint32_t count,
 void ItemPushReset();
 uint32_t ItemPushPending();
 void ItemCastsReset();
+
+//                      interface: trades from the interface
+void GameUIOfferTrade(uint64_t guid);
+void GameUICancelTrade();
 
 //                      interface: the objects' imports
 void GameUIFillImports();

@@ -31,6 +31,8 @@ extern const GAMEUISCRIPTFUNCTION kCursorItemFunctions[];
 extern const uint32_t kCursorItemFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kItemCastFunctions[];
 extern const uint32_t kItemCastFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kTradeFunctions[];
+extern const uint32_t kTradeFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kSettingsFunctions[];
 extern const uint32_t kSettingsFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kZoneFunctions[];
@@ -420,6 +422,7 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kCursorFunctions, &kCursorFunctionCount},
     {kCursorItemFunctions, &kCursorItemFunctionCount},
     {kItemCastFunctions, &kItemCastFunctionCount},
+    {kTradeFunctions, &kTradeFunctionCount},
     {kSettingsFunctions, &kSettingsFunctionCount},
     {kZoneFunctions, &kZoneFunctionCount},
     {kQueryFunctions, &kQueryFunctionCount},

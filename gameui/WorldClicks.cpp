@@ -149,12 +149,13 @@ int CGGameUI::HandleSpriteClick(uint64_t guid, uint32_t button, float x, float y
     return 1;
 }
 
-/// A left click on an object targets it (trades from the cursor wait for
-/// the trade panel).
+/// A left click on an object offers the cursor's contents for a trade with
+/// a player, and targets the object.
 int CGGameUI::OnSpriteLeftClick(uint64_t guid, float, float) {
     if (ActivePlayer() == nullptr || ObjectOf(guid) == nullptr) {
         return 0;
     }
+    GameUIOfferTrade(guid);
     Target(guid, 0);
     return 1;
 }

@@ -515,6 +515,10 @@ namespace {
 constexpr uint64_t kBag = 0x4000000000000B01ull;
 constexpr uint64_t kPaper = 0x4000000000000B02ull;
 constexpr uint64_t kGem = 0x4000000000000B03ull;
+constexpr uint64_t kRival = 0x0000000000002A77ull;
+
+std::vector<std::string> s_trades;
+uint64_t s_partner = 0;
 
 // The player with a bag in its first bag slot holding a gem in its third
 // slot, and wrapping paper in the backpack.
@@ -547,6 +551,7 @@ WorldServerConfig Packed() {
     item(kBag, kHero, true);
     item(kPaper, kHero, false);
     item(kGem, kBag, false);
+    w.Create(4, kRival, objwrite::Movement{}, objwrite::Base(kRival, 25, {{"UNIT_FIELD_HEALTH", 90}}));
     wc.replies[61] = {ServerMsg(169, w.Update())};
     return wc;
 }
@@ -616,6 +621,77 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 1);
 
     ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+}
+
+}  // namespace
+
+namespace {
+
+// Trading from the interface: the scripts' requests, and a click on another
+// player with an item from a bag on the cursor offering it, refused for a
+// bag with contents or while trading with someone else; the game's end
+// cancels the trade.
+TEST_F(WorldEntry, ClicksAndScriptsOfferTrades) {
+    s_trades.clear();
+    s_partner = 0;
+    static const GAMEUITRADE trade = {
+        [](uint64_t guid, int useCursor) {
+            s_trades.push_back("ask " + std::to_string(guid) + " " + std::to_string(useCursor));
+        },
+        [] { s_trades.push_back("begin"); },
+        [] { s_trades.push_back("cancel"); },
+        [] { return s_partner; },
+        [] { s_trades.push_back("add"); }};
+    CGGameUI::SetTrade(&trade);
+    RoadServers road(Packed());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] {
+        return CGGameUI::IsInWorld() && CGGameUI::HasControl() &&
+               ClntObjMgrObjectPtr(kRival, __FILE__, __LINE__) != nullptr;
+    }));
+    const std::string rival = std::to_string(kRival);
+
+    // A token that names nobody asks nothing.
+    FrameScript_Execute("InitiateTrade('target')", "test");
+    EXPECT_TRUE(s_trades.empty());
+    CGGameUI::Target(kRival, 0);
+    FrameScript_Execute("InitiateTrade('target') BeginTrade() CancelTrade()", "test");
+    EXPECT_EQ(s_trades, std::vector<std::string>({"ask " + rival + " 0", "begin", "cancel"}));
+    CGGameUI::Target(0, 0);
+
+    // The gem from the bag offered by a click, which also targets.
+    s_trades.clear();
+    CursorSetItem(kGem, kBag, 2, 1, 0);
+    ASSERT_EQ(CursorContents().item, kGem);
+    CGGameUI::HandleSpriteClick(kRival, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kRival);
+    s_partner = kRival;
+    CGGameUI::HandleSpriteClick(kRival, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    EXPECT_EQ(s_trades, std::vector<std::string>({"ask " + rival + " 1", "add"}));
+
+    // Trading with someone else, or offering a bag that holds the gem, is
+    // refused with its error; the click still targets.
+    Forget();
+    s_trades.clear();
+    s_partner = kGull;
+    CGGameUI::Target(0, 0);
+    CGGameUI::HandleSpriteClick(kRival, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    s_partner = 0;
+    CursorSetItem(kBag, kHero, 19, 1, 0);
+    CGGameUI::HandleSpriteClick(kRival, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    EXPECT_TRUE(s_trades.empty());
+    EXPECT_TRUE(Saw("UI_ERROR_MESSAGE You are trading already.")) << Seen();
+    EXPECT_TRUE(Saw("UI_ERROR_MESSAGE Empty the bag first.")) << Seen();
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kRival);
+    CursorClear(1);
+
+    ClientDestroyGame(0, 0, 0);
+    CGGameUI::Shutdown();
+    EXPECT_EQ(s_trades, std::vector<std::string>({"cancel"}));
+    CGGameUI::SetTrade(nullptr);
     ClientServices_Disconnect();
 }
 
