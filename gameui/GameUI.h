@@ -226,6 +226,7 @@ public:
     // The cursor model is not / is drawn (while the mouse turns the view).
     static void HideCursor();
     static void ShowCursor();
+    static void SetRestStartTime(uint32_t seconds);
 
     //                  interface: saved variables
     static void RegisterSavedVariable(const char* name);

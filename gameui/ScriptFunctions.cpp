@@ -33,6 +33,8 @@ extern const GAMEUISCRIPTFUNCTION kItemCastFunctions[];
 extern const uint32_t kItemCastFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kTradeFunctions[];
 extern const uint32_t kTradeFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kPlayerStateFunctions[];
+extern const uint32_t kPlayerStateFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kSettingsFunctions[];
 extern const uint32_t kSettingsFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kZoneFunctions[];
@@ -423,6 +425,7 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kCursorItemFunctions, &kCursorItemFunctionCount},
     {kItemCastFunctions, &kItemCastFunctionCount},
     {kTradeFunctions, &kTradeFunctionCount},
+    {kPlayerStateFunctions, &kPlayerStateFunctionCount},
     {kSettingsFunctions, &kSettingsFunctionCount},
     {kZoneFunctions, &kZoneFunctionCount},
     {kQueryFunctions, &kQueryFunctionCount},

@@ -567,10 +567,16 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && ClntObjMgrObjectPtr(kGem, __FILE__, __LINE__) != nullptr; }));
 
     for (const char* name : {"EquipPendingItem", "CancelPendingEquip", "HasSoulstone", "UseSoulstone",
-                             "ConfirmBindOnUse", "ReplaceEnchant", "ReplaceTradeEnchant"}) {
+                             "ConfirmBindOnUse", "ReplaceEnchant", "ReplaceTradeEnchant", "GetRestState",
+                             "GetXPExhaustion", "GetDamageBonusStat"}) {
         EXPECT_EQ(Global((std::string("type(") + name + ")").c_str()), "function") << name;
     }
     EXPECT_EQ(Global("HasSoulstone()"), "nil");
+    // No rest state record, no class record: the defaults.
+    EXPECT_EQ(Global("GetRestState()"), "nil");
+    EXPECT_EQ(Global("GetXPExhaustion()"), "nil");
+    EXPECT_EQ(Global("GetDamageBonusStat()"), "0");
+    EXPECT_NE(GameUIImports().setRestStartTime, nullptr);
     FrameScript_Execute("function _ERRORMESSAGE(m) LighthouseError = m end", "test");
     const struct {
         const char* chunk;
