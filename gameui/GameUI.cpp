@@ -651,6 +651,7 @@ void CGGameUI::ShutdownGame() {
     CursorContentsReset();
     ItemPushReset();
     ItemCastsReset();
+    CinematicsReset();
     if (State().importsFilled) {
         GameUIClearLibraryImports();
         GameUIClearImports();

@@ -228,6 +228,9 @@ public:
     static void ShowCursor();
     static void SetRestStartTime(uint32_t seconds);
 
+    //                  interface: cinematics
+    static void StartCinematic(int32_t id);
+
     //                  interface: saved variables
     static void RegisterSavedVariable(const char* name);
     static void SaveSavedVariables();
@@ -280,6 +283,15 @@ void ItemCastsReset();
 //                      interface: trades from the interface
 void GameUIOfferTrade(uint64_t guid);
 void GameUICancelTrade();
+
+//                      interface: the fading screen and cinematics
+struct RECTF;
+void EnableFadingScreen(float duration, void (*callback)(void*), void* param);
+void DisableFadingScreen(float duration, void (*callback)(void*), void* param);
+void FadingScreenPaint(void* param, const RECTF* rect, const RECTF* visible, float elapsed);
+bool FadingScreenActive();
+void FadingScreenReset();
+void CinematicsReset();
 
 //                      interface: the objects' imports
 void GameUIFillImports();

@@ -135,6 +135,7 @@ void GameUIFillImports() {
     imports.unitModelUpdate = CGGameUI::UnitModelUpdate;
     imports.setRepopTimeLeft = [](uint32_t milliseconds) { CGGameUI::SetRepopTimeLeft(milliseconds); };
     imports.setRestStartTime = CGGameUI::SetRestStartTime;
+    imports.startCinematic = CGGameUI::StartCinematic;
     imports.setActiveCorpse = [](uint64_t corpse) { CGGameUI::SetActiveCorpse(corpse); };
     imports.openResurrectRequest = [](const char* name) { CGGameUI::OpenResurrectRequest(name); };
     imports.refresh = [](uint32_t what, int32_t) {

@@ -702,3 +702,57 @@ TEST_F(WorldEntry, ClicksAndScriptsOfferTrades) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cinematic whose sequence is not in the table hides the cursor, fades to
+// black over a quarter second (the clock wrapping meanwhile), stops at once
+// for want of a camera, tells the server it ended and fades back in, the
+// fading layer going one paint after the clear frame.
+TEST_F(WorldEntry, ACinematicWithoutCamerasFadesOutAndEnds) {
+    s_now = 0xFFFFFF00u;
+    CGGameUI::SetClock([] { return s_now; });
+    RoadServers road(Packed());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    ASSERT_NE(GameUIImports().startCinematic, nullptr);
+    ASSERT_NE(CSimpleTop::s_instance, nullptr);
+    EXPECT_EQ(Global("type(StopCinematic)"), "function");
+
+    GameUIImports().startCinematic(4321);
+    EXPECT_EQ(Global("InCinematic()"), "1");
+    EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 0);
+    EXPECT_TRUE(FadingScreenActive());
+    const RECTF whole = {0.0f, 0.0f, 1.0f, 1.0f};
+    auto paint = [&](uint32_t later) {
+        s_now += later;
+        FadingScreenPaint(nullptr, &whole, &whole, 0.0f);
+    };
+    paint(0);    // the fade starts
+    paint(249);  // not yet black
+    paint(1);    // fully black: final
+    EXPECT_EQ(Global("InCinematic()"), "1");
+    paint(16);  // the callback: no camera, the cinematic stops
+    EXPECT_EQ(Global("InCinematic()"), "nil");
+    EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 1);
+    paint(0);
+    paint(250);  // clear: final
+    EXPECT_TRUE(FadingScreenActive());
+    paint(16);
+    EXPECT_FALSE(FadingScreenActive());
+    Settle();
+    EXPECT_EQ(Received(0xFA).size(), 1u);
+    EXPECT_TRUE(Received(0xF9).empty());
+
+    // Stopping while nothing plays does nothing.
+    FrameScript_Execute("StopCinematic()", "test");
+    EXPECT_FALSE(FadingScreenActive());
+
+    ClientDestroyGame(0, 0, 0);
+    CGGameUI::SetClock(nullptr);
+    ClientServices_Disconnect();
+}
+
+}  // namespace
