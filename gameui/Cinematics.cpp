@@ -7,6 +7,8 @@
 
 #include "db/ClientDB.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/chat/Chat.h"
+#include "objects/Objects.h"
 #include "net/NetClient.h"
 #include "sound/Sound.h"
 #include "ui/CSimpleTop.h"
@@ -24,6 +26,8 @@ constexpr uint32_t CMSG_COMPLETE_CINEMATIC = 0xFA;
 enum : uint32_t { EVENT_CINEMATIC_START = 342, EVENT_CINEMATIC_STOP = 343 };
 constexpr float kFadeSeconds = 0.25f;
 constexpr uint32_t kCinematicCameras = 8;
+constexpr float kCinematicSoundVolume = 0.25f;
+constexpr uint32_t kUnitFlagNoZoneUpdate = 0x00100000;
 
 // The playing cinematic.
 struct CINEMATIC {
@@ -32,6 +36,9 @@ struct CINEMATIC {
     uint32_t cameraIndex = 0;
     const CinematicCameraRec* camera = nullptr;
     Sound* cameraMusic = nullptr;
+    int32_t zoneMusicPaused = 0;
+    int32_t ambiencePaused = 0;
+    float savedSoundVolume = 0.0f;
 };
 CINEMATIC s_cinematic;
 
@@ -62,6 +69,22 @@ CGCamera* GameCamera() { return CGWorldFrame::GetActiveCamera(); }
 
 void StopCinematicInternal();
 int NextCinematic(uint32_t, void*);
+
+// The zone music and ambience this cinematic paused resume, and the sound
+// volume returns.
+void RestoreSounds() {
+    if (s_cinematic.zoneMusicPaused != 0) {
+        SndInterfaceZoneMusicPause(false);
+    }
+    if (s_cinematic.ambiencePaused != 0) {
+        SndInterfaceAmbiencePause(false);
+    }
+    if (CVar::Lookup("SoundVolume") != nullptr) {
+        Sound::SetSoundVolume(s_cinematic.savedSoundVolume);
+    }
+    s_cinematic.zoneMusicPaused = 0;
+    s_cinematic.ambiencePaused = 0;
+}
 
 // Puts the current camera record on the game camera; false without one or
 // when its model cannot fly the camera.
@@ -117,10 +140,16 @@ void StopCinematicInternal() {
     }
     Sound::KillSound(s_cinematic.sequenceMusic);
     Sound::KillSound(s_cinematic.cameraMusic);
+    RestoreSounds();
     SendEmpty(CMSG_COMPLETE_CINEMATIC);
     State().m_inCinematic = 0;
     SetCursorShown(1);
     DisableFadingScreen(kFadeSeconds, nullptr, nullptr);
+    // zone changes during the flight left the zone channels as they were
+    CGPlayer_C* player = ActivePlayer();
+    if (player != nullptr && (player->GetUnitField(UNIT_FIELD_FLAGS) & kUnitFlagNoZoneUpdate) == 0) {
+        CGChat::ZoneUpdate();
+    }
 }
 
 int Script_StopCinematic(lua_State*) {
@@ -171,9 +200,23 @@ void CGGameUI::StartCinematic(int32_t id) {
         CVar* music = CVar::Lookup("EnableMusic");
         if (music == nullptr || music->GetInt() != 0) {
             s_cinematic.sequenceMusic = SndInterfacePlayLoopedSound(sequence->m_SoundID, true);
+            if (s_cinematic.sequenceMusic != nullptr) {
+                s_cinematic.sequenceMusic->SetReserved(true);
+            }
         }
         s_cinematic.camera = CameraRecord(sequence->m_Camera[0]);
     }
+    if (!SndInterfaceZoneMusicIsPaused()) {
+        SndInterfaceZoneMusicPause(true);
+        s_cinematic.zoneMusicPaused = 1;
+    }
+    if (!SndInterfaceAmbienceIsPaused()) {
+        SndInterfaceAmbiencePause(true);
+        s_cinematic.ambiencePaused = 1;
+    }
+    CVar* volume = CVar::Lookup("SoundVolume");
+    s_cinematic.savedSoundVolume = volume != nullptr ? volume->GetFloat() : 0.0f;
+    Sound::SetSoundVolume(kCinematicSoundVolume);
     State().m_inCinematic = 1;
     SetCursorShown(0);
     if (ActivePlayer() != nullptr) {
@@ -184,6 +227,9 @@ void CGGameUI::StartCinematic(int32_t id) {
 void CinematicsReset() {
     Sound::KillSound(s_cinematic.sequenceMusic);
     Sound::KillSound(s_cinematic.cameraMusic);
+    if (State().m_inCinematic != 0) {
+        RestoreSounds();
+    }
     s_cinematic = CINEMATIC();
     FadingScreenReset();
 }

@@ -17,6 +17,7 @@
 #include "archive/Archive.h"
 #include "gameui/GameUI.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "sound/Sound.h"
 #include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
@@ -723,6 +724,8 @@ TEST_F(WorldEntry, ACinematicWithoutCamerasFadesOutAndEnds) {
 
     GameUIImports().startCinematic(4321);
     EXPECT_EQ(Global("InCinematic()"), "1");
+    EXPECT_TRUE(SndInterfaceZoneMusicIsPaused());
+    EXPECT_TRUE(SndInterfaceAmbienceIsPaused());
     EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 0);
     EXPECT_TRUE(FadingScreenActive());
     const RECTF whole = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -737,6 +740,8 @@ TEST_F(WorldEntry, ACinematicWithoutCamerasFadesOutAndEnds) {
     paint(16);  // the callback: no camera, the cinematic stops
     EXPECT_EQ(Global("InCinematic()"), "nil");
     EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 1);
+    EXPECT_FALSE(SndInterfaceZoneMusicIsPaused());
+    EXPECT_FALSE(SndInterfaceAmbienceIsPaused());
     paint(0);
     paint(250);  // clear: final
     EXPECT_TRUE(FadingScreenActive());
