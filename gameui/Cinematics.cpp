@@ -224,6 +224,13 @@ void CGGameUI::StartCinematic(int32_t id) {
     }
 }
 
+/// The world entry of a cinematic that started before the player existed.
+void CinematicsEnterWorld() {
+    if (State().m_inCinematic != 0) {
+        EnableFadingScreen(kFadeSeconds, BeginCinematicInternal, nullptr);
+    }
+}
+
 void CinematicsReset() {
     Sound::KillSound(s_cinematic.sequenceMusic);
     Sound::KillSound(s_cinematic.cameraMusic);

@@ -559,7 +559,7 @@ const GAMEUISTEP kEnterWorld[] = {
     {"MinimapSetCorpsePOI", nullptr},
     {"CMSG_0x214", AskCorpseIfGhost},
     {"CGTutorial::TriggerTutorial", nullptr},
-    {"EnableFadingScreen", nullptr},
+    {"EnableFadingScreen", CinematicsEnterWorld},
 };
 
 const GAMEUISTEP kLeaveWorld[] = {

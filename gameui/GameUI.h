@@ -292,6 +292,7 @@ void FadingScreenPaint(void* param, const RECTF* rect, const RECTF* visible, flo
 bool FadingScreenActive();
 void FadingScreenReset();
 void CinematicsReset();
+void CinematicsEnterWorld();
 
 //                      interface: the objects' imports
 void GameUIFillImports();

@@ -706,8 +706,8 @@ TEST_F(WorldEntry, ClicksAndScriptsOfferTrades) {
 
 namespace {
 
-// A cinematic whose sequence is not in the table hides the cursor, fades to
-// black over a quarter second (the clock wrapping meanwhile), stops at once
+// A cinematic whose sequence is not in the table, started before the world
+// entry, hides the cursor, fades to black over a quarter second (the clock wrapping meanwhile), stops at once
 // for want of a camera, tells the server it ended and fades back in, the
 // fading layer going one paint after the clear frame.
 TEST_F(WorldEntry, ACinematicWithoutCamerasFadesOutAndEnds) {
@@ -716,14 +716,17 @@ TEST_F(WorldEntry, ACinematicWithoutCamerasFadesOutAndEnds) {
     RoadServers road(Packed());
     m_world = &road.world;
     ASSERT_NE(EnterGame(road), nullptr);
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
     ASSERT_NE(GameUIImports().startCinematic, nullptr);
     ASSERT_NE(CSimpleTop::s_instance, nullptr);
     EXPECT_EQ(Global("type(StopCinematic)"), "function");
 
+    // Started before the player exists, the cinematic waits for the world
+    // entry to fade out.
     GameUIImports().startCinematic(4321);
     EXPECT_EQ(Global("InCinematic()"), "1");
+    EXPECT_FALSE(FadingScreenActive());
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
     EXPECT_TRUE(SndInterfaceZoneMusicIsPaused());
     EXPECT_TRUE(SndInterfaceAmbienceIsPaused());
     EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 0);
