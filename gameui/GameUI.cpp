@@ -449,7 +449,7 @@ const GAMEUISTEP kShutdown[] = {
          }
      }},
     {"Target", [] { CGGameUI::Target(0, 0); }},
-    {"Trade_C_CancelTrade", Trade_C_CancelTrade},
+    {"Trade_C_CancelTrade", GameUICancelTrade},
     {"SaveSavedVariables",
      [] {
          CGGameUI::SaveSavedVariables();
@@ -565,7 +565,7 @@ const GAMEUISTEP kEnterWorld[] = {
     {"MinimapSetCorpsePOI", nullptr},
     {"CMSG_0x214", AskCorpseIfGhost},
     {"CGTutorial::TriggerTutorial", [] { CGTutorial::TriggerTutorial(TUTORIAL_ENTER_WORLD); }},
-    {"EnableFadingScreen", nullptr},
+    {"EnableFadingScreen", CinematicsEnterWorld},
 };
 
 const GAMEUISTEP kLeaveWorld[] = {
@@ -657,6 +657,8 @@ void CGGameUI::ShutdownGame() {
     TargetingReset();
     CursorContentsReset();
     ItemPushReset();
+    ItemCastsReset();
+    CinematicsReset();
     if (State().importsFilled) {
         GameUIClearModuleSeams();
         GameUIClearLibraryImports();

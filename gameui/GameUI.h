@@ -99,6 +99,16 @@ struct GAMEUIPEERS {
     void (*loadingScreenDisable)() = nullptr;
 };
 
+// The trade protocol's calls, handed over by the trade module (null rows:
+// no trade).
+struct GAMEUITRADE {
+    void (*initiateTrade)(uint64_t guid, int useCursor) = nullptr;
+    void (*beginTrade)() = nullptr;
+    void (*cancelTrade)() = nullptr;
+    uint64_t (*tradingPlayer)() = nullptr;  // the partner of the open trade, 0: none
+    void (*addCursorItem)() = nullptr;      // the cursor's contents into the open trade
+};
+
 class CGGameUI {
 public:
     //                  interface: life cycle
@@ -118,6 +128,7 @@ public:
     static int OnGameUIEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     static bool SetTargetNearestDistanceCallback(CVar* var, const char* oldValue, const char* newValue, void* param);
     static void SetPeers(const GAMEUIPEERS* peers);
+    static void SetTrade(const GAMEUITRADE* trade);
     // Every step of the life cycle's sequences ("InitializeGame",
     // "Initialize", "EnterWorld"...) as it runs; null stops the trace.
     static void SetStepTrace(void (*trace)(const char* sequence, const char* step));
@@ -209,6 +220,12 @@ public:
     static void LockItem(uint64_t item);
     static void UnlockItem(uint64_t item);
     static bool IsItemLocked(uint64_t item);
+    // Drops a lock without telling the scripts (UnlockAllItems tells once).
+    static void ReleaseItemLock(uint64_t item);
+    static void UnlockAllItems();
+
+    //                  interface: items and the spell waiting for a target
+    static void CastItemSpell(uint64_t item);
 
     //                  interface: the active player
     static void OnClientControlChanged(int hasControl);
@@ -220,6 +237,13 @@ public:
     // loaded (UNIT_PORTRAIT_UPDATE and UNIT_MODEL_CHANGED then fire).
     static void UnitModelUpdate(uint64_t guid);
     static bool HasControl();
+    // The cursor model is not / is drawn (while the mouse turns the view).
+    static void HideCursor();
+    static void ShowCursor();
+    static void SetRestStartTime(uint32_t seconds);
+
+    //                  interface: cinematics
+    static void StartCinematic(int32_t id);
 
     //                  interface: saved variables
     static void RegisterSavedVariable(const char* name);
@@ -268,6 +292,21 @@ void SavedVariablesWrite(lua_State* L, const char* const* names, uint32_t count,
 //                      interface: item pushes waiting for their records
 void ItemPushReset();
 uint32_t ItemPushPending();
+void ItemCastsReset();
+
+//                      interface: trades from the interface
+void GameUIOfferTrade(uint64_t guid);
+void GameUICancelTrade();
+
+//                      interface: the fading screen and cinematics
+struct RECTF;
+void EnableFadingScreen(float duration, void (*callback)(void*), void* param);
+void DisableFadingScreen(float duration, void (*callback)(void*), void* param);
+void FadingScreenPaint(void* param, const RECTF* rect, const RECTF* visible, float elapsed);
+bool FadingScreenActive();
+void FadingScreenReset();
+void CinematicsReset();
+void CinematicsEnterWorld();
 
 //                      interface: the objects' imports
 void GameUIFillImports();

@@ -135,6 +135,8 @@ void GameUIFillImports() {
     imports.updateActivePlayer = [] { CGGameUI::UpdateActivePlayer(); };
     imports.unitModelUpdate = CGGameUI::UnitModelUpdate;
     imports.setRepopTimeLeft = [](uint32_t milliseconds) { CGGameUI::SetRepopTimeLeft(milliseconds); };
+    imports.setRestStartTime = CGGameUI::SetRestStartTime;
+    imports.startCinematic = CGGameUI::StartCinematic;
     imports.setActiveCorpse = [](uint64_t corpse) { CGGameUI::SetActiveCorpse(corpse); };
     imports.registerFadeoutModel = WorldFrameRegisterFadeoutModel;
     imports.openResurrectRequest = [](const char* name) { CGGameUI::OpenResurrectRequest(name); };

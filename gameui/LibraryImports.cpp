@@ -97,6 +97,8 @@ void FillWorldFrameImports() {
     imports.triggerTutorial = CGTutorial::TriggerTutorial;
     imports.tutorialShown = CGTutorial::IsShown;
     imports.skinningSpell = CGSpellBook::SkinningSpell;
+    imports.hideCursor = CGGameUI::HideCursor;
+    imports.showCursor = CGGameUI::ShowCursor;
     WorldFrameSetImports(&imports);
 }
 

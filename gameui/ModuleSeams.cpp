@@ -1,11 +1,13 @@
 // The game interface's modules meet here while a game runs: the action bar
 // holds macros of the macro table and follows its changes, and asks the
-// trade-skill, craft and pet panels what is open.
+// trade-skill, craft and pet panels what is open; the trade requests of the
+// scripts and of a click on a player go to the trade window.
 
 #include "gameui/GameUIInternal.h"
 #include "gameui/Macros.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 
 namespace {
@@ -35,6 +37,14 @@ void GameUIFillModuleSeams() {
 
     static const MACROHOOKS hooks = {CGActionBar::UpdateMacro, CGActionBar::RemoveMacro};
     CGUIMacros::SetHooks(&hooks);
+
+    GAMEUITRADE trade;
+    trade.initiateTrade = Trade_C_InitiateTrade;
+    trade.beginTrade = Trade_C_BeginTrade;
+    trade.cancelTrade = Trade_C_CancelTrade;
+    trade.tradingPlayer = CGTradeInfo::TradingPlayer;
+    trade.addCursorItem = CGTradeInfo::AddCursorItem;
+    CGGameUI::SetTrade(&trade);
 }
 
 /// Empties them.
@@ -42,4 +52,5 @@ void GameUIClearModuleSeams() {
     ActionBarSetMacros(nullptr);
     ActionsSetPanels(nullptr);
     CGUIMacros::SetHooks(nullptr);
+    CGGameUI::SetTrade(nullptr);
 }

@@ -30,6 +30,14 @@ extern const GAMEUISCRIPTFUNCTION kWorldClickFunctions[];
 extern const uint32_t kWorldClickFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kCursorFunctions[];
 extern const uint32_t kCursorFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kCursorItemFunctions[];
+extern const uint32_t kCursorItemFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kItemCastFunctions[];
+extern const uint32_t kItemCastFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kTradeFunctions[];
+extern const uint32_t kTradeFunctionCount;
+extern const GAMEUISCRIPTFUNCTION kPlayerStateFunctions[];
+extern const uint32_t kPlayerStateFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kSettingsFunctions[];
 extern const uint32_t kSettingsFunctionCount;
 extern const GAMEUISCRIPTFUNCTION kZoneFunctions[];
@@ -424,6 +432,10 @@ const MODULEFUNCTIONS kOwnRowModules[] = {
     {kTargetingFunctions, &kTargetingFunctionCount},
     {kWorldClickFunctions, &kWorldClickFunctionCount},
     {kCursorFunctions, &kCursorFunctionCount},
+    {kCursorItemFunctions, &kCursorItemFunctionCount},
+    {kItemCastFunctions, &kItemCastFunctionCount},
+    {kTradeFunctions, &kTradeFunctionCount},
+    {kPlayerStateFunctions, &kPlayerStateFunctionCount},
     {kSettingsFunctions, &kSettingsFunctionCount},
     {kZoneFunctions, &kZoneFunctionCount},
     {kQueryFunctions, &kQueryFunctionCount},

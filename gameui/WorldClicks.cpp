@@ -152,26 +152,13 @@ int CGGameUI::HandleSpriteClick(uint64_t guid, uint32_t button, float x, float y
     return 1;
 }
 
-/// A left click on an object targets it (trades from the cursor wait for
-/// the trade panel).
+/// A left click on an object offers the cursor's contents for a trade with
+/// a player, and targets the object.
 int CGGameUI::OnSpriteLeftClick(uint64_t guid, float, float) {
     if (ActivePlayer() == nullptr || ObjectOf(guid) == nullptr) {
         return 0;
     }
-    // Another player clicked with an item or money on the cursor: a trade
-    // is asked for, or the item goes into the open trade with that player.
-    const CURSORCONTENTS& held = CursorContents();
-    if ((held.type == UICURSOR_ITEM || held.type == UICURSOR_MONEY) && ObjectOf(guid)->IsA(TYPE_PLAYER) &&
-        guid != ActivePlayer()->GetGUID()) {
-        if (CGTradeInfo::TradingPlayer() == guid) {
-            CGTradeInfo::AddCursorItem();
-        } else if (CGTradeInfo::TradingPlayer() != 0) {
-            DisplayError(ERR_ALREADY_TRADING);
-        } else {
-            Trade_C_InitiateTrade(guid, 1);
-        }
-        return 1;
-    }
+    GameUIOfferTrade(guid);
     Target(guid, 0);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "model/IModel.h"
 #include "objects/Objects.h"
 #include "screen/Screen.h"
+#include "ui/CSimpleTop.h"
 
 using namespace gameui;
 
@@ -198,4 +199,16 @@ void GetCurrencyIcon(int32_t copper, char* buffer, uint32_t size) {
                        : copper < 100000 ? "INV_Misc_Coin_01"
                                          : "INV_Misc_Coin_02";
     QStrFormat(buffer, size, "%s%s%s", folder, folder[0] != 0 ? "\\" : "", icon);
+}
+
+void CGGameUI::HideCursor() {
+    if (CSimpleTop::s_instance != nullptr) {
+        CSimpleTop::s_instance->m_cursorShown = 0;
+    }
+}
+
+void CGGameUI::ShowCursor() {
+    if (CSimpleTop::s_instance != nullptr) {
+        CSimpleTop::s_instance->m_cursorShown = 1;
+    }
 }

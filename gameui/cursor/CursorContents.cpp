@@ -231,6 +231,9 @@ const CURSORCONTENTS& CursorContents() { return s_cursor; }
 /// Empties the cursor (unlocking a held item when asked); always ends with
 /// CURSOR_UPDATE.
 void CursorClear(int unlock) {
+    if (CGPlayer_C::IsGiftWrapping()) {
+        CGPlayer_C::CancelGiftWrap();
+    }
     switch (s_cursor.type) {
         case UICURSOR_ITEM:
             if (unlock != 0 && s_cursor.item != 0) {
@@ -421,6 +424,8 @@ void CGGameUI::UnlockItem(uint64_t item) {
 }
 
 bool CGGameUI::IsItemLocked(uint64_t item) { return s_lockedItems.count(item) != 0; }
+
+void CGGameUI::ReleaseItemLock(uint64_t item) { s_lockedItems.erase(item); }
 
 /// Everything the cursor held and every lock goes with the interface.
 void CursorContentsReset() {

@@ -487,6 +487,16 @@ void CGPlayer_C::StartGiftWrap(uint64_t paper) {
     GameUISetCursorMode(1);
 }
 
+void CGPlayer_C::CancelGiftWrap() {
+    uint64_t paper = s_giftWrapItem;
+    if (paper == 0) {
+        return;
+    }
+    s_giftWrapItem = 0;
+    GameUIUnlockItem(paper);
+    GameUISetCursorMode(0);
+}
+
 void CGPlayer_C::GiftWrap(uint64_t item) {
     uint64_t paper = s_giftWrapItem;
     if (paper == 0 || OBJECT_PTR(paper) == nullptr) {

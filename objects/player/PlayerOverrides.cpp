@@ -71,10 +71,4 @@ void CGPlayer_C::PlayFoleySound() {
 }
 
 /// Ends a gift wrap waiting for its item: the paper is unlocked.
-void CGPlayer_C::CancelGiftWrap() {
-    GameUIUnlockItem(s_giftWrapItem);
-    s_giftWrapItem = 0;
-    GameUISetCursorMode(0);
-}
-
 int32_t CGPlayer_C::GetNewContinentID() { return int32_t(ClntObjMgrGetMapID()); }

@@ -89,7 +89,6 @@ public:
     uint32_t GetImpactType() const override;
     void PlayFoleySound() override;
     const ItemStats_C* GetChestItem() const;
-    static void CancelGiftWrap();
     static int32_t GetNewContinentID();
     bool IsActivePlayer() const { return m_activeHandlers != nullptr; }
     uint32_t GetPlayerField(uint32_t index) const override;
@@ -159,6 +158,8 @@ public:
     void StartGiftWrap(uint64_t paper);
     void GiftWrap(uint64_t item);
     static bool IsGiftWrapping() { return s_giftWrapItem != 0; }
+    // Gives the wrapping paper back: unlocked, the cursor out of its mode.
+    static void CancelGiftWrap();
     void SplitItem(uint64_t srcBag, uint8_t srcSlot, uint64_t dstBag, uint8_t dstSlot, uint8_t count) const;
     void AutoStoreItemInBag(uint64_t srcBag, uint8_t srcSlot, uint64_t dstBag) const;
     // The loot slots 0 to 15; 0 for a slot past them (a script's index).

@@ -220,10 +220,14 @@ protected:
         CGTabardCreationFrame::RegisterScriptFunctions();
         ASSERT_TRUE(static_cast<CGPlayer_C*>(OBJECT_PTR(kHero))->IsActivePlayer());
         gameui::State().m_hasControl = 1;
+        // the game start's joins of the interface's modules: clicks on a
+        // player reach the trade window
+        GameUIFillModuleSeams();
         PanelsEnterWorld();
         Take();
     }
     void Leave() {
+        GameUIClearModuleSeams();
         CursorClear(0);
         PanelsLeaveWorld();
         Trade_C_Destroy();

@@ -17,6 +17,8 @@
 #include "archive/Archive.h"
 #include "gameui/GameUI.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "sound/Sound.h"
+#include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
 
@@ -505,6 +507,262 @@ TEST_F(WorldEntry, PortraitsAndModelFramesJoinTheGame) {
     ClientDestroyGame(0, 0, 0);
     const std::vector<std::string> end = StepsOf("ShutdownGame");
     EXPECT_NE(std::find(end.begin(), end.end(), "PortraitShutdown"), end.end());
+    ClientServices_Disconnect();
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint64_t kBag = 0x4000000000000B01ull;
+constexpr uint64_t kPaper = 0x4000000000000B02ull;
+constexpr uint64_t kGem = 0x4000000000000B03ull;
+constexpr uint64_t kRival = 0x0000000000002A77ull;
+
+std::vector<std::string> s_trades;
+uint64_t s_partner = 0;
+
+// The player with a bag in its first bag slot holding a gem in its third
+// slot, and wrapping paper in the backpack.
+WorldServerConfig Packed() {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 12}};
+    objwrite::UpdateWriter w;
+    std::vector<objwrite::Field> hero = {{"UNIT_FIELD_HEALTH", 250}, {"UNIT_FIELD_MAXHEALTH", 300}};
+    for (auto [slot, guid] : {std::pair<uint32_t, uint64_t>{19, kBag}, {23, kPaper}}) {
+        hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid), 2 * slot});
+        hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid >> 32), 2 * slot + 1});
+    }
+    w.Create(4, kHero, objwrite::Movement{}, objwrite::Base(kHero, 25, hero), 1);
+    auto item = [&](uint64_t guid, uint64_t container, bool bag) {
+        std::vector<objwrite::Field> f;
+        for (const auto& o : objwrite::GuidField("ITEM_FIELD_OWNER", kHero)) {
+            f.push_back(o);
+        }
+        for (const auto& o : objwrite::GuidField("ITEM_FIELD_CONTAINED", container)) {
+            f.push_back(o);
+        }
+        f.push_back({"ITEM_FIELD_STACK_COUNT", 1});
+        if (bag) {
+            f.push_back({"CONTAINER_FIELD_NUM_SLOTS", 4});
+            f.push_back({"CONTAINER_FIELD_SLOT_1", uint32_t(kGem), 4});
+            f.push_back({"CONTAINER_FIELD_SLOT_1", uint32_t(kGem >> 32), 5});
+        }
+        w.Create(bag ? 2 : 1, guid, objwrite::Movement{}, objwrite::Base(guid, bag ? 7 : 3, f));
+    };
+    item(kBag, kHero, true);
+    item(kPaper, kHero, false);
+    item(kGem, kBag, false);
+    w.Create(4, kRival, objwrite::Movement{}, objwrite::Base(kRival, 25, {{"UNIT_FIELD_HEALTH", 90}}));
+    wc.replies[61] = {ServerMsg(169, w.Update())};
+    return wc;
+}
+
+// The items the cursor and the bags handle: the pending equips and the
+// soulstone for the scripts, every lock of the inventory released at once,
+// and an emptied cursor giving back the wrapping paper.
+TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
+    RoadServers road(Packed());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && ClntObjMgrObjectPtr(kGem, __FILE__, __LINE__) != nullptr; }));
+
+    for (const char* name : {"EquipPendingItem", "CancelPendingEquip", "HasSoulstone", "UseSoulstone",
+                             "ConfirmBindOnUse", "ReplaceEnchant", "ReplaceTradeEnchant", "GetRestState",
+                             "GetXPExhaustion", "GetDamageBonusStat"}) {
+        EXPECT_EQ(Global((std::string("type(") + name + ")").c_str()), "function") << name;
+    }
+    EXPECT_EQ(Global("HasSoulstone()"), "nil");
+    // No rest state record, no class record: the defaults.
+    EXPECT_EQ(Global("GetRestState()"), "nil");
+    EXPECT_EQ(Global("GetXPExhaustion()"), "nil");
+    EXPECT_EQ(Global("GetDamageBonusStat()"), "0");
+    EXPECT_NE(GameUIImports().setRestStartTime, nullptr);
+    FrameScript_Execute("function _ERRORMESSAGE(m) LighthouseError = m end", "test");
+    const struct {
+        const char* chunk;
+        const char* error;
+    } calls[] = {{"EquipPendingItem()", "[string \"test\"]:1: Usage: EquipPendingItem(index)"},
+                 {"CancelPendingEquip('x')", "[string \"test\"]:1: Usage: CancelPendingEquip(index)"},
+                 {"EquipPendingItem(-3)", "nil"},
+                 {"CancelPendingEquip(4294967296)", "nil"}};
+    for (const auto& call : calls) {
+        FrameScript_Execute("LighthouseError = nil", "test");
+        FrameScript_Execute(call.chunk, "test");
+        EXPECT_EQ(Global("LighthouseError"), call.error) << call.chunk;
+    }
+    // Nothing waits for a target: a click on an item casts nothing, and a
+    // replacement without a remembered item does nothing.
+    CGGameUI::CastItemSpell(kGem);
+    FrameScript_Execute("ReplaceEnchant()", "test");
+
+    // The gem deep in the bag and the paper lose their locks together; an
+    // item outside the inventory keeps its own.
+    constexpr uint64_t kElsewhere = 0x4000000000000BFFull;
+    for (uint64_t guid : {kGem, kPaper, kBag, kElsewhere}) {
+        CGGameUI::LockItem(guid);
+    }
+    CGGameUI::UnlockAllItems();
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kGem));
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kPaper));
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kBag));
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kElsewhere));
+    CGGameUI::UnlockItem(kElsewhere);
+
+    // Emptying the cursor ends a wrapping: the paper is free again.
+    auto* hero = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(hero, nullptr);
+    hero->StartGiftWrap(kPaper);
+    ASSERT_TRUE(CGPlayer_C::IsGiftWrapping());
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kPaper));
+    CursorClear(1);
+    EXPECT_FALSE(CGPlayer_C::IsGiftWrapping());
+    EXPECT_FALSE(CGGameUI::IsItemLocked(kPaper));
+
+    // The camera hides the cursor model while the mouse turns the view.
+    ASSERT_NE(WorldFrameImports().hideCursor, nullptr);
+    ASSERT_NE(CSimpleTop::s_instance, nullptr);
+    WorldFrameImports().hideCursor();
+    EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 0);
+    WorldFrameImports().showCursor();
+    EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 1);
+
+    ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+}
+
+}  // namespace
+
+namespace {
+
+// Trading from the interface: the scripts' requests, and a click on another
+// player with an item from a bag on the cursor offering it, refused for a
+// bag with contents or while trading with someone else; the game's end
+// cancels the trade.
+TEST_F(WorldEntry, ClicksAndScriptsOfferTrades) {
+    s_trades.clear();
+    s_partner = 0;
+    static const GAMEUITRADE trade = {
+        [](uint64_t guid, int useCursor) {
+            s_trades.push_back("ask " + std::to_string(guid) + " " + std::to_string(useCursor));
+        },
+        [] { s_trades.push_back("begin"); },
+        [] { s_trades.push_back("cancel"); },
+        [] { return s_partner; },
+        [] { s_trades.push_back("add"); }};
+    RoadServers road(Packed());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    // the test's own trade in place of the trade window the game's start
+    // joined to the requests
+    CGGameUI::SetTrade(&trade);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] {
+        return CGGameUI::IsInWorld() && CGGameUI::HasControl() &&
+               ClntObjMgrObjectPtr(kRival, __FILE__, __LINE__) != nullptr;
+    }));
+    const std::string rival = std::to_string(kRival);
+
+    // A token that names nobody asks nothing.
+    FrameScript_Execute("InitiateTrade('target')", "test");
+    EXPECT_TRUE(s_trades.empty());
+    CGGameUI::Target(kRival, 0);
+    FrameScript_Execute("InitiateTrade('target') BeginTrade() CancelTrade()", "test");
+    EXPECT_EQ(s_trades, std::vector<std::string>({"ask " + rival + " 0", "begin", "cancel"}));
+    CGGameUI::Target(0, 0);
+
+    // The gem from the bag offered by a click, which also targets.
+    s_trades.clear();
+    CursorSetItem(kGem, kBag, 2, 1, 0);
+    ASSERT_EQ(CursorContents().item, kGem);
+    CGGameUI::HandleSpriteClick(kRival, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kRival);
+    s_partner = kRival;
+    CGGameUI::HandleSpriteClick(kRival, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    EXPECT_EQ(s_trades, std::vector<std::string>({"ask " + rival + " 1", "add"}));
+
+    // Trading with someone else, or offering a bag that holds the gem, is
+    // refused with its error; the click still targets.
+    Forget();
+    s_trades.clear();
+    s_partner = kGull;
+    CGGameUI::Target(0, 0);
+    CGGameUI::HandleSpriteClick(kRival, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    s_partner = 0;
+    CursorSetItem(kBag, kHero, 19, 1, 0);
+    CGGameUI::HandleSpriteClick(kRival, MOUSE_BUTTON_LEFT, 0.5f, 0.5f);
+    EXPECT_TRUE(s_trades.empty());
+    EXPECT_TRUE(Saw("UI_ERROR_MESSAGE You are trading already.")) << Seen();
+    EXPECT_TRUE(Saw("UI_ERROR_MESSAGE Empty the bag first.")) << Seen();
+    EXPECT_EQ(CGGameUI::GetLockedTarget(), kRival);
+    CursorClear(1);
+
+    ClientDestroyGame(0, 0, 0);
+    CGGameUI::Shutdown();
+    EXPECT_EQ(s_trades, std::vector<std::string>({"cancel"}));
+    CGGameUI::SetTrade(nullptr);
+    ClientServices_Disconnect();
+}
+
+}  // namespace
+
+namespace {
+
+// A cinematic whose sequence is not in the table, started before the world
+// entry, hides the cursor, fades to black over a quarter second (the clock wrapping meanwhile), stops at once
+// for want of a camera, tells the server it ended and fades back in, the
+// fading layer going one paint after the clear frame.
+TEST_F(WorldEntry, ACinematicWithoutCamerasFadesOutAndEnds) {
+    s_now = 0xFFFFFF00u;
+    CGGameUI::SetClock([] { return s_now; });
+    RoadServers road(Packed());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ASSERT_NE(GameUIImports().startCinematic, nullptr);
+    ASSERT_NE(CSimpleTop::s_instance, nullptr);
+    EXPECT_EQ(Global("type(StopCinematic)"), "function");
+
+    // Started before the player exists, the cinematic waits for the world
+    // entry to fade out.
+    GameUIImports().startCinematic(4321);
+    EXPECT_EQ(Global("InCinematic()"), "1");
+    EXPECT_FALSE(FadingScreenActive());
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    EXPECT_TRUE(SndInterfaceZoneMusicIsPaused());
+    EXPECT_TRUE(SndInterfaceAmbienceIsPaused());
+    EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 0);
+    EXPECT_TRUE(FadingScreenActive());
+    const RECTF whole = {0.0f, 0.0f, 1.0f, 1.0f};
+    auto paint = [&](uint32_t later) {
+        s_now += later;
+        FadingScreenPaint(nullptr, &whole, &whole, 0.0f);
+    };
+    paint(0);    // the fade starts
+    paint(249);  // not yet black
+    paint(1);    // fully black: final
+    EXPECT_EQ(Global("InCinematic()"), "1");
+    paint(16);  // the callback: no camera, the cinematic stops
+    EXPECT_EQ(Global("InCinematic()"), "nil");
+    EXPECT_EQ(CSimpleTop::s_instance->m_cursorShown, 1);
+    EXPECT_FALSE(SndInterfaceZoneMusicIsPaused());
+    EXPECT_FALSE(SndInterfaceAmbienceIsPaused());
+    paint(0);
+    paint(250);  // clear: final
+    EXPECT_TRUE(FadingScreenActive());
+    paint(16);
+    EXPECT_FALSE(FadingScreenActive());
+    Settle();
+    EXPECT_EQ(Received(0xFA).size(), 1u);
+    EXPECT_TRUE(Received(0xF9).empty());
+
+    // Stopping while nothing plays does nothing.
+    FrameScript_Execute("StopCinematic()", "test");
+    EXPECT_FALSE(FadingScreenActive());
+
+    ClientDestroyGame(0, 0, 0);
+    CGGameUI::SetClock(nullptr);
     ClientServices_Disconnect();
 }
 
