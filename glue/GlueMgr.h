@@ -284,6 +284,19 @@ public:
 void LoadingScreenInitialize();
 void LoadingScreenShutdown();
 void LoadingScreenEnable(int32_t mapId);
+// A world transfer announced while riding a transport, and a transport's
+// crossing into a leg on another map: the ship's route on the world map
+// when the player rides that transport and the route is known, else the
+// destination's background.
+void LoadingScreenEnableShip(uint32_t entry, int32_t legMapId, int32_t destinationMapId);
+void LoadingScreenEnableShipLeg(uint32_t entry, uint32_t leg);
+void LoadingScreenPaint(void* param, const RECTF* rect, const RECTF* visible, float elapsed);
+bool LoadingScreenShowingRoute();
+// The route of a path's leg (false, and no route, when it has none); its
+// vertices: 8 of the two markers, then 4 per dot.
+bool LoadingScreenShowRoute(int32_t path, int32_t leg);
+uint32_t LoadingScreenRouteVertexCount();
+bool LoadingScreenRouteVertex(uint32_t i, NVeltrax::C3Vector* pos, NVeltrax::C2Vector* tex);
 void LoadingScreenDisable();
 bool LoadingScreenDrawing();
 void LoadingScreenSetTransparent(bool transparent);
