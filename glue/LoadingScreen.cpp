@@ -13,12 +13,15 @@
 #include "glue/GlueMgr.h"
 #include "gx/Gx.h"
 #include "screen/Screen.h"
+#include "textures/AsyncLoader.h"
 #include "textures/Textures.h"
 #include "math/Spline.h"
 #include "objects/ObjMgr.h"
 #include "objects/Object_C.h"
 #include "objects/ObjectFields.h"
 #include "objects/gameobj/GameObj.h"
+#include "objects/gameobj/GameObjTransport.h"
+#include "world/World.h"
 #include "objects/unit/Unit_C.h"
 #include "ui/Coordinate.h"
 #include "ui/FrameScript.h"
@@ -472,6 +475,20 @@ void LoadingScreenInitialize() {
     s_ships.built = false;
     BuildShipInfo();
     InitializeDynamicGeometry();
+    // A ship crossing into a leg on another map shows its route while the
+    // world around the rider loads.
+    SHIPLEGSCREEN legScreen;
+    legScreen.show = [](uint32_t entry, uint32_t leg) {
+        AsyncFileReadProgressCallback(LoadingScreenAsyncCallback, nullptr);
+        CWorld::SetLoadProgressCallback(LoadingScreenWorldCallback, nullptr);
+        LoadingScreenEnableShipLeg(entry, leg);
+    };
+    legScreen.hide = [] {
+        LoadingScreenDisable();
+        CWorld::SetLoadProgressCallback(nullptr, nullptr);
+        AsyncFileReadProgressCallback(nullptr, nullptr);
+    };
+    TransportSetLegScreen(&legScreen);
 }
 
 uint32_t LoadingScreenPathLegCount(uint32_t path) {
@@ -492,7 +509,10 @@ bool LoadingScreenPathLeg(uint32_t path, uint32_t leg, int32_t* first, int32_t* 
     return true;
 }
 
-void LoadingScreenShutdown() { LoadingScreenDisable(); }
+void LoadingScreenShutdown() {
+    TransportSetLegScreen(nullptr);
+    LoadingScreenDisable();
+}
 
 namespace {
 
