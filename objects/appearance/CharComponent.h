@@ -181,6 +181,12 @@ public:
     void AddItem(ITEM_SLOT slot, const ItemDisplayInfoRec* rec);
     void RemoveItem(ITEM_SLOT slot);
     void AddItemBySlot(INVENTORY_SLOTS slot, int32_t displayId);
+    // The look of an item by its inventory type (the creation screen's
+    // outfits); types no item slot takes, and display ids without a record,
+    // are ignored. The item slot of the type is emptied first.
+    void AddItemByType(int32_t inventoryType, int32_t displayId);
+    void RemoveItemByType(int32_t inventoryType);
+    static int32_t ItemSlotOfInventoryType(int32_t inventoryType);
     void RemoveItemBySlot(INVENTORY_SLOTS slot);
     void GeosRenderPrep();
     std::vector<int32_t> ChooseGeosets() const;
