@@ -146,4 +146,57 @@ TEST_F(GlueStand, TheSelectedCharacterStandsOnTheStand) {
     EXPECT_TRUE(Near(DrawScene(), kBackground));
 }
 
+// The creation screen dresses its character in the start outfit of race,
+// class and sex by the inventory types of the outfit's items, and stands
+// it on its scene.
+TEST_F(GlueStand, TheDesignedCharacterWearsItsStartOutfitOnTheStand) {
+    CharStartOutfitRec outfit{};
+    outfit.m_ID = 1;
+    outfit.m_RaceID = int8_t(chartest::kRace);
+    outfit.m_ClassID = 1;
+    outfit.m_SexID = 0;
+    const int32_t items[3][2] = {{chartest::kShirt, 4}, {chartest::kBelt, 6}, {chartest::kLegs, 2}};
+    for (int e = 0; e < 3; ++e) {
+        outfit.m_DisplayItemID[e] = items[e][0];
+        outfit.m_InventoryType[e] = items[e][1];
+    }
+    CharStartOutfitRec otherSex = outfit;
+    otherSex.m_ID = 2;
+    otherSex.m_SexID = 1;
+    Reload(g_charStartOutfitDB, {otherSex, outfit});
+    // Both sexes of our race stand in the same model.
+    ASSERT_NE(g_chrRacesDB.GetRecord(chartest::kRace), nullptr);
+    const ChrRacesRec race = *g_chrRacesDB.GetRecord(chartest::kRace);
+    ChrRacesRec both = race;
+    both.m_FemaleDisplayID = race.m_MaleDisplayID;
+    Reload(g_chrRacesDB, {both});
+    CCharacterCreation::Initialize();
+    CCharacterCreation::m_charCustomizeFrame = m_frame;
+    CCharacterCreation::SetCharCustomizeModel("Interface\\Glues\\Models\\Stand.mdx");
+    ASSERT_NE(m_frame->GetModel(), nullptr);
+    ModelWaitForLoad(m_frame->GetModel(), 1);
+    EXPECT_TRUE(Near(DrawScene(), kBackground));
+    // The design's sex is drawn at random: draw until it is the outfit's.
+    for (int i = 0; i < 64 && (CCharacterCreation::m_character == nullptr || CCharacterCreation::Sex() != 0); ++i) {
+        CCharacterCreation::ResetCharCustomizeInfo();
+    }
+    ASSERT_NE(CCharacterCreation::m_character, nullptr);
+    ASSERT_EQ(CCharacterCreation::Sex(), 0);
+    const CCharacterComponent* character = CCharacterCreation::m_character;
+    ASSERT_NE(character->ItemDisplay(ITEMSLOT_SHIRT), nullptr);
+    EXPECT_EQ(character->ItemDisplay(ITEMSLOT_SHIRT)->m_ID, chartest::kShirt);
+    ASSERT_NE(character->ItemDisplay(ITEMSLOT_BELT), nullptr);
+    EXPECT_EQ(character->ItemDisplay(ITEMSLOT_BELT)->m_ID, chartest::kBelt);
+    EXPECT_EQ(character->ItemDisplay(ITEMSLOT_PANTS), nullptr);  // a neck item's type takes no item slot
+    // Linked into the scene, the character stands in the frame.
+    CCharacterCreation::SetCharCustomizeModel("Interface\\Glues\\Models\\Stand.mdx");
+    ModelWaitForLoad(m_frame->GetModel(), 1);
+    ModelWaitForLoad(CCharacterCreation::m_character->Model(), 1);
+    const uint32_t middle = DrawScene();
+    EXPECT_FALSE(Near(middle, kBackground)) << std::hex << middle;
+    CCharacterCreation::Shutdown();
+    g_charStartOutfitDB.Free();
+    Reload(g_chrRacesDB, {race});
+}
+
 }  // namespace
