@@ -260,8 +260,10 @@ bool InitializeSpline(uint32_t path, uint32_t leg) {
     C3Spline_CatmullRom spline;
     spline.SetPoints(points, count);
     const float length = spline.Length();
-    float steps = length / 0.015f;
-    uint32_t dots = steps >= 1.0f && steps < 100000.0f ? uint32_t(steps) : 1u;
+    // The dots' vertices are indexed by 16 bits: a route longer than the
+    // picture many times over keeps the most that fit.
+    const float steps = length / 0.015f;
+    const uint32_t dots = steps >= 1.0f ? (steps < 16000.0f ? uint32_t(steps) : 16000u) : 1u;
     s_route.SetCount(4 * dots + 12);
     for (uint32_t i = 0; i < s_route.Count(); ++i) {
         s_route[i] = DYNAMICELEMENTVERT{};
