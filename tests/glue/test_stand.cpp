@@ -164,11 +164,14 @@ TEST_F(GlueStand, TheDesignedCharacterWearsItsStartOutfitOnTheStand) {
     otherSex.m_ID = 2;
     otherSex.m_SexID = 1;
     Reload(g_charStartOutfitDB, {otherSex, outfit});
-    // Both sexes of our race stand in the same model.
-    ASSERT_NE(g_chrRacesDB.GetRecord(chartest::kRace), nullptr);
-    const ChrRacesRec race = *g_chrRacesDB.GetRecord(chartest::kRace);
+    // Both sexes of our race stand in the same model (the fixture's row
+    // with a female display).
+    ChrRacesRec race{};
+    race.m_ID = chartest::kRace;
+    race.m_ClientPrefix = "Fw";
+    race.m_MaleDisplayID = chartest::kPlayerDisplay;
     ChrRacesRec both = race;
-    both.m_FemaleDisplayID = race.m_MaleDisplayID;
+    both.m_FemaleDisplayID = chartest::kPlayerDisplay;
     Reload(g_chrRacesDB, {both});
     CCharacterCreation::Initialize();
     CCharacterCreation::m_charCustomizeFrame = m_frame;
