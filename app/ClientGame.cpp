@@ -199,12 +199,20 @@ int ClientVerifyWorld(void*, uint32_t, uint32_t, CDataStore* msg) {
 int TransferPendingHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     int32_t mapId = 0;
     msg->Get(mapId);
+    uint32_t entry = 0;
+    int32_t value = -1;
     if (msg->Remaining() != 0) {
-        uint32_t entry = 0;
-        int32_t value = -1;
         msg->Get(entry, value);
     }
     ConsoleWrite("World transfer pending...", COLOR_T(0));
+    if (msg->IsOverrun()) {
+        return 1;
+    }
+    if (entry != 0 && value != -1) {
+        LoadingScreenEnableShip(entry, value, mapId);
+    } else {
+        LoadingScreenEnable(mapId);
+    }
     return 1;
 }
 

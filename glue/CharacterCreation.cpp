@@ -272,8 +272,10 @@ int Script_CycleCharCustomization(lua_State* L) {
     if (!lua_isnumber(L, 2)) {
         FrameScript_DisplayError(L, "Usage: CycleCharCustomization(index, delta)");
     }
-    int32_t kind = IndexArg(L, 1, "Usage: CycleCharCustomization(index, delta)") - 1;
-    CCharacterCreation::CycleCharCustomization(kind, IndexArg(L, 2, "Usage: CycleCharCustomization(index, delta)"));
+    const int32_t index = IndexArg(L, 1, "Usage: CycleCharCustomization(index, delta)");
+    const int32_t kind = index >= 1 ? index - 1 : -1;
+    CCharacterCreation::CycleCharCustomization(CHAR_CUSTOMIZATION_TYPE(kind),
+                                               IndexArg(L, 2, "Usage: CycleCharCustomization(index, delta)"));
     return 0;
 }
 
@@ -363,15 +365,19 @@ void CCharacterCreation::SetCharCustomizeModel(const char* file) {
     LinkIntoScene();
 }
 
+void CCharacterCreation::GetRandomData(ComponentData& data) {
+    data.sex = int32_t(Random(2));
+    data.race = Races().empty() ? 0 : Races()[Random(uint32_t(Races().size()))];
+    GetRandomVariations(data);
+}
+
 void CCharacterCreation::ResetCharCustomizeInfo() {
     HMODEL__* scene = FrameModel();
     if (scene == nullptr || !ModelClearLink(scene, 0)) {
         return;
     }
     ComponentData data;
-    data.sex = int32_t(Random(2));
-    data.race = Races().empty() ? 0 : Races()[Random(uint32_t(Races().size()))];
-    GetRandomVariations(data);
+    GetRandomData(data);
     m_selectedClassID = 1;
     CreateComponent(data, false);
     m_raceIndex = -1;
@@ -492,8 +498,8 @@ void CCharacterCreation::SetSelectedClass(int32_t index) {
     Dress();
 }
 
-void CCharacterCreation::CycleCharCustomization(int32_t kind, int32_t delta) {
-    if (delta == 0 || kind < 0 || kind > 4 || m_character == nullptr) {
+void CCharacterCreation::CycleCharCustomization(CHAR_CUSTOMIZATION_TYPE kind, int32_t delta) {
+    if (delta == 0 || kind < CHAR_CUSTOMIZE_SKIN || kind >= NUM_CHAR_CUSTOMIZATION_TYPES || m_character == nullptr) {
         return;
     }
     const ComponentData& data = m_character->Data();
@@ -506,10 +512,10 @@ void CCharacterCreation::CycleCharCustomization(int32_t kind, int32_t delta) {
         value = 0;
     }
     switch (kind) {
-        case 0: m_character->SetSkinColor(value, true); break;
-        case 1: m_character->SetFace(value, true); break;
-        case 2: m_character->SetHairStyle(value); break;
-        case 3: m_character->SetHairColor(value, true); break;
+        case CHAR_CUSTOMIZE_SKIN: m_character->SetSkinColor(value, true); break;
+        case CHAR_CUSTOMIZE_FACE: m_character->SetFace(value, true); break;
+        case CHAR_CUSTOMIZE_HAIR_STYLE: m_character->SetHairStyle(value); break;
+        case CHAR_CUSTOMIZE_HAIR_COLOR: m_character->SetHairColor(value, true); break;
         default: m_character->SetBeardStyle(value, true); break;
     }
 }
@@ -553,7 +559,7 @@ void CCharacterCreation::CreateCharacter(const char* name) {
     CGlueMgr::CreateCharacter(&info);
 }
 
-void CCharacterCreation::RegisterScriptFunctions() {
+void CharacterCreateRegisterScriptFunctions() {
     if (!FrameScript_HasContext()) {
         return;
     }
@@ -562,7 +568,7 @@ void CCharacterCreation::RegisterScriptFunctions() {
     }
 }
 
-void CCharacterCreation::UnregisterScriptFunctions() {
+void CharacterCreateUnregisterScriptFunctions() {
     if (!FrameScript_HasContext()) {
         return;
     }

@@ -20,15 +20,13 @@ CSimpleModel* CCharacterSelection::m_modelFrame = nullptr;
 int32_t CCharacterSelection::m_mostRested = 0;
 int32_t CCharacterSelection::m_mostExhausted = 0;
 HMODEL__* CCharacterSelection::m_sleepModel = nullptr;
+std::vector<CharacterSelectionDisplay> CCharacterSelection::m_characterList;
 
 namespace {
 
 constexpr const char* kRegistryKey = "Vaelmoor\\Client";
 
-std::vector<CharacterSelectionDisplay>& List() {
-    static std::vector<CharacterSelectionDisplay> s_list;
-    return s_list;
-}
+std::vector<CharacterSelectionDisplay>& List() { return CCharacterSelection::m_characterList; }
 
 constexpr const char* kSleepModel = "Spells\\Sleep_State_Head.mdx";
 const uint32_t kFidgets[6] = {67, 70, 82, 74, 66, 68};
@@ -461,7 +459,7 @@ void CCharacterSelection::ClearCharacterModel() { ClearLink(0); }
 
 void CCharacterSelection::ClearPetModel() { ClearLink(1); }
 
-void CCharacterSelection::RegisterScriptFunctions() {
+void CharSelectRegisterScriptFunctions() {
     if (!FrameScript_HasContext()) {
         return;
     }
@@ -470,7 +468,7 @@ void CCharacterSelection::RegisterScriptFunctions() {
     }
 }
 
-void CCharacterSelection::UnregisterScriptFunctions() {
+void CharSelectUnregisterScriptFunctions() {
     if (!FrameScript_HasContext()) {
         return;
     }

@@ -251,8 +251,8 @@ void CGlueMgr::Resume(int flag) {
     FrameScript_LoadTextTables(kGlueStrings);
     RegisterSimpleFrameScriptMethods();
     GlueScriptEventsRegisterFunctions();
-    CCharacterSelection::RegisterScriptFunctions();
-    CCharacterCreation::RegisterScriptFunctions();
+    CharSelectRegisterScriptFunctions();
+    CharacterCreateRegisterScriptFunctions();
     RegisterSoundScriptFunctions(true);
     FrameScript_CreateEvents(GlueScriptEventNames(), NUM_GLUE_EVENTS);
     CCharacterSelection::Initialize();
@@ -292,8 +292,8 @@ void CGlueMgr::Suspend() {
     }
     UnregisterSimpleFrameScriptMethods();
     GlueScriptEventsUnregisterFunctions();
-    CCharacterSelection::UnregisterScriptFunctions();
-    CCharacterCreation::UnregisterScriptFunctions();
+    CharSelectUnregisterScriptFunctions();
+    CharacterCreateUnregisterScriptFunctions();
     RegisterSoundScriptFunctions(false);
     FrameScript_CreateEvents(nullptr, 0);
 }

@@ -229,13 +229,12 @@ public:
     static void ClearCharacterModel();
     static void ClearPetModel();
     static void ClearList();
-    static void RegisterScriptFunctions();
-    static void UnregisterScriptFunctions();
     static uint32_t Count();
     static CharacterSelectionDisplay* Entry(int32_t index);
 
     static void InitExhaustionAnims();
 
+    static std::vector<CharacterSelectionDisplay> m_characterList;
     static int32_t m_selectionIndex;
     static CSimpleModel* m_modelFrame;
     static int32_t m_mostRested;
@@ -243,8 +242,21 @@ public:
     static HMODEL__* m_sleepModel;
 };
 
+void CharSelectRegisterScriptFunctions();
+void CharSelectUnregisterScriptFunctions();
+
 //                      interface: the character-creation screen
 struct ComponentData;
+
+// The looks the creation screen cycles through (the script counts them from 1).
+enum CHAR_CUSTOMIZATION_TYPE : int32_t {
+    CHAR_CUSTOMIZE_SKIN = 0,
+    CHAR_CUSTOMIZE_FACE = 1,
+    CHAR_CUSTOMIZE_HAIR_STYLE = 2,
+    CHAR_CUSTOMIZE_HAIR_COLOR = 3,
+    CHAR_CUSTOMIZE_FACIAL_HAIR = 4,
+    NUM_CHAR_CUSTOMIZATION_TYPES = 5,
+};
 
 class CCharacterCreation {
 public:
@@ -259,11 +271,11 @@ public:
     static void SetSelectedSex(uint32_t sex);
     // A 1-based index into the class list.
     static void SetSelectedClass(int32_t index);
-    static void CycleCharCustomization(int32_t kind, int32_t delta);
+    static void CycleCharCustomization(CHAR_CUSTOMIZATION_TYPE kind, int32_t delta);
     static void RandomizeCharCustomization();
     static void CreateCharacter(const char* name);
-    static void RegisterScriptFunctions();
-    static void UnregisterScriptFunctions();
+    // A random race of the list, sex and looks.
+    static void GetRandomData(ComponentData& data);
     // The designed character's race and sex (those of the last record made
     // while no character stands).
     static int32_t Race();
@@ -280,10 +292,26 @@ public:
     static int32_t m_designSex;
 };
 
+void CharacterCreateRegisterScriptFunctions();
+void CharacterCreateUnregisterScriptFunctions();
+
 //                      interface: the loading screen
 void LoadingScreenInitialize();
 void LoadingScreenShutdown();
 void LoadingScreenEnable(int32_t mapId);
+// A world transfer announced while riding a transport, and a transport's
+// crossing into a leg on another map: the ship's route on the world map
+// when the player rides that transport and the route is known, else the
+// destination's background.
+void LoadingScreenEnableShip(uint32_t entry, int32_t legMapId, int32_t destinationMapId);
+void LoadingScreenEnableShipLeg(uint32_t entry, uint32_t leg);
+void LoadingScreenPaint(void* param, const RECTF* rect, const RECTF* visible, float elapsed);
+bool LoadingScreenShowingRoute();
+// The route of a path's leg (false, and no route, when it has none); its
+// vertices: 8 of the two markers, then 4 per dot.
+bool LoadingScreenShowRoute(int32_t path, int32_t leg);
+uint32_t LoadingScreenRouteVertexCount();
+bool LoadingScreenRouteVertex(uint32_t i, NVeltrax::C3Vector* pos, NVeltrax::C2Vector* tex);
 void LoadingScreenDisable();
 bool LoadingScreenDrawing();
 void LoadingScreenSetTransparent(bool transparent);

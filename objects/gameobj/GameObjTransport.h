@@ -111,4 +111,12 @@ public:
     uint32_t m_legPreloads = 0;
 };
 
+// The loading screen a ship's crossing into a leg shows while the world
+// around its rider loads (the login screens fill it; null: none).
+struct SHIPLEGSCREEN {
+    void (*show)(uint32_t entry, uint32_t leg) = nullptr;
+    void (*hide)() = nullptr;
+};
+void TransportSetLegScreen(const SHIPLEGSCREEN* screen);
+
 #endif

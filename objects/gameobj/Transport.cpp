@@ -8,6 +8,7 @@
 
 #include "db/ClientDB.h"
 #include "objects/ObjMgr.h"
+#include "objects/ObjectFields.h"
 #include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"
@@ -36,7 +37,11 @@ C3Vector RotateByQuaternion(const C3Vector& v, float x, float y, float z, float 
                     v.x * r02 + v.y * r12 + v.z * r22);
 }
 
+SHIPLEGSCREEN s_legScreen;
+
 }  // namespace
+
+void TransportSetLegScreen(const SHIPLEGSCREEN* screen) { s_legScreen = screen != nullptr ? *screen : SHIPLEGSCREEN{}; }
 
 // ---------------------------------------------------------------------------
 // CGGameObject_C_Type_MapObj
@@ -420,8 +425,14 @@ void CGGameObject_C_Type_MapObjTransport::UpdateMovement(uint32_t time, float) {
         CGObject_C* rider = mover != nullptr ? ClntObjMgrObjectPtr(followed, __FILE__, __LINE__) : nullptr;
         if (rider != nullptr && prior != 4) {
             ++m_legPreloads;
+            if (s_legScreen.show != nullptr) {
+                s_legScreen.show(m_owner->m_objectData[OBJECT_FIELD_ENTRY], legIndex);
+            }
             CWorld::Preload(rider->GetPosition());
             CGObject_C::UpdateAllWorldObjects();
+            if (s_legScreen.hide != nullptr) {
+                s_legScreen.hide();
+            }
         }
     }
 }

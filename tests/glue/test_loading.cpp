@@ -4,6 +4,7 @@
 #include "GlueFixture.h"
 
 #include "db/ClientDB.h"
+#include "math/Spline.h"
 #include "tests/db/DbTestUtil.h"
 
 using namespace gluetest;
@@ -93,3 +94,92 @@ TEST(GlueLoadingShips, TheLegsOfEachPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ship path over two maps: its first leg ends at node 11 on map 0, its
+// second starts at node 13 on map 1; the route between them bends through
+// one control point of the spline record.
+void LoadShipRoute(bool withRecord) {
+    Reload(g_taxiPathDB, {{1, 0, 0, 0}});
+    Reload(g_taxiPathNodeDB, {{10, 1, 0, 0, 100.0f, 0, 0, 2, 0},
+                              {11, 1, 1, 0, 0, 0, 0, 2, 0},
+                              {12, 1, 2, 1, 0, 0, 0, 2, 0},
+                              {13, 1, 3, 1, 0, 0, 0, 2, 0},
+                              {14, 1, 4, 1, 0, 0, 0, 1, 0}});
+    Reload(g_worldMapContinentDB, {{1, 0, 0, 0, 0, 0, 0.0f, 0.0f, 1.0f}, {2, 1, 0, 0, 0, 0, 10.0f, 0.0f, 1.0f}});
+    if (withRecord) {
+        Reload(g_loadingScreenTaxiSplinesDB, {{1, 1, {0.58f}, {0.56f}, 0}});
+    } else {
+        Reload(g_loadingScreenTaxiSplinesDB, {});
+    }
+    LoadingScreenInitialize();
+}
+
+void FreeShipRoute() {
+    g_loadingScreenTaxiSplinesDB.Free();
+    g_worldMapContinentDB.Free();
+    g_taxiPathNodeDB.Free();
+    g_taxiPathDB.Free();
+    LoadingScreenInitialize();
+}
+
+}  // namespace
+
+TEST_F(GlueLoading, AShipLegShowsItsRouteOnTheWorldMap) {
+    RunGlueSession([] {
+        LoadShipRoute(true);
+        ASSERT_TRUE(LoadingScreenShowRoute(1, 0));
+        LoadingScreenEnable(-1);
+        EXPECT_TRUE(LoadingScreenShowingRoute());
+        EXPECT_EQ(LoadingScreenMapId(), -1);
+        // The markers sit on the last node of leg 0 and the first of leg 1,
+        // in world-picture units (y up).
+        const float start[2] = {0.5f, 0.5f};
+        const float end[2] = {0.5f + 10.0f / 62.625f, 0.5f};
+        NVeltrax::C3Vector p;
+        NVeltrax::C2Vector t;
+        ASSERT_TRUE(LoadingScreenRouteVertex(0, &p, &t));
+        EXPECT_NEAR(p.x, start[0] - 0.02f, 1e-4f);
+        EXPECT_NEAR(p.y, start[1] - 0.0265f, 1e-4f);
+        EXPECT_FLOAT_EQ(t.x, 0.5f);  // the start marker's sprite
+        ASSERT_TRUE(LoadingScreenRouteVertex(7, &p, &t));
+        EXPECT_NEAR(p.x, end[0] + 0.02f, 1e-4f);
+        EXPECT_NEAR(p.y, end[1] + 0.0265f, 1e-4f);
+        // One dot per 0.015 of the spline through start, control point, end.
+        NVeltrax::C3Spline_CatmullRom spline;
+        const NVeltrax::C3Vector pts[5] = {{start[0], start[1], 0}, {start[0], start[1], 0}, {0.58f, 0.56f, 0},
+                                           {end[0], end[1], 0}, {end[0], end[1], 0}};
+        spline.SetPoints(pts, 5);
+        const uint32_t dots = uint32_t(spline.Length() / 0.015f);
+        ASSERT_GT(dots, 2u);
+        EXPECT_EQ(LoadingScreenRouteVertexCount(), 4 * dots + 12);
+        // The first dot is on the start, the last on the end.
+        ASSERT_TRUE(LoadingScreenRouteVertex(8, &p, &t));
+        EXPECT_NEAR(p.x, start[0] - 0.01f, 1e-4f);
+        ASSERT_TRUE(LoadingScreenRouteVertex(8 + 4 * dots + 3, &p, &t));
+        EXPECT_NEAR(p.x, end[0] + 0.01f, 1e-3f);
+        EXPECT_NEAR(p.y, end[1] + 0.015f, 1e-3f);
+        LoadingScreenDisable();
+        EXPECT_FALSE(LoadingScreenShowingRoute());
+        FreeShipRoute();
+    });
+}
+
+// Without the path's spline record, or when the player rides no transport,
+// the destination's background is shown.
+TEST_F(GlueLoading, AShipWithoutARouteShowsTheDestination) {
+    RunGlueSession([] {
+        LoadShipRoute(false);
+        EXPECT_FALSE(LoadingScreenShowRoute(1, 0));
+        EXPECT_FALSE(LoadingScreenShowRoute(1, 7));
+        EXPECT_FALSE(LoadingScreenShowRoute(5, 0));
+        LoadShipRoute(true);
+        LoadingScreenEnableShip(77, 0, 1);
+        EXPECT_TRUE(LoadingScreenDrawing());
+        EXPECT_FALSE(LoadingScreenShowingRoute());
+        EXPECT_EQ(LoadingScreenMapId(), 1);
+        LoadingScreenDisable();
+        FreeShipRoute();
+    });
+}

@@ -308,6 +308,16 @@ void CGWorldMap::SetMapToCurrentZone() {
     SetMap(continent, zone);
 }
 
+bool CGWorldMap::GetWorldPositionEx(float worldX, float worldY, int32_t mapId, float* x, float* y) {
+    const WorldMapContinentRec* rec = ContinentRecord(mapId, true);
+    if (rec == nullptr) {
+        return false;
+    }
+    *x = 0.5f + rec->m_OffsetX / 62.625f - rec->m_Scale * worldY / 33400.0f;
+    *y = 1.0f - (0.5f + rec->m_OffsetY / 41.75f - rec->m_Scale * worldX / 22266.666f);
+    return true;
+}
+
 bool CGWorldMap::GetWorldPosition(const C2Vector& world, int32_t mapId, float* x, float* y) {
     *x = *y = 0.0f;
     const WorldMapContinentRec* rec = ContinentRecord(mapId, true);

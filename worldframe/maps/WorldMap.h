@@ -33,6 +33,9 @@ public:
     // The position on the shown map (fractions, y down); false when the
     // position is not on it (then 0, 0).
     static bool GetWorldPosition(const NVeltrax::C2Vector& world, int32_t mapId, float* x, float* y);
+    // The position on the whole world picture (fractions, y up); false when
+    // the map is on no continent of the picture.
+    static bool GetWorldPositionEx(float worldX, float worldY, int32_t mapId, float* x, float* y);
     static int32_t GetMapAreaFromPos(float x, float y);
     static void ProcessClick(float x, float y);
     static void GetPlayerPosition(uint64_t guid, float* x, float* y);

@@ -289,10 +289,20 @@ TEST_F(TransportTest, ShipFollowsItsTwoLegPath) {
     EXPECT_EQ(b->m_legPreloads, 0u);
     // Back on this map with the player aboard, once the ship has played a
     // sequence: the world is loaded around the player, once.
+    // The loading screen shows the crossing while the world loads.
+    static uint32_t s_shown = 0, s_hidden = 0, s_shownLeg = 99;
+    SHIPLEGSCREEN legScreen;
+    legScreen.show = [](uint32_t, uint32_t leg) { ++s_shown, s_shownLeg = leg; };
+    legScreen.hide = [] { ++s_hidden; };
+    TransportSetLegScreen(&legScreen);
     b->m_lastSequence = SHIP_MOVE_MOVING;
     b->UpdateMovement(11000 + 500, 0.1f);
+    TransportSetLegScreen(nullptr);
     EXPECT_EQ(b->m_lastLeg, 0u);
     EXPECT_EQ(b->m_legPreloads, 1u);
+    EXPECT_EQ(s_shown, 1u);
+    EXPECT_EQ(s_hidden, 1u);
+    EXPECT_EQ(s_shownLeg, 0u);
     EXPECT_NEAR(ship->GetPosition().x, 15.0f, 0.02f);
     b->UpdateMovement(11000 + 600, 0.1f);
     EXPECT_EQ(b->m_legPreloads, 1u);

@@ -1,0 +1,205 @@
+// The character-selection scene on the offscreen device, over models,
+// images and table rows of our own: the script names the model frame and
+// loads the stand (a scene with the character and pet attachments and a
+// camera looking down at the stand); the selected character of the list,
+// built from its race's model with its skin composed from the race's
+// sections, stands there in the drawn frame; an empty list leaves the
+// stand bare.
+
+#include <cmath>
+#include <string>
+
+#include "objects/CharFixture.h"
+#include "glue/GlueMgr.h"
+#include "ui/CSimpleTop.h"
+#include "ui/Coordinate.h"
+#include "ui/CRenderBatch.h"
+#include "ui/FrameScript.h"
+#include "ui/SimpleRegistry.h"
+#include "ui/widgets/CSimpleModel.h"
+
+namespace {
+
+using NVeltrax::CImVector;
+
+constexpr uint32_t kBackground = 0xFF101010u;
+
+// The stand: no geometry of its own, the two attachments at the origin and
+// a camera above the character's 256 x 256 quad, looking at its middle.
+const char kStand[] =
+    "version 800\n"
+    "model Stand\n"
+    "bounds 200 0 0 0 256 256 1\n"
+    "sequence Stand 0 1000 radius=200 min=0,0,0 max=256,256,1\n"
+    "bone Root\n"
+    "pivot 0 0 0\n"
+    "attachment CharacterAttachment parent=Root id=0\n"
+    "pivot 0 0 0\n"
+    "attachment PetAttachment parent=Root id=1\n"
+    "pivot 0 0 0\n"
+    "camera Stand pos=128,120,400 fov=0.6 far=2000 near=1 target=128,128,0\n";
+
+int Channel(uint32_t v, int shift) { return int((v >> shift) & 0xFF); }
+
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(Channel(a, shift) - Channel(b, shift)) > 24) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class GlueStand : public chartest::CharSuite {
+protected:
+    static void SetUpTestSuite() {
+        chartest::CharSuite::SetUpTestSuite();
+        chartest::PutModel(s_dir->Path() + "/", "Interface/Glues/Models/Stand.mdx", kStand);
+        QFile::RebuildHash();
+    }
+
+    void SetUp() override {
+        chartest::CharSuite::SetUp();
+        FrameScript_Initialize();
+        FrameScript_CreateEvents(GlueScriptEventNames(), NUM_GLUE_EVENTS);
+        CSimpleModel::RegisterScriptMethods();
+        CharSelectRegisterScriptFunctions();
+        CCharacterSelection::Initialize();
+        new CSimpleTop();
+        m_frame = new CSimpleModel(nullptr);
+        SimpleFrameRegistryAddEntry("CharacterSelectScene", m_frame, 0);
+        m_frame->SetWidth(0.4f);
+        m_frame->SetHeight(0.4f);
+        m_frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.2f, 0.1f, 1);
+        CLayoutFrame::ResizeAllPending();
+    }
+
+    void TearDown() override {
+        CCharacterSelection::Shutdown();
+        SimpleFrameRegistryRemoveEntry("CharacterSelectScene", 0);
+        delete m_frame;
+        delete CSimpleTop::s_instance;
+        CharSelectUnregisterScriptFunctions();
+        CSimpleModel::UnregisterScriptMethods();
+        FrameScript_CreateEvents(nullptr, 0);
+        FrameScript_Destroy();
+        chartest::CharSuite::TearDown();
+    }
+
+    // Draws the scene as the frame's render pass does; the pixel at the
+    // middle of the frame (the stand's middle).
+    uint32_t DrawScene() {
+        for (int i = 0; i < 3; ++i) {
+            FrameScript_Execute("UpdateSelectionCustomizationScene()", "stand test");
+            AsyncFileReadWaitAll();
+        }
+        CRenderBatch batch;
+        m_frame->OnFrameRender(&batch, DRAWLAYER_ARTWORK);
+        GxSceneSetClearColor(CImVector(kBackground));
+        GxSceneClear(3);
+        for (const CRenderBatch::CALLBACKNODE& node : batch.Callbacks()) {
+            node.function(node.param);
+        }
+        float nx = 0.0f, ny = 0.0f;
+        DDCToNDC(0.4f, 0.3f, &nx, &ny);
+        return Pixel(int(nx * float(kWidth)), int((1.0f - ny) * float(kHeight)));
+    }
+
+    CSimpleModel* m_frame = nullptr;
+};
+
+TEST_F(GlueStand, TheSelectedCharacterStandsOnTheStand) {
+    FrameScript_Execute(
+        "SetCharSelectModelFrame('CharacterSelectScene') SetCharSelectBackground('Interface\\\\Glues\\\\Models\\\\Stand.mdx')",
+        "stand test");
+    ASSERT_EQ(CCharacterSelection::m_modelFrame, m_frame);
+    ASSERT_NE(m_frame->GetModel(), nullptr);
+    ModelWaitForLoad(m_frame->GetModel(), 1);
+
+    // Nobody listed: the stand is bare.
+    EXPECT_TRUE(Near(DrawScene(), kBackground)) << std::hex << DrawScene();
+    const uint32_t bareDraws = m_frame->DrawCount();
+    EXPECT_GT(bareDraws, 0u);
+
+    CHARACTER_INFO info{};
+    info.guid = 0x51;
+    QStrCopy(info.name, "Reedling", sizeof info.name);
+    info.race = uint8_t(chartest::kRace);
+    info.sex = 0;
+    info.level = 3;
+    CCharacterSelection::EnumerateCharactersCallback(&info, nullptr);
+    CCharacterSelection::SelectCharacter(0);
+    CharacterSelectionDisplay* entry = CCharacterSelection::Entry(0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->component, nullptr);
+    ModelWaitForLoad(entry->component->Model(), 1);
+
+    // The character's quad, skinned with the race's first skin section,
+    // fills the middle of the frame.
+    const uint32_t middle = DrawScene();
+    EXPECT_FALSE(Near(middle, kBackground)) << std::hex << middle;
+    EXPECT_GT(m_frame->DrawCount(), bareDraws);
+
+    // A new list clears the stand again.
+    CCharacterSelection::ClearList();
+    CCharacterSelection::ClearCharacterModel();
+    EXPECT_TRUE(Near(DrawScene(), kBackground));
+}
+
+// The creation screen dresses its character in the start outfit of race,
+// class and sex by the inventory types of the outfit's items, and stands
+// it on its scene.
+TEST_F(GlueStand, TheDesignedCharacterWearsItsStartOutfitOnTheStand) {
+    CharStartOutfitRec outfit{};
+    outfit.m_ID = 1;
+    outfit.m_RaceID = int8_t(chartest::kRace);
+    outfit.m_ClassID = 1;
+    outfit.m_SexID = 0;
+    const int32_t items[3][2] = {{chartest::kShirt, 4}, {chartest::kBelt, 6}, {chartest::kLegs, 2}};
+    for (int e = 0; e < 3; ++e) {
+        outfit.m_DisplayItemID[e] = items[e][0];
+        outfit.m_InventoryType[e] = items[e][1];
+    }
+    CharStartOutfitRec otherSex = outfit;
+    otherSex.m_ID = 2;
+    otherSex.m_SexID = 1;
+    Reload(g_charStartOutfitDB, {otherSex, outfit});
+    // Both sexes of our race stand in the same model (the fixture's row
+    // with a female display).
+    ChrRacesRec race{};
+    race.m_ID = chartest::kRace;
+    race.m_ClientPrefix = "Fw";
+    race.m_MaleDisplayID = chartest::kPlayerDisplay;
+    ChrRacesRec both = race;
+    both.m_FemaleDisplayID = chartest::kPlayerDisplay;
+    Reload(g_chrRacesDB, {both});
+    CCharacterCreation::Initialize();
+    CCharacterCreation::m_charCustomizeFrame = m_frame;
+    CCharacterCreation::SetCharCustomizeModel("Interface\\Glues\\Models\\Stand.mdx");
+    ASSERT_NE(m_frame->GetModel(), nullptr);
+    ModelWaitForLoad(m_frame->GetModel(), 1);
+    EXPECT_TRUE(Near(DrawScene(), kBackground));
+    // The design's sex is drawn at random: draw until it is the outfit's.
+    for (int i = 0; i < 64 && (CCharacterCreation::m_character == nullptr || CCharacterCreation::Sex() != 0); ++i) {
+        CCharacterCreation::ResetCharCustomizeInfo();
+    }
+    ASSERT_NE(CCharacterCreation::m_character, nullptr);
+    ASSERT_EQ(CCharacterCreation::Sex(), 0);
+    const CCharacterComponent* character = CCharacterCreation::m_character;
+    ASSERT_NE(character->ItemDisplay(ITEMSLOT_SHIRT), nullptr);
+    EXPECT_EQ(character->ItemDisplay(ITEMSLOT_SHIRT)->m_ID, chartest::kShirt);
+    ASSERT_NE(character->ItemDisplay(ITEMSLOT_BELT), nullptr);
+    EXPECT_EQ(character->ItemDisplay(ITEMSLOT_BELT)->m_ID, chartest::kBelt);
+    EXPECT_EQ(character->ItemDisplay(ITEMSLOT_PANTS), nullptr);  // a neck item's type takes no item slot
+    // Linked into the scene, the character stands in the frame.
+    CCharacterCreation::SetCharCustomizeModel("Interface\\Glues\\Models\\Stand.mdx");
+    ModelWaitForLoad(m_frame->GetModel(), 1);
+    ModelWaitForLoad(CCharacterCreation::m_character->Model(), 1);
+    const uint32_t middle = DrawScene();
+    EXPECT_FALSE(Near(middle, kBackground)) << std::hex << middle;
+    CCharacterCreation::Shutdown();
+    g_charStartOutfitDB.Free();
+    Reload(g_chrRacesDB, {race});
+}
+
+}  // namespace
