@@ -137,6 +137,9 @@ public:
                 int nested);
     void ResetItemInstance();
     static const char* GetItemQualityColorString(uint32_t quality);
+    // The global-string key of an inventory type's slot name ("INVTYPE_HEAD"
+    // and so on); "" for a type outside the table.
+    static const char* GetInventoryTypeToken(int32_t inventoryType);
     // One static buffer, overwritten by the next call.
     static const char* GetItemHyperlinkString(int32_t itemId, uint32_t quality, int32_t enchantment,
                                               int32_t randomProperties, int32_t seed, const char* name);

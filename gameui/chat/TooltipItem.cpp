@@ -171,6 +171,10 @@ const char* CGTooltip::GetItemQualityColorString(uint32_t quality) {
     return quality < NUM_ITEM_QUALITIES ? kQualityColorStrings[quality] : "";
 }
 
+const char* CGTooltip::GetInventoryTypeToken(int32_t inventoryType) {
+    return inventoryType >= 0 && uint32_t(inventoryType) < kNumInvTypeTokens ? g_invTypeTokens[inventoryType] : "";
+}
+
 const char* CGTooltip::GetItemHyperlinkString(int32_t itemId, uint32_t quality, int32_t enchantment,
                                               int32_t randomProperties, int32_t seed, const char* name) {
     static char s_link[1024];
@@ -351,7 +355,7 @@ int CGTooltip::SetItem(int32_t itemId, uint64_t queryGUID, uint64_t itemGUID, in
                 const ItemClassRec* cls = FindItemClass(kClassProjectile);
                 left = cls != nullptr ? cls->m_ClassName.Get() : "";
             } else if (rec->m_inventoryType >= 0 && uint32_t(rec->m_inventoryType) < kNumInvTypeTokens) {
-                left = Text(g_invTypeTokens[rec->m_inventoryType]);
+                left = Text(GetInventoryTypeToken(rec->m_inventoryType));
             }
             CImVector leftColor = White();
             CImVector rightColor = White();

@@ -8,6 +8,7 @@
 #include "db/ClientDB.h"
 #include "db/DBSpellRules.h"
 #include "dbcache/DBCache.h"
+#include "gameui/chat/Tooltip.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/PanelSkillsInternal.h"
 #include "objects/Objects.h"
@@ -109,36 +110,6 @@ namespace {
 
 constexpr uint32_t kLineSize = 128;
 const char* const kRed = "|cffff2020";
-
-const char* const g_invTypeTokens[27] = {
-    "",
-    "INVTYPE_HEAD",
-    "INVTYPE_NECK",
-    "INVTYPE_SHOULDER",
-    "INVTYPE_BODY",
-    "INVTYPE_CHEST",
-    "INVTYPE_WAIST",
-    "INVTYPE_LEGS",
-    "INVTYPE_FEET",
-    "INVTYPE_WRIST",
-    "INVTYPE_HAND",
-    "INVTYPE_FINGER",
-    "INVTYPE_TRINKET",
-    "INVTYPE_WEAPON",
-    "INVTYPE_SHIELD",
-    "INVTYPE_RANGED",
-    "INVTYPE_CLOAK",
-    "INVTYPE_2HWEAPON",
-    "INVTYPE_BAG",
-    "INVTYPE_TABARD",
-    "INVTYPE_ROBE",
-    "INVTYPE_WEAPONMAINHAND",
-    "INVTYPE_WEAPONOFFHAND",
-    "INVTYPE_HOLDABLE",
-    "INVTYPE_AMMO",
-    "INVTYPE_THROWN",
-    "INVTYPE_RANGEDRIGHT",
-};
 
 class Lines {
 public:
@@ -297,7 +268,7 @@ int PushItemStatLines(lua_State* L, const ItemStats_C& item) {
             const ItemClassRec* cls = g_itemClassDB.GetRecord(item.m_classID);
             slot = cls != nullptr ? cls->m_ClassName.Get() : nullptr;
         } else if (item.m_inventoryType > 0 && item.m_inventoryType < 27) {
-            slot = KeyText(g_invTypeTokens[item.m_inventoryType]);
+            slot = KeyText(CGTooltip::GetInventoryTypeToken(item.m_inventoryType));
         }
         if (slot != nullptr && slot[0] != '\0') {
             lines.Add(slot, slotRed);
