@@ -32,7 +32,8 @@ class UnitCircle : public CircleSuite {};
 // it asks the model for its collision box, and a model without one is
 // reported.
 TEST_F(UnitCircle, TheLoadedModelGivesTheMoverItsCollisionBox) {
-    const CMovement fresh(C3Vector(0, 0, 0), 0.0f, 0);
+    const uint64_t owner = 0;  // a mover keeps a reference to its owner's GUID
+    const CMovement fresh(C3Vector(0, 0, 0), 0.0f, owner);
     EXPECT_EQ(fresh.m_collisionRadius, 0.33333334f);
     EXPECT_EQ(fresh.m_collisionHeight, 2.0277779f);
     static std::vector<std::string> messages;
