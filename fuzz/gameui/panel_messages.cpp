@@ -78,18 +78,9 @@ const char kReads[] =
 
 void StartInterface() {
     FrameScript_Initialize();
-    std::vector<const char*> names(458, nullptr);
-    for (uint32_t slot :
-         {268u, 269u, 239u, 240u, 241u, 258u, 270u, 271u, 272u, 273u, 274u, 275u, 278u, 286u, 287u, 288u}) {
-        names[slot] = "PANEL_EVENT";
-    }
-    // The pet bar's, the mailbox's, the auction house's and the stable's.
-    for (uint32_t slot : {325u, 326u, 327u, 328u, 357u}) {
-        names[slot] = "PANEL_EVENT";
-    }
-    for (uint32_t slot = 381; slot <= 405; ++slot) {
-        names[slot] = "PANEL_EVENT";
-    }
+    // Every slot named: the panels and what they call fire events of every
+    // kind (the interface core's too).
+    std::vector<const char*> names(458, "PANEL_EVENT");
     FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
     FrameScript_Execute("function _ERRORMESSAGE(m) end", "fuzz");
     FrameScript_Execute("QUEST_MONSTERS_KILLED = '%s %d/%d %n' QUEST_ITEMS_NEEDED = '%d %s' COPPER = '%s'", "fuzz");

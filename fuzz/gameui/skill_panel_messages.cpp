@@ -64,10 +64,9 @@ const char kReads[] =
 
 void StartInterface() {
     FrameScript_Initialize();
-    std::vector<const char*> names(458, nullptr);
-    for (uint32_t slot : {237u, 278u, 279u, 280u, 281u, 283u, 284u, 285u, 332u, 333u, 334u, 344u, 352u, 353u, 354u, 355u, 388u, 389u}) {
-        names[slot] = "PANEL_EVENT";
-    }
+    // Every slot named: the panels and what they call fire events of every
+    // kind (the interface core's too).
+    std::vector<const char*> names(458, "PANEL_EVENT");
     FrameScript_CreateEvents(names.data(), uint32_t(names.size()));
     FrameScript_Execute("function _ERRORMESSAGE(m) end", "fuzz");
     FrameScript_Execute("DUEL_WINNER_KNOCKOUT = '%s %n %d %s' DUEL_WINNER_RETREAT = '%2$s %1$s %s %x'", "fuzz");

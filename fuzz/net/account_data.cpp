@@ -56,6 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rest += 80;
         restLen -= 80;
     }
+    // Each input is a session of its own: the loads an earlier one asked for
+    // wait across a new start, so the previous session ends first.
+    AccountDataDestroy();
     AccountDataInitialize();
     int32_t kind = int32_t(flags >> 2) % NUM_ACCOUNT_DATA_TYPES;
     s_loads = 0;
