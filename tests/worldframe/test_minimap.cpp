@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "db/DbTestUtil.h"
@@ -154,7 +155,28 @@ TEST_F(MinimapTest, TilesAroundThePlayerAndAPointOfInterestAtItsPlace) {
     EXPECT_NEAR(m_minimap->CentrePoint().y, (17066.666f - x) / 1066.6666f, 1e-4f);
     EXPECT_NEAR(m_minimap->Radius(), 4.0f * 33.333332f / 1066.6666f, 1e-5f);
 
-    const std::vector<uint32_t> image = Capture();
+    // The four tiles may still be on their way when the loader first says
+    // it is idle (their reads start with the draws): frames go on, in time,
+    // until every tile shows.
+    std::vector<uint32_t> image;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto shown = [&] {
+        for (auto [fx, fy] : {std::pair{0.55f, 0.45f}, {0.85f, 0.15f}, {0.1f, 0.97f}, {0.9f, 0.97f}, {0.1f, 0.5f}}) {
+            if (Hue(MinimapPixel(image, fx, fy)) == '?') {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (;;) {
+        image = Capture();
+        if (shown() || std::chrono::steady_clock::now() > limit) {
+            break;
+        }
+        AsyncFileReadWaitAll();
+        usleep(1000);
+        Step(0);
+    }
     Dump("minimap", image);
     // The view covers x 0.39 to 0.64 and y 0.46 to 0.71 of the block: its
     // centre and lower right lie in the player's tile, its top left corner in
