@@ -49,18 +49,23 @@ void AddCameraShake(int32_t shake, const NVeltrax::C3Vector& position) {
 
 // Chat's events by name in the game's event table; a name the table lacks
 // gets a slot no table has, so it reaches no script.
+// The slot of an event in the game's table by its name; UINT32_MAX for a
+// name the table lacks.
+uint32_t EventSlotOf(const char* name) {
+    const char* const* game = ScriptEventsNames();
+    for (uint32_t slot = 0; name != nullptr && slot < NUM_SCRIPT_EVENTS; ++slot) {
+        if (game[slot] != nullptr && std::strcmp(game[slot], name) == 0) {
+            return slot;
+        }
+    }
+    return UINT32_MAX;
+}
+
 void SetChatEventSlots() {
     static uint32_t s_slots[CHATEVENT_COUNT];
     const char* const* chat = ChatEventNames();
-    const char* const* game = ScriptEventsNames();
     for (uint32_t i = 0; i < CHATEVENT_COUNT; ++i) {
-        s_slots[i] = UINT32_MAX;
-        for (uint32_t slot = 0; chat[i] != nullptr && slot < NUM_SCRIPT_EVENTS; ++slot) {
-            if (game[slot] != nullptr && std::strcmp(game[slot], chat[i]) == 0) {
-                s_slots[i] = slot;
-                break;
-            }
-        }
+        s_slots[i] = EventSlotOf(chat[i]);
     }
     ChatSetEventSlots(s_slots);
 }
@@ -176,17 +181,12 @@ constexpr uint32_t MSG_MINIMAP_PING = 0x1D3;
 // An event of the game's table by its name; a name the table lacks does
 // nothing.
 void SignalEventByName(const char* name) {
-    const char* const* names = ScriptEventsNames();
-    if (!CGGameUI::IsInitialized() || !FrameScript_HasContext() || name == nullptr) {
+    if (!CGGameUI::IsInitialized() || !FrameScript_HasContext()) {
         return;
     }
-    for (uint32_t slot = 0; slot < NUM_SCRIPT_EVENTS; ++slot) {
-        if (names[slot] != nullptr && std::strcmp(names[slot], name) == 0) {
-            if (slot < FrameScript_GetEventCount()) {
-                FrameScript_SignalEvent(slot);
-            }
-            return;
-        }
+    const uint32_t slot = EventSlotOf(name);
+    if (slot < FrameScript_GetEventCount()) {
+        FrameScript_SignalEvent(slot);
     }
 }
 
