@@ -231,6 +231,12 @@ protected:
         std::ofstream out(m_hands, std::ios::app);
         out << line << "\n";
     }
+    // A key held down for a while.
+    void Hold(const std::string& key, int milliseconds) {
+        Hands("key down " + key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        Hands("key up " + key);
+    }
     void Tap(const std::string& key) {
         Hands("key down " + key);
         Hands("key up " + key);
@@ -265,6 +271,16 @@ protected:
     std::string Said() { return apptest::ReadText(m_root / "realm/out.txt"); }
     bool Heard(const std::string& line, int seconds = 120) {
         return WaitFor([&] { return Said().find(line) != std::string::npos; }, seconds);
+    }
+    // Where the realm last heard the character stop.
+    std::array<float, 3> LastStop() {
+        const std::string said = Said();
+        const size_t at = said.rfind("Wren stops at ");
+        std::array<float, 3> place = {0, 0, 0};
+        if (at != std::string::npos) {
+            std::sscanf(said.c_str() + at, "Wren stops at %f %f %f", &place[0], &place[1], &place[2]);
+        }
+        return place;
     }
     std::string Realm(const char* file) { return apptest::ReadText(m_root / "realm" / file); }
     // With ROAD_PICTURES set to a folder, a frame goes there as NAME.ppm
@@ -355,6 +371,25 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     });
     ASSERT_FALSE(world.Empty()) << "the player's model in the lower middle";
     WritePicture(world, "sample-world");
+
+    // Up the slope: turned about, the forward key held a while and let go;
+    // the realm hears where the walk stops, twenty yards and more uphill.
+    Hold("A", 1000);
+    Hold("W", 3500);
+    ASSERT_TRUE(Heard("Wren stops at ")) << "the walk's stop";
+    const std::array<float, 3> stop = LastStop();
+    EXPECT_GT(std::hypot(stop[0] - 16200.0f, stop[1] - 16990.0f), 20.0f) << stop[0] << " " << stop[1];
+    EXPECT_GT(stop[2], 36.5f) << "uphill";
+
+    // The boar: the nearest enemy targeted by its key, the target frame's
+    // health bar shows; the spell and the melee rounds kill it.
+    Tap("Tab");
+    ASSERT_TRUE(Heard("watch target ")) << Said();
+    Frame targeted = Shot();
+    WritePicture(targeted, "targeted");
+    Tap("1");
+    Tap("T");
+    ASSERT_TRUE(Heard("watch dead ")) << Said();
 
     // The game menu from the bar's button, and out by its log-out button:
     // the character screen again, and the realm's file keeps the character's

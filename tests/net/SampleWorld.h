@@ -54,11 +54,15 @@ public:
     static constexpr uint32_t kZone = 12;
     // The start before the hall's door.
     static constexpr float kStart[3] = {16200.0f, 16990.0f, 36.5f};
-    static constexpr float kBoarHome[2] = {16222.0f, 16972.0f};
+    // The boar roots by the hedge up the slope, toward the hall.
+    static constexpr float kBoarHome[2] = {16180.0f, 16980.0f};
 
     // Told every line a character says, yells or emotes (its name, the
     // text), on the server's threads; set before Serve.
     std::function<void(const std::string& name, const std::string& text)> heard;
+    // Told where a character stops after a movement of its own (its name,
+    // the place), on the server's threads; set before Serve.
+    std::function<void(const std::string& name, float x, float y, float z)> stopped;
 
     // Game minutes per real second, and the clock at the realm's start.
     explicit SampleWorld(float minutesPerSecond = 1.0f, int startHour = 8, int startMinute = 0)
@@ -683,6 +687,9 @@ private:
             if (r.ok && std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(o)) {
                 s.ch.position = {x, y, z};
                 s.ch.facing = o;
+                if (id == 183 && stopped) {  // the movement's stop
+                    stopped(s.ch.name, x, y, z);
+                }
             }
             return true;
         }

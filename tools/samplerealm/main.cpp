@@ -14,7 +14,9 @@
 // "samplerealm: ready on ADDRESS:PORT"; it stops on SIGINT, SIGTERM or
 // SIGHUP, and when the process that started it ends. Exit status: 0 after a
 // stop, 1 for a bad command line or character file, 2 when the address is
-// in use.
+// in use. What the characters say, and where they stop after a walk, is
+// printed as "samplerealm: NAME says: TEXT" and "samplerealm: NAME stops
+// at X Y Z".
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -153,17 +155,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "samplerealm: %s:%ld is in use\n", options.host.c_str(), options.port);
         return 2;
     }
-    // What the characters say goes to the realm's output, one line each, with
-    // control characters shown as '?'.
+    // What the characters say and where they stop goes to the realm's
+    // output, one line each, with control characters shown as '?'.
     std::mutex said;
-    sample.heard = [&said](const std::string& name, const std::string& text) {
-        std::string line = "samplerealm: " + name + " says: " + text;
+    auto print = [&said](std::string line) {
         for (char& c : line) {
             c = (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
         }
         std::lock_guard<std::mutex> g(said);
-        std::printf("%s\n", line.c_str());
+        std::printf("samplerealm: %s\n", line.c_str());
         std::fflush(stdout);
+    };
+    sample.heard = [print](const std::string& name, const std::string& text) { print(name + " says: " + text); };
+    sample.stopped = [print](const std::string& name, float x, float y, float z) {
+        char place[96];
+        std::snprintf(place, sizeof place, " stops at %.1f %.1f %.1f", double(x), double(y), double(z));
+        print(name + place);
     };
     sample.Serve(&realm.world);
     std::printf("samplerealm: ready on %s:%u\n", options.host.c_str(), unsigned(realm.login.Port()));
