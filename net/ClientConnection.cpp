@@ -653,8 +653,10 @@ void ClientConnection::HandleLogoutComplete(CDataStore* msg) {
         AccountDataDestroy();
     }
     m_worldRequested = 0;
+    // Back to the character screen: the glue screens are rebuilt on it (a
+    // teardown without them would leave the window with no screen at all).
     if (ClientServices_GetCurrent() == this && NetImports().destroyGame) {
-        NetImports().destroyGame(0, 0, 0);
+        NetImports().destroyGame(1, 1, 0);
     }
     m_loggingOut = false;
     if (m_quitAfterLogout) {

@@ -172,4 +172,28 @@ TEST_F(GlueRoad, ARefusedCharacterComesBackToTheCharacterScreen) {
     Herald::ClientLink::SetPortForTests(0);
 }
 
+// A log-out from the world: the game goes and the glue comes back on the
+// character screen, which asks for the list again.
+TEST_F(GlueRoad, ALogOutComesBackToTheCharacterScreen) {
+    GlueRoadServers road({{0x2A11, "Tamsin", 2, 1, 0, 12, 1, 12, 0}});
+    Herald::ClientLink::SetPortForTests(road.login.Port());
+    RunGlueSession([&] {
+        CGlueMgr::AcceptTOS();
+        CVar::LookupRegistered("realmName")->Set("Test Realm", true, false, false);
+        CGlueMgr::LoginServerLogin("player", "secret");
+        ASSERT_TRUE(Pump([] { return Logged("CHARACTER_LIST_UPDATE nil nil"); })) << GlueLog();
+        CGlueMgr::EnterWorld();
+        ASSERT_TRUE(Pump([&] { return !road.world.Received(61).empty(); })) << GlueLog();
+        ASSERT_TRUE(Game().up);
+        ClientServices_CharacterSetInGame(1);
+        ClearGlueLog();
+        ClientServices_CharacterLogout(false);
+        ASSERT_TRUE(Pump([] { return !Game().up && !CGlueMgr::m_suspended; })) << GlueLog();
+        EXPECT_TRUE(Logged("SET_GLUE_SCREEN charselect nil")) << GlueLog();
+        EXPECT_TRUE(Shown("CharacterSelect"));
+        EXPECT_FALSE(Shown("AccountLogin"));
+    });
+    Herald::ClientLink::SetPortForTests(0);
+}
+
 }  // namespace
