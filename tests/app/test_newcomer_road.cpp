@@ -385,8 +385,6 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // health bar shows; the spell and the melee rounds kill it.
     Tap("Tab");
     ASSERT_TRUE(Heard("watch target ")) << Said();
-    Frame targeted = Shot();
-    WritePicture(targeted, "targeted");
     Tap("1");
     Tap("T");
     ASSERT_TRUE(Heard("watch dead ")) << Said();

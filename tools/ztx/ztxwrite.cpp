@@ -1,8 +1,12 @@
-// ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT]: writes a sample ZTX file of a
-// generated test pattern (a colour ramp with an alpha ramp), KIND being one
-// of pal0 pal1 pal4 pal8 dxt1 dxt1a dxt3 dxt5 argb8888 argb1555 argb4444
-// rgb565, each with a full mip chain.
+// ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [PATTERN]]: writes a sample ZTX
+// file of a generated pattern, KIND being one of pal0 pal1 pal4 pal8 dxt1
+// dxt1a dxt3 dxt5 argb8888 argb1555 argb4444 rgb565, each with a full mip
+// chain. PATTERN is "ramp" (the default: a colour ramp with an alpha ramp)
+// or "blob" (a black disc whose alpha falls off from the middle to nothing
+// at the rim, as a shadow under a model).
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +17,12 @@
 
 
 int main(int argc, char** argv) {
-    if (ToolAnswersHelp(argc, argv, "ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT]",
+    if (ToolAnswersHelp(argc, argv, "ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob]]",
                         "Writes a test texture of the given pixel kind.")) {
         return 0;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT]\n");
+        std::fprintf(stderr, "usage: ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob]]\n");
         return 2;
     }
     ZtxImage image;
@@ -28,8 +32,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ztxwrite: bad size\n");
         return 2;
     }
+    const std::string pattern = argc > 5 ? argv[5] : "ramp";
+    if (pattern != "ramp" && pattern != "blob") {
+        std::fprintf(stderr, "ztxwrite: unknown pattern %s\n", pattern.c_str());
+        return 2;
+    }
     for (uint32_t y = 0; y < image.height; ++y) {
         for (uint32_t x = 0; x < image.width; ++x) {
+            if (pattern == "blob") {
+                const double u = (x + 0.5) / image.width * 2.0 - 1.0, v = (y + 0.5) / image.height * 2.0 - 1.0;
+                const double fall = std::max(0.0, 1.0 - std::sqrt(u * u + v * v));
+                image.argb.push_back(uint32_t(std::lround(170.0 * fall * fall)) << 24);
+                continue;
+            }
             // 16 colours and 16 alpha steps so that palettes stay small.
             uint32_t r = (x * 4 / image.width) * 85, g = (y * 4 / image.height) * 85, b = 255 - r;
             uint32_t a = ((x + y) * 16 / (image.width + image.height)) * 17;
