@@ -19,7 +19,8 @@ end
 function CharacterCreate_OnShow()
     SetCharCustomizeFrame("CharacterCreateModel");
     ResetCharCustomize();
-    SetCharCustomizeBackground("Sample\\Rig.mdx");
+    SetCharCustomizeBackground("Sample\\Stand.mdx");
+    CharacterCreateModel:SetCamera(0);
     CharacterCreateNameEdit:SetText("");
     CharacterCreateNameEdit:SetFocus();
     CharacterCreate_Update();
