@@ -14,6 +14,10 @@ function CharacterCreate_OnLoad()
     CharacterCreateRandomize:SetText(RANDOMIZE);
     CharacterCreateCreate:SetText(CHARACTER_CREATE);
     CharacterCreateBack:SetText(BACK);
+    -- The scene is in the frame before the first design is drawn.
+    SetCharCustomizeFrame("CharacterCreateModel");
+    SetCharCustomizeBackground("Sample\\Stand.mdx");
+    CharacterCreateModel:SetCamera(0);
 end
 
 function CharacterCreate_OnShow()
