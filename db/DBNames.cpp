@@ -174,6 +174,12 @@ void ValidateNameInitialize() {
         for (int32_t r = 0; r < g_namesProfanityDB.GetNumRecords(); ++r) {
             const char* text = g_namesProfanityDB.GetRecordByIndex(r)->m_Pattern;
             Pattern p;
+            p.valid = false;
+            // An empty row would match every name; it stands for no pattern.
+            if (text == nullptr || text[0] == '\0') {
+                s_patterns->push_back(p);
+                continue;
+            }
             p.valid = regcomp(&p.regex, text, REG_EXTENDED | REG_ICASE) == 0;
             if (!p.valid) {
                 QOutputDebugString("Warning: invalid profanity filter expression: \"%s\"", text);

@@ -111,8 +111,9 @@ int32_t IndexArg(lua_State* L, int index, const char* usage) {
     if (!lua_isnumber(L, index)) {
         FrameScript_DisplayError(L, "%s", usage);
     }
+    // Callers step the value by one: its neighbours must fit an int too.
     double value = lua_tonumber(L, index);
-    if (!(value >= -2147483648.0) || value > 2147483647.0) {
+    if (!(value > -2147483647.0) || !(value < 2147483647.0)) {
         return -1;
     }
     return int32_t(value);
@@ -505,10 +506,13 @@ void CCharacterCreation::CycleCharCustomization(CHAR_CUSTOMIZATION_TYPE kind, in
     const ComponentData& data = m_character->Data();
     int32_t n = Choices(kind, data.race, data.sex, data.hairStyle);
     const int32_t current[5] = {data.skinColor, data.face, data.hairStyle, data.hairColor, data.facialHair};
-    int32_t value = current[kind] + delta;
-    if (value < 0) {
+    // A delta of any size is added once; past either end the value wraps
+    // to the other.
+    const int64_t sum = int64_t(current[kind]) + int64_t(delta);
+    int32_t value = int32_t(sum);
+    if (sum < 0) {
         value = n - 1;
-    } else if (value >= n) {
+    } else if (sum >= n) {
         value = 0;
     }
     switch (kind) {

@@ -116,8 +116,9 @@ int32_t IndexArg(lua_State* L, const char* usage) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "%s", usage);
     }
+    // An index whose 0-based value an int cannot hold is outside the list.
     double index = lua_tonumber(L, 1);
-    if (!(index >= -2147483648.0) || index > 2147483647.0) {
+    if (!(index > -2147483647.0) || index > 2147483647.0) {
         return -1;
     }
     return int32_t(index) - 1;

@@ -330,7 +330,9 @@ void LoadBackground() {
     const char* file = "Interface\\Glues\\loading";
     if (const MapRec* map = g_mapDB.GetRecord(s_screen.mapId)) {
         const LoadingScreensRec* rec = g_loadingScreensDB.GetRecord(map->m_LoadingScreenID);
-        if (rec != nullptr && rec->m_FileName != nullptr && QFileFileExists(rec->m_FileName)) {
+        // An empty file name names no image: the default one stands in.
+        if (rec != nullptr && rec->m_FileName != nullptr && rec->m_FileName[0] != '\0' &&
+            QFileFileExists(rec->m_FileName)) {
             file = rec->m_FileName;
         }
     }

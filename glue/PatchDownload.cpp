@@ -148,7 +148,8 @@ bool MakeFolders(const std::string& relative) {
     std::string path = InstallFolder();
     size_t at = 0;
     for (size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', at)) {
-        path += "/" + relative.substr(at, slash - at);
+        path += '/';
+        path.append(relative, at, slash - at);
         at = slash + 1;
         struct stat st = {};
         if (lstat(path.c_str(), &st) != 0) {

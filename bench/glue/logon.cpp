@@ -1,8 +1,11 @@
-// From the log-on to the character list on the character screen through
-// the glue screens (the log-on, the world connection and the list driven by
-// the glue manager's idle passes, the screens' scripts told at each step),
-// against the same client services' calls made directly, both over the
-// same kind of loopback servers of our own, one fresh set per step.
+// From the log-on click to the character screen drawn through the glue
+// screens (the account and password typed into the log-in screen's edit
+// boxes and its button clicked; the log-on, the world connection and the
+// list driven by the glue manager's idle passes, the screens' scripts told
+// at each step; then the UI root drawing the character screen and the frame
+// presented and read back), against the same client services' calls made
+// directly, both over the same kind of loopback servers of our own, one
+// fresh set per step.
 
 #include <atomic>
 #include <chrono>
@@ -11,13 +14,19 @@
 #include <memory>
 #include <thread>
 
+#include "BenchDevice.h"
 #include "BenchRatio.h"
 #include "archive/Archive.h"
 #include "events/BenchContext.h"
 #include "glue/GlueMgr.h"
 #include "glue/GlueServers.h"
 #include "net/Herald.h"
+#include "textures/Textures.h"
+#include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
+#include "ui/SimpleRegistry.h"
+#include "ui/widgets/CSimpleButton.h"
+#include "ui/widgets/CSimpleEditBox.h"
 
 namespace {
 
@@ -39,9 +48,58 @@ bool Pump(bool glue, const std::function<bool()>& done) {
     return false;
 }
 
+// The character screen is up with the list the scripts were told of.
 bool ListShown() {
     const char* log = nullptr;
-    return FrameScript_GetVariable("GlueLog", &log) && std::strstr(log, "CHARACTER_LIST_UPDATE") != nullptr;
+    CSimpleFrame* screen = SimpleFrameRegistryGetEntry("CharacterSelect", 0);
+    return FrameScript_GetVariable("GlueLog", &log) && std::strstr(log, "CHARACTER_LIST_UPDATE") != nullptr &&
+           screen != nullptr && screen->IsVisible();
+}
+
+// A left click in the middle of a frame, as the UI root hands it over.
+bool ClickOn(CSimpleFrame* frame) {
+    CLayoutFrame::ResizeAllPending();
+    CRect rect;
+    if (frame == nullptr || !frame->GetRect(&rect)) {
+        return false;
+    }
+    CMouseEvent event;
+    event.data.button = 1;
+    event.data.x = (rect.minx + rect.maxx) / 2.0f;
+    event.data.y = (rect.miny + rect.maxy) / 2.0f;
+    frame->OnLayerMouseDown(event);
+    frame->OnLayerMouseUp(event);
+    return true;
+}
+
+// Clicks into the edit box, then types the text into it.
+bool Type(const char* frameName, const char* text) {
+    auto* box = dynamic_cast<CSimpleEditBox*>(SimpleFrameRegistryGetEntry(frameName, 0));
+    if (!ClickOn(box)) {
+        return false;
+    }
+    for (const char* p = text; *p != '\0'; ++p) {
+        CCharEvent event;
+        event.data.ch = int32_t(*p);
+        box->OnLayerChar(event);
+    }
+    return true;
+}
+
+// The UI root draws the screen as the client's paint does, and the frame is
+// presented and read back, so that the drawing is done.
+void DrawScreen() {
+    if (CSimpleTop::s_instance == nullptr || g_theGxDevicePtr == nullptr) {
+        return;
+    }
+    GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    GxSceneClear(3);
+    CSimpleTop::s_instance->OnLayerUpdate(0.0f);
+    CSimpleTop::s_instance->OnLayerRender();
+    TQGrowableArray<CImVector> pixels;
+    CiRect middle(300, 400, 301, 401);
+    GxDevReadPixels(middle, pixels);
+    GxScenePresent(3);
 }
 
 std::atomic<bool> s_authenticated{false};
@@ -88,10 +146,12 @@ void Ours(int) {
     CGlueMgr::Initialize();
     CGlueMgr::SetScreen("login");
     CGlueMgr::AcceptTOS();
-    CGlueMgr::LoginServerLogin("player", "secret");
-    if (!Pump(true, ListShown)) {
+    const bool typed = Type("AccountLoginAccountEdit", "player") && Type("AccountLoginPasswordEdit", "secret");
+    if (!typed || !ClickOn(dynamic_cast<CSimpleButton*>(SimpleFrameRegistryGetEntry("AccountLoginLoginButton", 0))) ||
+        !Pump(true, ListShown)) {
         ClientBenchFailed("glue/logon", 1.3, "the glue screens never showed the list");
     }
+    DrawScreen();
     CGlueMgr::Shutdown();
     FrameXML_ClearFactories();
     SimpleRegionsShutdown();
@@ -124,10 +184,17 @@ void Reference(int) {
 
 struct Setup {
     Setup() {
+        if (BenchDevice() == nullptr) {
+            ClientBenchFailed("glue/logon", 1.3, "no graphics device to draw the character screen");
+        }
         StartCurrentContext(1, &context);
         QFile::DisableQFileCheckDisk();
         QFile::SetBasePath(GLUE_BENCH_INSTALL);
         QFile::RebuildHash();
+        AsyncFileReadInitialize();
+        TextureInitialize();
+        GxuFontInitialize();
+        GxuFontWindowSizeChanged();
     }
     HEVENTCONTEXT context = nullptr;
 };

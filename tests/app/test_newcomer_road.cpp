@@ -328,6 +328,19 @@ bool Brighter(const Frame& f, double x0, double y0, double x1, double y1, double
     return a[0] + a[1] + a[2] > b[0] + b[1] + b[2] + 30;
 }
 
+// The glue screens' background colour (GlueParent.xml).
+const std::array<double, 3> kGlueBackground = {0.08 * 255, 0.12 * 255, 0.18 * 255};
+
+// The share of a frame's pixels in the colour of the texture that stands in
+// for one that cannot be loaded (pure green).
+double MissingTextureShare(const Frame& f) {
+    size_t hits = 0;
+    for (size_t at = 0; at + 2 < f.rgb.size(); at += 3) {
+        hits += (f.rgb[at] < 8 && f.rgb[at + 1] > 247 && f.rgb[at + 2] < 8) ? 1 : 0;
+    }
+    return f.rgb.empty() ? 1.0 : double(hits) / double(f.rgb.size() / 3);
+}
+
 TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     StartClient();
     ASSERT_TRUE(WaitFor([&] { return fs::exists(m_install / "Logs/GlueXML.log") || !ClientRunning(); }));
@@ -347,10 +360,14 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     auto characterScreen = [](const Frame& f) { return Brighter(f, 0.76, 0.845, 0.97, 0.865, 0.76, 0.80, 0.97, 0.82); };
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
     Click(693, 513);
-    // The creation screen's scene fills the window; the name box has the focus.
-    ASSERT_FALSE(ShotWhen([](const Frame& f) { return !Brighter(f, 0.76, 0.845, 0.97, 0.865, 0.76, 0.80, 0.97, 0.82); })
-                     .Empty())
-        << "the creation screen";
+    // The creation screen: its title over the scene, drawn through the
+    // scene's camera in the scene's own textures, with no pixel of the
+    // colour a missing texture gets; the name box has the focus.
+    const Frame creation = ShotWhen([](const Frame& f) {
+        return Yellowish(f, 0.38, 0.01, 0.62, 0.06) && Differs(f.Mean(0.45, 0.5, 0.55, 0.7), kGlueBackground, 60.0);
+    });
+    ASSERT_FALSE(creation.Empty()) << "the creation screen's title over its scene";
+    EXPECT_LT(MissingTextureShare(creation), 0.001);
     Hands("text Wren");
     Tap("Return");
     ASSERT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") != std::string::npos; }))

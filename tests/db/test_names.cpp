@@ -18,7 +18,8 @@ namespace {
 class NameRules : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Reload(g_namesProfanityDB, {{1, "darn"}, {2, "^bad"}, {3, "(unclosed"}});
+        // The empty row matches nothing: with it every name would be profane.
+        Reload(g_namesProfanityDB, {{1, "darn"}, {2, "^bad"}, {3, "(unclosed"}, {4, ""}});
         Reload(g_namesReservedDB, {{1, "Overlord"}});
         ValidateNameInitialize();
     }

@@ -67,10 +67,16 @@ TEST_F(GlueSelection, TheListHoldsTenAndSelectsTheLastCharacterOfTheAccount) {
         ClearGlueLog();
         FrameScript_Execute("GlueNote(GetNumCharacters(), GetCharacterInfo(1)) GlueNote(GetCharacterInfo(11))", "test");
         EXPECT_EQ(GlueLog(), "10 Crew0   1 nil \nnil nil nil 0 nil nil\n");
-        // Selecting outside the list selects the first.
-        ClearGlueLog();
-        FrameScript_Execute("SelectCharacter(99)", "test");
-        EXPECT_EQ(GlueLog(), "UPDATE_SELECTED_CHARACTER 1 nil\n");
+        // Selecting outside the list selects the first, also for an index
+        // whose 0-based value no int holds.
+        for (const char* index : {"99", "0", "-2147483648", "-1e300", "4294967297"}) {
+            ClearGlueLog();
+            FrameScript_Execute((std::string("SelectCharacter(") + index + ") GlueNote(GetCharacterInfo(" + index +
+                                 "))")
+                                    .c_str(),
+                                "test");
+            EXPECT_EQ(GlueLog(), "UPDATE_SELECTED_CHARACTER 1 nil\nnil nil nil 0 nil nil\n") << index;
+        }
         CCharacterSelection::ClearList();
         GlueSetServices(nullptr);
     });

@@ -630,6 +630,7 @@ inline Bytes Frame(const Bytes& payload) {
 
 inline Bytes ServerMsg(uint16_t id, const Bytes& fields = {}) {
     Bytes p;
+    p.reserve(2 + fields.size());
     PutU16(p, id);
     p.insert(p.end(), fields.begin(), fields.end());
     return p;

@@ -14,12 +14,17 @@ function CharacterCreate_OnLoad()
     CharacterCreateRandomize:SetText(RANDOMIZE);
     CharacterCreateCreate:SetText(CHARACTER_CREATE);
     CharacterCreateBack:SetText(BACK);
+    -- The scene is in the frame before the first design is drawn.
+    SetCharCustomizeFrame("CharacterCreateModel");
+    SetCharCustomizeBackground("Sample\\Stand.mdx");
+    CharacterCreateModel:SetCamera(0);
 end
 
 function CharacterCreate_OnShow()
     SetCharCustomizeFrame("CharacterCreateModel");
     ResetCharCustomize();
-    SetCharCustomizeBackground("Sample\\Rig.mdx");
+    SetCharCustomizeBackground("Sample\\Stand.mdx");
+    CharacterCreateModel:SetCamera(0);
     CharacterCreateNameEdit:SetText("");
     CharacterCreateNameEdit:SetFocus();
     CharacterCreate_Update();
