@@ -291,24 +291,25 @@ int CGTooltip_SetQuestLogItem(lua_State* L) {
     return 0;
 }
 
-// The item of a recipe: the first item its spell makes, or with a reagent
+// The item of a recipe's spell: the first item it makes, or with a reagent
 // number r (from 1) its r-th listed reagent, counting only the slots that
-// hold one. 0 for a missing spell or reagent.
-int32_t RecipeItem(int32_t spellId, bool byReagent, int32_t reagent) {
-    const SpellRec* spell = spellId > 0 ? g_spellDB.GetRecord(spellId) : nullptr;
+// hold one. False for a missing spell or reagent.
+bool RecipeItem(const SpellRec* spell, bool byReagent, int32_t reagent, int32_t* item) {
     if (spell == nullptr) {
-        return 0;
+        return false;
     }
     if (!byReagent) {
-        return spell->m_EffectItemType[0];
+        *item = spell->m_EffectItemType[0];
+        return true;
     }
     int32_t listed = 0;
     for (int32_t id : spell->m_Reagent) {
         if (id != 0 && ++listed == reagent) {
-            return id;
+            *item = id;
+            return true;
         }
     }
-    return 0;
+    return false;
 }
 
 // Shows a recipe's item; false when the index, the spell or the reagent is
@@ -322,13 +323,14 @@ bool ShowRecipeItem(CGTooltip* tooltip, lua_State* L, int32_t (*skillSpell)(uint
     if (index < 0 || uint32_t(index) >= numSkills) {
         return false;
     }
-    const int32_t spell = skillSpell(uint32_t(index));
+    const int32_t spellId = skillSpell(uint32_t(index));
+    const SpellRec* spell = spellId > 0 ? g_spellDB.GetRecord(spellId) : nullptr;
     const bool byReagent = lua_isnumber(L, 3) != 0;
-    const int32_t item = RecipeItem(spell, byReagent, byReagent ? QSaturate<int32_t>(lua_tonumber(L, 3)) : 0);
-    if (spell == 0 || (byReagent && item == 0)) {
+    int32_t item = 0;
+    if (!RecipeItem(spell, byReagent, byReagent ? QSaturate<int32_t>(lua_tonumber(L, 3)) : 0, &item)) {
         return false;
     }
-    const uint64_t query = (uint64_t(0xB0000000u) << 32) | uint32_t(spell);
+    const uint64_t query = (uint64_t(0xB0000000u) << 32) | uint32_t(spellId);
     tooltip->SetItem(item, query, 0, 0, 0, 0, 0);
     return true;
 }
