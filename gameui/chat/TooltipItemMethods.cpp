@@ -72,6 +72,15 @@ int ShowItemObject(CGTooltip* tooltip, CGItem_C* item, uint64_t query, int nameO
     return tooltip->SetItem(entry, query, guid, nameOnly, 0, 0, 0);
 }
 
+// A script's 1-based index argument, from 0; raises the error when it is
+// not a number.
+int32_t IndexArg(lua_State* L, int arg, const char* error) {
+    if (!lua_isnumber(L, arg)) {
+        luaL_error(L, "%s", error);
+    }
+    return QSaturate<int32_t>(lua_tonumber(L, arg)) - 1;
+}
+
 bool ValidInventorySlot(int32_t slot) {
     return slot == kAmmoSlot || (slot >= 0 && slot <= INVSLOT_BAG_LAST) ||
            (slot >= INVSLOT_BANK_FIRST && slot <= INVSLOT_BANKBAG_LAST);
@@ -171,10 +180,7 @@ int CGTooltip_SetBagItem(lua_State* L) {
 
 int CGTooltip_SetLootItem(lua_State* L) {
     CGTooltip* tooltip = CGTooltip::GetThis(L);
-    if (!lua_isnumber(L, 2)) {
-        luaL_error(L, "Usage: SetLootItem(slot)");
-    }
-    const int32_t slot = QSaturate<int32_t>(lua_tonumber(L, 2)) - 1;
+    const int32_t slot = IndexArg(L, 2, "Usage: SetLootItem(slot)");
     if (slot < 0) {
         return 0;
     }
@@ -222,10 +228,7 @@ int CGTooltip_SetQuestItem(lua_State* L) {
 
 int CGTooltip_SetMerchantItem(lua_State* L) {
     CGTooltip* tooltip = CGTooltip::GetThis(L);
-    if (!lua_isnumber(L, 2)) {
-        luaL_error(L, "Invalid merchant slot in SetMerchantItem");
-    }
-    const int32_t id = CGMerchantInfo::GetItemID(QSaturate<int32_t>(lua_tonumber(L, 2)) - 1);
+    const int32_t id = CGMerchantInfo::GetItemID(IndexArg(L, 2, "Invalid merchant slot in SetMerchantItem"));
     if (id != 0) {
         tooltip->SetItem(id, CGMerchantInfo::Merchant(), 0, 0, 0, 0, 0);
     }
@@ -234,10 +237,7 @@ int CGTooltip_SetMerchantItem(lua_State* L) {
 
 // The trade slot 0 to 6 of a script's slot argument, or -1.
 int32_t TradeSlot(lua_State* L, const char* invalid) {
-    if (!lua_isnumber(L, 2)) {
-        luaL_error(L, "%s", invalid);
-    }
-    const int32_t slot = QSaturate<int32_t>(lua_tonumber(L, 2)) - 1;
+    const int32_t slot = IndexArg(L, 2, invalid);
     return slot >= 0 && slot < int32_t(TRADE_SLOTS) ? slot : -1;
 }
 
@@ -382,10 +382,7 @@ int CGTooltip_SetSendMailItem(lua_State* L) {
 
 int CGTooltip_SetInboxItem(lua_State* L) {
     CGTooltip* tooltip = CGTooltip::GetThis(L);
-    if (!lua_isnumber(L, 2)) {
-        luaL_error(L, "Usage: SetInboxItem(index)");
-    }
-    const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 2)) - 1;
+    const int32_t index = IndexArg(L, 2, "Usage: SetInboxItem(index)");
     const CGMailInfo::MailboxItemInfo* mail = index >= 0 ? CGMailInfo::InboxItem(uint32_t(index)) : nullptr;
     const int result =
         mail != nullptr
