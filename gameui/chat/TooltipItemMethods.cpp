@@ -1,6 +1,7 @@
 // The item methods of the tooltip: an item of the player's equipment and
-// bags, loot, the quest giver's dialog and a merchant, each found in the
-// place that owns it and shown by the item filler.
+// bags, loot, the quest giver's dialog and the quest log, the trade-skill
+// and craft windows, a merchant, a trade, the mailbox and the auction house,
+// each found in the place that owns it and shown by the item filler.
 
 #include <strings.h>
 
@@ -69,6 +70,15 @@ int ShowItemObject(CGTooltip* tooltip, CGItem_C* item, uint64_t query, int nameO
         return result;
     }
     return tooltip->SetItem(entry, query, guid, nameOnly, 0, 0, 0);
+}
+
+// A script's 1-based index argument, from 0; raises the error when it is
+// not a number.
+int32_t IndexArg(lua_State* L, int arg, const char* error) {
+    if (!lua_isnumber(L, arg)) {
+        luaL_error(L, "%s", error);
+    }
+    return QSaturate<int32_t>(lua_tonumber(L, arg)) - 1;
 }
 
 bool ValidInventorySlot(int32_t slot) {
@@ -170,10 +180,7 @@ int CGTooltip_SetBagItem(lua_State* L) {
 
 int CGTooltip_SetLootItem(lua_State* L) {
     CGTooltip* tooltip = CGTooltip::GetThis(L);
-    if (!lua_isnumber(L, 2)) {
-        luaL_error(L, "Usage: SetLootItem(slot)");
-    }
-    const int32_t slot = QSaturate<int32_t>(lua_tonumber(L, 2)) - 1;
+    const int32_t slot = IndexArg(L, 2, "Usage: SetLootItem(slot)");
     if (slot < 0) {
         return 0;
     }
@@ -221,10 +228,7 @@ int CGTooltip_SetQuestItem(lua_State* L) {
 
 int CGTooltip_SetMerchantItem(lua_State* L) {
     CGTooltip* tooltip = CGTooltip::GetThis(L);
-    if (!lua_isnumber(L, 2)) {
-        luaL_error(L, "Invalid merchant slot in SetMerchantItem");
-    }
-    const int32_t id = CGMerchantInfo::GetItemID(QSaturate<int32_t>(lua_tonumber(L, 2)) - 1);
+    const int32_t id = CGMerchantInfo::GetItemID(IndexArg(L, 2, "Invalid merchant slot in SetMerchantItem"));
     if (id != 0) {
         tooltip->SetItem(id, CGMerchantInfo::Merchant(), 0, 0, 0, 0, 0);
     }
@@ -233,10 +237,7 @@ int CGTooltip_SetMerchantItem(lua_State* L) {
 
 // The trade slot 0 to 6 of a script's slot argument, or -1.
 int32_t TradeSlot(lua_State* L, const char* invalid) {
-    if (!lua_isnumber(L, 2)) {
-        luaL_error(L, "%s", invalid);
-    }
-    const int32_t slot = QSaturate<int32_t>(lua_tonumber(L, 2)) - 1;
+    const int32_t slot = IndexArg(L, 2, invalid);
     return slot >= 0 && slot < int32_t(TRADE_SLOTS) ? slot : -1;
 }
 
@@ -276,14 +277,169 @@ int CGTooltip_SetTradeTargetItem(lua_State* L) {
     return 0;
 }
 
+int CGTooltip_SetQuestLogItem(lua_State* L) {
+    static const char kInvalid[] = "Invalid quest item in SetQuestLogItem(\"type\", index)";
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (lua_type(L, 2) != LUA_TSTRING || !lua_isnumber(L, 3)) {
+        luaL_error(L, "%s", kInvalid);
+    }
+    const int32_t id = CGQuestLog::GetQuestItemID(lua_tostring(L, 2), QSaturate<int32_t>(lua_tonumber(L, 3)) - 1);
+    if (id <= 0) {
+        luaL_error(L, "%s", kInvalid);
+    }
+    tooltip->SetItem(id, 0, 0, 0, 0, 0, 0);
+    return 0;
+}
+
+// The item of a recipe's spell: the first item it makes, or with a reagent
+// number r (from 1) its r-th listed reagent, counting only the slots that
+// hold one. False for a missing spell or reagent.
+bool RecipeItem(const SpellRec* spell, bool byReagent, int32_t reagent, int32_t* item) {
+    if (spell == nullptr) {
+        return false;
+    }
+    if (!byReagent) {
+        *item = spell->m_EffectItemType[0];
+        return true;
+    }
+    int32_t listed = 0;
+    for (int32_t id : spell->m_Reagent) {
+        if (id != 0 && ++listed == reagent) {
+            *item = id;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Shows a recipe's item; false when the index, the spell or the reagent is
+// not there (the caller raises its error).
+bool ShowRecipeItem(CGTooltip* tooltip, lua_State* L, int32_t (*skillSpell)(uint32_t), uint32_t numSkills,
+                    bool reagentRequired) {
+    if (!lua_isnumber(L, 2) || (reagentRequired && !lua_isnumber(L, 3))) {
+        return false;
+    }
+    const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 2)) - 1;
+    if (index < 0 || uint32_t(index) >= numSkills) {
+        return false;
+    }
+    const int32_t spellId = skillSpell(uint32_t(index));
+    const SpellRec* spell = spellId > 0 ? g_spellDB.GetRecord(spellId) : nullptr;
+    const bool byReagent = lua_isnumber(L, 3) != 0;
+    int32_t item = 0;
+    if (!RecipeItem(spell, byReagent, byReagent ? QSaturate<int32_t>(lua_tonumber(L, 3)) : 0, &item)) {
+        return false;
+    }
+    const uint64_t query = (uint64_t(0xB0000000u) << 32) | uint32_t(spellId);
+    tooltip->SetItem(item, query, 0, 0, 0, 0, 0);
+    return true;
+}
+
+int CGTooltip_SetTradeSkillItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (!ShowRecipeItem(tooltip, L, CGTradeSkillInfo::SkillSpell, CGTradeSkillInfo::NumSkills(), false)) {
+        luaL_error(L, "Invalid trade skill item in SetTradeSkillItem(index [,reagent])");
+    }
+    return 0;
+}
+
+int CGTooltip_SetCraftItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (!ShowRecipeItem(tooltip, L, CGCraftInfo::SkillSpell, CGCraftInfo::NumSkills(), true)) {
+        luaL_error(L, "Invalid craft item in SetCraftItem(index, reagent)");
+    }
+    return 0;
+}
+
+// An item object the player holds, as it is: both GUIDs the item's.
+int ShowHeldItem(CGTooltip* tooltip, uint64_t guid) {
+    CGObject_C* object = guid != 0 ? gameui::ObjectOf(guid) : nullptr;
+    if (object == nullptr || !object->IsA(TYPE_ITEM)) {
+        return 0;
+    }
+    CGItem_C* item = static_cast<CGItem_C*>(object);
+    return tooltip->SetItem(item->GetEntryID(), item->GetGUID(), item->GetGUID(), 0, 0, 0, 0);
+}
+
+// A listed item without an object: its instance values from the listing.
+int ShowListedItem(CGTooltip* tooltip, uint32_t itemId, uint32_t enchantment, uint32_t charges,
+                   uint32_t randomProperties) {
+    if (itemId == 0) {
+        return 0;
+    }
+    tooltip->ResetItemInstance();
+    tooltip->m_instEnchantments[0] = int32_t(enchantment);
+    tooltip->m_instCharges = int32_t(charges);
+    tooltip->m_instRandomPropertiesID = int32_t(randomProperties);
+    return tooltip->SetItem(int32_t(itemId), 0, 0, 0, 0, 1, 0);
+}
+
+int CGTooltip_SetSendMailItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    PushResult(L, ShowHeldItem(tooltip, CGMailInfo::SendItem()) == 1);
+    return 1;
+}
+
+int CGTooltip_SetInboxItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    const int32_t index = IndexArg(L, 2, "Usage: SetInboxItem(index)");
+    const CGMailInfo::MailboxItemInfo* mail = index >= 0 ? CGMailInfo::InboxItem(uint32_t(index)) : nullptr;
+    const int result =
+        mail != nullptr
+            ? ShowListedItem(tooltip, mail->itemId, mail->enchantmentId, mail->spellCharges, mail->randomPropertyId)
+            : 0;
+    PushResult(L, result == 1);
+    return 1;
+}
+
+int CGTooltip_SetAuctionSellItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    PushResult(L, ShowHeldItem(tooltip, CGAuctionHouse::SellItem()) == 1);
+    return 1;
+}
+
+int CGTooltip_SetAuctionItem(lua_State* L) {
+    CGTooltip* tooltip = CGTooltip::GetThis(L);
+    if (lua_type(L, 2) != LUA_TSTRING || !lua_isnumber(L, 3)) {
+        luaL_error(L, "Usage: SetAuctionItem(\"type\", index)");
+    }
+    const char* type = lua_tostring(L, 2);
+    const CGAuctionHouse::AuctionItemInfo* entry = nullptr;
+    const int32_t index = QSaturate<int32_t>(lua_tonumber(L, 3)) - 1;
+    CGAuctionHouse::LIST list = CGAuctionHouse::NUM_LISTS;
+    if (strcasecmp(type, "owner") == 0) {
+        list = CGAuctionHouse::LIST_OWNER;
+    } else if (strcasecmp(type, "bidder") == 0) {
+        list = CGAuctionHouse::LIST_BIDDER;
+    } else if (strcasecmp(type, "list") == 0) {
+        list = CGAuctionHouse::LIST_BROWSE;
+    }
+    if (list != CGAuctionHouse::NUM_LISTS && index >= 0) {
+        entry = CGAuctionHouse::Entry(list, uint32_t(index));
+    }
+    const int result =
+        entry != nullptr
+            ? ShowListedItem(tooltip, entry->itemId, entry->enchantmentId, entry->spellCharges, entry->randomPropertyId)
+            : 0;
+    PushResult(L, result == 1);
+    return 1;
+}
+
 const FrameScript_Method kItemMethods[] = {
     {"SetInventoryItem", CGTooltip_SetInventoryItem},
     {"SetLootItem", CGTooltip_SetLootItem},
     {"SetQuestItem", CGTooltip_SetQuestItem},
+    {"SetQuestLogItem", CGTooltip_SetQuestLogItem},
+    {"SetTradeSkillItem", CGTooltip_SetTradeSkillItem},
+    {"SetCraftItem", CGTooltip_SetCraftItem},
     {"SetMerchantItem", CGTooltip_SetMerchantItem},
     {"SetBagItem", CGTooltip_SetBagItem},
     {"SetTradePlayerItem", CGTooltip_SetTradePlayerItem},
     {"SetTradeTargetItem", CGTooltip_SetTradeTargetItem},
+    {"SetSendMailItem", CGTooltip_SetSendMailItem},
+    {"SetInboxItem", CGTooltip_SetInboxItem},
+    {"SetAuctionSellItem", CGTooltip_SetAuctionSellItem},
+    {"SetAuctionItem", CGTooltip_SetAuctionItem},
 };
 
 }  // namespace

@@ -160,7 +160,36 @@ void Invalid(char* buffer, uint32_t size, const char* what, int32_t id) {
     QStrPrintf(buffer, size, "Invalid %s (%d)!  Tell Marten", what, id);
 }
 
+/// The format filled with a record's name (after the value text when one
+/// is given), or the "Invalid ..." text when the tables lack the record.
+void FillNamed(char* buffer, uint32_t size, const char* fmt, const char* values, const char* name, const char* what,
+               int32_t id) {
+    if (name == nullptr) {
+        Invalid(buffer, size, what, id);
+    } else if (values != nullptr) {
+        QStrFormatText(buffer, size, fmt, values, name);
+    } else {
+        QStrFormatText(buffer, size, fmt, name);
+    }
+}
+
+/// The format filled with the value text, or left unfilled without one.
+void FillValues(char* buffer, uint32_t size, const char* fmt, const char* values) {
+    if (values != nullptr) {
+        QStrFormatText(buffer, size, fmt, values);
+    } else {
+        QStrFormatText(buffer, size, fmt);
+    }
+}
+
 const char* SpellName(const SpellRec* spell) { return spelltip::Loc(spell->m_Name); }
+
+// The names of the records effects and auras refer to, null for a record
+// the tables lack.
+const char* SpellNameOf(int32_t id) {
+    const SpellRec* rec = g_spellDB.GetRecord(id);
+    return rec != nullptr ? SpellName(rec) : nullptr;
+}
 
 /// A cache record's name, or null while the record is on its way.
 template <class CACHE, class CALLBACK>
@@ -173,19 +202,29 @@ const char* CachedName(CACHE& cache, int32_t id, const SpellRec* spell, CALLBACK
     return rec->m_name[0] != nullptr ? rec->m_name[0] : "";
 }
 
-const char* DispelName(int32_t id) {
-    const SpellDispelTypeRec* rec = g_spellDispelTypeDB.GetRecord(id);
-    return rec != nullptr ? spelltip::Loc(rec->m_Name) : nullptr;
+// The localised name column of a table's row, null for a row the table
+// lacks.
+template <class DB, class REC>
+const char* RowName(DB& table, int32_t id, DBLocString REC::*column) {
+    const REC* rec = table.GetRecord(id);
+    return rec != nullptr ? spelltip::Loc(rec->*column) : nullptr;
 }
 
-const char* LanguageName(int32_t id) {
-    const LanguagesRec* rec = g_languagesDB.GetRecord(id);
-    return rec != nullptr ? spelltip::Loc(rec->m_Name) : nullptr;
-}
+const char* DispelName(int32_t id) { return RowName(g_spellDispelTypeDB, id, &SpellDispelTypeRec::m_Name); }
+const char* LanguageName(int32_t id) { return RowName(g_languagesDB, id, &LanguagesRec::m_Name); }
+const char* CreatureTypeName(int32_t id) { return RowName(g_creatureTypeDB, id, &CreatureTypeRec::m_DisplayName); }
+const char* SkillLineName(int32_t id) { return RowName(g_skillLineDB, id, &SkillLineRec::m_DisplayName); }
+const char* FormName(int32_t id) { return RowName(g_spellShapeshiftFormDB, id, &SpellShapeshiftFormRec::m_Name); }
+const char* ResourceName(int32_t id) { return RowName(g_lockTypeDB, id, &LockTypeRec::m_EffectText2); }
 
-const char* CreatureTypeName(int32_t id) {
-    const CreatureTypeRec* rec = g_creatureTypeDB.GetRecord(id);
-    return rec != nullptr ? spelltip::Loc(rec->m_DisplayName) : nullptr;
+const char* EffectTypeName(int32_t effect) {
+    for (int32_t r = 0; r < g_spellEffectNamesDB.GetNumRecords(); ++r) {
+        const SpellEffectNamesRec* rec = g_spellEffectNamesDB.GetRecordByIndex(r);
+        if (rec->m_EnumID == effect) {
+            return spelltip::Loc(rec->m_Name);
+        }
+    }
+    return nullptr;
 }
 
 const SpellAuraNamesRec* AuraRow(int32_t aura) {
@@ -196,6 +235,11 @@ const SpellAuraNamesRec* AuraRow(int32_t aura) {
         }
     }
     return nullptr;
+}
+
+const char* AuraName(int32_t aura) {
+    const SpellAuraNamesRec* rec = AuraRow(aura);
+    return rec != nullptr ? spelltip::Loc(rec->m_Name) : nullptr;
 }
 
 void SchoolDamage(char* buffer, uint32_t size, const SpellRec* spell, const char* kind, TOOLTIP_DETAIL detail,
@@ -383,12 +427,8 @@ void CGTooltip::GetSpellEffectString(char* buffer, uint32_t size, const SpellRec
             Summon(buffer, size, spell, e, type, QSaturate<int32_t>(lo), QSaturate<int32_t>(hi), detail, v, fmt);
             break;
         case 32: {
-            const SpellRec* trigger = g_spellDB.GetRecord(spell->m_EffectTriggerSpell[e]);
-            if (trigger != nullptr) {
-                QStrFormatText(buffer, size, fmt, SpellName(trigger));
-            } else {
-                Invalid(buffer, size, "trigger spell", spell->m_EffectTriggerSpell[e]);
-            }
+            const int32_t trigger = spell->m_EffectTriggerSpell[e];
+            FillNamed(buffer, size, fmt, nullptr, SpellNameOf(trigger), "trigger spell", trigger);
             break;
         }
         case 33: {
@@ -401,24 +441,8 @@ void CGTooltip::GetSpellEffectString(char* buffer, uint32_t size, const SpellRec
             }
             break;
         }
-        case 38: {
-            const char* name = DispelName(misc);
-            if (name != nullptr) {
-                QStrFormatText(buffer, size, fmt, v.text, name);
-            } else {
-                Invalid(buffer, size, "dispel type", misc);
-            }
-            break;
-        }
-        case 39: {
-            const char* name = LanguageName(misc);
-            if (name != nullptr) {
-                QStrFormatText(buffer, size, fmt, v.text, name);
-            } else {
-                Invalid(buffer, size, "language ID", misc);
-            }
-            break;
-        }
+        case 38: FillNamed(buffer, size, fmt, v.text, DispelName(misc), "dispel type", misc); break;
+        case 39: FillNamed(buffer, size, fmt, v.text, LanguageName(misc), "language ID", misc); break;
         case 47: QStrFormatText(buffer, size, fmt, SpellName(spell)); break;
         case 50: {
             const char* name = CachedName(g_gameObjectDBCache, misc, spell, TooltipSpellGameObjectStatsCallback);
@@ -493,6 +517,8 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
     const VALUES v = Values(lo, hi);
     const int32_t tick = int32_t(double(spell->m_EffectAuraPeriod[e]) / 1000.0);
     const bool general = detail == TOOLTIP_DETAIL_GENERAL;
+    // The value text the detailed forms add; the general forms leave it out.
+    const char* values = general ? nullptr : v.text;
     char proc[kFormatBytes];
     switch (aura) {
         case 2:
@@ -518,13 +544,7 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
         case 54:
         case 55:
         case 57:
-        case 58:
-            if (general) {
-                QStrFormatText(buffer, size, main);
-            } else {
-                QStrFormatText(buffer, size, main, v.text);
-            }
-            break;
+        case 58: FillValues(buffer, size, main, values); break;
         case 5:
         case 7:
         case 9:
@@ -591,17 +611,16 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
                 DetailName(name, sizeof name, "SPELL_AURA_MOD_ARMOR", detail);
                 QStrPack(name, "_NEG", sizeof name);
                 Optional(armorNeg, name, count);
-                const char* fmt = negated ? armorNeg : armor;
-                general ? QStrFormatText(buffer, size, fmt) : QStrFormatText(buffer, size, fmt, v.text);
+                FillValues(buffer, size, negated ? armorNeg : armor, values);
             } else {
                 general ? QStrFormatText(buffer, size, main, school)
                         : QStrFormatText(buffer, size, main, v.text, school);
             }
             break;
         case 23: {
-            const SpellRec* trigger = g_spellDB.GetRecord(spell->m_EffectTriggerSpell[e]);
+            const char* trigger = SpellNameOf(spell->m_EffectTriggerSpell[e]);
             if (trigger != nullptr) {
-                QStrFormatText(buffer, size, main, SpellName(trigger), tick);
+                QStrFormatText(buffer, size, main, trigger, tick);
             } else {
                 Invalid(buffer, size, "trigger spell", spell->m_EffectTriggerSpell[e]);
             }
@@ -619,56 +638,22 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
             general ? QStrFormatText(buffer, size, main, stat) : QStrFormatText(buffer, size, main, v.text, stat);
             break;
         }
-        case 30: {
-            const SkillLineRec* skill = g_skillLineDB.GetRecord(misc);
-            if (skill == nullptr) {
-                Invalid(buffer, size, "skill line", misc);
-            } else if (general) {
-                QStrFormatText(buffer, size, main, spelltip::Loc(skill->m_DisplayName));
-            } else {
-                QStrFormatText(buffer, size, main, v.text, spelltip::Loc(skill->m_DisplayName));
-            }
-            break;
-        }
-        case 36: {
-            const SpellShapeshiftFormRec* form = g_spellShapeshiftFormDB.GetRecord(misc);
-            form != nullptr ? QStrFormatText(buffer, size, main, spelltip::Loc(form->m_Name))
-                            : (Invalid(buffer, size, "shapeshift form", misc), 0);
-            break;
-        }
-        case 37: {
-            const SpellEffectNamesRec* found = nullptr;
-            for (int32_t r = 0; r < g_spellEffectNamesDB.GetNumRecords() && found == nullptr; ++r) {
-                const SpellEffectNamesRec* rec = g_spellEffectNamesDB.GetRecordByIndex(r);
-                found = rec->m_EnumID == misc ? rec : nullptr;
-            }
-            found != nullptr ? QStrFormatText(buffer, size, main, spelltip::Loc(found->m_Name))
-                             : (Invalid(buffer, size, "spell effect", misc), 0);
-            break;
-        }
-        case 38: {
-            const SpellAuraNamesRec* named = AuraRow(misc);
-            named != nullptr ? QStrFormatText(buffer, size, main, spelltip::Loc(named->m_Name))
-                             : (Invalid(buffer, size, "spell aura", misc), 0);
-            break;
-        }
+        case 30: FillNamed(buffer, size, main, values, SkillLineName(misc), "skill line", misc); break;
+        case 36: FillNamed(buffer, size, main, nullptr, FormName(misc), "shapeshift form", misc); break;
+        case 37: FillNamed(buffer, size, main, nullptr, EffectTypeName(misc), "spell effect", misc); break;
+        case 38: FillNamed(buffer, size, main, nullptr, AuraName(misc), "spell aura", misc); break;
         case 39:
         case 40: QStrFormatText(buffer, size, main, school); break;
-        case 41: {
-            const char* dispel = DispelName(misc);
-            dispel != nullptr ? QStrFormatText(buffer, size, main, dispel)
-                              : (Invalid(buffer, size, "dispel type", misc), 0);
-            break;
-        }
+        case 41: FillNamed(buffer, size, main, nullptr, DispelName(misc), "dispel type", misc); break;
         case 42: {
-            const SpellRec* procSpell = g_spellDB.GetRecord(spell->m_EffectTriggerSpell[e]);
+            const char* procSpell = SpellNameOf(spell->m_EffectTriggerSpell[e]);
             if (procSpell == nullptr) {
                 Invalid(buffer, size, "proc spell", spell->m_EffectTriggerSpell[e]);
                 break;
             }
             ProcText(proc, spell);
             if (proc[0] == '\0') {
-                QStrFormatText(buffer, size, main, SpellName(procSpell), kProcMissing);
+                QStrFormatText(buffer, size, main, procSpell, kProcMissing);
                 break;
             }
             char filled[kFormatBytes];
@@ -677,7 +662,7 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
                 NameSchool(filled, proc, school);
                 text = filled;
             }
-            QStrFormatText(buffer, size, main, SpellName(procSpell), text);
+            QStrFormatText(buffer, size, main, procSpell, text);
             break;
         }
         case 43:
@@ -692,18 +677,8 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
                           : QStrFormatText(buffer, size, noSchool, v.text, proc);
             }
             break;
-        case 44: {
-            const char* type = CreatureTypeName(misc);
-            type != nullptr ? QStrFormatText(buffer, size, main, type)
-                            : (Invalid(buffer, size, "creature type", misc), 0);
-            break;
-        }
-        case 45: {
-            const LockTypeRec* lock = g_lockTypeDB.GetRecord(misc);
-            lock != nullptr ? QStrFormatText(buffer, size, main, spelltip::Loc(lock->m_EffectText2))
-                            : (Invalid(buffer, size, "resource type", misc), 0);
-            break;
-        }
+        case 44: FillNamed(buffer, size, main, nullptr, CreatureTypeName(misc), "creature type", misc); break;
+        case 45: FillNamed(buffer, size, main, nullptr, ResourceName(misc), "resource type", misc); break;
         case 56: {
             const char* creature = CachedName(g_creatureDBCache, misc, spell, TooltipSpellCreatureStatsCallback);
             if (creature != nullptr) {
@@ -711,21 +686,8 @@ void CGTooltip::GetAuraEffectString(char* buffer, uint32_t size, const SpellRec*
             }
             break;
         }
-        case 59: {
-            const char* type = CreatureTypeName(misc);
-            if (type == nullptr) {
-                Invalid(buffer, size, "creature type", misc);
-            } else {
-                general ? QStrFormatText(buffer, size, main, type) : QStrFormatText(buffer, size, main, v.text, type);
-            }
-            break;
-        }
-        case 75: {
-            const char* language = LanguageName(misc);
-            language != nullptr ? QStrFormatText(buffer, size, main, language)
-                                : (Invalid(buffer, size, "language ID", misc), 0);
-            break;
-        }
+        case 59: FillNamed(buffer, size, main, values, CreatureTypeName(misc), "creature type", misc); break;
+        case 75: FillNamed(buffer, size, main, nullptr, LanguageName(misc), "language ID", misc); break;
         case 85: {
             const int32_t power = spell->m_PowerType;
             if (power >= 0 && power < int32_t(std::size(g_powerTokens))) {
@@ -760,12 +722,7 @@ void CGTooltip::GetItemEnchantString(char* buffer, uint32_t size, const SpellIte
     }
     switch (kind) {
         case 1:
-        case 3: {
-            const SpellRec* spell = g_spellDB.GetRecord(arg);
-            spell != nullptr ? QStrFormatText(buffer, size, fmt, SpellName(spell))
-                             : (Invalid(buffer, size, "enchantment spell", arg), 0);
-            break;
-        }
+        case 3: FillNamed(buffer, size, fmt, nullptr, SpellNameOf(arg), "enchantment spell", arg); break;
         case 2:
             if (arg != 0) {
                 QStrFormatText(buffer, size, fmt, v.text, SchoolName(school, arg));

@@ -9,6 +9,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/GameUI.h"
+#include "gameui/Macros.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/TooltipSpellInternal.h"
 #include "gameui/panels/Panels.h"
@@ -105,7 +106,13 @@ int Script_SetAction(lua_State* L) {
             shown = tip->SetSpell(uint32_t(id), 1, left, 0, nullptr);
             break;
         }
-        default: break;  // a macro shows its name once macros are kept here
+        case ACTIONKIND_MACRO:
+            if (const MACRONODE* macro = CGUIMacros::FindMacro(id)) {
+                Clear(tip);
+                tip->AddLine(macro->name, nullptr, TOOLTIP_COLOR_WHITE, TOOLTIP_COLOR_WHITE, 0);
+            }
+            break;
+        default: break;
     }
     tip->ShowTooltip();
     return Result(L, shown);

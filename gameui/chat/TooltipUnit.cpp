@@ -12,6 +12,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/PartyInfo.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/TooltipInternal.h"
 #include "objects/Objects.h"
@@ -64,19 +65,32 @@ int32_t SkinningRequired(int32_t level) {
     return level * 5;
 }
 
-// The level line of a unit (empty when it has none).
-void LevelLine(char* out, uint32_t size, CGUnit_C* unit, CGUnit_C* player) {
+// The level line of a unit object or of a party member the client holds no
+// object for (its last known stats); empty when it has none.
+void LevelLine(char* out, uint32_t size, CGUnit_C* unit, const CGPartyInfo::RemoteStats* remote, CGUnit_C* player) {
     out[0] = '\0';
-    int32_t level = int32_t(unit->GetUnitField(UNIT_FIELD_LEVEL));
-    const uint32_t flags = unit->GetUnitFlags();
-    const bool dead = int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) <= 0 || (flags & kUnitFlagDead) != 0;
+    int32_t level = 0;
+    bool dead = false;
+    bool plus = false;
+    bool lethal = false;
     const char* typeName = nullptr;
-    if (unit->GetCreatureType() != kCreatureTypeNotShown && player != nullptr && player->UnitReaction(unit) < 4) {
-        const CreatureTypeRec* type = g_creatureTypeDB.GetRecord(unit->GetCreatureType());
-        typeName = type != nullptr ? type->m_DisplayName.Get() : nullptr;
+    if (unit != nullptr) {
+        level = int32_t(unit->GetUnitField(UNIT_FIELD_LEVEL));
+        const uint32_t flags = unit->GetUnitFlags();
+        dead = int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) <= 0 || (flags & kUnitFlagDead) != 0;
+        plus = (flags & kUnitFlagPlusLevel) != 0;
+        if (unit->GetCreatureType() != kCreatureTypeNotShown && player != nullptr && player->UnitReaction(unit) < 4) {
+            const CreatureTypeRec* type = g_creatureTypeDB.GetRecord(unit->GetCreatureType());
+            typeName = type != nullptr ? type->m_DisplayName.Get() : nullptr;
+        }
+        lethal = player != nullptr && unit->UnitReaction(player) <= 1 &&
+                 int64_t(level) >= int64_t(player->GetUnitField(UNIT_FIELD_LEVEL)) + 15;
+    } else if (remote != nullptr) {
+        level = QSaturate<int32_t>(int64_t(remote->level));
+        dead = remote->health == 0;
+    } else {
+        return;
     }
-    const bool lethal = player != nullptr && unit->UnitReaction(player) <= 1 &&
-                        int64_t(level) >= int64_t(player->GetUnitField(UNIT_FIELD_LEVEL)) + 15;
     const char* key = nullptr;
     if (dead) {
         if (lethal) {
@@ -88,7 +102,7 @@ void LevelLine(char* out, uint32_t size, CGUnit_C* unit, CGUnit_C* player) {
     } else if (lethal) {
         key = typeName != nullptr ? "UNIT_TYPE_LETHAL_LEVEL_TEMPLATE" : "UNIT_LETHAL_LEVEL_TEMPLATE";
         level = -1;
-    } else if (flags & kUnitFlagPlusLevel) {
+    } else if (plus) {
         key = typeName != nullptr ? "UNIT_TYPE_PLUS_LEVEL_TEMPLATE" : "UNIT_PLUS_LEVEL_TEMPLATE";
     } else {
         key = typeName != nullptr ? "UNIT_TYPE_LEVEL_TEMPLATE" : "UNIT_LEVEL_TEMPLATE";
@@ -174,7 +188,9 @@ int CGTooltip::SetUnit(uint64_t guid) {
     m_unitGUID = guid;
     CGObject_C* object = guid != 0 ? gameui::ObjectOf(guid) : nullptr;
     CGUnit_C* unit = AsUnit(object);
-    if (unit == nullptr) {
+    // A party member out of range is shown from its last known stats.
+    const CGPartyInfo::RemoteStats* remote = guid != 0 ? CGPartyInfo::GetRemoteStats(guid) : nullptr;
+    if ((object == nullptr && remote == nullptr) || (object != nullptr && unit == nullptr)) {
         // The bar is a child frame: at the interface's end it may be gone first.
         auto* bar = m_statusBar != nullptr ? dynamic_cast<CSimpleStatusBar*>(FrameScript_Object::FindLive(
                                                  static_cast<FrameScript_Object*>(m_statusBar)))
@@ -186,36 +202,53 @@ int CGTooltip::SetUnit(uint64_t guid) {
     }
     const NameCache* name = g_nameDBCache.GetRecord(guid, 0, nullptr, nullptr);
     if (m_statusBar != nullptr) {
-        ClntObjMgrSetObjMirrorHandler(guid, ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, HealthUpdateHandler,
-                                      static_cast<FrameScript_Object*>(m_statusBar), HANDLER_PRIORITY_LOW);
-        m_statusBar->SetMinMaxValues(0.0f, float(unit->GetUnitField(UNIT_FIELD_MAXHEALTH)));
-        m_statusBar->SetValue(float(unit->GetUnitField(UNIT_FIELD_HEALTH)));
+        if (unit != nullptr) {
+            ClntObjMgrSetObjMirrorHandler(guid, ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, HealthUpdateHandler,
+                                          static_cast<FrameScript_Object*>(m_statusBar), HANDLER_PRIORITY_LOW);
+        }
+        const uint32_t maxHealth = unit != nullptr ? unit->GetUnitField(UNIT_FIELD_MAXHEALTH) : remote->maxHealth;
+        const uint32_t health = unit != nullptr ? unit->GetUnitField(UNIT_FIELD_HEALTH) : remote->health;
+        m_statusBar->SetMinMaxValues(0.0f, float(maxHealth));
+        m_statusBar->SetValue(float(health));
         m_statusBar->Show();
     }
     ClearLines();
     char line[128];
-    AddLine(unit->GetUnitName(), nullptr, TOOLTIP_COLOR_DEFAULT, TOOLTIP_COLOR_DEFAULT, 0);
+    if (unit != nullptr) {
+        AddLine(unit->GetUnitName(), nullptr, TOOLTIP_COLOR_DEFAULT, TOOLTIP_COLOR_DEFAULT, 0);
+    } else if (name != nullptr) {
+        AddLine(name->m_name, nullptr, TOOLTIP_COLOR_DEFAULT, TOOLTIP_COLOR_DEFAULT, 0);
+    }
     line[0] = '\0';
     GetSummonedByString(unit, line, sizeof line);
     AddLine(line, nullptr, White(), White(), 0);
 
-    if (unit->IsA(TYPE_PLAYER) || name != nullptr) {
-        const uint32_t bytes = unit->GetUnitField(UNIT_FIELD_BYTES_0);
-        const ChrRacesRec* race = g_chrRacesDB.GetRecord(int32_t(ByteOf(bytes, 0)));
-        const ChrClassesRec* cls = g_chrClassesDB.GetRecord(int32_t(ByteOf(bytes, 1)));
+    if ((unit != nullptr && unit->IsA(TYPE_PLAYER)) || name != nullptr) {
+        int32_t raceId = 0;
+        int32_t classId = 0;
+        if (unit != nullptr) {
+            const uint32_t bytes = unit->GetUnitField(UNIT_FIELD_BYTES_0);
+            raceId = int32_t(ByteOf(bytes, 0));
+            classId = int32_t(ByteOf(bytes, 1));
+        } else {
+            raceId = QSaturate<int32_t>(int64_t(name->m_race));
+            classId = QSaturate<int32_t>(int64_t(name->m_class));
+        }
+        const ChrRacesRec* race = g_chrRacesDB.GetRecord(raceId);
+        const ChrClassesRec* cls = g_chrClassesDB.GetRecord(classId);
         if (race != nullptr && cls != nullptr) {
             QStrPrintf(line, sizeof line, "%s %s", race->m_DisplayName.Get(), cls->m_DisplayName.Get());
             AddLine(line, nullptr, White(), White(), 0);
         }
-    } else {
+    } else if (unit != nullptr) {
         AddLine(unit->GetUnitTitle(), nullptr, White(), White(), 0);
     }
 
     CGUnit_C* player = gameui::ActivePlayerUnit();
-    LevelLine(line, sizeof line, unit, player);
+    LevelLine(line, sizeof line, unit, remote, player);
     AddLine(line, nullptr, White(), White(), 0);
 
-    if (unit->GetUnitField(UNIT_DYNAMIC_FLAGS) & kDynamicExtendedInfo) {
+    if (unit != nullptr && (unit->GetUnitField(UNIT_DYNAMIC_FLAGS) & kDynamicExtendedInfo) != 0) {
         const float minDamage = UnitFloat(unit, UNIT_FIELD_MINDAMAGE);
         const float maxDamage = UnitFloat(unit, UNIT_FIELD_MINDAMAGE + 1);
         const int32_t low = QSaturate<int32_t>(std::trunc(double(minDamage)));
@@ -271,7 +304,7 @@ int CGTooltip::SetUnit(uint64_t guid) {
         }
     }
 
-    if (unit->GetUnitFlags() & kUnitFlagSkinnable) {
+    if (unit != nullptr && (unit->GetUnitFlags() & kUnitFlagSkinnable) != 0) {
         char text[128];
         QStrCopy(text, Text("UNIT_SKINNABLE"), sizeof text);
         if (text[0] != '\0') {
@@ -292,6 +325,14 @@ int CGTooltip::SetUnit(uint64_t guid) {
                 }
             }
             AddLine(text, nullptr, color, color, 0);
+        }
+    }
+    // Where a party member out of range is, when on the player's continent.
+    if (unit == nullptr && remote != nullptr && CGPartyInfo::IsMember(guid) && guid != ClntObjMgrGetActivePlayer() &&
+        int64_t(remote->map) == int64_t(CGPlayer_C::GetNewContinentID())) {
+        char area[128];
+        if (AreaListGetName(remote->area, area, sizeof area, 0)) {
+            AddLine(area, nullptr, White(), White(), 0);
         }
     }
     ShowTooltip();

@@ -182,6 +182,8 @@ void CGCraftInfo::ShutdownGame() {
 
 int32_t CGCraftInfo::CraftType() { return s_c.m_craftType; }
 
+uint32_t CGCraftInfo::NumSkills() { return s_c.m_numSkills; }
+
 int32_t CGCraftInfo::SkillSpell(uint32_t index) {
     return index < s_c.m_numSkills && s_c.m_skills[index]->spell > 0 ? s_c.m_skills[index]->spell : 0;
 }

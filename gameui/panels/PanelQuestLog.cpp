@@ -323,6 +323,20 @@ const QuestCache* Selected(uint32_t* slot) {
 
 }  // namespace
 
+int32_t CGQuestLog::GetQuestItemID(const char* type, int32_t index) {
+    const QuestCache* q = type != nullptr && index >= 0 ? Selected(nullptr) : nullptr;
+    if (q == nullptr) {
+        return 0;
+    }
+    if (strcasecmp(type, "reward") == 0) {
+        return index < int32_t(QUEST_REWARD_ITEMS) ? q->m_rewardItems[index] : 0;
+    }
+    if (strcasecmp(type, "choice") == 0) {
+        return index < int32_t(QUEST_CHOICE_ITEMS) ? q->m_choiceItems[index] : 0;
+    }
+    return 0;
+}
+
 int CGQuestLog::Script_GetNumQuestLogEntries(lua_State* L) {
     lua_pushnumber(L, m_numShownQuests);
     return 1;

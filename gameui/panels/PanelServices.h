@@ -61,6 +61,8 @@ public:
     static int OnMailCommandResult(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     static int OnMailListResult(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     static uint64_t Object() { return m_object; }
+    // The item attached to the mail being written, 0 for none.
+    static uint64_t SendItem() { return m_sendItem; }
     static int32_t NumInboxItems() { return m_numInboxItems; }
     static const MailboxItemInfo* InboxItem(uint32_t index);
     static bool CommandPending() { return m_commandPending != 0; }
@@ -157,6 +159,8 @@ public:
     static int OnBidderNotification(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     static int OnOwnerNotification(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     static uint64_t Auctioneer() { return m_auctioneer; }
+    // The item offered for sale, 0 for none.
+    static uint64_t SellItem() { return m_sellItem; }
     static uint32_t NumEntries(LIST list);
     static const AuctionItemInfo* Entry(LIST list, uint32_t index);
     static const SortCriterion* Criteria(LIST list);

@@ -250,6 +250,10 @@ void CGTradeSkillInfo::ShutdownGame() {
 int32_t CGTradeSkillInfo::SkillLine() { return s_ts.m_skillLine; }
 uint32_t CGTradeSkillInfo::NumSkills() { return s_ts.m_numSkills; }
 
+int32_t CGTradeSkillInfo::SkillSpell(uint32_t index) {
+    return index < s_ts.m_numSkills && s_ts.m_skills[index]->spell > 0 ? s_ts.m_skills[index]->spell : 0;
+}
+
 /// Casting the open line's spell again closes it; another line resets the
 /// filters and the selection.
 void CGTradeSkillInfo::SetSkillLine(int32_t skillLine) {

@@ -337,6 +337,9 @@ public:
     // position does it to every header.
     static void CollapseHeader(uint32_t index, bool collapse);
     static int32_t SelectedQuest() { return m_selectedQuest; }
+    // The item of a row of the selected quest's lists ("reward" or
+    // "choice", compared ignoring case; index from 0), 0 for none.
+    static int32_t GetQuestItemID(const char* type, int32_t index);
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
 
@@ -457,6 +460,8 @@ public:
     static void FilterAndSortSkills(int32_t reload);
     static int32_t SkillLine();
     static uint32_t NumSkills();
+    // The recipe spell of list entry index (from 0); 0 for a header or none.
+    static int32_t SkillSpell(uint32_t index);
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
 };
@@ -471,6 +476,7 @@ public:
     static void RefreshList();
     static void FilterAndSortSkills();
     static int32_t CraftType();
+    static uint32_t NumSkills();
     // The recipe spell of list entry index (from 0); 0 for a header or none.
     static int32_t SkillSpell(uint32_t index);
     static void RegisterScriptFunctions();

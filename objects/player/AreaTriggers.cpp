@@ -272,6 +272,17 @@ void AreaListShutdown() {
     s_zone.mapId = -1;
 }
 
+bool AreaListGetName(uint32_t areaId, char* buffer, uint32_t size, uint32_t) {
+    const AreaTableRec* area = areaId != 0 && areaId <= uint32_t(INT32_MAX) ? g_areaTableDB.GetRecord(int32_t(areaId))
+                                                                             : nullptr;
+    const char* name = area != nullptr ? area->m_AreaName.Get() : nullptr;
+    if (name == nullptr || name[0] == '\0' || buffer == nullptr || size == 0) {
+        return false;
+    }
+    QStrCopy(buffer, name, size);
+    return true;
+}
+
 bool AreaListZoneHasBreathParticles(CMapEntity* worldObject, uint32_t, const C3Vector& position) {
     if (worldObject == nullptr || !CWorld::QueryObjectInside(worldObject)) {
         return AreaBreathOutdoors(int32_t(CWorld::QueryAreaId(position)));

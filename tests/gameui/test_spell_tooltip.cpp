@@ -22,6 +22,7 @@
 #include "dbcache/DBCache.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
+#include "gameui/Macros.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "objects/Objects.h"
@@ -732,10 +733,14 @@ TEST_F(SpellTooltipRoad, BuffAndTalentTooltipsThroughTheScriptMethods) {
         {"GameTooltip:SetAction(1)", "nil", {{"Ember Bolt", kWhite}, {"Rank 2", kGrey}}},
         {"GameTooltip:SetAction(2)", "nil", {{"Attack", kWhite}}},
         {"GameTooltip:SetAction(3)", "nil", {{"Ember Bolt", kWhite}, {"Rank 2", kGrey}}},
+        {"GameTooltip:SetAction(4)", "nil", {{"Rally", kWhite}}},
     };
     // The bar and the book are the interface's own: a slot filled here and
     // the time the server reports for an aura show at once.
     CGActionBar::SetAction(2, uint32_t(kBolt), 0);
+    const int32_t rally = CGUIMacros::CreateMacro("Rally", nullptr, "/say rally", 0);
+    ASSERT_GT(rally, 0);
+    CGActionBar::SetAction(3, ACTION_MACRO_BIT | uint32_t(rally), 0);
     CGBuffBar::UpdateDuration(0, 90000);
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.script), c.answer) << c.script;

@@ -23,6 +23,9 @@
 #include "dbcache/DBCache.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
+#include "gameui/PartyInfo.h"
+#include "gameui/cursor/Cursor.h"
+#include "gameui/panels/Panels.h"
 #include "gameui/actions/Actions.h"
 #include "objects/Objects.h"
 #include "textures/Textures.h"
@@ -47,6 +50,10 @@ constexpr int32_t kChestEntry = 7100;
 constexpr int32_t kKeyItem = 7300;     // the chest's key, sent by the server when asked
 constexpr int32_t kLateItem = 7400;    // an item the server sends when asked
 constexpr int32_t kHiddenItem = 7401;  // ... and one more
+constexpr int32_t kQuest = 7500;       // in the player's quest log
+constexpr int32_t kShirtRecipe = 910;  // a tailoring recipe: a shirt of thread and dye
+constexpr int32_t kBaitCraft = 911;    // a craft of the first kind: a collar of bait
+constexpr int32_t kFernwold = 40;      // the area a party member was last seen in
 constexpr uint32_t kLines = 20;
 
 const char* const kGlobalStrings = R"lua(
@@ -111,6 +118,7 @@ LOCKED_WITH_ITEM = "Requires %s"
 CORPSE_TOOLTIP = "Corpse of %s"
 UNITNAME_TITLE_PET = "%s's Pet"
 UNITNAME_TITLE_MINION = "%s's Minion"
+UNIT_LEVEL_DEAD_TEMPLATE = "Level %d (dead)"
 )lua";
 
 const char* const kScripts = R"lua(
@@ -248,6 +256,7 @@ WorldServerConfig World() {
         hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid), 2 * slot});
         hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid >> 32), 2 * slot + 1});
     }
+    hero.push_back({"PLAYER_QUEST_LOG_1_1", uint32_t(kQuest), 0});
     w.Create(4, kHero, heroAt, objwrite::Base(kHero, 25, hero), 1);
     // A level-25 beast with its extended information shown: damage 12.5 to
     // 20.2, armour 35, fire resistance 7; skinnable.
@@ -411,6 +420,10 @@ protected:
         Reload(g_creatureTypeDB, {});
         Reload(g_resistancesDB, {});
         Reload(g_spellDB, {});
+        Reload(g_skillLineAbilityDB, {});
+        Reload(g_skillRaceClassInfoDB, {});
+        Reload(g_areaTableDB, {});
+        g_questDBCache.Clear();
         WorldRoad::TearDown();
     }
     static void StageTables() {
@@ -474,7 +487,37 @@ protected:
             spell->m_EffectDieSides[e] = 1;
             spell->m_EffectBasePoints[e] = points - 1;
         }
-        Reload(g_spellDB, {summon, mend, skinning});
+        // A tailoring recipe whose reagents stand in its second and third
+        // slots, and a craft of the first kind with one reagent.
+        SpellRec shirt{}, collar{};
+        shirt.m_ID = kShirtRecipe;
+        shirt.m_Attributes = 0x20;
+        shirt.m_EffectItemType[0] = 8310;
+        shirt.m_Reagent[1] = 8311;
+        shirt.m_Reagent[2] = 8312;
+        collar.m_ID = kBaitCraft;
+        collar.m_CastUIType = 1;
+        collar.m_EffectItemType[0] = 8313;
+        collar.m_Reagent[0] = 8314;
+        Reload(g_spellDB, {summon, mend, skinning, shirt, collar});
+        SkillLineAbilityRec sewing{};
+        sewing.m_ID = 1;
+        sewing.m_SkillLine = 197;
+        sewing.m_Spell = kShirtRecipe;
+        Reload(g_skillLineAbilityDB, {sewing});
+        Reload(g_skillRaceClassInfoDB, {SkillRaceClassInfoRec{1, 197, 0, 0, 0, 0, 0, 0}});
+        AreaTableRec fernwold{};
+        fernwold.m_ID = kFernwold;
+        fernwold.m_AreaName = Loc("Fernwold");
+        Reload(g_areaTableDB, {fernwold});
+        QuestCache quest{};
+        quest.m_questId = kQuest;
+        QStrCopy(quest.m_title, "Lost Cloak", sizeof quest.m_title);
+        quest.m_rewardItems[0] = 8302;
+        quest.m_rewardItemCounts[0] = 1;
+        quest.m_choiceItems[0] = 8303;
+        quest.m_choiceItemCounts[0] = 1;
+        g_questDBCache.AddItem(quest, kQuest);
         // Seven damage classes, the first physical.
         std::vector<ResistancesRec> schools(7);
         for (int32_t i = 0; i < 7; ++i) {
@@ -995,6 +1038,203 @@ TEST_F(TooltipRoad, LateRecordsFillOnceAndAHiddenTooltipIsNotTouched) {
     ASSERT_TRUE(Pump([] { return g_nameDBCache.GetRecord(kGhost) != nullptr; }));
     EXPECT_EQ(shopping->NumLines(), 0u);
     EXPECT_FALSE(shopping->IsVisible());
+}
+
+// The items the service windows list: the quest log's rewards, a recipe's
+// item and reagents, the mail being written and the inbox, the item put up
+// for auction and the auction list; each with the instance values its list
+// keeps, and a clear error for an argument that names nothing.
+TEST_F(TooltipRoad, WindowMethodsShowTheItemsTheirListsHold) {
+    RoadServers road(World());
+    Enter(road);
+    Record(8200, "Pouch");
+    Record(8201, "Helm", false);
+    const std::pair<int32_t, const char*> named[] = {{8300, "Mailed Ring"},  {8301, "Auctioned Axe"},
+                                                     {8302, "Reward Cloak"}, {8303, "Choice Boots"},
+                                                     {8310, "Linen Shirt"},  {8311, "Linen Thread"},
+                                                     {8312, "Indigo Dye"},   {8313, "Bait Collar"},
+                                                     {8314, "Fish Bait"}};
+    for (auto [id, name] : named) {
+        Record(id, name, false);
+    }
+    auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(hero, nullptr);
+    // The windows' lists: the recipe and the craft learnt, their windows
+    // open; the quest selected; a letter and an auction listed by the
+    // server; the pouch on a mail and the helm up for sale.
+    hero->AddKnownSpell(kShirtRecipe, 0, 0, 0);
+    hero->AddKnownSpell(kBaitCraft, 0, 0, 0);
+    CGTradeSkillInfo::SetSkillLine(197);
+    CGCraftInfo::SetCraftType(1);
+    auto listed = [](int32_t (*spellAt)(uint32_t), uint32_t count, int32_t spell) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (spellAt(i) == spell) {
+                return std::to_string(i + 1);
+            }
+        }
+        return std::string("0");
+    };
+    const std::string recipe = listed(CGTradeSkillInfo::SkillSpell, CGTradeSkillInfo::NumSkills(), kShirtRecipe);
+    const std::string craft = listed(CGCraftInfo::SkillSpell, CGCraftInfo::NumSkills(), kBaitCraft);
+    ASSERT_NE(recipe, "0");
+    ASSERT_NE(craft, "0");
+    CGQuestLog::Update();
+    uint32_t questRow = 0;
+    for (uint32_t i = 0; i < CGQuestLog::NumEntries() && questRow == 0; ++i) {
+        questRow = CGQuestLog::QuestAt(i) == kQuest ? i + 1 : 0;
+    }
+    ASSERT_NE(questRow, 0u);
+    FrameScript_Execute(("SelectQuestLogEntry(" + std::to_string(questRow) + ")").c_str(), "test");
+    auto le = [](Bytes& b, uint64_t v, int width) {
+        for (int i = 0; i < width; ++i) {
+            b.push_back(uint8_t(v >> (8 * i)));
+        }
+    };
+    Bytes inbox;
+    le(inbox, 1, 1);
+    le(inbox, 71, 4);  // mail id
+    le(inbox, 0, 1);   // from a player
+    le(inbox, kMaker, 8);
+    for (char c : std::string("A ring")) {
+        inbox.push_back(uint8_t(c));
+    }
+    inbox.push_back(0);
+    for (auto [v, w] : std::initializer_list<std::pair<uint64_t, int>>{
+             {0, 4}, {0, 4}, {1, 4}, {8300, 4}, {55, 4}, {0, 4}, {0, 4}, {1, 1}, {3, 4}, {0, 4}, {0, 4}, {0, 4},
+             {objwrite::FloatBits(3.0f), 4}}) {
+        le(inbox, v, w);
+    }
+    CDataStore mail(inbox.data(), uint32_t(inbox.size()));
+    CGMailInfo::OnMailListResult(nullptr, 0, 0, &mail);
+    ASSERT_EQ(CGMailInfo::NumInboxItems(), 1);
+    Bytes auctions;
+    le(auctions, 1, 4);
+    for (auto [v, w] : std::initializer_list<std::pair<uint64_t, int>>{{61, 4},
+                                                                       {8301, 4},
+                                                                       {55, 4},
+                                                                       {0, 4},
+                                                                       {0, 4},
+                                                                       {1, 4},
+                                                                       {0, 4},
+                                                                       {kMaker, 8},
+                                                                       {100, 4},
+                                                                       {10, 4},
+                                                                       {0, 4},
+                                                                       {3600000, 4},
+                                                                       {0, 8},
+                                                                       {0, 4},
+                                                                       {1, 4}}) {
+        le(auctions, v, w);
+    }
+    CDataStore list(auctions.data(), uint32_t(auctions.size()));
+    CGAuctionHouse::OnAuctionList(nullptr, 0, 0, &list);
+    ASSERT_EQ(CGAuctionHouse::NumEntries(CGAuctionHouse::LIST_BROWSE), 1u);
+    CursorSetItem(kPouch, kHero, 23, 0, 1);
+    FrameScript_Execute("ClickSendMailItemButton()", "test");
+    CursorSetItem(kHelm, kHero, 0, 0, 1);
+    FrameScript_Execute("ClickAuctionSellItemButton()", "test");
+    ASSERT_EQ(CGMailInfo::SendItem(), kPouch);
+    ASSERT_EQ(CGAuctionHouse::SellItem(), kHelm);
+
+    struct Case {
+        std::string script;
+        const char* answer;  // A and B, or the error raised
+        std::vector<Line> lines;
+    };
+    const std::vector<Line> none;
+    const Case cases[] = {
+        {"GameTooltip:SetQuestLogItem('reward', 1)", "nil,nil", {{"Reward Cloak", kWhite}}},
+        {"GameTooltip:SetQuestLogItem('CHOICE', 1)", "nil,nil", {{"Choice Boots", kWhite}}},
+        {"GameTooltip:SetQuestLogItem('choice', 2)", "Invalid quest item in SetQuestLogItem(\"type\", index)", none},
+        {"GameTooltip:SetQuestLogItem('reward')", "Invalid quest item in SetQuestLogItem(\"type\", index)", none},
+        {"GameTooltip:SetTradeSkillItem(" + recipe + ")", "nil,nil", {{"Linen Shirt", kWhite}}},
+        {"GameTooltip:SetTradeSkillItem(" + recipe + ", 2)", "nil,nil", {{"Indigo Dye", kWhite}}},
+        {"GameTooltip:SetTradeSkillItem(" + recipe + ", 3)",
+         "Invalid trade skill item in SetTradeSkillItem(index [,reagent])", none},
+        {"GameTooltip:SetTradeSkillItem(99)", "Invalid trade skill item in SetTradeSkillItem(index [,reagent])", none},
+        {"GameTooltip:SetCraftItem(" + craft + ", 1)", "nil,nil", {{"Fish Bait", kWhite}}},
+        {"GameTooltip:SetCraftItem(" + craft + ")", "Invalid craft item in SetCraftItem(index, reagent)", none},
+        {"A = GameTooltip:SetSendMailItem()", "nil,nil", {{"Pouch", kWhite}}},
+        {"A = GameTooltip:SetInboxItem(1)", "nil,nil", {{"Mailed Ring", kWhite}, {"Sharpened +2", kGreen}}},
+        {"A = GameTooltip:SetInboxItem(2)", "nil,nil", none},
+        {"A = GameTooltip:SetInboxItem('first')", "Usage: SetInboxItem(index)", none},
+        {"A = GameTooltip:SetAuctionSellItem()", "nil,nil", {{"Helm", kWhite}}},
+        {"A = GameTooltip:SetAuctionItem('LIST', 1)", "nil,nil", {{"Auctioned Axe", kWhite}, {"Sharpened +2", kGreen}}},
+        {"A = GameTooltip:SetAuctionItem('owner', 1)", "nil,nil", none},
+        {"A = GameTooltip:SetAuctionItem('market', 1)", "nil,nil", none},
+        {"A = GameTooltip:SetAuctionItem(1)", "Usage: SetAuctionItem(\"type\", index)", none},
+    };
+    for (const Case& c : cases) {
+        m_tip->HideTooltip();
+        m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
+        FrameScript_Execute("A = nil B = nil TooltipError = nil", "test");
+        FrameScript_Execute(c.script.c_str(), "case");
+        const std::string error = Global("TooltipError");
+        const std::string answer = error != "nil" ? error : Global("A") + "," + Global("B");
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << c.script << " -> " << answer;
+        EXPECT_EQ(Lines(m_tip), c.lines) << c.script;
+        EXPECT_EQ(m_tip->IsVisible(), !c.lines.empty()) << c.script;
+    }
+}
+
+// A party member the client holds no object for shows its name, race and
+// class from the name cache, its level and health from its last known
+// stats, and where it is while on the player's continent.
+TEST_F(TooltipRoad, APartyMemberOutOfRangeShowsItsLastKnownStats) {
+    RoadServers road(World());
+    Enter(road);
+    NameCache orrin{};
+    QStrCopy(orrin.m_name, "Orrin", sizeof orrin.m_name);
+    orrin.m_guid = kGhost;
+    orrin.m_race = 1;
+    orrin.m_class = 1;
+    g_nameDBCache.AddItem(orrin, kGhost);
+    CGPartyInfo::AddMember(kGhost, 1);
+    CGPartyInfo::RemoteStats* stats = CGPartyInfo::GetRemoteStats(kGhost);
+    ASSERT_NE(stats, nullptr);
+    stats->health = 70;
+    stats->maxHealth = 90;
+    stats->level = 14;
+    stats->map = uint32_t(CGPlayer_C::GetNewContinentID());
+    stats->area = kFernwold;
+    struct Case {
+        const char* name;
+        void (*edit)(CGPartyInfo::RemoteStats* stats);
+        std::vector<Line> lines;
+    };
+    const Case cases[] = {
+        {"on the player's continent",
+         [](CGPartyInfo::RemoteStats*) {},
+         {{"Orrin", kGold}, {"Human Warrior", kWhite}, {"Level 14", kWhite}, {"Fernwold", kWhite}}},
+        {"on another continent",
+         [](CGPartyInfo::RemoteStats* s) { s->map += 1; },
+         {{"Orrin", kGold}, {"Human Warrior", kWhite}, {"Level 14", kWhite}}},
+        {"dead, in an area without a name",
+         [](CGPartyInfo::RemoteStats* s) {
+             s->map -= 1;
+             s->area = 41;
+             s->health = 0;
+         },
+         {{"Orrin", kGold}, {"Human Warrior", kWhite}, {"Level 14 (dead)", kWhite}}},
+    };
+    for (const Case& c : cases) {
+        c.edit(stats);
+        m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
+        m_tip->SetUnit(kGhost);
+        EXPECT_EQ(Lines(m_tip), c.lines) << c.name;
+        EXPECT_TRUE(m_tip->IsVisible()) << c.name;
+        ASSERT_NE(m_tip->GetStatusBar(), nullptr);
+        EXPECT_TRUE(m_tip->GetStatusBar()->IsShown()) << c.name;
+        EXPECT_FLOAT_EQ(m_tip->GetStatusBar()->GetMax(), 90.0f) << c.name;
+        EXPECT_FLOAT_EQ(m_tip->GetStatusBar()->GetValue(), float(stats->health)) << c.name;
+    }
+    // Out of the party it has neither object nor stats: only the bar goes.
+    CGPartyInfo::RemoveAll();
+    m_tip->SetOwner(m_owner, ANCHOR_RIGHT, 0.0f);
+    m_tip->AddLine("kept", nullptr, 0);
+    m_tip->SetUnit(kGhost);
+    EXPECT_EQ(Lines(m_tip), std::vector<Line>({{"kept", kGold}}));
+    EXPECT_FALSE(m_tip->GetStatusBar()->IsShown());
 }
 
 }  // namespace
