@@ -15,8 +15,10 @@
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/models/Models.h"
 #include "objects/effects/UnitSpellChecks.h"
 #include "tools/dbc/DBCImage.h"
+#include "ui/CSimpleTop.h"
 
 using namespace nettest;
 using namespace panelroad;
@@ -536,6 +538,10 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
         return ServerMsg(621, stable);
     };
     wc.replies[624] = {ServerMsg(625, Bytes{10})};
+    // Asked for by the test: the pet out gets its pet number.
+    objwrite::UpdateWriter numbered;
+    numbered.Values(3, kPet, {{"UNIT_FIELD_PETNUMBER", 5, 0}});
+    wc.replies[9100] = {ServerMsg(169, numbered.Update())};
     Enter(std::move(wc));
     // The list asked for again after the purchase shows the second slot.
     int lists = 0;
@@ -623,6 +629,39 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
         (std::vector<Bytes>{Request(621, Le({{kStableMaster, 8}})), Request(624, Le({{kStableMaster, 8}})),
                             Request(621, Le({{kStableMaster, 8}})), Request(627, Le({{kStableMaster, 8}, {8, 4}})),
                             Request(627, Le({{kStableMaster, 8}, {8, 4}}))}));
+
+    // The model frame shows the selected pet: a stabled pet's creature, the
+    // active pet's listed creature while the pet out cannot gain
+    // experience, and the pet out itself once it can.
+    for (int32_t creature : {101, 102}) {
+        CreatureStats_C record{};
+        record.m_displayId = creature + 700;
+        g_creatureDBCache.AddItem(std::move(record), creature);
+    }
+    new CSimpleTop();
+    CGCharacterModelBase::RegisterScriptMethods();
+    auto* frame = static_cast<CGCharacterModelBase*>(CGCharacterModelBase::Create(nullptr));
+    frame->SetFrameName("StablePetModel", nullptr);
+    auto shown = [frame] { return frame->GetCreature() != nullptr ? frame->GetCreature()->m_displayId : 0; };
+    Run("SetPetStablePaperdoll('StablePetModel')");
+    EXPECT_EQ(shown(), 0);  // the fresh list selected none
+    Run("ClickStablePet(2) SetPetStablePaperdoll('StablePetModel')");
+    EXPECT_EQ(shown(), 801);
+    Run("ClickStablePet(0) SetPetStablePaperdoll('StablePetModel') SetPetStablePaperdoll('NoSuchModel')");
+    EXPECT_EQ(shown(), 802);
+    EXPECT_EQ(frame->GetUnit(), 0u);
+    Send(9100, 0);
+    ASSERT_TRUE(Pump([] { return static_cast<CGUnit_C*>(OBJECT_PTR(kPet))->CanGainXP(); }));
+    Run("SetPetStablePaperdoll('StablePetModel') SetPetStablePaperdoll()");
+    EXPECT_EQ(frame->GetUnit(), kPet);
+    EXPECT_EQ(shown(), 0);
+    const std::vector<std::string> errors = Take();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("Usage: SetPetStablePaperdoll(\"modelFrame\")"), std::string::npos) << errors.back();
+    delete frame;
+    CGCharacterModelBase::UnregisterScriptMethods();
+    delete CSimpleTop::s_instance;
+    g_creatureDBCache.Clear();
     Leave();
 }
 
