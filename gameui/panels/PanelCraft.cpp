@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/ClientDB.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/PanelSkillsInternal.h"
 #include "gameui/panels/Panels.h"
@@ -373,6 +374,9 @@ int Script_GetCraftSpellFocus(lua_State* L) {
     return PushTools(L, SpellAt(L, "Usage: GetCraftSpellFocus(index)"), CraftReagentItemCallback);
 }
 
+/// The spell's own description, else that of the spell its first teaching
+/// effect teaches, with the spell text parser's values; for the pet's
+/// window, and for a pet spell taught, the values are the pet's.
 int Script_GetCraftDescription(lua_State* L) {
     const SpellRec* spell = SpellAt(L, "Usage: GetCraftDescription(index)");
     if (spell == nullptr) {
@@ -382,7 +386,7 @@ int Script_GetCraftDescription(lua_State* L) {
     char text[1024];
     const char* own = spell->m_Description.Get();
     if (own != nullptr && own[0] != '\0') {
-        ExpandSpellText(*spell, own, s_c.m_craftType == 1, text, sizeof text);
+        SpellParserParseText(spell, text, sizeof text, s_c.m_craftType == 1, 0, false, 1, false);
         lua_pushstring(L, text);
         return 1;
     }
@@ -392,7 +396,7 @@ int Script_GetCraftDescription(lua_State* L) {
                                      ? SpellOf(spell->m_EffectTriggerSpell[e])
                                      : nullptr;
         if (taught != nullptr) {
-            ExpandSpellText(*taught, taught->m_Description.Get(), code == EFFECT_LEARN_PET_SPELL, text, sizeof text);
+            SpellParserParseText(taught, text, sizeof text, code == EFFECT_LEARN_PET_SPELL, 0, false, 1, false);
             lua_pushstring(L, text);
             return 1;
         }

@@ -1,8 +1,8 @@
 // What the trainer, skill, trade-skill, craft, reputation, duel and
 // battlefield panels share: their event slots, the active player's skill
 // entries, the 32-bit group masks, the localised texts used as formats, the
-// spell description expansion, the item stat lines and the reagent and tool
-// answers. For gameui/panels/ alone.
+// item stat lines and the reagent and tool answers. For gameui/panels/
+// alone.
 #pragma once
 
 #include <lua.hpp>
@@ -88,9 +88,6 @@ template <typename... T>
 void FormatKey(char* out, uint32_t size, const char* key, const T&... args);
 const char* KeyText(const char* key);
 void PushStringOrNil(lua_State* L, const char* text);
-
-// A spell description with its tokens expanded for the player (or the pet).
-void ExpandSpellText(const SpellRec& spell, const char* text, bool pet, char* out, uint32_t size);
 
 // The coloured stat lines of an item for the active player; returns the
 // number of strings pushed.

@@ -1,6 +1,6 @@
 // The pieces the trainer, skill, trade-skill and craft windows share: the
-// player's skill entries, localised texts as checked formats, spell
-// descriptions, the stat lines of a created item, reagents and tools.
+// player's skill entries, localised texts as checked formats, the stat
+// lines of a created item, reagents and tools.
 
 #include <cstdlib>
 #include <cstring>
@@ -83,24 +83,6 @@ void PushStringOrNil(lua_State* L, const char* text) {
     } else {
         lua_pushnil(L);
     }
-}
-
-namespace {
-
-const char* ContextText(const char* key, void*) {
-    const char* text = KeyText(key);
-    return text != key ? text : nullptr;
-}
-
-}  // namespace
-
-void ExpandSpellText(const SpellRec& spell, const char* text, bool pet, char* out, uint32_t size) {
-    SpellTextContext context;
-    context.level = Spell_C_GetSpellLevel(spell.m_ID, pet ? 1 : 0);
-    const CGPlayer_C* player = ActivePlayer();
-    context.casterLevel = player != nullptr ? int32_t(player->GetUnitField(UNIT_FIELD_LEVEL)) : 0;
-    context.getText = ContextText;
-    SpellParserReplaceText(text != nullptr ? text : "", spell, context, out, size);
 }
 
 // ---------------------------------------------------------------------------
