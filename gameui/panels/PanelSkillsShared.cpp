@@ -77,12 +77,41 @@ uint32_t PlayerClass(const CGPlayer_C* player) {
 /// The key's text, or the key itself when the interface has none.
 const char* KeyText(const char* key) { return panelinternal::Text(key); }
 
+const SpellRec* RowSpell(int32_t spell) { return spell > 0 ? g_spellDB.GetRecord(spell) : nullptr; }
+
+void CastRowSpell(int32_t spell) {
+    if (spell > 0) {
+        Spell_C_CastSpell(spell, nullptr, 0);
+    }
+}
+
 void PushStringOrNil(lua_State* L, const char* text) {
     if (text != nullptr) {
         lua_pushstring(L, text);
     } else {
         lua_pushnil(L);
     }
+}
+
+const char* SubClassName(const ItemSubClassRec* rec) {
+    if (rec == nullptr) {
+        return nullptr;
+    }
+    const char* name = rec->m_ListName.Get();
+    if (name == nullptr || name[0] == '\0') {
+        name = rec->m_DisplayName.Get();
+    }
+    return name;
+}
+
+const ItemSubClassRec* FindSubClass(int32_t itemClass, int32_t subClass) {
+    for (int32_t i = 0; i < g_itemSubClassDB.GetNumRecords(); ++i) {
+        const ItemSubClassRec* rec = g_itemSubClassDB.GetRecordByIndex(i);
+        if (rec->m_classID == itemClass && rec->m_subClassID == subClass) {
+            return rec;
+        }
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -115,27 +144,6 @@ private:
     lua_State* m_L;
     int m_count = 0;
 };
-
-const char* SubClassName(const ItemSubClassRec* rec) {
-    if (rec == nullptr) {
-        return nullptr;
-    }
-    const char* name = rec->m_ListName.Get();
-    if (name == nullptr || name[0] == '\0') {
-        name = rec->m_DisplayName.Get();
-    }
-    return name;
-}
-
-const ItemSubClassRec* FindSubClass(int32_t itemClass, int32_t subClass) {
-    for (int32_t i = 0; i < g_itemSubClassDB.GetNumRecords(); ++i) {
-        const ItemSubClassRec* rec = g_itemSubClassDB.GetRecordByIndex(i);
-        if (rec->m_classID == itemClass && rec->m_subClassID == subClass) {
-            return rec;
-        }
-    }
-    return nullptr;
-}
 
 char Sign(int32_t v) { return v > 0 ? '+' : '-'; }
 int32_t Abs(int32_t v) { return v == INT32_MIN ? INT32_MAX : std::abs(v); }
