@@ -106,6 +106,8 @@ int PushItemStatLines(lua_State* L, const ItemStats_C& item);
 // The reagent and tool answers shared by the trade-skill and craft windows.
 // The item-record request of an item created or used by a recipe's spell.
 const ItemStats_C* RecipeItem(int32_t itemId, void (*callback)(int32_t, const uint64_t&, void*, bool));
+// The icon path of an item record, nil without one; one result.
+int PushItemIcon(lua_State* L, const ItemStats_C* item);
 // How often the player can cast the spell from the reagents carried.
 int32_t NumAvailable(const SpellRec& spell);
 // Four results for the reagent of the 1-based position among the spell's

@@ -79,6 +79,17 @@ const char* KeyText(const char* key) { return panelinternal::Text(key); }
 
 const SpellRec* RowSpell(int32_t spell) { return spell > 0 ? g_spellDB.GetRecord(spell) : nullptr; }
 
+int PushItemIcon(lua_State* L, const ItemStats_C* item) {
+    if (item == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    char icon[260];
+    panelinternal::ItemIcon(icon, sizeof icon, uint32_t(item->m_displayInfoID));
+    lua_pushstring(L, icon);
+    return 1;
+}
+
 void CastRowSpell(int32_t spell) {
     if (spell > 0) {
         Spell_C_CastSpell(spell, nullptr, 0);

@@ -432,15 +432,7 @@ int Script_GetTradeSkillCooldown(lua_State* L) {
 
 int Script_GetTradeSkillIcon(lua_State* L) {
     const SpellRec* spell = RecipeAt(L, "Usage: GetTradeSkillIcon(index)");
-    const ItemStats_C* item = spell != nullptr ? RecipeItem(spell->m_EffectItemType[0], TradeSkillItemCallback) : nullptr;
-    if (item == nullptr) {
-        lua_pushnil(L);
-        return 1;
-    }
-    char icon[260];
-    panelinternal::ItemIcon(icon, sizeof icon, uint32_t(item->m_displayInfoID));
-    lua_pushstring(L, icon);
-    return 1;
+    return PushItemIcon(L, spell != nullptr ? RecipeItem(spell->m_EffectItemType[0], TradeSkillItemCallback) : nullptr);
 }
 
 int Script_GetTradeSkillNumMade(lua_State* L) {
