@@ -795,6 +795,25 @@ TEST_F(ServiceRoad, TheInboxQueriesAndEndedAuctionsKeepTheirTimesAcrossTheClocks
     Leave();
 }
 
+// Leaving the world closes the windows in the interface's order: the
+// trainer, the pet bar, the battle master's list (closed or not), then the
+// stable.
+TEST_F(ServiceRoad, LeavingTheWorldClosesTheWindowsInTheInterfacesOrder) {
+    Enter(WorldServerConfig());
+    CGClassTrainer::SetTrainer(kHero, 0);  // the player's own: no interaction target
+    Bytes pets = Le({{kStableMaster, 8}, {1, 1}, {1, 1}, {7, 4}, {100, 4}, {10, 4}});
+    AppendText(pets, "Rex");
+    Append(pets, Le({{1, 4}, {2, 1}}));
+    const Bytes list = ServerMsg(621, pets);
+    CDataStore msg(list.data() + 2, uint32_t(list.size() - 2));
+    CGStableInfo::OnStableList(nullptr, 621, 0, &msg);
+    EXPECT_EQ(Take(), std::vector<std::string>{"PET_STABLE_SHOW"});
+    PanelsLeaveWorld();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRAINER_CLOSED", "PET_BAR_UPDATE", "BATTLEFIELDS_CLOSED",
+                                                "PET_STABLE_CLOSED"}));
+    Leave();
+}
+
 TEST_F(ServiceRoad, ANewPetAsksAnOpenPetTrainerAgain) {
     Enter(WorldServerConfig());
     // A class trainer's window stays as it is when the pet changes.
