@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/ClientDB.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/PanelSkillsInternal.h"
 #include "gameui/panels/Panels.h"
@@ -54,15 +55,6 @@ CraftState s_c;
 const char* const kTypes[6] = {"none", "optimal", "medium", "easy", "trivial", "used"};
 const char* const kTokens[4] = {"USE", "TRAIN", "DISGUISE", "ENSCRIBE"};
 
-template <class T>
-void EnsureRecords(std::vector<T*>& records, uint32_t count) {
-    while (records.size() < count) {
-        records.push_back(new T());
-    }
-}
-
-const SpellRec* SpellOf(int32_t spell) { return spell > 0 ? g_spellDB.GetRecord(spell) : nullptr; }
-
 int32_t GroupPosition(int32_t skillLine) {
     for (uint32_t i = 0; i < s_c.m_numSkillLines; ++i) {
         if (s_c.m_skillLines[i]->skillLine == skillLine) {
@@ -89,42 +81,29 @@ void Placement(const CraftInfo* r, int32_t* position, bool* shown) {
     *shown = p < 0 || r->spell == -1 || s_c.m_skillLines[uint32_t(p)]->collapsed == 0;
 }
 
-int CompareRowsBy(const CraftInfo* a, const CraftInfo* b, bool subTextFirst) {
-    int32_t ga = 0, gb = 0;
-    bool sa = false, sb = false;
-    Placement(a, &ga, &sa);
-    Placement(b, &gb, &sb);
-    if (!sa || !sb) {
-        return sa == sb ? 0 : (sa ? -1 : 1);
+// Two spells of one group: by type ("none" first, "used" last), then by
+// name, for the pet's window by sub-text first.
+template <bool kSubTextFirst>
+int CompareSpells(const CraftInfo& a, const CraftInfo& b, const SpellRec& ra, const SpellRec& rb) {
+    if (a.type != b.type) {
+        return a.type < b.type ? -1 : 1;
     }
-    if (ga != gb) {
-        return ga < gb ? -1 : 1;
-    }
-    if (a->spell == -1 || b->spell == -1) {
-        return a->spell == -1 && b->spell != -1 ? -1 : 1;
-    }
-    const SpellRec* ra = SpellOf(a->spell);
-    const SpellRec* rb = SpellOf(b->spell);
-    if (ra == nullptr || rb == nullptr) {
-        return 0;
-    }
-    if (a->type != b->type) {
-        return a->type < b->type ? -1 : 1;
-    }
-    if (subTextFirst) {
-        if (int c = QStrCmpI(ra->m_NameSubtext.Get(), rb->m_NameSubtext.Get())) {
+    if (kSubTextFirst) {
+        if (int c = QStrCmpI(ra.m_NameSubtext.Get(), rb.m_NameSubtext.Get())) {
             return c;
         }
     }
-    return QStrCmpI(ra->m_Name.Get(), rb->m_Name.Get());
+    return QStrCmpI(ra.m_Name.Get(), rb.m_Name.Get());
 }
 
 int QSortSkills(const void* pa, const void* pb) {
-    return CompareRowsBy(*static_cast<CraftInfo* const*>(pa), *static_cast<CraftInfo* const*>(pb), false);
+    return CompareGroupedRows(*static_cast<CraftInfo* const*>(pa), *static_cast<CraftInfo* const*>(pb), Placement,
+                              CompareSpells<false>);
 }
 
 int QSortPetSkills(const void* pa, const void* pb) {
-    return CompareRowsBy(*static_cast<CraftInfo* const*>(pa), *static_cast<CraftInfo* const*>(pb), true);
+    return CompareGroupedRows(*static_cast<CraftInfo* const*>(pa), *static_cast<CraftInfo* const*>(pb), Placement,
+                              CompareSpells<true>);
 }
 
 void CraftReagentItemCallback(int32_t, const uint64_t&, void*, bool found) {
@@ -133,14 +112,11 @@ void CraftReagentItemCallback(int32_t, const uint64_t&, void*, bool found) {
     }
 }
 
-CraftInfo* RowAt(lua_State* L, const char* usage) {
-    const uint32_t index = CheckIndex(L, 1, usage);
-    return index >= 1 && index <= s_c.m_numSkills ? s_c.m_skills[index - 1] : nullptr;
-}
+CraftInfo* RowAt(lua_State* L, const char* usage) { return RowOfIndex(L, usage, s_c.m_skills, s_c.m_numSkills); }
 
 const SpellRec* SpellAt(lua_State* L, const char* usage) {
     const CraftInfo* row = RowAt(L, usage);
-    return row != nullptr ? SpellOf(row->spell) : nullptr;
+    return row != nullptr ? RowSpell(row->spell) : nullptr;
 }
 
 // Whether the unit the first teaching effect aims at knows what it teaches.
@@ -167,14 +143,8 @@ void CGCraftInfo::EnterWorld() {
 }
 
 void CGCraftInfo::ShutdownGame() {
-    for (CraftInfo* r : s_c.m_skills) {
-        delete r;
-    }
-    for (CraftSkillLineInfo* g : s_c.m_skillLines) {
-        delete g;
-    }
-    s_c.m_skills.clear();
-    s_c.m_skillLines.clear();
+    FreeRecords(s_c.m_skills);
+    FreeRecords(s_c.m_skillLines);
     s_c.m_numSkills = 0;
     s_c.m_numSkillLines = 0;
     s_c.m_filteredSkills = 0;
@@ -223,7 +193,7 @@ void CGCraftInfo::RefreshList() {
             row.type = 1 + Difficulty(ability->m_TrivialSkillLineRankHigh, ability->m_TrivialSkillLineRankLow,
                                       player->GetSkillRank(ability->m_SkillLine));
         }
-        const SpellRec* spell = SpellOf(row.spell);
+        const SpellRec* spell = RowSpell(row.spell);
         row.numAvailable = spell != nullptr ? NumAvailable(*spell) : 0;
         if (spell != nullptr && row.type == 0 && TaughtAlready(*spell, player)) {
             row.type = 5;
@@ -289,7 +259,7 @@ int Script_CloseCraft(lua_State*) {
 int Script_GetCraftName(lua_State* L) {
     const CGPlayer_C* player = ActivePlayer();
     const SpellRec* spell =
-        player != nullptr && s_c.m_craftType > 0 ? SpellOf(player->GetCraftSkillActivator(uint32_t(s_c.m_craftType))) : nullptr;
+        player != nullptr && s_c.m_craftType > 0 ? RowSpell(player->GetCraftSkillActivator(uint32_t(s_c.m_craftType))) : nullptr;
     PushStringOrNil(L, spell != nullptr ? spell->m_Name.Get() : nullptr);
     return 1;
 }
@@ -317,7 +287,7 @@ int Script_GetCraftInfo(lua_State* L) {
             PushFlag(L, MaskBit(s_c.m_collapseFilter, uint32_t(GroupPosition(row->skillLine))));
             return 5;
         }
-    } else if (const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr) {
+    } else if (const SpellRec* spell = row != nullptr ? RowSpell(row->spell) : nullptr) {
         lua_pushstring(L, spell->m_Name.Get());
         lua_pushstring(L, spell->m_NameSubtext.Get());
         lua_pushstring(L, kTypes[row->type >= 0 && row->type < 6 ? row->type : 0]);
@@ -332,17 +302,12 @@ int Script_GetCraftInfo(lua_State* L) {
 }
 
 int Script_SelectCraft(lua_State* L) {
-    const CraftInfo* row = RowAt(L, "Usage: SelectCraft(index)");
-    s_c.m_currentSelection = row != nullptr && row->spell > 0 ? row->spell : 0;
+    s_c.m_currentSelection = SelectionOf(RowAt(L, "Usage: SelectCraft(index)"));
     return 0;
 }
 
 int Script_GetCraftSelectionIndex(lua_State* L) {
-    uint32_t found = 0;
-    for (uint32_t i = 0; s_c.m_currentSelection != 0 && i < s_c.m_numSkills && found == 0; ++i) {
-        found = s_c.m_skills[i]->spell == s_c.m_currentSelection ? i + 1 : 0;
-    }
-    lua_pushnumber(L, found);
+    lua_pushnumber(L, IndexOfSpell(s_c.m_skills, s_c.m_numSkills, s_c.m_currentSelection));
     return 1;
 }
 
@@ -375,6 +340,9 @@ int Script_GetCraftSpellFocus(lua_State* L) {
     return PushTools(L, SpellAt(L, "Usage: GetCraftSpellFocus(index)"), CraftReagentItemCallback);
 }
 
+/// The spell's own description, else that of the spell its first teaching
+/// effect teaches, with the spell text parser's values; for the pet's
+/// window, and for a pet spell taught, the values are the pet's.
 int Script_GetCraftDescription(lua_State* L) {
     const SpellRec* spell = SpellAt(L, "Usage: GetCraftDescription(index)");
     if (spell == nullptr) {
@@ -384,17 +352,17 @@ int Script_GetCraftDescription(lua_State* L) {
     char text[1024];
     const char* own = spell->m_Description.Get();
     if (own != nullptr && own[0] != '\0') {
-        ExpandSpellText(*spell, own, s_c.m_craftType == 1, text, sizeof text);
+        SpellParserParseText(spell, text, sizeof text, s_c.m_craftType == 1, 0, false, 1, false);
         lua_pushstring(L, text);
         return 1;
     }
     for (uint32_t e = 0; e < 3; ++e) {
         const int32_t code = spell->m_Effect[e];
         const SpellRec* taught = code == EFFECT_LEARN_SPELL || code == EFFECT_LEARN_PET_SPELL
-                                     ? SpellOf(spell->m_EffectTriggerSpell[e])
+                                     ? RowSpell(spell->m_EffectTriggerSpell[e])
                                      : nullptr;
         if (taught != nullptr) {
-            ExpandSpellText(*taught, taught->m_Description.Get(), code == EFFECT_LEARN_PET_SPELL, text, sizeof text);
+            SpellParserParseText(taught, text, sizeof text, code == EFFECT_LEARN_PET_SPELL, 0, false, 1, false);
             lua_pushstring(L, text);
             return 1;
         }
@@ -404,23 +372,10 @@ int Script_GetCraftDescription(lua_State* L) {
 }
 
 int CollapseOrExpand(lua_State* L, bool collapse) {
-    if (!lua_isnumber(L, 1)) {
-        FrameScript_DisplayError(L, "%s", collapse ? "Usage: CollapseCraftSkillLine(index)"
-                                                   : "Usage: ExpandCraftSkillLine(index)");
-    }
-    const double index = lua_tonumber(L, 1);
-    if (index < 1.0) {
-        s_c.m_collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
-    } else {
-        const uint32_t i = panelinternal::ToUnsigned(index);
-        const CraftInfo* row = i <= s_c.m_numSkills ? s_c.m_skills[i - 1] : nullptr;
-        const int32_t p = row != nullptr && row->spell == -1 ? GroupPosition(row->skillLine) : -1;
-        if (p < 0) {
-            FrameScript_DisplayError(L, "%s", collapse ? "Bad skill line in CollapseCraftSkillLine"
-                                                       : "Bad skill line in ExpandCraftSkillLine");
-        }
-        s_c.m_collapseFilter = MaskSet(s_c.m_collapseFilter, uint32_t(p), !collapse);
-    }
+    SetGroupCollapsed(L, collapse, collapse ? "Usage: CollapseCraftSkillLine(index)" : "Usage: ExpandCraftSkillLine(index)",
+                      collapse ? "Bad skill line in CollapseCraftSkillLine" : "Bad skill line in ExpandCraftSkillLine",
+                      &s_c.m_collapseFilter, s_c.m_skills, s_c.m_numSkills,
+                      [](const CraftInfo& row) { return GroupPosition(row.skillLine); });
     CGCraftInfo::FilterAndSortSkills();
     Signal(EVENT_CRAFT_UPDATE);
     return 0;
@@ -431,9 +386,7 @@ int Script_ExpandCraftSkillLine(lua_State* L) { return CollapseOrExpand(L, false
 
 int Script_DoCraft(lua_State* L) {
     const CraftInfo* row = RowAt(L, "Usage: DoCraft(index)");
-    if (row != nullptr && row->spell > 0) {
-        Spell_C_CastSpell(row->spell, nullptr, 0);
-    }
+    CastRowSpell(row != nullptr ? row->spell : 0);
     return 0;
 }
 
@@ -458,14 +411,6 @@ const FrameScript_Method kCraftFunctions[] = {
 
 }  // namespace
 
-void CGCraftInfo::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : kCraftFunctions) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
-}
+void CGCraftInfo::RegisterScriptFunctions() { RegisterFunctions(kCraftFunctions); }
 
-void CGCraftInfo::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : kCraftFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
-}
+void CGCraftInfo::UnregisterScriptFunctions() { UnregisterFunctions(kCraftFunctions); }

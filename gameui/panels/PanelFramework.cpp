@@ -71,13 +71,13 @@ void PanelsInitializeGame() {
     CGGossipInfo::InitializeGame();
     CGQuestLog::InitializeGame();
     CGPetInfo::InitializeGame();
-    CGMailInfo::InitializeGame();
-    CGAuctionHouse::InitializeGame();
-    CGStableInfo::InitializeGame();
-    CGSkillInfo::InitializeGame();
     CGReputationInfo::InitializeGame();
     CGDuelInfo::InitializeGame();
+    CGSkillInfo::InitializeGame();
+    CGMailInfo::InitializeGame();
     CGBattlefieldInfo::InitializeGame();
+    CGAuctionHouse::InitializeGame();
+    CGStableInfo::InitializeGame();
     LootInitialize();
 }
 
@@ -88,18 +88,18 @@ void PanelsShutdownGame() {
     CGItemText::ShutdownGame();
     CGGossipInfo::ShutdownGame();
     CGQuestLog::ShutdownGame();
-    CGPetInfo::ShutdownGame();
-    CGMailInfo::ShutdownGame();
-    CGTalentInfo::ShutdownGame();
-    CGAuctionHouse::ShutdownGame();
-    CGStableInfo::ShutdownGame();
     CGClassTrainer::ShutdownGame();
-    CGSkillInfo::ShutdownGame();
     CGTradeSkillInfo::ShutdownGame();
+    CGPetInfo::ShutdownGame();
     CGCraftInfo::ShutdownGame();
     CGReputationInfo::ShutdownGame();
     CGDuelInfo::ShutdownGame();
+    CGSkillInfo::ShutdownGame();
+    CGMailInfo::ShutdownGame();
     CGBattlefieldInfo::ShutdownGame();
+    CGTalentInfo::ShutdownGame();
+    CGAuctionHouse::ShutdownGame();
+    CGStableInfo::ShutdownGame();
 }
 
 /// Every panel starts empty in the world, in the interface's entry order.
@@ -111,22 +111,22 @@ void PanelsEnterWorld() {
     CGCharacterInfo::EnterWorld();
     CGQuestInfo::EnterWorld();
     CGQuestLog::EnterWorld();
+    CGClassTrainer::EnterWorld();
     CGMerchantInfo::EnterWorld();
     CGTradeInfo::EnterWorld();
+    CGTradeSkillInfo::EnterWorld();
+    CGCraftInfo::EnterWorld();
+    CGPetInfo::EnterWorld();
+    CGReputationInfo::EnterWorld();
     CGTabardCreationFrame::EnterWorld();
     CGGuildRegistrar::EnterWorld();
     CGPetitionInfo::EnterWorld();
-    CGPetInfo::EnterWorld();
+    CGSkillInfo::EnterWorld();
     CGMailInfo::EnterWorld();
+    CGBattlefieldInfo::EnterWorld();
     CGTalentInfo::EnterWorld();
     CGAuctionHouse::EnterWorld();
     CGStableInfo::EnterWorld();
-    CGClassTrainer::EnterWorld();
-    CGSkillInfo::EnterWorld();
-    CGTradeSkillInfo::EnterWorld();
-    CGCraftInfo::EnterWorld();
-    CGReputationInfo::EnterWorld();
-    CGBattlefieldInfo::EnterWorld();
 }
 
 /// Every open panel closes, in the interface's leaving order.
@@ -141,19 +141,19 @@ void PanelsLeaveWorld() {
     CGGossipInfo::LeaveWorld();
     CGQuestInfo::LeaveWorld();
     CGQuestLog::LeaveWorld();
+    CGClassTrainer::LeaveWorld();
     CGMerchantInfo::LeaveWorld();
     CGTradeInfo::LeaveWorld();
+    CGBankInfo::LeaveWorld();
+    CGTradeSkillInfo::LeaveWorld();
+    CGPetInfo::LeaveWorld();
     CGTabardCreationFrame::LeaveWorld();
     CGGuildRegistrar::LeaveWorld();
     CGPetitionInfo::LeaveWorld();
-    CGBankInfo::LeaveWorld();
-    CGPetInfo::LeaveWorld();
     CGMailInfo::LeaveWorld();
+    CGBattlefieldInfo::LeaveWorld();
     CGAuctionHouse::LeaveWorld();
     CGStableInfo::LeaveWorld();
-    CGClassTrainer::LeaveWorld();
-    CGTradeSkillInfo::LeaveWorld();
-    CGBattlefieldInfo::LeaveWorld();
     CGGameUI::CloseInteraction();
 }
 

@@ -506,14 +506,6 @@ const FrameScript_Method kSkillFunctions[] = {
 
 }  // namespace
 
-void CGSkillInfo::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : kSkillFunctions) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
-}
+void CGSkillInfo::RegisterScriptFunctions() { RegisterFunctions(kSkillFunctions); }
 
-void CGSkillInfo::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : kSkillFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
-}
+void CGSkillInfo::UnregisterScriptFunctions() { UnregisterFunctions(kSkillFunctions); }

@@ -1,6 +1,6 @@
 // The pieces the trainer, skill, trade-skill and craft windows share: the
-// player's skill entries, localised texts as checked formats, spell
-// descriptions, the stat lines of a created item, reagents and tools.
+// player's skill entries, localised texts as checked formats, the stat
+// lines of a created item, reagents and tools.
 
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +77,25 @@ uint32_t PlayerClass(const CGPlayer_C* player) {
 /// The key's text, or the key itself when the interface has none.
 const char* KeyText(const char* key) { return panelinternal::Text(key); }
 
+const SpellRec* RowSpell(int32_t spell) { return spell > 0 ? g_spellDB.GetRecord(spell) : nullptr; }
+
+int PushItemIcon(lua_State* L, const ItemStats_C* item) {
+    if (item == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    char icon[260];
+    panelinternal::ItemIcon(icon, sizeof icon, uint32_t(item->m_displayInfoID));
+    lua_pushstring(L, icon);
+    return 1;
+}
+
+void CastRowSpell(int32_t spell) {
+    if (spell > 0) {
+        Spell_C_CastSpell(spell, nullptr, 0);
+    }
+}
+
 void PushStringOrNil(lua_State* L, const char* text) {
     if (text != nullptr) {
         lua_pushstring(L, text);
@@ -85,22 +104,25 @@ void PushStringOrNil(lua_State* L, const char* text) {
     }
 }
 
-namespace {
-
-const char* ContextText(const char* key, void*) {
-    const char* text = KeyText(key);
-    return text != key ? text : nullptr;
+const char* SubClassName(const ItemSubClassRec* rec) {
+    if (rec == nullptr) {
+        return nullptr;
+    }
+    const char* name = rec->m_ListName.Get();
+    if (name == nullptr || name[0] == '\0') {
+        name = rec->m_DisplayName.Get();
+    }
+    return name;
 }
 
-}  // namespace
-
-void ExpandSpellText(const SpellRec& spell, const char* text, bool pet, char* out, uint32_t size) {
-    SpellTextContext context;
-    context.level = Spell_C_GetSpellLevel(spell.m_ID, pet ? 1 : 0);
-    const CGPlayer_C* player = ActivePlayer();
-    context.casterLevel = player != nullptr ? int32_t(player->GetUnitField(UNIT_FIELD_LEVEL)) : 0;
-    context.getText = ContextText;
-    SpellParserReplaceText(text != nullptr ? text : "", spell, context, out, size);
+const ItemSubClassRec* FindSubClass(int32_t itemClass, int32_t subClass) {
+    for (int32_t i = 0; i < g_itemSubClassDB.GetNumRecords(); ++i) {
+        const ItemSubClassRec* rec = g_itemSubClassDB.GetRecordByIndex(i);
+        if (rec->m_classID == itemClass && rec->m_subClassID == subClass) {
+            return rec;
+        }
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -133,27 +155,6 @@ private:
     lua_State* m_L;
     int m_count = 0;
 };
-
-const char* SubClassName(const ItemSubClassRec* rec) {
-    if (rec == nullptr) {
-        return nullptr;
-    }
-    const char* name = rec->m_ListName.Get();
-    if (name == nullptr || name[0] == '\0') {
-        name = rec->m_DisplayName.Get();
-    }
-    return name;
-}
-
-const ItemSubClassRec* FindSubClass(int32_t itemClass, int32_t subClass) {
-    for (int32_t i = 0; i < g_itemSubClassDB.GetNumRecords(); ++i) {
-        const ItemSubClassRec* rec = g_itemSubClassDB.GetRecordByIndex(i);
-        if (rec->m_classID == itemClass && rec->m_subClassID == subClass) {
-            return rec;
-        }
-    }
-    return nullptr;
-}
 
 char Sign(int32_t v) { return v > 0 ? '+' : '-'; }
 int32_t Abs(int32_t v) { return v == INT32_MIN ? INT32_MAX : std::abs(v); }

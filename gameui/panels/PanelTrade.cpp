@@ -135,6 +135,32 @@ const char* SpellName(int32_t spell) {
     return rec != nullptr ? rec->m_Name.Get() : nullptr;
 }
 
+/// Money on the cursor goes into the player's offer (the cursor empties
+/// when the offer takes it); false when the cursor holds no money.
+bool OfferCursorMoney(int unlock) {
+    const CURSORCONTENTS& cursor = CursorContents();
+    if (cursor.type != UICURSOR_MONEY) {
+        return false;
+    }
+    if (Trade_C_AddMoney(cursor.money) != 0) {
+        CursorClear(unlock);
+    }
+    return true;
+}
+
+/// The results of an empty trade slot: no name or icon, counts of 0, then
+/// nils up to `results`.
+int PushNoItem(lua_State* L, int results) {
+    lua_pushnil(L);
+    lua_pushnil(L);
+    lua_pushnumber(L, 0);
+    lua_pushnumber(L, 0);
+    for (int i = 4; i < results; ++i) {
+        lua_pushnil(L);
+    }
+    return results;
+}
+
 void PushStringOrNil(lua_State* L, const char* text) {
     if (text != nullptr && text[0] != '\0') {
         lua_pushstring(L, text);
@@ -381,13 +407,9 @@ void CGTradeInfo::SetTradePartner(uint64_t guid) {
         PanelsSetInteractTarget(guid, PANEL_TRADE_DIST_SQ);
         m_tradingPlayer = guid;
         ClearState();
-        if (Trade_C_UseCursorItem() != 0) {
+        if (Trade_C_UseCursorItem() != 0 && !OfferCursorMoney(1)) {
             const CURSORCONTENTS& cursor = CursorContents();
-            if (cursor.type == UICURSOR_MONEY) {
-                if (Trade_C_AddMoney(cursor.money) != 0) {
-                    CursorClear(1);
-                }
-            } else if (cursor.type == UICURSOR_ITEM && cursor.itemContainer != 0) {
+            if (cursor.type == UICURSOR_ITEM && cursor.itemContainer != 0) {
                 const uint64_t item = cursor.item, container = cursor.itemContainer;
                 const int32_t slot = cursor.itemSlot;
                 if (Trade_C_AddItem(0, item, container, slot)) {
@@ -406,6 +428,20 @@ void CGTradeInfo::SetTradePartner(uint64_t guid) {
         PanelsClearInteractTarget(old);
     }
     Trade_C_CancelTrade();
+}
+
+/// The player's acceptance: a change is told to the scripts and to the server.
+void CGTradeInfo::SetPlayerAccepted(int32_t accepted) {
+    if (m_playerAccepted == accepted) {
+        return;
+    }
+    m_playerAccepted = accepted;
+    GameUISignalEvent(EVENT_TRADE_ACCEPT_UPDATE, "%d%d", int(m_playerAccepted), int(m_targetAccepted));
+    if (accepted != 0) {
+        Trade_C_AcceptTrade();
+    } else {
+        Trade_C_UnacceptTrade();
+    }
 }
 
 void CGTradeInfo::SetTargetAccepted(int32_t accepted) {
@@ -457,11 +493,7 @@ void CGTradeInfo::HandleTradeMessage(uint32_t status, int32_t result, uint8_t fl
             GameUIDisplayError(gameerror::ERR_GENERIC_NO_TARGET);
             break;
         case 7:
-            if (m_playerAccepted != 0) {
-                m_playerAccepted = 0;
-                GameUISignalEvent(EVENT_TRADE_ACCEPT_UPDATE, "%d%d", 0, int(m_targetAccepted));
-                Trade_C_UnacceptTrade();
-            }
+            SetPlayerAccepted(0);
             SetTargetAccepted(0);
             break;
         case 8:
@@ -505,15 +537,8 @@ void CGTradeInfo::HandleTradeMessage(uint32_t status, int32_t result, uint8_t fl
 }
 
 void CGTradeInfo::Update(const TradeItemData* items) {
-    if (m_playerAccepted != 0) {
-        m_playerAccepted = 0;
-        GameUISignalEvent(EVENT_TRADE_ACCEPT_UPDATE, "%d%d", 0, int(m_targetAccepted));
-        Trade_C_UnacceptTrade();
-    }
-    if (m_targetAccepted != 0) {
-        m_targetAccepted = 0;
-        GameUISignalEvent(EVENT_TRADE_ACCEPT_UPDATE, "%d%d", int(m_playerAccepted), 0);
-    }
+    SetPlayerAccepted(0);
+    SetTargetAccepted(0);
     for (uint32_t i = 0; i < TRADE_SLOTS; ++i) {
         if (!SameItem(m_targetItems[i], items[i])) {
             m_targetItems[i] = items[i];
@@ -603,16 +628,10 @@ int CGTradeInfo::Script_CloseTrade(lua_State*) {
 
 int CGTradeInfo::Script_ClickTradeButton(lua_State* L) {
     const int32_t index = TradeIndex(L, "Usage: ClickTradeButton(index)");
+    if (OfferCursorMoney(1) || index < 0 || m_tradingPlayer == 0) {
+        return 0;
+    }
     const CURSORCONTENTS& cursor = CursorContents();
-    if (cursor.type == UICURSOR_MONEY) {
-        if (Trade_C_AddMoney(cursor.money) != 0) {
-            CursorClear(1);
-        }
-        return 0;
-    }
-    if (index < 0 || m_tradingPlayer == 0) {
-        return 0;
-    }
     const bool holdsItem = cursor.type == UICURSOR_ITEM && cursor.item != 0;
     const uint64_t item = holdsItem ? cursor.item : 0, container = cursor.itemContainer;
     const int32_t containerSlot = cursor.itemSlot;
@@ -664,12 +683,7 @@ int CGTradeInfo::Script_ClickTradeButton(lua_State* L) {
 
 int CGTradeInfo::Script_ClickTargetTradeButton(lua_State* L) {
     const int32_t index = TradeIndex(L, "Usage: ClickTargetTradeButton(index)");
-    const CURSORCONTENTS& cursor = CursorContents();
-    if (cursor.type == UICURSOR_MONEY) {
-        if (Trade_C_AddMoney(cursor.money) != 0) {
-            CursorClear(1);
-        }
-    } else if (index == int32_t(TRADE_SLOTS) - 1) {
+    if (!OfferCursorMoney(1) && index == int32_t(TRADE_SLOTS) - 1) {
         Spell_C_TargetTradeItem();
     }
     return 0;
@@ -680,13 +694,7 @@ int CGTradeInfo::Script_GetTradeTargetItemInfo(lua_State* L) {
     const TradeItemData* d = index >= 0 && m_tradingPlayer != 0 ? &m_targetItems[index] : nullptr;
     const ItemStats_C* stats = d != nullptr && d->itemId != 0 ? ItemRecord(d->itemId, ItemStatsCallback) : nullptr;
     if (stats == nullptr) {
-        lua_pushnil(L);
-        lua_pushnil(L);
-        lua_pushnumber(L, 0);
-        lua_pushnumber(L, 0);
-        lua_pushnil(L);
-        lua_pushnil(L);
-        return 6;
+        return PushNoItem(L, 6);
     }
     char name[512], icon[260];
     CGItem_C::GetFullItemName(name, sizeof name, int32_t(d->itemId), int32_t(d->randomPropertiesId));
@@ -722,12 +730,7 @@ int CGTradeInfo::Script_GetTradePlayerItemInfo(lua_State* L) {
     CGItem_C* item = index >= 0 ? ItemOf(m_playerItems[index]) : nullptr;
     const ItemStats_C* stats = item != nullptr ? item->GetStats() : nullptr;
     if (stats == nullptr) {
-        lua_pushnil(L);
-        lua_pushnil(L);
-        lua_pushnumber(L, 0);
-        lua_pushnumber(L, 0);
-        lua_pushnil(L);
-        return 5;
+        return PushNoItem(L, 5);
     }
     char name[512];
     item->GetFullItemName(name, sizeof name);
@@ -759,20 +762,12 @@ int CGTradeInfo::Script_GetTradePlayerItemLink(lua_State* L) {
 }
 
 int CGTradeInfo::Script_AcceptTrade(lua_State*) {
-    if (m_playerAccepted == 0) {
-        m_playerAccepted = 1;
-        GameUISignalEvent(EVENT_TRADE_ACCEPT_UPDATE, "%d%d", 1, int(m_targetAccepted));
-        Trade_C_AcceptTrade();
-    }
+    SetPlayerAccepted(1);
     return 0;
 }
 
 int CGTradeInfo::Script_CancelTradeAccept(lua_State*) {
-    if (m_playerAccepted != 0) {
-        m_playerAccepted = 0;
-        GameUISignalEvent(EVENT_TRADE_ACCEPT_UPDATE, "%d%d", 0, int(m_targetAccepted));
-        Trade_C_UnacceptTrade();
-    }
+    SetPlayerAccepted(0);
     return 0;
 }
 
@@ -796,10 +791,7 @@ int CGTradeInfo::Script_PickupTradeMoney(lua_State* L) {
 }
 
 int CGTradeInfo::Script_AddTradeMoney(lua_State*) {
-    const CURSORCONTENTS& cursor = CursorContents();
-    if (cursor.type == UICURSOR_MONEY && Trade_C_AddMoney(cursor.money) != 0) {
-        CursorClear(0);
-    }
+    OfferCursorMoney(0);
     return 0;
 }
 
@@ -808,17 +800,11 @@ int CGTradeInfo::Script_SetTradeMoney(lua_State* L) {
     return 0;
 }
 
-namespace {
-
-struct TradeRow {
-    const char* name;
-    lua_CFunction function;
-};
-
-}  // namespace
-
-void CGTradeInfo::RegisterScriptFunctions() {
-    const TradeRow rows[] = {
+void CGTradeInfo::ForEachScriptFunction(void (*visit)(const char* name, lua_CFunction function)) {
+    static const struct {
+        const char* name;
+        lua_CFunction function;
+    } kRows[] = {
         {"CloseTrade", Script_CloseTrade},
         {"ClickTradeButton", Script_ClickTradeButton},
         {"ClickTargetTradeButton", Script_ClickTargetTradeButton},
@@ -834,18 +820,17 @@ void CGTradeInfo::RegisterScriptFunctions() {
         {"AddTradeMoney", Script_AddTradeMoney},
         {"SetTradeMoney", Script_SetTradeMoney},
     };
-    for (const TradeRow& row : rows) {
-        FrameScript_RegisterFunction(row.name, row.function);
+    for (const auto& row : kRows) {
+        visit(row.name, row.function);
     }
 }
 
+void CGTradeInfo::RegisterScriptFunctions() {
+    ForEachScriptFunction([](const char* name, lua_CFunction function) { FrameScript_RegisterFunction(name, function); });
+}
+
 void CGTradeInfo::UnregisterScriptFunctions() {
-    for (const char* name : {"CloseTrade", "ClickTradeButton", "ClickTargetTradeButton", "GetTradeTargetItemInfo",
-                             "GetTradeTargetItemLink", "GetTradePlayerItemInfo", "GetTradePlayerItemLink",
-                             "AcceptTrade", "CancelTradeAccept", "GetPlayerTradeMoney", "GetTargetTradeMoney",
-                             "PickupTradeMoney", "AddTradeMoney", "SetTradeMoney"}) {
-        FrameScript_UnregisterFunction(name);
-    }
+    ForEachScriptFunction([](const char* name, lua_CFunction) { FrameScript_UnregisterFunction(name); });
 }
 
 // ---------------------------------------------------------------------------

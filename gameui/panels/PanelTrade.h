@@ -80,7 +80,9 @@ public:
     static void UnregisterScriptFunctions();
 
 private:
+    static void SetPlayerAccepted(int32_t accepted);
     static void SetTargetAccepted(int32_t accepted);
+    static void ForEachScriptFunction(void (*visit)(const char* name, int (*function)(lua_State*)));
     static void ClearState();
     static void UnlockPlayerItems();
     static void FillSlot(uint32_t slot, uint64_t item, uint64_t container, int32_t containerSlot);

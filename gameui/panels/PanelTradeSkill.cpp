@@ -69,35 +69,9 @@ const char* const kSlotKeys[kSlotBits] = {
     "TABARDSLOT",   "BAGSLOT",      "BAGSLOT",      "BAGSLOT",      "BAGSLOT",           "NONEQUIPSLOT",
 };
 
-template <class T>
-void EnsureRecords(std::vector<T*>& records, uint32_t count) {
-    while (records.size() < count) {
-        records.push_back(new T());
-    }
-}
-
-const SpellRec* SpellOf(int32_t spell) { return spell > 0 ? g_spellDB.GetRecord(spell) : nullptr; }
-
 uint64_t RecipeKey(int32_t spell) { return (uint64_t(0xB0000000u) << 32) | uint32_t(spell); }
 
-const ItemSubClassRec* FindSubClass(int32_t itemClass, int32_t subClass) {
-    for (int32_t i = 0; i < g_itemSubClassDB.GetNumRecords(); ++i) {
-        const ItemSubClassRec* rec = g_itemSubClassDB.GetRecordByIndex(i);
-        if (rec->m_classID == itemClass && rec->m_subClassID == subClass) {
-            return rec;
-        }
-    }
-    return nullptr;
-}
-
-const char* GroupName(const TradeSkillSubClassInfo& g) {
-    const ItemSubClassRec* rec = FindSubClass(g.itemClass, g.itemSubClass);
-    if (rec == nullptr) {
-        return nullptr;
-    }
-    const char* name = rec->m_ListName.Get();
-    return name != nullptr && name[0] != '\0' ? name : rec->m_DisplayName.Get();
-}
+const char* GroupName(const TradeSkillSubClassInfo& g) { return SubClassName(FindSubClass(g.itemClass, g.itemSubClass)); }
 
 int32_t GroupPosition(int32_t itemClass, int32_t subClass) {
     for (uint32_t i = 0; i < s_ts.m_numSubClasses; ++i) {
@@ -129,34 +103,21 @@ void Placement(const TradeSkillInfo* r, int32_t* position, bool* shown) {
     *shown = p < 0 || (r->visible != 0 && s_ts.m_subClasses[uint32_t(p)]->filter != 0);
 }
 
+// Two recipes of one group: the easier to learn from first, then the
+// higher item level, then by name.
+int CompareRecipes(const TradeSkillInfo& a, const TradeSkillInfo& b, const SpellRec& ra, const SpellRec& rb) {
+    if (a.difficulty != b.difficulty) {
+        return a.difficulty < b.difficulty ? -1 : 1;
+    }
+    if (a.itemLevel != b.itemLevel) {
+        return a.itemLevel > b.itemLevel ? -1 : 1;
+    }
+    return QStrCmpI(ra.m_Name.Get(), rb.m_Name.Get());
+}
+
 int QSortSkills(const void* pa, const void* pb) {
-    const TradeSkillInfo* a = *static_cast<TradeSkillInfo* const*>(pa);
-    const TradeSkillInfo* b = *static_cast<TradeSkillInfo* const*>(pb);
-    int32_t ga = 0, gb = 0;
-    bool sa = false, sb = false;
-    Placement(a, &ga, &sa);
-    Placement(b, &gb, &sb);
-    if (!sa || !sb) {
-        return sa == sb ? 0 : (sa ? -1 : 1);
-    }
-    if (ga != gb) {
-        return ga < gb ? -1 : 1;
-    }
-    if (a->spell == -1 || b->spell == -1) {
-        return a->spell == -1 && b->spell != -1 ? -1 : 1;
-    }
-    const SpellRec* ra = SpellOf(a->spell);
-    const SpellRec* rb = SpellOf(b->spell);
-    if (ra == nullptr || rb == nullptr) {
-        return 0;
-    }
-    if (a->difficulty != b->difficulty) {
-        return a->difficulty < b->difficulty ? -1 : 1;
-    }
-    if (a->itemLevel != b->itemLevel) {
-        return a->itemLevel > b->itemLevel ? -1 : 1;
-    }
-    return QStrCmpI(ra->m_Name.Get(), rb->m_Name.Get());
+    return CompareGroupedRows(*static_cast<TradeSkillInfo* const*>(pa), *static_cast<TradeSkillInfo* const*>(pb),
+                              Placement, CompareRecipes);
 }
 
 uint32_t SlotMask(int32_t inventoryType) {
@@ -196,7 +157,7 @@ void CancelPending() {
         return;
     }
     for (uint32_t i = 0; i < s_ts.m_numSkills; ++i) {
-        const SpellRec* spell = SpellOf(s_ts.m_skills[i]->spell);
+        const SpellRec* spell = RowSpell(s_ts.m_skills[i]->spell);
         if (spell != nullptr && spell->m_EffectItemType[0] != 0) {
             g_itemDBCache.CancelCallback(spell->m_EffectItemType[0], TradeSkillListItemCallback, nullptr);
         }
@@ -204,14 +165,11 @@ void CancelPending() {
     s_ts.m_itemsPending = 0;
 }
 
-TradeSkillInfo* RowAt(lua_State* L, const char* usage) {
-    const uint32_t index = CheckIndex(L, 1, usage);
-    return index >= 1 && index <= s_ts.m_numSkills ? s_ts.m_skills[index - 1] : nullptr;
-}
+TradeSkillInfo* RowAt(lua_State* L, const char* usage) { return RowOfIndex(L, usage, s_ts.m_skills, s_ts.m_numSkills); }
 
 const SpellRec* RecipeAt(lua_State* L, const char* usage) {
     const TradeSkillInfo* row = RowAt(L, usage);
-    return row != nullptr ? SpellOf(row->spell) : nullptr;
+    return row != nullptr ? RowSpell(row->spell) : nullptr;
 }
 
 void Close() {
@@ -234,14 +192,8 @@ void CGTradeSkillInfo::LeaveWorld() { CancelPending(); }
 
 void CGTradeSkillInfo::ShutdownGame() {
     CancelPending();
-    for (TradeSkillInfo* r : s_ts.m_skills) {
-        delete r;
-    }
-    for (TradeSkillSubClassInfo* g : s_ts.m_subClasses) {
-        delete g;
-    }
-    s_ts.m_skills.clear();
-    s_ts.m_subClasses.clear();
+    FreeRecords(s_ts.m_skills);
+    FreeRecords(s_ts.m_subClasses);
     s_ts.m_numSkills = 0;
     s_ts.m_filteredSkills = 0;
     s_ts.m_numSubClasses = 0;
@@ -313,7 +265,7 @@ void CGTradeSkillInfo::RefreshList(int32_t rebuild) {
             row.difficulty = Difficulty(ability->m_TrivialSkillLineRankHigh, ability->m_TrivialSkillLineRankLow,
                                         player->GetSkillRank(ability->m_SkillLine));
         }
-        const SpellRec* spell = SpellOf(row.spell);
+        const SpellRec* spell = RowSpell(row.spell);
         if (spell == nullptr) {
             row.numAvailable = 0;
             continue;
@@ -442,7 +394,7 @@ int Script_GetTradeSkillInfo(lua_State* L) {
             PushFlag(L, MaskBit(s_ts.m_collapseFilter, uint32_t(p)));
             return 4;
         }
-    } else if (const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr) {
+    } else if (const SpellRec* spell = row != nullptr ? RowSpell(row->spell) : nullptr) {
         lua_pushstring(L, spell->m_Name.Get());
         lua_pushstring(L, kDifficulties[row->difficulty & 3]);
         lua_pushnumber(L, row->numAvailable);
@@ -457,17 +409,12 @@ int Script_GetTradeSkillInfo(lua_State* L) {
 }
 
 int Script_SelectTradeSkill(lua_State* L) {
-    const TradeSkillInfo* row = RowAt(L, "Usage: SelectTradeSkill(index)");
-    s_ts.m_currentSelection = row != nullptr && row->spell > 0 ? row->spell : 0;
+    s_ts.m_currentSelection = SelectionOf(RowAt(L, "Usage: SelectTradeSkill(index)"));
     return 0;
 }
 
 int Script_GetTradeSkillSelectionIndex(lua_State* L) {
-    uint32_t found = 0;
-    for (uint32_t i = 0; s_ts.m_currentSelection != 0 && i < s_ts.m_numSkills && found == 0; ++i) {
-        found = s_ts.m_skills[i]->spell == s_ts.m_currentSelection ? i + 1 : 0;
-    }
-    lua_pushnumber(L, found);
+    lua_pushnumber(L, IndexOfSpell(s_ts.m_skills, s_ts.m_numSkills, s_ts.m_currentSelection));
     return 1;
 }
 
@@ -489,15 +436,7 @@ int Script_GetTradeSkillCooldown(lua_State* L) {
 
 int Script_GetTradeSkillIcon(lua_State* L) {
     const SpellRec* spell = RecipeAt(L, "Usage: GetTradeSkillIcon(index)");
-    const ItemStats_C* item = spell != nullptr ? RecipeItem(spell->m_EffectItemType[0], TradeSkillItemCallback) : nullptr;
-    if (item == nullptr) {
-        lua_pushnil(L);
-        return 1;
-    }
-    char icon[260];
-    panelinternal::ItemIcon(icon, sizeof icon, uint32_t(item->m_displayInfoID));
-    lua_pushstring(L, icon);
-    return 1;
+    return PushItemIcon(L, spell != nullptr ? RecipeItem(spell->m_EffectItemType[0], TradeSkillItemCallback) : nullptr);
 }
 
 int Script_GetTradeSkillNumMade(lua_State* L) {
@@ -667,23 +606,12 @@ int Script_GetTradeSkillInvSlotFilter(lua_State* L) {
 }
 
 int CollapseOrExpand(lua_State* L, bool collapse) {
-    if (!lua_isnumber(L, 1)) {
-        FrameScript_DisplayError(L, "%s", collapse ? "Usage: CollapseTradeSkillSubClass(index)"
-                                                   : "Usage: ExpandTradeSkillSubClass(index)");
-    }
-    const double index = lua_tonumber(L, 1);
-    if (index < 1.0) {
-        s_ts.m_collapseFilter = collapse ? 0 : 0xFFFFFFFFu;
-    } else {
-        const uint32_t i = panelinternal::ToUnsigned(index);
-        const TradeSkillInfo* row = i <= s_ts.m_numSkills ? s_ts.m_skills[i - 1] : nullptr;
-        const int32_t p = row != nullptr && row->spell == -1 ? GroupPosition(row->itemClass, row->itemSubClass) : -1;
-        if (p < 0) {
-            FrameScript_DisplayError(L, "%s", collapse ? "Bad sub class in CollapseTradeSkillSubClass"
-                                                       : "Bad skill line in ExpandTradeSkillSubClass");
-        }
-        s_ts.m_collapseFilter = MaskSet(s_ts.m_collapseFilter, uint32_t(p), !collapse);
-    }
+    SetGroupCollapsed(L, collapse,
+                      collapse ? "Usage: CollapseTradeSkillSubClass(index)" : "Usage: ExpandTradeSkillSubClass(index)",
+                      collapse ? "Bad sub class in CollapseTradeSkillSubClass"
+                               : "Bad skill line in ExpandTradeSkillSubClass",
+                      &s_ts.m_collapseFilter, s_ts.m_skills, s_ts.m_numSkills,
+                      [](const TradeSkillInfo& row) { return GroupPosition(row.itemClass, row.itemSubClass); });
     Updated();
     return 0;
 }
@@ -702,9 +630,7 @@ int Script_GetFirstTradeSkill(lua_State* L) {
 
 int Script_DoTradeSkill(lua_State* L) {
     const TradeSkillInfo* row = RowAt(L, "Usage: DoTradeSkill(index)");
-    if (row != nullptr && row->spell > 0) {
-        Spell_C_CastSpell(row->spell, nullptr, 0);
-    }
+    CastRowSpell(row != nullptr ? row->spell : 0);
     return 0;
 }
 
@@ -737,14 +663,6 @@ const FrameScript_Method kTradeSkillFunctions[] = {
 
 }  // namespace
 
-void CGTradeSkillInfo::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : kTradeSkillFunctions) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
-}
+void CGTradeSkillInfo::RegisterScriptFunctions() { RegisterFunctions(kTradeSkillFunctions); }
 
-void CGTradeSkillInfo::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : kTradeSkillFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
-}
+void CGTradeSkillInfo::UnregisterScriptFunctions() { UnregisterFunctions(kTradeSkillFunctions); }

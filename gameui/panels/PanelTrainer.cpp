@@ -54,15 +54,6 @@ struct TrainerState {
 };
 TrainerState s_t;
 
-template <class T>
-void EnsureRecords(std::vector<T*>& records, uint32_t count) {
-    while (records.size() < count) {
-        records.push_back(new T());
-    }
-}
-
-const SpellRec* SpellOf(int32_t spell) { return spell > 0 ? g_spellDB.GetRecord(spell) : nullptr; }
-
 bool HasEffect(const SpellRec* spell, int32_t code) {
     for (uint32_t e = 0; spell != nullptr && e < 3; ++e) {
         if (spell->m_Effect[e] == code) {
@@ -159,8 +150,8 @@ int QSortServices_General(const void* pa, const void* pb) {
     if (CompareCommon(a, b, true, &r)) {
         return r;
     }
-    const SpellRec* sa = SpellOf(a->spell);
-    const SpellRec* sb = SpellOf(b->spell);
+    const SpellRec* sa = RowSpell(a->spell);
+    const SpellRec* sb = RowSpell(b->spell);
     if (sa == nullptr || sb == nullptr) {
         return 0;
     }
@@ -186,8 +177,8 @@ int QSortServices_Talent(const void* pa, const void* pb) {
     if (a->status != b->status) {
         return a->status < b->status ? -1 : 1;
     }
-    const SpellRec* sa = SpellOf(a->spell);
-    const SpellRec* sb = SpellOf(b->spell);
+    const SpellRec* sa = RowSpell(a->spell);
+    const SpellRec* sb = RowSpell(b->spell);
     return sa != nullptr && sb != nullptr ? QStrCmp(sa->m_Name.Get(), sb->m_Name.Get()) : 0;
 }
 
@@ -198,8 +189,8 @@ int QSortServices_Tradeskill(const void* pa, const void* pb) {
     if (CompareCommon(a, b, false, &r)) {
         return r;
     }
-    const SpellRec* sa = SpellOf(a->spell);
-    const SpellRec* sb = SpellOf(b->spell);
+    const SpellRec* sa = RowSpell(a->spell);
+    const SpellRec* sb = RowSpell(b->spell);
     if (sa == nullptr || sb == nullptr) {
         return 0;
     }
@@ -229,7 +220,7 @@ int32_t MaxPoints(const SpellRec* spell, uint32_t effect) {
 }
 
 void ComputeStatus(Service& row, const CGPlayer_C* player) {
-    const SpellRec* spell = SpellOf(row.spell);
+    const SpellRec* spell = RowSpell(row.spell);
     if (spell == nullptr) {
         return;
     }
@@ -284,7 +275,7 @@ void ComputeStatus(Service& row, const CGPlayer_C* player) {
                     failed = true;
                 }
             }
-            const SpellRec* step = SpellOf(row.requiredStep);
+            const SpellRec* step = RowSpell(row.requiredStep);
             const int32_t e = StepEffect(step, int32_t(row.requiredSkillLine));
             if (!failed && e >= 0 && skillMax < 5 * MaxPoints(step, uint32_t(e))) {
                 failed = true;
@@ -355,14 +346,8 @@ void CGClassTrainer::EnterWorld() {
 void CGClassTrainer::LeaveWorld() { SetTrainer(0, 0); }
 
 void CGClassTrainer::ShutdownGame() {
-    for (Service* s : s_t.m_services) {
-        delete s;
-    }
-    for (TrainerSkillLineInfo* g : s_t.m_skillLines) {
-        delete g;
-    }
-    s_t.m_services.clear();
-    s_t.m_skillLines.clear();
+    FreeRecords(s_t.m_services);
+    FreeRecords(s_t.m_skillLines);
     s_t.m_numServices = 0;
     s_t.m_numSkillLines = 0;
     s_t.m_filteredServices = 0;
@@ -425,7 +410,7 @@ void CGClassTrainer::AddServices(uint32_t count, const int32_t* spells, const ui
         row.status = statuses[i] < kStatuses ? statuses[i] : 1;
         row.visible = 1;
         if (s_t.m_trainerType == TRAINER_TRADESKILL) {
-            row.skillLine = HasEffect(SpellOf(row.spell), EFFECT_SKILL_STEP) ? 1 : 2;
+            row.skillLine = HasEffect(RowSpell(row.spell), EFFECT_SKILL_STEP) ? 1 : 2;
         } else if (s_t.m_trainerType == TRAINER_TALENT && row.status == 2) {
             row.skillLine = -1;
         } else {
@@ -535,7 +520,7 @@ void CGClassTrainer::FilterAndSortServices() {
 
 /// The learned spell's line for the player (or the pet, for a pet spell).
 int32_t CGClassTrainer::GetSkillLineFromService(int32_t spellId) {
-    const SpellRec* spell = SpellOf(spellId);
+    const SpellRec* spell = RowSpell(spellId);
     if (spell == nullptr) {
         return 0;
     }
@@ -622,7 +607,7 @@ int Script_GetTrainerServiceInfo(lua_State* L) {
         PushFlag(L, g == nullptr || g->collapsed == 0);
         return 4;
     }
-    const SpellRec* spell = SpellOf(row->spell);
+    const SpellRec* spell = RowSpell(row->spell);
     PushStringOrNil(L, spell != nullptr ? spell->m_Name.Get() : nullptr);
     PushStringOrNil(L, spell != nullptr ? spell->m_NameSubtext.Get() : nullptr);
     lua_pushstring(L, row->status == 0 ? "available" : (row->status == 2 ? "used" : "unavailable"));
@@ -659,7 +644,7 @@ int Script_GetTrainerGreetingText(lua_State* L) {
 int Script_GetTrainerServiceSkillLine(lua_State* L) {
     const Service* row = Row(L, "Usage: GetTrainerServiceSkillLine(index)");
     const CGPlayer_C* player = ActivePlayer();
-    const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr;
+    const SpellRec* spell = row != nullptr ? RowSpell(row->spell) : nullptr;
     if (spell == nullptr || player == nullptr) {
         lua_pushnil(L);
         return 1;
@@ -732,7 +717,7 @@ int Script_GetTrainerServiceAbilityReq(lua_State* L) {
     }
     const Service* row = Row(L, "Usage: GetTrainerServiceAbilityReq(index)");
     const uint32_t n = CheckIndex(L, 2, "Usage: GetTrainerServiceAbilityReq(index)");
-    const SpellRec* ability = row != nullptr && n >= 1 && n <= 3 ? SpellOf(row->requiredAbilities[n - 1]) : nullptr;
+    const SpellRec* ability = row != nullptr && n >= 1 && n <= 3 ? RowSpell(row->requiredAbilities[n - 1]) : nullptr;
     if (ability == nullptr) {
         lua_pushnil(L);
         lua_pushnumber(L, 1);
@@ -746,7 +731,7 @@ int Script_GetTrainerServiceAbilityReq(lua_State* L) {
         QStrCopy(text, ability->m_Name.Get(), sizeof text);
     }
     const CGPlayer_C* player = ActivePlayer();
-    const CGUnit_C* asked = HasEffect(SpellOf(row->spell), EFFECT_LEARN_PET_SPELL) ? Pet(player) : player;
+    const CGUnit_C* asked = HasEffect(RowSpell(row->spell), EFFECT_LEARN_PET_SPELL) ? Pet(player) : player;
     lua_pushstring(L, text);
     PushFlag(L, asked == nullptr || KnowsOrSupersedes(asked, ability->m_ID));
     return 2;
@@ -754,7 +739,7 @@ int Script_GetTrainerServiceAbilityReq(lua_State* L) {
 
 int Script_GetTrainerServiceStepReq(lua_State* L) {
     const Service* row = Row(L, "Usage: GetTrainerServiceStepReq(index)");
-    const SpellRec* step = row != nullptr ? SpellOf(row->requiredStep) : nullptr;
+    const SpellRec* step = row != nullptr ? RowSpell(row->requiredStep) : nullptr;
     if (step == nullptr) {
         lua_pushnil(L);
         lua_pushnumber(L, 1);
@@ -771,15 +756,15 @@ int Script_GetTrainerServiceStepReq(lua_State* L) {
 
 int Script_IsTrainerServiceSkillStep(lua_State* L) {
     const Service* row = Row(L, "Usage: IsTrainerServiceSkillStep(index)");
-    return PushFlag(L, row != nullptr && HasEffect(SpellOf(row->spell), EFFECT_SKILL_STEP));
+    return PushFlag(L, row != nullptr && HasEffect(RowSpell(row->spell), EFFECT_SKILL_STEP));
 }
 
 int Script_IsTrainerServiceLearnSpell(lua_State* L) {
     const Service* row = Row(L, "Usage: IsTrainerServiceLearnSpell(index)");
-    const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr;
+    const SpellRec* spell = row != nullptr ? RowSpell(row->spell) : nullptr;
     for (uint32_t e = 0; spell != nullptr && e < 3; ++e) {
         if (spell->m_Effect[e] == EFFECT_LEARN_SPELL) {
-            const SpellRec* taught = SpellOf(spell->m_EffectTriggerSpell[e]);
+            const SpellRec* taught = RowSpell(spell->m_EffectTriggerSpell[e]);
             if (taught == nullptr || (taught->m_Attributes & 0x20) == 0) {
                 lua_pushnumber(L, 1);
                 lua_pushnil(L);
@@ -798,11 +783,11 @@ int Script_IsTrainerServiceLearnSpell(lua_State* L) {
 
 int Script_IsTrainerServiceTradeSkill(lua_State* L) {
     const Service* row = Row(L, "Usage: IsTrainerServiceTradeSkill(index)");
-    const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr;
+    const SpellRec* spell = row != nullptr ? RowSpell(row->spell) : nullptr;
     bool trade = false;
     for (uint32_t e = 0; spell != nullptr && e < 3; ++e) {
         const SpellRec* taught =
-            spell->m_Effect[e] == EFFECT_LEARN_SPELL ? SpellOf(spell->m_EffectTriggerSpell[e]) : nullptr;
+            spell->m_Effect[e] == EFFECT_LEARN_SPELL ? RowSpell(spell->m_EffectTriggerSpell[e]) : nullptr;
         trade = trade || (taught != nullptr && (taught->m_Attributes & 0x20) != 0);
     }
     return PushFlag(L, trade);
@@ -1013,14 +998,6 @@ const FrameScript_Method kTrainerFunctions[] = {
 
 }  // namespace
 
-void CGClassTrainer::RegisterScriptFunctions() {
-    for (const FrameScript_Method& row : kTrainerFunctions) {
-        FrameScript_RegisterFunction(row.name, row.method);
-    }
-}
+void CGClassTrainer::RegisterScriptFunctions() { RegisterFunctions(kTrainerFunctions); }
 
-void CGClassTrainer::UnregisterScriptFunctions() {
-    for (const FrameScript_Method& row : kTrainerFunctions) {
-        FrameScript_UnregisterFunction(row.name);
-    }
-}
+void CGClassTrainer::UnregisterScriptFunctions() { UnregisterFunctions(kTrainerFunctions); }

@@ -31,8 +31,6 @@ enum : int32_t {
 constexpr uint32_t kTradeSpell = 0x20;
 constexpr uint32_t kPassive = 0x40;
 
-const SpellRec* SpellOf(int32_t spell) { return spell > 0 ? g_spellDB.GetRecord(spell) : nullptr; }
-
 // The row of the index argument among all rows, or null.
 const Service* Row(lua_State* L, const char* usage) {
     const uint32_t index = panelinternal::CheckIndex(L, 1, usage);
@@ -54,7 +52,7 @@ const SpellRec* LearnedSpell(const SpellRec* spell, bool* pet = nullptr) {
     if (pet != nullptr) {
         *pet = e >= 0 && spell->m_Effect[e] == EFFECT_LEARN_PET;
     }
-    return e >= 0 ? SpellOf(spell->m_EffectTriggerSpell[e]) : nullptr;
+    return e >= 0 ? RowSpell(spell->m_EffectTriggerSpell[e]) : nullptr;
 }
 
 // The item a learned recipe creates, asked from the cache with the
@@ -94,22 +92,14 @@ namespace panelskills {
 /// A trade-skill trainer's recipe shows the icon of the item it makes.
 int TrainerScript_GetTrainerServiceIcon(lua_State* L) {
     const Service* row = Row(L, "Usage: GetTrainerServiceIcon(index)");
-    const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr;
+    const SpellRec* spell = row != nullptr ? RowSpell(row->spell) : nullptr;
     if (spell == nullptr) {
         lua_pushnil(L);
         return 1;
     }
     const SpellRec* learned = LearnedSpell(spell);
     if (CGClassTrainer::TrainerType() == 2 && learned != nullptr && learned->m_EffectItemType[0] != 0) {
-        const ItemStats_C* item = RecipeItem(learned->m_EffectItemType[0], CGClassTrainer::TradeSkillItemCallback);
-        if (item == nullptr) {
-            lua_pushnil(L);
-            return 1;
-        }
-        char icon[260];
-        panelinternal::ItemIcon(icon, sizeof icon, uint32_t(item->m_displayInfoID));
-        lua_pushstring(L, icon);
-        return 1;
+        return PushItemIcon(L, RecipeItem(learned->m_EffectItemType[0], CGClassTrainer::TradeSkillItemCallback));
     }
     const SpellIconRec* icon = g_spellIconDB.GetRecord(spell->m_SpellIconID);
     PushStringOrNil(L, icon != nullptr ? icon->m_TextureFilename : nullptr);
@@ -119,7 +109,7 @@ int TrainerScript_GetTrainerServiceIcon(lua_State* L) {
 /// A known talent shows the learned spell's description before its own.
 int TrainerScript_GetTrainerServiceDescription(lua_State* L) {
     const Service* row = Row(L, "Usage: GetTrainerServiceDescription(index)");
-    const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr;
+    const SpellRec* spell = row != nullptr ? RowSpell(row->spell) : nullptr;
     if (spell == nullptr) {
         lua_pushnil(L);
         return 1;
@@ -153,7 +143,7 @@ int TrainerScript_GetTrainerServiceDescription(lua_State* L) {
 
 int TrainerScript_GetTrainerServiceStepIncrease(lua_State* L) {
     const Service* row = Row(L, "Usage: GetTrainerServiceStepIncrease(index)");
-    const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr;
+    const SpellRec* spell = row != nullptr ? RowSpell(row->spell) : nullptr;
     int32_t e = -1;
     for (uint32_t k = 0; spell != nullptr && k < 3 && e < 0; ++k) {
         e = spell->m_Effect[k] == EFFECT_SKILL_STEP ? int32_t(k) : -1;
@@ -163,7 +153,7 @@ int TrainerScript_GetTrainerServiceStepIncrease(lua_State* L) {
         return 1;
     }
     int32_t lo = 0, previous = 0, now = 0;
-    const SpellRec* step = SpellOf(row->requiredStep);
+    const SpellRec* step = RowSpell(row->requiredStep);
     for (uint32_t k = 0; step != nullptr && k < 3; ++k) {
         if (step->m_Effect[k] == EFFECT_SKILL_STEP) {
             Spell_C_GetMinMaxPoints(step, k, lo, previous, 0, 0, 0);
@@ -185,7 +175,7 @@ int TrainerScript_GetTrainerServiceStepIncrease(lua_State* L) {
 
 int TrainerScript_GetTrainerServiceSpellStats(lua_State* L) {
     const Service* row = Row(L, "Usage: GetTrainerServiceSpellStats(index)");
-    const SpellRec* spell = row != nullptr ? SpellOf(row->spell) : nullptr;
+    const SpellRec* spell = row != nullptr ? RowSpell(row->spell) : nullptr;
     const SpellRec* learned = LearnedSpell(spell);
     if (learned == nullptr) {
         for (int i = 0; i < 5; ++i) {
@@ -244,7 +234,7 @@ int TrainerScript_GetTrainerServiceSpellStats(lua_State* L) {
 int TrainerScript_GetTrainerServiceEffects(lua_State* L) {
     const Service* row = Row(L, "Usage: GetTrainerServiceEffects(index)");
     bool pet = false;
-    const SpellRec* learned = LearnedSpell(row != nullptr ? SpellOf(row->spell) : nullptr, &pet);
+    const SpellRec* learned = LearnedSpell(row != nullptr ? RowSpell(row->spell) : nullptr, &pet);
     if (learned == nullptr) {
         return 0;
     }
@@ -351,7 +341,7 @@ int TrainerScript_GetTrainerServiceEffects(lua_State* L) {
 
 int TrainerScript_GetTrainerServiceItemStats(lua_State* L) {
     const Service* row = Row(L, "Usage: GetTrainerServiceItemStats(index)");
-    const ItemStats_C* item = CreatedItem(LearnedSpell(row != nullptr ? SpellOf(row->spell) : nullptr));
+    const ItemStats_C* item = CreatedItem(LearnedSpell(row != nullptr ? RowSpell(row->spell) : nullptr));
     return item != nullptr ? PushItemStatLines(L, *item) : 0;
 }
 

@@ -329,7 +329,11 @@ int SkillRankChangeHandler(uint64_t guid, uint32_t offset, uint32_t, const void*
     return 1;
 }
 
+// A skill's maximum rank or bonus: the trainer's statuses, the trade-skill
+// list and the skill lines, in this order.
 int SkillMaxRankChangeHandler(uint64_t, uint32_t, uint32_t, const void*, void*) {
+    GameUIRefresh(GAMEUIREFRESH_CLASS_TRAINER);
+    GameUIRefresh(GAMEUIREFRESH_TRADE_SKILLS, 0);
     GameUIRefresh(GAMEUIREFRESH_SKILL_LINES);
     return 1;
 }

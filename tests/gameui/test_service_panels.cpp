@@ -15,8 +15,10 @@
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/models/Models.h"
 #include "objects/effects/UnitSpellChecks.h"
 #include "tools/dbc/DBCImage.h"
+#include "ui/CSimpleTop.h"
 
 using namespace nettest;
 using namespace panelroad;
@@ -536,6 +538,10 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
         return ServerMsg(621, stable);
     };
     wc.replies[624] = {ServerMsg(625, Bytes{10})};
+    // Asked for by the test: the pet out gets its pet number.
+    objwrite::UpdateWriter numbered;
+    numbered.Values(3, kPet, {{"UNIT_FIELD_PETNUMBER", 5, 0}});
+    wc.replies[9100] = {ServerMsg(169, numbered.Update())};
     Enter(std::move(wc));
     // The list asked for again after the purchase shows the second slot.
     int lists = 0;
@@ -623,6 +629,39 @@ TEST_F(ServiceRoad, TalentsPetBarAndStableFromTheServersMessages) {
         (std::vector<Bytes>{Request(621, Le({{kStableMaster, 8}})), Request(624, Le({{kStableMaster, 8}})),
                             Request(621, Le({{kStableMaster, 8}})), Request(627, Le({{kStableMaster, 8}, {8, 4}})),
                             Request(627, Le({{kStableMaster, 8}, {8, 4}}))}));
+
+    // The model frame shows the selected pet: a stabled pet's creature, the
+    // active pet's listed creature while the pet out cannot gain
+    // experience, and the pet out itself once it can.
+    for (int32_t creature : {101, 102}) {
+        CreatureStats_C record{};
+        record.m_displayId = creature + 700;
+        g_creatureDBCache.AddItem(std::move(record), creature);
+    }
+    new CSimpleTop();
+    CGCharacterModelBase::RegisterScriptMethods();
+    auto* frame = static_cast<CGCharacterModelBase*>(CGCharacterModelBase::Create(nullptr));
+    frame->SetFrameName("StablePetModel", nullptr);
+    auto shown = [frame] { return frame->GetCreature() != nullptr ? frame->GetCreature()->m_displayId : 0; };
+    Run("SetPetStablePaperdoll('StablePetModel')");
+    EXPECT_EQ(shown(), 0);  // the fresh list selected none
+    Run("ClickStablePet(2) SetPetStablePaperdoll('StablePetModel')");
+    EXPECT_EQ(shown(), 801);
+    Run("ClickStablePet(0) SetPetStablePaperdoll('StablePetModel') SetPetStablePaperdoll('NoSuchModel')");
+    EXPECT_EQ(shown(), 802);
+    EXPECT_EQ(frame->GetUnit(), 0u);
+    Send(9100, 0);
+    ASSERT_TRUE(Pump([] { return static_cast<CGUnit_C*>(OBJECT_PTR(kPet))->CanGainXP(); }));
+    Run("SetPetStablePaperdoll('StablePetModel') SetPetStablePaperdoll()");
+    EXPECT_EQ(frame->GetUnit(), kPet);
+    EXPECT_EQ(shown(), 0);
+    const std::vector<std::string> errors = Take();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("Usage: SetPetStablePaperdoll(\"modelFrame\")"), std::string::npos) << errors.back();
+    delete frame;
+    CGCharacterModelBase::UnregisterScriptMethods();
+    delete CSimpleTop::s_instance;
+    g_creatureDBCache.Clear();
     Leave();
 }
 
@@ -753,6 +792,25 @@ TEST_F(ServiceRoad, TheInboxQueriesAndEndedAuctionsKeepTheirTimesAcrossTheClocks
     // The last query goes out after the inbox requests: all are in by then.
     ASSERT_EQ(WaitSent({598}, 2).size(), 2u);
     EXPECT_EQ(Sent({568}).size(), 2u);
+    Leave();
+}
+
+// Leaving the world closes the windows in the interface's order: the
+// trainer, the pet bar, the battle master's list (closed or not), then the
+// stable.
+TEST_F(ServiceRoad, LeavingTheWorldClosesTheWindowsInTheInterfacesOrder) {
+    Enter(WorldServerConfig());
+    CGClassTrainer::SetTrainer(kHero, 0);  // the player's own: no interaction target
+    Bytes pets = Le({{kStableMaster, 8}, {1, 1}, {1, 1}, {7, 4}, {100, 4}, {10, 4}});
+    AppendText(pets, "Rex");
+    Append(pets, Le({{1, 4}, {2, 1}}));
+    const Bytes list = ServerMsg(621, pets);
+    CDataStore msg(list.data() + 2, uint32_t(list.size() - 2));
+    CGStableInfo::OnStableList(nullptr, 621, 0, &msg);
+    EXPECT_EQ(Take(), std::vector<std::string>{"PET_STABLE_SHOW"});
+    PanelsLeaveWorld();
+    EXPECT_EQ(Take(), (std::vector<std::string>{"TRAINER_CLOSED", "PET_BAR_UPDATE", "BATTLEFIELDS_CLOSED",
+                                                "PET_STABLE_CLOSED"}));
     Leave();
 }
 

@@ -173,8 +173,15 @@ void StageTables() {
     duel.m_RangeIndex = 1;
     SpellRec otherDuel = duel;  // a duel spell the book does not keep
     otherDuel.m_ID = kDuelFlag - 1;
-    Reload(g_spellDB, {guardService, volleyService, guard, volley, open, belt,
-                       training, teaching(kGrowl, "Growl", "Rank 1"), teaching(kDash, "Dash", "Rank 2"), apprentice,
+    // The growl's description speaks of the player's sex; the dash has none
+    // of its own and teaches the pet the growl.
+    SpellRec growl = teaching(kGrowl, "Growl", "Rank 1");
+    growl.m_Description.m_text[0] = "Calls the foe to $ghim:her; for $u sec.";
+    growl.m_TextValueU = 6;
+    SpellRec dash = teaching(kDash, "Dash", "Rank 2");
+    dash.m_Effect[1] = 57;
+    dash.m_EffectTriggerSpell[1] = kGrowl;
+    Reload(g_spellDB, {guardService, volleyService, guard, volley, open, belt, training, growl, dash, apprentice,
                        beltRecipe, otherDuel, duel});
     SpellIconRec icon{11, "Interface\\Icons\\Guard"};
     Reload(g_spellIconDB, {icon});
@@ -536,11 +543,16 @@ TEST_F(SkillPanels, CraftsByTheKindItsSpellOpens) {
         "Log(GetNumCrafts(), GetCraftInfo(2)) ExpandCraftSkillLine(0) SelectCraft(4) Log(GetCraftSelectionIndex())"
         "DoCraft(4)");
     Run("CollapseCraftSkillLine(2)");
+    // Descriptions go through the spell text parser: its own, else the one of
+    // the spell it teaches; a header has none.
+    Run("Log(GetCraftDescription(2)) Log(GetCraftDescription(4)) Log(Count(GetCraftDescription(1)))");
     EXPECT_EQ(Take(), (std::vector<std::string>{"CRAFT_UPDATE", "CRAFT_SHOW", "Beast Training TRAIN 4",
                                                 "Fieldcraft header 0 1", "Growl Rank 1 none 0",
                                                 "Stitchery header 0 1", "Interface\\Icons\\Guard Fieldcraft",
                                                 "CRAFT_UPDATE", "3 Stitchery header 0 1", "CRAFT_UPDATE", "4",
-                                                "script error Bad skill line in CollapseCraftSkillLine"}));
+                                                "script error Bad skill line in CollapseCraftSkillLine",
+                                                "Calls the foe to him for 6 sec.", "Calls the foe to him for 6 sec.",
+                                                "1"}));
     const std::vector<Bytes> casts = WaitSent({300}, 1);
     ASSERT_EQ(casts.size(), 1u);
     const Bytes head = Request(300, Le({{kDash, 4}}));
