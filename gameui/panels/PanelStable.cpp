@@ -8,11 +8,13 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/models/Models.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
 #include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
+#include "ui/SimpleRegistry.h"
 
 using namespace panelinternal;
 using namespace panelservices;
@@ -320,14 +322,25 @@ struct StableScript {
         lua_pushnumber(L, -1);
         return 1;
     }
-    /// Asks for the selected pet's creature record for the model frame; the
-    /// frame draws it when PET_STABLE_UPDATE_PAPERDOLL comes.
+    /// Shows the selected pet on the named character model frame: the pet
+    /// out, while its unit is here and can gain experience, else the pet's
+    /// creature record; a record still on its way comes with
+    /// PET_STABLE_UPDATE_PAPERDOLL, and the scripts ask again.
     static int SetPetStablePaperdoll(lua_State* L) {
         if (!lua_isstring(L, 1)) {
             FrameScript_DisplayError(L, "Usage: SetPetStablePaperdoll(\"modelFrame\")");
         }
+        auto* frame = dynamic_cast<CGCharacterModelBase*>(SimpleFrameRegistryGetEntry(lua_tostring(L, 1), 0));
+        if (frame == nullptr) {
+            return 0;
+        }
         uint32_t creature = 0;
         if (Stable::m_selectedPet == -1) {
+            CGObject_C* pet = OBJECT_PTR(CGPetInfo::Pet());
+            if (pet != nullptr && pet->IsA(TYPE_UNIT) && static_cast<CGUnit_C*>(pet)->CanGainXP()) {
+                frame->SetUnit(CGPetInfo::Pet());
+                return 0;
+            }
             creature = Stable::m_currentPetInfo.creature;
         } else {
             for (uint32_t i = 0; Stable::m_selectedPet != 0 && i < Stable::m_numPets; ++i) {
@@ -336,8 +349,8 @@ struct StableScript {
                 }
             }
         }
-        if (creature != 0) {
-            CreatureRecord(creature, Stable::CreatureStatsSelectCallback);
+        if (const CreatureStats_C* record = CreatureRecord(creature, Stable::CreatureStatsSelectCallback)) {
+            frame->SetCreature(record);
         }
         return 0;
     }
