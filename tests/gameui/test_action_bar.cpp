@@ -19,6 +19,7 @@
 #include "gameui/actions/Actions.h"
 #include "gameui/bindings/KeyBindings.h"
 #include "gameui/models/Models.h"
+#include "gameui/panels/PanelServices.h"
 #include "gx/Gx.h"
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
@@ -1162,6 +1163,65 @@ TEST_F(InterfaceRoad, ShowsBothUnitsAndCastsFromItsBarAndItsKeys) {
     EXPECT_EQ(Answer("Showcase_Bar('HeroHealth')"), "200/300");
     EXPECT_EQ(Tint("ShowcaseSlot1Icon"), 0x8080FFu);
     CGGameUI::Target(0, 0);
+}
+
+// The stable's paperdoll: the selected stabled pet's creature record, once
+// the cache holds it, or the pet out as a unit; a frame of another kind or
+// a missing one is left alone.
+TEST_F(InterfaceRoad, TheStablesPaperdollShowsThePetOrItsCreature) {
+    const char kDocument[] = "<Ui><PlayerModel name=\"StablePaperdoll\" parent=\"UIParent\"/></Ui>";
+    CStatus status;
+    FrameXML_ProcessBuffer("Interface\\FrameXML\\Paperdoll.xml", kDocument, uint32_t(sizeof kDocument - 1), &status);
+    FrameXML_FreeHashNodes();
+    auto* paperdoll = dynamic_cast<CGCharacterModelBase*>(SimpleFrameRegistryGetEntry("StablePaperdoll", 0));
+    ASSERT_NE(paperdoll, nullptr);
+    Ask(kMeet);
+    ASSERT_TRUE(Pump([] { return OBJECT_PTR(kRival) != nullptr; }));
+
+    // A stable master lists a stabled pet of creature 7301 and the pet out.
+    constexpr uint64_t kMaster = 0xF130000000002E50ull;
+    Bytes list = Le({{kMaster, 8}, {2, 1}, {1, 1}});
+    for (auto [number, creature, flags] : {std::tuple{5u, 7301u, 2u}, std::tuple{6u, 7302u, 0u}}) {
+        Bytes pet = Le({{number, 4}, {creature, 4}, {10, 4}});
+        pet.push_back('P');
+        pet.push_back(0);
+        Bytes rest = Le({{1, 4}, {flags, 1}});
+        pet.insert(pet.end(), rest.begin(), rest.end());
+        list.insert(list.end(), pet.begin(), pet.end());
+    }
+    Bytes message = Le({{621, 4}});
+    message.insert(message.end(), list.begin(), list.end());
+    CDataStore store(message.data(), uint32_t(message.size()));
+    uint32_t id = 0;
+    store.Get(id);
+    CGStableInfo::OnStableList(nullptr, 621, 0, &store);
+    ASSERT_EQ(CGStableInfo::NumPets(), 1u);
+
+    // The stabled pet: nothing while its record is on its way, the record
+    // once it is cached.
+    Run("ClickStablePet(1) SetPetStablePaperdoll('StablePaperdoll')");
+    EXPECT_EQ(paperdoll->GetCreature(), nullptr);
+    CreatureStats_C cat;
+    cat.m_name[0] = DBCacheDupString("Reed Cat");
+    g_creatureDBCache.AddItem(std::move(cat), 7301);
+    Run("SetPetStablePaperdoll('StablePaperdoll')");
+    ASSERT_NE(paperdoll->GetCreature(), nullptr);
+    EXPECT_EQ(paperdoll->GetCreature(), g_creatureDBCache.GetRecord(7301));
+    EXPECT_EQ(paperdoll->GetUnit(), 0u);
+
+    // The pet out, here as a unit that gains experience: the unit itself.
+    CGPetInfo::SetPet(kRival, 0);
+    Run("ClickStablePet(0) SetPetStablePaperdoll('StablePaperdoll')");
+    EXPECT_EQ(paperdoll->GetUnit(), kRival);
+    EXPECT_EQ(paperdoll->GetCreature(), nullptr);
+
+    // Frames that are no model frame, or none at all, change nothing.
+    Run("SetPetStablePaperdoll('UIParent') SetPetStablePaperdoll('NoSuchFrame')");
+    EXPECT_EQ(Answer("SetPetStablePaperdoll(7)"), "");
+    EXPECT_EQ(Seen().find("error"), std::string::npos) << Seen();
+    EXPECT_NE(Answer("SetPetStablePaperdoll()").find("Usage: SetPetStablePaperdoll"), std::string::npos);
+    CGPetInfo::SetPet(0, 0);
+    CGStableInfo::CloseStables();
 }
 
 }  // namespace
