@@ -138,7 +138,7 @@ void LoadTables() {
     // toggled icon.
     static std::vector<std::string> s_paths;
     s_paths.clear();
-    const uint32_t iconIds[] = {201, 202, 203, 204, 205, 206, 207, 209, 210, 211, 212, 213, 299};
+    const uint32_t iconIds[] = {201, 202, 203, 204, 205, 206, 207, 209, 210, 211, 212, 213, 215, 299};
     for (uint32_t id : iconIds) {
         s_paths.push_back("Interface\\Icons\\Spell_" + std::to_string(id));
     }
@@ -861,6 +861,28 @@ TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {
         CGSpellBook::DelKnownSpell(id, 0);
     }
     EXPECT_EQ(CGSpellBook::NumKnownSpells(), 6);
+}
+
+// A pet spell picked up from the book shows the pet bar's grid, not the
+// action bar's, and dropping it back hides the pet bar's grid again.
+TEST_F(ActionRoad, APetSpellFromTheBookShowsThePetBarsGrid) {
+    Ask(kPetSpells);
+    ASSERT_TRUE(Pump([] { return CGSpellBook::KnowsPetSpells(); }));
+    CGGameUI::OnClientControlChanged(1);  // a pet's spell needs control
+    Run("BarWatcher:RegisterEvent('PET_BAR_SHOWGRID') BarWatcher:RegisterEvent('PET_BAR_HIDEGRID')");
+    Forget();
+    Run("PickupSpell(1, 'pet')");
+    EXPECT_EQ(CursorContents().type, UICURSOR_PETSPELL);
+    EXPECT_EQ(CursorContents().spell, int32_t(kBite));
+    EXPECT_EQ(Seen(), "PET_BAR_SHOWGRID");
+    Forget();
+    Run("PickupSpell(1, 'pet')");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    EXPECT_EQ(Seen(), "PET_BAR_HIDEGRID");
+    // The player's own spell shows the action bar's grid.
+    Forget();
+    Run("PickupSpell(1, 'spell') PickupSpell(1, 'spell')");
+    EXPECT_EQ(Seen(), "ACTIONBAR_SHOWGRID|ACTIONBAR_HIDEGRID");
 }
 
 TEST_F(ActionRoad, TheBuffBarListsAurasWithTimeLeftAndCancels) {
