@@ -56,6 +56,7 @@ constexpr uint32_t kPetSpells = 607;  // the pet's spells
 constexpr uint64_t kWolf = 0xF130000000002E30ull;
 constexpr uint32_t kMeet = 608;   // another player comes into view
 constexpr uint32_t kDrain = 609;  // the hero loses health and mana
+constexpr uint32_t kUnflag = 610; // Shield's slot loses its flags alone
 constexpr uint64_t kRival = 0x0000000000002E40ull;
 
 enum : uint32_t {
@@ -313,6 +314,9 @@ WorldServerConfig World() {
     objwrite::UpdateWriter drained;
     drained.Values(4, kHero, {{"UNIT_FIELD_HEALTH", 200}, {"UNIT_FIELD_POWER1", 10}});
     wc.replies[kDrain] = {ServerMsg(169, drained.Update())};
+    objwrite::UpdateWriter unflagged;
+    unflagged.Values(4, kHero, {{"UNIT_FIELD_AURAFLAGS", 0x2220, 0}});
+    wc.replies[kUnflag] = {ServerMsg(169, unflagged.Update())};
     return wc;
 }
 
@@ -883,6 +887,18 @@ TEST_F(ActionRoad, APetSpellFromTheBookShowsThePetBarsGrid) {
     Forget();
     Run("PickupSpell(1, 'spell') PickupSpell(1, 'spell')");
     EXPECT_EQ(Seen(), "ACTIONBAR_SHOWGRID|ACTIONBAR_HIDEGRID");
+}
+
+// The flags alone say whether a slot holds its aura: a change of the flag
+// words only rebuilds the list.
+TEST_F(ActionRoad, TheBuffBarFollowsTheAuraFlagsAlone) {
+    ASSERT_EQ(CGBuffBar::GetBuffByIndex(0)->m_spellID, int32_t(kShield));
+    Forget();
+    Ask(kUnflag);
+    ASSERT_TRUE(Pump([] { return CGBuffBar::GetBuffByIndex(0)->m_spellID != int32_t(kShield); })) << Seen();
+    EXPECT_EQ(CGBuffBar::GetBuffByIndex(0)->m_spellID, int32_t(kWarmth));
+    EXPECT_EQ(Seen(), "PLAYER_AURAS_CHANGED");
+    Expect({{"BuffList('HELPFUL')", "0:1"}});
 }
 
 TEST_F(ActionRoad, TheBuffBarListsAurasWithTimeLeftAndCancels) {
