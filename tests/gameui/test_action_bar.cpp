@@ -1260,6 +1260,8 @@ TEST_F(InterfaceRoad, TheStablesPaperdollShowsThePetOrItsCreature) {
     EXPECT_NE(Answer("SetPetStablePaperdoll()").find("Usage: SetPetStablePaperdoll"), std::string::npos);
     CGPetInfo::SetPet(0, 0);
     CGStableInfo::CloseStables();
+    paperdoll->SetCreature(nullptr);
+    g_creatureDBCache.Clear();
 }
 
 }  // namespace
