@@ -21,6 +21,8 @@
 #include "gameui/models/Models.h"
 #include "gameui/panels/PanelServices.h"
 #include "gx/Gx.h"
+#include "model/IModel.h"
+#include "textures/Textures.h"
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -1085,17 +1087,17 @@ protected:
             size.y = 600;
             GxDevCreate(GxApi_OpenGl, nullptr,
                         CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false));
-            s_ownDevice = true;
         }
     }
-    static void TearDownTestSuite() {
-        if (s_ownDevice) {
-            GxDevDestroy(g_theGxDevicePtr);
-            s_ownDevice = false;
-        }
-    }
+    // The device stays until the program ends: destroying it lets SDL unload
+    // the GL driver, whose own strings would then show as leaks.
     void SetUp() override {
         ASSERT_NE(g_theGxDevicePtr, nullptr);
+        // With a device the units' models and the portraits' textures are
+        // made: their libraries run for the test.
+        AsyncFileReadInitialize();
+        TextureInitialize();
+        ModelInitialize();
         ActionRoad::SetUp();
         if (HasFatalFailure()) {
             return;
@@ -1119,6 +1121,10 @@ protected:
     void TearDown() override {
         g_chrRacesDB.Free();
         ActionRoad::TearDown();
+        AsyncFileReadWaitAll();
+        ModelDestroy();
+        AsyncFileReadDestroy();
+        TextureDestroy();
     }
     // The portrait the cache holds for a prepared picture.
     static HTEXTURE__* Prepared(const char* file) {
@@ -1137,8 +1143,6 @@ protected:
         Texture(icon)->GetVertexColor(colour);
         return colour.value & 0x00FFFFFFu;
     }
-
-    static inline bool s_ownDevice = false;
 };
 
 // The interface shows the player and the target with their portraits and
