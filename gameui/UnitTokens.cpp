@@ -148,7 +148,9 @@ char** Script_GetNamesFromGUID(const uint64_t& guid, uint32_t& count) {
 }
 
 /// A party member's GUID by slot (0 for an empty slot).
-uint64_t CGGameUI::GetPartyMember(uint32_t index) { return index < PARTY_MEMBER_SLOTS ? CGPartyInfo::m_members[index] : 0; }
+uint64_t CGGameUI::GetPartyMember(uint32_t index) {
+    return index < PARTY_MEMBER_SLOTS ? CGPartyInfo::m_members[index] : 0;
+}
 
 /// The party list's answer: the player counts as a member of its own party.
 bool CGGameUI::IsPartyMember(uint64_t guid) { return CGPartyInfo::IsMember(guid); }

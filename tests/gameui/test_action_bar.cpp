@@ -56,9 +56,9 @@ constexpr uint32_t kBreadGone = 605;  // the last bread is eaten
 constexpr uint32_t kLearn = 606;      // a new spell is learned
 constexpr uint32_t kPetSpells = 607;  // the pet's spells
 constexpr uint64_t kWolf = 0xF130000000002E30ull;
-constexpr uint32_t kMeet = 608;   // another player comes into view
-constexpr uint32_t kDrain = 609;  // the hero loses health and mana
-constexpr uint32_t kUnflag = 610; // Shield's slot loses its flags alone
+constexpr uint32_t kMeet = 608;    // another player comes into view
+constexpr uint32_t kDrain = 609;   // the hero loses health and mana
+constexpr uint32_t kUnflag = 610;  // Shield's slot loses its flags alone
 constexpr uint64_t kRival = 0x0000000000002E40ull;
 
 enum : uint32_t {
@@ -1104,11 +1104,13 @@ protected:
         }
         ZtxImage picture;
         picture.width = picture.height = 64;
-        for (auto [file, colour] : {std::pair{"Reedfolk-Male", 0xFF30C040u}, std::pair{"Hillkin-Female", 0xFFC04030u}}) {
+        for (auto [file, colour] :
+             {std::pair{"Reedfolk-Male", 0xFF30C040u}, std::pair{"Hillkin-Female", 0xFFC04030u}}) {
             picture.argb.assign(64 * 64, colour);
             const std::string dir = m_root.Path() + "/Interface/CharacterFrame";
             std::filesystem::create_directories(dir);
-            ASSERT_TRUE(WriteFileBytes(dir + "/TemporaryPortrait-" + file + ".ztx", ZtxWrite(picture, ZtxWriteOptions())));
+            ASSERT_TRUE(
+                WriteFileBytes(dir + "/TemporaryPortrait-" + file + ".ztx", ZtxWrite(picture, ZtxWriteOptions())));
         }
         QFile::RebuildHash();
         std::vector<ChrRacesRec> races(2);
@@ -1201,7 +1203,8 @@ TEST_F(InterfaceRoad, ShowsBothUnitsAndCastsFromItsBarAndItsKeys) {
     // Hurt and drained, the hero's bars follow and the first slot greys
     // out for want of mana.
     Ask(kDrain);
-    ASSERT_TRUE(Pump([] { return Answer("Showcase_Bar('HeroMana')") == "10/100"; })) << Answer("Showcase_Bar('HeroMana')");
+    ASSERT_TRUE(Pump([] { return Answer("Showcase_Bar('HeroMana')") == "10/100"; }))
+        << Answer("Showcase_Bar('HeroMana')");
     EXPECT_EQ(Answer("Showcase_Bar('HeroHealth')"), "200/300");
     EXPECT_EQ(Tint("ShowcaseSlot1Icon"), 0x8080FFu);
     CGGameUI::Target(0, 0);
