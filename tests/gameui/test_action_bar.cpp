@@ -1024,6 +1024,13 @@ const char kShowcase[] = R"(<Ui>
       <Layer level="ARTWORK"><Texture name="ShowcaseSlot2Icon" setAllPoints="true"/></Layer>
     </Layers>
   </Button>
+  <Button name="ShowcaseSlot9" parent="UIParent" id="9">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="BOTTOM"><Offset><AbsDimension x="80" y="0"/></Offset></Anchor></Anchors>
+    <Layers>
+      <Layer level="ARTWORK"><Texture name="ShowcaseSlot9Icon" setAllPoints="true"/></Layer>
+    </Layers>
+  </Button>
   <Frame name="Showcase" parent="UIParent">
     <Scripts>
       <OnLoad>
@@ -1068,6 +1075,7 @@ function Showcase_Update()
     Showcase_Unit("target", "Foe")
     Showcase_Slot(1)
     Showcase_Slot(2)
+    Showcase_Slot(9)
 end
 function Showcase_Bar(name)
     local low, high = getglobal(name):GetMinMaxValues()
@@ -1169,6 +1177,7 @@ TEST_F(InterfaceRoad, ShowsBothUnitsAndCastsFromItsBarAndItsKeys) {
     // Ember Bolt is castable; Great Ember wants 500 mana of 100.
     EXPECT_EQ(Tint("ShowcaseSlot1Icon"), 0xFFFFFFu);
     EXPECT_EQ(Tint("ShowcaseSlot2Icon"), 0x8080FFu);
+    EXPECT_EQ(Tint("ShowcaseSlot9Icon"), 0x666666u);  // a value of no kind is never usable
 
     // Another player in view becomes the target: its frame fills.
     Ask(kMeet);
