@@ -488,6 +488,8 @@ void PrepareActivePlayer() {
         if (CCharacterComponent* component = player->GetCharComponent()) {
             component->RenderPrep(1);
         }
+        // The model's reference was ours: the player keeps its own.
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
     }
 }
 

@@ -35,7 +35,9 @@ constexpr uint32_t NUM_SCRIPT_EVENTS = 458;
 constexpr uint32_t NUM_UNIT_EVENT_SLOTS = 158;
 constexpr uint32_t GERR_NUM_TYPES = 372;
 constexpr uint32_t GAMEUI_TOKEN_CHARS = 32;
-constexpr uint32_t GAMEUI_MAX_TOKENS = 4;
+// Every token can name one unit at once: player, pet, target, a party
+// token, npc and mouseover.
+constexpr uint32_t GAMEUI_MAX_TOKENS = 6;
 
 // The events this library fires by slot.
 enum : uint32_t {

@@ -51,8 +51,6 @@ struct GAMEUISTATE {
     uint64_t m_lastEnemyTarget = 0;
     uint64_t m_interactTarget = 0;
     uint64_t m_currentObjectTrack = 0;
-    // the party's member slots (the party module keeps them)
-    uint64_t party[4] = {0, 0, 0, 0};
     GAMEUIPEERS peers;
     GAMEUISOUNDS sounds = {nullptr, nullptr, nullptr};
     uint32_t (*clock)() = nullptr;

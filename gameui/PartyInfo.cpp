@@ -35,8 +35,6 @@ constexpr uint32_t kFlagPvP = 0x8;
 constexpr uint32_t kUnitFlagPvP = 0x1000;
 constexpr uint32_t kPowerTypes = 5;
 
-uint64_t* Members() { return State().party; }
-
 void Signal(uint32_t slot) {
     if (CGGameUI::IsInitialized() && FrameScript_HasContext() && slot < FrameScript_GetEventCount()) {
         FrameScript_SignalEvent(slot);
@@ -51,7 +49,7 @@ void SignalSlot(uint32_t slot, int32_t member) {
 
 int32_t SlotOf(uint64_t guid) {
     for (uint32_t i = 0; guid != 0 && i < PARTY_MEMBER_SLOTS; ++i) {
-        if (Members()[i] == guid) {
+        if (CGPartyInfo::m_members[i] == guid) {
             return int32_t(i);
         }
     }
@@ -79,6 +77,7 @@ void SendLookingForGroup(int32_t flag) {
 
 }  // namespace
 
+uint64_t CGPartyInfo::m_members[PARTY_MEMBER_SLOTS] = {0, 0, 0, 0};
 uint64_t CGPartyInfo::m_leader = 0;
 int32_t CGPartyInfo::m_leaderIndex = -1;
 uint32_t CGPartyInfo::m_lootMethod = LOOT_FREE_FOR_ALL;
@@ -91,7 +90,7 @@ CGPartyInfo::RemoteStats CGPartyInfo::m_remoteStats[PARTY_MEMBER_SLOTS];
 /// An empty list; the loot method and master keep their values.
 void CGPartyInfo::InitializeGame() {
     for (uint32_t i = 0; i < PARTY_MEMBER_SLOTS; ++i) {
-        Members()[i] = 0;
+        CGPartyInfo::m_members[i] = 0;
     }
     m_leader = 0;
     m_leaderIndex = -1;
@@ -119,8 +118,8 @@ void CGPartyInfo::AddMember(uint64_t guid, int connected) {
         return;
     }
     for (uint32_t i = 0; i < PARTY_MEMBER_SLOTS; ++i) {
-        if (Members()[i] == 0) {
-            Members()[i] = guid;
+        if (CGPartyInfo::m_members[i] == 0) {
+            CGPartyInfo::m_members[i] = guid;
             m_remoteStats[i] = RemoteStats();
             m_remoteStats[i].flags = connected != 0 ? kFlagConnected : 0;
             Signal(EVENT_PARTY_MEMBERS_CHANGED);
@@ -132,10 +131,10 @@ void CGPartyInfo::AddMember(uint64_t guid, int connected) {
 
 void CGPartyInfo::RemoveAll() {
     for (uint32_t i = 0; i < PARTY_MEMBER_SLOTS; ++i) {
-        RefreshNameColour(Members()[i]);
+        RefreshNameColour(CGPartyInfo::m_members[i]);
     }
     for (uint32_t i = 0; i < PARTY_MEMBER_SLOTS; ++i) {
-        Members()[i] = 0;
+        CGPartyInfo::m_members[i] = 0;
     }
     m_leader = 0;
     m_leaderIndex = -1;
@@ -210,8 +209,8 @@ void CGPartyInfo::EnableMember(uint64_t guid, int enable) {
 /// The new active player leaves the member slots it held.
 void CGPartyInfo::RemoveActivePlayer(uint64_t guid) {
     for (uint32_t i = 0; guid != 0 && i < PARTY_MEMBER_SLOTS; ++i) {
-        if (Members()[i] == guid) {
-            Members()[i] = 0;
+        if (CGPartyInfo::m_members[i] == guid) {
+            CGPartyInfo::m_members[i] = 0;
             Signal(EVENT_PARTY_MEMBERS_CHANGED);
             RefreshNameColour(guid);
         }
@@ -225,7 +224,7 @@ bool CGPartyInfo::IsMember(uint64_t guid) {
 uint32_t CGPartyInfo::NumMembers() {
     uint32_t count = 0;
     for (uint32_t i = 0; i < PARTY_MEMBER_SLOTS; ++i) {
-        count += Members()[i] != 0 ? 1 : 0;
+        count += CGPartyInfo::m_members[i] != 0 ? 1 : 0;
     }
     return count;
 }
@@ -248,9 +247,9 @@ uint64_t CGPartyInfo::GetMemberByName(const char* name) {
         }
     }
     for (uint32_t i = 0; i < PARTY_MEMBER_SLOTS; ++i) {
-        const char* cached = CachedName(Members()[i]);
+        const char* cached = CachedName(CGPartyInfo::m_members[i]);
         if (cached != nullptr && QStrCmpI(cached, name) == 0) {
-            return Members()[i];
+            return CGPartyInfo::m_members[i];
         }
     }
     return 0;
@@ -301,7 +300,7 @@ void CGGameUI::AddPartyMember(uint64_t guid, int connected) {
 
 void CGGameUI::RemoveAllPartyMembers() {
     for (uint32_t i = 0; i < PARTY_MEMBER_SLOTS; ++i) {
-        uint64_t guid = Members()[i];
+        uint64_t guid = CGPartyInfo::m_members[i];
         if (guid != 0 && UnitOf(guid) != nullptr) {
             CGUnitUnregisterScript(guid);
         }

@@ -63,6 +63,8 @@ public:
     static void SetMemberStats(uint64_t guid, const PARTYMEMBERSTATS& stats);
     static int OnLFGResponse(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
 
+    // Member slots 0 to 3 (party1 to party4); 0 is an empty slot.
+    static uint64_t m_members[PARTY_MEMBER_SLOTS];
     static uint64_t m_leader;
     static int32_t m_leaderIndex;
     static uint32_t m_lootMethod;

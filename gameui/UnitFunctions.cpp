@@ -95,12 +95,15 @@ bool PowerType(const CGUnit_C* unit, uint32_t* type) {
 
 // --- identity -------------------------------------------------------------------
 
+/// A unit can be targeted unless its flags say not; other objects never.
+bool CanBeTargetted(const CGObject_C* object) {
+    return object != nullptr && object->IsA(TYPE_UNIT) &&
+           (static_cast<const CGUnit_C*>(object)->GetUnitFlags() & kNotTargetable) == 0;
+}
+
 int Script_UnitExists(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(LooseToken(L, 1));
-    CGObject_C* object = ObjectOf(guid);
-    bool targetable = object != nullptr && object->IsA(TYPE_UNIT) &&
-                      (static_cast<CGUnit_C*>(object)->GetUnitFlags() & kNotTargetable) == 0;
-    return Yes(L, targetable || (guid != 0 && CGGameUI::IsPartyMember(guid)));
+    return Yes(L, CanBeTargetted(ObjectOf(guid)) || (guid != 0 && CGGameUI::IsPartyMember(guid)));
 }
 
 int Script_UnitIsUnit(lua_State* L) {

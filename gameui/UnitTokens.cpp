@@ -3,6 +3,7 @@
 // and the reverse list of the tokens that name a unit now.
 
 #include "gameui/GameUIInternal.h"
+#include "gameui/PartyInfo.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
 
@@ -14,7 +15,9 @@ constexpr uint32_t kPartyPrefix = 5;  // "party"
 constexpr uint32_t kPartyMembers = 4;
 
 char s_tokenText[GAMEUI_MAX_TOKENS][GAMEUI_TOKEN_CHARS];
-char* s_tokens[GAMEUI_MAX_TOKENS] = {s_tokenText[0], s_tokenText[1], s_tokenText[2], s_tokenText[3]};
+char* s_tokens[GAMEUI_MAX_TOKENS] = {s_tokenText[0], s_tokenText[1], s_tokenText[2],
+                                     s_tokenText[3], s_tokenText[4], s_tokenText[5]};
+static_assert(GAMEUI_MAX_TOKENS == 6);
 
 uint64_t PetOf(const CGUnit_C* player) {
     uint64_t charm = player->GetUnitGUID(UNIT_FIELD_CHARM);
@@ -108,7 +111,7 @@ uint64_t Script_GetGUIDFromName(const char* token) {
 }
 
 /// The tokens naming the GUID now, in the order player, pet, target,
-/// partyN, npc, mouseover; at most four.
+/// partyN, npc, mouseover.
 char** Script_GetNamesFromGUID(const uint64_t& guid, uint32_t& count) {
     count = 0;
     if (guid == 0) {
@@ -145,7 +148,9 @@ char** Script_GetNamesFromGUID(const uint64_t& guid, uint32_t& count) {
 }
 
 /// A party member's GUID by slot (0 for an empty slot).
-uint64_t CGGameUI::GetPartyMember(uint32_t index) { return index < kPartyMembers ? State().party[index] : 0; }
+uint64_t CGGameUI::GetPartyMember(uint32_t index) {
+    return index < PARTY_MEMBER_SLOTS ? CGPartyInfo::m_members[index] : 0;
+}
 
 /// The party list's answer: the player counts as a member of its own party.
 bool CGGameUI::IsPartyMember(uint64_t guid) { return CGPartyInfo::IsMember(guid); }

@@ -24,8 +24,6 @@ namespace {
 enum : uint32_t {
     EVENT_ITEM_LOCK_CHANGED = 165,
     EVENT_PLAYER_MONEY = 177,
-    EVENT_ACTIONBAR_SHOWGRID = 187,
-    EVENT_ACTIONBAR_HIDEGRID = 188,
     EVENT_DELETE_ITEM_CONFIRM = 262,
     EVENT_CURSOR_UPDATE = 263,
 };
@@ -48,7 +46,7 @@ uint32_t ItemField(const CGObject_C* item, uint32_t index) {
 
 void ShowActionGrid() {
     s_cursor.hasAction = 1;
-    Signal(EVENT_ACTIONBAR_SHOWGRID);
+    CGActionBar::ShowGrid();
 }
 
 // A script number as an unsigned 32-bit value: the fraction cut off,
@@ -280,7 +278,7 @@ void CursorClear(int unlock) {
     if (s_cursor.hasAction != 0) {
         // the pet bar's grid goes with the pet panels
         if (s_cursor.type != UICURSOR_PETSPELL && s_cursor.type != UICURSOR_PETACTION) {
-            Signal(EVENT_ACTIONBAR_HIDEGRID);
+            CGActionBar::HideGrid();
         } else {
             CGPetInfo::HideGrid();
         }
@@ -460,6 +458,6 @@ void CursorSetSpell(int32_t spell, int isPet) {
     if (isPet != 0) {
         CGPetInfo::ShowGrid();
     } else {
-        Signal(EVENT_ACTIONBAR_SHOWGRID);
+        CGActionBar::ShowGrid();
     }
 }

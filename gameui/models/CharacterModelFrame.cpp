@@ -72,7 +72,7 @@ void CGCharacterModelBase::SetUnit(uint64_t guid) {
     }
 }
 
-void CGCharacterModelBase::SetCreature(CreatureStats_C* creature) {
+void CGCharacterModelBase::SetCreature(const CreatureStats_C* creature) {
     m_unit = 0;
     m_creature = creature;
     if (IsVisible() && creature != nullptr) {

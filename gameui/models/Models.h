@@ -43,9 +43,9 @@ public:
     void UpdateModel() override;
 
     void SetUnit(uint64_t guid);
-    void SetCreature(CreatureStats_C* creature);
+    void SetCreature(const CreatureStats_C* creature);
     uint64_t GetUnit() const { return m_unit; }
-    CreatureStats_C* GetCreature() const { return m_creature; }
+    const CreatureStats_C* GetCreature() const { return m_creature; }
     void SetRotation(float rotation) { m_rotation = rotation; }
     float GetRotation() const { return m_rotation; }
     void ConfigureCamera();
@@ -61,7 +61,7 @@ private:
     void UseModel(HMODEL__* model);
 
     uint64_t m_unit = 0;
-    CreatureStats_C* m_creature = nullptr;
+    const CreatureStats_C* m_creature = nullptr;
     float m_rotation = 0.0f;
 };
 

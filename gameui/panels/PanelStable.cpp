@@ -322,9 +322,10 @@ struct StableScript {
         lua_pushnumber(L, -1);
         return 1;
     }
-    /// Shows the selected pet on the named model frame: the pet out while
-    /// it can gain experience, else the listed creature's record (asked for
-    /// when missing; PET_STABLE_UPDATE_PAPERDOLL tells of its arrival).
+    /// Shows the selected pet on the named character model frame: the pet
+    /// out, while its unit is here and can gain experience, else the pet's
+    /// creature record; a record still on its way comes with
+    /// PET_STABLE_UPDATE_PAPERDOLL, and the scripts ask again.
     static int SetPetStablePaperdoll(lua_State* L) {
         if (!lua_isstring(L, 1)) {
             FrameScript_DisplayError(L, "Usage: SetPetStablePaperdoll(\"modelFrame\")");
@@ -349,7 +350,7 @@ struct StableScript {
                 }
             }
         }
-        if (CreatureStats_C* record = CreatureRecord(creature, Stable::CreatureStatsSelectCallback)) {
+        if (const CreatureStats_C* record = CreatureRecord(creature, Stable::CreatureStatsSelectCallback)) {
             frame->SetCreature(record);
         }
         return 0;

@@ -368,7 +368,10 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         sell.Finalize();
         ClientServices_Send(&sell);
         ASSERT_TRUE(Pump([&] { return player->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1 + 2) == 0; }));
-        EXPECT_EQ(player->GetPlayerField(PLAYER_FIELD_COINAGE), 20u + World::kBoarCopper + 25u);
+        // The price comes in the server's next message, after the slot.
+        const uint32_t paid = 20u + World::kBoarCopper + 25u;
+        EXPECT_TRUE(Pump([&] { return player->GetPlayerField(PLAYER_FIELD_COINAGE) == paid; }))
+            << player->GetPlayerField(PLAYER_FIELD_COINAGE);
 
         // The quest's reward.
         Send(396, World::kWarden, uint32_t(World::kQuest), uint32_t(0));

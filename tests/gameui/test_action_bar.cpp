@@ -17,10 +17,20 @@
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
 #include "gameui/actions/Actions.h"
+#include "gameui/bindings/KeyBindings.h"
+#include "gameui/models/Models.h"
+#include "gameui/panels/PanelServices.h"
+#include "gx/Gx.h"
+#include "model/IModel.h"
+#include "textures/Textures.h"
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
+#include "tools/ztx/ZtxWriter.h"
+#include "ui/CSimpleTexture.h"
+#include "ui/SimpleRegistry.h"
 #include "ui/FrameScript.h"
+#include "worldframe/WorldFrame.h"
 
 using namespace nettest;
 
@@ -46,6 +56,10 @@ constexpr uint32_t kBreadGone = 605;  // the last bread is eaten
 constexpr uint32_t kLearn = 606;      // a new spell is learned
 constexpr uint32_t kPetSpells = 607;  // the pet's spells
 constexpr uint64_t kWolf = 0xF130000000002E30ull;
+constexpr uint32_t kMeet = 608;    // another player comes into view
+constexpr uint32_t kDrain = 609;   // the hero loses health and mana
+constexpr uint32_t kUnflag = 610;  // Shield's slot loses its flags alone
+constexpr uint64_t kRival = 0x0000000000002E40ull;
 
 enum : uint32_t {
     kEmber = 201,       // spell list, 30 mana
@@ -127,7 +141,7 @@ void LoadTables() {
     // toggled icon.
     static std::vector<std::string> s_paths;
     s_paths.clear();
-    const uint32_t iconIds[] = {201, 202, 203, 204, 205, 206, 207, 209, 210, 211, 212, 213, 299};
+    const uint32_t iconIds[] = {201, 202, 203, 204, 205, 206, 207, 209, 210, 211, 212, 213, 215, 299};
     for (uint32_t id : iconIds) {
         s_paths.push_back("Interface\\Icons\\Spell_" + std::to_string(id));
     }
@@ -286,6 +300,25 @@ WorldServerConfig World() {
     Bytes spells = Le({{2, 1}, {kBite, 2}, {4444, 2}, {0, 1}});
     pet.insert(pet.end(), spells.begin(), spells.end());
     wc.replies[kPetSpells] = {ServerMsg(375, pet)};
+    // Another player comes into view; later the hero is hurt and drained.
+    objwrite::UpdateWriter rival;
+    objwrite::Movement near;
+    near.x = 4.0f;
+    rival.Create(4, kRival, near,
+                 objwrite::Base(kRival, 25,
+                                {{"UNIT_FIELD_HEALTH", 90},
+                                 {"UNIT_FIELD_MAXHEALTH", 120},
+                                 {"UNIT_FIELD_LEVEL", 9},
+                                 {"UNIT_FIELD_BYTES_0", 0x00010202},
+                                 {"UNIT_FIELD_POWER1", 40},
+                                 {"UNIT_FIELD_MAXPOWER1", 80}}));
+    wc.replies[kMeet] = {ServerMsg(169, rival.Update())};
+    objwrite::UpdateWriter drained;
+    drained.Values(4, kHero, {{"UNIT_FIELD_HEALTH", 200}, {"UNIT_FIELD_POWER1", 10}});
+    wc.replies[kDrain] = {ServerMsg(169, drained.Update())};
+    objwrite::UpdateWriter unflagged;
+    unflagged.Values(4, kHero, {{"UNIT_FIELD_AURAFLAGS", 0x2220, 0}});
+    wc.replies[kUnflag] = {ServerMsg(169, unflagged.Update())};
     return wc;
 }
 
@@ -836,6 +869,40 @@ TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {
     EXPECT_EQ(CGSpellBook::NumKnownSpells(), 6);
 }
 
+// A pet spell picked up from the book shows the pet bar's grid, not the
+// action bar's, and dropping it back hides the pet bar's grid again.
+TEST_F(ActionRoad, APetSpellFromTheBookShowsThePetBarsGrid) {
+    Ask(kPetSpells);
+    ASSERT_TRUE(Pump([] { return CGSpellBook::KnowsPetSpells(); }));
+    CGGameUI::OnClientControlChanged(1);  // a pet's spell needs control
+    Run("BarWatcher:RegisterEvent('PET_BAR_SHOWGRID') BarWatcher:RegisterEvent('PET_BAR_HIDEGRID')");
+    Forget();
+    Run("PickupSpell(1, 'pet')");
+    EXPECT_EQ(CursorContents().type, UICURSOR_PETSPELL);
+    EXPECT_EQ(CursorContents().spell, int32_t(kBite));
+    EXPECT_EQ(Seen(), "PET_BAR_SHOWGRID");
+    Forget();
+    Run("PickupSpell(1, 'pet')");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    EXPECT_EQ(Seen(), "PET_BAR_HIDEGRID");
+    // The player's own spell shows the action bar's grid.
+    Forget();
+    Run("PickupSpell(1, 'spell') PickupSpell(1, 'spell')");
+    EXPECT_EQ(Seen(), "ACTIONBAR_SHOWGRID|ACTIONBAR_HIDEGRID");
+}
+
+// The flags alone say whether a slot holds its aura: a change of the flag
+// words only rebuilds the list.
+TEST_F(ActionRoad, TheBuffBarFollowsTheAuraFlagsAlone) {
+    ASSERT_EQ(CGBuffBar::GetBuffByIndex(0)->m_spellID, int32_t(kShield));
+    Forget();
+    Ask(kUnflag);
+    ASSERT_TRUE(Pump([] { return CGBuffBar::GetBuffByIndex(0)->m_spellID != int32_t(kShield); })) << Seen();
+    EXPECT_EQ(CGBuffBar::GetBuffByIndex(0)->m_spellID, int32_t(kWarmth));
+    EXPECT_EQ(Seen(), "PLAYER_AURAS_CHANGED");
+    Expect({{"BuffList('HELPFUL')", "0:1"}});
+}
+
 TEST_F(ActionRoad, TheBuffBarListsAurasWithTimeLeftAndCancels) {
     // One entry per spell, from its first slot; the hidden aura is left out.
     Expect({
@@ -891,6 +958,326 @@ TEST_F(ActionRoad, TheBuffBarListsAurasWithTimeLeftAndCancels) {
     EXPECT_NE(Seen().find("PLAYER_AURAS_CHANGED"), std::string::npos) << Seen();
     EXPECT_EQ(CGBuffBar::GetBuffByIndex(56), nullptr);
     EXPECT_EQ(CGBuffBar::GetBuffByIndex(-1), nullptr);
+}
+
+// ---- the whole interface ----------------------------------------------------
+
+// A unit frame for the player and one for the target (a round portrait,
+// health and mana bars), two action buttons whose icons grey out when the
+// slot cannot be used now, all drawn from the game's own script functions.
+const char kShowcase[] = R"(<Ui>
+  <Frame name="HeroFrame" parent="UIParent">
+    <Size><AbsDimension x="200" y="64"/></Size>
+    <Anchors><Anchor point="TOPLEFT"/></Anchors>
+    <Layers>
+      <Layer level="ARTWORK">
+        <Texture name="HeroPortrait">
+          <Size><AbsDimension x="64" y="64"/></Size>
+          <Anchors><Anchor point="LEFT"/></Anchors>
+        </Texture>
+      </Layer>
+    </Layers>
+    <Frames>
+      <StatusBar name="HeroHealth">
+        <Size><AbsDimension x="120" y="12"/></Size>
+        <Anchors><Anchor point="TOPRIGHT"/></Anchors>
+      </StatusBar>
+      <StatusBar name="HeroMana">
+        <Size><AbsDimension x="120" y="12"/></Size>
+        <Anchors><Anchor point="BOTTOMRIGHT"/></Anchors>
+      </StatusBar>
+    </Frames>
+  </Frame>
+  <Frame name="FoeFrame" parent="UIParent">
+    <Size><AbsDimension x="200" y="64"/></Size>
+    <Anchors><Anchor point="TOP"/></Anchors>
+    <Layers>
+      <Layer level="ARTWORK">
+        <Texture name="FoePortrait">
+          <Size><AbsDimension x="64" y="64"/></Size>
+          <Anchors><Anchor point="LEFT"/></Anchors>
+        </Texture>
+      </Layer>
+    </Layers>
+    <Frames>
+      <StatusBar name="FoeHealth">
+        <Size><AbsDimension x="120" y="12"/></Size>
+        <Anchors><Anchor point="TOPRIGHT"/></Anchors>
+      </StatusBar>
+      <StatusBar name="FoeMana">
+        <Size><AbsDimension x="120" y="12"/></Size>
+        <Anchors><Anchor point="BOTTOMRIGHT"/></Anchors>
+      </StatusBar>
+    </Frames>
+  </Frame>
+  <Button name="ShowcaseSlot1" parent="UIParent" id="1">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="BOTTOM"/></Anchors>
+    <Layers>
+      <Layer level="ARTWORK"><Texture name="ShowcaseSlot1Icon" setAllPoints="true"/></Layer>
+    </Layers>
+  </Button>
+  <Button name="ShowcaseSlot2" parent="UIParent" id="2">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="BOTTOM"><Offset><AbsDimension x="40" y="0"/></Offset></Anchor></Anchors>
+    <Layers>
+      <Layer level="ARTWORK"><Texture name="ShowcaseSlot2Icon" setAllPoints="true"/></Layer>
+    </Layers>
+  </Button>
+  <Button name="ShowcaseSlot9" parent="UIParent" id="9">
+    <Size><AbsDimension x="36" y="36"/></Size>
+    <Anchors><Anchor point="BOTTOM"><Offset><AbsDimension x="80" y="0"/></Offset></Anchor></Anchors>
+    <Layers>
+      <Layer level="ARTWORK"><Texture name="ShowcaseSlot9Icon" setAllPoints="true"/></Layer>
+    </Layers>
+  </Button>
+  <Frame name="Showcase" parent="UIParent">
+    <Scripts>
+      <OnLoad>
+        this:RegisterEvent("UNIT_HEALTH");
+        this:RegisterEvent("UNIT_MAXHEALTH");
+        this:RegisterEvent("UNIT_MANA");
+        this:RegisterEvent("UNIT_MAXMANA");
+        this:RegisterEvent("UNIT_PORTRAIT_UPDATE");
+        this:RegisterEvent("PLAYER_TARGET_CHANGED");
+        this:RegisterEvent("ACTIONBAR_SLOT_CHANGED");
+        this:RegisterEvent("ACTIONBAR_UPDATE_USABLE");
+        Showcase_Update();
+      </OnLoad>
+      <OnEvent>Showcase_Update()</OnEvent>
+    </Scripts>
+  </Frame>
+</Ui>)";
+
+const char kShowcaseScript[] = R"(
+function Showcase_Unit(unit, prefix)
+    SetPortraitTexture(getglobal(prefix .. "Portrait"), unit)
+    local health, mana = getglobal(prefix .. "Health"), getglobal(prefix .. "Mana")
+    health:SetMinMaxValues(0, UnitHealthMax(unit))
+    health:SetValue(UnitHealth(unit))
+    mana:SetMinMaxValues(0, UnitManaMax(unit))
+    mana:SetValue(UnitMana(unit))
+end
+function Showcase_Slot(id)
+    local icon = getglobal("ShowcaseSlot" .. id .. "Icon")
+    icon:SetTexture(GetActionTexture(id))
+    local usable, notEnoughMana = IsUsableAction(id)
+    if usable then
+        icon:SetVertexColor(1, 1, 1)
+    elseif notEnoughMana then
+        icon:SetVertexColor(0.5, 0.5, 1)
+    else
+        icon:SetVertexColor(0.4, 0.4, 0.4)
+    end
+end
+function Showcase_Update()
+    Showcase_Unit("player", "Hero")
+    Showcase_Unit("target", "Foe")
+    Showcase_Slot(1)
+    Showcase_Slot(2)
+    Showcase_Slot(9)
+end
+function Showcase_Bar(name)
+    local low, high = getglobal(name):GetMinMaxValues()
+    return getglobal(name):GetValue() .. "/" .. high
+end
+)";
+
+// The road with the offscreen device the portraits render on, the races'
+// prepared pictures in the install and the races' rows.
+class InterfaceRoad : public ActionRoad {
+protected:
+    static void SetUpTestSuite() {
+        ActionRoad::SetUpTestSuite();
+        if (g_theGxDevicePtr == nullptr) {
+            C2iVector size;
+            size.x = 800;
+            size.y = 600;
+            GxDevCreate(GxApi_OpenGl, nullptr,
+                        CGxFormat(true, size, CGxFormat::Fmt_ArgbX888, CGxFormat::Fmt_Ds24X, 60, false, true, false));
+        }
+    }
+    // The device stays until the program ends: destroying it lets SDL unload
+    // the GL driver, whose own strings would then show as leaks.
+    void SetUp() override {
+        ASSERT_NE(g_theGxDevicePtr, nullptr);
+        // With a device the units' models and the portraits' textures are
+        // made: their libraries run for the test.
+        AsyncFileReadInitialize();
+        TextureInitialize();
+        ModelInitialize();
+        ActionRoad::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ZtxImage picture;
+        picture.width = picture.height = 64;
+        for (auto [file, colour] :
+             {std::pair{"Reedfolk-Male", 0xFF30C040u}, std::pair{"Hillkin-Female", 0xFFC04030u}}) {
+            picture.argb.assign(64 * 64, colour);
+            const std::string dir = m_root.Path() + "/Interface/CharacterFrame";
+            std::filesystem::create_directories(dir);
+            ASSERT_TRUE(
+                WriteFileBytes(dir + "/TemporaryPortrait-" + file + ".ztx", ZtxWrite(picture, ZtxWriteOptions())));
+        }
+        QFile::RebuildHash();
+        std::vector<ChrRacesRec> races(2);
+        races[0].m_ID = 1;
+        races[0].m_ClientFileString = "Reedfolk";
+        races[1].m_ID = 2;
+        races[1].m_ClientFileString = "Hillkin";
+        ASSERT_TRUE(DBCReloadTable(g_chrRacesDB, races));
+    }
+    void TearDown() override {
+        g_chrRacesDB.Free();
+        ActionRoad::TearDown();
+        AsyncFileReadWaitAll();
+        ModelDestroy();
+        AsyncFileReadDestroy();
+        TextureDestroy();
+    }
+    // The portrait the cache holds for a prepared picture.
+    static HTEXTURE__* Prepared(const char* file) {
+        CSimpleTexture* probe = Texture("HeroPortrait");
+        HTEXTURE__* shown = probe->GetTextureHandle();
+        SetPortraitTexture(probe, (std::string("Interface\\CharacterFrame\\TemporaryPortrait-") + file).c_str());
+        HTEXTURE__* prepared = probe->GetTextureHandle();
+        probe->SetTexture(shown);
+        return prepared;
+    }
+    static CSimpleTexture* Texture(const char* name) {
+        return dynamic_cast<CSimpleTexture*>(SimpleTextureRegistryGetEntry(name, 0));
+    }
+    static uint32_t Tint(const char* icon) {
+        CImVector colour;
+        Texture(icon)->GetVertexColor(colour);
+        return colour.value & 0x00FFFFFFu;
+    }
+};
+
+// The interface shows the player and the target with their portraits and
+// bars from the unit functions, an action bar that greys out what cannot be
+// used and casts through the spells library, and a key bound in Bindings.xml
+// that runs its command.
+TEST_F(InterfaceRoad, ShowsBothUnitsAndCastsFromItsBarAndItsKeys) {
+    FrameScript_Execute(kShowcaseScript, "showcase");
+    CStatus status;
+    FrameXML_ProcessBuffer("Interface\\FrameXML\\Showcase.xml", kShowcase, uint32_t(sizeof kShowcase - 1), &status);
+    FrameXML_FreeHashNodes();
+    ASSERT_NE(Texture("HeroPortrait"), nullptr);
+    ASSERT_NE(Texture("ShowcaseSlot2Icon"), nullptr);
+    // The faces marked at the units' set-up are ready once the world updates.
+    UpdatePortraits();
+    EXPECT_EQ(Answer("Showcase_Bar('HeroHealth'), Showcase_Bar('HeroMana')"), "250/300,100/100");
+    EXPECT_EQ(Answer("Showcase_Bar('FoeHealth'), Showcase_Bar('FoeMana')"), "0/0,0/0");
+    HTEXTURE__* hero = Texture("HeroPortrait")->GetTextureHandle();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero, Prepared("Reedfolk-Male"));
+    EXPECT_EQ(Texture("FoePortrait")->GetTextureHandle(), nullptr);
+    // Ember Bolt is castable; Great Ember wants 500 mana of 100.
+    EXPECT_EQ(Tint("ShowcaseSlot1Icon"), 0xFFFFFFu);
+    EXPECT_EQ(Tint("ShowcaseSlot2Icon"), 0x8080FFu);
+    EXPECT_EQ(Tint("ShowcaseSlot9Icon"), 0x666666u);  // a value of no kind is never usable
+
+    // Another player in view becomes the target: its frame fills.
+    Ask(kMeet);
+    ASSERT_TRUE(Pump([] { return OBJECT_PTR(kRival) != nullptr; }));
+    UpdatePortraits();
+    CGGameUI::Target(kRival, 0);
+    EXPECT_EQ(Answer("Showcase_Bar('FoeHealth'), Showcase_Bar('FoeMana')"), "90/120,40/80");
+    HTEXTURE__* foe = Texture("FoePortrait")->GetTextureHandle();
+    ASSERT_NE(foe, nullptr);
+    EXPECT_EQ(foe, Prepared("Hillkin-Female"));
+    EXPECT_NE(foe, hero);
+
+    // The key bound to the file's command casts the first slot's spell.
+    const WORLDFRAMEIMPORTS& world = WorldFrameImports();
+    ASSERT_NE(world.keyEventToString, nullptr);
+    ASSERT_NE(world.execKey, nullptr);
+    EXPECT_EQ(Answer("GetBindingAction('1')"), "");
+    Run("SetBinding('1', 'LIGHTHOUSE_FIRST_ACTION')");
+    EXPECT_EQ(Answer("GetBindingAction('1')"), "LIGHTHOUSE_FIRST_ACTION");
+    CKeyEvent key;
+    key.data.key = uint32_t(CGUIBindings::KeyCodeOfName("1"));
+    char binding[32] = {};
+    ASSERT_TRUE(world.keyEventToString(key, binding, sizeof binding));
+    EXPECT_STREQ(binding, "1");
+    EXPECT_EQ(world.execKey(binding, 0, 1), 1);
+    world.execKey(binding, 0, 0);
+    std::vector<Bytes> casts = Messages(CMSG_CAST_SPELL);
+    ASSERT_EQ(casts.size(), 1u) << Seen();
+    EXPECT_EQ(SpellOf(casts[0]), kEmber);
+    EndCast();
+
+    // Hurt and drained, the hero's bars follow and the first slot greys
+    // out for want of mana.
+    Ask(kDrain);
+    ASSERT_TRUE(Pump([] { return Answer("Showcase_Bar('HeroMana')") == "10/100"; }))
+        << Answer("Showcase_Bar('HeroMana')");
+    EXPECT_EQ(Answer("Showcase_Bar('HeroHealth')"), "200/300");
+    EXPECT_EQ(Tint("ShowcaseSlot1Icon"), 0x8080FFu);
+    CGGameUI::Target(0, 0);
+}
+
+// The stable's paperdoll: the selected stabled pet's creature record, once
+// the cache holds it, or the pet out as a unit; a frame of another kind or
+// a missing one is left alone.
+TEST_F(InterfaceRoad, TheStablesPaperdollShowsThePetOrItsCreature) {
+    const char kDocument[] = "<Ui><PlayerModel name=\"StablePaperdoll\" parent=\"UIParent\"/></Ui>";
+    CStatus status;
+    FrameXML_ProcessBuffer("Interface\\FrameXML\\Paperdoll.xml", kDocument, uint32_t(sizeof kDocument - 1), &status);
+    FrameXML_FreeHashNodes();
+    auto* paperdoll = dynamic_cast<CGCharacterModelBase*>(SimpleFrameRegistryGetEntry("StablePaperdoll", 0));
+    ASSERT_NE(paperdoll, nullptr);
+    Ask(kMeet);
+    ASSERT_TRUE(Pump([] { return OBJECT_PTR(kRival) != nullptr; }));
+
+    // A stable master lists a stabled pet of creature 7301 and the pet out.
+    constexpr uint64_t kMaster = 0xF130000000002E50ull;
+    Bytes list = Le({{kMaster, 8}, {2, 1}, {1, 1}});
+    for (auto [number, creature, flags] : {std::tuple{5u, 7301u, 2u}, std::tuple{6u, 7302u, 0u}}) {
+        Bytes pet = Le({{number, 4}, {creature, 4}, {10, 4}});
+        pet.push_back('P');
+        pet.push_back(0);
+        Bytes rest = Le({{1, 4}, {flags, 1}});
+        pet.insert(pet.end(), rest.begin(), rest.end());
+        list.insert(list.end(), pet.begin(), pet.end());
+    }
+    Bytes message = Le({{621, 4}});
+    message.insert(message.end(), list.begin(), list.end());
+    CDataStore store(message.data(), uint32_t(message.size()));
+    uint32_t id = 0;
+    store.Get(id);
+    CGStableInfo::OnStableList(nullptr, 621, 0, &store);
+    ASSERT_EQ(CGStableInfo::NumPets(), 1u);
+
+    // The stabled pet: nothing while its record is on its way, the record
+    // once it is cached.
+    Run("ClickStablePet(1) SetPetStablePaperdoll('StablePaperdoll')");
+    EXPECT_EQ(paperdoll->GetCreature(), nullptr);
+    CreatureStats_C cat;
+    cat.m_name[0] = DBCacheDupString("Reed Cat");
+    g_creatureDBCache.AddItem(std::move(cat), 7301);
+    Run("SetPetStablePaperdoll('StablePaperdoll')");
+    ASSERT_NE(paperdoll->GetCreature(), nullptr);
+    EXPECT_EQ(paperdoll->GetCreature(), g_creatureDBCache.GetRecord(7301));
+    EXPECT_EQ(paperdoll->GetUnit(), 0u);
+
+    // The pet out, here as a unit that gains experience: the unit itself.
+    CGPetInfo::SetPet(kRival, 0);
+    Run("ClickStablePet(0) SetPetStablePaperdoll('StablePaperdoll')");
+    EXPECT_EQ(paperdoll->GetUnit(), kRival);
+    EXPECT_EQ(paperdoll->GetCreature(), nullptr);
+
+    // Frames that are no model frame, or none at all, change nothing.
+    Run("SetPetStablePaperdoll('UIParent') SetPetStablePaperdoll('NoSuchFrame')");
+    EXPECT_EQ(Answer("SetPetStablePaperdoll(7)"), "");
+    EXPECT_EQ(Seen().find("error"), std::string::npos) << Seen();
+    EXPECT_NE(Answer("SetPetStablePaperdoll()").find("Usage: SetPetStablePaperdoll"), std::string::npos);
+    CGPetInfo::SetPet(0, 0);
+    CGStableInfo::CloseStables();
+    paperdoll->SetCreature(nullptr);
+    g_creatureDBCache.Clear();
 }
 
 }  // namespace

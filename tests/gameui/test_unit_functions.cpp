@@ -7,6 +7,7 @@
 #include "PanelRoad.h"
 #include "db/DbTestUtil.h"
 #include "gameui/GameUI.h"
+#include "gameui/PartyInfo.h"
 
 using namespace nettest;
 using namespace panelroad;
@@ -221,6 +222,44 @@ TEST_F(UnitFunctions, AnswerFromTheUnitsFields) {
             EXPECT_TRUE(log.empty()) << c.call << ": " << (log.empty() ? "" : log[0]);
         }
     }
+}
+
+// A charmed party member that is also the target, the interaction target and
+// the unit under the mouse is named by five tokens at once, all of them.
+TEST_F(UnitFunctions, OneUnitNamedByEveryTokenAtOnce) {
+    // Targeting fires the target's unit events: every slot gets a name.
+    static std::vector<std::string> slotNames;
+    for (uint32_t i = slotNames.size(); i < 458; ++i) {
+        slotNames.push_back("EVENT_" + std::to_string(i));
+    }
+    m_watcher.UnregisterAllScriptEvents();
+    std::vector<const char*> slotTable;
+    for (const std::string& name : slotNames) {
+        slotTable.push_back(name.c_str());
+    }
+    FrameScript_CreateEvents(slotTable.data(), uint32_t(slotTable.size()));
+    auto* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    hero->m_unit[UNIT_FIELD_CHARM] = uint32_t(kWolf);
+    hero->m_unit[UNIT_FIELD_CHARM + 1] = uint32_t(kWolf >> 32);
+    CGPartyInfo::AddMember(kWolf, 1);
+    CGGameUI::Target(kWolf, 0);
+    CGGameUI::SetCurrentObjectTrack(kWolf);
+    uint32_t count = 0;
+    char** names = Script_GetNamesFromGUID(kWolf, count);
+    ASSERT_NE(names, nullptr);
+    std::vector<std::string> tokens(names, names + count);
+    EXPECT_EQ(tokens, (std::vector<std::string>{"pet", "target", "party1", "npc", "mouseover"}));
+    for (const char* token : {"pet", "target", "party1", "npc", "mouseover"}) {
+        EXPECT_EQ(Script_GetGUIDFromName(token), kWolf) << token;
+        EXPECT_EQ(Script_GetUnitFromName(token), OBJECT_PTR(kWolf)) << token;
+    }
+    names = Script_GetNamesFromGUID(kHero, count);
+    EXPECT_EQ(std::vector<std::string>(names, names + count), std::vector<std::string>{"player"});
+    CGGameUI::SetCurrentObjectTrack(0);
+    CGGameUI::Target(0, 0);
+    CGPartyInfo::RemoveAll();
+    hero->m_unit[UNIT_FIELD_CHARM] = 0;
+    hero->m_unit[UNIT_FIELD_CHARM + 1] = 0;
 }
 
 }  // namespace
