@@ -69,7 +69,7 @@ int32_t CGUnit_C::SkinningRequiredSkill(int32_t level) {
 bool CGUnit_C::CanHighlight() const { return !(GetUnitFlags() & 0x2000000); }
 
 bool CGUnit_C::CanBeLooted(uint32_t now) const {
-    return !Alive(this) && (m_animFlags & 0x8) && int32_t(now - m_deathAnimEndTime) >= 0 &&
+    return !Alive(this) && (m_renderFlags & UNITRENDER_DEATH_ANIM_PLAYED) && int32_t(now - m_deathAnimEndTime) >= 0 &&
            (m_unit[UNIT_DYNAMIC_FLAGS] & 0x1);
 }
 

@@ -173,9 +173,8 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
                                   Request(416, Le({{kVendor, 8}, {9002, 4}, {5, 1}, {1, 1}})),
                                   Request(417, Le({{kVendor, 8}, {9001, 4}, {kBag, 8}, {3, 1}, {2, 1}}))}));
 
-    // The boar's loot: a dead lootable unit in reach.
+    // The boar's loot: a dead lootable unit in reach, its death shown.
     CGUnit_C* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
-    boar->m_animFlags |= 0x8;
     boar->m_deathAnimEndTime = OsGetAsyncTimeMsPrecise() - 1;
     hero->LootMoney();  // nothing shown yet: nothing sent
     ASSERT_TRUE(boar->CanBeLooted(OsGetAsyncTimeMsPrecise())) << boar->GetUnitField(UNIT_DYNAMIC_FLAGS);
