@@ -300,7 +300,7 @@ const CLIENTSTEP kGameStart[] = {
     {"MovementInitialize", [] { StartMovement(); }},
     {"MovementIdleMoveUnits", [] { EventRegisterEx(EVENT_ID_IDLE, MovementIdleMoveUnits, nullptr, 2.0f); }},
     {"ClientIdle", [] { EventRegisterEx(EVENT_ID_IDLE, ClientIdle, nullptr, 0.0f); }},
-    {"ClientInitializeGameTime", nullptr},
+    {"ClientInitializeGameTime", [] { ClientInitializeGameTime(); }},
     {"InstallGameConsoleCommands", [] { InstallGameConsoleCommands(); }},
     {"ClientServices_SetMessageHandler",
      [] {

@@ -653,8 +653,10 @@ void ClientConnection::HandleLogoutComplete(CDataStore* msg) {
         AccountDataDestroy();
     }
     m_worldRequested = 0;
+    // The player comes back to the character screen, unless the program is
+    // about to close.
     if (ClientServices_GetCurrent() == this && NetImports().destroyGame) {
-        NetImports().destroyGame(0, 0, 0);
+        NetImports().destroyGame(1, m_quitAfterLogout ? 0 : 1, 0);
     }
     m_loggingOut = false;
     if (m_quitAfterLogout) {
