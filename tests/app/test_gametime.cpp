@@ -350,8 +350,7 @@ TEST_F(GameTimeTest, MalformedMessagesAreDropped) {
     for (size_t i = 0; i < cases.size(); ++i) {
         Case& c = cases[i];
         s_console.clear();
-        EXPECT_EQ(Deliver(c.handler, c.id, c.message), 0)
-            << "case " << i;
+        EXPECT_EQ(Deliver(c.handler, c.id, c.message), 0) << "case " << i;
         ASSERT_EQ(s_console.size(), 1u) << "case " << i;
         char expected[128];
         std::snprintf(expected, sizeof expected, "Malformed message recieved: Id = %u, Len = %zu, Read = %d\n", c.id,

@@ -1,7 +1,8 @@
 // Our login, redirect and world servers for the glue screens' road: the
 // login and redirect servers of the network tests, and a world server of
 // our own whose character list changes as characters are created and
-// deleted, and which can drop every link at once.
+// deleted, which logs its characters out, and which can drop every link at
+// once.
 #pragma once
 
 #include <mutex>
@@ -25,7 +26,8 @@ struct GlueCharacter {
 // digest over the account, the seeds and the login server's session key,
 // 492 with 12), the character list (55 → 59), creation (54 → 58 with 40,
 // the new character joins the list), deletion (56 → 60 with 0) and the
-// enter-world request (61), recorded with every other message.
+// enter-world request (61), the log-out (75 → 76 with 1, then 77),
+// recorded with every other message.
 class GlueWorldServer {
 public:
     // With a refusal, the enter-world request is answered by message 65
@@ -145,6 +147,9 @@ private:
                 Send(fd, nettest::ServerMsg(58, Bytes{40}));
             } else if (id == 61 && m_refusal != 0) {
                 Send(fd, nettest::ServerMsg(65, Bytes{m_refusal}));
+            } else if (id == 75) {
+                Send(fd, nettest::ServerMsg(76, Bytes{1}));
+                Send(fd, nettest::ServerMsg(77));
             } else if (id == 56 && p.size() >= 12) {
                 uint64_t guid = 0;
                 std::memcpy(&guid, p.data() + 4, 8);
