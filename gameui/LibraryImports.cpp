@@ -1,12 +1,11 @@
 // The tables the libraries below the game interface read it through, filled
 // while a game runs: the world frame's (bindings, clicks, the cursor, the
 // interaction target, chat, the spell's targeting, the portraits, the game
-// clock), the spells' (the
-// cursor, the last error, the camera's shakes), chat's (errors, the party,
-// the target, the zone and the active player's words) and the unit names'
-// (the world frame's camera and projection, the name plates), and the maps'
-// (the minimap, the world map, the flight map), and the unit's right click
-// (the pet's attack, skinning).
+// clock), the spells' (the cursor, the last error, the camera's shakes),
+// chat's (errors, the party, the target, the zone and the active player's
+// words) and the unit names' (the world frame's camera and projection, the
+// name plates), and the maps' (the minimap, the world map, the flight map),
+// and the unit's right click (the pet's attack, skinning).
 
 #include <cstring>
 
