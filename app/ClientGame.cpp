@@ -89,6 +89,18 @@ void LoadMapAt(uint32_t mapId, const NVeltrax::C3Vector& position) {
     AsyncFileReadProgressCallback(nullptr, nullptr);
 }
 
+// The game clock as the world's day and night reads it.
+bool GameClockForDayNight(int32_t* minuteOfDay, float* dayProgression, float* daysSinceEpoch) {
+    const ZynTime& time = g_gameTime.Time();
+    if (time.m_hour < 0 || time.m_minute < 0) {
+        return false;
+    }
+    *minuteOfDay = time.GetHourAndMinutes();
+    *dayProgression = g_gameTime.GameTimeGetDayProgression();
+    *daysSinceEpoch = static_cast<float>(time.GetDaysSinceEpoch());
+    return true;
+}
+
 // --- the client's world messages ------------------------------------------
 
 int ReceiveObjectPosition(void*, uint32_t, uint32_t, CDataStore* msg) {
@@ -259,6 +271,7 @@ const CLIENTSTEP kGameStart[] = {
              *hour = time.m_hour;
              *minute = time.m_minute;
          };
+         peers.gameClock = GameClockForDayNight;
          peers.frameLoadProgress = LoadingScreenXMLCallback;
          peers.registerSoundScriptFunctions = SoundRegisterScriptFunctions;
          peers.unregisterSoundScriptFunctions = SoundUnregisterScriptFunctions;
@@ -300,7 +313,7 @@ const CLIENTSTEP kGameStart[] = {
     {"MovementInitialize", [] { StartMovement(); }},
     {"MovementIdleMoveUnits", [] { EventRegisterEx(EVENT_ID_IDLE, MovementIdleMoveUnits, nullptr, 2.0f); }},
     {"ClientIdle", [] { EventRegisterEx(EVENT_ID_IDLE, ClientIdle, nullptr, 0.0f); }},
-    {"ClientInitializeGameTime", nullptr},
+    {"ClientInitializeGameTime", [] { ClientInitializeGameTime(); }},
     {"InstallGameConsoleCommands", [] { InstallGameConsoleCommands(); }},
     {"ClientServices_SetMessageHandler",
      [] {

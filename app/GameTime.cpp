@@ -9,6 +9,7 @@
 
 #include "base/Quarn.h"
 #include "events/Events.h"
+#include "net/NetClient.h"
 #include "world/World.h"
 
 CGameTime g_gameTime;
@@ -424,52 +425,43 @@ void CGameTime::Destroy() {
 
 namespace {
 
-// A message read from its start (the u32 id) to its end; reading past the
-// end marks it overrun and leaves the value unread.
+// A message read after its id through the connection's store. `read` is the
+// end of the last value read whole: a value cut off by the end is left
+// unread and the store overrun.
 struct MessageReader {
-    const uint8_t* data;
-    uint32_t size;
-    uint32_t position;
-    bool overrun;
+    CDataStore* msg;
+    uint32_t read;
 
-    bool Get(uint32_t* value) {
-        if (overrun || position > size || size - position < 4) {
-            overrun = true;
+    template <typename T>
+    bool Get(T* value) {
+        if (msg == nullptr || !msg->IsFinal() || msg->IsOverrun()) {
             return false;
         }
-        *value = QLoadU32(data + position);
-        position += 4;
-        return true;
-    }
-    bool Get(float* value) {
-        uint32_t bits = 0;
-        if (!Get(&bits)) {
+        msg->Get(*value);
+        if (msg->IsOverrun()) {
             return false;
         }
-        std::memcpy(value, &bits, sizeof bits);
+        read = msg->Tell();
         return true;
     }
-    // A packed time; an overrun decodes as packed 0.
+    // A packed time; one cut off decodes as packed 0.
     bool Get(ZynTime* value) {
         uint32_t packed = 0;
-        bool read = Get(&packed);
+        bool got = Get(&packed);
         ZynTime::ZynDecodeTime(packed, value);
-        return read;
+        return got;
     }
-    bool IsRead() const { return !overrun && position == size; }
+    bool IsRead() const { return msg != nullptr && msg->IsFinal() && !msg->IsOverrun() && msg->IsRead(); }
+    uint32_t Size() const { return msg != nullptr ? msg->Size() : 0; }
 };
 
-// Opens a message past its id; a message shorter than its id is overrun.
-MessageReader OpenMessage(const uint8_t* message, uint32_t size) {
-    MessageReader reader = {message, message != nullptr ? size : 0, 0, false};
-    uint32_t id = 0;
-    reader.Get(&id);
-    return reader;
+MessageReader OpenMessage(CDataStore* msg) {
+    return MessageReader{msg, msg != nullptr && msg->IsFinal() && !msg->IsOverrun() ? msg->Tell() : 0};
 }
 
 int Malformed(uint32_t id, const MessageReader& reader) {
     ConsolePrintf("Malformed message recieved: Id = %d, Len = %d, Read = %d\n", static_cast<int>(id),
-                  static_cast<int>(reader.size), static_cast<int>(reader.position));
+                  static_cast<int>(reader.Size()), static_cast<int>(reader.read));
     return 0;
 }
 
@@ -502,7 +494,11 @@ void SetClockSpeed(float minutesPerSecond) {
                   static_cast<double>(minutesPerSecond));
 }
 
-const GAMETIMEHANDLERROW kHandlers[] = {
+struct HANDLERROW {
+    uint32_t id;
+    MESSAGE_HANDLER handler;
+};
+const HANDLERROW kHandlers[] = {
     {SMSG_NEW_TIME_SPEED, ReceiveNewTimeSpeed}, {SMSG_GAME_TIME_UPDATE, ReceiveGameTimeUpdate},
     {SMSG_NEW_GAME_TIME, ReceiveNewGameTime},   {SMSG_NEW_GAME_SPEED, ReceiveNewGameSpeed},
     {SMSG_SERVER_TIME, ReceiveServerTime},
@@ -511,8 +507,8 @@ const GAMETIMEHANDLERROW kHandlers[] = {
 }  // namespace
 
 /// 66: packed time and speed; sets both.
-int ReceiveNewTimeSpeed(void*, uint32_t id, uint32_t, const uint8_t* message, uint32_t size) {
-    MessageReader reader = OpenMessage(message, size);
+int ReceiveNewTimeSpeed(void*, uint32_t id, uint32_t, CDataStore* msg) {
+    MessageReader reader = OpenMessage(msg);
     ZynTime t;
     float speed = 0.0f;
     reader.Get(&t);
@@ -526,8 +522,8 @@ int ReceiveNewTimeSpeed(void*, uint32_t id, uint32_t, const uint8_t* message, ui
 }
 
 /// 67: packed time; syncs without force.
-int ReceiveGameTimeUpdate(void*, uint32_t id, uint32_t, const uint8_t* message, uint32_t size) {
-    MessageReader reader = OpenMessage(message, size);
+int ReceiveGameTimeUpdate(void*, uint32_t id, uint32_t, CDataStore* msg) {
+    MessageReader reader = OpenMessage(msg);
     ZynTime t;
     reader.Get(&t);
     if (!reader.IsRead() || !IsSettableTime(t)) {
@@ -538,8 +534,8 @@ int ReceiveGameTimeUpdate(void*, uint32_t id, uint32_t, const uint8_t* message, 
 }
 
 /// 69: packed time; sets it.
-int ReceiveNewGameTime(void*, uint32_t id, uint32_t, const uint8_t* message, uint32_t size) {
-    MessageReader reader = OpenMessage(message, size);
+int ReceiveNewGameTime(void*, uint32_t id, uint32_t, CDataStore* msg) {
+    MessageReader reader = OpenMessage(msg);
     ZynTime t;
     reader.Get(&t);
     if (!reader.IsRead() || !IsSettableTime(t)) {
@@ -550,8 +546,8 @@ int ReceiveNewGameTime(void*, uint32_t id, uint32_t, const uint8_t* message, uin
 }
 
 /// 71: speed; sets it.
-int ReceiveNewGameSpeed(void*, uint32_t id, uint32_t, const uint8_t* message, uint32_t size) {
-    MessageReader reader = OpenMessage(message, size);
+int ReceiveNewGameSpeed(void*, uint32_t id, uint32_t, CDataStore* msg) {
+    MessageReader reader = OpenMessage(msg);
     float speed = 0.0f;
     reader.Get(&speed);
     if (!reader.IsRead()) {
@@ -562,8 +558,8 @@ int ReceiveNewGameSpeed(void*, uint32_t id, uint32_t, const uint8_t* message, ui
 }
 
 /// 73: packed time; shown on the console, the clock unchanged.
-int ReceiveServerTime(void*, uint32_t id, uint32_t, const uint8_t* message, uint32_t size) {
-    MessageReader reader = OpenMessage(message, size);
+int ReceiveServerTime(void*, uint32_t id, uint32_t, CDataStore* msg) {
+    MessageReader reader = OpenMessage(msg);
     ZynTime t;
     reader.Get(&t);
     if (!reader.IsRead() || !ZynTime::ZynIsValidTime(t)) {
@@ -573,16 +569,23 @@ int ReceiveServerTime(void*, uint32_t id, uint32_t, const uint8_t* message, uint
     return 1;
 }
 
-/// The handler table of the five game-clock messages.
-const GAMETIMEHANDLERROW* GameTimeMessageHandlers(uint32_t* count) {
-    if (count != nullptr) {
-        *count = sizeof kHandlers / sizeof kHandlers[0];
+/// Enters the game: the connection hands the five messages to the clock.
+void ClientInitializeGameTime() {
+    for (const HANDLERROW& row : kHandlers) {
+        ClientServices_SetMessageHandler(row.id, row.handler, nullptr);
     }
-    return kHandlers;
 }
 
-/// Leaves the game: the clock's callbacks go.
-void ClientDestroyGameTime() { g_gameTime.Destroy(); }
+/// Leaves the game: the messages come off the connection, the clock's
+/// callbacks go.
+void ClientDestroyGameTime() {
+    if (ClientServices_GetCurrent() != nullptr) {
+        for (const HANDLERROW& row : kHandlers) {
+            ClientServices_ClearMessageHandler(row.id);
+        }
+    }
+    g_gameTime.Destroy();
+}
 
 /// Idle handler: the clock advances by the idle event's elapsed seconds.
 int ClientGameTimeTickHandler(const void* data, void* /*param*/) {

@@ -20,6 +20,7 @@
 
 #include "base/Quarn.h"
 
+class CDataStore;
 struct EVENT_DATA_IDLE;
 
 class ZynTime {
@@ -119,22 +120,18 @@ enum : uint32_t {
     SMSG_SERVER_TIME = 73,
 };
 
-// A world-server message handler: the whole message (its u32 id first) and
-// its size; 1 when handled, 0 for a malformed message.
-using GAMETIMEMESSAGEHANDLER = int (*)(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
-struct GAMETIMEHANDLERROW {
-    uint32_t id;
-    GAMETIMEMESSAGEHANDLER handler;
-};
-
-int ReceiveNewTimeSpeed(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
-int ReceiveGameTimeUpdate(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
-int ReceiveNewGameTime(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
-int ReceiveNewGameSpeed(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
-int ReceiveServerTime(void* param, uint32_t id, uint32_t time, const uint8_t* message, uint32_t size);
-// The five handlers by message id, for the network layer to install.
-const GAMETIMEHANDLERROW* GameTimeMessageHandlers(uint32_t* count);
-// Leaves the game: empties the clock's callback table.
+// The five handlers, in the connection's handler form (MESSAGE_HANDLER): the
+// store is positioned after the server message's 16-bit id and is read to
+// its end. 1 when handled; 0, with a console line, for a malformed message.
+int ReceiveNewTimeSpeed(void* param, uint32_t id, uint32_t time, CDataStore* msg);
+int ReceiveGameTimeUpdate(void* param, uint32_t id, uint32_t time, CDataStore* msg);
+int ReceiveNewGameTime(void* param, uint32_t id, uint32_t time, CDataStore* msg);
+int ReceiveNewGameSpeed(void* param, uint32_t id, uint32_t time, CDataStore* msg);
+int ReceiveServerTime(void* param, uint32_t id, uint32_t time, CDataStore* msg);
+// Enters the game: the five handlers go on the current connection.
+void ClientInitializeGameTime();
+// Leaves the game: the five handlers come off the current connection and
+// the clock's callback table is emptied.
 void ClientDestroyGameTime();
 // Idle handler: advances the clock by the idle event's elapsed seconds; returns 1.
 int ClientGameTimeTickHandler(const void* data, void* param);

@@ -92,6 +92,10 @@ struct GAMEUIPEERS {
     void (*frameLoadProgress)(float fraction, void* param) = nullptr;
     // The game clock's hour and minute.
     void (*gameTime)(int32_t* hour, int32_t* minute) = nullptr;
+    // The game clock for the world's day and night: its minute of the day,
+    // the day's progression (0 to 1) and the days since the epoch; false
+    // while no server has set it.
+    bool (*gameClock)(int32_t* minuteOfDay, float* dayProgression, float* daysSinceEpoch) = nullptr;
     // The sound script functions the shell keeps, registered again in
     // every fresh script state of the interface.
     void (*registerSoundScriptFunctions)() = nullptr;

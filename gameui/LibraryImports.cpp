@@ -1,11 +1,11 @@
 // The tables the libraries below the game interface read it through, filled
 // while a game runs: the world frame's (bindings, clicks, the cursor, the
-// interaction target, chat, the spell's targeting, the portraits), the spells' (the
-// cursor, the last error, the camera's shakes), chat's (errors, the party,
-// the target, the zone and the active player's words) and the unit names'
-// (the world frame's camera and projection, the name plates), and the maps'
-// (the minimap, the world map, the flight map), and the unit's right click
-// (the pet's attack, skinning).
+// interaction target, chat, the spell's targeting, the portraits, the game
+// clock), the spells' (the cursor, the last error, the camera's shakes),
+// chat's (errors, the party, the target, the zone and the active player's
+// words) and the unit names' (the world frame's camera and projection, the
+// name plates), and the maps' (the minimap, the world map, the flight map),
+// and the unit's right click (the pet's attack, skinning).
 
 #include <cstring>
 
@@ -104,6 +104,7 @@ void FillWorldFrameImports() {
     imports.skinningSpell = CGSpellBook::SkinningSpell;
     imports.hideCursor = CGGameUI::HideCursor;
     imports.showCursor = CGGameUI::ShowCursor;
+    imports.gameClock = State().peers.gameClock;
     WorldFrameSetImports(&imports);
 }
 

@@ -653,10 +653,10 @@ void ClientConnection::HandleLogoutComplete(CDataStore* msg) {
         AccountDataDestroy();
     }
     m_worldRequested = 0;
-    // Back to the character screen: the glue screens are rebuilt on it (a
-    // teardown without them would leave the window with no screen at all).
+    // The player comes back to the character screen, unless the program is
+    // about to close.
     if (ClientServices_GetCurrent() == this && NetImports().destroyGame) {
-        NetImports().destroyGame(1, 1, 0);
+        NetImports().destroyGame(1, m_quitAfterLogout ? 0 : 1, 0);
     }
     m_loggingOut = false;
     if (m_quitAfterLogout) {

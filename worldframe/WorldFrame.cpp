@@ -478,6 +478,15 @@ void CGWorldFrame::UpdateDayNightInfo(float elapsed) {
     if (CGObject_C* player = Lookup(ClntObjMgrGetActivePlayer())) {
         info->playerPos = player->GetPosition();
     }
+    // The sky and the light follow the game clock from frame to frame.
+    int32_t minuteOfDay = 0;
+    float progression = 0.0f;
+    float days = 0.0f;
+    if (s_imports.gameClock != nullptr && s_imports.gameClock(&minuteOfDay, &progression, &days)) {
+        info->hourMinutes = minuteOfDay;
+        info->dayProgression = progression;
+        info->dayCount = days;
+    }
 }
 
 void CGWorldFrame::UnitUpdate() {

@@ -88,6 +88,9 @@ struct WORLDFRAMEIMPORTS {
     bool (*spellCanTargetTerrain)() = nullptr;
     // the skinning spell the active player knows (0: none)
     int32_t (*skinningSpell)() = nullptr;
+    // the game clock: its minute of the day, the day's progression (0 to 1)
+    // and the days since the epoch; false while no server has set it
+    bool (*gameClock)(int32_t* minuteOfDay, float* dayProgression, float* daysSinceEpoch) = nullptr;
 };
 void WorldFrameSetImports(const WORLDFRAMEIMPORTS* imports);
 const WORLDFRAMEIMPORTS& WorldFrameImports();

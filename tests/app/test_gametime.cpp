@@ -11,6 +11,7 @@
 #include "app/Client.h"
 #include "base/Quarn.h"
 #include "events/Events.h"
+#include "net/NetClient.h"
 #include "world/World.h"
 
 namespace {
@@ -43,14 +44,23 @@ std::string Text(const ZynTime& t) {
     return buffer;
 }
 
-// A message of the game clock: the id, then the u32 and float fields.
+// A server message of the game clock: the 16-bit id, then the u32 and float
+// fields.
 std::vector<uint8_t> Message(uint32_t id, std::vector<uint32_t> words) {
-    std::vector<uint8_t> bytes(4 + 4 * words.size());
-    QStoreU32(bytes.data(), id);
+    std::vector<uint8_t> bytes(2 + 4 * words.size());
+    QStoreU16(bytes.data(), static_cast<uint16_t>(id));
     for (size_t i = 0; i < words.size(); ++i) {
-        QStoreU32(bytes.data() + 4 + 4 * i, words[i]);
+        QStoreU32(bytes.data() + 2 + 4 * i, words[i]);
     }
     return bytes;
+}
+
+// Hands a message to a handler as the connection does: the store past the id.
+int Deliver(MESSAGE_HANDLER handler, uint32_t id, const std::vector<uint8_t>& bytes) {
+    CDataStore msg(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    uint16_t skipped = 0;
+    msg.Get(skipped);
+    return handler(nullptr, id, 0, &msg);
 }
 
 uint32_t FloatBits(float f) {
@@ -277,7 +287,7 @@ TEST_F(GameTimeTest, MessagesSetAndSyncTheClock) {
     DayNightInitialize(nullptr);
     s_console.clear();  // what the sky's controls said
     std::vector<uint8_t> set = Message(SMSG_NEW_TIME_SPEED, {Encode(Date(4, 2, 1, 2, 14, 5)), FloatBits(0.5f)});
-    EXPECT_EQ(ReceiveNewTimeSpeed(nullptr, SMSG_NEW_TIME_SPEED, 0, set.data(), static_cast<uint32_t>(set.size())), 1);
+    EXPECT_EQ(Deliver(ReceiveNewTimeSpeed, SMSG_NEW_TIME_SPEED, set), 1);
     EXPECT_EQ(Text(g_gameTime.Time()), "3/2/2004 (Tue) 14:05");
     // The day and night follows at once: the time in its record, and the
     // sun's direction worked from it.
@@ -294,13 +304,11 @@ TEST_F(GameTimeTest, MessagesSetAndSyncTheClock) {
     EXPECT_EQ(s_console[0], "Time set to 3/2/2004 (Tue) 14:05");
 
     std::vector<uint8_t> update = Message(SMSG_GAME_TIME_UPDATE, {Encode(Date(4, 2, 1, 2, 14, 9))});
-    EXPECT_EQ(
-        ReceiveGameTimeUpdate(nullptr, SMSG_GAME_TIME_UPDATE, 0, update.data(), static_cast<uint32_t>(update.size())),
-        1);
+    EXPECT_EQ(Deliver(ReceiveGameTimeUpdate, SMSG_GAME_TIME_UPDATE, update), 1);
     EXPECT_EQ(g_gameTime.Time().GetHourAndMinutes(), 14 * 60 + 9);
 
     std::vector<uint8_t> server = Message(SMSG_SERVER_TIME, {Encode(Clock(1, 2))});
-    EXPECT_EQ(ReceiveServerTime(nullptr, SMSG_SERVER_TIME, 0, server.data(), static_cast<uint32_t>(server.size())), 1);
+    EXPECT_EQ(Deliver(ReceiveServerTime, SMSG_SERVER_TIME, server), 1);
     EXPECT_EQ(s_console.back(), "Server game time is A/A/A (Any) 1:02");
     EXPECT_EQ(g_gameTime.Time().GetHourAndMinutes(), 14 * 60 + 9);
 }
@@ -319,31 +327,30 @@ TEST_F(GameTimeTest, MalformedMessagesAreDropped) {
     const uint32_t month14 = (good & ~(0xFu << 20)) | 14u << 20;
     const uint32_t anyHour = good | 0x1Fu << 6;
     struct Case {
-        GAMETIMEMESSAGEHANDLER handler;
+        MESSAGE_HANDLER handler;
         uint32_t id;
         std::vector<uint8_t> message;
         int read;
     };
     std::vector<Case> cases = {
-        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {minute60}), 8},
-        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {hour24}), 8},
-        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {monthday32}), 8},
-        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {monthday62}), 8},
-        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {month12}), 8},
-        {ReceiveGameTimeUpdate, SMSG_GAME_TIME_UPDATE, Message(SMSG_GAME_TIME_UPDATE, {month14}), 8},
-        {ReceiveGameTimeUpdate, SMSG_GAME_TIME_UPDATE, Message(SMSG_GAME_TIME_UPDATE, {anyHour}), 8},
-        {ReceiveServerTime, SMSG_SERVER_TIME, Message(SMSG_SERVER_TIME, {hour24}), 8},
-        {ReceiveNewTimeSpeed, SMSG_NEW_TIME_SPEED, Message(SMSG_NEW_TIME_SPEED, {minute60, FloatBits(1.0f)}), 12},
-        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {good, 0}), 8},
-        {ReceiveNewTimeSpeed, SMSG_NEW_TIME_SPEED, Message(SMSG_NEW_TIME_SPEED, {good}), 8},
-        {ReceiveNewGameSpeed, SMSG_NEW_GAME_SPEED, Message(SMSG_NEW_GAME_SPEED, {}), 4},
-        {ReceiveNewGameSpeed, SMSG_NEW_GAME_SPEED, {0x47, 0}, 0},
+        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {minute60}), 6},
+        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {hour24}), 6},
+        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {monthday32}), 6},
+        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {monthday62}), 6},
+        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {month12}), 6},
+        {ReceiveGameTimeUpdate, SMSG_GAME_TIME_UPDATE, Message(SMSG_GAME_TIME_UPDATE, {month14}), 6},
+        {ReceiveGameTimeUpdate, SMSG_GAME_TIME_UPDATE, Message(SMSG_GAME_TIME_UPDATE, {anyHour}), 6},
+        {ReceiveServerTime, SMSG_SERVER_TIME, Message(SMSG_SERVER_TIME, {hour24}), 6},
+        {ReceiveNewTimeSpeed, SMSG_NEW_TIME_SPEED, Message(SMSG_NEW_TIME_SPEED, {minute60, FloatBits(1.0f)}), 10},
+        {ReceiveNewGameTime, SMSG_NEW_GAME_TIME, Message(SMSG_NEW_GAME_TIME, {good, 0}), 6},
+        {ReceiveNewTimeSpeed, SMSG_NEW_TIME_SPEED, Message(SMSG_NEW_TIME_SPEED, {good}), 6},
+        {ReceiveNewGameSpeed, SMSG_NEW_GAME_SPEED, Message(SMSG_NEW_GAME_SPEED, {}), 2},
+        {ReceiveNewGameSpeed, SMSG_NEW_GAME_SPEED, {71, 0, 0x80}, 2},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         Case& c = cases[i];
         s_console.clear();
-        EXPECT_EQ(c.handler(nullptr, c.id, 0, c.message.data(), static_cast<uint32_t>(c.message.size())), 0)
-            << "case " << i;
+        EXPECT_EQ(Deliver(c.handler, c.id, c.message), 0) << "case " << i;
         ASSERT_EQ(s_console.size(), 1u) << "case " << i;
         char expected[128];
         std::snprintf(expected, sizeof expected, "Malformed message recieved: Id = %u, Len = %zu, Read = %d\n", c.id,

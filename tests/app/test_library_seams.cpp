@@ -175,7 +175,8 @@ std::vector<ENTRY> WorldFrameEntries() {
             {"updateCorpseDistance", w.updateCorpseDistance != nullptr},
             {"addChatMessage", w.addChatMessage != nullptr},
             {"spellIsTargeting", w.spellIsTargeting != nullptr},
-            {"spellCanTargetTerrain", w.spellCanTargetTerrain != nullptr}};
+            {"spellCanTargetTerrain", w.spellCanTargetTerrain != nullptr},
+            {"gameClock", w.gameClock != nullptr}};
 }
 
 std::vector<ENTRY> SpellEntries() {

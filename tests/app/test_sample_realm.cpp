@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "../net/NetFixture.h"
+#include "app/Client.h"
 #include "app/ClientGame.h"
 #include "objects/Objects.h"
 #include "tests/net/SampleWorld.h"
@@ -282,9 +283,9 @@ using World = nettest::SampleWorld;
 // The sample world through the client: a new character starts on the sample
 // map before the hall with bread and copper; the boar falls to the spell and
 // melee rounds and leaves its hide and copper; the provisioner buys the hide;
-// the warden's quest is taken and rewarded; the door opens; the clock runs a
-// game minute a second; the place, copper and backpack are kept for the
-// next run.
+// the warden's quest is taken and rewarded; the door opens; the client's
+// clock runs at the realm's game minute a second; the place, copper and
+// backpack are kept for the next run.
 TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
     uint32_t copperAtLogOut = 0;
     {
@@ -300,31 +301,35 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         const uint64_t guid = wren->guid;
         ASSERT_TRUE(ClientInitializeGame(
             wren->map, NVeltrax::C3Vector(wren->position[0], wren->position[1], wren->position[2])));
-        // The clock's message, as it comes: the client's game start does
-        // not take it yet.
-        static uint32_t s_clock[2];
-        s_clock[0] = s_clock[1] = 0;
-        ClientServices_SetMessageHandler(
-            66,
-            [](void*, uint32_t, uint32_t, CDataStore* msg) {
-                msg->Get(s_clock[0]).Get(s_clock[1]);
-                return 1;
-            },
-            nullptr);
+        // The client's own clock, set apart from the realm's first: a slow
+        // clock at night.
+        ZynTime night;
+        night.m_hour = 23;
+        night.m_minute = 0;
+        g_gameTime.GameTimeSetTime(night);
+        g_gameTime.GameTimeSetMinutesPerSecond(0.0f);
         ClientServices_CharacterLogin(guid, 0, nullptr);
         ASSERT_TRUE(Pump([] {
-            return s_clock[0] != 0 && OBJECT_PTR(World::kBoar) != nullptr && OBJECT_PTR(World::kHallDoor) != nullptr &&
-                   OBJECT_PTR(World::kWarden) != nullptr && OBJECT_PTR(World::kProvisioner) != nullptr;
+            return g_gameTime.MinutesPerSecond() == 1.0f && OBJECT_PTR(World::kBoar) != nullptr &&
+                   OBJECT_PTR(World::kHallDoor) != nullptr && OBJECT_PTR(World::kWarden) != nullptr &&
+                   OBJECT_PTR(World::kProvisioner) != nullptr;
         }));
         auto* player = static_cast<CGPlayer_C*>(OBJECT_PTR(guid));
         ASSERT_NE(player, nullptr);
         EXPECT_EQ(player->GetPlayerField(PLAYER_FIELD_COINAGE), 20u);
         EXPECT_NE(player->GetPlayerField(PLAYER_FIELD_PACK_SLOT_1), 0u) << "the bread";
-        float speed = 0.0f;
-        std::memcpy(&speed, &s_clock[1], sizeof speed);
-        EXPECT_FLOAT_EQ(speed, 1.0f) << "a game minute a second";
-        EXPECT_EQ(s_clock[0] & 0x1FFFF800u, 0x1FFFF800u) << "a time of day, no date";
-        EXPECT_LT((s_clock[0] >> 6) & 0x1F, 24u);
+        // The realm's clock, taken at world entry: a game minute a second,
+        // from 08:00 at the realm's start, a time of day without a date; the
+        // day and night took it at once.
+        const ZynTime& clock = g_gameTime.Time();
+        EXPECT_GE(clock.GetHourAndMinutes(), 8 * 60);
+        EXPECT_LT(clock.GetHourAndMinutes(), 10 * 60);
+        EXPECT_EQ(clock.m_weekday, -1);
+        EXPECT_EQ(clock.m_monthday, -1);
+        EXPECT_EQ(clock.m_month, -1);
+        EXPECT_EQ(clock.m_year, -1);
+        EXPECT_GE(DayNightGetInfo()->hourMinutes, 8 * 60);
+        EXPECT_GT(DayNightGetInfo()->dayProgression, 8.0f / 24.0f - 0.001f);
 
         // The warden offers her quest; it is taken.
         Send(386, World::kWarden);
@@ -422,6 +427,9 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         NetSetImports(&imports);
         ClientServices_CharacterLogout(false);
         ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+        // The clock's messages went with the game.
+        EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(SMSG_NEW_TIME_SPEED));
+        EXPECT_FALSE(ClientServices_GetCurrent()->HasMessageHandler(SMSG_SERVER_TIME));
         Leave();
     }
     std::vector<std::string> problems;

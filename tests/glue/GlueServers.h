@@ -1,8 +1,8 @@
 // Our login, redirect and world servers for the glue screens' road: the
 // login and redirect servers of the network tests, and a world server of
 // our own whose character list changes as characters are created and
-// deleted, which lets its characters log out, and which can drop every
-// link at once.
+// deleted, which logs its characters out, and which can drop every link at
+// once.
 #pragma once
 
 #include <mutex>
@@ -26,7 +26,7 @@ struct GlueCharacter {
 // digest over the account, the seeds and the login server's session key,
 // 492 with 12), the character list (55 → 59), creation (54 → 58 with 40,
 // the new character joins the list), deletion (56 → 60 with 0) and the
-// enter-world request (61), log-out (75 → 76 accepted, 77 complete),
+// enter-world request (61), the log-out (75 → 76 with 1, then 77),
 // recorded with every other message.
 class GlueWorldServer {
 public:
@@ -147,7 +147,7 @@ private:
                 Send(fd, nettest::ServerMsg(58, Bytes{40}));
             } else if (id == 61 && m_refusal != 0) {
                 Send(fd, nettest::ServerMsg(65, Bytes{m_refusal}));
-            } else if (id == 75) {  // log-out: accepted, then complete
+            } else if (id == 75) {
                 Send(fd, nettest::ServerMsg(76, Bytes{1}));
                 Send(fd, nettest::ServerMsg(77));
             } else if (id == 56 && p.size() >= 12) {

@@ -141,6 +141,37 @@ TEST_F(GlueRoad, LogOnPickTheRealmCreateEnterTheWorldAndComeBack) {
     Herald::ClientLink::SetPortForTests(0);
 }
 
+// A log-out from the world: the game goes at the server's word, and the
+// character screen is built again with the list asked for anew.
+TEST_F(GlueRoad, ALogOutComesBackToTheCharacterScreen) {
+    GlueRoadServers road({{0x2A11, "Tamsin", 2, 1, 0, 12, 1, 12, 0}});
+    Herald::ClientLink::SetPortForTests(road.login.Port());
+    RunGlueSession([&] {
+        CGlueMgr::AcceptTOS();
+        CVar::LookupRegistered("realmName")->Set("Test Realm", true, false, false);
+        CGlueMgr::LoginServerLogin("player", "secret");
+        ASSERT_TRUE(Pump([] { return Logged("CHARACTER_LIST_UPDATE nil nil"); })) << GlueLog();
+        CGlueMgr::EnterWorld();
+        ASSERT_TRUE(Pump([&] { return !road.world.Received(61).empty(); }));
+        ASSERT_TRUE(Game().up);
+        ASSERT_TRUE(CGlueMgr::m_suspended);
+        ClientServices_CharacterSetInGame(1);
+
+        ClearGlueLog();
+        ClientServices_CharacterLogout(false);
+        ASSERT_TRUE(Pump([] { return !Game().up; })) << GlueLog();
+        EXPECT_FALSE(CGlueMgr::m_suspended) << "the glue screens are built again";
+        EXPECT_TRUE(Logged("SET_GLUE_SCREEN charselect nil")) << GlueLog();
+        EXPECT_TRUE(Shown("CharacterSelect"));
+        EXPECT_FALSE(ClientServices_CharacterIsInGame());
+        // The screen asks for the list again; no status dialog waits for a click.
+        ASSERT_TRUE(Pump([] { return Logged("CHARACTER_LIST_UPDATE nil nil"); })) << GlueLog();
+        EXPECT_NE(GlueLog().find("character 1 Tamsin"), std::string::npos) << GlueLog();
+        EXPECT_EQ(CGlueMgr::m_idleState, 0u);
+    });
+    Herald::ClientLink::SetPortForTests(0);
+}
+
 // The world server refuses the character: the game goes, the character
 // screen comes back showing the refusal until the player clicks, and the
 // click asks for the list again.
@@ -168,30 +199,6 @@ TEST_F(GlueRoad, ARefusedCharacterComesBackToTheCharacterScreen) {
         EXPECT_EQ(CGlueMgr::m_idleState, 3u);
         ASSERT_TRUE(Pump([] { return Logged("CHARACTER_LIST_UPDATE nil nil"); })) << GlueLog();
         EXPECT_EQ(CGlueMgr::m_idleState, 0u);
-    });
-    Herald::ClientLink::SetPortForTests(0);
-}
-
-// A log-out from the world: the game goes and the glue comes back on the
-// character screen, which asks for the list again.
-TEST_F(GlueRoad, ALogOutComesBackToTheCharacterScreen) {
-    GlueRoadServers road({{0x2A11, "Tamsin", 2, 1, 0, 12, 1, 12, 0}});
-    Herald::ClientLink::SetPortForTests(road.login.Port());
-    RunGlueSession([&] {
-        CGlueMgr::AcceptTOS();
-        CVar::LookupRegistered("realmName")->Set("Test Realm", true, false, false);
-        CGlueMgr::LoginServerLogin("player", "secret");
-        ASSERT_TRUE(Pump([] { return Logged("CHARACTER_LIST_UPDATE nil nil"); })) << GlueLog();
-        CGlueMgr::EnterWorld();
-        ASSERT_TRUE(Pump([&] { return !road.world.Received(61).empty(); })) << GlueLog();
-        ASSERT_TRUE(Game().up);
-        ClientServices_CharacterSetInGame(1);
-        ClearGlueLog();
-        ClientServices_CharacterLogout(false);
-        ASSERT_TRUE(Pump([] { return !Game().up && !CGlueMgr::m_suspended; })) << GlueLog();
-        EXPECT_TRUE(Logged("SET_GLUE_SCREEN charselect nil")) << GlueLog();
-        EXPECT_TRUE(Shown("CharacterSelect"));
-        EXPECT_FALSE(Shown("AccountLogin"));
     });
     Herald::ClientLink::SetPortForTests(0);
 }

@@ -6,11 +6,15 @@
 
 #include "WorldFrameFixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "sound/Sound.h"
 #include "spells/Spells.h"
+#include "tools/litwrite/LitWriter.h"
 #include "tools/ztx/ZtxWriter.h"
 
 using namespace wftest;
@@ -253,6 +257,75 @@ TEST_F(WorldFrameTest, EachFrameTicksTheSpellVisuals) {
     EXPECT_EQ(SpellVisualsShardAreaCount(), before + 1);
     Step(20);
     EXPECT_EQ(SpellVisualsShardAreaCount(), before);
+}
+
+// The game clock reaches the day and night record on every frame, and the
+// world's light and sky follow it: the drawn sky at noon is brighter than at
+// midnight. A clock no server has set leaves the record alone.
+TEST_F(WorldFrameTest, TheLightAndTheSkyFollowTheGameClock) {
+    // The map's own light file, our writer's from the fixture's source: a
+    // day of four keys.
+    const char* src = std::getenv("CLIENT_SOURCE_DIR");
+    std::ifstream in(std::string(src ? src : ".") + "/tools/litwrite/maps/Fixture.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<LitLight> lights;
+    std::string error;
+    ASSERT_TRUE(LitParse(text.str(), lights, error)) << error;
+    const std::string path = DataPath("World/Maps/Fixture/lights.lit");
+    ASSERT_TRUE(LitWriteFile(path, LitWrite(lights)));
+    QFile::RebuildHash();
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    std::remove(path.c_str());
+    QFile::RebuildHash();
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    static int32_t s_minute = -1;
+    m_imports.gameClock = [](int32_t* minuteOfDay, float* progression, float* days) {
+        if (s_minute < 0) {
+            return false;
+        }
+        *minuteOfDay = s_minute;
+        *progression = float(s_minute) / 1440.0f;
+        *days = 12345.0f;
+        return true;
+    };
+    WorldFrameSetImports(&m_imports);
+    struct Seen {
+        CImVector ambient;
+        double sky = 0.0;  // the mean channel sum of the frame's top rows
+    };
+    auto at = [&](int32_t minute) {
+        s_minute = minute;
+        Step(20);
+        Step(20);
+        const std::vector<uint32_t> image = Capture();
+        Dump(minute == 720 ? "noon" : "midnight", image);
+        Seen seen;
+        seen.ambient = DayNightGetInfo()->ambientColor;
+        uint64_t sum = 0;
+        const size_t rows = size_t(kH) / 8;
+        for (size_t i = 0; i < rows * size_t(kW); ++i) {
+            sum += (image[i] & 0xFF) + ((image[i] >> 8) & 0xFF) + ((image[i] >> 16) & 0xFF);
+        }
+        seen.sky = double(sum) / double(rows * size_t(kW));
+        return seen;
+    };
+    const Seen noon = at(720);
+    EXPECT_EQ(DayNightGetInfo()->hourMinutes, 720);
+    EXPECT_FLOAT_EQ(DayNightGetInfo()->dayProgression, 0.5f);
+    EXPECT_FLOAT_EQ(DayNightGetInfo()->dayCount, 12345.0f);
+    const Seen midnight = at(0);
+    EXPECT_EQ(DayNightGetInfo()->hourMinutes, 0);
+    EXPECT_FLOAT_EQ(DayNightGetInfo()->dayProgression, 0.0f);
+    EXPECT_NE(noon.ambient.value, midnight.ambient.value);
+    EXPECT_GT(noon.sky, midnight.sky + 60.0) << noon.sky << " against " << midnight.sky;
+
+    s_minute = -1;
+    Step(20);
+    EXPECT_FLOAT_EQ(DayNightGetInfo()->dayProgression, 0.5f) << "the fixture's own noon";
+    EXPECT_EQ(DayNightGetInfo()->hourMinutes, 0);
+    s_minute = -1;
 }
 
 }  // namespace
