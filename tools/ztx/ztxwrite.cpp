@@ -3,7 +3,9 @@
 // dxt1a dxt3 dxt5 argb8888 argb1555 argb4444 rgb565, each with a full mip
 // chain. PATTERN is "ramp" (the default: a colour ramp with an alpha ramp)
 // or "blob" (a black disc whose alpha falls off from the middle to nothing
-// at the rim, as a shadow under a model).
+// at the rim, as a shadow under a model) or "ring" (a soft white ring on
+// black near the rim, clear inside and outside, as the circle under a
+// selected unit).
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +19,12 @@
 
 
 int main(int argc, char** argv) {
-    if (ToolAnswersHelp(argc, argv, "ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob]]",
+    if (ToolAnswersHelp(argc, argv, "ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob|ring]]",
                         "Writes a test texture of the given pixel kind.")) {
         return 0;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob]]\n");
+        std::fprintf(stderr, "usage: ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob|ring]]\n");
         return 2;
     }
     ZtxImage image;
@@ -33,16 +35,24 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string pattern = argc > 5 ? argv[5] : "ramp";
-    if (pattern != "ramp" && pattern != "blob") {
+    if (pattern != "ramp" && pattern != "blob" && pattern != "ring") {
         std::fprintf(stderr, "ztxwrite: unknown pattern %s\n", pattern.c_str());
         return 2;
     }
     for (uint32_t y = 0; y < image.height; ++y) {
         for (uint32_t x = 0; x < image.width; ++x) {
+            const double u = (x + 0.5) / image.width * 2.0 - 1.0, v = (y + 0.5) / image.height * 2.0 - 1.0;
+            const double radius = std::sqrt(u * u + v * v);
             if (pattern == "blob") {
-                const double u = (x + 0.5) / image.width * 2.0 - 1.0, v = (y + 0.5) / image.height * 2.0 - 1.0;
-                const double fall = std::max(0.0, 1.0 - std::sqrt(u * u + v * v));
+                const double fall = std::max(0.0, 1.0 - radius);
                 image.argb.push_back(uint32_t(std::lround(170.0 * fall * fall)) << 24);
+                continue;
+            }
+            if (pattern == "ring") {
+                // Full at 0.85 of the radius, nothing 0.12 either side of it.
+                const double band = std::max(0.0, 1.0 - std::fabs(radius - 0.85) / 0.12);
+                const uint32_t level = uint32_t(std::lround(255.0 * band));
+                image.argb.push_back(level << 24 | level << 16 | level << 8 | level);
                 continue;
             }
             // 16 colours and 16 alpha steps so that palettes stay small.
