@@ -5,7 +5,8 @@
 // or "blob" (a black disc whose alpha falls off from the middle to nothing
 // at the rim, as a shadow under a model) or "ring" (a soft white ring on
 // black near the rim, clear inside and outside, as the circle under a
-// selected unit).
+// selected unit) or "ember" (an opaque spell icon: a glowing yellow core
+// in orange flames on dark red).
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +20,12 @@
 
 
 int main(int argc, char** argv) {
-    if (ToolAnswersHelp(argc, argv, "ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob|ring]]",
+    if (ToolAnswersHelp(argc, argv, "ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob|ring|ember]]",
                         "Writes a test texture of the given pixel kind.")) {
         return 0;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob|ring]]\n");
+        std::fprintf(stderr, "usage: ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob|ring|ember]]\n");
         return 2;
     }
     ZtxImage image;
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string pattern = argc > 5 ? argv[5] : "ramp";
-    if (pattern != "ramp" && pattern != "blob" && pattern != "ring") {
+    if (pattern != "ramp" && pattern != "blob" && pattern != "ring" && pattern != "ember") {
         std::fprintf(stderr, "ztxwrite: unknown pattern %s\n", pattern.c_str());
         return 2;
     }
@@ -53,6 +54,15 @@ int main(int argc, char** argv) {
                 const double band = std::max(0.0, 1.0 - std::fabs(radius - 0.85) / 0.12);
                 const uint32_t level = uint32_t(std::lround(255.0 * band));
                 image.argb.push_back(level << 24 | level << 16 | level << 8 | level);
+                continue;
+            }
+            if (pattern == "ember") {
+                // Eight steps of heat from the middle out: few colours, so a
+                // palette keeps them all.
+                const double heat = std::max(0.0, 1.0 - radius * (1.0 + 0.25 * std::sin(6.0 * std::atan2(v, u))));
+                const uint32_t step = uint32_t(std::lround(heat * 7.0));
+                const uint32_t r = 96 + step * 159 / 7, g = step * step * 255 / 49, b = step == 7 ? 96 : 16;
+                image.argb.push_back(0xFF000000u | r << 16 | g << 8 | b);
                 continue;
             }
             // 16 colours and 16 alpha steps so that palettes stay small.
