@@ -6,7 +6,10 @@
 // at the rim, as a shadow under a model) or "ring" (a soft white ring on
 // black near the rim, clear inside and outside, as the circle under a
 // selected unit) or "ember" (an opaque spell icon: a glowing yellow core
-// in orange flames on dark red).
+// in orange flames on dark red) or "glow" (white whose alpha falls off from
+// the middle, as the glare around the sun and the moon) or "disc" (a white
+// disc with a soft rim on nothing, as the minimap's mask) or "hide" (an
+// opaque brown pelt of darker bristles, as a sample creature's skin).
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +23,12 @@
 
 
 int main(int argc, char** argv) {
-    if (ToolAnswersHelp(argc, argv, "ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob|ring|ember]]",
+    if (ToolAnswersHelp(argc, argv, "ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [PATTERN]]",
                         "Writes a test texture of the given pixel kind.")) {
         return 0;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [ramp|blob|ring|ember]]\n");
+        std::fprintf(stderr, "usage: ztxwrite OUTPUT.ztx KIND [WIDTH HEIGHT [PATTERN]]\n");
         return 2;
     }
     ZtxImage image;
@@ -36,7 +39,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string pattern = argc > 5 ? argv[5] : "ramp";
-    if (pattern != "ramp" && pattern != "blob" && pattern != "ring" && pattern != "ember") {
+    const char* const patterns[] = {"ramp", "blob", "ring", "ember", "glow", "disc", "hide"};
+    if (std::find(std::begin(patterns), std::end(patterns), pattern) == std::end(patterns)) {
         std::fprintf(stderr, "ztxwrite: unknown pattern %s\n", pattern.c_str());
         return 2;
     }
@@ -54,6 +58,23 @@ int main(int argc, char** argv) {
                 const double band = std::max(0.0, 1.0 - std::fabs(radius - 0.85) / 0.12);
                 const uint32_t level = uint32_t(std::lround(255.0 * band));
                 image.argb.push_back(level << 24 | level << 16 | level << 8 | level);
+                continue;
+            }
+            if (pattern == "glow") {
+                const double fall = std::max(0.0, 1.0 - radius);
+                image.argb.push_back(uint32_t(std::lround(255.0 * fall * fall)) << 24 | 0xFFFFFFu);
+                continue;
+            }
+            if (pattern == "disc") {
+                const double edge = std::clamp((1.0 - radius) / 0.06, 0.0, 1.0);
+                image.argb.push_back(uint32_t(std::lround(255.0 * edge)) << 24 | 0xFFFFFFu);
+                continue;
+            }
+            if (pattern == "hide") {
+                // Short dark bristles slanting across a warm brown, in four shades.
+                const uint32_t shade = ((x * 3 + y * 5) % 11 < 2 ? 2 : 0) + ((x / 4 + y / 3) % 3 == 0 ? 1 : 0);
+                const uint32_t r = 0x8A - shade * 0x18, g = 0x5C - shade * 0x12, b = 0x38 - shade * 0x0C;
+                image.argb.push_back(0xFF000000u | r << 16 | g << 8 | b);
                 continue;
             }
             if (pattern == "ember") {
