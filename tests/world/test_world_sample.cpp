@@ -69,9 +69,10 @@ TEST_F(SampleMap, ShipsThePixelProgramsInItsArchive) {
 // The install carries the textures the client names by fixed paths around
 // the world (the blob shadow, the selection circle, the sun's and the
 // moon's glare, the minimap's mask, the sample creature's skin, the sample
-// spell's icon), each in a form the texture loader decodes: a missing or
-// undecodable one would be drawn as the plain default texture.
-TEST_F(SampleMap, CarriesTheTexturesTheWorldNames) {
+// spell's icon, the loading screen's bar), each in a form the texture
+// loader decodes: a missing or undecodable one would be drawn as the plain
+// default texture.
+TEST_F(SampleMap, CarriesTheTexturesTheClientNames) {
     const char* bin = std::getenv("CLIENT_BINARY_DIR");
     ASSERT_NE(bin, nullptr);
     std::string base = std::string(bin) + "/app/";
@@ -87,7 +88,9 @@ TEST_F(SampleMap, CarriesTheTexturesTheWorldNames) {
     const char* const textures[] = {"Textures\\ShadowBlob.ztx",  "Textures\\UnitSelectTexture.ztx",
                                     "Textures\\sunGlare.ztx",    "Textures\\moonGlare.ztx",
                                     "Textures\\MinimapMask.ztx", "Textures\\Rig.ztx",
-                                    "Interface\\Icons\\Spell_Fire_Cinder"};
+                                    "Interface\\Icons\\Spell_Fire_Cinder",
+                                    "Interface\\Glues\\LoadingBar\\Loading-BarBorder",
+                                    "Interface\\Glues\\LoadingBar\\Loading-BarFill"};
     for (const char* name : textures) {
         SCOPED_TRACE(name);
         CStatus status;

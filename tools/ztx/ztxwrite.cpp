@@ -9,7 +9,10 @@
 // in orange flames on dark red) or "glow" (white whose alpha falls off from
 // the middle, as the glare around the sun and the moon) or "disc" (a white
 // disc with a soft rim on nothing, as the minimap's mask) or "hide" (an
-// opaque brown pelt of darker bristles, as a sample creature's skin).
+// opaque brown pelt of darker bristles, as a sample creature's skin) or
+// "frame" (a bronze frame round a clear middle, as the loading bar's
+// border) or "bar" (an opaque red-gold band, brightest along its middle, as
+// the loading bar's fill).
 
 #include <algorithm>
 #include <cmath>
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string pattern = argc > 5 ? argv[5] : "ramp";
-    const char* const patterns[] = {"ramp", "blob", "ring", "ember", "glow", "disc", "hide"};
+    const char* const patterns[] = {"ramp", "blob", "ring", "ember", "glow", "disc", "hide", "frame", "bar"};
     if (std::find(std::begin(patterns), std::end(patterns), pattern) == std::end(patterns)) {
         std::fprintf(stderr, "ztxwrite: unknown pattern %s\n", pattern.c_str());
         return 2;
@@ -75,6 +78,19 @@ int main(int argc, char** argv) {
                 const uint32_t shade = ((x * 3 + y * 5) % 11 < 2 ? 2 : 0) + ((x / 4 + y / 3) % 3 == 0 ? 1 : 0);
                 const uint32_t r = 0x8A - shade * 0x18, g = 0x5C - shade * 0x12, b = 0x38 - shade * 0x0C;
                 image.argb.push_back(0xFF000000u | r << 16 | g << 8 | b);
+                continue;
+            }
+            if (pattern == "frame") {
+                // The loading bar's fill covers 0.875 of the border's width
+                // and half its height.
+                const bool rim = std::fabs(u) > 0.9 || std::fabs(v) > 0.55;
+                const uint32_t light = std::fabs(v) < 0.8 ? 0x20u : 0u;
+                image.argb.push_back(rim ? (0xFF000000u | (0x90 + light) << 16 | (0x68 + light) << 8 | 0x30) : 0u);
+                continue;
+            }
+            if (pattern == "bar") {
+                const uint32_t glow = uint32_t(std::lround(8.0 * (1.0 - std::fabs(v))));
+                image.argb.push_back(0xFF000000u | (0xB0 + glow * 8) << 16 | (0x30 + glow * 18) << 8 | 0x10);
                 continue;
             }
             if (pattern == "ember") {
