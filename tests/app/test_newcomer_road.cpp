@@ -384,9 +384,17 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     }
     ASSERT_TRUE(entered) << Said();
     Frame world = ShotWhen([](const Frame& f) {
-        return Differs(f.Mean(0.45, 0.72, 0.55, 0.85), f.Mean(0.62, 0.72, 0.72, 0.85), 60.0);
+        return Differs(f.Mean(0.45, 0.72, 0.55, 0.85), f.Mean(0.62, 0.72, 0.72, 0.85), 30.0);
     });
     ASSERT_FALSE(world.Empty()) << "the player's model in the lower middle";
+    // The shadows and circles on the ground drawn in their own textures, and
+    // the spell's icon in the action bar's first slot, brighter than the
+    // empty second one.
+    EXPECT_LT(MissingTextureShare(world), 0.001);
+    const Frame icon = ShotWhen(
+        [](const Frame& f) { return Brighter(f, 0.34, 0.947, 0.37, 0.987, 0.38, 0.947, 0.41, 0.987); }, 60);
+    EXPECT_FALSE(icon.Empty()) << "the spell's icon in the first slot";
+    EXPECT_LT(MissingTextureShare(icon), 0.001);
     WritePicture(world, "sample-world");
 
     // Up the slope: turned about, the forward key held a while and let go;

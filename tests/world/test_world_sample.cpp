@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "WorldFixture.h"
 
@@ -62,5 +63,51 @@ TEST_F(SampleMap, ShipsThePixelProgramsInItsArchive) {
         GxPixelShaderDestroy(shader);
     }
     QFile::CloseArchive(archive);
+    QFile::Destroy();
+}
+
+// The install carries the textures the client names by fixed paths around
+// the world (the blob shadow, the selection circle, the sun's and the
+// moon's glare, the minimap's mask, the sample creature's skin, the sample
+// spell's icon, the loading screen's bar), each in a form the texture
+// loader decodes: a missing or undecodable one would be drawn as the plain
+// default texture.
+TEST_F(SampleMap, CarriesTheTexturesTheClientNames) {
+    const char* bin = std::getenv("CLIENT_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    std::string base = std::string(bin) + "/app/";
+    QFile::SetBasePath(base.c_str());
+    std::vector<QArchive*> archives;
+    for (const char* name : {"misc", "model", "interface"}) {
+        QArchive* archive = nullptr;
+        ASSERT_TRUE(QFile::OpenArchive((base + "Data/" + name + ".KAF").c_str(), 0, 0, &archive)) << name;
+        archives.push_back(archive);
+    }
+    AsyncFileReadInitialize();
+    TextureInitialize();
+    const char* const textures[] = {"Textures\\ShadowBlob.ztx",  "Textures\\UnitSelectTexture.ztx",
+                                    "Textures\\sunGlare.ztx",    "Textures\\moonGlare.ztx",
+                                    "Textures\\MinimapMask.ztx", "Textures\\Rig.ztx",
+                                    "Interface\\Icons\\Spell_Fire_Cinder",
+                                    "Interface\\Glues\\LoadingBar\\Loading-BarBorder",
+                                    "Interface\\Glues\\LoadingBar\\Loading-BarFill"};
+    for (const char* name : textures) {
+        SCOPED_TRACE(name);
+        CStatus status;
+        HTEXTURE__* texture = TextureCreate(name, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), &status, 0);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_NE(TextureGetGxTex(texture, 1, &status), nullptr);
+        char text[512];
+        EXPECT_TRUE(status.IsEmpty()) << status.GetErrorStr(text, sizeof text, STATUS_INFO);
+        HandleClose(reinterpret_cast<HOBJECT__*>(texture));
+    }
+    AsyncFileReadWaitAll();
+    AsyncFileReadDestroy();
+    TextureDestroy();
+    for (QArchive* archive : archives) {
+        QFile::CloseArchive(archive);
+    }
+    CVar::Destroy();
+    ConsoleCommandDestroy();
     QFile::Destroy();
 }
