@@ -109,10 +109,12 @@ void PanelsEnterWorld() {
     }
     s_inWorld = true;
     CGCharacterInfo::EnterWorld();
+    CGContainerInfo::EnterWorld();
     CGQuestInfo::EnterWorld();
     CGQuestLog::EnterWorld();
     CGMerchantInfo::EnterWorld();
     CGTradeInfo::EnterWorld();
+    CGBankInfo::EnterWorld();
     CGTabardCreationFrame::EnterWorld();
     CGGuildRegistrar::EnterWorld();
     CGPetitionInfo::EnterWorld();
@@ -137,6 +139,7 @@ void PanelsLeaveWorld() {
     s_inWorld = false;
     CGCharacterInfo::LeaveWorld();
     CGLootInfo::LeaveWorld();
+    CGContainerInfo::LeaveWorld();
     CGItemText::LeaveWorld();
     CGGossipInfo::LeaveWorld();
     CGQuestInfo::LeaveWorld();
@@ -167,6 +170,7 @@ void PanelsRegisterScriptFunctions() {
     CGQuestInfo::RegisterScriptFunctions();
     CGQuestLog::RegisterScriptFunctions();
     CGMerchantInfo::RegisterScriptFunctions();
+    CGContainerInfo::RegisterScriptFunctions();
     CGBankInfo::RegisterScriptFunctions();
     CGPetInfo::RegisterScriptFunctions();
     CGMailInfo::RegisterScriptFunctions();
@@ -189,6 +193,7 @@ void PanelsUnregisterScriptFunctions() {
     CGQuestInfo::UnregisterScriptFunctions();
     CGQuestLog::UnregisterScriptFunctions();
     CGMerchantInfo::UnregisterScriptFunctions();
+    CGContainerInfo::UnregisterScriptFunctions();
     CGBankInfo::UnregisterScriptFunctions();
     CGPetInfo::UnregisterScriptFunctions();
     CGMailInfo::UnregisterScriptFunctions();
@@ -234,6 +239,7 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     PanelsChainRefresh(imports);
     PanelsChainTrade(imports);
     PanelsChainCharacter(imports);
+    PanelsChainContainers(imports);
     PanelsFillPetitionImports(imports);
 }
 

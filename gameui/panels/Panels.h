@@ -163,9 +163,52 @@ private:
     static int32_t m_callbackCount;
 };
 
+// The bag windows: the backpack (container 0), the bank's own slots (-1),
+// the worn bags (1 to 4) and the bank bags (5 to 10, reachable only while
+// the bank is open). Script slots count from 1.
+class CGContainerInfo {
+public:
+    static constexpr uint32_t NUM_CONTAINERS = 10;
+
+    static void EnterWorld();
+    static void LeaveWorld();
+    // Follows the bags now in the bag and bank bag slots.
+    static void UpdateContainers();
+    // An item's count, enchantments or record changed; a container's
+    // contents changed; item cooldowns changed.
+    static void UpdateItem(uint64_t item);
+    static void UpdateContents(uint64_t container);
+    static void UpdateCooldowns();
+    // The server opened a container of the player (the player: the backpack).
+    static void OpenContainer(uint64_t container);
+    // The bag of list entry 0 to 9 (0 for a bank bag while the bank is closed).
+    static uint64_t GetContainer(int32_t index);
+    static uint64_t GetContainerGUIDAt(uint32_t index);
+    // The cursor rules of a container slot (container id, slot from 1).
+    static void PickupItem(int32_t id, uint32_t slot);
+    static void SplitItem(int32_t id, uint32_t slot, uint32_t amount);
+    static void UseItem(int32_t id, uint32_t slot);
+    static int InvUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
+    static int UpdateInvContents(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
+    static int UpdateContainerContents(uint64_t guid, uint32_t offset, uint32_t length, const void* previous,
+                                       void* param);
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    static void RemoveBagHandlers(uint64_t bag);
+    static void SlotChanged(int32_t containerId, uint64_t now, const void* previous);
+
+    static uint64_t m_containers[NUM_CONTAINERS];
+};
+// Chains the objects' item refreshes and the container opening to the bags.
+void PanelsChainContainers(GAMEUIIMPORTS& imports);
+
 // The bank window: the banker's bag slots and their purchase.
 class CGBankInfo {
 public:
+    static void EnterWorld();
+    static int BankUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
     static void LeaveWorld();
     // Opens on a banker; 0 closes.
     static void SetBanker(uint64_t banker);
