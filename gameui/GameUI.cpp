@@ -16,6 +16,7 @@
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/models/Models.h"
+#include "gameui/panels/LootButton.h"
 #include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "gx/Gx.h"
@@ -615,7 +616,7 @@ const FACTORYROW kFrameFactories[] = {
     {"Minimap", CGMinimapFrame::Create},
     {"PlayerModel", CGCharacterModelBase::Create},
     {"TabardModel", CGTabardModelFrame::Create},
-    {"LootButton", nullptr},
+    {"LootButton", CLootButton::Create},
 };
 
 }  // namespace

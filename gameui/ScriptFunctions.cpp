@@ -14,6 +14,7 @@
 #include "gameui/models/Models.h"
 #include "gameui/panels/PanelCharacter.h"
 #include "gameui/panels/PanelPetition.h"
+#include "gameui/panels/LootButton.h"
 #include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -622,6 +623,7 @@ void LoadScriptFunctions() {
     CGMinimapFrame::RegisterScriptMethods();
     CGCharacterModelBase::RegisterScriptMethods();
     CGTabardModelFrame::RegisterScriptMethods();
+    CLootButton::RegisterScriptMethods();
     GameUIRegisterScriptFunctions();
     RunModules(kModuleRegister);
 }
@@ -635,6 +637,7 @@ void UnloadScriptFunctions() {
     CGMinimapFrame::UnregisterScriptMethods();
     CGCharacterModelBase::UnregisterScriptMethods();
     CGTabardModelFrame::UnregisterScriptMethods();
+    CLootButton::UnregisterScriptMethods();
     GameUIUnregisterScriptFunctions();
     RunModules(kModuleUnregister);
 }

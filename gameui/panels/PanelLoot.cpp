@@ -7,11 +7,15 @@
 #include <cstring>
 
 #include "dbcache/DBCache.h"
+#include "gameui/GameUI.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/models/Models.h"
+#include "gameui/panels/LootButton.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "sound/Sound.h"
+#include "ui/CSimpleTexture.h"
 #include "ui/FrameScript.h"
 
 using namespace panelinternal;
@@ -175,6 +179,7 @@ void CGLootInfo::LootSlot(uint32_t slot, bool confirmed) {
     if (m_coins != 0 && slot == 0) {
         CGPlayer_C* player = static_cast<CGPlayer_C*>(OBJECT_PTR(ClntObjMgrGetActivePlayer()));
         if (m_coins > 0 && player != nullptr) {
+            SndInterfacePlayInterfaceSound("LOOTWINDOWCOINSOUND");
             player->LootMoney();
             m_coins = -1;
             Signal(EVENT_LOOT_SLOT_CLEARED, 1);
@@ -214,7 +219,16 @@ void CGLootInfo::CloseLoot(int release, int itemFlag) {
     if (release != 0) {
         CGPlayer_C::LootRelease(m_object);
     }
+    const uint64_t looted = m_object;
     SetObject(0, 0, 0);
+    // A looted corpse is no longer worth targeting; a loot slot held on the
+    // cursor belonged to the window.
+    if (object != nullptr && object->IsA(TYPE_UNIT) && static_cast<CGUnit_C*>(object)->IsDeadOrGhost()) {
+        CGGameUI::ClearTarget(looted, 1);
+    }
+    if (CursorContents().type == UICURSOR_LOOTITEM) {
+        CursorClear(1);
+    }
 }
 
 uint32_t CGLootInfo::GetLootItem(uint32_t slot) {
@@ -250,6 +264,58 @@ int CGLootInfo::Script_GetNumLootItems(lua_State* L) {
     return 1;
 }
 
+/// The icon of a window slot: the coins' icon for their amount (none once
+/// taken), an item's by its display; null for an empty slot.
+const char* CGLootInfo::GetLootSlotTexture(uint32_t slot) {
+    static char s_icon[260];
+    if (m_object == 0) {
+        return nullptr;
+    }
+    if (m_coins != 0 && slot == 0) {
+        if (m_coins <= 0) {
+            return nullptr;
+        }
+        GetCurrencyIcon(m_coins, s_icon, sizeof s_icon);
+        return s_icon;
+    }
+    const Entry* e = EntryAt(slot);
+    if (e == nullptr) {
+        return nullptr;
+    }
+    ItemIcon(s_icon, sizeof s_icon, e->displayId);
+    return s_icon;
+}
+
+/// The coins one line per denomination, gold first; an item its full name.
+void CGLootInfo::GetLootSlotText(char* out, uint32_t size, uint32_t slot) {
+    if (size == 0) {
+        return;
+    }
+    out[0] = '\0';
+    if (m_object == 0) {
+        return;
+    }
+    if (m_coins != 0 && slot == 0) {
+        if (m_coins <= 0) {
+            return;
+        }
+        int32_t coins[MAX_CURRENCY_TYPES];
+        CurrencyBreakdown(m_coins, coins);
+        uint32_t used = 0;
+        for (int32_t d = MAX_CURRENCY_TYPES - 1; d >= 0 && used + 1 < size; --d) {
+            if (coins[d] != 0) {
+                const int n = std::snprintf(out + used, size - used, "%d %s%s", int(coins[d]),
+                                            Text(CurrencyAbbreviation(d)), d > 0 ? "\n" : "");
+                used += n > 0 ? (uint32_t(n) < size - used ? uint32_t(n) : size - used - 1) : 0;
+            }
+        }
+        return;
+    }
+    if (const Entry* e = EntryAt(slot)) {
+        CGItem_C::GetFullItemName(out, size, int32_t(e->itemId), int32_t(e->randomPropertiesId));
+    }
+}
+
 int CGLootInfo::Script_GetLootSlotInfo(lua_State* L) {
     const uint32_t slot = CheckIndex(L, 1, "Usage: GetLootSlotInfo(slot)") - 1;
     if (m_object == 0) {
@@ -257,46 +323,42 @@ int CGLootInfo::Script_GetLootSlotInfo(lua_State* L) {
         lua_pushnumber(L, 0);
         return 2;
     }
-    char text[256] = {};
+    const char* icon = GetLootSlotTexture(slot);
+    if (icon != nullptr) {
+        lua_pushstring(L, icon);
+    } else {
+        lua_pushnil(L);
+    }
+    char text[256];
+    GetLootSlotText(text, sizeof text, slot);
+    lua_pushstring(L, text);
     if (m_coins != 0 && slot == 0) {
-        if (m_coins > 0) {
-            int32_t coins[MAX_CURRENCY_TYPES];
-            CurrencyBreakdown(m_coins, coins);
-            uint32_t used = 0;
-            for (int32_t d = MAX_CURRENCY_TYPES - 1; d >= 0 && used < sizeof text; --d) {
-                if (coins[d] != 0) {
-                    int n = std::snprintf(text + used, sizeof text - used, "%d %s%s", int(coins[d]),
-                                          Text(CurrencyAbbreviation(d)), d > 0 ? "\n" : "");
-                    used += n > 0 ? uint32_t(n) : 0;
-                }
-            }
-        }
-        if (m_coins > 0) {
-            char icon[260];
-            GetCurrencyIcon(m_coins, icon, sizeof icon);
-            lua_pushstring(L, icon);
-        } else {
-            lua_pushnil(L);
-        }
-        lua_pushstring(L, text);
         lua_pushnumber(L, 0);
         lua_pushnumber(L, 0);
         return 4;
     }
     const Entry* e = EntryAt(slot);
     const ItemStats_C* record = e != nullptr ? ItemRecord(e->itemId) : nullptr;
-    char icon[260];
-    if (e != nullptr) {
-        CGItem_C::GetFullItemName(text, sizeof text, int32_t(e->itemId), int32_t(e->randomPropertiesId));
-        ItemIcon(icon, sizeof icon, e->displayId);
-        lua_pushstring(L, icon);
-    } else {
-        lua_pushnil(L);
-    }
-    lua_pushstring(L, text);
     lua_pushnumber(L, e != nullptr ? e->quantity : 0);
     lua_pushnumber(L, e == nullptr ? 0 : (record == nullptr || record->m_inventoryType == 0 ? -1 : record->m_quality));
     return 4;
+}
+
+/// A unit's portrait; anything else leaves the texture empty.
+int CGLootInfo::Script_SetLootPortrait(lua_State* L) {
+    CSimpleTexture* texture = FrameScript_GetObjectThis<CSimpleTexture>(L);
+    CGObject_C* object = m_object != 0 ? OBJECT_PTR(m_object) : nullptr;
+    if (texture == nullptr) {
+        return 0;
+    }
+    if (object != nullptr && object->IsA(TYPE_UNIT)) {
+        SetPortraitTexture(texture, static_cast<CGUnit_C*>(object));
+        lua_pushnumber(L, 1);
+        return 1;
+    }
+    texture->SetTexture("", 0);
+    lua_pushnil(L);
+    return 1;
 }
 
 int CGLootInfo::Script_GetLootSlotLink(lua_State* L) {
@@ -351,6 +413,7 @@ int CGLootInfo::Script_CloseLoot(lua_State* L) {
 int CGLootInfo::Script_IsFishingLoot(lua_State* L) { return PushFlag(L, m_object != 0 && m_lootType == kFishingLoot); }
 
 void CGLootInfo::RegisterScriptFunctions() {
+    FrameScript_RegisterFunction("SetLootPortrait", Script_SetLootPortrait);
     FrameScript_RegisterFunction("GetNumLootItems", Script_GetNumLootItems);
     FrameScript_RegisterFunction("GetLootSlotInfo", Script_GetLootSlotInfo);
     FrameScript_RegisterFunction("GetLootSlotLink", Script_GetLootSlotLink);
@@ -362,8 +425,53 @@ void CGLootInfo::RegisterScriptFunctions() {
 }
 
 void CGLootInfo::UnregisterScriptFunctions() {
-    for (const char* name : {"GetNumLootItems", "GetLootSlotInfo", "GetLootSlotLink", "LootSlotIsItem",
+    for (const char* name : {"SetLootPortrait", "GetNumLootItems", "GetLootSlotInfo", "GetLootSlotLink", "LootSlotIsItem",
                              "LootSlotIsCoin", "LootSlot", "CloseLoot", "IsFishingLoot"}) {
         FrameScript_UnregisterFunction(name);
     }
 }
+
+// ---------------------------------------------------------------------------
+// The loot slot button
+
+FRAMESCRIPTMETHODTABLE CLootButton::s_scriptMethods;
+
+CLootButton::CLootButton(CSimpleFrame* parent) : CSimpleButton(parent) {}
+CLootButton::~CLootButton() = default;
+
+CSimpleFrame* CLootButton::Create(CSimpleFrame* parent) { return new CLootButton(parent); }
+
+int CLootButton::LookupScriptMethod(lua_State* L, const char* name) {
+    if (FrameScript_Object::LookupScriptMethod(L, name, s_scriptMethods)) {
+        return 1;
+    }
+    return CSimpleButton::LookupScriptMethod(L, name);
+}
+
+void CLootButton::OnClick(uint32_t button, int fromScript) {
+    if (fromScript != 0) {
+        return;
+    }
+    CSimpleButton::OnClick(button, fromScript);
+    CGLootInfo::LootSlot(uint32_t(m_slot), false);
+}
+
+struct LootButtonMethods {
+    static int SetSlot(lua_State* L) {
+        CLootButton* button = FrameScript_GetObjectThis<CLootButton>(L);
+        if (!lua_isnumber(L, 2)) {
+            FrameScript_DisplayError(L, "%s", "Usage: SetSlot(index)");
+        }
+        if (button != nullptr) {
+            button->m_slot = int32_t(lua_tonumber(L, 2)) - 1;
+        }
+        return 0;
+    }
+};
+
+void CLootButton::RegisterScriptMethods() {
+    static const FrameScript_Method kMethods[] = {{"SetSlot", LootButtonMethods::SetSlot}};
+    FrameScript_Object::FillScriptMethodTable(kMethods, 1, s_scriptMethods);
+}
+
+void CLootButton::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

@@ -105,6 +105,9 @@ public:
     static uint32_t GetLootItem(uint32_t slot);
     static int32_t GetLootSeed(uint32_t slot);
     static uint32_t GetLootRandomPropertiesID(uint32_t slot);
+    // The icon path (null: none) and the text of a window slot from 0.
+    static const char* GetLootSlotTexture(uint32_t slot);
+    static void GetLootSlotText(char* out, uint32_t size, uint32_t slot);
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
 
@@ -112,6 +115,7 @@ private:
     static void CloseCheck();
     static void ItemStatsCallback(int32_t id, const uint64_t& guid, void* param, bool found);
     static void Pick(uint32_t entry);
+    static int Script_SetLootPortrait(lua_State* L);
     static int Script_GetNumLootItems(lua_State* L);
     static int Script_GetLootSlotInfo(lua_State* L);
     static int Script_GetLootSlotLink(lua_State* L);

@@ -11,6 +11,10 @@
 #include "PanelRoad.h"
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
+#include "gameui/GameUIInternal.h"
+#include "gameui/panels/LootButton.h"
+#include "ui/CSimpleTexture.h"
+#include "ui/CSimpleTop.h"
 
 using namespace nettest;
 using namespace panelroad;
@@ -229,6 +233,61 @@ TEST_F(Panels, LootShowsOnceEveryMissingRecordArrived) {
     CGLootInfo::SetObject(kBoar, 5, 3);
     Run("Log(GetNumLootItems(), IsFishingLoot())");
     EXPECT_EQ(Take(), (std::vector<std::string>{"LOOT_CLOSED", "LOOT_OPENED", "4 1"}));
+}
+
+TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
+    CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    CGUnit_C* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
+    boar->m_animFlags |= 0x8;
+    boar->m_deathAnimEndTime = OsGetAsyncTimeMsPrecise() - 1;
+    hero->m_move.m_moveFlags = 0;
+    hero->LootUnit(kBoar, 1);
+    ASSERT_TRUE(Pump([] { return CGLootInfo::Object() == kBoar; }));
+    for (uint32_t id : {kHorn, kFang}) {
+        ItemStats_C record{};
+        record.m_name[0] = DBCacheDupString(id == kHorn ? "Marsh Horn" : "Marsh Fang");
+        g_itemDBCache.AddItem(std::move(record), int32_t(id));
+    }
+    // The same items with 1 gold 23 silver 45 copper before them.
+    CGLootInfo::SetObject(kBoar, 12345, 1);
+    new CSimpleTop();
+    CSimpleFrame* frame = new CSimpleFrame(nullptr);
+    CSimpleTexture* portrait = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+    portrait->RegisterScriptObject("LootPortrait");
+    CLootButton::RegisterScriptMethods();
+    auto* button = static_cast<CLootButton*>(CLootButton::Create(frame));
+    button->RegisterScriptObject("LootSlotButton");
+    Run("Log(GetLootSlotInfo(1)) Log(SetLootPortrait(LootPortrait)) LootSlotButton:SetSlot(1)");
+    EXPECT_STREQ(CGLootInfo::GetLootSlotTexture(0), "INV_Misc_Coin_01");
+    EXPECT_STREQ(CGLootInfo::GetLootSlotTexture(4), nullptr);
+    // A click that a script asks for picks nothing; the player's click
+    // takes the coins, and the emptied coin slot has no icon or text.
+    button->OnClick(0x100, 1);
+    EXPECT_EQ(CGLootInfo::Coins(), 12345);
+    button->OnClick(0x100, 0);
+    EXPECT_EQ(CGLootInfo::GetLootSlotTexture(0), nullptr);
+    char text[64] = "x";
+    CGLootInfo::GetLootSlotText(text, sizeof text, 0);
+    EXPECT_STREQ(text, "");
+    Run("LootSlotButton:SetSlot(3)");
+    button->OnClick(0x100, 0);
+    Run("LootSlotButton:SetSlot()");
+    // Closing forgets the corpse as the target, and the portrait goes.
+    gameui::State().m_lockedTarget = kBoar;
+    Run("CloseLoot() Log(tostring(SetLootPortrait(LootPortrait)))");
+    EXPECT_EQ(gameui::State().m_lockedTarget, 0u);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"LOOT_OPENED", "LOOT_CLOSED", "LOOT_OPENED",
+                                                "INV_Misc_Coin_01 1 GOLD\n23 SILVER\n45 COPPER 0 0", "1",
+                                                "LOOT_SLOT_CLEARED 1", "script error Usage: SetSlot(index)",
+                                                "LOOT_CLOSED", "nil"}));
+    ASSERT_GE(WaitSent({348, 262, 349}, 3).size(), 3u);
+    EXPECT_EQ(Sent({348, 262, 349}),
+              (std::vector<Bytes>{Request(348), Request(262, {2}), Request(349, Le({{kBoar, 8}}))}));
+    button->UnregisterScriptObject("LootSlotButton");
+    portrait->UnregisterScriptObject("LootPortrait");
+    delete frame;
+    delete CSimpleTop::s_instance;
+    CLootButton::UnregisterScriptMethods();
 }
 
 TEST_F(Panels, VendorListHoldsItsCapacityAndPurchasesOneMessageCount) {
