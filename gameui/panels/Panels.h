@@ -302,6 +302,8 @@ private:
     static int Script_CompleteQuest(lua_State* L);
     static int Script_GetQuestReward(lua_State* L);
     static int Script_GetRewardMoney(lua_State* L);
+    static int Script_GetRewardSpell(lua_State* L);
+    static int Script_GetQuestBackgroundMaterial(lua_State* L);
     static int Script_GetQuestMoneyToGet(lua_State* L);
     static int Script_GetNumQuestRewards(lua_State* L);
     static int Script_GetNumQuestChoices(lua_State* L);

@@ -15,6 +15,7 @@
 #include "gameui/panels/LootButton.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/CSimpleTop.h"
+#include "tools/dbc/DBCImage.h"
 
 using namespace nettest;
 using namespace panelroad;
@@ -288,6 +289,57 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     delete frame;
     delete CSimpleTop::s_instance;
     CLootButton::UnregisterScriptMethods();
+}
+
+// A details page of a quest giver, straight into the player's handler.
+void QuestDetails(uint64_t giver, int32_t money, uint32_t spell) {
+    Bytes b = Le({{giver, 8}, {812, 4}});
+    AppendText(b, "Letters by the Reeds");
+    AppendText(b, "Carry this letter.");
+    AppendText(b, "Deliver it.");
+    Append(b, Le({{0, 4}, {0, 4}, {0, 4}, {uint32_t(money), 4}, {spell, 4}, {0, 4}}));
+    CDataStore msg(b.data(), uint32_t(b.size()));
+    OnQuestGiverEvent(nullptr, 390, 0, &msg);
+}
+
+DBLocString Loc(const char* text) {
+    DBLocString s{};
+    for (const char*& t : s.m_text) {
+        t = text;
+    }
+    return s;
+}
+
+TEST_F(Panels, QuestPagesTellTheirSpellTheirMaterialAndWhatTheyCost) {
+    ASSERT_TRUE(DBCReloadTable(g_spellIconDB, {SpellIconRec{3, "Icons\\Reed"}}));
+    SpellRec ward{};
+    ward.m_ID = 901;
+    ward.m_SpellIconID = 3;
+    ward.m_Name = Loc("Reed Ward");
+    ASSERT_TRUE(DBCReloadTable(g_spellDB, {ward}));
+    ASSERT_TRUE(DBCReloadTable(g_pageTextMaterialDB, {PageTextMaterialRec{2, "Parchment"}}));
+    ItemStats_C letter{};
+    letter.m_name[0] = DBCacheDupString("Damp Letter");
+    letter.m_pageMaterial = 2;
+    g_itemDBCache.AddItem(std::move(letter), 8002);
+    // The letter in the bags offers the quest: its page is parchment; a
+    // negative money is what the quest costs.
+    QuestDetails(kLetter, -250, 901);
+    Run("Log(GetRewardSpell()) Log(GetQuestBackgroundMaterial()) Log(GetRewardMoney(), GetQuestMoneyToGet())");
+    // The vendor's page has no material and its unknown spell shows nothing.
+    QuestDetails(kVendor, 300, 77);
+    Run("Log(Count(GetRewardSpell()), tostring(GetRewardSpell()), tostring(GetQuestBackgroundMaterial()))"
+        "Log(GetRewardMoney(), GetQuestMoneyToGet())");
+    // Declining the item's quest closes the dialog without asking anyone.
+    QuestDetails(kLetter, 0, 0);
+    Run("DeclineQuest()");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"QUEST_DETAIL", "Icons\\Reed Reed Ward", "Parchment", "0 250",
+                                                "QUEST_DETAIL", "2 nil nil", "300 0", "QUEST_DETAIL",
+                                                "QUEST_FINISHED"}));
+    EXPECT_TRUE(Sent({377, 386, 628}).empty());
+    g_spellIconDB.Free();
+    g_spellDB.Free();
+    g_pageTextMaterialDB.Free();
 }
 
 TEST_F(Panels, VendorListHoldsItsCapacityAndPurchasesOneMessageCount) {
