@@ -19,6 +19,7 @@
 #include <cstdint>
 
 class CDataStore;
+class CGObject_C;
 struct GAMEUIIMPORTS;
 struct lua_State;
 struct VendorItem;
@@ -254,8 +255,12 @@ public:
 
 private:
     static void TextCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void CreatorCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void ShowPage(CGObject_C* object, const char* text, int translate);
     static void WalkScriptFunctions(bool registering);
     static int Script_ItemTextGetItem(lua_State* L);
+    static int Script_ItemTextGetCreator(lua_State* L);
+    static int Script_ItemTextGetMaterial(lua_State* L);
     static int Script_ItemTextGetPage(lua_State* L);
     static int Script_ItemTextGetText(lua_State* L);
     static int Script_ItemTextHasNextPage(lua_State* L);

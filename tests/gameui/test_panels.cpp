@@ -402,6 +402,35 @@ TEST_F(Panels, BookTurnsItsPagesAndClosesWhenUsedAgain) {
     g_pageTextCache.Clear();
 }
 
+TEST_F(Panels, BookNamesItsWriterAndItsPaperOnceTheNameArrives) {
+    ASSERT_TRUE(DBCReloadTable(g_pageTextMaterialDB, {PageTextMaterialRec{4, "Bronze"}}));
+    ItemStats_C book{};
+    book.m_name[0] = DBCacheDupString("Reed Almanac");
+    book.m_pageText = 31;
+    book.m_pageMaterial = 4;
+    g_itemDBCache.AddItem(std::move(book), 8001);
+    PageTextCache_C page{};
+    QStrCopy(page.m_text, "Spring.", sizeof page.m_text);
+    g_pageTextCache.AddItem(std::move(page), 31);
+    CGItem_C* item = static_cast<CGItem_C*>(OBJECT_PTR(kPack));
+    item->m_block[ITEM_FIELD_CREATOR] = uint32_t(kAlly);
+    item->m_block[ITEM_FIELD_CREATOR + 1] = uint32_t(kAlly >> 32);
+    CGItemText::SetItem(kPack, 0);
+    Run("Log(tostring(ItemTextGetCreator()), ItemTextGetMaterial())");
+    // The writer's name comes: the window shows again and names him.
+    NameCache ally = {};
+    QStrCopy(ally.m_name, "Orlen", sizeof ally.m_name);
+    g_nameDBCache.AddItem(ally, kAlly);
+    Run("Log(ItemTextGetCreator(), ItemTextGetText()) CloseItemText() Log(tostring(ItemTextGetMaterial()))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "nil Bronze", "ITEM_TEXT_BEGIN",
+                                                "ITEM_TEXT_READY", "Orlen Spring.", "ITEM_TEXT_CLOSED", "nil"}));
+    item->m_block[ITEM_FIELD_CREATOR] = 0;
+    item->m_block[ITEM_FIELD_CREATOR + 1] = 0;
+    g_nameDBCache.Clear();
+    g_pageTextCache.Clear();
+    g_pageTextMaterialDB.Free();
+}
+
 TEST_F(Panels, SharedQuestAsksOnceItsSharerIsKnown) {
     // The bank's answer follows the share's: once the bank is open the
     // share has been handled.
