@@ -637,6 +637,8 @@ void ContainerItemPanel(uint32_t panel, uint64_t guid, int32_t entry) {
         CGContainerInfo::UpdateContents(guid);
     } else if (panel == ITEMPANEL_CONTAINER_COOLDOWNS) {
         CGContainerInfo::UpdateCooldowns();
+    } else if (panel == ITEMPANEL_QUESTLOG_ITEM) {
+        CGQuestLog::UpdateQuestItem(entry);
     }
     if (s_previousItemPanel != nullptr) {
         s_previousItemPanel(panel, guid, entry);

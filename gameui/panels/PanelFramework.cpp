@@ -223,6 +223,8 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.setGossip = CGGossipInfo::SetGossip;
     imports.gossipNpc = GossipNpc;
     imports.confirmAcceptQuest = CGQuestInfo::ConfirmAcceptQuest;
+    imports.clearQuest = CGQuestLog::ClearQuest;
+    imports.isQuestExpired = CGQuestLog::IsQuestExpiredByID;
     imports.setItemText = CGItemText::SetItem;
     imports.itemTextItem = ItemTextItem;
     imports.displayItemText = CGItemText::DisplayText;

@@ -391,6 +391,18 @@ public:
     // position does it to every header.
     static void CollapseHeader(uint32_t index, bool collapse);
     static int32_t SelectedQuest() { return m_selectedQuest; }
+    // The server's answer to the time query (message 461).
+    static int OnQueryTimeResponse(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    // Client seconds minus server seconds; 0 until the server answered.
+    static int32_t ServerTimeOffset() { return m_serverTimeOffset; }
+    // Whether the quest's timer had run out (its entry, not a header).
+    static bool IsQuestExpiredByID(int32_t questId);
+    // A quest-log slot changed: the selected quest's marker goes.
+    static void ClearQuest(int32_t questId);
+    // An item's count changed: the objectives that need it are asked for.
+    static void UpdateQuestItem(int32_t itemId);
+    // The selected quest's "reward" (0 to 3) or "choice" (0 to 5) item.
+    static int32_t GetQuestItemID(const char* type, int32_t index);
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
 
@@ -399,7 +411,16 @@ private:
         int32_t questId;  // a header's: its sort type
         uint32_t slot;    // position in the player's quest log fields
         int32_t header;
+        int32_t expired;  // the timer had run out
     };
+    static bool TimerRunning(const Entry& e, uint32_t now, int32_t* left);
+    static void QuestSelectQueryCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static int Script_GetQuestLogTimeLeft(lua_State* L);
+    static int Script_IsCurrentQuestFailed(lua_State* L);
+    static int Script_GetQuestLogItemLink(lua_State* L);
+    static int Script_GetQuestLogRewardSpell(lua_State* L);
+    static int Script_GetQuestTimers(lua_State* L);
+    static int Script_GetQuestIndexForTimer(lua_State* L);
     static int32_t SortIndex(const Entry& e);
     static void Sort();
     static void QuestCallback(int32_t id, const uint64_t& guid, void* param, bool found);
@@ -433,6 +454,7 @@ private:
     static uint32_t m_collapseFilter;  // bit i set: header i expanded
     static int32_t m_selectedQuest;
     static int32_t m_abandonQuest;
+    static int32_t m_serverTimeOffset;
 };
 
 // The mailbox, auction house, talents, pet bar and stable.
