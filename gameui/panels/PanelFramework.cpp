@@ -64,42 +64,44 @@ uint64_t ItemTextItem() { return CGItemText::Item(); }
 // ---------------------------------------------------------------------------
 // The life cycle
 
-/// The panels' part of the game start: their handlers and empty state.
+/// The panels' part of the game start: their handlers and empty state, in
+/// the interface core's order, then the money table.
 void PanelsInitializeGame() {
     CGLootInfo::InitializeGame();
     CGItemText::InitializeGame();
     CGGossipInfo::InitializeGame();
     CGQuestLog::InitializeGame();
     CGPetInfo::InitializeGame();
-    CGMailInfo::InitializeGame();
-    CGAuctionHouse::InitializeGame();
-    CGStableInfo::InitializeGame();
-    CGSkillInfo::InitializeGame();
     CGReputationInfo::InitializeGame();
     CGDuelInfo::InitializeGame();
+    CGSkillInfo::InitializeGame();
+    CGMailInfo::InitializeGame();
     CGBattlefieldInfo::InitializeGame();
+    CGAuctionHouse::InitializeGame();
+    CGStableInfo::InitializeGame();
     LootInitialize();
 }
 
-/// The game end: nothing of the panels stays behind.
+/// The game end: the panels leave the world, the money table goes, then
+/// every panel frees what it kept, in the interface core's order.
 void PanelsShutdownGame() {
     PanelsLeaveWorld();
     LootDestroy();
     CGItemText::ShutdownGame();
     CGGossipInfo::ShutdownGame();
     CGQuestLog::ShutdownGame();
-    CGPetInfo::ShutdownGame();
-    CGMailInfo::ShutdownGame();
-    CGTalentInfo::ShutdownGame();
-    CGAuctionHouse::ShutdownGame();
-    CGStableInfo::ShutdownGame();
     CGClassTrainer::ShutdownGame();
-    CGSkillInfo::ShutdownGame();
     CGTradeSkillInfo::ShutdownGame();
+    CGPetInfo::ShutdownGame();
     CGCraftInfo::ShutdownGame();
     CGReputationInfo::ShutdownGame();
     CGDuelInfo::ShutdownGame();
+    CGSkillInfo::ShutdownGame();
+    CGMailInfo::ShutdownGame();
     CGBattlefieldInfo::ShutdownGame();
+    CGTalentInfo::ShutdownGame();
+    CGAuctionHouse::ShutdownGame();
+    CGStableInfo::ShutdownGame();
 }
 
 /// Every panel starts empty in the world, in the interface's entry order.
@@ -112,23 +114,23 @@ void PanelsEnterWorld() {
     CGContainerInfo::EnterWorld();
     CGQuestInfo::EnterWorld();
     CGQuestLog::EnterWorld();
+    CGClassTrainer::EnterWorld();
     CGMerchantInfo::EnterWorld();
     CGTradeInfo::EnterWorld();
     CGBankInfo::EnterWorld();
+    CGTradeSkillInfo::EnterWorld();
+    CGCraftInfo::EnterWorld();
+    CGPetInfo::EnterWorld();
+    CGReputationInfo::EnterWorld();
     CGTabardCreationFrame::EnterWorld();
     CGGuildRegistrar::EnterWorld();
     CGPetitionInfo::EnterWorld();
-    CGPetInfo::EnterWorld();
+    CGSkillInfo::EnterWorld();
     CGMailInfo::EnterWorld();
+    CGBattlefieldInfo::EnterWorld();
     CGTalentInfo::EnterWorld();
     CGAuctionHouse::EnterWorld();
     CGStableInfo::EnterWorld();
-    CGClassTrainer::EnterWorld();
-    CGSkillInfo::EnterWorld();
-    CGTradeSkillInfo::EnterWorld();
-    CGCraftInfo::EnterWorld();
-    CGReputationInfo::EnterWorld();
-    CGBattlefieldInfo::EnterWorld();
 }
 
 /// Every open panel closes, in the interface's leaving order.
@@ -144,46 +146,48 @@ void PanelsLeaveWorld() {
     CGGossipInfo::LeaveWorld();
     CGQuestInfo::LeaveWorld();
     CGQuestLog::LeaveWorld();
+    CGClassTrainer::LeaveWorld();
     CGMerchantInfo::LeaveWorld();
     CGTradeInfo::LeaveWorld();
+    CGBankInfo::LeaveWorld();
+    CGTradeSkillInfo::LeaveWorld();
+    CGPetInfo::LeaveWorld();
     CGTabardCreationFrame::LeaveWorld();
     CGGuildRegistrar::LeaveWorld();
     CGPetitionInfo::LeaveWorld();
-    CGBankInfo::LeaveWorld();
-    CGPetInfo::LeaveWorld();
     CGMailInfo::LeaveWorld();
+    CGBattlefieldInfo::LeaveWorld();
     CGAuctionHouse::LeaveWorld();
     CGStableInfo::LeaveWorld();
-    CGClassTrainer::LeaveWorld();
-    CGTradeSkillInfo::LeaveWorld();
-    CGBattlefieldInfo::LeaveWorld();
     CGGameUI::CloseInteraction();
 }
 
 bool PanelsInWorld() { return s_inWorld; }
 
-/// The module tables in the interface load's order.
+/// The module tables in the interface load's order (the paper doll's, the
+/// trade window's, the tabard designer's, the guild registrar's and the
+/// petition's have rows of their own in the interface's list).
 void PanelsRegisterScriptFunctions() {
     CGLootInfo::RegisterScriptFunctions();
     CGItemText::RegisterScriptFunctions();
     CGGossipInfo::RegisterScriptFunctions();
     CGQuestInfo::RegisterScriptFunctions();
     CGQuestLog::RegisterScriptFunctions();
+    CGClassTrainer::RegisterScriptFunctions();
+    CGTradeSkillInfo::RegisterScriptFunctions();
     CGMerchantInfo::RegisterScriptFunctions();
     CGContainerInfo::RegisterScriptFunctions();
     CGBankInfo::RegisterScriptFunctions();
     CGPetInfo::RegisterScriptFunctions();
-    CGMailInfo::RegisterScriptFunctions();
-    CGTalentInfo::RegisterScriptFunctions();
-    CGAuctionHouse::RegisterScriptFunctions();
-    CGStableInfo::RegisterScriptFunctions();
-    CGClassTrainer::RegisterScriptFunctions();
-    CGSkillInfo::RegisterScriptFunctions();
-    CGTradeSkillInfo::RegisterScriptFunctions();
     CGCraftInfo::RegisterScriptFunctions();
     CGReputationInfo::RegisterScriptFunctions();
     CGDuelInfo::RegisterScriptFunctions();
+    CGSkillInfo::RegisterScriptFunctions();
+    CGMailInfo::RegisterScriptFunctions();
     CGBattlefieldInfo::RegisterScriptFunctions();
+    CGTalentInfo::RegisterScriptFunctions();
+    CGAuctionHouse::RegisterScriptFunctions();
+    CGStableInfo::RegisterScriptFunctions();
 }
 
 void PanelsUnregisterScriptFunctions() {
@@ -192,21 +196,21 @@ void PanelsUnregisterScriptFunctions() {
     CGGossipInfo::UnregisterScriptFunctions();
     CGQuestInfo::UnregisterScriptFunctions();
     CGQuestLog::UnregisterScriptFunctions();
+    CGClassTrainer::UnregisterScriptFunctions();
+    CGTradeSkillInfo::UnregisterScriptFunctions();
     CGMerchantInfo::UnregisterScriptFunctions();
     CGContainerInfo::UnregisterScriptFunctions();
     CGBankInfo::UnregisterScriptFunctions();
     CGPetInfo::UnregisterScriptFunctions();
-    CGMailInfo::UnregisterScriptFunctions();
-    CGTalentInfo::UnregisterScriptFunctions();
-    CGAuctionHouse::UnregisterScriptFunctions();
-    CGStableInfo::UnregisterScriptFunctions();
-    CGClassTrainer::UnregisterScriptFunctions();
-    CGSkillInfo::UnregisterScriptFunctions();
-    CGTradeSkillInfo::UnregisterScriptFunctions();
     CGCraftInfo::UnregisterScriptFunctions();
     CGReputationInfo::UnregisterScriptFunctions();
     CGDuelInfo::UnregisterScriptFunctions();
+    CGSkillInfo::UnregisterScriptFunctions();
+    CGMailInfo::UnregisterScriptFunctions();
     CGBattlefieldInfo::UnregisterScriptFunctions();
+    CGTalentInfo::UnregisterScriptFunctions();
+    CGAuctionHouse::UnregisterScriptFunctions();
+    CGStableInfo::UnregisterScriptFunctions();
 }
 
 /// The objects' calls the panels answer; the rest of the table is left as
@@ -257,13 +261,16 @@ void PanelsUpdateInteractTarget() { CGGameUI::UpdateInteractTarget(); }
 uint64_t PanelsInteractTarget() { return CGGameUI::GetInteractTarget(); }
 float PanelsInteractMaxDist() { return CGGameUI::GetInteractMaxDist(); }
 
-/// The first window whose owner is the old interaction target closes (the
-/// target is already forgotten, so a close that releases it does nothing).
+/// The first window whose owner is the old interaction target closes, in
+/// the interface core's order (the target is already forgotten, so a close
+/// that releases it does nothing).
 void PanelsCloseWindowsOf(uint64_t old) {
     if (old == 0) {
         return;
     }
-    if (CGItemText::Item() == old) {
+    if (CGTradeInfo::TradingPlayer() == old) {
+        CGTradeInfo::SetTradePartner(0);
+    } else if (CGItemText::Item() == old) {
         CGItemText::SetItem(0, 0);
     } else if (CGGossipInfo::Npc() == old) {
         CGGossipInfo::SetGossip(0);
@@ -271,24 +278,22 @@ void PanelsCloseWindowsOf(uint64_t old) {
         CGQuestInfo::CloseQuest();
     } else if (CGMerchantInfo::Merchant() == old) {
         CGMerchantInfo::CloseMerchant();
+    } else if (CGClassTrainer::Trainer() == old) {
+        CGClassTrainer::SetTrainer(0, 0);
     } else if (CGBankInfo::Banker() == old) {
         CGBankInfo::SetBanker(0);
+    } else if (CGGuildRegistrar::Registrar() == old) {
+        CGGuildRegistrar::CloseRegistrar();
+    } else if (CGTabardCreationFrame::Vendor() == old) {
+        CGTabardCreationFrame::Close();
     } else if (CGMailInfo::Object() == old) {
         CGMailInfo::CloseMail(false);
     } else if (CGAuctionHouse::Auctioneer() == old) {
         CGAuctionHouse::CloseAuctionHouse();
     } else if (CGStableInfo::StableMaster() == old) {
         CGStableInfo::CloseStables();
-    } else if (CGClassTrainer::Trainer() == old) {
-        CGClassTrainer::SetTrainer(0, 0);
     } else if (CGBattlefieldInfo::BattleMaster() == old) {
         CGBattlefieldInfo::CloseBattlefield();
-    } else if (CGTradeInfo::TradingPlayer() == old) {
-        CGTradeInfo::SetTradePartner(0);
-    } else if (CGGuildRegistrar::Registrar() == old) {
-        CGGuildRegistrar::CloseRegistrar();
-    } else if (CGTabardCreationFrame::Vendor() == old) {
-        CGTabardCreationFrame::Close();
     }
 }
 

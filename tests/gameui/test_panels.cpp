@@ -138,9 +138,10 @@ TEST_F(Panels, WorldEntryAndLeavingRunOnce) {
     PanelsLeaveWorld();
     PanelsLeaveWorld();
     EXPECT_FALSE(PanelsInWorld());
-    // Leaving closes the trainer and battlefield windows too, open or not.
+    // Leaving closes the trainer and battlefield windows too, open or not,
+    // in the interface's leaving order: the trainer before the vendor.
     EXPECT_EQ(Take(),
-              (std::vector<std::string>{"MERCHANT_SHOW", "MERCHANT_CLOSED", "TRAINER_CLOSED", "BATTLEFIELDS_CLOSED"}));
+              (std::vector<std::string>{"MERCHANT_SHOW", "TRAINER_CLOSED", "MERCHANT_CLOSED", "BATTLEFIELDS_CLOSED"}));
     PanelsEnterWorld();
     EXPECT_TRUE(PanelsInWorld());
 }
