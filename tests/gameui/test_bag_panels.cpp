@@ -261,18 +261,39 @@ TEST_F(BagRoad, ItemsMoveThroughTheCursorAndSellWhileAVendorIsOpen) {
     EXPECT_EQ(CursorContents().type, UICURSOR_MERCHANTITEM);
     Run("PickupContainerItem(1, 4)");
     EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    // Two herbs split off the stack and dropped on the window sell two.
+    Run("SplitContainerItem(0, 1, 2) PickupMerchantItem(1)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    EXPECT_TRUE(CGGameUI::IsItemLocked(kHerbs));
+    CGGameUI::UnlockItem(kHerbs);
+    // The sell cursor shows over an unlocked item, the unable one over a
+    // row the player cannot pay for.
+    CursorInitialize();
+    Run("ShowContainerSellCursor(0, 1)");
+    EXPECT_EQ(CursorGetMode(), CURSOR_BUY);
+    Run("ShowMerchantSellCursor(1)");
+    EXPECT_EQ(CursorGetMode(), CURSOR_BUY + CURSOR_UNABLE);
+    CursorDestroy();
+    // The same row clicked twice leaves the cursor empty; a row held when
+    // the window closes goes with it.
+    Run("PickupMerchantItem(1) PickupMerchantItem(1)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
+    Run("PickupMerchantItem(1)");
+    EXPECT_EQ(CursorContents().type, UICURSOR_MERCHANTITEM);
     Run("UseContainerItem()");
     CGMerchantInfo::CloseMerchant();
+    EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
     EXPECT_EQ(Take(), (std::vector<std::string>{"PLAYERBANKBAGSLOTS_CHANGED", "INV_Misc_QuestionMark 5 1 -1",
                                                 "MERCHANT_SHOW", "script error Usage: UseContainerItem(index, slot)",
                                                 "MERCHANT_CLOSED"}));
 
     const std::set<uint32_t> ids = {266, 268, 414, 417};
-    ASSERT_GE(WaitSent(ids, 4).size(), 4u);
+    ASSERT_GE(WaitSent(ids, 5).size(), 5u);
     EXPECT_EQ(Sent(ids), (std::vector<Bytes>{Request(266, {19, 1, 255, 23}), Request(268, {255, 23, 19, 2, 2}),
                                              Request(414, Le({{kVendor, 8}, {kGem, 8}, {0, 1}})),
                                              Request(417, Le({{kVendor, 8}, {kBread, 4}, {kSatchel, 8}, {3, 1},
-                                                              {1, 1}}))}));
+                                                              {1, 1}})),
+                                             Request(414, Le({{kVendor, 8}, {kHerbs, 8}, {2, 1}}))}));
 }
 
 }  // namespace
