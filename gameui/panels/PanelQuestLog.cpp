@@ -181,12 +181,16 @@ uint32_t LeaderLines(const QuestCache& q, uint32_t slot, LEADERLINE* lines, uint
 
 }  // namespace
 
-void CGQuestLog::InitializeGame() {
+void CGQuestLog::ResetGameState() {
     m_selectedQuest = 0;
     m_abandonQuest = 0;
     m_numQuests = 0;
     m_serverTimeOffset = 0;
     s_nextTimeQuery = 0;
+}
+
+void CGQuestLog::InitializeGame() {
+    ResetGameState();
     ClientServices_SetMessageHandler(SMSG_QUERY_TIME_RESPONSE, OnQueryTimeResponse, nullptr);
 }
 

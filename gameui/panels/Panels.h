@@ -379,6 +379,10 @@ public:
     static void EnterWorld();
     static void LeaveWorld();
     static void ShutdownGame();
+    // What lives for the whole game back to rest: the selection, the quest
+    // to abandon and the server's clock (the first half of InitializeGame,
+    // which then installs the time answer's handler).
+    static void ResetGameState();
     // Rebuilds the list from the player's fields and fires QUEST_LOG_UPDATE.
     static void Update();
     static uint32_t NumEntries() { return m_numQuests; }
