@@ -34,6 +34,8 @@ constexpr uint32_t kBread = 9505;  // the vendor's row
 constexpr uint32_t kSwapBagRequest = 1001;
 constexpr uint32_t kFillPouchRequest = 1002;
 constexpr uint32_t kOpenRequest = 1003;
+constexpr uint32_t kLateBagRequest = 1004;
+constexpr uint64_t kLateBag = 0x4000000000003425ull;  // put into the empty bag slot 20
 
 using objwrite::Field;
 
@@ -94,6 +96,22 @@ Bytes FillPouch() {
     return ServerMsg(169, w.Update());
 }
 
+// The empty bag slot 20 takes a new bag.
+Bytes LateBag() {
+    objwrite::UpdateWriter w;
+    w.Values(4, kHero, {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLateBag), 40},
+                        {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLateBag >> 32), 41}});
+    w.Create(2, kLateBag, objwrite::Movement{}, Bag(kLateBag, kSmallBag, 2, 0));
+    return ServerMsg(169, w.Update());
+}
+
+Bytes FillLateBag() {
+    objwrite::UpdateWriter w;
+    w.Values(2, kLateBag,
+             {{"CONTAINER_FIELD_SLOT_1", uint32_t(kCoin), 0}, {"CONTAINER_FIELD_SLOT_1", uint32_t(kCoin >> 32), 1}});
+    return ServerMsg(169, w.Update());
+}
+
 void CacheRecords() {
     for (auto [id, name, quality] : {std::tuple{kHerb, "Marsh Herb", 1}, std::tuple{kBag, "Reed Satchel", 1},
                                      std::tuple{kGemId, "Pond Pearl", 3}, std::tuple{kSmallBag, "Eel Pouch", 1},
@@ -118,6 +136,7 @@ protected:
         wc.replies[kSwapBagRequest] = {SwapBag()};
         wc.replies[kFillPouchRequest] = {FillPouch()};
         wc.replies[kOpenRequest] = {ServerMsg(273, Le({{kHero, 8}})), ServerMsg(273, Le({{kPouch, 8}}))};
+        wc.replies[kLateBagRequest] = {LateBag(), FillLateBag()};
         Connect(std::move(wc));
         StartInterface();
         // Every event has a name; the bag events reach the watcher with
@@ -220,8 +239,13 @@ TEST_F(BagRoad, ContainersAnswerTheirSlotsAndFollowTheBagsTheServerMoves) {
     ASSERT_TRUE(Until("BAG_OPEN 1"));
     EXPECT_EQ(Take(), (std::vector<std::string>{"BAG_CLOSED 1", "2 Eel Pouch", "BAG_UPDATE 1",
                                                 "INV_Misc_QuestionMark 1 3 1", "BAG_OPEN 0", "BAG_OPEN 1"}));
+    // A bag put into an empty bag slot is followed at once.
+    Ask(kLateBagRequest);
+    ASSERT_TRUE(Until("BAG_UPDATE 2"));
+    Run("Log(GetContainerNumSlots(2), GetContainerItemInfo(2, 1))");
+    EXPECT_EQ(Take().back(), "2 INV_Misc_QuestionMark 1 3 1");
     PanelsLeaveWorld();
-    EXPECT_EQ(Take(), (std::vector<std::string>{"BAG_CLOSED 1"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"BAG_CLOSED 1", "BAG_CLOSED 2"}));
 }
 
 TEST_F(BagRoad, ItemsMoveThroughTheCursorAndSellWhileAVendorIsOpen) {
