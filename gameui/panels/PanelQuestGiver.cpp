@@ -66,6 +66,18 @@ void QuestItemStatsCallback(int32_t, const uint64_t&, void*, bool) {
 
 }  // namespace
 
+/// The item of a row of the dialog ("reward", "choice" or "required",
+/// compared ignoring case; rows from 0), 0 for none.
+int32_t CGQuestInfo::GetQuestItemID(const char* type, int32_t index) {
+    const QUESTPANEL& p = Panel();
+    const QUESTITEM* rows = type == nullptr                      ? nullptr
+                            : strcasecmp(type, "reward") == 0   ? p.rewards
+                            : strcasecmp(type, "choice") == 0   ? p.choices
+                            : strcasecmp(type, "required") == 0 ? p.required
+                                                                : nullptr;
+    return rows != nullptr && index >= 0 && index < int32_t(MAX_QUEST_PANEL_ITEMS) ? rows[index].itemId : 0;
+}
+
 void CGQuestInfo::EnterWorld() {
     PlayerQuestsReset();
     s_pendingQuest = 0;

@@ -280,6 +280,8 @@ public:
     // A quest another player shared, to confirm; fires QUEST_ACCEPT_CONFIRM
     // with the sharer's name and the title.
     static void ConfirmAcceptQuest(int32_t questId, const char* title, uint64_t sharer);
+    // The item of a "reward", "choice" or "required" row (from 0), 0 for none.
+    static int32_t GetQuestItemID(const char* type, int32_t index);
     static uint64_t Npc();
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
