@@ -2,7 +2,6 @@
 // bags, loot, the quest giver's dialog and a merchant, each found in the
 // place that owns it and shown by the item filler.
 
-
 #include <lua.hpp>
 
 #include "base/Bytes.h"
