@@ -432,6 +432,26 @@ TEST_F(Panels, BookNamesItsWriterAndItsPaperOnceTheNameArrives) {
     g_pageTextMaterialDB.Free();
 }
 
+TEST_F(Panels, ALetterWithItsOwnTextShowsItAsWrittenAndNeverPages) {
+    ItemStats_C letter{};
+    letter.m_name[0] = DBCacheDupString("Damp Letter");
+    g_itemDBCache.AddItem(std::move(letter), 8002);
+    ItemTextCache_C text{};
+    QStrCopy(text.m_text, "Dear $N, the reeds are 100% green.", sizeof text.m_text);
+    g_itemTextDBCache.AddItem(std::move(text), 44);
+    CGItem_C* item = static_cast<CGItem_C*>(OBJECT_PTR(kLetter));
+    item->m_block[ITEM_FIELD_ITEM_TEXT_ID] = 44;
+    // A player's own words: no variable of the reader is filled in.
+    CGItemText::SetItem(kLetter, 0);
+    Run("Log(ItemTextGetText(), tostring(ItemTextHasNextPage())) ItemTextNextPage() Log(ItemTextGetPage())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY",
+                                                "Dear $N, the reeds are 100% green. nil", "1"}));
+    EXPECT_TRUE(Sent({173}).empty());
+    item->m_block[ITEM_FIELD_ITEM_TEXT_ID] = 0;
+    CGItemText::SetItem(0, 0);
+    g_itemTextDBCache.Clear();
+}
+
 TEST_F(Panels, SharedQuestAsksOnceItsSharerIsKnown) {
     // The bank's answer follows the share's: once the bank is open the
     // share has been handled.
