@@ -12,6 +12,7 @@
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/chat/ChatInternal.h"
 #include "gameui/panels/LootButton.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/CSimpleTop.h"
@@ -450,6 +451,47 @@ TEST_F(Panels, ALetterWithItsOwnTextShowsItAsWrittenAndNeverPages) {
     item->m_block[ITEM_FIELD_ITEM_TEXT_ID] = 0;
     CGItemText::SetItem(0, 0);
     g_itemTextDBCache.Clear();
+}
+
+// Words of a language the hero never learned: the page and the NPC's
+// words read through it; the same page of a translated item reads as is.
+TEST_F(Panels, PagesAndGossipInALanguageReadAsThePlayerUnderstandsIt) {
+    ASSERT_TRUE(DBCReloadTable(g_languageWordsDB, {LanguageWordsRec{1, 7, "Grubba"}, LanguageWordsRec{2, 7, "Mok"}}));
+    ChatBuildWordLists();
+    ItemStats_C book{};
+    book.m_name[0] = DBCacheDupString("Reed Almanac");
+    book.m_pageText = 51;
+    book.m_pageLanguage = 7;
+    g_itemDBCache.AddItem(std::move(book), 8001);
+    PageTextCache_C page{};
+    QStrCopy(page.m_text, "Spring now.", sizeof page.m_text);
+    g_pageTextCache.AddItem(std::move(page), 51);
+    CGItem_C* item = static_cast<CGItem_C*>(OBJECT_PTR(kPack));
+    item->m_block[ITEM_FIELD_FLAGS] = 0;  // not translated: read through the server
+    CGItemText::SetItem(kPack, 0);
+    CGItemText::DisplayText(kPack, 1);
+    Run("Log(ItemTextGetText())");
+    item->m_block[ITEM_FIELD_FLAGS] = 2;
+    CGItemText::DisplayText(kPack, 1);
+    Run("Log(ItemTextGetText())");
+    CGItemText::SetItem(0, 0);
+    NPCText text;
+    text.m_probability[0] = 1.0f;
+    text.m_text[0][0] = DBCacheDupString("Spring now.");
+    text.m_language[0] = 7;
+    g_npcTextDBCache.AddItem(std::move(text), 31);
+    CDataStore hello;
+    hello.Put(uint32_t(377)).Put(kVendor);
+    hello.Finalize();
+    ClientServices_Send(&hello);
+    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "GOSSIP_SHOW") > 0; }));
+    Run("Log(GetGossipText())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "Grubba mok.", "ITEM_TEXT_READY",
+                                                "Spring now.", "ITEM_TEXT_CLOSED", "GOSSIP_SHOW", "Grubba mok."}));
+    ChatClearWordLists();
+    g_languageWordsDB.Free();
+    g_pageTextCache.Clear();
+    g_npcTextDBCache.Clear();
 }
 
 TEST_F(Panels, SharedQuestAsksOnceItsSharerIsKnown) {
