@@ -169,7 +169,9 @@ uint64_t CGContainerInfo::GetContainer(int32_t index) {
     return m_containers[index];
 }
 
-uint64_t CGContainerInfo::GetContainerGUIDAt(uint32_t index) { return index < NUM_CONTAINERS ? m_containers[index] : 0; }
+uint64_t CGContainerInfo::GetContainerGUIDAt(uint32_t index) {
+    return index < NUM_CONTAINERS ? m_containers[index] : 0;
+}
 
 void CGContainerInfo::EnterWorld() {
     for (uint64_t& bag : m_containers) {
@@ -284,8 +286,7 @@ int CGContainerInfo::UpdateInvContents(uint64_t guid, uint32_t offset, uint32_t,
     return 1;
 }
 
-int CGContainerInfo::UpdateContainerContents(uint64_t guid, uint32_t offset, uint32_t, const void* previous,
-                                             void*) {
+int CGContainerInfo::UpdateContainerContents(uint64_t guid, uint32_t offset, uint32_t, const void* previous, void*) {
     const CGBag_C* bag = ObjectBag(OBJECT_PTR(guid));
     const uint32_t word = offset / 4;
     const uint64_t now =

@@ -286,10 +286,14 @@ int CGItemText::Script_CloseItemText(lua_State*) {
 
 void CGItemText::WalkScriptFunctions(bool registering) {
     static const FrameScript_Method rows[] = {
-        {"ItemTextGetItem", Script_ItemTextGetItem},   {"ItemTextGetCreator", Script_ItemTextGetCreator},
-        {"ItemTextGetMaterial", Script_ItemTextGetMaterial}, {"ItemTextGetPage", Script_ItemTextGetPage},
-        {"ItemTextGetText", Script_ItemTextGetText},   {"ItemTextHasNextPage", Script_ItemTextHasNextPage},
-        {"ItemTextPrevPage", Script_ItemTextPrevPage}, {"ItemTextNextPage", Script_ItemTextNextPage},
+        {"ItemTextGetItem", Script_ItemTextGetItem},
+        {"ItemTextGetCreator", Script_ItemTextGetCreator},
+        {"ItemTextGetMaterial", Script_ItemTextGetMaterial},
+        {"ItemTextGetPage", Script_ItemTextGetPage},
+        {"ItemTextGetText", Script_ItemTextGetText},
+        {"ItemTextHasNextPage", Script_ItemTextHasNextPage},
+        {"ItemTextPrevPage", Script_ItemTextPrevPage},
+        {"ItemTextNextPage", Script_ItemTextNextPage},
         {"CloseItemText", Script_CloseItemText},
     };
     for (const FrameScript_Method& row : rows) {

@@ -70,7 +70,7 @@ void QuestItemStatsCallback(int32_t, const uint64_t&, void*, bool) {
 /// compared ignoring case; rows from 0), 0 for none.
 int32_t CGQuestInfo::GetQuestItemID(const char* type, int32_t index) {
     const QUESTPANEL& p = Panel();
-    const QUESTITEM* rows = type == nullptr                      ? nullptr
+    const QUESTITEM* rows = type == nullptr                     ? nullptr
                             : strcasecmp(type, "reward") == 0   ? p.rewards
                             : strcasecmp(type, "choice") == 0   ? p.choices
                             : strcasecmp(type, "required") == 0 ? p.required

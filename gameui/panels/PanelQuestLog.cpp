@@ -55,8 +55,9 @@ void SendTimeQuery() {
 }
 
 uint32_t SlotField(const CGPlayer_C* player, uint32_t slot, uint32_t value) {
-    return player != nullptr && slot < CGQuestLog::MAX_QUESTS ? player->GetPlayerField(PLAYER_QUEST_LOG_1_1 + 3 * slot + value)
-                                                               : 0;
+    return player != nullptr && slot < CGQuestLog::MAX_QUESTS
+               ? player->GetPlayerField(PLAYER_QUEST_LOG_1_1 + 3 * slot + value)
+               : 0;
 }
 
 CGPlayer_C* ActivePlayer() { return static_cast<CGPlayer_C*>(OBJECT_PTR(ClntObjMgrGetActivePlayer())); }
@@ -704,8 +705,7 @@ int CGQuestLog::Script_GetQuestLogChoiceInfo(lua_State* L) {
 int CGQuestLog::Script_GetQuestLogTimeLeft(lua_State* L) {
     uint32_t position = 0;
     int32_t left = 0;
-    if (Selected(&position) == nullptr || m_serverTimeOffset == 0 ||
-        !TimerRunning(m_quests[position], Now(), &left)) {
+    if (Selected(&position) == nullptr || m_serverTimeOffset == 0 || !TimerRunning(m_quests[position], Now(), &left)) {
         lua_pushnil(L);
         return 1;
     }

@@ -85,22 +85,25 @@ Bytes World() {
 // The pouch goes into bag slot 19 in place of the satchel.
 Bytes SwapBag() {
     objwrite::UpdateWriter w;
-    w.Values(4, kHero, {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kPouch), 38},
-                        {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kPouch >> 32), 39}});
+    w.Values(4, kHero,
+             {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kPouch), 38},
+              {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kPouch >> 32), 39}});
     return ServerMsg(169, w.Update());
 }
 
 Bytes FillPouch() {
     objwrite::UpdateWriter w;
-    w.Values(2, kPouch, {{"CONTAINER_FIELD_SLOT_1", uint32_t(kCoin), 2}, {"CONTAINER_FIELD_SLOT_1", uint32_t(kCoin >> 32), 3}});
+    w.Values(2, kPouch,
+             {{"CONTAINER_FIELD_SLOT_1", uint32_t(kCoin), 2}, {"CONTAINER_FIELD_SLOT_1", uint32_t(kCoin >> 32), 3}});
     return ServerMsg(169, w.Update());
 }
 
 // The empty bag slot 20 takes a new bag.
 Bytes LateBag() {
     objwrite::UpdateWriter w;
-    w.Values(4, kHero, {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLateBag), 40},
-                        {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLateBag >> 32), 41}});
+    w.Values(4, kHero,
+             {{"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLateBag), 40},
+              {"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(kLateBag >> 32), 41}});
     w.Create(2, kLateBag, objwrite::Movement{}, Bag(kLateBag, kSmallBag, 2, 0));
     return ServerMsg(169, w.Update());
 }
@@ -113,9 +116,9 @@ Bytes FillLateBag() {
 }
 
 void CacheRecords() {
-    for (auto [id, name, quality] : {std::tuple{kHerb, "Marsh Herb", 1}, std::tuple{kBag, "Reed Satchel", 1},
-                                     std::tuple{kGemId, "Pond Pearl", 3}, std::tuple{kSmallBag, "Eel Pouch", 1},
-                                     std::tuple{kBread, "Marsh Bread", 1}}) {
+    for (auto [id, name, quality] :
+         {std::tuple{kHerb, "Marsh Herb", 1}, std::tuple{kBag, "Reed Satchel", 1}, std::tuple{kGemId, "Pond Pearl", 3},
+          std::tuple{kSmallBag, "Eel Pouch", 1}, std::tuple{kBread, "Marsh Bread", 1}}) {
         ItemStats_C record{};
         record.m_name[0] = DBCacheDupString(name);
         record.m_quality = quality;
@@ -222,9 +225,8 @@ TEST_F(BagRoad, ContainersAnswerTheirSlotsAndFollowTheBagsTheServerMoves) {
         "Log(GetContainerItemLink(1, 1)) Log(GetBagName(0), GetBagName(1), GetBagName(2))"
         "Log(GetContainerItemCooldown(1, 1)) GetContainerItemInfo(0)");
     EXPECT_EQ(Take(), (std::vector<std::string>{
-                          "16 24 4 0 0 0", "20 23 64 69", "INV_Misc_QuestionMark 5 -1",
-                          "INV_Misc_QuestionMark 1 3 1", "0 0 0 0", "|cff0070dd|Hitem:9503:0:0:0|h[Pond Pearl]|h|r",
-                          "Backpack Reed Satchel", "0 0 0",
+                          "16 24 4 0 0 0", "20 23 64 69", "INV_Misc_QuestionMark 5 -1", "INV_Misc_QuestionMark 1 3 1",
+                          "0 0 0 0", "|cff0070dd|Hitem:9503:0:0:0|h[Pond Pearl]|h|r", "Backpack Reed Satchel", "0 0 0",
                           "script error Usage: GetContainerItemInfo(index, slot)"}));
 
     // The pouch replaces the satchel: the satchel's window closes and the
@@ -307,17 +309,17 @@ TEST_F(BagRoad, ItemsMoveThroughTheCursorAndSellWhileAVendorIsOpen) {
     Run("UseContainerItem()");
     CGMerchantInfo::CloseMerchant();
     EXPECT_EQ(CursorContents().type, UICURSOR_NONE);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"PLAYERBANKBAGSLOTS_CHANGED", "INV_Misc_QuestionMark 5 1 -1",
-                                                "MERCHANT_SHOW", "script error Usage: UseContainerItem(index, slot)",
-                                                "MERCHANT_CLOSED"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"PLAYERBANKBAGSLOTS_CHANGED", "INV_Misc_QuestionMark 5 1 -1", "MERCHANT_SHOW",
+                                        "script error Usage: UseContainerItem(index, slot)", "MERCHANT_CLOSED"}));
 
     const std::set<uint32_t> ids = {266, 268, 414, 417};
     ASSERT_GE(WaitSent(ids, 5).size(), 5u);
-    EXPECT_EQ(Sent(ids), (std::vector<Bytes>{Request(266, {19, 1, 255, 23}), Request(268, {255, 23, 19, 2, 2}),
-                                             Request(414, Le({{kVendor, 8}, {kGem, 8}, {0, 1}})),
-                                             Request(417, Le({{kVendor, 8}, {kBread, 4}, {kSatchel, 8}, {3, 1},
-                                                              {1, 1}})),
-                                             Request(414, Le({{kVendor, 8}, {kHerbs, 8}, {2, 1}}))}));
+    EXPECT_EQ(Sent(ids),
+              (std::vector<Bytes>{Request(266, {19, 1, 255, 23}), Request(268, {255, 23, 19, 2, 2}),
+                                  Request(414, Le({{kVendor, 8}, {kGem, 8}, {0, 1}})),
+                                  Request(417, Le({{kVendor, 8}, {kBread, 4}, {kSatchel, 8}, {3, 1}, {1, 1}})),
+                                  Request(414, Le({{kVendor, 8}, {kHerbs, 8}, {2, 1}}))}));
 }
 
 }  // namespace

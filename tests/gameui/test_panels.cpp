@@ -279,10 +279,10 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     gameui::State().m_lockedTarget = kBoar;
     Run("CloseLoot() Log(tostring(SetLootPortrait(LootPortrait)))");
     EXPECT_EQ(gameui::State().m_lockedTarget, 0u);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"LOOT_OPENED", "LOOT_CLOSED", "LOOT_OPENED",
-                                                "INV_Misc_Coin_01 1 GOLD\n23 SILVER\n45 COPPER 0 0", "1",
-                                                "LOOT_SLOT_CLEARED 1", "script error Usage: SetSlot(index)",
-                                                "LOOT_CLOSED", "nil"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"LOOT_OPENED", "LOOT_CLOSED", "LOOT_OPENED",
+                                        "INV_Misc_Coin_01 1 GOLD\n23 SILVER\n45 COPPER 0 0", "1", "LOOT_SLOT_CLEARED 1",
+                                        "script error Usage: SetSlot(index)", "LOOT_CLOSED", "nil"}));
     ASSERT_GE(WaitSent({348, 262, 349}, 3).size(), 3u);
     EXPECT_EQ(Sent({348, 262, 349}),
               (std::vector<Bytes>{Request(348), Request(262, {2}), Request(349, Le({{kBoar, 8}}))}));
@@ -335,9 +335,9 @@ TEST_F(Panels, QuestPagesTellTheirSpellTheirMaterialAndWhatTheyCost) {
     // Declining the item's quest closes the dialog without asking anyone.
     QuestDetails(kLetter, 0, 0);
     Run("DeclineQuest()");
-    EXPECT_EQ(Take(), (std::vector<std::string>{"QUEST_DETAIL", "Icons\\Reed Reed Ward", "Parchment", "0 250",
-                                                "QUEST_DETAIL", "2 nil nil", "300 0", "QUEST_DETAIL",
-                                                "QUEST_FINISHED"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"QUEST_DETAIL", "Icons\\Reed Reed Ward", "Parchment", "0 250", "QUEST_DETAIL",
+                                        "2 nil nil", "300 0", "QUEST_DETAIL", "QUEST_FINISHED"}));
     EXPECT_TRUE(Sent({377, 386, 628}).empty());
     g_spellIconDB.Free();
     g_spellDB.Free();

@@ -34,9 +34,12 @@ Bytes World() {
 // Three quests: one with 50 s left, one whose time was up, one untimed.
 Bytes LogSlots() {
     objwrite::UpdateWriter w;
-    w.Values(4, kHero, {{"PLAYER_QUEST_LOG_1_1", 901, 0}, {"PLAYER_QUEST_LOG_1_1", kServerTime + 50, 2},
-                        {"PLAYER_QUEST_LOG_1_1", 902, 3}, {"PLAYER_QUEST_LOG_1_1", kServerTime - 5, 5},
-                        {"PLAYER_QUEST_LOG_1_1", 903, 6}});
+    w.Values(4, kHero,
+             {{"PLAYER_QUEST_LOG_1_1", 901, 0},
+              {"PLAYER_QUEST_LOG_1_1", kServerTime + 50, 2},
+              {"PLAYER_QUEST_LOG_1_1", 902, 3},
+              {"PLAYER_QUEST_LOG_1_1", kServerTime - 5, 5},
+              {"PLAYER_QUEST_LOG_1_1", 903, 6}});
     return ServerMsg(169, w.Update());
 }
 
@@ -49,8 +52,8 @@ DBLocString Loc(const char* text) {
 }
 
 void CacheRecords() {
-    for (auto [id, title, level] : {std::tuple{901, "Eel Count", 5}, std::tuple{902, "Late Letter", 6},
-                                    std::tuple{903, "Reed Wardens", 7}}) {
+    for (auto [id, title, level] :
+         {std::tuple{901, "Eel Count", 5}, std::tuple{902, "Late Letter", 6}, std::tuple{903, "Reed Wardens", 7}}) {
         QuestCache quest{};
         quest.m_questId = id;
         quest.m_level = level;
@@ -150,9 +153,8 @@ TEST_F(QuestLogRoad, TimersCountInTheServersClockAndTheSelectedQuestTellsItsRewa
     EXPECT_EQ(Take(), (std::vector<std::string>{
                           "1 2 nil", "true nil", "0 1", "Reed Wardens 7 Elite", "Icons\\Ward Reed Ward",
                           "|cff1eff00|Hitem:9601:0:0:0|h[Reed Boar Hide]|h|r nil", "1 0",
-                          "1 Reedfolk: 0 / 3000 reputation",
-                          "script error Usage: GetQuestLogItemLink(\"type\", index)", "error 129", "QUEST_LOG_UPDATE",
-                          "0", "0"}));
+                          "1 Reedfolk: 0 / 3000 reputation", "script error Usage: GetQuestLogItemLink(\"type\", index)",
+                          "error 129", "QUEST_LOG_UPDATE", "0", "0"}));
     EXPECT_EQ(Sent({460}), std::vector<Bytes>{Request(460)});
 }
 
