@@ -1,5 +1,5 @@
 // Fuzzes the panels behind the vendor list, the loot list, the quest
-// dialog and the gossip messages: the input is a run of messages, each a row (one byte), a
+// dialog, the gossip and the server time messages: the input is a run of messages, each a row (one byte), a
 // little-endian length (two bytes) and that many body bytes. A message row
 // goes through the player's handler, whose answers open, fill and close the
 // panels; the other rows let the interface's scripts read every panel entry
@@ -47,6 +47,7 @@ const ROW kRows[] = {
     {379, CGGossipInfo::OnGossipMessage},
     {380, CGGossipInfo::OnGossipComplete},
     {546, CGGossipInfo::OnGossipPOI},
+    {461, CGQuestLog::OnQueryTimeResponse},
 };
 constexpr uint32_t kRowCount = sizeof kRows / sizeof kRows[0];
 
@@ -64,7 +65,12 @@ const char kReads[] =
     "GetNumQuestLogEntries() for i = 0, 21 do GetQuestLogTitle(i) end "
     "GetGossipText() GetGossipOptions() GetGossipAvailableQuests() GetGossipActiveQuests() "
     "for i = 0, 10 do GetQuestLogLeaderBoard(i) end GetNumQuestLeaderBoards() GetQuestLogQuestText() "
-    "local pick = a % 17 "
+    "GetQuestTimers() GetQuestIndexForTimer(b) GetQuestLogTimeLeft() IsCurrentQuestFailed() "
+    "GetQuestLogItemLink('reward', b) GetQuestLogItemLink('choice', a) GetQuestLogRewardSpell() "
+    "GetRewardSpell() GetQuestBackgroundMaterial() ItemTextGetCreator() ItemTextGetMaterial() "
+    "for c = -2, 11 do GetContainerNumSlots(c) GetBagName(c) "
+    "for s = 0, 3 do GetContainerItemInfo(c, s) GetContainerItemLink(c, s) GetContainerItemCooldown(c, s) end end "
+    "local pick = a % 19 "
     "if pick == 0 then LootSlot(b) elseif pick == 1 then BuyMerchantItem(b, a) "
     "elseif pick == 2 then SelectAvailableQuest(b) elseif pick == 3 then SelectActiveQuest(b) "
     "elseif pick == 4 then AcceptQuest() elseif pick == 5 then GetQuestReward(b) "
@@ -74,6 +80,8 @@ const char kReads[] =
     "elseif pick == 11 then SelectGossipOption(b) elseif pick == 12 then SelectGossipAvailableQuest(b) "
     "elseif pick == 13 then SelectGossipActiveQuest(b) elseif pick == 14 then CloseGossip() "
     "elseif pick == 15 then CollapseQuestHeader(b) ExpandQuestHeader(a % 3) ConfirmAcceptQuest() "
+    "elseif pick == 16 then PickupContainerItem(b % 13 - 1, a % 5) PickupMerchantItem(b) "
+    "elseif pick == 17 then SplitContainerItem(b % 13 - 1, a % 5, b) UseContainerItem(a % 13 - 1, b % 5) "
     "else CloseQuest() end";
 
 void StartInterface() {
@@ -145,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The game start's panel state; its message handlers need a connection,
     // and the harness calls the handlers itself.
     CGLootInfo::InitializeGame();
-    CGQuestLog::InitializeGame();
+    CGQuestLog::ResetGameState();
     LootInitialize();
     PanelsEnterWorld();
     CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));

@@ -3,8 +3,6 @@
 // and craft windows, a merchant, a trade, the mailbox and the auction house,
 // each found in the place that owns it and shown by the item filler.
 
-#include <strings.h>
-
 #include <lua.hpp>
 
 #include "base/Bytes.h"
@@ -194,31 +192,13 @@ int CGTooltip_SetLootItem(lua_State* L) {
     return 0;
 }
 
-// The item of a row of the quest giver's dialog ("reward", "choice" or
-// "required", compared ignoring case), 0 for none.
-int32_t QuestItemID(const char* type, int32_t index) {
-    const QUESTPANEL& panel = PlayerQuestPanel();
-    const QUESTITEM* rows = nullptr;
-    if (strcasecmp(type, "reward") == 0) {
-        rows = panel.rewards;
-    } else if (strcasecmp(type, "choice") == 0) {
-        rows = panel.choices;
-    } else if (strcasecmp(type, "required") == 0) {
-        rows = panel.required;
-    }
-    if (rows == nullptr || index < 0 || index >= int32_t(MAX_QUEST_PANEL_ITEMS)) {
-        return 0;
-    }
-    return rows[index].itemId;
-}
-
 int CGTooltip_SetQuestItem(lua_State* L) {
     static const char kInvalid[] = "Invalid quest item in SetQuestItem(\"type\", index)";
     CGTooltip* tooltip = CGTooltip::GetThis(L);
     if (lua_type(L, 2) != LUA_TSTRING || !lua_isnumber(L, 3)) {
         luaL_error(L, "%s", kInvalid);
     }
-    const int32_t id = QuestItemID(lua_tostring(L, 2), QSaturate<int32_t>(lua_tonumber(L, 3)) - 1);
+    const int32_t id = CGQuestInfo::GetQuestItemID(lua_tostring(L, 2), QSaturate<int32_t>(lua_tonumber(L, 3)) - 1);
     if (id <= 0) {
         luaL_error(L, "%s", kInvalid);
     }

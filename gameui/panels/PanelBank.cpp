@@ -28,9 +28,32 @@ int32_t NextSlotCost(const CGPlayer_C* player) {
     return rec != nullptr ? rec->m_Cost : 0;
 }
 
+constexpr uint32_t EVENT_PLAYERBANKBAGSLOTS_CHANGED = 322;
+
+// The byte of the player's bytes 2 that counts the bank bag slots bought.
+uint32_t SlotsBoughtOffset() { return 4 * PLAYER_BYTES_2 + 1; }
+
 }  // namespace
 
-void CGBankInfo::LeaveWorld() { SetBanker(0); }
+void CGBankInfo::EnterWorld() {
+    if (CGPlayer_C* player = ActivePlayer()) {
+        ClntObjMgrSetObjMirrorHandler(player->GetGUID(), ID_PLAYER, SlotsBoughtOffset(), 1, BankUpdateHandler, nullptr,
+                                      HANDLER_PRIORITY_LOW);
+    }
+    GameUISignalEvent(EVENT_PLAYERBANKBAGSLOTS_CHANGED);
+}
+
+int CGBankInfo::BankUpdateHandler(uint64_t, uint32_t, uint32_t, const void*, void*) {
+    GameUISignalEvent(EVENT_PLAYERBANKBAGSLOTS_CHANGED);
+    return 1;
+}
+
+void CGBankInfo::LeaveWorld() {
+    SetBanker(0);
+    if (CGPlayer_C* player = ActivePlayer()) {
+        ClntObjMgrUnsetObjMirrorHandler(player->GetGUID(), ID_PLAYER, SlotsBoughtOffset(), BankUpdateHandler, nullptr);
+    }
+}
 
 void CGBankInfo::SetBanker(uint64_t banker) {
     if (banker != 0) {

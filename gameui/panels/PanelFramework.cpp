@@ -64,7 +64,8 @@ uint64_t ItemTextItem() { return CGItemText::Item(); }
 // ---------------------------------------------------------------------------
 // The life cycle
 
-/// The panels' part of the game start: their handlers and empty state.
+/// The panels' part of the game start: their handlers and empty state, in
+/// the interface core's order, then the money table.
 void PanelsInitializeGame() {
     CGLootInfo::InitializeGame();
     CGItemText::InitializeGame();
@@ -81,7 +82,8 @@ void PanelsInitializeGame() {
     LootInitialize();
 }
 
-/// The game end: nothing of the panels stays behind.
+/// The game end: the panels leave the world, the money table goes, then
+/// every panel frees what it kept, in the interface core's order.
 void PanelsShutdownGame() {
     PanelsLeaveWorld();
     LootDestroy();
@@ -109,11 +111,13 @@ void PanelsEnterWorld() {
     }
     s_inWorld = true;
     CGCharacterInfo::EnterWorld();
+    CGContainerInfo::EnterWorld();
     CGQuestInfo::EnterWorld();
     CGQuestLog::EnterWorld();
     CGClassTrainer::EnterWorld();
     CGMerchantInfo::EnterWorld();
     CGTradeInfo::EnterWorld();
+    CGBankInfo::EnterWorld();
     CGTradeSkillInfo::EnterWorld();
     CGCraftInfo::EnterWorld();
     CGPetInfo::EnterWorld();
@@ -137,6 +141,7 @@ void PanelsLeaveWorld() {
     s_inWorld = false;
     CGCharacterInfo::LeaveWorld();
     CGLootInfo::LeaveWorld();
+    CGContainerInfo::LeaveWorld();
     CGItemText::LeaveWorld();
     CGGossipInfo::LeaveWorld();
     CGQuestInfo::LeaveWorld();
@@ -159,27 +164,30 @@ void PanelsLeaveWorld() {
 
 bool PanelsInWorld() { return s_inWorld; }
 
-/// The module tables in the interface load's order.
+/// The module tables in the interface load's order (the paper doll's, the
+/// trade window's, the tabard designer's, the guild registrar's and the
+/// petition's have rows of their own in the interface's list).
 void PanelsRegisterScriptFunctions() {
     CGLootInfo::RegisterScriptFunctions();
     CGItemText::RegisterScriptFunctions();
     CGGossipInfo::RegisterScriptFunctions();
     CGQuestInfo::RegisterScriptFunctions();
     CGQuestLog::RegisterScriptFunctions();
+    CGClassTrainer::RegisterScriptFunctions();
+    CGTradeSkillInfo::RegisterScriptFunctions();
     CGMerchantInfo::RegisterScriptFunctions();
+    CGContainerInfo::RegisterScriptFunctions();
     CGBankInfo::RegisterScriptFunctions();
     CGPetInfo::RegisterScriptFunctions();
-    CGMailInfo::RegisterScriptFunctions();
-    CGTalentInfo::RegisterScriptFunctions();
-    CGAuctionHouse::RegisterScriptFunctions();
-    CGStableInfo::RegisterScriptFunctions();
-    CGClassTrainer::RegisterScriptFunctions();
-    CGSkillInfo::RegisterScriptFunctions();
-    CGTradeSkillInfo::RegisterScriptFunctions();
     CGCraftInfo::RegisterScriptFunctions();
     CGReputationInfo::RegisterScriptFunctions();
     CGDuelInfo::RegisterScriptFunctions();
+    CGSkillInfo::RegisterScriptFunctions();
+    CGMailInfo::RegisterScriptFunctions();
     CGBattlefieldInfo::RegisterScriptFunctions();
+    CGTalentInfo::RegisterScriptFunctions();
+    CGAuctionHouse::RegisterScriptFunctions();
+    CGStableInfo::RegisterScriptFunctions();
 }
 
 void PanelsUnregisterScriptFunctions() {
@@ -188,20 +196,21 @@ void PanelsUnregisterScriptFunctions() {
     CGGossipInfo::UnregisterScriptFunctions();
     CGQuestInfo::UnregisterScriptFunctions();
     CGQuestLog::UnregisterScriptFunctions();
+    CGClassTrainer::UnregisterScriptFunctions();
+    CGTradeSkillInfo::UnregisterScriptFunctions();
     CGMerchantInfo::UnregisterScriptFunctions();
+    CGContainerInfo::UnregisterScriptFunctions();
     CGBankInfo::UnregisterScriptFunctions();
     CGPetInfo::UnregisterScriptFunctions();
-    CGMailInfo::UnregisterScriptFunctions();
-    CGTalentInfo::UnregisterScriptFunctions();
-    CGAuctionHouse::UnregisterScriptFunctions();
-    CGStableInfo::UnregisterScriptFunctions();
-    CGClassTrainer::UnregisterScriptFunctions();
-    CGSkillInfo::UnregisterScriptFunctions();
-    CGTradeSkillInfo::UnregisterScriptFunctions();
     CGCraftInfo::UnregisterScriptFunctions();
     CGReputationInfo::UnregisterScriptFunctions();
     CGDuelInfo::UnregisterScriptFunctions();
+    CGSkillInfo::UnregisterScriptFunctions();
+    CGMailInfo::UnregisterScriptFunctions();
     CGBattlefieldInfo::UnregisterScriptFunctions();
+    CGTalentInfo::UnregisterScriptFunctions();
+    CGAuctionHouse::UnregisterScriptFunctions();
+    CGStableInfo::UnregisterScriptFunctions();
 }
 
 /// The objects' calls the panels answer; the rest of the table is left as
@@ -218,6 +227,8 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     imports.setGossip = CGGossipInfo::SetGossip;
     imports.gossipNpc = GossipNpc;
     imports.confirmAcceptQuest = CGQuestInfo::ConfirmAcceptQuest;
+    imports.clearQuest = CGQuestLog::ClearQuest;
+    imports.isQuestExpired = CGQuestLog::IsQuestExpiredByID;
     imports.setItemText = CGItemText::SetItem;
     imports.itemTextItem = ItemTextItem;
     imports.displayItemText = CGItemText::DisplayText;
@@ -234,6 +245,7 @@ void PanelsFillImports(GAMEUIIMPORTS& imports) {
     PanelsChainRefresh(imports);
     PanelsChainTrade(imports);
     PanelsChainCharacter(imports);
+    PanelsChainContainers(imports);
     PanelsFillPetitionImports(imports);
 }
 
@@ -249,13 +261,16 @@ void PanelsUpdateInteractTarget() { CGGameUI::UpdateInteractTarget(); }
 uint64_t PanelsInteractTarget() { return CGGameUI::GetInteractTarget(); }
 float PanelsInteractMaxDist() { return CGGameUI::GetInteractMaxDist(); }
 
-/// The first window whose owner is the old interaction target closes (the
-/// target is already forgotten, so a close that releases it does nothing).
+/// The first window whose owner is the old interaction target closes, in
+/// the interface core's order (the target is already forgotten, so a close
+/// that releases it does nothing).
 void PanelsCloseWindowsOf(uint64_t old) {
     if (old == 0) {
         return;
     }
-    if (CGItemText::Item() == old) {
+    if (CGTradeInfo::TradingPlayer() == old) {
+        CGTradeInfo::SetTradePartner(0);
+    } else if (CGItemText::Item() == old) {
         CGItemText::SetItem(0, 0);
     } else if (CGGossipInfo::Npc() == old) {
         CGGossipInfo::SetGossip(0);
@@ -263,24 +278,22 @@ void PanelsCloseWindowsOf(uint64_t old) {
         CGQuestInfo::CloseQuest();
     } else if (CGMerchantInfo::Merchant() == old) {
         CGMerchantInfo::CloseMerchant();
+    } else if (CGClassTrainer::Trainer() == old) {
+        CGClassTrainer::SetTrainer(0, 0);
     } else if (CGBankInfo::Banker() == old) {
         CGBankInfo::SetBanker(0);
+    } else if (CGGuildRegistrar::Registrar() == old) {
+        CGGuildRegistrar::CloseRegistrar();
+    } else if (CGTabardCreationFrame::Vendor() == old) {
+        CGTabardCreationFrame::Close();
     } else if (CGMailInfo::Object() == old) {
         CGMailInfo::CloseMail(false);
     } else if (CGAuctionHouse::Auctioneer() == old) {
         CGAuctionHouse::CloseAuctionHouse();
     } else if (CGStableInfo::StableMaster() == old) {
         CGStableInfo::CloseStables();
-    } else if (CGClassTrainer::Trainer() == old) {
-        CGClassTrainer::SetTrainer(0, 0);
     } else if (CGBattlefieldInfo::BattleMaster() == old) {
         CGBattlefieldInfo::CloseBattlefield();
-    } else if (CGTradeInfo::TradingPlayer() == old) {
-        CGTradeInfo::SetTradePartner(0);
-    } else if (CGGuildRegistrar::Registrar() == old) {
-        CGGuildRegistrar::CloseRegistrar();
-    } else if (CGTabardCreationFrame::Vendor() == old) {
-        CGTabardCreationFrame::Close();
     }
 }
 

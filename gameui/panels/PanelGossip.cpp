@@ -13,6 +13,7 @@
 #include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
+#include "worldframe/maps/Minimap.h"
 
 using namespace panelinternal;
 
@@ -134,6 +135,10 @@ int CGGossipInfo::OnGossipPOI(void*, uint32_t, uint32_t, CDataStore* msg) {
     float x = 0.0f, y = 0.0f;
     char name[64];
     msg->Get(first).Get(x).Get(y).Get(fourth).Get(fifth).GetString(name, sizeof name);
+    if (msg->IsOverrun()) {
+        return 1;
+    }
+    MinimapSetDynamicPOI(DYNAMIC_POI_GOSSIP, first, x, y, fourth, int32_t(fifth), name);
     return 1;
 }
 
@@ -199,8 +204,21 @@ void CGGossipInfo::SetGossipText(int32_t textId) {
             static_cast<CGUnit_C*>(npc)->SetEmoteQueue(nodes, count);
         }
     }
-    QuestParserParseText(record->m_text[chosen][column], m_gossipText, sizeof m_gossipText,
-                         ClntObjMgrGetActivePlayer());
+    // The words speak to the player, in the alternative's language as far
+    // as the player understands it.
+    static char parsed[TEXT_SIZE];
+    QuestParserParseText(record->m_text[chosen][column], parsed, sizeof parsed, ClntObjMgrGetActivePlayer());
+    const int32_t language = record->m_language[chosen];
+    int32_t skill = 0;
+    if (language <= 0 || ActivePlayer()->GetLanguageSkill(uint32_t(language), &skill) == 0) {
+        skill = 0;
+    }
+    if (language > 0) {
+        CGChat::TranslateMessage(uint32_t(language), skill > 0 ? uint32_t(skill) : 0, parsed, m_gossipText,
+                                 sizeof m_gossipText, false);
+    } else {
+        QStrCopy(m_gossipText, parsed, sizeof m_gossipText);
+    }
     Signal(EVENT_GOSSIP_SHOW);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/panels/PanelInternal.h"
@@ -53,6 +54,12 @@ void CGItemText::LeaveWorld() { SetItem(0, 0); }
 void CGItemText::ShutdownGame() { Pages().assign(2, 0); }
 
 void CGItemText::TextCallback(int32_t, const uint64_t& guid, void*, bool found) {
+    if (found && guid != 0 && guid == m_itemGUID) {
+        SetItem(guid, 1);
+    }
+}
+
+void CGItemText::CreatorCallback(int32_t, const uint64_t& guid, void*, bool found) {
     if (found && guid != 0 && guid == m_itemGUID) {
         SetItem(guid, 1);
     }
@@ -111,7 +118,11 @@ void CGItemText::SetItem(uint64_t guid, int32_t refresh) {
     if (!cached) {
         return;
     }
-    PanelsSetInteractTarget(guid, PANEL_INTERACT_DIST_SQ);
+    // A refresh of the open window keeps its interaction: setting it again
+    // would close the window first.
+    if (PanelsInteractTarget() != guid) {
+        PanelsSetInteractTarget(guid, PANEL_INTERACT_DIST_SQ);
+    }
     Signal(EVENT_ITEM_TEXT_BEGIN);
     if (item != nullptr && m_itemTextID == 0 && (item->GetItemFlags() & kTranslatedFlag) == 0) {
         CGPlayer_C* player = ActivePlayer();
@@ -124,10 +135,37 @@ void CGItemText::SetItem(uint64_t guid, int32_t refresh) {
     DisplayText(guid, 1);
 }
 
+/// Page text written in a language reads as the player understands it:
+/// a translated item's text as it stands, anything else through the
+/// player's skill in the page's language (none without the translate flag).
+void CGItemText::ShowPage(CGObject_C* object, const char* text, int translate) {
+    char parsed[kParsedBytes];
+    QuestParserParseText(text, parsed, sizeof parsed, ClntObjMgrGetActivePlayer());
+    int32_t language = 0;
+    if (CGItem_C* item = ItemOf(object)) {
+        if ((item->GetItemFlags() & kTranslatedFlag) == 0) {
+            const ItemStats_C* record = ItemRecord(uint32_t(item->GetEntryID()));
+            language = record != nullptr ? record->m_pageLanguage : 0;
+        }
+    } else if (object->IsA(TYPE_GAMEOBJECT)) {
+        language = static_cast<CGGameObject_C*>(object)->GetPageTextLanguage();
+    }
+    if (language <= 0) {
+        QStrCopy(m_text, parsed, TEXT_SIZE);
+        return;
+    }
+    int32_t skill = 0;
+    CGPlayer_C* player = ActivePlayer();
+    if (translate != 0 && player != nullptr && player->GetLanguageSkill(uint32_t(language), &skill) == 0) {
+        skill = 0;
+    }
+    CGChat::TranslateMessage(uint32_t(language), skill > 0 ? uint32_t(skill) : 0, parsed, m_text, TEXT_SIZE, false);
+}
+
 /// The page shown learns the page after it, growing the chain as needed.
 void CGItemText::DisplayText(uint64_t guid, int translate) {
-    (void)translate;
-    if (guid == 0 || guid != m_itemGUID || OBJECT_PTR(guid) == nullptr) {
+    CGObject_C* object = guid != 0 && guid == m_itemGUID ? OBJECT_PTR(guid) : nullptr;
+    if (object == nullptr) {
         return;
     }
     if (m_itemTextID != 0 && Pages()[0] == 0) {
@@ -135,7 +173,7 @@ void CGItemText::DisplayText(uint64_t guid, int translate) {
         if (rec == nullptr) {
             return;
         }
-        QuestParserParseText(rec->m_text, m_text, kParsedBytes, ClntObjMgrGetActivePlayer());
+        QStrCopy(m_text, rec->m_text, TEXT_SIZE);
     } else {
         std::vector<uint32_t>& pages = Pages();
         const PageTextCache_C* rec = g_pageTextCache.GetRecord(int32_t(pages[size_t(m_currentPage)]));
@@ -146,7 +184,7 @@ void CGItemText::DisplayText(uint64_t guid, int translate) {
             pages.resize(pages.size() * 2, 0);
         }
         pages[size_t(m_currentPage) + 1] = rec->m_nextPage > 0 ? uint32_t(rec->m_nextPage) : 0;
-        QuestParserParseText(rec->m_text, m_text, kParsedBytes, ClntObjMgrGetActivePlayer());
+        ShowPage(object, rec->m_text, translate);
     }
     Signal(EVENT_ITEM_TEXT_READY);
 }
@@ -172,6 +210,38 @@ int CGItemText::Script_ItemTextGetItem(lua_State* L) {
     } else {
         lua_pushnil(L);
     }
+    return 1;
+}
+
+/// An item's creator by name; a name still to come asks for it and the
+/// window shows again when it arrives.
+int CGItemText::Script_ItemTextGetCreator(lua_State* L) {
+    CGItem_C* item = ItemOf(m_itemGUID != 0 ? OBJECT_PTR(m_itemGUID) : nullptr);
+    const uint64_t creator = item != nullptr ? FieldGUID(item->m_block, ITEM_FIELD_CREATOR) : 0;
+    const NameCache* name = creator != 0 ? g_nameDBCache.GetRecord(creator, m_itemGUID, CreatorCallback) : nullptr;
+    if (name == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushstring(L, name->m_name);
+    return 1;
+}
+
+int CGItemText::Script_ItemTextGetMaterial(lua_State* L) {
+    CGObject_C* object = m_itemGUID != 0 ? OBJECT_PTR(m_itemGUID) : nullptr;
+    int32_t material = 0;
+    if (CGItem_C* item = ItemOf(object)) {
+        const ItemStats_C* record = ItemRecord(uint32_t(item->GetEntryID()));
+        material = record != nullptr ? record->m_pageMaterial : 0;
+    } else if (object != nullptr && object->IsA(TYPE_GAMEOBJECT)) {
+        material = static_cast<CGGameObject_C*>(object)->GetPageTextMaterial();
+    }
+    const PageTextMaterialRec* rec = material > 0 ? g_pageTextMaterialDB.GetRecord(material) : nullptr;
+    if (rec == nullptr || rec->m_Name == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushstring(L, rec->m_Name);
     return 1;
 }
 
@@ -216,9 +286,14 @@ int CGItemText::Script_CloseItemText(lua_State*) {
 
 void CGItemText::WalkScriptFunctions(bool registering) {
     static const FrameScript_Method rows[] = {
-        {"ItemTextGetItem", Script_ItemTextGetItem},   {"ItemTextGetPage", Script_ItemTextGetPage},
-        {"ItemTextGetText", Script_ItemTextGetText},   {"ItemTextHasNextPage", Script_ItemTextHasNextPage},
-        {"ItemTextPrevPage", Script_ItemTextPrevPage}, {"ItemTextNextPage", Script_ItemTextNextPage},
+        {"ItemTextGetItem", Script_ItemTextGetItem},
+        {"ItemTextGetCreator", Script_ItemTextGetCreator},
+        {"ItemTextGetMaterial", Script_ItemTextGetMaterial},
+        {"ItemTextGetPage", Script_ItemTextGetPage},
+        {"ItemTextGetText", Script_ItemTextGetText},
+        {"ItemTextHasNextPage", Script_ItemTextHasNextPage},
+        {"ItemTextPrevPage", Script_ItemTextPrevPage},
+        {"ItemTextNextPage", Script_ItemTextNextPage},
         {"CloseItemText", Script_CloseItemText},
     };
     for (const FrameScript_Method& row : rows) {

@@ -425,8 +425,8 @@ void CGLootInfo::RegisterScriptFunctions() {
 }
 
 void CGLootInfo::UnregisterScriptFunctions() {
-    for (const char* name : {"SetLootPortrait", "GetNumLootItems", "GetLootSlotInfo", "GetLootSlotLink", "LootSlotIsItem",
-                             "LootSlotIsCoin", "LootSlot", "CloseLoot", "IsFishingLoot"}) {
+    for (const char* name : {"SetLootPortrait", "GetNumLootItems", "GetLootSlotInfo", "GetLootSlotLink",
+                             "LootSlotIsItem", "LootSlotIsCoin", "LootSlot", "CloseLoot", "IsFishingLoot"}) {
         FrameScript_UnregisterFunction(name);
     }
 }

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "dbcache/DBCache.h"
+#include "gameui/cursor/Cursor.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
+#include "spells/Spells.h"
 #include "ui/FrameScript.h"
 
 using namespace panelinternal;
@@ -82,6 +84,10 @@ void CGMerchantInfo::CloseMerchant() {
     m_itemCount = 0;
     Signal(EVENT_MERCHANT_CLOSED);
     PanelsClearInteractTarget(vendor);
+    // A row held on the cursor belongs to the closed window.
+    if (CursorContents().type == UICURSOR_MERCHANTITEM) {
+        GameUIClearCursor(1);
+    }
 }
 
 void CGMerchantInfo::ItemStatsCallback(int32_t, const uint64_t&, void*, bool) {
@@ -140,7 +146,10 @@ int CGMerchantInfo::Script_GetMerchantItemInfo(lua_State* L) {
     lua_pushnumber(L, row->price);
     lua_pushnumber(L, row->stack);
     lua_pushnumber(L, row->available);
-    lua_pushnumber(L, 1);
+    // The player's own rules of class, race, level and skill.
+    const CGPlayer_C* player = static_cast<CGPlayer_C*>(OBJECT_PTR(ClntObjMgrGetActivePlayer()));
+    uint32_t error = 0;
+    PushFlag(L, record == nullptr || player == nullptr || player->CanUseItem(record, error) != 0);
     return 6;
 }
 
@@ -164,19 +173,28 @@ int CGMerchantInfo::Script_GetMerchantItemMaxStack(lua_State* L) {
 }
 
 /// An item held on the cursor is sold (the cursor's split, or the whole
-/// stack) and stays locked until the server's answer.
+/// stack) and stays locked until the server's answer; otherwise the row
+/// goes onto the cursor, and a second click on the same row drops it.
 int CGMerchantInfo::Script_PickupMerchantItem(lua_State* L) {
     const VendorItem* row = Row(L, "Usage: PickupMerchantItem(index)");
     uint64_t item = 0, container = 0;
     int32_t slot = 0, itemId = 0;
-    if (GameUIGetCursorItem(&item, &container, &slot, &itemId) == CURSOR_ITEM && item != 0) {
+    const uint32_t held = GameUIGetCursorItem(&item, &container, &slot, &itemId);
+    if (held == CURSOR_ITEM && item != 0) {
         if (m_merchant != 0) {
-            CGPlayer_C::SellItem(m_merchant, item, 0);
+            const CURSORCONTENTS& cursor = CursorContents();
+            const uint32_t split = cursor.item == item ? cursor.stackSplit : 0;
+            CGPlayer_C::SellItem(m_merchant, item, uint8_t(split < 255 ? split : 255));
             GameUIClearCursor(0);
         }
         return 0;
     }
-    (void)row;
+    const bool sameRow = held == CURSOR_VIRTUAL_ITEM && CursorContents().type == UICURSOR_MERCHANTITEM &&
+                         row != nullptr && uint32_t(itemId) == row->itemId;
+    if (row != nullptr && row->slot != 0 && !sameRow) {
+        CursorSetVirtualItem(row->itemId, row->displayId, uint32_t(row - s_items), UICURSOR_MERCHANTITEM);
+        return 0;
+    }
     GameUIClearCursor(1);
     return 0;
 }
@@ -198,7 +216,14 @@ int CGMerchantInfo::Script_BuyMerchantItem(lua_State* L) {
 }
 
 int CGMerchantInfo::Script_ShowMerchantSellCursor(lua_State* L) {
-    Row(L, "Usage: ShowMerchantSellCursor(index)");
+    const VendorItem* row = Row(L, "Usage: ShowMerchantSellCursor(index)");
+    if (Spell_C_IsTargeting() || row == nullptr || row->itemId == 0) {
+        return 0;
+    }
+    const CGPlayer_C* player = static_cast<CGPlayer_C*>(OBJECT_PTR(ClntObjMgrGetActivePlayer()));
+    const uint32_t money = player != nullptr ? player->GetPlayerField(PLAYER_FIELD_COINAGE) : 0;
+    const bool affordable = row->price <= 0 || money >= uint32_t(row->price);
+    CursorSetCursorMode(affordable ? CURSOR_BUY : CURSOR_BUY + CURSOR_UNABLE);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/panels/PanelInternal.h"
@@ -64,6 +65,18 @@ void QuestItemStatsCallback(int32_t, const uint64_t&, void*, bool) {
 }
 
 }  // namespace
+
+/// The item of a row of the dialog ("reward", "choice" or "required",
+/// compared ignoring case; rows from 0), 0 for none.
+int32_t CGQuestInfo::GetQuestItemID(const char* type, int32_t index) {
+    const QUESTPANEL& p = Panel();
+    const QUESTITEM* rows = type == nullptr                     ? nullptr
+                            : strcasecmp(type, "reward") == 0   ? p.rewards
+                            : strcasecmp(type, "choice") == 0   ? p.choices
+                            : strcasecmp(type, "required") == 0 ? p.required
+                                                                : nullptr;
+    return rows != nullptr && index >= 0 && index < int32_t(MAX_QUEST_PANEL_ITEMS) ? rows[index].itemId : 0;
+}
 
 void CGQuestInfo::EnterWorld() {
     PlayerQuestsReset();
@@ -247,6 +260,45 @@ int CGQuestInfo::Script_GetQuestReward(lua_State* L) {
 }
 
 int CGQuestInfo::Script_GetRewardMoney(lua_State* L) { return PushNumber(L, Panel().money > 0 ? Panel().money : 0); }
+/// The reward spell's icon and name; nil, nil without one.
+int CGQuestInfo::Script_GetRewardSpell(lua_State* L) {
+    const int32_t id = Panel().rewardSpell;
+    const SpellRec* spell = id > 0 ? g_spellDB.GetRecord(id) : nullptr;
+    if (spell == nullptr) {
+        lua_pushnil(L);
+        lua_pushnil(L);
+        return 2;
+    }
+    const SpellIconRec* icon = g_spellIconDB.GetRecord(spell->m_SpellIconID);
+    if (icon != nullptr && icon->m_TextureFilename != nullptr) {
+        lua_pushstring(L, icon->m_TextureFilename);
+    } else {
+        lua_pushnil(L);
+    }
+    const char* name = spell->m_Name.Get();
+    lua_pushstring(L, name != nullptr ? name : "");
+    return 2;
+}
+
+/// The page material behind the text of an item or game object giver.
+int CGQuestInfo::Script_GetQuestBackgroundMaterial(lua_State* L) {
+    CGObject_C* giver = Open() ? OBJECT_PTR(Panel().npc) : nullptr;
+    int32_t material = 0;
+    if (giver != nullptr && giver->IsA(TYPE_ITEM)) {
+        const ItemStats_C* record = ItemRecord(uint32_t(static_cast<CGItem_C*>(giver)->GetEntryID()));
+        material = record != nullptr ? record->m_pageMaterial : 0;
+    } else if (giver != nullptr && giver->IsA(TYPE_GAMEOBJECT)) {
+        material = static_cast<CGGameObject_C*>(giver)->GetPageTextMaterial();
+    }
+    const PageTextMaterialRec* rec = material > 0 ? g_pageTextMaterialDB.GetRecord(material) : nullptr;
+    if (rec == nullptr || rec->m_Name == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushstring(L, rec->m_Name);
+    return 1;
+}
+
 int CGQuestInfo::Script_GetQuestMoneyToGet(lua_State* L) {
     return PushNumber(L, Panel().money < 0 ? -double(Panel().money) : 0);
 }
@@ -282,7 +334,9 @@ int CGQuestInfo::Script_GetQuestItemInfo(lua_State* L) {
     lua_pushstring(L, icon);
     lua_pushnumber(L, row.count);
     lua_pushnumber(L, record == nullptr ? 0 : (record->m_inventoryType == 0 ? -1 : record->m_quality));
-    lua_pushnumber(L, 1);
+    const CGPlayer_C* player = ActivePlayer();
+    uint32_t error = 0;
+    PushFlag(L, record == nullptr || player == nullptr || player->CanUseItem(record, error) != 0);
     return 5;
 }
 
@@ -350,6 +404,7 @@ void CGQuestInfo::WalkScriptFunctions(bool registering) {
         {"CompleteQuest", Script_CompleteQuest},
         {"GetQuestReward", Script_GetQuestReward},
         {"GetRewardMoney", Script_GetRewardMoney},
+        {"GetRewardSpell", Script_GetRewardSpell},
         {"GetQuestMoneyToGet", Script_GetQuestMoneyToGet},
         {"GetNumQuestRewards", Script_GetNumQuestRewards},
         {"GetNumQuestChoices", Script_GetNumQuestChoices},
@@ -358,6 +413,7 @@ void CGQuestInfo::WalkScriptFunctions(bool registering) {
         {"GetQuestItemLink", Script_GetQuestItemLink},
         {"QuestChooseRewardError", Script_QuestChooseRewardError},
         {"ConfirmAcceptQuest", Script_ConfirmAcceptQuest},
+        {"GetQuestBackgroundMaterial", Script_GetQuestBackgroundMaterial},
     };
     for (const FrameScript_Method& row : rows) {
         if (registering) {

@@ -12,8 +12,10 @@
 #include "gameui/chat/Chat.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
+#include "net/ClientServices.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
+#include "worldframe/maps/Minimap.h"
 
 using namespace panelinternal;
 
@@ -25,6 +27,7 @@ uint32_t CGQuestLog::m_numSortTypes = 0;
 uint32_t CGQuestLog::m_collapseFilter = ~0u;
 int32_t CGQuestLog::m_selectedQuest = 0;
 int32_t CGQuestLog::m_abandonQuest = 0;
+int32_t CGQuestLog::m_serverTimeOffset = 0;
 
 namespace {
 
@@ -35,6 +38,27 @@ constexpr uint32_t kBagSearch = 8;
 
 uint64_t s_watched = 0;  // the player whose fields the log watches
 int32_t s_pending = 0;
+uint32_t s_nextTimeQuery = 0;  // client seconds; 0: none due
+constexpr uint32_t CMSG_QUERY_TIME = 460;
+constexpr uint32_t SMSG_QUERY_TIME_RESPONSE = 461;
+constexpr uint32_t kTimeQueryPeriod = 3600;
+constexpr uint32_t kFailedBit = 1u << 25;
+
+// Client seconds since 1970.
+uint32_t Now() { return OsGetTime(); }
+
+void SendTimeQuery() {
+    CDataStore msg;
+    msg.Put(CMSG_QUERY_TIME);
+    msg.Finalize();
+    ClientServices_Send(&msg);
+}
+
+uint32_t SlotField(const CGPlayer_C* player, uint32_t slot, uint32_t value) {
+    return player != nullptr && slot < CGQuestLog::MAX_QUESTS
+               ? player->GetPlayerField(PLAYER_QUEST_LOG_1_1 + 3 * slot + value)
+               : 0;
+}
 
 CGPlayer_C* ActivePlayer() { return static_cast<CGPlayer_C*>(OBJECT_PTR(ClntObjMgrGetActivePlayer())); }
 
@@ -143,18 +167,54 @@ uint32_t LeaderLines(const QuestCache& q, uint32_t slot, LEADERLINE* lines, uint
         lines[n].done = held >= required;
         ++n;
     }
+    const FactionRec* faction = q.m_requiredFaction != 0 ? g_factionDB.GetRecord(q.m_requiredFaction) : nullptr;
+    if (faction != nullptr && n < capacity) {
+        const int32_t standing = CGReputationInfo::GetFactionStanding(q.m_requiredFaction);
+        const char* name = faction->m_Name.Get();
+        QStrFormatText(lines[n].text, sizeof lines[n].text, Text("QUEST_FACTION_NEEDED"), name != nullptr ? name : " ",
+                       int(standing), int(q.m_requiredReputation));
+        lines[n].type = "reputation";
+        lines[n].done = standing >= q.m_requiredReputation;
+        ++n;
+    }
     return n;
 }
 
 }  // namespace
 
-void CGQuestLog::InitializeGame() {
+void CGQuestLog::ResetGameState() {
     m_selectedQuest = 0;
     m_abandonQuest = 0;
     m_numQuests = 0;
+    m_serverTimeOffset = 0;
+    s_nextTimeQuery = 0;
 }
 
-void CGQuestLog::ShutdownGame() { m_numQuests = 0; }
+void CGQuestLog::InitializeGame() {
+    ResetGameState();
+    ClientServices_SetMessageHandler(SMSG_QUERY_TIME_RESPONSE, OnQueryTimeResponse, nullptr);
+}
+
+void CGQuestLog::ShutdownGame() {
+    m_numQuests = 0;
+    ClientServices_ClearMessageHandler(SMSG_QUERY_TIME_RESPONSE);
+}
+
+/// The client's clock against the server's, which quest timers count in;
+/// asked again an hour later.
+int CGQuestLog::OnQueryTimeResponse(void*, uint32_t, uint32_t, CDataStore* msg) {
+    uint32_t serverTime = 0;
+    msg->Get(serverTime);
+    if (msg->IsOverrun()) {
+        return 1;
+    }
+    const uint32_t now = Now();
+    const int32_t offset = int32_t(now - serverTime);
+    m_serverTimeOffset = offset != 0 ? offset : 1;
+    s_nextTimeQuery = now + kTimeQueryPeriod;
+    Signal(EVENT_QUEST_LOG_UPDATE);
+    return 1;
+}
 
 void CGQuestLog::EnterWorld() {
     s_pending = 0;
@@ -163,7 +223,68 @@ void CGQuestLog::EnterWorld() {
         ClntObjMgrSetObjMirrorHandler(s_watched, ID_PLAYER, kQuestLogOffset, kQuestLogBytes, OnQuestLogFields, nullptr,
                                       HANDLER_PRIORITY_LOW);
     }
+    SendTimeQuery();
+    m_collapseFilter = ~0u;
     Update();
+}
+
+/// A timed quest that has not failed: true with the seconds left (0 or
+/// below once run out) when the server's clock is known.
+bool CGQuestLog::TimerRunning(const Entry& e, uint32_t now, int32_t* left) {
+    CGPlayer_C* player = ActivePlayer();
+    if (e.header != 0 || player == nullptr) {
+        return false;
+    }
+    const uint32_t end = SlotField(player, e.slot, 2);
+    if (end == 0 || (SlotField(player, e.slot, 1) & kFailedBit) != 0) {
+        return false;
+    }
+    *left = int32_t(end + uint32_t(m_serverTimeOffset) - now);
+    return true;
+}
+
+bool CGQuestLog::IsQuestExpiredByID(int32_t questId) {
+    for (uint32_t i = 0; i < m_numQuests; ++i) {
+        if (m_quests[i].questId == questId) {
+            return m_quests[i].header == 0 && m_quests[i].expired != 0;
+        }
+    }
+    return false;
+}
+
+void CGQuestLog::ClearQuest(int32_t questId) {
+    if (questId != 0 && questId == m_selectedQuest) {
+        MinimapSetQuestPOI(0.0f, 0.0f, 0, "");
+    }
+}
+
+void CGQuestLog::UpdateQuestItem(int32_t itemId) {
+    Signal(EVENT_QUEST_LOG_UPDATE);
+    if (ActivePlayer() == nullptr || itemId == 0) {
+        return;
+    }
+    for (uint32_t i = 0; i < m_numQuests; ++i) {
+        const QuestCache* q = m_quests[i].header == 0 ? Record(m_quests[i].questId) : nullptr;
+        if (q != nullptr && std::find(q->m_requiredItems, q->m_requiredItems + QUEST_OBJECTIVES, itemId) !=
+                                q->m_requiredItems + QUEST_OBJECTIVES) {
+            CGPlayer_C::UpdateQuestStatusAll();
+            return;
+        }
+    }
+}
+
+int32_t CGQuestLog::GetQuestItemID(const char* type, int32_t index) {
+    const QuestCache* q = m_selectedQuest != 0 ? Record(m_selectedQuest) : nullptr;
+    if (q == nullptr || type == nullptr || index < 0) {
+        return 0;
+    }
+    if (strcasecmp(type, "reward") == 0 && index < int32_t(QUEST_REWARD_ITEMS)) {
+        return q->m_rewardItems[index];
+    }
+    if (strcasecmp(type, "choice") == 0 && index < int32_t(QUEST_CHOICE_ITEMS)) {
+        return q->m_choiceItems[index];
+    }
+    return 0;
 }
 
 void CGQuestLog::LeaveWorld() {
@@ -212,10 +333,13 @@ void CGQuestLog::Update() {
             ++s_pending;
             continue;
         }
-        m_quests[m_numQuests++] = Entry{questId, slot, 0};
+        int32_t left = 0;
+        Entry entry{questId, slot, 0, 0};
+        entry.expired = TimerRunning(entry, Now(), &left) && left <= 0 ? 1 : 0;
+        m_quests[m_numQuests++] = entry;
         if (std::find(m_sortTypes, m_sortTypes + m_numSortTypes, q->m_sort) == m_sortTypes + m_numSortTypes) {
             m_sortTypes[m_numSortTypes++] = q->m_sort;
-            m_quests[m_numQuests++] = Entry{q->m_sort, 0, 1};
+            m_quests[m_numQuests++] = Entry{q->m_sort, 0, 1, 0};
         }
     }
     std::sort(m_sortTypes, m_sortTypes + m_numSortTypes, [](int32_t a, int32_t b) {
@@ -234,6 +358,10 @@ void CGQuestLog::Update() {
     }
     Sort();
     Signal(EVENT_QUEST_LOG_UPDATE);
+    if (s_nextTimeQuery != 0 && int32_t(Now() - s_nextTimeQuery) > 0) {
+        SendTimeQuery();
+        s_nextTimeQuery = 0;
+    }
 }
 
 /// The position of an entry's sort type among the headers; 0 when it is
@@ -366,16 +494,41 @@ int CGQuestLog::Script_GetQuestLogTitle(lua_State* L) {
     }
     lua_pushstring(L, q->m_title);
     lua_pushnumber(L, q->m_level);
-    lua_pushnil(L);
+    const QuestInfoRec* tag = q->m_questInfo != 0 ? g_questInfoDB.GetRecord(q->m_questInfo) : nullptr;
+    if (tag != nullptr && tag->m_InfoName.Get() != nullptr) {
+        lua_pushstring(L, tag->m_InfoName.Get());
+    } else {
+        lua_pushnil(L);
+    }
     lua_pushnil(L);
     lua_pushnil(L);
     return 5;
 }
 
+namespace {
+
+void ShowQuestPOI(const QuestCache& q) { MinimapSetQuestPOI(q.m_poiX, q.m_poiY, q.m_poiPriority, q.m_title); }
+
+}  // namespace
+
+void CGQuestLog::QuestSelectQueryCallback(int32_t id, const uint64_t&, void*, bool found) {
+    const QuestCache* q = found && id == m_selectedQuest ? Record(id) : nullptr;
+    if (q != nullptr) {
+        ShowQuestPOI(*q);
+    }
+}
+
+/// The selected quest's marker shows on the minimap once its record is here.
 int CGQuestLog::Script_SelectQuestLogEntry(lua_State* L) {
     const uint32_t index = CheckIndex(L, 1, "Usage: SelectQuestLogEntry(index)");
+    if (m_selectedQuest != 0) {
+        MinimapSetQuestPOI(0.0f, 0.0f, 0, "");
+    }
     if (index >= 1 && index <= m_numQuests && m_quests[index - 1].header == 0) {
         m_selectedQuest = m_quests[index - 1].questId;
+        if (const QuestCache* q = g_questDBCache.GetRecord(m_selectedQuest, 0, QuestSelectQueryCallback)) {
+            ShowQuestPOI(*q);
+        }
     }
     return 0;
 }
@@ -484,7 +637,12 @@ uint32_t Leading(const int32_t* ids, uint32_t count) {
 int PushRewardRow(lua_State* L, int32_t itemId, int32_t count) {
     const ItemStats_C* record = itemId != 0 ? ItemRecord(uint32_t(itemId), CacheCallback) : nullptr;
     if (record == nullptr) {
-        return 0;
+        lua_pushnil(L);
+        lua_pushnil(L);
+        lua_pushnumber(L, 1);
+        lua_pushnumber(L, 0);
+        lua_pushnil(L);
+        return 5;
     }
     char icon[260];
     ItemIcon(icon, sizeof icon, uint32_t(record->m_displayInfoID));
@@ -492,7 +650,9 @@ int PushRewardRow(lua_State* L, int32_t itemId, int32_t count) {
     lua_pushstring(L, icon);
     lua_pushnumber(L, count);
     lua_pushnumber(L, record->m_inventoryType == 0 ? -1 : record->m_quality);
-    lua_pushnumber(L, 1);
+    const CGPlayer_C* player = ActivePlayer();
+    uint32_t error = 0;
+    PushFlag(L, player == nullptr || player->CanUseItem(record, error) != 0);
     return 5;
 }
 
@@ -554,6 +714,126 @@ int CGQuestLog::Script_GetQuestLogChoiceInfo(lua_State* L) {
     return PushRewardRow(L, q->m_choiceItems[index - 1], q->m_choiceItemCounts[index - 1]);
 }
 
+/// Seconds left of the selected quest's timer, once the server's clock is
+/// known; nil for an untimed or failed quest.
+int CGQuestLog::Script_GetQuestLogTimeLeft(lua_State* L) {
+    uint32_t position = 0;
+    int32_t left = 0;
+    if (Selected(&position) == nullptr || m_serverTimeOffset == 0 || !TimerRunning(m_quests[position], Now(), &left)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushnumber(L, left > 0 ? left - 1 : 0);
+    return 1;
+}
+
+int CGQuestLog::Script_IsCurrentQuestFailed(lua_State* L) {
+    uint32_t position = 0;
+    if (Selected(&position) == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const Entry& e = m_quests[position];
+    return PushFlag(L, e.expired != 0 || (SlotField(ActivePlayer(), e.slot, 1) & kFailedBit) != 0);
+}
+
+int CGQuestLog::Script_GetQuestLogItemLink(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TSTRING || !lua_isnumber(L, 2)) {
+        FrameScript_DisplayError(L, "%s", "Usage: GetQuestLogItemLink(\"type\", index)");
+    }
+    const uint32_t index = ToUnsigned(lua_tonumber(L, 2));
+    const int32_t itemId = index >= 1 ? GetQuestItemID(lua_tostring(L, 1), int32_t(index) - 1) : 0;
+    const ItemStats_C* record = itemId != 0 ? ItemRecord(uint32_t(itemId)) : nullptr;
+    if (record == nullptr) {
+        lua_pushnil(L);
+        return 1;
+    }
+    char name[256] = {};
+    CGItem_C::GetFullItemName(name, sizeof name, itemId, 0);
+    char link[1024];
+    ItemLink(link, sizeof link, uint32_t(itemId), record->m_quality, 0, 0, 0, name);
+    lua_pushstring(L, link);
+    return 1;
+}
+
+int CGQuestLog::Script_GetQuestLogRewardSpell(lua_State* L) {
+    const QuestCache* q = Selected(nullptr);
+    const SpellRec* spell = q != nullptr && q->m_rewardSpell > 0 ? g_spellDB.GetRecord(q->m_rewardSpell) : nullptr;
+    if (spell == nullptr) {
+        lua_pushnil(L);
+        lua_pushnil(L);
+        return 2;
+    }
+    const SpellIconRec* icon = g_spellIconDB.GetRecord(spell->m_SpellIconID);
+    if (icon != nullptr && icon->m_TextureFilename != nullptr) {
+        lua_pushstring(L, icon->m_TextureFilename);
+    } else {
+        lua_pushnil(L);
+    }
+    const char* name = spell->m_Name.Get();
+    lua_pushstring(L, name != nullptr ? name : "");
+    return 2;
+}
+
+namespace {
+
+void QuestFailedCallback(int32_t, const uint64_t&, void*, bool found);
+
+void ShowQuestFailed(const QuestCache& q) { GameUIDisplayError(gameerror::ERR_QUEST_FAILED_S, q.m_title); }
+
+void QuestFailedCallback(int32_t id, const uint64_t&, void*, bool found) {
+    if (const QuestCache* q = found ? Record(id) : nullptr) {
+        ShowQuestFailed(*q);
+    }
+}
+
+}  // namespace
+
+/// One number per running timer; a timer that ran out is told once and
+/// left out from then on.
+int CGQuestLog::Script_GetQuestTimers(lua_State* L) {
+    const uint32_t now = Now();
+    int pushed = 0;
+    bool ranOut = false;
+    for (uint32_t i = 0; i < m_numQuests; ++i) {
+        Entry& e = m_quests[i];
+        int32_t left = 0;
+        if (e.expired != 0 || !TimerRunning(e, now, &left)) {
+            continue;
+        }
+        if (left <= 0) {
+            e.expired = 1;
+            ranOut = true;
+            CGPlayer_C::UpdateQuestStatusAll();
+            if (const QuestCache* q = g_questDBCache.GetRecord(e.questId, 0, QuestFailedCallback)) {
+                ShowQuestFailed(*q);
+            }
+            continue;
+        }
+        lua_pushnumber(L, left);
+        ++pushed;
+    }
+    if (ranOut) {
+        Signal(EVENT_QUEST_LOG_UPDATE);
+    }
+    return pushed;
+}
+
+int CGQuestLog::Script_GetQuestIndexForTimer(lua_State* L) {
+    const uint32_t wanted = CheckIndex(L, 1, "Usage: GetQuestIndexForTimer(index)");
+    const uint32_t now = Now();
+    uint32_t seen = 0;
+    for (uint32_t i = 0; i < m_numQuests && wanted > 0; ++i) {
+        int32_t left = 0;
+        if (m_quests[i].expired == 0 && TimerRunning(m_quests[i], now, &left) && left > 0 && ++seen == wanted) {
+            lua_pushnumber(L, i + 1);
+            return 1;
+        }
+    }
+    lua_pushnil(L);
+    return 1;
+}
+
 /// Registers (or unregisters) the table in row order.
 void CGQuestLog::WalkScriptFunctions(bool registering) {
     static const FrameScript_Method rows[] = {
@@ -567,14 +847,20 @@ void CGQuestLog::WalkScriptFunctions(bool registering) {
         {"GetQuestLogQuestText", Script_GetQuestLogQuestText},
         {"GetNumQuestLeaderBoards", Script_GetNumQuestLeaderBoards},
         {"GetQuestLogLeaderBoard", Script_GetQuestLogLeaderBoard},
+        {"GetQuestLogTimeLeft", Script_GetQuestLogTimeLeft},
+        {"IsCurrentQuestFailed", Script_IsCurrentQuestFailed},
         {"GetNumQuestLogRewards", Script_GetNumQuestLogRewards},
         {"GetNumQuestLogChoices", Script_GetNumQuestLogChoices},
         {"GetQuestLogRewardInfo", Script_GetQuestLogRewardInfo},
         {"GetQuestLogChoiceInfo", Script_GetQuestLogChoiceInfo},
+        {"GetQuestLogItemLink", Script_GetQuestLogItemLink},
         {"GetQuestLogRewardMoney", Script_GetQuestLogRewardMoney},
+        {"GetQuestLogRewardSpell", Script_GetQuestLogRewardSpell},
         {"GetQuestLogRequiredMoney", Script_GetQuestLogRequiredMoney},
         {"GetQuestLogPushable", Script_GetQuestLogPushable},
         {"QuestLogPushQuest", Script_QuestLogPushQuest},
+        {"GetQuestTimers", Script_GetQuestTimers},
+        {"GetQuestIndexForTimer", Script_GetQuestIndexForTimer},
         {"CollapseQuestHeader", Script_CollapseQuestHeader},
         {"ExpandQuestHeader", Script_ExpandQuestHeader},
     };

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 class CDataStore;
+class CGObject_C;
 struct GAMEUIIMPORTS;
 struct lua_State;
 struct VendorItem;
@@ -167,9 +168,52 @@ private:
     static int32_t m_callbackCount;
 };
 
+// The bag windows: the backpack (container 0), the bank's own slots (-1),
+// the worn bags (1 to 4) and the bank bags (5 to 10, reachable only while
+// the bank is open). Script slots count from 1.
+class CGContainerInfo {
+public:
+    static constexpr uint32_t NUM_CONTAINERS = 10;
+
+    static void EnterWorld();
+    static void LeaveWorld();
+    // Follows the bags now in the bag and bank bag slots.
+    static void UpdateContainers();
+    // An item's count, enchantments or record changed; a container's
+    // contents changed; item cooldowns changed.
+    static void UpdateItem(uint64_t item);
+    static void UpdateContents(uint64_t container);
+    static void UpdateCooldowns();
+    // The server opened a container of the player (the player: the backpack).
+    static void OpenContainer(uint64_t container);
+    // The bag of list entry 0 to 9 (0 for a bank bag while the bank is closed).
+    static uint64_t GetContainer(int32_t index);
+    static uint64_t GetContainerGUIDAt(uint32_t index);
+    // The cursor rules of a container slot (container id, slot from 1).
+    static void PickupItem(int32_t id, uint32_t slot);
+    static void SplitItem(int32_t id, uint32_t slot, uint32_t amount);
+    static void UseItem(int32_t id, uint32_t slot);
+    static int InvUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
+    static int UpdateInvContents(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
+    static int UpdateContainerContents(uint64_t guid, uint32_t offset, uint32_t length, const void* previous,
+                                       void* param);
+    static void RegisterScriptFunctions();
+    static void UnregisterScriptFunctions();
+
+private:
+    static void RemoveBagHandlers(uint64_t bag);
+    static void SlotChanged(int32_t containerId, uint64_t now, const void* previous);
+
+    static uint64_t m_containers[NUM_CONTAINERS];
+};
+// Chains the objects' item refreshes and the container opening to the bags.
+void PanelsChainContainers(GAMEUIIMPORTS& imports);
+
 // The bank window: the banker's bag slots and their purchase.
 class CGBankInfo {
 public:
+    static void EnterWorld();
+    static int BankUpdateHandler(uint64_t guid, uint32_t offset, uint32_t length, const void* previous, void* param);
     static void LeaveWorld();
     // Opens on a banker; 0 closes.
     static void SetBanker(uint64_t banker);
@@ -211,8 +255,12 @@ public:
 
 private:
     static void TextCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void CreatorCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static void ShowPage(CGObject_C* object, const char* text, int translate);
     static void WalkScriptFunctions(bool registering);
     static int Script_ItemTextGetItem(lua_State* L);
+    static int Script_ItemTextGetCreator(lua_State* L);
+    static int Script_ItemTextGetMaterial(lua_State* L);
     static int Script_ItemTextGetPage(lua_State* L);
     static int Script_ItemTextGetText(lua_State* L);
     static int Script_ItemTextHasNextPage(lua_State* L);
@@ -232,6 +280,8 @@ public:
     // A quest another player shared, to confirm; fires QUEST_ACCEPT_CONFIRM
     // with the sharer's name and the title.
     static void ConfirmAcceptQuest(int32_t questId, const char* title, uint64_t sharer);
+    // The item of a "reward", "choice" or "required" row (from 0), 0 for none.
+    static int32_t GetQuestItemID(const char* type, int32_t index);
     static uint64_t Npc();
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
@@ -259,6 +309,8 @@ private:
     static int Script_CompleteQuest(lua_State* L);
     static int Script_GetQuestReward(lua_State* L);
     static int Script_GetRewardMoney(lua_State* L);
+    static int Script_GetRewardSpell(lua_State* L);
+    static int Script_GetQuestBackgroundMaterial(lua_State* L);
     static int Script_GetQuestMoneyToGet(lua_State* L);
     static int Script_GetNumQuestRewards(lua_State* L);
     static int Script_GetNumQuestChoices(lua_State* L);
@@ -329,6 +381,10 @@ public:
     static void EnterWorld();
     static void LeaveWorld();
     static void ShutdownGame();
+    // What lives for the whole game back to rest: the selection, the quest
+    // to abandon and the server's clock (the first half of InitializeGame,
+    // which then installs the time answer's handler).
+    static void ResetGameState();
     // Rebuilds the list from the player's fields and fires QUEST_LOG_UPDATE.
     static void Update();
     static uint32_t NumEntries() { return m_numQuests; }
@@ -341,8 +397,17 @@ public:
     // position does it to every header.
     static void CollapseHeader(uint32_t index, bool collapse);
     static int32_t SelectedQuest() { return m_selectedQuest; }
-    // The item of a row of the selected quest's lists ("reward" or
-    // "choice", compared ignoring case; index from 0), 0 for none.
+    // The server's answer to the time query (message 461).
+    static int OnQueryTimeResponse(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
+    // Client seconds minus server seconds; 0 until the server answered.
+    static int32_t ServerTimeOffset() { return m_serverTimeOffset; }
+    // Whether the quest's timer had run out (its entry, not a header).
+    static bool IsQuestExpiredByID(int32_t questId);
+    // A quest-log slot changed: the selected quest's marker goes.
+    static void ClearQuest(int32_t questId);
+    // An item's count changed: the objectives that need it are asked for.
+    static void UpdateQuestItem(int32_t itemId);
+    // The selected quest's "reward" (0 to 3) or "choice" (0 to 5) item.
     static int32_t GetQuestItemID(const char* type, int32_t index);
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
@@ -352,7 +417,16 @@ private:
         int32_t questId;  // a header's: its sort type
         uint32_t slot;    // position in the player's quest log fields
         int32_t header;
+        int32_t expired;  // the timer had run out
     };
+    static bool TimerRunning(const Entry& e, uint32_t now, int32_t* left);
+    static void QuestSelectQueryCallback(int32_t id, const uint64_t& guid, void* param, bool found);
+    static int Script_GetQuestLogTimeLeft(lua_State* L);
+    static int Script_IsCurrentQuestFailed(lua_State* L);
+    static int Script_GetQuestLogItemLink(lua_State* L);
+    static int Script_GetQuestLogRewardSpell(lua_State* L);
+    static int Script_GetQuestTimers(lua_State* L);
+    static int Script_GetQuestIndexForTimer(lua_State* L);
     static int32_t SortIndex(const Entry& e);
     static void Sort();
     static void QuestCallback(int32_t id, const uint64_t& guid, void* param, bool found);
@@ -386,6 +460,7 @@ private:
     static uint32_t m_collapseFilter;  // bit i set: header i expanded
     static int32_t m_selectedQuest;
     static int32_t m_abandonQuest;
+    static int32_t m_serverTimeOffset;
 };
 
 // The mailbox, auction house, talents, pet bar and stable.

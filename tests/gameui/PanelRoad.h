@@ -72,6 +72,9 @@ inline const std::vector<std::pair<uint32_t, const char*>>& QuietEventSlots() {
         {393, "AUCTION_ITEM_LIST_UPDATE"}, {394, "AUCTION_OWNED_LIST_UPDATE"}, {395, "AUCTION_BIDDER_LIST_UPDATE"},
         {396, "PET_UI_UPDATE"},         {397, "PET_UI_CLOSE"},                {402, "PET_STABLE_SHOW"},
         {403, "PET_STABLE_UPDATE"},     {404, "PET_STABLE_UPDATE_PAPERDOLL"}, {405, "PET_STABLE_CLOSED"},
+        {165, "ITEM_LOCK_CHANGED"},     {297, "BAG_OPEN"},                    {298, "BAG_UPDATE"},
+        {299, "BAG_CLOSED"},            {300, "BAG_UPDATE_COOLDOWN"},         {322, "PLAYERBANKBAGSLOTS_CHANGED"},
+        {192, "ACTIONBAR_UPDATE_USABLE"},
     };
     return s_slots;
 }
@@ -109,10 +112,16 @@ protected:
             m_watcher.RegisterScriptEvent(name);
         }
         GAMEUIIMPORTS imports;
-        imports.signalEvent = [](uint32_t slot, const char*, va_list*) {
+        imports.signalEvent = [](uint32_t slot, const char* format, va_list* args) {
             for (const auto& [named, name] : EventSlots()) {
                 if (named == slot) {
                     FrameScript_SignalEvent(slot);
+                }
+            }
+            // The quiet events keep their arguments.
+            for (const auto& [named, name] : QuietEventSlots()) {
+                if (named == slot) {
+                    FrameScript_SignalEventV(slot, format, args);
                 }
             }
         };

@@ -12,9 +12,11 @@
 #include "dbcache/DBCacheRecord.h"
 #include "gameui/GameUI.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/chat/ChatInternal.h"
 #include "gameui/panels/LootButton.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/CSimpleTop.h"
+#include "tools/dbc/DBCImage.h"
 
 using namespace nettest;
 using namespace panelroad;
@@ -138,7 +140,7 @@ TEST_F(Panels, WorldEntryAndLeavingRunOnce) {
     PanelsLeaveWorld();
     EXPECT_FALSE(PanelsInWorld());
     // Leaving closes the trainer and battlefield windows too, open or not,
-    // each at its place in the interface's leaving order.
+    // in the interface's leaving order: the trainer before the vendor.
     EXPECT_EQ(Take(),
               (std::vector<std::string>{"MERCHANT_SHOW", "TRAINER_CLOSED", "MERCHANT_CLOSED", "BATTLEFIELDS_CLOSED"}));
     PanelsEnterWorld();
@@ -277,10 +279,10 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     gameui::State().m_lockedTarget = kBoar;
     Run("CloseLoot() Log(tostring(SetLootPortrait(LootPortrait)))");
     EXPECT_EQ(gameui::State().m_lockedTarget, 0u);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"LOOT_OPENED", "LOOT_CLOSED", "LOOT_OPENED",
-                                                "INV_Misc_Coin_01 1 GOLD\n23 SILVER\n45 COPPER 0 0", "1",
-                                                "LOOT_SLOT_CLEARED 1", "script error Usage: SetSlot(index)",
-                                                "LOOT_CLOSED", "nil"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"LOOT_OPENED", "LOOT_CLOSED", "LOOT_OPENED",
+                                        "INV_Misc_Coin_01 1 GOLD\n23 SILVER\n45 COPPER 0 0", "1", "LOOT_SLOT_CLEARED 1",
+                                        "script error Usage: SetSlot(index)", "LOOT_CLOSED", "nil"}));
     ASSERT_GE(WaitSent({348, 262, 349}, 3).size(), 3u);
     EXPECT_EQ(Sent({348, 262, 349}),
               (std::vector<Bytes>{Request(348), Request(262, {2}), Request(349, Le({{kBoar, 8}}))}));
@@ -289,6 +291,57 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     delete frame;
     delete CSimpleTop::s_instance;
     CLootButton::UnregisterScriptMethods();
+}
+
+// A details page of a quest giver, straight into the player's handler.
+void QuestDetails(uint64_t giver, int32_t money, uint32_t spell) {
+    Bytes b = Le({{giver, 8}, {812, 4}});
+    AppendText(b, "Letters by the Reeds");
+    AppendText(b, "Carry this letter.");
+    AppendText(b, "Deliver it.");
+    Append(b, Le({{0, 4}, {0, 4}, {0, 4}, {uint32_t(money), 4}, {spell, 4}, {0, 4}}));
+    CDataStore msg(b.data(), uint32_t(b.size()));
+    OnQuestGiverEvent(nullptr, 390, 0, &msg);
+}
+
+DBLocString Loc(const char* text) {
+    DBLocString s{};
+    for (const char*& t : s.m_text) {
+        t = text;
+    }
+    return s;
+}
+
+TEST_F(Panels, QuestPagesTellTheirSpellTheirMaterialAndWhatTheyCost) {
+    ASSERT_TRUE(DBCReloadTable(g_spellIconDB, {SpellIconRec{3, "Icons\\Reed"}}));
+    SpellRec ward{};
+    ward.m_ID = 901;
+    ward.m_SpellIconID = 3;
+    ward.m_Name = Loc("Reed Ward");
+    ASSERT_TRUE(DBCReloadTable(g_spellDB, {ward}));
+    ASSERT_TRUE(DBCReloadTable(g_pageTextMaterialDB, {PageTextMaterialRec{2, "Parchment"}}));
+    ItemStats_C letter{};
+    letter.m_name[0] = DBCacheDupString("Damp Letter");
+    letter.m_pageMaterial = 2;
+    g_itemDBCache.AddItem(std::move(letter), 8002);
+    // The letter in the bags offers the quest: its page is parchment; a
+    // negative money is what the quest costs.
+    QuestDetails(kLetter, -250, 901);
+    Run("Log(GetRewardSpell()) Log(GetQuestBackgroundMaterial()) Log(GetRewardMoney(), GetQuestMoneyToGet())");
+    // The vendor's page has no material and its unknown spell shows nothing.
+    QuestDetails(kVendor, 300, 77);
+    Run("Log(Count(GetRewardSpell()), tostring(GetRewardSpell()), tostring(GetQuestBackgroundMaterial()))"
+        "Log(GetRewardMoney(), GetQuestMoneyToGet())");
+    // Declining the item's quest closes the dialog without asking anyone.
+    QuestDetails(kLetter, 0, 0);
+    Run("DeclineQuest()");
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"QUEST_DETAIL", "Icons\\Reed Reed Ward", "Parchment", "0 250", "QUEST_DETAIL",
+                                        "2 nil nil", "300 0", "QUEST_DETAIL", "QUEST_FINISHED"}));
+    EXPECT_TRUE(Sent({377, 386, 628}).empty());
+    g_spellIconDB.Free();
+    g_spellDB.Free();
+    g_pageTextMaterialDB.Free();
 }
 
 TEST_F(Panels, VendorListHoldsItsCapacityAndPurchasesOneMessageCount) {
@@ -349,6 +402,96 @@ TEST_F(Panels, BookTurnsItsPagesAndClosesWhenUsedAgain) {
     EXPECT_EQ(PanelsInteractTarget(), 0u);
     EXPECT_TRUE(Sent({173}).empty());
     g_pageTextCache.Clear();
+}
+
+TEST_F(Panels, BookNamesItsWriterAndItsPaperOnceTheNameArrives) {
+    ASSERT_TRUE(DBCReloadTable(g_pageTextMaterialDB, {PageTextMaterialRec{4, "Bronze"}}));
+    ItemStats_C book{};
+    book.m_name[0] = DBCacheDupString("Reed Almanac");
+    book.m_pageText = 31;
+    book.m_pageMaterial = 4;
+    g_itemDBCache.AddItem(std::move(book), 8001);
+    PageTextCache_C page{};
+    QStrCopy(page.m_text, "Spring.", sizeof page.m_text);
+    g_pageTextCache.AddItem(std::move(page), 31);
+    CGItem_C* item = static_cast<CGItem_C*>(OBJECT_PTR(kPack));
+    item->m_block[ITEM_FIELD_CREATOR] = uint32_t(kAlly);
+    item->m_block[ITEM_FIELD_CREATOR + 1] = uint32_t(kAlly >> 32);
+    CGItemText::SetItem(kPack, 0);
+    Run("Log(tostring(ItemTextGetCreator()), ItemTextGetMaterial())");
+    // The writer's name comes: the window shows again and names him.
+    NameCache ally = {};
+    QStrCopy(ally.m_name, "Orlen", sizeof ally.m_name);
+    g_nameDBCache.AddItem(ally, kAlly);
+    Run("Log(ItemTextGetCreator(), ItemTextGetText()) CloseItemText() Log(tostring(ItemTextGetMaterial()))");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "nil Bronze", "ITEM_TEXT_BEGIN",
+                                                "ITEM_TEXT_READY", "Orlen Spring.", "ITEM_TEXT_CLOSED", "nil"}));
+    item->m_block[ITEM_FIELD_CREATOR] = 0;
+    item->m_block[ITEM_FIELD_CREATOR + 1] = 0;
+    g_nameDBCache.Clear();
+    g_pageTextCache.Clear();
+    g_pageTextMaterialDB.Free();
+}
+
+TEST_F(Panels, ALetterWithItsOwnTextShowsItAsWrittenAndNeverPages) {
+    ItemStats_C letter{};
+    letter.m_name[0] = DBCacheDupString("Damp Letter");
+    g_itemDBCache.AddItem(std::move(letter), 8002);
+    ItemTextCache_C text{};
+    QStrCopy(text.m_text, "Dear $N, the reeds are 100% green.", sizeof text.m_text);
+    g_itemTextDBCache.AddItem(std::move(text), 44);
+    CGItem_C* item = static_cast<CGItem_C*>(OBJECT_PTR(kLetter));
+    item->m_block[ITEM_FIELD_ITEM_TEXT_ID] = 44;
+    // A player's own words: no variable of the reader is filled in.
+    CGItemText::SetItem(kLetter, 0);
+    Run("Log(ItemTextGetText(), tostring(ItemTextHasNextPage())) ItemTextNextPage() Log(ItemTextGetPage())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY",
+                                                "Dear $N, the reeds are 100% green. nil", "1"}));
+    EXPECT_TRUE(Sent({173}).empty());
+    item->m_block[ITEM_FIELD_ITEM_TEXT_ID] = 0;
+    CGItemText::SetItem(0, 0);
+    g_itemTextDBCache.Clear();
+}
+
+// Words of a language the hero never learned: the page and the NPC's
+// words read through it; the same page of a translated item reads as is.
+TEST_F(Panels, PagesAndGossipInALanguageReadAsThePlayerUnderstandsIt) {
+    ASSERT_TRUE(DBCReloadTable(g_languageWordsDB, {LanguageWordsRec{1, 7, "Grubba"}, LanguageWordsRec{2, 7, "Mok"}}));
+    ChatBuildWordLists();
+    ItemStats_C book{};
+    book.m_name[0] = DBCacheDupString("Reed Almanac");
+    book.m_pageText = 51;
+    book.m_pageLanguage = 7;
+    g_itemDBCache.AddItem(std::move(book), 8001);
+    PageTextCache_C page{};
+    QStrCopy(page.m_text, "Spring now.", sizeof page.m_text);
+    g_pageTextCache.AddItem(std::move(page), 51);
+    CGItem_C* item = static_cast<CGItem_C*>(OBJECT_PTR(kPack));
+    item->m_block[ITEM_FIELD_FLAGS] = 0;  // not translated: read through the server
+    CGItemText::SetItem(kPack, 0);
+    CGItemText::DisplayText(kPack, 1);
+    Run("Log(ItemTextGetText())");
+    item->m_block[ITEM_FIELD_FLAGS] = 2;
+    CGItemText::DisplayText(kPack, 1);
+    Run("Log(ItemTextGetText())");
+    CGItemText::SetItem(0, 0);
+    NPCText text;
+    text.m_probability[0] = 1.0f;
+    text.m_text[0][0] = DBCacheDupString("Spring now.");
+    text.m_language[0] = 7;
+    g_npcTextDBCache.AddItem(std::move(text), 31);
+    CDataStore hello;
+    hello.Put(uint32_t(377)).Put(kVendor);
+    hello.Finalize();
+    ClientServices_Send(&hello);
+    ASSERT_TRUE(Pump([] { return std::count(Log().begin(), Log().end(), "GOSSIP_SHOW") > 0; }));
+    Run("Log(GetGossipText())");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"ITEM_TEXT_BEGIN", "ITEM_TEXT_READY", "Grubba mok.", "ITEM_TEXT_READY",
+                                                "Spring now.", "ITEM_TEXT_CLOSED", "GOSSIP_SHOW", "Grubba mok."}));
+    ChatClearWordLists();
+    g_languageWordsDB.Free();
+    g_pageTextCache.Clear();
+    g_npcTextDBCache.Clear();
 }
 
 TEST_F(Panels, SharedQuestAsksOnceItsSharerIsKnown) {

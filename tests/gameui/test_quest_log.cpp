@@ -1,0 +1,161 @@
+// The quest log over loopback: it learns the server's clock from our world
+// server, counts its quests' timers in it (a timer that runs out is told
+// once), marks the quests whose time was up when the log was built, and
+// answers the selected quest's reward spell, item links, tag and its
+// reputation line.
+
+#include <algorithm>
+#include <set>
+
+#include "PanelRoad.h"
+#include "dbcache/DBCacheRecord.h"
+#include "gameui/GameUI.h"
+#include "tools/dbc/DBCImage.h"
+
+using namespace nettest;
+using namespace panelroad;
+
+namespace {
+
+constexpr uint64_t kHero = 0x0000000000003501ull;
+constexpr uint32_t kLogRequest = 1005;  // answered with the quest log's slots
+constexpr uint32_t kHide = 9601;
+const uint32_t kServerTime = OsGetTime() - 100;  // the server's clock runs 100 s behind
+
+Bytes World() {
+    objwrite::UpdateWriter w;
+    std::vector<objwrite::Field> hero = objwrite::Base(kHero, 25);
+    hero.push_back({"UNIT_FIELD_HEALTH", 100});
+    hero.push_back({"UNIT_FIELD_MAXHEALTH", 100});
+    w.Create(4, kHero, objwrite::Movement{}, hero, 1);
+    return ServerMsg(169, w.Update());
+}
+
+// Three quests: one with 50 s left, one whose time was up, one untimed.
+Bytes LogSlots() {
+    objwrite::UpdateWriter w;
+    w.Values(4, kHero,
+             {{"PLAYER_QUEST_LOG_1_1", 901, 0},
+              {"PLAYER_QUEST_LOG_1_1", kServerTime + 50, 2},
+              {"PLAYER_QUEST_LOG_1_1", 902, 3},
+              {"PLAYER_QUEST_LOG_1_1", kServerTime - 5, 5},
+              {"PLAYER_QUEST_LOG_1_1", 903, 6}});
+    return ServerMsg(169, w.Update());
+}
+
+DBLocString Loc(const char* text) {
+    DBLocString s{};
+    for (const char*& t : s.m_text) {
+        t = text;
+    }
+    return s;
+}
+
+void CacheRecords() {
+    for (auto [id, title, level] :
+         {std::tuple{901, "Eel Count", 5}, std::tuple{902, "Late Letter", 6}, std::tuple{903, "Reed Wardens", 7}}) {
+        QuestCache quest{};
+        quest.m_questId = id;
+        quest.m_level = level;
+        QStrCopy(quest.m_title, title, sizeof quest.m_title);
+        if (id == 903) {
+            quest.m_rewardSpell = 951;
+            quest.m_questInfo = 2;
+            quest.m_requiredFaction = 61;
+            quest.m_requiredReputation = 3000;
+            quest.m_rewardItems[0] = int32_t(kHide);
+            quest.m_rewardItemCounts[0] = 1;
+            quest.m_rewardItems[1] = 9602;  // its record is not cached
+            quest.m_rewardItemCounts[1] = 2;
+        }
+        g_questDBCache.AddItem(quest, id);
+    }
+    ItemStats_C hide{};
+    hide.m_name[0] = DBCacheDupString("Reed Boar Hide");
+    hide.m_quality = 2;
+    g_itemDBCache.AddItem(std::move(hide), int32_t(kHide));
+}
+
+void LoadTables() {
+    ASSERT_TRUE(DBCReloadTable(g_spellIconDB, {SpellIconRec{5, "Icons\\Ward"}}));
+    SpellRec ward{};
+    ward.m_ID = 951;
+    ward.m_SpellIconID = 5;
+    ward.m_Name = Loc("Reed Ward");
+    ASSERT_TRUE(DBCReloadTable(g_spellDB, {ward}));
+    ASSERT_TRUE(DBCReloadTable(g_questInfoDB, {QuestInfoRec{2, Loc("Elite")}}));
+    FactionRec reedfolk{};
+    reedfolk.m_ID = 61;
+    reedfolk.m_reputationIndex = -1;
+    reedfolk.m_Name = Loc("Reedfolk");
+    ASSERT_TRUE(DBCReloadTable(g_factionDB, {reedfolk}));
+}
+
+class QuestLogRoad : public PanelRoad {
+protected:
+    void SetUp() override {
+        PanelRoad::SetUp();
+        WorldServerConfig wc;
+        wc.characters = {{kHero, "Tamsin", 12}};
+        wc.replies[61] = {World()};
+        wc.replies[460] = {ServerMsg(461, Le({{kServerTime, 4}}))};
+        wc.replies[kLogRequest] = {LogSlots()};
+        Connect(std::move(wc));
+        StartInterface();
+        Run("QUEST_FACTION_NEEDED = '%s: %d / %d'");
+        LoadTables();
+        CacheRecords();
+        StartGame();
+        ClientServices_CharacterLogin(kHero, 0, nullptr);
+        ASSERT_TRUE(Pump([] { return OBJECT_PTR(kHero) != nullptr; }));
+        CGUnit_C::m_activeMover = kHero;
+        PanelsEnterWorld();
+    }
+    void TearDown() override {
+        PanelsLeaveWorld();
+        StopGame();
+        StopInterface();
+        g_spellIconDB.Free();
+        g_spellDB.Free();
+        g_questInfoDB.Free();
+        g_factionDB.Free();
+        PanelRoad::TearDown();
+    }
+};
+
+TEST_F(QuestLogRoad, TimersCountInTheServersClockAndTheSelectedQuestTellsItsRewards) {
+    // The world entry asked for the server's time; until the answer the
+    // log knows no offset.
+    ASSERT_TRUE(Pump([] { return CGQuestLog::ServerTimeOffset() != 0; }));
+    EXPECT_GE(CGQuestLog::ServerTimeOffset(), 100);
+    EXPECT_LE(CGQuestLog::ServerTimeOffset(), 102);
+    CDataStore ask;
+    ask.Put(kLogRequest);
+    ask.Finalize();
+    ClientServices_Send(&ask);
+    ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 4; }));
+    Take();
+    EXPECT_TRUE(CGQuestLog::IsQuestExpiredByID(902));
+    EXPECT_FALSE(CGQuestLog::IsQuestExpiredByID(901));
+    Run("Log(Count(GetQuestTimers()), GetQuestIndexForTimer(1), tostring(GetQuestIndexForTimer(2)))"
+        "SelectQuestLogEntry(2) local left = GetQuestLogTimeLeft() Log(tostring(left >= 46 and left <= 49),"
+        "tostring(IsCurrentQuestFailed()))"
+        "SelectQuestLogEntry(3) Log(GetQuestLogTimeLeft(), IsCurrentQuestFailed())"
+        "SelectQuestLogEntry(4) Log(GetQuestLogTitle(4)) Log(GetQuestLogRewardSpell())"
+        "Log(GetQuestLogItemLink('reward', 1), tostring(GetQuestLogItemLink('choice', 1)))"
+        "Log(GetQuestLogRewardInfo(2)) Log(GetNumQuestLeaderBoards(), GetQuestLogLeaderBoard(1))"
+        "GetQuestLogItemLink('reward')");
+    // The first quest's time runs out: told once, then left out.
+    CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    hero->m_playerData[PLAYER_QUEST_LOG_1_1 + 2] = kServerTime - 1;
+    Run("Log(Count(GetQuestTimers())) Log(Count(GetQuestTimers()))");
+    EXPECT_TRUE(CGQuestLog::IsQuestExpiredByID(901));
+    EXPECT_EQ(Take(), (std::vector<std::string>{
+                          "1 2 nil", "true nil", "0 1", "Reed Wardens 7 Elite", "Icons\\Ward Reed Ward",
+                          "|cff1eff00|Hitem:9601:0:0:0|h[Reed Boar Hide]|h|r nil", "1 0",
+                          "1 Reedfolk: 0 / 3000 reputation", "script error Usage: GetQuestLogItemLink(\"type\", index)",
+                          "error 129", "QUEST_LOG_UPDATE", "0", "0"}));
+    EXPECT_EQ(Sent({460}), std::vector<Bytes>{Request(460)});
+}
+
+}  // namespace
