@@ -34,6 +34,24 @@ const struct {
     {0, 1, "c0ffee04.ztx", 0xFFFFFFFFu},
 };
 
+const struct {
+    const char* plain;
+    const char* stored;
+    uint32_t colour;
+} kRooms[] = {
+    {"wmo\\Fixture\\Hall_001_00_00.ztx", "f00d0001.ztx", 0xFF00FFFFu},
+    {"wmo\\Fixture\\Hall_002_00_00.ztx", "f00d0002.ztx", 0xFFFF8000u},
+};
+
+bool Near(uint32_t pixel, uint32_t colour) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > 40) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void WriteSolid(const std::string& path, uint32_t colour, uint32_t size = 32) {
     ZtxImage image;
     image.width = image.height = size;
@@ -61,6 +79,12 @@ protected:
             WriteSolid(DataPath("Textures/Minimap/" + stored), tile.colour);
         }
         names += "Fixture\\map9_9.ztx\t..\\..\\Interface\\secret.ztx\n";
+        // The building's two rooms: the hall (group 1) cyan, the side room
+        // (group 2) orange, one picture each.
+        for (const auto& room : kRooms) {
+            names += std::string(room.plain) + "\t" + room.stored + "\n";
+            WriteSolid(DataPath(std::string("Textures/Minimap/") + room.stored), room.colour);
+        }
         ASSERT_TRUE(WriteFileBytes(DataPath("Textures/Minimap/md5translate.txt"),
                                    std::vector<uint8_t>(names.begin(), names.end())));
         WriteSolid(DataPath("Textures/MinimapMask.ztx"), 0xFFFFFFFFu);
@@ -211,6 +235,52 @@ TEST_F(MinimapTest, TilesAroundThePlayerAndAPointOfInterestAtItsPlace) {
     EXPECT_EQ(quads[3].area, next);
 }
 
+// Inside the fixture building's hall the minimap shows the building's own
+// pictures: the hall under the player, the side room (another group, higher
+// up than the player's feet) over the hall's picture where they overlap,
+// nothing beyond the building, world +x up and +y left as outdoors.
+TEST_F(MinimapTest, InsideTheHallItsRoomsAroundThePlayer) {
+    const C3Vector hall(16155.0f, 16995.0f, 39.05f);
+    Enter(hall);
+    CGUnit_C* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(CWorld::QueryObjectInside(hero->m_worldObject));
+    EXPECT_TRUE(MinimapInside());
+    EXPECT_STREQ(MinimapMapObjName(), "wmo\\Fixture\\Hall");
+    MinimapSetZoom(5);  // the indoor level: 25 units of radius
+    EXPECT_EQ(MinimapGetZoom(), 5u);
+    EXPECT_NEAR(MinimapGetViewRadius(), 25.0f, 1e-4f);
+
+    const float r = 25.0f, away = 8.0f / (2.0f * r);
+    std::vector<uint32_t> image;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        Step(0);
+        image = Capture();
+        if (Near(MinimapPixel(image, 0.5f, 0.5f), kRooms[0].colour) &&
+            Near(MinimapPixel(image, 0.5f, 0.5f + away), kRooms[1].colour)) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > limit) {
+            break;
+        }
+        AsyncFileReadWaitAll();
+        usleep(1000);
+    }
+    Dump("minimap-inside", image);
+    EXPECT_TRUE(MinimapInteriorBox().b.x == 16150.0f && MinimapInteriorBox().b.y == 16975.0f) << "25-unit cells";
+    EXPECT_TRUE(Near(MinimapPixel(image, 0.5f, 0.5f), kRooms[0].colour))
+        << std::hex << MinimapPixel(image, 0.5f, 0.5f) << " the hall under the player";
+    EXPECT_TRUE(Near(MinimapPixel(image, 0.5f, 0.5f + away), kRooms[1].colour))
+        << std::hex << MinimapPixel(image, 0.5f, 0.5f + away) << " the side room 8 units north";
+    EXPECT_TRUE(Near(MinimapPixel(image, 0.5f - away, 0.5f), kRooms[0].colour))
+        << std::hex << MinimapPixel(image, 0.5f - away, 0.5f) << " the hall's picture 8 units west";
+    EXPECT_TRUE(Near(MinimapPixel(image, 0.5f, 0.5f - away), 0xFF000000u))
+        << std::hex << MinimapPixel(image, 0.5f, 0.5f - away) << " the porch has no picture";
+    EXPECT_TRUE(Near(MinimapPixel(image, 0.5f + away, 0.5f), 0xFF000000u))
+        << std::hex << MinimapPixel(image, 0.5f + away, 0.5f) << " outside the building's east wall";
+}
+
 TEST_F(MinimapTest, BlipsOfStagedUnitsAtTheirPlaces) {
     const float x = 16440.0f, y = 16520.0f;
     Enter(C3Vector(x, y, Ground(x, y)));
@@ -294,6 +364,14 @@ TEST(MinimapNames, TranslationLinesCaseDuplicatesAndUnsafeNames) {
     EXPECT_STREQ(MinimapLookupMD5Name("Alpha\\map6_6.ztx"), "sub\\six.ztx");
     EXPECT_EQ(MinimapLookupMD5Name("Alpha\\map7_7.ztx"), nullptr) << "the last line needs its break";
     MinimapClearMD5Names();
+    // With its break the last line counts, ended by a line feed alone or by
+    // a carriage return and a line feed.
+    for (const char* ending : {"\n", "\r\n"}) {
+        const std::string last = std::string("dir: Somewhere\nAlpha\\map8_8.ztx\teight.ztx") + ending;
+        MinimapParseMD5Names(last.c_str(), uint32_t(last.size()));
+        EXPECT_STREQ(MinimapLookupMD5Name("alpha\\map8_8.ztx"), "eight.ztx") << (ending[1] ? "CR LF" : "LF");
+        MinimapClearMD5Names();
+    }
 }
 
 TEST(MinimapCoordinates, TilesAndMinimapPointsFromATableOfPositions) {

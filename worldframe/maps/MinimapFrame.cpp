@@ -22,6 +22,7 @@ using namespace NVeltrax;
 FRAMESCRIPTMETHODTABLE CGMinimapFrame::s_scriptMethods;
 CGMinimapFrame* CGMinimapFrame::s_live = nullptr;
 C2Vector CGMinimapFrame::m_pingPosition;
+MinimapTexParams CGMinimapFrame::s_minimapTexParams;
 
 namespace {
 
@@ -38,9 +39,9 @@ struct FRAMESTATE {
     HTEXTURE__* blips = nullptr;
     C2Vector iconTexCoords[16][4];
     int32_t forceQuadUpdate = 1;
-    MinimapTexParams texParams;
 };
 FRAMESTATE s_frame;
+constexpr uint32_t kInteriorTargetSize = 256;
 
 HTEXTURE__* LoadTexture(const char* path, const char* handleName) {
     if (g_theGxDevicePtr == nullptr) {
@@ -219,7 +220,21 @@ void CGMinimapFrame::Initialize(int32_t mapId) {
     s_frame.mask = LoadTexture("Textures\\MinimapMask.ztx", "s_minimapMaskTexture");
     s_frame.icons = LoadTexture("Interface\\Minimap\\POIIcons.ztx", "s_iconTexture");
     s_frame.blips = LoadTexture("Interface\\Minimap\\ObjectIcons.ztx", "s_blipTexture");
-    s_frame.texParams.baseRadius = 10.0f;
+    s_minimapTexParams.radius = 10.0f;
+    s_minimapTexParams.update = 0;
+    if (g_theGxDevicePtr != nullptr && s_minimapTexParams.target == nullptr) {
+        const CGxCaps& caps = GxCaps();
+        EGxTexFormat format = GxTex_Argb8888;
+        if (caps.m_rttFormat[GxTex_Argb8888] == 0) {
+            format = GxTex_Rgb565;
+            if (caps.m_rttFormat[GxTex_Rgb565] == 0) {
+                QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__,
+                                 "!(\"CGMinimapFrame::Initialize(): can't get render target for minimap\")", true, 1);
+            }
+        }
+        GxTexCreate(kInteriorTargetSize, kInteriorTargetSize, format, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 1, 1),
+                    nullptr, MinimapTextureCallback, s_minimapTexParams.target);
+    }
     for (uint32_t i = 0; i < 16; ++i) {
         const float s = float(32 * (i % 4)) / 128.0f, s1 = float(32 * (i % 4 + 1)) / 128.0f;
         const float t = float(32 * (i / 4)) / 128.0f, t1 = float(32 * (i / 4 + 1)) / 128.0f;
@@ -242,6 +257,10 @@ void CGMinimapFrame::Shutdown() {
     CloseTexture(s_frame.icons);
     CloseTexture(s_frame.blips);
     CloseTexture(s_frame.mask);
+    if (s_minimapTexParams.target != nullptr && g_theGxDevicePtr != nullptr) {
+        GxTexDestroy(s_minimapTexParams.target);
+    }
+    s_minimapTexParams = MinimapTexParams();
     if (s_live != nullptr) {
         s_live->m_icons.clear();
         for (std::vector<OBJINFO>& list : s_live->m_blips) {
@@ -280,9 +299,10 @@ void CGMinimapFrame::Render() {
     const float scale = GetLayoutScale();
     const C3Vector position = player->GetPosition();
     QUADDATA* quads = MinimapQuads();
-    const int changed = MinimapUpdate(player, CMap::mapId, position, &m_centre, &m_radius, quads, s_frame.texParams,
-                                      s_frame.forceQuadUpdate);
-    if (!s_frame.texParams.indoor && (changed || s_frame.forceQuadUpdate)) {
+    MinimapTexParams& params = s_minimapTexParams;
+    const int changed =
+        MinimapUpdate(player, CMap::mapId, position, &m_centre, &m_radius, quads, params, s_frame.forceQuadUpdate);
+    if (!params.indoor && (changed || s_frame.forceQuadUpdate)) {
         for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
             quads[i].UpdateData(i, m_centre, m_radius, scale);
         }
@@ -297,17 +317,144 @@ void CGMinimapFrame::Render() {
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
     m_mapColor = MapColour(GetAlpha());
     const C2Vector origin(rect.minx, rect.miny);
-    for (uint32_t i = 0; i < 4; ++i) {
-        quads[i].Render(origin, m_mapColor, s_frame.mask);
+    if (!params.indoor) {
+        for (uint32_t i = 0; i < 4; ++i) {
+            quads[i].Render(origin, m_mapColor, s_frame.mask);
+        }
+    } else {
+        if (params.update && params.target != nullptr) {
+            uint32_t pitch = 0;
+            const void* bits = nullptr;
+            MinimapTextureCallback(GxTex_GetLevel, kInteriorTargetSize, kInteriorTargetSize, 0, 0, nullptr, pitch,
+                                   bits);
+            params.update = 0;
+        }
+        // The player's place in the target: the interior's space turned as
+        // the picture is, a third of the target per radius about its middle.
+        const C3Vector local =
+            C44Matrix::mul3v33m_(C44Matrix::mul3v33m_(position - params.origin, params.inverse), params.matrix);
+        const float r = params.radius > 0.0f ? params.radius : 10.0f;
+        m_insideCentre = C2Vector(0.33333334f * local.x / r + 0.5f, 0.33333334f * local.y / r + 0.5f);
+        RenderInside(origin, 0.108f * scale, m_insideCentre, CImVector((uint32_t(GetAlpha()) << 24) | 0xFFFFFFu));
     }
     RenderIcons(origin, scale);
     const uint32_t now = EventGetTime();
     if (changed || m_lastBlipRefresh == 0 || now - m_lastBlipRefresh > kBlipRefreshMs) {
         m_lastBlipRefresh = now != 0 ? now : 1;
-        MinimapCollectBlips(position, MinimapGetViewRadius(), scale, m_blips);
+        MinimapCollectBlips(player, position, MinimapGetViewRadius(), scale, m_blips);
     }
     RenderBlips(origin);
     GxRsPop();
+}
+
+// ---------------------------------------------------------------------------
+// The interior picture
+// ---------------------------------------------------------------------------
+
+/// The device asks for the target's content: the interior
+/// quads drawn into it, on black of the frame's alpha.
+void CGMinimapFrame::MinimapTextureCallback(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void*,
+                                            uint32_t&, const void*&) {
+    MinimapTexParams& params = s_minimapTexParams;
+    if (command != GxTex_GetLevel || params.target == nullptr) {
+        return;
+    }
+    float v[6];
+    GxXformViewport(v[0], v[1], v[2], v[3], v[4], v[5]);
+    GxDevSetRenderTarget(GxBuffer_Color, params.target, 0);
+    GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    const uint32_t alpha = s_live != nullptr ? uint32_t(s_live->GetAlpha()) : 255u;
+    const CImVector clear = GxSceneClearColor();
+    GxSceneSetClearColor(CImVector(alpha << 24));
+    GxSceneClear(3);
+    GxSceneSetClearColor(clear);
+    RenderInsideTexture(CImVector((alpha << 24) | 0xFFFFFFu));
+    GxDevSetRenderTarget(GxBuffer_Color, nullptr, 0);
+    GxXformSetViewport(v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+/// The sorted interior quads through an orthographic camera three radii
+/// across, centred on the interior's origin.
+void CGMinimapFrame::RenderInsideTexture(const CImVector& colour) {
+    const MinimapTexParams& params = s_minimapTexParams;
+    const float r = params.radius;
+    C44Matrix projection, view, ortho;
+    GxXformProjection(projection);
+    GxXformView(view);
+    GxuXformCreateOrtho(-1.5f * r, 1.5f * r, -1.5f * r, 1.5f * r, -1000.0f, 1000.0f, ortho);
+    GxXformSetProjection(ortho);
+    GxXformSetView(C44Matrix());
+    GxRsPush();
+    for (EGxRenderState state : {GxRs_Culling, GxRs_Lighting, GxRs_Fogging, GxRs_DepthTest, GxRs_DepthWrite}) {
+        GxRsSet(state, int32_t(0));
+    }
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+    GxXformPush(GxXform_World);
+    // Into the interior's space about its origin, then turned as the map.
+    C44Matrix world;
+    const C3Vector o = params.origin * params.inverse;
+    world.m30 = -o.x;
+    world.m31 = -o.y;
+    world.m32 = -o.z;
+    GxXformSet(GxXform_World, world * params.matrix);
+    for (QUADDATA* quad = RenderInsideSortQuads(MinimapQuads()); quad != nullptr; quad = quad->next) {
+        RenderInsideQuad(*quad, colour);
+    }
+    GxXformPop(GxXform_World);
+    GxRsPop();
+    GxXformSetView(view);
+    GxXformSetProjection(projection);
+}
+
+void CGMinimapFrame::RenderInsideQuad(const QUADDATA& quad, const CImVector& colour) {
+    CGxTex* texture = quad.texture != nullptr ? TextureGetGxTex(quad.texture, 0, nullptr) : nullptr;
+    if (texture == nullptr) {
+        return;
+    }
+    const float z = quad.sortKey;
+    const C3Vector corners[4] = {C3Vector(quad.box.b.x, quad.box.b.y, z), C3Vector(quad.box.t.x, quad.box.b.y, z),
+                                 C3Vector(quad.box.t.x, quad.box.t.y, z), C3Vector(quad.box.b.x, quad.box.t.y, z)};
+    static const C2Vector coords[4] = {C2Vector(0.0f, 1.0f), C2Vector(1.0f, 1.0f), C2Vector(1.0f, 0.0f),
+                                       C2Vector(0.0f, 0.0f)};
+    static const uint16_t indices[4] = {0, 1, 3, 2};
+    const CImVector colours[4] = {colour, colour, colour, colour};
+    GxRsSet(GxRs_Texture0, static_cast<void*>(texture));
+    GxPrimLockVertexPtrs(4, corners, 12, nullptr, 0, colours, 4, nullptr, 0, coords, 8, nullptr, 0);
+    GxPrimDrawElements(GxPrim_TriangleStrip, 4, indices);
+    GxPrimUnlockVertexPtrs();
+}
+
+/// The window of two radii about the player out of the target, cut by the
+/// round mask, over the frame's square.
+void CGMinimapFrame::RenderInside(const C2Vector& origin, float size, const C2Vector& centre,
+                                  const CImVector& colour) {
+    CGxTex* target = s_minimapTexParams.target;
+    CGxTex* mask = s_frame.mask != nullptr ? TextureGetGxTex(s_frame.mask, 1, nullptr) : nullptr;
+    if (target == nullptr) {
+        return;
+    }
+    const C3Vector corners[4] = {C3Vector(origin.x, origin.y, 0.0f), C3Vector(origin.x + size, origin.y, 0.0f),
+                                 C3Vector(origin.x, origin.y + size, 0.0f),
+                                 C3Vector(origin.x + size, origin.y + size, 0.0f)};
+    const float third = 0.33333334f;
+    // The target's rows run from its top down: its up is the picture's low v.
+    const C2Vector picture[4] = {
+        C2Vector(centre.x - third, 1.0f - (centre.y - third)), C2Vector(centre.x + third, 1.0f - (centre.y - third)),
+        C2Vector(centre.x - third, 1.0f - (centre.y + third)), C2Vector(centre.x + third, 1.0f - (centre.y + third))};
+    static const C2Vector cut[4] = {C2Vector(0.0f, 1.0f), C2Vector(1.0f, 1.0f), C2Vector(0.0f, 0.0f),
+                                    C2Vector(1.0f, 0.0f)};
+    static const C3Vector normal(0.0f, 0.0f, 1.0f);
+    static const uint16_t indices[4] = {0, 2, 1, 3};
+    const CImVector colours[4] = {colour, colour, colour, colour};
+    GxRsSet(GxRs_Texture0, static_cast<void*>(target));
+    GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(mask));
+    GxRsSet(GxRs_TexBlend0, 1);
+    GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), 1);
+    GxPrimLockVertexPtrs(4, corners, 12, &normal, 0, colours, 4, nullptr, 0, picture, 8,
+                         mask != nullptr ? cut : nullptr, mask != nullptr ? 8 : 0);
+    GxPrimDrawElements(GxPrim_TriangleStrip, 4, indices);
+    GxPrimUnlockVertexPtrs();
+    GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(nullptr));
 }
 
 void CGMinimapFrame::RenderIcons(const C2Vector& origin, float scale) {

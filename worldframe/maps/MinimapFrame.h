@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gx/GxTypes.h"
 #include "math/Math.h"
 #include "ui/FrameScript.h"
 #include "worldframe/maps/Minimap.h"
@@ -25,6 +26,15 @@ public:
     using CSimpleFrame::OnFrameRender;
     static void RenderCallback(void* frame);
     void Render();
+    // The interior picture: the render target's content, the sorted quads
+    // drawn into it, one quad, and the target's window about the player.
+    static void MinimapTextureCallback(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t depth,
+                                       uint32_t level, void* userArg, uint32_t& pitch, const void*& bits);
+    static void RenderInsideTexture(const NVeltrax::CImVector& colour);
+    static void RenderInsideQuad(const QUADDATA& quad, const NVeltrax::CImVector& colour);
+    static void RenderInside(const NVeltrax::C2Vector& origin, float size, const NVeltrax::C2Vector& centre,
+                             const NVeltrax::CImVector& colour);
+    static MinimapTexParams s_minimapTexParams;
 
     // World entry and exit: the module's map start and textures, and their end.
     static void Initialize(int32_t mapId);
@@ -45,6 +55,8 @@ public:
     const std::vector<POIINFO>& Icons() const { return m_icons; }
     const std::vector<OBJINFO>& Blips(uint32_t category) const { return m_blips[category]; }
     NVeltrax::C2Vector CentrePoint() const { return m_centre; }
+    // Indoors: the player's place in the interior target (0 to 1).
+    NVeltrax::C2Vector InsideCentre() const { return m_insideCentre; }
     float Radius() const { return m_radius; }
     // The frame's map colour of the last draw.
     NVeltrax::CImVector MapColor() const { return m_mapColor; }
@@ -57,6 +69,7 @@ private:
     std::vector<OBJINFO> m_blips[NUM_BLIPCATEGORIES];
     uint32_t m_lastBlipRefresh = 0;
     NVeltrax::C2Vector m_centre;
+    NVeltrax::C2Vector m_insideCentre;
     float m_radius = 0.0f;
     NVeltrax::CImVector m_mapColor;
 };

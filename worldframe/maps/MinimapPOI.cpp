@@ -10,6 +10,7 @@
 #include "db/ClientDB.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
+#include "world/World.h"
 #include "worldframe/maps/Minimap.h"
 
 using namespace NVeltrax;
@@ -47,6 +48,16 @@ std::string CutName(const char* name) {
         out.resize(kNameMax);
     }
     return out;
+}
+
+// The map object and instance an object stands in (0 and 0 outside).
+void MapObjOf(CGObject_C* object, uint32_t* mapObj, uint32_t* instance) {
+    uint32_t group = 0;
+    *mapObj = *instance = 0;
+    if (object == nullptr || object->m_worldObject == nullptr ||
+        !CWorld::QueryMapObjIDs(object->m_worldObject, *mapObj, *instance, group)) {
+        *mapObj = *instance = 0;
+    }
 }
 
 CGUnit_C* AsUnitOf(CGObject_C* object) {
@@ -117,9 +128,23 @@ void UpdatePointsOfInterest() {
         s_poi.icon[i] = icon;
         s_poi.nearby[i] = nearby;
     }
-    // The gossip point ends at its time.
-    if (s_poi.gossipExpiry != 0 && OsGetTime() >= s_poi.gossipExpiry) {
-        MINIMAPPOI* gossip = Dynamic(DYNAMIC_POI_GOSSIP);
+}
+
+bool MinimapGossipExpired() {
+    if (s_poi.gossipExpiry == 0 || OsGetTime() < s_poi.gossipExpiry) {
+        return false;
+    }
+    MINIMAPPOI* gossip = Dynamic(DYNAMIC_POI_GOSSIP);
+    gossip->x = gossip->y = 0.0f;
+    s_poi.gossipExpiry = 0;
+    return true;
+}
+
+void MinimapGossipProximity() {
+    MINIMAPPOI* gossip = Dynamic(DYNAMIC_POI_GOSSIP);
+    const C3Vector& p = MinimapPosition();
+    const float dx = gossip->x - p.x, dy = gossip->y - p.y;
+    if ((gossip->x != 0.0f || gossip->y != 0.0f) && dx * dx + dy * dy < 100.0f) {
         gossip->x = gossip->y = 0.0f;
         s_poi.gossipExpiry = 0;
     }
@@ -159,7 +184,7 @@ void MinimapSetCorpsePOI(float x, float y, const char* name) {
     MinimapSetDynamicPOI(DYNAMIC_POI_CORPSE, kPOIIcon, x, y, 7, -1, name);
 }
 
-void MinimapCollectBlips(const C3Vector& position, float radius, float scale,
+void MinimapCollectBlips(CGObject_C* player, const C3Vector& position, float radius, float scale,
                          std::vector<OBJINFO> (&out)[NUM_BLIPCATEGORIES]) {
     for (std::vector<OBJINFO>& list : out) {
         list.clear();
@@ -170,7 +195,10 @@ void MinimapCollectBlips(const C3Vector& position, float radius, float scale,
         float scale;
         std::vector<OBJINFO>* out;
         uint64_t player;
-    } context{position, radius, scale, out, ClntObjMgrGetActivePlayer()};
+        uint32_t mapObj;
+        uint32_t instance;
+    } context{position, radius, scale, out, ClntObjMgrGetActivePlayer(), 0, 0};
+    MapObjOf(player, &context.mapObj, &context.instance);
     ClntObjMgrEnumVisibleObjects(
         [](uint64_t guid, void* param) {
             auto* c = static_cast<Context*>(param);
@@ -210,10 +238,17 @@ void MinimapCollectBlips(const C3Vector& position, float radius, float scale,
             if (category < 0) {
                 return 1;
             }
+            // Inside a building only the objects of the same building show.
+            uint32_t mapObj = 0, instance = 0;
+            MapObjOf(object, &mapObj, &instance);
+            if (c->mapObj != 0 && (mapObj != c->mapObj || instance != c->instance)) {
+                return 1;
+            }
             const C3Vector at = object->GetPosition();
             OBJINFO info;
             info.guid = guid;
             info.position = WorldPosToMinimapFrameCoords(c->position, c->radius, at.x, at.y, c->scale);
+            info.otherMapObject = mapObj != c->mapObj ? 1 : 0;
             c->out[category].push_back(info);
             return 1;
         },
