@@ -209,8 +209,13 @@ void FillMapImports() {
     MINIMAPIMPORTS minimap;
     minimap.canTrack = [](const CGObject_C* object) {
         CGPlayer_C* player = Player();
-        return player != nullptr && object != nullptr && object->IsA(TYPE_UNIT) &&
-               player->CanTrack(static_cast<const CGUnit_C*>(object));
+        if (player == nullptr || object == nullptr) {
+            return false;
+        }
+        if (object->IsA(TYPE_UNIT)) {
+            return player->CanTrack(static_cast<const CGUnit_C*>(object));
+        }
+        return object->IsA(TYPE_GAMEOBJECT) && player->CanTrack(static_cast<const CGGameObject_C*>(object));
     };
     minimap.isPartyMember = CGGameUI::IsPartyMember;
     minimap.questGiverStatus = [](const CGObject_C* object) {
