@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "db/DbTestUtil.h"
+#include "tools/mapwrite/MinimapWriter.h"
+#include "worldframe/maps/WorldMap.h"
 
 using namespace wftest;
 
@@ -372,6 +374,61 @@ TEST(MinimapNames, TranslationLinesCaseDuplicatesAndUnsafeNames) {
         EXPECT_STREQ(MinimapLookupMD5Name("alpha\\map8_8.ztx"), "eight.ztx") << (ending[1] ? "CR LF" : "LF");
         MinimapClearMD5Names();
     }
+}
+
+// The sample data's minimap and world map as our writer makes them: every
+// tile of the map and every room picture is named in the translation file
+// the client reads and lies in the folder under its stored name; the zone
+// grid puts the map's area on the cells of its tiles and nowhere else.
+TEST(MinimapSampleData, TilesRoomsAndTheZoneGridReadByTheClient) {
+    const MapDesc desc = terrain_test::FixtureDesc();
+    const std::string out = ::testing::TempDir() + "/minimap-sample-" + std::to_string(getpid());
+    MinimapInteriorPicture hall;
+    hall.plain = "wmo\\Fixture\\Hall_001_00_00.ztx";
+    hall.floorX1 = hall.floorY1 = 10.0f;
+    ASSERT_TRUE(MinimapWriteAll(desc, {hall}, out));
+    std::vector<uint8_t> names;
+    ASSERT_TRUE(ReadFileBytes(out + "/Textures/Minimap/md5translate.txt", names));
+    MinimapClearMD5Names();
+    MinimapParseMD5Names(reinterpret_cast<const char*>(names.data()), uint32_t(names.size()));
+    std::vector<std::string> plains = {hall.plain};
+    for (int x = 0; x <= 1; ++x) {
+        for (int y = 0; y <= 1; ++y) {
+            plains.push_back("Fixture\\map" + std::to_string(x) + "_" + std::to_string(y) + ".ztx");
+        }
+    }
+    for (const std::string& plain : plains) {
+        const char* stored = MinimapLookupMD5Name(plain.c_str());
+        ASSERT_NE(stored, nullptr) << plain;
+        EXPECT_TRUE(std::filesystem::exists(out + "/Textures/Minimap/" + stored)) << plain;
+    }
+    MinimapClearMD5Names();
+    // The building's place is dark on its tile, the ground around it green.
+    const std::vector<uint32_t> tile = MinimapTilePixels(desc, 0, 1, 128);
+    const auto at = [&](float x, float y) {
+        const int c = int((17066.666f - y) / 533.33333f * 128.0f) % 128;
+        const int r = int((17066.666f - x) / 533.33333f * 128.0f) - 128;
+        return tile[size_t(r) * 128 + size_t(c)];
+    };
+    const MapMapObj& house = desc.mapObjs.at(0);
+    EXPECT_EQ(at(house.x, house.y), 0xFF594C3Fu) << std::hex << at(house.x, house.y);
+    const uint32_t ground = at(house.x - 150.0f, house.y);
+    EXPECT_GT((ground >> 8) & 0xFF, (ground >> 16) & 0xFF) << std::hex << ground;
+
+    ASSERT_TRUE(WorldMapWriteAll(desc, "Heronmere", 12, 17066.666f, 16000.0f, 17066.666f, 16000.0f, out));
+    std::vector<uint8_t> zones;
+    ASSERT_TRUE(ReadFileBytes(out + "/Interface/WorldMap/Heronmere.zmp", zones));
+    std::vector<uint32_t> grid;
+    ASSERT_TRUE(WorldMapReadZoneGrid(zones.data(), uint32_t(zones.size()), grid));
+    const auto cell = [&](float x, float y) {
+        return grid[WorldMapGridIndex(0.5f - y / 34133.332f, 0.5f - x / 34133.332f)];
+    };
+    EXPECT_EQ(cell(house.x, house.y), 12u);
+    EXPECT_EQ(cell(16100.0f, 16100.0f), 12u);
+    EXPECT_EQ(cell(15900.0f, 16500.0f), 0u) << "beyond the map's tiles";
+    EXPECT_EQ(cell(0.0f, 0.0f), 0u);
+    EXPECT_TRUE(std::filesystem::exists(out + "/Interface/WorldMap/Heronmere/Heronmere12.ztx"));
+    std::filesystem::remove_all(out);
 }
 
 TEST(MinimapCoordinates, TilesAndMinimapPointsFromATableOfPositions) {
