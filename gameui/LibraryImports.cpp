@@ -237,6 +237,7 @@ void FillMapImports() {
     worldMap.guidFromToken = Script_GetGUIDFromName;
     worldMap.currentArea = [] { return int32_t(State().m_areaID); };
     worldMap.signalEvent = SignalEventByName;
+    worldMap.corpseLocation = CGGameUI::GetCorpseLocation;
     WorldMapSetImports(&worldMap);
 
     TAXIMAPIMPORTS taxi;
