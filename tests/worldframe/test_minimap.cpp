@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -323,6 +324,82 @@ TEST_F(MinimapTest, BlipsOfStagedUnitsAtTheirPlaces) {
     const std::vector<uint32_t> image = Capture();
     EXPECT_EQ(Hue(MinimapPixel(image, wolf.x / 0.108f, wolf.y / 0.108f)), '?') << "a yellow blip";
     EXPECT_EQ(MinimapPixel(image, wolf.x / 0.108f, wolf.y / 0.108f) & 0xFFFFFF, 0xFFFF00u);
+}
+
+// The rim arrows: of the far points within reach the three most important,
+// the nearer between equals; none beyond reach but the corpse, which takes
+// a place at any distance. A party member inside the minimap is a blip, one
+// outside it an arrow.
+TEST_F(MinimapTest, DistantPointsAndPartyMembersGetArrowsOrBlips) {
+    const float x = 16440.0f, y = 16520.0f;
+    auto poi = [](int32_t id, int32_t importance, float px, float py, const char* name) {
+        AreaPOIRec r{};
+        r.m_ID = id;
+        r.m_Importance = importance;
+        r.m_X = px;
+        r.m_Y = py;
+        r.m_ContinentID = 1;
+        r.m_Flags = 0x1;
+        r.m_Name.m_text[0] = name;
+        return r;
+    };
+    // Rows are taken from the last to the first: F, E, D, C, B, A.
+    Reload(g_areaPOIDB, {poi(1, 3, x + 200.0f, y, "A"), poi(2, 1, x, y + 300.0f, "B"), poi(3, 1, x - 500.0f, y, "C"),
+                         poi(4, 2, x, y - 400.0f, "D"), poi(5, 2, x + 250.0f, y, "E"),
+                         poi(6, 0, x + 800.0f, y, "F")});
+    static uint64_t s_members[4];
+    s_members[0] = kWolf;
+    s_members[1] = kPet;
+    MINIMAPIMPORTS imports;
+    imports.partyMember = [](uint32_t i) -> uint64_t { return i < 4 ? s_members[i] : 0; };
+    MinimapSetImports(&imports);
+    Enter(C3Vector(x, y, Ground(x, y)));
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const POIDIRECTIONDATA& d : m_minimap->DistantPOI()) {
+            out.push_back(d.name);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "C", "E"}));
+    for (const POIDIRECTIONDATA& d : m_minimap->DistantPOI()) {
+        EXPECT_EQ(d.kind, -2);
+        if (std::string(d.name) == "E") {
+            EXPECT_NEAR(d.facing, 0.0f, 1e-4f) << "north";
+        }
+        if (std::string(d.name) == "B") {
+            EXPECT_NEAR(d.facing, 1.5707964f, 1e-4f) << "west";
+        }
+    }
+    MinimapSetCorpsePOI(x - 3000.0f, y, "Corpse");
+    Step(20);
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "C", "Corpse"})) << "the corpse at any distance";
+    for (const POIDIRECTIONDATA& d : m_minimap->DistantPOI()) {
+        EXPECT_EQ(d.dynamic, std::string(d.name) == "Corpse" ? 1 : 0);
+    }
+
+    // The first member near (a blip of category 4), the second far (an arrow).
+    objwrite::UpdateWriter w;
+    for (auto [guid, dx] : {std::pair{kWolf, 30.0f}, std::pair{kPet, 400.0f}}) {
+        objwrite::Movement m;
+        m.x = x + dx;
+        m.y = y;
+        m.z = Ground(m.x, m.y);
+        w.Create(3, guid, m, objwrite::Base(guid, 9, {{"UNIT_FIELD_HEALTH", 10}, {"UNIT_FIELD_MAXHEALTH", 10}}));
+    }
+    const objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    Step(1100);
+    EXPECT_EQ(m_minimap->PartyMember(0).blip, 1);
+    EXPECT_EQ(m_minimap->PartyMember(0).arrow, 0);
+    EXPECT_EQ(m_minimap->PartyMember(1).arrow, 1);
+    EXPECT_NEAR(m_minimap->PartyMember(1).facing, 0.0f, 1e-4f);
+    EXPECT_EQ(m_minimap->PartyMember(2).blip + m_minimap->PartyMember(2).arrow, 0) << "an empty slot";
+    ASSERT_EQ(m_minimap->Blips(BLIP_PARTY_MEMBER).size(), 1u);
+    EXPECT_EQ(m_minimap->Blips(BLIP_PARTY_MEMBER)[0].guid, kWolf);
+    g_areaPOIDB.Free();
 }
 
 TEST_F(MinimapTest, ZoomAndPing) {

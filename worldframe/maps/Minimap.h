@@ -157,6 +157,29 @@ struct OBJINFO {
     NVeltrax::C2Vector position;
     uint8_t otherMapObject = 0;
 };
+// One rim arrow towards a distant point of interest.
+struct POIDIRECTIONDATA {
+    char name[64] = "";
+    float facing = 0.0f;
+    int32_t dynamic = 0;  // the gossip or the corpse point
+    int32_t kind = -2;    // the dynamic slot, -2 for a map point
+};
+// A party member (slots 0 to 3) or the player's pet (slot 4): a blip
+// inside the minimap, an arrow at its rim outside it.
+struct PARTYMEMBERINFO {
+    uint64_t guid = 0;
+    char name[48] = "";
+    int32_t arrow = 0;
+    int32_t blip = 0;
+    float x = 0.0f, y = 0.0f;
+    float facing = 0.0f;
+};
+constexpr uint32_t NUM_PARTYMEMBERINFO = 5;
+// The rim arrows: 1 when the set changed and `out` was rebuilt, 0 when
+// only the facings were refreshed.
+int MinimapGetDistantPOI(std::vector<POIDIRECTIONDATA>& out);
+void MinimapGetPartyMembers(PARTYMEMBERINFO (&members)[NUM_PARTYMEMBERINFO]);
+
 // The minimap centre (h, h) with h = 0.054 x scale; world +x up, +y left.
 NVeltrax::C2Vector WorldPosToMinimapFrameCoords(const NVeltrax::C3Vector& centre, float radius, float x, float y,
                                                 float scale);
@@ -188,6 +211,10 @@ struct MINIMAPIMPORTS {
     uint64_t (*partyMember)(uint32_t index) = nullptr;
     // a ping sent to the party (message 0x1D3 with the world x and y)
     void (*sendPing)(float x, float y) = nullptr;
+    // a party slot's position and name as the party reports it, when the
+    // member is on the given map
+    bool (*remoteMember)(uint32_t slot, int32_t mapId, float* x, float* y, float* z, char* name,
+                         uint32_t size) = nullptr;
 };
 void MinimapSetImports(const MINIMAPIMPORTS* imports);
 const MINIMAPIMPORTS& MinimapImports();

@@ -342,7 +342,19 @@ void CGMinimapFrame::Render() {
     if (changed || m_lastBlipRefresh == 0 || now - m_lastBlipRefresh > kBlipRefreshMs) {
         m_lastBlipRefresh = now != 0 ? now : 1;
         MinimapCollectBlips(player, position, MinimapGetViewRadius(), scale, m_blips);
+        MinimapGetPartyMembers(m_party);
+        for (const PARTYMEMBERINFO& member : m_party) {
+            if (member.blip) {
+                OBJINFO info;
+                info.guid = member.guid;
+                info.position =
+                    WorldPosToMinimapFrameCoords(position, MinimapGetViewRadius(), member.x, member.y, scale);
+                m_blips[BLIP_PARTY_MEMBER].push_back(info);
+            }
+        }
     }
+    // The rim arrows' directions, refreshed each frame.
+    MinimapGetDistantPOI(m_distant);
     RenderBlips(origin);
     GxRsPop();
 }

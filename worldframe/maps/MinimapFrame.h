@@ -54,6 +54,8 @@ public:
     //                  state read by the tests
     const std::vector<POIINFO>& Icons() const { return m_icons; }
     const std::vector<OBJINFO>& Blips(uint32_t category) const { return m_blips[category]; }
+    const std::vector<POIDIRECTIONDATA>& DistantPOI() const { return m_distant; }
+    const PARTYMEMBERINFO& PartyMember(uint32_t slot) const { return m_party[slot]; }
     NVeltrax::C2Vector CentrePoint() const { return m_centre; }
     // Indoors: the player's place in the interior target (0 to 1).
     NVeltrax::C2Vector InsideCentre() const { return m_insideCentre; }
@@ -67,6 +69,8 @@ private:
 
     std::vector<POIINFO> m_icons;
     std::vector<OBJINFO> m_blips[NUM_BLIPCATEGORIES];
+    std::vector<POIDIRECTIONDATA> m_distant;
+    PARTYMEMBERINFO m_party[NUM_PARTYMEMBERINFO];
     uint32_t m_lastBlipRefresh = 0;
     NVeltrax::C2Vector m_centre;
     NVeltrax::C2Vector m_insideCentre;
