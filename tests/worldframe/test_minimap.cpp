@@ -13,6 +13,9 @@
 #include <cstring>
 
 #include "db/DbTestUtil.h"
+#include "ui/FrameXML.h"
+#include "ui/SimpleRegions.h"
+#include "ui/XMLTree.h"
 #include "tools/mapwrite/MinimapWriter.h"
 #include "worldframe/maps/WorldMap.h"
 
@@ -400,6 +403,68 @@ TEST_F(MinimapTest, DistantPointsAndPartyMembersGetArrowsOrBlips) {
     ASSERT_EQ(m_minimap->Blips(BLIP_PARTY_MEMBER).size(), 1u);
     EXPECT_EQ(m_minimap->Blips(BLIP_PARTY_MEMBER)[0].guid, kWolf);
     g_areaPOIDB.Free();
+}
+
+// The minimap made from its XML finds its tooltip; the cursor over a point
+// of interest's icon shows its name there, empty ground or leaving the
+// frame hides it.
+TEST_F(MinimapTest, TheTooltipNamesTheIconUnderTheCursor) {
+    delete m_minimap;
+    m_minimap = nullptr;
+    // The frame kinds of the XML for this test only.
+    FrameXML_RegisterDefault();
+    MinimapFrameRegisterFactory();
+    SimpleRegionsInitialize();
+    const char xml[] =
+        "<Ui><Frame name=\"TipMapTooltip\" hidden=\"true\"><Size><AbsDimension x=\"100\" y=\"20\"/></Size>"
+        "<Layers><Layer level=\"ARTWORK\"><FontString name=\"TipMapTooltipText\" font=\"Fonts\\DejaVuSans.ttf\">"
+        "<FontHeight><AbsValue val=\"12\"/></FontHeight><Color r=\"1\" g=\"0.82\" b=\"0\"/></FontString>"
+        "</Layer></Layers></Frame>"
+        "<Minimap name=\"TipMap\" enableMouse=\"true\"><Size><AbsDimension x=\"108\" y=\"108\"/></Size>"
+        "<Anchors><Anchor point=\"TOPRIGHT\"><Offset><AbsDimension x=\"-20\" y=\"-20\"/></Offset></Anchor>"
+        "</Anchors></Minimap></Ui>";
+    XMLTree* tree = XMLTree_Load(xml, uint32_t(std::strlen(xml)));
+    ASSERT_NE(tree, nullptr);
+    CStatus status;
+    std::vector<CSimpleFrame*> frames;
+    for (const XMLNode* n = XMLTree_GetRoot(tree)->GetChild(); n; n = n->GetSibling()) {
+        frames.push_back(FrameXML_CreateFrame(n, nullptr, &status));
+    }
+    XMLTree_Free(tree);
+    ASSERT_EQ(frames.size(), 2u);
+    m_minimap = dynamic_cast<CGMinimapFrame*>(frames[1]);
+    ASSERT_NE(m_minimap, nullptr);
+    ASSERT_NE(m_minimap->m_tooltip, nullptr);
+    ASSERT_NE(m_minimap->m_tooltipText, nullptr);
+    m_minimap->Show();
+    CLayoutFrame::ResizeAllPending();
+
+    const float x = 16440.0f, y = 16520.0f;
+    Enter(C3Vector(x, y, Ground(x, y)));
+    MinimapSetCorpsePOI(x + 40.0f, y + 20.0f, "Corpse");
+    Step(20);
+    ASSERT_EQ(m_minimap->Icons().size(), 1u);
+    CRect rect;
+    ASSERT_TRUE(m_minimap->GetRect(&rect));
+    auto track = [&](float fx, float fy) {
+        CMouseEvent event;
+        event.data.x = fx;
+        event.data.y = fy;
+        return m_minimap->OnLayerTrackUpdate(event);
+    };
+    const C2Vector at = m_minimap->Icons()[0].position;
+    EXPECT_EQ(track(rect.minx + at.x + 0.002f, rect.miny + at.y - 0.002f), 1);
+    EXPECT_TRUE(m_minimap->m_tooltip->IsShown());
+    EXPECT_STREQ(m_minimap->m_tooltipText->GetText(), "Corpse");
+    EXPECT_EQ(track(rect.minx + 0.5f * (rect.maxx - rect.minx), rect.miny + 0.2f * (rect.maxy - rect.miny)), 1);
+    EXPECT_FALSE(m_minimap->m_tooltip->IsShown()) << "empty ground";
+    track(rect.minx + at.x, rect.miny + at.y);
+    EXPECT_TRUE(m_minimap->m_tooltip->IsShown());
+    m_minimap->OnLayerCursorExit(0);
+    EXPECT_FALSE(m_minimap->m_tooltip->IsShown()) << "the cursor left the frame";
+    delete frames[0];
+    SimpleRegionsShutdown();
+    FrameXML_ClearFactories();
 }
 
 TEST_F(MinimapTest, ZoomAndPing) {

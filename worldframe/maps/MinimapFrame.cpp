@@ -3,18 +3,24 @@
 
 #include "worldframe/maps/MinimapFrame.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <lua.hpp>
 
 #include "base/Error.h"
 #include "base/Handle.h"
+#include "base/String.h"
 #include "base/os/Time.h"
+#include "dbcache/DBCache.h"
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "objects/Objects.h"
 #include "textures/Textures.h"
 #include "map/Map.h"
+#include "ui/Coordinate.h"
+#include "ui/SimpleRegistry.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -27,6 +33,11 @@ MinimapTexParams CGMinimapFrame::s_minimapTexParams;
 namespace {
 
 constexpr uint32_t kEventMinimapPing = 329;
+// The arrow under the cursor (none yet: -1) and whether the minimap's own
+// tooltip shows.
+int32_t s_hoverDistantPOI = -1;
+int32_t s_hoverPartyMember = -1;
+int32_t s_tooltipShown = 0;
 constexpr float kIconHalf = 0.00625f;
 constexpr float kBlipHalf = 0.003125f;
 const float s_blipScale[NUM_BLIPCATEGORIES] = {1.0f, 1.0f, 1.0f, 1.0f, 1.3f};
@@ -205,6 +216,104 @@ int CGMinimapFrame::LookupScriptMethod(lua_State* L, const char* name) {
 void CGMinimapFrame::SetLayoutScale(float scale, bool force) {
     CSimpleFrame::SetLayoutScale(scale, force);
     s_frame.forceQuadUpdate = 1;
+}
+
+void CGMinimapFrame::PostLoadXML(const XMLNode* node, CStatus* status) {
+    CSimpleFrame::PostLoadXML(node, status);
+    const char* name = GetName();
+    char tooltip[300];
+    QStrPrintf(tooltip, sizeof tooltip, "%sTooltipText", name != nullptr ? name : "");
+    m_tooltipText = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry(tooltip, 0));
+    if (m_tooltipText == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "m_tooltipText", true, 1);
+    } else {
+        m_tooltipText->GetVertexColor(m_tooltipColor);
+    }
+    QStrPrintf(tooltip, sizeof tooltip, "%sTooltip", name != nullptr ? name : "");
+    m_tooltip = SimpleFrameRegistryGetEntry(tooltip, 0);
+    if (m_tooltip == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "m_tooltip", true, 1);
+    }
+}
+
+void CGMinimapFrame::HideTooltip() {
+    if (m_tooltip != nullptr) {
+        m_tooltip->Hide();
+    }
+}
+
+void CGMinimapFrame::ShowTooltip(const char* text, const CImVector& colour, float x, float y) {
+    if (m_tooltip == nullptr || m_tooltipText == nullptr) {
+        return;
+    }
+    if (std::strcmp(m_tooltipText->GetText(), text) != 0 || m_tooltipText->GetText()[0] == '\0') {
+        m_tooltipText->SetText(text);
+        m_tooltip->SetWidth(m_tooltipText->GetStringWidth() + 0.015f);
+    }
+    m_tooltipText->SetVertexColor(colour);
+    const float scale = GetLayoutScale() > 0.0f ? GetLayoutScale() : 1.0f;
+    const float widest = NDCToDDCWidth(1.0f) - 0.5f * m_tooltip->GetWidth();
+    x = x < widest ? x : widest;
+    CLayoutFrame* parent = m_tooltip->GetParent() != nullptr ? static_cast<CLayoutFrame*>(m_tooltip->GetParent())
+                                                             : static_cast<CLayoutFrame*>(CSimpleTop::s_instance);
+    m_tooltip->ClearAllPoints(0);
+    m_tooltip->SetPoint(FRAMEPOINT_BOTTOM, parent, FRAMEPOINT_BOTTOMLEFT, x / scale, y / scale, 1);
+    m_tooltip->Show();
+}
+
+int CGMinimapFrame::OnLayerTrackUpdate(const CMouseEvent& event) {
+    s_tooltipShown = 0;
+    s_hoverDistantPOI = s_hoverPartyMember = -1;
+    CRect rect;
+    if (!CSimpleFrame::OnLayerTrackUpdate(event) || !GetRect(&rect)) {
+        HideTooltip();
+        return 0;
+    }
+    const float cx = event.data.x, cy = event.data.y;
+    // Icons first, in drawing order.
+    for (const POIINFO& icon : m_icons) {
+        if (std::fabs(rect.minx + icon.position.x - cx) <= kIconHalf &&
+            std::fabs(rect.miny + icon.position.y - cy) <= kIconHalf) {
+            ShowTooltip(icon.name.c_str(), m_tooltipColor, cx, cy);
+            s_tooltipShown = 1;
+            return 1;
+        }
+    }
+    // Then the blips, by category: the object's name, or the cached name of
+    // one gone from the client; grey for one in another building.
+    for (uint32_t category = 0; category < NUM_BLIPCATEGORIES; ++category) {
+        const float half = kBlipHalf * s_blipScale[category];
+        for (const OBJINFO& blip : m_blips[category]) {
+            if (std::fabs(rect.minx + blip.position.x - cx) > half ||
+                std::fabs(rect.miny + blip.position.y - cy) > half) {
+                continue;
+            }
+            const char* name = nullptr;
+            CGObject_C* object = OBJECT_PTR(blip.guid);
+            if (object != nullptr && object->IsA(TYPE_UNIT)) {
+                name = static_cast<CGUnit_C*>(object)->GetUnitName();
+            } else if (object != nullptr && object->IsA(TYPE_GAMEOBJECT)) {
+                name = static_cast<CGGameObject_C*>(object)->GetName();
+            } else if (const NameCache* cached = g_nameDBCache.GetRecord(blip.guid)) {
+                name = cached->m_name;
+            }
+            if (name == nullptr || name[0] == '\0') {
+                continue;
+            }
+            ShowTooltip(name, blip.otherMapObject ? CImVector(0xFFB0B0B0u) : m_tooltipColor, cx, cy);
+            s_tooltipShown = 1;
+            return 1;
+        }
+    }
+    HideTooltip();
+    return 1;
+}
+
+void CGMinimapFrame::OnLayerCursorExit(int reason) {
+    HideTooltip();
+    s_tooltipShown = 0;
+    s_hoverDistantPOI = s_hoverPartyMember = -1;
+    CSimpleFrame::OnLayerCursorExit(reason);
 }
 
 void CGMinimapFrame::RegisterScriptMethods() {

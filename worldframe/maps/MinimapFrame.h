@@ -11,6 +11,7 @@
 
 #include "gx/GxTypes.h"
 #include "math/Math.h"
+#include "ui/CSimpleFontString.h"
 #include "ui/FrameScript.h"
 #include "worldframe/maps/Minimap.h"
 
@@ -22,6 +23,12 @@ public:
     ~CGMinimapFrame() override;
     int LookupScriptMethod(lua_State* L, const char* name) override;
     void SetLayoutScale(float scale, bool force) override;
+    // After the XML: the tooltip frame "<name>Tooltip" and its text
+    // "<name>TooltipText".
+    void PostLoadXML(const XMLNode* node, CStatus* status) override;
+    // The cursor over an icon or a blip shows its name in the tooltip.
+    int OnLayerTrackUpdate(const CMouseEvent& event) override;
+    void OnLayerCursorExit(int reason) override;
     void OnFrameRender(CRenderBatch* batch, uint32_t layer) override;
     using CSimpleFrame::OnFrameRender;
     static void RenderCallback(void* frame);
@@ -63,7 +70,12 @@ public:
     // The frame's map colour of the last draw.
     NVeltrax::CImVector MapColor() const { return m_mapColor; }
 
+    CSimpleFrame* m_tooltip = nullptr;
+    CSimpleFontString* m_tooltipText = nullptr;
+
 private:
+    void ShowTooltip(const char* text, const NVeltrax::CImVector& colour, float x, float y);
+    void HideTooltip();
     void RenderIcons(const NVeltrax::C2Vector& origin, float scale);
     void RenderBlips(const NVeltrax::C2Vector& origin);
 
@@ -76,6 +88,7 @@ private:
     NVeltrax::C2Vector m_insideCentre;
     float m_radius = 0.0f;
     NVeltrax::CImVector m_mapColor;
+    NVeltrax::CImVector m_tooltipColor = NVeltrax::CImVector(0u);
 };
 
 // The frame kind "Minimap" for the frame XML.
