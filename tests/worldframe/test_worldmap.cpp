@@ -127,9 +127,13 @@ TEST_F(WorldMapTest, PlayerMarkerAtTheWorldPositionAndClicksZoomIn) {
 // explored the glen (the explored-zones field arriving from the server
 // rebuilds the shown map), the map's size, and the highlight's 8 values.
 TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
-    AreaTableRec glenArea = *g_areaTableDB.GetRecord(40), pond = *g_areaTableDB.GetRecord(41);
+    AreaTableRec glenArea{}, pond{};
+    glenArea.m_ID = 40;
     glenArea.m_ExploreBit = 37;  // the second word's bit 5
     glenArea.m_AreaName.m_text[0] = "Mossy Glen";
+    pond = glenArea;
+    pond.m_ID = 41;
+    pond.m_ParentAreaID = 40;
     pond.m_AreaName.m_text[0] = "Still Pond";
     Reload(g_areaTableDB, {glenArea, pond});
     auto poi = [](int32_t id, uint32_t flags, float x, float y, int32_t area, const char* name) {
