@@ -159,26 +159,27 @@ void Step(Scene& s, uint32_t frame) {
     s.hero->m_move.m_position.x = kX + ((frame & 1) != 0 ? 0.5f : 0.0f);
 }
 
-void Ours(benchmark::State& state) {
+// One frame of ours: the walk's step, the minimap updated and drawn, the
+// frame presented.
+void Ours(int step) {
     Scene& s = Data();
     if (!s.ready) {
-        state.SkipWithError("no device or minimap");
+        ClientBenchFailed("worldframe/minimap", 1.3, "no device or minimap");
         return;
     }
     GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
-    uint32_t frame = 0;
-    for (auto _ : state) {
-        Step(s, ++frame);
-        GxSceneClear(3);
-        s.frame->Render();
-        GxScenePresent(3);
-    }
+    Step(s, uint32_t(step));
+    GxSceneClear(3);
+    s.frame->Render();
+    GxScenePresent(3);
 }
 
-void Reference(benchmark::State& state) {
+// One frame of the reference: the same step, the tile quads and the blips
+// at their places from the units' positions drawn straight through the
+// device, the frame presented.
+void Reference(int step) {
     Scene& s = Data();
     if (!s.ready) {
-        state.SkipWithError("no device or minimap");
         return;
     }
     GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
@@ -188,10 +189,6 @@ void Reference(benchmark::State& state) {
     QUADDATA* quads = MinimapQuads();
     CGxTex* mask = TextureGetGxTex(s.mask, 1, nullptr);
     CGxTex* blips = TextureGetGxTex(s.blips, 1, nullptr);
-    CGxTex* tiles[4];
-    for (int i = 0; i < 4; ++i) {
-        tiles[i] = TextureGetGxTex(quads[i].texture, 1, nullptr);
-    }
     static const C3Vector kNormal(0.0f, 0.0f, 1.0f);
     static const uint16_t kIndices[4] = {0, 2, 1, 3};
     static const C2Vector kCell[4] = {C2Vector(0.0f, 0.25f), C2Vector(0.25f, 0.25f), C2Vector(0.0f, 0.0f),
@@ -199,52 +196,51 @@ void Reference(benchmark::State& state) {
     const CImVector white(0xFFFFFFFFu);
     const CImVector colours[4] = {white, white, white, white};
     const float radius = MinimapGetViewRadius(), half = 0.003125f;
-    uint32_t frame = 0;
-    for (auto _ : state) {
-        Step(s, ++frame);
-        GxSceneClear(3);
-        GxRsPush();
-        GxRsSet(GxRs_Culling, 0);
-        GxRsSet(GxRs_Lighting, 0);
-        GxRsSet(GxRs_Fogging, 0);
-        GxRsSet(GxRs_DepthTest, 0);
-        GxRsSet(GxRs_DepthWrite, 0);
-        GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
-        for (int i = 0; i < 4; ++i) {
-            if (!(quads[i].flags & QUADDATA::DRAWN)) {
-                continue;
-            }
-            C3Vector placed[4];
-            for (int k = 0; k < 4; ++k) {
-                placed[k] = C3Vector(rect.minx + quads[i].vertices[k].x, rect.miny + quads[i].vertices[k].y, 0.0f);
-            }
-            GxRsSet(GxRs_Texture0, static_cast<void*>(tiles[i]));
-            GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(mask));
-            GxRsSet(GxRs_TexBlend0, 1);
-            GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), 1);
-            GxPrimLockVertexPtrs(4, placed, 12, &kNormal, 0, colours, 4, nullptr, 0, quads[i].tileCoords, 8,
-                                 quads[i].maskCoords, 8);
-            GxPrimDrawElements(GxPrim_TriangleStrip, 4, kIndices);
-            GxPrimUnlockVertexPtrs();
+    Step(s, uint32_t(step));
+    GxSceneClear(3);
+    GxRsPush();
+    GxRsSet(GxRs_Culling, 0);
+    GxRsSet(GxRs_Lighting, 0);
+    GxRsSet(GxRs_Fogging, 0);
+    GxRsSet(GxRs_DepthTest, 0);
+    GxRsSet(GxRs_DepthWrite, 0);
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+    for (int i = 0; i < 4; ++i) {
+        if (!(quads[i].flags & QUADDATA::DRAWN) || quads[i].texture == nullptr) {
+            continue;
         }
-        GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(nullptr));
-        GxRsSet(GxRs_Texture0, static_cast<void*>(blips));
-        const C3Vector centre = s.hero->GetPosition();
-        for (CGUnit_C* unit : s.units) {
-            const C3Vector p = unit->GetPosition();
-            const C2Vector at = WorldPosToMinimapFrameCoords(centre, radius, p.x, p.y, scale);
-            const float cx = rect.minx + at.x, cy = rect.miny + at.y;
-            const C3Vector corners[4] = {C3Vector(cx - half, cy - half, 0.0f), C3Vector(cx + half, cy - half, 0.0f),
-                                         C3Vector(cx - half, cy + half, 0.0f), C3Vector(cx + half, cy + half, 0.0f)};
-            GxPrimLockVertexPtrs(4, corners, 12, &kNormal, 0, colours, 4, nullptr, 0, kCell, 8, nullptr, 0);
-            GxPrimDrawElements(GxPrim_TriangleStrip, 4, kIndices);
-            GxPrimUnlockVertexPtrs();
+        C3Vector placed[4];
+        for (int k = 0; k < 4; ++k) {
+            placed[k] = C3Vector(rect.minx + quads[i].vertices[k].x, rect.miny + quads[i].vertices[k].y, 0.0f);
         }
-        GxRsPop();
-        GxScenePresent(3);
+        GxRsSet(GxRs_Texture0, static_cast<void*>(TextureGetGxTex(quads[i].texture, 0, nullptr)));
+        GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(mask));
+        GxRsSet(GxRs_TexBlend0, 1);
+        GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), 1);
+        GxPrimLockVertexPtrs(4, placed, 12, &kNormal, 0, colours, 4, nullptr, 0, quads[i].tileCoords, 8,
+                             quads[i].maskCoords, 8);
+        GxPrimDrawElements(GxPrim_TriangleStrip, 4, kIndices);
+        GxPrimUnlockVertexPtrs();
     }
+    GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(nullptr));
+    GxRsSet(GxRs_Texture0, static_cast<void*>(blips));
+    const C3Vector centre = s.hero->GetPosition();
+    for (CGUnit_C* unit : s.units) {
+        const C3Vector p = unit->GetPosition();
+        const C2Vector at = WorldPosToMinimapFrameCoords(centre, radius, p.x, p.y, scale);
+        const float cx = rect.minx + at.x, cy = rect.miny + at.y;
+        const C3Vector corners[4] = {C3Vector(cx - half, cy - half, 0.0f), C3Vector(cx + half, cy - half, 0.0f),
+                                     C3Vector(cx - half, cy + half, 0.0f), C3Vector(cx + half, cy + half, 0.0f)};
+        GxPrimLockVertexPtrs(4, corners, 12, &kNormal, 0, colours, 4, nullptr, 0, kCell, 8, nullptr, 0);
+        GxPrimDrawElements(GxPrim_TriangleStrip, 4, kIndices);
+        GxPrimUnlockVertexPtrs();
+    }
+    GxRsPop();
+    GxScenePresent(3);
 }
 
 }  // namespace
 
-CLIENT_BENCH_PAIR("worldframe/minimap", 1.3, Ours, Reference);
+// Each of the 200 frames of a pass timed on its own, the two sides taking
+// turns: both meet the same load of a busy machine.
+CLIENT_BENCH_PAIR_INTERLEAVED("worldframe/minimap", 1.3, 200, 5, Ours, Reference);
