@@ -17,6 +17,7 @@
 #include "ui/SimpleRegions.h"
 #include "ui/XMLTree.h"
 #include "tools/mapwrite/MinimapWriter.h"
+#include "tools/mdlwrite/MdlWriter.h"
 #include "worldframe/maps/WorldMap.h"
 
 using namespace wftest;
@@ -94,6 +95,24 @@ protected:
         ASSERT_TRUE(WriteFileBytes(DataPath("Textures/Minimap/md5translate.txt"),
                                    std::vector<uint8_t>(names.begin(), names.end())));
         WriteSolid(DataPath("Textures/MinimapMask.ztx"), 0xFFFFFFFFu);
+        // The arrow models: a flat triangle with the four arrow sequences.
+        std::filesystem::create_directories(DataPath("Interface/Minimap"));
+        for (const char* file : {"TestArrow.mdx", "TestPlayer.mdx"}) {
+            MDLDATA model;
+            std::string error;
+            ASSERT_TRUE(MdlDescParse("version 800\nmodel Arrow\nbounds 1 -1 -1 0 1 1 0\n"
+                                     "sequence GroupArrow 0 1000\nsequence CorpseArrow 1000 2000\n"
+                                     "sequence GuideArrow 2000 3000\nsequence Arrow 3000 4000\n"
+                                     "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n"
+                                     "geoset material=0 radius=1 min=-1,-1,0 max=1,1,0\n"
+                                     "vertex 0 1 0 uv=0,0 b=0,0,0,0\nvertex -1 -1 0 uv=1,0 b=0,0,0,0\n"
+                                     "vertex 1 -1 0 uv=0,1 b=0,0,0,0\nbatch 3 0 1 2\nbone Root geoset=0\n"
+                                     "pivot 0 0 0\n",
+                                     &model, &error))
+                << error;
+            const std::vector<uint8_t> bytes = MdlWriteBinary(model);
+            ASSERT_TRUE(WriteFileBytes(DataPath(std::string("Interface/Minimap/") + file), bytes));
+        }
         // Every atlas cell of the icons magenta, of the blips yellow.
         WriteSolid(DataPath("Interface/Minimap/POIIcons.ztx"), 0xFFFF00FFu, 128);
         WriteSolid(DataPath("Interface/Minimap/ObjectIcons.ztx"), 0xFFFFFF00u, 128);
@@ -148,6 +167,48 @@ protected:
         }
         Step(20);
         Step(20);
+    }
+
+    // The minimap made from its XML, with its tooltip frame and the arrow
+    // models given by the XML's attributes: the fixture's own minimap goes.
+    // The XML's frame kinds are registered for the test only.
+    CSimpleFrame* LoadXmlMinimap() {
+        delete m_minimap;
+        m_minimap = nullptr;
+        FrameXML_RegisterDefault();
+        MinimapFrameRegisterFactory();
+        SimpleRegionsInitialize();
+        const char xml[] =
+            "<Ui><Frame name=\"TipMapTooltip\" hidden=\"true\"><Size><AbsDimension x=\"100\" y=\"20\"/></Size>"
+            "<Layers><Layer level=\"ARTWORK\"><FontString name=\"TipMapTooltipText\" "
+            "font=\"Fonts\\DejaVuSans.ttf\"><FontHeight><AbsValue val=\"12\"/></FontHeight>"
+            "<Color r=\"1\" g=\"0.82\" b=\"0\"/></FontString></Layer></Layers></Frame>"
+            "<Minimap name=\"TipMap\" enableMouse=\"true\" minimapArrowModel=\"Interface\\Minimap\\TestArrow.mdx\" "
+            "minimapPlayerModel=\"Interface\\Minimap\\TestPlayer.mdx\"><Size><AbsDimension x=\"108\" y=\"108\"/>"
+            "</Size><Anchors><Anchor point=\"TOPRIGHT\"><Offset><AbsDimension x=\"-20\" y=\"-20\"/></Offset>"
+            "</Anchor></Anchors></Minimap></Ui>";
+        XMLTree* tree = XMLTree_Load(xml, uint32_t(std::strlen(xml)));
+        EXPECT_NE(tree, nullptr);
+        CStatus status;
+        std::vector<CSimpleFrame*> frames;
+        for (const XMLNode* n = tree != nullptr ? XMLTree_GetRoot(tree)->GetChild() : nullptr; n; n = n->GetSibling()) {
+            frames.push_back(FrameXML_CreateFrame(n, nullptr, &status));
+        }
+        if (tree != nullptr) {
+            XMLTree_Free(tree);
+        }
+        EXPECT_EQ(frames.size(), 2u);
+        m_minimap = frames.size() == 2 ? dynamic_cast<CGMinimapFrame*>(frames[1]) : nullptr;
+        if (m_minimap != nullptr) {
+            m_minimap->Show();
+        }
+        CLayoutFrame::ResizeAllPending();
+        return frames.empty() ? nullptr : frames[0];
+    }
+    void UnloadXmlMinimap(CSimpleFrame* tooltip) {
+        delete tooltip;
+        SimpleRegionsShutdown();
+        FrameXML_ClearFactories();
     }
 
     CGMinimapFrame* m_minimap = nullptr;
@@ -409,35 +470,10 @@ TEST_F(MinimapTest, DistantPointsAndPartyMembersGetArrowsOrBlips) {
 // of interest's icon shows its name there, empty ground or leaving the
 // frame hides it.
 TEST_F(MinimapTest, TheTooltipNamesTheIconUnderTheCursor) {
-    delete m_minimap;
-    m_minimap = nullptr;
-    // The frame kinds of the XML for this test only.
-    FrameXML_RegisterDefault();
-    MinimapFrameRegisterFactory();
-    SimpleRegionsInitialize();
-    const char xml[] =
-        "<Ui><Frame name=\"TipMapTooltip\" hidden=\"true\"><Size><AbsDimension x=\"100\" y=\"20\"/></Size>"
-        "<Layers><Layer level=\"ARTWORK\"><FontString name=\"TipMapTooltipText\" font=\"Fonts\\DejaVuSans.ttf\">"
-        "<FontHeight><AbsValue val=\"12\"/></FontHeight><Color r=\"1\" g=\"0.82\" b=\"0\"/></FontString>"
-        "</Layer></Layers></Frame>"
-        "<Minimap name=\"TipMap\" enableMouse=\"true\"><Size><AbsDimension x=\"108\" y=\"108\"/></Size>"
-        "<Anchors><Anchor point=\"TOPRIGHT\"><Offset><AbsDimension x=\"-20\" y=\"-20\"/></Offset></Anchor>"
-        "</Anchors></Minimap></Ui>";
-    XMLTree* tree = XMLTree_Load(xml, uint32_t(std::strlen(xml)));
-    ASSERT_NE(tree, nullptr);
-    CStatus status;
-    std::vector<CSimpleFrame*> frames;
-    for (const XMLNode* n = XMLTree_GetRoot(tree)->GetChild(); n; n = n->GetSibling()) {
-        frames.push_back(FrameXML_CreateFrame(n, nullptr, &status));
-    }
-    XMLTree_Free(tree);
-    ASSERT_EQ(frames.size(), 2u);
-    m_minimap = dynamic_cast<CGMinimapFrame*>(frames[1]);
+    CSimpleFrame* tooltip = LoadXmlMinimap();
     ASSERT_NE(m_minimap, nullptr);
     ASSERT_NE(m_minimap->m_tooltip, nullptr);
     ASSERT_NE(m_minimap->m_tooltipText, nullptr);
-    m_minimap->Show();
-    CLayoutFrame::ResizeAllPending();
 
     const float x = 16440.0f, y = 16520.0f;
     Enter(C3Vector(x, y, Ground(x, y)));
@@ -462,9 +498,64 @@ TEST_F(MinimapTest, TheTooltipNamesTheIconUnderTheCursor) {
     EXPECT_TRUE(m_minimap->m_tooltip->IsShown());
     m_minimap->OnLayerCursorExit(0);
     EXPECT_FALSE(m_minimap->m_tooltip->IsShown()) << "the cursor left the frame";
-    delete frames[0];
-    SimpleRegionsShutdown();
-    FrameXML_ClearFactories();
+    UnloadXmlMinimap(tooltip);
+}
+
+// The arrows the XML's models make: a distant point's arrow shows and sits
+// on the rim circle towards the point, a far party member's too, and the
+// player's arrow turns with the player.
+TEST_F(MinimapTest, RimArrowsAndThePlayersArrow) {
+    const float x = 16440.0f, y = 16520.0f;
+    AreaPOIRec far{};
+    far.m_ID = 9;
+    far.m_X = x;
+    far.m_Y = y + 300.0f;  // west
+    far.m_ContinentID = 1;
+    far.m_Flags = 0x1;
+    far.m_Name.m_text[0] = "Far Tower";
+    Reload(g_areaPOIDB, {far});
+    static uint64_t s_members[4];
+    s_members[0] = kWolf;
+    MINIMAPIMPORTS imports;
+    imports.partyMember = [](uint32_t i) -> uint64_t { return i < 4 ? s_members[i] : 0; };
+    MinimapSetImports(&imports);
+    CSimpleFrame* tooltip = LoadXmlMinimap();
+    ASSERT_NE(m_minimap, nullptr);
+    ASSERT_NE(m_minimap->m_distantArrows[0], nullptr);
+    ASSERT_NE(m_minimap->m_playerArrow, nullptr);
+    EXPECT_NE(m_minimap->m_distantArrows[0]->GetModel(), nullptr);
+    EXPECT_NE(m_minimap->m_playerArrow->GetModel(), nullptr);
+    Enter(C3Vector(x, y, Ground(x, y)));
+    objwrite::UpdateWriter w;
+    objwrite::Movement m;
+    m.x = x - 400.0f;  // south, beyond the minimap
+    m.y = y;
+    m.z = Ground(m.x, m.y);
+    w.Create(3, kWolf, m, objwrite::Base(kWolf, 9, {{"UNIT_FIELD_HEALTH", 10}, {"UNIT_FIELD_MAXHEALTH", 10}}));
+    const objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    Step(20);
+
+    ASSERT_EQ(m_minimap->DistantPOI().size(), 1u);
+    CSimpleModel* arrow = m_minimap->m_distantArrows[0];
+    EXPECT_TRUE(arrow->IsShown());
+    EXPECT_FALSE(m_minimap->m_distantArrows[1]->IsShown());
+    const float a = 1.5707964f;  // west
+    EXPECT_NEAR(arrow->GetFacing(), a, 1e-4f);
+    EXPECT_NEAR(arrow->GetPosition().x, 0.048f - 0.0456f, 1e-4f) << "on the left of the rim";
+    EXPECT_NEAR(arrow->GetPosition().y, 0.048f, 1e-4f);
+    CSimpleModel* member = m_minimap->m_partyArrows[0];
+    EXPECT_TRUE(member->IsShown());
+    EXPECT_NEAR(std::fabs(member->GetFacing()), 3.1415927f, 1e-4f) << "south";
+    EXPECT_NEAR(member->GetPosition().y, 0.048f - 0.0456f, 1e-4f) << "at the bottom of the rim";
+    EXPECT_FALSE(m_minimap->m_partyArrows[1]->IsShown());
+
+    CGUnit_C* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_NEAR(m_minimap->m_playerArrow->GetFacing(), hero->GetFacing(), 1e-5f);
+    UnloadXmlMinimap(tooltip);
+    g_areaPOIDB.Free();
 }
 
 TEST_F(MinimapTest, ZoomAndPing) {

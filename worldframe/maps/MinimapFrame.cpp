@@ -19,7 +19,9 @@
 #include "objects/Objects.h"
 #include "textures/Textures.h"
 #include "map/Map.h"
+#include "model/IModel.h"
 #include "ui/Coordinate.h"
+#include "ui/XMLTree.h"
 #include "ui/SimpleRegistry.h"
 #include "world/World.h"
 
@@ -220,6 +222,60 @@ void CGMinimapFrame::SetLayoutScale(float scale, bool force) {
 
 void CGMinimapFrame::PostLoadXML(const XMLNode* node, CStatus* status) {
     CSimpleFrame::PostLoadXML(node, status);
+    const char* arrowPath = node != nullptr ? node->GetAttributeByName("minimapArrowModel") : nullptr;
+    const char* playerPath = node != nullptr ? node->GetAttributeByName("minimapPlayerModel") : nullptr;
+    if (arrowPath == nullptr || arrowPath[0] == '\0') {
+        arrowPath = "Interface\\Minimap\\Rotating-MinimapArrow.mdx";
+    }
+    if (playerPath == nullptr || playerPath[0] == '\0') {
+        playerPath = "Interface\\Minimap\\MinimapArrow.mdx";
+    }
+    static const char* const kSequences[4] = {"GroupArrow", "CorpseArrow", "GuideArrow", "Arrow"};
+    CModelCreate create{};
+    create.loadFlags = 2;
+    create.sequenceNames = kSequences;
+    create.numSequenceNames = 4;
+    HMODEL__* arrow = ModelCreate(arrowPath, &create, nullptr);
+    if (arrow == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "!\"Invalid minimapArrowModel in Minmap.xml\"", true, 1);
+    }
+    m_modelBaseLevel = GetFrameLevel() + 3;
+    auto makeArrow = [&](uint32_t sequence, bool party) {
+        auto* model = new CSimpleModel(this);
+        model->SetPoint(FRAMEPOINT_CENTER, this, FRAMEPOINT_CENTER, 0.003f, 0.003f, 1);
+        model->SetWidth(0.1f);
+        model->SetHeight(0.1f);
+        model->SetModelScale(0.4f);
+        model->Hide();
+        if (party) {
+            model->SetFrameLevel(m_modelBaseLevel - 1, 1);
+        }
+        if (arrow != nullptr) {
+            HMODEL__* copy = ModelDuplicate(arrow, 0);
+            model->SetModel(copy);
+            if (copy != nullptr) {
+                HandleClose(reinterpret_cast<HOBJECT__*>(copy));
+            }
+            model->SetSequence(sequence);
+        }
+        return model;
+    };
+    for (CSimpleModel*& model : m_partyArrows) {
+        model = makeArrow(0, true);
+    }
+    for (CSimpleModel*& model : m_distantArrows) {
+        model = makeArrow(3, false);
+    }
+    if (arrow != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(arrow));
+    }
+    m_playerArrow = new CSimpleModel(this);
+    m_playerArrow->SetPoint(FRAMEPOINT_CENTER, this, FRAMEPOINT_CENTER, 0.001f, 0.001f, 1);
+    m_playerArrow->SetModel(playerPath, nullptr, nullptr);
+    if (m_playerArrow->GetModel() == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "!\"Invalid minimapArrowModel in Minmap.xml\"", true, 1);
+    }
+    m_playerArrowCentred = false;
     const char* name = GetName();
     char tooltip[300];
     QStrPrintf(tooltip, sizeof tooltip, "%sTooltipText", name != nullptr ? name : "");
@@ -233,6 +289,43 @@ void CGMinimapFrame::PostLoadXML(const XMLNode* node, CStatus* status) {
     m_tooltip = SimpleFrameRegistryGetEntry(tooltip, 0);
     if (m_tooltip == nullptr) {
         QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "m_tooltip", true, 1);
+    }
+}
+
+void CGMinimapFrame::OnLayerUpdate(float elapsedSec) {
+    CSimpleFrame::OnLayerUpdate(elapsedSec);
+    if (m_playerArrow != nullptr && m_playerArrow->GetModel() != nullptr &&
+        (m_playerArrow->ModelJustLoaded() ||
+         (!m_playerArrowCentred && ModelIsLoaded(m_playerArrow->GetModel(), 1)))) {
+        m_playerArrow->SetPosition(
+            C3Vector(0.5f * m_playerArrow->GetWidth(), 0.5f * m_playerArrow->GetHeight(), 0.0f));
+        m_playerArrowCentred = true;
+    }
+    if (CGUnit_C* player = ActivePlayer()) {
+        m_playerFacing = player->GetFacing();
+        if (m_playerArrow != nullptr) {
+            m_playerArrow->SetFacing(m_playerFacing);
+        }
+    }
+}
+
+/// The rim arrows of the distant points and of the party members outside
+/// the minimap, each on a circle about the middle of its model frame,
+/// pointing along its facing.
+void CGMinimapFrame::PlaceArrows() {
+    auto place = [](CSimpleModel* model, float facing) {
+        model->SetPosition(C3Vector(0.048f - 0.0456f * std::sin(facing), 0.048f + 0.0456f * std::cos(facing), 0.0f));
+        model->SetFacing(facing);
+    };
+    for (uint32_t i = 0; i < 3 && i < m_distant.size(); ++i) {
+        if (m_distantArrows[i] != nullptr) {
+            place(m_distantArrows[i], m_distant[i].facing);
+        }
+    }
+    for (uint32_t i = 0; i < NUM_PARTYMEMBERINFO; ++i) {
+        if (m_partyArrows[i] != nullptr && m_party[i].arrow) {
+            place(m_partyArrows[i], m_party[i].facing);
+        }
     }
 }
 
@@ -447,11 +540,11 @@ void CGMinimapFrame::Render() {
         RenderInside(origin, 0.108f * scale, m_insideCentre, CImVector((uint32_t(GetAlpha()) << 24) | 0xFFFFFFu));
     }
     RenderIcons(origin, scale);
+    MinimapGetPartyMembers(m_party);
     const uint32_t now = EventGetTime();
     if (changed || m_lastBlipRefresh == 0 || now - m_lastBlipRefresh > kBlipRefreshMs) {
         m_lastBlipRefresh = now != 0 ? now : 1;
         MinimapCollectBlips(player, position, MinimapGetViewRadius(), scale, m_blips);
-        MinimapGetPartyMembers(m_party);
         for (const PARTYMEMBERINFO& member : m_party) {
             if (member.blip) {
                 OBJINFO info;
@@ -462,8 +555,35 @@ void CGMinimapFrame::Render() {
             }
         }
     }
-    // The rim arrows' directions, refreshed each frame.
-    MinimapGetDistantPOI(m_distant);
+    // The rim arrows: a new set of distant points shows its arrows (indoors
+    // only the gossip and corpse ones), each with its kind's sequence; the
+    // party's arrows follow their records; all are placed every frame.
+    if (MinimapGetDistantPOI(m_distant)) {
+        for (uint32_t i = 0; i < 3; ++i) {
+            CSimpleModel* model = m_distantArrows[i];
+            if (model == nullptr) {
+                continue;
+            }
+            if (i < m_distant.size() && (!params.indoor || m_distant[i].dynamic)) {
+                model->Show();
+                model->SetFrameLevel(m_modelBaseLevel + m_distant[i].kind, 1);
+                const int32_t kind = m_distant[i].kind;
+                model->SetSequence(kind == DYNAMIC_POI_CORPSE ? 1u : (kind == -2 ? 3u : 2u));
+            } else {
+                model->Hide();
+            }
+        }
+    }
+    for (uint32_t i = 0; i < NUM_PARTYMEMBERINFO; ++i) {
+        if (m_partyArrows[i] != nullptr) {
+            if (m_party[i].arrow) {
+                m_partyArrows[i]->Show();
+            } else {
+                m_partyArrows[i]->Hide();
+            }
+        }
+    }
+    PlaceArrows();
     RenderBlips(origin);
     GxRsPop();
 }

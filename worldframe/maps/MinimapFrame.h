@@ -12,6 +12,7 @@
 #include "gx/GxTypes.h"
 #include "math/Math.h"
 #include "ui/CSimpleFontString.h"
+#include "ui/widgets/CSimpleModel.h"
 #include "ui/FrameScript.h"
 #include "worldframe/maps/Minimap.h"
 
@@ -28,6 +29,9 @@ public:
     void PostLoadXML(const XMLNode* node, CStatus* status) override;
     // The cursor over an icon or a blip shows its name in the tooltip.
     int OnLayerTrackUpdate(const CMouseEvent& event) override;
+    // The player arrow: centred once its model has loaded, turned with the
+    // player.
+    void OnLayerUpdate(float elapsedSec) override;
     void OnLayerCursorExit(int reason) override;
     void OnFrameRender(CRenderBatch* batch, uint32_t layer) override;
     using CSimpleFrame::OnFrameRender;
@@ -72,10 +76,19 @@ public:
 
     CSimpleFrame* m_tooltip = nullptr;
     CSimpleFontString* m_tooltipText = nullptr;
+    // The rim arrows (three distant points, four party members and the
+    // pet) and the player's arrow in the middle, made after the XML.
+    CSimpleModel* m_distantArrows[3] = {};
+    CSimpleModel* m_partyArrows[NUM_PARTYMEMBERINFO] = {};
+    CSimpleModel* m_playerArrow = nullptr;
+    int32_t m_modelBaseLevel = 0;
+    float m_playerFacing = -10000.0f;
 
 private:
     void ShowTooltip(const char* text, const NVeltrax::CImVector& colour, float x, float y);
     void HideTooltip();
+    void PlaceArrows();
+    bool m_playerArrowCentred = false;
     void RenderIcons(const NVeltrax::C2Vector& origin, float scale);
     void RenderBlips(const NVeltrax::C2Vector& origin);
 
