@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/PartyInfo.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
 #include "gameui/models/Models.h"
@@ -210,8 +212,13 @@ void FillMapImports() {
     MINIMAPIMPORTS minimap;
     minimap.canTrack = [](const CGObject_C* object) {
         CGPlayer_C* player = Player();
-        return player != nullptr && object != nullptr && object->IsA(TYPE_UNIT) &&
-               player->CanTrack(static_cast<const CGUnit_C*>(object));
+        if (player == nullptr || object == nullptr) {
+            return false;
+        }
+        if (object->IsA(TYPE_UNIT)) {
+            return player->CanTrack(static_cast<const CGUnit_C*>(object));
+        }
+        return object->IsA(TYPE_GAMEOBJECT) && player->CanTrack(static_cast<const CGGameObject_C*>(object));
     };
     minimap.isPartyMember = CGGameUI::IsPartyMember;
     minimap.questGiverStatus = [](const CGObject_C* object) {
@@ -219,6 +226,24 @@ void FillMapImports() {
                                                            : 0;
     };
     minimap.partyMember = CGGameUI::GetPartyMember;
+    // a member out of sight: the position the party's stats report, on the
+    // given map and with the position filled in (flag bit 2)
+    minimap.remoteMember = [](uint32_t slot, int32_t mapId, float* x, float* y, float* z, char* name, uint32_t size) {
+        if (slot >= PARTY_MEMBER_SLOTS) {
+            return false;
+        }
+        const CGPartyInfo::RemoteStats& stats = CGPartyInfo::m_remoteStats[slot];
+        if (int32_t(stats.map) != mapId || !(stats.flags & 0x2)) {
+            return false;
+        }
+        *x = stats.position[0];
+        *y = stats.position[1];
+        *z = stats.position[2];
+        const uint64_t guid = CGGameUI::GetPartyMember(slot);
+        const NameCache* known = guid != 0 ? g_nameDBCache.GetRecord(guid) : nullptr;
+        QStrCopy(name, known != nullptr ? known->m_name : "", size);
+        return true;
+    };
     minimap.sendPing = [](float x, float y) {
         CDataStore msg;
         msg.Put(MSG_MINIMAP_PING);
@@ -233,6 +258,7 @@ void FillMapImports() {
     worldMap.guidFromToken = Script_GetGUIDFromName;
     worldMap.currentArea = [] { return int32_t(State().m_areaID); };
     worldMap.signalEvent = SignalEventByName;
+    worldMap.corpseLocation = CGGameUI::GetCorpseLocation;
     WorldMapSetImports(&worldMap);
 
     TAXIMAPIMPORTS taxi;

@@ -95,7 +95,10 @@ void CMapEntity::Unlink() {
     }
 }
 
-void CMapEntity::Link() { LinkEntity(); }
+void CMapEntity::Link() {
+    LinkEntity();
+    linkedPosition = position;
+}
 
 /// An entity goes into its chunk's or group's entity list, a doodad the
 /// game added into the doodad list.

@@ -42,6 +42,9 @@ public:
 
     uint64_t guid = 0;
     uint32_t handlerParam = 0;
+    // Where the last link was made: the world relinks an entity that has
+    // moved far enough from it, however small its single steps are.
+    NVeltrax::C3Vector linkedPosition;
     uint32_t liquidType = LIQUID_NONE;
     float liquidLevel = 0.0f;
     NVeltrax::C3Vector liquidNormal;

@@ -230,7 +230,12 @@ void CWorldObjects::UpdateObject(CMapBaseObj* object, const C44Matrix& m, const 
     QASSERT(object);
     QASSERT(object->GetType() & (CMapBaseObj::Type_Entity | CMapBaseObj::Type_DoodadDef));
     const C3Vector p(m.m30, m.m31, m.m32);
-    const float moved = (p - object->position).SquaredMag();
+    // An entity's move counts from where it was last linked, so that many
+    // small steps (a slow walk, a high frame rate) still carry it into the
+    // building or out onto the terrain they lead to.
+    const bool entity = (object->GetType() & CMapBaseObj::Type_Entity) != 0;
+    const C3Vector from = entity ? static_cast<CMapEntity*>(object)->linkedPosition : object->position;
+    const float moved = (p - from).SquaredMag();
     object->position = p;
     object->scale = C3Vector(m.m00, m.m01, m.m02).Mag();
     if (CMapDoodadDef* doodad = AsDoodadDef(object)) {
@@ -248,7 +253,7 @@ void CWorldObjects::UpdateObject(CMapBaseObj* object, const C44Matrix& m, const 
     } else {
         object->sphere = CAaSphere(p, 0.0f);
     }
-    if ((object->GetType() & CMapBaseObj::Type_Entity) && moved >= 0.001f) {
+    if (entity && moved >= 0.001f) {
         static_cast<CMapEntity*>(object)->Update();
     }
 }

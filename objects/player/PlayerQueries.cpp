@@ -425,6 +425,23 @@ bool CGPlayer_C::CanTrack(const CGUnit_C* unit) const {
            (GetPlayerField(PLAYER_TRACK_CREATURES) & (1u << (type - 1))) != 0;
 }
 
+/// A game object whose lock has an entry of kind 2 (a resource) with an
+/// index whose bit (index - 1) the player's resource tracking has set.
+bool CGPlayer_C::CanTrack(const CGGameObject_C* object) const {
+    const auto* lock = object != nullptr ? static_cast<const LockRec*>(object->GetLockRec()) : nullptr;
+    if (lock == nullptr) {
+        return false;
+    }
+    const uint32_t tracked = GetPlayerField(PLAYER_TRACK_RESOURCES);
+    for (uint32_t i = 0; i < 4; ++i) {
+        const int32_t index = lock->m_Index[i];
+        if (lock->m_Type[i] == 2 && index >= 1 && index <= 32 && (tracked & (1u << (index - 1))) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int32_t CGPlayer_C::GetDefaultLanguage() const {
     const ChrRacesRec* race = g_chrRacesDB.GetRecord(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0));
     return race != nullptr ? race->m_BaseLanguage : 0;

@@ -12,6 +12,8 @@
 #include "objects/player/AreaList.h"
 #include "objects/unit/Unit_C.h"
 
+class CGGameObject_C;
+
 class CGPetition;
 struct SpellRec;
 class CDataStore;
@@ -304,6 +306,8 @@ public:
     void PlayMacroSound(int32_t kind) const;
     bool CanLoot(const CGUnit_C* unit) const;
     bool CanTrack(const CGUnit_C* unit) const;
+    // A game object whose lock the player's resource tracking shows.
+    bool CanTrack(const CGGameObject_C* object) const;
     int32_t GetDefaultLanguage() const;
     int32_t GetPVPFactionIndex() const;
     float GetMountScale() const;

@@ -139,6 +139,16 @@ TEST(MapObjRegistry, EntitiesFollowTheirMatrices) {
     EXPECT_NEAR(entity->scale, 2.0f, 1e-5f);
     EXPECT_NEAR(entity->rotation.w, 1.0f, 1e-5f);
 
+    // A slow walk from the porch through the door into the hall, 0.02
+    // yards a step: no single step relinks, but the walk does once it has
+    // gone far enough from where the entity was last linked.
+    for (float x = 94.0f; x < 105.0f; x += 0.02f) {
+        C44Matrix step;
+        step.Translate(C3Vector(x, 105, 0.5f));
+        CWorldObjects::UpdateObject(entity, step, CAaBox());
+    }
+    EXPECT_EQ(entity->state0 & 0x80, 0x80) << "walked into the hall";
+
     CWorldObjects::RemoveObject(entity);
     EXPECT_EQ(CMap::entityHeap.InUse(), entitiesBefore);
     mapobjtest::CloseBuildingMap(def);

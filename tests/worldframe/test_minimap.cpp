@@ -8,10 +8,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
 #include "db/DbTestUtil.h"
+#include "ui/FrameXML.h"
+#include "ui/SimpleRegions.h"
+#include "ui/XMLTree.h"
+#include "tools/mapwrite/MinimapWriter.h"
+#include "tools/mdlwrite/MdlWriter.h"
+#include "worldframe/maps/WorldMap.h"
 
 using namespace wftest;
 
@@ -33,6 +40,24 @@ const struct {
     {1, 1, "Fixture\\c0ffee03.ztx", 0xFF00FF00u},
     {0, 1, "c0ffee04.ztx", 0xFFFFFFFFu},
 };
+
+const struct {
+    const char* plain;
+    const char* stored;
+    uint32_t colour;
+} kRooms[] = {
+    {"wmo\\Fixture\\Hall_001_00_00.ztx", "f00d0001.ztx", 0xFF00FFFFu},
+    {"wmo\\Fixture\\Hall_002_00_00.ztx", "f00d0002.ztx", 0xFFFF8000u},
+};
+
+bool Near(uint32_t pixel, uint32_t colour) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > 40) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void WriteSolid(const std::string& path, uint32_t colour, uint32_t size = 32) {
     ZtxImage image;
@@ -61,9 +86,33 @@ protected:
             WriteSolid(DataPath("Textures/Minimap/" + stored), tile.colour);
         }
         names += "Fixture\\map9_9.ztx\t..\\..\\Interface\\secret.ztx\n";
+        // The building's two rooms: the hall (group 1) cyan, the side room
+        // (group 2) orange, one picture each.
+        for (const auto& room : kRooms) {
+            names += std::string(room.plain) + "\t" + room.stored + "\n";
+            WriteSolid(DataPath(std::string("Textures/Minimap/") + room.stored), room.colour);
+        }
         ASSERT_TRUE(WriteFileBytes(DataPath("Textures/Minimap/md5translate.txt"),
                                    std::vector<uint8_t>(names.begin(), names.end())));
         WriteSolid(DataPath("Textures/MinimapMask.ztx"), 0xFFFFFFFFu);
+        // The arrow models: a flat triangle with the four arrow sequences.
+        std::filesystem::create_directories(DataPath("Interface/Minimap"));
+        for (const char* file : {"TestArrow.mdx", "TestPlayer.mdx"}) {
+            MDLDATA model;
+            std::string error;
+            ASSERT_TRUE(MdlDescParse("version 800\nmodel Arrow\nbounds 1 -1 -1 0 1 1 0\n"
+                                     "sequence GroupArrow 0 1000\nsequence CorpseArrow 1000 2000\n"
+                                     "sequence GuideArrow 2000 3000\nsequence Arrow 3000 4000\n"
+                                     "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n"
+                                     "geoset material=0 radius=1 min=-1,-1,0 max=1,1,0\n"
+                                     "vertex 0 1 0 uv=0,0 b=0,0,0,0\nvertex -1 -1 0 uv=1,0 b=0,0,0,0\n"
+                                     "vertex 1 -1 0 uv=0,1 b=0,0,0,0\nbatch 3 0 1 2\nbone Root geoset=0\n"
+                                     "pivot 0 0 0\n",
+                                     &model, &error))
+                << error;
+            const std::vector<uint8_t> bytes = MdlWriteBinary(model);
+            ASSERT_TRUE(WriteFileBytes(DataPath(std::string("Interface/Minimap/") + file), bytes));
+        }
         // Every atlas cell of the icons magenta, of the blips yellow.
         WriteSolid(DataPath("Interface/Minimap/POIIcons.ztx"), 0xFFFF00FFu, 128);
         WriteSolid(DataPath("Interface/Minimap/ObjectIcons.ztx"), 0xFFFFFF00u, 128);
@@ -118,6 +167,48 @@ protected:
         }
         Step(20);
         Step(20);
+    }
+
+    // The minimap made from its XML, with its tooltip frame and the arrow
+    // models given by the XML's attributes: the fixture's own minimap goes.
+    // The XML's frame kinds are registered for the test only.
+    CSimpleFrame* LoadXmlMinimap() {
+        delete m_minimap;
+        m_minimap = nullptr;
+        FrameXML_RegisterDefault();
+        MinimapFrameRegisterFactory();
+        SimpleRegionsInitialize();
+        const char xml[] =
+            "<Ui><Frame name=\"TipMapTooltip\" hidden=\"true\"><Size><AbsDimension x=\"100\" y=\"20\"/></Size>"
+            "<Layers><Layer level=\"ARTWORK\"><FontString name=\"TipMapTooltipText\" "
+            "font=\"Fonts\\DejaVuSans.ttf\"><FontHeight><AbsValue val=\"12\"/></FontHeight>"
+            "<Color r=\"1\" g=\"0.82\" b=\"0\"/></FontString></Layer></Layers></Frame>"
+            "<Minimap name=\"TipMap\" enableMouse=\"true\" minimapArrowModel=\"Interface\\Minimap\\TestArrow.mdx\" "
+            "minimapPlayerModel=\"Interface\\Minimap\\TestPlayer.mdx\"><Size><AbsDimension x=\"108\" y=\"108\"/>"
+            "</Size><Anchors><Anchor point=\"TOPRIGHT\"><Offset><AbsDimension x=\"-20\" y=\"-20\"/></Offset>"
+            "</Anchor></Anchors></Minimap></Ui>";
+        XMLTree* tree = XMLTree_Load(xml, uint32_t(std::strlen(xml)));
+        EXPECT_NE(tree, nullptr);
+        CStatus status;
+        std::vector<CSimpleFrame*> frames;
+        for (const XMLNode* n = tree != nullptr ? XMLTree_GetRoot(tree)->GetChild() : nullptr; n; n = n->GetSibling()) {
+            frames.push_back(FrameXML_CreateFrame(n, nullptr, &status));
+        }
+        if (tree != nullptr) {
+            XMLTree_Free(tree);
+        }
+        EXPECT_EQ(frames.size(), 2u);
+        m_minimap = frames.size() == 2 ? dynamic_cast<CGMinimapFrame*>(frames[1]) : nullptr;
+        if (m_minimap != nullptr) {
+            m_minimap->Show();
+        }
+        CLayoutFrame::ResizeAllPending();
+        return frames.empty() ? nullptr : frames[0];
+    }
+    void UnloadXmlMinimap(CSimpleFrame* tooltip) {
+        delete tooltip;
+        SimpleRegionsShutdown();
+        FrameXML_ClearFactories();
     }
 
     CGMinimapFrame* m_minimap = nullptr;
@@ -211,6 +302,52 @@ TEST_F(MinimapTest, TilesAroundThePlayerAndAPointOfInterestAtItsPlace) {
     EXPECT_EQ(quads[3].area, next);
 }
 
+// Inside the fixture building's hall the minimap shows the building's own
+// pictures: the hall under the player, the side room (another group, higher
+// up than the player's feet) over the hall's picture where they overlap,
+// nothing beyond the building, world +x up and +y left as outdoors.
+TEST_F(MinimapTest, InsideTheHallItsRoomsAroundThePlayer) {
+    const C3Vector hall(16155.0f, 16995.0f, 39.05f);
+    Enter(hall);
+    CGUnit_C* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(CWorld::QueryObjectInside(hero->m_worldObject));
+    EXPECT_TRUE(MinimapInside());
+    EXPECT_STREQ(MinimapMapObjName(), "wmo\\Fixture\\Hall");
+    MinimapSetZoom(5);  // the indoor level: 25 units of radius
+    EXPECT_EQ(MinimapGetZoom(), 5u);
+    EXPECT_NEAR(MinimapGetViewRadius(), 25.0f, 1e-4f);
+
+    const float r = 25.0f, away = 8.0f / (2.0f * r);
+    std::vector<uint32_t> image;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        Step(0);
+        image = Capture();
+        if (Near(MinimapPixel(image, 0.5f, 0.5f), kRooms[0].colour) &&
+            Near(MinimapPixel(image, 0.5f, 0.5f + away), kRooms[1].colour)) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > limit) {
+            break;
+        }
+        AsyncFileReadWaitAll();
+        usleep(1000);
+    }
+    Dump("minimap-inside", image);
+    EXPECT_TRUE(MinimapInteriorBox().b.x == 16150.0f && MinimapInteriorBox().b.y == 16975.0f) << "25-unit cells";
+    EXPECT_TRUE(Near(MinimapPixel(image, 0.5f, 0.5f), kRooms[0].colour))
+        << std::hex << MinimapPixel(image, 0.5f, 0.5f) << " the hall under the player";
+    EXPECT_TRUE(Near(MinimapPixel(image, 0.5f, 0.5f + away), kRooms[1].colour))
+        << std::hex << MinimapPixel(image, 0.5f, 0.5f + away) << " the side room 8 units north";
+    EXPECT_TRUE(Near(MinimapPixel(image, 0.5f - away, 0.5f), kRooms[0].colour))
+        << std::hex << MinimapPixel(image, 0.5f - away, 0.5f) << " the hall's picture 8 units west";
+    EXPECT_TRUE(Near(MinimapPixel(image, 0.5f, 0.5f - away), 0xFF000000u))
+        << std::hex << MinimapPixel(image, 0.5f, 0.5f - away) << " the porch has no picture";
+    EXPECT_TRUE(Near(MinimapPixel(image, 0.5f + away, 0.5f), 0xFF000000u))
+        << std::hex << MinimapPixel(image, 0.5f + away, 0.5f) << " outside the building's east wall";
+}
+
 TEST_F(MinimapTest, BlipsOfStagedUnitsAtTheirPlaces) {
     const float x = 16440.0f, y = 16520.0f;
     Enter(C3Vector(x, y, Ground(x, y)));
@@ -251,6 +388,174 @@ TEST_F(MinimapTest, BlipsOfStagedUnitsAtTheirPlaces) {
     const std::vector<uint32_t> image = Capture();
     EXPECT_EQ(Hue(MinimapPixel(image, wolf.x / 0.108f, wolf.y / 0.108f)), '?') << "a yellow blip";
     EXPECT_EQ(MinimapPixel(image, wolf.x / 0.108f, wolf.y / 0.108f) & 0xFFFFFF, 0xFFFF00u);
+}
+
+// The rim arrows: of the far points within reach the three most important,
+// the nearer between equals; none beyond reach but the corpse, which takes
+// a place at any distance. A party member inside the minimap is a blip, one
+// outside it an arrow.
+TEST_F(MinimapTest, DistantPointsAndPartyMembersGetArrowsOrBlips) {
+    const float x = 16440.0f, y = 16520.0f;
+    auto poi = [](int32_t id, int32_t importance, float px, float py, const char* name) {
+        AreaPOIRec r{};
+        r.m_ID = id;
+        r.m_Importance = importance;
+        r.m_X = px;
+        r.m_Y = py;
+        r.m_ContinentID = 1;
+        r.m_Flags = 0x1;
+        r.m_Name.m_text[0] = name;
+        return r;
+    };
+    // Rows are taken from the last to the first: F, E, D, C, B, A.
+    Reload(g_areaPOIDB, {poi(1, 3, x + 200.0f, y, "A"), poi(2, 1, x, y + 300.0f, "B"), poi(3, 1, x - 500.0f, y, "C"),
+                         poi(4, 2, x, y - 400.0f, "D"), poi(5, 2, x + 250.0f, y, "E"),
+                         poi(6, 0, x + 800.0f, y, "F")});
+    static uint64_t s_members[4];
+    s_members[0] = kWolf;
+    s_members[1] = kPet;
+    MINIMAPIMPORTS imports;
+    imports.partyMember = [](uint32_t i) -> uint64_t { return i < 4 ? s_members[i] : 0; };
+    MinimapSetImports(&imports);
+    Enter(C3Vector(x, y, Ground(x, y)));
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const POIDIRECTIONDATA& d : m_minimap->DistantPOI()) {
+            out.push_back(d.name);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "C", "E"}));
+    for (const POIDIRECTIONDATA& d : m_minimap->DistantPOI()) {
+        EXPECT_EQ(d.kind, -2);
+        if (std::string(d.name) == "E") {
+            EXPECT_NEAR(d.facing, 0.0f, 1e-4f) << "north";
+        }
+        if (std::string(d.name) == "B") {
+            EXPECT_NEAR(d.facing, 1.5707964f, 1e-4f) << "west";
+        }
+    }
+    MinimapSetCorpsePOI(x - 3000.0f, y, "Corpse");
+    Step(20);
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "C", "Corpse"})) << "the corpse at any distance";
+    for (const POIDIRECTIONDATA& d : m_minimap->DistantPOI()) {
+        EXPECT_EQ(d.dynamic, std::string(d.name) == "Corpse" ? 1 : 0);
+    }
+
+    // The first member near (a blip of category 4), the second far (an arrow).
+    objwrite::UpdateWriter w;
+    for (auto [guid, dx] : {std::pair{kWolf, 30.0f}, std::pair{kPet, 400.0f}}) {
+        objwrite::Movement m;
+        m.x = x + dx;
+        m.y = y;
+        m.z = Ground(m.x, m.y);
+        w.Create(3, guid, m, objwrite::Base(guid, 9, {{"UNIT_FIELD_HEALTH", 10}, {"UNIT_FIELD_MAXHEALTH", 10}}));
+    }
+    const objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    Step(1100);
+    EXPECT_EQ(m_minimap->PartyMember(0).blip, 1);
+    EXPECT_EQ(m_minimap->PartyMember(0).arrow, 0);
+    EXPECT_EQ(m_minimap->PartyMember(1).arrow, 1);
+    EXPECT_NEAR(m_minimap->PartyMember(1).facing, 0.0f, 1e-4f);
+    EXPECT_EQ(m_minimap->PartyMember(2).blip + m_minimap->PartyMember(2).arrow, 0) << "an empty slot";
+    ASSERT_EQ(m_minimap->Blips(BLIP_PARTY_MEMBER).size(), 1u);
+    EXPECT_EQ(m_minimap->Blips(BLIP_PARTY_MEMBER)[0].guid, kWolf);
+    g_areaPOIDB.Free();
+}
+
+// The minimap made from its XML finds its tooltip; the cursor over a point
+// of interest's icon shows its name there, empty ground or leaving the
+// frame hides it.
+TEST_F(MinimapTest, TheTooltipNamesTheIconUnderTheCursor) {
+    CSimpleFrame* tooltip = LoadXmlMinimap();
+    ASSERT_NE(m_minimap, nullptr);
+    ASSERT_NE(m_minimap->m_tooltip, nullptr);
+    ASSERT_NE(m_minimap->m_tooltipText, nullptr);
+
+    const float x = 16440.0f, y = 16520.0f;
+    Enter(C3Vector(x, y, Ground(x, y)));
+    MinimapSetCorpsePOI(x + 40.0f, y + 20.0f, "Corpse");
+    Step(20);
+    ASSERT_EQ(m_minimap->Icons().size(), 1u);
+    CRect rect;
+    ASSERT_TRUE(m_minimap->GetRect(&rect));
+    auto track = [&](float fx, float fy) {
+        CMouseEvent event;
+        event.data.x = fx;
+        event.data.y = fy;
+        return m_minimap->OnLayerTrackUpdate(event);
+    };
+    const C2Vector at = m_minimap->Icons()[0].position;
+    EXPECT_EQ(track(rect.minx + at.x + 0.002f, rect.miny + at.y - 0.002f), 1);
+    EXPECT_TRUE(m_minimap->m_tooltip->IsShown());
+    EXPECT_STREQ(m_minimap->m_tooltipText->GetText(), "Corpse");
+    EXPECT_EQ(track(rect.minx + 0.5f * (rect.maxx - rect.minx), rect.miny + 0.2f * (rect.maxy - rect.miny)), 1);
+    EXPECT_FALSE(m_minimap->m_tooltip->IsShown()) << "empty ground";
+    track(rect.minx + at.x, rect.miny + at.y);
+    EXPECT_TRUE(m_minimap->m_tooltip->IsShown());
+    m_minimap->OnLayerCursorExit(0);
+    EXPECT_FALSE(m_minimap->m_tooltip->IsShown()) << "the cursor left the frame";
+    UnloadXmlMinimap(tooltip);
+}
+
+// The arrows the XML's models make: a distant point's arrow shows and sits
+// on the rim circle towards the point, a far party member's too, and the
+// player's arrow turns with the player.
+TEST_F(MinimapTest, RimArrowsAndThePlayersArrow) {
+    const float x = 16440.0f, y = 16520.0f;
+    AreaPOIRec far{};
+    far.m_ID = 9;
+    far.m_X = x;
+    far.m_Y = y + 300.0f;  // west
+    far.m_ContinentID = 1;
+    far.m_Flags = 0x1;
+    far.m_Name.m_text[0] = "Far Tower";
+    Reload(g_areaPOIDB, {far});
+    static uint64_t s_members[4];
+    s_members[0] = kWolf;
+    MINIMAPIMPORTS imports;
+    imports.partyMember = [](uint32_t i) -> uint64_t { return i < 4 ? s_members[i] : 0; };
+    MinimapSetImports(&imports);
+    CSimpleFrame* tooltip = LoadXmlMinimap();
+    ASSERT_NE(m_minimap, nullptr);
+    ASSERT_NE(m_minimap->m_distantArrows[0], nullptr);
+    ASSERT_NE(m_minimap->m_playerArrow, nullptr);
+    EXPECT_NE(m_minimap->m_distantArrows[0]->GetModel(), nullptr);
+    EXPECT_NE(m_minimap->m_playerArrow->GetModel(), nullptr);
+    Enter(C3Vector(x, y, Ground(x, y)));
+    objwrite::UpdateWriter w;
+    objwrite::Movement m;
+    m.x = x - 400.0f;  // south, beyond the minimap
+    m.y = y;
+    m.z = Ground(m.x, m.y);
+    w.Create(3, kWolf, m, objwrite::Base(kWolf, 9, {{"UNIT_FIELD_HEALTH", 10}, {"UNIT_FIELD_MAXHEALTH", 10}}));
+    const objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    Step(20);
+
+    ASSERT_EQ(m_minimap->DistantPOI().size(), 1u);
+    CSimpleModel* arrow = m_minimap->m_distantArrows[0];
+    EXPECT_TRUE(arrow->IsShown());
+    EXPECT_FALSE(m_minimap->m_distantArrows[1]->IsShown());
+    const float a = 1.5707964f;  // west
+    EXPECT_NEAR(arrow->GetFacing(), a, 1e-4f);
+    EXPECT_NEAR(arrow->GetPosition().x, 0.048f - 0.0456f, 1e-4f) << "on the left of the rim";
+    EXPECT_NEAR(arrow->GetPosition().y, 0.048f, 1e-4f);
+    CSimpleModel* member = m_minimap->m_partyArrows[0];
+    EXPECT_TRUE(member->IsShown());
+    EXPECT_NEAR(std::fabs(member->GetFacing()), 3.1415927f, 1e-4f) << "south";
+    EXPECT_NEAR(member->GetPosition().y, 0.048f - 0.0456f, 1e-4f) << "at the bottom of the rim";
+    EXPECT_FALSE(m_minimap->m_partyArrows[1]->IsShown());
+
+    CGUnit_C* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_NEAR(m_minimap->m_playerArrow->GetFacing(), hero->GetFacing(), 1e-5f);
+    UnloadXmlMinimap(tooltip);
+    g_areaPOIDB.Free();
 }
 
 TEST_F(MinimapTest, ZoomAndPing) {
@@ -294,6 +599,69 @@ TEST(MinimapNames, TranslationLinesCaseDuplicatesAndUnsafeNames) {
     EXPECT_STREQ(MinimapLookupMD5Name("Alpha\\map6_6.ztx"), "sub\\six.ztx");
     EXPECT_EQ(MinimapLookupMD5Name("Alpha\\map7_7.ztx"), nullptr) << "the last line needs its break";
     MinimapClearMD5Names();
+    // With its break the last line counts, ended by a line feed alone or by
+    // a carriage return and a line feed.
+    for (const char* ending : {"\n", "\r\n"}) {
+        const std::string last = std::string("dir: Somewhere\nAlpha\\map8_8.ztx\teight.ztx") + ending;
+        MinimapParseMD5Names(last.c_str(), uint32_t(last.size()));
+        EXPECT_STREQ(MinimapLookupMD5Name("alpha\\map8_8.ztx"), "eight.ztx") << (ending[1] ? "CR LF" : "LF");
+        MinimapClearMD5Names();
+    }
+}
+
+// The sample data's minimap and world map as our writer makes them: every
+// tile of the map and every room picture is named in the translation file
+// the client reads and lies in the folder under its stored name; the zone
+// grid puts the map's area on the cells of its tiles and nowhere else.
+TEST(MinimapSampleData, TilesRoomsAndTheZoneGridReadByTheClient) {
+    const MapDesc desc = terrain_test::FixtureDesc();
+    const std::string out = ::testing::TempDir() + "/minimap-sample-" + std::to_string(getpid());
+    MinimapInteriorPicture hall;
+    hall.plain = "wmo\\Fixture\\Hall_001_00_00.ztx";
+    hall.floorX1 = hall.floorY1 = 10.0f;
+    ASSERT_TRUE(MinimapWriteAll(desc, {hall}, out));
+    std::vector<uint8_t> names;
+    ASSERT_TRUE(ReadFileBytes(out + "/Textures/Minimap/md5translate.txt", names));
+    MinimapClearMD5Names();
+    MinimapParseMD5Names(reinterpret_cast<const char*>(names.data()), uint32_t(names.size()));
+    std::vector<std::string> plains = {hall.plain};
+    for (int x = 0; x <= 1; ++x) {
+        for (int y = 0; y <= 1; ++y) {
+            plains.push_back("Fixture\\map" + std::to_string(x) + "_" + std::to_string(y) + ".ztx");
+        }
+    }
+    for (const std::string& plain : plains) {
+        const char* stored = MinimapLookupMD5Name(plain.c_str());
+        ASSERT_NE(stored, nullptr) << plain;
+        EXPECT_TRUE(std::filesystem::exists(out + "/Textures/Minimap/" + stored)) << plain;
+    }
+    MinimapClearMD5Names();
+    // The building's place is dark on its tile, the ground around it green.
+    const std::vector<uint32_t> tile = MinimapTilePixels(desc, 0, 1, 128);
+    const auto at = [&](float x, float y) {
+        const int c = int((17066.666f - y) / 533.33333f * 128.0f) % 128;
+        const int r = int((17066.666f - x) / 533.33333f * 128.0f) - 128;
+        return tile[size_t(r) * 128 + size_t(c)];
+    };
+    const MapMapObj& house = desc.mapObjs.at(0);
+    EXPECT_EQ(at(house.x, house.y), 0xFF594C3Fu) << std::hex << at(house.x, house.y);
+    const uint32_t ground = at(house.x - 150.0f, house.y);
+    EXPECT_GT((ground >> 8) & 0xFF, (ground >> 16) & 0xFF) << std::hex << ground;
+
+    ASSERT_TRUE(WorldMapWriteAll(desc, "Heronmere", 12, 17066.666f, 16000.0f, 17066.666f, 16000.0f, out));
+    std::vector<uint8_t> zones;
+    ASSERT_TRUE(ReadFileBytes(out + "/Interface/WorldMap/Heronmere.zmp", zones));
+    std::vector<uint32_t> grid;
+    ASSERT_TRUE(WorldMapReadZoneGrid(zones.data(), uint32_t(zones.size()), grid));
+    const auto cell = [&](float x, float y) {
+        return grid[WorldMapGridIndex(0.5f - y / 34133.332f, 0.5f - x / 34133.332f)];
+    };
+    EXPECT_EQ(cell(house.x, house.y), 12u);
+    EXPECT_EQ(cell(16100.0f, 16100.0f), 12u);
+    EXPECT_EQ(cell(15900.0f, 16500.0f), 0u) << "beyond the map's tiles";
+    EXPECT_EQ(cell(0.0f, 0.0f), 0u);
+    EXPECT_TRUE(std::filesystem::exists(out + "/Interface/WorldMap/Heronmere/Heronmere12.ztx"));
+    std::filesystem::remove_all(out);
 }
 
 TEST(MinimapCoordinates, TilesAndMinimapPointsFromATableOfPositions) {

@@ -121,6 +121,45 @@ TEST_F(TaxiMapTest, KnownNodesOnASquareRegionWithRoutesAndCosts) {
     EXPECT_EQ(Rec().bindings, (std::vector<std::string>{"ERR_TAXISAMENODE", "ERR_TAXINOSUCHPATH", "fly 1 1>2"}));
 }
 
+// The map's picture reaches the texture a script hands "SetTaxiMap": a
+// texture object over the screen's lower left shows the picture's colour;
+// a flight master on a map without a picture shows the picture of no map.
+TEST_F(TaxiMapTest, ThePictureOnTheScriptsTexture) {
+    const float x = 16440.0f, y = 16520.0f;
+    LoadAround(C3Vector(x, y, Ground(x, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x, y, Ground(x, y)), 0.0f, true), nullptr);
+    CGTaxiMap::SetupMap(kMaster, 1, 0x3, 0x7);
+    ASSERT_NE(TaxiMapGetTexture(), nullptr);
+    ASSERT_EQ(TaxiMapPixels().size(), 512u * 512u);
+    EXPECT_EQ(TaxiMapPixels()[1000], 0xFF3070A0u);
+
+    auto* frame = new CSimpleFrame(nullptr);
+    frame->SetFrameStrata(FRAME_STRATA_HIGH);
+    frame->SetWidth(0.3f);
+    frame->SetHeight(0.3f);
+    frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.0f, 0.0f, 1);
+    auto* texture = new CSimpleTexture(frame, DRAWLAYER_ARTWORK, 1);
+    texture->SetAllPoints(frame, 1);
+    frame->Show();
+    CLayoutFrame::ResizeAllPending();
+    texture->RegisterScriptObject("TaxiTestPicture");
+    FrameScript_Execute("SetTaxiMap(TaxiTestPicture)", "test");
+    Step(20);
+    const std::vector<uint32_t> image = Capture();
+    Dump("taximap", image);
+    const uint32_t p = image[size_t(kH - 20) * kW + 20];
+    // The picture goes to the device as 16-bit colour: near, not exact.
+    EXPECT_NEAR(int((p >> 16) & 0xFF), 0x30, 12) << std::hex << p;
+    EXPECT_NEAR(int((p >> 8) & 0xFF), 0x70, 12) << std::hex << p;
+    EXPECT_NEAR(int(p & 0xFF), 0xA0, 12) << std::hex << p;
+    texture->UnregisterScriptObject("TaxiTestPicture");
+    delete frame;
+
+    CGTaxiMap::CloseMap();
+    CGTaxiMap::SetupMap(kMaster + 1, 4, 0x8, 0x8);  // "Elsewhere": map 0 has no picture
+    EXPECT_EQ(TaxiMapPixels()[1000], 0xFF00FFFFu);
+}
+
 TEST_F(TaxiMapTest, ASingleNodeOrNodesAtOnePointGetARegion) {
     CGTaxiMap::SetupMap(kMaster, 1, 0x1, 0x1);
     ASSERT_EQ(CGTaxiMap::m_nodes.size(), 1u);

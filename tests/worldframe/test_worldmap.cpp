@@ -122,6 +122,121 @@ TEST_F(WorldMapTest, PlayerMarkerAtTheWorldPositionAndClicksZoomIn) {
     EXPECT_EQ(Global("c"), 0.0) << "index 0 is the world";
 }
 
+// Landmarks by the view's flag (4 on a zone, 8 on the continent, 8 and 16
+// on the world), the glen's landmark and overlay only once the player has
+// explored the glen (the explored-zones field arriving from the server
+// rebuilds the shown map), the map's size, and the highlight's 8 values.
+TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
+    AreaTableRec glenArea{}, pond{};
+    glenArea.m_ID = 40;
+    glenArea.m_ExploreBit = 37;  // the second word's bit 5
+    glenArea.m_AreaName.m_text[0] = "Mossy Glen";
+    pond = glenArea;
+    pond.m_ID = 41;
+    pond.m_ParentAreaID = 40;
+    pond.m_AreaName.m_text[0] = "Still Pond";
+    Reload(g_areaTableDB, {glenArea, pond});
+    auto poi = [](int32_t id, uint32_t flags, float x, float y, int32_t area, const char* name) {
+        AreaPOIRec r{};
+        r.m_ID = id;
+        r.m_Icon = 3;
+        r.m_X = x;
+        r.m_Y = y;
+        r.m_ContinentID = 1;
+        r.m_Flags = flags;
+        r.m_AreaTableID = area;
+        r.m_Name.m_text[0] = name;
+        return r;
+    };
+    Reload(g_areaPOIDB, {poi(1, 0x4, 16300.0f, 16500.0f, 40, "Glen Well"), poi(2, 0x8, 16800.0f, 16800.0f, 0, "Tower"),
+                         poi(3, 0x10, 16700.0f, 16700.0f, 0, "Beacon"), poi(4, 0x18, 16600.0f, 16600.0f, 0, "Gate")});
+    WorldMapOverlayRec north{};
+    north.m_ID = 70;
+    north.m_MapAreaID = 6;
+    north.m_AreaID[0] = 40;
+    north.m_TextureName = "GlenNorth";
+    north.m_TextureInfo[0] = 256;
+    north.m_TextureInfo[1] = 128;
+    north.m_HitRectRight = 1002;
+    north.m_HitRectBottom = 334;
+    Reload(g_worldMapOverlayDB, {north});
+    const float x = 16440.0f, y = 16520.0f;
+    LoadAround(C3Vector(x, y, Ground(x, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x, y, Ground(x, y)), 0.0f, true), nullptr);
+    CGWorldMap::EnterWorld();
+
+    const struct {
+        const char* zoom;
+        uint32_t landmarks;
+        const char* first;
+        uint32_t overlays;
+    } unexplored[] = {{"SetMapZoom(0)", 1, "Gate", 0}, {"SetMapZoom(1)", 2, "Tower", 0}, {"SetMapZoom(1, 1)", 0, "", 0}};
+    for (const auto& c : unexplored) {
+        FrameScript_Execute((std::string(c.zoom) + "; n = GetNumMapLandmarks(); o = GetNumMapOverlays()").c_str(),
+                            "test");
+        EXPECT_EQ(Global("n"), double(c.landmarks)) << c.zoom;
+        EXPECT_EQ(Global("o"), double(c.overlays)) << c.zoom;
+        if (c.landmarks != 0) {
+            FrameScript_Execute("name, icon = GetMapLandmarkInfo(1)", "test");
+            lua_State* L = FrameScript_GetContext();
+            lua_getglobal(L, "name");
+            EXPECT_STREQ(lua_tostring(L, -1), c.first) << c.zoom;
+            lua_pop(L, 1);
+            EXPECT_EQ(Global("icon"), 3.0) << c.zoom;
+        }
+    }
+
+    // The server tells the glen explored: the shown zone gains its landmark
+    // (icon 15 on a zone) and overlay.
+    objwrite::UpdateWriter w;
+    w.Values(4, kHero, {{"PLAYER_EXPLORED_ZONES_1", 0x20, 1}});
+    const objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    EXPECT_EQ(CGWorldMap::m_numLandmarks, 1u);
+    EXPECT_EQ(CGWorldMap::m_numOverlays, 1u);
+    FrameScript_Execute("name, icon, lx, ly = GetMapLandmarkInfo(1); missing, zero = GetMapLandmarkInfo(2)", "test");
+    EXPECT_EQ(Global("icon"), 15.0);
+    EXPECT_NEAR(Global("lx"), 1.0 - (16500.0 - 16000.0) / 1066.666, 1e-4);
+    EXPECT_NEAR(Global("ly"), 1.0 - (16300.0 - 16000.0) / 533.333, 1e-4);
+    EXPECT_EQ(Global("zero"), 0.0);
+    FrameScript_Execute("path, tw, th = GetMapOverlayInfo(1)", "test");
+    lua_State* L = FrameScript_GetContext();
+    lua_getglobal(L, "path");
+    EXPECT_STREQ(lua_tostring(L, -1), "Interface\\WorldMap\\MossyGlen\\GlenNorth");
+    lua_pop(L, 1);
+    EXPECT_EQ(Global("tw"), 256.0);
+    EXPECT_EQ(Global("th"), 128.0);
+
+    // The highlight: over the overlay on the zone its area's name.
+    FrameScript_Execute("a = UpdateMapHighlight(0.5, 0.2); n1, n2, z1, z2, z3, z4, z5, eighth = "
+                        "UpdateMapHighlight(0.5, 0.9)",
+                        "test");
+    lua_getglobal(L, "a");
+    EXPECT_STREQ(lua_tostring(L, -1), "Mossy Glen");
+    lua_getglobal(L, "n1");
+    EXPECT_TRUE(lua_isnil(L, -1)) << "the zone itself is no highlight";
+    lua_getglobal(L, "eighth");
+    EXPECT_TRUE(lua_isnumber(L, -1)) << "always eight values";
+    lua_pop(L, 3);
+    // On the continent (2 x 2 tiles): 1002 high, 1024 as a texture; the
+    // glen's highlight is half the continent's height, from its middle.
+    FrameScript_Execute("SetMapZoom(1); name, h, t = GetMapInfo();"
+                        "a, file, tx, ty, w, hh, left, top = UpdateMapHighlight(0.5, 0.8)",
+                        "test");
+    EXPECT_EQ(Global("h"), 1002.0);
+    EXPECT_EQ(Global("t"), 1024.0);
+    lua_getglobal(L, "file");
+    EXPECT_STREQ(lua_tostring(L, -1), "MossyGlen");
+    lua_pop(L, 1);
+    EXPECT_NEAR(Global("hh"), 0.5, 1e-4);
+    EXPECT_NEAR(Global("top"), 0.5, 1e-4);
+    EXPECT_NEAR(Global("w"), 1.0, 1e-4);
+    CGWorldMap::LeaveWorld();
+    g_areaPOIDB.Free();
+    g_worldMapOverlayDB.Free();
+}
+
 TEST(WorldMapGrid, FractionsOfOneStayInsideTheGrid) {
     EXPECT_EQ(WorldMapGridIndex(0.0f, 0.0f), 0u);
     EXPECT_EQ(WorldMapGridIndex(1.0f, 1.0f), 128u * 128u - 1u);

@@ -4,8 +4,12 @@
 // textures, all through the ZTX writer. With --fuzz-seed it writes only a
 // small tile (seed.adt) for the tile reader's fuzz corpus; with
 // --fuzz-seed-maps only the whole-map and low-resolution files, joined into
-// one input (NAME.bin) of the whole-map fuzz target.
+// one input (NAME.bin) of the whole-map fuzz target. The full run also
+// writes the minimap's pictures (tiles and the building's rooms) with their
+// translation file and the world map's zone grid and pictures of the map's
+// continent.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,9 +18,66 @@
 #include <string>
 
 #include "tools/mapwrite/MapWriter.h"
+#include "tools/mapwrite/MinimapWriter.h"
 #include "tools/mapwrite/WmoWriter.h"
 #include "tools/ToolHelp.h"
 
+namespace {
+
+// The world coordinate of a tile edge (the first tile's at the map's edge).
+float Far(int32_t tile) { return 17066.666f - 533.33333f * float(tile); }
+
+// The interior pictures of a building: for each group that is not outdoors,
+// one picture per cell the way the map lays its minimap cells out (cells of
+// half the power of two above twice the group's extent, 16 to 128, one per
+// 128 units), its floor the group's rectangle, a warm colour for the first
+// such group and a cool one for the rest.
+std::vector<MinimapInteriorPicture> InteriorPictures(const WmoDesc& building, const char* fileName) {
+    std::string name = fileName;
+    if (name.rfind("World\\", 0) == 0) {
+        name = name.substr(6);
+    }
+    name = name.substr(0, name.rfind('.'));
+    std::vector<MinimapInteriorPicture> out;
+    for (size_t g = 0; g < building.groups.size(); ++g) {
+        const WmoGroupDesc& group = building.groups[g];
+        if ((group.flags & 0x8) || group.tris.empty()) {
+            continue;
+        }
+        float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+        for (const WmoTri& t : group.tris) {
+            for (const WmoVec& p : t.p) {
+                lo[0] = std::fmin(lo[0], p.x), lo[1] = std::fmin(lo[1], p.y);
+                hi[0] = std::fmax(hi[0], p.x), hi[1] = std::fmax(hi[1], p.y);
+            }
+        }
+        auto side = [](float extent) {
+            float c = extent > 0.0f ? std::exp2(std::ceil(std::log2(2.0f * extent))) : 32.0f;
+            return std::fmin(256.0f, std::fmax(32.0f, c)) / 2.0f;
+        };
+        const float sx = side(hi[0] - lo[0]), sy = side(hi[1] - lo[1]);
+        const uint32_t colour = out.empty() ? 0xFFC89058u : 0xFF5890C8u;
+        const int nx = std::max(1, int(std::ceil((hi[0] - lo[0]) / 128.0f)));
+        const int ny = std::max(1, int(std::ceil((hi[1] - lo[1]) / 128.0f)));
+        for (int i = 0; i < ny; ++i) {
+            for (int j = 0; j < nx; ++j) {
+                MinimapInteriorPicture p;
+                char plain[300];
+                std::snprintf(plain, sizeof plain, "%s_%03d_%02d_%02d.ztx", name.c_str(), int(g), j, i);
+                p.plain = plain;
+                p.cellX0 = lo[0] + float(j) * sx;
+                p.cellY0 = lo[1] + float(i) * sy;
+                p.cellSize = std::fmax(sx, sy);
+                p.floorX0 = lo[0], p.floorY0 = lo[1], p.floorX1 = hi[0], p.floorY1 = hi[1];
+                p.colour = colour;
+                out.push_back(p);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (ToolAnswersHelp(argc, argv, "mapwrite [--fuzz-seed] DESCRIPTION OUTDIR",
@@ -76,8 +137,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The fixture building's root and group files beside the map.
-    if (!WmoWriteFiles(WmoFixtureBuilding(), out + "/", kWmoFixtureName)) {
+    const WmoDesc building = WmoFixtureBuilding();
+    if (!WmoWriteFiles(building, out + "/", kWmoFixtureName)) {
         std::fprintf(stderr, "mapwrite: cannot write the building below %s\n", argv[2]);
+        return 1;
+    }
+    if (!MinimapWriteAll(desc, InteriorPictures(building, kWmoFixtureName), out) ||
+        !WorldMapWriteAll(desc, desc.name == "Fixture" ? "Heronmere" : desc.name, desc.areaId, Far(desc.tileX0),
+                          Far(desc.tileX1 + 1), Far(desc.tileY0), Far(desc.tileY1 + 1), out)) {
+        std::fprintf(stderr, "mapwrite: cannot write the minimap and world map below %s\n", argv[2]);
         return 1;
     }
     return 0;

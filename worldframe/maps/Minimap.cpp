@@ -16,10 +16,12 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "gx/Gx.h"
+#include "map/CMapObj.h"
 #include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
 #include "ui/FrameScript.h"
+#include "world/World.h"
 
 using namespace NVeltrax;
 
@@ -60,6 +62,7 @@ const QUADINFO s_quadInfo[4] = {
 
 struct MINIMAPSTATE {
     int32_t mapID = -1;
+    int32_t tileMapID = -1;  // the map of the tile pictures held
     C3Vector position;
     MINIMAPAREA currentArea[2];
     uint32_t flags = 0;
@@ -70,6 +73,19 @@ struct MINIMAPSTATE {
 };
 MINIMAPSTATE s_minimap;
 QUADDATA s_quadData[MAX_QUADDATA];
+
+// The map object under the player at the last update (all -1 outdoors), its
+// matrices, its name and the box the interior quads were built for.
+struct MAPOBJIDS {
+    uint32_t mapObj = 0;
+    uint32_t instance = 0;
+    int32_t group = -1;
+};
+MAPOBJIDS s_mapObjIDs;
+CAaBox s_interiorBox;
+C44Matrix s_mapObjMatrix;
+C44Matrix s_mapObjInverse;
+char s_wmoName[260];
 MINIMAPIMPORTS s_imports;
 
 void MinimapAssert(bool ok, const char* text, int line) {
@@ -124,6 +140,59 @@ void CloseQuadTexture(QUADDATA& quad) {
     }
 }
 
+CMapEntity* WorldObjectOf(CGObject_C* object) { return object != nullptr ? object->m_worldObject : nullptr; }
+
+// A new set of interior quads for the player's place: the box of cells of
+// the indoor radius around it, the quads of the map object that touch the
+// box grown by a radius, each with its picture and its height key.
+void RebuildInterior(CGObject_C* player, const C3Vector& position, MinimapTexParams& params) {
+    const uint32_t zoom = s_minimap.currentInsideZoom < NUM_ZOOMS ? s_minimap.currentInsideZoom : 3;
+    const float r = s_insideRadiusAtZoom[zoom];
+    params.radius = r;
+    s_interiorBox.b = C3Vector(std::floor(position.x / r) * r, std::floor(position.y / r) * r, position.z - r / 2.0f);
+    s_interiorBox.t = s_interiorBox.b + C3Vector(r, r, r / 2.0f);
+    const CAaBox query(s_interiorBox.b - C3Vector(r, r, r), s_interiorBox.t + C3Vector(r, r, r));
+    static CMapObjMinimapQuad s_records[MAX_QUADDATA];
+    // The interior takes the quads the tiles had: they load afresh outdoors.
+    s_minimap.tileMapID = -1;
+    s_minimap.currentArea[0] = s_minimap.currentArea[1] = MINIMAPAREA{-1, -1};
+    TQStackArray<CMapObjMinimapQuad> records(s_records, MAX_QUADDATA);
+    CMapEntity* entity = WorldObjectOf(player);
+    if (entity != nullptr) {
+        CWorld::QueryMapObjMinimap(entity, query, records, MAX_QUADDATA);
+    }
+    const float h = (position * s_mapObjInverse).z;
+    uint32_t i = 0;
+    for (; i < records.Count() && i < MAX_QUADDATA; ++i) {
+        SetupQuad(int32_t(records[0].group), &s_quadData[i], records[i], h, s_wmoName);
+    }
+    for (; i < MAX_QUADDATA; ++i) {
+        s_quadData[i].flags &= ~uint32_t(QUADDATA::IN_USE);
+    }
+    s_minimap.flags &= ~uint32_t(MINIMAP_REBUILD);
+    s_minimap.flags |= MINIMAP_INTERIOR_LOADING;
+}
+
+// While the interior's pictures load: once all have, the target is drawn
+// again for the new set.
+void WaitForInterior(MinimapTexParams& params) {
+    for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
+        QUADDATA& quad = s_quadData[i];
+        if (!(quad.flags & QUADDATA::IN_USE) || !(quad.flags & QUADDATA::LOADING)) {
+            continue;
+        }
+        if (quad.texture != nullptr && TextureGetGxTex(quad.texture, 0, nullptr) == nullptr) {
+            return;
+        }
+        quad.flags &= ~uint32_t(QUADDATA::LOADING);
+    }
+    s_minimap.flags &= ~uint32_t(MINIMAP_INTERIOR_LOADING);
+    params.origin = s_interiorBox.Center();
+    params.matrix = s_mapObjMatrix;
+    params.inverse = s_mapObjInverse;
+    params.update = 1;
+}
+
 }  // namespace
 
 QUADDATA* MinimapQuads() { return s_quadData; }
@@ -168,8 +237,11 @@ void MinimapShutdown() {
     s_minimap.position = C3Vector(big, big, big);
     s_minimap.currentArea[0] = s_minimap.currentArea[1] = MINIMAPAREA{-1, -1};
     s_minimap.mapID = -1;
+    s_minimap.tileMapID = -1;
     s_minimap.flags = 0;
     s_minimap.inside = 0;
+    s_mapObjIDs = MAPOBJIDS();
+    s_interiorBox = CAaBox();
     MinimapClearMD5Names();
 }
 
@@ -194,8 +266,11 @@ void MinimapParseMD5Names(const char* data, uint32_t size) {
     char line[260];
     for (;;) {
         QStrTokenize(&p, line, sizeof line, "\r\n", nullptr);
-        if (*p == '\0' || line[0] == '\0') {
-            return;  // the last line counts only when a line break ends it
+        // A line counts only when a line break ends it (a lone line feed
+        // as well as a carriage return and line feed).
+        const bool ended = p > text.c_str() && (p[-1] == '\r' || p[-1] == '\n');
+        if (!ended || line[0] == '\0') {
+            return;
         }
         if (QStrCmpI(line, "dir:", 4) == 0) {
             continue;
@@ -290,20 +365,46 @@ void SetupTextureHandles(const MINIMAPAREA& upperLeft, bool mapChanged, QUADDATA
     }
 }
 
-int MinimapUpdate(CGObject_C*, int32_t mapId, const C3Vector& position, C2Vector* centre, float* radius,
+int MinimapUpdate(CGObject_C* player, int32_t mapId, const C3Vector& position, C2Vector* centre, float* radius,
                   QUADDATA* quads, MinimapTexParams& params, int force) {
-    params.updateRequest = 0;
+    params.update = 0;
     // A position off every tile (a broken movement record) shows nothing
     // new rather than cutting the block around it.
-    if (!std::isfinite(position.x) || !std::isfinite(position.y) || std::fabs(position.x) > kMinimapWorldEdge ||
-        std::fabs(position.y) > kMinimapWorldEdge) {
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z) ||
+        std::fabs(position.x) > kMinimapWorldEdge || std::fabs(position.y) > kMinimapWorldEdge) {
         return 0;
     }
     int changed = (s_minimap.flags & (MINIMAP_REBUILD | MINIMAP_INTERIOR_LOADING)) != 0;
-    if (position.x != s_minimap.position.x || position.y != s_minimap.position.y || mapId != s_minimap.mapID) {
+    if (MinimapGossipExpired()) {
         changed = 1;
-        // Buildings have no floor plan here yet: the terrain is shown.
-        params.indoor = 0;
+    }
+    if (position.x != s_minimap.position.x || position.y != s_minimap.position.y || mapId != s_minimap.mapID) {
+        s_minimap.position = position;
+        s_minimap.mapID = mapId;
+        changed = 1;
+        uint32_t mapObj = 0, instance = 0, group = 0;
+        CMapEntity* entity = WorldObjectOf(player);
+        if (entity != nullptr && CWorld::QueryMapObjIDs(entity, mapObj, instance, group)) {
+            params.indoor = 1;
+            if (mapObj != s_mapObjIDs.mapObj || instance != s_mapObjIDs.instance) {
+                SetupMapObj(player);
+                s_mapObjIDs.mapObj = mapObj;
+                s_mapObjIDs.instance = instance;
+                s_minimap.flags |= MINIMAP_REBUILD;
+            }
+            if (int32_t(group) != s_mapObjIDs.group) {
+                s_mapObjIDs.group = int32_t(group);
+                s_minimap.flags |= MINIMAP_REBUILD;
+            }
+            if (!(position.x > s_interiorBox.b.x && position.x < s_interiorBox.t.x &&
+                  position.y > s_interiorBox.b.y && position.y < s_interiorBox.t.y)) {
+                s_minimap.flags |= MINIMAP_REBUILD;
+            }
+        } else {
+            params.indoor = 0;
+            s_mapObjIDs.mapObj = s_mapObjIDs.instance = uint32_t(-1);
+            s_mapObjIDs.group = -1;
+        }
         if (uint8_t(params.indoor) != s_minimap.inside) {
             s_minimap.inside = uint8_t(params.indoor);
             s_minimap.flags |= MINIMAP_REBUILD;
@@ -313,13 +414,117 @@ int MinimapUpdate(CGObject_C*, int32_t mapId, const C3Vector& position, C2Vector
         }
     }
     if (changed) {
+        if (params.indoor) {
+            if (s_minimap.flags & MINIMAP_REBUILD) {
+                RebuildInterior(player, position, params);
+            }
+            if (s_minimap.flags & MINIMAP_INTERIOR_LOADING) {
+                WaitForInterior(params);
+            }
+            MinimapGossipProximity();
+            UpdatePointsOfInterest();
+            return changed;
+        }
         return MinimapUpdatePosition(mapId, position, centre, radius, quads);
     }
-    if (force) {
+    // Indoors the first quads hold the interior's pictures: the tiles are
+    // left alone until the player is outdoors again.
+    if (force && !params.indoor) {
         MinimapUpdatePosition(mapId, position, centre, radius, quads);
     }
     return 0;
 }
+
+// ---------------------------------------------------------------------------
+// Interiors
+// ---------------------------------------------------------------------------
+
+void SetupMapObj(CGObject_C* player) {
+    CMapEntity* entity = WorldObjectOf(player);
+    s_mapObjMatrix = C44Matrix();
+    s_mapObjInverse = C44Matrix();
+    s_wmoName[0] = '\0';
+    if (entity == nullptr) {
+        return;
+    }
+    CWorld::QueryMapObjMatrix(entity, &s_mapObjMatrix, &s_mapObjInverse);
+    C44Matrix& m = s_mapObjMatrix;
+    const float first = m.m00 * m.m00 + m.m01 * m.m01 + m.m02 * m.m02;
+    if (std::fabs(first - 1.0f) >= 2.3841858e-07f) {
+        const float s = 1.0f / std::sqrt(first);
+        float* rows[3] = {&m.m00, &m.m10, &m.m20};
+        for (float* row : rows) {
+            const float length = std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+            MinimapAssert(length > 1.1920929e-07f, "s > (real(1.19209290e-07F))", __LINE__);
+            if (length > 1.1920929e-07f) {
+                for (int c = 0; c < 3; ++c) {
+                    row[c] *= s / length;
+                }
+            }
+        }
+    }
+    m.m30 = m.m31 = m.m32 = 0.0f;
+    m.Rotate(90.0f * 0.017453292f, C3Vector(0.0f, 0.0f, 1.0f), true);
+    const char* name = nullptr;
+    if (!CWorld::QueryMapObjFileName(entity, name) || name == nullptr) {
+        return;
+    }
+    static const char kWorld[] = "World\\";
+    MinimapAssert(QStrCmpI(name, kWorld) != 0, "QStrCmpI(wmoName, kWorld)", __LINE__);
+    QStrCopy(s_wmoName, std::strlen(name) >= 6 ? name + 6 : "", sizeof s_wmoName);
+    if (char* dot = std::strrchr(s_wmoName, '.')) {
+        *dot = '\0';
+    }
+}
+
+void SetupQuad(int32_t firstGroup, QUADDATA* quad, const CMapObjMinimapQuad& record, float height, const char* name) {
+    quad->flags |= QUADDATA::IN_USE;
+    char plain[260];
+    std::snprintf(plain, sizeof plain, "%s_%03d_%02d_%02d.ztx", name, int32_t(record.group), int32_t(record.column),
+                  int32_t(record.row));
+    char path[260] = "";
+    if (const char* stored = MinimapLookupMD5Name(plain)) {
+        std::snprintf(path, sizeof path, "%s\\%s", kMinimapFolder, stored);
+    } else {
+        SysMsgPrintf(SYSMSG_ERROR, SYSMSG_CAT_WORLD, "No minimap texture: \"%s\"", plain);
+    }
+    CloseQuadTexture(*quad);
+    if (path[0] != '\0') {
+        if (g_theGxDevicePtr != nullptr) {
+            const CGxTexFlags flags(GxTex_Linear, 0, 0, 0, 0, 0, 1);
+            CStatus status;
+            quad->texture = TextureCreate(path, flags, &status, 0);
+        }
+        quad->flags |= QUADDATA::LOADING;
+    } else {
+        quad->flags &= ~uint32_t(QUADDATA::IN_USE);
+    }
+    quad->area = MINIMAPAREA{int32_t(record.column), int32_t(record.row)};
+    quad->box = CAaBox(record.minimum, record.maximum);
+    quad->group = int32_t(record.group);
+    quad->sortKey = int32_t(record.group) == firstGroup ? 0.0f : quad->box.Center().z - height;
+}
+
+QUADDATA* RenderInsideSortQuads(QUADDATA* quads) {
+    QUADDATA* head = nullptr;
+    for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
+        QUADDATA* quad = &quads[i];
+        if (!(quad->flags & QUADDATA::IN_USE)) {
+            continue;
+        }
+        QUADDATA** at = &head;
+        while (*at != nullptr && (*at)->sortKey < quad->sortKey) {
+            at = &(*at)->next;
+        }
+        quad->next = *at;
+        *at = quad;
+    }
+    return head;
+}
+
+const char* MinimapMapObjName() { return s_wmoName; }
+
+const CAaBox& MinimapInteriorBox() { return s_interiorBox; }
 
 int MinimapUpdatePosition(int32_t mapId, const C3Vector& position, C2Vector* centre, float* radius, QUADDATA* quads) {
     MinimapAssert(radius != nullptr, "radius", __LINE__);
@@ -327,9 +532,10 @@ int MinimapUpdatePosition(int32_t mapId, const C3Vector& position, C2Vector* cen
     if (radius == nullptr || centre == nullptr) {
         return 1;
     }
-    const bool mapChanged = mapId != s_minimap.mapID;
+    const bool mapChanged = mapId != s_minimap.tileMapID;
     s_minimap.position = position;
     s_minimap.mapID = mapId;
+    s_minimap.tileMapID = mapId;
     UpdatePointsOfInterest();
 
     MINIMAPAREA upperLeft = CoordinateToArea(position + C3Vector(kHalfTile, kHalfTile, 0.0f));

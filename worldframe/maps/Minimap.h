@@ -30,22 +30,36 @@ constexpr float kMinimapBlockSize = 1066.6666f;
 constexpr uint32_t NUM_ZOOMS = 6;
 constexpr uint32_t MAX_QUADDATA = 1024;
 
-// What the interior picture needs (indoor flag, its update request).
+// The interior picture: whether the player is inside a map object, the
+// render target the interior is drawn into, the request to draw it again,
+// and the radius, origin and matrices of the interior built last.
+struct CGxTex;
 struct MinimapTexParams {
-    int32_t updateRequest = 0;
     int32_t indoor = 0;
-    float baseRadius = 10.0f;
+    CGxTex* target = nullptr;
+    int32_t update = 0;
+    float radius = 10.0f;
+    NVeltrax::C3Vector origin;
+    NVeltrax::C44Matrix matrix;
+    NVeltrax::C44Matrix inverse;
 };
 
 // One textured quad: corners bottom-left, bottom-right, top-left, top-right.
+// Outdoor tile quads use the corners and coordinates; interior quads the box
+// in map-object space, the cell (in the area fields), the group, the sort
+// key and the drawing list's link.
 struct QUADDATA {
     enum : uint32_t { DRAWN = 0x1, IN_USE = 0x2, LOADING = 0x4 };
     NVeltrax::C3Vector vertices[4];
     NVeltrax::C2Vector tileCoords[4];
     NVeltrax::C2Vector maskCoords[4];
+    NVeltrax::CAaBox box;
+    QUADDATA* next = nullptr;
+    float sortKey = 0.0f;
     HTEXTURE__* texture = nullptr;  // owned
     uint32_t flags = 0;
     MINIMAPAREA area;
+    int32_t group = 0;
 
     void UpdateData(uint32_t quad, const NVeltrax::C2Vector& centre, float radius, float scale);
     void GenerateVertTexInfo(const NVeltrax::CRect& clipped, uint32_t quad, const NVeltrax::C2Vector& centre,
@@ -84,6 +98,21 @@ int32_t MinimapMapID();
 const NVeltrax::C3Vector& MinimapPosition();
 // Marks the picture for a rebuild.
 void MinimapSetRebuild();
+
+//                      interface: interiors
+struct CMapObjMinimapQuad;
+// The map object the player entered: its matrices and its name.
+void SetupMapObj(CGObject_C* player);
+void SetupQuad(int32_t firstGroup, QUADDATA* quad, const CMapObjMinimapQuad& record, float height,
+               const char* name);
+// The map object's name for its interior pictures ("World\" and the
+// extension cut off).
+const char* MinimapMapObjName();
+// The box around the player for which the interior quads are valid.
+const NVeltrax::CAaBox& MinimapInteriorBox();
+// The interior quads in use, lowest sort key first (later quads first among
+// equal keys), linked through their `next`.
+QUADDATA* RenderInsideSortQuads(QUADDATA* quads);
 
 //                      interface: zoom
 uint32_t MinimapGetZoomLevels();
@@ -128,6 +157,29 @@ struct OBJINFO {
     NVeltrax::C2Vector position;
     uint8_t otherMapObject = 0;
 };
+// One rim arrow towards a distant point of interest.
+struct POIDIRECTIONDATA {
+    char name[64] = "";
+    float facing = 0.0f;
+    int32_t dynamic = 0;  // the gossip or the corpse point
+    int32_t kind = -2;    // the dynamic slot, -2 for a map point
+};
+// A party member (slots 0 to 3) or the player's pet (slot 4): a blip
+// inside the minimap, an arrow at its rim outside it.
+struct PARTYMEMBERINFO {
+    uint64_t guid = 0;
+    char name[48] = "";
+    int32_t arrow = 0;
+    int32_t blip = 0;
+    float x = 0.0f, y = 0.0f;
+    float facing = 0.0f;
+};
+constexpr uint32_t NUM_PARTYMEMBERINFO = 5;
+// The rim arrows: 1 when the set changed and `out` was rebuilt, 0 when
+// only the facings were refreshed.
+int MinimapGetDistantPOI(std::vector<POIDIRECTIONDATA>& out);
+void MinimapGetPartyMembers(PARTYMEMBERINFO (&members)[NUM_PARTYMEMBERINFO]);
+
 // The minimap centre (h, h) with h = 0.054 x scale; world +x up, +y left.
 NVeltrax::C2Vector WorldPosToMinimapFrameCoords(const NVeltrax::C3Vector& centre, float radius, float x, float y,
                                                 float scale);
@@ -135,6 +187,10 @@ NVeltrax::C2Vector WorldPosToMinimapFrameCoords(const NVeltrax::C3Vector& centre
 NVeltrax::C2Vector MinimapFrameCoordsToWorldPos(const NVeltrax::C3Vector& centre, float radius,
                                                 const NVeltrax::C2Vector& point, float scale);
 void MinimapBuildPOITable(int32_t mapId);
+// The gossip point at its end time: cleared (true when it just ended).
+bool MinimapGossipExpired();
+// Indoors, the gossip point goes once the player comes within 10 units.
+void MinimapGossipProximity();
 void UpdatePointsOfInterest();
 // The near points of interest drawn as icons; `changed` reports a new set.
 const std::vector<const MINIMAPPOI*>& MinimapGetPOI(int32_t* changed);
@@ -143,7 +199,7 @@ void MinimapSetCorpsePOI(float x, float y, const char* name);
 void MinimapSetDynamicPOI(DYNAMIC_POI slot, uint32_t flags, float x, float y, uint32_t icon, int32_t importance,
                           const char* name);
 // The blips around a position within a radius, by category.
-void MinimapCollectBlips(const NVeltrax::C3Vector& position, float radius, float scale,
+void MinimapCollectBlips(CGObject_C* player, const NVeltrax::C3Vector& position, float radius, float scale,
                          std::vector<OBJINFO> (&out)[NUM_BLIPCATEGORIES]);
 
 // What the minimap needs of the game interface (null entries: no).
@@ -155,6 +211,10 @@ struct MINIMAPIMPORTS {
     uint64_t (*partyMember)(uint32_t index) = nullptr;
     // a ping sent to the party (message 0x1D3 with the world x and y)
     void (*sendPing)(float x, float y) = nullptr;
+    // a party slot's position and name as the party reports it, when the
+    // member is on the given map
+    bool (*remoteMember)(uint32_t slot, int32_t mapId, float* x, float* y, float* z, char* name,
+                         uint32_t size) = nullptr;
 };
 void MinimapSetImports(const MINIMAPIMPORTS* imports);
 const MINIMAPIMPORTS& MinimapImports();

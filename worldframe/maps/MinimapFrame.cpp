@@ -3,18 +3,26 @@
 
 #include "worldframe/maps/MinimapFrame.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <lua.hpp>
 
 #include "base/Error.h"
 #include "base/Handle.h"
+#include "base/String.h"
 #include "base/os/Time.h"
+#include "dbcache/DBCache.h"
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "objects/Objects.h"
 #include "textures/Textures.h"
 #include "map/Map.h"
+#include "model/IModel.h"
+#include "ui/Coordinate.h"
+#include "ui/XMLTree.h"
+#include "ui/SimpleRegistry.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -22,10 +30,16 @@ using namespace NVeltrax;
 FRAMESCRIPTMETHODTABLE CGMinimapFrame::s_scriptMethods;
 CGMinimapFrame* CGMinimapFrame::s_live = nullptr;
 C2Vector CGMinimapFrame::m_pingPosition;
+MinimapTexParams CGMinimapFrame::s_minimapTexParams;
 
 namespace {
 
 constexpr uint32_t kEventMinimapPing = 329;
+// The arrow under the cursor (none yet: -1) and whether the minimap's own
+// tooltip shows.
+int32_t s_hoverDistantPOI = -1;
+int32_t s_hoverPartyMember = -1;
+int32_t s_tooltipShown = 0;
 constexpr float kIconHalf = 0.00625f;
 constexpr float kBlipHalf = 0.003125f;
 const float s_blipScale[NUM_BLIPCATEGORIES] = {1.0f, 1.0f, 1.0f, 1.0f, 1.3f};
@@ -38,9 +52,9 @@ struct FRAMESTATE {
     HTEXTURE__* blips = nullptr;
     C2Vector iconTexCoords[16][4];
     int32_t forceQuadUpdate = 1;
-    MinimapTexParams texParams;
 };
 FRAMESTATE s_frame;
+constexpr uint32_t kInteriorTargetSize = 256;
 
 HTEXTURE__* LoadTexture(const char* path, const char* handleName) {
     if (g_theGxDevicePtr == nullptr) {
@@ -206,6 +220,195 @@ void CGMinimapFrame::SetLayoutScale(float scale, bool force) {
     s_frame.forceQuadUpdate = 1;
 }
 
+void CGMinimapFrame::PostLoadXML(const XMLNode* node, CStatus* status) {
+    CSimpleFrame::PostLoadXML(node, status);
+    const char* arrowPath = node != nullptr ? node->GetAttributeByName("minimapArrowModel") : nullptr;
+    const char* playerPath = node != nullptr ? node->GetAttributeByName("minimapPlayerModel") : nullptr;
+    if (arrowPath == nullptr || arrowPath[0] == '\0') {
+        arrowPath = "Interface\\Minimap\\Rotating-MinimapArrow.mdx";
+    }
+    if (playerPath == nullptr || playerPath[0] == '\0') {
+        playerPath = "Interface\\Minimap\\MinimapArrow.mdx";
+    }
+    static const char* const kSequences[4] = {"GroupArrow", "CorpseArrow", "GuideArrow", "Arrow"};
+    CModelCreate create{};
+    create.loadFlags = 2;
+    create.sequenceNames = kSequences;
+    create.numSequenceNames = 4;
+    HMODEL__* arrow = ModelCreate(arrowPath, &create, nullptr);
+    if (arrow == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "!\"Invalid minimapArrowModel in Minmap.xml\"", true, 1);
+    }
+    m_modelBaseLevel = GetFrameLevel() + 3;
+    auto makeArrow = [&](uint32_t sequence, bool party) {
+        auto* model = new CSimpleModel(this);
+        model->SetPoint(FRAMEPOINT_CENTER, this, FRAMEPOINT_CENTER, 0.003f, 0.003f, 1);
+        model->SetWidth(0.1f);
+        model->SetHeight(0.1f);
+        model->SetModelScale(0.4f);
+        model->Hide();
+        if (party) {
+            model->SetFrameLevel(m_modelBaseLevel - 1, 1);
+        }
+        if (arrow != nullptr) {
+            HMODEL__* copy = ModelDuplicate(arrow, 0);
+            model->SetModel(copy);
+            if (copy != nullptr) {
+                HandleClose(reinterpret_cast<HOBJECT__*>(copy));
+            }
+            model->SetSequence(sequence);
+        }
+        return model;
+    };
+    for (CSimpleModel*& model : m_partyArrows) {
+        model = makeArrow(0, true);
+    }
+    for (CSimpleModel*& model : m_distantArrows) {
+        model = makeArrow(3, false);
+    }
+    if (arrow != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(arrow));
+    }
+    m_playerArrow = new CSimpleModel(this);
+    m_playerArrow->SetPoint(FRAMEPOINT_CENTER, this, FRAMEPOINT_CENTER, 0.001f, 0.001f, 1);
+    m_playerArrow->SetModel(playerPath, nullptr, nullptr);
+    if (m_playerArrow->GetModel() == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "!\"Invalid minimapArrowModel in Minmap.xml\"", true, 1);
+    }
+    m_playerArrowCentred = false;
+    const char* name = GetName();
+    char tooltip[300];
+    QStrPrintf(tooltip, sizeof tooltip, "%sTooltipText", name != nullptr ? name : "");
+    m_tooltipText = static_cast<CSimpleFontString*>(SimpleFontStringRegistryGetEntry(tooltip, 0));
+    if (m_tooltipText == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "m_tooltipText", true, 1);
+    } else {
+        m_tooltipText->GetVertexColor(m_tooltipColor);
+    }
+    QStrPrintf(tooltip, sizeof tooltip, "%sTooltip", name != nullptr ? name : "");
+    m_tooltip = SimpleFrameRegistryGetEntry(tooltip, 0);
+    if (m_tooltip == nullptr) {
+        QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__, "m_tooltip", true, 1);
+    }
+}
+
+void CGMinimapFrame::OnLayerUpdate(float elapsedSec) {
+    CSimpleFrame::OnLayerUpdate(elapsedSec);
+    if (m_playerArrow != nullptr && m_playerArrow->GetModel() != nullptr &&
+        (m_playerArrow->ModelJustLoaded() ||
+         (!m_playerArrowCentred && ModelIsLoaded(m_playerArrow->GetModel(), 1)))) {
+        m_playerArrow->SetPosition(
+            C3Vector(0.5f * m_playerArrow->GetWidth(), 0.5f * m_playerArrow->GetHeight(), 0.0f));
+        m_playerArrowCentred = true;
+    }
+    if (CGUnit_C* player = ActivePlayer()) {
+        m_playerFacing = player->GetFacing();
+        if (m_playerArrow != nullptr) {
+            m_playerArrow->SetFacing(m_playerFacing);
+        }
+    }
+}
+
+/// The rim arrows of the distant points and of the party members outside
+/// the minimap, each on a circle about the middle of its model frame,
+/// pointing along its facing.
+void CGMinimapFrame::PlaceArrows() {
+    auto place = [](CSimpleModel* model, float facing) {
+        model->SetPosition(C3Vector(0.048f - 0.0456f * std::sin(facing), 0.048f + 0.0456f * std::cos(facing), 0.0f));
+        model->SetFacing(facing);
+    };
+    for (uint32_t i = 0; i < 3 && i < m_distant.size(); ++i) {
+        if (m_distantArrows[i] != nullptr) {
+            place(m_distantArrows[i], m_distant[i].facing);
+        }
+    }
+    for (uint32_t i = 0; i < NUM_PARTYMEMBERINFO; ++i) {
+        if (m_partyArrows[i] != nullptr && m_party[i].arrow) {
+            place(m_partyArrows[i], m_party[i].facing);
+        }
+    }
+}
+
+void CGMinimapFrame::HideTooltip() {
+    if (m_tooltip != nullptr) {
+        m_tooltip->Hide();
+    }
+}
+
+void CGMinimapFrame::ShowTooltip(const char* text, const CImVector& colour, float x, float y) {
+    if (m_tooltip == nullptr || m_tooltipText == nullptr) {
+        return;
+    }
+    if (std::strcmp(m_tooltipText->GetText(), text) != 0 || m_tooltipText->GetText()[0] == '\0') {
+        m_tooltipText->SetText(text);
+        m_tooltip->SetWidth(m_tooltipText->GetStringWidth() + 0.015f);
+    }
+    m_tooltipText->SetVertexColor(colour);
+    const float scale = GetLayoutScale() > 0.0f ? GetLayoutScale() : 1.0f;
+    const float widest = NDCToDDCWidth(1.0f) - 0.5f * m_tooltip->GetWidth();
+    x = x < widest ? x : widest;
+    CLayoutFrame* parent = m_tooltip->GetParent() != nullptr ? static_cast<CLayoutFrame*>(m_tooltip->GetParent())
+                                                             : static_cast<CLayoutFrame*>(CSimpleTop::s_instance);
+    m_tooltip->ClearAllPoints(0);
+    m_tooltip->SetPoint(FRAMEPOINT_BOTTOM, parent, FRAMEPOINT_BOTTOMLEFT, x / scale, y / scale, 1);
+    m_tooltip->Show();
+}
+
+int CGMinimapFrame::OnLayerTrackUpdate(const CMouseEvent& event) {
+    s_tooltipShown = 0;
+    s_hoverDistantPOI = s_hoverPartyMember = -1;
+    CRect rect;
+    if (!CSimpleFrame::OnLayerTrackUpdate(event) || !GetRect(&rect)) {
+        HideTooltip();
+        return 0;
+    }
+    const float cx = event.data.x, cy = event.data.y;
+    // Icons first, in drawing order.
+    for (const POIINFO& icon : m_icons) {
+        if (std::fabs(rect.minx + icon.position.x - cx) <= kIconHalf &&
+            std::fabs(rect.miny + icon.position.y - cy) <= kIconHalf) {
+            ShowTooltip(icon.name.c_str(), m_tooltipColor, cx, cy);
+            s_tooltipShown = 1;
+            return 1;
+        }
+    }
+    // Then the blips, by category: the object's name, or the cached name of
+    // one gone from the client; grey for one in another building.
+    for (uint32_t category = 0; category < NUM_BLIPCATEGORIES; ++category) {
+        const float half = kBlipHalf * s_blipScale[category];
+        for (const OBJINFO& blip : m_blips[category]) {
+            if (std::fabs(rect.minx + blip.position.x - cx) > half ||
+                std::fabs(rect.miny + blip.position.y - cy) > half) {
+                continue;
+            }
+            const char* name = nullptr;
+            CGObject_C* object = OBJECT_PTR(blip.guid);
+            if (object != nullptr && object->IsA(TYPE_UNIT)) {
+                name = static_cast<CGUnit_C*>(object)->GetUnitName();
+            } else if (object != nullptr && object->IsA(TYPE_GAMEOBJECT)) {
+                name = static_cast<CGGameObject_C*>(object)->GetName();
+            } else if (const NameCache* cached = g_nameDBCache.GetRecord(blip.guid)) {
+                name = cached->m_name;
+            }
+            if (name == nullptr || name[0] == '\0') {
+                continue;
+            }
+            ShowTooltip(name, blip.otherMapObject ? CImVector(0xFFB0B0B0u) : m_tooltipColor, cx, cy);
+            s_tooltipShown = 1;
+            return 1;
+        }
+    }
+    HideTooltip();
+    return 1;
+}
+
+void CGMinimapFrame::OnLayerCursorExit(int reason) {
+    HideTooltip();
+    s_tooltipShown = 0;
+    s_hoverDistantPOI = s_hoverPartyMember = -1;
+    CSimpleFrame::OnLayerCursorExit(reason);
+}
+
 void CGMinimapFrame::RegisterScriptMethods() {
     FrameScript_Object::FillScriptMethodTable(kMinimapMethods, int(sizeof kMinimapMethods / sizeof kMinimapMethods[0]),
                                               s_scriptMethods);
@@ -219,7 +422,21 @@ void CGMinimapFrame::Initialize(int32_t mapId) {
     s_frame.mask = LoadTexture("Textures\\MinimapMask.ztx", "s_minimapMaskTexture");
     s_frame.icons = LoadTexture("Interface\\Minimap\\POIIcons.ztx", "s_iconTexture");
     s_frame.blips = LoadTexture("Interface\\Minimap\\ObjectIcons.ztx", "s_blipTexture");
-    s_frame.texParams.baseRadius = 10.0f;
+    s_minimapTexParams.radius = 10.0f;
+    s_minimapTexParams.update = 0;
+    if (g_theGxDevicePtr != nullptr && s_minimapTexParams.target == nullptr) {
+        const CGxCaps& caps = GxCaps();
+        EGxTexFormat format = GxTex_Argb8888;
+        if (caps.m_rttFormat[GxTex_Argb8888] == 0) {
+            format = GxTex_Rgb565;
+            if (caps.m_rttFormat[GxTex_Rgb565] == 0) {
+                QErrDisplayError(QERR_ASSERTION, __FILE__, __LINE__,
+                                 "!(\"CGMinimapFrame::Initialize(): can't get render target for minimap\")", true, 1);
+            }
+        }
+        GxTexCreate(kInteriorTargetSize, kInteriorTargetSize, format, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 1, 1),
+                    nullptr, MinimapTextureCallback, s_minimapTexParams.target);
+    }
     for (uint32_t i = 0; i < 16; ++i) {
         const float s = float(32 * (i % 4)) / 128.0f, s1 = float(32 * (i % 4 + 1)) / 128.0f;
         const float t = float(32 * (i / 4)) / 128.0f, t1 = float(32 * (i / 4 + 1)) / 128.0f;
@@ -242,6 +459,10 @@ void CGMinimapFrame::Shutdown() {
     CloseTexture(s_frame.icons);
     CloseTexture(s_frame.blips);
     CloseTexture(s_frame.mask);
+    if (s_minimapTexParams.target != nullptr && g_theGxDevicePtr != nullptr) {
+        GxTexDestroy(s_minimapTexParams.target);
+    }
+    s_minimapTexParams = MinimapTexParams();
     if (s_live != nullptr) {
         s_live->m_icons.clear();
         for (std::vector<OBJINFO>& list : s_live->m_blips) {
@@ -280,9 +501,10 @@ void CGMinimapFrame::Render() {
     const float scale = GetLayoutScale();
     const C3Vector position = player->GetPosition();
     QUADDATA* quads = MinimapQuads();
-    const int changed = MinimapUpdate(player, CMap::mapId, position, &m_centre, &m_radius, quads, s_frame.texParams,
-                                      s_frame.forceQuadUpdate);
-    if (!s_frame.texParams.indoor && (changed || s_frame.forceQuadUpdate)) {
+    MinimapTexParams& params = s_minimapTexParams;
+    const int changed =
+        MinimapUpdate(player, CMap::mapId, position, &m_centre, &m_radius, quads, params, s_frame.forceQuadUpdate);
+    if (!params.indoor && (changed || s_frame.forceQuadUpdate)) {
         for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
             quads[i].UpdateData(i, m_centre, m_radius, scale);
         }
@@ -297,17 +519,183 @@ void CGMinimapFrame::Render() {
     GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
     m_mapColor = MapColour(GetAlpha());
     const C2Vector origin(rect.minx, rect.miny);
-    for (uint32_t i = 0; i < 4; ++i) {
-        quads[i].Render(origin, m_mapColor, s_frame.mask);
+    if (!params.indoor) {
+        for (uint32_t i = 0; i < 4; ++i) {
+            quads[i].Render(origin, m_mapColor, s_frame.mask);
+        }
+    } else {
+        if (params.update && params.target != nullptr) {
+            uint32_t pitch = 0;
+            const void* bits = nullptr;
+            MinimapTextureCallback(GxTex_GetLevel, kInteriorTargetSize, kInteriorTargetSize, 0, 0, nullptr, pitch,
+                                   bits);
+            params.update = 0;
+        }
+        // The player's place in the target: the interior's space turned as
+        // the picture is, a third of the target per radius about its middle.
+        const C3Vector local =
+            C44Matrix::mul3v33m_(C44Matrix::mul3v33m_(position - params.origin, params.inverse), params.matrix);
+        const float r = params.radius > 0.0f ? params.radius : 10.0f;
+        m_insideCentre = C2Vector(0.33333334f * local.x / r + 0.5f, 0.33333334f * local.y / r + 0.5f);
+        RenderInside(origin, 0.108f * scale, m_insideCentre, CImVector((uint32_t(GetAlpha()) << 24) | 0xFFFFFFu));
     }
     RenderIcons(origin, scale);
+    MinimapGetPartyMembers(m_party);
     const uint32_t now = EventGetTime();
     if (changed || m_lastBlipRefresh == 0 || now - m_lastBlipRefresh > kBlipRefreshMs) {
         m_lastBlipRefresh = now != 0 ? now : 1;
-        MinimapCollectBlips(position, MinimapGetViewRadius(), scale, m_blips);
+        MinimapCollectBlips(player, position, MinimapGetViewRadius(), scale, m_blips);
+        for (const PARTYMEMBERINFO& member : m_party) {
+            if (member.blip) {
+                OBJINFO info;
+                info.guid = member.guid;
+                info.position =
+                    WorldPosToMinimapFrameCoords(position, MinimapGetViewRadius(), member.x, member.y, scale);
+                m_blips[BLIP_PARTY_MEMBER].push_back(info);
+            }
+        }
     }
+    // The rim arrows: a new set of distant points shows its arrows (indoors
+    // only the gossip and corpse ones), each with its kind's sequence; the
+    // party's arrows follow their records; all are placed every frame.
+    if (MinimapGetDistantPOI(m_distant)) {
+        for (uint32_t i = 0; i < 3; ++i) {
+            CSimpleModel* model = m_distantArrows[i];
+            if (model == nullptr) {
+                continue;
+            }
+            if (i < m_distant.size() && (!params.indoor || m_distant[i].dynamic)) {
+                model->Show();
+                model->SetFrameLevel(m_modelBaseLevel + m_distant[i].kind, 1);
+                const int32_t kind = m_distant[i].kind;
+                model->SetSequence(kind == DYNAMIC_POI_CORPSE ? 1u : (kind == -2 ? 3u : 2u));
+            } else {
+                model->Hide();
+            }
+        }
+    }
+    for (uint32_t i = 0; i < NUM_PARTYMEMBERINFO; ++i) {
+        if (m_partyArrows[i] != nullptr) {
+            if (m_party[i].arrow) {
+                m_partyArrows[i]->Show();
+            } else {
+                m_partyArrows[i]->Hide();
+            }
+        }
+    }
+    PlaceArrows();
     RenderBlips(origin);
     GxRsPop();
+}
+
+// ---------------------------------------------------------------------------
+// The interior picture
+// ---------------------------------------------------------------------------
+
+/// The device asks for the target's content: the interior
+/// quads drawn into it, on black of the frame's alpha.
+void CGMinimapFrame::MinimapTextureCallback(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void*,
+                                            uint32_t&, const void*&) {
+    MinimapTexParams& params = s_minimapTexParams;
+    if (command != GxTex_GetLevel || params.target == nullptr) {
+        return;
+    }
+    float v[6];
+    GxXformViewport(v[0], v[1], v[2], v[3], v[4], v[5]);
+    GxDevSetRenderTarget(GxBuffer_Color, params.target, 0);
+    GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    const uint32_t alpha = s_live != nullptr ? uint32_t(s_live->GetAlpha()) : 255u;
+    const CImVector clear = GxSceneClearColor();
+    GxSceneSetClearColor(CImVector(alpha << 24));
+    GxSceneClear(3);
+    GxSceneSetClearColor(clear);
+    RenderInsideTexture(CImVector((alpha << 24) | 0xFFFFFFu));
+    GxDevSetRenderTarget(GxBuffer_Color, nullptr, 0);
+    GxXformSetViewport(v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+/// The sorted interior quads through an orthographic camera three radii
+/// across, centred on the interior's origin.
+void CGMinimapFrame::RenderInsideTexture(const CImVector& colour) {
+    const MinimapTexParams& params = s_minimapTexParams;
+    const float r = params.radius;
+    C44Matrix projection, view, ortho;
+    GxXformProjection(projection);
+    GxXformView(view);
+    GxuXformCreateOrtho(-1.5f * r, 1.5f * r, -1.5f * r, 1.5f * r, -1000.0f, 1000.0f, ortho);
+    GxXformSetProjection(ortho);
+    GxXformSetView(C44Matrix());
+    GxRsPush();
+    for (EGxRenderState state : {GxRs_Culling, GxRs_Lighting, GxRs_Fogging, GxRs_DepthTest, GxRs_DepthWrite}) {
+        GxRsSet(state, int32_t(0));
+    }
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+    GxXformPush(GxXform_World);
+    // Into the interior's space about its origin, then turned as the map.
+    C44Matrix world;
+    const C3Vector o = params.origin * params.inverse;
+    world.m30 = -o.x;
+    world.m31 = -o.y;
+    world.m32 = -o.z;
+    GxXformSet(GxXform_World, world * params.matrix);
+    for (QUADDATA* quad = RenderInsideSortQuads(MinimapQuads()); quad != nullptr; quad = quad->next) {
+        RenderInsideQuad(*quad, colour);
+    }
+    GxXformPop(GxXform_World);
+    GxRsPop();
+    GxXformSetView(view);
+    GxXformSetProjection(projection);
+}
+
+void CGMinimapFrame::RenderInsideQuad(const QUADDATA& quad, const CImVector& colour) {
+    CGxTex* texture = quad.texture != nullptr ? TextureGetGxTex(quad.texture, 0, nullptr) : nullptr;
+    if (texture == nullptr) {
+        return;
+    }
+    const float z = quad.sortKey;
+    const C3Vector corners[4] = {C3Vector(quad.box.b.x, quad.box.b.y, z), C3Vector(quad.box.t.x, quad.box.b.y, z),
+                                 C3Vector(quad.box.t.x, quad.box.t.y, z), C3Vector(quad.box.b.x, quad.box.t.y, z)};
+    static const C2Vector coords[4] = {C2Vector(0.0f, 1.0f), C2Vector(1.0f, 1.0f), C2Vector(1.0f, 0.0f),
+                                       C2Vector(0.0f, 0.0f)};
+    static const uint16_t indices[4] = {0, 1, 3, 2};
+    const CImVector colours[4] = {colour, colour, colour, colour};
+    GxRsSet(GxRs_Texture0, static_cast<void*>(texture));
+    GxPrimLockVertexPtrs(4, corners, 12, nullptr, 0, colours, 4, nullptr, 0, coords, 8, nullptr, 0);
+    GxPrimDrawElements(GxPrim_TriangleStrip, 4, indices);
+    GxPrimUnlockVertexPtrs();
+}
+
+/// The window of two radii about the player out of the target, cut by the
+/// round mask, over the frame's square.
+void CGMinimapFrame::RenderInside(const C2Vector& origin, float size, const C2Vector& centre,
+                                  const CImVector& colour) {
+    CGxTex* target = s_minimapTexParams.target;
+    CGxTex* mask = s_frame.mask != nullptr ? TextureGetGxTex(s_frame.mask, 1, nullptr) : nullptr;
+    if (target == nullptr) {
+        return;
+    }
+    const C3Vector corners[4] = {C3Vector(origin.x, origin.y, 0.0f), C3Vector(origin.x + size, origin.y, 0.0f),
+                                 C3Vector(origin.x, origin.y + size, 0.0f),
+                                 C3Vector(origin.x + size, origin.y + size, 0.0f)};
+    const float third = 0.33333334f;
+    // The target's rows run from its top down: its up is the picture's low v.
+    const C2Vector picture[4] = {
+        C2Vector(centre.x - third, 1.0f - (centre.y - third)), C2Vector(centre.x + third, 1.0f - (centre.y - third)),
+        C2Vector(centre.x - third, 1.0f - (centre.y + third)), C2Vector(centre.x + third, 1.0f - (centre.y + third))};
+    static const C2Vector cut[4] = {C2Vector(0.0f, 1.0f), C2Vector(1.0f, 1.0f), C2Vector(0.0f, 0.0f),
+                                    C2Vector(1.0f, 0.0f)};
+    static const C3Vector normal(0.0f, 0.0f, 1.0f);
+    static const uint16_t indices[4] = {0, 2, 1, 3};
+    const CImVector colours[4] = {colour, colour, colour, colour};
+    GxRsSet(GxRs_Texture0, static_cast<void*>(target));
+    GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(mask));
+    GxRsSet(GxRs_TexBlend0, 1);
+    GxRsSet(EGxRenderState(GxRs_TexBlend0 + 1), 1);
+    GxPrimLockVertexPtrs(4, corners, 12, &normal, 0, colours, 4, nullptr, 0, picture, 8,
+                         mask != nullptr ? cut : nullptr, mask != nullptr ? 8 : 0);
+    GxPrimDrawElements(GxPrim_TriangleStrip, 4, indices);
+    GxPrimUnlockVertexPtrs();
+    GxRsSet(EGxRenderState(GxRs_Texture0 + 1), static_cast<void*>(nullptr));
 }
 
 void CGMinimapFrame::RenderIcons(const C2Vector& origin, float scale) {

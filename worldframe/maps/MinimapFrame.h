@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "gx/GxTypes.h"
 #include "math/Math.h"
+#include "ui/CSimpleFontString.h"
+#include "ui/widgets/CSimpleModel.h"
 #include "ui/FrameScript.h"
 #include "worldframe/maps/Minimap.h"
 
@@ -21,10 +24,28 @@ public:
     ~CGMinimapFrame() override;
     int LookupScriptMethod(lua_State* L, const char* name) override;
     void SetLayoutScale(float scale, bool force) override;
+    // After the XML: the tooltip frame "<name>Tooltip" and its text
+    // "<name>TooltipText".
+    void PostLoadXML(const XMLNode* node, CStatus* status) override;
+    // The cursor over an icon or a blip shows its name in the tooltip.
+    int OnLayerTrackUpdate(const CMouseEvent& event) override;
+    // The player arrow: centred once its model has loaded, turned with the
+    // player.
+    void OnLayerUpdate(float elapsedSec) override;
+    void OnLayerCursorExit(int reason) override;
     void OnFrameRender(CRenderBatch* batch, uint32_t layer) override;
     using CSimpleFrame::OnFrameRender;
     static void RenderCallback(void* frame);
     void Render();
+    // The interior picture: the render target's content, the sorted quads
+    // drawn into it, one quad, and the target's window about the player.
+    static void MinimapTextureCallback(EGxTexCommand command, uint32_t width, uint32_t height, uint32_t depth,
+                                       uint32_t level, void* userArg, uint32_t& pitch, const void*& bits);
+    static void RenderInsideTexture(const NVeltrax::CImVector& colour);
+    static void RenderInsideQuad(const QUADDATA& quad, const NVeltrax::CImVector& colour);
+    static void RenderInside(const NVeltrax::C2Vector& origin, float size, const NVeltrax::C2Vector& centre,
+                             const NVeltrax::CImVector& colour);
+    static MinimapTexParams s_minimapTexParams;
 
     // World entry and exit: the module's map start and textures, and their end.
     static void Initialize(int32_t mapId);
@@ -44,21 +65,43 @@ public:
     //                  state read by the tests
     const std::vector<POIINFO>& Icons() const { return m_icons; }
     const std::vector<OBJINFO>& Blips(uint32_t category) const { return m_blips[category]; }
+    const std::vector<POIDIRECTIONDATA>& DistantPOI() const { return m_distant; }
+    const PARTYMEMBERINFO& PartyMember(uint32_t slot) const { return m_party[slot]; }
     NVeltrax::C2Vector CentrePoint() const { return m_centre; }
+    // Indoors: the player's place in the interior target (0 to 1).
+    NVeltrax::C2Vector InsideCentre() const { return m_insideCentre; }
     float Radius() const { return m_radius; }
     // The frame's map colour of the last draw.
     NVeltrax::CImVector MapColor() const { return m_mapColor; }
 
+    CSimpleFrame* m_tooltip = nullptr;
+    CSimpleFontString* m_tooltipText = nullptr;
+    // The rim arrows (three distant points, four party members and the
+    // pet) and the player's arrow in the middle, made after the XML.
+    CSimpleModel* m_distantArrows[3] = {};
+    CSimpleModel* m_partyArrows[NUM_PARTYMEMBERINFO] = {};
+    CSimpleModel* m_playerArrow = nullptr;
+    int32_t m_modelBaseLevel = 0;
+    float m_playerFacing = -10000.0f;
+
 private:
+    void ShowTooltip(const char* text, const NVeltrax::CImVector& colour, float x, float y);
+    void HideTooltip();
+    void PlaceArrows();
+    bool m_playerArrowCentred = false;
     void RenderIcons(const NVeltrax::C2Vector& origin, float scale);
     void RenderBlips(const NVeltrax::C2Vector& origin);
 
     std::vector<POIINFO> m_icons;
     std::vector<OBJINFO> m_blips[NUM_BLIPCATEGORIES];
+    std::vector<POIDIRECTIONDATA> m_distant;
+    PARTYMEMBERINFO m_party[NUM_PARTYMEMBERINFO];
     uint32_t m_lastBlipRefresh = 0;
     NVeltrax::C2Vector m_centre;
+    NVeltrax::C2Vector m_insideCentre;
     float m_radius = 0.0f;
     NVeltrax::CImVector m_mapColor;
+    NVeltrax::CImVector m_tooltipColor = NVeltrax::CImVector(0u);
 };
 
 // The frame kind "Minimap" for the frame XML.

@@ -6,10 +6,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/String.h"
+
 #include "base/os/Time.h"
 #include "db/ClientDB.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
+#include "world/World.h"
+#include "worldframe/InputControl.h"
 #include "worldframe/maps/Minimap.h"
 
 using namespace NVeltrax;
@@ -29,7 +33,13 @@ struct POISTATE {
     std::vector<const MINIMAPPOI*> iconPOIs;
     int32_t changed = 0;
     uint32_t gossipExpiry = 0;
+    // The rim arrows' points: their count, indices and facings.
+    uint32_t numDistant = 0;
+    int32_t distantIndex[3] = {-1, -1, -1};
+    float distantFacing[3] = {-1.0f, -1.0f, -1.0f};
+    int32_t distantChanged = 0;
 };
+constexpr float kDistantReach = 694.44446f;
 POISTATE s_poi;
 
 MINIMAPPOI* Dynamic(DYNAMIC_POI slot) {
@@ -47,6 +57,16 @@ std::string CutName(const char* name) {
         out.resize(kNameMax);
     }
     return out;
+}
+
+// The map object and instance an object stands in (0 and 0 outside).
+void MapObjOf(CGObject_C* object, uint32_t* mapObj, uint32_t* instance) {
+    uint32_t group = 0;
+    *mapObj = *instance = 0;
+    if (object == nullptr || object->m_worldObject == nullptr ||
+        !CWorld::QueryMapObjIDs(object->m_worldObject, *mapObj, *instance, group)) {
+        *mapObj = *instance = 0;
+    }
 }
 
 CGUnit_C* AsUnitOf(CGObject_C* object) {
@@ -88,6 +108,12 @@ void MinimapBuildPOITable(int32_t mapId) {
     s_poi.iconPOIs.clear();
     s_poi.changed = 1;
     s_poi.gossipExpiry = 0;
+    s_poi.numDistant = 0;
+    for (uint32_t i = 0; i < 3; ++i) {
+        s_poi.distantIndex[i] = -1;
+        s_poi.distantFacing[i] = -1.0f;
+    }
+    s_poi.distantChanged = 1;
 }
 
 void UpdatePointsOfInterest() {
@@ -117,9 +143,132 @@ void UpdatePointsOfInterest() {
         s_poi.icon[i] = icon;
         s_poi.nearby[i] = nearby;
     }
-    // The gossip point ends at its time.
-    if (s_poi.gossipExpiry != 0 && OsGetTime() >= s_poi.gossipExpiry) {
-        MINIMAPPOI* gossip = Dynamic(DYNAMIC_POI_GOSSIP);
+    // The three points that get a rim arrow: far ones within reach (the
+    // corpse at any distance), the most important first, then the nearest.
+    const size_t corpse = s_poi.pois.size() - NUM_DYNAMIC_POI + DYNAMIC_POI_CORPSE;
+    int32_t chosen[3] = {-1, -1, -1};
+    float distance[3] = {0.0f, 0.0f, 0.0f};
+    uint32_t count = 0;
+    for (size_t i = 0; i < s_poi.pois.size(); ++i) {
+        const MINIMAPPOI& poi = s_poi.pois[i];
+        if (s_poi.icon[i] || s_poi.nearby[i] || (std::fabs(poi.x) < 2.384186e-07f && std::fabs(poi.y) < 2.384186e-07f)) {
+            continue;
+        }
+        const float d = std::sqrt((poi.x - p.x) * (poi.x - p.x) + (poi.y - p.y) * (poi.y - p.y));
+        if (d > kDistantReach && i != corpse) {
+            continue;
+        }
+        if (count < 3) {
+            chosen[count] = int32_t(i);
+            distance[count++] = d;
+            continue;
+        }
+        auto worse = [&](uint32_t a, uint32_t b) {
+            const int32_t ia = s_poi.pois[size_t(chosen[a])].importance, ib = s_poi.pois[size_t(chosen[b])].importance;
+            return ia != ib ? (ia > ib ? a : b) : (distance[a] >= distance[b] ? a : b);
+        };
+        const uint32_t w = worse(worse(0, 1), 2);
+        const int32_t iw = s_poi.pois[size_t(chosen[w])].importance;
+        if (poi.importance < iw || (poi.importance == iw && d < distance[w])) {
+            chosen[w] = int32_t(i);
+            distance[w] = d;
+        }
+    }
+    if (count != s_poi.numDistant) {
+        s_poi.distantChanged = 1;
+    }
+    for (uint32_t k = 0; k < 3; ++k) {
+        if (chosen[k] != s_poi.distantIndex[k]) {
+            s_poi.distantChanged = 1;
+        }
+        s_poi.distantIndex[k] = chosen[k];
+        if (k < count) {
+            const MINIMAPPOI& poi = s_poi.pois[size_t(chosen[k])];
+            s_poi.distantFacing[k] = CalculateFacingTo(p, C3Vector(poi.x, poi.y, p.z));
+        }
+    }
+    s_poi.numDistant = count;
+}
+
+int MinimapGetDistantPOI(std::vector<POIDIRECTIONDATA>& out) {
+    if (s_poi.distantChanged) {
+        s_poi.distantChanged = 0;
+        out.assign(s_poi.numDistant, POIDIRECTIONDATA());
+        for (uint32_t k = 0; k < s_poi.numDistant; ++k) {
+            const size_t i = size_t(s_poi.distantIndex[k]);
+            const size_t first = s_poi.pois.size() - NUM_DYNAMIC_POI;
+            QStrCopy(out[k].name, s_poi.pois[i].name.c_str(), sizeof out[k].name);
+            out[k].facing = s_poi.distantFacing[k];
+            out[k].kind = i >= first ? int32_t(i - first) : -2;
+            out[k].dynamic = out[k].kind == DYNAMIC_POI_GOSSIP || out[k].kind == DYNAMIC_POI_CORPSE ? 1 : 0;
+        }
+        return 1;
+    }
+    for (uint32_t k = 0; k < s_poi.numDistant && k < out.size(); ++k) {
+        out[k].facing = s_poi.distantFacing[k];
+    }
+    return 0;
+}
+
+void MinimapGetPartyMembers(PARTYMEMBERINFO (&members)[NUM_PARTYMEMBERINFO]) {
+    CGObject_C* object = OBJECT_PTR(ClntObjMgrGetActivePlayer());
+    CGUnit_C* player = AsUnitOf(object);
+    if (player == nullptr) {
+        return;
+    }
+    const float radius = MinimapGetViewRadius();
+    const C3Vector& p = MinimapPosition();
+    const MINIMAPIMPORTS& imports = MinimapImports();
+    for (uint32_t slot = 0; slot < NUM_PARTYMEMBERINFO; ++slot) {
+        PARTYMEMBERINFO& m = members[slot];
+        m = PARTYMEMBERINFO();
+        if (slot < 4) {
+            m.guid = imports.partyMember != nullptr ? imports.partyMember(slot) : 0;
+        } else {
+            m.guid = player->GetUnitGUID(UNIT_FIELD_CHARM);
+            if (m.guid == 0) {
+                m.guid = player->GetUnitGUID(UNIT_FIELD_SUMMON);
+            }
+        }
+        CGUnit_C* unit = m.guid != 0 ? AsUnitOf(OBJECT_PTR(m.guid)) : nullptr;
+        C3Vector at;
+        if (unit != nullptr) {
+            at = unit->GetPosition();
+            const char* name = unit->GetUnitName();
+            QStrCopy(m.name, name != nullptr ? name : "", sizeof m.name);
+        } else if (slot < 4 && m.guid != 0 && imports.remoteMember != nullptr &&
+                   imports.remoteMember(slot, MinimapMapID(), &at.x, &at.y, &at.z, m.name, sizeof m.name)) {
+            // a member out of sight, by the position the party reports
+        } else {
+            continue;
+        }
+        const float d = std::sqrt((at.x - p.x) * (at.x - p.x) + (at.y - p.y) * (at.y - p.y));
+        if (radius > 0.0f && d / radius > kNearFraction) {
+            m.arrow = 1;
+            m.facing = CalculateFacingTo(p, at);
+        } else {
+            m.blip = 1;
+            m.x = at.x;
+            m.y = at.y;
+        }
+    }
+}
+
+bool MinimapGossipExpired() {
+    if (s_poi.gossipExpiry == 0 || OsGetTime() < s_poi.gossipExpiry) {
+        return false;
+    }
+    MINIMAPPOI* gossip = Dynamic(DYNAMIC_POI_GOSSIP);
+    gossip->x = gossip->y = 0.0f;
+    s_poi.gossipExpiry = 0;
+    return true;
+}
+
+void MinimapGossipProximity() {
+    MINIMAPPOI* gossip = Dynamic(DYNAMIC_POI_GOSSIP);
+    const C3Vector& p = MinimapPosition();
+    const float dx = gossip->x - p.x, dy = gossip->y - p.y;
+    if ((gossip->x != 0.0f || gossip->y != 0.0f) && dx * dx + dy * dy < 100.0f) {
         gossip->x = gossip->y = 0.0f;
         s_poi.gossipExpiry = 0;
     }
@@ -149,6 +298,7 @@ void MinimapSetDynamicPOI(DYNAMIC_POI slot, uint32_t flags, float x, float y, ui
         s_poi.gossipExpiry = OsGetTime() + kGossipSeconds;
     }
     UpdatePointsOfInterest();
+    s_poi.distantChanged = 1;
 }
 
 void MinimapSetQuestPOI(float x, float y, int32_t importance, const char* name) {
@@ -159,7 +309,7 @@ void MinimapSetCorpsePOI(float x, float y, const char* name) {
     MinimapSetDynamicPOI(DYNAMIC_POI_CORPSE, kPOIIcon, x, y, 7, -1, name);
 }
 
-void MinimapCollectBlips(const C3Vector& position, float radius, float scale,
+void MinimapCollectBlips(CGObject_C* player, const C3Vector& position, float radius, float scale,
                          std::vector<OBJINFO> (&out)[NUM_BLIPCATEGORIES]) {
     for (std::vector<OBJINFO>& list : out) {
         list.clear();
@@ -170,7 +320,10 @@ void MinimapCollectBlips(const C3Vector& position, float radius, float scale,
         float scale;
         std::vector<OBJINFO>* out;
         uint64_t player;
-    } context{position, radius, scale, out, ClntObjMgrGetActivePlayer()};
+        uint32_t mapObj;
+        uint32_t instance;
+    } context{position, radius, scale, out, ClntObjMgrGetActivePlayer(), 0, 0};
+    MapObjOf(player, &context.mapObj, &context.instance);
     ClntObjMgrEnumVisibleObjects(
         [](uint64_t guid, void* param) {
             auto* c = static_cast<Context*>(param);
@@ -210,10 +363,17 @@ void MinimapCollectBlips(const C3Vector& position, float radius, float scale,
             if (category < 0) {
                 return 1;
             }
+            // Inside a building only the objects of the same building show.
+            uint32_t mapObj = 0, instance = 0;
+            MapObjOf(object, &mapObj, &instance);
+            if (c->mapObj != 0 && (mapObj != c->mapObj || instance != c->instance)) {
+                return 1;
+            }
             const C3Vector at = object->GetPosition();
             OBJINFO info;
             info.guid = guid;
             info.position = WorldPosToMinimapFrameCoords(c->position, c->radius, at.x, at.y, c->scale);
+            info.otherMapObject = mapObj != c->mapObj ? 1 : 0;
             c->out[category].push_back(info);
             return 1;
         },

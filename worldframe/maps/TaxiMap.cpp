@@ -9,11 +9,16 @@
 
 #include <lua.hpp>
 
+#include <cstring>
+
+#include "base/Handle.h"
 #include "base/String.h"
+#include "gx/Gx.h"
 #include "db/ClientDB.h"
 #include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
+#include "ui/CSimpleTexture.h"
 #include "ui/FrameScript.h"
 
 using namespace NVeltrax;
@@ -39,6 +44,8 @@ struct TAXISTATE {
     uint32_t currentNode = 0;
     uint64_t reachable = 0;
     uint64_t known = 0;
+    std::vector<uint32_t> pixels;  // the picture as uploaded, ARGB
+    HTEXTURE__* texture = nullptr;
 };
 TAXISTATE s_taxi;
 TAXIMAPIMPORTS s_imports;
@@ -58,6 +65,28 @@ void Signal(const char* event) {
 
 uint64_t Bit(uint32_t node) { return node >= 1 && node <= 64 ? 1ull << (node - 1) : 0; }
 
+// Bytes 255, 255, 0, 255 in every pixel: the picture of no map.
+void ClearPicture() { s_taxi.pixels.assign(size_t(kPictureSize) * kPictureSize, 0xFF00FFFFu); }
+
+// The device asks for the picture's pixels.
+void TextureUpdateFunc(EGxTexCommand command, uint32_t width, uint32_t, uint32_t, uint32_t, void*, uint32_t& pitch,
+                       const void*& bits) {
+    if (command == GxTex_GetLevel && !s_taxi.pixels.empty()) {
+        pitch = width * 4;
+        bits = s_taxi.pixels.data();
+    }
+}
+
+// The whole picture uploaded again.
+void UploadPicture() {
+    if (s_taxi.texture == nullptr) {
+        return;
+    }
+    if (CGxTex* tex = TextureGetGxTex(s_taxi.texture, 1, nullptr)) {
+        GxTexUpdate(tex, 0, 0, int32_t(kPictureSize) - 1, int32_t(kPictureSize) - 1, 1);
+    }
+}
+
 bool UpdateTexture(int32_t mapId) {
     if (mapId == s_taxi.loadedMap) {
         return s_taxi.loadedOk;
@@ -74,12 +103,16 @@ bool UpdateTexture(int32_t mapId) {
     if (bits == nullptr) {
         return false;
     }
-    TextureUnloadImage(bits);
-    if (width != kPictureSize || height != kPictureSize) {
+    if (width != kPictureSize || height != kPictureSize || format != PIXEL_ARGB8888) {
+        TextureUnloadImage(bits);
         SysMsgPrintf(SYSMSG_ERROR, SYSMSG_CAT_UI, "TAXIMAPFILEWRONGSIZE|%s|%d|%d|%u|%u", path, kPictureSize,
                      kPictureSize, width, height);
         return false;
     }
+    s_taxi.pixels.resize(size_t(kPictureSize) * kPictureSize);
+    std::memcpy(s_taxi.pixels.data(), MipLevel(bits, 0), s_taxi.pixels.size() * 4);
+    TextureUnloadImage(bits);
+    UploadPicture();
     s_taxi.loadedOk = true;
     return true;
 }
@@ -121,6 +154,8 @@ void GenerateRouteInfo(uint64_t known, int32_t mapId) {
 bool TaxiMapUpdatePosition(uint32_t startNode, uint64_t reachable, uint64_t known, CRect* rect) {
     const TaxiNodesRec* start = g_taxiNodesDB.GetRecord(int32_t(startNode));
     if (start == nullptr || !UpdateTexture(start->m_ContinentID)) {
+        ClearPicture();
+        UploadPicture();
         s_taxi.texRect = FullRect();
         return false;
     }
@@ -214,6 +249,14 @@ int Script_CloseTaxiMap(lua_State*) {
     return 0;
 }
 
+// SetTaxiMap(texture): the texture object shows the taxi map's picture.
+int Script_SetTaxiMap(lua_State* L) {
+    if (CSimpleTexture* texture = FrameScript_GetObjectThis<CSimpleTexture>(L)) {
+        texture->SetTexture(s_taxi.texture);
+    }
+    return 0;
+}
+
 int Script_GetTextureCoordinates(lua_State* L) {
     lua_pushnumber(L, s_taxi.texRect.minx);
     lua_pushnumber(L, s_taxi.texRect.maxx);
@@ -249,6 +292,7 @@ const struct {
     {"CloseTaxiMap", Script_CloseTaxiMap},
     {"TaxiGetTexCoords", Script_GetTextureCoordinates},
     {"TaxiNodeGetType", Script_TaxiNodeGetType},
+    {"SetTaxiMap", Script_SetTaxiMap},
 };
 
 }  // namespace
@@ -272,7 +316,21 @@ void TaxiMapInitialize() {
         }
     }
     s_taxi.texRect = FullRect();
+    if (s_taxi.texture != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(s_taxi.texture));
+        s_taxi.texture = nullptr;
+    }
+    ClearPicture();
+    if (g_theGxDevicePtr != nullptr) {
+        s_taxi.texture = TextureCreate(kPictureSize, kPictureSize, GxTex_Rgb565, PIXEL_ARGB8888,
+                                       CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), nullptr, TextureUpdateFunc,
+                                       "TaxiMap", 0);
+    }
 }
+
+HTEXTURE__* TaxiMapGetTexture() { return s_taxi.texture; }
+
+const std::vector<uint32_t>& TaxiMapPixels() { return s_taxi.pixels; }
 
 void TaxiMapShutdown() {
     s_taxi.lines.clear();
@@ -280,6 +338,10 @@ void TaxiMapShutdown() {
     s_taxi.currentNode = 0;
     s_taxi.loadedMap = -1;
     s_taxi.loadedOk = false;
+    if (s_taxi.texture != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(s_taxi.texture));
+        s_taxi.texture = nullptr;
+    }
 }
 
 void FixupRegionRect(CRect* rect) {

@@ -34,6 +34,8 @@ public:
     static void UnregisterScriptFunctions();
 };
 
+struct HTEXTURE__;
+
 // World entry and exit: the route table and the picture's state.
 void TaxiMapInitialize();
 void TaxiMapShutdown();
@@ -45,6 +47,10 @@ bool TaxiRouteExists(uint32_t from, uint32_t to);
 // 0 none, 1 current, 2 reachable, 3 distant.
 uint32_t TaxiNodeGetNodeType(uint32_t node);
 const NVeltrax::CRect& TaxiMapGetRect();
+// The map picture the taxi map's texture shows (512 x 512; null without a
+// device), and its pixels as uploaded (ARGB, row by row).
+HTEXTURE__* TaxiMapGetTexture();
+const std::vector<uint32_t>& TaxiMapPixels();
 const NVeltrax::CRect& TaxiMapRegion();
 const std::vector<TAXILINE>& TaxiMapRouteLines();
 constexpr float kTaxiMinRegion = 533.33333f;

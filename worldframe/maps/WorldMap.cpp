@@ -5,6 +5,7 @@
 #include "worldframe/maps/WorldMap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <lua.hpp>
@@ -14,13 +15,20 @@
 #include "db/ClientDB.h"
 #include "map/Map.h"
 #include "objects/Objects.h"
+#include "objects/player/PlayerServices.h"
+#include "ui/Coordinate.h"
 #include "ui/FrameScript.h"
+#include "ui/SimpleRegistry.h"
 
 using namespace NVeltrax;
 
 int32_t CGWorldMap::m_currentContinent = -1;
 int32_t CGWorldMap::m_currentZone = -1;
 std::vector<WorldMapContinentInfo> CGWorldMap::m_continents;
+std::vector<WorldMapLandmarkInfo> CGWorldMap::m_landmarks;
+uint32_t CGWorldMap::m_numLandmarks = 0;
+std::vector<int32_t> CGWorldMap::m_overlays;
+uint32_t CGWorldMap::m_numOverlays = 0;
 
 namespace {
 
@@ -81,6 +89,229 @@ void ConvertGrid(std::vector<uint32_t>& grid, int32_t mapId) {
 }
 
 CGObject_C* ActivePlayer() { return OBJECT_PTR(ClntObjMgrGetActivePlayer()); }
+
+constexpr float kNearZero = 2.384185791015625e-07f;
+
+// b, the low byte of a size, raised to the next power of two (0 and powers
+// of two stay).
+uint32_t PowerOfTwo(uint32_t b) {
+    if (b == 0 || (b & (b - 1)) == 0) {
+        return b;
+    }
+    uint32_t p = 1;
+    while (p < b) {
+        p <<= 1;
+    }
+    return p;
+}
+
+// An area counts as explored when its value says so or its bit is set.
+bool AreaExplored(const AreaTableRec* area) {
+    return area != nullptr && (area->m_ExploreValue < 0 || CGWorldMap::IsExplored(area->m_ExploreBit));
+}
+
+void PushNils(lua_State* L, int nils, int zeros) {
+    for (int i = 0; i < nils; ++i) {
+        lua_pushnil(L);
+    }
+    for (int i = 0; i < zeros; ++i) {
+        lua_pushnumber(L, 0);
+    }
+}
+
+int Script_GetMapInfo(lua_State* L) {
+    const WorldMapAreaRec* area = CGWorldMap::m_currentContinent >= 0 ? ShownArea() : nullptr;
+    if (area != nullptr && area->m_AreaName != nullptr) {
+        lua_pushstring(L, area->m_AreaName);
+    } else {
+        lua_pushnil(L);
+    }
+    const uint32_t h = uint32_t(CGWorldMap::GetMapHeight());
+    lua_pushnumber(L, h);
+    lua_pushnumber(L, h - (h & 255u) + PowerOfTwo(h & 255u));
+    return 3;
+}
+
+int Script_GetNumMapLandmarks(lua_State* L) {
+    lua_pushnumber(L, CGWorldMap::m_numLandmarks);
+    return 1;
+}
+
+int Script_GetMapLandmarkInfo(lua_State* L) {
+    if (!lua_isnumber(L, 1)) {
+        FrameScript_DisplayError(L, "Usage: GetMapLandmarkInfo(index)");
+        return 0;
+    }
+    const int32_t i = int32_t(lua_tonumber(L, 1)) - 1;
+    const AreaPOIRec* poi = i >= 0 && uint32_t(i) < CGWorldMap::m_numLandmarks
+                                ? g_areaPOIDB.GetRecord(CGWorldMap::m_landmarks[size_t(i)].areaPOIID)
+                                : nullptr;
+    if (poi == nullptr) {
+        PushNils(L, 1, 3);
+        return 4;
+    }
+    const WorldMapLandmarkInfo& mark = CGWorldMap::m_landmarks[size_t(i)];
+    lua_pushstring(L, poi->m_Name.Get() != nullptr ? poi->m_Name.Get() : "");
+    lua_pushnumber(L, CGWorldMap::m_currentZone >= 0 ? 15 : poi->m_Icon);
+    lua_pushnumber(L, mark.x);
+    lua_pushnumber(L, mark.y);
+    return 4;
+}
+
+int Script_GetNumMapOverlays(lua_State* L) {
+    lua_pushnumber(L, CGWorldMap::m_numOverlays);
+    return 1;
+}
+
+int Script_GetMapOverlayInfo(lua_State* L) {
+    if (!lua_isnumber(L, 1)) {
+        FrameScript_DisplayError(L, "Usage: GetMapOverlayInfo(index)");
+        return 0;
+    }
+    const int32_t i = int32_t(lua_tonumber(L, 1)) - 1;
+    const WorldMapOverlayRec* overlay = i >= 0 && uint32_t(i) < CGWorldMap::m_numOverlays
+                                            ? g_worldMapOverlayDB.GetRecord(CGWorldMap::m_overlays[size_t(i)])
+                                            : nullptr;
+    if (overlay == nullptr) {
+        PushNils(L, 1, 6);
+        return 7;
+    }
+    const WorldMapAreaRec* zone = g_worldMapAreaDB.GetRecord(overlay->m_MapAreaID);
+    const char* texture = overlay->m_TextureName != nullptr ? overlay->m_TextureName : "";
+    char path[260];
+    if (zone != nullptr) {
+        QStrPrintf(path, sizeof path, "Interface\\WorldMap\\%s\\%s", zone->m_AreaName != nullptr ? zone->m_AreaName : "",
+                   texture);
+    } else {
+        QStrPrintf(path, sizeof path, "Interface\\WorldMap\\World\\%s", texture);
+    }
+    lua_pushstring(L, path);
+    // The texture's width, height, left and top, then its extents.
+    for (int32_t value : {overlay->m_TextureInfo[0], overlay->m_TextureInfo[1], overlay->m_TextureInfo[2],
+                          overlay->m_TextureInfo[3], overlay->m_ExtraInfo[0], overlay->m_ExtraInfo[1]}) {
+        lua_pushnumber(L, value);
+    }
+    return 7;
+}
+
+int Script_UpdateMapHighlight(lua_State* L) {
+    if (!lua_isnumber(L, 1) || !lua_isnumber(L, 2)) {
+        FrameScript_DisplayError(L, "Usage: UpdateMapHighlight(x, y)");
+        return 0;
+    }
+    const float x = float(lua_tonumber(L, 1)), y = float(lua_tonumber(L, 2));
+    if (CGWorldMap::m_currentZone >= 0) {
+        for (uint32_t i = 0; i < CGWorldMap::m_numOverlays; ++i) {
+            const WorldMapOverlayRec* o = g_worldMapOverlayDB.GetRecord(CGWorldMap::m_overlays[i]);
+            if (o == nullptr || o->m_HitRectRight == o->m_HitRectLeft || o->m_HitRectBottom == o->m_HitRectTop) {
+                continue;
+            }
+            const float left = float(o->m_HitRectLeft) / 1002.0f, right = float(o->m_HitRectRight) / 1002.0f;
+            const float top = float(o->m_HitRectTop) / 668.0f, bottom = float(o->m_HitRectBottom) / 668.0f;
+            const AreaTableRec* area = g_areaTableDB.GetRecord(o->m_AreaID[0]);
+            if (left <= x && x <= right && top <= y && y <= bottom && area != nullptr) {
+                lua_pushstring(L, area->m_AreaName.Get() != nullptr ? area->m_AreaName.Get() : "");
+                PushNils(L, 1, 6);
+                return 8;
+            }
+        }
+    }
+    const WorldMapAreaRec* h = g_worldMapAreaDB.GetRecord(CGWorldMap::GetMapHighlight(x, y));
+    if (h == nullptr) {
+        PushNils(L, 2, 6);
+        return 8;
+    }
+    if (CGWorldMap::m_currentZone >= 0) {
+        const AreaTableRec* area = g_areaTableDB.GetRecord(h->m_AreaID);
+        if (area != nullptr && area->m_AreaName.Get() != nullptr) {
+            lua_pushstring(L, area->m_AreaName.Get());
+        } else {
+            lua_pushnil(L);
+        }
+        PushNils(L, 1, 6);
+        return 8;
+    }
+    if (std::fabs(h->m_LocLeft) < kNearZero && std::fabs(h->m_LocRight) < kNearZero &&
+        std::fabs(h->m_LocTop) < kNearZero && std::fabs(h->m_LocBottom) < kNearZero) {
+        PushNils(L, 2, 6);
+        return 8;
+    }
+    const char* name = nullptr;
+    if (h->m_AreaID != 0) {
+        const AreaTableRec* area = g_areaTableDB.GetRecord(h->m_AreaID);
+        name = area != nullptr ? area->m_AreaName.Get() : nullptr;
+    } else {
+        const MapRec* map = g_mapDB.GetRecord(h->m_ContinentID);
+        name = map != nullptr ? map->m_MapName.Get() : nullptr;
+    }
+    if (name != nullptr) {
+        lua_pushstring(L, name);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_pushstring(L, h->m_AreaName != nullptr ? h->m_AreaName : "");
+    float values[6] = {};
+    if (h->m_AreaID != 0) {
+        const float hw = h->m_LocLeft - h->m_LocRight, hh = h->m_LocTop - h->m_LocBottom;
+        const uint32_t w = hw != 0.0f ? uint32_t(128.0f * hh / hw) : 0u;
+        const uint32_t b = w & 255u, p = PowerOfTwo(b);
+        const uint32_t e = b == 0 ? w : (w > 256 ? p + ((w >> 8) + 1) * 256 : p);
+        values[0] = 1.0f;
+        values[1] = e != 0 ? float(w) / float(e) : 0.0f;
+        for (int32_t i = 0; i < g_worldMapAreaDB.GetNumRecords(); ++i) {
+            const WorldMapAreaRec* c = g_worldMapAreaDB.GetRecordByIndex(i);
+            if (c == nullptr || c->m_AreaID != 0 || c->m_ContinentID != h->m_ContinentID) {
+                continue;
+            }
+            const float cw = c->m_LocLeft - c->m_LocRight, ch = c->m_LocTop - c->m_LocBottom;
+            if (cw != 0.0f && ch != 0.0f) {
+                values[2] = hw / cw;
+                values[3] = hh / ch;
+                values[4] = (c->m_LocLeft - h->m_LocLeft) / cw;
+                values[5] = (c->m_LocTop - h->m_LocTop) / ch;
+            }
+            break;
+        }
+    } else {
+        const WorldMapContinentRec* c = ContinentRecord(h->m_ContinentID, false);
+        const float cw = c != nullptr ? float(c->m_RightBoundary - c->m_LeftBoundary + 1) : 64.0f;
+        const float ch = c != nullptr ? float(c->m_BottomBoundary - c->m_TopBoundary + 1) : 64.0f;
+        values[0] = cw > ch ? 1.0f : cw / ch;
+        values[1] = cw > ch ? ch / cw : 1.0f;
+        if (c != nullptr) {
+            const float s = c->m_Scale;
+            values[2] = cw * s / 62.625f;
+            values[3] = ch * s / 41.75f;
+            values[4] = (s * float(c->m_LeftBoundary) + c->m_OffsetX + 31.3125f - 32.0f * s) / 62.625f;
+            values[5] = (s * float(c->m_TopBoundary) + c->m_OffsetY + 20.875f - 32.0f * s) / 41.75f;
+        }
+    }
+    for (float v : values) {
+        lua_pushnumber(L, v);
+    }
+    return 8;
+}
+
+int Script_GetBoundMapPosition(lua_State* L) {
+    float x = 0.0f, y = 0.0f;
+    const PLAYERBINDPOINT& bind = PlayerBindPoint();
+    CGWorldMap::GetWorldPosition(C2Vector(bind.x, bind.y), CMap::mapId, &x, &y);
+    lua_pushnumber(L, x);
+    lua_pushnumber(L, y);
+    return 2;
+}
+
+int Script_GetCorpseMapPosition(lua_State* L);
+
+int Script_SetupWorldMapScale(lua_State*) {
+    const float compensation = CoordinateGetAspectCompensation();
+    if (compensation < 1.0f) {
+        if (CSimpleFrame* frame = SimpleFrameRegistryGetEntry("WorldMapFrame", 0)) {
+            frame->SetLayoutScale(compensation, true);
+        }
+    }
+    return 0;
+}
 
 //                      script functions
 
@@ -195,9 +426,31 @@ const struct {
     {"GetCurrentMapContinent", Script_GetCurrentMapContinent},
     {"GetCurrentMapZone", Script_GetCurrentMapZone},
     {"ProcessMapClick", Script_ProcessMapClick},
+    {"GetMapInfo", Script_GetMapInfo},
+    {"UpdateMapHighlight", Script_UpdateMapHighlight},
     {"GetPlayerMapPosition", Script_GetPlayerMapPosition},
+    {"GetBoundMapPosition", Script_GetBoundMapPosition},
+    {"GetCorpseMapPosition", Script_GetCorpseMapPosition},
+    {"GetNumMapLandmarks", Script_GetNumMapLandmarks},
+    {"GetMapLandmarkInfo", Script_GetMapLandmarkInfo},
     {"GetWorldLocMapPosition", Script_GetWorldLocMapPosition},
+    {"GetNumMapOverlays", Script_GetNumMapOverlays},
+    {"GetMapOverlayInfo", Script_GetMapOverlayInfo},
+    {"SetupWorldMapScale", Script_SetupWorldMapScale},
 };
+
+int Script_GetCorpseMapPosition(lua_State* L) {
+    float x = 0.0f, y = 0.0f;
+    int32_t mapId = -1;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    if (s_imports.corpseLocation != nullptr) {
+        s_imports.corpseLocation(&mapId, position);
+        CGWorldMap::GetWorldPosition(C2Vector(position[0], position[1]), mapId, &x, &y);
+    }
+    lua_pushnumber(L, x);
+    lua_pushnumber(L, y);
+    return 2;
+}
 
 }  // namespace
 
@@ -266,9 +519,93 @@ void CGWorldMap::InitializeGame() {
         ConvertGrid(c.areaGrid, c.mapID);
         m_continents.push_back(std::move(c));
     }
+    m_landmarks.assign(16, WorldMapLandmarkInfo());
+    m_overlays.assign(16, 0);
+    m_numLandmarks = m_numOverlays = 0;
 }
 
-void CGWorldMap::ShutdownGame() { m_continents.clear(); }
+void CGWorldMap::ShutdownGame() {
+    m_continents.clear();
+    m_landmarks.clear();
+    m_overlays.clear();
+    m_numLandmarks = m_numOverlays = 0;
+}
+
+bool CGWorldMap::IsExplored(int32_t exploreBit) {
+    CGObject_C* player = ActivePlayer();
+    if (player == nullptr || !player->IsA(TYPE_PLAYER) || exploreBit < 0) {
+        return false;
+    }
+    if (exploreBit >= 1024) {
+        return true;  // beyond the 128 bytes of explored zones
+    }
+    const uint32_t word = static_cast<CGPlayer_C*>(player)->GetPlayerField(PLAYER_EXPLORED_ZONES_1 + uint32_t(exploreBit) / 32);
+    return (word >> (uint32_t(exploreBit) % 32)) & 1u;
+}
+
+int32_t CGWorldMap::GetMapHeight() {
+    const WorldMapAreaRec* area = m_currentContinent >= 0 ? ShownArea() : nullptr;
+    if (area == nullptr) {
+        return 0;
+    }
+    float w = 0.0f, h = 0.0f;
+    if (m_currentZone < 0) {
+        if (const WorldMapContinentRec* c = ContinentRecord(area->m_ContinentID, false)) {
+            w = float(c->m_RightBoundary - c->m_LeftBoundary + 1);
+            h = float(c->m_BottomBoundary - c->m_TopBoundary + 1);
+        }
+    } else {
+        w = area->m_LocLeft - area->m_LocRight;
+        h = area->m_LocTop - area->m_LocBottom;
+    }
+    return w != 0.0f && h != 0.0f ? int32_t(1002.0f * h / w) : 0;
+}
+
+int32_t CGWorldMap::GetMapHighlight(float x, float y) {
+    if (m_currentContinent < 0) {
+        for (const WorldMapContinentInfo& c : m_continents) {
+            if (c.left <= x && x <= c.right && c.top <= y && y <= c.bottom) {
+                return c.worldMapAreaID;
+            }
+        }
+        return 0;
+    }
+    const int32_t area = GetMapAreaFromPos(x, y);
+    if (m_currentZone >= 0 && area == m_continents[size_t(m_currentContinent)].zones[size_t(m_currentZone)]) {
+        return 0;
+    }
+    return area;
+}
+
+namespace {
+
+constexpr uint32_t kExploredOffset = 4 * PLAYER_EXPLORED_ZONES_1;
+constexpr uint32_t kExploredBytes = 128;
+uint64_t s_explorer = 0;
+
+int PlayerExploredZonesUpdateHandler(uint64_t, uint32_t, uint32_t, const void*, void*) {
+    CGWorldMap::SetMap(CGWorldMap::m_currentContinent, CGWorldMap::m_currentZone);
+    return 1;
+}
+
+}  // namespace
+
+void CGWorldMap::EnterWorld() {
+    LeaveWorld();
+    s_explorer = ClntObjMgrGetActivePlayer();
+    if (s_explorer != 0) {
+        ClntObjMgrSetObjMirrorHandler(s_explorer, ID_PLAYER, kExploredOffset, kExploredBytes,
+                                      PlayerExploredZonesUpdateHandler, nullptr, HANDLER_PRIORITY_LOW);
+    }
+}
+
+void CGWorldMap::LeaveWorld() {
+    if (s_explorer != 0) {
+        ClntObjMgrUnsetObjMirrorHandler(s_explorer, ID_PLAYER, kExploredOffset, PlayerExploredZonesUpdateHandler,
+                                        nullptr);
+        s_explorer = 0;
+    }
+}
 
 void CGWorldMap::SetMap(int32_t continent, int32_t zone) {
     if (uint32_t(continent) < m_continents.size()) {
@@ -276,6 +613,57 @@ void CGWorldMap::SetMap(int32_t continent, int32_t zone) {
         m_currentZone = uint32_t(zone) < m_continents[size_t(continent)].zones.size() ? zone : -1;
     } else {
         m_currentContinent = m_currentZone = -1;
+    }
+    // The landmarks the shown map carries: flag 4 on a zone, 8 on a
+    // continent, 8 and 16 on the world; in an area the player has explored.
+    m_numLandmarks = 0;
+    const uint32_t needed = m_currentZone >= 0 ? 0x4u : (m_currentContinent >= 0 ? 0x8u : 0x18u);
+    CGObject_C* player = ActivePlayer();
+    for (int32_t i = 0; i < g_areaPOIDB.GetNumRecords(); ++i) {
+        const AreaPOIRec* poi = g_areaPOIDB.GetRecordByIndex(i);
+        if (poi == nullptr || (uint32_t(poi->m_Flags) & needed) != needed) {
+            continue;
+        }
+        float x = 0.0f, y = 0.0f;
+        GetWorldPosition(C2Vector(poi->m_X, poi->m_Y), poi->m_ContinentID, &x, &y);
+        if (std::fabs(x) < kNearZero && std::fabs(y) < kNearZero) {
+            continue;
+        }
+        if (poi->m_AreaTableID > 0) {
+            const AreaTableRec* area = g_areaTableDB.GetRecord(poi->m_AreaTableID);
+            if (area == nullptr || player == nullptr || !AreaExplored(area)) {
+                continue;
+            }
+        }
+        if (m_numLandmarks == m_landmarks.size()) {
+            m_landmarks.resize(m_landmarks.empty() ? 16 : 2 * m_landmarks.size());
+        }
+        m_landmarks[m_numLandmarks++] = WorldMapLandmarkInfo{poi->m_ID, x, y};
+    }
+    // The explored parts of the shown zone.
+    m_numOverlays = 0;
+    if (player != nullptr && m_currentZone >= 0) {
+        const int32_t zone = m_continents[size_t(m_currentContinent)].zones[size_t(m_currentZone)];
+        for (int32_t i = 0; i < g_worldMapOverlayDB.GetNumRecords(); ++i) {
+            const WorldMapOverlayRec* o = g_worldMapOverlayDB.GetRecordByIndex(i);
+            if (o == nullptr || o->m_MapAreaID != zone) {
+                continue;
+            }
+            bool shown = false;
+            for (int32_t id : o->m_AreaID) {
+                if (id != 0 && AreaExplored(g_areaTableDB.GetRecord(id))) {
+                    shown = true;
+                    break;
+                }
+            }
+            if (!shown) {
+                continue;
+            }
+            if (m_numOverlays == m_overlays.size()) {
+                m_overlays.resize(m_overlays.empty() ? 16 : 2 * m_overlays.size());
+            }
+            m_overlays[m_numOverlays++] = o->m_ID;
+        }
     }
     if (s_imports.signalEvent != nullptr) {
         s_imports.signalEvent("WORLD_MAP_UPDATE");

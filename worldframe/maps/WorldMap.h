@@ -20,6 +20,14 @@ struct WorldMapContinentInfo {
     float top = 0.0f, left = 0.0f, bottom = 0.0f, right = 0.0f;
 };
 
+// One landmark of the shown map: its point-of-interest row and its place
+// in map fractions.
+struct WorldMapLandmarkInfo {
+    int32_t areaPOIID = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 constexpr uint32_t kWorldMapGrid = 128;
 constexpr uint32_t kZoneFileBytes = kWorldMapGrid * kWorldMapGrid * 4;
 
@@ -39,6 +47,22 @@ public:
     static int32_t GetMapAreaFromPos(float x, float y);
     static void ProcessClick(float x, float y);
     static void GetPlayerPosition(uint64_t guid, float* x, float* y);
+    // The shown map's height in picture units for a width of 1002 (0 for
+    // the world view or a missing record).
+    static int32_t GetMapHeight();
+    // The map the cursor would select at a map position.
+    static int32_t GetMapHighlight(float x, float y);
+    // Whether the active player has explored an area by its explore index.
+    static bool IsExplored(int32_t exploreBit);
+    // While in the world: a change of the player's explored zones rebuilds
+    // the shown map's landmarks and overlays.
+    static void EnterWorld();
+    static void LeaveWorld();
+
+    static std::vector<WorldMapLandmarkInfo> m_landmarks;
+    static uint32_t m_numLandmarks;
+    static std::vector<int32_t> m_overlays;
+    static uint32_t m_numOverlays;
 
     static int32_t m_currentContinent;
     static int32_t m_currentZone;
@@ -60,6 +84,8 @@ struct WORLDMAPIMPORTS {
     int32_t (*currentArea)() = nullptr;
     // fires an interface event by its name ("WORLD_MAP_UPDATE")
     void (*signalEvent)(const char* name) = nullptr;
+    // the map and position of the player's corpse (map -1: none)
+    void (*corpseLocation)(int32_t* mapId, float position[3]) = nullptr;
 };
 void WorldMapSetImports(const WORLDMAPIMPORTS* imports);
 const WORLDMAPIMPORTS& WorldMapImports();

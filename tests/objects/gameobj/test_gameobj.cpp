@@ -617,3 +617,38 @@ TEST_F(GameObjTest, SignsAndMailboxesOpenTheirPanelsOrSayTheyCannot) {
 }
 
 }  // namespace
+
+// Resource tracking shows a game object by its lock: an entry of kind 2
+// whose index's bit (index - 1) the player's tracking mask has; a key or
+// a skill entry, an index the mask does not cover, or no lock at all, never.
+TEST_F(GameObjTest, TrackedByTheLocksResourceEntry) {
+    LockRec vein = {};
+    vein.m_ID = 41;
+    vein.m_Type[0] = 1;  // a key first: never tracked
+    vein.m_Index[0] = 3;
+    vein.m_Type[1] = 2;
+    vein.m_Index[1] = 3;
+    LockRec bad = {};
+    bad.m_ID = 42;
+    bad.m_Type[0] = 2;
+    bad.m_Index[0] = 0;  // no bit below 1
+    Reload(g_lockDB, {vein, bad});
+    CGPlayer_C* hero = MakeHero(0, 0, 0);
+    Record(6600, 3, {41});
+    Record(6601, 3, {42});
+    Record(6602, 3, {0});
+    CGGameObject_C* ore = Make(0xF110000000006601ull, 3, 6600, 0, 0, 0);
+    CGGameObject_C* odd = Make(0xF110000000006602ull, 3, 6601, 0, 0, 0);
+    CGGameObject_C* plain = Make(0xF110000000006603ull, 3, 6602, 0, 0, 0);
+    const struct {
+        uint32_t mask;
+        bool ore;
+    } cases[] = {{0, false}, {0x2, false}, {0x4, true}, {0xFFFFFFFFu, true}};
+    for (const auto& c : cases) {
+        hero->m_playerData[PLAYER_TRACK_RESOURCES] = c.mask;
+        EXPECT_EQ(hero->CanTrack(ore), c.ore) << std::hex << c.mask;
+        EXPECT_FALSE(hero->CanTrack(odd)) << std::hex << c.mask;
+        EXPECT_FALSE(hero->CanTrack(plain)) << std::hex << c.mask;
+    }
+    EXPECT_FALSE(hero->CanTrack(static_cast<const CGGameObject_C*>(nullptr)));
+}
