@@ -273,20 +273,6 @@ void CGQuestLog::UpdateQuestItem(int32_t itemId) {
     }
 }
 
-int32_t CGQuestLog::GetQuestItemID(const char* type, int32_t index) {
-    const QuestCache* q = m_selectedQuest != 0 ? Record(m_selectedQuest) : nullptr;
-    if (q == nullptr || type == nullptr || index < 0) {
-        return 0;
-    }
-    if (strcasecmp(type, "reward") == 0 && index < int32_t(QUEST_REWARD_ITEMS)) {
-        return q->m_rewardItems[index];
-    }
-    if (strcasecmp(type, "choice") == 0 && index < int32_t(QUEST_CHOICE_ITEMS)) {
-        return q->m_choiceItems[index];
-    }
-    return 0;
-}
-
 void CGQuestLog::LeaveWorld() {
     if (s_watched != 0 && OBJECT_PTR(s_watched) != nullptr) {
         ClntObjMgrUnsetObjMirrorHandler(s_watched, ID_PLAYER, kQuestLogOffset, OnQuestLogFields, nullptr);
