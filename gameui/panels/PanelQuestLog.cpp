@@ -4,6 +4,7 @@
 // objective lines from the quest cache.
 
 #include <algorithm>
+#include <vector>
 #include <cstring>
 #include <strings.h>
 
@@ -38,6 +39,10 @@ constexpr uint32_t kBagSearch = 8;
 
 uint64_t s_watched = 0;  // the player whose fields the log watches
 int32_t s_pending = 0;
+// The quests the server said it has no record of in this world: the log
+// leaves them out rather than asking again, which would answer a denial
+// with a question for as long as the server keeps denying.
+std::vector<int32_t> s_denied;
 uint32_t s_nextTimeQuery = 0;  // client seconds; 0: none due
 constexpr uint32_t CMSG_QUERY_TIME = 460;
 constexpr uint32_t SMSG_QUERY_TIME_RESPONSE = 461;
@@ -218,6 +223,7 @@ int CGQuestLog::OnQueryTimeResponse(void*, uint32_t, uint32_t, CDataStore* msg) 
 
 void CGQuestLog::EnterWorld() {
     s_pending = 0;
+    s_denied.clear();
     s_watched = ClntObjMgrGetActivePlayer();
     if (s_watched != 0) {
         ClntObjMgrSetObjMirrorHandler(s_watched, ID_PLAYER, kQuestLogOffset, kQuestLogBytes, OnQuestLogFields, nullptr,
@@ -279,13 +285,17 @@ void CGQuestLog::LeaveWorld() {
     }
     s_watched = 0;
     s_pending = 0;
+    s_denied.clear();
 }
 
 /// A rebuild waits for the records of the one before; the last arriving
 /// record rebuilds.
-void CGQuestLog::QuestCallback(int32_t, const uint64_t&, void*, bool found) {
+void CGQuestLog::QuestCallback(int32_t questId, const uint64_t&, void*, bool found) {
     if (!found) {
         ConsoleWrite("Invalid quest log entry", COLOR_T(0));
+        if (std::find(s_denied.begin(), s_denied.end(), questId) == s_denied.end()) {
+            s_denied.push_back(questId);
+        }
     }
     if (s_pending > 0 && --s_pending == 0) {
         Update();
@@ -311,7 +321,7 @@ void CGQuestLog::Update() {
     m_collapseFilter = ~0u;
     for (uint32_t slot = 0; slot < MAX_QUESTS; ++slot) {
         const int32_t questId = int32_t(player->GetPlayerField(PLAYER_QUEST_LOG_1_1 + 3 * slot));
-        if (questId < 1) {
+        if (questId < 1 || std::find(s_denied.begin(), s_denied.end(), questId) != s_denied.end()) {
             continue;
         }
         const QuestCache* q = g_questDBCache.GetRecord(questId, 0, QuestCallback);

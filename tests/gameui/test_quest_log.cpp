@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint64_t kHero = 0x0000000000003501ull;
 constexpr uint32_t kLogRequest = 1005;  // answered with the quest log's slots
+constexpr uint32_t kDeniedLogRequest = 1006;  // answered with a slot of a quest the server denies
 constexpr uint32_t kHide = 9601;
 const uint32_t kServerTime = OsGetTime() - 100;  // the server's clock runs 100 s behind
 
@@ -100,6 +101,10 @@ protected:
         wc.replies[61] = {World()};
         wc.replies[460] = {ServerMsg(461, Le({{kServerTime, 4}}))};
         wc.replies[kLogRequest] = {LogSlots()};
+        objwrite::UpdateWriter denied;
+        denied.Values(4, kHero, {{"PLAYER_QUEST_LOG_1_1", 901, 0}, {"PLAYER_QUEST_LOG_1_1", 904, 9}});
+        wc.replies[kDeniedLogRequest] = {ServerMsg(169, denied.Update())};
+        wc.replies[92] = {ServerMsg(93, Le({{904, 4}}))};  // no title: unknown
         Connect(std::move(wc));
         StartInterface();
         Run("QUEST_FACTION_NEEDED = '%s: %d / %d'");
@@ -156,6 +161,21 @@ TEST_F(QuestLogRoad, TimersCountInTheServersClockAndTheSelectedQuestTellsItsRewa
                           "1 Reedfolk: 0 / 3000 reputation", "script error Usage: GetQuestLogItemLink(\"type\", index)",
                           "error 129", "QUEST_LOG_UPDATE", "0", "0"}));
     EXPECT_EQ(Sent({460}), std::vector<Bytes>{Request(460)});
+}
+
+// A quest the server denies is asked for once: the log is built without it
+// (before, each denial rebuilt the log, which asked again, for as long as
+// the server answered).
+TEST_F(QuestLogRoad, AQuestTheServerDeniesIsAskedForOnce) {
+    CDataStore ask;
+    ask.Put(kDeniedLogRequest);
+    ask.Finalize();
+    ClientServices_Send(&ask);
+    ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 2; }));  // a header and the first quest
+    // Long enough for many rounds of a loop over loopback.
+    Pump([] { return false; }, 500);
+    EXPECT_EQ(Sent({92}), std::vector<Bytes>{Request(92, Le({{904, 4}}))});
+    EXPECT_EQ(CGQuestLog::NumEntries(), 2u);
 }
 
 }  // namespace
