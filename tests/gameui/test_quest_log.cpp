@@ -20,6 +20,7 @@ namespace {
 constexpr uint64_t kHero = 0x0000000000003501ull;
 constexpr uint32_t kLogRequest = 1005;  // answered with the quest log's slots
 constexpr uint32_t kDeniedLogRequest = 1006;  // answered with a slot of a quest the server denies
+constexpr uint32_t kMoreLogRequest = 1007;    // answered with one more quest
 constexpr uint32_t kHide = 9601;
 const uint32_t kServerTime = OsGetTime() - 100;  // the server's clock runs 100 s behind
 
@@ -104,7 +105,9 @@ protected:
         objwrite::UpdateWriter denied;
         denied.Values(4, kHero, {{"PLAYER_QUEST_LOG_1_1", 901, 0}, {"PLAYER_QUEST_LOG_1_1", 904, 9}});
         wc.replies[kDeniedLogRequest] = {ServerMsg(169, denied.Update())};
-        wc.replies[92] = {ServerMsg(93, Le({{904, 4}}))};  // no title: unknown
+        objwrite::UpdateWriter more;
+        more.Values(4, kHero, {{"PLAYER_QUEST_LOG_1_1", 902, 3}});
+        wc.replies[kMoreLogRequest] = {ServerMsg(169, more.Update())};
         Connect(std::move(wc));
         StartInterface();
         Run("QUEST_FACTION_NEEDED = '%s: %d / %d'");
@@ -163,19 +166,22 @@ TEST_F(QuestLogRoad, TimersCountInTheServersClockAndTheSelectedQuestTellsItsRewa
     EXPECT_EQ(Sent({460}), std::vector<Bytes>{Request(460)});
 }
 
-// A quest the server denies is asked for once: the log is built without it
-// (before, each denial rebuilt the log, which asked again, for as long as
-// the server answered).
-TEST_F(QuestLogRoad, AQuestTheServerDeniesIsAskedForOnce) {
-    CDataStore ask;
-    ask.Put(kDeniedLogRequest);
-    ask.Finalize();
-    ClientServices_Send(&ask);
-    ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 2; }));  // a header and the first quest
-    // Long enough for many rounds of a loop over loopback.
-    Pump([] { return false; }, 500);
+// A quest the server denies is asked for once and left out; the log goes
+// on following its slots (before, the denial left the log waiting for a
+// record that never came, and it stopped following them).
+TEST_F(QuestLogRoad, AQuestTheServerDeniesIsLeftOutAndTheLogGoesOn) {
+    auto ask = [](uint32_t request) {
+        CDataStore msg;
+        msg.Put(request);
+        msg.Finalize();
+        ClientServices_Send(&msg);
+    };
+    ask(kDeniedLogRequest);
+    ASSERT_TRUE(Pump([&] { return Sent({92}).size() == 1; }));
+    g_questDBCache.DenyItem(904);  // the server's answer, as its handler takes it
+    ask(kMoreLogRequest);
+    ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 3; })) << CGQuestLog::NumEntries();  // a header, two quests
     EXPECT_EQ(Sent({92}), std::vector<Bytes>{Request(92, Le({{904, 4}}))});
-    EXPECT_EQ(CGQuestLog::NumEntries(), 2u);
 }
 
 }  // namespace
