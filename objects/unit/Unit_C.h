@@ -313,6 +313,9 @@ public:
     bool GetPVPEnabled() const;
     bool CanGainXP() const;
     virtual uint32_t GetImpactType() const;
+    // The description of the item the unit defends with (class, subclass,
+    // material in bytes 0 to 2); a creature has none.
+    virtual const uint32_t* GetDefendingItem() const { return nullptr; }
     static void ClientInitialize();
     static void Initialize();
     static void Shutdown();
@@ -433,6 +436,9 @@ public:
     //                  does nothing and answers 0; the player overrides them
     //                  (Player_C.h)
     virtual void EquipAllItems() {}
+    // A hand item (virtual slot 0 or 1) went onto the model at a link: the
+    // player's item shows its enchantment there.
+    virtual void UpdateObjComponentVisuals(int32_t /*link*/, uint32_t /*slot*/) {}
     virtual void OnDeath() {}
     virtual void OnDeathShown() {}
     virtual void OnLevelChange() {}
