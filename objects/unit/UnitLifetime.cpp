@@ -49,6 +49,7 @@ void CloseModel(HMODEL__* model) {
 /// Out of range: effects, sounds, icons, timers, the plate and the world
 /// model go; fields and display records stay for a return.
 void CGUnit_C::Disable() {
+    BotClientLoseTarget();
     m_chainSpellTargets.Clear();
     UnitBloodRelease(m_bloodSplats);
     KillSpellLoopedSound(-1);
@@ -124,6 +125,21 @@ void CGUnit_C::PostReenable() {
     UpdateInteractIcon(INTERACTICON_NONE);
     QueryNpcStatus();
     GameUIUnitScriptInRange(GetGUID(), 1);
+}
+
+/// The interface counts the references by GUID, so that a watch outlives
+/// the unit leaving range and coming back; m_scriptRegistered is this
+/// object's share.
+void CGUnit_C::RegisterScript() {
+    ++m_scriptRegistered;
+    GameUIUnitScriptReference(GetGUID(), 1);
+}
+
+void CGUnit_C::UnregisterScript() {
+    if (m_scriptRegistered != 0) {
+        --m_scriptRegistered;
+    }
+    GameUIUnitScriptReference(GetGUID(), 0);
 }
 
 /// With an active player: a quest giver asks for its quest status, a flight

@@ -239,6 +239,12 @@ public:
     void SetLocalTarget(uint64_t guid, bool face = true);
     // The quest-giver (384) and taxi (424) status queries the NPC flags ask for.
     void QueryNpcStatus();
+    // The interface's script watch of the unit (its unit events): one more
+    // reference, one fewer; callers pair the two.
+    void RegisterScript();
+    void UnregisterScript();
+    // A bot client's hook for a unit leaving range: nothing here.
+    void BotClientLoseTarget() const {}
     NVeltrax::C3Vector GetPosition() const override { return m_move.GetWorldPosition(); }
     float GetFacing() const override { return m_move.GetWorldFacing(); }
     float GetDisplayFacing() const { return m_displayFacing; }
