@@ -354,7 +354,7 @@ public:
     static void CreatureQueryCallback(int32_t id, const uint64_t& guid, void* userData, bool success);
 
     //                  interface: rendering (unit display module)
-    void GetWorldMatrix(NVeltrax::C44Matrix* out);
+    void GetWorldMatrix(NVeltrax::C44Matrix* out) override;
     void UpdateRenderFacing(uint32_t now);
     void UpdateDisplayFacing(uint32_t now);
     void UpdateVertexColor(uint32_t now);
