@@ -314,7 +314,7 @@ public:
     bool CanTrack(const CGUnit_C* unit) const;
     int32_t GetDefaultLanguage() const;
     int32_t GetPVPFactionIndex() const;
-    float GetMountScale() const;
+    float GetMountScale() const override;
     static bool IsQuestUnit(const CGUnit_C* unit);
     CGUnit_C* GetPossessedUnit() const;
     void OnLevelChange() override;

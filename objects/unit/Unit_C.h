@@ -465,6 +465,11 @@ public:
     virtual uint32_t GetPlayerField(uint32_t) const { return 0; }
     // Whether the world lets the player mount where it stands.
     virtual int CanBeMounted() const { return 0; }
+    // The rider's scale on a mount (the player's race's; 1 for creatures).
+    virtual float GetMountScale() const { return 1.0f; }
+    // What the spell effects' render scale is multiplied by: the mount
+    // scale while a mount shows, else 1.
+    float MountedScale() const;
     virtual void HandleSpellEventSound() {}
     // The guild line of the name above the head; 1 when it was written.
     virtual int UpdatePlayerGuildNameText(char*, uint32_t, int) const { return 0; }
@@ -864,6 +869,10 @@ public:
     void RefreshAuraVisuals();
     void MaybeAttachAura(UNITEFFECTATTACHPPOINT attach, uint32_t effect, uint32_t spell, int32_t priority);
     void RemoveAuraVisual(UNITEFFECTATTACHPPOINT attach);
+    // The aura models of the attach points go onto a new character model
+    // (the rider's after dismounting, a rebuilt display's): each restarts
+    // its first sequence there.
+    void RelinkAttachedAuras(HMODEL__* charModel);
     // The kit applied for an aura slot (m_auraEffects), null none.
     const SpellVisualKitRec* AuraKit(uint32_t slot) const;
     void AttackUnit(CGUnit_C* victim);
