@@ -2,6 +2,8 @@
 // and PostReenable bring back; and the head turning toward the target.
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "db/ClientDB.h"
 #include "model/IModel.h"
@@ -30,6 +32,13 @@ enum : uint32_t {
     CMSG_TAXINODE_STATUS_QUERY = 424,
     CMSG_SET_LOCAL_TARGET = 316,
 };
+
+// The look-at runs every frame: a model file without its breath point is
+// reported once, not once a frame.
+bool FirstReportOf(const char* file) {
+    static std::set<std::string> s_reported;
+    return s_reported.insert(file != nullptr ? file : "").second;
+}
 
 void SendGUID(uint32_t id, uint64_t guid) {
     CDataStore msg;
@@ -151,10 +160,16 @@ void CGUnit_C::QueryNpcStatus() {
     }
     const uint32_t npcFlags = m_unit[UNIT_NPC_FLAGS];
     if (npcFlags & 0x2) {
-        SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, GetGUID());
+        QueryQuestGiverStatus();
     }
     if ((npcFlags & 0x8) && UnitReaction(player) >= 2) {
         SendGUID(CMSG_TAXINODE_STATUS_QUERY, GetGUID());
+    }
+}
+
+void CGUnit_C::QueryQuestGiverStatus() {
+    if (UnitFromGUID(ClntObjMgrGetActivePlayer()) != nullptr) {
+        SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, GetGUID());
     }
 }
 
@@ -205,16 +220,20 @@ void CGUnit_C::LookAtTarget(const CGUnit_C* target) {
     CloseModel(theirs);
     if (!haveTheirs) {
         const char* file = target->GetModelFileName();
-        SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "Model \"%s\" missing attachment %u",
-                     file != nullptr ? file : "", kBreathBone);
+        if (FirstReportOf(file)) {
+            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "Model \"%s\" missing attachment %u",
+                         file != nullptr ? file : "", kBreathBone);
+        }
         return;
     }
     HMODEL__* mine = GetCharacterModel();
     C3Vector q;
     if (mine == nullptr || !ModelGetObjectPosition(mine, kBreathBone, &q)) {
         const char* file = GetModelFileName();
-        SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "Model \"%s\" missing bone %u", file != nullptr ? file : "",
-                     kBreathBone);
+        if (FirstReportOf(file)) {
+            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "Model \"%s\" missing bone %u",
+                         file != nullptr ? file : "", kBreathBone);
+        }
         CloseModel(mine);
         return;
     }

@@ -239,6 +239,8 @@ public:
     void SetLocalTarget(uint64_t guid, bool face = true);
     // The quest-giver (384) and taxi (424) status queries the NPC flags ask for.
     void QueryNpcStatus();
+    // The quest-giver status query alone (with an active player).
+    void QueryQuestGiverStatus();
     // The interface's script watch of the unit (its unit events): one more
     // reference, one fewer; callers pair the two.
     void RegisterScript();
@@ -339,11 +341,14 @@ public:
     void UpdateDisplayInfo();
     void CleanupUnitArtwork();
     void ReinitializeUnitArtwork();
+    // The active camera that follows the unit is set on it again.
+    void ResetCameraIfFollowed() const;
     void InitializeComponent();
     void InitializeComponentItems();
     // Per-frame display work of a unit in the world; the pass over every
     // shown unit until the world frame's object update runs it.
     void UpdateDisplay(uint32_t now);
+    void UpdateLookAt();
     static void UpdateAllDisplays(uint32_t now);
     // Opacity of the display (255 without one), a third while stealthed.
     uint8_t GetDisplayOpacity() const;

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "objects/CharFixture.h"
 #include "objects/GameUIRecorder.h"
 #include "model/build/Model.h"
 #include "dbcache/DBCache.h"
+#include "events/Events.h"
 #include "net/NetClient.h"
 #include "tools/objwrite/ObjWriter.h"
 
@@ -381,6 +383,33 @@ TEST_F(UnitDisplayDrawn, ANewUnitIsPosedWhereItStands) {
     EXPECT_NEAR(data->m_transform.m30, 40.0f, 1e-3f);
     EXPECT_NEAR(data->m_transform.m31, -12.0f, 1e-3f);
     EXPECT_NEAR(data->m_transform.m32, 3.0f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+// A rebuilt display puts the following camera on the unit again; each
+// frame ends a ranged stand pose that is due and a look-at while the unit
+// fights.
+TEST_F(UnitDisplay, TheFrameAndTheRebuildKeepCameraPoseAndLookAt) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    GameUIRecorder ui;
+    ui.camera = true;
+    ui.cameraTarget = kBeast;
+    ChangeDisplay(kBeast, kMossbackElder);
+    EXPECT_NE(std::find(ui.lines.begin(), ui.lines.end(), "camera target f130000000000301"), ui.lines.end());
+    EXPECT_EQ(beast->m_queuedAnim, -1);
+    beast->m_rangedStandTime = EventGetTime() - 1;
+    beast->m_rangedStandAnim = 29;
+    beast->m_combat.attackTarget = kHero;
+    beast->m_renderFlags |= 0x4;
+    beast->UpdateDisplay(EventGetTime());
+    EXPECT_EQ(beast->m_rangedStandTime, 0u);
+    EXPECT_EQ(beast->m_rangedStandAnim, -1);
+    EXPECT_EQ(beast->m_renderFlags & 0x4, 0u);
+    beast->m_combat.attackTarget = 0;
 }
 
 }  // namespace
