@@ -312,7 +312,16 @@ int IOsIMEIsEnabled();
 int OsIMEGetCompositionString(char* buffer, uint32_t size);
 int OsIMEGetCompositionResult(char* buffer, uint32_t size);
 int OsIMEGetClauseInfo(uint32_t* clauseStart, uint32_t* clauseEnd, uint32_t* cursor);
-int OsIMEGetCandidates(uint32_t page, uint32_t* counts, void* candidates);
+// One candidate of the input method's list.
+struct OsIMECandidate {
+    char text[1024];
+};
+// The page of the candidate list the input method shows: the number of
+// its first candidate, the page size, the total count, the selected
+// candidate and up to `capacity` texts. 0 when there is no list for the
+// client to draw (here always: the system draws its own).
+int OsIMEGetCandidates(uint32_t flags, uint32_t* first, uint32_t* pageSize, uint32_t* total, uint32_t* selected,
+                       OsIMECandidate* candidates, uint32_t capacity);
 // Places the system's candidate window (window pixels).
 void OsIMESetCandidateRect(int x, int y, int width, int height);
 // The platform's text events: a composition update (UTF-8 text; the

@@ -185,7 +185,7 @@ int OsIMEGetClauseInfo(uint32_t* clauseStart, uint32_t* clauseEnd, uint32_t* cur
 }
 
 /// 0: candidate lists are the system's own on this platform.
-int OsIMEGetCandidates(uint32_t, uint32_t*, void*) { return 0; }
+int OsIMEGetCandidates(uint32_t, uint32_t*, uint32_t*, uint32_t*, uint32_t*, OsIMECandidate*, uint32_t) { return 0; }
 
 /// Places the system's candidate window beside the edit box.
 void OsIMESetCandidateRect(int x, int y, int width, int height) { PlatformTextInputSetRect(x, y, width, height); }

@@ -166,6 +166,7 @@ void GameUIFillImports() {
     imports.activeCamera = WorldFrameActiveCamera;
     imports.setCameraTarget = WorldFrameSetCameraTarget;
     imports.cameraMakeRelativeTo = WorldFrameCameraMakeRelativeTo;
+    imports.refreshPlayerAlpha = WorldFrameRefreshPlayerAlpha;
     imports.castSpell = CastSpell;
     imports.currentCastItem = [] { return Spell_C_GetModalItem(); };
     imports.cancelSpell = [](int report, int tellServer, int32_t reason) {

@@ -219,6 +219,36 @@ void CGObject_C::SetObjectLocked(bool locked) {
 }
 
 
+void CGObject_C::GetWorldMatrix(C44Matrix* out) {
+    *out = C44Matrix();
+    out->Translate(GetPosition());
+    out->Rotate(GetFacing(), C3Vector(0.0f, 0.0f, 1.0f), true);
+}
+
+void CGObject_C::Animate(const C44Matrix& relative) {
+    if (m_model == nullptr) {
+        return;
+    }
+    const DNInfo* info = DayNightGetInfo();
+    const C3Vector camera = info != nullptr ? info->cameraPos : C3Vector(0.0f, 0.0f, 0.0f);
+    const C3Vector view = info != nullptr ? info->cameraDir : C3Vector(1.0f, 0.0f, 0.0f);
+    ModelAnimate(m_model, relative, GetCurrentRenderScale(), camera, view, 0xFFFFFFFFu);
+}
+
+void CGObject_C::Animate() {
+    if (ClntObjMgrGetPlayerType() != PLAYER_NORMAL || m_model == nullptr) {
+        return;
+    }
+    const DNInfo* info = DayNightGetInfo();
+    const C3Vector camera = info != nullptr ? info->cameraPos : C3Vector(0.0f, 0.0f, 0.0f);
+    C44Matrix relative;
+    GetWorldMatrix(&relative);
+    relative.m30 -= camera.x;
+    relative.m31 -= camera.y;
+    relative.m32 -= camera.z;
+    Animate(relative);
+}
+
 void CGObject_C::SetAnimated(int animated) {
     m_objectFlags = animated ? (m_objectFlags | OBJFLAG_ANIMATED) : (m_objectFlags & ~OBJFLAG_ANIMATED);
 }

@@ -121,6 +121,9 @@ public:
     virtual bool ShouldFadeIn() const;
     virtual bool IsReadyToDraw() const;
     virtual void UpdateWorldObject();
+    // Where the object's model stands this frame (the base: its position
+    // turned by its facing).
+    virtual void GetWorldMatrix(NVeltrax::C44Matrix* out);
 
     //                  interface: queries and state
     // The object's identity: the GUID and type it was created with (the
@@ -144,6 +147,11 @@ public:
     }
     bool IsObjectModelLoaded() const { return m_objectFlags & OBJFLAG_MODEL_LOADED; }
     void SetAnimated(int animated);
+    // Poses the model under a camera-relative placement, seen from the
+    // world's camera; without one, where the object stands (nothing for a
+    // bot client, which draws nothing).
+    void Animate(const NVeltrax::C44Matrix& relative);
+    void Animate();
     float GetCurrentRenderScale() const { return m_renderScale * m_scaleModifier; }
     void DoFade(uint8_t alpha, uint32_t ms);
     void ShowHighlightType(HIGHLIGHTTYPE kind);

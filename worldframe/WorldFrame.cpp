@@ -287,6 +287,12 @@ void WorldFrameCameraMakeRelativeTo(uint64_t transport) {
     }
 }
 
+void WorldFrameRefreshPlayerAlpha() {
+    if (CGWorldFrame* frame = CGWorldFrame::s_currentWorldFrame) {
+        frame->RefreshPlayerAlpha();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The layer update
 // ---------------------------------------------------------------------------

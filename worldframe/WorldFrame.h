@@ -337,5 +337,8 @@ void WorldFrameRegisterFadeoutModel(uint64_t guid, HMODEL__* model, uint8_t alph
 void WorldFrameSetCameraTarget(uint64_t guid);
 // The camera turns with a transport's frame (0: absolute again).
 void WorldFrameCameraMakeRelativeTo(uint64_t transport);
+// The objects' refreshPlayerAlpha: the current world frame writes the
+// player's alpha to its camera's target again (nothing without a frame).
+void WorldFrameRefreshPlayerAlpha();
 
 #endif

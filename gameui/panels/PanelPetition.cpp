@@ -441,9 +441,7 @@ void CGTabardCreationFrame::Close() {
         return;
     }
     if (CGPlayer_C* player = ActivePlayer()) {
-        if (CCharacterComponent* look = player->GetCharComponent()) {
-            look->TurnOffGuildTabardPurchase();
-        }
+        player->TurnOffGuildTabardPurchase();
     }
     const uint64_t old = m_vendor;
     Signal(EVENT_CLOSE_TABARD_FRAME);

@@ -195,6 +195,9 @@ public:
     static void ClearHand(HMODEL__* model, int32_t virtualSlot);
     static int32_t GetSheatheLink(int32_t sheathe, bool mainHand);
     static void ShowLink(HMODEL__* model, int32_t link, int show);
+    // The fingers of a hand (0 right, 1 left) let go of their held pose:
+    // each plays its hand's sequence (or the model's primary one) again.
+    static void ComponentOpenFingers(HMODEL__* model, uint32_t hand);
     static void AddLink(HMODEL__* model, int32_t link, const char* modelPath, const char* texturePath,
                         int32_t itemVisual);
     static HMODEL__* MakeAmmoHModel(const ItemDisplayInfoRec* rec, uint32_t inventoryType);

@@ -583,6 +583,30 @@ void CCharacterComponent::SetItemVisual(HMODEL__* itemModel, int32_t visualId) {
     }
 }
 
+void CCharacterComponent::ComponentOpenFingers(HMODEL__* model, uint32_t hand) {
+    if (model == nullptr || hand > 1) {
+        return;
+    }
+    // right hand: source object 3, fingers 8 to 12; left: 2, fingers 13 to 17
+    uint32_t source = hand == 0 ? 3 : 2;
+    const uint32_t first = hand == 0 ? 8 : 13;
+    bool primary = false;
+    if (!ModelAnimHasObjectId(model, source)) {
+        source = 4;
+        primary = !ModelAnimHasObjectId(model, source);
+    }
+    for (uint32_t finger = first; finger < first + 5; ++finger) {
+        if (!ModelLockObjectSequence(model, finger, 0)) {
+            continue;
+        }
+        if (primary) {
+            ModelMatchPrimarySequence(model, finger, 6);
+        } else {
+            ModelMatchSequence(model, finger, source, 6);
+        }
+    }
+}
+
 /// The model of a piece of ammunition (arrows, bullets) or of a thrown
 /// weapon; null without its second model name or texture.
 HMODEL__* CCharacterComponent::MakeAmmoHModel(const ItemDisplayInfoRec* rec, uint32_t inventoryType) {

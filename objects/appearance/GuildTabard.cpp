@@ -117,6 +117,15 @@ void CGPlayer_C::ApplyGuildTabard() {
     }
 }
 
+void CGPlayer_C::TurnOffGuildTabardPurchase() {
+    CCharacterComponent* component = GetCharComponent();
+    if (component == nullptr) {
+        return;
+    }
+    component->TurnOffGuildTabardPurchase();
+    ApplyGuildTabard();
+}
+
 void CGPlayer_C::TabardDrawCallback(int32_t guildId, const uint64_t& guid, void*, bool success) {
     if (guildId == 0 || !success) {
         return;

@@ -186,9 +186,13 @@ void CGUnit_C::UpdateHandItem(uint32_t slot, bool fromSheath) {
     if (model == nullptr) {
         return;
     }
-    CCharacterComponent::AddHandItem(model, GetVirtualItemDisplayRec(slot), kHandSlots[slot],
-                                     int32_t(EntrySheathe(entry)), sheathed, EntryInvType(entry) == 14, false);
+    const int32_t link =
+        CCharacterComponent::AddHandItem(model, GetVirtualItemDisplayRec(slot), kHandSlots[slot],
+                                         int32_t(EntrySheathe(entry)), sheathed, EntryInvType(entry) == 14, false);
     CloseModel(model);
+    if (link != -1) {
+        UpdateObjComponentVisuals(link, slot);
+    }
 }
 
 /// Follows the whole-body animation: the ranged pose shows the ranged

@@ -328,6 +328,26 @@ void CGUnit_C::MaybeAttachAura(UNITEFFECTATTACHPPOINT attach, uint32_t effect, u
     CloseModel(model);
 }
 
+void CGUnit_C::RelinkAttachedAuras(HMODEL__* charModel) {
+    if (charModel == nullptr) {
+        return;
+    }
+    for (int32_t a = 0; a < NUM_UNITEFFECTATTACHPOINTS; ++a) {
+        UNITATTACHMENT& slot = m_attachments[a];
+        // A slot holds a world model or an attached one, never both: a
+        // world model stays where the world has it.
+        if (slot.model == nullptr || slot.worldObject != nullptr || !ModelHasSequenceId(slot.model, 0)) {
+            continue;
+        }
+        const int32_t link = UnitEffectGetLinkPointFromAttachment(UNITEFFECTATTACHPPOINT(a));
+        if (link == ATTACH_NONE || !ModelAddLink(charModel, uint32_t(link), slot.model, 1.0f)) {
+            continue;
+        }
+        ModelSetSequence(slot.model, 0, 0);
+        ModelSetSeqFinishedHandler(slot.model, 0, OnFirstAuraSequenceFinished, slot.model);
+    }
+}
+
 /// Takes the aura model off an attach point; one that has a decay
 /// sequence plays it first.
 void CGUnit_C::RemoveAuraVisual(UNITEFFECTATTACHPPOINT attach) {

@@ -362,12 +362,12 @@ void CGUnit_C::SpellProcScaleHandler(SPELLPROC_ACTION action, const SpellVisualK
         desc->fadeOutStart = now;
         desc->end = Deadline(now + kScaleFadeOut);
     } else if (action == SPELLPROC_REENABLE) {
-        m_scaleModifier = GetDesiredRenderScale(list, now);
+        m_scaleModifier = GetDesiredRenderScale(list, now) * MountedScale();
     } else if (action == SPELLPROC_UPDATE) {
         // Every frame with scale records, not only when one expires: the
         // eased factor is what the unit is drawn with.
         ExpireDescs(list, now);
-        m_scaleModifier = GetDesiredRenderScale(list, now);
+        m_scaleModifier = GetDesiredRenderScale(list, now) * MountedScale();
     }
 }
 

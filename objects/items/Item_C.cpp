@@ -442,6 +442,17 @@ void CGPlayer_C::UpdateObjComponentVisuals(const CGItem_C* item, int32_t link) {
     GameUISendUnitSignal(GetGUID(), kEventUnitModelChanged);
 }
 
+void CGPlayer_C::UpdateObjComponentVisuals(int32_t link, uint32_t slot) {
+    if (slot > 1) {
+        return;
+    }
+    const uint64_t guid = m_inventory.GetItemGUID(slot == 0 ? INVSLOT_MAINHAND : INVSLOT_OFFHAND);
+    CGObject_C* object = guid != 0 ? ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) : nullptr;
+    if (object != nullptr && object->IsA(TYPE_ITEM)) {
+        UpdateObjComponentVisuals(static_cast<const CGItem_C*>(object), link);
+    }
+}
+
 //                      time limits
 
 void CGItem_C::UpdateExpirationTime(uint32_t seconds) { m_expirationTime = DeadlineFrom(seconds); }

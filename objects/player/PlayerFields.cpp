@@ -263,11 +263,11 @@ int PetChangeHandler(uint64_t guid, uint32_t, uint32_t, const void* previous, vo
         if (now == before[i]) {
             continue;
         }
-        if (UnitOf(before[i]) != nullptr) {
-            GameUIUnitScriptReference(before[i], 0);
+        if (CGUnit_C* old = UnitOf(before[i])) {
+            old->UnregisterScript();
         }
-        if (UnitOf(now) != nullptr) {
-            GameUIUnitScriptReference(now, 1);
+        if (CGUnit_C* pet = UnitOf(now)) {
+            pet->RegisterScript();
         }
     }
     GameUISignalEvent(EVENT_PLAYER_PET_CHANGED);

@@ -49,6 +49,29 @@ const ItemStats_C* CGPlayer_C::GetChestItem() const {
     return item != nullptr ? item->GetStats() : nullptr;
 }
 
+/// The chest item's class, subclass and material, as the unit's item
+/// descriptions hold them; without a chest item the unit's (none).
+const uint32_t* CGPlayer_C::GetDefendingItem() const {
+    const ItemStats_C* chest = GetChestItem();
+    if (chest == nullptr) {
+        return CGUnit_C::GetDefendingItem();
+    }
+    m_defendingItem[0] = (uint32_t(chest->m_classID) & 0xFF) | (uint32_t(chest->m_subClassID) & 0xFF) << 8 |
+                         (uint32_t(chest->m_material) & 0xFF) << 16;
+    m_defendingItem[1] = 0;
+    return m_defendingItem;
+}
+
+/// The locked target stands for the player's own while the player's melee
+/// is on that very unit.
+uint64_t CGPlayer_C::GetLocalTarget() const {
+    const uint64_t locked = GameUILockedTarget();
+    if (locked != 0 && locked == m_combat.IsAttacking()) {
+        return locked;
+    }
+    return CGUnit_C::GetLocalTarget();
+}
+
 /// The chest armour's material: 2 for a material of flag 0x2, 1 for 0x4,
 /// else 0 (and 0 without chest armour).
 uint32_t CGPlayer_C::GetImpactType() const {
@@ -70,5 +93,5 @@ void CGPlayer_C::PlayFoleySound() {
     }
 }
 
-/// Ends a gift wrap waiting for its item: the paper is unlocked.
+/// The map the object manager is on.
 int32_t CGPlayer_C::GetNewContinentID() { return int32_t(ClntObjMgrGetMapID()); }

@@ -105,8 +105,8 @@ void CGPlayer_C::ActivePlayerEntersWorld() {
         pet = GetUnitGUID(UNIT_FIELD_SUMMON);
     }
     if (pet != 0) {
-        if (playerinternal::ObjectOf<CGUnit_C>(pet, TYPE_UNIT) != nullptr) {
-            GameUIUnitScriptReference(pet, 1);
+        if (CGUnit_C* unit = playerinternal::ObjectOf<CGUnit_C>(pet, TYPE_UNIT)) {
+            unit->RegisterScript();
         }
         GameUISignalEvent(kEventPlayerPetChanged);
     }

@@ -91,6 +91,10 @@ public:
     uint32_t GetImpactType() const override;
     void PlayFoleySound() override;
     const ItemStats_C* GetChestItem() const;
+    // The chest item's description, else the unit's answer.
+    const uint32_t* GetDefendingItem() const override;
+    // The locked target while the player is attacking it, else its own.
+    uint64_t GetLocalTarget() const override;
     static int32_t GetNewContinentID();
     bool IsActivePlayer() const { return m_activeHandlers != nullptr; }
     uint32_t GetPlayerField(uint32_t index) const override;
@@ -114,6 +118,9 @@ public:
     bool GetHandItem(uint32_t slot, uint32_t entry[2], int32_t* displayId) const;
     // The worn guild tabard shows the guild's design once the guild cache has it.
     void ApplyGuildTabard();
+    // The design preview of the tabard vendor ends: the preview's images go
+    // and a worn guild tabard shows the guild's design again.
+    void TurnOffGuildTabardPurchase();
     int32_t GuildTabardDisplay() const;
     static void TabardDrawCallback(int32_t guildId, const uint64_t& guid, void* userArg, bool success);
     // Saves a design at a tabard vendor (message 495); 0 when sent, else the
@@ -131,6 +138,7 @@ public:
     int32_t m_craftActivators[4] = {};
     uint32_t m_nextIdleEmoteTime = 0;
     int32_t m_pendingItemLoads = 0;
+    mutable uint32_t m_defendingItem[2] = {};  // GetDefendingItem's description
     uint8_t m_readyToDraw = 0;
     uint64_t m_unitBeingLooted = 0;
     uint64_t UnitBeingLooted() const override { return m_unitBeingLooted; }
@@ -310,7 +318,7 @@ public:
     bool CanTrack(const CGGameObject_C* object) const;
     int32_t GetDefaultLanguage() const;
     int32_t GetPVPFactionIndex() const;
-    float GetMountScale() const;
+    float GetMountScale() const override;
     static bool IsQuestUnit(const CGUnit_C* unit);
     CGUnit_C* GetPossessedUnit() const;
     void OnLevelChange() override;
@@ -350,6 +358,8 @@ public:
     // sheath link (the link form: the item model attached there).
     void UpdateObjComponentVisuals(const CGItem_C* item);
     void UpdateObjComponentVisuals(const CGItem_C* item, int32_t link);
+    // The item of virtual slot 0 (main hand) or 1 (off hand) at a link.
+    void UpdateObjComponentVisuals(int32_t link, uint32_t slot) override;
 
     //                  equipping from a bag and slot checks (objects/items/InventoryMoves.cpp)
     // Puts the item at a container's slot on the cursor and equips it.

@@ -17,6 +17,7 @@
 #include "math/Math.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
+#include "objects/appearance/CharComponent.h"
 #include "objects/player/AreaList.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"
@@ -30,6 +31,8 @@ constexpr uint32_t kFootprintsEnable = 0x400;
 constexpr float kFootprintReach2 = 2500.0f;
 constexpr float kParticleReach2 = 625.0f;
 constexpr float kSplashDepth = 0.6666667f;
+// The link of the arrow nocked on the string.
+constexpr uint32_t kLinkNockedAmmo = 35;
 
 // Event names compare by their four-character tags.
 constexpr uint32_t Code(const char (&s)[5]) { return QFourCCLE(s); }
@@ -93,6 +96,7 @@ void CGUnit_C::HandleAnimEvent(const char* name, const C3Vector& position, uint3
         case Code("$SHR"):
         case Code("$SHL"): {
             const uint32_t hand = code == Code("$SHR") ? 0 : 1;
+            UpdateHandItem(hand, true);
             VirtualItemInfo item;
             if (GetVirtualItemInfo(hand, &item)) {
                 UnitSoundCalls().playSheathe(&item, m_sheathed != 0, position);
@@ -102,10 +106,21 @@ void CGUnit_C::HandleAnimEvent(const char* name, const C3Vector& position, uint3
         case Code("$BWR"):
         case Code("$CSL"):
         case Code("$CSR"):
-        case Code("$CST"):
+        case Code("$CST"): {
+            // The shot leaves the hand: the fingers open, the nocked arrow
+            // goes, the string goes slack.
+            if (HMODEL__* model = GetCharacterModel()) {
+                CCharacterComponent::ComponentOpenFingers(model, 0);
+                ModelClearLink(model, kLinkNockedAmmo);
+                HandleClose(reinterpret_cast<HOBJECT__*>(model));
+            }
+            SetRangedWeaponPullAnim(0);
             m_bowReleaseTime = EventGetTime();
             m_displayFlags &= ~uint32_t(UNITSTATE_BOW_DRAWN);
+            CheckPendingMissileRelease(&position);
+            CheckPendingImpactKit();
             return;
+        }
         case Code("$BTH"):
             if (CVarOn("ShowBreath")) {
                 const int32_t effect = DetermineBreathEffect();

@@ -10,13 +10,20 @@
 #include "dbcache/DBCache.h"
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
+#include "objects/effects/UnitEffectRecords.h"
+#include "objects/unit/PlayerNames.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
+#include "objects/unit/UnitAnim.h"
+#include "events/Events.h"
+#include "world/World.h"
 
 namespace {
 
 const uint32_t kFootstepSequences[] = {4, 5, 92, 93, 143};
+// The key bone a look-at turns (the head).
+constexpr uint32_t kLookAtHeadBone = 6;
 
 void CloseModel(HMODEL__*& model) {
     if (model != nullptr) {
@@ -98,21 +105,49 @@ void CGUnit_C::UpdateDisplayInfo() {
     ReinitializeUnitArtwork();
     InitializeComponent();
     InitializeComponentItems();
+    GameUIUnitModelUpdate(GetGUID());
+    RefreshAuraVisuals();
+    // The shape change that asked for the new display shows its impact now.
+    if (const SpellRec* spell = m_pendingDisplaySpell) {
+        m_pendingDisplaySpell = nullptr;
+        const SpellVisualRec* visual = g_spellVisualDB.GetRecord(spell->m_SpellVisualID);
+        const SpellVisualKitRec* kit = visual != nullptr ? g_spellVisualKitDB.GetRecord(visual->m_ImpactKit) : nullptr;
+        if (kit != nullptr) {
+            PlayImpactKit(spell->m_ID, kit, true);
+        }
+    }
+    ResetCameraIfFollowed();
+}
+
+/// The camera that follows the unit takes its new model.
+void CGUnit_C::ResetCameraIfFollowed() const {
+    uint64_t followed = 0;
+    if (GameUIActiveCamera(&followed) && followed == GetGUID()) {
+        GameUISetCameraTarget(GetGUID());
+    }
 }
 
 /// Takes the character model off the unit (or off its mount).
 void CGUnit_C::CleanupUnitArtwork() {
-    KillCreatureLoopSound();
+    // What waits for the old model's events plays now; the plate and the
+    // one-shot effects hang on the old model.
+    CheckPendingVictimFeedback();
+    CheckPendingMissileRelease(nullptr);
+    NamePlateRelease();
+    UnitEffectClear(this);
     HMODEL__* model = GetCharacterModel();
     if (model == nullptr) {
         return;
     }
-    if (m_tempCharModel != nullptr && m_model != nullptr) {
+    PlayerNameClose(m_playerName);
+    if ((m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) && m_model != nullptr) {
         ModelClearLink(m_model, 0);
     } else {
+        RemoveWorldObject();
         SetObjectModel(nullptr);
     }
     CloseModel(model);
+    KillCreatureLoopSound();
 }
 
 /// A new model from the display records: skin, footprints, the pose of a
@@ -121,7 +156,7 @@ void CGUnit_C::ReinitializeUnitArtwork() {
     if (m_displayInfo == nullptr || m_modelData == nullptr) {
         return;
     }
-    const bool mounted = m_tempCharModel != nullptr && m_model != nullptr;
+    const bool mounted = (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) && m_model != nullptr;
     if (!mounted) {
         SetObjectModel(nullptr);
     }
@@ -148,19 +183,36 @@ void CGUnit_C::ReinitializeUnitArtwork() {
     m_footprintTexture = m_modelData->m_FootprintTextureID;
     m_footprintSize = NVeltrax::C2Vector(m_modelData->m_FootprintSizeX / 36.0f, m_modelData->m_FootprintSizeY / 36.0f);
     m_footprintScale = m_modelData->m_FootstepEffectScale;
+    m_queuedAnim = -1;
     for (int32_t& anim : m_currentAnims) {
         anim = 0;
     }
     if (int32_t(m_unit[UNIT_FIELD_HEALTH]) > 0) {
-        ModelSetSequence(model, 0, 0);
+        PlayMovementAnim();
     } else {
         const uint32_t dead = (m_move.m_moveFlags & 0x100000) ? 131 : 1;
-        ModelSetSequence(model, dead, 0);
-        m_currentAnims[0] = int32_t(dead);
+        PlayAnimation(dead, ANIMBONE_ANY);
+        // A model still loading (its sequences unknown yet) is given the
+        // pose itself: the rebuilt unit lies dead once it is there.
+        if (m_currentAnims[0] != int32_t(dead)) {
+            ModelSetSequence(model, dead, 0);
+            m_currentAnims[0] = int32_t(dead);
+        }
+        m_queuedAnim = -1;
     }
+    UpdateStrafeRotation();
     DoFade(GetDisplayOpacity(), 1000);
+    // The auras hang on the new character model.
+    if (HMODEL__* charModel = GetCharacterModel()) {
+        RelinkAttachedAuras(charModel);
+        CloseModel(charModel);
+    }
     CheckLoopSound();
-    GameUIUnitModelUpdate(GetGUID());
+    ResetCameraIfFollowed();
+    if (m_unit[UNIT_NPC_FLAGS] & 0x2) {
+        m_questGiverStatus = 0;
+        QueryQuestGiverStatus();
+    }
 }
 
 /// The component of a humanoid display: from the extra record (baked
@@ -246,7 +298,12 @@ void CGUnit_C::InitializeComponentItems() {
 /// Per frame: the drawn-frame bookkeeping, the body facing, the tint, and
 /// the body texture and geosets made ready before the model is drawn.
 void CGUnit_C::UpdateDisplay(uint32_t now) {
+    // The ranged weapon's ready pose runs on the event clock it was set by.
+    if (m_rangedStandTime != 0 && int32_t(EventGetTime() - m_rangedStandTime) >= 0) {
+        ClearRangedStandAnimation();
+    }
     CheckRendering();
+    UpdateLookAt();
     // The auto-move tracker walks the active player to its target.
     if (GetGUID() == m_activeMover && IsAutoTracking()) {
         HandleFollowTarget();
@@ -255,9 +312,37 @@ void CGUnit_C::UpdateDisplay(uint32_t now) {
     if (m_displayFlags & UNITSTATE_BADLY_WOUNDED) {
         HandleBloodPool(now);
     }
+    if (m_worldObject != nullptr) {
+        CWorld::TickObject(m_worldObject);
+    }
     UpdateUnitEffects(now);
     UpdateVertexColor(now);
     ShouldRender(0x1);
+}
+
+/// The head follows the target (the active player's local one, else the
+/// unit's field) unless the animation keeps the head straight or the unit
+/// is fighting; without a target a look-at left over ends.
+void CGUnit_C::UpdateLookAt() {
+    const uint64_t target = IsActivePlayer() ? GetLocalTarget() : GetUnitGUID(UNIT_FIELD_TARGET);
+    const int32_t anim = IsMounted() ? m_mountAnim : m_currentAnims[1];
+    const bool straight = anim >= 0 && uint32_t(anim) <= MAXID_ANIMATIONDATAENUM &&
+                          (UnitAnimRecord(uint32_t(anim)).m_Flags & 0x100);
+    CGObject_C* object = target != 0 ? ClntObjMgrObjectPtr(target, __FILE__, __LINE__) : nullptr;
+    const CGUnit_C* unit = object != nullptr && object->IsA(TYPE_UNIT) && object != this
+                               ? static_cast<const CGUnit_C*>(object)
+                               : nullptr;
+    if (!straight && !m_combat.IsAttacking() && unit != nullptr) {
+        LookAtTarget(unit);
+        return;
+    }
+    if (straight || m_combat.IsAttacking() || (m_renderFlags & 0x4)) {
+        if (HMODEL__* model = GetCharacterModel()) {
+            ModelRemoveObjectLookAt(model, kLookAtHeadBone);
+            CloseModel(model);
+        }
+        m_renderFlags &= ~0x4u;
+    }
 }
 
 void CGUnit_C::UpdateAllDisplays(uint32_t now) {

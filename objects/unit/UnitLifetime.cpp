@@ -2,6 +2,8 @@
 // and PostReenable bring back; and the head turning toward the target.
 
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "db/ClientDB.h"
 #include "model/IModel.h"
@@ -31,6 +33,13 @@ enum : uint32_t {
     CMSG_SET_LOCAL_TARGET = 316,
 };
 
+// The look-at runs every frame: a model file without its breath point is
+// reported once, not once a frame.
+bool FirstReportOf(const char* file) {
+    static std::set<std::string> s_reported;
+    return s_reported.insert(file != nullptr ? file : "").second;
+}
+
 void SendGUID(uint32_t id, uint64_t guid) {
     CDataStore msg;
     msg.Put(id).Put(guid);
@@ -49,6 +58,7 @@ void CloseModel(HMODEL__* model) {
 /// Out of range: effects, sounds, icons, timers, the plate and the world
 /// model go; fields and display records stay for a return.
 void CGUnit_C::Disable() {
+    BotClientLoseTarget();
     m_chainSpellTargets.Clear();
     UnitBloodRelease(m_bloodSplats);
     KillSpellLoopedSound(-1);
@@ -126,6 +136,21 @@ void CGUnit_C::PostReenable() {
     GameUIUnitScriptInRange(GetGUID(), 1);
 }
 
+/// The interface counts the references by GUID, so that a watch outlives
+/// the unit leaving range and coming back; m_scriptRegistered is this
+/// object's share.
+void CGUnit_C::RegisterScript() {
+    ++m_scriptRegistered;
+    GameUIUnitScriptReference(GetGUID(), 1);
+}
+
+void CGUnit_C::UnregisterScript() {
+    if (m_scriptRegistered != 0) {
+        --m_scriptRegistered;
+    }
+    GameUIUnitScriptReference(GetGUID(), 0);
+}
+
 /// With an active player: a quest giver asks for its quest status, a flight
 /// master not hostile to the player for its taxi status.
 void CGUnit_C::QueryNpcStatus() {
@@ -135,10 +160,16 @@ void CGUnit_C::QueryNpcStatus() {
     }
     const uint32_t npcFlags = m_unit[UNIT_NPC_FLAGS];
     if (npcFlags & 0x2) {
-        SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, GetGUID());
+        QueryQuestGiverStatus();
     }
     if ((npcFlags & 0x8) && UnitReaction(player) >= 2) {
         SendGUID(CMSG_TAXINODE_STATUS_QUERY, GetGUID());
+    }
+}
+
+void CGUnit_C::QueryQuestGiverStatus() {
+    if (UnitFromGUID(ClntObjMgrGetActivePlayer()) != nullptr) {
+        SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, GetGUID());
     }
 }
 
@@ -189,16 +220,20 @@ void CGUnit_C::LookAtTarget(const CGUnit_C* target) {
     CloseModel(theirs);
     if (!haveTheirs) {
         const char* file = target->GetModelFileName();
-        SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "Model \"%s\" missing attachment %u",
-                     file != nullptr ? file : "", kBreathBone);
+        if (FirstReportOf(file)) {
+            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "Model \"%s\" missing attachment %u",
+                         file != nullptr ? file : "", kBreathBone);
+        }
         return;
     }
     HMODEL__* mine = GetCharacterModel();
     C3Vector q;
     if (mine == nullptr || !ModelGetObjectPosition(mine, kBreathBone, &q)) {
         const char* file = GetModelFileName();
-        SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "Model \"%s\" missing bone %u", file != nullptr ? file : "",
-                     kBreathBone);
+        if (FirstReportOf(file)) {
+            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "Model \"%s\" missing bone %u",
+                         file != nullptr ? file : "", kBreathBone);
+        }
         CloseModel(mine);
         return;
     }

@@ -11,6 +11,7 @@
 #include "model/IModel.h"
 #include "net/ClientServices.h"
 #include "objects/ObjMgr.h"
+#include "objects/appearance/CharComponent.h"
 #include "objects/combat/CombatLog.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
@@ -20,6 +21,15 @@ namespace {
 // The footstep sequences of a mount: walk, run, run right, run left, sprint.
 const uint32_t kMountFootsteps[] = {4, 5, 92, 93, 143};
 constexpr uint32_t kMsgStandState = 255;
+// The one-shot effect of getting on or off a mount ("HARDCODED Mount Poof").
+constexpr int32_t kEffectMountPoof = 6;
+
+// The mount scale as a divisor: a table value of 0 or less (or not a
+// number) counts as 1.
+float MountScaleOf(const CGUnit_C& unit) {
+    const float scale = unit.GetMountScale();
+    return scale > 0.0f && scale < 1.0e6f ? scale : 1.0f;
+}
 
 // The held posture of each stand state (none for 0, 2 and 7).
 constexpr int32_t kHeldAnim[UNIT_NUMSTANDSTATES] = {-1, 97, -1, 100, 102, 103, 104, -1, 115};
@@ -169,6 +179,10 @@ void CGUnit_C::OnDeathAnimate() {
     OnDeathShown();
 }
 
+float CGUnit_C::MountedScale() const {
+    return (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) ? MountScaleOf(*this) : 1.0f;
+}
+
 /// Mounts the unit on its mount display: the mount's model becomes the
 /// object's model with the rider linked on it. A mount display without a
 /// display or model record leaves the unit unmounted.
@@ -193,9 +207,12 @@ void CGUnit_C::CreateUnitMount() {
     uint32_t root = UnitRootAnim(*this);
     ClearAnimation(root);
     PlayAnimation(91);
+    const CreatureDisplayInfoRec* display =
+        g_creatureDisplayInfoDB.GetRecord(int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]));
     for (uint32_t seq : kMountFootsteps) {
         ModelMarkFootstepSequence(mount, seq);
     }
+    CCharacterComponent::ReplaceMonsterSkin(mount, display, modelData);
     m_mountFootprintTexture = modelData->m_FootprintTextureID;
     m_mountFootprintSize[0] = modelData->m_FootprintSizeX * 0.027777778f;
     m_mountFootprintSize[1] = modelData->m_FootprintSizeY * 0.027777778f;
@@ -206,10 +223,9 @@ void CGUnit_C::CreateUnitMount() {
     ModelRemoveObjectFaceDir(rider, 6);
     ModelRemoveObjectLookAt(rider, 6);
     SetObjectModel(mount);
-    // The mount scale of creatures is 1: the rider keeps the object scale.
-    ModelAddLink(mount, 0, rider, UnitModelScale(*this));
-    const CreatureDisplayInfoRec* display =
-        g_creatureDisplayInfoDB.GetRecord(int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]));
+    // The mount takes the object's scale; the rider sits at its own on it.
+    const float mountScale = MountScaleOf(*this);
+    ModelAddLink(mount, 0, rider, UnitModelScale(*this) / mountScale);
     const CreatureSoundDataRec* sound = g_creatureSoundDataDB.GetRecord(display->m_SoundID);
     m_mountSoundData = sound != nullptr ? sound : g_creatureSoundDataDB.GetRecord(modelData->m_SoundID);
     m_displayFlags |= UNITSTATE_TEMP_CHAR_MODEL;
@@ -218,6 +234,8 @@ void CGUnit_C::CreateUnitMount() {
     }
     m_tempCharModel = rider;
     m_mountAnim = -1;
+    // The spell effects' scale of the unit is carried by the mount.
+    m_scaleModifier *= mountScale;
     PlayMovementAnim();
 }
 
@@ -237,6 +255,7 @@ void CGUnit_C::DestroyUnitMount() {
         ModelClearLink(m_model, 0);
     }
     SetObjectModel(rider);
+    RelinkAttachedAuras(rider);
     m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
     if (m_tempCharModel != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(m_tempCharModel));
@@ -244,6 +263,7 @@ void CGUnit_C::DestroyUnitMount() {
     }
     m_mountSoundData = nullptr;
     m_mountAnim = -1;
+    m_scaleModifier /= MountScaleOf(*this);
     for (int i = 0; i < 4; ++i) {
         if (m_currentAnims[i] == 91) {
             m_currentAnims[i] = 0;
@@ -452,6 +472,9 @@ int MountDisplayIDUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* p
         unit->OnMount();
     } else {
         unit->OnDismount();
+    }
+    if (UNITONESHOTEFFECT poof = UnitOneShotEffect()) {
+        poof(unit, kEffectMountPoof, false, nullptr, 0.0f, 1.0f, false);
     }
     return 1;
 }

@@ -129,6 +129,9 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     if (const ChrRacesRec* race = g_chrRacesDB.GetRecord(int32_t(FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0)))) {
         m_splashSoundID = uint32_t(race->m_SplashSoundID);
     }
+    // Posed once at once: its bones and attachments have places before the
+    // first frame draws it.
+    Animate();
     const int32_t health = int32_t(m_unit[UNIT_FIELD_HEALTH]);
     if (health <= 0 || (m_unit[UNIT_FIELD_FLAGS] & 0x4000)) {
         if (health <= 0) {

@@ -239,6 +239,14 @@ public:
     void SetLocalTarget(uint64_t guid, bool face = true);
     // The quest-giver (384) and taxi (424) status queries the NPC flags ask for.
     void QueryNpcStatus();
+    // The quest-giver status query alone (with an active player).
+    void QueryQuestGiverStatus();
+    // The interface's script watch of the unit (its unit events): one more
+    // reference, one fewer; callers pair the two.
+    void RegisterScript();
+    void UnregisterScript();
+    // A bot client's hook for a unit leaving range: nothing here.
+    void BotClientLoseTarget() const {}
     NVeltrax::C3Vector GetPosition() const override { return m_move.GetWorldPosition(); }
     float GetFacing() const override { return m_move.GetWorldFacing(); }
     float GetDisplayFacing() const { return m_displayFacing; }
@@ -313,6 +321,9 @@ public:
     bool GetPVPEnabled() const;
     bool CanGainXP() const;
     virtual uint32_t GetImpactType() const;
+    // The description of the item the unit defends with (class, subclass,
+    // material in bytes 0 to 2); a creature has none.
+    virtual const uint32_t* GetDefendingItem() const { return nullptr; }
     static void ClientInitialize();
     static void Initialize();
     static void Shutdown();
@@ -330,11 +341,14 @@ public:
     void UpdateDisplayInfo();
     void CleanupUnitArtwork();
     void ReinitializeUnitArtwork();
+    // The active camera that follows the unit is set on it again.
+    void ResetCameraIfFollowed() const;
     void InitializeComponent();
     void InitializeComponentItems();
     // Per-frame display work of a unit in the world; the pass over every
     // shown unit until the world frame's object update runs it.
     void UpdateDisplay(uint32_t now);
+    void UpdateLookAt();
     static void UpdateAllDisplays(uint32_t now);
     // Opacity of the display (255 without one), a third while stealthed.
     uint8_t GetDisplayOpacity() const;
@@ -345,7 +359,7 @@ public:
     static void CreatureQueryCallback(int32_t id, const uint64_t& guid, void* userData, bool success);
 
     //                  interface: rendering (unit display module)
-    void GetWorldMatrix(NVeltrax::C44Matrix* out);
+    void GetWorldMatrix(NVeltrax::C44Matrix* out) override;
     void UpdateRenderFacing(uint32_t now);
     void UpdateDisplayFacing(uint32_t now);
     void UpdateVertexColor(uint32_t now);
@@ -433,6 +447,9 @@ public:
     //                  does nothing and answers 0; the player overrides them
     //                  (Player_C.h)
     virtual void EquipAllItems() {}
+    // A hand item (virtual slot 0 or 1) went onto the model at a link: the
+    // player's item shows its enchantment there.
+    virtual void UpdateObjComponentVisuals(int32_t /*link*/, uint32_t /*slot*/) {}
     virtual void OnDeath() {}
     virtual void OnDeathShown() {}
     virtual void OnLevelChange() {}
@@ -453,6 +470,11 @@ public:
     virtual uint32_t GetPlayerField(uint32_t) const { return 0; }
     // Whether the world lets the player mount where it stands.
     virtual int CanBeMounted() const { return 0; }
+    // The rider's scale on a mount (the player's race's; 1 for creatures).
+    virtual float GetMountScale() const { return 1.0f; }
+    // What the spell effects' render scale is multiplied by: the mount
+    // scale while a mount shows, else 1.
+    float MountedScale() const;
     virtual void HandleSpellEventSound() {}
     // The guild line of the name above the head; 1 when it was written.
     virtual int UpdatePlayerGuildNameText(char*, uint32_t, int) const { return 0; }
@@ -852,6 +874,10 @@ public:
     void RefreshAuraVisuals();
     void MaybeAttachAura(UNITEFFECTATTACHPPOINT attach, uint32_t effect, uint32_t spell, int32_t priority);
     void RemoveAuraVisual(UNITEFFECTATTACHPPOINT attach);
+    // The aura models of the attach points go onto a new character model
+    // (the rider's after dismounting, a rebuilt display's): each restarts
+    // its first sequence there.
+    void RelinkAttachedAuras(HMODEL__* charModel);
     // The kit applied for an aura slot (m_auraEffects), null none.
     const SpellVisualKitRec* AuraKit(uint32_t slot) const;
     void AttackUnit(CGUnit_C* victim);

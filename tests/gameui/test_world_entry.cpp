@@ -493,6 +493,8 @@ TEST_F(WorldEntry, PortraitsAndModelFramesJoinTheGame) {
     // The world's updates ask for the portraits; the units' looks mark them.
     EXPECT_NE(WorldFrameImports().updatePortraits, nullptr);
     EXPECT_NE(GameUIImports().unitModelUpdate, nullptr);
+    // and an equipment rebuild of the player takes the world frame's alpha again
+    EXPECT_NE(GameUIImports().refreshPlayerAlpha, nullptr);
     EXPECT_EQ(Global("type(SetPortraitTexture)"), "function");
     EXPECT_EQ(Global("type(SetPortraitToTexture)"), "function");
     const char kDocument[] = "<Ui><PlayerModel name=\"LighthouseModel\"/><TabardModel name=\"LighthouseTabard\"/></Ui>";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WidgetFixture.h"
+#include "ui/widgets/CSimpleMessageFrame.h"
 
 using uitest::FreeTrees;
 using uitest::Load;
@@ -572,3 +573,72 @@ TEST_F(WidgetTest, SliderAndStatusBarValuesAndThumbs) {
         FreeTrees();
     });
 }
+
+namespace {
+
+// The input method's candidate page shows above the box in the box's
+// font: its candidates from the top (an empty text as a blank line), the
+// count below them, the bar on the selected row; closing the list, a list
+// the system does not report, and the focus leaving hide it.
+TEST_F(WidgetTest, EditBoxCandidateList) {
+    uitest::RunDrawSession([] {
+        CStatus status;
+        std::vector<CSimpleFrame*> frames = Load(kLedgerDoc, status);
+        ASSERT_EQ(frames.size(), 1u) << Messages(status);
+        auto* box = dynamic_cast<CSimpleEditBox*>(frames[0]);
+        ASSERT_NE(box, nullptr);
+        // A composition under way: the list opens above it.
+        CSimpleEditBox::SetKeyboardFocus(box);
+        CImeEvent ime;
+        ime.data.action = 1;
+        box->OnLayerIme(ime);
+        IOsIMETextEditing("ti", 0, 2);
+        ime.data.action = 2;
+        ime.data.param1 = OS_IME_COMPOSE_STRING | OS_IME_COMPOSE_CURSOR;
+        box->OnLayerIme(ime);
+        box->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        OsIMECandidate page[3] = {};
+        std::strcpy(page[0].text, "tide %s%n");
+        std::strcpy(page[2].text, "reef");
+        ASSERT_EQ(box->ShowCandidates(10, 3, 25, 11, page), 1);
+        CSimpleMessageFrame* list = box->GetCandidatesFrame();
+        ASSERT_NE(list, nullptr);
+        list->Show();
+        EXPECT_EQ(list->GetFrameStrata(), FRAME_STRATA_TOOLTIP);
+        const float h = box->GetFontString()->GetTextHeight();
+        CLayoutFrame::ResizeAllPending();
+        list->OnLayerUpdate(0.0f);
+        CLayoutFrame::ResizeAllPending();
+        ASSERT_EQ(list->GetRows(), 4);
+        ASSERT_EQ(list->GetNumVisible(), 4);
+        const char* want[] = {"11: tide %s%n", " ", "13: reef", "> 12/25"};
+        for (int32_t row = 0; row < 4; ++row) {
+            EXPECT_STREQ(list->SlotNode(row).string->GetText(), want[row]) << row;
+        }
+        CRect frame, bar;
+        ASSERT_TRUE(list->GetRect(&frame));
+        ASSERT_TRUE(box->GetCandidateBar()->GetRect(&bar));
+        EXPECT_NEAR(frame.maxy - frame.miny, 4.0f * h + h / 10.0f, 1e-4f);
+        EXPECT_NEAR(frame.maxy - bar.maxy, 2.0f * h, 1e-4f);  // the selected candidate's row
+        EXPECT_NEAR(bar.maxy - bar.miny, h, 1e-4f);
+        CRect composition;
+        ASSERT_TRUE(box->GetCompositionTexture()->GetRect(&composition));
+        EXPECT_NEAR(frame.miny, composition.maxy, 1e-4f);
+        EXPECT_NEAR(frame.minx, composition.minx, 1e-4f);
+        ime.data.action = 5;
+        box->OnLayerIme(ime);
+        EXPECT_FALSE(list->IsShown());
+        list->Show();
+        ime.data.action = 4;  // a change the system keeps to itself
+        box->OnLayerIme(ime);
+        EXPECT_FALSE(list->IsShown());
+        list->Show();
+        CSimpleEditBox::ClearKeyboardFocus(box);
+        EXPECT_FALSE(list->IsShown());
+        EXPECT_EQ(box->ShowCandidates(0, 0, 0, 0, page), 0);
+        FreeTrees();
+    });
+}
+
+}  // namespace

@@ -233,8 +233,13 @@ TEST_F(WorldFadeTest, TheCameraCloseToThePlayerFadesItInTheFrame) {
     EXPECT_GT(full, 20.0) << "the player fills the lower middle";
     EXPECT_GT(MeanDifference(faded, bare, 0.3f, 0.0f, 0.7f, 0.3f), full * 0.1) << "seen";
     EXPECT_GT(MeanDifference(faded, opaque, 0.3f, 0.0f, 0.7f, 0.3f), full * 0.1) << "and see-through";
-    // The equipment's rebuild shows the alpha again.
-    m_frame->RefreshPlayerAlpha();
+    // The equipment's rebuild shows the alpha again, through the objects'
+    // call as the game interface fills it.
+    hero->m_maxAlpha = 255;
+    GAMEUIIMPORTS imports;
+    imports.refreshPlayerAlpha = WorldFrameRefreshPlayerAlpha;
+    GameUISetImports(&imports);
+    GameUIRefreshPlayerAlpha();
     EXPECT_EQ(int32_t(hero->m_maxAlpha), alpha);
 }
 

@@ -5,7 +5,9 @@
 
 #include "ui/widgets/CSimpleEditBox.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "base/Quarn.h"
@@ -15,9 +17,11 @@
 #include "ui/CSimpleFontString.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/CSimpleTop.h"
+#include "ui/TextBlock.h"
 #include "ui/FrameScript.h"
 #include "ui/XMLTree.h"
 #include "ui/widgets/CSimpleButton.h"
+#include "ui/widgets/CSimpleMessageFrame.h"
 
 using NVeltrax::CImVector;
 
@@ -92,6 +96,9 @@ CSimpleEditBox::~CSimpleEditBox() {
         s_currentFocus = nullptr;
     }
     SetHistoryLines(0);
+    // The candidates frame is a child: it goes with the box's frame.
+    m_candidates = nullptr;
+    m_candidateBar = nullptr;
     delete m_string;
     m_string = nullptr;
     delete m_cursor;
@@ -602,6 +609,7 @@ void CSimpleEditBox::MoveLine(int32_t lines, bool extend) {
 // Focus
 
 void CSimpleEditBox::LoseFocus() {
+    HideCandidates();
     m_imeInputMode = 0;
     OsIMEEnable(0);
     RunEditHandler(EDITBOX_ONEDITFOCUSLOST);
@@ -965,13 +973,112 @@ int CSimpleEditBox::OnLayerIme(const CImeEvent& event) {
             }
             break;
         }
+        case 3:
+        case 4:
+            if (PopulateCandidates(uint32_t(event.data.param1)) != 0) {
+                m_candidates->Show();
+            } else {
+                HideCandidates();
+            }
+            break;
+        case 5: HideCandidates(); break;
         case 6:
+            HideCandidates();
             m_imeInputMode = 0;
             m_dirty |= EDITBOX_DIRTY_HIGHLIGHT;
             break;
         default: break;
     }
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Candidate list
+
+namespace {
+
+// The largest candidate page the list shows (a longer page is cut).
+constexpr uint32_t kMaxCandidatePage = 32;
+
+}  // namespace
+
+int CSimpleEditBox::PopulateCandidates(uint32_t flags) {
+    static OsIMECandidate s_page[kMaxCandidatePage];
+    uint32_t first = 0, pageSize = 0, total = 0, selected = 0;
+    if (!OsIMEGetCandidates(flags, &first, &pageSize, &total, &selected, s_page, kMaxCandidatePage)) {
+        return 0;
+    }
+    return ShowCandidates(first, pageSize, total, selected, s_page);
+}
+
+/// Lines from the top: the page's candidates in order, then the count; the
+/// bar marks the selected one.
+int CSimpleEditBox::ShowCandidates(uint32_t first, uint32_t pageSize, uint32_t total, uint32_t selected,
+                                   const OsIMECandidate* candidates) {
+    if (pageSize == 0 || candidates == nullptr) {
+        return 0;
+    }
+    pageSize = std::min(pageSize, kMaxCandidatePage);
+    CreateCandidatesFrame();
+    m_candidates->Clear();
+    const float h = m_string->GetTextHeight();
+    m_candidates->SetHeight(float(pageSize + 1) * h + h / 10.0f);
+    const float row = float(selected % pageSize);
+    m_candidateBar->ClearAllPoints(1);
+    m_candidateBar->SetPoint(FRAMEPOINT_TOPLEFT, m_candidates, FRAMEPOINT_TOPLEFT, 0.0f, -h * row, 1);
+    m_candidateBar->SetPoint(FRAMEPOINT_BOTTOMRIGHT, m_candidates, FRAMEPOINT_TOPRIGHT, 0.0f, -h * (row + 1.0f), 1);
+    const NVeltrax::CImVector white(0xFFFFFFFFu);
+    char line[1100];
+    std::snprintf(line, sizeof line, "> %u/%u", selected + 1, total);
+    m_candidates->AddMessage(line, white, 0.0f, 0);
+    for (uint32_t i = pageSize; i-- > 0;) {
+        // Candidate texts are the input method's: only ever an argument.
+        char text[sizeof candidates[i].text + 1];
+        std::memcpy(text, candidates[i].text, sizeof candidates[i].text);
+        text[sizeof candidates[i].text] = '\0';
+        if (text[0] == '\0') {
+            std::snprintf(line, sizeof line, " ");
+        } else {
+            std::snprintf(line, sizeof line, "%u: %s", first + i + 1, text);
+        }
+        m_candidates->AddMessage(line, white, 0.0f, 0);
+    }
+    m_candidates->Resize(0);
+    return 1;
+}
+
+/// Made once: a tooltip-strata message frame in the box's font above the
+/// composition (or the highlight), grey behind, the bar lighter. It is the
+/// box's child, so that the frame tree frees it once, with the box.
+void CSimpleEditBox::CreateCandidatesFrame() {
+    if (m_candidates != nullptr) {
+        return;
+    }
+    m_candidates = new CSimpleMessageFrame(this);
+    m_candidates->SetFrameStrata(FRAME_STRATA_TOOLTIP);
+    CSimpleFontStringAttributes& attributes = m_candidates->DefaultAttributes();
+    attributes = *m_string;
+    attributes.m_stringFlags = (attributes.m_stringFlags & ~uint32_t(FONTSTRING_JUSTIFYH_MASK)) | TEXTBLOCK_JUSTIFY_LEFT;
+    attributes.m_changed = 0x1F;
+    const float h = m_string->GetTextHeight();
+    m_candidates->SetWidth(10.0f * h);
+    CLayoutFrame* below = m_composition != nullptr ? static_cast<CLayoutFrame*>(m_composition)
+                                                   : static_cast<CLayoutFrame*>(m_highlight[0]);
+    if (below != nullptr) {
+        m_candidates->SetPoint(FRAMEPOINT_BOTTOMLEFT, below, FRAMEPOINT_TOPLEFT, 0.0f, 0.0f, 1);
+    }
+    m_candidates->SetInsertMode(MESSAGEFRAME_INSERT_TOP);
+    CSimpleTexture* background = new CSimpleTexture(m_candidates, DRAWLAYER_BACKGROUND, 1);
+    EditBoxSolidColor(background, NVeltrax::CImVector(0xFF606060u));
+    background->SetAllPoints(m_candidates, 1);
+    m_candidateBar = new CSimpleTexture(m_candidates, DRAWLAYER_ARTWORK, 1);
+    EditBoxSolidColor(m_candidateBar, NVeltrax::CImVector(0xFF808080u));
+}
+
+void CSimpleEditBox::HideCandidates() {
+    if (m_candidates != nullptr) {
+        m_candidates->Hide();
+    }
 }
 
 // ---------------------------------------------------------------------------

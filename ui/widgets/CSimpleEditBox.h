@@ -16,6 +16,8 @@
 
 class CSimpleFontString;
 class CSimpleTexture;
+class CSimpleMessageFrame;
+struct OsIMECandidate;
 
 enum : uint32_t {
     EDITBOX_AUTOFOCUS = 0x1,
@@ -113,6 +115,16 @@ public:
     CSimpleTexture* GetHighlightTexture(int i) const { return m_highlight[i]; }
     const std::vector<uint32_t>& GetLineStarts() const { return m_lines; }
 
+    // The input method's candidate list: the page the system reports, or
+    // a page given (first number, page size, total, selected, the texts),
+    // shown above the composition; 0 (and nothing shown) without one.
+    int PopulateCandidates(uint32_t flags);
+    int ShowCandidates(uint32_t first, uint32_t pageSize, uint32_t total, uint32_t selected,
+                       const OsIMECandidate* candidates);
+    CSimpleMessageFrame* GetCandidatesFrame() const { return m_candidates; }
+    CSimpleTexture* GetCandidateBar() const { return m_candidateBar; }
+    CSimpleTexture* GetCompositionTexture() const { return m_composition; }
+
     static void SetKeyboardFocus(CSimpleEditBox* box);
     static void ClearKeyboardFocus(CSimpleEditBox* box);
     static CSimpleEditBox* GetKeyboardFocus() { return s_currentFocus; }
@@ -141,6 +153,8 @@ private:
     int HandleKey(const CKeyEvent& event);
     void RunEditHandler(EDITBOXHANDLER which);
     void LoseFocus();
+    void CreateCandidatesFrame();
+    void HideCandidates();
     void GainFocus();
     const std::string& Shown();
     void UpdateVisibleText();
@@ -175,6 +189,8 @@ private:
     std::vector<std::string> m_history;
     int32_t m_imeInputMode = 0;
     CSimpleTexture* m_composition = nullptr;
+    CSimpleMessageFrame* m_candidates = nullptr;
+    CSimpleTexture* m_candidateBar = nullptr;
     int32_t m_compositionStart = 0;
     int32_t m_compositionEnd = 0;
     float m_insets[4] = {};  // bottom, left, top, right

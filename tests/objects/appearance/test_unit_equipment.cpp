@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "objects/CharFixture.h"
+#include "objects/GameUIRecorder.h"
 #include "objects/UnitFrame.h"
 #include "dbcache/DBCache.h"
 #include "model/particles/WeaponTrails.h"
@@ -210,6 +211,10 @@ TEST_F(UnitEquipment, TheGuildDesignGoesOnAWornGuildTabardOnly) {
         ASSERT_NE(hero->GetCharComponent(), nullptr);
         hero->ApplyGuildTabard();
         EXPECT_EQ(hero->GetCharComponent()->SectionImage(SECTION_TU, 2) != nullptr, c.painted) << c.name;
+        // The vendor's design preview ends: the worn design comes back.
+        hero->GetCharComponent()->SetGuildTabardPurchase();
+        hero->TurnOffGuildTabardPurchase();
+        EXPECT_EQ(hero->GetCharComponent()->SectionImage(SECTION_TU, 2) != nullptr, c.painted) << c.name;
     }
 }
 
@@ -336,6 +341,25 @@ TEST_F(UnitEquipment, TheHeldWeaponGetsATrailThatIsDrawn) {
     other->Reenable();
     EXPECT_EQ(other->UpdateAttachmentLoadStatus(), 1);
     EXPECT_NE(other->m_weaponTrails[0], nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The blade a player's hand takes shows its enchantment where it went: the
+// item at that link is refreshed and the interface hears the model change.
+TEST_F(UnitEquipment, APlayersHandItemShowsItsEnchantmentAtItsLink) {
+    CGPlayer_C* hero = MakePlayer(0x0000000000000F01ull, {{15, kBladeEntry}});
+    ASSERT_NE(hero, nullptr);
+    GameUIRecorder ui;
+    hero->UpdateHandItem(0, false);
+    EXPECT_EQ(Linked(hero->m_model, LINK_HAND_RIGHT), 1u);
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{"unit f01 163"}));  // the model-changed unit event
+    // An empty off hand takes nothing and tells nothing.
+    ui.lines.clear();
+    hero->UpdateHandItem(1, false);
+    EXPECT_TRUE(ui.lines.empty());
 }
 
 }  // namespace

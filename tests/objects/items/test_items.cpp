@@ -245,8 +245,8 @@ TEST_F(Items, AWeaponChangeRefreshesTheAttackAndThePanelsFirst) {
     s_lines = nullptr;
 }
 
-// The chest armour's material gives the player's impact kind and its
-// foley sound; no chest item, a chest item that is no armour, or a
+// The chest armour's material gives the player's impact kind, its foley
+// sound and the item it defends with; no chest item, a chest item that is no armour, or a
 // material the data lacks give the plain kind and no sound.
 TEST_F(Items, TheChestArmourGivesTheImpactAndTheFoley) {
     constexpr uint64_t kVest = 0x4000000000000181ull;
@@ -272,6 +272,7 @@ TEST_F(Items, TheChestArmourGivesTheImpactAndTheFoley) {
     Hero()->PlayFoleySound();
     EXPECT_EQ(Hero()->GetImpactType(), 0u);
     EXPECT_TRUE(s_foley.empty());
+    EXPECT_EQ(Hero()->GetDefendingItem(), nullptr);
     struct Case {
         int32_t cls;
         int32_t material;
@@ -288,6 +289,10 @@ TEST_F(Items, TheChestArmourGivesTheImpactAndTheFoley) {
         Apply(w);
         ++entry;
         EXPECT_EQ(Hero()->GetImpactType(), c.impact);
+        // the chest item defends: class, subclass and material
+        const uint32_t* defending = Hero()->GetDefendingItem();
+        ASSERT_NE(defending, nullptr);
+        EXPECT_EQ(defending[0] & 0xFFFFFF, uint32_t(c.cls) | uint32_t(c.material) << 16);
         s_foley.clear();
         Hero()->PlayFoleySound();
         EXPECT_EQ(s_foley, std::vector<int32_t>{c.material});

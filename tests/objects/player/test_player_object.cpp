@@ -336,3 +336,38 @@ TEST_F(PlayerSetUp, TheGiftWrapCancelsAndTheMapIsTheManagers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The player's local target is the locked target while the player's melee
+// is on that unit; any other locked target leaves the player's own choice.
+TEST_F(PlayerSetUp, TheLockedTargetUnderAttackIsThePlayersLocalTarget) {
+    CreateHero({}, {kWolf, kCharmer});
+    GameUIRecorder ui;
+    CGPlayer_C* hero = PlayerAt(kHero);
+    ASSERT_NE(hero, nullptr);
+    hero->m_localTarget = kCharmer;
+    struct Case {
+        uint64_t locked, attacking, want;
+    } cases[] = {
+        {kWolf, kWolf, kWolf},         // attacking the locked target
+        {kWolf, 0, kCharmer},          // not attacking
+        {kWolf, kCharmer, kCharmer},   // attacking another unit
+        {0, 0, kCharmer},              // nothing locked
+    };
+    for (const Case& c : cases) {
+        ui.locked = c.locked;
+        hero->m_combat.attackTarget = c.attacking;
+        EXPECT_EQ(hero->GetLocalTarget(), c.want) << std::hex << c.locked << " " << c.attacking;
+    }
+    hero->m_combat.attackTarget = 0;
+    // A creature answers its own local target whatever is locked.
+    CGUnit_C* wolf = static_cast<CGUnit_C*>(OBJECT_PTR(kWolf));
+    ASSERT_NE(wolf, nullptr);
+    wolf->m_localTarget = kCharmer;
+    wolf->m_combat.attackTarget = kWolf;
+    ui.locked = kWolf;
+    EXPECT_EQ(wolf->GetLocalTarget(), kCharmer);
+}
+
+}  // namespace

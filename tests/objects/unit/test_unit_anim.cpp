@@ -4,6 +4,7 @@
 // bones take it; stand states, death, mounts, emote queues and anim ends.
 
 #include "objects/UnitAnimFixture.h"
+#include "objects/unit/UnitAnim.h"
 
 using namespace unitanim_test;
 
@@ -349,3 +350,53 @@ TEST_F(UnitAnim, EmoteQueuePlaysOnTimeAcrossTheWrap) {
     unit->SetEmoteQueue(bad, 2);
     EXPECT_EQ(unit->m_emoteQueue[0][1], 0);
 }
+
+namespace {
+
+constexpr uint64_t kRider = 0x0000000000000B31ull;
+std::vector<int32_t> s_poofs;
+
+// A player gets on a mount and off again through the mount display's
+// handler: each change shows the mount poof; the mount carries the rider's
+// spell-effect scale times the race's mount scale and gives it back; the
+// aura model an attach point holds goes onto the rider again afterwards.
+TEST_F(UnitAnim, AMountCarriesTheScaleAndGivesBackTheAuras) {
+    WriteModel(s_dir->Path() + "/Creature/Whole/Rider.mdx",
+               RigDescription("Rider", {{"Stand", 1000, false}, {"Mount", 900, false}}, false) +
+                   "attachment Head parent=Root id=19\npivot 0 0 2\n");
+    QFile::RebuildHash();
+    ChrRacesRec race{};
+    race.m_ID = 3;
+    race.m_MountScale = 0.5f;
+    Reload(g_chrRacesDB, {race});
+    const UNITONESHOTEFFECT before = UnitOneShotEffect();
+    s_poofs.clear();
+    UnitSetOneShotEffect([](CGUnit_C*, int32_t effect, bool, const C3Vector*, float, float, bool) {
+        s_poofs.push_back(effect);
+    });
+    CGUnit_C* hero = Make(kRider, 4, "Creature\\Whole\\Rider.mdx", {{"UNIT_FIELD_BYTES_0", 3}});
+    ASSERT_NE(hero, nullptr);
+    HMODEL__* rider = hero->m_model;
+    HMODEL__* cached = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    hero->m_attachments[0].model = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    uint32_t previous = 0;
+    hero->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 21;
+    MountDisplayIDUpdateHandler(hero->GetGUID(), 4 * UNIT_FIELD_MOUNTDISPLAYID, 4, &previous, nullptr);
+    ASSERT_TRUE(hero->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    EXPECT_FLOAT_EQ(hero->m_scaleModifier, 0.5f);
+    EXPECT_EQ(s_poofs, std::vector<int32_t>{6});
+    previous = 21;
+    hero->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 0;
+    MountDisplayIDUpdateHandler(hero->GetGUID(), 4 * UNIT_FIELD_MOUNTDISPLAYID, 4, &previous, nullptr);
+    EXPECT_EQ(hero->m_model, rider);
+    EXPECT_FLOAT_EQ(hero->m_scaleModifier, 1.0f);
+    EXPECT_EQ(s_poofs, (std::vector<int32_t>{6, 6}));
+    uint32_t linked = 0;
+    ASSERT_TRUE(ModelGetNumLinkedAtPoint(rider, 19, &linked));
+    EXPECT_EQ(linked, 1u);
+    UnitSetOneShotEffect(before);
+    HandleClose(reinterpret_cast<HOBJECT__*>(cached));
+    g_chrRacesDB.Free();
+}
+
+}  // namespace

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "objects/CharFixture.h"
 #include "objects/GameUIRecorder.h"
 #include "model/build/Model.h"
 #include "dbcache/DBCache.h"
+#include "events/Events.h"
 #include "net/NetClient.h"
 #include "tools/objwrite/ObjWriter.h"
 
@@ -56,7 +58,7 @@ protected:
         });
         ObjectAllocInitialize();
         ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+        m_mgr = ClntObjMgrCreate(m_playerType, nullptr);
         ClntObjMgrSetCurrent(m_mgr);
         MovementInitialize("unitdisplay_move.txt");
     }
@@ -91,6 +93,16 @@ protected:
         Unit(guid)->UpdateDisplayInfo();
     }
     ClntObjMgr* m_mgr = nullptr;
+    PLAYER_TYPE m_playerType = PLAYER_BOT;
+};
+
+// A client that draws (not a bot).
+class UnitDisplayDrawn : public UnitDisplay {
+protected:
+    void SetUp() override {
+        m_playerType = PLAYER_NORMAL;
+        UnitDisplay::SetUp();
+    }
 };
 
 TEST_F(UnitDisplay, ACreatureWearsTheSkinsOfItsDisplay) {
@@ -334,6 +346,70 @@ TEST_F(UnitDisplay, AFreedComponentLeavesNoTextureOnTheModel) {
     CCharacterComponent::FreeComponent(component);
     EXPECT_EQ(SlotTexture(model, 1), "<none>");
     HandleClose(reinterpret_cast<HOBJECT__*>(model));
+}
+
+}  // namespace
+
+namespace {
+
+// A unit made in a drawing client is posed where it stands at once: its
+// model has its place in the world before the first frame.
+TEST_F(UnitDisplayDrawn, ANewUnitIsPosedWhereItStands) {
+    // The first of its kind loads the model file; the next one's model is
+    // ready at its creation.
+    CGUnit_C* first = MakeCreature(kBeast + 1, kMossback);
+    ASSERT_NE(first, nullptr);
+    ModelWaitForLoad(first->m_model, 0);
+    objwrite::UpdateWriter w;
+    objwrite::Movement move;
+    move.x = 40.0f;
+    move.y = -12.0f;
+    move.z = 3.0f;
+    w.Create(3, kBeast, move,
+             Base(kBeast, 9,
+                  {{"OBJECT_FIELD_ENTRY", 77},
+                   {"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kMossback)}}));
+    Apply(w);
+    CGUnit_C* beast = Unit(kBeast);
+    ASSERT_NE(beast, nullptr);
+    ASSERT_NE(beast->m_model, nullptr);
+    ModelWaitForLoad(beast->m_model, 0);
+    CModelBase* data = nullptr;
+    ASSERT_TRUE(IModelDerefHandle(beast->m_model, &data));
+    ASSERT_NE(data, nullptr);
+    // The placement the model was animated under (no camera: the origin).
+    EXPECT_NEAR(data->m_transform.m30, 40.0f, 1e-3f);
+    EXPECT_NEAR(data->m_transform.m31, -12.0f, 1e-3f);
+    EXPECT_NEAR(data->m_transform.m32, 3.0f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+// A rebuilt display puts the following camera on the unit again; each
+// frame ends a ranged stand pose that is due and a look-at while the unit
+// fights.
+TEST_F(UnitDisplay, TheFrameAndTheRebuildKeepCameraPoseAndLookAt) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    GameUIRecorder ui;
+    ui.camera = true;
+    ui.cameraTarget = kBeast;
+    ChangeDisplay(kBeast, kMossbackElder);
+    EXPECT_NE(std::find(ui.lines.begin(), ui.lines.end(), "camera target f130000000000301"), ui.lines.end());
+    EXPECT_EQ(beast->m_queuedAnim, -1);
+    beast->m_rangedStandTime = EventGetTime() - 1;
+    beast->m_rangedStandAnim = 29;
+    beast->m_combat.attackTarget = kHero;
+    beast->m_renderFlags |= 0x4;
+    beast->UpdateDisplay(EventGetTime());
+    EXPECT_EQ(beast->m_rangedStandTime, 0u);
+    EXPECT_EQ(beast->m_rangedStandAnim, -1);
+    EXPECT_EQ(beast->m_renderFlags & 0x4, 0u);
+    beast->m_combat.attackTarget = 0;
 }
 
 }  // namespace

@@ -497,3 +497,34 @@ TEST_F(UnitBreath, ColdZonesShowTheBreath) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sheathe event moves the hand's item to its sheath (the sheathed state
+// of the hand follows the unit's); a release event lets go of the shot,
+// its drawn string and its pending missile at the event's place.
+TEST_F(UnitEvents, SheatheAndReleaseEventsMoveTheItemAndTheShot) {
+    PlaceAt(C3Vector(kLand.x, kLand.y, m_ground), 0);
+    m_unit->m_unit[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY] = 501;
+    m_unit->m_unit[UNIT_VIRTUAL_ITEM_INFO] = 0x0702;  // a weapon of subclass 7
+    m_unit->m_unit[UNIT_VIRTUAL_ITEM_INFO + 1] = 1;
+    m_unit->m_nativeDisplayID = int32_t(m_unit->m_unit[UNIT_FIELD_DISPLAYID]);
+    for (uint8_t sheathed : {1, 0}) {
+        m_unit->m_sheathed = sheathed;
+        m_unit->HandleAnimEvent("$SHR", m_unit->GetPosition(), 0);
+        EXPECT_EQ((m_unit->m_renderFlags & 0x400) != 0, sheathed != 0);
+    }
+    m_unit->m_unit[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY] = 0;
+    // A missile waiting for the release leaves with it.
+    m_unit->m_displayFlags |= UNITSTATE_BOW_DRAWN;
+    SpellVisualRec visual{};
+    MISSILESTRUCT* missile =
+        m_unit->StoreSpellMissileEffect(0, m_unit->GetPosition(), 20.0f, 0, 0, &visual, true, MISS_MISS, 0);
+    ASSERT_NE(missile, nullptr);
+    ASSERT_EQ(m_unit->m_missiles.Count(), 1u);
+    m_unit->HandleAnimEvent("$BWR", m_unit->GetPosition(), 0);
+    EXPECT_FALSE(m_unit->m_displayFlags & UNITSTATE_BOW_DRAWN);
+    EXPECT_EQ(m_unit->m_missiles.Count(), 0u);
+}
+
+}  // namespace

@@ -255,3 +255,24 @@ TEST_F(UnitLifetime, TheActiveMoverMarksItsTurning) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each script registration of a unit is one reference of the interface's
+// watch, by the unit's GUID; the unit counts its own.
+TEST_F(UnitLifetime, ScriptRegistrationsReachTheInterfacesWatch) {
+    CGUnit_C* beast = Make(kBeast, 100);
+    ASSERT_NE(beast, nullptr);
+    GameUIRecorder ui;
+    beast->RegisterScript();
+    beast->RegisterScript();
+    EXPECT_EQ(beast->m_scriptRegistered, 2u);
+    beast->UnregisterScript();
+    beast->UnregisterScript();
+    EXPECT_EQ(beast->m_scriptRegistered, 0u);
+    const std::string on = "script " + std::to_string(int64_t(kBeast)) + ",1";
+    const std::string off = "script " + std::to_string(int64_t(kBeast)) + ",0";
+    EXPECT_EQ(ui.lines, (std::vector<std::string>{on, on, off, off}));
+}
+
+}  // namespace
