@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -133,6 +134,17 @@ bool WaitFor(const std::function<bool()>& done, int seconds = 120) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+bool WaitForMs(const std::function<bool()>& done, int milliseconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
 }
@@ -267,6 +279,50 @@ protected:
         Hands("press left " + std::to_string(x) + " " + std::to_string(y));
         Hands("release left " + std::to_string(x) + " " + std::to_string(y));
     }
+    void RightClick(int x, int y) {
+        Hands("press right " + std::to_string(x) + " " + std::to_string(y));
+        Hands("release right " + std::to_string(x) + " " + std::to_string(y));
+    }
+    static size_t Count(const std::string& text, const std::string& line) {
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+    // Finds a unit on the screen the way a person does, by pointing: the
+    // pointer goes along rows of the world's middle band until the watcher
+    // says the unit is under it; the point is then tried again from the sky
+    // (the watcher hears of a unit only when the pointer comes onto it), and
+    // its left neighbours too, as the watcher's word may come late.
+    bool PointAt(const std::string& name, int* x, int* y) {
+        const std::string line = "watch over " + name;
+        auto onto = [&](int px, int py, int ms) {
+            Hands("move 400 60");
+            if (ms > 1000) {
+                Shot();  // a frame drawn with the pointer in the sky
+            }
+            const size_t before = Count(Said(), line);
+            Hands("move " + std::to_string(px) + " " + std::to_string(py));
+            return WaitForMs([&] { return Count(Said(), line) > before; }, ms);
+        };
+        for (int row : {370, 350, 390, 330, 410, 310}) {
+            for (int column = 12; column < 800; column += 16) {
+                if (!onto(column, row, 120)) {
+                    continue;
+                }
+                for (int back = 0; back < 6; ++back) {
+                    const int candidate = column - 16 * back;
+                    if (candidate > 0 && onto(candidate, row, 3000)) {
+                        *x = candidate;
+                        *y = row;
+                        return true;
+                    }
+                }
+            }
+        }
+        return false;
+    }
     // What the realm printed: the watcher's lines and what was said.
     std::string Said() { return apptest::ReadText(m_root / "realm/out.txt"); }
     bool Heard(const std::string& line, int seconds = 120) {
@@ -397,8 +453,18 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     EXPECT_LT(MissingTextureShare(icon), 0.001);
     WritePicture(world, "sample-world");
 
-    // Up the slope: turned about, the forward key held a while and let go;
-    // the realm hears where the walk stops, twenty yards and more uphill.
+    // The warden stands a few steps ahead, beside the provisioner: her
+    // quest, taken by a right click on her and the dialog's accept button.
+    int x = 0, y = 0;
+    ASSERT_TRUE(PointAt("Olessa Brightwater", &x, &y)) << Said();
+    RightClick(x, y);
+    ASSERT_TRUE(Heard("watch quest detail Bristles at the Hedge")) << Said();
+    Click(83, 352);
+    ASSERT_TRUE(Heard("watch quest finished")) << Said();
+
+    // Turned about, up the slope toward the hall: the forward key held a
+    // while and let go; the realm hears where the walk stops, twenty yards
+    // and more uphill.
     Hold("A", 1000);
     Hold("W", 3500);
     ASSERT_TRUE(Heard("Wren stops at ")) << "the walk's stop";
@@ -406,23 +472,67 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     EXPECT_GT(std::hypot(stop[0] - 16200.0f, stop[1] - 16990.0f), 20.0f) << stop[0] << " " << stop[1];
     EXPECT_GT(stop[2], 36.5f) << "uphill";
 
-    // The boar: the nearest enemy targeted by its key, the target frame's
-    // health bar shows; the spell and the melee rounds kill it.
+    // The boar by the hedge: the nearest enemy targeted by its key, the
+    // target frame's health bar shows; the spell and the melee rounds kill
+    // it.
     Tap("Tab");
-    ASSERT_TRUE(Heard("watch target ")) << Said();
+    ASSERT_TRUE(Heard("watch target Bristleback Boar 60/60")) << Said();
     Tap("1");
     Tap("T");
-    ASSERT_TRUE(Heard("watch dead ")) << Said();
+    ASSERT_TRUE(Heard("watch dead Bristleback Boar")) << Said();
+
+    // Its loot: a right click on the body opens the loot window; a click on
+    // each of its buttons takes the hide and the coins.
+    ASSERT_TRUE(PointAt("Bristleback Boar", &x, &y)) << Said();
+    RightClick(x, y);
+    ASSERT_TRUE(Heard("watch loot ")) << Said();
+    Frame loot = Shot();
+    WritePicture(loot, "loot");
+    Click(231, 222);
+    Click(231, 253);
+    ASSERT_TRUE(Heard("watch money 27")) << Said();
+
+    // Back down to the provisioner: turned about again and walked as far,
+    // back within her reach; her wares on a right click.
+    const size_t stops = Count(Said(), "Wren stops at ");
+    Hold("A", 1000);
+    Hold("W", 3500);
+    ASSERT_TRUE(WaitFor([&] { return Count(Said(), "Wren stops at ") > stops; })) << Said();
+    const std::array<float, 3> back = LastStop();
+    EXPECT_LT(std::hypot(back[0] - 16204.0f, back[1] - 16987.5f), 5.5f) << back[0] << " " << back[1];
+    ASSERT_TRUE(PointAt("Marda Quillfeather", &x, &y)) << Said();
+    RightClick(x, y);
+    ASSERT_TRUE(Heard("watch merchant_show")) << Said();
+    // The backpack from the bar's button shows the hide beside the bread.
+    Click(481, 578);
+    EXPECT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.83, 0.66, 0.97, 0.69); }, 60).Empty())
+        << "the backpack's title";
+
+    // The quest handed in: the warden's progress, then her reward.
+    ASSERT_TRUE(PointAt("Olessa Brightwater", &x, &y)) << Said();
+    RightClick(x, y);
+    ASSERT_TRUE(Heard("watch quest progress Bristles at the Hedge")) << Said();
+    Click(83, 352);
+    ASSERT_TRUE(Heard("watch quest complete Bristles at the Hedge")) << Said();
+    Click(83, 352);
+    ASSERT_TRUE(Heard("watch money 77")) << Said();
+
+    // A greeting said through the chat box: the warden answers it.
+    Tap("Return");
+    Hands("text hello there");
+    Tap("Return");
+    ASSERT_TRUE(Heard("Wren says: hello there")) << Said();
+    ASSERT_TRUE(Heard("watch heard Olessa Brightwater")) << Said();
 
     // The game menu from the bar's button, and out by its log-out button:
     // the character screen again, and the realm's file keeps the character's
-    // place, copper and bread.
+    // place, copper (the boar's and the quest's) and bread.
     Click(518, 578);
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.42, 0.42, 0.58, 0.46); }).Empty())
         << "the game menu";
     Click(400, 290);
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "back at the character screen";
-    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 20 0:7002:2") != std::string::npos; }))
+    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 77 0:7002:2") != std::string::npos; }))
         << Realm("characters.txt");
     WritePicture(login, "login-screen");
 }

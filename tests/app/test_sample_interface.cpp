@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../ui/DrawFixture.h"
+#include "gameui/panels/LootButton.h"
 #include "ui/AddOns.h"
 #include "ui/CSimpleFrame.h"
 #include "ui/FrameXML.h"
@@ -197,6 +198,9 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
         FrameXML_RegisterFactory("WorldFrame", Create_SimpleFrame);
         FrameXML_RegisterFactory("GameTooltip", Create_SimpleFrame);
         FrameXML_RegisterFactory("Minimap", Create_SimpleFrame);
+        // The loot window's buttons are the game's own kind.
+        FrameXML_RegisterFactory("LootButton", CLootButton::Create);
+        CLootButton::RegisterScriptMethods();
         ASSERT_EQ(FrameScript_LoadTextTables("Interface\\FrameXML\\GlobalStrings.lua"), 1);
         FrameScript_Execute(kGameStandIns, "stand-ins");
         FrameScript_CreateEvents(kGameEvents, sizeof kGameEvents / sizeof kGameEvents[0]);
@@ -231,7 +235,7 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
             }
         }
         XMLTree_Free(tree);
-        EXPECT_EQ(bindings, 19);
+        EXPECT_EQ(bindings, 21);
 
         FrameScript_SignalEvent(0);  // entering the world
         EXPECT_EQ(Ask("result = PlayerFrameName:GetText() .. PlayerFrameLevel:GetText() .. "
@@ -272,12 +276,14 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
                       "tostring(ActionButton2Icon:IsVisible()) .. ActionButton1HotKey:GetText() .. calls[#calls]"),
                   "1nil1UseAction 1");
 
-        // The loot window opens with the coins and the hide, takes a slot on
-        // a click and closes with the loot.
+        // The loot window opens with the coins and the hide, its buttons on
+        // their slots (a click on one takes it, the loot buttons' own doing),
+        // and closes with the loot.
         FrameScript_SignalEvent(6);
-        EXPECT_EQ(Ask("LootButton2:Click() result = tostring(LootFrame:IsShown()) .. LootButton1Text:GetText() .. '/' .. "
-                      "LootButton2Text:GetText() .. tostring(LootButton3:IsShown()) .. calls[#calls]"),
-                  "17 Copper/Bristly HidenilLootSlot 2");
+        EXPECT_EQ(Ask("result = tostring(LootFrame:IsShown()) .. LootButton1Text:GetText() .. '/' .. "
+                      "LootButton2Text:GetText() .. tostring(LootButton3:IsShown())"),
+                  "17 Copper/Bristly Hidenil");
+        EXPECT_EQ(static_cast<CLootButton*>(SimpleFrameRegistryGetEntry("LootButton2", 0))->Slot(), 1);
         FrameScript_SignalEvent(7);
         EXPECT_EQ(Ask("result = tostring(LootFrame:IsShown()) .. calls[#calls]"), "nilCloseLoot");
 

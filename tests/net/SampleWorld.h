@@ -54,6 +54,10 @@ public:
     static constexpr uint32_t kZone = 12;
     // The start before the hall's door.
     static constexpr float kStart[3] = {16200.0f, 16990.0f, 36.5f};
+    // The provisioner and the warden wait a few steps before the start,
+    // within reach of it, facing it.
+    static constexpr float kProvisionerAt[2] = {16204.0f, 16987.5f};
+    static constexpr float kWardenAt[2] = {16204.0f, 16992.5f};
     // The boar roots by the hedge up the slope, toward the hall.
     static constexpr float kBoarHome[2] = {16180.0f, 16980.0f};
 
@@ -290,9 +294,9 @@ private:
         for (const Item& item : s.items) {
             w.Create(1, item.guid, objwrite::Movement{}, ItemFields(s, item));
         }
-        w.Create(3, kProvisioner, At(16194.0f, 16984.0f, GroundHeight(16194.0f, 16984.0f), 0.5f),
+        w.Create(3, kProvisioner, At(kProvisionerAt[0], kProvisionerAt[1], GroundHeight(kProvisionerAt[0], kProvisionerAt[1]), 3.1f),
                  Creature(kProvisioner, kProvisionerEntry, 61, 4, 80, 5, 0x4));
-        w.Create(3, kWarden, At(16194.0f, 16996.0f, GroundHeight(16194.0f, 16996.0f), 5.8f),
+        w.Create(3, kWarden, At(kWardenAt[0], kWardenAt[1], GroundHeight(kWardenAt[0], kWardenAt[1]), 3.2f),
                  Creature(kWarden, kWardenEntry, 62, 4, 120, 8, 0x2));
         w.Create(5, kHallDoor, objwrite::Movement{},
                  objwrite::Base(kHallDoor, 33,
@@ -595,10 +599,9 @@ private:
     Bytes QuestRecord(uint32_t quest) const {
         Bytes b;
         if (quest != kQuest) {
-            PutU32(b, quest | 0x80000000u);
+            PutU32(b, quest);  // and no title: a quest the server does not know
             return ServerMsg(93, b);
         }
-        PutU32(b, quest);
         // id, giver refresh, level, sort, info, faction, reputation, two
         // reserved, complete message, money, spell, source item, flags
         const int32_t head[] = {int32_t(kQuest), 0, 1, int32_t(kZone), 0, 0, 0, 0, 0, 0, int32_t(kQuestCopper), 0, 0, 0};

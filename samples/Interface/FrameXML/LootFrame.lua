@@ -1,5 +1,6 @@
 -- The loot window: the coins and items of what is looted, one button each;
--- a click takes the slot, and the window closes when the loot does.
+-- a click takes the slot (the loot buttons do that themselves), and the
+-- window closes when the loot does.
 
 function LootFrame_OnLoad()
     this:RegisterEvent("LOOT_OPENED");
@@ -37,10 +38,6 @@ function LootFrame_Update()
             button:Hide();
         end
     end
-end
-
-function LootButton_OnClick()
-    LootSlot(this:GetID());
 end
 
 function LootFrame_OnHide()

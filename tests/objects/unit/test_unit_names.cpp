@@ -588,7 +588,7 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
         bool ghost;
         int32_t reaction;
         bool attackable;
-        uint32_t animFlags;  // of the clicked unit: 0x8 death animation played
+        uint32_t renderFlags;  // of the clicked unit: 0x8 its death shown
         int32_t skill;
         std::vector<std::string> actions;
     } cases[] = {
@@ -617,7 +617,7 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
         s_reaction = c.reaction;
         s_attackable = c.attackable;
         s_skill = c.skill;
-        c.unit->m_animFlags = c.animFlags;
+        c.unit->m_renderFlags = c.renderFlags;
         c.unit->OnRightClick();
         EXPECT_EQ(s_actions, c.actions) << c.name;
     }
