@@ -492,14 +492,15 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Click(231, 253);
     ASSERT_TRUE(Heard("watch money 27")) << Said();
 
-    // Back down to the provisioner: turned about again and walked as far,
-    // back within her reach; her wares on a right click.
+    // Back down to the provisioner: walked backwards along the same line
+    // as far (at the backward speed), then turned about to face her, within
+    // her reach; her wares on a right click.
     const size_t stops = Count(Said(), "Wren stops at ");
-    Hold("A", 1000);
-    Hold("W", 3500);
+    Hold("S", int(std::hypot(stop[0] - 16200.0f, stop[1] - 16990.0f) / 4.5f * 1000.0f));
     ASSERT_TRUE(WaitFor([&] { return Count(Said(), "Wren stops at ") > stops; })) << Said();
     const std::array<float, 3> back = LastStop();
-    EXPECT_LT(std::hypot(back[0] - 16204.0f, back[1] - 16987.5f), 5.5f) << back[0] << " " << back[1];
+    EXPECT_LT(std::hypot(back[0] - 16203.0f, back[1] - 16988.0f), 5.5f) << back[0] << " " << back[1];
+    Hold("A", 1000);
     ASSERT_TRUE(PointAt("Marda Quillfeather", &x, &y)) << Said();
     RightClick(x, y);
     ASSERT_TRUE(Heard("watch merchant_show")) << Said();

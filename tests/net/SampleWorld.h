@@ -56,8 +56,8 @@ public:
     static constexpr float kStart[3] = {16200.0f, 16990.0f, 36.5f};
     // The provisioner and the warden wait a few steps before the start,
     // within reach of it, facing it.
-    static constexpr float kProvisionerAt[2] = {16204.0f, 16987.5f};
-    static constexpr float kWardenAt[2] = {16204.0f, 16992.5f};
+    static constexpr float kProvisionerAt[2] = {16203.0f, 16988.0f};
+    static constexpr float kWardenAt[2] = {16203.0f, 16992.0f};
     // The boar roots by the hedge up the slope, toward the hall.
     static constexpr float kBoarHome[2] = {16180.0f, 16980.0f};
 
