@@ -54,6 +54,14 @@ void PlayVocalSound(int32_t sex, int32_t vocal) {
     }
 }
 
+void PlayItemSound(uint32_t kind, int32_t displayId) {
+    if (State().sounds.itemSound != nullptr) {
+        State().sounds.itemSound(kind, displayId);
+    } else {
+        SndInterfacePlayItemSound(kind, displayId, false);
+    }
+}
+
 void AddChatLine(const char* text, uint32_t chatType) {
     if (State().peers.addChatMessage != nullptr) {
         State().peers.addChatMessage(text, chatType);
@@ -901,7 +909,7 @@ bool CGGameUI::SetTargetNearestDistanceCallback(CVar*, const char*, const char* 
 void CGGameUI::SetPeers(const GAMEUIPEERS* peers) { State().peers = peers != nullptr ? *peers : GAMEUIPEERS(); }
 
 void CGGameUI::SetSounds(const GAMEUISOUNDS* sounds) {
-    State().sounds = sounds != nullptr ? *sounds : GAMEUISOUNDS{nullptr, nullptr, nullptr};
+    State().sounds = sounds != nullptr ? *sounds : GAMEUISOUNDS{nullptr, nullptr, nullptr, nullptr};
 }
 
 void CGGameUI::SetStepTrace(void (*trace)(const char*, const char*)) { s_trace = trace; }

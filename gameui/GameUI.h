@@ -78,6 +78,7 @@ struct GAMEUISOUNDS {
     void (*interfaceSound)(const char* name);
     void (*vocalSound)(int32_t sex, int32_t vocal);
     void (*soundId)(int32_t id);
+    void (*itemSound)(uint32_t kind, int32_t displayId);
 };
 
 // What the game interface needs from the shell above it; tests put their
@@ -232,6 +233,7 @@ public:
 
     //                  interface: items and the spell waiting for a target
     static void CastItemSpell(uint64_t item);
+    static void CastTradeItemSpell();
 
     //                  interface: the active player
     static void OnClientControlChanged(int hasControl);

@@ -52,7 +52,7 @@ struct GAMEUISTATE {
     uint64_t m_interactTarget = 0;
     uint64_t m_currentObjectTrack = 0;
     GAMEUIPEERS peers;
-    GAMEUISOUNDS sounds = {nullptr, nullptr, nullptr};
+    GAMEUISOUNDS sounds = {nullptr, nullptr, nullptr, nullptr};
     uint32_t (*clock)() = nullptr;
 };
 
@@ -73,6 +73,8 @@ uint32_t Now();
 // Plays through the sound hooks (or the sound library).
 void PlayInterfaceSound(const char* name);
 void PlayVocalSound(int32_t sex, int32_t vocal);
+// Item sound kinds 0 picked up, 1 put down, of an item display record.
+void PlayItemSound(uint32_t kind, int32_t displayId);
 
 // A line for the chat frames, and the camera's target, through the peers
 // (or chat and the world frame).

@@ -7,6 +7,7 @@
 
 #include "db/ClientDB.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/panels/PanelTrade.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
@@ -18,6 +19,7 @@ namespace {
 enum : uint32_t {
     EVENT_ITEM_LOCK_CHANGED = 165,
     EVENT_REPLACE_ENCHANT = 373,
+    EVENT_TRADE_REPLACE_ENCHANT = 374,
 };
 enum : int32_t {
     SPELL_EFFECT_ENCHANT_ITEM = 53,
@@ -111,6 +113,37 @@ void CGGameUI::CastItemSpell(uint64_t guid) {
         return;
     }
     Spell_C_HandleSpriteClick(item);
+}
+
+/// A click on the other player's item in the slot that is not traded, while
+/// a spell waits for its target. A permanent enchantment over one the item
+/// already carries asks first (TRADE_REPLACE_ENCHANT, its third argument the
+/// trade slot); the answer comes back through ReplaceTradeEnchant.
+void CGGameUI::CastTradeItemSpell() {
+    constexpr uint32_t kEnchantSlot = TRADE_SLOTS - 1;
+    const TradeItemData* target = CGTradeInfo::TargetItem(kEnchantSlot);
+    const int32_t spellId = Spell_C_GetModalSpell();
+    const SpellRec* spell = spellId > 0 ? g_spellDB.GetRecord(spellId) : nullptr;
+    if (target == nullptr || target->itemId == 0 || spell == nullptr) {
+        return;
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        if (spell->m_Effect[i] != SPELL_EFFECT_ENCHANT_ITEM) {
+            continue;
+        }
+        const SpellItemEnchantmentRec* old =
+            target->enchantment != 0 ? g_spellItemEnchantmentDB.GetRecord(int32_t(target->enchantment)) : nullptr;
+        const SpellItemEnchantmentRec* next = g_spellItemEnchantmentDB.GetRecord(spell->m_EffectMiscValue[i]);
+        if (old != nullptr && next != nullptr) {
+            if (IsInitialized()) {
+                FrameScript_SignalEvent(EVENT_TRADE_REPLACE_ENCHANT, "%s%s%d", old->m_Name.Get(), next->m_Name.Get(),
+                                        int32_t(kEnchantSlot + 1));
+            }
+            return;
+        }
+        break;
+    }
+    Spell_C_TargetTradeItem();
 }
 
 /// Every item of the player's inventory and of the bags in it loses its

@@ -481,6 +481,19 @@ void Unregister(const GAMEUISCRIPTFUNCTION (&rows)[N]) {
     }
 }
 
+// The player's voice macro by its name; an unknown name is the kind past the
+// last, which the player does not send.
+int Script_PlayVocalCategory(lua_State* L) {
+    if (!lua_isstring(L, 1)) {
+        luaL_error(L, "Usage: PlayVocalCategory(\"category\")");
+        return 0;
+    }
+    if (CGPlayer_C* player = ActivePlayer()) {
+        player->PlayMacroSound(SoundVocalMacroKind(lua_tostring(L, 1)));
+    }
+    return 0;
+}
+
 struct MODULEROW {
     const char* name;
     void (*run)();
@@ -523,7 +536,11 @@ const MODULEROW kModuleRegister[] = {
     {"CraftInfoRegisterScriptFunctions", nullptr},
     {"WorldMapRegisterScriptFunctions", WorldMapRegisterScriptFunctions},
     {"ReputationInfoRegisterScriptFunctions", nullptr},
-    {"SndInterfaceRegisterVocalScriptFunctions", SndInterfaceRegisterVocalScriptFunctions},
+    {"SndInterfaceRegisterVocalScriptFunctions",
+     [] {
+         SndInterfaceRegisterVocalScriptFunctions();
+         FrameScript_RegisterFunction("PlayVocalCategory", Script_PlayVocalCategory);
+     }},
     {"TabardCreationRegisterScriptFunctions", CGTabardCreationFrame::RegisterScriptFunctions},
     {"GuildRegistrarRegisterScriptFunctions", CGGuildRegistrar::RegisterScriptFunctions},
     {"DuelInfoRegisterScriptFunctions", nullptr},
@@ -632,6 +649,7 @@ void LoadScriptFunctions() {
 void UnloadScriptFunctions() {
     CGTabardCreationFrame::UnregisterScriptFunctions();
     SndInterfaceUnregisterVocalScriptFunctions();
+    FrameScript_UnregisterFunction("PlayVocalCategory");
     UnregisterSimpleFrameScriptMethods();
     CGTooltip::UnregisterScriptMethods();
     CGMinimapFrame::UnregisterScriptMethods();

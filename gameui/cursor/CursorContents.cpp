@@ -40,6 +40,12 @@ void Signal(uint32_t slot) {
     }
 }
 
+// The item object of a GUID, when it is one.
+CGItem_C* HeldItem(uint64_t guid) {
+    CGObject_C* object = guid != 0 ? ObjectOf(guid) : nullptr;
+    return object != nullptr && object->IsA(TYPE_ITEM) ? static_cast<CGItem_C*>(object) : nullptr;
+}
+
 uint32_t ItemField(const CGObject_C* item, uint32_t index) {
     return item->GetFields()[uint32_t(OBJECT_BLOCK_WORDS) + index];
 }
@@ -237,6 +243,9 @@ void CursorClear(int unlock) {
             if (unlock != 0 && s_cursor.item != 0) {
                 CGGameUI::UnlockItem(s_cursor.item);
             }
+            if (CGItem_C* held = HeldItem(s_cursor.item)) {
+                PlayItemSound(1, held->GetDisplayID());
+            }
             CursorSetHeldItem(0);
             s_cursor.item = 0;
             s_cursor.itemContainer = 0;
@@ -258,6 +267,7 @@ void CursorClear(int unlock) {
         case UICURSOR_LOOTITEM:
         case UICURSOR_ACTIONITEM:
         case UICURSOR_AMMO:
+            PlayItemSound(1, int32_t(s_cursor.virtualDisplay));
             CursorSetHeldItem(0);
             s_cursor.virtualID = 0;
             s_cursor.virtualDisplay = 0;
@@ -305,9 +315,11 @@ void CursorSetItem(uint64_t item, uint64_t container, int32_t slot, int unlock, 
     s_cursor.stackSplit = count;
     s_cursor.type = UICURSOR_ITEM;
     CursorSetHeldItem(item);
-    CGObject_C* object = ObjectOf(item);
-    if (object != nullptr && object->IsA(TYPE_ITEM) && static_cast<CGItem_C*>(object)->CanBeUsed()) {
-        ShowActionGrid();
+    if (CGItem_C* held = HeldItem(item)) {
+        if (held->CanBeUsed()) {
+            ShowActionGrid();
+        }
+        PlayItemSound(0, held->GetDisplayID());
     }
     Signal(EVENT_CURSOR_UPDATE);
 }
@@ -328,6 +340,7 @@ void CursorSetVirtualItem(uint32_t id, uint32_t display, uint32_t slot, UICURSOR
         ShowActionGrid();
     }
     CursorSetHeldVirtualItem(display);
+    PlayItemSound(0, int32_t(display));
     Signal(EVENT_CURSOR_UPDATE);
 }
 

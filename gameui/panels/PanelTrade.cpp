@@ -684,7 +684,7 @@ int CGTradeInfo::Script_ClickTradeButton(lua_State* L) {
 int CGTradeInfo::Script_ClickTargetTradeButton(lua_State* L) {
     const int32_t index = TradeIndex(L, "Usage: ClickTargetTradeButton(index)");
     if (!OfferCursorMoney(1) && index == int32_t(TRADE_SLOTS) - 1) {
-        Spell_C_TargetTradeItem();
+        CGGameUI::CastTradeItemSpell();
     }
     return 0;
 }

@@ -45,7 +45,7 @@ protected:
         m_listener.RegisterScriptEvent("UI_INFO_MESSAGE");
         static const GAMEUISOUNDS sounds = {
             [](const char* name) { s_heard.push_back(std::string("sound ") + name); },
-            [](int32_t, int32_t vocal) { s_heard.push_back("vocal " + std::to_string(vocal)); }, nullptr};
+            [](int32_t, int32_t vocal) { s_heard.push_back("vocal " + std::to_string(vocal)); }, nullptr, nullptr};
         CGGameUI::SetSounds(&sounds);
         GAMEUIPEERS peers;
         peers.addChatMessage = [](const char* text, uint32_t type) {

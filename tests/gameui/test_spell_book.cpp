@@ -36,7 +36,7 @@ SpellRec Spell(int32_t id, uint32_t attributes = 0, int32_t effect = 0, int32_t 
 class SpellBook : public testing::Test {
 protected:
     void SetUp() override {
-        static const GAMEUISOUNDS sounds = {[](const char*) {}, [](int32_t, int32_t) {}, [](int32_t) {}};
+        static const GAMEUISOUNDS sounds = {[](const char*) {}, [](int32_t, int32_t) {}, [](int32_t) {}, nullptr};
         CGGameUI::SetSounds(&sounds);
         std::vector<SpellRec> spells;
         for (int32_t id = 1; id <= 40; ++id) {

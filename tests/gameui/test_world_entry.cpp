@@ -15,7 +15,11 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "db/ClientDB.h"
 #include "gameui/GameUI.h"
+#include "gameui/panels/PanelTrade.h"
+#include "spells/Spells.h"
+#include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "sound/Sound.h"
 #include "ui/CSimpleTop.h"
@@ -57,7 +61,10 @@ protected:
             [](int32_t sex, int32_t vocal) {
                 s_sounds.push_back("vocal " + std::to_string(sex) + " " + std::to_string(vocal));
             },
-            [](int32_t id) { s_sounds.push_back("id " + std::to_string(id)); }};
+            [](int32_t id) { s_sounds.push_back("id " + std::to_string(id)); },
+            [](uint32_t kind, int32_t display) {
+                s_sounds.push_back("item " + std::to_string(kind) + " " + std::to_string(display));
+            }};
         CGGameUI::SetSounds(&sounds);
         CGGameUI::SetStepTrace(
             [](const char* sequence, const char* step) { s_steps.push_back(std::string(sequence) + ":" + step); });
@@ -588,6 +595,10 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     } calls[] = {{"EquipPendingItem()", "[string \"test\"]:1: Usage: EquipPendingItem(index)"},
                  {"CancelPendingEquip('x')", "[string \"test\"]:1: Usage: CancelPendingEquip(index)"},
                  {"EquipPendingItem(-3)", "nil"},
+                 {"PlayVocalCategory()", "[string \"test\"]:1: Usage: PlayVocalCategory(\"category\")"},
+                 {"PlayVocalCategory({})", "[string \"test\"]:1: Usage: PlayVocalCategory(\"category\")"},
+                 {"PlayVocalCategory('cheer')", "nil"},
+                 {"PlayVocalCategory('whistle')", "nil"},
                  {"CancelPendingEquip(4294967296)", "nil"}};
     for (const auto& call : calls) {
         FrameScript_Execute("LighthouseError = nil", "test");
@@ -611,6 +622,18 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     EXPECT_FALSE(CGGameUI::IsItemLocked(kBag));
     EXPECT_TRUE(CGGameUI::IsItemLocked(kElsewhere));
     CGGameUI::UnlockItem(kElsewhere);
+
+    // The gem makes its own sound as it comes onto the cursor and as it
+    // leaves it; an empty cursor makes none.
+    s_sounds.clear();
+    CursorClear(1);
+    CursorSetItem(kGem, kBag, 2, 1, 0);
+    ASSERT_EQ(CursorContents().item, kGem);
+    auto* gem = static_cast<CGItem_C*>(ClntObjMgrObjectPtr(kGem, __FILE__, __LINE__));
+    ASSERT_NE(gem, nullptr);
+    const std::string display = std::to_string(gem->GetDisplayID());
+    CursorClear(1);
+    EXPECT_EQ(s_sounds, std::vector<std::string>({"item 0 " + display, "item 1 " + display}));
 
     // Emptying the cursor ends a wrapping: the paper is free again.
     auto* hero = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
@@ -704,6 +727,63 @@ TEST_F(WorldEntry, ClicksAndScriptsOfferTrades) {
     CGGameUI::Shutdown();
     EXPECT_EQ(s_trades, std::vector<std::string>({"cancel"}));
     CGGameUI::SetTrade(nullptr);
+    ClientServices_Disconnect();
+}
+
+// A permanent enchantment waiting for its item, aimed at the partner's item
+// in the slot that is not traded: over an enchantment the item carries the
+// scripts are asked first, with both names and the slot; over a bare item
+// the spell takes it at once.
+TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
+    RoadServers road(Packed());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && CGGameUI::HasControl(); }));
+    constexpr int32_t kRune = 7301;
+    SpellRec rune{};
+    rune.m_ID = kRune;
+    rune.m_EquippedItemClass = -1;
+    rune.m_Targets = 0x10;  // an item
+    rune.m_Effect[0] = 53;
+    rune.m_EffectMiscValue[0] = 32;
+    SpellItemEnchantmentRec keen{};
+    keen.m_ID = 31;
+    keen.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Keen Edge";
+    SpellItemEnchantmentRec quiet{};
+    quiet.m_ID = 32;
+    quiet.m_Name.m_text[CURRENT_LANGUAGE & 7u] = "Quiet Edge";
+    std::string error;
+    ASSERT_TRUE(DBCReloadTable(g_spellDB, {rune}, &error)) << error;
+    ASSERT_TRUE(DBCReloadTable(g_spellItemEnchantmentDB, {keen, quiet}, &error)) << error;
+    FrameScript_Execute("LighthouseWatcher:RegisterEvent('TRADE_REPLACE_ENCHANT')"
+                        " local saw = LighthouseSaw"
+                        " function LighthouseSaw(e, a) if e == 'TRADE_REPLACE_ENCHANT' then"
+                        " LighthouseAsked = a .. '/' .. arg2 .. '/' .. arg3 end saw(e, a) end",
+                        "test");
+    CGTradeInfo::SetTradePartner(kRival);
+
+    TradeItemData items[TRADE_SLOTS] = {};
+    items[TRADE_SLOTS - 1].itemId = 7001;
+    items[TRADE_SLOTS - 1].stackCount = 1;
+    items[TRADE_SLOTS - 1].enchantment = 31;
+    CGTradeInfo::Update(items);
+    Spell_C_CastSpell(kRune, nullptr, 0);
+    ASSERT_EQ(Spell_C_GetModalSpell(), kRune);
+    Forget();
+    FrameScript_Execute("ClickTargetTradeButton(7)", "test");
+    EXPECT_TRUE(Saw("TRADE_REPLACE_ENCHANT Keen Edge")) << Seen();
+    EXPECT_EQ(Global("LighthouseAsked"), "Keen Edge/Quiet Edge/7");
+    EXPECT_EQ(Spell_C_GetModalSpell(), kRune);
+
+    items[TRADE_SLOTS - 1].enchantment = 0;
+    CGTradeInfo::Update(items);
+    Forget();
+    FrameScript_Execute("ClickTargetTradeButton(7)", "test");
+    EXPECT_FALSE(Saw("TRADE_REPLACE_ENCHANT Keen Edge")) << Seen();
+    EXPECT_EQ(Spell_C_GetModalSpell(), 0);
+
+    ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
 }
 
