@@ -201,6 +201,19 @@ int32_t ChatDefaultLanguage() {
     return player != nullptr ? player->GetDefaultLanguage() : 0;
 }
 
+namespace {
+// The player's away (0x02) and do-not-disturb (0x04) marks live in the first
+// byte of its second bytes field.
+bool ActivePlayerMarked(uint8_t mark) {
+    const CGPlayer_C* player = ActivePlayerObject();
+    return player != nullptr && (player->GetPlayerField(PLAYER_BYTES_2) & mark) != 0;
+}
+}  // namespace
+
+bool ChatIsAway() { return s_hooks.isAway != nullptr ? s_hooks.isAway() : ActivePlayerMarked(0x02); }
+
+bool ChatIsBusy() { return s_hooks.isBusy != nullptr ? s_hooks.isBusy() : ActivePlayerMarked(0x04); }
+
 bool ChatLanguageSkill(int32_t language, int32_t* skill) {
     *skill = 0;
     if (s_hooks.languageSkill != nullptr) {

@@ -150,6 +150,9 @@ void ChatSendStrings(uint32_t id, const char* first, const char* second = nullpt
 uint64_t ChatActivePlayer();
 int32_t ChatDefaultLanguage();
 bool ChatLanguageSkill(int32_t language, int32_t* skill);
+// The away and do-not-disturb marks.
+bool ChatIsAway();
+bool ChatIsBusy();
 
 // Chat windows (ChatWindows.cpp).
 void ChatWindowAddChannel(ChatWindowInfo& win, const char* name, uint32_t zoneId);
