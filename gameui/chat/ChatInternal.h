@@ -97,6 +97,9 @@ struct CHATSTATE {
     HQLOG__* log = nullptr;
     int32_t logEnabled = 0;
     std::list<PENDINGCHAT> pending;
+    // Nodes of delivered lines, reused by the queue with their strings'
+    // room, so a busy channel does not allocate for every line it holds.
+    std::list<PENDINGCHAT> spareLines;
     std::list<PENDINGTEXTEMOTE> pendingEmotes;
     std::vector<ChatChannel> channels;
     ChatColorInfo colors[NUM_SLASH_CMDS] = {};
