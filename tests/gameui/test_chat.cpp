@@ -144,6 +144,20 @@ TEST_F(Chat, LinesHeldOutOfTheWorldArriveInOrderOnEnteringIt) {
                                       "CHAT_MSG_MONSTER_SAY|Second|Old Grell|||||0|0|",
                                       "CHAT_MSG_SAY|Third|Brindle|Common||||0|0|",
                                   }));
+    // Held again: each line carries only its own speaker, whatever the
+    // lines held before it were.
+    CGChat::LeaveWorld();
+    Log().clear();
+    Push(Line(CHAT_MSG_SAY, 7, kBrindle, "Fourth"));
+    Push(Line(CHAT_MSG_YELL, 7, kCorvel, "Fifth"));
+    Push(Line(CHAT_MSG_SAY, 7, kBrindle, "Sixth"));
+    EXPECT_TRUE(Lines("CHAT_MSG_").empty());
+    CGChat::EnterWorld();
+    EXPECT_EQ(Lines("CHAT_MSG_"), (std::vector<std::string>{
+                                      "CHAT_MSG_SAY|Fourth|Brindle|Common||||0|0|",
+                                      "CHAT_MSG_YELL|Fifth|Corvel|Common||||0|0|",
+                                      "CHAT_MSG_SAY|Sixth|Brindle|Common||||0|0|",
+                                  }));
 }
 
 TEST_F(Chat, ALineWhoseNameCannotBeFoundIsDropped) {
