@@ -59,18 +59,9 @@ uint32_t QStrCopy(char* dest, const char* source, uint32_t size) {
     if (size == 0) {
         return 0;
     }
-    uint32_t n = 0;
-    if (size == QSTR_UNBOUNDED) {
-        while (source[n]) {
-            dest[n] = source[n];
-            ++n;
-        }
-    } else {
-        while (source[n] && n < size - 1) {
-            dest[n] = source[n];
-            ++n;
-        }
-    }
+    const uint32_t n =
+        size == QSTR_UNBOUNDED ? uint32_t(std::strlen(source)) : uint32_t(strnlen(source, size_t(size) - 1));
+    std::memmove(dest, source, n);
     dest[n] = 0;
     return n;
 }

@@ -201,6 +201,19 @@ int32_t ChatDefaultLanguage() {
     return player != nullptr ? player->GetDefaultLanguage() : 0;
 }
 
+namespace {
+// The player's away (0x02) and do-not-disturb (0x04) marks live in the first
+// byte of its second bytes field.
+bool ActivePlayerMarked(uint8_t mark) {
+    const CGPlayer_C* player = ActivePlayerObject();
+    return player != nullptr && (player->GetPlayerField(PLAYER_BYTES_2) & mark) != 0;
+}
+}  // namespace
+
+bool ChatIsAway() { return s_hooks.isAway != nullptr ? s_hooks.isAway() : ActivePlayerMarked(0x02); }
+
+bool ChatIsBusy() { return s_hooks.isBusy != nullptr ? s_hooks.isBusy() : ActivePlayerMarked(0x04); }
+
 bool ChatLanguageSkill(int32_t language, int32_t* skill) {
     *skill = 0;
     if (s_hooks.languageSkill != nullptr) {
@@ -291,23 +304,21 @@ void ChatAddObjectMessage(const char* text, uint32_t chatType, uint64_t sender, 
 
 void CGChat::QueueChatText(uint32_t type, uint64_t speaker, const char* text, uint32_t language, bool deferred,
                            const char* channel, uint64_t second, const char* tag, const char* creature) {
-    PENDINGCHAT line;
+    CHATSTATE& chat = ChatState();
+    if (chat.spareLines.empty()) {
+        chat.spareLines.emplace_back();
+    }
+    chat.pending.splice(chat.pending.end(), chat.spareLines, chat.spareLines.begin());
+    PENDINGCHAT& line = chat.pending.back();
     line.type = type;
     line.speaker = speaker;
-    line.text = text != nullptr ? text : "";
+    line.text.assign(text != nullptr ? text : "");
     line.language = language;
     line.deferred = deferred;
-    if (channel != nullptr) {
-        line.channel.assign(channel, strnlen(channel, 127));
-    }
+    line.channel.assign(channel != nullptr ? channel : "", channel != nullptr ? strnlen(channel, 127) : 0);
     line.second = second;
-    if (tag != nullptr) {
-        line.tag.assign(tag, strnlen(tag, 4));
-    }
-    if (creature != nullptr) {
-        line.creature = creature;
-    }
-    ChatState().pending.push_back(std::move(line));
+    line.tag.assign(tag != nullptr ? tag : "", tag != nullptr ? strnlen(tag, 4) : 0);
+    line.creature.assign(creature != nullptr ? creature : "");
 }
 
 /// Shows the lines held while the player was out of the world, oldest first;
@@ -332,8 +343,11 @@ void CGChat::GetPendingChatMessages() {
             }
         }
         ChatSpeakerAnimation(it->type, it->speaker, it->text.c_str());
-        const PENDINGCHAT line = std::move(*it);
-        it = chat.pending.erase(it);
+        // The line leaves the queue before it is shown: a handler of its
+        // event may queue lines of its own.
+        std::list<PENDINGCHAT> shown;
+        shown.splice(shown.end(), chat.pending, it++);
+        const PENDINGCHAT& line = shown.front();
         if (!line.creature.empty()) {
             CGChat::AddChatMessage(line.text.c_str(), line.type, line.creature.c_str(), line.language,
                                    line.channel.empty() ? nullptr : line.channel.c_str(), nullptr, nullptr);
@@ -342,6 +356,7 @@ void CGChat::GetPendingChatMessages() {
                                    line.channel.empty() ? nullptr : line.channel.c_str(), nullptr,
                                    line.tag.empty() ? nullptr : line.tag.c_str());
         }
+        chat.spareLines.splice(chat.spareLines.begin(), shown);
     }
 }
 
@@ -375,9 +390,11 @@ void CGChat::NameQueryCallback(int32_t, const uint64_t& answered, void*, bool) {
                 ++it;
                 continue;
             }
-            const PENDINGCHAT line = std::move(*it);
-            it = chat.pending.erase(it);
-            DeliverQueued(line, speaker != nullptr ? speakerName : nullptr, second != nullptr ? secondName : nullptr);
+            std::list<PENDINGCHAT> shown;
+            shown.splice(shown.end(), chat.pending, it++);
+            DeliverQueued(shown.front(), speaker != nullptr ? speakerName : nullptr,
+                          second != nullptr ? secondName : nullptr);
+            chat.spareLines.splice(chat.spareLines.begin(), shown);
             continue;
         }
         const bool speakerMissing = speaker == nullptr && it->speaker == guid;
@@ -541,6 +558,7 @@ void CGChat::ShutdownGame() {
     chat.logEnabled = 0;
     ChatClearWordLists();
     chat.pending.clear();
+    chat.spareLines.clear();
     ChatDestroyChannels();
     chat.channelColors.clear();
     ChatWindowsClear();

@@ -97,6 +97,9 @@ struct CHATSTATE {
     HQLOG__* log = nullptr;
     int32_t logEnabled = 0;
     std::list<PENDINGCHAT> pending;
+    // Nodes of delivered lines, reused by the queue with their strings'
+    // room, so a busy channel does not allocate for every line it holds.
+    std::list<PENDINGCHAT> spareLines;
     std::list<PENDINGTEXTEMOTE> pendingEmotes;
     std::vector<ChatChannel> channels;
     ChatColorInfo colors[NUM_SLASH_CMDS] = {};
@@ -150,6 +153,9 @@ void ChatSendStrings(uint32_t id, const char* first, const char* second = nullpt
 uint64_t ChatActivePlayer();
 int32_t ChatDefaultLanguage();
 bool ChatLanguageSkill(int32_t language, int32_t* skill);
+// The away and do-not-disturb marks.
+bool ChatIsAway();
+bool ChatIsBusy();
 
 // Chat windows (ChatWindows.cpp).
 void ChatWindowAddChannel(ChatWindowInfo& win, const char* name, uint32_t zoneId);

@@ -297,8 +297,7 @@ int Script_SendChatMessage(lua_State* L) {
     }
     if (type == CHAT_MSG_AFK || type == CHAT_MSG_DND) {
         const bool afk = type == CHAT_MSG_AFK;
-        const bool marked =
-            afk ? (hooks.isAway != nullptr && hooks.isAway()) : (hooks.isBusy != nullptr && hooks.isBusy());
+        const bool marked = afk ? ChatIsAway() : ChatIsBusy();
         if (!marked && text[0] == '\0') {
             QStrCopy(text, ChatText(afk ? "DEFAULT_AFK_MESSAGE" : "DEFAULT_DND_MESSAGE"), sizeof text);
         }

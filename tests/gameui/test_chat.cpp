@@ -144,6 +144,20 @@ TEST_F(Chat, LinesHeldOutOfTheWorldArriveInOrderOnEnteringIt) {
                                       "CHAT_MSG_MONSTER_SAY|Second|Old Grell|||||0|0|",
                                       "CHAT_MSG_SAY|Third|Brindle|Common||||0|0|",
                                   }));
+    // Held again: each line carries only its own speaker, whatever the
+    // lines held before it were.
+    CGChat::LeaveWorld();
+    Log().clear();
+    Push(Line(CHAT_MSG_SAY, 7, kBrindle, "Fourth"));
+    Push(Line(CHAT_MSG_YELL, 7, kCorvel, "Fifth"));
+    Push(Line(CHAT_MSG_SAY, 7, kBrindle, "Sixth"));
+    EXPECT_TRUE(Lines("CHAT_MSG_").empty());
+    CGChat::EnterWorld();
+    EXPECT_EQ(Lines("CHAT_MSG_"), (std::vector<std::string>{
+                                      "CHAT_MSG_SAY|Fourth|Brindle|Common||||0|0|",
+                                      "CHAT_MSG_YELL|Fifth|Corvel|Common||||0|0|",
+                                      "CHAT_MSG_SAY|Sixth|Brindle|Common||||0|0|",
+                                  }));
 }
 
 TEST_F(Chat, ALineWhoseNameCannotBeFoundIsDropped) {
@@ -279,6 +293,55 @@ TEST_F(Chat, SendingChecksTypeLanguageTargetAndEscapes) {
     // The away line is shown to the player before it is sent.
     Run("SendChatMessage('', 'AFK')");
     ASSERT_TRUE(WaitLog("CHAT_MSG_SYSTEM|You are away"));
+}
+
+namespace {
+bool s_away = false;
+bool s_busy = false;
+}  // namespace
+
+// The away and do-not-disturb lines follow the player's marks: unmarked, an
+// empty text sets the default message; marked, an empty text clears the mark.
+TEST_F(Chat, AwayAndBusyLinesFollowThePlayersMarks) {
+    Connect();
+    CGChat::EnterWorld();
+    Run("MARKED_DND = 'Do not disturb' CLEARED_DND = 'You are free' DEFAULT_DND_MESSAGE = 'Busy'");
+    CHATHOOKS hooks = ChatHooks();
+    hooks.isAway = [] { return s_away; };
+    hooks.isBusy = [] { return s_busy; };
+    ChatSetHooks(&hooks);
+    struct Case {
+        const char* script;
+        bool away;
+        bool busy;
+        const char* sent;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"SendChatMessage('', 'AFK')", false, false, "Away", "You are away"},
+        {"SendChatMessage('', 'AFK')", true, false, "", "You are back"},
+        {"SendChatMessage('', 'AFK')", false, true, "Away", "You are away"},
+        {"SendChatMessage('Fishing', 'AFK')", true, false, "Fishing", "You are away"},
+        {"SendChatMessage('', 'DND')", false, false, "Busy", "Do not disturb"},
+        {"SendChatMessage('', 'DND')", false, true, "", "You are free"},
+        {"SendChatMessage('', 'DND')", true, false, "Busy", "Do not disturb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.script << " away " << c.away << " busy " << c.busy);
+        s_away = c.away;
+        s_busy = c.busy;
+        Log().clear();
+        const size_t before = Sent({CHATMSG_SEND}).size();
+        Run(c.script);
+        ASSERT_TRUE(WaitLog(std::string("CHAT_MSG_SYSTEM|") + c.notice));
+        Settle();
+        const std::vector<Bytes> sent = Sent({CHATMSG_SEND});
+        ASSERT_EQ(sent.size(), before + 1);
+        size_t at = 12;
+        EXPECT_EQ(Field(sent.back(), at), c.sent);
+    }
+    s_away = false;
+    s_busy = false;
 }
 
 TEST_F(Chat, TheChatLogWritesPrefixedLinesLiterallyAndEndsWithTheGame) {
