@@ -291,29 +291,35 @@ protected:
         return n;
     }
     // Finds a unit on the screen the way a person does, by pointing: the
-    // pointer goes along rows of the world's middle band until the watcher
-    // says the unit is under it; the point is then tried again from the sky
-    // (the watcher hears of a unit only when the pointer comes onto it), and
-    // its left neighbours too, as the watcher's word may come late.
+    // pointer goes along rows of the world's middle band, each point held
+    // for two drawn frames (the world looks under the pointer once a frame),
+    // until the watcher says the unit is under it; the point is then tried
+    // again from the sky (the watcher hears of a unit only when the pointer
+    // comes onto it), and its left neighbours too, as the watcher's word may
+    // come late on a busy machine.
     bool PointAt(const std::string& name, int* x, int* y) {
         const std::string line = "watch over " + name;
-        auto onto = [&](int px, int py, int ms) {
-            Hands("move 400 60");
-            if (ms > 1000) {
-                Shot();  // a frame drawn with the pointer in the sky
+        auto hold = [&](int px, int py) {
+            Hands("move " + std::to_string(px) + " " + std::to_string(py));
+            Shot();
+            Shot();
+        };
+        auto onto = [&](int px, int py, int ms, bool fromSky) {
+            if (fromSky) {
+                hold(400, 60);
             }
             const size_t before = Count(Said(), line);
-            Hands("move " + std::to_string(px) + " " + std::to_string(py));
+            hold(px, py);
             return WaitForMs([&] { return Count(Said(), line) > before; }, ms);
         };
         for (int row : {370, 350, 390, 330, 410, 310}) {
-            for (int column = 12; column < 800; column += 16) {
-                if (!onto(column, row, 120)) {
+            for (int column = 12; column < 800; column += 24) {
+                if (!onto(column, row, 150, false)) {
                     continue;
                 }
-                for (int back = 0; back < 6; ++back) {
-                    const int candidate = column - 16 * back;
-                    if (candidate > 0 && onto(candidate, row, 3000)) {
+                for (int back = 0; back < 5; ++back) {
+                    const int candidate = column - 24 * back;
+                    if (candidate > 0 && onto(candidate, row, 3000, true)) {
                         *x = candidate;
                         *y = row;
                         return true;
