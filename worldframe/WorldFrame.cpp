@@ -252,6 +252,56 @@ bool CGWorldFrame::GetScreenCoordinates(const C3Vector& position, C2Vector* out)
     return true;
 }
 
+namespace {
+
+/// Fractions of the screen of (x, y, w); a point in the eye's own plane (or
+/// not a number) has none and stands at the corner.
+C2Vector ProjectToFractions(float x, float y, float w) {
+    if (!(std::fabs(w) > 1e-12f)) {
+        return C2Vector(0.0f, 0.0f);
+    }
+    const C2Vector at((x / w + 1.0f) * 0.5f, (y / w + 1.0f) * 0.5f);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+        return C2Vector(0.0f, 0.0f);
+    }
+    return at;
+}
+
+/// Fractions to interface units, held inside the window's own extent.
+C2Vector FractionsToInterface(const C2Vector& at) {
+    float x = 0.0f, y = 0.0f;
+    NDCToDDC(at.x, at.y, &x, &y);
+    return C2Vector(std::clamp(x, 0.0f, CoordinateGetWidthFactor()), std::clamp(y, 0.0f, CoordinateGetHeightFactor()));
+}
+
+}  // namespace
+
+/// The difference of two points carries no translation (w 0); the world
+/// matrix is camera-relative.
+C2Vector CGWorldFrame::GetScreenCoordinates(const C3Vector& position) const {
+    const C3Vector eye = m_camera != nullptr ? m_camera->m_position : C3Vector();
+    const C3Vector p = position - eye;
+    const C44Matrix& m = m_currentWorldMatrix;
+    const float x = p.x * m.m00 + p.y * m.m10 + p.z * m.m20;
+    const float y = p.x * m.m01 + p.y * m.m11 + p.z * m.m21;
+    const float w = p.x * m.m03 + p.y * m.m13 + p.z * m.m23;
+    return FractionsToInterface(ProjectToFractions(x, y, w));
+}
+
+C2Vector CGWorldFrame::GetScreenCoordinates(const C3Vector& position, const C44Matrix& matrix, int normalised,
+                                            int relative) const {
+    C3Vector p = position;
+    if (relative != 0 && m_camera != nullptr) {
+        p = p - m_camera->m_position;
+    }
+    const C44Matrix& m = matrix;
+    const float x = p.x * m.m00 + p.y * m.m10 + p.z * m.m20 + m.m30;
+    const float y = p.x * m.m01 + p.y * m.m11 + p.z * m.m21 + m.m31;
+    const float w = p.x * m.m03 + p.y * m.m13 + p.z * m.m23 + m.m33;
+    const C2Vector at = ProjectToFractions(x, y, w);
+    return normalised != 0 ? at : FractionsToInterface(at);
+}
+
 bool WorldFrameScreenCoordinates(const C3Vector& position, C2Vector& out) {
     return CGWorldFrame::GetScreenCoordinates(position, &out);
 }

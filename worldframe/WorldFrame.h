@@ -180,6 +180,14 @@ public:
     static void SetCameraTarget(CGObject_C* object);
     // A world position on the screen, in fractions of it (false: behind the eye).
     static bool GetScreenCoordinates(const NVeltrax::C3Vector& position, NVeltrax::C2Vector* out);
+    // A world position in interface units through the current world matrix,
+    // held on the screen (points off it stand at its nearest edge).
+    NVeltrax::C2Vector GetScreenCoordinates(const NVeltrax::C3Vector& position) const;
+    // A world position through `matrix`: relative takes it from the eye
+    // first; normalised gives the fractions of the screen as they fall,
+    // otherwise interface units held on the screen.
+    NVeltrax::C2Vector GetScreenCoordinates(const NVeltrax::C3Vector& position, const NVeltrax::C44Matrix& matrix,
+                                            int normalised, int relative) const;
 
     //                  interface: fading models and the local player's alpha
     static constexpr uint32_t kFadeOutMs = 2000;

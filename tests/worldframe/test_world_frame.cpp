@@ -6,6 +6,7 @@
 
 #include "WorldFrameFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +170,82 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         }
     }
     s_groundOnly = false;
+}
+
+struct Projection {
+    const char* name;
+    C3Vector at;     // from the eye when `fromEye`
+    bool fromEye;    // the point given relative to the eye
+    int normalised;  // the overload's flags
+    int relative;
+    float x, y;  // fractions of the window; interface units are these times its extent
+};
+
+TEST_F(WorldFrameTest, ScreenProjectionGivesFractionsOrInterfaceUnitsHeldOnTheScreen) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    Step(20);
+    Step(20);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    const C3Vector eye = camera->m_position;
+    const float w = CoordinateGetWidthFactor(), h = CoordinateGetHeightFactor();
+
+    // Through a matrix of the caller's: the identity keeps x and y as they are.
+    const C44Matrix identity;
+    const Projection cases[] = {
+        {"on the screen, fractions", C3Vector(0.2f, -0.6f, 0.0f), false, 1, 0, 0.6f, 0.2f},
+        {"on the screen, interface units", C3Vector(0.2f, -0.6f, 0.0f), false, 0, 0, 0.6f, 0.2f},
+        {"off the screen, fractions as they fall", C3Vector(3.0f, -3.0f, 0.0f), false, 1, 0, 2.0f, -1.0f},
+        {"off the screen, held at its edges", C3Vector(3.0f, -3.0f, 0.0f), false, 0, 0, 1.0f, 0.0f},
+        {"taken from the eye", C3Vector(0.2f, -0.6f, 0.0f), true, 1, 1, 0.6f, 0.2f},
+        {"not taken from the eye: far off", C3Vector(0.2f, -0.6f, 0.0f), true, 0, 0, 1.0f, 1.0f},
+    };
+    for (const Projection& c : cases) {
+        SCOPED_TRACE(c.name);
+        const C3Vector at = c.fromEye ? eye + c.at : c.at;
+        const C2Vector s = m_frame->GetScreenCoordinates(at, identity, c.normalised, c.relative);
+        const float sx = c.normalised != 0 ? 1.0f : w, sy = c.normalised != 0 ? 1.0f : h;
+        EXPECT_NEAR(s.x, c.x * sx, 2e-3f);  // world coordinates near 16000 keep about 0.002
+        EXPECT_NEAR(s.y, c.y * sy, 2e-3f);
+    }
+    // A matrix that leaves no depth puts the point at the corner, not at
+    // infinity.
+    C44Matrix flat;
+    flat.m33 = 0.0f;
+    for (int normalised : {0, 1}) {
+        const C2Vector s = m_frame->GetScreenCoordinates(C3Vector(0.2f, 0.3f, 0.0f), flat, normalised, 0);
+        EXPECT_EQ(s.x, 0.0f) << normalised;
+        EXPECT_EQ(s.y, 0.0f) << normalised;
+    }
+
+    // Through the camera: the point it looks at is the middle of the
+    // screen, where the picking projection puts it too.
+    const C3Vector ahead = eye + camera->Forward() * 10.0f + camera->Up() * 0.5f;
+    C2Vector fractions;
+    ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(ahead, &fractions));
+    const C2Vector middle = m_frame->GetScreenCoordinates(eye + camera->Forward() * 10.0f);
+    EXPECT_NEAR(middle.x, 0.5f * w, 1e-3f);
+    EXPECT_NEAR(middle.y, 0.5f * h, 1e-3f);
+    const C2Vector above = m_frame->GetScreenCoordinates(ahead);
+    EXPECT_NEAR(above.x, fractions.x * w, 1e-4f);
+    EXPECT_NEAR(above.y, fractions.y * h, 1e-4f);
+    EXPECT_GT(above.y, middle.y + 0.01f);
+    // Far to the side it stands at the edge, whatever the window's shape.
+    const float aspect = CoordinateGetAspectRatio();
+    for (float shape : {4.0f / 3.0f, 16.0f / 9.0f}) {
+        SCOPED_TRACE(shape);
+        CoordinateSetAspectRatio(shape);
+        const C3Vector front = eye + camera->Forward() * 10.0f;
+        const C2Vector one = m_frame->GetScreenCoordinates(front + camera->Right() * 500.0f);
+        const C2Vector other = m_frame->GetScreenCoordinates(front - camera->Right() * 500.0f);
+        EXPECT_EQ(std::min(one.x, other.x), 0.0f);
+        EXPECT_EQ(std::max(one.x, other.x), CoordinateGetWidthFactor());
+        EXPECT_NEAR(one.y, 0.5f * CoordinateGetHeightFactor(), 0.01f);
+        EXPECT_NEAR(other.y, 0.5f * CoordinateGetHeightFactor(), 0.01f);
+    }
+    CoordinateSetAspectRatio(aspect);
 }
 
 TEST_F(WorldFrameTest, NameDamageTextAndShadowAreDrawnInTheirRegions) {
