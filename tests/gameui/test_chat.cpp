@@ -387,8 +387,19 @@ TEST_F(Chat, TheProfanityFilterMasksEveryMatchAndCarriesItsCycle) {
     CGChat::AddChatMessage("grr", CHAT_MSG_SAY, "Corvel", 0, nullptr, nullptr, nullptr);
     ValidateNameDestroy();
     g_namesProfanityDB.Free();
-    EXPECT_EQ(Lines("CHAT_MSG_SAY"),
-              (std::vector<std::string>{"CHAT_MSG_SAY|fo$ !@#|Corvel|||||0|0|", "CHAT_MSG_SAY|%^&|Corvel|||||0|0|"}));
+    // The mask characters run on through one cycle, pattern by pattern and
+    // across the lines ("grr", then the "x", then the second line's "grr"),
+    // from wherever the client's cycle stood: it lives as long as the client.
+    const std::vector<std::string> lines = Lines("CHAT_MSG_SAY");
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string first = lines[0].substr(13, 7), second = lines[1].substr(13, 3);
+    EXPECT_EQ(first.substr(0, 2), "fo");
+    EXPECT_EQ(first[3], ' ');
+    const std::string masks = first.substr(4) + first[2] + second;
+    const std::string cycle = "!@#$%^&*!@#$%^&*";
+    const size_t at = cycle.find(masks[0]);
+    ASSERT_NE(at, std::string::npos) << lines[0];
+    EXPECT_EQ(masks, cycle.substr(at, 7)) << lines[0] << " " << lines[1];
 }
 
 TEST_F(Chat, ForeignSpeechIsTranslatedForTheListener) {
