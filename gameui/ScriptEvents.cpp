@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "gameui/GameUIInternal.h"
 #include "objects/Objects.h"
@@ -650,8 +651,8 @@ uint32_t CGUnitScriptReferences(uint64_t guid) {
 
 /// Every watch ends: the world is left.
 void ScriptEventsUnregisterAllUnits() {
-    std::map<uint64_t, WATCH> watches;
-    watches.swap(Watches());
+    // Taken out whole first: unregistering a unit may reach the watches.
+    std::map<uint64_t, WATCH> watches = std::exchange(Watches(), {});
     for (const auto& [guid, watch] : watches) {
         if (watch.installed) {
             if (CGUnit_C* unit = UnitOf(guid)) {

@@ -191,8 +191,12 @@ std::string FormatCharacters(const std::vector<nettest::WorldCharacter>& list) {
         if (ch.money != 0 || !ch.bag.empty()) {
             text += "belongings " + std::to_string(ch.guid) + " " + std::to_string(ch.money);
             for (const nettest::BagItem& item : ch.bag) {
-                text += " " + std::to_string(item.slot) + ":" + std::to_string(item.entry) + ":" +
-                        std::to_string(item.count);
+                text += ' ';
+                text += std::to_string(item.slot);
+                text += ':';
+                text += std::to_string(item.entry);
+                text += ':';
+                text += std::to_string(item.count);
             }
             text += "\n";
         }
