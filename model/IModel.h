@@ -181,6 +181,8 @@ void ModelSetVertexColor(HMODEL__* model, uint8_t red, uint8_t green, uint8_t bl
 void ModelSetVertexAlpha(HMODEL__* model, float alpha, int32_t blend, int links);
 // The first geoset's vertex alpha, 0 to 255 (255 while loading).
 uint32_t ModelGetVertexAlpha(HMODEL__* model);
+// The first geoset's vertex colour, 0xFFRRGGBB (white while loading).
+uint32_t ModelGetVertexColor(HMODEL__* model);
 // 1 when the loaded model has a geoset with the id (selection group).
 int ModelHasGeoset(HMODEL__* model, uint32_t geosetId);
 void ModelSetBlendMode(HMODEL__* model, int32_t blend, int links);

@@ -28,6 +28,7 @@ constexpr uint32_t kScaleEaseMs = 2000;
 constexpr const char* kSelectionTexture = "Textures\\UnitSelectTexture.ztx";
 HTEXTURE__* s_selectionTexture = nullptr;
 CVar* s_selectionCircle = nullptr;
+CVar* s_debugTargetPath = nullptr;
 
 }  // namespace
 
@@ -72,7 +73,7 @@ void CGObject_C::PostInit(uint32_t, const CClientObjCreate&) {
 /// Registers the selection-circle variables and the scale handler.
 void CGObject_C::Initialize() {
     s_selectionCircle = CVar::Register("ObjectSelectionCircle", nullptr, 0, "1", nullptr, 5, false, nullptr);
-    CVar::Register("DebugTargetPath", nullptr, 0, "0", nullptr, 5, false, nullptr);
+    s_debugTargetPath = CVar::Register("DebugTargetPath", nullptr, 0, "0", nullptr, 5, false, nullptr);
     if (s_selectionTexture != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(s_selectionTexture));
         s_selectionTexture = nullptr;
@@ -93,6 +94,7 @@ void CGObject_C::Shutdown() {
         s_selectionTexture = nullptr;
     }
     s_selectionCircle = nullptr;
+    s_debugTargetPath = nullptr;
 }
 
 void CGObject_C::RenderTargetSelection() {}
@@ -180,6 +182,13 @@ void CGObject_C::PreAnimate() {
     if (guid != 0 && guid == GameUILockedTarget() && guid != ClntObjMgrGetActivePlayer() &&
         s_selectionCircle != nullptr && s_selectionCircle->GetInt() != 0) {
         RenderTargetSelection();
+    }
+    // The path of the locked target, or of an active player the server moves.
+    if (guid != 0 && s_debugTargetPath != nullptr && s_debugTargetPath->GetInt() != 0 && IsA(TYPE_UNIT)) {
+        auto* unit = static_cast<CGUnit_C*>(this);
+        if (guid == GameUILockedTarget() || (guid == ClntObjMgrGetActivePlayer() && !unit->IsClientControlled())) {
+            unit->RenderDebugPathing();
+        }
     }
     uint32_t now = OsGetAsyncTimeMsPrecise();
     uint8_t value = m_fadeTargetAlpha;

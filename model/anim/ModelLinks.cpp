@@ -394,6 +394,21 @@ uint32_t ModelGetVertexAlpha(HMODEL__* model) {
     return v > 0.0f ? uint32_t(v < 255.0f ? v : 255.0f) : 0;
 }
 
+/// The first geoset's vertex colour as 0xAARRGGBB with the alpha 0xFF;
+/// white while loading or without geosets.
+uint32_t ModelGetVertexColor(HMODEL__* model) {
+    CModelBase* data = nullptr;
+    if (!IModelDerefHandle(model, &data) || data == nullptr) {
+        return 0xFFFFFFFFu;
+    }
+    CGeosetRefs r = Refs(data);
+    if (r.numColors == 0) {
+        return 0xFFFFFFFFu;
+    }
+    const auto& c = r.colors[0].m_vertexColor;
+    return 0xFF000000u | (uint32_t(c.r()) << 16) | (uint32_t(c.g()) << 8) | uint32_t(c.b());
+}
+
 int ModelHasGeoset(HMODEL__* model, uint32_t geosetId) {
     CModelBase* data = nullptr;
     CModelShared* shared = nullptr;

@@ -180,6 +180,8 @@ void CGUnit_C::ReinitializeUnitArtwork() {
         SetObjectModel(model);
     }
     CCharacterComponent::ReplaceMonsterSkin(model, m_displayInfo, m_modelData);
+    // The new model has its own tint: the next colour update compares with it.
+    m_lastVertexColor = ModelGetVertexColor(model);
     m_footprintTexture = m_modelData->m_FootprintTextureID;
     m_footprintSize = NVeltrax::C2Vector(m_modelData->m_FootprintSizeX / 36.0f, m_modelData->m_FootprintSizeY / 36.0f);
     m_footprintScale = m_modelData->m_FootstepEffectScale;

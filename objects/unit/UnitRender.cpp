@@ -345,3 +345,24 @@ void CGUnit_C::UpdateAutoTrackCursor(uint32_t now) {
     ProjectTex2d(box, CImVector(0xFFFFFF7Fu), &rotation, 0.5f, 290);
     GxRsPop();
 }
+
+/// The last monster move drawn on the ground: its start in green, its
+/// points in red, last to first.
+void CGUnit_C::RenderDebugPathing() {
+    const auto mark = [this](const C3Vector& p, uint32_t colour) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            return;
+        }
+        const CAaBox box(C3Vector(p.x - 0.5f, p.y - 0.5f, p.z - 1.0f), C3Vector(p.x + 0.5f, p.y + 0.5f, p.z + 1.0f));
+        C44Matrix rotation;
+        BuildSelectionRotMatrix(rotation, p);
+        ProjectTex2d(box, CImVector(colour), &rotation, 0.5f, 290);
+    };
+    GxRsPush();
+    SetCircleRenderStates();
+    mark(m_monsterMoveStart, 0xFF00FF00u);
+    for (uint32_t i = m_debugPath.Count(); i > 0; --i) {
+        mark(m_debugPath[i - 1], 0xFFFF0000u);
+    }
+    GxRsPop();
+}

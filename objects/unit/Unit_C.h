@@ -750,6 +750,8 @@ public:
     static NVeltrax::C3Vector TrackPosition();
     // The pulsing ground circle under a tracked place (kinds 4 and 9).
     void UpdateAutoTrackCursor(uint32_t now);
+    // The last monster move's start and points on the ground ("DebugTargetPath").
+    void RenderDebugPathing();
     // The locked target's pulsing red (green channel 0 to 127) and the pulse
     // step of PreAnimate.
     static uint32_t LockedTargetColor();

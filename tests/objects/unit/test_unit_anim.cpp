@@ -139,6 +139,38 @@ TEST_F(UnitAnim, StateSelectsAnimationBoneAndFallback) {
     }
 }
 
+// The walk on a model that lacks the ids: a final link ends it on its
+// target whether or not the model has that one ("Walk" and "Stand" are
+// missing from the bare rig), a link that is not final goes on, an id with
+// no link of its own stays.
+TEST_F(UnitAnim, FallbackWalkStopsAtAFinalLink) {
+    static const RigSequence kRun[] = {{"Run", 600, false}};
+    const std::string path = s_dir->Path() + "/Creature/Bare/Bare.mdx";
+    ASSERT_EQ(std::system(("mkdir -p '" + s_dir->Path() + "/Creature/Bare'").c_str()), 0);
+    WriteModel(path, RigDescription("Bare", {kRun[0]}, false));
+    QFile::RebuildHash();
+    struct Case {
+        const char* rig;
+        uint32_t request;
+        uint32_t want;
+    } cases[] = {
+        {kWhole, 3, 0},                       // "Stop" ends on "Stand"
+        {kWhole, 119, 4},                     // ends on "Walk", which the rig lacks
+        {kWhole, 10, 0},                      // 10, 9, 8, then "Stand"
+        {"Creature\\Bare\\Bare.mdx", 9, 0},  // 9, 8, then "Stand" although it lacks it
+        {"Creature\\Bare\\Bare.mdx", 3, 0},
+        {kWhole, 136, 62},                    // 62 has no link: the walk ends there
+        {kWhole, 5, 5},                       // "Run" is there
+    };
+    uint64_t guid = kBoar;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rig) + " " + std::to_string(c.request));
+        CGUnit_C* unit = Make(++guid, 3, c.rig);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->GetFallbackAnim(unit->m_model, c.request), c.want);
+    }
+}
+
 // Sheathing: each hand with an item plays its own arm's sheathe, to the
 // hip for sheathe kinds 3 and 7, to the back otherwise; an empty hand
 // plays nothing; a hand already sheathing puts the item away at once.

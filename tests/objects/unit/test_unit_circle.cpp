@@ -151,4 +151,68 @@ TEST_F(UnitCircle, TheLockedTargetsCircleTakesItsColourAndSize) {
     StopObjects();
 }
 
+// With "DebugTargetPath" on, the locked target's last monster move lies on
+// the ground: a green mark at its start, a red one at each point. Off, or
+// for a unit that is not the target, nothing is drawn.
+TEST_F(UnitCircle, TheDebugPathMarksTheLockedTargetsLastMove) {
+    StartObjects("unitcircle_move.txt");
+    C3Vector target, eye;
+    LoadHill(target, eye);
+    auto* beast = static_cast<CGUnit_C*>(PlaceBox(ID_UNIT, 0x09, kBeast, target,
+                                                  {{"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}));
+    ASSERT_NE(beast, nullptr);
+    CVar::Lookup("ObjectSelectionCircle")->Set("0", true, false, false);
+    auto ground = [](float x, float y) {
+        float z = 0.0f;
+        EXPECT_TRUE(CMap::GetTerrainHeight(C3Vector(x, y, 0.0f), &z, nullptr));
+        return C3Vector(x, y, z);
+    };
+    const C3Vector start = ground(target.x + 2.5f, target.y);
+    const C3Vector point = ground(target.x - 2.5f, target.y);
+    beast->m_monsterMoveStart = start;
+    beast->m_debugPath.SetCount(0);
+    beast->m_debugPath.Add(1, &point);
+    WaitTextures();
+    s_locked = kBeast;
+    CVar::Lookup("DebugTargetPath")->Set("0", true, false, false);
+    const std::vector<uint32_t> bare = Draw(eye, target, beast);
+    int sx = 0, sy = 0, px = 0, py = 0;
+    ASSERT_TRUE(Pixel(start, sx, sy));
+    ASSERT_TRUE(Pixel(point, px, py));
+    ASSERT_TRUE(std::abs(sx - px) + std::abs(sy - py) > 16) << sx << "," << sy << " " << px << "," << py;
+    struct Case {
+        const char* what;
+        const char* debug;
+        uint64_t locked;
+        bool drawn;
+    } cases[] = {
+        {"on, the locked target", "1", kBeast, true},
+        {"off", "0", kBeast, false},
+        {"on, another target", "1", 0xF130000000000D42ull, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CVar::Lookup("DebugTargetPath")->Set(c.debug, true, false, false);
+        s_locked = c.locked;
+        const std::vector<uint32_t> frame = Draw(eye, target, beast);
+        const double startGreen = MeanRise(bare, frame, 8, sx - 2, sy - 2, sx + 2, sy + 2);
+        const double startRed = MeanRise(bare, frame, 16, sx - 2, sy - 2, sx + 2, sy + 2);
+        const double pointRed = MeanRise(bare, frame, 16, px - 2, py - 2, px + 2, py + 2);
+        const double pointGreen = MeanRise(bare, frame, 8, px - 2, py - 2, px + 2, py + 2);
+        if (c.drawn) {
+            EXPECT_GT(startGreen, kCircleRise);
+            EXPECT_GT(pointRed, kCircleRise);
+            EXPECT_LT(std::fabs(startRed), kUnlit);
+            EXPECT_LT(std::fabs(pointGreen), kUnlit);
+        } else {
+            for (double rise : {startGreen, startRed, pointRed, pointGreen}) {
+                EXPECT_LT(std::fabs(rise), kUnchanged);
+            }
+        }
+    }
+    CVar::Lookup("DebugTargetPath")->Set("0", true, false, false);
+    CVar::Lookup("ObjectSelectionCircle")->Set("1", true, false, false);
+    StopObjects();
+}
+
 }  // namespace

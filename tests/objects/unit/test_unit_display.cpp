@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <string>
 
+#include <unistd.h>
+
 #include "objects/CharFixture.h"
 #include "objects/GameUIRecorder.h"
 #include "model/build/Model.h"
@@ -281,6 +283,39 @@ TEST_F(UnitDisplay, FlashTintAndSelectionColours) {
     ASSERT_NE(dead, nullptr);
     EXPECT_EQ(dead->GetSelectionHighlightColor(&colour), 1);
     EXPECT_EQ(colour.value, 0xFF7F7F7Fu);
+}
+
+// The tint reaches the model once while it stays (a colour set on the
+// model behind the unit's back is left alone), and reaches a rebuilt model
+// again, which starts out untinted.
+// Lets the file reads of a model finish; true once it is loaded.
+bool LoadModel(HMODEL__* model) {
+    for (int i = 0; i < 500 && !ModelIsLoaded(model, 0); ++i) {
+        AsyncFileReadWaitAll();
+        AsyncFileReadPollHandler(nullptr, nullptr);
+        usleep(2000);
+    }
+    return ModelIsLoaded(model, 0) != 0;
+}
+
+TEST_F(UnitDisplay, TheTintIsSentOnceAndAgainToARebuiltModel) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    beast->m_flashStart = 1000;
+    beast->m_flashDuration = 5000;
+    beast->m_flashColor = 0xFFFF0000u;
+    ASSERT_TRUE(LoadModel(beast->m_model));
+    beast->UpdateVertexColor(1100);
+    EXPECT_EQ(ModelGetVertexColor(beast->m_model), 0xFFFF0000u);
+    ModelSetVertexColor(beast->m_model, 0, 0, 255, 1);
+    beast->UpdateVertexColor(1200);
+    EXPECT_EQ(ModelGetVertexColor(beast->m_model), 0xFF0000FFu);
+    ChangeDisplay(kBeast, kMossbackElder);
+    ASSERT_NE(beast->m_model, nullptr);
+    ASSERT_TRUE(LoadModel(beast->m_model));
+    EXPECT_EQ(ModelGetVertexColor(beast->m_model), 0xFFFFFFFFu);
+    beast->UpdateVertexColor(1300);
+    EXPECT_EQ(ModelGetVertexColor(beast->m_model), 0xFFFF0000u);
 }
 
 // Saving a design: every refusal by its game error, in the order of the
