@@ -25,6 +25,7 @@
 #include "gameui/GameUI.h"
 #include "gameui/PartyInfo.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "gameui/actions/Actions.h"
 #include "objects/Objects.h"
@@ -988,7 +989,7 @@ TEST_F(TooltipRoad, ItemMethodsFindTheItemsWhereTheyAre) {
     Enter(road);
     Record(8200, "Pouch");
     Record(8201, "Helm", false);
-    Record(8202, "Flask");
+    Record(8202, "Flask", false);
     struct Case {
         const char* script;
         const char* answer;  // A and B, or the error raised
@@ -1154,6 +1155,9 @@ TEST_F(TooltipRoad, WindowMethodsShowTheItemsTheirListsHold) {
     FrameScript_Execute("ClickAuctionSellItemButton()", "test");
     ASSERT_EQ(CGMailInfo::SendItem(), kPouch);
     ASSERT_EQ(CGAuctionHouse::SellItem(), kHelm);
+    // The trade partner's second slot offers an enchanted ring.
+    CGTradeInfo::m_targetItems[1] = 8300;
+    CGTradeInfo::m_targetItemEnchantment[1] = 55;
 
     struct Case {
         std::string script;
@@ -1177,6 +1181,10 @@ TEST_F(TooltipRoad, WindowMethodsShowTheItemsTheirListsHold) {
         {"A = GameTooltip:SetInboxItem(1)", "nil,nil", {{"Mailed Ring", kWhite}, {"Sharpened +2", kGreen}}},
         {"A = GameTooltip:SetInboxItem(2)", "nil,nil", none},
         {"A = GameTooltip:SetInboxItem('first')", "Usage: SetInboxItem(index)", none},
+        {"A = GameTooltip:SetTradeTargetItem(2)", "nil,nil",
+         {{"Mailed Ring", kWhite}, {"Sharpened +2", kGreen}}},
+        {"A = GameTooltip:SetTradeTargetItem(1)", "nil,nil", none},
+        {"A = GameTooltip:SetTradeTargetItem(8)", "nil,nil", none},
         {"A = GameTooltip:SetAuctionSellItem()", "nil,nil", {{"Helm", kWhite}}},
         {"A = GameTooltip:SetAuctionItem('LIST', 1)", "nil,nil", {{"Auctioned Axe", kWhite}, {"Sharpened +2", kGreen}}},
         {"A = GameTooltip:SetAuctionItem('owner', 1)", "nil,nil", none},
