@@ -147,11 +147,8 @@ int CGTooltip_SetBagItem(lua_State* L) {
         last = INVSLOT_PACK_LAST;
         slot = slot >= 0 && slot <= INVSLOT_PACK_LAST - kBackpackOffset ? slot + kBackpackOffset : -1;
     } else if (bag >= 0 && bag < kNumBags + kNumBankBags) {
-        if (bag >= kNumBags && CGBankInfo::Banker() == 0) {
-            luaL_error(L, "Invalid bag slot in SetBagItem");
-        }
-        const int32_t holder = bag < kNumBags ? INVSLOT_BAG_FIRST + bag : INVSLOT_BANKBAG_FIRST + (bag - kNumBags);
-        const uint64_t guid = player->m_inventory.GetItemGUID(uint32_t(holder));
+        // The bag list knows the worn bags, and the bank's only while it is open.
+        const uint64_t guid = CGContainerInfo::GetContainer(bag);
         CGObject_C* container = guid != 0 ? gameui::ObjectOf(guid) : nullptr;
         view = container != nullptr ? ObjectBag(container) : nullptr;
         if (view == nullptr) {
@@ -241,19 +238,19 @@ int CGTooltip_SetTradePlayerItem(lua_State* L) {
 int CGTooltip_SetTradeTargetItem(lua_State* L) {
     CGTooltip* tooltip = CGTooltip::GetThis(L);
     const int32_t slot = TradeSlot(L, "Invalid trade slot in SetTradeTargetItem");
-    const TradeItemData* d = slot >= 0 ? CGTradeInfo::TargetItem(uint32_t(slot)) : nullptr;
-    if (d == nullptr || int32_t(d->itemId) <= 0) {
+    const int32_t id = slot >= 0 ? int32_t(CGTradeInfo::m_targetItems[slot]) : 0;
+    if (id <= 0) {
         return 0;
     }
     tooltip->ResetItemInstance();
-    tooltip->m_instEnchantments[0] = int32_t(d->enchantment);
-    tooltip->m_instCreator = d->creator;
-    tooltip->m_instWrapped = d->wrapped;
-    tooltip->m_instGiftCreator = d->giftCreator;
-    tooltip->m_instRandomPropertiesID = int32_t(d->randomPropertiesId);
-    tooltip->m_instCharges = d->charges;
+    tooltip->m_instEnchantments[0] = int32_t(CGTradeInfo::m_targetItemEnchantment[slot]);
+    tooltip->m_instCreator = CGTradeInfo::m_targetItemCreator[slot];
+    tooltip->m_instWrapped = CGTradeInfo::m_targetItemWrapped[slot];
+    tooltip->m_instGiftCreator = CGTradeInfo::m_targetItemGiftCreator[slot];
+    tooltip->m_instRandomPropertiesID = int32_t(CGTradeInfo::m_targetItemRandomPropertiesID[slot]);
+    tooltip->m_instCharges = CGTradeInfo::m_targetItemCharges[slot];
     tooltip->m_instProposedEnchant = Trade_C_GetProposedEnchantment(0);
-    tooltip->SetItem(int32_t(d->itemId), CGTradeInfo::TradingPlayer(), 0, 0, 0, 1, 0);
+    tooltip->SetItem(id, CGTradeInfo::TradingPlayer(), 0, 0, 0, 1, 0);
     return 0;
 }
 

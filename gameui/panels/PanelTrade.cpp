@@ -361,7 +361,15 @@ int32_t CGTradeInfo::m_targetAccepted = 0;
 uint64_t CGTradeInfo::m_playerItems[TRADE_SLOTS] = {};
 uint64_t CGTradeInfo::m_playerItemBag[TRADE_SLOTS] = {};
 uint8_t CGTradeInfo::m_playerItemSlot[TRADE_SLOTS] = {};
-TradeItemData CGTradeInfo::m_targetItems[TRADE_SLOTS] = {};
+uint32_t CGTradeInfo::m_targetItems[TRADE_SLOTS] = {};
+uint32_t CGTradeInfo::m_targetItemStackCount[TRADE_SLOTS] = {};
+uint32_t CGTradeInfo::m_targetItemEnchantment[TRADE_SLOTS] = {};
+uint64_t CGTradeInfo::m_targetItemCreator[TRADE_SLOTS] = {};
+int32_t CGTradeInfo::m_targetItemWrapped[TRADE_SLOTS] = {};
+uint64_t CGTradeInfo::m_targetItemGiftCreator[TRADE_SLOTS] = {};
+uint32_t CGTradeInfo::m_targetItemRandomPropertiesID[TRADE_SLOTS] = {};
+int32_t CGTradeInfo::m_targetItemCharges[TRADE_SLOTS] = {};
+int32_t CGTradeInfo::m_targetItemSeed[TRADE_SLOTS] = {};
 uint32_t CGTradeInfo::m_playerMoney = 0;
 uint32_t CGTradeInfo::m_targetMoney = 0;
 int32_t CGTradeInfo::m_playerEnchant = 0;
@@ -374,7 +382,9 @@ void CGTradeInfo::ClearState() {
     std::memset(m_playerItems, 0, sizeof m_playerItems);
     std::memset(m_playerItemBag, 0, sizeof m_playerItemBag);
     std::memset(m_playerItemSlot, 0, sizeof m_playerItemSlot);
-    std::memset(m_targetItems, 0, sizeof m_targetItems);
+    for (uint32_t i = 0; i < TRADE_SLOTS; ++i) {
+        SetTargetItem(i, TradeItemData{});
+    }
 }
 
 void CGTradeInfo::EnterWorld() {
@@ -384,8 +394,30 @@ void CGTradeInfo::EnterWorld() {
 
 void CGTradeInfo::LeaveWorld() { Trade_C_CancelTrade(); }
 
-const TradeItemData* CGTradeInfo::TargetItem(uint32_t slot) {
-    return slot < TRADE_SLOTS ? &m_targetItems[slot] : nullptr;
+TradeItemData CGTradeInfo::TargetItemData(uint32_t slot) {
+    TradeItemData item{};
+    item.itemId = m_targetItems[slot];
+    item.stackCount = m_targetItemStackCount[slot];
+    item.enchantment = m_targetItemEnchantment[slot];
+    item.creator = m_targetItemCreator[slot];
+    item.wrapped = m_targetItemWrapped[slot];
+    item.giftCreator = m_targetItemGiftCreator[slot];
+    item.charges = m_targetItemCharges[slot];
+    item.seed = m_targetItemSeed[slot];
+    item.randomPropertiesId = m_targetItemRandomPropertiesID[slot];
+    return item;
+}
+
+void CGTradeInfo::SetTargetItem(uint32_t slot, const TradeItemData& item) {
+    m_targetItems[slot] = item.itemId;
+    m_targetItemStackCount[slot] = item.stackCount;
+    m_targetItemEnchantment[slot] = item.enchantment;
+    m_targetItemCreator[slot] = item.creator;
+    m_targetItemWrapped[slot] = item.wrapped;
+    m_targetItemGiftCreator[slot] = item.giftCreator;
+    m_targetItemCharges[slot] = item.charges;
+    m_targetItemSeed[slot] = item.seed;
+    m_targetItemRandomPropertiesID[slot] = item.randomPropertiesId;
 }
 
 void CGTradeInfo::FillSlot(uint32_t slot, uint64_t item, uint64_t container, int32_t containerSlot) {
@@ -540,8 +572,8 @@ void CGTradeInfo::Update(const TradeItemData* items) {
     SetPlayerAccepted(0);
     SetTargetAccepted(0);
     for (uint32_t i = 0; i < TRADE_SLOTS; ++i) {
-        if (!SameItem(m_targetItems[i], items[i])) {
-            m_targetItems[i] = items[i];
+        if (!SameItem(TargetItemData(i), items[i])) {
+            SetTargetItem(i, items[i]);
             GameUISignalEvent(EVENT_TRADE_TARGET_ITEM_CHANGED, "%d", int(i + 1));
         }
     }
@@ -691,17 +723,17 @@ int CGTradeInfo::Script_ClickTargetTradeButton(lua_State* L) {
 
 int CGTradeInfo::Script_GetTradeTargetItemInfo(lua_State* L) {
     const int32_t index = TradeIndex(L, "Usage: GetTradeTargetItemInfo(index)");
-    const TradeItemData* d = index >= 0 && m_tradingPlayer != 0 ? &m_targetItems[index] : nullptr;
-    const ItemStats_C* stats = d != nullptr && d->itemId != 0 ? ItemRecord(d->itemId, ItemStatsCallback) : nullptr;
+    const uint32_t id = index >= 0 && m_tradingPlayer != 0 ? m_targetItems[index] : 0;
+    const ItemStats_C* stats = id != 0 ? ItemRecord(id, ItemStatsCallback) : nullptr;
     if (stats == nullptr) {
         return PushNoItem(L, 6);
     }
     char name[512], icon[260];
-    CGItem_C::GetFullItemName(name, sizeof name, int32_t(d->itemId), int32_t(d->randomPropertiesId));
+    CGItem_C::GetFullItemName(name, sizeof name, int32_t(id), int32_t(m_targetItemRandomPropertiesID[index]));
     ItemIcon(icon, sizeof icon, uint32_t(stats->m_displayInfoID));
     lua_pushstring(L, name);
     lua_pushstring(L, icon);
-    lua_pushnumber(L, d->stackCount);
+    lua_pushnumber(L, m_targetItemStackCount[index]);
     lua_pushnumber(L, stats->m_inventoryType == 0 ? -1 : stats->m_quality);
     uint32_t error = 0;
     CGPlayer_C* player = ActivePlayer();
@@ -712,15 +744,16 @@ int CGTradeInfo::Script_GetTradeTargetItemInfo(lua_State* L) {
 
 int CGTradeInfo::Script_GetTradeTargetItemLink(lua_State* L) {
     const int32_t index = TradeIndex(L, "Usage: GetTradeTargetItemLink(index)");
-    const TradeItemData* d = index >= 0 && m_tradingPlayer != 0 ? &m_targetItems[index] : nullptr;
-    const ItemStats_C* stats = d != nullptr && d->itemId != 0 ? ItemRecord(d->itemId) : nullptr;
+    const uint32_t id = index >= 0 && m_tradingPlayer != 0 ? m_targetItems[index] : 0;
+    const ItemStats_C* stats = id != 0 ? ItemRecord(id) : nullptr;
     if (stats == nullptr) {
         return 0;
     }
+    const uint32_t properties = m_targetItemRandomPropertiesID[index];
     char name[512], link[1024];
-    CGItem_C::GetFullItemName(name, sizeof name, int32_t(d->itemId), int32_t(d->randomPropertiesId));
-    ItemLink(link, sizeof link, d->itemId, stats->m_quality, int32_t(d->enchantment), d->randomPropertiesId, d->seed,
-             name);
+    CGItem_C::GetFullItemName(name, sizeof name, int32_t(id), int32_t(properties));
+    ItemLink(link, sizeof link, id, stats->m_quality, int32_t(m_targetItemEnchantment[index]), properties,
+             m_targetItemSeed[index], name);
     lua_pushstring(L, link);
     return 1;
 }
@@ -863,5 +896,5 @@ void PanelsChainTrade(GAMEUIIMPORTS& imports) {
 }
 
 bool TradeTargetItem() {
-    return CGTradeInfo::TradingPlayer() != 0 && CGTradeInfo::TargetItem(TRADE_SLOTS - 1)->itemId != 0;
+    return CGTradeInfo::TradingPlayer() != 0 && CGTradeInfo::m_targetItems[TRADE_SLOTS - 1] != 0;
 }

@@ -74,12 +74,24 @@ public:
     static void UpdatePlayerItem(uint64_t item);
     static uint64_t TradingPlayer() { return m_tradingPlayer; }
     static uint64_t PlayerItem(uint32_t slot) { return slot < TRADE_SLOTS ? m_playerItems[slot] : 0; }
-    // The partner's item in a slot 0 to 6 as the panel shows it (id 0: empty).
-    static const TradeItemData* TargetItem(uint32_t slot);
     static void RegisterScriptFunctions();
     static void UnregisterScriptFunctions();
 
+    // The partner's items by slot 0 to 6 as the panel shows them (id 0:
+    // empty), with what makes each one that item; the tooltip reads them.
+    static uint32_t m_targetItems[TRADE_SLOTS];
+    static uint32_t m_targetItemStackCount[TRADE_SLOTS];
+    static uint32_t m_targetItemEnchantment[TRADE_SLOTS];
+    static uint64_t m_targetItemCreator[TRADE_SLOTS];
+    static int32_t m_targetItemWrapped[TRADE_SLOTS];
+    static uint64_t m_targetItemGiftCreator[TRADE_SLOTS];
+    static uint32_t m_targetItemRandomPropertiesID[TRADE_SLOTS];
+    static int32_t m_targetItemCharges[TRADE_SLOTS];
+    static int32_t m_targetItemSeed[TRADE_SLOTS];
+
 private:
+    static TradeItemData TargetItemData(uint32_t slot);
+    static void SetTargetItem(uint32_t slot, const TradeItemData& item);
     static void SetPlayerAccepted(int32_t accepted);
     static void SetTargetAccepted(int32_t accepted);
     static void ForEachScriptFunction(void (*visit)(const char* name, int (*function)(lua_State*)));
@@ -108,7 +120,6 @@ private:
     static uint64_t m_playerItems[TRADE_SLOTS];
     static uint64_t m_playerItemBag[TRADE_SLOTS];
     static uint8_t m_playerItemSlot[TRADE_SLOTS];
-    static TradeItemData m_targetItems[TRADE_SLOTS];
     static uint32_t m_playerMoney;
     static uint32_t m_targetMoney;
     static int32_t m_playerEnchant;

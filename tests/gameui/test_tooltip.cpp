@@ -25,6 +25,7 @@
 #include "gameui/GameUI.h"
 #include "gameui/PartyInfo.h"
 #include "gameui/cursor/Cursor.h"
+#include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "gameui/actions/Actions.h"
 #include "objects/Objects.h"
@@ -46,6 +47,8 @@ constexpr uint64_t kCorpse = 0xF101000000002D30ull;
 constexpr uint64_t kPet = 0xF140000000002D11ull;    // summoned by the player's spell 900
 constexpr uint64_t kHelm = 0x4000000000002D40ull;   // worn in the head slot
 constexpr uint64_t kPouch = 0x4000000000002D41ull;  // the backpack's first slot
+constexpr uint64_t kSatchel = 0x4000000000002D42ull;  // the first worn bag, of 4 slots
+constexpr uint64_t kFlask = 0x4000000000002D43ull;    // in the satchel's second slot
 constexpr int32_t kChestEntry = 7100;
 constexpr int32_t kKeyItem = 7300;     // the chest's key, sent by the server when asked
 constexpr int32_t kLateItem = 7400;    // an item the server sends when asked
@@ -238,21 +241,34 @@ WorldServerConfig World() {
     objwrite::Movement near = heroAt;
     near.x = 104.0f;
     objwrite::UpdateWriter w;
-    for (auto [guid, entry] : {std::pair<uint64_t, uint32_t>{kHelm, 8201}, {kPouch, 8200}}) {
+    struct Held {
+        uint64_t guid;
+        uint32_t entry;
+        uint64_t container;
+    };
+    for (const Held& h : {Held{kHelm, 8201, kHero}, Held{kPouch, 8200, kHero}, Held{kSatchel, 8203, kHero},
+                          Held{kFlask, 8202, kSatchel}}) {
         std::vector<objwrite::Field> f = objwrite::GuidField("ITEM_FIELD_OWNER", kHero);
-        for (const objwrite::Field& c : objwrite::GuidField("ITEM_FIELD_CONTAINED", kHero)) {
+        for (const objwrite::Field& c : objwrite::GuidField("ITEM_FIELD_CONTAINED", h.container)) {
             f.push_back(c);
         }
-        f.push_back({"OBJECT_FIELD_ENTRY", entry});
+        f.push_back({"OBJECT_FIELD_ENTRY", h.entry});
         f.push_back({"ITEM_FIELD_STACK_COUNT", 1});
-        w.Create(1, guid, objwrite::Movement{}, objwrite::Base(guid, 3, f));
+        const bool bag = h.guid == kSatchel;
+        if (bag) {
+            f.push_back({"CONTAINER_FIELD_NUM_SLOTS", 4});
+            f.push_back({"CONTAINER_FIELD_SLOT_1", uint32_t(kFlask), 2});
+            f.push_back({"CONTAINER_FIELD_SLOT_1", uint32_t(kFlask >> 32), 3});
+        }
+        w.Create(bag ? 2 : 1, h.guid, objwrite::Movement{}, objwrite::Base(h.guid, bag ? 7 : 3, f));
     }
-    // Race 1, class 1; level 20; a helm on the head and a pouch in the pack.
+    // Race 1, class 1; level 20; a helm on the head, a pouch in the pack and
+    // a satchel in the first bag slot.
     std::vector<objwrite::Field> hero = {{"UNIT_FIELD_HEALTH", 250},
                                          {"UNIT_FIELD_MAXHEALTH", 300},
                                          {"UNIT_FIELD_LEVEL", 20},
                                          {"UNIT_FIELD_BYTES_0", 0x00000101}};
-    for (auto [slot, guid] : {std::pair<uint32_t, uint64_t>{0, kHelm}, {23, kPouch}}) {
+    for (auto [slot, guid] : {std::pair<uint32_t, uint64_t>{0, kHelm}, {23, kPouch}, {19, kSatchel}}) {
         hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid), 2 * slot});
         hero.push_back({"PLAYER_FIELD_INV_SLOT_HEAD", uint32_t(guid >> 32), 2 * slot + 1});
     }
@@ -973,6 +989,7 @@ TEST_F(TooltipRoad, ItemMethodsFindTheItemsWhereTheyAre) {
     Enter(road);
     Record(8200, "Pouch");
     Record(8201, "Helm", false);
+    Record(8202, "Flask", false);
     struct Case {
         const char* script;
         const char* answer;  // A and B, or the error raised
@@ -981,7 +998,10 @@ TEST_F(TooltipRoad, ItemMethodsFindTheItemsWhereTheyAre) {
     const Case cases[] = {
         {"A, B = GameTooltip:SetBagItem(0, 1)", "nil,nil", "Pouch"},
         {"GameTooltip:SetOwner(TooltipOwner); A = GameTooltip:SetBagItem(0, 17)", "nil,nil", ""},
-        {"A = GameTooltip:SetBagItem(2, 1)", "Invalid bag slot in SetBagItem", ""},
+        {"A, B = GameTooltip:SetBagItem(1, 2)", "nil,nil", "Flask"},
+        {"GameTooltip:SetOwner(TooltipOwner); A = GameTooltip:SetBagItem(1, 1)", "nil,nil", ""},
+        {"A = GameTooltip:SetBagItem(1, 5)", "nil,nil", ""},
+        {"A = GameTooltip:SetBagItem(3, 1)", "Invalid bag slot in SetBagItem", ""},
         {"A = GameTooltip:SetBagItem(7, 1)", "Invalid bag slot in SetBagItem", ""},
         {"A, B = GameTooltip:SetInventoryItem('player', 1)", "1,nil", "Helm"},
         {"GameTooltip:SetOwner(TooltipOwner); A, B = GameTooltip:SetInventoryItem('player', 24)",
@@ -1135,6 +1155,9 @@ TEST_F(TooltipRoad, WindowMethodsShowTheItemsTheirListsHold) {
     FrameScript_Execute("ClickAuctionSellItemButton()", "test");
     ASSERT_EQ(CGMailInfo::SendItem(), kPouch);
     ASSERT_EQ(CGAuctionHouse::SellItem(), kHelm);
+    // The trade partner's second slot offers an enchanted ring.
+    CGTradeInfo::m_targetItems[1] = 8300;
+    CGTradeInfo::m_targetItemEnchantment[1] = 55;
 
     struct Case {
         std::string script;
@@ -1158,6 +1181,10 @@ TEST_F(TooltipRoad, WindowMethodsShowTheItemsTheirListsHold) {
         {"A = GameTooltip:SetInboxItem(1)", "nil,nil", {{"Mailed Ring", kWhite}, {"Sharpened +2", kGreen}}},
         {"A = GameTooltip:SetInboxItem(2)", "nil,nil", none},
         {"A = GameTooltip:SetInboxItem('first')", "Usage: SetInboxItem(index)", none},
+        {"A = GameTooltip:SetTradeTargetItem(2)", "nil,nil",
+         {{"Mailed Ring", kWhite}, {"Sharpened +2", kGreen}}},
+        {"A = GameTooltip:SetTradeTargetItem(1)", "nil,nil", none},
+        {"A = GameTooltip:SetTradeTargetItem(8)", "nil,nil", none},
         {"A = GameTooltip:SetAuctionSellItem()", "nil,nil", {{"Helm", kWhite}}},
         {"A = GameTooltip:SetAuctionItem('LIST', 1)", "nil,nil", {{"Auctioned Axe", kWhite}, {"Sharpened +2", kGreen}}},
         {"A = GameTooltip:SetAuctionItem('owner', 1)", "nil,nil", none},
