@@ -121,10 +121,11 @@ void CGGameUI::CastItemSpell(uint64_t guid) {
 /// trade slot); the answer comes back through ReplaceTradeEnchant.
 void CGGameUI::CastTradeItemSpell() {
     constexpr uint32_t kEnchantSlot = TRADE_SLOTS - 1;
-    const TradeItemData* target = CGTradeInfo::TargetItem(kEnchantSlot);
+    const uint32_t itemId = CGTradeInfo::m_targetItems[kEnchantSlot];
+    const uint32_t enchantment = CGTradeInfo::m_targetItemEnchantment[kEnchantSlot];
     const int32_t spellId = Spell_C_GetModalSpell();
     const SpellRec* spell = spellId > 0 ? g_spellDB.GetRecord(spellId) : nullptr;
-    if (target == nullptr || target->itemId == 0 || spell == nullptr) {
+    if (itemId == 0 || spell == nullptr) {
         return;
     }
     for (uint32_t i = 0; i < 3; ++i) {
@@ -132,7 +133,7 @@ void CGGameUI::CastTradeItemSpell() {
             continue;
         }
         const SpellItemEnchantmentRec* old =
-            target->enchantment != 0 ? g_spellItemEnchantmentDB.GetRecord(int32_t(target->enchantment)) : nullptr;
+            enchantment != 0 ? g_spellItemEnchantmentDB.GetRecord(int32_t(enchantment)) : nullptr;
         const SpellItemEnchantmentRec* next = g_spellItemEnchantmentDB.GetRecord(spell->m_EffectMiscValue[i]);
         if (old != nullptr && next != nullptr) {
             if (IsInitialized()) {
