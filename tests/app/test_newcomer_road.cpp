@@ -510,8 +510,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(PointAt("Marda Quillfeather", &x, &y)) << Said();
     RightClick(x, y);
     ASSERT_TRUE(Heard("watch merchant_show")) << Said();
-    // The backpack from the bar's button shows the hide beside the bread.
-    Click(481, 578);
+    // The vendor's window opens the backpack beside it.
     EXPECT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.83, 0.66, 0.97, 0.69); }, 60).Empty())
         << "the backpack's title";
 
@@ -534,6 +533,12 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // The game menu from the bar's button, and out by its log-out button:
     // the character screen again, and the realm's file keeps the character's
     // place, copper (the boar's and the quest's) and bread.
+    // (The backpack, still open, is closed first by the bar's button.)
+    auto backpackShown = [](const Frame& f) { return Yellowish(f, 0.83, 0.66, 0.97, 0.69); };
+    if (backpackShown(Shot())) {
+        Click(481, 578);
+        ASSERT_FALSE(ShotWhen([&](const Frame& f) { return !backpackShown(f); }, 60).Empty()) << "the backpack closed";
+    }
     Click(518, 578);
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.42, 0.42, 0.58, 0.46); }).Empty())
         << "the game menu";
