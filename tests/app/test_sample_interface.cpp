@@ -297,6 +297,7 @@ TEST_F(SampleInterface, GameInterfaceLoadsWithItsVersionAndShowsThePlayer) {
                       "result = tostring(GameMenuFrame:IsShown()) .. calls[#calls]"),
                   "nilLogout");
         EXPECT_EQ(ScriptErrors(), "");
+        CLootButton::UnregisterScriptMethods();
     });
     ClearEvents();
 }

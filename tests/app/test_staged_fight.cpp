@@ -12,6 +12,7 @@
 
 #include "app/ClientGame.h"
 #include "events/EvtContext.h"
+#include "textures/TextureCache.h"
 #include "tools/objwrite/CombatWriter.h"
 
 using namespace nettest;
@@ -79,6 +80,9 @@ protected:
         AsyncModelPollHandler();
         AsyncFileReadDestroy();
         ModelDestroy();
+        // The device textures the game's end parked for reuse (the flight
+        // map's picture among them) go with the texture cache.
+        TextureCacheDestroy();
         QFile::Destroy();
         delete m_data;
         Stop();
