@@ -513,6 +513,9 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // The vendor's window opens the backpack beside it.
     EXPECT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.83, 0.66, 0.97, 0.69); }, 60).Empty())
         << "the backpack's title";
+    // The hide sold by a click on its slot, the backpack's second.
+    Click(703, 428);
+    ASSERT_TRUE(Heard("watch money 52")) << Said();
 
     // The quest handed in: the warden's progress, then her reward.
     ASSERT_TRUE(PointAt("Olessa Brightwater", &x, &y)) << Said();
@@ -521,7 +524,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Click(83, 352);
     ASSERT_TRUE(Heard("watch quest complete Bristles at the Hedge")) << Said();
     Click(83, 352);
-    ASSERT_TRUE(Heard("watch money 77")) << Said();
+    ASSERT_TRUE(Heard("watch money 102")) << Said();
 
     // A greeting said through the chat box: the warden answers it.
     Tap("Return");
@@ -529,6 +532,14 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Tap("Return");
     ASSERT_TRUE(Heard("Wren says: hello there")) << Said();
     ASSERT_TRUE(Heard("watch heard Olessa Brightwater")) << Said();
+
+    // A whisper to the realm's other player through the same box: the chat
+    // frame shows the whisper and Pellam's answer.
+    Tap("Return");
+    Hands("text /w Pellam how is the river");
+    Tap("Return");
+    ASSERT_TRUE(Heard("watch chat To Pellam: how is the river")) << Said();
+    ASSERT_TRUE(Heard("watch chat Pellam whispers: Well met, Wren! I am fishing down by the river.")) << Said();
 
     // The game menu from the bar's button, and out by its log-out button:
     // the character screen again, and the realm's file keeps the character's
@@ -544,7 +555,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
         << "the game menu";
     Click(400, 290);
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "back at the character screen";
-    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 77 0:7002:2") != std::string::npos; }))
+    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 102 0:7002:2") != std::string::npos; }))
         << Realm("characters.txt");
     WritePicture(login, "login-screen");
 }

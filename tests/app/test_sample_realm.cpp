@@ -417,6 +417,16 @@ TEST_F(SampleRealmWorld, FightsLootsTradesAndKeepsTheCharacter) {
         EXPECT_EQ(s_said[0], "0 hello there");
         EXPECT_EQ(s_said[1], "10 Well met, Wren. Mind the boar by the hedge.");
 
+        // A whisper to the realm's other player, whatever the name's case:
+        // the whisperer's own line, then the answer.
+        CDataStore whisper;
+        whisper.Put(uint32_t(0x95)).Put(uint32_t(5)).Put(uint32_t(0)).PutString("pELLAM").PutString("how is the river");
+        whisper.Finalize();
+        ClientServices_Send(&whisper);
+        ASSERT_TRUE(Pump([] { return s_said.size() == 4; }));
+        EXPECT_EQ(s_said[2], "6 how is the river");
+        EXPECT_EQ(s_said[3], "5 Well met, Wren! I am fishing down by the river.");
+
         // A step forward, then out: the place is kept.
         CDataStore step;
         step.Put(uint32_t(181)).Put(uint32_t(1)).Put(uint32_t(0)).Put(16204.5f).Put(16991.0f).Put(36.75f).Put(0.5f);

@@ -6,7 +6,9 @@
 // warden with one quest, to kill the boar; the hall's door, which opens and
 // closes on use; the game clock, running a game minute a real second; chat
 // (what the player says comes back, the warden answers a greeting, a
-// whisper to a character of the realm is answered by it). The character's
+// whisper to a character of the realm is answered by it: Pellam, who plays
+// on another account of the realm, or another of the player's own; the
+// whisperer sees its own line first). The character's
 // place, money and backpack are handed back to the server's list
 // (UpdateCharacter) at log-out and when the connection ends, so the realm's
 // character file keeps them.
@@ -50,6 +52,10 @@ public:
     static constexpr int32_t kBoarHealth = 60;
     static constexpr int32_t kSwingDamage = 12, kSpellDamage = 18, kBoarBite = 3;
     static constexpr uint32_t kBoarCopper = 7, kQuestCopper = 50;
+    // The realm's other player, on another account: never in the world
+    // with the player, Pellam answers a whisper.
+    static constexpr uint64_t kPellam = 0x00000000000007D1ull;
+    static constexpr const char* kPellamName = "Pellam";
     static constexpr uint32_t kMapId = 2;  // the sample map's record
     static constexpr uint32_t kZone = 12;
     // The start before the hall's door.
@@ -588,7 +594,11 @@ private:
         WorldCharacter ch{0, ""};
         Bytes b;
         PutU64(b, guid);
-        const bool known = m_server->FindCharacter(guid, &ch);
+        if (guid == kPellam) {
+            ch.name = kPellamName;
+            ch.looks = {1, 1, 0};
+        }
+        const bool known = guid == kPellam || m_server->FindCharacter(guid, &ch);
         PutStr(b, known ? ch.name : "");
         PutU32(b, known ? ch.looks[0] : 0);
         PutU32(b, known ? ch.looks[2] : 0);
@@ -1060,9 +1070,14 @@ private:
             return;
         }
         if (type == 5) {
-            // A character of the realm answers its whisper.
+            // A character of the realm answers its whisper, after the line
+            // the whisperer sees of its own.
             WorldCharacter other{0, ""};
-            if (m_server->FindCharacterNamed(target, &other) && other.guid != s.player) {
+            if (strcasecmp(target.c_str(), kPellamName) == 0) {
+                Send(fd, ChatLine(6, kPellam, text));
+                Send(fd, ChatLine(5, kPellam, "Well met, " + s.ch.name + "! I am fishing down by the river."));
+            } else if (m_server->FindCharacterNamed(target, &other) && other.guid != s.player) {
+                Send(fd, ChatLine(6, other.guid, text));
                 Send(fd, ChatLine(5, other.guid, "I hear you: " + text));
             }
         }

@@ -6,6 +6,7 @@ ChatTypeColor = {
     SAY = { r = 1.0, g = 1.0, b = 1.0 },
     YELL = { r = 1.0, g = 0.25, b = 0.25 },
     WHISPER = { r = 1.0, g = 0.5, b = 1.0 },
+    WHISPER_INFORM = { r = 1.0, g = 0.5, b = 1.0 },
     EMOTE = { r = 1.0, g = 0.5, b = 0.25 },
     MONSTER_SAY = { r = 1.0, g = 1.0, b = 0.6 },
     SYSTEM = { r = 1.0, g = 1.0, b = 0.0 },
@@ -16,6 +17,7 @@ ChatTypeFormat = {
     SAY = "CHAT_SAY_GET",
     YELL = "CHAT_YELL_GET",
     WHISPER = "CHAT_WHISPER_GET",
+    WHISPER_INFORM = "CHAT_WHISPER_INFORM_GET",
     EMOTE = "CHAT_EMOTE_GET",
     MONSTER_SAY = "CHAT_MONSTER_SAY_GET",
 };
@@ -34,6 +36,7 @@ function ChatFrame_OnLoad()
     this:RegisterEvent("CHAT_MSG_SAY");
     this:RegisterEvent("CHAT_MSG_YELL");
     this:RegisterEvent("CHAT_MSG_WHISPER");
+    this:RegisterEvent("CHAT_MSG_WHISPER_INFORM");
     this:RegisterEvent("CHAT_MSG_EMOTE");
     this:RegisterEvent("CHAT_MSG_SYSTEM");
     this:RegisterEvent("EXECUTE_CHAT_LINE");

@@ -17,6 +17,7 @@ LEVEL = "Level";
 DEAD = "Dead";
 CHAT_SAY_GET = "%s says: ";
 CHAT_WHISPER_GET = "%s whispers: ";
+CHAT_WHISPER_INFORM_GET = "To %s: ";
 CHAT_EMOTE_GET = "%s ";
 CHAT_YELL_GET = "%s yells: ";
 CHAT_MONSTER_SAY_GET = "%s says: ";
