@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -390,6 +391,25 @@ bool Brighter(const Frame& f, double x0, double y0, double x1, double y1, double
     return a[0] + a[1] + a[2] > b[0] + b[1] + b[2] + 30;
 }
 
+// The texts of a log's lines, each after its time ("12/28 19:37:06.122  "),
+// but for blank ones and those equal to the one given; one a line.
+std::string LogMessages(const std::string& log, const std::string& besides) {
+    std::string messages;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        line.erase(0, std::min(line.find_first_not_of("\r"), line.size()));
+        const size_t time = line.find("  ");
+        std::string text = time != std::string::npos && time <= 20 ? line.substr(time + 2) : line;
+        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+            text.pop_back();
+        }
+        if (!text.empty() && text != besides) {
+            messages += text + "\n";
+        }
+    }
+    return messages;
+}
+
 // The glue screens' background colour (GlueParent.xml).
 const std::array<double, 3> kGlueBackground = {0.08 * 255, 0.12 * 255, 0.18 * 255};
 
@@ -463,6 +483,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // quest, taken by a right click on her and the dialog's accept button.
     int x = 0, y = 0;
     ASSERT_TRUE(PointAt("Olessa Brightwater", &x, &y)) << Said();
+    ASSERT_TRUE(Heard("watch tooltip Olessa Brightwater")) << "the tooltip over her\n" << Said();
     RightClick(x, y);
     ASSERT_TRUE(Heard("watch quest detail Bristles at the Hedge")) << Said();
     Click(83, 352);
@@ -483,16 +504,32 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // it.
     Tap("Tab");
     ASSERT_TRUE(Heard("watch target Bristleback Boar 60/60")) << Said();
+    // The target frame's portrait, drawn from the boar's model over the
+    // grey square of a unit with none.
+    const std::array<double, 3> noPortrait = {0.3 * 255, 0.3 * 255, 0.35 * 255};
+    EXPECT_FALSE(ShotWhen([&](const Frame& f) { return Differs(f.Mean(0.26, 0.045, 0.29, 0.09), noPortrait, 40.0); },
+                          60)
+                     .Empty())
+        << "the boar's portrait";
     Tap("1");
     Tap("T");
     ASSERT_TRUE(Heard("watch dead Bristleback Boar")) << Said();
+    // The combat log words the blows, the spell and the death.
+    for (const char* line : {"watch log You hit Bristleback Boar for 12.", "watch log Bristleback Boar hits you for 3.",
+                             "watch log Your Fireball hits Bristleback Boar for 18.",
+                             "watch log Bristleback Boar dies."}) {
+        EXPECT_TRUE(Heard(line, 60)) << line << "\n" << Said();
+    }
+    WritePicture(Shot(), "fight");
 
     // Its loot: a right click on the body opens the loot window; a click on
     // each of its buttons takes the hide and the coins.
     ASSERT_TRUE(PointAt("Bristleback Boar", &x, &y)) << Said();
     RightClick(x, y);
     ASSERT_TRUE(Heard("watch loot ")) << Said();
-    Frame loot = Shot();
+    // The coins' and the hide's icons in their own textures.
+    Frame loot = ShotWhen([](const Frame& f) { return MissingTextureShare(f) < 0.001; }, 60);
+    EXPECT_FALSE(loot.Empty()) << "the loot window's icons";
     WritePicture(loot, "loot");
     Click(231, 222);
     Click(231, 253);
@@ -513,7 +550,10 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // The vendor's window opens the backpack beside it.
     EXPECT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.83, 0.66, 0.97, 0.69); }, 60).Empty())
         << "the backpack's title";
-    // The hide sold by a click on its slot, the backpack's second.
+    // The bread's tooltip beside its slot, the backpack's first; the hide
+    // sold by a click on its slot, the second.
+    Hands("move 672 428");
+    ASSERT_TRUE(Heard("watch tooltip Hearthloaf")) << Said();
     Click(703, 428);
     ASSERT_TRUE(Heard("watch money 52")) << Said();
 
@@ -540,6 +580,11 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Tap("Return");
     ASSERT_TRUE(Heard("watch chat To Pellam: how is the river")) << Said();
     ASSERT_TRUE(Heard("watch chat Pellam whispers: Well met, Wren! I am fishing down by the river.")) << Said();
+    // An emote typed as one.
+    Tap("Return");
+    Hands("text /e waves at the warden");
+    Tap("Return");
+    ASSERT_TRUE(Heard("watch chat Wren waves at the warden")) << Said();
 
     // The game menu from the bar's button, and out by its log-out button:
     // the character screen again, and the realm's file keeps the character's
@@ -553,11 +598,42 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Click(518, 578);
     ASSERT_FALSE(ShotWhen([](const Frame& f) { return Yellowish(f, 0.42, 0.42, 0.58, 0.46); }).Empty())
         << "the game menu";
+    // Its music setting turned off by its button, below the two.
+    ASSERT_TRUE(Heard("watch setting Music: On")) << Said();
+    Click(400, 380);
+    ASSERT_TRUE(Heard("watch setting Music: Off")) << Said();
     Click(400, 290);
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "back at the character screen";
     EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find("belongings 1 102 0:7002:2") != std::string::npos; }))
         << Realm("characters.txt");
     WritePicture(login, "login-screen");
+
+    // The character deleted from the character screen: its button asks
+    // first, and only the question's own button deletes it.
+    Click(725, 545);
+    Shot();
+    Shot();
+    EXPECT_NE(Realm("characters.txt").find(" Wren "), std::string::npos) << "deleted before the question";
+    Click(333, 327);
+    EXPECT_TRUE(WaitFor([&] { return Realm("characters.txt").find(" Wren ") == std::string::npos; }))
+        << Realm("characters.txt");
+    // No line of the combat log came out as the bare name of a text the
+    // sample's strings lack.
+    std::istringstream said(Said());
+    for (std::string line; std::getline(said, line);) {
+        const size_t at = line.find("watch log ");
+        if (at != std::string::npos) {
+            const std::string text = line.substr(at + 10);
+            EXPECT_NE(text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"), std::string::npos) << line;
+        }
+    }
+
+    // Both interfaces loaded without a message in their load logs (the
+    // line of the watcher's own loading aside).
+    for (const char* log : {"Logs/GlueXML.log", "Logs/FrameXML.log"}) {
+        const std::string text = apptest::ReadText(m_install / log);
+        EXPECT_EQ(LogMessages(text, "Loading add-on RoadWatch"), "") << log << ":\n" << text;
+    }
 }
 
 }  // namespace

@@ -555,7 +555,7 @@ private:
         // display, quality, flags, buy, sell, inventory type, classes,
         // races, item level, required level, skill, skill rank, max count,
         // stack, container slots
-        const int32_t head[] = {1, hide ? 0 : 1, 0, hide ? 100 : 10, hide ? 25 : 2, 0, -1, -1, 1, 0, 0, 0, 0, 20, 0};
+        const int32_t head[] = {hide ? 1 : 2, hide ? 0 : 1, 0, hide ? 100 : 10, hide ? 25 : 2, 0, -1, -1, 1, 0, 0, 0, 0, 20, 0};
         for (int32_t v : head) {
             PutU32(b, uint32_t(v));
         }
@@ -900,7 +900,7 @@ private:
         PutU32(result, spell);
         if (spell != kSpell || target != kBoar || !s.boarThere || s.boarHealth <= 0) {
             PutU8(result, 2);
-            PutU8(result, 12);  // a bad target
+            PutU8(result, 7);  // a bad target
             Send(fd, ServerMsg(0x12E, result));
             return;
         }

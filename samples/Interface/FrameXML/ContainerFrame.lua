@@ -63,3 +63,12 @@ function ContainerItemButton_OnClick(button)
         UseContainerItem(this:GetParent():GetID(), this:GetID());
     end
 end
+
+-- The item of the slot under the mouse, in the tooltip beside the slot.
+function ContainerItemButton_OnEnter()
+    GameTooltip:SetOwner(this, "ANCHOR_LEFT");
+    if ( GameTooltip.SetBagItem ) then
+        GameTooltip:SetBagItem(this:GetParent():GetID(), this:GetID());
+    end
+    GameTooltip:Show();
+end

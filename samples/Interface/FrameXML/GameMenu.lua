@@ -37,3 +37,29 @@ function GameMenu_Logout()
         Logout();
     end
 end
+
+-- The settings the menu turns on and off: the setting, its button and its
+-- name.
+GameMenuSettings = {
+    { cvar = "MasterSoundEffects", button = "GameMenuButtonSound", text = "SOUND_EFFECTS" },
+    { cvar = "EnableMusic", button = "GameMenuButtonMusic", text = "MUSIC" },
+};
+
+function GameMenu_UpdateSettings()
+    for _, setting in ipairs(GameMenuSettings) do
+        local state = GAMEMENU_OFF;
+        if ( GetCVar(setting.cvar) == "1" ) then
+            state = GAMEMENU_ON;
+        end
+        getglobal(setting.button):SetText(getglobal(setting.text) .. ": " .. state);
+    end
+end
+
+function GameMenu_ToggleSetting(cvar)
+    if ( GetCVar(cvar) == "1" ) then
+        SetCVar(cvar, "0");
+    else
+        SetCVar(cvar, "1");
+    end
+    GameMenu_UpdateSettings();
+end

@@ -21,6 +21,7 @@ function UnitFrame_Initialize(frame, unit)
     frame:RegisterEvent("UNIT_ENERGY");
     frame:RegisterEvent("UNIT_FOCUS");
     frame:RegisterEvent("UNIT_DISPLAYPOWER");
+    frame:RegisterEvent("UNIT_PORTRAIT_UPDATE");
 end
 
 -- value of most as "value / most" on the bar's text.
@@ -39,6 +40,7 @@ function UnitFrame_Update(frame)
     local unit = frame.unit;
     local name = frame:GetName();
     getglobal(name .. "Name"):SetText(UnitName(unit) or "");
+    UnitFrame_UpdatePortrait(frame);
     local level = UnitLevel(unit) or 0;
     if ( level > 0 ) then
         getglobal(name .. "Level"):SetText(level);
@@ -55,6 +57,13 @@ function UnitFrame_Update(frame)
     UnitFrame_UpdatePower(frame);
 end
 
+-- The unit's face, drawn by the client from its model.
+function UnitFrame_UpdatePortrait(frame)
+    if ( SetPortraitTexture ) then
+        SetPortraitTexture(getglobal(frame:GetName() .. "Portrait"), frame.unit);
+    end
+end
+
 function UnitFrame_UpdatePower(frame)
     local unit = frame.unit;
     local bar = getglobal(frame:GetName() .. "ManaBar");
@@ -67,7 +76,9 @@ function UnitFrame_OnEvent(event)
     if ( arg1 ~= this.unit ) then
         return;
     end
-    if ( event == "UNIT_NAME_UPDATE" or event == "UNIT_LEVEL" or event == "UNIT_HEALTH"
+    if ( event == "UNIT_PORTRAIT_UPDATE" ) then
+        UnitFrame_UpdatePortrait(this);
+    elseif ( event == "UNIT_NAME_UPDATE" or event == "UNIT_LEVEL" or event == "UNIT_HEALTH"
          or event == "UNIT_MAXHEALTH" ) then
         UnitFrame_Update(this);
     else

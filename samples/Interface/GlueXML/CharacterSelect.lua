@@ -85,9 +85,14 @@ function CharacterSelect_EnterWorld()
     end
 end
 
+-- Deleting a character asks first, naming it; the answer deletes the one
+-- selected when it was asked.
 function CharacterSelect_Delete()
     if ( GetNumCharacters() > 0 ) then
-        DeleteCharacter(CharacterSelect_selected);
+        local index = CharacterSelect_selected;
+        local name = GetCharacterInfo(index);
+        local text = string.gsub(CONFIRM_DELETE_CHARACTER, "%%s", function() return name or ""; end);
+        GlueConfirmDialog_Open(text, DELETE, function() DeleteCharacter(index); end);
     end
 end
 

@@ -60,3 +60,22 @@ function GlueStatusDialog_OnClick()
     GlueStatusDialog:Hide();
     StatusDialogClick();
 end
+
+-- Asks before a step: text the question, accept the accept button's text,
+-- onAccept what the accept button runs.
+function GlueConfirmDialog_Open(text, accept, onAccept)
+    GlueConfirmDialogText:SetText(text or "");
+    GlueConfirmDialogAccept:SetText(accept or OKAY);
+    GlueConfirmDialogCancel:SetText(CANCEL);
+    GlueConfirmDialog.onAccept = onAccept;
+    GlueConfirmDialog:Show();
+end
+
+function GlueConfirmDialog_OnAccept()
+    local onAccept = GlueConfirmDialog.onAccept;
+    GlueConfirmDialog.onAccept = nil;
+    GlueConfirmDialog:Hide();
+    if ( onAccept ) then
+        onAccept();
+    end
+end
