@@ -39,13 +39,16 @@ function GameMenu_Logout()
 end
 
 -- The settings the menu turns on and off: the setting, its button and its
--- name.
+-- name (left as they are by a client without settings).
 GameMenuSettings = {
     { cvar = "MasterSoundEffects", button = "GameMenuButtonSound", text = "SOUND_EFFECTS" },
     { cvar = "EnableMusic", button = "GameMenuButtonMusic", text = "MUSIC" },
 };
 
 function GameMenu_UpdateSettings()
+    if ( not GetCVar ) then
+        return;
+    end
     for _, setting in ipairs(GameMenuSettings) do
         local state = GAMEMENU_OFF;
         if ( GetCVar(setting.cvar) == "1" ) then
@@ -56,7 +59,9 @@ function GameMenu_UpdateSettings()
 end
 
 function GameMenu_ToggleSetting(cvar)
-    if ( GetCVar(cvar) == "1" ) then
+    if ( not GetCVar or not SetCVar ) then
+        return;
+    elseif ( GetCVar(cvar) == "1" ) then
         SetCVar(cvar, "0");
     else
         SetCVar(cvar, "1");
