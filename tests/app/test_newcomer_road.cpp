@@ -478,6 +478,9 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     EXPECT_FALSE(icon.Empty()) << "the spell's icon in the first slot";
     EXPECT_LT(MissingTextureShare(icon), 0.001);
     WritePicture(world, "sample-world");
+    // A jump on the spot, by its key.
+    Tap("Space");
+    ASSERT_TRUE(Heard("Wren jumps")) << Said();
 
     // The warden stands a few steps ahead, beside the provisioner: her
     // quest, taken by a right click on her and the dialog's accept button.

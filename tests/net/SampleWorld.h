@@ -73,6 +73,9 @@ public:
     // Told where a character stops after a movement of its own (its name,
     // the place), on the server's threads; set before Serve.
     std::function<void(const std::string& name, float x, float y, float z)> stopped;
+    // Told when a character jumps (its name), on the server's threads; set
+    // before Serve.
+    std::function<void(const std::string& name)> jumped;
 
     // Game minutes per real second, and the clock at the realm's start.
     explicit SampleWorld(float minutesPerSecond = 1.0f, int startHour = 8, int startMinute = 0)
@@ -702,6 +705,9 @@ private:
                 s.ch.facing = o;
                 if (id == 183 && stopped) {  // the movement's stop
                     stopped(s.ch.name, x, y, z);
+                }
+                if (id == 187 && jumped) {  // a jump
+                    jumped(s.ch.name);
                 }
             }
             return true;

@@ -16,7 +16,7 @@
 // stop, 1 for a bad command line or character file, 2 when the address is
 // in use. What the characters say, and where they stop after a walk, is
 // printed as "samplerealm: NAME says: TEXT" and "samplerealm: NAME stops
-// at X Y Z".
+// at X Y Z", and each jump as "samplerealm: NAME jumps".
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
         std::snprintf(place, sizeof place, " stops at %.1f %.1f %.1f", double(x), double(y), double(z));
         print(name + place);
     };
+    sample.jumped = [print](const std::string& name) { print(name + " jumps"); };
     sample.Serve(&realm.world);
     std::printf("samplerealm: ready on %s:%u\n", options.host.c_str(), unsigned(realm.login.Port()));
     std::fflush(stdout);
