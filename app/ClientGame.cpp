@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/ClientCommands.h"
+#include "app/ClientInit.h"
 #include "app/GameTime.h"
 #include "app/SoundScripts.h"
 #include "base/Quarn.h"
@@ -28,6 +29,8 @@ int32_t g_playerKillingAllowed = 0;
 namespace {
 
 bool s_gameLoaded = false;
+// A world was entered or changed and its first frame is not traced yet.
+bool s_worldFramePending = false;
 
 struct PendingWorld {
     uint32_t mapId = 0;
@@ -405,6 +408,7 @@ bool ClientInitializeGame(uint32_t mapId, const NVeltrax::C3Vector& position) {
     s_startPosition = position;
     ClientRunSteps("ClientInitializeGame", kGameStart, sizeof kGameStart / sizeof kGameStart[0]);
     s_gameLoaded = true;
+    s_worldFramePending = true;
     return true;
 }
 
@@ -420,6 +424,15 @@ void ClientDestroyGame(int toCharacterSelection, int resume, int idle) {
 }
 
 bool ClientIsGameLoaded() { return s_gameLoaded; }
+
+/// After each paint: traces the first frame of a world entered that the
+/// loading screen no longer covers.
+void ClientTraceWorldFrame() {
+    if (s_worldFramePending && s_gameLoaded && !LoadingScreenDrawing()) {
+        s_worldFramePending = false;
+        ClientTraceStep("ClientGame", "first world frame");
+    }
+}
 
 /// The game clock's tick on every idle event.
 int ClientIdle(const void* data, void* param) {
@@ -449,6 +462,7 @@ void LoadNewWorld(int acknowledge) {
     StartMovement();
     ClntObjMgrSetMapID(s_pending.mapId);
     CWorld::LoadMap(s_pending.directory, int32_t(s_pending.mapId), s_pending.position, nullptr);
+    s_worldFramePending = true;
     if (acknowledge) {
         CDataStore msg;
         msg.Put(uint32_t(220));

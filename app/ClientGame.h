@@ -25,6 +25,7 @@ bool ClientInitializeGame(uint32_t mapId, const NVeltrax::C3Vector& position);
 void ClientDestroyGame(int toCharacterSelection, int resume, int idle);
 bool ClientIsGameLoaded();
 int ClientIdle(const void* data, void* param);
+void ClientTraceWorldFrame();
 // Rebuilds the world on the pending map (world transfer).
 void LoadNewWorld(int acknowledge);
 // Appends the character, map, position, target and aura lines of a report

@@ -294,6 +294,7 @@ int TraceFirstPaint(const void* /*data*/, void* /*param*/) {
         s_traced = true;
         ClientTraceStep("ClientContext", "first frame");
     }
+    ClientTraceWorldFrame();
     return 1;
 }
 

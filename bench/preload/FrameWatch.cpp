@@ -5,6 +5,14 @@
 // middle) writes "framewatch: login screen drawn, N quads" on the standard
 // output, once. Nothing in the client changes; the title is looked for in a
 // small strip read back just before each swap.
+//
+// With FRAME_WATCH_ENTER="ACCOUNT PASSWORD" it goes on into the world the
+// way a person does, one input a frame through the program's SDL event
+// queue: on the login screen it dismisses the first run's notice, types the
+// account and the password and presses Return; once the character screen
+// shows (its create button brighter than the panel above it) it writes
+// "framewatch: entering" and clicks the enter-world button; from then on it
+// writes "framewatch: frame N quads" for each frame it shows.
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -12,7 +20,11 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -85,6 +97,122 @@ bool TitleShown(SDL_Window* window) {
     return hits > 20;
 }
 
+// The mean brightness (red + green + blue) of a rectangle of the window
+// given in fractions of it, from the top left.
+double Brightness(SDL_Window* window, double fx0, double fy0, double fx1, double fy1) {
+    using ReadPixelsFn = void (*)(int, int, int, int, GLenum, GLenum, void*);
+    using GetProc = void* (*)(const char*);
+    static GetProc realGet = reinterpret_cast<GetProc>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
+    static ReadPixelsFn readPixels =
+        realGet != nullptr ? reinterpret_cast<ReadPixelsFn>(realGet("glReadPixels")) : nullptr;
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    const int x0 = int(w * fx0), x1 = int(w * fx1), top = int(h * fy0), bottom = int(h * fy1);
+    const int rw = x1 - x0, rh = bottom - top;
+    if (readPixels == nullptr || rw <= 0 || rh <= 0) {
+        return 0.0;
+    }
+    std::vector<unsigned char> rgba(size_t(rw) * size_t(rh) * 4);
+    constexpr GLenum kRgba = 0x1908, kUnsignedByte = 0x1401;
+    readPixels(x0, h - bottom, rw, rh, kRgba, kUnsignedByte, rgba.data());
+    double sum = 0.0;
+    for (size_t at = 0; at + 3 < rgba.size(); at += 4) {
+        sum += double(rgba[at]) + double(rgba[at + 1]) + double(rgba[at + 2]);
+    }
+    return sum / double(size_t(rw) * size_t(rh));
+}
+
+void Push(SDL_Event& e) {
+    e.common.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&e);
+}
+
+void Click(int x, int y) {
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    Push(e);
+    for (bool down : {true, false}) {
+        std::memset(&e, 0, sizeof e);
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        Push(e);
+    }
+}
+
+void Key(SDL_Scancode code) {
+    for (bool down : {true, false}) {
+        SDL_Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        Push(e);
+    }
+}
+
+void Type(const std::string& text) {
+    for (char c : text) {
+        SDL_Event e;
+        std::memset(&e, 0, sizeof e);
+        e.type = SDL_TEXTINPUT;
+        e.text.text[0] = c;
+        Push(e);
+    }
+}
+
+void Say(const char* line) {
+    if (write(STDOUT_FILENO, line, std::strlen(line)) < 0) {
+        return;
+    }
+}
+
+// The road into the world, one step a frame.
+enum class Road { Off, Login, Typing, CharacterScreen, InWorld };
+Road s_road = Road::Off;
+std::deque<std::function<void()>> s_inputs;
+
+void Enter(SDL_Window* window, bool loginShown, long triangles) {
+    if (s_road == Road::Off) {
+        const char* words = std::getenv("FRAME_WATCH_ENTER");
+        if (words == nullptr) {
+            return;
+        }
+        s_road = Road::Login;
+    }
+    if (s_road == Road::Login && loginShown) {
+        const std::string both = std::getenv("FRAME_WATCH_ENTER");
+        const size_t space = both.find(' ');
+        const std::string account = both.substr(0, space);
+        const std::string password = space == std::string::npos ? std::string() : both.substr(space + 1);
+        s_inputs = {[] { Click(399, 333); },       [] { Click(399, 268); },        [account] { Type(account); },
+                    [] { Key(SDL_SCANCODE_TAB); }, [password] { Type(password); }, [] { Key(SDL_SCANCODE_RETURN); }};
+        s_road = Road::Typing;
+    } else if (s_road == Road::Typing) {
+        if (!s_inputs.empty()) {
+            s_inputs.front()();
+            s_inputs.pop_front();
+        } else if (Brightness(window, 0.76, 0.845, 0.97, 0.865) > Brightness(window, 0.76, 0.80, 0.97, 0.82) + 30.0) {
+            s_road = Road::CharacterScreen;
+        }
+    } else if (s_road == Road::CharacterScreen) {
+        Say("framewatch: entering\n");
+        Click(399, 569);
+        s_road = Road::InWorld;
+    } else if (s_road == Road::InWorld) {
+        char line[96];
+        std::snprintf(line, sizeof line, "framewatch: frame %ld quads\n", (triangles + 1) / 2);
+        Say(line);
+    }
+}
+
 }  // namespace
 
 extern "C" void* SDL_GL_GetProcAddress(const char* name) {
@@ -113,7 +241,8 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     using Swap = void (*)(SDL_Window*);
     static Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
     const long triangles = s_triangles.exchange(0);
-    if (!s_reported && TitleShown(window)) {
+    const bool loginShown = !s_reported && TitleShown(window);
+    if (loginShown) {
         s_reported = true;
         char line[96];
         int n = std::snprintf(line, sizeof line, "framewatch: login screen drawn, %ld quads\n", (triangles + 1) / 2);
@@ -121,6 +250,7 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
             s_reported = true;
         }
     }
+    Enter(window, loginShown, triangles);
     if (real != nullptr) {
         real(window);
     }

@@ -1,0 +1,208 @@
+// The first frame of the world after entering it. The client starts on the
+// sample install against the sample realm, whose account has one character
+// of ours standing at the sample map's start; a library preloaded into it
+// (FrameWatch.cpp) logs in, waits for the character screen, writes
+// "entering" and clicks the enter-world button, and counts the quads of
+// each frame from then on. Ours is the time from "entering" to the client's
+// trace of the first frame presented once the loading screen is gone (the
+// world request to the realm, the game's start-up steps, the game
+// interface, the map and the objects, one frame of all of it), and its
+// resident memory then. Against:
+// - app/first_world_frame: the bare SDL program (AppBench.h) from its start
+//   to its one presented frame drawing as many textured quads as the
+//   client's first world frame drew;
+// - worldframe/first_frame: the world scene alone, this binary started as a
+//   program that opens the client's kind of device and the install's data
+//   archives, then from "loading" loads the sample map at the same start
+//   and draws and presents one frame of it from behind the start (update,
+//   cull, terrain, liquids, buildings, sky), its textures read first;
+// - worldframe/resident_memory: that program's resident memory after its
+//   frame, against the client's at its first world frame.
+// Each side runs five times, taking turns; the lines are the ratios of the
+// medians.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AppBench.h"
+#include "BenchDevice.h"
+#include "archive/Archive.h"
+#include "archive/QFile.h"
+#include "gx/Gx.h"
+#include "textures/Textures.h"
+#include "world/World.h"
+
+namespace {
+
+constexpr const char* kSceneFlag = "APP_BENCH_WORLD_SCENE";
+// The sample realm's one account, and our character on the sample map
+// (record 2, zone 12) at its start before the hall.
+constexpr const char* kAccount = "newcomer welcome";
+constexpr const char* kCharacters = "character 77 Tamsin 1 1 1 0 0 0 0 0 0 12 2 16200 16990 36.5\n";
+const C3Vector kStart(16200.0f, 16990.0f, 36.5f);
+
+void Say(const char* line) {
+    ssize_t written = write(STDOUT_FILENO, line, std::strlen(line));
+    (void)written;
+}
+
+// The world scene alone: never returns.
+[[noreturn]] void SceneProgram(const char* install) {
+    if (BenchDevice() != nullptr) {
+        QFile::SetBasePath((std::string(install) + "/").c_str());
+        OpenArchives();
+        AsyncFileReadInitialize();
+        TextureInitialize();
+        CWorld::Initialize();
+        Say("worldscene: loading\n");
+        if (CWorld::LoadMap("Fixture", 2, kStart, nullptr)) {
+            for (int i = 0; i < 1000 && !TextureAllLoaded(); ++i) {
+                AsyncFileReadWaitAll();
+                AsyncFileReadPollHandler(nullptr, nullptr);
+            }
+            // The client's camera behind and above the character, which
+            // faces along the map's x axis.
+            const C3Vector target = kStart + C3Vector(0.0f, 0.0f, 1.5f);
+            const C3Vector eye = kStart + C3Vector(-8.0f, 0.0f, 4.0f);
+            C44Matrix view, proj;
+            GxuXformCreateLookAtSgCompat(C3Vector(), target - eye, C3Vector(0.0f, 0.0f, 1.0f), view);
+            GxuXformCreateProjection(1.2f, 800.0f / 600.0f, 0.2f, 400.0f, proj);
+            GxXformSetView(view);
+            GxXformSetProjection(proj);
+            GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+            GxSceneClear(3);
+            CWorld::SetUpdateTime(0.016f, 16);
+            CWorld::Update(eye, target, kStart);
+            CWorld::SetEnvironment();
+            CWorld::Render();
+            CWorld::RenderFootprints();
+            CWorld::RenderAlpha();
+            CWorld::RenderAlphaWater();
+            GxScenePresent(3);
+            Say("drawn\n");
+        }
+    }
+    for (;;) {
+        pause();
+    }
+}
+
+const int s_bareProgram = appbench::BareProgramIfAsked();
+
+appbench::Install& TheInstall() {
+    (void)s_bareProgram;
+    static appbench::Install install(true, true, SAMPLEREALM_PROGRAM, kCharacters);
+    return install;
+}
+
+struct Entered {
+    double ms = 0.0;
+    long quads = 0;
+    long residentKb = 0;
+};
+
+// One start of the client into the world.
+bool ClientIntoWorld(Entered* out) {
+    appbench::Install& install = TheInstall();
+    uint64_t from = 0;
+    long quads = 0;
+    bool ok = appbench::RunWatching(
+        {install.client.string()},
+        install.Env({std::string("LD_PRELOAD=") + FRAME_WATCH_LIBRARY, std::string("FRAME_WATCH_ENTER=") + kAccount}),
+        [&](const appbench::Line& line, pid_t pid) {
+            if (line.text == "framewatch: entering") {
+                from = line.atUs;
+            } else if (std::sscanf(line.text.c_str(), "framewatch: frame %ld quads", &quads) == 1) {
+            } else if (line.text == "ClientGame: first world frame" && from != 0) {
+                out->ms = double(line.atUs - from) / 1000.0;
+                out->quads = quads;
+                out->residentKb = appbench::ResidentKb(pid);
+                return true;
+            }
+            return false;
+        });
+    return ok && out->quads > 0 && out->residentKb > 0;
+}
+
+// One run of the world scene alone: its time from loading to its frame,
+// and its memory then.
+bool SceneFrame(double* ms, long* residentKb) {
+    char self[4096];
+    if (!PlatformExecutablePath(self, sizeof self)) {
+        return false;
+    }
+    uint64_t from = 0;
+    return appbench::RunWatching({self}, {std::string(kSceneFlag) + "=" + (TheInstall().root / "install").string()},
+                                 [&](const appbench::Line& line, pid_t pid) {
+                                     if (line.text == "worldscene: loading") {
+                                         from = line.atUs;
+                                     } else if (line.text == "drawn" && from != 0) {
+                                         *ms = double(line.atUs - from) / 1000.0;
+                                         *residentKb = appbench::ResidentKb(pid);
+                                         return true;
+                                     }
+                                     return false;
+                                 }) &&
+           *residentKb > 0;
+}
+
+void FirstWorldFrame(benchmark::State& state) {
+    // Started as the world scene alone: the device and the world's tables
+    // are made once the program's main has begun.
+    if (const char* install = std::getenv(kSceneFlag)) {
+        SceneProgram(install);
+    }
+    appbench::Install& install = TheInstall();
+    if (!install.ready) {
+        state.SkipWithError(install.why.c_str());
+        return;
+    }
+    std::vector<double> ours, oursKb, bare, scene, sceneKb;
+    long quads = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            Entered entered;
+            if (!ClientIntoWorld(&entered)) {
+                state.SkipWithError("the client did not draw its first world frame");
+                return;
+            }
+            ours.push_back(entered.ms);
+            oursKb.push_back(double(entered.residentKb));
+            quads = entered.quads;
+            const uint64_t start = appbench::NowUs();
+            if (!appbench::RunBare(quads)) {
+                state.SkipWithError("the SDL program did not draw");
+                return;
+            }
+            bare.push_back(double(appbench::NowUs() - start) / 1000.0);
+            double ms = 0.0;
+            long kb = 0;
+            if (!SceneFrame(&ms, &kb)) {
+                state.SkipWithError("the world scene did not draw");
+                return;
+            }
+            scene.push_back(ms);
+            sceneKb.push_back(double(kb));
+        }
+    }
+    const double a = appbench::Median(ours), b = appbench::Median(bare), s = appbench::Median(scene);
+    const double aKb = appbench::Median(oursKb), sKb = appbench::Median(sceneKb);
+    ClientBenchReport("app/first_world_frame", a / b, 1.5);
+    ClientBenchReport("worldframe/first_frame", a / s, 1.3);
+    ClientBenchReport("worldframe/resident_memory", aKb / sKb, 1.3);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "ours %.0f ms to the first world frame (%ld quads), the bare program %.0f ms, "
+                  "the world scene %.0f ms",
+                  a, quads, b, s);
+    ClientBenchNote("app/first_world_frame", text);
+    std::snprintf(text, sizeof text, "ours %.1f MB resident in the world, the world scene alone %.1f MB", aKb / 1024.0,
+                  sKb / 1024.0);
+    ClientBenchNote("worldframe/resident_memory", text);
+}
+
+}  // namespace
+
+BENCHMARK(FirstWorldFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
