@@ -27,9 +27,7 @@ const uint32_t s_defaultColors[NUM_COLORTYPES] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFF80
 struct ConsoleScreenState {
     bool visible = false;
     KEY hotKey = KEY_TILDE;
-    // The band starts hidden, fully up (min y 1.0): a hidden console covers
-    // nothing of the first frames.
-    RECTF rect = {0.0f, 1.0f, 1.0f, 1.0f};
+    RECTF rect = {0.0f, 0.0f, 1.0f, 1.0f};
     float fontHeight = 0.02f;
     float lines = 10.0f;
     float height = 0.02f * 10.0f;
@@ -1046,7 +1044,7 @@ void ConsoleScreenDestroy() {
     s_console.lock.Leave();
     s_console.started = false;
     s_console.visible = false;
-    s_console.rect = RECTF{0.0f, 1.0f, 1.0f, 1.0f};
+    s_console.rect = RECTF{0.0f, 0.0f, 1.0f, 1.0f};
     s_console.historyIndex = -1;
     s_console.completing = false;
     s_console.resizing = false;

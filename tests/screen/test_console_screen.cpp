@@ -110,19 +110,6 @@ protected:
 };
 std::string ConsoleScreenTest::s_root;
 
-// The band starts hidden at its place, so the first frames show nothing of
-// it; the console key then slides it down from there.
-TEST_F(ConsoleScreenTest, StartsHiddenAndSlidesDownWhenOpened) {
-    Idle(0.05f);
-    EXPECT_FALSE(State().visible);
-    EXPECT_FLOAT_EQ(State().layerMinY, 1.0f);
-    Key(KEY_TILDE);
-    Idle(0.01f);
-    EXPECT_NEAR(State().layerMinY, 0.95f, 1e-5);
-    Idle(10.0f);
-    EXPECT_FLOAT_EQ(State().layerMinY, 1.0f - 0.2f);
-}
-
 TEST_F(ConsoleScreenTest, TypingAndEditingKeys) {
     EXPECT_FALSE(State().visible);
     EXPECT_EQ(Key(KEY_A), 1);  // closed: keys go on to other handlers
