@@ -69,7 +69,9 @@ void DrawArrays(GLenum mode, int first, int count) {
 }
 
 // The login screen's title: more than 20 yellow pixels in the strip of the
-// window from 38% to 62% across and 9% to 16% down.
+// window from 38% to 62% across and 9% to 16% down. Yellow by its hue, not
+// its brightness: in the first frames the console's translucent band is
+// still sliding up over the screen and darkens what lies under it.
 bool TitleShown(SDL_Window* window) {
     using ReadPixelsFn = void (*)(int, int, int, int, GLenum, GLenum, void*);
     using GetProc = void* (*)(const char*);
@@ -92,7 +94,8 @@ bool TitleShown(SDL_Window* window) {
     readPixels(x0, h - bottom, rw, rh, kRgba, kUnsignedByte, rgba.data());
     int hits = 0;
     for (size_t at = 0; at + 3 < rgba.size(); at += 4) {
-        hits += (rgba[at] > 180 && rgba[at + 1] > 150 && rgba[at + 2] < 120) ? 1 : 0;
+        const int r = rgba[at], g = rgba[at + 1], b = rgba[at + 2];
+        hits += (r > 40 && g > 30 && b * 2 < g && g * 10 > r * 6) ? 1 : 0;
     }
     return hits > 20;
 }
