@@ -7,6 +7,7 @@
 
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
+#include "screen/GxScreen.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/mdlwrite/MdlWriter.h"
 #include "ui/CSimpleTop.h"
@@ -114,6 +115,38 @@ TEST_F(Cinematics, AFarFlightHasTheWorldLoadedAroundItsStart) {
     EXPECT_TRUE(Covers(CWorld::gbChunkRectOld, C3Vector(origin.x, origin.y - 5.0f, 0.0f)))
         << "the world was loaded around the flight's start";
     EXPECT_FALSE(Covers(CWorld::gbChunkRectOld, at));
+}
+
+// The screen paints the fading layer itself: a layer never goes inside its
+// own paint (the screen reads the next layer after it), neither when a fade
+// to black starts the next fade nor when a fade back ends.
+TEST_F(Cinematics, TheScreenPaintsFadesThatEndAndStartInTheirOwnPaint) {
+    static int s_calls = 0;
+    s_calls = 0;
+    EnableFadingScreen(
+        0.0f,
+        [](void*) {
+            ++s_calls;
+            EnableFadingScreen(0.0f, [](void*) { ++s_calls; }, nullptr);
+        },
+        nullptr);
+    for (int i = 0; i < 4; ++i) {
+        Now() += 16;
+        ScrnPaint();
+    }
+    EXPECT_EQ(s_calls, 2) << "each fade to black called back once";
+    ASSERT_TRUE(FadingScreenActive());
+    DisableFadingScreen(0.0f, [](void*) { ++s_calls; }, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        Now() += 16;
+        ScrnPaint();
+    }
+    EXPECT_EQ(s_calls, 3);
+    EXPECT_FALSE(FadingScreenActive()) << "the fade back is over";
+    EnableFadingScreen(0.25f, nullptr, nullptr);
+    Now() += 16;
+    ScrnPaint();
+    EXPECT_TRUE(FadingScreenActive());
 }
 
 }  // namespace
