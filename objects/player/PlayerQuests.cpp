@@ -554,10 +554,14 @@ void PlayerQuestGiverFinished() {
     if (p.state == QUESTPANEL_CLOSED) {
         return;
     }
-    // The texts, lists and items stay until the next greeting.
+    // The texts, lists and items stay until the next greeting; the
+    // interaction with the giver ends once the dialog is gone, so its close
+    // finds nothing left to close.
+    const uint64_t giver = p.npc;
     p.state = QUESTPANEL_CLOSED;
     p.npc = 0;
     GameUISignalEvent(EVENT_QUEST_FINISHED);
+    GameUIClearInteractTarget(giver);
 }
 
 // --- requests --------------------------------------------------------------
