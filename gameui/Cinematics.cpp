@@ -3,13 +3,19 @@
 // asking the server for the opening cinematic, whether one plays now, and
 // stopping it.
 
+#include <cmath>
+
 #include <lua.hpp>
 
+#include "base/Quarn.h"
 #include "db/ClientDB.h"
+#include "events/Events.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/Chat.h"
+#include "model/IModel.h"
 #include "objects/Objects.h"
 #include "net/NetClient.h"
+#include "screen/GxScreen.h"
 #include "sound/Sound.h"
 #include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
@@ -28,6 +34,9 @@ constexpr float kFadeSeconds = 0.25f;
 constexpr uint32_t kCinematicCameras = 8;
 constexpr float kCinematicSoundVolume = 0.25f;
 constexpr uint32_t kUnitFlagNoZoneUpdate = 0x00100000;
+// A flight starting farther than this from the game camera (squared) has
+// the world loaded around its start before the first frame.
+constexpr float kPreloadDistanceSq = 2500.0f;
 
 // The playing cinematic.
 struct CINEMATIC {
@@ -86,6 +95,14 @@ void RestoreSounds() {
     s_cinematic.ambiencePaused = 0;
 }
 
+// One frame of the new scene behind the black screen: painted once, every
+// world object moved to it and every file it asked for read.
+void SettleWorld() {
+    ScrnPaint();
+    CGObject_C::UpdateAllWorldObjects();
+    AsyncFileReadWaitAll();
+}
+
 // Puts the current camera record on the game camera; false without one or
 // when its model cannot fly the camera.
 bool StartCinematicCamera() {
@@ -95,9 +112,17 @@ bool StartCinematicCamera() {
         return false;
     }
     const NVeltrax::C3Vector origin(camera->m_OriginX, camera->m_OriginY, camera->m_OriginZ);
+    NVeltrax::C3Vector start;
+    if (GetCinematicStartingCameraPosition(camera->m_Model, origin, camera->m_OriginFacing, start)) {
+        const NVeltrax::C3Vector away = start - game->m_position;
+        if (away.x * away.x + away.y * away.y + away.z * away.z > kPreloadDistanceSq) {
+            CWorld::Preload(start);
+        }
+    }
     if (!game->SetModelCamera(camera->m_Model, origin, camera->m_OriginFacing, NextCinematic, nullptr)) {
         return false;
     }
+    SettleWorld();
     game->ResetModelCamera();
     s_cinematic.cameraMusic = SndInterfacePlayCinematicSound(camera->m_SoundID, true);
     DisableFadingScreen(kFadeSeconds, nullptr, nullptr);
@@ -105,6 +130,9 @@ bool StartCinematicCamera() {
 }
 
 void BeginCinematicInternal(void*) {
+    if (State().peers.loadingScreenDisable != nullptr) {
+        State().peers.loadingScreenDisable();
+    }
     Signal(EVENT_CINEMATIC_START);
     if (!StartCinematicCamera()) {
         StopCinematicInternal();
@@ -135,8 +163,13 @@ int NextCinematic(uint32_t, void*) {
 
 void StopCinematicInternal() {
     Signal(EVENT_CINEMATIC_STOP);
-    if (CGCamera* game = GameCamera()) {
+    CGCamera* game = GameCamera();
+    if (game != nullptr) {
+        if (CGObject_C* target = ClntObjMgrObjectPtr(game->GetTarget(), __FILE__, __LINE__)) {
+            CWorld::Preload(target->GetPosition());
+        }
         game->ClearModelCamera();
+        SettleWorld();
     }
     Sound::KillSound(s_cinematic.sequenceMusic);
     Sound::KillSound(s_cinematic.cameraMusic);
@@ -239,4 +272,41 @@ void CinematicsReset() {
     }
     s_cinematic = CINEMATIC();
     FadingScreenReset();
+}
+
+/// The world position where camera 0 of a cinematic's model starts, with
+/// the model placed at `origin` turned by `facing` about the vertical; false
+/// when the model cannot be created, has no camera or does not load in the
+/// model camera's wait.
+bool GetCinematicStartingCameraPosition(const char* modelPath, const NVeltrax::C3Vector& origin, float facing,
+                                        NVeltrax::C3Vector& position) {
+    if (modelPath == nullptr || !std::isfinite(origin.x + origin.y + origin.z + facing)) {
+        return false;
+    }
+    CStatus status;
+    HMODEL__* model = ModelCreate(modelPath, nullptr, &status);
+    if (model == nullptr) {
+        return false;
+    }
+    const uint32_t begin = OsGetAsyncTimeMsPrecise();
+    while (!ModelIsLoaded(model, 1) && OsGetAsyncTimeMsPrecise() - begin < CGCamera::s_modelCameraWaitMs) {
+        AsyncFileReadWaitAll();
+        if (!ModelIsLoaded(model, 1)) {
+            OsSleep(1);
+        }
+    }
+    bool found = false;
+    if (ModelIsLoaded(model, 1)) {
+        NVeltrax::C44Matrix transform;
+        transform.Translate(origin);
+        transform.Rotate(facing, NVeltrax::C3Vector(0.0f, 0.0f, 1.0f), true);
+        ModelSetSequence(model, 0, 8);
+        ModelAnimateCameras(model, transform);
+        if (HCAMERA__* camera = ModelGetCamera(model, 0)) {
+            found = DataMgrGetCoord(camera, 7, &position) != 0;
+            HandleClose(reinterpret_cast<HOBJECT__*>(camera));
+        }
+    }
+    HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    return found;
 }

@@ -23,6 +23,14 @@ struct FADINGSCREEN {
     void (*callback)(void*) = nullptr;
     void* param = nullptr;
     HLAYER layer = nullptr;
+    // The screen reads its next layer after a paint returns, so a layer is
+    // never destroyed inside its own paint: it is retired (drawing nothing)
+    // and destroyed with the next fade's start or the reset. Each layer is
+    // told apart by the generation it was made with, its paint parameter.
+    uintptr_t generation = 0;
+    HLAYER retired = nullptr;
+    uintptr_t retiredGeneration = 0;
+    uintptr_t painting = 0;  // the generation whose paint runs now, 0 none
 };
 FADINGSCREEN s_fade;
 
@@ -31,12 +39,25 @@ const EVENTID kSwallowed[] = {EVENT_ID_CHAR,      EVENT_ID_KEYDOWN,   EVENT_ID_K
 
 int Swallow(const void*, void*) { return 0; }
 
+void DestroyRetired() {
+    if (s_fade.retired != nullptr && s_fade.painting != s_fade.retiredGeneration) {
+        ScrnLayerDestroy(s_fade.retired);
+        s_fade.retired = nullptr;
+    }
+}
+
 void RemoveLayer() {
     if (!s_fade.active) {
         return;
     }
     if (s_fade.layer != nullptr) {
-        ScrnLayerDestroy(s_fade.layer);
+        if (s_fade.painting == s_fade.generation) {
+            DestroyRetired();  // an older layer: not the one painting
+            s_fade.retired = s_fade.layer;
+            s_fade.retiredGeneration = s_fade.generation;
+        } else {
+            ScrnLayerDestroy(s_fade.layer);
+        }
     }
     for (EVENTID id : kSwallowed) {
         EventUnregisterEx(id, Swallow, nullptr, 0);
@@ -67,11 +88,9 @@ void DrawBlack(const RECTF* rect, uint8_t alpha) {
     GxRsPop();
 }
 
-}  // namespace
-
 /// The alpha of this paint, and the step to the callback: the paint after
-/// the final one ends the fade (and, fading in, removes the layer).
-void FadingScreenPaint(void*, const RECTF* rect, const RECTF*, float) {
+/// the final one ends the fade (and, fading in, retires the layer).
+void FadingScreenStep(const RECTF* rect, const RECTF*, float) {
     uint8_t alpha = 255;
     bool final = false;
     if (s_fade.mode == FADE_IN || s_fade.mode == FADE_OUT) {
@@ -107,11 +126,29 @@ void FadingScreenPaint(void*, const RECTF* rect, const RECTF*, float) {
     }
 }
 
+}  // namespace
+
+/// One paint of the fading layer (`layer`: the generation it was made with;
+/// null, as a direct call passes, the current one).
+void FadingScreenPaint(void* layer, const RECTF* rect, const RECTF* visible, float elapsed) {
+    const uintptr_t generation = layer != nullptr ? reinterpret_cast<uintptr_t>(layer) : s_fade.generation;
+    if (!s_fade.active || generation != s_fade.generation) {
+        return;  // a retired layer
+    }
+    const uintptr_t outer = s_fade.painting;
+    s_fade.painting = s_fade.generation;
+    FadingScreenStep(rect, visible, elapsed);
+    s_fade.painting = outer;
+}
+
 /// Fades the world to black (a layer made anew).
 void EnableFadingScreen(float duration, void (*callback)(void*), void* param) {
     RemoveLayer();
+    DestroyRetired();
     const RECTF whole = {0.0f, 0.0f, 1.0f, 1.0f};
-    ScrnLayerCreate(&whole, 10.0f, 6u | (duration != 0.0f ? 1u : 0u), nullptr, FadingScreenPaint, &s_fade.layer);
+    ++s_fade.generation;
+    ScrnLayerCreate(&whole, 10.0f, 6u | (duration != 0.0f ? 1u : 0u), reinterpret_cast<void*>(s_fade.generation),
+                    FadingScreenPaint, &s_fade.layer);
     for (EVENTID id : kSwallowed) {
         EventRegisterEx(id, Swallow, nullptr, 8.0f);
     }
@@ -141,5 +178,15 @@ bool FadingScreenActive() { return s_fade.active; }
 
 void FadingScreenReset() {
     RemoveLayer();
+    DestroyRetired();
+    const uintptr_t generation = s_fade.generation;
+    const HLAYER retired = s_fade.retired;
+    const uintptr_t retiredGeneration = s_fade.retiredGeneration;
+    const uintptr_t painting = s_fade.painting;
     s_fade = FADINGSCREEN();
+    // generations only grow, so an old layer's paint never takes a new one's
+    s_fade.generation = generation;
+    s_fade.retired = retired;
+    s_fade.retiredGeneration = retiredGeneration;
+    s_fade.painting = painting;
 }

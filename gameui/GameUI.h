@@ -315,6 +315,8 @@ bool FadingScreenActive();
 void FadingScreenReset();
 void CinematicsReset();
 void CinematicsEnterWorld();
+bool GetCinematicStartingCameraPosition(const char* modelPath, const NVeltrax::C3Vector& origin, float facing,
+                                        NVeltrax::C3Vector& position);
 
 //                      interface: the objects' imports
 void GameUIFillImports();

@@ -83,6 +83,10 @@ void Setup() {
 void Ours(benchmark::State& state) {
     Setup();
     ClientConnection* client = Client();
+    // The connection stamps what it reads once per read from the socket, not
+    // per message: the lines here arrive at one time, as the decoding side
+    // reads no clock at all.
+    NetSetClock([] { return uint32_t(1000); });
     for (auto _ : state) {
         CGChat::LeaveWorld();
         for (const std::vector<uint8_t>& m : s_messages) {
@@ -90,6 +94,7 @@ void Ours(benchmark::State& state) {
         }
         CGChat::EnterWorld();
     }
+    NetSetClock(nullptr);
 }
 
 struct PLAINLINE {

@@ -150,11 +150,6 @@ const SCRIPTROW kScriptFunctions[] = {
 
 }  // namespace
 
-CHATSTATE& ChatState() {
-    static CHATSTATE s_chat;
-    return s_chat;
-}
-
 const CHATHOOKS& ChatHooks() { return s_hooks; }
 
 void ChatSetHooks(const CHATHOOKS* hooks) { s_hooks = hooks != nullptr ? *hooks : CHATHOOKS{}; }
@@ -252,7 +247,8 @@ void CGChat::AddChatMessage(const char* text, uint32_t type, const char* sender,
     } else {
         QStrCopy(buffer, text, sizeof buffer);
     }
-    char channelString[kChannelStringBytes] = "";
+    char channelString[kChannelStringBytes];
+    channelString[0] = '\0';
     const ChatChannel* found = nullptr;
     if (channel != nullptr && channel[0] != '\0') {
         for (const ChatChannel& c : ChatState().channels) {
@@ -328,26 +324,27 @@ void CGChat::GetPendingChatMessages() {
     if (chat.paused) {
         return;
     }
-    for (auto it = chat.pending.begin(); it != chat.pending.end();) {
-        if (!it->deferred) {
-            ++it;
-            continue;
-        }
-        it->deferred = false;
+    // The whole queue is taken out first: a handler of a line's event may
+    // queue lines of its own (from the spare lines, never these), and what
+    // is shown goes back to the spare lines in one piece at the end.
+    std::list<PENDINGCHAT> batch;
+    batch.splice(batch.end(), chat.pending);
+    std::list<PENDINGCHAT> waiting;
+    for (auto it = batch.begin(); it != batch.end();) {
+        PENDINGCHAT& line = *it;
         const char* name = nullptr;
-        if (it->speaker != 0 && it->creature.empty()) {
-            name = ChatCachedName(it->speaker, true);
+        if (line.deferred && line.speaker != 0 && line.creature.empty()) {
+            name = ChatCachedName(line.speaker, true);
             if (name == nullptr) {
-                ++it;
-                continue;
+                line.deferred = false;
             }
         }
-        ChatSpeakerAnimation(it->type, it->speaker, it->text.c_str());
-        // The line leaves the queue before it is shown: a handler of its
-        // event may queue lines of its own.
-        std::list<PENDINGCHAT> shown;
-        shown.splice(shown.end(), chat.pending, it++);
-        const PENDINGCHAT& line = shown.front();
+        if (!line.deferred) {
+            waiting.splice(waiting.end(), batch, it++);
+            continue;
+        }
+        line.deferred = false;
+        ChatSpeakerAnimation(line.type, line.speaker, line.text.c_str());
         if (!line.creature.empty()) {
             CGChat::AddChatMessage(line.text.c_str(), line.type, line.creature.c_str(), line.language,
                                    line.channel.empty() ? nullptr : line.channel.c_str(), nullptr, nullptr);
@@ -356,8 +353,11 @@ void CGChat::GetPendingChatMessages() {
                                    line.channel.empty() ? nullptr : line.channel.c_str(), nullptr,
                                    line.tag.empty() ? nullptr : line.tag.c_str());
         }
-        chat.spareLines.splice(chat.spareLines.begin(), shown);
+        ++it;
     }
+    // The lines still waiting keep their place ahead of any queued meanwhile.
+    chat.pending.splice(chat.pending.begin(), waiting);
+    chat.spareLines.splice(chat.spareLines.begin(), batch);
 }
 
 /// A name answer: the lines waiting for it are shown (or held for the world),

@@ -114,7 +114,11 @@ struct CHATSTATE {
     bool handlersSet = false;
 };
 
-CHATSTATE& ChatState();
+// Inline: every received line reaches it several times.
+inline CHATSTATE& ChatState() {
+    static CHATSTATE s_chat;
+    return s_chat;
+}
 
 // The default chat type rows: name and colour.
 struct CHATTYPEINFO {

@@ -156,7 +156,8 @@ int CGChat::OnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
     char text[kIncomingTextBytes];
     uint8_t tagByte = 0;
     const char* sender = nullptr;
-    char channel[kChannelBytes] = "";
+    char channel[kChannelBytes];
+    channel[0] = '\0';
     const char* tag = nullptr;
     if (IsMonsterType(type)) {
         char creature[kCreatureBytes];
@@ -223,7 +224,8 @@ int CGChat::OnMessageChat(void*, uint32_t, uint32_t, CDataStore* msg) {
         CGChat::QueueChatText(type, guid, text, language, true, channel, 0, tag);
         return 1;
     }
-    char senderName[NAMECACHE_NAME_BYTES] = "";
+    char senderName[NAMECACHE_NAME_BYTES];
+    senderName[0] = '\0';
     if (sender != nullptr) {
         QStrCopy(senderName, sender, sizeof senderName);
     }

@@ -216,6 +216,7 @@ int OnIgnoreList(void*, uint32_t, uint32_t, CDataStore* msg) {
         }
     }
     std::copy(kept.begin(), kept.end(), s_list->ignores);
+    s_list->ignoresEnd = uint32_t(kept.size());
     for (uint64_t guid : kept) {
         if (AskName(guid, IgnoreListNameCallback, kNoGameError) == nullptr) {
             ++s_list->ignoreNamesPending;
@@ -303,6 +304,7 @@ int HandleStatus(void*, uint32_t, uint32_t, CDataStore* msg) {
                 uint64_t* slot = std::find(s_list->ignores, s_list->ignores + kMaxIgnores, uint64_t(0));
                 if (slot != s_list->ignores + kMaxIgnores) {
                     *slot = guid;
+                    s_list->ignoresEnd = std::max(s_list->ignoresEnd, uint32_t(slot - s_list->ignores) + 1);
                 }
             }
             break;
@@ -623,9 +625,11 @@ void FriendList::Destroy() {
     s_list = nullptr;
 }
 
+/// Every received line asks: only the slots up to the last one filled are
+/// looked at.
 bool FriendList::IsIgnored(uint64_t guid) {
     return s_list != nullptr && guid != 0 &&
-           std::find(s_list->ignores, s_list->ignores + kMaxIgnores, guid) != s_list->ignores + kMaxIgnores;
+           std::find(s_list->ignores, s_list->ignores + s_list->ignoresEnd, guid) != s_list->ignores + s_list->ignoresEnd;
 }
 
 void FriendList::RegisterScriptFunctions() {

@@ -50,6 +50,7 @@ struct FRIENDLISTSTATE {
     uint32_t friendNamesPending = 0;
     uint64_t selectedFriend = 0;
     uint64_t ignores[kMaxIgnores] = {};
+    uint32_t ignoresEnd = 0;  // one past the last slot that may hold a player
     uint32_t ignoreNamesPending = 0;
     uint64_t selectedIgnore = 0;
 };

@@ -117,17 +117,17 @@ int CGQuestInfo::Script_CloseQuest(lua_State*) {
 
 int CGQuestInfo::Script_GetTitleText(lua_State* L) { return PushText(L, Panel().title); }
 int CGQuestInfo::Script_GetGreetingText(lua_State* L) {
-    return PushQuestText(L, Panel().state == QUESTPANEL_GREETING ? Panel().text : "");
+    return PushQuestText(L, Panel().greetingText);
 }
 int CGQuestInfo::Script_GetQuestText(lua_State* L) {
-    return PushQuestText(L, Panel().state == QUESTPANEL_DETAILS ? Panel().text : "");
+    return PushQuestText(L, Panel().questText);
 }
 int CGQuestInfo::Script_GetObjectiveText(lua_State* L) { return PushQuestText(L, Panel().objectives); }
 int CGQuestInfo::Script_GetProgressText(lua_State* L) {
-    return PushQuestText(L, Panel().state == QUESTPANEL_PROGRESS ? Panel().text : "");
+    return PushQuestText(L, Panel().progressText);
 }
 int CGQuestInfo::Script_GetRewardText(lua_State* L) {
-    return PushQuestText(L, Panel().state == QUESTPANEL_REWARD ? Panel().text : "");
+    return PushQuestText(L, Panel().rewardText);
 }
 int CGQuestInfo::Script_GetNumAvailableQuests(lua_State* L) { return PushNumber(L, Panel().numAvailable); }
 int CGQuestInfo::Script_GetNumActiveQuests(lua_State* L) { return PushNumber(L, Panel().numInProgress); }

@@ -3,7 +3,9 @@
 // failure), the quest progress lines and a shared quest's confirmation. The
 // dialogue's state is kept here for the quest panel to read.
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "base/Quarn.h"
 #include "dbcache/DBCache.h"
@@ -114,11 +116,32 @@ void SetGiverEmotes(uint64_t giver, const QUESTGIVEREMOTENODE* nodes, uint32_t c
 
 void PanelSetState(uint64_t giver, QUESTPANELSTATE state, const char* text, int32_t quest) {
     QUESTPANEL& p = s_quest.panel;
-    p = QUESTPANEL{};
+    QUESTPANEL fresh{};
+    if (state != QUESTPANEL_GREETING) {
+        // Only the greeting empties the lists and the texts; every page
+        // brings its own items.
+        QStrCopy(fresh.greetingText, p.greetingText, sizeof fresh.greetingText);
+        QStrCopy(fresh.questText, p.questText, sizeof fresh.questText);
+        QStrCopy(fresh.progressText, p.progressText, sizeof fresh.progressText);
+        QStrCopy(fresh.rewardText, p.rewardText, sizeof fresh.rewardText);
+        QStrCopy(fresh.title, p.title, sizeof fresh.title);
+        QStrCopy(fresh.objectives, p.objectives, sizeof fresh.objectives);
+        std::copy(std::begin(p.available), std::end(p.available), std::begin(fresh.available));
+        std::copy(std::begin(p.inProgress), std::end(p.inProgress), std::begin(fresh.inProgress));
+        fresh.numAvailable = p.numAvailable;
+        fresh.numInProgress = p.numInProgress;
+    }
+    p = fresh;
     p.state = state;
     p.npc = giver;
     p.questId = quest;
-    QStrCopy(p.text, text, sizeof p.text);
+    switch (state) {
+        case QUESTPANEL_GREETING: QStrCopy(p.greetingText, text, sizeof p.greetingText); break;
+        case QUESTPANEL_DETAILS: QStrCopy(p.questText, text, sizeof p.questText); break;
+        case QUESTPANEL_PROGRESS: QStrCopy(p.progressText, text, sizeof p.progressText); break;
+        case QUESTPANEL_REWARD: QStrCopy(p.rewardText, text, sizeof p.rewardText); break;
+        default: break;
+    }
     GameUISetInteractTarget(giver, kInteractRangeSq);
 }
 
@@ -527,11 +550,18 @@ void PlayerQuestChooseReward(int32_t itemId) { s_quest.panel.chosenItem = itemId
 
 /// Closes the dialogue after a completion, failure or refusal.
 void PlayerQuestGiverFinished() {
-    const bool open = s_quest.panel.state != QUESTPANEL_CLOSED;
-    s_quest.panel = QUESTPANEL{};
-    if (open) {
-        GameUISignalEvent(EVENT_QUEST_FINISHED);
+    QUESTPANEL& p = s_quest.panel;
+    if (p.state == QUESTPANEL_CLOSED) {
+        return;
     }
+    // The texts, lists and items stay until the next greeting; the
+    // interaction with the giver ends once the dialog is gone, so its close
+    // finds nothing left to close.
+    const uint64_t giver = p.npc;
+    p.state = QUESTPANEL_CLOSED;
+    p.npc = 0;
+    GameUISignalEvent(EVENT_QUEST_FINISHED);
+    GameUIClearInteractTarget(giver);
 }
 
 // --- requests --------------------------------------------------------------

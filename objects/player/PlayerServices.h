@@ -163,7 +163,11 @@ struct QUESTPANEL {
     int32_t state = QUESTPANEL_CLOSED;
     uint64_t npc = 0;
     int32_t questId = 0;
-    char text[2048] = {};  // greeting, details, progress or reward text
+    // The pages' texts: they outlive a closed dialogue until the next greeting.
+    char greetingText[512] = {};
+    char questText[2048] = {};  // the details page
+    char progressText[2048] = {};
+    char rewardText[2048] = {};
     char title[512] = {};
     char objectives[2048] = {};
     QUESTLISTENTRY available[MAX_QUESTS_DISPLAYED];

@@ -91,6 +91,24 @@ TEST_F(Chat, AnIgnoredPlayersLinesNeverArrive) {
     EXPECT_EQ(notices[0], expected);
     Run("Log('ignored', GetNumIgnores(), GetIgnoreName(1), GetIgnoreName(26))");
     EXPECT_EQ(Lines("ignored"), (std::vector<std::string>{"ignored|1|Brindle|"}));
+
+    // A player the server's notice adds is ignored from then on (its slot
+    // after the list's), and its removal lets its lines through again.
+    auto status = [](uint8_t result, uint64_t guid) {
+        Bytes b = {result};
+        nettest::PutU64(b, guid);
+        return nettest::ServerMsg(CHATMSG_FRIEND_STATUS, b);
+    };
+    Push(status(15, kCorvel));
+    Push(Line(CHAT_MSG_SAY, 7, kCorvel, "Hush"));
+    Push(Line(CHAT_MSG_SAY, 7, kHero, "Mark"));
+    ASSERT_TRUE(WaitLog("CHAT_MSG_SAY|Mark"));
+    Push(status(16, kCorvel));
+    Push(Line(CHAT_MSG_SAY, 7, kCorvel, "Back again"));
+    ASSERT_TRUE(WaitLog("CHAT_MSG_SAY|Back again"));
+    EXPECT_EQ(Lines("CHAT_MSG_"), (std::vector<std::string>{"CHAT_MSG_SAY|Only me|Corvel|Common||||0|0|",
+                                                            "CHAT_MSG_SAY|Mark|Tamsin|Common||||0|0|",
+                                                            "CHAT_MSG_SAY|Back again|Corvel|Common||||0|0|"}));
 }
 
 TEST_F(Chat, EveryKindOfLineBecomesItsEventWithItsArguments) {

@@ -332,13 +332,22 @@ TEST_F(Panels, QuestPagesTellTheirSpellTheirMaterialAndWhatTheyCost) {
     QuestDetails(kVendor, 300, 77);
     Run("Log(Count(GetRewardSpell()), tostring(GetRewardSpell()), tostring(GetQuestBackgroundMaterial()))"
         "Log(GetRewardMoney(), GetQuestMoneyToGet())");
-    // Declining the item's quest closes the dialog without asking anyone.
+    // The server's refusal closes the dialog and ends the interaction with
+    // its giver.
+    EXPECT_EQ(PanelsInteractTarget(), kVendor);
+    const Bytes refused = Le({{5, 4}});
+    CDataStore refusal(refused.data(), uint32_t(refused.size()));
+    OnQuestGiverEvent(nullptr, 397, 0, &refusal);
+    EXPECT_EQ(PanelsInteractTarget(), 0u);
+    // Declining the item's quest closes the dialog without asking anyone;
+    // its page's texts stay readable, but it takes no answer any more.
     QuestDetails(kLetter, 0, 0);
-    Run("DeclineQuest()");
+    Run("DeclineQuest() Log(GetTitleText(), GetQuestText(), GetObjectiveText()) AcceptQuest()");
     EXPECT_EQ(Take(),
               (std::vector<std::string>{"QUEST_DETAIL", "Icons\\Reed Reed Ward", "Parchment", "0 250", "QUEST_DETAIL",
-                                        "2 nil nil", "300 0", "QUEST_DETAIL", "QUEST_FINISHED"}));
-    EXPECT_TRUE(Sent({377, 386, 628}).empty());
+                                        "2 nil nil", "300 0", "QUEST_FINISHED", "QUEST_DETAIL", "QUEST_FINISHED",
+                                        "Letters by the Reeds Carry this letter. Deliver it."}));
+    EXPECT_TRUE(Sent({377, 386, 391, 628}).empty());
     g_spellIconDB.Free();
     g_spellDB.Free();
     g_pageTextMaterialDB.Free();

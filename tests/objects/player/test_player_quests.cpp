@@ -183,7 +183,7 @@ TEST_F(PlayerQuests, GreetingFillsTheStatusListAndThePanelWithinTheirLimits) {
         }
         const QUESTPANEL& p = PlayerQuestPanel();
         EXPECT_EQ(p.state, QUESTPANEL_GREETING);
-        EXPECT_STREQ(p.text, "Well met, $N.");
+        EXPECT_STREQ(p.greetingText, "Well met, $N.");
         EXPECT_EQ(p.numAvailable, c.available) << c.count;
         EXPECT_EQ(p.numInProgress, c.inProgress) << c.count;
     }
@@ -270,6 +270,36 @@ TEST_F(PlayerQuests, ASharedQuestWhileTalkingOpensNothing) {
     EXPECT_EQ(Take(), std::vector<std::string>{Ev(274)});
     Deliver(OnQuestGiverEvent, 390, Details(kSharer, {9001}, {}));
     EXPECT_EQ(Take(), (std::vector<std::string>{"interact " + Hex(kSharer), Ev(271)}));
+}
+
+TEST_F(PlayerQuests, TheDialoguesTextsOutliveItsCloseUntilTheNextGreeting) {
+    Deliver(OnQuestGiverEvent, 387, Greeting(3, 1));
+    Deliver(OnQuestGiverEvent, 390, Details(kGiver, {9001}, {9003}));
+    Deliver(OnQuestGiverEvent, 393, Progress(2, {1, 1, 1, 1}));
+    Deliver(OnQuestGiverEvent, 395, RewardOffer({9001, 9002}, {9003}));
+    PlayerQuestGiverFinished();
+    const QUESTPANEL& p = PlayerQuestPanel();
+    EXPECT_EQ(p.state, QUESTPANEL_CLOSED);
+    EXPECT_EQ(p.npc, 0u);
+    // Each page keeps its own text; the lists and the last page's items stay.
+    EXPECT_STREQ(p.greetingText, "Well met, $N.");
+    EXPECT_STREQ(p.questText, "Cut the reeds.");
+    EXPECT_STREQ(p.objectives, "Bring 5 reeds.");
+    EXPECT_STREQ(p.progressText, "Any reeds?");
+    EXPECT_STREQ(p.rewardText, "Well done.");
+    EXPECT_STREQ(p.title, "Reed Toll");
+    EXPECT_EQ(p.numAvailable, 2u);
+    EXPECT_EQ(p.numInProgress, 1u);
+    EXPECT_EQ(p.numChoices, 2u);
+    EXPECT_EQ(p.numRewards, 1u);
+    // A greeting empties the lists and every page's text.
+    Deliver(OnQuestGiverEvent, 387, Greeting(0));
+    EXPECT_STREQ(p.greetingText, "Well met, $N.");
+    for (const char* text : {p.questText, p.objectives, p.progressText, p.rewardText, p.title}) {
+        EXPECT_STREQ(text, "");
+    }
+    EXPECT_EQ(p.numAvailable, 0u);
+    EXPECT_EQ(p.numInProgress, 0u);
 }
 
 TEST_F(PlayerQuests, EndingsShowTheirLinesAndCloseTheDialogue) {
