@@ -199,9 +199,13 @@ void ScrnPaint() {
     }
     float saved[6];
     GxXformViewport(saved[0], saved[1], saved[2], saved[3], saved[4], saved[5]);
-    for (CILayer* l = s_head; l != nullptr; l = l->m_next) {
+    // A paint callback may destroy its own layer or another one (a fade ends
+    // itself, a screen closes): each layer is held for its paint and the next
+    // one read after it, so the walk never steps through a deleted layer.
+    for (CILayer* l = s_head; l != nullptr;) {
         const RECTF& v = l->m_visible;
         if (!(v.minX < v.maxX) || !(v.minY < v.maxY)) {
+            l = l->m_next;
             continue;
         }
         if (l->m_flags & SCRN_LAYER_FULLVIEWPORT) {
@@ -215,9 +219,13 @@ void ScrnPaint() {
             GxXformSetView(C44Matrix());
             GxXformSetProjection(ortho);
         }
+        HOBJECT__* held = HandleDuplicate(reinterpret_cast<HOBJECT__*>(static_cast<CHandleObject*>(l)));
         if (l->m_paint != nullptr) {
             l->m_paint(l->m_param, &l->m_rect, &l->m_visible, s_elapsed);
         }
+        CILayer* next = l->m_next;
+        HandleClose(held);
+        l = next;
     }
     GxXformSetViewport(saved[0], saved[1], saved[2], saved[3], saved[4], saved[5]);
     if (s_screenshot == nullptr) {

@@ -37,7 +37,43 @@ void PaintNamed(void* param, const RECTF*, const RECTF*, float) {
     s_painted.push_back(static_cast<const char*>(param));
 }
 
+// A layer that closes a handle from inside its own paint.
+struct ClosingLayer {
+    const char* name;
+    HLAYER* closes;
+};
+
+void PaintAndClose(void* param, const RECTF*, const RECTF*, float) {
+    ClosingLayer* layer = static_cast<ClosingLayer*>(param);
+    s_painted.push_back(layer->name);
+    if (*layer->closes != nullptr) {
+        ScrnLayerDestroy(*layer->closes);
+        *layer->closes = nullptr;
+    }
+}
+
 }  // namespace
+
+// A paint that ends its own layer, or the one in front of it, leaves the
+// walk on live layers: the rest are painted, the closed one is not.
+TEST_F(GxDeviceTest, ALayerClosedFromInsideAPaintEndsTheWalkCleanly) {
+    s_painted.clear();
+    HLAYER self = nullptr;
+    HLAYER front = nullptr;
+    ClosingLayer selfCloser = {"self", &self};
+    ClosingLayer frontCloser = {"closer", &front};
+    self = ScrnLayerCreate(nullptr, 1, SCRN_LAYER_TRANSPARENT, &selfCloser, PaintAndClose, nullptr);
+    HLAYER closer = ScrnLayerCreate(nullptr, 2, SCRN_LAYER_TRANSPARENT, &frontCloser, PaintAndClose, nullptr);
+    front = ScrnLayerCreate(nullptr, 3, SCRN_LAYER_TRANSPARENT, const_cast<char*>("front"), PaintNamed, nullptr);
+    HLAYER last = ScrnLayerCreate(nullptr, 4, SCRN_LAYER_TRANSPARENT, const_cast<char*>("last"), PaintNamed, nullptr);
+    ScrnPaint();
+    const std::vector<std::string> painted = {"self", "closer", "last"};
+    EXPECT_EQ(s_painted, painted);
+    EXPECT_EQ(self, nullptr);
+    EXPECT_EQ(front, nullptr);
+    ScrnLayerDestroy(closer);
+    ScrnLayerDestroy(last);
+}
 
 TEST_F(GxDeviceTest, ScreenshotRoundTripsThroughPdf) {
     uint32_t w = 1, h = 1;
