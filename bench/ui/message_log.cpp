@@ -1,8 +1,10 @@
 // A scrolling message frame holding 1,000 lines, 100 new lines added per
 // frame at the bottom and the frame laid out and updated, against the same
-// work done plainly: the 100 new lines copied into a ring of 1,000, and the
-// lines the frame shows (the newest that fit its height) laid out directly,
-// one text block each, per frame.
+// work done plainly: the 100 new lines copied into a ring of 1,000, then
+// from the newest down each line's wrapped height measured until the
+// frame's height is full (a message may wrap: what fits is known only by
+// measuring), and the lines that fit laid out directly, one text block
+// each, per frame.
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +33,7 @@ struct Log {
     std::vector<std::string> texts;
     HTEXTFONT__* font = nullptr;
     float width = 0.0f;
+    CRect rect;
 };
 
 Log& Data() {
@@ -61,9 +64,8 @@ Log& Data() {
         }
         CLayoutFrame::ResizeAllPending();
         l.font = TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.012f);
-        CRect rect;
-        l.frame->GetRect(&rect);
-        l.width = rect.maxx - rect.minx;
+        l.frame->GetRect(&l.rect);
+        l.width = l.rect.maxx - l.rect.minx;
         l.ready = l.font != nullptr && l.frame->GetNumDisplayed() > 0;
         return l;
     }();
@@ -96,18 +98,27 @@ void Reference(benchmark::State& state) {
     std::vector<HTEXTBLOCK__*> blocks;
     std::vector<std::string> ring(kLines);
     size_t newest = 0;
-    const size_t shown = std::min<size_t>(l.frame->GetNumDisplayed(), kPerFrame);
     for (auto _ : state) {
         for (int i = 0; i < kPerFrame; ++i) {
             newest = (newest + 1) % ring.size();
             ring[newest] = l.texts[next];
             next = (next + 1) % l.texts.size();
         }
-        for (size_t i = 0; i < shown; ++i) {
+        float bottom = l.rect.miny;
+        for (size_t i = 0; i < ring.size(); ++i) {
             const std::string& text = ring[(newest + ring.size() - i) % ring.size()];
+            const float height = TextBlockGetWrappedTextHeight(l.font, text.c_str(), 0.012f, l.width, 0.0f, 0x1 | 0x8);
+            if (bottom + height > l.rect.maxy) {
+                break;
+            }
             blocks.push_back(TextBlockCreate(l.font, text.c_str(), CImVector(0xFFFFFFFFu),
-                                             C3Vector(0.01f, 0.01f + 0.012f * float(i), 0.0f), 0.012f, l.width, 0.3f,
-                                             0x1 | 0x8, 0.0f, 0.0f));
+                                             C3Vector(l.rect.minx, bottom, 0.0f), 0.012f, l.width, height, 0x1 | 0x8,
+                                             0.0f, 0.0f));
+            bottom += height;
+        }
+        if (blocks.size() != size_t(l.frame->GetNumDisplayed())) {
+            state.SkipWithError("the plain loop fits another number of lines than the frame shows");
+            break;
         }
         for (HTEXTBLOCK__* block : blocks) {
             TextBlockClose(block);

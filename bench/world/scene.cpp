@@ -1,6 +1,7 @@
 // The world scene: culling a 9 x 9-tile area (20,736 chunks) through the
 // buckets, the frustum and the horizon line, against a plain loop keeping
-// every chunk's per-frame state and testing its box against the frustum;
+// every chunk's per-frame state and testing its box against the frustum
+// (the two taking turns a frame at a time, on the process's CPU time);
 // and a rendered frame of the
 // fixture map (after untimed frames until the map has made the chunks
 // around the view) against a direct renderer that runs the same update and
@@ -110,81 +111,83 @@ const C3Vector kCullEye(MAP_CENTER - MAP_CHUNK_SIZE * 472.0f, MAP_CENTER - MAP_C
 // Both culls start from the same chunks and the same camera. Each frame
 // both keep every chunk's own state (distance, level of detail, idle time),
 // which the client needs whether the chunk is seen or not; the reference
-// then tests every box against the frustum alone.
-bool PrepareCull(benchmark::State& state) {
-    if (!World()) {
-        state.SkipWithError("no world");
-        return false;
-    }
-    MakeChunks();
-    SetCamera(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
-    CWorldScene::Update(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
-    return true;
+// then tests every box against the frustum alone. The two take turns a
+// frame at a time, timed on the process's CPU: a cull is short against the
+// changes of a shared machine's load.
+bool PrepareCull() {
+    static const bool s_ready = [] {
+        if (!World()) {
+            return false;
+        }
+        MakeChunks();
+        SetCamera(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
+        CWorldScene::Update(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
+        return true;
+    }();
+    return s_ready && !s_chunks.empty();
 }
 
-void CullOurs(benchmark::State& state) {
-    if (!PrepareCull(state)) {
+size_t s_culledVisible = 0;
+
+void CullOurs(int) {
+    if (!PrepareCull()) {
         return;
     }
+    for (CMapChunk* c : s_chunks) {
+        c->Update();
+    }
+    CWorldScene::FrustumSet(CWorldScene::camFrustumCorners);
+    CWorldScene::ClipBufferReset();
+    CWorldScene::CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
+    CWorldScene::sortTable.Update();
     size_t visible = 0;
-    for (auto _ : state) {
-        for (CMapChunk* c : s_chunks) {
-            c->Update();
-        }
-        CWorldScene::FrustumSet(CWorldScene::camFrustumCorners);
-        CWorldScene::ClipBufferReset();
-        CWorldScene::CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
-        CWorldScene::sortTable.Update();
-        visible = 0;
-        while (CMapChunk* c = CWorldScene::sortTable.visChunkList.Head()) {
-            c->sceneLink.Unlink();
-            ++visible;
-        }
-        CWorldScene::sortTable.visAreaLowList.UnlinkAll();
+    while (CMapChunk* c = CWorldScene::sortTable.visChunkList.Head()) {
+        c->sceneLink.Unlink();
+        ++visible;
     }
-    benchmark::DoNotOptimize(visible);
+    CWorldScene::sortTable.visAreaLowList.UnlinkAll();
+    s_culledVisible = visible;
+    benchmark::DoNotOptimize(s_culledVisible);
 }
 
-void CullReference(benchmark::State& state) {
-    if (!PrepareCull(state)) {
+void CullReference(int) {
+    if (!PrepareCull()) {
         return;
     }
-    CWFrustum frustum(CWorldScene::camFrustumCorners);
-    std::vector<CMapChunk*> visible;
+    static const CWFrustum frustum(CWorldScene::camFrustumCorners);
+    static std::vector<CMapChunk*> visible;
+    static size_t idleHolders = 0;
     visible.reserve(s_chunks.size());
     const MAPWORLDPARAMS& params = MapWorldParams();
     const C4Plane plane = CWorldScene::camPlaneXY;
     const uint32_t nearCorner = CWorldScene::chunkNearCornerIndex & 3;
-    size_t idleHolders = 0;
-    for (auto _ : state) {
-        visible.clear();
-        for (CMapChunk* c : s_chunks) {
-            // The state every chunk keeps each frame, in the chunk as ours
-            // keeps it: its camera distance and level of detail, and how
-            // long it has been out of view (buffers held past 5 seconds go).
-            c->camDistance = plane.DistSigned(c->cornerPos[nearCorner]);
-            c->lod = (params.enables & WORLD_ENABLE_LOD) != 0 && c->camDistance > params.lodDist ? params.lodMin
-                                                                                                 : params.lodMax;
-            c->idleTime += params.tickTimeSec;
-            if (c->idleTime > 5.0f && (c->m_vtxBuf != nullptr || c->detailDoodadInst != nullptr)) {
-                ++idleHolders;
-            }
-            bool inside = true;
-            for (const C4Plane& p : frustum.planes) {
-                const CAaBox& b = c->aaBox;
-                C3Vector v(p.n.x < 0.0f ? b.b.x : b.t.x, p.n.y < 0.0f ? b.b.y : b.t.y, p.n.z < 0.0f ? b.b.z : b.t.z);
-                if (p.DistSigned(v) < WFRUSTUM_TOLERANCE) {
-                    inside = false;
-                    break;
-                }
-            }
-            if (inside) {
-                c->idleTime = 0.0f;
-                visible.push_back(c);
+    visible.clear();
+    for (CMapChunk* c : s_chunks) {
+        // The state every chunk keeps each frame, in the chunk as ours
+        // keeps it: its camera distance and level of detail, and how
+        // long it has been out of view (buffers held past 5 seconds go).
+        c->camDistance = plane.DistSigned(c->cornerPos[nearCorner]);
+        c->lod =
+            (params.enables & WORLD_ENABLE_LOD) != 0 && c->camDistance > params.lodDist ? params.lodMin : params.lodMax;
+        c->idleTime += params.tickTimeSec;
+        if (c->idleTime > 5.0f && (c->m_vtxBuf != nullptr || c->detailDoodadInst != nullptr)) {
+            ++idleHolders;
+        }
+        bool inside = true;
+        for (const C4Plane& p : frustum.planes) {
+            const CAaBox& b = c->aaBox;
+            C3Vector v(p.n.x < 0.0f ? b.b.x : b.t.x, p.n.y < 0.0f ? b.b.y : b.t.y, p.n.z < 0.0f ? b.b.z : b.t.z);
+            if (p.DistSigned(v) < WFRUSTUM_TOLERANCE) {
+                inside = false;
+                break;
             }
         }
-        benchmark::DoNotOptimize(visible.data());
+        if (inside) {
+            c->idleTime = 0.0f;
+            visible.push_back(c);
+        }
     }
+    benchmark::DoNotOptimize(visible.data());
     benchmark::DoNotOptimize(idleHolders);
 }
 
@@ -854,7 +857,7 @@ void FrameReference(benchmark::State& state) {
 
 }  // namespace
 
-CLIENT_BENCH_PAIR_MEDIAN("world/cull", 1.5, 5, CullOurs, CullReference);
+CLIENT_BENCH_PAIR_INTERLEAVED("world/cull", 1.5, 100, 4, CullOurs, CullReference, BenchClock::ProcessCpu);
 // Frames on a shared software renderer move with the machine's load: the
 // median of five runs of each side.
 CLIENT_BENCH_PAIR_MEDIAN("world/frame", 1.3, 5, FrameOurs, FrameReference);
