@@ -191,6 +191,10 @@ std::string ClientBenchTempFolder(const std::string& prefix) {
     return buffer.data();
 }
 
+double ClientBenchSeconds(BenchClock clock) { return Seconds(clock); }
+
+double ClientBenchMedian(std::vector<double> values) { return values.empty() ? 0.0 : Median(std::move(values)); }
+
 void ClientBenchReport(const std::string& name, double ratio, double target) {
     char line[512];
     std::snprintf(line, sizeof line, "%s: ratio %.3f (target %g)", name.c_str(), ratio, target);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 //                      interface
 // Registers "NAME/ours" and "NAME/reference"; the ratio of their time per
@@ -35,6 +36,11 @@ enum class BenchClock { Wall, ProcessCpu };
 int ClientBenchInterleavedPair(const std::string& name, double target, int steps, int passes,
                                std::function<void(int)> ours, std::function<void(int)> reference,
                                BenchClock clock = BenchClock::Wall);
+// Seconds on the clock from a fixed start, for benchmarks that take turns
+// of their own.
+double ClientBenchSeconds(BenchClock clock);
+// The median of the values (0 for none).
+double ClientBenchMedian(std::vector<double> values);
 // Prints "NAME: ratio R (target T)" for a figure computed by the benchmark.
 void ClientBenchReport(const std::string& name, double ratio, double target);
 // Prints "NAME: ratio failed (target T): WHY" for a comparison that could not

@@ -15,6 +15,7 @@
 #include "BenchRatio.h"
 #include "archive/Archive.h"
 #include "gx/Gx.h"
+#include "gx/GxGl.h"
 #include "model/IModel.h"
 #include "textures/Textures.h"
 #include "ui/FrameScript.h"
@@ -85,6 +86,9 @@ void Ours(int step) {
     CSimpleTop::s_instance->OnLayerUpdate(0.0f);
     CSimpleTop::s_instance->OnLayerRender();
     GxScenePresent(3);
+    // The renderer may still draw after the present: the frame's time ends
+    // when it is done.
+    g_gxGl.Finish();
 }
 
 // The reference's device textures, string batch and quads, made on its
@@ -161,6 +165,7 @@ void Reference(int step) {
     GxRsPop();
     GxuFontRenderBatch(d.batch);
     GxScenePresent(3);
+    g_gxGl.Finish();
 }
 
 // The two take turns a frame at a time, timed on the process's CPU (the

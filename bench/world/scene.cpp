@@ -10,7 +10,8 @@
 // coverage map and then its shadow, the visible liquids and building
 // groups) from device buffers, with copies of the client's own textures and
 // its fog, depth and blend states, issued directly to OpenGL in a context of
-// its own. The draw calls per frame are printed.
+// its own, the two taking turns a frame at a time on the process's CPU
+// time. The draw calls per frame are printed.
 
 #include <algorithm>
 #include <cstdlib>
@@ -197,6 +198,8 @@ void CullReference(int) {
 const C3Vector kEye(16700.0f, 16690.0f, 140.0f);
 const C3Vector kTarget(16533.0f, 16533.0f, 60.0f);
 uint32_t s_drawCalls = 0;
+// Ours over the direct renderer.
+constexpr double kFrameTarget = 1.3;
 
 void LoadFixture() {
     static bool s_loaded = false;
@@ -255,31 +258,6 @@ void SettleFrames(uint32_t& now) {
     OurFrame(now += 16);
     for (int i = 0; i < 2000 && (CMap::statChunksCreated != 0 || CMap::statChunksDeferred != 0); ++i) {
         OurFrame(now += 16);
-    }
-}
-
-void FrameOurs(benchmark::State& state) {
-    if (!World()) {
-        state.SkipWithError("no world");
-        return;
-    }
-    LoadFixture();
-    uint32_t now = 1000;
-    SettleFrames(now);
-    for (auto _ : state) {
-        OurFrame(now += 16);
-    }
-    s_drawCalls = GxPerfCounter(GxPerf_Batches);
-    // Noted from a measured run's last frame.
-    static bool s_noted = false;
-    if (!s_noted && s_drawCalls != 0 && state.iterations() > 1) {
-        s_noted = true;
-        ClientBenchNote("world/frame draw calls",
-                        std::to_string(s_drawCalls) + " per frame, " +
-                            std::to_string(GxPerfCounter(GxPerf_Primitives)) + " primitives, " +
-                            std::to_string(GxPerfCounter(GxPerf_TexUploads)) + " texture uploads of " +
-                            std::to_string(GxPerfCounter(GxPerf_TexUploadBytes)) + " bytes, " +
-                            std::to_string(GxPerfCounter(GxPerf_VertexBytes)) + " vertex bytes");
     }
 }
 
@@ -431,8 +409,9 @@ struct RefChunk {
 // and liquids. Its textures are copies of the client's own (every level,
 // the same storage, filters, wraps, anisotropy and level-of-detail bias),
 // under the client's fog, depth test and blend states.
-void FrameReference(benchmark::State& state) {
+void FrameTurns(benchmark::State& state) {
     if (!World()) {
+        ClientBenchFailed("world/frame", kFrameTarget, "no world");
         state.SkipWithError("no world");
         return;
     }
@@ -516,6 +495,7 @@ void FrameReference(benchmark::State& state) {
     PlatformGLWindow* window = PlatformGLWindowCreate(request, error, sizeof(error));
     if (window == nullptr) {
         EmptyVisibleLists();
+        ClientBenchFailed("world/frame", kFrameTarget, "no reference context");
         state.SkipWithError("no reference context");
         return;
     }
@@ -523,6 +503,7 @@ void FrameReference(benchmark::State& state) {
         PlatformGLWindowDestroy(window);
         PlatformGLMakeCurrent(static_cast<CGxDeviceOpenGl*>(g_theGxDevicePtr)->GlWindow());
         EmptyVisibleLists();
+        ClientBenchFailed("world/frame", kFrameTarget, "no buffer objects");
         state.SkipWithError("no buffer objects");
         return;
     }
@@ -821,12 +802,43 @@ void FrameReference(benchmark::State& state) {
         gl.DisableClientState(GL_NORMAL_ARRAY);
         PlatformGLSwap(window);
     };
-    // One untimed frame first, as on the client's side.
+    // One untimed frame of each side first. Then each turn the two sides
+    // go in turn (which goes first alternates), each in its own context
+    // and timed on the process's CPU (the software renderer's threads with
+    // it); the ratio is the median of the turns' ratios.
+    PlatformGLWindow* client = static_cast<CGxDeviceOpenGl*>(g_theGxDevicePtr)->GlWindow();
     frame();
-    for (auto _ : state) {
-        frame();
-    }
     EmptyVisibleLists();
+    PlatformGLMakeCurrent(client);
+    OurFrame(now += 16);
+    std::vector<double> ratios;
+    uint64_t turn = 0;
+    for (auto _ : state) {
+        double took[2] = {0.0, 0.0};
+        for (uint64_t k = 0; k < 2; ++k) {
+            const bool ours = (turn + k) % 2 == 0;
+            PlatformGLMakeCurrent(ours ? client : window);
+            const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
+            if (ours) {
+                OurFrame(now += 16);
+            } else {
+                frame();
+            }
+            // The renderer may still draw after the swap: the frame's
+            // time ends when it is done.
+            gl.Finish();
+            took[ours ? 0 : 1] = ClientBenchSeconds(BenchClock::ProcessCpu) - start;
+            // The client's frame finds the visible lists as its own last
+            // frame left them.
+            EmptyVisibleLists();
+        }
+        ++turn;
+        if (took[1] > 0.0) {
+            ratios.push_back(took[0] / took[1]);
+        }
+    }
+    s_drawCalls = GxPerfCounter(GxPerf_Batches);
+    PlatformGLMakeCurrent(window);
     gl.BindBufferARB(GL_ARRAY_BUFFER, 0);
     gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
     std::vector<RefMesh> meshes = liquids;
@@ -853,11 +865,21 @@ void FrameReference(benchmark::State& state) {
     state.counters["building_groups"] = double(groups.size());
     state.counters["horizon_tiles"] = double(horizonTiles.size());
     state.counters["textures"] = double(textures.size());
+    if (ratios.empty()) {
+        ClientBenchFailed("world/frame", kFrameTarget, "no turn measured");
+        return;
+    }
+    ClientBenchReport("world/frame", ClientBenchMedian(ratios), kFrameTarget);
+    ClientBenchNote("world/frame draw calls",
+                    std::to_string(s_drawCalls) + " per frame, " + std::to_string(GxPerfCounter(GxPerf_Primitives)) +
+                        " primitives, " + std::to_string(GxPerfCounter(GxPerf_TexUploads)) + " texture uploads of " +
+                        std::to_string(GxPerfCounter(GxPerf_TexUploadBytes)) + " bytes, " +
+                        std::to_string(GxPerfCounter(GxPerf_VertexBytes)) + " vertex bytes");
 }
 
 }  // namespace
 
 CLIENT_BENCH_PAIR_INTERLEAVED("world/cull", 1.5, 100, 4, CullOurs, CullReference, BenchClock::ProcessCpu);
 // Frames on a shared software renderer move with the machine's load: the
-// median of five runs of each side.
-CLIENT_BENCH_PAIR_MEDIAN("world/frame", 1.3, 5, FrameOurs, FrameReference);
+// two sides take turns a frame at a time, on the process's CPU time.
+BENCHMARK(FrameTurns)->Iterations(40)->Unit(benchmark::kMillisecond);
