@@ -1,6 +1,7 @@
 #include "BenchRatio.h"
 
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +55,17 @@ std::vector<std::string>& Lines() {
 std::vector<std::string>& Notes() {
     static std::vector<std::string> notes;
     return notes;
+}
+
+// Seconds on the clock from a fixed start.
+double Seconds(BenchClock clock) {
+    if (clock == BenchClock::ProcessCpu) {
+        timespec now{};
+        if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now) == 0) {
+            return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 double Median(std::vector<double> values) {
@@ -124,12 +136,11 @@ int ClientBenchPair(const std::string& name, double target, std::function<void(b
 }
 
 int ClientBenchInterleavedPair(const std::string& name, double target, int steps, int passes,
-                               std::function<void(int)> ours, std::function<void(int)> reference) {
+                               std::function<void(int)> ours, std::function<void(int)> reference, BenchClock clock) {
     const size_t index = Pairs().size();
     Pairs().push_back({name, target});
     Pairs().back().interleaved = true;
     auto run = [=](benchmark::State& state) {
-        using Clock = std::chrono::steady_clock;
         // Untimed: lazy preparation, cold caches and pages.
         for (int step = 0; step < steps; ++step) {
             ours(step);
@@ -143,9 +154,9 @@ int ClientBenchInterleavedPair(const std::string& name, double target, int steps
                 double took[2];
                 for (int k = 0; k < 2; ++k) {
                     const int side = static_cast<int>((turn + k) % 2);
-                    auto start = Clock::now();
+                    const double start = Seconds(clock);
                     (side == 0 ? ours : reference)(step);
-                    took[side] = std::chrono::duration<double>(Clock::now() - start).count();
+                    took[side] = Seconds(clock) - start;
                 }
                 if (took[1] > 0) {
                     ratios.push_back(took[0] / took[1]);
@@ -179,6 +190,10 @@ std::string ClientBenchTempFolder(const std::string& prefix) {
     TempFolders().push_back(buffer.data());
     return buffer.data();
 }
+
+double ClientBenchSeconds(BenchClock clock) { return Seconds(clock); }
+
+double ClientBenchMedian(std::vector<double> values) { return values.empty() ? 0.0 : Median(std::move(values)); }
 
 void ClientBenchReport(const std::string& name, double ratio, double target) {
     char line[512];

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 //                      interface
 // Registers "NAME/ours" and "NAME/reference"; the ratio of their time per
@@ -26,8 +27,20 @@ int ClientBenchPair(const std::string& name, double target, std::function<void(b
 // over all steps of ours / reference. For work whose passes are long against
 // the changes of a machine's load: both sides of a step meet the same load,
 // and a step cut by another process is an outlier the median leaves out.
+// The clock an interleaved pair times its steps on: the wall clock, or the
+// CPU time of the whole process (every thread of it, the software
+// renderer's too). CPU time leaves out the time other processes take the
+// cores away, which the wall clock of a loaded machine counts to whichever
+// side happens to run then.
+enum class BenchClock { Wall, ProcessCpu };
 int ClientBenchInterleavedPair(const std::string& name, double target, int steps, int passes,
-                               std::function<void(int)> ours, std::function<void(int)> reference);
+                               std::function<void(int)> ours, std::function<void(int)> reference,
+                               BenchClock clock = BenchClock::Wall);
+// Seconds on the clock from a fixed start, for benchmarks that take turns
+// of their own.
+double ClientBenchSeconds(BenchClock clock);
+// The median of the values (0 for none).
+double ClientBenchMedian(std::vector<double> values);
 // Prints "NAME: ratio R (target T)" for a figure computed by the benchmark.
 void ClientBenchReport(const std::string& name, double ratio, double target);
 // Prints "NAME: ratio failed (target T): WHY" for a comparison that could not
@@ -52,9 +65,10 @@ std::string ClientBenchTempFolder(const std::string& prefix);
 #define CLIENT_BENCH_PAIR_MEDIAN(name, target, repetitions, ours, reference) \
     static int CLIENT_BENCH_CONCAT(s_clientBenchPair, __LINE__) =            \
         ClientBenchPair(name, target, ours, reference, repetitions)
-#define CLIENT_BENCH_PAIR_INTERLEAVED(name, target, steps, passes, ours, reference) \
-    static int CLIENT_BENCH_CONCAT(s_clientBenchPair, __LINE__) =                   \
-        ClientBenchInterleavedPair(name, target, steps, passes, ours, reference)
+// After `passes`: ours, the reference, and the clock if not the wall's.
+#define CLIENT_BENCH_PAIR_INTERLEAVED(name, target, steps, passes, ...) \
+    static int CLIENT_BENCH_CONCAT(s_clientBenchPair, __LINE__) =       \
+        ClientBenchInterleavedPair(name, target, steps, passes, __VA_ARGS__)
 #define CLIENT_BENCH_NOTE_PAIR(name, ours, reference) \
     static int CLIENT_BENCH_CONCAT(s_clientBenchPair, __LINE__) = ClientBenchNotePair(name, ours, reference)
 

@@ -237,6 +237,9 @@ public:
     // The frame's entry in the root's running update walk, plus one; 0
     // outside it. A frame destroyed during the walk clears its entry.
     uint32_t m_updateSlot = 0;
+    // The frame's entry in the root's list of delayed deletions, plus one;
+    // 0 outside it. A frame destroyed otherwise clears its entry.
+    uint32_t m_deleteSlot = 0;
     uint8_t m_alpha = 255;
     uint32_t m_eventmask = 0;
     int32_t m_shown = 0;

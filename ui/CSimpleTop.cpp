@@ -261,11 +261,7 @@ void CSimpleTop::DestroyWithFrames(CSimpleTop* top) {
 
 CSimpleTop::~CSimpleTop() {
     SetCursor(nullptr);
-    while (!m_deleteList.empty()) {
-        CSimpleFrame* frame = m_deleteList.front();
-        m_deleteList.erase(m_deleteList.begin());
-        delete frame;
-    }
+    DeleteListed();
     for (CFrameStrata*& strata : m_strata) {
         delete strata;
         strata = nullptr;
@@ -317,7 +313,10 @@ void CSimpleTop::UnregisterFrame(CSimpleFrame* frame) {
             m_updateWalk[frame->m_updateSlot - 1].first = nullptr;
             frame->m_updateSlot = 0;
         }
-        m_deleteList.erase(std::remove(m_deleteList.begin(), m_deleteList.end(), frame), m_deleteList.end());
+        if (frame->m_deleteSlot != 0 && frame->m_deleteSlot <= m_deleteList.size()) {
+            m_deleteList[frame->m_deleteSlot - 1] = nullptr;
+            frame->m_deleteSlot = 0;
+        }
         if (m_moveResizeFrame == frame) {
             StopMoveOrResizeFrame();
         }
@@ -336,7 +335,26 @@ void CSimpleTop::UnregisterFrame(CSimpleFrame* frame) {
     }
 }
 
-void CSimpleTop::RegisterForDelete(CSimpleFrame* frame) { m_deleteList.push_back(frame); }
+void CSimpleTop::RegisterForDelete(CSimpleFrame* frame) {
+    m_deleteList.push_back(frame);
+    frame->m_deleteSlot = uint32_t(m_deleteList.size());
+}
+
+/// Destroys the listed frames in the order they were listed, and those
+/// listed while it runs. A frame destroyed with another (a child with its
+/// parent) has cleared its entry.
+void CSimpleTop::DeleteListed() {
+    for (size_t i = 0; i < m_deleteList.size(); ++i) {
+        CSimpleFrame* frame = m_deleteList[i];
+        if (frame == nullptr) {
+            continue;
+        }
+        m_deleteList[i] = nullptr;
+        frame->m_deleteSlot = 0;
+        delete frame;
+    }
+    m_deleteList.clear();
+}
 
 /// Enters a visible, live frame in the queue of a kind; TOOLTIP frames take
 /// no input.
@@ -448,11 +466,7 @@ void CSimpleTop::EnumerateFrames(ENUMCALLBACK callback, void* param) {
 /// Deferred deletions, layout, OnUpdate of every visible frame, layout
 /// again, and a new search for the frame under a still mouse.
 void CSimpleTop::OnLayerUpdate(float elapsedSec) {
-    while (!m_deleteList.empty()) {
-        CSimpleFrame* frame = m_deleteList.front();
-        m_deleteList.erase(m_deleteList.begin());
-        delete frame;
-    }
+    DeleteListed();
     CLayoutFrame::ResizeAllPending();
     // The walk is over the frames listed when it starts: a handler may
     // destroy a frame (its entry is cleared) or move it to another level

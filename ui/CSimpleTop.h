@@ -185,6 +185,8 @@ public:
     std::vector<std::pair<CSimpleFrame*, CFrameStrataNode*>> m_updateWalk;
 
 private:
+    // Destroys the frames waiting in m_deleteList; the list is then empty.
+    void DeleteListed();
     // Offers the event to the frames of one input kind, top stratum first;
     // the frame that took it, or null.
     template <class EVENT>

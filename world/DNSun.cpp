@@ -87,7 +87,10 @@ void DNGlare::Update(float seconds) {
     }
     m_target *= GetCloudDensityFade();
     m_target *= InterpTable(m_dayTable, 4, dn->dayProgression);
-    if (m_target != 0.0f && !IsVisible()) {
+    // The line of sight without IsVisible's test of the alpha: that alpha
+    // is this update's own output, and a glare that starts transparent
+    // would never rise.
+    if (m_target != 0.0f && !InLineOfSight()) {
         m_target = 0.0f;
     }
     float step = m_fadeSpeed * seconds;
@@ -109,8 +112,12 @@ void DNGlare::Update(float seconds) {
 
 /// False when switched off or transparent, or when the world lies between
 /// the camera and the glare (out to the far clip).
-bool DNGlare::IsVisible() {
-    if (m_masterEnable == 0 || m_enabled == 0 || (m_color.value >> 24) == 0) {
+bool DNGlare::IsVisible() { return (m_color.value >> 24) != 0 && InLineOfSight(); }
+
+/// False when switched off or when the world lies between the camera and
+/// the glare (out to the far clip).
+bool DNGlare::InLineOfSight() const {
+    if (m_masterEnable == 0 || m_enabled == 0) {
         return false;
     }
     C3Vector d;

@@ -32,6 +32,9 @@ public:
     virtual void Render();
     // Shown at all, and not hidden by the world along the line of sight.
     virtual bool IsVisible();
+    // Switched on, and not hidden by the world along the line of sight,
+    // whatever the alpha.
+    bool InLineOfSight() const;
     // How much the clouds in front let through, 0 to 1.
     virtual float GetCloudDensityFade() = 0;
 

@@ -2,7 +2,8 @@
 // page, cached matrices, render-state pushes, locked vertex pointers) and
 // presented, against the same glyph quads of the same page texture drawn
 // with direct OpenGL calls (one draw per string) into a context of its own.
-// llvmpipe's rasterisation is part of both.
+// llvmpipe's rasterisation is part of both; the two take turns a frame at a
+// time, on the process's CPU time.
 
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "archive/Archive.h"
 #include "gx/CGxDeviceOpenGl.h"
 #include "gx/Gx.h"
+#include "gx/GxGl.h"
 #include "platform/Platform.h"
 #include "textures/Textures.h"
 
@@ -51,29 +53,24 @@ Scene& Data() {
     return scene;
 }
 
-void Ours(benchmark::State& state) {
+constexpr double kTarget = 1.5;
+
+// Both sides in one benchmark, taking turns a frame at a time (which goes
+// first alternates), each in its own context and timed on the process's
+// CPU (the software renderer's threads with it) until the renderer is done;
+// the ratio is the median of the turns' ratios.
+void Turns(benchmark::State& state) {
     Scene& s = Data();
     if (s.strings.empty()) {
+        ClientBenchFailed("textures/render_strings", kTarget, "no device or font");
         state.SkipWithError("no device or font");
         return;
     }
+    PlatformGLWindow* client = static_cast<CGxDeviceOpenGl*>(g_theGxDevicePtr)->GlWindow();
     GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
     CGxStringBatch* batch = GxuFontCreateBatch();
     for (CGxString* string : s.strings) {
         GxuFontAddToBatch(batch, string);
-    }
-    for (auto _ : state) {
-        GxuFontRenderBatch(batch);
-        GxScenePresent(3);
-    }
-    GxuFontDestroyBatch(batch);
-}
-
-void Reference(benchmark::State& state) {
-    Scene& s = Data();
-    if (s.strings.empty()) {
-        state.SkipWithError("no device or font");
-        return;
     }
     // The same quads, colours, indices and page pixels, taken from the strings.
     struct Draw {
@@ -88,11 +85,17 @@ void Reference(benchmark::State& state) {
             }
         }
     }
+    // One untimed frame of ours first: it fills the page the reference
+    // draws from.
+    GxuFontRenderBatch(batch);
+    GxScenePresent(3);
     const uint32_t* pagePixels = s.font->m_textureCache[0].m_pixels;
     PlatformGLRequest request = {"reference", INT32_MIN, INT32_MIN, 800, 600, false, true, 24, 24, 0};
     char error[128];
-    PlatformGLWindow* window = PlatformGLWindowCreate(request, error, sizeof(error));
-    if (window == nullptr || pagePixels == nullptr) {
+    PlatformGLWindow* window = pagePixels != nullptr ? PlatformGLWindowCreate(request, error, sizeof(error)) : nullptr;
+    if (window == nullptr) {
+        GxuFontDestroyBatch(batch);
+        ClientBenchFailed("textures/render_strings", kTarget, "no reference context");
         state.SkipWithError("no reference context");
         return;
     }
@@ -115,7 +118,11 @@ void Reference(benchmark::State& state) {
     gl.EnableClientState(GL_COLOR_ARRAY);
     gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.Viewport(0, 0, 800, 600);
-    for (auto _ : state) {
+    auto ours = [&] {
+        GxuFontRenderBatch(batch);
+        GxScenePresent(3);
+    };
+    auto reference = [&] {
         for (const Draw& d : draws) {
             const TEXTLINETEXTURE& r = *d.record;
             if (r.m_verts.empty()) {
@@ -130,15 +137,44 @@ void Reference(benchmark::State& state) {
         }
         PlatformGLSwap(window);
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    };
+    reference();
+    std::vector<double> ratios;
+    uint64_t turn = 0;
+    for (auto _ : state) {
+        double took[2] = {0.0, 0.0};
+        for (uint64_t k = 0; k < 2; ++k) {
+            const bool isOurs = (turn + k) % 2 == 0;
+            PlatformGLMakeCurrent(isOurs ? client : window);
+            const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
+            if (isOurs) {
+                ours();
+            } else {
+                reference();
+            }
+            gl.Finish();
+            took[isOurs ? 0 : 1] = ClientBenchSeconds(BenchClock::ProcessCpu) - start;
+        }
+        ++turn;
+        if (took[1] > 0.0) {
+            ratios.push_back(took[0] / took[1]);
+        }
     }
+    PlatformGLMakeCurrent(window);
     gl.DisableClientState(GL_VERTEX_ARRAY);
     gl.DisableClientState(GL_COLOR_ARRAY);
     gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
     gl.DeleteTextures(1, &tex);
     PlatformGLWindowDestroy(window);
-    PlatformGLMakeCurrent(static_cast<CGxDeviceOpenGl*>(g_theGxDevicePtr)->GlWindow());
+    PlatformGLMakeCurrent(client);
+    GxuFontDestroyBatch(batch);
+    if (ratios.empty()) {
+        ClientBenchFailed("textures/render_strings", kTarget, "no turn measured");
+        return;
+    }
+    ClientBenchReport("textures/render_strings", ClientBenchMedian(ratios), kTarget);
 }
 
-}  // namespace
+BENCHMARK(Turns)->Iterations(200)->Unit(benchmark::kMillisecond);
 
-CLIENT_BENCH_PAIR("textures/render_strings", 1.5, Ours, Reference);
+}  // namespace

@@ -5,7 +5,8 @@
 // rectangle from its anchor and size, its texture's quad and its string's
 // place from that rectangle) with the same quads drawn one by one straight
 // through the device and the same strings drawn through one string batch.
-// Layout and llvmpipe's rasterisation are part of both.
+// Layout and llvmpipe's rasterisation are part of both; the two sides take
+// turns a frame at a time.
 
 #include <cstdio>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "BenchRatio.h"
 #include "archive/Archive.h"
 #include "gx/Gx.h"
+#include "gx/GxGl.h"
 #include "model/IModel.h"
 #include "textures/Textures.h"
 #include "ui/FrameScript.h"
@@ -66,90 +68,109 @@ Scene& Data() {
     return scene;
 }
 
-void Ours(benchmark::State& state) {
+// Frame `step` moves every frame by the step's shift: even steps put them
+// back, odd ones move them, so the layout resolves all of them every time.
+float Shift(int step) { return step % 2 != 0 ? 0.001f : 0.0f; }
+
+void Ours(int step) {
     Scene& s = Data();
     if (!s.ready) {
-        state.SkipWithError("no device or font");
         return;
     }
     GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
-    float shift = 0.0f;
-    for (auto _ : state) {
-        // Every frame moves, so the layout resolves all of them again.
-        shift = shift == 0.0f ? 0.001f : 0.0f;
-        for (int i = 0; i < kFrames; ++i) {
-            s.frames[size_t(i)]->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT,
-                                          float(i % kColumns) * 0.032f + shift, float(i / kColumns) * 0.028f, 0);
-        }
-        CSimpleTop::s_instance->OnLayerUpdate(0.0f);
-        CSimpleTop::s_instance->OnLayerRender();
-        GxScenePresent(3);
+    const float shift = Shift(step);
+    for (int i = 0; i < kFrames; ++i) {
+        s.frames[size_t(i)]->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT,
+                                      float(i % kColumns) * 0.032f + shift, float(i / kColumns) * 0.028f, 0);
     }
+    CSimpleTop::s_instance->OnLayerUpdate(0.0f);
+    CSimpleTop::s_instance->OnLayerRender();
+    GxScenePresent(3);
+    // The renderer may still draw after the present: the frame's time ends
+    // when it is done.
+    g_gxGl.Finish();
 }
 
-void Reference(benchmark::State& state) {
-    Scene& s = Data();
-    if (!s.ready) {
-        state.SkipWithError("no device or font");
-        return;
-    }
-    GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
-    static const C3Vector kNormal(0.0f, 0.0f, 1.0f);
-    static const uint16_t kIndices[4] = {0, 1, 2, 3};
+// The reference's device textures, string batch and quads, made on its
+// first step.
+struct Direct {
     std::vector<CGxTex*> textures;
-    for (CSimpleTexture* t : s.textures) {
-        textures.push_back(TextureGetGxTex(t->GetTextureHandle(), 1, nullptr));
-    }
-    CGxStringBatch* batch = GxuFontCreateBatch();
-    for (CSimpleFontString* string : s.strings) {
-        GxuFontAddToBatch(batch, TextBlockGetStringPtr(string->GetTextBlock()));
-    }
+    CGxStringBatch* batch = nullptr;
     CRect rect;
-    CSimpleTop::s_instance->GetRect(&rect);
     struct QUAD {
         C3Vector position[4];
     };
-    std::vector<QUAD> quads(s.textures.size());
-    float shift = 0.0f;
-    for (auto _ : state) {
-        // The same moves laid out by hand: the frame's rectangle from its
-        // bottom-left anchor and size, then its texture and string, both
-        // anchored to all of it.
-        shift = shift == 0.0f ? 0.001f : 0.0f;
-        for (int i = 0; i < kFrames; ++i) {
-            CSimpleFrame* frame = s.frames[size_t(i)];
-            float scale = frame->GetLayoutScale();
-            float left = rect.minx + (float(i % kColumns) * 0.032f + shift) * scale;
-            float bottom = rect.miny + float(i / kColumns) * 0.028f * scale;
-            CRect own(bottom, left, bottom + frame->GetHeight() * scale, left + frame->GetWidth() * scale);
-            QUAD& quad = quads[size_t(i)];
-            quad.position[0] = C3Vector(own.minx, own.maxy, 0.0f);
-            quad.position[1] = C3Vector(own.minx, own.miny, 0.0f);
-            quad.position[2] = C3Vector(own.maxx, own.maxy, 0.0f);
-            quad.position[3] = C3Vector(own.maxx, own.miny, 0.0f);
-            TextBlockAnimate(s.strings[size_t(i)]->GetTextBlock(), C3Vector(own.minx, own.miny, 0.0f));
+    std::vector<QUAD> quads;
+};
+
+Direct& DirectData() {
+    static Direct d = [] {
+        Direct out;
+        Scene& s = Data();
+        for (CSimpleTexture* t : s.textures) {
+            out.textures.push_back(TextureGetGxTex(t->GetTextureHandle(), 1, nullptr));
         }
-        CameraSetupScreenProjection(rect, C2Vector(0.0f, 0.0f), 0.0f);
-        GxRsPush();
-        GxRsSet(GxRs_Lighting, int32_t(0));
-        GxRsSet(GxRs_Fogging, int32_t(0));
-        GxRsSet(GxRs_DepthTest, int32_t(0));
-        GxRsSet(GxRs_DepthWrite, int32_t(0));
-        for (size_t i = 0; i < s.textures.size(); ++i) {
-            GxRsSet(GxRs_Texture0, static_cast<void*>(textures[i]));
-            GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
-            GxPrimLockVertexPtrs(4, quads[i].position, 12, &kNormal, 0, nullptr, 0, nullptr, 0,
-                                 s.textures[i]->m_texCoord, 8, nullptr, 0);
-            GxPrimDrawElements(GxPrim_TriangleStrip, 4, kIndices);
-            GxPrimUnlockVertexPtrs();
+        out.batch = GxuFontCreateBatch();
+        for (CSimpleFontString* string : s.strings) {
+            GxuFontAddToBatch(out.batch, TextBlockGetStringPtr(string->GetTextBlock()));
         }
-        GxRsPop();
-        GxuFontRenderBatch(batch);
-        GxScenePresent(3);
-    }
-    GxuFontDestroyBatch(batch);
+        CSimpleTop::s_instance->GetRect(&out.rect);
+        out.quads.resize(s.textures.size());
+        return out;
+    }();
+    return d;
 }
 
-CLIENT_BENCH_PAIR("ui/frames", 1.5, Ours, Reference);
+void Reference(int step) {
+    Scene& s = Data();
+    if (!s.ready) {
+        return;
+    }
+    Direct& d = DirectData();
+    GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    static const C3Vector kNormal(0.0f, 0.0f, 1.0f);
+    static const uint16_t kIndices[4] = {0, 1, 2, 3};
+    // The same moves laid out by hand: the frame's rectangle from its
+    // bottom-left anchor and size, then its texture and string, both
+    // anchored to all of it.
+    const float shift = Shift(step);
+    const CRect& rect = d.rect;
+    for (int i = 0; i < kFrames; ++i) {
+        CSimpleFrame* frame = s.frames[size_t(i)];
+        float scale = frame->GetLayoutScale();
+        float left = rect.minx + (float(i % kColumns) * 0.032f + shift) * scale;
+        float bottom = rect.miny + float(i / kColumns) * 0.028f * scale;
+        CRect own(bottom, left, bottom + frame->GetHeight() * scale, left + frame->GetWidth() * scale);
+        Direct::QUAD& quad = d.quads[size_t(i)];
+        quad.position[0] = C3Vector(own.minx, own.maxy, 0.0f);
+        quad.position[1] = C3Vector(own.minx, own.miny, 0.0f);
+        quad.position[2] = C3Vector(own.maxx, own.maxy, 0.0f);
+        quad.position[3] = C3Vector(own.maxx, own.miny, 0.0f);
+        TextBlockAnimate(s.strings[size_t(i)]->GetTextBlock(), C3Vector(own.minx, own.miny, 0.0f));
+    }
+    CameraSetupScreenProjection(rect, C2Vector(0.0f, 0.0f), 0.0f);
+    GxRsPush();
+    GxRsSet(GxRs_Lighting, int32_t(0));
+    GxRsSet(GxRs_Fogging, int32_t(0));
+    GxRsSet(GxRs_DepthTest, int32_t(0));
+    GxRsSet(GxRs_DepthWrite, int32_t(0));
+    for (size_t i = 0; i < s.textures.size(); ++i) {
+        GxRsSet(GxRs_Texture0, static_cast<void*>(d.textures[i]));
+        GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+        GxPrimLockVertexPtrs(4, d.quads[i].position, 12, &kNormal, 0, nullptr, 0, nullptr, 0, s.textures[i]->m_texCoord,
+                             8, nullptr, 0);
+        GxPrimDrawElements(GxPrim_TriangleStrip, 4, kIndices);
+        GxPrimUnlockVertexPtrs();
+    }
+    GxRsPop();
+    GxuFontRenderBatch(d.batch);
+    GxScenePresent(3);
+    g_gxGl.Finish();
+}
+
+// The two take turns a frame at a time, timed on the process's CPU (the
+// software renderer's threads with it): frames on a shared machine move
+// with its load far more than the difference between the sides.
+CLIENT_BENCH_PAIR_INTERLEAVED("ui/frames", 1.5, 40, 3, Ours, Reference, BenchClock::ProcessCpu);
 
 }  // namespace

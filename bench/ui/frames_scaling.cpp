@@ -23,6 +23,8 @@ constexpr float kCellHeight = 0.006f;
 
 HEVENTCONTEXT s_context = nullptr;
 double s_perIteration[2] = {0.0, 0.0};
+// The median time of the moves and the layout and update pass alone.
+double s_layout[2] = {0.0, 0.0};
 
 bool Start() {
     static bool started = [] { return BenchStartInterface(&s_context); }();
@@ -60,7 +62,7 @@ void PerFrame(benchmark::State& state, int frames, int which) {
     }
     CSimpleTop::s_instance->OnLayerUpdate(0.0f);
     GxXformSetViewport(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f);
-    std::vector<double> times;
+    std::vector<double> times, layout;
     float shift = 0.0f;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -69,6 +71,7 @@ void PerFrame(benchmark::State& state, int frames, int which) {
             Place(scene[size_t(i)], i, shift);
         }
         CSimpleTop::s_instance->OnLayerUpdate(0.0f);
+        layout.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         CSimpleTop::s_instance->OnLayerRender();
         GxScenePresent(3);
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -78,11 +81,15 @@ void PerFrame(benchmark::State& state, int frames, int which) {
     }
     CSimpleTop::s_instance->OnLayerUpdate(0.0f);
     std::sort(times.begin(), times.end());
+    std::sort(layout.begin(), layout.end());
     s_perIteration[which] = times.empty() ? 0.0 : times[times.size() / 2];
+    s_layout[which] = layout.empty() ? 0.0 : layout[layout.size() / 2];
     if (which == 1 && s_perIteration[0] > 0.0 && s_perIteration[1] > 0.0) {
-        char text[160];
-        std::snprintf(text, sizeof(text), "%.2f ms per frame at 1,000 frames, %.2f ms at 10,000",
-                      s_perIteration[0] * 1e3, s_perIteration[1] * 1e3);
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "%.2f ms per frame at 1,000 frames, %.2f ms at 10,000 (of which moving and laying out "
+                      "%.2f ms and %.2f ms)",
+                      s_perIteration[0] * 1e3, s_perIteration[1] * 1e3, s_layout[0] * 1e3, s_layout[1] * 1e3);
         ClientBenchNote("ui/frames_per_frame", text);
         ClientBenchReport("ui/frames_scaling", s_perIteration[1] / (10.0 * s_perIteration[0]), 1.2);
     }

@@ -1,11 +1,14 @@
 // A scrolling message frame holding 1,000 lines, 100 new lines added per
 // frame at the bottom and the frame laid out and updated, against the same
-// work done plainly: the 100 new lines copied into a ring of 1,000, and the
-// lines the frame shows (the newest that fit its height) laid out directly,
-// one text block each, per frame.
+// work done plainly: the 100 new lines copied into a ring of 1,000, then
+// from the newest down each line's wrapped height measured until the
+// frame's height is full (a message may wrap: what fits is known only by
+// measuring), and the lines that fit laid out directly, one text block
+// each, per frame; the two taking turns a frame at a time.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@ struct Log {
     std::vector<std::string> texts;
     HTEXTFONT__* font = nullptr;
     float width = 0.0f;
+    CRect rect;
 };
 
 Log& Data() {
@@ -61,61 +65,70 @@ Log& Data() {
         }
         CLayoutFrame::ResizeAllPending();
         l.font = TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.012f);
-        CRect rect;
-        l.frame->GetRect(&rect);
-        l.width = rect.maxx - rect.minx;
+        l.frame->GetRect(&l.rect);
+        l.width = l.rect.maxx - l.rect.minx;
         l.ready = l.font != nullptr && l.frame->GetNumDisplayed() > 0;
         return l;
     }();
     return log;
 }
 
-void Ours(benchmark::State& state) {
+// One frame's 100 new lines, laid out and updated by the frame.
+void Ours(int) {
     Log& l = Data();
     if (!l.ready) {
-        state.SkipWithError("no device or font");
         return;
     }
-    size_t next = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kPerFrame; ++i) {
-            l.frame->AddMessage(l.texts[next].c_str(), nullptr, 0);
-            next = (next + 1) % l.texts.size();
-        }
-        CSimpleTop::s_instance->OnLayerUpdate(0.016f);
+    static size_t next = 0;
+    for (int i = 0; i < kPerFrame; ++i) {
+        l.frame->AddMessage(l.texts[next].c_str(), nullptr, 0);
+        next = (next + 1) % l.texts.size();
     }
+    CSimpleTop::s_instance->OnLayerUpdate(0.016f);
 }
 
-void Reference(benchmark::State& state) {
+// The same frame done plainly. Both sides step through the same texts, so
+// after each step the frame shows what this lays out; a count that differs
+// ends the program, as a reference doing other work must.
+void Reference(int) {
     Log& l = Data();
     if (!l.ready) {
-        state.SkipWithError("no device or font");
         return;
     }
-    size_t next = 0;
-    std::vector<HTEXTBLOCK__*> blocks;
-    std::vector<std::string> ring(kLines);
-    size_t newest = 0;
-    const size_t shown = std::min<size_t>(l.frame->GetNumDisplayed(), kPerFrame);
-    for (auto _ : state) {
-        for (int i = 0; i < kPerFrame; ++i) {
-            newest = (newest + 1) % ring.size();
-            ring[newest] = l.texts[next];
-            next = (next + 1) % l.texts.size();
-        }
-        for (size_t i = 0; i < shown; ++i) {
-            const std::string& text = ring[(newest + ring.size() - i) % ring.size()];
-            blocks.push_back(TextBlockCreate(l.font, text.c_str(), CImVector(0xFFFFFFFFu),
-                                             C3Vector(0.01f, 0.01f + 0.012f * float(i), 0.0f), 0.012f, l.width, 0.3f,
-                                             0x1 | 0x8, 0.0f, 0.0f));
-        }
-        for (HTEXTBLOCK__* block : blocks) {
-            TextBlockClose(block);
-        }
-        blocks.clear();
+    static size_t next = 0;
+    static std::vector<HTEXTBLOCK__*> blocks;
+    static std::vector<std::string> ring(kLines);
+    static size_t newest = 0;
+    for (int i = 0; i < kPerFrame; ++i) {
+        newest = (newest + 1) % ring.size();
+        ring[newest] = l.texts[next];
+        next = (next + 1) % l.texts.size();
     }
+    float bottom = l.rect.miny;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const std::string& text = ring[(newest + ring.size() - i) % ring.size()];
+        const float height = TextBlockGetWrappedTextHeight(l.font, text.c_str(), 0.012f, l.width, 0.0f, 0x1 | 0x8);
+        if (bottom + height > l.rect.maxy) {
+            break;
+        }
+        blocks.push_back(TextBlockCreate(l.font, text.c_str(), CImVector(0xFFFFFFFFu),
+                                         C3Vector(l.rect.minx, bottom, 0.0f), 0.012f, l.width, height, 0x1 | 0x8, 0.0f,
+                                         0.0f));
+        bottom += height;
+    }
+    if (blocks.size() != size_t(l.frame->GetNumDisplayed())) {
+        std::fprintf(stderr, "ui/message_log: the plain loop fits %zu lines, the frame shows %d\n", blocks.size(),
+                     l.frame->GetNumDisplayed());
+        std::exit(1);
+    }
+    for (HTEXTBLOCK__* block : blocks) {
+        TextBlockClose(block);
+    }
+    blocks.clear();
 }
 
-CLIENT_BENCH_PAIR_MEDIAN("ui/message_log", 1.5, 5, Ours, Reference);
+// The two take turns a frame at a time, timed on the process's CPU: the
+// frames are short against the changes of a shared machine's load.
+CLIENT_BENCH_PAIR_INTERLEAVED("ui/message_log", 1.5, 200, 3, Ours, Reference, BenchClock::ProcessCpu);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The world scene: culling a 9 x 9-tile area (20,736 chunks) through the
 // buckets, the frustum and the horizon line, against a plain loop keeping
-// every chunk's per-frame state and testing its box against the frustum;
+// every chunk's per-frame state and testing its box against the frustum
+// (the two taking turns a frame at a time, on the process's CPU time);
 // and a rendered frame of the
 // fixture map (after untimed frames until the map has made the chunks
 // around the view) against a direct renderer that runs the same update and
@@ -9,7 +10,8 @@
 // coverage map and then its shadow, the visible liquids and building
 // groups) from device buffers, with copies of the client's own textures and
 // its fog, depth and blend states, issued directly to OpenGL in a context of
-// its own. The draw calls per frame are printed.
+// its own, the two taking turns a frame at a time on the process's CPU
+// time. The draw calls per frame are printed.
 
 #include <algorithm>
 #include <cstdlib>
@@ -110,81 +112,83 @@ const C3Vector kCullEye(MAP_CENTER - MAP_CHUNK_SIZE * 472.0f, MAP_CENTER - MAP_C
 // Both culls start from the same chunks and the same camera. Each frame
 // both keep every chunk's own state (distance, level of detail, idle time),
 // which the client needs whether the chunk is seen or not; the reference
-// then tests every box against the frustum alone.
-bool PrepareCull(benchmark::State& state) {
-    if (!World()) {
-        state.SkipWithError("no world");
-        return false;
-    }
-    MakeChunks();
-    SetCamera(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
-    CWorldScene::Update(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
-    return true;
+// then tests every box against the frustum alone. The two take turns a
+// frame at a time, timed on the process's CPU: a cull is short against the
+// changes of a shared machine's load.
+bool PrepareCull() {
+    static const bool s_ready = [] {
+        if (!World()) {
+            return false;
+        }
+        MakeChunks();
+        SetCamera(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
+        CWorldScene::Update(kCullEye, kCullEye + C3Vector(-100.0f, -60.0f, -30.0f));
+        return true;
+    }();
+    return s_ready && !s_chunks.empty();
 }
 
-void CullOurs(benchmark::State& state) {
-    if (!PrepareCull(state)) {
+size_t s_culledVisible = 0;
+
+void CullOurs(int) {
+    if (!PrepareCull()) {
         return;
     }
+    for (CMapChunk* c : s_chunks) {
+        c->Update();
+    }
+    CWorldScene::FrustumSet(CWorldScene::camFrustumCorners);
+    CWorldScene::ClipBufferReset();
+    CWorldScene::CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
+    CWorldScene::sortTable.Update();
     size_t visible = 0;
-    for (auto _ : state) {
-        for (CMapChunk* c : s_chunks) {
-            c->Update();
-        }
-        CWorldScene::FrustumSet(CWorldScene::camFrustumCorners);
-        CWorldScene::ClipBufferReset();
-        CWorldScene::CullSortTable(CRect(0.0f, 0.0f, 1.0f, 1.0f));
-        CWorldScene::sortTable.Update();
-        visible = 0;
-        while (CMapChunk* c = CWorldScene::sortTable.visChunkList.Head()) {
-            c->sceneLink.Unlink();
-            ++visible;
-        }
-        CWorldScene::sortTable.visAreaLowList.UnlinkAll();
+    while (CMapChunk* c = CWorldScene::sortTable.visChunkList.Head()) {
+        c->sceneLink.Unlink();
+        ++visible;
     }
-    benchmark::DoNotOptimize(visible);
+    CWorldScene::sortTable.visAreaLowList.UnlinkAll();
+    s_culledVisible = visible;
+    benchmark::DoNotOptimize(s_culledVisible);
 }
 
-void CullReference(benchmark::State& state) {
-    if (!PrepareCull(state)) {
+void CullReference(int) {
+    if (!PrepareCull()) {
         return;
     }
-    CWFrustum frustum(CWorldScene::camFrustumCorners);
-    std::vector<CMapChunk*> visible;
+    static const CWFrustum frustum(CWorldScene::camFrustumCorners);
+    static std::vector<CMapChunk*> visible;
+    static size_t idleHolders = 0;
     visible.reserve(s_chunks.size());
     const MAPWORLDPARAMS& params = MapWorldParams();
     const C4Plane plane = CWorldScene::camPlaneXY;
     const uint32_t nearCorner = CWorldScene::chunkNearCornerIndex & 3;
-    size_t idleHolders = 0;
-    for (auto _ : state) {
-        visible.clear();
-        for (CMapChunk* c : s_chunks) {
-            // The state every chunk keeps each frame, in the chunk as ours
-            // keeps it: its camera distance and level of detail, and how
-            // long it has been out of view (buffers held past 5 seconds go).
-            c->camDistance = plane.DistSigned(c->cornerPos[nearCorner]);
-            c->lod = (params.enables & WORLD_ENABLE_LOD) != 0 && c->camDistance > params.lodDist ? params.lodMin
-                                                                                                 : params.lodMax;
-            c->idleTime += params.tickTimeSec;
-            if (c->idleTime > 5.0f && (c->m_vtxBuf != nullptr || c->detailDoodadInst != nullptr)) {
-                ++idleHolders;
-            }
-            bool inside = true;
-            for (const C4Plane& p : frustum.planes) {
-                const CAaBox& b = c->aaBox;
-                C3Vector v(p.n.x < 0.0f ? b.b.x : b.t.x, p.n.y < 0.0f ? b.b.y : b.t.y, p.n.z < 0.0f ? b.b.z : b.t.z);
-                if (p.DistSigned(v) < WFRUSTUM_TOLERANCE) {
-                    inside = false;
-                    break;
-                }
-            }
-            if (inside) {
-                c->idleTime = 0.0f;
-                visible.push_back(c);
+    visible.clear();
+    for (CMapChunk* c : s_chunks) {
+        // The state every chunk keeps each frame, in the chunk as ours
+        // keeps it: its camera distance and level of detail, and how
+        // long it has been out of view (buffers held past 5 seconds go).
+        c->camDistance = plane.DistSigned(c->cornerPos[nearCorner]);
+        c->lod =
+            (params.enables & WORLD_ENABLE_LOD) != 0 && c->camDistance > params.lodDist ? params.lodMin : params.lodMax;
+        c->idleTime += params.tickTimeSec;
+        if (c->idleTime > 5.0f && (c->m_vtxBuf != nullptr || c->detailDoodadInst != nullptr)) {
+            ++idleHolders;
+        }
+        bool inside = true;
+        for (const C4Plane& p : frustum.planes) {
+            const CAaBox& b = c->aaBox;
+            C3Vector v(p.n.x < 0.0f ? b.b.x : b.t.x, p.n.y < 0.0f ? b.b.y : b.t.y, p.n.z < 0.0f ? b.b.z : b.t.z);
+            if (p.DistSigned(v) < WFRUSTUM_TOLERANCE) {
+                inside = false;
+                break;
             }
         }
-        benchmark::DoNotOptimize(visible.data());
+        if (inside) {
+            c->idleTime = 0.0f;
+            visible.push_back(c);
+        }
     }
+    benchmark::DoNotOptimize(visible.data());
     benchmark::DoNotOptimize(idleHolders);
 }
 
@@ -194,6 +198,8 @@ void CullReference(benchmark::State& state) {
 const C3Vector kEye(16700.0f, 16690.0f, 140.0f);
 const C3Vector kTarget(16533.0f, 16533.0f, 60.0f);
 uint32_t s_drawCalls = 0;
+// Ours over the direct renderer.
+constexpr double kFrameTarget = 1.3;
 
 void LoadFixture() {
     static bool s_loaded = false;
@@ -252,31 +258,6 @@ void SettleFrames(uint32_t& now) {
     OurFrame(now += 16);
     for (int i = 0; i < 2000 && (CMap::statChunksCreated != 0 || CMap::statChunksDeferred != 0); ++i) {
         OurFrame(now += 16);
-    }
-}
-
-void FrameOurs(benchmark::State& state) {
-    if (!World()) {
-        state.SkipWithError("no world");
-        return;
-    }
-    LoadFixture();
-    uint32_t now = 1000;
-    SettleFrames(now);
-    for (auto _ : state) {
-        OurFrame(now += 16);
-    }
-    s_drawCalls = GxPerfCounter(GxPerf_Batches);
-    // Noted from a measured run's last frame.
-    static bool s_noted = false;
-    if (!s_noted && s_drawCalls != 0 && state.iterations() > 1) {
-        s_noted = true;
-        ClientBenchNote("world/frame draw calls",
-                        std::to_string(s_drawCalls) + " per frame, " +
-                            std::to_string(GxPerfCounter(GxPerf_Primitives)) + " primitives, " +
-                            std::to_string(GxPerfCounter(GxPerf_TexUploads)) + " texture uploads of " +
-                            std::to_string(GxPerfCounter(GxPerf_TexUploadBytes)) + " bytes, " +
-                            std::to_string(GxPerfCounter(GxPerf_VertexBytes)) + " vertex bytes");
     }
 }
 
@@ -428,8 +409,9 @@ struct RefChunk {
 // and liquids. Its textures are copies of the client's own (every level,
 // the same storage, filters, wraps, anisotropy and level-of-detail bias),
 // under the client's fog, depth test and blend states.
-void FrameReference(benchmark::State& state) {
+void FrameTurns(benchmark::State& state) {
     if (!World()) {
+        ClientBenchFailed("world/frame", kFrameTarget, "no world");
         state.SkipWithError("no world");
         return;
     }
@@ -513,6 +495,7 @@ void FrameReference(benchmark::State& state) {
     PlatformGLWindow* window = PlatformGLWindowCreate(request, error, sizeof(error));
     if (window == nullptr) {
         EmptyVisibleLists();
+        ClientBenchFailed("world/frame", kFrameTarget, "no reference context");
         state.SkipWithError("no reference context");
         return;
     }
@@ -520,6 +503,7 @@ void FrameReference(benchmark::State& state) {
         PlatformGLWindowDestroy(window);
         PlatformGLMakeCurrent(static_cast<CGxDeviceOpenGl*>(g_theGxDevicePtr)->GlWindow());
         EmptyVisibleLists();
+        ClientBenchFailed("world/frame", kFrameTarget, "no buffer objects");
         state.SkipWithError("no buffer objects");
         return;
     }
@@ -818,12 +802,43 @@ void FrameReference(benchmark::State& state) {
         gl.DisableClientState(GL_NORMAL_ARRAY);
         PlatformGLSwap(window);
     };
-    // One untimed frame first, as on the client's side.
+    // One untimed frame of each side first. Then each turn the two sides
+    // go in turn (which goes first alternates), each in its own context
+    // and timed on the process's CPU (the software renderer's threads with
+    // it); the ratio is the median of the turns' ratios.
+    PlatformGLWindow* client = static_cast<CGxDeviceOpenGl*>(g_theGxDevicePtr)->GlWindow();
     frame();
-    for (auto _ : state) {
-        frame();
-    }
     EmptyVisibleLists();
+    PlatformGLMakeCurrent(client);
+    OurFrame(now += 16);
+    std::vector<double> ratios;
+    uint64_t turn = 0;
+    for (auto _ : state) {
+        double took[2] = {0.0, 0.0};
+        for (uint64_t k = 0; k < 2; ++k) {
+            const bool ours = (turn + k) % 2 == 0;
+            PlatformGLMakeCurrent(ours ? client : window);
+            const double start = ClientBenchSeconds(BenchClock::ProcessCpu);
+            if (ours) {
+                OurFrame(now += 16);
+            } else {
+                frame();
+            }
+            // The renderer may still draw after the swap: the frame's
+            // time ends when it is done.
+            gl.Finish();
+            took[ours ? 0 : 1] = ClientBenchSeconds(BenchClock::ProcessCpu) - start;
+            // The client's frame finds the visible lists as its own last
+            // frame left them.
+            EmptyVisibleLists();
+        }
+        ++turn;
+        if (took[1] > 0.0) {
+            ratios.push_back(took[0] / took[1]);
+        }
+    }
+    s_drawCalls = GxPerfCounter(GxPerf_Batches);
+    PlatformGLMakeCurrent(window);
     gl.BindBufferARB(GL_ARRAY_BUFFER, 0);
     gl.BindBufferARB(GL_ELEMENT_ARRAY_BUFFER, 0);
     std::vector<RefMesh> meshes = liquids;
@@ -850,11 +865,21 @@ void FrameReference(benchmark::State& state) {
     state.counters["building_groups"] = double(groups.size());
     state.counters["horizon_tiles"] = double(horizonTiles.size());
     state.counters["textures"] = double(textures.size());
+    if (ratios.empty()) {
+        ClientBenchFailed("world/frame", kFrameTarget, "no turn measured");
+        return;
+    }
+    ClientBenchReport("world/frame", ClientBenchMedian(ratios), kFrameTarget);
+    ClientBenchNote("world/frame draw calls",
+                    std::to_string(s_drawCalls) + " per frame, " + std::to_string(GxPerfCounter(GxPerf_Primitives)) +
+                        " primitives, " + std::to_string(GxPerfCounter(GxPerf_TexUploads)) + " texture uploads of " +
+                        std::to_string(GxPerfCounter(GxPerf_TexUploadBytes)) + " bytes, " +
+                        std::to_string(GxPerfCounter(GxPerf_VertexBytes)) + " vertex bytes");
 }
 
 }  // namespace
 
-CLIENT_BENCH_PAIR_MEDIAN("world/cull", 1.5, 5, CullOurs, CullReference);
+CLIENT_BENCH_PAIR_INTERLEAVED("world/cull", 1.5, 100, 4, CullOurs, CullReference, BenchClock::ProcessCpu);
 // Frames on a shared software renderer move with the machine's load: the
-// median of five runs of each side.
-CLIENT_BENCH_PAIR_MEDIAN("world/frame", 1.3, 5, FrameOurs, FrameReference);
+// two sides take turns a frame at a time, on the process's CPU time.
+BENCHMARK(FrameTurns)->Iterations(40)->Unit(benchmark::kMillisecond);

@@ -78,6 +78,32 @@ TEST(Strata, LevelsRaisingWalksAndDeletion) {
         delete again;
         top->OnLayerUpdate(0.0f);
         EXPECT_TRUE(top->m_deleteList.empty());
+        // A parent and its child both waiting, the parent listed first: the
+        // child goes with its parent and is not destroyed a second time;
+        // a frame listed after them is still destroyed.
+        CSimpleFrame* elm = Make(nullptr, "Elm", 0.0f, 0.0f, 0.1f);
+        CSimpleFrame* twig = Make(elm, "ElmTwig", 0.0f, 0.0f, 0.05f);
+        CSimpleFrame* oak = Make(nullptr, "Oak", 0.0f, 0.0f, 0.1f);
+        elm->DelayedDelete();
+        twig->DelayedDelete();
+        oak->DelayedDelete();
+        int before = 0;
+        top->EnumerateFrames(
+            [](CSimpleFrame*, void* n) {
+                ++*static_cast<int*>(n);
+                return 1;
+            },
+            &before);
+        top->OnLayerUpdate(0.0f);
+        EXPECT_TRUE(top->m_deleteList.empty());
+        int after = 0;
+        top->EnumerateFrames(
+            [](CSimpleFrame*, void* n) {
+                ++*static_cast<int*>(n);
+                return 1;
+            },
+            &after);
+        EXPECT_EQ(before - after, 3);
         // A negative level, or one past the highest, is refused.
         lone->SetFrameLevel(-3, 0);
         EXPECT_EQ(lone->GetFrameLevel(), 0);

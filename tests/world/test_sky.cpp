@@ -242,6 +242,25 @@ TEST_F(Sky, GlaresFadeByTimeCloudsAndAim) {
     EXPECT_FALSE(sun.IsVisible());
 }
 
+// A glare starts transparent: the sky pass's updates bring it up all the
+// same once its time of day comes.
+TEST_F(Sky, GlareRisesFromTransparent) {
+    DNInfo* dn = DayNightGetInfo();
+    DayNightClouds().m_layers = 0;
+    dn->cameraPos = C3Vector(0.0f, 0.0f, 0.0f);
+    dn->cameraDir = C3Vector(0.0f, 0.0f, 1.0f);
+    dn->farClip = 100.0f;
+    dn->frameSeconds = 0.25f;
+    dn->dayProgression = 0.5f;
+    ASSERT_EQ(DayNightSunGlare().m_color.value >> 24, 0u);
+    for (int i = 0; i < 8; ++i) {
+        DayNightUpdateLighting();
+    }
+    EXPECT_FLOAT_EQ(DayNightSunGlare().m_intensity, 1.0f);
+    EXPECT_GT(DayNightSunGlare().m_color.value >> 24, 200u);
+    EXPECT_TRUE(DayNightSunGlare().IsVisible());
+}
+
 TEST_F(Sky, StarsFadeOverTheNight) {
     DNInfo* dn = DayNightGetInfo();
     struct Case {
