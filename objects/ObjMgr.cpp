@@ -282,7 +282,7 @@ void CActiveIndex::Grow() {
     uint32_t size = old.empty() ? 64 : uint32_t(old.size()) * 2;
     m_slots.assign(size, Slot{0, nullptr});
     m_mask = size - 1;
-    m_shift = 64 - uint32_t(__builtin_ctz(size));
+    m_shift = 32 - uint32_t(__builtin_ctz(size));
     m_count = 0;
     for (const Slot& slot : old) {
         if (slot.guid != 0) {
@@ -295,7 +295,7 @@ void CActiveIndex::Insert(uint64_t guid, CGObject_C* object) {
     if (guid == 0) {
         return;
     }
-    if (2 * (m_count + 1) > m_slots.size()) {
+    if (4 * (uint64_t(m_count) + 1) > 3 * uint64_t(m_slots.size())) {
         Grow();
     }
     uint32_t i = Home(guid);
@@ -339,7 +339,7 @@ void CActiveIndex::Clear() {
     m_slots.clear();
     m_count = 0;
     m_mask = 0;
-    m_shift = 64;
+    m_shift = 32;
 }
 
 

@@ -15,8 +15,10 @@ class ClientConnection;
 using OBJECTTABLE = TQHashTable<CGObject_C, CHashKeyGUID>;
 
 // A flat index of the active table for lookups by GUID: open addressing
-// with linear probing, at most half full. GUID 0 marks a free slot (no
-// object has it).
+// with linear probing, at most three quarters full, each slot holding the
+// GUID it is compared with. GUID 0 marks a free slot (no object has it).
+// The home slot comes from the GUID's low word alone: the server counts
+// objects there, while the high word is shared by whole kinds of objects.
 class CActiveIndex {
 public:
     //                  interface
@@ -39,12 +41,14 @@ private:
     std::vector<Slot> m_slots;
     uint32_t m_count = 0;
     uint32_t m_mask = 0;
-    uint32_t m_shift = 64;
+    uint32_t m_shift = 32;
     uint32_t m_removals = 0;
 };
 
 // The lookup is on every block's path: here, to be inlined there.
-inline uint32_t CActiveIndex::Home(uint64_t guid) const { return uint32_t((guid * 0x9E3779B97F4A7C15ull) >> m_shift); }
+inline uint32_t CActiveIndex::Home(uint64_t guid) const {
+    return uint32_t(uint64_t(uint32_t(guid) * 0x9E3779B1u) >> m_shift);
+}
 
 inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
     if (m_count == 0 || guid == 0) {
