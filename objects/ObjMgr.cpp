@@ -282,7 +282,7 @@ void CActiveIndex::Grow() {
     uint32_t size = old.empty() ? 64 : uint32_t(old.size()) * 2;
     m_slots.assign(size, Slot{0, nullptr});
     m_mask = size - 1;
-    m_shift = 32 - uint32_t(__builtin_ctz(size));
+    m_shift = 64 - uint32_t(__builtin_ctz(size));
     m_count = 0;
     for (const Slot& slot : old) {
         if (slot.guid != 0) {
@@ -339,7 +339,7 @@ void CActiveIndex::Clear() {
     m_slots.clear();
     m_count = 0;
     m_mask = 0;
-    m_shift = 32;
+    m_shift = 64;
 }
 
 

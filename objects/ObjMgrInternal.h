@@ -41,13 +41,13 @@ private:
     std::vector<Slot> m_slots;
     uint32_t m_count = 0;
     uint32_t m_mask = 0;
-    uint32_t m_shift = 32;
+    uint32_t m_shift = 64;
     uint32_t m_removals = 0;
 };
 
 // The lookup is on every block's path: here, to be inlined there.
 inline uint32_t CActiveIndex::Home(uint64_t guid) const {
-    return uint32_t(uint64_t(uint32_t(guid) * 0x9E3779B1u) >> m_shift);
+    return uint32_t((uint64_t(uint32_t(guid)) * 0x9E3779B97F4A7C15ull) >> m_shift);
 }
 
 inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
