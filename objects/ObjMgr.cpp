@@ -364,6 +364,12 @@ CGObject_C* ClntObjMgrObjectPtr(uint64_t guid, const char* file, int line) {
     return guid == 0 ? nullptr : ObjMgrFind(mgr, guid);
 }
 
+void ClntObjMgrPrefetch(uint64_t guid) {
+    if (s_curMgr != nullptr) {
+        s_curMgr->activeIndex.Prefetch(guid);
+    }
+}
+
 uint64_t ClntObjMgrGetActivePlayer() { return s_curMgr != nullptr ? s_curMgr->activePlayer : 0; }
 
 PLAYER_TYPE ClntObjMgrGetPlayerType() {

@@ -23,6 +23,8 @@ class CActiveIndex {
 public:
     //                  interface
     CGObject_C* Find(uint64_t guid) const;
+    // Asks early for the slot a Find of the GUID starts at.
+    void Prefetch(uint64_t guid) const;
     void Insert(uint64_t guid, CGObject_C* object);
     void Remove(uint64_t guid);
     void Clear();
@@ -62,6 +64,13 @@ inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
         if (slot.guid == 0) {
             return nullptr;
         }
+    }
+}
+
+inline void CActiveIndex::Prefetch(uint64_t guid) const {
+    // Asked by the slots' address: g++ 12 drops a prefetch guarded by the count.
+    if (const Slot* slots = m_slots.data(); slots != nullptr) {
+        __builtin_prefetch(slots + Home(guid));
     }
 }
 
