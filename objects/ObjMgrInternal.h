@@ -14,6 +14,18 @@ class ClientConnection;
 
 using OBJECTTABLE = TQHashTable<CGObject_C, CHashKeyGUID>;
 
+// Asks for the cache line of an address ahead of its use; never faults.
+// Written out: g++ 12 at -O3 drops a __builtin_prefetch under some guards.
+inline void ObjPrefetch(const void* address) {
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#elif defined(__aarch64__)
+    asm volatile("prfm pldl1keep, %0" : : "Q"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+
 // A flat index of the active table for lookups by GUID: open addressing
 // with linear probing, at most three quarters full, each slot holding the
 // GUID it is compared with. GUID 0 marks a free slot (no object has it).
@@ -68,9 +80,8 @@ inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
 }
 
 inline void CActiveIndex::Prefetch(uint64_t guid) const {
-    // Asked by the slots' address: g++ 12 drops a prefetch guarded by the count.
-    if (const Slot* slots = m_slots.data(); slots != nullptr) {
-        __builtin_prefetch(slots + Home(guid));
+    if (m_count != 0) {
+        ObjPrefetch(&m_slots[Home(guid)]);
     }
 }
 

@@ -74,9 +74,9 @@ std::vector<objwrite::Field> Changes(uint32_t round) {
 // The fields both sides watch with a handler.
 constexpr uint32_t kWatched[] = {UNIT_FIELD_HEALTH, UNIT_FIELD_LEVEL, UNIT_FIELD_FLAGS};
 
-std::vector<uint8_t> CreateMessage() {
+std::vector<uint8_t> CreateMessage(uint32_t units = kUnits) {
     objwrite::UpdateWriter w;
-    for (uint32_t i = 0; i < kUnits; ++i) {
+    for (uint32_t i = 0; i < units; ++i) {
         objwrite::Movement m;
         m.x = float(i);
         w.Create(3, UnitGuid(i), m, UnitFields(UnitGuid(i), i));
@@ -84,9 +84,9 @@ std::vector<uint8_t> CreateMessage() {
     return w.Update();
 }
 
-std::vector<uint8_t> ChangeMessage(uint32_t round) {
+std::vector<uint8_t> ChangeMessage(uint32_t round, uint32_t units = kUnits) {
     objwrite::UpdateWriter w;
-    for (uint32_t i = 0; i < kUnits; ++i) {
+    for (uint32_t i = 0; i < units; ++i) {
         w.Values(3, UnitGuid(i), Changes(round));
     }
     return w.Update();
@@ -420,6 +420,27 @@ void ChangeReference(benchmark::State& state) {
     }
 }
 
+// `passes` changes of ten fields of each of `count` units per iteration.
+void ChangeObjects(benchmark::State& state, uint32_t count, uint32_t passes) {
+    Manager manager;
+    manager.Apply(CreateMessage(count), kTime);
+    if (ClntObjMgrActiveCount() != count) {
+        state.SkipWithError("the units were not made");
+        return;
+    }
+    const std::vector<uint8_t> rounds[2] = {ChangeMessage(0, count), ChangeMessage(1, count)};
+    uint32_t round = 0;
+    s_handled = 0;
+    for (auto _ : state) {
+        for (uint32_t pass = 0; pass < passes; ++pass) {
+            manager.Apply(rounds[round++ & 1], kTime);
+        }
+    }
+    if (s_handled != uint64_t(round) * count * std::size(kWatched)) {
+        state.SkipWithError("the handlers missed changes");
+    }
+}
+
 // Lookups of every live GUID among `count` in a shuffled order (7919 is a
 // prime, so the step visits every one).
 std::vector<uint64_t> LookupOrder(uint32_t count) {
@@ -488,6 +509,11 @@ CLIENT_BENCH_PAIR_MEDIAN(
 // The two sides take turns, five times each, and the medians are compared:
 // one run of each moved the ratio by half on a loaded machine.
 CLIENT_BENCH_PAIR_MEDIAN("objects/change_ten_fields_1000_units", 2.0, 5, ChangeOurs, ChangeReference);
+// Our change of ten fields on 100,000 units over ten times our change on
+// 10,000.
+CLIENT_BENCH_PAIR_MEDIAN(
+    "objects/change_fields_scaling", 1.2, 5, [](benchmark::State& s) { ChangeObjects(s, 100 * kUnits, 1); },
+    [](benchmark::State& s) { ChangeObjects(s, 10 * kUnits, 10); });
 CLIENT_BENCH_PAIR("objects/lookup_10000", 1.0, LookupOurs, LookupReference);
 // Our lookups of 100,000 objects over ten times our lookups of 10,000: the
 // cost of a lookup stays flat as the world fills.

@@ -10,6 +10,7 @@
 #include "objects/movement/MoveInternal.h"
 #include "objects/movement/Movement.h"
 #include "objects/ObjMgr.h"
+#include "objects/ObjMgrInternal.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -49,17 +50,17 @@ bool IsActivePlayerControlled(const CMovement& m) {
 void PrefetchMoverState(const CMovement& m) {
     const char* at = reinterpret_cast<const char*>(&m);
     for (size_t line = 0; line < sizeof(CMovement); line += 64) {
-        __builtin_prefetch(at + line);
+        ObjPrefetch(at + line);
     }
 }
 
 /// What the state points at: the unit's GUID and the path (two ahead).
 void PrefetchMoverBlocks(const CMovement& m) {
-    __builtin_prefetch(&m.m_owner);
+    ObjPrefetch(&m.m_owner);
     if (const CMoveSpline* spline = m.m_spline) {
         const char* at = reinterpret_cast<const char*>(spline);
         for (size_t line = 0; line < sizeof(CMoveSpline); line += 64) {
-            __builtin_prefetch(at + line);
+            ObjPrefetch(at + line);
         }
     }
 }
@@ -69,7 +70,7 @@ void PrefetchMoverBlocks(const CMovement& m) {
 void PrefetchMoverLookups(const CMovement& m) {
     ClntObjMgrPrefetch(m.m_owner);
     if (const CMoveSpline* spline = m.m_spline; spline != nullptr && spline->path.PointCount() != 0) {
-        __builtin_prefetch(&spline->path.Point(0));
+        ObjPrefetch(&spline->path.Point(0));
     }
 }
 
