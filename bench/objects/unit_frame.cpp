@@ -274,5 +274,4 @@ void FrameReference(benchmark::State& state) {
 CLIENT_BENCH_PAIR_MEDIAN("objects/unit_frame_300", 1.3, 5, FrameOurs, FrameReference);
 // The units' own part of that frame, with no model animated on either side.
 CLIENT_BENCH_PAIR_MEDIAN(
-    "objects/unit_frame_own_work_300", 1.3, 5, [](benchmark::State& s) { UnitsFrame(s, false); },
-    OwnWorkReference);
+    "objects/unit_frame_own_work_300", 1.3, 5, [](benchmark::State& s) { UnitsFrame(s, false); }, OwnWorkReference);
