@@ -99,8 +99,12 @@ CObjectHeapList::CObjectHeapList(CObjectHeapList& source)
       m_fullBlocks(source.m_fullBlocks) {
     std::memcpy(m_name, source.m_name, sizeof m_name);
     m_blocks.Set(source.m_blocks.Count(), source.m_blocks.Ptr());
+    m_byFill.swap(source.m_byFill);
+    m_fillRows.swap(source.m_fillRows);
+    m_rowWords = source.m_rowWords;
     source.m_blocks.Clear();
     source.m_fullBlocks = 0;
+    source.m_rowWords = 0;
 }
 
 /// Frees the blocks this heap still owns.
@@ -115,10 +119,75 @@ void CObjectHeapList::FreeBlocks() {
     }
     m_blocks.Clear();
     m_fullBlocks = 0;
+    m_byFill.clear();
+    m_fillRows.clear();
+    m_rowWords = 0;
 }
 
-/// Hands out an object from the fullest block that has room (a new block
-/// when all are full); fills it with 0xEE. False when there is no room.
+/// Makes room in every fill row for `blocks` blocks.
+void CObjectHeapList::WidenRows(uint32_t blocks) {
+    uint32_t words = m_rowWords == 0 ? 1 : m_rowWords;
+    while (uint64_t(words) * 64 < blocks) {
+        words *= 2;
+    }
+    if (words == m_rowWords && !m_byFill.empty()) {
+        return;
+    }
+    std::vector<uint64_t> rows(size_t(m_objectsPerBlock) * words, 0);
+    for (uint32_t f = 0; f < m_objectsPerBlock && m_rowWords != 0; ++f) {
+        std::memcpy(&rows[size_t(f) * words], &m_byFill[size_t(f) * m_rowWords], 8 * size_t(m_rowWords));
+    }
+    m_byFill.swap(rows);
+    m_rowWords = words;
+    m_fillRows.resize((size_t(m_objectsPerBlock) + 63) / 64, 0);
+}
+
+/// Files a block with room under the count of objects it holds.
+void CObjectHeapList::FileBlock(uint32_t blockNo, uint32_t fill) {
+    if (fill >= m_objectsPerBlock) {
+        return;  // a full block is in no row
+    }
+    m_byFill[size_t(fill) * m_rowWords + blockNo / 64] |= uint64_t(1) << (blockNo % 64);
+    m_fillRows[fill / 64] |= uint64_t(1) << (fill % 64);
+}
+
+/// Takes a block out of the row of its count.
+void CObjectHeapList::UnfileBlock(uint32_t blockNo, uint32_t fill) {
+    if (fill >= m_objectsPerBlock) {
+        return;
+    }
+    uint64_t* row = &m_byFill[size_t(fill) * m_rowWords];
+    row[blockNo / 64] &= ~(uint64_t(1) << (blockNo % 64));
+    for (uint32_t w = 0; w < m_rowWords; ++w) {
+        if (row[w] != 0) {
+            return;
+        }
+    }
+    m_fillRows[fill / 64] &= ~(uint64_t(1) << (fill % 64));
+}
+
+/// The non-full block holding the most objects, the lowest of equals;
+/// false when every block is full.
+bool CObjectHeapList::FullestWithRoom(uint32_t* blockNo) const {
+    for (size_t w = m_fillRows.size(); w-- > 0;) {
+        if (m_fillRows[w] == 0) {
+            continue;
+        }
+        uint32_t fill = uint32_t(w * 64) + 63u - uint32_t(__builtin_clzll(m_fillRows[w]));
+        const uint64_t* row = &m_byFill[size_t(fill) * m_rowWords];
+        for (uint32_t b = 0; b < m_rowWords; ++b) {
+            if (row[b] != 0) {
+                *blockNo = b * 64 + uint32_t(__builtin_ctzll(row[b]));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+/// Hands out an object from the fullest block that has room, the lowest of
+/// equals (a new block when all are full); fills it with 0xEE. False when
+/// there is no room.
 bool CObjectHeapList::New(uint32_t* handle) {
     if (handle == nullptr) {
         ReportAssert(__LINE__, "index");
@@ -157,17 +226,11 @@ bool CObjectHeapList::New(uint32_t* handle) {
         block->m_allocated = 0;
         block->m_bytes = m_objectSize * m_objectsPerBlock;
         blockNo = m_blocks.Count() - 1;
-    } else {
-        uint32_t best = 0;
-        bool found = false;
-        for (uint32_t i = 0; i < m_blocks.Count(); ++i) {
-            const CObjectHeap& b = m_blocks[i];
-            if (b.m_allocated < m_objectsPerBlock && (!found || b.m_allocated > m_blocks[best].m_allocated)) {
-                best = i;
-                found = true;
-            }
-        }
-        blockNo = best;
+        WidenRows(m_blocks.Count());
+        FileBlock(blockNo, 0);
+    } else if (!FullestWithRoom(&blockNo)) {
+        ReportAssert(__LINE__, "a block with room");
+        return false;
     }
     CObjectHeap& block = m_blocks[blockNo];
     if (block.m_allocated >= m_objectsPerBlock) {
@@ -178,7 +241,9 @@ bool CObjectHeapList::New(uint32_t* handle) {
     if (object == nullptr) {
         return false;
     }
+    UnfileBlock(blockNo, block.m_allocated);
     ++block.m_allocated;
+    FileBlock(blockNo, block.m_allocated);
     std::memset(object, 0xEE, m_objectSize);
     *handle = blockNo * m_objectsPerBlock + slot;
     if (block.m_allocated == m_objectsPerBlock) {
@@ -205,10 +270,15 @@ void CObjectHeapList::Delete(uint32_t handle) {
         return;
     }
     CObjectHeap& block = m_blocks[blockNo];
-    if (block.m_allocated == m_objectsPerBlock) {
-        --m_fullBlocks;
-    }
+    uint32_t before = block.m_allocated;
     block.Delete(handle % m_objectsPerBlock, m_objectSize, m_objectsPerBlock);
+    if (block.m_allocated != before) {
+        if (before == m_objectsPerBlock) {
+            --m_fullBlocks;
+        }
+        UnfileBlock(blockNo, before);
+        FileBlock(blockNo, block.m_allocated);
+    }
 }
 
 /// Objects in use over all blocks.

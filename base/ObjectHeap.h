@@ -10,11 +10,15 @@
 // the pointer ObjectPtr returns stays good until the object is freed. Objects
 // are filled with 0xEE when handed out and with 0xDD when freed.
 //
+// A new object goes to the non-full block holding the most objects, ties
+// to the lowest block number, so that objects gather in few blocks.
+//
 // One recursive critical section guards every heap. Argument errors (a null
 // handle pointer, a heap id, block or slot out of range, a free from an empty
 // block, an object size of 0) are fatal.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/Thread.h"
 #include "base/containers/Array.h"
@@ -50,6 +54,20 @@ public:
     uint32_t m_objectsPerBlock;
     int32_t m_fullBlocks;
     char m_name[80];
+
+private:
+    // The blocks with room, in buckets by how many objects they hold: the
+    // fullest block with room is found without a walk over the blocks.
+    // Row f of m_byFill has bit b set while block b holds f objects (f below
+    // objects per block); bit f of m_fillRows is set while row f has a bit.
+    void FileBlock(uint32_t blockNo, uint32_t fill);
+    void UnfileBlock(uint32_t blockNo, uint32_t fill);
+    bool FullestWithRoom(uint32_t* blockNo) const;
+    void WidenRows(uint32_t blocks);
+
+    std::vector<uint64_t> m_byFill;
+    std::vector<uint64_t> m_fillRows;
+    uint32_t m_rowWords = 0;
 };
 
 struct OBJALLOCGLOBALS {

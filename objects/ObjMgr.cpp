@@ -295,7 +295,7 @@ void CActiveIndex::Insert(uint64_t guid, CGObject_C* object) {
     if (guid == 0) {
         return;
     }
-    if (2 * (m_count + 1) > m_slots.size()) {
+    if (4 * (uint64_t(m_count) + 1) > 3 * uint64_t(m_slots.size())) {
         Grow();
     }
     uint32_t i = Home(guid);
@@ -362,6 +362,12 @@ CGObject_C* ClntObjMgrObjectPtr(uint64_t guid, const char* file, int line) {
         return nullptr;
     }
     return guid == 0 ? nullptr : ObjMgrFind(mgr, guid);
+}
+
+void ClntObjMgrPrefetch(uint64_t guid) {
+    if (s_curMgr != nullptr) {
+        s_curMgr->activeIndex.Prefetch(guid);
+    }
 }
 
 uint64_t ClntObjMgrGetActivePlayer() { return s_curMgr != nullptr ? s_curMgr->activePlayer : 0; }

@@ -39,6 +39,9 @@ void ClntObjMgrDestruct(ClntObjMgr* mgr);
 // not allow (another ordinary object while one is applied) logs once and
 // gives null.
 CGObject_C* ClntObjMgrObjectPtr(uint64_t guid, const char* file, int line);
+// Asks early for what a lookup of the GUID will read: for passes that
+// know the next objects they look up.
+void ClntObjMgrPrefetch(uint64_t guid);
 uint64_t ClntObjMgrGetActivePlayer();
 PLAYER_TYPE ClntObjMgrGetPlayerType();
 uint32_t ClntObjMgrGetMapID();

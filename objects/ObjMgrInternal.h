@@ -14,13 +14,29 @@ class ClientConnection;
 
 using OBJECTTABLE = TQHashTable<CGObject_C, CHashKeyGUID>;
 
+// Asks for the cache line of an address ahead of its use; never faults.
+// Written out: g++ 12 at -O3 drops a __builtin_prefetch under some guards.
+inline void ObjPrefetch(const void* address) {
+#if defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#elif defined(__aarch64__)
+    asm volatile("prfm pldl1keep, %0" : : "Q"(*static_cast<const char*>(address)));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+
 // A flat index of the active table for lookups by GUID: open addressing
-// with linear probing, at most half full. GUID 0 marks a free slot (no
-// object has it).
+// with linear probing, at most three quarters full, each slot holding the
+// GUID it is compared with. GUID 0 marks a free slot (no object has it).
+// The home slot comes from the GUID's low word alone: the server counts
+// objects there, while the high word is shared by whole kinds of objects.
 class CActiveIndex {
 public:
     //                  interface
     CGObject_C* Find(uint64_t guid) const;
+    // Asks early for the slot a Find of the GUID starts at.
+    void Prefetch(uint64_t guid) const;
     void Insert(uint64_t guid, CGObject_C* object);
     void Remove(uint64_t guid);
     void Clear();
@@ -44,7 +60,9 @@ private:
 };
 
 // The lookup is on every block's path: here, to be inlined there.
-inline uint32_t CActiveIndex::Home(uint64_t guid) const { return uint32_t((guid * 0x9E3779B97F4A7C15ull) >> m_shift); }
+inline uint32_t CActiveIndex::Home(uint64_t guid) const {
+    return uint32_t((uint64_t(uint32_t(guid)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
 
 inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
     if (m_count == 0 || guid == 0) {
@@ -58,6 +76,12 @@ inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
         if (slot.guid == 0) {
             return nullptr;
         }
+    }
+}
+
+inline void CActiveIndex::Prefetch(uint64_t guid) const {
+    if (m_count != 0) {
+        ObjPrefetch(&m_slots[Home(guid)]);
     }
 }
 

@@ -1,7 +1,8 @@
 // Composing a character's body texture: the skin into all ten sections from
 // its whole-body image, then six items' 2-bit alpha images over the arm,
 // torso and leg sections, every mip level, through the component's paste;
-// against a plain loop doing the same pastes with the same blends.
+// against the plain row blend doing the same pastes with the same blends:
+// an opaque row copied whole, an alpha row blended in one pass.
 
 #include <algorithm>
 #include <cstdint>
@@ -73,11 +74,32 @@ void ComposeOurs() {
     }
 }
 
-// The plain loop: the same pastes into a buffer of the same layout.
+// The plain row blend: the same pastes into a buffer of the same layout,
+// row by row, an opaque row copied whole and an alpha row blended in one
+// pass over its pixels and their 2-bit alphas.
 std::vector<std::vector<uint16_t>> s_plain;
 
-void PlainPaste(Chain& c, bool alpha, const Section& sec, bool fromSection) {
+// A row's colours blended over the target by their 2-bit alphas (the
+// alphas from index `first` of the plane on).
+void BlendRow(uint16_t* d, const uint8_t* colours, const uint8_t* plane, uint32_t first, int32_t n) {
     static const uint32_t kW[4] = {0, 0x5555, 0xAAAA, 0x10000};
+    for (int32_t x = 0; x < n; ++x) {
+        const uint32_t k = first + uint32_t(x);
+        const uint32_t a = (plane[k >> 2] >> (2 * (k & 3))) & 3;
+        uint16_t colour;
+        std::memcpy(&colour, colours + 2 * x, 2);
+        if (a == 3) {
+            d[x] = colour;
+        } else if (a != 0) {
+            const uint32_t under = d[x];
+            d[x] = uint16_t(((((under & 0xF800u) * kW[3 - a] + (colour & 0xF800u) * kW[a]) >> 16) & 0xF800u) |
+                            ((((under & 0x07E0u) * kW[3 - a] + (colour & 0x07E0u) * kW[a]) >> 16) & 0x07E0u) |
+                            ((((under & 0x001Fu) * kW[3 - a] + (colour & 0x001Fu) * kW[a]) >> 16) & 0x001Fu));
+        }
+    }
+}
+
+void PlainPaste(Chain& c, bool alpha, const Section& sec, bool fromSection) {
     for (uint32_t level = 0; level < c.info.mipCount && level < 9; ++level) {
         const uint32_t sw = std::max(1u, c.info.width >> level), sh = std::max(1u, c.info.height >> level);
         const int32_t bw = std::max(1, sec.w >> level), bh = std::max(1, sec.h >> level);
@@ -88,24 +110,14 @@ void PlainPaste(Chain& c, bool alpha, const Section& sec, bool fromSection) {
         const uint8_t* plane = src + 2 * sw * sh;
         uint16_t* dst = s_plain[level].data();
         for (int32_t y = 0; y < bh; ++y) {
-            for (int32_t x = 0; x < bw; ++x) {
-                const uint32_t k = uint32_t(sy + y) * sw + uint32_t(sx + x);
-                uint16_t colour;
-                std::memcpy(&colour, src + 2 * k, 2);
-                uint16_t& d = dst[(dy + y) * side + dx + x];
-                const uint32_t a = alpha ? (plane[k >> 2] >> (2 * (k & 3))) & 3 : 3;
-                if (a == 3) {
-                    d = colour;
-                } else if (a != 0) {
-                    uint32_t out = 0;
-                    for (uint32_t m : {0xF800u, 0x07E0u, 0x001Fu}) {
-                        out |= (((d & m) * kW[3 - a] + (colour & m) * kW[a]) >> 16) & m;
-                    }
-                    d = uint16_t(out);
-                }
+            const uint32_t first = uint32_t(sy + y) * sw + uint32_t(sx);
+            uint16_t* row = dst + (dy + y) * side + dx;
+            if (alpha) {
+                BlendRow(row, src + 2 * first, plane, first, bw);
+            } else {
+                std::memcpy(row, src + 2 * first, 2 * size_t(bw));
             }
         }
-        (void)sh;
     }
 }
 

@@ -24,7 +24,8 @@ uint64_t UnitGuid(uint32_t i) { return 0xF130000000000000ull | uint32_t((i + 1) 
 // A winding path of a unit: ten points about a yard and a half apart.
 std::vector<NVeltrax::C3Vector> Path(uint32_t i) {
     std::vector<NVeltrax::C3Vector> p;
-    float x = float(i % 20) * 40.0f, y = float(i / 20) * 40.0f;
+    // Rows of twenty, four hundred rows to a layer: every path on the map.
+    float x = float(i % 20) * 40.0f, y = float(i / 20 % 400) * 40.0f;
     for (uint32_t k = 0; k < kPoints; ++k) {
         p.push_back(NVeltrax::C3Vector(x + 1.5f * float(k), y + ((k * 7 + i) % 5) * 0.5f, 20.0f + float(k % 3)));
     }
@@ -32,9 +33,9 @@ std::vector<NVeltrax::C3Vector> Path(uint32_t i) {
 }
 
 struct World : BenchObjectManager {
-    World() : BenchObjectManager("bench_splines.txt") {
+    explicit World(uint32_t units = kUnits) : BenchObjectManager("bench_splines.txt") {
         objwrite::UpdateWriter w;
-        for (uint32_t i = 0; i < kUnits; ++i) {
+        for (uint32_t i = 0; i < units; ++i) {
             std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", UnitGuid(i));
             f.push_back({"OBJECT_FIELD_TYPE", 9});
             f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
@@ -48,8 +49,8 @@ struct World : BenchObjectManager {
 };
 
 // Every unit on its path from time 0.
-void StartPaths() {
-    for (uint32_t i = 0; i < kUnits; ++i) {
+void StartPaths(uint32_t units = kUnits) {
+    for (uint32_t i = 0; i < units; ++i) {
         auto* u = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(UnitGuid(i), __FILE__, __LINE__));
         std::vector<NVeltrax::C3Vector> p = Path(i);
         u->m_move.m_position = p[1];
@@ -74,6 +75,31 @@ void PassOurs(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kUnits);
+}
+
+// `passes` idle passes over `units` path movers per iteration.
+void Passes(benchmark::State& state, uint32_t units, uint32_t passes) {
+    World world(units);
+    if (ClntObjMgrActiveCount() != units) {
+        state.SkipWithError("the units were not made");
+        return;
+    }
+    StartPaths(units);
+    CMovementGlobals* g = MovementGetGlobals();
+    uint32_t t = 0;
+    for (auto _ : state) {
+        for (uint32_t pass = 0; pass < passes; ++pass) {
+            CMovement::MoveUnits(t + kStep, t);
+            t += kStep;
+            g->currUpdateTime = g->lastUpdateTime = t;
+        }
+        if (t >= kDuration - 2000) {
+            state.PauseTiming();
+            t = 0;
+            StartPaths(units);
+            state.ResumeTiming();
+        }
+    }
 }
 
 void PassReference(benchmark::State& state) {
@@ -114,5 +140,10 @@ void PassReference(benchmark::State& state) {
 }
 
 CLIENT_BENCH_PAIR_MEDIAN("objects/idle_pass_300_splines", 1.5, 5, PassOurs, PassReference);
+// Our pass over 100,000 path movers over ten of our passes over 10,000:
+// the cost of a mover stays flat as the world fills.
+CLIENT_BENCH_PAIR_MEDIAN(
+    "objects/idle_pass_scaling", 1.2, 5, [](benchmark::State& s) { Passes(s, 100000, 1); },
+    [](benchmark::State& s) { Passes(s, 10000, 10); });
 
 }  // namespace

@@ -3,6 +3,8 @@
 // change of movement that picks their new animation on four anim bones;
 // against the model library's own work for the same 300 models: the same
 // sequence changes set directly, and every model advanced and animated.
+// A second line times the units' own part alone against a plain loop over
+// records of the same state.
 
 #include <cstdint>
 #include <cstdio>
@@ -133,7 +135,8 @@ void Next() {
     ++s_frame;
 }
 
-void FrameOurs(benchmark::State& state) {
+// The units' frame; `animate` adds the models' own work.
+void UnitsFrame(benchmark::State& state, bool animate) {
     if (!Setup()) {
         state.SkipWithError("no graphics device");
         return;
@@ -176,11 +179,67 @@ void FrameOurs(benchmark::State& state) {
                 unit->PlayMovementAnim();
             }
         }
-        AnimateAll(models);
+        if (animate) {
+            AnimateAll(models);
+        }
     }
     MovementDestroy();
     ClntObjMgrDestroy();
     ClntObjMgrDestruct(mgr);
+}
+
+void FrameOurs(benchmark::State& state) { UnitsFrame(state, true); }
+
+// The plain loop over the same records: each unit's fade and scale ease
+// stepped, and for a tenth of them each frame the movement flipped and the
+// new animation (stand or run) set on its model.
+void OwnWorkReference(benchmark::State& state) {
+    if (!Setup()) {
+        state.SkipWithError("no graphics device");
+        return;
+    }
+    struct Record {
+        HMODEL__* model;
+        uint32_t moveFlags;
+        uint32_t fadeStart, fadeDuration;
+        uint8_t fadeFrom, fadeTo, maxAlpha, alpha;
+        uint32_t scaleChangeTime;
+        float scaleFrom, scale, renderScale;
+    };
+    std::vector<Record> units;
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+        ModelSetSequence(model, 0, 0);
+        units.push_back({model, 0, 0, 0, 255, 255, 255, 255, 0, 1.0f, 1.0f, 1.0f});
+    }
+    for (auto _ : state) {
+        Next();
+        const uint32_t now = OsGetAsyncTimeMsPrecise();
+        for (uint32_t i = 0; i < kUnits; ++i) {
+            Record& r = units[i];
+            uint8_t value = r.fadeTo;
+            if (r.fadeStart != 0 && r.fadeDuration != 0) {
+                float t = float(int32_t(now - r.fadeStart)) / float(r.fadeDuration);
+                value = uint8_t(float(r.fadeFrom) + t * (float(r.fadeTo) - float(r.fadeFrom)));
+            }
+            uint8_t alpha = value < r.maxAlpha ? value : r.maxAlpha;
+            if (alpha != r.alpha) {
+                ModelSetVertexAlpha(r.model, float(alpha) / 255.0f, 2, 1);
+                r.alpha = alpha;
+            }
+            if (r.scaleChangeTime != 0) {
+                r.renderScale = r.scaleFrom + 0.5f * (r.scale - r.scaleFrom);
+            }
+            if (i % 10 == s_frame % 10) {
+                r.moveFlags ^= MOVEFLAG_FORWARD;
+                ModelSetSequence(r.model, (r.moveFlags & 0xF) ? 5 : 0, 0);
+            }
+        }
+        benchmark::DoNotOptimize(units.data());
+    }
+    for (Record& r : units) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(r.model));
+    }
 }
 
 void FrameReference(benchmark::State& state) {
@@ -213,3 +272,6 @@ void FrameReference(benchmark::State& state) {
 }  // namespace
 
 CLIENT_BENCH_PAIR_MEDIAN("objects/unit_frame_300", 1.3, 5, FrameOurs, FrameReference);
+// The units' own part of that frame, with no model animated on either side.
+CLIENT_BENCH_PAIR_MEDIAN(
+    "objects/unit_frame_own_work_300", 1.3, 5, [](benchmark::State& s) { UnitsFrame(s, false); }, OwnWorkReference);

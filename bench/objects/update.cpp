@@ -74,9 +74,9 @@ std::vector<objwrite::Field> Changes(uint32_t round) {
 // The fields both sides watch with a handler.
 constexpr uint32_t kWatched[] = {UNIT_FIELD_HEALTH, UNIT_FIELD_LEVEL, UNIT_FIELD_FLAGS};
 
-std::vector<uint8_t> CreateMessage() {
+std::vector<uint8_t> CreateMessage(uint32_t units = kUnits) {
     objwrite::UpdateWriter w;
-    for (uint32_t i = 0; i < kUnits; ++i) {
+    for (uint32_t i = 0; i < units; ++i) {
         objwrite::Movement m;
         m.x = float(i);
         w.Create(3, UnitGuid(i), m, UnitFields(UnitGuid(i), i));
@@ -84,9 +84,9 @@ std::vector<uint8_t> CreateMessage() {
     return w.Update();
 }
 
-std::vector<uint8_t> ChangeMessage(uint32_t round) {
+std::vector<uint8_t> ChangeMessage(uint32_t round, uint32_t units = kUnits) {
     objwrite::UpdateWriter w;
-    for (uint32_t i = 0; i < kUnits; ++i) {
+    for (uint32_t i = 0; i < units; ++i) {
         w.Values(3, UnitGuid(i), Changes(round));
     }
     return w.Update();
@@ -343,6 +343,39 @@ void CreateOurs(benchmark::State& state) {
     }
 }
 
+// Items for the scaling of creation: a GUID, a type and a scale each (no
+// entry, so no item record is asked for: the cache's cost is its own).
+std::vector<uint8_t> ItemCreates(uint32_t count) {
+    objwrite::UpdateWriter w;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", UnitGuid(i));
+        f.push_back({"OBJECT_FIELD_TYPE", 3});
+        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
+        w.Create(ID_ITEM, UnitGuid(i), objwrite::Movement{}, f);
+    }
+    return w.Update();
+}
+
+// `passes` messages that each create the objects of `m` in a new manager.
+void CreateObjects(benchmark::State& state, const std::vector<uint8_t>& m, uint32_t count, uint32_t passes) {
+    for (auto _ : state) {
+        for (uint32_t pass = 0; pass < passes; ++pass) {
+            state.PauseTiming();
+            Manager* manager = new Manager;
+            state.ResumeTiming();
+            manager->Apply(m, kTime);
+            state.PauseTiming();
+            bool made = ClntObjMgrActiveCount() == count;
+            delete manager;
+            state.ResumeTiming();
+            if (!made) {
+                state.SkipWithError("the objects were not made");
+                return;
+            }
+        }
+    }
+}
+
 void CreateReference(benchmark::State& state) {
     Manager manager;  // the same objects layer, current, with no objects of its own
     Plain plain;
@@ -387,31 +420,62 @@ void ChangeReference(benchmark::State& state) {
     }
 }
 
-// Lookups of every live GUID in a shuffled order.
-std::vector<uint64_t> LookupOrder() {
+// `passes` changes of ten fields of each of `count` units per iteration.
+void ChangeObjects(benchmark::State& state, uint32_t count, uint32_t passes) {
+    Manager manager;
+    manager.Apply(CreateMessage(count), kTime);
+    if (ClntObjMgrActiveCount() != count) {
+        state.SkipWithError("the units were not made");
+        return;
+    }
+    const std::vector<uint8_t> rounds[2] = {ChangeMessage(0, count), ChangeMessage(1, count)};
+    uint32_t round = 0;
+    s_handled = 0;
+    for (auto _ : state) {
+        for (uint32_t pass = 0; pass < passes; ++pass) {
+            manager.Apply(rounds[round++ & 1], kTime);
+        }
+    }
+    if (s_handled != uint64_t(round) * count * std::size(kWatched)) {
+        state.SkipWithError("the handlers missed changes");
+    }
+}
+
+// Lookups of every live GUID among `count` in a shuffled order (7919 is a
+// prime, so the step visits every one).
+std::vector<uint64_t> LookupOrder(uint32_t count) {
     std::vector<uint64_t> guids;
-    for (uint32_t i = 0; i < kLookups; ++i) {
-        guids.push_back(UnitGuid((i * 7919u) % kLookups));
+    for (uint32_t i = 0; i < count; ++i) {
+        guids.push_back(UnitGuid(uint32_t((uint64_t(i) * 7919u) % count)));
     }
     return guids;
 }
 
-void LookupOurs(benchmark::State& state) {
+// `passes` lookups of each of `count` live objects per iteration.
+void LookupObjects(benchmark::State& state, uint32_t count, uint32_t passes) {
     Manager manager;
     objwrite::UpdateWriter w;
-    for (uint32_t i = 0; i < kLookups; ++i) {
-        w.Create(1, UnitGuid(i), objwrite::Movement{}, {});
+    for (uint32_t i = 0; i < count; ++i) {
+        w.Create(ID_ITEM, UnitGuid(i), objwrite::Movement{}, {});
     }
     manager.Apply(w.Update());
-    std::vector<uint64_t> order = LookupOrder();
+    if (ClntObjMgrActiveCount() != count) {
+        state.SkipWithError("the objects were not made");
+        return;
+    }
+    std::vector<uint64_t> order = LookupOrder(count);
     for (auto _ : state) {
         uintptr_t sum = 0;
-        for (uint64_t g : order) {
-            sum += reinterpret_cast<uintptr_t>(ClntObjMgrObjectPtr(g, __FILE__, __LINE__));
+        for (uint32_t pass = 0; pass < passes; ++pass) {
+            for (uint64_t g : order) {
+                sum += reinterpret_cast<uintptr_t>(ClntObjMgrObjectPtr(g, __FILE__, __LINE__));
+            }
         }
         benchmark::DoNotOptimize(sum);
     }
 }
+
+void LookupOurs(benchmark::State& state) { LookupObjects(state, kLookups, 1); }
 
 void LookupReference(benchmark::State& state) {
     std::unordered_map<uint64_t, void*> map;
@@ -419,7 +483,7 @@ void LookupReference(benchmark::State& state) {
     for (uint32_t i = 0; i < kLookups; ++i) {
         map[UnitGuid(i)] = &objects[i];
     }
-    std::vector<uint64_t> order = LookupOrder();
+    std::vector<uint64_t> order = LookupOrder(kLookups);
     for (auto _ : state) {
         uintptr_t sum = 0;
         for (uint64_t g : order) {
@@ -431,9 +495,30 @@ void LookupReference(benchmark::State& state) {
 }
 
 CLIENT_BENCH_PAIR("objects/create_1000_units", 2.0, CreateOurs, CreateReference);
+// Our creation of 100,000 objects over ten times our creation of 10,000.
+CLIENT_BENCH_PAIR_MEDIAN(
+    "objects/create_scaling", 1.2, 5,
+    [](benchmark::State& s) {
+        static const std::vector<uint8_t> m = ItemCreates(100 * kUnits);
+        CreateObjects(s, m, 100 * kUnits, 1);
+    },
+    [](benchmark::State& s) {
+        static const std::vector<uint8_t> m = ItemCreates(10 * kUnits);
+        CreateObjects(s, m, 10 * kUnits, 10);
+    });
 // The two sides take turns, five times each, and the medians are compared:
 // one run of each moved the ratio by half on a loaded machine.
 CLIENT_BENCH_PAIR_MEDIAN("objects/change_ten_fields_1000_units", 2.0, 5, ChangeOurs, ChangeReference);
+// Our change of ten fields on 100,000 units over ten times our change on
+// 10,000.
+CLIENT_BENCH_PAIR_MEDIAN(
+    "objects/change_fields_scaling", 1.2, 5, [](benchmark::State& s) { ChangeObjects(s, 100 * kUnits, 1); },
+    [](benchmark::State& s) { ChangeObjects(s, 10 * kUnits, 10); });
 CLIENT_BENCH_PAIR("objects/lookup_10000", 1.0, LookupOurs, LookupReference);
+// Our lookups of 100,000 objects over ten times our lookups of 10,000: the
+// cost of a lookup stays flat as the world fills.
+CLIENT_BENCH_PAIR_MEDIAN(
+    "objects/lookup_scaling", 1.2, 5, [](benchmark::State& s) { LookupObjects(s, 10 * kLookups, 1); },
+    [](benchmark::State& s) { LookupObjects(s, kLookups, 10); });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "objects/movement/MoveInternal.h"
 #include "objects/movement/Movement.h"
 #include "objects/ObjMgr.h"
+#include "objects/ObjMgrInternal.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -37,6 +38,40 @@ bool SplineBanking(const CMovement& m) { return m.m_spline != nullptr && (m.m_sp
 /// Whether the unit of a GUID is the active mover and moved by a player.
 bool IsActivePlayerControlled(const CMovement& m) {
     return m.m_owner != 0 && m.m_owner == MovementActiveMover() && m.IsPlayerControlled();
+}
+
+// The pass walks movers that lie in large objects far apart, their paths
+// in blocks of their own and their units behind the object index: in a
+// full world each is a miss. While it steps one mover it asks for the
+// next three movers' lines, each stage reading what the one before asked
+// for a mover earlier.
+
+/// The mover's own state (three movers ahead).
+void PrefetchMoverState(const CMovement& m) {
+    const char* at = reinterpret_cast<const char*>(&m);
+    for (size_t line = 0; line < sizeof(CMovement); line += 64) {
+        ObjPrefetch(at + line);
+    }
+}
+
+/// What the state points at: the unit's GUID and the path (two ahead).
+void PrefetchMoverBlocks(const CMovement& m) {
+    ObjPrefetch(&m.m_owner);
+    if (const CMoveSpline* spline = m.m_spline) {
+        const char* at = reinterpret_cast<const char*>(spline);
+        for (size_t line = 0; line < sizeof(CMoveSpline); line += 64) {
+            ObjPrefetch(at + line);
+        }
+    }
+}
+
+/// What those point at: the unit's index slot and the path's points (the
+/// next mover).
+void PrefetchMoverLookups(const CMovement& m) {
+    ClntObjMgrPrefetch(m.m_owner);
+    if (const CMoveSpline* spline = m.m_spline; spline != nullptr && spline->path.PointCount() != 0) {
+        ObjPrefetch(&spline->path.Point(0));
+    }
 }
 
 }  // namespace
@@ -105,6 +140,15 @@ void CMovement::MoveUnits(uint32_t now, uint32_t last) {
     CMovement* next = nullptr;
     for (CMovement* m = g->movers.Head(); m != nullptr; m = next) {
         next = g->movers.Next(m);
+        if (next != nullptr) {
+            PrefetchMoverLookups(*next);
+            if (CMovement* second = g->movers.Next(next)) {
+                PrefetchMoverBlocks(*second);
+                if (CMovement* third = g->movers.Next(second)) {
+                    PrefetchMoverState(*third);
+                }
+            }
+        }
         if (m->m_moveFlags & MOVEFLAG_AWAITING_LOAD) {
             while (m->m_moveQueue.HasEntries()) {
                 m->FlushMoveEvent();

@@ -92,6 +92,25 @@ TEST_F(ObjectHeapTest, NewObjectsGoToTheFullestBlockWithRoom) {
     EXPECT_EQ(Alloc(heap), 4u);  // all full: block 2
 }
 
+// Past 64 blocks, where the blocks of one count span more than one word.
+TEST_F(ObjectHeapTest, AmongManyBlocksTheFullestWithRoomAndTheLowestOfEqualsIsUsed) {
+    uint32_t heap = ObjectAllocAddHeap(8, 2, "many");
+    for (uint32_t i = 0; i < 200; ++i) {
+        ASSERT_EQ(Alloc(heap), i);
+    }
+    ObjectFree(heap, 2 * 90);      // block 90: one in use
+    ObjectFree(heap, 2 * 70 + 1);  // block 70: one in use
+    ObjectFree(heap, 2 * 80);      // block 80: none in use
+    ObjectFree(heap, 2 * 80 + 1);
+    ObjectFree(heap, 2 * 3 + 1);  // block 3: one in use, then full again
+    EXPECT_EQ(Alloc(heap), 2u * 3 + 1);
+    EXPECT_EQ(Alloc(heap), 2u * 70 + 1);
+    EXPECT_EQ(Alloc(heap), 2u * 90);
+    EXPECT_EQ(Alloc(heap), 2u * 80 + 1);  // the last freed slot first
+    EXPECT_EQ(Alloc(heap), 2u * 80);
+    EXPECT_EQ(Alloc(heap), 200u);  // all full: block 100
+}
+
 TEST_F(ObjectHeapTest, BlocksSurviveTheListOfHeapsGrowing) {
     uint32_t first = ObjectAllocAddHeap(16, 4, "first");
     uint32_t h = Alloc(first);
