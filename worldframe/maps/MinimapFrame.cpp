@@ -398,8 +398,49 @@ int CGMinimapFrame::OnLayerTrackUpdate(const CMouseEvent& event) {
             return 1;
         }
     }
+    // Last the rim arrows: the topmost distant point's arrow under the
+    // cursor, unless a party member's arrow lies above it there.
+    int32_t distant = -1, party = -1;
+    int32_t level = 0;
+    for (uint32_t i = 0; i < 3 && i < m_distant.size(); ++i) {
+        if (ArrowUnderCursor(m_distantArrows[i], rect, cx, cy) &&
+            (distant < 0 || m_distantArrows[i]->GetFrameLevel() > level)) {
+            distant = int32_t(i);
+            level = m_distantArrows[i]->GetFrameLevel();
+        }
+    }
+    for (uint32_t i = 0; i < NUM_PARTYMEMBERINFO; ++i) {
+        if (ArrowUnderCursor(m_partyArrows[i], rect, cx, cy) &&
+            (distant < 0 || m_partyArrows[i]->GetFrameLevel() > level)) {
+            party = int32_t(i);
+            break;
+        }
+    }
+    if (party >= 0) {
+        ShowTooltip(m_party[party].name, m_tooltipColor, cx, cy);
+        s_hoverPartyMember = party;
+        return 1;
+    }
+    if (distant >= 0) {
+        ShowTooltip(m_distant[size_t(distant)].name, m_tooltipColor, cx, cy);
+        s_hoverDistantPOI = distant;
+        return 1;
+    }
     HideTooltip();
     return 1;
+}
+
+/// Whether a shown rim arrow covers the cursor: a box 0.015 wide and high
+/// from the arrow's model position (in the minimap's rectangle, scaled),
+/// lifted by 0.001.
+bool CGMinimapFrame::ArrowUnderCursor(const CSimpleModel* arrow, const CRect& rect, float cx, float cy) const {
+    if (arrow == nullptr || !arrow->IsShown()) {
+        return false;
+    }
+    const float scale = GetLayoutScale();
+    const float px = arrow->GetPosition().x * scale, py = arrow->GetPosition().y * scale;
+    return cx >= rect.minx + px && cx <= rect.minx + px + 0.015f && cy >= rect.miny + py + 0.001f &&
+           cy <= rect.miny + py + 0.016f;
 }
 
 void CGMinimapFrame::OnLayerCursorExit(int reason) {
@@ -583,7 +624,19 @@ void CGMinimapFrame::Render() {
             }
         }
     }
+    // The tooltip of an arrow that went away goes with it; a hover lasts
+    // from one cursor event to the next draw.
+    const bool distantGone = s_hoverDistantPOI >= 0 && s_hoverDistantPOI < 3 &&
+                             m_distantArrows[s_hoverDistantPOI] != nullptr &&
+                             !m_distantArrows[s_hoverDistantPOI]->IsShown();
+    const bool partyGone = s_hoverPartyMember >= 0 && s_hoverPartyMember < int32_t(NUM_PARTYMEMBERINFO) &&
+                           m_partyArrows[s_hoverPartyMember] != nullptr &&
+                           !m_partyArrows[s_hoverPartyMember]->IsShown();
+    if ((distantGone || partyGone) && !s_tooltipShown) {
+        HideTooltip();
+    }
     PlaceArrows();
+    s_hoverDistantPOI = s_hoverPartyMember = -1;
     RenderBlips(origin);
     GxRsPop();
 }
