@@ -64,6 +64,21 @@ const char* AreaName(int32_t worldMapAreaId) {
     return area != nullptr ? area->m_AreaName.Get() : nullptr;
 }
 
+}  // namespace
+
+/// True when zone `a` goes before zone `b`. The unnamed zones form one
+/// class at the end, so the order stays a strict one for the sort.
+bool QSortZones(int32_t a, int32_t b) {
+    const char* na = AreaName(a);
+    const char* nb = AreaName(b);
+    if (na == nullptr || nb == nullptr) {
+        return na != nullptr;
+    }
+    return QStrCmp(na, nb) < 0;
+}
+
+namespace {
+
 // The grid's area ids become the ids of the map's zone records (an area's
 // parent stands for it).
 void ConvertGrid(std::vector<uint32_t>& grid, int32_t mapId) {
@@ -495,11 +510,7 @@ void CGWorldMap::InitializeGame() {
                 c.zones.push_back(zone->m_ID);
             }
         }
-        std::sort(c.zones.begin(), c.zones.end(), [](int32_t a, int32_t b) {
-            const char* na = AreaName(a);
-            const char* nb = AreaName(b);
-            return na != nullptr && nb != nullptr && std::strcmp(na, nb) < 0;
-        });
+        std::sort(c.zones.begin(), c.zones.end(), QSortZones);
         if (const WorldMapContinentRec* rec = ContinentRecord(c.mapID, false)) {
             const float s = rec->m_Scale;
             c.left = (s * float(rec->m_LeftBoundary) + rec->m_OffsetX + 31.3125f - 32.0f * s) / 62.625f;
