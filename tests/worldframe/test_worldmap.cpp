@@ -243,8 +243,8 @@ TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
 TEST_F(WorldMapTest, ZonesListedByNameTheUnnamedLast) {
     std::vector<WorldMapAreaRec> zones;
     std::vector<AreaTableRec> areas;
-    const char* const kNames[] = {"Reedmarsh", "ash Hollow", "Zeal", "Bramble", "Cinderfell", "Mire", "bog",
-                                  "Kettle", "Amberdown", "Quarry"};
+    const char* const kNames[] = {"Reedmarsh", "ash Hollow", "Zeal",   "Bramble",   "Cinderfell",
+                                  "Mire",      "bog",        "Kettle", "Amberdown", "Quarry"};
     WorldMapAreaRec continent{};
     continent.m_ID = 5;
     continent.m_ContinentID = 1;
