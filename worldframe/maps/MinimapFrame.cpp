@@ -143,7 +143,7 @@ int Minimap_SetZoom(lua_State* L) {
     return 0;
 }
 
-int Minimap_PingLocation(lua_State* L) {
+int CGMinimapFrame_PingLocation(lua_State* L) {
     CGMinimapFrame* frame = FrameScript_GetObjectThis<CGMinimapFrame>(L);
     CGUnit_C* player = ActivePlayer();
     if (frame == nullptr || player == nullptr) {
@@ -173,7 +173,7 @@ int Minimap_PingLocation(lua_State* L) {
     return 0;
 }
 
-int Minimap_GetPingPosition(lua_State* L) {
+int CGMinimapFrame_GetPingPosition(lua_State* L) {
     FrameScript_GetObjectThis<CGMinimapFrame>(L);
     const C2Vector offset = CGMinimapFrame::GetPingOffset();
     lua_pushnumber(L, offset.x);
@@ -185,8 +185,8 @@ const FrameScript_Method kMinimapMethods[] = {
     {"GetZoomLevels", Minimap_GetZoomLevels},
     {"GetZoom", Minimap_GetZoom},
     {"SetZoom", Minimap_SetZoom},
-    {"PingLocation", Minimap_PingLocation},
-    {"GetPingPosition", Minimap_GetPingPosition},
+    {"PingLocation", CGMinimapFrame_PingLocation},
+    {"GetPingPosition", CGMinimapFrame_GetPingPosition},
 };
 
 }  // namespace
