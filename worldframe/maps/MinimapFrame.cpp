@@ -544,7 +544,7 @@ void CGMinimapFrame::Render() {
     QUADDATA* quads = MinimapQuads();
     MinimapTexParams& params = s_minimapTexParams;
     const int changed =
-        MinimapUpdate(player, CMap::mapId, position, &m_centre, &m_radius, quads, params, s_frame.forceQuadUpdate);
+        MinimapUpdate(player, CGPlayer_C::GetNewContinentID(), position, &m_centre, &m_radius, quads, params, s_frame.forceQuadUpdate);
     if (!params.indoor && (changed || s_frame.forceQuadUpdate)) {
         for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
             quads[i].UpdateData(i, m_centre, m_radius, scale);

@@ -310,7 +310,7 @@ int Script_UpdateMapHighlight(lua_State* L) {
 int Script_GetBoundMapPosition(lua_State* L) {
     float x = 0.0f, y = 0.0f;
     const PLAYERBINDPOINT& bind = PlayerBindPoint();
-    CGWorldMap::GetWorldPosition(C2Vector(bind.x, bind.y), CMap::mapId, &x, &y);
+    CGWorldMap::GetWorldPosition(C2Vector(bind.x, bind.y), CGPlayer_C::GetNewContinentID(), &x, &y);
     lua_pushnumber(L, x);
     lua_pushnumber(L, y);
     return 2;
@@ -688,7 +688,7 @@ void CGWorldMap::SetMapToCurrentZone() {
     }
     int32_t continent = -1, zone = -1;
     for (size_t i = 0; i < m_continents.size(); ++i) {
-        if (m_continents[i].mapID == CMap::mapId) {
+        if (m_continents[i].mapID == CGPlayer_C::GetNewContinentID()) {
             continent = int32_t(i);
             break;
         }
@@ -790,7 +790,7 @@ void CGWorldMap::GetPlayerPosition(uint64_t guid, float* x, float* y) {
     *x = *y = 0.0f;
     if (CGObject_C* object = guid != 0 ? OBJECT_PTR(guid) : nullptr) {
         const C3Vector p = object->GetPosition();
-        GetWorldPosition(C2Vector(p.x, p.y), CMap::mapId, x, y);
+        GetWorldPosition(C2Vector(p.x, p.y), CGPlayer_C::GetNewContinentID(), x, y);
     }
 }
 
