@@ -281,6 +281,10 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
 void CGUnit_C::AddDebugCurve(const C3Vector& here, const C3Vector* points, uint32_t count) {
     constexpr float kDebugCurveSamples = 4096.0f;
     m_debugPath.Add(1, &here);
+    // A path the curve cannot take (points that meet) shows its points only.
+    if (!MoveSplinePathUsable(points, count)) {
+        return;
+    }
     C3Spline_CatmullRom curve;
     curve.SetPoints(points, count);
     const float length = curve.Length();
