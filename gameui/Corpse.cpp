@@ -6,6 +6,7 @@
 #include "gameui/GameUIInternal.h"
 #include "objects/Objects.h"
 #include "ui/FrameScript.h"
+#include "worldframe/maps/Minimap.h"
 
 using namespace gameui;
 using namespace gameerror;
@@ -102,6 +103,7 @@ void CGGameUI::UpdateCorpseLocation() {
     GAMEUISTATE& s = State();
     s.m_corpseMapID = -1;
     s.m_corpsePos[0] = s.m_corpsePos[1] = s.m_corpsePos[2] = 0.0f;
+    MinimapSetCorpsePOI(0.0f, 0.0f);
     if (s.m_corpseInRange != 0) {
         s.m_corpseInRange = 0;
         Signal(EVENT_CORPSE_OUT_OF_RANGE);

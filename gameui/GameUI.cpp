@@ -573,7 +573,7 @@ const GAMEUISTEP kEnterWorld[] = {
     {"CGStableInfo::EnterWorld", nullptr},
     {"CGUnit_C::RegisterScript", [] { CGUnitRegisterScript(ClntObjMgrGetActivePlayer()); }},
     {"m_corpseMapID", ForgetCorpse},
-    {"MinimapSetCorpsePOI", nullptr},
+    {"MinimapSetCorpsePOI", [] { MinimapSetCorpsePOI(0.0f, 0.0f); }},
     {"CMSG_0x214", AskCorpseIfGhost},
     {"CGTutorial::TriggerTutorial", [] { CGTutorial::TriggerTutorial(TUTORIAL_ENTER_WORLD); }},
     {"EnableFadingScreen", CinematicsEnterWorld},
@@ -847,6 +847,12 @@ int CGGameUI::OnGameUIEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
             s.m_corpsePos[0] = x;
             s.m_corpsePos[1] = y;
             s.m_corpsePos[2] = z;
+            // The minimap marks a corpse on the player's own continent only.
+            if (ActivePlayer() != nullptr && map == CGPlayer_C::GetNewContinentID()) {
+                MinimapSetCorpsePOI(x, y);
+            } else {
+                MinimapSetCorpsePOI(0.0f, 0.0f);
+            }
             break;
         }
         case 0x267: {

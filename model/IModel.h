@@ -64,6 +64,18 @@ struct CModelCreate {
 //                      interface: creation and the model cache
 HMODEL__* ModelCreate(const char* path, const CModelCreate* create, CStatus* status);
 HMODEL__* ModelDuplicate(HMODEL__* model, uint32_t options);
+// A loaded model of one mesh from the caller's arrays (copied): one geoset
+// of the primitive kind (EGxPrim) drawn with the texture (kept by the model),
+// the blend mode, the material flags and the colour. The caller owns the
+// handle.
+HMODEL__* ModelCreateSimpleMesh(const char* name, uint32_t vertexCount, const NVeltrax::C3Vector* positions,
+                                const NVeltrax::C3Vector* normals, const NVeltrax::C2Vector* texCoords,
+                                uint32_t primType, const uint16_t* indices, uint32_t indexCount, HTEXTURE__* texture,
+                                uint32_t blend, uint32_t materialFlags, NVeltrax::CImVector color,
+                                uint32_t replaceableId);
+// An opaque sphere about the origin drawn with the texture; null for a
+// radius of about 0.
+HMODEL__* ModelCreateSolidSphere(float radius, HTEXTURE__* texture);
 bool ModelIsLoaded(HMODEL__* model, int withLinks);
 // The number of model reads still waiting for room in the staging buffer.
 int AsyncModelStatusHandler();

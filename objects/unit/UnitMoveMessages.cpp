@@ -4,6 +4,7 @@
 // is read whole and checked before anything changes: a message cut short,
 // with bytes left over, or with values no unit can take changes nothing.
 
+#include <algorithm>
 #include <cmath>
 
 #include "net/NetClient.h"
@@ -274,6 +275,30 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
     return 1;
 }
 
+/// The flyer's debug path after its control points: the unit's place, then
+/// the curve through the points about three samples to a unit of its length
+/// (at most kDebugCurveSamples, however long the server's path).
+void CGUnit_C::AddDebugCurve(const C3Vector& here, const C3Vector* points, uint32_t count) {
+    constexpr float kDebugCurveSamples = 4096.0f;
+    m_debugPath.Add(1, &here);
+    // A path the curve cannot take (points that meet) shows its points only.
+    if (!MoveSplinePathUsable(points, count)) {
+        return;
+    }
+    C3Spline_CatmullRom curve;
+    curve.SetPoints(points, count);
+    const float length = curve.Length();
+    if (!(length > 0.0f) || !std::isfinite(length)) {
+        return;
+    }
+    const float step = std::max(1.0f / (3.0f * length), 1.0f / kDebugCurveSamples);
+    for (uint32_t i = 0; float(i) * step < 1.0f; ++i) {
+        C3Vector at;
+        curve.Pos(float(i) * step, at, C3Spline::Eval_Parametric);
+        m_debugPath.Add(1, &at);
+    }
+}
+
 /// A server path: the unit's place and a point behind it lead into the
 /// sent points; the speed follows from the path's length and duration.
 bool CGUnit_C::OnMonsterMove(CDataStore* msg) {
@@ -390,6 +415,9 @@ bool CGUnit_C::OnMonsterMove(CDataStore* msg) {
         ms = ms < 1 ? 1 : ms;
         m_debugPath.Add(n, &points[0]);
         m_debugPathControlPoints = n + 1;
+        if (flyer) {
+            AddDebugCurve(here, &points[0], n);
+        }
         moved = m.OnSpline(OsGetAsyncTimeMsPrecise(), &points[0], n, ms, flags);
         if (moved) {
             PlayMovementAnim();

@@ -4,14 +4,17 @@
 // the drawn-frame bookkeeping.
 
 #include <cmath>
+#include <vector>
 
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
+#include "gx/Gx.h"
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
+#include "textures/Textures.h"
 #include "world/World.h"
 
 using namespace NVeltrax;
@@ -346,9 +349,15 @@ void CGUnit_C::UpdateAutoTrackCursor(uint32_t now) {
     GxRsPop();
 }
 
-/// The last monster move drawn on the ground: its start in green, its
-/// points in red, last to first.
+/// The last monster move: a flyer's on its curve, as a sphere at each of its
+/// points and a line along the curve; any other's on the ground, its start
+/// in green, its points in red, last to first.
 void CGUnit_C::RenderDebugPathing() {
+    const CMoveSpline* spline = m_move.m_spline;
+    if (spline != nullptr && !(spline->flags & 0x4) && (spline->flags & 0x200)) {
+        RenderDebugSpline();
+        return;
+    }
     const auto mark = [this](const C3Vector& p, uint32_t colour) {
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
             return;
@@ -365,4 +374,53 @@ void CGUnit_C::RenderDebugPathing() {
         mark(m_debugPath[i - 1], 0xFFFF0000u);
     }
     GxRsPop();
+}
+
+/// The spheres of half a yard and the line strip, placed about the camera as
+/// the world draws.
+void CGUnit_C::RenderDebugSpline() {
+    const DNInfo* info = DayNightGetInfo();
+    const C3Vector camera = info != nullptr ? info->cameraPos : C3Vector(0.0f, 0.0f, 0.0f);
+    const C3Vector view = info != nullptr ? info->cameraDir : C3Vector(1.0f, 0.0f, 0.0f);
+    const uint32_t count = m_debugPath.Count();
+    const uint32_t split = m_debugPathControlPoints < count ? m_debugPathControlPoints : count;
+    CStatus status;
+    HTEXTURE__* texture = TextureCreateSolid(CImVector(0xFFFF0000u), &status);
+    HMODEL__* sphere = ModelCreateSolidSphere(0.5f, texture);
+    GxRsPush();
+    for (uint32_t i = 0; i < split && sphere != nullptr; ++i) {
+        C44Matrix placement;
+        placement.Translate(m_debugPath[i] - camera);
+        ModelAnimate(sphere, placement, 1.0f, camera, view, 0xFFFFFFFFu);
+        ModelRender(sphere, nullptr, 0);
+    }
+    if (count - split >= 2) {
+        GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Opaque));
+        GxRsSet(GxRs_Lighting, int32_t(0));
+        GxRsSet(GxRs_Texture0, static_cast<void*>(texture != nullptr ? TextureGetGxTex(texture, 1, nullptr) : nullptr));
+        C44Matrix toCamera;
+        toCamera.Translate(C3Vector(0.0f, 0.0f, 0.0f) - camera);
+        GxXformPush(GxXform_World, toCamera);
+        const uint32_t n = count - split < 0xFFFFu ? count - split : 0xFFFFu;
+        std::vector<uint16_t> indices(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            indices[i] = uint16_t(i);
+        }
+        // White under the texture: the texture's colour, whatever the
+        // material colour the states hold.
+        const std::vector<CImVector> colours(n, CImVector(0xFFFFFFFFu));
+        const std::vector<C2Vector> coords(n, C2Vector(0.5f, 0.5f));
+        GxPrimLockVertexPtrs(n, &m_debugPath[split], 12, nullptr, 0, colours.data(), 4, nullptr, 0, coords.data(), 8,
+                             nullptr, 0);
+        GxPrimDrawElements(GxPrim_LineStrip, n, indices.data());
+        GxPrimUnlockVertexPtrs();
+        GxXformPop(GxXform_World);
+    }
+    GxRsPop();
+    if (sphere != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(sphere));
+    }
+    if (texture != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(texture));
+    }
 }

@@ -681,7 +681,9 @@ public:
     // unit movement messages: the path of the last monster move, for its display
     NVeltrax::C3Vector m_monsterMoveStart;
     TQGrowableArray<NVeltrax::C3Vector> m_debugPath;
+    // points below it are drawn as spheres, the rest (a flyer's curve) as a line
     uint32_t m_debugPathControlPoints = 0;
+    void AddDebugCurve(const NVeltrax::C3Vector& here, const NVeltrax::C3Vector* points, uint32_t count);
 
     //                  unit movement messages
     // Registers and clears the world server's movement message handlers.
@@ -752,6 +754,7 @@ public:
     void UpdateAutoTrackCursor(uint32_t now);
     // The last monster move's start and points on the ground ("DebugTargetPath").
     void RenderDebugPathing();
+    void RenderDebugSpline();
     // The locked target's pulsing red (green channel 0 to 127) and the pulse
     // step of PreAnimate.
     static uint32_t LockedTargetColor();

@@ -25,6 +25,7 @@
 #include "ui/CSimpleTop.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
+#include "worldframe/maps/Minimap.h"
 
 using namespace nettest;
 
@@ -400,10 +401,11 @@ WorldServerConfig Flock() {
                  objwrite::Base(kGulls[i], 9, {{"UNIT_FIELD_HEALTH", 30}, {"UNIT_FIELD_FLAGS", flags[i]}}));
     }
     wc.replies[61] = {ServerMsg(169, w.Update())};
-    // The corpse lies 40 yards east; it may be reclaimed in 5 seconds.
+    // The corpse lies 40 yards east on the player's continent; it may be
+    // reclaimed in 5 seconds.
     Bytes corpse;
     PutU8(corpse, 1);
-    PutU32(corpse, 0);
+    PutU32(corpse, 1);
     for (float v : {140.0f, 200.0f, 0.0f}) {
         uint32_t bits = 0;
         std::memcpy(&bits, &v, 4);
@@ -473,6 +475,12 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
         return Saw("CORPSE_IN_RANGE") && CGGameUI::IsInWorld() && Global("GetCorpseRecoveryDelay()") != "0";
     })) << Seen();
     EXPECT_EQ(Global("GetCorpseRecoveryDelay()"), "5");
+    // The minimap marks the corpse on the player's continent.
+    auto marked = [] {
+        const MINIMAPPOI& corpse = MinimapDynamicPOI(DYNAMIC_POI_CORPSE);
+        return corpse.x == 140.0f && corpse.y == 200.0f;
+    };
+    EXPECT_TRUE(marked());
     s_now += 1;
     EXPECT_EQ(Global("GetCorpseRecoveryDelay()"), "4");
     FrameScript_Execute("RetrieveCorpse()", "test");
@@ -482,6 +490,7 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
     EXPECT_EQ(reclaims[0], Bytes({0xD0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     CGGameUI::UpdateCorpseLocation();
     EXPECT_TRUE(Saw("CORPSE_OUT_OF_RANGE"));
+    EXPECT_FALSE(marked()) << "the marker goes with the corpse";
 
     ClientDestroyGame(0, 0, 0);
     CGGameUI::SetClock(nullptr);

@@ -238,6 +238,7 @@ protected:
     // The map around a place, streamed in.
     void LoadAround(const C3Vector& at) {
         ASSERT_TRUE(CWorld::LoadMap("Fixture", 1, at, nullptr));
+        ClntObjMgrSetMapID(1);  // the player's continent, as the world entry sets it
         for (int i = 0; i < 3; ++i) {
             DayNightGetInfo()->dayProgression = 0.5f;
             Frame(at + C3Vector(-8.0f, 0.0f, 4.0f), at, 0.0f, Now());

@@ -554,6 +554,35 @@ TEST_F(MinimapTest, RimArrowsAndThePlayersArrow) {
     CGUnit_C* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
     ASSERT_NE(hero, nullptr);
     EXPECT_NEAR(m_minimap->m_playerArrow->GetFacing(), hero->GetFacing(), 1e-5f);
+
+    // The cursor on an arrow names its point or its party member; the
+    // member's tooltip goes when its arrow does.
+    CRect rect;
+    ASSERT_TRUE(m_minimap->GetRect(&rect));
+    auto hover = [&](const CSimpleModel* model) {
+        const float s = m_minimap->GetLayoutScale();
+        CMouseEvent event;
+        event.data.x = rect.minx + s * model->GetPosition().x + 0.0075f;
+        event.data.y = rect.miny + s * model->GetPosition().y + 0.0085f;
+        // The interface's own cursor there too, for the moves it replays.
+        CSimpleTop::s_instance->m_lastMouseEvent.x = event.data.x / NDCToDDCWidth(1.0f);
+        CSimpleTop::s_instance->m_lastMouseEvent.y = event.data.y / NDCToDDCHeight(1.0f);
+        return m_minimap->OnLayerTrackUpdate(event);
+    };
+    EXPECT_EQ(hover(arrow), 1);
+    EXPECT_TRUE(m_minimap->m_tooltip->IsShown());
+    EXPECT_STREQ(m_minimap->m_tooltipText->GetText(), "Far Tower");
+    hover(member);
+    EXPECT_TRUE(m_minimap->m_tooltip->IsShown());
+    EXPECT_STREQ(m_minimap->m_tooltipText->GetText(), m_minimap->PartyMember(0).name);
+    EXPECT_STRNE(m_minimap->m_tooltipText->GetText(), "Far Tower");
+    Step(20);
+    EXPECT_TRUE(m_minimap->m_tooltip->IsShown()) << "the arrow stays";
+    hover(member);
+    s_members[0] = 0;  // out of the party: its arrow goes at the next draw
+    Step(20);
+    EXPECT_FALSE(member->IsShown());
+    EXPECT_FALSE(m_minimap->m_tooltip->IsShown()) << "the tooltip went with its arrow";
     UnloadXmlMinimap(tooltip);
     g_areaPOIDB.Free();
 }

@@ -7,6 +7,9 @@
 #include <lua.hpp>
 
 #include "db/DbTestUtil.h"
+#include "model/IModel.h"
+#include "ui/SimpleRegistry.h"
+#include "ui/widgets/CSimpleModel.h"
 
 using namespace wftest;
 
@@ -119,6 +122,88 @@ TEST_F(TaxiMapTest, KnownNodesOnASquareRegionWithRoutesAndCosts) {
     EXPECT_EQ(global("t2"), "REACHABLE");
     EXPECT_EQ(global("t3"), "DISTANT");
     EXPECT_EQ(Rec().bindings, (std::vector<std::string>{"ERR_TAXISAMENODE", "ERR_TAXINOSUCHPATH", "fly 1 1>2"}));
+
+    // The picture's part: its columns from the region's west (y 3700) to
+    // its east (y 1300), its rows from the north (x 3200) down (x 800).
+    FrameScript_Execute("l, r, t, b = TaxiGetTexCoords()", "test");
+    auto number = [&](const char* name) { return std::stod(global(name)); };
+    EXPECT_NEAR(number("l"), (17066.666 - 3700.0) / 34133.332, 1e-4);
+    EXPECT_NEAR(number("r"), (17066.666 - 1300.0) / 34133.332, 1e-4);
+    EXPECT_NEAR(number("t"), (17066.666 - 3200.0) / 34133.332, 1e-4);
+    EXPECT_NEAR(number("b"), (17066.666 - 800.0) / 34133.332, 1e-4);
+
+    // Mounted, the player flies nowhere.
+    Rec().bindings.clear();
+    objwrite::UpdateWriter mount;
+    mount.Values(4, kHero, {{"UNIT_FIELD_MOUNTDISPLAYID", 7}});
+    const objwrite::Bytes body = mount.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    FrameScript_Execute("TakeTaxiNode(2)", "test");
+    EXPECT_EQ(Rec().bindings, std::vector<std::string>{"ERR_TAXIPLAYERALREADYMOUNTED"});
+}
+
+// "SetTaxiRoute" gives the route frame the lines between the known nodes,
+// in the line texture's grey over the frame; a frame that has its model
+// keeps it.
+TEST_F(TaxiMapTest, TheRouteLinesInTheRouteFrame) {
+    const float x = 16440.0f, y = 16520.0f;
+    LoadAround(C3Vector(x, y, Ground(x, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x, y, Ground(x, y)), 0.0f, true), nullptr);
+    EXPECT_EQ(TaxiGetRouteModel(1.0f, 1.0f), nullptr) << "no lines before a map";
+    CGTaxiMap::SetupMap(kMaster, 1, 0x3, 0x7);
+    ASSERT_EQ(TaxiMapRouteLines().size(), 2u);
+    // Node 1 (x 1000, y 2000) on the squared region x 800..3200, y 1300..3700.
+    const C2Vector at = CalculateNormalizedCoords(C2Vector(1000.0f, 2000.0f));
+    EXPECT_NEAR(at.x, 1700.0f / 2400.0f, 1e-4f);
+    EXPECT_NEAR(at.y, 200.0f / 2400.0f, 1e-4f);
+
+    auto* frame = new CSimpleModel(nullptr);
+    frame->SetFrameStrata(FRAME_STRATA_HIGH);
+    frame->SetWidth(0.4f);
+    frame->SetHeight(0.4f);
+    frame->SetPoint(FRAMEPOINT_BOTTOMLEFT, CSimpleTop::s_instance, FRAMEPOINT_BOTTOMLEFT, 0.05f, 0.05f, 1);
+    frame->Show();
+    CLayoutFrame::ResizeAllPending();
+    SimpleFrameRegistryAddEntry("TaxiRouteMap", frame, 0);
+    Step(20);
+    const std::vector<uint32_t> before = Capture();
+    FrameScript_Execute("SetTaxiRoute()", "test");
+    HMODEL__* model = frame->GetModel();
+    ASSERT_NE(model, nullptr);
+    FrameScript_Execute("SetTaxiRoute()", "test");
+    EXPECT_EQ(frame->GetModel(), model) << "the frame keeps its model";
+    Step(20);
+    Step(20);
+    const std::vector<uint32_t> after = Capture();
+    Dump("taxiroute", after);
+
+    // The line from node 1 to node 2 crosses the frame's middle column at
+    // a twelfth of its height; the column stays as it was away from it.
+    CRect rect;
+    ASSERT_TRUE(frame->GetRect(&rect));
+    auto pixel = [&](const std::vector<uint32_t>& image, float fx, float fy) {
+        const float sx = (rect.minx + fx * (rect.maxx - rect.minx)) / NDCToDDCWidth(1.0f);
+        const float sy = (rect.miny + fy * (rect.maxy - rect.miny)) / NDCToDDCHeight(1.0f);
+        return image[size_t(int((1.0f - sy) * kH)) * kW + size_t(int(sx * kW))];
+    };
+    auto grey = [](uint32_t p) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(int((p >> shift) & 0xFF) - 0x40) > 12) {
+                return false;
+            }
+        }
+        return true;
+    };
+    bool crossed = false;
+    for (int step = -4; step <= 4; ++step) {
+        const float fy = at.y + float(step) * 0.5f / (0.4f / NDCToDDCHeight(1.0f) * float(kH));
+        crossed = crossed || (grey(pixel(after, 0.5f, fy)) && !grey(pixel(before, 0.5f, fy)));
+    }
+    EXPECT_TRUE(crossed) << std::hex << pixel(after, 0.5f, at.y) << " over " << pixel(before, 0.5f, at.y);
+    EXPECT_EQ(pixel(after, 0.5f, 0.5f), pixel(before, 0.5f, 0.5f)) << "no line there";
+    SimpleFrameRegistryRemoveEntry("TaxiRouteMap", 0);
+    delete frame;
 }
 
 // The map's picture reaches the texture a script hands "SetTaxiMap": a

@@ -237,6 +237,52 @@ TEST_F(WorldMapTest, LandmarksOverlaysAndHighlightsOfTheShownMap) {
     g_worldMapOverlayDB.Free();
 }
 
+// A continent of many zones lists them by name with case counting
+// ("Zeal" before "ash"), the zones whose area is missing after all named
+// ones, whatever the table's order.
+TEST_F(WorldMapTest, ZonesListedByNameTheUnnamedLast) {
+    std::vector<WorldMapAreaRec> zones;
+    std::vector<AreaTableRec> areas;
+    const char* const kNames[] = {"Reedmarsh", "ash Hollow", "Zeal",   "Bramble",   "Cinderfell",
+                                  "Mire",      "bog",        "Kettle", "Amberdown", "Quarry"};
+    WorldMapAreaRec continent{};
+    continent.m_ID = 5;
+    continent.m_ContinentID = 1;
+    continent.m_AreaName = "Fixture";
+    zones.push_back(continent);
+    for (int32_t i = 0; i < 40; ++i) {
+        WorldMapAreaRec zone = continent;
+        zone.m_ID = 100 + i;
+        zone.m_AreaID = 200 + i;
+        zones.push_back(zone);
+        if (i % 4 != 3) {  // every fourth zone's area is missing
+            AreaTableRec area{};
+            area.m_ID = 200 + i;
+            area.m_AreaName.m_text[0] = kNames[(i * 7) % 10];
+            areas.push_back(area);
+        }
+    }
+    Reload(g_worldMapAreaDB, zones);
+    Reload(g_areaTableDB, areas);
+    CGWorldMap::ShutdownGame();
+    CGWorldMap::InitializeGame();
+    ASSERT_EQ(CGWorldMap::m_continents.size(), 1u);
+    const std::vector<int32_t>& list = CGWorldMap::m_continents[0].zones;
+    ASSERT_EQ(list.size(), 40u);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < 30; ++i) {
+        const AreaTableRec* area = g_areaTableDB.GetRecord(g_worldMapAreaDB.GetRecord(list[i])->m_AreaID);
+        ASSERT_NE(area, nullptr) << "named zone " << i;
+        names.push_back(area->m_AreaName.Get());
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << names.front() << " .. " << names.back();
+    EXPECT_EQ(names.front(), "Amberdown");
+    EXPECT_EQ(names.back(), "bog");
+    for (size_t i = 30; i < 40; ++i) {
+        EXPECT_EQ(g_areaTableDB.GetRecord(g_worldMapAreaDB.GetRecord(list[i])->m_AreaID), nullptr) << i;
+    }
+}
+
 TEST(WorldMapGrid, FractionsOfOneStayInsideTheGrid) {
     EXPECT_EQ(WorldMapGridIndex(0.0f, 0.0f), 0u);
     EXPECT_EQ(WorldMapGridIndex(1.0f, 1.0f), 128u * 128u - 1u);

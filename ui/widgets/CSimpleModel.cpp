@@ -73,6 +73,8 @@ void CSimpleModel::SetModel(HMODEL__* model) {
         HandleClose(AsObject(m_model));
         m_model = nullptr;
     }
+    // A frame drawn before has no model in its batch yet: it is rebuilt.
+    NotifyDrawLayerChanged(DRAWLAYER_ARTWORK);
     if (model == nullptr) {
         return;
     }

@@ -194,8 +194,12 @@ void MinimapGossipProximity();
 void UpdatePointsOfInterest();
 // The near points of interest drawn as icons; `changed` reports a new set.
 const std::vector<const MINIMAPPOI*>& MinimapGetPOI(int32_t* changed);
+// A dynamic point as it was last set (quest, gossip or corpse).
+const MINIMAPPOI& MinimapDynamicPOI(DYNAMIC_POI slot);
 void MinimapSetQuestPOI(float x, float y, int32_t importance, const char* name);
-void MinimapSetCorpsePOI(float x, float y, const char* name);
+// The corpse marker; (0, 0) removes it. Named by the interface's "CORPSE"
+// text unless a name is given.
+void MinimapSetCorpsePOI(float x, float y, const char* name = nullptr);
 void MinimapSetDynamicPOI(DYNAMIC_POI slot, uint32_t flags, float x, float y, uint32_t icon, int32_t importance,
                           const char* name);
 // The blips around a position within a radius, by category.

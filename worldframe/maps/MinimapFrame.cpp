@@ -143,7 +143,7 @@ int Minimap_SetZoom(lua_State* L) {
     return 0;
 }
 
-int Minimap_PingLocation(lua_State* L) {
+int CGMinimapFrame_PingLocation(lua_State* L) {
     CGMinimapFrame* frame = FrameScript_GetObjectThis<CGMinimapFrame>(L);
     CGUnit_C* player = ActivePlayer();
     if (frame == nullptr || player == nullptr) {
@@ -173,7 +173,7 @@ int Minimap_PingLocation(lua_State* L) {
     return 0;
 }
 
-int Minimap_GetPingPosition(lua_State* L) {
+int CGMinimapFrame_GetPingPosition(lua_State* L) {
     FrameScript_GetObjectThis<CGMinimapFrame>(L);
     const C2Vector offset = CGMinimapFrame::GetPingOffset();
     lua_pushnumber(L, offset.x);
@@ -185,8 +185,8 @@ const FrameScript_Method kMinimapMethods[] = {
     {"GetZoomLevels", Minimap_GetZoomLevels},
     {"GetZoom", Minimap_GetZoom},
     {"SetZoom", Minimap_SetZoom},
-    {"PingLocation", Minimap_PingLocation},
-    {"GetPingPosition", Minimap_GetPingPosition},
+    {"PingLocation", CGMinimapFrame_PingLocation},
+    {"GetPingPosition", CGMinimapFrame_GetPingPosition},
 };
 
 }  // namespace
@@ -398,8 +398,49 @@ int CGMinimapFrame::OnLayerTrackUpdate(const CMouseEvent& event) {
             return 1;
         }
     }
+    // Last the rim arrows: the topmost distant point's arrow under the
+    // cursor, unless a party member's arrow lies above it there.
+    int32_t distant = -1, party = -1;
+    int32_t level = 0;
+    for (uint32_t i = 0; i < 3 && i < m_distant.size(); ++i) {
+        if (ArrowUnderCursor(m_distantArrows[i], rect, cx, cy) &&
+            (distant < 0 || m_distantArrows[i]->GetFrameLevel() > level)) {
+            distant = int32_t(i);
+            level = m_distantArrows[i]->GetFrameLevel();
+        }
+    }
+    for (uint32_t i = 0; i < NUM_PARTYMEMBERINFO; ++i) {
+        if (ArrowUnderCursor(m_partyArrows[i], rect, cx, cy) &&
+            (distant < 0 || m_partyArrows[i]->GetFrameLevel() > level)) {
+            party = int32_t(i);
+            break;
+        }
+    }
+    if (party >= 0) {
+        ShowTooltip(m_party[party].name, m_tooltipColor, cx, cy);
+        s_hoverPartyMember = party;
+        return 1;
+    }
+    if (distant >= 0) {
+        ShowTooltip(m_distant[size_t(distant)].name, m_tooltipColor, cx, cy);
+        s_hoverDistantPOI = distant;
+        return 1;
+    }
     HideTooltip();
     return 1;
+}
+
+/// Whether a shown rim arrow covers the cursor: a box 0.015 wide and high
+/// from the arrow's model position (in the minimap's rectangle, scaled),
+/// lifted by 0.001.
+bool CGMinimapFrame::ArrowUnderCursor(const CSimpleModel* arrow, const CRect& rect, float cx, float cy) const {
+    if (arrow == nullptr || !arrow->IsShown()) {
+        return false;
+    }
+    const float scale = GetLayoutScale();
+    const float px = arrow->GetPosition().x * scale, py = arrow->GetPosition().y * scale;
+    return cx >= rect.minx + px && cx <= rect.minx + px + 0.015f && cy >= rect.miny + py + 0.001f &&
+           cy <= rect.miny + py + 0.016f;
 }
 
 void CGMinimapFrame::OnLayerCursorExit(int reason) {
@@ -503,7 +544,7 @@ void CGMinimapFrame::Render() {
     QUADDATA* quads = MinimapQuads();
     MinimapTexParams& params = s_minimapTexParams;
     const int changed =
-        MinimapUpdate(player, CMap::mapId, position, &m_centre, &m_radius, quads, params, s_frame.forceQuadUpdate);
+        MinimapUpdate(player, CGPlayer_C::GetNewContinentID(), position, &m_centre, &m_radius, quads, params, s_frame.forceQuadUpdate);
     if (!params.indoor && (changed || s_frame.forceQuadUpdate)) {
         for (uint32_t i = 0; i < MAX_QUADDATA; ++i) {
             quads[i].UpdateData(i, m_centre, m_radius, scale);
@@ -583,7 +624,19 @@ void CGMinimapFrame::Render() {
             }
         }
     }
+    // The tooltip of an arrow that went away goes with it; a hover lasts
+    // from one cursor event to the next draw.
+    const bool distantGone = s_hoverDistantPOI >= 0 && s_hoverDistantPOI < 3 &&
+                             m_distantArrows[s_hoverDistantPOI] != nullptr &&
+                             !m_distantArrows[s_hoverDistantPOI]->IsShown();
+    const bool partyGone = s_hoverPartyMember >= 0 && s_hoverPartyMember < int32_t(NUM_PARTYMEMBERINFO) &&
+                           m_partyArrows[s_hoverPartyMember] != nullptr &&
+                           !m_partyArrows[s_hoverPartyMember]->IsShown();
+    if ((distantGone || partyGone) && !s_tooltipShown) {
+        HideTooltip();
+    }
     PlaceArrows();
+    s_hoverDistantPOI = s_hoverPartyMember = -1;
     RenderBlips(origin);
     GxRsPop();
 }

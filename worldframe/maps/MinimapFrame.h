@@ -27,7 +27,8 @@ public:
     // After the XML: the tooltip frame "<name>Tooltip" and its text
     // "<name>TooltipText".
     void PostLoadXML(const XMLNode* node, CStatus* status) override;
-    // The cursor over an icon or a blip shows its name in the tooltip.
+    // The cursor over an icon, a blip or a rim arrow shows its name in the
+    // tooltip.
     int OnLayerTrackUpdate(const CMouseEvent& event) override;
     // The player arrow: centred once its model has loaded, turned with the
     // player.
@@ -87,6 +88,7 @@ public:
 private:
     void ShowTooltip(const char* text, const NVeltrax::CImVector& colour, float x, float y);
     void HideTooltip();
+    bool ArrowUnderCursor(const CSimpleModel* arrow, const NVeltrax::CRect& rect, float cx, float cy) const;
     void PlaceArrows();
     bool m_playerArrowCentred = false;
     void RenderIcons(const NVeltrax::C2Vector& origin, float scale);

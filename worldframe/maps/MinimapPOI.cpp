@@ -301,11 +301,18 @@ void MinimapSetDynamicPOI(DYNAMIC_POI slot, uint32_t flags, float x, float y, ui
     s_poi.distantChanged = 1;
 }
 
+const MINIMAPPOI& MinimapDynamicPOI(DYNAMIC_POI slot) {
+    return *Dynamic(slot < NUM_DYNAMIC_POI ? slot : DYNAMIC_POI_QUEST);
+}
+
 void MinimapSetQuestPOI(float x, float y, int32_t importance, const char* name) {
     MinimapSetDynamicPOI(DYNAMIC_POI_QUEST, 0, x, y, 5, importance, name);
 }
 
 void MinimapSetCorpsePOI(float x, float y, const char* name) {
+    if (name == nullptr) {
+        name = FrameScript_GetText("CORPSE", -1, FRAMESCRIPT_GENDER_NONE);
+    }
     MinimapSetDynamicPOI(DYNAMIC_POI_CORPSE, kPOIIcon, x, y, 7, -1, name);
 }
 

@@ -15,11 +15,14 @@
 #include "base/String.h"
 #include "gx/Gx.h"
 #include "db/ClientDB.h"
+#include "model/IModel.h"
 #include "objects/Objects.h"
 #include "screen/Screen.h"
 #include "textures/Textures.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/FrameScript.h"
+#include "ui/SimpleRegistry.h"
+#include "ui/widgets/CSimpleModel.h"
 
 using namespace NVeltrax;
 
@@ -46,6 +49,7 @@ struct TAXISTATE {
     uint64_t known = 0;
     std::vector<uint32_t> pixels;  // the picture as uploaded, ARGB
     HTEXTURE__* texture = nullptr;
+    HTEXTURE__* lineTexture = nullptr;  // the route model's
 };
 TAXISTATE s_taxi;
 TAXIMAPIMPORTS s_imports;
@@ -163,10 +167,12 @@ bool TaxiMapUpdatePosition(uint32_t startNode, uint64_t reachable, uint64_t know
     s_taxi.currentNode = startNode;
     s_taxi.reachable = reachable & known;
     FixupRegionRect(rect);
-    s_taxi.texRect.minx = (kEdge - rect->maxx) / kSpan;
-    s_taxi.texRect.miny = (kEdge - rect->maxy) / kSpan;
-    s_taxi.texRect.maxx = (kEdge - rect->minx) / kSpan;
-    s_taxi.texRect.maxy = (kEdge - rect->miny) / kSpan;
+    // The picture's columns run from the world's west (high y), its rows
+    // from the north (high x), as the nodes are placed.
+    s_taxi.texRect.miny = (kEdge - rect->maxx) / kSpan;
+    s_taxi.texRect.minx = (kEdge - rect->maxy) / kSpan;
+    s_taxi.texRect.maxy = (kEdge - rect->minx) / kSpan;
+    s_taxi.texRect.maxx = (kEdge - rect->miny) / kSpan;
     s_taxi.region = *rect;
     GenerateRouteInfo(known, start->m_ContinentID);
     return true;
@@ -230,7 +236,11 @@ int Script_TakeTaxiNode(lua_State* L) {
         return 0;
     }
     const uint32_t node = CGTaxiMap::m_nodes[size_t(slot)].nodeID;
-    if (node == CGTaxiMap::m_startNode) {
+    if (player->IsA(TYPE_UNIT) && static_cast<CGUnit_C*>(player)->IsMounted()) {
+        if (s_imports.gameError != nullptr) {
+            s_imports.gameError("ERR_TAXIPLAYERALREADYMOUNTED", -1);
+        }
+    } else if (node == CGTaxiMap::m_startNode) {
         if (s_imports.gameError != nullptr) {
             s_imports.gameError("ERR_TAXISAMENODE", -1);
         }
@@ -246,6 +256,23 @@ int Script_TakeTaxiNode(lua_State* L) {
 
 int Script_CloseTaxiMap(lua_State*) {
     CGTaxiMap::CloseMap();
+    return 0;
+}
+
+// SetTaxiRoute(): the model frame "TaxiRouteMap" gets the route lines over
+// its own rectangle, once: a frame that has a model keeps it.
+int Script_SetTaxiRoute(lua_State*) {
+    auto* frame = dynamic_cast<CSimpleModel*>(SimpleFrameRegistryGetEntry("TaxiRouteMap", 0));
+    CRect rect;
+    if (frame == nullptr || frame->GetModel() != nullptr || !frame->GetRect(&rect)) {
+        return 0;
+    }
+    const float scale = frame->GetLayoutScale() > 0.0f ? frame->GetLayoutScale() : 1.0f;
+    HMODEL__* model = TaxiGetRouteModel((rect.maxx - rect.minx) / scale, (rect.maxy - rect.miny) / scale);
+    if (model != nullptr) {
+        frame->SetModel(model);
+        HandleClose(reinterpret_cast<HOBJECT__*>(model));
+    }
     return 0;
 }
 
@@ -284,6 +311,8 @@ const struct {
     const char* name;
     lua_CFunction function;
 } kFunctions[] = {
+    {"SetTaxiMap", Script_SetTaxiMap},
+    {"SetTaxiRoute", Script_SetTaxiRoute},
     {"NumTaxiNodes", Script_NumTaxiNodes},
     {"TaxiNodeName", Script_TaxiNodeName},
     {"TaxiNodePosition", Script_TaxiNodePosition},
@@ -292,7 +321,6 @@ const struct {
     {"CloseTaxiMap", Script_CloseTaxiMap},
     {"TaxiGetTexCoords", Script_GetTextureCoordinates},
     {"TaxiNodeGetType", Script_TaxiNodeGetType},
-    {"SetTaxiMap", Script_SetTaxiMap},
 };
 
 }  // namespace
@@ -321,7 +349,13 @@ void TaxiMapInitialize() {
         s_taxi.texture = nullptr;
     }
     ClearPicture();
+    if (s_taxi.lineTexture != nullptr) {
+        HandleClose(reinterpret_cast<HOBJECT__*>(s_taxi.lineTexture));
+        s_taxi.lineTexture = nullptr;
+    }
     if (g_theGxDevicePtr != nullptr) {
+        CStatus status;
+        s_taxi.lineTexture = TextureCreateSolid(CImVector(0x00404040u), &status);
         s_taxi.texture = TextureCreate(kPictureSize, kPictureSize, GxTex_Rgb565, PIXEL_ARGB8888,
                                        CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), nullptr, TextureUpdateFunc,
                                        "TaxiMap", 0);
@@ -338,10 +372,44 @@ void TaxiMapShutdown() {
     s_taxi.currentNode = 0;
     s_taxi.loadedMap = -1;
     s_taxi.loadedOk = false;
-    if (s_taxi.texture != nullptr) {
-        HandleClose(reinterpret_cast<HOBJECT__*>(s_taxi.texture));
-        s_taxi.texture = nullptr;
+    for (HTEXTURE__** texture : {&s_taxi.texture, &s_taxi.lineTexture}) {
+        if (*texture != nullptr) {
+            HandleClose(reinterpret_cast<HOBJECT__*>(*texture));
+            *texture = nullptr;
+        }
     }
+}
+
+C2Vector CalculateNormalizedCoords(const C2Vector& world) {
+    const CRect& r = s_taxi.region;
+    const float w = r.maxy - r.miny, h = r.maxx - r.minx;
+    return C2Vector(w != 0.0f ? (r.maxy - world.y) / w : 0.0f, h != 0.0f ? (world.x - r.minx) / h : 0.0f);
+}
+
+/// The stored lines stay in world units; each build converts them afresh.
+HMODEL__* TaxiGetRouteModel(float width, float height) {
+    const size_t n = s_taxi.lines.size();
+    // 16-bit indices: 2n of them.
+    if (n == 0 || 2 * n > 0xFFFF) {
+        return nullptr;
+    }
+    std::vector<C3Vector> positions(2 * n), normals(2 * n, C3Vector(0.0f, 0.0f, 1.0f));
+    std::vector<C2Vector> uvs(2 * n);
+    std::vector<uint16_t> indices(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+        const C2Vector a = CalculateNormalizedCoords(s_taxi.lines[i].start);
+        const C2Vector b = CalculateNormalizedCoords(s_taxi.lines[i].end);
+        positions[2 * i] = C3Vector(a.x * width, a.y * height, 0.0f);
+        positions[2 * i + 1] = C3Vector(b.x * width, b.y * height, 0.0f);
+        uvs[2 * i] = C2Vector(0.0f, 0.0f);
+        uvs[2 * i + 1] = C2Vector(1.0f, 1.0f);
+    }
+    for (size_t i = 0; i < 2 * n; ++i) {
+        indices[i] = uint16_t(i);
+    }
+    return ModelCreateSimpleMesh("TaxiRouteMap", uint32_t(2 * n), positions.data(), normals.data(), uvs.data(),
+                                 GxPrim_Lines, indices.data(), uint32_t(2 * n), s_taxi.lineTexture, GxBlend_Opaque,
+                                 0x21, CImVector(0xFFFFFFFFu), 0);
 }
 
 void FixupRegionRect(CRect* rect) {

@@ -35,6 +35,7 @@ public:
 };
 
 struct HTEXTURE__;
+struct HMODEL__;
 
 // World entry and exit: the route table and the picture's state.
 void TaxiMapInitialize();
@@ -53,6 +54,12 @@ HTEXTURE__* TaxiMapGetTexture();
 const std::vector<uint32_t>& TaxiMapPixels();
 const NVeltrax::CRect& TaxiMapRegion();
 const std::vector<TAXILINE>& TaxiMapRouteLines();
+// A world position as fractions of the shown region: x from its left (west)
+// edge, y from its bottom (south) edge.
+NVeltrax::C2Vector CalculateNormalizedCoords(const NVeltrax::C2Vector& world);
+// The route lines as one model of lines over a picture width x height, in
+// the line texture; null without lines. The caller owns the handle.
+HMODEL__* TaxiGetRouteModel(float width, float height);
 constexpr float kTaxiMinRegion = 533.33333f;
 
 // What the taxi map needs of the game interface (null entries do nothing).

@@ -64,6 +64,21 @@ const char* AreaName(int32_t worldMapAreaId) {
     return area != nullptr ? area->m_AreaName.Get() : nullptr;
 }
 
+}  // namespace
+
+/// True when zone `a` goes before zone `b`. The unnamed zones form one
+/// class at the end, so the order stays a strict one for the sort.
+bool QSortZones(int32_t a, int32_t b) {
+    const char* na = AreaName(a);
+    const char* nb = AreaName(b);
+    if (na == nullptr || nb == nullptr) {
+        return na != nullptr;
+    }
+    return QStrCmp(na, nb) < 0;
+}
+
+namespace {
+
 // The grid's area ids become the ids of the map's zone records (an area's
 // parent stands for it).
 void ConvertGrid(std::vector<uint32_t>& grid, int32_t mapId) {
@@ -295,7 +310,7 @@ int Script_UpdateMapHighlight(lua_State* L) {
 int Script_GetBoundMapPosition(lua_State* L) {
     float x = 0.0f, y = 0.0f;
     const PLAYERBINDPOINT& bind = PlayerBindPoint();
-    CGWorldMap::GetWorldPosition(C2Vector(bind.x, bind.y), CMap::mapId, &x, &y);
+    CGWorldMap::GetWorldPosition(C2Vector(bind.x, bind.y), CGPlayer_C::GetNewContinentID(), &x, &y);
     lua_pushnumber(L, x);
     lua_pushnumber(L, y);
     return 2;
@@ -495,11 +510,7 @@ void CGWorldMap::InitializeGame() {
                 c.zones.push_back(zone->m_ID);
             }
         }
-        std::sort(c.zones.begin(), c.zones.end(), [](int32_t a, int32_t b) {
-            const char* na = AreaName(a);
-            const char* nb = AreaName(b);
-            return na != nullptr && nb != nullptr && std::strcmp(na, nb) < 0;
-        });
+        std::sort(c.zones.begin(), c.zones.end(), QSortZones);
         if (const WorldMapContinentRec* rec = ContinentRecord(c.mapID, false)) {
             const float s = rec->m_Scale;
             c.left = (s * float(rec->m_LeftBoundary) + rec->m_OffsetX + 31.3125f - 32.0f * s) / 62.625f;
@@ -677,7 +688,7 @@ void CGWorldMap::SetMapToCurrentZone() {
     }
     int32_t continent = -1, zone = -1;
     for (size_t i = 0; i < m_continents.size(); ++i) {
-        if (m_continents[i].mapID == CMap::mapId) {
+        if (m_continents[i].mapID == CGPlayer_C::GetNewContinentID()) {
             continent = int32_t(i);
             break;
         }
@@ -779,7 +790,7 @@ void CGWorldMap::GetPlayerPosition(uint64_t guid, float* x, float* y) {
     *x = *y = 0.0f;
     if (CGObject_C* object = guid != 0 ? OBJECT_PTR(guid) : nullptr) {
         const C3Vector p = object->GetPosition();
-        GetWorldPosition(C2Vector(p.x, p.y), CMap::mapId, x, y);
+        GetWorldPosition(C2Vector(p.x, p.y), CGPlayer_C::GetNewContinentID(), x, y);
     }
 }
 

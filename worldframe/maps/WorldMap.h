@@ -69,6 +69,10 @@ public:
     static std::vector<WorldMapContinentInfo> m_continents;
 };
 
+// The order of a continent's zone list: by the zones' localised area names,
+// case counting; a zone whose name cannot be had comes after every named one.
+bool QSortZones(int32_t a, int32_t b);
+
 // A zone file's 128 x 128 little-endian area ids into a grid (false when
 // the file is shorter than the grid; the grid is then all 0).
 bool WorldMapReadZoneGrid(const uint8_t* data, uint32_t size, std::vector<uint32_t>& grid);

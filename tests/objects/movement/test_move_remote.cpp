@@ -786,6 +786,21 @@ TEST_F(MoveRemote, MalformedMovementMessagesChangeNothing) {
     CGUnit_C::m_activeMover = 0;
 }
 
+// A flight whose points meet is no curve: the unit keeps its points for the
+// debug display, and no curve through them.
+TEST_F(MoveRemote, AFlightWhosePointsMeetIsNoCurve) {
+    objwrite::MonsterMove mm;
+    mm.guid = kHawk;
+    mm.points = {90, 60, 5, 90, 60, 5, 95, 60, 5};
+    mm.flags = 0x200;
+    const Bytes body = objwrite::MonsterMoveBytes(mm);
+    CDataStore store(body.data(), uint32_t(body.size()));
+    CGUnit_C::DispatchMovementMessage(221, kNow, &store);
+    CGUnit_C* hawk = Unit(kHawk);
+    EXPECT_EQ(hawk->m_move.m_spline, nullptr);
+    EXPECT_EQ(hawk->m_debugPath.Count(), hawk->m_debugPathControlPoints);
+}
+
 TEST_F(MoveRemote, LaunchesOfFlyersAreRefused) {
     CMovement& m = Unit(kHawk)->m_move;
     std::vector<C3Vector> path = {C3Vector(29, 10, 5), C3Vector(30, 10, 5), C3Vector(40, 10, 5), C3Vector(40, 10, 5)};

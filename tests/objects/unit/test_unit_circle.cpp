@@ -215,4 +215,93 @@ TEST_F(UnitCircle, TheDebugPathMarksTheLockedTargetsLastMove) {
     StopObjects();
 }
 
+// A flyer's last move shows on its curve: a sphere of half a yard at each
+// of its points and a line along the curve between them; off, nothing.
+TEST_F(UnitCircle, TheDebugPathOfAFlyerShowsSpheresAndItsCurve) {
+    StartObjects("unitcircle_move.txt");
+    C3Vector target, eye;
+    LoadHill(target, eye);
+    auto* beast = static_cast<CGUnit_C*>(PlaceBox(ID_UNIT, 0x09, kBeast, target,
+                                                  {{"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}));
+    ASSERT_NE(beast, nullptr);
+    CVar::Lookup("ObjectSelectionCircle")->Set("0", true, false, false);
+    // The flight: two points 2.5 before the unit and 2 above the ground,
+    // three yards apart, over ten minutes.
+    const C3Vector first = target + C3Vector(-2.5f, -1.5f, 2.0f);
+    const C3Vector second = target + C3Vector(-2.5f, 1.5f, 2.0f);
+    std::vector<uint8_t> body;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            body.push_back(uint8_t(v >> (8 * i)));
+        }
+    };
+    auto putF = [&](float f) {
+        uint32_t v = 0;
+        std::memcpy(&v, &f, 4);
+        put32(v);
+    };
+    for (float f : {target.x, target.y, target.z}) {
+        putF(f);
+    }
+    put32(0);
+    body.push_back(0);  // no facing at the end
+    put32(0x200);
+    put32(600000);
+    put32(2);
+    for (const C3Vector& p : {first, second}) {
+        putF(p.x);
+        putF(p.y);
+        putF(p.z);
+    }
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ASSERT_TRUE(beast->OnMonsterMove(&store));
+    ASSERT_NE(beast->m_move.m_spline, nullptr);
+    // Behind, here, the two points and the last again, then the unit's
+    // place: spheres; the curve after them.
+    EXPECT_EQ(beast->m_debugPathControlPoints, 6u);
+    ASSERT_GT(beast->m_debugPath.Count(), 6u + 8u) << "about three samples a yard";
+
+    WaitTextures();
+    s_locked = kBeast;
+    CVar::Lookup("DebugTargetPath")->Set("0", true, false, false);
+    const std::vector<uint32_t> bare = Draw(eye, target, beast);
+    int fx = 0, fy = 0, mx = 0, my = 0;
+    ASSERT_TRUE(Pixel(first, fx, fy));
+    // A sample of the curve about halfway from the first point to the second.
+    const C3Vector* middle = nullptr;
+    for (uint32_t i = beast->m_debugPathControlPoints; i < beast->m_debugPath.Count(); ++i) {
+        const C3Vector& p = beast->m_debugPath[i];
+        if (middle == nullptr && p.y > target.y - 0.25f && p.x < target.x - 2.0f) {
+            middle = &p;
+        }
+    }
+    ASSERT_NE(middle, nullptr);
+    ASSERT_TRUE(Pixel(*middle, mx, my));
+    // Whether some pixel of a box turned red.
+    auto reddened = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x, int y, int r) {
+        for (int j = std::max(y - r, 0); j <= std::min(y + r, 599); ++j) {
+            for (int i = std::max(x - r, 0); i <= std::min(x + r, 799); ++i) {
+                const uint32_t p = b[size_t(j * 800 + i)], q = a[size_t(j * 800 + i)];
+                if (int((p >> 16) & 0xFF) - int((q >> 16) & 0xFF) > 60 &&
+                    int((p >> 16) & 0xFF) > int((p >> 8) & 0xFF) + 60) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    for (const char* debug : {"1", "0"}) {
+        SCOPED_TRACE(debug);
+        CVar::Lookup("DebugTargetPath")->Set(debug, true, false, false);
+        const std::vector<uint32_t> frame = Draw(eye, target, beast);
+        const bool on = debug[0] == '1';
+        EXPECT_EQ(MeanRise(bare, frame, 16, fx - 2, fy - 2, fx + 2, fy + 2) > kCircleRise, on)
+            << "the first point's sphere";
+        EXPECT_EQ(reddened(bare, frame, mx, my, 2), on) << "the curve between the points";
+    }
+    CVar::Lookup("DebugTargetPath")->Set("0", true, false, false);
+    CVar::Lookup("ObjectSelectionCircle")->Set("1", true, false, false);
+    StopObjects();
+}
+
 }  // namespace
