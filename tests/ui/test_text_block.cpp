@@ -76,6 +76,23 @@ TEST_F(TextBlockTest, KeysClampTheHeightAndCompareTheFaceExactly) {
     EXPECT_EQ(FontCacheCount(), 0u);
 }
 
+// The font engine's shutdown destroys every font: the cache forgets them, a
+// handle still open answers no font, and closing it frees nothing twice.
+TEST_F(TextBlockTest, TheFontEnginesShutdownEmptiesTheCache) {
+    HTEXTFONT__* font = TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.02f);
+    ASSERT_NE(font, nullptr);
+    GxuFontShutdown();
+    EXPECT_EQ(FontCacheCount(), 0u);
+    EXPECT_EQ(TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.02f), nullptr);  // no font engine
+    TextBlockClose(font);
+    ASSERT_NE(GxuFontInitialize(), 0);
+    HTEXTFONT__* again = TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.02f);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(TextBlockGetFontPtr(again), nullptr);
+    EXPECT_EQ(FontCacheCount(), 1u);
+    TextBlockClose(again);
+}
+
 TEST(TextBlockFlags, JustificationsAndStringFlagsMapAsDocumented) {
     struct JustCase {
         uint32_t flags, vert, horz;
