@@ -380,4 +380,26 @@ TEST_F(PlayerPlace, TheGameStartWiresTheSpellMessagesAndTheTriggerCheck) {
     g_spellDB.Free();
 }
 
+// A turn on the spot is sent only once the facing is more than a tenth of a
+// radian from the facing last sent.
+TEST_F(PlayerPlace, ATurnIsSentOnlyPastATenthOfARadian) {
+    Enter();
+    CGUnit_C::m_activeMover = kHero;
+    const float start = m_hero->GetFacing();
+    const struct {
+        float turn;  // from the start
+        bool sent;
+    } steps[] = {{0.2f, true}, {0.25f, false}, {0.29f, false}, {0.31f, true}, {0.22f, false}, {0.15f, true}};
+    size_t sent = 0;
+    for (const auto& step : steps) {
+        s_now += 10;
+        m_hero->m_move.m_facing = start + step.turn;
+        m_hero->ProcessLocalMoveEvent(s_now, MSG_MOVE_SET_FACING, 1);
+        sent += step.sent ? 1 : 0;
+        Settle();
+        EXPECT_EQ(Received({MSG_MOVE_SET_FACING}).size(), sent) << step.turn;
+    }
+    Leave();
+}
+
 }  // namespace
