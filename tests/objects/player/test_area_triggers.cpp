@@ -402,4 +402,18 @@ TEST_F(PlayerPlace, ATurnIsSentOnlyPastATenthOfARadian) {
     Leave();
 }
 
+// A unit destroyed in the middle of a cast (the game's end destroys its
+// objects without taking them out of range) takes its fizzle timer with it.
+TEST_F(PlayerPlace, AUnitDestroyedMidCastTakesItsFizzleTimer) {
+    Enter();
+    m_hero->StartSpellFizzleTimer(4242, 2500);
+    const uint32_t timer = m_hero->m_spellFizzleTimer;
+    ASSERT_NE(timer, 0u);
+    EXPECT_GT(EventGetRemainingTime(timer), 0.0f);
+    Leave();
+    EXPECT_EQ(EventGetRemainingTime(timer), 0.0f);
+    s_now += 3000;
+    IEvtTimerDispatch(m_context);
+}
+
 }  // namespace
