@@ -125,6 +125,7 @@ void GameUIFillImports() {
     imports.getText = GetText;
     imports.lockedTarget = [] { return CGGameUI::GetLockedTarget(); };
     imports.cursorFromName = CursorGetSequenceFromName;
+    imports.setCursorMode = CursorSetCursorMode;
     imports.interactTarget = [] { return CGGameUI::GetInteractTarget(); };
     imports.target = [](uint64_t guid, int flag) { CGGameUI::Target(guid, flag); };
     imports.isPartyMember = [](uint64_t guid) { return CGGameUI::IsPartyMember(guid); };
