@@ -9,6 +9,7 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/cursor/Cursor.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
 #include "spells/Spells.h"
@@ -123,6 +124,8 @@ void GameUIFillImports() {
     imports.displayError = DisplayError;
     imports.getText = GetText;
     imports.lockedTarget = [] { return CGGameUI::GetLockedTarget(); };
+    imports.cursorFromName = CursorGetSequenceFromName;
+    imports.setCursorMode = CursorSetCursorMode;
     imports.interactTarget = [] { return CGGameUI::GetInteractTarget(); };
     imports.target = [](uint64_t guid, int flag) { CGGameUI::Target(guid, flag); };
     imports.isPartyMember = [](uint64_t guid) { return CGGameUI::IsPartyMember(guid); };

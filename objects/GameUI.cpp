@@ -116,6 +116,7 @@ void GameUIUpdateItemQuantity(uint64_t vendor, uint32_t slot, int32_t available)
 void GameUILockItem(uint64_t item) { Call<&GAMEUIIMPORTS::lockItem>(item); }
 
 void GameUISetCursorMode(int32_t mode) { Call<&GAMEUIIMPORTS::setCursorMode>(mode); }
+int32_t GameUICursorFromName(const char* name) { return Ask<&GAMEUIIMPORTS::cursorFromName>(31, name); }
 
 void GameUIStartCinematic(int32_t id) { Call<&GAMEUIIMPORTS::startCinematic>(id); }
 

@@ -48,6 +48,8 @@ struct GAMEUIIMPORTS {
     void (*updateItemQuantity)(uint64_t vendor, uint32_t slot, int32_t available) = nullptr;
     void (*lockItem)(uint64_t item) = nullptr;
     void (*setCursorMode)(int32_t mode) = nullptr;
+    // The row of a cursor name in the cursor table (31 when it has none).
+    int32_t (*cursorFromName)(const char* name) = nullptr;
     void (*startCinematic)(int32_t id) = nullptr;
     void (*openContainer)(uint64_t container) = nullptr;
     void (*updateBuffDuration)(uint32_t slot, int32_t duration) = nullptr;
@@ -281,6 +283,7 @@ void GameUISetMerchant(uint64_t vendor, const VendorItem* items, uint32_t count)
 void GameUIUpdateItemQuantity(uint64_t vendor, uint32_t slot, int32_t available);
 void GameUILockItem(uint64_t item);
 void GameUISetCursorMode(int32_t mode);
+int32_t GameUICursorFromName(const char* name);
 void GameUIStartCinematic(int32_t id);
 void GameUIOpenContainer(uint64_t container);
 void GameUIUpdateBuffDuration(uint32_t slot, int32_t duration);

@@ -32,7 +32,8 @@ struct ConsoleScreenState {
     float lines = 10.0f;
     float height = 0.02f * 10.0f;
     char fontPath[260] = {};
-    CGxFont* font = nullptr;
+    HTEXTFONT__* fontHandle = nullptr;  // one reference of the font cache
+    CGxFont* font = nullptr;            // the handle's font
     uint32_t stringFlags = 8;
     float spacing = 0.0f;
     float pixelWidth = 1.0f;
@@ -193,12 +194,18 @@ void SelectionExtent() {
     s_console.selection[2] = x1;
 }
 
-bool OpenFont(const char* path, CGxFont*& font) {
-    font = nullptr;
+// A new reference to the cached font of the path at the console's height.
+HTEXTFONT__* OpenFont(const char* path) {
     if (!g_FTLibrary && !GxuFontInitialize()) {
-        return false;
+        return nullptr;
     }
-    return GxuFontCreateFont(path, s_console.fontHeight, font, 0) != 0;
+    return FontCacheGenerateFont(path, 0, s_console.fontHeight);
+}
+
+// Takes the reference of a font handle as the console's font.
+void UseFont(HTEXTFONT__* handle) {
+    s_console.fontHandle = handle;
+    s_console.font = handle ? FontCacheGetFontPtr(handle) : nullptr;
 }
 
 void CloseFont() {
@@ -206,7 +213,8 @@ void CloseFont() {
     for (CONSOLELINE* line : s_console.list) {
         GxuFontDestroyString(line->fontPointer);
     }
-    GxuFontDestroyFont(s_console.font);
+    FontCacheClose(s_console.fontHandle);
+    UseFont(nullptr);
 }
 
 // One quad in window fractions (the layers' projection), one colour, no texture.
@@ -312,7 +320,7 @@ int ConsoleCommand_FontSize(const char*, const char* arguments) {
     float height = QStrToFloat(arguments ? arguments : "") * 0.001f;
     s_console.fontHeight = std::min(std::max(height, 0.01f), 0.05f);
     CloseFont();
-    OpenFont(s_console.fontPath, s_console.font);
+    UseFont(OpenFont(s_console.fontPath));
     s_console.lines = s_console.height / s_console.fontHeight;
     RegenerateFontStrings();
     return 1;
@@ -334,10 +342,10 @@ bool SafeFontName(const char* name) {
 int ConsoleCommand_Font(const char*, const char* arguments) {
     char path[260];
     QStrPrintf(path, sizeof path, "Fonts\\%s.ttf", arguments ? arguments : "");
-    CGxFont* font = nullptr;
-    if (SafeFontName(arguments) && OpenFont(path, font)) {
+    HTEXTFONT__* font = SafeFontName(arguments) ? OpenFont(path) : nullptr;
+    if (font) {
         CloseFont();
-        s_console.font = font;
+        UseFont(font);
         QStrCopy(s_console.fontPath, path, sizeof s_console.fontPath);
     }
     RegenerateFontStrings();
@@ -399,7 +407,7 @@ int ConsoleCommand_DefaultSettings(const char*, const char*) {
     s_console.fontHeight = 0.02f;
     QStrCopy(s_console.fontPath, CONSOLE_DEFAULT_FONT, sizeof s_console.fontPath);
     CloseFont();
-    OpenFont(s_console.fontPath, s_console.font);
+    UseFont(OpenFont(s_console.fontPath));
     RegenerateFontStrings();
     s_console.lines = 10.0f;
     s_console.height = 0.2f;
@@ -1002,7 +1010,7 @@ void ConsoleScreenInitialize(const char*) {
         s_console.pixelHeight = h > 0 ? 1.0f / h : 1.0f;
     }
     QStrCopy(s_console.fontPath, CONSOLE_DEFAULT_FONT, sizeof s_console.fontPath);
-    OpenFont(s_console.fontPath, s_console.font);
+    UseFont(OpenFont(s_console.fontPath));
     ScrnLayerCreate(&s_console.rect, 6.0f, 3, nullptr, PaintBackground, &s_console.backgroundLayer);
     ScrnLayerCreate(&s_console.rect, 7.0f, 3, nullptr, PaintText, &s_console.textLayer);
     ScrnPerfEnable(0);
@@ -1028,7 +1036,7 @@ void ConsoleScreenDestroy() {
         EventUnregister(h.id, h.handler);
     }
     ConsoleCommand_ClearConsole(nullptr, nullptr);
-    GxuFontDestroyFont(s_console.font);
+    CloseFont();
     if (s_console.backgroundLayer) {
         ScrnLayerDestroy(s_console.backgroundLayer);
     }

@@ -52,7 +52,7 @@ SCRNSCREENSHOTFUNC s_screenshot = nullptr;
 int s_perfEnabled = 0;
 bool s_registered = false;
 // Installed by the client start-up; empty until then.
-CGxFont* s_stockObjects[SCRNSTOCKOBJECTS] = {};
+HTEXTFONT__* s_stockObjects[SCRNSTOCKOBJECTS] = {};
 
 void Unlink(CILayer* layer) {
     (layer->m_prev ? layer->m_prev->m_next : s_head) = layer->m_next;
@@ -105,10 +105,9 @@ constexpr const char* kStockFontPath = "Fonts\\DejaVuSans.ttf";
 void InstallStockFonts() {
     bool missing = !GxuFontInitialize();
     for (uint32_t id = 0; id < SCRNSTOCKOBJECTS && !missing; ++id) {
-        CGxFont* font = nullptr;
-        missing = !GxuFontCreateFont(kStockFontPath, ScrnGetStockFontHeight(id), font, 0);
-        CGxFont* previous = ScrnSetStockFont(id, font);
-        GxuFontDestroyFont(previous);
+        HTEXTFONT__* font = FontCacheGenerateFont(kStockFontPath, 0, ScrnGetStockFontHeight(id));
+        missing = font == nullptr;
+        FontCacheClose(ScrnSetStockFont(id, font));
     }
     if (missing) {
         std::fprintf(stderr, "Screen layers: cannot open the font %s; the stock fonts are missing.\n", kStockFontPath);
@@ -133,8 +132,7 @@ void ScrnDestroy() {
         EventUnregisterEx(EVENT_ID_PAINT, OnPaint, nullptr, EVENT_MATCH_ALL);
         s_registered = false;
         for (uint32_t id = 0; id < SCRNSTOCKOBJECTS; ++id) {
-            CGxFont* font = ScrnSetStockFont(id, nullptr);
-            GxuFontDestroyFont(font);
+            FontCacheClose(ScrnSetStockFont(id, nullptr));
         }
         GxuFontShutdown();
     }
@@ -256,6 +254,12 @@ void ScrnScreenshot(SCRNSCREENSHOTFUNC callback) { s_screenshot = callback; }
 /// The font of a stock slot, null until one is installed (and for a bad id).
 CGxFont* ScrnGetStockFont(uint32_t id) {
     SCRN_APPCHECK_R(id < SCRNSTOCKOBJECTS, "id < SCRNSTOCKOBJECTS", nullptr);
+    return s_stockObjects[id] ? FontCacheGetFontPtr(s_stockObjects[id]) : nullptr;
+}
+
+/// The font handle of a stock slot, null until one is installed.
+HTEXTFONT__* ScrnGetStockFontHandle(uint32_t id) {
+    SCRN_APPCHECK_R(id < SCRNSTOCKOBJECTS, "id < SCRNSTOCKOBJECTS", nullptr);
     return s_stockObjects[id];
 }
 
@@ -266,9 +270,9 @@ float ScrnGetStockFontHeight(uint32_t stockID) {
 }
 
 /// Puts the font in the slot and returns what the slot held before.
-CGxFont* ScrnSetStockFont(uint32_t id, CGxFont* font) {
+HTEXTFONT__* ScrnSetStockFont(uint32_t id, HTEXTFONT__* font) {
     SCRN_APPCHECK_R(id < SCRNSTOCKOBJECTS, "id < SCRNSTOCKOBJECTS", nullptr);
-    CGxFont* previous = s_stockObjects[id];
+    HTEXTFONT__* previous = s_stockObjects[id];
     s_stockObjects[id] = font;
     return previous;
 }

@@ -16,6 +16,7 @@
 struct HLAYER__;
 using HLAYER = HLAYER__*;
 class CGxFont;
+struct HTEXTFONT__;
 
 constexpr uint32_t SCRNSTOCKOBJECTS = 2;
 // The height of both stock fonts, a fraction of the window height.
@@ -42,11 +43,13 @@ void ScrnLayerSetFlags(HLAYER layer, uint32_t flags);
 void ScrnLayerDestroy(HLAYER layer);
 void ScrnPaint();
 void ScrnScreenshot(SCRNSCREENSHOTFUNC callback);
+// The font of a stock slot's cached font handle.
 CGxFont* ScrnGetStockFont(uint32_t id);
+HTEXTFONT__* ScrnGetStockFontHandle(uint32_t id);
 float ScrnGetStockFontHeight(uint32_t id);
-// Installs the font of a stock slot (null empties it) and hands back the
-// font it held; the caller owns both.
-CGxFont* ScrnSetStockFont(uint32_t id, CGxFont* font);
+// Installs the font handle of a stock slot (null empties it) and hands back
+// the handle it held; the caller owns the reference of both.
+HTEXTFONT__* ScrnSetStockFont(uint32_t id, HTEXTFONT__* font);
 void ScrnPerfEnable(int enable);
 int ScrnPerfIsEnabled();
 void ScrnPerfToggleDisplayedValues();

@@ -56,7 +56,7 @@ struct SysMsgState {
     uint32_t next = 0;
     CGxStringBatch* batch = nullptr;
     CGxFont* font = nullptr;
-    bool ownFont = false;
+    HTEXTFONT__* ownFont = nullptr;  // the cache's font when none was given
     HLAYER layer = nullptr;
     bool initialized = false;
     std::atomic<bool> outputEnabled{false};  // read by Output on any thread
@@ -389,9 +389,10 @@ int ZynSysMessageOutput::Initialize(CGxFont* font) {
     s_sysMsg.newMessage = false;
     s_sysMsg.batch = GxuFontCreateBatch();
     s_sysMsg.font = font;
-    s_sysMsg.ownFont = false;
+    s_sysMsg.ownFont = nullptr;
     if (!s_sysMsg.font) {
-        s_sysMsg.ownFont = GxuFontCreateFont("Fonts\\DejaVuSans.ttf", kLineHeight, s_sysMsg.font, 0) != 0;
+        s_sysMsg.ownFont = FontCacheGenerateFont("Fonts\\DejaVuSans.ttf", 0, kLineHeight);
+        s_sysMsg.font = s_sysMsg.ownFont ? FontCacheGetFontPtr(s_sysMsg.ownFont) : nullptr;
     }
     if (s_sysMsg.font) {
         RECTF rect = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -418,11 +419,9 @@ void ZynSysMessageOutput::Shutdown() {
         GxuFontDestroyBatch(s_sysMsg.batch);
         s_sysMsg.batch = nullptr;
     }
-    if (s_sysMsg.ownFont) {
-        GxuFontDestroyFont(s_sysMsg.font);
-    }
+    FontCacheClose(s_sysMsg.ownFont);
     s_sysMsg.font = nullptr;
-    s_sysMsg.ownFont = false;
+    s_sysMsg.ownFont = nullptr;
     if (s_sysMsg.layer) {
         ScrnLayerDestroy(s_sysMsg.layer);
     }

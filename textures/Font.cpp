@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "textures/Font.h"
+#include "textures/FontCache.h"
 #include "textures/TextString.h"
 
 uint32_t g_widthPixels = 0;
@@ -85,6 +86,7 @@ void GxuFontDestroyFont(CGxFont*& font) {
 void GxuFontShutdown() {
     // Strings and batches first: no string is left pointing into a font.
     GxuFontStringShutdown();
+    FontCacheFontsDestroyed();
     while (!s_fonts.empty()) {
         delete s_fonts.front();
     }

@@ -18,5 +18,6 @@
 #include "textures/GxuUtil.h"
 #include "textures/TextString.h"
 #include "textures/StringBatch.h"
+#include "textures/FontCache.h"
 
 #endif

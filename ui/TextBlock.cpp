@@ -9,26 +9,6 @@
 namespace {
 
 constexpr const char* kSource = "TextBlock";
-constexpr uint32_t FONT_KEY_CHARS = 276;
-
-class FONTHASHOBJ;
-
-// A cache slot: the key text (owned by the table) and the font it names.
-class FONTCACHENODE : public TQHashObject<FONTCACHENODE, HASHKEY_STR> {
-public:
-    FONTHASHOBJ* object = nullptr;
-};
-
-// One cached font. The cache holds no reference: the last closed handle
-// deletes the object, which destroys its font and leaves the cache.
-class FONTHASHOBJ : public CHandleObject {
-public:
-    ~FONTHASHOBJ() override;
-    const char* GetObjectName() override { return "HTEXTFONT"; }
-
-    FONTCACHENODE* node = nullptr;
-    CGxFont* font = nullptr;
-};
 
 // One text block: the string the font engine laid out for it.
 class TEXTBLOCK : public CHandleObject {
@@ -39,38 +19,13 @@ public:
     CGxString* string = nullptr;
 };
 
-TQHashTable<FONTCACHENODE, HASHKEY_STR>& FontCache() {
-    static TQHashTable<FONTCACHENODE, HASHKEY_STR> cache;
-    return cache;
-}
-
-FONTHASHOBJ::~FONTHASHOBJ() {
-    if (font) {
-        GxuFontDestroyFont(font);
-    }
-    if (node) {
-        node->object = nullptr;
-        FontCache().Delete(node);
-        node = nullptr;
-    }
-}
-
 TEXTBLOCK::~TEXTBLOCK() {
     if (string) {
         GxuFontDestroyString(string);
     }
 }
 
-FONTHASHOBJ* FontObject(HTEXTFONT__* font) { return reinterpret_cast<FONTHASHOBJ*>(font); }
-
 TEXTBLOCK* BlockObject(HTEXTBLOCK__* block) { return reinterpret_cast<TEXTBLOCK*>(block); }
-
-/// The font of a handle; argument reports name the missing part.
-CGxFont* CheckedFont(HTEXTFONT__* font, int line) {
-    QARGCHECK(font, kSource, line, "fontPtr", nullptr);
-    QARGCHECK(!(!FontObject(font)->font), kSource, line, "fontPtr->font", nullptr);
-    return FontObject(font)->font;
-}
 
 }  // namespace
 
@@ -114,90 +69,25 @@ uint32_t TextBlockHorzJustification(uint32_t flags) {
     return GxHJ_Center;
 }
 
-/// Outline, monochrome and thick outline in the font engine's bits.
-uint32_t TextBlockGxFontFlags(uint32_t fontFlags) {
-    uint32_t out = 0;
-    if (fontFlags & TEXTBLOCK_FONT_OUTLINE) {
-        out |= EGxFontFlags_Outline;
-    }
-    if (fontFlags & TEXTBLOCK_FONT_MONOCHROME) {
-        out |= EGxFontFlags_Monochrome;
-    }
-    if (fontFlags & TEXTBLOCK_FONT_THICKOUTLINE) {
-        out |= EGxFontFlags_ThickOutline;
-    }
-    return out;
-}
-
 /// A new reference to the shared font; heights of a whole window or more
 /// are one font.
 HTEXTFONT__* TextBlockGenerateFont(const char* fontName, uint32_t fontFlags, float fontHeight) {
     QARGCHECK(fontName, kSource, __LINE__, "fontName", nullptr);
     QARGCHECK(*fontName, kSource, __LINE__, "*fontName", nullptr);
-    float h = DDCToNDCHeight(fontHeight);
-    if (!(h > 0.0f)) {
-        // The font engine ends the program on such heights; scripts can
-        // reach here through a layout scale or a text height of their own.
-        return nullptr;
-    }
-    if (!(h < 1.0f)) {
-        // A whole window or more is one font. The font engine takes heights
-        // below 1 only, so the clamp stops just short of it.
-        h = std::nextafter(1.0f, 0.0f);
-    }
-    char key[FONT_KEY_CHARS];
-    QStrFormat(key, sizeof(key), "%s-%d-%f", fontName, static_cast<int32_t>(fontFlags), static_cast<double>(h));
-    auto& cache = FontCache();
-    FONTCACHENODE* node = cache.Ptr(QStrHashHT(key), key);
-    FONTHASHOBJ* object = node ? node->object : nullptr;
-    if (!object) {
-        CGxFont* font = nullptr;
-        if (!GxuFontCreateFont(fontName, h, font, TextBlockGxFontFlags(fontFlags)) || !font) {
-            return nullptr;
-        }
-        object = new FONTHASHOBJ;
-        object->font = font;
-        object->node = cache.New(QStrHashHT(key), key);
-        object->node->object = object;
-    }
-    QASSERT(object->font);
-    return reinterpret_cast<HTEXTFONT__*>(HandleCreate(object, "HTEXTFONT"));
+    return FontCacheGenerateFont(fontName, fontFlags, DDCToNDCHeight(fontHeight));
 }
 
-CGxFont* TextBlockGetFontPtr(HTEXTFONT__* font) { return CheckedFont(font, __LINE__); }
+CGxFont* TextBlockGetFontPtr(HTEXTFONT__* font) { return FontCacheGetFontPtr(font); }
 
 const char* TextBlockGetFontName(HTEXTFONT__* font) {
-    CGxFont* f = CheckedFont(font, __LINE__);
+    CGxFont* f = FontCacheGetFontPtr(font);
     return f ? GxuFontGetFontName(f) : nullptr;
 }
 
 /// The font's flags as text-block flags.
 uint32_t TextBlockGetFontFlags(HTEXTFONT__* font) {
-    CGxFont* f = CheckedFont(font, __LINE__);
-    if (!f) {
-        return 0;
-    }
-    uint32_t gx = GxuFontGetFontFlags(f);
-    uint32_t out = 0;
-    if (gx & EGxFontFlags_Outline) {
-        out |= TEXTBLOCK_FONT_OUTLINE;
-    }
-    if (gx & EGxFontFlags_ThickOutline) {
-        out |= TEXTBLOCK_FONT_THICKOUTLINE;
-    }
-    if (gx & EGxFontFlags_Monochrome) {
-        out |= TEXTBLOCK_FONT_MONOCHROME;
-    }
-    return out;
-}
-
-uint32_t TextBlockFontCacheCount() {
-    uint32_t count = 0;
-    auto& cache = FontCache();
-    for (FONTCACHENODE* n = cache.Head(); n; n = cache.Next(n)) {
-        ++count;
-    }
-    return count;
+    CGxFont* f = FontCacheGetFontPtr(font);
+    return f ? TextBlockFontFlagsOfGx(GxuFontGetFontFlags(f)) : 0;
 }
 
 /// Lays the text out in normalised units; null when the font engine refuses
@@ -207,7 +97,7 @@ HTEXTBLOCK__* TextBlockCreate(HTEXTFONT__* font, const char* text, const CImVect
                               float spacing) {
     QARGCHECK(font, kSource, __LINE__, "font", nullptr);
     QARGCHECK(text, kSource, __LINE__, "text", nullptr);
-    CGxFont* f = CheckedFont(font, __LINE__);
+    CGxFont* f = FontCacheGetFontPtr(font);
     if (!f) {
         return nullptr;
     }
@@ -275,11 +165,7 @@ CGxString* TextBlockGetStringPtr(HTEXTBLOCK__* block) {
     return BlockObject(block)->string;
 }
 
-void TextBlockClose(HTEXTFONT__* font) {
-    if (font) {
-        HandleClose(reinterpret_cast<HOBJECT__*>(font));
-    }
-}
+void TextBlockClose(HTEXTFONT__* font) { FontCacheClose(font); }
 
 void TextBlockClose(HTEXTBLOCK__* block) {
     if (block) {
@@ -287,9 +173,7 @@ void TextBlockClose(HTEXTBLOCK__* block) {
     }
 }
 
-HTEXTFONT__* TextBlockDuplicate(HTEXTFONT__* font) {
-    return font ? reinterpret_cast<HTEXTFONT__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(font))) : nullptr;
-}
+HTEXTFONT__* TextBlockDuplicate(HTEXTFONT__* font) { return FontCacheDuplicate(font); }
 
 void TextBlockGetTextExtent(HTEXTFONT__* font, const char* text, uint32_t count, float fontHeight, float* extent,
                             float spacing, uint32_t flags) {
@@ -297,7 +181,7 @@ void TextBlockGetTextExtent(HTEXTFONT__* font, const char* text, uint32_t count,
     QARGCHECK(text, kSource, __LINE__, "text", );
     QARGCHECK(extent, kSource, __LINE__, "extent", );
     *extent = 0.0f;
-    CGxFont* f = CheckedFont(font, __LINE__);
+    CGxFont* f = FontCacheGetFontPtr(font);
     if (!f) {
         return;
     }
@@ -310,7 +194,7 @@ float TextBlockGetWrappedTextHeight(HTEXTFONT__* font, const char* text, float f
                                     float spacing, uint32_t flags) {
     QARGCHECK(font, kSource, __LINE__, "font", 0.0f);
     QARGCHECK(text, kSource, __LINE__, "text", 0.0f);
-    CGxFont* f = CheckedFont(font, __LINE__);
+    CGxFont* f = FontCacheGetFontPtr(font);
     if (!f) {
         return 0.0f;
     }
@@ -323,7 +207,7 @@ uint32_t TextBlockWrapText(HTEXTFONT__* font, const char* text, float fontHeight
                            uint32_t* lineStarts, uint32_t capacity, float spacing, uint32_t flags) {
     QARGCHECK(font, kSource, __LINE__, "font", 0u);
     QARGCHECK(text, kSource, __LINE__, "text", 0u);
-    CGxFont* f = CheckedFont(font, __LINE__);
+    CGxFont* f = FontCacheGetFontPtr(font);
     if (!f) {
         return 0;
     }
@@ -335,7 +219,7 @@ uint32_t TextBlockGetMaxCharsWithinWidth(HTEXTFONT__* font, const char* text, fl
                                          uint32_t count, float* extent, float spacing, uint32_t flags) {
     QARGCHECK(font, kSource, __LINE__, "font", 0u);
     QARGCHECK(text, kSource, __LINE__, "text", 0u);
-    CGxFont* f = CheckedFont(font, __LINE__);
+    CGxFont* f = FontCacheGetFontPtr(font);
     if (!f) {
         return 0;
     }
@@ -352,7 +236,7 @@ uint32_t TextBlockGetMaxCharsWithinWidthFromEnd(HTEXTFONT__* font, const char* t
                                                 uint32_t count, float* extent, float spacing, uint32_t flags) {
     QARGCHECK(font, kSource, __LINE__, "font", 0u);
     QARGCHECK(text, kSource, __LINE__, "text", 0u);
-    CGxFont* f = CheckedFont(font, __LINE__);
+    CGxFont* f = FontCacheGetFontPtr(font);
     if (!f) {
         return 0;
     }

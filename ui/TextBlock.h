@@ -1,11 +1,11 @@
 #ifndef UI_TEXTBLOCK_H
 #define UI_TEXTBLOCK_H
 
-// Text blocks and the font cache: the layer between texts measured in the
-// interface's screen units and the font engine, which works in fractions of
-// the window. Fonts are shared through one cache keyed by face file name,
-// font flags and normalised height and handed out as counted handles; a
-// text block owns one laid-out string. Every length that crosses this layer
+// Text blocks: the layer between texts measured in the interface's screen
+// units and the font engine, which works in fractions of the window. Fonts
+// come from the one font cache of textures/ (keyed by face file name, font
+// flags and normalised height, handed out as counted handles); a text block
+// owns one laid-out string. Every length that crosses this layer
 // is converted on the way in and back on the way out. Main thread only.
 
 #include <cstdint>
@@ -21,13 +21,6 @@ class CGxFont;
 class CGxString;
 struct HTEXTFONT__;
 struct HTEXTBLOCK__;
-
-// Font flags of text blocks (the font engine's own flags differ).
-enum : uint32_t {
-    TEXTBLOCK_FONT_OUTLINE = 0x1,
-    TEXTBLOCK_FONT_MONOCHROME = 0x2,
-    TEXTBLOCK_FONT_THICKOUTLINE = 0x4,
-};
 
 // Text flags: the six justification bits of font strings, then bits that map
 // one for one onto the font engine's string flags.
@@ -48,8 +41,6 @@ HTEXTFONT__* TextBlockGenerateFont(const char* fontName, uint32_t fontFlags, flo
 CGxFont* TextBlockGetFontPtr(HTEXTFONT__* font);
 const char* TextBlockGetFontName(HTEXTFONT__* font);
 uint32_t TextBlockGetFontFlags(HTEXTFONT__* font);
-// Fonts in the cache (each shared by all its handles).
-uint32_t TextBlockFontCacheCount();
 
 //                      interface: text blocks
 HTEXTBLOCK__* TextBlockCreate(HTEXTFONT__* font, const char* text, const CImVector& color, const C3Vector& position,
@@ -86,7 +77,5 @@ uint32_t TextBlockStringFlags(uint32_t flags);
 // 2 bottom; 0 left, 1 centre, 2 right.
 uint32_t TextBlockVertJustification(uint32_t flags);
 uint32_t TextBlockHorzJustification(uint32_t flags);
-// The font engine's font flags of text-block font flags.
-uint32_t TextBlockGxFontFlags(uint32_t fontFlags);
 
 #endif

@@ -35,7 +35,8 @@ const RISEWINDOW s_riseWindows[] = {{-0.33f, 0.33f, 1.5f}, {0.33f, 0.5f, 0.2f}, 
 
 struct WORLDTEXTSTATE {
     WORLDTEXTCREATEPARAMS params[NUM_WORLDTEXTTYPES];
-    CGxFont* fonts[NUM_WORLDTEXTTYPES] = {};
+    HTEXTFONT__* fontHandles[NUM_WORLDTEXTTYPES] = {};  // references of the font cache
+    CGxFont* fonts[NUM_WORLDTEXTTYPES] = {};            // their fonts
     WORLDTEXTLIST texts;
     WORLDTEXTIMPORTS imports;
 };
@@ -321,17 +322,18 @@ void WorldTextInitialize() {
         p.screenMarginY = 0.03f;
         if (s_worldText.fonts[i] == nullptr && g_FTLibrary != nullptr) {
             const float fontHeight = i == WORLDTEXT_CRITICAL ? 1.5f * heightNdc : heightNdc;
-            GxuFontCreateFont(kFontName, fontHeight, s_worldText.fonts[i], k.fontFlags);
+            s_worldText.fontHandles[i] = FontCacheGenerateFont(kFontName, k.fontFlags, fontHeight);
+            s_worldText.fonts[i] = s_worldText.fontHandles[i] ? FontCacheGetFontPtr(s_worldText.fontHandles[i]) : nullptr;
         }
     }
 }
 
 /// Closes every font still open; the slots become empty.
 void WorldTextShutdown() {
-    for (CGxFont*& font : s_worldText.fonts) {
-        if (font != nullptr) {
-            GxuFontDestroyFont(font);
-        }
+    for (uint32_t i = 0; i < NUM_WORLDTEXTTYPES; ++i) {
+        FontCacheClose(s_worldText.fontHandles[i]);
+        s_worldText.fontHandles[i] = nullptr;
+        s_worldText.fonts[i] = nullptr;
     }
 }
 

@@ -219,6 +219,7 @@ public:
 class CGGameObject_C_Type_Text : public CGGameObject_C_TypeAnimated {
 public:
     explicit CGGameObject_C_Type_Text(CGGameObject_C* owner);
+    void PostInit() override;
     int32_t CanChangeCursor() override;
     bool Use(uint64_t user) override;
     void StartInteraction() override;

@@ -270,11 +270,26 @@ bool CGGameObject_C_TypeBase::Use(uint64_t user) {
     return true;
 }
 
+/// A lock of a lock type shows that type's cursor (its "Unable" form while
+/// the object cannot be used now, but for lock type 1); else the interact
+/// cursor, or its "Unable" form.
 int32_t CGGameObject_C_TypeBase::CanChangeCursor() {
     if (!CanUse()) {
         return GO_CURSOR_NONE;
     }
-    return CanUseNow(nullptr, nullptr) ? GO_CURSOR_INTERACT : GO_CURSOR_UNABLE_INTERACT;
+    const bool usableNow = CanUseNow(nullptr, nullptr);
+    const auto* lock = static_cast<const LockRec*>(m_owner->GetLockRec());
+    const LockTypeRec* type = lock != nullptr && lock->m_Type[0] == 2 ? g_lockTypeDB.GetRecord(lock->m_Index[0]) : nullptr;
+    if (type != nullptr && type->m_CursorName != nullptr && type->m_CursorName[0] != '\0') {
+        char name[33];
+        if (type->m_ID == 1 || usableNow) {
+            QStrCopy(name, type->m_CursorName, sizeof name);
+        } else {
+            QStrPrintf(name, sizeof name, "Unable%s", type->m_CursorName);
+        }
+        return GameUICursorFromName(name);
+    }
+    return usableNow ? GO_CURSOR_INTERACT : GO_CURSOR_UNABLE_INTERACT;
 }
 
 void CGGameObject_C_TypeBase::UpdateState(int32_t, int32_t) {}
@@ -599,6 +614,14 @@ int32_t CGGameObject_C_Type_Text::CanChangeCursor() {
 }
 
 /// Shows the object's page text; false when there is no panel to show it.
+/// A sign whose text shows already shows it again, as it reads now.
+void CGGameObject_C_Type_Text::PostInit() {
+    CGGameObject_C_TypeAnimated::PostInit();
+    if (GameUIItemTextItem() == m_owner->GetGUID()) {
+        GameUISetItemText(m_owner->GetGUID(), 1);
+    }
+}
+
 bool CGGameObject_C_Type_Text::Use(uint64_t) { return GameUISetItemText(m_owner->GetGUID(), 0); }
 void CGGameObject_C_Type_Text::StartInteraction() { UpdateAnimState(2); }
 void CGGameObject_C_Type_Text::CloseInteraction() { UpdateAnimState(4); }

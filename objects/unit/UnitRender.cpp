@@ -273,9 +273,14 @@ void CGUnit_C::RenderTargetSelection() {
 void CGUnit_C::CheckRendering() {
     // Drawn in the frame before the last, not in the last: what waits for
     // the unit's animation events would wait for ever.
+    // A plate goes with the drawing, when plates are hidden, and at death.
     if ((m_renderFlags & 0x30) == 0x20) {
+        CheckPendingVictimFeedback();
         CheckPendingImpactKit();
         CheckPendingMissileRelease(nullptr);
+        NamePlateRelease();
+    } else if (!NamePlatesShown() || int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0) {
+        NamePlateRelease();
     }
     m_renderFlags = (m_renderFlags & ~0x20u) | ((m_renderFlags & 0x10) ? 0x20u : 0u);
     m_renderFlags &= ~0x10u;

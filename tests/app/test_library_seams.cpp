@@ -228,6 +228,9 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllSet("CHATHOOKS", ChatEntries());
     ExpectAllSet("maps", MapEntries());
     ExpectAllSet("UNITINTERACTIMPORTS", UnitInteractEntries());
+    // The objects and spells set the cursor's mode and read its rows by name.
+    EXPECT_NE(GameUIImports().setCursorMode, nullptr);
+    EXPECT_NE(GameUIImports().cursorFromName, nullptr);
     // The world frame the interface declared is the world frame.
     ASSERT_NE(CGWorldFrame::s_currentWorldFrame, nullptr);
     EXPECT_EQ(static_cast<CSimpleFrame*>(CGWorldFrame::s_currentWorldFrame),

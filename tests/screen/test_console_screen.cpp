@@ -286,6 +286,25 @@ TEST_F(ConsoleScreenTest, BufferLimitScrollingAndOtherThreads) {
     EXPECT_GT(before, 0u);
 }
 
+// The console's font is the font cache's entry of its face and height: a
+// user of the same key shares the font object, and the font commands give
+// the old font's reference back.
+TEST_F(ConsoleScreenTest, FontComesFromTheFontCache) {
+    HTEXTFONT__* shared = FontCacheGenerateFont(CONSOLE_DEFAULT_FONT, 0, State().fontHeight);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(FontCacheGetFontPtr(shared), State().font);
+    EXPECT_EQ(FontCacheCount(), 1u);
+    ConsoleCommandExecute("fontsize 30", 0);
+    EXPECT_NE(State().font, FontCacheGetFontPtr(shared));
+    EXPECT_EQ(FontCacheCount(), 2u);
+    ConsoleCommandExecute("font DejaVuSansMono", 0);
+    EXPECT_EQ(FontCacheCount(), 2u);  // the condensed face at 0.03 went back
+    ConsoleCommandExecute("default", 0);
+    EXPECT_EQ(State().font, FontCacheGetFontPtr(shared));
+    EXPECT_EQ(FontCacheCount(), 1u);
+    FontCacheClose(shared);
+}
+
 TEST_F(ConsoleScreenTest, ScreenCommands) {
     ConsoleWrite("an error", ERROR_COLOR);
     struct Case {

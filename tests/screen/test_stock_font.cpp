@@ -9,33 +9,33 @@
 
 namespace {
 
-// Stand-ins for fonts: the slots keep the pointers and never look inside.
+// Stand-ins for font handles: the slots keep the pointers and never look inside.
 alignas(8) char s_fontA[8];
 alignas(8) char s_fontB[8];
 
-CGxFont* FontA() { return reinterpret_cast<CGxFont*>(s_fontA); }
+HTEXTFONT__* FontA() { return reinterpret_cast<HTEXTFONT__*>(s_fontA); }
 
-CGxFont* FontB() { return reinterpret_cast<CGxFont*>(s_fontB); }
+HTEXTFONT__* FontB() { return reinterpret_cast<HTEXTFONT__*>(s_fontB); }
 
 }  // namespace
 
 TEST(StockFont, SlotsAreEmptyUntilSetAndKeepWhatWasInstalled) {
-    EXPECT_EQ(ScrnGetStockFont(0), nullptr);
-    EXPECT_EQ(ScrnGetStockFont(1), nullptr);
+    EXPECT_EQ(ScrnGetStockFontHandle(0), nullptr);
+    EXPECT_EQ(ScrnGetStockFontHandle(1), nullptr);
 
     EXPECT_EQ(ScrnSetStockFont(1, FontB()), nullptr);
-    EXPECT_EQ(ScrnGetStockFont(0), nullptr);  // the slots are separate
-    EXPECT_EQ(ScrnGetStockFont(1), FontB());
+    EXPECT_EQ(ScrnGetStockFontHandle(0), nullptr);  // the slots are separate
+    EXPECT_EQ(ScrnGetStockFontHandle(1), FontB());
     EXPECT_EQ(ScrnSetStockFont(0, FontA()), nullptr);
-    EXPECT_EQ(ScrnGetStockFont(0), FontA());
-    EXPECT_EQ(ScrnGetStockFont(1), FontB());
+    EXPECT_EQ(ScrnGetStockFontHandle(0), FontA());
+    EXPECT_EQ(ScrnGetStockFontHandle(1), FontB());
 
     // Replacing or emptying a slot hands the old font back to be closed.
     EXPECT_EQ(ScrnSetStockFont(0, FontB()), FontA());
     EXPECT_EQ(ScrnSetStockFont(0, nullptr), FontB());
     EXPECT_EQ(ScrnSetStockFont(1, nullptr), FontB());
-    EXPECT_EQ(ScrnGetStockFont(0), nullptr);
-    EXPECT_EQ(ScrnGetStockFont(1), nullptr);
+    EXPECT_EQ(ScrnGetStockFontHandle(0), nullptr);
+    EXPECT_EQ(ScrnGetStockFontHandle(1), nullptr);
 }
 
 TEST(StockFont, BothHeightsAreTheStockHeight) {

@@ -138,6 +138,24 @@ TEST_F(ObjectsTest, StopsFadeOrEndAtOnce) {
     EXPECT_FALSE(Sound::IsActive(fading));
 }
 
+// The heartbeat does its work at most once per 50 ms: a beat 50 ms after
+// the last leaves a fade where it was, one a millisecond later moves it.
+TEST_F(ObjectsTest, TheHeartbeatRunsOncePerFiftyMilliseconds) {
+    const std::string file = Tone("beat.wav", 44100 * 2);
+    Sound* fading = Sound::Play2DLooped(SOUNDCATEGORY_0, file.c_str(), SOUNDFLAG_KEEP, 0, false);
+    Render(256);
+    Advance(51);
+    fading->Stop(1.0f);
+    Advance(51);
+    const float first = fading->GetVolume();
+    EXPECT_LT(first, 1.0f);
+    Advance(50);
+    EXPECT_EQ(fading->GetVolume(), first);
+    Advance(1);
+    EXPECT_LT(fading->GetVolume(), first);
+    fading->Stop(0.0f);
+}
+
 // SetPaused on a sound whose stopping fade has ended destroys it and says
 // so, without touching it afterwards (the sanitizer builds see any use).
 TEST_F(ObjectsTest, SetPausedAfterAnEndedFadeTouchesNoFreedSound) {

@@ -13,6 +13,10 @@
 #include "textures/Textures.h"
 #include "ui/TextBlock.h"
 #include "ui/Coordinate.h"
+#include "screen/Screen.h"
+#include "TestSupport.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -36,14 +40,14 @@ TEST_F(TextBlockTest, FontsAreSharedUntilTheirLastHandleCloses) {
     HTEXTFONT__* b = TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.02f);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(TextBlockFontCacheCount(), 1u);
+    EXPECT_EQ(FontCacheCount(), 1u);
     TextBlockClose(a);
-    EXPECT_EQ(TextBlockFontCacheCount(), 1u);
+    EXPECT_EQ(FontCacheCount(), 1u);
     TextBlockClose(b);
-    EXPECT_EQ(TextBlockFontCacheCount(), 0u);
+    EXPECT_EQ(FontCacheCount(), 0u);
     HTEXTFONT__* c = TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.02f);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(TextBlockFontCacheCount(), 1u);
+    EXPECT_EQ(FontCacheCount(), 1u);
     TextBlockClose(c);
 }
 
@@ -62,14 +66,31 @@ TEST_F(TextBlockTest, KeysClampTheHeightAndCompareTheFaceExactly) {
     EXPECT_NE(thick, tall);
     EXPECT_EQ(TextBlockGetFontFlags(thick), 5u);
     EXPECT_EQ(TextBlockGetFontFlags(tall), 0u);
-    EXPECT_EQ(TextBlockFontCacheCount(), 3u);
+    EXPECT_EQ(FontCacheCount(), 3u);
     for (HTEXTFONT__* f : {tall, taller, lower, thick}) {
         TextBlockClose(f);
     }
-    EXPECT_EQ(TextBlockFontCacheCount(), 0u);
+    EXPECT_EQ(FontCacheCount(), 0u);
     // A face that cannot be loaded leaves no entry.
     EXPECT_EQ(TextBlockGenerateFont("NoSuchFace.ttf", 0, 0.02f), nullptr);
-    EXPECT_EQ(TextBlockFontCacheCount(), 0u);
+    EXPECT_EQ(FontCacheCount(), 0u);
+}
+
+// The font engine's shutdown destroys every font: the cache forgets them, a
+// handle still open answers no font, and closing it frees nothing twice.
+TEST_F(TextBlockTest, TheFontEnginesShutdownEmptiesTheCache) {
+    HTEXTFONT__* font = TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.02f);
+    ASSERT_NE(font, nullptr);
+    GxuFontShutdown();
+    EXPECT_EQ(FontCacheCount(), 0u);
+    EXPECT_EQ(TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.02f), nullptr);  // no font engine
+    TextBlockClose(font);
+    ASSERT_NE(GxuFontInitialize(), 0);
+    HTEXTFONT__* again = TextBlockGenerateFont("DejaVuSans.ttf", 0, 0.02f);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(TextBlockGetFontPtr(again), nullptr);
+    EXPECT_EQ(FontCacheCount(), 1u);
+    TextBlockClose(again);
 }
 
 TEST(TextBlockFlags, JustificationsAndStringFlagsMapAsDocumented) {
@@ -158,6 +179,39 @@ TEST_F(TextBlockTest, BlocksTakeTheirPositionInWindowFractions) {
         nullptr);
     TextBlockClose(block);
     TextBlockClose(font);
+}
+
+// The screen's stock fonts and system messages take the cache's font of the
+// same face and height as a text block: one font object for all of them.
+TEST(TextBlockFontUsers, ScreenFontsAndTextBlocksShareOneFont) {
+    testsupport::TempFolder dir("textblock_users");
+    std::filesystem::create_directories(dir.Path() + "/Fonts");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir.Path() + "/Fonts/DejaVuSans.ttf");
+    CoordinateSetAspectRatio(4.0f / 3.0f);
+    QFile::SetBasePath((dir.Path() + "/").c_str());
+    QFile::RebuildHash();
+    ASSERT_NE(GxuFontInitialize(), 0);
+    ScrnInitialize(0);
+    CGxFont* stock = ScrnGetStockFont(0);
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(ScrnGetStockFont(1), stock);
+    HTEXTFONT__* block =
+        TextBlockGenerateFont("Fonts\\DejaVuSans.ttf", 0, NDCToDDCHeight(ScrnGetStockFontHeight(0)));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(TextBlockGetFontPtr(block), stock);
+    EXPECT_EQ(FontCacheCount(), 1u);
+    // The system messages' own font is the same entry when none is given.
+    ASSERT_EQ(ZynSysMessageOutput::Initialize(), 1);
+    EXPECT_EQ(FontCacheCount(), 1u);
+    ZynSysMessageOutput::Shutdown();
+    // The font lives while any user holds it.
+    TextBlockClose(block);
+    EXPECT_EQ(FontCacheCount(), 1u);
+    EXPECT_EQ(ScrnGetStockFont(0), stock);
+    ScrnDestroy();
+    EXPECT_EQ(FontCacheCount(), 0u);
+    QFile::Destroy();
+    QRegDestroy();
 }
 
 }  // namespace

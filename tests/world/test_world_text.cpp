@@ -243,6 +243,22 @@ TEST_F(WorldTextTest, HiddenTextsAge) {
     WorldTextSetImports({});
 }
 
+// The kinds take their fonts from the one font cache: kinds of one height
+// and flags share a font object, and flags 4 are the thick outline.
+TEST_F(WorldTextTest, KindsShareTheCachedFontsOfTheirFlags) {
+    CGxFont* damage = WorldTextFont(WORLDTEXTTYPE(0));
+    CGxFont* plain = WorldTextFont(WORLDTEXTTYPE(3));
+    ASSERT_NE(damage, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(WorldTextFont(WORLDTEXTTYPE(1)), damage);
+    EXPECT_EQ(WorldTextFont(WORLDTEXTTYPE(4)), damage);
+    EXPECT_EQ(WorldTextFont(WORLDTEXTTYPE(5)), plain);
+    EXPECT_NE(damage, plain);
+    EXPECT_NE(GxuFontGetFontFlags(damage) & EGxFontFlags_ThickOutline, 0u);
+    EXPECT_EQ(GxuFontGetFontFlags(plain) & EGxFontFlags_ThickOutline, 0u);
+    EXPECT_EQ(FontCacheCount(), 3u);  // damage, plain, and the critical kind's larger one
+}
+
 // Each kind has its font while the module runs; shutdown closes each once,
 // and a second shutdown finds only empty slots.
 TEST_F(WorldTextTest, ShutdownClosesEachFontOnce) {

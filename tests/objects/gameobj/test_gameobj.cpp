@@ -7,6 +7,7 @@
 #include "objects/GameObjFixture.h"
 #include "objects/GameUIRecorder.h"
 
+#include <map>
 #include <typeinfo>
 
 #include "dbcache/DBCacheRecord.h"
@@ -547,6 +548,41 @@ TEST_F(GameObjTest, LocksOpenByOpeningSpells) {
     EXPECT_TRUE(chest->IsValidTargetForSpell(701, 0));
     EXPECT_FALSE(chest->IsValidTargetForSpell(702, 0));
     EXPECT_FALSE(chest->IsValidTargetForSpell(999, 0));
+    OutOfRange(guid);
+
+    // The cursor over a lock of a lock type is that type's cursor, its
+    // "Unable" form while the object cannot be used now, but for type 1.
+    LockTypeRec pick{}, mine{};
+    pick.m_ID = 5;
+    pick.m_CursorName = "PickLock";
+    mine.m_ID = 1;
+    mine.m_CursorName = "Mine";
+    Reload(g_lockTypeDB, {mine, pick});
+    LockRec vein = lock;
+    vein.m_ID = 36;
+    vein.m_Index[0] = 1;
+    Reload(g_lockDB, {lock, vein});
+    Record(6601, 3, {36});
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.cursorFromName = [](const char* name) {
+        const std::map<std::string, int32_t> rows = {{"PickLock", 13}, {"UnablePickLock", 28}, {"Mine", 10}};
+        auto found = rows.find(name);
+        return found != rows.end() ? found->second : 31;
+    };
+    GameUISetImports(&imports);
+    const struct {
+        uint32_t entry;
+        float at;
+        int32_t cursor;
+    } cursors[] = {{6600, 2, 13}, {6600, 40, 28}, {6601, 2, 10}, {6601, 40, 10}};
+    for (const auto& c : cursors) {
+        chest = Make(++guid, 3, c.entry, c.at, 0, 0, {{"GAMEOBJECT_STATE", 1}, {"GAMEOBJECT_LEVEL", 10}});
+        ASSERT_NE(chest, nullptr);
+        EXPECT_EQ(chest->CanChangeCursor(), c.cursor) << c.entry << " at " << c.at;
+        OutOfRange(guid);
+    }
+    GameUISetImports(nullptr);
+    g_lockTypeDB.Free();
     g_spellDB.Free();
     g_spellRangeDB.Free();
 }
@@ -614,6 +650,18 @@ TEST_F(GameObjTest, SignsAndMailboxesOpenTheirPanelsOrSayTheyCannot) {
     EXPECT_EQ(shown, (std::vector<std::string>{"text 26369 0", "mail 26370", "text 26369 0"}));
     OutOfRange(signGuid);
     OutOfRange(boxGuid);
+    // A sign whose text the window shows already shows it again when it is
+    // made; another sign leaves the window alone.
+    const uint64_t shownGuid = 0xF110000000006704ull, otherGuid = 0xF110000000006703ull;
+    imports.itemTextItem = []() -> uint64_t { return 0xF110000000006704ull; };
+    GameUISetImports(&imports);
+    shown.clear();
+    Make(shownGuid, 9, 6701, 2, 0, 0);
+    Make(otherGuid, 9, 6701, 2, 0, 0);
+    GameUISetImports(nullptr);
+    EXPECT_EQ(shown, (std::vector<std::string>{"text 26372 1"}));
+    OutOfRange(shownGuid);
+    OutOfRange(otherGuid);
 }
 
 }  // namespace

@@ -380,4 +380,40 @@ TEST_F(PlayerPlace, TheGameStartWiresTheSpellMessagesAndTheTriggerCheck) {
     g_spellDB.Free();
 }
 
+// A turn on the spot is sent only once the facing is more than a tenth of a
+// radian from the facing last sent.
+TEST_F(PlayerPlace, ATurnIsSentOnlyPastATenthOfARadian) {
+    Enter();
+    CGUnit_C::m_activeMover = kHero;
+    const float start = m_hero->GetFacing();
+    const struct {
+        float turn;  // from the start
+        bool sent;
+    } steps[] = {{0.2f, true}, {0.25f, false}, {0.29f, false}, {0.31f, true}, {0.22f, false}, {0.15f, true}};
+    size_t sent = 0;
+    for (const auto& step : steps) {
+        s_now += 10;
+        m_hero->m_move.m_facing = start + step.turn;
+        m_hero->ProcessLocalMoveEvent(s_now, MSG_MOVE_SET_FACING, 1);
+        sent += step.sent ? 1 : 0;
+        Settle();
+        EXPECT_EQ(Received({MSG_MOVE_SET_FACING}).size(), sent) << step.turn;
+    }
+    Leave();
+}
+
+// A unit destroyed in the middle of a cast (the game's end destroys its
+// objects without taking them out of range) takes its fizzle timer with it.
+TEST_F(PlayerPlace, AUnitDestroyedMidCastTakesItsFizzleTimer) {
+    Enter();
+    m_hero->StartSpellFizzleTimer(4242, 2500);
+    const uint32_t timer = m_hero->m_spellFizzleTimer;
+    ASSERT_NE(timer, 0u);
+    EXPECT_GT(EventGetRemainingTime(timer), 0.0f);
+    Leave();
+    EXPECT_EQ(EventGetRemainingTime(timer), 0.0f);
+    s_now += 3000;
+    IEvtTimerDispatch(m_context);
+}
+
 }  // namespace

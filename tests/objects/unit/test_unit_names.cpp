@@ -480,6 +480,41 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
     EXPECT_EQ(s_framesShown, 0);
 }
 
+// The frame's rendering check gives a plate back when its unit was drawn
+// in the frame before the last but not in the last, when plates are
+// hidden, and when the unit is dead; a unit drawn in both frames keeps it.
+TEST_F(UnitNames, TheRenderingCheckReleasesPlates) {
+    UNITNAMEIMPORTS imports = PlayerNameImports();
+    imports.plateCreate = [] { return static_cast<void*>(new int(0)); };
+    imports.plateDestroy = [](void* frame) { delete static_cast<int*>(frame); };
+    PlayerNameSetImports(imports);
+    constexpr uint64_t kKept = 0xF130000000000B01ull, kGone = 0xF130000000000B02ull;
+    constexpr uint64_t kDead = 0xF130000000000B03ull, kHidden = 0xF130000000000B04ull;
+    const uint64_t all[] = {kKept, kGone, kDead, kHidden};
+    for (uint64_t g : all) {
+        Creature(g, 41.0f, 31.0f);
+        Unit(g)->NamePlateUpdate();
+        ASSERT_NE(Unit(g)->GetNamePlate(), nullptr);
+        Unit(g)->m_renderFlags = (Unit(g)->m_renderFlags & ~0x30u) | 0x30u;
+    }
+    Unit(kGone)->m_renderFlags &= ~0x10u;
+    Unit(kDead)->m_unit[UNIT_FIELD_HEALTH] = 0;
+    for (uint64_t g : {kKept, kGone, kDead}) {
+        Unit(g)->CheckRendering();
+    }
+    EXPECT_NE(Unit(kKept)->GetNamePlate(), nullptr);
+    EXPECT_EQ(Unit(kGone)->GetNamePlate(), nullptr);
+    EXPECT_EQ(Unit(kDead)->GetNamePlate(), nullptr);
+    CGUnit_C::NamePlateShow(false);
+    Unit(kHidden)->CheckRendering();
+    CGUnit_C::NamePlateShow(true);
+    EXPECT_EQ(Unit(kHidden)->GetNamePlate(), nullptr);
+    objwrite::UpdateWriter w;
+    w.OutOfRange({kKept, kGone, kDead, kHidden});
+    Apply(w.Update());
+    CGUnit_C::NamePlateShutdown();
+}
+
 // Without a target of their own the plates gather around what the game
 // camera follows: a creature far from the hero, and one near it.
 TEST_F(UnitNames, PlatesGatherAroundWhatTheGameCameraFollows) {
