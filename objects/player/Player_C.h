@@ -207,14 +207,16 @@ public:
     void ResetCombatModeTimer(bool immediate);
     // Whether the auto-attack goes on (its target in reach after a swing).
     bool OnAttackBreakHandler();
-    void OnAttackStart();
-    void OnAttackStop();
-    void OnAttackerStateChange(const ATTACKROUNDINFO& round);
-    void UnitHit(VICTIMSTATES state, uint64_t attacker);
-    void OnBadAttackPosition();
-    void OnBadAttackFacing();
-    void OnNotStanding();
-    void OnBadAttackTarget();
+    void OnAttackStart() override;
+    // The unit's end of an auto-attack with its victim stays in reach.
+    using CGUnit_C::OnAttackStop;
+    void OnAttackStop() override;
+    void OnAttackerStateChange(const ATTACKROUNDINFO& round) override;
+    void UnitHit(VICTIMSTATES state, uint64_t attacker) override;
+    void OnBadAttackPosition() override;
+    void OnBadAttackFacing() override;
+    void OnNotStanding() override;
+    void OnBadAttackTarget() override;
     static bool IsInCombatMode();
     static uint64_t CombatModeTarget();
     // The pending timers (0 none), and their end with the player module
