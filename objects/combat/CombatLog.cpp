@@ -661,9 +661,9 @@ void UnitCombatLogPetLoyalty(bool gain) {
 
 // ---- start and end ----
 
-void UnitCombatLogInitializeDebug() { ClientServices_SetMessageHandler(468, ResistLogHandler, nullptr); }
+void UnitCombatLogInitializeDebug() { ClientServices_SetMessageHandler(SMSG_RESISTLOG, ResistLogHandler, nullptr); }
 
-void UnitCombatLogInitializeXP() { ClientServices_SetMessageHandler(462, XPGainLogHandler, nullptr); }
+void UnitCombatLogInitializeXP() { ClientServices_SetMessageHandler(SMSG_LOG_XPGAIN, XPGainLogHandler, nullptr); }
 
 /// The combat log's start with the unit module.
 void UnitCombatLogInitialize() {
@@ -677,16 +677,12 @@ void UnitCombatLogInitialize() {
     }
     CVar::Register("CombatDeathLogRange", "", 0, "60", nullptr, CATEGORY_DEFAULT, false, nullptr);
     CVar::Register("CombatLogPeriodicSpells", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
-    static const OBJMESSAGEROW kHandlers[] = {
-        {588, PeriodicAuraLogHandler}, {469, EnchantmentLogHandler}, {499, PartyKillLogHandler},
-        {606, ProcResistHandler},      {608, DispelFailedHandler},
-    };
-    ObjMessagesSet(kHandlers);
+    ObjMessagesSet(kCombatLogMessages);
 }
 
 void UnitCombatLogShutdownDebug() {
     UnitCombatLogSetDebugOutput(false);
-    ClientServices_ClearMessageHandler(468);
+    ClientServices_ClearMessageHandler(SMSG_RESISTLOG);
 }
 
-void UnitCombatLogShutdownXP() { ClientServices_ClearMessageHandler(462); }
+void UnitCombatLogShutdownXP() { ClientServices_ClearMessageHandler(SMSG_LOG_XPGAIN); }
