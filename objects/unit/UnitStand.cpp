@@ -294,7 +294,7 @@ void CGUnit_C::StartSheathSeq() {
 /// the caller's own), or null.
 HMODEL__* CGUnit_C::GetRangedWeaponModel() {
     int32_t upper = m_currentAnims[1];
-    if ((upper != 105 && upper != 109 && upper != 46) || m_model == nullptr) {
+    if (!UnitAnimIsBow(upper) || m_model == nullptr) {
         return nullptr;
     }
     const uint32_t* info = GetVirtualItem(2, false);
