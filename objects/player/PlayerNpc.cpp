@@ -318,8 +318,8 @@ int OnTrainerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-        case 431: OnTrainerList(msg); return 1;
-        case 434: OnTrainerResult(msg); return 1;
+        case SMSG_TRAINER_LIST: OnTrainerList(msg); return 1;
+        case SMSG_TRAINER_RESULT: OnTrainerResult(msg); return 1;
         default: return 0;
     }
 }

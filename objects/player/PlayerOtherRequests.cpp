@@ -379,7 +379,7 @@ int OnReadItemResult(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 1;
     }
     CGItem_C* item = ObjectOf<CGItem_C>(guid, TYPE_ITEM);
-    if (msgId == 174) {
+    if (msgId == SMSG_READ_ITEM_OK) {
         if (item != nullptr) {
             item->SetTranslated();
         }
@@ -462,7 +462,7 @@ int OnMirrorTimerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
     }
     const char* name = MirrorTimerName(type);
     switch (msgId) {
-        case 471: {
+        case SMSG_MIRROR_TIMER_START: {
             int32_t value = 0, maximum = 0, scale = 0, spell = 0;
             uint8_t paused = 0;
             if (!ObjMessageRead(msg, value, maximum, scale, paused, spell)) {
@@ -480,14 +480,14 @@ int OnMirrorTimerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
                               int(paused), label);
             return 1;
         }
-        case 472: {
+        case SMSG_MIRROR_TIMER_PAUSE: {
             uint8_t paused = 0;
             if (ObjMessageRead(msg, paused)) {
                 GameUISignalEvent(EVENT_MIRROR_TIMER_PAUSE, "%s%d", name, int(paused));
             }
             return 1;
         }
-        case 473: GameUISignalEvent(EVENT_MIRROR_TIMER_STOP, "%s", name); return 1;
+        case SMSG_MIRROR_TIMER_STOP: GameUISignalEvent(EVENT_MIRROR_TIMER_STOP, "%s", name); return 1;
         default: return 0;
     }
 }
