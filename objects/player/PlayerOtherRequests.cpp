@@ -40,15 +40,6 @@ enum : uint32_t {
 };
 constexpr uint32_t kPowerTypes = 5;
 
-enum : uint32_t {
-    CMSG_INSPECT = 274,
-    CMSG_RESURRECT_RESPONSE = 346,
-    CMSG_GMTICKET_CREATE = 515,
-    CMSG_GMTICKET_UPDATETEXT = 517,
-    CMSG_GMTICKET_GETTICKET = 527,
-    CMSG_GMTICKET_DELETETICKET = 533,
-};
-
 constexpr uint32_t kTicketTextBytes = 512;
 constexpr int32_t kSoulstoneEffect = 94;
 

@@ -25,13 +25,6 @@ using playerinternal::ActivePlayer;
 
 namespace {
 
-enum : uint32_t {
-    CMSG_READ_ITEM = 173,
-    CMSG_REPOP_REQUEST = 344,
-    CMSG_QUESTGIVER_STATUS_QUERY = 384,
-    CMSG_TAXINODE_STATUS_QUERY = 424,
-    CMSG_PLAY_MACRO_SOUND = 481
-};
 constexpr uint32_t NUM_DAMAGE_CLASSES = 7;
 constexpr uint32_t kSkillEntries = 128;
 // Spell attributes that fold a weapon skill into the spell's rank.

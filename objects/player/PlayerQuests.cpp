@@ -28,17 +28,6 @@ enum : uint32_t {
     EVENT_QUEST_FINISHED = 274,
 };
 
-enum : uint32_t {
-    CMSG_GOSSIP_HELLO = 377,
-    CMSG_QUESTGIVER_QUERY_QUEST = 388,
-    CMSG_QUESTGIVER_ACCEPT_QUEST = 391,
-    CMSG_QUESTGIVER_COMPLETE_QUEST = 392,
-    CMSG_QUESTGIVER_REQUEST_REWARD = 394,
-    CMSG_QUESTGIVER_CHOOSE_REWARD = 396,
-    CMSG_QUESTLOG_REMOVE_QUEST = 402,
-    CMSG_PUSHQUESTTOPARTY = 411,
-};
-
 constexpr float kInteractRangeSq = 30.8642f;
 constexpr uint32_t kQuestLogEntries = 20;
 constexpr uint32_t kCompletionItems = 5;  // reward items named in a completion line

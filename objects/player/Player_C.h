@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "objects/ObjMessages.h"
 #include "objects/items/Container_C.h"
 #include "objects/player/AreaList.h"
 #include "objects/unit/Unit_C.h"
@@ -39,16 +40,6 @@ struct ITEMEXPIRATION {
     uint32_t durationLeft = 0;
     uint32_t enchantmentTimeLeft[7] = {};
 };
-// Inventory move requests and the item time messages.
-enum : uint32_t {
-    CMSG_AUTOEQUIP_GROUND_ITEM = 260,
-    CMSG_AUTOEQUIP_ITEM = 264,
-    CMSG_SWAP_ITEM = 266,
-    CMSG_SWAP_INV_ITEM = 267,
-    CMSG_AUTOEQUIP_ITEM_SLOT = 269,
-    CMSG_SET_AMMO = 614,
-};
-
 
 // ---- known spells and skills ----
 constexpr uint32_t NUM_SPELL_CAST_UI_TYPES = 4;

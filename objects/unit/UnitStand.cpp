@@ -20,7 +20,6 @@ namespace {
 
 // The footstep sequences of a mount: walk, run, run right, run left, sprint.
 const uint32_t kMountFootsteps[] = {4, 5, 92, 93, 143};
-constexpr uint32_t kMsgStandState = 255;
 // The one-shot effect of getting on or off a mount ("HARDCODED Mount Poof").
 constexpr int32_t kEffectMountPoof = 6;
 
@@ -62,7 +61,7 @@ void CGUnit_C::ChangeStandState(uint32_t standState) {
     m_localStandState = int32_t(standState);
     UpdateStandStateAnimation(previous);
     CDataStore msg;
-    msg.Put(kMsgStandState);
+    msg.Put(CMSG_STANDSTATECHANGE);
     msg.Put(GetGUID());
     msg.Put(standState);
     msg.Finalize();
