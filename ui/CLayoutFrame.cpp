@@ -80,50 +80,53 @@ float Clamp(float value, float minimum, float maximum) {
 CFramePointRelative::CFramePointRelative(CLayoutFrame* relative, FRAMEPOINT relativePoint, float offsetX, float offsetY)
     : m_relative(relative), m_relativePoint(relativePoint), m_offsetX(offsetX), m_offsetY(offsetY) {}
 
+namespace {
+
+// A point's place along one axis of the relative's rectangle: its first
+// edge, its middle or its last edge, plus the scaled offset. Points run in
+// rows from the top left, so the column is the place from the left edge and
+// the row the place from the top edge.
+float AxisPlace(uint32_t place, float first, float last, float offset) {
+    switch (place) {
+        case 0: return first + offset;
+        case 1: return (first + last) * 0.5f + offset;
+        case 2: return last + offset;
+        default: return kLayoutUnresolved;
+    }
+}
+
+// The relative's rectangle as its anchors read it (an attachment origin's
+// turned a quarter), false while it has none.
+bool RelativeRect(CLayoutFrame* relative, CRect* r) {
+    if (!relative->GetRect(r)) {
+        return false;
+    }
+    if (relative->IsAttachmentOrigin()) {
+        *r = CRect(0.0f, 0.0f, r->maxy - r->miny, r->maxx - r->minx);
+    }
+    return true;
+}
+
+bool IsPoint(FRAMEPOINT point) { return point >= FRAMEPOINT_TOPLEFT && point < FRAMEPOINT_NUMPOINTS; }
+
+}  // namespace
+
 /// The x this anchor gives, or unresolved while the relative has no rectangle.
 float CFramePointRelative::X(float scale) const {
     CRect r;
-    if (!m_relative->GetRect(&r)) {
+    if (!RelativeRect(m_relative, &r) || !IsPoint(m_relativePoint)) {
         return kLayoutUnresolved;
     }
-    if (m_relative->IsAttachmentOrigin()) {
-        r = CRect(0.0f, 0.0f, r.maxy - r.miny, r.maxx - r.minx);
-    }
-    switch (m_relativePoint) {
-        case FRAMEPOINT_TOPLEFT:
-        case FRAMEPOINT_LEFT:
-        case FRAMEPOINT_BOTTOMLEFT: return r.minx + m_offsetX * scale;
-        case FRAMEPOINT_TOP:
-        case FRAMEPOINT_CENTER:
-        case FRAMEPOINT_BOTTOM: return (r.minx + r.maxx) * 0.5f + m_offsetX * scale;
-        case FRAMEPOINT_TOPRIGHT:
-        case FRAMEPOINT_RIGHT:
-        case FRAMEPOINT_BOTTOMRIGHT: return r.maxx + m_offsetX * scale;
-        default: return kLayoutUnresolved;
-    }
+    return AxisPlace(uint32_t(m_relativePoint) % 3, r.minx, r.maxx, m_offsetX * scale);
 }
 
 /// The y this anchor gives, or unresolved.
 float CFramePointRelative::Y(float scale) const {
     CRect r;
-    if (!m_relative->GetRect(&r)) {
+    if (!RelativeRect(m_relative, &r) || !IsPoint(m_relativePoint)) {
         return kLayoutUnresolved;
     }
-    if (m_relative->IsAttachmentOrigin()) {
-        r = CRect(0.0f, 0.0f, r.maxy - r.miny, r.maxx - r.minx);
-    }
-    switch (m_relativePoint) {
-        case FRAMEPOINT_TOPLEFT:
-        case FRAMEPOINT_TOP:
-        case FRAMEPOINT_TOPRIGHT: return r.maxy + m_offsetY * scale;
-        case FRAMEPOINT_LEFT:
-        case FRAMEPOINT_CENTER:
-        case FRAMEPOINT_RIGHT: return (r.miny + r.maxy) * 0.5f + m_offsetY * scale;
-        case FRAMEPOINT_BOTTOMLEFT:
-        case FRAMEPOINT_BOTTOM:
-        case FRAMEPOINT_BOTTOMRIGHT: return r.miny + m_offsetY * scale;
-        default: return kLayoutUnresolved;
-    }
+    return AxisPlace(uint32_t(m_relativePoint) / 3, r.maxy, r.miny, m_offsetY * scale);
 }
 
 // ---------------------------------------------------------------------------
@@ -435,28 +438,25 @@ bool CLayoutFrame::IsResizeDependency(CLayoutFrame* frame) const {
 // ---------------------------------------------------------------------------
 // Edges
 
-float CLayoutFrame::GetFirstPointX(const FRAMEPOINT* points, uint32_t count) {
+/// The first of the points that resolves along an axis, or unresolved.
+float CLayoutFrame::GetFirstPoint(const FRAMEPOINT* points, uint32_t count, float (CFramePoint::*axis)(float) const) {
     for (uint32_t i = 0; i < count; ++i) {
         if (const CFramePoint* point = m_points[points[i]]) {
-            float x = point->X(m_layoutScale);
-            if (Resolved(x)) {
-                return x;
+            float v = (point->*axis)(m_layoutScale);
+            if (Resolved(v)) {
+                return v;
             }
         }
     }
     return kLayoutUnresolved;
 }
 
+float CLayoutFrame::GetFirstPointX(const FRAMEPOINT* points, uint32_t count) {
+    return GetFirstPoint(points, count, &CFramePoint::X);
+}
+
 float CLayoutFrame::GetFirstPointY(const FRAMEPOINT* points, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        if (const CFramePoint* point = m_points[points[i]]) {
-            float y = point->Y(m_layoutScale);
-            if (Resolved(y)) {
-                return y;
-            }
-        }
-    }
-    return kLayoutUnresolved;
+    return GetFirstPoint(points, count, &CFramePoint::Y);
 }
 
 float CLayoutFrame::SynthesizeSide(float center, float opposite, float size) {

@@ -160,6 +160,8 @@ private:
     // Takes one anchor of `frame` away; the entry goes with the last one.
     void RemoveDependent(CLayoutFrame* frame);
     void DestroyPoint(uint32_t point);
+    // The first of the points that resolves along an axis (CFramePoint::X or Y).
+    float GetFirstPoint(const FRAMEPOINT* points, uint32_t count, float (CFramePoint::*axis)(float) const);
     uint32_t DepthFromPoints() const;
     // Recomputes the depth after an anchor change, and the dependents' with it.
     void UpdateDepth();

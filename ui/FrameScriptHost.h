@@ -116,6 +116,11 @@ void PopThisStack();
 FrameScript_Object* FrameScript_GetObjectArg(lua_State* L);
 template <class T>
 T* FrameScript_GetObjectThis(lua_State* L);
+// The arguments of a method past its object: `count` numbers from `first`,
+// or a string at `index` (a string value, not a number), each raising the
+// method's usage text as the script's error when it is not so.
+void FrameScript_NeedNumbers(lua_State* L, int first, int count, const char* usage);
+void FrameScript_NeedString(lua_State* L, int index, const char* usage);
 
 //                      interface: script events
 void FrameScript_CreateEvents(const char* const* names, uint32_t count);

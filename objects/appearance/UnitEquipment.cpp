@@ -51,8 +51,6 @@ HMODEL__* TrailOnHeld(HMODEL__* model, uint32_t link) {
     return reinterpret_cast<HMODEL__*>(trail);
 }
 
-bool IsBowAnim(int32_t anim) { return anim == 105 || anim == 109 || anim == 46; }
-
 void CloseModel(HMODEL__*& model) {
     if (model != nullptr) {
         HandleClose(reinterpret_cast<HOBJECT__*>(model));
@@ -258,12 +256,12 @@ void CGUnit_C::ShowRangedEquipment(HMODEL__* model) {
     const uint32_t inv = EntryInvType(entry);
     CCharacterComponent::AddHandItem(model, GetVirtualItemDisplayRec(2), INVSLOT_RANGED, 0, false, false,
                                      inv == 25 || inv == 26);
-    if (IsBowAnim(m_currentAnims[1]) && m_rangedModel != nullptr) {
+    if (UnitAnimIsBow(m_currentAnims[1]) && m_rangedModel != nullptr) {
         ModelAddLink(model, 35, m_rangedModel, 1.0f);
     }
     // A bow drawn by a player shows the quiver worn in a bag slot.
     CCharacterComponent* component = GetCharComponent();
-    if (!IsBowAnim(m_currentAnims[1]) || !IsA(TYPE_PLAYER) || component == nullptr) {
+    if (!UnitAnimIsBow(m_currentAnims[1]) || !IsA(TYPE_PLAYER) || component == nullptr) {
         return;
     }
     const CGItem_C* quiver = static_cast<const CGPlayer_C*>(this)->m_inventory.FindItemOfClass(
@@ -368,7 +366,7 @@ void CGUnit_C::SetAmmoDisplay(int32_t displayId, uint32_t kind) {
     if (displayId != 0) {
         m_rangedModel = CCharacterComponent::MakeAmmoHModel(g_itemDisplayInfoDB.GetRecord(displayId), kind);
     }
-    if (m_rangedModel != nullptr && IsBowAnim(m_currentAnims[1])) {
+    if (m_rangedModel != nullptr && UnitAnimIsBow(m_currentAnims[1])) {
         if (HMODEL__* model = GetCharacterModel()) {
             ModelAddLink(model, 35, m_rangedModel, 1.0f);
             CloseModel(model);

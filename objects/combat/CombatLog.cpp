@@ -16,7 +16,6 @@
 #include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/PlayerNames.h"
-#include "objects/player/Player_C.h"
 #include "objects/unit/Unit_C.h"
 
 const COMBATLOGSTEM CLSTEM_MISSED = {"MISSED", false}, CLSTEM_VSBLOCK = {"VSBLOCK", false},
@@ -614,7 +613,7 @@ void UnitCombatLogUnitDead(uint64_t guid) {
 void ShowXPGained(CGUnit_C* unit, int32_t experience, uint32_t reason, int32_t base) {
     CGObject_C* active = Object(ClntObjMgrGetActivePlayer());
     if (unit != nullptr && reason == 0 && active != nullptr && active->IsA(TYPE_PLAYER)) {
-        const CGPlayer_C* player = static_cast<const CGPlayer_C*>(active);
+        const CGUnit_C* player = static_cast<const CGUnit_C*>(active);
         int32_t restState = int32_t((player->GetPlayerField(PLAYER_BYTES_2) >> 24) & 0xFF);
         const ExhaustionRec* rest = g_exhaustionDB.GetRecord(restState);
         if (rest != nullptr && RestMultiplierShowsBonus(rest->m_XPMultiplier) && restState >= 1 && restState <= 5) {
@@ -662,9 +661,9 @@ void UnitCombatLogPetLoyalty(bool gain) {
 
 // ---- start and end ----
 
-void UnitCombatLogInitializeDebug() { ClientServices_SetMessageHandler(468, ResistLogHandler, nullptr); }
+void UnitCombatLogInitializeDebug() { ClientServices_SetMessageHandler(SMSG_RESISTLOG, ResistLogHandler, nullptr); }
 
-void UnitCombatLogInitializeXP() { ClientServices_SetMessageHandler(462, XPGainLogHandler, nullptr); }
+void UnitCombatLogInitializeXP() { ClientServices_SetMessageHandler(SMSG_LOG_XPGAIN, XPGainLogHandler, nullptr); }
 
 /// The combat log's start with the unit module.
 void UnitCombatLogInitialize() {
@@ -678,16 +677,12 @@ void UnitCombatLogInitialize() {
     }
     CVar::Register("CombatDeathLogRange", "", 0, "60", nullptr, CATEGORY_DEFAULT, false, nullptr);
     CVar::Register("CombatLogPeriodicSpells", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
-    static const OBJMESSAGEROW kHandlers[] = {
-        {588, PeriodicAuraLogHandler}, {469, EnchantmentLogHandler}, {499, PartyKillLogHandler},
-        {606, ProcResistHandler},      {608, DispelFailedHandler},
-    };
-    ObjMessagesSet(kHandlers);
+    ObjMessagesSet(kCombatLogMessages);
 }
 
 void UnitCombatLogShutdownDebug() {
     UnitCombatLogSetDebugOutput(false);
-    ClientServices_ClearMessageHandler(468);
+    ClientServices_ClearMessageHandler(SMSG_RESISTLOG);
 }
 
-void UnitCombatLogShutdownXP() { ClientServices_ClearMessageHandler(462); }
+void UnitCombatLogShutdownXP() { ClientServices_ClearMessageHandler(SMSG_LOG_XPGAIN); }

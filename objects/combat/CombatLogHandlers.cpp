@@ -12,6 +12,7 @@
 #include "net/ClientServices.h"
 #include "objects/combat/CombatLogInternal.h"
 #include "objects/GameUI.h"
+#include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
 #include "world/WorldText.h"
@@ -42,7 +43,6 @@ struct RESISTLOG {
     void Unpack(CDataStore& msg) { msg.Get(attacker, victim, spell, rolled, needed, flags, castLevel); }
 };
 
-const uint32_t kClearedAtShutdown[] = {588, 469, 499, 606, 608};
 
 CGObject_C* Object(uint64_t guid) { return guid != 0 ? ClntObjMgrObjectPtr(guid, __FILE__, __LINE__) : nullptr; }
 
@@ -724,6 +724,12 @@ int DispelFailedHandler(void*, uint32_t, uint32_t, CDataStore* msg) {
     return 1;
 }
 
+const OBJMESSAGEROW kCombatLogMessages[kCombatLogMessageCount] = {
+    {SMSG_PERIODICAURALOG, PeriodicAuraLogHandler}, {SMSG_ENCHANTMENTLOG, EnchantmentLogHandler},
+    {SMSG_PARTYKILLLOG, PartyKillLogHandler},       {SMSG_PROCRESIST, ProcResistHandler},
+    {SMSG_DISPEL_FAILED, DispelFailedHandler},
+};
+
 /// Undoes the combat log's start.
 void UnitCombatLogShutdown() {
     UnitCombatLogShutdownDebug();
@@ -736,8 +742,6 @@ void UnitCombatLogShutdown() {
     s_waitingEnchantments.clear();
     s_waitingEnchantments.shrink_to_fit();
     GameUIUnregisterScriptFunction("ToggleCombatLogFileWrite");
-    for (uint32_t id : kClearedAtShutdown) {
-        ClientServices_ClearMessageHandler(id);
-    }
+    ObjMessagesClear(kCombatLogMessages);
     CombatLogCloseFile();
 }

@@ -5,6 +5,7 @@
 
 #include "db/ClientDB.h"
 #include "objects/combat/CombatLog.h"
+#include "objects/ObjMessages.h"
 
 // The arguments of one line, in the order its key's form takes them.
 class CombatLogArgs {
@@ -27,6 +28,11 @@ private:
     QSTRARG m_args[kMax];
     uint32_t m_count = 0;
 };
+
+// The combat log's world messages past the debug and experience ones, in
+// registration order.
+constexpr uint32_t kCombatLogMessageCount = 5;
+extern const OBJMESSAGEROW kCombatLogMessages[kCombatLogMessageCount];
 
 const COMBATLOGCALLS& CombatLogCalls();
 // The form of two affiliations.

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kMsgAttack = 319;
-constexpr uint32_t kMsgAttackStop = 320;
 
 // The ready poses: unarmed, one-handed, two-handed, two-handed long.
 enum : int32_t { READY_UNARMED = 25, READY_1H = 26, READY_2H = 27, READY_2HL = 28 };
@@ -80,7 +78,7 @@ void UnitCombatModeSetHooks(const UNITCOMBATMODEHOOKS* hooks) {
 
 void UnitSendAttack(uint64_t target) {
     CDataStore msg;
-    msg.Put(kMsgAttack);
+    msg.Put(CMSG_ATTACKSWING);
     msg.Put(target);
     msg.Finalize();
     ClientServices_Send(&msg);
@@ -88,7 +86,7 @@ void UnitSendAttack(uint64_t target) {
 
 void UnitSendAttackStop() {
     CDataStore msg;
-    msg.Put(kMsgAttackStop);
+    msg.Put(CMSG_ATTACKSTOP);
     msg.Finalize();
     ClientServices_Send(&msg);
 }

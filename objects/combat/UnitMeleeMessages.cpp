@@ -10,7 +10,7 @@
 #include "objects/movement/MoveInternal.h"
 #include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
+#include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
 
 namespace {
@@ -55,15 +55,11 @@ COMBATLOGROUND LogRound(const ATTACKROUNDINFO& round) {
     return log;
 }
 
-CGPlayer_C* PlayerOf(CGUnit_C* unit) {
-    return (unit != nullptr && unit->IsA(TYPE_PLAYER)) ? static_cast<CGPlayer_C*>(unit) : nullptr;
-}
-
-CGPlayer_C* ActivePlayerIf(uint64_t guid) {
+CGUnit_C* ActivePlayerIf(uint64_t guid) {
     if (guid == 0 || guid != ClntObjMgrGetActivePlayer()) {
         return nullptr;
     }
-    return PlayerOf(UnitFromGUID(guid));
+    return UnitFromGUID(guid);
 }
 
 // Two GUIDs, and whether they were there.
@@ -82,9 +78,7 @@ void OnAttackStart(CDataStore& msg) {
         return;
     }
     attacker->m_combat.attackSent = 0;
-    if (CGPlayer_C* player = PlayerOf(attacker)) {
-        player->OnAttackStart();
-    }
+    attacker->OnAttackStart();
     attacker->m_combat.SetAttacking(victim);
     attacker->m_combat.attackSent = 0;
     attacker->UpdateCombatStandAnim(true);
@@ -108,7 +102,7 @@ void OnRefusal(uint32_t msgId, CDataStore& msg) {
     if (!ReadPair(msg, &attacker, &victim)) {
         return;
     }
-    CGPlayer_C* player = ActivePlayerIf(attacker);
+    CGUnit_C* player = ActivePlayerIf(attacker);
     if (player == nullptr) {
         return;
     }
@@ -129,15 +123,11 @@ void OnAttackerStateUpdate(CDataStore& msg) {
     CGUnit_C* victim = UnitFromGUID(round.victim);
     if (attacker != nullptr) {
         attacker->m_combat.attackSent = 0;
-        if (CGPlayer_C* player = PlayerOf(attacker)) {
-            player->OnAttackerStateChange(round);
-        }
+        attacker->OnAttackerStateChange(round);
         attacker->PlayCombatAnim(round);
         attacker->SaveAttackRoundInfo(&round);
         if (victim != nullptr) {
-            if (CGPlayer_C* player = PlayerOf(victim)) {
-                player->UnitHit(VICTIMSTATES(round.newVictimState), round.attacker);
-            }
+            victim->UnitHit(VICTIMSTATES(round.newVictimState), round.attacker);
             if ((round.hitInfo & HITINFO_HIT_REACTION) && round.newVictimState < NUM_VICTIMSTATES &&
                 kHitReaction[round.newVictimState]) {
                 victim->m_displayFlags |= UNITSTATE_IMPACT_SOUND_DUE;
@@ -327,9 +317,7 @@ void CGUnit_C::SaveAttackRoundInfo(const ATTACKROUNDINFO* round) {
 /// The server ended this unit's auto-attack; with the turn flag it faces
 /// its victim.
 void CGUnit_C::OnAttackStop(uint64_t victim, int turnFlag) {
-    if (CGPlayer_C* player = PlayerOf(this)) {
-        player->OnAttackStop();
-    }
+    OnAttackStop();
     m_combat = CCombat();
     UpdateCombatStandAnim(false);
     if (victim == 0 || turnFlag == 0) {

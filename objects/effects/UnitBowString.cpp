@@ -11,11 +11,11 @@
 #include "gx/Gx.h"
 #include "model/IModel.h"
 #include "objects/unit/Unit_C.h"
+#include "objects/unit/UnitAnim.h"
 
 namespace {
 
-// Animation ids of the upper body, and the bow's event objects.
-constexpr int32_t ANIM_ATTACK_BOW = 46, ANIM_LOAD_BOW = 105, ANIM_HOLD_BOW = 109;
+// The bow's event objects.
 constexpr uint32_t EVENT_STRING_TOP = 0, EVENT_STRING_BOTTOM = 1, EVENT_PULL = 3, EVENT_HAND = 19;
 constexpr uint32_t kVibrateMs = 1000;
 constexpr float kVibrateAmplitude = 0.33f;
@@ -26,8 +26,6 @@ std::vector<C3Vector> s_bowStringVerts;
 std::vector<uint16_t> s_bowStringIndices;
 std::vector<BOWSTRINGVIBRATE> s_bowVibrateVerts;
 std::vector<uint16_t> s_bowVibrateIndices;
-
-bool IsBowAnim(int32_t anim) { return anim == ANIM_LOAD_BOW || anim == ANIM_HOLD_BOW || anim == ANIM_ATTACK_BOW; }
 
 // The base index of the next vertices, or false when one draw of the
 // device cannot take them (the frame's strings are then full).
@@ -44,7 +42,7 @@ bool NextBase(const std::vector<T>& verts, uint32_t adding, uint16_t* base) {
 
 /// Only the bow animations of the upper body draw anything.
 void CGUnit_C::PostAnimate(const C3Vector& cameraPos) {
-    if (IsBowAnim(m_currentAnims[1])) {
+    if (UnitAnimIsBow(m_currentAnims[1])) {
         DrawBowString(cameraPos);
     }
 }

@@ -9,12 +9,14 @@
 
 #include "base/Bytes.h"
 #include "db/ClientDB.h"
+#include "db/DBSkill.h"
 #include "db/DBSpellRules.h"
 #include "dbcache/DBCache.h"
 #include "objects/GameErrors.h"
 #include "objects/GameUI.h"
+#include "objects/ObjMgr.h"
 #include "objects/effects/UnitSpellChecks.h"
-#include "objects/player/PlayerInternal.h"
+#include "objects/items/Item_C.h"
 #include "objects/unit/Unit_C.h"
 
 namespace {
@@ -297,6 +299,18 @@ bool CGUnit_C::CheckAndReportSpellInhibitFlags(const SpellRec* spell, CGItem_C* 
     return true;
 }
 
+const SkillLineAbilityRec* UnitAbilityOf(const CGUnit_C& unit, int32_t spell) {
+    const int32_t race = FieldByte(unit.m_unit, UNIT_FIELD_BYTES_0, 0);
+    const int32_t playerClass = FieldByte(unit.m_unit, UNIT_FIELD_BYTES_0, 1);
+    for (int32_t row = 0; row < g_skillLineAbilityDB.GetNumRecords(); ++row) {
+        const SkillLineAbilityRec* rec = g_skillLineAbilityDB.GetRecordByIndex(row);
+        if (rec != nullptr && rec->m_Spell == spell && SkillAbilityAdmits(*rec, race, playerClass)) {
+            return rec;
+        }
+    }
+    return nullptr;
+}
+
 bool CGUnit_C::IsSpellKnown(int32_t spell) const {
     if (spell < 0) {
         return false;
@@ -317,7 +331,7 @@ bool CGUnit_C::IsSpellKnown(int32_t spell) const {
 
 const SkillLineAbilityRec* CGUnit_C::LookupAbility(int32_t spell) const {
     if (m_creatureStats == nullptr) {
-        return playerinternal::AbilityOf(*this, spell);
+        return UnitAbilityOf(*this, spell);
     }
     const CreatureFamilyRec* family = g_creatureFamilyDB.GetRecord(GetCreatureFamily());
     if (family == nullptr) {

@@ -7,7 +7,11 @@
 #include <cstdint>
 
 class CGUnit_C;
+struct SkillLineAbilityRec;
 struct SpellRec;
+
+// The ability row that teaches a unit's race and class a spell, or null.
+const SkillLineAbilityRec* UnitAbilityOf(const CGUnit_C& unit, int32_t spell);
 
 // ---- spell usability checks: what they need of the spells module and the game clock ----
 // What the cancels test is asked about.

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "math/Math.h"
+#include "objects/ObjMessages.h"
 #include "objects/Object_C.h"
 
 class CMapBaseObj;
@@ -72,10 +73,6 @@ enum : uint32_t {
     GO_PROP_MOVE_SPEED = 36,
     GO_PROP_ACCEL_RATE = 43,
     NUM_PROP = 47,
-};
-// Game-object messages.
-enum : uint32_t {
-    CMSG_GAMEOBJ_USE = 177,
 };
 // Game errors of the use rules.
 enum : int32_t {

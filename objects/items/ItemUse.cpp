@@ -21,7 +21,6 @@ constexpr uint32_t kErrCantEquipLevel = 1;
 constexpr uint32_t kErrMustEquipItem = 145;
 constexpr uint32_t kErrNoItemsWhileShapeshifted = 334;
 constexpr uint32_t kErrCantUseDisarmed = 347;
-constexpr uint32_t CMSG_ITEM_RIGHT_CLICK = 261;
 
 constexpr int32_t kBindOnUse = 3;
 constexpr uint32_t kUnitDisarmed = 0x00200000;

@@ -9,6 +9,7 @@
 
 #include "base/Quarn.h"
 #include "math/Math.h"
+#include "objects/ObjMessages.h"
 
 enum PMOVE_EVT : int32_t {
     PMOVE_EVT_START_FORWARD = 0,
@@ -53,43 +54,6 @@ enum PMOVE_EVT : int32_t {
 
 // Movement log lines begin with the mover's GUID as "0x%016llX: ".
 inline unsigned long long MoveLogGuid(uint64_t guid) { return (unsigned long long)guid; }
-
-// The movement messages the active mover sends.
-enum : uint32_t {
-    MSG_NULL_ACTION = 0,
-    MSG_MOVE_START_FORWARD = 181,
-    MSG_MOVE_START_BACKWARD = 182,
-    MSG_MOVE_STOP = 183,
-    MSG_MOVE_START_STRAFE_LEFT = 184,
-    MSG_MOVE_START_STRAFE_RIGHT = 185,
-    MSG_MOVE_STOP_STRAFE = 186,
-    MSG_MOVE_JUMP = 187,
-    MSG_MOVE_START_TURN_LEFT = 188,
-    MSG_MOVE_START_TURN_RIGHT = 189,
-    MSG_MOVE_STOP_TURN = 190,
-    MSG_MOVE_START_PITCH_UP = 191,
-    MSG_MOVE_START_PITCH_DOWN = 192,
-    MSG_MOVE_STOP_PITCH = 193,
-    MSG_MOVE_SET_RUN_MODE = 194,
-    MSG_MOVE_SET_WALK_MODE = 195,
-    MSG_MOVE_TELEPORT_ACK = 199,
-    MSG_MOVE_FALL_LAND = 201,
-    MSG_MOVE_START_SWIM = 202,
-    MSG_MOVE_STOP_SWIM = 203,
-    MSG_MOVE_TOGGLE_COLLISION = 217,
-    MSG_MOVE_SET_FACING = 218,
-    MSG_MOVE_SET_PITCH = 219,
-    MSG_FORCE_RUN_SPEED_ACK = 227,
-    MSG_FORCE_SWIM_SPEED_ACK = 229,
-    MSG_MOVE_HEARTBEAT = 236,
-    MSG_MOVE_KNOCK_BACK_ACK = 238,
-    MSG_MOVE_HOVER_ACK = 244,
-    MSG_MOVE_ALL_SPEED_CHEAT = 214,
-    MSG_MOVE_TURN_RATE_CHEAT = 215,
-    MSG_MOUNT_SPECIAL_ANIM = 367,
-    MSG_SET_ACTIVE_MOVER = 616,
-    MSG_MOVE_MAX_ID = 634,
-};
 
 // One queued event; only the fields its creator wrote are meaningful.
 struct CPlayerMoveEvent {

@@ -1,8 +1,8 @@
 #ifndef OBJECTS_PLAYER_AREALIST_H
 #define OBJECTS_PLAYER_AREALIST_H
 
-// The zone tracker that follows the active player through the world, its
-// breath-particle query the unit's breath effect asks, and area names.
+// The zone tracker that follows the active player through the world, and
+// area names.
 
 #include <cstdint>
 
@@ -24,7 +24,6 @@ struct AREASOUNDCALLS {
     void (*ambienceRegisterNewZone)(int32_t ambienceId);
 };
 void AreaListSetSoundCalls(const AREASOUNDCALLS* calls);
-bool AreaListZoneHasBreathParticles(CMapEntity* worldObject, uint32_t mapId, const NVeltrax::C3Vector& position);
 // The name of an area of the area table (no flags are defined: pass 0);
 // false, with the buffer untouched, for an area without a row or a name.
 bool AreaListGetName(uint32_t areaId, char* buffer, uint32_t size, uint32_t flags);

@@ -282,15 +282,3 @@ bool AreaListGetName(uint32_t areaId, char* buffer, uint32_t size, uint32_t) {
     QStrCopy(buffer, name, size);
     return true;
 }
-
-bool AreaListZoneHasBreathParticles(CMapEntity* worldObject, uint32_t, const C3Vector& position) {
-    if (worldObject == nullptr || !CWorld::QueryObjectInside(worldObject)) {
-        return AreaBreathOutdoors(int32_t(CWorld::QueryAreaId(position)));
-    }
-    const WMOAreaTableRec* group = nullptr;
-    const WMOAreaTableRec* root = nullptr;
-    if (!CWorld::QueryMapObjAreaTable(worldObject, group, root)) {
-        return false;
-    }
-    return AreaBreathIndoors(group, root);
-}

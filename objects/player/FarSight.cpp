@@ -10,7 +10,6 @@ using namespace playerinternal;
 
 namespace {
 
-constexpr uint32_t CMSG_FAR_SIGHT = 632;
 constexpr uint32_t kFarSightOn = 0x2;  // m_playerFlags
 
 // The object the world frame's camera follows; 0 while it follows the

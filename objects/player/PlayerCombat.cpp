@@ -24,7 +24,6 @@ constexpr uint32_t kCombatMoveFlags = 0x100F;
 constexpr uint32_t kSwingReported = 0x8;
 constexpr uint32_t kFacingErrorShown = 0x10;
 constexpr uint32_t kPositionErrorShown = 0x20;
-constexpr uint32_t kMsgSetSheathed = 478;
 
 enum : uint32_t { EVENT_PLAYER_ENTER_COMBAT = 170, EVENT_PLAYER_LEAVE_COMBAT = 171 };
 enum : uint32_t { ERR_BADATTACKFACING = 208, ERR_BADATTACKPOS = 209, ERR_CANTATTACK_NOTSTANDING = 223 };
@@ -185,7 +184,7 @@ void CGPlayer_C::SetSheathed(bool sheathed) {
     m_sheathed = sheathed ? 1 : 0;
     StartSheathSeq();
     CDataStore msg;
-    msg.Put(kMsgSetSheathed);
+    msg.Put(CMSG_SETSHEATHED);
     msg.Put(uint8_t(sheathed ? 1 : 0));
     msg.Finalize();
     ClientServices_Send(&msg);

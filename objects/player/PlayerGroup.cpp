@@ -494,10 +494,10 @@ int OnNpcPetitionEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-        case 442: OnPetitionShowList(msg); return 1;
-        case 445: OnPetitionShowSignatures(msg); return 1;
-        case 447: OnSignedResults(player, msg); return 1;
-        case 448: {
+        case SMSG_PETITION_SHOW_LIST: OnPetitionShowList(msg); return 1;
+        case SMSG_PETITION_SHOW_SIGNATURES: OnPetitionShowSignatures(msg); return 1;
+        case SMSG_PETITION_SIGN_RESULTS: OnSignedResults(player, msg); return 1;
+        case SMSG_PETITION_DECLINED: {
             uint64_t guid = 0;
             if (ObjMessageRead(msg, guid)) {
                 if (const char* name = CachedName(guid)) {
@@ -506,7 +506,7 @@ int OnNpcPetitionEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
             }
             return 1;
         }
-        case 451: {
+        case SMSG_PETITION_TURN_IN_RESULT: {
             int32_t result = 0;
             if (!ObjMessageRead(msg, result)) {
                 return 1;

@@ -29,19 +29,6 @@ inline T* ObjectOf(uint64_t guid, uint32_t typeMask) {
     return object != nullptr && object->IsA(typeMask) ? static_cast<T*>(object) : nullptr;
 }
 
-// The ability row that teaches a unit's race and class a spell, or null.
-inline const SkillLineAbilityRec* AbilityOf(const CGUnit_C& unit, int32_t spell) {
-    const int32_t race = FieldByte(unit.m_unit, UNIT_FIELD_BYTES_0, 0);
-    const int32_t playerClass = FieldByte(unit.m_unit, UNIT_FIELD_BYTES_0, 1);
-    for (int32_t row = 0; row < g_skillLineAbilityDB.GetNumRecords(); ++row) {
-        const SkillLineAbilityRec* rec = g_skillLineAbilityDB.GetRecordByIndex(row);
-        if (rec != nullptr && rec->m_Spell == spell && SkillAbilityAdmits(*rec, race, playerClass)) {
-            return rec;
-        }
-    }
-    return nullptr;
-}
-
 // Finishes and sends a request; 1.
 inline int Send(CDataStore& msg) {
     msg.Finalize();

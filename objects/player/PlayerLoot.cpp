@@ -275,10 +275,10 @@ int OnVendorEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-        case 413: OnVendorInventory(msg); return 1;
-        case 415: OnSellResponse(msg); return 1;
-        case 418: OnQuantityUpdate(msg); return 1;
-        case 419: OnBuyFailed(msg); return 1;
+        case SMSG_VENDOR_INVENTORY: OnVendorInventory(msg); return 1;
+        case SMSG_SELL_RESPONSE: OnSellResponse(msg); return 1;
+        case SMSG_BUY_QUANTITY_UPDATE: OnQuantityUpdate(msg); return 1;
+        case SMSG_BUY_FAILED: OnBuyFailed(msg); return 1;
         default: return 0;
     }
 }
@@ -291,11 +291,11 @@ int OnLootEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-        case 350: OnLootResponse(player, msg); return 1;
-        case 351: OnLootReleased(player, msg); return 1;
-        case 352: OnLootSlotRemoved(player, msg); return 1;
-        case 353: OnLootMoneyNotify(msg); return 1;
-        case 354: {
+        case SMSG_LOOT_RESPONSE: OnLootResponse(player, msg); return 1;
+        case SMSG_LOOT_RELEASED: OnLootReleased(player, msg); return 1;
+        case SMSG_LOOT_SLOT_REMOVED: OnLootSlotRemoved(player, msg); return 1;
+        case SMSG_LOOT_MONEY_NOTIFY: OnLootMoneyNotify(msg); return 1;
+        case SMSG_LOOT_ITEM_NOTIFY: {
             uint64_t guid = 0;
             uint8_t a = 0, b = 0;
             int32_t c = 0;
@@ -304,8 +304,8 @@ int OnLootEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
             msg->GetString(text, sizeof text);
             return 1;
         }
-        case 355: GameUICoinsCleared(); return 1;
-        case 463: OnSplitMoneyNotify(player, msg); return 1;
+        case SMSG_LOOT_CLEAR_MONEY: GameUICoinsCleared(); return 1;
+        case SMSG_LOOT_MONEY_SPLIT: OnSplitMoneyNotify(player, msg); return 1;
         default: return 0;
     }
 }

@@ -62,120 +62,120 @@ PLAYERMODULE s_player;
 // The module's messages in registration order. A row without a handler is
 // served by another module, which fills it when it is built beside this one.
 const PLAYERMESSAGEROW kPlayerMessages[] = {
-    {27, OnPlayerEvent},
-    {35, OnPlayerEvent},
-    {111, OnGroupInvite},
-    {113, OnGroupCancel},
-    {116, OnGroupDecline},
-    {119, OnGroupUninvite},
-    {121, OnGroupNewLeader},
-    {124, OnGroupDestroy},
-    {125, OnGroupList},
-    {126, HandlePartyMemberStats},
-    {127, OnGroupCommandResult},
-    {131, OnGuildInvite},
-    {134, OnGuildDecline},
-    {136, OnGuildInfo},
-    {146, OnGuildEvent},
-    {147, OnGuildCommandResult},
-    {174, OnReadItemResult},
-    {175, OnReadItemResult},
-    {248, OnPlayerEvent},
-    {257, OnPlayEmote},
-    {272, OnPlayerEvent},
-    {273, OnPlayerEvent},
-    {275, OnInspectNotify},
-    {293, OnProficiency},
-    {295, CGPlayer_C::OnActionButtons},
-    {296, CGPlayer_C::OnInitialSpells},
-    {297, CGPlayer_C::OnLearnedSpell},
-    {298, CGPlayer_C::OnSupercededSpell},
-    {309, OnPlayerEvent},
-    {332, OnCancelCombat},
-    {334, OnPlayerEvent},
-    {335, OnPlayerEvent},
-    {339, OnPlayerEvent},
-    {341, OnPlayerEvent},
-    {342, OnPlayerEvent},
-    {345, OnResurrectRequest},
-    {350, OnLootEvent},
-    {351, OnLootEvent},
-    {352, OnLootEvent},
-    {353, OnLootEvent},
-    {354, OnLootEvent},
-    {355, OnLootEvent},
-    {356, OnPlayerEvent},
-    {364, OnPlayerEvent},
-    {365, OnPlayerEvent},
-    {374, OnPlayerEvent},
-    {375, CGPlayer_C::OnPetSpells},
-    {385, OnQuestGiverEvent},
-    {387, OnQuestGiverEvent},
-    {390, OnQuestGiverEvent},
-    {393, OnQuestGiverEvent},
-    {395, OnQuestGiverEvent},
-    {397, OnQuestGiverEvent},
-    {399, OnQuestGiverEvent},
-    {400, OnQuestGiverEvent},
-    {403, OnQuestGiverEvent},
-    {404, OnQuestUpdate},
-    {405, OnQuestUpdate},
-    {406, OnQuestUpdate},
-    {407, OnQuestUpdate},
-    {408, OnQuestUpdate},
-    {410, OnQuestConfirm},
-    {413, OnVendorEvent},
-    {415, OnVendorEvent},
-    {418, OnVendorEvent},
-    {419, OnVendorEvent},
-    {423, OnPlayerEvent},
-    {425, OnPlayerEvent},
-    {428, OnPlayerEvent},
-    {429, OnPlayerEvent},
-    {431, OnTrainerEvent},
-    {434, OnTrainerEvent},
-    {436, OnPlayerEvent},
-    {438, OnPlayerEvent},
-    {440, OnPlayerEvent},
-    {442, OnNpcPetitionEvent},
-    {445, OnNpcPetitionEvent},
-    {447, OnNpcPetitionEvent},
-    {448, OnNpcPetitionEvent},
-    {451, OnNpcPetitionEvent},
-    {454, OnPlayerEvent},
-    {455, OnPlayerEvent},
-    {463, OnLootEvent},
-    {466, OnPlayerEvent},
-    {467, OnPlayerEvent},
-    {471, OnMirrorTimerEvent},
-    {472, OnMirrorTimerEvent},
-    {473, OnMirrorTimerEvent},
-    {482, OnPlayerEvent},
-    {488, CGPlayer_C::OnItemEvent},
-    {489, CGPlayer_C::OnItemEvent},
-    {495, OnGuildEmblemError},
-    {496, OnGuildEmblemActivate},
-    {502, OnPlayerEvent},
-    {505, OnPlayerEvent},
-    {513, OnPlayerEvent},
-    {516, OnPlayerEvent},
-    {518, OnPlayerEvent},
-    {523, OnPlayerEvent},
-    {528, OnPlayerEvent},
-    {534, OnPlayerEvent},
-    {535, OnPlayerEvent},
-    {537, OnPlayerEvent},
-    {540, OnPlayerEvent},
-    {544, OnPlayerEvent},
-    {585, OnSpellMissLog},
-    {586, OnSpellExecuteLog},
-    {587, OnDebugAuraProcMsg},
-    {589, OnSpellDamageShield},
-    {590, OnSpellNonMeleeDamageLog},
-    {592, OnResurrectFailed},
-    {609, OnDamageImmunity},
-    {628, OnPlayerEvent},
-    {633, OnSpellDispelLog},
+    {SMSG_DEBUG_FORCE_FLAGS, OnPlayerEvent},
+    {SMSG_GODMODE, OnPlayerEvent},
+    {SMSG_GROUP_INVITE, OnGroupInvite},
+    {SMSG_GROUP_CANCEL, OnGroupCancel},
+    {SMSG_GROUP_DECLINE, OnGroupDecline},
+    {SMSG_GROUP_UNINVITE, OnGroupUninvite},
+    {SMSG_GROUP_SET_LEADER, OnGroupNewLeader},
+    {SMSG_GROUP_DESTROYED, OnGroupDestroy},
+    {SMSG_GROUP_LIST, OnGroupList},
+    {SMSG_PARTY_MEMBER_STATS, HandlePartyMemberStats},
+    {SMSG_PARTY_COMMAND_RESULT, OnGroupCommandResult},
+    {SMSG_GUILD_INVITE, OnGuildInvite},
+    {SMSG_GUILD_DECLINE, OnGuildDecline},
+    {SMSG_GUILD_INFO, OnGuildInfo},
+    {SMSG_GUILD_EVENT, OnGuildEvent},
+    {SMSG_GUILD_COMMAND_RESULT, OnGuildCommandResult},
+    {SMSG_READ_ITEM_OK, OnReadItemResult},
+    {SMSG_READ_ITEM_FAILED, OnReadItemResult},
+    {SMSG_TRIGGER_CINEMATIC, OnPlayerEvent},
+    {SMSG_EMOTE, OnPlayEmote},
+    {SMSG_INVENTORY_CHANGE_FAILURE, OnPlayerEvent},
+    {SMSG_OPEN_CONTAINER, OnPlayerEvent},
+    {SMSG_INSPECT, OnInspectNotify},
+    {SMSG_SET_PROFICIENCY, OnProficiency},
+    {SMSG_ACTION_BUTTONS, CGPlayer_C::OnActionButtons},
+    {SMSG_INITIAL_SPELLS, CGPlayer_C::OnInitialSpells},
+    {SMSG_LEARNED_SPELL, CGPlayer_C::OnLearnedSpell},
+    {SMSG_SUPERCEDED_SPELL, CGPlayer_C::OnSupercededSpell},
+    {SMSG_UPDATE_AURA_DURATION, OnPlayerEvent},
+    {SMSG_CANCEL_COMBAT, OnCancelCombat},
+    {SMSG_HEAL_ON_PLAYER, OnPlayerEvent},
+    {SMSG_HEAL_ON_PLAYERS_PET, OnPlayerEvent},
+    {SMSG_BINDPOINT_UPDATE, OnPlayerEvent},
+    {SMSG_BINDZONE_REPLY, OnPlayerEvent},
+    {SMSG_PLAYER_BOUND, OnPlayerEvent},
+    {SMSG_RESURRECT_REQUEST, OnResurrectRequest},
+    {SMSG_LOOT_RESPONSE, OnLootEvent},
+    {SMSG_LOOT_RELEASED, OnLootEvent},
+    {SMSG_LOOT_SLOT_REMOVED, OnLootEvent},
+    {SMSG_LOOT_MONEY_NOTIFY, OnLootEvent},
+    {SMSG_LOOT_ITEM_NOTIFY, OnLootEvent},
+    {SMSG_LOOT_CLEAR_MONEY, OnLootEvent},
+    {SMSG_ITEM_PUSH_RESULT, OnPlayerEvent},
+    {SMSG_MOUNT_RESULT, OnPlayerEvent},
+    {SMSG_DISMOUNT_RESULT, OnPlayerEvent},
+    {SMSG_PET_NAME_INVALID, OnPlayerEvent},
+    {SMSG_PET_SPELLS, CGPlayer_C::OnPetSpells},
+    {SMSG_QUESTGIVER_STATUS, OnQuestGiverEvent},
+    {SMSG_QUESTGIVER_GREETING, OnQuestGiverEvent},
+    {SMSG_QUESTGIVER_DETAILS, OnQuestGiverEvent},
+    {SMSG_QUESTGIVER_PROGRESS, OnQuestGiverEvent},
+    {SMSG_QUESTGIVER_OFFER_REWARD, OnQuestGiverEvent},
+    {SMSG_QUESTGIVER_QUEST_INVALID, OnQuestGiverEvent},
+    {SMSG_QUESTGIVER_QUEST_COMPLETE, OnQuestGiverEvent},
+    {SMSG_QUESTGIVER_QUEST_FAILED, OnQuestGiverEvent},
+    {SMSG_QUESTLOG_FULL, OnQuestGiverEvent},
+    {SMSG_QUEST_FAILED, OnQuestUpdate},
+    {SMSG_QUEST_TIMED_OUT, OnQuestUpdate},
+    {SMSG_QUEST_OBJECTIVES_DONE, OnQuestUpdate},
+    {SMSG_QUEST_ADD_KILL, OnQuestUpdate},
+    {SMSG_QUEST_ADD_ITEM, OnQuestUpdate},
+    {SMSG_QUEST_CONFIRM_ACCEPT, OnQuestConfirm},
+    {SMSG_VENDOR_INVENTORY, OnVendorEvent},
+    {SMSG_SELL_RESPONSE, OnVendorEvent},
+    {SMSG_BUY_QUANTITY_UPDATE, OnVendorEvent},
+    {SMSG_BUY_FAILED, OnVendorEvent},
+    {SMSG_SHOW_TAXI_NODES, OnPlayerEvent},
+    {SMSG_TAXINODE_STATUS, OnPlayerEvent},
+    {SMSG_TAXI_REPLY, OnPlayerEvent},
+    {SMSG_NEW_TAXI_PATH, OnPlayerEvent},
+    {SMSG_TRAINER_LIST, OnTrainerEvent},
+    {SMSG_TRAINER_RESULT, OnTrainerEvent},
+    {SMSG_BINDER_ALREADY_BOUND, OnPlayerEvent},
+    {SMSG_SHOW_BANK, OnPlayerEvent},
+    {SMSG_BANK_SLOT_RESULT, OnPlayerEvent},
+    {SMSG_PETITION_SHOW_LIST, OnNpcPetitionEvent},
+    {SMSG_PETITION_SHOW_SIGNATURES, OnNpcPetitionEvent},
+    {SMSG_PETITION_SIGN_RESULTS, OnNpcPetitionEvent},
+    {SMSG_PETITION_DECLINED, OnNpcPetitionEvent},
+    {SMSG_PETITION_TURN_IN_RESULT, OnNpcPetitionEvent},
+    {SMSG_FISH_NOT_HOOKED, OnPlayerEvent},
+    {SMSG_FISH_ESCAPED, OnPlayerEvent},
+    {SMSG_LOOT_MONEY_SPLIT, OnLootEvent},
+    {SMSG_LEVEL_UP, OnPlayerEvent},
+    {SMSG_MINIMAP_PING, OnPlayerEvent},
+    {SMSG_MIRROR_TIMER_START, OnMirrorTimerEvent},
+    {SMSG_MIRROR_TIMER_PAUSE, OnMirrorTimerEvent},
+    {SMSG_MIRROR_TIMER_STOP, OnMirrorTimerEvent},
+    {SMSG_VOCAL_MACRO, OnPlayerEvent},
+    {SMSG_ITEM_TIME_UPDATE, CGPlayer_C::OnItemEvent},
+    {SMSG_ITEM_ENCHANT_TIME_UPDATE, CGPlayer_C::OnItemEvent},
+    {SMSG_GUILD_EMBLEM_ERROR, OnGuildEmblemError},
+    {SMSG_GUILD_EMBLEM_ACTIVATE, OnGuildEmblemActivate},
+    {SMSG_ZONE_EXPLORED, OnPlayerEvent},
+    {MSG_RANDOM_ROLL, OnPlayerEvent},
+    {SMSG_REMOVED_SPELL, OnPlayerEvent},
+    {SMSG_TICKET_CREATE_RESULT, OnPlayerEvent},
+    {SMSG_TICKET_UPDATE_RESULT, OnPlayerEvent},
+    {SMSG_FAR_SIGHT_END, OnPlayerEvent},
+    {SMSG_TICKET_STATUS, OnPlayerEvent},
+    {SMSG_TICKET_DELETE_RESULT, OnPlayerEvent},
+    {SMSG_CHAT_WRONG_FACTION, OnPlayerEvent},
+    {SMSG_GM_STATUS, OnPlayerEvent},
+    {SMSG_REST_START, OnPlayerEvent},
+    {SMSG_SPIRIT_HEALER_CONFIRM, OnPlayerEvent},
+    {SMSG_SPELL_MISS_LOG, OnSpellMissLog},
+    {SMSG_SPELL_EXECUTE_LOG, OnSpellExecuteLog},
+    {SMSG_DEBUG_AURA_PROC, OnDebugAuraProcMsg},
+    {SMSG_SPELL_DAMAGE_SHIELD, OnSpellDamageShield},
+    {SMSG_SPELL_NONMELEE_DAMAGE_LOG, OnSpellNonMeleeDamageLog},
+    {SMSG_RESURRECT_FAILED, OnResurrectFailed},
+    {SMSG_DAMAGE_IMMUNITY, OnDamageImmunity},
+    {MSG_QUEST_PUSH_RESULT, OnPlayerEvent},
+    {SMSG_SPELL_DISPEL_LOG, OnSpellDispelLog},
 };
 constexpr uint32_t kPlayerMessageCount = sizeof kPlayerMessages / sizeof kPlayerMessages[0];
 static_assert(kPlayerMessageCount == 114);
@@ -541,7 +541,7 @@ int MountOrDismountResult(uint32_t msgId, CDataStore* msg) {
     if (!ObjMessageRead(msg, result)) {
         return 1;
     }
-    if (msgId == 364) {
+    if (msgId == SMSG_MOUNT_RESULT) {
         ShowTableError(kMountErrors, result);
     } else {
         ShowTableError(kDismountErrors, result);
@@ -558,7 +558,7 @@ int TicketAnswer(uint32_t, CDataStore* msg) {
 }
 
 const PLAYEREVENTROW kPlayerEvents[] = {
-    {27,
+    {SMSG_DEBUG_FORCE_FLAGS,
      [](uint32_t, CDataStore* msg) -> int {
          uint32_t self = 0, victim = 0;
          msg->Get(self, victim);
@@ -566,14 +566,14 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          PrintForceFlags("Victim force flags:", victim);
          return 1;
      }},
-    {35,
+    {SMSG_GODMODE,
      [](uint32_t, CDataStore* msg) -> int {
          uint8_t on = 0;
          msg->Get(on);
          ConsoleWrite(on != 0 ? "Godmode enabled" : "Godmode disabled", COLOR_T(0));
          return 1;
      }},
-    {248,
+    {SMSG_TRIGGER_CINEMATIC,
      [](uint32_t, CDataStore* msg) -> int {
          int32_t cinematic = 0;
          if (!ObjMessageRead(msg, cinematic)) {
@@ -586,12 +586,12 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {272,
+    {SMSG_INVENTORY_CHANGE_FAILURE,
      [](uint32_t, CDataStore* msg) -> int {
          OnInventoryChangeFailure(msg);
          return 1;
      }},
-    {273,
+    {SMSG_OPEN_CONTAINER,
      [](uint32_t, CDataStore* msg) -> int {
          uint64_t container = 0;
          if (ObjMessageRead(msg, container)) {
@@ -599,7 +599,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {309,
+    {SMSG_UPDATE_AURA_DURATION,
      [](uint32_t, CDataStore* msg) -> int {
          uint8_t slot = 0;
          int32_t duration = 0;
@@ -608,7 +608,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {334,
+    {SMSG_HEAL_ON_PLAYER,
      [](uint32_t, CDataStore* msg) -> int {
          int32_t amount = 0;
          if (ObjMessageRead(msg, amount)) {
@@ -616,7 +616,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {335,
+    {SMSG_HEAL_ON_PLAYERS_PET,
      [](uint32_t, CDataStore* msg) -> int {
          uint64_t guid = 0;
          int32_t amount = 0;
@@ -625,7 +625,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {339,
+    {SMSG_BINDPOINT_UPDATE,
      [](uint32_t, CDataStore* msg) -> int {
          PLAYERBINDPOINT bind;
          if (ObjMessageRead(msg, bind.x, bind.y, bind.z, bind.extra, bind.areaId)) {
@@ -634,13 +634,13 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {341,
+    {SMSG_BINDZONE_REPLY,
      [](uint32_t, CDataStore* msg) -> int {
          int32_t a = 0, b = 0;
          msg->Get(a, b);
          return 1;
      }},
-    {342,
+    {SMSG_PLAYER_BOUND,
      [](uint32_t, CDataStore* msg) -> int {
          uint64_t binder = 0;
          uint32_t area = 0;
@@ -654,7 +654,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {356,
+    {SMSG_ITEM_PUSH_RESULT,
      [](uint32_t, CDataStore* msg) -> int {
          uint64_t receiver = 0;
          int32_t pushed = 0, announce = 0, itemId = 0, count = 0;
@@ -665,14 +665,14 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {364, MountOrDismountResult},
-    {365, MountOrDismountResult},
-    {374,
+    {SMSG_MOUNT_RESULT, MountOrDismountResult},
+    {SMSG_DISMOUNT_RESULT, MountOrDismountResult},
+    {SMSG_PET_NAME_INVALID,
      [](uint32_t, CDataStore*) -> int {
          GameUIDisplayError(ERR_INVALID_PETNAME);
          return 1;
      }},
-    {423,
+    {SMSG_SHOW_TAXI_NODES,
      [](uint32_t, CDataStore* msg) -> int {
          CGPlayer_C* player = ActivePlayer();
          if (player == nullptr) {
@@ -685,7 +685,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {425,
+    {SMSG_TAXINODE_STATUS,
      [](uint32_t, CDataStore* msg) -> int {
          if (ActivePlayer() == nullptr) {
              return 1;
@@ -704,7 +704,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {428,
+    {SMSG_TAXI_REPLY,
      [](uint32_t, CDataStore* msg) -> int {
          if (ActivePlayer() == nullptr) {
              return 1;
@@ -720,7 +720,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {429,
+    {SMSG_NEW_TAXI_PATH,
      [](uint32_t, CDataStore*) -> int {
          GameUIDisplayError(ERR_NEWTAXIPATH);
          if (s_player.hooks.taxiUpdateAll != nullptr) {
@@ -729,12 +729,12 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          GameUISetGossip(0);
          return 1;
      }},
-    {436,
+    {SMSG_BINDER_ALREADY_BOUND,
      [](uint32_t, CDataStore*) -> int {
          GameUIDisplayError(ERR_DEATHBINDALREADYBOUND);
          return 1;
      }},
-    {438,
+    {SMSG_SHOW_BANK,
      [](uint32_t, CDataStore* msg) -> int {
          uint64_t banker = 0;
          if (ObjMessageRead(msg, banker)) {
@@ -742,7 +742,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {440,
+    {SMSG_BANK_SLOT_RESULT,
      [](uint32_t, CDataStore* msg) -> int {
          uint32_t result = 0;
          if (ObjMessageRead(msg, result)) {
@@ -750,22 +750,22 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {454,
+    {SMSG_FISH_NOT_HOOKED,
      [](uint32_t, CDataStore*) -> int {
          GameUIDisplayError(ERR_FISH_NOT_HOOKED);
          return 1;
      }},
-    {455,
+    {SMSG_FISH_ESCAPED,
      [](uint32_t, CDataStore*) -> int {
          GameUIDisplayError(ERR_FISH_ESCAPED);
          return 1;
      }},
-    {466,
+    {SMSG_LEVEL_UP,
      [](uint32_t, CDataStore* msg) -> int {
          OnLevelUp(msg);
          return 1;
      }},
-    {467,
+    {SMSG_MINIMAP_PING,
      [](uint32_t, CDataStore* msg) -> int {
          uint64_t guid = 0;
          float x = 0.0f, y = 0.0f;
@@ -774,7 +774,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {482,
+    {SMSG_VOCAL_MACRO,
      [](uint32_t, CDataStore* msg) -> int {
          uint64_t guid = 0;
          uint16_t macro = 0, variant = 0;
@@ -787,17 +787,17 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {502,
+    {SMSG_ZONE_EXPLORED,
      [](uint32_t, CDataStore* msg) -> int {
          OnZoneExplored(msg);
          return 1;
      }},
-    {505,
+    {MSG_RANDOM_ROLL,
      [](uint32_t, CDataStore* msg) -> int {
          OnRandomRoll(msg);
          return 1;
      }},
-    {513,
+    {SMSG_REMOVED_SPELL,
      [](uint32_t, CDataStore* msg) -> int {
          uint16_t spell = 0;
          msg->Get(spell);
@@ -807,9 +807,9 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {516, TicketAnswer},
-    {518, TicketAnswer},
-    {523,
+    {SMSG_TICKET_CREATE_RESULT, TicketAnswer},
+    {SMSG_TICKET_UPDATE_RESULT, TicketAnswer},
+    {SMSG_FAR_SIGHT_END,
      [](uint32_t, CDataStore*) -> int {
          CGPlayer_C* player = ActivePlayer();
          if (player != nullptr && (player->m_playerFlags & 0x2) != 0 && s_player.hooks.toggleFarSight != nullptr) {
@@ -817,12 +817,12 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {528,
+    {SMSG_TICKET_STATUS,
      [](uint32_t, CDataStore* msg) -> int {
          OnTicketStatus(msg);
          return 1;
      }},
-    {534,
+    {SMSG_TICKET_DELETE_RESULT,
      [](uint32_t, CDataStore* msg) -> int {
          int32_t status = 0;
          if (!ObjMessageRead(msg, status)) {
@@ -835,12 +835,12 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {535,
+    {SMSG_CHAT_WRONG_FACTION,
      [](uint32_t, CDataStore*) -> int {
          GameUIDisplayError(ERR_CHAT_WRONG_FACTION);
          return 1;
      }},
-    {537,
+    {SMSG_GM_STATUS,
      [](uint32_t, CDataStore* msg) -> int {
          int32_t status = 0;
          if (ObjMessageRead(msg, status)) {
@@ -848,7 +848,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {540,
+    {SMSG_REST_START,
      [](uint32_t, CDataStore* msg) -> int {
          uint32_t seconds = 0;
          if (ObjMessageRead(msg, seconds)) {
@@ -856,7 +856,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {544,
+    {SMSG_SPIRIT_HEALER_CONFIRM,
      [](uint32_t, CDataStore* msg) -> int {
          uint64_t healer = 0;
          msg->Get(healer);
@@ -866,7 +866,7 @@ const PLAYEREVENTROW kPlayerEvents[] = {
          }
          return 1;
      }},
-    {628,
+    {MSG_QUEST_PUSH_RESULT,
      [](uint32_t, CDataStore* msg) -> int {
          uint64_t guid = 0;
          uint8_t result = 0;

@@ -19,24 +19,6 @@ namespace {
 
 enum : uint32_t { EVENT_CONFIRM_XP_LOSS = 368 };
 
-enum : uint32_t {
-    CMSG_GOSSIP_HELLO = 377,
-    CMSG_QUESTGIVER_HELLO = 386,
-    CMSG_LIST_INVENTORY = 412,
-    CMSG_TAXINODE_STATUS_QUERY = 424,
-    CMSG_TAXIQUERYAVAILABLENODES = 426,
-    CMSG_ACTIVATETAXI = 427,
-    CMSG_TRAINER_LIST = 430,
-    CMSG_BINDER_ACTIVATE = 435,
-    CMSG_BANKER_ACTIVATE = 437,
-    CMSG_PETITION_SHOWLIST = 441,
-    CMSG_TABARDVENDOR_ACTIVATE = 496,
-    CMSG_SPIRIT_HEALER_ACTIVATE = 538,
-    CMSG_BATTLEMASTER_HELLO = 570,
-    CMSG_AUCTION_HELLO = 595,
-    CMSG_LIST_STABLED_PETS = 621,
-};
-
 constexpr float kInteractRangeSq = 30.8642f;
 constexpr uint32_t kTrainerServiceBytes = 38;
 
@@ -318,8 +300,8 @@ int OnTrainerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-        case 431: OnTrainerList(msg); return 1;
-        case 434: OnTrainerResult(msg); return 1;
+        case SMSG_TRAINER_LIST: OnTrainerList(msg); return 1;
+        case SMSG_TRAINER_RESULT: OnTrainerResult(msg); return 1;
         default: return 0;
     }
 }

@@ -40,15 +40,6 @@ enum : uint32_t {
 };
 constexpr uint32_t kPowerTypes = 5;
 
-enum : uint32_t {
-    CMSG_INSPECT = 274,
-    CMSG_RESURRECT_RESPONSE = 346,
-    CMSG_GMTICKET_CREATE = 515,
-    CMSG_GMTICKET_UPDATETEXT = 517,
-    CMSG_GMTICKET_GETTICKET = 527,
-    CMSG_GMTICKET_DELETETICKET = 533,
-};
-
 constexpr uint32_t kTicketTextBytes = 512;
 constexpr int32_t kSoulstoneEffect = 94;
 
@@ -379,7 +370,7 @@ int OnReadItemResult(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 1;
     }
     CGItem_C* item = ObjectOf<CGItem_C>(guid, TYPE_ITEM);
-    if (msgId == 174) {
+    if (msgId == SMSG_READ_ITEM_OK) {
         if (item != nullptr) {
             item->SetTranslated();
         }
@@ -462,7 +453,7 @@ int OnMirrorTimerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
     }
     const char* name = MirrorTimerName(type);
     switch (msgId) {
-        case 471: {
+        case SMSG_MIRROR_TIMER_START: {
             int32_t value = 0, maximum = 0, scale = 0, spell = 0;
             uint8_t paused = 0;
             if (!ObjMessageRead(msg, value, maximum, scale, paused, spell)) {
@@ -480,14 +471,14 @@ int OnMirrorTimerEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
                               int(paused), label);
             return 1;
         }
-        case 472: {
+        case SMSG_MIRROR_TIMER_PAUSE: {
             uint8_t paused = 0;
             if (ObjMessageRead(msg, paused)) {
                 GameUISignalEvent(EVENT_MIRROR_TIMER_PAUSE, "%s%d", name, int(paused));
             }
             return 1;
         }
-        case 473: GameUISignalEvent(EVENT_MIRROR_TIMER_STOP, "%s", name); return 1;
+        case SMSG_MIRROR_TIMER_STOP: GameUISignalEvent(EVENT_MIRROR_TIMER_STOP, "%s", name); return 1;
         default: return 0;
     }
 }

@@ -14,24 +14,17 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
+#include "objects/effects/UnitSpellChecks.h"
 #include "objects/player/PlayerInternal.h"
 #include "objects/unit/PlayerNames.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
 #include "world/World.h"
 
-using playerinternal::AbilityOf;
 using playerinternal::ActivePlayer;
 
 namespace {
 
-enum : uint32_t {
-    CMSG_READ_ITEM = 173,
-    CMSG_REPOP_REQUEST = 344,
-    CMSG_QUESTGIVER_STATUS_QUERY = 384,
-    CMSG_TAXINODE_STATUS_QUERY = 424,
-    CMSG_PLAY_MACRO_SOUND = 481
-};
 constexpr uint32_t NUM_DAMAGE_CLASSES = 7;
 constexpr uint32_t kSkillEntries = 128;
 // Spell attributes that fold a weapon skill into the spell's rank.
@@ -108,7 +101,7 @@ int32_t CGPlayer_C::GetSpellRank(int32_t spell) const { return SpellRankAt(spell
 
 int32_t CGPlayer_C::SpellRankAt(int32_t spell, uint32_t depth) const {
     const SpellRec* rec = g_spellDB.GetRecord(spell);
-    const SkillLineAbilityRec* ability = rec != nullptr ? AbilityOf(*this, spell) : nullptr;
+    const SkillLineAbilityRec* ability = rec != nullptr ? UnitAbilityOf(*this, spell) : nullptr;
     if (ability == nullptr) {
         return 0;
     }
@@ -144,7 +137,7 @@ int CGPlayer_C::GetAttackSkillRank(uint32_t hand, int32_t* rank, int32_t* modifi
 int CGPlayer_C::SkillOfSpell(int32_t spell, int32_t* rank, int32_t* modifier) const {
     *rank = 0;
     *modifier = 0;
-    const SkillLineAbilityRec* ability = spell != 0 ? AbilityOf(*this, spell) : nullptr;
+    const SkillLineAbilityRec* ability = spell != 0 ? UnitAbilityOf(*this, spell) : nullptr;
     if (ability == nullptr || ability->m_Spell != spell) {
         return 0;
     }
@@ -512,7 +505,7 @@ int CGPlayer_C::GetLanguageSkill(uint32_t index, int32_t* rank) const {
     uint32_t count = 0;
     const int32_t* spells = GameUILanguageSpells(&count);
     const int32_t spell = index < count ? spells[index] : 0;
-    const SkillLineAbilityRec* ability = spell != 0 ? AbilityOf(*this, spell) : nullptr;
+    const SkillLineAbilityRec* ability = spell != 0 ? UnitAbilityOf(*this, spell) : nullptr;
     if (ability == nullptr || g_skillLineDB.GetRecord(ability->m_SkillLine) == nullptr) {
         return 0;
     }

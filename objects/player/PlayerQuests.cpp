@@ -30,18 +30,6 @@ enum : uint32_t {
     EVENT_QUEST_FINISHED = 274,
 };
 
-enum : uint32_t {
-    CMSG_GOSSIP_HELLO = 377,
-    CMSG_QUESTGIVER_QUERY_QUEST = 388,
-    CMSG_QUESTGIVER_ACCEPT_QUEST = 391,
-    CMSG_QUESTGIVER_COMPLETE_QUEST = 392,
-    CMSG_QUESTGIVER_REQUEST_REWARD = 394,
-    CMSG_QUESTGIVER_CHOOSE_REWARD = 396,
-    CMSG_QUESTLOG_REMOVE_QUEST = 402,
-    CMSG_PUSHQUESTTOPARTY = 411,
-    MSG_QUEST_PUSH_RESULT = 628,
-};
-
 constexpr float kInteractRangeSq = 30.8642f;
 constexpr uint32_t kQuestLogEntries = 20;
 constexpr uint32_t kCompletionItems = 5;  // reward items named in a completion line
@@ -640,15 +628,15 @@ int OnQuestGiverEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         return 0;
     }
     switch (msgId) {
-        case 385: OnGiverStatus(msg); return 1;
-        case 387: OnGreeting(msg); return 1;
-        case 390: OnDetails(msg); return 1;
-        case 393: OnProgress(msg); return 1;
-        case 395: OnRewardOffer(msg); return 1;
-        case 397: OnQuestInvalid(msg); return 1;
-        case 399: OnQuestComplete(msg); return 1;
-        case 400: OnQuestFailed(msg); return 1;
-        case 403: GameUIDisplayError(ERR_QUEST_LOG_FULL); return 1;
+        case SMSG_QUESTGIVER_STATUS: OnGiverStatus(msg); return 1;
+        case SMSG_QUESTGIVER_GREETING: OnGreeting(msg); return 1;
+        case SMSG_QUESTGIVER_DETAILS: OnDetails(msg); return 1;
+        case SMSG_QUESTGIVER_PROGRESS: OnProgress(msg); return 1;
+        case SMSG_QUESTGIVER_OFFER_REWARD: OnRewardOffer(msg); return 1;
+        case SMSG_QUESTGIVER_QUEST_INVALID: OnQuestInvalid(msg); return 1;
+        case SMSG_QUESTGIVER_QUEST_COMPLETE: OnQuestComplete(msg); return 1;
+        case SMSG_QUESTGIVER_QUEST_FAILED: OnQuestFailed(msg); return 1;
+        case SMSG_QUESTLOG_FULL: GameUIDisplayError(ERR_QUEST_LOG_FULL); return 1;
         default: return 0;
     }
 }
@@ -656,11 +644,11 @@ int OnQuestGiverEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
 /// Quest progress: failures, objectives done, kill, object and item credit.
 int OnQuestUpdate(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
     QASSERT(msg);
-    if (msgId == 408) {
+    if (msgId == SMSG_QUEST_ADD_ITEM) {
         OnItemCredit(msg);
         return 1;
     }
-    if (msgId < 404 || msgId > 407) {
+    if (msgId < SMSG_QUEST_FAILED || msgId > SMSG_QUEST_ADD_KILL) {
         return 0;
     }
     int32_t questId = 0;
@@ -673,13 +661,13 @@ int OnQuestUpdate(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
         ConsoleWriteA("Unkown questID (%d) in QuestUpdate", COLOR_T(0), int(questId));
     }
     switch (msgId) {
-        case 404:
-        case 405:
+        case SMSG_QUEST_FAILED:
+        case SMSG_QUEST_TIMED_OUT:
             if (quest != nullptr && !expired) {
                 GameUIDisplayError(ERR_QUEST_FAILED_S, "%s", quest->m_title);
             }
             break;
-        case 406:
+        case SMSG_QUEST_OBJECTIVES_DONE:
             if (quest != nullptr && !expired) {
                 if (quest->m_eventText[0] != '\0') {
                     GameUIDisplayError(ERR_QUEST_OBJECTIVE_COMPLETE_S, "%s", quest->m_eventText);

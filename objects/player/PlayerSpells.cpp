@@ -11,11 +11,11 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/Player_C.h"
+#include "objects/effects/UnitSpellChecks.h"
 #include "objects/player/PlayerInternal.h"
 #include "objects/player/PlayerServices.h"
 #include "screen/Screen.h"
 
-using playerinternal::AbilityOf;
 using playerinternal::ActivePlayer;
 
 namespace {
@@ -144,7 +144,7 @@ void CGPlayer_C::AddKnownSpell(int32_t spell, int32_t slot, int refresh, int add
     const SpellRec* rec = g_spellDB.GetRecord(spell);
     if (rec != nullptr) {
         if (rec->m_Attributes & SPELLATTR_TRADESKILL) {
-            const SkillLineAbilityRec* ability = AbilityOf(*this, spell);
+            const SkillLineAbilityRec* ability = UnitAbilityOf(*this, spell);
             if (ability != nullptr && g_skillLineDB.GetRecord(ability->m_SkillLine) != nullptr) {
                 auto line = std::find_if(m_tradeSkillLines.begin(), m_tradeSkillLines.end(),
                                          [&](const TRADESKILLLINE& l) { return l.skillLine == ability->m_SkillLine; });
@@ -199,7 +199,7 @@ void CGPlayer_C::DelKnownSpell(int32_t spell, int silent) {
     bool show = silent == 0;
     if (rec->m_Attributes & SPELLATTR_TRADESKILL) {
         show = false;
-        const SkillLineAbilityRec* ability = AbilityOf(*this, spell);
+        const SkillLineAbilityRec* ability = UnitAbilityOf(*this, spell);
         if (ability != nullptr) {
             auto line = std::find_if(m_tradeSkillLines.begin(), m_tradeSkillLines.end(),
                                      [&](const TRADESKILLLINE& l) { return l.skillLine == ability->m_SkillLine; });

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "objects/ObjMessages.h"
 #include "objects/items/Container_C.h"
 #include "objects/player/AreaList.h"
 #include "objects/unit/Unit_C.h"
@@ -39,16 +40,6 @@ struct ITEMEXPIRATION {
     uint32_t durationLeft = 0;
     uint32_t enchantmentTimeLeft[7] = {};
 };
-// Inventory move requests and the item time messages.
-enum : uint32_t {
-    CMSG_AUTOEQUIP_GROUND_ITEM = 260,
-    CMSG_AUTOEQUIP_ITEM = 264,
-    CMSG_SWAP_ITEM = 266,
-    CMSG_SWAP_INV_ITEM = 267,
-    CMSG_AUTOEQUIP_ITEM_SLOT = 269,
-    CMSG_SET_AMMO = 614,
-};
-
 
 // ---- known spells and skills ----
 constexpr uint32_t NUM_SPELL_CAST_UI_TYPES = 4;
@@ -207,14 +198,16 @@ public:
     void ResetCombatModeTimer(bool immediate);
     // Whether the auto-attack goes on (its target in reach after a swing).
     bool OnAttackBreakHandler();
-    void OnAttackStart();
-    void OnAttackStop();
-    void OnAttackerStateChange(const ATTACKROUNDINFO& round);
-    void UnitHit(VICTIMSTATES state, uint64_t attacker);
-    void OnBadAttackPosition();
-    void OnBadAttackFacing();
-    void OnNotStanding();
-    void OnBadAttackTarget();
+    void OnAttackStart() override;
+    // The unit's end of an auto-attack with its victim stays in reach.
+    using CGUnit_C::OnAttackStop;
+    void OnAttackStop() override;
+    void OnAttackerStateChange(const ATTACKROUNDINFO& round) override;
+    void UnitHit(VICTIMSTATES state, uint64_t attacker) override;
+    void OnBadAttackPosition() override;
+    void OnBadAttackFacing() override;
+    void OnNotStanding() override;
+    void OnBadAttackTarget() override;
     static bool IsInCombatMode();
     static uint64_t CombatModeTarget();
     // The pending timers (0 none), and their end with the player module

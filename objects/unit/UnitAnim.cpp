@@ -366,7 +366,8 @@ void CGUnit_C::OnSequenceChanged(uint32_t anim) {
     }
     UnitAnimScaleToGroundSpeed(*this);
     uint32_t duration = 0;
-    if (anim == 105 && m_model != nullptr && ModelGetSequenceDuration(m_model, 105, &duration)) {
+    if (anim == uint32_t(ANIM_LOAD_BOW) && m_model != nullptr &&
+        ModelGetSequenceDuration(m_model, uint32_t(ANIM_LOAD_BOW), &duration)) {
         m_loadBowDuration = duration;
         m_loadBowStart = EventGetTime();
         m_displayFlags &= ~uint32_t(UNITSTATE_BOW_DRAWN);
@@ -517,6 +518,8 @@ int CGUnit_C::SequenceEndHandler(uint32_t anim, void* unit) {
 uint32_t UnitRootAnim(const CGUnit_C& unit) { return Current(unit.m_currentAnims, 0); }
 
 bool UnitAnimIsDeathPose(uint32_t anim) { return IsAnyOf(anim, {1, 6, 131, 132}); }
+
+bool UnitAnimIsBow(int32_t anim) { return anim == ANIM_LOAD_BOW || anim == ANIM_HOLD_BOW || anim == ANIM_ATTACK_BOW; }
 
 bool UnitAnimIsRanged(int32_t anim) {
     return anim >= 0 && IsAnyOf(uint32_t(anim), {46, 49, 105, 106, 107, 109, 110, 111, 112});

@@ -27,6 +27,9 @@ uint32_t UnitRootAnim(const CGUnit_C& unit);
 CGUnit_C* UnitFromGUID(uint64_t guid);
 // Death (1), Dead (6), Drown (131) or Drowned (132).
 bool UnitAnimIsDeathPose(uint32_t anim);
+// The bow animations of the upper body: shooting, loading and holding.
+constexpr int32_t ANIM_ATTACK_BOW = 46, ANIM_LOAD_BOW = 105, ANIM_HOLD_BOW = 109;
+bool UnitAnimIsBow(int32_t anim);
 // The ranged poses: loading, holding and shooting a bow, gun or crossbow,
 // and throwing (46, 49, 105 to 107, 109 to 112).
 bool UnitAnimIsRanged(int32_t anim);

@@ -102,7 +102,7 @@ void RangedEndHandler(CGUnit_C& unit, uint32_t anim, uint32_t) {
             if (h.ended != h.hold && unit.m_castAnim == int32_t(h.ended)) {
                 unit.m_castAnim = int32_t(h.hold);
             }
-            if (anim == 105) {
+            if (anim == uint32_t(ANIM_LOAD_BOW)) {
                 unit.SetRangedWeaponPullAnim(0);
             }
             unit.PlayAnimation(h.hold);

@@ -13,12 +13,12 @@
 
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
+#include "db/DBArea.h"
 #include "events/Events.h"
 #include "math/Math.h"
 #include "model/IModel.h"
 #include "objects/ObjMgr.h"
 #include "objects/appearance/CharComponent.h"
-#include "objects/player/AreaList.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"
 #include "world/World.h"
@@ -36,6 +36,20 @@ constexpr uint32_t kLinkNockedAmmo = 35;
 
 // Event names compare by their four-character tags.
 constexpr uint32_t Code(const char (&s)[5]) { return QFourCCLE(s); }
+
+// Whether the zone at a place shows cold breath: the map object's area
+// inside one, else the outdoor area's.
+bool ZoneHasBreathParticles(CMapEntity* worldObject, const C3Vector& position) {
+    if (worldObject == nullptr || !CWorld::QueryObjectInside(worldObject)) {
+        return AreaBreathOutdoors(int32_t(CWorld::QueryAreaId(position)));
+    }
+    const WMOAreaTableRec* group = nullptr;
+    const WMOAreaTableRec* root = nullptr;
+    if (!CWorld::QueryMapObjAreaTable(worldObject, group, root)) {
+        return false;
+    }
+    return AreaBreathIndoors(group, root);
+}
 
 bool CVarOn(const char* name) {
     CVar* var = CVar::Lookup(name);
@@ -251,7 +265,7 @@ int32_t CGUnit_C::DetermineBreathEffect() const {
         return UNITEFFECT_BREATH_UNDERWATER;
     }
     // cold breath where the zone shows it
-    if (AreaListZoneHasBreathParticles(m_worldObject, ClntObjMgrGetMapID(), GetPosition())) {
+    if (ZoneHasBreathParticles(m_worldObject, GetPosition())) {
         return UNITEFFECT_BREATH_COLD;
     }
     return -1;

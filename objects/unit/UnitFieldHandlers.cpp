@@ -41,11 +41,6 @@ constexpr uint32_t kTutorialPvP = 31;
 // target: the auto-interaction tracks it.
 constexpr uint32_t kSpellAttrExTrackTarget = 0x4000;
 
-enum : uint32_t {
-    CMSG_QUESTGIVER_STATUS_QUERY = 384,
-    CMSG_TAXINODE_STATUS_QUERY = 424,
-};
-
 void SendGUID(uint32_t id, uint64_t guid) {
     CDataStore msg;
     msg.Put(id).Put(guid);
@@ -170,8 +165,7 @@ void CGUnit_C::UpdateInteractIcon(INTERACTICONTYPE icon) {
         m_interactIcon = ModelDuplicate(s_interactIconModelInfo[icon].model, 0);
         if (m_interactIcon != nullptr) {
             // The icon shows its lit sequence while the unit's name shows.
-            ModelSetSequence(m_interactIcon, ShouldRenderUnitName(uint32_t(PlayerNameGetUnitNameMode())) ? 1u : 0u,
-                             0);
+            ModelSetSequence(m_interactIcon, ShouldRenderUnitName(uint32_t(PlayerNameGetUnitNameMode())) ? 1u : 0u, 0);
             bool onMount = (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) && !(m_displayFlags & UNITSTATE_NO_LINK_29);
             ModelAddLink(character, onMount ? 29 : 18, m_interactIcon, 1.0f);
         }

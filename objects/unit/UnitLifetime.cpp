@@ -27,12 +27,6 @@ constexpr float kLookCone = 0.76604003f;
 constexpr uint32_t kBreathBone = 21;
 constexpr uint32_t kHeadBone = 6;
 
-enum : uint32_t {
-    CMSG_QUESTGIVER_STATUS_QUERY = 384,
-    CMSG_TAXINODE_STATUS_QUERY = 424,
-    CMSG_SET_LOCAL_TARGET = 316,
-};
-
 // The look-at runs every frame: a model file without its breath point is
 // reported once, not once a frame.
 bool FirstReportOf(const char* file) {
@@ -231,8 +225,8 @@ void CGUnit_C::LookAtTarget(const CGUnit_C* target) {
     if (mine == nullptr || !ModelGetObjectPosition(mine, kBreathBone, &q)) {
         const char* file = GetModelFileName();
         if (FirstReportOf(file)) {
-            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "Model \"%s\" missing bone %u",
-                         file != nullptr ? file : "", kBreathBone);
+            SysMsgPrintf(SYSMSG_WARNING, SYSMSG_CAT_MODELS, "Model \"%s\" missing bone %u", file != nullptr ? file : "",
+                         kBreathBone);
         }
         CloseModel(mine);
         return;

@@ -50,7 +50,6 @@ enum : int32_t {
 };
 
 // A remote unit's teleport, which also lifts the death pose.
-constexpr uint32_t kMsgMoveTeleport = 197;
 // Unit sound kinds of a landing, and the falling kind of environmental damage.
 constexpr uint32_t kSoundHardLand = 2;
 constexpr uint32_t kSoundLand = 15;
@@ -417,7 +416,7 @@ void CGUnit_C::UpdateMovementAnimation(uint32_t id) {
     // A unit flagged back to life leaves its death pose once it moves.
     if (Health(*this) > 0 && (GetUnitFlags() & 0x4000) &&
         (id == MSG_MOVE_START_FORWARD || id == MSG_MOVE_START_BACKWARD || id == MSG_MOVE_START_STRAFE_LEFT ||
-         id == MSG_MOVE_START_STRAFE_RIGHT || id == MSG_MOVE_JUMP || id == kMsgMoveTeleport ||
+         id == MSG_MOVE_START_STRAFE_RIGHT || id == MSG_MOVE_JUMP || id == MSG_MOVE_TELEPORT ||
          id == MSG_MOVE_START_SWIM)) {
         for (int32_t pose : {ANIM_DEATH, ANIM_DEAD, ANIM_DROWN, ANIM_DROWNED}) {
             ClearAnimation(uint32_t(pose));

@@ -74,7 +74,7 @@ int OnUnitMoveEventNoActive(void*, uint32_t msgId, uint32_t time, CDataStore* ms
     return unit != nullptr ? unit->OnMoveEvent(msgId, time, msg) : SkipMove(msg, guid, time, "move", "unknown");
 }
 
-// Message 224: addressed to the active player; read and otherwise ignored.
+// The active player's own status, without a GUID: read and otherwise ignored.
 int OnUnitMoveEventActive(void*, uint32_t msgId, uint32_t time, CDataStore* msg) {
     if (msg == nullptr) {
         return 0;
@@ -108,7 +108,7 @@ int OnForceMoveChange(void*, uint32_t msgId, uint32_t time, CDataStore* msg) {
     return 1;
 }
 
-// Message 237: the active mover is thrown.
+// The active mover is thrown.
 int OnKnockBackActive(void*, uint32_t, uint32_t time, CDataStore* msg) {
     if (msg == nullptr) {
         return 1;
@@ -129,22 +129,52 @@ int OnKnockBackActive(void*, uint32_t, uint32_t time, CDataStore* msg) {
 
 // The movement ids this module takes, with their handlers.
 const OBJMESSAGEROW kMoveHandlers[] = {
-    {181, OnUnitMoveEventNoActive}, {182, OnUnitMoveEventNoActive}, {183, OnUnitMoveEventNoActive},
-    {184, OnUnitMoveEventNoActive}, {185, OnUnitMoveEventNoActive}, {186, OnUnitMoveEventNoActive},
-    {187, OnUnitMoveEventNoActive}, {188, OnUnitMoveEventNoActive}, {189, OnUnitMoveEventNoActive},
-    {190, OnUnitMoveEventNoActive}, {191, OnUnitMoveEventNoActive}, {192, OnUnitMoveEventNoActive},
-    {193, OnUnitMoveEventNoActive}, {194, OnUnitMoveEventNoActive}, {195, OnUnitMoveEventNoActive},
-    {197, OnUnitMoveEventNoActive}, {199, OnUnitMoveEventNoActive}, {202, OnUnitMoveEventNoActive},
-    {203, OnUnitMoveEventNoActive}, {205, OnUnitMoveEventNoActive}, {207, OnUnitMoveEventNoActive},
-    {209, OnUnitMoveEventNoActive}, {211, OnUnitMoveEventNoActive}, {213, OnUnitMoveEventNoActive},
-    {216, OnUnitMoveEventNoActive}, {217, OnUnitMoveEventNoActive}, {218, OnUnitMoveEventNoActive},
-    {219, OnUnitMoveEventNoActive}, {221, OnMonsterMoveEvent},      {222, OnForceMoveChange},
-    {223, OnForceMoveChange},       {224, OnUnitMoveEventActive},   {226, OnForceMoveChange},
-    {228, OnForceMoveChange},       {230, OnForceMoveChange},       {232, OnForceMoveChange},
-    {234, OnUnitMoveEventNoActive}, {235, OnUnitMoveEventNoActive}, {236, OnUnitMoveEventNoActive},
-    {237, OnKnockBackActive},       {239, OnUnitMoveEventNoActive}, {240, OnForceMoveChange},
-    {241, OnForceMoveChange},       {242, OnForceMoveChange},       {243, OnForceMoveChange},
-    {245, OnUnitMoveEventNoActive},
+    {MSG_MOVE_START_FORWARD, OnUnitMoveEventNoActive},
+    {MSG_MOVE_START_BACKWARD, OnUnitMoveEventNoActive},
+    {MSG_MOVE_STOP, OnUnitMoveEventNoActive},
+    {MSG_MOVE_START_STRAFE_LEFT, OnUnitMoveEventNoActive},
+    {MSG_MOVE_START_STRAFE_RIGHT, OnUnitMoveEventNoActive},
+    {MSG_MOVE_STOP_STRAFE, OnUnitMoveEventNoActive},
+    {MSG_MOVE_JUMP, OnUnitMoveEventNoActive},
+    {MSG_MOVE_START_TURN_LEFT, OnUnitMoveEventNoActive},
+    {MSG_MOVE_START_TURN_RIGHT, OnUnitMoveEventNoActive},
+    {MSG_MOVE_STOP_TURN, OnUnitMoveEventNoActive},
+    {MSG_MOVE_START_PITCH_UP, OnUnitMoveEventNoActive},
+    {MSG_MOVE_START_PITCH_DOWN, OnUnitMoveEventNoActive},
+    {MSG_MOVE_STOP_PITCH, OnUnitMoveEventNoActive},
+    {MSG_MOVE_SET_RUN_MODE, OnUnitMoveEventNoActive},
+    {MSG_MOVE_SET_WALK_MODE, OnUnitMoveEventNoActive},
+    {MSG_MOVE_TELEPORT, OnUnitMoveEventNoActive},
+    {MSG_MOVE_TELEPORT_ACK, OnUnitMoveEventNoActive},
+    {MSG_MOVE_START_SWIM, OnUnitMoveEventNoActive},
+    {MSG_MOVE_STOP_SWIM, OnUnitMoveEventNoActive},
+    {MSG_MOVE_SET_RUN_SPEED, OnUnitMoveEventNoActive},
+    {MSG_MOVE_SET_RUN_BACK_SPEED, OnUnitMoveEventNoActive},
+    {MSG_MOVE_SET_WALK_SPEED, OnUnitMoveEventNoActive},
+    {MSG_MOVE_SET_SWIM_SPEED, OnUnitMoveEventNoActive},
+    {MSG_MOVE_SET_SWIM_BACK_SPEED, OnUnitMoveEventNoActive},
+    {MSG_MOVE_SET_TURN_RATE, OnUnitMoveEventNoActive},
+    {MSG_MOVE_TOGGLE_COLLISION, OnUnitMoveEventNoActive},
+    {MSG_MOVE_SET_FACING, OnUnitMoveEventNoActive},
+    {MSG_MOVE_SET_PITCH, OnUnitMoveEventNoActive},
+    {SMSG_MONSTER_MOVE, OnMonsterMoveEvent},
+    {SMSG_MOVE_WATER_WALK, OnForceMoveChange},
+    {SMSG_MOVE_LAND_WALK, OnForceMoveChange},
+    {MSG_MOVE_ACTIVE_STATUS, OnUnitMoveEventActive},
+    {SMSG_FORCE_RUN_SPEED_CHANGE, OnForceMoveChange},
+    {SMSG_FORCE_SWIM_SPEED_CHANGE, OnForceMoveChange},
+    {SMSG_FORCE_MOVE_ROOT, OnForceMoveChange},
+    {SMSG_FORCE_MOVE_UNROOT, OnForceMoveChange},
+    {SMSG_MOVE_ROOT, OnUnitMoveEventNoActive},
+    {SMSG_MOVE_UNROOT, OnUnitMoveEventNoActive},
+    {MSG_MOVE_HEARTBEAT, OnUnitMoveEventNoActive},
+    {SMSG_MOVE_KNOCK_BACK, OnKnockBackActive},
+    {MSG_MOVE_KNOCK_BACK, OnUnitMoveEventNoActive},
+    {SMSG_MOVE_FEATHER_FALL, OnForceMoveChange},
+    {SMSG_MOVE_NORMAL_FALL, OnForceMoveChange},
+    {SMSG_MOVE_SET_HOVER, OnForceMoveChange},
+    {SMSG_MOVE_UNSET_HOVER, OnForceMoveChange},
+    {MSG_MOVE_HOVER, OnUnitMoveEventNoActive},
 };
 
 }  // namespace
@@ -168,10 +198,12 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
     *msg >> s;
     float value = 0.0f;
     float launch[4] = {};
-    bool speedId = msgId == 205 || msgId == 207 || msgId == 209 || msgId == 211 || msgId == 213 || msgId == 216;
+    bool speedId = msgId == MSG_MOVE_SET_RUN_SPEED || msgId == MSG_MOVE_SET_RUN_BACK_SPEED ||
+                   msgId == MSG_MOVE_SET_WALK_SPEED || msgId == MSG_MOVE_SET_SWIM_SPEED ||
+                   msgId == MSG_MOVE_SET_SWIM_BACK_SPEED || msgId == MSG_MOVE_SET_TURN_RATE;
     if (speedId) {
         msg->Get(value);
-    } else if (msgId == 239) {
+    } else if (msgId == MSG_MOVE_KNOCK_BACK) {
         msg->Get(launch[0], launch[1], launch[2], launch[3]);
     }
     // A body cut short, with bytes over, or with a place or angle no unit
@@ -186,69 +218,69 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
     bool immobilized = m.m_moveFlags & (MOVEFLAG_IMMOBILIZED | MOVEFLAG_ROOT);
     bool stunned = m_unit[UNIT_FIELD_FLAGS] & kUnitStunned;
     switch (msgId) {
-        case 181:
-        case 182:
-        case 184:
-        case 185:
-        case 187:
+        case MSG_MOVE_START_FORWARD:
+        case MSG_MOVE_START_BACKWARD:
+        case MSG_MOVE_START_STRAFE_LEFT:
+        case MSG_MOVE_START_STRAFE_RIGHT:
+        case MSG_MOVE_JUMP:
             if (immobilized) {
                 MovementLogWrite("0x%016llX: Immobilized\n", G(m_guid));
-            } else if (msgId == 187) {
+            } else if (msgId == MSG_MOVE_JUMP) {
                 if (m.OnJump(now, s)) {
                     PlayAnimation(kAnimJumpStart, ANIMBONE_ANY);
                 }
-            } else if (msgId <= 182) {
-                m.OnMoveStart(now, s, msgId == 181);
+            } else if (msgId <= MSG_MOVE_START_BACKWARD) {
+                m.OnMoveStart(now, s, msgId == MSG_MOVE_START_FORWARD);
             } else {
-                m.OnStrafeStart(now, s, msgId == 184);
+                m.OnStrafeStart(now, s, msgId == MSG_MOVE_START_STRAFE_LEFT);
             }
             break;
-        case 188:
-        case 189:
-        case 191:
-        case 192:
+        case MSG_MOVE_START_TURN_LEFT:
+        case MSG_MOVE_START_TURN_RIGHT:
+        case MSG_MOVE_START_PITCH_UP:
+        case MSG_MOVE_START_PITCH_DOWN:
             if (stunned) {
                 MovementLogWrite("0x%016llX: Stunned\n", G(m_guid));
-            } else if (msgId <= 189) {
-                m.OnTurnStart(now, s, msgId == 188);
+            } else if (msgId <= MSG_MOVE_START_TURN_RIGHT) {
+                m.OnTurnStart(now, s, msgId == MSG_MOVE_START_TURN_LEFT);
             } else {
-                m.OnPitchStart(now, s, msgId == 191);
+                m.OnPitchStart(now, s, msgId == MSG_MOVE_START_PITCH_UP);
             }
             break;
-        case 183:
-        case 186:
-            if ((msgId == 183 ? m.OnMoveStop(now, s) : m.OnStrafeStop(now, s)) &&
+        case MSG_MOVE_STOP:
+        case MSG_MOVE_STOP_STRAFE:
+            if ((msgId == MSG_MOVE_STOP ? m.OnMoveStop(now, s) : m.OnStrafeStop(now, s)) &&
                 int32_t(m_unit[UNIT_FIELD_HEALTH]) > 0) {
                 PlayAnimation(kAnimStop, ANIMBONE_ANY);
             }
             break;
-        case 190: m.OnTurnStop(now, s); break;
-        case 193: m.OnPitchStop(now, s); break;
-        case 194: m.OnSetRunMode(now, s, true); break;
-        case 195: m.OnSetRunMode(now, s, false); break;
-        case 197: m.OnTeleport(now, s); break;
-        case 199:
-            // The queued teleport answers with the bare 199 when the movement
+        case MSG_MOVE_STOP_TURN: m.OnTurnStop(now, s); break;
+        case MSG_MOVE_STOP_PITCH: m.OnPitchStop(now, s); break;
+        case MSG_MOVE_SET_RUN_MODE: m.OnSetRunMode(now, s, true); break;
+        case MSG_MOVE_SET_WALK_MODE: m.OnSetRunMode(now, s, false); break;
+        case MSG_MOVE_TELEPORT: m.OnTeleport(now, s); break;
+        case MSG_MOVE_TELEPORT_ACK:
+            // The queued teleport answers with the bare acknowledgement when the movement
             // pass applies it; answering here as well would acknowledge one
             // teleport twice.
             if (ClntObjMgrGetPlayerType() == 0) {
                 m.OnTeleportLocal(now, s.position, s.facing);
             } else if (ClientServices_GetCurrent() != nullptr) {
                 CDataStore ack;
-                ack.Put(uint32_t(199));
+                ack.Put(uint32_t(MSG_MOVE_TELEPORT_ACK));
                 ack.Finalize();
                 ClientServices_Send(&ack);
             }
             break;
-        case 202: m.OnSwimStart(now, s); break;
-        case 203: m.OnSwimStop(now, s); break;
-        case 205: m.OnRunSpeedChange(now, s, value); break;
-        case 207: m.OnRunBackSpeedChange(now, s, value); break;
-        case 209: m.OnWalkSpeedChange(now, s, value); break;
-        case 211: m.OnSwimSpeedChange(now, s, value); break;
-        case 213: m.OnSwimBackSpeedChange(now, s, value); break;
-        case 216: m.OnTurnRateChange(now, s, value); break;
-        case 217:
+        case MSG_MOVE_START_SWIM: m.OnSwimStart(now, s); break;
+        case MSG_MOVE_STOP_SWIM: m.OnSwimStop(now, s); break;
+        case MSG_MOVE_SET_RUN_SPEED: m.OnRunSpeedChange(now, s, value); break;
+        case MSG_MOVE_SET_RUN_BACK_SPEED: m.OnRunBackSpeedChange(now, s, value); break;
+        case MSG_MOVE_SET_WALK_SPEED: m.OnWalkSpeedChange(now, s, value); break;
+        case MSG_MOVE_SET_SWIM_SPEED: m.OnSwimSpeedChange(now, s, value); break;
+        case MSG_MOVE_SET_SWIM_BACK_SPEED: m.OnSwimBackSpeedChange(now, s, value); break;
+        case MSG_MOVE_SET_TURN_RATE: m.OnTurnRateChange(now, s, value); break;
+        case MSG_MOVE_TOGGLE_COLLISION:
             // The collision state of this client's own mover is its own.
             if (m_guid == m_activeMover) {
                 MovementLogWrite("0x%016llX: Ignoring a collision change for the local mover\n", G(m_guid));
@@ -256,19 +288,19 @@ int CGUnit_C::OnMoveEvent(uint32_t msgId, uint32_t /*time*/, CDataStore* msg) {
                 m.EnableCollision(now, s);
             }
             break;
-        case 218: m.OnSetFacing(now, s); break;
-        case 219: m.OnSetPitch(now, s); break;
-        case 234:
+        case MSG_MOVE_SET_FACING: m.OnSetFacing(now, s); break;
+        case MSG_MOVE_SET_PITCH: m.OnSetPitch(now, s); break;
+        case SMSG_MOVE_ROOT:
             m.Root();
             m.OnHeartBeat(now, s);
             break;
-        case 235: m.m_moveFlags &= ~uint32_t(MOVEFLAG_ROOT); break;
-        case 236: m.OnHeartBeat(now, s); break;
-        case 239:
+        case SMSG_MOVE_UNROOT: m.m_moveFlags &= ~uint32_t(MOVEFLAG_ROOT); break;
+        case MSG_MOVE_HEARTBEAT: m.OnHeartBeat(now, s); break;
+        case MSG_MOVE_KNOCK_BACK:
             m.OnLaunch(now, s, C2Vector(launch[0], launch[1]), launch[2], launch[3]);
             PlayAnimation(kAnimFall, ANIMBONE_ANY);
             break;
-        case 245: m.OnHover(now, s); break;
+        case MSG_MOVE_HOVER: m.OnHover(now, s); break;
         default: return 0;
     }
     UpdateMovementAnimation(msgId);
@@ -450,7 +482,7 @@ bool CGUnit_C::OnMonsterMove(CDataStore* msg) {
 void CGUnit_C::OnForceMoveChange(uint32_t time, uint32_t msgId, CDataStore* msg) {
     CMovement& m = m_move;
     float speed = 0.0f;
-    if (msgId == 226 || msgId == 228) {
+    if (msgId == SMSG_FORCE_RUN_SPEED_CHANGE || msgId == SMSG_FORCE_SWIM_SPEED_CHANGE) {
         msg->Get(speed);
     }
     if (!ReadWhole(msg)) {
@@ -459,21 +491,21 @@ void CGUnit_C::OnForceMoveChange(uint32_t time, uint32_t msgId, CDataStore* msg)
         return;
     }
     switch (msgId) {
-        case 222:
-        case 223: m.WalkOnWater(time, msgId == 222); break;
-        case 240:
-        case 241: m.OnFeatherFallLocal(time, msgId == 240); break;
-        case 242:
-        case 243: m.OnHoverLocal(time, msgId == 242); break;
-        case 226: m.OnRunSpeedChangeLocal(time, speed); break;
-        case 228: m.OnSwimSpeedChangeLocal(time, speed); break;
-        case 230:
+        case SMSG_MOVE_WATER_WALK:
+        case SMSG_MOVE_LAND_WALK: m.WalkOnWater(time, msgId == SMSG_MOVE_WATER_WALK); break;
+        case SMSG_MOVE_FEATHER_FALL:
+        case SMSG_MOVE_NORMAL_FALL: m.OnFeatherFallLocal(time, msgId == SMSG_MOVE_FEATHER_FALL); break;
+        case SMSG_MOVE_SET_HOVER:
+        case SMSG_MOVE_UNSET_HOVER: m.OnHoverLocal(time, msgId == SMSG_MOVE_SET_HOVER); break;
+        case SMSG_FORCE_RUN_SPEED_CHANGE: m.OnRunSpeedChangeLocal(time, speed); break;
+        case SMSG_FORCE_SWIM_SPEED_CHANGE: m.OnSwimSpeedChangeLocal(time, speed); break;
+        case SMSG_FORCE_MOVE_ROOT:
             m.Root();
-            SendMovementUpdate(time, 231);
+            SendMovementUpdate(time, MSG_FORCE_MOVE_ROOT_ACK);
             break;
-        case 232:
+        case SMSG_FORCE_MOVE_UNROOT:
             m.m_moveFlags &= ~uint32_t(MOVEFLAG_ROOT);
-            SendMovementUpdate(time, 233);
+            SendMovementUpdate(time, MSG_FORCE_MOVE_UNROOT_ACK);
             break;
         default: break;
     }

@@ -20,7 +20,6 @@ namespace {
 
 // The footstep sequences of a mount: walk, run, run right, run left, sprint.
 const uint32_t kMountFootsteps[] = {4, 5, 92, 93, 143};
-constexpr uint32_t kMsgStandState = 255;
 // The one-shot effect of getting on or off a mount ("HARDCODED Mount Poof").
 constexpr int32_t kEffectMountPoof = 6;
 
@@ -62,7 +61,7 @@ void CGUnit_C::ChangeStandState(uint32_t standState) {
     m_localStandState = int32_t(standState);
     UpdateStandStateAnimation(previous);
     CDataStore msg;
-    msg.Put(kMsgStandState);
+    msg.Put(CMSG_STANDSTATECHANGE);
     msg.Put(GetGUID());
     msg.Put(standState);
     msg.Finalize();
@@ -294,7 +293,7 @@ void CGUnit_C::StartSheathSeq() {
 /// the caller's own), or null.
 HMODEL__* CGUnit_C::GetRangedWeaponModel() {
     int32_t upper = m_currentAnims[1];
-    if ((upper != 105 && upper != 109 && upper != 46) || m_model == nullptr) {
+    if (!UnitAnimIsBow(upper) || m_model == nullptr) {
         return nullptr;
     }
     const uint32_t* info = GetVirtualItem(2, false);

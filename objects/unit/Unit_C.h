@@ -480,6 +480,17 @@ public:
     virtual int UpdatePlayerGuildNameText(char*, uint32_t, int) const { return 0; }
     // The unit whose loot window the player has open (0 none).
     virtual uint64_t UnitBeingLooted() const { return 0; }
+    // The melee messages' steps of the player's own: its auto-attack began
+    // or ended, its round was reported, it was struck, and the server's
+    // refusals of its swing.
+    virtual void OnAttackStart() {}
+    virtual void OnAttackStop() {}
+    virtual void OnAttackerStateChange(const ATTACKROUNDINFO&) {}
+    virtual void UnitHit(VICTIMSTATES, uint64_t /*attacker*/) {}
+    virtual void OnBadAttackPosition() {}
+    virtual void OnBadAttackFacing() {}
+    virtual void OnNotStanding() {}
+    virtual void OnBadAttackTarget() {}
     //                  movement animations
     // Twists a strafing body toward its way; undoes the twist otherwise.
     void UpdateStrafeRotation();

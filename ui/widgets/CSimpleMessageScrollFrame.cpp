@@ -597,9 +597,7 @@ int SMF_GetFontHeight(lua_State* L) {
 
 int SMF_SetFontHeight(lua_State* L) {
     CSimpleMessageScrollFrame* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetFontHeight(pixelHeight)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetFontHeight(pixelHeight)");
     frame->SetFontHeight(PixelsToDDC(float(lua_tonumber(L, 2))));
     return 0;
 }

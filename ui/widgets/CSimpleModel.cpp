@@ -433,54 +433,42 @@ int Model_SetPosition(lua_State* L) {
 
 int Model_SetFacing(lua_State* L) {
     CSimpleModel* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetFacing(facing)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetFacing(facing)");
     frame->SetFacing(float(lua_tonumber(L, 2)));
     return 0;
 }
 
 int Model_SetScale(lua_State* L) {
     CSimpleModel* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetScale(scale)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetScale(scale)");
     frame->SetModelScale(float(lua_tonumber(L, 2)));
     return 0;
 }
 
 int Model_SetSequence(lua_State* L) {
     CSimpleModel* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetSequence(sequence)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetSequence(sequence)");
     frame->SetSequence(uint32_t(Whole(L, 2)));
     return 0;
 }
 
 int Model_SetSequenceTime(lua_State* L) {
     CSimpleModel* frame = This(L);
-    if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3)) {
-        FrameScript_DisplayError(L, "Usage: SetSequenceTime(sequence, time)");
-    }
+    FrameScript_NeedNumbers(L, 2, 2, "Usage: SetSequenceTime(sequence, time)");
     frame->SetSequenceTime(uint32_t(Whole(L, 2)), int32_t(Whole(L, 3)));
     return 0;
 }
 
 int Model_SetAlpha(lua_State* L) {
     CSimpleModel* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetAlpha(alpha)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetAlpha(alpha)");
     frame->SetAlpha(uint8_t(uint64_t(Whole(L, 2)) & 0xFF));
     return 0;
 }
 
 int Model_SetCamera(lua_State* L) {
     CSimpleModel* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetCamera(index)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetCamera(index)");
     frame->SetCameraByIndex(uint32_t(Whole(L, 2)));
     return 0;
 }
@@ -491,9 +479,7 @@ int Model_SetLight(lua_State* L) {
         "Usage: SetLight(enabled[, omni, dirX, dirY, dirZ, ambIntensity[, ambR, ambG, ambB], dirIntensity[, dirR, "
         "dirG, dirB]])";
     CSimpleModel* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "%s", kUsage);
-    }
+    FrameScript_NeedNumbers(L, 2, 1, kUsage);
     CGxLight light;
     light.m_isEnabled = lua_tonumber(L, 2) != 0.0 ? 1 : 0;
     if (!light.m_isEnabled) {
@@ -568,18 +554,14 @@ int Model_SetFogColor(lua_State* L) {
 
 int Model_SetFogNear(lua_State* L) {
     CSimpleModel* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetFogNear(value)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetFogNear(value)");
     frame->SetFogNear(float(lua_tonumber(L, 2)));
     return 0;
 }
 
 int Model_SetFogFar(lua_State* L) {
     CSimpleModel* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetFogFar(value)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetFogFar(value)");
     frame->SetFogFar(float(lua_tonumber(L, 2)));
     return 0;
 }

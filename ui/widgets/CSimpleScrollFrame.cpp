@@ -224,18 +224,14 @@ CSimpleScrollFrame* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpl
 
 int Scroll_SetHorizontalScroll(lua_State* L) {
     CSimpleScrollFrame* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetHorizontalScroll(offset)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetHorizontalScroll(offset)");
     frame->SetHorizontalScroll(PixelsToDDC(float(lua_tonumber(L, 2))));
     return 0;
 }
 
 int Scroll_SetVerticalScroll(lua_State* L) {
     CSimpleScrollFrame* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetVerticalScroll(offset)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetVerticalScroll(offset)");
     frame->SetVerticalScroll(PixelsToDDC(float(lua_tonumber(L, 2))));
     return 0;
 }

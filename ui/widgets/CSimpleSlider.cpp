@@ -382,9 +382,7 @@ int GetMinMax(lua_State* L) {
 template <class T>
 int SetValueOf(lua_State* L) {
     T* frame = FrameScript_GetObjectThis<T>(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetValue(value)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetValue(value)");
     frame->SetValue(float(lua_tonumber(L, 2)));
     return 0;
 }

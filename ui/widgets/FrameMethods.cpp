@@ -81,9 +81,7 @@ int Frame_GetFrameLevel(lua_State* L) {
 // A negative level is ignored.
 int Frame_SetFrameLevel(lua_State* L) {
     CSimpleFrame* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetFrameLevel(level)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetFrameLevel(level)");
     int32_t level = Whole(lua_tonumber(L, 2));
     if (level >= 0) {
         frame->SetFrameLevel(level, 0);
@@ -116,9 +114,7 @@ int Frame_UnregisterEvent(lua_State* L) {
 
 int Frame_SetAlpha(lua_State* L) {
     CSimpleFrame* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetAlpha(alpha)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetAlpha(alpha)");
     double alpha = lua_tonumber(L, 2);
     if (!(alpha >= 0.0 && alpha <= 1.0)) {
         FrameScript_DisplayError(L, "Alpha must be in the range of 0.0 to 1.0");
@@ -139,9 +135,7 @@ int Frame_GetScale(lua_State* L) {
 
 int Frame_SetScale(lua_State* L) {
     CSimpleFrame* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetScale(scale)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetScale(scale)");
     double scale = lua_tonumber(L, 2);
     if (!(scale > 0.0) || !std::isfinite(scale)) {
         FrameScript_DisplayError(L, "Scale must be > 0");
@@ -152,9 +146,7 @@ int Frame_SetScale(lua_State* L) {
 
 int Frame_SetID(lua_State* L) {
     CSimpleFrame* frame = This(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetID(ID)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetID(ID)");
     frame->SetID(Whole(lua_tonumber(L, 2)));
     return 0;
 }
@@ -216,9 +208,7 @@ int Frame_Lower(lua_State* L) {
 
 int Frame_SetMinResize(lua_State* L) {
     CSimpleFrame* frame = This(L);
-    if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3)) {
-        FrameScript_DisplayError(L, "Usage: SetMinResize(minWidth, minHeight)");
-    }
+    FrameScript_NeedNumbers(L, 2, 2, "Usage: SetMinResize(minWidth, minHeight)");
     frame->SetResizeBounds(PixelsToDDC(float(lua_tonumber(L, 2))), PixelsToDDC(float(lua_tonumber(L, 3))),
                            frame->m_maxResize[1], frame->m_maxResize[0]);
     return 0;
@@ -226,9 +216,7 @@ int Frame_SetMinResize(lua_State* L) {
 
 int Frame_SetMaxResize(lua_State* L) {
     CSimpleFrame* frame = This(L);
-    if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3)) {
-        FrameScript_DisplayError(L, "Usage: SetMaxResize(maxWidth, maxHeight)");
-    }
+    FrameScript_NeedNumbers(L, 2, 2, "Usage: SetMaxResize(maxWidth, maxHeight)");
     frame->SetResizeBounds(frame->m_minResize[1], frame->m_minResize[0], PixelsToDDC(float(lua_tonumber(L, 2))),
                            PixelsToDDC(float(lua_tonumber(L, 3))));
     return 0;
@@ -513,17 +501,13 @@ int WidgetScriptGetHeight(lua_State* L, CLayoutFrame* self) {
 }
 
 int WidgetScriptSetWidth(lua_State* L, CLayoutFrame* self, const char* usage) {
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "%s", usage);
-    }
+    FrameScript_NeedNumbers(L, 2, 1, usage);
     self->SetWidth(PixelsToDDC(float(lua_tonumber(L, 2))));
     return 0;
 }
 
 int WidgetScriptSetHeight(lua_State* L, CLayoutFrame* self, const char* usage) {
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "%s", usage);
-    }
+    FrameScript_NeedNumbers(L, 2, 1, usage);
     self->SetHeight(PixelsToDDC(float(lua_tonumber(L, 2))));
     return 0;
 }

@@ -69,9 +69,7 @@ int Region_SetVertexColor(lua_State* L) {
 template <class T>
 int Region_SetAlpha(lua_State* L) {
     T* region = This<T>(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetAlpha(alpha)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetAlpha(alpha)");
     double scaled = 255.0 * lua_tonumber(L, 2);
     uint32_t alpha = std::isfinite(scaled) ? uint32_t(int64_t(std::fmod(std::trunc(scaled), 4294967296.0))) & 0xFF : 0u;
     CImVector color;
@@ -208,9 +206,7 @@ const FrameScript_Method kTextureMethods[] = {
 
 int FontString_SetAlphaGradient(lua_State* L) {
     auto* string = This<CSimpleFontString>(L);
-    if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3)) {
-        FrameScript_DisplayError(L, "Usage: SetAlphaGradient(start, length)");
-    }
+    FrameScript_NeedNumbers(L, 2, 2, "Usage: SetAlphaGradient(start, length)");
     double start = lua_tonumber(L, 2);
     double length = lua_tonumber(L, 3);
     if (!(start >= 0.0) || !(length >= 0.0) || start > 2147483647.0 || length > 2147483647.0 ||
@@ -246,9 +242,7 @@ int FontString_SetTextColor(lua_State* L) {
 // A height of 0 or below is ignored.
 int FontString_SetTextHeight(lua_State* L) {
     auto* string = This<CSimpleFontString>(L);
-    if (!lua_isnumber(L, 2)) {
-        FrameScript_DisplayError(L, "Usage: SetTextHeight(pixelHeight)");
-    }
+    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetTextHeight(pixelHeight)");
     float height = PixelsToDDC(float(lua_tonumber(L, 2)));
     if (height > 0.0f && std::isfinite(height)) {
         string->SetTextHeight(height);
