@@ -34,7 +34,6 @@ enum : uint32_t {
     EVENT_PLAYER_GUILD_UPDATE = 317,
     EVENT_PLAYERBANKSLOTS_CHANGED = 319,
 };
-constexpr uint32_t CMSG_SET_AMMO = 614;
 constexpr uint32_t kControlOverride = 0x100000;
 constexpr int32_t kItemClassProjectile = 6;
 constexpr int32_t kItemClassQuiver = 11;
@@ -53,7 +52,7 @@ void SignalPlayer(uint32_t slot) { GameUISignalEvent(slot, "%s", "player"); }
 
 void SendAmmo(uint32_t itemId) {
     CDataStore msg;
-    msg.Put(CMSG_SET_AMMO).Put(itemId);
+    msg.Put(uint32_t(CMSG_SET_AMMO)).Put(itemId);
     msg.Finalize();
     ClientServices_Send(&msg);
 }
