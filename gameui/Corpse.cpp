@@ -68,6 +68,15 @@ int Script_NotWhileDeadError(lua_State*) {
     return 0;
 }
 
+int Script_ResurrectHasSickness(lua_State* L) {
+    if (ResurrectHasSickness() != 0) {
+        lua_pushnumber(L, 1);
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
 int Script_GetReleaseTimeRemaining(lua_State* L) {
     lua_pushnumber(L, SecondsUntil(uint32_t(State().m_repopTime)));
     return 1;
@@ -88,6 +97,7 @@ extern const GAMEUISCRIPTFUNCTION kCorpseFunctions[] = {
     {"AcceptXPLoss", Script_AcceptXPLoss},
     {"RetrieveCorpse", Script_RetrieveCorpse},
     {"NotWhileDeadError", Script_NotWhileDeadError},
+    {"ResurrectHasSickness", Script_ResurrectHasSickness},
     {"GetReleaseTimeRemaining", Script_GetReleaseTimeRemaining},
     {"GetCorpseRecoveryDelay", Script_GetCorpseRecoveryDelay},
 };
@@ -102,6 +112,7 @@ void CGGameUI::UpdateCorpseLocation() {
     GAMEUISTATE& s = State();
     s.m_corpseMapID = -1;
     s.m_corpsePos[0] = s.m_corpsePos[1] = s.m_corpsePos[2] = 0.0f;
+    SetCorpseMarker(0.0f, 0.0f);
     if (s.m_corpseInRange != 0) {
         s.m_corpseInRange = 0;
         Signal(EVENT_CORPSE_OUT_OF_RANGE);

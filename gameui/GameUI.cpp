@@ -27,6 +27,7 @@
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
+#include "worldframe/maps/Minimap.h"
 #include "worldframe/maps/MinimapFrame.h"
 
 namespace gameui {
@@ -76,6 +77,11 @@ void SetCameraTarget(uint64_t guid) {
     } else {
         WorldFrameSetCameraTarget(guid);
     }
+}
+
+void SetCorpseMarker(float x, float y) {
+    const char* name = FrameScript_HasContext() ? FrameScript_GetText("CORPSE", -1, FRAMESCRIPT_GENDER_NONE) : nullptr;
+    MinimapSetCorpsePOI(x, y, name != nullptr ? name : "");
 }
 
 void SendGuidMessage(uint32_t id, uint64_t guid) {
@@ -507,6 +513,7 @@ void SetCameraToPlayer() { SetCameraTarget(ClntObjMgrGetActivePlayer()); }
 void ForgetCorpse() {
     State().m_corpseMapID = -1;
     State().m_corpsePos[0] = State().m_corpsePos[1] = State().m_corpsePos[2] = 0.0f;
+    SetCorpseMarker(0.0f, 0.0f);
     if (State().m_corpseInRange != 0) {
         State().m_corpseInRange = 0;
         FrameScript_SignalEvent(EVENT_CORPSE_OUT_OF_RANGE);
@@ -573,7 +580,6 @@ const GAMEUISTEP kEnterWorld[] = {
     {"CGStableInfo::EnterWorld", nullptr},
     {"CGUnit_C::RegisterScript", [] { CGUnitRegisterScript(ClntObjMgrGetActivePlayer()); }},
     {"m_corpseMapID", ForgetCorpse},
-    {"MinimapSetCorpsePOI", nullptr},
     {"CMSG_0x214", AskCorpseIfGhost},
     {"CGTutorial::TriggerTutorial", [] { CGTutorial::TriggerTutorial(TUTORIAL_ENTER_WORLD); }},
     {"EnableFadingScreen", CinematicsEnterWorld},
@@ -791,8 +797,8 @@ int CGGameUI::HandleDisplaySizeChanged(const CSizeEvent& event) {
     return 1;
 }
 
-/// A right press while the cursor holds something empties the cursor and
-/// is consumed.
+/// A right press while the cursor holds something (or a gift is being
+/// wrapped) empties the cursor and is consumed.
 int CGGameUI::FilterMouseDown(const CMouseEvent& event) {
     if (event.data.button != MOUSE_BUTTON_RIGHT) {
         return 0;
@@ -801,7 +807,7 @@ int CGGameUI::FilterMouseDown(const CMouseEvent& event) {
     uint64_t container = 0;
     int32_t slot = 0;
     int32_t itemId = 0;
-    if (GameUIGetCursorItem(&item, &container, &slot, &itemId) != CURSOR_EMPTY) {
+    if (GameUIGetCursorItem(&item, &container, &slot, &itemId) != CURSOR_EMPTY || CGPlayer_C::IsGiftWrapping()) {
         CursorClear(1);
         return 1;
     }
@@ -809,7 +815,7 @@ int CGGameUI::FilterMouseDown(const CMouseEvent& event) {
 }
 
 /// A right press on the world cancels a spell's targeting (a world object
-/// being placed turns instead); always 0, so the world frame goes on to the
+/// being placed turns instead) and ends a gift wrapping; always 0, so the world frame goes on to the
 /// click's binding.
 int CGGameUI::HandleMouseDown(const CMouseEvent& event) {
     if (event.data.button == MOUSE_BUTTON_RIGHT && Spell_C_IsTargeting()) {
@@ -818,6 +824,9 @@ int CGGameUI::HandleMouseDown(const CMouseEvent& event) {
         } else {
             Spell_C_StopTargeting();
         }
+    }
+    if (event.data.button == MOUSE_BUTTON_RIGHT && CGPlayer_C::IsGiftWrapping()) {
+        CursorClear(1);
     }
     return 0;
 }
@@ -847,6 +856,12 @@ int CGGameUI::OnGameUIEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
             s.m_corpsePos[0] = x;
             s.m_corpsePos[1] = y;
             s.m_corpsePos[2] = z;
+            // The marker shows only on the map the player stands on.
+            if (ActivePlayer() != nullptr && map == int32_t(ClntObjMgrGetMapID())) {
+                SetCorpseMarker(x, y);
+            } else {
+                SetCorpseMarker(0.0f, 0.0f);
+            }
             break;
         }
         case 0x267: {

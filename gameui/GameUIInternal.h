@@ -83,6 +83,8 @@ void SetCameraTarget(uint64_t guid);
 
 // Sends a message of its id and an optional 64-bit GUID.
 void SendGuidMessage(uint32_t id, uint64_t guid);
+// The minimap's corpse marker at a map position; (0, 0) takes it away.
+void SetCorpseMarker(float x, float y);
 
 // The state of the targeting module and the zone texts, which the life
 // cycle resets.
