@@ -88,6 +88,9 @@ void Unlink() {
 // Puts the texture of a path on the icon square; false when the texture
 // cannot be made (the square keeps what it showed).
 bool ApplyIconTexture(const char* path, bool report) {
+    if (path == nullptr || path[0] == 0) {
+        return false;
+    }
     CStatus status;
     HTEXTURE__* texture = TextureCreate(path, CGxTexFlags(EGxTexFilter(0), 0, 0, 0, 0, 0, 1), &status, 0);
     if (report) {
