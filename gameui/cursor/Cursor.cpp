@@ -6,6 +6,7 @@
 #include "base/Quarn.h"
 #include "db/ClientDB.h"
 #include "gameui/GameUIInternal.h"
+#include "gx/Gx.h"
 #include "model/IModel.h"
 #include "model/build/ModelMesh.h"
 #include "textures/Texture.h"
@@ -90,6 +91,11 @@ void Unlink() {
 bool ApplyIconTexture(const char* path, bool report) {
     if (path == nullptr || path[0] == 0) {
         return false;
+    }
+    // A cursor without its model or a client without a device shows no
+    // icon: the cursor still holds what it holds.
+    if (g_cursor->model == nullptr || g_theGxDevicePtr == nullptr) {
+        return true;
     }
     CStatus status;
     HTEXTURE__* texture = TextureCreate(path, CGxTexFlags(EGxTexFilter(0), 0, 0, 0, 0, 0, 1), &status, 0);
