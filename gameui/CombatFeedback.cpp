@@ -164,13 +164,13 @@ void CGGameUI::NewZoneFeedback(int32_t areaId, const char* zone, const char* sub
     changed = UpdateText(s_zone.m_subZoneText, subZone) || changed;
     if (realZone != nullptr && realZone[0] != 0 && QStrCmpI(s_zone.m_realZoneText.c_str(), realZone) != 0) {
         s_zone.m_realZoneText = realZone;
-        // The zone channels follow the zone, but not during a cinematic (its
-        // end rejoins them) nor while the unit's flag 0x00100000 is set.
+        // The zone channels follow the zone, but not during or before a
+        // cinematic (its end rejoins them) nor while the unit's flag 0x00100000 is set.
         uint64_t guid = ClntObjMgrGetActivePlayer();
         CGObject_C* object = guid != 0 && ClntObjMgrGetCurrent() != nullptr ? OBJECT_PTR(guid) : nullptr;
         if (object != nullptr && object->IsA(TYPE_UNIT) &&
             (static_cast<CGUnit_C*>(object)->GetUnitField(UNIT_FIELD_FLAGS) & 0x00100000u) == 0 &&
-            s.m_inCinematic == 0) {
+            s.m_inCinematic == 0 && PlayerGetPendingCinematic() == 0) {
             CGChat::ZoneUpdate();
         }
     }

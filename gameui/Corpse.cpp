@@ -69,6 +69,15 @@ int Script_NotWhileDeadError(lua_State*) {
     return 0;
 }
 
+int Script_ResurrectHasSickness(lua_State* L) {
+    if (ResurrectHasSickness() != 0) {
+        lua_pushnumber(L, 1);
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
 int Script_GetReleaseTimeRemaining(lua_State* L) {
     lua_pushnumber(L, SecondsUntil(uint32_t(State().m_repopTime)));
     return 1;
@@ -89,6 +98,7 @@ extern const GAMEUISCRIPTFUNCTION kCorpseFunctions[] = {
     {"AcceptXPLoss", Script_AcceptXPLoss},
     {"RetrieveCorpse", Script_RetrieveCorpse},
     {"NotWhileDeadError", Script_NotWhileDeadError},
+    {"ResurrectHasSickness", Script_ResurrectHasSickness},
     {"GetReleaseTimeRemaining", Script_GetReleaseTimeRemaining},
     {"GetCorpseRecoveryDelay", Script_GetCorpseRecoveryDelay},
 };

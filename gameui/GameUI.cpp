@@ -27,6 +27,7 @@
 #include "spells/Spells.h"
 #include "ui/FrameScript.h"
 #include "worldframe/WorldFrame.h"
+#include "worldframe/maps/Minimap.h"
 #include "worldframe/maps/MinimapFrame.h"
 
 namespace gameui {
@@ -791,8 +792,8 @@ int CGGameUI::HandleDisplaySizeChanged(const CSizeEvent& event) {
     return 1;
 }
 
-/// A right press while the cursor holds something empties the cursor and
-/// is consumed.
+/// A right press while the cursor holds something (or a gift is being
+/// wrapped) empties the cursor and is consumed.
 int CGGameUI::FilterMouseDown(const CMouseEvent& event) {
     if (event.data.button != MOUSE_BUTTON_RIGHT) {
         return 0;
@@ -801,7 +802,7 @@ int CGGameUI::FilterMouseDown(const CMouseEvent& event) {
     uint64_t container = 0;
     int32_t slot = 0;
     int32_t itemId = 0;
-    if (GameUIGetCursorItem(&item, &container, &slot, &itemId) != CURSOR_EMPTY) {
+    if (GameUIGetCursorItem(&item, &container, &slot, &itemId) != CURSOR_EMPTY || CGPlayer_C::IsGiftWrapping()) {
         CursorClear(1);
         return 1;
     }
@@ -809,7 +810,7 @@ int CGGameUI::FilterMouseDown(const CMouseEvent& event) {
 }
 
 /// A right press on the world cancels a spell's targeting (a world object
-/// being placed turns instead); always 0, so the world frame goes on to the
+/// being placed turns instead) and ends a gift wrapping; always 0, so the world frame goes on to the
 /// click's binding.
 int CGGameUI::HandleMouseDown(const CMouseEvent& event) {
     if (event.data.button == MOUSE_BUTTON_RIGHT && Spell_C_IsTargeting()) {
@@ -818,6 +819,9 @@ int CGGameUI::HandleMouseDown(const CMouseEvent& event) {
         } else {
             Spell_C_StopTargeting();
         }
+    }
+    if (event.data.button == MOUSE_BUTTON_RIGHT && CGPlayer_C::IsGiftWrapping()) {
+        CursorClear(1);
     }
     return 0;
 }

@@ -7,10 +7,15 @@
 
 #include <cctype>
 
+#include "db/ClientDB.h"
+#include "db/DBFaction.h"
 #include "events/Events.h"
 #include "gameui/GameUIInternal.h"
+#include "gameui/actions/Actions.h"
 #include "net/NetClient.h"
+#include "net/ClientServices.h"
 #include "objects/Objects.h"
+#include "spells/Spells.h"
 #include "ui/FrameScript.h"
 
 using namespace gameui;
@@ -201,6 +206,46 @@ int Script_EnablePVP(lua_State*) {
     return 0;
 }
 
+int Script_GetGMTicketCategories(lua_State* L) {
+    int32_t count = g_gMTicketCategoryDB.GetNumRecords();
+    luaL_checkstack(L, count > 0 ? count : 1, "too many ticket categories");
+    for (int32_t i = 0; i < count; ++i) {
+        const GMTicketCategoryRec* rec = g_gMTicketCategoryDB.GetRecordByIndex(i);
+        lua_pushstring(L, rec != nullptr ? rec->m_Category.Get() : "");
+    }
+    return count > 0 ? count : 0;
+}
+
+// The spell book's unstuck spell, cast without a target.
+int Script_Stuck(lua_State*) {
+    Spell_C_CastSpell(CGSpellBook::StuckSpell(), nullptr, 0);
+    return 0;
+}
+
+// Whose the zone is for the player: "friendly", "hostile" or "contested",
+// and the faction that holds it; two nils on a realm without player
+// killing, in an unknown zone or without the player's faction.
+int Script_GetZonePVPInfo(lua_State* L) {
+    const REALM_INFO* realm = ClientServices_GetSelectedRealm();
+    const AreaTableRec* area = g_areaTableDB.GetRecord(State().m_areaID);
+    CGPlayer_C* player = ActivePlayer();
+    const FactionTemplateRec* faction =
+        player != nullptr ? g_factionTemplateDB.GetRecord(int32_t(player->GetFactionTemplate())) : nullptr;
+    if (realm == nullptr || realm->type == 0 || area == nullptr || faction == nullptr) {
+        lua_pushnil(L);
+        lua_pushnil(L);
+        return 2;
+    }
+    static const char* const kStates[] = {"friendly", "hostile", "contested"};
+    lua_pushstring(L, kStates[FactionZonePVPState(area->m_FactionGroupMask, *faction)]);
+    if (const FactionGroupRec* group = FactionGroupForMask(area->m_FactionGroupMask)) {
+        lua_pushstring(L, group->m_Name.Get());
+    } else {
+        lua_pushnil(L);
+    }
+    return 2;
+}
+
 int Script_GetTimeToWellRested(lua_State* L) {
     lua_pushnil(L);
     return 1;
@@ -240,6 +285,9 @@ extern const GAMEUISCRIPTFUNCTION kRequestFunctions[] = {
     {"ToggleSheath", Script_ToggleSheath},
     {"EnablePVP", Script_EnablePVP},
     {"GetTimeToWellRested", Script_GetTimeToWellRested},
+    {"GetGMTicketCategories", Script_GetGMTicketCategories},
+    {"Stuck", Script_Stuck},
+    {"GetZonePVPInfo", Script_GetZonePVPInfo},
 };
 extern const uint32_t kRequestFunctionCount = sizeof kRequestFunctions / sizeof kRequestFunctions[0];
 }  // namespace gameui

@@ -12,6 +12,7 @@
 #include "worldframe/WorldFrame.h"
 
 struct HMODEL__;
+struct HTEXTURE__;
 
 // The cursor's animations are the world frame's (CURSORANIMATIONS); the
 // cursor model also knows "no sequence yet".
@@ -53,6 +54,9 @@ int CursorGrabMoney(uint32_t copper);
 int CursorGrabSpell(const char* texture);
 void CursorDropMoney();
 void CursorDropSpell();
+void CreateCursorIconModel(HTEXTURE__* texture);
+// The square showing the held icon; null until an icon was first held.
+HMODEL__* CursorGetIconModel();
 void GetCurrencyIcon(int32_t copper, char* buffer, uint32_t size);
 
 //                      interface: what the cursor holds

@@ -119,6 +119,11 @@ protected:
         chartest::Put(d, "Interface/CharacterFrame/TemporaryPortrait-Fenwalker-Male.ztx", Solid(64, 64, kPrepared), 0);
         chartest::Put(d, "Interface/Test/Roundel.ztx", Solid(64, 64, kRoundel), 0);
         chartest::Put(d, "Interface/Test/Wide.ztx", Solid(128, 64, kRoundel), 0);
+        // The cursor: a model with its tip (attachment 0), and a coin icon.
+        chartest::PutModel(d, "Interface/Cursor/Point.mdx",
+                           "version 800\nmodel Point\nsequence Point 0 1000\nbone Root\n"
+                           "attachment Tip parent=Root id=0\n");
+        chartest::Put(d, "Interface/Icons/INV_Misc_Coin_05.ztx", Solid(16, 16, kRoundel), 0);
         // The upper emblem: its left half shows; the lower one has the
         // wrong size.
         ZtxImage emblem = Solid(128, 64, 0xFF802020u);
@@ -310,6 +315,43 @@ protected:
     CSimpleFrame* m_frame = nullptr;
     CSimpleTexture* m_texture = nullptr;
 };
+
+// The cursor shows what it holds as an icon at its tip: a spell's picture,
+// the coins, one at a time.
+TEST_F(Portraits, TheCursorHoldsItsIconAtItsTip) {
+    StringLookupsRec model{1, "Interface\\Cursor\\Point.mdx"};
+    StringLookupsRec icons{3, "Interface\\Icons"};
+    Reload(g_stringLookupsDB, {model, icons});
+    CursorInitialize();
+    HMODEL__* cursor = CursorGetModel();
+    ASSERT_NE(cursor, nullptr);
+    ModelWaitForLoad(cursor, 0);
+    auto linked = [cursor] {
+        uint32_t count = 0;
+        ModelGetNumLinkedAtPoint(cursor, 0, &count);
+        return count;
+    };
+    EXPECT_EQ(linked(), 0u);
+    EXPECT_EQ(CursorGrabSpell("Interface\\Test\\Roundel.ztx"), 1);
+    EXPECT_EQ(CursorGetHeld(), CURSOR_HELD_SPELL);
+    ASSERT_NE(CursorGetIconModel(), nullptr);
+    EXPECT_EQ(linked(), 1u);
+    CursorDropSpell();
+    EXPECT_EQ(linked(), 0u);
+    HMODEL__* square = CursorGetIconModel();
+    EXPECT_EQ(CursorGrabMoney(5), 1);
+    EXPECT_EQ(CursorGetIconModel(), square) << "one square, its picture replaced";
+    EXPECT_EQ(linked(), 1u);
+    EXPECT_EQ(CursorGrabSpell("Interface\\Test\\Roundel.ztx"), 0) << "the coins are held";
+    CursorDropMoney();
+    EXPECT_EQ(linked(), 0u);
+    EXPECT_EQ(CursorGrabSpell(nullptr), 0);
+    EXPECT_EQ(CursorGetHeld(), CURSOR_HELD_NONE);
+    EXPECT_EQ(linked(), 0u);
+    CursorDestroy();
+    EXPECT_EQ(CursorGetIconModel(), nullptr);
+    g_stringLookupsDB.Free();
+}
 
 TEST_F(Portraits, ACreaturesHeadIsRenderedRoundOnceItsFaceIsReady) {
     CGGameUI::SetInteractTarget(kMoth, 100.0f);

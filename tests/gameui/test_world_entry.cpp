@@ -475,12 +475,14 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
         return Saw("CORPSE_IN_RANGE") && CGGameUI::IsInWorld() && Global("GetCorpseRecoveryDelay()") != "0";
     })) << Seen();
     EXPECT_EQ(Global("GetCorpseRecoveryDelay()"), "5");
-    // The minimap marks the corpse on the player's continent.
+    // The minimap marks the corpse on the player's continent, by the
+    // interface's own word for it.
     auto marked = [] {
         const MINIMAPPOI& corpse = MinimapDynamicPOI(DYNAMIC_POI_CORPSE);
         return corpse.x == 140.0f && corpse.y == 200.0f;
     };
     EXPECT_TRUE(marked());
+    EXPECT_EQ(MinimapDynamicPOI(DYNAMIC_POI_CORPSE).name, "Lost Bones");
     s_now += 1;
     EXPECT_EQ(Global("GetCorpseRecoveryDelay()"), "4");
     FrameScript_Execute("RetrieveCorpse()", "test");
@@ -494,6 +496,103 @@ TEST_F(WorldEntry, NearestEnemiesCycleWithinThreeSeconds) {
 
     ClientDestroyGame(0, 0, 0);
     CGGameUI::SetClock(nullptr);
+    ClientServices_Disconnect();
+}
+
+// Tables of a test's own rows for as long as it runs; the install's rows
+// come back afterwards.
+DBLocString Loc(const char* text) {
+    DBLocString loc = {};
+    for (const char*& slot : loc.m_text) {
+        slot = text;
+    }
+    return loc;
+}
+
+template <typename T>
+class OwnRows {
+public:
+    OwnRows(ZynClientDB<T>& table, std::vector<T> rows) : m_table(table) {
+        for (int32_t i = 0; i < table.GetNumRecords(); ++i) {
+            m_saved.push_back(*table.GetRecordByIndex(i));
+        }
+        std::vector<T> all = m_saved;
+        all.insert(all.end(), rows.begin(), rows.end());
+        m_ok = DBCReloadTable(table, all);
+    }
+    ~OwnRows() { DBCReloadTable(m_table, m_saved); }
+    bool Ok() const { return m_ok; }
+
+private:
+    ZynClientDB<T>& m_table;
+    std::vector<T> m_saved;
+    bool m_ok = false;
+};
+
+// The player's small queries: the zone's side on a realm of player
+// killing, the ticket categories, and whether a resurrection brings
+// sickness.
+TEST_F(WorldEntry, ZoneSideTicketsAndResurrection) {
+    RoadServers road(Flock());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    auto* hero = static_cast<CGPlayer_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
+    ASSERT_NE(hero, nullptr);
+    const int32_t own = int32_t(hero->GetFactionTemplate());
+
+    FactionTemplateRec side = {};
+    side.m_ID = own;
+    side.m_FriendGroup = 0x2;
+    side.m_EnemyGroup = 0x4;
+    std::vector<FactionGroupRec> groups(3);
+    const char* const groupNames[] = {"", "Harbour Guild", "Reef Clans"};
+    for (int i = 0; i < 3; ++i) {
+        groups[size_t(i)].m_ID = 7001 + i;
+        groups[size_t(i)].m_MaskID = i;
+        groups[size_t(i)].m_Name = Loc(groupNames[i]);
+    }
+    std::vector<AreaTableRec> areas(3);
+    const uint32_t masks[] = {0x2, 0x4, 0x0};
+    for (int i = 0; i < 3; ++i) {
+        areas[size_t(i)].m_ID = 4401 + i;
+        areas[size_t(i)].m_FactionGroupMask = masks[i];
+    }
+    std::vector<GMTicketCategoryRec> tickets(2);
+    tickets[0].m_ID = 1;
+    tickets[0].m_Category = Loc("Stuck in the rigging");
+    tickets[1].m_ID = 2;
+    tickets[1].m_Category = Loc("Lost cargo");
+    OwnRows<FactionTemplateRec> templates(g_factionTemplateDB, {side});
+    OwnRows<FactionGroupRec> groupRows(g_factionGroupDB, groups);
+    OwnRows<AreaTableRec> areaRows(g_areaTableDB, areas);
+    OwnRows<GMTicketCategoryRec> ticketRows(g_gMTicketCategoryDB, tickets);
+    ASSERT_TRUE(templates.Ok() && groupRows.Ok() && areaRows.Ok() && ticketRows.Ok());
+
+    struct Case {
+        int32_t area;
+        const char* info;
+    };
+    const Case cases[] = {
+        {4401, "friendly Harbour Guild"},
+        {4402, "hostile Reef Clans"},
+        {4403, "contested nil"},
+        {4999, "nil nil"},  // no such zone
+    };
+    for (const Case& c : cases) {
+        CGGameUI::NewZoneFeedback(c.area, "Saltmarsh", nullptr, "Saltmarsh", 0);
+        FrameScript_Execute("LighthouseA, LighthouseB = GetZonePVPInfo()", "test");
+        EXPECT_EQ(Global("LighthouseA") + " " + Global("LighthouseB"), c.info) << c.area;
+    }
+    EXPECT_EQ(Global("table.concat({GetGMTicketCategories()}, '/')"), "Stuck in the rigging/Lost cargo");
+
+    PlayerSetResurrectOffer(kGulls[0], 1);
+    EXPECT_EQ(Global("ResurrectHasSickness()"), "1");
+    PlayerSetResurrectOffer(kGulls[0], 0);
+    EXPECT_EQ(Global("ResurrectHasSickness()"), "nil");
+
+    ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
 }
 
@@ -653,6 +752,17 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     CursorClear(1);
     EXPECT_FALSE(CGPlayer_C::IsGiftWrapping());
     EXPECT_FALSE(CGGameUI::IsItemLocked(kPaper));
+    // A right press over the interface or the world while wrapping with an
+    // empty cursor ends the wrapping too; the interface's press is consumed.
+    CMouseEvent right;
+    right.data.button = MOUSE_BUTTON_RIGHT;
+    hero->StartGiftWrap(kPaper);
+    EXPECT_EQ(CGGameUI::FilterMouseDown(right), 1);
+    EXPECT_FALSE(CGPlayer_C::IsGiftWrapping());
+    EXPECT_EQ(CGGameUI::FilterMouseDown(right), 0);
+    hero->StartGiftWrap(kPaper);
+    EXPECT_EQ(CGGameUI::HandleMouseDown(right), 0);
+    EXPECT_FALSE(CGPlayer_C::IsGiftWrapping());
 
     // The camera hides the cursor model while the mouse turns the view.
     ASSERT_NE(WorldFrameImports().hideCursor, nullptr);
