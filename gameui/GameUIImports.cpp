@@ -132,6 +132,11 @@ void GameUIFillImports() {
     imports.targetNearestEnemy = [](int reverse) { CGGameUI::TargetNearestEnemy(reverse); };
     imports.hasControl = [] { return CGGameUI::HasControl(); };
     imports.onClientControlChanged = [](int controlled) { CGGameUI::OnClientControlChanged(controlled); };
+    imports.chatZoneUpdate = [] {
+        if (State().m_inCinematic == 0) {
+            CGChat::ZoneUpdate();
+        }
+    };
     imports.updateActivePlayer = [] { CGGameUI::UpdateActivePlayer(); };
     imports.unitModelUpdate = CGGameUI::UnitModelUpdate;
     imports.setRepopTimeLeft = [](uint32_t milliseconds) { CGGameUI::SetRepopTimeLeft(milliseconds); };

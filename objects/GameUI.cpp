@@ -250,6 +250,8 @@ void GameUIUnlockItem(uint64_t guid) { Call<&GAMEUIIMPORTS::unlockItem>(guid); }
 
 void GameUIOnClientControlChanged(int controlled) { Call<&GAMEUIIMPORTS::onClientControlChanged>(controlled); }
 
+void GameUIChatZoneUpdate() { Call<&GAMEUIIMPORTS::chatZoneUpdate>(); }
+
 void GameUIClearQuest(int32_t questId) { Call<&GAMEUIIMPORTS::clearQuest>(questId); }
 
 void GameUIUnitScriptReference(uint64_t guid, int reference) {

@@ -124,6 +124,8 @@ struct GAMEUIIMPORTS {
     void (*setMinimapZoneText)(const char* text) = nullptr;
     void (*unlockItem)(uint64_t guid) = nullptr;
     void (*onClientControlChanged)(int controlled) = nullptr;
+    // The player's zone channels follow its zone again (a cinematic playing holds them).
+    void (*chatZoneUpdate)() = nullptr;
     void (*clearQuest)(int32_t questId) = nullptr;
     // The interface's watch of a unit (its field events): taken (1) or dropped (0).
     void (*unitScriptReference)(uint64_t guid, int reference) = nullptr;
@@ -356,6 +358,7 @@ void GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* sub
 void GameUISetMinimapZoneText(const char* text);
 void GameUIUnlockItem(uint64_t guid);
 void GameUIOnClientControlChanged(int controlled);
+void GameUIChatZoneUpdate();
 void GameUIClearQuest(int32_t questId);
 void GameUIUnitScriptReference(uint64_t guid, int reference);
 uint32_t GameUITradeOfferedMoney();

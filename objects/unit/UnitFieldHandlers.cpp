@@ -324,8 +324,12 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
     if ((changed & 0x800) && ControlledByActivePlayer(*this)) {
         GameUISignalEvent((flags & 0x800) ? EVENT_PET_ATTACK_START : EVENT_PET_ATTACK_STOP);
     }
-    if (active && (changed & 0x100000) && (flags & 0x100000)) {
-        ClearTrackingTarget(false, false);
+    if (active && (changed & 0x100000)) {
+        if ((flags & 0x100000) != 0) {
+            ClearTrackingTarget(false, false);
+        } else {
+            GameUIChatZoneUpdate();
+        }
     }
     if (changed & 0x8000000) {
         GameUISendUnitSignal(GetGUID(), EVENT_UNIT_AURA);

@@ -157,6 +157,7 @@ public:
         imports.setMinimapZoneText = [](const char* text) { s_current->lines.push_back("minimap " + Text(text)); };
         imports.unlockItem = [](uint64_t guid) { s_current->Add("unlock", {int64_t(guid)}); };
         imports.onClientControlChanged = [](int c) { s_current->Add("control", {c}); };
+        imports.chatZoneUpdate = [] { s_current->lines.push_back("chat zones"); };
         imports.clearQuest = [](int32_t quest) { s_current->Add("quest clear", {quest}); };
         imports.unitScriptReference = [](uint64_t guid, int ref) { s_current->Add("script", {int64_t(guid), ref}); };
         imports.tradeOfferedMoney = [] { return s_current->tradeMoney; };

@@ -327,6 +327,8 @@ TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
          4,
          {{"UNIT_FIELD_FLAGS", 0x4000}},
          {UnitLine(kActiveHero, 14), "updateActivePlayer"}},
+        {"zone channels held", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0x100000}}, {}},
+        {"zone channels follow", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0}}, {"chat zones"}},
     };
     // The hero stands on the ground: a falling player's death is not redrawn.
     Unit(kActiveHero)->m_move.m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING);
@@ -342,6 +344,12 @@ TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
     m_ui.lines.clear();
     Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x800}});
     EXPECT_EQ(std::find(m_ui.lines.begin(), m_ui.lines.end(), "event 304"), m_ui.lines.end());
+    // Only lifting the hero's zone hold moves the zone channels: setting it,
+    // or a flag of another unit, does not.
+    Change(kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0x100000}});
+    Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x100000}});
+    Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0}});
+    EXPECT_EQ(std::find(m_ui.lines.begin(), m_ui.lines.end(), "chat zones"), m_ui.lines.end());
 }
 
 TEST_F(UnitFieldEvents, TheRangedItemFollowsItsDisplayField) {
