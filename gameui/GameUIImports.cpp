@@ -178,6 +178,9 @@ void GameUIFillImports() {
         Spell_C_CancelSpell(report != 0, tellServer != 0, uint8_t(reason));
     };
     imports.cancelAura = Spell_C_CancelAura;
+    imports.cancelAutoRepeat = Spell_C_CancelAutoRepeat;
+    imports.cancelCombatSpell = Spell_C_CancelCombatSpell;
+    imports.modalSpellTarget = [] { return Spell_C_IsModal() ? Spell_C_GetCurrentTarget() : uint64_t(0); };
     imports.cancelChannelSpell = [](int reason) { Spell_C_CancelChannelSpell(reason); };
     imports.spellMinPoints = [](int32_t spell, uint32_t effect) {
         int32_t minimum = 0;

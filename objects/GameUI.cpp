@@ -309,6 +309,12 @@ uint64_t GameUICurrentCastItem() { return Ask<&GAMEUIIMPORTS::currentCastItem>(0
 
 void GameUICancelSpell(int a, int b, int32_t reason) { Call<&GAMEUIIMPORTS::cancelSpell>(a, b, reason); }
 
+void GameUICancelAutoRepeat() { Call<&GAMEUIIMPORTS::cancelAutoRepeat>(); }
+
+void GameUICancelCombatSpell() { Call<&GAMEUIIMPORTS::cancelCombatSpell>(); }
+
+uint64_t GameUIModalSpellTarget() { return Ask<&GAMEUIIMPORTS::modalSpellTarget>(uint64_t(0)); }
+
 void GameUICancelAura(int32_t spell) { Call<&GAMEUIIMPORTS::cancelAura>(spell); }
 
 void* GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param) {

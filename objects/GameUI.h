@@ -162,6 +162,12 @@ struct GAMEUIIMPORTS {
     int (*castSpell)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
     uint64_t (*currentCastItem)() = nullptr;
     void (*cancelSpell)(int, int, int32_t reason) = nullptr;
+    // The player's auto-repeating spell stops; the spell waiting for the next
+    // swing is dropped (combat mode ends); the unit a modal spell targets (0
+    // when no spell is modal).
+    void (*cancelAutoRepeat)() = nullptr;
+    void (*cancelCombatSpell)() = nullptr;
+    uint64_t (*modalSpellTarget)() = nullptr;
     void (*cancelAura)(int32_t spell) = nullptr;
     void* (*createShardVisual)(const float position[3], float radius, int32_t spell, uint8_t kind,
                                float param) = nullptr;
@@ -395,6 +401,9 @@ void GameUIRegisterFadeoutModel(uint64_t object, HMODEL__* model, uint8_t alpha)
 int GameUICastSpell(int32_t spell, uint64_t item, uint64_t target);
 uint64_t GameUICurrentCastItem();
 void GameUICancelSpell(int a, int b, int32_t reason);
+void GameUICancelAutoRepeat();
+void GameUICancelCombatSpell();
+uint64_t GameUIModalSpellTarget();
 void GameUICancelAura(int32_t spell);
 void* GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param);
 void GameUIDestroyShardVisual(void* visual);

@@ -53,6 +53,8 @@ void SendGUID(uint32_t id, uint64_t guid) {
     ClientServices_Send(&msg);
 }
 
+constexpr int32_t kSpellFailedTargetsDead = 81;
+
 bool IsActive(const CGUnit_C& unit) { return unit.GetGUID() == ClntObjMgrGetActivePlayer(); }
 
 // The action bar and the spell book check again which spells may be cast.
@@ -228,8 +230,13 @@ int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
         if (unit->m_castingSpell != 0) {
             unit->SetCastingSpell(0, false);
         }
+        // A spell waiting to land on the unit has lost its target.
+        if (GameUIModalSpellTarget() == guid) {
+            GameUICancelSpell(1, 1, kSpellFailedTargetsDead);
+        }
         if (guid == GameUILockedTarget()) {
             GameUITarget(0, 0);
+            GameUICancelAutoRepeat();
         }
         unit->ClearTrackingTarget(false, false);
     } else if (now > 0 && before <= 0) {
