@@ -37,7 +37,9 @@ public:
         imports.lockedTarget = [] { return s_current->locked; };
         imports.target = [](uint64_t guid, int) { s_current->locked = guid; };
         // the spell system's cancels, and the unit a modal spell targets
-        imports.cancelSpell = [](int report, int tell, int32_t reason) { Line("cancelSpell %d %d %d", report, tell, reason); };
+        imports.cancelSpell = [](int report, int tell, int32_t reason) {
+            Line("cancelSpell %d %d %d", report, tell, reason);
+        };
         imports.cancelAutoRepeat = [] { s_current->lines.push_back("cancelAutoRepeat"); };
         imports.cancelCombatSpell = [] { s_current->lines.push_back("cancelCombatSpell"); };
         imports.modalSpellTarget = [] { return s_current->modalTarget; };

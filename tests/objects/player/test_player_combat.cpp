@@ -98,8 +98,7 @@ TEST_F(PlayerCombat, EnterOnceTimerAndLeave) {
     EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
     EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
     EXPECT_EQ(Hero()->m_combat.attackStopSent, 1u);
-    EXPECT_EQ(m_ui.lines,
-              (std::vector<std::string>{"tutorial 10", "tutorial 11", "cancelCombatSpell", "event 171"}));
+    EXPECT_EQ(m_ui.lines, (std::vector<std::string>{"tutorial 10", "tutorial 11", "cancelCombatSpell", "event 171"}));
     m_ui.lines.clear();
     Hero()->CombatModeLeave();
     EXPECT_EQ(m_ui.lines, (std::vector<std::string>{"cancelCombatSpell"}));
