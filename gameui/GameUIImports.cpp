@@ -135,6 +135,11 @@ void GameUIFillImports() {
     imports.targetNearestEnemy = [](int reverse) { CGGameUI::TargetNearestEnemy(reverse); };
     imports.hasControl = [] { return CGGameUI::HasControl(); };
     imports.onClientControlChanged = [](int controlled) { CGGameUI::OnClientControlChanged(controlled); };
+    imports.chatZoneUpdate = [] {
+        if (State().m_inCinematic == 0) {
+            CGChat::ZoneUpdate();
+        }
+    };
     imports.updateActivePlayer = [] { CGGameUI::UpdateActivePlayer(); };
     imports.unitModelUpdate = CGGameUI::UnitModelUpdate;
     imports.setRepopTimeLeft = [](uint32_t milliseconds) { CGGameUI::SetRepopTimeLeft(milliseconds); };
@@ -176,6 +181,25 @@ void GameUIFillImports() {
         Spell_C_CancelSpell(report != 0, tellServer != 0, uint8_t(reason));
     };
     imports.cancelAura = Spell_C_CancelAura;
+    imports.cancelAutoRepeat = Spell_C_CancelAutoRepeat;
+    imports.cancelCombatSpell = Spell_C_CancelCombatSpell;
+    imports.modalSpellTarget = [] { return Spell_C_IsModal() ? Spell_C_GetCurrentTarget() : uint64_t(0); };
+    imports.cancelChannelSpell = [](int reason) { Spell_C_CancelChannelSpell(reason); };
+    imports.spellMinPoints = [](int32_t spell, uint32_t effect) {
+        int32_t minimum = 0;
+        int32_t maximum = 0;
+        Spell_C_GetMinMaxPoints(g_spellDB.GetRecord(spell), effect, minimum, maximum, 0, 0, 0);
+        return minimum;
+    };
+    imports.spellMaxRange = [](int32_t spell) {
+        float minimum = 0.0f;
+        float maximum = 0.0f;
+        Spell_C_GetMinMaxRange(spell, minimum, maximum);
+        return maximum;
+    };
+    imports.spellTargetObject = [](uint64_t object) {
+        Spell_C_HandleSpriteClick(object != 0 ? ClntObjMgrObjectPtr(object, __FILE__, __LINE__) : nullptr);
+    };
     imports.createShardVisual = [](const float position[3], float radius, int32_t spell, uint8_t kind,
                                    float rate) -> void* {
         return SpellVisualsKorvestaCreate(NVeltrax::C3Vector(position[0], position[1], position[2]), radius, spell,

@@ -251,6 +251,8 @@ void GameUIUnlockItem(uint64_t guid) { Call<&GAMEUIIMPORTS::unlockItem>(guid); }
 
 void GameUIOnClientControlChanged(int controlled) { Call<&GAMEUIIMPORTS::onClientControlChanged>(controlled); }
 
+void GameUIChatZoneUpdate() { Call<&GAMEUIIMPORTS::chatZoneUpdate>(); }
+
 void GameUIClearQuest(int32_t questId) { Call<&GAMEUIIMPORTS::clearQuest>(questId); }
 
 void GameUIUnitScriptReference(uint64_t guid, int reference) {
@@ -307,6 +309,12 @@ int GameUICastSpell(int32_t spell, uint64_t item, uint64_t target) {
 uint64_t GameUICurrentCastItem() { return Ask<&GAMEUIIMPORTS::currentCastItem>(0); }
 
 void GameUICancelSpell(int a, int b, int32_t reason) { Call<&GAMEUIIMPORTS::cancelSpell>(a, b, reason); }
+
+void GameUICancelAutoRepeat() { Call<&GAMEUIIMPORTS::cancelAutoRepeat>(); }
+
+void GameUICancelCombatSpell() { Call<&GAMEUIIMPORTS::cancelCombatSpell>(); }
+
+uint64_t GameUIModalSpellTarget() { return Ask<&GAMEUIIMPORTS::modalSpellTarget>(uint64_t(0)); }
 
 void GameUICancelAura(int32_t spell) { Call<&GAMEUIIMPORTS::cancelAura>(spell); }
 

@@ -126,6 +126,8 @@ struct GAMEUIIMPORTS {
     void (*setMinimapZoneText)(const char* text) = nullptr;
     void (*unlockItem)(uint64_t guid) = nullptr;
     void (*onClientControlChanged)(int controlled) = nullptr;
+    // The player's zone channels follow its zone again (a cinematic playing holds them).
+    void (*chatZoneUpdate)() = nullptr;
     void (*clearQuest)(int32_t questId) = nullptr;
     // The interface's watch of a unit (its field events): taken (1) or dropped (0).
     void (*unitScriptReference)(uint64_t guid, int reference) = nullptr;
@@ -162,6 +164,12 @@ struct GAMEUIIMPORTS {
     int (*castSpell)(int32_t spell, uint64_t item, uint64_t target) = nullptr;
     uint64_t (*currentCastItem)() = nullptr;
     void (*cancelSpell)(int, int, int32_t reason) = nullptr;
+    // The player's auto-repeating spell stops; the spell waiting for the next
+    // swing is dropped (combat mode ends); the unit a modal spell targets (0
+    // when no spell is modal).
+    void (*cancelAutoRepeat)() = nullptr;
+    void (*cancelCombatSpell)() = nullptr;
+    uint64_t (*modalSpellTarget)() = nullptr;
     void (*cancelAura)(int32_t spell) = nullptr;
     void* (*createShardVisual)(const float position[3], float radius, int32_t spell, uint8_t kind,
                                float param) = nullptr;
@@ -359,6 +367,7 @@ void GameUINewZoneFeedback(int32_t zoneId, const char* zoneName, const char* sub
 void GameUISetMinimapZoneText(const char* text);
 void GameUIUnlockItem(uint64_t guid);
 void GameUIOnClientControlChanged(int controlled);
+void GameUIChatZoneUpdate();
 void GameUIClearQuest(int32_t questId);
 void GameUIUnitScriptReference(uint64_t guid, int reference);
 uint32_t GameUITradeOfferedMoney();
@@ -395,6 +404,9 @@ void GameUIRegisterFadeoutModel(uint64_t object, HMODEL__* model, uint8_t alpha)
 int GameUICastSpell(int32_t spell, uint64_t item, uint64_t target);
 uint64_t GameUICurrentCastItem();
 void GameUICancelSpell(int a, int b, int32_t reason);
+void GameUICancelAutoRepeat();
+void GameUICancelCombatSpell();
+uint64_t GameUIModalSpellTarget();
 void GameUICancelAura(int32_t spell);
 void* GameUICreateShardVisual(const float position[3], float radius, int32_t spell, uint8_t kind, float param);
 void GameUIDestroyShardVisual(void* visual);

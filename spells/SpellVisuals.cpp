@@ -131,6 +131,12 @@ void SpellVisualsInitialize() {
     imports.fishingLineDestroy = SpellVisualsFishingLineDestroy;
     imports.eclipse = SpellVisualsHandleEclipse;
     UnitEffectSetImports(&imports);
+    // The kits' and the missiles' camera shakes go through the shake table.
+    UNITEFFECTCALLS calls = UnitEffectCalls();
+    calls.playCameraShake = [](uint32_t shake, const NVeltrax::C3Vector& position) {
+        SpellVisualsPlayCameraShakeID(int32_t(shake), position);
+    };
+    UnitEffectSetCalls(&calls);
 }
 
 void SpellVisualsShutdown() {
@@ -143,6 +149,9 @@ void SpellVisualsShutdown() {
     imports.fishingLineDestroy = nullptr;
     imports.eclipse = nullptr;
     UnitEffectSetImports(&imports);
+    UNITEFFECTCALLS calls = UnitEffectCalls();
+    calls.playCameraShake = nullptr;
+    UnitEffectSetCalls(&calls);
     ChainLightningShutdown();
     ShardsShutdown();
     VisualObjectsShutdown();

@@ -312,6 +312,15 @@ int Script_SpellTargetUnit(lua_State* L) {
     return 0;
 }
 
+// The text a text-target spell waits for: the spell's targets are resolved
+// again with it (1), or nothing waits for a text (nil).
+int Script_SpellTargetText(lua_State* L) {
+    if (!lua_isstring(L, 1)) {
+        luaL_error(L, "Usage: SpellTargetText(\"text\")");
+    }
+    return PushYes(L, Spell_C_SetStringTarget(lua_tostring(L, 1)));
+}
+
 int Script_SpellStopTargeting(lua_State* L) {
     if (!Spell_C_IsTargeting()) {
         return PushYes(L, false);
@@ -331,7 +340,7 @@ int Script_SpellStopCasting(lua_State* L) {
 const GAMEUISCRIPTFUNCTION kSpellFunctions[] = {
     {"SpellIsTargeting", Script_SpellIsTargeting}, {"SpellCanTargetUnit", Script_SpellCanTargetUnit},
     {"SpellTargetUnit", Script_SpellTargetUnit},   {"SpellStopTargeting", Script_SpellStopTargeting},
-    {"SpellStopCasting", Script_SpellStopCasting},
+    {"SpellStopCasting", Script_SpellStopCasting}, {"SpellTargetText", Script_SpellTargetText},
 };
 
 template <uint32_t N>

@@ -2,6 +2,7 @@
 // combat-mode and attack-break timers, and the player's side of the melee
 // combat messages (the swing reported, the refusals shown as game errors).
 
+#include "db/ClientDB.h"
 #include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/GameUI.h"
@@ -19,6 +20,8 @@ constexpr uint32_t kNoCombatFlags = 0x20000 | 0x40000 | 0x400000 | 0x800000;
 constexpr uint32_t kUnitStunned = 0x40000;
 // Moving forward, backward, strafing or falling: the stand pose waits.
 constexpr uint32_t kCombatMoveFlags = 0x100F;
+constexpr uint32_t kCombatEndsCast = 0x2;
+constexpr int32_t kSpellFailedError = 19;
 // m_playerFlags: a swing was reported since the auto-attack started, and
 // the two refusals already shown in this combat mode.
 constexpr uint32_t kSwingReported = 0x8;
@@ -109,6 +112,11 @@ void CGPlayer_C::CombatModeEnter(uint64_t target) {
     }
     const bool wasInCombat = IsInCombatMode();
     if (!wasInCombat) {
+        // A cast that combat interrupts ends as the fight starts.
+        const SpellRec* casting = m_castingSpell != 0 ? g_spellDB.GetRecord(m_castingSpell) : nullptr;
+        if (casting != nullptr && (casting->m_Attributes & kCombatEndsCast) != 0) {
+            GameUICancelSpell(1, 1, kSpellFailedError);
+        }
         GameUITriggerTutorial(TUTORIAL_COMBAT);
         if (m_castingSpell == 0) {
             PlayMovementAnim();
@@ -134,6 +142,7 @@ void CGPlayer_C::CombatModeEnter(uint64_t target) {
     if (!(m_move.m_moveFlags & kCombatMoveFlags)) {
         UpdateCombatStandAnim(true);
     }
+    GameUICancelAutoRepeat();
 }
 
 /// Stops fighting: the timer ends, a running auto-attack is stopped and
@@ -160,6 +169,7 @@ void CGPlayer_C::CombatModeLeave() {
     if (m_combat.IsAttacking() != 0 || m_combat.attackSent != 0) {
         StopAttack();
     }
+    GameUICancelCombatSpell();
     if (IsTracking(1u << TRACK_COMBAT)) {
         ClearTrackingTarget(false, false);
     }

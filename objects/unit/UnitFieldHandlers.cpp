@@ -48,6 +48,8 @@ void SendGUID(uint32_t id, uint64_t guid) {
     ClientServices_Send(&msg);
 }
 
+constexpr int32_t kSpellFailedTargetsDead = 81;
+
 bool IsActive(const CGUnit_C& unit) { return unit.GetGUID() == ClntObjMgrGetActivePlayer(); }
 
 // The action bar and the spell book check again which spells may be cast.
@@ -222,8 +224,13 @@ int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
         if (unit->m_castingSpell != 0) {
             unit->SetCastingSpell(0, false);
         }
+        // A spell waiting to land on the unit has lost its target.
+        if (GameUIModalSpellTarget() == guid) {
+            GameUICancelSpell(1, 1, kSpellFailedTargetsDead);
+        }
         if (guid == GameUILockedTarget()) {
             GameUITarget(0, 0);
+            GameUICancelAutoRepeat();
         }
         unit->ClearTrackingTarget(false, false);
     } else if (now > 0 && before <= 0) {
@@ -318,8 +325,12 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
     if ((changed & 0x800) && ControlledByActivePlayer(*this)) {
         GameUISignalEvent((flags & 0x800) ? EVENT_PET_ATTACK_START : EVENT_PET_ATTACK_STOP);
     }
-    if (active && (changed & 0x100000) && (flags & 0x100000)) {
-        ClearTrackingTarget(false, false);
+    if (active && (changed & 0x100000)) {
+        if ((flags & 0x100000) != 0) {
+            ClearTrackingTarget(false, false);
+        } else {
+            GameUIChatZoneUpdate();
+        }
     }
     if (changed & 0x8000000) {
         GameUISendUnitSignal(GetGUID(), EVENT_UNIT_AURA);

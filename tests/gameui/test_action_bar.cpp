@@ -77,6 +77,7 @@ enum : uint32_t {
     kBlessing = 213,    // a new helpful aura
     kSpark = 214,       // learned in the game, no position
     kBite = 215,        // the pet's
+    kRiddle = 216,      // asks for a text target
 };
 
 uint32_t s_now = 0;
@@ -119,6 +120,8 @@ void LoadTables() {
     veiled.m_Attributes = 0x80;
     SpellRec ember2 = Spell(kEmber2, "Ember Bolt", "Rank 2");
     ember2.m_ManaCost = 40;
+    SpellRec riddle = Spell(kRiddle, "Riddle");
+    riddle.m_Targets = 0x2000;
     spells = {ember,
               great,
               strike,
@@ -134,7 +137,8 @@ void LoadTables() {
               Spell(kBlessing, "Blessing"),
               Spell(kBreadSpell, "Eat"),
               Spell(kSpark, "Spark"),
-              Spell(kBite, "Bite")};
+              Spell(kBite, "Bite"),
+              riddle};
     std::string error;
     ASSERT_TRUE(DBCReloadTable(g_spellDB, spells, &error)) << error;
     // Every spell's icon is "Interface\Icons\Spell_<id>"; 299 is Shield's
@@ -738,6 +742,23 @@ TEST_F(ActionRoad, ButtonsCastUseAndMoveActions) {
     CGActionBar::RemoveMacro(7);
     EXPECT_EQ(CGActionBar::GetAction(5), 0u);
     EXPECT_EQ(CGActionBar::GetAction(20), ACTION_MACRO_BIT | 7);
+}
+
+// A spell that wants a text waits in targeting mode until a script gives
+// the text: the cast then goes with it, and no later text is taken.
+TEST_F(ActionRoad, ATextTargetSpellTakesItsTextFromTheScripts) {
+    Expect({{"SpellTargetText('early')", "nil"}, {"SpellTargetText()", "error Usage: SpellTargetText(\"text\")"}});
+    const size_t before = Messages(CMSG_CAST_SPELL).size();
+    ASSERT_EQ(Spell_C_CastSpell(int32_t(kRiddle), nullptr, 0), 1);
+    EXPECT_EQ(Answer("SpellIsTargeting()"), "1");
+    EXPECT_EQ(Messages(CMSG_CAST_SPELL).size(), before);
+    Expect({{"SpellTargetText('Harbour')", "1"}, {"SpellIsTargeting()", "nil"}, {"SpellTargetText('again')", "nil"}});
+    const std::vector<Bytes> casts = Messages(CMSG_CAST_SPELL);
+    ASSERT_EQ(casts.size(), before + 1);
+    EXPECT_EQ(SpellOf(casts.back()), kRiddle);
+    const std::string sent(casts.back().begin() + 10, casts.back().end());
+    EXPECT_EQ(sent.substr(0, 8), std::string("Harbour\0", 8));
+    EndCast();
 }
 
 TEST_F(ActionRoad, TheBookOrdersCastsAndFollowsNewRanks) {

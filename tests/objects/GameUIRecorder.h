@@ -36,6 +36,13 @@ public:
         };
         imports.lockedTarget = [] { return s_current->locked; };
         imports.target = [](uint64_t guid, int) { s_current->locked = guid; };
+        // the spell system's cancels, and the unit a modal spell targets
+        imports.cancelSpell = [](int report, int tell, int32_t reason) {
+            Line("cancelSpell %d %d %d", report, tell, reason);
+        };
+        imports.cancelAutoRepeat = [] { s_current->lines.push_back("cancelAutoRepeat"); };
+        imports.cancelCombatSpell = [] { s_current->lines.push_back("cancelCombatSpell"); };
+        imports.modalSpellTarget = [] { return s_current->modalTarget; };
         // player services: loot, merchant, items, party, guild, petitions, panels
         imports.getText = [](const char* key) -> const char* {
             auto it = s_current->texts.find(key);
@@ -157,6 +164,7 @@ public:
         imports.setMinimapZoneText = [](const char* text) { s_current->lines.push_back("minimap " + Text(text)); };
         imports.unlockItem = [](uint64_t guid) { s_current->Add("unlock", {int64_t(guid)}); };
         imports.onClientControlChanged = [](int c) { s_current->Add("control", {c}); };
+        imports.chatZoneUpdate = [] { s_current->lines.push_back("chat zones"); };
         imports.clearQuest = [](int32_t quest) { s_current->Add("quest clear", {quest}); };
         imports.unitScriptReference = [](uint64_t guid, int ref) { s_current->Add("script", {int64_t(guid), ref}); };
         imports.tradeOfferedMoney = [] { return s_current->tradeMoney; };
@@ -303,6 +311,8 @@ public:
     // player queries: the container of the cursor's item, the spell book's
     // language spells by language index
     uint64_t cursorContainer = 0;
+    // the unit the spell system's modal spell targets (0: none)
+    uint64_t modalTarget = 0;
     std::vector<int32_t> languageSpells;
 
 private:

@@ -232,6 +232,33 @@ TEST_F(SpellVisualsTest, AShardAreaLivesUntilLetGo) {
     EXPECT_EQ(SpellVisualsShardAreaCount(), 1u);
 }
 
+// The units' camera shakes (a kit's, a missile's, a death thud's) go
+// through the shake table to the camera while the visuals run, and shake
+// nothing once they are shut down.
+TEST_F(SpellVisualsTest, TheUnitsCameraShakesReachTheCamera) {
+    static std::vector<int32_t> s_shakes;
+    s_shakes.clear();
+    SpellEffectCameraShakesRec row{};
+    row.m_ID = 5;
+    row.m_CameraShake[0] = 11;
+    row.m_CameraShake[2] = 12;
+    std::string error;
+    ASSERT_TRUE(DBCReloadTable(g_spellEffectCameraShakesDB, {row}, &error)) << error;
+    SPELLUIIMPORTS ui = SpellUIImports();
+    ui.addCameraShake = [](int32_t shake, const NVeltrax::C3Vector&) { s_shakes.push_back(shake); };
+    SpellUISetImports(&ui);
+    ASSERT_NE(UnitEffectCalls().playCameraShake, nullptr);
+    UnitEffectCalls().playCameraShake(5, NVeltrax::C3Vector(1.0f, 2.0f, 3.0f));
+    UnitEffectCalls().playCameraShake(6, NVeltrax::C3Vector(1.0f, 2.0f, 3.0f));  // no row: nothing
+    EXPECT_EQ(s_shakes, (std::vector<int32_t>{11, 12}));
+    SpellVisualsShutdown();
+    EXPECT_EQ(UnitEffectCalls().playCameraShake, nullptr);
+    SpellVisualsInitialize();
+    ui.addCameraShake = nullptr;
+    SpellUISetImports(&ui);
+    g_spellEffectCameraShakesDB.Free();
+}
+
 TEST_F(SpellVisualsTest, MissingPiecesMakeNothing) {
     SpellVisualGetLightning(Unit(kHero), 999, 1, false, 0, kTargets, 3, nullptr, 0);
     SpellVisualGetLightning(Unit(kHero), kChain, 1, false, 0, kTargets, 0, nullptr, 0);

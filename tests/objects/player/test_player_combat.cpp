@@ -6,6 +6,7 @@
 // combat mode or every time; sitting down, which leaves combat mode and the
 // loot window.
 
+#include "db/DbTestUtil.h"
 #include "objects/CombatWorld.h"
 #include "objects/player/PlayerServices.h"
 
@@ -97,10 +98,10 @@ TEST_F(PlayerCombat, EnterOnceTimerAndLeave) {
     EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
     EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
     EXPECT_EQ(Hero()->m_combat.attackStopSent, 1u);
-    EXPECT_EQ(m_ui.lines, (std::vector<std::string>{"tutorial 10", "tutorial 11", "event 171"}));
+    EXPECT_EQ(m_ui.lines, (std::vector<std::string>{"tutorial 10", "tutorial 11", "cancelCombatSpell", "event 171"}));
     m_ui.lines.clear();
     Hero()->CombatModeLeave();
-    EXPECT_TRUE(m_ui.lines.empty());
+    EXPECT_EQ(m_ui.lines, (std::vector<std::string>{"cancelCombatSpell"}));
     // The killed timer does not fire.
     Advance(1000);
     EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
@@ -152,6 +153,39 @@ TEST_F(PlayerCombat, TheServerCancelsCombat) {
     EXPECT_EQ(cancel(nullptr, 332, 1000, &empty), 1);
     EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
     EXPECT_EQ(m_ui.Matching("event 171").size(), 1u);
+}
+
+// Combat and the spells: entering combat mode ends a cast that combat
+// interrupts (only as the fight starts) and stops the auto-repeating spell
+// (each time); leaving drops the spell waiting for the next swing.
+TEST_F(PlayerCombat, CombatModeEndsTheCastsCombatInterrupts) {
+    SpellRec interrupted{};
+    interrupted.m_ID = 77;
+    interrupted.m_Attributes = 0x2;
+    SpellRec steady{};
+    steady.m_ID = 78;
+    Reload(g_spellDB, {interrupted, steady});
+    const struct {
+        int32_t casting;
+        size_t cancels;
+    } cases[] = {{0, 0}, {78, 0}, {77, 1}};
+    for (const auto& c : cases) {
+        Hero()->m_castingSpell = c.casting;
+        m_ui.lines.clear();
+        Hero()->CombatModeEnter(kBoar);
+        EXPECT_EQ(m_ui.Matching("cancelSpell 1 1 19").size(), c.cancels) << c.casting;
+        EXPECT_EQ(m_ui.Matching("cancelAutoRepeat").size(), 1u) << c.casting;
+        // Already fighting: the cast goes on, the auto-repeat stops again.
+        m_ui.lines.clear();
+        Hero()->CombatModeEnter(kWolf);
+        EXPECT_TRUE(m_ui.Matching("cancelSpell").empty()) << c.casting;
+        EXPECT_EQ(m_ui.Matching("cancelAutoRepeat").size(), 1u) << c.casting;
+        m_ui.lines.clear();
+        Hero()->CombatModeLeave();
+        EXPECT_EQ(m_ui.Matching("cancelCombatSpell").size(), 1u) << c.casting;
+        Hero()->m_castingSpell = 0;
+    }
+    g_spellDB.Free();
 }
 
 TEST_F(PlayerCombat, SheathingAndCombatMode) {

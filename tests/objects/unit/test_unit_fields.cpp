@@ -327,6 +327,8 @@ TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
          4,
          {{"UNIT_FIELD_FLAGS", 0x4000}},
          {UnitLine(kActiveHero, 14), "updateActivePlayer"}},
+        {"zone channels held", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0x100000}}, {}},
+        {"zone channels follow", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0}}, {"chat zones"}},
     };
     // The hero stands on the ground: a falling player's death is not redrawn.
     Unit(kActiveHero)->m_move.m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING);
@@ -342,6 +344,40 @@ TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
     m_ui.lines.clear();
     Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x800}});
     EXPECT_EQ(std::find(m_ui.lines.begin(), m_ui.lines.end(), "event 304"), m_ui.lines.end());
+    // Only lifting the hero's zone hold moves the zone channels: setting it,
+    // or a flag of another unit, does not.
+    Change(kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0x100000}});
+    Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x100000}});
+    Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0}});
+    EXPECT_EQ(std::find(m_ui.lines.begin(), m_ui.lines.end(), "chat zones"), m_ui.lines.end());
+}
+
+// A unit's death ends the spells aimed at it: a modal spell targeting it is
+// cancelled as its target died, and the locked target's death also stops
+// the auto-repeating spell.
+TEST_F(UnitFieldEvents, ADeathEndsTheSpellsAimedAtTheUnit) {
+    const struct {
+        const char* what;
+        uint64_t modal;
+        uint64_t locked;
+        size_t cancels;
+        size_t repeats;
+    } cases[] = {
+        {"aimed at by nothing", 0, 0, 0, 0},
+        {"a modal spell's target", kBoar, 0, 1, 0},
+        {"another unit's modal spell", kPet, 0, 0, 0},
+        {"the locked target", 0, kBoar, 0, 1},
+    };
+    for (const auto& c : cases) {
+        Change(kBoar, 3, {{"UNIT_FIELD_HEALTH", 100}});
+        m_ui.modalTarget = c.modal;
+        m_ui.locked = c.locked;
+        m_ui.lines.clear();
+        Change(kBoar, 3, {{"UNIT_FIELD_HEALTH", 0}});
+        EXPECT_EQ(m_ui.Matching("cancelSpell 1 1 81").size(), c.cancels) << c.what;
+        EXPECT_EQ(m_ui.Matching("cancelAutoRepeat").size(), c.repeats) << c.what;
+    }
+    m_ui.modalTarget = 0;
 }
 
 TEST_F(UnitFieldEvents, TheRangedItemFollowsItsDisplayField) {
