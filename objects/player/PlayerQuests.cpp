@@ -179,15 +179,14 @@ void PanelSetTitle(const char* title) {
 }
 
 void PanelAddQuest(const QUESTLISTENTRY& entry, bool inProgress) {
+    // The quests in progress leave the last place to an offered one.
     QUESTPANEL& p = s_quest.panel;
-    if (p.numAvailable + p.numInProgress >= MAX_QUESTS_DISPLAYED) {
-        return;
-    }
+    const uint32_t shown = p.numAvailable + p.numInProgress;
     if (inProgress) {
-        if (p.numInProgress < MAX_QUESTS_IN_PROGRESS) {
+        if (shown < MAX_QUESTS_IN_PROGRESS) {
             p.inProgress[p.numInProgress++] = entry;
         }
-    } else {
+    } else if (shown < MAX_QUESTS_DISPLAYED) {
         p.available[p.numAvailable++] = entry;
     }
 }

@@ -40,12 +40,14 @@ Msg& Items(Msg& m, std::initializer_list<int32_t> ids) {
     return m;
 }
 
-// A greeting whose first quests are in progress (statuses 3 and 4).
-Msg Greeting(uint32_t count, uint32_t inProgress = 0) {
+// A greeting whose first quests are in progress (statuses 3 and 4), or its
+// last ones.
+Msg Greeting(uint32_t count, uint32_t inProgress = 0, bool progressLast = false) {
     Msg m;
     m.U64(kGiver).Str("Well met, $N.").U32(500).I32(0).U8(uint8_t(count));
     for (uint32_t i = 0; i < count; ++i) {
-        const int32_t status = i < inProgress ? 3 + int32_t(i % 2) : int32_t(i % 3);
+        const bool going = progressLast ? i >= count - inProgress : i < inProgress;
+        const int32_t status = going ? 3 + int32_t(i % 2) : int32_t(i % 3);
         m.I32(int32_t(5000 + i)).I32(status).I32(int32_t(i)).Str("Errand " + std::to_string(i));
     }
     return m;
@@ -167,14 +169,16 @@ TEST_F(PlayerQuests, GreetingFillsTheStatusListAndThePanelWithinTheirLimits) {
         uint32_t stored;
         uint32_t available;
         uint32_t inProgress;
+        bool progressLast = false;
     } cases[] = {
         {3, 1, 3, 2, 1},
+        {9, 2, 9, 7, 0, true},  // a quest in progress takes no 8th place
         {0, 0, 0, 0, 0},
         {12, 0, 12, 8, 0},   // the panel keeps 8 in all
         {40, 10, 32, 1, 7},  // past 32: read and dropped; at most 7 in progress
     };
     for (const Case& c : cases) {
-        Delivery d = Deliver(OnQuestGiverEvent, 387, Greeting(c.count, c.inProgressSent));
+        Delivery d = Deliver(OnQuestGiverEvent, 387, Greeting(c.count, c.inProgressSent, c.progressLast));
         EXPECT_EQ(d.remaining, 0u) << c.count;
         EXPECT_EQ(Take(), (std::vector<std::string>{"interact " + Hex(kGiver), Ev(270)})) << c.count;
         const QUESTSTATUSLIST& list = PlayerQuestStatusList();
