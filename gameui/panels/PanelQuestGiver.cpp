@@ -235,7 +235,9 @@ int CGQuestInfo::Script_CompleteQuest(lua_State*) {
 /// With choices the choice must name one of them; without, any number
 /// below 1 takes the rewards.
 int CGQuestInfo::Script_GetQuestReward(lua_State* L) {
-    const int64_t choice = lua_isnumber(L, 1) ? int64_t(lua_tonumber(L, 1)) - 1 : -1;
+    // Any number below 1 (or none) chooses nothing; a huge one is past every choice.
+    const double given = lua_isnumber(L, 1) ? lua_tonumber(L, 1) : 0;
+    const int64_t choice = given >= 1 ? (given < double(INT32_MAX) ? int64_t(given) - 1 : INT32_MAX) : -1;
     if (!On(QUESTPANEL_REWARD) || ActivePlayer() == nullptr) {
         return 0;
     }
