@@ -286,6 +286,20 @@ TEST_F(PlayerQuests, PagesStoreTheirTextsForThePlayerAndKeepTheRowsOthersLeft) {
     EXPECT_STREQ(p.rewardText, "Well done.");
 }
 
+TEST_F(PlayerQuests, AGiverThatStopsGivingQuestsEndsItsDialogue) {
+    Deliver(OnQuestGiverEvent, 387, Greeting(1));
+    Take();
+    // Another service going leaves it open; the quests going close it.
+    Giver()->m_unit[UNIT_NPC_FLAGS] = 0x2;
+    Giver()->NPCFlagChanged(0x6);
+    EXPECT_EQ(PlayerQuestPanel().state, QUESTPANEL_GREETING);
+    Giver()->m_unit[UNIT_NPC_FLAGS] = 0;
+    Giver()->NPCFlagChanged(0x2);
+    EXPECT_EQ(Take(), std::vector<std::string>{Ev(274)});
+    EXPECT_EQ(PlayerQuestPanel().state, QUESTPANEL_CLOSED);
+    EXPECT_EQ(PlayerQuestPanel().npc, 0u);
+}
+
 TEST_F(PlayerQuests, MalformedOfferCountsOpenNothing) {
     struct Case {
         const char* name;
