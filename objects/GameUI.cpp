@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/String.h"
 #include "db/ClientDB.h"
 
 namespace {
@@ -362,6 +363,15 @@ void GameUISetInteractTarget(uint64_t guid, float rangeSq) { Call<&GAMEUIIMPORTS
 
 void GameUIConfirmAcceptQuest(int32_t questId, const char* title, uint64_t sharer) {
     Call<&GAMEUIIMPORTS::confirmAcceptQuest>(questId, title, sharer);
+}
+
+void GameUIParseQuestText(const char* text, char* out, uint32_t size, uint64_t guid) {
+    if (out == nullptr || size == 0) {
+        return;
+    }
+    if (!Call<&GAMEUIIMPORTS::parseQuestText>(text, out, size, guid)) {
+        QStrCopy(out, text != nullptr ? text : "", size);
+    }
 }
 
 bool GameUIIsQuestExpired(int32_t questId) { return Ask<&GAMEUIIMPORTS::isQuestExpired>(false, questId); }

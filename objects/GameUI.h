@@ -189,6 +189,9 @@ struct GAMEUIIMPORTS {
     void (*confirmAcceptQuest)(int32_t questId, const char* title, uint64_t sharer) = nullptr;
     bool (*isQuestExpired)(int32_t questId) = nullptr;
     uint32_t (*pluralIndex)(int32_t count) = nullptr;
+    // A quest giver's text with its "$" variables for the player of the
+    // GUID, terminated in the buffer (default: the text as it stands).
+    void (*parseQuestText)(const char* text, char* out, uint32_t size, uint64_t guid) = nullptr;
     // The trainer panel opens on a trainer (zero closes) and reads the
     // services from PlayerTrainerServices; the flight map opens.
     void (*setTrainer)(uint64_t trainer, int32_t type) = nullptr;
@@ -418,6 +421,7 @@ void GameUINamePlateDamageFeedback(uint64_t guid);
 // quest givers, trainers, taxis and the other player requests
 void GameUISetInteractTarget(uint64_t guid, float rangeSq);
 void GameUIConfirmAcceptQuest(int32_t questId, const char* title, uint64_t sharer);
+void GameUIParseQuestText(const char* text, char* out, uint32_t size, uint64_t guid);
 bool GameUIIsQuestExpired(int32_t questId);
 uint32_t GameUIPluralIndex(int32_t count);
 void GameUISetTrainer(uint64_t trainer, int32_t type);

@@ -10,6 +10,7 @@
 #include "db/ClientDB.h"
 #include "dbcache/DBCache.h"
 #include "gameui/GameUI.h"
+#include "gameui/chat/Chat.h"
 #include "gameui/chat/Tooltip.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/PanelCharacter.h"
@@ -216,6 +217,10 @@ void PanelsUnregisterScriptFunctions() {
 /// The objects' calls the panels answer; the rest of the table is left as
 /// the interface core set it.
 void PanelsFillImports(GAMEUIIMPORTS& imports) {
+    imports.parseQuestText = [](const char* text, char* out, uint32_t size, uint64_t guid) {
+        out[0] = '\0';
+        QuestParserParseText(text, out, size, guid);
+    };
     imports.interactTarget = PanelsInteractTarget;
     imports.setInteractTarget = QuestPageInteractTarget;
     imports.clearInteractTarget = PanelsClearInteractTarget;

@@ -36,14 +36,6 @@ int PushText(lua_State* L, const char* text) {
     return 1;
 }
 
-// A quest giver's text speaks to the player: its "$" variables are theirs.
-int PushQuestText(lua_State* L, const char* text) {
-    char parsed[1024];
-    QuestParserParseText(text, parsed, sizeof parsed, ClntObjMgrGetActivePlayer());
-    lua_pushstring(L, parsed);
-    return 1;
-}
-
 int PushNumber(lua_State* L, double value) {
     lua_pushnumber(L, value);
     return 1;
@@ -117,17 +109,17 @@ int CGQuestInfo::Script_CloseQuest(lua_State*) {
 
 int CGQuestInfo::Script_GetTitleText(lua_State* L) { return PushText(L, Panel().title); }
 int CGQuestInfo::Script_GetGreetingText(lua_State* L) {
-    return PushQuestText(L, Panel().greetingText);
+    return PushText(L, Panel().greetingText);
 }
 int CGQuestInfo::Script_GetQuestText(lua_State* L) {
-    return PushQuestText(L, Panel().questText);
+    return PushText(L, Panel().questText);
 }
-int CGQuestInfo::Script_GetObjectiveText(lua_State* L) { return PushQuestText(L, Panel().objectives); }
+int CGQuestInfo::Script_GetObjectiveText(lua_State* L) { return PushText(L, Panel().objectives); }
 int CGQuestInfo::Script_GetProgressText(lua_State* L) {
-    return PushQuestText(L, Panel().progressText);
+    return PushText(L, Panel().progressText);
 }
 int CGQuestInfo::Script_GetRewardText(lua_State* L) {
-    return PushQuestText(L, Panel().rewardText);
+    return PushText(L, Panel().rewardText);
 }
 int CGQuestInfo::Script_GetNumAvailableQuests(lua_State* L) { return PushNumber(L, Panel().numAvailable); }
 int CGQuestInfo::Script_GetNumActiveQuests(lua_State* L) { return PushNumber(L, Panel().numInProgress); }
@@ -243,7 +235,9 @@ int CGQuestInfo::Script_CompleteQuest(lua_State*) {
 /// With choices the choice must name one of them; without, any number
 /// below 1 takes the rewards.
 int CGQuestInfo::Script_GetQuestReward(lua_State* L) {
-    const int64_t choice = lua_isnumber(L, 1) ? int64_t(lua_tonumber(L, 1)) - 1 : -1;
+    // Any number below 1 (or none) chooses nothing; a huge one is past every choice.
+    const double given = lua_isnumber(L, 1) ? lua_tonumber(L, 1) : 0;
+    const int64_t choice = given >= 1 ? (given < double(INT32_MAX) ? int64_t(given) - 1 : INT32_MAX) : -1;
     if (!On(QUESTPANEL_REWARD) || ActivePlayer() == nullptr) {
         return 0;
     }
@@ -259,7 +253,7 @@ int CGQuestInfo::Script_GetQuestReward(lua_State* L) {
     return 0;
 }
 
-int CGQuestInfo::Script_GetRewardMoney(lua_State* L) { return PushNumber(L, Panel().money > 0 ? Panel().money : 0); }
+int CGQuestInfo::Script_GetRewardMoney(lua_State* L) { return PushNumber(L, Panel().rewardMoney); }
 /// The reward spell's icon and name; nil, nil without one.
 int CGQuestInfo::Script_GetRewardSpell(lua_State* L) {
     const int32_t id = Panel().rewardSpell;
@@ -300,7 +294,7 @@ int CGQuestInfo::Script_GetQuestBackgroundMaterial(lua_State* L) {
 }
 
 int CGQuestInfo::Script_GetQuestMoneyToGet(lua_State* L) {
-    return PushNumber(L, Panel().money < 0 ? -double(Panel().money) : 0);
+    return PushNumber(L, Panel().moneyToGet);
 }
 int CGQuestInfo::Script_GetNumQuestRewards(lua_State* L) { return PushNumber(L, Panel().numRewards); }
 int CGQuestInfo::Script_GetNumQuestChoices(lua_State* L) { return PushNumber(L, Panel().numChoices); }

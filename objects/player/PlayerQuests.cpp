@@ -4,6 +4,7 @@
 // dialogue's state is kept here for the quest panel to read.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -102,68 +103,116 @@ void SetGiverEmotes(uint64_t giver, const QUESTGIVEREMOTENODE* nodes, uint32_t c
 
 // --- the quest panel's dialogue -------------------------------------------
 
-void PanelSetState(uint64_t giver, QUESTPANELSTATE state, const char* text, int32_t quest) {
-    QUESTPANEL& p = s_quest.panel;
-    QUESTPANEL fresh{};
-    if (state != QUESTPANEL_GREETING) {
-        // Only the greeting empties the lists and the texts; every page
-        // brings its own items.
-        QStrCopy(fresh.greetingText, p.greetingText, sizeof fresh.greetingText);
-        QStrCopy(fresh.questText, p.questText, sizeof fresh.questText);
-        QStrCopy(fresh.progressText, p.progressText, sizeof fresh.progressText);
-        QStrCopy(fresh.rewardText, p.rewardText, sizeof fresh.rewardText);
-        QStrCopy(fresh.title, p.title, sizeof fresh.title);
-        QStrCopy(fresh.objectives, p.objectives, sizeof fresh.objectives);
-        std::copy(std::begin(p.available), std::end(p.available), std::begin(fresh.available));
-        std::copy(std::begin(p.inProgress), std::end(p.inProgress), std::begin(fresh.inProgress));
-        fresh.numAvailable = p.numAvailable;
-        fresh.numInProgress = p.numInProgress;
+// A giver's text for the active player, as the page keeps it.
+void ParseGiverText(const char* text, char* out, uint32_t size) {
+    GameUIParseQuestText(text, out, size, ClntObjMgrGetActivePlayer());
+}
+
+void ClearText(char* text) { text[0] = '\0'; }
+
+// Opens a page on a giver that is an item, a unit or a game object; false
+// (nothing changed) for any other or none. Only the greeting empties the
+// lists and the texts; the item rows stay for the page's own filling.
+bool PanelSetState(uint64_t giver, QUESTPANELSTATE state, const char* text, int32_t quest) {
+    CGObject_C* object = OBJECT_PTR(giver);
+    if (object == nullptr || !(object->IsA(TYPE_ITEM) || object->IsA(TYPE_UNIT) || object->IsA(TYPE_GAMEOBJECT))) {
+        return false;
     }
-    p = fresh;
+    QUESTPANEL& p = s_quest.panel;
+    if (state == QUESTPANEL_GREETING) {
+        std::fill(std::begin(p.available), std::end(p.available), QUESTLISTENTRY{});
+        std::fill(std::begin(p.inProgress), std::end(p.inProgress), QUESTLISTENTRY{});
+        p.numAvailable = 0;
+        p.numInProgress = 0;
+        for (char* t : {p.greetingText, p.questText, p.progressText, p.rewardText, p.title, p.objectives}) {
+            ClearText(t);
+        }
+    }
+    char parsed[1024];
+    ParseGiverText(text, parsed, sizeof parsed);
+    if (parsed[0] == '\0') {
+        QStrCopy(parsed, " ", sizeof parsed);
+    }
+    switch (state) {
+        case QUESTPANEL_GREETING: QStrCopy(p.greetingText, parsed, sizeof p.greetingText); break;
+        case QUESTPANEL_DETAILS: QStrCopy(p.questText, parsed, sizeof p.questText); break;
+        case QUESTPANEL_PROGRESS: QStrCopy(p.progressText, parsed, sizeof p.progressText); break;
+        case QUESTPANEL_REWARD: QStrCopy(p.rewardText, parsed, sizeof p.rewardText); break;
+        default: break;
+    }
     p.state = state;
     p.npc = giver;
     p.questId = quest;
-    switch (state) {
-        case QUESTPANEL_GREETING: QStrCopy(p.greetingText, text, sizeof p.greetingText); break;
-        case QUESTPANEL_DETAILS: QStrCopy(p.questText, text, sizeof p.questText); break;
-        case QUESTPANEL_PROGRESS: QStrCopy(p.progressText, text, sizeof p.progressText); break;
-        case QUESTPANEL_REWARD: QStrCopy(p.rewardText, text, sizeof p.rewardText); break;
-        default: break;
-    }
+    p.chosenItem = 0;
     GameUISetInteractTarget(giver, kInteractRangeSq);
+    return true;
+}
+
+// The objectives of the details page; none stores an empty text.
+void PanelSetLogDescription(const char* objectives) {
+    QUESTPANEL& p = s_quest.panel;
+    ClearText(p.objectives);
+    if (objectives != nullptr && objectives[0] != '\0') {
+        char parsed[1024];
+        ParseGiverText(objectives, parsed, sizeof parsed);
+        QStrCopy(p.objectives, parsed, sizeof p.objectives);
+    }
+}
+
+void PanelSetTitle(const char* title) {
+    QUESTPANEL& p = s_quest.panel;
+    if (title != nullptr) {
+        QStrCopy(p.title, title[0] != '\0' ? title : " ", sizeof p.title);
+    }
 }
 
 void PanelAddQuest(const QUESTLISTENTRY& entry, bool inProgress) {
+    // The quests in progress leave the last place to an offered one.
     QUESTPANEL& p = s_quest.panel;
-    if (p.numAvailable + p.numInProgress >= MAX_QUESTS_DISPLAYED) {
-        return;
-    }
+    const uint32_t shown = p.numAvailable + p.numInProgress;
     if (inProgress) {
-        if (p.numInProgress < MAX_QUESTS_IN_PROGRESS) {
+        if (shown < MAX_QUESTS_IN_PROGRESS) {
             p.inProgress[p.numInProgress++] = entry;
         }
-    } else {
+    } else if (shown < MAX_QUESTS_DISPLAYED) {
         p.available[p.numAvailable++] = entry;
     }
 }
 
+// Fills the rows of one kind from the first, the rest empty.
 void PanelCopyItems(QUESTITEM* to, uint32_t* count, const QUESTITEM* from, uint32_t n) {
     *count = n < MAX_QUEST_PANEL_ITEMS ? n : MAX_QUEST_PANEL_ITEMS;
-    for (uint32_t i = 0; i < *count; ++i) {
-        to[i] = from[i];
+    for (uint32_t i = 0; i < MAX_QUEST_PANEL_ITEMS; ++i) {
+        to[i] = i < *count ? from[i] : QUESTITEM{};
     }
 }
 
+// The details and reward pages: their choices and rewards replace every
+// item row; a negative money is what the quest costs.
 void PanelAddReward(const char* title, const QUESTITEM* choices, uint32_t numChoices, const QUESTITEM* rewards,
                     uint32_t numRewards, int32_t money, int32_t spell, int32_t closeOnDecline) {
     QUESTPANEL& p = s_quest.panel;
-    QStrCopy(p.title, title, sizeof p.title);
     PanelCopyItems(p.choices, &p.numChoices, choices, numChoices);
     PanelCopyItems(p.rewards, &p.numRewards, rewards, numRewards);
-    p.money = money;
-    p.rewardSpell = spell;
+    PanelCopyItems(p.required, &p.numRequired, nullptr, 0);
+    PanelSetTitle(title);
     p.closeOnDecline = closeOnDecline;
-    GameUISignalEvent(p.state == QUESTPANEL_REWARD ? EVENT_QUEST_COMPLETE : EVENT_QUEST_DETAIL);
+    p.rewardMoney = money < 0 ? 0 : money;
+    p.moneyToGet = money < 0 ? int32_t(std::min<int64_t>(-int64_t(money), INT32_MAX)) : 0;
+    p.rewardSpell = spell;
+    GameUISignalEvent(p.state == QUESTPANEL_DETAILS ? EVENT_QUEST_DETAIL : EVENT_QUEST_COMPLETE);
+}
+
+// The progress page: its required items replace the required rows only.
+void PanelAddItemRequest(const char* title, const QUESTITEM* items, uint32_t numItems, int32_t money,
+                         bool completable, int32_t closeOnDecline) {
+    QUESTPANEL& p = s_quest.panel;
+    PanelCopyItems(p.required, &p.numRequired, items, numItems);
+    PanelSetTitle(title);
+    p.moneyToGet = money;
+    p.completable = completable;
+    p.closeOnDecline = closeOnDecline;
+    GameUISignalEvent(EVENT_QUEST_PROGRESS);
 }
 
 // --- answers ---------------------------------------------------------------
@@ -205,16 +254,20 @@ void OnGreeting(CDataStore* msg) {
     QUESTSTATUSLIST& list = s_quest.status;
     list = QUESTSTATUSLIST{};
     list.giver = giver;
-    PanelSetState(giver, QUESTPANEL_GREETING, greeting, 0);
+    const bool shown = PanelSetState(giver, QUESTPANEL_GREETING, greeting, 0);
     for (uint32_t i = 0; i < kept; ++i) {
         list.questIds[i] = entries[i].questId;
         list.statuses[i] = entries[i].status;
         list.levels[i] = entries[i].level;
-        PanelAddQuest(entries[i], entries[i].status == 3 || entries[i].status == 4);
+        if (shown) {
+            PanelAddQuest(entries[i], entries[i].status == 3 || entries[i].status == 4);
+        }
     }
     list.count = kept;
     SetGiverEmotes(giver, &emote, 1);
-    GameUISignalEvent(EVENT_QUEST_GREETING);
+    if (shown) {
+        GameUISignalEvent(EVENT_QUEST_GREETING);
+    }
 }
 
 void OnDetails(CDataStore* msg) {
@@ -239,8 +292,10 @@ void OnDetails(CDataStore* msg) {
         CGPlayer_C::AnswerQuestShare(giver, kQuestShareBusy);
         return;
     }
-    PanelSetState(giver, QUESTPANEL_DETAILS, details, quest);
-    QStrCopy(s_quest.panel.objectives, objectives, sizeof s_quest.panel.objectives);
+    if (!PanelSetState(giver, QUESTPANEL_DETAILS, details, quest)) {
+        return;
+    }
+    PanelSetLogDescription(objectives);
     PanelAddReward(title, choices, numChoices, rewards, numRewards, money, spell, closeOnDecline);
 }
 
@@ -260,14 +315,10 @@ void OnProgress(CDataStore* msg) {
     if (!ObjMessageRead(msg, flags[0], flags[1], flags[2], flags[3])) {
         return;
     }
-    PanelSetState(giver, QUESTPANEL_PROGRESS, text, quest);
-    QUESTPANEL& p = s_quest.panel;
-    QStrCopy(p.title, title, sizeof p.title);
-    PanelCopyItems(p.required, &p.numRequired, items, numItems);
-    p.money = money;
-    p.completable = flags[0] != 0 && flags[1] != 0 && flags[2] != 0 && flags[3] != 0;
-    p.closeOnDecline = closeOnDecline;
-    GameUISignalEvent(EVENT_QUEST_PROGRESS);
+    if (PanelSetState(giver, QUESTPANEL_PROGRESS, text, quest)) {
+        PanelAddItemRequest(title, items, numItems, money,
+                            flags[0] != 0 && flags[1] != 0 && flags[2] != 0 && flags[3] != 0, closeOnDecline);
+    }
     SetGiverEmotes(giver, &emote, 1);
 }
 
@@ -291,8 +342,9 @@ void OnRewardOffer(CDataStore* msg) {
         return;
     }
     SetGiverEmotes(giver, emotes, numEmotes);
-    PanelSetState(giver, QUESTPANEL_REWARD, text, quest);
-    PanelAddReward(title, choices, numChoices, rewards, numRewards, money, 0, closeOnDecline);
+    if (PanelSetState(giver, QUESTPANEL_REWARD, text, quest)) {
+        PanelAddReward(title, choices, numChoices, rewards, numRewards, money, 0, closeOnDecline);
+    }
 }
 
 void OnQuestInvalid(CDataStore* msg) {

@@ -180,7 +180,8 @@ struct QUESTPANEL {
     uint32_t numRewards = 0;
     QUESTITEM required[MAX_QUEST_PANEL_ITEMS];
     uint32_t numRequired = 0;
-    int32_t money = 0;  // negative: what the quest costs
+    int32_t rewardMoney = 0;  // copper the quest pays
+    int32_t moneyToGet = 0;   // copper the quest costs
     int32_t rewardSpell = 0;
     int32_t closeOnDecline = 0;
     bool completable = false;

@@ -13,6 +13,7 @@
 #include "objects/combat/CombatLog.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
+#include "objects/player/PlayerServices.h"
 #include "objects/unit/PlayerNames.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
@@ -396,6 +397,10 @@ void CGUnit_C::NPCFlagChanged(uint32_t previous) {
         m_questGiverStatus = 0;
         if ((flags & 0x2) && player != nullptr) {
             SendGUID(CMSG_QUESTGIVER_STATUS_QUERY, GetGUID());
+        }
+        // A giver that gives no more quests ends the dialog open on it.
+        if (!(flags & 0x2) && GetGUID() != 0 && PlayerQuestPanel().npc == GetGUID()) {
+            PlayerQuestGiverFinished();
         }
     }
     if (changed & 0x8) {

@@ -218,7 +218,7 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     expected.push_back(RequestBytes(388, Le({{kGiver, 8}, {uint32_t(kQuest), 4}})));
     ASSERT_TRUE(Pump([&] { return !ui.Matching("event 271").empty(); }));
     EXPECT_EQ(PlayerQuestPanel().numChoices, 2u);
-    EXPECT_EQ(PlayerQuestPanel().money, 75);
+    EXPECT_EQ(PlayerQuestPanel().rewardMoney, 75);
     ASSERT_TRUE(Pump([&] { return !road.Sent({628}).empty(); }));
     expected.push_back(RequestBytes(628, Le({{kAlly, 8}, {5, 1}})));
     EXPECT_EQ(PlayerQuestPanel().npc, kGiver);

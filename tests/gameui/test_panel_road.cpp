@@ -267,12 +267,14 @@ TEST_F(PanelWalk, VendorLootAndQuestThroughTheTestInterface) {
     Run("Log(GetNumActiveQuests(), GetActiveTitle(1)) SelectActiveQuest(1)");
     ASSERT_TRUE(until("QUEST_COMPLETE"));
     Run("Log(GetRewardText(), GetNumQuestChoices(), GetQuestItemInfo('choice', 2)) GetQuestReward()");
+    Run("GetQuestReward(1e300)");
     Run("GetQuestReward(2)");
     ASSERT_TRUE(until("QUEST_FINISHED"));
     ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 0; }));
     Run("Log(GetNumQuestLogEntries())");
     EXPECT_EQ(Take(), (std::vector<std::string>{"QUEST_GREETING", "1 Boars in the Reeds", "QUEST_COMPLETE",
                                                 "The reeds thank you. 2 Marsh Bread INV_Misc_QuestionMark 2 1 1",
+                                                "script error Invalid reward choice in GetQuestReward([choice])",
                                                 "script error Invalid reward choice in GetQuestReward([choice])",
                                                 "error 128", "error 137", "error 139", "error 138", "QUEST_FINISHED",
                                                 "QUEST_LOG_UPDATE", "0"}));

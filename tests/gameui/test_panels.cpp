@@ -297,7 +297,7 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
 void QuestDetails(uint64_t giver, int32_t money, uint32_t spell) {
     Bytes b = Le({{giver, 8}, {812, 4}});
     AppendText(b, "Letters by the Reeds");
-    AppendText(b, "Carry this letter.");
+    AppendText(b, "Carry this letter, $N.");
     AppendText(b, "Deliver it.");
     Append(b, Le({{0, 4}, {0, 4}, {0, 4}, {uint32_t(money), 4}, {spell, 4}, {0, 4}}));
     CDataStore msg(b.data(), uint32_t(b.size()));
@@ -346,7 +346,7 @@ TEST_F(Panels, QuestPagesTellTheirSpellTheirMaterialAndWhatTheyCost) {
     EXPECT_EQ(Take(),
               (std::vector<std::string>{"QUEST_DETAIL", "Icons\\Reed Reed Ward", "Parchment", "0 250", "QUEST_DETAIL",
                                         "2 nil nil", "300 0", "QUEST_FINISHED", "QUEST_DETAIL", "QUEST_FINISHED",
-                                        "Letters by the Reeds Carry this letter. Deliver it."}));
+                                        "Letters by the Reeds Carry this letter, Unknown Being. Deliver it."}));
     EXPECT_TRUE(Sent({377, 386, 391, 628}).empty());
     g_spellIconDB.Free();
     g_spellDB.Free();

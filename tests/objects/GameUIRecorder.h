@@ -187,6 +187,14 @@ public:
         };
         imports.isQuestExpired = [](int32_t q) { return q != 0 && q == s_current->expiredQuest; };
         imports.pluralIndex = [](int32_t n) { return n == 1 ? 0u : 1u; };
+        // A quest text's "$N" is the player's name: here always "Hero".
+        imports.parseQuestText = [](const char* text, char* out, uint32_t size, uint64_t) {
+            std::string parsed = text != nullptr ? text : "";
+            for (size_t at = parsed.find("$N"); at != std::string::npos; at = parsed.find("$N", at)) {
+                parsed.replace(at, 2, "Hero");
+            }
+            std::snprintf(out, size, "%s", parsed.c_str());
+        };
         imports.setTrainer = [](uint64_t g, int32_t type) { Line("trainer %llx %d", U(g), type); };
         imports.setupTaxiMap = [](uint64_t g, uint32_t node, uint64_t a, uint64_t b) {
             Line("taxiMap %llx %u %llx %llx", U(g), node, U(a), U(b));

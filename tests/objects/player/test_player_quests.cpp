@@ -40,29 +40,34 @@ Msg& Items(Msg& m, std::initializer_list<int32_t> ids) {
     return m;
 }
 
-// A greeting whose first quests are in progress (statuses 3 and 4).
-Msg Greeting(uint32_t count, uint32_t inProgress = 0) {
+// A greeting whose first quests are in progress (statuses 3 and 4), or its
+// last ones.
+Msg Greeting(uint32_t count, uint32_t inProgress = 0, bool progressLast = false) {
     Msg m;
     m.U64(kGiver).Str("Well met, $N.").U32(500).I32(0).U8(uint8_t(count));
     for (uint32_t i = 0; i < count; ++i) {
-        const int32_t status = i < inProgress ? 3 + int32_t(i % 2) : int32_t(i % 3);
+        const bool going = progressLast ? i >= count - inProgress : i < inProgress;
+        const int32_t status = going ? 3 + int32_t(i % 2) : int32_t(i % 3);
         m.I32(int32_t(5000 + i)).I32(status).I32(int32_t(i)).Str("Errand " + std::to_string(i));
     }
     return m;
 }
 
-Msg Details(uint64_t giver, std::initializer_list<int32_t> choices, std::initializer_list<int32_t> rewards) {
+Msg Details(uint64_t giver, std::initializer_list<int32_t> choices, std::initializer_list<int32_t> rewards,
+            const char* title = "Reed Toll", const char* text = "Cut the reeds.",
+            const char* objectives = "Bring 5 reeds.") {
     Msg m;
-    m.U64(giver).I32(kQuest).Str("Reed Toll").Str("Cut the reeds.").Str("Bring 5 reeds.").I32(1);
+    m.U64(giver).I32(kQuest).Str(title).Str(text).Str(objectives).I32(1);
     Items(m, choices);
     Items(m, rewards);
     m.I32(-50).I32(0).U32(2).I32(10).U32(0).I32(11).U32(200);
     return m;
 }
 
-Msg Progress(uint32_t items, std::initializer_list<int32_t> flags) {
+Msg Progress(uint32_t items, std::initializer_list<int32_t> flags, const char* title = "Reed Toll",
+             int32_t money = 0) {
     Msg m;
-    m.U64(kGiver).I32(kQuest).Str("Reed Toll").Str("Any reeds?").U32(0).I32(0).I32(0).I32(0).U32(items);
+    m.U64(kGiver).I32(kQuest).Str(title).Str("Any reeds?").U32(0).I32(0).I32(0).I32(money).U32(items);
     for (uint32_t i = 0; i < items; ++i) {
         m.I32(int32_t(kReedItem + i)).I32(5).I32(1);
     }
@@ -164,14 +169,16 @@ TEST_F(PlayerQuests, GreetingFillsTheStatusListAndThePanelWithinTheirLimits) {
         uint32_t stored;
         uint32_t available;
         uint32_t inProgress;
+        bool progressLast = false;
     } cases[] = {
         {3, 1, 3, 2, 1},
+        {9, 2, 9, 7, 0, true},  // a quest in progress takes no 8th place
         {0, 0, 0, 0, 0},
         {12, 0, 12, 8, 0},   // the panel keeps 8 in all
         {40, 10, 32, 1, 7},  // past 32: read and dropped; at most 7 in progress
     };
     for (const Case& c : cases) {
-        Delivery d = Deliver(OnQuestGiverEvent, 387, Greeting(c.count, c.inProgressSent));
+        Delivery d = Deliver(OnQuestGiverEvent, 387, Greeting(c.count, c.inProgressSent, c.progressLast));
         EXPECT_EQ(d.remaining, 0u) << c.count;
         EXPECT_EQ(Take(), (std::vector<std::string>{"interact " + Hex(kGiver), Ev(270)})) << c.count;
         const QUESTSTATUSLIST& list = PlayerQuestStatusList();
@@ -183,7 +190,7 @@ TEST_F(PlayerQuests, GreetingFillsTheStatusListAndThePanelWithinTheirLimits) {
         }
         const QUESTPANEL& p = PlayerQuestPanel();
         EXPECT_EQ(p.state, QUESTPANEL_GREETING);
-        EXPECT_STREQ(p.greetingText, "Well met, $N.");
+        EXPECT_STREQ(p.greetingText, "Well met, Hero.");
         EXPECT_EQ(p.numAvailable, c.available) << c.count;
         EXPECT_EQ(p.numInProgress, c.inProgress) << c.count;
     }
@@ -208,12 +215,14 @@ TEST_F(PlayerQuests, OffersStoreTheirItemsWithinTheirLimits) {
         {"details", 390, Details(kGiver, {9001, 9002}, {9003}), Ev(271), 2, 1, 0, false},
         {"details past the limits", 390, Details(kGiver, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 3, 4, 5}), Ev(271), 6, 4,
          0, false},
-        {"progress", 393, Progress(2, {1, 1, 1, 1}), Ev(272), 0, 0, 2, true},
-        {"progress, one objective open", 393, Progress(1, {1, 1, 0, 1}), Ev(272), 0, 0, 1, false},
-        {"progress past the limit", 393, Progress(9, {1, 1, 1, 1}), Ev(272), 0, 0, 6, true},
-        {"reward", 395, RewardOffer({9001}, {9002, 9003}), Ev(273), 1, 2, 0, false},
+        // The progress pages keep the choices and rewards the details left.
+        {"progress", 393, Progress(2, {1, 1, 1, 1}), Ev(272), 6, 4, 2, true},
+        {"progress, one objective open", 393, Progress(1, {1, 1, 0, 1}), Ev(272), 6, 4, 1, false},
+        {"progress past the limit", 393, Progress(9, {1, 1, 1, 1}), Ev(272), 6, 4, 6, true},
+        // The reward offer keeps the progress' verdict.
+        {"reward", 395, RewardOffer({9001}, {9002, 9003}), Ev(273), 1, 2, 0, true},
         {"reward past the limits", 395, RewardOffer({1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6}), Ev(273), 6, 4, 0,
-         false},
+         true},
     };
     for (Case& c : cases) {
         Delivery d = Deliver(OnQuestGiverEvent, c.id, c.body);
@@ -231,9 +240,64 @@ TEST_F(PlayerQuests, OffersStoreTheirItemsWithinTheirLimits) {
     Deliver(OnQuestGiverEvent, 390, Details(kGiver, {9001}, {}));
     EXPECT_EQ(PlayerQuestPanel().state, QUESTPANEL_DETAILS);
     EXPECT_STREQ(PlayerQuestPanel().objectives, "Bring 5 reeds.");
-    EXPECT_EQ(PlayerQuestPanel().money, -50);
+    EXPECT_EQ(PlayerQuestPanel().rewardMoney, 0);
+    EXPECT_EQ(PlayerQuestPanel().moneyToGet, 50);
     EXPECT_EQ(PlayerQuestPanel().choices[0].displayId, 9002);
     EXPECT_EQ(PlayerQuestPanel().closeOnDecline, 1);
+}
+
+TEST_F(PlayerQuests, PagesStoreTheirTextsForThePlayerAndKeepTheRowsOthersLeft) {
+    // Texts are kept expanded; an empty page text or title is a blank, no
+    // objectives are none.
+    Deliver(OnQuestGiverEvent, 390, Details(kGiver, {9001, 9002}, {9003}, "", "", "Bring $N 5 reeds."));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"interact " + Hex(kGiver), Ev(271)}));
+    const QUESTPANEL& p = PlayerQuestPanel();
+    EXPECT_STREQ(p.title, " ");
+    EXPECT_STREQ(p.questText, " ");
+    EXPECT_STREQ(p.objectives, "Bring Hero 5 reeds.");
+    Deliver(OnQuestGiverEvent, 390, Details(kGiver, {9001, 9002}, {9003}, "Reed Toll", "$N, cut the reeds.", ""));
+    EXPECT_STREQ(p.questText, "Hero, cut the reeds.");
+    EXPECT_STREQ(p.objectives, "");
+    // Progress: its required rows and cost, the details' choices, rewards
+    // and pay stay; an empty title is a blank.
+    Deliver(OnQuestGiverEvent, 393, Progress(2, {1, 1, 1, 1}, "", 30));
+    EXPECT_STREQ(p.title, " ");
+    EXPECT_EQ(p.numChoices, 2u);
+    EXPECT_EQ(p.choices[1].itemId, 9002);
+    EXPECT_EQ(p.numRewards, 1u);
+    EXPECT_EQ(p.rewards[0].itemId, 9003);
+    EXPECT_EQ(p.numRequired, 2u);
+    EXPECT_EQ(p.moneyToGet, 30);
+    // The reward offer replaces every row.
+    Deliver(OnQuestGiverEvent, 395, RewardOffer({9004}, {}));
+    EXPECT_EQ(p.numRequired, 0u);
+    EXPECT_EQ(p.required[0].itemId, 0);
+    EXPECT_EQ(p.choices[1].itemId, 0);
+    EXPECT_EQ(p.rewardMoney, 120);
+    EXPECT_EQ(p.moneyToGet, 0);
+    Take();
+    // A giver that is not in view opens no page and leaves the last alone.
+    constexpr uint64_t kGone = 0xF130000000000C09ull;
+    Deliver(OnQuestGiverEvent, 387, Msg().U64(kGone).Str("Hail.").U32(0).I32(0).U8(0));
+    Deliver(OnQuestGiverEvent, 390, Details(kGone, {9001}, {}));
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(p.npc, kGiver);
+    EXPECT_EQ(p.state, QUESTPANEL_REWARD);
+    EXPECT_STREQ(p.rewardText, "Well done.");
+}
+
+TEST_F(PlayerQuests, AGiverThatStopsGivingQuestsEndsItsDialogue) {
+    Deliver(OnQuestGiverEvent, 387, Greeting(1));
+    Take();
+    // Another service going leaves it open; the quests going close it.
+    Giver()->m_unit[UNIT_NPC_FLAGS] = 0x2;
+    Giver()->NPCFlagChanged(0x6);
+    EXPECT_EQ(PlayerQuestPanel().state, QUESTPANEL_GREETING);
+    Giver()->m_unit[UNIT_NPC_FLAGS] = 0;
+    Giver()->NPCFlagChanged(0x2);
+    EXPECT_EQ(Take(), std::vector<std::string>{Ev(274)});
+    EXPECT_EQ(PlayerQuestPanel().state, QUESTPANEL_CLOSED);
+    EXPECT_EQ(PlayerQuestPanel().npc, 0u);
 }
 
 TEST_F(PlayerQuests, MalformedOfferCountsOpenNothing) {
@@ -282,7 +346,7 @@ TEST_F(PlayerQuests, TheDialoguesTextsOutliveItsCloseUntilTheNextGreeting) {
     EXPECT_EQ(p.state, QUESTPANEL_CLOSED);
     EXPECT_EQ(p.npc, 0u);
     // Each page keeps its own text; the lists and the last page's items stay.
-    EXPECT_STREQ(p.greetingText, "Well met, $N.");
+    EXPECT_STREQ(p.greetingText, "Well met, Hero.");
     EXPECT_STREQ(p.questText, "Cut the reeds.");
     EXPECT_STREQ(p.objectives, "Bring 5 reeds.");
     EXPECT_STREQ(p.progressText, "Any reeds?");
@@ -294,7 +358,7 @@ TEST_F(PlayerQuests, TheDialoguesTextsOutliveItsCloseUntilTheNextGreeting) {
     EXPECT_EQ(p.numRewards, 1u);
     // A greeting empties the lists and every page's text.
     Deliver(OnQuestGiverEvent, 387, Greeting(0));
-    EXPECT_STREQ(p.greetingText, "Well met, $N.");
+    EXPECT_STREQ(p.greetingText, "Well met, Hero.");
     for (const char* text : {p.questText, p.objectives, p.progressText, p.rewardText, p.title}) {
         EXPECT_STREQ(text, "");
     }
