@@ -369,6 +369,49 @@ TEST_F(WorldFrameTest, TheGroundTargetCircleLiesUnderTheCursor) {
         << "gone with the spell";
 }
 
+// Over a unit the player can interact with, the cursor says what a click
+// would do, in its "unable" form beyond reach: a gossip flag and a unit
+// with quests for the player both speak; a unit without offers shows none.
+TEST_F(WorldFrameTest, TheCursorOverAnInteractiveUnitShowsItsOffer) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    CGUnit_C* nearby = MakeUnit(kBoar, C3Vector(x0 + 4.0f, y, Ground(x0 + 4.0f, y)), 3.0f, false);
+    CGUnit_C* distant = MakeUnit(kBoar + 1, C3Vector(x0 + 6.0f, y, Ground(x0 + 6.0f, y)), 3.0f, false);
+    ASSERT_NE(nearby, nullptr);
+    ASSERT_NE(distant, nullptr);
+    static std::vector<uint32_t> s_cursors;
+    m_imports.cursorSetSequence = [](uint32_t animation) { s_cursors.push_back(animation); };
+    m_imports.cursorReset = [](int32_t) { s_cursors.push_back(~0u); };
+    WorldFrameSetImports(&m_imports);
+    struct Offer {
+        const char* name;
+        uint32_t npcFlags;
+        int32_t questStatus;
+        bool far;  // 6 units from the player, else 4
+        uint32_t cursor;
+    };
+    const Offer offers[] = {
+        {"gossip, near", 0x1, 0, false, CURSOR_SPEAK},
+        {"quests for the player, near", 0x2, 2, false, CURSOR_SPEAK},
+        {"quests for the player, far", 0x2, 2, true, CURSOR_SPEAK + CURSOR_UNABLE},
+        {"a flight master, far", 0x8, 0, true, CURSOR_TAXI + CURSOR_UNABLE},
+        {"nothing on offer", 0x2, 1, false, ~0u},
+    };
+    for (const Offer& o : offers) {
+        SCOPED_TRACE(o.name);
+        CGUnit_C* npc = o.far ? distant : nearby;
+        npc->m_unit[UNIT_NPC_FLAGS] = o.npcFlags;
+        npc->m_questGiverStatus = o.questStatus;
+        HitTestResult hit;
+        hit.guid = npc->GetGUID();
+        s_cursors.clear();
+        m_frame->OnLayerTrackObject(hit, 0.5f, 0.5f);
+        ASSERT_FALSE(s_cursors.empty());
+        EXPECT_EQ(s_cursors.back(), o.cursor);
+    }
+}
+
 // Each frame of the world steps the particle emitters their models let go:
 // one with no particle left is gone after the next frame, not before.
 TEST_F(WorldFrameTest, EachFrameAgesTheEmittersTheirModelsLetGo) {
