@@ -296,6 +296,11 @@ MODELGROUNDPROJECTCALLBACK AnimGetBoneProjectCallback(float* range);
 void ModelSetParticleProjectCallback(MODELGROUNDPROJECTCALLBACK callback, float distance);
 MODELGROUNDPROJECTCALLBACK ModelGetParticleProjectCallback(float* distance);
 void ModelSetParticleDensity(float density);
+// The particle and ribbon emitters their models no longer step: stepped
+// (aging out those whose model let go) and queued into the scene once a frame.
+void ModelUpdateLooseEmitters(float elapsed, const NVeltrax::C3Vector& cameraPos,
+                              const NVeltrax::C3Vector& cameraTarget);
+void ModelRenderLooseEmitters();
 float ModelGetParticleDensity();
 void ModelSceneSetSharpness(float bias);
 float ModelSceneSharpness();

@@ -12,6 +12,10 @@
 
 using namespace NVeltrax;
 
+// The model library's reading of a camera's float field (5: the roll); 0
+// when the camera has none.
+float DataMgrGetFloat(HCAMERA__* camera, uint32_t fieldId);
+
 // How long SetModelCamera waits for its model before it gives up.
 uint32_t CGCamera::s_modelCameraWaitMs = 10000;
 
@@ -113,8 +117,11 @@ int CGCamera::CalcModelCamera(uint32_t) {
         direction.Normalize();
     }
     m_position = from;
-    // The roll of the model camera is not read through the model's front
-    // door: the camera stays upright.
-    CSimpleCamera::SetFacing(direction, C3Vector(0.0f, 0.0f, 1.0f));
+    // The model camera's roll tilts the up vector about the world's x axis.
+    float roll = DataMgrGetFloat(m_modelCamera, 5);
+    if (!std::isfinite(roll)) {
+        roll = 0.0f;
+    }
+    CSimpleCamera::SetFacing(direction, C3Vector(0.0f, std::sin(roll), std::cos(roll)));
     return 1;
 }

@@ -25,6 +25,7 @@
 using namespace NVeltrax;
 
 CGWorldFrame* CGWorldFrame::s_currentWorldFrame = nullptr;
+HTEXTURE__* CGWorldFrame::s_spellShadowTexture[2] = {nullptr, nullptr};
 int32_t CGWorldFrame::s_spellShadowIndex = 3;
 float CGWorldFrame::s_spellShadowRadius = 0.0f;
 C3Vector CGWorldFrame::s_cursorTerrainPos;
@@ -35,6 +36,12 @@ namespace {
 constexpr uint32_t kIdleSitMs = 300000;
 constexpr uint32_t kIdleLogoutMs = 1800000;
 constexpr uint32_t kTutorialMs = 90000;
+constexpr float kSpellShadowRadius = 1.388889f;
+
+const char* const kSpellShadowNames[2] = {
+    "Interface\\SpellShadow\\Spell-Shadow-Acceptable.ztx",
+    "Interface\\SpellShadow\\Spell-Shadow-Unacceptable.ztx",
+};
 
 WORLDFRAMEIMPORTS s_imports;
 // The world frame game entry made because the interface declared none.
@@ -145,6 +152,16 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
         CVar::Register(s.name, s.help, 0, s.value, nullptr, CATEGORY_DEFAULT, false, nullptr);
     }
     EventRegister(EVENT_ID_FOCUS, OnFocus);
+    if (g_theGxDevicePtr != nullptr) {
+        for (uint32_t i = 0; i < 2; ++i) {
+            if (s_spellShadowTexture[i] == nullptr) {
+                const CGxTexFlags flags(GxTex_LinearMipNearest, 0, 0, 0, 0, 0, 1);
+                CStatus status;
+                s_spellShadowTexture[i] = TextureCreate(kSpellShadowNames[i], flags, &status, 1);
+                SysMsgAdd(status, 1);
+            }
+        }
+    }
     s_spellShadowIndex = 3;
     s_fadeOutModels.Clear();
     CreateFFX();
@@ -163,6 +180,14 @@ CGWorldFrame::~CGWorldFrame() {
         s_currentWorldFrame = nullptr;
         CWorld::SetObjectHandler(nullptr, nullptr);
         CWorld::SetObjectCollisionHandler(nullptr);
+    }
+    if (s_currentWorldFrame == nullptr) {
+        for (HTEXTURE__*& texture : s_spellShadowTexture) {
+            if (texture != nullptr) {
+                HandleClose(reinterpret_cast<HOBJECT__*>(texture));
+                texture = nullptr;
+            }
+        }
     }
     ReleaseSceneModels();
     s_fadeOutModels.Clear();
@@ -507,6 +532,7 @@ void CGWorldFrame::OnWorldUpdate() {
     UnitUpdate();
     CWorld::SetUpdateTime(m_elapsed, EventGetTime());
     CWorld::Update(position, aim, target != nullptr ? target->GetPosition() : position);
+    ModelUpdateLooseEmitters(m_elapsed, position, aim);
     NamePlateReleaseUnplaced();
     C44Matrix viewProj;
     GxXformViewProj(viewProj);
@@ -649,6 +675,46 @@ void CGWorldFrame::RenderSceneExtras(const C3Vector&) {
     }
 }
 
+void CGWorldFrame::DrawCursorShadow() {
+    if (m_camera == nullptr) {
+        return;
+    }
+    const C3Vector eye = m_camera->m_position;
+    if (CMapBaseObj* placed = Spell_C_WorldObjectCursor()) {
+        // The box of the object the spell places, red where it may not stand.
+        CStatus status;
+        HTEXTURE__* texture =
+            TextureCreateSolid(CImVector(s_spellShadowIndex != 0 ? 0x40FF0000u : 0x4000FF00u), &status);
+        if (texture == nullptr) {
+            return;
+        }
+        CAaBox extents;
+        CWorld::ObjectGetExtents(placed, extents);
+        if (HMODEL__* box = ModelCreateBox(extents, texture, 2)) {
+            ModelAnimate(box, s_cursorTerrainPos - eye, Spell_C_WorldObjectFacing(), C3Vector(0.0f, 0.0f, 1.0f), 1.0f,
+                         eye, m_camera->Facing(), 0xFFFFFFFFu);
+            ModelAddToScene(box, 0);
+            HandleClose(reinterpret_cast<HOBJECT__*>(box));
+        }
+        HandleClose(reinterpret_cast<HOBJECT__*>(texture));
+        return;
+    }
+    HTEXTURE__* circle = s_spellShadowTexture[s_spellShadowIndex];
+    CGxTex* gxTex = circle != nullptr ? TextureGetGxTex(circle, 0, nullptr) : nullptr;
+    if (gxTex == nullptr) {
+        return;
+    }
+    const float r = s_spellShadowRadius != 0.0f ? s_spellShadowRadius : kSpellShadowRadius;
+    const CAaBox box(s_cursorTerrainPos - C3Vector(r, r, 2.0f), s_cursorTerrainPos + C3Vector(r, r, 2.0f));
+    GxRsPush();
+    GxRsSet(GxRs_Lighting, int32_t(0));
+    GxRsSet(GxRs_DepthWrite, int32_t(0));
+    GxRsSet(GxRs_BlendingMode, int32_t(2));
+    GxRsSet(GxRs_Texture0, static_cast<void*>(gxTex));
+    ProjectTex2d(box, CImVector(0xFFFFFFFFu), nullptr, 0.5f, 290);
+    GxRsPop();
+}
+
 void CGWorldFrame::OnWorldRender() {
     CRect window;
     GxCapsWindowSize(window);
@@ -683,6 +749,10 @@ void CGWorldFrame::OnWorldRender() {
         m_renderFlags &= ~1u;
     }
     CWorld::RenderFootprints();
+    if (s_spellShadowIndex >= 0 && s_spellShadowIndex < 2 && s_spellShadowTexture[s_spellShadowIndex] != nullptr) {
+        DrawCursorShadow();
+    }
+    ModelRenderLooseEmitters();
     const C3Vector eye = m_camera->m_position;
     RenderFadeOutModels(eye, m_camera->Target());
     RenderSceneExtras(eye);
@@ -694,6 +764,7 @@ void CGWorldFrame::OnWorldRender() {
     CWorld::RenderAlphaWater();
     SpellVisualsRender();
     ModelRenderSceneTransparent(nullptr);
+    RenderCollisionInfo();
     DayNightRenderGlares();
     PlayerNameUpdateLate();
     if (noMaster9) {

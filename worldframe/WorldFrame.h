@@ -29,6 +29,7 @@ class CGxPixelShader;
 class CGxShaderParam;
 class CVar;
 struct HMODEL__;
+struct HTEXTURE__;
 
 // Event records handed to the game interface.
 struct CObjectTrackEvent {
@@ -273,6 +274,8 @@ public:
     int32_t PlayerCameraAlpha() const { return m_playerCameraAlpha; }
     void SetNamePlateUpdate() { m_renderFlags |= 1u; }
 
+    // The ground-target circles: 0 the place is acceptable, 1 it is not.
+    static HTEXTURE__* s_spellShadowTexture[2];
     static int32_t s_spellShadowIndex;
     static float s_spellShadowRadius;
     static NVeltrax::C3Vector s_cursorTerrainPos;
@@ -298,6 +301,9 @@ private:
     static bool FFXActive(bool withCallback);
     static void FinishFFX();
     void RenderSceneExtras(const NVeltrax::C3Vector& cameraPos);
+    // The ground-target marker at the cursor: the placed object's box, or
+    // the circle laid on the ground.
+    void DrawCursorShadow();
     uint64_t FindClosestModel(const NVeltrax::C3Vector& start, const NVeltrax::C3Vector& end, uint32_t flags,
                               float* distance);
     bool IsLegalSelection(const CModelRecord& record, uint32_t flags) const;

@@ -80,10 +80,15 @@ void CursorTrackUnit(const CGUnit_C* unit, uint32_t now) {
             uint32_t bits;
             uint32_t animation;
         };
-        static const ROW kRows[] = {{0x1, CURSOR_SPEAK},    {0x4, CURSOR_PICKUP},  {0x8, CURSOR_TAXI},
-                                    {0x10, CURSOR_TRAINER}, {0x20, CURSOR_SPEAK},  {0x40, CURSOR_INTERACT},
-                                    {0x80, CURSOR_BUY},     {0x300, CURSOR_SPEAK}, {0x400, CURSOR_SPEAK},
-                                    {0x800, CURSOR_BUY},    {0x2000, CURSOR_SPEAK}};
+        // A gossip flag speaks first, then a unit with quests for the player.
+        if ((npc & 0x1) || CGPlayer_C::IsQuestUnit(unit)) {
+            SetCursor(Unable(CURSOR_SPEAK, far));
+            return;
+        }
+        static const ROW kRows[] = {{0x4, CURSOR_PICKUP},  {0x8, CURSOR_TAXI},     {0x10, CURSOR_TRAINER},
+                                    {0x20, CURSOR_SPEAK},  {0x40, CURSOR_INTERACT}, {0x80, CURSOR_BUY},
+                                    {0x300, CURSOR_SPEAK}, {0x400, CURSOR_SPEAK},   {0x800, CURSOR_BUY},
+                                    {0x2000, CURSOR_SPEAK}};
         for (const ROW& row : kRows) {
             if (npc & row.bits) {
                 SetCursor(Unable(row.animation, far));

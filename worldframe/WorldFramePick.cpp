@@ -9,7 +9,9 @@
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
+#include "objects/GameUI.h"
 #include "objects/Objects.h"
+#include "spells/Spells.h"
 #include "textures/Textures.h"
 #include "world/World.h"
 #include "worldframe/WorldFrame.h"
@@ -28,15 +30,46 @@ bool Targeting() { return WorldFrameImports().spellIsTargeting != nullptr && Wor
 
 }  // namespace
 
+/// Without a spell waiting for its target the ground is picked only for
+/// auto-interaction with an empty cursor; a waiting spell picks what it can
+/// take.
 uint32_t CGWorldFrame::GetHitTestFilterFlags() const {
-    if (Targeting()) {
-        return WorldFrameImports().spellCanTargetTerrain != nullptr && WorldFrameImports().spellCanTargetTerrain()
-                   ? HIT_TEST_TERRAIN
-                   : HIT_TEST_NOTHING;
+    uint32_t flags = HIT_TEST_NOTHING;
+    if (!Targeting()) {
+        uint64_t item = 0, container = 0;
+        int32_t slot = 0, itemId = 0;
+        if (CGUnit_C::CanAutoInteract() && GameUIGetCursorItem(&item, &container, &slot, &itemId) == CURSOR_EMPTY) {
+            flags |= HIT_TEST_TERRAIN | HIT_TEST_AUTO_INTERACT;
+        }
+        if (Lookup(ClntObjMgrGetActivePlayer()) != nullptr) {
+            flags |= HIT_TEST_GAMEOBJECTS | HIT_TEST_UNITS | HIT_TEST_PLAYERS | HIT_TEST_CORPSES;
+        }
+        return flags;
     }
-    uint32_t flags = HIT_TEST_TERRAIN;
-    if (Lookup(ClntObjMgrGetActivePlayer()) != nullptr) {
-        flags |= HIT_TEST_GAMEOBJECTS | HIT_TEST_UNITS | HIT_TEST_PLAYERS | HIT_TEST_CORPSES;
+    if (WorldFrameImports().spellCanTargetTerrain != nullptr && WorldFrameImports().spellCanTargetTerrain()) {
+        flags |= HIT_TEST_TERRAIN;
+    }
+    if (Spell_C_CanTargetObjects()) {
+        flags |= HIT_TEST_GAMEOBJECTS;
+    }
+    if (Spell_C_CanTargetUnits()) {
+        flags |= HIT_TEST_UNITS | HIT_TEST_PLAYERS;
+        if (Spell_C_CanTargetMe()) {
+            flags |= HIT_TEST_SELF;
+        }
+        if (Spell_C_CanTargetParty()) {
+            flags |= HIT_TEST_PARTY;
+        }
+        if (Spell_C_CanTargetFriends()) {
+            flags |= HIT_TEST_FRIENDS;
+        }
+        if (Spell_C_CanTargetEnemies()) {
+            flags |= HIT_TEST_ENEMIES;
+        }
+        flags |= Spell_C_CanTargetDead() ? (HIT_TEST_DEAD | HIT_TEST_CORPSES) : HIT_TEST_ALIVE;
+    }
+    if (Spell_C_CanTargetCorpses()) {
+        flags |= HIT_TEST_CORPSES | HIT_TEST_FRIENDS;
     }
     return flags;
 }
@@ -239,10 +272,10 @@ bool CGWorldFrame::IsLegalSelection(const CModelRecord& record, uint32_t flags) 
         return (flags & need) && IsUnitLegalSelection(static_cast<const CGUnit_C*>(object), flags);
     }
     if (object->IsA(TYPE_GAMEOBJECT)) {
-        return (flags & HIT_TEST_GAMEOBJECTS) != 0;
+        return (flags & HIT_TEST_GAMEOBJECTS) != 0 && (!Targeting() || Spell_C_CanTargetObject(object));
     }
     if (object->IsA(TYPE_CORPSE)) {
-        return (flags & HIT_TEST_CORPSES) != 0;
+        return (flags & HIT_TEST_CORPSES) != 0 && (!Targeting() || Spell_C_CanTargetCorpse(object));
     }
     return false;
 }

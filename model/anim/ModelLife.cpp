@@ -102,3 +102,21 @@ MODELGROUNDPROJECTCALLBACK ModelGetParticleProjectCallback(float* distance) {
 void ModelSetParticleDensity(float density) { ParticleSystemManager::SetScaler(density); }
 
 float ModelGetParticleDensity() { return ParticleSystemManager::GetScaler(); }
+
+void ModelUpdateLooseEmitters(float elapsed, const C3Vector& cameraPos, const C3Vector& cameraTarget) {
+    if (ParticleSystemManager* particles = ParticleSystemManager::manager) {
+        particles->UpdateEmitters(elapsed, cameraPos, cameraTarget);
+    }
+    if (RibbonManager* ribbons = RibbonManager::Current()) {
+        ribbons->UpdateEmitters(elapsed, cameraPos, cameraTarget);
+    }
+}
+
+void ModelRenderLooseEmitters() {
+    if (ParticleSystemManager* particles = ParticleSystemManager::manager) {
+        particles->RenderEmitters();
+    }
+    if (RibbonManager* ribbons = RibbonManager::Current()) {
+        ribbons->RenderEmitters();
+    }
+}

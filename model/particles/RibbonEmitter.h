@@ -111,6 +111,8 @@ class RibbonManager {
 public:
     //                  interface
     static RibbonManager* GetInstance();
+    // The manager when one was made (null before the first ribbon).
+    static RibbonManager* Current() { return s_instance; }
     static void Destroy();
     static void RenderEmitter(void* emitter, int unused);
 

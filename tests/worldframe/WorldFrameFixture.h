@@ -162,6 +162,21 @@ protected:
         std::filesystem::create_directories(DataPath("Textures"));
         std::filesystem::create_directories(DataPath("Fonts"));
         ASSERT_TRUE(WriteFileBytes(DataPath("Textures/ShadowBlob.ztx"), ZtxWrite(blob, options)));
+        // The ground-target circles: a bright ring on both.
+        ZtxImage ring;
+        ring.width = ring.height = 32;
+        for (uint32_t y = 0; y < 32; ++y) {
+            for (uint32_t x = 0; x < 32; ++x) {
+                const float dx = (float(x) - 15.5f) / 16.0f, dy = (float(y) - 15.5f) / 16.0f;
+                const float d = std::sqrt(dx * dx + dy * dy);
+                ring.argb.push_back(d < 0.95f ? 0xFFFFFFFFu : 0u);
+            }
+        }
+        std::filesystem::create_directories(DataPath("Interface/SpellShadow"));
+        for (const char* name : {"Acceptable", "Unacceptable"}) {
+            const std::string file = std::string("Interface/SpellShadow/Spell-Shadow-") + name + ".ztx";
+            ASSERT_TRUE(WriteFileBytes(DataPath(file.c_str()), ZtxWrite(ring, options)));
+        }
         std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", DataPath("Fonts/DejaVuSans.ttf"),
                                    std::filesystem::copy_options::overwrite_existing);
         QFile::RebuildHash();

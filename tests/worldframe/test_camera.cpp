@@ -157,8 +157,9 @@ TEST_F(CameraTest, SettingsOutOfRangeAreRefusedOrClamped) {
 
 // A cinematic's model: camera 0 flies from 5 behind and 2 above the model's
 // origin to 10 behind over its sequence, looking at a point 1 above it;
-// with `still` its position is its target.
-void WriteCinematic(const std::string& path, bool still) {
+// with `still` its position is its target; with `rolled` it looks along
+// +x from 5 before the origin, rolled by half a radian.
+void WriteCinematic(const std::string& path, bool still, bool rolled = false) {
     std::string desc =
         "version 800\nmodel Fly\nbounds 1 -1 -1 0 1 1 1\nsequence Fly 0 1000\n"
         "camera Path pos=0,-5,2 fov=0.7 far=50 near=0.5 target=0,0,1\n"
@@ -168,6 +169,12 @@ void WriteCinematic(const std::string& path, bool still) {
         desc =
             "version 800\nmodel Still\nbounds 1 -1 -1 0 1 1 1\nsequence Hold 0 1000\n"
             "camera Path pos=0,0,1 fov=0.7 far=50 near=0.5 target=0,0,1\n";
+    }
+    if (rolled) {
+        desc =
+            "version 800\nmodel Roll\nbounds 1 -1 -1 0 1 1 1\nsequence Hold 0 1000\n"
+            "camera Path pos=-5,0,1 fov=0.7 far=50 near=0.5 target=0,0,1\n"
+            "track roll linear\nkey 0 0.5\nkey 1000 0.5\n";
     }
     MDLDATA model;
     std::string error;
@@ -184,6 +191,7 @@ TEST_F(CameraTest, AModelCameraFliesWithItsModelAndGivesTheCameraBack) {
     std::filesystem::create_directories(DataPath("Cinematics"));
     WriteCinematic(DataPath("Cinematics/Fly.mdx"), false);
     WriteCinematic(DataPath("Cinematics/Still.mdx"), true);
+    WriteCinematic(DataPath("Cinematics/Roll.mdx"), false, true);
     QFile::RebuildHash();
     Step(20);
     CGCamera* camera = CGWorldFrame::GetActiveCamera();
@@ -205,6 +213,13 @@ TEST_F(CameraTest, AModelCameraFliesWithItsModelAndGivesTheCameraBack) {
     EXPECT_NEAR(camera->Forward().x, before.x, 1e-5f);
     EXPECT_NEAR(camera->Forward().y, before.y, 1e-5f);
     EXPECT_NEAR(camera->Forward().z, before.z, 1e-5f);
+
+    // Its roll tilts the camera's up vector.
+    ASSERT_EQ(camera->SetModelCamera("Cinematics\\Roll.mdx", origin, 0.0f, nullptr, nullptr), 1);
+    Step(20);
+    EXPECT_GT(camera->Forward().x, 0.99f);
+    EXPECT_NEAR(camera->Up().y, std::sin(0.5f), 0.01f);
+    EXPECT_NEAR(camera->Up().z, std::cos(0.5f), 0.01f);
 
     camera->ClearModelCamera();
     EXPECT_FALSE(camera->HasModelCamera());

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "model/particles/ParticleSystem2.h"
 #include "sound/Sound.h"
 #include "spells/Spells.h"
 #include "tools/litwrite/LitWriter.h"
@@ -123,7 +124,8 @@ struct Pick {
     const char* name;
     C3Vector at;      // the world point under the cursor (or kSky)
     bool groundOnly;  // a spell waiting for a ground target
-    uint32_t result;  // 0 nothing, 1 terrain, 2 object
+    bool autoInteract;  // the "AutoInteract" setting: without it the ground is not picked
+    uint32_t result;    // 0 nothing, 1 terrain, 2 object
     uint64_t guid;    // for an object
 };
 
@@ -140,13 +142,18 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
     const C3Vector kSky(x0 + 40.0f, y, Ground(x0, y) + 200.0f);
     const C3Vector ground(x0 + 9.0f, y - 2.5f, Ground(x0 + 9.0f, y - 2.5f));
     const Pick cases[] = {
-        {"the creature", boarAt + C3Vector(0.0f, 0.0f, 0.9f), false, 2, kBoar},
-        {"the ground beside it", ground, false, 1, 0},
-        {"the sky", kSky, false, 0, 0},
-        {"the player itself: the ground behind", C3Vector(x0, y, Ground(x0, y) + 1.0f), false, 1, 0},
-        {"a creature behind the hill", hiddenAt + C3Vector(0.0f, 0.0f, 0.9f), false, 1, 0},
-        {"the creature while a ground spell waits", boarAt + C3Vector(0.0f, 0.0f, 0.9f), true, 1, 0},
+        {"the creature", boarAt + C3Vector(0.0f, 0.0f, 0.9f), false, true, 2, kBoar},
+        {"the ground beside it", ground, false, true, 1, 0},
+        {"the sky", kSky, false, true, 0, 0},
+        {"the player itself: the ground behind", C3Vector(x0, y, Ground(x0, y) + 1.0f), false, true, 1, 0},
+        {"a creature behind the hill", hiddenAt + C3Vector(0.0f, 0.0f, 0.9f), false, true, 1, 0},
+        {"the creature while a ground spell waits", boarAt + C3Vector(0.0f, 0.0f, 0.9f), true, false, 1, 0},
+        {"the ground without auto-interaction", ground, false, false, 0, 0},
+        {"the creature without auto-interaction", boarAt + C3Vector(0.0f, 0.0f, 0.9f), false, false, 2, kBoar},
     };
+    CVar* autoInteract =
+        CVar::Register("AutoInteract", "", 0, "0", nullptr, CATEGORY_DEFAULT, false, nullptr);
+    ASSERT_NE(autoInteract, nullptr);
     static bool s_groundOnly = false;
     m_imports.spellIsTargeting = [] { return s_groundOnly; };
     m_imports.spellCanTargetTerrain = [] { return s_groundOnly; };
@@ -154,6 +161,7 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
     for (const Pick& c : cases) {
         SCOPED_TRACE(c.name);
         s_groundOnly = c.groundOnly;
+        autoInteract->Set(c.autoInteract ? "1" : "0", true, false, false);
         Step(0);
         C2Vector screen;
         ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(c.at, &screen));
@@ -170,6 +178,7 @@ TEST_F(WorldFrameTest, TheCursorRayPicksCreatureGroundOrNothingByTheFilter) {
         }
     }
     s_groundOnly = false;
+    autoInteract->Set("0", true, false, false);
 }
 
 struct Projection {
@@ -318,6 +327,106 @@ TEST_F(WorldFrameTest, NameDamageTextAndShadowAreDrawnInTheirRegions) {
     EXPECT_GT(around(struck, before, over, 0.08f, 0.12f), 10u) << "the number over the creature";
     EXPECT_EQ(Differing(struck, before, 0.0f, 0.0f, 0.35f, 0.35f), 0u) << "and not elsewhere";
     g_nameDBCache.Clear();
+}
+
+// While a spell waits for a ground target, the circle lies on the ground
+// under the cursor, drawn by the world frame, and goes with the spell.
+TEST_F(WorldFrameTest, TheGroundTargetCircleLiesUnderTheCursor) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    ASSERT_NE(CGWorldFrame::s_spellShadowTexture[0], nullptr);
+    ASSERT_NE(CGWorldFrame::s_spellShadowTexture[1], nullptr);
+    static bool s_groundOnly = false;
+    m_imports.spellIsTargeting = [] { return s_groundOnly; };
+    m_imports.spellCanTargetTerrain = [] { return s_groundOnly; };
+    WorldFrameSetImports(&m_imports);
+    for (int i = 0; i < 500 && !TextureAllLoaded(); ++i) {
+        Step(0);
+        AsyncFileReadWaitAll();
+    }
+    Step(20);
+    const C3Vector ground(x0 + 9.0f, y - 2.5f, Ground(x0 + 9.0f, y - 2.5f));
+    C2Vector at;
+    ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(ground, &at));
+    PointAt(at.x, at.y);
+    Step(0);
+    const std::vector<uint32_t> plain = Capture();
+    s_groundOnly = true;
+    Step(0);
+    Step(0);
+    const std::vector<uint32_t> aimed = Capture();
+    EXPECT_LT(CGWorldFrame::s_spellShadowIndex, 2);
+    EXPECT_NEAR((CGWorldFrame::s_cursorTerrainPos - ground).Mag(), 0.0f, 0.5f);
+    Dump("ground_circle", aimed);
+    EXPECT_GT(Differing(aimed, plain, at.x - 0.03f, at.y - 0.03f, at.x + 0.03f, at.y + 0.03f), 20u)
+        << "the circle at the cursor";
+    EXPECT_EQ(Differing(aimed, plain, 0.0f, 0.0f, 0.2f, 0.2f), 0u) << "and not elsewhere";
+    s_groundOnly = false;
+    Step(0);
+    Step(0);
+    EXPECT_EQ(Differing(Capture(), plain, at.x - 0.03f, at.y - 0.03f, at.x + 0.03f, at.y + 0.03f), 0u)
+        << "gone with the spell";
+}
+
+// Over a unit the player can interact with, the cursor says what a click
+// would do, in its "unable" form beyond reach: a gossip flag and a unit
+// with quests for the player both speak; a unit without offers shows none.
+TEST_F(WorldFrameTest, TheCursorOverAnInteractiveUnitShowsItsOffer) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    CGUnit_C* nearby = MakeUnit(kBoar, C3Vector(x0 + 4.0f, y, Ground(x0 + 4.0f, y)), 3.0f, false);
+    CGUnit_C* distant = MakeUnit(kBoar + 1, C3Vector(x0 + 6.0f, y, Ground(x0 + 6.0f, y)), 3.0f, false);
+    ASSERT_NE(nearby, nullptr);
+    ASSERT_NE(distant, nullptr);
+    static std::vector<uint32_t> s_cursors;
+    m_imports.cursorSetSequence = [](uint32_t animation) { s_cursors.push_back(animation); };
+    m_imports.cursorReset = [](int32_t) { s_cursors.push_back(~0u); };
+    WorldFrameSetImports(&m_imports);
+    struct Offer {
+        const char* name;
+        uint32_t npcFlags;
+        int32_t questStatus;
+        bool far;  // 6 units from the player, else 4
+        uint32_t cursor;
+    };
+    const Offer offers[] = {
+        {"gossip, near", 0x1, 0, false, CURSOR_SPEAK},
+        {"quests for the player, near", 0x2, 2, false, CURSOR_SPEAK},
+        {"quests for the player, far", 0x2, 2, true, CURSOR_SPEAK + CURSOR_UNABLE},
+        {"a flight master, far", 0x8, 0, true, CURSOR_TAXI + CURSOR_UNABLE},
+        {"nothing on offer", 0x2, 1, false, ~0u},
+    };
+    for (const Offer& o : offers) {
+        SCOPED_TRACE(o.name);
+        CGUnit_C* npc = o.far ? distant : nearby;
+        npc->m_unit[UNIT_NPC_FLAGS] = o.npcFlags;
+        npc->m_questGiverStatus = o.questStatus;
+        HitTestResult hit;
+        hit.guid = npc->GetGUID();
+        s_cursors.clear();
+        m_frame->OnLayerTrackObject(hit, 0.5f, 0.5f);
+        ASSERT_FALSE(s_cursors.empty());
+        EXPECT_EQ(s_cursors.back(), o.cursor);
+    }
+}
+
+// Each frame of the world steps the particle emitters their models let go:
+// one with no particle left is gone after the next frame, not before.
+TEST_F(WorldFrameTest, EachFrameAgesTheEmittersTheirModelsLetGo) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    Step(20);
+    ParticleSystemManager* particles = ParticleSystemManager::GetInstance();
+    const uint32_t before = particles->DyingCount();
+    CParticleEmitter2* emitter = particles->CreateQuadEmitter();
+    ASSERT_NE(emitter, nullptr);
+    particles->DeleteEmitter2(emitter);
+    EXPECT_EQ(particles->DyingCount(), before + 1);
+    Step(20);
+    EXPECT_EQ(particles->DyingCount(), before);
 }
 
 // Each frame of the world ticks the spell visuals: a falling-shard area let
