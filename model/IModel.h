@@ -184,6 +184,8 @@ int DataMgrSetCoord(HCAMERA__* camera, uint32_t fieldId, const NVeltrax::C3Vecto
 int DataMgrSetFloat(HCAMERA__* camera, uint32_t fieldId, float value);
 // A camera's coordinate field (7 position, 8 target); 0 when it has none.
 int DataMgrGetCoord(HCAMERA__* camera, uint32_t fieldId, NVeltrax::C3Vector* out);
+// A camera's float field (5 the roll); 0 when it has none.
+float DataMgrGetFloat(HCAMERA__* camera, uint32_t fieldId);
 // The device's projection and view from a model camera, for a viewport of
 // the rectangle's shape; an orthographic projection of a screen rectangle
 // and a view moved by `centre`. The float arguments have no effect.

@@ -12,10 +12,6 @@
 
 using namespace NVeltrax;
 
-// The model library's reading of a camera's float field (5: the roll); 0
-// when the camera has none.
-float DataMgrGetFloat(HCAMERA__* camera, uint32_t fieldId);
-
 // How long SetModelCamera waits for its model before it gives up.
 uint32_t CGCamera::s_modelCameraWaitMs = 10000;
 
