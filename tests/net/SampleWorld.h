@@ -66,6 +66,8 @@ public:
     static constexpr float kWardenAt[2] = {16203.0f, 16992.0f};
     // The boar roots by the hedge up the slope, toward the hall.
     static constexpr float kBoarHome[2] = {16180.0f, 16980.0f};
+    // The hall's door stands across the way up, past the boar.
+    static constexpr float kDoorAt[2] = {16172.0f, 16990.0f};
 
     // Told every line a character says, yells or emotes (its name, the
     // text), on the server's threads; set before Serve.
@@ -76,6 +78,13 @@ public:
     // Told when a character jumps (its name), on the server's threads; set
     // before Serve.
     std::function<void(const std::string& name)> jumped;
+    // Told when a character opens or closes the hall's door (its name,
+    // whether the door now stands open), on the server's threads; set before
+    // Serve.
+    std::function<void(const std::string& name, bool open)> doorUsed;
+    // Told every text emote a character makes (its name, the emote's row,
+    // the target's name or ""), on the server's threads; set before Serve.
+    std::function<void(const std::string& name, uint32_t emote, const std::string& target)> emoted;
 
     // Game minutes per real second, and the clock at the realm's start.
     explicit SampleWorld(float minutesPerSecond = 1.0f, int startHour = 8, int startMinute = 0)
@@ -307,15 +316,18 @@ private:
                  Creature(kProvisioner, kProvisionerEntry, 61, 4, 80, 5, 0x4));
         w.Create(3, kWarden, At(kWardenAt[0], kWardenAt[1], GroundHeight(kWardenAt[0], kWardenAt[1]), 3.2f),
                  Creature(kWarden, kWardenEntry, 62, 4, 120, 8, 0x2));
-        w.Create(5, kHallDoor, objwrite::Movement{},
+        // The create block's place is the door's own: the client takes it
+        // over the position fields.
+        const float doorZ = GroundHeight(kDoorAt[0], kDoorAt[1]);
+        w.Create(5, kHallDoor, At(kDoorAt[0], kDoorAt[1], doorZ, 0.0f),
                  objwrite::Base(kHallDoor, 33,
                                 {{"OBJECT_FIELD_ENTRY", kDoorEntry},
                                  {"GAMEOBJECT_DISPLAYID", 1},
                                  {"GAMEOBJECT_STATE", 1},
                                  {"GAMEOBJECT_TYPE_ID", 0},
-                                 {"GAMEOBJECT_POS_X", objwrite::FloatBits(16172.0f)},
-                                 {"GAMEOBJECT_POS_Y", objwrite::FloatBits(16990.0f)},
-                                 {"GAMEOBJECT_POS_Z", objwrite::FloatBits(GroundHeight(16172.0f, 16990.0f))},
+                                 {"GAMEOBJECT_POS_X", objwrite::FloatBits(kDoorAt[0])},
+                                 {"GAMEOBJECT_POS_Y", objwrite::FloatBits(kDoorAt[1])},
+                                 {"GAMEOBJECT_POS_Z", objwrite::FloatBits(doorZ)},
                                  {"GAMEOBJECT_ROTATION", objwrite::FloatBits(1.0f), 3}}));
         Send(fd, Update(w));
         SpawnBoar(fd, s);
@@ -865,7 +877,32 @@ private:
                     objwrite::UpdateWriter w;
                     w.Values(5, kHallDoor, {{"GAMEOBJECT_STATE", s.doorOpen ? 0u : 1u}});
                     Send(fd, Update(w));
+                    if (doorUsed) {
+                        doorUsed(s.ch.name, s.doorOpen);
+                    }
                 }
+                return true;
+            }
+            case 258: {  // a text emote: shown back with the target's name
+                uint32_t emote = r.Get<uint32_t>();
+                uint64_t target = r.Get<uint64_t>();
+                if (!r.ok) {
+                    return true;
+                }
+                const char* sub = nullptr;
+                const char* named = target == kBoar          ? CreatureName(kBoarEntry, &sub)
+                                    : target == kProvisioner ? CreatureName(kProvisionerEntry, &sub)
+                                    : target == kWarden      ? CreatureName(kWardenEntry, &sub)
+                                                             : nullptr;
+                const std::string name = named != nullptr ? named : "";
+                if (emoted) {
+                    emoted(s.ch.name, emote, name);
+                }
+                Bytes b;
+                PutU64(b, s.player);
+                PutU32(b, emote);
+                PutStr(b, name);
+                Send(fd, ServerMsg(259, b));
                 return true;
             }
             case 0x95: Chat(fd, s, r); return true;

@@ -16,7 +16,10 @@
 // stop, 1 for a bad command line or character file, 2 when the address is
 // in use. What the characters say, and where they stop after a walk, is
 // printed as "samplerealm: NAME says: TEXT" and "samplerealm: NAME stops
-// at X Y Z", and each jump as "samplerealm: NAME jumps".
+// at X Y Z", each jump as "samplerealm: NAME jumps", each use of the hall's
+// door as "samplerealm: NAME opens the door" (or "closes") and each text
+// emote as "samplerealm: NAME emotes ROW" (with " at TARGET" after it when
+// it has one).
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -173,6 +176,12 @@ int main(int argc, char** argv) {
         print(name + place);
     };
     sample.jumped = [print](const std::string& name) { print(name + " jumps"); };
+    sample.doorUsed = [print](const std::string& name, bool open) {
+        print(name + (open ? " opens the door" : " closes the door"));
+    };
+    sample.emoted = [print](const std::string& name, uint32_t emote, const std::string& target) {
+        print(name + " emotes " + std::to_string(emote) + (target.empty() ? "" : " at " + target));
+    };
     sample.Serve(&realm.world);
     std::printf("samplerealm: ready on %s:%u\n", options.host.c_str(), unsigned(realm.login.Port()));
     std::fflush(stdout);

@@ -1,6 +1,7 @@
 -- The chat frame: said, whispered, emoted and system lines in their colours;
 -- the edit box sends a typed line as said, or as a whisper or emote by its
--- leading command, and each line of a running macro goes the same way.
+-- leading command, or as the text emote of another leading word ("/wave"),
+-- and each line of a running macro goes the same way.
 
 ChatTypeColor = {
     SAY = { r = 1.0, g = 1.0, b = 1.0 },
@@ -8,6 +9,7 @@ ChatTypeColor = {
     WHISPER = { r = 1.0, g = 0.5, b = 1.0 },
     WHISPER_INFORM = { r = 1.0, g = 0.5, b = 1.0 },
     EMOTE = { r = 1.0, g = 0.5, b = 0.25 },
+    TEXT_EMOTE = { r = 1.0, g = 0.5, b = 0.25 },
     MONSTER_SAY = { r = 1.0, g = 1.0, b = 0.6 },
     SYSTEM = { r = 1.0, g = 1.0, b = 0.0 },
 };
@@ -38,6 +40,7 @@ function ChatFrame_OnLoad()
     this:RegisterEvent("CHAT_MSG_WHISPER");
     this:RegisterEvent("CHAT_MSG_WHISPER_INFORM");
     this:RegisterEvent("CHAT_MSG_EMOTE");
+    this:RegisterEvent("CHAT_MSG_TEXT_EMOTE");
     this:RegisterEvent("CHAT_MSG_SYSTEM");
     this:RegisterEvent("EXECUTE_CHAT_LINE");
     this:RegisterEvent("CHAT_MSG_MONSTER_SAY");
@@ -85,6 +88,10 @@ function ChatEdit_ParseText(line)
         if ( kind == "WHISPER" ) then
             _, _, target, text = string.find(rest, "^(%S+)%s*(.*)$");
         end
+    elseif ( command ) then
+        -- Any other command is a text emote's name, its rest the target's.
+        DoEmote(string.upper(string.sub(command, 2)), rest);
+        return true;
     end
     if ( text and text ~= "" and (kind ~= "WHISPER" or target) ) then
         SendChatMessage(text, kind, nil, target);

@@ -1,8 +1,10 @@
--- The game's tooltip: the unit under the mouse in the world, above the
--- backpack's corner.
+-- The game's tooltip: the unit or game object under the mouse in the world,
+-- above the backpack's corner (the game fills an object's lines itself once
+-- the tooltip has its place).
 
 function GameTooltip_OnLoad()
     this:RegisterEvent("UPDATE_MOUSEOVER_UNIT");
+    this:RegisterEvent("TOOLTIP_ANCHOR_DEFAULT");
 end
 
 function GameTooltip_SetDefaultAnchor(tooltip)
@@ -15,5 +17,7 @@ function GameTooltip_OnEvent(event)
         GameTooltip_SetDefaultAnchor(GameTooltip);
         GameTooltip:SetUnit("mouseover");
         GameTooltip:Show();
+    elseif ( event == "TOOLTIP_ANCHOR_DEFAULT" ) then
+        GameTooltip_SetDefaultAnchor(GameTooltip);
     end
 end
