@@ -161,11 +161,11 @@ uint32_t EmoteTextFormat(const EmotesTextRec& rec, bool senderIsLocal, bool targ
         return 0;
     }
     if (senderIsLocal) {
-        QStrFormat(out, size, wording, target);
+        QStrFormatText(out, size, wording, target);
     } else if (targetIsLocal) {
-        QStrFormat(out, size, wording, sender);
+        QStrFormatText(out, size, wording, sender);
     } else {
-        QStrFormat(out, size, wording, sender, target);
+        QStrFormatText(out, size, wording, sender, target);
     }
     return Cut(out, size);
 }
