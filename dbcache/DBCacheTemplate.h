@@ -23,7 +23,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 
 #include "base/Quarn.h"
@@ -41,11 +43,45 @@ struct DBCACHECALLBACK : public TQLinkedNode<DBCACHECALLBACK> {
     void* m_userData;  // passed back unchanged
 };
 
+// What makes two waiting callbacks the same: one is queued once.
+struct DBCACHEWAITER {
+    DBCACHECALLBACKFN callback;
+    uint64_t guid;
+    void* userData;
+    bool operator==(const DBCACHEWAITER&) const = default;
+};
+struct DBCACHEWAITERHASH {
+    size_t operator()(const DBCACHEWAITER& w) const {
+        uint64_t h = w.guid * 0x9E3779B97F4A7C15ull;
+        h ^= reinterpret_cast<uintptr_t>(w.userData) + (h << 6) + (h >> 2);
+        h ^= reinterpret_cast<uintptr_t>(w.callback) + (h << 6) + (h >> 2);
+        return size_t(h);
+    }
+};
+// The waiting callbacks of an entry that has many: the duplicate rule asks
+// it instead of walking the list (an entry many objects wait on, such as an
+// item record every copy of the item asks for, would cost a walk per ask).
+using DBCACHEWAITERS = std::unordered_set<DBCACHEWAITER, DBCACHEWAITERHASH>;
+
 // One cache entry: the record inside it, its key and state, and its callbacks.
 template <class T, class K, class KEY>
 class DBCACHEHASH : public TQHashObject<DBCACHEHASH<T, K, KEY>, KEY> {
 public:
-    ~DBCACHEHASH() { m_callbacks.Clear(); }
+    ~DBCACHEHASH() { ClearCallbacks(); }
+
+    // Frees every waiting callback.
+    void ClearCallbacks() {
+        m_callbacks.Clear();
+        m_waiterCount = 0;
+        m_waiters.reset();
+    }
+    // Takes a callback off the waiting list (the caller frees it).
+    void Forget(DBCACHECALLBACK* cb) {
+        --m_waiterCount;
+        if (m_waiters != nullptr) {
+            m_waiters->erase(DBCACHEWAITER{cb->m_callback, cb->m_guid, cb->m_userData});
+        }
+    }
 
     T m_record;
     K m_id;
@@ -57,6 +93,8 @@ public:
     bool m_discard;                       // freed (not parked) when the pass ends
     uint32_t m_busy;                      // callback passes running on this entry
     uint64_t m_queryGuid;                 // the first requester's GUID, for a resend
+    uint32_t m_waiterCount;               // callbacks on m_callbacks
+    std::unique_ptr<DBCACHEWAITERS> m_waiters;  // them, once they are many
 };
 
 // Sends a finished query; true when a world connection took it.
@@ -292,6 +330,7 @@ void DBCache<T, K, KEY>::CancelCallback(K key, DBCACHECALLBACKFN callback, void*
     DBCACHECALLBACK* cb = e->m_callbacks.Head();
     while (cb != nullptr) {
         if (cb->m_callback == callback && cb->m_userData == userData) {
+            e->Forget(cb);
             cb = e->m_callbacks.DeleteNode(cb);
         } else {
             cb = e->m_callbacks.Next(cb);
@@ -508,11 +547,27 @@ typename DBCache<T, K, KEY>::Entry* DBCache<T, K, KEY>::NewEntry(K key) {
 // Appends a callback unless an identical one is already waiting.
 template <class T, class K, class KEY>
 void DBCache<T, K, KEY>::Queue(Entry* e, DBCACHECALLBACKFN callback, const uint64_t& guid, void* userData) {
-    for (DBCACHECALLBACK* cb = e->m_callbacks.Head(); cb != nullptr; cb = e->m_callbacks.Next(cb)) {
-        if (cb->m_callback == callback && cb->m_userData == userData && cb->m_guid == guid) {
-            return;
+    // A short list is walked; past that the entry keeps a set of its waiters.
+    constexpr uint32_t kWalked = 8;
+    const DBCACHEWAITER waiter{callback, guid, userData};
+    if (e->m_waiters == nullptr && e->m_waiterCount >= kWalked) {
+        e->m_waiters = std::make_unique<DBCACHEWAITERS>();
+        for (DBCACHECALLBACK* cb = e->m_callbacks.Head(); cb != nullptr; cb = e->m_callbacks.Next(cb)) {
+            e->m_waiters->insert(DBCACHEWAITER{cb->m_callback, cb->m_guid, cb->m_userData});
         }
     }
+    if (e->m_waiters != nullptr) {
+        if (!e->m_waiters->insert(waiter).second) {
+            return;
+        }
+    } else {
+        for (DBCACHECALLBACK* cb = e->m_callbacks.Head(); cb != nullptr; cb = e->m_callbacks.Next(cb)) {
+            if (cb->m_callback == callback && cb->m_userData == userData && cb->m_guid == guid) {
+                return;
+            }
+        }
+    }
+    ++e->m_waiterCount;
     DBCACHECALLBACK* cb = e->m_callbacks.NewNode(LINK_BEFORE, 0, 0);
     cb->m_callback = callback;
     cb->m_guid = guid;
@@ -549,6 +604,7 @@ template <class T, class K, class KEY>
 void DBCache<T, K, KEY>::RunCallbacks(Entry* e, bool found) {
     const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(e->m_id));
     while (DBCACHECALLBACK* cb = e->m_callbacks.Head()) {
+        e->Forget(cb);
         e->m_callbacks.UnlinkNode(cb);
         cb->m_callback(id, cb->m_guid, cb->m_userData, found);
         cb->~DBCACHECALLBACK();
@@ -579,7 +635,7 @@ void DBCache<T, K, KEY>::EndPass(Entry* e) {
         return;
     }
     if (e->m_valid && !e->m_discard) {
-        e->m_callbacks.Clear();
+        e->ClearCallbacks();
         m_parked.LinkNode(e, LINK_BEFORE, nullptr);
     } else {
         this->Delete(e);

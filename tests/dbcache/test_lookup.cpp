@@ -69,6 +69,43 @@ TEST_F(Lookup, ThreeLookupsSendOneQueryAndTheReplyCallsAllThreeInOrder) {
     EXPECT_EQ(s_calls.size(), 3u);
 }
 
+// The duplicate rule holds however many wait: an ask identical in callback,
+// GUID and user data to a waiting one is dropped; a cancelled one may wait
+// again, last.
+TEST_F(Lookup, ManyWaitersKeepTheDuplicateRule) {
+    constexpr uint64_t kWaiters = 40;
+    int user = 0, other = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (uint64_t g = 1; g <= kWaiters; ++g) {
+            g_itemDBCache.GetRecord(1207, g, Record, &user);
+        }
+    }
+    g_itemDBCache.GetRecord(1207, 5, Record, &other);  // other user data: a waiter of its own
+    g_itemDBCache.CancelCallback(1207, Record, &other);
+    g_itemDBCache.GetRecord(1207, 5, Record, &other);
+    g_itemDBCache.GetRecord(1207, 5, Record, &other);
+    ASSERT_EQ(Sends().size(), 1u);
+    Body reply;
+    reply.U8(1);
+    ItemGroup(reply, 1207, "Reed Twine");
+    EXPECT_EQ(Deliver(89, reply), Read::Exactly);
+    std::vector<Call> expected;
+    for (uint64_t g = 1; g <= kWaiters; ++g) {
+        expected.push_back({1207, g, &user, true});
+    }
+    expected.push_back({1207, 5, &other, true});
+    EXPECT_EQ(s_calls, expected);
+    // Answered: the same waiters may ask again for a key asked anew.
+    s_calls.clear();
+    g_itemDBCache.Invalidate(1207);
+    for (uint64_t g = 1; g <= kWaiters; ++g) {
+        g_itemDBCache.GetRecord(1207, g, Record, &user);
+        g_itemDBCache.GetRecord(1207, g, Record, &user);
+    }
+    EXPECT_EQ(Deliver(89, reply), Read::Exactly);
+    EXPECT_EQ(s_calls.size(), kWaiters);
+}
+
 TEST_F(Lookup, KeyZeroAndMissesWithoutCallbackSendNothing) {
     EXPECT_EQ(g_creatureDBCache.GetRecord(0, 5, Record, nullptr), nullptr);
     EXPECT_EQ(g_itemDBCache.GetRecord(1207), nullptr);
