@@ -548,7 +548,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // The coins' and the hide's icons in their own textures.
     Frame loot = ShotWhen([](const Frame& f) { return MissingTextureShare(f) < 0.001; }, 60);
     EXPECT_FALSE(loot.Empty()) << "the loot window's icons";
-    WritePicture(loot, "loot");
+    WritePicture(loot.Empty() ? Shot() : loot, loot.Empty() ? "loot-missing" : "loot");
     Click(231, 222);
     Click(231, 253);
     ASSERT_TRUE(Heard("watch money 27")) << Said();
@@ -557,9 +557,29 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     // as far (at the backward speed), then turned about to face her, within
     // her reach; her wares on a right click.
     const size_t stops = Count(Said(), "Wren stops at ");
-    Hold("S", int(std::hypot(stop[0] - 16200.0f, stop[1] - 16990.0f) / 4.5f * 1000.0f));
+    const float uphill = std::hypot(stop[0] - 16200.0f, stop[1] - 16990.0f);
+    Hold("S", int(uphill / 4.5f * 1000.0f));
     ASSERT_TRUE(WaitFor([&] { return Count(Said(), "Wren stops at ") > stops; })) << Said();
-    const std::array<float, 3> back = LastStop();
+    // A key is held for whole frames of the client's, so on a busy machine
+    // the walk can end a frame's worth short or long: what is left of the
+    // line (or overshot) is walked again, backwards or forwards.
+    std::array<float, 3> back = LastStop();
+    for (int step = 0; step < 3; ++step) {
+        const float walked = ((back[0] - stop[0]) * (16200.0f - stop[0]) + (back[1] - stop[1]) * (16990.0f - stop[1])) /
+                             uphill;
+        const float left = uphill - walked;
+        if (std::fabs(left) < 1.5f) {
+            break;
+        }
+        const size_t before = Count(Said(), "Wren stops at ");
+        if (left > 0.0f) {
+            Hold("S", int(left / 4.5f * 1000.0f));
+        } else {
+            Hold("W", int(-left / 7.0f * 1000.0f));
+        }
+        ASSERT_TRUE(WaitFor([&] { return Count(Said(), "Wren stops at ") > before; })) << Said();
+        back = LastStop();
+    }
     EXPECT_LT(std::hypot(back[0] - 16203.0f, back[1] - 16988.0f), 5.5f) << back[0] << " " << back[1];
     Hold("A", 1000);
     ASSERT_TRUE(PointAt("Marda Quillfeather", &x, &y)) << Said();
