@@ -68,16 +68,23 @@ void DrawArrays(GLenum mode, int first, int count) {
     s_drawArrays(mode, first, count);
 }
 
+using ReadPixelsFn = void (*)(int, int, int, int, GLenum, GLenum, void*);
+
+// The driver's glReadPixels, looked up once through SDL; null without one.
+ReadPixelsFn ReadPixels() {
+    using GetProc = void* (*)(const char*);
+    static GetProc realGet = reinterpret_cast<GetProc>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
+    static ReadPixelsFn readPixels =
+        realGet != nullptr ? reinterpret_cast<ReadPixelsFn>(realGet("glReadPixels")) : nullptr;
+    return readPixels;
+}
+
 // The login screen's title: more than 20 yellow pixels in the strip of the
 // window from 38% to 62% across and 9% to 16% down. Yellow by its hue, not
 // its brightness: in the first frames the console's translucent band is
 // still sliding up over the screen and darkens what lies under it.
 bool TitleShown(SDL_Window* window) {
-    using ReadPixelsFn = void (*)(int, int, int, int, GLenum, GLenum, void*);
-    using GetProc = void* (*)(const char*);
-    static GetProc realGet = reinterpret_cast<GetProc>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
-    static ReadPixelsFn readPixels =
-        realGet != nullptr ? reinterpret_cast<ReadPixelsFn>(realGet("glReadPixels")) : nullptr;
+    const ReadPixelsFn readPixels = ReadPixels();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     if (readPixels == nullptr || w <= 0 || h <= 0) {
@@ -103,11 +110,7 @@ bool TitleShown(SDL_Window* window) {
 // The mean brightness (red + green + blue) of a rectangle of the window
 // given in fractions of it, from the top left.
 double Brightness(SDL_Window* window, double fx0, double fy0, double fx1, double fy1) {
-    using ReadPixelsFn = void (*)(int, int, int, int, GLenum, GLenum, void*);
-    using GetProc = void* (*)(const char*);
-    static GetProc realGet = reinterpret_cast<GetProc>(dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress"));
-    static ReadPixelsFn readPixels =
-        realGet != nullptr ? reinterpret_cast<ReadPixelsFn>(realGet("glReadPixels")) : nullptr;
+    const ReadPixelsFn readPixels = ReadPixels();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     const int x0 = int(w * fx0), x1 = int(w * fx1), top = int(h * fy0), bottom = int(h * fy1);
