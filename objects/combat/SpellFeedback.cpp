@@ -6,7 +6,7 @@
 #include "events/Events.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
+#include "objects/combat/SpellFeedback.h"
 #include "objects/unit/UnitAnim.h"
 
 namespace {
@@ -137,7 +137,7 @@ void ProcessSpellDamageFeedback(const DEFERREDSPELLDAMAGE& record) {
     }
 }
 
-void CGPlayer_C::ProcessDeferredSpellFeedback() {
+void ShowDeferredSpellFeedback() {
     if (s_feedback.miss.target != 0) {
         DEFERREDSPELLMISS miss = s_feedback.miss;
         s_feedback.miss.target = 0;

@@ -12,7 +12,7 @@
 #include "objects/combat/CombatLog.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
-#include "objects/player/Player_C.h"
+#include "objects/combat/SpellFeedback.h"
 #include "objects/unit/UnitAnim.h"
 
 namespace {

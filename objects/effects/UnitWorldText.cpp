@@ -8,7 +8,7 @@
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/PlayerNames.h"
-#include "objects/player/Player_C.h"
+#include "objects/combat/SpellFeedback.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
 
@@ -113,11 +113,10 @@ void CGUnit_C::ShowWorldText(const ATTACKROUNDINFO* round) {
     if (round == nullptr || round->stateValues[1] != 0) {
         return;
     }
-    int isPlayer = 0;
-    if (!CGPlayer_C::IsActivePlayerOrPetOrTotem(round->attacker, &isPlayer)) {
+    bool byPlayer = false;
+    if (!IsPlayerSide(round->attacker, &byPlayer)) {
         return;
     }
-    const bool byPlayer = isPlayer != 0;
     uint32_t type = round->newVictimState < NUM_VICTIMSTATES ? kStateTexts[round->newVictimState] : kNoText;
     if (type == kNoText) {
         if (round->totalDamage != 0) {
