@@ -278,7 +278,7 @@ void CGCorpse_C::SetOrientation() {
     }
 }
 
-void CGCorpse_C::GetWorldMatrix(C44Matrix* out) const {
+void CGCorpse_C::GetWorldMatrix(C44Matrix* out) {
     if (out == nullptr) {
         return;
     }

@@ -39,7 +39,7 @@ public:
     // Averages the normals of the ground facets under the body.
     void SetOrientation();
     // The body laid on the slope.
-    void GetWorldMatrix(NVeltrax::C44Matrix* out) const;
+    void GetWorldMatrix(NVeltrax::C44Matrix* out) override;
     // 0 for a body whose texture is not ready and for bones under water.
     bool ShouldRender(uint32_t renderFlags);
     // The grey circle laid on the ground under the body.
