@@ -38,6 +38,7 @@ protected:
         --s_def->refCount;
         CMapObjDef::Purge(s_def);
         CMap::Destroy();
+        CWorldScene::Destroy();  // the world's end frees the scene's spare frusta
         ModelCacheFlush();  // no map was loaded, so no unload flushed its doodads' models
         GxDeviceTest::TearDownTestSuite();
         QFileClearHash();  // the file layer's name table lives until the program ends
