@@ -19,6 +19,7 @@ float& CWorld::tickTimeSec = MapWorldParams().tickTimeSec;
 float& CWorld::curTimeSec = MapWorldParams().curTimeSec;
 float& CWorld::gameTimeSec = MapWorldParams().gameTimeSec;
 uint32_t& CWorld::frameCnt = MapWorldParams().frameCnt;
+uint32_t CWorld::chunkCnt = 0;
 CiRect& CWorld::chunkRect = MapWorldParams().chunkRect;
 CiRect& CWorld::gbChunkRect = MapWorldParams().gbChunkRect;
 int32_t& CWorld::prepareAll = MapWorldParams().prepareAll;

@@ -187,6 +187,7 @@ public:
     static float& curTimeSec;
     static float& gameTimeSec;
     static uint32_t& frameCnt;
+    static uint32_t chunkCnt;
     static CiRect& chunkRect;
     static CiRect& gbChunkRect;
     static int32_t& prepareAll;

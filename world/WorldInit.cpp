@@ -306,6 +306,7 @@ void CWorld::Initialize() {
     }
     enables |= kStartEnables;
     frameCnt = 0;
+    chunkCnt = 0;
     prepareAll = 0;
     enableLayerCnt = 4;
     bShowSimpleDoodads = 0;
@@ -379,6 +380,7 @@ void CWorld::Destroy() {
     }
     CWorldParam::Destroy();
     CMap::Destroy();
+    CWorldScene::Destroy();
     DayNightDestroy();
     ProjectTexDestroy();
     if (shadowModGxTex != nullptr) {

@@ -26,7 +26,7 @@ struct VisibleGroup {
     CMapObjDef* def;
     uint32_t group;
     int sharedTile;
-    std::vector<CMapObjFrustum> frusta;  // in the building's space
+    std::vector<CWFrustum*> frusta;  // the scene's pool, in world space
 };
 
 struct Added {
@@ -45,9 +45,30 @@ void Push(void*) { CWorldScene::FrustumPush(); }
 void Pop(void*) { CWorldScene::FrustumPop(); }
 void Narrow(void*, const CRect& view) { CWorldScene::FrustumSet(view); }
 
-// The scene's current frustum taken into the building's space.
-CMapObjFrustum TopFrustum(const CMapObjDef* def) {
-    const CWFrustum& top = CWorldScene::Frustum();
+// The scene's current frustum, kept in a frustum of the scene's pool.
+CWFrustum* TopFrustum() {
+    CWFrustum* kept = CWorldScene::AllocFrustum();
+    *kept = CWorldScene::Frustum();
+    return kept;
+}
+
+// Gives a group's kept frusta back to the pool.
+void ReleaseGroupFrusta(VisibleGroup& v) {
+    for (CWFrustum* f : v.frusta) {
+        CWorldScene::FreeFrustum(f);
+    }
+    v.frusta.clear();
+}
+
+void ReleaseVisible() {
+    for (VisibleGroup& v : s_visible) {
+        ReleaseGroupFrusta(v);
+    }
+    s_visible.clear();
+}
+
+// A kept frustum taken into the building's space.
+CMapObjFrustum LocalFrustum(const CWFrustum& top, const CMapObjDef* def) {
     CMapObjFrustum world;
     world.planeCount = 6;
     for (int i = 0; i < 6; ++i) {
@@ -75,13 +96,13 @@ void ArriveAtGroup(uint32_t group, void* param, int sharedTile) {
     bool seen = false;
     for (VisibleGroup& v : s_visible) {
         if (v.def == def && v.group == group) {
-            v.frusta.push_back(TopFrustum(def));
+            v.frusta.push_back(TopFrustum());
             seen = true;
             break;
         }
     }
     if (!seen) {
-        s_visible.push_back(VisibleGroup{def, group, sharedTile, {TopFrustum(def)}});
+        s_visible.push_back(VisibleGroup{def, group, sharedTile, {TopFrustum()}});
     }
     CMapObjDefGroup* g = def->GetDefGroup(group);
     if (!g) {
@@ -148,7 +169,13 @@ void CWorldMapObjs::ForgetMapObjDef(CMapObjDef* def) {
         s_walked = nullptr;
     }
     std::erase_if(s_added, [def](const Added& a) { return a.def == def; });
-    std::erase_if(s_visible, [def](const VisibleGroup& v) { return v.def == def; });
+    std::erase_if(s_visible, [def](VisibleGroup& v) {
+        if (v.def != def) {
+            return false;
+        }
+        ReleaseGroupFrusta(v);
+        return true;
+    });
 }
 
 /// The placement and group that hold the camera: the nearest polygon or
@@ -205,7 +232,7 @@ void CWorldMapObjs::Cull() {
 }
 
 void CWorldMapObjs::BeginCull() {
-    s_visible.clear();
+    ReleaseVisible();
     s_extViews.clear();
     s_interiorSky = false;
     for (Added& a : s_added) {
@@ -266,12 +293,19 @@ void CWorldMapObjs::Render(const C3Vector& camPos) {
         if (CMapObjDefGroup* g = v.def->GetDefGroup(v.group)) {
             g->SelectLights(0);
         }
-        CMapObjRenderGroup(v.def->mapObj, v.group, v.sharedTile, v.frusta.data(), uint32_t(v.frusta.size()));
+        std::vector<CMapObjFrustum> local;
+        local.reserve(v.frusta.size());
+        for (const CWFrustum* f : v.frusta) {
+            local.push_back(LocalFrustum(*f, v.def));
+        }
+        CMapObjRenderGroup(v.def->mapObj, v.group, v.sharedTile, local.data(), uint32_t(local.size()));
     }
     GxXformPop(GxXform_World);
 }
 
 void CWorldMapObjs::EndFrame() { s_added.clear(); }
+
+void CWorldMapObjs::ReleaseFrusta() { ReleaseVisible(); }
 
 uint32_t CWorldMapObjs::ExtViewCount() { return uint32_t(s_extViews.size()); }
 

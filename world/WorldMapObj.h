@@ -34,6 +34,8 @@ public:
     static void EndCull();
     static void Render(const NVeltrax::C3Vector& camPos);
     static void EndFrame();
+    // Gives every frustum the visible groups keep back to the scene's pool.
+    static void ReleaseFrusta();
     // The map-object fog around the camera (after LocateViewer); 0 when the
     // camera is not in a fogged group of a building with two or more fogs.
     static int QueryCameraFog(const NVeltrax::C3Vector& camPos, SMOFog::Fogs& fogs, float& blend);

@@ -26,6 +26,8 @@ float CWorldScene::cullSmallThreshold = 0.01f;
 float CWorldScene::cullDistance = 500.0f;
 CWFrustum CWorldScene::frustumStack[FRUSTUM_STACK];
 int32_t CWorldScene::frustumIndex;
+SCENEFRUSTUMLIST CWorldScene::frustumFreeList;
+C4Plane CWorldScene::vpPlanes[4];
 uint32_t CWorldScene::nChunksRendered, CWorldScene::nDoodadsRendered, CWorldScene::nObjectsRendered;
 SCENEOBJECTHANDLER CWorldScene::entityHandler = nullptr;
 void* CWorldScene::entityHandlerParam = nullptr;
@@ -79,6 +81,13 @@ void CSortTable::Update() {
 }
 
 void CWorldScene::Initialize() {
+    static const C3Vector kSides[4] = {C3Vector(1.0f, 0.0f, 1.0f), C3Vector(-1.0f, 0.0f, 1.0f),
+                                       C3Vector(0.0f, 1.0f, 1.0f), C3Vector(0.0f, -1.0f, 1.0f)};
+    for (uint32_t i = 0; i < 4; ++i) {
+        C3Vector n = kSides[i];
+        n.Normalize();
+        vpPlanes[i] = C4Plane(n, 0.0f);
+    }
     camLiquid = 15;
     camTargEntity = nullptr;
     camPlaneXY = C4Plane();
@@ -89,6 +98,31 @@ void CWorldScene::Initialize() {
         &CWorldMapObjs::ForgetMapObjDef,
     };
     MapSetSceneFuncs(&kScene);
+}
+
+void CWorldScene::Destroy() {
+    CWorldMapObjs::ReleaseFrusta();
+    while (CWFrustum* frustum = frustumFreeList.Head()) {
+        frustumFreeList.UnlinkNode(frustum);
+        delete frustum;
+    }
+}
+
+CWFrustum* CWorldScene::AllocFrustum() {
+    CWFrustum* frustum = frustumFreeList.Head();
+    if (frustum == nullptr) {
+        frustum = new CWFrustum();
+        frustumFreeList.LinkNode(frustum, LINK_AFTER, nullptr);
+    }
+    frustumFreeList.UnlinkNode(frustum);
+    return frustum;
+}
+
+void CWorldScene::FreeFrustum(CWFrustum* frustum) {
+    if (frustum != nullptr) {
+        frustum->link.Unlink();
+        frustumFreeList.LinkNode(frustum, LINK_BEFORE, nullptr);
+    }
 }
 
 /// Start of a frame: camera, matrices, frustum corners and the map's view.

@@ -21,6 +21,7 @@ using SCENELIQUIDLIST = TQList<CChunkLiquid, TMapLink<CChunkLiquid, &CChunkLiqui
 using SCENEAREALOWLIST = TQList<CMapAreaLow, TMapLink<CMapAreaLow, &CMapAreaLow::sceneLink>>;
 using SCENEDOODADLIST = TQList<CMapDoodadDef, TMapLink<CMapDoodadDef, &CMapDoodadDef::sceneLink>>;
 using SCENEENTITYLIST = TQList<CMapEntity, TMapLink<CMapEntity, &CMapEntity::sceneLink>>;
+using SCENEFRUSTUMLIST = TQList<CWFrustum, TMapLink<CWFrustum, &CWFrustum::link>>;
 
 // The game's object handler: told each frame of every entity the scene
 // saw (event 1: visible and drawn, 2: updated but not drawn).
@@ -61,6 +62,8 @@ class CWorldScene {
 public:
     //                  interface: frame
     static void Initialize();
+    // Frees the spare frusta of the free list.
+    static void Destroy();
     static void Update(const C3Vector& camPos, const C3Vector& camTarg);
     static void PrepareRenderLiquid();
     static void Render();
@@ -101,6 +104,10 @@ public:
     static void FrustumSet(const CRect& rect);
     static bool FrustumCull(const CAaBox& box);
     static CWFrustum& Frustum() { return frustumStack[frustumIndex]; }
+    // An unlinked frustum from the free list (a new one when it is empty);
+    // FreeFrustum gives it back. The list grows to the most a frame used.
+    static CWFrustum* AllocFrustum();
+    static void FreeFrustum(CWFrustum* frustum);
 
     //                  interface: render passes
     static void RenderChunks();
@@ -131,6 +138,9 @@ public:
     static float cullDistance;
     static CWFrustum frustumStack[FRUSTUM_STACK];
     static int32_t frustumIndex;
+    static SCENEFRUSTUMLIST frustumFreeList;
+    // The side planes of clip space through the origin: -w <= x, y <= w.
+    static C4Plane vpPlanes[4];
     static uint32_t nChunksRendered, nDoodadsRendered, nObjectsRendered;
     static SCENEOBJECTHANDLER entityHandler;
     static void* entityHandlerParam;

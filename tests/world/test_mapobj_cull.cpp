@@ -38,6 +38,7 @@ protected:
         --s_def->refCount;
         CMapObjDef::Purge(s_def);
         CMap::Destroy();
+        CWorldScene::Destroy();  // the world's end frees the scene's spare frusta
         ModelCacheFlush();  // no map was loaded, so no unload flushed its doodads' models
         GxDeviceTest::TearDownTestSuite();
         QFileClearHash();  // the file layer's name table lives until the program ends
@@ -86,6 +87,29 @@ TEST_F(MapObjCullTest, ViewerInsideWalksFromItsGroup) {
     CWorldMapObjs::Render(CWorldScene::camPos);
     EXPECT_GT(g_mapObjBatchesDrawn, before);
     CWorldMapObjs::EndFrame();
+    // The kept frusta come from the scene's pool and go back to it: the same
+    // view again takes no new ones.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < CWorldMapObjs::VisibleCount(); ++i) {
+        uint32_t f = 0;
+        CWorldMapObjs::Visible(i, nullptr, nullptr, &f);
+        kept += f;
+    }
+    auto spare = [] {
+        uint32_t n = 0;
+        for (CWFrustum* f = CWorldScene::frustumFreeList.Head(); f; f = CWorldScene::frustumFreeList.Next(f)) {
+            ++n;
+        }
+        return n;
+    };
+    CWorldMapObjs::ReleaseFrusta();
+    const uint32_t pool = spare();
+    EXPECT_GT(kept, 0u);
+    EXPECT_GE(pool, kept);
+    Frame(C3Vector(4, 5, 1.6f), C3Vector(15, 5, 1.2f), true);
+    CWorldMapObjs::EndFrame();
+    CWorldMapObjs::ReleaseFrusta();
+    EXPECT_EQ(spare(), pool);
 }
 
 TEST_F(MapObjCullTest, ViewerOutsideWalksFromTheExterior) {

@@ -8,6 +8,7 @@
 
 #include "WorldFixture.h"
 #include "map/AaBspDigest.h"
+#include "world/WorldScene.h"
 
 using namespace world_test;
 
@@ -53,7 +54,39 @@ TEST_F(WorldCommands, TheEndFreesTheDigestCache) {
     EXPECT_NE(CWorld::particulate, nullptr);
 }
 
+// The scene's spare frusta: a taken one is unlinked and comes back from the
+// list once given back; the world's end frees the list.
+TEST_F(WorldCommands, FrustumPoolReusesAndTheEndFreesIt) {
+    CWFrustum* a = CWorldScene::AllocFrustum();
+    CWFrustum* b = CWorldScene::AllocFrustum();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(a->link.IsLinked());
+    EXPECT_EQ(CWorldScene::frustumFreeList.Head(), nullptr);
+    CWorldScene::FreeFrustum(a);
+    CWorldScene::FreeFrustum(b);
+    EXPECT_EQ(CWorldScene::AllocFrustum(), a);
+    EXPECT_EQ(CWorldScene::frustumFreeList.Head(), b);
+    CWorldScene::FreeFrustum(a);
+    CWorld::chunkCnt = 7;
+    CWorld::Destroy();
+    EXPECT_EQ(CWorldScene::frustumFreeList.Head(), nullptr);
+    CWorld::Initialize();
+    EXPECT_EQ(CWorld::chunkCnt, 0u);
+}
+
 TEST_F(WorldCommands, StartValues) {
+    // The four side planes of clip space, unit normals through the origin.
+    const float r = 0.70710678f;
+    const C3Vector sides[4] = {C3Vector(r, 0.0f, r), C3Vector(-r, 0.0f, r), C3Vector(0.0f, r, r),
+                               C3Vector(0.0f, -r, r)};
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(CWorldScene::vpPlanes[i].n.x, sides[i].x, 1e-6f) << i;
+        EXPECT_NEAR(CWorldScene::vpPlanes[i].n.y, sides[i].y, 1e-6f) << i;
+        EXPECT_NEAR(CWorldScene::vpPlanes[i].n.z, sides[i].z, 1e-6f) << i;
+        EXPECT_EQ(CWorldScene::vpPlanes[i].d, 0.0f) << i;
+    }
     EXPECT_EQ(CWorld::enables & 0x07100B73u, 0x07100B73u);
     EXPECT_EQ(CWorld::lodMin, 2u);
     EXPECT_EQ(CWorld::lodMax, 3u);
