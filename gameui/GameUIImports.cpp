@@ -166,6 +166,7 @@ void GameUIFillImports() {
         CGTaxiMap::SetupMap(flightMaster, node, knownMask, secondMask);
     };
     imports.closeTaxiMap = CGTaxiMap::CloseMap;
+    imports.taxiMapUnit = [] { return CGTaxiMap::m_unit; };
     imports.addChatMessage = ChatAddObjectMessage;
     imports.addTextEmote = [](uint64_t speaker, int32_t emote, const char* target) {
         CGChat::AddTextEmoteMessage(speaker, emote, target);

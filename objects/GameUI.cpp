@@ -386,6 +386,8 @@ void GameUISetupTaxiMap(uint64_t flightMaster, uint32_t node, uint64_t knownMask
 
 uint64_t GameUIGossipNpc() { return Ask<&GAMEUIIMPORTS::gossipNpc>(0); }
 
+uint64_t GameUITaxiMapUnit() { return Ask<&GAMEUIIMPORTS::taxiMapUnit>(0); }
+
 void GameUIOpenResurrectRequest(const char* name) { Call<&GAMEUIIMPORTS::openResurrectRequest>(name); }
 
 void GameUIDisplayItemText(uint64_t item, int translated) { Call<&GAMEUIIMPORTS::displayItemText>(item, translated); }

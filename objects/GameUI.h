@@ -198,6 +198,8 @@ struct GAMEUIIMPORTS {
     void (*setupTaxiMap)(uint64_t flightMaster, uint32_t node, uint64_t knownMask, uint64_t secondMask) = nullptr;
     // The gossip window's NPC (default none).
     uint64_t (*gossipNpc)() = nullptr;
+    // The flight master whose flight map is open (default none).
+    uint64_t (*taxiMapUnit)() = nullptr;
     void (*openResurrectRequest)(const char* name) = nullptr;
     void (*displayItemText)(uint64_t item, int translated) = nullptr;
     void (*targetNearestEnemy)(int flag) = nullptr;
@@ -426,6 +428,7 @@ bool GameUIIsQuestExpired(int32_t questId);
 uint32_t GameUIPluralIndex(int32_t count);
 void GameUISetTrainer(uint64_t trainer, int32_t type);
 void GameUISetupTaxiMap(uint64_t flightMaster, uint32_t node, uint64_t knownMask, uint64_t secondMask);
+uint64_t GameUITaxiMapUnit();
 uint64_t GameUIGossipNpc();
 void GameUIOpenResurrectRequest(const char* name);
 void GameUIDisplayItemText(uint64_t item, int translated);

@@ -19,6 +19,7 @@
 #include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
+#include "worldframe/maps/TaxiMap.h"
 #include "ui/FrameScript.h"
 
 namespace {
@@ -283,6 +284,8 @@ void PanelsCloseWindowsOf(uint64_t old) {
         CGQuestInfo::CloseQuest();
     } else if (CGMerchantInfo::Merchant() == old) {
         CGMerchantInfo::CloseMerchant();
+    } else if (CGTaxiMap::m_unit == old) {
+        CGTaxiMap::CloseMap();
     } else if (CGClassTrainer::Trainer() == old) {
         CGClassTrainer::SetTrainer(0, 0);
     } else if (CGBankInfo::Banker() == old) {

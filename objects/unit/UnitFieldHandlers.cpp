@@ -410,6 +410,10 @@ void CGUnit_C::NPCFlagChanged(uint32_t previous) {
         if ((flags & 0x8) && player != nullptr && UnitReaction(player) >= 2) {
             SendGUID(CMSG_TAXINODE_STATUS_QUERY, GetGUID());
         }
+        // A unit that stops being a flight master closes its flight map.
+        if (!(flags & 0x8) && GetGUID() != 0 && GameUITaxiMapUnit() == GetGUID()) {
+            GameUICloseTaxiMap();
+        }
     }
     if ((changed & 0x80) && !(flags & 0x80) && GameUIBanker() == GetGUID()) {
         GameUISetBanker(0);

@@ -132,7 +132,8 @@ std::vector<ENTRY> GameUIEntries() {
             {"namePlateUpdateLevel", g.namePlateUpdateLevel != nullptr},
             {"setPingPosition", g.setPingPosition != nullptr},
             {"setupTaxiMap", g.setupTaxiMap != nullptr},
-            {"closeTaxiMap", g.closeTaxiMap != nullptr}};
+            {"closeTaxiMap", g.closeTaxiMap != nullptr},
+            {"taxiMapUnit", g.taxiMapUnit != nullptr}};
 }
 
 std::vector<ENTRY> UnitNameEntries() {

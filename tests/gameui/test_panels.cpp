@@ -14,6 +14,7 @@
 #include "gameui/GameUIInternal.h"
 #include "gameui/chat/ChatInternal.h"
 #include "gameui/panels/LootButton.h"
+#include "worldframe/maps/TaxiMap.h"
 #include "ui/CSimpleTexture.h"
 #include "ui/CSimpleTop.h"
 #include "tools/dbc/DBCImage.h"
@@ -191,6 +192,11 @@ TEST_F(Panels, InteractionKeepsItsWindowAtExactlyItsReach) {
     PanelsSetInteractTarget(0xF130000000009999ull, 100.0f);
     PanelsUpdateInteractTarget();
     EXPECT_EQ(PanelsInteractTarget(), 0u);
+    // A flight map open on the target closes with the interaction.
+    PanelsSetInteractTarget(kVendor, 4.0f);
+    CGTaxiMap::m_unit = kVendor;
+    PanelsCloseInteraction();
+    EXPECT_EQ(CGTaxiMap::m_unit, 0u);
 }
 
 TEST_F(Panels, MoneySplitsIntoItsCoins) {

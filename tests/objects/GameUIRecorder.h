@@ -200,6 +200,7 @@ public:
             Line("taxiMap %llx %u %llx %llx", U(g), node, U(a), U(b));
         };
         imports.gossipNpc = [] { return s_current->gossip; };
+        imports.taxiMapUnit = [] { return s_current->taxiMap; };
         imports.openResurrectRequest = [](const char* name) { Line("resurrect %s", name); };
         imports.displayItemText = [](uint64_t g, int t) { Line("itemText %llx %d", U(g), t); };
         imports.targetNearestEnemy = [](int) {
@@ -306,6 +307,7 @@ public:
     // quest givers, trainers, taxis and other requests
     int32_t expiredQuest = 0;
     uint64_t gossip = 0;
+    uint64_t taxiMap = 0;  // the flight map's flight master
     uint64_t nearestEnemy = 0;
     bool hasControl = true;
     uint64_t itemTextItem = 0;

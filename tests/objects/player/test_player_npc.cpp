@@ -153,6 +153,24 @@ TEST_F(PlayerNpc, TaxiNodesOpenTheMapOrListTheKnownNodes) {
     EXPECT_EQ(PlayerTaxiNodes().knownMask, 0x8000000000000007ull);
 }
 
+TEST_F(PlayerNpc, AUnitThatStopsBeingAFlightMasterClosesItsMap) {
+    MakeUnit(kFlightMaster, 0x9);
+    MakeUnit(kOtherTrainer, 0x8);
+    Take();
+    m_ui->taxiMap = kFlightMaster;
+    auto flags = [&](uint64_t guid, uint32_t value) {
+        CGUnit_C* unit = static_cast<CGUnit_C*>(OBJECT_PTR(guid));
+        const uint32_t previous = unit->m_unit[UNIT_NPC_FLAGS];
+        unit->m_unit[UNIT_NPC_FLAGS] = value;
+        unit->NPCFlagChanged(previous);
+        return Take();
+    };
+    // Another flag going, or another flight master going, leave the map open.
+    EXPECT_TRUE(flags(kFlightMaster, 0x8).empty());
+    EXPECT_TRUE(flags(kOtherTrainer, 0).empty());
+    EXPECT_EQ(flags(kFlightMaster, 0), std::vector<std::string>{"closeTaxiMap"});
+}
+
 TEST_F(PlayerNpc, TheSpiritHealerAsksAGhostToConfirmTheLoss) {
     MakeUnit(kHealer, 0x20);
     SetPlayerWord("PLAYER_NEXT_LEVEL_XP", 1990);
