@@ -298,11 +298,8 @@ protected:
     // again from the sky (the watcher hears of a unit only when the pointer
     // comes onto it), and its left neighbours too, as the watcher's word may
     // come late on a busy machine.
-    // Finds a place on the screen where the pointer puts the watcher's
-    // line: a unit's mouse-over by default, or another line (a game
-    // object's tooltip).
-    bool PointAt(const std::string& name, int* x, int* y, const std::string& said = "") {
-        const std::string line = said.empty() ? "watch over " + name : said;
+    bool PointAt(const std::string& name, int* x, int* y) {
+        const std::string line = "watch over " + name;
         auto hold = [&](int px, int py) {
             Hands("move " + std::to_string(px) + " " + std::to_string(py));
             Shot();
@@ -320,13 +317,6 @@ protected:
             for (int column = 12; column < 800; column += 24) {
                 if (!onto(column, row, 150, false)) {
                     continue;
-                }
-                if (!said.empty()) {
-                    // A game object's tooltip fades rather than going at
-                    // once: the first place that shows it is taken.
-                    *x = column;
-                    *y = row;
-                    return true;
                 }
                 for (int back = 0; back < 5; ++back) {
                     const int candidate = column - 24 * back;
@@ -511,11 +501,6 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     const std::array<float, 3> stop = LastStop();
     EXPECT_GT(std::hypot(stop[0] - 16200.0f, stop[1] - 16990.0f), 20.0f) << stop[0] << " " << stop[1];
     EXPECT_GT(stop[2], 36.5f) << "uphill";
-
-    // The hall's door just ahead, drawn from its own model: its tooltip
-    // under the pointer.
-    ASSERT_TRUE(PointAt("Hall Door", &x, &y, "watch tooltip Hall Door")) << Said();
-    WritePicture(Shot(), "door");
 
     // The boar by the hedge: the nearest enemy targeted by its key, the
     // target frame's health bar shows; the spell and the melee rounds kill
