@@ -16,6 +16,7 @@
 #include "platform/Audio.h"
 
 #include "platform/Clipboard.h"
+#include "platform/Joystick.h"
 #include "platform/MessageBox.h"
 #include "platform/StackCrawl.h"
 #include "platform/AppLoop.h"

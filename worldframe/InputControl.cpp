@@ -8,6 +8,7 @@
 #include <lua.hpp>
 
 #include "base/Bytes.h"
+#include "base/os/System.h"
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "objects/Objects.h"
@@ -65,8 +66,80 @@ void Tutorial(uint32_t which) {
 
 int Sign(int d) { return d > 0 ? 1 : 0; }
 
-bool JoystickCallback(CVar*, const char*, const char*, void*) {
-    // The platform layer offers no joystick: the joystick path stays idle.
+// Joystick state: the open handle, the last buttons, the look rates, the
+// turn rate and the throttle speed.
+struct JoystickState {
+    int handle = -1;
+    int buttons = 0;
+    float lookX = 0.0f;
+    float lookY = 0.0f;
+    float turnRate = 0.0f;
+    float speed = 0.0f;
+};
+JoystickState s_joystick;
+
+constexpr int kTurnDeadZone = 8191;
+constexpr int kAxisMax = 32767;
+
+// Look speed by axis deflection: row n starts at 2048 n - 1 (row 0 at 0);
+// rows 0 to 3 stand still, row n beyond has x (n - 3) * 0.5 * 512 / 6 and
+// y (n - 3) * 0.5 * 192 / 6.
+struct LookSpeedRow {
+    int threshold;
+    float x;
+    float y;
+};
+constexpr LookSpeedRow LookRow(int n) {
+    return LookSpeedRow{n == 0 ? 0 : 2048 * n - 1, n < 4 ? 0.0f : float(n - 3) * 0.5f * 512.0f / 6.0f,
+                        n < 4 ? 0.0f : float(n - 3) * 0.5f * 192.0f / 6.0f};
+}
+constexpr LookSpeedRow kLookSpeed[16] = {LookRow(0),  LookRow(1),  LookRow(2),  LookRow(3),
+                                         LookRow(4),  LookRow(5),  LookRow(6),  LookRow(7),
+                                         LookRow(8),  LookRow(9),  LookRow(10), LookRow(11),
+                                         LookRow(12), LookRow(13), LookRow(14), LookRow(15)};
+
+const LookSpeedRow& LookSpeedFor(int magnitude) {
+    int row = 0;
+    for (int n = 1; n < 16; ++n) {
+        if (kLookSpeed[n].threshold <= magnitude) {
+            row = n;
+        }
+    }
+    return kLookSpeed[row];
+}
+
+// `current` moved towards `target` by at most `step`.
+float Approach(float current, float target, float step) {
+    if (target > current + step) {
+        return current + step;
+    }
+    if (target < current - step) {
+        return current - step;
+    }
+    return target;
+}
+
+int Magnitude(int v) { return v < 0 ? (v < -kAxisMax ? kAxisMax : -v) : v; }
+
+CGUnit_C* ActivePlayer() {
+    if (ClntObjMgrGetCurrent() == nullptr) {
+        return nullptr;
+    }
+    const uint64_t guid = ClntObjMgrGetActivePlayer();
+    CGObject_C* object = guid != 0 ? OBJECT_PTR(guid) : nullptr;
+    return object != nullptr && object->IsA(TYPE_UNIT) ? static_cast<CGUnit_C*>(object) : nullptr;
+}
+
+bool JoystickCallback(CVar*, const char*, const char* value, void*) {
+    if (value == nullptr || value[0] != '1') {
+        if (s_joystick.handle != -1) {
+            OsCloseJoystick(s_joystick.handle);
+        }
+        s_joystick = JoystickState{};
+    } else if (s_joystick.handle == -1) {
+        s_joystick = JoystickState{};
+        s_joystick.handle = OsOpenJoystick(0);
+    }
     return true;
 }
 
@@ -82,6 +155,10 @@ void InputControlInitialize() {
 }
 
 void InputControlDestroy() {
+    if (s_joystick.handle != -1) {
+        OsCloseJoystick(s_joystick.handle);
+    }
+    s_joystick = JoystickState{};
     delete s_inputControl;
     s_inputControl = nullptr;
 }
@@ -331,7 +408,97 @@ void CGInputControl::OnMouseMoveRel(const CMouseEvent& event) {
     }
 }
 
-void CGInputControl::OnUpdate(float) {}
+void CGInputControl::OnUpdate(float seconds) {
+    if (s_joystick.handle == -1) {
+        return;
+    }
+    CGUnit_C* player = ActivePlayer();
+    if (player == nullptr) {
+        return;
+    }
+    if (!std::isfinite(seconds)) {
+        seconds = 0.0f;
+    }
+    const uint32_t now = Now();
+    const int handle = s_joystick.handle;
+
+    // 1. Buttons: the first holds turn-or-action (mouse look), the second
+    // moves forward.
+    const int buttons = OsGetButtonState(handle);
+    if (buttons != s_joystick.buttons) {
+        const int changed = buttons ^ s_joystick.buttons;
+        const struct {
+            int button;
+            uint32_t bit;
+        } map[] = {{0x1, INPUTCONTROL_TURNORACTION}, {0x2, INPUTCONTROL_FORWARD}};
+        for (const auto& entry : map) {
+            if (!(changed & entry.button)) {
+                continue;
+            }
+            const int moved = (buttons & entry.button) ? SetControlBit(entry.bit) : UnsetControlBit(entry.bit, 0);
+            if (moved) {
+                UpdatePlayer(now, 1);
+            }
+        }
+        s_joystick.buttons = buttons;
+    }
+
+    if (buttons & 0x1) {
+        // 2. Looking around with the stick.
+        float* rates[2] = {&s_joystick.lookX, &s_joystick.lookY};
+        for (int axis = 0; axis < 2; ++axis) {
+            const int v = OsGetAxisState(handle, axis);
+            const LookSpeedRow& row = LookSpeedFor(Magnitude(v));
+            float target = seconds * (axis == 0 ? row.x : row.y);
+            if (v < 0) {
+                target = -target;
+            }
+            *rates[axis] = Approach(*rates[axis], target, 1.0f);
+        }
+        if (CGCamera* camera = Camera()) {
+            camera->UpdateFreeLookFacing(s_joystick.lookX, -s_joystick.lookY);
+        }
+    } else {
+        // 3. Turning from the x axis past the dead zone.
+        const int v = OsGetAxisState(handle, 0);
+        const int magnitude = Magnitude(v);
+        if (magnitude > kTurnDeadZone) {
+            const float rate = kPi * float(magnitude - kTurnDeadZone) / float(kAxisMax - kTurnDeadZone);
+            if (std::fabs(s_joystick.turnRate - rate) >= kEpsilon) {
+                s_joystick.turnRate = Approach(s_joystick.turnRate, rate, 0.31415927f);
+                player->OnTurnRateChangeCheat(now, rate);
+            }
+            const uint32_t clear = v > 0 ? INPUTCONTROL_TURNLEFT : INPUTCONTROL_TURNRIGHT;
+            const uint32_t set = v > 0 ? INPUTCONTROL_TURNRIGHT : INPUTCONTROL_TURNLEFT;
+            if (UnsetControlBit(clear, 0)) {
+                UpdatePlayer(now, 1);
+            }
+            if (SetControlBit(set)) {
+                UpdatePlayer(now, 1);
+            }
+        } else if (s_joystick.turnRate != 0.0f) {
+            s_joystick.turnRate = 0.0f;
+            player->OnTurnRateChangeCheat(now, kPi);
+            // The turn stops with its bits, not on the next key.
+            if (UnsetControlBit(INPUTCONTROL_TURNLEFT | INPUTCONTROL_TURNRIGHT, 0)) {
+                UpdatePlayer(now, 1);
+            }
+        }
+    }
+
+    // 4. Throttle: pulled back (negative) runs up to 30 yards a second.
+    const int throttle = OsGetAxisState(handle, 2);
+    if (throttle < 0) {
+        const float speed = 30.0f * float(Magnitude(throttle)) / float(kAxisMax);
+        if (std::fabs(s_joystick.speed - speed) >= kEpsilon) {
+            s_joystick.speed = Approach(s_joystick.speed, speed, 0.5f);
+            player->OnAllSpeedChangeCheat(now, speed);
+        }
+    } else if (s_joystick.speed != 0.0f) {
+        s_joystick.speed = 0.0f;
+        player->OnAllSpeedChangeCheat(now, 7.5f);
+    }
+}
 
 float CalculateFacingTo(const C3Vector& from, const C3Vector& to) {
     const C3Vector d = to - from;

@@ -305,27 +305,18 @@ int OsClipboardPutString(const char* text) {
 // ---------------------------------------------------------------------------
 // Joysticks
 
-/// No joystick: -1.
-int OsOpenJoystick(int joystick) {
-    (void)joystick;
-    return -1;
-}
+/// The joystick at `joystick` (0 the first attached) as a handle; -1 when
+/// there is none.
+int OsOpenJoystick(int joystick) { return PlatformJoystickOpen(joystick); }
 
-/// Nothing to close.
-void OsCloseJoystick(int joystick) { (void)joystick; }
+/// Closes a handle from OsOpenJoystick; an unknown one is ignored.
+void OsCloseJoystick(int joystick) { PlatformJoystickClose(joystick); }
 
-/// No joystick buttons.
-int OsGetButtonState(int button) {
-    (void)button;
-    return 0;
-}
+/// The held buttons as a mask (bit 1 the first button, bit 2 the second).
+int OsGetButtonState(int joystick) { return int(PlatformJoystickButtons(joystick)); }
 
-/// No joystick axes.
-int OsGetAxisState(int joystick, int axis) {
-    (void)joystick;
-    (void)axis;
-    return 0;
-}
+/// Axis 0 x, 1 y, 2 throttle, from -32767 to 32767; 0 when unknown.
+int OsGetAxisState(int joystick, int axis) { return PlatformJoystickAxis(joystick, axis); }
 
 // ---------------------------------------------------------------------------
 // Network address

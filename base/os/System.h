@@ -4,7 +4,7 @@
 // The remaining small services of the OS layer: facts about the machine for
 // the hardware report and the login, the modal message box, the game
 // window's bookkeeping, debug output, plain-text clipboard access, joystick
-// entry points that report no joystick, the network address builder and
+// access (SDL's joysticks), the network address builder and
 // opening a web page in the user's browser.
 //
 // Message boxes and the clipboard need a display. Headless (or when the
@@ -84,10 +84,11 @@ char* OsClipboardGetString();
 void OsClipboardFreeString(char* buffer);
 int OsClipboardPutString(const char* text);
 
-// Joysticks: none
+// Joysticks: a handle, or -1 without a device; buttons as a mask (0x1 the
+// first), axes 0 x, 1 y, 2 throttle in -32767..32767
 int OsOpenJoystick(int joystick);
 void OsCloseJoystick(int joystick);
-int OsGetButtonState(int button);
+int OsGetButtonState(int joystick);
 int OsGetAxisState(int joystick, int axis);
 
 // Network address record

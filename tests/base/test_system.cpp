@@ -69,9 +69,11 @@ TEST(OsSystem, WindowBookkeepingAndJoysticks) {
     EXPECT_EQ(rect.right, 640);
     OsSetDefaultWindowRectCallback(nullptr);
 
+    // With no device attached: no handle, and reads of one give nothing.
     EXPECT_EQ(OsOpenJoystick(0), -1);
-    EXPECT_EQ(OsGetButtonState(1), 0);
+    EXPECT_EQ(OsGetButtonState(0), 0);
     EXPECT_EQ(OsGetAxisState(0, 1), 0);
+    OsCloseJoystick(-1);
 }
 
 TEST(OsSystem, NetAddrIsAnIpv4SocketAddress) {

@@ -6,6 +6,7 @@
 
 #include "../app/WorldRoad.h"
 
+#include <SDL.h>
 #include <lua.hpp>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "app/ClientGame.h"
 #include "archive/Archive.h"
+#include "events/Events.h"
 #include "objects/Objects.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "worldframe/WorldFrame.h"
@@ -185,6 +187,120 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
 
     LeaveGame();
     EXPECT_EQ(CGWorldFrame::s_currentWorldFrame, nullptr) << "the game's end removed the frame it made";
+    ClientServices_Disconnect();
+}
+
+// A joystick (SDL's virtual device) opened by the "Joystick" variable and
+// polled by the world frame's layer update: the second button walks, the
+// first looks, the stick turns past its dead zone and the throttle sets
+// every speed; setting the variable back closes it.
+TEST_F(InputRoad, JoystickButtonsTurnAndThrottleDriveThePlayer) {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 20}};
+    {
+        objwrite::UpdateWriter w;
+        objwrite::Movement at;
+        at.x = 100.0f;
+        at.y = 200.0f;
+        at.z = 30.0f;
+        w.Create(4, kHero, at,
+                 objwrite::Base(kHero, 25,
+                                {{"UNIT_FIELD_HEALTH", 300}, {"UNIT_FIELD_MAXHEALTH", 300}, {"UNIT_FIELD_FLAGS", 0x8}}),
+                 1);
+        wc.replies[61] = {ServerMsg(169, w.Update())};
+    }
+    RoadServers road(wc);
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 1; }));
+    MovementSetFacetQuery(Floor);
+    auto* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(Pump([&] {
+        MovementIdleMoveUnits(nullptr, nullptr);
+        return !(hero->m_move.m_moveFlags & MOVEFLAG_FALLING) && !hero->m_move.m_moveQueue.HasEntries();
+    }));
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->SetTarget(hero);
+    CGInputControl* control = CGInputControl::GetActive();
+    CGWorldFrame* frame = CGWorldFrame::s_currentWorldFrame;
+    ASSERT_NE(frame, nullptr);
+
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 2, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    CVar* joystick = CVar::Lookup("Joystick");
+    ASSERT_NE(joystick, nullptr);
+    joystick->Set("1", true, false, false);
+    ASSERT_NE(SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device)), nullptr)
+        << "the variable opened the joystick";
+    // Our own reference drives the device, so it outlives the client's.
+    SDL_Joystick* sdl = SDL_JoystickOpen(device);
+    ASSERT_NE(sdl, nullptr);
+    auto poll = [&] { frame->OnLayerUpdate(0.05f); };
+
+    SDL_JoystickSetVirtualButton(sdl, 1, SDL_PRESSED);
+    poll();
+    EXPECT_EQ(control->m_controlBits, uint32_t(INPUTCONTROL_FORWARD | INPUTCONTROL_MOVING));
+    EXPECT_EQ(Queued(hero), std::vector<int32_t>{PMOVE_EVT_START_FORWARD});
+    SDL_JoystickSetVirtualButton(sdl, 1, SDL_RELEASED);
+    poll();
+    EXPECT_EQ(control->m_controlBits, 0u);
+
+    // Turning: inside the dead zone nothing; past it the rate grows with
+    // the deflection; back inside it the turn ends at the usual rate.
+    const float pi = 3.14159265f;
+    SDL_JoystickSetVirtualAxis(sdl, 0, 8000);
+    poll();
+    EXPECT_EQ(control->m_controlBits, 0u) << "dead zone";
+    SDL_JoystickSetVirtualAxis(sdl, 0, -20479);
+    poll();
+    EXPECT_EQ(control->m_controlBits & (INPUTCONTROL_TURNLEFT | INPUTCONTROL_TURNRIGHT), uint32_t(INPUTCONTROL_TURNLEFT));
+    EXPECT_NEAR(hero->m_move.m_turnRate, pi / 2, 1e-4);
+    SDL_JoystickSetVirtualAxis(sdl, 0, 0);
+    poll();
+    EXPECT_EQ(control->m_controlBits & (INPUTCONTROL_TURNLEFT | INPUTCONTROL_TURNRIGHT), 0u);
+    EXPECT_NEAR(hero->m_move.m_turnRate, pi, 1e-4);
+    SDL_JoystickSetVirtualAxis(sdl, 0, 26623);
+    poll();
+    EXPECT_EQ(control->m_controlBits & (INPUTCONTROL_TURNLEFT | INPUTCONTROL_TURNRIGHT), uint32_t(INPUTCONTROL_TURNRIGHT));
+    EXPECT_NEAR(hero->m_move.m_turnRate, pi * 0.75f, 1e-4);
+    SDL_JoystickSetVirtualAxis(sdl, 0, 0);
+    poll();
+
+    // Throttle pulled back: every speed follows it; released: 7.5.
+    SDL_JoystickSetVirtualAxis(sdl, 2, -32767);
+    poll();
+    EXPECT_FLOAT_EQ(hero->m_move.m_runSpeed, 30.0f);
+    EXPECT_FLOAT_EQ(hero->m_move.m_walkSpeed, 30.0f);
+    EXPECT_FLOAT_EQ(hero->m_move.m_swimSpeed, 30.0f);
+    SDL_JoystickSetVirtualAxis(sdl, 2, 0);
+    poll();
+    EXPECT_FLOAT_EQ(hero->m_move.m_runSpeed, 7.5f);
+
+    // The first button looks around: the stick now moves the camera.
+    SDL_JoystickSetVirtualButton(sdl, 0, SDL_PRESSED);
+    SDL_JoystickSetVirtualAxis(sdl, 0, 32767);
+    poll();
+    EXPECT_TRUE(control->m_controlBits & INPUTCONTROL_TURNORACTION);
+    EXPECT_TRUE(camera->IsFreeLook());
+    EXPECT_EQ(control->m_controlBits & (INPUTCONTROL_TURNLEFT | INPUTCONTROL_TURNRIGHT), 0u) << "no turn while looking";
+    SDL_JoystickSetVirtualButton(sdl, 0, SDL_RELEASED);
+    SDL_JoystickSetVirtualAxis(sdl, 0, 0);
+    poll();
+
+    // Switched off: the device is closed and its buttons no longer reach us.
+    joystick->Set("0", true, false, false);
+    SDL_JoystickSetVirtualButton(sdl, 1, SDL_PRESSED);
+    poll();
+    EXPECT_EQ(control->m_controlBits & INPUTCONTROL_FORWARD, 0u);
+
+    SDL_JoystickClose(sdl);
+    SDL_JoystickDetachVirtual(device);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    LeaveGame();
     ClientServices_Disconnect();
 }
 
