@@ -713,11 +713,13 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     uint32_t blockCount = c.U32();
     uint8_t firstPassFlag = c.U8();
     // Only the outermost message keeps notes (a handler may apply another),
-    // and only for a message of at most 65,536 blocks (and no more blocks
-    // than bytes).
+    // and only for a block count the message's bytes can hold: the smallest
+    // block (type, GUID and an empty mask) takes 10 bytes, so the notes
+    // never outgrow the message itself. A larger claim fails the check.
     static std::vector<BlockNote> notes;
     static uint32_t depth = 0;
-    std::vector<BlockNote>* mine = depth == 0 && blockCount <= 65536 && blockCount <= c.Left() ? &notes : nullptr;
+    constexpr size_t kSmallestBlock = 10;
+    std::vector<BlockNote>* mine = depth == 0 && blockCount <= c.Left() / kSmallestBlock ? &notes : nullptr;
     if (mine != nullptr) {
         mine->assign(blockCount, BlockNote{nullptr, nullptr, nullptr, 0, 0, NUM_CLIENT_OBJECT_TYPES, false});
     }

@@ -176,8 +176,32 @@ int CGObject_C::UpdateAttachmentLoadStatus() {
     return 1;
 }
 
+namespace {
+
+// The fade's clock, read once a frame: every object drawn in one presented
+// frame at one event time shares the first one's reading, so the pass over many
+// units reads the clock once, not once per unit.
+uint32_t FadeClock(uint32_t eventNow) {
+    static bool s_have = false;
+    static uint32_t s_frame = 0;
+    static uint32_t s_event = 0;
+    static uint32_t s_now = 0;
+    const uint32_t frame = g_theGxDevicePtr != nullptr ? GxPerfCounter(GxPerf_FrameNumber) : 0;
+    if (!s_have || frame != s_frame || eventNow != s_event) {
+        s_have = true;
+        s_frame = frame;
+        s_event = eventNow;
+        s_now = OsGetAsyncTimeMsPrecise();
+    }
+    return s_now;
+}
+
+}  // namespace
+
 /// The fade and the render-scale ease of a frame.
-void CGObject_C::PreAnimate() {
+void CGObject_C::PreAnimate() { PreAnimateAt(EventGetTime()); }
+
+void CGObject_C::PreAnimateAt(uint32_t eventNow) {
     const uint64_t guid = GetGUID();
     if (guid != 0 && guid == GameUILockedTarget() && guid != ClntObjMgrGetActivePlayer() &&
         s_selectionCircle != nullptr && s_selectionCircle->GetInt() != 0) {
@@ -190,7 +214,7 @@ void CGObject_C::PreAnimate() {
             unit->RenderDebugPathing();
         }
     }
-    uint32_t now = OsGetAsyncTimeMsPrecise();
+    const uint32_t now = FadeClock(eventNow);
     uint8_t value = m_fadeTargetAlpha;
     if (m_fadeStartTime != 0 && m_fadeDuration != 0) {
         int32_t elapsed = int32_t(now - m_fadeStartTime);

@@ -212,6 +212,9 @@ public:
 protected:
     // Creates the model from GetModelFileName (none for an empty name).
     void CreateModel(uint32_t flags);
+    // The base part of PreAnimate at the event time `eventNow`, read once
+    // by the caller.
+    void PreAnimateAt(uint32_t eventNow);
 };
 
 // The handler of OBJECT_FIELD_SCALE_X: starts the render-scale ease.

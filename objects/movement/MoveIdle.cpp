@@ -198,7 +198,11 @@ int CMovement::MoveLocalPlayer(uint32_t now, uint32_t last) {
             break;
         }
     }
-    OnMoveUpdate(m_owner, now);
+    if (m_unit != nullptr) {
+        OnUnitMoveUpdate(m_unit, now);
+    } else {
+        OnMoveUpdate(m_owner, now);
+    }
     if (std::isnan(m_position.x) || std::isnan(m_position.y) || std::isnan(m_position.z)) {
         MovementFixOutOfBoundsUnit(m_owner);
     }

@@ -15,6 +15,7 @@
 
 class CDataStore;
 class CWFacetData;
+class CGUnit_C;
 
 enum MOVEFLAGS : uint32_t {
     MOVEFLAG_FORWARD = 0x1,
@@ -209,6 +210,9 @@ public:
     float GetWorldFacing() const;
 
     const uint64_t& m_owner;
+    // The unit this record is part of (set by the unit itself); null for a
+    // standalone mover, whose end of pass goes through its owner's GUID.
+    CGUnit_C* m_unit = nullptr;
     NVeltrax::C3Vector m_position;
     float m_facing;
     float m_pitch = 0.0f;
@@ -542,6 +546,8 @@ void OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int j
 // The end of a unit's part of the pass: its world entity follows, and it
 // starts and stops swimming by the liquid depth.
 void OnMoveUpdate(uint64_t guid, uint32_t time);
+// The same for the unit a record is part of, with no look-up.
+void OnUnitMoveUpdate(CGUnit_C* unit, uint32_t time);
 // The movement record of the unit a GUID names.
 CMovement* MovementOfUnit(uint64_t guid);
 // The unit's flags say a player moves it (UNIT_FIELD_FLAGS 0x8).

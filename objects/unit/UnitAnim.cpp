@@ -489,7 +489,7 @@ void CGUnit_C::PreAnimate() {
     NamePlateUpdate();
     UpdateLockedTargetPulse(now);
     ExpireBloodSplats(now);
-    CGObject_C::PreAnimate();
+    CGObject_C::PreAnimateAt(now);
     if (IsActivePlayer()) {
         UpdateAutoTrackCursor(now);
     }

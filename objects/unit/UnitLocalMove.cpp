@@ -681,10 +681,12 @@ void OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int j
 /// active mover (and the units that swim by themselves) start and stop
 /// swimming by the liquid depth.
 void OnMoveUpdate(uint64_t guid, uint32_t time) {
-    CGUnit_C* u = UnitOf(guid);
-    if (u == nullptr) {
-        return;
+    if (CGUnit_C* u = UnitOf(guid)) {
+        OnUnitMoveUpdate(u, time);
     }
+}
+
+void OnUnitMoveUpdate(CGUnit_C* u, uint32_t time) {
     u->UpdateWorldObject();
     // Only the movers that swim by themselves need the liquid's depth.
     if (u->GetGUID() != CGUnit_C::m_activeMover && !(u->GetUnitField(UNIT_NPC_FLAGS) & 0x1000)) {

@@ -64,6 +64,7 @@ CGUnit_C::CGUnit_C(uint32_t time, const CClientObjCreate* create, const CGObject
         }
     }
     m_displayedHealth = health;
+    m_move.m_unit = this;
 }
 
 /// Clears what the unit holds; a local target is given up with the server.
