@@ -89,6 +89,24 @@ protected:
     }
 };
 
+// The world server's hero, Tamsin, standing at (100, 200, 30) with full
+// health.
+WorldServerConfig TamsinOnTheFloor() {
+    WorldServerConfig wc;
+    wc.characters = {{kHero, "Tamsin", 20}};
+    objwrite::UpdateWriter w;
+    objwrite::Movement at;
+    at.x = 100.0f;
+    at.y = 200.0f;
+    at.z = 30.0f;
+    w.Create(4, kHero, at,
+             objwrite::Base(kHero, 25,
+                            {{"UNIT_FIELD_HEALTH", 300}, {"UNIT_FIELD_MAXHEALTH", 300}, {"UNIT_FIELD_FLAGS", 0x8}}),
+             1);
+    wc.replies[61] = {ServerMsg(169, w.Update())};
+    return wc;
+}
+
 struct Row {
     const char* script;
     uint32_t bits;                // the control word afterwards
@@ -96,20 +114,7 @@ struct Row {
 };
 
 TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Tamsin", 20}};
-    {
-        objwrite::UpdateWriter w;
-        objwrite::Movement at;
-        at.x = 100.0f;
-        at.y = 200.0f;
-        at.z = 30.0f;
-        w.Create(4, kHero, at,
-                 objwrite::Base(kHero, 25,
-                                {{"UNIT_FIELD_HEALTH", 300}, {"UNIT_FIELD_MAXHEALTH", 300}, {"UNIT_FIELD_FLAGS", 0x8}}),
-                 1);
-        wc.replies[61] = {ServerMsg(169, w.Update())};
-    }
+    WorldServerConfig wc = TamsinOnTheFloor();
     RoadServers road(wc);
     m_world = &road.world;
     ASSERT_NE(EnterGame(road), nullptr);
@@ -195,20 +200,7 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
 // first looks, the stick turns past its dead zone and the throttle sets
 // every speed; setting the variable back closes it.
 TEST_F(InputRoad, JoystickButtonsTurnAndThrottleDriveThePlayer) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Tamsin", 20}};
-    {
-        objwrite::UpdateWriter w;
-        objwrite::Movement at;
-        at.x = 100.0f;
-        at.y = 200.0f;
-        at.z = 30.0f;
-        w.Create(4, kHero, at,
-                 objwrite::Base(kHero, 25,
-                                {{"UNIT_FIELD_HEALTH", 300}, {"UNIT_FIELD_MAXHEALTH", 300}, {"UNIT_FIELD_FLAGS", 0x8}}),
-                 1);
-        wc.replies[61] = {ServerMsg(169, w.Update())};
-    }
+    WorldServerConfig wc = TamsinOnTheFloor();
     RoadServers road(wc);
     m_world = &road.world;
     ASSERT_NE(EnterGame(road), nullptr);
