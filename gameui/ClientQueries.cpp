@@ -22,20 +22,11 @@ namespace {
 
 enum : uint32_t { EVENT_SCREENSHOT_SUCCEEDED = 185, EVENT_SCREENSHOT_FAILED = 186 };
 
-int PushFlag(lua_State* L, bool flag) {
-    if (flag) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
+int Script_IsShiftKeyDown(lua_State* L) { return FrameScript_PushFlag(L, EventIsKeyDown(KEY(0)) != 0); }
 
-int Script_IsShiftKeyDown(lua_State* L) { return PushFlag(L, EventIsKeyDown(KEY(0)) != 0); }
+int Script_IsControlKeyDown(lua_State* L) { return FrameScript_PushFlag(L, EventIsKeyDown(KEY(1)) != 0); }
 
-int Script_IsControlKeyDown(lua_State* L) { return PushFlag(L, EventIsKeyDown(KEY(1)) != 0); }
-
-int Script_IsAltKeyDown(lua_State* L) { return PushFlag(L, EventIsKeyDown(KEY(2)) != 0); }
+int Script_IsAltKeyDown(lua_State* L) { return FrameScript_PushFlag(L, EventIsKeyDown(KEY(2)) != 0); }
 
 int Script_GetCursorPosition(lua_State* L) {
     float x = 0.0f;
@@ -81,7 +72,7 @@ int Script_GetDate(lua_State* L) {
     return 1;
 }
 
-int Script_IsMacClient(lua_State* L) { return PushFlag(L, true); }
+int Script_IsMacClient(lua_State* L) { return FrameScript_PushFlag(L, true); }
 
 int Script_GetLocale(lua_State* L) {
     static const char* const kLocales[] = {"enUS", "koKR", "frFR", "deDE", "zhCN", "zhTW"};

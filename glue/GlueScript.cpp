@@ -34,14 +34,6 @@ bool EventsUp() {
            s_eventNames[0] != nullptr;
 }
 
-void PushYesNo(lua_State* L, bool value) {
-    if (value) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-}
-
 const char* Text(const char* key) {
     const char* text = FrameScript_GetText(key, -1, FRAMESCRIPT_GENDER_NONE);
     return text != nullptr ? text : "";
@@ -116,17 +108,17 @@ int Script_GetLastAccountName(lua_State* L) {
 }
 
 int Script_ShowTOSNotice(lua_State* L) {
-    PushYesNo(L, CGlueMgr::m_rereadTOS != 0);
+    FrameScript_PushFlag(L, CGlueMgr::m_rereadTOS != 0);
     return 1;
 }
 
 int Script_TOSRead(lua_State* L) {
-    PushYesNo(L, CGlueMgr::m_readTOS != 0);
+    FrameScript_PushFlag(L, CGlueMgr::m_readTOS != 0);
     return 1;
 }
 
 int Script_TOSAccepted(lua_State* L) {
-    PushYesNo(L, CGlueMgr::m_acceptedTOS != 0);
+    FrameScript_PushFlag(L, CGlueMgr::m_acceptedTOS != 0);
     return 1;
 }
 
@@ -163,7 +155,7 @@ int Script_DisconnectFromServer(lua_State*) {
 }
 
 int Script_IsConnectedToServer(lua_State* L) {
-    PushYesNo(L, GlueServices().isConnected());
+    FrameScript_PushFlag(L, GlueServices().isConnected());
     return 1;
 }
 
@@ -213,8 +205,8 @@ int Script_GetRealmInfo(lua_State* L) {
     lua_pushnumber(L, realm->type);
     lua_pushstring(L, realm->name);
     lua_pushnumber(L, realm->value);
-    PushYesNo(L, (realm->flags & 1) != 0);
-    PushYesNo(L, QStrCmpI(realm->name, RealmName()) == 0);
+    FrameScript_PushFlag(L, (realm->flags & 1) != 0);
+    FrameScript_PushFlag(L, QStrCmpI(realm->name, RealmName()) == 0);
     return 5;
 }
 

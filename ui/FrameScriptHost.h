@@ -121,6 +121,8 @@ T* FrameScript_GetObjectThis(lua_State* L);
 // method's usage text as the script's error when it is not so.
 void FrameScript_NeedNumbers(lua_State* L, int first, int count, const char* usage);
 void FrameScript_NeedString(lua_State* L, int index, const char* usage);
+// A script's yes or no: 1, or nil. Returns the count pushed (1).
+int FrameScript_PushFlag(lua_State* L, bool yes);
 
 //                      interface: script events
 void FrameScript_CreateEvents(const char* const* names, uint32_t count);

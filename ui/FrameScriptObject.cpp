@@ -300,6 +300,15 @@ void FrameScript_NeedString(lua_State* L, int index, const char* usage) {
     }
 }
 
+int FrameScript_PushFlag(lua_State* L, bool yes) {
+    if (yes) {
+        lua_pushnumber(L, 1);
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
 FrameScript_Object* FrameScript_GetObjectArg(lua_State* L) {
     if (lua_type(L, 1) != LUA_TTABLE) {
         FrameScript_DisplayError(L, "Attempt to find 'this' in non-table object (used '.' instead of ':' ?)");

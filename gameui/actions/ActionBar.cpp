@@ -585,15 +585,6 @@ int FlagArg(lua_State* L, int index, int fallback) {
     return StringToBOOL(lua_tostring(L, index)) ? 1 : 0;
 }
 
-int PushYes(lua_State* L, bool yes) {
-    if (yes) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
-
 int Script_GetActionTexture(lua_State* L) {
     uint32_t slot = 0;
     const char* texture = SlotArg(L, "Usage: GetActionTexture(slot)", &slot) ? CGActionBar::GetTexture(slot) : nullptr;
@@ -656,7 +647,7 @@ int Script_GetActionText(lua_State* L) {
 
 int Script_HasAction(lua_State* L) {
     uint32_t slot = 0;
-    return PushYes(L, SlotArg(L, "Usage: HasAction(slot)", &slot) && CGActionBar::GetAction(slot) != 0);
+    return FrameScript_PushFlag(L, SlotArg(L, "Usage: HasAction(slot)", &slot) && CGActionBar::GetAction(slot) != 0);
 }
 
 int Script_UseAction(lua_State* L) {
@@ -685,21 +676,21 @@ int Script_PlaceAction(lua_State* L) {
 
 int Script_IsAttackAction(lua_State* L) {
     uint32_t slot = 0;
-    return PushYes(L, SlotArg(L, "Usage: IsAttackAction(slot)", &slot) && CGActionBar::IsAttackAction(slot) != 0);
+    return FrameScript_PushFlag(L, SlotArg(L, "Usage: IsAttackAction(slot)", &slot) && CGActionBar::IsAttackAction(slot) != 0);
 }
 
 int Script_IsCurrentAction(lua_State* L) {
     uint32_t slot = 0;
-    return PushYes(L, SlotArg(L, "Usage: IsCurrentAction(slot)", &slot) && CGActionBar::IsCurrentAction(slot) != 0);
+    return FrameScript_PushFlag(L, SlotArg(L, "Usage: IsCurrentAction(slot)", &slot) && CGActionBar::IsCurrentAction(slot) != 0);
 }
 
 int Script_IsAutoRepeatAction(lua_State* L) {
     uint32_t slot = 0;
     if (!SlotArg(L, "Usage: IsAutorepeatAction(slot)", &slot)) {
-        return PushYes(L, false);
+        return FrameScript_PushFlag(L, false);
     }
     const uint32_t value = CGActionBar::GetAction(slot);
-    return PushYes(L, CGActionBar::KindOf(value) == ACTIONKIND_SPELL &&
+    return FrameScript_PushFlag(L, CGActionBar::KindOf(value) == ACTIONKIND_SPELL &&
                           CGActionBar::IdOf(value) == Spell_C_GetAutoRepeatingSpell());
 }
 
@@ -708,8 +699,8 @@ int Script_IsUsableAction(lua_State* L) {
     int notEnoughMana = 0;
     const bool usable =
         SlotArg(L, "Usage: IsUsableAction(slot)", &slot) && CGActionBar::IsUsableAction(slot, &notEnoughMana) != 0;
-    PushYes(L, usable);
-    PushYes(L, notEnoughMana != 0);
+    FrameScript_PushFlag(L, usable);
+    FrameScript_PushFlag(L, notEnoughMana != 0);
     return 2;
 }
 

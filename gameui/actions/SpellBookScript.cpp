@@ -18,15 +18,6 @@ namespace {
 
 constexpr uint32_t kNameChars = 256;
 
-int PushYes(lua_State* L, bool yes) {
-    if (yes) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
-
 int PushText(lua_State* L, const char* text) {
     if (text != nullptr && text[0] != 0) {
         lua_pushstring(L, text);
@@ -105,7 +96,7 @@ int Script_IsCurrentCast(lua_State* L) {
     uint32_t slot = 0;
     UI_SPELL_TYPE type = UI_SPELL_TYPE_SPELL;
     BookSlot(L, "IsCurrentCast", &slot, &type);
-    return PushYes(L, CGSpellBook::IsSelectedSlot(slot, type) != 0);
+    return FrameScript_PushFlag(L, CGSpellBook::IsSelectedSlot(slot, type) != 0);
 }
 
 int Script_UpdateSpells(lua_State*) {
@@ -113,7 +104,7 @@ int Script_UpdateSpells(lua_State*) {
     return 0;
 }
 
-int Script_PlayerHasSpells(lua_State* L) { return PushYes(L, CGSpellBook::NumKnownSpells() != 0); }
+int Script_PlayerHasSpells(lua_State* L) { return FrameScript_PushFlag(L, CGSpellBook::NumKnownSpells() != 0); }
 
 /// The pet type text of the player's class ("PET" without the player or
 /// its class record).
@@ -141,7 +132,7 @@ int Script_IsSpellPassive(lua_State* L) {
     UI_SPELL_TYPE type = UI_SPELL_TYPE_SPELL;
     BookSlot(L, "IsSpellPassive", &slot, &type);
     const SpellRec* rec = SpellOf(CGSpellBook::GetSpell(slot, type));
-    return PushYes(L, rec != nullptr && (rec->m_Attributes & SPELLATTR_PASSIVE) != 0);
+    return FrameScript_PushFlag(L, rec != nullptr && (rec->m_Attributes & SPELLATTR_PASSIVE) != 0);
 }
 
 int Script_GetNumShapeshiftForms(lua_State* L) {
@@ -224,8 +215,8 @@ int Script_GetShapeshiftFormInfo(lua_State* L) {
     }
     PushText(L, ActionsSpellIcon(rec->m_ID, active && rec->m_ActiveIconID != 0));
     PushText(L, rec->m_Name.Get());
-    PushYes(L, active);
-    PushYes(L, active || FormCastable(player, rec));
+    FrameScript_PushFlag(L, active);
+    FrameScript_PushFlag(L, active || FormCastable(player, rec));
     return 4;
 }
 
@@ -291,14 +282,14 @@ static_assert(sizeof kSpellBookFunctions / sizeof kSpellBookFunctions[0] == 15);
 
 // ---- spell targeting ---------------------------------------------------------
 
-int Script_SpellIsTargeting(lua_State* L) { return PushYes(L, Spell_C_IsTargeting()); }
+int Script_SpellIsTargeting(lua_State* L) { return FrameScript_PushFlag(L, Spell_C_IsTargeting()); }
 
 int Script_SpellCanTargetUnit(lua_State* L) {
     if (!lua_isstring(L, 1)) {
         luaL_error(L, "Usage: SpellCanTargetUnit(\"unit\")");
     }
     const uint64_t guid = Script_GetGUIDFromName(lua_tostring(L, 1));
-    return PushYes(L, guid != 0 && Spell_C_HandleSpriteRay(guid, false));
+    return FrameScript_PushFlag(L, guid != 0 && Spell_C_HandleSpriteRay(guid, false));
 }
 
 int Script_SpellTargetUnit(lua_State* L) {
@@ -318,23 +309,23 @@ int Script_SpellTargetText(lua_State* L) {
     if (!lua_isstring(L, 1)) {
         luaL_error(L, "Usage: SpellTargetText(\"text\")");
     }
-    return PushYes(L, Spell_C_SetStringTarget(lua_tostring(L, 1)));
+    return FrameScript_PushFlag(L, Spell_C_SetStringTarget(lua_tostring(L, 1)));
 }
 
 int Script_SpellStopTargeting(lua_State* L) {
     if (!Spell_C_IsTargeting()) {
-        return PushYes(L, false);
+        return FrameScript_PushFlag(L, false);
     }
     Spell_C_CancelSpell(true, true, SPELL_FAILED_ERROR);
-    return PushYes(L, true);
+    return FrameScript_PushFlag(L, true);
 }
 
 int Script_SpellStopCasting(lua_State* L) {
     if (Spell_C_GetModalSpell() == 0) {
-        return PushYes(L, false);
+        return FrameScript_PushFlag(L, false);
     }
     Spell_C_CancelSpell(false, true, SPELL_FAILED_ERROR);
-    return PushYes(L, true);
+    return FrameScript_PushFlag(L, true);
 }
 
 const GAMEUISCRIPTFUNCTION kSpellFunctions[] = {

@@ -251,14 +251,6 @@ int32_t FlagArg(lua_State* L, int index) {
     return 0;
 }
 
-void PushFlag(lua_State* L, bool on) {
-    if (on) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-}
-
 int Script_GetNumGuildMembers(lua_State* L) {
     lua_pushnumber(L, s_guild.showOffline != 0 ? s_guild.numMembers : s_guild.numOnline);
     return 1;
@@ -302,7 +294,7 @@ int Script_GetGuildRosterInfo(lua_State* L) {
     }
     lua_pushstring(L, m->publicNote);
     lua_pushstring(L, m->officerNote);
-    PushFlag(L, m->online != 0);
+    FrameScript_PushFlag(L, m->online != 0);
     return 10;
 }
 
@@ -368,7 +360,7 @@ int Script_GetGuildRosterSelection(lua_State* L) {
 
 template <uint32_t Mask>
 int Script_Can(lua_State* L) {
-    PushFlag(L, HasPermission(Mask));
+    FrameScript_PushFlag(L, HasPermission(Mask));
     return 1;
 }
 
@@ -397,7 +389,7 @@ int Script_SetGuildRosterShowOffline(lua_State* L) {
 }
 
 int Script_GetGuildRosterShowOffline(lua_State* L) {
-    PushFlag(L, s_guild.showOffline != 0);
+    FrameScript_PushFlag(L, s_guild.showOffline != 0);
     return 1;
 }
 
@@ -444,7 +436,7 @@ int Script_GuildControlGetRankFlags(lua_State* L) {
     const uint32_t selected = uint32_t(s_guild.selectedRank);
     const uint32_t word = selected < kMaxRanks ? s_guild.permissions[selected] : 0;
     for (uint32_t i = 0; i < kEditorRows; ++i) {
-        PushFlag(L, inGuild && (word & kEditorMasks[i]) != 0);
+        FrameScript_PushFlag(L, inGuild && (word & kEditorMasks[i]) != 0);
     }
     return int(kEditorRows);
 }

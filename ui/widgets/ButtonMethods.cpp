@@ -245,18 +245,14 @@ int Check_GetChecked(lua_State* L) {
 
 int Check_SetCheckedTexture(lua_State* L) {
     CSimpleCheckbox* box = Check(L);
-    if (lua_type(L, 2) != LUA_TSTRING) {
-        FrameScript_DisplayError(L, "Usage: SetCheckedTexture(\"texture\")");
-    }
+    FrameScript_NeedString(L, 2, "Usage: SetCheckedTexture(\"texture\")");
     box->SetCheckedTexture(lua_tostring(L, 2));
     return 0;
 }
 
 int Check_SetDisabledCheckedTexture(lua_State* L) {
     CSimpleCheckbox* box = Check(L);
-    if (lua_type(L, 2) != LUA_TSTRING) {
-        FrameScript_DisplayError(L, "Usage: SetDisabledCheckedTexture(\"texture\")");
-    }
+    FrameScript_NeedString(L, 2, "Usage: SetDisabledCheckedTexture(\"texture\")");
     box->SetDisabledCheckedTexture(lua_tostring(L, 2));
     return 0;
 }

@@ -1,6 +1,6 @@
 // The colour select: the generated wheel and value images, thumbs, the
-// colour in HSV, dragging on the wheel and the bar, its XML reader and
-// script methods.
+// colour in HSV, dragging on the wheel and the bar, its XML reader;
+// the script methods are in ColorSelectMethods.cpp.
 
 #include "ui/widgets/CSimpleColorSelect.h"
 
@@ -317,55 +317,3 @@ void CSimpleColorSelect::OnLayerHide() {
     m_valueTracking = 0;
     CSimpleFrame::OnLayerHide();
 }
-
-// ---------------------------------------------------------------------------
-// Script methods
-
-namespace {
-
-CSimpleColorSelect* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleColorSelect>(L); }
-
-float Number(lua_State* L, int index) { return lua_isnumber(L, index) ? float(lua_tonumber(L, index)) : 0.0f; }
-
-int Color_SetColorHSV(lua_State* L) {
-    This(L)->SetColorHSV(Number(L, 2), Number(L, 3), Number(L, 4));
-    return 0;
-}
-
-int Color_GetColorHSV(lua_State* L) {
-    float h = 0.0f, s = 0.0f, v = 0.0f;
-    This(L)->GetColorHSV(h, s, v);
-    lua_pushnumber(L, h);
-    lua_pushnumber(L, s);
-    lua_pushnumber(L, v);
-    return 3;
-}
-
-int Color_SetColorRGB(lua_State* L) {
-    This(L)->SetColorRGB(WidgetScriptColor(L, 2));
-    return 0;
-}
-
-int Color_GetColorRGB(lua_State* L) {
-    CImVector c = This(L)->GetColorRGB();
-    lua_pushnumber(L, double(c.r()) / 255.0);
-    lua_pushnumber(L, double(c.g()) / 255.0);
-    lua_pushnumber(L, double(c.b()) / 255.0);
-    return 3;
-}
-
-const FrameScript_Method kColorMethods[] = {
-    {"SetColorHSV", Color_SetColorHSV},
-    {"GetColorHSV", Color_GetColorHSV},
-    {"SetColorRGB", Color_SetColorRGB},
-    {"GetColorRGB", Color_GetColorRGB},
-};
-
-}  // namespace
-
-void CSimpleColorSelect::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(kColorMethods, int(sizeof kColorMethods / sizeof kColorMethods[0]),
-                                              s_scriptMethods);
-}
-
-void CSimpleColorSelect::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

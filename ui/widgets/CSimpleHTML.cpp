@@ -1,5 +1,6 @@
 // The SimpleHTML frame: parsing the document, text regions with their
-// hyperlink buttons, images, its XML reader and script methods.
+// hyperlink buttons, images, its XML reader;
+// the script methods are in HTMLMethods.cpp.
 
 #include "ui/widgets/CSimpleHTML.h"
 
@@ -277,40 +278,3 @@ void CSimpleHTML::SetTextColor(const CImVector& color) {
         style.m_changed |= 0x4;
     }
 }
-
-// ---------------------------------------------------------------------------
-// Script methods
-
-namespace {
-
-CSimpleHTML* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleHTML>(L); }
-
-// A number counts as its text; any other value empties the frame.
-int HTML_SetText(lua_State* L) {
-    CSimpleHTML* frame = This(L);
-    if (lua_type(L, 2) == LUA_TSTRING || lua_type(L, 2) == LUA_TNUMBER) {
-        frame->SetText(lua_tostring(L, 2), nullptr);
-    } else {
-        frame->ClearContent();
-    }
-    return 0;
-}
-
-int HTML_SetTextColor(lua_State* L) {
-    This(L)->SetTextColor(WidgetScriptColor(L, 2));
-    return 0;
-}
-
-const FrameScript_Method kHTMLMethods[] = {
-    {"SetText", HTML_SetText},
-    {"SetTextColor", HTML_SetTextColor},
-};
-
-}  // namespace
-
-void CSimpleHTML::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(kHTMLMethods, int(sizeof kHTMLMethods / sizeof kHTMLMethods[0]),
-                                              s_scriptMethods);
-}
-
-void CSimpleHTML::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

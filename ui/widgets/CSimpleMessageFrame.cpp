@@ -1,6 +1,7 @@
 // The message frame: rows placed from the text rectangle, messages queued
 // until the frame has one, shown into slot 0 with older ones moving up,
-// held, faded and hidden; its XML reader and its script method.
+// held, faded and hidden; and its XML reader; the script method is in
+// MessageFrameMethods.cpp.
 
 #include "ui/widgets/CSimpleMessageFrame.h"
 
@@ -263,46 +264,3 @@ void CSimpleMessageFrame::OnLayerUpdate(float elapsedSec) {
         }
     }
 }
-
-// ---------------------------------------------------------------------------
-// Script method
-
-namespace {
-
-int MessageFrame_AddMessage(lua_State* L) {
-    auto* frame = FrameScript_GetObjectThis<CSimpleMessageFrame>(L);
-    if (lua_type(L, 2) != LUA_TSTRING && lua_type(L, 2) != LUA_TNUMBER) {
-        return 0;
-    }
-    const char* text = lua_tostring(L, 2);
-    if (text == nullptr || *text == '\0') {
-        return 0;
-    }
-    CImVector color(0xFFFFFFFFu);
-    float hold = 0.0f;
-    int32_t keep = 0;
-    if (lua_isnumber(L, 3) && lua_isnumber(L, 4) && lua_isnumber(L, 5)) {
-        color = WidgetScriptColor(L, 3);
-        if (lua_isnumber(L, 7)) {
-            hold = float(lua_tonumber(L, 7));
-            if (lua_isnumber(L, 8)) {
-                keep = lua_tonumber(L, 8) >= 1.0 ? 1 : 0;
-            }
-        }
-    }
-    frame->AddMessage(text, color, hold, keep);
-    return 0;
-}
-
-const FrameScript_Method kMessageFrameMethods[] = {
-    {"AddMessage", MessageFrame_AddMessage},
-};
-
-}  // namespace
-
-void CSimpleMessageFrame::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(
-        kMessageFrameMethods, int(sizeof kMessageFrameMethods / sizeof kMessageFrameMethods[0]), s_scriptMethods);
-}
-
-void CSimpleMessageFrame::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

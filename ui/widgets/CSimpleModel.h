@@ -18,6 +18,9 @@ struct HMODEL__;
 struct HCAMERA__;
 struct CModelCreate;
 
+// Light directions and intensities shorter than this count as zero.
+constexpr float kModelFrameEpsilon = 1.0f / 4194304.0f;
+
 class CSimpleModel : public CSimpleFrame {
 public:
     enum : uint32_t {

@@ -1,5 +1,5 @@
-// The movie frame: playback through the device, the finish handler, and
-// its one script method.
+// The movie frame: playback through the device, and the finish handler;
+// its script method is in MovieFrameMethods.cpp.
 
 #include "ui/widgets/CSimpleMovieFrame.h"
 
@@ -54,23 +54,3 @@ void CSimpleMovieFrame::StopMovie() {
         FrameScript_Execute(m_onMovieFinished, this);
     }
 }
-
-namespace {
-
-int Movie_StopMovie(lua_State* L) {
-    FrameScript_GetObjectThis<CSimpleMovieFrame>(L)->StopMovie();
-    return 0;
-}
-
-const FrameScript_Method kMovieMethods[] = {
-    {"StopMovie", Movie_StopMovie},
-};
-
-}  // namespace
-
-void CSimpleMovieFrame::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(kMovieMethods, int(sizeof kMovieMethods / sizeof kMovieMethods[0]),
-                                              s_scriptMethods);
-}
-
-void CSimpleMovieFrame::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

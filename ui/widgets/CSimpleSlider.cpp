@@ -1,5 +1,6 @@
 // The slider and the status bar: values, ranges and steps, the thumb's
-// place and the bar's fill, dragging, and their script methods.
+// place and the bar's fill, and dragging; their script methods are in
+// SliderMethods.cpp.
 
 #include "ui/widgets/CSimpleSlider.h"
 
@@ -355,86 +356,3 @@ void CSimpleStatusBar::OnLayerUpdate(float elapsedSec) {
         m_updateFill = 0;
     }
 }
-
-// ---------------------------------------------------------------------------
-// Script methods
-
-namespace {
-
-template <class T>
-int SetMinMax(lua_State* L) {
-    T* frame = FrameScript_GetObjectThis<T>(L);
-    if (!lua_isnumber(L, 2) || !lua_isnumber(L, 3) ||
-        !frame->SetMinMaxValues(float(lua_tonumber(L, 2)), float(lua_tonumber(L, 3)))) {
-        FrameScript_DisplayError(L, "Usage: SetMinMaxValues(min, max)");
-    }
-    return 0;
-}
-
-template <class T>
-int GetMinMax(lua_State* L) {
-    T* frame = FrameScript_GetObjectThis<T>(L);
-    lua_pushnumber(L, frame->GetMin());
-    lua_pushnumber(L, frame->GetMax());
-    return 2;
-}
-
-template <class T>
-int SetValueOf(lua_State* L) {
-    T* frame = FrameScript_GetObjectThis<T>(L);
-    FrameScript_NeedNumbers(L, 2, 1, "Usage: SetValue(value)");
-    frame->SetValue(float(lua_tonumber(L, 2)));
-    return 0;
-}
-
-template <class T>
-int GetValueOf(lua_State* L) {
-    lua_pushnumber(L, FrameScript_GetObjectThis<T>(L)->GetValue());
-    return 1;
-}
-
-int Slider_SetValueStep(lua_State* L) {
-    auto* slider = FrameScript_GetObjectThis<CSimpleSlider>(L);
-    if (!lua_isnumber(L, 2) || !slider->SetValueStep(float(lua_tonumber(L, 2)))) {
-        FrameScript_DisplayError(L, "Usage: SetValueStep(value)");
-    }
-    return 0;
-}
-
-int Slider_GetValueStep(lua_State* L) {
-    lua_pushnumber(L, FrameScript_GetObjectThis<CSimpleSlider>(L)->GetValueStep());
-    return 1;
-}
-
-int StatusBar_SetStatusBarColor(lua_State* L) {
-    FrameScript_GetObjectThis<CSimpleStatusBar>(L)->SetStatusBarColor(WidgetScriptColor(L, 2));
-    return 0;
-}
-
-const FrameScript_Method kSliderMethods[] = {
-    {"SetMinMaxValues", SetMinMax<CSimpleSlider>}, {"GetMinMaxValues", GetMinMax<CSimpleSlider>},
-    {"SetValue", SetValueOf<CSimpleSlider>},       {"GetValue", GetValueOf<CSimpleSlider>},
-    {"SetValueStep", Slider_SetValueStep},         {"GetValueStep", Slider_GetValueStep},
-};
-
-const FrameScript_Method kStatusBarMethods[] = {
-    {"SetMinMaxValues", SetMinMax<CSimpleStatusBar>},   {"GetMinMaxValues", GetMinMax<CSimpleStatusBar>},
-    {"SetValue", SetValueOf<CSimpleStatusBar>},         {"GetValue", GetValueOf<CSimpleStatusBar>},
-    {"SetStatusBarColor", StatusBar_SetStatusBarColor},
-};
-
-}  // namespace
-
-void CSimpleSlider::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(kSliderMethods, int(sizeof kSliderMethods / sizeof kSliderMethods[0]),
-                                              s_scriptMethods);
-}
-
-void CSimpleSlider::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }
-
-void CSimpleStatusBar::RegisterScriptMethods() {
-    FrameScript_Object::FillScriptMethodTable(
-        kStatusBarMethods, int(sizeof kStatusBarMethods / sizeof kStatusBarMethods[0]), s_scriptMethods);
-}
-
-void CSimpleStatusBar::UnregisterScriptMethods() { FrameScript_Object::EmptyScriptMethodTable(s_scriptMethods); }

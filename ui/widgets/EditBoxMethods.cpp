@@ -72,11 +72,7 @@ int EditBox_AddHistoryLine(lua_State* L) {
 
 int EditBox_SetTextInsets(lua_State* L) {
     CSimpleEditBox* box = This(L);
-    for (int i = 2; i <= 5; ++i) {
-        if (!lua_isnumber(L, i)) {
-            FrameScript_DisplayError(L, "Usage: SetTextInsets(l, r, t, b)");
-        }
-    }
+    FrameScript_NeedNumbers(L, 2, 4, "Usage: SetTextInsets(l, r, t, b)");
     box->SetEditTextInsets(ToLayoutUnits(lua_tonumber(L, 2)), ToLayoutUnits(lua_tonumber(L, 3)),
                            ToLayoutUnits(lua_tonumber(L, 4)), ToLayoutUnits(lua_tonumber(L, 5)));
     return 0;

@@ -20,14 +20,6 @@ namespace {
 
 CSimpleFrame* This(lua_State* L) { return FrameScript_GetObjectThis<CSimpleFrame>(L); }
 
-void PushYes(lua_State* L, bool yes) {
-    if (yes) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-}
-
 // A whole number of a script number, limited to the 32-bit range.
 int32_t Whole(double v) {
     if (!(v == v)) {
@@ -92,9 +84,7 @@ int Frame_SetFrameLevel(lua_State* L) {
 // An empty event name is ignored.
 int Frame_RegisterEvent(lua_State* L) {
     CSimpleFrame* frame = This(L);
-    if (lua_type(L, 2) != LUA_TSTRING) {
-        FrameScript_DisplayError(L, "Usage: RegisterEvent(\"event\")");
-    }
+    FrameScript_NeedString(L, 2, "Usage: RegisterEvent(\"event\")");
     if (*lua_tostring(L, 2) != '\0') {
         frame->RegisterScriptEvent(lua_tostring(L, 2));
     }
@@ -103,9 +93,7 @@ int Frame_RegisterEvent(lua_State* L) {
 
 int Frame_UnregisterEvent(lua_State* L) {
     CSimpleFrame* frame = This(L);
-    if (lua_type(L, 2) != LUA_TSTRING) {
-        FrameScript_DisplayError(L, "Usage: UnregisterEvent(\"event\")");
-    }
+    FrameScript_NeedString(L, 2, "Usage: UnregisterEvent(\"event\")");
     if (*lua_tostring(L, 2) != '\0') {
         frame->UnregisterScriptEvent(lua_tostring(L, 2));
     }
@@ -187,12 +175,12 @@ int Frame_Hide(lua_State* L) {
 }
 
 int Frame_IsVisible(lua_State* L) {
-    PushYes(L, This(L)->IsVisible());
+    FrameScript_PushFlag(L, This(L)->IsVisible());
     return 1;
 }
 
 int Frame_IsShown(lua_State* L) {
-    PushYes(L, This(L)->IsShown());
+    FrameScript_PushFlag(L, This(L)->IsShown());
     return 1;
 }
 
@@ -267,7 +255,7 @@ int Frame_StopMovingOrSizing(lua_State* L) {
 }
 
 int Frame_IsUserPlaced(lua_State* L) {
-    PushYes(L, (This(L)->GetFrameFlags() & FRAME_FLAG_USER_PLACED) != 0);
+    FrameScript_PushFlag(L, (This(L)->GetFrameFlags() & FRAME_FLAG_USER_PLACED) != 0);
     return 1;
 }
 
@@ -320,9 +308,7 @@ int Frame_SetPoint(lua_State* L) {
 
 int Frame_SetAllPoints(lua_State* L) {
     CSimpleFrame* frame = This(L);
-    if (lua_type(L, 2) != LUA_TSTRING) {
-        FrameScript_DisplayError(L, "Usage: SetAllPoints(\"frame\")");
-    }
+    FrameScript_NeedString(L, 2, "Usage: SetAllPoints(\"frame\")");
     const char* name = lua_tostring(L, 2);
     CLayoutFrame* relative = frame->GetLayoutFrameByName(name);
     if (relative == nullptr) {

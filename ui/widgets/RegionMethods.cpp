@@ -24,14 +24,6 @@ T* This(lua_State* L) {
     return FrameScript_GetObjectThis<T>(L);
 }
 
-void PushYes(lua_State* L, bool yes) {
-    if (yes) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-}
-
 template <class T>
 int Region_GetName(lua_State* L) {
     T* region = This<T>(L);
@@ -93,7 +85,7 @@ int Region_Hide(lua_State* L) {
 
 template <class T>
 int Region_IsVisible(lua_State* L) {
-    PushYes(L, This<T>(L)->IsShown());
+    FrameScript_PushFlag(L, This<T>(L)->IsShown());
     return 1;
 }
 

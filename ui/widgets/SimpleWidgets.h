@@ -5,6 +5,13 @@
 // boxes, message frames, model frames, scroll frames, scrolling message
 // frames, sliders, SimpleHTML frames, status bars, colour selects and movie
 // frames, with their XML readers and script methods.
+//
+// Each kind's script methods, their method table and the kind's
+// RegisterScriptMethods/UnregisterScriptMethods live in KindMethods.cpp
+// beside its class file (FrameMethods.cpp and RegionMethods.cpp for the
+// frame and the two region kinds); the class file keeps the class and its
+// LookupScriptMethod. A method finds its object with
+// FrameScript_GetObjectThis and checks its arguments with FrameScript_Need*.
 
 #include "ui/widgets/CSimpleButton.h"
 #include "ui/widgets/CSimpleColorSelect.h"
