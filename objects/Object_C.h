@@ -147,6 +147,8 @@ public:
     }
     bool IsObjectModelLoaded() const { return m_objectFlags & OBJFLAG_MODEL_LOADED; }
     void SetAnimated(int animated);
+    // Not drawn this frame (a name plate follows only a drawn object).
+    void ObjectSetNotRendering() { m_objectFlags &= ~uint32_t(OBJFLAG_RENDERED); }
     // Poses the model under a camera-relative placement, seen from the
     // world's camera; without one, where the object stands (nothing for a
     // bot client, which draws nothing).

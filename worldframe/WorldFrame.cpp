@@ -585,7 +585,7 @@ int CGWorldFrame::UnitUpdateProc(uint64_t guid, void* param) {
         return 1;
     }
     if (object->IsA(TYPE_UNIT)) {
-        object->m_objectFlags &= ~uint32_t(OBJFLAG_RENDERED);
+        object->ObjectSetNotRendering();
         static_cast<CGUnit_C*>(object)->UpdateDisplay(frame->m_updateTime);
     } else if (object->IsA(TYPE_GAMEOBJECT)) {
         static_cast<CGGameObject_C*>(object)->UpdateDisplay(frame->m_updateTime);

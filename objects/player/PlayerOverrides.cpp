@@ -25,7 +25,9 @@ bool CGPlayer_C::ShouldRender(uint32_t flags) {
         if (m_model != nullptr) {
             ModelProcessEvents(m_model, GetPosition(), GetFacing(), NVeltrax::C3Vector(0.0f, 0.0f, 1.0f), 1.0f);
         }
-        m_objectFlags &= ~uint32_t(OBJFLAG_RENDERED);
+        // Its floating texts go on and end as if it were drawn.
+        UpdateUnitNameWorldText();
+        ObjectSetNotRendering();
         return false;
     }
     return CGUnit_C::ShouldRender(flags);

@@ -161,6 +161,8 @@ int32_t CGUnit_C::GetCreaturePetPersonality() const {
 
 void CGUnit_C::UpdateUnitNameText() { PlayerNameTriggerNameRegenerate(m_playerName); }
 
+void CGUnit_C::UpdateUnitNameWorldText() { PlayerNameUpdateWorldText(m_playerName); }
+
 void CGUnit_C::UpdateUnitNameColor() { PlayerNameTriggerColorUpdate(m_playerName); }
 
 /// The name text follows the model's name pivot (the mounted one while

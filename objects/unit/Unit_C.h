@@ -661,6 +661,8 @@ public:
     int32_t GetCreatureFamily() const;
     int32_t GetCreaturePetPersonality() const;
     void UpdateUnitNameText();
+    // Advances the floating texts of the unit's name record.
+    void UpdateUnitNameWorldText();
     void UpdateUnitNameColor();
     void UpdatePlayerName();
     void PlayerNameVisibilityChanged(bool visible);

@@ -366,6 +366,23 @@ TEST_F(UnitNames, NameRecordsDrawAboveThePivot) {
     CVar::Lookup("UnitNameRenderMode")->Set("2", true, false, false);
 }
 
+// The active player the camera hides is not drawn, yet the floating texts
+// of its name go on (and end) as if it were.
+TEST_F(UnitNames, TheHiddenActivePlayersTextsGoOn) {
+    CGUnit_C* hero = Unit(kHero);
+    hero->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0));
+    ASSERT_EQ(hero->UpdateModelLoadStatus(), 1);
+    PLAYERNAMEDESC* record = PlayerNameRecord(hero->m_playerName);
+    ASSERT_NE(record, nullptr);
+    record->m_lastUpdateMs = 0;
+    hero->m_objectFlags |= OBJFLAG_RENDERED;
+    const int32_t before = Player_C_SetPlayerRender(0);
+    EXPECT_FALSE(hero->ShouldRender(0));
+    Player_C_SetPlayerRender(before);
+    EXPECT_NE(record->m_lastUpdateMs, 0u);
+    EXPECT_FALSE(hero->m_objectFlags & OBJFLAG_RENDERED);
+}
+
 // When a name shows, by mode: players always from mode 2, other units only
 // as the locked target, or in mode 3 without a plate; hidden units only as
 // the locked target.
