@@ -272,8 +272,8 @@ void FillMapImports() {
 }
 
 // The unit's right click: the pet's attack and skinning with the spell
-// book's skinning spell. The other entries stay null and the unit uses the
-// player's own interaction, loot and combat.
+// book's skinning spell (the player's interaction, loot and combat are the
+// objects' own).
 void FillUnitInteractImports() {
     UNITINTERACTIMPORTS imports;
     imports.petAttack = CGPetInfo::PetAttackTarget;

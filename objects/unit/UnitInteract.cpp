@@ -30,10 +30,8 @@ int32_t Reaction(const CGUnit_C* from, const CGUnit_C* to) {
     return s_interact.reaction != nullptr ? s_interact.reaction(from, to) : from->UnitReaction(to);
 }
 
-void DisplayError(uint32_t error, const char* key, const char* text = nullptr, int32_t value = 0) {
-    if (s_interact.displayError != nullptr) {
-        s_interact.displayError(error, key, text, value);
-    } else if (text != nullptr) {
+void DisplayError(uint32_t error, const char* text = nullptr, int32_t value = 0) {
+    if (text != nullptr) {
         GameUIDisplayError(error, "%s%d", text, int(value));
     } else {
         GameUIDisplayError(error);
@@ -84,8 +82,7 @@ void CGUnit_C::OnRightClick() {
         return;
     }
     {
-        const uint64_t possessed =
-            s_interact.possessedUnit != nullptr ? s_interact.possessedUnit() : PlayerPossessedUnit();
+        const uint64_t possessed = PlayerPossessedUnit();
         if (possessed != 0) {
             CGObject_C* pet = OBJECT_PTR(possessed);
             if (Alive(this) && pet != nullptr && pet->IsA(TYPE_UNIT)) {
@@ -104,29 +101,19 @@ void CGUnit_C::OnRightClick() {
                             (m_creatureStats != nullptr && (m_creatureStats->m_flags & CREATURE_FLAG_GHOST_INTERACT));
         if (usable && !(GetUnitFlags() & 0x2000000) && (m_unit[UNIT_NPC_FLAGS] & kInteractiveNpcFlags) &&
             Reaction(this, player) > 2 && Reaction(player, this) > 2) {
-            if (s_interact.handleInteraction != nullptr) {
-                s_interact.handleInteraction(GetGUID(), AutoInteract());
-            } else {
-                PlayerHandleInteraction(this, AutoInteract());
-            }
+            PlayerHandleInteraction(this, AutoInteract());
         } else if (MayAttack(player, this)) {
             if (!standing) {
-                DisplayError(ERR_CANTATTACK_NOTSTANDING, "ERR_CANTATTACK_NOTSTANDING");
+                DisplayError(ERR_CANTATTACK_NOTSTANDING);
             } else if (!player->IsGhost() && !player->IsMounted()) {
-                if (s_interact.combatModeEnter != nullptr) {
-                    s_interact.combatModeEnter(GetGUID());
-                } else {
-                    PlayerCombatModeEnter(GetGUID());
-                }
+                PlayerCombatModeEnter(GetGUID());
             }
         }
         return;
     }
     if (!player->IsMounted() && CanBeLooted(OsGetAsyncTimeMsPrecise())) {
         if (!standing) {
-            DisplayError(ERR_LOOT_NOTSTANDING, "ERR_LOOT_NOTSTANDING");
-        } else if (s_interact.lootUnit != nullptr) {
-            s_interact.lootUnit(GetGUID(), AutoInteract());
+            DisplayError(ERR_LOOT_NOTSTANDING);
         } else {
             PlayerLootUnit(GetGUID(), AutoInteract());
         }
@@ -137,10 +124,8 @@ void CGUnit_C::OnRightClick() {
         const int32_t skill = s_interact.skinningSkill != nullptr ? s_interact.skinningSkill(spell) : 0;
         const int32_t required = SkinningRequiredSkill(int32_t(m_unit[UNIT_FIELD_LEVEL]));
         if (skill < required) {
-            DisplayError(ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI, "ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI",
+            DisplayError(ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI,
                          s_interact.spellName != nullptr ? s_interact.spellName(spell) : "", required);
-        } else if (s_interact.castSpell != nullptr) {
-            s_interact.castSpell(spell, GetGUID());
         } else {
             GameUICastSpell(spell, 0, GetGUID());
         }

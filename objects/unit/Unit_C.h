@@ -995,26 +995,19 @@ constexpr uint32_t BOWSTRING_NO_RELEASE = 0xFFFFFFFFu;
 // combat log: the unit's death line waits for its experience line (m_displayFlags).
 enum : uint32_t { UNITDISPLAY_XP_PENDING = 0x80 };
 
-// What a right click on a unit needs of the layers above (the player's
-// actions, the game interface, the spells, reactions); a missing entry
-// does nothing, and a missing reaction or attack test is the unit's own
-// (unit reaction).
+// What a right click on a unit needs of the layers above (the pet's
+// orders, the spell book's skinning); a missing entry does nothing, and a
+// missing reaction or attack test is the unit's own (unit reaction). The
+// player's own actions and the game errors are called directly.
 struct UNITINTERACTIMPORTS {
     bool (*canAttack)(const CGUnit_C* attacker, const CGUnit_C* target) = nullptr;
     int32_t (*reaction)(const CGUnit_C* from, const CGUnit_C* to) = nullptr;
-    uint64_t (*possessedUnit)() = nullptr;
     void (*petAttack)(uint64_t target) = nullptr;
-    void (*handleInteraction)(uint64_t unit, int autoInteract) = nullptr;
-    void (*lootUnit)(uint64_t unit, int autoInteract) = nullptr;
-    void (*combatModeEnter)(uint64_t unit) = nullptr;
-    // A game error by its number and key, with its text's arguments.
-    void (*displayError)(uint32_t error, const char* key, const char* text, int32_t value) = nullptr;
     // The skinning spell the active player knows (0 none), the player's
-    // skill from it, its name, and casting it on a unit.
+    // skill from it and its name.
     int32_t (*skinningSpell)() = nullptr;
     int32_t (*skinningSkill)(int32_t spell) = nullptr;
     const char* (*spellName)(int32_t spell) = nullptr;
-    void (*castSpell)(int32_t spell, uint64_t target) = nullptr;
 };
 void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports);
 const UNITINTERACTIMPORTS& UnitInteractImports();

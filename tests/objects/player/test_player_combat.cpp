@@ -54,6 +54,18 @@ TEST_F(PlayerCombat, FightsTheModeRefuses) {
     EXPECT_EQ(CGPlayer_C::CombatModeTimer(), 0u);
 }
 
+// A right click on a foe the player may fight starts the fight; sitting,
+// it is refused with a game error.
+TEST_F(PlayerCombat, ARightClickOnAFoeStartsTheFight) {
+    Hero()->m_localStandState = 1;
+    Unit(kBoar)->OnRightClick();
+    EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
+    EXPECT_EQ(m_ui.Matching("error 223").size(), 1u);
+    Hero()->m_localStandState = 0;
+    Unit(kBoar)->OnRightClick();
+    EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kBoar);
+}
+
 TEST_F(PlayerCombat, EnterOnceTimerAndLeave) {
     Hero()->CombatModeEnter(kBoar);
     EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kBoar);

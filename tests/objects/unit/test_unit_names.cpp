@@ -593,21 +593,32 @@ TEST_F(UnitNames, BlobShadowSitsUnderTheModel) {
 
 namespace {
 
-std::vector<std::string> s_actions;
 int32_t s_reaction = 4;
 bool s_attackable = false;
 int32_t s_skill = 0;
 int32_t Reaction(const CGUnit_C*, const CGUnit_C*) { return s_reaction; }
 bool CanAttack(const CGUnit_C* a, const CGUnit_C*) { return s_attackable && a->GetGUID() == kHero; }
-void Interact(uint64_t, int) { s_actions.push_back("interact"); }
-void Loot(uint64_t, int) { s_actions.push_back("loot"); }
-void Combat(uint64_t) { s_actions.push_back("combat"); }
-void Error(uint32_t error, const char* key, const char*, int32_t value) {
-    s_actions.push_back(std::string(key) + "/" + std::to_string(error) + "/" + std::to_string(value));
-}
 int32_t Skinning() { return 8613; }
 int32_t Skill(int32_t) { return s_skill; }
-void Cast(int32_t, uint64_t) { s_actions.push_back("skin"); }
+
+// What the player did, from what the game interface was told: a trainer's
+// list asked for, the loot window made ready, the skinning cast, a game
+// error.
+std::vector<std::string> Actions(const GameUIRecorder& ui) {
+    std::vector<std::string> out;
+    for (const std::string& line : ui.lines) {
+        if (line.rfind("trainer", 0) == 0) {
+            out.push_back("interact");
+        } else if (line.rfind("closeLoot", 0) == 0) {
+            out.push_back("loot");
+        } else if (line.rfind("cast 8613", 0) == 0) {
+            out.push_back("skin");
+        } else if (line.rfind("error", 0) == 0) {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -616,16 +627,20 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
     UNITINTERACTIMPORTS imports;
     imports.reaction = Reaction;
     imports.canAttack = CanAttack;
-    imports.handleInteraction = Interact;
-    imports.lootUnit = Loot;
-    imports.combatModeEnter = Combat;
-    imports.displayError = Error;
     imports.skinningSpell = Skinning;
     imports.skinningSkill = Skill;
-    imports.castSpell = Cast;
     UnitInteractSetImports(imports);
+    GameUIRecorder ui;
+    // The player may loot whatever the unit offers (its own rule is the
+    // player's), and stands still rather than falling through the empty
+    // world.
+    const PLAYERSERVICEHOOKS saved = PlayerServicesHooks();
+    PLAYERSERVICEHOOKS hooks = saved;
+    hooks.canLoot = [](CGPlayer_C*, uint64_t) { return true; };
+    PlayerServicesSetHooks(&hooks);
     CGUnit_C* hero = Unit(kHero);
-    CGUnit_C* vendor = Creature(kWolf, 0, 0, {{"UNIT_NPC_FLAGS", 0x80}});
+    hero->m_move.m_moveFlags = 0;
+    CGUnit_C* vendor = Creature(kWolf, 0, 0, {{"UNIT_NPC_FLAGS", 0x10}});
     vendor->m_creatureStats = Stats("Mossy Trader", nullptr);
     CGUnit_C* ghostly = Creature(kOwl, 0, 0, {{"UNIT_NPC_FLAGS", 0x1000}});
     CGUnit_C* corpse =
@@ -644,14 +659,13 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
         int32_t skill;
         std::vector<std::string> actions;
     } cases[] = {
-        {"friendly vendor while sitting", vendor, 1, false, 4, false, 0, 0, {"interact"}},
-        {"hostile creature while sitting", vendor, 1, false, 1, true, 0, 0, {"ERR_CANTATTACK_NOTSTANDING/223/0"}},
-        {"hostile creature standing", vendor, 0, false, 1, true, 0, 0, {"combat"}},
+        {"friendly trainer while sitting", vendor, 1, false, 4, false, 0, 0, {"interact"}},
+        {"hostile creature while sitting", vendor, 1, false, 1, true, 0, 0, {"error 223"}},
         {"ghost and a normal NPC", vendor, 0, true, 4, false, 0, 0, {}},
         {"flags 0x1000 alone are no NPC", ghostly, 0, false, 4, false, 0, 0, {}},
         {"corpse before its death animation", corpse, 0, false, 4, false, 0, 50, {"skin"}},
         {"corpse looted", corpse, 0, false, 4, false, 0x8, 0, {"loot"}},
-        {"corpse looted while sitting", corpse, 1, false, 4, false, 0x8, 0, {"ERR_LOOT_NOTSTANDING/123/0"}},
+        {"corpse looted while sitting", corpse, 1, false, 4, false, 0x8, 0, {"error 123"}},
         {"skinning below the level's skill",
          corpse,
          0,
@@ -660,10 +674,11 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
          false,
          0,
          49,
-         {"ERR_USE_LOCKED_WITH_SPELL_KNOWN_SI/217/50"}},
+         {"error 217 ,50"}},
     };
     for (const Case& c : cases) {
-        s_actions.clear();
+        ui.lines.clear();
+        static_cast<CGPlayer_C*>(hero)->m_lootSource = 0;
         hero->m_localStandState = c.stand;
         hero->GetFields()[BlockStartWord(ID_PLAYER) + PLAYER_BYTES_2] = c.ghost ? 0x10 : 0;
         s_reaction = c.reaction;
@@ -671,18 +686,19 @@ TEST_F(UnitNames, RightClickDecidesTheAction) {
         s_skill = c.skill;
         c.unit->m_renderFlags = c.renderFlags;
         c.unit->OnRightClick();
-        EXPECT_EQ(s_actions, c.actions) << c.name;
+        EXPECT_EQ(Actions(ui), c.actions) << c.name;
     }
     // A ghost may use a creature whose record allows it.
     vendor->m_creatureStats->m_flags = CREATURE_FLAG_GHOST_INTERACT;
-    s_actions.clear();
+    ui.lines.clear();
     hero->m_localStandState = 0;
     hero->GetFields()[BlockStartWord(ID_PLAYER) + PLAYER_BYTES_2] = 0x10;
     s_reaction = 4;
     vendor->OnRightClick();
-    EXPECT_EQ(s_actions, (std::vector<std::string>{"interact"}));
+    EXPECT_EQ(Actions(ui), (std::vector<std::string>{"interact"}));
     EXPECT_TRUE(vendor->CanHighlight());
     UnitInteractSetImports({});
+    PlayerServicesSetHooks(&saved);
     // The skill skinning needs, by level.
     for (auto [level, skill] : {std::pair{1, 1}, {10, 1}, {11, 10}, {15, 50}, {19, 90}, {20, 100}, {60, 300}}) {
         EXPECT_EQ(CGUnit_C::SkinningRequiredSkill(level), skill) << level;
