@@ -280,6 +280,10 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     EXPECT_STREQ(text, "");
     Run("LootSlotButton:SetSlot(3)");
     button->OnClick(0x100, 0);
+    // A slot far outside the window saturates and picks nothing.
+    Run("LootSlotButton:SetSlot(-3e9)");
+    EXPECT_EQ(button->Slot(), INT32_MIN);
+    button->OnClick(0x100, 0);
     Run("LootSlotButton:SetSlot()");
     // Closing forgets the corpse as the target, and the portrait goes.
     gameui::State().m_lockedTarget = kBoar;
