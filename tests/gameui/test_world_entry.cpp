@@ -19,6 +19,7 @@
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
 #include "gameui/panels/PanelTrade.h"
+#include "gameui/panels/Panels.h"
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -606,9 +607,25 @@ TEST_F(WorldEntry, PanelsStartEnterLeaveAndStopAtTheirPlaces) {
     ASSERT_NE(EnterGame(road), nullptr);
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    // A reload leaves the world and enters it again: an open vendor window
+    // closes and stays closed until a vendor list comes.
+    const VendorItem row = {1, 9001, 0, 5, 10, 0, 1};
+    CGMerchantInfo::SetMerchant(kHero, &row, 1);
+    EXPECT_EQ(Global("GetMerchantNumItems()"), "1");
+    FrameScript_Execute("ReloadUI()", "test");
+    CGGameUI::Idle(nullptr, nullptr);
+    EXPECT_TRUE(CGGameUI::IsInWorld());
+    EXPECT_EQ(CGMerchantInfo::Merchant(), 0u);
+    EXPECT_EQ(Global("GetMerchantNumItems()"), "0");
     ClientDestroyGame(0, 0, 0);
     ClientServices_Disconnect();
-    // The steps of a sequence that belong to these modules, in run order.
+    // The steps of a sequence that belong to these modules, in run order
+    // (entered and left twice: at the reload and at the game's end).
+    auto twice = [](std::vector<std::string> steps) {
+        std::vector<std::string> out = steps;
+        out.insert(out.end(), steps.begin(), steps.end());
+        return out;
+    };
     auto among = [](const std::string& sequence, const std::vector<std::string>& modules) {
         std::vector<std::string> out;
         for (const std::string& step : StepsOf(sequence)) {
@@ -651,14 +668,14 @@ TEST_F(WorldEntry, PanelsStartEnterLeaveAndStopAtTheirPlaces) {
                                             "CGTalentInfo",
                                             "CGAuctionHouse",
                                             "CGStableInfo"};
-    EXPECT_EQ(among("EnterWorld", enter), enter);
+    EXPECT_EQ(among("EnterWorld", enter), twice(enter));
     const std::vector<std::string> leave = {
         "CGChat",         "CGCharacterInfo",       "CGBuffBar",        "CGLootInfo",       "CGContainerInfo",
         "CGItemText",     "CGGossipInfo",          "CGQuestInfo",      "CGQuestLog",       "CGClassTrainer",
         "CGMerchantInfo", "CGTradeInfo",           "CGBankInfo",       "CGTradeSkillInfo", "CGPetInfo",
         "CGWorldMap",     "CGTabardCreationFrame", "CGGuildRegistrar", "CGPartyInfo",      "CGPetitionInfo",
         "CGMailInfo",     "CGBattlefieldInfo",     "CGAuctionHouse",   "CGStableInfo"};
-    EXPECT_EQ(among("LeaveWorld", leave), leave);
+    EXPECT_EQ(among("LeaveWorld", leave), twice(leave));
     const std::vector<std::string> stop = {
         "CGChat",       "CGPartyInfo",       "CGSpellBook",    "CGActionBar",      "CGBuffBar",   "CGItemText",
         "CGGossipInfo", "CGQuestLog",        "CGClassTrainer", "CGTradeSkillInfo", "CGPetInfo",   "CGCraftInfo",
