@@ -13,6 +13,7 @@
 #include "events/Events.h"
 #include "gameui/GameUI.h"
 #include "gameui/panels/PanelTrade.h"
+#include "gameui/panels/Panels.h"
 #include "glue/GlueMgr.h"
 #include "gx/Gx.h"
 #include "net/NetClient.h"
@@ -308,7 +309,7 @@ const CLIENTSTEP kGameStart[] = {
     {"CGContainer_C::Initialize", [] { CGContainer_C::Initialize(); }},
     {"CGCorpse_C::Initialize", [] { CGCorpse_C::Initialize(); }},
     {"CGDynamicObject_C::Initialize", [] { CGDynamicObject_C::Initialize(); }},
-    {"LootInitialize", nullptr},
+    {"LootInitialize", LootInitialize},
     {"TaxiMapInitialize", [] { TaxiMapInitialize(); }},
     {"FriendList::Initialize", [] { FriendList::Initialize(); }},
     {"SmartScreenRectClearAllGrids", [] { SmartScreenRectClearAllGrids(); }},
@@ -354,7 +355,7 @@ const CLIENTSTEP kGameStop[] = {
      }},
     {"CGPlayer_C::Shutdown", [] { CGPlayer_C::Shutdown(); }},
     {"PlayerClientShutdown", [] { PlayerClientShutdown(); }},
-    {"LootDestroy", nullptr},
+    {"LootDestroy", LootDestroy},
     {"SpellTableDestroy", [] { SpellTableDestroy(); }},
     {"CGUnit_C::Shutdown",
      [] {

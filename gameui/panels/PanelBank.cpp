@@ -2,6 +2,7 @@
 // price, and the purchase of the next slot.
 
 #include "db/ClientDB.h"
+#include "gameui/GameUI.h"
 #include "gameui/panels/PanelInternal.h"
 #include "gameui/panels/Panels.h"
 #include "objects/Objects.h"
@@ -14,7 +15,6 @@ uint64_t CGBankInfo::m_banker = 0;
 namespace {
 
 constexpr uint32_t kMaxBankBagSlots = 6;
-constexpr uint32_t kControlOverride = 0x100000;
 
 CGPlayer_C* ActivePlayer() { return static_cast<CGPlayer_C*>(OBJECT_PTR(ClntObjMgrGetActivePlayer())); }
 
@@ -100,7 +100,7 @@ int CGBankInfo::Script_PurchaseSlot(lua_State*) {
     if (player == nullptr || m_banker == 0 || SlotsBought(player) >= kMaxBankBagSlots) {
         return 0;
     }
-    if (!GameUIHasControl() && (player->GetUnitField(UNIT_FIELD_FLAGS) & kControlOverride) == 0) {
+    if (!CGGameUI::HasControl()) {
         return 0;
     }
     if (player->GetPlayerField(PLAYER_FIELD_COINAGE) < uint32_t(NextSlotCost(player))) {

@@ -133,7 +133,7 @@ SlotArgs CheckSlotArgs(lua_State* L, const char* usage) {
     if (!lua_isnumber(L, 1) || !lua_isnumber(L, 2)) {
         FrameScript_DisplayError(L, "%s", usage);
     }
-    return SlotArgs{int32_t(lua_tonumber(L, 1)), ToUnsigned(lua_tonumber(L, 2))};
+    return SlotArgs{ToSigned(lua_tonumber(L, 1)), ToUnsigned(lua_tonumber(L, 2))};
 }
 
 /// The item of a script's container slot, or null.
@@ -470,7 +470,7 @@ int Script_GetContainerNumSlots(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "%s", "Usage: GetContainerNumSlots(index)");
     }
-    const int32_t id = int32_t(lua_tonumber(L, 1));
+    const int32_t id = ToSigned(lua_tonumber(L, 1));
     uint32_t slots = 0;
     if (ActivePlayer() != nullptr) {
         if (id == 0) {
@@ -576,7 +576,7 @@ int Script_SetBagPortaitTexture(lua_State* L) {
         FrameScript_DisplayError(L, "%s", "Usage: SetBagPortaitTexture(texture, slot)");
     }
     CSimpleTexture* texture = FrameScript_GetObjectThis<CSimpleTexture>(L);
-    const int32_t id = int32_t(lua_tonumber(L, 2));
+    const int32_t id = ToSigned(lua_tonumber(L, 2));
     if (id < 1 || texture == nullptr) {
         return 0;
     }
@@ -598,7 +598,7 @@ int Script_GetBagName(lua_State* L) {
     if (!lua_isnumber(L, 1)) {
         FrameScript_DisplayError(L, "%s", "Usage: GetBagName(index)");
     }
-    const int32_t id = int32_t(lua_tonumber(L, 1));
+    const int32_t id = ToSigned(lua_tonumber(L, 1));
     if (id == 0) {
         lua_pushstring(L, Text("BACKPACK_TOOLTIP"));
         return 1;

@@ -356,6 +356,8 @@ uint32_t ToUnsigned(double value) {
     return value >= 4294967295.0 ? 4294967295u : uint32_t(value);
 }
 
+int32_t ToSigned(double value) { return QSaturate<int32_t>(value); }
+
 uint32_t CheckIndex(lua_State* L, int position, const char* usage) {
     if (!lua_isnumber(L, position)) {
         FrameScript_DisplayError(L, "%s", usage);

@@ -40,6 +40,9 @@ void Signal(uint32_t slot, int32_t value);
 // gives 0, one beyond the range 4294967295).
 uint32_t CheckIndex(lua_State* L, int position, const char* usage);
 uint32_t ToUnsigned(double value);
+// Numbers the panels take as signed integers truncate and saturate (NaN
+// gives 0).
+int32_t ToSigned(double value);
 // Yes/no results: 1 or nil.
 int PushFlag(lua_State* L, bool value);
 

@@ -463,7 +463,7 @@ struct LootButtonMethods {
             FrameScript_DisplayError(L, "%s", "Usage: SetSlot(index)");
         }
         if (button != nullptr) {
-            button->m_slot = int32_t(lua_tonumber(L, 2)) - 1;
+            button->m_slot = ToSigned(lua_tonumber(L, 2) - 1.0);
         }
         return 0;
     }

@@ -100,6 +100,9 @@ int CompareNames(int32_t a, int32_t b) {
 }
 
 // One objective line of a quest record: its text, kind and whether done.
+// A quest has at most its event line, a line per target and per item of
+// its objectives, and its reputation line.
+constexpr uint32_t kMaxLeaderLines = 1 + 2 * QUEST_OBJECTIVES + 1;
 struct LEADERLINE {
     char text[256];
     const char* type;
@@ -554,7 +557,7 @@ int CGQuestLog::Script_GetQuestLogQuestText(lua_State* L) {
 int CGQuestLog::Script_GetNumQuestLeaderBoards(lua_State* L) {
     uint32_t position = 0;
     const QuestCache* q = Selected(&position);
-    LEADERLINE lines[1 + 2 * QUEST_OBJECTIVES];
+    LEADERLINE lines[kMaxLeaderLines];
     lua_pushnumber(L, q != nullptr ? LeaderLines(*q, m_quests[position].slot, lines, std::size(lines)) : 0);
     return 1;
 }
@@ -563,15 +566,18 @@ int CGQuestLog::Script_GetQuestLogLeaderBoard(lua_State* L) {
     const uint32_t index = CheckIndex(L, 1, "Usage: GetQuestLogLeaderBoard(index)");
     uint32_t position = 0;
     const QuestCache* q = Selected(&position);
-    LEADERLINE lines[1 + 2 * QUEST_OBJECTIVES];
+    LEADERLINE lines[kMaxLeaderLines];
     const uint32_t n = q != nullptr ? LeaderLines(*q, m_quests[position].slot, lines, std::size(lines)) : 0;
-    if (index == 0 || index > n) {
+    // The reputation line, always the last, answers every index outside
+    // the lines before it.
+    const bool reputation = n > 0 && std::strcmp(lines[n - 1].type, "reputation") == 0;
+    if ((index == 0 || index > n) && !reputation) {
         lua_pushnil(L);
         lua_pushnil(L);
         lua_pushnil(L);
         return 3;
     }
-    const LEADERLINE& line = lines[index - 1];
+    const LEADERLINE& line = index == 0 || index > n ? lines[n - 1] : lines[index - 1];
     lua_pushstring(L, line.text);
     lua_pushstring(L, line.type);
     PushFlag(L, line.done);

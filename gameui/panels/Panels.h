@@ -25,6 +25,9 @@ struct lua_State;
 struct VendorItem;
 
 //                      interface: the life cycle
+// The interface core calls each panel's own step at its place among its
+// other modules; these run the panels' steps alone, in the same order, for
+// a driver without the interface core (the money table included).
 // The game start (after the interface core's own handlers) and end.
 void PanelsInitializeGame();
 void PanelsShutdownGame();

@@ -27,6 +27,7 @@ namespace {
 constexpr uint64_t kHero = 0x0000000000002E01ull;
 constexpr uint64_t kVendor = 0xF130000000002E10ull;
 constexpr uint64_t kBoar = 0xF130000000002E11ull;
+constexpr uint32_t kBankMarker = 1009;  // a request of our own the server only records
 constexpr uint64_t kPack = 0x4000000000002E20ull;
 constexpr uint64_t kLetter = 0x4000000000002E21ull;  // unread, in backpack slot 23
 constexpr uint64_t kAlly = 0x0000000000002E02ull;
@@ -280,6 +281,10 @@ TEST_F(Panels, LootSlotsShowTheirCoinsAndTheSlotButtonsPickThem) {
     EXPECT_STREQ(text, "");
     Run("LootSlotButton:SetSlot(3)");
     button->OnClick(0x100, 0);
+    // A slot far outside the window saturates and picks nothing.
+    Run("LootSlotButton:SetSlot(-3e9)");
+    EXPECT_EQ(button->Slot(), INT32_MIN);
+    button->OnClick(0x100, 0);
     Run("LootSlotButton:SetSlot()");
     // Closing forgets the corpse as the target, and the portrait goes.
     gameui::State().m_lockedTarget = kBoar;
@@ -382,12 +387,26 @@ TEST_F(Panels, BankOpensAfterTheVendorClosesAndBuysASlot) {
     talk.Finalize();
     ClientServices_Send(&talk);
     ASSERT_TRUE(Pump([] { return CGBankInfo::Banker() == kVendor; }));
+    // Without control nothing is bought, whatever the unit's flags allow
+    // the cursor.
+    CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
+    const uint32_t flags = hero->m_unit[UNIT_FIELD_FLAGS];
+    hero->m_unit[UNIT_FIELD_FLAGS] = flags | 0x100000u;
+    gameui::State().m_hasControl = 0;
+    Run("PurchaseSlot()");
+    gameui::State().m_hasControl = 1;
+    hero->m_unit[UNIT_FIELD_FLAGS] = flags;
     Run("Log(GetNumBankSlots()) Log(BankButtonIDToInvSlotID(1), BankButtonIDToInvSlotID(1, 1)) PurchaseSlot()"
         "CloseBankFrame() PurchaseSlot()");
     EXPECT_EQ(Take(), (std::vector<std::string>{"MERCHANT_SHOW", "MERCHANT_CLOSED", "BANKFRAME_OPENED", "1", "40 60",
                                                 "BANKFRAME_CLOSED"}));
     EXPECT_EQ(PanelsInteractTarget(), 0u);
-    ASSERT_GE(WaitSent({439}, 1).size(), 1u);
+    // A marker sent last: once it arrived, so did every purchase before it.
+    CDataStore marker;
+    marker.Put(uint32_t(kBankMarker));
+    marker.Finalize();
+    ClientServices_Send(&marker);
+    ASSERT_GE(WaitSent({kBankMarker}, 1).size(), 1u);
     EXPECT_EQ(Sent({439}), std::vector<Bytes>{Request(439, Le({{kVendor, 8}}))});
 }
 

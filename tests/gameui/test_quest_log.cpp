@@ -18,7 +18,7 @@ using namespace panelroad;
 namespace {
 
 constexpr uint64_t kHero = 0x0000000000003501ull;
-constexpr uint32_t kLogRequest = 1005;  // answered with the quest log's slots
+constexpr uint32_t kLogRequest = 1005;        // answered with the quest log's slots
 constexpr uint32_t kDeniedLogRequest = 1006;  // answered with a slot of a quest the server denies
 constexpr uint32_t kMoreLogRequest = 1007;    // answered with one more quest
 constexpr uint32_t kHide = 9601;
@@ -166,6 +166,38 @@ TEST_F(QuestLogRoad, TimersCountInTheServersClockAndTheSelectedQuestTellsItsRewa
     EXPECT_EQ(Sent({460}), std::vector<Bytes>{Request(460)});
 }
 
+// A quest with every kind of objective line keeps its reputation line
+// after the nine others, and that line answers every index outside the
+// lines before it; a quest without one answers nothing there.
+TEST_F(QuestLogRoad, TheReputationLineFollowsAFullObjectiveList) {
+    QuestCache full = *g_questDBCache.GetRecord(903);
+    QStrCopy(full.m_eventText, "Ring the reed bell", sizeof full.m_eventText);
+    for (uint32_t k = 0; k < QUEST_OBJECTIVES; ++k) {
+        full.m_objectiveTargets[k] = int32_t(0x80000000u | (7100 + k));
+        full.m_objectiveTargetCounts[k] = 1;
+        QStrCopy(full.m_objectiveTexts[k], "Reed Post", sizeof full.m_objectiveTexts[k]);
+        full.m_requiredItems[k] = int32_t(kHide);
+        full.m_requiredItemCounts[k] = 2;
+    }
+    g_questDBCache.AddItem(full, 903);
+    CDataStore ask;
+    ask.Put(kLogRequest);
+    ask.Finalize();
+    ClientServices_Send(&ask);
+    ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 4; }));
+    Take();
+    Run("function GetPluralIndex(n) return 1 end QUEST_ITEMS_NEEDED = '%s: %d/%d'");
+    Run("SelectQuestLogEntry(4) Log(GetQuestLogTitle(4)) Log(GetNumQuestLeaderBoards())"
+        "Log(GetQuestLogLeaderBoard(1)) Log(GetQuestLogLeaderBoard(9)) Log(GetQuestLogLeaderBoard(10))"
+        "Log(GetQuestLogLeaderBoard(0)) Log(GetQuestLogLeaderBoard(11))"
+        "SelectQuestLogEntry(2) Log(GetNumQuestLeaderBoards(), Count(GetQuestLogLeaderBoard(0)),"
+        "tostring(GetQuestLogLeaderBoard(1)))");
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"Reed Wardens 7 Elite", "10", "Ring the reed bell event",
+                                        "Reed Boar Hide: 0/2 item", "Reedfolk: 0 / 3000 reputation",
+                                        "Reedfolk: 0 / 3000 reputation", "Reedfolk: 0 / 3000 reputation", "0 3 nil"}));
+}
+
 // A quest the server denies is asked for once and left out; the log goes
 // on following its slots (before, the denial left the log waiting for a
 // record that never came, and it stopped following them).
@@ -180,7 +212,8 @@ TEST_F(QuestLogRoad, AQuestTheServerDeniesIsLeftOutAndTheLogGoesOn) {
     ASSERT_TRUE(Pump([&] { return Sent({92}).size() == 1; }));
     g_questDBCache.DenyItem(904);  // the server's answer, as its handler takes it
     ask(kMoreLogRequest);
-    ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 3; })) << CGQuestLog::NumEntries();  // a header, two quests
+    ASSERT_TRUE(Pump([] { return CGQuestLog::NumEntries() == 3; }))
+        << CGQuestLog::NumEntries();  // a header, two quests
     EXPECT_EQ(Sent({92}), std::vector<Bytes>{Request(92, Le({{904, 4}}))});
 }
 

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ClientGame.h"
 #include "archive/Archive.h"
 #include "db/ClientDB.h"
 #include "gameui/GameUI.h"
 #include "gameui/panels/PanelTrade.h"
+#include "gameui/panels/Panels.h"
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -596,6 +598,102 @@ TEST_F(WorldEntry, ZoneSideTicketsAndResurrection) {
     ClientServices_Disconnect();
 }
 
+// Every panel starts, enters, leaves and stops at its own place among the
+// interface's other modules, and the money table lives from the game's
+// start to its end.
+TEST_F(WorldEntry, PanelsStartEnterLeaveAndStopAtTheirPlaces) {
+    RoadServers road(World());
+    m_world = &road.world;
+    ASSERT_NE(EnterGame(road), nullptr);
+    ClientServices_CharacterLogin(kHero, 0, nullptr);
+    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    // A reload leaves the world and enters it again: an open vendor window
+    // closes and stays closed until a vendor list comes.
+    const VendorItem row = {1, 9001, 0, 5, 10, 0, 1};
+    CGMerchantInfo::SetMerchant(kHero, &row, 1);
+    EXPECT_EQ(Global("GetMerchantNumItems()"), "1");
+    FrameScript_Execute("ReloadUI()", "test");
+    CGGameUI::Idle(nullptr, nullptr);
+    EXPECT_TRUE(CGGameUI::IsInWorld());
+    EXPECT_EQ(CGMerchantInfo::Merchant(), 0u);
+    EXPECT_EQ(Global("GetMerchantNumItems()"), "0");
+    ClientDestroyGame(0, 0, 0);
+    ClientServices_Disconnect();
+    // The steps of a sequence that belong to these modules, in run order
+    // (entered and left twice: at the reload and at the game's end).
+    auto twice = [](std::vector<std::string> steps) {
+        std::vector<std::string> out = steps;
+        out.insert(out.end(), steps.begin(), steps.end());
+        return out;
+    };
+    auto among = [](const std::string& sequence, const std::vector<std::string>& modules) {
+        std::vector<std::string> out;
+        for (const std::string& step : StepsOf(sequence)) {
+            const std::string module = step.substr(0, step.find("::"));
+            if (std::find(modules.begin(), modules.end(), module) != modules.end()) {
+                out.push_back(module);
+            }
+        }
+        return out;
+    };
+    const std::vector<std::string> start = {"CGChat",     "CGPartyInfo",       "CGSpellBook",    "CGActionBar",
+                                            "CGBuffBar",  "CGLootInfo",        "CGItemText",     "CGGossipInfo",
+                                            "CGQuestLog", "CGPetInfo",         "CGWorldMap",     "CGReputationInfo",
+                                            "CGDuelInfo", "CGTutorial",        "CGSkillInfo",    "CGGuildInfo",
+                                            "CGMailInfo", "CGBattlefieldInfo", "CGAuctionHouse", "CGStableInfo"};
+    EXPECT_EQ(among("InitializeGame", start), start);
+    const std::vector<std::string> enter = {"CGChat",
+                                            "CGCharacterInfo",
+                                            "CGActionBar",
+                                            "CGBuffBar",
+                                            "CGContainerInfo",
+                                            "CGQuestInfo",
+                                            "CGQuestLog",
+                                            "CGClassTrainer",
+                                            "CGMerchantInfo",
+                                            "CGTradeInfo",
+                                            "CGBankInfo",
+                                            "CGTradeSkillInfo",
+                                            "CGCraftInfo",
+                                            "CGPetInfo",
+                                            "CGWorldMap",
+                                            "CGReputationInfo",
+                                            "CGTabardCreationFrame",
+                                            "CGGuildRegistrar",
+                                            "CGPartyInfo",
+                                            "CGPetitionInfo",
+                                            "CGSkillInfo",
+                                            "CGMailInfo",
+                                            "CGBattlefieldInfo",
+                                            "CGTalentInfo",
+                                            "CGAuctionHouse",
+                                            "CGStableInfo"};
+    EXPECT_EQ(among("EnterWorld", enter), twice(enter));
+    const std::vector<std::string> leave = {
+        "CGChat",         "CGCharacterInfo",       "CGBuffBar",        "CGLootInfo",       "CGContainerInfo",
+        "CGItemText",     "CGGossipInfo",          "CGQuestInfo",      "CGQuestLog",       "CGClassTrainer",
+        "CGMerchantInfo", "CGTradeInfo",           "CGBankInfo",       "CGTradeSkillInfo", "CGPetInfo",
+        "CGWorldMap",     "CGTabardCreationFrame", "CGGuildRegistrar", "CGPartyInfo",      "CGPetitionInfo",
+        "CGMailInfo",     "CGBattlefieldInfo",     "CGAuctionHouse",   "CGStableInfo"};
+    EXPECT_EQ(among("LeaveWorld", leave), twice(leave));
+    const std::vector<std::string> stop = {
+        "CGChat",       "CGPartyInfo",       "CGSpellBook",    "CGActionBar",      "CGBuffBar",   "CGItemText",
+        "CGGossipInfo", "CGQuestLog",        "CGClassTrainer", "CGTradeSkillInfo", "CGPetInfo",   "CGCraftInfo",
+        "CGWorldMap",   "CGReputationInfo",  "CGDuelInfo",     "CGTutorial",       "CGSkillInfo", "CGGuildInfo",
+        "CGMailInfo",   "CGBattlefieldInfo", "CGTalentInfo",   "CGAuctionHouse",   "CGStableInfo"};
+    EXPECT_EQ(among("ShutdownGame", stop), stop);
+    // The game's own start and end hold the money table.
+    for (auto steps : {&ClientGameStartSteps, &ClientGameStopSteps}) {
+        uint32_t count = 0;
+        const CLIENTSTEP* rows = steps(&count);
+        const char* name = steps == &ClientGameStartSteps ? "LootInitialize" : "LootDestroy";
+        const CLIENTSTEP* row =
+            std::find_if(rows, rows + count, [&](const CLIENTSTEP& r) { return std::string(r.name) == name; });
+        ASSERT_NE(row, rows + count) << name;
+        EXPECT_NE(row->run, nullptr) << name;
+    }
+}
+
 // The game start and end run the portraits' start and end; the portrait
 // functions are the scripts', and the interface's documents make character
 // and tabard model frames with their methods.
@@ -685,9 +783,9 @@ TEST_F(WorldEntry, TheInventoryLosesItsLocksAndTheCursorItsPaper) {
     ClientServices_CharacterLogin(kHero, 0, nullptr);
     ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld() && ClntObjMgrObjectPtr(kGem, __FILE__, __LINE__) != nullptr; }));
 
-    for (const char* name : {"EquipPendingItem", "CancelPendingEquip", "HasSoulstone", "UseSoulstone",
-                             "ConfirmBindOnUse", "ReplaceEnchant", "ReplaceTradeEnchant", "GetRestState",
-                             "GetXPExhaustion", "GetDamageBonusStat"}) {
+    for (const char* name :
+         {"EquipPendingItem", "CancelPendingEquip", "HasSoulstone", "UseSoulstone", "ConfirmBindOnUse",
+          "ReplaceEnchant", "ReplaceTradeEnchant", "GetRestState", "GetXPExhaustion", "GetDamageBonusStat"}) {
         EXPECT_EQ(Global((std::string("type(") + name + ")").c_str()), "function") << name;
     }
     EXPECT_EQ(Global("HasSoulstone()"), "nil");
@@ -791,9 +889,7 @@ TEST_F(WorldEntry, ClicksAndScriptsOfferTrades) {
         [](uint64_t guid, int useCursor) {
             s_trades.push_back("ask " + std::to_string(guid) + " " + std::to_string(useCursor));
         },
-        [] { s_trades.push_back("begin"); },
-        [] { s_trades.push_back("cancel"); },
-        [] { return s_partner; },
+        [] { s_trades.push_back("begin"); }, [] { s_trades.push_back("cancel"); }, [] { return s_partner; },
         [] { s_trades.push_back("add"); }};
     RoadServers road(Packed());
     m_world = &road.world;
@@ -875,11 +971,12 @@ TEST_F(WorldEntry, AnEnchantmentOverTheUntradedItemAsksFirst) {
     std::string error;
     ASSERT_TRUE(DBCReloadTable(g_spellDB, {rune}, &error)) << error;
     ASSERT_TRUE(DBCReloadTable(g_spellItemEnchantmentDB, {keen, quiet}, &error)) << error;
-    FrameScript_Execute("LighthouseWatcher:RegisterEvent('TRADE_REPLACE_ENCHANT')"
-                        " local saw = LighthouseSaw"
-                        " function LighthouseSaw(e, a) if e == 'TRADE_REPLACE_ENCHANT' then"
-                        " LighthouseAsked = a .. '/' .. arg2 .. '/' .. arg3 end saw(e, a) end",
-                        "test");
+    FrameScript_Execute(
+        "LighthouseWatcher:RegisterEvent('TRADE_REPLACE_ENCHANT')"
+        " local saw = LighthouseSaw"
+        " function LighthouseSaw(e, a) if e == 'TRADE_REPLACE_ENCHANT' then"
+        " LighthouseAsked = a .. '/' .. arg2 .. '/' .. arg3 end saw(e, a) end",
+        "test");
     CGTradeInfo::SetTradePartner(kRival);
 
     TradeItemData items[TRADE_SLOTS] = {};
