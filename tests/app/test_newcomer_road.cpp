@@ -297,9 +297,10 @@ protected:
     // until the watcher says the unit is under it; the point is then tried
     // again from the sky (the watcher hears of a unit only when the pointer
     // comes onto it), and its left neighbours too, as the watcher's word may
-    // come late on a busy machine.
-    bool PointAt(const std::string& name, int* x, int* y) {
-        const std::string line = "watch over " + name;
+    // come late on a busy machine. A game object is found by another line
+    // of the watcher's, its tooltip's.
+    bool PointAt(const std::string& name, int* x, int* y, const std::string& said = "") {
+        const std::string line = said.empty() ? "watch over " + name : said;
         auto hold = [&](int px, int py) {
             Hands("move " + std::to_string(px) + " " + std::to_string(py));
             Shot();
@@ -317,6 +318,13 @@ protected:
             for (int column = 12; column < 800; column += 24) {
                 if (!onto(column, row, 150, false)) {
                     continue;
+                }
+                if (!said.empty()) {
+                    // A game object's tooltip fades rather than going at
+                    // once: the first place that shows it is taken.
+                    *x = column;
+                    *y = row;
+                    return true;
                 }
                 for (int back = 0; back < 5; ++back) {
                     const int candidate = column - 24 * back;
@@ -344,6 +352,60 @@ protected:
             std::sscanf(said.c_str() + at, "Wren stops at %f %f %f", &place[0], &place[1], &place[2]);
         }
         return place;
+    }
+    // Where the realm last heard a turn of the character's end, or its
+    // facing at the start (a new character faces along +x).
+    float LastFacing() {
+        const std::string said = Said();
+        const size_t at = said.rfind("Wren turns to ");
+        float facing = 0.0f;
+        if (at != std::string::npos) {
+            std::sscanf(said.c_str() + at, "Wren turns to %f", &facing);
+        }
+        return facing;
+    }
+    // Turns the character toward a facing (radians, counter-clockwise from
+    // +x) by the turn keys held for what is left of the turn. A key is held
+    // for whole frames of the client's, so on a busy machine a turn ends a
+    // frame's worth short or long: what is left (or overshot) is turned
+    // again, until the realm hears it within a few degrees.
+    bool Face(float facing) {
+        constexpr float kTurnRate = 3.14159265f;  // radians a second
+        for (int step = 0; step < 8; ++step) {
+            const float left = std::remainder(facing - LastFacing(), 6.2831853f);
+            if (std::fabs(left) < 0.1f) {
+                return true;
+            }
+            // A turn the realm does not hear of within a while is taken
+            // as lost and turned again from where the realm last heard.
+            const size_t before = Count(Said(), "Wren turns to ");
+            Hold(left > 0.0f ? "A" : "D", std::max(40, int(std::fabs(left) / kTurnRate * 1000.0f)));
+            WaitFor([&] { return Count(Said(), "Wren turns to ") > before; }, 15);
+        }
+        return std::fabs(std::remainder(facing - LastFacing(), 6.2831853f)) < 0.1f;
+    }
+    // Walks the character to within a yard and a half of a point: turned
+    // toward it, the forward key held for the way at the running speed,
+    // and what is left walked again from where the realm heard it stop.
+    bool WalkTo(float x, float y, std::array<float, 3>* at) {
+        constexpr float kRunSpeed = 7.0f;  // yards a second
+        for (int step = 0; step < 5; ++step) {
+            const float dx = x - (*at)[0], dy = y - (*at)[1];
+            const float way = std::hypot(dx, dy);
+            if (way < 1.5f) {
+                return true;
+            }
+            if (!Face(std::atan2(dy, dx))) {
+                return false;
+            }
+            const size_t before = Count(Said(), "Wren stops at ");
+            Hold("W", int(way / kRunSpeed * 1000.0f));
+            if (!WaitFor([&] { return Count(Said(), "Wren stops at ") > before; }, 60)) {
+                return false;
+            }
+            *at = LastStop();
+        }
+        return std::hypot(x - (*at)[0], y - (*at)[1]) < 1.5f;
     }
     std::string Realm(const char* file) { return apptest::ReadText(m_root / "realm" / file); }
     // With ROAD_PICTURES set to a folder, a frame goes there as NAME.ppm
@@ -492,19 +554,33 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Click(83, 352);
     ASSERT_TRUE(Heard("watch quest finished")) << Said();
 
-    // Turned about, up the slope toward the hall: the forward key held a
-    // while and let go; the realm hears where the walk stops, twenty yards
-    // and more uphill.
-    Hold("A", 1000);
-    Hold("W", 3500);
-    ASSERT_TRUE(Heard("Wren stops at ")) << "the walk's stop";
-    const std::array<float, 3> stop = LastStop();
+    // Up the slope to the hall's door, turned about and walked along the
+    // line the realm hears, to a few steps before the door; the realm hears
+    // the walk stop twenty yards and more uphill.
+    std::array<float, 3> stop = {16200.0f, 16990.0f, 36.5f};
+    ASSERT_TRUE(WalkTo(16176.5f, 16990.0f, &stop)) << stop[0] << " " << stop[1] << "\n" << Said();
     EXPECT_GT(std::hypot(stop[0] - 16200.0f, stop[1] - 16990.0f), 20.0f) << stop[0] << " " << stop[1];
     EXPECT_GT(stop[2], 36.5f) << "uphill";
 
+    // The door, faced, drawn from its own model: its tooltip under the
+    // pointer, and a right click on it opens it on the realm, whose new
+    // state turns it a quarter round on its hinge, edge on to the player:
+    // much of the middle of the view changes.
+    ASSERT_TRUE(Face(3.14159265f)) << Said();
+    ASSERT_TRUE(PointAt("Hall Door", &x, &y, "watch tooltip Hall Door")) << Said();
+    const Frame closed = Shot();
+    WritePicture(closed, "door");
+    RightClick(x, y);
+    ASSERT_TRUE(Heard("Wren opens the door")) << Said();
+    const Frame opened =
+        ShotWhen([&](const Frame& f) { return f.Changed(closed, 0.3, 0.3, 0.7, 0.65) > 0.12; }, 30);
+    EXPECT_FALSE(opened.Empty()) << "the door turned open";
+    WritePicture(opened.Empty() ? Shot() : opened, "door-open");
+
     // The boar by the hedge: the nearest enemy targeted by its key, the
     // target frame's health bar shows; the spell and the melee rounds kill
-    // it.
+    // it (the character turned toward the boar's home first).
+    ASSERT_TRUE(Face(std::atan2(16980.0f - stop[1], 16180.0f - stop[0]))) << Said();
     Tap("Tab");
     ASSERT_TRUE(Heard("watch target Bristleback Boar 60/60")) << Said();
     // The target frame's portrait, drawn from the boar's model over the
@@ -538,35 +614,13 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Click(231, 253);
     ASSERT_TRUE(Heard("watch money 27")) << Said();
 
-    // Back down to the provisioner: walked backwards along the same line
-    // as far (at the backward speed), then turned about to face her, within
-    // her reach; her wares on a right click.
-    const size_t stops = Count(Said(), "Wren stops at ");
-    const float uphill = std::hypot(stop[0] - 16200.0f, stop[1] - 16990.0f);
-    Hold("S", int(uphill / 4.5f * 1000.0f));
-    ASSERT_TRUE(WaitFor([&] { return Count(Said(), "Wren stops at ") > stops; })) << Said();
-    // A key is held for whole frames of the client's, so on a busy machine
-    // the walk can end a frame's worth short or long: what is left of the
-    // line (or overshot) is walked again, backwards or forwards.
-    std::array<float, 3> back = LastStop();
-    for (int step = 0; step < 3; ++step) {
-        const float walked = ((back[0] - stop[0]) * (16200.0f - stop[0]) + (back[1] - stop[1]) * (16990.0f - stop[1])) /
-                             uphill;
-        const float left = uphill - walked;
-        if (std::fabs(left) < 1.5f) {
-            break;
-        }
-        const size_t before = Count(Said(), "Wren stops at ");
-        if (left > 0.0f) {
-            Hold("S", int(left / 4.5f * 1000.0f));
-        } else {
-            Hold("W", int(-left / 7.0f * 1000.0f));
-        }
-        ASSERT_TRUE(WaitFor([&] { return Count(Said(), "Wren stops at ") > before; })) << Said();
-        back = LastStop();
-    }
+    // Back down to the provisioner: walked along the line the realm hears
+    // to the start, facing her, within her reach; her wares on a right
+    // click.
+    std::array<float, 3> back = stop;
+    ASSERT_TRUE(WalkTo(16200.0f, 16990.0f, &back)) << back[0] << " " << back[1] << "\n" << Said();
     EXPECT_LT(std::hypot(back[0] - 16203.0f, back[1] - 16988.0f), 5.5f) << back[0] << " " << back[1];
-    Hold("A", 1000);
+    ASSERT_TRUE(Face(0.0f)) << Said();
     ASSERT_TRUE(PointAt("Marda Quillfeather", &x, &y)) << Said();
     RightClick(x, y);
     ASSERT_TRUE(Heard("watch merchant_show")) << Said();
@@ -615,6 +669,20 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     Tap("Return");
     ASSERT_TRUE(Heard("Wren emotes 1 at Olessa Brightwater")) << Said();
     ASSERT_TRUE(Heard("watch chat You wave at Olessa Brightwater.")) << Said();
+
+    // Down the slope past the two into the pond: the forward key held until
+    // the character's movements carry the swimming flag to the realm, then
+    // the backward key until they no longer do, out on the bank.
+    ASSERT_TRUE(Face(0.0f)) << Said();
+    Hands("key down W");
+    const bool swam = Heard("Wren swims", 60);
+    Hands("key up W");
+    ASSERT_TRUE(swam) << Said();
+    WritePicture(Shot(), "swim");
+    Hands("key down S");
+    const bool out = Heard("Wren stops swimming", 60);
+    Hands("key up S");
+    ASSERT_TRUE(out) << Said();
 
     // The game menu from the bar's button, and out by its log-out button:
     // the character screen again, and the realm's file keeps the character's

@@ -57,6 +57,7 @@ public:
     static constexpr uint64_t kPellam = 0x00000000000007D1ull;
     static constexpr const char* kPellamName = "Pellam";
     static constexpr uint32_t kMapId = 2;  // the sample map's record
+    static constexpr uint32_t kSwimmingFlag = 0x100000;  // of a movement's flags
     static constexpr uint32_t kZone = 12;
     // The start before the hall's door.
     static constexpr float kStart[3] = {16200.0f, 16990.0f, 36.5f};
@@ -78,6 +79,14 @@ public:
     // Told when a character jumps (its name), on the server's threads; set
     // before Serve.
     std::function<void(const std::string& name)> jumped;
+    // Told when a character's movements start or stop carrying the swimming
+    // flag (its name, whether it now swims), on the server's threads; set
+    // before Serve.
+    std::function<void(const std::string& name, bool swimming)> swam;
+    // Told where a character faces when a turn of its own ends or its
+    // facing is set (its name, the facing in radians), on the server's
+    // threads; set before Serve.
+    std::function<void(const std::string& name, float facing)> turned;
     // Told when a character opens or closes the hall's door (its name,
     // whether the door now stands open), on the server's threads; set before
     // Serve.
@@ -167,6 +176,7 @@ private:
         // The warden's quest: 0 not taken, 1 taken, 2 the boar killed, 3 done.
         int quest = 0;
         bool doorOpen = false;
+        bool swimming = false;
     };
 
     // --- reading the client's messages --------------------------------------
@@ -709,12 +719,22 @@ private:
         Session& s = it->second;
         if (id >= 181 && id <= 236 && p.size() >= 4 + 24) {
             // A movement of the player's own: its place and facing.
-            r.Get<uint32_t>();
+            const uint32_t flags = r.Get<uint32_t>();
             r.Get<uint32_t>();
             float x = r.Get<float>(), y = r.Get<float>(), z = r.Get<float>(), o = r.Get<float>();
             if (r.ok && std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(o)) {
                 s.ch.position = {x, y, z};
                 s.ch.facing = o;
+                const bool swimming = (flags & kSwimmingFlag) != 0;
+                if (swimming != s.swimming) {
+                    s.swimming = swimming;
+                    if (swam) {
+                        swam(s.ch.name, swimming);
+                    }
+                }
+                if ((id == 190 || id == 218) && turned) {  // the turn's end, a facing set
+                    turned(s.ch.name, o);
+                }
                 if (id == 183 && stopped) {  // the movement's stop
                     stopped(s.ch.name, x, y, z);
                 }

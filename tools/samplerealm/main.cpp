@@ -16,10 +16,12 @@
 // stop, 1 for a bad command line or character file, 2 when the address is
 // in use. What the characters say, and where they stop after a walk, is
 // printed as "samplerealm: NAME says: TEXT" and "samplerealm: NAME stops
-// at X Y Z", each jump as "samplerealm: NAME jumps", each use of the hall's
-// door as "samplerealm: NAME opens the door" (or "closes") and each text
-// emote as "samplerealm: NAME emotes ROW" (with " at TARGET" after it when
-// it has one).
+// at X Y Z", each jump as "samplerealm: NAME jumps", where a turn ends as
+// "samplerealm: NAME turns to FACING" (radians), each time a character
+// takes to the water or leaves it as "samplerealm: NAME swims" (or "stops
+// swimming"), each use of the hall's door as "samplerealm: NAME opens the
+// door" (or "closes") and each text emote as "samplerealm: NAME emotes ROW"
+// (with " at TARGET" after it when it has one).
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -176,6 +178,14 @@ int main(int argc, char** argv) {
         print(name + place);
     };
     sample.jumped = [print](const std::string& name) { print(name + " jumps"); };
+    sample.turned = [print](const std::string& name, float facing) {
+        char to[48];
+        std::snprintf(to, sizeof to, " turns to %.3f", double(facing));
+        print(name + to);
+    };
+    sample.swam = [print](const std::string& name, bool swimming) {
+        print(name + (swimming ? " swims" : " stops swimming"));
+    };
     sample.doorUsed = [print](const std::string& name, bool open) {
         print(name + (open ? " opens the door" : " closes the door"));
     };
