@@ -318,15 +318,6 @@ void CGGameUI::EnablePartyMember(uint64_t guid, int enable) { CGPartyInfo::Enabl
 
 namespace {
 
-int Yes(lua_State* L, bool yes) {
-    if (yes) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
-
 int Script_GetNumPartyMembers(lua_State* L) {
     lua_pushnumber(L, CGPartyInfo::NumMembers());
     return 1;
@@ -337,7 +328,7 @@ int Script_GetPartyMember(lua_State* L) {
     if (!(index >= 1.0 && index < 5.0)) {
         luaL_error(L, "Usage: GetPartyMember(1-4)");
     }
-    return Yes(L, CGGameUI::GetPartyMember(uint32_t(index) - 1) != 0);
+    return FrameScript_PushFlag(L, CGGameUI::GetPartyMember(uint32_t(index) - 1) != 0);
 }
 
 int Script_GetPartyLeaderIndex(lua_State* L) {
@@ -346,7 +337,7 @@ int Script_GetPartyLeaderIndex(lua_State* L) {
 }
 
 int Script_IsPartyLeader(lua_State* L) {
-    return Yes(L, CGPartyInfo::m_leader != 0 && CGPartyInfo::m_leader == ClntObjMgrGetActivePlayer());
+    return FrameScript_PushFlag(L, CGPartyInfo::m_leader != 0 && CGPartyInfo::m_leader == ClntObjMgrGetActivePlayer());
 }
 
 int Script_LeaveParty(lua_State*) {
@@ -424,7 +415,7 @@ int Script_SetLootMethod(lua_State* L) {
     return 0;
 }
 
-int Script_GetLookingForGroup(lua_State* L) { return Yes(L, CGPartyInfo::m_lookingForGroup != 0); }
+int Script_GetLookingForGroup(lua_State* L) { return FrameScript_PushFlag(L, CGPartyInfo::m_lookingForGroup != 0); }
 
 int Script_SetLookingForGroup(lua_State* L) {
     int32_t flag = 0;

@@ -43,15 +43,6 @@ const char* Token(lua_State* L, int index, const char* usage) {
 // The token of a row without a check: null for a non-string, naming no one.
 const char* LooseToken(lua_State* L, int index) { return lua_isstring(L, index) ? lua_tostring(L, index) : nullptr; }
 
-int Yes(lua_State* L, bool yes) {
-    if (yes) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
-
 int Number(lua_State* L, double value) {
     lua_pushnumber(L, value);
     return 1;
@@ -103,7 +94,7 @@ bool CanBeTargetted(const CGObject_C* object) {
 
 int Script_UnitExists(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(LooseToken(L, 1));
-    return Yes(L, CanBeTargetted(ObjectOf(guid)) || (guid != 0 && CGGameUI::IsPartyMember(guid)));
+    return FrameScript_PushFlag(L, CanBeTargetted(ObjectOf(guid)) || (guid != 0 && CGGameUI::IsPartyMember(guid)));
 }
 
 int Script_UnitIsUnit(lua_State* L) {
@@ -111,28 +102,28 @@ int Script_UnitIsUnit(lua_State* L) {
     uint64_t first = Script_GetGUIDFromName(Token(L, 1, usage));
     uint64_t second = Script_GetGUIDFromName(Token(L, 2, usage));
     // Two tokens that name no one are not the same unit.
-    return Yes(L, first != 0 && first == second);
+    return FrameScript_PushFlag(L, first != 0 && first == second);
 }
 
 int Script_UnitIsPlayer(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(LooseToken(L, 1));
     CGObject_C* object = ObjectOf(guid);
-    return Yes(L, (object != nullptr && object->IsA(TYPE_PLAYER)) || (guid != 0 && CGGameUI::IsPartyMember(guid)));
+    return FrameScript_PushFlag(L, (object != nullptr && object->IsA(TYPE_PLAYER)) || (guid != 0 && CGGameUI::IsPartyMember(guid)));
 }
 
 int Script_UnitPlayerControlled(lua_State* L) {
     CGUnit_C* unit = Script_GetUnitFromName(LooseToken(L, 1));
-    return Yes(L, unit != nullptr && (unit->GetUnitFlags() & kPlayerControlled) != 0);
+    return FrameScript_PushFlag(L, unit != nullptr && (unit->GetUnitFlags() & kPlayerControlled) != 0);
 }
 
 int Script_UnitIsCharmed(lua_State* L) {
     CGUnit_C* unit = Script_GetUnitFromName(LooseToken(L, 1));
-    return Yes(L, unit != nullptr && unit->GetCharmedBy() != 0);
+    return FrameScript_PushFlag(L, unit != nullptr && unit->GetCharmedBy() != 0);
 }
 
 int Script_UnitIsPlusMob(lua_State* L) {
     CGUnit_C* unit = Script_GetUnitFromName(LooseToken(L, 1));
-    return Yes(L, unit != nullptr && (unit->GetUnitFlags() & kPlusMob) != 0);
+    return FrameScript_PushFlag(L, unit != nullptr && (unit->GetUnitFlags() & kPlusMob) != 0);
 }
 
 int Script_UnitClassification(lua_State* L) {
@@ -234,12 +225,12 @@ int Script_UnitClass(lua_State* L) {
 
 int Script_UnitIsTapped(lua_State* L) {
     CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitIsTapped(\"unit\")"));
-    return Yes(L, unit != nullptr && (unit->GetUnitField(UNIT_DYNAMIC_FLAGS) & kTapped) != 0);
+    return FrameScript_PushFlag(L, unit != nullptr && (unit->GetUnitField(UNIT_DYNAMIC_FLAGS) & kTapped) != 0);
 }
 
 int Script_UnitIsTappedByPlayer(lua_State* L) {
     CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitIsTappedByPlayer(\"unit\")"));
-    return Yes(L, unit != nullptr && (unit->GetUnitField(UNIT_DYNAMIC_FLAGS) & kTappedByPlayer) != 0);
+    return FrameScript_PushFlag(L, unit != nullptr && (unit->GetUnitField(UNIT_DYNAMIC_FLAGS) & kTappedByPlayer) != 0);
 }
 
 int Script_UnitFacing(lua_State* L) {
@@ -249,7 +240,7 @@ int Script_UnitFacing(lua_State* L) {
 
 int Script_UnitInParty(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(LooseToken(L, 1));
-    return Yes(L, guid != 0 && (guid == ClntObjMgrGetActivePlayer() || CGGameUI::IsPartyMember(guid)));
+    return FrameScript_PushFlag(L, guid != 0 && (guid == ClntObjMgrGetActivePlayer() || CGGameUI::IsPartyMember(guid)));
 }
 
 int Script_UnitIsPartyLeader(lua_State* L) {
@@ -258,16 +249,16 @@ int Script_UnitIsPartyLeader(lua_State* L) {
     bool flagged = object != nullptr && object->IsA(TYPE_PLAYER) &&
                    (Byte(static_cast<CGUnit_C*>(object)->GetPlayerField(PLAYER_BYTES_2), 0) & 0x1) != 0;
     // A token that names no one does not lead an empty party.
-    return Yes(L, flagged || (guid != 0 && guid == CGPartyInfo::m_leader));
+    return FrameScript_PushFlag(L, flagged || (guid != 0 && guid == CGPartyInfo::m_leader));
 }
 
 int Script_UnitIsPVP(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitIsPVP(\"unit\")"));
     if (CGUnit_C* unit = UnitOf(guid)) {
-        return Yes(L, unit->GetPVPEnabled());
+        return FrameScript_PushFlag(L, unit->GetPVPEnabled());
     }
     const CGPartyInfo::RemoteStats* stats = StatsOf(guid);
-    return Yes(L, stats != nullptr && (stats->flags & 0x8) != 0);
+    return FrameScript_PushFlag(L, stats != nullptr && (stats->flags & 0x8) != 0);
 }
 
 int Script_UnitFactionGroup(lua_State* L) {
@@ -302,7 +293,7 @@ int Script_UnitFactionGroup(lua_State* L) {
 
 int Script_UnitIsTrivial(lua_State* L) {
     CGUnit_C* unit = Script_GetUnitFromName(Token(L, 1, "Usage: UnitIsTrivial(\"unit\")"));
-    return Yes(L, unit != nullptr && CGPlayer_C::UnitIsTrivial(unit));
+    return FrameScript_PushFlag(L, unit != nullptr && CGPlayer_C::UnitIsTrivial(unit));
 }
 
 // The display name of a creature type or family record, or nil.
@@ -341,7 +332,7 @@ int Script_UnitReaction(lua_State* L) {
 int Script_UnitIsEnemy(lua_State* L) {
     CGUnit_C *first, *second;
     bool pair = Pair(L, "Usage: UnitIsEnemy(\"unit\", \"otherUnit\")", &first, &second);
-    return Yes(L, pair && first->UnitReaction(second) <= 1);
+    return FrameScript_PushFlag(L, pair && first->UnitReaction(second) <= 1);
 }
 
 int Script_UnitIsFriend(lua_State* L) {
@@ -353,30 +344,30 @@ int Script_UnitIsFriend(lua_State* L) {
     CGUnit_C* first = UnitOf(firstGuid);
     CGUnit_C* second = UnitOf(secondGuid);
     if (first != nullptr && second != nullptr && first->UnitReaction(second) >= 4) {
-        return Yes(L, true);
+        return FrameScript_PushFlag(L, true);
     }
     // Party members out of range stay the player's friends.
     bool party = (QStrCmpI(firstToken, "player") == 0 && secondGuid != 0 && CGGameUI::IsPartyMember(secondGuid)) ||
                  (QStrCmpI(secondToken, "player") == 0 && firstGuid != 0 && CGGameUI::IsPartyMember(firstGuid));
-    return Yes(L, party);
+    return FrameScript_PushFlag(L, party);
 }
 
 int Script_UnitCanCooperate(lua_State* L) {
     CGUnit_C *first, *second;
     bool pair = Pair(L, "Usage: UnitCanCooperate(\"unit\", \"otherUnit\")", &first, &second);
-    return Yes(L, pair && first->CanCooperate(second));
+    return FrameScript_PushFlag(L, pair && first->CanCooperate(second));
 }
 
 int Script_UnitCanAssist(lua_State* L) {
     CGUnit_C *first, *second;
     bool pair = Pair(L, "Usage: UnitCanAssist(\"unit\", \"otherUnit\")", &first, &second);
-    return Yes(L, pair && first->CanAssist(second));
+    return FrameScript_PushFlag(L, pair && first->CanAssist(second));
 }
 
 int Script_UnitCanAttack(lua_State* L) {
     CGUnit_C *first, *second;
     bool pair = Pair(L, "Usage: UnitCanAttack(\"unit\", \"otherUnit\")", &first, &second);
-    return Yes(L, pair && first->CanAttack(second));
+    return FrameScript_PushFlag(L, pair && first->CanAttack(second));
 }
 
 // --- health and power -----------------------------------------------------------
@@ -436,35 +427,35 @@ int Script_UnitPowerType(lua_State* L) {
 int Script_UnitIsDead(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitIsDead(\"unit\")"));
     if (CGUnit_C* unit = UnitOf(guid)) {
-        return Yes(L, int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) <= 0 || (unit->GetUnitFlags() & kFeignDeath) != 0);
+        return FrameScript_PushFlag(L, int32_t(unit->GetUnitField(UNIT_FIELD_HEALTH)) <= 0 || (unit->GetUnitFlags() & kFeignDeath) != 0);
     }
-    return Yes(L, StatsDead(StatsOf(guid)));
+    return FrameScript_PushFlag(L, StatsDead(StatsOf(guid)));
 }
 
 int Script_UnitIsGhost(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitIsGhost(\"unit\")"));
     if (CGUnit_C* unit = UnitOf(guid)) {
-        return Yes(L, unit->IsA(TYPE_PLAYER) && (Byte(unit->GetPlayerField(PLAYER_BYTES_2), 0) & 0x10) != 0);
+        return FrameScript_PushFlag(L, unit->IsA(TYPE_PLAYER) && (Byte(unit->GetPlayerField(PLAYER_BYTES_2), 0) & 0x10) != 0);
     }
-    return Yes(L, StatsGhost(StatsOf(guid)));
+    return FrameScript_PushFlag(L, StatsGhost(StatsOf(guid)));
 }
 
 int Script_UnitIsDeadOrGhost(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitIsDeadOrGhost(\"unit\")"));
     if (CGUnit_C* unit = UnitOf(guid)) {
-        return Yes(L, unit->IsDeadOrGhost() || (unit->GetUnitFlags() & kFeignDeath) != 0);
+        return FrameScript_PushFlag(L, unit->IsDeadOrGhost() || (unit->GetUnitFlags() & kFeignDeath) != 0);
     }
     const CGPartyInfo::RemoteStats* stats = StatsOf(guid);
-    return Yes(L, StatsDead(stats) || StatsGhost(stats));
+    return FrameScript_PushFlag(L, StatsDead(stats) || StatsGhost(stats));
 }
 
 int Script_UnitIsConnected(lua_State* L) {
     uint64_t guid = Script_GetGUIDFromName(Token(L, 1, "Usage: UnitIsConnected(\"unit\")"));
     if (UnitOf(guid) != nullptr) {
-        return Yes(L, true);
+        return FrameScript_PushFlag(L, true);
     }
     const CGPartyInfo::RemoteStats* stats = StatsOf(guid);
-    return Yes(L, stats != nullptr && (stats->flags & 0x1) != 0);
+    return FrameScript_PushFlag(L, stats != nullptr && (stats->flags & 0x1) != 0);
 }
 
 // --- the active player's own values ---------------------------------------------
@@ -506,7 +497,7 @@ int Script_HasFullControl(lua_State* L) {
     bool full = player != nullptr && (player->GetUnitFlags() & 0x00100000) == 0 &&
                 static_cast<CGPlayer_C*>(player)->GetPossessedUnit() == nullptr &&
                 int32_t(player->GetUnitField(UNIT_FIELD_HEALTH)) > 0 && State().m_hasControl != 0;
-    return Yes(L, full);
+    return FrameScript_PushFlag(L, full);
 }
 
 int Script_GetComboPoints(lua_State* L) {
@@ -526,18 +517,18 @@ int Script_GetComboPoints(lua_State* L) {
 
 int Script_IsInGuild(lua_State* L) {
     CGUnit_C* player = ActivePlayerUnit();
-    return Yes(L, player != nullptr && player->GetPlayerField(PLAYER_GUILDID) != 0);
+    return FrameScript_PushFlag(L, player != nullptr && player->GetPlayerField(PLAYER_GUILDID) != 0);
 }
 
 int Script_IsGuildLeader(lua_State* L) {
     CGUnit_C* player = ActivePlayerUnit();
-    return Yes(L, player != nullptr && player->GetPlayerField(PLAYER_GUILDID) != 0 &&
+    return FrameScript_PushFlag(L, player != nullptr && player->GetPlayerField(PLAYER_GUILDID) != 0 &&
                       player->GetPlayerField(PLAYER_GUILDRANK) == 0);
 }
 
 int Script_IsResting(lua_State* L) {
     CGUnit_C* player = ActivePlayerUnit();
-    return Yes(L, player != nullptr && (Byte(player->GetPlayerField(PLAYER_BYTES_2), 0) & 0x20) != 0);
+    return FrameScript_PushFlag(L, player != nullptr && (Byte(player->GetPlayerField(PLAYER_BYTES_2), 0) & 0x20) != 0);
 }
 
 int Chance(lua_State* L, uint32_t field) {

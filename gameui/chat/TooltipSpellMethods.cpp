@@ -32,15 +32,6 @@ CGPlayer_C* ActivePlayer() {
     return object != nullptr && object->IsA(TYPE_PLAYER) ? static_cast<CGPlayer_C*>(object) : nullptr;
 }
 
-int Result(lua_State* L, bool shown) {
-    if (shown) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
-
 void Clear(CGTooltip* tip) {
     tip->SetPadding(0.0f);
     tip->ClearLines();
@@ -84,7 +75,7 @@ int Script_SetAction(lua_State* L) {
     }
     const double number = lua_tonumber(L, 2);
     if (tip == nullptr || !(number >= 1 && number < 1 + double(NUM_ACTION_BUTTONS))) {
-        return Result(L, false);
+        return FrameScript_PushFlag(L, false);
     }
     const uint32_t slot = uint32_t(number) - 1;
     unsigned long start = 0;
@@ -94,7 +85,7 @@ int Script_SetAction(lua_State* L) {
     if (CGActionBar::IsAttackAction(slot) != 0) {
         WhiteText(tip, "ATTACK");
         tip->ShowTooltip();
-        return Result(L, false);
+        return FrameScript_PushFlag(L, false);
     }
     const uint32_t value = CGActionBar::GetAction(slot);
     const int32_t id = CGActionBar::IdOf(value);
@@ -115,7 +106,7 @@ int Script_SetAction(lua_State* L) {
         default: break;
     }
     tip->ShowTooltip();
-    return Result(L, shown);
+    return FrameScript_PushFlag(L, shown);
 }
 
 int Script_SetPlayerBuff(lua_State* L) {
@@ -159,13 +150,13 @@ int Script_SetSpell(lua_State* L) {
                                                                       : spelltip::SPELLBOOK_SPELL;
     const int32_t spell = spelltip::BookSpell(uint32_t(number) - 1, book);
     if (tip == nullptr || spell < 1) {
-        return Result(L, false);
+        return FrameScript_PushFlag(L, false);
     }
     uint32_t start = 0, duration = 0;
     int enable = 0;
     Spell_C_GetSpellCooldown(spell, book == spelltip::SPELLBOOK_PET ? 1 : 0, &duration, &start, &enable);
     const uint32_t left = enable != 0 && start != 0 && duration != 0 ? Remaining(start, duration) : 0;
-    return Result(L, tip->SetSpell(uint32_t(spell), 0, left, book == spelltip::SPELLBOOK_PET, nullptr));
+    return FrameScript_PushFlag(L, tip->SetSpell(uint32_t(spell), 0, left, book == spelltip::SPELLBOOK_PET, nullptr));
 }
 
 /// A spell or the item a taught spell makes; false when no effect teaches one.

@@ -863,7 +863,7 @@ struct AuctionScript {
         PushIcon(L, record);
         lua_pushnumber(L, item->GetStackCount());
         lua_pushnumber(L, record->m_inventoryType == 0 ? -1 : record->m_quality);
-        PushFlag(L, Usable(record));
+        FrameScript_PushFlag(L, Usable(record));
         lua_pushnumber(L, double(uint64_t(uint32_t(record->m_sellPrice)) * item->GetStackCount()));
         return 6;
     }
@@ -977,7 +977,7 @@ struct AuctionScript {
         PushIcon(L, record);
         lua_pushnumber(L, e->count);
         lua_pushnumber(L, record->m_quality);
-        PushFlag(L, Usable(record));
+        FrameScript_PushFlag(L, Usable(record));
         lua_pushnumber(L, RequiredLevel(record));
         lua_pushnumber(L, e->minBid);
         lua_pushnumber(L, e->minIncrement);
@@ -992,7 +992,7 @@ struct AuctionScript {
             lua_pushnil(L);
         }
         const uint64_t player = ClntObjMgrGetActivePlayer();
-        PushFlag(L, player != 0 && e->owner == player);
+        FrameScript_PushFlag(L, player != 0 && e->owner == player);
         return 12;
     }
     static int GetAuctionItemTimeLeft(lua_State* L) {
@@ -1083,7 +1083,7 @@ struct AuctionScript {
         }
         return int(kNumInvTypes);
     }
-    static int CanSendAuctionQuery(lua_State* L) { return PushFlag(L, CanQuery()); }
+    static int CanSendAuctionQuery(lua_State* L) { return FrameScript_PushFlag(L, CanQuery()); }
     static int SortAuctionItems(lua_State* L) {
         const char* usage = "Usage: SortAuctionItems(\"type\", \"sort\")";
         AH::LIST list = AH::LIST_BROWSE;
@@ -1136,10 +1136,10 @@ struct AuctionScript {
         const AH::SortCriterion* c = AH::Criteria(list);
         for (uint32_t i = 0; named && i < AH::NUM_SORT_TYPES; ++i) {
             if (c[i].type == type) {
-                return PushFlag(L, c[i].reversed != 0);
+                return FrameScript_PushFlag(L, c[i].reversed != 0);
             }
         }
-        return PushFlag(L, false);
+        return FrameScript_PushFlag(L, false);
     }
 
     static constexpr FrameScript_Method kRows[] = {

@@ -84,7 +84,7 @@ int CGBankInfo::Script_BankButtonIDToInvSlotID(lua_State* L) {
 int CGBankInfo::Script_GetNumBankSlots(lua_State* L) {
     const uint32_t bought = SlotsBought(ActivePlayer());
     lua_pushnumber(L, bought);
-    PushFlag(L, bought >= kMaxBankBagSlots);
+    FrameScript_PushFlag(L, bought >= kMaxBankBagSlots);
     return 2;
 }
 

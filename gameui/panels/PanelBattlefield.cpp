@@ -15,7 +15,6 @@
 
 using namespace panelskills;
 using panelinternal::CheckIndex;
-using panelinternal::PushFlag;
 using panelinternal::Signal;
 
 namespace {
@@ -102,7 +101,7 @@ int Script_GetBattlefieldInfo(lua_State* L) {
     for (float v : map->m_BattlefieldFloats) {
         lua_pushnumber(L, v);
     }
-    PushFlag(L, entry->flag);
+    FrameScript_PushFlag(L, entry->flag);
     return 8;
 }
 

@@ -513,18 +513,18 @@ int Script_UseInventoryItem(lua_State* L) {
 int Script_IsInventoryItemLocked(lua_State* L) {
     const int32_t slot = InventorySlot(L, 1, "IsInventoryItemLocked");
     CGItem_C* item = SlotItem(ActivePlayer(), slot);
-    return PushFlag(L, item != nullptr && CGGameUI::IsItemLocked(item->GetGUID()));
+    return FrameScript_PushFlag(L, item != nullptr && CGGameUI::IsItemLocked(item->GetGUID()));
 }
 
 int Script_PutItemInBag(lua_State* L) {
     if (!lua_isnumber(L, 1) || !IsBagScriptSlot(ToUnsigned(lua_tonumber(L, 1)))) {
         FrameScript_DisplayError(L, "%s", "Invalid bag slot in PutItemInBag");
     }
-    return PushFlag(L, CGCharacterInfo::PutItemInBag(int32_t(ToUnsigned(lua_tonumber(L, 1))) - 1) != 0);
+    return FrameScript_PushFlag(L, CGCharacterInfo::PutItemInBag(int32_t(ToUnsigned(lua_tonumber(L, 1))) - 1) != 0);
 }
 
 int Script_PutItemInBackpack(lua_State* L) {
-    return PushFlag(L, CGCharacterInfo::PutItemInBag(CGCharacterInfo::BACKPACK) != 0);
+    return FrameScript_PushFlag(L, CGCharacterInfo::PutItemInBag(CGCharacterInfo::BACKPACK) != 0);
 }
 
 int Script_PickupBagFromSlot(lua_State* L) {
@@ -540,9 +540,9 @@ int Script_CursorCanGoInSlot(lua_State* L) {
     const CURSORCONTENTS& cursor = CursorContents();
     CGPlayer_C* player = ActivePlayer();
     if (slot == CGCharacterInfo::AMMO_SLOT) {
-        return PushFlag(L, cursor.type == UICURSOR_AMMO);
+        return FrameScript_PushFlag(L, cursor.type == UICURSOR_AMMO);
     }
-    return PushFlag(L, player != nullptr && cursor.type == UICURSOR_ITEM && cursor.item != 0 &&
+    return FrameScript_PushFlag(L, player != nullptr && cursor.type == UICURSOR_ITEM && cursor.item != 0 &&
                            player->ValidateSlot(uint32_t(slot), cursor.item));
 }
 

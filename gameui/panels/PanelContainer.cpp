@@ -496,10 +496,10 @@ int Script_GetContainerItemInfo(lua_State* L) {
     ItemIcon(icon, sizeof icon, uint32_t(item->GetDisplayID()));
     lua_pushstring(L, icon);
     lua_pushnumber(L, item->GetStackCount());
-    PushFlag(L, CGGameUI::IsItemLocked(item->GetGUID()));
+    FrameScript_PushFlag(L, CGGameUI::IsItemLocked(item->GetGUID()));
     const ItemStats_C* record = item->GetStats();
     lua_pushnumber(L, record == nullptr || record->m_inventoryType == 0 ? -1 : record->m_quality);
-    PushFlag(L, (record != nullptr && record->m_pageText != 0) || item->m_block[ITEM_FIELD_ITEM_TEXT_ID] != 0);
+    FrameScript_PushFlag(L, (record != nullptr && record->m_pageText != 0) || item->m_block[ITEM_FIELD_ITEM_TEXT_ID] != 0);
     return 5;
 }
 

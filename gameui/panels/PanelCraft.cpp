@@ -17,7 +17,6 @@
 
 using namespace panelskills;
 using panelinternal::CheckIndex;
-using panelinternal::PushFlag;
 using panelinternal::Signal;
 
 namespace {
@@ -284,7 +283,7 @@ int Script_GetCraftInfo(lua_State* L) {
             lua_pushnil(L);
             lua_pushstring(L, "header");
             lua_pushnumber(L, 0);
-            PushFlag(L, MaskBit(s_c.m_collapseFilter, uint32_t(GroupPosition(row->skillLine))));
+            FrameScript_PushFlag(L, MaskBit(s_c.m_collapseFilter, uint32_t(GroupPosition(row->skillLine))));
             return 5;
         }
     } else if (const SpellRec* spell = row != nullptr ? RowSpell(row->spell) : nullptr) {

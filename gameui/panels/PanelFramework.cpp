@@ -365,15 +365,6 @@ uint32_t CheckIndex(lua_State* L, int position, const char* usage) {
     return ToUnsigned(lua_tonumber(L, position));
 }
 
-int PushFlag(lua_State* L, bool value) {
-    if (value) {
-        lua_pushnumber(L, 1);
-    } else {
-        lua_pushnil(L);
-    }
-    return 1;
-}
-
 void ItemLink(char* out, uint32_t size, uint32_t itemId, int32_t quality, int32_t enchant, uint32_t property,
               int32_t seed, const char* name) {
     const uint32_t q = quality >= 0 ? uint32_t(quality) : 0xFFFFFFFFu;

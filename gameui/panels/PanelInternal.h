@@ -43,8 +43,6 @@ uint32_t ToUnsigned(double value);
 // Numbers the panels take as signed integers truncate and saturate (NaN
 // gives 0).
 int32_t ToSigned(double value);
-// Yes/no results: 1 or nil.
-int PushFlag(lua_State* L, bool value);
 
 // The item link "|cff…|Hitem:id:enchant:property:seed|h[name]|h|r" of a
 // quality 0 to 6 (no colour outside it).

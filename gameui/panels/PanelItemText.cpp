@@ -256,7 +256,7 @@ int CGItemText::Script_ItemTextGetText(lua_State* L) {
 }
 
 int CGItemText::Script_ItemTextHasNextPage(lua_State* L) {
-    return PushFlag(L, ShowsPages() && Pages()[size_t(m_currentPage) + 1] != 0);
+    return FrameScript_PushFlag(L, ShowsPages() && Pages()[size_t(m_currentPage) + 1] != 0);
 }
 
 int CGItemText::Script_ItemTextPrevPage(lua_State*) {

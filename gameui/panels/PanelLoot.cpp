@@ -379,12 +379,12 @@ int CGLootInfo::Script_GetLootSlotLink(lua_State* L) {
 
 int CGLootInfo::Script_LootSlotIsItem(lua_State* L) {
     const uint32_t slot = CheckIndex(L, 1, "Usage: LootSlotIsItem(slot)") - 1;
-    return PushFlag(L, EntryAt(slot) != nullptr);
+    return FrameScript_PushFlag(L, EntryAt(slot) != nullptr);
 }
 
 int CGLootInfo::Script_LootSlotIsCoin(lua_State* L) {
     const uint32_t slot = CheckIndex(L, 1, "Usage: LootSlotIsCoin(slot)");
-    return PushFlag(L, m_object != 0 && m_coins > 0 && slot == 1);
+    return FrameScript_PushFlag(L, m_object != 0 && m_coins > 0 && slot == 1);
 }
 
 int CGLootInfo::Script_LootSlot(lua_State* L) {
@@ -410,7 +410,7 @@ int CGLootInfo::Script_CloseLoot(lua_State* L) {
     return 0;
 }
 
-int CGLootInfo::Script_IsFishingLoot(lua_State* L) { return PushFlag(L, m_object != 0 && m_lootType == kFishingLoot); }
+int CGLootInfo::Script_IsFishingLoot(lua_State* L) { return FrameScript_PushFlag(L, m_object != 0 && m_lootType == kFishingLoot); }
 
 void CGLootInfo::RegisterScriptFunctions() {
     FrameScript_RegisterFunction("SetLootPortrait", Script_SetLootPortrait);

@@ -874,11 +874,11 @@ struct MailScript {
         lua_pushnumber(L, m->money);
         lua_pushnumber(L, m->codAmount);
         lua_pushnumber(L, m->daysLeft);
-        PushFlag(L, m->itemId != 0);
-        PushFlag(L, (m->flags & M::MAIL_FLAG_READ) != 0);
-        PushFlag(L, (m->flags & M::MAIL_FLAG_NO_RETURN) != 0);
-        PushFlag(L, (m->flags & M::MAIL_FLAG_TEXT_ITEM_MADE) != 0);
-        PushFlag(L, m->mailType == 0);
+        FrameScript_PushFlag(L, m->itemId != 0);
+        FrameScript_PushFlag(L, (m->flags & M::MAIL_FLAG_READ) != 0);
+        FrameScript_PushFlag(L, (m->flags & M::MAIL_FLAG_NO_RETURN) != 0);
+        FrameScript_PushFlag(L, (m->flags & M::MAIL_FLAG_TEXT_ITEM_MADE) != 0);
+        FrameScript_PushFlag(L, m->mailType == 0);
         return 12;
     }
     static int GetInboxText(lua_State* L) {
@@ -900,7 +900,7 @@ struct MailScript {
         PushText(L, text != nullptr ? text->m_text : nullptr);
         const StationeryRec* row = g_stationeryDB.GetRecord(int32_t(m->stationeryId));
         PushText(L, row != nullptr ? row->m_Texture : nullptr);
-        PushFlag(L, m->itemTextId != 0 && (m->flags & M::MAIL_FLAG_TEXT_ITEM_MADE) == 0);
+        FrameScript_PushFlag(L, m->itemTextId != 0 && (m->flags & M::MAIL_FLAG_TEXT_ITEM_MADE) == 0);
         return 3;
     }
     static int GetInboxItem(lua_State* L) {
@@ -925,7 +925,7 @@ struct MailScript {
         lua_pushnumber(L, record->m_inventoryType == 0 ? -1 : record->m_quality);
         CGPlayer_C* player = ActivePlayer();
         uint32_t error = 0;
-        PushFlag(L, player == nullptr || player->CanUseItem(record, error) != 0);
+        FrameScript_PushFlag(L, player == nullptr || player->CanUseItem(record, error) != 0);
         return 5;
     }
     static int TakeInboxMoney(lua_State* L) {
@@ -971,7 +971,7 @@ struct MailScript {
     }
     static int InboxItemCanDelete(lua_State* L) {
         const M::MailboxItemInfo* m = Line(L, "Usage: InboxItemCanDelete(index)");
-        return PushFlag(L, m != nullptr && CanDelete(*m));
+        return FrameScript_PushFlag(L, m != nullptr && CanDelete(*m));
     }
 
     static constexpr FrameScript_Method kRows[] = {

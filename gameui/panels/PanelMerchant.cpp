@@ -149,7 +149,7 @@ int CGMerchantInfo::Script_GetMerchantItemInfo(lua_State* L) {
     // The player's own rules of class, race, level and skill.
     const CGPlayer_C* player = static_cast<CGPlayer_C*>(OBJECT_PTR(ClntObjMgrGetActivePlayer()));
     uint32_t error = 0;
-    PushFlag(L, record == nullptr || player == nullptr || player->CanUseItem(record, error) != 0);
+    FrameScript_PushFlag(L, record == nullptr || player == nullptr || player->CanUseItem(record, error) != 0);
     return 6;
 }
 

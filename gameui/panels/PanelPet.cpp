@@ -343,7 +343,7 @@ struct PetScript {
         return 0;
     }
 
-    static int PetHasActionBar(lua_State* L) { return PushFlag(L, P::m_pet != 0); }
+    static int PetHasActionBar(lua_State* L) { return FrameScript_PushFlag(L, P::m_pet != 0); }
     static int GetPetActionInfo(lua_State* L) {
         const uint32_t slot = CheckIndex(L, 1, "Usage: GetPetActionInfo(index)");
         const uint32_t action = slot >= 1 && slot <= P::NUM_PET_ACTIONS && P::m_pet != 0 ? P::m_actions[slot - 1] : 0;
@@ -379,10 +379,10 @@ struct PetScript {
             std::snprintf(key, sizeof key, "PET_%s_TEXTURE", token);
             lua_pushstring(L, key);
             lua_pushnumber(L, 1);
-            PushFlag(L, type == PETACTION_MODE ? id == (P::m_petMode & 0xFF) : id == (P::m_petMode >> 8));
+            FrameScript_PushFlag(L, type == PETACTION_MODE ? id == (P::m_petMode & 0xFF) : id == (P::m_petMode >> 8));
         }
-        PushFlag(L, (action & PETACTION_AUTOCAST_ALLOWED) != 0);
-        PushFlag(L, (action & PETACTION_AUTOCAST_ON) != 0);
+        FrameScript_PushFlag(L, (action & PETACTION_AUTOCAST_ALLOWED) != 0);
+        FrameScript_PushFlag(L, (action & PETACTION_AUTOCAST_ON) != 0);
         return 7;
     }
     static int GetPetActionCooldown(lua_State* L) {
@@ -469,8 +469,8 @@ struct PetScript {
         P::PetRename(lua_isstring(L, 1) ? lua_tostring(L, 1) : nullptr);
         return 0;
     }
-    static int PetCanBeAbandoned(lua_State* L) { return PushFlag(L, OwnPetHasFlag(kUnitFlagAbandonable)); }
-    static int PetCanBeRenamed(lua_State* L) { return PushFlag(L, OwnPetHasFlag(kUnitFlagRenameable)); }
+    static int PetCanBeAbandoned(lua_State* L) { return FrameScript_PushFlag(L, OwnPetHasFlag(kUnitFlagAbandonable)); }
+    static int PetCanBeRenamed(lua_State* L) { return FrameScript_PushFlag(L, OwnPetHasFlag(kUnitFlagRenameable)); }
     static int GetPetTimeRemaining(lua_State* L) {
         if (P::m_expirationTime == 0) {
             lua_pushnil(L);
@@ -480,7 +480,7 @@ struct PetScript {
         lua_pushnumber(L, left > 0 ? left : 0);
         return 1;
     }
-    static int HasPetUI(lua_State* L) { return PushFlag(L, WindowPet() != nullptr); }
+    static int HasPetUI(lua_State* L) { return FrameScript_PushFlag(L, WindowPet() != nullptr); }
     static int GetPetLoyalty(lua_State* L) {
         CGUnit_C* pet = WindowPet();
         const uint32_t level = pet != nullptr ? (pet->GetUnitField(UNIT_FIELD_BYTES_1) >> 16) & 0xFF : 0;

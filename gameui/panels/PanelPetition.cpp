@@ -346,7 +346,7 @@ int GetPetitionInfo(lua_State* L, const CGPetition* petition) {
     lua_pushstring(L, petition->m_text);
     lua_pushnumber(L, petition->m_values[2]);
     PushStringOrNil(L, CachedName(petition->m_creatorGUID));
-    PushFlag(L, player != nullptr && petition->m_creatorGUID == player->GetGUID());
+    FrameScript_PushFlag(L, player != nullptr && petition->m_creatorGUID == player->GetGUID());
     return 6;
 }
 
@@ -367,7 +367,7 @@ void CGPetitionInfo::RegisterScriptFunctions() {
                                                                  : nullptr);
         return 1;
     });
-    FrameScript_RegisterFunction("CanSignPetition", [](lua_State* L) { return PushFlag(L, CanSign()); });
+    FrameScript_RegisterFunction("CanSignPetition", [](lua_State* L) { return FrameScript_PushFlag(L, CanSign()); });
     FrameScript_RegisterFunction("SignPetition", [](lua_State* L) {
         if (m_petitionGUID == 0) {
             return 0;

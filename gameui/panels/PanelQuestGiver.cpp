@@ -222,7 +222,7 @@ int CGQuestInfo::Script_IsQuestCompletable(lua_State* L) {
     for (uint32_t i = 0; ok && i < p.numRequired && p.required[i].itemId != 0; ++i) {
         ok = player->m_inventory.GetItemTypeCount(p.required[i].itemId, kBagSearch) >= p.required[i].count;
     }
-    return PushFlag(L, ok);
+    return FrameScript_PushFlag(L, ok);
 }
 
 int CGQuestInfo::Script_CompleteQuest(lua_State*) {
@@ -330,7 +330,7 @@ int CGQuestInfo::Script_GetQuestItemInfo(lua_State* L) {
     lua_pushnumber(L, record == nullptr ? 0 : (record->m_inventoryType == 0 ? -1 : record->m_quality));
     const CGPlayer_C* player = ActivePlayer();
     uint32_t error = 0;
-    PushFlag(L, record == nullptr || player == nullptr || player->CanUseItem(record, error) != 0);
+    FrameScript_PushFlag(L, record == nullptr || player == nullptr || player->CanUseItem(record, error) != 0);
     return 5;
 }
 

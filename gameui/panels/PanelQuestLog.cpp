@@ -484,7 +484,7 @@ int CGQuestLog::Script_GetQuestLogTitle(lua_State* L) {
         lua_pushnumber(L, 0);
         lua_pushnil(L);
         lua_pushnumber(L, 1);
-        PushFlag(L, !Expanded(m_collapseFilter, SortIndex(e)));
+        FrameScript_PushFlag(L, !Expanded(m_collapseFilter, SortIndex(e)));
         return 5;
     }
     const QuestCache* q = g_questDBCache.GetRecord(e.questId, 0, CacheCallback);
@@ -580,7 +580,7 @@ int CGQuestLog::Script_GetQuestLogLeaderBoard(lua_State* L) {
     const LEADERLINE& line = index == 0 || index > n ? lines[n - 1] : lines[index - 1];
     lua_pushstring(L, line.text);
     lua_pushstring(L, line.type);
-    PushFlag(L, line.done);
+    FrameScript_PushFlag(L, line.done);
     return 3;
 }
 
@@ -654,7 +654,7 @@ int PushRewardRow(lua_State* L, int32_t itemId, int32_t count) {
     lua_pushnumber(L, record->m_inventoryType == 0 ? -1 : record->m_quality);
     const CGPlayer_C* player = ActivePlayer();
     uint32_t error = 0;
-    PushFlag(L, player == nullptr || player->CanUseItem(record, error) != 0);
+    FrameScript_PushFlag(L, player == nullptr || player->CanUseItem(record, error) != 0);
     return 5;
 }
 
@@ -674,7 +674,7 @@ int CGQuestLog::Script_GetQuestLogRequiredMoney(lua_State* L) {
 
 int CGQuestLog::Script_GetQuestLogPushable(lua_State* L) {
     const QuestCache* q = Selected(nullptr);
-    return PushFlag(L, q != nullptr && (q->m_flags & 8) != 0);
+    return FrameScript_PushFlag(L, q != nullptr && (q->m_flags & 8) != 0);
 }
 
 /// Only a shareable quest goes to a party the player is in.
@@ -736,7 +736,7 @@ int CGQuestLog::Script_IsCurrentQuestFailed(lua_State* L) {
         return 1;
     }
     const Entry& e = m_quests[position];
-    return PushFlag(L, e.expired != 0 || (SlotField(ActivePlayer(), e.slot, 1) & kFailedBit) != 0);
+    return FrameScript_PushFlag(L, e.expired != 0 || (SlotField(ActivePlayer(), e.slot, 1) & kFailedBit) != 0);
 }
 
 int CGQuestLog::Script_GetQuestLogItemLink(lua_State* L) {

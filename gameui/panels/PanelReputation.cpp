@@ -16,7 +16,6 @@
 
 using namespace panelskills;
 using panelinternal::CheckIndex;
-using panelinternal::PushFlag;
 using panelinternal::Signal;
 
 namespace {
@@ -266,8 +265,8 @@ int Script_GetFactionInfo(lua_State* L) {
     lua_pushstring(L, rec->m_Name.Get());
     lua_pushnumber(L, level);
     lua_pushnumber(L, bar);
-    PushFlag(L, (s_r.m_factionFlags[slot] & FLAG_AT_WAR) != 0);
-    PushFlag(L, value >= -300);
+    FrameScript_PushFlag(L, (s_r.m_factionFlags[slot] & FLAG_AT_WAR) != 0);
+    FrameScript_PushFlag(L, value >= -300);
     return 5;
 }
 

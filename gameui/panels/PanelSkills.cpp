@@ -16,7 +16,6 @@
 
 using namespace panelskills;
 using panelinternal::CheckIndex;
-using panelinternal::PushFlag;
 using panelinternal::Signal;
 
 namespace {
@@ -322,7 +321,7 @@ int Script_GetSkillLineInfo(lua_State* L) {
                 break;
             }
         }
-        PushFlag(L, expanded);
+        FrameScript_PushFlag(L, expanded);
         for (int i = 0; i < 4; ++i) {
             lua_pushnumber(L, 0);
         }
@@ -348,7 +347,7 @@ int Script_GetSkillLineInfo(lua_State* L) {
     lua_pushnumber(L, skill.modifier);
     lua_pushnumber(L, skill.Maximum());
     if (info != nullptr) {
-        PushFlag(L, skill.step != 0 && (info->m_Flags & 0x20) != 0);
+        FrameScript_PushFlag(L, skill.step != 0 && (info->m_Flags & 0x20) != 0);
         PushCost(L, StepCost(info, skill));
         PushCost(L, SpellTableGetSkillLineRankCost(info, skill.Current() + int32_t(row->pending) + 1));
         lua_pushnumber(L, info->m_MinLevel);

@@ -470,7 +470,7 @@ int PushTools(lua_State* L, const SpellRec* spell, void (*callback)(int32_t, con
             continue;
         }
         PushStringOrNil(L, item->m_name[0]);
-        panelinternal::PushFlag(L, player->m_inventory.FindItemOfType(tool, 0) != nullptr);
+        FrameScript_PushFlag(L, player->m_inventory.FindItemOfType(tool, 0) != nullptr);
         results += 2;
     }
     return results;

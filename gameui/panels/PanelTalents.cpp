@@ -211,7 +211,7 @@ struct TalentScript {
         lua_pushnumber(L, t->m_ColumnIndex + 1);
         lua_pushnumber(L, rank);
         lua_pushnumber(L, MaxRank(*t));
-        PushFlag(L, (t->m_Flags & 1u) != 0);
+        FrameScript_PushFlag(L, (t->m_Flags & 1u) != 0);
         return 7;
     }
     /// Met when the player knows, or has outgrown, a rank from the required
@@ -242,7 +242,7 @@ struct TalentScript {
             }
             lua_pushnumber(L, pre->m_TierID + 1);
             lua_pushnumber(L, pre->m_ColumnIndex + 1);
-            PushFlag(L, PrereqMet(*pre, t->m_PrereqRank[i], *player));
+            FrameScript_PushFlag(L, PrereqMet(*pre, t->m_PrereqRank[i], *player));
             pushed += 3;
         }
         return pushed;

@@ -737,7 +737,7 @@ int CGTradeInfo::Script_GetTradeTargetItemInfo(lua_State* L) {
     lua_pushnumber(L, stats->m_inventoryType == 0 ? -1 : stats->m_quality);
     uint32_t error = 0;
     CGPlayer_C* player = ActivePlayer();
-    PushFlag(L, player != nullptr && player->CanUseItem(stats, error) != 0);
+    FrameScript_PushFlag(L, player != nullptr && player->CanUseItem(stats, error) != 0);
     PushStringOrNil(L, index == int32_t(TRADE_SLOTS) - 1 ? SpellName(m_playerEnchant) : nullptr);
     return 6;
 }

@@ -19,7 +19,6 @@
 
 using namespace panelskills;
 using panelinternal::CheckIndex;
-using panelinternal::PushFlag;
 using panelinternal::Signal;
 
 namespace {
@@ -391,7 +390,7 @@ int Script_GetTradeSkillInfo(lua_State* L) {
             lua_pushstring(L, name);
             lua_pushstring(L, "header");
             lua_pushnumber(L, 0);
-            PushFlag(L, MaskBit(s_ts.m_collapseFilter, uint32_t(p)));
+            FrameScript_PushFlag(L, MaskBit(s_ts.m_collapseFilter, uint32_t(p)));
             return 4;
         }
     } else if (const SpellRec* spell = row != nullptr ? RowSpell(row->spell) : nullptr) {
@@ -563,13 +562,13 @@ int Script_GetTradeSkillSubClassFilter(lua_State* L) {
         for (uint32_t i = 0; i < s_ts.m_numSubClasses; ++i) {
             all = all && MaskBit(s_ts.m_subClassFilter, i);
         }
-        return PushFlag(L, all);
+        return FrameScript_PushFlag(L, all);
     }
     const uint32_t i = panelinternal::ToUnsigned(index);
     if (i > s_ts.m_numSubClasses) {
         FrameScript_DisplayError(L, "Bad sub class in GetTradeSkillSubClassFilter");
     }
-    return PushFlag(L, MaskBit(s_ts.m_subClassFilter, i - 1));
+    return FrameScript_PushFlag(L, MaskBit(s_ts.m_subClassFilter, i - 1));
 }
 
 int Script_SetTradeSkillInvSlotFilter(lua_State* L) {
@@ -596,13 +595,13 @@ int Script_GetTradeSkillInvSlotFilter(lua_State* L) {
     }
     const double index = lua_tonumber(L, 1);
     if (index < 1.0) {
-        return PushFlag(L, (s_ts.m_availableSlots & s_ts.m_invTypeFilter) == s_ts.m_availableSlots);
+        return FrameScript_PushFlag(L, (s_ts.m_availableSlots & s_ts.m_invTypeFilter) == s_ts.m_availableSlots);
     }
     const int32_t bit = NthSlotBit(panelinternal::ToUnsigned(index));
     if (bit < 0) {
         FrameScript_DisplayError(L, "Bad inv type in GetTradeSkillInvSlotFilter");
     }
-    return PushFlag(L, MaskBit(s_ts.m_invTypeFilter, uint32_t(bit)));
+    return FrameScript_PushFlag(L, MaskBit(s_ts.m_invTypeFilter, uint32_t(bit)));
 }
 
 int CollapseOrExpand(lua_State* L, bool collapse) {

@@ -18,7 +18,6 @@
 
 using namespace panelskills;
 using panelinternal::CheckIndex;
-using panelinternal::PushFlag;
 using panelinternal::Signal;
 using Service = CGClassTrainer::TrainerServiceInfo;
 
@@ -604,7 +603,7 @@ int Script_GetTrainerServiceInfo(lua_State* L) {
         lua_pushstring(L, "");
         lua_pushstring(L, "header");
         const TrainerSkillLineInfo* g = GroupOf(*row);
-        PushFlag(L, g == nullptr || g->collapsed == 0);
+        FrameScript_PushFlag(L, g == nullptr || g->collapsed == 0);
         return 4;
     }
     const SpellRec* spell = RowSpell(row->spell);
@@ -621,9 +620,9 @@ int Script_SelectTrainerService(lua_State* L) {
     return 0;
 }
 
-int Script_IsTradeskillTrainer(lua_State* L) { return PushFlag(L, s_t.m_trainerType == TRAINER_TRADESKILL); }
+int Script_IsTradeskillTrainer(lua_State* L) { return FrameScript_PushFlag(L, s_t.m_trainerType == TRAINER_TRADESKILL); }
 
-int Script_IsTalentTrainer(lua_State* L) { return PushFlag(L, s_t.m_trainer == 0 || s_t.m_trainerType == TRAINER_TALENT); }
+int Script_IsTalentTrainer(lua_State* L) { return FrameScript_PushFlag(L, s_t.m_trainer == 0 || s_t.m_trainerType == TRAINER_TALENT); }
 
 int Script_GetTrainerSelectionIndex(lua_State* L) {
     uint32_t found = 0;
@@ -697,7 +696,7 @@ int Script_GetTrainerServiceSkillReq(lua_State* L) {
         lua_pushstring(L, name);
         lua_pushnumber(L, row->requiredSkillRank);
     }
-    PushFlag(L, met);
+    FrameScript_PushFlag(L, met);
     return 3;
 }
 
@@ -733,7 +732,7 @@ int Script_GetTrainerServiceAbilityReq(lua_State* L) {
     const CGPlayer_C* player = ActivePlayer();
     const CGUnit_C* asked = HasEffect(RowSpell(row->spell), EFFECT_LEARN_PET_SPELL) ? Pet(player) : player;
     lua_pushstring(L, text);
-    PushFlag(L, asked == nullptr || KnowsOrSupersedes(asked, ability->m_ID));
+    FrameScript_PushFlag(L, asked == nullptr || KnowsOrSupersedes(asked, ability->m_ID));
     return 2;
 }
 
@@ -750,13 +749,13 @@ int Script_GetTrainerServiceStepReq(lua_State* L) {
     const bool met = e >= 0 && PlayerSkill(ActivePlayer(), step->m_EffectMiscValue[e], &skill) &&
                      skill.Maximum() >= 5 * MaxPoints(step, uint32_t(e));
     lua_pushstring(L, step->m_Name.Get());
-    PushFlag(L, met);
+    FrameScript_PushFlag(L, met);
     return 2;
 }
 
 int Script_IsTrainerServiceSkillStep(lua_State* L) {
     const Service* row = Row(L, "Usage: IsTrainerServiceSkillStep(index)");
-    return PushFlag(L, row != nullptr && HasEffect(RowSpell(row->spell), EFFECT_SKILL_STEP));
+    return FrameScript_PushFlag(L, row != nullptr && HasEffect(RowSpell(row->spell), EFFECT_SKILL_STEP));
 }
 
 int Script_IsTrainerServiceLearnSpell(lua_State* L) {
@@ -790,7 +789,7 @@ int Script_IsTrainerServiceTradeSkill(lua_State* L) {
             spell->m_Effect[e] == EFFECT_LEARN_SPELL ? RowSpell(spell->m_EffectTriggerSpell[e]) : nullptr;
         trade = trade || (taught != nullptr && (taught->m_Attributes & 0x20) != 0);
     }
-    return PushFlag(L, trade);
+    return FrameScript_PushFlag(L, trade);
 }
 
 void SendBuy(int32_t spell) {
@@ -906,7 +905,7 @@ int Script_GetTrainerServiceTypeFilter(lua_State* L) {
     if (bit < 0) {
         FrameScript_DisplayError(L, "Bad service type in GetTrainerServiceTypeFilter");
     }
-    return PushFlag(L, ((s_t.m_serviceTypeFilter >> bit) & 1) != 0);
+    return FrameScript_PushFlag(L, ((s_t.m_serviceTypeFilter >> bit) & 1) != 0);
 }
 
 int Script_GetTrainerSkillLineFilter(lua_State* L) {
@@ -919,13 +918,13 @@ int Script_GetTrainerSkillLineFilter(lua_State* L) {
         for (uint32_t i = 0; i < s_t.m_numSkillLines; ++i) {
             all = all && MaskBit(s_t.m_skillLineFilter, i);
         }
-        return PushFlag(L, all);
+        return FrameScript_PushFlag(L, all);
     }
     const uint32_t i = panelinternal::ToUnsigned(index);
     if (i > s_t.m_numSkillLines) {
         FrameScript_DisplayError(L, "Bad skill line in GetTrainerSkillLineFilter");
     }
-    return PushFlag(L, MaskBit(s_t.m_skillLineFilter, i - 1));
+    return FrameScript_PushFlag(L, MaskBit(s_t.m_skillLineFilter, i - 1));
 }
 
 int Script_GetTrainerSkillLines(lua_State* L) {
