@@ -573,7 +573,6 @@ void CGWorldFrame::UpdateDayNightInfo(float elapsed) {
 
 void CGWorldFrame::UnitUpdate() {
     ReleaseSceneModels();
-    UnitEffectUpdate();
     UnitAuraDecaysSweep();
     ClntObjMgrEnumVisibleObjects(UnitUpdateProc, this);
 }
@@ -612,6 +611,7 @@ void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
     if (model == nullptr || !ModelAdvanceTime(model)) {
         return;
     }
+    object->PreRender(m_updateTime, m_elapsed);
     CGUnit_C* unit = AsUnit(object);
     if (unit != nullptr && !unit->ShouldRender(renderArg)) {
         return;
@@ -643,6 +643,7 @@ void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
         unit->m_objectFlags |= OBJFLAG_RENDERED;
         unit->NamePlateUpdate();
     }
+    object->ObjectPostAnimate(relative, eye, m_camera->Target());
 }
 
 void CGWorldFrame::AddModelToScene(CGObject_C* object, HMODEL__* model) {
@@ -752,8 +753,9 @@ void CGWorldFrame::OnWorldRender() {
     if (s_spellShadowIndex >= 0 && s_spellShadowIndex < 2 && s_spellShadowTexture[s_spellShadowIndex] != nullptr) {
         DrawCursorShadow();
     }
-    ModelRenderLooseEmitters();
     const C3Vector eye = m_camera->m_position;
+    UnitEffectUpdate(eye, m_camera->Target());
+    ModelRenderLooseEmitters();
     RenderFadeOutModels(eye, m_camera->Target());
     RenderSceneExtras(eye);
     CGUnit_C_RenderBowStrings(eye);

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "model/particles/ParticleSystem2.h"
+#include "objects/effects/UnitEffectRecords.h"
 #include "sound/Sound.h"
 #include "spells/Spells.h"
 #include "tools/litwrite/LitWriter.h"
@@ -443,6 +444,78 @@ TEST_F(WorldFrameTest, EachFrameTicksTheSpellVisuals) {
     EXPECT_EQ(SpellVisualsShardAreaCount(), before + 1);
     Step(20);
     EXPECT_EQ(SpellVisualsShardAreaCount(), before);
+}
+
+// Each object the world draws takes its pre-render step before the frame
+// poses it: a creature's growing spell proc eases its render scale frame by
+// frame, on the frame's own clock.
+TEST_F(WorldFrameTest, EachDrawnUnitTakesItsPreRenderStepInTheFrame) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(x0 + 6.0f, y + 1.0f, Ground(x0 + 6.0f, y + 1.0f)), 3.0f, false);
+    ASSERT_NE(boar, nullptr);
+    Step(20);
+    SpellVisualKitRec grow{};
+    grow.m_AnimID = -1;
+    grow.m_charProc[0] = SPELL_PROCEDURE_SCALE;
+    grow.m_charProc[1] = grow.m_charProc[2] = grow.m_charProc[3] = -1;
+    grow.m_charParamZero[0] = 1.5f;
+    boar->AddSpellProcAuraEffect(0, &grow);
+    boar->m_auraEffects[0] = &grow;
+    EXPECT_FLOAT_EQ(boar->m_scaleModifier, 1.0f) << "nothing before a frame";
+    Step(100);
+    EXPECT_GT(boar->m_scaleModifier, 1.05f) << "half way through the fade-in";
+    EXPECT_GT(std::fabs(boar->m_scaleModifier - 1.5f), 0.01f) << "still easing";
+    Step(150);
+    EXPECT_NEAR(boar->m_scaleModifier, 1.5f, 1e-4f);
+    EXPECT_NEAR(boar->GetCurrentRenderScale(), 1.5f, 1e-4f);
+    boar->RemoveSpellProcAuraEffect(0);
+    Step(450);
+    EXPECT_NEAR(boar->m_scaleModifier, 1.0f, 1e-4f) << "faded out";
+    EXPECT_EQ(boar->m_spellProcEffects[SPELL_PROCEDURE_SCALE].Head(), nullptr) << "and freed";
+}
+
+// The world's render moves and draws the flying missiles from the frame's
+// camera: a box flying from the player to the creature shows where the
+// camera sees it halfway, and it is gone once it has arrived.
+TEST_F(WorldFrameTest, TheRenderMovesAndDrawsTheMissilesFromTheCamera) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    CGUnit_C* hero = MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true);
+    ASSERT_NE(hero, nullptr);
+    Step(20);
+    Step(20);
+    const C3Vector from = hero->GetPosition() + C3Vector(0.0f, 0.0f, 1.5f);
+    const C3Vector to(x0 + 8.0f, y + 2.0f, Ground(x0 + 8.0f, y + 2.0f) + 1.0f);
+    MISSILESTRUCT shot{};
+    shot.source = hero;
+    shot.start = from;
+    shot.destination = to;
+    shot.speed = (to - from).Mag();  // one second of flight
+    HMODEL__* box = ModelCreateBox(CAaBox(C3Vector(-0.3f, -0.3f, -0.3f), C3Vector(0.3f, 0.3f, 0.3f)), nullptr, 0);
+    ASSERT_NE(box, nullptr);
+    const uint32_t before = UnitEffectMissileCount();
+    UnitEffectAddMissile(shot, box);
+    HandleClose(reinterpret_cast<HOBJECT__*>(box));
+    ASSERT_EQ(UnitEffectMissileCount(), before + 1);
+
+    Step(500);
+    MISSILEINFO info{};
+    ASSERT_TRUE(UnitEffectGetMissile(0, &info));
+    EXPECT_NEAR(info.position.x, (from.x + to.x) / 2.0f, 0.5f) << "halfway after half its flight";
+    EXPECT_NEAR(info.position.y, (from.y + to.y) / 2.0f, 0.5f);
+    C2Vector at;
+    ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(info.position, &at));
+    const std::vector<uint32_t> flying = Capture();
+    Step(600);
+    EXPECT_EQ(UnitEffectMissileCount(), before) << "arrived";
+    Step(0);
+    const std::vector<uint32_t> gone = Capture();
+    Dump("missile", flying);
+    EXPECT_GT(Differing(flying, gone, at.x - 0.02f, at.y - 0.02f, at.x + 0.02f, at.y + 0.02f), 20u)
+        << "drawn where the camera sees it";
+    EXPECT_EQ(Differing(flying, gone, 0.0f, 0.8f, 1.0f, 1.0f), 0u) << "and not in the sky";
 }
 
 // The game clock reaches the day and night record on every frame, and the
