@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Bytes.h"
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
@@ -67,6 +68,14 @@ int OnFocus(const void* data, void*) {
         CGWorldFrame::OnFocusLost();
     }
     return 1;
+}
+
+// A spell's telescope on the active player: the game camera's narrow view
+// of so many degrees, 0 back to the view behind.
+void SetCameraTelescope(float degrees) {
+    if (CGWorldFrame::s_currentWorldFrame != nullptr) {
+        CGWorldFrame::GetActiveCamera()->SetTelescope(QSaturate<int32_t>(degrees));
+    }
 }
 
 // A game object the world's collision queries should meet: its model, bounds and placement.
@@ -168,6 +177,9 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
     // The world hands this frame the objects it places and asks it which game objects collide.
     CWorld::SetObjectHandler(ObjectEnumProc, this);
     CWorld::SetObjectCollisionHandler(ObjectCollisionProc);
+    UNITEFFECTIMPORTS effects = UnitEffectImports();
+    effects.setTelescope = SetCameraTelescope;
+    UnitEffectSetImports(&effects);
 }
 
 CGWorldFrame::~CGWorldFrame() {
@@ -180,6 +192,9 @@ CGWorldFrame::~CGWorldFrame() {
         s_currentWorldFrame = nullptr;
         CWorld::SetObjectHandler(nullptr, nullptr);
         CWorld::SetObjectCollisionHandler(nullptr);
+        UNITEFFECTIMPORTS effects = UnitEffectImports();
+        effects.setTelescope = nullptr;
+        UnitEffectSetImports(&effects);
     }
     if (s_currentWorldFrame == nullptr) {
         for (HTEXTURE__*& texture : s_spellShadowTexture) {
