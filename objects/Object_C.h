@@ -306,6 +306,9 @@ public:
     int32_t GetPageTextMaterial() const;
     bool IsSolidCollidable(uint32_t flags) const;
     bool IsSolidSelectable() const;
+    // Shows the model's collision mesh while the world's collision display is on.
+    void ObjectPostAnimate(const NVeltrax::C44Matrix& relative, const NVeltrax::C3Vector& cameraPos,
+                           const NVeltrax::C3Vector& cameraTarget) override;
     NVeltrax::C3Vector GetCurrentMoveVector() const;
     bool IsPointInside(const NVeltrax::C3Vector& point) const;
     const NVeltrax::C44Matrix& GetMatrix() const { return m_matrix; }

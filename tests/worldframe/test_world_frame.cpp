@@ -18,6 +18,7 @@
 #include "sound/Sound.h"
 #include "spells/Spells.h"
 #include "tools/litwrite/LitWriter.h"
+#include "tools/mdlwrite/MdlWriter.h"
 #include "tools/ztx/ZtxWriter.h"
 
 using namespace wftest;
@@ -474,6 +475,81 @@ TEST_F(WorldFrameTest, EachDrawnUnitTakesItsPreRenderStepInTheFrame) {
     Step(450);
     EXPECT_NEAR(boar->m_scaleModifier, 1.0f, 1e-4f) << "faded out";
     EXPECT_EQ(boar->m_spellProcEffects[SPELL_PROCEDURE_SCALE].Head(), nullptr) << "and freed";
+}
+
+// After a game object is posed and placed, its post-animate step shows its
+// model's collision mesh while the world's collision display is on, and
+// hides it again when it is off.
+TEST_F(WorldFrameTest, AGameObjectShowsItsCollisionMeshAfterItIsPlaced) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    // A crate: a speck of a mesh, and a collision wall 3 across and 3 high.
+    const std::string desc =
+        "version 800\nmodel Crate\nbounds 3 -0.5 -1.5 0 0.5 1.5 3\nsequence Stand 0 1000\n"
+        "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n"
+        "geoset material=0 radius=0.1 min=0,0,0 max=0.01,0.01,0.01\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0 b=0,0,0,0\n"
+        "vertex 0.01 0 0 n=0,0,1 uv=1,0 b=0,0,0,0\n"
+        "vertex 0 0.01 0 n=0,0,1 uv=0,1 b=0,0,0,0\n"
+        "batch 3 0 1 2\n"
+        "bone Root geoset=0\npivot 0 0 0\n"
+        "collision-vertex 0 -1.5 0\ncollision-vertex 0 1.5 0\ncollision-vertex 0 1.5 3\n"
+        "collision-vertex 0 -1.5 3\n"
+        "collision-tri 0 1 2\ncollision-tri 0 2 3\ncollision-tri 2 1 0\ncollision-tri 3 2 0\n"
+        "collision-normal -1 0 0\ncollision-normal -1 0 0\ncollision-normal 1 0 0\ncollision-normal 1 0 0\n";
+    MDLDATA data;
+    std::string error;
+    ASSERT_TRUE(MdlDescParse(desc, &data, &error)) << error;
+    std::filesystem::create_directories(DataPath("World"));
+    const std::vector<uint8_t> bytes = MdlWriteBinary(data);
+    ASSERT_TRUE(MdlWriteFile(DataPath("World/Crate.mdx"), bytes.data(), bytes.size()));
+    QFile::RebuildHash();
+
+    constexpr uint64_t kCrate = 0xF110000000000711ull;
+    const C3Vector at(x0 + 5.0f, y, Ground(x0 + 5.0f, y));
+    objwrite::UpdateWriter w;
+    objwrite::Movement m;
+    m.x = at.x;
+    m.y = at.y;
+    m.z = at.z;
+    w.Create(5, kCrate, m,
+             objwrite::Base(kCrate, 33,
+                            {{"GAMEOBJECT_TYPE_ID", 0},
+                             {"GAMEOBJECT_POS_X", objwrite::FloatBits(at.x)},
+                             {"GAMEOBJECT_POS_Y", objwrite::FloatBits(at.y)},
+                             {"GAMEOBJECT_POS_Z", objwrite::FloatBits(at.z)},
+                             {"GAMEOBJECT_ROTATION", objwrite::FloatBits(1.0f), 3}}));
+    const objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    auto* crate = static_cast<CGGameObject_C*>(OBJECT_PTR(kCrate));
+    ASSERT_NE(crate, nullptr);
+    crate->SetObjectModel(ModelCreate("World\\Crate.mdx", nullptr, nullptr));
+    ASSERT_NE(crate->m_model, nullptr);
+    for (int i = 0; i < 20 && !ModelIsLoaded(crate->m_model, 1); ++i) {
+        AsyncFileReadWaitAll();
+        Step(20);
+    }
+    ASSERT_TRUE(ModelIsLoaded(crate->m_model, 1));
+    crate->UpdateModelLoadStatus();
+    Step(20);
+    const std::vector<uint32_t> hidden = Capture();
+    const uint32_t enables = CWorld::enables;
+    CWorld::enables |= WORLD_ENABLE_SHOW_COLLISION;
+    Step(20);
+    Step(0);
+    const std::vector<uint32_t> shown = Capture();
+    CWorld::enables = enables;
+    Step(20);
+    Step(0);
+    const std::vector<uint32_t> again = Capture();
+    Dump("collision", shown);
+    C2Vector mid;
+    ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(at + C3Vector(0.0f, 0.0f, 1.5f), &mid));
+    EXPECT_GT(Differing(shown, hidden, mid.x - 0.03f, mid.y - 0.03f, mid.x + 0.03f, mid.y + 0.03f), 200u)
+        << "the wall is drawn";
+    EXPECT_EQ(Differing(again, hidden, 0.0f, 0.0f, 1.0f, 1.0f), 0u) << "and gone again";
 }
 
 // The world's render moves and draws the flying missiles from the frame's
