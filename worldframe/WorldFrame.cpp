@@ -377,6 +377,12 @@ void WorldFrameCameraMakeRelativeTo(uint64_t transport) {
     }
 }
 
+bool WorldFrameCameraCanTurnPlayer() {
+    return InputControlExists() && CGInputControl::GetActive()->CameraCanTurnPlayer();
+}
+
+bool WorldFrameMouseDragMoving() { return InputControlExists() && CGInputControl::GetActive()->IsMouseDragMoving(); }
+
 void WorldFrameRefreshPlayerAlpha() {
     if (CGWorldFrame* frame = CGWorldFrame::s_currentWorldFrame) {
         frame->RefreshPlayerAlpha();

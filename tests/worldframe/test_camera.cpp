@@ -324,4 +324,25 @@ TEST_F(CameraTest, AViewChangeEasesTheYawOffsetToTheViewFromEitherSide) {
     EXPECT_NEAR(camera->m_yawOffset, 0.2f, 1e-4f);
 }
 
+// The units ask whether the mouse is being dragged in mouse look: not at
+// the press, nor while it could still be a click; yes once held with travel.
+TEST_F(CameraTest, TheMouseDragsOnceAPressHeldWithTravelCanNoLongerBeAClick) {
+    CGInputControl* control = CGInputControl::GetActive();
+    ASSERT_NE(control, nullptr);
+    EXPECT_FALSE(WorldFrameMouseDragMoving()) << "no button held";
+    ASSERT_EQ(control->SetControlBit(INPUTCONTROL_CAMERAORSELECT), 1);
+    CMouseEvent move;
+    move.data.x = 0.02f;
+    move.data.y = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        control->OnMouseMoveRel(move);
+    }
+    EXPECT_FALSE(WorldFrameMouseDragMoving()) << "a quick press is still a click";
+    control->m_mouseTravelX = 20.0f;
+    Now() += 300;
+    EXPECT_TRUE(WorldFrameMouseDragMoving());
+    control->UnsetControlBit(INPUTCONTROL_CAMERAORSELECT, 0);
+    EXPECT_FALSE(WorldFrameMouseDragMoving()) << "released";
+}
+
 }  // namespace
