@@ -175,6 +175,8 @@ void GameUIFillImports() {
     imports.activeCamera = WorldFrameActiveCamera;
     imports.setCameraTarget = WorldFrameSetCameraTarget;
     imports.cameraMakeRelativeTo = WorldFrameCameraMakeRelativeTo;
+    imports.cameraCanTurnPlayer = WorldFrameCameraCanTurnPlayer;
+    imports.mouseDragMoving = WorldFrameMouseDragMoving;
     imports.refreshPlayerAlpha = WorldFrameRefreshPlayerAlpha;
     imports.castSpell = CastSpell;
     imports.currentCastItem = [] { return Spell_C_GetModalItem(); };

@@ -116,6 +116,10 @@ public:
     virtual const char* GetModelFileName() const;
     virtual int UpdateModelLoadStatus();
     virtual int UpdateAttachmentLoadStatus();
+    // Before the world frame asks whether the model is drawn this frame
+    // (the frame's millisecond time and elapsed seconds); the base object
+    // has nothing to do then.
+    virtual void PreRender(uint32_t /*time*/, float /*elapsed*/) {}
     virtual void PreAnimate();
     virtual float GetRenderFacing() const;
     virtual bool ShouldFadeIn() const;
@@ -124,6 +128,11 @@ public:
     // Where the object's model stands this frame (the base: its position
     // turned by its facing).
     virtual void GetWorldMatrix(NVeltrax::C44Matrix* out);
+    // After the model was posed and placed in the scene: the camera-relative
+    // placement it was posed with, the camera and the point it looks at.
+    // Nothing for the base object.
+    virtual void ObjectPostAnimate(const NVeltrax::C44Matrix& /*relative*/, const NVeltrax::C3Vector& /*cameraPos*/,
+                                   const NVeltrax::C3Vector& /*cameraTarget*/) {}
 
     //                  interface: queries and state
     // The object's identity: the GUID and type it was created with (the
@@ -299,6 +308,9 @@ public:
     int32_t GetPageTextMaterial() const;
     bool IsSolidCollidable(uint32_t flags) const;
     bool IsSolidSelectable() const;
+    // Shows the model's collision mesh while the world's collision display is on.
+    void ObjectPostAnimate(const NVeltrax::C44Matrix& relative, const NVeltrax::C3Vector& cameraPos,
+                           const NVeltrax::C3Vector& cameraTarget) override;
     NVeltrax::C3Vector GetCurrentMoveVector() const;
     bool IsPointInside(const NVeltrax::C3Vector& point) const;
     const NVeltrax::C44Matrix& GetMatrix() const { return m_matrix; }

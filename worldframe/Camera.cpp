@@ -4,6 +4,7 @@
 
 #include "worldframe/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "events/Events.h"
@@ -202,14 +203,15 @@ void CGCamera::SetTarget(CGObject_C* object) {
     UpdateCallback(nullptr, this);
 }
 
-/// Only game objects turn the camera with them; any other GUID leaves the
-/// yaw absolute.
+/// Only transports (game objects flagged as such) turn the camera with
+/// them; any other GUID leaves the yaw absolute.
 void CGCamera::MakeRelativeTo(uint64_t transportGuid) {
     if (transportGuid == m_relativeTo) {
         return;
     }
     CGObject_C* transport = Lookup(transportGuid);
-    if (transportGuid != 0 && (transport == nullptr || !transport->IsA(TYPE_GAMEOBJECT))) {
+    if (transportGuid != 0 && (transport == nullptr || !transport->IsA(TYPE_GAMEOBJECT) ||
+                               MovementGameObjIsTransport(transportGuid) == 0)) {
         transportGuid = 0;
         if (m_relativeTo == 0) {
             return;
@@ -452,7 +454,10 @@ void CGCamera::SetView(uint32_t view) {
     if (f == m_yawOffsetEase.goal) {
         return;
     }
-    const float duration = (f - m_yawOffset) / (f - m_yawOffsetEase.goal) * rate;
+    // Taken as a length of time: an offset on the far side of the new goal
+    // from the old one would otherwise give a negative one, and the ease
+    // would swing about the goal without end.
+    const float duration = std::fabs((f - m_yawOffset) / (f - m_yawOffsetEase.goal)) * rate;
     m_yawOffsetEase.from = m_yawOffset;
     m_yawOffsetEase.goal = f;
     m_yawOffsetEase.duration = std::isfinite(duration) ? duration : rate;
@@ -575,11 +580,13 @@ void CGCamera::SyncFreeLookFacing() {
     }
 }
 
+/// The angle comes from spell data: it is held to what a projection can
+/// take (1 to 179 degrees).
 void CGCamera::SetTelescope(int32_t degrees) {
     if (degrees != 0) {
         SetView(0);
         m_pitch = 0.0f;
-        m_fov = float(degrees) * kDegrees;
+        m_fov = float(std::clamp(degrees, 1, 179)) * kDegrees;
         m_flags |= CAMERA_TELESCOPE;
     } else {
         m_fov = kCameraDefaultFov;

@@ -199,6 +199,7 @@ public:
 
 private:
     void Ease(EASE& ease, float& value, uint32_t now, bool waitForStart);
+    bool PlaceFromModelCamera();
     void FreeShakes();
 };
 

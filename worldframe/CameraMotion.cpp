@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/String.h"
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "objects/Objects.h"
@@ -96,11 +97,17 @@ void CGCamera::UpdateMotion(uint32_t now) {
         }
         const float s = float(dt) * 0.001f;
         switch (m) {
+            // Each motion holds its goal at the limit it moves towards; a goal
+            // already past the other limit is left to move back from there.
             case CAMERA_MOTION_IN:
             case CAMERA_MOTION_OUT:
                 if (m_distanceEase.start == 0) {
-                    float goal = m_distanceEase.goal + (m == CAMERA_MOTION_IN ? -linear : linear) * s;
-                    goal = std::fmax(m_nearZ, std::fmin(kCameraMaxDistance, goal));
+                    float goal = m_distanceEase.goal;
+                    if (m == CAMERA_MOTION_IN) {
+                        goal = std::fmax(m_nearZ, goal - linear * s);
+                    } else {
+                        goal = std::fmin(kCameraMaxDistance, goal + linear * s);
+                    }
                     m_distanceEase.goal = goal;
                     m_distance = goal;
                 }
@@ -122,9 +129,13 @@ void CGCamera::UpdateMotion(uint32_t now) {
             default:
                 if (m_pitchEase.start == 0) {
                     const float lowest = GetView() == 0 ? -kCameraPitchLimit : kThirdPersonLowestPitch;
-                    float goal =
-                        m_pitchEase.goal + (m == CAMERA_MOTION_UP ? 1.0f : -1.0f) * angular * 0.25f * s * kDegrees;
-                    goal = std::fmax(lowest, std::fmin(kCameraPitchLimit, goal));
+                    const float step = angular * 0.25f * s * kDegrees;
+                    float goal = m_pitchEase.goal;
+                    if (m == CAMERA_MOTION_UP) {
+                        goal = std::fmin(kCameraPitchLimit, goal + step);
+                    } else {
+                        goal = std::fmax(lowest, goal - step);
+                    }
                     m_pitchEase.goal = goal;
                     m_pitch = goal;
                 }
@@ -281,11 +292,19 @@ void CGCamera::AddShake(CGCameraShakeType type, CGCameraDir direction, float amp
     m_shakes = shake;
 }
 
+/// Felt up to 80 units from the camera, undiminished within 9.
 void CGCamera::AddShake(int32_t shakeId, const C3Vector& position) {
     const CameraShakesRec* rec = g_cameraShakesDB.GetRecord(shakeId);
-    float amplitude = 0.0f;
-    if (rec == nullptr || !CameraShakeAmplitude(*rec, (position - m_position).Mag(), &amplitude)) {
+    if (rec == nullptr) {
         return;
+    }
+    const float d2 = (position - m_position).SquaredMag();
+    if (!(d2 <= 6400.0f)) {
+        return;
+    }
+    float amplitude = rec->m_Amplitude * 0.027777778f;
+    if (d2 > 81.0f) {
+        amplitude *= std::pow(0.699999988079071f, (std::sqrt(d2) - 9.0f) / 9.0f);
     }
     AddShake(CGCameraShakeType(rec->m_ShakeType), CGCameraDir(rec->m_Direction), amplitude, rec->m_Frequency,
              rec->m_Duration, rec->m_Phase, rec->m_Coefficient);
@@ -345,7 +364,7 @@ void CGCamera::FreeShakes() {
 /// "cameraClip [0|1]": world collision of the camera on or off (toggles without an argument).
 int CGCamera::CCommand_CameraClip(const char*, const char* arguments) {
     if (arguments != nullptr && arguments[0] != '\0') {
-        s_clipCamera = std::atoi(arguments);
+        s_clipCamera = QStrToInt(arguments);
     } else {
         s_clipCamera = s_clipCamera == 0 ? 1 : 0;
     }

@@ -390,8 +390,11 @@ void CGInputControl::CameraTurnPlayer(uint32_t time, float facing, float pitch, 
     m_controlBits &= ~uint32_t(INPUTCONTROL_TURNING | INPUTCONTROL_PITCHING);
 }
 
+/// Only while a mouse-look button is held: with none held nothing drags,
+/// whatever the last press left behind.
 bool CGInputControl::IsMouseDragMoving() const {
-    return !IsClick(Now()) && GxPerfCounter(GxPerf_FrameNumber) - m_lastMoveFrame <= 1;
+    return (m_controlBits & INPUTCONTROL_LOOKBITS) != 0 && !IsClick(Now()) &&
+           GxPerfCounter(GxPerf_FrameNumber) - m_lastMoveFrame <= 1;
 }
 
 void CGInputControl::OnMouseMoveRel(const CMouseEvent& event) {

@@ -15,6 +15,37 @@ using namespace NVeltrax;
 // How long SetModelCamera waits for its model before it gives up.
 uint32_t CGCamera::s_modelCameraWaitMs = 10000;
 
+namespace {
+
+bool Finite(const C3Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+/// Poses the model's cameras under its placement and takes camera 0's
+/// place, view and roll. A camera at its own target has no direction and
+/// keeps the facing it had; a place the model's data makes no number of
+/// leaves the camera where it was (false).
+bool CGCamera::PlaceFromModelCamera() {
+    ModelAnimateCameras(m_modelCameraModel, m_modelCameraTransform);
+    C3Vector from, to;
+    if (!DataMgrGetCoord(m_modelCamera, 7, &from) || !DataMgrGetCoord(m_modelCamera, 8, &to) || !Finite(from) ||
+        !Finite(to)) {
+        return false;
+    }
+    C3Vector direction = to - from;
+    if (direction.Mag() >= kCameraEpsilon) {
+        direction.Normalize();
+    }
+    m_position = from;
+    // The model camera's roll tilts the up vector about the world's x axis.
+    float roll = DataMgrGetFloat(m_modelCamera, 5);
+    if (!std::isfinite(roll)) {
+        roll = 0.0f;
+    }
+    CSimpleCamera::SetFacing(direction, C3Vector(0.0f, std::sin(roll), std::cos(roll)));
+    return true;
+}
+
 void CGCamera::ClearModelCamera() {
     if (m_modelCameraModel == nullptr) {
         return;
@@ -80,17 +111,10 @@ int CGCamera::FinishLoadingModel() {
         m_flags &= ~uint32_t(CAMERA_TARGET_LOADED);
         return 0;
     }
-    ModelAnimateCameras(m_modelCameraModel, m_modelCameraTransform);
-    C3Vector from, to;
-    if (DataMgrGetCoord(m_modelCamera, 7, &from) && DataMgrGetCoord(m_modelCamera, 8, &to)) {
-        m_position = from;
-        CSimpleCamera::SetFacing(to - from, C3Vector(0.0f, 0.0f, 1.0f));
-    }
+    PlaceFromModelCamera();
     return 1;
 }
 
-/// A camera whose position equals its target has no direction: it keeps
-/// the facing it had.
 int CGCamera::CalcModelCamera(uint32_t) {
     if (m_modelCameraModel == nullptr) {
         return 0;
@@ -103,21 +127,5 @@ int CGCamera::CalcModelCamera(uint32_t) {
     if (!ModelAdvanceTime(m_modelCameraModel)) {
         return 0;
     }
-    ModelAnimateCameras(m_modelCameraModel, m_modelCameraTransform);
-    C3Vector from, to;
-    if (!DataMgrGetCoord(m_modelCamera, 7, &from) || !DataMgrGetCoord(m_modelCamera, 8, &to)) {
-        return 0;
-    }
-    C3Vector direction = to - from;
-    if (direction.Mag() >= kCameraEpsilon) {
-        direction.Normalize();
-    }
-    m_position = from;
-    // The model camera's roll tilts the up vector about the world's x axis.
-    float roll = DataMgrGetFloat(m_modelCamera, 5);
-    if (!std::isfinite(roll)) {
-        roll = 0.0f;
-    }
-    CSimpleCamera::SetFacing(direction, C3Vector(0.0f, std::sin(roll), std::cos(roll)));
-    return 1;
+    return PlaceFromModelCamera() ? 1 : 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Bytes.h"
 #include "events/Events.h"
 #include "gx/Gx.h"
 #include "model/IModel.h"
@@ -67,6 +68,14 @@ int OnFocus(const void* data, void*) {
         CGWorldFrame::OnFocusLost();
     }
     return 1;
+}
+
+// A spell's telescope on the active player: the game camera's narrow view
+// of so many degrees, 0 back to the view behind.
+void SetCameraTelescope(float degrees) {
+    if (CGWorldFrame::s_currentWorldFrame != nullptr) {
+        CGWorldFrame::GetActiveCamera()->SetTelescope(QSaturate<int32_t>(degrees));
+    }
 }
 
 // A game object the world's collision queries should meet: its model, bounds and placement.
@@ -168,6 +177,9 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
     // The world hands this frame the objects it places and asks it which game objects collide.
     CWorld::SetObjectHandler(ObjectEnumProc, this);
     CWorld::SetObjectCollisionHandler(ObjectCollisionProc);
+    UNITEFFECTIMPORTS effects = UnitEffectImports();
+    effects.setTelescope = SetCameraTelescope;
+    UnitEffectSetImports(&effects);
 }
 
 CGWorldFrame::~CGWorldFrame() {
@@ -180,6 +192,9 @@ CGWorldFrame::~CGWorldFrame() {
         s_currentWorldFrame = nullptr;
         CWorld::SetObjectHandler(nullptr, nullptr);
         CWorld::SetObjectCollisionHandler(nullptr);
+        UNITEFFECTIMPORTS effects = UnitEffectImports();
+        effects.setTelescope = nullptr;
+        UnitEffectSetImports(&effects);
     }
     if (s_currentWorldFrame == nullptr) {
         for (HTEXTURE__*& texture : s_spellShadowTexture) {
@@ -361,6 +376,12 @@ void WorldFrameCameraMakeRelativeTo(uint64_t transport) {
         camera->MakeRelativeTo(transport);
     }
 }
+
+bool WorldFrameCameraCanTurnPlayer() {
+    return InputControlExists() && CGInputControl::GetActive()->CameraCanTurnPlayer();
+}
+
+bool WorldFrameMouseDragMoving() { return InputControlExists() && CGInputControl::GetActive()->IsMouseDragMoving(); }
 
 void WorldFrameRefreshPlayerAlpha() {
     if (CGWorldFrame* frame = CGWorldFrame::s_currentWorldFrame) {
@@ -573,7 +594,6 @@ void CGWorldFrame::UpdateDayNightInfo(float elapsed) {
 
 void CGWorldFrame::UnitUpdate() {
     ReleaseSceneModels();
-    UnitEffectUpdate();
     UnitAuraDecaysSweep();
     ClntObjMgrEnumVisibleObjects(UnitUpdateProc, this);
 }
@@ -612,6 +632,7 @@ void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
     if (model == nullptr || !ModelAdvanceTime(model)) {
         return;
     }
+    object->PreRender(m_updateTime, m_elapsed);
     CGUnit_C* unit = AsUnit(object);
     if (unit != nullptr && !unit->ShouldRender(renderArg)) {
         return;
@@ -643,6 +664,7 @@ void CGWorldFrame::UpdateObject(CGObject_C* object, uint32_t renderArg) {
         unit->m_objectFlags |= OBJFLAG_RENDERED;
         unit->NamePlateUpdate();
     }
+    object->ObjectPostAnimate(relative, eye, m_camera->Target());
 }
 
 void CGWorldFrame::AddModelToScene(CGObject_C* object, HMODEL__* model) {
@@ -752,8 +774,9 @@ void CGWorldFrame::OnWorldRender() {
     if (s_spellShadowIndex >= 0 && s_spellShadowIndex < 2 && s_spellShadowTexture[s_spellShadowIndex] != nullptr) {
         DrawCursorShadow();
     }
-    ModelRenderLooseEmitters();
     const C3Vector eye = m_camera->m_position;
+    UnitEffectUpdate(eye, m_camera->Target());
+    ModelRenderLooseEmitters();
     RenderFadeOutModels(eye, m_camera->Target());
     RenderSceneExtras(eye);
     CGUnit_C_RenderBowStrings(eye);

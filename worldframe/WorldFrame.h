@@ -351,6 +351,11 @@ void WorldFrameRegisterFadeoutModel(uint64_t guid, HMODEL__* model, uint8_t alph
 void WorldFrameSetCameraTarget(uint64_t guid);
 // The camera turns with a transport's frame (0: absolute again).
 void WorldFrameCameraMakeRelativeTo(uint64_t transport);
+// The input control as the units ask it (the objects' cameraCanTurnPlayer
+// and mouseDragMoving): whether mouse look turns the mover now, and whether
+// the mouse is being dragged in mouse look (false without an input control).
+bool WorldFrameCameraCanTurnPlayer();
+bool WorldFrameMouseDragMoving();
 // The objects' refreshPlayerAlpha: the current world frame writes the
 // player's alpha to its camera's target again (nothing without a frame).
 void WorldFrameRefreshPlayerAlpha();

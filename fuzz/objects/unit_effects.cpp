@@ -227,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 7:
                 s_now += uint32_t(in.U8()) << (in.U8() % 16);
+                unit->PreRender(s_now, 0.0f);
                 CGUnit_C::UpdateAllDisplays(s_now);
                 ModelAnimate(unit->m_model, C44Matrix(), 1.0f, C3Vector(), C3Vector(0.0f, 1.0f, 0.0f), 0xFFFFFFFFu);
                 break;

@@ -265,7 +265,10 @@ bool UnitEffectGetMissile(uint32_t index, MISSILEINFO* out);
 //                      interface: unit effects (one-shot effects, aura visuals)
 void UnitEffectsInitialize();
 void UnitEffectsShutdown();
-// Per frame: frees the effects whose sequences ended.
+// Per frame: frees the effects whose sequences ended, then moves and draws
+// the missiles seen from a camera (the world frame's, in its render); the
+// form without one takes the world scene's camera of the last update.
+void UnitEffectUpdate(const NVeltrax::C3Vector& cameraPos, const NVeltrax::C3Vector& cameraTarget);
 void UnitEffectUpdate();
 // Load flags added to every effect model (tests load at once).
 void UnitEffectSetModelLoadFlags(uint32_t extra);

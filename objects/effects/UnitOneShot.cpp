@@ -675,6 +675,11 @@ uint32_t UnitEffectAttachedCount(uint64_t guid) {
 }
 
 /// The module's per-frame work: frees the effects that finished.
+void UnitEffectUpdate(const C3Vector& cameraPos, const C3Vector& cameraTarget) {
+    Sweep();
+    RenderMissiles(&cameraPos, &cameraTarget);
+}
+
 void UnitEffectUpdate() {
     Sweep();
     UnitEffectRenderMissiles();

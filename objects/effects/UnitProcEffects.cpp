@@ -511,6 +511,8 @@ void CGUnit_C::UpdateUnitEffects(uint32_t) {
     }
 }
 
+void CGUnit_C::PreRender(uint32_t time, float) { UpdateUnitEffects(time); }
+
 /// Back in range: every kind in use hears of it.
 void CGUnit_C::ReenableSpellProcEffects() {
     for (int32_t kind = 0; kind < NUM_SPELL_PROCEDURES; ++kind) {

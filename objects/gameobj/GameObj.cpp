@@ -504,6 +504,12 @@ bool CGGameObject_C::IsSolidCollidable(uint32_t flags) const {
     return m_solidCollidable;
 }
 
+void CGGameObject_C::ObjectPostAnimate(const C44Matrix&, const C3Vector&, const C3Vector&) {
+    if (m_model != nullptr) {
+        ModelShowCollision(m_model, (CWorld::enables & WORLD_ENABLE_SHOW_COLLISION) ? 1 : 0);
+    }
+}
+
 void CGGameObject_C::UpdateDisplay(uint32_t time) {
     m_baseObj->UpdateDisplay(time);
     if (m_worldObject != nullptr) {

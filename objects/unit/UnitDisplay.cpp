@@ -317,7 +317,6 @@ void CGUnit_C::UpdateDisplay(uint32_t now) {
     if (m_worldObject != nullptr) {
         CWorld::TickObject(m_worldObject);
     }
-    UpdateUnitEffects(now);
     UpdateVertexColor(now);
     ShouldRender(0x1);
 }

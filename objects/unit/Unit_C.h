@@ -284,6 +284,8 @@ public:
     bool IsMounted() const { return int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]) > 0; }
     bool IsLooting() const;
     void OnSpecialMountAnim();
+    // The spell-proc kinds in use take their per-frame update.
+    void PreRender(uint32_t time, float elapsed) override;
     void PreAnimate() override;
     HMODEL__* GetCharacterModel() override;
     // A copy of the character model of the caller's own (null without one),

@@ -158,8 +158,9 @@ TEST_F(CameraTest, SettingsOutOfRangeAreRefusedOrClamped) {
 // A cinematic's model: camera 0 flies from 5 behind and 2 above the model's
 // origin to 10 behind over its sequence, looking at a point 1 above it;
 // with `still` its position is its target; with `rolled` it looks along
-// +x from 5 before the origin, rolled by half a radian.
-void WriteCinematic(const std::string& path, bool still, bool rolled = false) {
+// +x from 5 before the origin, rolled by half a radian; with `lost` its
+// position is no number.
+void WriteCinematic(const std::string& path, bool still, bool rolled = false, bool lost = false) {
     std::string desc =
         "version 800\nmodel Fly\nbounds 1 -1 -1 0 1 1 1\nsequence Fly 0 1000\n"
         "camera Path pos=0,-5,2 fov=0.7 far=50 near=0.5 target=0,0,1\n"
@@ -175,6 +176,11 @@ void WriteCinematic(const std::string& path, bool still, bool rolled = false) {
             "version 800\nmodel Roll\nbounds 1 -1 -1 0 1 1 1\nsequence Hold 0 1000\n"
             "camera Path pos=-5,0,1 fov=0.7 far=50 near=0.5 target=0,0,1\n"
             "track roll linear\nkey 0 0.5\nkey 1000 0.5\n";
+    }
+    if (lost) {
+        desc =
+            "version 800\nmodel Lost\nbounds 1 -1 -1 0 1 1 1\nsequence Hold 0 1000\n"
+            "camera Path pos=nan,0,1 fov=0.7 far=50 near=0.5 target=0,0,1\n";
     }
     MDLDATA model;
     std::string error;
@@ -192,6 +198,8 @@ TEST_F(CameraTest, AModelCameraFliesWithItsModelAndGivesTheCameraBack) {
     WriteCinematic(DataPath("Cinematics/Fly.mdx"), false);
     WriteCinematic(DataPath("Cinematics/Still.mdx"), true);
     WriteCinematic(DataPath("Cinematics/Roll.mdx"), false, true);
+    WriteCinematic(DataPath("Cinematics/Late.mdx"), false);
+    WriteCinematic(DataPath("Cinematics/Lost.mdx"), false, false, true);
     QFile::RebuildHash();
     Step(20);
     CGCamera* camera = CGWorldFrame::GetActiveCamera();
@@ -214,18 +222,127 @@ TEST_F(CameraTest, AModelCameraFliesWithItsModelAndGivesTheCameraBack) {
     EXPECT_NEAR(camera->Forward().y, before.y, 1e-5f);
     EXPECT_NEAR(camera->Forward().z, before.z, 1e-5f);
 
-    // Its roll tilts the camera's up vector.
+    // Its roll tilts the camera's up vector, from the moment it is set.
     ASSERT_EQ(camera->SetModelCamera("Cinematics\\Roll.mdx", origin, 0.0f, nullptr, nullptr), 1);
+    EXPECT_NEAR(camera->Up().y, std::sin(0.5f), 0.01f) << "placed once when set";
+    EXPECT_NEAR(camera->Up().z, std::cos(0.5f), 0.01f);
     Step(20);
     EXPECT_GT(camera->Forward().x, 0.99f);
     EXPECT_NEAR(camera->Up().y, std::sin(0.5f), 0.01f);
     EXPECT_NEAR(camera->Up().z, std::cos(0.5f), 0.01f);
+
+    // A camera whose place the model's data makes no number leaves the
+    // camera where it was.
+    const C3Vector held = camera->m_position;
+    ASSERT_EQ(camera->SetModelCamera("Cinematics\\Lost.mdx", origin, 0.0f, nullptr, nullptr), 1);
+    Step(20);
+    EXPECT_EQ(camera->m_position.x, held.x);
+    EXPECT_EQ(camera->m_position.y, held.y);
+    EXPECT_EQ(camera->m_position.z, held.z);
 
     camera->ClearModelCamera();
     EXPECT_FALSE(camera->HasModelCamera());
     Step(20);
     EXPECT_LT((camera->m_position - hero->GetPosition()).Mag(), 7.0f) << "back on the player";
     camera->ResetModelCamera();  // without a model: nothing
+
+    // A model still on its way when the wait runs out is no model camera:
+    // the camera stays on the player.
+    const uint32_t wait = CGCamera::s_modelCameraWaitMs;
+    CGCamera::s_modelCameraWaitMs = 0;
+    EXPECT_EQ(camera->SetModelCamera("Cinematics\\Late.mdx", origin, 0.0f, nullptr, nullptr), 0);
+    CGCamera::s_modelCameraWaitMs = wait;
+    EXPECT_FALSE(camera->HasModelCamera());
+    Step(20);
+    EXPECT_LT((camera->m_position - hero->GetPosition()).Mag(), 7.0f);
+}
+
+// Only a transport turns the camera's yaw with it: a game object without
+// the transport flag leaves the yaw absolute.
+TEST_F(CameraTest, OnlyATransportTurnsTheCameraWithIt) {
+    const C3Vector at(16440.0f, 16533.333f, 0.0f);
+    LoadAround(at);
+    ASSERT_NE(MakeUnit(kHero, C3Vector(at.x, at.y, Ground(at.x, at.y)), 0.0f, true), nullptr);
+    Step(20);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    struct Case {
+        const char* name;
+        uint64_t guid;
+        uint32_t flags;  // GAMEOBJECT_FLAGS; 0x8 a transport
+        bool turns;
+    };
+    const Case cases[] = {
+        {"a door", 0xF110000000000701ull, 0x0, false},
+        {"a boat", 0xF110000000000702ull, 0x8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        objwrite::UpdateWriter w;
+        objwrite::Movement m;
+        m.x = at.x + 3.0f;
+        m.y = at.y;
+        m.z = Ground(at.x, at.y);
+        w.Create(5, c.guid, m,
+                 objwrite::Base(c.guid, 33,
+                                {{"GAMEOBJECT_TYPE_ID", 0},
+                                 {"GAMEOBJECT_FLAGS", c.flags},
+                                 {"GAMEOBJECT_FACING", objwrite::FloatBits(1.0f)},
+                                 {"GAMEOBJECT_POS_X", objwrite::FloatBits(m.x)},
+                                 {"GAMEOBJECT_POS_Y", objwrite::FloatBits(m.y)},
+                                 {"GAMEOBJECT_POS_Z", objwrite::FloatBits(m.z)},
+                                 {"GAMEOBJECT_ROTATION", objwrite::FloatBits(1.0f), 3}}));
+        const objwrite::Bytes body = w.Update();
+        CDataStore store(body.data(), uint32_t(body.size()));
+        ObjectUpdateHandler(nullptr, 169, Now(), &store);
+        ASSERT_NE(OBJECT_PTR(c.guid), nullptr);
+        camera->MakeRelativeTo(c.guid);
+        EXPECT_EQ(camera->GetRelativeTo(), c.turns ? c.guid : 0u);
+        camera->MakeRelativeTo(0);
+        EXPECT_EQ(camera->GetRelativeTo(), 0u);
+    }
+}
+
+// A view change eases the yaw offset to the view's stored yaw also when
+// the offset lies on the far side of it from the old goal.
+TEST_F(CameraTest, AViewChangeEasesTheYawOffsetToTheViewFromEitherSide) {
+    CGCamera::s_clipCamera = 0;
+    const C3Vector at(16440.0f, 16533.333f, 0.0f);
+    LoadAround(at);
+    ASSERT_NE(MakeUnit(kHero, C3Vector(at.x, at.y, Ground(at.x, at.y)), 0.0f, true), nullptr);
+    Step(20);
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    camera->m_views[2].yaw = 0.2f;
+    camera->m_yawOffset = 0.5f;
+    camera->m_yawOffsetEase.goal = 0.0f;
+    camera->m_yawOffsetEase.start = 0;
+    camera->SetView(2);
+    Step(100);
+    const float early = camera->m_yawOffset;
+    EXPECT_LT(early, 0.5f) << "on its way";
+    EXPECT_GT(early, 0.2f);
+    Settle();
+    EXPECT_NEAR(camera->m_yawOffset, 0.2f, 1e-4f);
+}
+
+// The units ask whether the mouse is being dragged in mouse look: not at
+// the press, nor while it could still be a click; yes once held with travel.
+TEST_F(CameraTest, TheMouseDragsOnceAPressHeldWithTravelCanNoLongerBeAClick) {
+    CGInputControl* control = CGInputControl::GetActive();
+    ASSERT_NE(control, nullptr);
+    EXPECT_FALSE(WorldFrameMouseDragMoving()) << "no button held";
+    ASSERT_EQ(control->SetControlBit(INPUTCONTROL_CAMERAORSELECT), 1);
+    CMouseEvent move;
+    move.data.x = 0.02f;
+    move.data.y = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        control->OnMouseMoveRel(move);
+    }
+    EXPECT_FALSE(WorldFrameMouseDragMoving()) << "a quick press is still a click";
+    control->m_mouseTravelX = 20.0f;
+    Now() += 300;
+    EXPECT_TRUE(WorldFrameMouseDragMoving());
+    control->UnsetControlBit(INPUTCONTROL_CAMERAORSELECT, 0);
+    EXPECT_FALSE(WorldFrameMouseDragMoving()) << "released";
 }
 
 }  // namespace

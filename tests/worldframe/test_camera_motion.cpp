@@ -11,6 +11,7 @@
 #include "archive/Archive.h"
 #include "events/Events.h"
 #include "objects/Objects.h"
+#include "objects/effects/UnitEffectRecords.h"
 #include "tools/dbc/DBCImage.h"
 #include "worldframe/WorldFrame.h"
 
@@ -125,6 +126,77 @@ TEST_F(CameraMotion, ZoomsRunTheirDistanceAndStopAtTheLimits) {
     EXPECT_FALSE(m_camera->IsMotionActive(CAMERA_MOTION_OUT)) << "no motion starts in first person";
 }
 
+// A motion holds its goal only at the limit it moves towards: from a goal
+// beyond the other limit it moves by its speed, without a jump.
+TEST_F(CameraMotion, MotionsHoldTheirGoalOnlyAtTheLimitTheyMoveTowards) {
+    struct Case {
+        const char* name;
+        CAMERAMOTION motion;
+        float distanceGoal;
+        float pitchGoal;
+        float wantDistance;
+        float wantPitch;
+    };
+    const float pitchStep = 180.0f * 0.25f * 0.1f * 0.017453292f;  // 100 ms at a quarter of the angular speed
+    const Case cases[] = {
+        {"up from below -20 degrees", CAMERA_MOTION_UP, 5.0f, -0.6f, 5.0f, -0.6f + pitchStep},
+        {"down from below -20 degrees stays", CAMERA_MOTION_DOWN, 5.0f, -0.6f, 5.0f, -0.3490658f},
+        {"in from beyond 15", CAMERA_MOTION_IN, 20.0f, 0.0f, 20.0f - 0.833f, 0.0f},
+        {"out from beyond 15 stops at 15", CAMERA_MOTION_OUT, 20.0f, 0.0f, 15.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_camera->m_motionBits = 0;
+        m_camera->m_distanceEase = CGCamera::EASE{0, 0.0f, c.distanceGoal, c.distanceGoal};
+        m_camera->m_pitchEase = CGCamera::EASE{0, 0.0f, c.pitchGoal, c.pitchGoal};
+        m_camera->m_distance = c.distanceGoal;
+        m_camera->m_pitch = c.pitchGoal;
+        m_camera->StartMotion(c.motion, s_now, 0);
+        m_camera->UpdateMotion(s_now + 100);
+        EXPECT_NEAR(m_camera->m_distanceEase.goal, c.wantDistance, 1e-3f);
+        EXPECT_NEAR(m_camera->m_pitchEase.goal, c.wantPitch, 1e-4f);
+    }
+}
+
+// A spell's telescope reaches the game camera: first person at the spell's
+// angle, held to what a projection takes; none returns to the view behind.
+TEST_F(CameraMotion, ASpellsTelescopeNarrowsTheCameraWithinItsRange) {
+    ASSERT_NE(UnitEffectImports().setTelescope, nullptr) << "the world frame gives the effects its camera";
+    UnitEffectImports().setTelescope(30.0f);
+    EXPECT_TRUE(m_camera->m_flags & CAMERA_TELESCOPE);
+    EXPECT_EQ(m_camera->GetView(), 0u);
+    EXPECT_NEAR(m_camera->m_fov, 30.0f * 0.017453292f, 1e-5f);
+    for (float degrees : {720.0f, -45.0f, 1.0e30f}) {
+        SCOPED_TRACE(degrees);
+        UnitEffectImports().setTelescope(degrees);
+        EXPECT_GT(m_camera->m_fov, 0.0f);
+        EXPECT_LT(m_camera->m_fov, 3.1415927f);
+    }
+    UnitEffectImports().setTelescope(0.0f);
+    EXPECT_FALSE(m_camera->m_flags & CAMERA_TELESCOPE);
+    EXPECT_EQ(m_camera->GetView(), 1u);
+    EXPECT_NEAR(m_camera->m_fov, kCameraDefaultFov, 1e-6f);
+    delete m_frame;
+    m_frame = nullptr;
+    EXPECT_EQ(UnitEffectImports().setTelescope, nullptr) << "and takes it back with it";
+}
+
+// "cameraClip" sets the camera's world collision by its argument and
+// toggles it without one.
+TEST_F(CameraMotion, TheClipCommandSetsOrTogglesTheCamerasCollision) {
+    struct Case {
+        const char* arguments;
+        int32_t want;
+    };
+    const Case cases[] = {{"0", 0}, {"", 1}, {nullptr, 0}, {"1", 1}, {"1", 1}, {"0", 0}, {"", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments != nullptr ? c.arguments : "none");
+        EXPECT_EQ(CGCamera::CCommand_CameraClip("cameraClip", c.arguments), 1);
+        EXPECT_EQ(CGCamera::s_clipCamera, c.want);
+    }
+    CGCamera::s_clipCamera = 1;
+}
+
 TEST_F(CameraMotion, ShakesEndWithTheirDurationOrTheTarget) {
     m_camera->AddShake(CAMERASHAKE_SINE, CAMERADIR_UP, 1.0f, 2.0f, 0.5f, 0.0f, 0.0f);
     m_camera->AddShake(CAMERASHAKE_DAMPED, CAMERADIR_SIDE, 1.0f, 2.0f, 5.0f, 0.0f, 1.0f);
@@ -148,9 +220,12 @@ TEST_F(CameraMotion, AShakeByItsRecordIsFeltOnlyNearTheCamera) {
     m_camera->m_position = NVeltrax::C3Vector(0.0f, 0.0f, 0.0f);
     m_camera->AddShake(7, NVeltrax::C3Vector(20.0f, 0.0f, 0.0f));
     EXPECT_EQ(m_camera->ShakeCount(), 1u);
+    m_camera->AddShake(7, NVeltrax::C3Vector(80.0f, 0.0f, 0.0f));
+    EXPECT_EQ(m_camera->ShakeCount(), 2u) << "80 yards away is still felt";
     m_camera->AddShake(7, NVeltrax::C3Vector(81.0f, 0.0f, 0.0f));
     m_camera->AddShake(8, NVeltrax::C3Vector(1.0f, 0.0f, 0.0f));
-    EXPECT_EQ(m_camera->ShakeCount(), 1u);
+    m_camera->AddShake(7, NVeltrax::C3Vector(std::nanf(""), 0.0f, 0.0f));
+    EXPECT_EQ(m_camera->ShakeCount(), 2u);
     g_cameraShakesDB.Free();
 }
 

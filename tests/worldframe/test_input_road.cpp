@@ -165,6 +165,7 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
         if (std::string(row.script) == "TurnOrActionStart()") {
             EXPECT_TRUE(camera->IsFreeLook()) << "mouse look";
             EXPECT_TRUE(CGWorldFrame::s_currentWorldFrame->RelativeMouseMode());
+            EXPECT_TRUE(GameUICameraCanTurnPlayer()) << "the units hear that the mouse turns the player";
         }
     }
     ASSERT_TRUE(Pump([&] {
@@ -180,6 +181,7 @@ TEST_F(InputRoad, BindingsAndMouseLookQueueMovesAndTheServerReceivesThem) {
                                         MSG_MOVE_START_FORWARD,      MSG_MOVE_STOP,
                                         MSG_MOVE_START_STRAFE_RIGHT, MSG_MOVE_STOP_STRAFE};
     EXPECT_EQ(MoveMessages(), sent);
+    EXPECT_FALSE(GameUICameraCanTurnPlayer()) << "not without mouse look";
 
     // The window loses the focus while the camera button is held: mouse
     // look ends, the mouse is given back, and the release is no click.

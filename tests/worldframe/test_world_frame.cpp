@@ -14,9 +14,11 @@
 #include <sstream>
 
 #include "model/particles/ParticleSystem2.h"
+#include "objects/effects/UnitEffectRecords.h"
 #include "sound/Sound.h"
 #include "spells/Spells.h"
 #include "tools/litwrite/LitWriter.h"
+#include "tools/mdlwrite/MdlWriter.h"
 #include "tools/ztx/ZtxWriter.h"
 
 using namespace wftest;
@@ -443,6 +445,153 @@ TEST_F(WorldFrameTest, EachFrameTicksTheSpellVisuals) {
     EXPECT_EQ(SpellVisualsShardAreaCount(), before + 1);
     Step(20);
     EXPECT_EQ(SpellVisualsShardAreaCount(), before);
+}
+
+// Each object the world draws takes its pre-render step before the frame
+// poses it: a creature's growing spell proc eases its render scale frame by
+// frame, on the frame's own clock.
+TEST_F(WorldFrameTest, EachDrawnUnitTakesItsPreRenderStepInTheFrame) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    CGUnit_C* boar = MakeUnit(kBoar, C3Vector(x0 + 6.0f, y + 1.0f, Ground(x0 + 6.0f, y + 1.0f)), 3.0f, false);
+    ASSERT_NE(boar, nullptr);
+    Step(20);
+    SpellVisualKitRec grow{};
+    grow.m_AnimID = -1;
+    grow.m_charProc[0] = SPELL_PROCEDURE_SCALE;
+    grow.m_charProc[1] = grow.m_charProc[2] = grow.m_charProc[3] = -1;
+    grow.m_charParamZero[0] = 1.5f;
+    boar->AddSpellProcAuraEffect(0, &grow);
+    boar->m_auraEffects[0] = &grow;
+    EXPECT_FLOAT_EQ(boar->m_scaleModifier, 1.0f) << "nothing before a frame";
+    Step(100);
+    EXPECT_GT(boar->m_scaleModifier, 1.05f) << "half way through the fade-in";
+    EXPECT_GT(std::fabs(boar->m_scaleModifier - 1.5f), 0.01f) << "still easing";
+    Step(150);
+    EXPECT_NEAR(boar->m_scaleModifier, 1.5f, 1e-4f);
+    EXPECT_NEAR(boar->GetCurrentRenderScale(), 1.5f, 1e-4f);
+    boar->RemoveSpellProcAuraEffect(0);
+    Step(450);
+    EXPECT_NEAR(boar->m_scaleModifier, 1.0f, 1e-4f) << "faded out";
+    EXPECT_EQ(boar->m_spellProcEffects[SPELL_PROCEDURE_SCALE].Head(), nullptr) << "and freed";
+}
+
+// After a game object is posed and placed, its post-animate step shows its
+// model's collision mesh while the world's collision display is on, and
+// hides it again when it is off.
+TEST_F(WorldFrameTest, AGameObjectShowsItsCollisionMeshAfterItIsPlaced) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    ASSERT_NE(MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true), nullptr);
+    // A crate: a speck of a mesh, and a collision wall 3 across and 3 high.
+    const std::string desc =
+        "version 800\nmodel Crate\nbounds 3 -0.5 -1.5 0 0.5 1.5 3\nsequence Stand 0 1000\n"
+        "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n"
+        "geoset material=0 radius=0.1 min=0,0,0 max=0.01,0.01,0.01\n"
+        "vertex 0 0 0 n=0,0,1 uv=0,0 b=0,0,0,0\n"
+        "vertex 0.01 0 0 n=0,0,1 uv=1,0 b=0,0,0,0\n"
+        "vertex 0 0.01 0 n=0,0,1 uv=0,1 b=0,0,0,0\n"
+        "batch 3 0 1 2\n"
+        "bone Root geoset=0\npivot 0 0 0\n"
+        "collision-vertex 0 -1.5 0\ncollision-vertex 0 1.5 0\ncollision-vertex 0 1.5 3\n"
+        "collision-vertex 0 -1.5 3\n"
+        "collision-tri 0 1 2\ncollision-tri 0 2 3\ncollision-tri 2 1 0\ncollision-tri 3 2 0\n"
+        "collision-normal -1 0 0\ncollision-normal -1 0 0\ncollision-normal 1 0 0\ncollision-normal 1 0 0\n";
+    MDLDATA data;
+    std::string error;
+    ASSERT_TRUE(MdlDescParse(desc, &data, &error)) << error;
+    std::filesystem::create_directories(DataPath("World"));
+    const std::vector<uint8_t> bytes = MdlWriteBinary(data);
+    ASSERT_TRUE(MdlWriteFile(DataPath("World/Crate.mdx"), bytes.data(), bytes.size()));
+    QFile::RebuildHash();
+
+    constexpr uint64_t kCrate = 0xF110000000000711ull;
+    const C3Vector at(x0 + 5.0f, y, Ground(x0 + 5.0f, y));
+    objwrite::UpdateWriter w;
+    objwrite::Movement m;
+    m.x = at.x;
+    m.y = at.y;
+    m.z = at.z;
+    w.Create(5, kCrate, m,
+             objwrite::Base(kCrate, 33,
+                            {{"GAMEOBJECT_TYPE_ID", 0},
+                             {"GAMEOBJECT_POS_X", objwrite::FloatBits(at.x)},
+                             {"GAMEOBJECT_POS_Y", objwrite::FloatBits(at.y)},
+                             {"GAMEOBJECT_POS_Z", objwrite::FloatBits(at.z)},
+                             {"GAMEOBJECT_ROTATION", objwrite::FloatBits(1.0f), 3}}));
+    const objwrite::Bytes body = w.Update();
+    CDataStore store(body.data(), uint32_t(body.size()));
+    ObjectUpdateHandler(nullptr, 169, Now(), &store);
+    auto* crate = static_cast<CGGameObject_C*>(OBJECT_PTR(kCrate));
+    ASSERT_NE(crate, nullptr);
+    crate->SetObjectModel(ModelCreate("World\\Crate.mdx", nullptr, nullptr));
+    ASSERT_NE(crate->m_model, nullptr);
+    for (int i = 0; i < 20 && !ModelIsLoaded(crate->m_model, 1); ++i) {
+        AsyncFileReadWaitAll();
+        Step(20);
+    }
+    ASSERT_TRUE(ModelIsLoaded(crate->m_model, 1));
+    crate->UpdateModelLoadStatus();
+    Step(20);
+    const std::vector<uint32_t> hidden = Capture();
+    const uint32_t enables = CWorld::enables;
+    CWorld::enables |= WORLD_ENABLE_SHOW_COLLISION;
+    Step(20);
+    Step(0);
+    const std::vector<uint32_t> shown = Capture();
+    CWorld::enables = enables;
+    Step(20);
+    Step(0);
+    const std::vector<uint32_t> again = Capture();
+    Dump("collision", shown);
+    C2Vector mid;
+    ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(at + C3Vector(0.0f, 0.0f, 1.5f), &mid));
+    EXPECT_GT(Differing(shown, hidden, mid.x - 0.03f, mid.y - 0.03f, mid.x + 0.03f, mid.y + 0.03f), 200u)
+        << "the wall is drawn";
+    EXPECT_EQ(Differing(again, hidden, 0.0f, 0.0f, 1.0f, 1.0f), 0u) << "and gone again";
+}
+
+// The world's render moves and draws the flying missiles from the frame's
+// camera: a box flying from the player to the creature shows where the
+// camera sees it halfway, and it is gone once it has arrived.
+TEST_F(WorldFrameTest, TheRenderMovesAndDrawsTheMissilesFromTheCamera) {
+    const float y = 16533.333f, x0 = 16440.0f;
+    LoadAround(C3Vector(x0, y, Ground(x0, y)));
+    CGUnit_C* hero = MakeUnit(kHero, C3Vector(x0, y, Ground(x0, y)), 0.0f, true);
+    ASSERT_NE(hero, nullptr);
+    Step(20);
+    Step(20);
+    const C3Vector from = hero->GetPosition() + C3Vector(0.0f, 0.0f, 1.5f);
+    const C3Vector to(x0 + 8.0f, y + 2.0f, Ground(x0 + 8.0f, y + 2.0f) + 1.0f);
+    MISSILESTRUCT shot{};
+    shot.source = hero;
+    shot.start = from;
+    shot.destination = to;
+    shot.speed = (to - from).Mag();  // one second of flight
+    HMODEL__* box = ModelCreateBox(CAaBox(C3Vector(-0.3f, -0.3f, -0.3f), C3Vector(0.3f, 0.3f, 0.3f)), nullptr, 0);
+    ASSERT_NE(box, nullptr);
+    const uint32_t before = UnitEffectMissileCount();
+    UnitEffectAddMissile(shot, box);
+    HandleClose(reinterpret_cast<HOBJECT__*>(box));
+    ASSERT_EQ(UnitEffectMissileCount(), before + 1);
+
+    Step(500);
+    MISSILEINFO info{};
+    ASSERT_TRUE(UnitEffectGetMissile(0, &info));
+    EXPECT_NEAR(info.position.x, (from.x + to.x) / 2.0f, 0.5f) << "halfway after half its flight";
+    EXPECT_NEAR(info.position.y, (from.y + to.y) / 2.0f, 0.5f);
+    C2Vector at;
+    ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(info.position, &at));
+    const std::vector<uint32_t> flying = Capture();
+    Step(600);
+    EXPECT_EQ(UnitEffectMissileCount(), before) << "arrived";
+    Step(0);
+    const std::vector<uint32_t> gone = Capture();
+    Dump("missile", flying);
+    EXPECT_GT(Differing(flying, gone, at.x - 0.02f, at.y - 0.02f, at.x + 0.02f, at.y + 0.02f), 20u)
+        << "drawn where the camera sees it";
+    EXPECT_EQ(Differing(flying, gone, 0.0f, 0.8f, 1.0f, 1.0f), 0u) << "and not in the sky";
 }
 
 // The game clock reaches the day and night record on every frame, and the

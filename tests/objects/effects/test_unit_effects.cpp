@@ -271,6 +271,7 @@ TEST_F(UnitEffects, ColourAndGlowOverTime) {
             unit->RemoveSpellProcAuraEffect(0);
         }
         s_now = start + uint32_t(c.at);
+        unit->PreRender(s_now, 0.0f);
         unit->UpdateDisplay(s_now);
         EXPECT_EQ(unit->m_lastVertexColor & 0xFFFFFFu, c.want & 0xFFFFFFu);
         EXPECT_EQ(unit->m_spellProcEffects[SPELL_PROCEDURE_COLOR].Head() != nullptr, c.kept);
