@@ -176,6 +176,11 @@ void GameUIFillImports() {
     imports.setCameraTarget = WorldFrameSetCameraTarget;
     imports.cameraMakeRelativeTo = WorldFrameCameraMakeRelativeTo;
     imports.refreshPlayerAlpha = WorldFrameRefreshPlayerAlpha;
+    imports.inputUpdatePlayer = [](uint32_t time, int allowed) {
+        if (CGInputControl* control = CGInputControl::GetActive()) {
+            control->UpdatePlayer(time, allowed);
+        }
+    };
     imports.castSpell = CastSpell;
     imports.currentCastItem = [] { return Spell_C_GetModalItem(); };
     imports.cancelSpell = [](int report, int tellServer, int32_t reason) {

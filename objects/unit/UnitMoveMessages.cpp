@@ -9,6 +9,7 @@
 
 #include "net/NetClient.h"
 #include "objects/movement/MoveInternal.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
@@ -502,10 +503,13 @@ void CGUnit_C::OnForceMoveChange(uint32_t time, uint32_t msgId, CDataStore* msg)
         case SMSG_FORCE_MOVE_ROOT:
             m.Root();
             SendMovementUpdate(time, MSG_FORCE_MOVE_ROOT_ACK);
+            // The held keys apply again: rooted, they move nothing.
+            GameUIInputUpdatePlayer(time, 1);
             break;
         case SMSG_FORCE_MOVE_UNROOT:
             m.m_moveFlags &= ~uint32_t(MOVEFLAG_ROOT);
             SendMovementUpdate(time, MSG_FORCE_MOVE_UNROOT_ACK);
+            GameUIInputUpdatePlayer(time, 1);
             break;
         default: break;
     }

@@ -222,6 +222,40 @@ TEST_F(UnitAnim, PriorityFiveHundredAndHurriedAnimations) {
     EXPECT_EQ(roarer->m_queuedAnim, -1);
 }
 
+// An animation that holds the mover still (body flag 0x80) coming to the
+// root and leaving it: each change has the input control apply the held
+// keys again, for the active mover only.
+TEST_F(UnitAnim, AStillnessAnimationTellsTheInputControl) {
+    std::vector<AnimationDataRec> anims;
+    for (int32_t id = 0; id <= 169; ++id) {
+        AnimationDataRec r = *g_animationDataDB.GetRecord(id);
+        if (id == 66) {
+            r.m_Flags |= 0x80;
+        }
+        anims.push_back(r);
+    }
+    Reload(g_animationDataDB, anims);
+    static std::vector<int> s_updates;
+    s_updates.clear();
+    const GAMEUIIMPORTS before = GameUIImports();
+    GAMEUIIMPORTS imports = before;
+    imports.inputUpdatePlayer = [](uint32_t, int allowed) { s_updates.push_back(allowed); };
+    GameUISetImports(&imports);
+    CGUnit_C* bystander = Make(kHeron, 3, kSplit);
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    CGUnit_C::m_activeMover = kBoar;
+    ASSERT_EQ(bystander->PlayAnimation(66), 1);
+    EXPECT_TRUE(s_updates.empty());
+    ASSERT_EQ(unit->PlayAnimation(66), 1);
+    EXPECT_TRUE(unit->AnimSuppressesMovement());
+    EXPECT_EQ(s_updates, std::vector<int>{1});
+    ASSERT_EQ(unit->PlayAnimation(1), 1);  // "Death" takes the root over
+    EXPECT_FALSE(unit->AnimSuppressesMovement());
+    EXPECT_EQ(s_updates, (std::vector<int>{1, 1}));
+    CGUnit_C::m_activeMover = 0;
+    GameUISetImports(&before);
+}
+
 // The end of an upper-body attack over running legs joins the upper body
 // and arms to the run again; a looping idle restarts; the queued animation
 // plays after the ended one's handler.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "objects/CharFixture.h"
@@ -184,7 +185,8 @@ TEST_F(UnitLifetime, TheLockedTargetMarkNeedsAFight) {
 
 
 // The player's own moves: setting the facing wakes a sleeper (and closes
-// no loot); moving off closes the loot window of a looting player.
+// no loot, keeps the ripple time); moving off closes the loot window of a
+// looting player and lets the next ripple form at once.
 TEST_F(UnitLifetime, LocalMovesWakeTheSleeperAndCloseTheLoot) {
     constexpr uint64_t kHero = 0x0000000000000421ull;
     objwrite::UpdateWriter w;
@@ -203,13 +205,60 @@ TEST_F(UnitLifetime, LocalMovesWakeTheSleeperAndCloseTheLoot) {
     ASSERT_TRUE(hero->IsActivePlayer());
     ASSERT_EQ(hero->GetStandState(), 3u);
     m_ui.lines.clear();
+    hero->m_nextRippleTime = 0x12345678u;
     hero->OnSetRawFacingLocal(1000, 1.0f);
     EXPECT_EQ(hero->GetStandState(), 0u);
     EXPECT_FALSE(Has("closeLoot 1 1"));
+    EXPECT_EQ(hero->m_nextRippleTime, 0x12345678u);
     hero->OnMoveStartLocal(1100, 1);
     EXPECT_TRUE(Has("closeLoot 1 1"));
+    // A move brings the next ripple forward to now.
+    EXPECT_EQ(hero->m_nextRippleTime, 0u);
 }
 
+
+// Handing the movement to another unit: the old mover's walk to a place
+// ends and the held keys let go of it, then they apply to the new mover;
+// asking again for the mover it already is changes nothing.
+TEST_F(UnitLifetime, TheActiveMoverChangesHands) {
+    CGUnit_C* beast = Make(kBeast, 100);
+    ASSERT_NE(beast, nullptr);
+    ASSERT_NE(Make(kCorpse, 100), nullptr);
+    static std::vector<std::string> s_updates;
+    s_updates.clear();
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.inputUpdatePlayer = [](uint32_t, int allowed) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%llx %d", static_cast<unsigned long long>(CGUnit_C::m_activeMover), allowed);
+        s_updates.push_back(text);
+    };
+    GameUISetImports(&imports);
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
+    autoInteract->Set("1", true, false, false);
+    CGUnit_C::SetActiveMover(kBeast);
+    ASSERT_TRUE(beast->SetTrackingPosition(beast->GetPosition() + NVeltrax::C3Vector(5.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(beast->IsAutoTracking());
+    CGUnit_C::SetActiveMover(kBeast);
+    EXPECT_TRUE(beast->IsAutoTracking());
+    CGUnit_C::SetActiveMover(kCorpse);
+    EXPECT_EQ(CGUnit_C::TrackType(), int32_t(CGUnit_C::TRACK_NONE));
+    char beastOn[48], beastOff[48], otherOn[48];
+    std::snprintf(beastOn, sizeof beastOn, "%llx 1", static_cast<unsigned long long>(kBeast));
+    std::snprintf(beastOff, sizeof beastOff, "%llx 0", static_cast<unsigned long long>(kBeast));
+    std::snprintf(otherOn, sizeof otherOn, "%llx 1", static_cast<unsigned long long>(kCorpse));
+    EXPECT_EQ(s_updates, (std::vector<std::string>{beastOn, beastOff, otherOn}));
+    // The server roots the mover and lets it go: each time the held keys
+    // apply again.
+    s_updates.clear();
+    for (uint32_t id : {230u, 232u}) {
+        uint8_t body[8];
+        std::memcpy(body, &kCorpse, sizeof body);
+        CDataStore store(body, sizeof body);
+        EXPECT_EQ(CGUnit_C::DispatchMovementMessage(id, 1000, &store), 1);
+    }
+    EXPECT_EQ(s_updates, (std::vector<std::string>{otherOn, otherOn}));
+    autoInteract->Set("0", true, false, false);
+}
 
 // The active mover's smoothing marks its turning: turning keys or the
 // camera's mouse look turn the body at once; when they stop, the time is
