@@ -485,14 +485,16 @@ void CGUnit_C::ClearRangedStandAnimation() {
 
 void CGUnit_C::OnSpecialMountAnim() { PlayAnimation(94); }
 
-/// Per frame before the model animates: drawn this frame, the base
-/// object's fade and scale, the emote queue.
+/// Per frame before the model animates: drawn this frame, the name plate,
+/// the locked target's pulse, the blood splats, the tint, the base object's
+/// fade and scale, the auto-track cursor, the emote queue and the ripples.
 void CGUnit_C::PreAnimate() {
     m_renderFlags |= UNITRENDER_PRE_ANIMATED;
     const uint32_t now = EventGetTime();
     NamePlateUpdate();
     UpdateLockedTargetPulse(now);
     ExpireBloodSplats(now);
+    UpdateVertexColor(now);
     CGObject_C::PreAnimateAt(now);
     if (IsActivePlayer()) {
         UpdateAutoTrackCursor(now);

@@ -285,6 +285,19 @@ TEST_F(UnitDisplay, FlashTintAndSelectionColours) {
     EXPECT_EQ(colour.value, 0xFF7F7F7Fu);
 }
 
+// The frame before the model animates gives the model the unit's tint.
+TEST_F(UnitDisplay, TheFrameBeforeAnimatingTintsTheModel) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    EventSetClock([] { return uint32_t(5000); });
+    beast->m_flashStart = 4900;
+    beast->m_flashDuration = 1000;
+    beast->m_flashColor = 0xFF00FF00u;
+    beast->PreAnimate();
+    EventSetClock(nullptr);
+    EXPECT_EQ(beast->m_lastVertexColor & 0xFFFFFF, 0x00FF00u);
+}
+
 // The tint reaches the model once while it stays (a colour set on the
 // model behind the unit's back is left alone), and reaches a rebuilt model
 // again, which starts out untinted.
