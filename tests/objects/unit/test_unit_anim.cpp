@@ -383,6 +383,31 @@ TEST_F(UnitAnim, MountsComeAndGo) {
     HandleClose(reinterpret_cast<HOBJECT__*>(cached));
 }
 
+// A unit drawn at twice its size rides at that size: the mount takes the
+// unit's scale, and the rider sits on it at its own scale over the mount's.
+TEST_F(UnitAnim, ARiderSitsAtItsOwnScale) {
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    HMODEL__* cached = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    unit->m_renderScale = 2.0f;
+    unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 21;
+    unit->CreateUnitMount();
+    ASSERT_TRUE(unit->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    C44Matrix placement;
+    placement.Scale(unit->GetCurrentRenderScale());
+    ModelAnimate(unit->m_model, placement, unit->GetCurrentRenderScale(), C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    // The rigs' centres are a yard above their roots and the seat is a yard
+    // above the mount's root: at twice the size, the mount's centre is 2
+    // high, the seat 2 and the rider's centre 2 above the seat.
+    const auto centreAt = [](HMODEL__* model, float z) {
+        float distance = 0.0f;
+        return ModelHitTestSphere(model, 0.01f, C3Vector(-5, 0, z), C3Vector(5, 0, z), 0, &distance) == 1;
+    };
+    EXPECT_TRUE(centreAt(unit->m_model, 2.0f));
+    EXPECT_TRUE(centreAt(unit->m_tempCharModel, 4.0f));
+    unit->DestroyUnitMount();
+    HandleClose(reinterpret_cast<HOBJECT__*>(cached));
+}
+
 // A queue of three emotes where the second names no emote: the first and
 // the third play, the third at the end of the first's animation plus its
 // delay plus 500 ms, across the clock's wrap.
