@@ -408,6 +408,24 @@ TEST_F(UnitAnim, ARiderSitsAtItsOwnScale) {
     HandleClose(reinterpret_cast<HOBJECT__*>(cached));
 }
 
+// An attached effect model the unit holds when it is set up goes onto its
+// character model at its attach point's link.
+TEST_F(UnitAnim, SetUpLinksTheAttachedModels) {
+    WriteModel(s_dir->Path() + "/Creature/Whole/Crested.mdx",
+               RigDescription("Crested", {{"Stand", 1000, false}}, false) +
+                   "attachment Head parent=Root id=19\npivot 0 0 2\n");
+    QFile::RebuildHash();
+    CGUnit_C* unit = Make(kBoar, 3, "Creature\\Whole\\Crested.mdx");
+    ASSERT_NE(unit, nullptr);
+    unit->m_attachments[0].model = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    uint32_t linked = 0;
+    ASSERT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 19, &linked));
+    ASSERT_EQ(linked, 0u);
+    unit->PostInit(1000, CClientObjCreate());
+    ASSERT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 19, &linked));
+    EXPECT_EQ(linked, 1u);
+}
+
 // A queue of three emotes where the second names no emote: the first and
 // the third play, the third at the end of the first's animation plus its
 // delay plus 500 ms, across the clock's wrap.
