@@ -37,6 +37,7 @@ protected:
     void TearDown() override {
         CGUnit_C::m_activeMover = 0;
         CGUnit_C::StopHeartBeat();
+        CGUnit_C::ResetTracker();
         MovementDestroy();
         ClntObjMgrDestroy();
         ClntObjMgrDestruct(m_mgr);
@@ -257,6 +258,21 @@ TEST_F(UnitLifetime, TheActiveMoverChangesHands) {
         EXPECT_EQ(CGUnit_C::DispatchMovementMessage(id, 1000, &store), 1);
     }
     EXPECT_EQ(s_updates, (std::vector<std::string>{otherOn, otherOn}));
+    autoInteract->Set("0", true, false, false);
+}
+
+// Each game starts with no walk toward a target under way and no mover.
+TEST_F(UnitLifetime, TheUnitModuleStartsWithNoWalk) {
+    CGUnit_C* beast = Make(kBeast, 100);
+    ASSERT_NE(beast, nullptr);
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
+    autoInteract->Set("1", true, false, false);
+    CGUnit_C::SetActiveMover(kBeast);
+    ASSERT_TRUE(beast->SetTrackingPosition(beast->GetPosition() + NVeltrax::C3Vector(5.0f, 0.0f, 0.0f)));
+    CGUnit_C::Initialize();
+    EXPECT_EQ(CGUnit_C::TrackType(), int32_t(CGUnit_C::TRACK_NONE));
+    EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
+    CGUnit_C::Shutdown();
     autoInteract->Set("0", true, false, false);
 }
 
