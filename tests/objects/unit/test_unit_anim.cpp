@@ -426,6 +426,16 @@ TEST_F(UnitAnim, SetUpLinksTheAttachedModels) {
     EXPECT_EQ(linked, 1u);
 }
 
+// The analog speed change of a running unit replays its stride at the new
+// speed: fast enough, the sprint.
+TEST_F(UnitAnim, ASpeedChangeReplaysTheStride) {
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    ASSERT_EQ(unit->m_currentAnims[0], 0);
+    unit->m_move.m_moveFlags = MOVEFLAG_FORWARD;
+    unit->OnAllSpeedChangeCheat(s_now, 14.0f);
+    EXPECT_EQ(unit->m_currentAnims[0], 143);
+}
+
 // A queue of three emotes where the second names no emote: the first and
 // the third play, the third at the end of the first's animation plus its
 // delay plus 500 ms, across the clock's wrap.

@@ -276,6 +276,60 @@ TEST_F(UnitLifetime, TheUnitModuleStartsWithNoWalk) {
     autoInteract->Set("0", true, false, false);
 }
 
+// The player's own moves end the walks it was on: moving off a spell's
+// walk to its place gives up the spell too while "AutoInteract" is on (only
+// the walk without it); turning away ends a channel that keeps facing its
+// target, only while a walk runs.
+TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
+    constexpr uint64_t kHero = 0x0000000000000423ull;
+    constexpr int32_t kChannel = 4100;
+    SpellRec channel{};
+    channel.m_ID = kChannel;
+    channel.m_AttributesEx = 0x4000;
+    Reload(g_spellDB, {channel});
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, objwrite::Movement{},
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
+             1);
+    Apply(w);
+    CGUnit_C* hero = Unit(kHero);
+    ASSERT_NE(hero, nullptr);
+    CGUnit_C::m_activeMover = kHero;
+    ASSERT_TRUE(hero->IsClientControlled());
+    static int s_channelCancels = 0;
+    s_channelCancels = 0;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.cancelChannelSpell = [](int) { ++s_channelCancels; };
+    GameUISetImports(&imports);
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
+    const NVeltrax::C3Vector place = hero->GetPosition() + NVeltrax::C3Vector(5.0f, 0.0f, 0.0f);
+    for (const char* on : {"1", "0"}) {
+        SCOPED_TRACE(on);
+        autoInteract->Set(on, true, false, false);
+        CGUnit_C::ResetTracker();
+        m_ui.lines.clear();
+        ASSERT_TRUE(hero->SetTrackingSpellPos(77, place, 4.0f));
+        hero->OnMoveStartLocal(1000, 1);
+        hero->OnMoveStopLocal(1010);
+        EXPECT_EQ(CGUnit_C::TrackType(), int32_t(CGUnit_C::TRACK_NONE));
+        EXPECT_EQ(Has("cancelSpell 1 0 5"), on[0] == '1');
+    }
+    hero->m_unit[UNIT_CHANNEL_SPELL] = uint32_t(kChannel);
+    hero->OnTurnStartLocal(1100, 1);
+    hero->OnTurnStopLocal(1110);
+    EXPECT_EQ(s_channelCancels, 0);
+    CGUnit_C::ResetTracker();
+    ASSERT_TRUE(hero->SetTrackingSpellPos(77, place, 4.0f));
+    hero->OnTurnStartLocal(1200, 1);
+    EXPECT_EQ(s_channelCancels, 1);
+    autoInteract->Set("0", true, false, false);
+    g_spellDB.Free();
+}
+
 // The active mover's smoothing marks its turning: turning keys or the
 // camera's mouse look turn the body at once; when they stop, the time is
 // kept for the body to catch up from.
