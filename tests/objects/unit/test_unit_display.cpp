@@ -119,6 +119,21 @@ TEST_F(UnitDisplay, ACreatureWearsTheSkinsOfItsDisplay) {
     EXPECT_EQ(beast->GetCharComponent(), nullptr);
 }
 
+// A mount wears the skins of the mount display.
+TEST_F(UnitDisplay, AMountWearsTheSkinsOfItsDisplay) {
+    CGUnit_C* rider = MakeCreature(kBeast, kMossbackPale);
+    ASSERT_NE(rider, nullptr);
+    HMODEL__* own = rider->m_model;
+    ModelWaitForLoad(own, 0);  // the mount's file is then loaded too
+    rider->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = uint32_t(kMossback);
+    rider->CreateUnitMount();
+    ASSERT_TRUE(rider->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    ASSERT_NE(rider->m_model, own);
+    EXPECT_EQ(SlotTexture(rider->m_model, 11), "Creature\\Mossback\\MossSkinA.ztx");
+    EXPECT_EQ(SlotTexture(own, 11), "Creature\\Mossback\\PaleSkin.ztx");
+    rider->DestroyUnitMount();
+}
+
 TEST_F(UnitDisplay, APlayerGetsItsComposedBodyTexture) {
     objwrite::UpdateWriter w;
     w.Create(4, kHero, objwrite::Movement{},
