@@ -3,6 +3,8 @@
 // fallback chain maps it to one the model has, priorities decide which
 // bones take it; stand states, death, mounts, emote queues and anim ends.
 
+#include <cstring>
+
 #include "objects/UnitAnimFixture.h"
 #include "objects/unit/UnitAnim.h"
 
@@ -434,6 +436,38 @@ TEST_F(UnitAnim, ASpeedChangeReplaysTheStride) {
     unit->m_move.m_moveFlags = MOVEFLAG_FORWARD;
     unit->OnAllSpeedChangeCheat(s_now, 14.0f);
     EXPECT_EQ(unit->m_currentAnims[0], 143);
+}
+
+// The server's word on stand states and mounts of other units: a refused
+// stand change made ahead of it ends the local state and the unit shows the
+// state the field holds again (the refusal of another state changes
+// nothing); another unit's mount plays its special animation.
+TEST_F(UnitAnim, RefusedStandChangesAndOthersMountAnimations) {
+    const auto send = [](uint32_t id, uint64_t guid, const uint32_t* value) {
+        uint8_t body[12];
+        std::memcpy(body, &guid, 8);
+        if (value != nullptr) {
+            std::memcpy(body + 8, value, 4);
+        }
+        CDataStore store(body, value != nullptr ? 12 : 8);
+        EXPECT_EQ(CGUnit_C::DispatchMovementMessage(id, 1000, &store), 1);
+    };
+    CGUnit_C* unit = Make(kBoar, 3, kSplit, {{"UNIT_FIELD_BYTES_1", 1}});  // seated
+    ASSERT_EQ(unit->GetStandState(), 1u);
+    unit->ChangeStandState(0);
+    ASSERT_EQ(unit->m_localStandState, 0);
+    ASSERT_EQ(unit->m_currentAnims[0], 98);  // getting up
+    const uint32_t sleep = 3, stand = 0;
+    send(607, kBoar, &sleep);
+    EXPECT_EQ(unit->m_localStandState, 0);
+    EXPECT_EQ(unit->m_queuedAnim, -1);
+    send(607, kBoar, &stand);
+    EXPECT_EQ(unit->m_localStandState, -1);
+    EXPECT_EQ(unit->GetStandState(), 1u);
+    EXPECT_EQ(unit->m_queuedAnim, 97);  // seated again once the getting up ends
+    CGUnit_C* rider = Make(kHeron, 3, kWhole);
+    send(368, kHeron, nullptr);
+    EXPECT_EQ(rider->m_currentAnims[0], 94);
 }
 
 // A queue of three emotes where the second names no emote: the first and
