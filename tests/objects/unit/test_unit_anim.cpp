@@ -470,6 +470,25 @@ TEST_F(UnitAnim, RefusedStandChangesAndOthersMountAnimations) {
     EXPECT_EQ(rider->m_currentAnims[0], 94);
 }
 
+// The release of a shot takes the nocked arrow off the string's hand.
+TEST_F(UnitAnim, AReleaseTakesTheNockedArrowOff) {
+    WriteModel(s_dir->Path() + "/Creature/Whole/Archer.mdx",
+               RigDescription("Archer", {{"Stand", 1000, false}}, false) +
+                   "attachment Nock parent=Root id=35\npivot 0 0 1\n");
+    QFile::RebuildHash();
+    CGUnit_C* unit = Make(kBoar, 3, "Creature\\Whole\\Archer.mdx");
+    ASSERT_NE(unit, nullptr);
+    HMODEL__* arrow = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    ASSERT_TRUE(ModelAddLink(unit->m_model, 35, arrow, 1.0f));
+    uint32_t linked = 0;
+    ASSERT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 35, &linked));
+    ASSERT_EQ(linked, 1u);
+    unit->HandleAnimEvent("$BWR", unit->GetPosition(), 0);
+    ASSERT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 35, &linked));
+    EXPECT_EQ(linked, 0u);
+    HandleClose(reinterpret_cast<HOBJECT__*>(arrow));
+}
+
 // A queue of three emotes where the second names no emote: the first and
 // the third play, the third at the end of the first's animation plus its
 // delay plus 500 ms, across the clock's wrap.
