@@ -489,6 +489,31 @@ TEST_F(UnitAnim, AReleaseTakesTheNockedArrowOff) {
     HandleClose(reinterpret_cast<HOBJECT__*>(arrow));
 }
 
+// The set-up follows the state a unit comes in with: made dead, it is seen
+// dead from its update's time on; made on a mount, it sits on it.
+TEST_F(UnitAnim, SetUpFollowsTheStateTheUnitComesIn) {
+    HMODEL__* cached = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    objwrite::UpdateWriter w;
+    w.Create(3, kBoar, objwrite::Movement{},
+             objwrite::Base(kBoar, 9, {{"UNIT_FIELD_HEALTH", 0}, {"UNIT_FIELD_MAXHEALTH", 100}}));
+    w.Create(3, kHeron, objwrite::Movement{},
+             objwrite::Base(kHeron, 9,
+                            {{"UNIT_FIELD_HEALTH", 100},
+                             {"UNIT_FIELD_MAXHEALTH", 100},
+                             {"UNIT_FIELD_DISPLAYID", 21},
+                             {"UNIT_FIELD_MOUNTDISPLAYID", 21}}));
+    Apply(w.Update());
+    CGUnit_C* dead = Unit(kBoar);
+    CGUnit_C* rider = Unit(kHeron);
+    ASSERT_NE(dead, nullptr);
+    ASSERT_NE(rider, nullptr);
+    EXPECT_EQ(dead->m_renderFlags & 0x48, 0x48u);
+    EXPECT_EQ(dead->m_deathTime, 1000u);
+    EXPECT_FALSE(rider->m_renderFlags & 0x48);
+    EXPECT_TRUE(rider->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    HandleClose(reinterpret_cast<HOBJECT__*>(cached));
+}
+
 // A queue of three emotes where the second names no emote: the first and
 // the third play, the third at the end of the first's animation plus its
 // delay plus 500 ms, across the clock's wrap.
