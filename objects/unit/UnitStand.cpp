@@ -50,7 +50,7 @@ CGUnit_C* UnitFromGUID(uint64_t guid) {
 
 /// A stand change made here ahead of the server, which is told of it.
 void CGUnit_C::ChangeStandState(uint32_t standState) {
-    if (standState >= UNIT_NUMSTANDSTATES || (standState >= 4 && standState <= 6)) {
+    if (standState >= UNIT_NUMSTANDSTATES || (standState >= UNIT_FIRSTCHAIRSIT && standState <= UNIT_LASTCHAIRSIT)) {
         return;  // chairs are the server's to choose
     }
     uint32_t flags = m_move.m_moveFlags;
