@@ -178,6 +178,11 @@ void GameUIFillImports() {
     imports.cameraCanTurnPlayer = WorldFrameCameraCanTurnPlayer;
     imports.mouseDragMoving = WorldFrameMouseDragMoving;
     imports.refreshPlayerAlpha = WorldFrameRefreshPlayerAlpha;
+    imports.inputUpdatePlayer = [](uint32_t time, int allowed) {
+        if (CGInputControl* control = CGInputControl::GetActive()) {
+            control->UpdatePlayer(time, allowed);
+        }
+    };
     imports.castSpell = CastSpell;
     imports.currentCastItem = [] { return Spell_C_GetModalItem(); };
     imports.cancelSpell = [](int report, int tellServer, int32_t reason) {

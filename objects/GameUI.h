@@ -254,6 +254,9 @@ struct GAMEUIIMPORTS {
     // default no), and whether the mouse drags the mover (default no).
     bool (*cameraCanTurnPlayer)() = nullptr;
     bool (*mouseDragMoving)() = nullptr;
+    // The input control applies its held keys to the active mover again at
+    // the time (allowed 0: the mover may not move now); default nothing.
+    void (*inputUpdatePlayer)(uint32_t time, int allowed) = nullptr;
     // player set-up: the loading screen lets the world show through (1) or
     // goes.
     void (*loadingScreenSetTransparent)(int transparent) = nullptr;
@@ -465,5 +468,6 @@ void GameUIUnitScriptInRange(uint64_t guid, int inRange);
 void GameUICancelChannelSpell(int reason);
 bool GameUICameraCanTurnPlayer();
 bool GameUIMouseDragMoving();
+void GameUIInputUpdatePlayer(uint32_t time, int allowed);
 
 #endif

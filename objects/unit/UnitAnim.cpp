@@ -9,6 +9,7 @@
 #include "db/ClientDB.h"
 #include "events/Events.h"
 #include "model/IModel.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
 #include "objects/unit/UnitAnim.h"
@@ -124,11 +125,14 @@ void UnitAnimSnapshotSuppression(CGUnit_C& unit) {
                                                        : (unit.m_renderFlags & ~uint32_t(UNITRENDER_MOVE_SUPPRESSED));
 }
 
-/// After a change: true when the root animation's suppression differs from
-/// the snapshot (the active mover's input control re-reads the player then).
-bool UnitAnimSuppressionChanged(const CGUnit_C& unit) {
-    bool before = unit.m_renderFlags & UNITRENDER_MOVE_SUPPRESSED;
-    return before != unit.AnimSuppressesMovement() && unit.GetGUID() == CGUnit_C::m_activeMover;
+/// After a change: when the root animation's suppression differs from the
+/// snapshot and the unit is the active mover, the input control applies its
+/// keys again, so that the mover's own movement stops or resumes.
+void UnitAnimSuppressionNotice(const CGUnit_C& unit) {
+    const bool before = unit.m_renderFlags & UNITRENDER_MOVE_SUPPRESSED;
+    if (before != unit.AnimSuppressesMovement() && unit.GetGUID() != 0 && unit.GetGUID() == CGUnit_C::m_activeMover) {
+        GameUIInputUpdatePlayer(OsGetAsyncTimeMsPrecise(), 1);
+    }
 }
 
 /// The stand state: the local one while it waits for the server, else the
@@ -267,7 +271,7 @@ int CGUnit_C::PlayAnimation(uint32_t anim, int bone) {
     }
     HandleClose(reinterpret_cast<HOBJECT__*>(model));
     UpdateWeaponVisibility();
-    UnitAnimSuppressionChanged(*this);
+    UnitAnimSuppressionNotice(*this);
     if (match != -1) {
         OnSequenceChanged(result);
     }
@@ -322,7 +326,7 @@ int CGUnit_C::SetWholeBodyAnim(HMODEL__* model, uint32_t anim, int priority) {
     }
     OnSequenceChanged(anim);
     UpdateWeaponVisibility();
-    UnitAnimSuppressionChanged(*this);
+    UnitAnimSuppressionNotice(*this);
     return 1;
 }
 
@@ -481,14 +485,16 @@ void CGUnit_C::ClearRangedStandAnimation() {
 
 void CGUnit_C::OnSpecialMountAnim() { PlayAnimation(94); }
 
-/// Per frame before the model animates: drawn this frame, the base
-/// object's fade and scale, the emote queue.
+/// Per frame before the model animates: drawn this frame, the name plate,
+/// the locked target's pulse, the blood splats, the tint, the base object's
+/// fade and scale, the auto-track cursor, the emote queue and the ripples.
 void CGUnit_C::PreAnimate() {
     m_renderFlags |= UNITRENDER_PRE_ANIMATED;
     const uint32_t now = EventGetTime();
     NamePlateUpdate();
     UpdateLockedTargetPulse(now);
     ExpireBloodSplats(now);
+    UpdateVertexColor(now);
     CGObject_C::PreAnimateAt(now);
     if (IsActivePlayer()) {
         UpdateAutoTrackCursor(now);

@@ -19,7 +19,7 @@ int UnitAnimBone(const AnimationDataRec& rec);
 float UnitCurrentSpeed(const CMovement& move);
 float UnitModelScale(const CGUnit_C& unit);
 void UnitAnimSnapshotSuppression(CGUnit_C& unit);
-bool UnitAnimSuppressionChanged(const CGUnit_C& unit);
+void UnitAnimSuppressionNotice(const CGUnit_C& unit);
 void UnitAnimScaleToGroundSpeed(CGUnit_C& unit);
 const CreatureModelDataRec* UnitMountModelData(const CGUnit_C& unit);
 // The root animation (a valid id).

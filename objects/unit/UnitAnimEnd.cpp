@@ -158,7 +158,7 @@ void CGUnit_C::GenericAnimEndHandler(uint32_t anim) {
         }
         if (AnimEndedMatchBones(anim, mask)) {
             UpdateWeaponVisibility();
-            UnitAnimSuppressionChanged(*this);
+            UnitAnimSuppressionNotice(*this);
         }
         bool handled = false;
         for (const AnimEndRow& row : kAnimEnds) {

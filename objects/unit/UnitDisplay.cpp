@@ -297,7 +297,7 @@ void CGUnit_C::InitializeComponentItems() {
     GameUIUnitModelUpdate(GetGUID());
 }
 
-/// Per frame: the drawn-frame bookkeeping, the body facing, the tint, and
+/// Per frame: the drawn-frame bookkeeping, the body facing, and
 /// the body texture and geosets made ready before the model is drawn.
 void CGUnit_C::UpdateDisplay(uint32_t now) {
     // The ranged weapon's ready pose runs on the event clock it was set by.
@@ -317,7 +317,6 @@ void CGUnit_C::UpdateDisplay(uint32_t now) {
     if (m_worldObject != nullptr) {
         CWorld::TickObject(m_worldObject);
     }
-    UpdateVertexColor(now);
     ShouldRender(0x1);
 }
 

@@ -148,12 +148,18 @@ void CGUnit_C::SetActiveMover(uint64_t guid) {
     if (guid == m_activeMover) {
         return;
     }
-    // The old mover's walk to a target ends with its control.
-    if (CGUnit_C* old = UnitOf(m_activeMover); old != nullptr && old->IsAutoTracking()) {
-        old->ClearTrackingTarget(false, false);
+    const uint32_t now = OsGetAsyncTimeMsPrecise();
+    // The old mover's walk to a target ends with its control, and the held
+    // keys let go of it.
+    if (CGUnit_C* old = UnitOf(m_activeMover)) {
+        if (old->IsAutoTracking()) {
+            old->ClearTrackingTarget(false, false);
+        }
+        GameUIInputUpdatePlayer(now, 0);
     }
     m_activeMover = guid;
     if (CGUnit_C* u = UnitOf(guid)) {
+        GameUIInputUpdatePlayer(now, 1);
         RestartHeartBeat(u->m_move);
     }
 }
@@ -221,7 +227,8 @@ void CGUnit_C::OnMovementInitiated(bool cancelTracking, bool facingOnly) {
         if (IsActivePlayer() && IsLooting()) {
             GameUICloseLoot(1, 1);
         }
-        m_rippleState = 0;
+        // The next ripple comes at once.
+        m_nextRippleTime = 0;
     }
 }
 

@@ -57,11 +57,14 @@ void CGUnit_C::ClientInitialize() {
                    4, false, nullptr);
 }
 
-/// The module's start with each game, before any unit exists.
+/// The module's start with each game, before any unit exists. The game's
+/// start registers the unit's messages, the combat messages and the blob
+/// shadow right after it (they need the world connection and the device),
+/// and then the spells, a layer above.
 void CGUnit_C::Initialize() {
     UnitSoundInitialize();
-    MirrorHandlerInitialize();
     UnitEffectsInitialize();
+    MirrorHandlerInitialize();
     ClearQuestIconHandles(1);
     InitTalkEmotes();
     CVar::Register("ShowBreath", "Toggle display of unit/player breath", 0, "1", nullptr, 1, false, nullptr);
@@ -74,6 +77,8 @@ void CGUnit_C::Initialize() {
             s_environmentalKits[rec->m_EnumID] = rec->m_VisualKitID;
         }
     }
+    // No walk toward a target and no action waiting for its end.
+    ResetTracker();
     NamePlateShow(false);
     m_activeMover = 0;
     CVar::Register("showfootprintparticles", "toggles rendering of footprint particles", 1, "1", nullptr, 1, false,

@@ -9,6 +9,7 @@
 
 #include "net/NetClient.h"
 #include "objects/movement/MoveInternal.h"
+#include "objects/GameUI.h"
 #include "objects/ObjMessages.h"
 #include "objects/ObjMgr.h"
 #include "objects/unit/Unit_C.h"
@@ -108,6 +109,89 @@ int OnForceMoveChange(void*, uint32_t msgId, uint32_t time, CDataStore* msg) {
     return 1;
 }
 
+// The reactions of the AI, by number: 0 and 2 have a sound each, the others
+// none.
+enum AI_REACTION : int32_t { AI_REACTION_ALERT = 0, AI_REACTION_HOSTILE = 2, NUM_AI_REACTIONS = 5 };
+constexpr uint32_t kSoundAlert = 11;
+constexpr uint32_t kSoundHostile = 9;
+
+// A creature reacts: the sound of the reaction, with the sound kind's own
+// chance of playing.
+int OnUnitReaction(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
+    if (msg == nullptr || msgId != SMSG_AI_REACTION) {
+        return 1;
+    }
+    uint64_t guid = 0;
+    int32_t reaction = 0;
+    msg->Get(guid, reaction);
+    if (!ReadWhole(msg)) {
+        MovementLogWrite("0x%016llX: Ignoring a malformed reaction\n", G(guid));
+        SkipRest(msg);
+        return 1;
+    }
+    CGUnit_C* unit = UnitPtr(guid);
+    if (unit == nullptr || reaction < 0 || reaction >= NUM_AI_REACTIONS) {
+        return 1;
+    }
+    if (reaction == AI_REACTION_ALERT) {
+        unit->PlayUnitSound(kSoundAlert, 0);
+    } else if (reaction == AI_REACTION_HOSTILE) {
+        unit->PlayUnitSound(kSoundHostile, 0);
+    }
+    return 1;
+}
+
+// Another unit's mount plays its special animation, unless the unit wades
+// deeper than half its height; the active player played its own when it
+// asked.
+int OnSpecialMountAnimEvent(void*, uint32_t, uint32_t time, CDataStore* msg) {
+    if (msg == nullptr) {
+        return 1;
+    }
+    uint64_t guid = 0;
+    CGUnit_C* unit = ReadUnit(msg, guid);
+    if (!ReadWhole(msg)) {
+        SkipMove(msg, guid, time, "special mount animation", "malformed");
+        return 1;
+    }
+    if (unit == nullptr) {
+        return 1;
+    }
+    uint32_t type = 0;
+    float level = 0.0f;
+    const float depth = unit->QueryUnitLiquid(&type, &level) ? level - unit->GetPosition().z : 0.0f;
+    if (depth > 0.5f * unit->m_move.m_collisionHeight || unit->IsActivePlayer()) {
+        return 1;
+    }
+    unit->OnSpecialMountAnim();
+    return 1;
+}
+
+// The server refused the stand state this client set ahead of it: the unit
+// shows the state it really has again.
+int StandStateChangeFailHandler(void*, uint32_t, uint32_t time, CDataStore* msg) {
+    if (msg == nullptr) {
+        return 1;
+    }
+    uint64_t guid = 0;
+    uint32_t refused = 0;
+    msg->Get(guid, refused);
+    if (!ReadWhole(msg)) {
+        SkipMove(msg, guid, time, "stand state failure", "malformed");
+        return 1;
+    }
+    CGUnit_C* unit = UnitPtr(guid);
+    if (unit == nullptr || unit->m_localStandState < 0 || uint32_t(unit->m_localStandState) != refused) {
+        return 1;
+    }
+    unit->m_localStandState = -1;
+    const int32_t anim = unit->m_currentAnims[0];
+    if ((anim >= 96 && anim <= 101) || (anim >= 114 && anim <= 116)) {
+        unit->PlaySitStandStateAnim();
+    }
+    return 1;
+}
+
 // The active mover is thrown.
 int OnKnockBackActive(void*, uint32_t, uint32_t time, CDataStore* msg) {
     if (msg == nullptr) {
@@ -175,6 +259,9 @@ const OBJMESSAGEROW kMoveHandlers[] = {
     {SMSG_MOVE_SET_HOVER, OnForceMoveChange},
     {SMSG_MOVE_UNSET_HOVER, OnForceMoveChange},
     {MSG_MOVE_HOVER, OnUnitMoveEventNoActive},
+    {SMSG_AI_REACTION, OnUnitReaction},
+    {SMSG_MOUNT_SPECIAL_ANIM, OnSpecialMountAnimEvent},
+    {SMSG_STANDSTATE_CHANGE_FAILURE, StandStateChangeFailHandler},
 };
 
 }  // namespace
@@ -502,10 +589,13 @@ void CGUnit_C::OnForceMoveChange(uint32_t time, uint32_t msgId, CDataStore* msg)
         case SMSG_FORCE_MOVE_ROOT:
             m.Root();
             SendMovementUpdate(time, MSG_FORCE_MOVE_ROOT_ACK);
+            // The held keys apply again: rooted, they move nothing.
+            GameUIInputUpdatePlayer(time, 1);
             break;
         case SMSG_FORCE_MOVE_UNROOT:
             m.m_moveFlags &= ~uint32_t(MOVEFLAG_ROOT);
             SendMovementUpdate(time, MSG_FORCE_MOVE_UNROOT_ACK);
+            GameUIInputUpdatePlayer(time, 1);
             break;
         default: break;
     }

@@ -4,6 +4,7 @@
 // it); with the field-change handlers of the stand state, the emote state
 // and the mount display.
 
+#include <cmath>
 #include <cstring>
 
 #include "db/ClientDB.h"
@@ -49,7 +50,7 @@ CGUnit_C* UnitFromGUID(uint64_t guid) {
 
 /// A stand change made here ahead of the server, which is told of it.
 void CGUnit_C::ChangeStandState(uint32_t standState) {
-    if (standState >= UNIT_NUMSTANDSTATES || (standState >= 4 && standState <= 6)) {
+    if (standState >= UNIT_NUMSTANDSTATES || (standState >= UNIT_FIRSTCHAIRSIT && standState <= UNIT_LASTCHAIRSIT)) {
         return;  // chairs are the server's to choose
     }
     uint32_t flags = m_move.m_moveFlags;
@@ -222,9 +223,12 @@ void CGUnit_C::CreateUnitMount() {
     ModelRemoveObjectFaceDir(rider, 6);
     ModelRemoveObjectLookAt(rider, 6);
     SetObjectModel(mount);
-    // The mount takes the object's scale; the rider sits at its own on it.
+    // The mount is drawn at the object's scale times the mount scale; the
+    // rider sits on it at the object's own, undoing the mount scale (the
+    // render scale reaches it through the mount).
     const float mountScale = MountScaleOf(*this);
-    ModelAddLink(mount, 0, rider, UnitModelScale(*this) / mountScale);
+    const float objectScale = std::isfinite(m_scaleModifier) && m_scaleModifier > 0.0f ? m_scaleModifier : 1.0f;
+    ModelAddLink(mount, 0, rider, objectScale / mountScale);
     const CreatureSoundDataRec* sound = g_creatureSoundDataDB.GetRecord(display->m_SoundID);
     m_mountSoundData = sound != nullptr ? sound : g_creatureSoundDataDB.GetRecord(modelData->m_SoundID);
     m_displayFlags |= UNITSTATE_TEMP_CHAR_MODEL;

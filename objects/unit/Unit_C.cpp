@@ -117,6 +117,9 @@ CGUnit_C::~CGUnit_C() {
 void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CGObject_C::PostInit(time, create);
     MovementUpdateCameraYaw(GetGUID(), m_move.m_transport);
+    // The ends of the character model's sequences reach the unit (its
+    // events do since the model was made).
+    UnitInstallAnimEnd(*this);
     RefreshDataPointers();
     // Badly wounded: below a fifth of its health, alive, not a ghost, and
     // with a blood record (known only now) to show it.
@@ -124,6 +127,12 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     CCharacterComponent::ReplaceMonsterSkin(m_model, m_displayInfo, m_modelData);
     // Stealthed or invisible units fade in to a third of their display's opacity.
     DoFade(GetDisplayOpacity(), 1000);
+    // The attached effect models the unit holds go onto its character model.
+    if (HMODEL__* charModel = GetCharacterModel()) {
+        RelinkAttachedAuras(charModel);
+        HandleClose(reinterpret_cast<HOBJECT__*>(charModel));
+    }
+    CheckLoopSound();
     InitializeComponent();
     InitializeComponentItems();
     GameUIUnitModelUpdate(GetGUID());
@@ -155,8 +164,9 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     UpdateInteractIcon(INTERACTICON_NONE);
     QueryNpcStatus();
     m_smoothFacing = FacingBelowTwoPi(GetFacing());
-    UnitInstallAnimEnd(*this);
-    CheckLoopSound();
+    for (float& delta : m_facingDeltas) {
+        delta = 0.0f;
+    }
     FarSightCheckFocus(this);
     // unit effects: the auras the unit came with
     for (uint32_t slot = 0; slot < UNIT_AURA_SLOTS; ++slot) {

@@ -104,6 +104,9 @@ enum : uint32_t {
 constexpr uint32_t MAXID_ANIMATIONDATAENUM = 169;
 enum ANIMBONE : int { ANIMBONE_ROOT = 0, ANIMBONE_UPPER = 1, ANIMBONE_ARM_R = 2, ANIMBONE_ARM_L = 3, ANIMBONE_ANY = 4 };
 constexpr uint32_t UNIT_NUMSTANDSTATES = 9;
+// The chair heights among the stand states, set only by the server.
+constexpr uint32_t UNIT_FIRSTCHAIRSIT = 4;
+constexpr uint32_t UNIT_LASTCHAIRSIT = 6;
 enum : uint32_t {
     UNITSTATE_BOW_DRAWN = 0x4,
     UNITSTATE_LOCKED_TARGET = 0x400,

@@ -114,6 +114,7 @@ std::vector<ENTRY> GameUIEntries() {
             {"cancelSpell", g.cancelSpell != nullptr},
             {"cancelAura", g.cancelAura != nullptr},
             {"cancelChannelSpell", g.cancelChannelSpell != nullptr},
+            {"inputUpdatePlayer", g.inputUpdatePlayer != nullptr},
             {"cancelAutoRepeat", g.cancelAutoRepeat != nullptr},
             {"cancelCombatSpell", g.cancelCombatSpell != nullptr},
             {"modalSpellTarget", g.modalSpellTarget != nullptr},

@@ -178,6 +178,8 @@ protected:
                      "track rotation linear\nkey 0 0,0,0,1\n";
         }
         bones += "attachment Hand id=1 parent=Root\npivot 0 0 0\n";
+        // the seat of a rider when the creature is a mount
+        bones += "attachment Seat id=0 parent=Root\npivot 0 0 1\n";
         PutModel(d, "Creature/Mossback/Mossback.mdx", QuadModel(11) + bones);
         for (const char* skin : {"MossSkinA", "MossSkinB", "MossSkinC", "PaleSkin"}) {
             Put(d, std::string("Creature/Mossback/") + skin + ".ztx", Image(64, 64, 30, false), 0);

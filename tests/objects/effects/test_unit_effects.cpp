@@ -271,8 +271,11 @@ TEST_F(UnitEffects, ColourAndGlowOverTime) {
             unit->RemoveSpellProcAuraEffect(0);
         }
         s_now = start + uint32_t(c.at);
-        unit->PreRender(s_now, 0.0f);
+        // The frame: the display's update, the effects' step, then the
+        // tint before animating.
         unit->UpdateDisplay(s_now);
+        unit->PreRender(s_now, 0.0f);
+        unit->PreAnimate();
         EXPECT_EQ(unit->m_lastVertexColor & 0xFFFFFFu, c.want & 0xFFFFFFu);
         EXPECT_EQ(unit->m_spellProcEffects[SPELL_PROCEDURE_COLOR].Head() != nullptr, c.kept);
     }
@@ -300,7 +303,9 @@ TEST_F(UnitEffects, ColourAndGlowOverTime) {
     unit->MaybeAddSpellProcOneShotEffects(0, &flash);
     EXPECT_EQ(unit->m_flashColor, 0xFF0000FFu);
     EXPECT_EQ(unit->m_flashDuration, 250u);
-    unit->UpdateDisplay(5100);
+    s_now = 5100;
+    unit->UpdateDisplay(s_now);
+    unit->PreAnimate();
     EXPECT_EQ(unit->m_lastVertexColor & 0xFFFFFFu, 0x0000FFu);
 }
 

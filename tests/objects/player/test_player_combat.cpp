@@ -6,6 +6,8 @@
 // combat mode or every time; sitting down, which leaves combat mode and the
 // loot window.
 
+#include <algorithm>
+
 #include "db/DbTestUtil.h"
 #include "objects/CombatWorld.h"
 #include "objects/player/PlayerServices.h"
@@ -64,6 +66,36 @@ TEST_F(PlayerCombat, ARightClickOnAFoeStartsTheFight) {
     Hero()->m_localStandState = 0;
     Unit(kBoar)->OnRightClick();
     EXPECT_EQ(CGPlayer_C::CombatModeTarget(), kBoar);
+}
+
+// While the player fights its locked target, the target carries the mark
+// and its red pulses: the green channel runs between 0 and 128 and back
+// each half second; out of the fight the mark goes.
+TEST_F(PlayerCombat, TheLockedTargetPulsesWhileFought) {
+    CGUnit_C* boar = Unit(kBoar);
+    ASSERT_NE(boar, nullptr);
+    m_ui.locked = kBoar;
+    Hero()->CombatModeEnter(kBoar);
+    ASSERT_TRUE(CGPlayer_C::IsInCombatMode());
+    // The pulse is shared by all units: each run starts well after the last
+    // turn an earlier run left.
+    static uint32_t s_runs = 0;
+    s_now += ++s_runs * 0x00100000u;
+    uint32_t low = 255, high = 0;
+    for (int step = 0; step < 30; ++step) {
+        boar->PreAnimate();
+        EXPECT_TRUE(boar->m_displayFlags & UNITSTATE_LOCKED_TARGET);
+        const uint32_t green = (CGUnit_C::LockedTargetColor() >> 8) & 0xFF;
+        EXPECT_LE(green, 128u);
+        low = std::min(low, green);
+        high = std::max(high, green);
+        Advance(50);
+    }
+    EXPECT_LE(low, 13u);
+    EXPECT_GE(high, 115u);
+    m_ui.locked = 0;
+    boar->PreAnimate();
+    EXPECT_FALSE(boar->m_displayFlags & UNITSTATE_LOCKED_TARGET);
 }
 
 TEST_F(PlayerCombat, EnterOnceTimerAndLeave) {

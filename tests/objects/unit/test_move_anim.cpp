@@ -294,17 +294,18 @@ TEST_F(MoveAnim, RemoteMoveEventsPlayOnTheModel) {
 }
 
 // A creature on a server path walks along it, or runs with the path's run
-// flag, and the path's stop shows as the stop of a move.
+// flag; the path's stop, and a path too short to walk, show as the stop of
+// a move.
 TEST_F(MoveAnim, ServerPathsRunAndStopOnTheModel) {
     CGUnit_C* unit = Make(kWalker, 3, kMover);
     ASSERT_NE(unit, nullptr);
     unit->m_move.m_moveFlags = 0;
     unit->m_move.m_runSpeed = 7.0f;
-    auto send = [&](uint8_t kind, uint32_t flags) {
+    auto send = [&](uint8_t kind, uint32_t flags, float length = 10.0f) {
         objwrite::MonsterMove mm;
         mm.guid = kWalker;
         mm.kind = kind;
-        mm.points = {unit->m_move.m_position.x + 10.0f, unit->m_move.m_position.y, unit->m_move.m_position.z};
+        mm.points = {unit->m_move.m_position.x + length, unit->m_move.m_position.y, unit->m_move.m_position.z};
         mm.flags = flags;
         mm.duration = 2000;
         objwrite::Bytes body = objwrite::MonsterMoveBytes(mm);
@@ -316,5 +317,11 @@ TEST_F(MoveAnim, ServerPathsRunAndStopOnTheModel) {
     send(0, 0x100);
     EXPECT_EQ(Playing(unit), 5u);
     send(1, 0);
+    EXPECT_EQ(Playing(unit), 3u);
+    // Running again, then a path of a tenth of a yard: no path, a stop.
+    unit->m_currentAnims[0] = 0;
+    send(0, 0x100);
+    EXPECT_EQ(Playing(unit), 5u);
+    send(0, 0x100, 0.1f);
     EXPECT_EQ(Playing(unit), 3u);
 }

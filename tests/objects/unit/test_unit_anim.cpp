@@ -3,6 +3,8 @@
 // fallback chain maps it to one the model has, priorities decide which
 // bones take it; stand states, death, mounts, emote queues and anim ends.
 
+#include <cstring>
+
 #include "objects/UnitAnimFixture.h"
 #include "objects/unit/UnitAnim.h"
 
@@ -222,6 +224,40 @@ TEST_F(UnitAnim, PriorityFiveHundredAndHurriedAnimations) {
     EXPECT_EQ(roarer->m_queuedAnim, -1);
 }
 
+// An animation that holds the mover still (body flag 0x80) coming to the
+// root and leaving it: each change has the input control apply the held
+// keys again, for the active mover only.
+TEST_F(UnitAnim, AStillnessAnimationTellsTheInputControl) {
+    std::vector<AnimationDataRec> anims;
+    for (int32_t id = 0; id <= 169; ++id) {
+        AnimationDataRec r = *g_animationDataDB.GetRecord(id);
+        if (id == 66) {
+            r.m_Flags |= 0x80;
+        }
+        anims.push_back(r);
+    }
+    Reload(g_animationDataDB, anims);
+    static std::vector<int> s_updates;
+    s_updates.clear();
+    const GAMEUIIMPORTS before = GameUIImports();
+    GAMEUIIMPORTS imports = before;
+    imports.inputUpdatePlayer = [](uint32_t, int allowed) { s_updates.push_back(allowed); };
+    GameUISetImports(&imports);
+    CGUnit_C* bystander = Make(kHeron, 3, kSplit);
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    CGUnit_C::m_activeMover = kBoar;
+    ASSERT_EQ(bystander->PlayAnimation(66), 1);
+    EXPECT_TRUE(s_updates.empty());
+    ASSERT_EQ(unit->PlayAnimation(66), 1);
+    EXPECT_TRUE(unit->AnimSuppressesMovement());
+    EXPECT_EQ(s_updates, std::vector<int>{1});
+    ASSERT_EQ(unit->PlayAnimation(1), 1);  // "Death" takes the root over
+    EXPECT_FALSE(unit->AnimSuppressesMovement());
+    EXPECT_EQ(s_updates, (std::vector<int>{1, 1}));
+    CGUnit_C::m_activeMover = 0;
+    GameUISetImports(&before);
+}
+
 // The end of an upper-body attack over running legs joins the upper body
 // and arms to the run again; a looping idle restarts; the queued animation
 // plays after the ended one's handler.
@@ -346,6 +382,135 @@ TEST_F(UnitAnim, MountsComeAndGo) {
         EXPECT_EQ(unit->PlayAnimation(16), 1) << display;
         unit->ClearAnimation(16);
     }
+    HandleClose(reinterpret_cast<HOBJECT__*>(cached));
+}
+
+// A unit drawn at twice its size rides at that size: the mount takes the
+// unit's scale, and the rider sits on it at its own scale over the mount's.
+TEST_F(UnitAnim, ARiderSitsAtItsOwnScale) {
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    HMODEL__* cached = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    unit->m_renderScale = 2.0f;
+    unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 21;
+    unit->CreateUnitMount();
+    ASSERT_TRUE(unit->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    C44Matrix placement;
+    placement.Scale(unit->GetCurrentRenderScale());
+    ModelAnimate(unit->m_model, placement, unit->GetCurrentRenderScale(), C3Vector(), C3Vector(0, 1, 0), 0xFFFFFFFFu);
+    // The rigs' centres are a yard above their roots and the seat is a yard
+    // above the mount's root: at twice the size, the mount's centre is 2
+    // high, the seat 2 and the rider's centre 2 above the seat.
+    const auto centreAt = [](HMODEL__* model, float z) {
+        float distance = 0.0f;
+        return ModelHitTestSphere(model, 0.01f, C3Vector(-5, 0, z), C3Vector(5, 0, z), 0, &distance) == 1;
+    };
+    EXPECT_TRUE(centreAt(unit->m_model, 2.0f));
+    EXPECT_TRUE(centreAt(unit->m_tempCharModel, 4.0f));
+    unit->DestroyUnitMount();
+    HandleClose(reinterpret_cast<HOBJECT__*>(cached));
+}
+
+// An attached effect model the unit holds when it is set up goes onto its
+// character model at its attach point's link.
+TEST_F(UnitAnim, SetUpLinksTheAttachedModels) {
+    WriteModel(s_dir->Path() + "/Creature/Whole/Crested.mdx",
+               RigDescription("Crested", {{"Stand", 1000, false}}, false) +
+                   "attachment Head parent=Root id=19\npivot 0 0 2\n");
+    QFile::RebuildHash();
+    CGUnit_C* unit = Make(kBoar, 3, "Creature\\Whole\\Crested.mdx");
+    ASSERT_NE(unit, nullptr);
+    unit->m_attachments[0].model = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    uint32_t linked = 0;
+    ASSERT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 19, &linked));
+    ASSERT_EQ(linked, 0u);
+    unit->PostInit(1000, CClientObjCreate());
+    ASSERT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 19, &linked));
+    EXPECT_EQ(linked, 1u);
+}
+
+// The analog speed change of a running unit replays its stride at the new
+// speed: fast enough, the sprint.
+TEST_F(UnitAnim, ASpeedChangeReplaysTheStride) {
+    CGUnit_C* unit = Make(kBoar, 3, kSplit);
+    ASSERT_EQ(unit->m_currentAnims[0], 0);
+    unit->m_move.m_moveFlags = MOVEFLAG_FORWARD;
+    unit->OnAllSpeedChangeCheat(s_now, 14.0f);
+    EXPECT_EQ(unit->m_currentAnims[0], 143);
+}
+
+// The server's word on stand states and mounts of other units: a refused
+// stand change made ahead of it ends the local state and the unit shows the
+// state the field holds again (the refusal of another state changes
+// nothing); another unit's mount plays its special animation.
+TEST_F(UnitAnim, RefusedStandChangesAndOthersMountAnimations) {
+    const auto send = [](uint32_t id, uint64_t guid, const uint32_t* value) {
+        uint8_t body[12];
+        std::memcpy(body, &guid, 8);
+        if (value != nullptr) {
+            std::memcpy(body + 8, value, 4);
+        }
+        CDataStore store(body, value != nullptr ? 12 : 8);
+        EXPECT_EQ(CGUnit_C::DispatchMovementMessage(id, 1000, &store), 1);
+    };
+    CGUnit_C* unit = Make(kBoar, 3, kSplit, {{"UNIT_FIELD_BYTES_1", 1}});  // seated
+    ASSERT_EQ(unit->GetStandState(), 1u);
+    unit->ChangeStandState(0);
+    ASSERT_EQ(unit->m_localStandState, 0);
+    ASSERT_EQ(unit->m_currentAnims[0], 98);  // getting up
+    const uint32_t sleep = 3, stand = 0;
+    send(607, kBoar, &sleep);
+    EXPECT_EQ(unit->m_localStandState, 0);
+    EXPECT_EQ(unit->m_queuedAnim, -1);
+    send(607, kBoar, &stand);
+    EXPECT_EQ(unit->m_localStandState, -1);
+    EXPECT_EQ(unit->GetStandState(), 1u);
+    EXPECT_EQ(unit->m_queuedAnim, 97);  // seated again once the getting up ends
+    CGUnit_C* rider = Make(kHeron, 3, kWhole);
+    send(368, kHeron, nullptr);
+    EXPECT_EQ(rider->m_currentAnims[0], 94);
+}
+
+// The release of a shot takes the nocked arrow off the string's hand.
+TEST_F(UnitAnim, AReleaseTakesTheNockedArrowOff) {
+    WriteModel(s_dir->Path() + "/Creature/Whole/Archer.mdx",
+               RigDescription("Archer", {{"Stand", 1000, false}}, false) +
+                   "attachment Nock parent=Root id=35\npivot 0 0 1\n");
+    QFile::RebuildHash();
+    CGUnit_C* unit = Make(kBoar, 3, "Creature\\Whole\\Archer.mdx");
+    ASSERT_NE(unit, nullptr);
+    HMODEL__* arrow = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    ASSERT_TRUE(ModelAddLink(unit->m_model, 35, arrow, 1.0f));
+    uint32_t linked = 0;
+    ASSERT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 35, &linked));
+    ASSERT_EQ(linked, 1u);
+    unit->HandleAnimEvent("$BWR", unit->GetPosition(), 0);
+    ASSERT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 35, &linked));
+    EXPECT_EQ(linked, 0u);
+    HandleClose(reinterpret_cast<HOBJECT__*>(arrow));
+}
+
+// The set-up follows the state a unit comes in with: made dead, it is seen
+// dead from its update's time on; made on a mount, it sits on it.
+TEST_F(UnitAnim, SetUpFollowsTheStateTheUnitComesIn) {
+    HMODEL__* cached = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    objwrite::UpdateWriter w;
+    w.Create(3, kBoar, objwrite::Movement{},
+             objwrite::Base(kBoar, 9, {{"UNIT_FIELD_HEALTH", 0}, {"UNIT_FIELD_MAXHEALTH", 100}}));
+    w.Create(3, kHeron, objwrite::Movement{},
+             objwrite::Base(kHeron, 9,
+                            {{"UNIT_FIELD_HEALTH", 100},
+                             {"UNIT_FIELD_MAXHEALTH", 100},
+                             {"UNIT_FIELD_DISPLAYID", 21},
+                             {"UNIT_FIELD_MOUNTDISPLAYID", 21}}));
+    Apply(w.Update());
+    CGUnit_C* dead = Unit(kBoar);
+    CGUnit_C* rider = Unit(kHeron);
+    ASSERT_NE(dead, nullptr);
+    ASSERT_NE(rider, nullptr);
+    EXPECT_EQ(dead->m_renderFlags & 0x48, 0x48u);
+    EXPECT_EQ(dead->m_deathTime, 1000u);
+    EXPECT_FALSE(rider->m_renderFlags & 0x48);
+    EXPECT_TRUE(rider->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
     HandleClose(reinterpret_cast<HOBJECT__*>(cached));
 }
 

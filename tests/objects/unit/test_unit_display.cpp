@@ -119,6 +119,21 @@ TEST_F(UnitDisplay, ACreatureWearsTheSkinsOfItsDisplay) {
     EXPECT_EQ(beast->GetCharComponent(), nullptr);
 }
 
+// A mount wears the skins of the mount display.
+TEST_F(UnitDisplay, AMountWearsTheSkinsOfItsDisplay) {
+    CGUnit_C* rider = MakeCreature(kBeast, kMossbackPale);
+    ASSERT_NE(rider, nullptr);
+    HMODEL__* own = rider->m_model;
+    ModelWaitForLoad(own, 0);  // the mount's file is then loaded too
+    rider->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = uint32_t(kMossback);
+    rider->CreateUnitMount();
+    ASSERT_TRUE(rider->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    ASSERT_NE(rider->m_model, own);
+    EXPECT_EQ(SlotTexture(rider->m_model, 11), "Creature\\Mossback\\MossSkinA.ztx");
+    EXPECT_EQ(SlotTexture(own, 11), "Creature\\Mossback\\PaleSkin.ztx");
+    rider->DestroyUnitMount();
+}
+
 TEST_F(UnitDisplay, APlayerGetsItsComposedBodyTexture) {
     objwrite::UpdateWriter w;
     w.Create(4, kHero, objwrite::Movement{},
@@ -283,6 +298,19 @@ TEST_F(UnitDisplay, FlashTintAndSelectionColours) {
     ASSERT_NE(dead, nullptr);
     EXPECT_EQ(dead->GetSelectionHighlightColor(&colour), 1);
     EXPECT_EQ(colour.value, 0xFF7F7F7Fu);
+}
+
+// The frame before the model animates gives the model the unit's tint.
+TEST_F(UnitDisplay, TheFrameBeforeAnimatingTintsTheModel) {
+    CGUnit_C* beast = MakeCreature(kBeast, kMossback);
+    ASSERT_NE(beast, nullptr);
+    EventSetClock([] { return uint32_t(5000); });
+    beast->m_flashStart = 4900;
+    beast->m_flashDuration = 1000;
+    beast->m_flashColor = 0xFF00FF00u;
+    beast->PreAnimate();
+    EventSetClock(nullptr);
+    EXPECT_EQ(beast->m_lastVertexColor & 0xFFFFFF, 0x00FF00u);
 }
 
 // The tint reaches the model once while it stays (a colour set on the

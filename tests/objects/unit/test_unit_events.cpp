@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "db/ClientDB.h"
@@ -323,6 +324,41 @@ TEST_F(UnitEvents, StepsRaiseDustOrSpray) {
     EXPECT_EQ(m_unit->DetermineBreathEffect(), -1);
     m_unit->HandleAnimEvent("$BTH", m_unit->GetPosition(), 0);
     EXPECT_TRUE(s_effects.empty());
+}
+
+// The AI's reactions: 0 sounds the alert, 2 the hostile call, the others
+// nothing; a unit that is not there, a reaction past the last and a cut
+// message play nothing either.
+TEST_F(UnitEvents, AIReactionsSoundTheirKinds) {
+    PlaceAt(C3Vector(kLand.x, kLand.y, m_ground), 0);
+    const auto react = [](uint64_t guid, int32_t reaction, uint32_t size) {
+        uint8_t body[12];
+        std::memcpy(body, &guid, 8);
+        std::memcpy(body + 8, &reaction, 4);
+        CDataStore store(body, size);
+        EXPECT_EQ(CGUnit_C::DispatchMovementMessage(314, 1000, &store), 1);
+    };
+    const uint64_t guid = m_unit->GetGUID();
+    const struct {
+        uint64_t guid;
+        int32_t reaction;
+        uint32_t size;
+        int32_t want;  // the sound id, 0 none
+    } cases[] = {
+        {guid, 0, 12, 113}, {guid, 2, 12, 110}, {guid, 1, 12, 0},       {guid, 3, 12, 0},
+        {guid, 5, 12, 0},   {guid, -1, 12, 0},  {guid + 1000, 0, 12, 0}, {guid, 0, 11, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reaction);
+        s_asked.clear();
+        react(c.guid, c.reaction, c.size);
+        if (c.want == 0) {
+            EXPECT_TRUE(s_asked.empty());
+            continue;
+        }
+        ASSERT_EQ(s_asked.size(), 1u);
+        EXPECT_EQ(s_asked[0].id, c.want);
+    }
 }
 
 TEST_F(UnitEvents, SoundsFollowTheSoundTable) {

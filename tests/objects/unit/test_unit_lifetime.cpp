@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "objects/CharFixture.h"
@@ -36,6 +37,7 @@ protected:
     void TearDown() override {
         CGUnit_C::m_activeMover = 0;
         CGUnit_C::StopHeartBeat();
+        CGUnit_C::ResetTracker();
         MovementDestroy();
         ClntObjMgrDestroy();
         ClntObjMgrDestruct(m_mgr);
@@ -184,7 +186,8 @@ TEST_F(UnitLifetime, TheLockedTargetMarkNeedsAFight) {
 
 
 // The player's own moves: setting the facing wakes a sleeper (and closes
-// no loot); moving off closes the loot window of a looting player.
+// no loot, keeps the ripple time); moving off closes the loot window of a
+// looting player and lets the next ripple form at once.
 TEST_F(UnitLifetime, LocalMovesWakeTheSleeperAndCloseTheLoot) {
     constexpr uint64_t kHero = 0x0000000000000421ull;
     objwrite::UpdateWriter w;
@@ -203,13 +206,129 @@ TEST_F(UnitLifetime, LocalMovesWakeTheSleeperAndCloseTheLoot) {
     ASSERT_TRUE(hero->IsActivePlayer());
     ASSERT_EQ(hero->GetStandState(), 3u);
     m_ui.lines.clear();
+    hero->m_nextRippleTime = 0x12345678u;
     hero->OnSetRawFacingLocal(1000, 1.0f);
     EXPECT_EQ(hero->GetStandState(), 0u);
     EXPECT_FALSE(Has("closeLoot 1 1"));
+    EXPECT_EQ(hero->m_nextRippleTime, 0x12345678u);
     hero->OnMoveStartLocal(1100, 1);
     EXPECT_TRUE(Has("closeLoot 1 1"));
+    // A move brings the next ripple forward to now.
+    EXPECT_EQ(hero->m_nextRippleTime, 0u);
 }
 
+
+// Handing the movement to another unit: the old mover's walk to a place
+// ends and the held keys let go of it, then they apply to the new mover;
+// asking again for the mover it already is changes nothing.
+TEST_F(UnitLifetime, TheActiveMoverChangesHands) {
+    CGUnit_C* beast = Make(kBeast, 100);
+    ASSERT_NE(beast, nullptr);
+    ASSERT_NE(Make(kCorpse, 100), nullptr);
+    static std::vector<std::string> s_updates;
+    s_updates.clear();
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.inputUpdatePlayer = [](uint32_t, int allowed) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%llx %d", static_cast<unsigned long long>(CGUnit_C::m_activeMover), allowed);
+        s_updates.push_back(text);
+    };
+    GameUISetImports(&imports);
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
+    autoInteract->Set("1", true, false, false);
+    CGUnit_C::SetActiveMover(kBeast);
+    ASSERT_TRUE(beast->SetTrackingPosition(beast->GetPosition() + NVeltrax::C3Vector(5.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(beast->IsAutoTracking());
+    CGUnit_C::SetActiveMover(kBeast);
+    EXPECT_TRUE(beast->IsAutoTracking());
+    CGUnit_C::SetActiveMover(kCorpse);
+    EXPECT_EQ(CGUnit_C::TrackType(), int32_t(CGUnit_C::TRACK_NONE));
+    char beastOn[48], beastOff[48], otherOn[48];
+    std::snprintf(beastOn, sizeof beastOn, "%llx 1", static_cast<unsigned long long>(kBeast));
+    std::snprintf(beastOff, sizeof beastOff, "%llx 0", static_cast<unsigned long long>(kBeast));
+    std::snprintf(otherOn, sizeof otherOn, "%llx 1", static_cast<unsigned long long>(kCorpse));
+    EXPECT_EQ(s_updates, (std::vector<std::string>{beastOn, beastOff, otherOn}));
+    // The server roots the mover and lets it go: each time the held keys
+    // apply again.
+    s_updates.clear();
+    for (uint32_t id : {230u, 232u}) {
+        uint8_t body[8];
+        std::memcpy(body, &kCorpse, sizeof body);
+        CDataStore store(body, sizeof body);
+        EXPECT_EQ(CGUnit_C::DispatchMovementMessage(id, 1000, &store), 1);
+    }
+    EXPECT_EQ(s_updates, (std::vector<std::string>{otherOn, otherOn}));
+    autoInteract->Set("0", true, false, false);
+}
+
+// Each game starts with no walk toward a target under way and no mover.
+TEST_F(UnitLifetime, TheUnitModuleStartsWithNoWalk) {
+    CGUnit_C* beast = Make(kBeast, 100);
+    ASSERT_NE(beast, nullptr);
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
+    autoInteract->Set("1", true, false, false);
+    CGUnit_C::SetActiveMover(kBeast);
+    ASSERT_TRUE(beast->SetTrackingPosition(beast->GetPosition() + NVeltrax::C3Vector(5.0f, 0.0f, 0.0f)));
+    CGUnit_C::Initialize();
+    EXPECT_EQ(CGUnit_C::TrackType(), int32_t(CGUnit_C::TRACK_NONE));
+    EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
+    CGUnit_C::Shutdown();
+    autoInteract->Set("0", true, false, false);
+}
+
+// The player's own moves end the walks it was on: moving off a spell's
+// walk to its place gives up the spell too while "AutoInteract" is on (only
+// the walk without it); turning away ends a channel that keeps facing its
+// target, only while a walk runs.
+TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
+    constexpr uint64_t kHero = 0x0000000000000423ull;
+    constexpr int32_t kChannel = 4100;
+    SpellRec channel{};
+    channel.m_ID = kChannel;
+    channel.m_AttributesEx = 0x4000;
+    Reload(g_spellDB, {channel});
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, objwrite::Movement{},
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
+             1);
+    Apply(w);
+    CGUnit_C* hero = Unit(kHero);
+    ASSERT_NE(hero, nullptr);
+    CGUnit_C::m_activeMover = kHero;
+    ASSERT_TRUE(hero->IsClientControlled());
+    static int s_channelCancels = 0;
+    s_channelCancels = 0;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.cancelChannelSpell = [](int) { ++s_channelCancels; };
+    GameUISetImports(&imports);
+    CVar* autoInteract = CVar::Register("AutoInteract", "", 0, "0", nullptr, 0, false, nullptr);
+    const NVeltrax::C3Vector place = hero->GetPosition() + NVeltrax::C3Vector(5.0f, 0.0f, 0.0f);
+    for (const char* on : {"1", "0"}) {
+        SCOPED_TRACE(on);
+        autoInteract->Set(on, true, false, false);
+        CGUnit_C::ResetTracker();
+        m_ui.lines.clear();
+        ASSERT_TRUE(hero->SetTrackingSpellPos(77, place, 4.0f));
+        hero->OnMoveStartLocal(1000, 1);
+        hero->OnMoveStopLocal(1010);
+        EXPECT_EQ(CGUnit_C::TrackType(), int32_t(CGUnit_C::TRACK_NONE));
+        EXPECT_EQ(Has("cancelSpell 1 0 5"), on[0] == '1');
+    }
+    hero->m_unit[UNIT_CHANNEL_SPELL] = uint32_t(kChannel);
+    hero->OnTurnStartLocal(1100, 1);
+    hero->OnTurnStopLocal(1110);
+    EXPECT_EQ(s_channelCancels, 0);
+    CGUnit_C::ResetTracker();
+    ASSERT_TRUE(hero->SetTrackingSpellPos(77, place, 4.0f));
+    hero->OnTurnStartLocal(1200, 1);
+    EXPECT_EQ(s_channelCancels, 1);
+    autoInteract->Set("0", true, false, false);
+    g_spellDB.Free();
+}
 
 // The active mover's smoothing marks its turning: turning keys or the
 // camera's mouse look turn the body at once; when they stop, the time is
