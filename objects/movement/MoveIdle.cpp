@@ -41,10 +41,10 @@ bool IsActivePlayerControlled(const CMovement& m) {
 }
 
 // The pass walks movers that lie in large objects far apart, their paths
-// in blocks of their own and their units behind the object index: in a
-// full world each is a miss. While it steps one mover it asks for the
-// next three movers' lines, each stage reading what the one before asked
-// for a mover earlier.
+// in blocks of their own, and ends each mover's part in its unit (three
+// lines of its class and one of its field words): in a full world each is a
+// miss. While it steps one mover it asks for the next three movers' lines,
+// each stage reading what the one before asked for a mover earlier.
 
 /// The mover's own state (three movers ahead).
 void PrefetchMoverState(const CMovement& m) {
@@ -54,9 +54,13 @@ void PrefetchMoverState(const CMovement& m) {
     }
 }
 
-/// What the state points at: the unit's GUID and the path (two ahead).
+/// What the state points at: the unit's GUID, the unit's own lines and the
+/// path (two ahead).
 void PrefetchMoverBlocks(const CMovement& m) {
     ObjPrefetch(&m.m_owner);
+    if (m.m_unit != nullptr) {
+        OnUnitMoveUpdatePrefetch(m.m_unit, 0);
+    }
     if (const CMoveSpline* spline = m.m_spline) {
         const char* at = reinterpret_cast<const char*>(spline);
         for (size_t line = 0; line < sizeof(CMoveSpline); line += 64) {
@@ -65,10 +69,15 @@ void PrefetchMoverBlocks(const CMovement& m) {
     }
 }
 
-/// What those point at: the unit's index slot and the path's points (the
+/// What those point at: the unit's field words (or, for a mover that does
+/// not know its unit, the unit's index slot) and the path's points (the
 /// next mover).
 void PrefetchMoverLookups(const CMovement& m) {
-    ClntObjMgrPrefetch(m.m_owner);
+    if (m.m_unit != nullptr) {
+        OnUnitMoveUpdatePrefetch(m.m_unit, 1);
+    } else {
+        ClntObjMgrPrefetch(m.m_owner);
+    }
     if (const CMoveSpline* spline = m.m_spline; spline != nullptr && spline->path.PointCount() != 0) {
         ObjPrefetch(&spline->path.Point(0));
     }
