@@ -4,6 +4,8 @@
 // (landing, falling, leaving the water) reported after every step.
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "events/Events.h"
 #include "objects/movement/MoveCollide.h"
@@ -46,13 +48,18 @@ bool IsActivePlayerControlled(const CMovement& m) {
 // miss. While it steps one mover it asks for the next three movers' lines,
 // each stage reading what the one before asked for a mover earlier.
 
-/// The mover's own state (three movers ahead).
-void PrefetchMoverState(const CMovement& m) {
-    const char* at = reinterpret_cast<const char*>(&m);
-    for (size_t line = 0; line < sizeof(CMovement); line += 64) {
-        ObjPrefetch(at + line);
+/// Every line the bytes of a record touch: a record that does not start on
+/// a line touches one more than its size in lines.
+void PrefetchLines(const void* record, size_t bytes) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(record) & ~uintptr_t(63);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(record) + bytes;
+    for (uintptr_t line = first; line < end; line += 64) {
+        ObjPrefetch(reinterpret_cast<const void*>(line));
     }
 }
+
+/// The mover's own state (three movers ahead).
+void PrefetchMoverState(const CMovement& m) { PrefetchLines(&m, sizeof(CMovement)); }
 
 /// What the state points at: the unit's GUID, the unit's own lines and the
 /// path (two ahead).
@@ -62,10 +69,7 @@ void PrefetchMoverBlocks(const CMovement& m) {
         OnUnitMoveUpdatePrefetch(m.m_unit, 0);
     }
     if (const CMoveSpline* spline = m.m_spline) {
-        const char* at = reinterpret_cast<const char*>(spline);
-        for (size_t line = 0; line < sizeof(CMoveSpline); line += 64) {
-            ObjPrefetch(at + line);
-        }
+        PrefetchLines(spline, sizeof(CMoveSpline));
     }
 }
 
