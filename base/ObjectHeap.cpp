@@ -22,6 +22,17 @@ uint64_t ObjectArea(uint32_t objectSize, uint32_t objectsPerBlock) {
     return (uint64_t(objectSize) * objectsPerBlock + 3u) & ~uint64_t(3);
 }
 
+/// Asks for the lines of the object the next New of a block most likely
+/// hands out (its next free slot), to be written: the caller builds the
+/// object just handed out meanwhile. Freed slots come back in whatever order
+/// their owners freed them, so a run of New calls walks its block in no
+/// order the processor foresees.
+void PrefetchForFill(const unsigned char* object, uint32_t bytes) {
+    for (uint32_t at = 0; at < bytes; at += 64) {
+        __builtin_prefetch(object + at, 1, 2);
+    }
+}
+
 /// A fatal index report for a heap id or block number out of range.
 void ReportIndex(int line, uint32_t index, uint32_t count) {
     QErrDisplayErrorFmt(QERR_INDEX_RANGE, "ObjectAlloc", line, false, 1, "index (0x%08X), array size (0x%08X)", index,
@@ -248,6 +259,8 @@ bool CObjectHeapList::New(uint32_t* handle) {
     *handle = blockNo * m_objectsPerBlock + slot;
     if (block.m_allocated == m_objectsPerBlock) {
         ++m_fullBlocks;
+    } else {
+        PrefetchForFill(block.m_obj + size_t(block.m_stack[block.m_allocated]) * m_objectSize, m_objectSize);
     }
     return true;
 }

@@ -4,6 +4,8 @@
 // (landing, falling, leaving the water) reported after every step.
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "events/Events.h"
 #include "objects/movement/MoveCollide.h"
@@ -41,34 +43,45 @@ bool IsActivePlayerControlled(const CMovement& m) {
 }
 
 // The pass walks movers that lie in large objects far apart, their paths
-// in blocks of their own and their units behind the object index: in a
-// full world each is a miss. While it steps one mover it asks for the
-// next three movers' lines, each stage reading what the one before asked
-// for a mover earlier.
+// in blocks of their own, and ends each mover's part in its unit (three
+// lines of its class and one of its field words): in a full world each is a
+// miss. While it steps one mover it asks for the next three movers' lines,
+// each stage reading what the one before asked for a mover earlier.
+
+/// Every line the bytes of a record touch: a record that does not start on
+/// a line touches one more than its size in lines.
+void PrefetchLines(const void* record, size_t bytes) {
+    const uintptr_t first = reinterpret_cast<uintptr_t>(record) & ~uintptr_t(63);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(record) + bytes;
+    for (uintptr_t line = first; line < end; line += 64) {
+        ObjPrefetch(reinterpret_cast<const void*>(line));
+    }
+}
 
 /// The mover's own state (three movers ahead).
-void PrefetchMoverState(const CMovement& m) {
-    const char* at = reinterpret_cast<const char*>(&m);
-    for (size_t line = 0; line < sizeof(CMovement); line += 64) {
-        ObjPrefetch(at + line);
-    }
-}
+void PrefetchMoverState(const CMovement& m) { PrefetchLines(&m, sizeof(CMovement)); }
 
-/// What the state points at: the unit's GUID and the path (two ahead).
+/// What the state points at: the unit's GUID, the unit's own lines and the
+/// path (two ahead).
 void PrefetchMoverBlocks(const CMovement& m) {
     ObjPrefetch(&m.m_owner);
+    if (m.m_unit != nullptr) {
+        OnUnitMoveUpdatePrefetch(m.m_unit, 0);
+    }
     if (const CMoveSpline* spline = m.m_spline) {
-        const char* at = reinterpret_cast<const char*>(spline);
-        for (size_t line = 0; line < sizeof(CMoveSpline); line += 64) {
-            ObjPrefetch(at + line);
-        }
+        PrefetchLines(spline, sizeof(CMoveSpline));
     }
 }
 
-/// What those point at: the unit's index slot and the path's points (the
+/// What those point at: the unit's field words (or, for a mover that does
+/// not know its unit, the unit's index slot) and the path's points (the
 /// next mover).
 void PrefetchMoverLookups(const CMovement& m) {
-    ClntObjMgrPrefetch(m.m_owner);
+    if (m.m_unit != nullptr) {
+        OnUnitMoveUpdatePrefetch(m.m_unit, 1);
+    } else {
+        ClntObjMgrPrefetch(m.m_owner);
+    }
     if (const CMoveSpline* spline = m.m_spline; spline != nullptr && spline->path.PointCount() != 0) {
         ObjPrefetch(&spline->path.Point(0));
     }

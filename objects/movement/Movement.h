@@ -548,6 +548,9 @@ void OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int j
 void OnMoveUpdate(uint64_t guid, uint32_t time);
 // The same for the unit a record is part of, with no look-up.
 void OnUnitMoveUpdate(CGUnit_C* unit, uint32_t time);
+// Asks early for the unit's lines OnUnitMoveUpdate reads: the class's own
+// (`stage` 0) and, a mover later, the field words they point at (1).
+void OnUnitMoveUpdatePrefetch(const CGUnit_C* unit, int stage);
 // The movement record of the unit a GUID names.
 CMovement* MovementOfUnit(uint64_t guid);
 // The unit's flags say a player moves it (UNIT_FIELD_FLAGS 0x8).

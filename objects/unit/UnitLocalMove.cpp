@@ -12,6 +12,7 @@
 #include "objects/movement/MoveInternal.h"
 #include "objects/movement/Movement.h"
 #include "objects/ObjMgr.h"
+#include "objects/ObjMgrInternal.h"
 #include "objects/unit/Unit_C.h"
 #include "screen/Screen.h"
 #include "sound/Sound.h"
@@ -690,6 +691,18 @@ void OnCollideFallLand(uint64_t guid, uint32_t time, uint32_t flagsBefore, int j
 void OnMoveUpdate(uint64_t guid, uint32_t time) {
     if (CGUnit_C* u = UnitOf(guid)) {
         OnUnitMoveUpdate(u, time);
+    }
+}
+
+/// Asks for the unit's lines that OnUnitMoveUpdate reads: its class's
+/// (stage 0) or, once those have come, the field word behind them (1).
+void OnUnitMoveUpdatePrefetch(const CGUnit_C* u, int stage) {
+    if (stage == 0) {
+        ObjPrefetch(u);
+        ObjPrefetch(&u->m_worldObject);
+        ObjPrefetch(&u->m_groundType);
+    } else {
+        ObjPrefetch(&u->m_unit[UNIT_NPC_FLAGS]);
     }
 }
 
