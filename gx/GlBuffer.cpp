@@ -61,8 +61,10 @@ CGxVboBroker::CGxVboBroker(CGxDeviceOpenGl* device, GLenum target, uint32_t maxB
     CGxDevice::DbgPrintf("VBO KB total = %d", int(total >> 10));
 }
 
-/// Creates the slots of one class with stream storage of its size and leaves
-/// the target unbound.
+/// Names the slots of one class and leaves the target unbound. A slot gets
+/// its stream storage of the class size from the lock that first hands it
+/// out (every lock gives it fresh storage before mapping), so the driver
+/// allocates nothing for slots the ring has not reached yet.
 void CGxVboBroker::CreateClass(uint32_t k) {
     CGxDeviceOpenGl::EDeviceState ds =
         m_target == GL_ARRAY_BUFFER_ARB ? CGxDeviceOpenGl::Ds_ArrayBuffer : CGxDeviceOpenGl::Ds_ElementArrayBuffer;
@@ -70,10 +72,6 @@ void CGxVboBroker::CreateClass(uint32_t k) {
     m_slots[k] = new uint32_t[rows];
     GXGL(GenBuffersARB)(GLsizei(rows), m_slots[k]);
     uint32_t bytes = 1u << k;
-    for (uint32_t i = 0; i < rows; ++i) {
-        m_device->DsSet(ds, m_slots[k][i]);
-        GXGL(BufferDataARB)(m_target, bytes, nullptr, GL_STREAM_DRAW_ARB);
-    }
     m_createdBytes += uint64_t(rows) * bytes;
     CGxDevice::DbgPrintf("VBO broker created %d slots at size %d => %d bytes on row, %d running total", int(rows),
                          int(bytes), int(rows * bytes), int(m_createdBytes));

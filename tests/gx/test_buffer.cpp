@@ -4,6 +4,7 @@
 #include "GxLeaks.h"
 #include "GxFixture.h"
 #include "gx/CGxDeviceOpenGl.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -31,6 +32,27 @@ TEST_F(GxDeviceTest, BrokerHandsOutSlotsRoundRobinPerSizeClass) {
     }
     EXPECT_EQ(LockStream(64), first);  // the 1201st lock of the class
     EXPECT_DEATH(LockStream(1048577), "row <= mMaxBytesLg2");
+}
+
+// A size class names all its slots at once, but a slot gets driver storage
+// only from the lock that hands it out: a class the ring has barely entered
+// costs one slot's storage, not the whole class. The vertex ring's 128 KiB
+// class (9 slots) is used by no other test, and the driver names a class's
+// slots as one run.
+TEST_F(GxDeviceTest, BrokerSlotsGetStorageWhenTheRingReachesThem) {
+    using IsBufferFn = unsigned char (*)(unsigned);
+    auto isBuffer = reinterpret_cast<IsBufferFn>(PlatformGLGetProcAddress("glIsBufferARB"));
+    ASSERT_NE(isBuffer, nullptr);
+    const uint32_t first = LockStream(100000);
+    EXPECT_TRUE(isBuffer(first));
+    for (uint32_t slot = 1; slot < 9; ++slot) {
+        EXPECT_FALSE(isBuffer(first + slot)) << "slot " << slot;
+    }
+    for (uint32_t slot = 1; slot < 9; ++slot) {
+        EXPECT_EQ(LockStream(100000), first + slot);
+        EXPECT_TRUE(isBuffer(first + slot)) << "slot " << slot;
+    }
+    EXPECT_EQ(LockStream(100000), first);
 }
 
 TEST_F(GxDeviceTest, LocksArePerTargetAndWritesStayInsideThePool) {
