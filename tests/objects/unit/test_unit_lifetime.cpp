@@ -13,6 +13,7 @@
 #include "objects/GameUIRecorder.h"
 #include "dbcache/DBCache.h"
 #include "net/NetClient.h"
+#include "screen/SysMsg.h"
 #include "tools/objwrite/ObjWriter.h"
 
 namespace {
@@ -25,6 +26,30 @@ constexpr uint64_t kCorpse = 0xF130000000000402ull;
 
 class UnitLifetime : public CharSuite {
 protected:
+    static void SetUpTestSuite() {
+        CharSuite::SetUpTestSuite();
+        // The player model seats a rider (link 0) and has the mount's head
+        // point (link 29); the creature model has neither.
+        // The models' sequences take their ids from the animation names.
+        std::vector<AnimationDataRec> anims;
+        for (int32_t id = 0; id <= 169; ++id) {
+            AnimationDataRec r{};
+            r.m_ID = id;
+            r.m_Name = g_AnimationDataStrings[id];
+            anims.push_back(r);
+        }
+        Reload(g_animationDataDB, anims);
+        std::string quad = QuadModel(1);
+        const std::string stand = "sequence Stand 0 1000 radius=182 min=0,0,0 max=256,256,1\n";
+        quad.insert(quad.find(stand) + stand.size(), "sequence Run 1100 2100 radius=182 min=0,0,0 max=256,256,1\n");
+        PutModel(s_dir->Path() + "/", "Character/Fenwalker/Male.mdx",
+                 quad +
+                     "attachment Seat id=0 parent=Root\npivot 0 0 0\n"
+                     "attachment Hand id=1 parent=Root\npivot 0 0 0\n"
+                     "attachment Mount id=29 parent=Root\npivot 0 0 0\n");
+        PutModel(s_dir->Path() + "/", "Item/ObjectComponents/Weapon/Blade.mdx", QuadModel(2));
+        QFile::RebuildHash();
+    }
     void SetUp() override {
         CharSuite::SetUp();
         ObjectAllocInitialize();
@@ -139,6 +164,90 @@ TEST_F(UnitLifetime, OutOfRangeAndBack) {
     EXPECT_EQ(beast->m_fadeTargetAlpha, 85);
     std::snprintf(line, sizeof line, "scriptInRange %llx 1", static_cast<unsigned long long>(kBeast));
     EXPECT_TRUE(Has(line)) << line;
+}
+
+// Once its model has loaded the unit takes its movement pose, learns
+// whether the interaction icon can hang at the mount's head point, reports a
+// mount without a seat, and hangs its hand items. The player model runs.
+TEST_F(UnitLifetime, TheLoadedModelSetsUpTheUnit) {
+    ItemDisplayInfoRec blade = Item(791, {});
+    blade.m_ModelName[0] = "Blade.mdx";
+    blade.m_ModelName[1] = "";
+    blade.m_ModelTexture[0] = "";
+    blade.m_ModelTexture[1] = "";
+    Reload(g_itemDisplayInfoDB, {blade});
+    std::vector<std::string> messages;
+    static std::vector<std::string>* s_messages = nullptr;
+    s_messages = &messages;
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages->push_back(text); });
+    struct Case {
+        const char* what;
+        int32_t display;
+        bool mountShowing;
+        bool noLink29;
+        bool mountMessage;
+    } cases[] = {
+        {"creature model", kMossback, false, true, false},
+        {"player model", kPlayerDisplay, false, false, false},
+        {"mounted on a seatless model", kMossback, true, true, true},
+        {"mounted on a seat", kPlayerDisplay, true, false, false},
+    };
+    uint64_t guid = kBeast;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        objwrite::UpdateWriter w;
+        objwrite::Movement move;
+        move.flags = 0x1;  // running forward
+        w.Create(3, guid, move,
+                 Base(guid, 9,
+                      {{"UNIT_FIELD_HEALTH", 100},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_MOUNTDISPLAYID", c.mountShowing ? 77u : 0u},
+                       {"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", 791, 0},
+                       {"UNIT_VIRTUAL_ITEM_INFO", 0x0D000702u, 0},
+                       {"UNIT_FIELD_DISPLAYID", uint32_t(c.display)}}));
+        Apply(w);
+        CGUnit_C* unit = Unit(guid++);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_NE(unit->m_model, nullptr);
+        ModelWaitForLoad(unit->m_model, 0);
+        HMODEL__* rider = nullptr;
+        if (c.mountShowing) {
+            // The object model stands for the mount, a box for the rider.
+            rider = Box();
+            unit->m_tempCharModel = rider;
+            unit->m_displayFlags |= UNITSTATE_TEMP_CHAR_MODEL;
+        }
+        unit->m_displayFlags = c.noLink29 ? unit->m_displayFlags & ~uint32_t(UNITSTATE_NO_LINK_29)
+                                          : unit->m_displayFlags | UNITSTATE_NO_LINK_29;
+        for (int32_t& anim : unit->m_currentAnims) {
+            anim = 0;
+        }
+        CCharacterComponent::RemoveHandItem(unit->m_model, INVSLOT_MAINHAND, 0, false);
+        messages.clear();
+        ASSERT_EQ(unit->UpdateModelLoadStatus(), 1);
+        EXPECT_EQ(unit->UpdateModelLoadStatus(), 0) << "once";
+        if (c.display == kPlayerDisplay && !c.mountShowing) {
+            EXPECT_EQ(unit->m_currentAnims[0], 5) << "the run pose";
+        }
+        if (!c.mountShowing) {
+            EXPECT_EQ((unit->m_displayFlags & UNITSTATE_NO_LINK_29) != 0, c.noLink29);
+            uint32_t held = 0;
+            EXPECT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 1, &held) && held == 1) << "the blade in the hand";
+        }
+        const bool said = std::find(messages.begin(), messages.end(), "MOUNTDISPLAYIDNOMOUNTATTACHMENT|77") !=
+                          messages.end();
+        EXPECT_EQ(said, c.mountMessage);
+        if (rider != nullptr) {
+            unit->m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
+        }
+    }
+    SysMsgSetCallback(nullptr);
+    LoadTables();
 }
 
 // A party member stays the target while it is out of range.
