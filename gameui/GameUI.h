@@ -274,6 +274,8 @@ const char* const* ScriptEventsNames();
 // field-change handlers (and fires its events once), the last removes them.
 void CGUnitRegisterScript(uint64_t guid);
 void CGUnitUnregisterScript(uint64_t guid);
+// A watched unit left range (0) or came back (1).
+void CGUnitScriptInRange(uint64_t guid, int inRange);
 uint32_t CGUnitScriptReferences(uint64_t guid);
 void ScriptEventsRegisterUnit(CGUnit_C* unit);
 void ScriptEventsUnregisterUnit(CGUnit_C* unit);

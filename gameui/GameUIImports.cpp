@@ -130,6 +130,7 @@ void GameUIFillImports() {
     imports.target = [](uint64_t guid, int flag) { CGGameUI::Target(guid, flag); };
     imports.isPartyMember = [](uint64_t guid) { return CGGameUI::IsPartyMember(guid); };
     imports.unitScriptReference = UnitScriptReference;
+    imports.unitScriptInRange = CGUnitScriptInRange;
     imports.setInteractTarget = [](uint64_t guid, float rangeSq) { CGGameUI::SetInteractTarget(guid, rangeSq); };
     imports.clearInteractTarget = [](uint64_t guid) { CGGameUI::ClearInteractTarget(guid); };
     imports.targetNearestEnemy = [](int reverse) { CGGameUI::TargetNearestEnemy(reverse); };
