@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 
+#include "events/Events.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
@@ -131,6 +132,12 @@ void GameUIFillImports() {
     imports.isPartyMember = [](uint64_t guid) { return CGGameUI::IsPartyMember(guid); };
     imports.unitScriptReference = UnitScriptReference;
     imports.unitScriptInRange = CGUnitScriptInRange;
+    imports.inputControlUpdatePlayer = [] {
+        if (CGInputControl* control = CGInputControl::GetActive()) {
+            control->UpdatePlayer(EventGetTime(), 1);
+        }
+    };
+    imports.unitTooltipUpdate = CGGameUI::UnitTooltipUpdate;
     imports.setInteractTarget = [](uint64_t guid, float rangeSq) { CGGameUI::SetInteractTarget(guid, rangeSq); };
     imports.clearInteractTarget = [](uint64_t guid) { CGGameUI::ClearInteractTarget(guid); };
     imports.targetNearestEnemy = [](int reverse) { CGGameUI::TargetNearestEnemy(reverse); };

@@ -495,6 +495,8 @@ void GameUIUnitScriptInRange(uint64_t guid, int inRange) { Call<&GAMEUIIMPORTS::
 void GameUICancelChannelSpell(int reason) { Call<&GAMEUIIMPORTS::cancelChannelSpell>(reason); }
 bool GameUICameraCanTurnPlayer() { return s_imports.cameraCanTurnPlayer != nullptr && s_imports.cameraCanTurnPlayer(); }
 bool GameUIMouseDragMoving() { return s_imports.mouseDragMoving != nullptr && s_imports.mouseDragMoving(); }
+void GameUIInputControlUpdatePlayer() { Call<&GAMEUIIMPORTS::inputControlUpdatePlayer>(); }
+void GameUIUnitTooltipUpdate(uint64_t guid) { Call<&GAMEUIIMPORTS::unitTooltipUpdate>(guid); }
 void GameUILoadingScreenSetTransparent(int transparent) {
     Call<&GAMEUIIMPORTS::loadingScreenSetTransparent>(transparent);
 }

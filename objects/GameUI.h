@@ -254,6 +254,11 @@ struct GAMEUIIMPORTS {
     // default no), and whether the mouse drags the mover (default no).
     bool (*cameraCanTurnPlayer)() = nullptr;
     bool (*mouseDragMoving)() = nullptr;
+    // The input control looks at the active mover again (its death or
+    // revival, its turning taken or given back).
+    void (*inputControlUpdatePlayer)() = nullptr;
+    // The unit tooltip shows the unit again when it shows this one.
+    void (*unitTooltipUpdate)(uint64_t guid) = nullptr;
     // player set-up: the loading screen lets the world show through (1) or
     // goes.
     void (*loadingScreenSetTransparent)(int transparent) = nullptr;
@@ -465,5 +470,7 @@ void GameUIUnitScriptInRange(uint64_t guid, int inRange);
 void GameUICancelChannelSpell(int reason);
 bool GameUICameraCanTurnPlayer();
 bool GameUIMouseDragMoving();
+void GameUIInputControlUpdatePlayer();
+void GameUIUnitTooltipUpdate(uint64_t guid);
 
 #endif
