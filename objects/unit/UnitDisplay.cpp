@@ -304,6 +304,14 @@ void CGUnit_C::UpdateDisplay(uint32_t now) {
     if (m_rangedStandTime != 0 && int32_t(EventGetTime() - m_rangedStandTime) >= 0) {
         ClearRangedStandAnimation();
     }
+    // The creature's loop and the spell's loop sound from where it is now.
+    if (const auto setPos = UnitSoundCalls().sharedSetPos) {
+        for (int32_t handle : {m_creatureLoopSound, m_loopedSoundHandle}) {
+            if (handle != 0) {
+                setPos(handle, GetPosition());
+            }
+        }
+    }
     CheckRendering();
     UpdateLookAt();
     // The auto-move tracker walks the active player to its target.

@@ -51,6 +51,8 @@ struct UNITSOUNDCALLS {
     void (*playSheathe)(const VirtualItemInfo* item, bool sheathed, const NVeltrax::C3Vector& position);
     int32_t (*sharedRegister)(int32_t soundId, const NVeltrax::C3Vector& position);
     void (*sharedUnregister)(int32_t handle);
+    // A shared loop follows its unit.
+    bool (*sharedSetPos)(int32_t handle, const NVeltrax::C3Vector& position);
 };
 // A one-shot unit effect (dust, spray, breath), played by the unit effect
 // code once it installs its player: by effect kind, or (byId) by effect id.
