@@ -320,6 +320,36 @@ TEST_F(UnitLifetime, LocalMovesWakeTheSleeperAndCloseTheLoot) {
 }
 
 
+// The bounds toggle shows the sphere of the active player's character
+// model: the rider's while a mount shows.
+TEST_F(UnitLifetime, TheBoundsToggleShowsTheRidersSphere) {
+    constexpr uint64_t kHero = 0x0000000000000423ull;
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, objwrite::Movement{},
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
+             1);
+    Apply(w);
+    CGUnit_C* hero = Unit(kHero);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->m_model, nullptr);
+    HMODEL__* rider = Box();
+    hero->m_tempCharModel = rider;
+    hero->m_displayFlags |= UNITSTATE_TEMP_CHAR_MODEL;
+    const bool before = CGPlayer_C::PlayerBoundsShown();
+    CGPlayer_C::TogglePlayerBounds();
+    EXPECT_NE(CGPlayer_C::PlayerBoundsShown(), before);
+    EXPECT_EQ(ModelIsShowingBoundingSphere(rider) != 0, !before);
+    EXPECT_EQ(ModelIsShowingBoundingSphere(hero->m_model), 0);
+    CGPlayer_C::TogglePlayerBounds();
+    EXPECT_EQ(CGPlayer_C::PlayerBoundsShown(), before);
+    EXPECT_EQ(ModelIsShowingBoundingSphere(rider) != 0, before);
+    hero->m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
+}
+
 // The active mover's smoothing marks its turning: turning keys or the
 // camera's mouse look turn the body at once; when they stop, the time is
 // kept for the body to catch up from.
