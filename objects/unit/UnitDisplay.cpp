@@ -63,7 +63,8 @@ void CGUnit_C::RefreshDataPointers() {
     }
 }
 
-/// A late creature record: the name plate is rebuilt with the new name.
+/// A late creature record: the name plate is rebuilt with the new name,
+/// and the interface hears that the name changed.
 void CGUnit_C::CreatureQueryCallback(int32_t id, const uint64_t& guid, void*, bool) {
     CreatureStats_C* stats = g_creatureDBCache.GetRecord(id);
     if (stats == nullptr) {
@@ -71,7 +72,12 @@ void CGUnit_C::CreatureQueryCallback(int32_t id, const uint64_t& guid, void*, bo
     }
     CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
     if (object != nullptr && object->IsA(TYPE_UNIT)) {
-        static_cast<CGUnit_C*>(object)->m_creatureStats = stats;
+        auto* unit = static_cast<CGUnit_C*>(object);
+        unit->NamePlateRelease();
+        unit->m_creatureStats = stats;
+    }
+    if (PlayerNameImports().unitNameUpdate != nullptr) {
+        PlayerNameImports().unitNameUpdate(guid);
     }
 }
 
