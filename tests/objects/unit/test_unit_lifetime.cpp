@@ -46,7 +46,16 @@ protected:
                  quad +
                      "attachment Seat id=0 parent=Root\npivot 0 0 0\n"
                      "attachment Hand id=1 parent=Root\npivot 0 0 0\n"
-                     "attachment Mount id=29 parent=Root\npivot 0 0 0\n");
+                     "attachment Mount id=29 parent=Root\npivot 0 0 0\n"
+                     "attachment Head id=18 parent=Root\npivot 0 0 0\n");
+        // The interaction icons: unlit (Stand, 0) and lit (sequence 1).
+        std::string icon = QuadModel(1);
+        icon.insert(icon.find(stand) + stand.size(), "sequence Death 1100 2100 radius=182 min=0,0,0 max=256,256,1\n");
+        icon += "track rotation linear\nkey 0 0,0,0,1\nkey 1500 0,0,0.7071,0.7071\n";
+        for (const char* name : {"TalkToMe", "TalkToMeQuestion_Grey", "TalkToMeGrey", "TalkToMeGreen", "TalkToMeBlue",
+                                 "TalkToMeQuestionMark"}) {
+            PutModel(s_dir->Path() + "/", std::string("Interface/Buttons/") + name + ".mdx", icon);
+        }
         PutModel(s_dir->Path() + "/", "Item/ObjectComponents/Weapon/Blade.mdx", QuadModel(2));
         QFile::RebuildHash();
     }
@@ -248,6 +257,66 @@ TEST_F(UnitLifetime, TheLoadedModelSetsUpTheUnit) {
     }
     SysMsgSetCallback(nullptr);
     LoadTables();
+}
+
+// The interaction icon over a unit plays its lit sequence (1) while the
+// unit's name shows, else 0; it hangs over the head (link 18) unless a
+// mount shows whose model has the mount's head point (link 29).
+TEST_F(UnitLifetime, TheInteractionIconHangsOverTheHead) {
+    PlayerNameInitialize();
+    ClearQuestIconHandles(1);
+    CVar* mode = CVar::Lookup("UnitNameRenderMode");
+    ASSERT_NE(mode, nullptr);
+    const std::string before = mode->GetString();
+    struct Case {
+        const char* what;
+        const char* mode;
+        bool mountShowing;
+        bool noLink29;
+        uint32_t sequence;
+        uint32_t link;
+    } cases[] = {
+        {"name shown", "3", false, false, 1, 18},
+        {"name hidden", "0", false, false, 0, 18},
+        {"on a mount", "3", true, false, 1, 29},
+        {"on a mount without the head point", "3", true, true, 1, 18},
+    };
+    uint64_t guid = kBeast;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mode->Set(c.mode, true, false, false);
+        objwrite::UpdateWriter w;
+        w.Create(3, guid, objwrite::Movement{},
+                 Base(guid, 9,
+                      {{"UNIT_FIELD_HEALTH", 100},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
+        Apply(w);
+        CGUnit_C* unit = Unit(guid++);
+        ASSERT_NE(unit, nullptr);
+        ModelWaitForLoad(unit->m_model, 0);
+        if (c.mountShowing) {
+            unit->m_tempCharModel = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(unit->m_model)));
+            unit->m_displayFlags |= UNITSTATE_TEMP_CHAR_MODEL;
+        }
+        unit->m_displayFlags = c.noLink29 ? unit->m_displayFlags | UNITSTATE_NO_LINK_29
+                                          : unit->m_displayFlags & ~uint32_t(UNITSTATE_NO_LINK_29);
+        unit->UpdateInteractIcon(INTERACTICONTYPE(1));
+        ASSERT_NE(unit->m_interactIcon, nullptr);
+        ModelWaitForLoad(unit->m_interactIcon, 0);
+        uint32_t sequence = 99;
+        EXPECT_TRUE(ModelGetPrimarySequenceId(unit->m_interactIcon, &sequence));
+        EXPECT_EQ(sequence, c.sequence);
+        uint32_t linked = 0;
+        EXPECT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, c.link, &linked) && linked == 1);
+        unit->UpdateInteractIcon(INTERACTICON_NONE);
+        EXPECT_EQ(unit->m_interactIcon, nullptr);
+        EXPECT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, c.link, &linked) && linked == 0) << "taken down";
+        unit->m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
+    }
+    mode->Set(before.c_str(), true, false, false);
+    ClearQuestIconHandles(0);
+    PlayerNameShutdown();
 }
 
 // A party member stays the target while it is out of range.
