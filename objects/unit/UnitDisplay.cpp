@@ -147,7 +147,7 @@ void CGUnit_C::CleanupUnitArtwork() {
     }
     PlayerNameClose(m_playerName);
     if ((m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) && m_model != nullptr) {
-        ModelClearLink(m_model, 0);
+        ModelClearLink(m_model, ATTACH_MOUNTMAIN);
     } else {
         RemoveWorldObject();
         SetObjectModel(nullptr);
@@ -178,8 +178,8 @@ void CGUnit_C::ReinitializeUnitArtwork() {
     if (ModelGetExtents(model, &box)) {
         m_objectHeight = box.t.z - box.b.z;
     }
-    if (mounted && ModelHasLinkPoint(m_model, 0)) {
-        ModelAddLink(m_model, 0, model, 1.0f);
+    if (mounted && ModelHasLinkPoint(m_model, ATTACH_MOUNTMAIN)) {
+        ModelAddLink(m_model, ATTACH_MOUNTMAIN, model, 1.0f);
         CloseModel(m_tempCharModel);
         m_tempCharModel = model;
     } else {

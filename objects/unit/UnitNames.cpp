@@ -314,7 +314,7 @@ int CGUnit_C::UpdateModelLoadStatus() {
             m_displayFlags |= UNITSTATE_NO_LINK_29;
         }
     }
-    if (mountShowing && m_model != nullptr && !ModelHasLinkPoint(m_model, 0)) {
+    if (mountShowing && m_model != nullptr && !ModelHasLinkPoint(m_model, ATTACH_MOUNTMAIN)) {
         SysMsgPrintf(SYSMSG_ERROR, SYSMSG_CAT_MODELS, "MOUNTDISPLAYIDNOMOUNTATTACHMENT|%d",
                      int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]));
     }

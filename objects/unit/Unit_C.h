@@ -120,6 +120,8 @@ enum INTERACTICONTYPE : uint32_t { INTERACTICON_NONE = 0, INTERACTICON_NUMITEMS 
 enum QUEST_GIVER_STATUS : uint32_t { QUEST_GIVER_NUMITEMS = 6 };
 constexpr uint32_t TALKANIM_NUMTALKANIMS = 5;
 enum : uint32_t { UNITSTATE_NO_LINK_29 = 0x100 };
+// The mount model's link point the rider sits at.
+constexpr uint32_t ATTACH_MOUNTMAIN = 0;
 // One timed emote of a unit's queue.
 struct QUESTGIVEREMOTENODE {
     uint32_t delay;
