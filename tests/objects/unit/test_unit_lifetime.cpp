@@ -314,6 +314,17 @@ TEST_F(UnitLifetime, TheInteractionIconHangsOverTheHead) {
         EXPECT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, c.link, &linked) && linked == 0) << "taken down";
         unit->m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
     }
+    // A unit leaving range takes its icon down; back, it has none until
+    // its status comes again.
+    CGUnit_C* unit = Unit(kBeast);
+    unit->UpdateInteractIcon(INTERACTICONTYPE(1));
+    ASSERT_NE(unit->m_interactIcon, nullptr);
+    Leave(kBeast);
+    EXPECT_EQ(unit->m_interactIcon, nullptr);
+    uint32_t linked = 0;
+    EXPECT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 18, &linked) && linked == 0);
+    Return(kBeast);
+    EXPECT_EQ(Unit(kBeast)->m_interactIcon, nullptr);
     mode->Set(before.c_str(), true, false, false);
     ClearQuestIconHandles(0);
     PlayerNameShutdown();
