@@ -104,6 +104,7 @@ struct GAMEUIPEERS {
     // The loading screen lets the world show through (transport) or goes.
     void (*loadingScreenSetTransparent)(int transparent) = nullptr;
     void (*loadingScreenDisable)() = nullptr;
+    bool (*loadingScreenDrawing)() = nullptr;
 };
 
 // The trade protocol's calls, handed over by the trade module (null rows:

@@ -295,6 +295,9 @@ void GameUIFillImports() {
             State().peers.loadingScreenSetTransparent(transparent);
         }
     };
+    imports.loadingScreenDrawing = [] {
+        return State().peers.loadingScreenDrawing != nullptr && State().peers.loadingScreenDrawing();
+    };
     imports.loadingScreenDisable = [] {
         if (State().peers.loadingScreenDisable != nullptr) {
             State().peers.loadingScreenDisable();

@@ -503,4 +503,8 @@ void GameUILoadingScreenSetTransparent(int transparent) {
 
 void GameUILoadingScreenDisable() { Call<&GAMEUIIMPORTS::loadingScreenDisable>(); }
 
+bool GameUILoadingScreenDrawing() {
+    return s_imports.loadingScreenDrawing != nullptr && s_imports.loadingScreenDrawing();
+}
+
 void GameUIRefreshPlayerAlpha() { Call<&GAMEUIIMPORTS::refreshPlayerAlpha>(); }

@@ -263,6 +263,8 @@ struct GAMEUIIMPORTS {
     // goes.
     void (*loadingScreenSetTransparent)(int transparent) = nullptr;
     void (*loadingScreenDisable)() = nullptr;
+    // Whether the loading screen is drawing (default no).
+    bool (*loadingScreenDrawing)() = nullptr;
     // The world frame applies the active player's camera alpha again (to
     // the item models it just put on).
     void (*refreshPlayerAlpha)() = nullptr;
@@ -291,6 +293,7 @@ void GameUITriggerTutorial(uint32_t tutorial);
 void GameUIUnitModelUpdate(uint64_t guid);
 void GameUILoadingScreenSetTransparent(int transparent);
 void GameUILoadingScreenDisable();
+bool GameUILoadingScreenDrawing();
 void GameUIRefreshPlayerAlpha();
 // player services
 void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType);

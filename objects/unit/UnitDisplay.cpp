@@ -11,6 +11,7 @@
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
 #include "objects/effects/UnitEffectRecords.h"
+#include "objects/gameobj/GameObj.h"
 #include "objects/unit/PlayerNames.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
@@ -306,6 +307,23 @@ void CGUnit_C::InitializeComponentItems() {
 /// Per frame: the drawn-frame bookkeeping, the body facing, the tint, and
 /// the body texture and geosets made ready before the model is drawn.
 void CGUnit_C::UpdateDisplay(uint32_t now) {
+    // The active player's loading screen goes once the world it stands in is
+    // there: at once, or on a map-object transport once that has loaded.
+    if (IsActivePlayer() && GameUILoadingScreenDrawing()) {
+        CGObject_C* transport = m_move.m_transport != 0 ? ClntObjMgrObjectPtr(m_move.m_transport, __FILE__, __LINE__)
+                                                        : nullptr;
+        const CGGameObject_C* ship = transport != nullptr && transport->IsA(TYPE_GAMEOBJECT)
+                                         ? static_cast<const CGGameObject_C*>(transport)
+                                         : nullptr;
+        CMapBaseObj* mapObject = ship != nullptr && ship->GetGameObjectType() == GAMEOBJECT_TYPE_MO_TRANSPORT &&
+                                         ship->m_baseObj != nullptr
+                                     ? ship->m_baseObj->GetMapObjectTransportID()
+                                     : nullptr;
+        if (ship == nullptr || ship->GetGameObjectType() != GAMEOBJECT_TYPE_MO_TRANSPORT ||
+            (mapObject != nullptr && CWorld::ObjectIsLoaded(mapObject))) {
+            GameUILoadingScreenDisable();
+        }
+    }
     // The ranged weapon's ready pose runs on the event clock it was set by.
     if (m_rangedStandTime != 0 && int32_t(EventGetTime() - m_rangedStandTime) >= 0) {
         ClearRangedStandAnimation();
