@@ -448,7 +448,8 @@ int ClientIdle(const void* data, void* param) {
         const uint64_t active = ClntObjMgrGetActivePlayer();
         if (LoadingScreenDrawing() && active != 0) {
             CGObject_C* player = OBJECT_PTR(active);
-            if (player == nullptr || !player->IsA(TYPE_UNIT) || static_cast<CGUnit_C*>(player)->m_move.m_transport == 0) {
+            if (player == nullptr || !player->IsA(TYPE_UNIT) ||
+                static_cast<CGUnit_C*>(player)->m_move.m_transport == 0) {
                 LoadingScreenDisable();
             }
         }

@@ -310,15 +310,15 @@ void CGUnit_C::UpdateDisplay(uint32_t now) {
     // The active player's loading screen goes once the world it stands in is
     // there: at once, or on a map-object transport once that has loaded.
     if (IsActivePlayer() && GameUILoadingScreenDrawing()) {
-        CGObject_C* transport = m_move.m_transport != 0 ? ClntObjMgrObjectPtr(m_move.m_transport, __FILE__, __LINE__)
-                                                        : nullptr;
+        CGObject_C* transport =
+            m_move.m_transport != 0 ? ClntObjMgrObjectPtr(m_move.m_transport, __FILE__, __LINE__) : nullptr;
         const CGGameObject_C* ship = transport != nullptr && transport->IsA(TYPE_GAMEOBJECT)
                                          ? static_cast<const CGGameObject_C*>(transport)
                                          : nullptr;
-        CMapBaseObj* mapObject = ship != nullptr && ship->GetGameObjectType() == GAMEOBJECT_TYPE_MO_TRANSPORT &&
-                                         ship->m_baseObj != nullptr
-                                     ? ship->m_baseObj->GetMapObjectTransportID()
-                                     : nullptr;
+        CMapBaseObj* mapObject =
+            ship != nullptr && ship->GetGameObjectType() == GAMEOBJECT_TYPE_MO_TRANSPORT && ship->m_baseObj != nullptr
+                ? ship->m_baseObj->GetMapObjectTransportID()
+                : nullptr;
         if (ship == nullptr || ship->GetGameObjectType() != GAMEOBJECT_TYPE_MO_TRANSPORT ||
             (mapObject != nullptr && CWorld::ObjectIsLoaded(mapObject))) {
             GameUILoadingScreenDisable();

@@ -248,8 +248,8 @@ TEST_F(UnitLifetime, TheLoadedModelSetsUpTheUnit) {
             uint32_t held = 0;
             EXPECT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 1, &held) && held == 1) << "the blade in the hand";
         }
-        const bool said = std::find(messages.begin(), messages.end(), "MOUNTDISPLAYIDNOMOUNTATTACHMENT|77") !=
-                          messages.end();
+        const bool said =
+            std::find(messages.begin(), messages.end(), "MOUNTDISPLAYIDNOMOUNTATTACHMENT|77") != messages.end();
         EXPECT_EQ(said, c.mountMessage);
         if (rider != nullptr) {
             unit->m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
@@ -296,7 +296,8 @@ TEST_F(UnitLifetime, TheInteractionIconHangsOverTheHead) {
         ASSERT_NE(unit, nullptr);
         ModelWaitForLoad(unit->m_model, 0);
         if (c.mountShowing) {
-            unit->m_tempCharModel = reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(unit->m_model)));
+            unit->m_tempCharModel =
+                reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(unit->m_model)));
             unit->m_displayFlags |= UNITSTATE_TEMP_CHAR_MODEL;
         }
         unit->m_displayFlags = c.noLink29 ? unit->m_displayFlags | UNITSTATE_NO_LINK_29
