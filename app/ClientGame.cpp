@@ -281,6 +281,7 @@ const CLIENTSTEP kGameStart[] = {
          peers.unregisterSoundScriptFunctions = SoundUnregisterScriptFunctions;
          peers.loadingScreenSetTransparent = [](int transparent) { LoadingScreenSetTransparent(transparent != 0); };
          peers.loadingScreenDisable = LoadingScreenDisable;
+         peers.loadingScreenDrawing = LoadingScreenDrawing;
          CGGameUI::SetPeers(&peers);
          CGGameUI::InitializeGame();
      }},
@@ -442,9 +443,16 @@ int ClientIdle(const void* data, void* param) {
         CGUnit_C::UpdateAllDisplays(OsGetAsyncTimeMsPrecise());
         Player_C_ZoneUpdateHandler();
         // The world is there once the active player is: the loading screen
-        // stops covering it and eating the input.
-        if (LoadingScreenDrawing() && ClntObjMgrGetActivePlayer() != 0) {
-            LoadingScreenDisable();
+        // stops covering it and eating the input. On a transport the
+        // player's own display work takes it down once the transport's world
+        // object is there.
+        const uint64_t active = ClntObjMgrGetActivePlayer();
+        if (LoadingScreenDrawing() && active != 0) {
+            CGObject_C* player = OBJECT_PTR(active);
+            if (player == nullptr || !player->IsA(TYPE_UNIT) ||
+                static_cast<CGUnit_C*>(player)->m_move.m_transport == 0) {
+                LoadingScreenDisable();
+            }
         }
     }
     return 1;

@@ -104,6 +104,7 @@ struct GAMEUIPEERS {
     // The loading screen lets the world show through (transport) or goes.
     void (*loadingScreenSetTransparent)(int transparent) = nullptr;
     void (*loadingScreenDisable)() = nullptr;
+    bool (*loadingScreenDrawing)() = nullptr;
 };
 
 // The trade protocol's calls, handed over by the trade module (null rows:
@@ -274,6 +275,8 @@ const char* const* ScriptEventsNames();
 // field-change handlers (and fires its events once), the last removes them.
 void CGUnitRegisterScript(uint64_t guid);
 void CGUnitUnregisterScript(uint64_t guid);
+// A watched unit left range (0) or came back (1).
+void CGUnitScriptInRange(uint64_t guid, int inRange);
 uint32_t CGUnitScriptReferences(uint64_t guid);
 void ScriptEventsRegisterUnit(CGUnit_C* unit);
 void ScriptEventsUnregisterUnit(CGUnit_C* unit);

@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 
+#include "events/Events.h"
 #include "gameui/GameUIInternal.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
@@ -130,6 +131,8 @@ void GameUIFillImports() {
     imports.target = [](uint64_t guid, int flag) { CGGameUI::Target(guid, flag); };
     imports.isPartyMember = [](uint64_t guid) { return CGGameUI::IsPartyMember(guid); };
     imports.unitScriptReference = UnitScriptReference;
+    imports.unitScriptInRange = CGUnitScriptInRange;
+    imports.unitTooltipUpdate = CGGameUI::UnitTooltipUpdate;
     imports.setInteractTarget = [](uint64_t guid, float rangeSq) { CGGameUI::SetInteractTarget(guid, rangeSq); };
     imports.clearInteractTarget = [](uint64_t guid) { CGGameUI::ClearInteractTarget(guid); };
     imports.targetNearestEnemy = [](int reverse) { CGGameUI::TargetNearestEnemy(reverse); };
@@ -293,6 +296,9 @@ void GameUIFillImports() {
         if (State().peers.loadingScreenSetTransparent != nullptr) {
             State().peers.loadingScreenSetTransparent(transparent);
         }
+    };
+    imports.loadingScreenDrawing = [] {
+        return State().peers.loadingScreenDrawing != nullptr && State().peers.loadingScreenDrawing();
     };
     imports.loadingScreenDisable = [] {
         if (State().peers.loadingScreenDisable != nullptr) {

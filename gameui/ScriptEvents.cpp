@@ -644,6 +644,25 @@ void CGUnitUnregisterScript(uint64_t guid) {
     }
 }
 
+/// A watched unit leaving range gives up its handlers; back in range it
+/// takes them again (and fires its events once). The references stay.
+void CGUnitScriptInRange(uint64_t guid, int inRange) {
+    auto it = Watches().find(guid);
+    if (it == Watches().end() || it->second.installed == (inRange != 0)) {
+        return;
+    }
+    CGUnit_C* unit = UnitOf(guid);
+    if (unit == nullptr) {
+        return;
+    }
+    it->second.installed = inRange != 0;
+    if (inRange != 0) {
+        ScriptEventsRegisterUnit(unit);
+    } else {
+        ScriptEventsUnregisterUnit(unit);
+    }
+}
+
 uint32_t CGUnitScriptReferences(uint64_t guid) {
     auto it = Watches().find(guid);
     return it != Watches().end() ? it->second.references : 0;

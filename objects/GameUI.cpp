@@ -496,10 +496,15 @@ void GameUICancelChannelSpell(int reason) { Call<&GAMEUIIMPORTS::cancelChannelSp
 bool GameUICameraCanTurnPlayer() { return s_imports.cameraCanTurnPlayer != nullptr && s_imports.cameraCanTurnPlayer(); }
 bool GameUIMouseDragMoving() { return s_imports.mouseDragMoving != nullptr && s_imports.mouseDragMoving(); }
 void GameUIInputUpdatePlayer(uint32_t time, int allowed) { Call<&GAMEUIIMPORTS::inputUpdatePlayer>(time, allowed); }
+void GameUIUnitTooltipUpdate(uint64_t guid) { Call<&GAMEUIIMPORTS::unitTooltipUpdate>(guid); }
 void GameUILoadingScreenSetTransparent(int transparent) {
     Call<&GAMEUIIMPORTS::loadingScreenSetTransparent>(transparent);
 }
 
 void GameUILoadingScreenDisable() { Call<&GAMEUIIMPORTS::loadingScreenDisable>(); }
+
+bool GameUILoadingScreenDrawing() {
+    return s_imports.loadingScreenDrawing != nullptr && s_imports.loadingScreenDrawing();
+}
 
 void GameUIRefreshPlayerAlpha() { Call<&GAMEUIIMPORTS::refreshPlayerAlpha>(); }

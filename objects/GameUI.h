@@ -257,10 +257,14 @@ struct GAMEUIIMPORTS {
     // The input control applies its held keys to the active mover again at
     // the time (allowed 0: the mover may not move now); default nothing.
     void (*inputUpdatePlayer)(uint32_t time, int allowed) = nullptr;
+    // The unit tooltip shows the unit again when it shows this one.
+    void (*unitTooltipUpdate)(uint64_t guid) = nullptr;
     // player set-up: the loading screen lets the world show through (1) or
     // goes.
     void (*loadingScreenSetTransparent)(int transparent) = nullptr;
     void (*loadingScreenDisable)() = nullptr;
+    // Whether the loading screen is drawing (default no).
+    bool (*loadingScreenDrawing)() = nullptr;
     // The world frame applies the active player's camera alpha again (to
     // the item models it just put on).
     void (*refreshPlayerAlpha)() = nullptr;
@@ -289,6 +293,7 @@ void GameUITriggerTutorial(uint32_t tutorial);
 void GameUIUnitModelUpdate(uint64_t guid);
 void GameUILoadingScreenSetTransparent(int transparent);
 void GameUILoadingScreenDisable();
+bool GameUILoadingScreenDrawing();
 void GameUIRefreshPlayerAlpha();
 // player services
 void GameUIOpenLoot(uint64_t object, uint32_t copper, uint32_t lootType);
@@ -469,5 +474,6 @@ void GameUICancelChannelSpell(int reason);
 bool GameUICameraCanTurnPlayer();
 bool GameUIMouseDragMoving();
 void GameUIInputUpdatePlayer(uint32_t time, int allowed);
+void GameUIUnitTooltipUpdate(uint64_t guid);
 
 #endif

@@ -431,6 +431,8 @@ int CGPlayer_C::OnItemEvent(void*, uint32_t msgId, uint32_t, CDataStore* msg) {
     return 1;
 }
 
+void CGPlayer_C::ClearPendingItemExpirations() { s_pendingItemExpiration.clear(); }
+
 void CGPlayer_C::InventoryMovesShutdown() {
     s_itemSwaps.clear();
     s_itemSwaps.shrink_to_fit();

@@ -58,21 +58,29 @@ CGPlayer_C::CGPlayer_C(uint32_t time, const CClientObjCreate* create, const CGOb
 /// ended (the area itself is the record's).
 CGPlayer_C::~CGPlayer_C() {
     if (m_activeHandlers != nullptr) {
-        GameUIActivePlayerInWorld(0);
-    }
-    if (m_activeHandlers != nullptr && ClntObjMgrGetPlayerType() != PLAYER_BOT) {
-        KillCombatTimers();
-    }
-    if (m_activeHandlers != nullptr) {
-        for (uint32_t i = 0; i < PLAYER_LOCAL_WORDS; ++i) {
-            m_activeHandlers[i].UnlinkAll();
-            m_activeHandlers[i].~MIRRORHANDLERLIST();
-        }
-        m_activeHandlers = nullptr;
+        ActivePlayerDestruct();
     }
     for (MIRRORHANDLERLIST& list : m_playerHandlers) {
         list.UnlinkAll();
     }
+}
+
+/// The object with the private handler lists is the active player's; the
+/// lists are ended here, the area they live in is the record's.
+void CGPlayer_C::ActivePlayerDestruct() {
+    if (m_activeHandlers == nullptr) {
+        return;
+    }
+    if (ClntObjMgrGetPlayerType() != PLAYER_BOT) {
+        KillCombatTimers();
+        GameUIActivePlayerInWorld(0);
+    }
+    ClearPendingItemExpirations();
+    for (uint32_t i = 0; i < PLAYER_LOCAL_WORDS; ++i) {
+        m_activeHandlers[i].UnlinkAll();
+        m_activeHandlers[i].~MIRRORHANDLERLIST();
+    }
+    m_activeHandlers = nullptr;
 }
 
 /// The player's set-up once its fields are in: its name and guild, the
@@ -169,15 +177,17 @@ void CGPlayer_C::PostReenable() {
 /// toggle).
 void CGPlayer_C::TogglePlayerBounds() {
     CGPlayer_C* player = playerinternal::ActivePlayer();
-    if (player == nullptr || player->m_model == nullptr) {
+    HMODEL__* model = player != nullptr ? player->GetCharacterModel() : nullptr;
+    if (model == nullptr) {
         return;
     }
     s_playerBounds = !s_playerBounds;
     if (s_playerBounds) {
-        ModelShowBoundingSphere(player->m_model);
+        ModelShowBoundingSphere(model);
     } else {
-        ModelHideBounds(player->m_model);
+        ModelHideBounds(model);
     }
+    HandleClose(reinterpret_cast<HOBJECT__*>(model));
 }
 
 bool CGPlayer_C::PlayerBoundsShown() { return s_playerBounds; }

@@ -75,6 +75,10 @@ public:
     void Reenable() override;
     void PostReenable() override;
     void ActivePlayerEntersWorld();
+    // The active player's own end (from the destructor): its combat timers
+    // and the world left (but for a bot), the pending item times, and its
+    // private handler lists emptied.
+    void ActivePlayerDestruct();
     void PreAnimate() override;
     void* GetBag() override { return &m_inventory; }
     //                  drawing and sounds (PlayerOverrides.cpp)
@@ -346,6 +350,8 @@ public:
     static int OnItemEvent(void* param, uint32_t msgId, uint32_t time, CDataStore* msg);
     // Frees the pending equips and item times (game end).
     static void InventoryMovesShutdown();
+    // Forgets the item times still waiting for their items.
+    static void ClearPendingItemExpirations();
 
     //                  items (objects/items/Item_C.cpp)
     // The enchantment visual of a worn hand item on its model at the hand or

@@ -11,6 +11,7 @@
 #include "model/IModel.h"
 #include "objects/appearance/CharComponent.h"
 #include "objects/effects/UnitEffectRecords.h"
+#include "objects/gameobj/GameObj.h"
 #include "objects/unit/PlayerNames.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
@@ -63,7 +64,8 @@ void CGUnit_C::RefreshDataPointers() {
     }
 }
 
-/// A late creature record: the name plate is rebuilt with the new name.
+/// A late creature record: the name plate is rebuilt with the new name,
+/// and the interface hears that the name changed.
 void CGUnit_C::CreatureQueryCallback(int32_t id, const uint64_t& guid, void*, bool) {
     CreatureStats_C* stats = g_creatureDBCache.GetRecord(id);
     if (stats == nullptr) {
@@ -71,7 +73,12 @@ void CGUnit_C::CreatureQueryCallback(int32_t id, const uint64_t& guid, void*, bo
     }
     CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
     if (object != nullptr && object->IsA(TYPE_UNIT)) {
-        static_cast<CGUnit_C*>(object)->m_creatureStats = stats;
+        auto* unit = static_cast<CGUnit_C*>(object);
+        unit->NamePlateRelease();
+        unit->m_creatureStats = stats;
+    }
+    if (PlayerNameImports().unitNameUpdate != nullptr) {
+        PlayerNameImports().unitNameUpdate(guid);
     }
 }
 
@@ -141,7 +148,7 @@ void CGUnit_C::CleanupUnitArtwork() {
     }
     PlayerNameClose(m_playerName);
     if ((m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) && m_model != nullptr) {
-        ModelClearLink(m_model, 0);
+        ModelClearLink(m_model, ATTACH_MOUNTMAIN);
     } else {
         RemoveWorldObject();
         SetObjectModel(nullptr);
@@ -172,8 +179,8 @@ void CGUnit_C::ReinitializeUnitArtwork() {
     if (ModelGetExtents(model, &box)) {
         m_objectHeight = box.t.z - box.b.z;
     }
-    if (mounted && ModelHasLinkPoint(m_model, 0)) {
-        ModelAddLink(m_model, 0, model, 1.0f);
+    if (mounted && ModelHasLinkPoint(m_model, ATTACH_MOUNTMAIN)) {
+        ModelAddLink(m_model, ATTACH_MOUNTMAIN, model, 1.0f);
         CloseModel(m_tempCharModel);
         m_tempCharModel = model;
     } else {
@@ -300,9 +307,34 @@ void CGUnit_C::InitializeComponentItems() {
 /// Per frame: the drawn-frame bookkeeping, the body facing, and
 /// the body texture and geosets made ready before the model is drawn.
 void CGUnit_C::UpdateDisplay(uint32_t now) {
+    // The active player's loading screen goes once the world it stands in is
+    // there: at once, or on a map-object transport once that has loaded.
+    if (IsActivePlayer() && GameUILoadingScreenDrawing()) {
+        CGObject_C* transport =
+            m_move.m_transport != 0 ? ClntObjMgrObjectPtr(m_move.m_transport, __FILE__, __LINE__) : nullptr;
+        const CGGameObject_C* ship = transport != nullptr && transport->IsA(TYPE_GAMEOBJECT)
+                                         ? static_cast<const CGGameObject_C*>(transport)
+                                         : nullptr;
+        CMapBaseObj* mapObject =
+            ship != nullptr && ship->GetGameObjectType() == GAMEOBJECT_TYPE_MO_TRANSPORT && ship->m_baseObj != nullptr
+                ? ship->m_baseObj->GetMapObjectTransportID()
+                : nullptr;
+        if (ship == nullptr || ship->GetGameObjectType() != GAMEOBJECT_TYPE_MO_TRANSPORT ||
+            (mapObject != nullptr && CWorld::ObjectIsLoaded(mapObject))) {
+            GameUILoadingScreenDisable();
+        }
+    }
     // The ranged weapon's ready pose runs on the event clock it was set by.
     if (m_rangedStandTime != 0 && int32_t(EventGetTime() - m_rangedStandTime) >= 0) {
         ClearRangedStandAnimation();
+    }
+    // The creature's loop and the spell's loop sound from where it is now.
+    if (const auto setPos = UnitSoundCalls().sharedSetPos) {
+        for (int32_t handle : {m_creatureLoopSound, m_loopedSoundHandle}) {
+            if (handle != 0) {
+                setPos(handle, GetPosition());
+            }
+        }
     }
     CheckRendering();
     UpdateLookAt();

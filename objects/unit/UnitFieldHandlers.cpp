@@ -217,7 +217,11 @@ int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
     if (now < before) {
         unit->TriggerDamageFeedback();
     }
+    const bool activeMover = guid == CGUnit_C::m_activeMover;
     if (now <= 0 && before > 0) {
+        if (activeMover) {
+            GameUIInputUpdatePlayer(EventGetTime(), 1);
+        }
         unit->OnDeath();
         unit->m_combat.attackTarget = 0;
         unit->OnDeathAnimate();
@@ -235,6 +239,9 @@ int UnitHealthUpdateHandler(uint64_t guid, uint32_t, uint32_t, const void* previ
         }
         unit->ClearTrackingTarget(false, false);
     } else if (now > 0 && before <= 0) {
+        if (activeMover) {
+            GameUIInputUpdatePlayer(EventGetTime(), 1);
+        }
         unit->m_displayFlags &= ~uint32_t(UNITSTATE_TURN_TO_VICTIM);
         unit->m_renderFlags &= ~uint32_t(UNITRENDER_DEATH_ANIM_PLAYED | UNITRENDER_DEATH_ANIM_ENDED);
         unit->StartCreatureLoopSound();
@@ -270,7 +277,14 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
     }
     const bool active = IsActive(*this);
     if (active && (changed & (0x4 | 0x400000 | 0x800000))) {
-        GameUIOnClientControlChanged(IsClientControlled() ? 1 : 0);
+        const bool controlled = IsClientControlled();
+        GameUIOnClientControlChanged(controlled ? 1 : 0);
+        if (controlled) {
+            SetActiveMover(GetGUID());
+        }
+    }
+    if (active && (changed & 0x40000)) {
+        GameUIInputUpdatePlayer(EventGetTime(), 1);
     }
     if (active && (changed & 0x20000)) {
         RefreshUsability();
@@ -332,6 +346,9 @@ void CGUnit_C::OnFlagChanged(uint32_t previous) {
         } else {
             GameUIChatZoneUpdate();
         }
+    }
+    if (changed & 0x4000000) {
+        GameUIUnitTooltipUpdate(GetGUID());
     }
     if (changed & 0x8000000) {
         GameUISendUnitSignal(GetGUID(), EVENT_UNIT_AURA);

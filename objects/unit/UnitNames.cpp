@@ -282,14 +282,17 @@ uint32_t CGUnit_C::UpdateUnitNameString(uint32_t playerMask, uint32_t unitMask, 
     return lines;
 }
 
-/// Once the model has loaded the unit gets its name record at the name
-/// pivot.
+/// Once the model has loaded: its movement pose, the mover's collision box
+/// (or the mount's seat checked), the selection radius, the name record at
+/// the name pivot and the hand items.
 int CGUnit_C::UpdateModelLoadStatus() {
     if (!CGObject_C::UpdateModelLoadStatus()) {
         return 0;
     }
+    PlayMovementAnim();
+    const bool mountShowing = (m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL) != 0;
     // The mover collides with the model's collision box at the unit's scale.
-    if (!IsMounted() && m_model != nullptr) {
+    if (!mountShowing && m_model != nullptr) {
         CAaBox box;
         ModelGetCollisionExtents(m_model, &box);
         const float scale = GetScale();
@@ -305,6 +308,17 @@ int CGUnit_C::UpdateModelLoadStatus() {
             }
             SysMsgAdd(text, SYSMSG_ERROR, SYSMSG_CAT_WORLD);
         }
+        // Without the mount's head point the interaction icon hangs over the
+        // head (link 18) even on a mount.
+        if (ModelHasLinkPoint(m_model, 29)) {
+            m_displayFlags &= ~uint32_t(UNITSTATE_NO_LINK_29);
+        } else {
+            m_displayFlags |= UNITSTATE_NO_LINK_29;
+        }
+    }
+    if (mountShowing && m_model != nullptr && !ModelHasLinkPoint(m_model, ATTACH_MOUNTMAIN)) {
+        SysMsgPrintf(SYSMSG_ERROR, SYSMSG_CAT_MODELS, "MOUNTDISPLAYIDNOMOUNTATTACHMENT|%d",
+                     int32_t(m_unit[UNIT_FIELD_MOUNTDISPLAYID]));
     }
     CAaSphere bounds;
     if (m_model != nullptr && ModelGetBounds(m_model, &bounds)) {
@@ -314,6 +328,8 @@ int CGUnit_C::UpdateModelLoadStatus() {
         m_playerName = PlayerNameCreate(this);
     }
     UpdatePlayerName();
+    UpdateHandItem(0, false);
+    UpdateHandItem(1, false);
     return 1;
 }
 

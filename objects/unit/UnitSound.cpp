@@ -60,6 +60,7 @@ const UNITSOUNDCALLS kSoundInterface = {
     SndInterfacePlaySheatheSound,
     SndInterfaceSharedRegister,
     SharedUnregister,
+    SndInterfaceSharedSetPos,
 };
 
 // The value of a column of the creature sound record (0 for a column it

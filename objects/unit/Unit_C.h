@@ -51,6 +51,8 @@ struct UNITSOUNDCALLS {
     void (*playSheathe)(const VirtualItemInfo* item, bool sheathed, const NVeltrax::C3Vector& position);
     int32_t (*sharedRegister)(int32_t soundId, const NVeltrax::C3Vector& position);
     void (*sharedUnregister)(int32_t handle);
+    // A shared loop follows its unit.
+    bool (*sharedSetPos)(int32_t handle, const NVeltrax::C3Vector& position);
 };
 // A one-shot unit effect (dust, spray, breath), played by the unit effect
 // code once it installs its player: by effect kind, or (byId) by effect id.
@@ -121,6 +123,8 @@ enum INTERACTICONTYPE : uint32_t { INTERACTICON_NONE = 0, INTERACTICON_NUMITEMS 
 enum QUEST_GIVER_STATUS : uint32_t { QUEST_GIVER_NUMITEMS = 6 };
 constexpr uint32_t TALKANIM_NUMTALKANIMS = 5;
 enum : uint32_t { UNITSTATE_NO_LINK_29 = 0x100 };
+// The mount model's link point the rider sits at.
+constexpr uint32_t ATTACH_MOUNTMAIN = 0;
 // One timed emote of a unit's queue.
 struct QUESTGIVEREMOTENODE {
     uint32_t delay;

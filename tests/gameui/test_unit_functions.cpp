@@ -263,3 +263,40 @@ TEST_F(UnitFunctions, OneUnitNamedByEveryTokenAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The interface's watch of a unit outlives the unit leaving range: back in
+// range its field handlers are there again for its script events.
+TEST_F(UnitFunctions, AWatchedUnitKeepsItsEventsAcrossLeavingRange) {
+    auto apply = [](const objwrite::UpdateWriter& w) {
+        const objwrite::Bytes m = w.Update();
+        CDataStore store(m.data(), uint32_t(m.size()));
+        ObjectUpdateHandler(nullptr, 169, 1000, &store);
+    };
+    auto watched = [] {
+        auto* wolf = static_cast<CGUnit_C*>(OBJECT_PTR(kWolf));
+        return wolf != nullptr && wolf->m_unitHandlers[UNIT_FIELD_HEALTH].Head() != nullptr;
+    };
+    // No token names the wolf: the watch fires no events here. The road's
+    // own imports take the interface's in-range call.
+    CGGameUI::SetInteractTarget(0, 0.0f);
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.unitScriptInRange = CGUnitScriptInRange;
+    GameUISetImports(&imports);
+    CGUnitRegisterScript(kWolf);
+    ASSERT_TRUE(watched());
+    objwrite::UpdateWriter away;
+    away.OutOfRange({kWolf});
+    apply(away);
+    ASSERT_EQ(OBJECT_PTR(kWolf), nullptr);
+    objwrite::UpdateWriter back;
+    back.Near({kWolf});
+    apply(back);
+    ASSERT_NE(OBJECT_PTR(kWolf), nullptr);
+    EXPECT_TRUE(watched());
+    EXPECT_GE(CGUnitScriptReferences(kWolf), 1u);
+    CGUnitUnregisterScript(kWolf);
+}
+
+}  // namespace

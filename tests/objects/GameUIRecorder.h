@@ -233,6 +233,10 @@ public:
             Line("fadeout %llx %u", U(g), unsigned(alpha));
         };
         imports.unitScriptInRange = [](uint64_t g, int in) { Line("scriptInRange %llx %d", U(g), in); };
+        // unit field handlers: "inputUpdate" (the input control looks at the
+        // mover again), "tooltip <guid>"
+        imports.inputUpdatePlayer = [](uint32_t, int allowed) { Line("inputUpdate %d", allowed); };
+        imports.unitTooltipUpdate = [](uint64_t g) { Line("tooltip %llx", U(g)); };
         // opening spells
         imports.unlockSpells = [](uint32_t* count) -> const int32_t* {
             *count = uint32_t(s_current->unlockSpells.size());

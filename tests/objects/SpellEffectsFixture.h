@@ -83,6 +83,7 @@ inline const UNITSOUNDCALLS kSoundRecorder = {
     [](int32_t handle) {
         s_sounds.push_back({"unloop", handle});
     },
+    [](int32_t, const C3Vector&) { return true; },
 };
 
 inline UNITEFFECTCALLS EffectRecorder() {

@@ -516,3 +516,46 @@ TEST_F(TransportTest, AVanishedTransportLetsItsPassengersGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The active player's loading screen goes with its first display pass,
+// except while it stands on a map-object transport whose world object has
+// not loaded (a lift, another kind of transport, lets it go at once).
+TEST_F(TransportTest, TheLoadingScreenWaitsForAShipStillLoading) {
+    static bool s_drawing = false;
+    static int s_offs = 0;
+    GAMEUIIMPORTS imports;
+    imports.loadingScreenDrawing = [] { return s_drawing; };
+    imports.loadingScreenDisable = [] { ++s_offs; };
+    GameUISetImports(&imports);
+    Reload(g_taxiPathNodeDB, PathNodes());
+    Record(8101, 15, {40, 0, 5});
+    Record(7001, 11, {});
+    ASSERT_NE(Make(kShip, 15, 8101, 7, 8, 9), nullptr);
+    ASSERT_NE(Make(kLift, 11, 7001, 50, 60, 5, {{"GAMEOBJECT_FLAGS", 0x8}}), nullptr);
+    CGPlayer_C* hero = MakeHero(7, 8, 9);
+    ASSERT_NE(hero, nullptr);
+    const struct {
+        const char* what;
+        bool drawing;
+        uint64_t transport;
+        int offs;
+    } cases[] = {
+        {"on the ground", true, 0, 1},
+        {"nothing drawing", false, 0, 0},
+        {"on a ship still loading", true, kShip, 0},
+        {"on a lift", true, kLift, 1},
+    };
+    for (const auto& c : cases) {
+        s_drawing = c.drawing;
+        s_offs = 0;
+        hero->m_move.m_transport = c.transport;
+        hero->UpdateDisplay(5000);
+        EXPECT_EQ(s_offs, c.offs) << c.what;
+    }
+    hero->m_move.m_transport = 0;
+    GameUISetImports(nullptr);
+}
+
+}  // namespace

@@ -246,6 +246,31 @@ TEST_F(PlayerSetUp, TheNativeDisplayTakesThePlayersOwnSex) {
     }
 }
 
+// The active player's end (the world it is in ends): the interface leaves
+// the world, and item times that came for items never seen are forgotten
+// with it (another player's end keeps them).
+TEST_F(PlayerSetUp, TheActivePlayersEndForgetsItsPendingItemTimes) {
+    constexpr uint64_t kLostItem = 0x4000000000005D77ull;
+    CreateHero();
+    objwrite::UpdateWriter rival;
+    rival.Create(4, kRival, objwrite::Movement{}, Player(kRival));
+    Apply(rival);
+    CGPlayer_C::GetPendingItemExpirationNode(kLostItem)->durationLeft = 30;
+    auto destroy = [](uint64_t guid) {
+        objwrite::Bytes d = objwrite::UpdateWriter::Destroy(guid);
+        CDataStore store(d.data(), uint32_t(d.size()));
+        OnObjectDestroy(nullptr, 170, 5000, &store);
+    };
+    destroy(kRival);
+    EXPECT_EQ(CGPlayer_C::GetPendingItemExpirationNode(kLostItem)->durationLeft, 30u);
+    SetUpRecorder ui;
+    destroy(kHero);
+    ASSERT_NE(PlayerAt(kHero), nullptr) << "the server does not destroy the active player";
+    ClntObjMgrDestroy();
+    EXPECT_EQ(ui.Matching("leave"), std::vector<std::string>{"leave"});
+    EXPECT_EQ(CGPlayer_C::GetPendingItemExpirationNode(kLostItem)->durationLeft, 0u);
+}
+
 // Without an active player the bounds toggle changes nothing.
 TEST_F(PlayerSetUp, TheBoundsToggleNeedsTheActivePlayer) {
     const bool before = CGPlayer_C::PlayerBoundsShown();

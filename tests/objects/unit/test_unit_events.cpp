@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -62,6 +63,10 @@ const UNITSOUNDCALLS kRecorder = {
     },
     [](int32_t handle) {
         s_asked.push_back({"unloop", handle, -1, C3Vector()});
+    },
+    [](int32_t handle, const C3Vector& p) {
+        s_asked.push_back({"moveloop", handle, -1, p});
+        return true;
     },
 };
 
@@ -446,6 +451,33 @@ TEST_F(UnitEvents, SoundsFollowTheSoundTable) {
     m_unit->OnFlagChanged(before | 0x4000);
     ASSERT_EQ(s_asked.size(), 1u);
     EXPECT_STREQ(s_asked[0].kind, "loop");
+}
+
+// The creature's loop and the spell's loop sound go where the unit goes:
+// the frame's display work moves both.
+TEST_F(UnitEvents, LoopSoundsFollowTheUnit) {
+    PlaceAt(C3Vector(kLand.x, kLand.y, m_ground), 0);
+    SoundEntriesRec hum{};
+    hum.m_ID = 124;
+    Reload(g_soundEntriesDB, {hum});
+    m_unit->CheckLoopSound();
+    m_unit->PlaySpellLoopedSound(124, 9);
+    const int32_t handles[2] = {m_unit->m_creatureLoopSound, m_unit->m_loopedSoundHandle};
+    ASSERT_NE(handles[0], 0);
+    ASSERT_NE(handles[1], 0);
+    PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level), 0);
+    s_asked.clear();
+    m_unit->UpdateDisplay(s_now);
+    for (int32_t handle : handles) {
+        const auto moved = std::find_if(s_asked.begin(), s_asked.end(), [&](const ASKED& a) {
+            return std::strcmp(a.kind, "moveloop") == 0 && a.id == handle;
+        });
+        ASSERT_NE(moved, s_asked.end()) << handle;
+        EXPECT_FLOAT_EQ(moved->position.x, kRiver.x);
+        EXPECT_FLOAT_EQ(moved->position.y, kRiver.y);
+    }
+    m_unit->KillSpellLoopedSound(9);
+    Reload(g_soundEntriesDB, std::vector<SoundEntriesRec>{});
 }
 
 TEST_F(UnitEvents, ARefusedSoundStillPushesItsCooldownBack) {

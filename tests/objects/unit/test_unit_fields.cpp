@@ -314,14 +314,15 @@ TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
          {{"UNIT_FIELD_FLAGS", 0x1000}},
          {UnitLine(kBoar, 160), UnitLine(kBoar, 27), UnitLine(kPet, 27)}},
         {"aura flag", kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x8000000}}, {UnitLine(kBoar, 39)}},
+        {"tooltip flag", kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x4000000}}, {GuidLine("tooltip", kBoar)}},
         {"in combat", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0x80000}}, {"event 167"}},
         {"out of combat", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0}}, {"event 168"}},
         {"hero dies",
          kActiveHero,
          4,
          {{"UNIT_FIELD_HEALTH", 0}},
-         {"repop 300000", "closeLoot 1 0", "updateActivePlayer"}},
-        {"hero lives", kActiveHero, 4, {{"UNIT_FIELD_HEALTH", 50}}, {"event 244"}},
+         {"repop 300000", "closeLoot 1 0", "updateActivePlayer", "inputUpdate"}},
+        {"hero lives", kActiveHero, 4, {{"UNIT_FIELD_HEALTH", 50}}, {"event 244", "inputUpdate"}},
         {"hero feigns death",
          kActiveHero,
          4,
@@ -329,9 +330,12 @@ TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
          {UnitLine(kActiveHero, 14), "updateActivePlayer"}},
         {"zone channels held", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0x100000}}, {}},
         {"zone channels follow", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0}}, {"chat zones"}},
+        {"turning held", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0x40000}}, {"inputUpdate"}},
+        {"turning free", kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0}}, {"inputUpdate"}},
     };
     // The hero stands on the ground: a falling player's death is not redrawn.
     Unit(kActiveHero)->m_move.m_moveFlags &= ~uint32_t(MOVEFLAG_FALLING);
+    CGUnit_C::m_activeMover = kActiveHero;
     for (const Case& c : cases) {
         m_ui.lines.clear();
         Change(c.guid, c.typeId, c.fields);
@@ -350,6 +354,19 @@ TEST_F(UnitFieldEvents, ChangesReachTheInterface) {
     Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0x100000}});
     Change(kBoar, 3, {{"UNIT_FIELD_FLAGS", 0}});
     EXPECT_EQ(std::find(m_ui.lines.begin(), m_ui.lines.end(), "chat zones"), m_ui.lines.end());
+    // A unit that is not the mover dies and lives without the input control.
+    m_ui.lines.clear();
+    Change(kBoar, 3, {{"UNIT_FIELD_HEALTH", 0}});
+    Change(kBoar, 3, {{"UNIT_FIELD_HEALTH", 50}});
+    EXPECT_TRUE(m_ui.Matching("inputUpdate").empty());
+    // Control regained makes the hero the mover again; while locked it is not.
+    CGUnit_C::m_activeMover = 0;
+    Change(kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0x4}});
+    EXPECT_EQ(CGUnit_C::m_activeMover, 0u);
+    Change(kActiveHero, 4, {{"UNIT_FIELD_FLAGS", 0}});
+    EXPECT_EQ(CGUnit_C::m_activeMover, kActiveHero);
+    CGUnit_C::m_activeMover = 0;
+    CGUnit_C::StopHeartBeat();
 }
 
 // A unit's death ends the spells aimed at it: a modal spell targeting it is

@@ -14,6 +14,7 @@
 #include "objects/GameUIRecorder.h"
 #include "dbcache/DBCache.h"
 #include "net/NetClient.h"
+#include "screen/SysMsg.h"
 #include "tools/objwrite/ObjWriter.h"
 
 namespace {
@@ -26,6 +27,39 @@ constexpr uint64_t kCorpse = 0xF130000000000402ull;
 
 class UnitLifetime : public CharSuite {
 protected:
+    static void SetUpTestSuite() {
+        CharSuite::SetUpTestSuite();
+        // The player model seats a rider (link 0) and has the mount's head
+        // point (link 29); the creature model has neither.
+        // The models' sequences take their ids from the animation names.
+        std::vector<AnimationDataRec> anims;
+        for (int32_t id = 0; id <= 169; ++id) {
+            AnimationDataRec r{};
+            r.m_ID = id;
+            r.m_Name = g_AnimationDataStrings[id];
+            anims.push_back(r);
+        }
+        Reload(g_animationDataDB, anims);
+        std::string quad = QuadModel(1);
+        const std::string stand = "sequence Stand 0 1000 radius=182 min=0,0,0 max=256,256,1\n";
+        quad.insert(quad.find(stand) + stand.size(), "sequence Run 1100 2100 radius=182 min=0,0,0 max=256,256,1\n");
+        PutModel(s_dir->Path() + "/", "Character/Fenwalker/Male.mdx",
+                 quad +
+                     "attachment Seat id=0 parent=Root\npivot 0 0 0\n"
+                     "attachment Hand id=1 parent=Root\npivot 0 0 0\n"
+                     "attachment Mount id=29 parent=Root\npivot 0 0 0\n"
+                     "attachment Head id=18 parent=Root\npivot 0 0 0\n");
+        // The interaction icons: unlit (Stand, 0) and lit (sequence 1).
+        std::string icon = QuadModel(1);
+        icon.insert(icon.find(stand) + stand.size(), "sequence Death 1100 2100 radius=182 min=0,0,0 max=256,256,1\n");
+        icon += "track rotation linear\nkey 0 0,0,0,1\nkey 1500 0,0,0.7071,0.7071\n";
+        for (const char* name : {"TalkToMe", "TalkToMeQuestion_Grey", "TalkToMeGrey", "TalkToMeGreen", "TalkToMeBlue",
+                                 "TalkToMeQuestionMark"}) {
+            PutModel(s_dir->Path() + "/", std::string("Interface/Buttons/") + name + ".mdx", icon);
+        }
+        PutModel(s_dir->Path() + "/", "Item/ObjectComponents/Weapon/Blade.mdx", QuadModel(2));
+        QFile::RebuildHash();
+    }
     void SetUp() override {
         CharSuite::SetUp();
         ObjectAllocInitialize();
@@ -141,6 +175,162 @@ TEST_F(UnitLifetime, OutOfRangeAndBack) {
     EXPECT_EQ(beast->m_fadeTargetAlpha, 85);
     std::snprintf(line, sizeof line, "scriptInRange %llx 1", static_cast<unsigned long long>(kBeast));
     EXPECT_TRUE(Has(line)) << line;
+}
+
+// Once its model has loaded the unit takes its movement pose, learns
+// whether the interaction icon can hang at the mount's head point, reports a
+// mount without a seat, and hangs its hand items. The player model runs.
+TEST_F(UnitLifetime, TheLoadedModelSetsUpTheUnit) {
+    ItemDisplayInfoRec blade = Item(791, {});
+    blade.m_ModelName[0] = "Blade.mdx";
+    blade.m_ModelName[1] = "";
+    blade.m_ModelTexture[0] = "";
+    blade.m_ModelTexture[1] = "";
+    Reload(g_itemDisplayInfoDB, {blade});
+    std::vector<std::string> messages;
+    static std::vector<std::string>* s_messages = nullptr;
+    s_messages = &messages;
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages->push_back(text); });
+    struct Case {
+        const char* what;
+        int32_t display;
+        bool mountShowing;
+        bool noLink29;
+        bool mountMessage;
+    } cases[] = {
+        {"creature model", kMossback, false, true, false},
+        {"player model", kPlayerDisplay, false, false, false},
+        {"mounted on a seatless model", kMossback, true, true, true},
+        {"mounted on a seat", kPlayerDisplay, true, false, false},
+    };
+    uint64_t guid = kBeast;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        objwrite::UpdateWriter w;
+        objwrite::Movement move;
+        move.flags = 0x1;  // running forward
+        w.Create(3, guid, move,
+                 Base(guid, 9,
+                      {{"UNIT_FIELD_HEALTH", 100},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_MOUNTDISPLAYID", c.mountShowing ? 77u : 0u},
+                       {"UNIT_VIRTUAL_ITEM_SLOT_DISPLAY", 791, 0},
+                       {"UNIT_VIRTUAL_ITEM_INFO", 0x0D000702u, 0},
+                       {"UNIT_FIELD_DISPLAYID", uint32_t(c.display)}}));
+        Apply(w);
+        CGUnit_C* unit = Unit(guid++);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_NE(unit->m_model, nullptr);
+        ModelWaitForLoad(unit->m_model, 0);
+        HMODEL__* rider = nullptr;
+        if (c.mountShowing) {
+            // The object model stands for the mount, a box for the rider.
+            rider = Box();
+            unit->m_tempCharModel = rider;
+            unit->m_displayFlags |= UNITSTATE_TEMP_CHAR_MODEL;
+        }
+        unit->m_displayFlags = c.noLink29 ? unit->m_displayFlags & ~uint32_t(UNITSTATE_NO_LINK_29)
+                                          : unit->m_displayFlags | UNITSTATE_NO_LINK_29;
+        for (int32_t& anim : unit->m_currentAnims) {
+            anim = 0;
+        }
+        CCharacterComponent::RemoveHandItem(unit->m_model, INVSLOT_MAINHAND, 0, false);
+        messages.clear();
+        ASSERT_EQ(unit->UpdateModelLoadStatus(), 1);
+        EXPECT_EQ(unit->UpdateModelLoadStatus(), 0) << "once";
+        if (c.display == kPlayerDisplay && !c.mountShowing) {
+            EXPECT_EQ(unit->m_currentAnims[0], 5) << "the run pose";
+        }
+        if (!c.mountShowing) {
+            EXPECT_EQ((unit->m_displayFlags & UNITSTATE_NO_LINK_29) != 0, c.noLink29);
+            uint32_t held = 0;
+            EXPECT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 1, &held) && held == 1) << "the blade in the hand";
+        }
+        const bool said =
+            std::find(messages.begin(), messages.end(), "MOUNTDISPLAYIDNOMOUNTATTACHMENT|77") != messages.end();
+        EXPECT_EQ(said, c.mountMessage);
+        if (rider != nullptr) {
+            unit->m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
+        }
+    }
+    SysMsgSetCallback(nullptr);
+    LoadTables();
+}
+
+// The interaction icon over a unit plays its lit sequence (1) while the
+// unit's name shows, else 0; it hangs over the head (link 18) unless a
+// mount shows whose model has the mount's head point (link 29).
+TEST_F(UnitLifetime, TheInteractionIconHangsOverTheHead) {
+    PlayerNameInitialize();
+    ClearQuestIconHandles(1);
+    CVar* mode = CVar::Lookup("UnitNameRenderMode");
+    ASSERT_NE(mode, nullptr);
+    const std::string before = mode->GetString();
+    struct Case {
+        const char* what;
+        const char* mode;
+        bool mountShowing;
+        bool noLink29;
+        uint32_t sequence;
+        uint32_t link;
+    } cases[] = {
+        {"name shown", "3", false, false, 1, 18},
+        {"name hidden", "0", false, false, 0, 18},
+        {"on a mount", "3", true, false, 1, 29},
+        {"on a mount without the head point", "3", true, true, 1, 18},
+    };
+    uint64_t guid = kBeast;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mode->Set(c.mode, true, false, false);
+        objwrite::UpdateWriter w;
+        w.Create(3, guid, objwrite::Movement{},
+                 Base(guid, 9,
+                      {{"UNIT_FIELD_HEALTH", 100},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
+        Apply(w);
+        CGUnit_C* unit = Unit(guid++);
+        ASSERT_NE(unit, nullptr);
+        ModelWaitForLoad(unit->m_model, 0);
+        if (c.mountShowing) {
+            unit->m_tempCharModel =
+                reinterpret_cast<HMODEL__*>(HandleDuplicate(reinterpret_cast<HOBJECT__*>(unit->m_model)));
+            unit->m_displayFlags |= UNITSTATE_TEMP_CHAR_MODEL;
+        }
+        unit->m_displayFlags = c.noLink29 ? unit->m_displayFlags | UNITSTATE_NO_LINK_29
+                                          : unit->m_displayFlags & ~uint32_t(UNITSTATE_NO_LINK_29);
+        unit->UpdateInteractIcon(INTERACTICONTYPE(1));
+        ASSERT_NE(unit->m_interactIcon, nullptr);
+        ModelWaitForLoad(unit->m_interactIcon, 0);
+        uint32_t sequence = 99;
+        EXPECT_TRUE(ModelGetPrimarySequenceId(unit->m_interactIcon, &sequence));
+        EXPECT_EQ(sequence, c.sequence);
+        uint32_t linked = 0;
+        EXPECT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, c.link, &linked) && linked == 1);
+        unit->UpdateInteractIcon(INTERACTICON_NONE);
+        EXPECT_EQ(unit->m_interactIcon, nullptr);
+        EXPECT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, c.link, &linked) && linked == 0) << "taken down";
+        unit->m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
+    }
+    // A unit leaving range takes its icon down; back, it has none until
+    // its status comes again.
+    CGUnit_C* unit = Unit(kBeast);
+    unit->UpdateInteractIcon(INTERACTICONTYPE(1));
+    ASSERT_NE(unit->m_interactIcon, nullptr);
+    Leave(kBeast);
+    EXPECT_EQ(unit->m_interactIcon, nullptr);
+    uint32_t linked = 0;
+    EXPECT_TRUE(ModelGetNumLinkedAtPoint(unit->m_model, 18, &linked) && linked == 0);
+    Return(kBeast);
+    EXPECT_EQ(Unit(kBeast)->m_interactIcon, nullptr);
+    mode->Set(before.c_str(), true, false, false);
+    ClearQuestIconHandles(0);
+    PlayerNameShutdown();
 }
 
 // A party member stays the target while it is out of range.
@@ -328,6 +518,36 @@ TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
     EXPECT_EQ(s_channelCancels, 1);
     autoInteract->Set("0", true, false, false);
     g_spellDB.Free();
+}
+
+// The bounds toggle shows the sphere of the active player's character
+// model: the rider's while a mount shows.
+TEST_F(UnitLifetime, TheBoundsToggleShowsTheRidersSphere) {
+    constexpr uint64_t kHero = 0x0000000000000423ull;
+    objwrite::UpdateWriter w;
+    w.Create(4, kHero, objwrite::Movement{},
+             Base(kHero, 0x19,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
+             1);
+    Apply(w);
+    CGUnit_C* hero = Unit(kHero);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->m_model, nullptr);
+    HMODEL__* rider = Box();
+    hero->m_tempCharModel = rider;
+    hero->m_displayFlags |= UNITSTATE_TEMP_CHAR_MODEL;
+    const bool before = CGPlayer_C::PlayerBoundsShown();
+    CGPlayer_C::TogglePlayerBounds();
+    EXPECT_NE(CGPlayer_C::PlayerBoundsShown(), before);
+    EXPECT_EQ(ModelIsShowingBoundingSphere(rider) != 0, !before);
+    EXPECT_EQ(ModelIsShowingBoundingSphere(hero->m_model), 0);
+    CGPlayer_C::TogglePlayerBounds();
+    EXPECT_EQ(CGPlayer_C::PlayerBoundsShown(), before);
+    EXPECT_EQ(ModelIsShowingBoundingSphere(rider) != 0, before);
+    hero->m_displayFlags &= ~uint32_t(UNITSTATE_TEMP_CHAR_MODEL);
 }
 
 // The active mover's smoothing marks its turning: turning keys or the

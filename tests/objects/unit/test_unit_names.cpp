@@ -410,6 +410,34 @@ TEST_F(UnitNames, NameShowsByMode) {
     }
 }
 
+// A creature record that arrives late: the plate made with the stand-in
+// name goes (the next pass makes it with the new one) and the interface
+// hears of the new name.
+TEST_F(UnitNames, ALateCreatureRecordRenamesTheUnit) {
+    static std::vector<uint64_t> s_renamed;
+    s_renamed.clear();
+    UNITNAMEIMPORTS imports = PlayerNameImports();
+    imports.unitNameUpdate = [](uint64_t guid) { s_renamed.push_back(guid); };
+    PlayerNameSetImports(imports);
+    constexpr uint64_t kLate = 0xF130000000000A11ull;
+    CGUnit_C* late = Creature(kLate, 42.0f, 30.0f, {{"OBJECT_FIELD_ENTRY", 881}});
+    ASSERT_NE(late, nullptr);
+    ASSERT_EQ(late->m_creatureStats, nullptr);
+    late->NamePlateUpdate();
+    ASSERT_NE(late->GetNamePlate(), nullptr);
+    CreatureStats_C record;
+    record = std::move(*Stats("Reed Stalker", nullptr));
+    // The cache answers the unit's pending query.
+    g_creatureDBCache.AddItem(std::move(record), 881);
+    ASSERT_NE(late->m_creatureStats, nullptr);
+    EXPECT_STREQ(late->GetUnitName(), "Reed Stalker");
+    EXPECT_EQ(late->GetNamePlate(), nullptr);
+    EXPECT_EQ(s_renamed, std::vector<uint64_t>{kLate});
+    late->m_creatureStats = nullptr;
+    g_creatureDBCache.Clear();
+    CGUnit_C::NamePlateShutdown();
+}
+
 // Plates for drawn creatures within 20 yards of the camera's target, in
 // order of their anchor's distance from the sort point (a tie puts the later
 // first); none for own totems while "PetNamePlates" is 0; an anchor that did
