@@ -82,6 +82,9 @@ public:
     bool IsReadyToDraw() const override;
     uint32_t GetImpactType() const override;
     void PlayFoleySound() override;
+    // A player's cries: rarer swings and wounds than a creature's, from its
+    // head, the active player's own in the player sound category.
+    void PlayUnitSound(uint32_t soundType, int force) override;
     const ItemStats_C* GetChestItem() const;
     // The chest item's description, else the unit's answer.
     const uint32_t* GetDefendingItem() const override;
