@@ -8,13 +8,15 @@
 // without the kit). A creature's blade goes to its back and out with the
 // sheathe flag and leaves the hand with the disarm flag unless it is on the
 // back; a sheathed item whose type has no sheath stays in the hand. The
-// guild's design goes on a worn guild tabard only.
+// guild's design goes on a worn guild tabard only. A disarmed player holds
+// no main-hand weapon, and an unchanged slot only tells the console.
 
 #include <gtest/gtest.h>
 
 #include "objects/CharFixture.h"
 #include "objects/GameUIRecorder.h"
 #include "objects/UnitFrame.h"
+#include "base/ConsoleOutput.h"
 #include "dbcache/DBCache.h"
 #include "model/particles/WeaponTrails.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -360,6 +362,62 @@ TEST_F(UnitEquipment, APlayersHandItemShowsItsEnchantmentAtItsLink) {
     ui.lines.clear();
     hero->UpdateHandItem(1, false);
     EXPECT_TRUE(ui.lines.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// While disarmed, a player's main-hand weapon is neither answered nor held;
+// an off-hand weapon hides only while the main hand holds no weapon;
+// forcing answers both.
+TEST_F(UnitEquipment, ADisarmedPlayerHoldsNoMainHandWeapon) {
+    constexpr uint32_t kDisarmed = 0x200000;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> held;
+        uint32_t flags;
+        bool main, off;     // answered unforced
+        uint32_t mainHeld;  // models in the right hand
+    } cases[] = {
+        {"armed", {{15, kBladeEntry}, {16, kBladeEntry}}, 0, true, true, 1},
+        {"disarmed, two blades", {{15, kBladeEntry}, {16, kBladeEntry}}, kDisarmed, false, true, 0},
+        {"disarmed, a blade in the off hand only", {{16, kBladeEntry}}, kDisarmed, false, false, 0},
+        {"disarmed, a shirt in the main hand", {{15, kShirtEntry}, {16, kBladeEntry}}, kDisarmed, true, false, 1},
+    };
+    uint64_t guid = 0x0000000000001101ull;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGPlayer_C* hero = MakePlayer(guid++, c.held, {{"UNIT_FIELD_FLAGS", c.flags}});
+        ASSERT_NE(hero, nullptr);
+        ASSERT_NE(hero->m_model, nullptr);
+        EXPECT_EQ(hero->GetVirtualItem(0, false) != nullptr, c.main);
+        EXPECT_EQ(hero->GetVirtualItem(1, false) != nullptr, c.off);
+        EXPECT_EQ(hero->GetVirtualItem(0, true) != nullptr, c.held.size() == 2);
+        EXPECT_NE(hero->GetVirtualItem(1, true), nullptr);
+        hero->EquipAllItems();
+        EXPECT_EQ(Linked(hero->m_model, LINK_HAND_RIGHT), c.mainHeld);
+    }
+}
+
+// A slot field written again with the GUID it held only writes the console
+// line: no panel, event or model change, and the item stays in the hand.
+TEST_F(UnitEquipment, AnUnchangedSlotOnlyTellsTheConsole) {
+    CGPlayer_C* hero = MakePlayer(0x0000000000001201ull, {{15, kBladeEntry}});
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(Linked(hero->m_model, LINK_HAND_RIGHT), 1u);
+    static std::vector<std::string> s_console;
+    s_console.clear();
+    ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
+    GameUIRecorder ui;
+    const uint64_t blade = hero->m_inventory.GetItemGUID(15);
+    ASSERT_NE(blade, 0u);
+    EXPECT_EQ(hero->UpdateInventoryComponent(4 * (PLAYER_FIELD_INV_SLOT_HEAD + 2 * 15), &blade), 1);
+    ConsoleSetOutput(nullptr);
+    EXPECT_TRUE(ui.lines.empty());
+    EXPECT_EQ(s_console,
+              std::vector<std::string>{"CGPlayer_C::UpdateInventoryComponent prevGuid == currGuid, update ignored"});
+    EXPECT_EQ(Linked(hero->m_model, LINK_HAND_RIGHT), 1u);
 }
 
 }  // namespace
