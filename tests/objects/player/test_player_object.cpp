@@ -388,7 +388,8 @@ TEST_F(PlayerSetUp, APlayersCriesPlayByThePlayersChances) {
     UnitSoundSetCalls(nullptr);
 }
 
-// The gift wrap's cancel unlocks the paper and ends the cursor's wrap mode;
+// The gift wrap's cancel unlocks the paper and ends the cursor's wrap mode
+// (that mode ends even with no wrap under way);
 // the new continent is the object manager's map.
 TEST_F(PlayerSetUp, TheGiftWrapCancelsAndTheMapIsTheManagers) {
     CreateHero();
@@ -399,6 +400,10 @@ TEST_F(PlayerSetUp, TheGiftWrapCancelsAndTheMapIsTheManagers) {
     EXPECT_EQ(ui.lines, (std::vector<std::string>{"unlock " + std::to_string(int64_t(0x4000000000000D05ull)),
                                                   "cursorMode 0"}));
     EXPECT_FALSE(CGPlayer_C::IsGiftWrapping());
+    // With no wrap under way only the cursor's mode ends.
+    ui.lines.clear();
+    CGPlayer_C::CancelGiftWrap();
+    EXPECT_EQ(ui.lines, std::vector<std::string>{"cursorMode 0"});
     ClntObjMgrSetMapID(17);
     EXPECT_EQ(CGPlayer_C::GetNewContinentID(), 17);
 }
