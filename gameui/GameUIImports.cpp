@@ -186,6 +186,11 @@ void GameUIFillImports() {
     imports.cancelCombatSpell = Spell_C_CancelCombatSpell;
     imports.modalSpellTarget = [] { return Spell_C_IsModal() ? Spell_C_GetCurrentTarget() : uint64_t(0); };
     imports.cancelChannelSpell = [](int reason) { Spell_C_CancelChannelSpell(reason); };
+    imports.inputUpdatePlayer = [](uint32_t time, int allowed) {
+        if (CGInputControl* input = CGInputControl::GetActive()) {
+            input->UpdatePlayer(time, allowed);
+        }
+    };
     imports.spellMinPoints = [](int32_t spell, uint32_t effect) {
         int32_t minimum = 0;
         int32_t maximum = 0;

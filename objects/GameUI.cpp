@@ -494,6 +494,7 @@ void GameUIActivePlayerInWorld(int entered) {
 void GameUIUnitScriptInRange(uint64_t guid, int inRange) { Call<&GAMEUIIMPORTS::unitScriptInRange>(guid, inRange); }
 void GameUICancelChannelSpell(int reason) { Call<&GAMEUIIMPORTS::cancelChannelSpell>(reason); }
 bool GameUICameraCanTurnPlayer() { return s_imports.cameraCanTurnPlayer != nullptr && s_imports.cameraCanTurnPlayer(); }
+void GameUIInputUpdatePlayer(uint32_t time, int allowed) { Call<&GAMEUIIMPORTS::inputUpdatePlayer>(time, allowed); }
 bool GameUIMouseDragMoving() { return s_imports.mouseDragMoving != nullptr && s_imports.mouseDragMoving(); }
 void GameUILoadingScreenSetTransparent(int transparent) {
     Call<&GAMEUIIMPORTS::loadingScreenSetTransparent>(transparent);

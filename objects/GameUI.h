@@ -254,6 +254,9 @@ struct GAMEUIIMPORTS {
     // default no), and whether the mouse drags the mover (default no).
     bool (*cameraCanTurnPlayer)() = nullptr;
     bool (*mouseDragMoving)() = nullptr;
+    // The input control applies its held movement keys to the active mover
+    // again at a time (allowed: whether moving may start).
+    void (*inputUpdatePlayer)(uint32_t time, int allowed) = nullptr;
     // player set-up: the loading screen lets the world show through (1) or
     // goes.
     void (*loadingScreenSetTransparent)(int transparent) = nullptr;
@@ -464,6 +467,7 @@ void GameUIActivePlayerInWorld(int entered);
 void GameUIUnitScriptInRange(uint64_t guid, int inRange);
 void GameUICancelChannelSpell(int reason);
 bool GameUICameraCanTurnPlayer();
+void GameUIInputUpdatePlayer(uint32_t time, int allowed);
 bool GameUIMouseDragMoving();
 
 #endif

@@ -414,8 +414,9 @@ public:
     // The player's health fell to 0: a party member's death is told; the
     // active player's target, loot and spell go, its release timer starts.
     void OnDeath() override;
-    // The active player's stand state changed: sitting down closes the loot
-    // window and leaves combat mode.
+    // The active player's stand state changed: sitting down tells the
+    // scripts, closes the loot window and leaves combat mode; standing up
+    // tells the scripts and lets the held movement keys move it again.
     void OnStandStateChanged(uint32_t previous, uint32_t now) override;
     // Draws the weapons when sheathed, sheathes them when drawn.
     void ToggleSheathe();
