@@ -258,6 +258,23 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     body.insert(body.end(), data, data + size);
     EXPECT_EQ(Sent({443}), std::vector<Bytes>{Request(443, body)});
 
+    // The player's own asks: an item's text by its bag (255 the backpack, a
+    // bag by its slot; an item in no bag slot asks nothing), the spirit's
+    // release only while dead, a quest giver's status.
+    hero->ReadItem(kHero, 5);
+    hero->ReadItem(kBag, 2);
+    hero->ReadItem(kPack, 1);
+    hero->ReadItem(0, 1);
+    hero->HandleRepopRequest();
+    hero->m_unit[UNIT_FIELD_HEALTH] = 0;
+    hero->HandleRepopRequest();
+    hero->m_unit[UNIT_FIELD_HEALTH] = 100;
+    CGPlayer_C::UpdateQuestStatus(kVendor);
+    const std::set<uint32_t> own = {173, 344, 384};
+    ASSERT_GE(WaitSent(own, 4).size(), 4u);
+    EXPECT_EQ(Sent(own), (std::vector<Bytes>{Request(173, {255, 5}), Request(173, {19, 2}), Request(344),
+                                             Request(384, Le({{kVendor, 8}}))}));
+
     // A ticket answer that asks for the ticket.
     {
         Bytes two = Le({{2, 4}});
