@@ -416,6 +416,33 @@ TEST_F(BodyTexture, GeosetRules) {
     }
 }
 
+// A helm taken off gives the hair back; group 7 returns to 702 only with a
+// facial-hair record for the race, sex and style (style 0 has one, 6 none).
+TEST_F(BodyTexture, TheHelmOffGivesTheHairBack) {
+    struct Case {
+        int32_t style;
+        bool beardRecord;
+    } cases[] = {{0, true}, {6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        CCharacterComponent* component = CCharacterComponent::AllocComponent();
+        ComponentData data;
+        data.race = kRace;
+        data.facialHair = c.style;
+        data.hModel = Box();
+        ASSERT_EQ(component->Init(&data), 1);
+        ASSERT_EQ(GetFacialHairGeos(&component->Data()) != nullptr, c.beardRecord);
+        component->AddItem(ITEMSLOT_HELM, chartest::kCap);
+        ASSERT_EQ(component->Data().geosets[7], 701);
+        ASSERT_EQ(component->Data().geosets[0], 1);
+        component->RemoveItem(ITEMSLOT_HELM);
+        EXPECT_EQ(component->Data().geosets[0], 5);
+        EXPECT_EQ(component->Data().geosets[7], c.beardRecord ? 702 : 701);
+        EXPECT_EQ(component->ItemDisplay(ITEMSLOT_HELM), nullptr);
+        CCharacterComponent::FreeComponent(component);
+    }
+}
+
 // Garments over others: gloves with a group hide the chest's sleeve choice;
 // a robe hides the tabard's group and the shirt's and legs' extra geosets;
 // the tabard's group shows only without a robe.
