@@ -8,7 +8,8 @@
 // without the kit). A creature's blade goes to its back and out with the
 // sheathe flag and leaves the hand with the disarm flag unless it is on the
 // back; a sheathed item whose type has no sheath stays in the hand. The
-// guild's design goes on a worn guild tabard only. A disarmed player holds
+// guild's design goes on a worn guild tabard only, and only a guild tabard
+// is worn on the appearance. A disarmed player holds
 // no main-hand weapon, and an unchanged slot only tells the console.
 
 #include <gtest/gtest.h>
@@ -27,8 +28,9 @@ using namespace chartest;
 using namespace unitframe;
 using objwrite::Field;
 
-constexpr int32_t kBladeDisplay = 791, kQuiverDisplay = 792;
-constexpr int32_t kBladeEntry = 7901, kBowEntry = 7902, kQuiverEntry = 7903, kTabardEntry = 7904, kShirtEntry = 7905;
+constexpr int32_t kBladeDisplay = 791, kQuiverDisplay = 792, kPlainTabardDisplay = 793;
+constexpr int32_t kBladeEntry = 7901, kBowEntry = 7902, kQuiverEntry = 7903, kTabardEntry = 7904, kShirtEntry = 7905,
+                  kPlainTabardEntry = 7906;
 constexpr int32_t kGuild = 41;
 // The hand's attachment point sits right of the body quad; the blade is a
 // bar 100 units long from there.
@@ -100,7 +102,9 @@ protected:
         blade.m_ModelTexture[0] = "BladeSkin";
         quiver.m_ModelName[0] = "Quiver.mdx";
         quiver.m_ModelTexture[0] = "QuiverSkin";
-        Reload(g_itemDisplayInfoDB, {blade, quiver, GuildTabard()});
+        // A tabard of torso images without the guild design's flag.
+        const ItemDisplayInfoRec plain = Item(kPlainTabardDisplay, {"", "", "", "Shirt", "Shirt"});
+        Reload(g_itemDisplayInfoDB, {blade, quiver, GuildTabard(), plain});
         auto record = [](int32_t entry, int32_t cls, int32_t subclass, int32_t inventoryType, int32_t display) {
             ItemStats_C rec{};
             rec.m_classID = cls;
@@ -114,6 +118,7 @@ protected:
         record(kQuiverEntry, 11, 2, 18, kQuiverDisplay);
         record(kTabardEntry, 4, 0, 19, kTabard);
         record(kShirtEntry, 4, 0, 4, kTabard);  // the tabard's look on a shirt
+        record(kPlainTabardEntry, 4, 0, 19, kPlainTabardDisplay);
     }
     void TearDown() override {
         CGItem_C::Shutdown();
@@ -205,12 +210,15 @@ TEST_F(UnitEquipment, TheGuildDesignGoesOnAWornGuildTabardOnly) {
         {"nothing in the tabard slot", {}, false},
         {"the tabard in the backpack", {{23, kTabardEntry}}, false},
         {"a shirt that looks like it", {{18, kShirtEntry}}, false},
+        {"a tabard without the design's flag", {{18, kPlainTabardEntry}}, false},
     };
     uint64_t guid = 0x0000000000000E01ull;
     for (const Case& c : cases) {
         CGPlayer_C* hero = MakePlayer(guid++, c.held, {{"PLAYER_GUILDID", uint32_t(kGuild)}});
         ASSERT_NE(hero, nullptr);
         ASSERT_NE(hero->GetCharComponent(), nullptr);
+        // Only a guild tabard is worn on the appearance at all.
+        EXPECT_EQ(hero->GetCharComponent()->ItemDisplay(ITEMSLOT_TABARD) != nullptr, c.painted) << c.name;
         hero->ApplyGuildTabard();
         EXPECT_EQ(hero->GetCharComponent()->SectionImage(SECTION_TU, 2) != nullptr, c.painted) << c.name;
         // The vendor's design preview ends: the worn design comes back.
