@@ -137,7 +137,7 @@ protected:
     // A player of our race holding item entries in inventory slots; the
     // items get GUIDs after the player's.
     static CGPlayer_C* MakePlayer(uint64_t guid, std::vector<std::pair<int32_t, int32_t>> held,
-                                  std::vector<Field> fields = {}) {
+                                  std::vector<Field> fields = {}, bool active = false) {
         objwrite::UpdateWriter w;
         fields.insert(fields.end(), {{"UNIT_FIELD_HEALTH", 100},
                                      {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
@@ -152,7 +152,7 @@ protected:
                 fields.push_back(s);
             }
         }
-        w.Create(ID_PLAYER, guid, objwrite::Movement{}, Base(guid, 0x19, fields));
+        w.Create(ID_PLAYER, guid, objwrite::Movement{}, Base(guid, 0x19, fields), active ? 1 : 0);
         Apply(w);
         CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
         EXPECT_NE(object, nullptr);
@@ -426,6 +426,73 @@ TEST_F(UnitEquipment, AnUnchangedSlotOnlyTellsTheConsole) {
     EXPECT_EQ(s_console,
               std::vector<std::string>{"CGPlayer_C::UpdateInventoryComponent prevGuid == currGuid, update ignored"});
     EXPECT_EQ(Linked(hero->m_model, LINK_HAND_RIGHT), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// An off-hand change of the active player: the panels, the attack event
+// (no spell book: that is the main hand's), the old blade off the left
+// hand and the new one on it, the player's alpha, the attachments to load
+// again and the interface's model; emptying the slot clears the hand and
+// refreshes no alpha.
+TEST_F(UnitEquipment, AnOffHandChangeRedressesTheHandAndTellsTheInterface) {
+    constexpr uint64_t kHeroGuid = 0x0000000000001301ull;
+    CGPlayer_C* hero = MakePlayer(kHeroGuid, {}, {}, true);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(hero->IsActivePlayer());
+    ASSERT_NE(hero->GetCharComponent(), nullptr);
+    static std::vector<std::string>* s_lines = nullptr;
+    GameUIRecorder ui;
+    s_lines = &ui.lines;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.refreshItemPanel = [](uint32_t panel, uint64_t, int32_t entry) {
+        s_lines->push_back("panel " + std::to_string(panel) + " " + std::to_string(entry));
+    };
+    imports.refreshPlayerAlpha = [] { s_lines->push_back("alpha"); };
+    imports.unitModelUpdate = [](uint64_t guid) { s_lines->push_back("model " + std::to_string(guid)); };
+    GameUISetImports(&imports);
+    auto seen = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : ui.lines) {
+            if (line.rfind("panel", 0) == 0 || line.rfind("event 302", 0) == 0 || line.rfind("refresh 5", 0) == 0 ||
+                line == "alpha" || line.rfind("model", 0) == 0) {
+                out.push_back(line);
+            }
+        }
+        ui.lines.clear();
+        return out;
+    };
+    constexpr uint64_t kOffBlade = 0x4000000000130101ull;
+    {
+        objwrite::UpdateWriter w;
+        std::vector<Field> f = objwrite::GuidField("ITEM_FIELD_OWNER", kHeroGuid);
+        f.push_back({"OBJECT_FIELD_ENTRY", uint32_t(kBladeEntry)});
+        w.Create(ID_ITEM, kOffBlade, objwrite::Movement{}, Base(kOffBlade, 0x3, f));
+        Apply(w);
+    }
+    hero->m_objectFlags |= OBJFLAG_ATTACHMENTS_LOADED;
+    ui.lines.clear();
+    {
+        objwrite::UpdateWriter w;
+        w.Values(ID_PLAYER, kHeroGuid, SlotField(16, kOffBlade));
+        Apply(w);
+    }
+    const std::string model = "model " + std::to_string(kHeroGuid);
+    EXPECT_EQ(seen(), (std::vector<std::string>{"panel 0 0", "panel 1 0", "panel 2 " + std::to_string(kBladeEntry),
+                                                "event 302 player", "alpha", model}));
+    EXPECT_EQ(Linked(hero->m_model, LINK_HAND_LEFT), 1u);
+    EXPECT_EQ(hero->m_objectFlags & OBJFLAG_ATTACHMENTS_LOADED, 0u);
+    {
+        objwrite::UpdateWriter w;
+        w.Values(ID_PLAYER, kHeroGuid, SlotField(16, 0));
+        Apply(w);
+    }
+    EXPECT_EQ(seen(), (std::vector<std::string>{"panel 0 0", "panel 1 0", "panel 2 " + std::to_string(kBladeEntry),
+                                                "event 302 player", model}));
+    EXPECT_EQ(Linked(hero->m_model, LINK_HAND_LEFT), 0u);
+    s_lines = nullptr;
 }
 
 }  // namespace

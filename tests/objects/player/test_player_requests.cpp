@@ -260,7 +260,8 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
 
     // The player's own asks: an item's text by its bag (255 the backpack, a
     // bag by its slot; an item in no bag slot asks nothing), the spirit's
-    // release only while dead, a quest giver's status.
+    // release only while dead, a flight master's status (the vendor is
+    // neutral) and a quest giver's; a vocal kind past 11 sends nothing.
     hero->ReadItem(kHero, 5);
     hero->ReadItem(kBag, 2);
     hero->ReadItem(kPack, 1);
@@ -269,11 +270,14 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     hero->m_unit[UNIT_FIELD_HEALTH] = 0;
     hero->HandleRepopRequest();
     hero->m_unit[UNIT_FIELD_HEALTH] = 100;
+    hero->UpdateTaxiStatus(static_cast<CGUnit_C*>(OBJECT_PTR(kVendor)));
+    hero->UpdateTaxiStatus(nullptr);
+    hero->PlayMacroSound(12);
     CGPlayer_C::UpdateQuestStatus(kVendor);
-    const std::set<uint32_t> own = {173, 344, 384};
-    ASSERT_GE(WaitSent(own, 4).size(), 4u);
+    const std::set<uint32_t> own = {173, 344, 384, 424, 481};
+    ASSERT_GE(WaitSent(own, 5).size(), 5u);
     EXPECT_EQ(Sent(own), (std::vector<Bytes>{Request(173, {255, 5}), Request(173, {19, 2}), Request(344),
-                                             Request(384, Le({{kVendor, 8}}))}));
+                                             Request(424, Le({{kVendor, 8}})), Request(384, Le({{kVendor, 8}}))}));
 
     // A ticket answer that asks for the ticket.
     {
