@@ -368,8 +368,8 @@ TEST_F(PlayerSetUp, APlayersCriesPlayByThePlayersChances) {
         int force;
         int32_t sound;  // 0: silent
     } cases[] = {
-        {0, 35, 0, 902}, {0, 36, 0, 0},   {0, 70, 0, 0},   {2, 30, 0, 901}, {2, 31, 0, 0},
-        {2, 60, 0, 0},   {1, 100, 0, 903}, {8, 0, 0, 0},   {8, 0, 1, 0},
+        {0, 35, 0, 902}, {0, 36, 0, 0},    {0, 70, 0, 0}, {2, 30, 0, 901}, {2, 31, 0, 0},
+        {2, 60, 0, 0},   {1, 100, 0, 903}, {8, 0, 0, 0},  {8, 0, 1, 0},
     };
     const NVeltrax::CRndSeed before = g_rndSeed;
     for (const Case& c : cases) {

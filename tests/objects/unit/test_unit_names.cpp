@@ -430,12 +430,9 @@ TEST_F(UnitNames, TheOwnNameFollowsUnitNameRenderOwn) {
         uint64_t locked;
         bool modes[5];
     } cases[] = {
-        {"0", kHero, 0, {false, false, false, false, false}},
-        {"0", kHero, kHero, {false, false, false, false, false}},
-        {"1", kHero, 0, {false, false, true, true, false}},
-        {"1", kHero, kHero, {false, true, true, true, false}},
-        {"1", kOther, 0, {false, false, false, false, false}},
-        {"1", kOther, kOther, {false, true, true, true, false}},
+        {"0", kHero, 0, {false, false, false, false, false}},  {"0", kHero, kHero, {false, false, false, false, false}},
+        {"1", kHero, 0, {false, false, true, true, false}},    {"1", kHero, kHero, {false, true, true, true, false}},
+        {"1", kOther, 0, {false, false, false, false, false}}, {"1", kOther, kOther, {false, true, true, true, false}},
     };
     for (const Case& c : cases) {
         own->Set(c.own, true, false, false);
