@@ -274,10 +274,19 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     hero->UpdateTaxiStatus(nullptr);
     hero->PlayMacroSound(12);
     CGPlayer_C::UpdateQuestStatus(kVendor);
+    // The refresh of every visible giver: a quest-giving unit asks, a player
+    // with the same flag does not.
+    static_cast<CGUnit_C*>(OBJECT_PTR(kVendor))->m_unit[UNIT_NPC_FLAGS] = 0x2;
+    static_cast<CGUnit_C*>(OBJECT_PTR(kAlly))->m_unit[UNIT_NPC_FLAGS] = 0x2;
+    CGPlayer_C::UpdateQuestStatusAll();
+    static_cast<CGUnit_C*>(OBJECT_PTR(kVendor))->m_unit[UNIT_NPC_FLAGS] = 0;
+    static_cast<CGUnit_C*>(OBJECT_PTR(kAlly))->m_unit[UNIT_NPC_FLAGS] = 0;
+    hero->ReadItem(kHero, 9);  // the last: everything before it has come
     const std::set<uint32_t> own = {173, 344, 384, 424, 481};
-    ASSERT_GE(WaitSent(own, 5).size(), 5u);
+    ASSERT_GE(WaitSent(own, 7).size(), 7u);
     EXPECT_EQ(Sent(own), (std::vector<Bytes>{Request(173, {255, 5}), Request(173, {19, 2}), Request(344),
-                                             Request(424, Le({{kVendor, 8}})), Request(384, Le({{kVendor, 8}}))}));
+                                             Request(424, Le({{kVendor, 8}})), Request(384, Le({{kVendor, 8}})),
+                                             Request(384, Le({{kVendor, 8}})), Request(173, {255, 9})}));
 
     // A ticket answer that asks for the ticket.
     {
