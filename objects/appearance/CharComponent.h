@@ -201,6 +201,8 @@ public:
     static void AddLink(HMODEL__* model, int32_t link, const char* modelPath, const char* texturePath,
                         int32_t itemVisual);
     static HMODEL__* MakeAmmoHModel(const ItemDisplayInfoRec* rec, uint32_t inventoryType);
+    // An item visual's effects on an item model, in place of its attachments.
+    static void ComponentUtilAddItemVisual(HMODEL__* itemModel, int32_t visualId);
     // items (objects/items/Item_C.cpp): an item model's effects become those of an
     // item visual (none for 0).
     static void SetItemVisual(HMODEL__* itemModel, int32_t visualId);

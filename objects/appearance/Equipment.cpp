@@ -105,29 +105,15 @@ void CloseFingers(HMODEL__* model, int32_t hand) {
 }
 
 // Lets a hand's fingers follow the body again.
-void OpenFingers(HMODEL__* model, int32_t hand) {
-    uint32_t source = hand == 0 ? 3 : 2;
-    bool primary = false;
-    if (!ModelAnimHasObjectId(model, source)) {
-        source = 4;
-        primary = !ModelAnimHasObjectId(model, source);
-    }
-    for (int32_t obj = FirstFinger(hand); obj < FirstFinger(hand) + 5; ++obj) {
-        if (!ModelLockObjectSequence(model, uint32_t(obj), 0)) {
-            continue;
-        }
-        if (primary) {
-            ModelMatchPrimarySequence(model, uint32_t(obj), 6);
-        } else {
-            ModelMatchSequence(model, uint32_t(obj), source, 6);
-        }
-    }
-}
+void OpenFingers(HMODEL__* model, int32_t hand) { CCharacterComponent::ComponentOpenFingers(model, uint32_t(hand)); }
 
-// An item visual's effect models at the item model's points 0 to 4.
-void AddItemVisual(HMODEL__* itemModel, int32_t visualId) {
+}  // namespace
+
+/// An item visual's effect models at the item model's points 0 to 4, in
+/// place of what hung there; nothing without the visual's record.
+void CCharacterComponent::ComponentUtilAddItemVisual(HMODEL__* itemModel, int32_t visualId) {
     const ItemVisualsRec* visual = g_itemVisualsDB.GetRecord(visualId);
-    if (visual == nullptr) {
+    if (itemModel == nullptr || visual == nullptr) {
         return;
     }
     ModelClearAllLinks(itemModel);
@@ -143,8 +129,6 @@ void AddItemVisual(HMODEL__* itemModel, int32_t visualId) {
         }
     }
 }
-
-}  // namespace
 
 void CCharacterComponent::AddItem(ITEM_SLOT slot, int32_t displayId) {
     if (displayId <= 0) {
@@ -449,7 +433,7 @@ void CCharacterComponent::AddLink(HMODEL__* model, int32_t link, const char* mod
     }
     ModelReplaceTexture(item, 2, texture, 0);
     if (itemVisual > 0) {
-        AddItemVisual(item, itemVisual);
+        ComponentUtilAddItemVisual(item, itemVisual);
     }
     ModelClearLink(model, uint32_t(link));
     ModelAddLink(model, uint32_t(link), item, 1.0f);
@@ -579,7 +563,7 @@ void CCharacterComponent::SetItemVisual(HMODEL__* itemModel, int32_t visualId) {
     }
     ModelClearAllLinks(itemModel);
     if (visualId > 0) {
-        AddItemVisual(itemModel, visualId);
+        ComponentUtilAddItemVisual(itemModel, visualId);
     }
 }
 
@@ -630,7 +614,7 @@ HMODEL__* CCharacterComponent::MakeAmmoHModel(const ItemDisplayInfoRec* rec, uin
     ModelReplaceTexture(model, 2, texture, 0);
     CloseHandle(texture);
     if (rec->m_ItemVisualID > 0) {
-        AddItemVisual(model, rec->m_ItemVisualID);
+        ComponentUtilAddItemVisual(model, rec->m_ItemVisualID);
     }
     ModelSetSequence(model, ModelHasSequenceId(model, 1) ? 1 : 0, 0);
     return model;

@@ -488,12 +488,12 @@ void CGPlayer_C::StartGiftWrap(uint64_t paper) {
 }
 
 void CGPlayer_C::CancelGiftWrap() {
-    uint64_t paper = s_giftWrapItem;
-    if (paper == 0) {
-        return;
-    }
+    const uint64_t paper = s_giftWrapItem;
     s_giftWrapItem = 0;
-    GameUIUnlockItem(paper);
+    if (paper != 0) {
+        GameUIUnlockItem(paper);
+    }
+    // The cursor leaves its wrap mode whether or not a wrap was under way.
     GameUISetCursorMode(0);
 }
 

@@ -1,9 +1,10 @@
 // The player's overrides of the unit's drawing and sounds: the active
-// player hidden by the camera, the wait for its items' records, and the
-// chest armour's impact kind and foley sound.
+// player hidden by the camera, the wait for its items' records, its cries,
+// and the chest armour's impact kind and foley sound.
 
 #include "db/ClientDB.h"
 #include "dbcache/ItemStats.h"
+#include "math/Math.h"
 #include "model/IModel.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
@@ -15,6 +16,19 @@ namespace {
 
 constexpr uint32_t kChestSlot = 4;
 constexpr int32_t kItemClassArmor = 4;
+
+// Per sound kind: the chance in percent that a sound not forced plays, and
+// its sound category.
+struct PLAYERSOUNDDESC {
+    uint32_t chance;
+    SOUNDCATEGORIES category;
+};
+const PLAYERSOUNDDESC kPlayerSounds[NUM_UNITSOUNDTYPES] = {
+    {35, SOUNDCATEGORY_5},  {100, SOUNDCATEGORY_5}, {30, SOUNDCATEGORY_7},  {100, SOUNDCATEGORY_7},
+    {100, SOUNDCATEGORY_0}, {100, SOUNDCATEGORY_0}, {40, SOUNDCATEGORY_0},  {100, SOUNDCATEGORY_0},
+    {100, SOUNDCATEGORY_9}, {100, SOUNDCATEGORY_0}, {100, SOUNDCATEGORY_0}, {100, SOUNDCATEGORY_0},
+    {100, SOUNDCATEGORY_7}, {100, SOUNDCATEGORY_0}, {100, SOUNDCATEGORY_0}, {100, SOUNDCATEGORY_0},
+};
 
 }  // namespace
 
@@ -86,6 +100,33 @@ uint32_t CGPlayer_C::GetImpactType() const {
         return 0;
     }
     return (material->m_Flags & 0x2) ? 2 : (material->m_Flags & 0x4) ? 1 : 0;
+}
+
+/// A draw of 0 to 100 above the kind's chance keeps a sound not forced
+/// silent; footsteps never play here. The voice comes from 2.0 above the
+/// feet, and the active player's own wound and crush cries (kinds 2, 3 and
+/// 12) play in the player's sound category.
+void CGPlayer_C::PlayUnitSound(uint32_t soundType, int force) {
+    if (soundType == UNITSOUND_FOOTSTEP || soundType >= NUM_UNITSOUNDTYPES) {
+        return;
+    }
+    if (!force && NVeltrax::CRandom::dice_(101, g_rndSeed) > kPlayerSounds[soundType].chance) {
+        return;
+    }
+    if (!CheckUnitSoundTimer(soundType)) {
+        return;
+    }
+    const int32_t id = GetSoundID(GetSoundData(), soundType);
+    if (id == 0) {
+        return;
+    }
+    SOUNDCATEGORIES category = kPlayerSounds[soundType].category;
+    if (IsActivePlayer() && (soundType == 2 || soundType == 3 || soundType == 12)) {
+        category = SOUNDCATEGORY_8;
+    }
+    NVeltrax::C3Vector position = GetPosition();
+    position.z += 2.0f;
+    UnitSoundCalls().playSoundCategory(category, id, position, -1, 1.0f);
 }
 
 /// The chest item's material rustles where the player stands.

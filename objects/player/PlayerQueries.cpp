@@ -9,6 +9,7 @@
 #include "db/ClientDB.h"
 #include "db/DBSkill.h"
 #include "dbcache/DBCache.h"
+#include "events/Events.h"
 #include "net/NetClient.h"
 #include "objects/GameErrors.h"
 #include "objects/GameUI.h"
@@ -315,6 +316,8 @@ void CGPlayer_C::HandleRepopRequest() const {
 
 namespace {
 
+constexpr uint32_t kEventPlayerStand = 248;
+constexpr uint32_t kEventPlayerSit = 249;
 constexpr uint32_t kRepopTime = 300000;        // ms before the spirit may be released
 constexpr int32_t kSpellFailedDied = 19;       // the cast a death ends
 constexpr uint32_t kReleaseAtOnce = 0x100000;  // unit flag: the spirit goes at death
@@ -340,10 +343,17 @@ void CGPlayer_C::OnDeath() {
 }
 
 void CGPlayer_C::OnStandStateChanged(uint32_t, uint32_t now) {
-    if (!IsActivePlayer() || now == 0) {
+    if (!IsActivePlayer()) {
         return;
     }
-    if (m_lootSource != 0) {
+    if (now == 0) {
+        // Standing up: the held movement keys move the player again.
+        GameUIInputUpdatePlayer(EventGetTime(), 1);
+        GameUISignalEvent(kEventPlayerStand);
+        return;
+    }
+    GameUISignalEvent(kEventPlayerSit);
+    if (IsLooting() || m_lootSource != 0) {
         GameUICloseLoot(1, 1);
     }
     if (IsInCombatMode()) {

@@ -86,6 +86,9 @@ public:
     bool IsReadyToDraw() const override;
     uint32_t GetImpactType() const override;
     void PlayFoleySound() override;
+    // A player's cries: rarer swings and wounds than a creature's, from its
+    // head, the active player's own in the player sound category.
+    void PlayUnitSound(uint32_t soundType, int force) override;
     const ItemStats_C* GetChestItem() const;
     // The chest item's description, else the unit's answer.
     const uint32_t* GetDefendingItem() const override;
@@ -417,8 +420,9 @@ public:
     // The player's health fell to 0: a party member's death is told; the
     // active player's target, loot and spell go, its release timer starts.
     void OnDeath() override;
-    // The active player's stand state changed: sitting down closes the loot
-    // window and leaves combat mode.
+    // The active player's stand state changed: sitting down tells the
+    // scripts, closes the loot window and leaves combat mode; standing up
+    // tells the scripts and lets the held movement keys move it again.
     void OnStandStateChanged(uint32_t previous, uint32_t now) override;
     // Draws the weapons when sheathed, sheathes them when drawn.
     void ToggleSheathe();

@@ -203,17 +203,7 @@ void CGUnit_C::PlayUnitSound(uint32_t soundType, int force) {
     if (id == 0) {
         return;
     }
-    SOUNDCATEGORIES category = kSoundTypes[soundType].category;
-    C3Vector position = GetPosition();
-    if (IsA(TYPE_PLAYER)) {
-        // A player's voice comes from its head; the active player's own
-        // attack, wound and death cries play in the player sound category.
-        position.z += 2.0f;
-        if (IsActivePlayer() && (soundType == 2 || soundType == 3 || soundType == 12)) {
-            category = SOUNDCATEGORY_8;
-        }
-    }
-    UnitSoundCalls().playSoundCategory(category, id, position, -1, 1.0f);
+    UnitSoundCalls().playSoundCategory(kSoundTypes[soundType].category, id, GetPosition(), -1, 1.0f);
 }
 
 void CGUnit_C::PlayFoleySound() {

@@ -642,7 +642,8 @@ public:
     void CreateRipple(int32_t kind);
     // The breath effect kind, or -1.
     int32_t DetermineBreathEffect() const;
-    void PlayUnitSound(uint32_t soundType, int force);
+    // Plays the unit's sound of a kind; force skips the kind's chance.
+    virtual void PlayUnitSound(uint32_t soundType, int force);
     const CreatureSoundDataRec* GetSoundData() const;
     virtual void PlayFoleySound();
     void HandlePlayStandSound(uint32_t code, const char* name);

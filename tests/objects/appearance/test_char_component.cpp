@@ -416,6 +416,87 @@ TEST_F(BodyTexture, GeosetRules) {
     }
 }
 
+// A helm taken off gives the hair back; group 7 returns to 702 only with a
+// facial-hair record for the race, sex and style (style 0 has one, 6 none).
+TEST_F(BodyTexture, TheHelmOffGivesTheHairBack) {
+    struct Case {
+        int32_t style;
+        bool beardRecord;
+    } cases[] = {{0, true}, {6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        CCharacterComponent* component = CCharacterComponent::AllocComponent();
+        ComponentData data;
+        data.race = kRace;
+        data.facialHair = c.style;
+        data.hModel = Box();
+        ASSERT_EQ(component->Init(&data), 1);
+        ASSERT_EQ(GetFacialHairGeos(&component->Data()) != nullptr, c.beardRecord);
+        component->AddItem(ITEMSLOT_HELM, chartest::kCap);
+        ASSERT_EQ(component->Data().geosets[7], 701);
+        ASSERT_EQ(component->Data().geosets[0], 1);
+        component->RemoveItem(ITEMSLOT_HELM);
+        EXPECT_EQ(component->Data().geosets[0], 5);
+        EXPECT_EQ(component->Data().geosets[7], c.beardRecord ? 702 : 701);
+        EXPECT_EQ(component->ItemDisplay(ITEMSLOT_HELM), nullptr);
+        CCharacterComponent::FreeComponent(component);
+    }
+}
+
+// Garments over others: gloves with a group hide the chest's sleeve choice;
+// a robe hides the tabard's group and the shirt's and legs' extra geosets;
+// the tabard's group shows only without a robe.
+TEST_F(BodyTexture, GarmentsOverOthersHideTheirGeosets) {
+    const std::vector<int32_t> kBare = {0,   5,   101,  202,  300,  401,  501,  601, 702,
+                                        801, 901, 1001, 1101, 1201, 1301, 1401, 1501};
+    auto with = [&kBare](std::vector<int32_t> drop, std::vector<int32_t> add) {
+        std::vector<int32_t> out;
+        for (int32_t id : kBare) {
+            if (std::find(drop.begin(), drop.end(), id) == drop.end()) {
+                out.push_back(id);
+            }
+        }
+        out.insert(out.end(), add.begin(), add.end());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const ItemDisplayInfoRec sleeved = chartest::Item(7101, {"", "Sleeve"}, 3);
+    const ItemDisplayInfoRec tabard = chartest::Item(7102, {"", "", "", "Crest", "Crest"}, 2);
+    const ItemDisplayInfoRec* gloves = g_itemDisplayInfoDB.GetRecord(kGloves);
+    const ItemDisplayInfoRec* robe = g_itemDisplayInfoDB.GetRecord(kRobe);
+    const ItemDisplayInfoRec* shirt = g_itemDisplayInfoDB.GetRecord(kShirt);
+    const ItemDisplayInfoRec* legs = g_itemDisplayInfoDB.GetRecord(kLegs);
+    ASSERT_TRUE(gloves && robe && shirt && legs);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<ITEM_SLOT, const ItemDisplayInfoRec*>> items;
+        std::vector<int32_t> want;
+    } cases[] = {
+        {"a chest's sleeve", {{ITEMSLOT_CHEST, &sleeved}}, with({}, {804})},
+        {"gloves hide the chest's sleeve", {{ITEMSLOT_CHEST, &sleeved}, {ITEMSLOT_GLOVES, gloves}}, with({401}, {403})},
+        {"a tabard's group", {{ITEMSLOT_TABARD, &tabard}}, with({}, {1203})},
+        {"a tabard's group hides the shirt's and legs' extras",
+         {{ITEMSLOT_SHIRT, shirt}, {ITEMSLOT_PANTS, legs}, {ITEMSLOT_TABARD, &tabard}},
+         with({}, {903, 1203})},
+        {"a robe hides the tabard and the extras",
+         {{ITEMSLOT_SHIRT, shirt}, {ITEMSLOT_PANTS, legs}, {ITEMSLOT_TABARD, &tabard}, {ITEMSLOT_CHEST, robe}},
+         with({501, 1101, 1301}, {1302})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCharacterComponent* component = CCharacterComponent::AllocComponent();
+        ComponentData data;
+        data.race = kRace;
+        data.hModel = Box();
+        ASSERT_EQ(component->Init(&data), 1);
+        for (const auto& item : c.items) {
+            component->AddItem(item.first, item.second);
+        }
+        EXPECT_EQ(component->ChooseGeosets(), c.want);
+        CCharacterComponent::FreeComponent(component);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -8,13 +8,16 @@
 // without the kit). A creature's blade goes to its back and out with the
 // sheathe flag and leaves the hand with the disarm flag unless it is on the
 // back; a sheathed item whose type has no sheath stays in the hand. The
-// guild's design goes on a worn guild tabard only.
+// guild's design goes on a worn guild tabard only, and only a guild tabard
+// is worn on the appearance. A disarmed player holds
+// no main-hand weapon, and an unchanged slot only tells the console.
 
 #include <gtest/gtest.h>
 
 #include "objects/CharFixture.h"
 #include "objects/GameUIRecorder.h"
 #include "objects/UnitFrame.h"
+#include "base/ConsoleOutput.h"
 #include "dbcache/DBCache.h"
 #include "model/particles/WeaponTrails.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -25,8 +28,9 @@ using namespace chartest;
 using namespace unitframe;
 using objwrite::Field;
 
-constexpr int32_t kBladeDisplay = 791, kQuiverDisplay = 792;
-constexpr int32_t kBladeEntry = 7901, kBowEntry = 7902, kQuiverEntry = 7903, kTabardEntry = 7904, kShirtEntry = 7905;
+constexpr int32_t kBladeDisplay = 791, kQuiverDisplay = 792, kPlainTabardDisplay = 793;
+constexpr int32_t kBladeEntry = 7901, kBowEntry = 7902, kQuiverEntry = 7903, kTabardEntry = 7904, kShirtEntry = 7905,
+                  kPlainTabardEntry = 7906;
 constexpr int32_t kGuild = 41;
 // The hand's attachment point sits right of the body quad; the blade is a
 // bar 100 units long from there.
@@ -98,7 +102,9 @@ protected:
         blade.m_ModelTexture[0] = "BladeSkin";
         quiver.m_ModelName[0] = "Quiver.mdx";
         quiver.m_ModelTexture[0] = "QuiverSkin";
-        Reload(g_itemDisplayInfoDB, {blade, quiver, GuildTabard()});
+        // A tabard of torso images without the guild design's flag.
+        const ItemDisplayInfoRec plain = Item(kPlainTabardDisplay, {"", "", "", "Shirt", "Shirt"});
+        Reload(g_itemDisplayInfoDB, {blade, quiver, GuildTabard(), plain});
         auto record = [](int32_t entry, int32_t cls, int32_t subclass, int32_t inventoryType, int32_t display) {
             ItemStats_C rec{};
             rec.m_classID = cls;
@@ -112,6 +118,7 @@ protected:
         record(kQuiverEntry, 11, 2, 18, kQuiverDisplay);
         record(kTabardEntry, 4, 0, 19, kTabard);
         record(kShirtEntry, 4, 0, 4, kTabard);  // the tabard's look on a shirt
+        record(kPlainTabardEntry, 4, 0, 19, kPlainTabardDisplay);
     }
     void TearDown() override {
         CGItem_C::Shutdown();
@@ -130,7 +137,7 @@ protected:
     // A player of our race holding item entries in inventory slots; the
     // items get GUIDs after the player's.
     static CGPlayer_C* MakePlayer(uint64_t guid, std::vector<std::pair<int32_t, int32_t>> held,
-                                  std::vector<Field> fields = {}) {
+                                  std::vector<Field> fields = {}, bool active = false) {
         objwrite::UpdateWriter w;
         fields.insert(fields.end(), {{"UNIT_FIELD_HEALTH", 100},
                                      {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
@@ -145,7 +152,7 @@ protected:
                 fields.push_back(s);
             }
         }
-        w.Create(ID_PLAYER, guid, objwrite::Movement{}, Base(guid, 0x19, fields));
+        w.Create(ID_PLAYER, guid, objwrite::Movement{}, Base(guid, 0x19, fields), active ? 1 : 0);
         Apply(w);
         CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
         EXPECT_NE(object, nullptr);
@@ -203,12 +210,15 @@ TEST_F(UnitEquipment, TheGuildDesignGoesOnAWornGuildTabardOnly) {
         {"nothing in the tabard slot", {}, false},
         {"the tabard in the backpack", {{23, kTabardEntry}}, false},
         {"a shirt that looks like it", {{18, kShirtEntry}}, false},
+        {"a tabard without the design's flag", {{18, kPlainTabardEntry}}, false},
     };
     uint64_t guid = 0x0000000000000E01ull;
     for (const Case& c : cases) {
         CGPlayer_C* hero = MakePlayer(guid++, c.held, {{"PLAYER_GUILDID", uint32_t(kGuild)}});
         ASSERT_NE(hero, nullptr);
         ASSERT_NE(hero->GetCharComponent(), nullptr);
+        // Only a guild tabard is worn on the appearance at all.
+        EXPECT_EQ(hero->GetCharComponent()->ItemDisplay(ITEMSLOT_TABARD) != nullptr, c.painted) << c.name;
         hero->ApplyGuildTabard();
         EXPECT_EQ(hero->GetCharComponent()->SectionImage(SECTION_TU, 2) != nullptr, c.painted) << c.name;
         // The vendor's design preview ends: the worn design comes back.
@@ -360,6 +370,129 @@ TEST_F(UnitEquipment, APlayersHandItemShowsItsEnchantmentAtItsLink) {
     ui.lines.clear();
     hero->UpdateHandItem(1, false);
     EXPECT_TRUE(ui.lines.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// While disarmed, a player's main-hand weapon is neither answered nor held;
+// an off-hand weapon hides only while the main hand holds no weapon;
+// forcing answers both.
+TEST_F(UnitEquipment, ADisarmedPlayerHoldsNoMainHandWeapon) {
+    constexpr uint32_t kDisarmed = 0x200000;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> held;
+        uint32_t flags;
+        bool main, off;     // answered unforced
+        uint32_t mainHeld;  // models in the right hand
+    } cases[] = {
+        {"armed", {{15, kBladeEntry}, {16, kBladeEntry}}, 0, true, true, 1},
+        {"disarmed, two blades", {{15, kBladeEntry}, {16, kBladeEntry}}, kDisarmed, false, true, 0},
+        {"disarmed, a blade in the off hand only", {{16, kBladeEntry}}, kDisarmed, false, false, 0},
+        {"disarmed, a shirt in the main hand", {{15, kShirtEntry}, {16, kBladeEntry}}, kDisarmed, true, false, 1},
+    };
+    uint64_t guid = 0x0000000000001101ull;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGPlayer_C* hero = MakePlayer(guid++, c.held, {{"UNIT_FIELD_FLAGS", c.flags}});
+        ASSERT_NE(hero, nullptr);
+        ASSERT_NE(hero->m_model, nullptr);
+        EXPECT_EQ(hero->GetVirtualItem(0, false) != nullptr, c.main);
+        EXPECT_EQ(hero->GetVirtualItem(1, false) != nullptr, c.off);
+        EXPECT_EQ(hero->GetVirtualItem(0, true) != nullptr, c.held.size() == 2);
+        EXPECT_NE(hero->GetVirtualItem(1, true), nullptr);
+        hero->EquipAllItems();
+        EXPECT_EQ(Linked(hero->m_model, LINK_HAND_RIGHT), c.mainHeld);
+    }
+}
+
+// A slot field written again with the GUID it held only writes the console
+// line: no panel, event or model change, and the item stays in the hand.
+TEST_F(UnitEquipment, AnUnchangedSlotOnlyTellsTheConsole) {
+    CGPlayer_C* hero = MakePlayer(0x0000000000001201ull, {{15, kBladeEntry}});
+    ASSERT_NE(hero, nullptr);
+    ASSERT_EQ(Linked(hero->m_model, LINK_HAND_RIGHT), 1u);
+    static std::vector<std::string> s_console;
+    s_console.clear();
+    ConsoleSetOutput([](const char* text, COLOR_T) { s_console.push_back(text); });
+    GameUIRecorder ui;
+    const uint64_t blade = hero->m_inventory.GetItemGUID(15);
+    ASSERT_NE(blade, 0u);
+    EXPECT_EQ(hero->UpdateInventoryComponent(4 * (PLAYER_FIELD_INV_SLOT_HEAD + 2 * 15), &blade), 1);
+    ConsoleSetOutput(nullptr);
+    EXPECT_TRUE(ui.lines.empty());
+    EXPECT_EQ(s_console,
+              std::vector<std::string>{"CGPlayer_C::UpdateInventoryComponent prevGuid == currGuid, update ignored"});
+    EXPECT_EQ(Linked(hero->m_model, LINK_HAND_RIGHT), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// An off-hand change of the active player: the panels, the attack event
+// (no spell book: that is the main hand's), the old blade off the left
+// hand and the new one on it, the player's alpha, the attachments to load
+// again and the interface's model; emptying the slot clears the hand and
+// refreshes no alpha.
+TEST_F(UnitEquipment, AnOffHandChangeRedressesTheHandAndTellsTheInterface) {
+    constexpr uint64_t kHeroGuid = 0x0000000000001301ull;
+    CGPlayer_C* hero = MakePlayer(kHeroGuid, {}, {}, true);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_TRUE(hero->IsActivePlayer());
+    ASSERT_NE(hero->GetCharComponent(), nullptr);
+    static std::vector<std::string>* s_lines = nullptr;
+    GameUIRecorder ui;
+    s_lines = &ui.lines;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.refreshItemPanel = [](uint32_t panel, uint64_t, int32_t entry) {
+        s_lines->push_back("panel " + std::to_string(panel) + " " + std::to_string(entry));
+    };
+    imports.refreshPlayerAlpha = [] { s_lines->push_back("alpha"); };
+    imports.unitModelUpdate = [](uint64_t guid) { s_lines->push_back("model " + std::to_string(guid)); };
+    GameUISetImports(&imports);
+    auto seen = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : ui.lines) {
+            if (line.rfind("panel", 0) == 0 || line.rfind("event 302", 0) == 0 || line.rfind("refresh 5", 0) == 0 ||
+                line == "alpha" || line.rfind("model", 0) == 0) {
+                out.push_back(line);
+            }
+        }
+        ui.lines.clear();
+        return out;
+    };
+    constexpr uint64_t kOffBlade = 0x4000000000130101ull;
+    {
+        objwrite::UpdateWriter w;
+        std::vector<Field> f = objwrite::GuidField("ITEM_FIELD_OWNER", kHeroGuid);
+        f.push_back({"OBJECT_FIELD_ENTRY", uint32_t(kBladeEntry)});
+        w.Create(ID_ITEM, kOffBlade, objwrite::Movement{}, Base(kOffBlade, 0x3, f));
+        Apply(w);
+    }
+    hero->m_objectFlags |= OBJFLAG_ATTACHMENTS_LOADED;
+    ui.lines.clear();
+    {
+        objwrite::UpdateWriter w;
+        w.Values(ID_PLAYER, kHeroGuid, SlotField(16, kOffBlade));
+        Apply(w);
+    }
+    const std::string model = "model " + std::to_string(kHeroGuid);
+    EXPECT_EQ(seen(), (std::vector<std::string>{"panel 0 0", "panel 1 0", "panel 2 " + std::to_string(kBladeEntry),
+                                                "event 302 player", "alpha", model}));
+    EXPECT_EQ(Linked(hero->m_model, LINK_HAND_LEFT), 1u);
+    EXPECT_EQ(hero->m_objectFlags & OBJFLAG_ATTACHMENTS_LOADED, 0u);
+    {
+        objwrite::UpdateWriter w;
+        w.Values(ID_PLAYER, kHeroGuid, SlotField(16, 0));
+        Apply(w);
+    }
+    EXPECT_EQ(seen(), (std::vector<std::string>{"panel 0 0", "panel 1 0", "panel 2 " + std::to_string(kBladeEntry),
+                                                "event 302 player", model}));
+    EXPECT_EQ(Linked(hero->m_model, LINK_HAND_LEFT), 0u);
+    s_lines = nullptr;
 }
 
 }  // namespace

@@ -260,6 +260,13 @@ TEST_F(PlayerCombat, SheathingAndCombatMode) {
 
 TEST_F(PlayerCombat, SittingDownLeavesCombatModeAndTheLoot) {
     MirrorHandlerInitialize();
+    static std::vector<std::string>* s_lines = nullptr;
+    s_lines = &m_ui.lines;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.inputUpdatePlayer = [](uint32_t, int allowed) {
+        s_lines->push_back("inputUpdatePlayer " + std::to_string(allowed));
+    };
+    GameUISetImports(&imports);
     Hero()->CombatModeEnter(kBoar);
     ASSERT_TRUE(CGPlayer_C::IsInCombatMode());
     Hero()->m_lootSource = kBoar;
@@ -267,13 +274,26 @@ TEST_F(PlayerCombat, SittingDownLeavesCombatModeAndTheLoot) {
     Change(kHero, 4, {{"UNIT_FIELD_BYTES_1", 1}});
     EXPECT_FALSE(CGPlayer_C::IsInCombatMode());
     EXPECT_EQ(m_ui.Matching("closeLoot 1 1").size(), 1u);
-    // Standing up again changes neither.
+    EXPECT_EQ(m_ui.Matching("event 249").size(), 1u);  // PLAYER_SIT
+    EXPECT_TRUE(m_ui.Matching("event 248").empty());
+    EXPECT_TRUE(m_ui.Matching("inputUpdatePlayer").empty());
+    // Standing up again changes neither; the scripts hear it and the held
+    // keys move the player again.
     Hero()->m_lootSource = 0;
     Hero()->CombatModeEnter(kBoar);
     m_ui.lines.clear();
     Change(kHero, 4, {{"UNIT_FIELD_BYTES_1", 0}});
     EXPECT_TRUE(CGPlayer_C::IsInCombatMode());
     EXPECT_TRUE(m_ui.Matching("closeLoot").empty());
+    EXPECT_EQ(m_ui.Matching("event 248").size(), 1u);  // PLAYER_STAND
+    EXPECT_TRUE(m_ui.Matching("event 249").empty());
+    EXPECT_EQ(m_ui.Matching("inputUpdatePlayer"), std::vector<std::string>{"inputUpdatePlayer 1"});
+    // A looting player that sits closes the window too.
+    m_ui.lines.clear();
+    Change(kHero, 4, {{"UNIT_FIELD_BYTES_1", 1}, {"UNIT_FIELD_FLAGS", 0x400}});
+    EXPECT_EQ(m_ui.Matching("closeLoot 1 1").size(), 1u);
+    Change(kHero, 4, {{"UNIT_FIELD_BYTES_1", 0}, {"UNIT_FIELD_FLAGS", 0}});
+    s_lines = nullptr;
     // The sheathe toggle draws and sheathes in turn.
     Hero()->ToggleSheathe();
     EXPECT_EQ(Hero()->m_sheathed, 1);

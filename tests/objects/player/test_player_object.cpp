@@ -3,7 +3,8 @@
 // control, the interface's enter and leave of the world, the pending
 // cinematic against the loading screen, the party member slot), the
 // native display from the player's own sex byte, the camera's hiding of
-// the active player, its voice, the gift wrap's cancel and the map.
+// the active player, its voice and the chances of its cries, the gift
+// wrap's cancel and the map.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "db/ClientDB.h"
 #include "db/DbTestUtil.h"
 #include "events/Events.h"
+#include "math/Math.h"
 #include "net/NetClient.h"
 #include "objects/Objects.h"
 #include "objects/player/PlayerServices.h"
@@ -323,6 +325,8 @@ TEST_F(PlayerSetUp, APlayersVoiceComesFromItsHead) {
         static uint32_t s_clock = 0;
         return s_clock += 1000;
     });
+    // every kind's wait starts on this clock
+    UnitSoundInitialize();
     struct Case {
         uint64_t guid;
         uint32_t kind;
@@ -341,11 +345,76 @@ TEST_F(PlayerSetUp, APlayersVoiceComesFromItsHead) {
         EXPECT_FLOAT_EQ(s_played[0].z, player->GetPosition().z + 2.0f);
         player->m_soundData = nullptr;
     }
+    UnitSoundShutdown();
     EventSetClock(nullptr);
     UnitSoundSetCalls(nullptr);
 }
 
-// The gift wrap's cancel unlocks the paper and ends the cursor's wrap mode;
+// A cry not forced plays while a draw of 0 to 100 is at most the player's
+// chance of its kind, a draw of exactly the chance included: 35 for a
+// swing and 30 for a wound (where a creature's are 70 and 60), 100 for a
+// critical swing. Footsteps never play, forced or not.
+TEST_F(PlayerSetUp, APlayersCriesPlayByThePlayersChances) {
+    CreateHero();
+    CGPlayer_C* hero = PlayerAt(kHero);
+    ASSERT_NE(hero, nullptr);
+    CreatureSoundDataRec voice{};
+    voice.m_SoundAttackID = 902;
+    voice.m_SoundAttackCriticalID = 903;
+    voice.m_SoundWoundID = 901;
+    voice.m_SoundFootstepID = 904;
+    hero->m_soundData = &voice;
+    static std::vector<int32_t> s_played;
+    UNITSOUNDCALLS calls = UnitSoundCalls();
+    calls.playSoundCategory = [](SOUNDCATEGORIES, int32_t sound, const NVeltrax::C3Vector&, int32_t, float) {
+        s_played.push_back(sound);
+        return true;
+    };
+    UnitSoundSetCalls(&calls);
+    EventSetClock([] {
+        static uint32_t s_clock = 0;
+        return s_clock += 1000;
+    });
+    // every kind's wait starts on this clock
+    UnitSoundInitialize();
+    // The first seed whose first draw of 0 to 100 is the value.
+    auto seedFor = [](uint32_t draw) {
+        for (uint32_t s = 1; s < 100000; ++s) {
+            NVeltrax::CRndSeed seed(s);
+            if (NVeltrax::CRandom::dice_(101, seed) == draw) {
+                return s;
+            }
+        }
+        return 0u;
+    };
+    struct Case {
+        uint32_t kind;
+        uint32_t draw;
+        int force;
+        int32_t sound;  // 0: silent
+    } cases[] = {
+        {0, 35, 0, 902}, {0, 36, 0, 0},    {0, 70, 0, 0}, {2, 30, 0, 901}, {2, 31, 0, 0},
+        {2, 60, 0, 0},   {1, 100, 0, 903}, {8, 0, 0, 0},  {8, 0, 1, 0},
+    };
+    const NVeltrax::CRndSeed before = g_rndSeed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " draw " << c.draw << " force " << c.force);
+        const uint32_t seed = seedFor(c.draw);
+        ASSERT_NE(seed, 0u);
+        g_rndSeed.SetSeed(seed);
+        s_played.clear();
+        hero->PlayUnitSound(c.kind, c.force);
+        EXPECT_EQ(s_played, c.sound != 0 ? std::vector<int32_t>{c.sound} : std::vector<int32_t>{});
+    }
+    g_rndSeed = before;
+    hero->m_soundData = nullptr;
+    UnitSoundShutdown();
+    EventSetClock(nullptr);
+    UnitSoundSetCalls(nullptr);
+}
+
+// The gift wrap's cancel unlocks the paper and ends the cursor's wrap mode
+// (that mode ends even with no wrap under way);
 // the new continent is the object manager's map.
 TEST_F(PlayerSetUp, TheGiftWrapCancelsAndTheMapIsTheManagers) {
     CreateHero();
@@ -356,6 +425,10 @@ TEST_F(PlayerSetUp, TheGiftWrapCancelsAndTheMapIsTheManagers) {
     EXPECT_EQ(ui.lines, (std::vector<std::string>{"unlock " + std::to_string(int64_t(0x4000000000000D05ull)),
                                                   "cursorMode 0"}));
     EXPECT_FALSE(CGPlayer_C::IsGiftWrapping());
+    // With no wrap under way only the cursor's mode ends.
+    ui.lines.clear();
+    CGPlayer_C::CancelGiftWrap();
+    EXPECT_EQ(ui.lines, std::vector<std::string>{"cursorMode 0"});
     ClntObjMgrSetMapID(17);
     EXPECT_EQ(CGPlayer_C::GetNewContinentID(), 17);
 }

@@ -258,6 +258,36 @@ TEST_F(PlayerRequests, RequestsReachTheServerByteForByte) {
     body.insert(body.end(), data, data + size);
     EXPECT_EQ(Sent({443}), std::vector<Bytes>{Request(443, body)});
 
+    // The player's own asks: an item's text by its bag (255 the backpack, a
+    // bag by its slot; an item in no bag slot asks nothing), the spirit's
+    // release only while dead, a flight master's status (the vendor is
+    // neutral) and a quest giver's; a vocal kind past 11 sends nothing.
+    hero->ReadItem(kHero, 5);
+    hero->ReadItem(kBag, 2);
+    hero->ReadItem(kPack, 1);
+    hero->ReadItem(0, 1);
+    hero->HandleRepopRequest();
+    hero->m_unit[UNIT_FIELD_HEALTH] = 0;
+    hero->HandleRepopRequest();
+    hero->m_unit[UNIT_FIELD_HEALTH] = 100;
+    hero->UpdateTaxiStatus(static_cast<CGUnit_C*>(OBJECT_PTR(kVendor)));
+    hero->UpdateTaxiStatus(nullptr);
+    hero->PlayMacroSound(12);
+    CGPlayer_C::UpdateQuestStatus(kVendor);
+    // The refresh of every visible giver: a quest-giving unit asks, a player
+    // with the same flag does not.
+    static_cast<CGUnit_C*>(OBJECT_PTR(kVendor))->m_unit[UNIT_NPC_FLAGS] = 0x2;
+    static_cast<CGUnit_C*>(OBJECT_PTR(kAlly))->m_unit[UNIT_NPC_FLAGS] = 0x2;
+    CGPlayer_C::UpdateQuestStatusAll();
+    static_cast<CGUnit_C*>(OBJECT_PTR(kVendor))->m_unit[UNIT_NPC_FLAGS] = 0;
+    static_cast<CGUnit_C*>(OBJECT_PTR(kAlly))->m_unit[UNIT_NPC_FLAGS] = 0;
+    hero->ReadItem(kHero, 9);  // the last: everything before it has come
+    const std::set<uint32_t> own = {173, 344, 384, 424, 481};
+    ASSERT_GE(WaitSent(own, 7).size(), 7u);
+    EXPECT_EQ(Sent(own), (std::vector<Bytes>{Request(173, {255, 5}), Request(173, {19, 2}), Request(344),
+                                             Request(424, Le({{kVendor, 8}})), Request(384, Le({{kVendor, 8}})),
+                                             Request(384, Le({{kVendor, 8}})), Request(173, {255, 9})}));
+
     // A ticket answer that asks for the ticket.
     {
         Bytes two = Le({{2, 4}});

@@ -438,6 +438,42 @@ TEST_F(UnitNames, ALateCreatureRecordRenamesTheUnit) {
     CGUnit_C::NamePlateShutdown();
 }
 
+// The active player's own name stays off in every mode, locked or not,
+// while "UnitNameRenderOwn" is 0; with it on, the player's name shows by
+// mode like any player's. A player hidden by its visibility bits is named
+// only as the locked target.
+TEST_F(UnitNames, TheOwnNameFollowsUnitNameRenderOwn) {
+    CVar* own = CVar::Lookup("UnitNameRenderOwn");
+    if (own == nullptr) {
+        own = CVar::Register("UnitNameRenderOwn", "", 0, "0", nullptr, 1, false, nullptr);
+    }
+    ASSERT_NE(own, nullptr);
+    objwrite::UpdateWriter w;
+    w.Create(4, kOther, objwrite::Movement{},
+             Base(kOther, 0x19, {{"UNIT_FIELD_HEALTH", 10}, {"UNIT_FIELD_BYTES_1", 0x01000000u}}));
+    Apply(w.Update());
+    struct Case {
+        const char* own;
+        uint64_t guid;
+        uint64_t locked;
+        bool modes[5];
+    } cases[] = {
+        {"0", kHero, 0, {false, false, false, false, false}},  {"0", kHero, kHero, {false, false, false, false, false}},
+        {"1", kHero, 0, {false, false, true, true, false}},    {"1", kHero, kHero, {false, true, true, true, false}},
+        {"1", kOther, 0, {false, false, false, false, false}}, {"1", kOther, kOther, {false, true, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        own->Set(c.own, true, false, false);
+        s_locked = c.locked;
+        for (uint32_t mode = 0; mode < 5; ++mode) {
+            EXPECT_EQ(Unit(c.guid)->ShouldRenderUnitName(mode), c.modes[mode])
+                << "own " << c.own << " " << std::hex << c.guid << " locked " << c.locked << " mode " << mode;
+        }
+    }
+    // (the other tests name the active player)
+    own->Set("1", true, false, false);
+}
+
 // Plates for drawn creatures within 20 yards of the camera's target, in
 // order of their anchor's distance from the sort point (a tie puts the later
 // first); none for own totems while "PetNamePlates" is 0; an anchor that did
