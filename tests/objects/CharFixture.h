@@ -26,7 +26,7 @@ namespace chartest {
 constexpr int32_t kRace = 3;  // our race "Fenwalker"
 constexpr int32_t kRaceSplash = 7345;  // its splash into water
 constexpr int32_t kPlayerDisplay = 401, kMossback = 402, kMossbackPale = 403, kMossbackElder = 404,
-                  kNoModelDisplay = 405, kKeeper = 406;
+                  kNoModelDisplay = 405, kKeeper = 406, kMossbackSaddled = 407;
 constexpr int32_t kShirt = 701, kBelt = 702, kLegs = 703, kRobe = 704, kGloves = 705, kBoots = 706, kTunic = 707,
                   kCap = 708, kTabard = 709;
 
@@ -178,9 +178,10 @@ protected:
                      "track rotation linear\nkey 0 0,0,0,1\n";
         }
         bones += "attachment Hand id=1 parent=Root\npivot 0 0 0\n";
-        // the seat of a rider when the creature is a mount
-        bones += "attachment Seat id=0 parent=Root\npivot 0 0 1\n";
         PutModel(d, "Creature/Mossback/Mossback.mdx", QuadModel(11) + bones);
+        // the same creature with a seat for a rider, to be a mount
+        PutModel(d, "Creature/Mossback/Saddled.mdx",
+                 QuadModel(11) + bones + "attachment Seat id=0 parent=Root\npivot 0 0 1\n");
         for (const char* skin : {"MossSkinA", "MossSkinB", "MossSkinC", "PaleSkin"}) {
             Put(d, std::string("Creature/Mossback/") + skin + ".ztx", Image(64, 64, 30, false), 0);
         }
@@ -241,7 +242,8 @@ protected:
         };
         Reload(g_creatureModelDataDB, {model(21, 0x4, "Character\\Fenwalker\\Male.mdx", 0),
                                        model(22, 0, "Creature\\Mossback\\Mossback.mdx", 0),
-                                       model(23, 0, "Creature\\Mossback\\Mossback.mdx", 0)});
+                                       model(23, 0, "Creature\\Mossback\\Mossback.mdx", 0),
+                                       model(24, 0, "Creature\\Mossback\\Saddled.mdx", 0)});
         auto display = [](int32_t id, int32_t model, int32_t extra, int32_t blood, const char* skin) {
             CreatureDisplayInfoRec r{};
             r.m_ID = id;
@@ -258,7 +260,8 @@ protected:
         Reload(g_creatureDisplayInfoDB,
                {display(kPlayerDisplay, 21, 0, 0, ""), display(kMossback, 22, 0, 0, "MossSkinA"),
                 display(kMossbackPale, 22, 0, 0, "PaleSkin"), display(kMossbackElder, 23, 0, 2, "MossSkinA"),
-                display(kNoModelDisplay, 99, 0, 0, ""), display(kKeeper, 21, 501, 0, "")});
+                display(kNoModelDisplay, 99, 0, 0, ""), display(kKeeper, 21, 501, 0, ""),
+                display(kMossbackSaddled, 24, 0, 0, "MossSkinA")});
         CreatureDisplayInfoExtraRec extra{};
         extra.m_ID = 501;
         extra.m_DisplayRaceID = kRace;

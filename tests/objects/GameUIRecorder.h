@@ -235,7 +235,7 @@ public:
         imports.unitScriptInRange = [](uint64_t g, int in) { Line("scriptInRange %llx %d", U(g), in); };
         // unit field handlers: "inputUpdate" (the input control looks at the
         // mover again), "tooltip <guid>"
-        imports.inputUpdatePlayer = [](uint32_t, int allowed) { Line("inputUpdate %d", allowed); };
+        imports.inputUpdatePlayer = [](uint32_t, int) { Line("inputUpdate"); };
         imports.unitTooltipUpdate = [](uint64_t g) { Line("tooltip %llx", U(g)); };
         // opening spells
         imports.unlockSpells = [](uint32_t* count) -> const int32_t* {

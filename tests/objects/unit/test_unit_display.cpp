@@ -125,7 +125,7 @@ TEST_F(UnitDisplay, AMountWearsTheSkinsOfItsDisplay) {
     ASSERT_NE(rider, nullptr);
     HMODEL__* own = rider->m_model;
     ModelWaitForLoad(own, 0);  // the mount's file is then loaded too
-    rider->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = uint32_t(kMossback);
+    rider->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = uint32_t(kMossbackSaddled);
     rider->CreateUnitMount();
     ASSERT_TRUE(rider->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
     ASSERT_NE(rider->m_model, own);
