@@ -102,22 +102,11 @@ uint32_t CGPlayer_C::GetImpactType() const {
     return (material->m_Flags & 0x2) ? 2 : (material->m_Flags & 0x4) ? 1 : 0;
 }
 
-/// A draw of 0 to 100 above the kind's chance keeps a sound not forced
-/// silent; footsteps never play here. The voice comes from 2.0 above the
-/// feet, and the active player's own wound and crush cries (kinds 2, 3 and
-/// 12) play in the player's sound category.
+/// A player's cries by the players' own chances: the voice comes from 2.0
+/// above the feet, and the active player's own wound and crush cries (kinds
+/// 2, 3 and 12) play in the player's sound category.
 void CGPlayer_C::PlayUnitSound(uint32_t soundType, int force) {
-    if (soundType == UNITSOUND_FOOTSTEP || soundType >= NUM_UNITSOUNDTYPES) {
-        return;
-    }
-    if (!force && NVeltrax::CRandom::dice_(101, g_rndSeed) > kPlayerSounds[soundType].chance) {
-        return;
-    }
-    if (!CheckUnitSoundTimer(soundType)) {
-        return;
-    }
-    const int32_t id = GetSoundID(GetSoundData(), soundType);
-    if (id == 0) {
+    if (soundType >= NUM_UNITSOUNDTYPES) {
         return;
     }
     SOUNDCATEGORIES category = kPlayerSounds[soundType].category;
@@ -126,7 +115,7 @@ void CGPlayer_C::PlayUnitSound(uint32_t soundType, int force) {
     }
     NVeltrax::C3Vector position = GetPosition();
     position.z += 2.0f;
-    UnitSoundCalls().playSoundCategory(category, id, position, -1, 1.0f);
+    PlayKindSound(soundType, force, kPlayerSounds[soundType].chance, category, position);
 }
 
 /// The chest item's material rustles where the player stands.

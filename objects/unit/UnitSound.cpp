@@ -190,10 +190,17 @@ const CreatureSoundDataRec* CGUnit_C::GetSoundData() const {
 }
 
 void CGUnit_C::PlayUnitSound(uint32_t soundType, int force) {
+    if (soundType < NUM_UNITSOUNDTYPES) {
+        PlayKindSound(soundType, force, kSoundTypes[soundType].chance, kSoundTypes[soundType].category, GetPosition());
+    }
+}
+
+void CGUnit_C::PlayKindSound(uint32_t soundType, int force, uint32_t chance, SOUNDCATEGORIES category,
+                             const C3Vector& at) {
     if (soundType == UNITSOUND_FOOTSTEP || soundType >= NUM_UNITSOUNDTYPES) {
         return;
     }
-    if (!force && CRandom::dice_(101, g_rndSeed) > kSoundTypes[soundType].chance) {
+    if (!force && CRandom::dice_(101, g_rndSeed) > chance) {
         return;
     }
     if (!CheckUnitSoundTimer(soundType)) {
@@ -203,7 +210,7 @@ void CGUnit_C::PlayUnitSound(uint32_t soundType, int force) {
     if (id == 0) {
         return;
     }
-    UnitSoundCalls().playSoundCategory(kSoundTypes[soundType].category, id, GetPosition(), -1, 1.0f);
+    UnitSoundCalls().playSoundCategory(category, id, at, -1, 1.0f);
 }
 
 void CGUnit_C::PlayFoleySound() {

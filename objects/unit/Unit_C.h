@@ -644,6 +644,12 @@ public:
     int32_t DetermineBreathEffect() const;
     // Plays the unit's sound of a kind; force skips the kind's chance.
     virtual void PlayUnitSound(uint32_t soundType, int force);
+    // The common steps of a kind's sound: footsteps never play here, a draw
+    // of 0 to 100 above the chance keeps a sound not forced silent, then the
+    // kind's timer and the unit's sound data decide; it plays in the
+    // category at the place.
+    void PlayKindSound(uint32_t soundType, int force, uint32_t chance, SOUNDCATEGORIES category,
+                       const NVeltrax::C3Vector& at);
     const CreatureSoundDataRec* GetSoundData() const;
     virtual void PlayFoleySound();
     void HandlePlayStandSound(uint32_t code, const char* name);

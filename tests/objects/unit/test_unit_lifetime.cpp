@@ -97,6 +97,19 @@ protected:
         Apply(w);
         return Unit(guid);
     }
+    // The active player, standing, of the fixture's race.
+    CGUnit_C* MakePlayer(uint64_t guid) {
+        objwrite::UpdateWriter w;
+        w.Create(4, guid, objwrite::Movement{},
+                 Base(guid, 0x19,
+                      {{"UNIT_FIELD_HEALTH", 100},
+                       {"UNIT_FIELD_MAXHEALTH", 100},
+                       {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                       {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
+                 1);
+        Apply(w);
+        return Unit(guid);
+    }
     void Leave(uint64_t guid) {
         objwrite::UpdateWriter w;
         w.OutOfRange({guid});
@@ -477,16 +490,7 @@ TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
     channel.m_ID = kChannel;
     channel.m_AttributesEx = 0x4000;
     Reload(g_spellDB, {channel});
-    objwrite::UpdateWriter w;
-    w.Create(4, kHero, objwrite::Movement{},
-             Base(kHero, 0x19,
-                  {{"UNIT_FIELD_HEALTH", 100},
-                   {"UNIT_FIELD_MAXHEALTH", 100},
-                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
-                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
-             1);
-    Apply(w);
-    CGUnit_C* hero = Unit(kHero);
+    CGUnit_C* hero = MakePlayer(kHero);
     ASSERT_NE(hero, nullptr);
     CGUnit_C::m_activeMover = kHero;
     ASSERT_TRUE(hero->IsClientControlled());
@@ -524,16 +528,7 @@ TEST_F(UnitLifetime, OwnMovesEndSpellWalksAndFacingChannels) {
 // model: the rider's while a mount shows.
 TEST_F(UnitLifetime, TheBoundsToggleShowsTheRidersSphere) {
     constexpr uint64_t kHero = 0x0000000000000423ull;
-    objwrite::UpdateWriter w;
-    w.Create(4, kHero, objwrite::Movement{},
-             Base(kHero, 0x19,
-                  {{"UNIT_FIELD_HEALTH", 100},
-                   {"UNIT_FIELD_MAXHEALTH", 100},
-                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
-                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
-             1);
-    Apply(w);
-    CGUnit_C* hero = Unit(kHero);
+    CGUnit_C* hero = MakePlayer(kHero);
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(hero->m_model, nullptr);
     HMODEL__* rider = Box();
@@ -555,16 +550,7 @@ TEST_F(UnitLifetime, TheBoundsToggleShowsTheRidersSphere) {
 // kept for the body to catch up from.
 TEST_F(UnitLifetime, TheActiveMoverMarksItsTurning) {
     constexpr uint64_t kHero = 0x0000000000000422ull;
-    objwrite::UpdateWriter w;
-    w.Create(4, kHero, objwrite::Movement{},
-             Base(kHero, 0x19,
-                  {{"UNIT_FIELD_HEALTH", 100},
-                   {"UNIT_FIELD_MAXHEALTH", 100},
-                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
-                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)}}),
-             1);
-    Apply(w);
-    CGUnit_C* hero = Unit(kHero);
+    CGUnit_C* hero = MakePlayer(kHero);
     ASSERT_NE(hero, nullptr);
     CGUnit_C::m_activeMover = kHero;
     ASSERT_TRUE(hero->IsClientControlled());
