@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "SdlInputEvents.h"
+
 namespace {
 
 using GLenum = unsigned;
@@ -128,50 +130,15 @@ double Brightness(SDL_Window* window, double fx0, double fy0, double fx1, double
     return sum / double(size_t(rw) * size_t(rh));
 }
 
-void Push(SDL_Event& e) {
-    e.common.timestamp = SDL_GetTicks();
-    SDL_PushEvent(&e);
-}
-
 void Click(int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    Push(e);
-    for (bool down : {true, false}) {
-        std::memset(&e, 0, sizeof e);
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-        Push(e);
-    }
+    sdlinput::Move(x, y);
+    sdlinput::Button(true, SDL_BUTTON_LEFT, x, y);
+    sdlinput::Button(false, SDL_BUTTON_LEFT, x, y);
 }
 
 void Key(SDL_Scancode code) {
-    for (bool down : {true, false}) {
-        SDL_Event e;
-        std::memset(&e, 0, sizeof e);
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        Push(e);
-    }
-}
-
-void Type(const std::string& text) {
-    for (char c : text) {
-        SDL_Event e;
-        std::memset(&e, 0, sizeof e);
-        e.type = SDL_TEXTINPUT;
-        e.text.text[0] = c;
-        Push(e);
-    }
+    sdlinput::Key(true, code);
+    sdlinput::Key(false, code);
 }
 
 void Say(const char* line) {
@@ -198,8 +165,12 @@ void Enter(SDL_Window* window, bool loginShown, long triangles) {
         const size_t space = both.find(' ');
         const std::string account = both.substr(0, space);
         const std::string password = space == std::string::npos ? std::string() : both.substr(space + 1);
-        s_inputs = {[] { Click(399, 333); },       [] { Click(399, 268); },        [account] { Type(account); },
-                    [] { Key(SDL_SCANCODE_TAB); }, [password] { Type(password); }, [] { Key(SDL_SCANCODE_RETURN); }};
+        s_inputs = {[] { Click(399, 333); },
+                    [] { Click(399, 268); },
+                    [account] { sdlinput::Text(account); },
+                    [] { Key(SDL_SCANCODE_TAB); },
+                    [password] { sdlinput::Text(password); },
+                    [] { Key(SDL_SCANCODE_RETURN); }};
         s_road = Road::Typing;
     } else if (s_road == Road::Typing) {
         if (!s_inputs.empty()) {
