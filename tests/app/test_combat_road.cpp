@@ -26,16 +26,6 @@ constexpr uint64_t kBoar = 0xF130000000002C22ull;
 constexpr uint32_t kFight = 602;  // our server answers with the boar's attack and a round
 constexpr uint32_t kStop = 603;   // ... with the boar's attack stop
 
-std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t typeMask, uint32_t flags) {
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", typeMask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.push_back({"UNIT_FIELD_HEALTH", 200});
-    f.push_back({"UNIT_FIELD_MAXHEALTH", 200});
-    f.push_back({"UNIT_FIELD_FLAGS", flags});
-    return f;
-}
-
 class CombatRoad : public WorldRoad, protected FakeClockEngine {
 protected:
     void SetUp() override {
@@ -49,17 +39,7 @@ protected:
 };
 
 TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Brannoc", 9}};
-    {
-        objwrite::Movement heroAt;
-        objwrite::Movement boarAt;
-        boarAt.x = 3.0f;
-        objwrite::UpdateWriter w;
-        w.Create(4, kHero, heroAt, Unit(kHero, 25, 0x8), 1);
-        w.Create(3, kBoar, boarAt, Unit(kBoar, 9, 0));
-        wc.replies[61] = {ServerMsg(169, w.Update())};
-    }
+    WorldServerConfig wc = FightWorld(kHero, "Brannoc", 9, kBoar);
     objwrite::AttackRound round;
     round.hitInfo = 0x2;
     round.attacker = kBoar;
@@ -85,8 +65,7 @@ TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
     GAMEUIIMPORTS imports = GameUIImports();
     imports.getText = [](const char* key) { return key; };  // each combat-log line shows as its key
     GameUISetImports(&imports);
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 2; }));
+    ASSERT_TRUE(LogIn(kHero, 2));
     auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
     ASSERT_NE(hero, nullptr);

@@ -126,29 +126,22 @@ pid_t Spawn(const std::vector<std::string>& words, const std::map<std::string, s
     return pid;
 }
 
-// Waits for a condition, checking every 50 ms; false after the limit. The
-// limits are generous: they only end a road that would hang.
-bool WaitFor(const std::function<bool()>& done, int seconds = 120) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-bool WaitForMs(const std::function<bool()>& done, int milliseconds) {
+// Waits for a condition for up to MILLISECONDS, checking every STEP ms;
+// false after the limit.
+bool WaitForMs(const std::function<bool()>& done, int milliseconds, int step = 10) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end) {
         if (done()) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(step));
     }
     return done();
 }
+
+// Waits for a condition, checking every 50 ms; false after the limit. The
+// limits are generous: they only end a road that would hang.
+bool WaitFor(const std::function<bool()>& done, int seconds = 120) { return WaitForMs(done, seconds * 1000, 50); }
 
 class NewcomerRoad : public testing::Test {
 protected:
@@ -276,21 +269,13 @@ protected:
         }
         return f;
     }
-    void Click(int x, int y) {
-        Hands("press left " + std::to_string(x) + " " + std::to_string(y));
-        Hands("release left " + std::to_string(x) + " " + std::to_string(y));
+    // A click of a button ("left" or "right") at a window point.
+    void Click(int x, int y, const std::string& button = "left") {
+        const std::string at = " " + std::to_string(x) + " " + std::to_string(y);
+        Hands("press " + button + at);
+        Hands("release " + button + at);
     }
-    void RightClick(int x, int y) {
-        Hands("press right " + std::to_string(x) + " " + std::to_string(y));
-        Hands("release right " + std::to_string(x) + " " + std::to_string(y));
-    }
-    static size_t Count(const std::string& text, const std::string& line) {
-        size_t n = 0;
-        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
+    void RightClick(int x, int y) { Click(x, y, "right"); }
     // Finds a unit on the screen the way a person does, by pointing: the
     // pointer goes along rows of the world's middle band, each point held
     // for two drawn frames (the world looks under the pointer once a frame),
@@ -310,9 +295,9 @@ protected:
             if (fromSky) {
                 hold(400, 60);
             }
-            const size_t before = Count(Said(), line);
+            const size_t before = apptest::CountOf(Said(), line);
             hold(px, py);
-            return WaitForMs([&] { return Count(Said(), line) > before; }, ms);
+            return WaitForMs([&] { return apptest::CountOf(Said(), line) > before; }, ms);
         };
         for (int row : {370, 350, 390, 330, 410, 310}) {
             for (int column = 12; column < 800; column += 24) {
@@ -378,9 +363,9 @@ protected:
             }
             // A turn the realm does not hear of within a while is taken
             // as lost and turned again from where the realm last heard.
-            const size_t before = Count(Said(), "Wren turns to ");
+            const size_t before = apptest::CountOf(Said(), "Wren turns to ");
             Hold(left > 0.0f ? "A" : "D", std::max(40, int(std::fabs(left) / kTurnRate * 1000.0f)));
-            WaitFor([&] { return Count(Said(), "Wren turns to ") > before; }, 15);
+            WaitFor([&] { return apptest::CountOf(Said(), "Wren turns to ") > before; }, 15);
         }
         return std::fabs(std::remainder(facing - LastFacing(), 6.2831853f)) < 0.1f;
     }
@@ -398,9 +383,9 @@ protected:
             if (!Face(std::atan2(dy, dx))) {
                 return false;
             }
-            const size_t before = Count(Said(), "Wren stops at ");
+            const size_t before = apptest::CountOf(Said(), "Wren stops at ");
             Hold("W", int(way / kRunSpeed * 1000.0f));
-            if (!WaitFor([&] { return Count(Said(), "Wren stops at ") > before; }, 60)) {
+            if (!WaitFor([&] { return apptest::CountOf(Said(), "Wren stops at ") > before; }, 60)) {
                 return false;
             }
             *at = LastStop();

@@ -27,16 +27,6 @@ constexpr uint32_t kSwing = 602, kBoltLands = 603, kCurse = 604, kCurseEnds = 60
 constexpr int32_t kCurseSpell = kBlessing;  // an aura in slot 33 (a harmful slot)
 constexpr uint32_t kCurseSlot = 33;
 
-std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t typeMask, uint32_t flags) {
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", typeMask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.push_back({"UNIT_FIELD_HEALTH", 200});
-    f.push_back({"UNIT_FIELD_MAXHEALTH", 200});
-    f.push_back({"UNIT_FIELD_FLAGS", flags});
-    return f;
-}
-
 Bytes Values(uint64_t guid, std::vector<objwrite::Field> fields) {
     objwrite::UpdateWriter w;
     w.Values(3, guid, fields);
@@ -116,17 +106,7 @@ protected:
 };
 
 TEST_F(StagedFight, SwingBoltCurseAndKill) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Brannoc", 9}};
-    {
-        objwrite::Movement heroAt;
-        objwrite::Movement boarAt;
-        boarAt.x = 3.0f;
-        objwrite::UpdateWriter w;
-        w.Create(4, kHero, heroAt, Unit(kHero, 25, 0x8), 1);
-        w.Create(3, kBoar, boarAt, Unit(kBoar, 9, 0));
-        wc.replies[61] = {ServerMsg(169, w.Update())};
-    }
+    WorldServerConfig wc = FightWorld(kHero, "Brannoc", 9, kBoar);
     objwrite::AttackRound round;
     round.hitInfo = 0x2;
     round.attacker = kHero;
@@ -163,8 +143,7 @@ TEST_F(StagedFight, SwingBoltCurseAndKill) {
     GAMEUIIMPORTS imports = GameUIImports();
     imports.getText = [](const char* key) { return key; };  // each line shows as its key
     GameUISetImports(&imports);
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 2; }));
+    ASSERT_TRUE(LogIn(kHero, 2));
     auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
     ASSERT_NE(hero, nullptr);
