@@ -5,7 +5,7 @@
 // functions from its frames' handlers, and the world server receives the
 // casts, the slot changes, the book positions and the cancelled auras.
 
-#include "../app/WorldRoad.h"
+#include "InterfaceRoad.h"
 
 #include <cstring>
 #include <filesystem>
@@ -431,20 +431,10 @@ std::string s_macroName;
 bool s_macroRunning = false;
 std::vector<int32_t> s_macrosRun;
 
-class ActionRoad : public WorldRoad {
+class ActionRoad : public InterfaceRoad {
 protected:
     void SetUp() override {
-        WorldRoad::SetUp();
-        namespace fs = std::filesystem;
-        fs::copy(GAMEUI_TEST_INSTALL, m_root.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
-        QFile::SetBasePath(m_root.Path().c_str());
-        QFile::RebuildHash();
-        OpenArchives();
-        FrameScript_Initialize();
-        FrameXML_RegisterDefault();
-        SimpleRegionsInitialize();
-        ScriptEventsInitialize();
-        CGGameUI::RegisterFrameFactories();
+        InterfaceRoad::SetUp();
         LoadTables();
         s_now = 0xFFFFF000u;  // just below the wrap
         CGGameUI::SetClock([] { return s_now; });
@@ -482,12 +472,7 @@ protected:
         CGGameUI::SetClock(nullptr);
         g_itemDBCache.Clear();
         ClearTables();
-        SimpleRegionsShutdown();
-        FrameXML_ClearFactories();
-        FrameScript_Destroy();
-        CloseArchives();
-        QFile::Destroy();
-        WorldRoad::TearDown();
+        InterfaceRoad::TearDown();
     }
 
     // The results of a script call joined by commas ("nil" for nil), or

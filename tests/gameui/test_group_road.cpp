@@ -5,7 +5,7 @@
 // group answers, and the interface's scripts see the events, the answers
 // and the requests they send.
 
-#include "../app/WorldRoad.h"
+#include "InterfaceRoad.h"
 
 #include <lua.hpp>
 
@@ -138,28 +138,13 @@ int Script_RunMacro(lua_State* L) {
     return 0;
 }
 
-class GroupRoad : public WorldRoad {
+class GroupRoad : public InterfaceRoad {
 protected:
     void SetUp() override {
-        WorldRoad::SetUp();
-        namespace fs = std::filesystem;
-        fs::copy(GAMEUI_TEST_INSTALL, m_root.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
-        QFile::SetBasePath(m_root.Path().c_str());
-        QFile::RebuildHash();
-        OpenArchives();
-        FrameScript_Initialize();
-        FrameXML_RegisterDefault();
-        SimpleRegionsInitialize();
-        ScriptEventsInitialize();
-        CGGameUI::RegisterFrameFactories();
+        InterfaceRoad::SetUp();
     }
     void TearDown() override {
-        SimpleRegionsShutdown();
-        FrameXML_ClearFactories();
-        FrameScript_Destroy();
-        CloseArchives();
-        QFile::Destroy();
-        WorldRoad::TearDown();
+        InterfaceRoad::TearDown();
     }
     // The character list, the account's macro files, then the game start.
     bool Enter(const RoadServers& road) {
