@@ -5,7 +5,7 @@
 // group answers, and the interface's scripts see the events, the answers
 // and the requests they send.
 
-#include "InterfaceRoad.h"
+#include "InstallRoad.h"
 
 #include <lua.hpp>
 
@@ -138,13 +138,13 @@ int Script_RunMacro(lua_State* L) {
     return 0;
 }
 
-class GroupRoad : public InterfaceRoad {
+class GroupRoad : public InstallRoad {
 protected:
     void SetUp() override {
-        InterfaceRoad::SetUp();
+        InstallRoad::SetUp();
     }
     void TearDown() override {
-        InterfaceRoad::TearDown();
+        InstallRoad::TearDown();
     }
     // The character list, the account's macro files, then the game start.
     bool Enter(const RoadServers& road) {

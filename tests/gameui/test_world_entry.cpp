@@ -5,7 +5,7 @@
 // speech, the target changing on a button click, and their saved variables
 // written when the game ends and read back at the next entry.
 
-#include "InterfaceRoad.h"
+#include "InstallRoad.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -43,10 +43,10 @@ constexpr uint32_t CMSG_SET_SELECTION = 0x13B;
 std::vector<std::string> s_sounds;
 std::vector<std::string> s_steps;
 
-class WorldEntry : public InterfaceRoad {
+class WorldEntry : public InstallRoad {
 protected:
     void SetUp() override {
-        InterfaceRoad::SetUp();
+        InstallRoad::SetUp();
         s_sounds.clear();
         s_steps.clear();
         static const GAMEUISOUNDS sounds = {
@@ -65,7 +65,7 @@ protected:
     void TearDown() override {
         CGGameUI::SetStepTrace(nullptr);
         CGGameUI::SetSounds(nullptr);
-        InterfaceRoad::TearDown();
+        InstallRoad::TearDown();
     }
 
     // What the test interface saw, joined by "|".

@@ -13,7 +13,7 @@
 #include "gameui/GameUI.h"
 #include "ui/FrameScript.h"
 
-class InterfaceRoad : public WorldRoad {
+class InstallRoad : public WorldRoad {
 protected:
     void SetUp() override {
         WorldRoad::SetUp();
