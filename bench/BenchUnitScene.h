@@ -177,17 +177,35 @@ inline void BenchSceneClose(const std::vector<HMODEL__*>& linked, const std::vec
     }
 }
 
-// Effect models made as the unit effects make theirs.
-inline CModelCreate BenchSceneEffectCreate() {
-    static const char* const kSequences[] = {"Stand", "Hold", "Decay"};
-    static const char* const kObjects[] = {"$DTH"};
-    CModelCreate effect = {};
-    effect.loadFlags = 0x2006 | MODEL_LOAD_BLOCKING;
-    effect.sequenceNames = kSequences;
-    effect.numSequenceNames = 3;
-    effect.boneNames = kObjects;
-    effect.numBoneNames = 1;
-    return effect;
+// Effect models made as the unit effects make theirs, each playing its
+// first sequence.
+class BenchSceneEffects {
+public:
+    BenchSceneEffects() {
+        static const char* const kSequences[] = {"Stand", "Hold", "Decay"};
+        static const char* const kObjects[] = {"$DTH"};
+        m_create.loadFlags = 0x2006 | MODEL_LOAD_BLOCKING;
+        m_create.sequenceNames = kSequences;
+        m_create.numSequenceNames = 3;
+        m_create.boneNames = kObjects;
+        m_create.numBoneNames = 1;
+    }
+    HMODEL__* Make(const char* path) {
+        HMODEL__* model = ModelCreate(path, &m_create, nullptr);
+        ModelSetSequence(model, 0, 0);
+        return model;
+    }
+
+private:
+    CModelCreate m_create = {};
+};
+
+// A unit model of RIG as the references make theirs, playing its first
+// sequence.
+inline HMODEL__* BenchSceneUnitModel(const char* rig) {
+    HMODEL__* model = ObjectModelCreate(rig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    ModelSetSequence(model, 0, 0);
+    return model;
 }
 
 #endif

@@ -190,15 +190,13 @@ void FightReference(benchmark::State& state) {
         state.SkipWithError("no graphics device");
         return;
     }
-    CModelCreate effect = BenchSceneEffectCreate();
+    BenchSceneEffects effects;
     std::vector<HMODEL__*> models;
     std::vector<HMODEL__*> linked;
     for (uint32_t i = 0; i < kUnits; ++i) {
-        HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
-        ModelSetSequence(model, 0, 0);
+        HMODEL__* model = BenchSceneUnitModel(kRig);
         for (uint32_t a = 0; a < kAuras; ++a) {
-            HMODEL__* aura = ModelCreate("Spells\\Aura.mdx", &effect, nullptr);
-            ModelSetSequence(aura, 0, 0);
+            HMODEL__* aura = effects.Make("Spells\\Aura.mdx");
             ModelAddLink(model, kLinks[a], aura, 1.0f);
             linked.push_back(aura);
         }
@@ -217,8 +215,7 @@ void FightReference(benchmark::State& state) {
         BenchSceneNext(kFrameMs);
         while (flights.size() < kMissiles) {
             FLIGHT f;
-            f.model = ModelCreate("Spells\\Bolt.mdx", &effect, nullptr);
-            ModelSetSequence(f.model, 0, 0);
+            f.model = effects.Make("Spells\\Bolt.mdx");
             f.from = kLayout.Place(Caster(launched)) + C3Vector(0.0f, 0.0f, 1.5f);
             f.to = kLayout.Place(Victim(launched));
             f.launch = g_benchSceneClock;
@@ -228,8 +225,7 @@ void FightReference(benchmark::State& state) {
         }
         if (OneShotDue()) {
             SHOT s;
-            s.model = ModelCreate("Spells\\Spark.mdx", &effect, nullptr);
-            ModelSetSequence(s.model, 0, 0);
+            s.model = effects.Make("Spells\\Spark.mdx");
             s.parent = models[fired % kUnits];
             s.link = kLinks[fired % 4];
             s.end = g_benchSceneClock + 600;

@@ -120,14 +120,12 @@ void KitsReference(benchmark::State& state) {
         state.SkipWithError("no graphics device");
         return;
     }
-    CModelCreate effect = BenchSceneEffectCreate();
+    BenchSceneEffects effects;
     std::vector<HMODEL__*> models;
     std::vector<HMODEL__*> linked;
     for (uint32_t i = 0; i < kUnits; ++i) {
-        HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
-        ModelSetSequence(model, 0, 0);
-        HMODEL__* glow = ModelCreate("Spells\\Glow.mdx", &effect, nullptr);
-        ModelSetSequence(glow, 0, 0);
+        HMODEL__* model = BenchSceneUnitModel(kRig);
+        HMODEL__* glow = effects.Make("Spells\\Glow.mdx");
         ModelAddLink(model, kHeadLink, glow, 1.0f);
         linked.push_back(glow);
         models.push_back(model);
@@ -140,8 +138,7 @@ void KitsReference(benchmark::State& state) {
             for (uint32_t i = 0; i < kUnits; ++i) {
                 ModelRemoveLink(models[i], kHeadLink, linked[i]);
                 HandleClose(reinterpret_cast<HOBJECT__*>(linked[i]));
-                linked[i] = ModelCreate("Spells\\Glow.mdx", &effect, nullptr);
-                ModelSetSequence(linked[i], 0, 0);
+                linked[i] = effects.Make("Spells\\Glow.mdx");
                 ModelAddLink(models[i], kHeadLink, linked[i], 1.0f);
             }
         }
