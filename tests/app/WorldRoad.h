@@ -25,26 +25,6 @@ inline objwrite::Movement RoadPlace(float x, float y, float z, float facing = 0.
     return m;
 }
 
-// A unit's create fields: of 200 health, with its unit flags.
-inline std::vector<objwrite::Field> RoadUnit(uint64_t guid, uint32_t typeMask, uint32_t flags) {
-    return objwrite::Base(guid, typeMask,
-                          {{"UNIT_FIELD_HEALTH", 200}, {"UNIT_FIELD_MAXHEALTH", 200}, {"UNIT_FIELD_FLAGS", flags}});
-}
-
-// A fight's world: one character, who logs in to find itself (in combat
-// trim, flags 0x8) at the origin and the creature FOE three yards along x.
-inline nettest::WorldServerConfig FightWorld(uint64_t hero, const char* name, uint8_t level, uint64_t foe) {
-    nettest::WorldServerConfig wc;
-    wc.characters = {{hero, name, level}};
-    objwrite::Movement foeAt;
-    foeAt.x = 3.0f;
-    objwrite::UpdateWriter w;
-    w.Create(4, hero, objwrite::Movement{}, RoadUnit(hero, 25, 0x8), 1);
-    w.Create(3, foe, foeAt, RoadUnit(foe, 9, 0));
-    wc.replies[61] = {nettest::ServerMsg(169, w.Update())};
-    return wc;
-}
-
 class WorldRoad : public NetFixture {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "../events/EngineFixture.h"
-#include "WorldRoad.h"
+#include "FightRoad.h"
 #include "../objects/GameUIRecorder.h"
 
 #include "app/ClientGame.h"
@@ -40,19 +40,8 @@ protected:
 
 TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
     WorldServerConfig wc = FightWorld(kHero, "Brannoc", 9, kBoar);
-    objwrite::AttackRound round;
-    round.hitInfo = 0x2;
-    round.attacker = kBoar;
-    round.victim = kHero;
-    round.totalDamage = 17;
-    round.parts = {{0, 17.0f, 17, 0}};
-    round.victimState = 1;
-    objwrite::SpellDamage scorch;
-    scorch.caster = kBoar;
-    scorch.target = kHero;
-    scorch.spell = 4242;
-    scorch.damage = 9;
-    scorch.school = 2;
+    const objwrite::AttackRound round = RoadRound(kBoar, kHero, 17);
+    const objwrite::SpellDamage scorch = RoadSpellDamage(kBoar, kHero, 4242, 9, 2);
     wc.replies[kFight] = {ServerMsg(321, objwrite::AttackPairBytes(kBoar, kHero)),
                           ServerMsg(328, objwrite::AttackRoundBytes(round)),
                           ServerMsg(590, objwrite::SpellDamageBytes(scorch))};

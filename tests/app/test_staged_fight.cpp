@@ -6,7 +6,7 @@
 // texts over the boar and the combat log's lines are checked as they come.
 
 #include "../events/EngineFixture.h"
-#include "WorldRoad.h"
+#include "FightRoad.h"
 #include "../objects/GameUIRecorder.h"
 #include "../objects/SpellEffectsFixture.h"
 
@@ -107,19 +107,8 @@ protected:
 
 TEST_F(StagedFight, SwingBoltCurseAndKill) {
     WorldServerConfig wc = FightWorld(kHero, "Brannoc", 9, kBoar);
-    objwrite::AttackRound round;
-    round.hitInfo = 0x2;
-    round.attacker = kHero;
-    round.victim = kBoar;
-    round.totalDamage = 31;
-    round.parts = {{0, 31.0f, 31, 0}};
-    round.victimState = 1;
-    objwrite::SpellDamage bolt;
-    bolt.caster = kHero;
-    bolt.target = kBoar;
-    bolt.spell = kFrostBolt;
-    bolt.damage = 44;
-    bolt.school = 4;
+    const objwrite::AttackRound round = RoadRound(kHero, kBoar, 31);
+    const objwrite::SpellDamage bolt = RoadSpellDamage(kHero, kBoar, kFrostBolt, 44, 4);
     wc.replies[kSwing] = {ServerMsg(321, objwrite::AttackPairBytes(kHero, kBoar)),
                           ServerMsg(328, objwrite::AttackRoundBytes(round))};
     wc.replies[kBoltLands] = {ServerMsg(590, objwrite::SpellDamageBytes(bolt))};
