@@ -29,7 +29,7 @@
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
 
-#include "TooltipLines.h"
+#include "TooltipRoad.h"
 
 using namespace nettest;
 using NVeltrax::CImVector;
@@ -277,41 +277,22 @@ void CacheCreature(int32_t id, const char* name) {
 
 }  // namespace
 
-class SpellTooltipRoad : public WorldRoad {
+class SpellTooltipRoad : public tooltiptest::SmallInterfaceRoad {
 protected:
     void SetUp() override {
         WorldRoad::SetUp();
-        namespace fs = std::filesystem;
-        const std::string frameXml = m_root.Path() + "/Data/Interface/FrameXML";
-        fs::create_directories(frameXml);
-        std::ofstream(frameXml + "/FrameXML.toc") << "## Interface: 26\nSpellTooltip.xml\n";
-        std::ofstream(frameXml + "/SpellTooltip.xml") << InterfaceXml();
-        std::ofstream(frameXml + "/GlobalStrings.lua") << kGlobalStrings;
-        for (const char* dir : {"/Fonts", "/Data/Fonts"}) {
-            fs::create_directories(m_root.Path() + dir);
-            fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_root.Path() + dir + "/DejaVuSans.ttf",
-                          fs::copy_options::overwrite_existing);
+        StartInterface("SpellTooltip.xml",
+                       {{"SpellTooltip.xml", InterfaceXml()}, {"GlobalStrings.lua", kGlobalStrings}});
+        if (HasFatalFailure()) {
+            return;
         }
-        QFile::SetBasePath(m_root.Path().c_str());
-        QFile::SetDataPath("Data\\");
-        QFile::RebuildHash();
-        ASSERT_NE(GxuFontInitialize(), 0);
-        FrameScript_Initialize();
-        FrameXML_RegisterDefault();
-        SimpleRegionsInitialize();
-        ScriptEventsInitialize();
-        CGGameUI::RegisterFrameFactories();
         StageTables();
     }
     void TearDown() override {
         if (ClientIsGameLoaded()) {
             ClientDestroyGame(0, 0, 0);
         }
-        SimpleRegionsShutdown();
-        FrameXML_ClearFactories();
-        FrameScript_Destroy();
-        GxuFontShutdown();
-        QFile::Destroy();
+        StopInterface();
         g_itemDBCache.Clear();
         g_creatureDBCache.Clear();
         Reload(g_spellDB, {});

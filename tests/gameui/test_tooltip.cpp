@@ -33,7 +33,7 @@
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
 
-#include "TooltipLines.h"
+#include "TooltipRoad.h"
 
 using namespace nettest;
 using NVeltrax::CImVector;
@@ -349,31 +349,16 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed = 0xFFFF2020u;
 constexpr uint32_t kGreen = 0xFF00FF00u;
 
-class TooltipRoad : public WorldRoad {
+class TooltipRoad : public tooltiptest::SmallInterfaceRoad {
 protected:
     void SetUp() override {
         WorldRoad::SetUp();
-        namespace fs = std::filesystem;
-        const std::string frameXml = m_root.Path() + "/Data/Interface/FrameXML";
-        fs::create_directories(frameXml);
-        std::ofstream(frameXml + "/FrameXML.toc") << "## Interface: 26\nTooltip.xml\n";
-        std::ofstream(frameXml + "/Tooltip.xml") << InterfaceXml();
-        std::ofstream(frameXml + "/Tooltip.lua") << kScripts;
-        std::ofstream(frameXml + "/GlobalStrings.lua") << kGlobalStrings;
-        for (const char* dir : {"/Fonts", "/Data/Fonts"}) {
-            fs::create_directories(m_root.Path() + dir);
-            fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_root.Path() + dir + "/DejaVuSans.ttf",
-                          fs::copy_options::overwrite_existing);
+        StartInterface("Tooltip.xml", {{"Tooltip.xml", InterfaceXml()},
+                                       {"Tooltip.lua", kScripts},
+                                       {"GlobalStrings.lua", kGlobalStrings}});
+        if (HasFatalFailure()) {
+            return;
         }
-        QFile::SetBasePath(m_root.Path().c_str());
-        QFile::SetDataPath("Data\\");
-        QFile::RebuildHash();
-        ASSERT_NE(GxuFontInitialize(), 0);
-        FrameScript_Initialize();
-        FrameXML_RegisterDefault();
-        SimpleRegionsInitialize();
-        ScriptEventsInitialize();
-        CGGameUI::RegisterFrameFactories();
         DBCache_RegisterHandlers();  // the records the server sends reach the caches
         StageTables();
     }
@@ -382,11 +367,7 @@ protected:
             ClientDestroyGame(0, 0, 0);
         }
         DBCache_ClearHandlers();
-        SimpleRegionsShutdown();
-        FrameXML_ClearFactories();
-        FrameScript_Destroy();
-        GxuFontShutdown();
-        QFile::Destroy();
+        StopInterface();
         g_itemDBCache.Clear();
         g_nameDBCache.Clear();
         g_gameObjectDBCache.Clear();
