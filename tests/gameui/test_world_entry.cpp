@@ -108,11 +108,8 @@ protected:
 WorldServerConfig World() {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 12}};
-    objwrite::Movement heroAt;
-    heroAt.x = 100.0f;
-    heroAt.y = 200.0f;
-    objwrite::Movement gullAt = heroAt;
-    gullAt.x = 104.0f;
+    const objwrite::Movement heroAt = RoadPlace(100.0f, 200.0f, 0.0f);
+    const objwrite::Movement gullAt = RoadPlace(104.0f, 200.0f, 0.0f);
     objwrite::UpdateWriter w;
     w.Create(4, kHero, heroAt,
              objwrite::Base(kHero, 25,

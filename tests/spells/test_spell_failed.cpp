@@ -16,24 +16,14 @@
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 
+#include "SpellReports.h"
+
 namespace {
 
 enum : int32_t { kPlain = 1, kFood = 2, kPotion = 3, kAbility = 4, kPet = 5, kItemTarget = 6, kFar = 7 };
 
 std::vector<std::string> s_lines;
 std::map<std::string, std::string> s_texts;
-
-std::string Args(const char* format, va_list* args) {
-    std::string out;
-    for (const char* p = format != nullptr ? format : ""; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            out += " ";
-            out += va_arg(*args, const char*);
-            ++p;
-        }
-    }
-    return out;
-}
 
 class SpellFailures : public testing::Test {
 protected:
@@ -64,18 +54,7 @@ protected:
     void SetUp() override {
         s_lines.clear();
         s_texts.clear();
-        GAMEUIIMPORTS ui;
-        ui.signalEvent = [](uint32_t slot, const char*, va_list*) {
-            s_lines.push_back("event " + std::to_string(slot));
-        };
-        ui.displayError = [](uint32_t error, const char* format, va_list* args) {
-            s_lines.push_back("error " + std::to_string(error) + Args(format, args));
-        };
-        ui.getText = [](const char* key) -> const char* {
-            auto it = s_texts.find(key);
-            return it != s_texts.end() ? it->second.c_str() : key;
-        };
-        GameUISetImports(&ui);
+        spellreports::Record(&s_lines, &s_texts);
     }
     void TearDown() override {
         GameUISetImports(nullptr);
