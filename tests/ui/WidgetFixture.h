@@ -21,6 +21,8 @@ inline std::vector<XMLTree*>& Trees() {
     return s_trees;
 }
 
+// The frames of one document's elements; its templates (virtual="true") are
+// kept for the frames that inherit them. The trees stay until FreeTrees.
 inline std::vector<CSimpleFrame*> Load(const char* xml, CStatus& status) {
     std::vector<CSimpleFrame*> frames;
     XMLTree* tree = XMLTree_Load(xml, uint32_t(std::strlen(xml)));
@@ -29,7 +31,10 @@ inline std::vector<CSimpleFrame*> Load(const char* xml, CStatus& status) {
         return frames;
     }
     for (const XMLNode* n = XMLTree_GetRoot(tree)->GetChild(); n; n = n->GetSibling()) {
-        if (CSimpleFrame* f = FrameXML_CreateFrame(n, nullptr, &status)) {
+        const char* isVirtual = n->GetAttributeByName("virtual");
+        if (isVirtual && !QStrCmpI(isVirtual, "true")) {
+            FrameXML_StoreHashNode(n, n->GetAttributeByName("name"), &status);
+        } else if (CSimpleFrame* f = FrameXML_CreateFrame(n, nullptr, &status)) {
             frames.push_back(f);
         }
     }
