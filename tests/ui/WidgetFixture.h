@@ -56,6 +56,20 @@ inline std::string Messages(const CStatus& status) {
     return text;
 }
 
+// The one frame of a document of one element, as a T; null, with the
+// loader's messages reported, when the document makes another number of
+// frames, and null when that frame is no T.
+template <typename T>
+T* LoadOne(const char* xml) {
+    CStatus status;
+    std::vector<CSimpleFrame*> frames = Load(xml, status);
+    if (frames.size() != 1) {
+        ADD_FAILURE() << frames.size() << " frames: " << Messages(status);
+        return nullptr;
+    }
+    return dynamic_cast<T*>(frames[0]);
+}
+
 // Runs script lines and returns what they logged.
 inline std::vector<std::string> RunScript(const char* script) {
     Log().clear();
