@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "SampleScreens.h"
 #include "SdlInputEvents.h"
 
 namespace {
@@ -111,7 +112,8 @@ bool TitleShown(SDL_Window* window) {
 
 // The mean brightness (red + green + blue) of a rectangle of the window
 // given in fractions of it, from the top left.
-double Brightness(SDL_Window* window, double fx0, double fy0, double fx1, double fy1) {
+double Brightness(SDL_Window* window, const samplescreens::Area& area) {
+    const double fx0 = area.x0, fy0 = area.y0, fx1 = area.x1, fy1 = area.y1;
     const ReadPixelsFn readPixels = ReadPixels();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
@@ -130,10 +132,10 @@ double Brightness(SDL_Window* window, double fx0, double fy0, double fx1, double
     return sum / double(size_t(rw) * size_t(rh));
 }
 
-void Click(int x, int y) {
-    sdlinput::Move(x, y);
-    sdlinput::Button(true, SDL_BUTTON_LEFT, x, y);
-    sdlinput::Button(false, SDL_BUTTON_LEFT, x, y);
+void Click(samplescreens::Point at) {
+    sdlinput::Move(at.x, at.y);
+    sdlinput::Button(true, SDL_BUTTON_LEFT, at.x, at.y);
+    sdlinput::Button(false, SDL_BUTTON_LEFT, at.x, at.y);
 }
 
 void Key(SDL_Scancode code) {
@@ -165,8 +167,8 @@ void Enter(SDL_Window* window, bool loginShown, long triangles) {
         const size_t space = both.find(' ');
         const std::string account = both.substr(0, space);
         const std::string password = space == std::string::npos ? std::string() : both.substr(space + 1);
-        s_inputs = {[] { Click(399, 333); },
-                    [] { Click(399, 268); },
+        s_inputs = {[] { Click(samplescreens::kNoticeOkay); },
+                    [] { Click(samplescreens::kAccountBox); },
                     [account] { sdlinput::Text(account); },
                     [] { Key(SDL_SCANCODE_TAB); },
                     [password] { sdlinput::Text(password); },
@@ -176,12 +178,13 @@ void Enter(SDL_Window* window, bool loginShown, long triangles) {
         if (!s_inputs.empty()) {
             s_inputs.front()();
             s_inputs.pop_front();
-        } else if (Brightness(window, 0.76, 0.845, 0.97, 0.865) > Brightness(window, 0.76, 0.80, 0.97, 0.82) + 30.0) {
+        } else if (Brightness(window, samplescreens::kCreateButton) >
+                   Brightness(window, samplescreens::kAboveCreateButton) + 30.0) {
             s_road = Road::CharacterScreen;
         }
     } else if (s_road == Road::CharacterScreen) {
         Say("framewatch: entering\n");
-        Click(399, 569);
+        Click(samplescreens::kEnterWorld);
         s_road = Road::InWorld;
     } else if (s_road == Road::InWorld) {
         char line[96];

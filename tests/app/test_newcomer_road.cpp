@@ -31,9 +31,12 @@
 #include <vector>
 
 #include "AppTestUtil.h"
+#include "SampleScreens.h"
 #include "SanitizerOptions.h"
 
 namespace fs = std::filesystem;
+using samplescreens::Area;
+using samplescreens::Point;
 
 namespace {
 
@@ -275,6 +278,7 @@ protected:
         Hands("press " + button + at);
         Hands("release " + button + at);
     }
+    void Click(Point p) { Click(p.x, p.y); }
     void RightClick(int x, int y) { Click(x, y, "right"); }
     // Finds a unit on the screen the way a person does, by pointing: the
     // pointer goes along rows of the world's middle band, each point held
@@ -428,6 +432,8 @@ bool Yellowish(const Frame& f, double x0, double y0, double x1, double y1) {
     return hits > 20;
 }
 
+bool Yellowish(const Frame& f, const Area& a) { return Yellowish(f, a.x0, a.y0, a.x1, a.y1); }
+
 bool Differs(const std::array<double, 3>& a, const std::array<double, 3>& b, double by) {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > by;
 }
@@ -476,17 +482,20 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(ClientRunning()) << apptest::ReadText(m_root / "client-err.txt");
 
     // The login screen: its title over the account and password boxes.
-    Frame login = ShotWhen([](const Frame& f) { return Yellowish(f, 0.38, 0.09, 0.62, 0.16); });
+    Frame login = ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); });
     ASSERT_FALSE(login.Empty()) << "the login screen";
-    Click(399, 333);  // the first run's notice
-    Click(399, 268);
+    Click(samplescreens::kNoticeOkay);
+    Click(samplescreens::kAccountBox);
     Hands("text newcomer");
     Tap("Tab");
     Hands("text welcome");
     Tap("Return");
 
     // The character screen of the sample realm, with its create button.
-    auto characterScreen = [](const Frame& f) { return Brighter(f, 0.76, 0.845, 0.97, 0.865, 0.76, 0.80, 0.97, 0.82); };
+    auto characterScreen = [](const Frame& f) {
+        const Area &button = samplescreens::kCreateButton, &above = samplescreens::kAboveCreateButton;
+        return Brighter(f, button.x0, button.y0, button.x1, button.y1, above.x0, above.y0, above.x1, above.y1);
+    };
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
     Click(693, 513);
     // The creation screen: its title over the scene, drawn through the
@@ -505,7 +514,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
 
     // Into the world: the watcher hears it, the player's model stands in
     // the lower middle, unlike the ground beside it.
-    Click(399, 569);
+    Click(samplescreens::kEnterWorld);
     const bool entered = WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); });
     if (!ClientRunning() &&
         apptest::ReadText(m_root / "client-err.txt").find("m_gameTooltip") != std::string::npos) {
