@@ -30,6 +30,14 @@ inline nettest::WorldServerConfig FightWorld(uint64_t hero, const char* name, ui
     return wc;
 }
 
+// The game interface's texts shown as their keys: each combat-log line
+// reads as its key.
+inline void RoadTextsAsKeys() {
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.getText = [](const char* key) { return key; };
+    GameUISetImports(&imports);
+}
+
 // A melee round of ATTACKER on VICTIM: one hit of DAMAGE in the physical
 // school, the victim struck.
 inline objwrite::AttackRound RoadRound(uint64_t attacker, uint64_t victim, int32_t damage) {

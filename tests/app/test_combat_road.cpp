@@ -51,9 +51,7 @@ TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
 
     ASSERT_NE(EnterGame(road), nullptr);
     GameUIRecorder ui;
-    GAMEUIIMPORTS imports = GameUIImports();
-    imports.getText = [](const char* key) { return key; };  // each combat-log line shows as its key
-    GameUISetImports(&imports);
+    RoadTextsAsKeys();
     ASSERT_TRUE(LogIn(kHero, 2));
     auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));

@@ -129,9 +129,7 @@ TEST_F(StagedFight, SwingBoltCurseAndKill) {
     UnitEffectSetCalls(&calls);
     s_effects.clear();
     GameUIRecorder ui;
-    GAMEUIIMPORTS imports = GameUIImports();
-    imports.getText = [](const char* key) { return key; };  // each line shows as its key
-    GameUISetImports(&imports);
+    RoadTextsAsKeys();
     ASSERT_TRUE(LogIn(kHero, 2));
     auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));

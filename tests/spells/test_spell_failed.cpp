@@ -17,6 +17,7 @@
 #include "tools/dbc/DBCImage.h"
 
 #include "SpellReports.h"
+#include "SpellRows.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ class SpellFailures : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ObjectAllocInitialize();
-        std::vector<SpellRec> spells;
-        for (int32_t id = 1; id <= 7; ++id) {
-            SpellRec s{};
-            s.m_ID = id;
-            spells.push_back(s);
-        }
+        std::vector<SpellRec> spells = SpellRows(7);
         spells[1].m_Category = 11;
         spells[2].m_Category = 4;
         spells[3].m_Attributes = 0x10;
