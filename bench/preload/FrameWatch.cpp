@@ -113,11 +113,10 @@ bool TitleShown(SDL_Window* window) {
 // The mean brightness (red + green + blue) of a rectangle of the window
 // given in fractions of it, from the top left.
 double Brightness(SDL_Window* window, const samplescreens::Area& area) {
-    const double fx0 = area.x0, fy0 = area.y0, fx1 = area.x1, fy1 = area.y1;
     const ReadPixelsFn readPixels = ReadPixels();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
-    const int x0 = int(w * fx0), x1 = int(w * fx1), top = int(h * fy0), bottom = int(h * fy1);
+    const int x0 = int(w * area.x0), x1 = int(w * area.x1), top = int(h * area.y0), bottom = int(h * area.y1);
     const int rw = x1 - x0, rh = bottom - top;
     if (readPixels == nullptr || rw <= 0 || rh <= 0) {
         return 0.0;

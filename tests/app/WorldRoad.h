@@ -1,6 +1,7 @@
 // The road into the world over our own servers: log on, realm and
 // character list (NetFixture::EnterCharacterList), then the game started at
 // the first character's map and place, before the character's login; the
+// login until the first update has landed, and the leave at the end; the
 // object heaps made once per suite and the registry ended with each test.
 #pragma once
 
