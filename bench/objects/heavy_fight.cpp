@@ -10,20 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchDevice.h"
-#include "BenchObjects.h"
-#include "BenchRatio.h"
-#include "archive/Archive.h"
-#include "db/ClientDB.h"
-#include "events/Events.h"
-#include "model/IModel.h"
-#include "model/anim/AnimApi.h"
-#include "model/anim/ModelAnimate.h"
-#include "objects/Objects.h"
-#include "tools/dbc/DBCImage.h"
-#include "tools/mdlwrite/MdlWriter.h"
-#include "tools/objwrite/ObjWriter.h"
-#include "world/World.h"
+#include "BenchUnitScene.h"
 
 using namespace NVeltrax;
 
@@ -40,25 +27,13 @@ constexpr int32_t kAuraEffect = 31, kSparkEffect = 32, kBoltEffect = 33;
 const uint32_t kLinks[] = {20, 34, 19, 21};  // head, chest, base, left hand
 const int32_t kAttach[] = {1, 6, 0, 2};
 
-uint32_t s_clock = 1000;
-uint32_t s_frame = 1;
-uint32_t Clock() { return s_clock; }
-uint32_t FrameCount() { return s_frame; }
+const BenchSceneLayout kLayout = {8, 4.0f, C3Vector(14.0f, -20.0f, 12.0f), C3Vector(14.0f, 8.0f, 0.0f)};
 
-std::string Rig(const char* name, bool attachments, int32_t length, bool once) {
-    std::string d = "version 800\nmodel " + std::string(name) + "\nbounds 1.5 -1 -1 0 1 1 2\n";
-    d += "sequence Stand 0 " + std::to_string(length) + " speed=3" + (once ? " flags=1" : "") + "\n";
-    d += "texture 0 - 0\nmaterial 0\nlayer filter=0 texture=0\n"
-         "geoset material=0 radius=1.5 min=-1,-1,0 max=1,1,2\n"
-         "vertex 0 0 0 n=0,0,1 uv=0,0 b=0,0,0,0\nvertex 1 0 0 n=0,0,1 uv=1,0 b=0,0,0,0\n"
-         "vertex 0 1 0 n=0,0,1 uv=0,1 b=0,0,0,0\nbatch 3 0 1 2\n"
-         "bone Root geoset=0\npivot 0 0 0\ntrack rotation linear\nkey 0 0,0,0,1\n"
-         "key " +
-         std::to_string(length / 2) + " 0.2,0,0,0.98\nkey " + std::to_string(length) + " 0,0,0,1\n";
-    if (attachments) {
-        for (uint32_t id : kLinks) {
-            d += "attachment P" + std::to_string(id) + " parent=Root id=" + std::to_string(id) + "\npivot 0 0 1\n";
-        }
+// The unit rig's attachment points, one at each link.
+std::string Attachments() {
+    std::string d;
+    for (uint32_t id : kLinks) {
+        d += "attachment P" + std::to_string(id) + " parent=Root id=" + std::to_string(id) + "\npivot 0 0 1\n";
     }
     return d;
 }
@@ -67,13 +42,7 @@ std::string Rig(const char* name, bool attachments, int32_t length, bool once) {
 // first with a colour proc), the bolt with its missile and impact, the
 // effect names.
 void LoadTables() {
-    std::vector<AnimationDataRec> anims;
-    for (int32_t id = 0; id <= 169; ++id) {
-        AnimationDataRec r{};
-        r.m_ID = id;
-        anims.push_back(r);
-    }
-    DBCReloadTable(g_animationDataDB, anims);
+    BenchSceneLoadAnimations();
     std::vector<SpellVisualKitRec> kits;
     std::vector<SpellVisualRec> visuals;
     std::vector<SpellRec> spells;
@@ -140,62 +109,21 @@ void LoadTables() {
 }
 
 bool Setup() {
-    static bool ready = [] {
-        if (BenchDevice() == nullptr) {
-            return false;
-        }
-        std::string root = ClientBenchTempFolder("heavyfight") + "/";
-        if (std::system(("mkdir -p '" + root + "Creature/Brawler' '" + root + "Spells'").c_str()) != 0) {
-            return false;
-        }
-        if (!BenchWriteModel(root + "Creature/Brawler/Brawler.mdx", Rig("Brawler", true, 1000, false)) ||
-            !BenchWriteModel(root + "Spells/Aura.mdx", Rig("Aura", false, 1200, false)) ||
-            !BenchWriteModel(root + "Spells/Spark.mdx", Rig("Spark", false, 600, true)) ||
-            !BenchWriteModel(root + "Spells/Bolt.mdx", Rig("Bolt", false, 400, false))) {
-            return false;
-        }
-        QFile::SetBasePath(root.c_str());
-        QFile::RebuildHash();
-        AnimSetClockFunction(Clock);
-        ModelSetFrameCounter(FrameCount);
-        EventSetClock(Clock);
-        ModelInitialize();
-        LoadTables();
-        return true;
-    }();
+    static bool ready =
+        BenchSceneStart("heavyfight",
+                        {{"Creature/Brawler/Brawler.mdx", BenchSceneRig("Brawler", 1000, false, Attachments())},
+                         {"Spells/Aura.mdx", BenchSceneRig("Aura", 1200, false, "")},
+                         {"Spells/Spark.mdx", BenchSceneRig("Spark", 600, true, "")},
+                         {"Spells/Bolt.mdx", BenchSceneRig("Bolt", 400, false, "")}},
+                        LoadTables);
     return ready;
-}
-
-uint64_t UnitGuid(uint32_t i) { return 0xF130000000000000ull | (i + 1); }
-C3Vector UnitPlace(uint32_t i) { return C3Vector(float(i % 8) * 4.0f, float(i / 8) * 4.0f, 0.0f); }
-
-const C3Vector kCamera(14.0f, -20.0f, 12.0f);
-const C3Vector kCameraTarget(14.0f, 8.0f, 0.0f);
-
-void AnimateUnits(const std::vector<HMODEL__*>& models) {
-    const C3Vector up(0.0f, 0.0f, 1.0f);
-    for (uint32_t i = 0; i < models.size(); ++i) {
-        ModelAdvanceTime(models[i]);
-        ModelAnimate(models[i], UnitPlace(i) - kCamera, 0.0f, up, 1.0f, kCamera, kCameraTarget - kCamera, 0xFFFFFFFFu);
-    }
-}
-
-// The frame's model scene drawn (and emptied), as the world frame does.
-void DrawScene() {
-    CStatus status;
-    ModelRenderScene(&status);
-}
-
-void Next() {
-    s_clock += kFrameMs;
-    ++s_frame;
 }
 
 // The unit and target of the n-th missile and one-shot.
 uint32_t Caster(uint32_t n) { return (n * 7) % kUnits; }
 uint32_t Victim(uint32_t n) { return (n * 7 + 13) % kUnits; }
 // 50 one-shots a second at 16 ms frames: the frames that cross a 20 ms tick.
-bool OneShotDue() { return (s_clock / 20) != ((s_clock - kFrameMs) / 20); }
+bool OneShotDue() { return (g_benchSceneClock / 20) != ((g_benchSceneClock - kFrameMs) / 20); }
 
 void FightOurs(benchmark::State& state) {
     if (!Setup()) {
@@ -205,32 +133,13 @@ void FightOurs(benchmark::State& state) {
     BenchObjectManager manager("bench_heavyfight.txt");
     UnitEffectsInitialize();
     UnitEffectSetModelLoadFlags(MODEL_LOAD_BLOCKING);
-    objwrite::UpdateWriter w;
-    for (uint32_t i = 0; i < kUnits; ++i) {
-        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", UnitGuid(i));
-        f.push_back({"OBJECT_FIELD_TYPE", 9});
-        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-        f.push_back({"UNIT_FIELD_HEALTH", 50});
-        f.push_back({"UNIT_FIELD_MAXHEALTH", 50});
-        objwrite::Movement move;
-        move.x = UnitPlace(i).x;
-        move.y = UnitPlace(i).y;
-        w.Create(3, UnitGuid(i), move, f);
-    }
-    BenchObjectManager::Apply(w.Update());
-    std::vector<CGUnit_C*> units;
     std::vector<HMODEL__*> models;
-    for (uint32_t i = 0; i < kUnits; ++i) {
-        auto* unit = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(UnitGuid(i), __FILE__, __LINE__));
-        HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
-        unit->SetObjectModel(model);
-        unit->SetAnimated(1);
+    std::vector<CGUnit_C*> units = BenchSceneSpawn(kLayout, kUnits, kRig, &models);
+    for (CGUnit_C* unit : units) {
         for (uint32_t a = 0; a < kAuras; ++a) {
             unit->m_unit[UNIT_FIELD_AURA + a] = uint32_t(kAuraSpell) + a;
             unit->AddAuraEffect(a);
         }
-        units.push_back(unit);
-        models.push_back(model);
     }
     // Every aura visual hangs on its link point, as the reference's do.
     for (HMODEL__* model : models) {
@@ -245,11 +154,11 @@ void FightOurs(benchmark::State& state) {
     const SpellVisualRec* bolt = g_spellVisualDB.GetRecord(610);
     uint32_t launched = 0, shots = 0;
     auto frame = [&] {
-        Next();
+        BenchSceneNext(kFrameMs);
         while (UnitEffectMissileCount() < kMissiles) {
             CGUnit_C* caster = units[Caster(launched)];
-            caster->StoreSpellMissileEffect(UnitGuid(Victim(launched)), C3Vector(), kMissileSpeed, 0, 0, bolt, true,
-                                            MISS_NONE, kBoltSpell);
+            caster->StoreSpellMissileEffect(BenchSceneGuid(Victim(launched)), C3Vector(), kMissileSpeed, 0, 0, bolt,
+                                            true, MISS_NONE, kBoltSpell);
             const C3Vector start = caster->GetPosition() + C3Vector(0.0f, 0.0f, 1.5f);
             caster->CheckPendingMissileRelease(&start);
             ++launched;
@@ -258,19 +167,13 @@ void FightOurs(benchmark::State& state) {
             PlayOneShotEffect(units[shots % kUnits], kSparkEffect, UNITEFFECTATTACHPPOINT(kAttach[shots % 4]), 0, true);
             ++shots;
         }
-        CWorldScene::camPos = kCamera;
-        CWorldScene::camTarg = kCameraTarget;
-        CGUnit_C::UpdateAllDisplays(s_clock);
-        AnimateUnits(models);
-        DrawScene();
+        CWorldScene::camPos = kLayout.camera;
+        CWorldScene::camTarg = kLayout.target;
+        CGUnit_C::UpdateAllDisplays(g_benchSceneClock);
+        BenchSceneAnimate(kLayout, models);
+        BenchSceneDraw();
     };
-    // The first frames draw every model for the first time.
-    for (int warm = 0; warm < 8; ++warm) {
-        frame();
-    }
-    for (auto _ : state) {
-        frame();
-    }
+    BenchSceneRun(state, frame);
     UnitEffectsShutdown();
     UnitEffectSetModelLoadFlags(0);
 }
@@ -287,23 +190,13 @@ void FightReference(benchmark::State& state) {
         state.SkipWithError("no graphics device");
         return;
     }
-    // Effect models as the unit effects create theirs.
-    static const char* const kSequences[] = {"Stand", "Hold", "Decay"};
-    static const char* const kObjects[] = {"$DTH"};
-    CModelCreate effect = {};
-    effect.loadFlags = 0x2006 | MODEL_LOAD_BLOCKING;
-    effect.sequenceNames = kSequences;
-    effect.numSequenceNames = 3;
-    effect.boneNames = kObjects;
-    effect.numBoneNames = 1;
+    BenchSceneEffects effects;
     std::vector<HMODEL__*> models;
     std::vector<HMODEL__*> linked;
     for (uint32_t i = 0; i < kUnits; ++i) {
-        HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
-        ModelSetSequence(model, 0, 0);
+        HMODEL__* model = BenchSceneUnitModel(kRig);
         for (uint32_t a = 0; a < kAuras; ++a) {
-            HMODEL__* aura = ModelCreate("Spells\\Aura.mdx", &effect, nullptr);
-            ModelSetSequence(aura, 0, 0);
+            HMODEL__* aura = effects.Make("Spells\\Aura.mdx");
             ModelAddLink(model, kLinks[a], aura, 1.0f);
             linked.push_back(aura);
         }
@@ -318,33 +211,30 @@ void FightReference(benchmark::State& state) {
     std::vector<SHOT> shots;
     std::vector<FLIGHT> flights;
     uint32_t launched = 0, fired = 0;
-    const C3Vector up(0.0f, 0.0f, 1.0f);
     auto frame = [&] {
-        Next();
+        BenchSceneNext(kFrameMs);
         while (flights.size() < kMissiles) {
             FLIGHT f;
-            f.model = ModelCreate("Spells\\Bolt.mdx", &effect, nullptr);
-            ModelSetSequence(f.model, 0, 0);
-            f.from = UnitPlace(Caster(launched)) + C3Vector(0.0f, 0.0f, 1.5f);
-            f.to = UnitPlace(Victim(launched));
-            f.launch = s_clock;
+            f.model = effects.Make("Spells\\Bolt.mdx");
+            f.from = kLayout.Place(Caster(launched)) + C3Vector(0.0f, 0.0f, 1.5f);
+            f.to = kLayout.Place(Victim(launched));
+            f.launch = g_benchSceneClock;
             f.duration = uint32_t((f.to - f.from).Mag() / kMissileSpeed * 1000.0f);
             flights.push_back(f);
             ++launched;
         }
         if (OneShotDue()) {
             SHOT s;
-            s.model = ModelCreate("Spells\\Spark.mdx", &effect, nullptr);
-            ModelSetSequence(s.model, 0, 0);
+            s.model = effects.Make("Spells\\Spark.mdx");
             s.parent = models[fired % kUnits];
             s.link = kLinks[fired % 4];
-            s.end = s_clock + 600;
+            s.end = g_benchSceneClock + 600;
             ModelAddLink(s.parent, s.link, s.model, 1.0f);
             shots.push_back(s);
             ++fired;
         }
         for (size_t i = 0; i < shots.size();) {
-            if (int32_t(s_clock - shots[i].end) >= 0) {
+            if (int32_t(g_benchSceneClock - shots[i].end) >= 0) {
                 ModelRemoveLink(shots[i].parent, shots[i].link, shots[i].model);
                 HandleClose(reinterpret_cast<HOBJECT__*>(shots[i].model));
                 shots[i] = shots.back();
@@ -355,7 +245,7 @@ void FightReference(benchmark::State& state) {
         }
         for (size_t i = 0; i < flights.size();) {
             FLIGHT& f = flights[i];
-            const uint32_t elapsed = s_clock - f.launch;
+            const uint32_t elapsed = g_benchSceneClock - f.launch;
             if (elapsed >= f.duration) {
                 HandleClose(reinterpret_cast<HOBJECT__*>(f.model));
                 f = flights.back();
@@ -365,37 +255,26 @@ void FightReference(benchmark::State& state) {
             const float t = float(elapsed) / float(f.duration);
             const C3Vector p = f.from + (f.to - f.from) * t;
             C44Matrix m;
-            m.Translate(p - kCamera);
+            m.Translate(p - kLayout.camera);
             ModelAdvanceTime(f.model);
             if (ModelTestSphere(f.model, m, 1.0f, 1)) {
-                ModelAnimate(f.model, m, 1.0f, kCamera, kCameraTarget - kCamera, 0xFFFFFFFFu);
+                ModelAnimate(f.model, m, 1.0f, kLayout.camera, kLayout.target - kLayout.camera, 0xFFFFFFFFu);
                 ModelAddToScene(f.model, 0);
             }
             ModelProcessEvents(f.model, m);
             ++i;
         }
-        AnimateUnits(models);
-        DrawScene();
+        BenchSceneAnimate(kLayout, models);
+        BenchSceneDraw();
     };
-    for (int warm = 0; warm < 8; ++warm) {
-        frame();
-    }
-    for (auto _ : state) {
-        frame();
-    }
+    BenchSceneRun(state, frame);
     for (const SHOT& s : shots) {
         HandleClose(reinterpret_cast<HOBJECT__*>(s.model));
     }
     for (const FLIGHT& f : flights) {
         HandleClose(reinterpret_cast<HOBJECT__*>(f.model));
     }
-    for (HMODEL__* model : linked) {
-        HandleClose(reinterpret_cast<HOBJECT__*>(model));
-    }
-    for (HMODEL__* model : models) {
-        ModelClearAllLinks(model);
-        HandleClose(reinterpret_cast<HOBJECT__*>(model));
-    }
+    BenchSceneClose(linked, models);
 }
 
 }  // namespace

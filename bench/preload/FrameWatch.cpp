@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "SampleScreens.h"
+#include "SdlInputEvents.h"
+
 namespace {
 
 using GLenum = unsigned;
@@ -109,11 +112,11 @@ bool TitleShown(SDL_Window* window) {
 
 // The mean brightness (red + green + blue) of a rectangle of the window
 // given in fractions of it, from the top left.
-double Brightness(SDL_Window* window, double fx0, double fy0, double fx1, double fy1) {
+double Brightness(SDL_Window* window, const samplescreens::Area& area) {
     const ReadPixelsFn readPixels = ReadPixels();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
-    const int x0 = int(w * fx0), x1 = int(w * fx1), top = int(h * fy0), bottom = int(h * fy1);
+    const int x0 = int(w * area.x0), x1 = int(w * area.x1), top = int(h * area.y0), bottom = int(h * area.y1);
     const int rw = x1 - x0, rh = bottom - top;
     if (readPixels == nullptr || rw <= 0 || rh <= 0) {
         return 0.0;
@@ -128,50 +131,15 @@ double Brightness(SDL_Window* window, double fx0, double fy0, double fx1, double
     return sum / double(size_t(rw) * size_t(rh));
 }
 
-void Push(SDL_Event& e) {
-    e.common.timestamp = SDL_GetTicks();
-    SDL_PushEvent(&e);
-}
-
-void Click(int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    Push(e);
-    for (bool down : {true, false}) {
-        std::memset(&e, 0, sizeof e);
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = x;
-        e.button.y = y;
-        Push(e);
-    }
+void Click(samplescreens::Point at) {
+    sdlinput::Move(at.x, at.y);
+    sdlinput::Button(true, SDL_BUTTON_LEFT, at.x, at.y);
+    sdlinput::Button(false, SDL_BUTTON_LEFT, at.x, at.y);
 }
 
 void Key(SDL_Scancode code) {
-    for (bool down : {true, false}) {
-        SDL_Event e;
-        std::memset(&e, 0, sizeof e);
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = code;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-        Push(e);
-    }
-}
-
-void Type(const std::string& text) {
-    for (char c : text) {
-        SDL_Event e;
-        std::memset(&e, 0, sizeof e);
-        e.type = SDL_TEXTINPUT;
-        e.text.text[0] = c;
-        Push(e);
-    }
+    sdlinput::Key(true, code);
+    sdlinput::Key(false, code);
 }
 
 void Say(const char* line) {
@@ -198,19 +166,24 @@ void Enter(SDL_Window* window, bool loginShown, long triangles) {
         const size_t space = both.find(' ');
         const std::string account = both.substr(0, space);
         const std::string password = space == std::string::npos ? std::string() : both.substr(space + 1);
-        s_inputs = {[] { Click(399, 333); },       [] { Click(399, 268); },        [account] { Type(account); },
-                    [] { Key(SDL_SCANCODE_TAB); }, [password] { Type(password); }, [] { Key(SDL_SCANCODE_RETURN); }};
+        s_inputs = {[] { Click(samplescreens::kNoticeOkay); },
+                    [] { Click(samplescreens::kAccountBox); },
+                    [account] { sdlinput::Text(account); },
+                    [] { Key(SDL_SCANCODE_TAB); },
+                    [password] { sdlinput::Text(password); },
+                    [] { Key(SDL_SCANCODE_RETURN); }};
         s_road = Road::Typing;
     } else if (s_road == Road::Typing) {
         if (!s_inputs.empty()) {
             s_inputs.front()();
             s_inputs.pop_front();
-        } else if (Brightness(window, 0.76, 0.845, 0.97, 0.865) > Brightness(window, 0.76, 0.80, 0.97, 0.82) + 30.0) {
+        } else if (Brightness(window, samplescreens::kCreateButton) >
+                   Brightness(window, samplescreens::kAboveCreateButton) + 30.0) {
             s_road = Road::CharacterScreen;
         }
     } else if (s_road == Road::CharacterScreen) {
         Say("framewatch: entering\n");
-        Click(399, 569);
+        Click(samplescreens::kEnterWorld);
         s_road = Road::InWorld;
     } else if (s_road == Road::InWorld) {
         char line[96];

@@ -30,15 +30,12 @@
 #include <thread>
 #include <vector>
 
+#include "SdlInputEvents.h"
+
 namespace {
 
 std::mutex s_lock;
 std::string s_shotPath;  // the frame asked for, taken by the next swap
-
-void Push(SDL_Event& e) {
-    e.common.timestamp = SDL_GetTicks();
-    SDL_PushEvent(&e);
-}
 
 void Key(bool down, const std::string& name) {
     SDL_Scancode code = SDL_GetScancodeFromName(name.c_str());
@@ -46,47 +43,12 @@ void Key(bool down, const std::string& name) {
         std::fprintf(stderr, "roadhands: no key %s\n", name.c_str());
         return;
     }
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    Push(e);
-}
-
-void Text(const std::string& text) {
-    // At most what one event holds, a character at a time so that no
-    // character is cut.
-    for (char c : text) {
-        SDL_Event e;
-        std::memset(&e, 0, sizeof e);
-        e.type = SDL_TEXTINPUT;
-        e.text.text[0] = c;
-        Push(e);
-    }
-}
-
-void Move(int x, int y) {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    Push(e);
+    sdlinput::Key(down, code);
 }
 
 void Button(bool down, const std::string& which, int x, int y) {
-    Move(x, y);
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = which == "right" ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    Push(e);
+    sdlinput::Move(x, y);
+    sdlinput::Button(down, which == "right" ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT, x, y);
 }
 
 void Run(const std::string& line) {
@@ -95,9 +57,9 @@ void Run(const std::string& line) {
     if (std::sscanf(line.c_str(), "key %15s %255s", word, arg) == 2) {
         Key(std::strcmp(word, "down") == 0, arg);
     } else if (line.rfind("text ", 0) == 0) {
-        Text(line.substr(5));
+        sdlinput::Text(line.substr(5));
     } else if (std::sscanf(line.c_str(), "move %d %d", &x, &y) == 2) {
-        Move(x, y);
+        sdlinput::Move(x, y);
     } else if (std::sscanf(line.c_str(), "press %15s %d %d", word, &x, &y) == 3) {
         Button(true, word, x, y);
     } else if (std::sscanf(line.c_str(), "release %15s %d %d", word, &x, &y) == 3) {

@@ -1,9 +1,11 @@
 // The road into the world over our own servers: log on, realm and
 // character list (NetFixture::EnterCharacterList), then the game started at
 // the first character's map and place, before the character's login; the
+// login until the first update has landed, and the leave at the end; the
 // object heaps made once per suite and the registry ended with each test.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -12,6 +14,17 @@
 
 #include "app/ClientGame.h"
 #include "objects/Objects.h"
+#include "tools/objwrite/ObjWriter.h"
+
+// A place for a create block's movement.
+inline objwrite::Movement RoadPlace(float x, float y, float z, float facing = 0.0f) {
+    objwrite::Movement m;
+    m.x = x;
+    m.y = y;
+    m.z = z;
+    m.facing = facing;
+    return m;
+}
 
 class WorldRoad : public NetFixture {
 protected:
@@ -38,6 +51,23 @@ protected:
         EXPECT_TRUE(started);
         return started ? character : nullptr;
     }
+    // Logs the character in and waits until the world server's first update
+    // has landed: until LANDED holds, or until OBJECTS objects are active.
+    // False when it does not.
+    static bool LogIn(uint64_t guid, const std::function<bool()>& landed) {
+        ClientServices_CharacterLogin(guid, 0, nullptr);
+        return Pump(landed);
+    }
+    static bool LogIn(uint64_t guid, uint32_t objects) {
+        return LogIn(guid, [objects] { return ClntObjMgrActiveCount() == objects; });
+    }
+    // The game entered at the first character's place and GUID logged in
+    // there, with OBJECTS objects landed; the character, or null when a step
+    // fails.
+    static const CHARACTER_INFO* Land(const nettest::RoadServers& road, uint64_t guid, uint32_t objects) {
+        const CHARACTER_INFO* character = EnterGame(road);
+        return character != nullptr && LogIn(guid, objects) ? character : nullptr;
+    }
     // Logs the character out with the game's own leave wired, and waits for
     // the game to be gone.
     static void LeaveGame() {
@@ -46,6 +76,14 @@ protected:
         NetSetImports(&imports);
         ClientServices_CharacterLogout(false);
         ASSERT_TRUE(Pump([] { return !ClientIsGameLoaded(); }));
+    }
+    // The end of a road: the game left, then the connection closed.
+    static void LeaveAndDisconnect() {
+        LeaveGame();
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+        ClientServices_Disconnect();
     }
     // The payloads the world server received with an id.
     std::vector<nettest::Bytes> Received(uint32_t id) {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "../events/EngineFixture.h"
-#include "WorldRoad.h"
+#include "FightRoad.h"
 #include "../objects/GameUIRecorder.h"
 
 #include "app/ClientGame.h"
@@ -26,16 +26,6 @@ constexpr uint64_t kBoar = 0xF130000000002C22ull;
 constexpr uint32_t kFight = 602;  // our server answers with the boar's attack and a round
 constexpr uint32_t kStop = 603;   // ... with the boar's attack stop
 
-std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t typeMask, uint32_t flags) {
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", typeMask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.push_back({"UNIT_FIELD_HEALTH", 200});
-    f.push_back({"UNIT_FIELD_MAXHEALTH", 200});
-    f.push_back({"UNIT_FIELD_FLAGS", flags});
-    return f;
-}
-
 class CombatRoad : public WorldRoad, protected FakeClockEngine {
 protected:
     void SetUp() override {
@@ -49,30 +39,9 @@ protected:
 };
 
 TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Brannoc", 9}};
-    {
-        objwrite::Movement heroAt;
-        objwrite::Movement boarAt;
-        boarAt.x = 3.0f;
-        objwrite::UpdateWriter w;
-        w.Create(4, kHero, heroAt, Unit(kHero, 25, 0x8), 1);
-        w.Create(3, kBoar, boarAt, Unit(kBoar, 9, 0));
-        wc.replies[61] = {ServerMsg(169, w.Update())};
-    }
-    objwrite::AttackRound round;
-    round.hitInfo = 0x2;
-    round.attacker = kBoar;
-    round.victim = kHero;
-    round.totalDamage = 17;
-    round.parts = {{0, 17.0f, 17, 0}};
-    round.victimState = 1;
-    objwrite::SpellDamage scorch;
-    scorch.caster = kBoar;
-    scorch.target = kHero;
-    scorch.spell = 4242;
-    scorch.damage = 9;
-    scorch.school = 2;
+    WorldServerConfig wc = FightWorld(kHero, "Brannoc", 9, kBoar);
+    const objwrite::AttackRound round = RoadRound(kBoar, kHero, 17);
+    const objwrite::SpellDamage scorch = RoadSpellDamage(kBoar, kHero, 4242, 9, 2);
     wc.replies[kFight] = {ServerMsg(321, objwrite::AttackPairBytes(kBoar, kHero)),
                           ServerMsg(328, objwrite::AttackRoundBytes(round)),
                           ServerMsg(590, objwrite::SpellDamageBytes(scorch))};
@@ -82,11 +51,8 @@ TEST_F(CombatRoad, MeleeMessagesAndSheathingAtTheWorldServer) {
 
     ASSERT_NE(EnterGame(road), nullptr);
     GameUIRecorder ui;
-    GAMEUIIMPORTS imports = GameUIImports();
-    imports.getText = [](const char* key) { return key; };  // each combat-log line shows as its key
-    GameUISetImports(&imports);
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 2; }));
+    RoadTextsAsKeys();
+    ASSERT_TRUE(LogIn(kHero, 2));
     auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
     ASSERT_NE(hero, nullptr);

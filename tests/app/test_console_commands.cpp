@@ -56,14 +56,9 @@ class ConsoleCommands : public WorldRoad {};
 TEST_F(ConsoleCommands, TheClientAndGameGroupsAnswerTheirCommands) {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 12}};
-    objwrite::Movement at;
-    at.x = 100.0f;
-    at.y = 200.0f;
-    at.z = 30.0f;
-    at.facing = 1.0f;
     objwrite::UpdateWriter w;
     w.Create(
-        4, kHero, at,
+        4, kHero, RoadPlace(100.0f, 200.0f, 30.0f, 1.0f),
         objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 50}, {"UNIT_FIELD_MAXHEALTH", 50}, {"UNIT_FIELD_LEVEL", 12}}),
         1);
     wc.replies[61] = {ServerMsg(169, w.Update())};
@@ -71,8 +66,7 @@ TEST_F(ConsoleCommands, TheClientAndGameGroupsAnswerTheirCommands) {
     m_world = &road.world;
     ClientRegisterConsoleCommands();
     ASSERT_NE(EnterGame(road), nullptr);
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([] { return ClntObjMgrGetActivePlayer() == kHero; }));
+    ASSERT_TRUE(LogIn(kHero, [] { return ClntObjMgrGetActivePlayer() == kHero; }));
 
     const float facing = 1.0f;
     const COMMANDCASE cases[] = {

@@ -43,15 +43,8 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     s_health.clear();  // a repeated run starts with no changes seen
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 12}};
-    objwrite::Movement heroAt;
-    heroAt.x = 100.0f;
-    heroAt.y = 200.0f;
-    heroAt.z = 30.0f;
-    heroAt.facing = 1.0f;
-    objwrite::Movement boarAt;
-    boarAt.x = 110.0f;
-    boarAt.y = 205.0f;
-    boarAt.z = 31.0f;
+    const objwrite::Movement heroAt = RoadPlace(100.0f, 200.0f, 30.0f, 1.0f);
+    const objwrite::Movement boarAt = RoadPlace(110.0f, 205.0f, 31.0f);
     {
         objwrite::UpdateWriter w;
         w.Create(4, kHero, heroAt,
@@ -134,8 +127,7 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     EXPECT_NE(CVar::LookupRegistered("CombatLogRangeCreature"), nullptr);
     EXPECT_EQ(ClntObjMgrGetMapID(), hero->map);
     ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, HealthHandler, nullptr, HANDLER_PRIORITY_LOW);
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 4; }));
+    ASSERT_TRUE(LogIn(kHero, 4));
 
     // The active player as sent, a creature and a game object in the tables.
     EXPECT_EQ(ClntObjMgrGetActivePlayer(), kHero);
@@ -193,10 +185,7 @@ TEST_F(GameRoad, EnterTheWorldFollowTheObjectsAndLeave) {
     EXPECT_EQ(report.find("Target:"), std::string::npos);
 
     // Value changes (compressed), movement, out of range and destroy.
-    CDataStore next;
-    next.Put(kNext);
-    next.Finalize();
-    ClientServices_Send(&next);
+    Ask(kNext);
     ASSERT_TRUE(
         Pump([] { return ClntObjMgrActiveCount() == 2 && !ClntObjMgrIsWaiting(kBuckle) && s_health.size() == 2; }));
     EXPECT_EQ(s_health[0].guid, kBoar);

@@ -217,14 +217,12 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 20}};
     objwrite::UpdateWriter w;
-    objwrite::Movement at;
-    at.x = 100.0f;
-    at.y = 200.0f;
-    w.Create(4, kHero, at, objwrite::Base(kHero, 25,
-                                          {{"UNIT_FIELD_HEALTH", 300},
-                                           {"UNIT_FIELD_MAXHEALTH", 300},
-                                           {"UNIT_FIELD_BYTES_0", 0x00010102},
-                                           {"PLAYER_BYTES_3", 1}}),
+    w.Create(4, kHero, RoadPlace(100.0f, 200.0f, 0.0f),
+             objwrite::Base(kHero, 25,
+                            {{"UNIT_FIELD_HEALTH", 300},
+                             {"UNIT_FIELD_MAXHEALTH", 300},
+                             {"UNIT_FIELD_BYTES_0", 0x00010102},
+                             {"PLAYER_BYTES_3", 1}}),
              1);
     wc.replies[61] = {ServerMsg(169, w.Update())};
     RoadServers road(wc);
@@ -254,8 +252,7 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     // The friend list answers the server's lists while the game runs.
     EXPECT_TRUE(ClientServices_GetCurrent()->HasMessageHandler(CHATMSG_FRIEND_LIST));
 
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([] { return CGGameUI::IsInWorld(); }));
+    ASSERT_TRUE(LogIn(kHero, [] { return CGGameUI::IsInWorld(); }));
     for (const char* step : {"EnterWorld:CGChat::EnterWorld", "EnterWorld:CGInputControl::Reset"}) {
         EXPECT_TRUE(Ran(step)) << step;
     }

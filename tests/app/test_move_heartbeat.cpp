@@ -61,11 +61,7 @@ protected:
 TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Orrin", 9}};
-    objwrite::Movement at;
-    at.x = 100.0f;
-    at.y = 200.0f;
-    at.z = 30.0f;
-    at.facing = 1.0f;
+    objwrite::Movement at = RoadPlace(100.0f, 200.0f, 30.0f, 1.0f);
     // No map is loaded: without collision the hero moves as plotted and does
     // not fall.
     at.flags = MOVEFLAG_NO_COLLISION;
@@ -80,9 +76,7 @@ TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
     RoadServers road(wc);
     m_world = &road.world;
 
-    ASSERT_NE(EnterGame(road), nullptr);
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 1; }));
+    ASSERT_NE(Land(road, kHero, 1), nullptr);
     auto* player = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(CGUnit_C::m_activeMover, kHero);

@@ -61,17 +61,6 @@ protected:
         MovementSetFacetQuery(nullptr);
         WorldRoad::TearDown();
     }
-    // The client's frames with an id, in order.
-    static std::vector<Bytes> Sent(WorldServer& server, uint32_t id) {
-        std::lock_guard<std::mutex> g(server.State().lock);
-        std::vector<Bytes> out;
-        for (const Bytes& p : server.State().received) {
-            if (p.size() >= 4 && GetU32(p.data()) == id) {
-                out.push_back(p);
-            }
-        }
-        return out;
-    }
 };
 
 TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
@@ -79,20 +68,9 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
     wc.characters = {{kHero, "Orrin", 20}};
     {
         objwrite::UpdateWriter w;
-        objwrite::Movement heroAt;
-        heroAt.x = 100.0f;
-        heroAt.y = 200.0f;
-        heroAt.z = 30.0f;
-        w.Create(4, kHero, heroAt, Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 300}}), 1);
-        objwrite::Movement wolfAt;
-        wolfAt.x = 110.0f;
-        wolfAt.y = 200.0f;
-        wolfAt.z = 30.0f;
-        w.Create(3, kWolf, wolfAt, Base(kWolf, 9, {{"UNIT_FIELD_HEALTH", 80}}));
-        objwrite::Movement hawkAt;
-        hawkAt.x = 120.0f;
-        hawkAt.y = 200.0f;
-        hawkAt.z = 40.0f;
+        w.Create(4, kHero, RoadPlace(100.0f, 200.0f, 30.0f), Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 300}}), 1);
+        w.Create(3, kWolf, RoadPlace(110.0f, 200.0f, 30.0f), Base(kWolf, 9, {{"UNIT_FIELD_HEALTH", 80}}));
+        objwrite::Movement hawkAt = RoadPlace(120.0f, 200.0f, 40.0f);
         hawkAt.speeds[1] = 6.0f;
         // The hawk flies: it must not settle toward the ground while it
         // waits for its path, however long the messages take.
@@ -124,24 +102,19 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
     }
     RoadServers road(wc);
 
-    const CHARACTER_INFO* hero = EnterGame(road);
-    ASSERT_NE(hero, nullptr);
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 3; }));
+    m_world = &road.world;
+    ASSERT_NE(Land(road, kHero, 3), nullptr);
     ASSERT_EQ(CGUnit_C::m_activeMover, kHero);
 
     MovementSetFacetQuery(Floor);
-    CDataStore next;
-    next.Put(kNext);
-    next.Finalize();
-    ClientServices_Send(&next);
+    Ask(kNext);
     // The wolf's events stand for times the movement pass has not reached:
     // they wait in its queue and the pass applies them.
     auto* wolf = static_cast<CGUnit_C*>(OBJECT_PTR(kWolf));
     ASSERT_NE(wolf, nullptr);
     ASSERT_TRUE(Pump([&] {
         MovementIdleMoveUnits(nullptr, nullptr);
-        return Sent(road.world, 199).size() == 1 && Sent(road.world, 227).size() == 1 &&
+        return Received(199).size() == 1 && Received(227).size() == 1 &&
                (wolf->m_move.m_moveFlags & MOVEFLAG_FORWARD) && wolf->m_move.m_runSpeed == 9.0f &&
                !(wolf->m_move.m_moveFlags & MOVEFLAG_FALLING);
     }));
@@ -188,15 +161,15 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
 
     // Root then unroot: 231 then 233, each with the hero's record at the
     // message's time; the teleport, once the pass applied it, by one bare 199.
-    std::vector<Bytes> rooted = Sent(road.world, 231);
-    std::vector<Bytes> freed = Sent(road.world, 233);
+    std::vector<Bytes> rooted = Received(231);
+    std::vector<Bytes> freed = Received(233);
     ASSERT_EQ(rooted.size(), 1u);
     ASSERT_EQ(freed.size(), 1u);
     ASSERT_GE(rooted[0].size(), 28u);
     float x;
     std::memcpy(&x, rooted[0].data() + 12, 4);
     EXPECT_FLOAT_EQ(x, 100.0f);
-    EXPECT_EQ(Sent(road.world, 199)[0].size(), 4u);
+    EXPECT_EQ(Received(199)[0].size(), 4u);
     {
         std::lock_guard<std::mutex> g(road.world.State().lock);
         auto& r = road.world.State().received;
@@ -216,14 +189,12 @@ TEST_F(MoveRoad, UnitsMoveAsTheServerSaysAndForcedChangesAreAcknowledged) {
     // and answered 227 with the hero's record.
     auto* me = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
     ASSERT_NE(me, nullptr);
-    std::vector<Bytes> speed = Sent(road.world, 227);
+    std::vector<Bytes> speed = Received(227);
     ASSERT_GE(speed[0].size(), 28u);
     EXPECT_FLOAT_EQ(me->m_move.m_runSpeed, 8.5f);
     EXPECT_NEAR(me->m_move.m_position.x, 150.0f, 1e-3f);  // the teleport, applied by the pass
 
-    LeaveGame();
-    ASSERT_FALSE(HasFatalFailure());
-    ClientServices_Disconnect();
+    LeaveAndDisconnect();
 }
 
 }  // namespace

@@ -31,9 +31,12 @@
 #include <vector>
 
 #include "AppTestUtil.h"
+#include "SampleScreens.h"
 #include "SanitizerOptions.h"
 
 namespace fs = std::filesystem;
+using samplescreens::Area;
+using samplescreens::Point;
 
 namespace {
 
@@ -126,29 +129,22 @@ pid_t Spawn(const std::vector<std::string>& words, const std::map<std::string, s
     return pid;
 }
 
-// Waits for a condition, checking every 50 ms; false after the limit. The
-// limits are generous: they only end a road that would hang.
-bool WaitFor(const std::function<bool()>& done, int seconds = 120) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return done();
-}
-
-bool WaitForMs(const std::function<bool()>& done, int milliseconds) {
+// Waits for a condition for up to MILLISECONDS, checking every STEP ms;
+// false after the limit.
+bool WaitForMs(const std::function<bool()>& done, int milliseconds, int step = 10) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end) {
         if (done()) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(step));
     }
     return done();
 }
+
+// Waits for a condition, checking every 50 ms; false after the limit. The
+// limits are generous: they only end a road that would hang.
+bool WaitFor(const std::function<bool()>& done, int seconds = 120) { return WaitForMs(done, seconds * 1000, 50); }
 
 class NewcomerRoad : public testing::Test {
 protected:
@@ -276,21 +272,14 @@ protected:
         }
         return f;
     }
-    void Click(int x, int y) {
-        Hands("press left " + std::to_string(x) + " " + std::to_string(y));
-        Hands("release left " + std::to_string(x) + " " + std::to_string(y));
+    // A click of a button ("left" or "right") at a window point.
+    void Click(int x, int y, const std::string& button = "left") {
+        const std::string at = " " + std::to_string(x) + " " + std::to_string(y);
+        Hands("press " + button + at);
+        Hands("release " + button + at);
     }
-    void RightClick(int x, int y) {
-        Hands("press right " + std::to_string(x) + " " + std::to_string(y));
-        Hands("release right " + std::to_string(x) + " " + std::to_string(y));
-    }
-    static size_t Count(const std::string& text, const std::string& line) {
-        size_t n = 0;
-        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-            ++n;
-        }
-        return n;
-    }
+    void Click(Point p) { Click(p.x, p.y); }
+    void RightClick(int x, int y) { Click(x, y, "right"); }
     // Finds a unit on the screen the way a person does, by pointing: the
     // pointer goes along rows of the world's middle band, each point held
     // for two drawn frames (the world looks under the pointer once a frame),
@@ -310,9 +299,9 @@ protected:
             if (fromSky) {
                 hold(400, 60);
             }
-            const size_t before = Count(Said(), line);
+            const size_t before = apptest::CountOf(Said(), line);
             hold(px, py);
-            return WaitForMs([&] { return Count(Said(), line) > before; }, ms);
+            return WaitForMs([&] { return apptest::CountOf(Said(), line) > before; }, ms);
         };
         for (int row : {370, 350, 390, 330, 410, 310}) {
             for (int column = 12; column < 800; column += 24) {
@@ -378,9 +367,9 @@ protected:
             }
             // A turn the realm does not hear of within a while is taken
             // as lost and turned again from where the realm last heard.
-            const size_t before = Count(Said(), "Wren turns to ");
+            const size_t before = apptest::CountOf(Said(), "Wren turns to ");
             Hold(left > 0.0f ? "A" : "D", std::max(40, int(std::fabs(left) / kTurnRate * 1000.0f)));
-            WaitFor([&] { return Count(Said(), "Wren turns to ") > before; }, 15);
+            WaitFor([&] { return apptest::CountOf(Said(), "Wren turns to ") > before; }, 15);
         }
         return std::fabs(std::remainder(facing - LastFacing(), 6.2831853f)) < 0.1f;
     }
@@ -398,9 +387,9 @@ protected:
             if (!Face(std::atan2(dy, dx))) {
                 return false;
             }
-            const size_t before = Count(Said(), "Wren stops at ");
+            const size_t before = apptest::CountOf(Said(), "Wren stops at ");
             Hold("W", int(way / kRunSpeed * 1000.0f));
-            if (!WaitFor([&] { return Count(Said(), "Wren stops at ") > before; }, 60)) {
+            if (!WaitFor([&] { return apptest::CountOf(Said(), "Wren stops at ") > before; }, 60)) {
                 return false;
             }
             *at = LastStop();
@@ -442,6 +431,8 @@ bool Yellowish(const Frame& f, double x0, double y0, double x1, double y1) {
     }
     return hits > 20;
 }
+
+bool Yellowish(const Frame& f, const Area& a) { return Yellowish(f, a.x0, a.y0, a.x1, a.y1); }
 
 bool Differs(const std::array<double, 3>& a, const std::array<double, 3>& b, double by) {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > by;
@@ -491,17 +482,20 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
     ASSERT_TRUE(ClientRunning()) << apptest::ReadText(m_root / "client-err.txt");
 
     // The login screen: its title over the account and password boxes.
-    Frame login = ShotWhen([](const Frame& f) { return Yellowish(f, 0.38, 0.09, 0.62, 0.16); });
+    Frame login = ShotWhen([](const Frame& f) { return Yellowish(f, samplescreens::kLoginTitle); });
     ASSERT_FALSE(login.Empty()) << "the login screen";
-    Click(399, 333);  // the first run's notice
-    Click(399, 268);
+    Click(samplescreens::kNoticeOkay);
+    Click(samplescreens::kAccountBox);
     Hands("text newcomer");
     Tap("Tab");
     Hands("text welcome");
     Tap("Return");
 
     // The character screen of the sample realm, with its create button.
-    auto characterScreen = [](const Frame& f) { return Brighter(f, 0.76, 0.845, 0.97, 0.865, 0.76, 0.80, 0.97, 0.82); };
+    auto characterScreen = [](const Frame& f) {
+        const Area &button = samplescreens::kCreateButton, &above = samplescreens::kAboveCreateButton;
+        return Brighter(f, button.x0, button.y0, button.x1, button.y1, above.x0, above.y0, above.x1, above.y1);
+    };
     ASSERT_FALSE(ShotWhen(characterScreen).Empty()) << "the character screen";
     Click(693, 513);
     // The creation screen: its title over the scene, drawn through the
@@ -520,7 +514,7 @@ TEST_F(NewcomerRoad, LogsInCreatesEntersTheWorldAndLogsOut) {
 
     // Into the world: the watcher hears it, the player's model stands in
     // the lower middle, unlike the ground beside it.
-    Click(399, 569);
+    Click(samplescreens::kEnterWorld);
     const bool entered = WaitFor([&] { return Said().find("watch world 100/100") != std::string::npos || !ClientRunning(); });
     if (!ClientRunning() &&
         apptest::ReadText(m_root / "client-err.txt").find("m_gameTooltip") != std::string::npos) {

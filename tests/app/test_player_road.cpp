@@ -22,13 +22,9 @@ TEST_F(PlayerRoad, GameStartRegistersThePlayersMessages) {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 12}};
     {
-        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kHero);
-        f.push_back({"OBJECT_FIELD_TYPE", 25});
-        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-        f.push_back({"UNIT_FIELD_HEALTH", 100});
-        f.push_back({"UNIT_FIELD_MAXHEALTH", 100});
         objwrite::UpdateWriter w;
-        w.Create(4, kHero, objwrite::Movement{}, f, 1);
+        w.Create(4, kHero, objwrite::Movement{},
+                 objwrite::Base(kHero, 25, {{"UNIT_FIELD_HEALTH", 100}, {"UNIT_FIELD_MAXHEALTH", 100}}), 1);
         Bytes emptyList;
         PutU32(emptyList, uint32_t(kVendor));
         PutU32(emptyList, uint32_t(kVendor >> 32));
@@ -40,8 +36,7 @@ TEST_F(PlayerRoad, GameStartRegistersThePlayersMessages) {
     GameUIRecorder ui;
     ASSERT_NE(EnterGame(road), nullptr);
     EXPECT_NE(CVar::Lookup("guildMemberNotify"), nullptr);
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([&] { return !ui.Matching("merchant").empty(); }));
+    ASSERT_TRUE(LogIn(kHero, [&] { return !ui.Matching("merchant").empty(); }));
     EXPECT_EQ(ui.Matching("error 300"), std::vector<std::string>{"error 300"});
     EXPECT_EQ(ui.Matching("merchant"), std::vector<std::string>{"merchant f130000000002c22 0"});
     EXPECT_TRUE(ConsoleSaid("Vendor has no inventory"));

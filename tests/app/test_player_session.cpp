@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "../net/NetFixture.h"
+#include "WorldRoad.h"
 #include "../net/WorldRoad.h"
 #include "../objects/GameUIRecorder.h"
 
@@ -143,21 +143,13 @@ void Answers(WorldServerConfig& wc) {
     wc.replies[533] = {ServerMsg(345, Le({{kAlly, 8}, {1, 1}}))};
 }
 
-class PlayerSession : public NetFixture {
-protected:
-    static void SetUpTestSuite() { ObjectAllocInitialize(); }
-    void TearDown() override {
-        NetFixture::TearDown();
-        QRegDestroy();
-    }
-};
+class PlayerSession : public ::WorldRoad {};
 
 TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 12}};
     Answers(wc);
-    WorldRoad road(wc);
-    EnterCharacterList(road.LoginPort());
+    nettest::WorldRoad road(wc);
 
     // The spells the server teaches.
     {
@@ -171,11 +163,8 @@ TEST_F(PlayerSession, TheWorldServerPlaysAShortSession) {
     }
     GameUIRecorder ui;
     ui.texts = {{"GOLD", "Gold"}, {"SILVER", "Silver"}, {"COPPER", "Copper"}};
-    const CHARACTER_INFO* info = ClientServices_GetCurrent()->Character(0);
-    ASSERT_TRUE(
-        ClientInitializeGame(info->map, NVeltrax::C3Vector(info->position[0], info->position[1], info->position[2])));
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([&] { return ui.Matching("book add").size() >= 2; }));
+    ASSERT_NE(EnterGame(road), nullptr);
+    ASSERT_TRUE(LogIn(kHero, [&] { return ui.Matching("book add").size() >= 2; }));
     CGPlayer_C* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     ASSERT_NE(hero, nullptr);
     ASSERT_TRUE(hero->IsActivePlayer());

@@ -6,7 +6,7 @@
 // texts over the boar and the combat log's lines are checked as they come.
 
 #include "../events/EngineFixture.h"
-#include "WorldRoad.h"
+#include "FightRoad.h"
 #include "../objects/GameUIRecorder.h"
 #include "../objects/SpellEffectsFixture.h"
 
@@ -26,16 +26,6 @@ constexpr uint64_t kBoar = 0xF130000000002D22ull;
 constexpr uint32_t kSwing = 602, kBoltLands = 603, kCurse = 604, kCurseEnds = 605, kKill = 609;
 constexpr int32_t kCurseSpell = kBlessing;  // an aura in slot 33 (a harmful slot)
 constexpr uint32_t kCurseSlot = 33;
-
-std::vector<objwrite::Field> Unit(uint64_t guid, uint32_t typeMask, uint32_t flags) {
-    std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
-    f.push_back({"OBJECT_FIELD_TYPE", typeMask});
-    f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-    f.push_back({"UNIT_FIELD_HEALTH", 200});
-    f.push_back({"UNIT_FIELD_MAXHEALTH", 200});
-    f.push_back({"UNIT_FIELD_FLAGS", flags});
-    return f;
-}
 
 Bytes Values(uint64_t guid, std::vector<objwrite::Field> fields) {
     objwrite::UpdateWriter w;
@@ -116,30 +106,9 @@ protected:
 };
 
 TEST_F(StagedFight, SwingBoltCurseAndKill) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Brannoc", 9}};
-    {
-        objwrite::Movement heroAt;
-        objwrite::Movement boarAt;
-        boarAt.x = 3.0f;
-        objwrite::UpdateWriter w;
-        w.Create(4, kHero, heroAt, Unit(kHero, 25, 0x8), 1);
-        w.Create(3, kBoar, boarAt, Unit(kBoar, 9, 0));
-        wc.replies[61] = {ServerMsg(169, w.Update())};
-    }
-    objwrite::AttackRound round;
-    round.hitInfo = 0x2;
-    round.attacker = kHero;
-    round.victim = kBoar;
-    round.totalDamage = 31;
-    round.parts = {{0, 31.0f, 31, 0}};
-    round.victimState = 1;
-    objwrite::SpellDamage bolt;
-    bolt.caster = kHero;
-    bolt.target = kBoar;
-    bolt.spell = kFrostBolt;
-    bolt.damage = 44;
-    bolt.school = 4;
+    WorldServerConfig wc = FightWorld(kHero, "Brannoc", 9, kBoar);
+    const objwrite::AttackRound round = RoadRound(kHero, kBoar, 31);
+    const objwrite::SpellDamage bolt = RoadSpellDamage(kHero, kBoar, kFrostBolt, 44, 4);
     wc.replies[kSwing] = {ServerMsg(321, objwrite::AttackPairBytes(kHero, kBoar)),
                           ServerMsg(328, objwrite::AttackRoundBytes(round))};
     wc.replies[kBoltLands] = {ServerMsg(590, objwrite::SpellDamageBytes(bolt))};
@@ -160,11 +129,8 @@ TEST_F(StagedFight, SwingBoltCurseAndKill) {
     UnitEffectSetCalls(&calls);
     s_effects.clear();
     GameUIRecorder ui;
-    GAMEUIIMPORTS imports = GameUIImports();
-    imports.getText = [](const char* key) { return key; };  // each line shows as its key
-    GameUISetImports(&imports);
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
-    ASSERT_TRUE(Pump([] { return ClntObjMgrActiveCount() == 2; }));
+    RoadTextsAsKeys();
+    ASSERT_TRUE(LogIn(kHero, 2));
     auto* hero = static_cast<CGPlayer_C*>(OBJECT_PTR(kHero));
     auto* boar = static_cast<CGUnit_C*>(OBJECT_PTR(kBoar));
     ASSERT_NE(hero, nullptr);

@@ -99,10 +99,9 @@ TEST_F(UnitRoad, TheWorldServersDressedPlayerAndTheChestSwap) {
     RoadServers road(wc);
 
     ASSERT_NE(EnterGame(road), nullptr);
-    ClientServices_CharacterLogin(kHero, 0, nullptr);
 
     // Dressed once the item records have come back from the server.
-    ASSERT_TRUE(Pump([] { return Dressed(kHero, chartest::kRobe); }))
+    ASSERT_TRUE(LogIn(kHero, [] { return Dressed(kHero, chartest::kRobe); }))
         << "player " << (ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__) != nullptr) << " records "
         << g_itemDBCache.Count();
     auto* player = static_cast<CGUnit_C*>(ClntObjMgrObjectPtr(kHero, __FILE__, __LINE__));
@@ -111,18 +110,13 @@ TEST_F(UnitRoad, TheWorldServersDressedPlayerAndTheChestSwap) {
     const unitframe::Frame dressed = DrawUnit(player);
     CheckReference(dressed);
 
-    CDataStore ask;
-    ask.Put(kSwap);
-    ask.Finalize();
-    ClientServices_Send(&ask);
+    Ask(kSwap);
     ASSERT_TRUE(Pump([] { return Dressed(kHero, chartest::kTunic); }));
     const unitframe::Frame swapped = DrawUnit(player);
     EXPECT_GE(Differing(swapped, dressed, kTorso), uint32_t(kTorsoShare * kTorsoPixels));
     EXPECT_EQ(Differing(swapped, dressed, kHead), 0u);
 
-    LeaveGame();
-    ASSERT_FALSE(HasFatalFailure());
-    ClientServices_Disconnect();
+    LeaveAndDisconnect();
 }
 
 }  // namespace

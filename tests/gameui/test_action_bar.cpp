@@ -5,7 +5,7 @@
 // functions from its frames' handlers, and the world server receives the
 // casts, the slot changes, the book positions and the cancelled auras.
 
-#include "../app/WorldRoad.h"
+#include "InstallRoad.h"
 
 #include <cstring>
 #include <filesystem>
@@ -431,20 +431,10 @@ std::string s_macroName;
 bool s_macroRunning = false;
 std::vector<int32_t> s_macrosRun;
 
-class ActionRoad : public WorldRoad {
+class ActionRoad : public InstallRoad {
 protected:
     void SetUp() override {
-        WorldRoad::SetUp();
-        namespace fs = std::filesystem;
-        fs::copy(GAMEUI_TEST_INSTALL, m_root.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
-        QFile::SetBasePath(m_root.Path().c_str());
-        QFile::RebuildHash();
-        OpenArchives();
-        FrameScript_Initialize();
-        FrameXML_RegisterDefault();
-        SimpleRegionsInitialize();
-        ScriptEventsInitialize();
-        CGGameUI::RegisterFrameFactories();
+        InstallRoad::SetUp();
         LoadTables();
         s_now = 0xFFFFF000u;  // just below the wrap
         CGGameUI::SetClock([] { return s_now; });
@@ -482,12 +472,7 @@ protected:
         CGGameUI::SetClock(nullptr);
         g_itemDBCache.Clear();
         ClearTables();
-        SimpleRegionsShutdown();
-        FrameXML_ClearFactories();
-        FrameScript_Destroy();
-        CloseArchives();
-        QFile::Destroy();
-        WorldRoad::TearDown();
+        InstallRoad::TearDown();
     }
 
     // The results of a script call joined by commas ("nil" for nil), or
@@ -983,75 +968,52 @@ TEST_F(ActionRoad, TheBuffBarListsAurasWithTimeLeftAndCancels) {
 
 // ---- the whole interface ----------------------------------------------------
 
-// A unit frame for the player and one for the target (a round portrait,
-// health and mana bars), two action buttons whose icons grey out when the
-// slot cannot be used now, all drawn from the game's own script functions.
-const char kShowcase[] = R"(<Ui>
-  <Frame name="HeroFrame" parent="UIParent">
-    <Size><AbsDimension x="200" y="64"/></Size>
-    <Anchors><Anchor point="TOPLEFT"/></Anchors>
-    <Layers>
-      <Layer level="ARTWORK">
-        <Texture name="HeroPortrait">
-          <Size><AbsDimension x="64" y="64"/></Size>
-          <Anchors><Anchor point="LEFT"/></Anchors>
-        </Texture>
-      </Layer>
-    </Layers>
-    <Frames>
-      <StatusBar name="HeroHealth">
-        <Size><AbsDimension x="120" y="12"/></Size>
-        <Anchors><Anchor point="TOPRIGHT"/></Anchors>
-      </StatusBar>
-      <StatusBar name="HeroMana">
-        <Size><AbsDimension x="120" y="12"/></Size>
-        <Anchors><Anchor point="BOTTOMRIGHT"/></Anchors>
-      </StatusBar>
-    </Frames>
-  </Frame>
-  <Frame name="FoeFrame" parent="UIParent">
-    <Size><AbsDimension x="200" y="64"/></Size>
-    <Anchors><Anchor point="TOP"/></Anchors>
-    <Layers>
-      <Layer level="ARTWORK">
-        <Texture name="FoePortrait">
-          <Size><AbsDimension x="64" y="64"/></Size>
-          <Anchors><Anchor point="LEFT"/></Anchors>
-        </Texture>
-      </Layer>
-    </Layers>
-    <Frames>
-      <StatusBar name="FoeHealth">
-        <Size><AbsDimension x="120" y="12"/></Size>
-        <Anchors><Anchor point="TOPRIGHT"/></Anchors>
-      </StatusBar>
-      <StatusBar name="FoeMana">
-        <Size><AbsDimension x="120" y="12"/></Size>
-        <Anchors><Anchor point="BOTTOMRIGHT"/></Anchors>
-      </StatusBar>
-    </Frames>
-  </Frame>
-  <Button name="ShowcaseSlot1" parent="UIParent" id="1">
-    <Size><AbsDimension x="36" y="36"/></Size>
-    <Anchors><Anchor point="BOTTOM"/></Anchors>
-    <Layers>
-      <Layer level="ARTWORK"><Texture name="ShowcaseSlot1Icon" setAllPoints="true"/></Layer>
-    </Layers>
-  </Button>
-  <Button name="ShowcaseSlot2" parent="UIParent" id="2">
-    <Size><AbsDimension x="36" y="36"/></Size>
-    <Anchors><Anchor point="BOTTOM"><Offset><AbsDimension x="40" y="0"/></Offset></Anchor></Anchors>
-    <Layers>
-      <Layer level="ARTWORK"><Texture name="ShowcaseSlot2Icon" setAllPoints="true"/></Layer>
-    </Layers>
-  </Button>
-  <Button name="ShowcaseSlot9" parent="UIParent" id="9">
-    <Size><AbsDimension x="36" y="36"/></Size>
-    <Anchors><Anchor point="BOTTOM"><Offset><AbsDimension x="80" y="0"/></Offset></Anchor></Anchors>
-    <Layers>
-      <Layer level="ARTWORK"><Texture name="ShowcaseSlot9Icon" setAllPoints="true"/></Layer>
-    </Layers>
-  </Button>
+// A unit frame of the showcase: NAME's portrait, health and mana bars, the
+// frame anchored at POINT.
+std::string ShowcaseUnitFrame(const std::string& name, const char* point) {
+    return "  <Frame name=\"" + name + "Frame\" parent=\"UIParent\">\n"
+           "    <Size><AbsDimension x=\"200\" y=\"64\"/></Size>\n"
+           "    <Anchors><Anchor point=\"" + point + "\"/></Anchors>\n"
+           "    <Layers>\n"
+           "      <Layer level=\"ARTWORK\">\n"
+           "        <Texture name=\"" + name + "Portrait\">\n"
+           "          <Size><AbsDimension x=\"64\" y=\"64\"/></Size>\n"
+           "          <Anchors><Anchor point=\"LEFT\"/></Anchors>\n"
+           "        </Texture>\n"
+           "      </Layer>\n"
+           "    </Layers>\n"
+           "    <Frames>\n"
+           "      <StatusBar name=\"" + name + "Health\">\n"
+           "        <Size><AbsDimension x=\"120\" y=\"12\"/></Size>\n"
+           "        <Anchors><Anchor point=\"TOPRIGHT\"/></Anchors>\n"
+           "      </StatusBar>\n"
+           "      <StatusBar name=\"" + name + "Mana\">\n"
+           "        <Size><AbsDimension x=\"120\" y=\"12\"/></Size>\n"
+           "        <Anchors><Anchor point=\"BOTTOMRIGHT\"/></Anchors>\n"
+           "      </StatusBar>\n"
+           "    </Frames>\n"
+           "  </Frame>\n";
+}
+
+// An action button of the showcase for slot ID with its icon, X to the right
+// of the bottom middle.
+std::string ShowcaseSlot(int id, int x) {
+    const std::string name = "ShowcaseSlot" + std::to_string(id);
+    const std::string anchor =
+        x == 0 ? "<Anchor point=\"BOTTOM\"/>"
+               : "<Anchor point=\"BOTTOM\"><Offset><AbsDimension x=\"" + std::to_string(x) +
+                     "\" y=\"0\"/></Offset></Anchor>";
+    return "  <Button name=\"" + name + "\" parent=\"UIParent\" id=\"" + std::to_string(id) + "\">\n"
+           "    <Size><AbsDimension x=\"36\" y=\"36\"/></Size>\n"
+           "    <Anchors>" + anchor + "</Anchors>\n"
+           "    <Layers>\n"
+           "      <Layer level=\"ARTWORK\"><Texture name=\"" + name + "Icon\" setAllPoints=\"true\"/></Layer>\n"
+           "    </Layers>\n"
+           "  </Button>\n";
+}
+
+// The showcase's frame that follows the units and the bar.
+const char kShowcaseWatcher[] = R"(
   <Frame name="Showcase" parent="UIParent">
     <Scripts>
       <OnLoad>
@@ -1183,7 +1145,13 @@ protected:
 TEST_F(InterfaceRoad, ShowsBothUnitsAndCastsFromItsBarAndItsKeys) {
     FrameScript_Execute(kShowcaseScript, "showcase");
     CStatus status;
-    FrameXML_ProcessBuffer("Interface\\FrameXML\\Showcase.xml", kShowcase, uint32_t(sizeof kShowcase - 1), &status);
+    // A unit frame for the player and one for the target (a round portrait,
+    // health and mana bars), action buttons whose icons grey out when the
+    // slot cannot be used now, all drawn from the game's own script functions.
+    const std::string showcase = "<Ui>\n" + ShowcaseUnitFrame("Hero", "TOPLEFT") + ShowcaseUnitFrame("Foe", "TOP") +
+                                 ShowcaseSlot(1, 0) + ShowcaseSlot(2, 40) + ShowcaseSlot(9, 80) + kShowcaseWatcher;
+    FrameXML_ProcessBuffer("Interface\\FrameXML\\Showcase.xml", showcase.c_str(), uint32_t(showcase.size()),
+                           &status);
     FrameXML_FreeHashNodes();
     ASSERT_NE(Texture("HeroPortrait"), nullptr);
     ASSERT_NE(Texture("ShowcaseSlot2Icon"), nullptr);

@@ -5,7 +5,7 @@
 // group answers, and the interface's scripts see the events, the answers
 // and the requests they send.
 
-#include "../app/WorldRoad.h"
+#include "InstallRoad.h"
 
 #include <lua.hpp>
 
@@ -86,11 +86,8 @@ WorldServerConfig World() {
     wc.characters = {{kHero, "Tamsin", 12}};
     // The server holds no account data: the client's files stand.
     wc.accountDigests = Bytes(80, 0);
-    objwrite::Movement heroAt;
-    heroAt.x = 100.0f;
-    heroAt.y = 200.0f;
-    objwrite::Movement gullAt = heroAt;
-    gullAt.x = 104.0f;
+    const objwrite::Movement heroAt = RoadPlace(100.0f, 200.0f, 0.0f);
+    const objwrite::Movement gullAt = RoadPlace(104.0f, 200.0f, 0.0f);
     objwrite::UpdateWriter w;
     w.Create(4, kHero, heroAt,
              objwrite::Base(kHero, 25,
@@ -138,28 +135,13 @@ int Script_RunMacro(lua_State* L) {
     return 0;
 }
 
-class GroupRoad : public WorldRoad {
+class GroupRoad : public InstallRoad {
 protected:
     void SetUp() override {
-        WorldRoad::SetUp();
-        namespace fs = std::filesystem;
-        fs::copy(GAMEUI_TEST_INSTALL, m_root.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
-        QFile::SetBasePath(m_root.Path().c_str());
-        QFile::RebuildHash();
-        OpenArchives();
-        FrameScript_Initialize();
-        FrameXML_RegisterDefault();
-        SimpleRegionsInitialize();
-        ScriptEventsInitialize();
-        CGGameUI::RegisterFrameFactories();
+        InstallRoad::SetUp();
     }
     void TearDown() override {
-        SimpleRegionsShutdown();
-        FrameXML_ClearFactories();
-        FrameScript_Destroy();
-        CloseArchives();
-        QFile::Destroy();
-        WorldRoad::TearDown();
+        InstallRoad::TearDown();
     }
     // The character list, the account's macro files, then the game start.
     bool Enter(const RoadServers& road) {

@@ -29,6 +29,8 @@
 #include "tools/objwrite/ObjWriter.h"
 #include "ui/FrameScript.h"
 
+#include "TooltipRoad.h"
+
 using namespace nettest;
 using NVeltrax::CImVector;
 
@@ -257,46 +259,8 @@ WorldServerConfig World() {
     return wc;
 }
 
-struct Line {
-    Line(std::string l = "", uint32_t lc = 0, std::string r = "", uint32_t rc = 0)
-        : left(std::move(l)), leftColor(lc), right(std::move(r)), rightColor(rc) {}
-    std::string left;
-    uint32_t leftColor;
-    std::string right;
-    uint32_t rightColor;
-    bool operator==(const Line& o) const {
-        return left == o.left && leftColor == o.leftColor && right == o.right && rightColor == o.rightColor;
-    }
-};
-std::ostream& operator<<(std::ostream& out, const Line& l) {
-    out << "{\"" << l.left << "\" " << std::hex << l.leftColor;
-    if (!l.right.empty()) {
-        out << " | \"" << l.right << "\" " << l.rightColor;
-    }
-    return out << std::dec << "}";
-}
-
-std::vector<Line> Lines(const CGTooltip* tooltip) {
-    std::vector<Line> out;
-    for (uint32_t i = 0; i < tooltip->NumLines(); ++i) {
-        Line l;
-        CSimpleFontString* left = tooltip->LeftString(i);
-        CSimpleFontString* right = tooltip->RightString(i);
-        CImVector c;
-        if (left != nullptr && left->IsShown()) {
-            l.left = left->GetText();
-            left->GetVertexColor(c);
-            l.leftColor = c.value;
-        }
-        if (right != nullptr && right->IsShown()) {
-            l.right = right->GetText();
-            right->GetVertexColor(c);
-            l.rightColor = c.value;
-        }
-        out.push_back(l);
-    }
-    return out;
-}
+using tooltiptest::Line;
+using tooltiptest::Lines;
 
 void CacheItem(int32_t id, const char* name) {
     ItemStats_C rec{};
@@ -313,41 +277,22 @@ void CacheCreature(int32_t id, const char* name) {
 
 }  // namespace
 
-class SpellTooltipRoad : public WorldRoad {
+class SpellTooltipRoad : public tooltiptest::SmallInterfaceRoad {
 protected:
     void SetUp() override {
         WorldRoad::SetUp();
-        namespace fs = std::filesystem;
-        const std::string frameXml = m_root.Path() + "/Data/Interface/FrameXML";
-        fs::create_directories(frameXml);
-        std::ofstream(frameXml + "/FrameXML.toc") << "## Interface: 26\nSpellTooltip.xml\n";
-        std::ofstream(frameXml + "/SpellTooltip.xml") << InterfaceXml();
-        std::ofstream(frameXml + "/GlobalStrings.lua") << kGlobalStrings;
-        for (const char* dir : {"/Fonts", "/Data/Fonts"}) {
-            fs::create_directories(m_root.Path() + dir);
-            fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", m_root.Path() + dir + "/DejaVuSans.ttf",
-                          fs::copy_options::overwrite_existing);
+        StartInterface("SpellTooltip.xml",
+                       {{"SpellTooltip.xml", InterfaceXml()}, {"GlobalStrings.lua", kGlobalStrings}});
+        if (HasFatalFailure()) {
+            return;
         }
-        QFile::SetBasePath(m_root.Path().c_str());
-        QFile::SetDataPath("Data\\");
-        QFile::RebuildHash();
-        ASSERT_NE(GxuFontInitialize(), 0);
-        FrameScript_Initialize();
-        FrameXML_RegisterDefault();
-        SimpleRegionsInitialize();
-        ScriptEventsInitialize();
-        CGGameUI::RegisterFrameFactories();
         StageTables();
     }
     void TearDown() override {
         if (ClientIsGameLoaded()) {
             ClientDestroyGame(0, 0, 0);
         }
-        SimpleRegionsShutdown();
-        FrameXML_ClearFactories();
-        FrameScript_Destroy();
-        GxuFontShutdown();
-        QFile::Destroy();
+        StopInterface();
         g_itemDBCache.Clear();
         g_creatureDBCache.Clear();
         Reload(g_spellDB, {});

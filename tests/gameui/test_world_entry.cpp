@@ -5,7 +5,7 @@
 // speech, the target changing on a button click, and their saved variables
 // written when the game ends and read back at the next entry.
 
-#include "../app/WorldRoad.h"
+#include "InstallRoad.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -43,20 +43,10 @@ constexpr uint32_t CMSG_SET_SELECTION = 0x13B;
 std::vector<std::string> s_sounds;
 std::vector<std::string> s_steps;
 
-class WorldEntry : public WorldRoad {
+class WorldEntry : public InstallRoad {
 protected:
     void SetUp() override {
-        WorldRoad::SetUp();
-        namespace fs = std::filesystem;
-        fs::copy(GAMEUI_TEST_INSTALL, m_root.Path(), fs::copy_options::recursive | fs::copy_options::skip_existing);
-        QFile::SetBasePath(m_root.Path().c_str());
-        QFile::RebuildHash();
-        OpenArchives();
-        FrameScript_Initialize();
-        FrameXML_RegisterDefault();
-        SimpleRegionsInitialize();
-        ScriptEventsInitialize();
-        CGGameUI::RegisterFrameFactories();
+        InstallRoad::SetUp();
         s_sounds.clear();
         s_steps.clear();
         static const GAMEUISOUNDS sounds = {
@@ -75,12 +65,7 @@ protected:
     void TearDown() override {
         CGGameUI::SetStepTrace(nullptr);
         CGGameUI::SetSounds(nullptr);
-        SimpleRegionsShutdown();
-        FrameXML_ClearFactories();
-        FrameScript_Destroy();
-        CloseArchives();
-        QFile::Destroy();
-        WorldRoad::TearDown();
+        InstallRoad::TearDown();
     }
 
     // What the test interface saw, joined by "|".
@@ -123,11 +108,8 @@ protected:
 WorldServerConfig World() {
     WorldServerConfig wc;
     wc.characters = {{kHero, "Tamsin", 12}};
-    objwrite::Movement heroAt;
-    heroAt.x = 100.0f;
-    heroAt.y = 200.0f;
-    objwrite::Movement gullAt = heroAt;
-    gullAt.x = 104.0f;
+    const objwrite::Movement heroAt = RoadPlace(100.0f, 200.0f, 0.0f);
+    const objwrite::Movement gullAt = RoadPlace(104.0f, 200.0f, 0.0f);
     objwrite::UpdateWriter w;
     w.Create(4, kHero, heroAt,
              objwrite::Base(kHero, 25,

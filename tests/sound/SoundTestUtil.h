@@ -74,6 +74,12 @@ protected:
         g_now += ms;
         Sound::Heartbeat(nullptr, nullptr);
     }
+    // One idle pass of the world's sounds 100 ms on, with the mixer running.
+    void Pass() {
+        Advance(100);
+        SndInterfaceWorldIdlePass(0.1f);
+        Render(4410);
+    }
     // One loader pass, then `frames` frames of the mixer.
     std::vector<float> Render(uint32_t frames) {
         SoundRunLoaderPass();

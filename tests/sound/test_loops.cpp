@@ -94,12 +94,6 @@ protected:
         g_soundWaterTypeDB.Free();
         SoundTest::TearDown();
     }
-    void Pass() {
-        soundtest::g_now += 100;
-        Sound::Heartbeat(nullptr, nullptr);
-        SndInterfaceWorldIdlePass(0.1f);
-        Render(4410);
-    }
 };
 
 TEST_F(LoopsTest, OneSoundPerIdSitsAtTheNearestEmitter) {

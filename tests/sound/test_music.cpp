@@ -103,13 +103,6 @@ protected:
         g_soundAmbienceDB.Free();
         SoundTest::TearDown();
     }
-    // One idle pass of 100 ms with the mixer running.
-    void Pass() {
-        soundtest::g_now += 100;
-        Sound::Heartbeat(nullptr, nullptr);
-        SndInterfaceWorldIdlePass(0.1f);
-        Render(4410);
-    }
     void Second() {
         for (int i = 0; i < 10; ++i) {
             Pass();

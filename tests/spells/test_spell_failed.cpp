@@ -16,6 +16,9 @@
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 
+#include "SpellReports.h"
+#include "SpellRows.h"
+
 namespace {
 
 enum : int32_t { kPlain = 1, kFood = 2, kPotion = 3, kAbility = 4, kPet = 5, kItemTarget = 6, kFar = 7 };
@@ -23,28 +26,11 @@ enum : int32_t { kPlain = 1, kFood = 2, kPotion = 3, kAbility = 4, kPet = 5, kIt
 std::vector<std::string> s_lines;
 std::map<std::string, std::string> s_texts;
 
-std::string Args(const char* format, va_list* args) {
-    std::string out;
-    for (const char* p = format != nullptr ? format : ""; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            out += " ";
-            out += va_arg(*args, const char*);
-            ++p;
-        }
-    }
-    return out;
-}
-
 class SpellFailures : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ObjectAllocInitialize();
-        std::vector<SpellRec> spells;
-        for (int32_t id = 1; id <= 7; ++id) {
-            SpellRec s{};
-            s.m_ID = id;
-            spells.push_back(s);
-        }
+        std::vector<SpellRec> spells = SpellRows(7);
         spells[1].m_Category = 11;
         spells[2].m_Category = 4;
         spells[3].m_Attributes = 0x10;
@@ -64,18 +50,7 @@ protected:
     void SetUp() override {
         s_lines.clear();
         s_texts.clear();
-        GAMEUIIMPORTS ui;
-        ui.signalEvent = [](uint32_t slot, const char*, va_list*) {
-            s_lines.push_back("event " + std::to_string(slot));
-        };
-        ui.displayError = [](uint32_t error, const char* format, va_list* args) {
-            s_lines.push_back("error " + std::to_string(error) + Args(format, args));
-        };
-        ui.getText = [](const char* key) -> const char* {
-            auto it = s_texts.find(key);
-            return it != s_texts.end() ? it->second.c_str() : key;
-        };
-        GameUISetImports(&ui);
+        spellreports::Record(&s_lines, &s_texts);
     }
     void TearDown() override {
         GameUISetImports(nullptr);

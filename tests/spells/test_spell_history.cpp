@@ -12,6 +12,8 @@
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 
+#include "SpellRows.h"
+
 namespace {
 
 enum : int32_t { kHeld = 1, kGrouped = 2, kSameGroup = 3, kCategory = 4, kOther = 5 };
@@ -26,12 +28,7 @@ class SpellHistoryTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ObjectAllocInitialize();
-        std::vector<SpellRec> spells;
-        for (int32_t id = 1; id <= 5; ++id) {
-            SpellRec s{};
-            s.m_ID = id;
-            spells.push_back(s);
-        }
+        std::vector<SpellRec> spells = SpellRows(5);
         spells[1].m_StartRecoveryCategory = kGroup;
         spells[2].m_StartRecoveryCategory = kGroup;
         spells[3].m_Category = kSharedCategory;

@@ -15,6 +15,8 @@
 #include "net/CDataStore.h"
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
+
+#include "SpellReports.h"
 #include "tools/objwrite/ObjWriter.h"
 
 namespace {
@@ -27,17 +29,6 @@ constexpr int32_t kDust = 501, kTinderBox = 601, kSaltFlask = 602, kSwordEntry =
 std::vector<std::string> s_lines;
 std::map<std::string, std::string> s_texts = {{"SPELL_FAILED_REAGENTS", "Needs %s"},
                                               {"SPELL_FAILED_TOTEMS", "Needs the tool %s"}};
-
-std::string Args(const char* format, va_list* args) {
-    std::string out;
-    for (const char* p = format != nullptr ? format : ""; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            out += std::string(" ") + va_arg(*args, const char*);
-            ++p;
-        }
-    }
-    return out;
-}
 
 void AddStats(int32_t entry, const char* name, int32_t itemClass, int32_t subclass, int32_t ammoType = 0) {
     ItemStats_C s{};
@@ -96,18 +87,7 @@ protected:
         objwrite::Bytes body = w.Update();
         CDataStore store(body.data(), uint32_t(body.size()));
         ObjectUpdateHandler(nullptr, 169, 1000, &store);
-        GAMEUIIMPORTS ui;
-        ui.signalEvent = [](uint32_t slot, const char*, va_list*) {
-            s_lines.push_back("event " + std::to_string(slot));
-        };
-        ui.displayError = [](uint32_t error, const char* format, va_list* args) {
-            s_lines.push_back("error " + std::to_string(error) + Args(format, args));
-        };
-        ui.getText = [](const char* key) -> const char* {
-            auto it = s_texts.find(key);
-            return it != s_texts.end() ? it->second.c_str() : key;
-        };
-        GameUISetImports(&ui);
+        spellreports::Record(&s_lines, &s_texts);
     }
     void TearDown() override {
         GameUISetImports(nullptr);

@@ -17,14 +17,13 @@
 #include "tools/objwrite/ObjWriter.h"
 #include "world/World.h"
 
+#include "VisualsWorld.h"
+
 namespace {
 
 constexpr uint64_t kHero = 0x0000000000007D01ull;
 constexpr uint64_t kTargets[] = {0xF130000000007D10ull, 0xF130000000007D11ull, 0xF130000000007D12ull};
 constexpr int32_t kChain = 3;
-
-uint64_t s_micros = 0;
-uint64_t Clock() { return s_micros; }
 
 class ChainLightningFrame : public GxDeviceTest {
 protected:
@@ -54,13 +53,7 @@ protected:
         chain.m_BoltDuration = 300;
         chain.m_BoltDelay = 100;
         DBCReloadTable(g_spellChainEffectsDB, {chain}, &error);
-        OsTimeSetMonotonicSource(Clock);
-        s_micros = uint64_t(0xFFFFFF80u) * 1000;  // the bolts' times cross the wrap
-        m_t0 = OsGetAsyncTimeMsPrecise();
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        MovementInitialize("lightning_frame_move.txt");
+        m_objects.Start(0xFFFFFF80u, "lightning_frame_move.txt");  // the bolts' times cross the wrap
         objwrite::UpdateWriter w;
         auto unit = [&](uint64_t guid, uint32_t type, uint32_t typeId, float x, float z, uint32_t flags) {
             std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", guid);
@@ -78,34 +71,21 @@ protected:
         unit(kTargets[0], 9, 3, 300.0f, 0.25f, 0);
         unit(kTargets[1], 9, 3, 500.0f, 0.25f, 0);
         unit(kTargets[2], 9, 3, 700.0f, 0.25f, 0);
-        objwrite::Bytes body = w.Update();
-        CDataStore store(body.data(), uint32_t(body.size()));
-        ObjectUpdateHandler(nullptr, 169, 1000, &store);
+        visualstest::VisualsWorld::Land(w);
         ASSERT_NE(OBJECT_PTR(kTargets[2]), nullptr);
-        SpellVisualsInitialize();
     }
-    void TearDown() override {
-        SpellVisualsShutdown();
-        LightningShutdown();
-        MovementDestroy();
-        ClntObjMgrDestroy();
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
-        OsTimeSetMonotonicSource(nullptr);
-    }
+    void TearDown() override { m_objects.Stop(); }
     // The frame at `ms` after the cast: the spells' tick, then the world's
     // lightning pass.
     void Frame(uint32_t ms) {
-        s_micros = uint64_t(m_t0 + ms) * 1000;
-        SpellVisualsTick();
+        m_objects.Tick(ms);
         LightningUpdate(0.016f);
         GxSceneClear(3);
         LightningRender(C3Vector());
     }
     static bool Lit(int x) { return (Pixel(x, 300) & 0x00FFFFFFu) != 0; }
 
-    ClntObjMgr* m_mgr = nullptr;
-    uint32_t m_t0 = 0;
+    visualstest::VisualsWorld m_objects;
 };
 
 TEST_F(ChainLightningFrame, EachBoltLightsItsStretchWhileDue) {

@@ -12,6 +12,8 @@
 #include "spells/Spells.h"
 #include "tools/dbc/DBCImage.h"
 
+#include "SpellRows.h"
+
 namespace {
 
 enum : int32_t { kBit3 = 1, kBits3And4 = 2, kNoBits = 3, kDamage = 4, kHeal = 5, kSwing = 6, kStun = 7 };
@@ -20,12 +22,7 @@ class SpellValues : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         ObjectAllocInitialize();
-        std::vector<SpellRec> spells;
-        for (int32_t id = 1; id <= 7; ++id) {
-            SpellRec s{};
-            s.m_ID = id;
-            spells.push_back(s);
-        }
+        std::vector<SpellRec> spells = SpellRows(7);
         spells[0].m_ModifierMask = 1u << 3;
         spells[1].m_ModifierMask = (1u << 3) | (1u << 4);
         spells[3].m_Effect[0] = 2;  // school damage

@@ -15,14 +15,13 @@
 #include "tools/objwrite/ObjWriter.h"
 #include "world/Lightning.h"
 
+#include "VisualsWorld.h"
+
 namespace {
 
 constexpr uint64_t kHero = 0x0000000000005B01ull;
 constexpr uint64_t kTargets[] = {0xF130000000005B10ull, 0xF130000000005B11ull, 0xF130000000005B12ull};
 constexpr int32_t kMissile = 301, kSlowCast = 302, kInstant = 303, kChain = 7;
-
-uint64_t s_micros = 0;
-uint64_t Clock() { return s_micros; }
 
 class SpellVisualsTest : public testing::Test {
 protected:
@@ -58,13 +57,7 @@ protected:
         DBCReloadTable(g_spellChainEffectsDB, {chain}, &error);
     }
     void SetUp() override {
-        OsTimeSetMonotonicSource(Clock);
-        s_micros = uint64_t(0xFFFFFF00u) * 1000;  // just below the wrap
-        m_t0 = OsGetAsyncTimeMsPrecise();
-        ClntObjMgrInitializeShared();
-        m_mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
-        ClntObjMgrSetCurrent(m_mgr);
-        MovementInitialize("spell_visuals_move.txt");
+        m_objects.Start(0xFFFFFF00u, "spell_visuals_move.txt");  // just below the wrap
         objwrite::UpdateWriter w;
         std::vector<objwrite::Field> hero = objwrite::GuidField("OBJECT_FIELD_GUID", kHero);
         hero.push_back({"OBJECT_FIELD_TYPE", 25});
@@ -80,25 +73,11 @@ protected:
             x += 10.0f;
             w.Create(3, guid, m, f);
         }
-        objwrite::Bytes body = w.Update();
-        CDataStore store(body.data(), uint32_t(body.size()));
-        ObjectUpdateHandler(nullptr, 169, 1000, &store);
+        visualstest::VisualsWorld::Land(w);
         ASSERT_NE(OBJECT_PTR(kTargets[2]), nullptr);
-        SpellVisualsInitialize();
     }
-    void TearDown() override {
-        SpellVisualsShutdown();
-        LightningShutdown();
-        MovementDestroy();
-        ClntObjMgrDestroy();
-        ClntObjMgrDestruct(m_mgr);
-        ClntObjMgrDestroyShared();
-        OsTimeSetMonotonicSource(nullptr);
-    }
-    void At(uint32_t ms) {
-        s_micros = uint64_t(m_t0 + ms) * 1000;
-        SpellVisualsTick();
-    }
+    void TearDown() override { m_objects.Stop(); }
+    void At(uint32_t ms) { m_objects.Tick(ms); }
     static CGUnit_C* Unit(uint64_t guid) { return static_cast<CGUnit_C*>(OBJECT_PTR(guid)); }
     // The bolts of the world's manager that show, with their far ends' x.
     static std::vector<float> Shown() {
@@ -112,8 +91,7 @@ protected:
         return ends;
     }
 
-    ClntObjMgr* m_mgr = nullptr;
-    uint32_t m_t0 = 0;
+    visualstest::VisualsWorld m_objects;
 };
 
 TEST_F(SpellVisualsTest, APointImpactWaitsForTheMissilesFlight) {
@@ -189,13 +167,13 @@ TEST_F(SpellVisualsTest, TheEclipseFadesInHoldsAndFadesOut) {
     SpellVisualsHandleEclipse(NVeltrax::CImVector(0xFF102030u), 0.25f, kSlowCast);
     const std::pair<uint32_t, float> steps[] = {{250, 0.5f}, {500, 1.0f}, {1999, 1.0f}, {2050, 0.5f}, {2100, 0.0f}};
     for (auto [ms, amount] : steps) {
-        EXPECT_NEAR(SpellVisualsEclipseUpdate(m_t0 + ms), amount, 1e-4f) << ms;
+        EXPECT_NEAR(SpellVisualsEclipseUpdate(m_objects.T0() + ms), amount, 1e-4f) << ms;
     }
-    EXPECT_EQ(SpellVisualsEclipseUpdate(m_t0 + 2200), -1.0f);
+    EXPECT_EQ(SpellVisualsEclipseUpdate(m_objects.T0() + 2200), -1.0f);
     // An instant spell holds nothing and fades over 100 ms.
     SpellVisualsHandleEclipse(NVeltrax::CImVector(0xFF102030u), 0.5f, kInstant);
-    EXPECT_NEAR(SpellVisualsEclipseUpdate(m_t0 + 50), 0.5f, 1e-4f);
-    EXPECT_EQ(SpellVisualsEclipseUpdate(m_t0 + 100), 0.0f);
+    EXPECT_NEAR(SpellVisualsEclipseUpdate(m_objects.T0() + 50), 0.5f, 1e-4f);
+    EXPECT_EQ(SpellVisualsEclipseUpdate(m_objects.T0() + 100), 0.0f);
 }
 
 TEST_F(SpellVisualsTest, AFishingLineSagsAtItsMiddle) {

@@ -21,6 +21,8 @@ inline std::vector<XMLTree*>& Trees() {
     return s_trees;
 }
 
+// The frames of one document's elements; its templates (virtual="true") are
+// kept for the frames that inherit them. The trees stay until FreeTrees.
 inline std::vector<CSimpleFrame*> Load(const char* xml, CStatus& status) {
     std::vector<CSimpleFrame*> frames;
     XMLTree* tree = XMLTree_Load(xml, uint32_t(std::strlen(xml)));
@@ -29,7 +31,10 @@ inline std::vector<CSimpleFrame*> Load(const char* xml, CStatus& status) {
         return frames;
     }
     for (const XMLNode* n = XMLTree_GetRoot(tree)->GetChild(); n; n = n->GetSibling()) {
-        if (CSimpleFrame* f = FrameXML_CreateFrame(n, nullptr, &status)) {
+        const char* isVirtual = n->GetAttributeByName("virtual");
+        if (isVirtual && !QStrCmpI(isVirtual, "true")) {
+            FrameXML_StoreHashNode(n, n->GetAttributeByName("name"), &status);
+        } else if (CSimpleFrame* f = FrameXML_CreateFrame(n, nullptr, &status)) {
             frames.push_back(f);
         }
     }
@@ -49,6 +54,20 @@ inline std::string Messages(const CStatus& status) {
     char text[4096];
     status.GetErrorStr(text, sizeof(text), STATUS_INFO);
     return text;
+}
+
+// The one frame of a document of one element, as a T; null, with the
+// loader's messages reported, when the document makes another number of
+// frames, and null when that frame is no T.
+template <typename T>
+T* LoadOne(const char* xml) {
+    CStatus status;
+    std::vector<CSimpleFrame*> frames = Load(xml, status);
+    if (frames.size() != 1) {
+        ADD_FAILURE() << frames.size() << " frames: " << Messages(status);
+        return nullptr;
+    }
+    return dynamic_cast<T*>(frames[0]);
 }
 
 // Runs script lines and returns what they logged.

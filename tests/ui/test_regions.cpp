@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DrawFixture.h"
+#include "WidgetFixture.h"
 
 namespace {
 
@@ -27,46 +28,9 @@ CSimpleFrame* NewFrame(float w, float h) {
     return frame;
 }
 
-// The trees of the documents read, alive with their templates until the
-// session ends.
-std::vector<XMLTree*>& Trees() {
-    static std::vector<XMLTree*> s_trees;
-    return s_trees;
-}
-
-void FreeTrees() {
-    for (XMLTree* tree : Trees()) {
-        XMLTree_Free(tree);
-    }
-    Trees().clear();
-}
-
-// Frames, regions and messages from one document's elements.
-std::vector<CSimpleFrame*> Load(const char* xml, CStatus& status) {
-    std::vector<CSimpleFrame*> frames;
-    XMLTree* tree = XMLTree_Load(xml, uint32_t(std::strlen(xml)));
-    EXPECT_NE(tree, nullptr) << xml;
-    if (!tree) {
-        return frames;
-    }
-    for (const XMLNode* n = XMLTree_GetRoot(tree)->GetChild(); n; n = n->GetSibling()) {
-        const char* isVirtual = n->GetAttributeByName("virtual");
-        if (isVirtual && !QStrCmpI(isVirtual, "true")) {
-            FrameXML_StoreHashNode(n, n->GetAttributeByName("name"), &status);
-        } else if (CSimpleFrame* f = FrameXML_CreateFrame(n, nullptr, &status)) {
-            frames.push_back(f);
-        }
-    }
-    CLayoutFrame::ResizeAllPending();
-    Trees().push_back(tree);
-    return frames;
-}
-
-std::string Messages(const CStatus& status) {
-    char text[4096];
-    status.GetErrorStr(text, sizeof(text), STATUS_INFO);
-    return text;
-}
+using uitest::FreeTrees;
+using uitest::Load;
+using uitest::Messages;
 
 TEST_F(RegionTest, VertexColoursCarryTheFramesAlpha) {
     uitest::RunDrawSession([] {

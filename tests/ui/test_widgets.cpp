@@ -14,6 +14,7 @@
 
 using uitest::FreeTrees;
 using uitest::Load;
+using uitest::LoadOne;
 using uitest::Log;
 using uitest::Messages;
 using uitest::Mouse;
@@ -311,10 +312,7 @@ const char kLedgerDoc[] = R"(<Ui><EditBox name="Ledger">
 
 TEST_F(WidgetTest, EditBoxInputTable) {
     uitest::RunDrawSession([] {
-        CStatus status;
-        std::vector<CSimpleFrame*> frames = Load(kLedgerDoc, status);
-        ASSERT_EQ(frames.size(), 1u) << Messages(status);
-        auto* box = dynamic_cast<CSimpleEditBox*>(frames[0]);
+        auto* box = LoadOne<CSimpleEditBox>(kLedgerDoc);
         ASSERT_NE(box, nullptr);
         box->UpdateDirtyBits();
         for (const EDITCASE& c : kEditCases) {
@@ -355,10 +353,7 @@ TEST_F(WidgetTest, EditBoxInputTable) {
 // a password box never hands its real text to the clipboard.
 TEST_F(WidgetTest, EditBoxLimitsAndThePasswordClipboard) {
     uitest::RunDrawSession([] {
-        CStatus status;
-        std::vector<CSimpleFrame*> frames = Load(kLedgerDoc, status);
-        ASSERT_EQ(frames.size(), 1u) << Messages(status);
-        auto* box = dynamic_cast<CSimpleEditBox*>(frames[0]);
+        auto* box = LoadOne<CSimpleEditBox>(kLedgerDoc);
         ASSERT_NE(box, nullptr);
         box->SetMaxLetters(10);
         std::string text;
@@ -393,10 +388,8 @@ TEST_F(WidgetTest, EditBoxLimitsAndThePasswordClipboard) {
 
 TEST_F(WidgetTest, EditBoxWindowFollowsTheCursor) {
     uitest::RunDrawSession([] {
-        CStatus status;
-        std::vector<CSimpleFrame*> frames = Load(kLedgerDoc, status);
-        ASSERT_EQ(frames.size(), 1u) << Messages(status);
-        auto* box = dynamic_cast<CSimpleEditBox*>(frames[0]);
+        auto* box = LoadOne<CSimpleEditBox>(kLedgerDoc);
+        ASSERT_NE(box, nullptr);
         std::string text(200, 'w');
         box->SetText(text.c_str());
         CKeyEvent home;
@@ -582,10 +575,7 @@ namespace {
 // the system does not report, and the focus leaving hide it.
 TEST_F(WidgetTest, EditBoxCandidateList) {
     uitest::RunDrawSession([] {
-        CStatus status;
-        std::vector<CSimpleFrame*> frames = Load(kLedgerDoc, status);
-        ASSERT_EQ(frames.size(), 1u) << Messages(status);
-        auto* box = dynamic_cast<CSimpleEditBox*>(frames[0]);
+        auto* box = LoadOne<CSimpleEditBox>(kLedgerDoc);
         ASSERT_NE(box, nullptr);
         // A composition under way: the list opens above it.
         CSimpleEditBox::SetKeyboardFocus(box);

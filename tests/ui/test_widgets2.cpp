@@ -15,6 +15,7 @@
 
 using uitest::FreeTrees;
 using uitest::Load;
+using uitest::LoadOne;
 using uitest::Log;
 using uitest::Messages;
 using uitest::Mouse;
@@ -201,10 +202,7 @@ std::string Rows(CSimpleMessageScrollFrame* frame) {
 
 TEST_F(Widget2Test, ScrollingMessageFrameLinesScrollingWrappingAndLinks) {
     uitest::RunDrawSession([] {
-        CStatus status;
-        std::vector<CSimpleFrame*> frames = Load(kLog, status);
-        ASSERT_EQ(frames.size(), 1u) << Messages(status);
-        auto* log = dynamic_cast<CSimpleMessageScrollFrame*>(frames[0]);
+        auto* log = LoadOne<CSimpleMessageScrollFrame>(kLog);
         ASSERT_NE(log, nullptr);
         EXPECT_EQ(log->GetMaxLines(), 8);
         for (int i = 1; i <= 9; ++i) {
@@ -645,10 +643,7 @@ TEST_F(Widget2Test, SimpleHTMLDocumentsAsRegions) {
         {"<html><head/><body><marquee/></body></html>", 1, "", "Unknown element type: head (expected BODY)"},
     };
     uitest::RunDrawSession([&] {
-        CStatus status;
-        std::vector<CSimpleFrame*> frames = Load(kChart, status);
-        ASSERT_EQ(frames.size(), 1u) << Messages(status);
-        auto* chart = dynamic_cast<CSimpleHTML*>(frames[0]);
+        auto* chart = LoadOne<CSimpleHTML>(kChart);
         ASSERT_NE(chart, nullptr);
         for (const DOC& doc : docs) {
             CStatus warnings;
