@@ -264,6 +264,7 @@ void ClntObjMgrSetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t offs
     Assign(list, dataOffset, GetSavedDataOffset(object->GetTypeID(), dataOffset), length, handler, param, priority);
     if (object->m_objHandlerCount++ == 0) {
         ++s_ownHandlerObjects;
+        s_curMgr->activeIndex.SetOwnHandlers(guid, true);
     }
     ++s_ownGeneration;
 }
@@ -282,6 +283,7 @@ void ClntObjMgrUnsetObjMirrorHandler(uint64_t guid, uint32_t typeId, uint32_t of
     if (list != nullptr && Unassign(list, handler, param) && object->m_objHandlerCount > 0) {
         if (--object->m_objHandlerCount == 0) {
             --s_ownHandlerObjects;
+            s_curMgr->activeIndex.SetOwnHandlers(guid, false);
         }
         ++s_ownGeneration;
     }
@@ -315,6 +317,9 @@ void ClearObjectMirrorHandlers(CGObject_C* object) {
     object->m_objHandlerCount = 0;
     --s_ownHandlerObjects;
     ++s_ownGeneration;
+    if (s_curMgr != nullptr) {
+        s_curMgr->activeIndex.SetOwnHandlers(object->GetGUID(), false);
+    }
 }
 
 /// Frees every type handler (shared shutdown).
@@ -443,6 +448,13 @@ struct TypePlan {
     // has one record.
     bool wholeWords = false;
     bool oneEach = false;
+    // With whole words, each word of a range one saved byte offset, and the
+    // type word unwatched: what a copy needs to keep the previous values of
+    // the watched words it changes by itself (`savedAt`, by word up to the
+    // last watched one).
+    std::vector<uint16_t> savedAt;
+    WATCHEDWORDS watchedWords{};
+    bool copyKeeps = false;
     uint32_t generation = ~0u;
 };
 TypePlan s_plans[NUM_CLIENT_OBJECT_TYPES];
@@ -511,6 +523,19 @@ void BuildPlan(uint32_t typeId) {
         plan.wholeWords =
             plan.wholeWords && e.length == 4 && e.dataOffset % 4 == 0 && e.savedOffset + 4 <= plan.savedBytes;
     }
+    plan.savedAt.assign(plan.first.empty() ? 0 : plan.first.size() - 1, 0);
+    plan.copyKeeps = plan.wholeWords && plan.fieldCount != 0 && (plan.watch[0] >> OBJECT_FIELD_TYPE & 1u) == 0;
+    for (size_t j = 0; j < plan.savedAt.size() && plan.copyKeeps; ++j) {
+        if ((plan.watch[j / 32] >> (j % 32) & 1u) == 0) {
+            continue;
+        }
+        const uint32_t at = plan.calls[plan.first[j]].record->savedOffset;
+        for (uint32_t k = plan.first[j]; k < plan.first[j + 1]; ++k) {
+            plan.copyKeeps = plan.copyKeeps && plan.calls[k].record->savedOffset == at && at <= 0xFFFF;
+        }
+        plan.savedAt[j] = uint16_t(at);
+    }
+    plan.watchedWords = WATCHEDWORDS{plan.watch, plan.savedAt.data(), plan.fieldCount};
     plan.copies.clear();
     for (const PlanEntry& e : plan.entries) {
         if (e.start >= plan.fieldCount) {
@@ -731,14 +756,19 @@ Holder HolderOf(CGObject_C* object) {
     return Holder{object, object->GetGUID(), object->m_objectData, object->m_savedData};
 }
 
+// With `noted`, bit k says whether the k-th watched word the mask names
+// took a new value when it was copied (see CopyWatchedValues); the words
+// are not read again.
 template <bool kWords, typename Mask>
 bool CallSingleWordHandlers(const Holder& holder, const TypePlan& plan, Mask maskIn, uint32_t maskWords,
-                            uint32_t fieldCount, uint32_t savedBytes) {
+                            uint32_t fieldCount, uint32_t savedBytes, const uint64_t* noted = nullptr) {
     // The records themselves stay (held in-call); the table may be rebuilt
     // by a handler, so only they are read after the first call.
     constexpr uint32_t kLocal = 32;
     PlanCall calls[kLocal];
+    uint8_t watchedOf[kLocal];  // the watched word's number among those the mask names
     uint32_t n = 0;
+    uint32_t watched = 0;
     const uint16_t* first = plan.first.data();
     const PlanCall* all = plan.calls.data();
     const uint32_t words = maskWords < MAX_UPDATE_MASK_WORDS ? maskWords : uint32_t(MAX_UPDATE_MASK_WORDS);
@@ -749,7 +779,10 @@ bool CallSingleWordHandlers(const Holder& holder, const TypePlan& plan, Mask mas
                 w = words;
                 break;
             }
+            const uint8_t number = uint8_t(watched < 0xFF ? watched : 0xFF);
+            ++watched;
             if (plan.oneEach && n < kLocal) {
+                watchedOf[n] = number;
                 calls[n] = all[first[j]];
                 ++calls[n++].record->inCall;
                 continue;
@@ -762,6 +795,7 @@ bool CallSingleWordHandlers(const Holder& holder, const TypePlan& plan, Mask mas
                     }
                     return false;
                 }
+                watchedOf[n] = number;
                 calls[n] = all[k];
                 ++calls[n++].record->inCall;
             }
@@ -777,7 +811,9 @@ bool CallSingleWordHandlers(const Holder& holder, const TypePlan& plan, Mask mas
         CMirrorHandler* r = calls[k].record;
         const uint32_t word = r->dataOffset / 4;
         if (kWords) {
-            if (!r->removeMark && QLoadU32(data + r->dataOffset) != QLoadU32(saved + r->savedOffset) && r->handler) {
+            const bool changed = noted != nullptr ? watchedOf[k] < 64 && ((*noted >> watchedOf[k]) & 1u) != 0
+                                                  : QLoadU32(data + r->dataOffset) != QLoadU32(saved + r->savedOffset);
+            if (!r->removeMark && changed && r->handler) {
                 r->handler(guid, calls[k].offset, 4, saved + r->savedOffset, r->param);
             }
             Release(r);
@@ -974,6 +1010,28 @@ void CallMirrorHandlersForNote(CGObject_C* object, uint64_t guid, uint32_t planT
         }
     }
     CallMirrorHandlersForMaskBytes(object, maskBytes, maskWords);
+}
+
+uint32_t MirrorHandlerEpoch() { return s_typeGeneration + s_ownGeneration; }
+
+const WATCHEDWORDS* TypeWatchedWords(uint32_t typeId) {
+    if (typeId >= NUM_CLIENT_OBJECT_TYPES) {
+        return nullptr;
+    }
+    const TypePlan& plan = PlanOf(typeId);
+    return plan.copyKeeps ? &plan.watchedWords : nullptr;
+}
+
+/// Calls the type handlers of the watched words a copy found changed; the
+/// object's words are not read while the registrations stay as they were.
+void CallNotedMirrorHandlers(CGObject_C* object, uint64_t guid, uint32_t typeId, const uint32_t* fields,
+                             const uint32_t* saved, const uint8_t* maskBytes, uint32_t maskWords, uint64_t changed) {
+    const TypePlan& plan = PlanOf(typeId);
+    if (plan.copyKeeps && CallSingleWordHandlers<true>(Holder{object, guid, fields, saved}, plan, ByteMask{maskBytes},
+                                                       maskWords, plan.fieldCount, plan.savedBytes, &changed)) {
+        return;
+    }
+    CallMirrorHandlersForNote(object, guid, typeId, fields, saved, maskBytes, maskWords);
 }
 
 namespace {

@@ -277,18 +277,54 @@ bool ClntObjMgrIsFirstPass(uint64_t guid) {
 // ---------------------------------------------------------------------------
 // The flat index of the active table
 
+namespace {
+
+// The info of an object entering the index.
+CActiveInfo InfoOf(CGObject_C* object) {
+    CActiveInfo info{object->m_objectData, 0, uint8_t(object->GetTypeID()), 0, 0};
+    const uint32_t typeId = object->GetTypeID();
+    const ptrdiff_t savedWords = object->m_savedData - object->m_objectData;
+    if (typeId >= NUM_CLIENT_OBJECT_TYPES || savedWords < 0 || savedWords > 0xFFFF ||
+        (typeId == ID_PLAYER && static_cast<CGPlayer_C*>(object)->IsActivePlayer())) {
+        info.flags |= ACTIVEINFO_GENERAL;
+    } else {
+        info.savedWords = uint16_t(savedWords);
+    }
+    if (object->m_objHandlerCount != 0) {
+        info.flags |= ACTIVEINFO_OWN;
+    }
+    return info;
+}
+
+}  // namespace
+
 void CActiveIndex::Grow() {
     std::vector<Slot> old = std::move(m_slots);
+    std::vector<CActiveInfo> oldInfo = std::move(m_info);
     uint32_t size = old.empty() ? 64 : uint32_t(old.size()) * 2;
     m_slots.assign(size, Slot{0, nullptr});
+    m_info.assign(size, CActiveInfo{nullptr, 0, 0, 0, 0});
     m_mask = size - 1;
     m_shift = 64 - uint32_t(__builtin_ctz(size));
     m_count = 0;
-    for (const Slot& slot : old) {
-        if (slot.guid != 0) {
-            Insert(slot.guid, slot.object);
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (old[i].guid != 0) {
+            Place(old[i], oldInfo[i]);
         }
     }
+}
+
+/// Puts an entry in its place (the GUID's own slot when it is there).
+void CActiveIndex::Place(const Slot& slot, const CActiveInfo& info) {
+    uint32_t i = Home(slot.guid);
+    while (m_slots[i].guid != 0 && m_slots[i].guid != slot.guid) {
+        i = (i + 1) & m_mask;
+    }
+    if (m_slots[i].guid == 0) {
+        ++m_count;
+    }
+    m_slots[i] = slot;
+    m_info[i] = info;
 }
 
 void CActiveIndex::Insert(uint64_t guid, CGObject_C* object) {
@@ -298,14 +334,7 @@ void CActiveIndex::Insert(uint64_t guid, CGObject_C* object) {
     if (4 * (uint64_t(m_count) + 1) > 3 * uint64_t(m_slots.size())) {
         Grow();
     }
-    uint32_t i = Home(guid);
-    while (m_slots[i].guid != 0 && m_slots[i].guid != guid) {
-        i = (i + 1) & m_mask;
-    }
-    if (m_slots[i].guid == 0) {
-        ++m_count;
-    }
-    m_slots[i] = Slot{guid, object};
+    Place(Slot{guid, object}, InfoOf(object));
 }
 
 /// Removes a GUID, shifting back the entries of its probe run.
@@ -328,30 +357,40 @@ void CActiveIndex::Remove(uint64_t guid) {
         bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
         if (!stays) {
             m_slots[i] = m_slots[j];
+            m_info[i] = m_info[j];
             i = j;
         }
     }
     m_slots[i] = Slot{0, nullptr};
+    m_info[i] = CActiveInfo{nullptr, 0, 0, 0, 0};
 }
 
 void CActiveIndex::Clear() {
     ++m_removals;
     m_slots.clear();
+    m_info.clear();
     m_count = 0;
     m_mask = 0;
     m_shift = 64;
 }
 
+void CActiveIndex::SetOwnHandlers(uint64_t guid, bool own) {
+    const int64_t i = SlotOf(guid);
+    if (i >= 0) {
+        uint8_t& flags = m_info[size_t(i)].flags;
+        flags = own ? uint8_t(flags | ACTIVEINFO_OWN) : uint8_t(flags & ~ACTIVEINFO_OWN);
+    }
+}
 
 CGObject_C* ObjMgrFindWaiting(ClntObjMgr* mgr, uint64_t guid) {
     return mgr->waiting.Ptr(CHashKeyGUID::GuidHash(guid), CHashKeyGUID(guid));
 }
 
-/// The guarded lookup: while an object's block is applied only that object
-/// and the first-pass objects are reached. A refused lookup is reported once
-/// per run and gives null.
-CGObject_C* ClntObjMgrObjectPtr(uint64_t guid, const char* file, int line) {
-    ClntObjMgr* mgr = s_curMgr;
+namespace {
+
+// The lookup while an update is applied: only the object being updated and
+// the first-pass objects are reached.
+[[gnu::noinline]] CGObject_C* UpdatingObjectPtr(ClntObjMgr* mgr, uint64_t guid, const char* file, int line) {
     bool allowed = mgr != nullptr && (mgr->updatingGuid == 0 || guid == 0 || guid == mgr->updatingGuid ||
                                       (!ClntObjMgrIsFirstPass(mgr->updatingGuid) && ClntObjMgrIsFirstPass(guid)));
     if (!allowed) {
@@ -362,6 +401,19 @@ CGObject_C* ClntObjMgrObjectPtr(uint64_t guid, const char* file, int line) {
         return nullptr;
     }
     return guid == 0 ? nullptr : ObjMgrFind(mgr, guid);
+}
+
+}  // namespace
+
+/// The guarded lookup: while an object's block is applied only that object
+/// and the first-pass objects are reached. A refused lookup is reported once
+/// per run and gives null. Outside an update it is the index's probe alone.
+CGObject_C* ClntObjMgrObjectPtr(uint64_t guid, const char* file, int line) {
+    ClntObjMgr* mgr = s_curMgr;
+    if (mgr != nullptr && mgr->updatingGuid == 0) {
+        return ObjMgrFind(mgr, guid);
+    }
+    return UpdatingObjectPtr(mgr, guid, file, line);
 }
 
 void ClntObjMgrPrefetch(uint64_t guid) {

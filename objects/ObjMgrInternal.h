@@ -26,20 +26,48 @@ inline void ObjPrefetch(const void* address) {
 #endif
 }
 
+// What an update needs of an active object, kept beside its slot in the
+// index: the field block, where the saved area starts, the type id, and
+// whether the object's changes take the general walk of handlers. An
+// update of an ordinary object then reaches its fields without reading the
+// object itself.
+enum : uint8_t {
+    ACTIVEINFO_GENERAL = 0x1,  // the active player, an odd type id or an odd record
+    ACTIVEINFO_OWN = 0x2,      // the object holds handlers of its own
+};
+struct CActiveInfo {
+    uint32_t* fields;
+    uint16_t savedWords;  // the saved area's first word, counted from `fields`
+    uint8_t typeId;
+    uint8_t flags;
+    // The block of the message being applied that last changed the object
+    // (meaningful only while that block's note names the object).
+    uint32_t lastBlock;
+    uint32_t* Saved() const { return fields + savedWords; }
+};
+
 // A flat index of the active table for lookups by GUID: open addressing
 // with linear probing, at most three quarters full, each slot holding the
 // GUID it is compared with. GUID 0 marks a free slot (no object has it).
 // The home slot comes from the GUID's low word alone: the server counts
 // objects there, while the high word is shared by whole kinds of objects.
+// Beside the slots, in a table of their own so a lookup reads one line,
+// lies each object's CActiveInfo.
 class CActiveIndex {
 public:
     //                  interface
     CGObject_C* Find(uint64_t guid) const;
+    // The same with the object's info (null when the GUID is not active).
+    CGObject_C* Find(uint64_t guid, CActiveInfo** info);
     // Asks early for the slot a Find of the GUID starts at.
     void Prefetch(uint64_t guid) const;
+    // The same with the info beside it.
+    void PrefetchWithInfo(uint64_t guid) const;
     void Insert(uint64_t guid, CGObject_C* object);
     void Remove(uint64_t guid);
     void Clear();
+    // Marks whether an active object holds handlers of its own.
+    void SetOwnHandlers(uint64_t guid, bool own);
     // Grows with every removal: an object found while it stays the same is
     // still active.
     uint32_t Removals() const { return m_removals; }
@@ -50,9 +78,13 @@ private:
         CGObject_C* object;
     };
     uint32_t Home(uint64_t guid) const;
+    // The slot of a GUID, or -1.
+    int64_t SlotOf(uint64_t guid) const;
+    void Place(const Slot& slot, const CActiveInfo& info);
     void Grow();
 
     std::vector<Slot> m_slots;
+    std::vector<CActiveInfo> m_info;
     uint32_t m_count = 0;
     uint32_t m_mask = 0;
     uint32_t m_shift = 64;
@@ -62,6 +94,21 @@ private:
 // The lookup is on every block's path: here, to be inlined there.
 inline uint32_t CActiveIndex::Home(uint64_t guid) const {
     return uint32_t((uint64_t(uint32_t(guid)) * 0x9E3779B97F4A7C15ull) >> m_shift);
+}
+
+inline int64_t CActiveIndex::SlotOf(uint64_t guid) const {
+    if (m_count == 0 || guid == 0) {
+        return -1;
+    }
+    for (uint32_t i = Home(guid);; i = (i + 1) & m_mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.guid == guid) {
+            return i;
+        }
+        if (slot.guid == 0) {
+            return -1;
+        }
+    }
 }
 
 inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
@@ -79,9 +126,27 @@ inline CGObject_C* CActiveIndex::Find(uint64_t guid) const {
     }
 }
 
+inline CGObject_C* CActiveIndex::Find(uint64_t guid, CActiveInfo** info) {
+    const int64_t i = SlotOf(guid);
+    if (i < 0) {
+        *info = nullptr;
+        return nullptr;
+    }
+    *info = &m_info[size_t(i)];
+    return m_slots[size_t(i)].object;
+}
+
 inline void CActiveIndex::Prefetch(uint64_t guid) const {
     if (m_count != 0) {
         ObjPrefetch(&m_slots[Home(guid)]);
+    }
+}
+
+inline void CActiveIndex::PrefetchWithInfo(uint64_t guid) const {
+    if (m_count != 0) {
+        const uint32_t home = Home(guid);
+        ObjPrefetch(&m_slots[home]);
+        ObjPrefetch(&m_info[home]);
     }
 }
 
@@ -174,6 +239,26 @@ void CallMirrorHandlersForMaskBytes(CGObject_C* object, const uint8_t* maskBytes
 // registrations.
 void CallMirrorHandlersForNote(CGObject_C* object, uint64_t guid, uint32_t planType, const uint32_t* fields,
                                const uint32_t* saved, const uint8_t* maskBytes, uint32_t maskWords);
+// A type's watched words, for a copy that keeps their previous values by
+// itself: their mask (MAX_UPDATE_MASK_WORDS words) and, by word, the byte
+// offset of each one's saved copy; and the type's field count.
+struct WATCHEDWORDS {
+    const uint32_t* watch;
+    const uint16_t* savedAt;
+    uint32_t fieldCount;
+};
+// The watched words of a type id when its type handlers all watch one whole
+// word each (so a copy can keep their previous values), else null. Valid
+// until the registrations change.
+const WATCHEDWORDS* TypeWatchedWords(uint32_t typeId);
+// Grows with every change of the handler registrations (type or object).
+uint32_t MirrorHandlerEpoch();
+// The handler walk of a values part whose copy kept the previous values of
+// the watched words it named and noted in `changed` (bit k for the k-th of
+// them) which took a new value; for an object of its type's table with no
+// handlers of its own, while the registrations are what they were then.
+void CallNotedMirrorHandlers(CGObject_C* object, uint64_t guid, uint32_t typeId, const uint32_t* fields,
+                             const uint32_t* saved, const uint8_t* maskBytes, uint32_t maskWords, uint64_t changed);
 // Whether an object has any handler that could see a change.
 bool ObjectHasMirrorHandlers(const CGObject_C* object);
 void DestroyTypeMirrorHandlers();

@@ -196,20 +196,35 @@ bool SkipGuidList(Cursor& c) {
 // object since the note was made; otherwise it is looked up again.
 // `bits` is the number of set bits in the block's mask (values and create
 // blocks), counted once by the whole-message check, so the later passes
-// step over the values without counting the mask again.
+// step over the values without counting the mask again; `offset` is where
+// the block starts, from the first block on, so a pass can look ahead.
+// With `kept`, the copy itself kept the previous values of the watched
+// words the mask names, and bit k of `watchedChanged` says whether the
+// k-th of them took a new value: pass 3 calls their handlers without
+// reading the object's words again, while the registrations stay those of
+// `epoch` and no other message was applied in between.
 struct BlockNote {
     CGObject_C* object;
     const uint32_t* fields;
     const uint32_t* saved;
+    uint64_t watchedChanged;
     uint32_t removals;
     uint32_t bits;
+    uint32_t offset;
+    uint32_t epoch;
     uint8_t planType;
     bool changed;
+    bool kept;
 };
 
 // The notes of the message being applied, by block number; null when a
-// message is applied from inside another one's handlers.
+// message is applied from inside another one's handlers. `s_noteBase` is
+// where their offsets count from.
 std::vector<BlockNote>* s_notes = nullptr;
+const uint8_t* s_noteBase = nullptr;
+// Grows with every message applied: pass 3 trusts what a copy noted only
+// while no handler applied another message.
+uint32_t s_applies = 0;
 
 BlockNote* NoteOf(uint32_t block) {
     return s_notes != nullptr && block < s_notes->size() ? &(*s_notes)[block] : nullptr;
@@ -236,10 +251,15 @@ void SkipBlockValues(Cursor& c, uint32_t block) {
 // GUID lists. Returns null when the message holds together, else why not.
 // With `notes` (one per block), each values part's set bits are kept there.
 const char* CheckMessage(Cursor c, uint32_t blockCount, uint32_t* badBlock, std::vector<BlockNote>* notes) {
+    const uint8_t* base = c.p;
     for (uint32_t i = 0; i < blockCount; ++i) {
         *badBlock = i;
         if (!c.Has(1)) {
             return "more blocks than bytes";
+        }
+        if (notes != nullptr) {
+            (*notes)[i] = BlockNote{nullptr, nullptr, nullptr, 0,     0, 0, uint32_t(c.p - base), 0,
+                                    NUM_CLIENT_OBJECT_TYPES, false, false};
         }
         uint8_t type = c.U8();
         switch (type) {
@@ -361,6 +381,48 @@ inline uint32_t CopyValues(const uint8_t* mask, uint32_t count, const uint8_t*& 
     return changed;
 }
 
+// CopyValues for an object whose type's watched words each keep their
+// previous value in one saved slot: every watched word the mask names below
+// the field count keeps its previous value there, and bit k of `noted`
+// says whether the k-th of them took a new value (`fits` turns false when
+// the mask names more than 64). The fields and their saved copies are
+// touched once, here.
+inline uint32_t CopyWatchedValues(const uint8_t* mask, uint32_t count, const uint8_t*& value, uint32_t* fields,
+                                  uint8_t* saved, const WATCHEDWORDS& watched, uint64_t& noted, bool& fits) {
+    uint32_t changed = 0;
+    uint32_t k = 0;
+    const uint8_t* v = value;
+    const uint32_t fieldCount = watched.fieldCount;
+    for (uint32_t w = 0; w < count; ++w) {
+        uint32_t bits = QLoadU32(mask + 4 * w);
+        if (bits == 0) {
+            continue;
+        }
+        const uint32_t watch = watched.watch[w];
+        const uint32_t first = 32 * w;
+        const uint32_t limit = fieldCount > first ? fieldCount - first : 0;
+        for (; bits != 0; bits &= bits - 1) {
+            const uint32_t j = uint32_t(__builtin_ctz(bits));
+            const uint32_t word = QLoadU32(v);
+            v += 4;
+            if (j >= limit) {
+                continue;
+            }
+            const uint32_t old = fields[first + j];
+            changed |= old ^ word;
+            fields[first + j] = word;
+            if ((watch >> j) & 1u) {
+                QStoreU32(saved + watched.savedAt[first + j], old);
+                noted |= uint64_t(old != word) << (k & 63);
+                fits = fits && k < 64;
+                ++k;
+            }
+        }
+    }
+    value = v;
+    return changed;
+}
+
 // Applies a values part to a field block: every set bit consumes one word,
 // and only words below the field count are stored. The type word always
 // keeps the object's own type. For an update the previous values of the
@@ -440,6 +502,67 @@ void Warn(const char* what, uint64_t guid) {
 
 bool OtherPass(uint64_t guid, bool firstPass) { return ClntObjMgrIsFirstPass(guid) != firstPass; }
 
+// Whether an earlier block of the message being applied changed the object
+// too; that block's note then loses what its copy noted (pass 3 compares
+// both blocks' words as they stand at its end). Marks block `block` as the
+// object's latest.
+bool NoteAgain(CActiveInfo* info, CGObject_C* object, uint32_t block) {
+    if (info == nullptr || s_notes == nullptr) {
+        return false;
+    }
+    bool again = false;
+    if (info->lastBlock < block && info->lastBlock < s_notes->size()) {
+        BlockNote& earlier = (*s_notes)[info->lastBlock];
+        if (earlier.object == object) {
+            earlier.kept = false;
+            again = true;
+        }
+    }
+    if (info->lastBlock != block) {
+        info->lastBlock = block;  // unchanged while messages keep their order: the line stays clean
+    }
+    return again;
+}
+
+// The update of a checked values part of an active object of its type's
+// table with no handlers of its own, when the type's handlers each watch
+// one whole word: the copy keeps the previous values and notes the changes
+// of the watched words (see CopyWatchedValues). False, with nothing done,
+// for any other object or part.
+bool ApplyKeptValues(Cursor& c, CGObject_C* object, const CActiveInfo& info, BlockNote& note) {
+    if ((info.flags & (ACTIVEINFO_GENERAL | ACTIVEINFO_OWN)) != 0) {
+        return false;
+    }
+    const WATCHEDWORDS* watched = TypeWatchedWords(info.typeId);
+    const uint32_t count = *c.p;
+    const uint8_t* mask = c.p + 1;
+    const uint8_t* value = mask + 4 * size_t(count);
+    if (watched == nullptr || count > MAX_UPDATE_MASK_WORDS || value > c.end ||
+        size_t(c.end - value) / 4 < note.bits) {
+        return false;
+    }
+    uint32_t* fields = info.fields;
+    uint32_t* saved = info.Saved();
+    uint64_t noted = 0;
+    bool fits = true;
+    c.p = value;
+    const uint32_t changed =
+        CopyWatchedValues(mask, count, c.p, fields, reinterpret_cast<uint8_t*>(saved), *watched, noted, fits);
+    if (count != 0 && (QLoadU32(mask) >> OBJECT_FIELD_TYPE & 1u) != 0) {
+        CGObject_C::SetTypeID(fields, info.typeId);
+    }
+    note.object = object;
+    note.fields = fields;
+    note.saved = saved;
+    note.planType = info.typeId;
+    note.removals = s_curMgr->activeIndex.Removals();
+    note.changed = changed != 0;
+    note.kept = fits;
+    note.watchedChanged = noted;
+    note.epoch = MirrorHandlerEpoch();
+    return true;
+}
+
 void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
     ClntObjMgr* mgr = s_curMgr;
     uint64_t guid = c.U64();
@@ -453,13 +576,24 @@ void UpdateObjectBlock(Cursor& c, bool firstPass, uint32_t block) {
     }
     mgr->updatingGuid = guid;
     bool cameBack = false;
-    CGObject_C* object = GetUpdateObject(guid, &cameBack);
+    CActiveInfo* info = nullptr;
+    CGObject_C* object = mgr->activeIndex.Find(guid, &info);
+    if (object != nullptr) {
+        ClearDisablePending(mgr, object);
+    } else if ((object = GetWaitingUpdateObject(guid, &cameBack)) != nullptr) {
+        mgr->activeIndex.Find(guid, &info);
+    }
     if (object == nullptr) {
         SkipBlockValues(c, block);
         Warn("Failed to update object data: object unknown to client", guid);
         return;
     }
     BlockNote* note = NoteOf(block);
+    const bool again = NoteAgain(info, object, block);
+    if (note != nullptr && info != nullptr && !again && !cameBack && c.Has(1) &&
+        ApplyKeptValues(c, object, *info, *note)) {
+        return;
+    }
     uint32_t planType = NUM_CLIENT_OBJECT_TYPES;
     const uint32_t fieldCount = PrepareForValues(object, &planType);
     bool changed = note != nullptr && c.Has(1)
@@ -524,6 +658,12 @@ void CreateObjectBlock(Cursor& c, bool firstPass, uint32_t time, uint32_t block)
     if (object != nullptr) {
         // An object that exists already is updated in place, as its own type.
         SysMsgAdd("Updating unit data", SYSMSG_INFO, SYSMSG_CAT_OBJECTS);
+        CActiveInfo* info = nullptr;
+        mgr->activeIndex.Find(guid, &info);
+        NoteAgain(info, object, block);
+        if (BlockNote* note = NoteOf(block)) {
+            note->object = object;  // so a later values block of the object finds this one
+        }
         if (object->IsA(TYPE_UNIT)) {
             CClientObjCreate create;
             ReadCreate(c, create);
@@ -578,8 +718,81 @@ void NearObjectsBlock(Cursor& c, bool firstPass) {
     }
 }
 
+// How many blocks ahead a pass asks for the index entry of the object a
+// values block names, and for the lines of its fields the block changes:
+// with many objects each is a fetch from memory, and asked early the
+// fetches of several blocks overlap.
+constexpr uint32_t kEntryAhead = 12;
+constexpr uint32_t kFieldsAhead = 6;
+
+// The GUID of block `block` when it is a values block of the pass, else 0.
+uint64_t AheadGuid(uint32_t block, bool firstPass) {
+    const uint8_t* p = s_noteBase + (*s_notes)[block].offset;
+    if (*p != UPDATETYPE_VALUES) {
+        return 0;
+    }
+    const uint64_t guid = QLoadU64(p + 1);
+    return OtherPass(guid, firstPass) ? 0 : guid;
+}
+
+// Asks for the lines a values block will change: its object's field words
+// and the saved copies of the watched ones (only the object itself for one
+// that takes the general steps).
+void PrefetchFields(uint32_t block, bool firstPass) {
+    const uint64_t guid = AheadGuid(block, firstPass);
+    CActiveInfo* info = nullptr;
+    CGObject_C* object = guid != 0 ? s_curMgr->activeIndex.Find(guid, &info) : nullptr;
+    if (object == nullptr) {
+        return;
+    }
+    const WATCHEDWORDS* watched = TypeWatchedWords(info->typeId);
+    if ((info->flags & (ACTIVEINFO_GENERAL | ACTIVEINFO_OWN)) != 0 || watched == nullptr) {
+        ObjPrefetch(object);
+        return;
+    }
+    const uint8_t* p = s_noteBase + (*s_notes)[block].offset + 9;
+    const uint32_t count = *p < MAX_UPDATE_MASK_WORDS ? *p : uint32_t(MAX_UPDATE_MASK_WORDS);
+    const uint32_t* fields = info->fields;
+    const uint8_t* saved = reinterpret_cast<const uint8_t*>(info->Saved());
+    uintptr_t fieldLine = 0;
+    uintptr_t savedLine = 0;
+    for (uint32_t w = 0; w < count; ++w) {
+        const uint32_t watch = watched->watch[w];
+        for (uint32_t bits = QLoadU32(p + 1 + 4 * w); bits != 0; bits &= bits - 1) {
+            const uint32_t bit = uint32_t(__builtin_ctz(bits));
+            const uint32_t j = 32 * w + bit;
+            if (j >= watched->fieldCount) {
+                return;
+            }
+            const uintptr_t line = reinterpret_cast<uintptr_t>(fields + j) / 64;
+            if (line != fieldLine) {
+                ObjPrefetch(fields + j);
+                fieldLine = line;
+            }
+            if ((watch >> bit) & 1u) {
+                const uint8_t* at = saved + watched->savedAt[j];
+                if (reinterpret_cast<uintptr_t>(at) / 64 != savedLine) {
+                    ObjPrefetch(at);
+                    savedLine = reinterpret_cast<uintptr_t>(at) / 64;
+                }
+            }
+        }
+    }
+}
+
 void RunPass(Cursor c, uint32_t first, uint32_t blockCount, bool firstPass, uint32_t time) {
+    const bool ahead = s_notes != nullptr && blockCount <= s_notes->size();
     for (uint32_t i = first; i < blockCount; ++i) {
+        if (ahead) {
+            if (i + kEntryAhead < blockCount) {
+                if (const uint64_t guid = AheadGuid(i + kEntryAhead, firstPass)) {
+                    s_curMgr->activeIndex.PrefetchWithInfo(guid);
+                }
+            }
+            if (i + kFieldsAhead < blockCount) {
+                PrefetchFields(i + kFieldsAhead, firstPass);
+            }
+        }
         switch (c.U8()) {
             case UPDATETYPE_VALUES: UpdateObjectBlock(c, firstPass, i); break;
             case UPDATETYPE_MOVEMENT: UpdateMovementBlock(c, firstPass, time); break;
@@ -595,10 +808,13 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
     // The objects a few blocks ahead are fetched while this one is handled.
     constexpr uint32_t kAhead = 4;
     const std::vector<BlockNote>* notes = s_notes;
+    const uint32_t applies = s_applies;
     for (uint32_t i = 0; i < blockCount; ++i) {
         if (notes != nullptr && i + kAhead < notes->size()) {
+            // The comparing walk reads the saved copies (a walk of what a
+            // copy noted does not).
             const BlockNote& ahead = (*notes)[i + kAhead];
-            if (ahead.object != nullptr) {
+            if (ahead.saved != nullptr && !ahead.kept) {
                 __builtin_prefetch(ahead.saved);
             }
         }
@@ -615,7 +831,13 @@ void ThirdPass(Cursor c, uint32_t blockCount, uint32_t time) {
                     const uint8_t* mask = c.p + 1;
                     const uint32_t count = *c.p < MAX_UPDATE_MASK_WORDS ? *c.p : uint32_t(MAX_UPDATE_MASK_WORDS);
                     c.Skip(1 + 4 * size_t(count) + 4 * size_t(note->bits));
-                    if (note->object != nullptr && note->removals == mgr->activeIndex.Removals()) {
+                    const bool present = note->object != nullptr && note->removals == mgr->activeIndex.Removals();
+                    if (present && note->kept && note->epoch == MirrorHandlerEpoch() && s_applies == applies) {
+                        if (note->watchedChanged != 0) {
+                            CallNotedMirrorHandlers(note->object, guid, note->planType, note->fields, note->saved,
+                                                    mask, count, note->watchedChanged);
+                        }
+                    } else if (present) {
                         CallMirrorHandlersForNote(note->object, guid, note->planType, note->fields, note->saved, mask,
                                                   count);
                     } else if (CGObject_C* object = ObjMgrFind(mgr, guid)) {
@@ -721,8 +943,10 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     constexpr size_t kSmallestBlock = 10;
     std::vector<BlockNote>* mine = depth == 0 && blockCount <= c.Left() / kSmallestBlock ? &notes : nullptr;
     if (mine != nullptr) {
-        mine->assign(blockCount, BlockNote{nullptr, nullptr, nullptr, 0, 0, NUM_CLIENT_OBJECT_TYPES, false});
+        // The check writes every block's note whole.
+        mine->resize(blockCount);
     }
+    ++s_applies;
     uint32_t badBlock = 0;
     if (const char* why = CheckMessage(c, blockCount, &badBlock, mine)) {
         Refuse(msgId, why, badBlock);
@@ -733,6 +957,9 @@ void ApplyUpdate(const uint8_t* bytes, uint32_t size, uint32_t msgId, uint32_t t
     }
     std::vector<BlockNote>* outer = s_notes;
     s_notes = mine;
+    if (mine != nullptr) {
+        s_noteBase = c.p;
+    }
     ++depth;
     Cursor blocks = c;
     uint32_t start = 0;

@@ -510,12 +510,15 @@ CLIENT_BENCH_PAIR_MEDIAN(
 // one run of each moved the ratio by half on a loaded machine.
 CLIENT_BENCH_PAIR_MEDIAN("objects/change_ten_fields_1000_units", 2.0, 5, ChangeOurs, ChangeReference);
 // Our change of ten fields on 100,000 units over ten times our change on
-// 10,000.
+// 10,000: both sides apply a million values blocks of the same ten fields,
+// every value new, with the same three watched fields calling a handler
+// each (one message of 100,000 blocks, or ten of 10,000).
 CLIENT_BENCH_PAIR_MEDIAN(
     "objects/change_fields_scaling", 1.2, 5, [](benchmark::State& s) { ChangeObjects(s, 100 * kUnits, 1); },
     [](benchmark::State& s) { ChangeObjects(s, 10 * kUnits, 10); });
 CLIENT_BENCH_PAIR("objects/lookup_10000", 1.0, LookupOurs, LookupReference);
-// Our lookups of 100,000 objects over ten times our lookups of 10,000: the
+// Our lookups of 100,000 objects over ten times our lookups of 10,000 (a
+// hundred thousand lookups each, every live GUID in a shuffled order): the
 // cost of a lookup stays flat as the world fills.
 CLIENT_BENCH_PAIR_MEDIAN(
     "objects/lookup_scaling", 1.2, 5, [](benchmark::State& s) { LookupObjects(s, 10 * kLookups, 1); },

@@ -528,4 +528,62 @@ TEST_F(ObjMgrTest, LookupGuardDuringAnUpdate) {
     EXPECT_NE(Obj(kChest), nullptr);
 }
 
+// Many units in the index, which grows as they come and closes its gaps as
+// every third leaves range: each values block still changes its own unit's
+// words and reaches its handlers, an object's own handler among the type's;
+// the units that left come back with their values.
+TEST_F(ObjMgrTest, ValuesReachTheirUnitsAfterTheIndexGrowsAndShrinks) {
+    constexpr uint32_t kUnits = 190;  // the index three quarters full
+    constexpr uint32_t kLevel = 6 + UNIT_FIELD_LEVEL;
+    constexpr uint32_t kFlags = 6 + UNIT_FIELD_FLAGS;
+    auto guid = [](uint32_t i) { return 0xF130000000000000ull | (0x2000u + 7u * i); };
+    Bytes b;
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        CreateBlock(b, guid(i), ID_UNIT, GuidFields(guid(i), 9, {{kHealth, 100 + i}, {kLevel, 1}}));
+    }
+    Send169(Message(kUnits, b));
+    ASSERT_EQ(ClntObjMgrActiveCount(), kUnits);
+    for (uint32_t i = 0; i < kUnits; i += 3) {
+        ClntObjMgrObjectOutOfRange(guid(i));
+    }
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, 4, RecordHandler, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_FLAGS, 4, RecordHandler, nullptr, HANDLER_PRIORITY_LOW);
+    ClntObjMgrSetObjMirrorHandler(guid(4), ID_UNIT, 4 * UNIT_FIELD_LEVEL, 4, RecordHandler, nullptr,
+                                  HANDLER_PRIORITY_LOW);
+    // Unit 5's health is named with the value it has: no call for it, but
+    // one for its flags.
+    auto health = [](uint32_t i) { return i == 5 ? 100 + i : 500 + i; };
+    Bytes v;
+    std::vector<HandlerCall> expected;
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        U8(v, 0);
+        U64(v, guid(i));
+        Values(v, {{kHealth, health(i)}, {kLevel, 2}, {kFlags, 7 + i}});
+        if (i != 5) {
+            expected.push_back({guid(i), 4 * UNIT_FIELD_HEALTH, 100 + i});
+        }
+        if (i == 4) {
+            expected.push_back({guid(i), 4 * UNIT_FIELD_LEVEL, 1});
+        }
+        expected.push_back({guid(i), 4 * UNIT_FIELD_FLAGS, 0});
+    }
+    Send169(Message(kUnits, v));
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        auto* unit = static_cast<CGUnit_C*>(Obj(guid(i)));
+        ASSERT_NE(unit, nullptr) << i;
+        EXPECT_EQ(unit->GetUnitField(UNIT_FIELD_HEALTH), health(i)) << i;
+        EXPECT_EQ(unit->GetUnitField(UNIT_FIELD_LEVEL), 2u) << i;
+        EXPECT_EQ(unit->GetUnitField(UNIT_FIELD_FLAGS), 7 + i) << i;
+    }
+    ASSERT_EQ(s_calls.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(s_calls[k].guid, expected[k].guid) << k;
+        EXPECT_EQ(s_calls[k].offset, expected[k].offset) << k;
+        EXPECT_EQ(s_calls[k].previous, expected[k].previous) << k;
+    }
+    ClntObjMgrUnsetObjMirrorHandler(guid(4), ID_UNIT, 4 * UNIT_FIELD_LEVEL, RecordHandler, nullptr);
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_HEALTH, RecordHandler, nullptr);
+    ClntObjMgrUnsetTypeMirrorHandler(ID_UNIT, 4 * UNIT_FIELD_FLAGS, RecordHandler, nullptr);
+}
+
 }  // namespace
