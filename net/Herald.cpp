@@ -173,6 +173,19 @@ void ClientLink::DropConnection() {
     }
 }
 
+void ClientLink::DropConnection(ZynConnection* conn) {
+    {
+        QCritSectLock locked(m_lock);
+        if (conn == nullptr || m_conn != conn) {
+            return;
+        }
+        m_conn = nullptr;
+    }
+    conn->Disconnect();
+    conn->SetResponse(nullptr);
+    conn->Release();
+}
+
 void ClientLink::SendStore(CDataStore& store) {
     store.Finalize();
     const uint8_t* data = nullptr;
@@ -336,20 +349,26 @@ void ClientLink::WCConnected(ZynConnection*, ZynConnection*, uint32_t, const NET
     }
 }
 
-void ClientLink::WCCantConnect(ZynConnection*, uint32_t, const NETCONNADDR*) {
-    DropConnection();
+// The connection stays the link's own while its response hears of the
+// end: a link destroyed on another thread meanwhile takes the connection
+// and so waits for this callback to return before it goes. A connection the
+// response made anew is left alone.
+void ClientLink::WCCantConnect(ZynConnection* conn, uint32_t, const NETCONNADDR*) {
     EnterState(STATE_DISCONNECTED);
     m_recv.Reset();
-    if (m_response->CantConnect()) {
+    const bool done = m_response->CantConnect();
+    DropConnection(conn);
+    if (done) {
         delete this;
     }
 }
 
-void ClientLink::WCDisconnected(ZynConnection*, uint32_t, const NETCONNADDR*) {
-    DropConnection();
+void ClientLink::WCDisconnected(ZynConnection* conn, uint32_t, const NETCONNADDR*) {
     EnterState(STATE_DISCONNECTED);
     m_recv.Reset();
-    if (m_response->Disconnected()) {
+    const bool done = m_response->Disconnected();
+    DropConnection(conn);
+    if (done) {
         delete this;
     }
 }

@@ -146,6 +146,8 @@ private:
     void PackLogon(CDataStore& store, const Logon& logon);
     void SetAccount(const char* account);
     void DropConnection();
+    // Drops the connection only while it is still the link's own.
+    void DropConnection(ZynConnection* conn);
     void SetState(State state);
     void EnterState(State state);       // sets the state and awaits no command
     void SetExpect(uint32_t expect);    // the commands awaited, under the lock

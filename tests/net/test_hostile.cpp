@@ -2,6 +2,8 @@
 // commands out of state, wrong proofs, counts and lengths that lie. The
 // client reports each and stays up.
 
+#include <atomic>
+
 #include "NetFixture.h"
 #include "NetTestServers.h"
 
@@ -189,6 +191,41 @@ TEST_F(Hostile, StatusBytesBeyondTheTableAreKept) {
         EXPECT_EQ(code, int(k.code));
         EXPECT_STREQ(text, k.text);
     }
+}
+
+// A login link ended on the client's thread while the network thread tells
+// its response of the peer's close waits for that callback to return: the
+// response and what it owns are never used after the link has gone.
+TEST_F(Hostile, AnEndedLinkWaitsForTheDisconnectItsResponseHears) {
+    struct SlowEnd : Herald::ClientResponse {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> finished{false};
+        bool Disconnected() override {
+            entered = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            finished = true;
+            return false;
+        }
+        bool CantConnect() override { return Disconnected(); }
+        void GetLogonMethod() override {}
+        void GetVersionProof(const uint8_t*) override {}
+        void GetFileStatus(const char*, uint64_t, const uint8_t*) override {}
+        void LogonResult(uint8_t, const uint8_t*, uint32_t) override {}
+        void FileData(const uint8_t*, uint32_t) override {}
+    } response;
+    // The peer takes the connection and closes it at once.
+    TcpServer server([](int fd) { shutdown(fd, SHUT_RDWR); });
+    ASSERT_TRUE(server.Listening());
+    Herald::ClientLink::SetPortForTests(server.Port());
+    auto* link = new Herald::ClientLink(&response);
+    link->Connect("127.0.0.1");
+    for (int i = 0; i < 1000 && !response.entered; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(response.entered);
+    delete link;
+    EXPECT_TRUE(response.finished);
+    Herald::ClientLink::SetPortForTests(0);
 }
 
 }  // namespace
