@@ -436,11 +436,13 @@ void ClientTraceWorldFrame() {
     }
 }
 
-/// The game clock's tick on every idle event.
+/// The game clock's tick and the player's zone update on every idle event.
+/// The units' displays, the missiles and the unit effects are the world
+/// frame's, once per drawn frame: a second pass here would see a unit drawn
+/// in every frame as one that stopped being drawn.
 int ClientIdle(const void* data, void* param) {
     ClientGameTimeTickHandler(data, param);
     if (ClntObjMgrGetCurrent() != nullptr) {
-        CGUnit_C::UpdateAllDisplays(OsGetAsyncTimeMsPrecise());
         Player_C_ZoneUpdateHandler();
         // The world is there once the active player is: the loading screen
         // stops covering it and eating the input. On a transport the

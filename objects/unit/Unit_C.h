@@ -354,8 +354,8 @@ public:
     void ResetCameraIfFollowed() const;
     void InitializeComponent();
     void InitializeComponentItems();
-    // Per-frame display work of a unit in the world; the pass over every
-    // shown unit until the world frame's object update runs it.
+    // Per-frame display work of a unit, once a frame from the world frame;
+    // UpdateAllDisplays: that pass for drivers without a world frame.
     void UpdateDisplay(uint32_t now);
     void UpdateLookAt();
     static void UpdateAllDisplays(uint32_t now);
