@@ -264,6 +264,13 @@ void GameUIFillImports() {
         CGGameUI::ShowCombatFeedback(guid, damage, school, flags);
     };
     imports.healingFeedback = [](uint64_t guid, int32_t amount) { CGGameUI::ShowHealingFeedback(guid, amount); };
+    imports.registerScriptFunction = FrameScript_RegisterFunction;
+    imports.unregisterScriptFunction = FrameScript_UnregisterFunction;
+    // The interface's plural rule; a form the scripts cannot give is form 0.
+    imports.pluralIndex = [](int32_t count) {
+        const int form = FrameScript_GetPluralIndex(count);
+        return form > 0 ? uint32_t(form) : 0u;
+    };
     imports.showHealingFeedback = [](uint64_t guid, int32_t amount) { CGGameUI::ShowHealingFeedback(guid, amount); };
     imports.showSpellMissFeedback = [](uint64_t guid, uint32_t reason) {
         CGGameUI::ShowSpellMissFeedback(guid, reason);

@@ -337,7 +337,7 @@ void GameUISpellAnimEvent(uint32_t tag, const char* rest, const float position[3
 
 const char* GameUIFindText(const char* key) { return Ask<&GAMEUIIMPORTS::getText>(nullptr, key); }
 
-void GameUIRegisterScriptFunction(const char* name, void (*function)()) {
+void GameUIRegisterScriptFunction(const char* name, int (*function)(lua_State*)) {
     Call<&GAMEUIIMPORTS::registerScriptFunction>(name, function);
 }
 

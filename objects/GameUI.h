@@ -17,6 +17,7 @@ struct PetitionVendorItem;
 struct HMODEL__;
 struct ATTACKROUNDINFO;
 struct PARTYMEMBERSTATS;
+struct lua_State;
 
 struct GAMEUIIMPORTS {
     // A script event by its slot in the game interface's event table.
@@ -85,9 +86,10 @@ struct GAMEUIIMPORTS {
     // on the ignore list (default: no).
     uint64_t (*tabardVendor)() = nullptr;
     bool (*isIgnored)(uint64_t guid) = nullptr;
-    // combat log: script functions without arguments or results, and the
-    // combat feedback of a unit (damage with its school and flags; healing)
-    void (*registerScriptFunction)(const char* name, void (*function)()) = nullptr;
+    // combat log: global script functions (script calling convention; these
+    // take no arguments and return no results), and the combat feedback of a
+    // unit (damage with its school and flags; healing)
+    void (*registerScriptFunction)(const char* name, int (*function)(lua_State*)) = nullptr;
     void (*unregisterScriptFunction)(const char* name) = nullptr;
     void (*combatFeedback)(uint64_t guid, int32_t damage, int32_t school, uint32_t flags) = nullptr;
     void (*healingFeedback)(uint64_t guid, int32_t amount) = nullptr;
@@ -336,7 +338,7 @@ bool GameUIIsIgnored(uint64_t guid);
 // combat log
 // The localised text of a key, or null when the interface has none.
 const char* GameUIFindText(const char* key);
-void GameUIRegisterScriptFunction(const char* name, void (*function)());
+void GameUIRegisterScriptFunction(const char* name, int (*function)(lua_State*));
 void GameUIUnregisterScriptFunction(const char* name);
 void GameUICombatFeedback(uint64_t guid, int32_t damage, int32_t school, uint32_t flags);
 void GameUIHealingFeedback(uint64_t guid, int32_t amount);

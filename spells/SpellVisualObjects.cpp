@@ -49,11 +49,11 @@ NVeltrax::C3Vector CameraPosition() {
 // The rod tip (camera-relative) and the bobber point of a line; false when
 // a piece is missing.
 bool LineEnds(const FishingLineObject& line, NVeltrax::C3Vector& tip, NVeltrax::C3Vector& bobberPoint) {
-    CGObject_C* bobber = line.bobber != 0 ? OBJECT_PTR(line.bobber) : nullptr;
-    CGUnit_C* caster = UnitOf(line.caster);
-    if (bobber == nullptr || !bobber->IsObjectModelLoaded() || caster == nullptr) {
+    if (!FishingLineShows(line.bobber, line.caster)) {
         return false;
     }
+    CGObject_C* bobber = OBJECT_PTR(line.bobber);
+    CGUnit_C* caster = UnitOf(line.caster);
     HMODEL__* casterModel = caster->GetCharacterModel();
     HMODEL__* bobberModel = bobber->GetCharacterModel();
     bool ok = false;
@@ -101,6 +101,12 @@ void VisualObjectsShutdown() {
 }
 
 void VisualObjectsTick(uint32_t now) { SpellVisualsEclipseUpdate(now); }
+
+bool FishingLineShows(uint64_t bobber, uint64_t caster) {
+    const CGObject_C* object = bobber != 0 ? OBJECT_PTR(bobber) : nullptr;
+    const CGUnit_C* fisher = UnitOf(caster);
+    return object != nullptr && object->IsObjectModelLoaded() && fisher != nullptr && fisher->PlayingFishingLoop();
+}
 
 void VisualObjectsRender() {
     for (const FishingLineObject* line : s_lines.live) {

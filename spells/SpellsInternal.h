@@ -60,6 +60,10 @@ void VisualObjectsInitialize();
 void VisualObjectsShutdown();
 void VisualObjectsTick(uint32_t now);
 void VisualObjectsRender();
+// Whether a fishing line between these objects is drawn this frame: the
+// bobber is there with its model loaded, and the caster is a unit playing
+// its fishing loop.
+bool FishingLineShows(uint64_t bobber, uint64_t caster);
 
 // The falling-shard areas (SpellShards.cpp).
 void ShardsTick();

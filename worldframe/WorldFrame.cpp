@@ -78,6 +78,19 @@ void SetCameraTelescope(float degrees) {
     }
 }
 
+// The point the unit effects rank standalone effects by: the object the
+// active camera follows, else the camera itself; false without a camera.
+bool CameraReference(C3Vector* out) {
+    CGCamera* camera = CGWorldFrame::GetActiveCamera();
+    if (camera == nullptr || out == nullptr) {
+        return false;
+    }
+    const uint64_t followed = camera->GetTarget();
+    const CGObject_C* object = followed != 0 ? Lookup(followed) : nullptr;
+    *out = object != nullptr ? object->GetPosition() : camera->m_position;
+    return true;
+}
+
 // A game object the world's collision queries should meet: its model, bounds and placement.
 int ObjectCollisionProc(uint64_t guid, uint32_t, WorldObjCollisionHandlerData* data, uint32_t flags) {
     CGObject_C* object = Lookup(guid);
@@ -179,6 +192,7 @@ CGWorldFrame::CGWorldFrame(CSimpleFrame* parent) : CSimpleFrame(parent) {
     CWorld::SetObjectCollisionHandler(ObjectCollisionProc);
     UNITEFFECTIMPORTS effects = UnitEffectImports();
     effects.setTelescope = SetCameraTelescope;
+    effects.cameraReference = CameraReference;
     UnitEffectSetImports(&effects);
 }
 
@@ -194,6 +208,7 @@ CGWorldFrame::~CGWorldFrame() {
         CWorld::SetObjectCollisionHandler(nullptr);
         UNITEFFECTIMPORTS effects = UnitEffectImports();
         effects.setTelescope = nullptr;
+        effects.cameraReference = nullptr;
         UnitEffectSetImports(&effects);
     }
     if (s_currentWorldFrame == nullptr) {

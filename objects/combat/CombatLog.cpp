@@ -472,21 +472,22 @@ void UnitCombatLogSetDebugOutput(bool on) {
 bool CombatLogFileOpen() { return s_log.file != nullptr; }
 
 /// Switches the combat-log file: off with its line, or on with its line.
-void Script_ToggleCombatLogFileWrite() {
+int Script_ToggleCombatLogFileWrite(lua_State*) {
     if (s_log.file != nullptr) {
         if (const char* text = CombatLogText("COMBATLOGDISABLED")) {
             CombatLogOutputLine(CLCHAT_COMBAT_MISC_INFO, text);
         }
         CloseLogFile();
-        return;
+        return 0;
     }
     if (!OpenLogFile()) {
         s_log.file = nullptr;
-        return;
+        return 0;
     }
     if (const char* text = CombatLogText("COMBATLOGENABLED")) {
         CombatLogOutputLine(CLCHAT_COMBAT_MISC_INFO, text);
     }
+    return 0;
 }
 
 // ---- lines outside the message handlers ----

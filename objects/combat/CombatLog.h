@@ -22,6 +22,7 @@ class CDataStore;
 class CGObject_C;
 class CGUnit_C;
 struct SpellRec;
+struct lua_State;
 
 // How a GUID relates to the active player.
 enum UNIT_AFFILIATION : int32_t {
@@ -172,7 +173,8 @@ void UnitCombatLogUnitDead(uint64_t guid);
 void UnitCombatLogShowXPGained(uint64_t guid, int32_t experience, uint32_t reason, int32_t base);
 void ShowXPGained(CGUnit_C* unit, int32_t experience, uint32_t reason, int32_t base);
 void UnitCombatLogPetLoyalty(bool gain);
-void Script_ToggleCombatLogFileWrite();
+// The script function "ToggleCombatLogFileWrite" (no arguments, no results).
+int Script_ToggleCombatLogFileWrite(lua_State*);
 bool CombatLogFileOpen();
 
 //                      interface: start and end with the unit module

@@ -174,13 +174,9 @@ int CGItem_C::Use(int confirmed) {
             return 0;
         }
     }
-    const uint32_t form = FieldByte(player->m_unit, UNIT_FIELD_BYTES_1, 2);
-    if (form != 0) {
-        const SpellShapeshiftFormRec* rec = g_spellShapeshiftFormDB.GetRecord(int32_t(form));
-        if (rec != nullptr && (rec->m_Flags & 0x1) == 0) {
-            GameUIDisplayError(kErrNoItemsWhileShapeshifted);
-            return 0;
-        }
+    if (player->IsShapeShifted()) {
+        GameUIDisplayError(kErrNoItemsWhileShapeshifted);
+        return 0;
     }
     const SpellRec* spellRec = g_spellDB.GetRecord(spell);
     if (spellRec != nullptr && spellRec->m_ActiveIconID != 0 && HasCancellableAura(player, spell)) {

@@ -41,17 +41,6 @@ float DistanceSq(const CGObject_C& a, const CGObject_C& b) {
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
-/// A form is a shapeshift unless its record's flags have bit 0 (a stance,
-/// say); a form the data files do not know counts as a shapeshift.
-bool IsShapeShifted(const CGUnit_C& unit) {
-    const int32_t form = FieldByte(unit.m_unit, UNIT_FIELD_BYTES_1, 2);
-    if (form == 0) {
-        return false;
-    }
-    const SpellShapeshiftFormRec* rec = g_spellShapeshiftFormDB.GetRecord(form);
-    return rec == nullptr || (rec->m_Flags & 0x1) == 0;
-}
-
 /// Asks every friendly flight master in sight for its node status.
 int TaxiUpdateProc(uint64_t guid, void* param) {
     const CGPlayer_C* player = static_cast<const CGPlayer_C*>(param);
@@ -181,7 +170,7 @@ void CGPlayer_C::HandleInteraction(CGUnit_C* unit, bool rangeFlag) {
     if (unit == nullptr) {
         return;
     }
-    if (IsShapeShifted(*this)) {
+    if (IsShapeShifted()) {
         GameUIDisplayError(ERR_CANT_INTERACT_SHAPESHIFTED);
         return;
     }

@@ -172,13 +172,7 @@ HMODEL__* CGUnit_C::DuplicateCharacterModel(uint32_t options) {
 /// animations; others walk the fallback chain while the model lacks the id.
 uint32_t CGUnit_C::GetFallbackAnim(HMODEL__* model, uint32_t anim) const {
     if (anim != 3 && IsA(TYPE_PLAYER)) {
-        bool creatureLike = IsMounted();
-        if (uint8_t form = FieldByte(m_unit, UNIT_FIELD_BYTES_1, 2)) {
-            // A form the tables do not know leaves the player as it is.
-            const SpellShapeshiftFormRec* shape = g_spellShapeshiftFormDB.GetRecord(form);
-            creatureLike = creatureLike || (shape != nullptr && !(shape->m_Flags & 0x1));
-        }
-        if (!creatureLike) {
+        if (!IsMounted() && !IsShapeShifted()) {
             return anim;
         }
     }

@@ -261,7 +261,7 @@ int32_t CGUnit_C::DetermineBreathEffect() const {
     }
     uint32_t type = 0;
     float level = 0.0f;
-    if (QueryUnitLiquid(&type, &level) && level - GetPosition().z > 5.0f + m_objectHeight * m_modelScaleValue) {
+    if (QueryUnitLiquid(&type, &level) && level - GetPosition().z > 5.0f + m_objectHeight * GetCurrentRenderScale()) {
         return UNITEFFECT_BREATH_UNDERWATER;
     }
     // cold breath where the zone shows it

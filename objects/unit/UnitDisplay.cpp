@@ -189,9 +189,7 @@ void CGUnit_C::ReinitializeUnitArtwork() {
     CCharacterComponent::ReplaceMonsterSkin(model, m_displayInfo, m_modelData);
     // The new model has its own tint: the next colour update compares with it.
     m_lastVertexColor = ModelGetVertexColor(model);
-    m_footprintTexture = m_modelData->m_FootprintTextureID;
-    m_footprintSize = NVeltrax::C2Vector(m_modelData->m_FootprintSizeX / 36.0f, m_modelData->m_FootprintSizeY / 36.0f);
-    m_footprintScale = m_modelData->m_FootstepEffectScale;
+    CopyFootprintFromModelData();
     m_queuedAnim = -1;
     for (int32_t& anim : m_currentAnims) {
         anim = 0;
@@ -222,6 +220,17 @@ void CGUnit_C::ReinitializeUnitArtwork() {
         m_questGiverStatus = 0;
         QueryQuestGiverStatus();
     }
+}
+
+/// Footprint texture, extents (36ths of a yard in the table) and scale of
+/// the model data; a unit without model data keeps what it has.
+void CGUnit_C::CopyFootprintFromModelData() {
+    if (m_modelData == nullptr) {
+        return;
+    }
+    m_footprintTexture = m_modelData->m_FootprintTextureID;
+    m_footprintSize = NVeltrax::C2Vector(m_modelData->m_FootprintSizeX / 36.0f, m_modelData->m_FootprintSizeY / 36.0f);
+    m_footprintScale = m_modelData->m_FootstepEffectScale;
 }
 
 /// The component of a humanoid display: from the extra record (baked

@@ -63,6 +63,15 @@ int32_t CGUnit_C::GetCreatureClassification() const {
     return m_creatureStats != nullptr ? m_creatureStats->m_classification : 0;
 }
 
+bool CGUnit_C::IsShapeShifted() const {
+    const int32_t form = FieldByte(m_unit, UNIT_FIELD_BYTES_1, 2);
+    if (form == 0) {
+        return false;
+    }
+    const SpellShapeshiftFormRec* rec = g_spellShapeshiftFormDB.GetRecord(form);
+    return rec != nullptr && (rec->m_Flags & 0x1) == 0;
+}
+
 void CGUnit_C::GetAFKText(char* buffer, uint32_t size) const {
     if (size != 0) {
         buffer[0] = '\0';

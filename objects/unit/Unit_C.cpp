@@ -125,6 +125,7 @@ void CGUnit_C::PostInit(uint32_t time, const CClientObjCreate& create) {
     // with a blood record (known only now) to show it.
     UnitUpdateLowHealth(*this);
     CCharacterComponent::ReplaceMonsterSkin(m_model, m_displayInfo, m_modelData);
+    CopyFootprintFromModelData();
     // Stealthed or invisible units fade in to a third of their display's opacity.
     DoFade(GetDisplayOpacity(), 1000);
     // The attached effect models the unit holds go onto its character model.

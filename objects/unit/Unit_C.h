@@ -350,6 +350,8 @@ public:
     void UpdateDisplayInfo();
     void CleanupUnitArtwork();
     void ReinitializeUnitArtwork();
+    // The footprint members from the model data (kept when there is none).
+    void CopyFootprintFromModelData();
     // The active camera that follows the unit is set on it again.
     void ResetCameraIfFollowed() const;
     void InitializeComponent();
@@ -448,6 +450,10 @@ public:
     int32_t GetSpellSkillLine(int32_t spell) const;
     // The classification of the creature record (0 without one).
     int32_t GetCreatureClassification() const;
+    // In a true shapeshift form: a form (UNIT_FIELD_BYTES_1 byte 2) whose
+    // record's flags lack bit 0x1; no form, a stance (the bit set) or a form
+    // the tables do not know is none.
+    bool IsShapeShifted() const;
     // The status texts before the name (empty but for players).
     virtual void GetAFKText(char* buffer, uint32_t size) const;
     virtual void GetDNDText(char* buffer, uint32_t size) const;
@@ -556,11 +562,7 @@ public:
     int32_t m_attackRoundSchools[5] = {-1, -1, -1, -1, -1};
     uint32_t m_stateFlags = 0;
     uint32_t m_animFlags = 0;
-    int32_t m_modelValue = -1;
     int32_t m_groundType = -1;
-    float m_walkAnimScale = 10.0f / 36.0f;
-    float m_runAnimScale = 10.0f / 36.0f;
-    float m_modelScaleValue = 1.0f;
     int32_t m_auraState = -1;
     float m_lastSentFacing = -10.0f;
     float m_lastSentPitch = 3.4028235e38f;
@@ -591,8 +593,9 @@ public:
     int32_t m_nativeDisplayID = 0;
     void* m_namePlate = nullptr;
     // unit display module
-    int32_t m_footprintTexture = 0;
-    NVeltrax::C2Vector m_footprintSize;
+    // footprint of the model data (texture id, extents in yards, scale)
+    int32_t m_footprintTexture = -1;
+    NVeltrax::C2Vector m_footprintSize{10.0f / 36.0f, 10.0f / 36.0f};
     float m_footprintScale = 1.0f;
     int32_t m_sizeClass = 0;
     uint32_t m_renderFlags = 0;
@@ -859,6 +862,9 @@ public:
     void FreePendingImpactKit();
     void SetRangedStandAnim();
     bool IsInRangedAnim() const;
+    // Whether the unit plays "FishingLoop" (134), the pose its fishing line
+    // hangs from.
+    bool PlayingFishingLoop() const { return m_currentAnims[1] == 134; }
     void SpellDelayed(int32_t delay);
 
     // unit spell effects: casts, impacts and missiles (fxcast)

@@ -134,7 +134,10 @@ std::vector<ENTRY> GameUIEntries() {
             {"setPingPosition", g.setPingPosition != nullptr},
             {"setupTaxiMap", g.setupTaxiMap != nullptr},
             {"closeTaxiMap", g.closeTaxiMap != nullptr},
-            {"taxiMapUnit", g.taxiMapUnit != nullptr}};
+            {"taxiMapUnit", g.taxiMapUnit != nullptr},
+            {"registerScriptFunction", g.registerScriptFunction != nullptr},
+            {"unregisterScriptFunction", g.unregisterScriptFunction != nullptr},
+            {"pluralIndex", g.pluralIndex != nullptr}};
 }
 
 std::vector<ENTRY> UnitNameEntries() {
@@ -264,6 +267,15 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     uint64_t followed = 0;
     EXPECT_TRUE(GameUIActiveCamera(&followed));
     EXPECT_EQ(followed, kHero);
+    // The unit effects rank their effects from the player the camera follows.
+    NVeltrax::C3Vector reference;
+    ASSERT_NE(UnitEffectImports().cameraReference, nullptr);
+    ASSERT_TRUE(UnitEffectImports().cameraReference(&reference));
+    EXPECT_EQ(reference.x, 100.0f);
+    EXPECT_EQ(reference.y, 200.0f);
+    // The combat log's script function is one the scripts can call.
+    FrameScript_Execute("SeamsToggle = type(ToggleCombatLogFileWrite)", "seams");
+    EXPECT_EQ(Global("SeamsToggle"), "function");
 
     // The sound system hears the player and its objects where they stand.
     SOUNDIMPORTS sound = {};
@@ -306,6 +318,9 @@ TEST_F(LibrarySeams, TheGameInterfaceWiresEveryLibraryWhileTheGameRuns) {
     ExpectAllClear("CHATHOOKS", ChatEntries());
     ExpectAllClear("maps", MapEntries());
     ExpectAllClear("UNITINTERACTIMPORTS", UnitInteractEntries());
+    // The combat log's script function left with the game.
+    FrameScript_Execute("SeamsToggle = type(ToggleCombatLogFileWrite)", "seams");
+    EXPECT_EQ(Global("SeamsToggle"), "nil");
     ClientServices_Disconnect();
 }
 

@@ -171,7 +171,7 @@ public:
         imports.tradeRemoveMoney = [](uint32_t amount) { s_current->Add("trade remove", {int64_t(amount)}); };
         imports.triggerTutorial = [](uint32_t t) { s_current->Add("tutorial", {int64_t(t)}); };
         // combat log: "script NAME", "unscript NAME" (its feedback is recorded above)
-        imports.registerScriptFunction = [](const char* name, void (*)()) {
+        imports.registerScriptFunction = [](const char* name, int (*)(lua_State*)) {
             s_current->lines.push_back(std::string("script ") + name);
         };
         imports.unregisterScriptFunction = [](const char* name) {

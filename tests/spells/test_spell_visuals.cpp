@@ -11,6 +11,7 @@
 #include "db/ClientDB.h"
 #include "net/CDataStore.h"
 #include "spells/Spells.h"
+#include "spells/SpellsInternal.h"
 #include "tools/dbc/DBCImage.h"
 #include "tools/objwrite/ObjWriter.h"
 #include "world/Lightning.h"
@@ -191,6 +192,30 @@ TEST_F(SpellVisualsTest, AFishingLineSagsAtItsMiddle) {
     EXPECT_EQ(SpellVisualsFishingLineCount(), 1u);
     SpellVisualsFishingLineDestroy(line);
     EXPECT_EQ(SpellVisualsFishingLineCount(), 0u);
+}
+
+// A line is drawn only while its bobber's model has loaded and its caster
+// plays the fishing loop: a caster that reels in or stands leaves it undrawn.
+TEST_F(SpellVisualsTest, AFishingLineShowsOnlyWhileTheCasterFishes) {
+    CGObject_C* bobber = OBJECT_PTR(kTargets[0]);
+    CGUnit_C* caster = Unit(kHero);
+    ASSERT_NE(bobber, nullptr);
+    ASSERT_NE(caster, nullptr);
+    bobber->m_objectFlags |= OBJFLAG_MODEL_LOADED;
+    struct Case {
+        int32_t casterAnim;
+        bool bobberLoaded;
+        bool shows;
+    } cases[] = {{134, true, true}, {0, true, false}, {133, true, false}, {134, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.casterAnim);
+        caster->m_currentAnims[1] = c.casterAnim;
+        bobber->m_objectFlags = c.bobberLoaded ? (bobber->m_objectFlags | OBJFLAG_MODEL_LOADED)
+                                               : (bobber->m_objectFlags & ~uint32_t(OBJFLAG_MODEL_LOADED));
+        EXPECT_EQ(spellsinternal::FishingLineShows(kTargets[0], kHero), c.shows);
+    }
+    EXPECT_FALSE(spellsinternal::FishingLineShows(0, kHero));
+    EXPECT_FALSE(spellsinternal::FishingLineShows(kTargets[0], 0xF130000000005BFFull));
 }
 
 TEST_F(SpellVisualsTest, AShardAreaLivesUntilLetGo) {

@@ -896,12 +896,12 @@ TEST_F(CombatLogTest, FileLinesWhileSwitchedOn) {
     const std::string file = temp.Path() + "/Logs/PlayerCombatLog.txt";
     Place(kCast);
     UnitCombatLog(Round(kHero, kBoar, 0, 1, 5));
-    Script_ToggleCombatLogFileWrite();
+    Script_ToggleCombatLogFileWrite(nullptr);
     EXPECT_TRUE(CombatLogFileOpen());
     UnitCombatLog(Round(kHero, kBoar, 0, 1, 6));
     UnitCombatLog(Round(kBoar, kHero, 0x8, 1, 7));
     EXPECT_FALSE(testsupport::Exists(file)) << "the log takes its name when it is closed";
-    Script_ToggleCombatLogFileWrite();
+    Script_ToggleCombatLogFileWrite(nullptr);
     EXPECT_FALSE(CombatLogFileOpen());
     UnitCombatLog(Round(kHero, kBoar, 0, 1, 8));
     EXPECT_EQ(Lines(),
@@ -919,7 +919,7 @@ TEST_F(CombatLogTest, FileLinesWhileSwitchedOn) {
     EXPECT_EQ(lines, (std::vector<std::string>{"Combat being logged.", "You hit Gravel Boar for 6.",
                                                "Gravel Boar crits you for 7.", "Combat log stopped."}));
     // A new log replaces the old one only when it is closed.
-    Script_ToggleCombatLogFileWrite();
+    Script_ToggleCombatLogFileWrite(nullptr);
     UnitCombatLog(Round(kHero, kBoar, 0, 1, 9));
     EXPECT_EQ(testsupport::ReadBytes(file), text);
     UnitCombatLogShutdown();

@@ -560,6 +560,43 @@ TEST_F(Items, UsingAnItemAsksBeforeItBindsAndChecksItsSlot) {
     EXPECT_EQ(CGItem_C::PendingBindConfirm(), 0u);
 }
 
+// In a true shapeshift form no item is used; a stance (form flags bit 0)
+// or a form the tables do not know leaves the player as it is.
+TEST_F(Items, ShapeshiftFormsStopItemUseButStancesDoNot) {
+    MakeHeroWithBags();
+    ItemStats_C& sword = *g_itemDBCache.GetRecord(kSwordEntry);
+    sword.m_spellID[1] = 880;
+    s_casts.clear();
+    GameUIRecorder ui;
+    GAMEUIIMPORTS imports = GameUIImports();
+    imports.castSpell = [](int32_t spell, uint64_t, uint64_t) {
+        s_casts.push_back(std::to_string(spell));
+        return 1;
+    };
+    GameUISetImports(&imports);
+    SpellShapeshiftFormRec bear{}, stance{};
+    bear.m_ID = 5;
+    stance.m_ID = 17;
+    stance.m_Flags = 0x1;
+    Reload(g_spellShapeshiftFormDB, {bear, stance});
+    CGItem_C* item = Item(kSword);
+    item->m_block[ITEM_FIELD_FLAGS] |= ITEMFLAG_BOUND;
+    struct Case {
+        uint32_t form;
+        bool used;
+    } cases[] = {{0, true}, {5, false}, {17, true}, {9, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        s_casts.clear();
+        ui.lines.clear();
+        Hero()->m_unit[UNIT_FIELD_BYTES_1] = c.form << 16;
+        EXPECT_EQ(item->Use(0), c.used ? 1 : 0);
+        EXPECT_EQ(s_casts.size(), c.used ? 1u : 0u);
+        EXPECT_EQ(ui.lines, c.used ? std::vector<std::string>{} : std::vector<std::string>{"error 334"});
+    }
+    Hero()->m_unit[UNIT_FIELD_BYTES_1] = 0;
+}
+
 TEST_F(Items, UseHandsTextsLootAndGiftsOn) {
     MakeHeroWithBags();
     ItemStats_C& gem = *g_itemDBCache.GetRecord(kGemEntry);

@@ -196,25 +196,32 @@ TEST_F(PlayerNpc, InteractionRefusesShapeshiftsAndWalksToFarNpcs) {
     MakeUnit(kTrainer, 0x10);
     CGUnit_C* trainer = static_cast<CGUnit_C*>(OBJECT_PTR(kTrainer));
     trainer->m_unit[UNIT_FIELD_HEALTH] = 50;
-    // Shape-shifted: the error, nothing asked.
-    Hero()->m_unit[UNIT_FIELD_BYTES_1] = 0x00050000u;
-    Player()->HandleInteraction(trainer, true);
-    EXPECT_EQ(Take(), std::vector<std::string>{"error " + std::to_string(ERR_CANT_INTERACT_SHAPESHIFTED)});
-    EXPECT_EQ(PlayerLastTrainerRequest(), 0u);
-    // A form whose flags have bit 0 (a stance) is no shapeshift.
+    // Shape-shifted: the error, nothing asked. A form whose flags have bit 0
+    // (a stance), or one the tables do not know, is no shapeshift.
     SpellShapeshiftFormRec bear{}, stance{};
     bear.m_ID = 5;
     stance.m_ID = 17;
     stance.m_Flags = 0x1;
     Reload(g_spellShapeshiftFormDB, {bear, stance});
-    Hero()->m_unit[UNIT_FIELD_BYTES_1] = 0x00110000u;
-    Player()->HandleInteraction(trainer, false);
-    EXPECT_EQ(PlayerLastTrainerRequest(), kTrainer);
+    struct Case {
+        uint32_t form;
+        bool refused;
+    } cases[] = {{5, true}, {17, false}, {9, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        PlayerNpcReset();
+        Take();
+        Hero()->m_unit[UNIT_FIELD_BYTES_1] = c.form << 16;
+        Player()->HandleInteraction(trainer, false);
+        if (c.refused) {
+            EXPECT_EQ(Take(), std::vector<std::string>{"error " + std::to_string(ERR_CANT_INTERACT_SHAPESHIFTED)});
+            EXPECT_EQ(PlayerLastTrainerRequest(), 0u);
+        } else {
+            EXPECT_EQ(PlayerLastTrainerRequest(), kTrainer);
+        }
+    }
     PlayerNpcReset();
     Take();
-    Hero()->m_unit[UNIT_FIELD_BYTES_1] = 0x00050000u;
-    Player()->HandleInteraction(trainer, false);
-    EXPECT_EQ(Take(), std::vector<std::string>{"error " + std::to_string(ERR_CANT_INTERACT_SHAPESHIFTED)});
     Reload(g_spellShapeshiftFormDB, {});
     Hero()->m_unit[UNIT_FIELD_BYTES_1] = 0;
     // Six units away with the range flag: the walk starts and nothing is asked yet.

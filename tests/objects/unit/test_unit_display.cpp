@@ -117,6 +117,12 @@ TEST_F(UnitDisplay, ACreatureWearsTheSkinsOfItsDisplay) {
     ASSERT_NE(beast->m_model, nullptr);
     EXPECT_EQ(SlotTexture(beast->m_model, 11), "Creature\\Mossback\\MossSkinA.ztx");
     EXPECT_EQ(beast->GetCharComponent(), nullptr);
+    // Its footprint comes from the model data from the start, not only
+    // after a display change.
+    EXPECT_EQ(beast->m_footprintTexture, 5);
+    EXPECT_FLOAT_EQ(beast->m_footprintSize.x, 2.0f);
+    EXPECT_FLOAT_EQ(beast->m_footprintSize.y, 1.0f);
+    EXPECT_FLOAT_EQ(beast->m_footprintScale, 1.5f);
 }
 
 // A mount wears the skins of the mount display.

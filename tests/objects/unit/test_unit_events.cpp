@@ -562,6 +562,13 @@ TEST_F(UnitBreath, ColdZonesShowTheBreath) {
     Reload(g_areaTableDB, {cold});
     PlaceAt(C3Vector(kRiver.x, kRiver.y, m_level - 6.5f), 0);
     EXPECT_EQ(m_unit->DetermineBreathEffect(), 2);
+    // Deep is measured against the height the model is drawn at: a unit
+    // drawn twice as tall has its head above the bubbles' depth here.
+    ASSERT_LT(m_unit->m_objectHeight, 1.5f);
+    ASSERT_GT(m_unit->m_objectHeight, 0.75f);
+    m_unit->m_scaleModifier = 2.0f;
+    EXPECT_NE(m_unit->DetermineBreathEffect(), 2);
+    m_unit->m_scaleModifier = 1.0f;
 }
 
 }  // namespace
