@@ -32,6 +32,10 @@ namespace {
 constexpr uint32_t kUnits = 300;
 constexpr uint32_t kExtraBones = 40;
 constexpr const char* kRig = "Creature\\Stalker\\Stalker.mdx";
+// The anim bones' object ids past the root: the spine and the two shoulders.
+constexpr uint32_t kSpineLow = 4;
+constexpr uint32_t kShoulderR = 3;
+constexpr uint32_t kShoulderL = 2;
 
 uint32_t s_clock = 1000;
 uint32_t s_frame = 1;
@@ -192,7 +196,10 @@ void FrameOurs(benchmark::State& state) { UnitsFrame(state, true); }
 
 // The plain loop over the same records: each unit's fade and scale ease
 // stepped, and for a tenth of them each frame the movement flipped and the
-// new animation (stand or run) set on its model.
+// new animation (stand or run) set on its model's four anim bones as a unit
+// must set it: a random variant on the body with the spine held, then the
+// spine and the shoulders matched to the body (the model calls a unit's play
+// makes; one whole-model call would do less than a split body needs).
 void OwnWorkReference(benchmark::State& state) {
     if (!Setup()) {
         state.SkipWithError("no graphics device");
@@ -232,7 +239,13 @@ void OwnWorkReference(benchmark::State& state) {
             }
             if (i % 10 == s_frame % 10) {
                 r.moveFlags ^= MOVEFLAG_FORWARD;
-                ModelSetSequence(r.model, (r.moveFlags & 0xF) ? 5 : 0, 0);
+                const uint32_t anim = (r.moveFlags & 0xF) ? 5 : 0;
+                ModelLockObjectSequence(r.model, kSpineLow, 1);
+                ModelSetRandomSequenceFidget(r.model, anim, 0);
+                ModelLockObjectSequence(r.model, kSpineLow, 0);
+                ModelMatchPrimarySequence(r.model, kSpineLow, 0);
+                ModelMatchPrimarySequence(r.model, kShoulderR, 0);
+                ModelMatchPrimarySequence(r.model, kShoulderL, 0);
             }
         }
         benchmark::DoNotOptimize(units.data());
