@@ -194,8 +194,8 @@ void UnitsFrame(benchmark::State& state, bool animate) {
 
 void FrameOurs(benchmark::State& state) { UnitsFrame(state, true); }
 
-// The plain loop over the same records: each unit's fade and scale ease
-// stepped, and for a tenth of them each frame the movement flipped and the
+// The plain loop over the same records: each unit's fade (the units are
+// fading in, as new units do) and scale ease stepped, and for a tenth of them each frame the movement flipped and the
 // new animation (stand or run) set on its model's four anim bones as a unit
 // must set it: a random variant on the body with the spine held, then the
 // spine and the shoulders matched to the body (the model calls a unit's play
@@ -217,7 +217,8 @@ void OwnWorkReference(benchmark::State& state) {
     for (uint32_t i = 0; i < kUnits; ++i) {
         HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
         ModelSetSequence(model, 0, 0);
-        units.push_back({model, 0, 0, 0, 255, 255, 255, 255, 0, 1.0f, 1.0f, 1.0f});
+        // Fading in from nothing over two seconds, as a unit does once created.
+        units.push_back({model, 0, OsGetAsyncTimeMsPrecise(), 2000, 0, 255, 255, 0, 0, 1.0f, 1.0f, 1.0f});
     }
     for (auto _ : state) {
         Next();
@@ -226,8 +227,13 @@ void OwnWorkReference(benchmark::State& state) {
             Record& r = units[i];
             uint8_t value = r.fadeTo;
             if (r.fadeStart != 0 && r.fadeDuration != 0) {
-                float t = float(int32_t(now - r.fadeStart)) / float(r.fadeDuration);
-                value = uint8_t(float(r.fadeFrom) + t * (float(r.fadeTo) - float(r.fadeFrom)));
+                const int32_t elapsed = int32_t(now - r.fadeStart);
+                if (elapsed > int32_t(r.fadeDuration)) {
+                    r.fadeStart = 0;
+                } else {
+                    float t = float(elapsed < 0 ? 0 : elapsed) / float(r.fadeDuration);
+                    value = uint8_t(float(r.fadeFrom) + t * (float(r.fadeTo) - float(r.fadeFrom)));
+                }
             }
             uint8_t alpha = value < r.maxAlpha ? value : r.maxAlpha;
             if (alpha != r.alpha) {
