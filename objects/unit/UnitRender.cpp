@@ -317,8 +317,8 @@ void CGUnit_C::UpdateLockedTargetPulse(uint32_t now) {
     // The player is looked up for the locked target alone, not for every unit drawn.
     const bool locked = GetGUID() != 0 && GameUILockedTarget() == GetGUID();
     const CGObject_C* object = locked ? ClntObjMgrObjectPtr(ClntObjMgrGetActivePlayer(), __FILE__, __LINE__) : nullptr;
-    const bool fighting = object != nullptr && object->IsA(TYPE_UNIT) &&
-                          static_cast<const CGUnit_C*>(object)->CombatModeOn();
+    const bool fighting =
+        object != nullptr && object->IsA(TYPE_UNIT) && static_cast<const CGUnit_C*>(object)->CombatModeOn();
     if (locked && fighting) {
         m_displayFlags |= UNITSTATE_LOCKED_TARGET;
         if (int32_t(now - s_pulse.lastToggle - kPulseMs) >= 0) {
