@@ -417,8 +417,8 @@ void CGUnit_C::PlayMovementAnim() {
             PlayAnimation(135);
         } else if (flags & MOVEFLAG_WALK_MODE) {
             PlayAnimation(4);
-        } else if (!IsMounted() && m_model != nullptr && ModelHasSequenceId(m_model, 143) &&
-                   UnitCurrentSpeed(m_move) >= 12.0f) {
+        } else if (UnitCurrentSpeed(m_move) >= 12.0f && !IsMounted() && m_model != nullptr &&
+                   ModelHasSequenceId(m_model, 143)) {
             PlayAnimation(143);
         } else {
             PlayAnimation(5);
