@@ -247,10 +247,12 @@ static int SetObjectSequence(const CGObject_C& object, HMODEL__* model, uint32_t
                              uint32_t playFlags, const char* modelName) {
     uint32_t count = 0;
     const char* const* names = SequenceNames(object.GetType(), &count);
-    const char* shown = ShownModelName(modelName, object.GetModelFileName());
+    // The model is named only for a report: its file comes from the display
+    // tables, which a sequence change that succeeds never needs.
+    auto shown = [&] { return ShownModelName(modelName, modelName != nullptr ? nullptr : object.GetModelFileName()); };
     if (sequence >= count) {
         char text[320];
-        std::snprintf(text, sizeof text, "Out of range animation (%u) for \"%s\"", sequence, shown);
+        std::snprintf(text, sizeof text, "Out of range animation (%u) for \"%s\"", sequence, shown());
         SysMsgAdd(text, SYSMSG_ERROR, SYSMSG_CAT_ANIMATION);
         return 0;
     }
@@ -272,7 +274,8 @@ static int SetObjectSequence(const CGObject_C& object, HMODEL__* model, uint32_t
     if (ok) {
         return 1;
     }
-    ReportFailure(QErrGetLastError(), sequence, bone, shown, names);
+    const uint32_t error = QErrGetLastError();
+    ReportFailure(error, sequence, bone, shown(), names);
     return 0;
 }
 

@@ -32,6 +32,10 @@ namespace {
 constexpr uint32_t kUnits = 300;
 constexpr uint32_t kExtraBones = 40;
 constexpr const char* kRig = "Creature\\Stalker\\Stalker.mdx";
+// The anim bones' object ids past the root: the spine and the two shoulders.
+constexpr uint32_t kSpineLow = 4;
+constexpr uint32_t kShoulderR = 3;
+constexpr uint32_t kShoulderL = 2;
 
 uint32_t s_clock = 1000;
 uint32_t s_frame = 1;
@@ -190,9 +194,12 @@ void UnitsFrame(benchmark::State& state, bool animate) {
 
 void FrameOurs(benchmark::State& state) { UnitsFrame(state, true); }
 
-// The plain loop over the same records: each unit's fade and scale ease
-// stepped, and for a tenth of them each frame the movement flipped and the
-// new animation (stand or run) set on its model.
+// The plain loop over the same records: each unit's fade (the units are
+// fading in, as new units do) and scale ease stepped, and for a tenth of them each frame the movement flipped and the
+// new animation (stand or run) set on its model's four anim bones as a unit
+// must set it: a random variant on the body with the spine held, then the
+// spine and the shoulders matched to the body (the model calls a unit's play
+// makes; one whole-model call would do less than a split body needs).
 void OwnWorkReference(benchmark::State& state) {
     if (!Setup()) {
         state.SkipWithError("no graphics device");
@@ -210,7 +217,8 @@ void OwnWorkReference(benchmark::State& state) {
     for (uint32_t i = 0; i < kUnits; ++i) {
         HMODEL__* model = ObjectModelCreate(kRig, TYPE_UNIT, MODEL_LOAD_BLOCKING);
         ModelSetSequence(model, 0, 0);
-        units.push_back({model, 0, 0, 0, 255, 255, 255, 255, 0, 1.0f, 1.0f, 1.0f});
+        // Fading in from nothing over two seconds, as a unit does once created.
+        units.push_back({model, 0, OsGetAsyncTimeMsPrecise(), 2000, 0, 255, 255, 0, 0, 1.0f, 1.0f, 1.0f});
     }
     for (auto _ : state) {
         Next();
@@ -219,8 +227,13 @@ void OwnWorkReference(benchmark::State& state) {
             Record& r = units[i];
             uint8_t value = r.fadeTo;
             if (r.fadeStart != 0 && r.fadeDuration != 0) {
-                float t = float(int32_t(now - r.fadeStart)) / float(r.fadeDuration);
-                value = uint8_t(float(r.fadeFrom) + t * (float(r.fadeTo) - float(r.fadeFrom)));
+                const int32_t elapsed = int32_t(now - r.fadeStart);
+                if (elapsed > int32_t(r.fadeDuration)) {
+                    r.fadeStart = 0;
+                } else {
+                    float t = float(elapsed < 0 ? 0 : elapsed) / float(r.fadeDuration);
+                    value = uint8_t(float(r.fadeFrom) + t * (float(r.fadeTo) - float(r.fadeFrom)));
+                }
             }
             uint8_t alpha = value < r.maxAlpha ? value : r.maxAlpha;
             if (alpha != r.alpha) {
@@ -232,7 +245,13 @@ void OwnWorkReference(benchmark::State& state) {
             }
             if (i % 10 == s_frame % 10) {
                 r.moveFlags ^= MOVEFLAG_FORWARD;
-                ModelSetSequence(r.model, (r.moveFlags & 0xF) ? 5 : 0, 0);
+                const uint32_t anim = (r.moveFlags & 0xF) ? 5 : 0;
+                ModelLockObjectSequence(r.model, kSpineLow, 1);
+                ModelSetRandomSequenceFidget(r.model, anim, 0);
+                ModelLockObjectSequence(r.model, kSpineLow, 0);
+                ModelMatchPrimarySequence(r.model, kSpineLow, 0);
+                ModelMatchPrimarySequence(r.model, kShoulderR, 0);
+                ModelMatchPrimarySequence(r.model, kShoulderL, 0);
             }
         }
         benchmark::DoNotOptimize(units.data());

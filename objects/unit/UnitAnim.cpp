@@ -253,7 +253,7 @@ int CGUnit_C::PlayAnimation(uint32_t anim, int bone) {
         }
         if (i == ANIMBONE_ROOT) {
             ObjectModelLockObjectSequence(model, kSpineLow, 1);
-            int set = ObjectModelSetSequence(model, result, 0, GetModelFileName());
+            int set = ObjectModelSetSequence(model, result, 0, nullptr);
             ObjectModelLockObjectSequence(model, kSpineLow, 0);
             if (set) {
                 match = 0;
@@ -280,7 +280,7 @@ int CGUnit_C::SetBoneAnimation(HMODEL__* model, int bone, uint32_t anim, int* ma
     }
     int set;
     if (*matchBone == -1) {
-        set = ObjectModelSetBoneSequence(model, anim, kKeyBones[bone], 0, GetModelFileName());
+        set = ObjectModelSetBoneSequence(model, anim, kKeyBones[bone], 0, nullptr);
         if (set) {
             *matchBone = bone;
         }
@@ -311,7 +311,7 @@ int CGUnit_C::SetWholeBodyAnim(HMODEL__* model, uint32_t anim, int priority) {
         m_queuedAnim = int32_t(anim);
         return 0;
     }
-    if (!ObjectModelSetSequence(model, anim, 0, GetModelFileName())) {
+    if (!ObjectModelSetSequence(model, anim, 0, nullptr)) {
         return 0;
     }
     UnitAnimSnapshotSuppression(*this);
@@ -411,8 +411,8 @@ void CGUnit_C::PlayMovementAnim() {
             PlayAnimation(135);
         } else if (flags & MOVEFLAG_WALK_MODE) {
             PlayAnimation(4);
-        } else if (!IsMounted() && m_model != nullptr && ModelHasSequenceId(m_model, 143) &&
-                   UnitCurrentSpeed(m_move) >= 12.0f) {
+        } else if (UnitCurrentSpeed(m_move) >= 12.0f && !IsMounted() && m_model != nullptr &&
+                   ModelHasSequenceId(m_model, 143)) {
             PlayAnimation(143);
         } else {
             PlayAnimation(5);

@@ -208,7 +208,7 @@ bool CGUnit_C::AnimEndedMatchBones(uint32_t anim, uint32_t mask) {
     bool result = true;
     if (!ModelIsSequenceNonLooping(model, anim)) {
         if (!split) {
-            ObjectModelSetSequence(model, anim, 0, GetModelFileName());
+            ObjectModelSetSequence(model, anim, 0, nullptr);
             for (int i = 0; i < 4; ++i) {
                 m_currentAnims[i] = int32_t(anim);
             }

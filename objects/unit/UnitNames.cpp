@@ -364,8 +364,9 @@ bool CGUnit_C::NamePlateLayoutPending() { return s_plates.layoutPending; }
 /// target, none for the dead, the unselectable, players, own pets when
 /// "PetNamePlates" is off, or when plates are hidden.
 void CGUnit_C::NamePlateUpdate() {
-    if (int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0 || (GetUnitFlags() & 0x2000000) || IsA(TYPE_PLAYER) ||
-        !(s_plates.flags & NAMEPLATES_SHOWN) || !(m_objectFlags & OBJFLAG_RENDERED)) {
+    // Hidden plates are asked first: then no drawn unit reads its fields.
+    if (!(s_plates.flags & NAMEPLATES_SHOWN) || int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0 ||
+        (GetUnitFlags() & 0x2000000) || IsA(TYPE_PLAYER) || !(m_objectFlags & OBJFLAG_RENDERED)) {
         return;
     }
     CGObject_C* target = OBJECT_PTR(CameraTarget());

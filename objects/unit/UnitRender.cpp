@@ -314,10 +314,12 @@ uint32_t CGUnit_C::LockedTargetColor() { return s_pulse.color; }
 /// While the player fights its locked target, the target's red pulses its
 /// green channel every half second; the name follows the colour.
 void CGUnit_C::UpdateLockedTargetPulse(uint32_t now) {
-    const CGObject_C* object = ClntObjMgrObjectPtr(ClntObjMgrGetActivePlayer(), __FILE__, __LINE__);
-    const bool fighting = object != nullptr && object->IsA(TYPE_UNIT) &&
-                          static_cast<const CGUnit_C*>(object)->CombatModeOn();
-    if (GetGUID() != 0 && GameUILockedTarget() == GetGUID() && fighting) {
+    // The player is looked up for the locked target alone, not for every unit drawn.
+    const bool locked = GetGUID() != 0 && GameUILockedTarget() == GetGUID();
+    const CGObject_C* object = locked ? ClntObjMgrObjectPtr(ClntObjMgrGetActivePlayer(), __FILE__, __LINE__) : nullptr;
+    const bool fighting =
+        object != nullptr && object->IsA(TYPE_UNIT) && static_cast<const CGUnit_C*>(object)->CombatModeOn();
+    if (locked && fighting) {
         m_displayFlags |= UNITSTATE_LOCKED_TARGET;
         if (int32_t(now - s_pulse.lastToggle - kPulseMs) >= 0) {
             s_pulse.phase = !s_pulse.phase;

@@ -2,7 +2,8 @@
 // when parked (icons, quest status, the low-health bit, the target, the
 // active mover, the interface's watch, a fading copy of
 // its model) and what it takes again (facing, low-health bit, the fade to
-// its display's opacity, the watch); the low-health bit at creation.
+// its display's opacity, the watch); the low-health bit at creation; the
+// model named in a failed sequence's report.
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,55 @@ TEST_F(UnitLifetime, TheLoadedModelSetsUpTheUnit) {
     }
     SysMsgSetCallback(nullptr);
     LoadTables();
+}
+
+// A sequence the unit's model cannot play is reported by the model's name:
+// the one given, else the file of the unit's display, past its last
+// backslash; a sequence that plays reports nothing.
+TEST_F(UnitLifetime, AFailedSequenceNamesTheModel) {
+    std::vector<std::string> messages;
+    static std::vector<std::string>* s_messages = nullptr;
+    s_messages = &messages;
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages->push_back(text); });
+    objwrite::UpdateWriter w;
+    w.Create(3, kBeast, objwrite::Movement{},
+             Base(kBeast, 9,
+                  {{"UNIT_FIELD_HEALTH", 100},
+                   {"UNIT_FIELD_MAXHEALTH", 100},
+                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)}}));
+    Apply(w);
+    CGUnit_C* unit = Unit(kBeast);
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->m_model, nullptr);
+    ModelWaitForLoad(unit->m_model, 0);
+    const std::string missing7 = std::string("\" missing sequence \"") + g_AnimationDataStrings[7] + "\" (7)";
+    struct Case {
+        const char* what;
+        uint32_t sequence;
+        const char* given;
+        std::string said;  // empty: nothing reported
+    } cases[] = {
+        {"a sequence the model has", 5, nullptr, ""},
+        {"missing, the display's file", 7, nullptr, "Model \"Male.mdx" + missing7},
+        {"missing, the name given", 7, "Creature\\Mossback\\Mossback.mdx", "Model \"Mossback.mdx" + missing7},
+        {"out of range", 100000, nullptr, "Out of range animation (100000) for \"Male.mdx\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const int set = unit->ObjectModelSetSequence(unit->m_model, c.sequence, 0, c.given);
+        EXPECT_EQ(set, c.said.empty() ? 1 : 0);
+        if (c.said.empty()) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            EXPECT_NE(std::find(messages.begin(), messages.end(), c.said), messages.end());
+        }
+    }
+    SysMsgSetCallback(nullptr);
 }
 
 // The interaction icon over a unit plays its lit sequence (1) while the
