@@ -102,23 +102,6 @@ const uint32_t* CGUnit_C::GetVirtualItem(uint32_t slot, bool ignoreDisarm) const
     if (slot > 2) {
         return nullptr;
     }
-    static uint32_t s_playerEntries[3][2];
-    if (IsA(TYPE_PLAYER)) {
-        int32_t display = 0;
-        if (!static_cast<const CGPlayer_C*>(this)->GetHandItem(slot, s_playerEntries[slot], &display)) {
-            return nullptr;
-        }
-        if (!ignoreDisarm && (GetUnitFlags() & kDisarmed) && slot < 2) {
-            uint32_t main[2] = {};
-            int32_t d = 0;
-            const bool mainWeapon =
-                static_cast<const CGPlayer_C*>(this)->GetHandItem(0, main, &d) && EntryClass(main) == 2;
-            if ((slot == 0 && mainWeapon) || (slot == 1 && !mainWeapon && EntryClass(s_playerEntries[1]) == 2)) {
-                return nullptr;
-            }
-        }
-        return s_playerEntries[slot];
-    }
     if (m_unit[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + slot] == 0) {
         return nullptr;
     }
@@ -136,11 +119,6 @@ const uint32_t* CGUnit_C::GetVirtualItem(uint32_t slot, bool ignoreDisarm) const
 uint32_t CGUnit_C::GetVirtualItemDisplayID(uint32_t slot) const {
     if (slot > 2) {
         return 0;
-    }
-    if (IsA(TYPE_PLAYER)) {
-        uint32_t entry[2];
-        int32_t display = 0;
-        return static_cast<const CGPlayer_C*>(this)->GetHandItem(slot, entry, &display) ? uint32_t(display) : 0;
     }
     return m_unit[UNIT_VIRTUAL_ITEM_SLOT_DISPLAY + slot];
 }

@@ -1,21 +1,28 @@
 // The player's overrides of the unit's drawing and sounds: the active
 // player hidden by the camera, the wait for its items' records, its cries,
-// and the chest armour's impact kind and foley sound.
+// the chest armour's impact kind and foley sound, the worn hand items and
+// the name over its head.
 
 #include "db/ClientDB.h"
+#include "dbcache/DBCache.h"
 #include "dbcache/ItemStats.h"
+#include "events/Events.h"
 #include "math/Math.h"
 #include "model/IModel.h"
+#include "objects/appearance/CharComponent.h"
 #include "objects/GameUI.h"
 #include "objects/ObjMgr.h"
 #include "objects/player/PlayerInternal.h"
 #include "objects/player/PlayerServices.h"
+#include "objects/unit/PlayerNames.h"
 #include "sound/Sound.h"
 
 namespace {
 
 constexpr uint32_t kChestSlot = 4;
 constexpr int32_t kItemClassArmor = 4;
+constexpr uint32_t kItemClassWeapon = 2;
+constexpr uint32_t kDisarmed = 0x200000;
 
 // Per sound kind: the chance in percent that a sound not forced plays, and
 // its sound category.
@@ -127,3 +134,82 @@ void CGPlayer_C::PlayFoleySound() {
 
 /// The map the object manager is on.
 int32_t CGPlayer_C::GetNewContinentID() { return int32_t(ClntObjMgrGetMapID()); }
+
+/// The worn item of a hand or the ranged slot as a unit's item description;
+/// while disarmed (unless ignoreDisarm) a main-hand weapon is hidden, and an
+/// off-hand weapon is when the main hand holds none.
+const uint32_t* CGPlayer_C::GetVirtualItem(uint32_t slot, bool ignoreDisarm) const {
+    if (slot > 2) {
+        return nullptr;
+    }
+    static uint32_t s_entries[3][2];
+    int32_t display = 0;
+    if (!GetHandItem(slot, s_entries[slot], &display)) {
+        return nullptr;
+    }
+    if (!ignoreDisarm && (GetUnitFlags() & kDisarmed) && slot < 2) {
+        uint32_t main[2] = {};
+        const bool mainWeapon = GetHandItem(0, main, &display) && (main[0] & 0xFF) == kItemClassWeapon;
+        if ((slot == 0 && mainWeapon) || (slot == 1 && !mainWeapon && (s_entries[1][0] & 0xFF) == kItemClassWeapon)) {
+            return nullptr;
+        }
+    }
+    return s_entries[slot];
+}
+
+uint32_t CGPlayer_C::GetVirtualItemDisplayID(uint32_t slot) const {
+    uint32_t entry[2];
+    int32_t display = 0;
+    return GetHandItem(slot, entry, &display) ? uint32_t(display) : 0;
+}
+
+/// Hidden players show their name only as the locked target.
+bool CGPlayer_C::ShouldRenderUnitName(uint32_t mode) const {
+    const UNITNAMEIMPORTS& imports = PlayerNameImports();
+    const uint64_t locked = imports.lockedTarget != nullptr ? imports.lockedTarget() : 0;
+    const bool isLocked = locked != 0 && locked == GetGUID();
+    if ((FieldByte(m_unit, UNIT_FIELD_BYTES_1, 3) & 0x3) && !isLocked) {
+        return false;
+    }
+    if (GetGUID() == ClntObjMgrGetActivePlayer()) {
+        const CVar* own = CVar::Lookup("UnitNameRenderOwn");
+        if (own != nullptr && own->GetInt() == 0) {
+            return false;
+        }
+    }
+    switch (mode) {
+        case 1: return isLocked;
+        case 2:
+        case 3: return true;
+        default: return false;
+    }
+}
+
+uint32_t CGPlayer_C::UpdateUnitNameString(uint32_t playerMask, uint32_t unitMask, char* buffer, uint32_t size) const {
+    const uint32_t mask = GetGUID() == ClntObjMgrGetActivePlayer() ? playerMask : unitMask;
+    return CGUnit_C::UpdateUnitNameString(mask, mask, buffer, size);
+}
+
+/// A player plays what it asks for, unless mounted or in a form that moves
+/// as the creature does.
+bool CGPlayer_C::KeepsRequestedAnim() const { return !IsMounted() && !IsShapeShifted(); }
+
+const char* CGPlayer_C::GetUnitName() {
+    const uint64_t guid = GetGUID();
+    if (const NameCache* name = g_nameDBCache.GetRecord(guid, guid, NameQueryCallback, nullptr)) {
+        return name->m_name;
+    }
+    return GetCreatureName();
+}
+
+bool CGPlayer_C::GetComponentAppearance(ComponentData* data) const {
+    const uint32_t* player = m_playerData;
+    data->race = FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0);
+    data->sex = FieldByte(m_unit, UNIT_FIELD_BYTES_0, 2);
+    data->skinColor = FieldByte(player, PLAYER_BYTES, 0);
+    data->face = FieldByte(player, PLAYER_BYTES, 1);
+    data->hairStyle = FieldByte(player, PLAYER_BYTES, 2);
+    data->hairColor = FieldByte(player, PLAYER_BYTES, 3);
+    data->facialHair = FieldByte(player, PLAYER_BYTES_2, 1);
+    return true;
+}

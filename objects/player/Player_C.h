@@ -94,6 +94,26 @@ public:
     const uint32_t* GetDefendingItem() const override;
     // The locked target while the player is attacking it, else its own.
     uint64_t GetLocalTarget() const override;
+    // The worn hand items (main hand, off hand, ranged) in place of the
+    // unit's virtual item fields.
+    const uint32_t* GetVirtualItem(uint32_t slot, bool ignoreDisarm) const override;
+    uint32_t GetVirtualItemDisplayID(uint32_t slot) const override;
+    // A player's name shows in modes 2 and 3, the locked target's in mode
+    // 1; the active player's only while "UnitNameRenderOwn" is on.
+    bool ShouldRenderUnitName(uint32_t mode) const override;
+    // The active player's lines are the first mask's, another player's the
+    // second's.
+    uint32_t UpdateUnitNameString(uint32_t playerMask, uint32_t unitMask, char* buffer, uint32_t size) const override;
+    // A player plays the animations it is asked for, unless mounted or in a
+    // form that moves as a creature does.
+    bool KeepsRequestedAnim() const override;
+    // Race and sex, skin, face and hair from the player's fields.
+    bool GetComponentAppearance(ComponentData* data) const override;
+    // The name from the name cache (asked for when missing).
+    const char* GetUnitName() override;
+    // A player never has a name plate.
+    void NamePlateUpdate() override {}
+    bool CanGainXP() const override { return true; }
     static int32_t GetNewContinentID();
     bool IsActivePlayer() const { return m_activeHandlers != nullptr; }
     uint32_t GetPlayerField(uint32_t index) const override;

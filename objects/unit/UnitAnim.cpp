@@ -167,14 +167,12 @@ HMODEL__* CGUnit_C::DuplicateCharacterModel(uint32_t options) {
     return copy;
 }
 
-/// The id to play for a request on a model: players keep theirs (but
-/// "Stop"), unless mounted or in a form that uses the creature's
-/// animations; others walk the fallback chain while the model lacks the id.
+/// The id to play for a request on a model: a unit that keeps its requests
+/// plays them as asked (but "Stop"); others walk the fallback chain while
+/// the model lacks the id.
 uint32_t CGUnit_C::GetFallbackAnim(HMODEL__* model, uint32_t anim) const {
-    if (anim != 3 && IsA(TYPE_PLAYER)) {
-        if (!IsMounted() && !IsShapeShifted()) {
-            return anim;
-        }
+    if (anim != 3 && KeepsRequestedAnim()) {
+        return anim;
     }
     uint32_t id = anim;
     for (int pass = 0; pass < kFallbackGuard && !ModelHasSequenceId(model, id); ++pass) {

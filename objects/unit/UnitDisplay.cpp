@@ -262,18 +262,8 @@ void CGUnit_C::InitializeComponent() {
         data.isNpc = 1;
         std::snprintf(data.npcTexture, sizeof data.npcTexture, "%s%s", "Textures\\BakedNpcTextures\\",
                       extra->m_BakeName);
-    } else {
-        if (!IsA(TYPE_PLAYER) || m_modelData == nullptr || !(m_modelData->m_Flags & 0x4)) {
-            return;
-        }
-        const uint32_t* player = m_objectData + BlockStartWord(ID_PLAYER);
-        data.race = FieldByte(m_unit, UNIT_FIELD_BYTES_0, 0);
-        data.sex = FieldByte(m_unit, UNIT_FIELD_BYTES_0, 2);
-        data.skinColor = FieldByte(player, PLAYER_BYTES, 0);
-        data.face = FieldByte(player, PLAYER_BYTES, 1);
-        data.hairStyle = FieldByte(player, PLAYER_BYTES, 2);
-        data.hairColor = FieldByte(player, PLAYER_BYTES, 3);
-        data.facialHair = FieldByte(player, PLAYER_BYTES_2, 1);
+    } else if (m_modelData == nullptr || !(m_modelData->m_Flags & 0x4) || !GetComponentAppearance(&data)) {
+        return;
     }
     data.hModel = GetCharacterModel();
     if (data.hModel == nullptr) {
@@ -288,17 +278,18 @@ void CGUnit_C::InitializeComponent() {
     m_component = component;
 }
 
-/// The items of the component: a player's worn items, or a humanoid
-/// creature's items of its extra record and its hand items.
+/// The items of the component (while the native display shows), then the
+/// interface hears of the model.
 void CGUnit_C::InitializeComponentItems() {
     if (m_nativeDisplayID != int32_t(m_unit[UNIT_FIELD_DISPLAYID])) {
         return;
     }
-    if (IsA(TYPE_PLAYER)) {
-        EquipAllItems();
-        GameUIUnitModelUpdate(GetGUID());
-        return;
-    }
+    EquipAllItems();
+    GameUIUnitModelUpdate(GetGUID());
+}
+
+/// A humanoid creature's items of its extra record and its hand items.
+void CGUnit_C::EquipAllItems() {
     CCharacterComponent* component = GetCharComponent();
     const CreatureDisplayInfoExtraRec* extra = GetDisplayInfoExtra();
     if (component != nullptr && extra != nullptr) {
@@ -310,7 +301,6 @@ void CGUnit_C::InitializeComponentItems() {
     }
     UpdateHandItem(0, false);
     UpdateHandItem(1, false);
-    GameUIUnitModelUpdate(GetGUID());
 }
 
 /// Per frame: the drawn-frame bookkeeping, the body facing, and

@@ -138,11 +138,8 @@ bool CGUnit_C::GetPVPEnabled() const {
     return ((owner != nullptr ? owner : this)->m_unit[UNIT_FIELD_FLAGS] & 0x1000) != 0;
 }
 
-/// Players gain experience; a pet only as the charm of an active hunter.
+/// A pet gains experience only as the charm of an active hunter.
 bool CGUnit_C::CanGainXP() const {
-    if (IsA(TYPE_PLAYER)) {
-        return true;
-    }
     uint64_t activeGuid = ClntObjMgrGetActivePlayer();
     const CGUnit_C* active = UnitFromGUID(activeGuid);
     if (m_unit[UNIT_FIELD_PETNUMBER] == 0 || active == nullptr) {

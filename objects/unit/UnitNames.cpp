@@ -83,11 +83,7 @@ NAMEPLATELIST& NamePlateFreeList() { return s_plates.freed; }
 
 const char* CGUnit_C::GetUnitName() {
     const uint64_t guid = GetGUID();
-    if (IsA(TYPE_PLAYER)) {
-        if (const NameCache* name = g_nameDBCache.GetRecord(guid, guid, NameQueryCallback, nullptr)) {
-            return name->m_name;
-        }
-    } else if (const uint32_t petNumber = m_unit[UNIT_FIELD_PETNUMBER]; petNumber != 0) {
+    if (const uint32_t petNumber = m_unit[UNIT_FIELD_PETNUMBER]; petNumber != 0) {
         const uint32_t stamp = m_unit[UNIT_FIELD_PET_NAME_TIMESTAMP];
         const PetNameCache* pet = g_petNameCache.GetRecord(int32_t(petNumber), guid, NameQueryCallback, nullptr);
         if (pet != nullptr && pet->m_timestamp == stamp) {
@@ -104,6 +100,10 @@ const char* CGUnit_C::GetUnitName() {
         }
         return "";
     }
+    return GetCreatureName();
+}
+
+const char* CGUnit_C::GetCreatureName() const {
     if (m_creatureStats != nullptr && m_creatureStats->m_name[0] != nullptr) {
         return m_creatureStats->m_name[0];
     }
@@ -196,23 +196,6 @@ bool CGUnit_C::ShouldRenderUnitName(uint32_t mode) const {
     const uint64_t locked = LockedTarget();
     const bool isLocked = locked != 0 && locked == GetGUID();
     const bool hidden = FieldByte(m_unit, UNIT_FIELD_BYTES_1, 3) & 0x3;
-    if (IsA(TYPE_PLAYER)) {
-        if (hidden && !isLocked) {
-            return false;
-        }
-        if (GetGUID() == ClntObjMgrGetActivePlayer()) {
-            const CVar* own = CVar::Lookup("UnitNameRenderOwn");
-            if (own != nullptr && own->GetInt() == 0) {
-                return false;
-            }
-        }
-        switch (mode) {
-            case 1: return isLocked;
-            case 2:
-            case 3: return true;
-            default: return false;
-        }
-    }
     if (hidden) {
         return isLocked;
     }
@@ -227,17 +210,14 @@ bool CGUnit_C::ShouldRenderUnitName(uint32_t mode) const {
     }
 }
 
-/// Appends the lines the mask asks for: the name, a player's guild, the
-/// title and the owner, each on a line of its own.
-uint32_t CGUnit_C::UpdateUnitNameString(uint32_t playerMask, uint32_t unitMask, char* buffer, uint32_t size) const {
+/// Appends the lines the unit mask asks for: the name, a player's guild,
+/// the title and the owner, each on a line of its own.
+uint32_t CGUnit_C::UpdateUnitNameString(uint32_t, uint32_t unitMask, char* buffer, uint32_t size) const {
     QASSERT(buffer != nullptr && size != 0);
     if (buffer == nullptr || size == 0) {
         return 0;
     }
-    uint32_t mask = unitMask;
-    if (IsA(TYPE_PLAYER)) {
-        mask = GetGUID() == ClntObjMgrGetActivePlayer() ? playerMask : unitMask;
-    }
+    const uint32_t mask = unitMask;
     uint32_t lines = 0;
     char work[260];
     // A player's away, busy and game-master marks lead the line.
@@ -361,12 +341,12 @@ void CGUnit_C::NamePlateDisableCursorEvent(bool disable) {
 bool CGUnit_C::NamePlateLayoutPending() { return s_plates.layoutPending; }
 
 /// Each frame for a drawn unit: a plate while it is near the camera's
-/// target, none for the dead, the unselectable, players, own pets when
+/// target, none for the dead, the unselectable, own pets when
 /// "PetNamePlates" is off, or when plates are hidden.
 void CGUnit_C::NamePlateUpdate() {
     // Hidden plates are asked first: then no drawn unit reads its fields.
     if (!(s_plates.flags & NAMEPLATES_SHOWN) || int32_t(m_unit[UNIT_FIELD_HEALTH]) <= 0 ||
-        (GetUnitFlags() & 0x2000000) || IsA(TYPE_PLAYER) || !(m_objectFlags & OBJFLAG_RENDERED)) {
+        (GetUnitFlags() & 0x2000000) || !(m_objectFlags & OBJFLAG_RENDERED)) {
         return;
     }
     CGObject_C* target = OBJECT_PTR(CameraTarget());

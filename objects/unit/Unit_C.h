@@ -26,6 +26,7 @@ struct AnimationDataRec;
 struct CreatureDisplayInfoExtraRec;
 struct ItemDisplayInfoRec;
 class CCharacterComponent;
+struct ComponentData;
 class CGCorpse_C;
 struct CreatureSoundDataRec;
 struct SpellCastTimesRec;
@@ -328,7 +329,8 @@ public:
     void RequestTalkEmote(uint32_t talkAnim);
     uint32_t GetFactionTemplate() const;
     bool GetPVPEnabled() const;
-    bool CanGainXP() const;
+    // Whether the unit gains experience (every player does).
+    virtual bool CanGainXP() const;
     virtual uint32_t GetImpactType() const;
     // The description of the item the unit defends with (class, subclass,
     // material in bytes 0 to 2); a creature has none.
@@ -356,6 +358,9 @@ public:
     void ResetCameraIfFollowed() const;
     void InitializeComponent();
     void InitializeComponentItems();
+    // Puts the unit's items on its component and hands: a creature's items
+    // of its extra record and its hand items; a player's worn items.
+    virtual void EquipAllItems();
     // Per-frame display work of a unit, once a frame from the world frame;
     // UpdateAllDisplays: that pass for drivers without a world frame.
     void UpdateDisplay(uint32_t now);
@@ -386,8 +391,12 @@ public:
     void RenderTargetSelection() override;
 
     //                  interface: equipment display (unit display module)
-    const uint32_t* GetVirtualItem(uint32_t slot, bool ignoreDisarm) const;
-    uint32_t GetVirtualItemDisplayID(uint32_t slot) const;
+    // The item description of virtual slot 0 (main hand), 1 (off hand) or 2
+    // (ranged), or null; unless ignoreDisarm, a disarmed unit's weapon hand
+    // shows none.
+    virtual const uint32_t* GetVirtualItem(uint32_t slot, bool ignoreDisarm) const;
+    // The display id of a virtual slot, 0 for none.
+    virtual uint32_t GetVirtualItemDisplayID(uint32_t slot) const;
     const ItemDisplayInfoRec* GetVirtualItemDisplayRec(uint32_t slot) const;
     void UpdateHandItem(uint32_t slot, bool fromSheath);
     void UpdateWeaponVisibility();
@@ -461,7 +470,12 @@ public:
     //                  the player's own steps in the unit's work: a unit
     //                  does nothing and answers 0; the player overrides them
     //                  (Player_C.h)
-    virtual void EquipAllItems() {}
+    // Whether an animation request other than "Stop" plays as asked, with
+    // no fallback for a model that lacks it.
+    virtual bool KeepsRequestedAnim() const { return false; }
+    // The race, sex, skin, face and hair a character model without an extra
+    // display record takes from the unit's own fields; false without them.
+    virtual bool GetComponentAppearance(ComponentData* /*data*/) const { return false; }
     // A hand item (virtual slot 0 or 1) went onto the model at a link: the
     // player's item shows its enchantment there.
     virtual void UpdateObjComponentVisuals(int32_t /*link*/, uint32_t /*slot*/) {}
@@ -672,8 +686,10 @@ public:
     //                  unit names and name plates (UnitNames.cpp)
     // The display name (never null): a player's from the name cache, a pet's
     // from the pet-name cache while its time stamp matches, else the
-    // creature record's; "Unknown Being" while none is known.
-    const char* GetUnitName();
+    // creature record's.
+    virtual const char* GetUnitName();
+    // The creature record's name; "Unknown Being" while none is known.
+    const char* GetCreatureName() const;
     static void NameQueryCallback(int32_t id, const uint64_t& guid, void* userData, bool success);
     const char* GetUnitTitle() const;
     int32_t GetCreatureType() const;
@@ -685,11 +701,15 @@ public:
     void UpdateUnitNameColor();
     void UpdatePlayerName();
     void PlayerNameVisibilityChanged(bool visible);
-    bool ShouldRenderUnitName(uint32_t mode) const;
-    // Appends the name lines the masks ask for; returns the line count.
-    uint32_t UpdateUnitNameString(uint32_t playerMask, uint32_t unitMask, char* buffer, uint32_t size) const;
+    // Whether the name shows over the head in a name mode (0 none, 1 the
+    // locked target, 2 also players, 3 all).
+    virtual bool ShouldRenderUnitName(uint32_t mode) const;
+    // Appends the name lines the masks ask for (the first mask for the
+    // active player, the second for any other unit); returns the line count.
+    virtual uint32_t UpdateUnitNameString(uint32_t playerMask, uint32_t unitMask, char* buffer, uint32_t size) const;
     int UpdateModelLoadStatus() override;
-    void NamePlateUpdate();
+    // Each frame for a drawn unit: its plate while near the camera's target.
+    virtual void NamePlateUpdate();
     void NamePlateAddOrUpdate();
     NVeltrax::C2Vector CalculateScreenSortOrder() const;
     void NamePlateRelease();

@@ -504,6 +504,10 @@ TEST_F(UnitNames, NamePlatesByDistanceAndReach) {
     for (uint64_t g : {kA, kB, kC, kD, kFar, kTotem}) {
         Unit(g)->NamePlateUpdate();
     }
+    // A drawn player at the camera's target has none.
+    Unit(kHero)->m_objectFlags |= OBJFLAG_RENDERED;
+    Unit(kHero)->NamePlateUpdate();
+    EXPECT_EQ(Unit(kHero)->GetNamePlate(), nullptr);
     EXPECT_EQ(PlateOrder(), (std::vector<uint64_t>{kTotem, kC, kB, kA, kD}));
     EXPECT_EQ(Unit(kFar)->GetNamePlate(), nullptr);
     EXPECT_TRUE(CGUnit_C::NamePlateLayoutPending());

@@ -143,3 +143,14 @@ TEST_F(UnitQueries, SkillLineThroughFamilyOrRaceAndClass) {
     EXPECT_EQ(mage->GetSpellSkillLine(999), 0);
     cub->m_creatureStats = nullptr;
 }
+
+// Every player gains experience, whatever its fields; a creature that is
+// no pet does not.
+TEST_F(UnitQueries, PlayersGainExperience) {
+    CGUnit_C* ranger = Make(kRanger, 4, "Creature\\Whole\\Whole.mdx");
+    CGUnit_C* mage = Make(kMage, 3, "Creature\\Whole\\Whole.mdx");
+    ASSERT_NE(ranger, nullptr);
+    ASSERT_NE(mage, nullptr);
+    EXPECT_TRUE(ranger->CanGainXP());
+    EXPECT_FALSE(mage->CanGainXP());
+}
