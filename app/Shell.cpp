@@ -12,6 +12,7 @@
 #include "app/Shell.h"
 #include "archive/Archive.h"
 #include "base/Quarn.h"
+#include "textures/Textures.h"
 #include "ui/FrameScript.h"
 #include "events/Events.h"
 #include "gx/Gx.h"
@@ -151,8 +152,10 @@ const CLIENTSTEP kGlobalStart[] = {
          g_clientEventContext = EventCreateContextEx(1, InitializeHandlerPlayer, DestroyHandlerPlayer, 10, 0);
          // The audio driver starts while the loop waits for the context's
          // first pass (an idle period); the sound's start opens its device
-         // on it.
+         // on it. The driver builds the programs of the interface's draw
+         // states in that wait too, instead of inside the first frame.
          SoundPrepareOutput();
+         GxuDevicePrepareInterfaceDraws();
      }},
 };
 

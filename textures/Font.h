@@ -304,6 +304,12 @@ int GxuFontDevicePixelCenterOnTexel();
 void GxuFontDeviceCreatePage(TEXTURECACHE& page, bool filtered);
 void GxuFontDeviceUpdatePage(TEXTURECACHE& page);
 void GxuFontDeviceDestroyPage(TEXTURECACHE& page);
+// Draws one empty primitive in each draw state of the interface (panel
+// textures, glyph pages, untextured quads), so that the driver builds the
+// programs of those states before the first frame needs them; returns the
+// number of states drawn (0 without a device). Nothing reaches the screen
+// and the render states are left as they were.
+uint32_t GxuDevicePrepareInterfaceDraws();
 // The page's update callback: hands the page's pixels over, pasting glyphs
 // that wait for their cells first.
 void GxuFontPagePixels(TEXTURECACHE& page, uint32_t width, uint32_t height, uint32_t& stride, void*& pixels);

@@ -21,6 +21,42 @@ void PageCallback(EGxTexCommand command, uint32_t width, uint32_t height, uint32
     pixels = out;
 }
 
+// The pixels of the textures the interface's draw states are prepared with.
+void WhiteTexels(EGxTexCommand command, uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t& stride,
+                 const void*& pixels) {
+    static const uint32_t s_white[8 * 8] = {
+        0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+        0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+        0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+        0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+        0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+        0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+        0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+        0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+    };
+    if (command == GxTex_Unlock) {
+        return;
+    }
+    stride = 8 * sizeof(uint32_t);
+    pixels = s_white;
+}
+
+// One empty strip (its four corners on one point) with the texture, the
+// attributes and the blending the interface draws with.
+void DrawEmptyStrip(CGxTex* texture, bool normals, bool colors) {
+    static const C3Vector s_corners[4] = {};
+    static const C2Vector s_texCoords[4] = {};
+    static const C3Vector s_normal(0.0f, 0.0f, 1.0f);
+    static const CImVector s_color(0xFFFFFFFFu);
+    static const uint16_t s_indices[4] = {0, 1, 2, 3};
+    GxRsSet(GxRs_Texture0, static_cast<void*>(texture));
+    GxRsSet(GxRs_BlendingMode, int32_t(GxBlend_Alpha));
+    GxPrimLockVertexPtrs(4, s_corners, sizeof(C3Vector), normals ? &s_normal : nullptr, 0, colors ? &s_color : nullptr,
+                         0, nullptr, 0, texture != nullptr ? s_texCoords : nullptr, sizeof(C2Vector), nullptr, 0);
+    GxPrimDrawElements(GxPrim_TriangleStrip, 4, s_indices);
+    GxPrimUnlockVertexPtrs();
+}
+
 }  // namespace
 
 void GxuFontDeviceWindowRect(NVeltrax::CRect& rect) {
@@ -59,4 +95,40 @@ void GxuFontDeviceDestroyPage(TEXTURECACHE& page) {
         GxTexDestroy(page.m_texture);
         page.m_texture = nullptr;
     }
+}
+
+uint32_t GxuDevicePrepareInterfaceDraws() {
+    if (!g_theGxDevicePtr) {
+        return 0;
+    }
+    CGxTex* panel = nullptr;
+    CGxTex* glyphs = nullptr;
+    GxTexCreate(GxTex_2d, 8, 8, 0, GxTex_Argb8888, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), nullptr,
+                WhiteTexels, panel);
+    GxTexCreate(GxTex_2d, 8, 8, 0, GxTex_Argb4444, GxTex_Argb8888, CGxTexFlags(GxTex_Linear, 0, 0, 0, 0, 0, 1), nullptr,
+                WhiteTexels, glyphs);
+    uint32_t states = 0;
+    GxRsPush();
+    GxRsSet(GxRs_Lighting, int32_t(0));
+    GxRsSet(GxRs_Fogging, int32_t(0));
+    GxRsSet(GxRs_DepthTest, int32_t(0));
+    GxRsSet(GxRs_DepthWrite, int32_t(0));
+    if (panel != nullptr) {
+        DrawEmptyStrip(panel, true, false);  // interface panels and buttons
+        ++states;
+    }
+    if (glyphs != nullptr) {
+        DrawEmptyStrip(glyphs, false, true);  // text from glyph pages
+        ++states;
+    }
+    DrawEmptyStrip(nullptr, false, true);  // untextured quads
+    ++states;
+    GxRsPop();
+    if (glyphs != nullptr) {
+        GxTexDestroy(glyphs);
+    }
+    if (panel != nullptr) {
+        GxTexDestroy(panel);
+    }
+    return states;
 }
