@@ -384,7 +384,10 @@ void CGUnit_C::UpdateAllDisplays(uint32_t now) {
         [](uint64_t guid, void* param) {
             CGObject_C* object = ClntObjMgrObjectPtr(guid, __FILE__, __LINE__);
             if (object != nullptr && object->IsA(TYPE_UNIT)) {
+                // the display's update, then the spell effects' step, as
+                // the world frame runs them for a unit it draws
                 static_cast<CGUnit_C*>(object)->UpdateDisplay(*static_cast<uint32_t*>(param));
+                object->PreRender(*static_cast<uint32_t*>(param), 0.0f);
             }
             return 1;
         },
