@@ -16,6 +16,7 @@
 #include "gx/GxFixture.h"
 #include "model/IModel.h"
 #include "objects/Objects.h"
+#include "screen/SysMsg.h"
 #include "textures/Textures.h"
 #include "tools/mdlwrite/MdlWriter.h"
 #include "tools/objwrite/ObjWriter.h"
@@ -303,5 +304,17 @@ protected:
     }
     static inline testsupport::TempFolder* s_dir = nullptr;
 };
+
+// Every system message from now on, in order, into `into` (until the
+// callback is cleared with SysMsgSetCallback(nullptr)).
+inline void CaptureSystemMessages(std::vector<std::string>* into) {
+    static std::vector<std::string>* s_into = nullptr;
+    s_into = into;
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_into->push_back(text); });
+}
 
 }  // namespace chartest

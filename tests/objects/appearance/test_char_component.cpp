@@ -366,36 +366,39 @@ namespace {
 
 using chartest::kCap;
 
+// The geosets a bare character shows, over hair style 0 (geoset 5) and
+// facial hair style 0 (101, 202, 300), less some and with others.
+std::vector<int32_t> BareGeosetsWith(std::vector<int32_t> drop, std::vector<int32_t> add) {
+    static const std::vector<int32_t> kBare = {0,   5,   101,  202,  300,  401,  501,  601, 702,
+                                               801, 901, 1001, 1101, 1201, 1301, 1401, 1501};
+    std::vector<int32_t> out;
+    for (int32_t id : kBare) {
+        if (std::find(drop.begin(), drop.end(), id) == drop.end()) {
+            out.push_back(id);
+        }
+    }
+    out.insert(out.end(), add.begin(), add.end());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // The visible geosets from one table: (items worn) -> geosets shown, over
 // hair style 0 (geoset 5) and facial hair style 0 (101, 202, 300).
 TEST_F(BodyTexture, GeosetRules) {
-    const std::vector<int32_t> kBare = {0,   5,   101,  202,  300,  401,  501,  601, 702,
-                                        801, 901, 1001, 1101, 1201, 1301, 1401, 1501};
-    auto with = [&kBare](std::vector<int32_t> drop, std::vector<int32_t> add) {
-        std::vector<int32_t> out;
-        for (int32_t id : kBare) {
-            if (std::find(drop.begin(), drop.end(), id) == drop.end()) {
-                out.push_back(id);
-            }
-        }
-        out.insert(out.end(), add.begin(), add.end());
-        std::sort(out.begin(), out.end());
-        return out;
-    };
     struct Case {
         const char* name;
         std::vector<std::pair<ITEM_SLOT, int32_t>> items;
         std::vector<int32_t> want;
     } cases[] = {
-        {"bare", {}, kBare},
-        {"gloves of group 2 replace the hands", {{ITEMSLOT_GLOVES, kGloves}}, with({401}, {403})},
+        {"bare", {}, BareGeosetsWith({}, {})},
+        {"gloves of group 2 replace the hands", {{ITEMSLOT_GLOVES, kGloves}}, BareGeosetsWith({401}, {403})},
         {"a robe hides legs and boots and shows its skirt",
          {{ITEMSLOT_CHEST, kRobe}, {ITEMSLOT_PANTS, kLegs}},
-         with({501, 1101, 1301}, {1302})},
-        {"boots of group 3", {{ITEMSLOT_BOOTS, kBoots}}, with({501}, {504})},
-        {"legs of groups 1 and 2", {{ITEMSLOT_PANTS, kLegs}}, with({}, {903, 1102})},
-        {"a shirt's second group", {{ITEMSLOT_SHIRT, kShirt}}, with({}, {1003})},
-        {"a cap hides the hair and group 7", {{ITEMSLOT_HELM, kCap}}, with({5, 702}, {1, 701})},
+         BareGeosetsWith({501, 1101, 1301}, {1302})},
+        {"boots of group 3", {{ITEMSLOT_BOOTS, kBoots}}, BareGeosetsWith({501}, {504})},
+        {"legs of groups 1 and 2", {{ITEMSLOT_PANTS, kLegs}}, BareGeosetsWith({}, {903, 1102})},
+        {"a shirt's second group", {{ITEMSLOT_SHIRT, kShirt}}, BareGeosetsWith({}, {1003})},
+        {"a cap hides the hair and group 7", {{ITEMSLOT_HELM, kCap}}, BareGeosetsWith({5, 702}, {1, 701})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,7 +413,7 @@ TEST_F(BodyTexture, GeosetRules) {
         EXPECT_EQ(component->ChooseGeosets(), c.want);
         if (!c.items.empty() && c.items[0].first == ITEMSLOT_HELM) {
             component->RemoveItem(ITEMSLOT_HELM);
-            EXPECT_EQ(component->ChooseGeosets(), kBare);
+            EXPECT_EQ(component->ChooseGeosets(), BareGeosetsWith({}, {}));
         }
         CCharacterComponent::FreeComponent(component);
     }
@@ -447,19 +450,6 @@ TEST_F(BodyTexture, TheHelmOffGivesTheHairBack) {
 // a robe hides the tabard's group and the shirt's and legs' extra geosets;
 // the tabard's group shows only without a robe.
 TEST_F(BodyTexture, GarmentsOverOthersHideTheirGeosets) {
-    const std::vector<int32_t> kBare = {0,   5,   101,  202,  300,  401,  501,  601, 702,
-                                        801, 901, 1001, 1101, 1201, 1301, 1401, 1501};
-    auto with = [&kBare](std::vector<int32_t> drop, std::vector<int32_t> add) {
-        std::vector<int32_t> out;
-        for (int32_t id : kBare) {
-            if (std::find(drop.begin(), drop.end(), id) == drop.end()) {
-                out.push_back(id);
-            }
-        }
-        out.insert(out.end(), add.begin(), add.end());
-        std::sort(out.begin(), out.end());
-        return out;
-    };
     const ItemDisplayInfoRec sleeved = chartest::Item(7101, {"", "Sleeve"}, 3);
     const ItemDisplayInfoRec tabard = chartest::Item(7102, {"", "", "", "Crest", "Crest"}, 2);
     const ItemDisplayInfoRec* gloves = g_itemDisplayInfoDB.GetRecord(kGloves);
@@ -472,15 +462,15 @@ TEST_F(BodyTexture, GarmentsOverOthersHideTheirGeosets) {
         std::vector<std::pair<ITEM_SLOT, const ItemDisplayInfoRec*>> items;
         std::vector<int32_t> want;
     } cases[] = {
-        {"a chest's sleeve", {{ITEMSLOT_CHEST, &sleeved}}, with({}, {804})},
-        {"gloves hide the chest's sleeve", {{ITEMSLOT_CHEST, &sleeved}, {ITEMSLOT_GLOVES, gloves}}, with({401}, {403})},
-        {"a tabard's group", {{ITEMSLOT_TABARD, &tabard}}, with({}, {1203})},
+        {"a chest's sleeve", {{ITEMSLOT_CHEST, &sleeved}}, BareGeosetsWith({}, {804})},
+        {"gloves hide the chest's sleeve", {{ITEMSLOT_CHEST, &sleeved}, {ITEMSLOT_GLOVES, gloves}}, BareGeosetsWith({401}, {403})},
+        {"a tabard's group", {{ITEMSLOT_TABARD, &tabard}}, BareGeosetsWith({}, {1203})},
         {"a tabard's group hides the shirt's and legs' extras",
          {{ITEMSLOT_SHIRT, shirt}, {ITEMSLOT_PANTS, legs}, {ITEMSLOT_TABARD, &tabard}},
-         with({}, {903, 1203})},
+         BareGeosetsWith({}, {903, 1203})},
         {"a robe hides the tabard and the extras",
          {{ITEMSLOT_SHIRT, shirt}, {ITEMSLOT_PANTS, legs}, {ITEMSLOT_TABARD, &tabard}, {ITEMSLOT_CHEST, robe}},
-         with({501, 1101, 1301}, {1302})},
+         BareGeosetsWith({501, 1101, 1301}, {1302})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

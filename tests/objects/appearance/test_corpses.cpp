@@ -352,13 +352,7 @@ TEST_F(DynamicObjects, ASpellWithoutAnAreaEffectGetsThePlaceholder) {
     SpellVisualRec area = *g_spellVisualDB.GetRecord(901);
     Reload(g_spellVisualDB, {area, flat});
     std::vector<std::string> messages;
-    static std::vector<std::string>* s_messages = nullptr;
-    s_messages = &messages;
-    SysMsgEnable(1);
-    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
-    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
-    SysMsgSetFilter(SYSMSG_CAT_ALL);
-    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages->push_back(text); });
+    chartest::CaptureSystemMessages(&messages);
     CGDynamicObject_C* none = MakeArea(kPool, 905, 0, 4.0f, kOtherPlayer);
     CGDynamicObject_C* unknown = MakeArea(kSight, 999, 0, 4.0f, kOtherPlayer);
     ASSERT_NE(none, nullptr);

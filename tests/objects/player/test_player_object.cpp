@@ -124,6 +124,16 @@ protected:
     ClntObjMgr* m_mgr = nullptr;
 };
 
+// Each cry comes a second after the last, past every wait between cries;
+// every kind's wait starts on this clock.
+void CriesASecondApart() {
+    EventSetClock([] {
+        static uint32_t s_clock = 0;
+        return s_clock += 1000;
+    });
+    UnitSoundInitialize();
+}
+
 // The active player's set-up, in order: the guild events, then (after its
 // handlers, spells and ghost state) the pet, the interface entering the
 // world, the cinematic or the loading screen's end, and the party slot.
@@ -320,13 +330,7 @@ TEST_F(PlayerSetUp, APlayersVoiceComesFromItsHead) {
         return true;
     };
     UnitSoundSetCalls(&calls);
-    // each cry a second after the last, past every wait between cries
-    EventSetClock([] {
-        static uint32_t s_clock = 0;
-        return s_clock += 1000;
-    });
-    // every kind's wait starts on this clock
-    UnitSoundInitialize();
+    CriesASecondApart();
     struct Case {
         uint64_t guid;
         uint32_t kind;
@@ -371,12 +375,7 @@ TEST_F(PlayerSetUp, APlayersCriesPlayByThePlayersChances) {
         return true;
     };
     UnitSoundSetCalls(&calls);
-    EventSetClock([] {
-        static uint32_t s_clock = 0;
-        return s_clock += 1000;
-    });
-    // every kind's wait starts on this clock
-    UnitSoundInitialize();
+    CriesASecondApart();
     // The first seed whose first draw of 0 to 100 is the value.
     auto seedFor = [](uint32_t draw) {
         for (uint32_t s = 1; s < 100000; ++s) {

@@ -202,13 +202,7 @@ TEST_F(UnitLifetime, TheLoadedModelSetsUpTheUnit) {
     blade.m_ModelTexture[1] = "";
     Reload(g_itemDisplayInfoDB, {blade});
     std::vector<std::string> messages;
-    static std::vector<std::string>* s_messages = nullptr;
-    s_messages = &messages;
-    SysMsgEnable(1);
-    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
-    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
-    SysMsgSetFilter(SYSMSG_CAT_ALL);
-    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages->push_back(text); });
+    chartest::CaptureSystemMessages(&messages);
     struct Case {
         const char* what;
         int32_t display;
@@ -280,13 +274,7 @@ TEST_F(UnitLifetime, TheLoadedModelSetsUpTheUnit) {
 // backslash; a sequence that plays reports nothing.
 TEST_F(UnitLifetime, AFailedSequenceNamesTheModel) {
     std::vector<std::string> messages;
-    static std::vector<std::string>* s_messages = nullptr;
-    s_messages = &messages;
-    SysMsgEnable(1);
-    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
-    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
-    SysMsgSetFilter(SYSMSG_CAT_ALL);
-    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages->push_back(text); });
+    chartest::CaptureSystemMessages(&messages);
     objwrite::UpdateWriter w;
     w.Create(3, kBeast, objwrite::Movement{},
              Base(kBeast, 9,
