@@ -57,6 +57,11 @@ ClientLink::ClientLink(ClientResponse* response)
 }
 
 ClientLink::~ClientLink() {
+    if (bool* gone = m_goneFlag.load()) {
+        if (m_goneThread.load() == QGetCurrentThreadId()) {
+            *gone = true;
+        }
+    }
     if (m_timerRunning) {
         m_timerStop.Set();
         m_timerThread.Wait(QINFINITE);
@@ -351,12 +356,28 @@ void ClientLink::WCConnected(ZynConnection*, ZynConnection*, uint32_t, const NET
 
 // The connection stays the link's own while its response hears of the
 // end: a link destroyed on another thread meanwhile takes the connection
-// and so waits for this callback to return before it goes. A connection the
-// response made anew is left alone.
+// and so waits for this callback to return before it goes. A response may
+// also delete the link itself, on this thread: the link is then left
+// alone. A connection the response made anew is kept.
+bool ClientLink::HearEnd(bool (ClientResponse::*end)(), bool* done) {
+    bool gone = false;
+    m_goneThread = QGetCurrentThreadId();
+    m_goneFlag = &gone;
+    *done = (m_response->*end)();
+    if (gone) {
+        return false;
+    }
+    m_goneFlag = nullptr;
+    return true;
+}
+
 void ClientLink::WCCantConnect(ZynConnection* conn, uint32_t, const NETCONNADDR*) {
     EnterState(STATE_DISCONNECTED);
     m_recv.Reset();
-    const bool done = m_response->CantConnect();
+    bool done = false;
+    if (!HearEnd(&ClientResponse::CantConnect, &done)) {
+        return;
+    }
     DropConnection(conn);
     if (done) {
         delete this;
@@ -366,7 +387,10 @@ void ClientLink::WCCantConnect(ZynConnection* conn, uint32_t, const NETCONNADDR*
 void ClientLink::WCDisconnected(ZynConnection* conn, uint32_t, const NETCONNADDR*) {
     EnterState(STATE_DISCONNECTED);
     m_recv.Reset();
-    const bool done = m_response->Disconnected();
+    bool done = false;
+    if (!HearEnd(&ClientResponse::Disconnected, &done)) {
+        return;
+    }
     DropConnection(conn);
     if (done) {
         delete this;

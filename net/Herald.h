@@ -13,6 +13,7 @@
 // expects it; any other command, an unknown byte, a length that lies or a
 // read past the end is a protocol error that closes the link.
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/Quarn.h"
@@ -148,6 +149,10 @@ private:
     void DropConnection();
     // Drops the connection only while it is still the link's own.
     void DropConnection(ZynConnection* conn);
+    // Tells the response the connection ended (CantConnect or Disconnected)
+    // while the connection stays the link's own; false when the response
+    // deleted the link meanwhile on this thread.
+    bool HearEnd(bool (ClientResponse::*end)(), bool* done);
     void SetState(State state);
     void EnterState(State state);       // sets the state and awaits no command
     void SetExpect(uint32_t expect);    // the commands awaited, under the lock
@@ -166,6 +171,10 @@ private:
     CDataStore m_recv;
     ZynConnection* m_conn;
     ClientResponse* m_response;
+    // Set while a callback tells the response of the end: the destructor,
+    // run by that response on the callback's thread, marks it.
+    std::atomic<bool*> m_goneFlag{nullptr};
+    std::atomic<uint32_t> m_goneThread{0};
     char m_accountName[64];
     uint8_t m_serverChallenge[32];
     uint8_t m_sessionKey[40];
