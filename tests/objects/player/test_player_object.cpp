@@ -61,6 +61,12 @@ public:
 class PlayerSetUp : public testing::Test {
 protected:
     static void SetUpTestSuite() { ObjectAllocInitialize(); }
+    // the sound module's settings the cry tests register
+    static void TearDownTestSuite() {
+        UnitSoundShutdown();
+        CVar::Destroy();
+        ConsoleCommandDestroy();
+    }
 
     void SetUp() override {
         ChrRacesRec dwarf{};

@@ -231,6 +231,8 @@ TEST_F(UnitAnim, AStillnessAnimationTellsTheInputControl) {
     std::vector<AnimationDataRec> anims;
     for (int32_t id = 0; id <= 169; ++id) {
         AnimationDataRec r = *g_animationDataDB.GetRecord(id);
+        // the loaded name goes with the table the reload frees
+        r.m_Name = g_AnimationDataStrings[id];
         if (id == 66) {
             r.m_Flags |= 0x80;
         }
