@@ -357,12 +357,16 @@ protected:
     // +x) by the turn keys held for what is left of the turn. A key is held
     // for whole frames of the client's, so on a busy machine a turn ends a
     // frame's worth short or long: what is left (or overshot) is turned
-    // again, until the realm hears it within a few degrees.
+    // again, until the realm hears it within about eleven degrees (a slow
+    // build draws few frames in a short key hold, so a finer aim may never
+    // settle; the walks correct what is left and the pointer searches the
+    // view).
     bool Face(float facing) {
         constexpr float kTurnRate = 3.14159265f;  // radians a second
-        for (int step = 0; step < 8; ++step) {
+        constexpr float kNear = 0.2f;
+        for (int step = 0; step < 12; ++step) {
             const float left = std::remainder(facing - LastFacing(), 6.2831853f);
-            if (std::fabs(left) < 0.1f) {
+            if (std::fabs(left) < kNear) {
                 return true;
             }
             // A turn the realm does not hear of within a while is taken
@@ -371,7 +375,7 @@ protected:
             Hold(left > 0.0f ? "A" : "D", std::max(40, int(std::fabs(left) / kTurnRate * 1000.0f)));
             WaitFor([&] { return apptest::CountOf(Said(), "Wren turns to ") > before; }, 15);
         }
-        return std::fabs(std::remainder(facing - LastFacing(), 6.2831853f)) < 0.1f;
+        return std::fabs(std::remainder(facing - LastFacing(), 6.2831853f)) < kNear;
     }
     // Walks the character to within a yard and a half of a point: turned
     // toward it, the forward key held for the way at the running speed,
