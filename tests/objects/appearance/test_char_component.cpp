@@ -169,7 +169,22 @@ void Reference(Levels& buffer, int skin, const Worn& worn) {
     }
 }
 
-class BodyTexture : public chartest::CharSuite {};
+class BodyTexture : public chartest::CharSuite {
+protected:
+    // A component of our race on a box, dressed in the items in order.
+    template <class Item>
+    static CCharacterComponent* Dressed(const std::vector<std::pair<ITEM_SLOT, Item>>& items) {
+        CCharacterComponent* component = CCharacterComponent::AllocComponent();
+        ComponentData data;
+        data.race = kRace;
+        data.hModel = Box();
+        EXPECT_EQ(component->Init(&data), 1);
+        for (const auto& item : items) {
+            component->AddItem(item.first, item.second);
+        }
+        return component;
+    }
+};
 
 // Each case dresses a character and composes it whole; every texel of the
 // two largest levels must equal the reference.
@@ -402,14 +417,7 @@ TEST_F(BodyTexture, GeosetRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CCharacterComponent* component = CCharacterComponent::AllocComponent();
-        ComponentData data;
-        data.race = kRace;
-        data.hModel = Box();
-        ASSERT_EQ(component->Init(&data), 1);
-        for (const auto& item : c.items) {
-            component->AddItem(item.first, item.second);
-        }
+        CCharacterComponent* component = Dressed(c.items);
         EXPECT_EQ(component->ChooseGeosets(), c.want);
         if (!c.items.empty() && c.items[0].first == ITEMSLOT_HELM) {
             component->RemoveItem(ITEMSLOT_HELM);
@@ -474,14 +482,7 @@ TEST_F(BodyTexture, GarmentsOverOthersHideTheirGeosets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CCharacterComponent* component = CCharacterComponent::AllocComponent();
-        ComponentData data;
-        data.race = kRace;
-        data.hModel = Box();
-        ASSERT_EQ(component->Init(&data), 1);
-        for (const auto& item : c.items) {
-            component->AddItem(item.first, item.second);
-        }
+        CCharacterComponent* component = Dressed(c.items);
         EXPECT_EQ(component->ChooseGeosets(), c.want);
         CCharacterComponent::FreeComponent(component);
     }
