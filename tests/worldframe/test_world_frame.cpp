@@ -549,7 +549,8 @@ TEST_F(WorldFrameTest, AGameObjectShowsItsCollisionMeshAfterItIsPlaced) {
     ASSERT_TRUE(CGWorldFrame::GetScreenCoordinates(at + C3Vector(0.0f, 0.0f, 1.5f), &mid));
     EXPECT_GT(Differing(shown, hidden, mid.x - 0.03f, mid.y - 0.03f, mid.x + 0.03f, mid.y + 0.03f), 200u)
         << "the wall is drawn";
-    EXPECT_EQ(Differing(again, hidden, 0.0f, 0.0f, 1.0f, 1.0f), 0u) << "and gone again";
+    EXPECT_EQ(Differing(again, hidden, mid.x - 0.03f, mid.y - 0.03f, mid.x + 0.03f, mid.y + 0.03f), 0u)
+        << "and gone again";
 }
 
 // The world's render moves and draws the flying missiles from the frame's

@@ -290,7 +290,8 @@ TEST_F(TransportTest, ShipFollowsItsTwoLegPath) {
     // Back on this map with the player aboard, once the ship has played a
     // sequence: the world is loaded around the player, once.
     // The loading screen shows the crossing while the world loads.
-    static uint32_t s_shown = 0, s_hidden = 0, s_shownLeg = 99;
+    static uint32_t s_shown, s_hidden, s_shownLeg;
+    s_shown = 0, s_hidden = 0, s_shownLeg = 99;
     SHIPLEGSCREEN legScreen;
     legScreen.show = [](uint32_t, uint32_t leg) { ++s_shown, s_shownLeg = leg; };
     legScreen.hide = [] { ++s_hidden; };
