@@ -98,7 +98,9 @@ CGItem_C* ItemObject(uint64_t guid) {
 //                      creatures' virtual items
 
 /// The slot's entry, or null without a display id or while disarming hides it.
+/// A player answers with its own (a fault of the caller to ask here).
 const uint32_t* CGUnit_C::GetVirtualItem(uint32_t slot, bool ignoreDisarm) const {
+    QASSERT(!IsA(TYPE_PLAYER));
     if (slot > 2) {
         return nullptr;
     }

@@ -336,6 +336,8 @@ public:
     // material in bytes 0 to 2); a creature has none.
     virtual const uint32_t* GetDefendingItem() const { return nullptr; }
     static void ClientInitialize();
+    // The module's start with each game (its messages go on the world
+    // connection, which must exist) and its end, which takes all of it off.
     static void Initialize();
     static void Shutdown();
     static void PostShutdown();
@@ -738,7 +740,8 @@ public:
     void AddDebugCurve(const NVeltrax::C3Vector& here, const NVeltrax::C3Vector* points, uint32_t count);
 
     //                  unit movement messages
-    // Registers and clears the world server's movement message handlers.
+    // Registers and clears the world server's movement message handlers
+    // (the module's start and end do).
     static void InitializeMovementMessages();
     static void ShutdownMovementMessages();
     // Hands a movement message (its body after the id) to the handler its id
@@ -1053,6 +1056,16 @@ struct UNITINTERACTIMPORTS {
 };
 void UnitInteractSetImports(const UNITINTERACTIMPORTS& imports);
 const UNITINTERACTIMPORTS& UnitInteractImports();
+
+// What the unit module's start and end call in the spells, a layer above:
+// the game's start fills it before CGUnit_C::Initialize. A null entry does
+// nothing (the spells then start on their own, as a test's may).
+struct UNITMODULEIMPORTS {
+    void (*spellInitialize)() = nullptr;
+    void (*spellDestroy)() = nullptr;
+};
+// Copies the table; null clears it.
+void UnitModuleSetImports(const UNITMODULEIMPORTS* imports);
 
 // The unit module's field-change handlers, interaction icon models and
 // talk emotes (unit animation).

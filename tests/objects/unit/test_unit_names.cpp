@@ -616,6 +616,46 @@ TEST_F(UnitNames, PlatesGatherAroundWhatTheGameCameraFollows) {
     EXPECT_NE(Unit(kNear)->GetNamePlate(), nullptr);
 }
 
+// A player's own mount and dismount handling comes first: the locked
+// target's name is recoloured even when no mount can be shown and when
+// none is shown to take off; a creature has no such part.
+TEST_F(UnitNames, APlayersMountHandlingComesFirst) {
+    GameUIRecorder ui;
+    CGUnit_C* hero = Unit(kHero);
+    CGUnit_C* wolf = Creature(kWolf, 41.0f, 30.0f);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(wolf, nullptr);
+    wolf->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0));
+    ASSERT_EQ(wolf->UpdateModelLoadStatus(), 1);
+    ui.locked = kWolf;
+    PLAYERNAMEDESC* name = PlayerNameRecord(wolf->m_playerName);
+    ASSERT_NE(name, nullptr);
+    struct Case {
+        const char* name;
+        CGUnit_C* unit;
+        bool mount;
+        bool recoloured;
+    } cases[] = {
+        {"a player gets off no mount", hero, false, true},
+        {"a player gets on a mount of no display", hero, true, true},
+        {"a creature gets off no mount", wolf, false, false},
+        {"a creature gets on a mount of no display", wolf, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        name->m_flags &= ~PLAYERNAME_RECOLOR;
+        if (c.mount) {
+            c.unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 9999;
+            c.unit->CreateUnitMount();
+            c.unit->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 0;
+        } else {
+            c.unit->DestroyUnitMount();
+        }
+        EXPECT_FALSE(c.unit->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+        EXPECT_EQ((name->m_flags & PLAYERNAME_RECOLOR) != 0, c.recoloured);
+    }
+}
+
 // The blob's volume: the model's larger horizontal extent around its
 // origin, 1.67 half heights below and one above.
 TEST_F(UnitNames, BlobShadowSitsUnderTheModel) {
