@@ -39,15 +39,19 @@ inline void ApplyUpdate(const objwrite::Bytes& m) {
 // unit module, in the game's order; the module's messages go on a world
 // connection of no server, made once and ended at exit.
 inline ClntObjMgr* StartUnits(const char* moveLog) {
-    static const bool connected = [] {
+    static ClientConnection* const s_connection = [] {
         ClientServices_Initialize(nullptr);
-        std::atexit(ClientServices_Destroy);
-        return true;
+        ClientConnection* connection = ClientServices_GetCurrent();
+        std::atexit([] {
+            ClientServices_SetCurrent(s_connection);
+            ClientServices_Destroy();
+        });
+        return connection;
     }();
-    (void)connected;
     ClntObjMgrInitializeShared();
     ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
     ClntObjMgrSetCurrent(mgr);
+    ClntObjMgrSetNet(s_connection);
     MovementInitialize(moveLog);
     PlayerNameInitialize();
     CGUnit_C::Initialize();
