@@ -114,6 +114,38 @@ protected:
         m_playerType = PLAYER_NORMAL;
         UnitDisplay::SetUp();
     }
+    // A unit made at (40, -12, 3) with a model of the display `loaded`
+    // ready at its creation: a first creature of it loads the model file.
+    CGUnit_C* MakeAtPlace(uint32_t typeId, uint64_t guid, uint32_t mask, int32_t loaded, std::vector<Field> fields) {
+        CGUnit_C* first = MakeCreature(kBeast + 1, loaded);
+        EXPECT_NE(first, nullptr);
+        if (first == nullptr) {
+            return nullptr;
+        }
+        ModelWaitForLoad(first->m_model, 0);
+        objwrite::UpdateWriter w;
+        objwrite::Movement move;
+        move.x = 40.0f;
+        move.y = -12.0f;
+        move.z = 3.0f;
+        fields.push_back({"UNIT_FIELD_HEALTH", 100});
+        fields.push_back({"UNIT_FIELD_MAXHEALTH", 100});
+        w.Create(typeId, guid, move, Base(guid, mask, fields));
+        Apply(w);
+        return Unit(guid);
+    }
+    // The placement the model was animated under (no camera: the origin)
+    // is that place.
+    static void ExpectPosedAtPlace(HMODEL__* model) {
+        ASSERT_NE(model, nullptr);
+        ModelWaitForLoad(model, 0);
+        CModelBase* data = nullptr;
+        ASSERT_TRUE(IModelDerefHandle(model, &data));
+        ASSERT_NE(data, nullptr);
+        EXPECT_NEAR(data->m_transform.m30, 40.0f, 1e-3f);
+        EXPECT_NEAR(data->m_transform.m31, -12.0f, 1e-3f);
+        EXPECT_NEAR(data->m_transform.m32, 3.0f, 1e-3f);
+    }
 };
 
 TEST_F(UnitDisplay, ACreatureWearsTheSkinsOfItsDisplay) {
@@ -496,69 +528,25 @@ namespace {
 // A unit made in a drawing client is posed where it stands at once: its
 // model has its place in the world before the first frame.
 TEST_F(UnitDisplayDrawn, ANewUnitIsPosedWhereItStands) {
-    // The first of its kind loads the model file; the next one's model is
-    // ready at its creation.
-    CGUnit_C* first = MakeCreature(kBeast + 1, kMossback);
-    ASSERT_NE(first, nullptr);
-    ModelWaitForLoad(first->m_model, 0);
-    objwrite::UpdateWriter w;
-    objwrite::Movement move;
-    move.x = 40.0f;
-    move.y = -12.0f;
-    move.z = 3.0f;
-    w.Create(3, kBeast, move,
-             Base(kBeast, 9,
-                  {{"OBJECT_FIELD_ENTRY", 77},
-                   {"UNIT_FIELD_HEALTH", 100},
-                   {"UNIT_FIELD_MAXHEALTH", 100},
-                   {"UNIT_FIELD_DISPLAYID", uint32_t(kMossback)}}));
-    Apply(w);
-    CGUnit_C* beast = Unit(kBeast);
+    CGUnit_C* beast = MakeAtPlace(3, kBeast, 9, kMossback,
+                                  {{"OBJECT_FIELD_ENTRY", 77}, {"UNIT_FIELD_DISPLAYID", uint32_t(kMossback)}});
     ASSERT_NE(beast, nullptr);
-    ASSERT_NE(beast->m_model, nullptr);
-    ModelWaitForLoad(beast->m_model, 0);
-    CModelBase* data = nullptr;
-    ASSERT_TRUE(IModelDerefHandle(beast->m_model, &data));
-    ASSERT_NE(data, nullptr);
-    // The placement the model was animated under (no camera: the origin).
-    EXPECT_NEAR(data->m_transform.m30, 40.0f, 1e-3f);
-    EXPECT_NEAR(data->m_transform.m31, -12.0f, 1e-3f);
-    EXPECT_NEAR(data->m_transform.m32, 3.0f, 1e-3f);
+    ExpectPosedAtPlace(beast->m_model);
 }
 
 // A player made on its mount is posed once more after its set-up: the
 // mount, made after the unit's own pose, has its place before the first
 // frame, with the rider on it.
 TEST_F(UnitDisplayDrawn, AMountedPlayerIsPosedOnItsMount) {
-    // The mount's file loaded by a creature of its model first.
-    CGUnit_C* first = MakeCreature(kBeast + 1, kMossbackSaddled);
-    ASSERT_NE(first, nullptr);
-    ModelWaitForLoad(first->m_model, 0);
-    objwrite::UpdateWriter w;
-    objwrite::Movement move;
-    move.x = 40.0f;
-    move.y = -12.0f;
-    move.z = 3.0f;
-    w.Create(4, kHero, move,
-             Base(kHero, 0x19,
-                  {{"UNIT_FIELD_HEALTH", 100},
-                   {"UNIT_FIELD_MAXHEALTH", 100},
-                   {"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
-                   {"UNIT_FIELD_MOUNTDISPLAYID", uint32_t(kMossbackSaddled)},
-                   {"UNIT_FIELD_BYTES_0", uint32_t(kRace)},
-                   {"PLAYER_BYTES", 0}}));
-    Apply(w);
-    CGUnit_C* hero = Unit(kHero);
+    CGUnit_C* hero = MakeAtPlace(4, kHero, 0x19, kMossbackSaddled,
+                                 {{"UNIT_FIELD_DISPLAYID", uint32_t(kPlayerDisplay)},
+                                  {"UNIT_FIELD_MOUNTDISPLAYID", uint32_t(kMossbackSaddled)},
+                                  {"UNIT_FIELD_BYTES_0", uint32_t(kRace)},
+                                  {"PLAYER_BYTES", 0}});
     ASSERT_NE(hero, nullptr);
     ASSERT_TRUE(hero->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
-    ASSERT_NE(hero->m_model, nullptr);
     ASSERT_NE(hero->m_model, hero->m_tempCharModel);
-    CModelBase* mount = nullptr;
-    ASSERT_TRUE(IModelDerefHandle(hero->m_model, &mount));
-    ASSERT_NE(mount, nullptr);
-    EXPECT_NEAR(mount->m_transform.m30, 40.0f, 1e-3f);
-    EXPECT_NEAR(mount->m_transform.m31, -12.0f, 1e-3f);
-    EXPECT_NEAR(mount->m_transform.m32, 3.0f, 1e-3f);
+    ExpectPosedAtPlace(hero->m_model);
 }
 
 }  // namespace
