@@ -54,6 +54,9 @@ struct UNITSOUNDCALLS {
     void (*sharedUnregister)(int32_t handle);
     // A shared loop follows its unit.
     bool (*sharedSetPos)(int32_t handle, const NVeltrax::C3Vector& position);
+    // A spell's sound at its unit; a looping entry asked to loop is left to
+    // the unit's own looped sound.
+    SPELLSOUNDRESULT (*playSpellSound)(int32_t soundId, const NVeltrax::C3Vector* position, bool looped);
 };
 // A one-shot unit effect (dust, spray, breath), played by the unit effect
 // code once it installs its player: by effect kind, or (byId) by effect id.
