@@ -126,6 +126,21 @@ void FillSpellImports() {
     imports.setCraftType = CGCraftInfo::SetCraftType;
     imports.setSkillLine = CGTradeSkillInfo::SetSkillLine;
     imports.tradeTargetItem = TradeTargetItem;
+    imports.knownSpellBits = CGSpellBook::KnownSpellBits;
+    imports.petSpells = CGSpellBook::PetSpells;
+    imports.gameMinutesOfDay = [](int32_t* minutes) {
+        int32_t hour = -1, minute = -1;
+        if (State().peers.gameTime == nullptr) {
+            return false;
+        }
+        State().peers.gameTime(&hour, &minute);
+        // A clock not yet set holds "any" in its fields: no time of day.
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+            return false;
+        }
+        *minutes = hour * 60 + minute;
+        return true;
+    };
     SpellUISetImports(&imports);
 }
 
