@@ -15,6 +15,7 @@
 #include "gameui/PartyInfo.h"
 #include "gameui/actions/Actions.h"
 #include "gameui/chat/Chat.h"
+#include "gameui/chat/Tooltip.h"
 #include "gameui/models/Models.h"
 #include "gameui/panels/PanelTrade.h"
 #include "gameui/panels/Panels.h"
@@ -182,6 +183,11 @@ void FillUnitNameImports() {
     imports.unitNameUpdate = CGGameUI::UnitNameUpdate;
     imports.cameraTarget = WorldFrameCameraTarget;
     imports.screenCoordinates = WorldFrameScreenCoordinates;
+    imports.getGlobal = [](const char* name) -> const char* {
+        const char* value = nullptr;
+        return FrameScript_GetVariable(name, &value) ? value : nullptr;
+    };
+    imports.summonedByString = CGTooltip::GetSummonedByString;
     NamePlateFillImports(imports);
     PlayerNameSetImports(imports);
 

@@ -146,6 +146,8 @@ std::vector<ENTRY> UnitNameEntries() {
     return {{"screenCoordinates", u.screenCoordinates != nullptr},
             {"cameraTarget", u.cameraTarget != nullptr},
             {"lockedTarget", u.lockedTarget != nullptr},
+            {"getGlobal", u.getGlobal != nullptr},
+            {"summonedByString", u.summonedByString != nullptr},
             {"plateCreate", u.plateCreate != nullptr},
             {"plateBind", u.plateBind != nullptr},
             {"plateShow", u.plateShow != nullptr},
