@@ -170,7 +170,7 @@ void CGUnit_C::UpdateSmoothFacing(uint32_t now) {
     float t = f;
     bool idle = (m_move.m_moveFlags & 0xF) == 0 && FieldByte(m_unit, UNIT_FIELD_BYTES_1, 0) == 0 &&
                 m_unit[UNIT_NPC_EMOTESTATE] == 0 && !(m_unit[UNIT_FIELD_FLAGS] & 0x40000);
-    if (idle && !(IsA(TYPE_PLAYER) && (m_unit[UNIT_FIELD_FLAGS] & 0x8))) {
+    if (idle && FacesTargetWhenIdle()) {
         CGObject_C* target = ObjectOf(GetUnitGUID(UNIT_FIELD_TARGET));
         if (target != nullptr && target != this) {
             C3Vector at = target->GetPosition();

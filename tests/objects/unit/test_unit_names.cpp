@@ -366,6 +366,30 @@ TEST_F(UnitNames, NameRecordsDrawAboveThePivot) {
     CVar::Lookup("UnitNameRenderMode")->Set("2", true, false, false);
 }
 
+// A name asked to recolour takes its unit's selection colour: grey once the
+// unit is dead.
+TEST_F(UnitNames, ANameTakesItsUnitsSelectionColour) {
+    CGUnit_C* wolf = Creature(kWolf, 0, 0);
+    wolf->m_creatureStats = Stats("Ashen Wolf", "Den Mother");
+    wolf->SetObjectModel(ModelCreateBox(CAaBox(C3Vector(-0.5f, -0.5f, 0.0f), C3Vector(0.5f, 0.5f, 2.0f)), nullptr, 0));
+    ASSERT_EQ(wolf->UpdateModelLoadStatus(), 1);
+    PLAYERNAMEDESC* record = PlayerNameRecord(wolf->m_playerName);
+    ASSERT_NE(record, nullptr);
+    CVar::Lookup("UnitNameRenderMode")->Set("3", true, false, false);
+    const C44Matrix pivot;
+    for (uint32_t health : {10u, 0u}) {
+        wolf->m_unit[UNIT_FIELD_HEALTH] = health;
+        PlayerNameTriggerColorUpdate(wolf->m_playerName);
+        PlayerNameUpdateEarly();
+        PlayerNameRenderCallback(nullptr, pivot, record);
+        CImVector want;
+        wolf->GetSelectionHighlightColor(&want);
+        EXPECT_EQ(record->m_color.value, want.value) << "health " << health;
+    }
+    EXPECT_EQ(record->m_color.value, 0xFF7F7F7Fu);
+    CVar::Lookup("UnitNameRenderMode")->Set("2", true, false, false);
+}
+
 // The active player the camera hides is not drawn, yet the floating texts
 // of its name go on (and end) as if it were.
 TEST_F(UnitNames, TheHiddenActivePlayersTextsGoOn) {
