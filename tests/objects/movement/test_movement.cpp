@@ -264,6 +264,54 @@ TEST(MovementLogs, DisableAndFailedChecksAreReported) {
     EXPECT_NE(text.str().find("0xF130000000000777: done awaiting transport load\n"), std::string::npos);
 }
 
+// The checks of the movement code that input can fail are reported, each
+// with the mover's state, and refused; none of them ends the client: a
+// spline face without a spline, a spline plot without an output, a move
+// event of a kind out of range, and a pass without elapsed time.
+TEST(MovementLogs, FailedChecksOfTheMovementCodeAreReported) {
+    ClntObjMgrInitializeShared();
+    ClntObjMgr* mgr = ClntObjMgrCreate(PLAYER_BOT, nullptr);
+    ClntObjMgrSetCurrent(mgr);
+    ASSERT_TRUE(MovementInitialize("movement_data_checks.txt"));
+    static std::vector<std::string> s_messages;
+    s_messages.clear();
+    SysMsgEnable(1);
+    SysMsgSetMinDisplayLevel(SYSMSG_INFO);
+    SysMsgSetMaxDisplayLevel(SYSMSG_FATAL);
+    SysMsgSetFilter(SYSMSG_CAT_ALL);
+    SysMsgSetCallback([](const char* text, SYSMSG_TYPE) { s_messages.push_back(text); });
+    {
+        CMovement move(NVeltrax::C3Vector(1, 2, 3), 0.0f, s_owner);
+        move.OnSplineDoneFace(1.5f);
+        move.OnSplineDoneFace(NVeltrax::C3Vector(4, 5, 6));
+        move.OnSplineDoneFace(uint64_t(0x99));
+        EXPECT_EQ(move.m_spline, nullptr);
+        EXPECT_EQ(move.PlotUnitSplineMovement(1000, nullptr), 0);
+        move.AddPlayerMoveEvent(1000, int32_t(NUM_PMOVE_EVTS));
+        move.AddPlayerMoveEvent(1000, -1);
+        EXPECT_FALSE(move.m_moveQueue.HasEntries());
+        EXPECT_EQ(move.MoveLocalPlayer(5000, 5000), 0);
+    }
+    SysMsgSetCallback(nullptr);
+    MovementDestroy();
+    ClntObjMgrDestroy();
+    ClntObjMgrDestruct(mgr);
+    ClntObjMgrDestroyShared();
+    const std::vector<std::string> want = {"\"IsSplineMover()\"",
+                                           "\"IsSplineMover()\"",
+                                           "\"IsSplineMover()\"",
+                                           "\"move\"",
+                                           "\"uint(eventType) < NUM_PMOVE_EVTS\"",
+                                           "\"uint(eventType) < NUM_PMOVE_EVTS\"",
+                                           "\"elapsedMS > 0\""};
+    ASSERT_EQ(s_messages.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NE(s_messages[i].find(want[i] + "\nguid (0xF130000000000777) (not active mover)\nloc (1, 2, 3)"),
+                  std::string::npos)
+            << s_messages[i];
+    }
+}
+
 TEST(MovementLogs, FileNames) {
     char name[272];
     MovementFallLogName("a.b.txt", name, sizeof name);
