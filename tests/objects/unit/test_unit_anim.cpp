@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kSplit = "Creature\\Split\\Split.mdx";
 constexpr const char* kWhole = "Creature\\Whole\\Whole.mdx";
+constexpr const char* kTurner = "Creature\\Turner\\Turner.mdx";
 
 // What a case does: the movement animation of its state, or one request.
 constexpr int32_t kMovement = -1;
@@ -145,6 +146,34 @@ TEST_F(UnitAnim, StateSelectsAnimationBoneAndFallback) {
 // target whether or not the model has that one ("Walk" and "Stand" are
 // missing from the bare rig), a link that is not final goes on, an id with
 // no link of its own stays.
+// Turning on the spot plays the shuffle toward the turn as the unit's own
+// animation, once, and "Stop" when the body has caught up with the facing.
+TEST_F(UnitAnim, TurningOnTheSpotShufflesThenStops) {
+    CGUnit_C* boar = Make(kBoar, 3, kTurner);
+    ASSERT_NE(boar, nullptr);
+    boar->m_move.m_moveFlags = 0;
+    boar->m_move.m_turnRate = 3.14159265f;
+    boar->m_renderFlags = 0;
+    struct Step {
+        const char* name;
+        float delta;  // smooth facing minus display facing
+        int32_t body;
+    } steps[] = {
+        {"a turn to the left shuffles left", 0.8f, 11},
+        {"the next frame keeps the shuffle", 0.8f, 11},
+        {"a turn to the right shuffles right", -0.8f, 12},
+        {"caught up: the shuffle stops", 0.0f, 3},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        boar->m_turnStopTime = s_now - 100;
+        boar->m_smoothFacing = 1.0f + st.delta;
+        boar->m_displayFacing = 1.0f;
+        boar->UpdateDisplayFacing(s_now);
+        EXPECT_EQ(boar->m_currentAnims[0], st.body);
+    }
+}
+
 TEST_F(UnitAnim, FallbackWalkStopsAtAFinalLink) {
     static const RigSequence kRun[] = {{"Run", 600, false}};
     const std::string path = s_dir->Path() + "/Creature/Bare/Bare.mdx";
