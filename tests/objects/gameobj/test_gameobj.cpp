@@ -617,9 +617,9 @@ TEST_F(GameObjTest, KeyLocksNameTheirKey) {
     g_itemDBCache.Clear();
 }
 
-// A sign opens its page text and a mailbox the mail panel; without the
-// panel the use reports that it could not (the page text message too).
-TEST_F(GameObjTest, SignsAndMailboxesOpenTheirPanelsOrSayTheyCannot) {
+// A sign opens its page text and a mailbox the mail panel (the page text
+// message too); the use counts as done even when no panel shows it.
+TEST_F(GameObjTest, SignsAndMailboxesOpenTheirPanelsAndCountAsUsed) {
     Record(6701, 9, {});
     Record(6702, 19, {});
     MakeHero(0, 0, 0);
@@ -628,8 +628,8 @@ TEST_F(GameObjTest, SignsAndMailboxesOpenTheirPanelsOrSayTheyCannot) {
     CGGameObject_C* box = Make(boxGuid, 19, 6702, 2, 2, 0);
     ASSERT_NE(sign, nullptr);
     ASSERT_NE(box, nullptr);
-    EXPECT_FALSE(sign->m_baseObj->Use(kHero));
-    EXPECT_FALSE(box->m_baseObj->Use(kHero));
+    EXPECT_TRUE(sign->m_baseObj->Use(kHero));
+    EXPECT_TRUE(box->m_baseObj->Use(kHero));
     static std::vector<std::string> shown;
     shown.clear();
     GAMEUIIMPORTS imports{};
