@@ -416,6 +416,65 @@ TEST_F(UnitAnim, MountsComeAndGo) {
     HandleClose(reinterpret_cast<HOBJECT__*>(cached));
 }
 
+// The active player's flying mount calls out now and then when its "Fly"
+// ends: a forced sound of the mount's first kind on about 46 ends of 100;
+// never for another animation, nor on a mount that does not fly.
+TEST_F(UnitAnim, AFlyingMountCallsOutAtTheEndOfItsFlyNowAndThen) {
+    CreatureSoundDataRec call{};
+    call.m_ID = 5;
+    call.m_SoundAttackID = 77;
+    Reload(g_creatureSoundDataDB, {call});
+    objwrite::UpdateWriter w;
+    w.Create(4, kRider, objwrite::Movement{}, Base(kRider, 25), 1);
+    Apply(w.Update());
+    CGUnit_C* rider = Unit(kRider);
+    ASSERT_NE(rider, nullptr);
+    ASSERT_TRUE(rider->IsActivePlayer());
+    WearRig(rider, kSplit);
+    HMODEL__* cached = ObjectModelCreate(kWhole, TYPE_UNIT, MODEL_LOAD_BLOCKING);
+    rider->m_unit[UNIT_FIELD_MOUNTDISPLAYID] = 21;
+    rider->CreateUnitMount();
+    ASSERT_TRUE(rider->m_displayFlags & UNITSTATE_TEMP_CHAR_MODEL);
+    static std::vector<int32_t> s_calls;
+    static const UNITSOUNDCALLS kCalls = {
+        [](SOUNDCATEGORIES, int32_t id, const C3Vector&, int32_t, float) {
+            s_calls.push_back(id);
+            return true;
+        },
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    UnitSoundSetCalls(&kCalls);
+    g_rndSeed.SetSeed(4417);
+    s_now += 100000;  // past the waits a run before this one left
+    const struct {
+        const char* what;
+        uint32_t unitFlags;
+        uint32_t anim;
+        size_t fewest, most;
+    } cases[] = {
+        {"a flying mount's Fly", 0x00100000, 135, 60, 130},
+        {"a flying mount's Run", 0x00100000, 5, 0, 0},
+        {"a mount that does not fly", 0, 135, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_calls.clear();
+        rider->m_unit[UNIT_FIELD_FLAGS] = c.unitFlags;
+        for (int i = 0; i < 200; ++i) {
+            s_now += 10;  // past the kind's wait
+            rider->GenericAnimEndHandler(c.anim);
+        }
+        EXPECT_GE(s_calls.size(), c.fewest);
+        EXPECT_LE(s_calls.size(), c.most);
+        for (int32_t id : s_calls) {
+            EXPECT_EQ(id, 77);
+        }
+    }
+    UnitSoundSetCalls(nullptr);
+    rider->DestroyUnitMount();
+    HandleClose(reinterpret_cast<HOBJECT__*>(cached));
+}
+
 // A unit drawn at twice its size rides at that size: the mount takes the
 // unit's scale, and the rider sits on it at its own scale over the mount's.
 TEST_F(UnitAnim, ARiderSitsAtItsOwnScale) {
