@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstring>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "../events/EngineFixture.h"
 #include "WorldRoad.h"
@@ -68,33 +70,51 @@ protected:
         MovementIdleMoveUnits(nullptr, nullptr);
         IEvtTimerDispatch(m_context);
     }
-};
 
-TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Orrin", 9}};
-    objwrite::Movement at = RoadPlace(100.0f, 200.0f, 30.0f, 1.0f);
-    // No map is loaded: without collision the hero moves as plotted and does
-    // not fall.
-    at.flags = MOVEFLAG_NO_COLLISION;
-    {
+    // The login's first update: the hero at its place, then the creatures
+    // given (each with its own movement). No map is loaded: without
+    // collision the hero moves as plotted and does not fall.
+    static WorldServerConfig HeroWorld(const std::vector<std::pair<uint64_t, objwrite::Movement>>& creatures = {}) {
+        WorldServerConfig wc;
+        wc.characters = {{kHero, "Orrin", 9}};
+        objwrite::Movement at = RoadPlace(100.0f, 200.0f, 30.0f, 1.0f);
+        at.flags = MOVEFLAG_NO_COLLISION;
         objwrite::UpdateWriter w;
         w.Create(4, kHero, at,
                  objwrite::Base(kHero, 25,
                                 {{"UNIT_FIELD_HEALTH", 200}, {"UNIT_FIELD_MAXHEALTH", 200}, {"UNIT_FIELD_FLAGS", 0x8}}),
                  1);
+        for (const auto& [guid, move] : creatures) {
+            w.Create(3, guid, move, objwrite::Base(guid, 9, {{"UNIT_FIELD_HEALTH", 90}}));
+        }
         wc.replies[61] = {ServerMsg(169, w.Update())};
+        return wc;
     }
-    RoadServers road(wc);
+    // The movement pass starts at the test's clock; false without movement.
+    static bool StartMovementClock() {
+        CMovementGlobals* g = MovementGetGlobals();
+        if (g == nullptr) {
+            return false;
+        }
+        g->lastUpdateTime = g->currUpdateTime = s_now;
+        return true;
+    }
+    void LeaveTheWorld() {
+        ClientDestroyGame(0, 0, 0);
+        ClientServices_Disconnect();
+        m_world = nullptr;
+    }
+};
+
+TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
+    RoadServers road(HeroWorld());
     m_world = &road.world;
 
     ASSERT_NE(Land(road, kHero, 1), nullptr);
     auto* player = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
     ASSERT_NE(player, nullptr);
     ASSERT_EQ(CGUnit_C::m_activeMover, kHero);
-    CMovementGlobals* g = MovementGetGlobals();
-    ASSERT_NE(g, nullptr);
-    g->lastUpdateTime = g->currUpdateTime = s_now;
+    ASSERT_TRUE(StartMovementClock());
 
     // Standing: no heartbeat however long.
     Advance(1200);
@@ -149,28 +169,13 @@ TEST_F(MoveHeartbeat, MoveMessagesAndTheHeartbeatReachTheWorldServer) {
 // A moving mover that leaves range takes its heartbeat with it, and the
 // client moves nothing until it has a mover again.
 TEST_F(MoveHeartbeat, AMoverLeavingRangeTakesItsHeartbeat) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Orrin", 9}};
-    objwrite::Movement at = RoadPlace(100.0f, 200.0f, 30.0f, 1.0f);
-    at.flags = MOVEFLAG_NO_COLLISION;
     objwrite::Movement trotting = RoadPlace(104.0f, 200.0f, 30.0f, 1.0f);
     trotting.flags = MOVEFLAG_NO_COLLISION | MOVEFLAG_FORWARD;
-    {
-        objwrite::UpdateWriter w;
-        w.Create(4, kHero, at,
-                 objwrite::Base(kHero, 25,
-                                {{"UNIT_FIELD_HEALTH", 200}, {"UNIT_FIELD_MAXHEALTH", 200}, {"UNIT_FIELD_FLAGS", 0x8}}),
-                 1);
-        w.Create(3, kMount, trotting, objwrite::Base(kMount, 9, {{"UNIT_FIELD_HEALTH", 90}}));
-        wc.replies[61] = {ServerMsg(169, w.Update())};
-    }
-    RoadServers road(wc);
+    RoadServers road(HeroWorld({{kMount, trotting}}));
     m_world = &road.world;
     ASSERT_NE(Land(road, kHero, 2), nullptr);
     ASSERT_NE(OBJECT_PTR(kMount), nullptr);
-    CMovementGlobals* g = MovementGetGlobals();
-    ASSERT_NE(g, nullptr);
-    g->lastUpdateTime = g->currUpdateTime = s_now;
+    ASSERT_TRUE(StartMovementClock());
 
     // The moving creature becomes the mover: its heartbeat runs.
     CGUnit_C::SetActiveMover(kMount);
@@ -191,35 +196,18 @@ TEST_F(MoveHeartbeat, AMoverLeavingRangeTakesItsHeartbeat) {
     Advance(600);
     Settle();
     EXPECT_EQ(Received(236).size(), beats);
-
-    ClientDestroyGame(0, 0, 0);
-    ClientServices_Disconnect();
-    m_world = nullptr;
+    LeaveTheWorld();
 }
 
 // The heartbeat carries the system's millisecond clock at the moment it
 // fires, not the event clock.
 TEST_F(MoveHeartbeat, TheHeartbeatCarriesTheSystemClock) {
-    WorldServerConfig wc;
-    wc.characters = {{kHero, "Orrin", 9}};
-    objwrite::Movement at = RoadPlace(100.0f, 200.0f, 30.0f, 1.0f);
-    at.flags = MOVEFLAG_NO_COLLISION;
-    {
-        objwrite::UpdateWriter w;
-        w.Create(4, kHero, at,
-                 objwrite::Base(kHero, 25,
-                                {{"UNIT_FIELD_HEALTH", 200}, {"UNIT_FIELD_MAXHEALTH", 200}, {"UNIT_FIELD_FLAGS", 0x8}}),
-                 1);
-        wc.replies[61] = {ServerMsg(169, w.Update())};
-    }
-    RoadServers road(wc);
+    RoadServers road(HeroWorld());
     m_world = &road.world;
     ASSERT_NE(Land(road, kHero, 1), nullptr);
     auto* player = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
     ASSERT_NE(player, nullptr);
-    CMovementGlobals* g = MovementGetGlobals();
-    ASSERT_NE(g, nullptr);
-    g->lastUpdateTime = g->currUpdateTime = s_now;
+    ASSERT_TRUE(StartMovementClock());
 
     player->OnMoveStartLocal(s_now + 20, 1);
     std::set<uint32_t> systemTimes;
@@ -236,10 +224,7 @@ TEST_F(MoveHeartbeat, TheHeartbeatCarriesTheSystemClock) {
         ASSERT_GE(beat.size(), 12u);
         EXPECT_EQ(systemTimes.count(GetU32(beat.data() + 8)), 1u) << GetU32(beat.data() + 8);
     }
-
-    ClientDestroyGame(0, 0, 0);
-    ClientServices_Disconnect();
-    m_world = nullptr;
+    LeaveTheWorld();
 }
 
 }  // namespace

@@ -253,18 +253,20 @@ TEST_F(WorldEntry, TheInterfaceFollowsTheWorldAndKeepsItsVariables) {
     EXPECT_EQ(CGGameUI::GetLockedTarget(), kGull);
     EXPECT_TRUE(Saw("PLAYER_TARGET_CHANGED"));
     Settle();
-    std::vector<Bytes> selections = Received(CMSG_SET_SELECTION);
-    ASSERT_EQ(selections.size(), 1u);
-    ASSERT_EQ(selections[0].size(), 12u);
-    uint64_t selected = 0;
-    std::memcpy(&selected, selections[0].data() + 4, 8);
-    EXPECT_EQ(selected, kGull);
-    std::vector<Bytes> localTargets = Received(CMSG_SET_LOCAL_TARGET);
-    ASSERT_EQ(localTargets.size(), 1u);
-    ASSERT_EQ(localTargets[0].size(), 12u);
-    uint64_t local = 0;
-    std::memcpy(&local, localTargets[0].data() + 4, 8);
-    EXPECT_EQ(local, kGull);
+    // The GUIDs the messages of an id carried.
+    auto sentGuids = [this](uint32_t id) {
+        std::vector<uint64_t> guids;
+        for (const Bytes& m : Received(id)) {
+            uint64_t guid = 0;
+            if (m.size() == 12u) {
+                std::memcpy(&guid, m.data() + 4, 8);
+            }
+            guids.push_back(guid);
+        }
+        return guids;
+    };
+    EXPECT_EQ(sentGuids(CMSG_SET_SELECTION), std::vector<uint64_t>{kGull});
+    EXPECT_EQ(sentGuids(CMSG_SET_LOCAL_TARGET), std::vector<uint64_t>{kGull});
     Forget();
     Ask(kLater);
     ASSERT_TRUE(Pump([] { return Saw("UNIT_HEALTH target"); })) << Seen();

@@ -34,21 +34,8 @@ TEST_F(UnitCircle, TheWalkToAPlaceMarksThePlace) {
     auto* beast = static_cast<CGUnit_C*>(PlaceBox(ID_UNIT, 0x09, kBeast, target,
                                                   {{"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}));
     ASSERT_NE(beast, nullptr);
-    {
-        objwrite::UpdateWriter w;
-        objwrite::Movement place;
-        place.x = target.x;
-        place.y = target.y;
-        place.z = target.z;
-        std::vector<objwrite::Field> f = objwrite::GuidField("OBJECT_FIELD_GUID", kHero);
-        f.push_back({"OBJECT_FIELD_TYPE", 0x19});
-        f.push_back({"OBJECT_FIELD_SCALE_X", objwrite::FloatBits(1.0f)});
-        f.push_back({"UNIT_FIELD_HEALTH", 80});
-        f.push_back({"UNIT_FIELD_MAXHEALTH", 80});
-        w.Create(ID_PLAYER, kHero, place, f, 1);
-        Apply(w.Update());
-    }
-    auto* hero = static_cast<CGUnit_C*>(OBJECT_PTR(kHero));
+    auto* hero = static_cast<CGUnit_C*>(PlaceBox(ID_PLAYER, 0x19, kHero, target,
+                                                 {{"UNIT_FIELD_HEALTH", 80}, {"UNIT_FIELD_MAXHEALTH", 80}}, 1));
     ASSERT_NE(hero, nullptr);
     ASSERT_TRUE(hero->IsActivePlayer());
     CGUnit_C::m_activeMover = kHero;
