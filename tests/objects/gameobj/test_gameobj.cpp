@@ -315,9 +315,9 @@ TEST_F(GameObjTest, ARightClickOutOfReachWalksToTheObject) {
         EXPECT_EQ(s_shown, c.error);
     }
     GameUISetImports(nullptr);
-    autoInteract->Set("0", true, false, false);
     CGUnit_C::ResetTracker();
     CGUnit_C::m_activeMover = 0;
+    CVar::Destroy();  // the suite registers no other setting
 }
 
 TEST_F(GameObjTest, MessagesNamingOtherThingsAreIgnored) {
